@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the program need.
+# Safe to run again: apt-get only adds what is missing. Run as root.
+set -euo pipefail
+
+packages=(
+  # toolchain and test tools
+  build-essential g++ cmake ninja-build ccache pkg-config git
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # run-time layer: code pages, case mapping, collation
+  libicu-dev
+  # drawing, fonts and images
+  libcairo2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
+  libjpeg-dev libpng-dev libgif-dev zlib1g-dev
+  fonts-liberation2 fonts-liberation fonts-crosextra-carlito fonts-crosextra-caladea
+  fonts-dejavu-core fonts-wine
+  # independent checkers used by tests (skipped where absent)
+  libc-bin
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

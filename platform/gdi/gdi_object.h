@@ -29,8 +29,24 @@ public:
   bool IsStock() const { return FStock; }
   void MarkStock() { FStock = true; }
 
+  // Every selection into a device context, and every saved state of one,
+  // holds a reference. DeleteObject on a referenced object only marks it;
+  // the last release frees it, so no context ever points at a freed object.
+  void AddReference() { ++FReferences; }
+  // Returns true when the object was marked for deletion and this was its
+  // last reference: the caller then frees it.
+  bool ReleaseReference() {
+    if (FReferences > 0) --FReferences;
+    return FReferences == 0 && FDeletePending;
+  }
+  bool IsReferenced() const { return FReferences > 0; }
+  bool IsDeletePending() const { return FDeletePending; }
+  void MarkDeletePending() { FDeletePending = true; }
+
 private:
   bool FStock = false;
+  bool FDeletePending = false;
+  uint32_t FReferences = 0;
 };
 
 using HGDIOBJ = TGdiObject*;

@@ -1,12 +1,12 @@
-// Value types and constants of the drawing interface: points, rectangles,
-// transforms, colours, logical pen/brush records, DIB headers, region data
-// and the numeric codes of modes, styles and raster operations.
-//
-// Record layouts that travel in files (DIB headers, region data, gradient
-// vertices) keep the byte layout of the stored formats.
+// Value types and constants of the drawing interface: transforms, colours,
+// logical pen and brush records, gradient vertices, region data and the
+// numeric codes of modes, styles and raster operations. Record layouts that
+// travel in files keep the byte layout of the stored formats.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/gdi/fonts.h"
 
 using BOOL = int32_t;
 using BYTE = uint8_t;
@@ -28,30 +28,11 @@ constexpr uint8_t GetGValue(COLORREF c) { return static_cast<uint8_t>((c >> 8) &
 constexpr uint8_t GetBValue(COLORREF c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
-constexpr uint32_t GDI_ERROR = 0xFFFFFFFF;
 
-struct POINT {
-  LONG x = 0;
-  LONG y = 0;
-  friend bool operator==(const POINT&, const POINT&) = default;
-};
+// POINT, SIZE and RECT (right and bottom lie outside), GDI_ERROR and the
+// stock font numbers are shared with the font layer, which declares them.
 using POINTL = POINT;
-
-struct SIZE {
-  LONG cx = 0;
-  LONG cy = 0;
-  friend bool operator==(const SIZE&, const SIZE&) = default;
-};
 using SIZEL = SIZE;
-
-// Right and bottom lie outside the rectangle.
-struct RECT {
-  LONG left = 0;
-  LONG top = 0;
-  LONG right = 0;
-  LONG bottom = 0;
-  friend bool operator==(const RECT&, const RECT&) = default;
-};
 using RECTL = RECT;
 
 // Affine map: x' = x*eM11 + y*eM21 + eDx, y' = x*eM12 + y*eM22 + eDy.
@@ -197,14 +178,7 @@ enum : int {
   WHITE_PEN = 6,
   BLACK_PEN = 7,
   NULL_PEN = 8,
-  OEM_FIXED_FONT = 10,
-  ANSI_FIXED_FONT = 11,
-  ANSI_VAR_FONT = 12,
-  SYSTEM_FONT = 13,
-  DEVICE_DEFAULT_FONT = 14,
   DEFAULT_PALETTE = 15,
-  SYSTEM_FIXED_FONT = 16,
-  DEFAULT_GUI_FONT = 17,
   DC_BRUSH = 18,
   DC_PEN = 19,
   STOCK_LAST = 19,
@@ -342,7 +316,7 @@ struct LOGPEN {
 };
 
 // lbHatch holds the hatch style for BS_HATCHED; for BS_DIBPATTERNPT the
-// packed DIB travels separately (see ExtCreatePen / CreateDIBPatternBrushPt).
+// packed DIB travels separately (see CreateDIBPatternBrushPt).
 struct LOGBRUSH {
   UINT lbStyle = BS_SOLID;
   COLORREF lbColor = 0;

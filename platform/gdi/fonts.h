@@ -39,20 +39,24 @@ using HDC = TDeviceContext*;
 // Geometry records shared with the device contexts.
 
 struct POINT {
-  int32_t x;
-  int32_t y;
+  int32_t x = 0;
+  int32_t y = 0;
+  friend bool operator==(const POINT&, const POINT&) = default;
 };
 
 struct SIZE {
-  int32_t cx;
-  int32_t cy;
+  int32_t cx = 0;
+  int32_t cy = 0;
+  friend bool operator==(const SIZE&, const SIZE&) = default;
 };
 
+// Right and bottom lie outside the rectangle.
 struct RECT {
-  int32_t left;
-  int32_t top;
-  int32_t right;
-  int32_t bottom;
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  friend bool operator==(const RECT&, const RECT&) = default;
 };
 
 // ---------------------------------------------------------------------------
@@ -422,20 +426,27 @@ public:
   // given), or GDI_ERROR for a missing table or an offset past its end.
   uint32_t FontData(uint32_t table, uint32_t offset, void* buffer, uint32_t size) const;
 
+  const TFontFace& FontFace() const { return *FFace; }
+
 private:
   void ComputeMetrics();
+  int32_t Scaled(double fontUnits) const;   // vertical, rounded
+  int32_t ScaledX(double fontUnits) const;  // horizontal, rounded
+  void FillWidthBlock(size_t block) const;
 
   LOGFONTW FLogFont;
   UnicodeString FFaceName;
   std::shared_ptr<TFontFace> FFace;
   double FEmSize = 0;
   double FWidthScale = 1;
-  double FScale = 0;  // logical units per font unit, stretch included
+  double FScaleY = 0;  // logical units per font unit
+  double FScaleX = 0;  // the same with the horizontal stretch
+  double FBoldExtra = 0;  // advance added by simulated bold, logical units
   bool FSimulatedBold = false;
   bool FSimulatedItalic = false;
   TEXTMETRICW FTextMetrics{};
-  // Integer widths of the BMP characters, -1 until measured.
-  mutable std::vector<int32_t> FCharWidths;
+  // Integer widths of BMP characters in blocks of 256, filled on first use.
+  mutable std::vector<std::unique_ptr<int32_t[]>> FWidthBlocks;
 };
 
 using HFONT = TGdiFont*;

@@ -1,0 +1,287 @@
+#include "platform/gdi/font_face.h"
+
+#include <cairo-ft.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_IDS_H
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+// The FreeType library instance. Faces and the cairo faces made from them
+// hold a reference, so it outlives every face whatever the order of release.
+class TFreeTypeLibrary {
+public:
+  TFreeTypeLibrary() {
+    if (FT_Init_FreeType(&FLibrary) != 0) throw EFontError("The font engine cannot start");
+  }
+  ~TFreeTypeLibrary() { FT_Done_FreeType(FLibrary); }
+  TFreeTypeLibrary(const TFreeTypeLibrary&) = delete;
+  TFreeTypeLibrary& operator=(const TFreeTypeLibrary&) = delete;
+  FT_Library Handle() const { return FLibrary; }
+
+private:
+  FT_Library FLibrary = nullptr;
+};
+
+namespace {
+
+constexpr uint32_t kOs2Tag = SfntTag('O', 'S', '/', '2');
+constexpr uint32_t kSymbolCodePageBit = 0x80000000u;
+constexpr char32_t kSymbolPrivateBase = 0xF000;
+constexpr size_t kMaxFontFileSize = size_t{512} << 20;
+
+// Everything a cairo face needs kept alive after our own references go:
+// cairo may hold a face in its caches beyond the life of the face cache.
+struct TCairoFaceKeepAlive {
+  std::shared_ptr<TFreeTypeLibrary> Library;
+  std::shared_ptr<const std::vector<uint8_t>> FileBytes;
+  FT_Face Face;
+};
+
+const cairo_user_data_key_t kKeepAliveKey{};
+
+void ReleaseCairoFaceKeepAlive(void* data) {
+  auto* keep = static_cast<TCairoFaceKeepAlive*>(data);
+  FT_Done_Face(keep->Face);
+  delete keep;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> ReadFontFile(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary | std::ios::ate);
+  if (!in) throw EFontError("Cannot open font file " + fileName);
+  const std::streamoff size = in.tellg();
+  if (size <= 0 || static_cast<uint64_t>(size) > kMaxFontFileSize)
+    throw EFontError("Font file has no usable size: " + fileName);
+  auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes->data()), size))
+    throw EFontError("Cannot read font file " + fileName);
+  return bytes;
+}
+
+}  // namespace
+
+TFontFace::TFontFace(std::shared_ptr<TFreeTypeLibrary> library,
+                     std::shared_ptr<const std::vector<uint8_t>> fileBytes, std::string fileName,
+                     uint32_t faceIndex)
+    : FLibrary(std::move(library)),
+      FFileBytes(std::move(fileBytes)),
+      FFileName(std::move(fileName)),
+      FFaceIndex(faceIndex) {
+  const std::span<const uint8_t> file = *FFileBytes;
+  if (!FDirectory.Read(file, faceIndex))
+    throw EFontError("Not a TrueType or OpenType font: " + FFileName);
+  const auto head = ParseHeadTable(Table(SfntTag('h', 'e', 'a', 'd')));
+  const auto hhea = ParseHheaTable(Table(SfntTag('h', 'h', 'e', 'a')));
+  if (!head || !hhea) throw EFontError("Font lacks its head or hhea table: " + FFileName);
+  FHead = *head;
+  FHhea = *hhea;
+  if (const auto os2 = ParseOs2Table(Table(kOs2Tag))) {
+    FOs2 = *os2;
+    FHasOs2 = true;
+  } else {
+    // Old Macintosh fonts: take the vertical metrics from hhea.
+    FOs2.WinAscent = static_cast<uint16_t>(std::max<int>(0, FHhea.Ascender));
+    FOs2.WinDescent = static_cast<uint16_t>(std::max<int>(0, -FHhea.Descender));
+    FOs2.TypoAscender = FHhea.Ascender;
+    FOs2.TypoDescender = FHhea.Descender;
+    FOs2.TypoLineGap = FHhea.LineGap;
+    FOs2.WeightClass = (FHead.MacStyle & 1) ? 700 : 400;
+  }
+  if (const auto post = ParsePostTable(Table(SfntTag('p', 'o', 's', 't')))) FPost = *post;
+
+  if (FT_New_Memory_Face(FLibrary->Handle(), file.data(), static_cast<FT_Long>(file.size()),
+                         static_cast<FT_Long>(faceIndex), &FFace) != 0)
+    throw EFontError("The font engine cannot load " + FFileName);
+  if (!FT_IS_SCALABLE(FFace)) {
+    FT_Done_Face(FFace);
+    throw EFontError("Font has no outlines: " + FFileName);
+  }
+  uint32_t glyphCount = ParseGlyphCount(Table(SfntTag('m', 'a', 'x', 'p')));
+  if (glyphCount == 0) glyphCount = static_cast<uint32_t>(FFace->num_glyphs);
+  FAdvances = ParseAdvanceWidths(Table(SfntTag('h', 'm', 't', 'x')), FHhea.NumberOfHMetrics,
+                                 glyphCount);
+
+  bool symbolMap = false;
+  for (FT_Int i = 0; i < FFace->num_charmaps; ++i)
+    if (FFace->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) symbolMap = true;
+  FUnicodeMap = FT_Select_Charmap(FFace, FT_ENCODING_UNICODE) == 0;
+  if (!FUnicodeMap && symbolMap) FT_Select_Charmap(FFace, FT_ENCODING_MS_SYMBOL);
+  const bool onlySymbolCodePage = FOs2.HasCodePageRange &&
+                                  FOs2.CodePageRange1 == kSymbolCodePageBit &&
+                                  FOs2.CodePageRange2 == 0;
+  FSymbol = symbolMap || onlySymbolCodePage;
+
+  FindCharacterRange();
+  if (FOs2.XAvgCharWidth > 0) {
+    FAverageAdvance = FOs2.XAvgCharWidth;
+  } else {
+    double sum = 0;
+    size_t count = 0;
+    for (uint16_t a : FAdvances)
+      if (a != 0) sum += a, ++count;
+    FAverageAdvance = count ? sum / static_cast<double>(count) : FHead.UnitsPerEm / 2.0;
+  }
+
+  const auto names = Table(SfntTag('n', 'a', 'm', 'e'));
+  FFamilyName = ParseFontName(names, kNameFamily);
+  FStyleName = ParseFontName(names, kNameStyle);
+  FFullName = ParseFontName(names, kNameFull);
+  FUniqueName = ParseFontName(names, kNameUnique);
+  if (FFamilyName.empty() && FFace->family_name)
+    for (const char* p = FFace->family_name; *p; ++p)
+      FFamilyName.push_back(static_cast<char16_t>(static_cast<uint8_t>(*p)));
+  if (FStyleName.empty()) FStyleName = u"Regular";
+  if (FFullName.empty()) FFullName = FFamilyName;
+  if (FUniqueName.empty()) FUniqueName = FFullName;
+}
+
+TFontFace::~TFontFace() {
+  for (cairo_font_face_t* face : FCairoFaces)
+    if (face) cairo_font_face_destroy(face);
+  if (FFace) FT_Done_Face(FFace);
+}
+
+void TFontFace::FindCharacterRange() {
+  char32_t first = FOs2.FirstCharIndex, last = FOs2.LastCharIndex;
+  if (!FHasOs2 || first > last) {
+    first = 0xFFFF;
+    last = 0;
+    FT_UInt glyph = 0;
+    for (FT_ULong code = FT_Get_First_Char(FFace, &glyph); glyph != 0 && code <= 0xFFFF;
+         code = FT_Get_Next_Char(FFace, code, &glyph)) {
+      first = std::min<char32_t>(first, static_cast<char32_t>(code));
+      last = std::max<char32_t>(last, static_cast<char32_t>(code));
+    }
+    if (first > last) first = last = 0;
+  }
+  if (FSymbol && first >= kSymbolPrivateBase && last <= kSymbolPrivateBase + 0xFF) {
+    first -= kSymbolPrivateBase;
+    last -= kSymbolPrivateBase;
+  }
+  FFirstChar = static_cast<char16_t>(first);
+  FLastChar = static_cast<char16_t>(last);
+}
+
+bool TFontFace::IsFixedPitch() const {
+  constexpr uint8_t kLatinText = 2, kMonospaced = 9;
+  return FPost.IsFixedPitch != 0 ||
+         (FOs2.Panose[0] == kLatinText && FOs2.Panose[3] == kMonospaced);
+}
+
+bool TFontFace::IsBold() const { return FOs2.WeightClass >= 600; }
+
+bool TFontFace::IsItalic() const {
+  constexpr uint16_t kFsItalic = 1, kFsOblique = 0x200, kMacItalic = 2;
+  return (FOs2.FsSelection & (kFsItalic | kFsOblique)) != 0 || (FHead.MacStyle & kMacItalic) != 0;
+}
+
+uint32_t TFontFace::LookupGlyph(char32_t ch) const {
+  uint32_t glyph = FT_Get_Char_Index(FFace, ch);
+  if (glyph == 0 && FSymbol && ch < 0x100) glyph = FT_Get_Char_Index(FFace, kSymbolPrivateBase + ch);
+  return glyph < FAdvances.size() ? glyph : 0;
+}
+
+uint32_t TFontFace::GlyphIndex(char32_t ch) const {
+  if (ch > 0xFFFF) {
+    std::lock_guard guard(FLock);
+    return LookupGlyph(ch);
+  }
+  const size_t blockIndex = ch >> 8;
+  uint32_t* block = FGlyphBlocks[blockIndex].get();
+  if (!block) {
+    std::lock_guard guard(FLock);
+    if (!FGlyphBlocks[blockIndex]) {
+      auto fresh = std::make_unique<uint32_t[]>(256);
+      for (char32_t c = 0; c < 256; ++c) fresh[c] = LookupGlyph((ch & ~char32_t{0xFF}) | c);
+      FGlyphBlocks[blockIndex] = std::move(fresh);
+    }
+    block = FGlyphBlocks[blockIndex].get();
+  }
+  return block[ch & 0xFF];
+}
+
+bool TFontFace::GlyphXExtent(uint32_t glyph, int32_t& xMin, int32_t& xMax) const {
+  if (glyph >= FAdvances.size()) return false;
+  std::lock_guard guard(FLock);
+  if (FT_Load_Glyph(FFace, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
+    return false;
+  const FT_Glyph_Metrics& m = FFace->glyph->metrics;
+  xMin = static_cast<int32_t>(m.horiBearingX);
+  xMax = static_cast<int32_t>(m.horiBearingX + m.width);
+  return true;
+}
+
+std::vector<std::pair<char32_t, uint32_t>> TFontFace::CharacterMap() const {
+  std::vector<std::pair<char32_t, uint32_t>> map;
+  std::lock_guard guard(FLock);
+  FT_UInt glyph = 0;
+  for (FT_ULong code = FT_Get_First_Char(FFace, &glyph); glyph != 0;
+       code = FT_Get_Next_Char(FFace, code, &glyph))
+    if (glyph < FAdvances.size()) map.emplace_back(static_cast<char32_t>(code), glyph);
+  return map;
+}
+
+std::span<const uint8_t> TFontFace::StandaloneBytes() const {
+  if (!FDirectory.IsCollection()) return *FFileBytes;
+  std::lock_guard guard(FLock);
+  if (FStandalone.empty()) FStandalone = BuildStandaloneSfnt(*FFileBytes, FDirectory);
+  return FStandalone;
+}
+
+cairo_font_face_t* TFontFace::CairoFace(bool syntheticBold, bool syntheticItalic) const {
+  const size_t slot = (syntheticBold ? 1 : 0) | (syntheticItalic ? 2 : 0);
+  std::lock_guard guard(FLock);
+  if (!FCairoFaces[slot]) {
+    // Shapes drawn unhinted and from outlines, so they match the unhinted
+    // advances layout measures with.
+    cairo_font_face_t* face =
+        cairo_ft_font_face_create_for_ft_face(FFace, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    FT_Reference_Face(FFace);
+    auto* keep = new TCairoFaceKeepAlive{FLibrary, FFileBytes, FFace};
+    if (cairo_font_face_set_user_data(face, &kKeepAliveKey, keep, ReleaseCairoFaceKeepAlive) !=
+        CAIRO_STATUS_SUCCESS) {
+      ReleaseCairoFaceKeepAlive(keep);
+      cairo_font_face_destroy(face);
+      throw EFontError("Cannot prepare font for drawing: " + FFileName);
+    }
+    unsigned int synthesize = 0;
+    if (syntheticBold) synthesize |= CAIRO_FT_SYNTHESIZE_BOLD;
+    if (syntheticItalic) synthesize |= CAIRO_FT_SYNTHESIZE_OBLIQUE;
+    cairo_ft_font_face_set_synthesize(face, synthesize);
+    FCairoFaces[slot] = face;
+  }
+  return FCairoFaces[slot];
+}
+
+TFontFaceCache& TFontFaceCache::Instance() {
+  static TFontFaceCache cache;
+  return cache;
+}
+
+std::shared_ptr<TFontFace> TFontFaceCache::Face(const std::string& fileName, uint32_t faceIndex) {
+  std::lock_guard guard(FLock);
+  for (const TEntry& e : FFaces)
+    if (e.FaceIndex == faceIndex && e.FileName == fileName) return e.Face;
+  if (!FLibrary) FLibrary = std::make_shared<TFreeTypeLibrary>();
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  for (auto& [name, file] : FFiles)
+    if (name == fileName) bytes = file.lock();
+  if (!bytes) {
+    bytes = ReadFontFile(fileName);
+    std::erase_if(FFiles, [&](const auto& f) { return f.first == fileName; });
+    FFiles.emplace_back(fileName, bytes);
+  }
+  auto face = std::make_shared<TFontFace>(FLibrary, bytes, fileName, faceIndex);
+  FFaces.push_back({fileName, faceIndex, face});
+  return face;
+}
+
+void TFontFaceCache::Clear() {
+  std::lock_guard guard(FLock);
+  FFaces.clear();
+  FFiles.clear();
+  FLibrary.reset();
+}

@@ -1,7 +1,7 @@
 #include "platform/rtl/codepages.h"
 
-#include <unicode/ucnv.h>
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
 #include <unicode/unorm2.h>
 
 #include <array>
@@ -182,8 +182,8 @@ void TCodePageTable::ReadPairs(UConverter* cnv) {
     ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &error);
     const char* src = source.data();
     UChar* target = out.data();
-    ucnv_toUnicode(cnv, &target, out.data() + out.size(), &src, src + source.size(),
-                   offsets.data(), true, &error);
+    ucnv_toUnicode(cnv, &target, out.data() + out.size(), &src, src + source.size(), offsets.data(),
+                   true, &error);
     if (U_FAILURE(error)) continue;
     const size_t produced = static_cast<size_t>(target - out.data());
     for (size_t i = 0; i < produced; ++i) {
@@ -210,8 +210,8 @@ void TCodePageTable::ReadPreferredCodes(UConverter* cnv) {
   ucnv_setFromUCallBack(cnv, UCNV_FROM_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &error);
   const UChar* src = source.data();
   char* target = out.data();
-  ucnv_fromUnicode(cnv, &target, out.data() + out.size(), &src, src + source.size(),
-                   offsets.data(), true, &error);
+  ucnv_fromUnicode(cnv, &target, out.data() + out.size(), &src, src + source.size(), offsets.data(),
+                   true, &error);
   if (U_FAILURE(error)) return;
   const size_t produced = static_cast<size_t>(target - out.data());
   for (size_t i = 0; i < produced;) {
@@ -249,9 +249,7 @@ const TCodePageTable* TableFor(uint32_t codePage) {
 
 std::atomic<uint32_t> gAnsiCodePage{1252};
 
-bool IsUtf16Page(uint32_t codePage) {
-  return codePage == CP_UTF16LE || codePage == CP_UTF16BE;
-}
+bool IsUtf16Page(uint32_t codePage) { return codePage == CP_UTF16LE || codePage == CP_UTF16BE; }
 
 // Trail bytes never include ASCII controls, blanks, digits or most
 // punctuation; such a byte after a lead byte is read on its own.
@@ -382,7 +380,8 @@ private:
   size_t EncodeComposite(char16_t base, char16_t mark, std::string& out, bool& usedDefault) const {
     if (const UNormalizer2* nfc = Composer()) {
       const UChar32 composed = unorm2_composePair(nfc, base, mark);
-      if (composed >= 0 && composed < 0x10000 && FTable.Code(static_cast<char16_t>(composed)) != kNoCode) {
+      if (composed >= 0 && composed < 0x10000 &&
+          FTable.Code(static_cast<char16_t>(composed)) != kNoCode) {
         PutCode(out, FTable.Code(static_cast<char16_t>(composed)));
         return 2;
       }

@@ -257,8 +257,7 @@ UnicodeString StringReplaceAll(std::u16string_view s, std::u16string_view from,
   }
   UnicodeString out;
   size_t start = 0;
-  for (size_t at = text.find(find); at != std::u16string_view::npos;
-       at = text.find(find, start)) {
+  for (size_t at = text.find(find); at != std::u16string_view::npos; at = text.find(find, start)) {
     out.append(s.substr(start, at - start));
     out.append(to);
     start = at + find.size();
@@ -443,7 +442,7 @@ std::string FixedText(const TDecimal& d, int decimals) {
   } else {
     for (int i = 0; i < d.Exponent; ++i) out += i < count ? d.Digits[i] : '0';
   }
-  const int needed = std::max(0, count - std::max(d.Exponent, 0));
+  const int needed = std::max(0, count - d.Exponent);
   const int shown = decimals < 0 ? needed : decimals;
   if (shown > 0) {
     out += '.';
@@ -458,12 +457,12 @@ std::string FixedText(const TDecimal& d, int decimals) {
 // "d.dddE+xx": mantissa digits as given (padded to `mantissaDigits` when
 // that is positive), exponent of at least `exponentDigits` digits, with '+'
 // only when `plusSign` is set.
-std::string ExponentText(const TDecimal& d, int mantissaDigits, int exponentDigits,
-                         bool plusSign) {
+std::string ExponentText(const TDecimal& d, int mantissaDigits, int exponentDigits, bool plusSign) {
   std::string out;
   if (d.Negative) out += '-';
   std::string digits = d.Digits.empty() ? "0" : d.Digits;
-  if (static_cast<int>(digits.size()) < mantissaDigits) digits.append(mantissaDigits - digits.size(), '0');
+  if (static_cast<int>(digits.size()) < mantissaDigits)
+    digits.append(mantissaDigits - digits.size(), '0');
   out += digits[0];
   if (digits.size() > 1) {
     out += '.';
@@ -477,7 +476,8 @@ std::string ExponentText(const TDecimal& d, int mantissaDigits, int exponentDigi
     out += '+';
   }
   std::string number = std::to_string(std::abs(exponent));
-  if (static_cast<int>(number.size()) < exponentDigits) number.insert(0, exponentDigits - number.size(), '0');
+  if (static_cast<int>(number.size()) < exponentDigits)
+    number.insert(0, exponentDigits - number.size(), '0');
   out += number;
   return out;
 }
@@ -536,8 +536,8 @@ long DecimalMagnitude(std::string_view number) {
   const size_t point = std::min(number.find('.'), number.size());
   const size_t first = number.find_first_not_of("0.");
   if (first == std::string_view::npos) return LONG_MIN / 2;  // zero
-  const long place = first < point ? static_cast<long>(point - first)
-                                   : -static_cast<long>(first - point - 1);
+  const long place =
+      first < point ? static_cast<long>(point - first) : -static_cast<long>(first - point - 1);
   return std::clamp(exponent, LONG_MIN / 4, LONG_MAX / 4) + place;
 }
 
@@ -791,7 +791,8 @@ private:
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, base);
     std::string digits(buffer, result.ptr);
     if (upper) digits = UpperCase(digits);
-    if (precision > static_cast<int>(digits.size())) digits.insert(0, precision - digits.size(), '0');
+    if (precision > static_cast<int>(digits.size()))
+      digits.insert(0, precision - digits.size(), '0');
     if (negative) digits.insert(0, 1, '-');
     return Widen(digits);
   }

@@ -30,8 +30,8 @@ std::string AnsiUpperCase(std::string_view s);
 std::string AnsiLowerCase(std::string_view s);
 
 // Comparisons answer <0, 0 or >0.
-int CompareStr(std::u16string_view a, std::u16string_view b);    // ordinal
-int CompareText(std::u16string_view a, std::u16string_view b);   // ASCII case ignored
+int CompareStr(std::u16string_view a, std::u16string_view b);   // ordinal
+int CompareText(std::u16string_view a, std::u16string_view b);  // ASCII case ignored
 int CompareText(std::string_view a, std::string_view b);
 bool SameText(std::u16string_view a, std::u16string_view b);
 bool SameText(std::string_view a, std::string_view b);
@@ -97,8 +97,7 @@ public:
   FormatArg(long long v) : FKind(kInt), FInt(v), F64Bit(true) {}
   FormatArg(unsigned v) : FKind(kInt), FInt(v) {}
   FormatArg(unsigned long v) : FKind(kInt), FInt(static_cast<int64_t>(v)), F64Bit(true) {}
-  FormatArg(unsigned long long v)
-      : FKind(kInt), FInt(static_cast<int64_t>(v)), F64Bit(true) {}
+  FormatArg(unsigned long long v) : FKind(kInt), FInt(static_cast<int64_t>(v)), F64Bit(true) {}
   FormatArg(double v) : FKind(kFloat), FFloat(v) {}
   FormatArg(const char16_t* v) : FKind(kText), FText(v) {}
   FormatArg(std::u16string_view v) : FKind(kText), FText(v) {}

@@ -1,0 +1,3 @@
+#include "platform/rtl/sets.h"
+
+void RaiseSetRangeError(int64_t /*value*/) { throw ERangeError("Range check error"); }

@@ -1,0 +1,117 @@
+#include "platform/graphics/dib.h"
+
+#include <string>
+
+#include "platform/graphics/graphic.h"
+
+uint32_t DibRowBytes(uint32_t width, uint32_t bitCount) {
+  uint64_t bits = uint64_t{width} * bitCount;
+  uint64_t bytes = ((bits + 31) / 32) * 4;
+  return bytes > UINT32_MAX ? 0 : uint32_t(bytes);
+}
+
+void CheckImageDimensions(int64_t width, int64_t height, const char* format) {
+  if (width <= 0 || height <= 0)
+    throw EInvalidGraphic(std::string("Invalid ") + format + " image: empty dimensions");
+  if (uint64_t(width) * uint64_t(height) > kMaxImagePixels)
+    throw EInvalidGraphic(std::string("Invalid ") + format + " image: dimensions " +
+                          std::to_string(width) + " x " + std::to_string(height) +
+                          " exceed the limit of 268435456 pixels");
+}
+
+uint32_t PremultiplyPixel(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  if (a == 255) return MakePixel(r, g, b, 255);
+  if (a == 0) return 0;
+  auto mul = [a](uint8_t c) {
+    uint32_t t = uint32_t{c} * a + 128;
+    return uint8_t((t + (t >> 8)) >> 8);  // exact division by 255, rounded
+  };
+  return MakePixel(mul(r), mul(g), mul(b), a);
+}
+
+uint32_t UnpremultiplyPixel(uint32_t p) {
+  uint8_t a = PixelAlpha(p);
+  if (a == 255) return p;
+  if (a == 0) return 0;
+  auto div = [a](uint8_t c) {
+    uint32_t v = (uint32_t{c} * 255 + a / 2) / a;
+    return uint8_t(v > 255 ? 255 : v);
+  };
+  return MakePixel(div(PixelRed(p)), div(PixelGreen(p)), div(PixelBlue(p)), a);
+}
+
+namespace {
+RGBQUAD Rgb(uint8_t r, uint8_t g, uint8_t b) { return RGBQUAD{b, g, r, 0}; }
+
+std::vector<RGBQUAD> SixteenColours() {
+  return {Rgb(0, 0, 0),       Rgb(128, 0, 0),   Rgb(0, 128, 0),   Rgb(128, 128, 0),
+          Rgb(0, 0, 128),     Rgb(128, 0, 128), Rgb(0, 128, 128), Rgb(192, 192, 192),
+          Rgb(128, 128, 128), Rgb(255, 0, 0),   Rgb(0, 255, 0),   Rgb(255, 255, 0),
+          Rgb(0, 0, 255),     Rgb(255, 0, 255), Rgb(0, 255, 255), Rgb(255, 255, 255)};
+}
+}  // namespace
+
+std::vector<RGBQUAD> DefaultPalette(uint16_t bitCount) {
+  if (bitCount == 1) return {Rgb(0, 0, 0), Rgb(255, 255, 255)};
+  if (bitCount == 4) return SixteenColours();
+  if (bitCount != 8) return {};
+  std::vector<RGBQUAD> pal;
+  pal.reserve(256);
+  const RGBQUAD first[10] = {Rgb(0, 0, 0),       Rgb(128, 0, 0),   Rgb(0, 128, 0),
+                             Rgb(128, 128, 0),   Rgb(0, 0, 128),   Rgb(128, 0, 128),
+                             Rgb(0, 128, 128),   Rgb(192, 192, 192), Rgb(192, 220, 192),
+                             Rgb(166, 202, 240)};
+  const RGBQUAD last[10] = {Rgb(255, 251, 240), Rgb(160, 160, 164), Rgb(128, 128, 128),
+                            Rgb(255, 0, 0),     Rgb(0, 255, 0),     Rgb(255, 255, 0),
+                            Rgb(0, 0, 255),     Rgb(255, 0, 255),   Rgb(0, 255, 255),
+                            Rgb(255, 255, 255)};
+  pal.insert(pal.end(), std::begin(first), std::end(first));
+  for (int r = 0; r < 6; ++r)
+    for (int g = 0; g < 6; ++g)
+      for (int b = 0; b < 6; ++b) pal.push_back(Rgb(uint8_t(r * 51), uint8_t(g * 51), uint8_t(b * 51)));
+  // Grey steps between the cube's levels fill the remaining 20 places.
+  for (int i = 1; pal.size() < 246; ++i) {
+    uint8_t v = uint8_t(i * 12);
+    pal.push_back(Rgb(v, v, v));
+  }
+  pal.insert(pal.end(), std::begin(last), std::end(last));
+  return pal;
+}
+
+TPaletteMatcher::TPaletteMatcher(const std::vector<RGBQUAD>& palette) : FPalette(palette) {
+  // Exact colours map to their first entry.
+  for (size_t i = FPalette.size(); i-- > 0;)
+    FCache[QuadToPixel(FPalette[i]) & 0xFFFFFFu] = uint8_t(i);
+}
+
+uint8_t TPaletteMatcher::IndexOf(uint32_t pixel) {
+  uint32_t rgb = pixel & 0xFFFFFFu;
+  if (FHasLast && rgb == FLastColor) return FLastIndex;
+  auto it = FCache.find(rgb);
+  uint8_t index;
+  if (it != FCache.end()) {
+    index = it->second;
+  } else {
+    index = Nearest(rgb);
+    FCache.emplace(rgb, index);
+  }
+  FHasLast = true;
+  FLastColor = rgb;
+  FLastIndex = index;
+  return index;
+}
+
+uint8_t TPaletteMatcher::Nearest(uint32_t rgb) const {
+  int r = int(PixelRed(rgb)), g = int(PixelGreen(rgb)), b = int(PixelBlue(rgb));
+  size_t best = 0;
+  int bestDist = INT32_MAX;
+  for (size_t i = 0; i < FPalette.size() && i < 256; ++i) {
+    int dr = r - FPalette[i].rgbRed, dg = g - FPalette[i].rgbGreen, db = b - FPalette[i].rgbBlue;
+    int d = dr * dr + dg * dg + db * db;
+    if (d < bestDist) {
+      bestDist = d;
+      best = i;
+    }
+  }
+  return uint8_t(best);
+}

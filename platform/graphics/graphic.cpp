@@ -1,0 +1,224 @@
+#include "platform/graphics/graphic.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/gif_codec.h"
+#include "platform/graphics/jpeg_codec.h"
+#include "platform/graphics/png_codec.h"
+#include "platform/rtl/utf.h"
+
+// ---- TGraphic
+
+std::unique_ptr<TGraphic> TGraphic::Clone() const {
+  std::unique_ptr<TGraphic> copy = NewOfSameClass();
+  copy->Assign(*this);
+  return copy;
+}
+
+void TGraphic::SetTransparent(bool value) {
+  if (value == FTransparent) return;
+  FTransparent = value;
+  Changed();
+}
+
+void TGraphic::Changed() {
+  FModified = true;
+  if (OnChange) OnChange(*this);
+}
+
+bool TGraphic::AssignTo(TGraphic&) const { return false; }
+
+void TGraphic::Assign(const TGraphic& source) {
+  if (AssignFrom(source) || source.AssignTo(*this)) return;
+  throw EConvertError(std::string("Cannot assign a ") + source.ClassName() + " to a " +
+                      ClassName());
+}
+
+void TGraphic::LoadFromFile(const UnicodeString& fileName) {
+  std::vector<uint8_t> data = ReadFileBytes(fileName);
+  LoadFromBytes(data);
+}
+
+void TGraphic::SaveToFile(const UnicodeString& fileName) const {
+  std::vector<uint8_t> data = SaveToBytes();
+  WriteFileBytes(fileName, data);
+}
+
+// ---- files
+
+std::vector<uint8_t> ReadFileBytes(const UnicodeString& fileName) {
+  std::string path = Utf8Encode(fileName);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw EFOpenError("Cannot open file \"" + path + "\": " + std::strerror(errno));
+  std::vector<uint8_t> data;
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.insert(data.end(), buffer, buffer + n);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) throw EReadError("Cannot read file \"" + path + "\"");
+  return data;
+}
+
+void WriteFileBytes(const UnicodeString& fileName, std::span<const uint8_t> data) {
+  std::string path = Utf8Encode(fileName);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw EFCreateError("Cannot create file \"" + path + "\": " + std::strerror(errno));
+  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok) throw EWriteError("Cannot write file \"" + path + "\"");
+}
+
+// ---- registry
+
+namespace {
+
+std::string LowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+
+bool StartsWith(std::span<const uint8_t> data, std::string_view magic) {
+  return data.size() >= magic.size() && std::memcmp(data.data(), magic.data(), magic.size()) == 0;
+}
+
+template <class T>
+std::function<std::unique_ptr<TGraphic>()> Factory() {
+  return [] { return std::make_unique<T>(); };
+}
+
+std::vector<TGraphicFormat> BuiltInFormats() {
+  auto bmp = [](std::span<const uint8_t> d) { return StartsWith(d, "BM"); };
+  auto png = [](std::span<const uint8_t> d) { return StartsWith(d, "\x89PNG\r\n\x1a\n"); };
+  auto jpeg = [](std::span<const uint8_t> d) { return StartsWith(d, "\xFF\xD8\xFF"); };
+  auto gif = [](std::span<const uint8_t> d) {
+    return StartsWith(d, "GIF87a") || StartsWith(d, "GIF89a");
+  };
+  return {
+      {"bmp", "Bitmaps", "TBitmap", Factory<TBitmap>(), bmp},
+      {"png", "Portable Network Graphics", "TPNGImage", Factory<TPNGImage>(), png},
+      {"jpg", "JPEG Image File", "TJPEGImage", Factory<TJPEGImage>(), jpeg},
+      {"jpeg", "JPEG Image File", "TJPEGImage", Factory<TJPEGImage>(), jpeg},
+      {"jpe", "JPEG Image File", "TJPEGImage", Factory<TJPEGImage>(), jpeg},
+      {"jfif", "JPEG Image File", "TJPEGImage", Factory<TJPEGImage>(), jpeg},
+      {"gif", "GIF Image", "TGIFImage", Factory<TGIFImage>(), gif},
+  };
+}
+
+// Built on first use, so nothing runs before the units start.
+std::vector<TGraphicFormat>& Formats() {
+  static std::vector<TGraphicFormat> formats = BuiltInFormats();
+  return formats;
+}
+
+std::string ExtensionOf(const UnicodeString& fileName) {
+  std::string path = Utf8Encode(fileName);
+  size_t slash = path.find_last_of("/\\");
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return path.substr(dot + 1);
+}
+
+}  // namespace
+
+void TPicture::RegisterFileFormat(const TGraphicFormat& format) {
+  ZQ_ASSERT(format.Create, "A graphic format needs a constructor");
+  TGraphicFormat f = format;
+  f.Extension = LowerAscii(f.Extension);
+  Formats().push_back(std::move(f));
+}
+
+void TPicture::UnregisterFileFormat(std::string_view extension) {
+  std::string ext = LowerAscii(extension);
+  auto& all = Formats();
+  all.erase(std::remove_if(all.begin(), all.end(),
+                           [&](const TGraphicFormat& f) { return f.Extension == ext; }),
+            all.end());
+}
+
+const TGraphicFormat* TPicture::FormatForExtension(std::string_view extension) {
+  if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
+  std::string ext = LowerAscii(extension);
+  auto& all = Formats();
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if (it->Extension == ext) return &*it;
+  return nullptr;
+}
+
+const TGraphicFormat* TPicture::FormatForData(std::span<const uint8_t> data) {
+  auto& all = Formats();
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if (it->Sniff && it->Sniff(data)) return &*it;
+  return nullptr;
+}
+
+// ---- TPicture
+
+TPicture::TPicture() = default;
+TPicture::~TPicture() = default;
+
+void TPicture::HookGraphic() {
+  if (FGraphic) FGraphic->OnChange = [this](TGraphic&) { Changed(); };
+}
+
+void TPicture::Changed() {
+  if (OnChange) OnChange(*this);
+}
+
+void TPicture::SetGraphic(const TGraphic* graphic) {
+  TakeGraphic(graphic ? graphic->Clone() : nullptr);
+}
+
+void TPicture::TakeGraphic(std::unique_ptr<TGraphic> graphic) {
+  FGraphic = std::move(graphic);
+  HookGraphic();
+  Changed();
+}
+
+std::unique_ptr<TGraphic> TPicture::ReleaseGraphic() {
+  std::unique_ptr<TGraphic> g = std::move(FGraphic);
+  if (g) g->OnChange = nullptr;
+  Changed();
+  return g;
+}
+
+TBitmap& TPicture::Bitmap() {
+  if (auto* bmp = As<TBitmap>()) return *bmp;
+  TakeGraphic(std::make_unique<TBitmap>());
+  return static_cast<TBitmap&>(*FGraphic);
+}
+
+int32_t TPicture::Width() const { return FGraphic ? FGraphic->Width() : 0; }
+int32_t TPicture::Height() const { return FGraphic ? FGraphic->Height() : 0; }
+
+void TPicture::Assign(const TPicture& source) {
+  if (&source != this) SetGraphic(source.Graphic());
+}
+
+void TPicture::LoadFromFile(const UnicodeString& fileName) {
+  std::string ext = ExtensionOf(fileName);
+  const TGraphicFormat* format = FormatForExtension(ext);
+  if (!format)
+    throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
+  std::unique_ptr<TGraphic> graphic = format->Create();
+  graphic->LoadFromFile(fileName);
+  TakeGraphic(std::move(graphic));
+}
+
+void TPicture::SaveToFile(const UnicodeString& fileName) const {
+  if (FGraphic) FGraphic->SaveToFile(fileName);
+}
+
+void TPicture::LoadFromBytes(std::span<const uint8_t> data) {
+  const TGraphicFormat* format = FormatForData(data);
+  if (!format) throw EInvalidGraphic("Unknown picture format");
+  std::unique_ptr<TGraphic> graphic = format->Create();
+  graphic->LoadFromBytes(data);
+  TakeGraphic(std::move(graphic));
+}

@@ -50,6 +50,10 @@ constexpr TPageFixup kFixups1257[] = {{0xA1, 0xF8FC}, {0xA5, 0xF8FD}};
 // tables put the euro.
 constexpr TPageFixup kFixupsMacRoman[] = {{0xBD, 0x2126}, {0xDB, 0x00A4}};
 
+// The console table of Central Europe has the not sign where the converter
+// has nothing.
+constexpr TPageFixup kFixups852[] = {{0xAA, 0x00AC}};
+
 constexpr TPageInfo kPages[] = {
     {874, "windows-874", {}, u'?'},
     {932, "windows-932", kFixups932, 0x30FB},
@@ -66,6 +70,10 @@ constexpr TPageInfo kPages[] = {
     {1257, "windows-1257", kFixups1257, u'?'},
     {1258, "windows-1258", {}, u'?'},
     {CP_MACROMAN, "macintosh", kFixupsMacRoman, u'?'},
+    {852, "ibm-852", kFixups852, u'?'},
+    {866, "ibm-866", {}, u'?'},
+    {20866, "KOI8-R", {}, u'?'},
+    {28592, "ISO-8859-2", {}, u'?'},
 };
 constexpr size_t kPageCount = sizeof(kPages) / sizeof(kPages[0]);
 
@@ -247,6 +255,79 @@ const TCodePageTable* TableFor(uint32_t codePage) {
   return nullptr;
 }
 
+// Pages whose bytes depend on shift state (escape sequences, SO/SI) run
+// through a kept ICU converter, one conversion at a time.
+struct TStatefulPageInfo {
+  uint32_t CodePage;
+  const char* IcuName;
+};
+constexpr TStatefulPageInfo kStatefulPages[] = {{50225, "ISO-2022-KR"}};
+constexpr size_t kStatefulPageCount = sizeof(kStatefulPages) / sizeof(kStatefulPages[0]);
+
+struct TStatefulSlot {
+  std::once_flag Once;
+  std::mutex Lock;
+  TIcuConverter Converter;
+};
+std::array<TStatefulSlot, kStatefulPageCount> gStatefulSlots;
+
+TStatefulSlot* StatefulSlotFor(uint32_t codePage) {
+  for (size_t i = 0; i < kStatefulPageCount; ++i) {
+    if (kStatefulPages[i].CodePage != codePage) continue;
+    TStatefulSlot& slot = gStatefulSlots[i];
+    std::call_once(slot.Once, [&] {
+      slot.Converter = OpenIcuConverter(kStatefulPages[i].IcuName);
+      UErrorCode error = U_ZERO_ERROR;
+      ucnv_setSubstChars(slot.Converter.get(), "?", 1, &error);
+    });
+    return &slot;
+  }
+  return nullptr;
+}
+
+// Notes that a substitution happened (context: a bool), then substitutes.
+void FlagToUnicodeSubstitution(const void* context, UConverterToUnicodeArgs* args,
+                               const char* codeUnits, int32_t length,
+                               UConverterCallbackReason reason, UErrorCode* error) {
+  if (reason <= UCNV_IRREGULAR) *static_cast<bool*>(const_cast<void*>(context)) = true;
+  UCNV_TO_U_CALLBACK_SUBSTITUTE(nullptr, args, codeUnits, length, reason, error);
+}
+void FlagFromUnicodeSubstitution(const void* context, UConverterFromUnicodeArgs* args,
+                                 const UChar* codeUnits, int32_t length, UChar32 codePoint,
+                                 UConverterCallbackReason reason, UErrorCode* error) {
+  if (reason <= UCNV_IRREGULAR) *static_cast<bool*>(const_cast<void*>(context)) = true;
+  UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, codeUnits, length, codePoint, reason, error);
+}
+
+bool DecodeStateful(TStatefulSlot& slot, std::string_view bytes, UnicodeString& out) {
+  std::lock_guard<std::mutex> guard(slot.Lock);
+  UConverter* cnv = slot.Converter.get();
+  bool substituted = false;
+  UErrorCode error = U_ZERO_ERROR;
+  ucnv_setToUCallBack(cnv, FlagToUnicodeSubstitution, &substituted, nullptr, nullptr, &error);
+  UnicodeString text(bytes.size() + 1, u'\0');
+  const int32_t length = ucnv_toUChars(cnv, text.data(), static_cast<int32_t>(text.size()),
+                                       bytes.data(), static_cast<int32_t>(bytes.size()), &error);
+  if (U_FAILURE(error) && error != U_STRING_NOT_TERMINATED_WARNING) return false;
+  out.append(text.data(), static_cast<size_t>(length));
+  return !substituted;
+}
+
+std::string EncodeStateful(TStatefulSlot& slot, std::u16string_view text, bool& usedDefault) {
+  std::lock_guard<std::mutex> guard(slot.Lock);
+  UConverter* cnv = slot.Converter.get();
+  bool substituted = false;
+  UErrorCode error = U_ZERO_ERROR;
+  ucnv_setFallback(cnv, false);
+  ucnv_setFromUCallBack(cnv, FlagFromUnicodeSubstitution, &substituted, nullptr, nullptr, &error);
+  std::string out(text.size() * ucnv_getMaxCharSize(cnv) + 16, '\0');
+  const int32_t length = ucnv_fromUChars(cnv, out.data(), static_cast<int32_t>(out.size()),
+                                         text.data(), static_cast<int32_t>(text.size()), &error);
+  out.resize(U_SUCCESS(error) || error == U_STRING_NOT_TERMINATED_WARNING ? length : 0);
+  usedDefault = substituted;
+  return out;
+}
+
 std::atomic<uint32_t> gAnsiCodePage{1252};
 
 bool IsUtf16Page(uint32_t codePage) { return codePage == CP_UTF16LE || codePage == CP_UTF16BE; }
@@ -309,6 +390,10 @@ bool Decode(uint32_t codePage, std::string_view bytes, UnicodeString& out, bool&
   }
   if (IsUtf16Page(codePage)) {
     valid = DecodeUtf16(bytes, codePage == CP_UTF16BE, out);
+    return true;
+  }
+  if (TStatefulSlot* slot = StatefulSlotFor(codePage)) {
+    valid = DecodeStateful(*slot, bytes, out);
     return true;
   }
   const TCodePageTable* table = TableFor(codePage);
@@ -456,6 +541,10 @@ bool Encode(uint32_t codePage, uint32_t flags, std::u16string_view text, const c
     out = EncodeUtf16(text, codePage == CP_UTF16BE);
     return true;
   }
+  if (TStatefulSlot* slot = StatefulSlotFor(codePage)) {
+    out = EncodeStateful(*slot, text, usedDefault);
+    return true;
+  }
   const TCodePageTable* table = TableFor(codePage);
   if (!table) return false;
   out = TTableEncoder(*table, flags, defaultChar).Encode(text, usedDefault);
@@ -471,7 +560,9 @@ bool Encode(uint32_t codePage, uint32_t flags, std::u16string_view text, const c
 uint32_t GetACP() { return gAnsiCodePage.load(std::memory_order_relaxed); }
 
 void SetACP(uint32_t codePage) {
-  if (codePage != CP_UTF8 && !FindPage(codePage)) RaiseUnknownCodePage(codePage);
+  const bool windowsPage = codePage == 874 || (codePage >= 932 && codePage <= 950) ||
+                           (codePage >= 1250 && codePage <= 1258) || codePage == CP_UTF8;
+  if (!windowsPage || !IsValidCodePage(codePage)) RaiseUnknownCodePage(codePage);
   gAnsiCodePage.store(codePage, std::memory_order_relaxed);
 }
 
@@ -490,7 +581,10 @@ uint32_t ResolveCodePage(uint32_t codePage) {
 
 bool IsValidCodePage(uint32_t codePage) {
   codePage = ResolveCodePage(codePage);
-  return codePage == CP_UTF8 || IsUtf16Page(codePage) || FindPage(codePage) != nullptr;
+  if (codePage == CP_UTF8 || IsUtf16Page(codePage) || FindPage(codePage)) return true;
+  for (const TStatefulPageInfo& page : kStatefulPages)
+    if (page.CodePage == codePage) return true;
+  return false;
 }
 
 int MultiByteToWideChar(uint32_t codePage, uint32_t flags, const char* bytes, int byteCount,

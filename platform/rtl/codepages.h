@@ -1,8 +1,10 @@
 // Windows code pages: conversion between 8-bit text and UTF-16.
 //
 // Supported pages: 874, 932, 936, 949, 950, 1250-1258, 10000 (Mac Roman;
-// CP_MACCP names it too), CP_UTF8 and the UTF-16 pages 1200/1201. Bytes and
-// characters a page cannot map behave as they do on Windows.
+// CP_MACCP names it too), the console pages 852 and 866, 20866 (KOI8-R),
+// 28592 (ISO 8859-2), 50225 (ISO-2022-KR, with shift sequences), CP_UTF8 and
+// the UTF-16 pages 1200/1201. Bytes and characters a page cannot map behave
+// as they do on Windows; no page writes a "best fit" look-alike.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +38,9 @@ constexpr uint32_t WC_ERR_INVALID_CHARS = 0x80;
 constexpr uint32_t WC_COMPOSITECHECK = 0x200;
 constexpr uint32_t WC_NO_BEST_FIT_CHARS = 0x400;  // always so: no best-fit mapping
 
-// The process's 8-bit code page: 1252 unless SetACP chose another (one of
-// the table pages or CP_UTF8; anything else raises EConvertError).
+// The process's 8-bit code page: 1252 unless SetACP chose another (874,
+// 932, 936, 949, 950, 1250-1258 or CP_UTF8; anything else raises
+// EConvertError).
 uint32_t GetACP();
 void SetACP(uint32_t codePage);
 // Maps CP_ACP, CP_THREAD_ACP, CP_OEMCP and CP_MACCP to the page they stand for.

@@ -132,6 +132,10 @@ const std::vector<TSingleBytePage>& SingleBytePages() {
        "MACINTOSH",
        {},
        {{0xBD, 0x2126}, {0xC6, 0x2206}, {0xDB, 0x00A4}, {0xF0, 0xF8FF}}},
+      {852, "CP852", {}, {}},
+      {866, "CP866", {}, {}},
+      {20866, "KOI8-R", {}, {}},
+      {28592, "ISO-8859-2", {}, {}},
   };
   return pages;
 }
@@ -362,7 +366,7 @@ TEST(CodePages, ProcessPageAndAliases) {
   EXPECT_EQ(ResolveCodePage(CP_MACCP), CP_MACROMAN);
   EXPECT_EQ(CodePageToUnicode(CP_MACCP, "\xA5"), u"\u2022");
   EXPECT_EQ(CodePageToUnicode(CP_ACP, "\x80"), u"\u20AC");
-  for (uint32_t page : {0u, 874u, 932u, 1250u, 1258u, 10000u, 65001u, 1200u, 1201u})
+  for (uint32_t page : {0u, 874u, 932u, 1250u, 1258u, 10000u, 65001u, 1200u, 1201u, 852u, 50225u})
     EXPECT_TRUE(IsValidCodePage(page)) << page;
   for (uint32_t page : {437u, 1249u, 1259u, 12345u}) EXPECT_FALSE(IsValidCodePage(page)) << page;
 
@@ -373,10 +377,38 @@ TEST(CodePages, ProcessPageAndAliases) {
   EXPECT_TRUE(IsDBCSLeadByte(0x81));
   SetACP(1252);
   EXPECT_THROW(SetACP(CP_UTF16LE), EConvertError);
+  EXPECT_THROW(SetACP(866), EConvertError);
   EXPECT_THROW(SetACP(12345), EConvertError);
   EXPECT_EQ(GetACP(), 1252u);
   EXPECT_THROW(CodePageToUnicode(12345, "x"), EConvertError);
   EXPECT_THROW(UnicodeToCodePage(437, u"x"), EConvertError);
+}
+
+TEST(CodePages, ShiftedKoreanPage) {
+  const UnicodeString text = u"a\uD55C\uAD6D\uC5B4 b\uAE00\r\n";
+  iconv_t cd = iconv_open("ISO-2022-KR", "UTF-16LE");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::string reference(64, '\0');
+  char* in = const_cast<char*>(reinterpret_cast<const char*>(text.data()));
+  size_t inLeft = text.size() * 2;
+  char* out = reference.data();
+  size_t outLeft = reference.size();
+  ASSERT_NE(iconv(cd, &in, &inLeft, &out, &outLeft), static_cast<size_t>(-1));
+  iconv(cd, nullptr, nullptr, &out, &outLeft);
+  iconv_close(cd);
+  reference.resize(reference.size() - outLeft);
+
+  EXPECT_EQ(CodePageToUnicode(50225, reference), text);
+  const std::string ours = UnicodeToCodePage(50225, text);
+  EXPECT_EQ(CodePageToUnicode(50225, ours), text);
+  EXPECT_EQ(ours.substr(0, 4), "\x1B$)C");
+  bool usedDefault = false;
+  EXPECT_EQ(UnicodeToCodePage(50225, u"x\u0E01", &usedDefault), "\x1B$)Cx?");
+  EXPECT_TRUE(usedDefault);
+  const std::string broken = "\x1B$)C\x0E\x7F\x7F\x0F";
+  EXPECT_EQ(MultiByteToWideChar(50225, MB_ERR_INVALID_CHARS, broken.data(),
+                                static_cast<int>(broken.size()), nullptr, 0),
+            0);
 }
 
 TEST(CodePages, RoundTripOfMixedText) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/rtl/utf.h"
+#include "platform/rtl/strutils.h"
 
 // ---------------------------------------------------------------------------
 // TPersistent
@@ -36,14 +36,6 @@ bool IsIdentifier(const UnicodeString& name) {
                      [&](char16_t c) { return letter(c) || (c >= u'0' && c <= u'9'); });
 }
 
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
-
-// Component names are identifiers, so ASCII case folding is enough.
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char16_t x, char16_t y) { return AsciiLower(x) == AsciiLower(y); });
-}
 }  // namespace
 
 TComponent::TComponent(TComponent* AOwner) {
@@ -75,7 +67,7 @@ void TComponent::ValidateRename(const TComponent* AComponent, const UnicodeStrin
                                 const UnicodeString& NewName) const {
   if (!NewName.empty() && !IsIdentifier(NewName))
     throw EComponentError(u"'" + NewName + u"' is not a valid component name");
-  if (AComponent && !NewName.empty() && !SameName(CurName, NewName)) {
+  if (AComponent && !NewName.empty() && !SameText(CurName, NewName)) {
     TComponent* holder = FindComponent(NewName);
     if (holder && holder != AComponent)
       throw EComponentError(u"A component named " + NewName + u" already exists");
@@ -89,7 +81,7 @@ int32_t TComponent::ComponentIndex() const {
 TComponent* TComponent::FindComponent(std::u16string_view AName) const {
   if (AName.empty()) return nullptr;
   for (TComponent* component : FComponents)
-    if (SameName(component->FName, AName)) return component;
+    if (SameText(component->FName, AName)) return component;
   return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 
 namespace {
@@ -265,20 +266,6 @@ void AppendNumber(UnicodeString& out, int32_t value, int digits) {
   out.append(text.begin(), text.end());
 }
 
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
-
-bool StartsWithAmPm(std::u16string_view text) {
-  static constexpr std::u16string_view kAmPm = u"am/pm";
-  if (text.size() < kAmPm.size()) return false;
-  for (size_t i = 0; i < kAmPm.size(); ++i)
-    if (AsciiLower(text[i]) != kAmPm[i]) return false;
-  return true;
-}
-
-UnicodeString AsciiLowerCase(UnicodeString text) {
-  for (char16_t& c : text) c = AsciiLower(c);
-  return text;
-}
 }  // namespace
 
 UnicodeString FormatDateTime(std::u16string_view format, TDateTime value,
@@ -302,9 +289,9 @@ UnicodeString FormatDateTime(std::u16string_view format, TDateTime value,
       i = close + 1;
       continue;
     }
-    if ((c == u'a' || c == u'A') && StartsWithAmPm(format.substr(i))) {
+    if ((c == u'a' || c == u'A') && SameText(format.substr(i, 5), u"am/pm")) {
       const UnicodeString& text = hour < 12 ? formats.TimeAMString : formats.TimePMString;
-      out += c == u'a' ? AsciiLowerCase(text) : text;
+      out += c == u'a' ? LowerCase(text) : text;
       i += 5;
       continue;
     }

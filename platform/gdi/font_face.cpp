@@ -1,11 +1,14 @@
 #include "platform/gdi/font_face.h"
 
+#include "platform/gdi/fonts.h"
+
 #include <cairo-ft.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_IDS_H
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -231,14 +234,41 @@ std::span<const uint8_t> TFontFace::StandaloneBytes() const {
   return FStandalone;
 }
 
+uint32_t TFontFace::FontData(uint32_t table, uint32_t offset, void* buffer, uint32_t size) const {
+  std::span<const uint8_t> data;
+  if (table == 0) {
+    data = StandaloneBytes();
+  } else if (table == TTCF_TABLE_TAG) {
+    if (!FDirectory.IsCollection()) return GDI_ERROR;
+    data = *FFileBytes;
+  } else {
+    // The caller's tag holds the four tag bytes in file order.
+    const uint32_t tag = (table & 0xFF) << 24 | (table >> 8 & 0xFF) << 16 |
+                         (table >> 16 & 0xFF) << 8 | table >> 24;
+    if (!FDirectory.Find(tag)) return GDI_ERROR;
+    data = Table(tag);
+  }
+  if (offset > data.size()) return GDI_ERROR;
+  const size_t available = data.size() - offset;
+  if (!buffer || size == 0) return static_cast<uint32_t>(available);
+  const size_t copied = std::min<size_t>(size, available);
+  std::memcpy(buffer, data.data() + offset, copied);
+  return static_cast<uint32_t>(copied);
+}
+
 cairo_font_face_t* TFontFace::CairoFace(bool syntheticBold, bool syntheticItalic) const {
   const size_t slot = (syntheticBold ? 1 : 0) | (syntheticItalic ? 2 : 0);
   std::lock_guard guard(FLock);
   if (!FCairoFaces[slot]) {
     // Shapes drawn unhinted and from outlines, so they match the unhinted
-    // advances layout measures with.
-    cairo_font_face_t* face =
-        cairo_ft_font_face_create_for_ft_face(FFace, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    // advances layout measures with. cairo hands out one face per FreeType
+    // face and load flags, and the synthesis is set on that shared face
+    // afterwards; so each variant gets load flags of its own, differing in
+    // bits without effect on unhinted outlines drawn at given positions.
+    FT_Int32 loadFlags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+    if (syntheticBold) loadFlags |= FT_LOAD_NO_AUTOHINT;
+    if (syntheticItalic) loadFlags |= FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH;
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(FFace, loadFlags);
     FT_Reference_Face(FFace);
     auto* keep = new TCairoFaceKeepAlive{FLibrary, FFileBytes, FFace};
     if (cairo_font_face_set_user_data(face, &kKeepAliveKey, keep, ReleaseCairoFaceKeepAlive) !=

@@ -89,6 +89,13 @@ public:
   // collection, then a copy built once).
   std::span<const uint8_t> StandaloneBytes() const;
 
+  // Font data as GetFontData answers it: table 0 gives the standalone font,
+  // a table tag (the four tag bytes in file order read little-endian) one
+  // table, TTCF_TABLE_TAG the whole collection file. Answers the bytes
+  // available from `offset` when `buffer` is null or `size` 0, else the
+  // bytes copied; GDI_ERROR for a missing table or an offset past its end.
+  uint32_t FontData(uint32_t table, uint32_t offset, void* buffer, uint32_t size) const;
+
   // A cairo face over this face, optionally with synthetic bold and oblique.
   // The cache keeps it alive as long as this face lives.
   cairo_font_face_t* CairoFace(bool syntheticBold, bool syntheticItalic) const;

@@ -213,7 +213,8 @@ const std::vector<TFontSubstitution>& FontSubstitutions() {
       {u"Calibri", {u"Carlito"}},
       {u"Cambria", {u"Caladea"}},
       {u"Tahoma", {u"Tahoma", u"DejaVu Sans"}},
-      {u"MS Sans Serif", {u"MS Sans Serif", u"Liberation Sans"}},
+      // The installed "MS Sans Serif" file holds bitmaps only.
+      {u"MS Sans Serif", {u"Liberation Sans"}},
       {u"Symbol", {u"Symbol"}},
       {u"Wingdings", {u"Wingdings"}},
       {u"Webdings", {u"Webdings"}},

@@ -375,9 +375,11 @@ TStockFonts& StockFonts() {
   return fonts;
 }
 
+// The stock fonts use the scalable faces of the substitution table, so that
+// they measure the same everywhere.
 LOGFONTW StockLogFont(int index) {
   LOGFONTW lf{};
-  const char16_t* face = u"System";
+  const char16_t* face = u"Arial";
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = ANSI_CHARSET;
   switch (index) {
@@ -388,7 +390,7 @@ LOGFONTW StockLogFont(int index) {
       lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
       break;
     case SYSTEM_FIXED_FONT:
-      face = u"Fixedsys";
+      face = u"Courier New";
       lf.lfHeight = 15;
       lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
       break;
@@ -560,25 +562,7 @@ uint32_t GetFontUnicodeRanges(const TGdiFont& font, GLYPHSET* glyphSet) {
 }
 
 uint32_t TGdiFont::FontData(uint32_t table, uint32_t offset, void* buffer, uint32_t size) const {
-  std::span<const uint8_t> data;
-  if (table == 0) {
-    data = FFace->StandaloneBytes();
-  } else if (table == TTCF_TABLE_TAG) {
-    if (!FFace->Directory().IsCollection()) return GDI_ERROR;
-    data = FFace->FileBytes();
-  } else {
-    // The caller's tag holds the four tag bytes in file order.
-    const uint32_t tag = (table & 0xFF) << 24 | (table >> 8 & 0xFF) << 16 |
-                         (table >> 16 & 0xFF) << 8 | table >> 24;
-    if (!FFace->Directory().Find(tag)) return GDI_ERROR;
-    data = FFace->Table(tag);
-  }
-  if (offset > data.size()) return GDI_ERROR;
-  const size_t available = data.size() - offset;
-  if (!buffer || size == 0) return static_cast<uint32_t>(available);
-  const size_t copied = std::min<size_t>(size, available);
-  std::memcpy(buffer, data.data() + offset, copied);
-  return static_cast<uint32_t>(copied);
+  return FFace->FontData(table, offset, buffer, size);
 }
 
 uint32_t GetFontData(const TGdiFont& font, uint32_t table, uint32_t offset, void* buffer,

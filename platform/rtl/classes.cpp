@@ -225,7 +225,17 @@ void TCollection::SetItems(int32_t index, const TCollectionItem* Value) {
 }
 
 TCollectionItem* TCollection::Add() {
-  TCollectionItem* item = FItemClass(this);
+  // The item joins while its base part is being built; holding the report
+  // back until it is complete keeps Update from seeing a half-built item.
+  BeginUpdate();
+  TCollectionItem* item;
+  try {
+    item = FItemClass(this);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
   ZQ_ASSERT(item && item->FCollection == this, "the item class must create its item here");
   return item;
 }

@@ -204,6 +204,8 @@ protected:
   // Called for every change when no update is open: Item is the changed
   // item, or null when the collection as a whole changed.
   virtual void Update(TCollectionItem* Item);
+  // cnAdded comes from the item's base constructor: only the item's
+  // TCollectionItem part exists then.
   virtual void Notify(TCollectionItem* Item, TCollectionNotification Action);
   void Changed();
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
@@ -48,7 +49,7 @@ public:
   }
   constexpr int Count() const {
     int n = 0;
-    for (uint64_t w : FBits) n += __builtin_popcountll(w);
+    for (uint64_t w : FBits) n += std::popcount(w);
     return n;
   }
   constexpr void Clear() { FBits = {}; }
@@ -128,7 +129,7 @@ private:
   constexpr int NextFrom(int v) const {
     while (v <= MaxValue) {
       uint64_t word = FBits[v / 64] >> (v % 64);
-      if (word) return v + __builtin_ctzll(word);
+      if (word) return v + std::countr_zero(word);
       v = (v / 64 + 1) * 64;
     }
     return MaxValue + 1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,7 @@ class TColumn : public TCollectionItem {
 public:
   using TCollectionItem::TCollectionItem;
   int Width = 0;
+  std::string Caption = "new";
   void Assign(const TPersistent* Source) override {
     if (auto* column = dynamic_cast<const TColumn*>(Source)) {
       Width = column->Width;
@@ -103,9 +105,11 @@ public:
   }
 
   std::vector<std::string> Log;
+  std::function<void()> OnUpdate;
 
 protected:
   void Update(TCollectionItem* Item) override {
+    if (OnUpdate) OnUpdate();
     Log.push_back(Item ? "update " + std::to_string(Item->ID()) : "update all");
   }
   void Notify(TCollectionItem* Item, TCollectionNotification Action) override {
@@ -352,6 +356,15 @@ TEST(Collections, UpdatesNestAndReportOnceAtTheEnd) {
   columns.Delete(0);
   EXPECT_EQ(columns.Log,
             (std::vector<std::string>{"update 1", "deleting 0", "extracting 0", "update all"}));
+}
+
+TEST(Collections, UpdateSeesTheNewItemComplete) {
+  TColumns columns;
+  std::vector<std::string> captions;
+  columns.OnUpdate = [&] { captions.push_back(columns.Column(columns.Count() - 1)->Caption); };
+  columns.Add();
+  columns.Insert(0);
+  EXPECT_EQ(captions, (std::vector<std::string>{"new", "new", "new"}));
 }
 
 TEST(Collections, AssignCopiesItemsInOneUpdate) {

@@ -75,7 +75,9 @@ public:
   // Sends Notification(AComponent, opRemove) and lets the component go: the
   // caller then owns it.
   void RemoveComponent(TComponent* AComponent);
-  // Frees the owned components, the last first.
+  // Frees the owned components, the last first. The base destructor calls
+  // it when the derived part is already gone; a class whose Notification
+  // must hear of its components leaving calls it in its own destructor.
   void DestroyComponents();
 
   // AComponent will receive Notification(this, opRemove) when this

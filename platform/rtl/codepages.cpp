@@ -384,8 +384,10 @@ bool DecodeUtf16(std::string_view bytes, bool bigEndian, UnicodeString& out) {
 bool Decode(uint32_t codePage, std::string_view bytes, UnicodeString& out, bool& valid) {
   codePage = ResolveCodePage(codePage);
   if (codePage == CP_UTF8) {
-    out += Utf8Decode(bytes);
-    valid = Utf8Encode(out) == bytes;
+    const UnicodeString text = Utf8Decode(bytes);
+    // Well-formed input is exactly what its characters encode to.
+    valid = Utf8Encode(text) == bytes;
+    out += text;
     return true;
   }
   if (IsUtf16Page(codePage)) {

@@ -99,7 +99,7 @@ public:
   FormatArg(unsigned long v) : FKind(kInt), FInt(static_cast<int64_t>(v)), F64Bit(true) {}
   FormatArg(unsigned long long v) : FKind(kInt), FInt(static_cast<int64_t>(v)), F64Bit(true) {}
   FormatArg(double v) : FKind(kFloat), FFloat(v) {}
-  FormatArg(const char16_t* v) : FKind(kText), FText(v) {}
+  FormatArg(const char16_t* v) : FKind(kText), FText(v ? v : u"") {}
   FormatArg(std::u16string_view v) : FKind(kText), FText(v) {}
   FormatArg(const UnicodeString& v) : FKind(kText), FText(v) {}
 

@@ -104,6 +104,8 @@ public:
 
   bool DoubleByte() const { return FDoubleByte; }
   bool IsLead(uint8_t b) const { return FLead[b]; }
+  // Whether the byte is the second byte of some defined pair.
+  bool MayTrail(uint8_t b) const { return FTrail[b]; }
   char16_t UnicodeDefault() const { return FUnicodeDefault; }
 
   // The character of a single byte or of a lead/trail pair, kNoChar if none.
@@ -122,6 +124,7 @@ private:
   bool FDoubleByte = false;
   char16_t FUnicodeDefault;
   std::array<bool, 256> FLead{};
+  std::array<bool, 256> FTrail{};
   std::vector<char16_t> FToWide;
   std::vector<uint16_t> FFromWide;
 };
@@ -199,6 +202,7 @@ void TCodePageTable::ReadPairs(UConverter* cnv) {
       if (offset < 0 || offset % 2 != 0 || U16_IS_SURROGATE(out[i])) continue;
       const int trail = offset / 2;
       FToWide[(lead << 8) | trail] = out[i];
+      FTrail[trail] = true;
     }
   }
 }
@@ -332,10 +336,6 @@ std::atomic<uint32_t> gAnsiCodePage{1252};
 
 bool IsUtf16Page(uint32_t codePage) { return codePage == CP_UTF16LE || codePage == CP_UTF16BE; }
 
-// Trail bytes never include ASCII controls, blanks, digits or most
-// punctuation; such a byte after a lead byte is read on its own.
-bool MayTrail(uint8_t b) { return b >= 0x40 && b != 0x7F && b != 0xFF; }
-
 // Decodes bytes of a table page. Answers false when some byte sequence had
 // no character (it then reads as the page's default character).
 bool DecodeWithTable(const TCodePageTable& table, std::string_view bytes, UnicodeString& out) {
@@ -348,7 +348,9 @@ bool DecodeWithTable(const TCodePageTable& table, std::string_view bytes, Unicod
     if (!table.IsLead(b)) {
       c = table.Single(b);
       ++i;
-    } else if (i + 1 < n && MayTrail(static_cast<uint8_t>(bytes[i + 1]))) {
+    } else if (i + 1 < n && table.MayTrail(static_cast<uint8_t>(bytes[i + 1]))) {
+      // A pair; a byte that trails no pair (a control, a blank, a digit) is
+      // read on its own instead of being swallowed.
       c = table.Pair(b, static_cast<uint8_t>(bytes[i + 1]));
       i += 2;
     } else {

@@ -253,6 +253,7 @@ TEST(CodePages, BrokenDoubleByteSequences) {
       {932, "a\x82", u"a\u30FB"},    // lead byte at the end
       {932, "\x85\x40", u"\u30FB"},  // undefined pair
       {936, "\x81\x0D\x0A", u"?\r\n"},
+      {949, "\xB0\x40", u"?@"},  // 0x40 trails nothing here
       {949, "\xC9", u"?"},
   };
   for (const Case& c : cases) {

@@ -59,6 +59,11 @@ bool GetCharWidthW(HDC dc, uint32_t first, uint32_t last, int32_t* widths) {
   return GetCharWidth32W(dc, first, last, widths);
 }
 
+bool GetCharWidthA(HDC dc, uint32_t first, uint32_t last, int32_t* widths) {
+  const TGdiFont* font = SelectedFont(dc);
+  return font && GetCharWidthA(*font, first, last, widths);
+}
+
 bool GetCharABCWidthsW(HDC dc, uint32_t first, uint32_t last, ABC* widths) {
   const TGdiFont* font = SelectedFont(dc);
   return font && GetCharABCWidths(*font, first, last, widths);

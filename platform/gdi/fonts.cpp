@@ -515,6 +515,24 @@ bool GetCharWidth32(const TGdiFont& font, uint32_t first, uint32_t last, int32_t
   return true;
 }
 
+bool GetCharWidthA(const TGdiFont& font, uint32_t first, uint32_t last, int32_t* widths) {
+  if (!widths || first > last || last > 0xFF) return false;
+  const uint8_t charset = font.TextMetrics().tmCharSet;
+  uint32_t codePage = 1252;
+  for (const TCharsetInfo& info : kCharsets)
+    if (info.Charset == charset && info.CodePage != 0) codePage = info.CodePage;
+  for (uint32_t c = first; c <= last; ++c) {
+    char32_t ch = c;
+    if (charset != SYMBOL_CHARSET) {
+      const char byte = static_cast<char>(c);
+      char16_t wide = 0;
+      ch = MultiByteToWideChar(codePage, 0, &byte, 1, &wide, 1) == 1 ? wide : u'?';
+    }
+    widths[c - first] = font.CharWidth(ch);
+  }
+  return true;
+}
+
 bool GetCharABCWidths(const TGdiFont& font, uint32_t first, uint32_t last, ABC* widths) {
   if (!widths || first > last || last > 0x10FFFF) return false;
   for (uint32_t c = first; c <= last; ++c) widths[c - first] = font.GlyphABC(font.GlyphIndex(c));

@@ -471,6 +471,9 @@ bool GetTextExtentPoint32(const TGdiFont& font, const char16_t* text, int count,
 bool GetTextExtentExPoint(const TGdiFont& font, const char16_t* text, int count, int maxExtent,
                           int* fit, int* partialExtents, SIZE* size);
 bool GetCharWidth32(const TGdiFont& font, uint32_t first, uint32_t last, int32_t* widths);
+// Widths of 8-bit codes, each read through the code page of the font's
+// character set (symbol fonts take the codes as they are).
+bool GetCharWidthA(const TGdiFont& font, uint32_t first, uint32_t last, int32_t* widths);
 bool GetCharABCWidths(const TGdiFont& font, uint32_t first, uint32_t last, ABC* widths);
 uint32_t GetGlyphIndices(const TGdiFont& font, const char16_t* text, int count, uint16_t* glyphs,
                          uint32_t flags);
@@ -491,6 +494,7 @@ bool GetTextExtentExPointW(HDC dc, const char16_t* text, int count, int maxExten
                            int* partialExtents, SIZE* size);
 bool GetCharWidth32W(HDC dc, uint32_t first, uint32_t last, int32_t* widths);
 bool GetCharWidthW(HDC dc, uint32_t first, uint32_t last, int32_t* widths);
+bool GetCharWidthA(HDC dc, uint32_t first, uint32_t last, int32_t* widths);
 bool GetCharABCWidthsW(HDC dc, uint32_t first, uint32_t last, ABC* widths);
 uint32_t GetGlyphIndicesW(HDC dc, const char16_t* text, int count, uint16_t* glyphs,
                           uint32_t flags);

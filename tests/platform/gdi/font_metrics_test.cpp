@@ -154,6 +154,28 @@ TEST(FontMetrics, ExtentsAreSumsOfWidths) {
   EXPECT_FALSE(GetCharWidth32(*font, 66, 65, &w));
 }
 
+TEST(FontMetrics, EightBitWidthsGoThroughTheCharsetCodePage) {
+  // 0x80 is the euro sign in 1252 and a Cyrillic letter in 1251; symbol
+  // fonts take the code as it is.
+  struct Case {
+    const char16_t* face;
+    uint8_t charset;
+    char32_t expected;
+  } cases[] = {
+      {u"Arial", ANSI_CHARSET, U'\u20ac'},
+      {u"Arial", RUSSIAN_CHARSET, U'\u0402'},
+      {u"Wingdings", SYMBOL_CHARSET, 0xF080},
+  };
+  for (const Case& c : cases) {
+    auto font = MakeFont(c.face, -1000, FW_NORMAL, false, c.charset);
+    int32_t widths[2] = {};
+    ASSERT_TRUE(GetCharWidthA(*font, 0x80, 0x81, widths));
+    EXPECT_EQ(widths[0], font->CharWidth(c.expected)) << static_cast<int>(c.charset);
+  }
+  int32_t w = 0;
+  EXPECT_FALSE(GetCharWidthA(*MakeFont(u"Arial", -10), 0x100, 0x100, &w));
+}
+
 TEST(FontMetrics, WidthRequestStretchesHorizontally) {
   auto natural = MakeFont(u"Arial", -1000);
   LOGFONTW lf = natural->LogFont();

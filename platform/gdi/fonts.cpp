@@ -267,33 +267,41 @@ ABC TGdiFont::GlyphABC(uint32_t glyph) const {
   return ABC{a, static_cast<uint32_t>(b), width - a - b};
 }
 
+namespace {
+
+// Calls fn(index, character, units) for each character of UTF-16 text; a
+// surrogate pair is one character of two units, a lone surrogate one of its
+// own.
+template <typename Fn>
+void ForEachCharacter(std::u16string_view text, Fn fn) {
+  for (size_t i = 0; i < text.size();) {
+    const char32_t unit = text[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      fn(i, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00), size_t{2});
+      i += 2;
+    } else {
+      fn(i, unit, size_t{1});
+      ++i;
+    }
+  }
+}
+
+}  // namespace
+
 int32_t TGdiFont::TextWidth(std::u16string_view text) const {
   int64_t total = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t ch = text[i];
-    if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF)
-      ch = 0x10000 + ((ch - 0xD800) << 10) + (text[++i] - 0xDC00);
-    total += CharWidth(ch);
-  }
+  ForEachCharacter(text, [&](size_t, char32_t ch, size_t) { total += CharWidth(ch); });
   return Saturate(total);
 }
 
 void TGdiFont::PartialExtents(std::u16string_view text, std::vector<int32_t>& extents) const {
   extents.resize(text.size());
   int64_t total = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char32_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      total += CharWidth(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      extents[i] = extents[i + 1] = Saturate(total);
-      ++i;
-      continue;
-    }
-    total += CharWidth(unit);
-    extents[i] = Saturate(total);
-  }
+  ForEachCharacter(text, [&](size_t index, char32_t ch, size_t units) {
+    total += CharWidth(ch);
+    std::fill_n(extents.begin() + static_cast<ptrdiff_t>(index), units, Saturate(total));
+  });
 }
 
 // Outline metrics: the record followed by the family, face, style and full

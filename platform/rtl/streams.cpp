@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <system_error>
 
 #include "platform/rtl/exceptions.h"
@@ -97,16 +97,16 @@ TMemoryStream::~TMemoryStream() = default;
 void TMemoryStream::Reallocate(int64_t capacity) {
   if (capacity > MaxSize) RaiseOutOfMemory();
   if (capacity == FCapacity) return;
-  std::unique_ptr<uint8_t[]> block;
-  if (capacity > 0) {
-    try {
-      block = std::make_unique<uint8_t[]>(static_cast<size_t>(capacity));
-    } catch (const std::bad_alloc&) {
-      RaiseOutOfMemory();
-    }
-    if (FSize > 0) std::memcpy(block.get(), FMemory.get(), static_cast<size_t>(FSize));
+  if (capacity == 0) {
+    FMemory.reset();
+  } else {
+    // Bytes past the size stay uninitialised: they are zeroed when the size
+    // takes them in.
+    void* block = std::realloc(FMemory.get(), static_cast<size_t>(capacity));
+    if (!block) RaiseOutOfMemory();  // the old block is still ours
+    (void)FMemory.release();
+    FMemory.reset(static_cast<uint8_t*>(block));
   }
-  FMemory = std::move(block);
   FCapacity = capacity;
 }
 
@@ -177,7 +177,7 @@ void TMemoryStream::LoadFromStream(TStream& stream) {
     if (size > MaxSize) RaiseOutOfMemory();
     // Read into a block of its own so that a failed read keeps the old data.
     TMemoryStream loaded;
-    loaded.SetSize(size);
+    loaded.SetCapacity(size);
     stream.ReadBuffer(loaded.Memory(), size);
     std::swap(FMemory, loaded.FMemory);
     std::swap(FCapacity, loaded.FCapacity);
@@ -279,6 +279,21 @@ int OpenFile(const std::string& path, uint16_t mode) {
   return handle;
 }
 
+// Moves count bytes through the system call, in pieces and across
+// interruptions; answers the bytes moved before the end or an error.
+template <typename Byte, typename Call>
+int64_t TransferAll(Byte* bytes, int64_t count, Call call) {
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t n =
+        call(bytes + done, static_cast<size_t>(std::min(count - done, kMaxSystemTransfer)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
 }  // namespace
 
 TFileStream::TFileStream(const UnicodeString& fileName, uint16_t mode) : FFileName(fileName) {
@@ -295,29 +310,13 @@ TFileStream::~TFileStream() {
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
-  uint8_t* target = static_cast<uint8_t*>(buffer);
-  int64_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(FHandle, target + done,
-                             static_cast<size_t>(std::min(count - done, kMaxSystemTransfer)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
+  return TransferAll(static_cast<uint8_t*>(buffer), count,
+                     [this](uint8_t* bytes, size_t n) { return ::read(FHandle, bytes, n); });
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
-  const uint8_t* source = static_cast<const uint8_t*>(buffer);
-  int64_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(FHandle, source + done,
-                              static_cast<size_t>(std::min(count - done, kMaxSystemTransfer)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
+  return TransferAll(static_cast<const uint8_t*>(buffer), count,
+                     [this](const uint8_t* bytes, size_t n) { return ::write(FHandle, bytes, n); });
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -88,7 +89,11 @@ private:
   void Reallocate(int64_t capacity);
   void GrowFor(int64_t size);
 
-  std::unique_ptr<uint8_t[]> FMemory;
+  struct TBlockFree {
+    void operator()(uint8_t* block) const { std::free(block); }
+  };
+
+  std::unique_ptr<uint8_t, TBlockFree> FMemory;
   int64_t FCapacity = 0;
   int64_t FSize = 0;
   int64_t FPosition = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/graphics/bmp_codec.h"
+#include "platform/rtl/streams.h"
 
 uint16_t PixelFormatBitCount(TPixelFormat format) {
   switch (format) {
@@ -214,6 +215,36 @@ void TBitmap::TakeImage(TDibImage&& image) {
 }
 
 void TBitmap::LoadFromBytes(std::span<const uint8_t> data) { TakeImage(DecodeBmpFile(data)); }
+
+void TBitmap::LoadFromStream(TStream& stream) {
+  int64_t start = stream.Position();
+  int64_t rest = std::max<int64_t>(stream.Size() - start, 0);
+  uint8_t header[kBitmapFileHeaderSize] = {0};
+  int64_t fileSize = rest;
+  if (stream.Read(header, sizeof header) == int64_t(sizeof header) && header[0] == 'B' &&
+      header[1] == 'M') {
+    int64_t declared = int64_t(header[2]) | (int64_t(header[3]) << 8) |
+                       (int64_t(header[4]) << 16) | (int64_t(header[5]) << 24);
+    if (declared > int64_t(kBitmapFileHeaderSize) && declared <= rest) fileSize = declared;
+  }
+  stream.SetPosition(start);
+  std::vector<uint8_t> data = ReadRestOfStream(stream);
+  try {
+    try {
+      LoadFromBytes(std::span<const uint8_t>(data).first(size_t(fileSize)));
+    } catch (const EInvalidGraphic&) {
+      // A file header that understates the size: the rest may still hold
+      // a whole bitmap.
+      if (fileSize == rest) throw;
+      LoadFromBytes(data);
+      fileSize = rest;
+    }
+  } catch (...) {
+    stream.SetPosition(start);
+    throw;
+  }
+  stream.SetPosition(start + fileSize);
+}
 
 namespace {
 TDibEncodeOptions OptionsFor(TPixelFormat format) {

@@ -83,8 +83,10 @@ public:
   // handed out again.
   cairo_surface_t* Surface();
 
-  // BMP files.
+  // BMP files. A stream is read as far as the file header's size reaches
+  // (to its end when that size is missing or wrong).
   void LoadFromBytes(std::span<const uint8_t> data) override;
+  void LoadFromStream(TStream& stream) override;
   std::vector<uint8_t> SaveToBytes() const override;
   // A packed DIB: BITMAPINFO (header, masks, colour table) followed by the
   // bits, as clipboards, RTF and metafile records carry them.

@@ -1,14 +1,13 @@
 #include "platform/graphics/graphic.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/gif_codec.h"
 #include "platform/graphics/jpeg_codec.h"
 #include "platform/graphics/png_codec.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/utf.h"
 
 // ---- TGraphic
@@ -38,39 +37,37 @@ void TGraphic::Assign(const TGraphic& source) {
                       ClassName());
 }
 
+void TGraphic::LoadFromStream(TStream& stream) {
+  int64_t start = stream.Position();
+  try {
+    LoadFromBytes(ReadRestOfStream(stream));
+  } catch (...) {
+    stream.SetPosition(start);
+    throw;
+  }
+}
+
+void TGraphic::SaveToStream(TStream& stream) const {
+  std::vector<uint8_t> data = SaveToBytes();
+  stream.WriteBuffer(data.data(), int64_t(data.size()));
+}
+
 void TGraphic::LoadFromFile(const UnicodeString& fileName) {
-  std::vector<uint8_t> data = ReadFileBytes(fileName);
-  LoadFromBytes(data);
+  TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(file);
 }
 
 void TGraphic::SaveToFile(const UnicodeString& fileName) const {
   std::vector<uint8_t> data = SaveToBytes();
-  WriteFileBytes(fileName, data);
+  TFileStream file(fileName, fmCreate);
+  file.WriteBuffer(data.data(), int64_t(data.size()));
 }
 
-// ---- files
-
-std::vector<uint8_t> ReadFileBytes(const UnicodeString& fileName) {
-  std::string path = Utf8Encode(fileName);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw EFOpenError("Cannot open file \"" + path + "\": " + std::strerror(errno));
-  std::vector<uint8_t> data;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.insert(data.end(), buffer, buffer + n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) throw EReadError("Cannot read file \"" + path + "\"");
+std::vector<uint8_t> ReadRestOfStream(TStream& stream) {
+  int64_t rest = stream.Size() - stream.Position();
+  std::vector<uint8_t> data(size_t(rest > 0 ? rest : 0));
+  if (!data.empty()) stream.ReadBuffer(data.data(), int64_t(data.size()));
   return data;
-}
-
-void WriteFileBytes(const UnicodeString& fileName, std::span<const uint8_t> data) {
-  std::string path = Utf8Encode(fileName);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw EFCreateError("Cannot create file \"" + path + "\": " + std::strerror(errno));
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) throw EWriteError("Cannot write file \"" + path + "\"");
 }
 
 // ---- registry
@@ -221,4 +218,20 @@ void TPicture::LoadFromBytes(std::span<const uint8_t> data) {
   std::unique_ptr<TGraphic> graphic = format->Create();
   graphic->LoadFromBytes(data);
   TakeGraphic(std::move(graphic));
+}
+
+void TPicture::LoadFromStream(TStream& stream) {
+  int64_t start = stream.Position();
+  uint8_t head[16] = {0};
+  int64_t n = stream.Read(head, sizeof head);
+  stream.SetPosition(start);
+  const TGraphicFormat* format = FormatForData(std::span<const uint8_t>(head, size_t(n > 0 ? n : 0)));
+  if (!format) throw EInvalidGraphic("Unknown picture format");
+  std::unique_ptr<TGraphic> graphic = format->Create();
+  graphic->LoadFromStream(stream);
+  TakeGraphic(std::move(graphic));
+}
+
+void TPicture::SaveToStream(TStream& stream) const {
+  if (FGraphic) FGraphic->SaveToStream(stream);
 }

@@ -20,6 +20,7 @@
 ZQ_DECLARE_EXCEPTION(EInvalidGraphic, Exception)
 
 class TBitmap;
+class TStream;
 
 class TGraphic {
 public:
@@ -42,7 +43,13 @@ public:
   // EInvalidGraphic and leaves the graphic as it was.
   virtual void LoadFromBytes(std::span<const uint8_t> data) = 0;
   virtual std::vector<uint8_t> SaveToBytes() const = 0;
+  // Streams are read from their position to the end (a bitmap reads the
+  // size its file header gives); after a failed load the position is back
+  // where it was.
+  virtual void LoadFromStream(TStream& stream);
+  void SaveToStream(TStream& stream) const;
   void LoadFromFile(const UnicodeString& fileName);
+  // The file is only replaced once the graphic is encoded.
   void SaveToFile(const UnicodeString& fileName) const;
 
   // Copies the source into this graphic: the same class copies, other
@@ -123,6 +130,8 @@ public:
   void LoadFromFile(const UnicodeString& fileName);
   void SaveToFile(const UnicodeString& fileName) const;
   void LoadFromBytes(std::span<const uint8_t> data);
+  void LoadFromStream(TStream& stream);
+  void SaveToStream(TStream& stream) const;
 
   std::function<void(TPicture& sender)> OnChange;
 
@@ -140,7 +149,6 @@ private:
   void HookGraphic();
 };
 
-// Reads a whole file; raises EFOpenError when it cannot be read.
-std::vector<uint8_t> ReadFileBytes(const UnicodeString& fileName);
-// Replaces a file with the bytes; raises EFCreateError when it cannot.
-void WriteFileBytes(const UnicodeString& fileName, std::span<const uint8_t> data);
+// The bytes from the stream's position to its end; the position moves to
+// the end.
+std::vector<uint8_t> ReadRestOfStream(TStream& stream);

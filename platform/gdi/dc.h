@@ -249,6 +249,8 @@ public:
   // The pen, brush and bitmap in use (stock defaults when none chosen).
   const TGdiPen& CurrentPen() const { return *FState.Pen; }
   const TGdiBrush& CurrentBrush() const { return *FState.Brush; }
+  // The selected font, or the stock system font when none was selected.
+  const TGdiFont* CurrentFont() const;
 
 protected:
   // ---- Backend hooks ----
@@ -291,29 +293,51 @@ protected:
   virtual void BitmapSelected(HBITMAP) {}
 
 private:
-  struct TSavedState;
-  void ReplaceObject(HGDIOBJ& slot, HGDIOBJ object);
-  void ReleaseState(TDCState& state);
+  enum class TArcKind { Arc, ArcTo, Pie, Chord };
+
+  template <class T>
+  void Replace(T*& slot, T* object);
   void ReferenceState(const TDCState& state);
-  void UpdateTransform() const;
+  void ReleaseState(TDCState& state);
+
+  // Mapping.
+  void AdjustIsotropic();
+  BOOL SetExtent(SIZE& extent, int x, int y, SIZE* old);
+  BOOL ScaleExtent(SIZE& extent, int xNum, int xDenom, int yNum, int yDenom, SIZE* old);
+  TPointF DevicePoint(int x, int y) const;
+  // Device rectangle of a logical one; false when the transform rotates.
+  bool DeviceRect(int left, int top, int right, int bottom, RECT& out) const;
+  void DevicePolygonOfRect(int left, int top, int right, int bottom, TPathData& out) const;
+  void LogicalRectToRegion(int left, int top, int right, int bottom, TRegionData& out);
+  void LogicalRegionToDevice(const TRegionData& logical, TRegionData& out);
+
+  // Clipping.
   void SetClip(std::shared_ptr<const TRegionData> clip);
+  void VisibleRegion(TRegionData& out) const;
   int ClipKind() const;
-  TRegionData VisibleClip() const;
-  TRegionData LogicalRectToRegion(int left, int top, int right, int bottom) const;
-  bool DeviceRectOf(int left, int top, int right, int bottom, RECT& out) const;
-  int RoundedCoordinate(double v) const;
-  // Shapes: outline in logical units turned into device outline paths.
-  BOOL DrawShape(const TPathData& logicalOutline, bool fill, bool inclusiveBox);
-  void StrokeDevicePath(const TPathData& devicePath);
-  void FillDevicePath(const TPathData& devicePath);
-  BOOL DrawArcShape(int kind, int left, int top, int right, int bottom, int xStart, int yStart,
-                    int xEnd, int yEnd);
-  bool BoxToDevice(int left, int top, int right, int bottom, TPathData& scratch,
-                   double box[4]) const;
+  int CombineClip(const TRegionData& region, int mode);
+
+  // Outlines.
   TAffine PenMatrix() const;
-  void AddLogicalLine(int x, int y);
-  bool BltRects(int x, int y, int width, int height, HDC source, int xSource, int ySource,
-                int widthSource, int heightSource, RECT& destination, RECT& sourceRect) const;
+  double PenDeviceWidth(const TGdiPen& pen) const;
+  bool ShapeBox(int left, int top, int right, int bottom, double box[4]) const;
+  void DrawOutline(TPathData& devicePath, bool fill);
+  void AppendOrStrokeOpen(TPathData& devicePath);
+  BOOL ArcFigure(TArcKind kind, int left, int top, int right, int bottom, int xStart, int yStart,
+                 int xEnd, int yEnd);
+  BOOL PolyPolygonFigure(const POINT* points, const int* counts, int polyCount);
+  TPointF CurrentPositionF() const;
+  TPointF DeviceCurrentPosition() const;
+  void DiscardPath();
+  BOOL PaintPath(bool fill, bool stroke);
+  void FillDeviceRegion(const TRegionData& region, const TGdiBrush& brush);
+  bool BltGeometry(int x, int y, int width, int height, HDC source, int xSource, int ySource,
+                   int widthSource, int heightSource, RECT& destination, RECT& sourceRect) const;
+
+  // Text.
+  TAffine TextToDevice() const;
+  void FillTextBand(const TAffine& toDevice, TPointF origin, double x0, double y0, double x1,
+                    double y1, COLORREF color);
 
   TDeviceCaps FCaps;
   TDCState FState;
@@ -321,16 +345,22 @@ private:
   mutable TAffine FLogicalToDevice;
   mutable bool FTransformValid = false;
   uint64_t FClipGeneration = 1;
-  TPathData FPath;  // device pixels
+  TPathData FPath;  // the path bracket, in device pixels
   bool FPathOpen = false;
   bool FPathDone = false;
-  TPathData FScratch;  // reused outline buffer, keeps drawing free of allocations
+  // Buffers reused from call to call, so drawing allocates nothing once warm.
+  TPathData FScratch;
   TPathData FScratchDevice;
+  std::vector<uint32_t> FGlyphs;
+  std::vector<TPointF> FGlyphOffsets;
+  std::vector<TPointF> FGlyphOrigins;
   TDeviceContext* FNextLive = nullptr;
   TDeviceContext* FPreviousLive = nullptr;
-  friend BOOL DeleteObject(HGDIOBJ);
-  friend void NotifyContextsOfDeletion(HGDIOBJ);
+  friend void NotifyContextsOfDeletion(HGDIOBJ object);
 };
+
+// Tells every live context that an object is being deleted.
+void NotifyContextsOfDeletion(HGDIOBJ object);
 
 // ---- Device contexts ----
 // A memory context compatible with the given one (or the screen when

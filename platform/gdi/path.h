@@ -9,6 +9,7 @@
 
 #include "platform/gdi/dc_matrix.h"
 #include "platform/gdi/dc_types.h"
+#include "platform/gdi/region.h"
 
 class TPathData {
 public:
@@ -38,6 +39,11 @@ public:
   // Replaces the Bezier segments with line segments no farther than
   // tolerance from the curve.
   void Flatten(double tolerance = 0.25);
+  // The pixels inside the path under the fill mode (ALTERNATE or WINDING):
+  // pixel (x, y) belongs when the point (x, y) lies inside; points on a left
+  // or top edge count as inside, on a right or bottom edge as outside.
+  // Open figures are closed for this.
+  void ToRegion(int fillMode, TRegionData& out) const;
   // Bounding box of the points (control points included).
   void Bounds(TPointF& low, TPointF& high) const;
 

@@ -8,22 +8,21 @@
 
 #include "platform/gdi/dc.h"
 
-typedef struct _cairo cairo_t;
-
 class TRasterDC : public TDeviceContext {
 public:
   // A memory context: a 1x1 monochrome bitmap until SelectObject gives it
   // another. Its resolution is dpiX x dpiY.
-  TRasterDC(int dpiX = 96, int dpiY = 96);
+  explicit TRasterDC(int dpiX = 96, int dpiY = 96);
   // Paints on an existing image surface (ARGB32 or RGB24), e.g. a screen
   // buffer; the context holds a reference of its own.
   TRasterDC(cairo_surface_t* surface, int dpiX, int dpiY, int technology = DT_RASDISPLAY);
   ~TRasterDC() override;
 
-  uint32_t ObjectType() const override;
+  uint32_t ObjectType() const override { return FMemory ? OBJ_MEMDC : OBJ_DC; }
   cairo_surface_t* SourceSurface() const override;
+  RECT DeviceBounds() const override;
   // The bitmap being painted on.
-  HBITMAP Bitmap() const { return FTarget; }
+  HBITMAP Target() const { return FTarget; }
 
 protected:
   void DeviceFillPath(const TPathData& path, int fillMode, const TGdiBrush& brush) override;
@@ -49,7 +48,7 @@ private:
   void AttachTarget(HBITMAP bitmap);
 
   bool FMemory;
-  HBITMAP FTarget = nullptr;            // the surface drawn on
-  std::unique_ptr<TGdiBitmap> FOwnBitmap;  // default or wrapped surface
+  HBITMAP FTarget = nullptr;               // the bitmap drawn on
+  std::unique_ptr<TGdiBitmap> FOwnBitmap;  // wraps a surface given by the caller
   std::unique_ptr<TPainter> FPainter;
 };

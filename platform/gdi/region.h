@@ -21,6 +21,11 @@ public:
   // Rectangles in any order, overlapping or not.
   void SetRects(const RECT* rects, size_t count);
 
+  // Adds a band below every band so far: edges holds left/right pairs,
+  // sorted and disjoint. A band that continues the one above unchanged
+  // merges with it.
+  void AppendBand(int32_t top, int32_t bottom, const int32_t* edges, size_t edgeCount);
+
   bool IsEmpty() const { return FRects.empty(); }
   // NULLREGION, SIMPLEREGION or COMPLEXREGION.
   int Kind() const;

@@ -1,0 +1,877 @@
+#include "platform/gdi/raster_dc.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/dc_raster_ops.h"
+#include "platform/gdi/fonts.h"
+
+namespace {
+
+// The 1x1 monochrome bitmap every memory context starts with, shared like
+// a stock object.
+HBITMAP DefaultMemoryBitmap() {
+  static const std::unique_ptr<TGdiBitmap> bitmap = [] {
+    auto b = std::make_unique<TGdiBitmap>(1, 1, 1);
+    b->MarkStock();
+    return b;
+  }();
+  return bitmap.get();
+}
+
+TDeviceCaps RasterCaps(int dpiX, int dpiY, int technology) {
+  TDeviceCaps caps;
+  caps.Technology = technology;
+  caps.LogPixelsX = std::max(1, dpiX);
+  caps.LogPixelsY = std::max(1, dpiY);
+  caps.BitsPixel = 32;
+  return caps;
+}
+
+RECT Intersect(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+         std::min(a.bottom, b.bottom)};
+  if (r.left >= r.right || r.top >= r.bottom) return RECT{};
+  return r;
+}
+
+bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+RECT Normalized(const RECT& r) {
+  return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+          std::max(r.top, r.bottom)};
+}
+
+void SetColor(cairo_t* cr, COLORREF c) {
+  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+uint32_t* PixelRow(cairo_surface_t* s, int y) {
+  return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                     static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
+}
+
+int32_t Modulo(int64_t v, int32_t m) {
+  const int64_t r = v % m;
+  return static_cast<int32_t>(r < 0 ? r + m : r);
+}
+
+// Hatch lines on an 8x8 tile, relative to the brush origin.
+bool HatchBit(int hatch, int x, int y) {
+  switch (hatch) {
+    case HS_HORIZONTAL:
+      return y == 0;
+    case HS_VERTICAL:
+      return x == 0;
+    case HS_FDIAGONAL:
+      return x == y;
+    case HS_BDIAGONAL:
+      return x == 7 - y;
+    case HS_CROSS:
+      return x == 0 || y == 0;
+    case HS_DIAGCROSS:
+      return x == y || x == 7 - y;
+    default:
+      return false;
+  }
+}
+
+cairo_surface_t* HatchTile(int hatch, COLORREF fore, bool opaqueBack, COLORREF back) {
+  cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+  cairo_surface_flush(tile);
+  const uint32_t f = ColorRefToPixel(fore), b = opaqueBack ? ColorRefToPixel(back) : 0;
+  for (int y = 0; y < 8; ++y) {
+    uint32_t* row = PixelRow(tile, y);
+    for (int x = 0; x < 8; ++x) row[x] = HatchBit(hatch, x, y) ? f : b;
+  }
+  cairo_surface_mark_dirty(tile);
+  return tile;
+}
+
+// A monochrome picture in colour: black pixels take fore, white ones back.
+cairo_surface_t* ColourizeMonochrome(cairo_surface_t* source, int x0, int y0, int width,
+                                     int height, COLORREF fore, COLORREF back) {
+  cairo_surface_flush(source);
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_surface_flush(out);
+  const uint32_t f = ColorRefToPixel(fore), b = ColorRefToPixel(back);
+  const int sw = cairo_image_surface_get_width(source), sh = cairo_image_surface_get_height(source);
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = PixelRow(out, y);
+    const int sy = y0 + y;
+    for (int x = 0; x < width; ++x) {
+      const int sx = x0 + x;
+      const bool white = sx >= 0 && sy >= 0 && sx < sw && sy < sh &&
+                         (PixelRow(source, sy)[sx] & 0x00FFFFFF) != 0;
+      row[x] = white ? b : f;
+    }
+  }
+  cairo_surface_mark_dirty(out);
+  return out;
+}
+
+void AddPath(cairo_t* cr, const TPathData& path, double dx, double dy) {
+  const std::vector<TPointF>& p = path.Points();
+  const std::vector<BYTE>& t = path.Types();
+  for (size_t i = 0; i < p.size(); ++i) {
+    const BYTE kind = t[i] & ~PT_CLOSEFIGURE;
+    if (kind == PT_MOVETO) {
+      cairo_move_to(cr, p[i].x + dx, p[i].y + dy);
+    } else if (kind == PT_BEZIERTO && i + 2 < p.size()) {
+      cairo_curve_to(cr, p[i].x + dx, p[i].y + dy, p[i + 1].x + dx, p[i + 1].y + dy,
+                     p[i + 2].x + dx, p[i + 2].y + dy);
+      i += 2;
+    } else {
+      cairo_line_to(cr, p[i].x + dx, p[i].y + dy);
+    }
+    if (t[i] & PT_CLOSEFIGURE) cairo_close_path(cr);
+  }
+}
+
+cairo_matrix_t ToCairo(const TAffine& m) {
+  cairo_matrix_t c;
+  cairo_matrix_init(&c, m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
+  return c;
+}
+
+// Dash patterns of one-pixel pens, in pixels.
+constexpr DWORD kDash[] = {18, 6};
+constexpr DWORD kDot[] = {3, 3};
+constexpr DWORD kDashDot[] = {9, 6, 3, 6};
+constexpr DWORD kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+constexpr DWORD kAlternate[] = {1, 1};
+
+struct TDashes {
+  const DWORD* Lengths = nullptr;
+  size_t Count = 0;
+};
+
+TDashes DashesOf(const TGdiPen& pen) {
+  switch (pen.LineStyle()) {
+    case PS_DASH:
+      return {kDash, 2};
+    case PS_DOT:
+      return {kDot, 2};
+    case PS_DASHDOT:
+      return {kDashDot, 4};
+    case PS_DASHDOTDOT:
+      return {kDashDotDot, 6};
+    case PS_ALTERNATE:
+      return {kAlternate, 2};
+    case PS_USERSTYLE:
+      return {pen.UserStyle().data(), pen.UserStyle().size()};
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+// Colour of a brush at a device pixel, for the raster operations that work
+// pixel by pixel.
+class TBrushSampler {
+public:
+  TBrushSampler(const TGdiBrush* brush, const TDCState& state) {
+    if (brush == nullptr || brush->IsNull()) return;
+    if (brush->Style() == BS_SOLID) {
+      FSolid = ColorRefToPixel(brush->Color());
+      return;
+    }
+    if (brush->Style() == BS_HATCHED) {
+      FTile = HatchTile(brush->Hatch(), brush->Color(), true, state.BkColor);
+    } else if (brush->PatternSurface()) {
+      cairo_surface_t* pattern = brush->PatternSurface();
+      FTile = brush->IsMonochromePattern()
+                  ? ColourizeMonochrome(pattern, 0, 0, cairo_image_surface_get_width(pattern),
+                                        cairo_image_surface_get_height(pattern),
+                                        state.TextColor, state.BkColor)
+                  : cairo_surface_reference(pattern);
+      cairo_surface_flush(FTile);
+    }
+    FOriginX = state.BrushOrg.x;
+    FOriginY = state.BrushOrg.y;
+  }
+  ~TBrushSampler() {
+    if (FTile) cairo_surface_destroy(FTile);
+  }
+  TBrushSampler(const TBrushSampler&) = delete;
+  TBrushSampler& operator=(const TBrushSampler&) = delete;
+
+  uint32_t At(int x, int y) const {
+    if (!FTile) return FSolid;
+    const int w = cairo_image_surface_get_width(FTile), h = cairo_image_surface_get_height(FTile);
+    return PixelRow(FTile, Modulo(int64_t{y} - FOriginY, h))[Modulo(int64_t{x} - FOriginX, w)];
+  }
+
+private:
+  uint32_t FSolid = 0xFF000000u;
+  cairo_surface_t* FTile = nullptr;
+  int32_t FOriginX = 0;
+  int32_t FOriginY = 0;
+};
+
+class TRasterDC::TPainter {
+public:
+  TPainter(TRasterDC& dc, cairo_surface_t* surface) : FDc(dc), FSurface(surface) {
+    FCr = cairo_create(surface);
+    cairo_set_antialias(FCr, CAIRO_ANTIALIAS_NONE);
+    FFontOptions = cairo_font_options_create();
+    cairo_font_options_set_antialias(FFontOptions, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(FFontOptions, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(FFontOptions, CAIRO_HINT_METRICS_OFF);
+  }
+  ~TPainter() {
+    cairo_destroy(FCr);
+    cairo_font_options_destroy(FFontOptions);
+    if (FMask) cairo_surface_destroy(FMask);
+  }
+  TPainter(const TPainter&) = delete;
+  TPainter& operator=(const TPainter&) = delete;
+
+  cairo_surface_t* Surface() const { return FSurface; }
+
+  // The cairo context with the current clip in force.
+  cairo_t* Ready() {
+    if (FAppliedClip != FDc.ClipGeneration()) {
+      cairo_reset_clip(FCr);
+      if (const TRegionData* clip = FDc.DeviceClip()) {
+        cairo_new_path(FCr);
+        for (const RECT& r : clip->Rects()) {
+          cairo_rectangle(FCr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        }
+        if (clip->IsEmpty()) cairo_rectangle(FCr, 0, 0, 0, 0);
+        cairo_clip(FCr);
+      }
+      FAppliedClip = FDc.ClipGeneration();
+    }
+    cairo_new_path(FCr);
+    return FCr;
+  }
+
+  // Calls f(rect) for each visible part of area.
+  template <class F>
+  void ForEachVisible(const RECT& area, F&& f) {
+    const RECT a = Intersect(area, FDc.DeviceBounds());
+    if (Empty(a)) return;
+    if (const TRegionData* clip = FDc.DeviceClip()) {
+      for (const RECT& r : clip->Rects()) {
+        const RECT c = Intersect(r, a);
+        if (!Empty(c)) f(c);
+      }
+    } else {
+      f(a);
+    }
+  }
+
+  // dst := op(pixel) over the visible part of area, pixel by pixel.
+  template <class F>
+  void ForEachPixel(const RECT& area, F&& op) {
+    cairo_surface_flush(FSurface);
+    ForEachVisible(area, [&](const RECT& r) {
+      for (int y = r.top; y < r.bottom; ++y) {
+        uint32_t* row = PixelRow(FSurface, y);
+        for (int x = r.left; x < r.right; ++x) row[x] = op(x, y, row[x]);
+      }
+    });
+    cairo_surface_mark_dirty(FSurface);
+  }
+
+  // Sets a brush as the source; false for a null brush.
+  bool SetBrushSource(cairo_t* cr, const TGdiBrush& brush) {
+    const TDCState& s = FDc.State();
+    cairo_surface_t* tile = nullptr;
+    switch (brush.Style()) {
+      case BS_SOLID:
+        SetColor(cr, brush.Color());
+        return true;
+      case BS_HATCHED:
+        tile = HatchTile(brush.Hatch(), brush.Color(), s.BkMode == OPAQUE, s.BkColor);
+        break;
+      case BS_PATTERN:
+      case BS_DIBPATTERN:
+      case BS_DIBPATTERNPT: {
+        cairo_surface_t* pattern = brush.PatternSurface();
+        if (!pattern) return false;
+        tile = brush.IsMonochromePattern()
+                   ? ColourizeMonochrome(pattern, 0, 0, cairo_image_surface_get_width(pattern),
+                                         cairo_image_surface_get_height(pattern), s.TextColor,
+                                         s.BkColor)
+                   : cairo_surface_reference(pattern);
+        break;
+      }
+      default:
+        return false;
+    }
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -s.BrushOrg.x, -s.BrushOrg.y);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+    cairo_surface_destroy(tile);
+    return true;
+  }
+
+  // Paints the shape drawn by draw (in a context translated so that the
+  // area's corner is at the origin) with a binary raster operation: the
+  // shape is rendered as a coverage mask first.
+  template <class Draw, class Sample>
+  void PaintMasked(const RECT& area, int rop2, Draw&& draw, Sample&& sample) {
+    const RECT a = Intersect(area, FDc.DeviceBounds());
+    if (Empty(a)) return;
+    const int w = a.right - a.left, h = a.bottom - a.top;
+    if (!FMask || cairo_image_surface_get_width(FMask) < w ||
+        cairo_image_surface_get_height(FMask) < h) {
+      if (FMask) cairo_surface_destroy(FMask);
+      FMask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    }
+    cairo_t* m = cairo_create(FMask);
+    cairo_set_operator(m, CAIRO_OPERATOR_CLEAR);
+    cairo_rectangle(m, 0, 0, w, h);
+    cairo_fill(m);
+    cairo_set_operator(m, CAIRO_OPERATOR_OVER);
+    cairo_set_antialias(m, CAIRO_ANTIALIAS_NONE);
+    cairo_set_source_rgb(m, 0, 0, 0);
+    cairo_translate(m, -a.left, -a.top);
+    draw(m);
+    cairo_destroy(m);
+    cairo_surface_flush(FMask);
+    const unsigned char* mask = cairo_image_surface_get_data(FMask);
+    const int stride = cairo_image_surface_get_stride(FMask);
+    ForEachPixel(a, [&](int x, int y, uint32_t d) {
+      if (!mask[(y - a.top) * stride + (x - a.left)]) return d;
+      return ApplyRop2(rop2, sample(x, y), d);
+    });
+  }
+
+  void FillPath(const TPathData& path, int fillMode, const TGdiBrush& brush) {
+    const cairo_fill_rule_t rule =
+        fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
+    const int rop2 = FDc.State().Rop2;
+    if (rop2 == R2_COPYPEN) {
+      cairo_t* cr = Ready();
+      if (!SetBrushSource(cr, brush)) return;
+      AddPath(cr, path, 0.5, 0.5);
+      cairo_set_fill_rule(cr, rule);
+      cairo_fill(cr);
+      return;
+    }
+    if (rop2 == R2_NOP) return;
+    TPointF low, high;
+    path.Bounds(low, high);
+    const RECT area{static_cast<LONG>(std::floor(low.x)) - 1, static_cast<LONG>(std::floor(low.y)) - 1,
+                    static_cast<LONG>(std::ceil(high.x)) + 2, static_cast<LONG>(std::ceil(high.y)) + 2};
+    TBrushSampler sampler(&brush, FDc.State());
+    PaintMasked(
+        area, rop2,
+        [&](cairo_t* m) {
+          AddPath(m, path, 0.5, 0.5);
+          cairo_set_fill_rule(m, rule);
+          cairo_fill(m);
+        },
+        [&](int x, int y) { return sampler.At(x, y); });
+  }
+
+  void StrokePath(const TPathData& path, const TGdiPen& pen, const TAffine& penMatrix) {
+    const double deviceWidth =
+        pen.IsCosmetic() ? 1 : pen.Width() * std::sqrt(std::abs(penMatrix.Determinant()));
+    if (deviceWidth < 1.5) {
+      StrokeOnePixel(path, pen);
+      return;
+    }
+    const int rop2 = FDc.State().Rop2;
+    if (rop2 == R2_NOP) return;
+    auto setupStroke = [&](cairo_t* cr) {
+      cairo_save(cr);
+      const cairo_matrix_t m = ToCairo(penMatrix);
+      cairo_set_matrix(cr, &m);
+      cairo_set_line_width(cr, pen.Width());
+      const DWORD cap = pen.IsExtended() ? pen.EndCap() : PS_ENDCAP_ROUND;
+      const DWORD join = pen.IsExtended() ? pen.Join() : PS_JOIN_ROUND;
+      cairo_set_line_cap(cr, cap == PS_ENDCAP_FLAT     ? CAIRO_LINE_CAP_BUTT
+                             : cap == PS_ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
+                                                       : CAIRO_LINE_CAP_ROUND);
+      cairo_set_line_join(cr, join == PS_JOIN_MITER   ? CAIRO_LINE_JOIN_MITER
+                              : join == PS_JOIN_BEVEL ? CAIRO_LINE_JOIN_BEVEL
+                                                      : CAIRO_LINE_JOIN_ROUND);
+      cairo_set_miter_limit(cr, FDc.State().MiterLimit);
+      // Wide pens of the simple kind draw solid; extended ones keep their
+      // dashes, measured in pen widths (or in logical units when given).
+      if (pen.IsExtended()) {
+        const TDashes dashes = DashesOf(pen);
+        if (dashes.Count > 0) {
+          const double unit = pen.LineStyle() == PS_USERSTYLE ? 1.0 : pen.Width() / 3.0;
+          std::array<double, 16> lengths{};
+          for (size_t i = 0; i < dashes.Count && i < lengths.size(); ++i) {
+            lengths[i] = dashes.Lengths[i] * unit;
+          }
+          cairo_set_dash(cr, lengths.data(), static_cast<int>(std::min<size_t>(dashes.Count, 16)), 0);
+        }
+      }
+    };
+    if (rop2 == R2_COPYPEN) {
+      cairo_t* cr = Ready();
+      if (pen.BrushStyle() == BS_HATCHED) {
+        const TGdiBrush hatch(BS_HATCHED, pen.Color(), pen.Hatch());
+        SetBrushSource(cr, hatch);
+      } else {
+        SetColor(cr, pen.Color());
+      }
+      AddPath(cr, path, 0.5, 0.5);
+      setupStroke(cr);
+      cairo_stroke(cr);
+      cairo_restore(cr);
+      return;
+    }
+    TPointF low, high;
+    path.Bounds(low, high);
+    const double margin = deviceWidth * std::max(1.0, static_cast<double>(FDc.State().MiterLimit)) + 2;
+    const RECT area{static_cast<LONG>(std::floor(low.x - margin)),
+                    static_cast<LONG>(std::floor(low.y - margin)),
+                    static_cast<LONG>(std::ceil(high.x + margin)),
+                    static_cast<LONG>(std::ceil(high.y + margin))};
+    const uint32_t color = ColorRefToPixel(pen.Color());
+    PaintMasked(
+        area, rop2,
+        [&](cairo_t* m) {
+          AddPath(m, path, 0.5, 0.5);
+          setupStroke(m);
+          cairo_stroke(m);
+          cairo_restore(m);
+        },
+        [&](int, int) { return color; });
+  }
+
+  // One-pixel lines: each segment from its first pixel up to, not
+  // including, its last; styled pens step through their dash pattern
+  // pixel by pixel, gaps taking the background colour when it is opaque.
+  void StrokeOnePixel(const TPathData& path, const TGdiPen& pen) {
+    const TDCState& s = FDc.State();
+    if (s.Rop2 == R2_NOP) return;
+    FFlat = path;
+    FFlat.Flatten(0.5);
+    const TDashes dashes = DashesOf(pen);
+    const uint32_t color = ColorRefToPixel(pen.Color());
+    const uint32_t back = ColorRefToPixel(s.BkColor);
+    const bool paintGaps = s.BkMode == OPAQUE;
+    const int rop2 = s.Rop2;
+
+    FVisible.clear();
+    ForEachVisible(FDc.DeviceBounds(), [&](const RECT& r) { FVisible.push_back(r); });
+    if (FVisible.empty()) return;
+    cairo_surface_flush(FSurface);
+
+    size_t dashIndex = 0;
+    DWORD dashLeft = dashes.Count ? dashes.Lengths[0] : 0;
+    auto plot = [&](int x, int y) {
+      bool on = true;
+      if (dashes.Count) {
+        // Zero-length entries are skipped.
+        size_t guard = 0;
+        while (dashLeft == 0 && guard++ < dashes.Count) {
+          dashIndex = (dashIndex + 1) % dashes.Count;
+          dashLeft = dashes.Lengths[dashIndex];
+        }
+        on = dashIndex % 2 == 0;
+        if (dashLeft > 0) --dashLeft;
+      }
+      if (!on && !paintGaps) return;
+      for (const RECT& r : FVisible) {
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
+          uint32_t& d = PixelRow(FSurface, y)[x];
+          d = ApplyRop2(rop2, on ? color : back, d);
+          return;
+        }
+      }
+    };
+    auto segment = [&](TPointF a, TPointF b) {
+      int x0 = static_cast<int>(std::floor(a.x + 0.5)), y0 = static_cast<int>(std::floor(a.y + 0.5));
+      const int x1 = static_cast<int>(std::floor(b.x + 0.5)), y1 = static_cast<int>(std::floor(b.y + 0.5));
+      const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+      const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+      int err = dx + dy;
+      while (x0 != x1 || y0 != y1) {
+        plot(x0, y0);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+          err += dy;
+          x0 += sx;
+        }
+        if (e2 <= dx) {
+          err += dx;
+          y0 += sy;
+        }
+      }
+    };
+    const std::vector<TPointF>& p = FFlat.Points();
+    const std::vector<BYTE>& t = FFlat.Types();
+    size_t start = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+      if ((t[i] & ~PT_CLOSEFIGURE) == PT_MOVETO) {
+        start = i;
+        continue;
+      }
+      segment(p[i - 1], p[i]);
+      if (t[i] & PT_CLOSEFIGURE) segment(p[i], p[start]);
+    }
+    cairo_surface_mark_dirty(FSurface);
+  }
+
+  void FillRect(const RECT& rect, const TGdiBrush& brush) {
+    cairo_t* cr = Ready();
+    if (!SetBrushSource(cr, brush)) return;
+    cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    cairo_fill(cr);
+  }
+
+  void PatBlt(const RECT& rect, DWORD rop) {
+    const uint8_t table = RopTable(rop);
+    const TGdiBrush& brush = FDc.CurrentBrush();
+    switch (table) {
+      case 0xF0:
+        if (!brush.IsNull()) FillRect(rect, brush);
+        return;
+      case 0x00:
+      case 0xFF:
+        FillRect(rect, TGdiBrush(BS_SOLID, table ? RGB(255, 255, 255) : 0, 0));
+        return;
+      case 0xAA:  // the destination unchanged
+        return;
+      default:
+        break;
+    }
+    if (RopUsesPattern(rop) && brush.IsNull()) return;
+    TBrushSampler sampler(&brush, FDc.State());
+    ForEachPixel(rect, [&](int x, int y, uint32_t d) {
+      return ApplyRop3(table, sampler.At(x, y), 0, d);
+    });
+  }
+
+  // The source scaled onto the destination rectangle: pixel (i, j) of the
+  // result is device pixel (left + i, top + j).
+  cairo_surface_t* ScaledSource(const RECT& destination, cairo_surface_t* source,
+                                const RECT& sourceRect) {
+    const RECT d = Normalized(destination);
+    cairo_surface_t* out =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, d.right - d.left, d.bottom - d.top);
+    cairo_t* cr = cairo_create(out);
+    cairo_translate(cr, -d.left, -d.top);
+    SetBlitSource(cr, destination, source, sourceRect);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(out);
+    return out;
+  }
+
+  void SetBlitSource(cairo_t* cr, const RECT& destination, cairo_surface_t* source,
+                     const RECT& sourceRect) {
+    const double sx = static_cast<double>(sourceRect.right - sourceRect.left) /
+                      (destination.right - destination.left);
+    const double sy = static_cast<double>(sourceRect.bottom - sourceRect.top) /
+                      (destination.bottom - destination.top);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, sx, 0, 0, sy, sourceRect.left - destination.left * sx,
+                      sourceRect.top - destination.top * sy);
+    cairo_pattern_set_matrix(pattern, &m);
+    const bool unscaled = std::abs(sx) == 1 && std::abs(sy) == 1;
+    cairo_pattern_set_filter(pattern, !unscaled && FDc.State().StretchMode == HALFTONE
+                                          ? CAIRO_FILTER_GOOD
+                                          : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+  }
+
+  // A private copy of the part of the source a blit reads, when the source
+  // is this context's own surface or monochrome (then in colour).
+  cairo_surface_t* PrepareSource(cairo_surface_t* source, RECT& sourceRect, bool monochrome) {
+    const int w = sourceRect.right - sourceRect.left, h = sourceRect.bottom - sourceRect.top;
+    cairo_surface_t* copy;
+    if (monochrome) {
+      const TDCState& s = FDc.State();
+      copy = ColourizeMonochrome(source, sourceRect.left, sourceRect.top, w, h, s.TextColor,
+                                 s.BkColor);
+    } else if (source == FSurface) {
+      cairo_surface_flush(source);
+      copy = cairo_image_surface_create(cairo_image_surface_get_format(source), w, h);
+      cairo_t* cr = cairo_create(copy);
+      cairo_set_source_surface(cr, source, -sourceRect.left, -sourceRect.top);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_paint(cr);
+      cairo_destroy(cr);
+    } else {
+      return cairo_surface_reference(source);
+    }
+    sourceRect = {0, 0, w, h};
+    return copy;
+  }
+
+  void StretchBlt(const RECT& destination, cairo_surface_t* source, RECT sourceRect,
+                  bool monochrome, DWORD rop) {
+    cairo_surface_t* src = PrepareSource(source, sourceRect, monochrome);
+    const uint8_t table = RopTable(rop);
+    const RECT d = Normalized(destination);
+    if (table == 0xCC) {
+      cairo_t* cr = Ready();
+      SetBlitSource(cr, destination, src, sourceRect);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
+      cairo_fill(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    } else {
+      cairo_surface_t* scaled = ScaledSource(destination, src, sourceRect);
+      TBrushSampler sampler(RopUsesPattern(rop) ? &FDc.CurrentBrush() : nullptr, FDc.State());
+      ForEachPixel(d, [&](int x, int y, uint32_t dst) {
+        const uint32_t s = PixelRow(scaled, y - d.top)[x - d.left];
+        return ApplyRop3(table, sampler.At(x, y), s, dst);
+      });
+      cairo_surface_destroy(scaled);
+    }
+    cairo_surface_destroy(src);
+  }
+
+  void AlphaBlend(const RECT& destination, cairo_surface_t* source, RECT sourceRect,
+                  BLENDFUNCTION blend) {
+    cairo_surface_t* src = PrepareSource(source, sourceRect, false);
+    cairo_surface_t* opaque = nullptr;
+    if (!(blend.AlphaFormat & AC_SRC_ALPHA) &&
+        cairo_image_surface_get_format(src) == CAIRO_FORMAT_ARGB32) {
+      // Without per-pixel alpha the source counts as opaque: read the same
+      // pixels as RGB.
+      cairo_surface_flush(src);
+      opaque = cairo_image_surface_create_for_data(
+          cairo_image_surface_get_data(src), CAIRO_FORMAT_RGB24, cairo_image_surface_get_width(src),
+          cairo_image_surface_get_height(src), cairo_image_surface_get_stride(src));
+    }
+    const RECT d = Normalized(destination);
+    cairo_t* cr = Ready();
+    cairo_save(cr);
+    cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
+    cairo_clip(cr);
+    SetBlitSource(cr, destination, opaque ? opaque : src, sourceRect);
+    cairo_paint_with_alpha(cr, blend.SourceConstantAlpha / 255.0);
+    cairo_restore(cr);
+    if (opaque) cairo_surface_destroy(opaque);
+    cairo_surface_destroy(src);
+  }
+
+  void TransparentBlt(const RECT& destination, cairo_surface_t* source, const RECT& sourceRect,
+                      COLORREF transparent) {
+    // A copy of the source part in which the transparent colour is clear.
+    const int w = sourceRect.right - sourceRect.left, h = sourceRect.bottom - sourceRect.top;
+    cairo_surface_flush(source);
+    cairo_surface_t* keyed = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_flush(keyed);
+    const uint32_t key = ColorRefToPixel(transparent) & 0x00FFFFFF;
+    const int sw = cairo_image_surface_get_width(source), sh = cairo_image_surface_get_height(source);
+    for (int y = 0; y < h; ++y) {
+      uint32_t* row = PixelRow(keyed, y);
+      const int sy = sourceRect.top + y;
+      for (int x = 0; x < w; ++x) {
+        const int sx = sourceRect.left + x;
+        if (sx < 0 || sy < 0 || sx >= sw || sy >= sh) {
+          row[x] = 0;
+          continue;
+        }
+        const uint32_t p = PixelRow(source, sy)[sx];
+        row[x] = (p & 0x00FFFFFF) == key ? 0 : (p | 0xFF000000u);
+      }
+    }
+    cairo_surface_mark_dirty(keyed);
+    const RECT d = Normalized(destination);
+    cairo_t* cr = Ready();
+    SetBlitSource(cr, destination, keyed, {0, 0, w, h});
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
+    cairo_fill(cr);
+    cairo_surface_destroy(keyed);
+  }
+
+  void GradientRect(const TRIVERTEX& a, const TRIVERTEX& b, bool vertical) {
+    const RECT r = Normalized({a.x, a.y, b.x, b.y});
+    if (Empty(r)) return;
+    // The colour runs from the vertex with the smaller coordinate.
+    const bool aFirst = vertical ? a.y <= b.y : a.x <= b.x;
+    const TRIVERTEX& from = aFirst ? a : b;
+    const TRIVERTEX& to = aFirst ? b : a;
+    const int64_t span = vertical ? r.bottom - r.top : r.right - r.left;
+    auto channel = [&](COLOR16 c0, COLOR16 c1, int64_t step) {
+      return static_cast<uint32_t>((c0 + (int64_t{c1} - c0) * step / span) >> 8);
+    };
+    ForEachPixel(r, [&](int x, int y, uint32_t) {
+      const int64_t step = vertical ? y - r.top : x - r.left;
+      return 0xFF000000u | (channel(from.Red, to.Red, step) << 16) |
+             (channel(from.Green, to.Green, step) << 8) | channel(from.Blue, to.Blue, step);
+    });
+  }
+
+  void GradientTriangle(const TRIVERTEX& a, const TRIVERTEX& b, const TRIVERTEX& c) {
+    cairo_t* cr = Ready();
+    cairo_pattern_t* mesh = cairo_pattern_create_mesh();
+    cairo_mesh_pattern_begin_patch(mesh);
+    const TRIVERTEX* v[3] = {&a, &b, &c};
+    cairo_mesh_pattern_move_to(mesh, a.x + 0.5, a.y + 0.5);
+    cairo_mesh_pattern_line_to(mesh, b.x + 0.5, b.y + 0.5);
+    cairo_mesh_pattern_line_to(mesh, c.x + 0.5, c.y + 0.5);
+    for (unsigned i = 0; i < 3; ++i) {
+      cairo_mesh_pattern_set_corner_color_rgb(mesh, i, v[i]->Red / 65535.0, v[i]->Green / 65535.0,
+                                              v[i]->Blue / 65535.0);
+    }
+    cairo_mesh_pattern_end_patch(mesh);
+    cairo_set_source(cr, mesh);
+    cairo_move_to(cr, a.x + 0.5, a.y + 0.5);
+    cairo_line_to(cr, b.x + 0.5, b.y + 0.5);
+    cairo_line_to(cr, c.x + 0.5, c.y + 0.5);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_pattern_destroy(mesh);
+  }
+
+  void DrawGlyphs(const TDeviceGlyphRun& run) {
+    if (run.Font == nullptr || run.Count == 0) return;
+    const cairo_matrix_t m = ToCairo(run.GlyphMatrix);
+    if (run.GlyphMatrix.Determinant() == 0) return;
+    cairo_t* cr = Ready();
+    cairo_save(cr);
+    if (run.ClipRect) {
+      cairo_rectangle(cr, run.ClipRect->left, run.ClipRect->top,
+                      run.ClipRect->right - run.ClipRect->left,
+                      run.ClipRect->bottom - run.ClipRect->top);
+      cairo_clip(cr);
+    }
+    cairo_set_font_face(cr, run.Font->CairoFontFace());
+    cairo_set_font_matrix(cr, &m);
+    cairo_set_font_options(cr, FFontOptions);
+    SetColor(cr, run.Color);
+    FGlyphs.resize(run.Count);
+    for (size_t i = 0; i < run.Count; ++i) {
+      FGlyphs[i] = {run.Glyphs[i], run.Origins[i].x, run.Origins[i].y};
+    }
+    cairo_show_glyphs(cr, FGlyphs.data(), static_cast<int>(FGlyphs.size()));
+    cairo_restore(cr);
+  }
+
+private:
+  TRasterDC& FDc;
+  cairo_surface_t* FSurface;
+  cairo_t* FCr = nullptr;
+  cairo_font_options_t* FFontOptions = nullptr;
+  uint64_t FAppliedClip = 0;
+  cairo_surface_t* FMask = nullptr;
+  TPathData FFlat;
+  std::vector<RECT> FVisible;
+  std::vector<cairo_glyph_t> FGlyphs;
+};
+
+// ---- TRasterDC ----
+
+TRasterDC::TRasterDC(int dpiX, int dpiY)
+    : TDeviceContext(RasterCaps(dpiX, dpiY, DT_RASDISPLAY)), FMemory(true) {
+  SelectObject(DefaultMemoryBitmap());
+}
+
+TRasterDC::TRasterDC(cairo_surface_t* surface, int dpiX, int dpiY, int technology)
+    : TDeviceContext(RasterCaps(dpiX, dpiY, technology)), FMemory(false) {
+  const bool alpha = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
+  FOwnBitmap = std::make_unique<TGdiBitmap>(surface, alpha ? 32 : 24);
+  AttachTarget(FOwnBitmap.get());
+}
+
+TRasterDC::~TRasterDC() = default;
+
+void TRasterDC::AttachTarget(HBITMAP bitmap) {
+  FTarget = bitmap;
+  FPainter = std::make_unique<TPainter>(*this, bitmap->Surface());
+  TDeviceCaps& caps = MutableCaps();
+  caps.HorzRes = bitmap->Width();
+  caps.VertRes = bitmap->Height();
+  DeviceChanged();
+}
+
+void TRasterDC::BitmapSelected(HBITMAP bitmap) {
+  if (bitmap) AttachTarget(bitmap);
+}
+
+cairo_surface_t* TRasterDC::SourceSurface() const { return FTarget ? FTarget->Surface() : nullptr; }
+
+RECT TRasterDC::DeviceBounds() const {
+  return FTarget ? RECT{0, 0, FTarget->Width(), FTarget->Height()} : RECT{};
+}
+
+void TRasterDC::DeviceFillPath(const TPathData& path, int fillMode, const TGdiBrush& brush) {
+  FPainter->FillPath(path, fillMode, brush);
+}
+
+void TRasterDC::DeviceStrokePath(const TPathData& path, const TGdiPen& pen,
+                                 const TAffine& penMatrix) {
+  FPainter->StrokePath(path, pen, penMatrix);
+}
+
+void TRasterDC::DeviceFillRect(const RECT& rect, const TGdiBrush& brush) {
+  FPainter->FillRect(rect, brush);
+}
+
+void TRasterDC::DevicePatBlt(const RECT& rect, DWORD rop) { FPainter->PatBlt(rect, rop); }
+
+void TRasterDC::DeviceStretchBlt(const RECT& destination, cairo_surface_t* source,
+                                 const RECT& sourceRect, bool monochromeSource, DWORD rop) {
+  FPainter->StretchBlt(destination, source, sourceRect, monochromeSource, rop);
+}
+
+void TRasterDC::DeviceAlphaBlend(const RECT& destination, cairo_surface_t* source,
+                                 const RECT& sourceRect, BLENDFUNCTION blend) {
+  FPainter->AlphaBlend(destination, source, sourceRect, blend);
+}
+
+void TRasterDC::DeviceTransparentBlt(const RECT& destination, cairo_surface_t* source,
+                                     const RECT& sourceRect, COLORREF transparent) {
+  FPainter->TransparentBlt(destination, source, sourceRect, transparent);
+}
+
+void TRasterDC::DeviceGradientFill(const TRIVERTEX* vertices, ULONG, const void* mesh,
+                                   ULONG meshCount, ULONG mode) {
+  if (mode == GRADIENT_FILL_TRIANGLE) {
+    const auto* triangles = static_cast<const GRADIENT_TRIANGLE*>(mesh);
+    for (ULONG i = 0; i < meshCount; ++i) {
+      FPainter->GradientTriangle(vertices[triangles[i].Vertex1], vertices[triangles[i].Vertex2],
+                                 vertices[triangles[i].Vertex3]);
+    }
+    return;
+  }
+  const auto* rects = static_cast<const GRADIENT_RECT*>(mesh);
+  for (ULONG i = 0; i < meshCount; ++i) {
+    FPainter->GradientRect(vertices[rects[i].UpperLeft], vertices[rects[i].LowerRight],
+                           mode == GRADIENT_FILL_RECT_V);
+  }
+}
+
+void TRasterDC::DeviceDrawGlyphs(const TDeviceGlyphRun& run) { FPainter->DrawGlyphs(run); }
+
+void TRasterDC::DeviceSetPixel(int x, int y, COLORREF color) {
+  cairo_surface_t* s = FTarget->Surface();
+  cairo_surface_flush(s);
+  PixelRow(s, y)[x] = ColorRefToPixel(color);
+  cairo_surface_mark_dirty_rectangle(s, x, y, 1, 1);
+}
+
+COLORREF TRasterDC::DeviceGetPixel(int x, int y) {
+  cairo_surface_t* s = FTarget->Surface();
+  cairo_surface_flush(s);
+  uint32_t p = PixelRow(s, y)[x];
+  const uint32_t alpha = p >> 24;
+  if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32 && alpha != 0 && alpha != 255) {
+    // Pixels keep premultiplied colour; answer the colour itself.
+    auto un = [&](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + alpha / 2) / alpha); };
+    p = (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
+  }
+  return PixelToColorRef(p);
+}

@@ -13,18 +13,19 @@ namespace {
 // Blanks and control characters end an entry of non-strict delimited text.
 bool IsBlank(char16_t c) { return c <= u' '; }
 
-// Keeps a list inside BeginUpdate/EndUpdate for one scope, also when it is
-// left by an exception.
-class TUpdateScope {
-public:
-  explicit TUpdateScope(TStrings& strings) : FStrings(strings) { FStrings.BeginUpdate(); }
-  ~TUpdateScope() { FStrings.EndUpdate(); }
-  TUpdateScope(const TUpdateScope&) = delete;
-  TUpdateScope& operator=(const TUpdateScope&) = delete;
-
-private:
-  TStrings& FStrings;
-};
+// Runs work inside BeginUpdate/EndUpdate, also when it raises. Not a scope
+// guard: EndUpdate calls OnChange, which may raise in turn.
+template <typename Work>
+void InUpdate(TStrings& strings, Work work) {
+  strings.BeginUpdate();
+  try {
+    work();
+  } catch (...) {
+    strings.EndUpdate();
+    throw;
+  }
+  strings.EndUpdate();
+}
 
 struct TByteOrderMark {
   std::string_view bytes;
@@ -69,10 +70,11 @@ TObject* TStrings::GetObject(int32_t) const { return nullptr; }
 void TStrings::PutObject(int32_t, TObject*) {}
 
 void TStrings::Put(int32_t index, const UnicodeString& s) {
-  TUpdateScope update(*this);
   TObject* object = GetObject(index);
-  Delete(index);
-  InsertObject(index, s, object);
+  InUpdate(*this, [&] {
+    Delete(index);
+    InsertObject(index, s, object);
+  });
 }
 
 void TStrings::SetUpdateState(bool) {}
@@ -114,30 +116,33 @@ void TStrings::AddStrings(const TStrings& strings) {
     lines.push_back(strings.Get(i));
     objects.push_back(strings.GetObject(i));
   }
-  TUpdateScope update(*this);
-  for (int32_t i = 0; i < count; ++i) AddObject(lines[size_t(i)], objects[size_t(i)]);
+  InUpdate(*this, [&] {
+    for (int32_t i = 0; i < count; ++i) AddObject(lines[size_t(i)], objects[size_t(i)]);
+  });
 }
 
 void TStrings::Exchange(int32_t index1, int32_t index2) {
-  TUpdateScope update(*this);
   const UnicodeString s1 = Get(index1);
   const UnicodeString s2 = Get(index2);
   TObject* object1 = GetObject(index1);
   TObject* object2 = GetObject(index2);
-  Put(index1, s2);
-  PutObject(index1, object2);
-  Put(index2, s1);
-  PutObject(index2, object1);
+  InUpdate(*this, [&] {
+    Put(index1, s2);
+    PutObject(index1, object2);
+    Put(index2, s1);
+    PutObject(index2, object1);
+  });
 }
 
 void TStrings::Move(int32_t curIndex, int32_t newIndex) {
   if (curIndex == newIndex) return;
   if (newIndex < 0 || newIndex >= Count()) IndexError(newIndex);
-  TUpdateScope update(*this);
   const UnicodeString s = Get(curIndex);
   TObject* object = GetObject(curIndex);
-  Delete(curIndex);
-  InsertObject(newIndex, s, object);
+  InUpdate(*this, [&] {
+    Delete(curIndex);
+    InsertObject(newIndex, s, object);
+  });
 }
 
 int32_t TStrings::IndexOf(std::u16string_view s) const {
@@ -225,9 +230,10 @@ UnicodeString TStrings::Text() const {
 }
 
 void TStrings::SetLines(const std::vector<UnicodeString>& lines) {
-  TUpdateScope update(*this);
-  Clear();
-  for (const UnicodeString& line : lines) Add(line);
+  InUpdate(*this, [&] {
+    Clear();
+    for (const UnicodeString& line : lines) Add(line);
+  });
 }
 
 void TStrings::SetText(std::u16string_view text) {
@@ -331,9 +337,10 @@ void TStrings::Assign(const TPersistent* source) {
     return;
   }
   if (strings == this) return;
-  TUpdateScope update(*this);
-  Clear();
-  AddStrings(*strings);
+  InUpdate(*this, [&] {
+    Clear();
+    AddStrings(*strings);
+  });
 }
 
 void TStrings::LoadFromStream(TStream& stream, uint32_t codePage) {

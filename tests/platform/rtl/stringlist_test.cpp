@@ -275,6 +275,13 @@ TEST(StringList, ChangeEventsAreBracketedByUpdates) {
   list.EndUpdate();
   list.EndUpdate();  // unmatched: ignored
   EXPECT_EQ(events, (std::vector<std::string>{"changing:1", "change:3"}));
+
+  // A handler that refuses the change reaches the caller after a batch too.
+  list.OnChange = [](TObject*) { throw Exception("The text is locked"); };
+  EXPECT_THROW(list.SetCommaText(u"p,q"), Exception);
+  EXPECT_THROW(list.AddStrings(list), Exception);
+  EXPECT_EQ(list.UpdateCount(), 0);
+  EXPECT_EQ(LinesOf(list), (Lines{u"p", u"q", u"p", u"q"}));
 }
 
 TEST(StringList, AssignCopiesLinesAndObjects) {

@@ -40,6 +40,12 @@ uint32_t UnpremultiplyPixel(uint32_t p) {
   return MakePixel(div(PixelRed(p)), div(PixelGreen(p)), div(PixelBlue(p)), a);
 }
 
+bool HasTranslucentPixels(const TDibImage& image) {
+  for (uint32_t p : image.Pixels)
+    if (PixelAlpha(p) != 255) return true;
+  return false;
+}
+
 namespace {
 RGBQUAD Rgb(uint8_t r, uint8_t g, uint8_t b) { return RGBQUAD{b, g, r, 0}; }
 

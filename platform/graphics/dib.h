@@ -148,6 +148,9 @@ struct TDibImage {
   const uint32_t* Row(int32_t y) const { return Pixels.data() + size_t(y) * size_t(Width); }
 };
 
+// Whether any pixel is not fully opaque.
+bool HasTranslucentPixels(const TDibImage& image);
+
 // Default colour tables: black and white; the 16 colours of the standard
 // 4-bit palette; and for 8 bits the 20 fixed system colours around a
 // 6 x 6 x 6 colour cube.

@@ -363,7 +363,7 @@ bool TGIFImage::AssignFrom(const TGraphic& source) {
   if (!raster) return false;
   auto copy = std::make_unique<TBitmap>();
   copy->Assign(*raster);
-  bool transparent = source.Transparent() || copy->Image().HasAlpha;
+  bool transparent = source.Transparent() || HasTranslucentPixels(copy->Image());
   if (auto* bmp = dynamic_cast<const TBitmap*>(&source); bmp && bmp->Transparent()) {
     // A bitmap drawn transparently loses its transparent colour.
     uint32_t key = ColorToPixel(bmp->TransparentColor()) & 0xFFFFFFu;

@@ -476,7 +476,7 @@ bool TPNGImage::AssignFrom(const TGraphic& source) {
       FPalette = bmp->Palette();
       break;
     default:
-      CreateBlank(bmp->PixelFormat() == pf32bit && bmp->Image().HasAlpha ? COLOR_RGBALPHA
+      CreateBlank(bmp->PixelFormat() == pf32bit && HasTranslucentPixels(bmp->Image()) ? COLOR_RGBALPHA
                                                                           : COLOR_RGB,
                   8, bmp->Width(), bmp->Height());
   }
@@ -627,7 +627,7 @@ std::vector<uint8_t> TPNGImage::SaveToBytes() const {
     size_t count = std::min(FPaletteAlpha.size(), size_t(job.PaletteCount));
     while (count > 0 && FPaletteAlpha[count - 1] == 255) --count;
     job.TrnsCount = int(count);
-    std::memcpy(job.TrnsAlpha, FPaletteAlpha.data(), count);
+    if (count) std::memcpy(job.TrnsAlpha, FPaletteAlpha.data(), count);
   } else if (FHasTransparentColor && !alpha) {
     job.HasTrnsColor = true;
     auto narrow = [depth](uint8_t v) -> png_uint_16 {

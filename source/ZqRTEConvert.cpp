@@ -1,0 +1,248 @@
+#include "source/ZqRTEConvert.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/stringlist.h"
+#include "platform/rtl/sysmath.h"
+#include "platform/rtl/strutils.h"
+#include "source/ZqRTEPlatform.h"
+
+namespace {
+
+struct TColorName {
+  const char* name;
+  TColor color;
+};
+
+constexpr TColor SysColor(uint32_t index) { return static_cast<TColor>(0xFF000000u | index); }
+
+// The colour names of markup text, in the order that decides among equal
+// values.
+constexpr TColorName kCSSColorNames[16] = {
+    {"aqua", 0xFFFF00},   {"navy", 0x800000},    {"black", 0x000000}, {"blue", 0xFF0000},
+    {"olive", 0x008080},  {"purple", 0x800080},  {"fuchsia", 0xFF00FF}, {"red", 0x0000FF},
+    {"gray", 0x808080},   {"silver", 0xC0C0C0},  {"green", 0x008000}, {"teal", 0x808000},
+    {"lime", 0x00FF00},   {"white", 0xFFFFFF},   {"maroon", 0x000080}, {"yellow", 0x00FFFF},
+};
+
+// The platform's colour identifiers; the first one with a colour's value
+// names it.
+constexpr TColorName kColorIdents[52] = {
+    {"clBlack", 0x000000},
+    {"clMaroon", 0x000080},
+    {"clGreen", 0x008000},
+    {"clOlive", 0x008080},
+    {"clNavy", 0x800000},
+    {"clPurple", 0x800080},
+    {"clTeal", 0x808000},
+    {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0},
+    {"clRed", 0x0000FF},
+    {"clLime", 0x00FF00},
+    {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},
+    {"clFuchsia", 0xFF00FF},
+    {"clAqua", 0xFFFF00},
+    {"clWhite", 0xFFFFFF},
+    {"clMoneyGreen", 0xC0DCC0},
+    {"clSkyBlue", 0xF0CAA6},
+    {"clCream", 0xF0FBFF},
+    {"clMedGray", 0xA4A0A0},
+    {"clActiveBorder", SysColor(10)},
+    {"clActiveCaption", SysColor(2)},
+    {"clAppWorkSpace", SysColor(12)},
+    {"clBackground", SysColor(1)},
+    {"clBtnFace", SysColor(15)},
+    {"clBtnHighlight", SysColor(20)},
+    {"clBtnShadow", SysColor(16)},
+    {"clBtnText", SysColor(18)},
+    {"clCaptionText", SysColor(9)},
+    {"clDefault", clDefault},
+    {"clGradientActiveCaption", SysColor(27)},
+    {"clGradientInactiveCaption", SysColor(28)},
+    {"clGrayText", SysColor(17)},
+    {"clHighlight", SysColor(13)},
+    {"clHighlightText", SysColor(14)},
+    {"clHotLight", SysColor(26)},
+    {"clInactiveBorder", SysColor(11)},
+    {"clInactiveCaption", SysColor(3)},
+    {"clInactiveCaptionText", SysColor(19)},
+    {"clInfoBk", SysColor(24)},
+    {"clInfoText", SysColor(23)},
+    {"clMenu", SysColor(4)},
+    {"clMenuBar", SysColor(30)},
+    {"clMenuHighlight", SysColor(29)},
+    {"clMenuText", SysColor(7)},
+    {"clNone", clNone},
+    {"clScrollBar", SysColor(0)},
+    {"cl3DDkShadow", SysColor(21)},
+    {"cl3DLight", SysColor(22)},
+    {"clWindow", SysColor(5)},
+    {"clWindowFrame", SysColor(6)},
+    {"clWindowText", SysColor(8)},
+};
+
+constexpr double kTwipsPerCm = 566.929;
+
+TColor RGBColor(uint8_t r, uint8_t g, uint8_t b) {
+  return static_cast<TColor>(r | (g << 8) | (b << 16));
+}
+
+uint8_t PairAt(std::string_view s, size_t pos) { return HexPairToByte(s[pos], s[pos + 1]); }
+
+UnicodeString Latin1(std::string_view s) { return UnicodeString(s.begin(), s.end()); }
+
+}  // namespace
+
+const char* const ThemeColorTexts[10] = {"#FFFFFF", "#000000", "#504429", "#1f507d", "#4f82bd",
+                                         "#4bacc7", "#8164a2", "#67863c", "#f79647", "#c0514d"};
+
+UnicodeString ColorToText(TColor color) {
+  for (const TColorName& ident : kColorIdents) {
+    if (ident.color == color) return Latin1(ident.name);
+  }
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "$%08X", static_cast<uint32_t>(color));
+  return Latin1(buf);
+}
+
+UnicodeString ColorToCSS(TColor color) {
+  if (color == clNone) return u"transparent";
+  for (const TColorName& named : kCSSColorNames) {
+    if (named.color == color) return Latin1(named.name);
+  }
+  uint32_t rgb = static_cast<uint32_t>(color);
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02X%02X%02X", rgb & 0xFF, (rgb >> 8) & 0xFF,
+                (rgb >> 16) & 0xFF);
+  return Latin1(buf);
+}
+
+TColor TextToColor(std::string_view text, TColor defaultColor) {
+  if (text.empty() || SameText(text, std::string_view("transparent"))) return defaultColor;
+  if (text.size() >= 3 && text.substr(0, 2) == "cl") {
+    for (const TColorName& ident : kColorIdents) {
+      if (SameText(text, std::string_view(ident.name))) return ident.color;
+    }
+  }
+  for (const TColorName& named : kCSSColorNames) {
+    if (SameText(text, std::string_view(named.name))) return named.color;
+  }
+  std::string hexForm;
+  if (text.size() >= 3 && text.substr(0, 2) == "0x") {
+    hexForm = "$";
+    hexForm.append(text.substr(2));
+    text = hexForm;
+  }
+  const size_t n = text.size();
+  if (n == 7 && text[0] == '#') return RGBColor(PairAt(text, 1), PairAt(text, 3), PairAt(text, 5));
+  if (n == 9 && (text[0] == '#' || text[0] == '$')) {
+    // The platform form 00BBGGRR: the first pair is ignored.
+    return RGBColor(PairAt(text, 7), PairAt(text, 5), PairAt(text, 3));
+  }
+  // The forms without prefix; a prefixed text of another length is none.
+  const bool prefixed = text[0] == '#' || text[0] == '$';
+  if (n == 6 && !prefixed) return RGBColor(PairAt(text, 0), PairAt(text, 2), PairAt(text, 4));
+  if (n == 8 && !prefixed) return RGBColor(PairAt(text, 2), PairAt(text, 4), PairAt(text, 6));
+  return defaultColor;
+}
+
+TColor LightenColor(TColor color, int32_t percent) {
+  // Only RGB values can be mixed; system colours, clNone and clDefault
+  // pass unchanged.
+  if ((static_cast<uint32_t>(color) & 0xFF000000u) != 0) return color;
+  if (color == 0xFFFFFF) return color;
+  if (percent < 0) percent = 0;
+  if (percent > 100) percent = 100;
+  auto channel = [percent](uint32_t c) -> uint32_t {
+    // percent * (255 - c) / 100 rounded to the nearest integer, halves up.
+    uint32_t scaled = (static_cast<uint32_t>(percent) * (255 - c) * 2 + 100) / 200;
+    return 255 - scaled;
+  };
+  uint32_t rgb = static_cast<uint32_t>(color);
+  return static_cast<TColor>(channel(rgb & 0xFF) | (channel((rgb >> 8) & 0xFF) << 8) |
+                             (channel((rgb >> 16) & 0xFF) << 16));
+}
+
+uint8_t HexPairToByte(char a, char b) {
+  const uint8_t ua = static_cast<uint8_t>(a);
+  const uint8_t ub = static_cast<uint8_t>(b);
+  if (!ZqHexIsDigit[ua] || !ZqHexIsDigit[ub]) return 255;
+  return static_cast<uint8_t>(ZqHexValue16[ua] + ZqHexValue[ub]);
+}
+
+bool HexDecodeStream(TMemoryStream& stream) {
+  const int64_t size = stream.Size();
+  if (size < 2) return true;
+  const int64_t pairs = size / 2;
+  uint8_t* data = stream.Memory();
+  int64_t decoded = 0;
+  // Decoding in place is safe: byte k is written after pair k was read.
+  while (decoded < pairs) {
+    const uint8_t a = data[decoded * 2];
+    const uint8_t b = data[decoded * 2 + 1];
+    if (!ZqHexIsDigit[a] || !ZqHexIsDigit[b]) break;
+    data[decoded] = static_cast<uint8_t>(ZqHexValue16[a] + ZqHexValue[b]);
+    ++decoded;
+  }
+  stream.SetSize(decoded);
+  stream.SetPosition(0);
+  return decoded == pairs;
+}
+
+int32_t CmToTwips(double x) { return static_cast<int32_t>(Round(x * kTwipsPerCm)); }
+int32_t InchToTwips(double x) { return static_cast<int32_t>(Round(x * 1440.0)); }
+double TwipsToCm(int32_t n) { return n / kTwipsPerCm; }
+double TwipsToInch(int32_t n) { return n / 1440.0; }
+
+int32_t CharsetToCodePage(int32_t charset) {
+  if (charset < 0 || charset >= ZqCharsetCodePageCount) return static_cast<int32_t>(GetACP());
+  return ZqCharsetCodePageTable[charset];
+}
+
+int32_t CodePageToCharset(int32_t codePage) {
+  if (codePage == 0) return -1;
+  for (int32_t charset = 0; charset < ZqCharsetCodePageCount; ++charset) {
+    if (ZqCharsetCodePageTable[charset] == codePage) return charset;
+  }
+  return -1;
+}
+
+UnicodeString CodePageToWide(int32_t codePage, std::string_view text) {
+  if (text.empty()) return UnicodeString();
+  const int byteCount = static_cast<int>(text.size());
+  if (codePage != 0) {
+    const uint32_t page = static_cast<uint32_t>(codePage);
+    const int needed = MultiByteToWideChar(page, MB_PRECOMPOSED, text.data(), byteCount, nullptr, 0);
+    if (needed > 0) {
+      UnicodeString result(static_cast<size_t>(needed), u'\0');
+      const int written =
+          MultiByteToWideChar(page, MB_PRECOMPOSED, text.data(), byteCount, result.data(), needed);
+      if (written > 0) {
+        result.resize(static_cast<size_t>(written));
+        return result;
+      }
+    }
+  }
+  return CodePageToUnicode(GetACP(), text);
+}
+
+char16_t ChangeCharCase(char16_t ch, bool upper) {
+  const char16_t mapped = upper ? WideUpperChar(ch) : WideLowerChar(ch);
+  return mapped != 0 ? mapped : ch;
+}
+
+void SwapInt(int32_t& a, int32_t& b) { std::swap(a, b); }
+
+UnicodeString GetValueFromIndex(const TStrings& list, int32_t index) {
+  return list.ValueFromIndex(index);
+}
+
+UnicodeString GetNameOfText(const UnicodeString& text) {
+  const size_t eq = text.find(u'=');
+  return eq == UnicodeString::npos ? text : text.substr(0, eq);
+}

@@ -1,0 +1,13 @@
+#include "source/engine_units.h"
+
+#include "platform/rtl/unit_startup.h"
+#include "source/ZqRTEDefs.h"
+#include "source/ZqRTEDefsConsts.h"
+#include "source/ZqRTEPlatform.h"
+
+// Engine units in start-up order; shut-downs run in reverse.
+void RegisterEngineUnits() {
+  RegisterUnit({"ZqRTEDefsConsts", ZqRTEDefsConstsStartup, ZqRTEDefsConstsShutdown});
+  RegisterUnit({"ZqRTEPlatform", ZqRTEPlatformStartup, nullptr});
+  RegisterUnit({"ZqRTEDefs", ZqRTEDefsStartup, ZqRTEDefsShutdown});
+}

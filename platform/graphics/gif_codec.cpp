@@ -30,7 +30,7 @@ int GifRead(GifFileType* gif, GifByteType* out, int length) {
   auto* src = static_cast<TGifSource*>(gif->UserData);
   if (length <= 0) return 0;
   size_t n = std::min(size_t(length), src->Size - src->Pos);
-  std::memcpy(out, src->Data + src->Pos, n);
+  if (n) std::memcpy(out, src->Data + src->Pos, n);
   src->Pos += n;
   return int(n);
 }

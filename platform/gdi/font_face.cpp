@@ -104,8 +104,8 @@ TFontFace::TFontFace(std::shared_ptr<TFreeTypeLibrary> library,
   }
   uint32_t glyphCount = ParseGlyphCount(Table(SfntTag('m', 'a', 'x', 'p')));
   if (glyphCount == 0) glyphCount = static_cast<uint32_t>(FFace->num_glyphs);
-  FAdvances = ParseAdvanceWidths(Table(SfntTag('h', 'm', 't', 'x')), FHhea.NumberOfHMetrics,
-                                 glyphCount);
+  FAdvances =
+      ParseAdvanceWidths(Table(SfntTag('h', 'm', 't', 'x')), FHhea.NumberOfHMetrics, glyphCount);
 
   bool symbolMap = false;
   for (FT_Int i = 0; i < FFace->num_charmaps; ++i)
@@ -170,8 +170,7 @@ void TFontFace::FindCharacterRange() {
 
 bool TFontFace::IsFixedPitch() const {
   constexpr uint8_t kLatinText = 2, kMonospaced = 9;
-  return FPost.IsFixedPitch != 0 ||
-         (FOs2.Panose[0] == kLatinText && FOs2.Panose[3] == kMonospaced);
+  return FPost.IsFixedPitch != 0 || (FOs2.Panose[0] == kLatinText && FOs2.Panose[3] == kMonospaced);
 }
 
 bool TFontFace::IsBold() const { return FOs2.WeightClass >= 600; }
@@ -183,7 +182,8 @@ bool TFontFace::IsItalic() const {
 
 uint32_t TFontFace::LookupGlyph(char32_t ch) const {
   uint32_t glyph = FT_Get_Char_Index(FFace, ch);
-  if (glyph == 0 && FSymbol && ch < 0x100) glyph = FT_Get_Char_Index(FFace, kSymbolPrivateBase + ch);
+  if (glyph == 0 && FSymbol && ch < 0x100)
+    glyph = FT_Get_Char_Index(FFace, kSymbolPrivateBase + ch);
   return glyph < FAdvances.size() ? glyph : 0;
 }
 
@@ -243,8 +243,8 @@ uint32_t TFontFace::FontData(uint32_t table, uint32_t offset, void* buffer, uint
     data = *FFileBytes;
   } else {
     // The caller's tag holds the four tag bytes in file order.
-    const uint32_t tag = (table & 0xFF) << 24 | (table >> 8 & 0xFF) << 16 |
-                         (table >> 16 & 0xFF) << 8 | table >> 24;
+    const uint32_t tag =
+        (table & 0xFF) << 24 | (table >> 8 & 0xFF) << 16 | (table >> 16 & 0xFF) << 8 | table >> 24;
     if (!FDirectory.Find(tag)) return GDI_ERROR;
     data = Table(tag);
   }

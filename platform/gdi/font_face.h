@@ -67,9 +67,7 @@ public:
   bool HasUnicodeMap() const { return FUnicodeMap; }
 
   // Advance of a glyph in font units from hmtx (0 for an unknown glyph).
-  uint16_t Advance(uint32_t glyph) const {
-    return glyph < FAdvances.size() ? FAdvances[glyph] : 0;
-  }
+  uint16_t Advance(uint32_t glyph) const { return glyph < FAdvances.size() ? FAdvances[glyph] : 0; }
   // Horizontal extent of a glyph's outline in font units; false for an
   // unknown glyph. An empty glyph answers xMin = xMax = 0.
   bool GlyphXExtent(uint32_t glyph, int32_t& xMin, int32_t& xMax) const;
@@ -82,9 +80,7 @@ public:
   // Raw file bytes and the face's table directory.
   std::span<const uint8_t> FileBytes() const { return *FFileBytes; }
   const TSfntDirectory& Directory() const { return FDirectory; }
-  std::span<const uint8_t> Table(uint32_t tag) const {
-    return FDirectory.Table(*FFileBytes, tag);
-  }
+  std::span<const uint8_t> Table(uint32_t tag) const { return FDirectory.Table(*FFileBytes, tag); }
   // The face as a standalone font file (the file itself unless it is a
   // collection, then a copy built once).
   std::span<const uint8_t> StandaloneBytes() const;

@@ -27,9 +27,9 @@ UnicodeString FoldName(std::u16string_view name) {
 }
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-           return FoldAscii(x) == FoldAscii(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
 struct TCandidate {
@@ -78,9 +78,9 @@ private:
     const std::string familyUtf8 = Utf8Encode(family);
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyUtf8.c_str()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH,
-                                            FC_FONTVERSION, FC_FAMILY, FC_OUTLINE, FC_FONTFORMAT,
-                                            nullptr);
+    FcObjectSet* objects =
+        FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FONTVERSION,
+                         FC_FAMILY, FC_OUTLINE, FC_FONTFORMAT, nullptr);
     FcFontSet* set = FcFontList(Config(), pattern, objects);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
@@ -141,10 +141,9 @@ private:
       return std::make_tuple(std::abs(c.Width - FC_WIDTH_NORMAL), c.Italic != italic,
                              std::abs(c.Weight - weight), c.Weight, -c.Version, c.File, c.Index);
     };
-    return *std::min_element(candidates.begin(), candidates.end(),
-                             [&](const TCandidate& a, const TCandidate& b) {
-                               return rank(a) < rank(b);
-                             });
+    return *std::min_element(
+        candidates.begin(), candidates.end(),
+        [&](const TCandidate& a, const TCandidate& b) { return rank(a) < rank(b); });
   }
 
   static TFontMatch MakeMatch(const TCandidate& c, UnicodeString faceName) {

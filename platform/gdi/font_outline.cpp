@@ -147,7 +147,9 @@ void PutCurve(std::vector<uint8_t>& out, uint16_t type, const std::vector<POINTF
   PutRecord(out, points.data(), points.size() * sizeof(POINTFX));
 }
 
-POINTFX ToPointFx(const TOutlinePoint& p) { return POINTFX{DoubleToFixed(p.X), DoubleToFixed(p.Y)}; }
+POINTFX ToPointFx(const TOutlinePoint& p) {
+  return POINTFX{DoubleToFixed(p.X), DoubleToFixed(p.Y)};
+}
 
 // The outline records GetGlyphOutlineW answers for GGO_NATIVE: one polygon
 // header per contour followed by line, quadratic-spline and cubic records.
@@ -214,7 +216,8 @@ bool TGdiFont::GlyphPath(uint32_t glyph, std::vector<TGlyphPathPoint>& path) con
           // becomes the cubic with the same curve.
           for (size_t k = 0; k + 1 < run.size(); ++k) {
             const TOutlinePoint& control = run[k];
-            const TOutlinePoint end = k + 2 < run.size() ? Midpoint(run[k], run[k + 1]) : run[k + 1];
+            const TOutlinePoint end =
+                k + 2 < run.size() ? Midpoint(run[k], run[k + 1]) : run[k + 1];
             const TOutlinePoint c1{current.X + 2.0 / 3.0 * (control.X - current.X),
                                    current.Y + 2.0 / 3.0 * (control.Y - current.Y), TPointKind::On};
             const TOutlinePoint c2{end.X + 2.0 / 3.0 * (control.X - end.X),
@@ -232,14 +235,14 @@ bool TGdiFont::GlyphPath(uint32_t glyph, std::vector<TGlyphPathPoint>& path) con
   return true;
 }
 
-uint32_t GetGlyphOutline(const TGdiFont& font, uint32_t ch, uint32_t format,
-                         GLYPHMETRICS* metrics, uint32_t size, void* buffer, const MAT2* matrix) {
+uint32_t GetGlyphOutline(const TGdiFont& font, uint32_t ch, uint32_t format, GLYPHMETRICS* metrics,
+                         uint32_t size, void* buffer, const MAT2* matrix) {
   if (!matrix) return GDI_ERROR;
   const uint32_t kind = format & ~(GGO_GLYPH_INDEX | GGO_UNHINTED);
   if (kind != GGO_METRICS && kind != GGO_NATIVE) return GDI_ERROR;
   const uint32_t glyph = (format & GGO_GLYPH_INDEX) ? ch : font.GlyphIndex(ch);
-  TMap2 map{FixedToDouble(matrix->eM11), FixedToDouble(matrix->eM12),
-            FixedToDouble(matrix->eM21), FixedToDouble(matrix->eM22)};
+  TMap2 map{FixedToDouble(matrix->eM11), FixedToDouble(matrix->eM12), FixedToDouble(matrix->eM21),
+            FixedToDouble(matrix->eM22)};
   std::vector<TContour> contours;
   FT_BBox box{};
   if (!LoadOutline(font, glyph, map, contours, &box)) return GDI_ERROR;

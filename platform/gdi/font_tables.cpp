@@ -63,8 +63,7 @@ const TSfntTableRecord* TSfntDirectory::Find(uint32_t tag) const {
   return nullptr;
 }
 
-std::span<const uint8_t> TSfntDirectory::Table(std::span<const uint8_t> file,
-                                               uint32_t tag) const {
+std::span<const uint8_t> TSfntDirectory::Table(std::span<const uint8_t> file, uint32_t tag) const {
   const TSfntTableRecord* t = Find(tag);
   if (!t) return {};
   return file.subspan(t->Offset, t->Length);
@@ -77,7 +76,8 @@ uint32_t SfntCheckSum(std::span<const uint8_t> data) {
     sum += static_cast<uint32_t>(data[i]) << 24 | static_cast<uint32_t>(data[i + 1]) << 16 |
            static_cast<uint32_t>(data[i + 2]) << 8 | data[i + 3];
   uint32_t last = 0;
-  for (size_t k = 0; i + k < data.size(); ++k) last |= static_cast<uint32_t>(data[i + k]) << (24 - 8 * k);
+  for (size_t k = 0; i + k < data.size(); ++k)
+    last |= static_cast<uint32_t>(data[i + k]) << (24 - 8 * k);
   return sum + last;
 }
 

@@ -80,8 +80,7 @@ uint8_t ResolveCharset(const TFontFace& face, uint8_t requested) {
 uint8_t FamilyBits(const TFontFace& face) {
   if (face.IsFixedPitch()) return FF_MODERN;
   const uint8_t* panose = face.Os2().Panose;
-  constexpr uint8_t kLatinText = 2, kLatinHandWritten = 3, kLatinDecorative = 4,
-                    kLatinSymbol = 5;
+  constexpr uint8_t kLatinText = 2, kLatinHandWritten = 3, kLatinDecorative = 4, kLatinSymbol = 5;
   switch (panose[0]) {
     case kLatinText:
       if (panose[1] >= 11 && panose[1] <= 13) return FF_SWISS;  // sans-serif styles
@@ -96,11 +95,17 @@ uint8_t FamilyBits(const TFontFace& face) {
       break;
   }
   switch (face.Os2().FamilyClass >> 8) {
-    case 1: case 2: case 3: case 4: case 5: case 7:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
       return FF_ROMAN;
     case 8:
       return FF_SWISS;
-    case 9: case 12:
+    case 9:
+    case 12:
       return FF_DECORATIVE;
     case 10:
       return FF_SCRIPT;
@@ -139,8 +144,7 @@ UnicodeString RequestedFaceName(const LOGFONTW& logFont) {
 
 TGdiFont::TGdiFont(const LOGFONTW& logFont) : FLogFont(logFont) {
   UnicodeString requested = RequestedFaceName(logFont);
-  if (requested.empty())
-    requested = DefaultFaceName(logFont.lfPitchAndFamily, logFont.lfCharSet);
+  if (requested.empty()) requested = DefaultFaceName(logFont.lfPitchAndFamily, logFont.lfCharSet);
   const int32_t weight = logFont.lfWeight <= 0 ? FW_NORMAL : std::min(logFont.lfWeight, 1000);
   const bool italic = logFont.lfItalic != 0;
   const TFontMatch match = MatchFont(requested, weight, italic);
@@ -329,8 +333,8 @@ OUTLINETEXTMETRICW TGdiFont::OutlineMetrics() const {
   otm.otmLineGap = static_cast<uint32_t>(std::max(0, Scaled(os2.TypoLineGap)));
   otm.otmsCapEmHeight = static_cast<uint32_t>(std::max(0, Scaled(os2.CapHeight)));
   otm.otmsXHeight = static_cast<uint32_t>(std::max(0, Scaled(os2.XHeight)));
-  otm.otmrcFontBox = RECT{ScaledX(head.XMin), Scaled(head.YMax), ScaledX(head.XMax),
-                          Scaled(head.YMin)};
+  otm.otmrcFontBox =
+      RECT{ScaledX(head.XMin), Scaled(head.YMax), ScaledX(head.XMax), Scaled(head.YMin)};
   otm.otmMacAscent = Scaled(hhea.Ascender);
   otm.otmMacDescent = Scaled(hhea.Descender);
   otm.otmMacLineGap = static_cast<uint32_t>(std::max(0, Scaled(hhea.LineGap)));
@@ -471,8 +475,7 @@ int GetTextFace(const TGdiFont& font, int count, char16_t* faceName) {
   return static_cast<int>(copied) + 1;
 }
 
-uint32_t GetOutlineTextMetrics(const TGdiFont& font, uint32_t size,
-                               OUTLINETEXTMETRICW* metrics) {
+uint32_t GetOutlineTextMetrics(const TGdiFont& font, uint32_t size, OUTLINETEXTMETRICW* metrics) {
   const OUTLINETEXTMETRICW otm = font.OutlineMetrics();
   if (!metrics) return otm.otmSize;
   if (size == 0) return 0;
@@ -575,8 +578,8 @@ uint32_t GetFontUnicodeRanges(const TGdiFont& font, GLYPHSET* glyphSet) {
     else
       ranges.push_back(WCRANGE{static_cast<char16_t>(code), 1});
   }
-  const size_t size = offsetof(GLYPHSET, ranges) + std::max<size_t>(ranges.size(), 1) *
-                                                       sizeof(WCRANGE);
+  const size_t size =
+      offsetof(GLYPHSET, ranges) + std::max<size_t>(ranges.size(), 1) * sizeof(WCRANGE);
   if (!glyphSet) return static_cast<uint32_t>(size);
   glyphSet->cbThis = static_cast<uint32_t>(size);
   glyphSet->flAccel = largestGlyph < 256 ? GS_8BIT_INDICES : 0;

@@ -10,18 +10,22 @@
 // with lfHeight -1000 measures in thousandths of an em whatever the device
 // context's mapping or transform.
 //
-// Width rounding, fixed once for the whole system: an advance of a font units
-// at em height E (logical units, possibly fractional for cell heights) and
-// horizontal stretch s (1 unless lfWidth asks otherwise) is
-//   width = floor(a * E * s / unitsPerEm + 0.5)
-// computed in double precision; text extents are sums of these integers.
+// Width rounding, fixed once for the whole system: a glyph whose hmtx
+// advance is a font units measures, at em height E (logical units, possibly
+// fractional for cell heights) and horizontal stretch s (1 unless lfWidth
+// asks otherwise),
+//   width = floor(a * k + b + 0.5),  k = E * s / unitsPerEm,
+// in IEEE double precision, where b is the widening of simulated bold (E/24,
+// else 0). Text extents are sums of these integers, with no pair kerning.
+// Vertical metrics round the same way (halves up) from the OS/2 and hhea
+// values scaled by E / unitsPerEm.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi/gdi_object.h"
@@ -164,9 +168,6 @@ constexpr uint32_t GDI_ERROR = 0xFFFFFFFFu;
 // GLYPHSET.flAccel.
 constexpr uint32_t GS_8BIT_INDICES = 0x0001;
 
-// OUTLINETEXTMETRICW.otmfsType: embedding licence bits (OS/2 fsType).
-constexpr uint32_t TT_EMBED_RESTRICTED = 0x0002;
-
 // Stock fonts (GetStockObject numbers).
 constexpr int OEM_FIXED_FONT = 10;
 constexpr int ANSI_FIXED_FONT = 11;
@@ -254,6 +255,8 @@ struct OUTLINETEXTMETRICW {
   uint8_t otmFiller;
   PANOSE otmPanoseNumber;
   uint32_t otmfsSelection;
+  // Bit 0: the font's licence forbids embedding; bit 1: it may be embedded
+  // for viewing and printing only.
   uint32_t otmfsType;
   int32_t otmsCharSlopeRise;
   int32_t otmsCharSlopeRun;
@@ -357,8 +360,9 @@ class TFontFace;
 
 class TGdiFont : public TGdiObject {
 public:
-  // Resolves the face and computes the metrics. Never fails for a valid
-  // record: an unknown face falls back to the closest installed family.
+  // Resolves the face and computes the metrics. An unknown face falls back
+  // to the family fontconfig chooses; EFontError only when no usable font
+  // is installed at all.
   explicit TGdiFont(const LOGFONTW& logFont);
   ~TGdiFont() override;
 
@@ -439,8 +443,8 @@ private:
   std::shared_ptr<TFontFace> FFace;
   double FEmSize = 0;
   double FWidthScale = 1;
-  double FScaleY = 0;  // logical units per font unit
-  double FScaleX = 0;  // the same with the horizontal stretch
+  double FScaleY = 0;     // logical units per font unit
+  double FScaleX = 0;     // the same with the horizontal stretch
   double FBoldExtra = 0;  // advance added by simulated bold, logical units
   bool FSimulatedBold = false;
   bool FSimulatedItalic = false;
@@ -452,7 +456,7 @@ private:
 using HFONT = TGdiFont*;
 
 // Creates a font object; the caller owns it and frees it with DeleteObject.
-// Answers nullptr for a null record.
+// Answers nullptr for a null record or when no usable font is installed.
 HFONT CreateFontIndirectW(const LOGFONTW* logFont);
 // The stock fonts, created on first use and shared (they survive
 // DeleteObject). Answers nullptr for a number that is not a stock font.
@@ -478,8 +482,8 @@ bool GetCharABCWidths(const TGdiFont& font, uint32_t first, uint32_t last, ABC* 
 uint32_t GetGlyphIndices(const TGdiFont& font, const char16_t* text, int count, uint16_t* glyphs,
                          uint32_t flags);
 uint32_t GetFontUnicodeRanges(const TGdiFont& font, GLYPHSET* glyphSet);
-uint32_t GetGlyphOutline(const TGdiFont& font, uint32_t ch, uint32_t format,
-                         GLYPHMETRICS* metrics, uint32_t size, void* buffer, const MAT2* matrix);
+uint32_t GetGlyphOutline(const TGdiFont& font, uint32_t ch, uint32_t format, GLYPHMETRICS* metrics,
+                         uint32_t size, void* buffer, const MAT2* matrix);
 uint32_t GetFontData(const TGdiFont& font, uint32_t table, uint32_t offset, void* buffer,
                      uint32_t size);
 

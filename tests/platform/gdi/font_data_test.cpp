@@ -50,7 +50,8 @@ std::vector<uint8_t> MakeCollection(const std::vector<uint8_t>& a, const std::ve
                  f.begin() + BeU32(f, rec + 8) + BeU32(f, rec + 12));
       out.resize((out.size() + 3) & ~size_t{3}, 0);
       const size_t dst = dirs[n] + rec;
-      std::copy_n(f.begin() + static_cast<ptrdiff_t>(rec), 16, out.begin() + static_cast<ptrdiff_t>(dst));
+      std::copy_n(f.begin() + static_cast<ptrdiff_t>(rec), 16,
+                  out.begin() + static_cast<ptrdiff_t>(dst));
       for (int k = 0; k < 4; ++k) out[dst + 8 + k] = static_cast<uint8_t>(at >> (24 - 8 * k));
     }
   }
@@ -141,7 +142,8 @@ TEST(FontData, DamagedFilesAreRefused) {
   hugeTableCount[4] = hugeTableCount[5] = 0xFF;
   auto noHead = good;
   for (uint16_t i = 0; i < BeU16(good, 4); ++i)
-    if (BeU32(good, 12 + 16 * size_t{i}) == SfntTag('h', 'e', 'a', 'd')) noHead[12 + 16 * i + 1] = 'x';
+    if (BeU32(good, 12 + 16 * size_t{i}) == SfntTag('h', 'e', 'a', 'd'))
+      noHead[12 + 16 * i + 1] = 'x';
   std::vector<uint8_t> badCollection = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
   struct Case {
     const char* name;
@@ -178,7 +180,8 @@ TEST(FontData, DamagedFilesAreRefused) {
   // and so do the tables of a file cut short that still lie inside it.
   TSfntDirectory cut;
   ASSERT_TRUE(cut.Read(truncated(good.size() / 3), 0));
-  for (const TSfntTableRecord& t : cut.Tables()) EXPECT_LE(size_t{t.Offset} + t.Length, good.size() / 3);
+  for (const TSfntTableRecord& t : cut.Tables())
+    EXPECT_LE(size_t{t.Offset} + t.Length, good.size() / 3);
   TSfntDirectory directory;
   ASSERT_TRUE(directory.Read(tableOffsetPastEnd, 0));
   EXPECT_EQ(directory.Tables().size() + 1, BeU16(good, 4));

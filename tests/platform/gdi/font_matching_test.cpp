@@ -107,9 +107,9 @@ TEST(FontMatching, GlyphIndicesMarkMissingGlyphs) {
             text.size());
   EXPECT_NE(glyphs[0], 0xFFFF);
   EXPECT_NE(glyphs[0], glyphs[1]);
-  EXPECT_NE(glyphs[2], 0xFFFF);                         // the euro sign is there
-  EXPECT_EQ(glyphs[3], 0xFFFF);                         // no CJK in this face
-  EXPECT_EQ(glyphs[4], 0xFFFF);                         // nor private-use characters
+  EXPECT_NE(glyphs[2], 0xFFFF);  // the euro sign is there
+  EXPECT_EQ(glyphs[3], 0xFFFF);  // no CJK in this face
+  EXPECT_EQ(glyphs[4], 0xFFFF);  // nor private-use characters
   EXPECT_EQ(glyphs[0], font->GlyphIndex(U'A'));
   ASSERT_EQ(GetGlyphIndices(*font, text.data(), static_cast<int>(text.size()), glyphs.data(), 0),
             text.size());
@@ -225,14 +225,18 @@ TEST(FontMatching, GlyphOutlinesAndMetrics) {
   // The drawing path: closed figures in y-down logical units.
   std::vector<TGlyphPathPoint> path;
   ASSERT_TRUE(font->GlyphPath(font->GlyphIndex(U'O'), path));
-  EXPECT_EQ(std::count_if(path.begin(), path.end(),
-                          [](const TGlyphPathPoint& p) { return p.kind == TGlyphPathPoint::MoveTo; }),
-            2);
+  EXPECT_EQ(
+      std::count_if(path.begin(), path.end(),
+                    [](const TGlyphPathPoint& p) { return p.kind == TGlyphPathPoint::MoveTo; }),
+      2);
   EXPECT_EQ(path.back().kind, TGlyphPathPoint::Close);
   ASSERT_EQ(GetGlyphOutline(*font, u'O', GGO_METRICS, &gm, 0, nullptr, &identity), 1u);
   const double top = -gm.gmptGlyphOrigin.y, bottom = top + gm.gmBlackBoxY;
   for (const TGlyphPathPoint& p : path)
-    for (int k = 0; k < (p.kind == TGlyphPathPoint::CubicTo ? 3 : p.kind == TGlyphPathPoint::Close ? 0 : 1); ++k) {
+    for (int k = 0; k < (p.kind == TGlyphPathPoint::CubicTo ? 3
+                         : p.kind == TGlyphPathPoint::Close ? 0
+                                                            : 1);
+         ++k) {
       EXPECT_GE(p.y[k], top - 2);
       EXPECT_LE(p.y[k], bottom + 2);
     }

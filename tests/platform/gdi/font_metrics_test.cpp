@@ -53,8 +53,7 @@ TEST(FontMetrics, TextMetricsFollowTheFontTables) {
       TEXTMETRICW tm{};
       ASSERT_TRUE(GetTextMetrics(*font, &tm));
       EXPECT_EQ(tm.tmAscent, RoundHalfUp(t.WinAscent * k));
-      EXPECT_EQ(tm.tmDescent,
-                height > 0 ? height - tm.tmAscent : RoundHalfUp(t.WinDescent * k));
+      EXPECT_EQ(tm.tmDescent, height > 0 ? height - tm.tmAscent : RoundHalfUp(t.WinDescent * k));
       EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
       if (height > 0) {
         EXPECT_EQ(tm.tmHeight, height);  // a cell height is met exactly
@@ -67,7 +66,8 @@ TEST(FontMetrics, TextMetricsFollowTheFontTables) {
       EXPECT_EQ(tm.tmWeight, 400);
       EXPECT_EQ(tm.tmCharSet, ANSI_CHARSET);
       EXPECT_TRUE(tm.tmPitchAndFamily & TMPF_TRUETYPE);
-      EXPECT_EQ((tm.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0, face == std::u16string_view(u"Liberation Mono"));
+      EXPECT_EQ((tm.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0,
+                face == std::u16string_view(u"Liberation Mono"));
 
       // Widths: unhinted advances scaled and rounded half up, A + B + C
       // adding up to the advance.
@@ -113,7 +113,8 @@ TEST(FontMetrics, ExtentsAreSumsOfWidths) {
   for (size_t i = 0; i < text.size(); ++i) {
     int32_t w = 0;
     const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF;
-    const uint32_t cp = pair ? 0x10000 + ((text[i] - 0xD800) << 10) + (text[i + 1] - 0xDC00) : text[i];
+    const uint32_t cp =
+        pair ? 0x10000 + ((text[i] - 0xD800) << 10) + (text[i + 1] - 0xDC00) : text[i];
     ASSERT_TRUE(GetCharWidth32(*font, cp, cp, &w));
     sum += w;
     if (pair) ++i;
@@ -140,8 +141,8 @@ TEST(FontMetrics, ExtentsAreSumsOfWidths) {
   const size_t high = text.find(u'\xD83D');
   ASSERT_NE(high, std::u16string::npos);
   EXPECT_EQ(extents[high], extents[high + 1]);
-  ASSERT_TRUE(GetTextExtentExPoint(*font, text.data(), count, extents[high] - 1, &fit, nullptr,
-                                   &exSize));
+  ASSERT_TRUE(
+      GetTextExtentExPoint(*font, text.data(), count, extents[high] - 1, &fit, nullptr, &exSize));
   EXPECT_EQ(fit, static_cast<int>(high));
 
   // Empty text and bad arguments.

@@ -20,6 +20,8 @@ namespace {
 constexpr double kSyntheticObliqueShear = 0.2;
 // Emboldening strength of simulated bold, as a fraction of the em.
 constexpr double kEmboldenPerEm = 1.0 / 24.0;
+// Glyph boxes of absurd transforms are cut to what the record can hold.
+constexpr double kMaxBox = 2147483647.0;
 
 enum class TPointKind : uint8_t { On, Conic, Cubic };
 
@@ -252,8 +254,8 @@ uint32_t GetGlyphOutline(const TGdiFont& font, uint32_t ch, uint32_t format, GLY
     const double advance = font.GlyphAdvance(glyph);
     double incX, incY;
     map.Apply(advance, 0, incX, incY);
-    gm.gmCellIncX = static_cast<int16_t>(std::clamp(std::lround(incX), -32768L, 32767L));
-    gm.gmCellIncY = static_cast<int16_t>(std::clamp(std::lround(incY), -32768L, 32767L));
+    gm.gmCellIncX = static_cast<int16_t>(std::lround(std::clamp(incX, -32768.0, 32767.0)));
+    gm.gmCellIncY = static_cast<int16_t>(std::lround(std::clamp(incY, -32768.0, 32767.0)));
     double xMin = std::numeric_limits<double>::max(), yMin = xMin;
     double xMax = std::numeric_limits<double>::lowest(), yMax = xMax;
     if (map.AxisAligned() && !font.SimulatedItalic() && !contours.empty()) {
@@ -278,9 +280,10 @@ uint32_t GetGlyphOutline(const TGdiFont& font, uint32_t ch, uint32_t format, GLY
       gm.gmptGlyphOrigin = POINT{0, 0};
     } else {
       const double left = std::floor(xMin), top = std::ceil(yMax);
-      gm.gmBlackBoxX = static_cast<uint32_t>(std::max(1.0, std::ceil(xMax) - left));
-      gm.gmBlackBoxY = static_cast<uint32_t>(std::max(1.0, top - std::floor(yMin)));
-      gm.gmptGlyphOrigin = POINT{static_cast<int32_t>(left), static_cast<int32_t>(top)};
+      gm.gmBlackBoxX = static_cast<uint32_t>(std::clamp(std::ceil(xMax) - left, 1.0, kMaxBox));
+      gm.gmBlackBoxY = static_cast<uint32_t>(std::clamp(top - std::floor(yMin), 1.0, kMaxBox));
+      gm.gmptGlyphOrigin = POINT{static_cast<int32_t>(std::clamp(left, -kMaxBox, kMaxBox)),
+                                 static_cast<int32_t>(std::clamp(top, -kMaxBox, kMaxBox))};
     }
     *metrics = gm;
   }

@@ -15,6 +15,8 @@ namespace {
 
 // Cell height of a font made with lfHeight 0.
 constexpr double kDefaultCellHeight = 16;
+// Largest em height in logical units (far above any page at any resolution).
+constexpr double kMaxEmSize = 1 << 22;
 // Slant of the synthetic oblique drawn for italic requests of upright
 // faces (the shear cairo applies), in tenths of a degree.
 constexpr int32_t kSyntheticItalicAngle = -113;
@@ -197,6 +199,9 @@ void TGdiFont::ComputeMetrics() {
     FEmSize = FLogFont.lfHeight * unitsPerEm / cell;
   else
     FEmSize = kDefaultCellHeight * unitsPerEm / cell;
+  // Absurd heights are capped so that every metric stays a 32-bit number.
+  const bool capped = FEmSize > kMaxEmSize;
+  FEmSize = std::min(FEmSize, kMaxEmSize);
   FScaleY = FEmSize / unitsPerEm;
 
   FWidthScale = 1;
@@ -210,7 +215,8 @@ void TGdiFont::ComputeMetrics() {
   TEXTMETRICW& tm = FTextMetrics;
   tm = TEXTMETRICW{};
   tm.tmAscent = Scaled(winAscent);
-  tm.tmDescent = FLogFont.lfHeight > 0 ? FLogFont.lfHeight - tm.tmAscent : Scaled(winDescent);
+  tm.tmDescent =
+      FLogFont.lfHeight > 0 && !capped ? FLogFont.lfHeight - tm.tmAscent : Scaled(winDescent);
   tm.tmHeight = tm.tmAscent + tm.tmDescent;
   tm.tmInternalLeading = tm.tmHeight - RoundToInt(FEmSize);
   // The leading the font asks for beyond its Windows cell: hhea's line gap

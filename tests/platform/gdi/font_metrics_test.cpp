@@ -177,6 +177,31 @@ TEST(FontMetrics, EightBitWidthsGoThroughTheCharsetCodePage) {
   EXPECT_FALSE(GetCharWidthA(*MakeFont(u"Arial", -10), 0x100, 0x100, &w));
 }
 
+TEST(FontMetrics, ExtremeRequestsStayInRange) {
+  const MAT2 huge{{0, 32767}, {0, 0}, {0, 0}, {0, 32767}};
+  for (int32_t height : {INT32_MIN, INT32_MAX, -1, 1, 0}) {
+    for (int32_t width : {0, INT32_MAX}) {
+      SCOPED_TRACE(testing::Message() << height << " x " << width);
+      LOGFONTW lf{};
+      lf.lfHeight = height;
+      lf.lfWidth = width;
+      std::u16string_view(u"Arial").copy(lf.lfFaceName, LF_FACESIZE - 1);
+      std::unique_ptr<TGdiFont> font(CreateFontIndirectW(&lf));
+      ASSERT_TRUE(font);
+      const TEXTMETRICW& tm = font->TextMetrics();
+      EXPECT_GE(tm.tmHeight, 0);
+      EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+      EXPECT_GE(font->CharWidth(U'W'), 0);
+      const std::u16string text(1000, u'W');
+      SIZE size{};
+      ASSERT_TRUE(GetTextExtentPoint32(*font, text.data(), 1000, &size));
+      EXPECT_GE(size.cx, 0);
+      GLYPHMETRICS gm{};
+      EXPECT_EQ(GetGlyphOutline(*font, u'W', GGO_METRICS, &gm, 0, nullptr, &huge), 1u);
+    }
+  }
+}
+
 TEST(FontMetrics, WidthRequestStretchesHorizontally) {
   auto natural = MakeFont(u"Arial", -1000);
   LOGFONTW lf = natural->LogFont();

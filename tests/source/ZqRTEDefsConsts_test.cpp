@@ -5,6 +5,9 @@
 #include <set>
 #include <string>
 
+#include "platform/rtl/exceptions.h"
+#include "source/ZqCustomAttrDlgAbstract.h"
+
 namespace {
 
 TEST(AttributeCodes, TableShape) {
@@ -115,6 +118,30 @@ TEST(ParagraphTypeTags, NativeElementNames) {
   EXPECT_STREQ(ZqParagraphTypeTag(zqIsTableRowGroup), "trgrop");
   EXPECT_STREQ(ZqParagraphTypeTag(zqIsTableTemplateList), "template");
   EXPECT_STREQ(ZqParagraphTypeTag(static_cast<TZqParagraphType>(40)), "");
+}
+
+}  // namespace
+
+
+namespace {
+
+class TZqTabsDialog : public TZqCustomAttrDlgAbstract {
+public:
+  TZqTabsDialog() { FImplementsID = 4; }
+  bool Execute() override { return true; }
+  bool ExecuteFor(TObject*, const UnicodeString&) override { return true; }
+  bool Show() override { return true; }
+};
+
+TEST(AttrDialogBase, ImplementsRaisesForOtherKinds) {
+  TZqTabsDialog dialog;
+  EXPECT_TRUE(dialog.Implements(4));
+  try {
+    dialog.Implements(5);
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"Wrong dialog type:TZqTabsDialog");
+  }
 }
 
 }  // namespace

@@ -131,11 +131,13 @@ void TPicture::RegisterFileFormat(const TGraphicFormat& format) {
   Formats().push_back(std::move(f));
 }
 
-void TPicture::UnregisterFileFormat(std::string_view extension) {
+void TPicture::UnregisterFileFormat(std::string_view extension, std::string_view className) {
   std::string ext = LowerAscii(extension);
   auto& all = Formats();
   all.erase(std::remove_if(all.begin(), all.end(),
-                           [&](const TGraphicFormat& f) { return f.Extension == ext; }),
+                           [&](const TGraphicFormat& f) {
+                             return f.Extension == ext && f.ClassName == className;
+                           }),
             all.end());
 }
 

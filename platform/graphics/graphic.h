@@ -137,9 +137,10 @@ public:
 
   // The registry of graphic classes. The built-in classes (BMP, PNG, JPEG,
   // GIF) are always there; more (metafiles) register at their unit start-up.
-  // A later registration of an extension wins.
+  // A later registration of an extension wins; unregistering it brings
+  // back the one before.
   static void RegisterFileFormat(const TGraphicFormat& format);
-  static void UnregisterFileFormat(std::string_view extension);
+  static void UnregisterFileFormat(std::string_view extension, std::string_view className);
   static const TGraphicFormat* FormatForExtension(std::string_view extension);
   static const TGraphicFormat* FormatForData(std::span<const uint8_t> data);
 

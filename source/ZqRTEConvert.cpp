@@ -7,8 +7,8 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/stringlist.h"
-#include "platform/rtl/sysmath.h"
 #include "platform/rtl/strutils.h"
+#include "platform/rtl/sysmath.h"
 #include "source/ZqRTEPlatform.h"
 
 namespace {
@@ -23,10 +23,10 @@ constexpr TColor SysColor(uint32_t index) { return static_cast<TColor>(0xFF00000
 // The colour names of markup text, in the order that decides among equal
 // values.
 constexpr TColorName kCSSColorNames[16] = {
-    {"aqua", 0xFFFF00},   {"navy", 0x800000},    {"black", 0x000000}, {"blue", 0xFF0000},
-    {"olive", 0x008080},  {"purple", 0x800080},  {"fuchsia", 0xFF00FF}, {"red", 0x0000FF},
-    {"gray", 0x808080},   {"silver", 0xC0C0C0},  {"green", 0x008000}, {"teal", 0x808000},
-    {"lime", 0x00FF00},   {"white", 0xFFFFFF},   {"maroon", 0x000080}, {"yellow", 0x00FFFF},
+    {"aqua", 0xFFFF00},  {"navy", 0x800000},   {"black", 0x000000},   {"blue", 0xFF0000},
+    {"olive", 0x008080}, {"purple", 0x800080}, {"fuchsia", 0xFF00FF}, {"red", 0x0000FF},
+    {"gray", 0x808080},  {"silver", 0xC0C0C0}, {"green", 0x008000},   {"teal", 0x808000},
+    {"lime", 0x00FF00},  {"white", 0xFFFFFF},  {"maroon", 0x000080},  {"yellow", 0x00FFFF},
 };
 
 // The platform's colour identifiers; the first one with a colour's value
@@ -217,7 +217,8 @@ UnicodeString CodePageToWide(int32_t codePage, std::string_view text) {
   const int byteCount = static_cast<int>(text.size());
   if (codePage != 0) {
     const uint32_t page = static_cast<uint32_t>(codePage);
-    const int needed = MultiByteToWideChar(page, MB_PRECOMPOSED, text.data(), byteCount, nullptr, 0);
+    const int needed =
+        MultiByteToWideChar(page, MB_PRECOMPOSED, text.data(), byteCount, nullptr, 0);
     if (needed > 0) {
       UnicodeString result(static_cast<size_t>(needed), u'\0');
       const int written =

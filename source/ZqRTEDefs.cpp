@@ -9,7 +9,7 @@ namespace {
 
 // Codes that stay with a paragraph even when it has a source template:
 // group level, protection, keep flags, paragraph id and name, user values.
-constexpr int kOwnCodes[] = {ZqAT_GROUPLEVEL, ZqAT_ParProtected, ZqAT_ParKeep, ZqAT_ParKeepN,
+constexpr int kOwnCodes[] = {ZqAT_GROUPLEVEL, ZqAT_ParProtected, ZqAT_ParKeep,   ZqAT_ParKeepN,
                              ZqAT_ParID,      ZqAT_PAR_NAME,     ZqAT_USERPROPA, ZqAT_USERPROPB};
 
 }  // namespace

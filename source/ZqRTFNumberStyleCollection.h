@@ -32,8 +32,7 @@ public:
   int32_t InitGroupArray(int32_t groupNr);
   // The numbering style in effect for a store, its level, and whether the
   // store skips its number.
-  TZqRTFNumberingStyle* FindParNumberStyle(TZqTextStyle* par, int32_t& numlevel,
-                                           bool& skipNumber);
+  TZqRTFNumberingStyle* FindParNumberStyle(TZqTextStyle* par, int32_t& numlevel, bool& skipNumber);
   // The style for a number and level (level 0: the number's own style, or
   // level 1 of its outline group).
   TZqRTFNumberingStyle* FindNumberStyle(int32_t numberID, int32_t numlevel);

@@ -24,7 +24,8 @@ constexpr char16_t kPooledNul = u'\u26C0';
 const UnicodeString kDefaultFontName = u"Arial";
 
 bool StartsWithText(const UnicodeString& name, std::u16string_view prefix) {
-  return name.size() >= prefix.size() && SameText(std::u16string_view(name).substr(0, prefix.size()), prefix);
+  return name.size() >= prefix.size() &&
+         SameText(std::u16string_view(name).substr(0, prefix.size()), prefix);
 }
 
 }  // namespace
@@ -188,7 +189,8 @@ void TZqRTFProps::SetPreselectedFonts(const TStrings& fonts) {
   for (int32_t i = 0; i < fonts.Count(); ++i) FPreselectedFonts.Add(fonts.Strings(i));
   if (FPreselectedFonts.Count() == 0) return;
   for (TZqRTFFont& font : FFonts) {
-    if (!font.Name.empty() && FPreselectedFonts.IndexOf(font.Name) < 0) font.Name = kDefaultFontName;
+    if (!font.Name.empty() && FPreselectedFonts.IndexOf(font.Name) < 0)
+      font.Name = kDefaultFontName;
   }
 }
 
@@ -311,8 +313,8 @@ uint32_t TZqRTFProps::AttachRTFData(TZqRTFDataCollectionBase* container) {
 }
 
 void TZqRTFProps::DetachRTFData(TZqRTFDataCollectionBase* container) {
-  auto it = std::find(FAttachedRTFDataCollections.begin(), FAttachedRTFDataCollections.end(),
-                      container);
+  auto it =
+      std::find(FAttachedRTFDataCollections.begin(), FAttachedRTFDataCollections.end(), container);
   if (it != FAttachedRTFDataCollections.end()) FAttachedRTFDataCollections.erase(it);
   // A container that got no slot (more than 31 attached) simply has none
   // to free.

@@ -92,7 +92,9 @@ public:
   // Containers using these properties.
   uint32_t AttachRTFData(TZqRTFDataCollectionBase* container);
   void DetachRTFData(TZqRTFDataCollectionBase* container);
-  int32_t AttachedRTFDataCount() const { return static_cast<int32_t>(FAttachedRTFDataCollections.size()); }
+  int32_t AttachedRTFDataCount() const {
+    return static_cast<int32_t>(FAttachedRTFDataCollections.size());
+  }
   TZqRTFDataCollectionBase* AttachedRTFData(int32_t index) const;
 
   TZqAttrCache* Attributes() const { return FAttributes.get(); }

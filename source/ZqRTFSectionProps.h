@@ -26,8 +26,12 @@ public:
   // The visible page width: the stored height in landscape.
   int32_t PageWidth() const { return FLayout.landscape ? FLayout.paperh : FLayout.paperw; }
   int32_t PageHeight() const { return FLayout.landscape ? FLayout.paperw : FLayout.paperh; }
-  void SetPageWidth(int32_t value) { (FLayout.landscape ? FLayout.paperh : FLayout.paperw) = value; }
-  void SetPageHeight(int32_t value) { (FLayout.landscape ? FLayout.paperw : FLayout.paperh) = value; }
+  void SetPageWidth(int32_t value) {
+    (FLayout.landscape ? FLayout.paperh : FLayout.paperw) = value;
+  }
+  void SetPageHeight(int32_t value) {
+    (FLayout.landscape ? FLayout.paperw : FLayout.paperh) = value;
+  }
   bool Landscape() const { return FLayout.landscape; }
   void SetLandscape(bool value) { FLayout.landscape = value; }
   int32_t LeftMargin() const { return FLayout.margl; }

@@ -21,7 +21,9 @@ TZqRTFStyleElement::TZqRTFStyleElement(TZqRTFStyleCollection* collection)
     : FCollection(collection),
       FARTFProps(collection->RTFProps()),
       FTextStyle(std::make_unique<TZqTextStyle>(collection->RTFProps())) {
-  if (FARTFProps != nullptr && static_cast<TZqRTFStyleCollection*>(FARTFProps->NumberStyles()) == collection) FKind = zqIsNumberStyle;
+  if (FARTFProps != nullptr &&
+      static_cast<TZqRTFStyleCollection*>(FARTFProps->NumberStyles()) == collection)
+    FKind = zqIsNumberStyle;
 }
 
 TZqRTFStyleElement::~TZqRTFStyleElement() = default;
@@ -71,8 +73,7 @@ TZqRTFStyleElement* TZqRTFStyleCollection::Add(const UnicodeString& styleName,
   return element;
 }
 
-TZqTextStyle* TZqRTFStyleCollection::AddStyle(const UnicodeString& styleName,
-                                              uint32_t usedByMask) {
+TZqTextStyle* TZqRTFStyleCollection::AddStyle(const UnicodeString& styleName, uint32_t usedByMask) {
   return Add(styleName, usedByMask)->GetTextStyle();
 }
 

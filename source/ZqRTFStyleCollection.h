@@ -15,11 +15,7 @@ class TZqTextStyle;
 
 enum TZqRTFStyleElementKind : uint8_t { zqIsParStyle, zqIsNumberStyle, zqIsCharStyle };
 
-enum TWCheckStyleIntegrityResult : uint8_t {
-  zqStyleOk,
-  zqStyleUnknown,
-  zqStyleCircularReference
-};
+enum TWCheckStyleIntegrityResult : uint8_t { zqStyleOk, zqStyleUnknown, zqStyleCircularReference };
 
 // Every usage bit: the users a new style belongs to.
 constexpr uint32_t ZqStyleUsedByAll = 0xFFFFFFFFu;

@@ -57,13 +57,7 @@ void TZqStringBuilder::Append(std::string_view text) {
   FCount = static_cast<int32_t>(out - WCharArray.data());
 }
 
-void TZqStringBuilder::Append(std::u16string_view text) {
-  char16_t* out = Reserve(static_cast<int32_t>(text.size()));
-  for (char16_t c : text) {
-    if (c != 0) *out++ = c;
-  }
-  FCount = static_cast<int32_t>(out - WCharArray.data());
-}
+void TZqStringBuilder::Append(std::u16string_view text) { AppendWithout(text, 0); }
 
 void TZqStringBuilder::Append(int32_t value) {
   char digits[12];
@@ -88,20 +82,18 @@ void TZqStringBuilder::AppendCSSValue(std::string_view valueName, int32_t value)
   AppendChar(u';');
 }
 
-void TZqStringBuilder::AppendNoQuotes(std::u16string_view text) {
+void TZqStringBuilder::AppendWithout(std::u16string_view text, char16_t dropped) {
   char16_t* out = Reserve(static_cast<int32_t>(text.size()));
   for (char16_t c : text) {
-    if (c != 0 && c != u'"') *out++ = c;
+    if (c != 0 && c != dropped) *out++ = c;
   }
   FCount = static_cast<int32_t>(out - WCharArray.data());
 }
 
+void TZqStringBuilder::AppendNoQuotes(std::u16string_view text) { AppendWithout(text, u'"'); }
+
 void TZqStringBuilder::AppendNoSingleQuotes(std::u16string_view text) {
-  char16_t* out = Reserve(static_cast<int32_t>(text.size()));
-  for (char16_t c : text) {
-    if (c != 0 && c != u'\'') *out++ = c;
-  }
-  FCount = static_cast<int32_t>(out - WCharArray.data());
+  AppendWithout(text, u'\'');
 }
 
 void TZqStringBuilder::AppendNoBracket(std::u16string_view text) {

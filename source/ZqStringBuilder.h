@@ -99,6 +99,8 @@ public:
 private:
   // Makes room for n more characters and answers where they go.
   char16_t* Reserve(int32_t n);
+  // Appends the text without its zero characters and without dropped.
+  void AppendWithout(std::u16string_view text, char16_t dropped);
   // Clamps a piece to the content; false when nothing of it lies inside.
   bool ClampPiece(int32_t fromIndex, int32_t& count) const;
   int32_t SkipBlanks(int32_t pos) const;

@@ -54,6 +54,13 @@ private:
 
 [[noreturn]] void RaiseTextStructureProblem() { throw Exception("Textstructure problem"); }
 
+// Whether the cells of a list hold this exact cell (code and value).
+bool HasCell(const TZqCellList& cells, uint32_t cell) {
+  const uint32_t* begin = cells.Data();
+  const uint32_t* end = begin + cells.Count();
+  return std::find(begin, end, cell) != end;
+}
+
 }  // namespace
 
 TZqTextStyle::TZqTextStyle(TZqRTFProps* props) : FRTFProps(props) {
@@ -125,6 +132,15 @@ TZqTextStyle* TZqTextStyle::RedirectTarget(int32_t code) {
     }
     target = tmpl;
   }
+}
+
+TZqTextStyle* TZqTextStyle::TemplateOrSelf() {
+  if (FSourceTemplate == nullptr || FStyleProps.Contains(zqstyIgnoreTemplate)) return this;
+  if (FSourceTemplate == this) {
+    FSourceTemplate = nullptr;
+    RaiseTextStructureProblem();
+  }
+  return FSourceTemplate;
 }
 
 bool TZqTextStyle::ParentChainGet(int32_t code, bool found, int32_t& value) {
@@ -274,10 +290,8 @@ bool TZqTextStyle::_AGetZqAT_GetValue(int32_t index, int32_t& code, int32_t& val
 
 bool TZqTextStyle::AIsEqual(const TZqTextStyle* style) const {
   if (style == nullptr || style->FParAttrVal.Count() != FParAttrVal.Count()) return false;
-  const uint32_t* theirs = style->FParAttrVal.Data();
-  const int32_t n = style->FParAttrVal.Count();
   for (int32_t i = 0; i < FParAttrVal.Count(); ++i) {
-    if (std::find(theirs, theirs + n, FParAttrVal[i]) == theirs + n) return false;
+    if (!HasCell(style->FParAttrVal, FParAttrVal[i])) return false;
   }
   return true;
 }
@@ -411,34 +425,23 @@ void TZqTextStyle::AMerge(const TZqTextStyle* source, bool overwrite, int32_t fr
 void TZqTextStyle::ADelAllDefinedIn(const TZqTextStyle* source) {
   if (source == nullptr) return;
   UndoRequest();
-  const int32_t removed = FParAttrVal.Filter(
-      [source](uint32_t cell) { return source->FindCell(CellCode(cell)) < 0; });
+  const int32_t removed =
+      FParAttrVal.Filter([source](uint32_t cell) { return source->FindCell(CellCode(cell)) < 0; });
   if (removed > 0) ANeedUpdateProps();
 }
 
 void TZqTextStyle::ADeleteEqualSettings(const TZqTextStyle* style) {
   if (style == nullptr) return;
-  const uint32_t* theirs = style->FParAttrVal.Data();
-  const int32_t n = style->FParAttrVal.Count();
-  const int32_t removed = FParAttrVal.Filter(
-      [theirs, n](uint32_t cell) { return std::find(theirs, theirs + n, cell) == theirs + n; });
+  const int32_t removed =
+      FParAttrVal.Filter([style](uint32_t cell) { return !HasCell(style->FParAttrVal, cell); });
   if (removed > 0) ANeedUpdateProps();
 }
 
 void TZqTextStyle::ADeleteDifferentSettings(const TZqTextStyle* style) {
   if (style == nullptr) return;
-  TZqTextStyle* target = this;
-  if (FSourceTemplate != nullptr && !FStyleProps.Contains(zqstyIgnoreTemplate)) {
-    if (FSourceTemplate == this) {
-      FSourceTemplate = nullptr;
-      RaiseTextStructureProblem();
-    }
-    target = FSourceTemplate;
-  }
-  const uint32_t* theirs = style->FParAttrVal.Data();
-  const int32_t n = style->FParAttrVal.Count();
+  TZqTextStyle* target = TemplateOrSelf();
   const int32_t removed = target->FParAttrVal.Filter(
-      [theirs, n](uint32_t cell) { return std::find(theirs, theirs + n, cell) != theirs + n; });
+      [style](uint32_t cell) { return HasCell(style->FParAttrVal, cell); });
   if (removed > 0) target->ANeedUpdateProps();
 }
 
@@ -477,8 +480,7 @@ void TZqTextStyle::Refresh() {}
 void TZqTextStyle::AUpdateProps() {
   // The raw cells of the border flags and the three indents: paragraphs
   // with the same hash share one border box.
-  const int32_t codes[4] = {ZqAT_BorderFlags, ZqAT_IndentLeft, ZqAT_IndentRight,
-                            ZqAT_IndentFirst};
+  const int32_t codes[4] = {ZqAT_BorderFlags, ZqAT_IndentLeft, ZqAT_IndentRight, ZqAT_IndentFirst};
   uint8_t block[16] = {};
   for (int k = 0; k < 4; ++k) {
     const int32_t i = FindCell(codes[k]);
@@ -554,8 +556,7 @@ void TZqTextStyle::AssignTranslated(const TZqTextStyle& source) {
   // names, colours and texts get the numbers of this store's properties.
   TZqRTFProps& from = *source.FRTFProps;
   TZqRTFProps& to = *FRTFProps;
-  if (!source.FName.empty() && source.FName != FName &&
-      FStyleProps.Contains(zqstyDontChangeName)) {
+  if (!source.FName.empty() && source.FName != FName && FStyleProps.Contains(zqstyDontChangeName)) {
     SetName(source.FName);  // raises before anything changed
   }
   Clear();
@@ -898,12 +899,8 @@ void TZqTextStyle::SetStyle(const UnicodeString& styleName, bool clearParStyles,
 
 void TZqTextStyle::SetStyle(TZqRTFStyleElement* element, bool clearParStyles,
                             bool clearCharStyles) {
-  if (FSourceTemplate != nullptr && !FStyleProps.Contains(zqstyIgnoreTemplate)) {
-    if (FSourceTemplate == this) {
-      FSourceTemplate = nullptr;
-      RaiseTextStructureProblem();
-    }
-    FSourceTemplate->SetStyle(element, clearParStyles, clearCharStyles);
+  if (TZqTextStyle* target = TemplateOrSelf(); target != this) {
+    target->SetStyle(element, clearParStyles, clearCharStyles);
     return;
   }
   if (element == nullptr) {
@@ -1026,7 +1023,8 @@ bool TZqTextStyle::TabstopSet(int32_t position, uint32_t flags) {
   if (position < -kTabPositionOffset || position > kTabPositionLimit) return false;
   TZqTextStyle* owner = TabOwner();
   if (owner != this) owner->TabstopSet(position, flags);
-  const uint32_t cell = (flags & 0x3FFF) | (static_cast<uint32_t>(position + kTabPositionOffset) << 14);
+  const uint32_t cell =
+      (flags & 0x3FFF) | (static_cast<uint32_t>(position + kTabPositionOffset) << 14);
   const int32_t i = TabstopFind(position);
   if (i < 0) {
     FParTabs.push_back(cell);

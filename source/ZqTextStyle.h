@@ -300,6 +300,8 @@ private:
   // its own, in turn) for redirected codes, else this store.
   TZqTextStyle* RedirectTarget(int32_t code);
   TZqTextStyle* Target(int32_t code) { return FSourceTemplate ? RedirectTarget(code) : this; }
+  // The template for operations that act on a whole store, else this store.
+  TZqTextStyle* TemplateOrSelf();
   // Applies the parent callbacks to a result read from this store.
   bool ParentChainGet(int32_t code, bool found, int32_t& value);
   // The base style's store, or nullptr (also without properties).

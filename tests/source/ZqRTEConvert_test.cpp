@@ -36,7 +36,8 @@ TEST(ColorText, TextToColorReadsEveryForm) {
 
 TEST(ColorText, TextToColorFallsBackToTheDefault) {
   const TColor fallback = 0x123456;
-  for (const char* text : {"", "Transparent", "CLRED", "#12345", "$1234567", "clNoSuchColour", "abc"}) {
+  for (const char* text :
+       {"", "Transparent", "CLRED", "#12345", "$1234567", "clNoSuchColour", "abc"}) {
     EXPECT_EQ(TextToColor(text, fallback), fallback) << text;
   }
   EXPECT_EQ(TextToColor("Transparent", clNone), clNone);
@@ -141,7 +142,9 @@ TEST(CodePages, CodePageToWideAgreesWithIconv) {
     const char* iconvName;
     std::string bytes;
   } cases[] = {
-      {1252, "CP1252", "Gr\xFC\xDF" "e \x80 \x93x\x94"},
+      {1252, "CP1252",
+       "Gr\xFC\xDF"
+       "e \x80 \x93x\x94"},
       {1251, "CP1251", high},
       {1253, "CP1253", "\xE1\xE2\xE3"},
       {1250, "CP1250", "\x8A\x9A\xE8"},

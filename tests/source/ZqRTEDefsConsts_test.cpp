@@ -67,7 +67,8 @@ TEST_F(LocalizedTexts, DefaultsInEnumerationOrder) {
   EXPECT_EQ(GetVCLString(meDefaultUnit_INCH_or_CM), u"INCH");
   EXPECT_EQ(GetVCLString(meDecimalSeperator), u"");
   EXPECT_EQ(GetVCLString(meutNone), u"");
-  EXPECT_EQ(GetVCLString(meObjNotSupported), u"Cannot use other objects than of type \"TZqObject\".");
+  EXPECT_EQ(GetVCLString(meObjNotSupported),
+            u"Cannot use other objects than of type \"TZqObject\".");
   EXPECT_EQ(GetVCLString(mePaletteCompletelyUsed), u"All colors in palette in use");
   EXPECT_EQ(GetVCLString(meTextFoundAndReplaced), u"Found and replaced text %d times!");
   EXPECT_EQ(GetVCLString(zqThumbnails), u"Thumbnails");
@@ -121,7 +122,6 @@ TEST(ParagraphTypeTags, NativeElementNames) {
 }
 
 }  // namespace
-
 
 namespace {
 

@@ -63,9 +63,9 @@ TEST(RTFProps, FontTable) {
   struct SymbolCase {
     const char16_t* name;
     bool symbol;
-  } symbols[] = {{u"Symbol", true},           {u"symbol", true},  {u"Wingdings 2", true},
-                 {u"Webdings", true},         {u"Webdings2", false}, {u"Textil-Symbole X", true},
-                 {u"Arial", false},           {u"Symbols", false}};
+  } symbols[] = {{u"Symbol", true},   {u"symbol", true},     {u"Wingdings 2", true},
+                 {u"Webdings", true}, {u"Webdings2", false}, {u"Textil-Symbole X", true},
+                 {u"Arial", false},   {u"Symbols", false}};
   for (const SymbolCase& c : symbols) EXPECT_EQ(TZqRTFProps::_FontIsSymbol(c.name), c.symbol);
   const int32_t wing = props.AddFontName(u"Wingdings");
   EXPECT_TRUE(props.GetFontIsSymbol(wing));

@@ -33,11 +33,19 @@ TEST(StringBuilder, EscapingAppends) {
     void (*append)(TZqStringBuilder&);
     std::u16string expected;
   } cases[] = {
-      {"char 0 skipped", [](TZqStringBuilder& s) { s.AppendChar(0); s.AppendChar(u'a'); }, u"a"},
+      {"char 0 skipped",
+       [](TZqStringBuilder& s) {
+         s.AppendChar(0);
+         s.AppendChar(u'a');
+       },
+       u"a"},
       {"byte 0 kept", [](TZqStringBuilder& s) { s.AppendByte(0); }, std::u16string(1, u'\0')},
       {"8-bit as codes", [](TZqStringBuilder& s) { s.Append("\xE4x"); }, u"\u00E4x"},
       {"integers",
-       [](TZqStringBuilder& s) { s.Append(int32_t{-42}); s.Append(int32_t{-2147483647 - 1}); },
+       [](TZqStringBuilder& s) {
+         s.Append(int32_t{-42});
+         s.Append(int32_t{-2147483647 - 1});
+       },
        u"-42-2147483648"},
       {"css value", [](TZqStringBuilder& s) { s.AppendCSSValue("IL", 720); }, u"IL:720;"},
       {"no quotes", [](TZqStringBuilder& s) { s.AppendNoQuotes(u"a\"b'c"); }, u"ab'c"},
@@ -52,9 +60,17 @@ TEST(StringBuilder, EscapingAppends) {
        },
        u"\"a\", b"},
       {"html", [](TZqStringBuilder& s) { s.AppendHTMLSAVE(u"a<b>&c"); }, u"a&lt;b&gt;&amp;c"},
-      {"hex", [](TZqStringBuilder& s) { s.AppendHexEncoded("e4"); s.AppendHexEncoded("20AC"); },
+      {"hex",
+       [](TZqStringBuilder& s) {
+         s.AppendHexEncoded("e4");
+         s.AppendHexEncoded("20AC");
+       },
        u"\u00E4\u20AC"},
-      {"bad hex", [](TZqStringBuilder& s) { s.AppendHexEncoded("zz"); s.AppendHexEncoded(""); },
+      {"bad hex",
+       [](TZqStringBuilder& s) {
+         s.AppendHexEncoded("zz");
+         s.AppendHexEncoded("");
+       },
        u""},
   };
   for (const Case& c : cases) {

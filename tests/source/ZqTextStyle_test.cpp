@@ -31,7 +31,9 @@ protected:
   TZqRTFProps props;
   TZqTextStyle store{&props};
 
-  TZqTextStyle* AddStyle(const char16_t* name) { return props.ParStyles()->AddStyle(name, ZqStyleUsedByAll); }
+  TZqTextStyle* AddStyle(const char16_t* name) {
+    return props.ParStyles()->AddStyle(name, ZqStyleUsedByAll);
+  }
   int32_t StyleNr(const char16_t* name) { return props.ParStyles()->GetID(name); }
 };
 
@@ -242,7 +244,8 @@ TEST_F(TextStyle, BaseStyleCyclesFromInputEndEveryWalk) {
   TZqCharAttr record;
   EXPECT_FALSE(store.AGetCharProps(record, true, true));
   // The integrity check refuses links that close a circle.
-  EXPECT_EQ(props.ParStyles()->CheckStyleIntegrity(&store, StyleNr(u"A")), zqStyleCircularReference);
+  EXPECT_EQ(props.ParStyles()->CheckStyleIntegrity(&store, StyleNr(u"A")),
+            zqStyleCircularReference);
   b->SetABaseStyleName(u"A");
   EXPECT_EQ(b->BaseStyleNr(), 0);
 }

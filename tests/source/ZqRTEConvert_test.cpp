@@ -8,6 +8,7 @@
 
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/stringlist.h"
 #include "source/ZqRTEPlatform.h"
 
 namespace {
@@ -172,6 +173,11 @@ TEST(CaseAndNames, SmallHelpers) {
   EXPECT_EQ(ChangeCharCase(u'1', true), u'1');
   EXPECT_EQ(GetNameOfText(u"key=value=x"), u"key");
   EXPECT_EQ(GetNameOfText(u"plain"), u"plain");
+  TStringList list;
+  list.Add(u"Helvetica=Arial=MT");
+  list.Add(u"plain");
+  EXPECT_EQ(GetValueFromIndex(list, 0), u"Arial=MT");
+  EXPECT_EQ(GetValueFromIndex(list, 1), u"");
   int32_t a = 1, b = 2;
   SwapInt(a, b);
   EXPECT_EQ(a * 10 + b, 21);

@@ -35,6 +35,13 @@ RECT NormalizedRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
 }
 
+// A blit with a negative width (or height) covers the units from its
+// corner backwards, corner included: (x + width - 1, ..., -width) mirrors
+// the area starting at x. Answers the two logical edges.
+std::pair<int, int> BlitEdges(int origin, int extent) {
+  return extent < 0 ? std::pair{origin + 1, origin + 1 + extent} : std::pair{origin, origin + extent};
+}
+
 bool IsEmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 // Map modes with fixed units: logical units per inch (0 for the others).
@@ -1219,9 +1226,12 @@ bool TDeviceContext::BltGeometry(int x, int y, int width, int height, HDC source
   const TAffine& ms = source->LogicalToDevice();
   // Rotated blits are not supported: bitmaps are placed on the pixel grid.
   if (!m.IsAxisAligned() || !ms.IsAxisAligned()) return false;
-  const TPointF d0 = m.Apply(x, y), d1 = m.Apply(x + width, y + height);
-  const TPointF s0 = ms.Apply(xSource, ySource);
-  const TPointF s1 = ms.Apply(xSource + widthSource, ySource + heightSource);
+  const auto [dx0, dx1] = BlitEdges(x, width);
+  const auto [dy0, dy1] = BlitEdges(y, height);
+  const auto [sx0, sx1] = BlitEdges(xSource, widthSource);
+  const auto [sy0, sy1] = BlitEdges(ySource, heightSource);
+  const TPointF d0 = m.Apply(dx0, dy0), d1 = m.Apply(dx1, dy1);
+  const TPointF s0 = ms.Apply(sx0, sy0), s1 = ms.Apply(sx1, sy1);
   destination = {ToPixel(d0.x), ToPixel(d0.y), ToPixel(d1.x), ToPixel(d1.y)};
   sourceRect = {ToPixel(s0.x), ToPixel(s0.y), ToPixel(s1.x), ToPixel(s1.y)};
   // A mirrored source becomes a mirrored destination over a plain source.
@@ -1272,9 +1282,13 @@ int TDeviceContext::StretchDIBits(int x, int y, int width, int height, int xSour
   const int32_t top = bottomUp ? imageHeight - (ySource + heightSource) : ySource;
   const TAffine& m = LogicalToDevice();
   if (!m.IsAxisAligned()) return 0;
-  const TPointF d0 = m.Apply(x, y), d1 = m.Apply(x + width, y + height);
+  const auto [dx0, dx1] = BlitEdges(x, width);
+  const auto [dy0, dy1] = BlitEdges(y, height);
+  const auto [sx0, sx1] = BlitEdges(xSource, widthSource);
+  const auto [sy0, sy1] = BlitEdges(top, heightSource);
+  const TPointF d0 = m.Apply(dx0, dy0), d1 = m.Apply(dx1, dy1);
   RECT destination{ToPixel(d0.x), ToPixel(d0.y), ToPixel(d1.x), ToPixel(d1.y)};
-  RECT sourceRect{xSource, top, xSource + widthSource, top + heightSource};
+  RECT sourceRect{sx0, sy0, sx1, sy1};
   if (sourceRect.left > sourceRect.right) {
     std::swap(sourceRect.left, sourceRect.right);
     std::swap(destination.left, destination.right);

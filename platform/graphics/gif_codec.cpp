@@ -382,13 +382,3 @@ bool TGIFImage::AssignFrom(const TGraphic& source) {
   Changed();
   return true;
 }
-
-bool TGIFImage::AssignTo(TGraphic& dest) const {
-  auto* bmp = dynamic_cast<TBitmap*>(&dest);
-  if (!bmp) return false;
-  if (FBitmap)
-    bmp->Assign(*FBitmap);
-  else
-    bmp->SetSize(0, 0);
-  return true;
-}

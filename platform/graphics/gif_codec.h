@@ -42,7 +42,6 @@ public:
 
 protected:
   bool AssignFrom(const TGraphic& source) override;
-  bool AssignTo(TGraphic& dest) const override;
 
 private:
   std::unique_ptr<TBitmap> FBitmap;

@@ -29,7 +29,17 @@ void TGraphic::Changed() {
   if (OnChange) OnChange(*this);
 }
 
-bool TGraphic::AssignTo(TGraphic&) const { return false; }
+bool TGraphic::AssignTo(TGraphic& dest) const {
+  auto* bmp = dynamic_cast<TBitmap*>(&dest);
+  if (!bmp) return false;
+  if (const TBitmap* raster = RasterImage())
+    bmp->Assign(*raster);
+  else if (Empty())
+    bmp->SetSize(0, 0);
+  else
+    return false;
+  return true;
+}
 
 void TGraphic::Assign(const TGraphic& source) {
   if (AssignFrom(source) || source.AssignTo(*this)) return;

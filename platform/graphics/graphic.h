@@ -71,7 +71,8 @@ protected:
   TGraphic(const TGraphic&) = delete;
   TGraphic& operator=(const TGraphic&) = delete;
 
-  // Conversions; answer false when the pair is not supported.
+  // Conversions; answer false when the pair is not supported. AssignTo
+  // fills a bitmap from RasterImage() when there is one.
   virtual bool AssignFrom(const TGraphic& source) = 0;
   virtual bool AssignTo(TGraphic& dest) const;
   // Marks the graphic modified and fires OnChange.

@@ -38,6 +38,14 @@ void JpegErrorExit(j_common_ptr cinfo) {
 // Warnings about damaged scan data are survivable: the library fills in.
 void JpegOutputMessage(j_common_ptr) {}
 
+jpeg_error_mgr* InitError(TJpegError* err) {
+  jpeg_std_error(&err->Mgr);
+  err->Mgr.error_exit = JpegErrorExit;
+  err->Mgr.output_message = JpegOutputMessage;
+  err->Message[0] = 0;
+  return &err->Mgr;
+}
+
 struct TJpegDecodeJob {
   jpeg_decompress_struct Info;
   TJpegError Error;
@@ -72,10 +80,7 @@ void SourceSkip(j_decompress_ptr cinfo, long count) {
 void SourceTerm(j_decompress_ptr) {}
 
 int JpegReadHeader(TJpegDecodeJob* job) {
-  job->Info.err = jpeg_std_error(&job->Error.Mgr);
-  job->Error.Mgr.error_exit = JpegErrorExit;
-  job->Error.Mgr.output_message = JpegOutputMessage;
-  job->Error.Message[0] = 0;
+  job->Info.err = InitError(&job->Error);
   if (setjmp(job->Error.Jump)) return -1;
   jpeg_create_decompress(&job->Info);
   job->Created = true;
@@ -176,10 +181,7 @@ void DestTerm(j_compress_ptr cinfo) {
 }
 
 int JpegEncode(TJpegEncodeJob* job) {
-  job->Info.err = jpeg_std_error(&job->Error.Mgr);
-  job->Error.Mgr.error_exit = JpegErrorExit;
-  job->Error.Mgr.output_message = JpegOutputMessage;
-  job->Error.Message[0] = 0;
+  job->Info.err = InitError(&job->Error);
   if (setjmp(job->Error.Jump)) return -1;
   jpeg_create_compress(&job->Info);
   job->Created = true;
@@ -421,15 +423,5 @@ bool TJPEGImage::AssignFrom(const TGraphic& source) {
   FData.clear();
   FIsCMYK = false;
   Changed();
-  return true;
-}
-
-bool TJPEGImage::AssignTo(TGraphic& dest) const {
-  auto* bmp = dynamic_cast<TBitmap*>(&dest);
-  if (!bmp) return false;
-  if (FBitmap)
-    bmp->Assign(*FBitmap);
-  else
-    bmp->SetSize(0, 0);
   return true;
 }

@@ -44,7 +44,6 @@ public:
 
 protected:
   bool AssignFrom(const TGraphic& source) override;
-  bool AssignTo(TGraphic& dest) const override;
 
 private:
   int32_t FWidth = 0;

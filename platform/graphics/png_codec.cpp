@@ -485,17 +485,6 @@ bool TPNGImage::AssignFrom(const TGraphic& source) {
   return true;
 }
 
-bool TPNGImage::AssignTo(TGraphic& dest) const {
-  auto* bmp = dynamic_cast<TBitmap*>(&dest);
-  if (!bmp) return false;
-  if (const TBitmap* raster = RasterImage())
-    bmp->Assign(*raster);
-  else
-    bmp->SetSize(0, 0);
-  bmp->SetTransparent(Transparent());
-  return true;
-}
-
 void TPNGImage::LoadFromBytes(std::span<const uint8_t> data) {
   if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) Fail("the PNG signature is missing");
   TPngJob job;

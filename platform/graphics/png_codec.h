@@ -103,7 +103,6 @@ public:
 
 protected:
   bool AssignFrom(const TGraphic& source) override;
-  bool AssignTo(TGraphic& dest) const override;
   void Changed() override;
 
 private:

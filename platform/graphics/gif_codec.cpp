@@ -360,9 +360,9 @@ bool TGIFImage::AssignFrom(const TGraphic& source) {
     return true;
   }
   const TBitmap* raster = source.RasterImage();
-  if (!raster) return false;
+  if (!raster && !source.Empty()) return false;
   auto copy = std::make_unique<TBitmap>();
-  copy->Assign(*raster);
+  if (raster) copy->Assign(*raster);
   bool transparent = source.Transparent() || HasTranslucentPixels(copy->Image());
   if (auto* bmp = dynamic_cast<const TBitmap*>(&source); bmp && bmp->Transparent()) {
     // A bitmap drawn transparently loses its transparent colour.

@@ -410,8 +410,10 @@ bool TJPEGImage::AssignFrom(const TGraphic& source) {
     Changed();
     return true;
   }
+  // Other raster graphics convert through their pixels; an empty one of
+  // any class empties the picture.
   const TBitmap* raster = source.RasterImage();
-  if (!dynamic_cast<const TBitmap*>(&source) && !raster) return false;
+  if (!raster && !source.Empty()) return false;
   auto copy = std::make_unique<TBitmap>();
   if (raster) copy->Assign(*raster);
   if (copy->PixelFormat() == pf32bit) LayOverWhite(*copy);

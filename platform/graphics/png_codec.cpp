@@ -459,9 +459,10 @@ bool TPNGImage::AssignFrom(const TGraphic& source) {
     Changed();
     return true;
   }
-  auto* bmp = dynamic_cast<const TBitmap*>(&source);
-  if (!bmp) return false;
-  if (bmp->Empty()) {
+  // Other raster graphics convert through their pixels.
+  const TBitmap* bmp = source.RasterImage();
+  if (!bmp && !source.Empty()) return false;
+  if (!bmp || bmp->Empty()) {
     TPNGImage empty;
     CopyFrom(empty);
     Changed();

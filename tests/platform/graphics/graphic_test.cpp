@@ -133,6 +133,20 @@ TEST_F(GraphicTest, AssignCopiesConvertsOrRefuses) {
   EXPECT_EQ(replacement, copy.As<TBitmap>());
   EXPECT_TRUE(copy.Empty());
 
+  // Raster classes convert among each other; empty ones stay empty.
+  TJPEGImage jpeg;
+  jpeg.Assign(bmp);
+  TPNGImage png;
+  png.Assign(jpeg);
+  EXPECT_EQ(png.Width(), 3);
+  TGIFImage gif;
+  gif.Assign(png);
+  EXPECT_EQ(gif.Height(), 2);
+  gif.Assign(TPNGImage());
+  EXPECT_TRUE(gif.Empty());
+  jpeg.Assign(TGIFImage());
+  EXPECT_TRUE(jpeg.Empty());
+
   TOpaqueGraphic opaque;
   try {
     bmp.Assign(opaque);

@@ -15,7 +15,7 @@ packages=(
   fonts-liberation2 fonts-liberation fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-dejavu-core fonts-wine
   # independent checkers used by tests (skipped where absent)
-  libc-bin
+  libc-bin emf2svg
 )
 
 missing=()

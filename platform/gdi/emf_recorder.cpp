@@ -1,0 +1,1530 @@
+#include "platform/gdi/emf_recorder.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/gdi/dc_dib.h"
+#include "platform/gdi/dc_raster_ops.h"
+#include "platform/gdi/emf_metafile.h"
+#include "platform/gdi/fonts.h"
+#include "platform/graphics/bmp_codec.h"
+#include "platform/graphics/dib.h"
+#include "platform/rtl/streams.h"
+
+namespace {
+
+// Bounds of a record that touches no pixel.
+constexpr RECT kNoBounds{0, 0, -1, -1};
+// Size of the logical-font record written after the object index: the
+// font, then its full name, style, version and PANOSE fields, left empty.
+constexpr size_t kLogFontPanoseSize = 320;
+// Fixed parts of the records that carry a bitmap.
+constexpr uint32_t kBitBltFixedSize = 100;
+constexpr uint32_t kStretchBltFixedSize = 108;
+constexpr uint32_t kStretchDIBitsFixedSize = 80;
+constexpr uint32_t kDibBrushFixedSize = 32;
+constexpr uint32_t kExtTextOutFixedSize = 76;
+// Entries of a handle table (16-bit count, index 0 reserved).
+constexpr size_t kMaxHandles = 0xFFFF;
+
+int32_t ClampToInt(double v) {
+  if (!(v == v)) return 0;
+  if (v <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+    return std::numeric_limits<int32_t>::min();
+  }
+  if (v >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+    return std::numeric_limits<int32_t>::max();
+  }
+  return static_cast<int32_t>(v);
+}
+
+// Device pixels are rounded halves up, as the device context rounds them.
+int32_t ToPixel(double v) { return ClampToInt(std::floor(v + 0.5)); }
+
+bool FitsInt16(const POINT* points, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (points[i].x < INT16_MIN || points[i].x > INT16_MAX || points[i].y < INT16_MIN ||
+        points[i].y > INT16_MAX) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The pixels of an image surface in area (outside the surface: white), as
+// a top-down picture, optionally mirrored.
+TDibImage SurfaceImage(cairo_surface_t* surface, const RECT& area, bool mirrorX, bool mirrorY) {
+  TDibImage image;
+  image.Width = area.right - area.left;
+  image.Height = area.bottom - area.top;
+  image.Pixels.assign(static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height),
+                      kOpaqueWhite);
+  cairo_surface_flush(surface);
+  const uint8_t* data = cairo_image_surface_get_data(surface);
+  if (data == nullptr) return image;
+  const int stride = cairo_image_surface_get_stride(surface);
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const bool alpha = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
+  for (int32_t row = 0; row < image.Height; ++row) {
+    const int32_t sy = area.top + (mirrorY ? image.Height - 1 - row : row);
+    if (sy < 0 || sy >= height) continue;
+    const auto* source = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(sy) * stride);
+    uint32_t* target = image.Row(row);
+    for (int32_t column = 0; column < image.Width; ++column) {
+      const int32_t sx = area.left + (mirrorX ? image.Width - 1 - column : column);
+      if (sx < 0 || sx >= width) continue;
+      target[column] = alpha ? source[sx] : (source[sx] | 0xFF000000u);
+    }
+  }
+  return image;
+}
+
+// A DIB of the image at 1 (black and white), 24 or 32 bits per pixel. The
+// 32-bit form keeps the premultiplied pixels as they are, the form alpha
+// blends store.
+TEncodedDib EncodeImage(TDibImage& image, uint16_t bitCount) {
+  if (bitCount != 32) {
+    image.BitCount = bitCount;
+    if (bitCount == 1) image.Palette = DefaultPalette(1);
+    return EncodeDib(image, TDibEncodeOptions{bitCount, BI_RGB, true, false});
+  }
+  TEncodedDib dib;
+  TEmfRecordWriter header;
+  header.Put32(kBitmapInfoHeaderSize);
+  header.PutI32(image.Width);
+  header.PutI32(image.Height);  // bottom-up rows
+  header.Put16(1);
+  header.Put16(32);
+  header.Put32(BI_RGB);
+  header.Put32(static_cast<uint32_t>(image.Pixels.size() * 4));
+  header.PutZeros(16);
+  dib.Info = std::move(header.Data());
+  dib.Bits.resize(image.Pixels.size() * 4);
+  const size_t rowBytes = static_cast<size_t>(image.Width) * 4;
+  for (int32_t y = 0; y < image.Height; ++y) {
+    std::memcpy(dib.Bits.data() + static_cast<size_t>(image.Height - 1 - y) * rowBytes,
+                image.Row(y), rowBytes);
+  }
+  return dib;
+}
+
+// The pixels a blit reads from its source context, as a DIB laid out the
+// way the destination receives them. False when the source has no pixels,
+// is rotated or the area is empty.
+struct TCapturedSource {
+  TEncodedDib Dib;
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+
+bool CaptureSource(HDC source, int xSource, int ySource, int widthSource, int heightSource,
+                   uint16_t bitCount, TCapturedSource& out) {
+  if (source == nullptr || source->SourceSurface() == nullptr) return false;
+  const TAffine& m = source->LogicalToDevice();
+  if (!m.IsAxisAligned()) return false;
+  const TPointF a = m.Apply(xSource, ySource);
+  const TPointF b = m.Apply(static_cast<double>(xSource) + widthSource,
+                            static_cast<double>(ySource) + heightSource);
+  RECT area{ToPixel(a.x), ToPixel(a.y), ToPixel(b.x), ToPixel(b.y)};
+  // A mirrored source mirrors the picture; the record keeps a plain one.
+  const bool mirrorX = area.right < area.left, mirrorY = area.bottom < area.top;
+  if (mirrorX) std::swap(area.left, area.right);
+  if (mirrorY) std::swap(area.top, area.bottom);
+  if (!ValidBitmapSize(int64_t{area.right} - area.left, int64_t{area.bottom} - area.top)) {
+    return false;
+  }
+  TDibImage image = SurfaceImage(source->SourceSurface(), area, mirrorX, mirrorY);
+  const HBITMAP bitmap = static_cast<HBITMAP>(source->GetCurrentObject(OBJ_BITMAP));
+  if (bitCount != 32 && bitmap != nullptr && bitmap->IsMonochrome()) bitCount = 1;
+  out.Width = image.Width;
+  out.Height = image.Height;
+  out.Dib = EncodeImage(image, bitCount);
+  return true;
+}
+
+}  // namespace
+
+// ---- Calls and bounds ----
+
+// One drawing call in progress. Only the outermost call records: what a
+// call does through other virtual calls belongs to its own record.
+class TEnhMetaFileDC::TCall {
+public:
+  explicit TCall(TEnhMetaFileDC& dc) : FDc(dc), FRecords(dc.FNesting == 0 && !dc.FFinished) {
+    if (FRecords) dc.FCall = TPixelBounds{};
+    ++dc.FNesting;
+  }
+  ~TCall() {
+    --FDc.FNesting;
+    if (FRecords && !FDc.FCall.Empty) FDc.FPicture.Add(FDc.FCall.Box);
+  }
+  TCall(const TCall&) = delete;
+  TCall& operator=(const TCall&) = delete;
+  bool Records() const { return FRecords; }
+
+private:
+  TEnhMetaFileDC& FDc;
+  bool FRecords;
+};
+
+void TEnhMetaFileDC::TPixelBounds::Add(const RECT& r) {
+  if (r.right < r.left || r.bottom < r.top) return;
+  if (Empty) {
+    Box = r;
+    Empty = false;
+    return;
+  }
+  Box.left = std::min(Box.left, r.left);
+  Box.top = std::min(Box.top, r.top);
+  Box.right = std::max(Box.right, r.right);
+  Box.bottom = std::max(Box.bottom, r.bottom);
+}
+
+// The arguments are the extreme pixel positions reached; the pixels they
+// fall in count, cut to the clip.
+void TEnhMetaFileDC::AddPixels(double left, double top, double right, double bottom) {
+  RECT r{ClampToInt(std::floor(left)), ClampToInt(std::floor(top)),
+         ClampToInt(std::ceil(right)), ClampToInt(std::ceil(bottom))};
+  r.right = std::max(r.right, r.left);
+  r.bottom = std::max(r.bottom, r.top);
+  if (const TRegionData* clip = DeviceClip()) {
+    if (clip->IsEmpty()) return;
+    const RECT box = clip->Bounds();
+    r.left = std::max(r.left, box.left);
+    r.top = std::max(r.top, box.top);
+    r.right = std::min(r.right, box.right - 1);
+    r.bottom = std::min(r.bottom, box.bottom - 1);
+  }
+  FCall.Add(r);
+}
+
+RECT TEnhMetaFileDC::CallBounds() const { return FCall.Empty ? kNoBounds : FCall.Box; }
+
+void TEnhMetaFileDC::DeviceFillPath(const TPathData& path, int, const TGdiBrush&) {
+  if (path.IsEmpty()) return;
+  TPointF low, high;
+  path.Bounds(low, high);
+  AddPixels(low.x, low.y, high.x - 1, high.y - 1);
+}
+
+void TEnhMetaFileDC::DeviceStrokePath(const TPathData& path, const TGdiPen& pen,
+                                      const TAffine& penMatrix) {
+  if (path.IsEmpty()) return;
+  TPointF low, high;
+  path.Bounds(low, high);
+  double reach = 0;
+  if (!pen.IsCosmetic()) {
+    const double width = pen.Width() * std::sqrt(std::abs(penMatrix.Determinant()));
+    // Square caps reach out diagonally; mitred joins as far as the limit lets them.
+    const double miter = pen.Join() == PS_JOIN_MITER ? State().MiterLimit : 1.5;
+    reach = width / 2 * std::max(1.5, miter) + 1;
+  }
+  AddPixels(low.x - reach, low.y - reach, high.x + reach, high.y + reach);
+}
+
+void TEnhMetaFileDC::DeviceFillRect(const RECT& r, const TGdiBrush&) {
+  if (r.right > r.left && r.bottom > r.top) AddPixels(r.left, r.top, r.right - 1, r.bottom - 1);
+}
+
+void TEnhMetaFileDC::DevicePatBlt(const RECT& r, DWORD) { DeviceFillRect(r, CurrentBrush()); }
+
+void TEnhMetaFileDC::DeviceStretchBlt(const RECT& d, cairo_surface_t*, const RECT&, bool, DWORD) {
+  AddPixels(std::min(d.left, d.right), std::min(d.top, d.bottom), std::max(d.left, d.right) - 1,
+            std::max(d.top, d.bottom) - 1);
+}
+
+void TEnhMetaFileDC::DeviceAlphaBlend(const RECT& d, cairo_surface_t* s, const RECT& r,
+                                      BLENDFUNCTION) {
+  DeviceStretchBlt(d, s, r, false, SRCCOPY);
+}
+
+void TEnhMetaFileDC::DeviceTransparentBlt(const RECT& d, cairo_surface_t* s, const RECT& r,
+                                          COLORREF) {
+  DeviceStretchBlt(d, s, r, false, SRCCOPY);
+}
+
+void TEnhMetaFileDC::DeviceGradientFill(const TRIVERTEX* vertices, ULONG vertexCount,
+                                        const void*, ULONG, ULONG) {
+  if (vertexCount == 0) return;
+  double x0 = vertices[0].x, x1 = x0, y0 = vertices[0].y, y1 = y0;
+  for (ULONG i = 1; i < vertexCount; ++i) {
+    x0 = std::min<double>(x0, vertices[i].x);
+    x1 = std::max<double>(x1, vertices[i].x);
+    y0 = std::min<double>(y0, vertices[i].y);
+    y1 = std::max<double>(y1, vertices[i].y);
+  }
+  AddPixels(x0, y0, x1 - 1, y1 - 1);
+}
+
+void TEnhMetaFileDC::DeviceDrawGlyphs(const TDeviceGlyphRun& run) {
+  if (run.Count == 0 || run.Font == nullptr) return;
+  // Every glyph is taken to fill a cell as wide as the widest character
+  // and as tall as the font, in the font's em units, with a margin.
+  const TEXTMETRICW& tm = run.Font->TextMetrics();
+  const double em = run.Font->EmSize() > 0 ? run.Font->EmSize() : 1;
+  const double cellX0 = -0.5, cellX1 = std::max(1.0, tm.tmMaxCharWidth / em) + 0.5;
+  const double cellY0 = -tm.tmAscent / em - 0.25, cellY1 = tm.tmDescent / em + 0.25;
+  double dx0 = 0, dx1 = 0, dy0 = 0, dy1 = 0;
+  bool first = true;
+  for (const auto& [cx, cy] : {std::pair{cellX0, cellY0}, std::pair{cellX1, cellY0},
+                               std::pair{cellX0, cellY1}, std::pair{cellX1, cellY1}}) {
+    const TPointF d = run.GlyphMatrix.ApplyLinear(cx, cy);
+    dx0 = first ? d.x : std::min(dx0, d.x);
+    dx1 = first ? d.x : std::max(dx1, d.x);
+    dy0 = first ? d.y : std::min(dy0, d.y);
+    dy1 = first ? d.y : std::max(dy1, d.y);
+    first = false;
+  }
+  double x0 = run.Origins[0].x, x1 = x0, y0 = run.Origins[0].y, y1 = y0;
+  for (size_t i = 1; i < run.Count; ++i) {
+    x0 = std::min(x0, run.Origins[i].x);
+    x1 = std::max(x1, run.Origins[i].x);
+    y0 = std::min(y0, run.Origins[i].y);
+    y1 = std::max(y1, run.Origins[i].y);
+  }
+  x0 += dx0 - 1;
+  x1 += dx1 + 1;
+  y0 += dy0 - 1;
+  y1 += dy1 + 1;
+  if (run.ClipRect != nullptr) {
+    x0 = std::max<double>(x0, run.ClipRect->left);
+    y0 = std::max<double>(y0, run.ClipRect->top);
+    x1 = std::min<double>(x1, run.ClipRect->right - 1);
+    y1 = std::min<double>(y1, run.ClipRect->bottom - 1);
+    if (x1 < x0 || y1 < y0) return;
+  }
+  AddPixels(x0, y0, x1, y1);
+}
+
+void TEnhMetaFileDC::DeviceSetPixel(int x, int y, COLORREF) { AddPixels(x, y, x, y); }
+
+// ---- Life time ----
+
+TEnhMetaFileDC::TEnhMetaFileDC(const TDeviceCaps& reference, const RECT* frame,
+                               std::u16string description)
+    : TDeviceContext(reference), FDescription(std::move(description)) {
+  if (frame != nullptr) {
+    FFrame = *frame;
+    FHasFrame = true;
+  }
+  FSlots.push_back(nullptr);  // index 0 names the metafile itself
+
+  const TDeviceCaps& caps = Caps();
+  const size_t start = FWriter.Begin(EMR_HEADER);
+  FWriter.PutRect(kNoBounds);  // bounds, frame, size, counts: filled in by Finish
+  FWriter.PutRect(RECT{});
+  FWriter.Put32(ENHMETA_SIGNATURE);
+  FWriter.Put32(kEmfVersion);
+  FWriter.Put32(0);  // nBytes
+  FWriter.Put32(0);  // nRecords
+  FWriter.Put32(0);  // nHandles, sReserved
+  FWriter.Put32(static_cast<uint32_t>(FDescription.size()));
+  FWriter.Put32(FDescription.empty() ? 0 : kEmfHeaderSize);
+  FWriter.Put32(0);  // nPalEntries
+  FWriter.PutI32(caps.HorzRes);
+  FWriter.PutI32(caps.VertRes);
+  FWriter.PutI32(GetDeviceCaps(HORZSIZE));
+  FWriter.PutI32(GetDeviceCaps(VERTSIZE));
+  FWriter.Put32(0);  // cbPixelFormat
+  FWriter.Put32(0);  // offPixelFormat
+  FWriter.Put32(0);  // bOpenGL
+  FWriter.PutI32(ToPixel(caps.HorzRes * 25400.0 / std::max(1, caps.LogPixelsX)));
+  FWriter.PutI32(ToPixel(caps.VertRes * 25400.0 / std::max(1, caps.LogPixelsY)));
+  FWriter.PutBytes(FDescription.data(), FDescription.size() * 2);
+  FWriter.End(start);
+}
+
+TEnhMetaFileDC::~TEnhMetaFileDC() = default;
+
+void TEnhMetaFileDC::SetOutputFile(std::unique_ptr<TFileStream> file) { FFile = std::move(file); }
+
+RECT TEnhMetaFileDC::DeviceBounds() const {
+  // The reference page, and the frame where it reaches beyond it.
+  RECT r{0, 0, Caps().HorzRes, Caps().VertRes};
+  if (FHasFrame) {
+    const double sx = std::max(1, Caps().LogPixelsX) / 2540.0;
+    const double sy = std::max(1, Caps().LogPixelsY) / 2540.0;
+    r.left = std::min(r.left, ClampToInt(std::floor(std::min(FFrame.left, FFrame.right) * sx)));
+    r.top = std::min(r.top, ClampToInt(std::floor(std::min(FFrame.top, FFrame.bottom) * sy)));
+    r.right = std::max(r.right, ClampToInt(std::ceil(std::max(FFrame.left, FFrame.right) * sx)));
+    r.bottom =
+        std::max(r.bottom, ClampToInt(std::ceil(std::max(FFrame.top, FFrame.bottom) * sy)));
+  }
+  return r;
+}
+
+std::vector<uint8_t> TEnhMetaFileDC::Finish() {
+  if (FFinished) return {};
+  FFinished = true;
+  const size_t start = FWriter.Begin(EMR_EOF);
+  FWriter.Put32(0);   // nPalEntries
+  FWriter.Put32(16);  // offPalEntries
+  FWriter.Put32(kEmfEofSize);
+  FWriter.End(start);
+  std::vector<uint8_t>& data = FWriter.Data();
+  if (data.size() > std::numeric_limits<uint32_t>::max()) return {};
+
+  const RECT bounds = FPicture.Empty ? kNoBounds : FPicture.Box;
+  RECT frame = FFrame;
+  if (!FHasFrame) {
+    // The frame around the pixels drawn, in 0.01 mm.
+    frame = RECT{};
+    if (!FPicture.Empty) {
+      const double sx = 2540.0 / std::max(1, Caps().LogPixelsX);
+      const double sy = 2540.0 / std::max(1, Caps().LogPixelsY);
+      frame = {ToPixel(bounds.left * sx), ToPixel(bounds.top * sy),
+               ToPixel((bounds.right + 1.0) * sx), ToPixel((bounds.bottom + 1.0) * sy)};
+    }
+  }
+  FWriter.PatchRect(8, bounds);
+  FWriter.PatchRect(24, frame);
+  FWriter.Patch32(48, static_cast<uint32_t>(data.size()));
+  FWriter.Patch32(52, FWriter.RecordCount());
+  FWriter.Patch32(56, static_cast<uint32_t>(FSlots.size()));
+  return std::move(data);
+}
+
+// ---- Record helpers ----
+
+size_t TEnhMetaFileDC::BeginBounded(uint32_t type) {
+  const size_t start = FWriter.Begin(type);
+  FWriter.PutRect(CallBounds());
+  return start;
+}
+
+void TEnhMetaFileDC::Simple(uint32_t type) { FWriter.End(FWriter.Begin(type)); }
+
+void TEnhMetaFileDC::Simple(uint32_t type, uint32_t value) {
+  const size_t start = FWriter.Begin(type);
+  FWriter.Put32(value);
+  FWriter.End(start);
+}
+
+void TEnhMetaFileDC::PointRecord(uint32_t type, int x, int y) {
+  const size_t start = FWriter.Begin(type);
+  FWriter.PutPoint({x, y});
+  FWriter.End(start);
+}
+
+void TEnhMetaFileDC::RectRecord(uint32_t type, int left, int top, int right, int bottom) {
+  const size_t start = FWriter.Begin(type);
+  FWriter.PutRect({left, top, right, bottom});
+  FWriter.End(start);
+}
+
+void TEnhMetaFileDC::ArcRecord(uint32_t type, int left, int top, int right, int bottom,
+                               int xStart, int yStart, int xEnd, int yEnd) {
+  const size_t start = FWriter.Begin(type);
+  FWriter.PutRect({left, top, right, bottom});
+  FWriter.PutPoint({xStart, yStart});
+  FWriter.PutPoint({xEnd, yEnd});
+  FWriter.End(start);
+}
+
+void TEnhMetaFileDC::PolyRecord(uint32_t type32, uint32_t type16, const POINT* points,
+                                size_t count) {
+  const bool small = FitsInt16(points, count);
+  const size_t start = BeginBounded(small ? type16 : type32);
+  FWriter.Put32(static_cast<uint32_t>(count));
+  for (size_t i = 0; i < count; ++i) {
+    if (small) {
+      FWriter.Put16(static_cast<uint16_t>(points[i].x));
+      FWriter.Put16(static_cast<uint16_t>(points[i].y));
+    } else {
+      FWriter.PutPoint(points[i]);
+    }
+  }
+  FWriter.End(start);
+}
+
+void TEnhMetaFileDC::PolyPolyRecord(uint32_t type32, uint32_t type16, const POINT* points,
+                                    const uint32_t* counts, size_t polyCount) {
+  size_t total = 0;
+  for (size_t i = 0; i < polyCount; ++i) total += counts[i];
+  const bool small = FitsInt16(points, total);
+  const size_t start = BeginBounded(small ? type16 : type32);
+  FWriter.Put32(static_cast<uint32_t>(polyCount));
+  FWriter.Put32(static_cast<uint32_t>(total));
+  FWriter.PutBytes(counts, polyCount * 4);
+  for (size_t i = 0; i < total; ++i) {
+    if (small) {
+      FWriter.Put16(static_cast<uint16_t>(points[i].x));
+      FWriter.Put16(static_cast<uint16_t>(points[i].y));
+    } else {
+      FWriter.PutPoint(points[i]);
+    }
+  }
+  FWriter.End(start);
+}
+
+void TEnhMetaFileDC::PutRegionData(const TRegionData& region) {
+  const std::vector<RECT>& rects = region.Rects();
+  FWriter.Put32(32);
+  FWriter.Put32(RDH_RECTANGLES);
+  FWriter.Put32(static_cast<uint32_t>(rects.size()));
+  FWriter.Put32(static_cast<uint32_t>(rects.size() * 16));
+  FWriter.PutRect(region.Bounds());
+  for (const RECT& r : rects) FWriter.PutRect(r);
+}
+
+// Fill, frame, invert and paint records of a region in logical units.
+void TEnhMetaFileDC::RegionRecord(uint32_t type, const TRegionData& region, uint32_t brushIndex,
+                                  SIZE stroke) {
+  const size_t start = BeginBounded(type);
+  FWriter.Put32(static_cast<uint32_t>(32 + region.Rects().size() * 16));
+  if (type == EMR_FILLRGN || type == EMR_FRAMERGN) FWriter.Put32(brushIndex);
+  if (type == EMR_FRAMERGN) FWriter.PutPoint({stroke.cx, stroke.cy});
+  PutRegionData(region);
+  FWriter.End(start);
+}
+
+// A blit record: with a DIB the source pixels travel with it, without one
+// the operation uses no source. Source coordinates count in the DIB.
+void TEnhMetaFileDC::BlitRecord(uint32_t type, int x, int y, int width, int height, DWORD rop,
+                                int xSource, int ySource, int widthSource, int heightSource,
+                                COLORREF sourceBkColor, const TEncodedDib* dib) {
+  const uint32_t fixed = type == EMR_BITBLT ? kBitBltFixedSize : kStretchBltFixedSize;
+  const size_t start = BeginBounded(type);
+  FWriter.PutI32(x);
+  FWriter.PutI32(y);
+  FWriter.PutI32(width);
+  FWriter.PutI32(height);
+  FWriter.Put32(rop);
+  FWriter.PutI32(xSource);
+  FWriter.PutI32(ySource);
+  FWriter.PutXform(XFORM{});
+  FWriter.Put32(sourceBkColor);
+  FWriter.Put32(DIB_RGB_COLORS);
+  if (dib != nullptr) {
+    FWriter.Put32(fixed);
+    FWriter.Put32(static_cast<uint32_t>(dib->Info.size()));
+    FWriter.Put32(static_cast<uint32_t>(fixed + dib->Info.size()));
+    FWriter.Put32(static_cast<uint32_t>(dib->Bits.size()));
+  } else {
+    FWriter.PutZeros(16);
+  }
+  if (type != EMR_BITBLT) {
+    FWriter.PutI32(widthSource);
+    FWriter.PutI32(heightSource);
+  }
+  if (dib != nullptr) {
+    FWriter.PutBytes(dib->Info.data(), dib->Info.size());
+    FWriter.PutBytes(dib->Bits.data(), dib->Bits.size());
+  }
+  FWriter.End(start);
+}
+
+// A blit from a source context: the source pixels it reads travel with the
+// record. A bit-block copy whose source pixels do not come out as large as
+// the destination area (the contexts map differently) is a stretch.
+void TEnhMetaFileDC::SourceBlitRecord(uint32_t type, int x, int y, int width, int height,
+                                      HDC source, int xSource, int ySource, int widthSource,
+                                      int heightSource, DWORD rop) {
+  if (width == 0 || height == 0) return;
+  const bool alpha = type == EMR_ALPHABLEND && ((rop >> 24) & AC_SRC_ALPHA) != 0;
+  TCapturedSource captured;
+  if (!CaptureSource(source, xSource, ySource, widthSource, heightSource, alpha ? 32 : 24,
+                     captured)) {
+    return;
+  }
+  if (type == EMR_BITBLT &&
+      (captured.Width != std::abs(width) || captured.Height != std::abs(height))) {
+    type = EMR_STRETCHBLT;
+  }
+  const COLORREF bkColor = type == EMR_BITBLT || type == EMR_STRETCHBLT ? source->State().BkColor
+                                                                        : 0;
+  BlitRecord(type, x, y, width, height, rop, 0, 0, captured.Width, captured.Height, bkColor,
+             &captured.Dib);
+}
+
+// A rectangle filled by a brush other than the selected one is recorded as
+// a pattern blit between selections of that brush and the selected one.
+void TEnhMetaFileDC::PatternFill(const RECT& r, HBRUSH brush, DWORD rop) {
+  const HBRUSH selected = State().Brush;
+  const bool other = brush != selected;
+  if (other) {
+    const uint32_t index = ObjectIndex(brush);
+    if (index == 0) return;
+    SelectRecord(index);
+  }
+  BlitRecord(EMR_BITBLT, r.left, r.top, r.right - r.left, r.bottom - r.top, rop, 0, 0, 0, 0, 0,
+             nullptr);
+  if (other) SelectRecord(ObjectIndex(selected));
+}
+
+// ---- Objects ----
+
+uint32_t TEnhMetaFileDC::ObjectIndex(HGDIOBJ object) {
+  const int stock = StockObjectIndex(object);
+  if (stock >= 0) return kEmfStockObject | static_cast<uint32_t>(stock);
+  if (const auto it = FObjectIndex.find(object); it != FObjectIndex.end()) return it->second;
+  uint32_t index;
+  if (!FFreeSlots.empty()) {
+    index = FFreeSlots.top();
+    FFreeSlots.pop();
+  } else {
+    if (FSlots.size() >= kMaxHandles) return 0;
+    index = static_cast<uint32_t>(FSlots.size());
+    FSlots.push_back(nullptr);
+  }
+  FSlots[index] = object;
+  FObjectIndex.emplace(object, index);
+  WriteCreateRecord(object, index);
+  return index;
+}
+
+void TEnhMetaFileDC::SelectRecord(uint32_t index) { Simple(EMR_SELECTOBJECT, index); }
+
+void TEnhMetaFileDC::WriteCreateRecord(HGDIOBJ object, uint32_t index) {
+  switch (object->ObjectType()) {
+    case OBJ_PEN: {
+      const auto* pen = static_cast<const TGdiPen*>(object);
+      const size_t start = FWriter.Begin(EMR_CREATEPEN);
+      FWriter.Put32(index);
+      FWriter.Put32(pen->Style());
+      FWriter.PutPoint({pen->Width(), 0});
+      FWriter.Put32(pen->Color());
+      FWriter.End(start);
+      break;
+    }
+    case OBJ_EXTPEN: {
+      const auto* pen = static_cast<const TGdiPen*>(object);
+      const size_t start = FWriter.Begin(EMR_EXTCREATEPEN);
+      FWriter.Put32(index);
+      FWriter.PutZeros(16);  // no pattern bitmap
+      FWriter.Put32(pen->Style());
+      FWriter.Put32(static_cast<uint32_t>(pen->Width()));
+      FWriter.Put32(pen->BrushStyle());
+      FWriter.Put32(pen->Color());
+      FWriter.Put32(static_cast<uint32_t>(pen->Hatch()));
+      FWriter.Put32(static_cast<uint32_t>(pen->UserStyle().size()));
+      for (DWORD entry : pen->UserStyle()) FWriter.Put32(entry);
+      FWriter.End(start);
+      break;
+    }
+    case OBJ_BRUSH: {
+      const auto* brush = static_cast<const TGdiBrush*>(object);
+      if (brush->PatternSurface() == nullptr) {
+        const size_t start = FWriter.Begin(EMR_CREATEBRUSHINDIRECT);
+        FWriter.Put32(index);
+        FWriter.Put32(brush->Style());
+        FWriter.Put32(brush->Color());
+        FWriter.Put32(brush->Style() == BS_HATCHED ? static_cast<uint32_t>(brush->Hatch()) : 0);
+        FWriter.End(start);
+        break;
+      }
+      // Pattern brushes carry their pattern as a DIB; a monochrome one
+      // takes the text and background colours where it is used.
+      cairo_surface_t* surface = brush->PatternSurface();
+      const RECT area{0, 0, cairo_image_surface_get_width(surface),
+                      cairo_image_surface_get_height(surface)};
+      TDibImage image = SurfaceImage(surface, area, false, false);
+      const bool mono = brush->IsMonochromePattern();
+      const TEncodedDib dib = EncodeImage(image, mono ? 1 : 24);
+      const size_t start = FWriter.Begin(mono ? EMR_CREATEMONOBRUSH : EMR_CREATEDIBPATTERNBRUSHPT);
+      FWriter.Put32(index);
+      FWriter.Put32(DIB_RGB_COLORS);
+      FWriter.Put32(kDibBrushFixedSize);
+      FWriter.Put32(static_cast<uint32_t>(dib.Info.size()));
+      FWriter.Put32(static_cast<uint32_t>(kDibBrushFixedSize + dib.Info.size()));
+      FWriter.Put32(static_cast<uint32_t>(dib.Bits.size()));
+      FWriter.PutBytes(dib.Info.data(), dib.Info.size());
+      FWriter.PutBytes(dib.Bits.data(), dib.Bits.size());
+      FWriter.End(start);
+      break;
+    }
+    case OBJ_FONT: {
+      const LOGFONTW& font = static_cast<const TGdiFont*>(object)->LogFont();
+      const size_t start = FWriter.Begin(EMR_EXTCREATEFONTINDIRECTW);
+      FWriter.Put32(index);
+      FWriter.PutBytes(&font, sizeof(LOGFONTW));
+      FWriter.PutZeros(kLogFontPanoseSize - sizeof(LOGFONTW));
+      FWriter.End(start);
+      break;
+    }
+    case OBJ_PAL: {
+      const auto& entries = static_cast<const TGdiPalette*>(object)->Entries();
+      const size_t start = FWriter.Begin(EMR_CREATEPALETTE);
+      FWriter.Put32(index);
+      FWriter.Put16(0x300);
+      FWriter.Put16(static_cast<uint16_t>(std::min<size_t>(entries.size(), 0xFFFF)));
+      for (size_t i = 0; i < entries.size() && i < 0xFFFF; ++i) {
+        const PALETTEENTRY& e = entries[i];
+        const uint8_t bytes[4] = {e.peRed, e.peGreen, e.peBlue, e.peFlags};
+        FWriter.PutBytes(bytes, 4);
+      }
+      FWriter.End(start);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+HGDIOBJ TEnhMetaFileDC::SelectObject(HGDIOBJ object) {
+  if (object == nullptr) return nullptr;
+  const uint32_t type = object->ObjectType();
+  // Regions become clip records through ExtSelectClipRgn; bitmaps are
+  // refused as on any context that is not a memory context.
+  const bool recordable =
+      type == OBJ_PEN || type == OBJ_EXTPEN || type == OBJ_BRUSH || type == OBJ_FONT;
+  if (!recordable || FNesting > 0 || FFinished) return TDeviceContext::SelectObject(object);
+  if (object->IsDeletePending()) return nullptr;
+  TCall call(*this);
+  const uint32_t index = ObjectIndex(object);
+  if (index == 0) return nullptr;
+  const HGDIOBJ previous = TDeviceContext::SelectObject(object);
+  if (previous != nullptr) SelectRecord(index);
+  return previous;
+}
+
+HPALETTE TEnhMetaFileDC::SelectPalette(HPALETTE palette, BOOL forceBackground) {
+  if (palette == nullptr || palette->IsDeletePending()) return nullptr;
+  TCall call(*this);
+  if (!call.Records()) return TDeviceContext::SelectPalette(palette, forceBackground);
+  const uint32_t index = ObjectIndex(palette);
+  if (index == 0) return nullptr;
+  const HPALETTE previous = TDeviceContext::SelectPalette(palette, forceBackground);
+  if (previous != nullptr) Simple(EMR_SELECTPALETTE, index);
+  return previous;
+}
+
+UINT TEnhMetaFileDC::RealizePalette() {
+  TCall call(*this);
+  const UINT result = TDeviceContext::RealizePalette();
+  if (call.Records()) Simple(EMR_REALIZEPALETTE);
+  return result;
+}
+
+void TEnhMetaFileDC::ObjectDeleted(HGDIOBJ object) {
+  const auto it = FObjectIndex.find(object);
+  if (it == FObjectIndex.end()) return;
+  const uint32_t index = it->second;
+  if (!FFinished) Simple(EMR_DELETEOBJECT, index);
+  FSlots[index] = nullptr;
+  FFreeSlots.push(index);
+  FObjectIndex.erase(it);
+}
+
+// ---- State ----
+
+int TEnhMetaFileDC::SaveDC() {
+  TCall call(*this);
+  const int result = TDeviceContext::SaveDC();
+  if (result > 0) {
+    FSaveDepth = result;
+    if (call.Records()) Simple(EMR_SAVEDC);
+  }
+  return result;
+}
+
+BOOL TEnhMetaFileDC::RestoreDC(int savedDC) {
+  TCall call(*this);
+  // The record names the state relative to the top of the stack.
+  const int relative = savedDC < 0 ? savedDC : savedDC - FSaveDepth - 1;
+  const BOOL ok = TDeviceContext::RestoreDC(savedDC);
+  if (ok) {
+    FSaveDepth += relative;
+    if (call.Records()) Simple(EMR_RESTOREDC, static_cast<uint32_t>(relative));
+  }
+  return ok;
+}
+
+int TEnhMetaFileDC::SetMapMode(int mode) {
+  TCall call(*this);
+  const int result = TDeviceContext::SetMapMode(mode);
+  if (result != 0 && call.Records()) Simple(EMR_SETMAPMODE, static_cast<uint32_t>(mode));
+  return result;
+}
+
+BOOL TEnhMetaFileDC::SetWindowOrgEx(int x, int y, POINT* old) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::SetWindowOrgEx(x, y, old);
+  if (ok && call.Records()) PointRecord(EMR_SETWINDOWORGEX, x, y);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::SetWindowExtEx(int x, int y, SIZE* old) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::SetWindowExtEx(x, y, old);
+  if (ok && call.Records()) PointRecord(EMR_SETWINDOWEXTEX, x, y);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::SetViewportOrgEx(int x, int y, POINT* old) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::SetViewportOrgEx(x, y, old);
+  if (ok && call.Records()) PointRecord(EMR_SETVIEWPORTORGEX, x, y);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::SetViewportExtEx(int x, int y, SIZE* old) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::SetViewportExtEx(x, y, old);
+  if (ok && call.Records()) PointRecord(EMR_SETVIEWPORTEXTEX, x, y);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::ScaleWindowExtEx(int xNum, int xDenom, int yNum, int yDenom, SIZE* old) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::ScaleWindowExtEx(xNum, xDenom, yNum, yDenom, old);
+  if (ok && call.Records()) RectRecord(EMR_SCALEWINDOWEXTEX, xNum, xDenom, yNum, yDenom);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::ScaleViewportExtEx(int xNum, int xDenom, int yNum, int yDenom, SIZE* old) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::ScaleViewportExtEx(xNum, xDenom, yNum, yDenom, old);
+  if (ok && call.Records()) RectRecord(EMR_SCALEVIEWPORTEXTEX, xNum, xDenom, yNum, yDenom);
+  return ok;
+}
+
+// The graphics mode has no record of its own. The switch to the advanced
+// mode is written as a reset of the (identity) world transform, which only
+// the advanced mode allows, so a player can tell the mode from it.
+int TEnhMetaFileDC::SetGraphicsMode(int mode) {
+  TCall call(*this);
+  const int previous = TDeviceContext::SetGraphicsMode(mode);
+  if (previous == GM_COMPATIBLE && mode == GM_ADVANCED && call.Records()) {
+    const size_t start = FWriter.Begin(EMR_MODIFYWORLDTRANSFORM);
+    FWriter.PutXform(XFORM{});
+    FWriter.Put32(MWT_IDENTITY);
+    FWriter.End(start);
+  }
+  return previous;
+}
+
+BOOL TEnhMetaFileDC::SetWorldTransform(const XFORM* xform) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::SetWorldTransform(xform);
+  if (ok && call.Records()) {
+    const size_t start = FWriter.Begin(EMR_SETWORLDTRANSFORM);
+    FWriter.PutXform(*xform);
+    FWriter.End(start);
+  }
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::ModifyWorldTransform(const XFORM* xform, DWORD mode) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::ModifyWorldTransform(xform, mode);
+  if (ok && call.Records()) {
+    const size_t start = FWriter.Begin(EMR_MODIFYWORLDTRANSFORM);
+    FWriter.PutXform(xform != nullptr ? *xform : XFORM{});
+    FWriter.Put32(mode);
+    FWriter.End(start);
+  }
+  return ok;
+}
+
+int TEnhMetaFileDC::IntersectClipRect(int left, int top, int right, int bottom) {
+  TCall call(*this);
+  const int result = TDeviceContext::IntersectClipRect(left, top, right, bottom);
+  if (result != ERROR && call.Records()) {
+    RectRecord(EMR_INTERSECTCLIPRECT, left, top, right, bottom);
+  }
+  return result;
+}
+
+int TEnhMetaFileDC::ExcludeClipRect(int left, int top, int right, int bottom) {
+  TCall call(*this);
+  const int result = TDeviceContext::ExcludeClipRect(left, top, right, bottom);
+  if (result != ERROR && call.Records()) RectRecord(EMR_EXCLUDECLIPRECT, left, top, right, bottom);
+  return result;
+}
+
+// The region is in device pixels, as the record keeps it.
+int TEnhMetaFileDC::ExtSelectClipRgn(HRGN region, int mode) {
+  TCall call(*this);
+  const int result = TDeviceContext::ExtSelectClipRgn(region, mode);
+  if (result != ERROR && call.Records()) {
+    const size_t start = FWriter.Begin(EMR_EXTSELECTCLIPRGN);
+    if (region == nullptr) {
+      FWriter.Put32(0);
+      FWriter.Put32(static_cast<uint32_t>(mode));
+    } else {
+      FWriter.Put32(static_cast<uint32_t>(32 + region->Data().Rects().size() * 16));
+      FWriter.Put32(static_cast<uint32_t>(mode));
+      PutRegionData(region->Data());
+    }
+    FWriter.End(start);
+  }
+  return result;
+}
+
+int TEnhMetaFileDC::OffsetClipRgn(int dx, int dy) {
+  TCall call(*this);
+  const int result = TDeviceContext::OffsetClipRgn(dx, dy);
+  if (result != ERROR && call.Records()) PointRecord(EMR_OFFSETCLIPRGN, dx, dy);
+  return result;
+}
+
+BOOL TEnhMetaFileDC::SelectClipPath(int mode) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::SelectClipPath(mode);
+  if (ok && call.Records()) Simple(EMR_SELECTCLIPPATH, static_cast<uint32_t>(mode));
+  return ok;
+}
+
+UINT TEnhMetaFileDC::SetTextAlign(UINT align) {
+  TCall call(*this);
+  const UINT previous = TDeviceContext::SetTextAlign(align);
+  if (call.Records()) Simple(EMR_SETTEXTALIGN, align);
+  return previous;
+}
+
+int TEnhMetaFileDC::SetBkMode(int mode) {
+  TCall call(*this);
+  const int previous = TDeviceContext::SetBkMode(mode);
+  if (previous != 0 && call.Records()) Simple(EMR_SETBKMODE, static_cast<uint32_t>(mode));
+  return previous;
+}
+
+COLORREF TEnhMetaFileDC::SetBkColor(COLORREF color) {
+  TCall call(*this);
+  const COLORREF previous = TDeviceContext::SetBkColor(color);
+  if (call.Records()) Simple(EMR_SETBKCOLOR, State().BkColor);
+  return previous;
+}
+
+COLORREF TEnhMetaFileDC::SetTextColor(COLORREF color) {
+  TCall call(*this);
+  const COLORREF previous = TDeviceContext::SetTextColor(color);
+  if (call.Records()) Simple(EMR_SETTEXTCOLOR, State().TextColor);
+  return previous;
+}
+
+int TEnhMetaFileDC::SetROP2(int rop2) {
+  TCall call(*this);
+  const int previous = TDeviceContext::SetROP2(rop2);
+  if (previous != 0 && call.Records()) Simple(EMR_SETROP2, static_cast<uint32_t>(rop2));
+  return previous;
+}
+
+int TEnhMetaFileDC::SetStretchBltMode(int mode) {
+  TCall call(*this);
+  const int previous = TDeviceContext::SetStretchBltMode(mode);
+  if (previous != 0 && call.Records()) Simple(EMR_SETSTRETCHBLTMODE, static_cast<uint32_t>(mode));
+  return previous;
+}
+
+BOOL TEnhMetaFileDC::SetBrushOrgEx(int x, int y, POINT* old) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::SetBrushOrgEx(x, y, old);
+  if (ok && call.Records()) PointRecord(EMR_SETBRUSHORGEX, x, y);
+  return ok;
+}
+
+int TEnhMetaFileDC::SetPolyFillMode(int mode) {
+  TCall call(*this);
+  const int previous = TDeviceContext::SetPolyFillMode(mode);
+  if (previous != 0 && call.Records()) Simple(EMR_SETPOLYFILLMODE, static_cast<uint32_t>(mode));
+  return previous;
+}
+
+int TEnhMetaFileDC::SetArcDirection(int direction) {
+  TCall call(*this);
+  const int previous = TDeviceContext::SetArcDirection(direction);
+  if (previous != 0 && call.Records()) {
+    Simple(EMR_SETARCDIRECTION, static_cast<uint32_t>(direction));
+  }
+  return previous;
+}
+
+// The record holds the limit as a whole number.
+BOOL TEnhMetaFileDC::SetMiterLimit(float limit, float* old) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::SetMiterLimit(limit, old);
+  if (ok && call.Records()) {
+    Simple(EMR_SETMITERLIMIT, static_cast<uint32_t>(ClampToInt(std::floor(limit + 0.5))));
+  }
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::SetTextJustification(int breakExtra, int breakCount) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::SetTextJustification(breakExtra, breakCount);
+  if (ok && call.Records()) PointRecord(EMR_SETTEXTJUSTIFICATION, breakExtra, breakCount);
+  return ok;
+}
+
+// ---- Lines and shapes ----
+
+BOOL TEnhMetaFileDC::MoveToEx(int x, int y, POINT* old) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::MoveToEx(x, y, old);
+  if (ok && call.Records()) PointRecord(EMR_MOVETOEX, x, y);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::LineTo(int x, int y) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::LineTo(x, y);
+  if (ok && call.Records()) PointRecord(EMR_LINETO, x, y);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::Polyline(const POINT* points, int count) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::Polyline(points, count);
+  if (ok && call.Records()) {
+    PolyRecord(EMR_POLYLINE, EMR_POLYLINE16, points, static_cast<size_t>(count));
+  }
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::PolylineTo(const POINT* points, DWORD count) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::PolylineTo(points, count);
+  if (ok && call.Records()) PolyRecord(EMR_POLYLINETO, EMR_POLYLINETO16, points, count);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::PolyPolyline(const POINT* points, const DWORD* counts, DWORD polyCount) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::PolyPolyline(points, counts, polyCount);
+  if (ok && call.Records()) {
+    PolyPolyRecord(EMR_POLYPOLYLINE, EMR_POLYPOLYLINE16, points, counts, polyCount);
+  }
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::Polygon(const POINT* points, int count) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::Polygon(points, count);
+  if (ok && call.Records()) {
+    PolyRecord(EMR_POLYGON, EMR_POLYGON16, points, static_cast<size_t>(count));
+  }
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::PolyPolygon(const POINT* points, const int* counts, int polyCount) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::PolyPolygon(points, counts, polyCount);
+  if (ok && call.Records()) {
+    // The counts were checked positive; signed and unsigned words may alias.
+    PolyPolyRecord(EMR_POLYPOLYGON, EMR_POLYPOLYGON16, points,
+                   reinterpret_cast<const uint32_t*>(counts), static_cast<size_t>(polyCount));
+  }
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::PolyBezier(const POINT* points, DWORD count) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::PolyBezier(points, count);
+  if (ok && call.Records()) PolyRecord(EMR_POLYBEZIER, EMR_POLYBEZIER16, points, count);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::PolyBezierTo(const POINT* points, DWORD count) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::PolyBezierTo(points, count);
+  if (ok && call.Records()) PolyRecord(EMR_POLYBEZIERTO, EMR_POLYBEZIERTO16, points, count);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::Rectangle(int left, int top, int right, int bottom) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::Rectangle(left, top, right, bottom);
+  if (ok && call.Records()) RectRecord(EMR_RECTANGLE, left, top, right, bottom);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::RoundRect(int left, int top, int right, int bottom, int width, int height) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::RoundRect(left, top, right, bottom, width, height);
+  if (ok && call.Records()) {
+    const size_t start = FWriter.Begin(EMR_ROUNDRECT);
+    FWriter.PutRect({left, top, right, bottom});
+    FWriter.PutPoint({width, height});
+    FWriter.End(start);
+  }
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::Ellipse(int left, int top, int right, int bottom) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::Ellipse(left, top, right, bottom);
+  if (ok && call.Records()) RectRecord(EMR_ELLIPSE, left, top, right, bottom);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::Arc(int left, int top, int right, int bottom, int xStart, int yStart,
+                         int xEnd, int yEnd) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::Arc(left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+  if (ok && call.Records()) {
+    ArcRecord(EMR_ARC, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+  }
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::ArcTo(int left, int top, int right, int bottom, int xStart, int yStart,
+                           int xEnd, int yEnd) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::ArcTo(left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+  if (ok && call.Records()) {
+    ArcRecord(EMR_ARCTO, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+  }
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::Pie(int left, int top, int right, int bottom, int xStart, int yStart,
+                         int xEnd, int yEnd) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::Pie(left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+  if (ok && call.Records()) {
+    ArcRecord(EMR_PIE, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+  }
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::Chord(int left, int top, int right, int bottom, int xStart, int yStart,
+                           int xEnd, int yEnd) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::Chord(left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+  if (ok && call.Records()) {
+    ArcRecord(EMR_CHORD, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+  }
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::AngleArc(int x, int y, DWORD radius, float startAngle, float sweepAngle) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::AngleArc(x, y, radius, startAngle, sweepAngle);
+  if (ok && call.Records()) {
+    const size_t start = FWriter.Begin(EMR_ANGLEARC);
+    FWriter.PutPoint({x, y});
+    FWriter.Put32(radius);
+    FWriter.PutF32(startAngle);
+    FWriter.PutF32(sweepAngle);
+    FWriter.End(start);
+  }
+  return ok;
+}
+
+// ---- Paths ----
+
+BOOL TEnhMetaFileDC::BeginPath() {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::BeginPath();
+  if (ok && call.Records()) Simple(EMR_BEGINPATH);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::EndPath() {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::EndPath();
+  if (ok && call.Records()) Simple(EMR_ENDPATH);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::AbortPath() {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::AbortPath();
+  if (ok && call.Records()) Simple(EMR_ABORTPATH);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::CloseFigure() {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::CloseFigure();
+  if (ok && call.Records()) Simple(EMR_CLOSEFIGURE);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::FlattenPath() {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::FlattenPath();
+  if (ok && call.Records()) Simple(EMR_FLATTENPATH);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::StrokePath() {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::StrokePath();
+  if (ok && call.Records()) FWriter.End(BeginBounded(EMR_STROKEPATH));
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::FillPath() {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::FillPath();
+  if (ok && call.Records()) FWriter.End(BeginBounded(EMR_FILLPATH));
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::StrokeAndFillPath() {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::StrokeAndFillPath();
+  if (ok && call.Records()) FWriter.End(BeginBounded(EMR_STROKEANDFILLPATH));
+  return ok;
+}
+
+// ---- Areas ----
+
+int TEnhMetaFileDC::FillRect(const RECT* rect, HBRUSH brush) {
+  TCall call(*this);
+  const int result = TDeviceContext::FillRect(rect, brush);
+  if (result != 0 && call.Records() && !brush->IsNull()) PatternFill(*rect, brush, PATCOPY);
+  return result;
+}
+
+// The frame is one logical unit wide: four pattern blits along the edges,
+// or one over the whole rectangle when nothing is left inside.
+int TEnhMetaFileDC::FrameRect(const RECT* rect, HBRUSH brush) {
+  TCall call(*this);
+  const int result = TDeviceContext::FrameRect(rect, brush);
+  if (result == 0 || !call.Records() || brush->IsNull()) return result;
+  const RECT& r = *rect;
+  if (r.left >= r.right || r.top >= r.bottom) return result;
+  if (r.right - r.left <= 2 || r.bottom - r.top <= 2) {
+    PatternFill(r, brush, PATCOPY);
+    return result;
+  }
+  PatternFill({r.left, r.top, r.right, r.top + 1}, brush, PATCOPY);
+  PatternFill({r.left, r.bottom - 1, r.right, r.bottom}, brush, PATCOPY);
+  PatternFill({r.left, r.top + 1, r.left + 1, r.bottom - 1}, brush, PATCOPY);
+  PatternFill({r.right - 1, r.top + 1, r.right, r.bottom - 1}, brush, PATCOPY);
+  return result;
+}
+
+BOOL TEnhMetaFileDC::InvertRect(const RECT* rect) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::InvertRect(rect);
+  if (ok && call.Records()) {
+    BlitRecord(EMR_BITBLT, rect->left, rect->top, rect->right - rect->left,
+               rect->bottom - rect->top, DSTINVERT, 0, 0, 0, 0, 0, nullptr);
+  }
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::FillRgn(HRGN region, HBRUSH brush) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::FillRgn(region, brush);
+  if (ok && call.Records()) {
+    const uint32_t index = ObjectIndex(brush);
+    if (index != 0) RegionRecord(EMR_FILLRGN, region->Data(), index, {});
+  }
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::FrameRgn(HRGN region, HBRUSH brush, int width, int height) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::FrameRgn(region, brush, width, height);
+  if (ok && call.Records()) {
+    const uint32_t index = ObjectIndex(brush);
+    if (index != 0) RegionRecord(EMR_FRAMERGN, region->Data(), index, {width, height});
+  }
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::InvertRgn(HRGN region) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::InvertRgn(region);
+  if (ok && call.Records()) RegionRecord(EMR_INVERTRGN, region->Data(), 0, {});
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::PaintRgn(HRGN region) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::PaintRgn(region);
+  if (ok && call.Records()) RegionRecord(EMR_PAINTRGN, region->Data(), 0, {});
+  return ok;
+}
+
+// ---- Text ----
+
+BOOL TEnhMetaFileDC::ExtTextOutW(int x, int y, UINT options, const RECT* rect,
+                                 const char16_t* text, UINT count, const int* dx) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::ExtTextOutW(x, y, options, rect, text, count, dx);
+  if (ok && call.Records()) WriteExtTextOut(x, y, options, rect, text, count, dx);
+  return ok;
+}
+
+// The record always carries the advance of every character, the font's
+// widths (with the justification spread over the break characters) where
+// the caller gave none, so that readers place text as it was placed here.
+void TEnhMetaFileDC::WriteExtTextOut(int x, int y, UINT options, const RECT* rect,
+                                     const char16_t* text, UINT count, const int* dx) {
+  const bool pairs = (options & ETO_PDY) != 0 && dx != nullptr;
+  FAdvances.clear();
+  if (dx != nullptr) {
+    FAdvances.assign(dx, dx + static_cast<size_t>(count) * (pairs ? 2 : 1));
+  } else {
+    options &= ~static_cast<UINT>(ETO_PDY);
+    const TGdiFont* font = CurrentFont();
+    const bool glyphIndexes = (options & ETO_GLYPH_INDEX) != 0;
+    const TDCState& state = State();
+    const char16_t breakChar = font->TextMetrics().tmBreakChar;
+    int breaksSeen = 0;
+    for (UINT i = 0; i < count; ++i) {
+      if (glyphIndexes) {
+        FAdvances.push_back(font->GlyphWidth(text[i]));
+        continue;
+      }
+      char32_t ch = text[i];
+      const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < count &&
+                        text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+      if (pair) ch = 0x10000 + ((char32_t{text[i]} - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      int32_t width = font->GlyphWidth(font->GlyphIndex(ch));
+      if (state.TextBreakCount > 0 && ch == breakChar) {
+        width += state.TextBreakExtra / state.TextBreakCount +
+                 (breaksSeen < state.TextBreakExtra % state.TextBreakCount ? 1 : 0);
+        ++breaksSeen;
+      }
+      FAdvances.push_back(width);
+      if (pair) {
+        FAdvances.push_back(0);
+        ++i;
+      }
+    }
+  }
+
+  const TDCState& state = State();
+  float xScale = 0, yScale = 0;
+  if (state.GraphicsMode == GM_COMPATIBLE) {
+    // Page units to 0.01 mm.
+    const TAffine& m = LogicalToDevice();
+    xScale = static_cast<float>(std::abs(m.m11) * 2540.0 / std::max(1, Caps().LogPixelsX));
+    yScale = static_cast<float>(std::abs(m.m22) * 2540.0 / std::max(1, Caps().LogPixelsY));
+  }
+  const size_t stringBytes = (static_cast<size_t>(count) * 2 + 3) / 4 * 4;
+  const uint32_t offString = count > 0 ? kExtTextOutFixedSize : 0;
+  const uint32_t offDx = count > 0 ? static_cast<uint32_t>(kExtTextOutFixedSize + stringBytes) : 0;
+
+  const size_t start = BeginBounded(EMR_EXTTEXTOUTW);
+  FWriter.Put32(static_cast<uint32_t>(state.GraphicsMode));
+  FWriter.PutF32(xScale);
+  FWriter.PutF32(yScale);
+  FWriter.PutPoint({x, y});
+  FWriter.Put32(count);
+  FWriter.Put32(offString);
+  FWriter.Put32(options);
+  FWriter.PutRect(rect != nullptr ? *rect : RECT{});
+  FWriter.Put32(offDx);
+  if (count > 0) {
+    FWriter.PutBytes(text, static_cast<size_t>(count) * 2);
+    FWriter.PadTo4();
+    FWriter.PutBytes(FAdvances.data(), FAdvances.size() * 4);
+  }
+  FWriter.End(start);
+}
+
+// ---- Bitmaps and pixels ----
+
+BOOL TEnhMetaFileDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::PatBlt(x, y, width, height, rop);
+  if (ok && call.Records()) BlitRecord(EMR_BITBLT, x, y, width, height, rop, 0, 0, 0, 0, 0, nullptr);
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::BitBlt(int x, int y, int width, int height, HDC source, int xSource,
+                            int ySource, DWORD rop) {
+  if (!RopUsesSource(rop)) return PatBlt(x, y, width, height, rop);
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::StretchBlt(x, y, width, height, source, xSource, ySource, width,
+                                             height, rop);
+  if (ok && call.Records()) {
+    SourceBlitRecord(EMR_BITBLT, x, y, width, height, source, xSource, ySource, width, height, rop);
+  }
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::StretchBlt(int x, int y, int width, int height, HDC source, int xSource,
+                                int ySource, int widthSource, int heightSource, DWORD rop) {
+  if (!RopUsesSource(rop)) return PatBlt(x, y, width, height, rop);
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::StretchBlt(x, y, width, height, source, xSource, ySource,
+                                             widthSource, heightSource, rop);
+  if (ok && call.Records()) {
+    SourceBlitRecord(EMR_STRETCHBLT, x, y, width, height, source, xSource, ySource, widthSource,
+                     heightSource, rop);
+  }
+  return ok;
+}
+
+int TEnhMetaFileDC::StretchDIBits(int x, int y, int width, int height, int xSource, int ySource,
+                                  int widthSource, int heightSource, const void* bits,
+                                  const BITMAPINFO* info, UINT usage, DWORD rop) {
+  if (!RopUsesSource(rop)) return PatBlt(x, y, width, height, rop) ? 1 : 0;
+  TCall call(*this);
+  const int result = TDeviceContext::StretchDIBits(x, y, width, height, xSource, ySource,
+                                                   widthSource, heightSource, bits, info, usage,
+                                                   rop);
+  if (result > 0 && call.Records()) {
+    const std::vector<uint8_t> header = StoredDibHeader(*info);
+    const uint64_t bitsSize = DibBitsSize(info->bmiHeader);
+    const size_t start = BeginBounded(EMR_STRETCHDIBITS);
+    FWriter.PutI32(x);
+    FWriter.PutI32(y);
+    FWriter.PutI32(xSource);
+    FWriter.PutI32(ySource);
+    FWriter.PutI32(widthSource);
+    FWriter.PutI32(heightSource);
+    FWriter.Put32(kStretchDIBitsFixedSize);
+    FWriter.Put32(static_cast<uint32_t>(header.size()));
+    FWriter.Put32(static_cast<uint32_t>(kStretchDIBitsFixedSize + header.size()));
+    FWriter.Put32(static_cast<uint32_t>(bitsSize));
+    FWriter.Put32(usage);
+    FWriter.Put32(rop);
+    FWriter.PutI32(width);
+    FWriter.PutI32(height);
+    FWriter.PutBytes(header.data(), header.size());
+    FWriter.PutBytes(bits, static_cast<size_t>(bitsSize));
+    FWriter.End(start);
+  }
+  return result;
+}
+
+BOOL TEnhMetaFileDC::AlphaBlend(int x, int y, int width, int height, HDC source, int xSource,
+                                int ySource, int widthSource, int heightSource,
+                                BLENDFUNCTION blend) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::AlphaBlend(x, y, width, height, source, xSource, ySource,
+                                             widthSource, heightSource, blend);
+  if (ok && call.Records()) {
+    const DWORD packed = blend.BlendOp | uint32_t{blend.BlendFlags} << 8 |
+                         uint32_t{blend.SourceConstantAlpha} << 16 |
+                         uint32_t{blend.AlphaFormat} << 24;
+    SourceBlitRecord(EMR_ALPHABLEND, x, y, width, height, source, xSource, ySource, widthSource,
+                     heightSource, packed);
+  }
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::TransparentBlt(int x, int y, int width, int height, HDC source,
+                                    int xSource, int ySource, int widthSource, int heightSource,
+                                    UINT transparent) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::TransparentBlt(x, y, width, height, source, xSource, ySource,
+                                                 widthSource, heightSource, transparent);
+  if (ok && call.Records()) {
+    SourceBlitRecord(EMR_TRANSPARENTBLT, x, y, width, height, source, xSource, ySource,
+                     widthSource, heightSource, transparent & 0x00FFFFFF);
+  }
+  return ok;
+}
+
+BOOL TEnhMetaFileDC::GradientFill(const TRIVERTEX* vertices, ULONG vertexCount, const void* mesh,
+                                  ULONG meshCount, ULONG mode) {
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::GradientFill(vertices, vertexCount, mesh, meshCount, mode);
+  if (ok && call.Records()) {
+    const size_t perItem = mode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
+    const size_t start = BeginBounded(EMR_GRADIENTFILL);
+    FWriter.Put32(vertexCount);
+    FWriter.Put32(meshCount);
+    FWriter.Put32(mode);
+    for (ULONG i = 0; i < vertexCount; ++i) {
+      const TRIVERTEX& v = vertices[i];
+      FWriter.PutI32(v.x);
+      FWriter.PutI32(v.y);
+      FWriter.Put16(v.Red);
+      FWriter.Put16(v.Green);
+      FWriter.Put16(v.Blue);
+      FWriter.Put16(v.Alpha);
+    }
+    FWriter.PutBytes(mesh, static_cast<size_t>(meshCount) * perItem * 4);
+    FWriter.End(start);
+  }
+  return ok;
+}
+
+// A metafile keeps every pixel, seen on the reference device or not.
+COLORREF TEnhMetaFileDC::SetPixel(int x, int y, COLORREF color) {
+  TCall call(*this);
+  TDeviceContext::SetPixel(x, y, color);
+  if (call.Records()) {
+    const size_t start = FWriter.Begin(EMR_SETPIXELV);
+    FWriter.PutPoint({x, y});
+    FWriter.Put32(color & 0x00FFFFFF);
+    FWriter.End(start);
+  }
+  return color & 0x00FFFFFF;
+}
+
+BOOL TEnhMetaFileDC::SetPixelV(int x, int y, COLORREF color) {
+  SetPixel(x, y, color);
+  return true;
+}
+
+BOOL TEnhMetaFileDC::GdiComment(UINT size, const BYTE* data) {
+  // The record must stay within 32 bits.
+  if (size > std::numeric_limits<uint32_t>::max() - 16) return false;
+  TCall call(*this);
+  const BOOL ok = TDeviceContext::GdiComment(size, data);
+  if (ok && call.Records()) {
+    const size_t start = FWriter.Begin(EMR_GDICOMMENT);
+    FWriter.Put32(size);
+    if (size > 0) FWriter.PutBytes(data, size);
+    FWriter.End(start);
+  }
+  return ok;
+}
+
+// ---- Recording API ----
+
+namespace {
+
+// The screen when no reference device is given: 96 pixels per inch.
+TDeviceCaps ScreenCaps() {
+  TDeviceCaps caps;
+  caps.Technology = DT_RASDISPLAY;
+  caps.HorzRes = 1920;
+  caps.VertRes = 1080;
+  return caps;
+}
+
+// An application name and a title, each ending with a zero, and a final
+// zero: everything up to the first two zeros in a row.
+std::u16string DescriptionText(const char16_t* description) {
+  if (description == nullptr || description[0] == 0) return {};
+  std::u16string text;
+  for (size_t i = 0;; ++i) {
+    text.push_back(description[i]);
+    if (description[i] == 0 && description[i - 1] == 0) break;
+  }
+  return text;
+}
+
+}  // namespace
+
+HDC CreateEnhMetaFileW(HDC referenceDC, const char16_t* fileName, const RECT* frame,
+                       const char16_t* description) {
+  std::unique_ptr<TFileStream> file;
+  if (fileName != nullptr) {
+    try {
+      file = std::make_unique<TFileStream>(UnicodeString(fileName), fmCreate);
+    } catch (const Exception&) {
+      return nullptr;
+    }
+  }
+  const TDeviceCaps caps = referenceDC != nullptr ? referenceDC->Caps() : ScreenCaps();
+  auto dc = std::make_unique<TEnhMetaFileDC>(caps, frame, DescriptionText(description));
+  dc->SetOutputFile(std::move(file));
+  return dc.release();
+}
+
+HENHMETAFILE CloseEnhMetaFile(HDC dc) {
+  auto* recorder = dynamic_cast<TEnhMetaFileDC*>(dc);
+  if (recorder == nullptr || recorder->Finished()) return nullptr;
+  std::unique_ptr<TEnhMetaFileDC> owned(recorder);
+  std::vector<uint8_t> data = owned->Finish();
+  TEmfLayout layout;
+  if (data.empty() || !ReadEmfLayout(data, layout, nullptr)) return nullptr;
+  if (TFileStream* file = owned->OutputFile()) {
+    try {
+      file->WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+    } catch (const Exception&) {
+      return nullptr;
+    }
+  }
+  return new TEnhMetaFile(std::move(data), layout);
+}

@@ -223,8 +223,8 @@ void TBitmap::LoadFromStream(TStream& stream) {
   int64_t fileSize = rest;
   if (stream.Read(header, sizeof header) == int64_t(sizeof header) && header[0] == 'B' &&
       header[1] == 'M') {
-    int64_t declared = int64_t(header[2]) | (int64_t(header[3]) << 8) |
-                       (int64_t(header[4]) << 16) | (int64_t(header[5]) << 24);
+    int64_t declared = int64_t(header[2]) | (int64_t(header[3]) << 8) | (int64_t(header[4]) << 16) |
+                       (int64_t(header[5]) << 24);
     if (declared > int64_t(kBitmapFileHeaderSize) && declared <= rest) fileSize = declared;
   }
   stream.SetPosition(start);
@@ -260,9 +260,7 @@ std::vector<uint8_t> TBitmap::SaveToBytes() const {
   return EncodeBmpFile(FImage, OptionsFor(FPixelFormat));
 }
 
-void TBitmap::LoadFromPackedDib(std::span<const uint8_t> data) {
-  TakeImage(DecodePackedDib(data));
-}
+void TBitmap::LoadFromPackedDib(std::span<const uint8_t> data) { TakeImage(DecodePackedDib(data)); }
 
 std::vector<uint8_t> TBitmap::SavePackedDib() const {
   FlushSurface();

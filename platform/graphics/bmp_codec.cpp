@@ -187,8 +187,8 @@ TDibImage NewImage(const TDibLayout& l) {
   img.Palette = l.Palette;
   img.XPelsPerMeter = l.XPelsPerMeter;
   img.YPelsPerMeter = l.YPelsPerMeter;
-  img.Is555 = l.BitCount == 16 && l.Masks[0] == 0x7C00 && l.Masks[1] == 0x03E0 &&
-              l.Masks[2] == 0x001F;
+  img.Is555 =
+      l.BitCount == 16 && l.Masks[0] == 0x7C00 && l.Masks[1] == 0x03E0 && l.Masks[2] == 0x001F;
   img.Pixels.assign(size_t(l.Width) * size_t(l.Height), kOpaqueBlack);
   return img;
 }
@@ -433,8 +433,9 @@ TDibImage DecodeDeviceBitmap(int32_t width, int32_t height, int planes, int bits
       for (int32_t x = 0; x < width; ++x) {
         unsigned index = 0;
         for (int p = 0; p < planes; ++p)
-          index |= unsigned((row[size_t(p) * size_t(widthBytes) + size_t(x >> 3)] >> (7 - (x & 7))) & 1)
-                   << p;
+          index |=
+              unsigned((row[size_t(p) * size_t(widthBytes) + size_t(x >> 3)] >> (7 - (x & 7))) & 1)
+              << p;
         dst[x] = lut[index];
       }
     } else if (bitsPerPixel <= 8) {
@@ -464,8 +465,7 @@ TEncodedDib EncodeDib(const TDibImage& image, const TDibEncodeOptions& options) 
       (!rle && options.Compression != BI_RGB))
     throw EInvalidGraphic("Cannot write this compression at " + std::to_string(bc) +
                           " bits per pixel");
-  if (image.Width <= 0 || image.Height <= 0)
-    throw EInvalidGraphic("Cannot write an empty bitmap");
+  if (image.Width <= 0 || image.Height <= 0) throw EInvalidGraphic("Cannot write an empty bitmap");
   bool bitfields = bc == 16 && !options.Is555;
   bool topDown = options.TopDown && !rle;
   std::vector<RGBQUAD> palette;

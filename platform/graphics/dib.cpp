@@ -63,9 +63,9 @@ std::vector<RGBQUAD> DefaultPalette(uint16_t bitCount) {
   if (bitCount != 8) return {};
   std::vector<RGBQUAD> pal;
   pal.reserve(256);
-  const RGBQUAD first[10] = {Rgb(0, 0, 0),       Rgb(128, 0, 0),   Rgb(0, 128, 0),
-                             Rgb(128, 128, 0),   Rgb(0, 0, 128),   Rgb(128, 0, 128),
-                             Rgb(0, 128, 128),   Rgb(192, 192, 192), Rgb(192, 220, 192),
+  const RGBQUAD first[10] = {Rgb(0, 0, 0),      Rgb(128, 0, 0),     Rgb(0, 128, 0),
+                             Rgb(128, 128, 0),  Rgb(0, 0, 128),     Rgb(128, 0, 128),
+                             Rgb(0, 128, 128),  Rgb(192, 192, 192), Rgb(192, 220, 192),
                              Rgb(166, 202, 240)};
   const RGBQUAD last[10] = {Rgb(255, 251, 240), Rgb(160, 160, 164), Rgb(128, 128, 128),
                             Rgb(255, 0, 0),     Rgb(0, 255, 0),     Rgb(255, 255, 0),
@@ -74,7 +74,8 @@ std::vector<RGBQUAD> DefaultPalette(uint16_t bitCount) {
   pal.insert(pal.end(), std::begin(first), std::end(first));
   for (int r = 0; r < 6; ++r)
     for (int g = 0; g < 6; ++g)
-      for (int b = 0; b < 6; ++b) pal.push_back(Rgb(uint8_t(r * 51), uint8_t(g * 51), uint8_t(b * 51)));
+      for (int b = 0; b < 6; ++b)
+        pal.push_back(Rgb(uint8_t(r * 51), uint8_t(g * 51), uint8_t(b * 51)));
   // Grey steps between the cube's levels fill the remaining 20 places.
   for (int i = 1; pal.size() < 246; ++i) {
     uint8_t v = uint8_t(i * 12);

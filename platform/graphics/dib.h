@@ -103,9 +103,7 @@ inline uint8_t PixelRed(uint32_t p) { return uint8_t(p >> 16); }
 inline uint8_t PixelGreen(uint32_t p) { return uint8_t(p >> 8); }
 inline uint8_t PixelBlue(uint32_t p) { return uint8_t(p); }
 
-inline uint32_t QuadToPixel(const RGBQUAD& q) {
-  return MakePixel(q.rgbRed, q.rgbGreen, q.rgbBlue);
-}
+inline uint32_t QuadToPixel(const RGBQUAD& q) { return MakePixel(q.rgbRed, q.rgbGreen, q.rgbBlue); }
 inline RGBQUAD PixelToQuad(uint32_t p) {
   return RGBQUAD{PixelBlue(p), PixelGreen(p), PixelRed(p), 0};
 }

@@ -83,8 +83,8 @@ void DecodeFirstFrame(GifFileType* gif, TDecodedGif& out) {
   if (ti < 0) {
     std::vector<RGBQUAD> global = MapToPalette(gif->SColorMap);
     int bg = gif->SBackGroundColor;
-    background = bg >= 0 && size_t(bg) < global.size() ? QuadToPixel(global[size_t(bg)])
-                                                        : kOpaqueBlack;
+    background =
+        bg >= 0 && size_t(bg) < global.size() ? QuadToPixel(global[size_t(bg)]) : kOpaqueBlack;
   }
   TDibImage& img = out.Image;
   img.Width = int32_t(screenW);
@@ -112,7 +112,8 @@ void DecodeFirstFrame(GifFileType* gif, TDecodedGif& out) {
   if (ti >= 0) {
     img.BitCount = 32;
     img.HasAlpha = true;
-    if (size_t(ti) < palette.size()) out.TransparentColor = PixelToColor(QuadToPixel(palette[size_t(ti)]));
+    if (size_t(ti) < palette.size())
+      out.TransparentColor = PixelToColor(QuadToPixel(palette[size_t(ti)]));
   } else {
     img.BitCount = 8;
     img.Palette = std::move(palette);

@@ -213,8 +213,7 @@ void TPicture::Assign(const TPicture& source) {
 void TPicture::LoadFromFile(const UnicodeString& fileName) {
   std::string ext = ExtensionOf(fileName);
   const TGraphicFormat* format = FormatForExtension(ext);
-  if (!format)
-    throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
+  if (!format) throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
   std::unique_ptr<TGraphic> graphic = format->Create();
   graphic->LoadFromFile(fileName);
   TakeGraphic(std::move(graphic));
@@ -237,7 +236,8 @@ void TPicture::LoadFromStream(TStream& stream) {
   uint8_t head[16] = {0};
   int64_t n = stream.Read(head, sizeof head);
   stream.SetPosition(start);
-  const TGraphicFormat* format = FormatForData(std::span<const uint8_t>(head, size_t(n > 0 ? n : 0)));
+  const TGraphicFormat* format =
+      FormatForData(std::span<const uint8_t>(head, size_t(n > 0 ? n : 0)));
   if (!format) throw EInvalidGraphic("Unknown picture format");
   std::unique_ptr<TGraphic> graphic = format->Create();
   graphic->LoadFromStream(stream);

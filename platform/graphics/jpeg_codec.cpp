@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include <csetjmp>
 #include <string>
@@ -60,7 +60,7 @@ struct TJpegDecodeJob {
   bool SourceGray = false;
   bool SourceCMYK = false;
   bool AdobeInverted = false;
-  int Components = 0;  // of the decoded rows: 1 grey, 4 B G R A or C M Y K
+  int Components = 0;         // of the decoded rows: 1 grey, 4 B G R A or C M Y K
   uint8_t* Pixels = nullptr;  // Width * Height * Components
 };
 
@@ -96,7 +96,8 @@ int JpegReadHeader(TJpegDecodeJob* job) {
   job->Width = int32_t(job->Info.image_width);
   job->Height = int32_t(job->Info.image_height);
   job->SourceGray = job->Info.jpeg_color_space == JCS_GRAYSCALE;
-  job->SourceCMYK = job->Info.jpeg_color_space == JCS_CMYK || job->Info.jpeg_color_space == JCS_YCCK;
+  job->SourceCMYK =
+      job->Info.jpeg_color_space == JCS_CMYK || job->Info.jpeg_color_space == JCS_YCCK;
   job->AdobeInverted = job->SourceCMYK && job->Info.saw_Adobe_marker;
   if (job->Grayscale || job->SourceGray) {
     job->Info.out_color_space = JCS_GRAYSCALE;
@@ -228,7 +229,8 @@ struct TDecoded {
 };
 
 TDecoded Decode(std::span<const uint8_t> data, bool grayscale) {
-  if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8) Fail("the JPEG start marker is missing");
+  if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8)
+    Fail("the JPEG start marker is missing");
   TJpegDecodeJob job;
   job.Data = data.data();
   job.Size = data.size();

@@ -220,7 +220,9 @@ std::unique_ptr<TGraphic> TPNGImage::NewOfSameClass() const {
 
 bool TPNGImage::HasAlphaChannel() const { return FHeader.ColorType & 4; }
 
-int TPNGImage::BytesPerPixel() const { return (FHeader.ColorType & 2) && FHeader.ColorType != COLOR_PALETTE ? 3 : 1; }
+int TPNGImage::BytesPerPixel() const {
+  return (FHeader.ColorType & 2) && FHeader.ColorType != COLOR_PALETTE ? 3 : 1;
+}
 
 void TPNGImage::Changed() {
   FRaster.reset();
@@ -260,8 +262,10 @@ void TPNGImage::CopyFromBitmap(const TBitmap& bitmap) {
     uint8_t* alpha = HasAlphaChannel() ? FAlpha.data() + size_t(y) * size_t(Width()) : nullptr;
     for (int32_t x = 0; x < Width(); ++x) {
       uint32_t p = UnpremultiplyPixel(src[x]);
-      if (alpha) alpha[x] = PixelAlpha(p);
-      else if (PixelAlpha(src[x]) != 255) p = src[x] | 0xFF000000u;  // over black
+      if (alpha)
+        alpha[x] = PixelAlpha(p);
+      else if (PixelAlpha(src[x]) != 255)
+        p = src[x] | 0xFF000000u;  // over black
       switch (FHeader.ColorType) {
         case COLOR_PALETTE:
           color[x] = match->IndexOf(p);
@@ -474,11 +478,12 @@ bool TPNGImage::AssignFrom(const TGraphic& source) {
     case pf8bit:
       CreateBlank(COLOR_PALETTE, uint8_t(PixelFormatBitCount(bmp->PixelFormat())), bmp->Width(),
                   bmp->Height());
-      FPalette = bmp->Palette();
+      if (!bmp->Palette().empty()) FPalette = bmp->Palette();
       break;
     default:
-      CreateBlank(bmp->PixelFormat() == pf32bit && HasTranslucentPixels(bmp->Image()) ? COLOR_RGBALPHA
-                                                                          : COLOR_RGB,
+      CreateBlank(bmp->PixelFormat() == pf32bit && HasTranslucentPixels(bmp->Image())
+                      ? COLOR_RGBALPHA
+                      : COLOR_RGB,
                   8, bmp->Width(), bmp->Height());
   }
   CopyFromBitmap(*bmp);

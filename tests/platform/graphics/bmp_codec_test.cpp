@@ -164,10 +164,11 @@ TEST(BmpCodec, PackedDibAndSplitHeaderAndBits) {
 
 TEST(BmpCodec, ReadsCoreHeaderBitfieldsAndZeroImageSize) {
   // Core header: 12 bytes, a colour table of RGB triples.
-  std::vector<uint8_t> core = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0,  // file header
-                               12,  0,   0, 0, 2, 0, 1, 0, 1, 0, 1,  0,        // 2 x 1, 1 bit
-                               0,   0,   255, 255, 255, 255,                  // red, white
-                               0x40, 0, 0, 0};                               // pixels 0, 1
+  std::vector<uint8_t> core = {'B',  'M', 0,   0,   0,   0,   0, 0, 0, 0, 32, 0,
+                               0,    0,                                           // file header
+                               12,   0,   0,   0,   2,   0,   1, 0, 1, 0, 1,  0,  // 2 x 1, 1 bit
+                               0,    0,   255, 255, 255, 255,                     // red, white
+                               0x40, 0,   0,   0};                                // pixels 0, 1
   TBitmap bmp;
   bmp.LoadFromBytes(core);
   EXPECT_EQ(bmp.PixelRow(0)[0], MakePixel(255, 0, 0));
@@ -185,6 +186,21 @@ TEST(BmpCodec, ReadsCoreHeaderBitfieldsAndZeroImageSize) {
   EXPECT_EQ(bmp.PixelFormat(), pf16bit);
   EXPECT_EQ(bmp.PixelRow(0)[0], MakePixel(255, 0, 0));
   EXPECT_EQ(bmp.PixelRow(0)[1], MakePixel(0, 255, 0));
+
+  // A colour table cut short by the pixel offset: missing entries are black.
+  b = TBmpBuilder();
+  b.Width = 2;
+  b.Height = 1;
+  b.BitCount = 8;
+  b.Extra = {0, 0, 0, 0, 40, 50, 60, 0};
+  b.Bits = {1, 5, 0, 0};
+  bmp.LoadFromBytes(b.Build());
+  EXPECT_EQ(bmp.Palette().size(), 2u);
+  EXPECT_EQ(bmp.PixelRow(0)[0], MakePixel(60, 50, 40));
+  EXPECT_EQ(bmp.PixelRow(0)[1], kOpaqueBlack);
+  TBitmap again;
+  again.LoadFromBytes(bmp.SaveToBytes());
+  EXPECT_EQ(Pixels(again), Pixels(bmp));
 
   // 32 bits whose alpha bytes are all zero mean an opaque picture.
   b = TBmpBuilder();
@@ -228,8 +244,7 @@ TEST(BmpCodec, DeviceDependentBits) {
   bmp.LoadFromDeviceBits(1, 1, 1, 24, 4, std::vector<uint8_t>{1, 2, 3, 0});
   EXPECT_EQ(bmp.PixelRow(0)[0], MakePixel(3, 2, 1));
 
-  EXPECT_THROW(bmp.LoadFromDeviceBits(16, 16, 1, 1, 2, std::vector<uint8_t>(31)),
-               EInvalidGraphic);
+  EXPECT_THROW(bmp.LoadFromDeviceBits(16, 16, 1, 1, 2, std::vector<uint8_t>(31)), EInvalidGraphic);
   EXPECT_THROW(bmp.LoadFromDeviceBits(16, 1, 1, 1, 1, std::vector<uint8_t>(16)), EInvalidGraphic);
   EXPECT_THROW(bmp.LoadFromDeviceBits(1, 1, 2, 8, 2, std::vector<uint8_t>(16)), EInvalidGraphic);
   EXPECT_EQ(bmp.PixelRow(0)[0], MakePixel(3, 2, 1));  // failed loads change nothing

@@ -15,9 +15,9 @@ namespace {
 // graphic control extension making index 3 transparent, and one or two
 // equal frames of the indices 0, 1, 2, 3 (LZW minimum code size 2).
 std::vector<uint8_t> HandMadeGif(bool twoFrames) {
-  std::vector<uint8_t> d = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0xF1, 0, 0,
-                            0,   0,   0,   255, 0,   0,   0, 255, 0, 0, 0, 255,
-                            0x21, 0xF9, 4, 1, 0, 0, 3, 0};
+  std::vector<uint8_t> d = {'G', 'I', 'F', '8',  '9',  'a', 2, 0, 2, 0,   0xF1,
+                            0,   0,   0,   0,    0,    255, 0, 0, 0, 255, 0,
+                            0,   0,   255, 0x21, 0xF9, 4,   1, 0, 0, 3,   0};
   auto frame = [&]() {
     d.insert(d.end(), {0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0});
     // Codes: clear 4, 0, 1, 2 in 3 bits; 3 and end 5 in 4 bits.
@@ -76,8 +76,8 @@ TEST(GifCodec, RoundTripsWithTransparencyAndReducesManyColours) {
 TEST(GifCodec, DamagedFilesRaiseInvalidGraphic) {
   const std::vector<uint8_t> good = HandMadeGif(false);
   std::vector<std::pair<std::string, std::vector<uint8_t>>> cases;
-  for (size_t at : {size_t(0), size_t(5), size_t(12), size_t(20), size_t(35), size_t(43),
-                    size_t(45)})
+  for (size_t at :
+       {size_t(0), size_t(5), size_t(12), size_t(20), size_t(35), size_t(43), size_t(45)})
     cases.push_back({"cut at " + std::to_string(at), Cut(good, at)});
   std::vector<uint8_t> noFrame(good.begin(), good.begin() + 25);
   noFrame.push_back(0x3B);

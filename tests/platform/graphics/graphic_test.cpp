@@ -43,8 +43,8 @@ protected:
 
 class GraphicTest : public ::testing::Test {
 protected:
-  std::filesystem::path Dir = std::filesystem::temp_directory_path() /
-                              ("zq_graphic_test_" + std::to_string(::getpid()));
+  std::filesystem::path Dir =
+      std::filesystem::temp_directory_path() / ("zq_graphic_test_" + std::to_string(::getpid()));
   void SetUp() override { std::filesystem::create_directories(Dir); }
   void TearDown() override { std::filesystem::remove_all(Dir); }
   UnicodeString File(const char* name) const { return Utf8Decode((Dir / name).string()); }
@@ -70,8 +70,8 @@ TEST_F(GraphicTest, PicturesPickTheClassByExtensionAndByContent) {
     const char* Name;
     const char* ClassName;
   };
-  for (Case c : {Case{"a.BMP", "TBitmap"}, Case{"a.png", "TPNGImage"},
-                 Case{"a.jpeg", "TJPEGImage"}, Case{"a.gif", "TGIFImage"}}) {
+  for (Case c : {Case{"a.BMP", "TBitmap"}, Case{"a.png", "TPNGImage"}, Case{"a.jpeg", "TJPEGImage"},
+                 Case{"a.gif", "TGIFImage"}}) {
     SCOPED_TRACE(c.Name);
     TPicture byName;
     byName.LoadFromFile(File(c.Name));

@@ -78,11 +78,21 @@ void ExpectSameSamples(const TPNGImage& a, const TPNGImage& b) {
 }  // namespace
 
 TEST(PngCodec, EveryColourTypeAndDepthRoundTrips) {
-  const std::vector<std::pair<uint8_t, uint8_t>> forms = {
-      {COLOR_GRAYSCALE, 1}, {COLOR_GRAYSCALE, 2}, {COLOR_GRAYSCALE, 4}, {COLOR_GRAYSCALE, 8},
-      {COLOR_GRAYSCALE, 16}, {COLOR_RGB, 8}, {COLOR_RGB, 16}, {COLOR_PALETTE, 1},
-      {COLOR_PALETTE, 2}, {COLOR_PALETTE, 4}, {COLOR_PALETTE, 8}, {COLOR_GRAYSCALEALPHA, 8},
-      {COLOR_GRAYSCALEALPHA, 16}, {COLOR_RGBALPHA, 8}, {COLOR_RGBALPHA, 16}};
+  const std::vector<std::pair<uint8_t, uint8_t>> forms = {{COLOR_GRAYSCALE, 1},
+                                                          {COLOR_GRAYSCALE, 2},
+                                                          {COLOR_GRAYSCALE, 4},
+                                                          {COLOR_GRAYSCALE, 8},
+                                                          {COLOR_GRAYSCALE, 16},
+                                                          {COLOR_RGB, 8},
+                                                          {COLOR_RGB, 16},
+                                                          {COLOR_PALETTE, 1},
+                                                          {COLOR_PALETTE, 2},
+                                                          {COLOR_PALETTE, 4},
+                                                          {COLOR_PALETTE, 8},
+                                                          {COLOR_GRAYSCALEALPHA, 8},
+                                                          {COLOR_GRAYSCALEALPHA, 16},
+                                                          {COLOR_RGBALPHA, 8},
+                                                          {COLOR_RGBALPHA, 16}};
   for (auto [type, depth] : forms)
     for (TPNGInterlaceMethod interlace : {imNone, imAdam7}) {
       SCOPED_TRACE("type " + std::to_string(type) + " depth " + std::to_string(depth) +

@@ -473,10 +473,45 @@ void TDeviceContext::VisibleRegion(TRegionData& out) const {
   if (FState.Clip) out.Combine(out, FState.Clip.get(), RGN_AND);
 }
 
-int TDeviceContext::ClipKind() const {
+// Kind and bounds of the visible area without building it in the common
+// cases (no clip, or a clip inside the device), as clip boxes are asked for
+// on every paint.
+int TDeviceContext::VisibleKind(RECT& box) const {
+  const RECT bounds = DeviceBounds();
+  box = RECT{};
+  if (!FState.Clip) {
+    if (bounds.left >= bounds.right || bounds.top >= bounds.bottom) return NULLREGION;
+    box = bounds;
+    return SIMPLEREGION;
+  }
+  size_t inside = 0, touching = 0;
+  for (const RECT& r : FState.Clip->Rects()) {
+    const RECT c{std::max(r.left, bounds.left), std::max(r.top, bounds.top),
+                 std::min(r.right, bounds.right), std::min(r.bottom, bounds.bottom)};
+    if (c.left >= c.right || c.top >= c.bottom) continue;
+    box = touching++ == 0 ? c
+                          : RECT{std::min(box.left, c.left), std::min(box.top, c.top),
+                                 std::max(box.right, c.right), std::max(box.bottom, c.bottom)};
+    inside += c == r;
+  }
+  if (touching == 0) return NULLREGION;
+  if (touching == 1) return SIMPLEREGION;
+  if (inside == FState.Clip->Rects().size()) return FState.Clip->Kind();
+  // Cropping can make bands merge: build the area to know its kind.
   TRegionData visible;
   VisibleRegion(visible);
   return visible.Kind();
+}
+
+bool TDeviceContext::IsVisible(int32_t x, int32_t y) const {
+  const RECT bounds = DeviceBounds();
+  if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom) return false;
+  return !FState.Clip || FState.Clip->Contains(x, y);
+}
+
+int TDeviceContext::ClipKind() const {
+  RECT box;
+  return VisibleKind(box);
 }
 
 int TDeviceContext::CombineClip(const TRegionData& region, int mode) {
@@ -537,13 +572,12 @@ BOOL TDeviceContext::SelectClipPath(int mode) {
 
 int TDeviceContext::GetClipBox(RECT* rect) const {
   if (rect == nullptr) return ERROR;
-  TRegionData visible;
-  VisibleRegion(visible);
-  if (visible.IsEmpty()) {
+  RECT box;
+  const int kind = VisibleKind(box);
+  if (kind == NULLREGION) {
     *rect = RECT{};
     return NULLREGION;
   }
-  const RECT box = visible.Bounds();
   const TAffine& m = LogicalToDevice();
   if (!m.IsInvertible()) return ERROR;
   const TAffine inverse = m.Inverse();
@@ -558,7 +592,7 @@ int TDeviceContext::GetClipBox(RECT* rect) const {
     y1 = std::max(y1, c.y);
   }
   *rect = {ToPixel(x0), ToPixel(y0), ToPixel(x1), ToPixel(y1)};
-  return visible.Kind();
+  return kind;
 }
 
 int TDeviceContext::GetClipRgn(HRGN region) const {
@@ -570,9 +604,7 @@ int TDeviceContext::GetClipRgn(HRGN region) const {
 
 BOOL TDeviceContext::PtVisible(int x, int y) const {
   const TPointF p = DevicePoint(x, y);
-  TRegionData visible;
-  VisibleRegion(visible);
-  return visible.Contains(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
+  return IsVisible(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
 }
 
 BOOL TDeviceContext::RectVisible(const RECT* rect) const {
@@ -1364,9 +1396,7 @@ BOOL TDeviceContext::GradientFill(const TRIVERTEX* vertices, ULONG vertexCount, 
 COLORREF TDeviceContext::SetPixel(int x, int y, COLORREF color) {
   const TPointF p = DevicePoint(x, y);
   const int32_t px = static_cast<int32_t>(p.x), py = static_cast<int32_t>(p.y);
-  TRegionData visible;
-  VisibleRegion(visible);
-  if (!visible.Contains(px, py)) return CLR_INVALID;
+  if (!IsVisible(px, py)) return CLR_INVALID;
   DeviceSetPixel(px, py, color & 0x00FFFFFF);
   return color & 0x00FFFFFF;
 }
@@ -1378,9 +1408,7 @@ BOOL TDeviceContext::SetPixelV(int x, int y, COLORREF color) {
 COLORREF TDeviceContext::GetPixel(int x, int y) {
   const TPointF p = DevicePoint(x, y);
   const int32_t px = static_cast<int32_t>(p.x), py = static_cast<int32_t>(p.y);
-  TRegionData visible;
-  VisibleRegion(visible);
-  if (!visible.Contains(px, py)) return CLR_INVALID;
+  if (!IsVisible(px, py)) return CLR_INVALID;
   return DeviceGetPixel(px, py);
 }
 

@@ -315,6 +315,8 @@ private:
   void SetClip(std::shared_ptr<const TRegionData> clip);
   void VisibleRegion(TRegionData& out) const;
   int ClipKind() const;
+  int VisibleKind(RECT& box) const;
+  bool IsVisible(int32_t x, int32_t y) const;
   int CombineClip(const TRegionData& region, int mode);
 
   // Outlines.

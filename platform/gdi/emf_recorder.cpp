@@ -416,12 +416,18 @@ void TEnhMetaFileDC::RectRecord(uint32_t type, int left, int top, int right, int
   FWriter.End(start);
 }
 
-void TEnhMetaFileDC::ArcRecord(uint32_t type, int left, int top, int right, int bottom,
-                               int xStart, int yStart, int xEnd, int yEnd) {
+void TEnhMetaFileDC::ArcRecord(uint32_t type, const RECT& box, POINT start, POINT end) {
+  const size_t at = FWriter.Begin(type);
+  FWriter.PutRect(box);
+  FWriter.PutPoint(start);
+  FWriter.PutPoint(end);
+  FWriter.End(at);
+}
+
+void TEnhMetaFileDC::WorldRecord(uint32_t type, const XFORM& xform, DWORD mode) {
   const size_t start = FWriter.Begin(type);
-  FWriter.PutRect({left, top, right, bottom});
-  FWriter.PutPoint({xStart, yStart});
-  FWriter.PutPoint({xEnd, yEnd});
+  FWriter.PutXform(xform);
+  if (type == EMR_MODIFYWORLDTRANSFORM) FWriter.Put32(mode);
   FWriter.End(start);
 }
 
@@ -712,457 +718,349 @@ void TEnhMetaFileDC::ObjectDeleted(HGDIOBJ object) {
 
 // ---- State ----
 
+// Runs the drawing state's own call and, when it is the outermost call and
+// succeeded (answered non-zero, or whatever it answered for the setters
+// that answer a previous value), writes its record.
+template <class Call, class Write>
+auto TEnhMetaFileDC::Recorded(Call&& call, Write&& write, bool always) {
+  TCall scope(*this);
+  const auto result = call();
+  if ((always || result != 0) && scope.Records()) write();
+  return result;
+}
+
 int TEnhMetaFileDC::SaveDC() {
-  TCall call(*this);
-  const int result = TDeviceContext::SaveDC();
-  if (result > 0) {
-    FSaveDepth = result;
-    if (call.Records()) Simple(EMR_SAVEDC);
-  }
+  const int result = Recorded([&] { return TDeviceContext::SaveDC(); },
+                              [&] { Simple(EMR_SAVEDC); });
+  if (result > 0) FSaveDepth = result;
   return result;
 }
 
 BOOL TEnhMetaFileDC::RestoreDC(int savedDC) {
-  TCall call(*this);
   // The record names the state relative to the top of the stack.
   const int relative = savedDC < 0 ? savedDC : savedDC - FSaveDepth - 1;
-  const BOOL ok = TDeviceContext::RestoreDC(savedDC);
-  if (ok) {
-    FSaveDepth += relative;
-    if (call.Records()) Simple(EMR_RESTOREDC, static_cast<uint32_t>(relative));
-  }
+  const BOOL ok = Recorded([&] { return TDeviceContext::RestoreDC(savedDC); },
+                           [&] { Simple(EMR_RESTOREDC, static_cast<uint32_t>(relative)); });
+  if (ok) FSaveDepth += relative;
   return ok;
 }
 
 int TEnhMetaFileDC::SetMapMode(int mode) {
-  TCall call(*this);
-  const int result = TDeviceContext::SetMapMode(mode);
-  if (result != 0 && call.Records()) Simple(EMR_SETMAPMODE, static_cast<uint32_t>(mode));
-  return result;
+  return Recorded([&] { return TDeviceContext::SetMapMode(mode); },
+                  [&] { Simple(EMR_SETMAPMODE, static_cast<uint32_t>(mode)); });
 }
 
 BOOL TEnhMetaFileDC::SetWindowOrgEx(int x, int y, POINT* old) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::SetWindowOrgEx(x, y, old);
-  if (ok && call.Records()) PointRecord(EMR_SETWINDOWORGEX, x, y);
-  return ok;
+  return Recorded([&] { return TDeviceContext::SetWindowOrgEx(x, y, old); },
+                  [&] { PointRecord(EMR_SETWINDOWORGEX, x, y); });
 }
 
 BOOL TEnhMetaFileDC::SetWindowExtEx(int x, int y, SIZE* old) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::SetWindowExtEx(x, y, old);
-  if (ok && call.Records()) PointRecord(EMR_SETWINDOWEXTEX, x, y);
-  return ok;
+  return Recorded([&] { return TDeviceContext::SetWindowExtEx(x, y, old); },
+                  [&] { PointRecord(EMR_SETWINDOWEXTEX, x, y); });
 }
 
 BOOL TEnhMetaFileDC::SetViewportOrgEx(int x, int y, POINT* old) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::SetViewportOrgEx(x, y, old);
-  if (ok && call.Records()) PointRecord(EMR_SETVIEWPORTORGEX, x, y);
-  return ok;
+  return Recorded([&] { return TDeviceContext::SetViewportOrgEx(x, y, old); },
+                  [&] { PointRecord(EMR_SETVIEWPORTORGEX, x, y); });
 }
 
 BOOL TEnhMetaFileDC::SetViewportExtEx(int x, int y, SIZE* old) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::SetViewportExtEx(x, y, old);
-  if (ok && call.Records()) PointRecord(EMR_SETVIEWPORTEXTEX, x, y);
-  return ok;
+  return Recorded([&] { return TDeviceContext::SetViewportExtEx(x, y, old); },
+                  [&] { PointRecord(EMR_SETVIEWPORTEXTEX, x, y); });
 }
 
 BOOL TEnhMetaFileDC::ScaleWindowExtEx(int xNum, int xDenom, int yNum, int yDenom, SIZE* old) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::ScaleWindowExtEx(xNum, xDenom, yNum, yDenom, old);
-  if (ok && call.Records()) RectRecord(EMR_SCALEWINDOWEXTEX, xNum, xDenom, yNum, yDenom);
-  return ok;
+  return Recorded(
+      [&] { return TDeviceContext::ScaleWindowExtEx(xNum, xDenom, yNum, yDenom, old); },
+      [&] { RectRecord(EMR_SCALEWINDOWEXTEX, xNum, xDenom, yNum, yDenom); });
 }
 
 BOOL TEnhMetaFileDC::ScaleViewportExtEx(int xNum, int xDenom, int yNum, int yDenom, SIZE* old) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::ScaleViewportExtEx(xNum, xDenom, yNum, yDenom, old);
-  if (ok && call.Records()) RectRecord(EMR_SCALEVIEWPORTEXTEX, xNum, xDenom, yNum, yDenom);
-  return ok;
+  return Recorded(
+      [&] { return TDeviceContext::ScaleViewportExtEx(xNum, xDenom, yNum, yDenom, old); },
+      [&] { RectRecord(EMR_SCALEVIEWPORTEXTEX, xNum, xDenom, yNum, yDenom); });
 }
 
 // The graphics mode has no record of its own. The switch to the advanced
 // mode is written as a reset of the (identity) world transform, which only
 // the advanced mode allows, so a player can tell the mode from it.
 int TEnhMetaFileDC::SetGraphicsMode(int mode) {
-  TCall call(*this);
-  const int previous = TDeviceContext::SetGraphicsMode(mode);
-  if (previous == GM_COMPATIBLE && mode == GM_ADVANCED && call.Records()) {
-    const size_t start = FWriter.Begin(EMR_MODIFYWORLDTRANSFORM);
-    FWriter.PutXform(XFORM{});
-    FWriter.Put32(MWT_IDENTITY);
-    FWriter.End(start);
-  }
-  return previous;
+  const int before = State().GraphicsMode;
+  return Recorded([&] { return TDeviceContext::SetGraphicsMode(mode); },
+                  [&] {
+                    if (before == GM_COMPATIBLE && mode == GM_ADVANCED) {
+                      WorldRecord(EMR_MODIFYWORLDTRANSFORM, XFORM{}, MWT_IDENTITY);
+                    }
+                  });
 }
 
 BOOL TEnhMetaFileDC::SetWorldTransform(const XFORM* xform) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::SetWorldTransform(xform);
-  if (ok && call.Records()) {
-    const size_t start = FWriter.Begin(EMR_SETWORLDTRANSFORM);
-    FWriter.PutXform(*xform);
-    FWriter.End(start);
-  }
-  return ok;
+  return Recorded([&] { return TDeviceContext::SetWorldTransform(xform); },
+                  [&] { WorldRecord(EMR_SETWORLDTRANSFORM, *xform, 0); });
 }
 
 BOOL TEnhMetaFileDC::ModifyWorldTransform(const XFORM* xform, DWORD mode) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::ModifyWorldTransform(xform, mode);
-  if (ok && call.Records()) {
-    const size_t start = FWriter.Begin(EMR_MODIFYWORLDTRANSFORM);
-    FWriter.PutXform(xform != nullptr ? *xform : XFORM{});
-    FWriter.Put32(mode);
-    FWriter.End(start);
-  }
-  return ok;
+  return Recorded([&] { return TDeviceContext::ModifyWorldTransform(xform, mode); },
+                  [&] {
+                    WorldRecord(EMR_MODIFYWORLDTRANSFORM, xform != nullptr ? *xform : XFORM{},
+                                mode);
+                  });
 }
 
 int TEnhMetaFileDC::IntersectClipRect(int left, int top, int right, int bottom) {
-  TCall call(*this);
-  const int result = TDeviceContext::IntersectClipRect(left, top, right, bottom);
-  if (result != ERROR && call.Records()) {
-    RectRecord(EMR_INTERSECTCLIPRECT, left, top, right, bottom);
-  }
-  return result;
+  return Recorded([&] { return TDeviceContext::IntersectClipRect(left, top, right, bottom); },
+                  [&] { RectRecord(EMR_INTERSECTCLIPRECT, left, top, right, bottom); });
 }
 
 int TEnhMetaFileDC::ExcludeClipRect(int left, int top, int right, int bottom) {
-  TCall call(*this);
-  const int result = TDeviceContext::ExcludeClipRect(left, top, right, bottom);
-  if (result != ERROR && call.Records()) RectRecord(EMR_EXCLUDECLIPRECT, left, top, right, bottom);
-  return result;
+  return Recorded([&] { return TDeviceContext::ExcludeClipRect(left, top, right, bottom); },
+                  [&] { RectRecord(EMR_EXCLUDECLIPRECT, left, top, right, bottom); });
 }
 
 // The region is in device pixels, as the record keeps it.
 int TEnhMetaFileDC::ExtSelectClipRgn(HRGN region, int mode) {
-  TCall call(*this);
-  const int result = TDeviceContext::ExtSelectClipRgn(region, mode);
-  if (result != ERROR && call.Records()) {
-    const size_t start = FWriter.Begin(EMR_EXTSELECTCLIPRGN);
-    if (region == nullptr) {
-      FWriter.Put32(0);
-      FWriter.Put32(static_cast<uint32_t>(mode));
-    } else {
-      FWriter.Put32(static_cast<uint32_t>(32 + region->Data().Rects().size() * 16));
-      FWriter.Put32(static_cast<uint32_t>(mode));
-      PutRegionData(region->Data());
-    }
-    FWriter.End(start);
-  }
-  return result;
+  return Recorded([&] { return TDeviceContext::ExtSelectClipRgn(region, mode); },
+                  [&] {
+                    const size_t start = FWriter.Begin(EMR_EXTSELECTCLIPRGN);
+                    const size_t rects = region != nullptr ? region->Data().Rects().size() : 0;
+                    FWriter.Put32(region != nullptr ? static_cast<uint32_t>(32 + rects * 16) : 0);
+                    FWriter.Put32(static_cast<uint32_t>(mode));
+                    if (region != nullptr) PutRegionData(region->Data());
+                    FWriter.End(start);
+                  });
 }
 
 int TEnhMetaFileDC::OffsetClipRgn(int dx, int dy) {
-  TCall call(*this);
-  const int result = TDeviceContext::OffsetClipRgn(dx, dy);
-  if (result != ERROR && call.Records()) PointRecord(EMR_OFFSETCLIPRGN, dx, dy);
-  return result;
+  return Recorded([&] { return TDeviceContext::OffsetClipRgn(dx, dy); },
+                  [&] { PointRecord(EMR_OFFSETCLIPRGN, dx, dy); });
 }
 
 BOOL TEnhMetaFileDC::SelectClipPath(int mode) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::SelectClipPath(mode);
-  if (ok && call.Records()) Simple(EMR_SELECTCLIPPATH, static_cast<uint32_t>(mode));
-  return ok;
+  return Recorded([&] { return TDeviceContext::SelectClipPath(mode); },
+                  [&] { Simple(EMR_SELECTCLIPPATH, static_cast<uint32_t>(mode)); });
 }
 
 UINT TEnhMetaFileDC::SetTextAlign(UINT align) {
-  TCall call(*this);
-  const UINT previous = TDeviceContext::SetTextAlign(align);
-  if (call.Records()) Simple(EMR_SETTEXTALIGN, align);
-  return previous;
+  return Recorded([&] { return TDeviceContext::SetTextAlign(align); },
+                  [&] { Simple(EMR_SETTEXTALIGN, align); }, true);
 }
 
 int TEnhMetaFileDC::SetBkMode(int mode) {
-  TCall call(*this);
-  const int previous = TDeviceContext::SetBkMode(mode);
-  if (previous != 0 && call.Records()) Simple(EMR_SETBKMODE, static_cast<uint32_t>(mode));
-  return previous;
+  return Recorded([&] { return TDeviceContext::SetBkMode(mode); },
+                  [&] { Simple(EMR_SETBKMODE, static_cast<uint32_t>(mode)); });
 }
 
 COLORREF TEnhMetaFileDC::SetBkColor(COLORREF color) {
-  TCall call(*this);
-  const COLORREF previous = TDeviceContext::SetBkColor(color);
-  if (call.Records()) Simple(EMR_SETBKCOLOR, State().BkColor);
-  return previous;
+  return Recorded([&] { return TDeviceContext::SetBkColor(color); },
+                  [&] { Simple(EMR_SETBKCOLOR, State().BkColor); }, true);
 }
 
 COLORREF TEnhMetaFileDC::SetTextColor(COLORREF color) {
-  TCall call(*this);
-  const COLORREF previous = TDeviceContext::SetTextColor(color);
-  if (call.Records()) Simple(EMR_SETTEXTCOLOR, State().TextColor);
-  return previous;
+  return Recorded([&] { return TDeviceContext::SetTextColor(color); },
+                  [&] { Simple(EMR_SETTEXTCOLOR, State().TextColor); }, true);
 }
 
 int TEnhMetaFileDC::SetROP2(int rop2) {
-  TCall call(*this);
-  const int previous = TDeviceContext::SetROP2(rop2);
-  if (previous != 0 && call.Records()) Simple(EMR_SETROP2, static_cast<uint32_t>(rop2));
-  return previous;
+  return Recorded([&] { return TDeviceContext::SetROP2(rop2); },
+                  [&] { Simple(EMR_SETROP2, static_cast<uint32_t>(rop2)); });
 }
 
 int TEnhMetaFileDC::SetStretchBltMode(int mode) {
-  TCall call(*this);
-  const int previous = TDeviceContext::SetStretchBltMode(mode);
-  if (previous != 0 && call.Records()) Simple(EMR_SETSTRETCHBLTMODE, static_cast<uint32_t>(mode));
-  return previous;
+  return Recorded([&] { return TDeviceContext::SetStretchBltMode(mode); },
+                  [&] { Simple(EMR_SETSTRETCHBLTMODE, static_cast<uint32_t>(mode)); });
 }
 
 BOOL TEnhMetaFileDC::SetBrushOrgEx(int x, int y, POINT* old) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::SetBrushOrgEx(x, y, old);
-  if (ok && call.Records()) PointRecord(EMR_SETBRUSHORGEX, x, y);
-  return ok;
+  return Recorded([&] { return TDeviceContext::SetBrushOrgEx(x, y, old); },
+                  [&] { PointRecord(EMR_SETBRUSHORGEX, x, y); });
 }
 
 int TEnhMetaFileDC::SetPolyFillMode(int mode) {
-  TCall call(*this);
-  const int previous = TDeviceContext::SetPolyFillMode(mode);
-  if (previous != 0 && call.Records()) Simple(EMR_SETPOLYFILLMODE, static_cast<uint32_t>(mode));
-  return previous;
+  return Recorded([&] { return TDeviceContext::SetPolyFillMode(mode); },
+                  [&] { Simple(EMR_SETPOLYFILLMODE, static_cast<uint32_t>(mode)); });
 }
 
 int TEnhMetaFileDC::SetArcDirection(int direction) {
-  TCall call(*this);
-  const int previous = TDeviceContext::SetArcDirection(direction);
-  if (previous != 0 && call.Records()) {
-    Simple(EMR_SETARCDIRECTION, static_cast<uint32_t>(direction));
-  }
-  return previous;
+  return Recorded([&] { return TDeviceContext::SetArcDirection(direction); },
+                  [&] { Simple(EMR_SETARCDIRECTION, static_cast<uint32_t>(direction)); });
 }
 
 // The record holds the limit as a whole number.
 BOOL TEnhMetaFileDC::SetMiterLimit(float limit, float* old) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::SetMiterLimit(limit, old);
-  if (ok && call.Records()) {
-    Simple(EMR_SETMITERLIMIT, static_cast<uint32_t>(ClampToInt(std::floor(limit + 0.5))));
-  }
-  return ok;
+  return Recorded([&] { return TDeviceContext::SetMiterLimit(limit, old); },
+                  [&] {
+                    Simple(EMR_SETMITERLIMIT,
+                           static_cast<uint32_t>(ClampToInt(std::floor(limit + 0.5))));
+                  });
 }
 
 BOOL TEnhMetaFileDC::SetTextJustification(int breakExtra, int breakCount) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::SetTextJustification(breakExtra, breakCount);
-  if (ok && call.Records()) PointRecord(EMR_SETTEXTJUSTIFICATION, breakExtra, breakCount);
-  return ok;
+  return Recorded([&] { return TDeviceContext::SetTextJustification(breakExtra, breakCount); },
+                  [&] { PointRecord(EMR_SETTEXTJUSTIFICATION, breakExtra, breakCount); });
 }
 
 // ---- Lines and shapes ----
 
 BOOL TEnhMetaFileDC::MoveToEx(int x, int y, POINT* old) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::MoveToEx(x, y, old);
-  if (ok && call.Records()) PointRecord(EMR_MOVETOEX, x, y);
-  return ok;
+  return Recorded([&] { return TDeviceContext::MoveToEx(x, y, old); },
+                  [&] { PointRecord(EMR_MOVETOEX, x, y); });
 }
 
 BOOL TEnhMetaFileDC::LineTo(int x, int y) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::LineTo(x, y);
-  if (ok && call.Records()) PointRecord(EMR_LINETO, x, y);
-  return ok;
+  return Recorded([&] { return TDeviceContext::LineTo(x, y); },
+                  [&] { PointRecord(EMR_LINETO, x, y); });
 }
 
 BOOL TEnhMetaFileDC::Polyline(const POINT* points, int count) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::Polyline(points, count);
-  if (ok && call.Records()) {
-    PolyRecord(EMR_POLYLINE, EMR_POLYLINE16, points, static_cast<size_t>(count));
-  }
-  return ok;
+  return Recorded([&] { return TDeviceContext::Polyline(points, count); },
+                  [&] {
+                    PolyRecord(EMR_POLYLINE, EMR_POLYLINE16, points, static_cast<size_t>(count));
+                  });
 }
 
 BOOL TEnhMetaFileDC::PolylineTo(const POINT* points, DWORD count) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::PolylineTo(points, count);
-  if (ok && call.Records()) PolyRecord(EMR_POLYLINETO, EMR_POLYLINETO16, points, count);
-  return ok;
+  return Recorded([&] { return TDeviceContext::PolylineTo(points, count); },
+                  [&] { PolyRecord(EMR_POLYLINETO, EMR_POLYLINETO16, points, count); });
 }
 
 BOOL TEnhMetaFileDC::PolyPolyline(const POINT* points, const DWORD* counts, DWORD polyCount) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::PolyPolyline(points, counts, polyCount);
-  if (ok && call.Records()) {
-    PolyPolyRecord(EMR_POLYPOLYLINE, EMR_POLYPOLYLINE16, points, counts, polyCount);
-  }
-  return ok;
+  return Recorded([&] { return TDeviceContext::PolyPolyline(points, counts, polyCount); },
+                  [&] {
+                    PolyPolyRecord(EMR_POLYPOLYLINE, EMR_POLYPOLYLINE16, points, counts,
+                                   polyCount);
+                  });
 }
 
 BOOL TEnhMetaFileDC::Polygon(const POINT* points, int count) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::Polygon(points, count);
-  if (ok && call.Records()) {
-    PolyRecord(EMR_POLYGON, EMR_POLYGON16, points, static_cast<size_t>(count));
-  }
-  return ok;
+  return Recorded([&] { return TDeviceContext::Polygon(points, count); },
+                  [&] {
+                    PolyRecord(EMR_POLYGON, EMR_POLYGON16, points, static_cast<size_t>(count));
+                  });
 }
 
 BOOL TEnhMetaFileDC::PolyPolygon(const POINT* points, const int* counts, int polyCount) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::PolyPolygon(points, counts, polyCount);
-  if (ok && call.Records()) {
-    // The counts were checked positive; signed and unsigned words may alias.
-    PolyPolyRecord(EMR_POLYPOLYGON, EMR_POLYPOLYGON16, points,
-                   reinterpret_cast<const uint32_t*>(counts), static_cast<size_t>(polyCount));
-  }
-  return ok;
+  // The counts were checked positive; signed and unsigned words may alias.
+  return Recorded([&] { return TDeviceContext::PolyPolygon(points, counts, polyCount); },
+                  [&] {
+                    PolyPolyRecord(EMR_POLYPOLYGON, EMR_POLYPOLYGON16, points,
+                                   reinterpret_cast<const uint32_t*>(counts),
+                                   static_cast<size_t>(polyCount));
+                  });
 }
 
 BOOL TEnhMetaFileDC::PolyBezier(const POINT* points, DWORD count) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::PolyBezier(points, count);
-  if (ok && call.Records()) PolyRecord(EMR_POLYBEZIER, EMR_POLYBEZIER16, points, count);
-  return ok;
+  return Recorded([&] { return TDeviceContext::PolyBezier(points, count); },
+                  [&] { PolyRecord(EMR_POLYBEZIER, EMR_POLYBEZIER16, points, count); });
 }
 
 BOOL TEnhMetaFileDC::PolyBezierTo(const POINT* points, DWORD count) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::PolyBezierTo(points, count);
-  if (ok && call.Records()) PolyRecord(EMR_POLYBEZIERTO, EMR_POLYBEZIERTO16, points, count);
-  return ok;
+  return Recorded([&] { return TDeviceContext::PolyBezierTo(points, count); },
+                  [&] { PolyRecord(EMR_POLYBEZIERTO, EMR_POLYBEZIERTO16, points, count); });
 }
 
 BOOL TEnhMetaFileDC::Rectangle(int left, int top, int right, int bottom) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::Rectangle(left, top, right, bottom);
-  if (ok && call.Records()) RectRecord(EMR_RECTANGLE, left, top, right, bottom);
-  return ok;
+  return Recorded([&] { return TDeviceContext::Rectangle(left, top, right, bottom); },
+                  [&] { RectRecord(EMR_RECTANGLE, left, top, right, bottom); });
 }
 
 BOOL TEnhMetaFileDC::RoundRect(int left, int top, int right, int bottom, int width, int height) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::RoundRect(left, top, right, bottom, width, height);
-  if (ok && call.Records()) {
-    const size_t start = FWriter.Begin(EMR_ROUNDRECT);
-    FWriter.PutRect({left, top, right, bottom});
-    FWriter.PutPoint({width, height});
-    FWriter.End(start);
-  }
-  return ok;
+  return Recorded(
+      [&] { return TDeviceContext::RoundRect(left, top, right, bottom, width, height); },
+      [&] {
+        const size_t start = FWriter.Begin(EMR_ROUNDRECT);
+        FWriter.PutRect({left, top, right, bottom});
+        FWriter.PutPoint({width, height});
+        FWriter.End(start);
+      });
 }
 
 BOOL TEnhMetaFileDC::Ellipse(int left, int top, int right, int bottom) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::Ellipse(left, top, right, bottom);
-  if (ok && call.Records()) RectRecord(EMR_ELLIPSE, left, top, right, bottom);
-  return ok;
+  return Recorded([&] { return TDeviceContext::Ellipse(left, top, right, bottom); },
+                  [&] { RectRecord(EMR_ELLIPSE, left, top, right, bottom); });
 }
 
 BOOL TEnhMetaFileDC::Arc(int left, int top, int right, int bottom, int xStart, int yStart,
                          int xEnd, int yEnd) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::Arc(left, top, right, bottom, xStart, yStart, xEnd, yEnd);
-  if (ok && call.Records()) {
-    ArcRecord(EMR_ARC, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
-  }
-  return ok;
+  const RECT box{left, top, right, bottom};
+  return Recorded(
+      [&] { return TDeviceContext::Arc(left, top, right, bottom, xStart, yStart, xEnd, yEnd); },
+      [&] { ArcRecord(EMR_ARC, box, {xStart, yStart}, {xEnd, yEnd}); });
 }
 
 BOOL TEnhMetaFileDC::ArcTo(int left, int top, int right, int bottom, int xStart, int yStart,
                            int xEnd, int yEnd) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::ArcTo(left, top, right, bottom, xStart, yStart, xEnd, yEnd);
-  if (ok && call.Records()) {
-    ArcRecord(EMR_ARCTO, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
-  }
-  return ok;
+  const RECT box{left, top, right, bottom};
+  return Recorded(
+      [&] { return TDeviceContext::ArcTo(left, top, right, bottom, xStart, yStart, xEnd, yEnd); },
+      [&] { ArcRecord(EMR_ARCTO, box, {xStart, yStart}, {xEnd, yEnd}); });
 }
 
 BOOL TEnhMetaFileDC::Pie(int left, int top, int right, int bottom, int xStart, int yStart,
                          int xEnd, int yEnd) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::Pie(left, top, right, bottom, xStart, yStart, xEnd, yEnd);
-  if (ok && call.Records()) {
-    ArcRecord(EMR_PIE, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
-  }
-  return ok;
+  const RECT box{left, top, right, bottom};
+  return Recorded(
+      [&] { return TDeviceContext::Pie(left, top, right, bottom, xStart, yStart, xEnd, yEnd); },
+      [&] { ArcRecord(EMR_PIE, box, {xStart, yStart}, {xEnd, yEnd}); });
 }
 
 BOOL TEnhMetaFileDC::Chord(int left, int top, int right, int bottom, int xStart, int yStart,
                            int xEnd, int yEnd) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::Chord(left, top, right, bottom, xStart, yStart, xEnd, yEnd);
-  if (ok && call.Records()) {
-    ArcRecord(EMR_CHORD, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
-  }
-  return ok;
+  const RECT box{left, top, right, bottom};
+  return Recorded(
+      [&] { return TDeviceContext::Chord(left, top, right, bottom, xStart, yStart, xEnd, yEnd); },
+      [&] { ArcRecord(EMR_CHORD, box, {xStart, yStart}, {xEnd, yEnd}); });
 }
 
 BOOL TEnhMetaFileDC::AngleArc(int x, int y, DWORD radius, float startAngle, float sweepAngle) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::AngleArc(x, y, radius, startAngle, sweepAngle);
-  if (ok && call.Records()) {
-    const size_t start = FWriter.Begin(EMR_ANGLEARC);
-    FWriter.PutPoint({x, y});
-    FWriter.Put32(radius);
-    FWriter.PutF32(startAngle);
-    FWriter.PutF32(sweepAngle);
-    FWriter.End(start);
-  }
-  return ok;
+  return Recorded([&] { return TDeviceContext::AngleArc(x, y, radius, startAngle, sweepAngle); },
+                  [&] {
+                    const size_t start = FWriter.Begin(EMR_ANGLEARC);
+                    FWriter.PutPoint({x, y});
+                    FWriter.Put32(radius);
+                    FWriter.PutF32(startAngle);
+                    FWriter.PutF32(sweepAngle);
+                    FWriter.End(start);
+                  });
 }
 
 // ---- Paths ----
 
 BOOL TEnhMetaFileDC::BeginPath() {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::BeginPath();
-  if (ok && call.Records()) Simple(EMR_BEGINPATH);
-  return ok;
+  return Recorded([&] { return TDeviceContext::BeginPath(); }, [&] { Simple(EMR_BEGINPATH); });
 }
 
 BOOL TEnhMetaFileDC::EndPath() {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::EndPath();
-  if (ok && call.Records()) Simple(EMR_ENDPATH);
-  return ok;
+  return Recorded([&] { return TDeviceContext::EndPath(); }, [&] { Simple(EMR_ENDPATH); });
 }
 
 BOOL TEnhMetaFileDC::AbortPath() {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::AbortPath();
-  if (ok && call.Records()) Simple(EMR_ABORTPATH);
-  return ok;
+  return Recorded([&] { return TDeviceContext::AbortPath(); }, [&] { Simple(EMR_ABORTPATH); });
 }
 
 BOOL TEnhMetaFileDC::CloseFigure() {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::CloseFigure();
-  if (ok && call.Records()) Simple(EMR_CLOSEFIGURE);
-  return ok;
+  return Recorded([&] { return TDeviceContext::CloseFigure(); },
+                  [&] { Simple(EMR_CLOSEFIGURE); });
 }
 
 BOOL TEnhMetaFileDC::FlattenPath() {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::FlattenPath();
-  if (ok && call.Records()) Simple(EMR_FLATTENPATH);
-  return ok;
+  return Recorded([&] { return TDeviceContext::FlattenPath(); },
+                  [&] { Simple(EMR_FLATTENPATH); });
 }
 
 BOOL TEnhMetaFileDC::StrokePath() {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::StrokePath();
-  if (ok && call.Records()) FWriter.End(BeginBounded(EMR_STROKEPATH));
-  return ok;
+  return Recorded([&] { return TDeviceContext::StrokePath(); },
+                  [&] { FWriter.End(BeginBounded(EMR_STROKEPATH)); });
 }
 
 BOOL TEnhMetaFileDC::FillPath() {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::FillPath();
-  if (ok && call.Records()) FWriter.End(BeginBounded(EMR_FILLPATH));
-  return ok;
+  return Recorded([&] { return TDeviceContext::FillPath(); },
+                  [&] { FWriter.End(BeginBounded(EMR_FILLPATH)); });
 }
 
 BOOL TEnhMetaFileDC::StrokeAndFillPath() {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::StrokeAndFillPath();
-  if (ok && call.Records()) FWriter.End(BeginBounded(EMR_STROKEANDFILLPATH));
-  return ok;
+  return Recorded([&] { return TDeviceContext::StrokeAndFillPath(); },
+                  [&] { FWriter.End(BeginBounded(EMR_STROKEANDFILLPATH)); });
 }
 
 // ---- Areas ----
@@ -1194,57 +1092,48 @@ int TEnhMetaFileDC::FrameRect(const RECT* rect, HBRUSH brush) {
 }
 
 BOOL TEnhMetaFileDC::InvertRect(const RECT* rect) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::InvertRect(rect);
-  if (ok && call.Records()) {
-    BlitRecord(EMR_BITBLT, rect->left, rect->top, rect->right - rect->left,
-               rect->bottom - rect->top, DSTINVERT, 0, 0, 0, 0, 0, nullptr);
-  }
-  return ok;
+  return Recorded([&] { return TDeviceContext::InvertRect(rect); },
+                  [&] {
+                    BlitRecord(EMR_BITBLT, rect->left, rect->top, rect->right - rect->left,
+                               rect->bottom - rect->top, DSTINVERT, 0, 0, 0, 0, 0, nullptr);
+                  });
 }
 
+// The brush a region record names must be created first.
 BOOL TEnhMetaFileDC::FillRgn(HRGN region, HBRUSH brush) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::FillRgn(region, brush);
-  if (ok && call.Records()) {
-    const uint32_t index = ObjectIndex(brush);
-    if (index != 0) RegionRecord(EMR_FILLRGN, region->Data(), index, {});
-  }
-  return ok;
+  return Recorded([&] { return TDeviceContext::FillRgn(region, brush); },
+                  [&] {
+                    const uint32_t index = ObjectIndex(brush);
+                    if (index != 0) RegionRecord(EMR_FILLRGN, region->Data(), index, {});
+                  });
 }
 
 BOOL TEnhMetaFileDC::FrameRgn(HRGN region, HBRUSH brush, int width, int height) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::FrameRgn(region, brush, width, height);
-  if (ok && call.Records()) {
-    const uint32_t index = ObjectIndex(brush);
-    if (index != 0) RegionRecord(EMR_FRAMERGN, region->Data(), index, {width, height});
-  }
-  return ok;
+  return Recorded([&] { return TDeviceContext::FrameRgn(region, brush, width, height); },
+                  [&] {
+                    const uint32_t index = ObjectIndex(brush);
+                    if (index != 0) {
+                      RegionRecord(EMR_FRAMERGN, region->Data(), index, {width, height});
+                    }
+                  });
 }
 
 BOOL TEnhMetaFileDC::InvertRgn(HRGN region) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::InvertRgn(region);
-  if (ok && call.Records()) RegionRecord(EMR_INVERTRGN, region->Data(), 0, {});
-  return ok;
+  return Recorded([&] { return TDeviceContext::InvertRgn(region); },
+                  [&] { RegionRecord(EMR_INVERTRGN, region->Data(), 0, {}); });
 }
 
 BOOL TEnhMetaFileDC::PaintRgn(HRGN region) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::PaintRgn(region);
-  if (ok && call.Records()) RegionRecord(EMR_PAINTRGN, region->Data(), 0, {});
-  return ok;
+  return Recorded([&] { return TDeviceContext::PaintRgn(region); },
+                  [&] { RegionRecord(EMR_PAINTRGN, region->Data(), 0, {}); });
 }
 
 // ---- Text ----
 
 BOOL TEnhMetaFileDC::ExtTextOutW(int x, int y, UINT options, const RECT* rect,
                                  const char16_t* text, UINT count, const int* dx) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::ExtTextOutW(x, y, options, rect, text, count, dx);
-  if (ok && call.Records()) WriteExtTextOut(x, y, options, rect, text, count, dx);
-  return ok;
+  return Recorded([&] { return TDeviceContext::ExtTextOutW(x, y, options, rect, text, count, dx); },
+                  [&] { WriteExtTextOut(x, y, options, rect, text, count, dx); });
 }
 
 // The record always carries the advance of every character, the font's
@@ -1319,35 +1208,36 @@ void TEnhMetaFileDC::WriteExtTextOut(int x, int y, UINT options, const RECT* rec
 // ---- Bitmaps and pixels ----
 
 BOOL TEnhMetaFileDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::PatBlt(x, y, width, height, rop);
-  if (ok && call.Records()) BlitRecord(EMR_BITBLT, x, y, width, height, rop, 0, 0, 0, 0, 0, nullptr);
-  return ok;
+  return Recorded([&] { return TDeviceContext::PatBlt(x, y, width, height, rop); },
+                  [&] { BlitRecord(EMR_BITBLT, x, y, width, height, rop, 0, 0, 0, 0, 0, nullptr); });
 }
 
 BOOL TEnhMetaFileDC::BitBlt(int x, int y, int width, int height, HDC source, int xSource,
                             int ySource, DWORD rop) {
   if (!RopUsesSource(rop)) return PatBlt(x, y, width, height, rop);
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::StretchBlt(x, y, width, height, source, xSource, ySource, width,
-                                             height, rop);
-  if (ok && call.Records()) {
-    SourceBlitRecord(EMR_BITBLT, x, y, width, height, source, xSource, ySource, width, height, rop);
-  }
-  return ok;
+  return Recorded(
+      [&] {
+        return TDeviceContext::StretchBlt(x, y, width, height, source, xSource, ySource, width,
+                                          height, rop);
+      },
+      [&] {
+        SourceBlitRecord(EMR_BITBLT, x, y, width, height, source, xSource, ySource, width,
+                         height, rop);
+      });
 }
 
 BOOL TEnhMetaFileDC::StretchBlt(int x, int y, int width, int height, HDC source, int xSource,
                                 int ySource, int widthSource, int heightSource, DWORD rop) {
   if (!RopUsesSource(rop)) return PatBlt(x, y, width, height, rop);
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::StretchBlt(x, y, width, height, source, xSource, ySource,
-                                             widthSource, heightSource, rop);
-  if (ok && call.Records()) {
-    SourceBlitRecord(EMR_STRETCHBLT, x, y, width, height, source, xSource, ySource, widthSource,
-                     heightSource, rop);
-  }
-  return ok;
+  return Recorded(
+      [&] {
+        return TDeviceContext::StretchBlt(x, y, width, height, source, xSource, ySource,
+                                          widthSource, heightSource, rop);
+      },
+      [&] {
+        SourceBlitRecord(EMR_STRETCHBLT, x, y, width, height, source, xSource, ySource,
+                         widthSource, heightSource, rop);
+      });
 }
 
 int TEnhMetaFileDC::StretchDIBits(int x, int y, int width, int height, int xSource, int ySource,
@@ -1386,30 +1276,32 @@ int TEnhMetaFileDC::StretchDIBits(int x, int y, int width, int height, int xSour
 BOOL TEnhMetaFileDC::AlphaBlend(int x, int y, int width, int height, HDC source, int xSource,
                                 int ySource, int widthSource, int heightSource,
                                 BLENDFUNCTION blend) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::AlphaBlend(x, y, width, height, source, xSource, ySource,
-                                             widthSource, heightSource, blend);
-  if (ok && call.Records()) {
-    const DWORD packed = blend.BlendOp | uint32_t{blend.BlendFlags} << 8 |
-                         uint32_t{blend.SourceConstantAlpha} << 16 |
-                         uint32_t{blend.AlphaFormat} << 24;
-    SourceBlitRecord(EMR_ALPHABLEND, x, y, width, height, source, xSource, ySource, widthSource,
-                     heightSource, packed);
-  }
-  return ok;
+  const DWORD packed = blend.BlendOp | uint32_t{blend.BlendFlags} << 8 |
+                       uint32_t{blend.SourceConstantAlpha} << 16 |
+                       uint32_t{blend.AlphaFormat} << 24;
+  return Recorded(
+      [&] {
+        return TDeviceContext::AlphaBlend(x, y, width, height, source, xSource, ySource,
+                                          widthSource, heightSource, blend);
+      },
+      [&] {
+        SourceBlitRecord(EMR_ALPHABLEND, x, y, width, height, source, xSource, ySource,
+                         widthSource, heightSource, packed);
+      });
 }
 
 BOOL TEnhMetaFileDC::TransparentBlt(int x, int y, int width, int height, HDC source,
                                     int xSource, int ySource, int widthSource, int heightSource,
                                     UINT transparent) {
-  TCall call(*this);
-  const BOOL ok = TDeviceContext::TransparentBlt(x, y, width, height, source, xSource, ySource,
-                                                 widthSource, heightSource, transparent);
-  if (ok && call.Records()) {
-    SourceBlitRecord(EMR_TRANSPARENTBLT, x, y, width, height, source, xSource, ySource,
-                     widthSource, heightSource, transparent & 0x00FFFFFF);
-  }
-  return ok;
+  return Recorded(
+      [&] {
+        return TDeviceContext::TransparentBlt(x, y, width, height, source, xSource, ySource,
+                                              widthSource, heightSource, transparent);
+      },
+      [&] {
+        SourceBlitRecord(EMR_TRANSPARENTBLT, x, y, width, height, source, xSource, ySource,
+                         widthSource, heightSource, transparent & 0x00FFFFFF);
+      });
 }
 
 BOOL TEnhMetaFileDC::GradientFill(const TRIVERTEX* vertices, ULONG vertexCount, const void* mesh,

@@ -165,6 +165,8 @@ private:
     void Add(const RECT& inclusive);
   };
 
+  template <class Call, class Write>
+  auto Recorded(Call&& call, Write&& write, bool always = false);
   void AddPixels(double left, double top, double right, double bottom);
   // The bounds of the call being recorded, as a record stores them.
   RECT CallBounds() const;
@@ -174,8 +176,8 @@ private:
   void Simple(uint32_t type, uint32_t value);
   void PointRecord(uint32_t type, int x, int y);
   void RectRecord(uint32_t type, int left, int top, int right, int bottom);
-  void ArcRecord(uint32_t type, int left, int top, int right, int bottom, int xStart, int yStart,
-                 int xEnd, int yEnd);
+  void ArcRecord(uint32_t type, const RECT& box, POINT start, POINT end);
+  void WorldRecord(uint32_t type, const XFORM& xform, DWORD mode);
   void PolyRecord(uint32_t type32, uint32_t type16, const POINT* points, size_t count);
   void PolyPolyRecord(uint32_t type32, uint32_t type16, const POINT* points,
                       const uint32_t* counts, size_t polyCount);

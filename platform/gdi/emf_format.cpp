@@ -107,7 +107,9 @@ bool ReadRecordDib(const TEmfRecordReader& record, uint32_t offBmi, uint32_t cbB
   // Masks (from a longer header or after a short one), then the colours;
   // entries the record lacks read as black.
   constexpr uint32_t kAlphaBitfields = 6;
-  const size_t masks = h.biCompression == BI_BITFIELDS ? 3 : h.biCompression == kAlphaBitfields ? 4 : 0;
+  const size_t masks = h.biCompression == BI_BITFIELDS      ? 3
+                       : h.biCompression == kAlphaBitfields ? 4
+                                                            : 0;
   uint64_t colours = h.biClrUsed;
   if (colours == 0 && h.biBitCount <= 8) colours = uint64_t{1} << h.biBitCount;
   if (colours > 65536) record.Fail("colour table too large");
@@ -192,9 +194,8 @@ bool ReadEmfLayout(std::span<const uint8_t> data, TEmfLayout& layout, std::strin
     }
   }
   if (HasHeaderPart(h, kEmfHeaderSize)) h.szlMicrometers = r.Size32(100);
-  if (h.nDescription > 0 &&
-      (h.offDescription < kEmfHeaderBaseSize || h.offDescription > h.nSize ||
-       uint64_t{h.nDescription} * 2 > h.nSize - h.offDescription)) {
+  if (h.nDescription > 0 && (h.offDescription < kEmfHeaderBaseSize || h.offDescription > h.nSize ||
+                             uint64_t{h.nDescription} * 2 > h.nSize - h.offDescription)) {
     return Refuse(reason, "description outside the header");
   }
 

@@ -88,9 +88,8 @@ struct HANDLETABLE {
 using LPARAM = intptr_t;
 // Called for every record in order, header and end-of-file record
 // included; answering 0 stops the enumeration.
-using ENHMFENUMPROC =
-    std::function<int(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles,
-                      LPARAM data)>;
+using ENHMFENUMPROC = std::function<int(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record,
+                                        int handles, LPARAM data)>;
 
 // Enumerates the records. With a device context, the context is prepared
 // for playing into rect (logical units) first and put back afterwards, so
@@ -103,5 +102,4 @@ BOOL EnumEnhMetaFile(HDC dc, HENHMETAFILE metafile, const ENHMFENUMPROC& callbac
 // what came before, when a record is damaged.
 BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect);
 // Plays one record of an enumeration; false when it is damaged.
-BOOL PlayEnhMetaFileRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record,
-                           UINT handles);
+BOOL PlayEnhMetaFileRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, UINT handles);

@@ -267,7 +267,8 @@ void TEmfPlayback::ApplyMapping() {
     int32_t windowX, viewportX, windowY, viewportY;
     axis(s.WindowExt.cx, s.ViewportExt.cx, FFit.m11, windowX, viewportX);
     axis(s.WindowExt.cy, s.ViewportExt.cy, FFit.m22, windowY, viewportY);
-    if (GetGraphicsMode(FTarget) == GM_ADVANCED) ModifyWorldTransform(FTarget, nullptr, MWT_IDENTITY);
+    if (GetGraphicsMode(FTarget) == GM_ADVANCED)
+      ModifyWorldTransform(FTarget, nullptr, MWT_IDENTITY);
     ::SetGraphicsMode(FTarget, GM_ADVANCED);
     SetMapMode(FTarget, MM_ANISOTROPIC);
     SetWindowOrgEx(FTarget, s.WindowOrg.x, s.WindowOrg.y, nullptr);
@@ -286,8 +287,8 @@ void TEmfPlayback::ApplyMapping() {
   // A rotating fit: everything in one world transform over an identity page.
   const double sx = static_cast<double>(s.ViewportExt.cx) / s.WindowExt.cx;
   const double sy = static_cast<double>(s.ViewportExt.cy) / s.WindowExt.cy;
-  const TAffine page{sx, 0, 0, sy, s.ViewportOrg.x - s.WindowOrg.x * sx,
-                     s.ViewportOrg.y - s.WindowOrg.y * sy};
+  const TAffine page{
+      sx, 0, 0, sy, s.ViewportOrg.x - s.WindowOrg.x * sx, s.ViewportOrg.y - s.WindowOrg.y * sy};
   const TAffine whole = (advanced ? s.World : TAffine{}).Then(page).Then(FFit);
   ::SetGraphicsMode(FTarget, GM_ADVANCED);
   SetMapMode(FTarget, MM_TEXT);
@@ -333,8 +334,8 @@ TRegionData TEmfPlayback::DeviceRegion(const TEmfRecordReader& r, std::vector<RE
   if (FFit.IsAxisAligned()) {
     for (RECT& rect : rects) {
       const TPointF a = FFit.Apply(rect.left, rect.top), b = FFit.Apply(rect.right, rect.bottom);
-      rect = {ToPixel(std::min(a.x, b.x)), ToPixel(std::min(a.y, b.y)),
-              ToPixel(std::max(a.x, b.x)), ToPixel(std::max(a.y, b.y))};
+      rect = {ToPixel(std::min(a.x, b.x)), ToPixel(std::min(a.y, b.y)), ToPixel(std::max(a.x, b.x)),
+              ToPixel(std::max(a.y, b.y))};
     }
     if (!BuildRegion(rects, region)) r.Fail("region too complex");
     return region;
@@ -692,9 +693,8 @@ void TEmfPlayback::PolyDrawRecord(const TEmfRecordReader& r, bool small) {
   }
   for (uint32_t i = 0; i < count; ++i) {
     const BYTE kind = kinds[i] & ~PT_CLOSEFIGURE;
-    if (kind == PT_BEZIERTO &&
-        (i + 2 >= count || (kinds[i + 1] & ~PT_CLOSEFIGURE) != PT_BEZIERTO ||
-         (kinds[i + 2] & ~PT_CLOSEFIGURE) != PT_BEZIERTO)) {
+    if (kind == PT_BEZIERTO && (i + 2 >= count || (kinds[i + 1] & ~PT_CLOSEFIGURE) != PT_BEZIERTO ||
+                                (kinds[i + 2] & ~PT_CLOSEFIGURE) != PT_BEZIERTO)) {
       r.Fail("incomplete Bezier segment");
     }
     if (kind != PT_MOVETO && kind != PT_LINETO && kind != PT_BEZIERTO) r.Fail("bad point kind");
@@ -808,16 +808,16 @@ void TEmfPlayback::SourceBlitRecord(const TEmfRecordReader& r, uint32_t type) {
   SelectObject(memory, bitmap.get());
   switch (type) {
     case EMR_ALPHABLEND:
-      AlphaBlend(FTarget, x, y, width, height, memory, xSource, ySource, widthSource,
-                 heightSource, blend);
+      AlphaBlend(FTarget, x, y, width, height, memory, xSource, ySource, widthSource, heightSource,
+                 blend);
       break;
     case EMR_TRANSPARENTBLT:
       TransparentBlt(FTarget, x, y, width, height, memory, xSource, ySource, widthSource,
                      heightSource, rop);
       break;
     default:
-      StretchBlt(FTarget, x, y, width, height, memory, xSource, ySource, widthSource,
-                 heightSource, rop);
+      StretchBlt(FTarget, x, y, width, height, memory, xSource, ySource, widthSource, heightSource,
+                 rop);
       break;
   }
   DeleteDC(memory);
@@ -834,8 +834,7 @@ void TEmfPlayback::StretchDIBitsRecord(const TEmfRecordReader& r) {
   const bool hasBitmap = ReadRecordDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60), dib);
   if (!FTarget) return;
   StretchDIBits(FTarget, x, y, width, height, xSource, ySource, widthSource, heightSource,
-                hasBitmap ? dib.Bits.data() : nullptr, hasBitmap ? &dib.Info : nullptr, usage,
-                rop);
+                hasBitmap ? dib.Bits.data() : nullptr, hasBitmap ? &dib.Info : nullptr, usage, rop);
 }
 
 void TEmfPlayback::TextRecord(const TEmfRecordReader& r, bool wide) {
@@ -859,9 +858,8 @@ void TEmfPlayback::TextRecord(const TEmfRecordReader& r, bool wide) {
     characters.resize(count);
     if (count > 0) std::memcpy(characters.data(), text.data(), text.size());
   } else {
-    characters = CodePageToUnicode(GetACP(), std::string_view(
-                                                 reinterpret_cast<const char*>(text.data()),
-                                                 text.size()));
+    characters = CodePageToUnicode(
+        GetACP(), std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   }
   std::vector<int> dx(advances.size() / 4);
   if (!dx.empty()) std::memcpy(dx.data(), advances.data(), advances.size());
@@ -912,7 +910,8 @@ void TEmfPlayback::CreateRecord(const TEmfRecordReader& r, uint32_t type) {
       const COLORREF color = r.U32(24);
       if (!FTarget) return;
       object = CreatePen(static_cast<int>(style), width, color);
-      if (object == nullptr) object = CreatePen(static_cast<int>(style & PS_STYLE_MASK), width, color);
+      if (object == nullptr)
+        object = CreatePen(static_cast<int>(style & PS_STYLE_MASK), width, color);
       break;
     }
     case EMR_EXTCREATEPEN: {

@@ -187,8 +187,8 @@ void TEnhMetaFileDC::TPixelBounds::Add(const RECT& r) {
 // The arguments are the extreme pixel positions reached; the pixels they
 // fall in count, cut to the clip.
 void TEnhMetaFileDC::AddPixels(double left, double top, double right, double bottom) {
-  RECT r{ClampToInt(std::floor(left)), ClampToInt(std::floor(top)),
-         ClampToInt(std::ceil(right)), ClampToInt(std::ceil(bottom))};
+  RECT r{ClampToInt(std::floor(left)), ClampToInt(std::floor(top)), ClampToInt(std::ceil(right)),
+         ClampToInt(std::ceil(bottom))};
   r.right = std::max(r.right, r.left);
   r.bottom = std::max(r.bottom, r.top);
   if (const TRegionData* clip = DeviceClip()) {
@@ -247,8 +247,8 @@ void TEnhMetaFileDC::DeviceTransparentBlt(const RECT& d, cairo_surface_t* s, con
   DeviceStretchBlt(d, s, r, false, SRCCOPY);
 }
 
-void TEnhMetaFileDC::DeviceGradientFill(const TRIVERTEX* vertices, ULONG vertexCount,
-                                        const void*, ULONG, ULONG) {
+void TEnhMetaFileDC::DeviceGradientFill(const TRIVERTEX* vertices, ULONG vertexCount, const void*,
+                                        ULONG, ULONG) {
   if (vertexCount == 0) return;
   double x0 = vertices[0].x, x1 = x0, y0 = vertices[0].y, y1 = y0;
   for (ULONG i = 1; i < vertexCount; ++i) {
@@ -351,8 +351,7 @@ RECT TEnhMetaFileDC::DeviceBounds() const {
     r.left = std::min(r.left, ClampToInt(std::floor(std::min(FFrame.left, FFrame.right) * sx)));
     r.top = std::min(r.top, ClampToInt(std::floor(std::min(FFrame.top, FFrame.bottom) * sy)));
     r.right = std::max(r.right, ClampToInt(std::ceil(std::max(FFrame.left, FFrame.right) * sx)));
-    r.bottom =
-        std::max(r.bottom, ClampToInt(std::ceil(std::max(FFrame.top, FFrame.bottom) * sy)));
+    r.bottom = std::max(r.bottom, ClampToInt(std::ceil(std::max(FFrame.top, FFrame.bottom) * sy)));
   }
   return r;
 }
@@ -541,8 +540,8 @@ void TEnhMetaFileDC::SourceBlitRecord(uint32_t type, int x, int y, int width, in
       (captured.Width != std::abs(width) || captured.Height != std::abs(height))) {
     type = EMR_STRETCHBLT;
   }
-  const COLORREF bkColor = type == EMR_BITBLT || type == EMR_STRETCHBLT ? source->State().BkColor
-                                                                        : 0;
+  const COLORREF bkColor =
+      type == EMR_BITBLT || type == EMR_STRETCHBLT ? source->State().BkColor : 0;
   BlitRecord(type, x, y, width, height, rop, 0, 0, captured.Width, captured.Height, bkColor,
              &captured.Dib);
 }
@@ -730,8 +729,8 @@ auto TEnhMetaFileDC::Recorded(Call&& call, Write&& write, bool always) {
 }
 
 int TEnhMetaFileDC::SaveDC() {
-  const int result = Recorded([&] { return TDeviceContext::SaveDC(); },
-                              [&] { Simple(EMR_SAVEDC); });
+  const int result =
+      Recorded([&] { return TDeviceContext::SaveDC(); }, [&] { Simple(EMR_SAVEDC); });
   if (result > 0) FSaveDepth = result;
   return result;
 }
@@ -771,9 +770,8 @@ BOOL TEnhMetaFileDC::SetViewportExtEx(int x, int y, SIZE* old) {
 }
 
 BOOL TEnhMetaFileDC::ScaleWindowExtEx(int xNum, int xDenom, int yNum, int yDenom, SIZE* old) {
-  return Recorded(
-      [&] { return TDeviceContext::ScaleWindowExtEx(xNum, xDenom, yNum, yDenom, old); },
-      [&] { RectRecord(EMR_SCALEWINDOWEXTEX, xNum, xDenom, yNum, yDenom); });
+  return Recorded([&] { return TDeviceContext::ScaleWindowExtEx(xNum, xDenom, yNum, yDenom, old); },
+                  [&] { RectRecord(EMR_SCALEWINDOWEXTEX, xNum, xDenom, yNum, yDenom); });
 }
 
 BOOL TEnhMetaFileDC::ScaleViewportExtEx(int xNum, int xDenom, int yNum, int yDenom, SIZE* old) {
@@ -801,11 +799,9 @@ BOOL TEnhMetaFileDC::SetWorldTransform(const XFORM* xform) {
 }
 
 BOOL TEnhMetaFileDC::ModifyWorldTransform(const XFORM* xform, DWORD mode) {
-  return Recorded([&] { return TDeviceContext::ModifyWorldTransform(xform, mode); },
-                  [&] {
-                    WorldRecord(EMR_MODIFYWORLDTRANSFORM, xform != nullptr ? *xform : XFORM{},
-                                mode);
-                  });
+  return Recorded(
+      [&] { return TDeviceContext::ModifyWorldTransform(xform, mode); },
+      [&] { WorldRecord(EMR_MODIFYWORLDTRANSFORM, xform != nullptr ? *xform : XFORM{}, mode); });
 }
 
 int TEnhMetaFileDC::IntersectClipRect(int left, int top, int right, int bottom) {
@@ -913,10 +909,9 @@ BOOL TEnhMetaFileDC::LineTo(int x, int y) {
 }
 
 BOOL TEnhMetaFileDC::Polyline(const POINT* points, int count) {
-  return Recorded([&] { return TDeviceContext::Polyline(points, count); },
-                  [&] {
-                    PolyRecord(EMR_POLYLINE, EMR_POLYLINE16, points, static_cast<size_t>(count));
-                  });
+  return Recorded(
+      [&] { return TDeviceContext::Polyline(points, count); },
+      [&] { PolyRecord(EMR_POLYLINE, EMR_POLYLINE16, points, static_cast<size_t>(count)); });
 }
 
 BOOL TEnhMetaFileDC::PolylineTo(const POINT* points, DWORD count) {
@@ -925,18 +920,15 @@ BOOL TEnhMetaFileDC::PolylineTo(const POINT* points, DWORD count) {
 }
 
 BOOL TEnhMetaFileDC::PolyPolyline(const POINT* points, const DWORD* counts, DWORD polyCount) {
-  return Recorded([&] { return TDeviceContext::PolyPolyline(points, counts, polyCount); },
-                  [&] {
-                    PolyPolyRecord(EMR_POLYPOLYLINE, EMR_POLYPOLYLINE16, points, counts,
-                                   polyCount);
-                  });
+  return Recorded(
+      [&] { return TDeviceContext::PolyPolyline(points, counts, polyCount); },
+      [&] { PolyPolyRecord(EMR_POLYPOLYLINE, EMR_POLYPOLYLINE16, points, counts, polyCount); });
 }
 
 BOOL TEnhMetaFileDC::Polygon(const POINT* points, int count) {
-  return Recorded([&] { return TDeviceContext::Polygon(points, count); },
-                  [&] {
-                    PolyRecord(EMR_POLYGON, EMR_POLYGON16, points, static_cast<size_t>(count));
-                  });
+  return Recorded(
+      [&] { return TDeviceContext::Polygon(points, count); },
+      [&] { PolyRecord(EMR_POLYGON, EMR_POLYGON16, points, static_cast<size_t>(count)); });
 }
 
 BOOL TEnhMetaFileDC::PolyPolygon(const POINT* points, const int* counts, int polyCount) {
@@ -980,12 +972,14 @@ BOOL TEnhMetaFileDC::Ellipse(int left, int top, int right, int bottom) {
                   [&] { RectRecord(EMR_ELLIPSE, left, top, right, bottom); });
 }
 
-BOOL TEnhMetaFileDC::Arc(int left, int top, int right, int bottom, int xStart, int yStart,
-                         int xEnd, int yEnd) {
+BOOL TEnhMetaFileDC::Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                         int yEnd) {
   const RECT box{left, top, right, bottom};
   return Recorded(
       [&] { return TDeviceContext::Arc(left, top, right, bottom, xStart, yStart, xEnd, yEnd); },
-      [&] { ArcRecord(EMR_ARC, box, {xStart, yStart}, {xEnd, yEnd}); });
+      [&] {
+        ArcRecord(EMR_ARC, box, {xStart, yStart}, {xEnd, yEnd});
+      });
 }
 
 BOOL TEnhMetaFileDC::ArcTo(int left, int top, int right, int bottom, int xStart, int yStart,
@@ -993,15 +987,19 @@ BOOL TEnhMetaFileDC::ArcTo(int left, int top, int right, int bottom, int xStart,
   const RECT box{left, top, right, bottom};
   return Recorded(
       [&] { return TDeviceContext::ArcTo(left, top, right, bottom, xStart, yStart, xEnd, yEnd); },
-      [&] { ArcRecord(EMR_ARCTO, box, {xStart, yStart}, {xEnd, yEnd}); });
+      [&] {
+        ArcRecord(EMR_ARCTO, box, {xStart, yStart}, {xEnd, yEnd});
+      });
 }
 
-BOOL TEnhMetaFileDC::Pie(int left, int top, int right, int bottom, int xStart, int yStart,
-                         int xEnd, int yEnd) {
+BOOL TEnhMetaFileDC::Pie(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                         int yEnd) {
   const RECT box{left, top, right, bottom};
   return Recorded(
       [&] { return TDeviceContext::Pie(left, top, right, bottom, xStart, yStart, xEnd, yEnd); },
-      [&] { ArcRecord(EMR_PIE, box, {xStart, yStart}, {xEnd, yEnd}); });
+      [&] {
+        ArcRecord(EMR_PIE, box, {xStart, yStart}, {xEnd, yEnd});
+      });
 }
 
 BOOL TEnhMetaFileDC::Chord(int left, int top, int right, int bottom, int xStart, int yStart,
@@ -1009,7 +1007,9 @@ BOOL TEnhMetaFileDC::Chord(int left, int top, int right, int bottom, int xStart,
   const RECT box{left, top, right, bottom};
   return Recorded(
       [&] { return TDeviceContext::Chord(left, top, right, bottom, xStart, yStart, xEnd, yEnd); },
-      [&] { ArcRecord(EMR_CHORD, box, {xStart, yStart}, {xEnd, yEnd}); });
+      [&] {
+        ArcRecord(EMR_CHORD, box, {xStart, yStart}, {xEnd, yEnd});
+      });
 }
 
 BOOL TEnhMetaFileDC::AngleArc(int x, int y, DWORD radius, float startAngle, float sweepAngle) {
@@ -1039,13 +1039,11 @@ BOOL TEnhMetaFileDC::AbortPath() {
 }
 
 BOOL TEnhMetaFileDC::CloseFigure() {
-  return Recorded([&] { return TDeviceContext::CloseFigure(); },
-                  [&] { Simple(EMR_CLOSEFIGURE); });
+  return Recorded([&] { return TDeviceContext::CloseFigure(); }, [&] { Simple(EMR_CLOSEFIGURE); });
 }
 
 BOOL TEnhMetaFileDC::FlattenPath() {
-  return Recorded([&] { return TDeviceContext::FlattenPath(); },
-                  [&] { Simple(EMR_FLATTENPATH); });
+  return Recorded([&] { return TDeviceContext::FlattenPath(); }, [&] { Simple(EMR_FLATTENPATH); });
 }
 
 BOOL TEnhMetaFileDC::StrokePath() {
@@ -1130,8 +1128,8 @@ BOOL TEnhMetaFileDC::PaintRgn(HRGN region) {
 
 // ---- Text ----
 
-BOOL TEnhMetaFileDC::ExtTextOutW(int x, int y, UINT options, const RECT* rect,
-                                 const char16_t* text, UINT count, const int* dx) {
+BOOL TEnhMetaFileDC::ExtTextOutW(int x, int y, UINT options, const RECT* rect, const char16_t* text,
+                                 UINT count, const int* dx) {
   return Recorded([&] { return TDeviceContext::ExtTextOutW(x, y, options, rect, text, count, dx); },
                   [&] { WriteExtTextOut(x, y, options, rect, text, count, dx); });
 }
@@ -1208,8 +1206,9 @@ void TEnhMetaFileDC::WriteExtTextOut(int x, int y, UINT options, const RECT* rec
 // ---- Bitmaps and pixels ----
 
 BOOL TEnhMetaFileDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
-  return Recorded([&] { return TDeviceContext::PatBlt(x, y, width, height, rop); },
-                  [&] { BlitRecord(EMR_BITBLT, x, y, width, height, rop, 0, 0, 0, 0, 0, nullptr); });
+  return Recorded(
+      [&] { return TDeviceContext::PatBlt(x, y, width, height, rop); },
+      [&] { BlitRecord(EMR_BITBLT, x, y, width, height, rop, 0, 0, 0, 0, 0, nullptr); });
 }
 
 BOOL TEnhMetaFileDC::BitBlt(int x, int y, int width, int height, HDC source, int xSource,
@@ -1221,8 +1220,8 @@ BOOL TEnhMetaFileDC::BitBlt(int x, int y, int width, int height, HDC source, int
                                           height, rop);
       },
       [&] {
-        SourceBlitRecord(EMR_BITBLT, x, y, width, height, source, xSource, ySource, width,
-                         height, rop);
+        SourceBlitRecord(EMR_BITBLT, x, y, width, height, source, xSource, ySource, width, height,
+                         rop);
       });
 }
 
@@ -1235,8 +1234,8 @@ BOOL TEnhMetaFileDC::StretchBlt(int x, int y, int width, int height, HDC source,
                                           widthSource, heightSource, rop);
       },
       [&] {
-        SourceBlitRecord(EMR_STRETCHBLT, x, y, width, height, source, xSource, ySource,
-                         widthSource, heightSource, rop);
+        SourceBlitRecord(EMR_STRETCHBLT, x, y, width, height, source, xSource, ySource, widthSource,
+                         heightSource, rop);
       });
 }
 
@@ -1245,9 +1244,8 @@ int TEnhMetaFileDC::StretchDIBits(int x, int y, int width, int height, int xSour
                                   const BITMAPINFO* info, UINT usage, DWORD rop) {
   if (!RopUsesSource(rop)) return PatBlt(x, y, width, height, rop) ? 1 : 0;
   TCall call(*this);
-  const int result = TDeviceContext::StretchDIBits(x, y, width, height, xSource, ySource,
-                                                   widthSource, heightSource, bits, info, usage,
-                                                   rop);
+  const int result = TDeviceContext::StretchDIBits(
+      x, y, width, height, xSource, ySource, widthSource, heightSource, bits, info, usage, rop);
   if (result > 0 && call.Records()) {
     const std::vector<uint8_t> header = StoredDibHeader(*info);
     const uint64_t bitsSize = DibBitsSize(info->bmiHeader);
@@ -1285,13 +1283,13 @@ BOOL TEnhMetaFileDC::AlphaBlend(int x, int y, int width, int height, HDC source,
                                           widthSource, heightSource, blend);
       },
       [&] {
-        SourceBlitRecord(EMR_ALPHABLEND, x, y, width, height, source, xSource, ySource,
-                         widthSource, heightSource, packed);
+        SourceBlitRecord(EMR_ALPHABLEND, x, y, width, height, source, xSource, ySource, widthSource,
+                         heightSource, packed);
       });
 }
 
-BOOL TEnhMetaFileDC::TransparentBlt(int x, int y, int width, int height, HDC source,
-                                    int xSource, int ySource, int widthSource, int heightSource,
+BOOL TEnhMetaFileDC::TransparentBlt(int x, int y, int width, int height, HDC source, int xSource,
+                                    int ySource, int widthSource, int heightSource,
                                     UINT transparent) {
   return Recorded(
       [&] {

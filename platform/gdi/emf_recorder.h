@@ -124,15 +124,15 @@ public:
               DWORD rop) override;
   BOOL StretchBlt(int x, int y, int width, int height, HDC source, int xSource, int ySource,
                   int widthSource, int heightSource, DWORD rop) override;
-  int StretchDIBits(int x, int y, int width, int height, int xSource, int ySource,
-                    int widthSource, int heightSource, const void* bits, const BITMAPINFO* info,
-                    UINT usage, DWORD rop) override;
+  int StretchDIBits(int x, int y, int width, int height, int xSource, int ySource, int widthSource,
+                    int heightSource, const void* bits, const BITMAPINFO* info, UINT usage,
+                    DWORD rop) override;
   BOOL AlphaBlend(int x, int y, int width, int height, HDC source, int xSource, int ySource,
                   int widthSource, int heightSource, BLENDFUNCTION blend) override;
   BOOL TransparentBlt(int x, int y, int width, int height, HDC source, int xSource, int ySource,
                       int widthSource, int heightSource, UINT transparent) override;
-  BOOL GradientFill(const TRIVERTEX* vertices, ULONG vertexCount, const void* mesh,
-                    ULONG meshCount, ULONG mode) override;
+  BOOL GradientFill(const TRIVERTEX* vertices, ULONG vertexCount, const void* mesh, ULONG meshCount,
+                    ULONG mode) override;
   COLORREF SetPixel(int x, int y, COLORREF color) override;
   BOOL SetPixelV(int x, int y, COLORREF color) override;
   BOOL GdiComment(UINT size, const BYTE* data) override;
@@ -179,15 +179,15 @@ private:
   void ArcRecord(uint32_t type, const RECT& box, POINT start, POINT end);
   void WorldRecord(uint32_t type, const XFORM& xform, DWORD mode);
   void PolyRecord(uint32_t type32, uint32_t type16, const POINT* points, size_t count);
-  void PolyPolyRecord(uint32_t type32, uint32_t type16, const POINT* points,
-                      const uint32_t* counts, size_t polyCount);
+  void PolyPolyRecord(uint32_t type32, uint32_t type16, const POINT* points, const uint32_t* counts,
+                      size_t polyCount);
   void PutRegionData(const TRegionData& region);
   void RegionRecord(uint32_t type, const TRegionData& region, uint32_t brushIndex, SIZE stroke);
   void BlitRecord(uint32_t type, int x, int y, int width, int height, DWORD rop, int xSource,
                   int ySource, int widthSource, int heightSource, COLORREF sourceBkColor,
                   const TEncodedDib* dib);
-  void SourceBlitRecord(uint32_t type, int x, int y, int width, int height, HDC source,
-                        int xSource, int ySource, int widthSource, int heightSource, DWORD rop);
+  void SourceBlitRecord(uint32_t type, int x, int y, int width, int height, HDC source, int xSource,
+                        int ySource, int widthSource, int heightSource, DWORD rop);
   void PatternFill(const RECT& rect, HBRUSH brush, DWORD rop);
   void WriteExtTextOut(int x, int y, UINT options, const RECT* rect, const char16_t* text,
                        UINT count, const int* dx);

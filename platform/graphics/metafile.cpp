@@ -136,8 +136,7 @@ void TMetafile::LoadFromStream(TStream& stream) {
   stream.SetPosition(start);
   const std::span<const uint8_t> head(header, static_cast<size_t>(got > 0 ? got : 0));
   const uint32_t length = Read32(head, 48);
-  if (!IsEnhancedMetafile(head) || length < kEmfHeaderBaseSize ||
-      length > stream.Size() - start) {
+  if (!IsEnhancedMetafile(head) || length < kEmfHeaderBaseSize || length > stream.Size() - start) {
     TGraphic::LoadFromStream(stream);
     return;
   }
@@ -210,11 +209,9 @@ bool TMetafile::AssignTo(TGraphic& dest) const {
 }
 
 void RegisterMetafileFormats() {
-  TPicture::RegisterFileFormat({"emf", "Enhanced Metafiles", "TMetafile",
-                                [] { return std::make_unique<TMetafile>(); },
-                                [](std::span<const uint8_t> data) {
-                                  return IsEnhancedMetafile(data);
-                                }});
+  TPicture::RegisterFileFormat(
+      {"emf", "Enhanced Metafiles", "TMetafile", [] { return std::make_unique<TMetafile>(); },
+       [](std::span<const uint8_t> data) { return IsEnhancedMetafile(data); }});
 }
 
 void UnregisterMetafileFormats() { TPicture::UnregisterFileFormat("emf", "TMetafile"); }

@@ -405,10 +405,10 @@ TEST(EmfPlayer, DamagedMetafilesAreRefused) {
       {"polygon counts beyond the points",
        [&](auto& d) { Put32(d, at(EMR_POLYPOLYGON16, 32), 7); }},
       {"polygon count too big", [&](auto& d) { Put32(d, at(EMR_POLYPOLYGON16, 24), 0xFFFFFFFF); }},
-      {"object index outside the table",
-       [&](auto& d) { Put32(d, at(EMR_SELECTOBJECT, 8), 4000); }},
+      {"object index outside the table", [&](auto& d) { Put32(d, at(EMR_SELECTOBJECT, 8), 4000); }},
       {"object created at index 0", [&](auto& d) { Put32(d, at(EMR_CREATEPEN, 8), 0); }},
-      {"bitmap header outside the record", [&](auto& d) { Put32(d, at(EMR_BITBLT, 84), 1u << 20); }},
+      {"bitmap header outside the record",
+       [&](auto& d) { Put32(d, at(EMR_BITBLT, 84), 1u << 20); }},
       {"bitmap bits shorter than the header says",
        [&](auto& d) { Put32(d, at(EMR_BITBLT, 100 + 4), 3000); }},  // the width
       {"text outside the record", [&](auto& d) { Put32(d, at(EMR_EXTTEXTOUTW, 48), 0xFFFFFFF0); }},
@@ -416,9 +416,11 @@ TEST(EmfPlayer, DamagedMetafilesAreRefused) {
       {"advances outside the record", [&](auto& d) { Put32(d, at(EMR_EXTTEXTOUTW, 72), 9999); }},
       {"region count too big", [&](auto& d) { Put32(d, at(EMR_EXTSELECTCLIPRGN, 16 + 8), 99); }},
       {"region size too big", [&](auto& d) { Put32(d, at(EMR_EXTSELECTCLIPRGN, 8), 4096); }},
-      {"gradient vertices too many", [&](auto& d) { Put32(d, at(EMR_GRADIENTFILL, 24), 1u << 28); }},
+      {"gradient vertices too many",
+       [&](auto& d) { Put32(d, at(EMR_GRADIENTFILL, 24), 1u << 28); }},
       {"comment longer than its record", [&](auto& d) { Put32(d, at(EMR_GDICOMMENT, 8), 64); }},
-      {"short record", [&](auto& d) {
+      {"short record",
+       [&](auto& d) {
          const size_t p = at(EMR_SELECTOBJECT, 0);
          Put32(d, p, EMR_RECTANGLE);  // a 12-byte record cannot hold a rectangle
        }},

@@ -149,25 +149,29 @@ TEST(EmfRecorder, CallsBecomeTheirRecords) {
        {EMR_SELECTOBJECT}},
       {"16-bit points when they fit", [&](HDC dc) { Polyline(dc, small, 3); }, {EMR_POLYLINE16}},
       {"32-bit points otherwise", [&](HDC dc) { Polyline(dc, large, 2); }, {EMR_POLYLINE}},
-      {"polygons and curves", [&](HDC dc) {
+      {"polygons and curves",
+       [&](HDC dc) {
          Polygon(dc, small, 3);
          PolyBezierTo(dc, small, 3);
        },
        {EMR_POLYGON16, EMR_POLYBEZIERTO16}},
-      {"advanced mode shows as a world reset", [&](HDC dc) {
+      {"advanced mode shows as a world reset",
+       [&](HDC dc) {
          SetGraphicsMode(dc, GM_ADVANCED);
          SetWorldTransform(dc, &shift);
          SetGraphicsMode(dc, GM_ADVANCED);
        },
        {EMR_MODIFYWORLDTRANSFORM, EMR_SETWORLDTRANSFORM}},
-      {"mapping", [](HDC dc) {
+      {"mapping",
+       [](HDC dc) {
          SetMapMode(dc, MM_ANISOTROPIC);
          SetWindowExtEx(dc, 10, 10, nullptr);
          SetViewportExtEx(dc, 20, 20, nullptr);
          OffsetWindowOrgEx(dc, 3, 4, nullptr);
        },
        {EMR_SETMAPMODE, EMR_SETWINDOWEXTEX, EMR_SETVIEWPORTEXTEX, EMR_SETWINDOWORGEX}},
-      {"paths", [](HDC dc) {
+      {"paths",
+       [](HDC dc) {
          BeginPath(dc);
          MoveToEx(dc, 1, 1, nullptr);
          LineTo(dc, 20, 20);
@@ -177,14 +181,16 @@ TEST(EmfRecorder, CallsBecomeTheirRecords) {
        },
        {EMR_BEGINPATH, EMR_MOVETOEX, EMR_LINETO, EMR_CLOSEFIGURE, EMR_ENDPATH,
         EMR_STROKEANDFILLPATH}},
-      {"state and clip", [](HDC dc) {
+      {"state and clip",
+       [](HDC dc) {
          SaveDC(dc);
          IntersectClipRect(dc, 0, 0, 50, 50);
          SelectClipRgn(dc, nullptr);
          RestoreDC(dc, -1);
        },
        {EMR_SAVEDC, EMR_INTERSECTCLIPRECT, EMR_EXTSELECTCLIPRGN, EMR_RESTOREDC}},
-      {"a failing call records nothing", [](HDC dc) {
+      {"a failing call records nothing",
+       [](HDC dc) {
          RestoreDC(dc, -1);
          SetMapMode(dc, 99);
        },
@@ -196,9 +202,9 @@ TEST(EmfRecorder, CallsBecomeTheirRecords) {
          FillRect(dc, &r, brush);
          DeleteObject(brush);
        },
-       {EMR_CREATEBRUSHINDIRECT, EMR_SELECTOBJECT, EMR_BITBLT, EMR_SELECTOBJECT,
-        EMR_DELETEOBJECT}},
-      {"inversion is a blit without source", [](HDC dc) {
+       {EMR_CREATEBRUSHINDIRECT, EMR_SELECTOBJECT, EMR_BITBLT, EMR_SELECTOBJECT, EMR_DELETEOBJECT}},
+      {"inversion is a blit without source",
+       [](HDC dc) {
          const RECT r{0, 0, 10, 10};
          InvertRect(dc, &r);
        },
@@ -307,13 +313,14 @@ TEST(EmfRecorder, CommentPayloadComesBackByteForByte) {
   // A command record as the painter writes it, with a length that needs
   // padding, an empty one, and a binary one with zero bytes.
   std::vector<std::vector<BYTE>> payloads = {
-      {0xF6, 0x01, 0, 0, 0xCD, 0xD5, 0x01, 0, 1, 0, 0, 0, 2, 0, 0, 0,
-       3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 'I', 'n', 't', 'r', 'o'},
+      {0xF6, 0x01, 0, 0, 0xCD, 0xD5, 0x01, 0, 1, 0, 0, 0,   2,   0,   0,   0,  3,
+       0,    0,    0, 4, 0,    0,    0,    5, 0, 0, 0, 'I', 'n', 't', 'r', 'o'},
       {},
       {0, 0, 0, 255, 0, 7, 0},
   };
   TRecording rec;
-  for (const auto& p : payloads) EXPECT_TRUE(GdiComment(rec.Dc, static_cast<UINT>(p.size()), p.data()));
+  for (const auto& p : payloads)
+    EXPECT_TRUE(GdiComment(rec.Dc, static_cast<UINT>(p.size()), p.data()));
   const auto metafile = rec.Close();
 
   std::vector<std::vector<BYTE>> seen;

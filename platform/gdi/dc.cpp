@@ -874,8 +874,6 @@ BOOL TDeviceContext::ArcFigure(TArcKind kind, int left, int top, int right, int 
     const TAffine& m = LogicalToDevice();
     const TPointF logical = device && m.IsInvertible() ? m.Inverse().Apply(arcEnd.x, arcEnd.y) : arcEnd;
     FState.CurrentPos = {ToPixel(logical.x), ToPixel(logical.y)};
-  }
-  if (kind == TArcKind::ArcTo) {
     AppendOrStrokeOpen(path);
     return true;
   }

@@ -84,7 +84,7 @@ struct TDCState {
 // font, each glyph's origin in device pixels, and the map from the font's
 // glyph space (logical units of the em height, y down) to the device.
 struct TDeviceGlyphRun {
-  HFONT Font = nullptr;
+  const TGdiFont* Font = nullptr;
   const uint32_t* Glyphs = nullptr;
   const TPointF* Origins = nullptr;
   size_t Count = 0;
@@ -338,8 +338,9 @@ private:
 
   // Text.
   TAffine TextToDevice() const;
+  // Fills a band of the text's own space (an underline, the background).
   void FillTextBand(const TAffine& toDevice, TPointF origin, double x0, double y0, double x1,
-                    double y1, COLORREF color);
+                    double y1, COLORREF color, const RECT* clip);
 
   TDeviceCaps FCaps;
   TDCState FState;

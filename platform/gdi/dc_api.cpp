@@ -16,6 +16,14 @@ std::invoke_result_t<F, TDeviceContext&> Call(HDC dc, R failure, F&& call) {
   return dc ? call(*dc) : static_cast<Result>(failure);
 }
 
+// Copies one field of the context's state to the caller.
+template <class T>
+BOOL ReadState(HDC dc, T* out, T TDCState::*field) {
+  if (dc == nullptr || out == nullptr) return false;
+  *out = dc->State().*field;
+  return true;
+}
+
 }  // namespace
 
 #define ZQ_DC_CALL(failure, expr) return Call(dc, failure, [&](TDeviceContext& d) { return d.expr; })
@@ -71,26 +79,10 @@ BOOL ScaleViewportExtEx(HDC dc, int xNum, int xDenom, int yNum, int yDenom, SIZE
   ZQ_DC_CALL(false, ScaleViewportExtEx(xNum, xDenom, yNum, yDenom, old));
 }
 
-BOOL GetWindowOrgEx(HDC dc, POINT* origin) {
-  if (dc == nullptr || origin == nullptr) return false;
-  *origin = dc->State().WindowOrg;
-  return true;
-}
-BOOL GetWindowExtEx(HDC dc, SIZE* extent) {
-  if (dc == nullptr || extent == nullptr) return false;
-  *extent = dc->State().WindowExt;
-  return true;
-}
-BOOL GetViewportOrgEx(HDC dc, POINT* origin) {
-  if (dc == nullptr || origin == nullptr) return false;
-  *origin = dc->State().ViewportOrg;
-  return true;
-}
-BOOL GetViewportExtEx(HDC dc, SIZE* extent) {
-  if (dc == nullptr || extent == nullptr) return false;
-  *extent = dc->State().ViewportExt;
-  return true;
-}
+BOOL GetWindowOrgEx(HDC dc, POINT* origin) { return ReadState(dc, origin, &TDCState::WindowOrg); }
+BOOL GetWindowExtEx(HDC dc, SIZE* extent) { return ReadState(dc, extent, &TDCState::WindowExt); }
+BOOL GetViewportOrgEx(HDC dc, POINT* origin) { return ReadState(dc, origin, &TDCState::ViewportOrg); }
+BOOL GetViewportExtEx(HDC dc, SIZE* extent) { return ReadState(dc, extent, &TDCState::ViewportExt); }
 
 int SetGraphicsMode(HDC dc, int mode) { ZQ_DC_CALL(0, SetGraphicsMode(mode)); }
 int GetGraphicsMode(HDC dc) { ZQ_DC_CALL(0, State().GraphicsMode); }
@@ -136,29 +128,17 @@ int GetROP2(HDC dc) { ZQ_DC_CALL(0, State().Rop2); }
 int SetStretchBltMode(HDC dc, int mode) { ZQ_DC_CALL(0, SetStretchBltMode(mode)); }
 int GetStretchBltMode(HDC dc) { ZQ_DC_CALL(0, State().StretchMode); }
 BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* old) { ZQ_DC_CALL(false, SetBrushOrgEx(x, y, old)); }
-BOOL GetBrushOrgEx(HDC dc, POINT* origin) {
-  if (dc == nullptr || origin == nullptr) return false;
-  *origin = dc->State().BrushOrg;
-  return true;
-}
+BOOL GetBrushOrgEx(HDC dc, POINT* origin) { return ReadState(dc, origin, &TDCState::BrushOrg); }
 int SetPolyFillMode(HDC dc, int mode) { ZQ_DC_CALL(0, SetPolyFillMode(mode)); }
 int GetPolyFillMode(HDC dc) { ZQ_DC_CALL(0, State().PolyFillMode); }
 int SetArcDirection(HDC dc, int direction) { ZQ_DC_CALL(0, SetArcDirection(direction)); }
 int GetArcDirection(HDC dc) { ZQ_DC_CALL(0, State().ArcDirection); }
 BOOL SetMiterLimit(HDC dc, float limit, float* old) { ZQ_DC_CALL(false, SetMiterLimit(limit, old)); }
-BOOL GetMiterLimit(HDC dc, float* limit) {
-  if (dc == nullptr || limit == nullptr) return false;
-  *limit = dc->State().MiterLimit;
-  return true;
-}
+BOOL GetMiterLimit(HDC dc, float* limit) { return ReadState(dc, limit, &TDCState::MiterLimit); }
 BOOL SetTextJustification(HDC dc, int breakExtra, int breakCount) {
   ZQ_DC_CALL(false, SetTextJustification(breakExtra, breakCount));
 }
-BOOL GetCurrentPositionEx(HDC dc, POINT* position) {
-  if (dc == nullptr || position == nullptr) return false;
-  *position = dc->State().CurrentPos;
-  return true;
-}
+BOOL GetCurrentPositionEx(HDC dc, POINT* position) { return ReadState(dc, position, &TDCState::CurrentPos); }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) { ZQ_DC_CALL(nullptr, SelectObject(object)); }
 HGDIOBJ GetCurrentObject(HDC dc, UINT type) { ZQ_DC_CALL(nullptr, GetCurrentObject(type)); }

@@ -27,7 +27,7 @@ TAffine TDeviceContext::TextToDevice() const {
 }
 
 void TDeviceContext::FillTextBand(const TAffine& toDevice, TPointF origin, double x0, double y0,
-                                  double x1, double y1, COLORREF color) {
+                                  double x1, double y1, COLORREF color, const RECT* clip) {
   const TGdiBrush brush(BS_SOLID, color, 0);
   if (toDevice.IsAxisAligned()) {
     const TPointF a = toDevice.Apply(x0, y0), b = toDevice.Apply(x1, y1);
@@ -37,6 +37,11 @@ void TDeviceContext::FillTextBand(const TAffine& toDevice, TPointF origin, doubl
     // A stroke thinner than a pixel still shows as one pixel.
     if (r.bottom == r.top) ++r.bottom;
     if (r.right == r.left) ++r.right;
+    if (clip) {
+      r = {std::max(r.left, clip->left), std::max(r.top, clip->top),
+           std::min(r.right, clip->right), std::min(r.bottom, clip->bottom)};
+      if (r.left >= r.right || r.top >= r.bottom) return;
+    }
     DeviceFillRect(r, brush);
     return;
   }
@@ -196,11 +201,11 @@ BOOL TDeviceContext::ExtTextOutW(int x, int y, UINT options, const RECT* rect,
                            origin.y + toDevice.ApplyLinear(startX, baseline).y};
   if (FState.BkMode == OPAQUE) {
     FillTextBand(toDevice, textOrigin, 0, -metrics.tmAscent, width, metrics.tmDescent,
-                 FState.BkColor);
+                 FState.BkColor, clipped ? &clipRect : nullptr);
   }
 
   TDeviceGlyphRun run;
-  run.Font = const_cast<TGdiFont*>(font);
+  run.Font = font;
   run.Glyphs = FGlyphs.data();
   run.Origins = FGlyphOrigins.data();
   run.Count = FGlyphs.size();
@@ -215,12 +220,14 @@ BOOL TDeviceContext::ExtTextOutW(int x, int y, UINT options, const RECT* rect,
     if (logFont.lfUnderline) {
       const double top = -outlineMetrics.otmsUnderscorePosition;
       FillTextBand(toDevice, textOrigin, 0, top, width,
-                   top + std::max(1, outlineMetrics.otmsUnderscoreSize), FState.TextColor);
+                   top + std::max(1, outlineMetrics.otmsUnderscoreSize), FState.TextColor,
+                   run.ClipRect);
     }
     if (logFont.lfStrikeOut) {
       const double top = -outlineMetrics.otmsStrikeoutPosition;
       FillTextBand(toDevice, textOrigin, 0, top, width,
-                   top + std::max<double>(1, outlineMetrics.otmsStrikeoutSize), FState.TextColor);
+                   top + std::max<double>(1, outlineMetrics.otmsStrikeoutSize), FState.TextColor,
+                   run.ClipRect);
     }
   }
   return true;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gdi/dc.h"
+#include "platform/graphics/dib.h"
 #include "tests/platform/gdi/dc_test_support.h"
 
 namespace {
@@ -91,6 +92,46 @@ TEST(DcRasterOpsTest, StretchBltScalesMirrorsAndCopiesWithinOneBitmap) {
   TTestCanvas mirrored(5, 1);
   StretchBlt(mirrored.dc(), 4, 0, -5, 1, strip.dc(), 0, 0, 5, 1, SRCCOPY);
   EXPECT_EQ(mirrored.Picture(0, 0, 5, 1), "..o##");
+}
+
+TEST(DcRasterOpsTest, StretchDIBitsReadsBottomUpRows) {
+  // Two rows of two 24-bit pixels, stored bottom row first, rows padded
+  // to four bytes: bottom = black, grey; top = white, black.
+  BITMAPINFO info;
+  info.bmiHeader.biWidth = 2;
+  info.bmiHeader.biHeight = 2;
+  info.bmiHeader.biBitCount = 24;
+  const uint8_t bits[] = {0, 0, 0, 128, 128, 128, 0, 0,  //
+                          255, 255, 255, 0, 0, 0, 0, 0};
+  TTestCanvas canvas(4, 4);
+  EXPECT_EQ(StretchDIBits(canvas.dc(), 0, 0, 4, 4, 0, 0, 2, 2, bits, &info, DIB_RGB_COLORS,
+                          SRCCOPY),
+            2);
+  EXPECT_EQ(canvas.Picture(0, 0, 4, 4), Rows({"..##", "..##", "##oo", "##oo"}));
+  // The source rectangle counts its rows from the bottom of the picture.
+  TTestCanvas bottom(2, 1);
+  StretchDIBits(bottom.dc(), 0, 0, 2, 1, 0, 0, 2, 1, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+  EXPECT_EQ(bottom.Picture(0, 0, 2, 1), "#o");
+  info.bmiHeader.biBitCount = 0;
+  EXPECT_EQ(StretchDIBits(bottom.dc(), 0, 0, 2, 1, 0, 0, 2, 1, bits, &info, DIB_RGB_COLORS,
+                          SRCCOPY),
+            0);
+}
+
+TEST(DcRasterOpsTest, BlendedAndKeyedBlitsLeaveTheBackgroundShowing) {
+  TTestCanvas source(2, 1);
+  Fill(source.dc(), 0, 0, 1, 1, RGB(255, 0, 255));
+  Fill(source.dc(), 1, 0, 2, 1, 0);
+  TTestCanvas keyed(2, 1);
+  EXPECT_TRUE(TransparentBlt(keyed.dc(), 0, 0, 2, 1, source.dc(), 0, 0, 2, 1, RGB(255, 0, 255)));
+  EXPECT_EQ(keyed.Picture(0, 0, 2, 1), ".#");
+
+  TTestCanvas blended(2, 1);
+  BLENDFUNCTION half{AC_SRC_OVER, 0, 128, 0};
+  EXPECT_TRUE(AlphaBlend(blended.dc(), 0, 0, 2, 1, source.dc(), 0, 0, 2, 1, half));
+  EXPECT_NEAR(GetGValue(blended.Pixel(1, 0)), 127, 1);
+  EXPECT_EQ(GetRValue(blended.Pixel(0, 0)), 255);
+  EXPECT_FALSE(AlphaBlend(blended.dc(), 0, 0, -2, 1, source.dc(), 0, 0, 2, 1, half));
 }
 
 TEST(DcRasterOpsTest, HatchAndPatternBrushesTileFromTheBrushOrigin) {

@@ -35,6 +35,30 @@ TEST(DcShapesTest, RectangleLeavesOutRightAndBottomEdges) {
   EXPECT_EQ(filled.InkBox(), r);
 }
 
+TEST(DcShapesTest, FramesAndRegionsPaintInLogicalUnits) {
+  TTestCanvas canvas(8, 6);
+  SetMapMode(canvas.dc(), MM_ANISOTROPIC);
+  SetViewportExtEx(canvas.dc(), 2, 2, nullptr);
+  const RECT r{0, 0, 4, 3};
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  FrameRect(canvas.dc(), &r, black);
+  EXPECT_EQ(canvas.Picture(0, 0, 8, 6), Rows({"########",
+                                              "########",
+                                              "##....##",
+                                              "##....##",
+                                              "########",
+                                              "########"}));
+  HRGN region = CreateRectRgn(1, 1, 3, 2);
+  InvertRgn(canvas.dc(), region);
+  EXPECT_EQ(canvas.Picture(0, 2, 8, 4), Rows({"########", "########"}));
+  // A frame of a region is what the region loses when shrunk.
+  TTestCanvas framed(6, 6);
+  SetRectRgn(region, 0, 0, 6, 6);
+  FrameRgn(framed.dc(), region, black, 2, 1);
+  EXPECT_EQ(framed.Picture(0, 0, 6, 3), Rows({"######", "##..##", "##..##"}));
+  DeleteObject(region);
+}
+
 TEST(DcShapesTest, LinesLeaveOutTheirEndPoint) {
   TTestCanvas canvas(6, 6);
   MoveToEx(canvas.dc(), 1, 0, nullptr);

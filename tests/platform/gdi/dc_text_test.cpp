@@ -109,6 +109,16 @@ TEST_F(DcTextTest, BackgroundFillsTheCellOnlyWhenOpaque) {
   EXPECT_EQ(canvas->InkCount(), 200);
 }
 
+TEST_F(DcTextTest, ClippedTextStaysInsideItsRectangle) {
+  auto canvas = Canvas();
+  const RECT box{20, 10, 45, 80};
+  ExtTextOutW(canvas->dc(), 10, 10, ETO_CLIPPED, &box, u"HHHH", 4, nullptr);
+  const RECT ink = canvas->InkBox();
+  EXPECT_GE(ink.left, box.left);
+  EXPECT_EQ(ink.right, box.right);  // cut through a glyph
+  EXPECT_GT(ink.bottom, ink.top);
+}
+
 TEST_F(DcTextTest, UpdateCpMovesTheCurrentPositionByTheTextWidth) {
   TReferenceDC dc(600, 600);
   SelectObject(&dc, FFont);

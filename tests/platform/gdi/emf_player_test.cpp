@@ -291,6 +291,32 @@ TEST(EmfPlayer, FrameIsFittedToTheTargetRectangle) {
   }
 }
 
+TEST(EmfPlayer, TurnedTargetsTurnThePictureAndItsClip) {
+  // A bar clipped by a region to its left half.
+  const auto metafile = Record([](HDC dc) {
+    const HRGN left = CreateRectRgn(0, 0, 48, kHeight);
+    SelectClipRgn(dc, left);
+    DeleteObject(left);
+    const RECT bar{24, 10, 72, 20};
+    FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  });
+  // A quarter turn: (x, y) goes to (96 - y, x).
+  TCanvas canvas(kWidth, kWidth);
+  SetGraphicsMode(canvas.Dc, GM_ADVANCED);
+  const XFORM turn{0, 1, -1, 0, 96, 0};
+  SetWorldTransform(canvas.Dc, &turn);
+  const RECT target{0, 0, kWidth, kHeight};
+  ASSERT_TRUE(PlayEnhMetaFile(canvas.Dc, metafile.get(), &target));
+  EXPECT_EQ(canvas.At(80, 30), RGB(0, 0, 0));
+  EXPECT_EQ(canvas.At(80, 46), RGB(0, 0, 0));
+  EXPECT_EQ(canvas.At(80, 50), RGB(255, 255, 255));  // clipped away
+  EXPECT_EQ(canvas.At(80, 20), RGB(255, 255, 255));
+  EXPECT_EQ(canvas.At(70, 30), RGB(255, 255, 255));
+  XFORM after;
+  GetWorldTransform(canvas.Dc, &after);
+  EXPECT_EQ(after.eM21, -1);
+}
+
 TEST(EmfPlayer, TargetKeepsItsStateAndClip) {
   // The metafile changes everything it can, clears its clip, and then
   // asks to restore more states than it saved.

@@ -29,7 +29,9 @@ int32_t ToPixel(double v) {
   return static_cast<int32_t>(v);
 }
 
-TPointF Rounded(TPointF p) { return {static_cast<double>(ToPixel(p.x)), static_cast<double>(ToPixel(p.y))}; }
+TPointF Rounded(TPointF p) {
+  return {static_cast<double>(ToPixel(p.x)), static_cast<double>(ToPixel(p.y))};
+}
 
 RECT NormalizedRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
@@ -39,7 +41,8 @@ RECT NormalizedRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 // corner backwards, corner included: (x + width - 1, ..., -width) mirrors
 // the area starting at x. Answers the two logical edges.
 std::pair<int, int> BlitEdges(int origin, int extent) {
-  return extent < 0 ? std::pair{origin + 1, origin + 1 + extent} : std::pair{origin, origin + extent};
+  return extent < 0 ? std::pair{origin + 1, origin + 1 + extent}
+                    : std::pair{origin, origin + extent};
 }
 
 bool IsEmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
@@ -242,7 +245,11 @@ const TAffine& TDeviceContext::LogicalToDevice() const {
   if (!FTransformValid) {
     const double sx = static_cast<double>(FState.ViewportExt.cx) / FState.WindowExt.cx;
     const double sy = static_cast<double>(FState.ViewportExt.cy) / FState.WindowExt.cy;
-    const TAffine page{sx, 0, 0, sy, FState.ViewportOrg.x - FState.WindowOrg.x * sx,
+    const TAffine page{sx,
+                       0,
+                       0,
+                       sy,
+                       FState.ViewportOrg.x - FState.WindowOrg.x * sx,
                        FState.ViewportOrg.y - FState.WindowOrg.y * sy};
     FLogicalToDevice = FState.GraphicsMode == GM_ADVANCED ? FState.World.Then(page) : page;
     FTransformValid = true;
@@ -772,7 +779,8 @@ void TDeviceContext::DrawOutline(TPathData& devicePath, bool fill) {
     FPath.Append(devicePath);
     return;
   }
-  if (fill && !FState.Brush->IsNull()) DeviceFillPath(devicePath, FState.PolyFillMode, *FState.Brush);
+  if (fill && !FState.Brush->IsNull())
+    DeviceFillPath(devicePath, FState.PolyFillMode, *FState.Brush);
   if (!FState.Pen->IsNull()) DeviceStrokePath(devicePath, *FState.Pen, PenMatrix());
 }
 
@@ -842,8 +850,8 @@ BOOL TDeviceContext::RoundRect(int left, int top, int right, int bottom, int wid
 
 // Arc, ArcTo, Pie and Chord: the figure of the ellipse in the box from the
 // radial through the start point to the one through the end point.
-BOOL TDeviceContext::ArcFigure(TArcKind kind, int left, int top, int right, int bottom,
-                               int xStart, int yStart, int xEnd, int yEnd) {
+BOOL TDeviceContext::ArcFigure(TArcKind kind, int left, int top, int right, int bottom, int xStart,
+                               int yStart, int xEnd, int yEnd) {
   TPathData& path = FScratchDevice;
   path.Clear();
   const bool ccw = FState.ArcDirection == AD_COUNTERCLOCKWISE;
@@ -872,7 +880,8 @@ BOOL TDeviceContext::ArcFigure(TArcKind kind, int left, int top, int right, int 
   if (!device) path.Transform(LogicalToDevice());
   if (kind == TArcKind::ArcTo) {
     const TAffine& m = LogicalToDevice();
-    const TPointF logical = device && m.IsInvertible() ? m.Inverse().Apply(arcEnd.x, arcEnd.y) : arcEnd;
+    const TPointF logical =
+        device && m.IsInvertible() ? m.Inverse().Apply(arcEnd.x, arcEnd.y) : arcEnd;
     FState.CurrentPos = {ToPixel(logical.x), ToPixel(logical.y)};
     AppendOrStrokeOpen(path);
     return true;
@@ -881,8 +890,8 @@ BOOL TDeviceContext::ArcFigure(TArcKind kind, int left, int top, int right, int 
   return true;
 }
 
-BOOL TDeviceContext::Arc(int left, int top, int right, int bottom, int xStart, int yStart,
-                         int xEnd, int yEnd) {
+BOOL TDeviceContext::Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                         int yEnd) {
   return ArcFigure(TArcKind::Arc, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
 }
 
@@ -891,8 +900,8 @@ BOOL TDeviceContext::ArcTo(int left, int top, int right, int bottom, int xStart,
   return ArcFigure(TArcKind::ArcTo, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
 }
 
-BOOL TDeviceContext::Pie(int left, int top, int right, int bottom, int xStart, int yStart,
-                         int xEnd, int yEnd) {
+BOOL TDeviceContext::Pie(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                         int yEnd) {
   return ArcFigure(TArcKind::Pie, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
 }
 
@@ -1216,8 +1225,8 @@ BOOL TDeviceContext::FrameRgn(HRGN region, HBRUSH brush, int width, int height) 
   // The frame is what the region loses when shrunk by width and height.
   const TRegionData& outer = region->Data();
   TRegionData inner = outer, shifted;
-  for (const auto& [dx, dy] : {std::pair{width, 0}, std::pair{-width, 0}, std::pair{0, height},
-                               std::pair{0, -height}}) {
+  for (const auto& [dx, dy] :
+       {std::pair{width, 0}, std::pair{-width, 0}, std::pair{0, height}, std::pair{0, -height}}) {
     shifted = outer;
     shifted.Offset(dx, dy);
     inner.Combine(inner, &shifted, RGN_AND);
@@ -1250,8 +1259,8 @@ BOOL TDeviceContext::PatBlt(int x, int y, int width, int height, DWORD rop) {
 }
 
 bool TDeviceContext::BltGeometry(int x, int y, int width, int height, HDC source, int xSource,
-                                 int ySource, int widthSource, int heightSource,
-                                 RECT& destination, RECT& sourceRect) const {
+                                 int ySource, int widthSource, int heightSource, RECT& destination,
+                                 RECT& sourceRect) const {
   const TAffine& m = LogicalToDevice();
   const TAffine& ms = source->LogicalToDevice();
   // Rotated blits are not supported: bitmaps are placed on the pixel grid.
@@ -1293,8 +1302,7 @@ BOOL TDeviceContext::StretchBlt(int x, int y, int width, int height, HDC source,
                    destination, sourceRect)) {
     return width == 0 || height == 0;
   }
-  const bool monochrome = source->FState.Bitmap ? source->FState.Bitmap->IsMonochrome()
-                                                 : false;
+  const bool monochrome = source->FState.Bitmap ? source->FState.Bitmap->IsMonochrome() : false;
   DeviceStretchBlt(destination, surface, sourceRect, monochrome, rop);
   return true;
 }
@@ -1410,7 +1418,9 @@ COLORREF TDeviceContext::GetPixel(int x, int y) {
   return DeviceGetPixel(px, py);
 }
 
-BOOL TDeviceContext::GdiComment(UINT size, const BYTE* data) { return size == 0 || data != nullptr; }
+BOOL TDeviceContext::GdiComment(UINT size, const BYTE* data) {
+  return size == 0 || data != nullptr;
+}
 
 // ---- Backend defaults: a device that paints nothing ----
 

@@ -204,14 +204,14 @@ public:
   virtual BOOL PatBlt(int x, int y, int width, int height, DWORD rop);
   virtual BOOL BitBlt(int x, int y, int width, int height, HDC source, int xSource, int ySource,
                       DWORD rop);
-  virtual BOOL StretchBlt(int x, int y, int width, int height, HDC source, int xSource,
-                          int ySource, int widthSource, int heightSource, DWORD rop);
+  virtual BOOL StretchBlt(int x, int y, int width, int height, HDC source, int xSource, int ySource,
+                          int widthSource, int heightSource, DWORD rop);
   // Answers the number of scan lines drawn, 0 on failure.
   virtual int StretchDIBits(int x, int y, int width, int height, int xSource, int ySource,
                             int widthSource, int heightSource, const void* bits,
                             const BITMAPINFO* info, UINT usage, DWORD rop);
-  virtual BOOL AlphaBlend(int x, int y, int width, int height, HDC source, int xSource,
-                          int ySource, int widthSource, int heightSource, BLENDFUNCTION blend);
+  virtual BOOL AlphaBlend(int x, int y, int width, int height, HDC source, int xSource, int ySource,
+                          int widthSource, int heightSource, BLENDFUNCTION blend);
   virtual BOOL TransparentBlt(int x, int y, int width, int height, HDC source, int xSource,
                               int ySource, int widthSource, int heightSource, UINT transparent);
   virtual BOOL GradientFill(const TRIVERTEX* vertices, ULONG vertexCount, const void* mesh,
@@ -495,13 +495,13 @@ BOOL TextOutW(HDC dc, int x, int y, const char16_t* text, int count);
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 BOOL BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int xSource, int ySource,
             DWORD rop);
-BOOL StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int xSource,
-                int ySource, int widthSource, int heightSource, DWORD rop);
+BOOL StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int xSource, int ySource,
+                int widthSource, int heightSource, DWORD rop);
 int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSource, int ySource,
                   int widthSource, int heightSource, const void* bits, const BITMAPINFO* info,
                   UINT usage, DWORD rop);
-BOOL AlphaBlend(HDC dc, int x, int y, int width, int height, HDC source, int xSource,
-                int ySource, int widthSource, int heightSource, BLENDFUNCTION blend);
+BOOL AlphaBlend(HDC dc, int x, int y, int width, int height, HDC source, int xSource, int ySource,
+                int widthSource, int heightSource, BLENDFUNCTION blend);
 BOOL TransparentBlt(HDC dc, int x, int y, int width, int height, HDC source, int xSource,
                     int ySource, int widthSource, int heightSource, UINT transparent);
 BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, ULONG vertexCount, const void* mesh,

@@ -26,7 +26,8 @@ BOOL ReadState(HDC dc, T* out, T TDCState::*field) {
 
 }  // namespace
 
-#define ZQ_DC_CALL(failure, expr) return Call(dc, failure, [&](TDeviceContext& d) { return d.expr; })
+#define ZQ_DC_CALL(failure, expr) \
+  return Call(dc, failure, [&](TDeviceContext& d) { return d.expr; })
 
 HDC CreateCompatibleDC(HDC dc) {
   const int dpiX = dc ? dc->GetDeviceCaps(LOGPIXELSX) : 96;
@@ -58,8 +59,12 @@ int SaveDC(HDC dc) { ZQ_DC_CALL(0, SaveDC()); }
 BOOL RestoreDC(HDC dc, int savedDC) { ZQ_DC_CALL(false, RestoreDC(savedDC)); }
 int SetMapMode(HDC dc, int mode) { ZQ_DC_CALL(0, SetMapMode(mode)); }
 int GetMapMode(HDC dc) { ZQ_DC_CALL(0, State().MapMode); }
-BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* old) { ZQ_DC_CALL(false, SetWindowOrgEx(x, y, old)); }
-BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* old) { ZQ_DC_CALL(false, SetWindowExtEx(x, y, old)); }
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* old) {
+  ZQ_DC_CALL(false, SetWindowOrgEx(x, y, old));
+}
+BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* old) {
+  ZQ_DC_CALL(false, SetWindowExtEx(x, y, old));
+}
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* old) {
   ZQ_DC_CALL(false, SetViewportOrgEx(x, y, old));
 }
@@ -81,8 +86,12 @@ BOOL ScaleViewportExtEx(HDC dc, int xNum, int xDenom, int yNum, int yDenom, SIZE
 
 BOOL GetWindowOrgEx(HDC dc, POINT* origin) { return ReadState(dc, origin, &TDCState::WindowOrg); }
 BOOL GetWindowExtEx(HDC dc, SIZE* extent) { return ReadState(dc, extent, &TDCState::WindowExt); }
-BOOL GetViewportOrgEx(HDC dc, POINT* origin) { return ReadState(dc, origin, &TDCState::ViewportOrg); }
-BOOL GetViewportExtEx(HDC dc, SIZE* extent) { return ReadState(dc, extent, &TDCState::ViewportExt); }
+BOOL GetViewportOrgEx(HDC dc, POINT* origin) {
+  return ReadState(dc, origin, &TDCState::ViewportOrg);
+}
+BOOL GetViewportExtEx(HDC dc, SIZE* extent) {
+  return ReadState(dc, extent, &TDCState::ViewportExt);
+}
 
 int SetGraphicsMode(HDC dc, int mode) { ZQ_DC_CALL(0, SetGraphicsMode(mode)); }
 int GetGraphicsMode(HDC dc) { ZQ_DC_CALL(0, State().GraphicsMode); }
@@ -127,18 +136,24 @@ int SetROP2(HDC dc, int rop2) { ZQ_DC_CALL(0, SetROP2(rop2)); }
 int GetROP2(HDC dc) { ZQ_DC_CALL(0, State().Rop2); }
 int SetStretchBltMode(HDC dc, int mode) { ZQ_DC_CALL(0, SetStretchBltMode(mode)); }
 int GetStretchBltMode(HDC dc) { ZQ_DC_CALL(0, State().StretchMode); }
-BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* old) { ZQ_DC_CALL(false, SetBrushOrgEx(x, y, old)); }
+BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* old) {
+  ZQ_DC_CALL(false, SetBrushOrgEx(x, y, old));
+}
 BOOL GetBrushOrgEx(HDC dc, POINT* origin) { return ReadState(dc, origin, &TDCState::BrushOrg); }
 int SetPolyFillMode(HDC dc, int mode) { ZQ_DC_CALL(0, SetPolyFillMode(mode)); }
 int GetPolyFillMode(HDC dc) { ZQ_DC_CALL(0, State().PolyFillMode); }
 int SetArcDirection(HDC dc, int direction) { ZQ_DC_CALL(0, SetArcDirection(direction)); }
 int GetArcDirection(HDC dc) { ZQ_DC_CALL(0, State().ArcDirection); }
-BOOL SetMiterLimit(HDC dc, float limit, float* old) { ZQ_DC_CALL(false, SetMiterLimit(limit, old)); }
+BOOL SetMiterLimit(HDC dc, float limit, float* old) {
+  ZQ_DC_CALL(false, SetMiterLimit(limit, old));
+}
 BOOL GetMiterLimit(HDC dc, float* limit) { return ReadState(dc, limit, &TDCState::MiterLimit); }
 BOOL SetTextJustification(HDC dc, int breakExtra, int breakCount) {
   ZQ_DC_CALL(false, SetTextJustification(breakExtra, breakCount));
 }
-BOOL GetCurrentPositionEx(HDC dc, POINT* position) { return ReadState(dc, position, &TDCState::CurrentPos); }
+BOOL GetCurrentPositionEx(HDC dc, POINT* position) {
+  return ReadState(dc, position, &TDCState::CurrentPos);
+}
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) { ZQ_DC_CALL(nullptr, SelectObject(object)); }
 HGDIOBJ GetCurrentObject(HDC dc, UINT type) { ZQ_DC_CALL(nullptr, GetCurrentObject(type)); }
@@ -149,7 +164,9 @@ UINT RealizePalette(HDC dc) { ZQ_DC_CALL(GDI_ERROR, RealizePalette()); }
 
 BOOL MoveToEx(HDC dc, int x, int y, POINT* old) { ZQ_DC_CALL(false, MoveToEx(x, y, old)); }
 BOOL LineTo(HDC dc, int x, int y) { ZQ_DC_CALL(false, LineTo(x, y)); }
-BOOL Polyline(HDC dc, const POINT* points, int count) { ZQ_DC_CALL(false, Polyline(points, count)); }
+BOOL Polyline(HDC dc, const POINT* points, int count) {
+  ZQ_DC_CALL(false, Polyline(points, count));
+}
 BOOL PolylineTo(HDC dc, const POINT* points, DWORD count) {
   ZQ_DC_CALL(false, PolylineTo(points, count));
 }
@@ -233,8 +250,8 @@ BOOL BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int xSource
             DWORD rop) {
   ZQ_DC_CALL(false, BitBlt(x, y, width, height, source, xSource, ySource, rop));
 }
-BOOL StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int xSource,
-                int ySource, int widthSource, int heightSource, DWORD rop) {
+BOOL StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int xSource, int ySource,
+                int widthSource, int heightSource, DWORD rop) {
   ZQ_DC_CALL(false, StretchBlt(x, y, width, height, source, xSource, ySource, widthSource,
                                heightSource, rop));
 }
@@ -244,8 +261,8 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSource, int 
   ZQ_DC_CALL(0, StretchDIBits(x, y, width, height, xSource, ySource, widthSource, heightSource,
                               bits, info, usage, rop));
 }
-BOOL AlphaBlend(HDC dc, int x, int y, int width, int height, HDC source, int xSource,
-                int ySource, int widthSource, int heightSource, BLENDFUNCTION blend) {
+BOOL AlphaBlend(HDC dc, int x, int y, int width, int height, HDC source, int xSource, int ySource,
+                int widthSource, int heightSource, BLENDFUNCTION blend) {
   ZQ_DC_CALL(false, AlphaBlend(x, y, width, height, source, xSource, ySource, widthSource,
                                heightSource, blend));
 }

@@ -38,8 +38,8 @@ void TDeviceContext::FillTextBand(const TAffine& toDevice, TPointF origin, doubl
     if (r.bottom == r.top) ++r.bottom;
     if (r.right == r.left) ++r.right;
     if (clip) {
-      r = {std::max(r.left, clip->left), std::max(r.top, clip->top),
-           std::min(r.right, clip->right), std::min(r.bottom, clip->bottom)};
+      r = {std::max(r.left, clip->left), std::max(r.top, clip->top), std::min(r.right, clip->right),
+           std::min(r.bottom, clip->bottom)};
       if (r.left >= r.right || r.top >= r.bottom) return;
     }
     DeviceFillRect(r, brush);
@@ -52,8 +52,8 @@ void TDeviceContext::FillTextBand(const TAffine& toDevice, TPointF origin, doubl
   DeviceFillPath(path, ALTERNATE, brush);
 }
 
-BOOL TDeviceContext::ExtTextOutW(int x, int y, UINT options, const RECT* rect,
-                                 const char16_t* text, UINT count, const int* dx) {
+BOOL TDeviceContext::ExtTextOutW(int x, int y, UINT options, const RECT* rect, const char16_t* text,
+                                 UINT count, const int* dx) {
   if (count > 0 && text == nullptr) return false;
   RECT clipRect{};
   bool clipped = false;
@@ -158,7 +158,8 @@ BOOL TDeviceContext::ExtTextOutW(int x, int y, UINT options, const RECT* rect,
 
   FGlyphOrigins.resize(FGlyphs.size());
   for (size_t i = 0; i < FGlyphs.size(); ++i) {
-    const TPointF d = toDevice.ApplyLinear(startX + FGlyphOffsets[i].x, baseline + FGlyphOffsets[i].y);
+    const TPointF d =
+        toDevice.ApplyLinear(startX + FGlyphOffsets[i].x, baseline + FGlyphOffsets[i].y);
     TPointF p{origin.x + d.x, origin.y + d.y};
     // Upright text sits on whole device pixels.
     if (compatible) p = {std::floor(p.x + 0.5), std::floor(p.y + 0.5)};
@@ -166,16 +167,15 @@ BOOL TDeviceContext::ExtTextOutW(int x, int y, UINT options, const RECT* rect,
   }
 
   const double em = font->EmSize();
-  const TAffine glyphMatrix =
-      TAffine{em * font->WidthScale(), 0, 0, em, 0, 0}.Then(toDevice);
+  const TAffine glyphMatrix = TAffine{em * font->WidthScale(), 0, 0, em, 0, 0}.Then(toDevice);
 
   if (FPathOpen) {
     // Outlines of the glyphs, as the font gives them in logical units.
     std::vector<TGlyphPathPoint> outline;
     for (size_t i = 0; i < FGlyphs.size(); ++i) {
       if (!font->GlyphPath(FGlyphs[i], outline)) continue;
-      const TAffine place{toDevice.m11, toDevice.m12, toDevice.m21, toDevice.m22,
-                          FGlyphOrigins[i].x, FGlyphOrigins[i].y};
+      const TAffine place{toDevice.m11, toDevice.m12,       toDevice.m21,
+                          toDevice.m22, FGlyphOrigins[i].x, FGlyphOrigins[i].y};
       for (const TGlyphPathPoint& step : outline) {
         switch (step.kind) {
           case TGlyphPathPoint::MoveTo:

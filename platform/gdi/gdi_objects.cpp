@@ -87,7 +87,8 @@ void TGdiBitmap::MarkDirty() const { cairo_surface_mark_dirty(FSurface); }
 // ---- Creation ----
 
 HPEN CreatePen(int style, int width, COLORREF color) {
-  if (style < static_cast<int>(PS_SOLID) || style > static_cast<int>(PS_INSIDEFRAME)) return nullptr;
+  if (style < static_cast<int>(PS_SOLID) || style > static_cast<int>(PS_INSIDEFRAME))
+    return nullptr;
   return new TGdiPen(static_cast<DWORD>(style), std::abs(width), color, false);
 }
 
@@ -173,8 +174,8 @@ HPALETTE CreatePalette(const LOGPALETTE* palette) {
   if (palette == nullptr || palette->palVersion != 0x300 || palette->palNumEntries == 0) {
     return nullptr;
   }
-  return new TGdiPalette(std::vector<PALETTEENTRY>(
-      palette->palPalEntry, palette->palPalEntry + palette->palNumEntries));
+  return new TGdiPalette(std::vector<PALETTEENTRY>(palette->palPalEntry,
+                                                   palette->palPalEntry + palette->palNumEntries));
 }
 
 // ---- Stock objects ----

@@ -8,7 +8,9 @@ namespace {
 
 constexpr double kHalfPi = std::numbers::pi / 2;
 
-TPointF Lerp(TPointF a, TPointF b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+TPointF Lerp(TPointF a, TPointF b, double t) {
+  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
 
 }  // namespace
 
@@ -178,7 +180,8 @@ void TPathData::ToRegion(int fillMode, TRegionData& out) const {
     }
   };
   for (size_t i = 0; i < pts.size(); ++i) {
-    const bool figureEnds = i + 1 == pts.size() || (flat.FTypes[i + 1] & ~PT_CLOSEFIGURE) == PT_MOVETO;
+    const bool figureEnds =
+        i + 1 == pts.size() || (flat.FTypes[i + 1] & ~PT_CLOSEFIGURE) == PT_MOVETO;
     if (i > figureStart) addEdge(pts[i - 1], pts[i]);
     if (figureEnds) {
       addEdge(pts[i], pts[figureStart]);

@@ -56,8 +56,8 @@ public:
                     double cornerHeight);
   // The part of the ellipse inside the box from startAngle sweeping by
   // sweep; connect chooses a line from the current point to its start.
-  void AddArc(double left, double top, double right, double bottom, double startAngle,
-              double sweep, bool connect);
+  void AddArc(double left, double top, double right, double bottom, double startAngle, double sweep,
+              bool connect);
 
 private:
   std::vector<TPointF> FPoints;

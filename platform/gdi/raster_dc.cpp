@@ -94,8 +94,8 @@ cairo_surface_t* HatchTile(int hatch, COLORREF fore, bool opaqueBack, COLORREF b
 }
 
 // A monochrome picture in colour: black pixels take fore, white ones back.
-cairo_surface_t* ColourizeMonochrome(cairo_surface_t* source, int x0, int y0, int width,
-                                     int height, COLORREF fore, COLORREF back) {
+cairo_surface_t* ColourizeMonochrome(cairo_surface_t* source, int x0, int y0, int width, int height,
+                                     COLORREF fore, COLORREF back) {
   cairo_surface_flush(source);
   cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_surface_flush(out);
@@ -106,8 +106,8 @@ cairo_surface_t* ColourizeMonochrome(cairo_surface_t* source, int x0, int y0, in
     const int sy = y0 + y;
     for (int x = 0; x < width; ++x) {
       const int sx = x0 + x;
-      const bool white = sx >= 0 && sy >= 0 && sx < sw && sy < sh &&
-                         (PixelRow(source, sy)[sx] & 0x00FFFFFF) != 0;
+      const bool white =
+          sx >= 0 && sy >= 0 && sx < sw && sy < sh && (PixelRow(source, sy)[sx] & 0x00FFFFFF) != 0;
       row[x] = white ? b : f;
     }
   }
@@ -188,8 +188,8 @@ public:
       cairo_surface_t* pattern = brush->PatternSurface();
       FTile = brush->IsMonochromePattern()
                   ? ColourizeMonochrome(pattern, 0, 0, cairo_image_surface_get_width(pattern),
-                                        cairo_image_surface_get_height(pattern),
-                                        state.TextColor, state.BkColor)
+                                        cairo_image_surface_get_height(pattern), state.TextColor,
+                                        state.BkColor)
                   : cairo_surface_reference(pattern);
       cairo_surface_flush(FTile);
     }
@@ -366,8 +366,9 @@ public:
     if (rop2 == R2_NOP) return;
     TPointF low, high;
     path.Bounds(low, high);
-    const RECT area{static_cast<LONG>(std::floor(low.x)) - 1, static_cast<LONG>(std::floor(low.y)) - 1,
-                    static_cast<LONG>(std::ceil(high.x)) + 2, static_cast<LONG>(std::ceil(high.y)) + 2};
+    const RECT area{
+        static_cast<LONG>(std::floor(low.x)) - 1, static_cast<LONG>(std::floor(low.y)) - 1,
+        static_cast<LONG>(std::ceil(high.x)) + 2, static_cast<LONG>(std::ceil(high.y)) + 2};
     TBrushSampler sampler(&brush, FDc.State());
     PaintMasked(
         area, rop2,
@@ -412,7 +413,8 @@ public:
           for (size_t i = 0; i < dashes.Count && i < lengths.size(); ++i) {
             lengths[i] = dashes.Lengths[i] * unit;
           }
-          cairo_set_dash(cr, lengths.data(), static_cast<int>(std::min<size_t>(dashes.Count, 16)), 0);
+          cairo_set_dash(cr, lengths.data(), static_cast<int>(std::min<size_t>(dashes.Count, 16)),
+                         0);
         }
       }
     };
@@ -432,7 +434,8 @@ public:
     }
     TPointF low, high;
     path.Bounds(low, high);
-    const double margin = deviceWidth * std::max(1.0, static_cast<double>(FDc.State().MiterLimit)) + 2;
+    const double margin =
+        deviceWidth * std::max(1.0, static_cast<double>(FDc.State().MiterLimit)) + 2;
     const RECT area{static_cast<LONG>(std::floor(low.x - margin)),
                     static_cast<LONG>(std::floor(low.y - margin)),
                     static_cast<LONG>(std::ceil(high.x + margin)),
@@ -492,8 +495,10 @@ public:
       }
     };
     auto segment = [&](TPointF a, TPointF b) {
-      int x0 = static_cast<int>(std::floor(a.x + 0.5)), y0 = static_cast<int>(std::floor(a.y + 0.5));
-      const int x1 = static_cast<int>(std::floor(b.x + 0.5)), y1 = static_cast<int>(std::floor(b.y + 0.5));
+      int x0 = static_cast<int>(std::floor(a.x + 0.5)),
+          y0 = static_cast<int>(std::floor(a.y + 0.5));
+      const int x1 = static_cast<int>(std::floor(b.x + 0.5)),
+                y1 = static_cast<int>(std::floor(b.y + 0.5));
       const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
       const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
       int err = dx + dy;
@@ -549,9 +554,8 @@ public:
     }
     if (RopUsesPattern(rop) && brush.IsNull()) return;
     TBrushSampler sampler(&brush, FDc.State());
-    ForEachPixel(rect, [&](int x, int y, uint32_t d) {
-      return ApplyRop3(table, sampler.At(x, y), 0, d);
-    });
+    ForEachPixel(
+        rect, [&](int x, int y, uint32_t d) { return ApplyRop3(table, sampler.At(x, y), 0, d); });
   }
 
   // The source scaled onto the destination rectangle: pixel (i, j) of the
@@ -672,7 +676,8 @@ public:
     cairo_surface_t* keyed = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_surface_flush(keyed);
     const uint32_t key = ColorRefToPixel(transparent) & 0x00FFFFFF;
-    const int sw = cairo_image_surface_get_width(source), sh = cairo_image_surface_get_height(source);
+    const int sw = cairo_image_surface_get_width(source),
+              sh = cairo_image_surface_get_height(source);
     for (int y = 0; y < h; ++y) {
       uint32_t* row = PixelRow(keyed, y);
       const int sy = sourceRect.top + y;

@@ -157,8 +157,7 @@ void TRegionData::SetRects(const RECT* rects, size_t count) {
   FRects = std::move(out);
 }
 
-void TRegionData::AppendBand(int32_t top, int32_t bottom, const int32_t* edges,
-                             size_t edgeCount) {
+void TRegionData::AppendBand(int32_t top, int32_t bottom, const int32_t* edges, size_t edgeCount) {
   if (top >= bottom || edgeCount < 2) return;
   const size_t spans = edgeCount / 2;
   size_t bandStart = FRects.size();
@@ -175,7 +174,8 @@ void TRegionData::AppendBand(int32_t top, int32_t bottom, const int32_t* edges,
     }
   }
   for (size_t i = 0; i < spans; ++i) {
-    if (edges[2 * i] < edges[2 * i + 1]) FRects.push_back({edges[2 * i], top, edges[2 * i + 1], bottom});
+    if (edges[2 * i] < edges[2 * i + 1])
+      FRects.push_back({edges[2 * i], top, edges[2 * i + 1], bottom});
   }
 }
 
@@ -283,7 +283,8 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) {
   if (header.nCount != 0) std::memcpy(rects.data(), data->Buffer, header.nCount * sizeof(RECT));
   if (xform != nullptr) {
     auto map = [](double v, float scale, float offset) {
-      return ClampToInt32(std::llround(std::clamp(v * scale + offset, -2147483648.0, 2147483647.0)));
+      return ClampToInt32(
+          std::llround(std::clamp(v * scale + offset, -2147483648.0, 2147483647.0)));
     };
     for (RECT& r : rects) {
       const int32_t l = map(r.left, xform->eM11, xform->eDx);

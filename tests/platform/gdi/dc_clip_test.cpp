@@ -69,10 +69,12 @@ TEST(DcClipTest, PaintingStaysInsideTheClip) {
   ExcludeClipRect(canvas.dc(), 2, 1, 3, 2);
   const RECT all{0, 0, 6, 4};
   FillRect(canvas.dc(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  EXPECT_EQ(canvas.Picture(0, 0, 6, 4), Rows({"......",
-                                              ".#.##.",
-                                              ".####.",
-                                              "......"}));
+  EXPECT_EQ(canvas.Picture(0, 0, 6, 4), Rows({
+                                            "......",
+                                            ".#.##.",
+                                            ".####.",
+                                            "......",
+                                        }));
   // Pixels outside the clip read as invalid.
   EXPECT_EQ(GetPixel(canvas.dc(), 0, 0), CLR_INVALID);
 }
@@ -87,9 +89,11 @@ TEST(DcClipTest, ClipPathClipsToTheFilledShape) {
   EXPECT_FALSE(SelectClipPath(canvas.dc(), RGN_COPY));  // the path was used up
   const RECT all{0, 0, 8, 8};
   FillRect(canvas.dc(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  EXPECT_EQ(canvas.Picture(0, 0, 8, 3), Rows({"########",
-                                              "#######.",
-                                              "######.."}));
+  EXPECT_EQ(canvas.Picture(0, 0, 8, 3), Rows({
+                                            "########",
+                                            "#######.",
+                                            "######..",
+                                        }));
 }
 
 }  // namespace

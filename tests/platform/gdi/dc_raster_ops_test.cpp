@@ -101,21 +101,19 @@ TEST(DcRasterOpsTest, StretchDIBitsReadsBottomUpRows) {
   info.bmiHeader.biWidth = 2;
   info.bmiHeader.biHeight = 2;
   info.bmiHeader.biBitCount = 24;
-  const uint8_t bits[] = {0, 0, 0, 128, 128, 128, 0, 0,  //
-                          255, 255, 255, 0, 0, 0, 0, 0};
+  const uint8_t bits[] = {0,   0,   0,   128, 128, 128, 0, 0,  //
+                          255, 255, 255, 0,   0,   0,   0, 0};
   TTestCanvas canvas(4, 4);
-  EXPECT_EQ(StretchDIBits(canvas.dc(), 0, 0, 4, 4, 0, 0, 2, 2, bits, &info, DIB_RGB_COLORS,
-                          SRCCOPY),
-            2);
+  EXPECT_EQ(
+      StretchDIBits(canvas.dc(), 0, 0, 4, 4, 0, 0, 2, 2, bits, &info, DIB_RGB_COLORS, SRCCOPY), 2);
   EXPECT_EQ(canvas.Picture(0, 0, 4, 4), Rows({"..##", "..##", "##oo", "##oo"}));
   // The source rectangle counts its rows from the bottom of the picture.
   TTestCanvas bottom(2, 1);
   StretchDIBits(bottom.dc(), 0, 0, 2, 1, 0, 0, 2, 1, bits, &info, DIB_RGB_COLORS, SRCCOPY);
   EXPECT_EQ(bottom.Picture(0, 0, 2, 1), "#o");
   info.bmiHeader.biBitCount = 0;
-  EXPECT_EQ(StretchDIBits(bottom.dc(), 0, 0, 2, 1, 0, 0, 2, 1, bits, &info, DIB_RGB_COLORS,
-                          SRCCOPY),
-            0);
+  EXPECT_EQ(
+      StretchDIBits(bottom.dc(), 0, 0, 2, 1, 0, 0, 2, 1, bits, &info, DIB_RGB_COLORS, SRCCOPY), 0);
 }
 
 TEST(DcRasterOpsTest, BlendedAndKeyedBlitsLeaveTheBackgroundShowing) {

@@ -12,10 +12,18 @@ TEST(DcReferenceTest, CapabilitiesDescribeAPageAt600Dpi) {
   struct Case {
     int index;
     int value;
-  } cases[] = {{LOGPIXELSX, 600},     {LOGPIXELSY, 600},     {HORZRES, 5100},
-               {VERTRES, 6600},       {HORZSIZE, 216},       {VERTSIZE, 279},
-               {TECHNOLOGY, DT_RASPRINTER}, {PHYSICALWIDTH, 5100}, {PHYSICALHEIGHT, 6600},
-               {PHYSICALOFFSETX, 0},  {PLANES, 1},           {BITSPIXEL, 24}};
+  } cases[] = {{LOGPIXELSX, 600},
+               {LOGPIXELSY, 600},
+               {HORZRES, 5100},
+               {VERTRES, 6600},
+               {HORZSIZE, 216},
+               {VERTSIZE, 279},
+               {TECHNOLOGY, DT_RASPRINTER},
+               {PHYSICALWIDTH, 5100},
+               {PHYSICALHEIGHT, 6600},
+               {PHYSICALOFFSETX, 0},
+               {PLANES, 1},
+               {BITSPIXEL, 24}};
   for (const Case& c : cases) EXPECT_EQ(GetDeviceCaps(&dc, c.index), c.value) << c.index;
   EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSX), 0);
 

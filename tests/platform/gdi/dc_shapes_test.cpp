@@ -13,21 +13,25 @@ TEST(DcShapesTest, RectangleLeavesOutRightAndBottomEdges) {
   TTestCanvas canvas(6, 5);
   SelectObject(canvas.dc(), GetStockObject(LTGRAY_BRUSH));
   Rectangle(canvas.dc(), 1, 1, 5, 4);
-  EXPECT_EQ(canvas.Picture(0, 0, 6, 5), Rows({"......",
-                                              ".####.",
-                                              ".#oo#.",
-                                              ".####.",
-                                              "......"}));
+  EXPECT_EQ(canvas.Picture(0, 0, 6, 5), Rows({
+                                            "......",
+                                            ".####.",
+                                            ".#oo#.",
+                                            ".####.",
+                                            "......",
+                                        }));
   // Without a pen the fill is one pixel smaller each way.
   TTestCanvas bare(6, 5);
   SelectObject(bare.dc(), GetStockObject(LTGRAY_BRUSH));
   SelectObject(bare.dc(), GetStockObject(NULL_PEN));
   Rectangle(bare.dc(), 1, 1, 5, 4);
-  EXPECT_EQ(bare.Picture(0, 0, 6, 5), Rows({"......",
-                                            ".ooo..",
-                                            ".ooo..",
-                                            "......",
-                                            "......"}));
+  EXPECT_EQ(bare.Picture(0, 0, 6, 5), Rows({
+                                          "......",
+                                          ".ooo..",
+                                          ".ooo..",
+                                          "......",
+                                          "......",
+                                      }));
   // FillRect covers exactly the rectangle.
   TTestCanvas filled(6, 5);
   const RECT r{1, 1, 5, 4};
@@ -42,12 +46,14 @@ TEST(DcShapesTest, FramesAndRegionsPaintInLogicalUnits) {
   const RECT r{0, 0, 4, 3};
   HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   FrameRect(canvas.dc(), &r, black);
-  EXPECT_EQ(canvas.Picture(0, 0, 8, 6), Rows({"########",
-                                              "########",
-                                              "##....##",
-                                              "##....##",
-                                              "########",
-                                              "########"}));
+  EXPECT_EQ(canvas.Picture(0, 0, 8, 6), Rows({
+                                            "########",
+                                            "########",
+                                            "##....##",
+                                            "##....##",
+                                            "########",
+                                            "########",
+                                        }));
   HRGN region = CreateRectRgn(1, 1, 3, 2);
   InvertRgn(canvas.dc(), region);
   EXPECT_EQ(canvas.Picture(0, 2, 8, 4), Rows({"########", "########"}));
@@ -67,12 +73,14 @@ TEST(DcShapesTest, LinesLeaveOutTheirEndPoint) {
   LineTo(canvas.dc(), 3, 4);
   const POINT corner[] = {{5, 2}, {5, 5}, {3, 5}};
   Polyline(canvas.dc(), corner, 3);
-  EXPECT_EQ(canvas.Picture(0, 0, 6, 6), Rows({".####.",
-                                              "#.....",
-                                              ".#...#",
-                                              "..#..#",
-                                              ".....#",
-                                              "....##"}));
+  EXPECT_EQ(canvas.Picture(0, 0, 6, 6), Rows({
+                                            ".####.",
+                                            "#.....",
+                                            ".#...#",
+                                            "..#..#",
+                                            ".....#",
+                                            "....##",
+                                        }));
   POINT position;
   GetCurrentPositionEx(canvas.dc(), &position);
   EXPECT_EQ(position, (POINT{3, 4}));  // Polyline leaves the current position alone

@@ -47,8 +47,8 @@ TEST_F(DcTextTest, AlignmentPutsTheReferencePointOnTheTextCell) {
   struct Case {
     UINT align;
     int baseline;  // where the baseline of text drawn at y = 60 lies
-  } cases[] = {{TA_BASELINE, 60}, {TA_TOP, 60 + FMetrics.tmAscent},
-               {TA_BOTTOM, 60 - FMetrics.tmDescent}};
+  } cases[] = {
+      {TA_BASELINE, 60}, {TA_TOP, 60 + FMetrics.tmAscent}, {TA_BOTTOM, 60 - FMetrics.tmDescent}};
   for (const Case& c : cases) {
     auto canvas = Canvas();
     SetTextAlign(canvas->dc(), c.align);

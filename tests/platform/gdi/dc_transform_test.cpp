@@ -17,8 +17,11 @@ TEST(DcTransformTest, FixedMapModesMeasureInTheirUnitsWithYUp) {
   struct Case {
     int mode;
     int unitsPerInch;
-  } cases[] = {{MM_TWIPS, 1440}, {MM_LOMETRIC, 254}, {MM_HIMETRIC, 2540},
-               {MM_LOENGLISH, 100}, {MM_HIENGLISH, 1000}};
+  } cases[] = {{MM_TWIPS, 1440},
+               {MM_LOMETRIC, 254},
+               {MM_HIMETRIC, 2540},
+               {MM_LOENGLISH, 100},
+               {MM_HIENGLISH, 1000}};
   for (const Case& c : cases) {
     TReferenceDC dc(600, 300);
     EXPECT_EQ(SetMapMode(&dc, c.mode), MM_TEXT);
@@ -45,7 +48,9 @@ TEST(DcTransformTest, AnisotropicMapsWindowOntoViewport) {
   // device = (logical - windowOrg) * viewportExt / windowExt + viewportOrg
   struct Case {
     POINT logical, device;
-  } cases[] = {{{100, 200}, {10, 20}}, {{1540, 1640}, {106, -28}}, {{-1340, 200}, {-86, 20}},
+  } cases[] = {{{100, 200}, {10, 20}},
+               {{1540, 1640}, {106, -28}},
+               {{-1340, 200}, {-86, 20}},
                {{115, 215}, {11, 20}}};
   for (const Case& c : cases) {
     EXPECT_EQ(ToDevice(&dc, c.logical.x, c.logical.y), c.device);

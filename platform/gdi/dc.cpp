@@ -1206,9 +1206,14 @@ int TDeviceContext::FrameRect(const RECT* rect, HBRUSH brush) {
 
 BOOL TDeviceContext::InvertRect(const RECT* rect) {
   if (rect == nullptr) return false;
+  RECT r;
+  if (DeviceRect(rect->left, rect->top, rect->right, rect->bottom, r)) {
+    if (!IsEmptyRect(r)) DevicePatBlt(r, DSTINVERT);
+    return true;
+  }
   TRegionData region;
   LogicalRectToRegion(rect->left, rect->top, rect->right, rect->bottom, region);
-  for (const RECT& r : region.Rects()) DevicePatBlt(r, DSTINVERT);
+  for (const RECT& part : region.Rects()) DevicePatBlt(part, DSTINVERT);
   return true;
 }
 
@@ -1252,9 +1257,14 @@ BOOL TDeviceContext::PaintRgn(HRGN region) { return FillRgn(region, FState.Brush
 
 BOOL TDeviceContext::PatBlt(int x, int y, int width, int height, DWORD rop) {
   if (RopUsesSource(rop)) return false;
+  RECT r;
+  if (DeviceRect(x, y, x + width, y + height, r)) {
+    if (!IsEmptyRect(r)) DevicePatBlt(r, rop);
+    return true;
+  }
   TRegionData region;
   LogicalRectToRegion(x, y, x + width, y + height, region);
-  for (const RECT& r : region.Rects()) DevicePatBlt(r, rop);
+  for (const RECT& part : region.Rects()) DevicePatBlt(part, rop);
   return true;
 }
 

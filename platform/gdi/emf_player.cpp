@@ -267,9 +267,12 @@ void TEmfPlayback::ApplyMapping() {
     int32_t windowX, viewportX, windowY, viewportY;
     axis(s.WindowExt.cx, s.ViewportExt.cx, FFit.m11, windowX, viewportX);
     axis(s.WindowExt.cy, s.ViewportExt.cy, FFit.m22, windowY, viewportY);
-    if (GetGraphicsMode(FTarget) == GM_ADVANCED)
+    // The target takes the metafile's graphics mode, and changes it only
+    // when that changes (a recording target writes every change).
+    if (!advanced && GetGraphicsMode(FTarget) == GM_ADVANCED) {
       ModifyWorldTransform(FTarget, nullptr, MWT_IDENTITY);
-    ::SetGraphicsMode(FTarget, GM_ADVANCED);
+      ::SetGraphicsMode(FTarget, GM_COMPATIBLE);
+    }
     SetMapMode(FTarget, MM_ANISOTROPIC);
     SetWindowOrgEx(FTarget, s.WindowOrg.x, s.WindowOrg.y, nullptr);
     SetWindowExtEx(FTarget, windowX, windowY, nullptr);
@@ -278,9 +281,8 @@ void TEmfPlayback::ApplyMapping() {
                      ToPixel(s.ViewportOrg.y * FFit.m22 + FFit.dy), nullptr);
     if (advanced) {
       const XFORM world = s.World.ToXform();
+      ::SetGraphicsMode(FTarget, GM_ADVANCED);
       SetWorldTransform(FTarget, &world);
-    } else {
-      ::SetGraphicsMode(FTarget, GM_COMPATIBLE);
     }
     return;
   }

@@ -241,23 +241,34 @@ void Put32(std::vector<uint8_t>& data, size_t offset, uint32_t value) {
 
 }  // namespace
 
+// Where two canvases differ: none, or the count and the first pixel.
+std::string Difference(const TCanvas& a, const TCanvas& b) {
+  const std::vector<uint32_t> pa = a.Pixels(), pb = b.Pixels();
+  size_t count = 0, first = 0;
+  for (size_t i = 0; i < pa.size(); ++i) {
+    if (pa[i] != pb[i] && count++ == 0) first = i;
+  }
+  if (count == 0) return "none";
+  return std::to_string(count) + " pixels, the first at (" + std::to_string(first % kWidth) + ", " +
+         std::to_string(first / kWidth) + ")";
+}
+
 TEST(EmfPlayer, RecordedSceneDrawsTheSamePixels) {
   TCanvas direct(kWidth, kHeight);
   DrawScene(direct.Dc);
   const auto metafile = Record(DrawScene);
   ASSERT_NE(metafile, nullptr);
-  TCanvas played(kWidth, kHeight);
   const RECT target{0, 0, kWidth, kHeight};
+  TCanvas played(kWidth, kHeight);
   ASSERT_TRUE(PlayEnhMetaFile(played.Dc, metafile.get(), &target));
+  EXPECT_EQ(Difference(direct, played), "none");
 
-  const std::vector<uint32_t> a = direct.Pixels(), b = played.Pixels();
-  std::vector<int> differing;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) differing.push_back(static_cast<int>(i));
-  }
-  EXPECT_TRUE(differing.empty()) << differing.size() << " pixels differ, the first at ("
-                                 << (differing.empty() ? 0 : differing[0] % kWidth) << ", "
-                                 << (differing.empty() ? 0 : differing[0] / kWidth) << ")";
+  // Played into another recording, and that one played in turn.
+  const auto nested = Record([&](HDC dc) { PlayEnhMetaFile(dc, metafile.get(), &target); });
+  ASSERT_NE(nested, nullptr);
+  TCanvas replayed(kWidth, kHeight);
+  ASSERT_TRUE(PlayEnhMetaFile(replayed.Dc, nested.get(), &target));
+  EXPECT_EQ(Difference(direct, replayed), "none");
 }
 
 TEST(EmfPlayer, FrameIsFittedToTheTargetRectangle) {

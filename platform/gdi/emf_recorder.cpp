@@ -1372,15 +1372,19 @@ TDeviceCaps ScreenCaps() {
   return caps;
 }
 
-// An application name and a title, each ending with a zero, and a final
-// zero: everything up to the first two zeros in a row.
+// An application name and a title, each ending with a zero, stored with a
+// final zero. Only the two names are read, so a description whose closing
+// zero is missing is read no further than its title.
 std::u16string DescriptionText(const char16_t* description) {
   if (description == nullptr || description[0] == 0) return {};
   std::u16string text;
-  for (size_t i = 0;; ++i) {
-    text.push_back(description[i]);
-    if (description[i] == 0 && description[i - 1] == 0) break;
+  const char16_t* p = description;
+  for (int part = 0; part < 2; ++part) {
+    while (*p != 0) text.push_back(*p++);
+    text.push_back(0);
+    ++p;
   }
+  text.push_back(0);
   return text;
 }
 

@@ -4,19 +4,45 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/rtl/object.h"
+#include "platform/rtl/stringlist.h"
+#include "source/ZqRTEDefsTypes.h"
 #include "source/ZqRTEUndoTypes.h"
 #include "source/ZqRTFSectionProps.h"
 
+class TParagraph;
+class TZqRTFDataBlock;
+class TZqRTFDataCursor;
 class TZqRTFProps;
+class TZqTextObj;
 class TZqTextStyle;
+
+// Format options of a document. The order of these bits is this system's
+// own; no stored file carries them.
+enum TZqFormatOption : uint32_t {
+  zqDisableAutosizeTables = 1u << 0,
+  // A split at the end of a paragraph continues its borders (shading).
+  zqAlwaysContinueBorderAfterCR = 1u << 1,
+  zqAlwaysContinueShadingAfterCR = 1u << 2,
+  // New paragraphs get no default paragraph style.
+  zqNoDefaultParStyles = 1u << 3,
+};
 
 // Extended format options of a document.
 enum TZqFormatOptionEx : uint32_t {
   // Numbering follows the NumberMode of paragraphs and their base styles
   // instead of the numbering-style collection.
   zqfNumberingControlledByStyles = 1u << 1,
+  // Hard page breaks are not reported by paragraphs.
+  zqfIgnoreHardPagebreaks = 1u << 2,
+  // Paragraphs whose whole text is hidden count as hidden.
+  zqfHideParagraphWithHiddenText = 1u << 3,
+  // Joining paragraphs of different styles is refused.
+  zqfDontCombineDifferentStylePars = 1u << 4,
   // Embedded objects are owned by the shared document properties.
   zqfStoreZqObjectsInRTFDataProps = 1u << 23,
 };
@@ -36,15 +62,58 @@ public:
   const TTextHeader& Header() const { return FHeader; }
   uint32_t FormatOptionsEx() const { return FFormatOptionsEx; }
   void SetFormatOptionsEx(uint32_t options) { FFormatOptionsEx = options; }
+  uint32_t FormatOptions() const { return FFormatOptions; }
+  void SetFormatOptions(uint32_t options) { FFormatOptions = options; }
+
+  // Text blocks, in creation order; the container owns them.
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  TZqRTFDataBlock* GetItem(int32_t index) const;
+  TZqRTFDataBlock* Append(TZqPagePropertyKind kind, TZqPagePropertyRange range,
+                          const UnicodeString& name);
+  // Position of a block among the items, -1 when not owned here.
+  int32_t IndexOfBlock(const TZqRTFDataBlock* block) const;
+  TZqRTFDataCursor* Cursor() const { return FCursor.get(); }
+
+  // Class-name table, numbered from 1 (0: no name).
+  int32_t GetAClassNr(const UnicodeString& aClassName);
+  UnicodeString GetAClassName(int32_t nr) const;
+
+  // Section layouts by id; id 0 and below is the default layout.
+  TZqRTFSectionProps* GetSectionProps(int32_t id);
+  TZqRTFSectionProps* AddSectionProps();
+  int32_t SectionPropertyCount() const { return static_cast<int32_t>(FSectionProperties.size()); }
+
+  // Asks every view of the document to lay it out again.
+  void ReformatAll(bool initializeAll);
+  bool NeedsReformat() const { return FNeedReformat; }
+  void NeedReformat(bool value) { FNeedReformat = value; }
+
+  // Objects deleted lately; kept only to be recognised, never dereferenced.
+  std::vector<const TZqTextObj*>& LatelyDeletedObjects() { return FLatelyDeletedObjects; }
 
   // Records one undo snapshot of a paragraph before it changes. Only
   // paragraphs are recorded; other stores record nothing.
   void UndoBufferSaveTo(TZqTextStyle* aStyle, TZqUndoType typ, TZqUndoKind kind,
                         int32_t posinpar = -1, bool saveInRedoBuffer = false);
 
+  // Called with the container, the changed paragraph and its text box.
+  std::function<void(TZqRTFDataCollectionBase* Sender, TParagraph* Par, TParagraph* TextBoxPar)>
+      FAfterChangeTextBoxPar;
+  // The paragraph a caller watches; cleared when it leaves the tree.
+  TParagraph* WatchForPar = nullptr;
+  bool DisableAllEditLinks = false;
+
 private:
   TZqRTFProps* FRTFProps;
   uint32_t FInRTFProps = 0;
   TTextHeader FHeader;
+  uint32_t FFormatOptions = zqDisableAutosizeTables;
   uint32_t FFormatOptionsEx = 0;
+  std::vector<std::unique_ptr<TZqRTFDataBlock>> FItems;
+  std::unique_ptr<TZqRTFDataCursor> FCursor;
+  TStringList FAClasses;
+  std::vector<std::unique_ptr<TZqRTFSectionProps>> FSectionProperties;
+  int32_t FLastSectionID = 0;
+  bool FNeedReformat = false;
+  std::vector<const TZqTextObj*> FLatelyDeletedObjects;
 };

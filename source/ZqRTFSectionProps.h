@@ -39,9 +39,12 @@ public:
   int32_t RightMargin() const { return FLayout.margr; }
   void SetRightMargin(int32_t value) { FLayout.margr = value; }
   const TZqLayout& Layout() const { return FLayout; }
+  int32_t SectionID() const { return FSectionID; }
+  void SetSectionID(int32_t id) { FSectionID = id; }
 
 protected:
   TZqLayout FLayout;
+  int32_t FSectionID = 0;
 };
 
 // The default layout that every document owns.

@@ -1,0 +1,95 @@
+// Objects attached to a whole paragraph (a popup button at a corner of the
+// paragraph's line, an edit-link provider, ...), kept in a singly linked
+// list that the paragraph owns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/rtl/object.h"
+#include "platform/rtl/types.h"
+
+class TCanvas;
+class TParagraph;
+class TZqRTFEngineBasis;
+class TZqVirtPage;
+class TCustomParagraphObj;
+
+// Corner of the paragraph's line where the popup button sits.
+enum TParagraphObjPosition : uint8_t { wrmTopLeft, wrmTopRight, wrmBottomLeft, wrmBottomRight };
+
+// The popup anchor of a paragraph object.
+struct TZqPopupParagraphObjRect {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Right = 0;
+  int32_t Bottom = 0;
+  TCustomParagraphObj* Obj = nullptr;
+};
+
+// The edit-link check that a template's paragraph object of type 125 may
+// provide; the editor asks it whether a field may be edited.
+class IZqEditLinkCheck {
+public:
+  virtual ~IZqEditLinkCheck() = default;
+};
+
+class TCustomParagraphObj : public TObject {
+public:
+  // Type number of the objects that provide the edit-link check.
+  static constexpr int32_t kEditLinkType = 125;
+
+  explicit TCustomParagraphObj(int32_t Typ);
+  ~TCustomParagraphObj() override = default;
+  TCustomParagraphObj(const TCustomParagraphObj&) = delete;
+  TCustomParagraphObj& operator=(const TCustomParagraphObj&) = delete;
+
+  TCustomParagraphObj* Next() const { return FNext; }
+  TParagraph* ParentPar() const { return FParentPar; }
+  TParagraphObjPosition Position() const { return FPosition; }
+  void SetPosition(TParagraphObjPosition position) { FPosition = position; }
+  int32_t ParagraphObjTyp() const { return FParagraphObjTyp; }
+
+  virtual UnicodeString AsString() const { return UnicodeString(); }
+  virtual void SetAsString(const UnicodeString&) {}
+  virtual UnicodeString PropsAsXML() const { return UnicodeString(); }
+  virtual void SetPropsAsXML(const UnicodeString&) {}
+  virtual UnicodeString ExtraAsString() const { return UnicodeString(); }
+  virtual void SetExtraAsString(const UnicodeString&) {}
+  virtual UnicodeString GetTypeName() const { return u"TCustomParagraphObj"; }
+  virtual void ParChanged() {}
+  // A new object of the same class and type number with the same state.
+  virtual std::unique_ptr<TCustomParagraphObj> CreateCopy() const;
+  // The popup anchor at line LineNr of the page; false when the object
+  // offers no popup there.
+  virtual bool CheckPopup(TZqRTFEngineBasis* Engine, TParagraph* Par, TZqVirtPage* aPage,
+                          int32_t LineNr, TZqPopupParagraphObjRect& r);
+  virtual void Paint(TZqRTFEngineBasis* Engine, TCanvas* Canvas,
+                     const TZqPopupParagraphObjRect& r) {
+    (void)Engine;
+    (void)Canvas;
+    (void)r;
+  }
+  virtual void Perform(TObject* Sender, TZqRTFEngineBasis* Engine,
+                       const TZqPopupParagraphObjRect& ObjRect, uint32_t Msg, uintptr_t WParam,
+                       intptr_t LParam) {
+    (void)Sender;
+    (void)Engine;
+    (void)ObjRect;
+    (void)Msg;
+    (void)WParam;
+    (void)LParam;
+  }
+
+protected:
+  // An empty object of the most derived class; CreateCopy fills it.
+  virtual std::unique_ptr<TCustomParagraphObj> NewInstance() const;
+
+private:
+  friend class TParagraph;
+
+  TCustomParagraphObj* FNext = nullptr;
+  TParagraph* FParentPar = nullptr;
+  TParagraphObjPosition FPosition = wrmTopLeft;
+  int32_t FParagraphObjTyp;
+};

@@ -1,0 +1,114 @@
+// Value types of the paragraph tree: paragraph flags, the formatted line
+// and measured character records, the special-text kinds found in a
+// paragraph and the modes of paragraph copies.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/rtl/object.h"
+#include "platform/rtl/sets.h"
+
+// Paragraph flags; bit k of the set is value k.
+enum TParOneProp : uint8_t {
+  paprNewPage,
+  paprNewSection,
+  paprPagenrRestart,
+  paprNewColumn,
+  paprMustInit,       // measures and objects must be rebuilt
+  paprMustReformat,   // lines must be broken again
+  paprIsSelected,
+  paprCellIsSelected,
+  paprHasDroppedMarker,  // a text marker of the cursor points here
+  paprInActive,
+  paprIsTable,  // the paragraph is a table cell
+  paprIsPositioned,
+  paprColMerge,
+  paprColMergeFirst,
+  paprRowMerge,
+  paprRowMergeFirst,
+  paprIsHeader,
+  paprIsFooter,
+  paprGridTable,
+  paprGridDataRow,
+  paprGridDataRowNeedData,
+  paprAutoFit,
+  paprReadFromHTML,
+  paprDisableAutoFit,
+  paprRightToLeft,
+  paprDisableHyphenation,
+  paprIsMergeCommandStart,
+  paprIsMergeCommandEnd,
+  paprIsCollapsed,
+  paprCanRemoveInAppend,
+  paprHidden,
+  paprHasMarkedChar,
+  paprHasGraphics,
+  paprHasHyphenation,
+  paprHasCharSpacing,
+  paprDebugMarker,
+  paprNeedPreparePaintEvent,
+  paprNeedSpellCheckBeforePaint,
+  paprIsClippedCell,
+  paprIgnoreSPANStyles,
+  paprIsCellLabel
+};
+using TParProp = TSet<TParOneProp, paprIsCellLabel>;
+
+// Kinds of special text a paragraph may hold (display attributes of the
+// container are indexed by them too).
+enum TZqSpecialCharacterAttrKind : uint8_t {
+  zqHiddenText,
+  zqFootnote,
+  zqInsertpoints,
+  zqHyperlink,
+  zqSPANStyle,
+  zqAutomaticText,
+  zqProtectedText,
+  zqBookmarkedText,
+  zqInsertedText,
+  zqDeletedText,
+  zqWordHighlight,
+  zqFieldTextObjects,
+  zqTableOfContents
+};
+using TZqSpecialCharacterAttrKinds = TSet<TZqSpecialCharacterAttrKind, zqTableOfContents>;
+
+// What copies of paragraphs take over besides kind, flags and attributes.
+enum TZqCopyParMode : uint8_t {
+  zqParCopyName,
+  zqParCopyStyles,
+  zqNoParagraphObjects,
+  zqAssignCopyToSourceTemplateRef
+};
+using TZqCopyParModes = TSet<TZqCopyParMode, zqAssignCopyToSourceTemplateRef>;
+
+// One formatted line of a paragraph.
+struct TLine {
+  int32_t CharStart = 0;  // index of the first character
+  int32_t CharPLen = 0;   // number of characters
+  int32_t RectWidth = 0;
+  int32_t PartXoff = 0;
+  int32_t PageNum = 0;
+  uint16_t Height = 0;
+  uint16_t BASE = 0;
+  uint16_t PageLineNr = 0;
+};
+
+// The measured size of one character.
+struct TZqCharPos {
+  uint16_t Height = 0;
+  uint16_t Width = 0;
+  uint16_t BASE = 0;
+  uint16_t xoff = 0;  // distance from the previous character of the line
+};
+
+// The work record the formatter keeps on a paragraph while it lays it out.
+class TZqParReformatParamsBase : public TObject {};
+
+// Character flag bits of an attribute entry (the high byte).
+constexpr uint32_t ZqCharAttrIndexMask = 0x00FFFFFFu;
+constexpr uint32_t ZqCharFlagDeleteMark = 0x80000000u;  // removed by DeleteMarkedChar
+// Bits 25 to 27, cleared around insertion points and deletions.
+constexpr uint32_t ZqCharFlagsAroundEdit = 0x0E000000u;
+// Bit 4 of the flag byte, not carried into copies.
+constexpr uint32_t ZqCharFlagNotCopied = 0x10000000u;

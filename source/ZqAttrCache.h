@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -20,7 +21,23 @@ struct TZqCharAttr {
 
   uint16_t Mask() const { return static_cast<uint16_t>(MaskHash & 0xFFFF); }
   bool SameAs(const TZqCharAttr& other) const;
+
+  bool Has(int32_t code) const { return (MaskHash & Bit(code)) != 0; }
+  // The stored 16 bits, unsigned.
+  int32_t Value(int32_t code) const { return Values[code - 1]; }
+  void Set(int32_t code, int32_t value) {
+    MaskHash |= Bit(code);
+    Values[code - 1] = static_cast<uint16_t>(value);
+  }
+  void Remove(int32_t code) {
+    MaskHash &= ~Bit(code);
+    Values[code - 1] = 0;
+  }
+  static uint32_t Bit(int32_t code) { return uint32_t{1} << (code - 1); }
 };
+
+// Called for every used cache entry; the entry may be changed.
+using TZqAttrCacheEnumProc = std::function<void(int32_t index, TZqCharAttr& entry, void* param)>;
 
 class TZqAttrCache : public TObject {
 public:
@@ -33,6 +50,31 @@ public:
   // The record of bits 0-23 of index; the empty record (and false for an
   // index outside the used entries) otherwise; true for index 0.
   bool GetCharAttr(uint32_t index, TZqCharAttr& charAttr) const;
+  // index := the index of the record, keeping the flag byte of index.
+  void SetCharAttr(uint32_t& index, const TZqCharAttr& charAttr);
+  // The index of the record of currIndex with one code changed: a negative
+  // value removes the code, any other sets it (16 bits). The flag byte of
+  // currIndex is kept.
+  uint32_t GetNewIndex(uint32_t currIndex, int32_t code, int32_t value);
+  // Replaces the entry at bits 0-23 of index in place; the caller keeps
+  // the entries unique.
+  void OverrideCharAttr(uint32_t index, const TZqCharAttr& charAttr);
+
+  // charAttr := baseCA with the attributes of source laid over it (style
+  // bits by the decided/on rule). False when the source sets nothing.
+  static bool MergeCharAttr(const TZqCharAttr& baseCA, const TZqCharAttr& source,
+                            TZqCharAttr& charAttr);
+  // The same with the record of index; false (and baseCA unchanged) for 0
+  // and indexes outside the used entries.
+  bool MergeCharAttr(const TZqCharAttr& baseCA, uint32_t index, TZqCharAttr& charAttr) const;
+  // Keeps in source only what it shares with dest: the attributes common
+  // to both.
+  static void RemoveDifferentProps(TZqCharAttr& source, const TZqCharAttr& dest);
+  void RemoveDifferentProps(TZqCharAttr& source, uint32_t compareIndex) const;
+
+  // Calls proc for every used entry; an entry's hash is recomputed after
+  // its call.
+  void EnumCharAttr(void* param, const TZqAttrCacheEnumProc& proc);
 
   int32_t CacheCount() const { return FCacheCount; }
   int32_t CacheMax() const { return FCacheMax; }
@@ -45,6 +87,10 @@ private:
   struct TKeyEqual {
     bool operator()(const TZqCharAttr& a, const TZqCharAttr& b) const { return a.SameAs(b); }
   };
+
+  // Points the key of an entry's contents at the first entry holding them.
+  void IndexEntry(int32_t index);
+  void UnindexEntry(int32_t index);
 
   TZqRTFProps* FRTFProps;
   std::vector<TZqCharAttr> FCache;

@@ -2,6 +2,8 @@
 
 #include "platform/rtl/strutils.h"
 
+TZqEntityHook ZqEntityHook = nullptr;
+
 namespace {
 inline bool IsQuote(char16_t c) { return c == u'"' || c == u'\''; }
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/types.h"
@@ -20,6 +21,13 @@ enum TZqCustomHTMLTagTyp : uint8_t {
   zqXMLStartFragment,
   zqXMLEndFragment
 };
+
+// Looks up a character entity (name without "&" and ";") for the markup
+// readers while they decode texts and parameter values: a code point, or 0
+// or less for "no entity". The document model installs its lookup at
+// start-up; empty until then.
+using TZqEntityHook = int32_t (*)(std::string_view name);
+extern TZqEntityHook ZqEntityHook;
 
 class TZqCustomHTMLTag : public TStringList {
 public:

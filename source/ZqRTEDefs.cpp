@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "source/ZqCustomHTMLTag.h"
 #include "source/ZqRTEDefsConsts.h"
+#include "source/ZqRTEUtils.h"
 #include "source/ZqTextStyle.h"
 
 namespace {
@@ -17,8 +19,10 @@ constexpr int kOwnCodes[] = {ZqAT_GROUPLEVEL, ZqAT_ParProtected, ZqAT_ParKeep,  
 void ZqRTEDefsStartup() {
   std::fill(std::begin(ZqTemplateRedirectCodes), std::end(ZqTemplateRedirectCodes), true);
   for (int code : kOwnCodes) ZqTemplateRedirectCodes[code] = false;
+  ZqEntityHook = EntityNameToCode;
 }
 
 void ZqRTEDefsShutdown() {
+  ZqEntityHook = nullptr;
   std::fill(std::begin(ZqTemplateRedirectCodes), std::end(ZqTemplateRedirectCodes), false);
 }

@@ -1,5 +1,9 @@
 #include "source/ZqRTFNumberStyleCollection.h"
 
+#include <algorithm>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strutils.h"
 #include "source/ZqRTEDefsConsts.h"
 #include "source/ZqTextStyle.h"
 
@@ -12,6 +16,28 @@ TZqRTFNumberingStyle::TZqRTFNumberingStyle(TZqRTFStyleCollection* collection)
     : TZqRTFStyleElement(collection) {}
 
 TZqTextStyle* TZqRTFNumberingStyle::TextStyleVisual() const { return GetTextStyle(); }
+
+bool TZqRTFNumberingStyle::ApplyIndents(TZqTextStyle* destStyle) const {
+  if (destStyle == nullptr) return false;
+  const int32_t ownIndent = GetTextStyle()->AGetDef(ZqAT_NumberINDENT, 0);
+  int32_t left = ownIndent;
+  if (Group() > 0 && LevelInGroup() >= 2) {
+    TZqRTFStyleCollection* styles = Collection();
+    for (int32_t i = 0; i < styles->Count(); ++i) {
+      const TZqRTFStyleElement* other = styles->Items(i);
+      if (other == this || other->Group() != Group() || other->LevelInGroup() < 1 ||
+          other->LevelInGroup() >= LevelInGroup()) {
+        continue;
+      }
+      TZqTextStyle* otherStyle = other->GetTextStyle();
+      if ((otherStyle->AGetDef(ZqAT_NumberFLAGS, 0) & kAbstractFlag) != 0) continue;
+      left += otherStyle->AGetDef(ZqAT_NumberINDENT, 0);
+    }
+  }
+  destStyle->ASet(ZqAT_IndentLeft, left);
+  destStyle->ASet(ZqAT_IndentFirst, -ownIndent);
+  return true;
+}
 
 TZqRTFNumberStyleCollection::TZqRTFNumberStyleCollection(TZqRTFProps* props)
     : TZqRTFStyleCollection(props) {}
@@ -36,6 +62,37 @@ TZqRTFNumberingStyle* TZqRTFNumberStyleCollection::_Add(int32_t id) {
     }
   }
   auto* style = static_cast<TZqRTFNumberingStyle*>(AppendElement(id, ZqStyleUsedByAll));
+  // Numbers given out later stay clear of the numbers read.
+  FStyleNr = std::max(FStyleNr, id);
+  FSelectedStyle = style;
+  return style;
+}
+
+TZqRTFStyleElement* TZqRTFNumberStyleCollection::Add(const UnicodeString& styleName,
+                                                     uint32_t usedByMask) {
+  constexpr size_t kMaxNumberLength = 20;
+  TZqRTFStyleElement* style;
+  if (styleName.empty()) {
+    style = AppendElement(++FStyleNr, usedByMask);
+    FCurrID = FStyleNr;
+  } else {
+    int32_t number;
+    int32_t group = 0;
+    if (styleName.starts_with(u"NumSty_")) {
+      number = StrToIntDef(styleName.substr(7, kMaxNumberLength), -1);
+    } else {
+      const bool outline = styleName.size() >= 8 && styleName.starts_with(u"OutSty") &&
+                           styleName[6] >= u'0' && styleName[6] <= u'9' &&
+                           styleName.find(u'_', 7) != UnicodeString::npos;
+      if (!outline) throw Exception("Numberstyle name does not start with NumSty_");
+      const size_t underscore = styleName.find(u'_', 6);
+      group = StrToIntDef(styleName.substr(6, underscore - 6), -1);
+      number = StrToIntDef(styleName.substr(underscore + 1, kMaxNumberLength), -1);
+    }
+    style = _Add(number);
+    style->SetGroup(group);
+  }
+  style->SetUsedBy(usedByMask);
   FSelectedStyle = style;
   return style;
 }

@@ -14,6 +14,12 @@ public:
   // The store whose attributes a numbered paragraph shows.
   virtual TZqTextStyle* TextStyleVisual() const;
   int32_t Number() const { return StyleID(); }
+  // Indents a paragraph for this style: left indent = the number indents of
+  // this level and the levels above it in the group, first line hanging by
+  // this level's indent. False without a store.
+  bool ApplyIndents(TZqTextStyle* destStyle) const;
+  // Bit of NumberFLAGS: an abstract list that concrete groups inherit from.
+  static constexpr int32_t kAbstractFlag = 0x1000;
 };
 
 class TZqRTFNumberStyleCollection : public TZqRTFStyleCollection {
@@ -22,6 +28,10 @@ public:
 
   explicit TZqRTFNumberStyleCollection(TZqRTFProps* props);
 
+  // Style-sheet names carry the number and group: "NumSty_" + number, or
+  // "OutSty" + group + "_" + number. Raises for other names; a new style
+  // with the next number for an empty one.
+  TZqRTFStyleElement* Add(const UnicodeString& styleName, uint32_t usedByMask) override;
   TZqRTFNumberingStyle* Items(int32_t index) const;
   // The style of the group prepared last by InitGroupArray at level 1..9.
   TZqRTFNumberingStyle* GroupItem(int32_t level) const;

@@ -123,6 +123,8 @@ public:
   // Palette number stored for black.
   int32_t BlackColorIndex = 15;
   bool NoAttrUse = false;
+  // The style string that the batched operation zqParSetZQCSS applies.
+  AnsiString FCurrentZqCSS;
 
 private:
   bool AcceptFontName(const UnicodeString& name, UnicodeString& accepted) const;

@@ -15,8 +15,11 @@
 #include "source/ZqRTFNumberStyleCollection.h"
 #include "source/ZqRTFProps.h"
 #include "source/ZqRTFStyleCollection.h"
+#include "source/ZqTextStyleCells.h"
 
 bool ZqTemplateRedirectCodes[256];
+
+using namespace zq_cells;
 
 namespace {
 
@@ -28,38 +31,9 @@ constexpr int32_t kMaxRedirectDepth = 10;
 constexpr int32_t kMaxParentWalk = 16;
 // Border flags obtained through a base style carry this bit.
 constexpr int32_t kBorderFlagsFromStyle = 0x400000;
-constexpr uint32_t kValueMask = 0xFFFFFF;
-constexpr int32_t kTabPositionOffset = 14400;
-constexpr int32_t kTabPositionLimit = (1 << 18) - 1 - kTabPositionOffset;
 constexpr int32_t kDefaultIndentStep = 360;
 
-inline bool ValidCode(int32_t code) { return code >= 1 && code <= 255; }
-inline int32_t CellCode(uint32_t cell) { return static_cast<int32_t>(cell >> 24); }
-inline int32_t CellValue(uint32_t cell) { return static_cast<int32_t>(cell << 8) >> 8; }
-inline uint32_t MakeCell(int32_t code, int32_t value) {
-  return (static_cast<uint32_t>(code) << 24) | (static_cast<uint32_t>(value) & kValueMask);
-}
-
-// A list of the stores a walk has passed; chains are short.
-class TVisited {
-public:
-  bool Seen(const TZqTextStyle* s) const {
-    return std::find(FItems.begin(), FItems.end(), s) != FItems.end();
-  }
-  void Add(const TZqTextStyle* s) { FItems.push_back(s); }
-
-private:
-  std::vector<const TZqTextStyle*> FItems;
-};
-
 [[noreturn]] void RaiseTextStructureProblem() { throw Exception("Textstructure problem"); }
-
-// Whether the cells of a list hold this exact cell (code and value).
-bool HasCell(const TZqCellList& cells, uint32_t cell) {
-  const uint32_t* begin = cells.Data();
-  const uint32_t* end = begin + cells.Count();
-  return std::find(begin, end, cell) != end;
-}
 
 }  // namespace
 
@@ -697,6 +671,55 @@ bool TZqTextStyle::AGetCharProps(TZqCharAttr& props, bool useInherited, bool ove
   return stored;
 }
 
+std::vector<TZqTextStyle*> TZqTextStyle::BaseChain() {
+  std::vector<TZqTextStyle*> chain;
+  TZqTextStyle* current = this;
+  while (TZqTextStyle* base = current->BaseStyleOrNull()) {
+    if (base == this || std::find(chain.begin(), chain.end(), base) != chain.end()) {
+      // The link that closes a loop is dropped, so later walks end.
+      current->FStyle = 0;
+      break;
+    }
+    chain.push_back(base);
+    current = base;
+  }
+  return chain;
+}
+
+bool TZqTextStyle::AGetStyleCharAttr(TZqCharAttr& baseCA, bool useInherited, bool clearBaseCA) {
+  if (clearBaseCA) baseCA = TZqCharAttr();
+  bool contributed = false;
+  if (useInherited) {
+    // The most general style first, so that nearer styles overwrite.
+    const std::vector<TZqTextStyle*> chain = BaseChain();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      if ((*it)->AGetStyleCharAttr(baseCA, false, false)) contributed = true;
+    }
+  }
+  int32_t styleMask = 0;
+  int32_t styleOn = -1;
+  for (int32_t i = 0; i < FParAttrVal.Count(); ++i) {
+    const int32_t code = CellCode(FParAttrVal[i]);
+    if (code < ZqFirstCharCode || code > ZqLastCharCode) continue;
+    const int32_t value = CellValue(FParAttrVal[i]);
+    if (code == ZqAT_CharStyleMask) {
+      styleMask = value;
+    } else if (code == ZqAT_CharStyleON) {
+      styleOn = value;
+    } else {
+      baseCA.Set(code, value);
+      contributed = true;
+    }
+  }
+  if (styleMask != 0 && styleOn > 0) {
+    const int32_t oldOn = baseCA.Value(ZqAT_CharStyleON);
+    baseCA.Set(ZqAT_CharStyleMask, baseCA.Value(ZqAT_CharStyleMask) | styleMask);
+    baseCA.Set(ZqAT_CharStyleON, (styleMask & styleOn) | (oldOn & ~styleMask));
+    contributed = true;
+  }
+  return contributed;
+}
+
 uint32_t TZqTextStyle::CharAttrIndex() {
   if (FRTFProps == nullptr) return 0;
   TZqCharAttr record;
@@ -1003,85 +1026,6 @@ bool TZqTextStyle::IsNumbered() {
   int32_t numlevel;
   bool skipNumber;
   return GetNumberStyle(numlevel, skipNumber) != nullptr && !skipNumber;
-}
-
-// ------------------------------------------------------------- tab stops
-
-TZqTextStyle* TZqTextStyle::TabOwner() {
-  if (FSourceTemplate != nullptr && FSourceTemplate != this &&
-      !FStyleProps.Contains(zqstyIgnoreTemplate)) {
-    return FSourceTemplate;
-  }
-  return this;
-}
-
-const TZqTextStyle* TZqTextStyle::TabOwner() const {
-  return const_cast<TZqTextStyle*>(this)->TabOwner();
-}
-
-bool TZqTextStyle::TabstopSet(int32_t position, uint32_t flags) {
-  if (position < -kTabPositionOffset || position > kTabPositionLimit) return false;
-  TZqTextStyle* owner = TabOwner();
-  if (owner != this) owner->TabstopSet(position, flags);
-  const uint32_t cell =
-      (flags & 0x3FFF) | (static_cast<uint32_t>(position + kTabPositionOffset) << 14);
-  const int32_t i = TabstopFind(position);
-  if (i < 0) {
-    FParTabs.push_back(cell);
-    return true;
-  }
-  FParTabs[i] = cell;
-  return false;
-}
-
-bool TZqTextStyle::TabstopAdd(int32_t position, TTabKind kind, TTabFill fill, int32_t colorIndex) {
-  return TabstopSet(position, static_cast<uint32_t>(kind) | (static_cast<uint32_t>(fill) << 3) |
-                                  ((static_cast<uint32_t>(colorIndex) & 0xFF) << 6));
-}
-
-void TZqTextStyle::TabstopClear() {
-  TZqTextStyle* owner = TabOwner();
-  if (owner != this) owner->FParTabs.clear();
-  FParTabs.clear();
-}
-
-int32_t TZqTextStyle::TabstopFind(int32_t position) const {
-  for (size_t i = 0; i < FParTabs.size(); ++i) {
-    if (static_cast<int32_t>(FParTabs[i] >> 14) - kTabPositionOffset == position) {
-      return static_cast<int32_t>(i);
-    }
-  }
-  return -1;
-}
-
-void TZqTextStyle::TabstopGet(int32_t index, int32_t& position, TTabKind& kind, TTabFill& fill,
-                              int32_t& colorIndex) const {
-  const std::vector<uint32_t>& tabs = TabOwner()->FParTabs;
-  if (index < 0 || index >= static_cast<int32_t>(tabs.size())) {
-    position = 0;
-    kind = tkLeft;
-    fill = tkNoFill;
-    colorIndex = 0;
-    return;
-  }
-  const uint32_t cell = tabs[index];
-  position = static_cast<int32_t>(cell >> 14) - kTabPositionOffset;
-  kind = static_cast<TTabKind>(cell & 7);
-  fill = static_cast<TTabFill>((cell >> 3) & 7);
-  colorIndex = static_cast<int32_t>((cell >> 6) & 0xFF);
-}
-
-int32_t TZqTextStyle::TabstopCount() const {
-  return static_cast<int32_t>(TabOwner()->FParTabs.size());
-}
-
-void TZqTextStyle::TabstopAssign(const TZqTextStyle* source) {
-  TZqTextStyle* owner = TabOwner();
-  if (source == nullptr) {
-    owner->FParTabs.clear();
-  } else if (source->TabOwner() != owner) {
-    owner->FParTabs = source->TabOwner()->FParTabs;
-  }
 }
 
 // ------------------------------------------------------------------ other

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/object.h"
@@ -17,6 +18,7 @@
 #include "source/ZqCellList.h"
 #include "source/ZqRTEDefsTypes.h"
 
+class TStrings;
 class TZqCustomHTMLTag;
 class TZqObject;
 class TZqRTFDataBlock;
@@ -111,6 +113,94 @@ enum TTabFill : uint8_t {
   tkArrow
 };
 
+// The lines of a border, in the order of the per-line arrays of TBorder;
+// BLBox stands for all lines at once, BlEnabled marks a border that is on.
+enum TOneBorderType : uint8_t {
+  BlLeft,
+  BlTop,
+  BlRight,
+  BLBottom,
+  BlInsideV,
+  BlInsideH,
+  BlDiagLB,
+  BlDiagRB,
+  BLBar,
+  BLBox,
+  BlEnabled,
+  BlFinish
+};
+using TOneBorderTypes = TSet<TOneBorderType, BlFinish>;
+constexpr int ZqBorderLineCount = 9;
+
+// The border attributes of a store as one record; colours are palette
+// indexes.
+struct TBorder {
+  TOneBorderTypes LineType;
+  int32_t BorderType[ZqBorderLineCount] = {};
+  int32_t BorderColor[ZqBorderLineCount] = {};
+  int32_t BorderWidth[ZqBorderLineCount] = {};
+  bool UseAllBorder = false;
+  int32_t AllBorderType = 0;
+  int32_t AllBorderColor = 0;
+  int32_t AllBorderWidth = 0;
+  bool ComesFromStyle = false;
+};
+
+// One queued attribute operation. Codes are taken from the low byte of
+// the field that names them.
+enum TZqTextStyleApplyRecOp : uint8_t {
+  zqStyleAClear,
+  zqStyleASetBaseStyle,
+  zqStyleASet,
+  zqStyleADel,
+  zqStyleAAdd,
+  zqStyleASub,
+  zqStyleAInc,
+  zqCharAClear,
+  zqCharASet,
+  zqCharAAdd,
+  zqCharASub,
+  zqCharADel,
+  zqCharAMask,
+  zqCharAIncrement,
+  zqAddCAFS,
+  zqDelCAFS,
+  zqClearCharAttrOverride,
+  zqTabClear,
+  zqTabSet,
+  zqTabMove,
+  zqTabDel,
+  zqSetStyle,
+  zqSetNumberIndent,
+  zqIncIndent,
+  zqAutoIndent,
+  zqClearParAttr,
+  zqClearCharAttr,
+  zqClearParAttrOverride,
+  zqParSetZQCSS
+};
+
+struct TZqTextStyleApplyRec {
+  int32_t AValue = 0;
+  uint32_t BValue = 0;
+  int32_t CValue = 0;
+  TZqTextStyleApplyRecOp Op = zqStyleAClear;
+};
+
+// What the INI form of a store holds.
+enum TZqStyleAsIniOption : uint8_t {
+  zqINI_Names,
+  zqINI_CharAttr,
+  zqINI_ParAttr,
+  zqINI_Borders,
+  zqINI_ParSpecial,
+  zqINI_Tabstops,
+  zqINI_IsDefaultStyle,
+  zqINI_GetNumberDescription,
+  zqINI_KeepExisting
+};
+using TZqStyleAsIniOptions = TSet<TZqStyleAsIniOption, zqINI_KeepExisting>;
+
 // Lets the owner name, per code, a store whose value takes precedence.
 using TZqTextStyleGetParentEvent =
     std::function<void(TZqTextStyle* sender, int32_t code, TZqTextStyle*& parentStyle)>;
@@ -119,6 +209,19 @@ using TZqTextStyleGetParentEvent =
 // and writes the code on the template. Filled at start-up of the document
 // model.
 extern bool ZqTemplateRedirectCodes[256];
+
+// Style strings hold their texts in UTF-8 (the system code page when off).
+extern bool ZqStyleStringUTF8;
+// A style string's bytes as text, and back.
+UnicodeString ZqStyleStringToText(std::string_view bytes);
+AnsiString ZqTextToStyleString(std::u16string_view text);
+
+// The CSS reader of a store, installed by the CSS unit: applies the
+// declarations of text (no selector, no braces), after clearing the store
+// when replace is set; answers the number of properties applied.
+using TZqCSSTextStyleHook =
+    std::function<int32_t(bool replace, TZqTextStyle* store, const UnicodeString& text)>;
+extern TZqCSSTextStyleHook ZqCSSTextStyleHook;
 
 class TZqTextStyle : public TObject {
 public:
@@ -212,6 +315,9 @@ public:
   // The character codes as a record (codes 6 and 7 by the style-bit rule);
   // true when anything was stored.
   bool AGetCharProps(TZqCharAttr& props, bool useInherited, bool overwrite);
+  // The character attributes the store shows: its base styles from the
+  // most general, then its own codes.
+  bool AGetStyleCharAttr(TZqCharAttr& baseCA, bool useInherited, bool clearBaseCA);
 
   // ------------------------------------------- colours, fonts and texts
   void ASetColor(int32_t code, TColor color);
@@ -260,6 +366,63 @@ public:
                   int32_t& colorIndex) const;
   int32_t TabstopCount() const;
   void TabstopAssign(const TZqTextStyle* source);
+  // A right stop at the far right (61439) with that fill.
+  bool TabstopAddRightMost(TTabFill fill);
+  bool TabstopDelete(int32_t position);
+  void TabstopMove(int32_t oldPosition, int32_t newPosition);
+  int32_t TabStopSort();
+  bool TabstopEqual(const TZqTextStyle* style) const;
+  int32_t TabstopGetFirstPos();
+  // The next stop after afterVal (below untilVal), a right stop beyond
+  // untilVal snapped to it, or the next point of the default grid (result
+  // 10000); -1 without grid.
+  int32_t TabstopGetNext(int32_t afterVal, int32_t untilVal, int32_t& value, TTabKind& kind,
+                         int32_t defaultTabstopValue);
+  // The nearest stop before beforeVal, or a nearer point of the default grid
+  // (result 10000); -1 when there is none.
+  int32_t TabstopGetPrev(int32_t beforeVal, int32_t& value, TTabKind& kind,
+                         int32_t defaultTabstopValue);
+
+  // ------------------------------------------------------------- borders
+  void ASetBorderFlags(int32_t flags);
+  // Type, width and colour of one line (0-8): the store's own when its
+  // flags hold the line, else the base style's; -1 (clNone) without any.
+  int32_t AGetBorderType(int32_t line);
+  int32_t AGetBorderWidth(int32_t line);
+  TColor AGetBorderColor(int32_t line);
+  bool AGetBorder(TBorder& border, bool isTableBord, bool init, bool overwrite);
+  void ASetBorder(const TBorder& border);
+  bool ABorderEqual(TZqTextStyle* other, int32_t minimumFlags);
+
+  // --------------------------------------------------- batched operations
+  // Applies the first count records in order; all of them for count < 0.
+  void AApplyRecs(std::span<const TZqTextStyleApplyRec> recs, int32_t count = -1);
+
+  // ---------------------------------------------------------- text forms
+  // The style string (UTF-8).
+  AnsiString AGetZqSS(bool names, bool charAttr, bool tabAttr, bool onlyUsePTag, bool abbreviated);
+  // The same, where names writes the base and next style but the store's
+  // own name only with ownName (a style sheet names the style itself).
+  AnsiString AGetZqSSEx(bool ownName, bool names, bool charAttr, bool tabAttr, bool onlyUsePTag,
+                        bool abbreviated);
+  // Reads a style string; element receives the settings that only style
+  // sheets carry (level in group, default, locks).
+  void ASetZqSS(std::string_view text, bool merge, bool abbreviated, bool overrideValues,
+                TZqRTFStyleElement* element = nullptr);
+  void ASetZqSS(const UnicodeString& text, bool merge, bool abbreviated, bool overrideValues);
+  UnicodeString StyleString();
+  void SetStyleString(const UnicodeString& text);
+  UnicodeString ABaseStyleString();
+  // The INI form, appended to a list of name=value lines; answers the
+  // number of attribute and tab lines.
+  int32_t AGetAsINI(TStrings& valueList, const TZqStyleAsIniOptions& options);
+  int32_t ASetAsINI(const TStrings& valueList, const TZqStyleAsIniOptions& options,
+                    TZqRTFStyleElement* parentStyleElement);
+  // The CSS declarations of the store.
+  UnicodeString AGet_CSS(bool charAttr, bool tabAttr, bool createCRNL, bool addBorderProps,
+                         bool ignoreMargins, bool ignoreIndentFirst, int32_t basisIndent);
+  // Raises "CSS Support not available" while no CSS reader is installed.
+  int32_t ASet_CSS(const UnicodeString& cssString, bool merge);
 
   // ---------------------------------------------------------------- other
   void Frm_CalcIndent(int32_t& indentFirst, int32_t& indentLeft);
@@ -287,6 +450,9 @@ protected:
   // The style number for a base style name; paragraphs search in the
   // context of their kind.
   virtual int32_t FindBaseStyleNumber(const UnicodeString& name);
+  // Whether the editor switched numbering indents off for this paragraph;
+  // plain stores have no editor.
+  virtual bool NumberIndentsDisabled() { return false; }
 
   // Lookups and changes of the store's own cells, without redirection.
   int32_t FindCell(int32_t code) const;
@@ -310,6 +476,20 @@ private:
   const TZqTextStyle* TabOwner() const;
   bool NumberingControlledByStyles() const;
   void AssignTranslated(const TZqTextStyle& source);
+  // The stores of the base-style chain, nearest first, without repeats.
+  std::vector<TZqTextStyle*> BaseChain();
+  // Border reads through the base-style chain.
+  int32_t BorderLineValue(int32_t line, int kind);
+  bool DoAGetBorder(TBorder& border, bool isTableBord, bool init, bool overwrite, int32_t depth);
+  // Batched operations.
+  int32_t ApplyTabStep() const;
+  void ApplyIncLevel(int32_t offset, int32_t minValue, bool numberIndents);
+  void ApplyIncFontSize(int32_t offset, int32_t minValue);
+  void ApplyIncIndent(bool decrease, int32_t step, bool numberIndents);
+  void RepairHangingIndent(int32_t step);
+  void ApplyAutoIndent(int32_t step, bool numberIndents);
+  int32_t DoTabstopGetNext(int32_t afterVal, int32_t untilVal, int32_t& value, TTabKind& kind,
+                           int32_t defaultTabstopValue, int32_t depth);
   std::vector<uint32_t> TranslatedTabCells(const TZqTextStyle& source) const;
 
   TZqRTFProps* FRTFProps;

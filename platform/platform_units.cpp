@@ -1,6 +1,7 @@
 #include "platform/platform_units.h"
 
 #include "platform/gdi/fonts.h"
+#include "platform/graphics/metafile.h"
 #include "platform/rtl/unit_startup.h"
 
 // Platform units in start-up order. Each new unit with start-up or
@@ -9,4 +10,6 @@ void RegisterPlatformUnits() {
   // Faces and width tables are made on first use; shut-down frees them
   // before the libraries they came from go away.
   RegisterUnit({"Fonts", nullptr, &ReleaseFontCaches});
+  // Makes TPicture read enhanced metafiles.
+  RegisterMetafileUnit();
 }

@@ -143,13 +143,17 @@ TParagraph* TParagraph::SplitAt(int32_t posinpar, bool WithUNDO) {
   }
   ApplySplitAttributes(*created, posinpar);
 
-  if (TZqRTFDataCursor* cursor = MarkerCursor()) {
+  // Markers behind the cut go to the new paragraph; they are taken now and
+  // placed once the characters have moved, so that the moves themselves
+  // do not shift them.
+  std::vector<std::pair<int32_t, int32_t>> movedMarkers;
+  TZqRTFDataCursor* cursor = MarkerCursor();
+  if (cursor != nullptr) {
     for (int32_t id = 1; id <= cursor->MarkerCount(); ++id) {
-      TZqDroppedTextMarkers* marker = cursor->Marker(id);
-      if (marker->ThePar != this || marker->posinpar < posinpar) continue;
-      marker->ThePar = created;
-      marker->posinpar = std::max(0, marker->posinpar - posinpar);
-      created->prop.Include(paprHasDroppedMarker);
+      const TZqDroppedTextMarkers* marker = cursor->Marker(id);
+      if (marker->ThePar == this && marker->posinpar >= posinpar) {
+        movedMarkers.emplace_back(id, std::max(0, marker->posinpar - posinpar));
+      }
     }
   }
 
@@ -166,6 +170,12 @@ TParagraph* TParagraph::SplitAt(int32_t posinpar, bool WithUNDO) {
   } else {
     created->SetCapacity(moved);
     while (CharCount > posinpar) MoveChar(posinpar, created, created->CharCount);
+  }
+  for (const auto& [id, pos] : movedMarkers) {
+    TZqDroppedTextMarkers* marker = cursor->Marker(id);
+    marker->ThePar = created;
+    marker->posinpar = pos;
+    created->prop.Include(paprHasDroppedMarker);
   }
   OptimizeObjectRefs();
   created->OptimizeObjectRefs();

@@ -135,7 +135,13 @@ AnsiString TZqTextStyle::AGetZqSSEx(bool ownName, bool names, bool charAttr, boo
   if (ownName && !FName.empty()) out += "Name:" + Quoted(FName) + ";";
   if (names) {
     TZqTextStyle* base = FRTFProps != nullptr ? BaseStyleOrNull() : nullptr;
-    if (base != nullptr && base != this) out += "Style:" + Quoted(base->FName) + ";";
+    int32_t pending;
+    if (base != nullptr && base != this) {
+      out += "Style:" + Quoted(base->FName) + ";";
+    } else if (LocalGet(ZqAT_MissingBaseStyle, pending)) {
+      // A base style not found yet keeps its name for the next reader.
+      out += "Style:" + Quoted(ANumberToString(pending)) + ";";
+    }
     int32_t next;
     if (LocalGet(ZqAT_NextStyleName, next)) {
       out += "Next:" + Quoted(ANumberToString(next)) + ";";
@@ -466,7 +472,11 @@ int32_t TZqTextStyle::ASetAsINI(const TStrings& valueList, const TZqStyleAsIniOp
         SameText(name, "StyleNextName")) {
       if (!options.Contains(zqINI_Names)) continue;
       if (SameText(name, "name")) {
-        if (!FStyleProps.Contains(zqstyDontChangeName)) SetName(value);
+        if (parentStyleElement != nullptr && parentStyleElement->GetTextStyle() == this) {
+          parentStyleElement->SetName(value);  // keeps the style's lookup names
+        } else if (!FStyleProps.Contains(zqstyDontChangeName)) {
+          SetName(value);
+        }
       } else if (SameText(name, "StyleNextName")) {
         ASetNeutral(ZqAT_NextStyleName, AStringToNumber(value));
       } else if (!value.empty() && FRTFProps != nullptr && FRTFProps->ParStyles() != nullptr &&

@@ -205,6 +205,8 @@ TEST_F(StyleForms, BaseAndNextStyleNames) {
   t.ASetZqSS(std::string_view("Style:'Missing';"), false, false, false);
   EXPECT_EQ(t.BaseStyleNr(), 0);
   EXPECT_EQ(t.ANumberToString(t.AGetDef(ZqAT_MissingBaseStyle, 0)), u"Missing");
+  // The pending name is written again, so that a later reader can link it.
+  EXPECT_EQ(t.AGetZqSS(true, true, true, false, false), "Style:'Missing';");
   EXPECT_EQ(s.AGetZqSS(true, true, true, false, false), "Style:'Body';Next:'Heading';");
   EXPECT_EQ(s.StyleString(), u"");  // written without names
   EXPECT_EQ(s.ABaseStyleString(), u"");
@@ -280,6 +282,11 @@ TEST_F(StyleForms, IniAliasesAndOptions) {
   EXPECT_EQ(store.AGetDef(ZqAT_IndentLeft, -1), 0);
   EXPECT_EQ(store.ANumberToString(store.AGetDef(ZqAT_MissingBaseStyle, 0)), u"Nowhere");
   EXPECT_TRUE(element->IsDefault());
+  TStringList rename;
+  rename.Add(u"Name=Renamed Element");
+  element->GetTextStyle()->ASetAsINI(rename, TZqStyleAsIniOptions{zqINI_Names, zqINI_KeepExisting},
+                                     element);
+  EXPECT_EQ(props.ParStyles()->FindStyle(u"Renamed Element", u"", ZqStyleUsedByAll), element);
 
   // Unselected groups are neither cleared nor read; KeepExisting keeps all.
   TStringList more;

@@ -8,7 +8,10 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
+#include "source/ZqParagraph.h"
 #include "source/ZqRTEDefsConsts.h"
+#include "source/ZqRTFDataBlock.h"
+#include "source/ZqRTFDataCollectionBase.h"
 #include "source/ZqRTFNumberStyleCollection.h"
 #include "source/ZqRTFProps.h"
 #include "source/ZqTextStyle.h"
@@ -544,6 +547,12 @@ void TZqRTFStyleCollection::SetZqCSS(const UnicodeString& allStyles, bool merge,
 }
 
 void TZqRTFStyleCollection::SetZqCSS(const TStrings& lines, bool merge, uint32_t usedByMask) {
+  // Paragraphs keep their styles by name across a reload.
+  std::vector<std::pair<int32_t, UnicodeString>> formerNames;
+  const bool renumber = !merge && dynamic_cast<TZqRTFNumberStyleCollection*>(this) == nullptr;
+  if (renumber) {
+    for (const auto& item : FItems) formerNames.emplace_back(item->FStyleID, item->Name());
+  }
   if (!merge) Clear();
   for (int32_t i = 0; i < lines.Count(); ++i) {
     const UnicodeString line = lines.Strings(i);
@@ -563,6 +572,38 @@ void TZqRTFStyleCollection::SetZqCSS(const TStrings& lines, bool merge, uint32_t
                                       false, false, false, element);
   }
   LinkMissingBaseStyles();
+  if (FStyleRTFProps == nullptr) return;
+  if (renumber) RenumberParagraphs(formerNames);
+  for (int32_t i = 0; i < FStyleRTFProps->AttachedRTFDataCount(); ++i) {
+    FStyleRTFProps->AttachedRTFData(i)->ReformatAll(true);
+  }
+}
+
+void TZqRTFStyleCollection::RenumberParagraphs(
+    const std::vector<std::pair<int32_t, UnicodeString>>& formerNames) {
+  int32_t lastFormer = 0;
+  int32_t lastNew = 0;
+  for (int32_t c = 0; c < FStyleRTFProps->AttachedRTFDataCount(); ++c) {
+    TZqRTFDataCollectionBase* container = FStyleRTFProps->AttachedRTFData(c);
+    for (int32_t b = 0; b < container->Count(); ++b) {
+      for (TParagraph* par = container->GetItem(b)->_FFirstPar(); par != nullptr;
+           par = par->globalnext()) {
+        const int32_t former = par->BaseStyleNr();
+        if (former <= 0) continue;
+        if (former != lastFormer) {
+          lastFormer = former;
+          lastNew = 0;
+          for (const auto& [number, name] : formerNames) {
+            if (number == former) {
+              lastNew = GetID(name);
+              break;
+            }
+          }
+        }
+        par->ASetBaseStyle(lastNew);
+      }
+    }
+  }
 }
 
 void TZqRTFStyleCollection::LinkMissingBaseStyles() {

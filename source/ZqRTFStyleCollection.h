@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/object.h"
@@ -230,4 +231,7 @@ protected:
 
 private:
   void LinkMissingBaseStyles();
+  // Gives every paragraph of the attached documents the number its style
+  // (by its former name) has now; 0 when that name is gone.
+  void RenumberParagraphs(const std::vector<std::pair<int32_t, UnicodeString>>& formerNames);
 };

@@ -10,7 +10,10 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/utf.h"
 #include "source/ZqAttrCache.h"
+#include "source/ZqParagraph.h"
 #include "source/ZqRTEDefsConsts.h"
+#include "source/ZqRTFDataBlock.h"
+#include "source/ZqRTFDataCollectionBase.h"
 #include "source/ZqRTFNumberStyleCollection.h"
 #include "source/ZqRTFProps.h"
 #include "source/ZqTextStyle.h"
@@ -290,6 +293,30 @@ TEST_F(StyleCollections, StyleSheetText) {
   EXPECT_NE(read.GetStyle(u"Extra"), nullptr);
   EXPECT_EQ(read.GetStyle(u"Body")->GetTextStyle()->AGetDef(ZqAT_SpaceAfter, 0), 60);
   EXPECT_EQ(read.GetStyle(u"New")->UsedBy(), 2u);
+}
+
+TEST_F(StyleCollections, ReloadingKeepsTheStylesOfParagraphs) {
+  Add(u"Body");
+  Add(u"Heading");
+  Add(u"Gone");
+  TZqRTFDataCollectionBase document(&props);
+  TZqRTFDataBlock* body = document.Append(zqIsBody, zqraOnAllPages, u"");
+  TParagraph* first = body->FirstPar();
+  TParagraph* second = first->AppendNewPar(true);
+  TParagraph* third = second->AppendNewPar(true);
+  TParagraph* plain = third->AppendNewPar(true);
+  first->ASetBaseStyle(styles.GetID(u"Heading"));
+  second->ASetBaseStyle(styles.GetID(u"Body"));
+  third->ASetBaseStyle(styles.GetID(u"Gone"));
+  document.NeedReformat(false);
+
+  styles.SetZqCSS(u"Heading=IndentLeft:1;\r\nBody=IndentLeft:2;", false, ZqStyleUsedByAll);
+  EXPECT_EQ(first->BaseStyleNr(), styles.GetID(u"Heading"));
+  EXPECT_EQ(styles.GetID(u"Heading"), 101);
+  EXPECT_EQ(second->ABaseStyleName(), u"Body");
+  EXPECT_EQ(third->BaseStyleNr(), 0);
+  EXPECT_EQ(plain->BaseStyleNr(), 0);
+  EXPECT_TRUE(document.NeedsReformat());
 }
 
 TEST_F(StyleCollections, BaseStylesNamedBeforeTheyExist) {

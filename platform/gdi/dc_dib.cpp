@@ -17,27 +17,8 @@ uint32_t Read32(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
 // The largest DIB accepted from a bare pointer: 1 GiB.
 constexpr uint64_t kMaxDibBytes = uint64_t{1} << 30;
-
-uint64_t BitsSize(int64_t width, int64_t height, uint32_t bitCount, uint32_t compression,
-                  uint32_t sizeImage) {
-  if (compression == BI_RLE4 || compression == BI_RLE8 || compression == BI_JPEG ||
-      compression == BI_PNG) {
-    return sizeImage;
-  }
-  if (width <= 0 || width > 0x7FFFFFFF || bitCount == 0 || bitCount > 32) return 0;
-  const uint64_t row = DibRowBytes(static_cast<uint32_t>(width), bitCount);
-  return row * static_cast<uint64_t>(height < 0 ? -height : height);
-}
 
 }  // namespace
 
@@ -53,20 +34,24 @@ size_t PackedDibSize(const void* packedDib) {
   if (headerSize == kBitmapCoreHeaderSize) {
     const uint16_t bitCount = Read16(p + 10);
     const uint64_t colours = bitCount <= 8 ? (uint64_t{1} << bitCount) : 0;
-    total = headerSize + colours * 3 + BitsSize(Read16(p + 4), Read16(p + 6), bitCount, BI_RGB, 0);
+    BITMAPINFOHEADER core;
+    core.biWidth = Read16(p + 4);
+    core.biHeight = Read16(p + 6);
+    core.biBitCount = bitCount;
+    total = headerSize + colours * 3 + DibBitsSize(core);
   } else if (headerSize >= kBitmapInfoHeaderSize && headerSize <= 1024) {
-    const int32_t width = static_cast<int32_t>(Read32(p + 4));
-    const int32_t height = static_cast<int32_t>(Read32(p + 8));
-    const uint16_t bitCount = Read16(p + 14);
-    const uint32_t compression = Read32(p + 16);
-    const uint32_t sizeImage = Read32(p + 20);
-    const uint32_t clrUsed = Read32(p + 32);
-    uint64_t colours = clrUsed;
-    if (colours == 0 && bitCount <= 8) colours = uint64_t{1} << bitCount;
+    BITMAPINFOHEADER h;
+    h.biWidth = static_cast<int32_t>(Read32(p + 4));
+    h.biHeight = static_cast<int32_t>(Read32(p + 8));
+    h.biBitCount = Read16(p + 14);
+    h.biCompression = Read32(p + 16);
+    h.biSizeImage = Read32(p + 20);
+    uint64_t colours = Read32(p + 32);
+    if (colours == 0 && h.biBitCount <= 8) colours = uint64_t{1} << h.biBitCount;
     if (colours > 65536) return 0;
     const uint64_t masks =
-        (compression == BI_BITFIELDS && headerSize == kBitmapInfoHeaderSize) ? 12 : 0;
-    const uint64_t bits = BitsSize(width, height, bitCount, compression, sizeImage);
+        (h.biCompression == BI_BITFIELDS && headerSize == kBitmapInfoHeaderSize) ? 12 : 0;
+    const uint64_t bits = DibBitsSize(h);
     if (bits == 0) return 0;
     total = headerSize + masks + colours * 4 + bits;
   } else {
@@ -112,30 +97,12 @@ std::unique_ptr<TGdiBitmap> BitmapFromDeviceBits(int32_t width, int32_t height, 
 }
 
 std::unique_ptr<TGdiBitmap> BitmapFromDib(const BITMAPINFO& info, const void* bits) {
-  const BITMAPINFOHEADER& h = info.bmiHeader;
-  const uint64_t bitsSize =
-      BitsSize(h.biWidth, h.biHeight, h.biBitCount, h.biCompression, h.biSizeImage);
+  const uint64_t bitsSize = DibBitsSize(info.bmiHeader);
   if (bitsSize == 0 || bitsSize > kMaxDibBytes || bits == nullptr) return nullptr;
-  // The header as stored, followed by masks or colours in table order.
-  std::vector<uint8_t> header;
-  header.reserve(kBitmapInfoHeaderSize + info.bmiColors.size() * 4);
-  Put32(header, kBitmapInfoHeaderSize);
-  Put32(header, static_cast<uint32_t>(h.biWidth));
-  Put32(header, static_cast<uint32_t>(h.biHeight));
-  Put16(header, h.biPlanes);
-  Put16(header, h.biBitCount);
-  Put32(header, h.biCompression);
-  Put32(header, h.biSizeImage);
-  Put32(header, static_cast<uint32_t>(h.biXPelsPerMeter));
-  Put32(header, static_cast<uint32_t>(h.biYPelsPerMeter));
-  Put32(header, h.biClrUsed);
-  Put32(header, h.biClrImportant);
-  for (const RGBQUAD& q : info.bmiColors) {
-    header.insert(header.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed, q.rgbReserved});
-  }
   try {
-    return BitmapFromImage(DecodeDib(
-        header, std::span(static_cast<const uint8_t*>(bits), static_cast<size_t>(bitsSize))));
+    return BitmapFromImage(
+        DecodeDib(StoredDibHeader(info),
+                  std::span(static_cast<const uint8_t*>(bits), static_cast<size_t>(bitsSize))));
   } catch (const Exception&) {
     return nullptr;
   }

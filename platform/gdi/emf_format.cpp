@@ -53,37 +53,6 @@ void TEmfRecordWriter::PatchRect(size_t offset, const RECT& r) {
 
 // ---- Bitmaps in records ----
 
-uint64_t DibBitsSize(const BITMAPINFOHEADER& h) {
-  if (h.biCompression == BI_RLE4 || h.biCompression == BI_RLE8 || h.biCompression == BI_JPEG ||
-      h.biCompression == BI_PNG) {
-    return h.biSizeImage;
-  }
-  if (h.biWidth <= 0) return 0;
-  const uint64_t rows = h.biHeight < 0 ? -int64_t{h.biHeight} : int64_t{h.biHeight};
-  return uint64_t{DibRowBytes(static_cast<uint32_t>(h.biWidth), h.biBitCount)} * rows;
-}
-
-std::vector<uint8_t> StoredDibHeader(const BITMAPINFO& info) {
-  const BITMAPINFOHEADER& h = info.bmiHeader;
-  TEmfRecordWriter w;
-  w.Put32(kBitmapInfoHeaderSize);
-  w.PutI32(h.biWidth);
-  w.PutI32(h.biHeight);
-  w.Put16(h.biPlanes);
-  w.Put16(h.biBitCount);
-  w.Put32(h.biCompression);
-  w.Put32(h.biSizeImage);
-  w.PutI32(h.biXPelsPerMeter);
-  w.PutI32(h.biYPelsPerMeter);
-  w.Put32(h.biClrUsed);
-  w.Put32(h.biClrImportant);
-  for (const RGBQUAD& q : info.bmiColors) {
-    const uint8_t entry[4] = {q.rgbBlue, q.rgbGreen, q.rgbRed, q.rgbReserved};
-    w.PutBytes(entry, 4);
-  }
-  return std::move(w.Data());
-}
-
 bool ReadRecordDib(const TEmfRecordReader& record, uint32_t offBmi, uint32_t cbBmi,
                    uint32_t offBits, uint32_t cbBits, TRecordDib& dib) {
   if (cbBmi == 0 || cbBits == 0) return false;

@@ -295,10 +295,6 @@ struct TRecordDib {
 // an info header or the bits are shorter than it says.
 bool ReadRecordDib(const TEmfRecordReader& record, uint32_t offBmi, uint32_t cbBmi,
                    uint32_t offBits, uint32_t cbBits, TRecordDib& dib);
-// Bytes of the bits a header describes (0 when it describes none).
-uint64_t DibBitsSize(const BITMAPINFOHEADER& header);
-// The header as stored (40 bytes) followed by the masks or colours.
-std::vector<uint8_t> StoredDibHeader(const BITMAPINFO& info);
 
 // ---- Header ----
 

@@ -10,6 +10,39 @@ uint32_t DibRowBytes(uint32_t width, uint32_t bitCount) {
   return bytes > UINT32_MAX ? 0 : uint32_t(bytes);
 }
 
+uint64_t DibBitsSize(const BITMAPINFOHEADER& h) {
+  if (h.biCompression == BI_RLE4 || h.biCompression == BI_RLE8 || h.biCompression == BI_JPEG ||
+      h.biCompression == BI_PNG) {
+    return h.biSizeImage;
+  }
+  if (h.biWidth <= 0 || h.biBitCount == 0 || h.biBitCount > 32) return 0;
+  const uint64_t rows = h.biHeight < 0 ? -int64_t{h.biHeight} : int64_t{h.biHeight};
+  return uint64_t{DibRowBytes(uint32_t(h.biWidth), h.biBitCount)} * rows;
+}
+
+std::vector<uint8_t> StoredDibHeader(const BITMAPINFO& info) {
+  const BITMAPINFOHEADER& h = info.bmiHeader;
+  std::vector<uint8_t> out;
+  out.reserve(kBitmapInfoHeaderSize + info.bmiColors.size() * 4);
+  auto put = [&out](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  put(kBitmapInfoHeaderSize, 4);
+  put(uint32_t(h.biWidth), 4);
+  put(uint32_t(h.biHeight), 4);
+  put(h.biPlanes, 2);
+  put(h.biBitCount, 2);
+  put(h.biCompression, 4);
+  put(h.biSizeImage, 4);
+  put(uint32_t(h.biXPelsPerMeter), 4);
+  put(uint32_t(h.biYPelsPerMeter), 4);
+  put(h.biClrUsed, 4);
+  put(h.biClrImportant, 4);
+  for (const RGBQUAD& q : info.bmiColors)
+    out.insert(out.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed, q.rgbReserved});
+  return out;
+}
+
 void CheckImageDimensions(int64_t width, int64_t height, const char* format) {
   if (width <= 0 || height <= 0)
     throw EInvalidGraphic(std::string("Invalid ") + format + " image: empty dimensions");

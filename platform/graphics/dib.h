@@ -84,6 +84,14 @@ struct BITMAPINFO {
 // Answers 0 when the size does not fit in 32 bits.
 uint32_t DibRowBytes(uint32_t width, uint32_t bitCount);
 
+// Bytes of the bits a header describes: its rows (either order) for
+// uncompressed bits, biSizeImage for compressed ones. 0 when it describes
+// none: no width, a bit count of 0 or above 32.
+uint64_t DibBitsSize(const BITMAPINFOHEADER& header);
+// The header as stored (40 bytes, little-endian) followed by its masks or
+// colour table entries, as packed DIBs and metafile records carry it.
+std::vector<uint8_t> StoredDibHeader(const BITMAPINFO& info);
+
 // Largest picture any decoder accepts: 2^28 pixels (1 GiB of 32-bit pixels).
 // Larger claims come from damaged or hostile files.
 constexpr uint64_t kMaxImagePixels = uint64_t{1} << 28;

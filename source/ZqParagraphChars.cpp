@@ -3,6 +3,7 @@
 // joining paragraphs, and the emptiness tests.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/rtl/codepages.h"
 #include "source/ZqParagraph.h"
@@ -91,15 +92,13 @@ void TParagraph::ShiftLeft(int32_t from, int32_t count) {
       std::memmove(&CharPos[from], &CharPos[from + count], n * sizeof(TZqCharPos));
     }
   }
-  // The index array may end before or after the text; whatever it holds
-  // behind the deleted range moves with the characters.
+  // The index array may end before or after the text; its entries of the
+  // deleted range go, so that it shrinks as insertions make it grow.
   const size_t indexCount = _CharObjectIndex.size();
   if (static_cast<size_t>(from) < indexCount) {
-    const size_t source = std::min(indexCount, static_cast<size_t>(from + count));
-    auto first = _CharObjectIndex.begin();
-    auto end = std::copy(first + static_cast<std::ptrdiff_t>(source), _CharObjectIndex.end(),
-                         first + from);
-    std::fill(end, _CharObjectIndex.end(), 0u);
+    const size_t last = std::min(indexCount, static_cast<size_t>(from + count));
+    _CharObjectIndex.erase(_CharObjectIndex.begin() + from,
+                           _CharObjectIndex.begin() + static_cast<std::ptrdiff_t>(last));
   }
   const int32_t tail = std::max(from, CharCount - count);
   std::fill(CharItem.begin() + tail, CharItem.begin() + CharCount, 0);
@@ -393,21 +392,29 @@ void TParagraph::AppendCharsOf(TParagraph& source) {
   const int32_t n = source.CharCount;
   SetCapacity(at + n);
   if (!source.FTextObjectRefs.empty()) {
-    // 32-bit indexes: every moved index stays valid however large the
-    // table grows.
-    const uint32_t offset = static_cast<uint32_t>(FTextObjectRefs.size());
+    // The live objects of the source move into free slots of this table
+    // (or behind it); 32-bit indexes keep every moved index valid however
+    // large the table grows.
+    std::vector<uint32_t> newIndex(source.FTextObjectRefs.size() + 1, 0);
+    size_t freeSlot = 0;
+    for (size_t slot = 0; slot < source.FTextObjectRefs.size(); ++slot) {
+      std::unique_ptr<TZqTextObj>& moved = source.FTextObjectRefs[slot];
+      if (!moved) continue;
+      while (freeSlot < FTextObjectRefs.size() && FTextObjectRefs[freeSlot]) ++freeSlot;
+      if (freeSlot == FTextObjectRefs.size()) FTextObjectRefs.emplace_back();
+      moved->FParentParObj = this;
+      FTextObjectRefs[freeSlot] = std::move(moved);
+      newIndex[slot + 1] = static_cast<uint32_t>(freeSlot + 1);
+    }
     if (_CharObjectIndex.size() < static_cast<size_t>(at + n)) {
       _CharObjectIndex.resize(static_cast<size_t>(at + n), 0);
     }
     for (int32_t i = 0; i < n; ++i) {
       const uint32_t index = source.GetObjectIndex(i);
-      _CharObjectIndex[static_cast<size_t>(at + i)] = index != 0 ? index + offset : 0;
+      _CharObjectIndex[static_cast<size_t>(at + i)] =
+          index < newIndex.size() ? newIndex[index] : 0;
     }
     source._CharObjectIndex.clear();
-    for (auto& slot : source.FTextObjectRefs) {
-      if (slot) slot->FParentParObj = this;
-      FTextObjectRefs.push_back(std::move(slot));
-    }
     source.FTextObjectRefs.clear();
   } else if (!_CharObjectIndex.empty()) {
     const size_t end = std::min(_CharObjectIndex.size(), static_cast<size_t>(at + n));

@@ -112,7 +112,6 @@ void TParagraph::ForgetSubtreeInCursor() {
   if (cursor == nullptr || cursor->Locked()) return;
   // Markers anywhere in the subtree end at the paragraph that follows it.
   TParagraph* after = LastInnerChild()->Next();
-  bool movedMarkers = false;
   std::vector<const TParagraph*> pending{this};
   while (!pending.empty()) {
     const TParagraph* q = pending.back();
@@ -121,19 +120,10 @@ void TParagraph::ForgetSubtreeInCursor() {
     if (cursor->block_s_par == q) cursor->block_s_par = nullptr;
     if (cursor->block_e_par == q) cursor->block_e_par = nullptr;
     if (cursor->FMouseSizePar == q) cursor->FMouseSizePar = nullptr;
-    if (q->prop.Contains(paprHasDroppedMarker)) {
-      for (int32_t id = 1; id <= cursor->MarkerCount(); ++id) {
-        TZqDroppedTextMarkers* marker = cursor->Marker(id);
-        if (marker->ThePar != q) continue;
-        marker->ThePar = after;
-        marker->posinpar = 0;
-        movedMarkers = true;
-      }
-    }
+    if (q->prop.Contains(paprHasDroppedMarker)) cursor->MoveMarkers(q, after, 0);
     for (TParagraph* c = q->FChildPar; c != nullptr; c = c->FNextPar) pending.push_back(c);
     for (TParagraph* c = q->FTemplatePar; c != nullptr; c = c->FNextPar) pending.push_back(c);
   }
-  if (movedMarkers && after != nullptr) after->prop.Include(paprHasDroppedMarker);
 }
 
 void TParagraph::LowLevelRemoveFromList() {

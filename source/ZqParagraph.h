@@ -428,6 +428,14 @@ private:
   int32_t StyleAfterSplitAtEnd() const;
   void MoveTailInBulk(TParagraph& created, int32_t posinpar);
   void CopyBaseStyleFrom(const TParagraph& source, bool sameProps);
+  static TParagraph* NthInChain(TParagraph* first, int32_t index);
+  // Links the chain first..last in directly behind this paragraph.
+  void SpliceAfter(TParagraph* first, TParagraph* last);
+  // Lets whatever names this paragraph as the head of its list (parent's
+  // children or template chain, block's first paragraph) name successor.
+  void ReplaceAsListHead(TParagraph* successor);
+  // Appends p to the chain first..last.
+  static void AppendToChain(TParagraph*& first, TParagraph*& last, TParagraph* p);
   // A new paragraph of this block with the attributes of styleSource.
   TParagraph* NewParagraphLike(bool DontCopyStyle, const TParagraph* styleSource);
   // Gives a chain its parent and binds it (with descendants) to the block.

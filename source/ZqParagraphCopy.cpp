@@ -237,6 +237,16 @@ TParagraph* TParagraph::CopyNode(TParagraph* target, bool copyText,
   return target;
 }
 
+void TParagraph::AppendToChain(TParagraph*& first, TParagraph*& last, TParagraph* p) {
+  if (last == nullptr) {
+    first = p;
+  } else {
+    last->FNextPar = p;
+    p->FPrevPar = last;
+  }
+  last = p;
+}
+
 TParagraph* TParagraph::CopyTree(TZqRTFProps* props, TZqRTFDataBlock* block, int32_t maxDepth,
                                  const TNodeCopier& copyNode) const {
   // An explicit stack instead of recursion: each entry pairs a source
@@ -259,13 +269,7 @@ TParagraph* TParagraph::CopyTree(TZqRTFProps* props, TZqRTFDataBlock* block, int
       auto* childCopy = new TParagraph(props, block);  // owned by entry.copy
       copyNode(child, childCopy);
       childCopy->FParentPar = entry.copy;
-      if (last == nullptr) {
-        entry.copy->FChildPar = childCopy;
-      } else {
-        last->FNextPar = childCopy;
-        childCopy->FPrevPar = last;
-      }
-      last = childCopy;
+      AppendToChain(entry.copy->FChildPar, last, childCopy);
       pending.push_back({child, childCopy, entry.depth + 1});
     }
   }
@@ -302,14 +306,7 @@ TParagraph* TParagraph::CreateCopyList(bool CopyText, const TParagraph* UntilSib
   TParagraph* first = nullptr;
   TParagraph* last = nullptr;
   for (const TParagraph* s = this; s != nullptr && s != UntilSibling; s = s->FNextPar) {
-    TParagraph* copy = s->CopySubtree(modes, CopyText, MaxInt);
-    if (last == nullptr) {
-      first = copy;
-    } else {
-      last->FNextPar = copy;
-      copy->FPrevPar = last;
-    }
-    last = copy;
+    AppendToChain(first, last, s->CopySubtree(modes, CopyText, MaxInt));
     if (UntilSibling == this) break;
   }
   return first;

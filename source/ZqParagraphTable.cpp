@@ -61,12 +61,7 @@ TParagraph* TParagraph::RowOfThis() const {
   return FParagraphType == zqIsTableRow ? const_cast<TParagraph*>(this) : ParentRow();
 }
 
-TParagraph* TParagraph::RowCellAt(int32_t index) const {
-  if (index < 0) return nullptr;
-  TParagraph* c = FChildPar;
-  while (c != nullptr && index-- > 0) c = c->FNextPar;
-  return c;
-}
+TParagraph* TParagraph::RowCellAt(int32_t index) const { return NthInChain(FChildPar, index); }
 
 bool TParagraph::IsCell() const {
   if (prop.Contains(paprIsTable)) return true;
@@ -171,10 +166,7 @@ TParagraph* TParagraph::get_template_rows(int32_t Index) const {
     }
     return nullptr;
   }
-  if (Index < 0) return nullptr;
-  TParagraph* t = FTemplatePar;
-  while (t != nullptr && Index-- > 0) t = t->FNextPar;
-  return t;
+  return NthInChain(FTemplatePar, Index);
 }
 
 int32_t TParagraph::rownr() const {
@@ -260,12 +252,7 @@ int32_t TParagraph::ColXOffTw() {
   return offset;
 }
 
-TParagraph* TParagraph::get_Cols(int32_t Index) const {
-  if (Index < 0) return nullptr;
-  TParagraph* c = ColFirst();
-  while (c != nullptr && Index-- > 0) c = c->FNextPar;
-  return c;
-}
+TParagraph* TParagraph::get_Cols(int32_t Index) const { return NthInChain(ColFirst(), Index); }
 
 TParagraph* TParagraph::get_ColsByXOff(int32_t Index) {
   int32_t left = 0;

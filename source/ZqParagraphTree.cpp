@@ -166,18 +166,16 @@ TParagraph* TParagraph::LastInnerChild() const {
   return const_cast<TParagraph*>(p);
 }
 
-TParagraph* TParagraph::GetChildren(int32_t Index) const {
-  if (Index < 0) return nullptr;
-  TParagraph* c = FChildPar;
-  while (c != nullptr && Index-- > 0) c = c->FNextPar;
-  return c;
+TParagraph* TParagraph::NthInChain(TParagraph* first, int32_t index) {
+  if (index < 0) return nullptr;
+  while (first != nullptr && index-- > 0) first = first->FNextPar;
+  return first;
 }
 
+TParagraph* TParagraph::GetChildren(int32_t Index) const { return NthInChain(FChildPar, Index); }
+
 TParagraph* TParagraph::GetSibling(int32_t Index) const {
-  if (Index < 0) return nullptr;
-  TParagraph* s = FirstSibling();
-  while (s != nullptr && Index-- > 0) s = s->FNextPar;
-  return s;
+  return NthInChain(FirstSibling(), Index);
 }
 
 int32_t TParagraph::SiblingCount() const {
@@ -385,12 +383,24 @@ void TParagraph::SetNextPar(TParagraph* c) {
   if (ChainHolds(c, wholeChain, this)) throw EZqParagraphError("Circular reference!");
   if (!wholeChain) c->UnlinkParagraph();
   AdoptChain(c, FParentPar);
-  TParagraph* last = wholeChain ? ChainEnd(c) : c;
+  SpliceAfter(c, wholeChain ? ChainEnd(c) : c);
+}
+
+void TParagraph::SpliceAfter(TParagraph* first, TParagraph* last) {
   TParagraph* oldNext = FNextPar;
-  FNextPar = c;
-  c->FPrevPar = this;
+  FNextPar = first;
+  first->FPrevPar = this;
   last->FNextPar = oldNext;
   if (oldNext != nullptr) oldNext->FPrevPar = last;
+}
+
+void TParagraph::ReplaceAsListHead(TParagraph* successor) {
+  if (FParentPar != nullptr) {
+    if (FParentPar->FChildPar == this) FParentPar->FChildPar = successor;
+    if (FParentPar->FTemplatePar == this) FParentPar->FTemplatePar = successor;
+  } else if (RTFDataBlock() != nullptr && RTFDataBlock()->_FFirstPar() == this) {
+    RTFDataBlock()->_SetFFirstPar(successor);
+  }
 }
 
 void TParagraph::SetPrevPar(TParagraph* c) {
@@ -410,11 +420,8 @@ void TParagraph::SetPrevPar(TParagraph* c) {
   c->FPrevPar = oldPrev;
   if (oldPrev != nullptr) {
     oldPrev->FNextPar = c;
-  } else if (FParentPar != nullptr) {
-    if (FParentPar->FChildPar == this) FParentPar->FChildPar = c;
-    if (FParentPar->FTemplatePar == this) FParentPar->FTemplatePar = c;
-  } else if (RTFDataBlock() != nullptr && RTFDataBlock()->_FFirstPar() == this) {
-    RTFDataBlock()->_SetFFirstPar(c);
+  } else {
+    ReplaceAsListHead(c);
   }
   last->FNextPar = this;
   FPrevPar = last;
@@ -523,16 +530,7 @@ TParagraph* TParagraph::UnlinkParagraph() {
   TZqRTFDataCollectionBase* data = block != nullptr ? block->RTFData() : nullptr;
   TZqRTFDataCursor* cursor = data != nullptr ? data->Cursor() : nullptr;
   if (cursor != nullptr && !cursor->Locked() && prop.Contains(paprHasDroppedMarker)) {
-    TParagraph* after = LastInnerChild()->Next();
-    bool moved = false;
-    for (int32_t id = 1; id <= cursor->MarkerCount(); ++id) {
-      TZqDroppedTextMarkers* marker = cursor->Marker(id);
-      if (marker->ThePar != this) continue;
-      marker->ThePar = after;
-      marker->posinpar = 0;
-      moved = true;
-    }
-    if (moved && after != nullptr) after->prop.Include(paprHasDroppedMarker);
+    cursor->MoveMarkers(this, LastInnerChild()->Next(), 0);
   }
   if (block != nullptr) block->ForgetLastPar(this);
   if (data != nullptr && (data->WatchForPar == this || Contains(data->WatchForPar))) {
@@ -544,19 +542,14 @@ TParagraph* TParagraph::UnlinkParagraph() {
     if (cursor->block_s_par == this) cursor->block_s_par = nullptr;
     if (cursor->block_e_par == this) cursor->block_e_par = nullptr;
   }
-  if (block != nullptr && block->_FFirstPar() == this) {
-    block->_SetFFirstPar(FNextPar);
-    if (FNextPar != nullptr) FNextPar->FPrevPar = nullptr;
+  if (FPrevPar != nullptr) {
+    FPrevPar->FNextPar = FNextPar;
   } else {
-    if (FParentPar != nullptr && FPrevPar == nullptr) {
-      if (FParentPar->FChildPar == this) FParentPar->FChildPar = FNextPar;
-      if (FParentPar->FTemplatePar == this) FParentPar->FTemplatePar = FNextPar;
-    }
-    if (FNextPar != nullptr) {
-      FNextPar->FPrevPar = FPrevPar;
-      FNextPar->FParentPar = FParentPar;
-    }
-    if (FPrevPar != nullptr) FPrevPar->FNextPar = FNextPar;
+    ReplaceAsListHead(FNextPar);
+  }
+  if (FNextPar != nullptr) {
+    FNextPar->FPrevPar = FPrevPar;
+    FNextPar->FParentPar = FParentPar;
   }
   FNextPar = nullptr;
   FPrevPar = nullptr;
@@ -574,11 +567,8 @@ void TParagraph::UnlinkParagraphList() {
   TZqRTFDataBlock* block = RTFDataBlock();
   if (FPrevPar != nullptr) {
     FPrevPar->FNextPar = nullptr;
-  } else if (FParentPar != nullptr) {
-    if (FParentPar->FChildPar == this) FParentPar->FChildPar = nullptr;
-    if (FParentPar->FTemplatePar == this) FParentPar->FTemplatePar = nullptr;
-  } else if (block != nullptr && block->_FFirstPar() == this) {
-    block->_SetFFirstPar(nullptr);
+  } else {
+    ReplaceAsListHead(nullptr);
   }
   FPrevPar = nullptr;
   for (TParagraph* s = this; s != nullptr; s = s->FNextPar) {
@@ -618,11 +608,7 @@ TParagraph* TParagraph::SplitParListBefore() {
   AdoptChain(start, innermost);
   innermost->FChildPar = start;
   // The copy's own nesting is complete; link it behind the top ancestor.
-  TParagraph* oldNext = top->FNextPar;
-  top->FNextPar = outermost;
-  outermost->FPrevPar = top;
-  outermost->FNextPar = oldNext;
-  if (oldNext != nullptr) oldNext->FPrevPar = outermost;
+  top->SpliceAfter(outermost, outermost);
   return outermost;
 }
 
@@ -642,12 +628,7 @@ void TParagraph::AppendTree(TParagraph*& SourceParagraphs) {
     return;
   }
   AdoptChain(chain, FParentPar);
-  TParagraph* last = ChainEnd(chain);
-  TParagraph* oldNext = FNextPar;
-  FNextPar = chain;
-  chain->FPrevPar = this;
-  last->FNextPar = oldNext;
-  if (oldNext != nullptr) oldNext->FPrevPar = last;
+  SpliceAfter(chain, ChainEnd(chain));
 }
 
 void TParagraph::FreeNextPar() {
@@ -694,11 +675,8 @@ void TParagraph::SwapWithNextPar() {
   TParagraph* after = b->FNextPar;
   if (previous != nullptr) {
     previous->FNextPar = b;
-  } else if (FParentPar != nullptr) {
-    if (FParentPar->FChildPar == this) FParentPar->FChildPar = b;
-    if (FParentPar->FTemplatePar == this) FParentPar->FTemplatePar = b;
-  } else if (RTFDataBlock() != nullptr && RTFDataBlock()->_FFirstPar() == this) {
-    RTFDataBlock()->_SetFFirstPar(b);
+  } else {
+    ReplaceAsListHead(b);
   }
   b->FPrevPar = previous;
   b->FNextPar = this;

@@ -26,3 +26,16 @@ bool TZqRTFDataCursor::HasMarkerIn(const TParagraph* par) const {
   }
   return false;
 }
+
+bool TZqRTFDataCursor::MoveMarkers(const TParagraph* from, TParagraph* to, int32_t posinpar) {
+  bool moved = false;
+  for (int32_t i = 0; i < FTextMarkerPos; ++i) {
+    TZqDroppedTextMarkers& marker = FTextMarkers[static_cast<size_t>(i)];
+    if (marker.ThePar != from) continue;
+    marker.ThePar = to;
+    marker.posinpar = posinpar;
+    moved = true;
+  }
+  if (moved && to != nullptr) to->prop.Include(paprHasDroppedMarker);
+  return moved;
+}

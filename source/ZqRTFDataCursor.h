@@ -39,6 +39,9 @@ public:
   // The live marker of an id; nil outside 1..MarkerCount.
   TZqDroppedTextMarkers* Marker(int32_t id);
   void CollectAllMarker() { FTextMarkerPos = 0; }
+  // Moves every marker of one paragraph to a position of another (nil:
+  // out of all paragraphs), which is then flagged; true when any moved.
+  bool MoveMarkers(const TParagraph* from, TParagraph* to, int32_t posinpar);
   // Whether a live marker points into the paragraph.
   bool HasMarkerIn(const TParagraph* par) const;
 

@@ -202,6 +202,8 @@ private:
   // or not found in the paragraph.
   bool OwnPosition(TParagraph*& par, int32_t& pos) const;
   bool FindPair(TPairEnds& ends) const;
+  // The partner of a pair, searched forward or backward in text order.
+  TParagraph* FindPartner(TParagraph* HostPar, int32_t& Index, bool forward) const;
   // Clears the links the container's cursor keeps to the object.
   void ForgetInCursor();
   // The margin that RelX and RelY are stored without.

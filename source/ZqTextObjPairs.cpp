@@ -37,24 +37,28 @@ void WalkBetween(TParagraph* startPar, int32_t startPos, TParagraph* endPar, int
 
 }  // namespace
 
-TParagraph* TZqTextObj::GetEndTag(TParagraph* HostPar, int32_t& Index) const {
-  if (FTag == 0 && !FObjMode.Contains(zqobjIsOpening)) return nullptr;
+TParagraph* TZqTextObj::FindPartner(TParagraph* HostPar, int32_t& Index, bool forward) const {
+  // Forward from an opening object, backward from a closing one: objects of
+  // the own half nest one level deeper, the other half at depth 1 answers.
+  const TZqTextObjMode own = forward ? zqobjIsOpening : zqobjIsClosing;
+  const TZqTextObjMode partner = forward ? zqobjIsClosing : zqobjIsOpening;
+  if (FTag == 0 && !FObjMode.Contains(own)) return nullptr;
   TParagraph* par = HostPar;
   int32_t pos = Index;
   if (par == nullptr && !OwnPosition(par, pos)) return nullptr;
   int32_t depth = 1;
-  while (par->LocateNextChar(par, pos)) {
+  while (forward ? par->LocateNextChar(par, pos) : par->LocatePrevChar(par, pos)) {
     const TZqTextObj* obj = par->GetObjectRef(pos);
     if (obj == nullptr || obj == this) continue;
     if (FTag != 0) {
       if (obj->FTag != FTag) continue;
     } else {
       if (obj->FObjType != FObjType) continue;
-      if (obj->FObjMode.Contains(zqobjIsOpening)) {
+      if (obj->FObjMode.Contains(own)) {
         ++depth;
         continue;
       }
-      if (!obj->FObjMode.Contains(zqobjIsClosing)) continue;
+      if (!obj->FObjMode.Contains(partner)) continue;
       if (depth > 1) {
         --depth;
         continue;
@@ -64,6 +68,10 @@ TParagraph* TZqTextObj::GetEndTag(TParagraph* HostPar, int32_t& Index) const {
     return par;
   }
   return nullptr;
+}
+
+TParagraph* TZqTextObj::GetEndTag(TParagraph* HostPar, int32_t& Index) const {
+  return FindPartner(HostPar, Index, true);
 }
 
 TZqTextObj* TZqTextObj::EndTag() const {
@@ -73,32 +81,7 @@ TZqTextObj* TZqTextObj::EndTag() const {
 }
 
 TParagraph* TZqTextObj::GetStartTag(TParagraph* HostPar, int32_t& Index) const {
-  if (FTag == 0 && !FObjMode.Contains(zqobjIsClosing)) return nullptr;
-  TParagraph* par = HostPar;
-  int32_t pos = Index;
-  if (par == nullptr && !OwnPosition(par, pos)) return nullptr;
-  int32_t depth = 1;
-  while (par->LocatePrevChar(par, pos)) {
-    const TZqTextObj* obj = par->GetObjectRef(pos);
-    if (obj == nullptr || obj == this) continue;
-    if (FTag != 0) {
-      if (obj->FTag != FTag) continue;
-    } else {
-      if (obj->FObjType != FObjType) continue;
-      if (obj->FObjMode.Contains(zqobjIsClosing)) {
-        ++depth;
-        continue;
-      }
-      if (!obj->FObjMode.Contains(zqobjIsOpening)) continue;
-      if (depth > 1) {
-        --depth;
-        continue;
-      }
-    }
-    Index = pos;
-    return par;
-  }
-  return nullptr;
+  return FindPartner(HostPar, Index, false);
 }
 
 TZqTextObj* TZqTextObj::StartTag() const {

@@ -168,7 +168,7 @@ TParagraph* TParagraph::SplitAt(int32_t posinpar, bool WithUNDO) {
   if (moved > kBulkSplitThreshold) {
     MoveTailInBulk(*created, posinpar);
   } else {
-    created->SetCapacity(moved);
+    created->SetCapacity(moved + 1);
     while (CharCount > posinpar) MoveChar(posinpar, created, created->CharCount);
   }
   for (const auto& [id, pos] : movedMarkers) {
@@ -186,7 +186,7 @@ TParagraph* TParagraph::SplitAt(int32_t posinpar, bool WithUNDO) {
 
 void TParagraph::MoveTailInBulk(TParagraph& created, int32_t posinpar) {
   const int32_t moved = CharCount - posinpar;
-  created.SetCapacity(moved);
+  created.SetCapacity(moved + 1);
   // The object table travels whole, so every moved index still names the
   // copy of its object; unused copies are compacted away afterwards.
   created.FTextObjectRefs.resize(FTextObjectRefs.size());

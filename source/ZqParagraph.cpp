@@ -252,13 +252,17 @@ void TParagraph::SetAClass(const UnicodeString& name) {
     const char16_t* name;
     TZqParagraphType type;
   };
-  static constexpr TKindName kKinds[] = {
-      {u"table", zqIsTable},          {u"tr", zqIsTableRow},
-      {u"REP_GROUP", zqIsReportGroup}, {u"SUBPAR", zqIsTextBoxPar},
-      {u"REP_HEADER", zqIsReportHeaderBand}, {u"REP_DATA", zqIsReportDataBand},
-      {u"REP_FOOTER", zqIsReportFooterBand}, {u"dir", zqIsHTML_UOL},
-      {u"ol", zqIsHTML_UOL},          {u"ul", zqIsHTML_UOL},
-      {u"CODE", zqIsHTML_CODE}};
+  static constexpr TKindName kKinds[] = {{u"table", zqIsTable},
+                                         {u"tr", zqIsTableRow},
+                                         {u"REP_GROUP", zqIsReportGroup},
+                                         {u"SUBPAR", zqIsTextBoxPar},
+                                         {u"REP_HEADER", zqIsReportHeaderBand},
+                                         {u"REP_DATA", zqIsReportDataBand},
+                                         {u"REP_FOOTER", zqIsReportFooterBand},
+                                         {u"dir", zqIsHTML_UOL},
+                                         {u"ol", zqIsHTML_UOL},
+                                         {u"ul", zqIsHTML_UOL},
+                                         {u"CODE", zqIsHTML_CODE}};
   if (name.empty()) {
     SetParagraphType(zqIsSTDPar);
     FAClassNr = 0;

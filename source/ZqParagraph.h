@@ -150,9 +150,7 @@ public:
   bool IsLastPar() const;
   bool IsFirstTextPar();
   bool IsLastTextPar() const;
-  bool IsTable() const {
-    return FParagraphType == zqIsTable || FParagraphType == zqIsTableRow;
-  }
+  bool IsTable() const { return FParagraphType == zqIsTable || FParagraphType == zqIsTableRow; }
   TParagraph* ParentSubPar() const;
   int32_t GetCharCount(bool aThisPar, bool bChildrenPar) const;
   int32_t GetLineCount(bool aThisPar, bool bChildrenPar) const;
@@ -327,8 +325,8 @@ public:
   TZqTextObj* OpenObjectAt(int32_t posinpar, TZqTextObjType ObjType) const;
   int32_t PositionOfObject(const TZqTextObj* obj) const;
   bool HasObjects(bool AllTypes, const TZqTextObjTypes& TypeSelection) const;
-  void GetObjList(const TZqTextObjTypes& Mask, TZqTextObjList* list,
-                  const TParagraph* LastChildPar, const UnicodeString& RequiredName) const;
+  void GetObjList(const TZqTextObjTypes& Mask, TZqTextObjList* list, const TParagraph* LastChildPar,
+                  const UnicodeString& RequiredName) const;
   void DeleteZqTextObj(uint32_t Index);
   void FreeObjectRefs();
   void OptimizeObjectRefs();
@@ -469,7 +467,7 @@ private:
   int32_t FMinWidth = 0;
   int32_t FMaxWidth = 0;
   int32_t FIsWidth = 0;
-  TParagraph* FChildPar = nullptr;  // owned chain
+  TParagraph* FChildPar = nullptr;                         // owned chain
   TCustomParagraphObj* FCustomParagraphObjects = nullptr;  // owned list
   std::vector<std::unique_ptr<TZqTextObj>> FTextObjectRefs;
   int32_t FLevel = 0;

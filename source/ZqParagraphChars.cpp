@@ -66,7 +66,8 @@ void TParagraph::Optimize() {
 bool TParagraph::NeedAttr() {
   TZqRTFProps* props = RTFProps();
   if (props != nullptr && props->NoAttrUse) return false;
-  if (CharAttr.size() < static_cast<size_t>(CharMax)) CharAttr.resize(static_cast<size_t>(CharMax), 0);
+  if (CharAttr.size() < static_cast<size_t>(CharMax))
+    CharAttr.resize(static_cast<size_t>(CharMax), 0);
   return true;
 }
 
@@ -74,8 +75,10 @@ void TParagraph::ShiftRight(int32_t from, int32_t count) {
   const size_t n = static_cast<size_t>(CharCount - from);
   if (n == 0 || count <= 0) return;
   std::memmove(&CharItem[from + count], &CharItem[from], n * sizeof(char16_t));
-  if (!CharAttr.empty()) std::memmove(&CharAttr[from + count], &CharAttr[from], n * sizeof(uint32_t));
-  if (!CharPos.empty()) std::memmove(&CharPos[from + count], &CharPos[from], n * sizeof(TZqCharPos));
+  if (!CharAttr.empty())
+    std::memmove(&CharAttr[from + count], &CharAttr[from], n * sizeof(uint32_t));
+  if (!CharPos.empty())
+    std::memmove(&CharPos[from + count], &CharPos[from], n * sizeof(TZqCharPos));
 }
 
 void TParagraph::ShiftLeft(int32_t from, int32_t count) {
@@ -103,7 +106,8 @@ void TParagraph::ShiftLeft(int32_t from, int32_t count) {
   const int32_t tail = std::max(from, CharCount - count);
   std::fill(CharItem.begin() + tail, CharItem.begin() + CharCount, 0);
   if (!CharAttr.empty()) std::fill(CharAttr.begin() + tail, CharAttr.begin() + CharCount, 0u);
-  if (!CharPos.empty()) std::fill(CharPos.begin() + tail, CharPos.begin() + CharCount, TZqCharPos());
+  if (!CharPos.empty())
+    std::fill(CharPos.begin() + tail, CharPos.begin() + CharCount, TZqCharPos());
 }
 
 // ============================================================= insertion
@@ -355,8 +359,7 @@ bool TParagraph::DeleteChars(int32_t Index, int32_t Count) {
     for (int32_t id = 1; id <= cursor->MarkerCount(); ++id) {
       TZqDroppedTextMarkers* marker = cursor->Marker(id);
       if (marker->ThePar != this || marker->posinpar <= Index) continue;
-      marker->posinpar =
-          marker->posinpar >= Index + Count ? marker->posinpar - Count : Index;
+      marker->posinpar = marker->posinpar >= Index + Count ? marker->posinpar - Count : Index;
     }
   }
   OptimizeObjectRefs();
@@ -411,8 +414,7 @@ void TParagraph::AppendCharsOf(TParagraph& source) {
     }
     for (int32_t i = 0; i < n; ++i) {
       const uint32_t index = source.GetObjectIndex(i);
-      _CharObjectIndex[static_cast<size_t>(at + i)] =
-          index < newIndex.size() ? newIndex[index] : 0;
+      _CharObjectIndex[static_cast<size_t>(at + i)] = index < newIndex.size() ? newIndex[index] : 0;
     }
     source._CharObjectIndex.clear();
     source.FTextObjectRefs.clear();
@@ -504,9 +506,8 @@ bool TParagraph::IsEmpty(bool IgnoreWhiteSpace, const TZqTextObjTypes& IgnoredOp
   if (FChildPar != nullptr) return false;
   for (int32_t i = 0; i < CharCount; ++i) {
     if (const TZqTextObj* obj = GetObjectRef(i)) {
-      const TZqTextObjTypes& ignored = obj->Mode().Contains(zqobjIsClosing)
-                                           ? IgnoredClosingObjectTypes
-                                           : IgnoredOpenObjectTypes;
+      const TZqTextObjTypes& ignored =
+          obj->Mode().Contains(zqobjIsClosing) ? IgnoredClosingObjectTypes : IgnoredOpenObjectTypes;
       if (!ignored.Contains(obj->ObjType())) return false;
     } else if (!IgnoreWhiteSpace || !IsWhiteSpace(CharItem[i])) {
       return false;

@@ -17,14 +17,14 @@ namespace {
 // Above this many characters a split copies the arrays in one go.
 constexpr int32_t kBulkSplitThreshold = 499;
 
-constexpr int32_t kBorderFirst = ZqAT_BorderTypeL;  // 60
-constexpr int32_t kBorderLast = ZqAT_BorderFlags;   // 90
-constexpr int32_t kShadingFirst = ZqAT_BGColor;     // 50
+constexpr int32_t kBorderFirst = ZqAT_BorderTypeL;   // 60
+constexpr int32_t kBorderLast = ZqAT_BorderFlags;    // 90
+constexpr int32_t kShadingFirst = ZqAT_BGColor;      // 50
 constexpr int32_t kShadingLast = ZqAT_BGBitMapMode;  // 55
 
 bool IsReportKind(TZqParagraphType type) {
-  return type == zqIsReportGroup || type == zqIsReportHeaderBand ||
-         type == zqIsReportDataBand || type == zqIsReportFooterBand;
+  return type == zqIsReportGroup || type == zqIsReportHeaderBand || type == zqIsReportDataBand ||
+         type == zqIsReportFooterBand;
 }
 
 // Brackets a change that may touch a text box and keeps the block from
@@ -116,8 +116,8 @@ void TParagraph::ApplySplitAttributes(TParagraph& created, int32_t posinpar) {
   }
   created.TabstopAssign(this);
   created.pagenr = pagenr;
-  for (int32_t code : {ZqAT_USERPROPA, ZqAT_USERPROPB, ZqAT_ParID, ZqAT_ParFlags, ZqAT_ParKeep,
-                       ZqAT_ParKeepN}) {
+  for (int32_t code :
+       {ZqAT_USERPROPA, ZqAT_USERPROPB, ZqAT_ParID, ZqAT_ParFlags, ZqAT_ParKeep, ZqAT_ParKeepN}) {
     int32_t value = 0;
     if (AGet(code, value)) created.ASet(code, value);
   }

@@ -14,9 +14,8 @@ std::unique_ptr<TCustomParagraphObj> TCustomParagraphObj::CreateCopy() const {
   return copy;
 }
 
-bool TCustomParagraphObj::CheckPopup(TZqRTFEngineBasis* Engine, TParagraph* Par,
-                                     TZqVirtPage* aPage, int32_t LineNr,
-                                     TZqPopupParagraphObjRect& r) {
+bool TCustomParagraphObj::CheckPopup(TZqRTFEngineBasis* Engine, TParagraph* Par, TZqVirtPage* aPage,
+                                     int32_t LineNr, TZqPopupParagraphObjRect& r) {
   // The anchor lies on a laid-out line of a page; the base object offers
   // no popup of its own, so it only names itself.
   (void)Engine;

@@ -97,9 +97,7 @@ TParagraph* TParagraph::ParentCell() const {
 
 TParagraph* TParagraph::ParentParentTable() const { return OutermostAncestorOfType(zqIsTable); }
 
-TParagraph* TParagraph::ParentParentRow() const {
-  return OutermostAncestorOfType(zqIsTableRow);
-}
+TParagraph* TParagraph::ParentParentRow() const { return OutermostAncestorOfType(zqIsTableRow); }
 
 TParagraph* TParagraph::ParentCellFromTable(const TParagraph* Table) const {
   if (Table == nullptr) return nullptr;
@@ -393,7 +391,7 @@ TParagraph* TParagraph::RowUpXLog() {
       if (containing == nullptr && x >= left && x < right) containing = c;
       left = right;
     }
-    TParagraph* found = startsAfter != nullptr ? startsAfter
+    TParagraph* found = startsAfter != nullptr  ? startsAfter
                         : containing != nullptr ? containing
                                                 : row->LastChild();
     if (found == nullptr) return nullptr;
@@ -543,8 +541,8 @@ TParagraph* TParagraph::CreateTable(TParagraph* AfterPar) {
   auto* table = new TParagraph(AfterPar->RTFProps(), AfterPar->RTFDataBlock());  // linked below
   table->FParagraphType = zqIsTable;
   const TZqParagraphType kind = AfterPar->FParagraphType;
-  if (AfterPar->prop.Contains(paprIsTable) || kind == zqIsXMLTopLevel ||
-      kind == zqIsXMLSubLevel || kind == zqIsReportGroup) {
+  if (AfterPar->prop.Contains(paprIsTable) || kind == zqIsXMLTopLevel || kind == zqIsXMLSubLevel ||
+      kind == zqIsReportGroup) {
     AfterPar->InsertChainInFront(AfterPar->FChildPar, table);
   } else {
     AfterPar->SetNextPar(table);
@@ -633,7 +631,8 @@ TParagraph* TParagraph::EndRow(std::unique_ptr<TZqTableRowStyle> row) {
     if (lastRow != nullptr && lastRow->ChildrenCount() == band->ChildrenCount() &&
         (inserted || row->FRowsUseSameWidthPC)) {
       TParagraph* model = lastRow->FChildPar;
-      for (TParagraph* c = band->FChildPar; c != nullptr; c = c->FNextPar, model = model->FNextPar) {
+      for (TParagraph* c = band->FChildPar; c != nullptr;
+           c = c->FNextPar, model = model->FNextPar) {
         c->ASet(ZqAT_COLWIDTH_PC, model->AGetDef(ZqAT_COLWIDTH_PC, 0));
         c->ADel(ZqAT_COLWIDTH);
       }
@@ -678,9 +677,7 @@ TParagraph* TParagraph::AppendNewCell(bool DontCopyStyle) {
     cell->prop.Include(paprIsTable);
     return AppendChild(cell);
   }
-  TParagraph* cell = prop.Contains(paprIsTable) ? this
-                     : IsCell()                 ? FParentPar
-                                                : nullptr;
+  TParagraph* cell = prop.Contains(paprIsTable) ? this : IsCell() ? FParentPar : nullptr;
   if (cell == nullptr) throw EZqParagraphError("AppendNewCell requires a cell or row paragraph!");
   TParagraph* created = cell->NewParagraphLike(DontCopyStyle, cell);
   created->prop.Include(paprIsTable);
@@ -803,7 +800,8 @@ const TZqRowColArrayRec* TZqRowColArray::Entry(int32_t rows, int32_t cols) const
 }
 
 TZqRowColArrayRec* TZqRowColArray::Entry(int32_t rows, int32_t cols) {
-  return const_cast<TZqRowColArrayRec*>(static_cast<const TZqRowColArray*>(this)->Entry(rows, cols));
+  return const_cast<TZqRowColArrayRec*>(
+      static_cast<const TZqRowColArray*>(this)->Entry(rows, cols));
 }
 
 TParagraph* TZqRowColArray::GetCells(int32_t rows, int32_t cols) const {

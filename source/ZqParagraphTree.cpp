@@ -27,7 +27,8 @@ bool ChainHolds(const TParagraph* p, bool wholeChain, const TParagraph* target) 
   // Without children the chain holds nothing but its own members; this
   // keeps appending fresh paragraphs to deep trees cheap.
   bool anyChildren = false;
-  for (const TParagraph* s = p; s != nullptr && !anyChildren; s = wholeChain ? s->NextPar() : nullptr) {
+  for (const TParagraph* s = p; s != nullptr && !anyChildren;
+       s = wholeChain ? s->NextPar() : nullptr) {
     if (s == target) return true;
     anyChildren = s->ChildPar() != nullptr;
   }

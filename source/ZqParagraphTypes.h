@@ -14,8 +14,8 @@ enum TParOneProp : uint8_t {
   paprNewSection,
   paprPagenrRestart,
   paprNewColumn,
-  paprMustInit,       // measures and objects must be rebuilt
-  paprMustReformat,   // lines must be broken again
+  paprMustInit,      // measures and objects must be rebuilt
+  paprMustReformat,  // lines must be broken again
   paprIsSelected,
   paprCellIsSelected,
   paprHasDroppedMarker,  // a text marker of the cursor points here

@@ -164,8 +164,7 @@ TZqTextObj* TZqTextObj::Unlink() {
     if (table[slot].get() != this) continue;
     (void)table[slot].release();  // whoever unlinks owns the object now
     const uint32_t index = static_cast<uint32_t>(slot + 1);
-    const size_t end =
-        std::min(par->_CharObjectIndex.size(), static_cast<size_t>(par->CharCount));
+    const size_t end = std::min(par->_CharObjectIndex.size(), static_cast<size_t>(par->CharCount));
     for (size_t i = 0; i < par->_CharObjectIndex.size(); ++i) {
       if (par->_CharObjectIndex[i] != index) continue;
       par->_CharObjectIndex[i] = 0;
@@ -247,7 +246,8 @@ void TZqTextObj::SetPositionMode(TTextObjType mode) {
   if (mode == zqotPar) FObjMode.Include(zqobjRelativeToParagraph);
   ParMustInit();
   if (FParentParObj != nullptr) {
-    if (TZqRTFDataCollectionBase* data = FParentParObj->RTFDataCollection()) data->ReformatAll(false);
+    if (TZqRTFDataCollectionBase* data = FParentParObj->RTFDataCollection())
+      data->ReformatAll(false);
   }
 }
 

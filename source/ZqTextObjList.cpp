@@ -48,8 +48,7 @@ void TZqTextObjList::Clear() {
 
 const TZqTextObjListItem& TZqTextObjList::Checked(int32_t n) const {
   if (n < 0 || n >= FItemCount) {
-    throw EZqTextObjListError(
-        Format(u"Index value %d for this TZqTextObjList is incorrect", {n}));
+    throw EZqTextObjListError(Format(u"Index value %d for this TZqTextObjList is incorrect", {n}));
   }
   return FItems[static_cast<size_t>(n)];
 }

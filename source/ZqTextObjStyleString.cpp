@@ -96,7 +96,7 @@ void TZqTextObj::ASetZqSS(const AnsiString& text) {
         SetSource(value);
       } else if (SameText(key, "Style")) {
         if (!FStyle) {
-          TZqRTFProps* props = FParentParObj != nullptr ? FParentParObj->RTFProps()
+          TZqRTFProps* props = FParentParObj != nullptr     ? FParentParObj->RTFProps()
                                : FDataCollection != nullptr ? FDataCollection->RTFProps()
                                                             : nullptr;
           if (props == nullptr) MakeStyle(true);  // raises: no document to hold the style

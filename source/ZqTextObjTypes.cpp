@@ -9,15 +9,15 @@ struct TModeBit {
 
 // The 19 flags that are stored, with their bits in the stored integer.
 constexpr TModeBit kStoredModeBits[] = {
-    {zqobjUsedPairwise, 0x1},         {zqobjIsOpening, 0x2},
-    {zqobjIsClosing, 0x4},            {zqobjRelativeToParagraph, 0x8},
-    {zqobjRelativeToPage, 0x10},      {zqobjDrawAsRect, 0x20},
-    {zqobjDrawAsText, 0x40},          {zqobjWithinEditable, 0x80},
-    {zqobjWithinProtected, 0x100},    {zqobjPositionAtRight, 0x200},
-    {zqobjPositionAtCenter, 0x400},   {zqobjCreateAutoName, 0x800},
-    {zqobjPositionInMargin, 0x1000},  {zqobjLockedPos, 0x2000},
-    {zqobjSizingDisabled, 0x4000},    {zqobjSizingAspectRatio, 0x8000},
-    {zqobjObjectUnderText, 0x10000},  {zqobjDisableAutoSize, 0x20000},
+    {zqobjUsedPairwise, 0x1},        {zqobjIsOpening, 0x2},
+    {zqobjIsClosing, 0x4},           {zqobjRelativeToParagraph, 0x8},
+    {zqobjRelativeToPage, 0x10},     {zqobjDrawAsRect, 0x20},
+    {zqobjDrawAsText, 0x40},         {zqobjWithinEditable, 0x80},
+    {zqobjWithinProtected, 0x100},   {zqobjPositionAtRight, 0x200},
+    {zqobjPositionAtCenter, 0x400},  {zqobjCreateAutoName, 0x800},
+    {zqobjPositionInMargin, 0x1000}, {zqobjLockedPos, 0x2000},
+    {zqobjSizingDisabled, 0x4000},   {zqobjSizingAspectRatio, 0x8000},
+    {zqobjObjectUnderText, 0x10000}, {zqobjDisableAutoSize, 0x20000},
     {zqobjUseForMailmerge, 0x40000}};
 
 constexpr int32_t kStoredFrameBits = 0x0F;  // zqframeCrossedOut is not stored

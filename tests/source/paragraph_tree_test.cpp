@@ -6,8 +6,8 @@
 #include "paragraph_test_support.h"
 #include "platform/rtl/stringlist.h"
 #include "source/ZqAttrCache.h"
-#include "source/ZqRTEDefsConsts.h"
 #include "source/ZqParagraphObj.h"
+#include "source/ZqRTEDefsConsts.h"
 #include "source/ZqRTFSectionProps.h"
 
 namespace {
@@ -96,8 +96,8 @@ TEST_F(ParagraphTree, PreOrderWalksAndNeighbours) {
   EXPECT_EQ(b->Next(), b1);
   EXPECT_EQ(b21->Next(), c);
   EXPECT_EQ(c->Next(), nullptr);
-  EXPECT_EQ(b1->prev(), b);       // first child: the parent
-  EXPECT_EQ(c->prev(), b21);      // the deepest last descendant of the sibling
+  EXPECT_EQ(b1->prev(), b);   // first child: the parent
+  EXPECT_EQ(c->prev(), b21);  // the deepest last descendant of the sibling
   EXPECT_EQ(b->LastInnerChild(), b21);
   EXPECT_EQ(b21->FirstLevelPar(), b);
   EXPECT_EQ(b21->depth(), 2);
@@ -415,7 +415,7 @@ TEST_F(ParagraphTree, AssignBetweenDocumentsCarriesAttributesByValue) {
   TParagraph* source = otherBody->FirstPar();
   TZqCharAttr rec;
   rec.MaskHash = (1u << (ZqAT_CharFont - 1)) | (1u << (ZqAT_CharColor - 1));
-  rec.Values[ZqAT_CharFont - 1] = 1;                                             // Courier New
+  rec.Values[ZqAT_CharFont - 1] = 1;  // Courier New
   rec.Values[ZqAT_CharColor - 1] = static_cast<uint16_t>(otherProps.AddColor(0x123456));
   const uint32_t entry = static_cast<uint32_t>(otherProps.Attributes()->GetIndex(rec));
   source->Insert(0, u"ab", entry);

@@ -20,15 +20,15 @@ TEST(TextObjIntegers, ModeKeepsExactlyItsStoredFlags) {
   struct Case {
     TZqTextObjMode flag;
     int32_t stored;
-  } cases[] = {{zqobjUsedPairwise, 0x1},         {zqobjIsOpening, 0x2},
-               {zqobjIsClosing, 0x4},            {zqobjRelativeToParagraph, 0x8},
-               {zqobjRelativeToPage, 0x10},      {zqobjDrawAsRect, 0x20},
-               {zqobjDrawAsText, 0x40},          {zqobjWithinEditable, 0x80},
-               {zqobjWithinProtected, 0x100},    {zqobjPositionAtRight, 0x200},
-               {zqobjPositionAtCenter, 0x400},   {zqobjCreateAutoName, 0x800},
-               {zqobjPositionInMargin, 0x1000},  {zqobjLockedPos, 0x2000},
-               {zqobjSizingDisabled, 0x4000},    {zqobjSizingAspectRatio, 0x8000},
-               {zqobjObjectUnderText, 0x10000},  {zqobjDisableAutoSize, 0x20000},
+  } cases[] = {{zqobjUsedPairwise, 0x1},        {zqobjIsOpening, 0x2},
+               {zqobjIsClosing, 0x4},           {zqobjRelativeToParagraph, 0x8},
+               {zqobjRelativeToPage, 0x10},     {zqobjDrawAsRect, 0x20},
+               {zqobjDrawAsText, 0x40},         {zqobjWithinEditable, 0x80},
+               {zqobjWithinProtected, 0x100},   {zqobjPositionAtRight, 0x200},
+               {zqobjPositionAtCenter, 0x400},  {zqobjCreateAutoName, 0x800},
+               {zqobjPositionInMargin, 0x1000}, {zqobjLockedPos, 0x2000},
+               {zqobjSizingDisabled, 0x4000},   {zqobjSizingAspectRatio, 0x8000},
+               {zqobjObjectUnderText, 0x10000}, {zqobjDisableAutoSize, 0x20000},
                {zqobjUseForMailmerge, 0x40000}};
   TZqTextObjModes all;
   for (const Case& c : cases) {
@@ -40,11 +40,10 @@ TEST(TextObjIntegers, ModeKeepsExactlyItsStoredFlags) {
   EXPECT_EQ(ZqTextObjIntToMode(0x7FFFF), all);
   // Flags without a stored bit are dropped.
   TZqTextObjModes transient = all;
-  for (TZqTextObjMode flag : {zqobjImageNotLoaded, zqobjReadSourceFromEmbeddedText,
-                              zqobjSizeToContents, zqobjPosHRelativeToPChar, zqobjIsUsed,
-                              zqobjIsSelected, zqobjUseFixedWidthAndPaintObj,
-                              zqobjLockEmbeddedText, zqobjPosHRelativeToLeftMargin,
-                              zqobjPosVRelativeToTopMargin}) {
+  for (TZqTextObjMode flag :
+       {zqobjImageNotLoaded, zqobjReadSourceFromEmbeddedText, zqobjSizeToContents,
+        zqobjPosHRelativeToPChar, zqobjIsUsed, zqobjIsSelected, zqobjUseFixedWidthAndPaintObj,
+        zqobjLockEmbeddedText, zqobjPosHRelativeToLeftMargin, zqobjPosVRelativeToTopMargin}) {
     transient.Include(flag);
   }
   EXPECT_EQ(ZqTextObjIntToMode(ZqTextObjModeToInt(transient)), all);
@@ -53,8 +52,8 @@ TEST(TextObjIntegers, ModeKeepsExactlyItsStoredFlags) {
 TEST(TextObjIntegers, FrameAndRenderMode) {
   TZqTextObjFrames frame{zqframeFine, zqframeShadow, zqframeCrossedOut};
   EXPECT_EQ(ZqTextObjFrameToInt(frame), 0x9);
-  EXPECT_EQ(ZqTextObjIntToFrame(0xFF), (TZqTextObjFrames{zqframeFine, zqframe1pt, zqframe2pt,
-                                                         zqframeShadow}));
+  EXPECT_EQ(ZqTextObjIntToFrame(0xFF),
+            (TZqTextObjFrames{zqframeFine, zqframe1pt, zqframe2pt, zqframeShadow}));
   struct Case {
     TZqTextObjTextRenderMode mode;
     int32_t stored;
@@ -63,8 +62,8 @@ TEST(TextObjIntegers, FrameAndRenderMode) {
                {{zqPrintAsBitmap, zqTextRotate270}, 9},
                {{}, 0}};
   for (const Case& c : cases) EXPECT_EQ(ZqTextObjRenderModeToInt(c.mode), c.stored);
-  EXPECT_EQ(ZqTextObjIntToRenderMode(0xF), (TZqTextObjTextRenderMode{zqPrintAsBitmap,
-                                                                     zqTextRotate90}));
+  EXPECT_EQ(ZqTextObjIntToRenderMode(0xF),
+            (TZqTextObjTextRenderMode{zqPrintAsBitmap, zqTextRotate90}));
 }
 
 TEST(TextObjNames, WildcardCompare) {
@@ -73,11 +72,10 @@ TEST(TextObjNames, WildcardCompare) {
     const char16_t* name;
     const char16_t* pattern;
     bool matches;
-  } cases[] = {{u"x", u"*", true},          {u"", u"*", false},
-               {u"ab", u"ab*", false},      {u"abc", u"AB*", true},
-               {u"field_1", u"*_1", true},  {u"Field1", u"f*1", true},
-               {u"f1", u"f*1", false},      {u"Name", u"NAME", true},
-               {u"Name", u"Nam", false},    {u"hello", u"h*x", false}};
+  } cases[] = {{u"x", u"*", true},       {u"", u"*", false},         {u"ab", u"ab*", false},
+               {u"abc", u"AB*", true},   {u"field_1", u"*_1", true}, {u"Field1", u"f*1", true},
+               {u"f1", u"f*1", false},   {u"Name", u"NAME", true},   {u"Name", u"Nam", false},
+               {u"hello", u"h*x", false}};
   for (const Case& c : cases) {
     obj.SetName(c.name);
     EXPECT_EQ(obj.CompareName(c.pattern), c.matches)
@@ -209,9 +207,9 @@ TEST_F(TextObj, PairsWithAndWithoutTags) {
 
 TEST_F(TextObj, SourceFromTheEmbeddedText) {
   TParagraph* par = AddTop();
-  TZqTextObj* link = AddObject(par, zqobjHyperlink, u"mail",
-                               {zqobjUsedPairwise, zqobjIsOpening,
-                                zqobjReadSourceFromEmbeddedText});
+  TZqTextObj* link =
+      AddObject(par, zqobjHyperlink, u"mail",
+                {zqobjUsedPairwise, zqobjIsOpening, zqobjReadSourceFromEmbeddedText});
   par->Insert(par->CharCount, u"me@example.org", 0);
   AddObject(par, zqobjHyperlink, u"mail", {zqobjUsedPairwise, zqobjIsClosing});
   EXPECT_EQ(link->Source(), u"mailto:me@example.org");
@@ -323,8 +321,7 @@ TEST_F(TextObj, StyleStringRoundTrips) {
 
 TEST_F(TextObj, CopiesAndAssignment) {
   TParagraph* par = AddTop();
-  TZqTextObj* obj = AddObject(par, zqobjMergeField, u"field",
-                              {zqobjUsedPairwise, zqobjIsOpening});
+  TZqTextObj* obj = AddObject(par, zqobjMergeField, u"field", {zqobjUsedPairwise, zqobjIsOpening});
   obj->SetObjClass(u"not copied");
   obj->SetParams(u"fmt");
   obj->SetTag(77);

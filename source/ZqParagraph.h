@@ -384,8 +384,6 @@ private:
   friend class TZqTextObj;
   friend class TZqTableRowStyle;
 
-  // Frees the children one by one (the cursor moves off them first).
-  void FreeChildren();
   void Init(TZqRTFDataBlock* RTFData);
   // Moves the characters of [from, CharCount) right by count (room is
   // made by the caller), or the characters behind [from, from + count)

@@ -15,6 +15,8 @@ class TZqRTFProps;
 
 class TZqRTFDataBlock : public TObject {
 public:
+  // A block made outside the container's items must go before the
+  // container: its paragraphs report to the container's cursor.
   explicit TZqRTFDataBlock(TZqRTFDataCollectionBase* rtfData);
   // Frees the paragraph tree.
   ~TZqRTFDataBlock() override;

@@ -17,6 +17,7 @@
 #include "source/ZqTextObjTypes.h"
 
 class TCanvas;
+struct RECT;
 class TParagraph;
 class TStringList;
 class TZqObject;
@@ -49,6 +50,12 @@ public:
   virtual bool BeforeFormat() { return false; }
   virtual bool BeforeFree() { return true; }
   virtual UnicodeString GetText() { return UnicodeString(); }
+  // Called before the object is shown in a rectangle of a canvas; the
+  // base object prepares nothing.
+  void BeforeDisplay(TCanvas* canvas, const RECT& rectangle) {
+    (void)canvas;
+    (void)rectangle;
+  }
 
   // A detached copy of the same class; with a paragraph, the copy is
   // prepared for that paragraph (own style copied, embedded object shared

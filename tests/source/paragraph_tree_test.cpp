@@ -462,4 +462,41 @@ TEST_F(ParagraphTree, AssignWithTextCopiesObjectsAndParagraphObjects) {
   EXPECT_EQ(skipping->CharCount, 2);
 }
 
+// A paragraph object that offers the edit-link check.
+class TEditLinkObj : public TCustomParagraphObj, public IZqEditLinkCheck {
+public:
+  TEditLinkObj() : TCustomParagraphObj(kEditLinkType) {}
+};
+
+TEST_F(ParagraphTree, ParagraphObjectsAndEditLinks) {
+  TParagraph* table = TParagraph::CreateTable(AddTop(u"p"));
+  TParagraph* cell = table->AppendNewRow(true)->AppendNewCell(true);
+  TParagraph* templateCell = AddTop(u"template");
+  auto* plain = new TCustomParagraphObj(3);
+  templateCell->ParagraphObjAdd(plain);
+  IZqEditLinkCheck* link = nullptr;
+  EXPECT_FALSE(cell->GetEditLink(link));  // no template yet
+  cell->SetSourceTemplate(templateCell);
+  EXPECT_FALSE(cell->GetEditLink(link));  // no object of type 125
+  auto* provider = new TEditLinkObj;
+  templateCell->ParagraphObjAdd(provider);
+  TParagraph* inner = cell->AppendChild(NewPar(u"in cell"));
+  EXPECT_TRUE(inner->GetEditLink(link));
+  EXPECT_EQ(link, static_cast<IZqEditLinkCheck*>(provider));
+  doc.DisableAllEditLinks = true;
+  EXPECT_FALSE(cell->GetEditLink(link));
+
+  EXPECT_EQ(templateCell->ParagraphObjCount(), 2);
+  EXPECT_EQ(templateCell->ParagraphObjGet(0), provider);  // the newest first
+  EXPECT_EQ(templateCell->ParagraphObjGet(2), nullptr);
+  EXPECT_EQ(templateCell->ParagraphObjFind(3), plain);
+  templateCell->ParagraphObjDel(plain);
+  EXPECT_EQ(plain->ParentPar(), nullptr);
+  EXPECT_EQ(templateCell->ParagraphObjCount(), 1);
+  std::unique_ptr<TCustomParagraphObj> owned(plain);
+  std::unique_ptr<TCustomParagraphObj> copy = owned->CreateCopy();
+  EXPECT_EQ(copy->ParagraphObjTyp(), 3);
+  EXPECT_EQ(copy->GetTypeName(), u"TCustomParagraphObj");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/graphics/bmp_codec.h"
+#include "platform/graphics/canvas.h"
 #include "platform/rtl/streams.h"
 
 uint16_t PixelFormatBitCount(TPixelFormat format) {
@@ -64,6 +65,8 @@ TBitmap::~TBitmap() { ReleaseSurface(); }
 std::unique_ptr<TGraphic> TBitmap::NewOfSameClass() const { return std::make_unique<TBitmap>(); }
 
 void TBitmap::ReleaseSurface() {
+  // The canvas's context draws into the surface, so it goes first.
+  if (FCanvas) FCanvas->FreeContext();
   if (!FSurface) return;
   // Finishing the surface makes any drawing context that still holds it
   // fail harmlessly instead of writing into memory the bitmap gave up.
@@ -95,6 +98,11 @@ cairo_surface_t* TBitmap::Surface() {
   }
   FSurfaceDirty = false;
   return FSurface;
+}
+
+TCanvas& TBitmap::Canvas() {
+  if (!FCanvas) FCanvas = std::make_unique<TBitmapCanvas>(*this);
+  return *FCanvas;
 }
 
 void TBitmap::SetSize(int32_t width, int32_t height) {

@@ -15,6 +15,8 @@
 
 struct _cairo_surface;
 using cairo_surface_t = _cairo_surface;
+class TCanvas;
+class TBitmapCanvas;
 
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit };
 enum TTransparentMode { tmAuto, tmFixed };
@@ -83,6 +85,10 @@ public:
   // handed out again.
   cairo_surface_t* Surface();
 
+  // A canvas that draws into the pixels, made on first use and owned by the
+  // bitmap. Its drawing reports the bitmap changed.
+  TCanvas& Canvas();
+
   // BMP files. A stream is read as far as the file header's size reaches
   // (to its end when that size is missing or wrong).
   void LoadFromBytes(std::span<const uint8_t> data) override;
@@ -110,12 +116,15 @@ protected:
   bool AssignFrom(const TGraphic& source) override;
 
 private:
+  friend class TBitmapCanvas;
+
   TDibImage FImage;
   TPixelFormat FPixelFormat = pf24bit;
   TTransparentMode FTransparentMode = tmAuto;
   TColor FTransparentColor = 0;
   cairo_surface_t* FSurface = nullptr;
   bool FSurfaceDirty = false;
+  std::unique_ptr<TBitmapCanvas> FCanvas;
 
   void ReleaseSurface();
   void FlushSurface() const;

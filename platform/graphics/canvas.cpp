@@ -96,6 +96,14 @@ void TCanvas::ObjectChanged(TCanvasStates state) {
 
 void TCanvas::Refresh() { DeselectHandles(); }
 
+template <class Operation>
+void TCanvas::Paint(TCanvasState required, Operation&& operation) {
+  Changing();
+  RequiredState(required);
+  operation();
+  Changed();
+}
+
 void TCanvas::Changing() {
   if (OnChanging) OnChanging(this);
 }
@@ -135,10 +143,7 @@ TColor TCanvas::Pixels(int x, int y) {
 }
 
 void TCanvas::SetPixels(int x, int y, TColor color) {
-  Changing();
-  RequiredState({csHandleValid, csPenValid});
-  ::SetPixel(FHandle, x, y, ColorToColorRef(color));
-  Changed();
+  Paint({csHandleValid, csPenValid}, [&] { ::SetPixel(FHandle, x, y, ColorToColorRef(color)); });
 }
 
 // ---- Lines and shapes ----
@@ -149,97 +154,71 @@ void TCanvas::MoveTo(int x, int y) {
 }
 
 void TCanvas::LineTo(int x, int y) {
-  Changing();
-  RequiredState({csHandleValid, csPenValid, csBrushValid});
-  ::LineTo(FHandle, x, y);
-  Changed();
+  Paint({csHandleValid, csPenValid, csBrushValid}, [&] { ::LineTo(FHandle, x, y); });
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom) {
-  Changing();
-  RequiredState({csHandleValid, csPenValid, csBrushValid});
-  ::Rectangle(FHandle, left, top, right, bottom);
-  Changed();
+  Paint({csHandleValid, csPenValid, csBrushValid},
+        [&] { ::Rectangle(FHandle, left, top, right, bottom); });
 }
 
 void TCanvas::RoundRect(int left, int top, int right, int bottom, int cornerWidth,
                         int cornerHeight) {
-  Changing();
-  RequiredState({csHandleValid, csPenValid, csBrushValid});
-  ::RoundRect(FHandle, left, top, right, bottom, cornerWidth, cornerHeight);
-  Changed();
+  Paint({csHandleValid, csPenValid, csBrushValid},
+        [&] { ::RoundRect(FHandle, left, top, right, bottom, cornerWidth, cornerHeight); });
 }
 
 void TCanvas::Ellipse(int left, int top, int right, int bottom) {
-  Changing();
-  RequiredState({csHandleValid, csPenValid, csBrushValid});
-  ::Ellipse(FHandle, left, top, right, bottom);
-  Changed();
+  Paint({csHandleValid, csPenValid, csBrushValid},
+        [&] { ::Ellipse(FHandle, left, top, right, bottom); });
 }
 
 void TCanvas::Polygon(std::span<const POINT> points) {
-  Changing();
-  RequiredState({csHandleValid, csPenValid, csBrushValid});
-  ::Polygon(FHandle, points.data(), PointCount(points));
-  Changed();
+  Paint({csHandleValid, csPenValid, csBrushValid},
+        [&] { ::Polygon(FHandle, points.data(), PointCount(points)); });
 }
 
 void TCanvas::Polyline(std::span<const POINT> points) {
-  Changing();
-  RequiredState({csHandleValid, csPenValid, csBrushValid});
-  ::Polyline(FHandle, points.data(), PointCount(points));
-  Changed();
+  Paint({csHandleValid, csPenValid, csBrushValid},
+        [&] { ::Polyline(FHandle, points.data(), PointCount(points)); });
 }
 
 void TCanvas::PolyBezier(std::span<const POINT> points) {
-  Changing();
-  RequiredState({csHandleValid, csPenValid, csBrushValid});
-  ::PolyBezier(FHandle, points.data(), static_cast<DWORD>(points.size()));
-  Changed();
+  Paint({csHandleValid, csPenValid, csBrushValid},
+        [&] { ::PolyBezier(FHandle, points.data(), static_cast<DWORD>(points.size())); });
 }
 
 // ---- Areas ----
 
 void TCanvas::FillRect(const RECT& rect) {
-  Changing();
-  RequiredState({csHandleValid, csBrushValid});
-  ::FillRect(FHandle, &rect, FBrush->Handle());
-  Changed();
+  Paint({csHandleValid, csBrushValid}, [&] { ::FillRect(FHandle, &rect, FBrush->Handle()); });
 }
 
 void TCanvas::FrameRect(const RECT& rect) {
-  Changing();
-  RequiredState({csHandleValid, csBrushValid});
-  ::FrameRect(FHandle, &rect, FBrush->Handle());
-  Changed();
+  Paint({csHandleValid, csBrushValid}, [&] { ::FrameRect(FHandle, &rect, FBrush->Handle()); });
 }
 
 void TCanvas::DrawFocusRect(const RECT& rect) {
-  Changing();
-  RequiredState({csHandleValid, csBrushValid});
-  ::DrawFocusRect(FHandle, &rect);
-  Changed();
+  Paint({csHandleValid, csBrushValid}, [&] { ::DrawFocusRect(FHandle, &rect); });
 }
 
 // ---- Text ----
 
 void TCanvas::TextOut(int x, int y, std::u16string_view text) {
-  Changing();
-  RequiredState({csHandleValid, csFontValid, csBrushValid});
-  ::ExtTextOutW(FHandle, x, y, FTextFlags, nullptr, text.data(), static_cast<UINT>(text.size()),
-                nullptr);
-  MoveTo(x + TextWidth(text), y);
-  Changed();
+  Paint({csHandleValid, csFontValid, csBrushValid}, [&] {
+    ::ExtTextOutW(FHandle, x, y, FTextFlags, nullptr, text.data(), static_cast<UINT>(text.size()),
+                  nullptr);
+    MoveTo(x + TextWidth(text), y);
+  });
 }
 
 void TCanvas::TextRect(const RECT& rect, int x, int y, std::u16string_view text) {
-  Changing();
-  RequiredState({csHandleValid, csFontValid, csBrushValid});
-  UINT options = ETO_CLIPPED | FTextFlags;
-  if (FBrush->Style() == bsSolid && FBrush->Color() != clNone) options |= ETO_OPAQUE;
-  ::ExtTextOutW(FHandle, x, y, options, &rect, text.data(), static_cast<UINT>(text.size()),
-                nullptr);
-  Changed();
+  Paint({csHandleValid, csFontValid, csBrushValid}, [&] {
+    UINT options = ETO_CLIPPED | FTextFlags;
+    if (FBrush->Style() == bsSolid && FBrush->Color() != clNone) options |= ETO_OPAQUE;
+    ::ExtTextOutW(FHandle, x, y, options, &rect, text.data(), static_cast<UINT>(text.size()),
+                  nullptr);
+  });
 }
 
 SIZE TCanvas::TextExtent(std::u16string_view text) {
@@ -259,14 +238,13 @@ void TCanvas::Draw(int x, int y, const TGraphic* graphic) {
 
 void TCanvas::StretchDraw(const RECT& rect, const TGraphic* graphic) {
   if (graphic == nullptr || graphic->Empty()) return;
-  Changing();
-  RequiredState({csHandleValid});
-  if (const auto* metafile = dynamic_cast<const TMetafile*>(graphic)) {
-    metafile->Draw(FHandle, rect);
-  } else if (const TBitmap* raster = graphic->RasterImage()) {
-    DrawRaster(rect, *raster, *graphic);
-  }
-  Changed();
+  Paint({csHandleValid}, [&] {
+    if (const auto* metafile = dynamic_cast<const TMetafile*>(graphic)) {
+      metafile->Draw(FHandle, rect);
+    } else if (const TBitmap* raster = graphic->RasterImage()) {
+      DrawRaster(rect, *raster, *graphic);
+    }
+  });
 }
 
 void TCanvas::DrawRaster(const RECT& rect, const TBitmap& raster, const TGraphic& graphic) {
@@ -292,13 +270,12 @@ void TCanvas::DrawRaster(const RECT& rect, const TBitmap& raster, const TGraphic
 }
 
 void TCanvas::CopyRect(const RECT& dest, TCanvas& canvas, const RECT& source) {
-  Changing();
-  RequiredState({csHandleValid, csFontValid, csBrushValid});
-  canvas.RequiredState({csHandleValid, csBrushValid});
-  ::StretchBlt(FHandle, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top,
-               canvas.FHandle, source.left, source.top, source.right - source.left,
-               source.bottom - source.top, FCopyMode);
-  Changed();
+  Paint({csHandleValid, csFontValid, csBrushValid}, [&] {
+    canvas.RequiredState({csHandleValid, csBrushValid});
+    ::StretchBlt(FHandle, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top,
+                 canvas.FHandle, source.left, source.top, source.right - source.left,
+                 source.bottom - source.top, FCopyMode);
+  });
 }
 
 // ---- TBitmapCanvas ----

@@ -162,6 +162,10 @@ private:
   void SelectPen();
   void SelectBrush();
   void ObjectChanged(TCanvasStates state);
+  // A drawing call: reports the change around the operation, with the
+  // objects it needs selected.
+  template <class Operation>
+  void Paint(TCanvasState required, Operation&& operation);
   // Draws a raster picture through a context over its pixels.
   void DrawRaster(const RECT& rect, const TBitmap& raster, const TGraphic& graphic);
 

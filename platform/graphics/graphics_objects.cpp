@@ -48,6 +48,16 @@ bool Update(T& field, const U& value) {
   return true;
 }
 
+// The source of an assignment as the class of the assigned object: null
+// when it is the object itself; one of another class is left to the base,
+// which raises the assign error.
+template <class T>
+const T* SourceOfClass(T& self, const TPersistent* source) {
+  const auto* typed = dynamic_cast<const T*>(source);
+  if (typed == nullptr) self.TPersistent::Assign(source);
+  return typed == &self ? nullptr : typed;
+}
+
 }  // namespace
 
 TFont::TFont() : FName(u"Tahoma"), FHeight(-MulDiv(8, kDefaultScreenPixelsPerInch, 72)) {}
@@ -126,12 +136,8 @@ HFONT TFont::Handle() const {
 }
 
 void TFont::Assign(const TPersistent* Source) {
-  const auto* font = dynamic_cast<const TFont*>(Source);
-  if (font == nullptr) {
-    TPersistent::Assign(Source);
-    return;
-  }
-  if (font == this) return;
+  const TFont* font = SourceOfClass(*this, Source);
+  if (font == nullptr) return;
   FName = font->FName;
   FHeight = font->FPixelsPerInch == FPixelsPerInch ? font->FHeight
                                                    : -MulDiv(font->Size(), FPixelsPerInch, 72);
@@ -183,12 +189,8 @@ HPEN TPen::Handle() const {
 }
 
 void TPen::Assign(const TPersistent* Source) {
-  const auto* pen = dynamic_cast<const TPen*>(Source);
-  if (pen == nullptr) {
-    TPersistent::Assign(Source);
-    return;
-  }
-  if (pen == this) return;
+  const TPen* pen = SourceOfClass(*this, Source);
+  if (pen == nullptr) return;
   FColor = pen->FColor;
   FWidth = pen->FWidth;
   FStyle = pen->FStyle;
@@ -235,12 +237,8 @@ HBRUSH TBrush::Handle() const {
 }
 
 void TBrush::Assign(const TPersistent* Source) {
-  const auto* brush = dynamic_cast<const TBrush*>(Source);
-  if (brush == nullptr) {
-    TPersistent::Assign(Source);
-    return;
-  }
-  if (brush == this) return;
+  const TBrush* brush = SourceOfClass(*this, Source);
+  if (brush == nullptr) return;
   FColor = brush->FColor;
   FStyle = brush->FStyle;
   FBitmap = brush->FBitmap;

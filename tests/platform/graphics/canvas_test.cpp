@@ -15,6 +15,7 @@
 #include "platform/graphics/metafile.h"
 #include "platform/graphics/png_codec.h"
 #include "platform/graphics/ui_drawing.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysmath.h"
 
 namespace {
@@ -141,6 +142,40 @@ TEST(Canvas, ObjectsAreSelectedWhenNeededAndAgainAfterChangeOrRefresh) {
   canvas.Brush().SetStyle(bsClear);
   canvas.FillRect(RECT{0, 0, 1, 1});
   EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+}
+
+TEST(Canvas, FontAssignKeepsThePointSizeAcrossResolutions) {
+  TFont screen, printer;
+  screen.SetName(u"Courier New");
+  screen.SetSize(12);
+  screen.SetStyle({fsItalic});
+  EXPECT_EQ(screen.Height(), -16);
+  printer.SetPixelsPerInch(600);
+  int changes = 0;
+  printer.OnChange = [&](TObject* sender) { changes += sender == &printer; };
+  printer.Assign(&screen);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(printer.Height(), -100);
+  EXPECT_EQ(printer.Size(), 12);
+  EXPECT_EQ(printer.Name(), u"Courier New");
+  EXPECT_EQ(printer.Handle()->LogFont().lfItalic, 1);
+  TPen pen;
+  EXPECT_THROW(printer.Assign(&pen), EConvertError);
+}
+
+TEST(Canvas, NoColourFillsAndStrokesNothingAndTextTakesTheWindowTextColour) {
+  auto bitmap = WhiteBitmap(60, 30);
+  TCanvas& canvas = bitmap->Canvas();
+  canvas.Brush().SetColor(clNone);
+  canvas.Pen().SetColor(clNone);
+  canvas.Rectangle(0, 0, 60, 30);
+  canvas.FillRect(RECT{0, 0, 60, 30});
+  EXPECT_EQ(InkBox(*bitmap), RECT{});
+  UseArial(canvas, 14);
+  canvas.Font().SetColor(clNone);
+  canvas.TextRect(RECT{0, 0, 60, 30}, 2, 2, u"I");
+  const RECT ink = InkBox(*bitmap);
+  EXPECT_EQ(At(*bitmap, (ink.left + ink.right) / 2, (ink.top + ink.bottom) / 2), clBlack);
 }
 
 TEST(Canvas, PenModesAndFocusFramesUndoThemselves) {

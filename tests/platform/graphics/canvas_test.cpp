@@ -132,6 +132,12 @@ TEST(Canvas, ObjectsAreSelectedWhenNeededAndAgainAfterChangeOrRefresh) {
   EXPECT_EQ(SelectedFont(dc).lfHeight, -27);
   canvas.LineTo(5, 5);
   EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), canvas.Pen().Handle());
+  canvas.Lock();
+  EXPECT_FALSE(canvas.TryLock());
+  canvas.Unlock();
+  EXPECT_TRUE(canvas.TryLock());
+  canvas.Unlock();
+  EXPECT_EQ(canvas.LockCount(), 0);
 
   // A solid brush gives text an opaque background of its colour; a clear
   // one leaves the background alone.
@@ -305,7 +311,10 @@ TEST(Canvas, PicturesDrawStretchedThroughTheirTransparency) {
 
 TEST(Canvas, MetafileCanvasPlaysBackToTheDirectPixels) {
   constexpr int kWidth = 192, kHeight = 96;
-  const std::function<void(TCanvas&)> scene = [](TCanvas& canvas) {
+  TBitmap tile(6, 6);
+  tile.Canvas().Brush().SetColor(clTeal);
+  tile.Canvas().FillRect(RECT{0, 0, 3, 6});
+  const std::function<void(TCanvas&)> scene = [&tile](TCanvas& canvas) {
     canvas.Brush().SetColor(clSkyBlue);
     canvas.Pen().SetWidth(2);
     canvas.Rectangle(4, 4, 60, 40);
@@ -333,6 +342,11 @@ TEST(Canvas, MetafileCanvasPlaysBackToTheDirectPixels) {
     canvas.Brush().SetColor(clGreen);
     canvas.Brush().SetStyle(bsSolid);
     canvas.FrameRect(RECT{176, 60, 190, 94});
+    canvas.RoundRect(124, 44, 138, 62, 6, 6);
+    const POINT curve[] = {{64, 92}, {80, 60}, {100, 100}, {120, 70}};
+    canvas.PolyBezier(curve);
+    canvas.CopyRect(RECT{150, 84, 168, 90}, tile.Canvas(), RECT{0, 0, 6, 6});
+    for (int x = 0; x < 20; x += 2) canvas.SetPixels(x, 94, clRed);
   };
   auto direct = WhiteBitmap(kWidth, kHeight);
   scene(direct->Canvas());

@@ -1,8 +1,8 @@
 // The drawing tools of a canvas: font, pen and brush. Each keeps its
 // properties, makes its drawing object (HFONT, HPEN, HBRUSH) when first
-// asked for it and makes it anew after any change, and reports every
-// change through OnChange, so that a canvas selects it again before the
-// next drawing call.
+// asked for it and anew after a change of what the object carries, and
+// reports every change through OnChange, so that a canvas selects it again
+// before the next drawing call.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,8 @@ protected:
   // Fires OnChange with this object as the sender: a property changed that
   // the drawing object does not carry.
   void Notify();
-  // Frees the drawing object, then notifies.
+  // A property of the drawing object changed: notifies, then frees the
+  // object (listeners let go of it first); the next Handle makes a new one.
   void Changed();
 
   // The drawing object made from the properties, owned here.

@@ -2,36 +2,223 @@
 
 #include <algorithm>
 
+#include "platform/gdi/dc.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/colors.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/stringlist.h"
 #include "platform/rtl/strutils.h"
+#include "platform/rtl/sysmath.h"
 #include "source/ZqRTEDefsConsts.h"
+#include "source/ZqRTFProps.h"
 #include "source/ZqTextStyle.h"
 
+TZqOutlineBulletDefault ZqOutlineBulletDefault;
+
 namespace {
-// Bit of NumberFLAGS: the paragraph shows no number.
-constexpr int32_t kSkipNumberFlag = 0x800;
+
+// A pattern character below this code stands for the number of level
+// code + 1.
+constexpr char16_t kPlaceholderLimit = 9;
+
+bool IsPlaceholder(char16_t c) { return c < kPlaceholderLimit; }
+
+// The "{n}" that writes the placeholder of level n in external form.
+UnicodeString PlaceholderText(int32_t level) { return u"{" + IntToStr(level) + u"}"; }
+
+// The pattern of a style; empty when it has none.
+UnicodeString PatternOf(TZqTextStyle* style) {
+  return style->AGetDefStringProp(ZqAT_NumberTEXT, UnicodeString());
+}
+
 }  // namespace
 
+// ------------------------------------------------------ numbering style
+
 TZqRTFNumberingStyle::TZqRTFNumberingStyle(TZqRTFStyleCollection* collection)
-    : TZqRTFStyleElement(collection) {}
+    : TZqRTFStyleElement(collection),
+      FTempTextStyle(std::make_unique<TZqTextStyle>(collection->RTFProps())) {}
+
+TZqRTFNumberingStyle::~TZqRTFNumberingStyle() {
+  // The prepared group of the collection must not point at a freed style.
+  if (auto* numbering = dynamic_cast<TZqRTFNumberStyleCollection*>(FCollection)) {
+    numbering->ForgetGroupItem(this);
+  }
+}
 
 TZqTextStyle* TZqRTFNumberingStyle::TextStyleVisual() const { return GetTextStyle(); }
 
+TZqTextStyle* TZqRTFNumberingStyle::GetTextStyle() const {
+  return TZqRTFStyleElement::GetTextStyle();
+}
+
+TZqTextStyle* TZqRTFNumberingStyle::TextStyleInherited() {
+  TZqTextStyle* own = GetTextStyle();
+  const int32_t abstractGroup = own->AGetDef(ZqAT_Number_Abstract, 0);
+  if (abstractGroup <= 0) return own;
+  TZqRTFStyleCollection* styles = Collection();
+  for (int32_t i = 0; i < styles->Count(); ++i) {
+    TZqRTFStyleElement* parent = styles->Items(i);
+    if (parent->Group() != abstractGroup) continue;
+    FTempTextStyle->Assign(parent->GetTextStyle());
+    FTempTextStyle->AMerge(own, true);
+    return FTempTextStyle.get();
+  }
+  return own;
+}
+
+void TZqRTFNumberingStyle::SetOrDelete(int32_t code, int32_t value) {
+  if (value == 0) {
+    GetTextStyle()->ADel(code);
+  } else {
+    GetTextStyle()->ASet(code, value);
+  }
+}
+
+UnicodeString TZqRTFNumberingStyle::Font() const { return GetTextStyle()->AGetFontName(); }
+
+void TZqRTFNumberingStyle::SetFont(const UnicodeString& name) {
+  GetTextStyle()->ASetFontName(name);
+}
+
+int32_t TZqRTFNumberingStyle::Size() const {
+  return GetTextStyle()->AGetDef(ZqAT_CharFontSize, 0) / 100;
+}
+
+void TZqRTFNumberingStyle::SetSize(int32_t points) {
+  SetOrDelete(ZqAT_CharFontSize, points * 100);
+}
+
+int32_t TZqRTFNumberingStyle::Indent() const {
+  return GetTextStyle()->AGetDef(ZqAT_NumberINDENT, 0);
+}
+
+void TZqRTFNumberingStyle::SetIndent(int32_t twips) { SetOrDelete(ZqAT_NumberINDENT, twips); }
+
+int32_t TZqRTFNumberingStyle::indentleft() const {
+  return GetTextStyle()->AGetDef(ZqAT_IndentLeft, 0);
+}
+
+void TZqRTFNumberingStyle::Setindentleft(int32_t twips) { SetOrDelete(ZqAT_IndentLeft, twips); }
+
+int32_t TZqRTFNumberingStyle::indentfirst() const {
+  return GetTextStyle()->AGetDef(ZqAT_IndentFirst, 0);
+}
+
+void TZqRTFNumberingStyle::Setindentfirst(int32_t twips) { SetOrDelete(ZqAT_IndentFirst, twips); }
+
+TZqNumberStyle TZqRTFNumberingStyle::Style() const {
+  int32_t mode;
+  if (!GetTextStyle()->AGet(ZqAT_NumberMode, mode)) return zq_none;
+  return ZqModeToNumberStyle(mode);
+}
+
+void TZqRTFNumberingStyle::SetStyle(TZqNumberStyle style) {
+  SetOrDelete(ZqAT_NumberMode, ZqNumberStyleToMode(style));
+}
+
+bool TZqRTFNumberingStyle::UsePrev() const {
+  return (GetTextStyle()->AGetDef(ZqAT_NumberFLAGS, 0) & ZqNumberFlagUsePrev) != 0;
+}
+
+void TZqRTFNumberingStyle::SetUsePrev(bool on) {
+  const int32_t flags = GetTextStyle()->AGetDef(ZqAT_NumberFLAGS, 0);
+  SetOrDelete(ZqAT_NumberFLAGS, on ? flags | ZqNumberFlagUsePrev : flags & ~ZqNumberFlagUsePrev);
+}
+
+bool TZqRTFNumberingStyle::IsAbstract() const {
+  return (GetTextStyle()->AGetDef(ZqAT_NumberFLAGS, 0) & ZqNumberFlagAbstract) != 0;
+}
+
+void TZqRTFNumberingStyle::SetIsAbstract(bool on) {
+  if (on) {
+    GetTextStyle()->ASetAdd(ZqAT_NumberFLAGS, ZqNumberFlagAbstract);
+  } else {
+    GetTextStyle()->ASetDel(ZqAT_NumberFLAGS, ZqNumberFlagAbstract);
+  }
+}
+
+UnicodeString TZqRTFNumberingStyle::TextB() const {
+  const UnicodeString pattern = PatternOf(GetTextStyle());
+  if (pattern.empty()) return GetTextStyle()->AGetDefStringProp(ZqAT_NumberTEXTB, UnicodeString());
+  const int32_t level = LevelInGroup();
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == 0 || (level > 0 && pattern[i] == level - 1)) return pattern.substr(0, i);
+  }
+  return UnicodeString();
+}
+
+UnicodeString TZqRTFNumberingStyle::TextA() const {
+  const UnicodeString pattern = PatternOf(GetTextStyle());
+  if (pattern.empty()) return GetTextStyle()->AGetDefStringProp(ZqAT_NumberTEXTA, UnicodeString());
+  const int32_t level = LevelInGroup();
+  for (size_t i = pattern.size(); i-- > 0;) {
+    if (pattern[i] == 0 || (level > 0 && pattern[i] == level - 1)) return pattern.substr(i + 1);
+  }
+  return pattern;
+}
+
+void TZqRTFNumberingStyle::SetTextB(const UnicodeString& text) {
+  SetOrDelete(ZqAT_NumberTEXTB, GetTextStyle()->AStringToNumber(text));
+}
+
+void TZqRTFNumberingStyle::SetTextA(const UnicodeString& text) {
+  SetOrDelete(ZqAT_NumberTEXTA, GetTextStyle()->AStringToNumber(text));
+}
+
+UnicodeString TZqRTFNumberingStyle::NumberText() const {
+  const UnicodeString pattern = PatternOf(GetTextStyle());
+  if (pattern.empty()) return TextB() + TextA();
+  UnicodeString text;
+  for (char16_t c : pattern) {
+    if (IsPlaceholder(c)) {
+      text += PlaceholderText(c + 1);
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+void TZqRTFNumberingStyle::SetNumberText(const UnicodeString& text) {
+  UnicodeString pattern;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'{' && i + 2 < text.size() && text[i + 1] >= u'1' && text[i + 1] <= u'9' &&
+        text[i + 2] == u'}') {
+      pattern += static_cast<char16_t>(text[i + 1] - u'1');
+      i += 2;
+    } else {
+      pattern += text[i];
+    }
+  }
+  TZqTextStyle* style = GetTextStyle();
+  SetOrDelete(ZqAT_NumberTEXT, style->AStringToNumber(pattern));
+  style->ADel(ZqAT_NumberTEXTA);
+  style->ADel(ZqAT_NumberTEXTB);
+}
+
 bool TZqRTFNumberingStyle::ApplyIndents(TZqTextStyle* destStyle) const {
+  return ApplyIndents(this, destStyle);
+}
+
+bool TZqRTFNumberingStyle::ApplyIndents(const TZqRTFNumberingStyle* style,
+                                        TZqTextStyle* destStyle) {
   if (destStyle == nullptr) return false;
-  const int32_t ownIndent = GetTextStyle()->AGetDef(ZqAT_NumberINDENT, 0);
+  if (style == nullptr) {
+    destStyle->ADelAllIn({ZqAT_IndentLeft, ZqAT_IndentFirst});
+    return true;
+  }
+  const int32_t ownIndent = style->Indent();
   int32_t left = ownIndent;
-  if (Group() > 0 && LevelInGroup() >= 2) {
-    TZqRTFStyleCollection* styles = Collection();
+  if (style->Group() > 0 && style->LevelInGroup() >= 2) {
+    TZqRTFStyleCollection* styles = style->Collection();
     for (int32_t i = 0; i < styles->Count(); ++i) {
-      const TZqRTFStyleElement* other = styles->Items(i);
-      if (other == this || other->Group() != Group() || other->LevelInGroup() < 1 ||
-          other->LevelInGroup() >= LevelInGroup()) {
+      const auto* other = static_cast<const TZqRTFNumberingStyle*>(styles->Items(i));
+      if (other == style || other->Group() != style->Group() || other->LevelInGroup() < 1 ||
+          other->LevelInGroup() >= style->LevelInGroup() || other->IsAbstract()) {
         continue;
       }
-      TZqTextStyle* otherStyle = other->GetTextStyle();
-      if ((otherStyle->AGetDef(ZqAT_NumberFLAGS, 0) & kAbstractFlag) != 0) continue;
-      left += otherStyle->AGetDef(ZqAT_NumberINDENT, 0);
+      left += other->Indent();
     }
   }
   destStyle->ASet(ZqAT_IndentLeft, left);
@@ -39,11 +226,24 @@ bool TZqRTFNumberingStyle::ApplyIndents(TZqTextStyle* destStyle) const {
   return true;
 }
 
+// ---------------------------------------------------- numbering collection
+
 TZqRTFNumberStyleCollection::TZqRTFNumberStyleCollection(TZqRTFProps* props)
     : TZqRTFStyleCollection(props) {}
 
+TZqRTFNumberStyleCollection::~TZqRTFNumberStyleCollection() {
+  // The styles forget themselves in the prepared group while it exists.
+  FItems.clear();
+}
+
 std::unique_ptr<TZqRTFStyleElement> TZqRTFNumberStyleCollection::CreateElement() {
   return std::make_unique<TZqRTFNumberingStyle>(this);
+}
+
+void TZqRTFNumberStyleCollection::ForgetGroupItem(const TZqRTFNumberingStyle* style) {
+  for (TZqRTFNumberingStyle*& item : FGroupItems) {
+    if (item == style) item = nullptr;
+  }
 }
 
 TZqRTFNumberingStyle* TZqRTFNumberStyleCollection::Items(int32_t index) const {
@@ -66,6 +266,10 @@ TZqRTFNumberingStyle* TZqRTFNumberStyleCollection::_Add(int32_t id) {
   FStyleNr = std::max(FStyleNr, id);
   FSelectedStyle = style;
   return style;
+}
+
+TZqRTFNumberingStyle* TZqRTFNumberStyleCollection::AddNew() {
+  return static_cast<TZqRTFNumberingStyle*>(Add(UnicodeString(), ZqStyleUsedByAll));
 }
 
 TZqRTFStyleElement* TZqRTFNumberStyleCollection::Add(const UnicodeString& styleName,
@@ -97,19 +301,179 @@ TZqRTFStyleElement* TZqRTFNumberStyleCollection::Add(const UnicodeString& styleN
   return style;
 }
 
-int32_t TZqRTFNumberStyleCollection::InitGroupArray(int32_t groupNr) {
-  if (groupNr == -1) groupNr = _DefaultGroupNr > 0 ? _DefaultGroupNr : 1;
-  int32_t found = 0;
+int32_t TZqRTFNumberStyleCollection::AddNumberStyle(TZqNumberStyle style,
+                                                    const UnicodeString& textB,
+                                                    const UnicodeString& textA,
+                                                    const UnicodeString& font, int32_t indent,
+                                                    int32_t fontSize, bool usePrev, int32_t group,
+                                                    int32_t levelInGroup) {
+  for (int32_t i = 0; i < Count(); ++i) {
+    TZqRTFNumberingStyle* s = Items(i);
+    if (s->Style() == style && s->UsePrev() == usePrev && s->Group() == group &&
+        s->LevelInGroup() == levelInGroup && (indent <= 0 || s->Indent() == indent) &&
+        (fontSize <= 0 || s->Size() == fontSize) && s->TextA() == textA && s->TextB() == textB &&
+        SameText(s->Font(), font)) {
+      return s->Number();
+    }
+  }
+  TZqRTFNumberingStyle* s = AddNew();
+  s->SetStyle(style);
+  s->SetTextB(textB);
+  s->SetTextA(textA);
+  s->SetFont(font);
+  if (indent > 0) s->SetIndent(indent);
+  if (fontSize > 0) s->SetSize(fontSize);
+  s->SetUsePrev(usePrev);
+  s->SetGroup(group);
+  s->SetLevelInGroup(levelInGroup);
+  return s->Number();
+}
+
+TZqRTFStyleElement* TZqRTFNumberStyleCollection::FindEqual(const TZqRTFStyleElement* likeThisStyle,
+                                                           int32_t maxIndex) {
+  const auto* like = dynamic_cast<const TZqRTFNumberingStyle*>(likeThisStyle);
+  if (like == nullptr) return TZqRTFStyleCollection::FindEqual(likeThisStyle, maxIndex);
+  for (int32_t i = 0; i < Count(); ++i) {
+    TZqRTFNumberingStyle* s = Items(i);
+    if (s != like && s->Group() == like->Group() && s->LevelInGroup() == like->LevelInGroup() &&
+        !s->IsAbstract() && SameText(s->Name(), like->Name()) &&
+        s->GetTextStyle()->AIsEqual(like->GetTextStyle())) {
+      return s;
+    }
+  }
+  return nullptr;
+}
+
+void TZqRTFNumberStyleCollection::ClearStyles() {
+  if (LockMode().Contains(zqNeverClearStyles)) return;
+  int32_t highest = 0;
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    TZqRTFStyleElement* item = Items(i);
+    if (item->Lock().Contains(zqClearDoesNotDelete)) {
+      highest = std::max(highest, item->StyleID());
+    } else {
+      DeleteItem(item);
+    }
+  }
+  FStyleNr = std::max(highest + 1, 100);
+}
+
+bool TZqRTFNumberStyleCollection::GroupExists(int32_t group) const {
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (Items(i)->Group() == group) return true;
+  }
+  return false;
+}
+
+TZqRTFNumberingStyle* TZqRTFNumberStyleCollection::AddOutlineStyle(int32_t group,
+                                                                   int32_t levelInGroup) {
+  if (group <= 0) return nullptr;
+  if (levelInGroup < 1 || levelInGroup > kLevels) levelInGroup = kLevels;
+  for (int32_t i = 0; i < Count(); ++i) {
+    TZqRTFNumberingStyle* s = Items(i);
+    if (s->Group() == group && s->LevelInGroup() == levelInGroup) return s;
+  }
+  TZqRTFNumberingStyle* s = AddNew();
+  s->SetGroup(group);
+  s->SetLevelInGroup(levelInGroup);
+  s->GetTextStyle()->ASet(ZqAT_NumberLevel, levelInGroup);
+  return s;
+}
+
+int32_t TZqRTFNumberStyleCollection::AddOutlineGroup(std::span<TZqRTFNumberingStyle*> styles,
+                                                     int32_t abstractParentGroup) {
+  int32_t group = 1;
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (Items(i)->Group() >= group) ++group;
+  }
+  // Styles listed out of group order can leave the count on a group that
+  // exists; a new group never joins an existing one.
+  while (GroupExists(group)) ++group;
+  for (size_t k = 0; k < styles.size(); ++k) {
+    TZqRTFNumberingStyle* s = AddNew();
+    s->SetGroup(group);
+    s->SetLevelInGroup(static_cast<int32_t>(k) + 1);
+    s->GetTextStyle()->ASet(ZqAT_NumberLevel, static_cast<int32_t>(k));
+    if (abstractParentGroup <= 0) {
+      s->SetIsAbstract(true);
+    } else {
+      s->GetTextStyle()->ASet(ZqAT_Number_Abstract, abstractParentGroup);
+    }
+    styles[k] = s;
+  }
+  return group;
+}
+
+int32_t TZqRTFNumberStyleCollection::NewOutlineGroup(const TZqNewOutlineGroupModess& mode,
+                                                     TZqNumberGroupItems& styles,
+                                                     int32_t indentDiff) {
+  TZqNumberGroupItems abstractStyles = {};
+  const int32_t abstractGroup = AddOutlineGroup(abstractStyles, 0);
+  for (TZqRTFNumberingStyle* s : abstractStyles) s->SetStyle(zq_1);
+  const int32_t group = AddOutlineGroup(styles, abstractGroup);
+  _DefaultGroupNr = group;
+  static constexpr TZqNumberStyle kOutlineKinds[kLevels] = {zq_1, zq_a, zq_i, zq_1, zq_a,
+                                                            zq_i, zq_1, zq_a, zq_i};
   for (int32_t level = 1; level <= kLevels; ++level) {
-    FGroupItems[level - 1] = nullptr;
-    for (int32_t i = 0; i < Count(); ++i) {
-      TZqRTFNumberingStyle* style = Items(i);
-      if (style->Group() == groupNr && style->LevelInGroup() == level) {
-        FGroupItems[level - 1] = style;
-        ++found;
-        break;
+    TZqRTFNumberingStyle* s = styles[level - 1];
+    const char16_t placeholder = static_cast<char16_t>(level - 1);
+    UnicodeString pattern;
+    if (mode.Contains(zqNumLegal)) {
+      s->SetStyle(zq_1);
+      for (char16_t c = 0; c <= placeholder; ++c) {
+        pattern += c;
+        pattern += u'.';
+      }
+    } else {
+      s->SetStyle(kOutlineKinds[level - 1]);
+      if (level <= 3) {
+        pattern = UnicodeString(1, placeholder) + u")";
+      } else if (level <= 6) {
+        pattern = u"(" + UnicodeString(1, placeholder) + u")";
+      } else {
+        pattern = UnicodeString(1, placeholder) + u".";
       }
     }
+    s->GetTextStyle()->ASet(ZqAT_NumberTEXT, s->GetTextStyle()->AStringToNumber(pattern));
+    if (indentDiff > 0) s->SetIndent(indentDiff);
+  }
+  return group;
+}
+
+int32_t TZqRTFNumberStyleCollection::GetOutlineGroupId(int32_t numberStyle) const {
+  TZqRTFStyleElement* style = GetStyle(numberStyle);
+  return style != nullptr ? style->Group() : -1;
+}
+
+TZqRTFNumberingStyle* TZqRTFNumberStyleCollection::FindBasicStyle(TZqNumberStyle style,
+                                                                  int32_t group) const {
+  for (int32_t i = 0; i < Count(); ++i) {
+    TZqRTFNumberingStyle* s = Items(i);
+    if (s->Style() == style && (group == -1 || s->Group() == group)) return s;
+  }
+  return nullptr;
+}
+
+int32_t TZqRTFNumberStyleCollection::InitGroupArray(int32_t groupNr) {
+  return InitGroupArray(groupNr, FGroupItems);
+}
+
+int32_t TZqRTFNumberStyleCollection::InitGroupArray(int32_t groupNr,
+                                                    TZqNumberGroupItems& groupItems) {
+  if (groupNr == -1) groupNr = _DefaultGroupNr > 0 ? _DefaultGroupNr : 1;
+  groupItems.fill(nullptr);
+  int32_t found = 0;
+  for (int32_t i = 0; i < Count(); ++i) {
+    TZqRTFNumberingStyle* style = Items(i);
+    const int32_t level = style->LevelInGroup();
+    if (style->Group() != groupNr || level < 1 || level > kLevels ||
+        groupItems[level - 1] != nullptr) {
+      continue;
+    }
+    groupItems[level - 1] = style;
+    NumberToText(1, style->GetTextStyle()->AGetDef(ZqAT_NumberMode, 1), style->_TmpLevelText);
+    style->_TmpLevelTextDefault = true;
+    ++found;
   }
   return found;
 }
@@ -130,7 +494,7 @@ TZqRTFNumberingStyle* TZqRTFNumberStyleCollection::FindParNumberStyle(TZqTextSty
     number = 0;
   }
   TZqRTFNumberingStyle* style = number >= 1 ? FindNumberStyle(number, numlevel) : nullptr;
-  skipNumber = (par->AGetDef(ZqAT_NumberFLAGS, 0) & kSkipNumberFlag) != 0;
+  skipNumber = (par->AGetDef(ZqAT_NumberFLAGS, 0) & ZqNumberFlagSkipNumber) != 0;
   return style;
 }
 
@@ -139,12 +503,7 @@ TZqRTFNumberingStyle* TZqRTFNumberStyleCollection::FindNumberStyle(int32_t numbe
   int32_t group = 0;
   if (numlevel > 0) {
     if (numberID < 0) {
-      for (int32_t i = 0; i < Count(); ++i) {
-        if (Items(i)->Group() == 1) {
-          group = 1;
-          break;
-        }
-      }
+      if (GroupExists(1)) group = 1;
     } else {
       for (int32_t i = 0; i < Count(); ++i) {
         if (Items(i)->StyleID() == numberID) group = Items(i)->Group();
@@ -167,4 +526,67 @@ TZqRTFNumberingStyle* TZqRTFNumberStyleCollection::FindNumberStyle(int32_t numbe
     }
   }
   return nullptr;
+}
+
+void TZqRTFNumberStyleCollection::InitOutlineStyles(bool onlyIfNoLocked) {
+  ClearStyles();
+  if (onlyIfNoLocked && Count() > 0) return;
+  const TZqOutlineBulletDefault& bullet = ZqOutlineBulletDefault;
+  const UnicodeString bulletText(1, bullet.BulletChar);
+  for (int32_t number = 1; number <= 13; ++number) {
+    if (FindNumberStyle(number, 0) != nullptr) continue;
+    TZqRTFNumberingStyle* s = _Add(number);
+    const auto kind = static_cast<TZqNumberStyle>(number);
+    s->SetStyle(kind);
+    s->SetIndent(bullet.Indent);
+    switch (kind) {
+      case zq_bullet:
+        s->SetTextB(bulletText);
+        s->SetFont(bullet.FontName);
+        break;
+      case zq_1:
+      case zq_lg_i:
+      case zq_i:
+        s->SetTextA(u".");
+        break;
+      case zq_lg_a:
+      case zq_a:
+        s->SetTextA(u")");
+        break;
+      default:
+        break;
+    }
+  }
+  struct TBulletChoice {
+    char16_t Char;
+    const char16_t* Font;
+  };
+  static constexpr TBulletChoice kBullets[] = {{u'p', u"Wingdings"},  {u'n', u"Wingdings"},
+                                               {u'v', u"Wingdings"},  {159, u"Wingdings"},
+                                               {183, u"Symbol"},      {167, u"Wingdings"}};
+  for (const TBulletChoice& choice : kBullets) {
+    TZqRTFNumberingStyle* s = AddNew();
+    s->SetStyle(zq_bullet);
+    s->SetTextB(UnicodeString(1, choice.Char));
+    s->SetFont(choice.Font);
+    s->SetIndent(bullet.Indent);
+  }
+  if (GroupExists(1)) return;
+  struct TOutlineLevel {
+    TZqNumberStyle Kind;
+    const char16_t* Before;
+    const char16_t* After;
+  };
+  static constexpr TOutlineLevel kLevelsOfGroup1[kLevels] = {
+      {zq_lg_i, u"", u"."}, {zq_lg_a, u"", u"."}, {zq_1, u"", u"."},
+      {zq_a, u"", u")"},    {zq_i, u"(", u")"},   {zq_a, u"(", u")"},
+      {zq_1, u"(", u")"},   {zq_1, u"(", u")"},   {zq_1, u"(", u")"}};
+  for (int32_t level = 1; level <= kLevels; ++level) {
+    TZqRTFNumberingStyle* s = AddOutlineStyle(1, level);
+    const TOutlineLevel& settings = kLevelsOfGroup1[level - 1];
+    s->SetStyle(settings.Kind);
+    s->SetTextB(settings.Before);
+    s->SetTextA(settings.After);
+    s->SetIndent(bullet.Indent);
+  }
 }

@@ -18,8 +18,6 @@ struct TColorName {
   TColor color;
 };
 
-constexpr TColor SysColor(uint32_t index) { return static_cast<TColor>(0xFF000000u | index); }
-
 // The colour names of markup text, in the order that decides among equal
 // values.
 constexpr TColorName kCSSColorNames[16] = {
@@ -27,63 +25,6 @@ constexpr TColorName kCSSColorNames[16] = {
     {"olive", 0x008080}, {"purple", 0x800080}, {"fuchsia", 0xFF00FF}, {"red", 0x0000FF},
     {"gray", 0x808080},  {"silver", 0xC0C0C0}, {"green", 0x008000},   {"teal", 0x808000},
     {"lime", 0x00FF00},  {"white", 0xFFFFFF},  {"maroon", 0x000080},  {"yellow", 0x00FFFF},
-};
-
-// The platform's colour identifiers; the first one with a colour's value
-// names it.
-constexpr TColorName kColorIdents[52] = {
-    {"clBlack", 0x000000},
-    {"clMaroon", 0x000080},
-    {"clGreen", 0x008000},
-    {"clOlive", 0x008080},
-    {"clNavy", 0x800000},
-    {"clPurple", 0x800080},
-    {"clTeal", 0x808000},
-    {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0},
-    {"clRed", 0x0000FF},
-    {"clLime", 0x00FF00},
-    {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},
-    {"clFuchsia", 0xFF00FF},
-    {"clAqua", 0xFFFF00},
-    {"clWhite", 0xFFFFFF},
-    {"clMoneyGreen", 0xC0DCC0},
-    {"clSkyBlue", 0xF0CAA6},
-    {"clCream", 0xF0FBFF},
-    {"clMedGray", 0xA4A0A0},
-    {"clActiveBorder", SysColor(10)},
-    {"clActiveCaption", SysColor(2)},
-    {"clAppWorkSpace", SysColor(12)},
-    {"clBackground", SysColor(1)},
-    {"clBtnFace", SysColor(15)},
-    {"clBtnHighlight", SysColor(20)},
-    {"clBtnShadow", SysColor(16)},
-    {"clBtnText", SysColor(18)},
-    {"clCaptionText", SysColor(9)},
-    {"clDefault", clDefault},
-    {"clGradientActiveCaption", SysColor(27)},
-    {"clGradientInactiveCaption", SysColor(28)},
-    {"clGrayText", SysColor(17)},
-    {"clHighlight", SysColor(13)},
-    {"clHighlightText", SysColor(14)},
-    {"clHotLight", SysColor(26)},
-    {"clInactiveBorder", SysColor(11)},
-    {"clInactiveCaption", SysColor(3)},
-    {"clInactiveCaptionText", SysColor(19)},
-    {"clInfoBk", SysColor(24)},
-    {"clInfoText", SysColor(23)},
-    {"clMenu", SysColor(4)},
-    {"clMenuBar", SysColor(30)},
-    {"clMenuHighlight", SysColor(29)},
-    {"clMenuText", SysColor(7)},
-    {"clNone", clNone},
-    {"clScrollBar", SysColor(0)},
-    {"cl3DDkShadow", SysColor(21)},
-    {"cl3DLight", SysColor(22)},
-    {"clWindow", SysColor(5)},
-    {"clWindowFrame", SysColor(6)},
-    {"clWindowText", SysColor(8)},
 };
 
 constexpr double kTwipsPerCm = 566.929;
@@ -101,14 +42,7 @@ UnicodeString Latin1(std::string_view s) { return UnicodeString(s.begin(), s.end
 const char* const ThemeColorTexts[10] = {"#FFFFFF", "#000000", "#504429", "#1f507d", "#4f82bd",
                                          "#4bacc7", "#8164a2", "#67863c", "#f79647", "#c0514d"};
 
-UnicodeString ColorToText(TColor color) {
-  for (const TColorName& ident : kColorIdents) {
-    if (ident.color == color) return Latin1(ident.name);
-  }
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "$%08X", static_cast<uint32_t>(color));
-  return Latin1(buf);
-}
+UnicodeString ColorToText(TColor color) { return ColorToString(color); }
 
 UnicodeString ColorToCSS(TColor color) {
   if (color == clNone) return u"transparent";
@@ -125,9 +59,8 @@ UnicodeString ColorToCSS(TColor color) {
 TColor TextToColor(std::string_view text, TColor defaultColor) {
   if (text.empty() || SameText(text, std::string_view("transparent"))) return defaultColor;
   if (text.size() >= 3 && text.substr(0, 2) == "cl") {
-    for (const TColorName& ident : kColorIdents) {
-      if (SameText(text, std::string_view(ident.name))) return ident.color;
-    }
+    TColor identColor;
+    if (IdentToColor(Latin1(text), identColor)) return identColor;
   }
   for (const TColorName& named : kCSSColorNames) {
     if (SameText(text, std::string_view(named.name))) return named.color;

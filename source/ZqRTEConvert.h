@@ -6,14 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/graphics/colors.h"
 #include "platform/rtl/types.h"
 
 class TMemoryStream;
 class TStrings;
-
-// Colour values: 0x00BBGGRR for RGB, 0xFF0000nn for system colour nn.
-inline constexpr TColor clNone = 0x1FFFFFFF;
-inline constexpr TColor clDefault = 0x20000000;
 
 // The ten colour texts of the colour picker's theme row.
 extern const char* const ThemeColorTexts[10];

@@ -27,6 +27,7 @@ class TStrings;
 class TZqRTFDataCollectionBase;
 class TZqRTFDataCursor;
 class TZqRTFSectionProps;
+class TZqStoredCharAttrInterface;
 class TZqTableFrame;
 class TZqTableRowStyle;
 class TZqTextObj;
@@ -101,7 +102,6 @@ public:
   TZqRTFSectionProps* CurrentSection();
   // Called after every change of text or attributes.
   virtual void ParChanged();
-  void Refresh() override;
 
   // Copies attributes and, with TextToo, text, objects and measures.
   void Assign(const TZqTextStyle* Source, bool TextToo, const TZqTextObjTypes& SkipObjects = {},
@@ -345,6 +345,220 @@ public:
   // without recursion, so that long documents cannot exhaust the stack.
   static void FreeChain(TParagraph* first);
 
+  // ================================================ lines and positions
+  // Lines are made by the layout engine; x values are pixels at the
+  // document's x resolution, y values at its y resolution.
+  int32_t LineCount() const { return static_cast<int32_t>(Lines.size()); }
+  int32_t FirstLine() const { return 0; }
+  int32_t LastLine() const { return Lines.empty() ? 0 : LineCount() - 1; }
+  int32_t ParLength() const { return CharCount; }
+  // Grows the lines to Index + 1 (and stores the record).
+  void MakeLine(int32_t Index);
+  void MakeLine(int32_t Index, const TLine& ParLineData);
+  void LimitLines(int32_t Count);
+  // Step to the next (previous) line; false at the end (start). The last
+  // step forwards reaches LineCount.
+  bool NextLine(int32_t& lin) const;
+  bool PrevLine(int32_t& lin) const;
+  bool LineIsLast(int32_t lin) const { return lin >= LineCount(); }
+  int32_t LineLength(int32_t lin) const;
+  int32_t LineHeight(int32_t lin) const;
+  void LimitCPToLineLength(int32_t lin, int32_t& CP) const;
+  // Own lines (of text kinds) and those of all descendants.
+  int32_t LineAllCount() const;
+  int32_t LineOffset(int32_t lin) const;
+  int32_t LineEndOffset(int32_t lin) const;
+  int32_t LineOfPos(int32_t posinpar, bool FavourizeEnd);
+  int32_t CPOfPos(int32_t posinpar) const;
+  int32_t PosOfCP(int32_t CurrPos, int32_t CP);
+  // The character under x within a line; Found tells whether x lies on it.
+  int32_t LinePosFromX(int32_t lin, int32_t x, bool& Found);
+  // The x of a column within the line's area, and the caret width there.
+  int32_t LineXFromPos(int32_t lin, int32_t CP, int32_t& w);
+  int32_t XFromPosInPar(int32_t posinpar);
+  int32_t YFromPosInPar(int32_t posinpar);
+  int32_t LineYFromPos(int32_t lin) const;
+  // The paragraph that holds a position of the text of this paragraph and
+  // its descendants (counted as TotalLength counts them).
+  TParagraph* SubPar(int32_t pos_in_subpar) const;
+  int32_t TotalLength() const;
+
+  // Heights in pixels at the document's y resolution.
+  int32_t Height(bool UseSpacing);
+  int32_t HeightKeepN(bool UseSpacing);
+  int32_t HeightTotal() const;
+  // The heights of the footnote texts that the paragraph refers to.
+  int32_t HeightFN() const;
+  int32_t MinCHeight() const;
+
+  // Character classes; positions outside the text answer as documented in
+  // the source.
+  bool IsSpace(int32_t pos_in_par) const;
+  bool IsNonABC(int32_t pos_in_par) const;
+  bool IsUppercase(int32_t pos_in_par) const;
+  bool IsLowercase(int32_t pos_in_par) const;
+  bool IsPunctation(int32_t pos_in_par) const;
+  bool IsLinkDelimiter(int32_t pos_in_par) const;
+  bool IsWordDelimiter(int32_t pos_in_par) const;
+  bool IsNum(int32_t posinpar) const;
+  bool IsRTL(int32_t pos_in_par, bool DefaultValue) const;
+  // Start of the word with that 0-based number; -1 when there are fewer.
+  int32_t GetWordOffset(int32_t x) const;
+
+  // Right-to-left caret tables (filled by the layout engine).
+  void InitRTLCursorPos();
+  void SetRTLCursorPos(int32_t position, int32_t Value, int32_t Wid, bool IsRTL);
+  bool GetRTLCursorPos(int32_t position, int32_t& x, int32_t& h, int32_t& w) const;
+
+  // ==================================================== attribute values
+  // Inheritance: own cells and styles, then parents, cells, rows and
+  // tables (with the exclusions in the source), then the block style.
+  bool AGetInherited(int32_t code, int32_t& value) override;
+  // The same through the paragraphs only (own cells, no styles).
+  bool AGetInheritedFromPar(int32_t code, int32_t& value);
+  bool AGetInheritedFromCell(int32_t code, int32_t& value);
+  // Bit flags or-ed over the styles and all ancestors.
+  bool AGetAllInheritedFlags(int32_t code, int32_t& value) override;
+  // 0 is stored only to override a value of the parent.
+  void ASetNeutral(int32_t code, int32_t value) override;
+  bool AGetFBBGCOlor(int32_t& FGColor, int32_t& BGColor);
+  bool AGetParKeep(bool n) override;
+  // Clears the character entries too (flag bytes stay).
+  void ClearCharAttributes(bool ClearParAttrToo = false) override;
+  // Also removes from the characters what the style defines equally.
+  void ADeleteEqualSettings(const TZqTextStyle* style) override;
+  using TZqTextStyle::SetStyle;
+  void SetStyle(TZqRTFStyleElement* element, bool ClearParStyles, bool ClearCharStyles) override;
+  void Refresh() override;
+  // Sets one character code (1-16) in every character.
+  void ASetAttrInAllCharsAttr(int32_t Code, int32_t Value);
+  // Removes from the characters the font, size, colour and style codes
+  // that Source defines (with AndEqualValue: only where the values agree;
+  // never the codes that AndNotDefinedInStyle defines).
+  void ADelAllCharAttrDefinedIn(const TZqTextStyle* Source, bool AndEqualValue,
+                                TZqTextStyle* AndNotDefinedInStyle);
+  // Spacing converted to pixels at YResolution; lineheight_mult in percent.
+  void AGetSpacing(int32_t YResolution, int32_t& spacebefore, int32_t& spaceafter,
+                   int32_t& lineheight_min, int32_t& lineheight_mult);
+  bool IsCharStyle(int32_t posinpar, int32_t ZqSTY_Flag) const;
+  // Points x 100 at a position (default 1100).
+  int32_t FontSizeAtPosition(int32_t x);
+  // The common indents of the group of bordered paragraphs this one
+  // belongs to; false for a paragraph without borders.
+  bool CalcBorderLeftRightIndent(int32_t& leftind, int32_t& rightind);
+  // The text of the paragraph's number; NumberStyle receives the store
+  // that defines the numbering (nil when the paragraph shows none).
+  UnicodeString GetNumberText(TZqTextStyle*& NumberStyle, bool IgnoreUsePrev);
+
+  // ===================================== common paragraph attribute values
+  int32_t id() { return AGetDef(kCodeParID, 0); }
+  void SetId(int32_t value) { ASet(kCodeParID, value); }
+  int32_t indentleft() { return AGetDef(kCodeIndentLeft, 0); }
+  void SetIndentLeft(int32_t value) { ASet(kCodeIndentLeft, value); }
+  int32_t indentright() { return AGetDef(kCodeIndentRight, 0); }
+  void SetIndentRight(int32_t value) { ASet(kCodeIndentRight, value); }
+  int32_t indentfirst() { return AGetDef(kCodeIndentFirst, 0); }
+  void SetIndentFirst(int32_t value) { ASet(kCodeIndentFirst, value); }
+  int32_t spacebefore() { return AGetDef(kCodeSpaceBefore, 0); }
+  void SetSpaceBefore(int32_t value) { ASet(kCodeSpaceBefore, value); }
+  int32_t spaceafter() { return AGetDef(kCodeSpaceAfter, 0); }
+  void SetSpaceAfter(int32_t value) { ASet(kCodeSpaceAfter, value); }
+  // The line height in percent (not the absolute spacing).
+  int32_t spacebetween() { return AGetDef(kCodeLineHeight, 0); }
+  void SetSpaceBetween(int32_t value) { ASet(kCodeLineHeight, value); }
+  TParAlign align() { return static_cast<TParAlign>(AGetDef(kCodeAlignment, 0)); }
+  void SetAlign(TParAlign value) { ASet(kCodeAlignment, value); }
+  // The border sides switched on (bits of the four sides).
+  int32_t ParagraphLines();
+
+  // ===================================================== text as a whole
+  bool NeedCharPos();
+  bool HasAttr() const { return !CharAttr.empty(); }
+  // Drops the paragraph attributes and tab stops.
+  void ClearProps();
+  // Zeroes every attribute entry here and in all descendants.
+  void ClearCharAttr(bool ClearParAttrToo);
+  UnicodeString GetText(bool ObjectSymbol, bool NumberText, bool SimpleHTML);
+  UnicodeString GetAllText(bool ObjectSymbol, bool NumberText);
+  UnicodeString GetTextOfChildren(bool ObjectSymbol, bool NumberText, bool Recursive,
+                                  bool SimpleHTML);
+  UnicodeString GetSubText(int32_t posinpar, int32_t len, bool ExcludeObjCodes) const;
+  AnsiString GetMultibyteText(uint32_t Codepage) const;
+  UnicodeString GetLineText(int32_t LineNr);
+  bool Compare(int32_t StartIndex, std::u16string_view t, bool CaseSensitive) const;
+  bool CompareW(int32_t StartIndex, std::u16string_view t, bool CaseSensitive) const;
+  // Replaces the characters (carriage returns dropped), keeping objects.
+  void SetText(std::u16string_view t);
+  void SetText(std::u16string_view t, uint32_t CharAttrIndex);
+  void SetText(std::u16string_view t, const TZqCharAttr& CharAttrRec);
+  // Replaces text and children; each CR LF starts a new paragraph.
+  void SetAllText(std::u16string_view t, int32_t CharAttrIndex);
+  void Replace(int32_t Index, int32_t len, std::u16string_view NewText);
+  void ReplaceW(int32_t Index, int32_t len, std::u16string_view NewText);
+  void Exchange(int32_t CharPos1, int32_t CharPos2);
+
+  // ======================================================= more insertion
+  int32_t Insert(int32_t Index, std::u16string_view t, const TZqCharAttr& CharAttrRec);
+  // Copies the first MaxCount characters of SourcePar (with objects).
+  int32_t Insert(int32_t Index, TParagraph* SourcePar, int32_t MaxCount);
+  int32_t Overwrite(int32_t Index, std::u16string_view t, uint32_t CharAttrIndex);
+  // Text with carriage returns: splits the paragraph at each one; answers
+  // the paragraph that holds the end of the text, Index behind it.
+  TParagraph* InsertEx(int32_t& Index, std::u16string_view t, uint32_t CharAttrIndex);
+  int32_t Append(std::u16string_view t);
+  int32_t Append(std::u16string_view t, uint32_t CharAttrIndex);
+  int32_t Append(TParagraph* SourcePar);
+  void AppendChar(char16_t x, uint32_t CharAttrIndex);
+  void AppendChar(char16_t x, const TZqCharAttr& CharAttrRec);
+  int32_t Insert(int32_t Index, std::unique_ptr<TZqTextObj> TxtObject, char16_t ObjChar,
+                 const TZqCharAttr& CharAttrRec);
+  int32_t Append(std::unique_ptr<TZqTextObj> TxtObject, uint32_t CharAttrIndex);
+  // New objects of a type (paired ones get the pairing modes); the
+  // paragraph owns them.
+  TZqTextObj* AppendNewObject(TZqTextObjType ObjType, bool HasClosing, bool IsClosing,
+                              uint32_t CharAttrIndex);
+  TZqTextObj* AppendNewObject(TZqTextObjType ObjType, uint32_t CharAttrIndex);
+  TZqTextObj* InsertNewObject(int32_t Index, TZqTextObjType ObjType, bool HasClosing,
+                              bool IsClosing, uint32_t CharAttrIndex);
+  // Opening object, text, closing object; answers the opening one.
+  TZqTextObj* AppendNewObjectPair(TZqTextObjType ObjType, std::u16string_view TextWithin,
+                                  uint32_t CharAttrIndex);
+  TZqTextObj* AppendTextObject(const UnicodeString& aName, uint32_t CharAttrIndex,
+                               const UnicodeString& aText,
+                               const TZqTextObjTextRenderMode& aRenderMode);
+  TZqTextObj* SetTextObject(const UnicodeString& aName, const UnicodeString& aText,
+                            uint32_t CharAttrIndex, const TZqTextObjTextRenderMode& aRenderMode);
+
+  // ================================================ character attributes
+  uint32_t GetCharAttr(int32_t posinpar) const;
+  void SetCharAttr(int32_t posinpar, uint32_t Value);
+  uint32_t GetFirstCharAttr() const;
+  // The entry that typed text takes at a position.
+  uint32_t GetCharAttrIndexAt(int32_t posinpar,
+                              const TZqInternalCheckProtect& CheckProtection = nullptr);
+  void GetCharAttrAt(int32_t posinpar, TZqCharAttr& ca,
+                     const TZqInternalCheckProtect& CheckProtection = nullptr);
+  // A new stored interface on the document holding GetCharAttrAt.
+  std::unique_ptr<TZqStoredCharAttrInterface> GetCharAttrInterface(int32_t posinpar);
+  // Changes one character code (1-16) in the entries of a run.
+  void CharAttrModify(int32_t ZqAT_Code, int32_t Value, TZqCharAttrModifyMode ModifyMode,
+                      int32_t StartPos, int32_t Len);
+  // Sets (clears) the flag bits of Flag's high byte in [A, a).
+  void AddFlagAttr(int32_t A, int32_t a, uint32_t Flag);
+  void DelFlagAttr(int32_t A, int32_t a, uint32_t Flag);
+  void ASetRecursive(int32_t ZqAT_Code, int32_t Value);
+  void ADelRecursive(int32_t ZqAT_Code);
+  void ASetCharStyleRecursive(TThreeState Flag, int32_t ZqSTY_Value);
+  // Removes the characters marked for deletion; true when any went.
+  bool DeleteMarkedChar(bool ChildrenToo);
+
+  // ============================================================== other
+  void CellSelectionAdd();
+  void CellSelectionRemove();
+  bool AdjustTableRow();
+  // -1 without installed line breaker or for a hidden paragraph.
+  int32_t Reformat(bool Always, int32_t maxw, int32_t Options);
+
   // ===================================================== public fields
   TParProp prop;
   TZqSpecialCharacterAttrKinds InheritedFlags;
@@ -453,6 +667,59 @@ private:
   TParagraph* RowCellAt(int32_t index) const;
   TParagraph* TableOfThis() const;
   TParagraph* RowOfThis() const;
+
+  // Attribute codes the inline accessors use (kept here so that the
+  // header needs no code table).
+  static constexpr int32_t kCodeIndentLeft = 17;
+  static constexpr int32_t kCodeIndentRight = 18;
+  static constexpr int32_t kCodeIndentFirst = 19;
+  static constexpr int32_t kCodeSpaceBefore = 20;
+  static constexpr int32_t kCodeSpaceAfter = 21;
+  static constexpr int32_t kCodeLineHeight = 22;
+  static constexpr int32_t kCodeAlignment = 29;
+  static constexpr int32_t kCodeParID = 126;
+
+  // The remembered translation of the last attribute index a sweep saw.
+  struct TCharAttrMemo {
+    bool valid = false;
+    uint32_t in = 0;
+    uint32_t out = 0;
+  };
+  // Gives the entries of [from, to) (and FLoadedCharAttr first, with
+  // loadedToo) the index of their record after change, made in attrs;
+  // flag bytes stay, runs of equal indexes are translated once.
+  void RewriteCharAttrs(TZqStoredCharAttrInterface& attrs, bool loadedToo, int32_t from, int32_t to,
+                        TCharAttrMemo& memo,
+                        const std::function<void(TZqStoredCharAttrInterface&)>& change);
+  // The number of characters with a measured size.
+  int32_t MeasuredCount() const;
+  int32_t ClampLine(int32_t lin) const;
+  // Right-to-left paragraph with Arabic text: carets come from the tables.
+  bool UsesRTLCarets() const;
+  bool ParentAsked(int32_t code, bool throughStyles);
+  int32_t HeightAt(bool UseSpacing, int32_t nesting);
+  int32_t TwipsToYPixels(int32_t twips) const;
+  // Steps 1-5 of the typing entry; false when the answer lies in another
+  // paragraph.
+  bool TypingEntryHere(int32_t posinpar, const TZqInternalCheckProtect& CheckProtection,
+                       uint32_t& entry);
+  // The text (without carriage returns) with one entry, in arrays of
+  // capacity entries.
+  void AssignText(std::u16string_view t, uint32_t entry, int32_t capacity);
+  // Copies count characters of source (from its start) to Index.
+  int32_t CopyCharsFrom(TParagraph* source, int32_t Index, int32_t count);
+  // Overwrites the characters from Index with t (as far as the text goes);
+  // the objects of overwritten characters go.
+  void OverwriteChars(int32_t Index, std::u16string_view t, const uint32_t* entry,
+                      bool clearEditFlags);
+  int32_t ReplaceCore(int32_t Index, int32_t len, std::u16string_view NewText, bool clearEditFlags);
+  // A new, unattached text object of a type with the pairing modes.
+  static std::unique_ptr<TZqTextObj> NewTextObject(TZqTextObjType ObjType, bool HasClosing,
+                                                   bool IsClosing);
+  UnicodeString ComposeNumberText(TZqTextStyle* NumberStyle, TZqRTFNumberingStyle* element,
+                                  int32_t level);
+  UnicodeString PreviousLevelsText(TZqRTFNumberingStyle* element, int32_t level,
+                                   int32_t styleLevel);
 
   TZqParagraphType FParagraphType = zqIsSTDPar;
   TParagraph* FNextPar = nullptr;

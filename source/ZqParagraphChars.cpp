@@ -286,15 +286,18 @@ void TParagraph::MoveChar(int32_t SourceIndex, TParagraph* Dest, int32_t DestInd
 }
 
 void TParagraph::CopyText(TParagraph* Dest, int32_t DestIndex) {
-  if (Dest == nullptr) return;
-  const int32_t count = CharCount;
-  const int32_t start = std::clamp(DestIndex, 0, Dest->CharCount);
+  if (Dest != nullptr) Dest->CopyCharsFrom(this, DestIndex, CharCount);
+}
+
+int32_t TParagraph::CopyCharsFrom(TParagraph* source, int32_t Index, int32_t count) {
+  const int32_t start = std::clamp(Index, 0, CharCount);
   for (int32_t i = 0; i < count; ++i) {
-    // Copying into itself: the i copies made so far all stand before an
-    // original character at or behind the insertion point.
-    const int32_t source = Dest == this && i >= start ? i + i : i;
-    CopyChar(source, Dest, start + i);
+    // Copying within one paragraph: the i copies made so far all stand
+    // before an original character at or behind the insertion point.
+    const int32_t from = source == this && i >= start ? i + i : i;
+    source->CopyChar(from, this, start + i);
   }
+  return start + count;
 }
 
 // ============================================================== deleting

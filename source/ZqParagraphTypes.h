@@ -3,10 +3,14 @@
 // paragraph and the modes of paragraph copies.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 
 #include "platform/rtl/object.h"
 #include "platform/rtl/sets.h"
+
+class TParagraph;
 
 // Paragraph flags; bit k of the set is value k.
 enum TParOneProp : uint8_t {
@@ -112,3 +116,55 @@ constexpr uint32_t ZqCharFlagDeleteMark = 0x80000000u;  // removed by DeleteMark
 constexpr uint32_t ZqCharFlagsAroundEdit = 0x0E000000u;
 // Bit 4 of the flag byte, not carried into copies.
 constexpr uint32_t ZqCharFlagNotCopied = 0x10000000u;
+
+// Paragraph alignment, the values of the Alignment attribute.
+enum TParAlign : uint8_t { paralLeft, paralCenter, paralRight, paralBlock };
+
+// How CharAttrModify changes one character code of a run.
+enum TZqCharAttrModifyMode : uint8_t {
+  zqSetValue,
+  zqSetColorValue,  // the value is a colour; the palette index is stored
+  zqDelete,
+  zqAddValue,
+  zqSubtractValue,  // not below 0
+  zqOrValue,
+  zqAndNotValue
+};
+
+// What protection forbids at a character.
+enum TZqProtectedModeItem : uint8_t {
+  zqNoOverwrite,
+  zqNoInsertPar,
+  zqNoInsertChar,
+  zqNoDeletePar,
+  zqNoDeleteChar
+};
+using TZqProtectedMode = TSet<TZqProtectedModeItem, zqNoDeleteChar>;
+
+// The protection of the character at pos of Par (the editing engine's
+// check); a non-empty answer means protected.
+using TZqInternalCheckProtect =
+    std::function<TZqProtectedMode(TParagraph* Par, int32_t pos, bool CheckClearSelection)>;
+
+// The line breaker behind TParagraph::Reformat, installed by the layout
+// engine: 0 when it rebuilt the lines, 1 when the whole block must be laid
+// out again.
+using TZqReformatParagraphProc =
+    std::function<int32_t(TParagraph* Par, bool Always, int32_t maxw, int32_t Options)>;
+extern TZqReformatParagraphProc ZqReformatParagraph;
+
+// Characters that end a word, for codes 0 to 255; read directly by the
+// typing code. It holds the standard contents from the start;
+// ZqFillWordDelimiterTable restores them.
+extern std::array<bool, 256> ZqWordDelimiterTable;
+void ZqFillWordDelimiterTable();
+// When installed it alone decides which characters end a word.
+using TZqWordDelimiterHook = bool (*)(char16_t c);
+extern TZqWordDelimiterHook ZqWordDelimiterHook;
+// Whether a character ends a word (the hook, the table, and the few
+// delimiters above 255).
+bool IsWordDelimiterChar(char16_t c);
+
+// The value the right-to-left caret tables hold for a character without
+// a caret position.
+constexpr int32_t ZqNoCaretPos = 16777215;

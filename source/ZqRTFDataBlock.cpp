@@ -1,10 +1,13 @@
 #include "source/ZqRTFDataBlock.h"
 
+#include "source/ZqCharAttrInterfaceStored.h"
 #include "source/ZqParagraph.h"
 #include "source/ZqRTFDataCollectionBase.h"
 #include "source/ZqRTFDataCursor.h"
 
-TZqRTFDataBlock::TZqRTFDataBlock(TZqRTFDataCollectionBase* rtfData) : FRTFData(rtfData) {}
+TZqRTFDataBlock::TZqRTFDataBlock(TZqRTFDataCollectionBase* rtfData)
+    : FRTFData(rtfData),
+      FFixCharAttrInterface(std::make_unique<TZqStoredCharAttrInterface>(rtfData)) {}
 
 TZqRTFDataBlock::~TZqRTFDataBlock() {
   TParagraph* tree = FFirstPar;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
@@ -12,6 +14,8 @@
 class TParagraph;
 class TZqRTFDataCollectionBase;
 class TZqRTFProps;
+class TZqStoredCharAttrInterface;
+class TZqTextStyle;
 
 class TZqRTFDataBlock : public TObject {
 public:
@@ -59,6 +63,27 @@ public:
   void EndTextBoxChange(TParagraph* Par);
   int32_t LockTextBoxChangeEventForCount() const { return FLockTextBoxChangeEventForCount; }
 
+  // The paragraph style of the block (0: none); paragraphs without a
+  // base style of their own inherit from it.
+  int32_t StyleNr() const { return FBlockStyleNr; }
+  void SetStyleNr(int32_t styleNr) { FBlockStyleNr = styleNr; }
+  // Height in pixels of the laid-out text of a block that is not the body.
+  int32_t TextHeight() const { return FTextHeight; }
+  void SetTextHeight(int32_t height) { FTextHeight = height; }
+
+  // The stored attribute record, bound to the document, in which the
+  // character attribute sweeps of the block's paragraphs rewrite records.
+  TZqStoredCharAttrInterface& FixCharAttrInterface() { return *FFixCharAttrInterface; }
+  // The last translation of a character attribute sweep of the block's
+  // paragraphs: the source it removed, the index it read and the index
+  // that came out, so that runs of equal indexes are translated once, also
+  // across paragraphs. Key holds what the source contributed, so that a
+  // changed source or other sweep options never reuse a stale result.
+  const TZqTextStyle* FFixCharAttrInterfaceLast_Source = nullptr;
+  uint32_t FFixCharAttrInterfaceLast_B = 0;
+  uint32_t FFixCharAttrInterfaceLast_new_a = 0;
+  std::vector<int32_t> FFixCharAttrInterfaceLast_Key;
+
   // The linear position of a paragraph position: the characters of all
   // earlier paragraphs in tree order plus one per paragraph end; -1 when
   // the paragraph is not in the block.
@@ -75,4 +100,7 @@ private:
   TParagraph* FFirstPar = nullptr;
   TParagraph* FLockTextBoxChangeEventFor = nullptr;
   int32_t FLockTextBoxChangeEventForCount = 0;
+  int32_t FBlockStyleNr = 0;
+  std::unique_ptr<TZqStoredCharAttrInterface> FFixCharAttrInterface;
+  int32_t FTextHeight = 0;
 };

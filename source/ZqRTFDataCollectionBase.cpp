@@ -1,13 +1,16 @@
 #include "source/ZqRTFDataCollectionBase.h"
 
 #include "platform/rtl/strutils.h"
+#include "source/ZqCharAttrInterfaceStored.h"
 #include "source/ZqParagraph.h"
 #include "source/ZqRTFDataBlock.h"
 #include "source/ZqRTFDataCursor.h"
 #include "source/ZqRTFProps.h"
 
 TZqRTFDataCollectionBase::TZqRTFDataCollectionBase(TZqRTFProps* props)
-    : FRTFProps(props), FCursor(std::make_unique<TZqRTFDataCursor>(this)) {
+    : FRTFProps(props),
+      FCursor(std::make_unique<TZqRTFDataCursor>(this)),
+      FANSITextAttr(std::make_unique<TZqOwnedCharAttrInterface>(this, nullptr)) {
   if (FRTFProps != nullptr) FInRTFProps = FRTFProps->AttachRTFData(this);
 }
 

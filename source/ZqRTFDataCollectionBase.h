@@ -19,6 +19,7 @@ class TZqRTFDataBlock;
 class TZqRTFDataCursor;
 class TZqRTFProps;
 class TZqTextObj;
+class TZqOwnedCharAttrInterface;
 class TZqTextStyle;
 
 // Format options of a document. The order of these bits is this system's
@@ -30,6 +31,10 @@ enum TZqFormatOption : uint32_t {
   zqAlwaysContinueShadingAfterCR = 1u << 2,
   // New paragraphs get no default paragraph style.
   zqNoDefaultParStyles = 1u << 3,
+  // Cells do not inherit attributes from their rows and tables.
+  zqDontInheritCellAttr = 1u << 4,
+  // Span objects do not apply their styles to the text they enclose.
+  zqDontUseSPANStyles = 1u << 5,
 };
 
 // Extended format options of a document.
@@ -43,8 +48,23 @@ enum TZqFormatOptionEx : uint32_t {
   zqfHideParagraphWithHiddenText = 1u << 3,
   // Joining paragraphs of different styles is refused.
   zqfDontCombineDifferentStylePars = 1u << 4,
+  // Right-to-left paragraphs mix in left-to-right text (digits are not the
+  // only left-to-right characters).
+  zqfMixRTLText = 1u << 5,
+  // Images placed relative to a paragraph make it at least as tall.
+  zqfKeepNUsesParImages = 1u << 6,
   // Embedded objects are owned by the shared document properties.
   zqfStoreZqObjectsInRTFDataProps = 1u << 23,
+};
+
+// Second set of extended format options.
+enum TZqFormatOptionEx2 : uint32_t {
+  zqfNewKeepNSupport = 1u << 0,
+  // Block elements of markup load as nested paragraphs, which inherit their
+  // alignment from their parents.
+  zqUseDIVTree = 1u << 1,
+  // Code objects take the paragraph style of their name.
+  zqfCodeObjectCheckParStyles = 1u << 2,
 };
 
 class TZqRTFDataCollectionBase : public TObject {
@@ -64,6 +84,8 @@ public:
   void SetFormatOptionsEx(uint32_t options) { FFormatOptionsEx = options; }
   uint32_t FormatOptions() const { return FFormatOptions; }
   void SetFormatOptions(uint32_t options) { FFormatOptions = options; }
+  uint32_t FormatOptionsEx2() const { return FFormatOptionsEx2; }
+  void SetFormatOptionsEx2(uint32_t options) { FFormatOptionsEx2 = options; }
 
   // Text blocks, in creation order; the container owns them.
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
@@ -73,6 +95,8 @@ public:
   // Position of a block among the items, -1 when not owned here.
   int32_t IndexOfBlock(const TZqRTFDataBlock* block) const;
   TZqRTFDataCursor* Cursor() const { return FCursor.get(); }
+  // The character attributes of text that carries none of its own.
+  TZqOwnedCharAttrInterface* ANSITextAttr() const { return FANSITextAttr.get(); }
 
   // Class-name table, numbered from 1 (0: no name).
   int32_t GetAClassNr(const UnicodeString& aClassName);
@@ -109,8 +133,10 @@ private:
   TTextHeader FHeader;
   uint32_t FFormatOptions = zqDisableAutosizeTables;
   uint32_t FFormatOptionsEx = 0;
+  uint32_t FFormatOptionsEx2 = zqfNewKeepNSupport;
   std::vector<std::unique_ptr<TZqRTFDataBlock>> FItems;
   std::unique_ptr<TZqRTFDataCursor> FCursor;
+  std::unique_ptr<TZqOwnedCharAttrInterface> FANSITextAttr;
   TStringList FAClasses;
   std::vector<std::unique_ptr<TZqRTFSectionProps>> FSectionProperties;
   int32_t FLastSectionID = 0;

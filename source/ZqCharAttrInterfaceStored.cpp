@@ -184,8 +184,8 @@ void TZqOwnedCharAttrInterface::Add(const TZqCharAttr& selectionCA) {
   }
   for (int32_t code = ZqFirstCharCode; code <= ZqLastCharCode; ++code) {
     if (ca.Has(code) && selectionCA.Has(code) && ca.Value(code) != selectionCA.Value(code)) {
-      // The value stays behind the cleared mask bit.
-      ca.MaskHash &= ~TZqCharAttr::Bit(code);
+      // Unset codes hold 0, so equal attributes stay one cache entry.
+      ca.Remove(code);
     }
   }
 }

@@ -1,6 +1,8 @@
 #include "source/ZqRTFNumberStyleCollection.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "platform/gdi/dc.h"
 #include "platform/graphics/canvas.h"
@@ -9,6 +11,7 @@
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/sysmath.h"
+#include "source/ZqParagraph.h"
 #include "source/ZqRTEDefsConsts.h"
 #include "source/ZqRTFProps.h"
 #include "source/ZqTextStyle.h"
@@ -195,6 +198,44 @@ void TZqRTFNumberingStyle::SetNumberText(const UnicodeString& text) {
   SetOrDelete(ZqAT_NumberTEXT, style->AStringToNumber(pattern));
   style->ADel(ZqAT_NumberTEXTA);
   style->ADel(ZqAT_NumberTEXTB);
+}
+
+UnicodeString TZqRTFNumberingStyle::GetNumberString(int32_t num) const {
+  // A paragraph of its own, numbered num in this style and level, says
+  // what the number looks like.
+  TParagraph par(GetTextStyle()->RTFProps(), nullptr);
+  par.ASet(ZqAT_NumberStyle, Number());
+  par.ASet(ZqAT_NumberLevel, LevelInGroup());
+  par.Number = num;
+  TZqTextStyle* numberStyle = nullptr;
+  return par.GetNumberText(numberStyle, false);
+}
+
+void TZqRTFNumberingStyle::DrawTo(TCanvas& toCanvas, int32_t number, int32_t x, int32_t y,
+                                  int32_t yres, int32_t width) const {
+  // The canvas already works at the resolution it draws at.
+  (void)yres;
+  const UnicodeString text = GetNumberString(number);
+  TZqTextStyle* style = GetTextStyle();
+  TFont& font = toCanvas.Font();
+  const UnicodeString fontName = Font();
+  if (!fontName.empty()) font.SetName(fontName);
+  if (Size() > 0) font.SetSize(Size());
+  int32_t colorNr;
+  TZqRTFProps* props = style->RTFProps();
+  if (props != nullptr && style->AGet(ZqAT_CharColor, colorNr)) {
+    font.SetColor(props->GetColorTable(colorNr));
+  } else {
+    font.SetColor(clWindowText);
+  }
+  if (width > 0) {
+    const int32_t textWidth = toCanvas.TextWidth(text);
+    if (textWidth > width) font.SetHeight(MulDiv(font.Height(), width, textWidth));
+  }
+  HDC dc = toCanvas.Handle();
+  const UINT formerAlign = SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+  toCanvas.TextOut(x, y, text);
+  SetTextAlign(dc, formerAlign);
 }
 
 bool TZqRTFNumberingStyle::ApplyIndents(TZqTextStyle* destStyle) const {
@@ -438,6 +479,29 @@ int32_t TZqRTFNumberStyleCollection::NewOutlineGroup(const TZqNewOutlineGroupMod
     if (indentDiff > 0) s->SetIndent(indentDiff);
   }
   return group;
+}
+
+int32_t TZqRTFNumberStyleCollection::GetOutlineList(TStrings& strList) {
+  std::vector<int32_t> listed;
+  for (int32_t i = 0; i < Count(); ++i) {
+    TZqRTFNumberingStyle* style = Items(i);
+    const int32_t group = style->Group();
+    if (group <= 0 || style->IsAbstract() ||
+        std::find(listed.begin(), listed.end(), group) != listed.end()) {
+      continue;
+    }
+    listed.push_back(group);
+    TZqNumberGroupItems items = {};
+    InitGroupArray(group, items);
+    UnicodeString line;
+    for (TZqRTFNumberingStyle* item : items) {
+      if (item != nullptr) line += item->GetNumberString(1);
+      line += u' ';
+    }
+    // The object of a line carries the group number.
+    strList.AddObject(line, reinterpret_cast<TObject*>(static_cast<intptr_t>(group)));
+  }
+  return static_cast<int32_t>(listed.size());
 }
 
 int32_t TZqRTFNumberStyleCollection::GetOutlineGroupId(int32_t numberStyle) const {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/colors.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/stringlist.h"
+#include "platform/rtl/sysmath.h"
 #include "source/ZqRTEDefsConsts.h"
 #include "source/ZqRTFNumberStyleCollection.h"
 #include "source/ZqRTFProps.h"
@@ -347,6 +352,85 @@ TEST_F(NumberingStyles, AddNumberStyleReusesEqualStyles) {
   s->SetIsAbstract(true);
   copy->SetTextStyle(s->GetTextStyle());
   EXPECT_EQ(numbering.FindEqual(copy, -1), nullptr);
+}
+
+TEST_F(NumberingStyles, NumberStringsAndOutlineLists) {
+  numbering.InitOutlineStyles(false);
+  auto* decimal = static_cast<TZqRTFNumberingStyle*>(numbering.GetStyle(zq_1));
+  EXPECT_EQ(decimal->GetNumberString(3), u"3.");
+  decimal->SetTextB(u"(");
+  decimal->SetTextA(u")");
+  EXPECT_EQ(decimal->GetNumberString(3), u"(3)");
+  auto* roman = static_cast<TZqRTFNumberingStyle*>(numbering.GetStyle(zq_lg_i));
+  EXPECT_EQ(roman->GetNumberString(14), u"XIV.");
+
+  TZqNumberGroupItems legal = {};
+  const int32_t legalGroup = numbering.NewOutlineGroup({zqNumLegal}, legal, 0);
+  EXPECT_EQ(legal[2]->GetNumberString(4), u"1.1.4.");
+
+  TStringList list;
+  list.Add(u"kept");
+  EXPECT_EQ(numbering.GetOutlineList(list), 2);  // the abstract group is left out
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.Strings(1), u"I. A. 1. a) (i) (a) (1) (1) (1) ");
+  EXPECT_EQ(reinterpret_cast<intptr_t>(list.Objects(1)), 1);
+  EXPECT_EQ(list.Strings(2), u"1. 1.1. 1.1.1. 1.1.1.1. 1.1.1.1.1. 1.1.1.1.1.1. 1.1.1.1.1.1.1. "
+                             u"1.1.1.1.1.1.1.1. 1.1.1.1.1.1.1.1.1. ");
+  EXPECT_EQ(reinterpret_cast<intptr_t>(list.Objects(2)), legalGroup);
+
+  // A missing level leaves its blank, and nothing in the patterns below.
+  numbering.DeleteItem(legal[1]);
+  list.Clear();
+  numbering.GetOutlineList(list);
+  EXPECT_TRUE(list.Strings(1).starts_with(u"1.  1..1. "));
+}
+
+TEST_F(NumberingStyles, DrawingANumber) {
+  TBitmap bitmap(160, 60);
+  TCanvas& canvas = bitmap.Canvas();
+  canvas.Font().SetName(u"Tahoma");
+  TZqRTFNumberingStyle* s = numbering._Add(3);
+  s->SetStyle(zq_1);
+  s->SetTextB(u"(");
+  s->SetTextA(u")");
+
+  // Without font, size and colour the canvas keeps its font and draws in
+  // the window text colour.
+  s->DrawTo(canvas, 3, 10, 40, 96, 0);
+  EXPECT_EQ(canvas.Font().Name(), u"Tahoma");
+  EXPECT_EQ(canvas.Font().Color(), clWindowText);
+
+  s->SetFont(u"Arial");
+  s->SetSize(20);
+  s->GetTextStyle()->ASetColor(ZqAT_CharColor, clRed);
+  TBitmap red(160, 60);
+  s->DrawTo(red.Canvas(), 3, 10, 40, 96, 0);
+  TFont& font = red.Canvas().Font();
+  EXPECT_EQ(font.Name(), u"Arial");
+  EXPECT_EQ(font.Size(), 20);
+  EXPECT_EQ(font.Color(), clRed);
+  // The text stands on the baseline at y = 40.
+  int top = 60, bottom = 0, left = 160;
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 160; ++x) {
+      if ((red.PixelRow(y)[x] & 0xFFFFFF) == 0xFFFFFF) continue;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+      left = std::min(left, x);
+    }
+  }
+  EXPECT_GE(left, 10);
+  EXPECT_LT(top, 40 - 10);
+  EXPECT_GT(bottom, 40);  // the brackets reach below the baseline
+  EXPECT_LT(bottom, 40 + 10);
+
+  // Too wide for the room given: the font shrinks to fit.
+  const int32_t height = font.Height();
+  const int32_t full = red.Canvas().TextWidth(u"(3)");
+  s->DrawTo(red.Canvas(), 3, 10, 40, 96, full / 2);
+  EXPECT_EQ(font.Height(), MulDiv(height, full / 2, full));
+  s->DrawTo(red.Canvas(), 3, 10, 40, 96, full * 2);
+  EXPECT_EQ(font.Height(), height);
 }
 
 }  // namespace

@@ -48,8 +48,7 @@ void TZqCharAttrInterface::SetValue(TZqCharAttr& ca, int32_t code, int32_t value
   }
 }
 
-bool TZqCharAttrInterface::GetColorValue(const TZqCharAttr& ca, int32_t code,
-                                         TColor& color) const {
+bool TZqCharAttrInterface::GetColorValue(const TZqCharAttr& ca, int32_t code, TColor& color) const {
   int32_t index;
   if (!GetValue(ca, code, index)) return false;
   color = FRTFProps->GetColorTable(index);
@@ -180,8 +179,7 @@ void TZqCharAttrInterface::SetBGColor(TZqCharAttr& ca, TColor color) const {
   SetColorValue(ca, ZqAT_CharBGColor, color);
 }
 
-void TZqCharAttrInterface::SetBGColorString(TZqCharAttr& ca,
-                                            const UnicodeString& colorName) const {
+void TZqCharAttrInterface::SetBGColorString(TZqCharAttr& ca, const UnicodeString& colorName) const {
   SetColorStringValue(ca, ZqAT_CharBGColor, colorName);
 }
 

@@ -21,14 +21,15 @@ constexpr int32_t kHighestNamedCode = 127;
 bool IsBlank(char c) { return static_cast<unsigned char>(c) < '!'; }
 
 // The code of a name: abbreviations first (exact) when abbreviated, then
-// the full names (case ignored); 0 for none.
+// the full names (case ignored); 0 for none. Names and abbreviations are
+// unique, so the character codes, met most, are tried first.
 int32_t CodeOfName(std::string_view name, bool abbreviated) {
   if (abbreviated) {
-    for (int32_t code = kHighestNamedCode; code >= 1; --code) {
+    for (int32_t code = 1; code <= kHighestNamedCode; ++code) {
       if (name == ZqCodeNameRec(code)->abr) return code;
     }
   }
-  for (int32_t code = kHighestNamedCode; code >= 1; --code) {
+  for (int32_t code = 1; code <= kHighestNamedCode; ++code) {
     if (SameText(name, std::string_view(ZqCodeNameRec(code)->name))) return code;
   }
   return 0;

@@ -26,8 +26,12 @@ constexpr char16_t kPlaceholderLimit = 9;
 
 bool IsPlaceholder(char16_t c) { return c < kPlaceholderLimit; }
 
-// The "{n}" that writes the placeholder of level n in external form.
-UnicodeString PlaceholderText(int32_t level) { return u"{" + IntToStr(level) + u"}"; }
+// Appends the "{n}" that writes the placeholder of level n in external form.
+void AppendPlaceholderText(UnicodeString& text, char16_t level) {
+  text += u'{';
+  text += static_cast<char16_t>(u'0' + level);
+  text += u'}';
+}
 
 // The pattern of a style; empty when it has none.
 UnicodeString PatternOf(TZqTextStyle* style) {
@@ -88,9 +92,7 @@ int32_t TZqRTFNumberingStyle::Size() const {
   return GetTextStyle()->AGetDef(ZqAT_CharFontSize, 0) / 100;
 }
 
-void TZqRTFNumberingStyle::SetSize(int32_t points) {
-  SetOrDelete(ZqAT_CharFontSize, points * 100);
-}
+void TZqRTFNumberingStyle::SetSize(int32_t points) { SetOrDelete(ZqAT_CharFontSize, points * 100); }
 
 int32_t TZqRTFNumberingStyle::Indent() const {
   return GetTextStyle()->AGetDef(ZqAT_NumberINDENT, 0);
@@ -175,7 +177,7 @@ UnicodeString TZqRTFNumberingStyle::NumberText() const {
   UnicodeString text;
   for (char16_t c : pattern) {
     if (IsPlaceholder(c)) {
-      text += PlaceholderText(c + 1);
+      AppendPlaceholderText(text, static_cast<char16_t>(c + 1));
     } else {
       text += c;
     }
@@ -467,13 +469,10 @@ int32_t TZqRTFNumberStyleCollection::NewOutlineGroup(const TZqNewOutlineGroupMod
       }
     } else {
       s->SetStyle(kOutlineKinds[level - 1]);
-      if (level <= 3) {
-        pattern = UnicodeString(1, placeholder) + u")";
-      } else if (level <= 6) {
-        pattern = u"(" + UnicodeString(1, placeholder) + u")";
-      } else {
-        pattern = UnicodeString(1, placeholder) + u".";
-      }
+      // Levels 1-3 "n)", 4-6 "(n)", 7-9 "n.".
+      if (level >= 4 && level <= 6) pattern += u'(';
+      pattern += placeholder;
+      pattern += level <= 6 ? u')' : u'.';
     }
     s->GetTextStyle()->ASet(ZqAT_NumberTEXT, s->GetTextStyle()->AStringToNumber(pattern));
     if (indentDiff > 0) s->SetIndent(indentDiff);
@@ -625,9 +624,9 @@ void TZqRTFNumberStyleCollection::InitOutlineStyles(bool onlyIfNoLocked) {
     char16_t Char;
     const char16_t* Font;
   };
-  static constexpr TBulletChoice kBullets[] = {{u'p', u"Wingdings"},  {u'n', u"Wingdings"},
-                                               {u'v', u"Wingdings"},  {159, u"Wingdings"},
-                                               {183, u"Symbol"},      {167, u"Wingdings"}};
+  static constexpr TBulletChoice kBullets[] = {{u'p', u"Wingdings"}, {u'n', u"Wingdings"},
+                                               {u'v', u"Wingdings"}, {159, u"Wingdings"},
+                                               {183, u"Symbol"},     {167, u"Wingdings"}};
   for (const TBulletChoice& choice : kBullets) {
     TZqRTFNumberingStyle* s = AddNew();
     s->SetStyle(zq_bullet);

@@ -124,8 +124,7 @@ public:
   TZqRTFStyleElement* Add(const UnicodeString& styleName, uint32_t usedByMask) override;
   // A numbering style is equal to another one of the same group and level
   // that is not abstract and has the same name and attributes.
-  TZqRTFStyleElement* FindEqual(const TZqRTFStyleElement* likeThisStyle,
-                                int32_t maxIndex) override;
+  TZqRTFStyleElement* FindEqual(const TZqRTFStyleElement* likeThisStyle, int32_t maxIndex) override;
   using TZqRTFStyleCollection::ClearStyles;
   // Removes every style that is not protected; new numbers start above the
   // highest remaining one (at least 100).

@@ -27,7 +27,8 @@ protected:
   // An owned record that counts its reports.
   std::vector<TZqCharAttr> reports;
   TZqOwnedCharAttrInterface owned{
-      &document, [this](TZqOwnedCharAttrInterface*, const TZqCharAttr& c) { reports.push_back(c); }};
+      &document,
+      [this](TZqOwnedCharAttrInterface*, const TZqCharAttr& c) { reports.push_back(c); }};
 
   int32_t Raw(int32_t code) {
     int32_t value = -1;
@@ -55,8 +56,9 @@ TEST_F(CharAttrInterface, EncodedValuesRoundTrip) {
     int32_t distance;
     int32_t stored;
     int32_t reads;
-  } spacings[] = {{-20, 32788, -20},   {20, 20, 20},          {32767, 32767, 32767},
-                  {40000, 32767, 32767}, {-32767, 65535, -32767}, {-40000, 65535, -32767}};
+  } spacings[] = {{-20, 32788, -20},       {20, 20, 20},
+                  {32767, 32767, 32767},   {40000, 32767, 32767},
+                  {-32767, 65535, -32767}, {-40000, 65535, -32767}};
   for (const auto& c : spacings) {
     attr.SetCharSpacing(c.distance);
     EXPECT_EQ(Raw(ZqAT_CharSpacing), c.stored) << c.distance;
@@ -128,11 +130,11 @@ TEST_F(CharAttrInterface, ColoursGoThroughThePalette) {
 
   const struct {
     const char16_t* text;
-    TColor color;  // clNone: the code is deleted
+    TColor color;                       // clNone: the code is deleted
   } texts[] = {{u"000080FF", kOrange},  // a bare number in the platform's order
                {u"FF8000", kOrange},    // six digits read as red, green, blue
-               {u"#FF8000", kOrange}, {u"$000080FF", kOrange}, {u"red", clRed},
-               {u"clBlue", clBlue},   {u"none", clNone},       {u"", clNone}};
+               {u"#FF8000", kOrange},  {u"$000080FF", kOrange}, {u"red", clRed},
+               {u"clBlue", clBlue},    {u"none", clNone},       {u"", clNone}};
   for (const auto& c : texts) {
     attr.SetBGColor(clGreen);
     attr.SetBGColorString(c.text);
@@ -382,8 +384,7 @@ TEST_F(CharAttrInterface, StyleStringWriting) {
             "CharFont:'Arial';CharFontSize:1200;CharStyleMask:1;CharStyleON:1;CharColor:clRed;");
   const std::string fontNr = std::to_string(Raw(ZqAT_CharFont));
   const std::string colorNr = std::to_string(Raw(ZqAT_CharColor));
-  EXPECT_EQ(attr.AGetZqSS(true, true),
-            "P1:" + fontNr + ";P3:1200;P6:1;P7:1;P8:" + colorNr + ";");
+  EXPECT_EQ(attr.AGetZqSS(true, true), "P1:" + fontNr + ";P3:1200;P6:1;P7:1;P8:" + colorNr + ";");
   attr.SetCharStyleSheet(3);
   attr.SetUnderlineColor(kOrange);
   EXPECT_EQ(attr.AGetZqSS(false, true),
@@ -405,6 +406,11 @@ TEST_F(CharAttrInterface, StyleStringWriting) {
 }
 
 TEST_F(CharAttrInterface, StyleStringReading) {
+  // Every name the reader knows stands for one code only.
+  for (int32_t code = 1; code <= 127; ++code) {
+    EXPECT_EQ(ZqCodeFromName(ZqCodeNameRec(code)->name), code);
+    EXPECT_EQ(ZqCodeFromAbbreviation(ZqCodeNameRec(code)->abr), code);
+  }
   const int32_t redNr = props.AddColor(clRed);
   const struct {
     const char* text;
@@ -426,7 +432,7 @@ TEST_F(CharAttrInterface, StyleStringReading) {
       {"cS:12x;", true, ZqAT_CharFontSize, -1},
       {"cBC:'red';", true, ZqAT_CharBGColor, redNr},
       {"cC:red;", true, ZqAT_CharColor, redNr},
-      {"cF:red;", true, ZqAT_CharFont, redNr},  // read as a colour text
+      {"cF:red;", true, ZqAT_CharFont, redNr},        // read as a colour text
       {"cUC:'red';", true, ZqAT_UnderlineColor, -1},  // quoted: four names only
       {"cLVL:-3;cW:50", true, ZqAT_CharWidth, 50},
       {"IndentLeft:720;cW:50;", true, ZqAT_CharWidth, 50},

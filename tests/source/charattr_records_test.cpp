@@ -22,7 +22,8 @@ protected:
   TZqRTFDataCollectionBase document{&props};
   std::vector<TZqCharAttr> reports;
   TZqOwnedCharAttrInterface owned{
-      &document, [this](TZqOwnedCharAttrInterface*, const TZqCharAttr& c) { reports.push_back(c); }};
+      &document,
+      [this](TZqOwnedCharAttrInterface*, const TZqCharAttr& c) { reports.push_back(c); }};
 
   static TZqCharAttr Record(std::initializer_list<std::pair<int32_t, int32_t>> values) {
     TZqCharAttr ca;

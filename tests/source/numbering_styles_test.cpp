@@ -276,7 +276,7 @@ TEST_F(NumberingStyles, NewOutlineGroups) {
   EXPECT_EQ(numbering.DefaultGroupNr(), 2);
   ASSERT_EQ(numbering.Count(), 18);
   const TZqNumberStyle kinds[] = {zq_1, zq_a, zq_i, zq_1, zq_a, zq_i, zq_1, zq_a, zq_i};
-  const char16_t* patterns[] = {u"{1})", u"{2})",  u"{3})",  u"({4})", u"({5})",
+  const char16_t* patterns[] = {u"{1})",  u"{2})", u"{3})", u"({4})", u"({5})",
                                 u"({6})", u"{7}.", u"{8}.", u"{9}."};
   for (int32_t k = 0; k < 9; ++k) {
     TZqRTFNumberingStyle* abstract = numbering.Items(k);
@@ -374,8 +374,9 @@ TEST_F(NumberingStyles, NumberStringsAndOutlineLists) {
   ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(list.Strings(1), u"I. A. 1. a) (i) (a) (1) (1) (1) ");
   EXPECT_EQ(reinterpret_cast<intptr_t>(list.Objects(1)), 1);
-  EXPECT_EQ(list.Strings(2), u"1. 1.1. 1.1.1. 1.1.1.1. 1.1.1.1.1. 1.1.1.1.1.1. 1.1.1.1.1.1.1. "
-                             u"1.1.1.1.1.1.1.1. 1.1.1.1.1.1.1.1.1. ");
+  EXPECT_EQ(list.Strings(2),
+            u"1. 1.1. 1.1.1. 1.1.1.1. 1.1.1.1.1. 1.1.1.1.1.1. 1.1.1.1.1.1.1. "
+            u"1.1.1.1.1.1.1.1. 1.1.1.1.1.1.1.1.1. ");
   EXPECT_EQ(reinterpret_cast<intptr_t>(list.Objects(2)), legalGroup);
 
   // A missing level leaves its blank, and nothing in the patterns below.

@@ -113,6 +113,23 @@ UnicodeString TParagraph::GetText(bool ObjectSymbol, bool NumberText, bool Simpl
   int32_t lastStyles = 0;
   for (int32_t i = 0; i < CharCount; ++i) {
     const char16_t c = CharItem[i];
+    if (SimpleHTML) {
+      // Every character, objects included, opens and closes the style
+      // tags, so that they nest with the link tags.
+      const uint32_t index = CharAttr.empty() ? 0 : CharAttr[i] & ZqCharAttrIndexMask;
+      if (index != lastIndex) {
+        TZqCharAttr record;
+        if (cache != nullptr) cache->GetCharAttr(index, record);
+        lastStyles =
+            record.Has(ZqAT_CharStyleON) ? record.Value(ZqAT_CharStyleON) & kHtmlStyles : 0;
+        lastIndex = index;
+      }
+      if (lastStyles != openStyles) {
+        CloseHtmlStyles(text, openStyles);
+        OpenHtmlStyles(text, lastStyles);
+        openStyles = lastStyles;
+      }
+    }
     if (c <= kLastObjectCode) {
       const TZqTextObj* obj = GetObjectRef(i);
       if (SimpleHTML && obj != nullptr && obj->ObjType() == zqobjHyperlink) {
@@ -129,20 +146,6 @@ UnicodeString TParagraph::GetText(bool ObjectSymbol, bool NumberText, bool Simpl
     if (!SimpleHTML) {
       text.push_back(c);
       continue;
-    }
-    const uint32_t index = CharAttr.empty() ? 0 : CharAttr[i] & ZqCharAttrIndexMask;
-    if (index != lastIndex) {
-      TZqCharAttr record;
-      if (cache != nullptr) cache->GetCharAttr(index, record);
-      lastStyles = record.Has(ZqAT_CharStyleON) ? record.Value(ZqAT_CharStyleON) & kHtmlStyles : 0;
-      lastIndex = index;
-    } else if (index == 0) {
-      lastStyles = 0;
-    }
-    if (lastStyles != openStyles) {
-      CloseHtmlStyles(text, openStyles);
-      OpenHtmlStyles(text, lastStyles);
-      openStyles = lastStyles;
     }
     switch (c) {
       case u'&':

@@ -121,7 +121,12 @@ void TZqAbstractCharAttrInterface::ASetZqSS(std::string_view s, bool merge, bool
         const std::string_view value = s.substr(pos + 1, close - pos - 1);
         pos = std::min(close + 1, n);
         if (NameIs(name, "CharFont", "cF")) {
-          SetFontName(ZqStyleStringToText(value));
+          // The charset read with it stays as it stands, symbol or not.
+          TZqRTFProps* props = RTFProps();
+          const int32_t fontNr = props != nullptr && !value.empty()
+                                     ? props->AddFontName(ZqStyleStringToText(value))
+                                     : -1;
+          if (fontNr >= 0) WriteValue(ZqAT_CharFont, fontNr);
         } else if (NameIs(name, "CharFontSize", "cS")) {
           int32_t size;
           if (!ZqTryParseInt(value, size)) size = static_cast<int32_t>(ZqDefaultFontSize * 100);

@@ -464,6 +464,11 @@ TEST_F(CharAttrInterface, StyleStringReading) {
   EXPECT_EQ(Raw(ZqAT_CharStyleON), 7);
   attr.ASetZqSS(u"cSM:1;cSO:0;", true, true);  // mask read, on-value none: bold off
   EXPECT_EQ(Raw(ZqAT_CharStyleON), 6);
+
+  // A symbol charset read with its font stays.
+  attr.ASetZqSS("cCS:2;cF:'Wingdings';", false, true);
+  EXPECT_EQ(Raw(ZqAT_CharCharset), 2);
+  EXPECT_EQ(props.GetFontName(Raw(ZqAT_CharFont)), u"Wingdings");
 }
 
 }  // namespace

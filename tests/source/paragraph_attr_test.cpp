@@ -18,16 +18,6 @@ using paragraph_test::Document;
 
 class ParagraphAttr : public Document {
 protected:
-  uint32_t Attr(std::initializer_list<std::pair<int32_t, int32_t>> codes) {
-    TZqCharAttr ca;
-    for (const auto& [code, value] : codes) ca.Set(code, value);
-    return static_cast<uint32_t>(props.Attributes()->GetIndex(ca));
-  }
-  TZqCharAttr Record(uint32_t entry) {
-    TZqCharAttr ca;
-    props.Attributes()->GetCharAttr(entry, ca);
-    return ca;
-  }
   // A paragraph style with the given cells; answers its number.
   int32_t Style(const UnicodeString& name,
                 std::initializer_list<std::pair<int32_t, int32_t>> cells) {

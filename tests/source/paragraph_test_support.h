@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "source/ZqAttrCache.h"
 #include "source/ZqParagraph.h"
 #include "source/ZqRTFDataBlock.h"
 #include "source/ZqRTFDataCollectionBase.h"
@@ -43,6 +46,19 @@ protected:
       body->LastPar()->SetNextPar(par);
     }
     return par;
+  }
+
+  // The cache index of a record with the given character codes, and the
+  // record of an entry.
+  uint32_t Attr(std::initializer_list<std::pair<int32_t, int32_t>> codes) {
+    TZqCharAttr ca;
+    for (const auto& [code, value] : codes) ca.Set(code, value);
+    return static_cast<uint32_t>(props.Attributes()->GetIndex(ca));
+  }
+  TZqCharAttr Record(uint32_t entry) {
+    TZqCharAttr ca;
+    props.Attributes()->GetCharAttr(entry, ca);
+    return ca;
   }
 
   // Appends an object character; answers the object.

@@ -18,16 +18,6 @@ using paragraph_test::MessageOf;
 
 class ParagraphText : public Document {
 public:
-  uint32_t Attr(std::initializer_list<std::pair<int32_t, int32_t>> codes) {
-    TZqCharAttr ca;
-    for (const auto& [code, value] : codes) ca.Set(code, value);
-    return static_cast<uint32_t>(props.Attributes()->GetIndex(ca));
-  }
-  TZqCharAttr Record(uint32_t entry) {
-    TZqCharAttr ca;
-    props.Attributes()->GetCharAttr(entry, ca);
-    return ca;
-  }
   static std::u16string Text(const TParagraph* par) {
     return std::u16string(par->CharItem.data(), static_cast<size_t>(par->CharCount));
   }

@@ -115,6 +115,10 @@ TEST_F(ParagraphLines, PositionsAndColumns) {
   EXPECT_EQ(bare->CPOfPos(1), 1);  // without lines positions are columns
   EXPECT_EQ(bare->PosOfCP(0, 5), 5);
 
+  TParagraph* empty = AddTop();
+  Lay(empty, {{0, 0}});
+  EXPECT_EQ(empty->LineOfPos(-1, false), 0);
+
   TParagraph* single = AddTop(u"z");
   Lay(single, {{0, 0}});
   EXPECT_EQ(single->LineOfPos(0, false), 0);

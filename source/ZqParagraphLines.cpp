@@ -142,7 +142,7 @@ int32_t TParagraph::LineEndOffset(int32_t lin) const {
 
 int32_t TParagraph::LineOfPos(int32_t posinpar, bool FavourizeEnd) {
   const int32_t count = LineCount();
-  if (posinpar == CharCount - 1 && posinpar != 0 && CharItem[posinpar] == kLineFeed && count >= 2) {
+  if (posinpar > 0 && posinpar == CharCount - 1 && CharItem[posinpar] == kLineFeed && count >= 2) {
     return count - 2;
   }
   if (CharCount == 1 && count == 1) Lines[0].CharPLen = 1;

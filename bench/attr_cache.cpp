@@ -5,13 +5,10 @@
 
 #include <vector>
 
-#include "platform/platform_units.h"
-#include "platform/rtl/unit_startup.h"
 #include "source/ZqAttrCache.h"
 #include "source/ZqRTEDefsConsts.h"
 #include "source/ZqRTFProps.h"
 #include "source/ZqTextStyle.h"
-#include "source/engine_units.h"
 
 namespace {
 
@@ -94,14 +91,3 @@ void BM_StyleStringRead(benchmark::State& state) {
 BENCHMARK(BM_StyleStringRead);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  RegisterPlatformUnits();
-  RegisterEngineUnits();
-  StartUnits();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  FinishUnits();
-  return 0;
-}

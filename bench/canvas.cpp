@@ -57,5 +57,3 @@ void BM_CanvasDrawPageBuffer(benchmark::State& state) {
 BENCHMARK(BM_CanvasDrawPageBuffer);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -4,12 +4,9 @@
 // style string that the clipboard and the attribute dialogs exchange.
 #include <benchmark/benchmark.h>
 
-#include "platform/platform_units.h"
-#include "platform/rtl/unit_startup.h"
 #include "source/ZqCharAttrInterfaceStored.h"
 #include "source/ZqRTEDefsConsts.h"
 #include "source/ZqRTFProps.h"
-#include "source/engine_units.h"
 
 namespace {
 
@@ -70,14 +67,3 @@ void BM_CharStyleStringRead(benchmark::State& state) {
 BENCHMARK(BM_CharStyleStringRead);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  RegisterPlatformUnits();
-  RegisterEngineUnits();
-  StartUnits();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  FinishUnits();
-  return 0;
-}

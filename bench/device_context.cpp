@@ -111,5 +111,3 @@ void BM_ReferenceStateRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_ReferenceStateRoundTrip);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -124,5 +124,3 @@ void BM_PlayPageIntoScreenBitmap(benchmark::State& state) {
 BENCHMARK(BM_PlayPageIntoScreenBitmap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -117,5 +117,3 @@ void BM_NewFontsThenPage(benchmark::State& state) {
 BENCHMARK(BM_NewFontsThenPage);
 
 }  // namespace
-
-BENCHMARK_MAIN();

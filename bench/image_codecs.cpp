@@ -119,5 +119,3 @@ void BM_JpegEncode(benchmark::State& state) {
 BENCHMARK(BM_JpegEncode);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -2,13 +2,10 @@
 // handful of codes, a style with many, and reads through a base style.
 #include <benchmark/benchmark.h>
 
-#include "platform/platform_units.h"
-#include "platform/rtl/unit_startup.h"
 #include "source/ZqRTEDefsConsts.h"
 #include "source/ZqRTFProps.h"
 #include "source/ZqRTFStyleCollection.h"
 #include "source/ZqTextStyle.h"
-#include "source/engine_units.h"
 
 namespace {
 
@@ -96,14 +93,3 @@ void BM_CreateFillAndFree(benchmark::State& state) {
 BENCHMARK(BM_CreateFillAndFree);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  RegisterPlatformUnits();
-  RegisterEngineUnits();
-  StartUnits();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  FinishUnits();
-  return 0;
-}

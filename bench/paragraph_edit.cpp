@@ -5,14 +5,11 @@
 
 #include <memory>
 
-#include "platform/platform_units.h"
-#include "platform/rtl/unit_startup.h"
 #include "source/ZqParagraph.h"
 #include "source/ZqRTFDataBlock.h"
 #include "source/ZqRTFDataCollectionBase.h"
 #include "source/ZqRTFProps.h"
 #include "source/ZqTextObj.h"
-#include "source/engine_units.h"
 
 namespace {
 
@@ -77,14 +74,3 @@ void BM_SplitAndJoin(benchmark::State& state) {
 BENCHMARK(BM_SplitAndJoin)->Arg(400)->Arg(100000);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  RegisterPlatformUnits();
-  RegisterEngineUnits();
-  StartUnits();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  FinishUnits();
-  return 0;
-}

@@ -6,8 +6,6 @@
 
 #include <memory>
 
-#include "platform/platform_units.h"
-#include "platform/rtl/unit_startup.h"
 #include "source/ZqAttrCache.h"
 #include "source/ZqParagraph.h"
 #include "source/ZqRTEDefsConsts.h"
@@ -15,7 +13,6 @@
 #include "source/ZqRTFDataCollectionBase.h"
 #include "source/ZqRTFNumberStyleCollection.h"
 #include "source/ZqRTFProps.h"
-#include "source/engine_units.h"
 
 namespace {
 
@@ -126,14 +123,3 @@ void BM_OutlineNumberTexts(benchmark::State& state) {
 BENCHMARK(BM_OutlineNumberTexts)->Arg(3000);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  RegisterPlatformUnits();
-  RegisterEngineUnits();
-  StartUnits();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  FinishUnits();
-  return 0;
-}

@@ -61,5 +61,3 @@ void BM_CommaText(benchmark::State& state) {
 BENCHMARK(BM_CommaText);
 
 }  // namespace
-
-BENCHMARK_MAIN();

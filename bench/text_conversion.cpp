@@ -61,5 +61,3 @@ void BM_FloatToStr(benchmark::State& state) {
 BENCHMARK(BM_FloatToStr);
 
 }  // namespace
-
-BENCHMARK_MAIN();

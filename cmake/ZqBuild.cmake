@@ -12,6 +12,12 @@ endif()
 
 add_library(zq_options INTERFACE)
 target_compile_options(zq_options INTERFACE -Wall -Wextra)
+# GCC 12 reports -Wrestrict on string concatenation inside libstdc++ in
+# optimised builds (a false positive of that compiler); keep the release
+# build quiet so real warnings stand out.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(zq_options INTERFACE -Wno-restrict)
+endif()
 
 if(ZQ_SANITIZE)
   set(_zq_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

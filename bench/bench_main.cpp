@@ -1,0 +1,24 @@
+// The one main of every benchmark program: starts the units of the linked
+// layers around the benchmark run, as the program entry does.
+#include <benchmark/benchmark.h>
+
+#include "platform/platform_units.h"
+#include "platform/rtl/unit_startup.h"
+
+#if defined(HAVE_ZQ_ENGINE)
+#include "source/engine_units.h"
+#endif
+
+int main(int argc, char** argv) {
+  RegisterPlatformUnits();
+#if defined(HAVE_ZQ_ENGINE)
+  RegisterEngineUnits();
+#endif
+  StartUnits();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  FinishUnits();
+  return 0;
+}

@@ -9,6 +9,7 @@
 
 TZqRTFDataCollectionBase::TZqRTFDataCollectionBase(TZqRTFProps* props)
     : FRTFProps(props),
+      FHeader(this),
       FCursor(std::make_unique<TZqRTFDataCursor>(this)),
       FANSITextAttr(std::make_unique<TZqOwnedCharAttrInterface>(this, nullptr)) {
   if (FRTFProps != nullptr) FInRTFProps = FRTFProps->AttachRTFData(this);
@@ -76,13 +77,15 @@ TZqRTFSectionProps* TZqRTFDataCollectionBase::GetSectionProps(int32_t id) {
   for (const auto& props : FSectionProperties) {
     if (props->SectionID() == id) return props.get();
   }
-  FSectionProperties.push_back(std::make_unique<TZqRTFSectionProps>());
-  FSectionProperties.back()->SetSectionID(id);
-  return FSectionProperties.back().get();
+  FSectionProperties.push_back(std::make_unique<TZqRTFSectionProps>(this));
+  TZqRTFSectionProps* section = FSectionProperties.back().get();
+  section->SetSectionID(id);
+  section->Clear();
+  return section;
 }
 
 TZqRTFSectionProps* TZqRTFDataCollectionBase::AddSectionProps() {
-  FSectionProperties.push_back(std::make_unique<TZqRTFSectionProps>());
+  FSectionProperties.push_back(std::make_unique<TZqRTFSectionProps>(this));
   FSectionProperties.back()->SetSectionID(++FLastSectionID);
   return FSectionProperties.back().get();
 }
@@ -90,4 +93,13 @@ TZqRTFSectionProps* TZqRTFDataCollectionBase::AddSectionProps() {
 void TZqRTFDataCollectionBase::ReformatAll(bool initializeAll) {
   (void)initializeAll;
   NeedReformat(true);
+}
+
+void TZqRTFDataCollectionBase::BroadcastToEngines(int32_t code, TObject* param,
+                                                  const TObject* exceptFor) {
+  // No engine can attach yet; the engine list comes with the notification
+  // interface.
+  (void)code;
+  (void)param;
+  (void)exceptFor;
 }

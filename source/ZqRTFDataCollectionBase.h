@@ -18,6 +18,7 @@ class TParagraph;
 class TZqRTFDataBlock;
 class TZqRTFDataCursor;
 class TZqRTFProps;
+class TZqObject;
 class TZqTextObj;
 class TZqOwnedCharAttrInterface;
 class TZqTextStyle;
@@ -109,9 +110,15 @@ public:
 
   // Asks every view of the document to lay it out again.
   void ReformatAll(bool initializeAll);
+  // Delivers a notification (codes 1000 to 1043) to every attached engine
+  // but exceptFor, in list order.
+  void BroadcastToEngines(int32_t code, TObject* param = nullptr,
+                          const TObject* exceptFor = nullptr);
   bool NeedsReformat() const { return FNeedReformat; }
   void NeedReformat(bool value) { FNeedReformat = value; }
 
+  // Embedded objects referenced by the text objects of this document.
+  std::vector<TZqObject*>& ReferencedObjects() { return FReferencedObjects; }
   // Objects deleted lately; kept only to be recognised, never dereferenced.
   std::vector<const TZqTextObj*>& LatelyDeletedObjects() { return FLatelyDeletedObjects; }
 
@@ -126,6 +133,9 @@ public:
   // The paragraph a caller watches; cleared when it leaves the tree.
   TParagraph* WatchForPar = nullptr;
   bool DisableAllEditLinks = false;
+  // One bit per kind of special text (kinds 0 to 15): text of that kind is
+  // hidden. Shared by every display attribute of the kind.
+  uint16_t FHiddenAtttrFlags = 0;
 
 private:
   TZqRTFProps* FRTFProps;
@@ -142,4 +152,5 @@ private:
   int32_t FLastSectionID = 0;
   bool FNeedReformat = false;
   std::vector<const TZqTextObj*> FLatelyDeletedObjects;
+  std::vector<TZqObject*> FReferencedObjects;
 };

@@ -3,12 +3,20 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/gdi/dc.h"
+#include "platform/graphics/canvas.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/strutils.h"
+#include "platform/rtl/sysmath.h"
 #include "source/ZqAttrCache.h"
 #include "source/ZqCacheList.h"
+#include "source/ZqCharAttrInterfaceRecord.h"
+#include "source/ZqCharAttrInterfaceStored.h"
+#include "source/ZqParagraph.h"
 #include "source/ZqRTEConvert.h"
+#include "source/ZqRTEDefsConsts.h"
 #include "source/ZqRTEPlatform.h"
+#include "source/ZqRTFDataCollectionBase.h"
 #include "source/ZqRTFNumberStyleCollection.h"
 #include "source/ZqRTFStyleCollection.h"
 
@@ -22,6 +30,10 @@ constexpr int32_t kInitialPaletteSearch = 255;
 constexpr int32_t kPaletteGrowth = 100;
 constexpr char16_t kPooledNul = u'\u26C0';
 const UnicodeString kDefaultFontName = u"Arial";
+constexpr TColor kWhite = 0xFFFFFF;
+
+// Notification to the engines: lay the document out again.
+constexpr int32_t kReformatRequest = 1006;
 
 bool StartsWithText(const UnicodeString& name, std::u16string_view prefix) {
   return name.size() >= prefix.size() &&
@@ -35,16 +47,31 @@ TZqRTFProps::TZqRTFProps(TComponent* aOwner)
       FParStyles(std::make_unique<TZqRTFStyleCollection>(this)),
       FNumStyles(std::make_unique<TZqRTFNumberStyleCollection>(this)),
       FAttributes(std::make_unique<TZqAttrCache>(this)),
-      FFontCache(std::make_unique<TZqCacheList>()) {
+      FFontCache(std::make_unique<TZqCacheList>()),
+      FAttrInterface(std::make_unique<TZqCharAttrInterface>(this)),
+      FAttrHelper(std::make_unique<TZqStoredCharAttrInterface>(this)),
+      FStylesheetCSS(std::make_unique<TStringList>()) {
   FAllStrings.emplace_back();
   FPreselectedFonts.SetCaseSensitive(false);
   FPreselectedFonts.SetSorted(true);
+  FStylesheetCSS->OnChange = [this](TObject*) {
+    FParStyles->SetZqCSS(*FStylesheetCSS, false, ZqStyleUsedByAll);
+  };
   Init(UnicodeString(), false);
 }
 
 TZqRTFProps::~TZqRTFProps() {
+  FDestroyAllObjects = true;
   // Containers still attached must not reach back into freed properties.
   FAttachedRTFDataCollections.clear();
+  // The referenced objects belong to their owners; these properties only
+  // forget them.
+  FReferencedObjects.clear();
+  FStylesheetCSS.reset();
+  if (FScreenCanvas) FScreenCanvas->SetHandle(nullptr);
+  FScreenCanvas.reset();
+  if (FScreenDC != nullptr) DeleteDC(FScreenDC);
+  FScreenDC = nullptr;
 }
 
 void TZqRTFProps::Init(const UnicodeString& defFont, bool alwaysFormatWithScreenRes) {
@@ -60,6 +87,38 @@ void TZqRTFProps::Init(const UnicodeString& defFont, bool alwaysFormatWithScreen
   NumPaletteEntries = kInitialPaletteSearch;
   BlackColorIndex = 15;
   SetAlwaysFormatWithScreenRes(alwaysFormatWithScreenRes);
+}
+
+void TZqRTFProps::Assign(const TPersistent* source) {
+  const auto* other = dynamic_cast<const TZqRTFProps*>(source);
+  if (other == nullptr) return TComponent::Assign(source);
+  if (other == this) return;
+  FFonts.clear();
+  for (const TZqRTFFont& font : other->FFonts) {
+    TZqRTFFont copy;
+    copy.Name = font.Name;
+    copy.Family = font.Family;
+    copy.CharSetCount = std::min<uint8_t>(font.CharSetCount, TZqRTFFont::kMaxCharsets);
+    std::copy_n(font.Charsets, copy.CharSetCount, copy.Charsets);
+    FFonts.push_back(copy);
+  }
+  // Entry 0 is the standard text colour of each set of properties. The
+  // number of searched entries follows the copied palette, so that grown
+  // palettes keep all their colours.
+  FPaletteEntries.resize(other->FPaletteEntries.size(), clNone);
+  FPaletteEntriesUsed.resize(other->FPaletteEntriesUsed.size(), false);
+  for (size_t i = 1; i < FPaletteEntries.size(); ++i) {
+    FPaletteEntries[i] = other->FPaletteEntries[i];
+    FPaletteEntriesUsed[i] = other->FPaletteEntriesUsed[i];
+  }
+  NumPaletteEntries = other->NumPaletteEntries;
+  FNumStyles->Assign(other->FNumStyles.get());
+  FParStyles->Assign(other->FParStyles.get());
+  FAllStrings = other->FAllStrings;
+  FStringIndex = other->FStringIndex;
+  FAttributes->Clear();
+  FFontCache->Clear();
+  FStateID = ++gStateCounter;
 }
 
 // ---------------------------------------------------------------- fonts
@@ -263,6 +322,50 @@ int32_t TZqRTFProps::AddColor(int32_t r, int32_t g, int32_t b) {
   return AddColor(static_cast<TColor>(r + 256 * g + 65536 * b));
 }
 
+TColor TZqRTFProps::AParColor(TParagraph* curr_par, TColor parColorOverride,
+                              TColor& aParBGColor, int32_t& parShadingType, int32_t& alpha,
+                              TGraphic*& image) {
+  (void)image;  // left as the caller set it
+  alpha = 0;
+  parShadingType = 0;
+  int32_t shadingValue = 0;
+  bool hasShadingValue = false;
+  int32_t fg = 0, bg = 0;
+  if (curr_par != nullptr) {
+    parShadingType = curr_par->AGetDefInherited(ZqAT_ShadingType, 0);
+    hasShadingValue = curr_par->AGetInherited(ZqAT_ShadingValue, shadingValue);
+    // A percentage shading overrides the pattern type 2.
+    if (parShadingType == 2 && hasShadingValue && shadingValue != 0) parShadingType = 0;
+    curr_par->AGetFBBGCOlor(fg, bg);
+    if (fg == bg) bg = 0;
+  }
+  const bool overridden = parColorOverride != clNone;
+  TColor result = kWhite;
+  if (overridden) {
+    parShadingType = 0;
+    result = parColorOverride;
+  }
+  // With an override the background agrees with the colour returned, so
+  // that the painter never blends two different colours for one request.
+  aParBGColor = result;
+  if (parShadingType == 2 || (fg < 1 && bg < 1)) return result;
+  alpha = 255;
+  result = fg < 1 ? kWhite : GetColorTable(fg);
+  const TColor background = bg < 1 ? kWhite : GetColorTable(bg);
+  if (hasShadingValue) {
+    if ((parShadingType == 0 && shadingValue == 0) || result == kWhite) result = background;
+    alpha = MulDiv(255, shadingValue, 100);
+  } else if (result == kWhite) {
+    result = background;
+  }
+  if (overridden) {
+    aParBGColor = parColorOverride;
+    return parColorOverride;
+  }
+  aParBGColor = background;
+  return result;
+}
+
 // ----------------------------------------------------------- string pool
 
 int32_t TZqRTFProps::AStringToNumber(const UnicodeString& parameter) {
@@ -328,7 +431,71 @@ TZqRTFDataCollectionBase* TZqRTFProps::AttachedRTFData(int32_t index) const {
   return FAttachedRTFDataCollections[index];
 }
 
+void TZqRTFProps::ReformatAll() {
+  for (TZqRTFDataCollectionBase* container : FAttachedRTFDataCollections) {
+    container->NeedReformat(true);
+    container->BroadcastToEngines(kReformatRequest);
+  }
+}
+
+void TZqRTFProps::BroadcastToEngines(int32_t id) {
+  for (TZqRTFDataCollectionBase* container : FAttachedRTFDataCollections) {
+    container->BroadcastToEngines(id);
+  }
+}
+
+// -------------------------------------------------------------- objects
+
+bool TZqRTFProps::VerifyWPObject(const TZqObject* obj) const {
+  return obj != nullptr &&
+         std::find(FReferencedObjects.begin(), FReferencedObjects.end(), obj) !=
+             FReferencedObjects.end();
+}
+
+// --------------------------------------------------------------- styles
+
+void TZqRTFProps::SetParStyles(const TZqRTFStyleCollection* styles) {
+  if (styles != nullptr && styles != FParStyles.get()) FParStyles->Assign(styles);
+}
+
+void TZqRTFProps::SetNumberStyles(const TZqRTFNumberStyleCollection* styles) {
+  if (styles != nullptr && styles != FNumStyles.get()) FNumStyles->Assign(styles);
+}
+
+const TStringList& TZqRTFProps::StylesheetZqCSS() {
+  TNotifyEvent onChange = std::move(FStylesheetCSS->OnChange);
+  FStylesheetCSS->OnChange = nullptr;
+  try {
+    FStylesheetCSS->SetText(FParStyles->GetZqCSS());
+  } catch (...) {
+    FStylesheetCSS->OnChange = std::move(onChange);
+    throw;
+  }
+  FStylesheetCSS->OnChange = std::move(onChange);
+  return *FStylesheetCSS;
+}
+
+void TZqRTFProps::SetStylesheetZqCSS(const TStrings& styleSheet) {
+  FStylesheetCSS->Assign(&styleSheet);
+}
+
+std::unique_ptr<TZqStoredCharAttrInterface> TZqRTFProps::AttrHelperCreate(uint32_t initCharAttr) {
+  auto helper = std::make_unique<TZqStoredCharAttrInterface>(this);
+  helper->SetCharAttr(initCharAttr);
+  return helper;
+}
+
 // ------------------------------------------------------------ measuring
+
+TCanvas* TZqRTFProps::RefCanvas() {
+  if (_SpecialRefCanvas != nullptr) return _SpecialRefCanvas;
+  if (!FScreenCanvas) {
+    FScreenDC = CreateCompatibleDC(nullptr);
+    FScreenCanvas = std::make_unique<TCanvas>();
+    FScreenCanvas->SetHandle(FScreenDC);
+  }
+  return FScreenCanvas.get();
+}
 
 void TZqRTFProps::SetAlwaysFormatWithScreenRes(bool value) {
   FZqFAlwaysFormatWithScreenRes = value;

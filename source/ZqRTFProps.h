@@ -14,11 +14,18 @@
 #include "platform/rtl/types.h"
 #include "source/ZqRTEDefsTypes.h"
 
+class TCanvas;
+class TGraphic;
+class TParagraph;
 class TZqAttrCache;
 class TZqCacheList;
+class TZqCharAttrInterface;
+class TZqObject;
 class TZqRTFDataCollectionBase;
 class TZqRTFNumberStyleCollection;
 class TZqRTFStyleCollection;
+class TZqStoredCharAttrInterface;
+class TDeviceContext;
 
 // One entry of the font table; an empty name marks a free entry.
 struct TZqRTFFont {
@@ -43,8 +50,13 @@ public:
   TZqRTFProps& operator=(const TZqRTFProps&) = delete;
 
   // Back to the empty state with one font (defFont, "Arial" when empty)
-  // and the 16 default colours.
+  // and the 16 default colours. The default numbering styles are made by
+  // whoever needs them (InitOutlineStyles), because their bullet fonts and
+  // texts would fill the font table and the string pool.
   virtual void Init(const UnicodeString& defFont, bool alwaysFormatWithScreenRes);
+  // From other properties: fonts, palette, styles and string pool. The
+  // attribute and font caches start empty.
+  void Assign(const TPersistent* source) override;
 
   // Fonts. A name may be a comma list; the first entry the preselection
   // accepts is used. -1 when no entry is accepted.
@@ -73,6 +85,11 @@ public:
   bool FindMatchingColor(TColor c, bool addColors, int32_t& nr);
   int32_t AddColor(TColor color);
   int32_t AddColor(int32_t r, int32_t g, int32_t b);
+  // The colour to paint behind a paragraph, with its background colour,
+  // shading type and alpha (0: nothing to blend). parColorOverride other
+  // than clNone replaces the colour (and the background).
+  TColor AParColor(TParagraph* curr_par, TColor parColorOverride, TColor& aParBGColor,
+                   int32_t& parShadingType, int32_t& alpha, TGraphic*& image);
   int32_t PaletteSize() const { return static_cast<int32_t>(FPaletteEntries.size()); }
   bool PaletteEntryUsed(int32_t index) const;
 
@@ -86,8 +103,16 @@ public:
 
   // Styles.
   TZqRTFStyleCollection* ParStyles() const { return FParStyles.get(); }
+  void SetParStyles(const TZqRTFStyleCollection* styles);
   TZqRTFNumberStyleCollection* NumberStyles() const { return FNumStyles.get(); }
+  void SetNumberStyles(const TZqRTFNumberStyleCollection* styles);
   int32_t NewOutlineGroup() { return ++FNumStyleGroup; }
+  int32_t NumStyleGroup() const { return FNumStyleGroup; }
+  void SetNumStyleGroup(int32_t group) { FNumStyleGroup = group; }
+  // The style sheet as text, refreshed from the paragraph styles. Writing
+  // reads the text into the paragraph styles.
+  const TStringList& StylesheetZqCSS();
+  void SetStylesheetZqCSS(const TStrings& styleSheet);
 
   // Containers using these properties.
   uint32_t AttachRTFData(TZqRTFDataCollectionBase* container);
@@ -96,12 +121,33 @@ public:
     return static_cast<int32_t>(FAttachedRTFDataCollections.size());
   }
   TZqRTFDataCollectionBase* AttachedRTFData(int32_t index) const;
+  // Every attached document is marked for reformatting and asks its
+  // engines to lay it out again.
+  void ReformatAll();
+  // Sends a notification to the engines of every attached document.
+  void BroadcastToEngines(int32_t id);
+
+  // Embedded objects that the documents reference.
+  std::vector<TZqObject*>& ReferencedObjects() { return FReferencedObjects; }
+  bool VerifyWPObject(const TZqObject* obj) const;
 
   TZqAttrCache* Attributes() const { return FAttributes.get(); }
+  TZqCharAttrInterface* AttrInterface() const { return FAttrInterface.get(); }
+  TZqStoredCharAttrInterface* AttrHelper() const { return FAttrHelper.get(); }
+  // A new stored attribute record on these properties, preset to the
+  // attribute of that cache index.
+  std::unique_ptr<TZqStoredCharAttrInterface> AttrHelperCreate(uint32_t initCharAttr);
   TZqCacheList* FontCache() const { return FFontCache.get(); }
 
   // Resolution at which text is measured and laid out.
   void SetAlwaysFormatWithScreenRes(bool value);
+  bool AlwaysFormatWithScreenRes() const { return FZqFAlwaysFormatWithScreenRes; }
+  bool FormatToPrinter() const { return FFormatToPrinter; }
+  void SetFormatToPrinter(bool value) { FFormatToPrinter = value; }
+  // The canvas text is measured on: _SpecialRefCanvas when set, else a
+  // canvas on the screen device, made on first use.
+  TCanvas* RefCanvas();
+  bool DestroyAllObjects() const { return FDestroyAllObjects; }
   int32_t XPixelsPerInch() const { return FXPixelsPerInchCache; }
   int32_t YPixelsPerInch() const { return FYPixelsPerInchCache; }
 
@@ -115,6 +161,8 @@ public:
   int32_t RoundTabsDivForInch() const { return FRoundTabsDivForInch; }
   int32_t RoundTabsDivForCm() const { return FRoundTabsDivForCm; }
 
+  // When set, the canvas text is measured on.
+  TCanvas* _SpecialRefCanvas = nullptr;
   // While set, every write of an attribute store of these properties asks
   // this container to record an undo snapshot first.
   TZqRTFDataCollectionBase* _UNDO_RTF_DATA = nullptr;
@@ -148,8 +196,17 @@ private:
   std::unordered_map<UnicodeString, int32_t> FStringIndex;
   std::unique_ptr<TZqAttrCache> FAttributes;
   std::unique_ptr<TZqCacheList> FFontCache;
+  std::unique_ptr<TZqCharAttrInterface> FAttrInterface;
+  std::unique_ptr<TZqStoredCharAttrInterface> FAttrHelper;
   bool FFormatToPrinter = false;
   bool FZqFAlwaysFormatWithScreenRes = false;
+  bool FDestroyAllObjects = false;
+  TDeviceContext* FScreenDC = nullptr;
+  std::unique_ptr<TCanvas> FScreenCanvas;
+  std::vector<TZqObject*> FReferencedObjects;
+  // The style sheet as text; its change event reads it into the
+  // paragraph styles.
+  std::unique_ptr<TStringList> FStylesheetCSS;
   TZqRTFDataCollectionBase* FRTFDataCollections[kContainerSlots] = {};
   std::vector<TZqRTFDataCollectionBase*> FAttachedRTFDataCollections;
   std::vector<TColor> FPaletteEntries;

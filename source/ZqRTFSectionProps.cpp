@@ -297,16 +297,16 @@ bool TZqRTFSectionProps::SetPageWH(int32_t widthTW, int32_t heightTW, int32_t ma
       SetPageHeight(heightTW);
       changed = true;
     }
-    const int32_t margins[4] = {margl, margr, margt, margb};
-    void (TZqRTFSectionProps::*const setters[4])(int32_t) = {
-        &TZqRTFSectionProps::SetLeftMargin, &TZqRTFSectionProps::SetRightMargin,
-        &TZqRTFSectionProps::SetTopMargin, &TZqRTFSectionProps::SetBottomMargin};
-    for (int i = 0; i < 4; ++i) {
-      if (margins[i] >= 0 && differs(margins[i], old[2 + i])) {
-        (this->*setters[i])(margins[i]);
+    auto margin = [&](int32_t value, int32_t current, auto setter) {
+      if (value >= 0 && differs(value, current)) {
+        setter(value);
         changed = true;
       }
-    }
+    };
+    margin(margl, old[2], [this](int32_t v) { SetLeftMargin(v); });
+    margin(margr, old[3], [this](int32_t v) { SetRightMargin(v); });
+    margin(margt, old[4], [this](int32_t v) { SetTopMargin(v); });
+    margin(margb, old[5], [this](int32_t v) { SetBottomMargin(v); });
   } catch (...) {
     SetPageWidth(old[0]);
     SetPageHeight(old[1]);

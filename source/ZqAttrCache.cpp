@@ -42,6 +42,7 @@ void TZqAttrCache::Clear() {
   FLastCharAttrValid = false;
   FLastCharAttrIndex = 0;
   FIndex.clear();
+  FUsedFontList.Clear();
 }
 
 int32_t TZqAttrCache::GetIndex(const TZqCharAttr& charAttr) {

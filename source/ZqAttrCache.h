@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "platform/rtl/object.h"
+#include "platform/rtl/sets.h"
+#include "platform/rtl/stringlist.h"
 
+class TZqRTFDataCollectionBase;
 class TZqRTFProps;
 
 // One combination of character attributes (codes 1 to 16).
@@ -38,6 +41,11 @@ struct TZqCharAttr {
 
 // Called for every used cache entry; the entry may be changed.
 using TZqAttrCacheEnumProc = std::function<void(int32_t index, TZqCharAttr& entry, void* param)>;
+
+// What GetFontCharsetList leaves out: character sets (one entry per font
+// name), and the fonts of the styles.
+enum TZqGetFontCharsetListItem : uint8_t { zqgfignore_Charset, zqgfignore_Styles };
+using TZqGetFontCharsetList = TSet<TZqGetFontCharsetListItem, zqgfignore_Styles>;
 
 class TZqAttrCache : public TObject {
 public:
@@ -76,6 +84,19 @@ public:
   // its call.
   void EnumCharAttr(void* param, const TZqAttrCacheEnumProc& proc);
 
+  // Adds to FontNames the MaxCount fonts the document's text uses most
+  // (the fonts of its default and plain-text attributes first); the counts
+  // are kept in UsedFontList.
+  void GetFontFavorites(TZqRTFDataCollectionBase* RTFData, TStrings& FontNames, int32_t MaxCount);
+  const TStringList& UsedFontList() const { return FUsedFontList; }
+  // Fills FontNames with the font and character-set pairs a writer needs
+  // (the character set in the object slot; the document's plain-text font
+  // first) and CharAttrMap[i] with the pair of cache entry i (-1: no
+  // font). CharAttrMap must hold more entries than the cache; otherwise
+  // raises "Wrong parameters for GetFontCharsetList!".
+  void GetFontCharsetList(TZqRTFDataCollectionBase* RTFData, TStrings* FontNames,
+                          std::vector<int32_t>& CharAttrMap, const TZqGetFontCharsetList& Ignore);
+
   int32_t CacheCount() const { return FCacheCount; }
   int32_t CacheMax() const { return FCacheMax; }
   TZqRTFProps* RTFProps() const { return FRTFProps; }
@@ -102,4 +123,6 @@ private:
   // Replaces the linear search over the entries; answers the same (first
   // interned) index.
   std::unordered_map<TZqCharAttr, int32_t, TKeyHash, TKeyEqual> FIndex;
+  // Font names with their use counts (in the object slot), most used first.
+  TStringList FUsedFontList;
 };

@@ -53,6 +53,8 @@ void TParagraph::Init(TZqRTFDataBlock* RTFData) {
 }
 
 TParagraph::~TParagraph() {
+  // The block caches paragraphs (last paragraph, positions, paths).
+  if (TZqRTFDataBlock* block = RTFDataBlock()) block->ForgetLastPar(this);
   if (!FFreeing) ForgetSubtreeInCursor();
   ParagraphObjClear();
   // A destructor cannot raise: an object that names another paragraph is

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/object.h"
 
+class IZqRTFEngine;
 class TParagraph;
 class TZqRTFDataBlock;
 class TZqRTFDataCollectionBase;
@@ -31,6 +32,17 @@ public:
   void SetRTFData(TZqRTFDataBlock* block) { FCursorRTFData = block; }
   bool Locked() const { return FLocked; }
   void SetLocked(bool locked) { FLocked = locked; }
+  // The engine that holds the cursor (nil: none).
+  IZqRTFEngine* RTFEngine() const { return FRTFEngine; }
+  void SetRTFEngine(IZqRTFEngine* engine) { FRTFEngine = engine; }
+
+  // Puts the cursor at the start of a block, without selection.
+  void EnterBlock(TZqRTFDataBlock* block);
+  // Drops every reference into the paragraphs of a block that is being
+  // emptied: the typing position, the selection, the selected object, the
+  // objects and paragraph under the mouse, and markers (which then point
+  // into no paragraph).
+  void ForgetParagraphsOf(const TZqRTFDataBlock* block);
 
   // Markers: ids are 1-based. Dropping at a paragraph flags it.
   int32_t DropMarkerAt(TParagraph* par, int32_t posinpar);
@@ -59,6 +71,7 @@ public:
 private:
   TZqRTFDataCollectionBase* FOwner;
   TZqRTFDataBlock* FCursorRTFData = nullptr;
+  IZqRTFEngine* FRTFEngine = nullptr;
   bool FLocked = false;
   std::vector<TZqDroppedTextMarkers> FTextMarkers;
   int32_t FTextMarkerPos = 0;

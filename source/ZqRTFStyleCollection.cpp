@@ -12,6 +12,7 @@
 #include "source/ZqRTEDefsConsts.h"
 #include "source/ZqRTFDataBlock.h"
 #include "source/ZqRTFDataCollectionBase.h"
+#include "source/ZqRTFNotify.h"
 #include "source/ZqRTFNumberStyleCollection.h"
 #include "source/ZqRTFProps.h"
 #include "source/ZqTextStyle.h"
@@ -122,6 +123,22 @@ void TZqRTFStyleElement::SetDescription(const UnicodeString& text) {
   FTextStyle->SetZqATCaption(text);
 }
 
+int32_t TZqRTFStyleElement::OverwritePar(bool ClearParAttr, bool ClearCharAttr) {
+  TZqRTFProps* props = FCollection->RTFProps();
+  if (props == nullptr) return 0;
+  int32_t count = 0;
+  for (int32_t i = 0; i < props->AttachedRTFDataCount(); ++i) {
+    for (TParagraph* par = props->AttachedRTFData(i)->FirstPar(); par != nullptr;
+         par = par->globalnext()) {
+      if (par->BaseStyleNr() != FStyleID) continue;
+      ++count;
+      if (ClearParAttr) par->ADelAllDefinedIn(FTextStyle.get());
+      if (ClearCharAttr) par->ADelAllCharAttrDefinedIn(FTextStyle.get(), false, nullptr);
+    }
+  }
+  return count;
+}
+
 void TZqRTFStyleElement::SetTextStyle(const TZqTextStyle* style) {
   if (style == nullptr || style == FTextStyle.get()) return;
   // The style keeps its own name whatever the source is called.
@@ -185,13 +202,25 @@ TZqRTFStyleElement* TZqRTFStyleCollection::Add(const UnicodeString& styleName,
     FCurrGroup = 0;
     // The search above noted the name as missing; it exists now.
     FNotAvailableStyles.Clear();
+    if (!FQuietAdd && FStyleRTFProps != nullptr) FStyleRTFProps->BroadcastToEngines(zqnStyleAdded);
   }
   FSelectedStyle = element;
   return element;
 }
 
 TZqTextStyle* TZqRTFStyleCollection::AddStyle(const UnicodeString& styleName, uint32_t usedByMask) {
-  return Add(styleName, usedByMask)->GetTextStyle();
+  // The same as Add, but the views are not told.
+  const bool was = FQuietAdd;
+  FQuietAdd = true;
+  TZqRTFStyleElement* element;
+  try {
+    element = Add(styleName, usedByMask);
+  } catch (...) {
+    FQuietAdd = was;
+    throw;
+  }
+  FQuietAdd = was;
+  return element->GetTextStyle();
 }
 
 int32_t TZqRTFStyleCollection::AddCopy(const TZqRTFStyleElement* sourceStyle) {

@@ -78,6 +78,11 @@ public:
   void SetDescription(const UnicodeString& text);
   // Copies the attributes and tab stops of another store into the style.
   void SetTextStyle(const TZqTextStyle* style);
+  // Removes from every paragraph of this style, in every document of the
+  // properties, the paragraph attributes (ClearParAttr) and the character
+  // attributes (ClearCharAttr) the style defines itself; answers the number
+  // of such paragraphs.
+  int32_t OverwritePar(bool ClearParAttr, bool ClearCharAttr);
 
   int32_t StyleID() const { return FStyleID; }
   TZqRTFStyleElementKind Kind() const { return FKind; }
@@ -228,6 +233,8 @@ protected:
   int32_t FDefaultID = -1;
   bool FOptimizedSearch = false;
   std::vector<std::unique_ptr<TZqRTFStyleElement>> FItems;
+  // Set while AddStyle adds: the engines hear only of styles Add made.
+  bool FQuietAdd = false;
 
 private:
   void LinkMissingBaseStyles();

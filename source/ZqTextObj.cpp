@@ -150,6 +150,10 @@ int32_t TZqTextObj::Attach(TParagraph* p) {
 void TZqTextObj::ForgetInCursor() {
   TZqRTFDataCursor* cursor = FParentParObj != nullptr ? FParentParObj->Cursor() : nullptr;
   if (cursor == nullptr) return;
+  if (FObjMode.Contains(zqobjIsSelected)) {
+    // Views that show the object as selected let it go.
+    FParentParObj->RTFDataCollection()->BroadcastToEngines(zqnObjectUnlinked, this);
+  }
   FObjMode.Exclude(zqobjIsSelected);
   if (cursor->FAssignedSelectedObject == this) cursor->FAssignedSelectedObject = nullptr;
   if (cursor->FTextObjectUnderMouse == this) cursor->FTextObjectUnderMouse = nullptr;

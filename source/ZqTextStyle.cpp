@@ -691,7 +691,15 @@ bool TZqTextStyle::AGetStyleCharAttr(TZqCharAttr& baseCA, bool useInherited, boo
   bool contributed = false;
   if (useInherited) {
     // The most general style first, so that nearer styles overwrite.
-    const std::vector<TZqTextStyle*> chain = BaseChain();
+    std::vector<TZqTextStyle*> chain = BaseChain();
+    // Below the whole chain lies the paragraph style of the block.
+    if (FRTFDataBlock != nullptr && FRTFDataBlock->StyleNr() > 0 && FRTFProps != nullptr) {
+      TZqTextStyle* blockStyle = FRTFProps->ParStyles()->GetTextStyle(FRTFDataBlock->StyleNr());
+      if (blockStyle != nullptr && blockStyle != this &&
+          std::find(chain.begin(), chain.end(), blockStyle) == chain.end()) {
+        chain.push_back(blockStyle);
+      }
+    }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
       if ((*it)->AGetStyleCharAttr(baseCA, false, false)) contributed = true;
     }

@@ -1,0 +1,174 @@
+#include "source/ZqFont.h"
+
+#include "platform/graphics/graphics_objects.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/sysmath.h"
+#include "source/ZqCharAttrInterfaceStored.h"
+#include "source/ZqRTEUtils.h"
+#include "source/ZqRTFDataCollectionBase.h"
+
+namespace {
+
+// Style bits 1, 2, 4 and 8 are bold, italic, underline and strike-out.
+constexpr TFontStyle kFontStyleOfBit[] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
+
+}  // namespace
+
+TZqAbstractCharAttrInterface* TZqFont::Target() const {
+  if (FParent == nullptr || FParent->RTFProps() == nullptr) return nullptr;
+  return FParent->DefaultAttr();
+}
+
+TColor TZqFont::Color() const {
+  TColor color;
+  if (TZqAbstractCharAttrInterface* target = Target();
+      target != nullptr && target->GetColor(color)) {
+    return color;
+  }
+  return FColor;
+}
+
+void TZqFont::SetColor(TColor value) {
+  FColor = value;
+  if (TZqAbstractCharAttrInterface* target = Target()) target->SetColor(value);
+}
+
+TColor TZqFont::BKColor() const {
+  TColor color;
+  if (TZqAbstractCharAttrInterface* target = Target();
+      target != nullptr && target->GetBGColor(color)) {
+    return color;
+  }
+  return FBKColor;
+}
+
+void TZqFont::SetBKColor(TColor value) {
+  FBKColor = value;
+  if (TZqAbstractCharAttrInterface* target = Target()) target->SetBGColor(value);
+}
+
+UnicodeString TZqFont::Name() const {
+  UnicodeString name;
+  if (TZqAbstractCharAttrInterface* target = Target();
+      target != nullptr && target->GetFontName(name)) {
+    return name;
+  }
+  return FName;
+}
+
+void TZqFont::SetName(const UnicodeString& value) {
+  FName = value;
+  if (TZqAbstractCharAttrInterface* target = Target()) target->SetFontName(value);
+}
+
+float TZqFont::Size() const {
+  float size;
+  if (TZqAbstractCharAttrInterface* target = Target();
+      target != nullptr && target->GetFontSize(size)) {
+    return size;
+  }
+  return FSize;
+}
+
+void TZqFont::SetSize(float value) {
+  FSize = value;
+  if (TZqAbstractCharAttrInterface* target = Target()) target->SetFontSize(value);
+}
+
+uint16_t TZqFont::Style() const {
+  uint16_t style;
+  if (TZqAbstractCharAttrInterface* target = Target();
+      target != nullptr && target->GetStyles(style)) {
+    return style;
+  }
+  return FStyle;
+}
+
+void TZqFont::SetStyle(uint16_t value) {
+  FStyle = value;
+  if (TZqAbstractCharAttrInterface* target = Target()) target->SetStyles(value);
+}
+
+void TZqFont::Clear() {
+  FCharset = -1;
+  SetName(ZqDefaultFontName);
+  SetSize(ZqDefaultFontSize);
+  SetBKColor(clNone);
+  SetColor(clNone);
+  SetStyle(0);
+}
+
+void TZqFont::Apply() {
+  ZQ_ASSERT(FParent != nullptr && FParent->RTFProps() != nullptr, "RTF Props unknown");
+  SetName(FName);
+  SetStyle(FStyle);
+  SetSize(FSize);
+  SetColor(FColor);
+  SetBKColor(FBKColor);
+}
+
+void TZqFont::Assign(const TPersistent* Source) {
+  if (const auto* font = dynamic_cast<const TFont*>(Source)) {
+    AssignFromFont(*font);
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TZqFont::AssignFromFont(const TFont& font) {
+  SetBKColor(clNone);
+  SetColor(font.Color());
+  SetName(font.Name());
+  FUseBKColor = false;
+  uint16_t style = 0;
+  for (int bit = 0; bit < 4; ++bit) {
+    if (font.Style().Contains(kFontStyleOfBit[bit])) style |= static_cast<uint16_t>(1u << bit);
+  }
+  SetStyle(style);
+  SetSize(static_cast<float>(font.Size()));
+}
+
+void TZqFont::AssignTo(TPersistent* Dest) const {
+  if (auto* font = dynamic_cast<TZqFont*>(Dest)) {
+    if (font == this) return;
+    font->SetStyle(Style());
+    font->SetSize(Size());
+    font->SetName(Name());
+    font->SetColor(Color());
+    font->SetBKColor(BKColor());
+    font->FUseBKColor = FUseBKColor;
+    return;
+  }
+  if (auto* font = dynamic_cast<TFont*>(Dest)) {
+    AssignToFont(*font);
+    return;
+  }
+  TPersistent::AssignTo(Dest);
+}
+
+void TZqFont::AssignToFont(TFont& font) const {
+  font.SetName(Name());
+  font.SetColor(Color());
+  TFontStyles styles;
+  const uint16_t style = Style();
+  for (int bit = 0; bit < 4; ++bit) {
+    if ((style & (1u << bit)) != 0) styles.Include(kFontStyleOfBit[bit]);
+  }
+  font.SetStyle(styles);
+  font.SetSize(static_cast<int32_t>(Round(Size())));
+}
+
+void TZqFont::AssignTo(TZqAbstractCharAttrInterface* Dest) const {
+  if (Dest == nullptr) return;
+  const uint16_t style = Style();
+  const TColor background = BKColor();
+  const float size = Size();
+  const UnicodeString name = Name();
+  const TColor color = Color();
+  Dest->Clear();
+  Dest->SetStyles(style);
+  if (FUseBKColor && background != clNone) Dest->SetBGColor(background);
+  if (size > 0) Dest->SetFontSize(size);
+  if (!name.empty()) Dest->SetFontName(name);
+  if (color != clNone) Dest->SetColor(color);
+}

@@ -9,7 +9,7 @@
 namespace {
 
 const char16_t* const kStandardRTFInfoNames[] = {
-    u"Title",   u"Subject", u"Author",  u"Keywords", u"Operator", u"DocComm",
+    u"Title",     u"Subject", u"Author",  u"Keywords", u"Operator", u"DocComm",
     u"Generator", u"Manager", u"Company", u"Category", u"HLinkBase"};
 
 bool NameStartsWith(std::u16string_view name, std::u16string_view prefix) {

@@ -322,9 +322,8 @@ int32_t TZqRTFProps::AddColor(int32_t r, int32_t g, int32_t b) {
   return AddColor(static_cast<TColor>(r + 256 * g + 65536 * b));
 }
 
-TColor TZqRTFProps::AParColor(TParagraph* curr_par, TColor parColorOverride,
-                              TColor& aParBGColor, int32_t& parShadingType, int32_t& alpha,
-                              TGraphic*& image) {
+TColor TZqRTFProps::AParColor(TParagraph* curr_par, TColor parColorOverride, TColor& aParBGColor,
+                              int32_t& parShadingType, int32_t& alpha, TGraphic*& image) {
   (void)image;  // left as the caller set it
   alpha = 0;
   parShadingType = 0;
@@ -447,9 +446,8 @@ void TZqRTFProps::BroadcastToEngines(int32_t id) {
 // -------------------------------------------------------------- objects
 
 bool TZqRTFProps::VerifyWPObject(const TZqObject* obj) const {
-  return obj != nullptr &&
-         std::find(FReferencedObjects.begin(), FReferencedObjects.end(), obj) !=
-             FReferencedObjects.end();
+  return obj != nullptr && std::find(FReferencedObjects.begin(), FReferencedObjects.end(), obj) !=
+                               FReferencedObjects.end();
 }
 
 // --------------------------------------------------------------- styles

@@ -24,11 +24,9 @@ constexpr int32_t kStyleStringCapacity = 500;
 constexpr uint32_t kStyleStringCodePage = 1252;
 
 const TZqRTFSectionPropsSelect kDefaultLayoutSelect = {zqsec_PageSize, zqsec_Margins,
-                                                        zqsec_TabDefault, zqsec_PageMirror};
+                                                       zqsec_TabDefault, zqsec_PageMirror};
 
-int32_t CapPageSize(int32_t value) {
-  return std::min(value, TZqRTFSectionProps::kMaxPageSize);
-}
+int32_t CapPageSize(int32_t value) { return std::min(value, TZqRTFSectionProps::kMaxPageSize); }
 
 }  // namespace
 
@@ -82,6 +80,13 @@ TZqRTFSectionProps* TZqRTFSectionProps::Writer(TZqRTFSectionPropsSelectItem grou
   return FHeader;
 }
 
+template <typename Store>
+void TZqRTFSectionProps::ChangeLayout(TZqRTFSectionPropsSelectItem group, Store store) {
+  TZqRTFSectionProps* target = Writer(group);
+  store(target->_Layout);
+  target->Changed();
+}
+
 void TZqRTFSectionProps::Changed() {
   if (FLocked > 0) {
     FNeedUpdate = true;
@@ -104,37 +109,25 @@ int32_t TZqRTFSectionProps::PageHeight() const {
 }
 
 void TZqRTFSectionProps::SetPageWidth(int32_t value) {
-  TZqRTFSectionProps* target = Writer(zqsec_PageSize);
-  if (target != this) return target->SetPageWidth(value);
-  (_Layout.landscape ? _Layout.paperh : _Layout.paperw) = CapPageSize(value);
-  Changed();
+  ChangeLayout(zqsec_PageSize,
+               [&](TZqLayout& l) { (l.landscape ? l.paperh : l.paperw) = CapPageSize(value); });
 }
 
 void TZqRTFSectionProps::SetPageHeight(int32_t value) {
-  TZqRTFSectionProps* target = Writer(zqsec_PageSize);
-  if (target != this) return target->SetPageHeight(value);
-  (_Layout.landscape ? _Layout.paperw : _Layout.paperh) = CapPageSize(value);
-  Changed();
+  ChangeLayout(zqsec_PageSize,
+               [&](TZqLayout& l) { (l.landscape ? l.paperw : l.paperh) = CapPageSize(value); });
 }
 
 int32_t TZqRTFSectionProps::LogPageWidth() const { return Reader(zqsec_PageSize)->_Layout.paperw; }
 
-int32_t TZqRTFSectionProps::LogPageHeight() const {
-  return Reader(zqsec_PageSize)->_Layout.paperh;
-}
+int32_t TZqRTFSectionProps::LogPageHeight() const { return Reader(zqsec_PageSize)->_Layout.paperh; }
 
 void TZqRTFSectionProps::SetLogPageWidth(int32_t value) {
-  TZqRTFSectionProps* target = Writer(zqsec_PageSize);
-  if (target != this) return target->SetLogPageWidth(value);
-  _Layout.paperw = CapPageSize(value);
-  Changed();
+  ChangeLayout(zqsec_PageSize, [&](TZqLayout& l) { l.paperw = CapPageSize(value); });
 }
 
 void TZqRTFSectionProps::SetLogPageHeight(int32_t value) {
-  TZqRTFSectionProps* target = Writer(zqsec_PageSize);
-  if (target != this) return target->SetLogPageHeight(value);
-  _Layout.paperh = CapPageSize(value);
-  Changed();
+  ChangeLayout(zqsec_PageSize, [&](TZqLayout& l) { l.paperh = CapPageSize(value); });
 }
 
 bool TZqRTFSectionProps::Landscape() const { return Reader(zqsec_PageSize)->_Layout.landscape; }
@@ -180,31 +173,19 @@ int32_t TZqRTFSectionProps::MarginFooter() const {
 }
 
 void TZqRTFSectionProps::SetLeftMargin(int32_t value) {
-  TZqRTFSectionProps* target = Writer(zqsec_Margins);
-  if (target != this) return target->SetLeftMargin(value);
-  _Layout.margl = value;
-  Changed();
+  ChangeLayout(zqsec_Margins, [&](TZqLayout& l) { l.margl = value; });
 }
 
 void TZqRTFSectionProps::SetRightMargin(int32_t value) {
-  TZqRTFSectionProps* target = Writer(zqsec_Margins);
-  if (target != this) return target->SetRightMargin(value);
-  _Layout.margr = value;
-  Changed();
+  ChangeLayout(zqsec_Margins, [&](TZqLayout& l) { l.margr = value; });
 }
 
 void TZqRTFSectionProps::SetTopMargin(int32_t value) {
-  TZqRTFSectionProps* target = Writer(zqsec_Margins);
-  if (target != this) return target->SetTopMargin(value);
-  _Layout.margt = value;
-  Changed();
+  ChangeLayout(zqsec_Margins, [&](TZqLayout& l) { l.margt = value; });
 }
 
 void TZqRTFSectionProps::SetBottomMargin(int32_t value) {
-  TZqRTFSectionProps* target = Writer(zqsec_Margins);
-  if (target != this) return target->SetBottomMargin(value);
-  _Layout.margb = value;
-  Changed();
+  ChangeLayout(zqsec_Margins, [&](TZqLayout& l) { l.margb = value; });
 }
 
 void TZqRTFSectionProps::SetMarginHeader(int32_t value) {
@@ -232,10 +213,7 @@ int32_t TZqRTFSectionProps::marginmirror() const {
 }
 
 void TZqRTFSectionProps::Setmarginmirror(bool value) {
-  TZqRTFSectionProps* target = Writer(zqsec_PageMirror);
-  if (target != this) return target->Setmarginmirror(value);
-  _Layout.marginmirror = value;
-  Changed();
+  ChangeLayout(zqsec_PageMirror, [&](TZqLayout& l) { l.marginmirror = value; });
 }
 
 TZqRTFSectionNumbering TZqRTFSectionProps::PageNumberingMode() const {
@@ -243,10 +221,7 @@ TZqRTFSectionNumbering TZqRTFSectionProps::PageNumberingMode() const {
 }
 
 void TZqRTFSectionProps::SetPageNumberingMode(TZqRTFSectionNumbering value) {
-  TZqRTFSectionProps* target = Writer(zqsec_PageNumberingMode);
-  if (target != this) return target->SetPageNumberingMode(value);
-  _Layout.PageNumberingMode = value;
-  Changed();
+  ChangeLayout(zqsec_PageNumberingMode, [&](TZqLayout& l) { l.PageNumberingMode = value; });
 }
 
 // ================================================================== other
@@ -275,13 +250,12 @@ void TZqRTFSectionProps::SetBackgroundImage(TZqObject* value) {
   }
 }
 
-bool TZqRTFSectionProps::SetPageWH(int32_t widthTW, int32_t heightTW, int32_t margl,
-                                   int32_t margr, int32_t margt, int32_t margb,
-                                   int32_t toleranceTW) {
+bool TZqRTFSectionProps::SetPageWH(int32_t widthTW, int32_t heightTW, int32_t margl, int32_t margr,
+                                   int32_t margt, int32_t margb, int32_t toleranceTW) {
   if (_Locked && FHeader != nullptr && FHeader != this) {
     return FHeader->SetPageWH(widthTW, heightTW, margl, margr, margt, margb, toleranceTW);
   }
-  const int32_t old[6] = {PageWidth(),  PageHeight(), LeftMargin(),
+  const int32_t old[6] = {PageWidth(),   PageHeight(), LeftMargin(),
                           RightMargin(), TopMargin(),  BottomMargin()};
   auto differs = [toleranceTW](int32_t a, int32_t b) {
     return std::abs(static_cast<int64_t>(a) - b) > toleranceTW;
@@ -322,9 +296,8 @@ bool TZqRTFSectionProps::SetPageWH(int32_t widthTW, int32_t heightTW, int32_t ma
   return changed;
 }
 
-bool TZqRTFSectionProps::SetPageWHPix(int32_t width, int32_t height, int32_t margl,
-                                      int32_t margr, int32_t margt, int32_t margb,
-                                      int32_t toleranceTW) {
+bool TZqRTFSectionProps::SetPageWHPix(int32_t width, int32_t height, int32_t margl, int32_t margr,
+                                      int32_t margt, int32_t margb, int32_t toleranceTW) {
   const int32_t res = ZqScreenResolution;
   auto twips = [res](int32_t pixels) { return MulDiv(pixels, 1440, res); };
   BeginUpdate();
@@ -509,24 +482,37 @@ constexpr int kLayoutKeyCount = 12;
 template <typename Layout>
 auto* LayoutValue(Layout& l, int key) {
   switch (key) {
-    case 1: return &l.paperw;
-    case 2: return &l.paperh;
-    case 3: return &l.margr;
-    case 4: return &l.margl;
-    case 5: return &l.margt;
-    case 6: return &l.margb;
-    case 7: return &l.marg_header;
-    case 8: return &l.marg_footer;
-    default: return &l.deftabstop;
+    case 1:
+      return &l.paperw;
+    case 2:
+      return &l.paperh;
+    case 3:
+      return &l.margr;
+    case 4:
+      return &l.margl;
+    case 5:
+      return &l.margt;
+    case 6:
+      return &l.margb;
+    case 7:
+      return &l.marg_header;
+    case 8:
+      return &l.marg_footer;
+    default:
+      return &l.deftabstop;
   }
 }
 
 int32_t KeyValue(const TZqLayout& l, int key) {
   switch (key) {
-    case 0: return l.landscape ? 1 : 0;
-    case 10: return l.marginmirror ? 1 : 0;
-    case 11: return l.PageNumberingMode;
-    default: return *LayoutValue(l, key);
+    case 0:
+      return l.landscape ? 1 : 0;
+    case 10:
+      return l.marginmirror ? 1 : 0;
+    case 11:
+      return l.PageNumberingMode;
+    default:
+      return *LayoutValue(l, key);
   }
 }
 
@@ -629,8 +615,7 @@ void TTextHeader::Clear() {
   BeginUpdate();
   FSelect = kDefaultLayoutSelect;
   FDefaultPageWidth = std::max(FDefaultPageWidth, FDefaultLeftMargin + FDefaultRightMargin + 100);
-  FDefaultPageHeight =
-      std::max(FDefaultPageHeight, FDefaultTopMargin + FDefaultBottomMargin + 100);
+  FDefaultPageHeight = std::max(FDefaultPageHeight, FDefaultTopMargin + FDefaultBottomMargin + 100);
   FPageFrame.Clear();
   _Layout.paperw = FDefaultPageWidth;
   _Layout.paperh = FDefaultPageHeight;

@@ -44,10 +44,10 @@ struct TZqLayout {
 
 // The groups of values a section defines itself.
 enum TZqRTFSectionPropsSelectItem : uint8_t {
-  zqsec_PageSize,        // paper width and height, landscape, page size code
-  zqsec_Margins,         // the four margins, header and footer distances
-  zqsec_TabDefault,      // default tab distance
-  zqsec_PageMirror,      // mirrored margins
+  zqsec_PageSize,    // paper width and height, landscape, page size code
+  zqsec_Margins,     // the four margins, header and footer distances
+  zqsec_TabDefault,  // default tab distance
+  zqsec_PageMirror,  // mirrored margins
   zqsec_PageNumberingMode,
   zqsec_SelectHeaderFooter,  // only the section's own headers and footers
   zqsec_ResetOutlineNums,    // outline numbers restart with the section
@@ -243,6 +243,10 @@ protected:
 
   // A completed change of the layout: held back during an update.
   void Changed();
+  // Stores into the raw layout of the object that takes writes to group,
+  // as one change of that object.
+  template <typename Store>
+  void ChangeLayout(TZqRTFSectionPropsSelectItem group, Store store);
   // The object whose values answer for a group.
   const TZqRTFSectionProps* Reader(TZqRTFSectionPropsSelectItem group) const;
   // The object that takes a write to a group.

@@ -148,10 +148,10 @@ TEST(ExtraData, StoredFormRoundTripsAnySize) {
 
 TEST(ExtraData, MalformedStoredFormsLoadAsEmptyData) {
   const std::vector<std::vector<uint8_t>> cases = {
-      {0x28, 0x45, 0x30},                                // short magic
-      {0x28, 0x45, 0x30, 0x01, 4, 0, 0, 0, 1, 2, 3, 4},  // wrong magic
-      {0x28, 0x45, 0x30, 0x00, 4, 0},                    // short length
-      {0x28, 0x45, 0x30, 0x00, 0, 0, 0, 0},              // no data
+      {0x28, 0x45, 0x30},                                      // short magic
+      {0x28, 0x45, 0x30, 0x01, 4, 0, 0, 0, 1, 2, 3, 4},        // wrong magic
+      {0x28, 0x45, 0x30, 0x00, 4, 0},                          // short length
+      {0x28, 0x45, 0x30, 0x00, 0, 0, 0, 0},                    // no data
       {0x28, 0x45, 0x30, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2},  // negative length
       {0x28, 0x45, 0x30, 0x00, 5, 0, 0, 0, 1, 2, 3, 4},        // beyond the end
       {0x28, 0x45, 0x30, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 1},     // far beyond the end

@@ -116,12 +116,12 @@ TEST_F(ParagraphBackground, ColourShadingAndOverride) {
     TColor result, background;
     int32_t alpha;
   } cases[] = {
-      {3, -1, -1, -1, props.GetColorTable(3), 0xFFFFFF, 255},   // foreground only
+      {3, -1, -1, -1, props.GetColorTable(3), 0xFFFFFF, 255},                // foreground only
       {-1, 1, -1, -1, props.GetColorTable(1), props.GetColorTable(1), 255},  // background only
       {3, 1, 50, -1, props.GetColorTable(3), props.GetColorTable(1), 128},   // shaded
       {3, 1, 0, -1, props.GetColorTable(1), props.GetColorTable(1), 0},      // no shading
-      {3, 3, -1, -1, props.GetColorTable(3), 0xFFFFFF, 255},    // equal numbers: no background
-      {3, 1, -1, 2, 0xFFFFFF, 0xFFFFFF, 0},                     // pattern shading
+      {3, 3, -1, -1, props.GetColorTable(3), 0xFFFFFF, 255},  // equal numbers: no background
+      {3, 1, -1, 2, 0xFFFFFF, 0xFFFFFF, 0},                   // pattern shading
       {3, 1, 40, 2, props.GetColorTable(3), props.GetColorTable(1), 102},  // value beats type 2
   };
   for (const auto& c : cases) {

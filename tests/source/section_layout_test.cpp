@@ -64,7 +64,7 @@ TEST_F(SectionLayout, DefaultLayoutStartsWithLetterPage) {
   EXPECT_EQ(header.DefaultTabstop(), 720);
   EXPECT_TRUE(header.PrintHeaderFooterInPageMargins());
   EXPECT_EQ(header.select(), (TZqRTFSectionPropsSelect{zqsec_PageSize, zqsec_Margins,
-                                                      zqsec_TabDefault, zqsec_PageMirror}));
+                                                       zqsec_TabDefault, zqsec_PageMirror}));
   // The select set of the default layout is fixed.
   header.Setselect({});
   EXPECT_TRUE(header.select().Contains(zqsec_PageSize));
@@ -189,8 +189,8 @@ TEST_F(SectionLayout, RoundTwipsUsesTheUnitStep) {
   // Text width 12240 - 2 * 1880 = 8480.
   const struct {
     int32_t in, out;
-  } inch[] = {{3, 0},       {50, 90},     {130, 90},    {135, 180},
-              {-50, -90},   {8440, 8480}, {8560, 8480}, {8600, 8640}};
+  } inch[] = {{3, 0},     {50, 90},     {130, 90},    {135, 180},
+              {-50, -90}, {8440, 8480}, {8560, 8480}, {8600, 8640}};
   for (const auto& c : inch) EXPECT_EQ(header.RoundTwips(c.in), c.out) << c.in;
 
   header.SetUnit(UnitCm);

@@ -49,8 +49,8 @@ TEST(SectionStyleString, ReadingSelectsWhatItFinds) {
 
 TEST(SectionStyleString, FreeStandingSectionRoundTrips) {
   TZqRTFSectionProps section;
-  section._Layout = {12240, 15840, 1, 2, 3, 4, 5, 6, 7, true, false, false, true,
-                     zqPageNumberArabic};
+  section._Layout = {12240, 15840, 1,    2,     3,     4,    5,
+                     6,     7,     true, false, false, true, zqPageNumberArabic};
   // Every group of values, and the flags it holds.
   EXPECT_EQ(section.AGetZqSS(),
             "landscape:1;paperw:12240;paperh:15840;margr:2;margl:1;margt:3;margb:4;"

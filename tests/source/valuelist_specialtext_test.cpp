@@ -48,8 +48,8 @@ TEST(SpecialTextAttr, SettersReportChangesOnce) {
   attr.SetUnderlineColor(clRed);
   attr.SetTextColor(clBlue);
   attr.SetBackgroundColor(clYellow);
-  const std::vector<bool> expected = {true, true, true, true, false, false, false, false, false,
-                                      false};
+  const std::vector<bool> expected = {true,  true,  true,  true,  false,
+                                      false, false, false, false, false};
   ASSERT_EQ(rec.calls.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(rec.calls[i].first, zqDeletedText);

@@ -17,6 +17,7 @@
 #include "source/ZqRTEDefsConsts.h"
 #include "source/ZqRTEPlatform.h"
 #include "source/ZqRTFDataCollectionBase.h"
+#include "source/ZqRTFNotify.h"
 #include "source/ZqRTFNumberStyleCollection.h"
 #include "source/ZqRTFStyleCollection.h"
 
@@ -31,9 +32,6 @@ constexpr int32_t kPaletteGrowth = 100;
 constexpr char16_t kPooledNul = u'\u26C0';
 const UnicodeString kDefaultFontName = u"Arial";
 constexpr TColor kWhite = 0xFFFFFF;
-
-// Notification to the engines: lay the document out again.
-constexpr int32_t kReformatRequest = 1006;
 
 bool StartsWithText(const UnicodeString& name, std::u16string_view prefix) {
   return name.size() >= prefix.size() &&
@@ -433,7 +431,7 @@ TZqRTFDataCollectionBase* TZqRTFProps::AttachedRTFData(int32_t index) const {
 void TZqRTFProps::ReformatAll() {
   for (TZqRTFDataCollectionBase* container : FAttachedRTFDataCollections) {
     container->NeedReformat(true);
-    container->BroadcastToEngines(kReformatRequest);
+    container->BroadcastToEngines(zqnReformat);
   }
 }
 

@@ -12,19 +12,23 @@
 #include "source/ZqRTEPlatform.h"
 #include "source/ZqRTFDataBlock.h"
 #include "source/ZqRTFDataCollectionBase.h"
+#include "source/ZqRTFNotify.h"
 #include "source/ZqRTFProps.h"
 #include "source/ZqStringBuilder.h"
+#include "source/ZqVirtPage.h"
 
 namespace {
-
-// Notification to the engines: a section got a new page size.
-constexpr int32_t kSectionPageSizeSet = 1029;
 
 constexpr int32_t kStyleStringCapacity = 500;
 constexpr uint32_t kStyleStringCodePage = 1252;
 
 const TZqRTFSectionPropsSelect kDefaultLayoutSelect = {zqsec_PageSize, zqsec_Margins,
                                                        zqsec_TabDefault, zqsec_PageMirror};
+
+// The body of a document, without making one.
+TZqRTFDataBlock* BodyOf(TZqRTFDataCollectionBase* data) {
+  return data != nullptr ? data->Find(zqIsBody, zqraOnAllPages, 0, u"*") : nullptr;
+}
 
 int32_t CapPageSize(int32_t value) { return std::min(value, TZqRTFSectionProps::kMaxPageSize); }
 
@@ -292,7 +296,7 @@ bool TZqRTFSectionProps::SetPageWH(int32_t widthTW, int32_t heightTW, int32_t ma
     throw;
   }
   EndUpdate();
-  if (changed && FRTFData != nullptr) FRTFData->BroadcastToEngines(kSectionPageSizeSet);
+  if (changed && FRTFData != nullptr) FRTFData->BroadcastToEngines(zqnPageSizeChanged);
   return changed;
 }
 
@@ -429,15 +433,24 @@ int32_t TZqRTFSectionProps::RoundTwips(int32_t tw) const {
   return static_cast<int32_t>(std::clamp<int64_t>(result, -int64_t{MaxInt} - 1, MaxInt));
 }
 
+int32_t TZqRTFSectionProps::PageCount() {
+  const TZqRTFDataBlock* body = BodyOf(FRTFData);
+  if (body == nullptr) return FLastCount = 0;
+  // Before the first layout the count of the last one stands.
+  const TZqVirtPageList& pages = body->PageList();
+  if (pages.Count() == 0) return FLastCount;
+  int32_t count = 0;
+  for (int32_t i = 0; i < pages.Count(); ++i) {
+    if (pages.Get(i)->FPageSectionID == FSectionID) ++count;
+  }
+  return FLastCount = count;
+}
+
 TParagraph* TZqRTFSectionProps::UsedByPar() const {
-  if (FRTFData == nullptr) return nullptr;
-  for (int32_t i = 0; i < FRTFData->Count(); ++i) {
-    TZqRTFDataBlock* block = FRTFData->GetItem(i);
-    if (block->Kind() != zqIsBody) continue;
-    for (TParagraph* par = block->_FFirstPar(); par != nullptr; par = par->Next()) {
-      if (par->SectionID == FSectionID && par->prop.Contains(paprNewSection)) return par;
-    }
-    return nullptr;
+  const TZqRTFDataBlock* body = BodyOf(FRTFData);
+  if (body == nullptr) return nullptr;
+  for (TParagraph* par = body->_FFirstPar(); par != nullptr; par = par->Next()) {
+    if (par->SectionID == FSectionID && par->prop.Contains(paprNewSection)) return par;
   }
   return nullptr;
 }

@@ -218,6 +218,9 @@ public:
 
   // A tab position rounded to the step of the document's unit.
   int32_t RoundTwips(int32_t tw) const;
+  // The number of laid-out body pages of this section, remembered as
+  // LastCount.
+  int32_t PageCount();
   // The body paragraph that starts this section; nullptr when none.
   TParagraph* UsedByPar() const;
   bool SamePageSize(const TZqRTFSectionProps* asSection) const;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "paragraph_test_support.h"
 #include "platform/gdi/dc.h"
 #include "platform/graphics/canvas.h"
 #include "source/ZqCharAttrInterfaceRecord.h"
 #include "source/ZqCharAttrInterfaceStored.h"
 #include "source/ZqRTEDefsConsts.h"
+#include "source/ZqRTFNotify.h"
 #include "source/ZqRTFNumberStyleCollection.h"
 #include "source/ZqRTFStyleCollection.h"
 
@@ -83,14 +86,29 @@ TEST(SharedProps, HelpersAndMeasuringCanvas) {
   EXPECT_EQ(props.RefCanvas(), &special);
 }
 
+// Keeps the codes a document announces.
+struct CodeRecorder : IZqRTFEngine {
+  std::vector<int32_t> codes;
+  void BroadcastMsg(int32_t Code, TObject*) override { codes.push_back(Code); }
+};
+
 TEST(SharedProps, ReformatAllReachesEveryDocument) {
   TZqRTFProps props;
   TZqRTFDataCollectionBase a(&props), b(&props);
+  CodeRecorder engineA, engineB;
+  a.SetRTFEngine(&engineA, true);
+  b.SetRTFEngine(&engineB, true);
   a.NeedReformat(false);
   b.NeedReformat(false);
   props.ReformatAll();
   EXPECT_TRUE(a.NeedsReformat());
   EXPECT_TRUE(b.NeedsReformat());
+  EXPECT_EQ(engineA.codes, std::vector<int32_t>{zqnReformat});
+  EXPECT_EQ(engineB.codes, std::vector<int32_t>{zqnReformat});
+  props.BroadcastToEngines(zqnStyleAdded);
+  EXPECT_EQ(engineB.codes, (std::vector<int32_t>{zqnReformat, zqnStyleAdded}));
+  a.SetRTFEngine(&engineA, false);
+  b.SetRTFEngine(&engineB, false);
   int anObject = 0;
   auto* obj = reinterpret_cast<TZqObject*>(&anObject);
   EXPECT_FALSE(props.VerifyWPObject(obj));

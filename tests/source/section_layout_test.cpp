@@ -1,17 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "paragraph_test_support.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysmath.h"
 #include "source/ZqRTEPlatform.h"
+#include "source/ZqRTFNotify.h"
 #include "source/ZqRTFSectionProps.h"
+#include "source/ZqVirtPage.h"
 
 namespace {
 
 using paragraph_test::Document;
 using paragraph_test::MessageOf;
+
+// Keeps the codes the document announces.
+struct CodeRecorder : IZqRTFEngine {
+  std::vector<int32_t> codes;
+  void BroadcastMsg(int32_t Code, TObject*) override { codes.push_back(Code); }
+};
 
 class SectionLayout : public Document {
 protected:
@@ -168,6 +179,14 @@ TEST_F(SectionLayout, SetPageWHHonoursTolerance) {
   EXPECT_EQ(header.BottomMargin(), 1880);
   EXPECT_TRUE(header._UpdatedPageSize);
 
+  // A page size set by the dialog is announced once.
+  CodeRecorder engine;
+  doc.SetRTFEngine(&engine, true);
+  EXPECT_TRUE(header.SetPageWH(12000, 0, -1, -1, -1, -1, 20));
+  EXPECT_FALSE(header.SetPageWH(12000, 0, -1, -1, -1, -1, 20));
+  EXPECT_EQ(std::count(engine.codes.begin(), engine.codes.end(), zqnPageSizeChanged), 1);
+  doc.SetRTFEngine(&engine, false);
+
   // Pixels of the screen resolution.
   const int32_t res = ZqScreenResolution;
   EXPECT_TRUE(header.SetPageWHPix(res * 8, res * 10, res, res, res / 2, res / 2, 0));
@@ -269,6 +288,21 @@ TEST_F(SectionLayout, UsedByParFindsTheStartingBodyParagraph) {
   TZqRTFSectionProps free;
   EXPECT_EQ(free.UsedByPar(), nullptr);
   EXPECT_EQ(Section(9)->UsedByPar(), nullptr);
+}
+
+TEST_F(SectionLayout, PageCountCountsTheBodyPagesOfTheSection) {
+  TZqRTFSectionProps* section = Section(2);
+  TZqRTFSectionProps free;
+  EXPECT_EQ(free.PageCount(), 0);
+  EXPECT_EQ(section->PageCount(), 0) << "no pages laid out yet";
+  for (int32_t id : {0, 2, 2, 3, 2}) {
+    body->PageList().Add(std::make_unique<TZqVirtPage>(body))->FPageSectionID = id;
+  }
+  EXPECT_EQ(section->PageCount(), 3);
+  EXPECT_EQ(Section(3)->PageCount(), 1);
+  body->PageList().Clear();
+  EXPECT_EQ(section->PageCount(), 3) << "the last count stands";
+  EXPECT_EQ(section->LastCount(), 3);
 }
 
 TEST_F(SectionLayout, BackgroundImagesJoinTheReferencedObjects) {

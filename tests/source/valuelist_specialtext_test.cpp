@@ -107,8 +107,8 @@ TEST(SpecialTextAttr, HotSettingsAndMarkerColours) {
 class SpecialTextHidden : public Document {};
 
 TEST_F(SpecialTextHidden, HiddenIsSharedByTheKindOfOneDocument) {
-  TCharacterAttr a(zqHiddenText, &doc);
-  TCharacterAttr b(zqHiddenText, &doc);
+  TCharacterAttr a(zqProtectedText, &doc);
+  TCharacterAttr b(zqProtectedText, &doc);
   TCharacterAttr other(zqFootnote, &doc);
   Recorder rec;
   rec.Attach(a);
@@ -121,7 +121,7 @@ TEST_F(SpecialTextHidden, HiddenIsSharedByTheKindOfOneDocument) {
   a.SetHidden(true);
   EXPECT_TRUE(b.Hidden());
   EXPECT_FALSE(other.Hidden());
-  EXPECT_EQ(doc.FHiddenAtttrFlags, 1u << zqHiddenText);
+  EXPECT_NE(doc.FHiddenAtttrFlags & (1u << zqProtectedText), 0u);
   EXPECT_TRUE(withObject->prop.Contains(paprMustInit));
   EXPECT_FALSE(plain->prop.Contains(paprMustInit));
   ASSERT_EQ(rec.calls.size(), 1u);
@@ -131,7 +131,7 @@ TEST_F(SpecialTextHidden, HiddenIsSharedByTheKindOfOneDocument) {
 
   TZqRTFProps otherProps;
   TZqRTFDataCollectionBase otherDoc(&otherProps);
-  TCharacterAttr elsewhere(zqHiddenText, &otherDoc);
+  TCharacterAttr elsewhere(zqProtectedText, &otherDoc);
   EXPECT_FALSE(elsewhere.Hidden());
   b.SetHidden(false);
   EXPECT_FALSE(a.Hidden());

@@ -122,6 +122,10 @@ public:
   // SourcePar to its next sibling.
   TParagraph* AppendParCopy(TParagraph*& SourcePar, const TZqTextObjTypes& SkipObjects,
                             TParagraph* AfterPar = nullptr);
+  // Unlinked copies of a chain of paragraphs, possibly of another
+  // document (names, styles and sections included), bound to this block;
+  // the caller links them in.
+  TParagraph* CopyChain(const TParagraph* first) const;
   // Appends a copy of another block's paragraphs; answers the last one.
   TParagraph* AppendText(const TZqRTFDataBlock* SourceRTFBlock);
   TParagraph* CreateTable(TParagraph* AfterPar = nullptr);
@@ -233,9 +237,6 @@ private:
   // Frees the tree and the pages; with notify, engines hear of the empty
   // block.
   void DoClear(bool Complete, bool notify);
-  // Unlinked copies of a chain of paragraphs of another block (names,
-  // styles and sections included), bound to this block.
-  TParagraph* CopyChain(const TParagraph* first) const;
   // The paragraph behind which a new top-level paragraph goes.
   TParagraph* LastTopSibling();
   // A new unlinked paragraph of this block.

@@ -5,16 +5,19 @@
 
 #include <algorithm>
 
+#include "platform/graphics/colors.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
 #include "source/ZqCacheList.h"
 #include "source/ZqCharAttrInterfaceStored.h"
+#include "source/ZqCharacterAttr.h"
 #include "source/ZqFont.h"
 #include "source/ZqParagraph.h"
 #include "source/ZqRTEDefsConsts.h"
 #include "source/ZqRTFDataBlock.h"
 #include "source/ZqRTFDataCursor.h"
+#include "source/ZqRTFExtraData.h"
 #include "source/ZqRTFProps.h"
 #include "source/ZqTextStyle.h"
 
@@ -30,8 +33,10 @@ TZqRTFDataCollectionBase::TZqRTFDataCollectionBase(TZqRTFProps* props)
       FANSITextAttr(std::make_unique<TZqOwnedCharAttrInterface>(
           this, [this](TZqOwnedCharAttrInterface* sender,
                        const TZqCharAttr&) { DefaultAttrChanged(sender); })),
-      FDefaultFont(std::make_unique<TZqFont>(this)) {
+      FDefaultFont(std::make_unique<TZqFont>(this)),
+      FRTFVariables(std::make_unique<TZqRTFExtraDataCollection>()) {
   FTempSectProps = std::make_unique<TZqRTFSectionProps>(this);
+  MakeSpecialTextAttr();
   FTempSectProps->_Locked = true;
   FDefaultFont->Clear();
   SetRTFProps(props);
@@ -479,6 +484,68 @@ TZqRTFProps* TZqRTFDataCollectionBase::MakeRTFProps() {
   if (!FOwnRTFEngineProps) FOwnRTFEngineProps = std::make_unique<TZqRTFProps>(nullptr);
   SetRTFProps(FOwnRTFEngineProps.get());
   return FOwnRTFEngineProps.get();
+}
+
+void TZqRTFDataCollectionBase::MakeSpecialTextAttr() {
+  struct TMarkers {
+    const char16_t* opening;
+    const char16_t* closing;
+    const char16_t* singular;
+    TColor color;
+  };
+  auto make = [this](TZqSpecialCharacterAttrKind kind, bool showsMarkers) {
+    auto& slot = FSpecialTextAttr[kind];
+    if (showsMarkers) {
+      slot = std::make_unique<TCharacterAttrTags>(kind, this);
+    } else {
+      slot = std::make_unique<TCharacterAttr>(kind, this);
+    }
+    return slot.get();
+  };
+  auto markers = [](TCharacterAttr* attr, const TMarkers& m) {
+    attr->SetCodeOpeningText(m.opening);
+    attr->SetCodeClosingText(m.closing);
+    attr->SetCodeSingularText(m.singular);
+    attr->SetCodeTextColor(m.color);
+  };
+  make(zqHiddenText, false)->SetHidden(true);
+  make(zqFootnote, false)->SetSuperScript(tsTRUE);
+  TCharacterAttr* insertPoints = make(zqInsertpoints, true);
+  markers(insertPoints, {u"\u00AB", u"\u00BB", u":", clRed});
+  insertPoints->SetTextColor(clRed);
+  TCharacterAttr* hyperlink = make(zqHyperlink, true);
+  hyperlink->SetUnderline(tsTRUE);
+  hyperlink->SetUnderlineColor(clBlue);
+  hyperlink->SetHotUnderline(tsTRUE);
+  hyperlink->SetHotUnderlineColor(clRed);
+  hyperlink->SetHotTextColor(clRed);
+  markers(hyperlink, {u"[a]", u"[/a]", u"[a/]", clRed});
+  markers(make(zqSPANStyle, true), {u"[s %Y]", u"[/s]", u"[s/]", clGray});
+  make(zqAutomaticText, false);
+  TCharacterAttr* protectedText = make(zqProtectedText, false);
+  markers(protectedText, {u"\u00BA", u"\u00BB", u"\u00D3", clRed});
+  protectedText->SetCodeTextFont(u"Wingdings 2");
+  protectedText->SetCodeTextCharset(2);
+  markers(make(zqBookmarkedText, true), {u"[b:%N]", u"[/b]", u"[b:%N/]", clGreen});
+  make(zqInsertedText, false)->SetTextColor(clGreen);
+  TCharacterAttr* deletedText = make(zqDeletedText, false);
+  deletedText->SetStrikeOut(tsTRUE);
+  deletedText->SetStrikeOutColor(clRed);
+  TCharacterAttr* highlight = make(zqWordHighlight, false);
+  highlight->SetBackgroundColor(clYellow);
+  highlight->SetUseBackgroundColor(true);
+  make(zqFieldTextObjects, false);
+  // Set after the defaults: a changed display asks the views for a new
+  // layout.
+  for (auto& attr : FSpecialTextAttr) {
+    attr->OnAttributeChanged = [this](TObject*, TZqSpecialCharacterAttrKind, bool) {
+      BroadcastToEngines(zqnReformat);
+    };
+  }
+}
+
+TCharacterAttr* TZqRTFDataCollectionBase::SpecialTextAttr(TZqSpecialCharacterAttrKind kind) const {
+  return kind < kSpecialTextKinds ? FSpecialTextAttr[kind].get() : nullptr;
 }
 
 void TZqRTFDataCollectionBase::DefaultAttrChanged(TZqOwnedCharAttrInterface* Sender) {

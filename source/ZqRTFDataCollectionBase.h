@@ -14,6 +14,7 @@
 #include "platform/rtl/object.h"
 #include "platform/rtl/sets.h"
 #include "platform/rtl/stringlist.h"
+#include "source/ZqParagraphTypes.h"
 #include "source/ZqRTEDefsTypes.h"
 #include "source/ZqRTEUndoTypes.h"
 #include "source/ZqRTFDataBlock.h"
@@ -21,8 +22,10 @@
 #include "source/ZqRTFReportHooks.h"
 #include "source/ZqRTFSectionProps.h"
 
+class TCharacterAttr;
 class TParagraph;
 class TZqFont;
+class TZqRTFExtraDataCollection;
 class TZqRTFDataCursor;
 class TZqVirtPage;
 class TZqRTFProps;
@@ -325,6 +328,11 @@ public:
   TZqOwnedCharAttrInterface* DefaultAttr() const { return FDefaultAttr.get(); }
   TZqOwnedCharAttrInterface* ANSITextAttr() const { return FANSITextAttr.get(); }
   TZqFont* DefaultFont() const { return FDefaultFont.get(); }
+  // How a kind of special text is shown (nil for the kinds without a
+  // record of the document).
+  TCharacterAttr* SpecialTextAttr(TZqSpecialCharacterAttrKind kind) const;
+  // The document variables and named data blocks.
+  TZqRTFExtraDataCollection* RTFVariables() const { return FRTFVariables.get(); }
   // A new style for a markup tag name, with the tag's usual spacing, size
   // and numbering; the caller owns it.
   std::unique_ptr<TZqTextStyle> RequestStyle(const UnicodeString& StyleName, int32_t NumberLevel);
@@ -438,6 +446,8 @@ private:
   void ForgetBlock(const TZqRTFDataBlock* block);
   // Takes the block out of the items and frees it.
   void FreeBlock(TZqRTFDataBlock* block);
+  // The display records of special text with their defaults.
+  void MakeSpecialTextAttr();
   // Reports the change of an owned attribute interface to the cursor
   // paragraph.
   void DefaultAttrChanged(TZqOwnedCharAttrInterface* Sender);
@@ -460,6 +470,10 @@ private:
   std::unique_ptr<TZqOwnedCharAttrInterface> FDefaultAttr;
   std::unique_ptr<TZqOwnedCharAttrInterface> FANSITextAttr;
   std::unique_ptr<TZqFont> FDefaultFont;
+  // Kinds up to zqFieldTextObjects have a record.
+  static constexpr int kSpecialTextKinds = zqFieldTextObjects + 1;
+  std::unique_ptr<TCharacterAttr> FSpecialTextAttr[kSpecialTextKinds];
+  std::unique_ptr<TZqRTFExtraDataCollection> FRTFVariables;
   TStringList FAClasses;
   std::vector<std::unique_ptr<TZqRTFSectionProps>> FSectionProperties;
   // Sections taken out of the list; callers may still hold them.

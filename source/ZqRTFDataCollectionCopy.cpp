@@ -11,6 +11,7 @@
 #include "source/ZqRTFDataBlock.h"
 #include "source/ZqRTFDataCollectionBase.h"
 #include "source/ZqRTFDataCursor.h"
+#include "source/ZqRTFExtraData.h"
 #include "source/ZqRTFNumberStyleCollection.h"
 #include "source/ZqRTFProps.h"
 #include "source/ZqRTFStyleCollection.h"
@@ -36,7 +37,19 @@ void TZqRTFDataCollectionBase::Clear(bool styles, bool PageInfo, TZqRTFProps* Ne
 
 void TZqRTFDataCollectionBase::ClearStyles(bool resetProperties) {
   TZqRTFProps* props = FRTFProps;
-  if (!resetProperties || props == nullptr || props->Locked()) return;
+  if (props == nullptr || props->Locked()) return;
+  if (!FRTFVariables->Locked()) {
+    for (int32_t i = FRTFVariables->Count() - 1; i >= 0; --i) {
+      TZqRTFExtraDataItem* item = FRTFVariables->GetItem(i);
+      if (item->Options().Contains(zqxDoNotClear)) continue;
+      if (item->Options().Contains(zqxDoNotRemoveOnClear)) {
+        item->Clear();
+      } else {
+        FRTFVariables->Delete(i);
+      }
+    }
+  }
+  if (!resetProperties) return;
   // Other documents that share the properties keep their text: their
   // characters hold indexes into the attribute cache and numbers of the
   // styles, which a reset would invalidate.
@@ -80,6 +93,7 @@ void TZqRTFDataCollectionBase::Assign(const TZqRTFDataCollectionBase* Source) {
   if (Source == nullptr || Source == this) return;
   Clear(Source->FRTFProps != FRTFProps, true);
   CopyBlocksAndLayouts(*Source);
+  FRTFVariables->Assign(Source->FRTFVariables.get());
 }
 
 TZqRTFSectionProps* TZqRTFDataCollectionBase::AppendAsSection(
@@ -118,8 +132,9 @@ TZqRTFSectionProps* TZqRTFDataCollectionBase::AppendAsSection(
   TZqRTFDataBlock* source = FromCollection->FBody != nullptr
                                 ? FromCollection->FBody
                                 : FromCollection->Find(zqIsBody, zqraOnAllPages, 0, u"");
-  TParagraph* copied = source != nullptr ? body->AppendText(source) : nullptr;
+  TParagraph* copied = source != nullptr ? body->CopyChain(source->_FFirstPar()) : nullptr;
   if (copied != nullptr) {
+    start->SetNextPar(copied);
     TParagraph* first = start->NextPar();
     for (TParagraph* p = first; p != nullptr; p = p->Next()) {
       // Sections of the other document become sections of this one.

@@ -91,7 +91,16 @@ TParagraph* TZqRTFDataBlock::ParagraphFind(int32_t FirstLevelNr, int32_t SecondL
     }
     return found;
   }
-  TParagraph* first = NthSibling(FFirstPar, FirstLevelNr);
+  // Top-level neighbours of the cached paragraph are stepped to as well.
+  TParagraph* first = nullptr;
+  if (old_parposcache && old_FPar != nullptr && old_FPar->ParentPar() == nullptr &&
+      old_FPar->RTFDataBlock() == this && std::abs(FirstLevelNr - old_FirstLevelNr) <= 1) {
+    first = FirstLevelNr == old_FirstLevelNr  ? old_FPar
+            : FirstLevelNr > old_FirstLevelNr ? old_FPar->NextPar()
+                                              : old_FPar->PrevPar();
+  } else {
+    first = NthSibling(FFirstPar, FirstLevelNr);
+  }
   if (first == nullptr) return nullptr;
   TParagraph* found = first;
   if (SecondLevelNr > 0) {

@@ -7,11 +7,13 @@
 #include "platform/graphics/graphics_objects.h"
 #include "source/ZqAttrCache.h"
 #include "source/ZqCharAttrInterfaceStored.h"
+#include "source/ZqCharAttrStack.h"
 #include "source/ZqFont.h"
 #include "source/ZqRTEDefsConsts.h"
 #include "source/ZqRTFDataCursor.h"
 #include "source/ZqRTFExtraData.h"
 #include "source/ZqRTFStyleCollection.h"
+#include "source/ZqTextObj.h"
 #include "source/ZqTextStyle.h"
 
 namespace {
@@ -364,6 +366,78 @@ TEST_F(WholeDocument, TheStyleOfTheBlockLiesBelowTheStyleChain) {
   EXPECT_EQ(shown.Value(ZqAT_CharFontSize), 1600);
   EXPECT_FALSE(par->AGetStyleCharAttr(shown, false, true));
   EXPECT_FALSE(shown.Has(ZqAT_CharColor));
+}
+
+}  // namespace
+
+namespace {
+
+using container_test::Document;
+
+class CharAttrStack : public Document {
+protected:
+  TParagraph* par = doc.Get(zqIsBody, zqraOnAllPages, u"")->FirstPar();
+
+  TZqTextObj* Object(TZqTextObjType type, bool closing, intptr_t tag,
+                     const UnicodeString& styleName = u"") {
+    TZqTextObj* obj = par->AppendNewObject(type, true, closing, 0);
+    obj->SetTag(tag);
+    obj->SetStyleName(styleName);
+    return obj;
+  }
+  TZqTextStyle* Style(const UnicodeString& name, int32_t code, int32_t value) {
+    TZqTextStyle* style = props.ParStyles()->AddStyle(name, ZqStyleUsedByAll);
+    style->ASet(code, value);
+    return style;
+  }
+};
+
+TEST_F(CharAttrStack, OpeningObjectsApplyTheirStylesAndTheirPartnersRestore) {
+  Style(u"Link", ZqAT_CharColor, 5);
+  Style(u"Listing", ZqAT_CharFontSize, 900);
+  TZqCharAttrStack stack(&doc);
+  stack.ca.Set(ZqAT_CharFontSize, 1100);  // the base record
+  EXPECT_FALSE(stack.Handle(nullptr));
+
+  TZqTextObj* link = Object(zqobjHyperlink, false, 1, u"Link");
+  EXPECT_TRUE(stack.Handle(link));
+  EXPECT_EQ(stack.ca.Value(ZqAT_CharColor), 5);
+  // A span whose style is missing is still saved for its partner.
+  EXPECT_FALSE(stack.Handle(Object(zqobjSPANStyle, false, 2, u"Missing")));
+  EXPECT_EQ(stack.Count(), 2);
+  EXPECT_FALSE(stack.Handle(Object(zqobjHyperlink, true, 1)));  // not on top
+  EXPECT_EQ(stack.Count(), 2);
+  EXPECT_TRUE(stack.Handle(Object(zqobjSPANStyle, true, 2)));
+  EXPECT_TRUE(stack.Handle(Object(zqobjHyperlink, true, 1)));
+  EXPECT_EQ(stack.Count(), 0);
+  EXPECT_FALSE(stack.ca.Has(ZqAT_CharColor));
+  EXPECT_EQ(stack.ca.Value(ZqAT_CharFontSize), 1100);
+
+  // Code objects take the style of their name only when the document asks.
+  TZqTextObj* code = Object(zqobjCode, false, 3);
+  code->SetName(u"Listing");
+  EXPECT_FALSE(stack.Handle(code));
+  EXPECT_EQ(stack.Count(), 0);
+  doc.SetFormatOptionsEx2(doc.FormatOptionsEx2() | zqfCodeObjectCheckParStyles);
+  EXPECT_TRUE(stack.Handle(code));
+  EXPECT_EQ(stack.ca.Value(ZqAT_CharFontSize), 900);
+
+  // An own style applies after the named one.
+  TZqTextObj* own = Object(zqobjSPANStyle, false, 4, u"Link");
+  own->MakeStyle(true);
+  own->Style()->ASet(ZqAT_CharColor, 8);
+  EXPECT_TRUE(stack.Handle(own));
+  EXPECT_EQ(stack.ca.Value(ZqAT_CharColor), 8);
+  EXPECT_TRUE(stack.Used());
+
+  // The arrays grow in steps and keep their room when cleared.
+  for (int i = 0; i < 25; ++i) stack.Push();
+  EXPECT_EQ(stack.Capacity(), 30);
+  stack.Clear();
+  EXPECT_FALSE(stack.Used());
+  EXPECT_FALSE(stack.Pop());
+  EXPECT_EQ(stack.Capacity(), 30);
+  EXPECT_EQ(stack.ca.Mask(), 0);
 }
 
 }  // namespace

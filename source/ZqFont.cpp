@@ -19,13 +19,17 @@ TZqAbstractCharAttrInterface* TZqFont::Target() const {
   return FParent->DefaultAttr();
 }
 
-TColor TZqFont::Color() const {
-  TColor color;
-  if (TZqAbstractCharAttrInterface* target = Target();
-      target != nullptr && target->GetColor(color)) {
-    return color;
+template <class T, class Read>
+T TZqFont::TargetOr(Read read, T fallback) const {
+  T value{};
+  if (TZqAbstractCharAttrInterface* target = Target(); target != nullptr && read(*target, value)) {
+    return value;
   }
-  return FColor;
+  return fallback;
+}
+
+TColor TZqFont::Color() const {
+  return TargetOr([](auto& target, TColor& value) { return target.GetColor(value); }, FColor);
 }
 
 void TZqFont::SetColor(TColor value) {
@@ -34,12 +38,7 @@ void TZqFont::SetColor(TColor value) {
 }
 
 TColor TZqFont::BKColor() const {
-  TColor color;
-  if (TZqAbstractCharAttrInterface* target = Target();
-      target != nullptr && target->GetBGColor(color)) {
-    return color;
-  }
-  return FBKColor;
+  return TargetOr([](auto& target, TColor& value) { return target.GetBGColor(value); }, FBKColor);
 }
 
 void TZqFont::SetBKColor(TColor value) {
@@ -48,12 +47,8 @@ void TZqFont::SetBKColor(TColor value) {
 }
 
 UnicodeString TZqFont::Name() const {
-  UnicodeString name;
-  if (TZqAbstractCharAttrInterface* target = Target();
-      target != nullptr && target->GetFontName(name)) {
-    return name;
-  }
-  return FName;
+  return TargetOr([](auto& target, UnicodeString& value) { return target.GetFontName(value); },
+                  FName);
 }
 
 void TZqFont::SetName(const UnicodeString& value) {
@@ -62,12 +57,7 @@ void TZqFont::SetName(const UnicodeString& value) {
 }
 
 float TZqFont::Size() const {
-  float size;
-  if (TZqAbstractCharAttrInterface* target = Target();
-      target != nullptr && target->GetFontSize(size)) {
-    return size;
-  }
-  return FSize;
+  return TargetOr([](auto& target, float& value) { return target.GetFontSize(value); }, FSize);
 }
 
 void TZqFont::SetSize(float value) {
@@ -76,12 +66,7 @@ void TZqFont::SetSize(float value) {
 }
 
 uint16_t TZqFont::Style() const {
-  uint16_t style;
-  if (TZqAbstractCharAttrInterface* target = Target();
-      target != nullptr && target->GetStyles(style)) {
-    return style;
-  }
-  return FStyle;
+  return TargetOr([](auto& target, uint16_t& value) { return target.GetStyles(value); }, FStyle);
 }
 
 void TZqFont::SetStyle(uint16_t value) {

@@ -60,6 +60,9 @@ protected:
 private:
   // The parent's default attributes, when it has properties to write them.
   TZqAbstractCharAttrInterface* Target() const;
+  // What read finds in the parent's default attributes, else fallback.
+  template <class T, class Read>
+  T TargetOr(Read read, T fallback) const;
   void AssignFromFont(const TFont& font);
   void AssignToFont(TFont& font) const;
 

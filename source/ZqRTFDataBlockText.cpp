@@ -136,22 +136,17 @@ void TZqRTFDataBlock::GetParagraphNr(const TParagraph* Par, int32_t& FirstLevelN
     while (second->ParentPar() != first) second = second->ParentPar();
     for (const TParagraph* p = Par; p != second && p != nullptr; p = p->prev()) ++ChildNr;
   }
-  if (old_parposcache && old_FPar != nullptr && old_FPar == first) {
-    FirstLevelNr = old_FirstLevelNr;
-  } else if (old_parposcache && old_FPar != nullptr && first->PrevPar() == old_FPar) {
-    FirstLevelNr = old_FirstLevelNr + 1;
-  } else {
-    FirstLevelNr = SiblingNumber(first);
-  }
-  if (second != nullptr) {
-    if (old_parposcache && old_sPar != nullptr && old_sPar == second) {
-      SecondLevelNr = old_SecondLevelNr;
-    } else if (old_parposcache && old_sPar != nullptr && second->PrevPar() == old_sPar) {
-      SecondLevelNr = old_SecondLevelNr + 1;
-    } else {
-      SecondLevelNr = SiblingNumber(second);
+  // The number of a paragraph among its siblings; the cached paragraph
+  // and the one right after it are numbered without counting.
+  auto number = [this](const TParagraph* par, const TParagraph* cached, int32_t cachedNr) {
+    if (old_parposcache && cached != nullptr) {
+      if (par == cached) return cachedNr;
+      if (par->PrevPar() == cached) return cachedNr + 1;
     }
-  }
+    return SiblingNumber(par);
+  };
+  FirstLevelNr = number(first, old_FPar, old_FirstLevelNr);
+  if (second != nullptr) SecondLevelNr = number(second, old_sPar, old_SecondLevelNr);
   if (old_parposcache) {
     old_FPar = first;
     old_FirstLevelNr = FirstLevelNr;

@@ -62,27 +62,11 @@ struct TZqVirtPageRTFDataFrame_Record {
 };
 
 // A frame of another block (header, footer, footnote area, text box).
-class TZqVirtPageRTFDataFrame : public TObject {
+class TZqVirtPageRTFDataFrame : public TObject, public TZqVirtPageRTFDataFrame_Record {
 public:
   TZqVirtPageRTFDataFrame() = default;
   explicit TZqVirtPageRTFDataFrame(const TZqVirtPageRTFDataFrame_Record& values)
-      : RTFData(values.RTFData),
-        Flags(values.Flags),
-        x(values.x),
-        w(values.w),
-        h(values.h),
-        Y(values.Y),
-        zorder(values.zorder),
-        txtobj(values.txtobj) {}
-
-  TZqRTFDataBlock* RTFData = nullptr;
-  uint16_t Flags = 0;
-  int32_t x = 0;
-  int32_t w = 0;
-  int32_t h = 0;
-  int32_t Y = 0;
-  uint16_t zorder = 0;
-  TZqTextObj* txtobj = nullptr;
+      : TZqVirtPageRTFDataFrame_Record(values) {}
 };
 
 // A free rectangle that the formatter fills (text area, column, label cell).

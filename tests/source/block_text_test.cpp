@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "container_test_support.h"
+#include "paragraph_test_support.h"
 #include "source/ZqAttrCache.h"
 #include "source/ZqRTEDefsConsts.h"
 #include "source/ZqRTFDataCursor.h"
@@ -14,12 +15,11 @@
 
 namespace {
 
-using container_test::Document;
+using container_test::Fill;
+using container_test::Texts;
 
-class BlockText : public Document {
+class BlockText : public paragraph_test::Document {
 protected:
-  TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"");
-
   // A table of rows x cols behind after; cell (r, c) holds "rc".
   static TParagraph* AddTable(TParagraph* after, int rows, int cols) {
     TParagraph* table = TParagraph::CreateTable(after);
@@ -41,16 +41,6 @@ protected:
     style->ASet(ZqAT_NumberMode, mode);
     if (level > 0) style->ASet(ZqAT_NumberLevel, level);
     return props.ParStyles()->GetID(name);
-  }
-  uint32_t Attr(std::initializer_list<std::pair<int32_t, int32_t>> codes) {
-    TZqCharAttr ca;
-    for (const auto& [code, value] : codes) ca.Set(code, value);
-    return static_cast<uint32_t>(props.Attributes()->GetIndex(ca));
-  }
-  TZqCharAttr Record(uint32_t entry) {
-    TZqCharAttr ca;
-    props.Attributes()->GetCharAttr(entry, ca);
-    return ca;
   }
 };
 

@@ -11,6 +11,8 @@
 namespace {
 
 using container_test::Document;
+using container_test::Fill;
+using container_test::Texts;
 
 class ContainerBlocks : public Document {
 protected:

@@ -19,6 +19,8 @@
 namespace {
 
 using container_test::Document;
+using container_test::Fill;
+using container_test::Texts;
 using Codes = std::vector<int32_t>;
 
 class WholeDocument : public Document {

@@ -41,25 +41,26 @@ public:
   std::function<void(int32_t, TObject*)> onMessage;
 };
 
+// A block with one top-level paragraph per text, and the texts of a block
+// in tree order.
+inline void Fill(TZqRTFDataBlock* block, std::initializer_list<std::u16string_view> texts) {
+  for (std::u16string_view text : texts) {
+    TParagraph* par = block->AppendNewPar(true);
+    par->Insert(par->CharCount, text, 0);
+  }
+}
+inline std::vector<UnicodeString> Texts(const TZqRTFDataBlock* block) {
+  std::vector<UnicodeString> texts;
+  for (const TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {
+    texts.push_back(p->WideText());
+  }
+  return texts;
+}
+
 class Document : public ::testing::Test {
 protected:
   Document() { doc.SetRTFEngine(&engine, true); }
   ~Document() override { doc.SetRTFEngine(&engine, false); }
-
-  // A block with one top-level paragraph per text.
-  static void Fill(TZqRTFDataBlock* block, std::initializer_list<std::u16string_view> texts) {
-    for (std::u16string_view text : texts) {
-      TParagraph* par = block->AppendNewPar(true);
-      par->Insert(par->CharCount, text, 0);
-    }
-  }
-  static std::vector<UnicodeString> Texts(const TZqRTFDataBlock* block) {
-    std::vector<UnicodeString> texts;
-    for (const TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {
-      texts.push_back(p->WideText());
-    }
-    return texts;
-  }
 
   TZqRTFProps props;
   TZqRTFDataCollectionBase doc{&props};

@@ -14,7 +14,9 @@
 namespace {
 
 using container_test::Document;
+using container_test::Fill;
 using container_test::RecordingEngine;
+using container_test::Texts;
 using Codes = std::vector<int32_t>;
 
 class Notifications : public Document {};

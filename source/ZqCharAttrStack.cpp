@@ -1,5 +1,9 @@
 #include "source/ZqCharAttrStack.h"
 
+#include <algorithm>
+
+#include "source/ZqCharAttrInterfaceStored.h"
+#include "source/ZqParagraph.h"
 #include "source/ZqRTFDataCollectionBase.h"
 #include "source/ZqRTFProps.h"
 #include "source/ZqRTFStyleCollection.h"
@@ -78,4 +82,31 @@ bool TZqCharAttrStack::Handle(const TZqTextObj* txtobj) {
     changed = true;
   }
   return changed;
+}
+
+void TParagraph::AGetBaseAndSpan(TZqCharAttrStack& stack, int32_t posinpar) {
+  stack.Clear();
+  TZqRTFDataCollectionBase* data = RTFDataCollection();
+  if (data != nullptr) stack.ca = data->ANSITextAttr()->CA();
+  bool found = AGetStyleCharAttr(stack.ca, true, false);
+  if (!found && FParentPar != nullptr && FParentPar->FParagraphType == zqIsTableRow) {
+    found = FParentPar->AGetStyleCharAttr(stack.ca, true, false);
+    if (!found && FParentPar->FParentPar != nullptr) {
+      found = FParentPar->FParentPar->AGetStyleCharAttr(stack.ca, true, false);
+    }
+  }
+  if (found) stack.SetUsed(true);
+  if ((FormatOptions() & zqDontUseSPANStyles) != 0 || prop.Contains(paprIgnoreSPANStyles) ||
+      FTextObjectRefs.empty()) {
+    return;
+  }
+  // The index array may run beyond the text; no object lies there.
+  const int32_t indexed = std::min(static_cast<int32_t>(_CharObjectIndex.size()), CharCount);
+  const int32_t end = std::min(std::max(posinpar, 0), indexed);
+  bool changed = false;
+  for (int32_t i = 0; i < end; ++i) {
+    if (TZqTextObj* obj = GetObjectRef(i)) changed = stack.Handle(obj) || changed;
+  }
+  // A paragraph without span styles is not walked again.
+  if (!changed && end >= indexed) prop.Include(paprIgnoreSPANStyles);
 }

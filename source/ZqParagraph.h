@@ -24,6 +24,7 @@
 class TCustomParagraphObj;
 class TStringList;
 class TStrings;
+class TZqCharAttrStack;
 class TZqRTFDataCollectionBase;
 class TZqRTFDataCursor;
 class TZqRTFSectionProps;
@@ -437,6 +438,11 @@ public:
   // never the codes that AndNotDefinedInStyle defines).
   void ADelAllCharAttrDefinedIn(const TZqTextStyle* Source, bool AndEqualValue,
                                 TZqTextStyle* AndNotDefinedInStyle);
+  // Fills the stack with what applies at a position before the character's
+  // own attributes: the document's plain-text attributes, the paragraph's
+  // style chain (else its row's, else its table's) and the spans open at
+  // the position.
+  void AGetBaseAndSpan(TZqCharAttrStack& stack, int32_t posinpar);
   // Spacing converted to pixels at YResolution; lineheight_mult in percent.
   void AGetSpacing(int32_t YResolution, int32_t& spacebefore, int32_t& spaceafter,
                    int32_t& lineheight_min, int32_t& lineheight_mult);

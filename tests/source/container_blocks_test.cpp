@@ -292,4 +292,17 @@ TEST_F(ContainerBlocks, SectionsByIdAndTheLayoutOfLaidOutPages) {
   EXPECT_EQ(second->SectionID, 0);
 }
 
+TEST_F(ContainerBlocks, DocumentsBeyondTheSlotsOfThePropertiesWorkWithoutASlot) {
+  EXPECT_NE(doc.InRTFProps(), 0u);
+  std::vector<std::unique_ptr<TZqRTFDataCollectionBase>> more;
+  for (int i = 1; i < TZqRTFProps::kContainerSlots + 2; ++i) {
+    more.push_back(std::make_unique<TZqRTFDataCollectionBase>(&props));
+  }
+  EXPECT_NE(more[TZqRTFProps::kContainerSlots - 2]->InRTFProps(), 0u);
+  EXPECT_EQ(more.back()->InRTFProps(), 0u);
+  Fill(more.back()->Get(zqIsBody, zqraOnAllPages, u""), {u"still a document"});
+  more.clear();  // detaching without a slot raises nothing
+  EXPECT_EQ(props.AttachedRTFDataCount(), 1);
+}
+
 }  // namespace

@@ -442,4 +442,35 @@ TEST_F(CharAttrStack, OpeningObjectsApplyTheirStylesAndTheirPartnersRestore) {
   EXPECT_EQ(stack.ca.Mask(), 0);
 }
 
+TEST_F(CharAttrStack, AParagraphFillsTheStackWithWhatAppliesBeforeAPosition) {
+  doc.ANSITextAttr()->SetFontName(u"Courier New");
+  TZqTextStyle* big = Style(u"Big", ZqAT_CharFontSize, 1600);
+  (void)big;
+  par->SetABaseStyleName(u"Big");
+  par->Append(u"ab", 0);
+  TZqTextObj* span = Object(zqobjSPANStyle, false, 9);
+  span->MakeStyle(true);
+  span->Style()->ASet(ZqAT_CharColor, 2);
+  par->Append(u"cd", 0);
+  TZqCharAttrStack stack(&doc);
+  par->AGetBaseAndSpan(stack, 1);
+  EXPECT_TRUE(stack.Used());
+  EXPECT_EQ(stack.ca.Value(ZqAT_CharFontSize), 1600);
+  EXPECT_EQ(props.GetFontName(stack.ca.Value(ZqAT_CharFont)), u"Courier New");
+  EXPECT_FALSE(stack.ca.Has(ZqAT_CharColor));
+  par->AGetBaseAndSpan(stack, par->CharCount);
+  EXPECT_EQ(stack.ca.Value(ZqAT_CharColor), 2);
+  EXPECT_EQ(stack.Count(), 1);
+  EXPECT_FALSE(par->prop.Contains(paprIgnoreSPANStyles));
+
+  // Without spans the paragraph is not walked again.
+  TParagraph* plain = par->AppendNewPar(true);
+  plain->AppendNewObject(zqobjBookmark, 0);
+  plain->AGetBaseAndSpan(stack, plain->CharCount);
+  EXPECT_TRUE(plain->prop.Contains(paprIgnoreSPANStyles));
+  doc.SetFormatOptions(doc.FormatOptions() | zqDontUseSPANStyles);
+  par->AGetBaseAndSpan(stack, par->CharCount);
+  EXPECT_FALSE(stack.ca.Has(ZqAT_CharColor));
+}
+
 }  // namespace

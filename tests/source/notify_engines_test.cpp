@@ -229,4 +229,21 @@ TEST_F(Notifications, MeasuringAPageAsksTheHooksFirstThenTheEngines) {
   EXPECT_EQ(left, 1);
 }
 
+TEST_F(Notifications, AChangedMeasuringModeLaysOutEveryDocumentOfTheProperties) {
+  TZqRTFDataCollectionBase neighbour(&props);
+  RecordingEngine other;
+  neighbour.SetRTFEngine(&other, true);
+  doc.UpdateReformatMode(true, true);
+  EXPECT_TRUE(props.FormatToPrinter());
+  EXPECT_TRUE(engine.messages.empty());
+  doc.SetFormatOptionsEx(zqfAlwaysFormatWithScreenRes);
+  doc.UpdateReformatMode(false, false);
+  EXPECT_FALSE(props.FormatToPrinter());
+  EXPECT_TRUE(props.AlwaysFormatWithScreenRes());
+  for (const RecordingEngine* e : {&engine, &other}) {
+    EXPECT_EQ(e->Codes(), (Codes{zqnReformatInitialize, zqnRepaint}));
+  }
+  neighbour.SetRTFEngine(&other, false);
+}
+
 }  // namespace

@@ -217,6 +217,41 @@ TEST_F(WholeDocument, MarkupTagsRequestStylesWithTheirDefaults) {
   EXPECT_FALSE(doc.MayDeletePar(par, zqIsSTDPar));
 }
 
+TEST_F(WholeDocument, OwnPropertiesAndTheHooksOfReportsAndTheFormatter) {
+  TZqRTFDataCollectionBase own;
+  EXPECT_EQ(own.RTFProps(), nullptr);
+  TZqRTFProps* made = own.MakeRTFProps();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(own.MakeRTFProps(), made);
+  EXPECT_EQ(made->AttachedRTFDataCount(), 1);
+  EXPECT_EQ(own.DefaultFont()->Name(), u"Arial");
+
+  TParagraph* band = body->FirstPar();
+  RECT r{0, 0, 10, 10};
+  doc.PaintBand(nullptr, nullptr, band, r, zqBandNormal, 0);  // no painter: nothing
+  EXPECT_FALSE(doc.PaintBandHandled());
+  doc.InternalPaintBand = [&](TZqRTFDataCollectionBase* sender, TZqRTFEngineBasis*, TCanvas*,
+                              TParagraph* par, RECT& rect, TZqPaintBandMode mode, uint64_t modes) {
+    EXPECT_EQ(sender, &doc);
+    EXPECT_EQ(par, band);
+    EXPECT_EQ(mode, zqBandClosed);
+    EXPECT_EQ(modes, 6u);
+    rect.right = 99;
+  };
+  EXPECT_TRUE(doc.PaintBandHandled());
+  doc.PaintBand(nullptr, nullptr, band, r, zqBandClosed, 6);
+  EXPECT_EQ(r.right, 99);
+
+  bool keep = false;
+  doc.DoBeforeFormatTable(band, keep);
+  EXPECT_FALSE(keep);
+  doc.FBeforeFormatTable = [](TZqRTFDataCollectionBase*, TParagraph*, bool& together) {
+    together = true;
+  };
+  doc.DoBeforeFormatTable(band, keep);
+  EXPECT_TRUE(keep);
+}
+
 TEST_F(WholeDocument, TheDefaultFontLivesInTheDefaultAttributes) {
   TZqFont* font = doc.DefaultFont();
   EXPECT_EQ(font->Name(), u"Arial");

@@ -14,6 +14,7 @@
 #include "source/ZqCharacterAttr.h"
 #include "source/ZqFont.h"
 #include "source/ZqParagraph.h"
+#include "source/ZqRTEDefs.h"
 #include "source/ZqRTEDefsConsts.h"
 #include "source/ZqRTFDataBlock.h"
 #include "source/ZqRTFDataCursor.h"
@@ -102,7 +103,10 @@ void TZqRTFDataCollectionBase::SetItem(int32_t index, const TZqRTFDataBlock* x) 
 TZqRTFDataBlock* TZqRTFDataCollectionBase::Append(TZqPagePropertyKind Kind,
                                                   TZqPagePropertyRange Range,
                                                   const UnicodeString& Name) {
-  FItems.push_back(std::make_unique<TZqRTFDataBlock>(this));
+  // The block class of the running program (the editing engine's once it
+  // has started).
+  FItems.push_back(ZqDefaultBlockClass != nullptr ? ZqDefaultBlockClass(this)
+                                                  : std::make_unique<TZqRTFDataBlock>(this));
   TZqRTFDataBlock* block = FItems.back().get();
   block->SetKind(Kind);
   block->SetRange(Range);

@@ -9,5 +9,8 @@
 void RegisterEngineUnits() {
   RegisterUnit({"ZqRTEDefsConsts", ZqRTEDefsConstsStartup, ZqRTEDefsConstsShutdown});
   RegisterUnit({"ZqRTEPlatform", ZqRTEPlatformStartup, nullptr});
+  // The undo unit's texts are constants: it starts before the model with
+  // nothing to do.
+  RegisterUnit({"ZqRTEDefsUndoman", nullptr, nullptr});
   RegisterUnit({"ZqRTEDefs", ZqRTEDefsStartup, ZqRTEDefsShutdown});
 }

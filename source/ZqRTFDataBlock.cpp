@@ -229,26 +229,31 @@ void TZqRTFDataBlock::ForgetLastPar(const TParagraph* par) {
   if (FLockTextBoxChangeEventFor == par) FLockTextBoxChangeEventFor = nullptr;
 }
 
-TParagraph* TZqRTFDataBlock::CopyChain(const TParagraph* first) const {
+TParagraph* TZqRTFDataBlock::CopySubtreeOf(const TParagraph* par) const {
   auto* self = const_cast<TZqRTFDataBlock*>(this);
+  TParagraph* copy = const_cast<TParagraph*>(par)->CreateCopy(self, {});
+  // Names and sections travel too; the copy has the source's shape, so
+  // both trees are walked side by side.
+  std::vector<std::pair<const TParagraph*, TParagraph*>> pending{{par, copy}};
+  while (!pending.empty()) {
+    auto [from, to] = pending.back();
+    pending.pop_back();
+    if (to->Name() != from->Name()) to->SetName(from->Name());
+    to->SectionID = from->SectionID;
+    const TParagraph* fc = from->ChildPar();
+    TParagraph* tc = to->ChildPar();
+    for (; fc != nullptr && tc != nullptr; fc = fc->NextPar(), tc = tc->NextPar()) {
+      pending.emplace_back(fc, tc);
+    }
+  }
+  return copy;
+}
+
+TParagraph* TZqRTFDataBlock::CopyChain(const TParagraph* first) const {
   TParagraph* head = nullptr;
   TParagraph* tail = nullptr;
   for (const TParagraph* s = first; s != nullptr; s = s->NextPar()) {
-    TParagraph* copy = const_cast<TParagraph*>(s)->CreateCopy(self, {});
-    // Names and sections travel too; the copy has the source's shape, so
-    // both trees are walked side by side.
-    std::vector<std::pair<const TParagraph*, TParagraph*>> pending{{s, copy}};
-    while (!pending.empty()) {
-      auto [from, to] = pending.back();
-      pending.pop_back();
-      if (to->Name() != from->Name()) to->SetName(from->Name());
-      to->SectionID = from->SectionID;
-      const TParagraph* fc = from->ChildPar();
-      TParagraph* tc = to->ChildPar();
-      for (; fc != nullptr && tc != nullptr; fc = fc->NextPar(), tc = tc->NextPar()) {
-        pending.emplace_back(fc, tc);
-      }
-    }
+    TParagraph* copy = CopySubtreeOf(s);
     if (tail == nullptr) {
       head = copy;
     } else {

@@ -126,6 +126,8 @@ public:
   // document (names, styles and sections included), bound to this block;
   // the caller links them in.
   TParagraph* CopyChain(const TParagraph* first) const;
+  // The same for one paragraph with its subtree.
+  TParagraph* CopySubtreeOf(const TParagraph* par) const;
   // Appends a copy of another block's paragraphs; answers the last one.
   TParagraph* AppendText(const TZqRTFDataBlock* SourceRTFBlock);
   TParagraph* CreateTable(TParagraph* AfterPar = nullptr);

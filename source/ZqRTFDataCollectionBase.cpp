@@ -44,6 +44,7 @@ TZqRTFDataCollectionBase::TZqRTFDataCollectionBase(TZqRTFProps* props)
 }
 
 TZqRTFDataCollectionBase::~TZqRTFDataCollectionBase() {
+  UndoFreeRecords();
   FAClasses.Clear();
   try {
     Clear(false, false, nullptr);
@@ -76,17 +77,6 @@ void TZqRTFDataCollectionBase::EndUpdate() {
     NeedReformat(true);
     BroadcastToEngines(zqnReformat);
   }
-}
-
-void TZqRTFDataCollectionBase::UndoBufferSaveTo(TZqTextStyle* aStyle, TZqUndoType typ,
-                                                TZqUndoKind kind, int32_t posinpar,
-                                                bool saveInRedoBuffer) {
-  // The undo stack comes with the undo records; nothing is recorded yet.
-  (void)aStyle;
-  (void)typ;
-  (void)kind;
-  (void)posinpar;
-  (void)saveInRedoBuffer;
 }
 
 // ================================================================= blocks

@@ -21,6 +21,8 @@
 #include "source/ZqRTFNotify.h"
 #include "source/ZqRTFReportHooks.h"
 #include "source/ZqRTFSectionProps.h"
+#include "source/ZqReaderWriter.h"
+#include "source/ZqUndoStack.h"
 
 class TCharacterAttr;
 class TParagraph;
@@ -33,6 +35,7 @@ class TZqObject;
 class TZqTextObj;
 class TZqOwnedCharAttrInterface;
 class TZqTextStyle;
+class TQuorvexUndoObject;
 
 // Format options of a document. The order of these bits is this system's
 // own; no stored file carries them.
@@ -371,10 +374,114 @@ public:
   // The next number in which frames of blocks are first placed on pages.
   int32_t NextDisplayOrder() { return ++FCurrentDisplayOrder; }
 
+  // ------------------------------------------------- loading and saving
+  // Defined with the loaders. Format strings are a name ("AUTO": choose)
+  // with options ("RTF-option1,-option2"), optionally behind a locator
+  // "X:name=" that restricts the load or save to a named paragraph (@) or
+  // the text between a pair of objects.
+  virtual TZqReaderWriterClass GetReaderClass(TStream& Source, const UnicodeString& aTextLoadFormat,
+                                              const UnicodeString& FFileExtension);
+  virtual TZqReaderWriterClass GetWriterClass(const UnicodeString& aTextSaveFormat,
+                                              const UnicodeString& FFileExtension);
+  // Loads as new text or, with InsertText, at the cursor; true when text
+  // was loaded. A failing reader leaves the document and the cursor as
+  // they were and passes the failure on.
+  bool LoadFromStream(TStream& Source, bool InsertText, const UnicodeString& FormatName,
+                      bool SplitPar, TZqCustomTextReader* Reader,
+                      const UnicodeString& FilenameAndPath, const UnicodeString& FFileExtension,
+                      const UnicodeString& FTextLoadFormat, uint32_t FLoadOptions,
+                      uint32_t FLoadHTMLOptions, uint32_t FCustomLoadOptions,
+                      TZqRTFDataBlock* FDisplayedText, const TZqIOAfterLoadWithReader& AfterLoadEvent,
+                      TObject* ParamObj);
+  bool LoadFromStream(TStream& Source, const UnicodeString& FormatName, bool InsertText);
+  bool LoadFromFile(const UnicodeString& FileName, const UnicodeString& FormatName,
+                    bool InsertText);
+  bool SetANSIString(const AnsiString& Text);
+  AnsiString AsANSIString(const UnicodeString& FormatName);
+  // Runs a prepared reader; the loaded block is not yet part of the text.
+  TZqRTFDataBlock* LoadFromStreamWithReader(TStream& Stream, TZqCustomTextReader* Reader,
+                                            const TZqIOAfterLoadWithReader& AfterLoadEvent,
+                                            bool persistent, bool OnlyBody);
+  // A new free-standing block (kind zqIsOwnerSelected) read from Source;
+  // nil when no reader fits or nothing was read.
+  TZqRTFDataBlock* LoadRTFDataBlock(TStream& Source, const UnicodeString& FormatName,
+                                    const UnicodeString& FilenameAndPath, uint32_t FirstCharAttr);
+  // Moves the paragraphs of a loaded block into Dest at a position; the
+  // loaded block is freed. Answers the paragraph where the inserted text
+  // ends (nil when the cursor need not move).
+  TParagraph* InsertRTFData(TZqRTFDataBlock* Source, TZqRTFDataBlock* Dest, TParagraph* DestPar,
+                            int32_t DestPosInPar, int32_t& LastPosInPar, bool SplitDestPar,
+                            bool UseFirstLoadedParProps);
+  bool SaveToStream(TZqRTFDataBlock* FDisplayedText, TStream& Destination,
+                    const UnicodeString& FormatName, const UnicodeString& FFileExtension,
+                    uint32_t FStoreOptions, uint32_t FHTMLStoreOptions);
+  bool SaveToStream(TStream& Stream, const UnicodeString& FormatName);
+  bool SaveSelectionToStream(TZqRTFDataBlock* FDisplayedText, TStream& Destination,
+                             const UnicodeString& FormatName, const UnicodeString& FFileExtension,
+                             uint32_t FStoreOptions, uint32_t FHTMLStoreOptions);
+  bool SaveSectionToStream(TParagraph* spar, TParagraph* epar, int32_t spos, int32_t epos,
+                           TStream& Destination, const UnicodeString& FormatName,
+                           const UnicodeString& FFileExtension);
+  // The 8-bit contents of a linked resource such as a style sheet; empty
+  // when it is missing.
+  virtual AnsiString RequestHTTPString(TZqCustomTextReader* Reader, const UnicodeString& LoadPath,
+                                       const UnicodeString& url);
+  virtual void HTTPPrepareURL(const UnicodeString& url, const UnicodeString& LoadPath,
+                              UnicodeString& Result);
+  TZqIOLoadWithReader FBeforeLoadFromStream;
+  TZqIOAfterLoadWithReader FAfterLoadFromStream;
+  TZqIOSaveWithWriter FBeforeSaveToStream;
+  TZqRequestHTTPStringEvent InternOnRequestHTTPString;
+  TZqRequestHTTPStringEvent FOnRequestHTTPString;
+
   // Records one undo snapshot of a paragraph before it changes. Only
   // paragraphs are recorded; other stores record nothing.
   void UndoBufferSaveTo(TZqTextStyle* aStyle, TZqUndoType typ, TZqUndoKind kind,
                         int32_t posinpar = -1, bool saveInRedoBuffer = false);
+  // ------------------------------------------------------------- undo
+  // Defined with the document undo records.
+  // The shared stack when one is set, else the own one (made on first use).
+  TZqUndoStack* UndoStack();
+  void SetGlobalUndoStack(TZqUndoStack* stack);
+  TZqUndoStack* GlobalUndoStack() const { return FGlobalUndoStack; }
+  bool Undo();
+  bool Redo();
+  bool CanUndo();
+  bool CanRedo();
+  void UndoDisable();
+  void UndoEnable();
+  void UndoLock(bool Mode);
+  void UndoStreamStart(TZqUndoKind Kind);
+  void UndoStreamEnd();
+  void UndoStoreComplete();
+  void UndoBufferSaveCurrentTable(TZqUndoKind Kind);
+  void NewUndolevel();
+  void AlwaysNewUndolevel();
+  // Groups the records of one user step into one undo level; EndUndolevel
+  // answers whether a level is still open.
+  void StartUndolevel();
+  bool EndUndolevel();
+  void UndoChange();
+  void UndoClear();
+  TZqUndoKind UndoKind();
+  bool UndoLocked() const { return FUndoLocked; }
+  int32_t UndoLockCount() const { return FUndoLockCount; }
+  int32_t UndoLevel() const { return FUndoLevel; }
+  bool InUndo() const { return FInUNDO; }
+  bool InRedo() const { return FInRedo; }
+  bool InSaveForRedo() const { return FInSaveForRedo; }
+  void SetInSaveForRedo(bool value) { FInSaveForRedo = value; }
+  bool InsertedSomething() const { return FInsertedSomething; }
+  void SetInsertedSomething(bool value) { FInsertedSomething = value; }
+  bool UndoMustReformat() const { return FUndoMustReformat; }
+  void SetUndoMustReformat(bool value) { FUndoMustReformat = value; }
+  bool UndoIgnoreLastStreamTime() const { return FUndoIgnoreLastStreamTime; }
+  // Redo recording on.
+  bool ActivateRedo = true;
+  std::function<void(TObject* Sender, TZqUndoStack* Stack)> FOnUndoChange;
+  std::function<void(TZqRTFDataCollectionBase* Sender, TParagraph* Par, int32_t CP,
+                     TQuorvexUndoObject* UndoObject)>
+      FAfterApplyUndoObject;
 
   // ----------------------------------------------------- events and hooks
   // Called with the container, the changed paragraph and its text box.
@@ -495,4 +602,24 @@ private:
   int32_t FTransactionID = 0;
   uint32_t FStatusTime = 0;
   bool FManualHFChange = false;
+
+  // Undo state, kept last so that the records go before the blocks.
+  friend class TQuorvexUndoObject;
+  // Frees the records of this document (the own stack, or this document's
+  // records in the shared one); the destructor calls it first.
+  void UndoFreeRecords();
+  bool UndoStackLocked();
+  TZqUndoStack* FGlobalUndoStack = nullptr;
+  std::unique_ptr<TZqUndoStack> FLocalUndoStack;
+  bool FUndoLocked = false;
+  int32_t FUndoLockCount = 0;
+  int32_t FUndoCompleteLock = 0;
+  int32_t FUndoLevel = 0;
+  bool FInUNDO = false;
+  bool FInRedo = false;
+  bool FInSaveForRedo = false;
+  bool FInsertedSomething = false;
+  bool FLastWasUNDO = false;
+  bool FUndoMustReformat = false;
+  bool FUndoIgnoreLastStreamTime = false;
 };

@@ -8,7 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rtl/sets.h"
+#include "source/ZqParagraphTypes.h"
+
 class TObject;
+class TParagraph;
+class TZqRTFDataCursor;
 
 // The notification codes (1001, 1010, 1011 and 1019 are not assigned).
 enum TZqNotifyCode : int32_t {
@@ -54,13 +59,60 @@ enum TZqNotifyCode : int32_t {
   zqnDelayedUpdate23 = 1043         // not sent by the document
 };
 
+// Protection settings of an engine that the document's cursor reads.
+enum TZqProtectedPropItem : uint8_t {
+  ppAllExceptForEditFields,    // only edit fields may change
+  ppProtectSelectedTextToo,    // deleting a selection honours protection
+  ppBookmarkKeepStructure,     // bookmarks survive deleting around them
+  ppInsertpointKeepStructure,  // merge fields survive deleting around them
+  ppDontProtectAttributes      // attributes of protected text may change
+};
+using TZqProtectedProp = TSet<TZqProtectedPropItem, ppDontProtectAttributes>;
+
+// Editing options of an engine that the document's cursor reads.
+enum TZqEditOptionsExItem : uint8_t {
+  zqDisableSelection,                   // selecting is refused
+  zqDontPreserveObjectsAgainstDeletion  // fields cut apart by a deletion go
+};
+using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, zqDontPreserveObjectsAgainstDeletion>;
+enum TZqEditOptionsEx2Item : uint8_t {
+  zqClearSelectionDontRemoveParAttr  // deleting everything keeps the attributes
+};
+using TZqEditOptionsEx2 = TSet<TZqEditOptionsEx2Item, zqClearSelectionDontRemoveParAttr>;
+
 // The side of an engine that a document sees. The engine layer's engines
-// implement it; a document holds no other link to them.
+// implement it; a document holds no other link to them. An engine that
+// protects nothing keeps the answers given here.
 class IZqRTFEngine {
 public:
   // One notification; param is a block, a text object, a page measuring
   // record or nil, as the code says.
   virtual void BroadcastMsg(int32_t Code, TObject* Param) = 0;
+
+  // The cursor now shows its caret in this engine / left it.
+  virtual void CursorEnter(TZqRTFDataCursor* cursor) { (void)cursor; }
+  virtual void CursorLeave(TZqRTFDataCursor* cursor) { (void)cursor; }
+  virtual TZqProtectedProp ProtectedProp() const { return {}; }
+  virtual TZqEditOptionsEx EditOptionsEx() const { return {}; }
+  virtual TZqEditOptionsEx2 EditOptionsEx2() const { return {}; }
+  // Above 0 while protection is switched off.
+  virtual int32_t NotingIsProtected() const { return 0; }
+  // What protection forbids at a character (posinpar -1: the paragraph as
+  // a whole); CheckClearSelection asks on behalf of deleting.
+  virtual TZqProtectedMode IsProtected(TParagraph* Par, int32_t posinpar,
+                                       bool CheckClearSelection) {
+    (void)Par;
+    (void)posinpar;
+    (void)CheckClearSelection;
+    return {};
+  }
+  // Whether a row (only its selected cells with CheckSelectedOnly) holds
+  // protected text.
+  virtual bool IsProtectedRow(TParagraph* Row, bool CheckSelectedOnly) {
+    (void)Row;
+    (void)CheckSelectedOnly;
+    return false;
+  }
 
 protected:
   ~IZqRTFEngine() = default;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strutils.h"
+#include "platform/rtl/utf.h"
 
 namespace {
 
@@ -213,4 +215,46 @@ std::unique_ptr<TZqCustomTextWriter> ZqCreateWriter(TZqReaderWriterClass Class,
   if (writer == nullptr) return nullptr;
   made.release();
   return std::unique_ptr<TZqCustomTextWriter>(writer);
+}
+
+namespace {
+
+std::filesystem::path FilePath(const UnicodeString& name) {
+  return std::filesystem::path(Utf8Encode(name));
+}
+
+}  // namespace
+
+bool ZqWriteFileWithBackup(const UnicodeString& FileName, bool KeepBackup,
+                           const std::function<bool(TStream& Stream)>& Write) {
+  namespace fs = std::filesystem;
+  const fs::path target = FilePath(FileName);
+  fs::path backup;
+  std::error_code error;
+  if (fs::exists(target, error)) {
+    for (int n = 1;; ++n) {
+      backup = FilePath(FileName + u".~" + IntToStr(n) + u"~");
+      if (!fs::exists(backup, error)) break;
+    }
+    fs::rename(target, backup);  // raises when the file cannot be moved aside
+  }
+  auto restore = [&]() {
+    std::error_code ignored;
+    fs::remove(target, ignored);
+    if (!backup.empty()) fs::rename(backup, target, ignored);
+  };
+  bool ok = false;
+  try {
+    TFileStream stream(FileName, fmCreate);
+    ok = Write(stream);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  if (!ok) {
+    restore();
+    return false;
+  }
+  if (!backup.empty() && !KeepBackup) fs::remove(backup, error);
+  return true;
 }

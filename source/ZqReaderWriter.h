@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@ class TZqRTFDataBlock;
 class TZqRTFDataCollectionBase;
 class TZqRTFProps;
 class TZqRTFSectionProps;
+class TZqOwnedCharAttrInterface;
 
 // The Base64 alphabet of the writers (and of the decode tables the
 // document model builds from it at start-up).
@@ -67,6 +69,8 @@ public:
   virtual TZqRTFDataBlock* Parse(TStream& Stream) = 0;
 
   // Set by the container before parsing.
+  // The attributes new text starts with (nil: the reader's own defaults).
+  TZqOwnedCharAttrInterface* FStartAttr = nullptr;
   int64_t ReadBufferInitPos = 0;
   int64_t ReadBufferStart = 0;
   TZqRTFProps* FRTFProps = nullptr;
@@ -186,9 +190,36 @@ TZqReaderWriterClass ZqReaderWriterClassOf() {
   return &record;
 }
 
+// Events around loading and saving. Abort stops a load; LoadedText may be
+// replaced (the handler then owns the former block's fate).
+using TZqIOLoadWithReader =
+    std::function<void(TZqRTFDataCollectionBase* RTFData, TStream* Stream,
+                       TZqCustomTextReader* Reader, bool OnlyBodyText, bool& Abort)>;
+using TZqIOAfterLoadWithReader = std::function<void(
+    TZqRTFDataCollectionBase* RTFData, TStream* Stream, TZqCustomTextReader* Reader,
+    bool OnlyBodyText, TZqRTFDataBlock*& LoadedText)>;
+using TZqIOSaveWithWriter = std::function<void(
+    TZqRTFDataCollectionBase* RTFData, TZqCustomTextWriter* Writer, TStream* Stream,
+    TZqRTFDataBlock* DisplayedRTFBlock, TParagraph* par_s, TParagraph* par_e,
+    int32_t pos_in_par_s, int32_t pos_in_par_e)>;
+// Answers the contents of a linked resource; Handled stops the search.
+using TZqRequestHTTPStringEvent =
+    std::function<void(TZqRTFDataCollectionBase* RTFData, TZqCustomTextReader* Reader,
+                       const UnicodeString& LoadPath, const UnicodeString& url,
+                       AnsiString& Result, bool& Handled)>;
+
 // Makes a reader (or writer) of a class; nil when the class makes another
 // kind of object.
 std::unique_ptr<TZqCustomTextReader> ZqCreateReader(TZqReaderWriterClass Class,
                                                     TZqRTFDataCollectionBase* Owner);
 std::unique_ptr<TZqCustomTextWriter> ZqCreateWriter(TZqReaderWriterClass Class,
                                                     TZqRTFDataCollectionBase* Owner);
+
+// Writes a file so that a failure never costs the user the file they had:
+// an existing file is first renamed to the first free name FileName +
+// ".~n~" (n = 1, 2, ...); when Write fails (false or an exception) the new
+// file is deleted and the old one renamed back, the exception passing on;
+// after success the backup is deleted unless KeepBackup. Answers Write's
+// result.
+bool ZqWriteFileWithBackup(const UnicodeString& FileName, bool KeepBackup,
+                           const std::function<bool(TStream& Stream)>& Write);

@@ -67,7 +67,7 @@ private:
 // thrown, never abort, because callers roll back and guard on them.
 [[noreturn]] void RaiseAssertion(const char* text, const char* unit, int line);
 
-#define ZQ_ASSERT(cond, text)                         \
-  do {                                                \
+#define ZQ_ASSERT(cond, text)                                \
+  do {                                                       \
     if (!(cond)) RaiseAssertion((text), __FILE__, __LINE__); \
   } while (0)

@@ -332,7 +332,8 @@ TEST(StrUtils, FormatPatterns) {
       {u"%.", {1}},    {u"%*d", {u"x", 1}},  // width from a text
       {u"%5:d", {1}},                        // index past the arguments
   };
-  for (const Bad& b : bad) EXPECT_THROW(Format(b.Pattern, b.Args), EConvertError) << int(b.Pattern[1]);
+  for (const Bad& b : bad)
+    EXPECT_THROW(Format(b.Pattern, b.Args), EConvertError) << int(b.Pattern[1]);
   try {
     Format(u"%d", {u"x"});
     FAIL();

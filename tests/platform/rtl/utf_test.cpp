@@ -13,13 +13,15 @@ TEST(Utf, IllFormedInputBecomesReplacementCharacters) {
     std::string in;
     UnicodeString out;
   } cases[] = {
-      {"\xc3", u"\uFFFD"},                    // truncated sequence
-      {"\xc0\xaf", u"\uFFFD\uFFFD"},          // overlong
-      {"\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+      {"\xc3", u"\uFFFD"},                                // truncated sequence
+      {"\xc0\xaf", u"\uFFFD\uFFFD"},                      // overlong
+      {"\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
       {"\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
       {"a\xffz", u"a\uFFFDz"},
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8Decode(c.in), c.out) << c.in;
   const char16_t lone[] = {u'a', 0xD800, u'b', 0};
-  EXPECT_EQ(Utf8Encode(lone), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(Utf8Encode(lone),
+            "a\xef\xbf\xbd"
+            "b");
 }

@@ -264,7 +264,7 @@ void TZqUndoStack::SaveTextInput(bool RedoStack, TObject* Source, TObject* Eleme
   auto obj = NewRecord(undoCharInput, Source, Element, Modified);
   obj->FPos = Pos;
   obj->FText = UnicodeString(1, Key);
-  Save(RedoStack, std::move(obj));
+  InternSave(RedoStack, std::move(obj));
 }
 
 void TZqUndoStack::SaveTextDelete(bool RedoStack, TObject* Source, TObject* Element, int32_t Pos,
@@ -278,7 +278,7 @@ void TZqUndoStack::SaveTextDelete(bool RedoStack, TObject* Source, TObject* Elem
   auto obj = NewRecord(undoCharDelete, Source, Element, Modified);
   obj->FPos = Pos;
   obj->FLen = Count;
-  Save(RedoStack, std::move(obj));
+  InternSave(RedoStack, std::move(obj));
 }
 
 void TZqUndoStack::SaveString(bool RedoStack, TObject* Source, TObject* Element,
@@ -296,7 +296,7 @@ void TZqUndoStack::SaveString(bool RedoStack, TObject* Source, TObject* Element,
   obj->FPos = Pos;
   obj->FLen = Len;
   obj->FText = Value;
-  Save(RedoStack, std::move(obj));
+  InternSave(RedoStack, std::move(obj));
 }
 
 void TZqUndoStack::SaveInt(bool RedoStack, TObject* Source, TObject* Element, int32_t Value,
@@ -308,7 +308,7 @@ void TZqUndoStack::SaveInt(bool RedoStack, TObject* Source, TObject* Element, in
   auto obj = NewRecord(undoReplaceInteger, Source, Element, Modified);
   obj->ID = ID;
   obj->FValue = Value;
-  Save(RedoStack, std::move(obj));
+  InternSave(RedoStack, std::move(obj));
 }
 
 TMemoryStream* TZqUndoStack::SaveStream(bool RedoStack, TObject* Source, TObject* Element,
@@ -323,7 +323,7 @@ TMemoryStream* TZqUndoStack::SaveStream(bool RedoStack, TObject* Source, TObject
   TMemoryStream* data = obj->Data();
   if (Stream != nullptr) data->LoadFromStream(*Stream);
   TZqUndoObject* record = obj.get();
-  if (!Save(RedoStack, std::move(obj))) return nullptr;
+  InternSave(RedoStack, std::move(obj));
   return record->Data();
 }
 

@@ -116,6 +116,8 @@ public:
   void SaveObjectDirectly(bool RedoStack, std::unique_ptr<TZqUndoObject> Obj);
   // The newest record of a list; nil while a break is pending.
   TZqUndoObject* Saved(bool RedoStack) const;
+  // The value savers decide themselves whether the newest record takes the
+  // change in; a record they make is filed as it is.
   void SaveTextInput(bool RedoStack, TObject* Source, TObject* Element, int32_t Pos,
                      char16_t Key, bool Modified);
   void SaveTextDelete(bool RedoStack, TObject* Source, TObject* Element, int32_t Pos,

@@ -158,7 +158,7 @@ bool TZqRTFDataCursor::MoveTo(TParagraph* par, int32_t posinpar, bool UpdateScre
   active_paragraph = par;
   active_posinpar = std::clamp(posinpar, 0, par->CharCount);
   FMoved = true;
-  if (otherPar) Broadcast(zqnCursorParChanged, nullptr);
+  if (otherPar) Broadcast(zqnCursorParChanged, par);
   Broadcast(UpdateScreen ? zqnCaretMoved : zqnCursorMovedTo, nullptr);
   return true;
 }

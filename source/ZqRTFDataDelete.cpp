@@ -203,7 +203,10 @@ bool TZqRTFDataCursor::ClearTextInbetween(TParagraph* par_s, int32_t pos_s, TPar
     throw;
   }
   finish();
-  if (result) Broadcast(zqnCursorParChanged, nullptr);
+  if (active_paragraph != nullptr) {
+    active_posinpar = std::clamp(active_posinpar, 0, active_paragraph->CharCount);
+  }
+  if (result) Broadcast(zqnCursorParChanged, active_paragraph);
   return result;
 }
 
@@ -273,8 +276,9 @@ bool TZqRTFDataCursor::DeleteRange(TParagraph* par_s, int32_t pos_s, TParagraph*
   if (par_s == par_e && pos_e == pos_s + 1) {
     if (pos_s >= par_s->CharCount) return false;
     record(par_s, zquReplaceParText);
-    TZqTextObj* obj = par_s->GetObjectRef(pos_s);
-    TZqTextObj* partner = WithUNDO ? PartnerOf(obj) : nullptr;
+    // The partner of a paired object goes with it, also without undo: a
+    // lone opening or closing object would corrupt the pairing.
+    TZqTextObj* partner = PartnerOf(par_s->GetObjectRef(pos_s));
     if (partner != nullptr && partner->ParentPar() != par_s) {
       record(partner->ParentPar(), zquReplaceParText);
     }
@@ -304,7 +308,10 @@ bool TZqRTFDataCursor::DeleteRange(TParagraph* par_s, int32_t pos_s, TParagraph*
 
   // The cursor follows the text that remains.
   if (active_paragraph == par_s) {
-    if (par_e == par_s && active_posinpar > pos_s && active_posinpar <= pos_e) {
+    if (par_e != par_s && active_posinpar > pos_s) {
+      // The rest of par_s goes: the cursor stays at the cut.
+      active_posinpar = pos_s;
+    } else if (active_posinpar > pos_s && active_posinpar <= pos_e) {
       active_posinpar = pos_s;
     } else if (active_posinpar > pos_s) {
       active_posinpar -= pos_e - pos_s;
@@ -327,8 +334,10 @@ bool TZqRTFDataCursor::DeleteRange(TParagraph* par_s, int32_t pos_s, TParagraph*
       cut.Gather(par_s, pos_s, pos_e);
       std::vector<TZqTextObj*>& list = cut.List();
       std::vector<TZqTextObj*> rest;
+      // Where the engine lets fields go, only the kinds that keep their
+      // structure stay; the others go with their partners.
       for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        if ((*it)->Mode().Contains(zqobjIsOpening) || cut.KeepsStructure(*it)) {
+        if (cut.KeepsStructure(*it) || (!dropFields && (*it)->Mode().Contains(zqobjIsOpening))) {
           MoveObject(*it, par_e, pos_e);
         } else {
           rest.push_back(*it);
@@ -341,7 +350,6 @@ bool TZqRTFDataCursor::DeleteRange(TParagraph* par_s, int32_t pos_s, TParagraph*
           MoveObject(obj, par_e, pos_e);
         }
       }
-      // Objects moved to the range end: the range itself is unchanged.
     }
     par_s->DeleteChars(pos_s, std::min(par_s->CharCount - pos_s + 1, pos_e - pos_s));
     return true;
@@ -526,6 +534,14 @@ bool TZqRTFDataCursor::ClearTextRange(TParagraph* s, int32_t spos, TParagraph* e
                                       bool WithUNDO, bool OverrideProtection,
                                       bool UpdateCPPosition) {
   TZqRTFDataBlock* block = FCursorRTFData;
+  // Protected text stops the deletion before anything changes, the
+  // selection included.
+  const TZqProtectedProp protection = EngineProtection();
+  if (!OverrideProtection && protection.Contains(ppProtectSelectedTextToo) &&
+      RangeProtected(s, spos, e, epos, protection)) {
+    SectionIsProtected = true;
+    return false;
+  }
   if (UpdateCPPosition && (s != e || spos != epos)) {
     active_paragraph = s;
     active_posinpar = std::clamp(spos, 0, s->CharCount);
@@ -543,7 +559,7 @@ bool TZqRTFDataCursor::ClearTextRange(TParagraph* s, int32_t spos, TParagraph* e
     const int32_t row = e->rownr();
     const int32_t col = e->ColNr();
     if (!ClearTextInbetween(s, spos, tableE, 0, WithUNDO, OverrideProtection)) return false;
-    if (SectionIsProtected) return true;
+    if (SectionIsProtected) return false;
     TParagraph* cellNow = tableE->GetCell(row, col);
     if (cellNow != nullptr) {
       ClearTextInbetween(tableE->GetCell(0, 0), 0, cellNow, epos, WithUNDO, OverrideProtection);
@@ -556,11 +572,12 @@ bool TZqRTFDataCursor::ClearTextRange(TParagraph* s, int32_t spos, TParagraph* e
     if (!ClearTextInbetween(s, spos, innerEnd, kMaxPos, WithUNDO, OverrideProtection)) {
       return false;
     }
-    if (SectionIsProtected) return true;
+    if (SectionIsProtected) return false;
     if (after != nullptr) ClearTextInbetween(after, 0, e, epos, WithUNDO, OverrideProtection);
     return true;
   }
-  return ClearTextInbetween(s, spos, e, epos, WithUNDO, OverrideProtection);
+  return ClearTextInbetween(s, spos, e, epos, WithUNDO, OverrideProtection) &&
+         !SectionIsProtected;
 }
 
 bool TZqRTFDataCursor::ClearCellSelection(bool WithUNDO, bool OverrideProtection, bool& refused) {

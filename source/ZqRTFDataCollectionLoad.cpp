@@ -25,8 +25,6 @@
 namespace {
 
 constexpr int kSampleSize = 500;
-// The paragraph id stays with a paragraph that takes loaded attributes.
-constexpr int32_t kParIDCode = 126;
 
 const TZqClassList<TZqReaderWriterClass>* Readers() {
   TQuorvexBasicEnviroment* env = ZqGlobalEnviroment();
@@ -73,11 +71,28 @@ bool IsSingleTable(TZqRTFDataBlock* block) {
                              next->ChildPar() == nullptr);
 }
 
-// Takes the paragraphs of a block out of it as one unlinked chain.
-TParagraph* TakeChain(TZqRTFDataBlock* block) {
+// Takes the paragraphs of a block out of it as one unlinked chain that
+// belongs to another block.
+TParagraph* TakeChain(TZqRTFDataBlock* block, TZqRTFDataBlock* dest) {
   TParagraph* chain = block->_FFirstPar();
-  if (chain != nullptr) chain->UnlinkParagraphList();
+  if (chain == nullptr) return nullptr;
+  chain->UnlinkParagraphList();
+  for (TParagraph* p = chain; p != nullptr; p = p->NextPar()) p->SetRTFData(dest, dest->RTFProps());
   return chain;
+}
+
+// Replaces the attributes fromCode..toCode of dest by those of source; the
+// others stay.
+void CopyAttributeRange(TParagraph* dest, const TParagraph* source, int32_t fromCode,
+                        int32_t toCode) {
+  dest->ADelAllFromTo(fromCode, toCode);
+  for (int32_t i = 0; i < source->_AGetZqAT_Count(); ++i) {
+    int32_t code = 0;
+    int32_t value = 0;
+    if (source->_AGetZqAT_GetValue(i, code, value) && code >= fromCode && code <= toCode) {
+      dest->ASet(code, value);
+    }
+  }
 }
 
 }  // namespace
@@ -283,32 +298,40 @@ void PlaceAsBody(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock* loaded) {
 // Loaded text at the cursor, with the rules for tables.
 TParagraph* InsertLoadedAtCursor(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock* loaded,
                                  TZqRTFDataBlock* dest, TParagraph* destPar, int32_t destPos,
-                                 int32_t& LastPosInPar) {
+                                 bool splitPar, int32_t& LastPosInPar) {
   TParagraph* first = loaded->_FFirstPar();
-  TParagraph* cell = destPar != nullptr ? destPar->ParentCell() : nullptr;
-  const bool emptyCell = cell != nullptr && cell->ChildPar() == destPar &&
-                         destPar->NextPar() == nullptr && destPar->IsEmpty();
+  TParagraph* cell = destPar != nullptr ? destPar->Cell() : nullptr;
+  const bool emptyCell =
+      cell != nullptr && cell->CharCount == 0 &&
+      (cell->ChildPar() == nullptr ||
+       (cell->ChildPar() == destPar && destPar->NextPar() == nullptr && destPar->IsEmpty()));
   if (first != nullptr && emptyCell && !doc.FInsertTextIntoOneCell && IsSingleTable(loaded)) {
     TParagraph* row = first->ChildPar();
     TParagraph* loadedCell = row != nullptr ? row->ChildPar() : nullptr;
     if (row != nullptr && row->NextPar() == nullptr && loadedCell != nullptr &&
         loadedCell->NextPar() == nullptr) {
-      // A 1x1 table: only the content of its cell goes into the cursor's cell.
-      TParagraph* content = loadedCell->ChildPar();
-      if (content != nullptr) {
+      // A 1x1 table: only the content of its cell goes into the cursor's
+      // cell, and the cursor to the end of that content.
+      doc.Cursor()->active_paragraph = cell;
+      doc.Cursor()->active_posinpar = 0;
+      cell->SetChildPar(nullptr);
+      loadedCell->CopyText(cell, 0);
+      if (TParagraph* content = loadedCell->ChildPar()) {
         content->UnlinkParagraphList();
-        doc.Cursor()->active_paragraph = cell;
-        cell->SetChildPar(nullptr);
+        for (TParagraph* p = content; p != nullptr; p = p->NextPar()) {
+          p->SetRTFData(dest, dest->RTFProps());
+        }
         cell->SetChildPar(content);
       }
       doc.DeleteRTFData(loaded);
-      TParagraph* last = cell->LastChild();
-      LastPosInPar = last != nullptr ? last->CharCount : 0;
+      TParagraph* last = cell->LastInnerChild();
+      if (last == nullptr) last = cell;
+      LastPosInPar = last->CharCount;
       return last;
     }
   }
   return doc.InsertRTFData(loaded, dest, destPar, destPos, LastPosInPar,
-                           destPar != nullptr && destPar->CharCount > 0, false);
+                           splitPar && destPar != nullptr && destPar->CharCount > 0, false);
 }
 
 }  // namespace
@@ -320,7 +343,6 @@ bool TZqRTFDataCollectionBase::LoadFromStream(
     uint32_t FLoadOptions, uint32_t FLoadHTMLOptions, uint32_t FCustomLoadOptions,
     TZqRTFDataBlock* FDisplayedText, const TZqIOAfterLoadWithReader& AfterLoadEvent,
     TObject* ParamObj) {
-  (void)SplitPar;
   if (FRTFProps == nullptr) {
     throw Exception("RTFProps were not initialized!\nIs call to MakeRTFProps missing?");
   }
@@ -459,7 +481,7 @@ bool TZqRTFDataCollectionBase::LoadFromStream(
     } else if (inserting && dest->_FFirstPar() != nullptr) {
       StatusMsg(1, u"inserting...");
       int32_t lastPos = 0;
-      TParagraph* end = InsertLoadedAtCursor(*this, loaded, dest, destPar, destPos, lastPos);
+      TParagraph* end = InsertLoadedAtCursor(*this, loaded, dest, destPar, destPos, SplitPar, lastPos);
       TransactionCommit(false, false);
       if (end != nullptr) {
         cursor.SetRTFData(dest);
@@ -498,13 +520,13 @@ TParagraph* TZqRTFDataCollectionBase::InsertRTFData(TZqRTFDataBlock* Source, TZq
     DestPosInPar = DestPar->CharCount;
   }
   DestPosInPar = std::clamp(DestPosInPar, 0, DestPar->CharCount);
-  TParagraph* chain = TakeChain(Source);
+  TParagraph* chain = TakeChain(Source, Dest);
   DeleteRTFData(Source);
   if (chain == nullptr) return nullptr;
   TParagraph* last = chain;
   while (last->NextPar() != nullptr) last = last->NextPar();
   const bool severalPars = chain != last;
-  const bool inTable = DestPar->ParentCell() != nullptr || DestPar->HasProp(paprIsTable);
+  const bool inTable = DestPar->Cell() != nullptr;
   const bool emptyTarget = DestPar->IsEmpty() && !UseFirstLoadedParProps &&
                            DestPar->ABaseStyleName().empty() && !inTable;
   const bool takeAttributes = UseFirstLoadedParProps || emptyTarget;
@@ -535,10 +557,8 @@ TParagraph* TZqRTFDataCollectionBase::InsertRTFData(TZqRTFDataBlock* Source, TZq
   if (!severalPars && chain->ChildPar() == nullptr) {
     const int32_t had = DestPar->CharCount;
     if (emptyTarget) {
-      int32_t id = 0;
-      const bool hasID = DestPar->AGet(kParIDCode, id);
-      DestPar->ACopy(chain, 1, 94);
-      if (hasID) DestPar->ASet(kParIDCode, id);
+      // The paragraph id (above 94) stays.
+      CopyAttributeRange(DestPar, chain, 1, 94);
     }
     chain->CopyText(DestPar, DestPosInPar);
     LastPosInPar = DestPosInPar + DestPar->CharCount - had;
@@ -549,9 +569,9 @@ TParagraph* TZqRTFDataCollectionBase::InsertRTFData(TZqRTFDataBlock* Source, TZq
   // last the text after it.
   TParagraph* second = nullptr;
   if (emptyTarget) {
-    DestPar->ACopy(chain, 1, 94);
+    CopyAttributeRange(DestPar, chain, 1, 94);
   } else {
-    if (takeAttributes) DestPar->ACopy(chain, 1, inTable ? 59 : 94);
+    if (takeAttributes) CopyAttributeRange(DestPar, chain, 1, inTable ? 59 : 94);
     second = DestPar->SplitAt(DestPosInPar, false);
   }
   const int32_t firstOffset = DestPar->CharCount;

@@ -178,12 +178,12 @@ struct TQuorvexReaderWriterClass {
 using TZqReaderWriterClass = const TQuorvexReaderWriterClass*;
 
 // The one class record of a reader or writer class T, which provides the
-// static members ClassName(), AcceptsContent(sample) and
+// static members ClassNameOfClass(), AcceptsContent(sample) and
 // AcceptsFormatName(name).
 template <class T>
 TZqReaderWriterClass ZqReaderWriterClassOf() {
   static const TQuorvexReaderWriterClass record{
-      T::ClassName(), &T::AcceptsContent, &T::AcceptsFormatName,
+      T::ClassNameOfClass(), &T::AcceptsContent, &T::AcceptsFormatName,
       [](TZqRTFDataCollectionBase* Owner) -> std::unique_ptr<TQuorvexReaderWriter> {
         return std::make_unique<T>(Owner);
       }};

@@ -548,6 +548,9 @@ public:
   // Called with the container, the changed paragraph and its text box.
   std::function<void(TZqRTFDataCollectionBase* Sender, TParagraph* Par, TParagraph* TextBoxPar)>
       FAfterChangeTextBoxPar;
+  // Asked before the cursor moves into a block; Abort keeps it where it is.
+  std::function<void(TZqRTFDataCollectionBase* Sender, TZqRTFDataBlock* Block, bool& Abort)>
+      FBeforeEditRTFBlock;
   TZqCheckParagraphDeletionEvent FOnCheckParagraphDeletion;
   TZqGetSpecialTextEvent FOnGetSpecialText;
   TZqRTFDataCollectionStatus FOnStatus;

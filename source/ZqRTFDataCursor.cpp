@@ -74,7 +74,13 @@ void TZqRTFDataCursor::SetRTFData(TZqRTFDataBlock* block) {
     Broadcast(zqnCursorBlockChanged, nullptr);
     return;
   }
-  if (FOwner == nullptr || !FOwner->Verify(block)) return;
+  if (FOwner == nullptr) return;
+  if (FOwner->FBeforeEditRTFBlock) {
+    bool abort = false;
+    FOwner->FBeforeEditRTFBlock(FOwner, block, abort);
+    if (abort) return;
+  }
+  if (!FOwner->Verify(block)) return;
   HideSelection();
   FCursorRTFData = block;
   if (active_paragraph == nullptr || active_paragraph->RTFDataBlock() != block) {

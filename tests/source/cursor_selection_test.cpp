@@ -249,6 +249,16 @@ TEST_F(CursorSelection, BlocksAndEnginesAreEnteredAndLeft) {
   EXPECT_EQ(engine.messages.back().code, zqnCursorBlockChanged);
   EXPECT_EQ(engine.messages.back().param, header);
 
+  // The document may keep the cursor out of a block.
+  doc.FBeforeEditRTFBlock = [&](TZqRTFDataCollectionBase* sender, TZqRTFDataBlock* block,
+                                bool& abort) {
+    EXPECT_EQ(sender, &doc);
+    abort = block == body;
+  };
+  cursor->SetRTFData(body);
+  EXPECT_EQ(cursor->RTFData(), header);
+  doc.FBeforeEditRTFBlock = nullptr;
+
   // A block of another document is ignored.
   TZqRTFDataCollectionBase other{&props};
   TZqRTFDataBlock* foreign = other.Append(zqIsBody, zqraOnAllPages, u"");

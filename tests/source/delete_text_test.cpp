@@ -106,7 +106,9 @@ TEST_F(DeleteText, TheCompleteTextLeavesOneParagraphWithTheFirstStyle) {
       EXPECT_EQ(fresh->CharCount, 0);
       EXPECT_EQ(fresh->BaseStyleNr(), heading);
       // Headers, footers, footnotes and text boxes keep the attributes too.
-      if (kind == zqIsHeader) EXPECT_EQ(fresh->AGetDef(ZqAT_IndentLeft, 0), 720);
+      if (kind == zqIsHeader) {
+        EXPECT_EQ(fresh->AGetDef(ZqAT_IndentLeft, 0), 720);
+      }
       EXPECT_EQ(cursor->active_paragraph, fresh);
       EXPECT_EQ(cursor->active_posinpar, 0);
       fresh->Insert(0, u"again", 0);

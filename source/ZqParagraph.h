@@ -25,6 +25,7 @@ class TCustomParagraphObj;
 class TStringList;
 class TStrings;
 class TZqCharAttrStack;
+class TStream;
 class TZqRTFDataCollectionBase;
 class TZqRTFDataCursor;
 class TZqRTFSectionProps;
@@ -278,6 +279,45 @@ public:
   void ClearText(bool ChildrenToo);
   // Joins the first child (or the next sibling) into this paragraph.
   bool DeleteParagraphEnd();
+
+  // ============================================ loading, deleting, search
+  // Fill the paragraph from formatted text in any format the readers know
+  // (options: TZqParLoadOption bits); true when something was loaded.
+  bool LoadFromString(const AnsiString& aString, uint32_t Options);
+  bool LoadFromString(const AnsiString& aString, const UnicodeString& Format,
+                      const UnicodeString& FilenameAndPath, uint32_t Options);
+  bool LoadFromFile(const UnicodeString& FileName, const UnicodeString& Format, uint32_t Options);
+  bool LoadFromStream(TStream& Stream, const UnicodeString& Format,
+                      const UnicodeString& FilenameAndPath, uint32_t Options);
+  // Unlinks and frees the paragraph; answers its former next sibling, else
+  // previous sibling, else parent.
+  TParagraph* DeleteParagraph();
+  TParagraph* DeleteParagraphWithUndo();
+  // The children take the paragraph's place before it goes.
+  TParagraph* DeleteParagraphKeepChildren();
+  // Deletes the rows without cells, and the table when none is left.
+  void ValidateTable();
+  // The first position >= StartPos where w stands; -1 for an empty w or
+  // none. With CompareAsLowercase the text is lower-cased (w must be).
+  int32_t QuickFind(std::u16string_view w, bool CompareAsLowercase, int32_t StartPos) const;
+  // The same with a wildcard character: head and tail around its last
+  // occurrence; len receives the matched length.
+  int32_t QuickFind(std::u16string_view w, int32_t& len, char16_t WildChar, int32_t StartPos,
+                    bool CompareAsLowercase) const;
+  bool HasTextW(const UnicodeString& w, bool AlsoCheckChildren, bool IgnoreCase) const;
+  bool HasText(const AnsiString& s, bool AlsoCheckChildren, bool CaseSensitive) const;
+  bool StartWithW(std::u16string_view s) const;
+  bool StartWith(const AnsiString& s, bool CaseSensitive) const;
+  // The opening object of a pair of those types that encloses pos.
+  TZqTextObj* InbetweenObjects(int32_t pos, const TZqTextObjTypes& ObjTypes) const;
+  // The text as a number (DecSep 0: the system's decimal separator).
+  double AsNumber(char16_t DecSep) const;
+  bool IsNumber() const;
+  // -1, 0 or 1 as numbers; as text the difference of the first differing
+  // characters (a shorter text sorts after a longer one).
+  int32_t ComparePar(TParagraph* SecondPar, bool CompareAsNumber, bool CompareIgnoreCase);
+  // Method 0 text, 1 text ignoring case, 2 numbers, 3 dates.
+  int32_t ComparePar(TParagraph* SecondPar, int32_t Method);
 
   uint8_t GetANSIChar(int32_t pos_in_par) const;
   void SetANSIChar(int32_t pos_in_par, char16_t x);
@@ -785,6 +825,16 @@ private:
 };
 
 // Flags of one entry of the row-column view.
+// Options of loading formatted text into a paragraph (bit values).
+enum TZqParLoadOption : uint32_t {
+  zqloadpar_ClearIndents = 1,
+  zqloadpar_ClearShading = 2,
+  zqloadpar_UseWritingAttr = 4,
+  zqloadpar_ClearDefaultCharStyles = 8,
+  zqloadpar_AsChildrenPar = 16,
+  zqloadpar_MinOneChild = 32,
+};
+
 enum TZqRowColArrayFlag : uint8_t {
   zqflIsColSpanFirst,
   zqflIsColSpan,

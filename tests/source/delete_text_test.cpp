@@ -153,6 +153,35 @@ TEST_F(DeleteText, CellsOfOneTableAreEmptiedAcrossRows) {
   EXPECT_EQ(table->GetCell(1, 1)->WideText(), u"11");
 }
 
+TEST_F(DeleteText, FromACellIntoItsInnerParagraphJoinsThem) {
+  auto pars = Pars({u"before"});
+  TParagraph* table = AddTable(pars[0], 1, 2);
+  TParagraph* cell = table->GetCell(0, 0);
+  cell->Insert(2, u"ll", 0);
+  TParagraph* inner = cell->AppendChild(nullptr);
+  inner->Insert(0, u"inner", 0);
+  ASSERT_EQ(cell->WideText(), u"00ll");
+  EXPECT_TRUE(cursor->ClearTextInbetween(cell, 2, inner, 2, true, false));
+  EXPECT_EQ(cell->WideText(), u"00ner");
+  EXPECT_FALSE(cell->HasChildren());
+  EXPECT_EQ(table->GetCell(0, 1)->WideText(), u"01");
+}
+
+TEST_F(DeleteText, SelectionsEndingInATableDeleteUpToItAndInsideIt) {
+  auto pars = Pars({u"abc", u"def"});
+  TParagraph* table = AddTable(pars[0], 2, 2);
+  // Into the first cell: the text up to the table, then the cell's start.
+  Select(pars[0], 1, table->GetCell(0, 0), 1);
+  EXPECT_TRUE(cursor->ClearSelection(false, false, true));
+  EXPECT_EQ(Texts(body),
+            (std::vector<UnicodeString>{u"a", u"", u"", u"0", u"01", u"", u"10", u"11", u"def"}));
+  EXPECT_EQ(pars[0]->NextPar(), table);
+  // Into the last cell of a row of a selected table: the whole table goes.
+  Select(pars[0], 0, table->GetCell(0, 1), 1);
+  EXPECT_TRUE(cursor->ClearSelection(false, false, true));
+  EXPECT_EQ(Texts(body), std::vector<UnicodeString>{u"def"});
+}
+
 TEST_F(DeleteText, OneObjectOfAPairTakesItsPartnerAlong) {
   for (bool withUndo : {false, true}) {
     SCOPED_TRACE(withUndo);

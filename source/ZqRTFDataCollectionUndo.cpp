@@ -110,8 +110,8 @@ void TZqRTFDataCollectionBase::UndoBufferSaveTo(TZqTextStyle* aStyle, TZqUndoTyp
   if (typ == zquStoreCursorPos) {
     TParagraph* cursorPar = FCursor->active_paragraph;
     if (cursorPar == nullptr || cursorPar->RTFDataBlock() == nullptr) return;
-    auto* newest =
-        dynamic_cast<TQuorvexUndoObject*>(toRedo ? stack->RecentRedoAction() : stack->RecentAction());
+    auto* newest = dynamic_cast<TQuorvexUndoObject*>(toRedo ? stack->RecentRedoAction()
+                                                            : stack->RecentAction());
     if (newest != nullptr && newest->IsDestination(cursorPar) && newest->CPPos() != 0) return;
     auto record = std::make_unique<TQuorvexUndoObject>(cursorPar->RTFDataBlock());
     if (!record->RecordCursor()) return;

@@ -185,7 +185,8 @@ bool TQuorvexUndoObject::Record(TParagraph* par, TZqUndoType typ, int32_t posinp
   FMinWidth = par->MinWidth();
   FMaxWidth = par->MaxWidth();
   FIsWidth = par->IsWidth();
-  if (typ == zquUpdateBaseStyle || ((typ == zquUpdateAttr || typ == zquUpdatePROP) && outsideTables)) {
+  if (typ == zquUpdateBaseStyle ||
+      ((typ == zquUpdateAttr || typ == zquUpdatePROP) && outsideTables)) {
     SetDestination(par);
   }
   if (typ == zquStoreSectionID) FOperation = undoCustomSkip;
@@ -373,7 +374,8 @@ void TQuorvexUndoObject::Restore(TParagraph* par, TZqRTFDataBlock* block) {
 
 void TQuorvexUndoObject::RemoveParagraph(TParagraph* par, TZqRTFDataBlock* block) {
   TZqRTFDataCursor* cursor = FDataCollection->Cursor();
-  if (cursor != nullptr && (cursor->active_paragraph == par || par->Contains(cursor->active_paragraph))) {
+  if (cursor != nullptr &&
+      (cursor->active_paragraph == par || par->Contains(cursor->active_paragraph))) {
     // The cursor goes to the end of the paragraph before, else to what
     // follows.
     TParagraph* target = par->prev();
@@ -394,9 +396,8 @@ TParagraph* TQuorvexUndoObject::ReinsertParagraph(TZqRTFDataBlock* block) {
   }
   TParagraph* copy = TakeHolder();
   copy->SetRTFData(block, block->RTFProps());
-  if (FAnchor == anchorFirstChild ||
-      (anchor != nullptr && anchor->ParagraphType() == zqIsTable &&
-       copy->ParagraphType() == zqIsTableRow)) {
+  if (FAnchor == anchorFirstChild || (anchor != nullptr && anchor->ParagraphType() == zqIsTable &&
+                                      copy->ParagraphType() == zqIsTableRow)) {
     anchor->PrependChildren(copy);
   } else if (anchor != nullptr) {
     anchor->SetNextPar(copy);

@@ -420,55 +420,46 @@ void TZqUndoStack::ApplyNewestStep(bool RedoStack, bool applyCheckpoints) {
   }
 }
 
+void TZqUndoStack::Applying(bool redo, bool resetLinks, const std::function<void()>& body) {
+  if (resetLinks) {
+    for (const auto& link : FUndoLinks) link->FApplied = false;
+  }
+  ++FLevel;
+  bool& flag = redo ? FWhileRedo : FWhileUndo;
+  // Records made while applying share the new level; the redo list keeps
+  // its level use as it is.
+  if (!redo) FUseLevel = false;
+  flag = true;
+  try {
+    body();
+  } catch (...) {
+    flag = false;
+    FinishApply();
+    throw;
+  }
+  flag = false;
+  FinishApply();
+}
+
 bool TZqUndoStack::Undo() {
   if (FWhileUndo) {
     ApplyNewestStep(false, true);
     return !FUndoList.empty();
   }
   if (FUndoList.empty()) return false;
-  for (const auto& link : FUndoLinks) link->FApplied = false;
-  ++FLevel;
-  FUseLevel = false;
-  FWhileUndo = true;
-  try {
-    ApplyNewestStep(false, false);
-  } catch (...) {
-    FWhileUndo = false;
-    FinishApply();
-    throw;
-  }
-  FWhileUndo = false;
-  FinishApply();
+  Applying(false, true, [this] { ApplyNewestStep(false, false); });
   return !FUndoList.empty();
 }
 
 bool TZqUndoStack::Redo() {
   if (FRedoList.empty()) return false;
-  const bool nested = FWhileRedo;
-  if (!nested) {
-    for (const auto& link : FUndoLinks) link->FApplied = false;
-  }
-  FWhileRedo = true;
-  ++FLevel;
-  try {
-    ApplyNewestStep(true, true);
-  } catch (...) {
-    FWhileRedo = false;
-    FinishApply();
-    throw;
-  }
-  FWhileRedo = false;
-  FinishApply();
+  Applying(true, !FWhileRedo, [this] { ApplyNewestStep(true, true); });
   return !FRedoList.empty();
 }
 
 bool TZqUndoStack::UndoSource(TObject* Source) {
   if (FWhileUndo) return !FUndoList.empty();
-  for (const auto& link : FUndoLinks) link->FApplied = false;
-  ++FLevel;
-  FUseLevel = false;
-  FWhileUndo = true;
-  try {
+  Applying(false, true, [this, Source] {
     for (size_t i = FUndoList.size(); i-- > 0;) {
       if (i >= FUndoList.size() || FUndoList[i]->FSource != Source) continue;
       TZqUndoObject* obj = FUndoList[i].get();
@@ -478,13 +469,7 @@ bool TZqUndoStack::UndoSource(TObject* Source) {
       }
       DeleteRecord(obj);
     }
-  } catch (...) {
-    FWhileUndo = false;
-    FinishApply();
-    throw;
-  }
-  FWhileUndo = false;
-  FinishApply();
+  });
   return !FUndoList.empty();
 }
 
@@ -504,19 +489,10 @@ bool TZqUndoStack::UndoToCheckpoint(int32_t CheckpointNr) {
       return r->FOperation == undoCheckpoint && r->ID == checkID;
     });
   };
-  for (const auto& link : FUndoLinks) link->FApplied = false;
-  ++FLevel;
-  FUseLevel = false;
-  FWhileUndo = true;
-  try {
+  // The nested undos apply whole steps, checkpoints included.
+  Applying(false, true, [&] {
     while (!FUndoList.empty() && holdsCheckpoint()) Undo();
-  } catch (...) {
-    FWhileUndo = false;
-    FinishApply();
-    throw;
-  }
-  FWhileUndo = false;
-  FinishApply();
+  });
   return !FUndoList.empty();
 }
 
@@ -578,7 +554,8 @@ void TZqUndoStack::UnlockSaving(TObject* Source) {
 
 bool TZqUndoStack::Locked(const TObject* Source) const {
   if (FLockCount >= 1) return true;
-  return Source != nullptr && std::find(FLockList.begin(), FLockList.end(), Source) != FLockList.end();
+  return Source != nullptr &&
+         std::find(FLockList.begin(), FLockList.end(), Source) != FLockList.end();
 }
 
 TZqUndoManagerLink* TZqUndoStack::AddUndoLink(TObject* Source) {
@@ -633,8 +610,9 @@ void TZqUndoStack::ClearSource(TObject* Source) {
       if ((*list)[i]->FSource == Source) FreeAt(*list, i);
     }
   }
-  std::erase_if(FOwnedObjects,
-                [this](const std::unique_ptr<TObject>& o) { return !Referenced(o.get(), nullptr); });
+  std::erase_if(FOwnedObjects, [this](const std::unique_ptr<TObject>& o) {
+    return !Referenced(o.get(), nullptr);
+  });
   std::erase(FLockList, Source);
   FUseLevel = false;
   Change();

@@ -39,8 +39,9 @@ using TZqApplyStringUndoEvent =
                        const UnicodeString& Value)>;
 using TZqApplyIntegerUndoEvent = std::function<void(
     TZqUndoStack* Stack, TObject* Source, TZqUndoObject*& UndoObj, int32_t ID, int32_t Value)>;
-using TZqApplyStreamUndoEvent = std::function<void(
-    TZqUndoStack* Stack, TObject* Source, TZqUndoObject*& UndoObj, int32_t ID, TMemoryStream* Value)>;
+using TZqApplyStreamUndoEvent =
+    std::function<void(TZqUndoStack* Stack, TObject* Source, TZqUndoObject*& UndoObj, int32_t ID,
+                       TMemoryStream* Value)>;
 // Asked first when a record is applied; clearing CurrentObject stops the
 // record's own handling.
 using TZqUndoApplyEvent =
@@ -118,10 +119,10 @@ public:
   TZqUndoObject* Saved(bool RedoStack) const;
   // The value savers decide themselves whether the newest record takes the
   // change in; a record they make is filed as it is.
-  void SaveTextInput(bool RedoStack, TObject* Source, TObject* Element, int32_t Pos,
-                     char16_t Key, bool Modified);
-  void SaveTextDelete(bool RedoStack, TObject* Source, TObject* Element, int32_t Pos,
-                      int32_t Count, bool Modified);
+  void SaveTextInput(bool RedoStack, TObject* Source, TObject* Element, int32_t Pos, char16_t Key,
+                     bool Modified);
+  void SaveTextDelete(bool RedoStack, TObject* Source, TObject* Element, int32_t Pos, int32_t Count,
+                      bool Modified);
   void SaveString(bool RedoStack, TObject* Source, TObject* Element, const UnicodeString& Value,
                   int32_t ID, int32_t Pos, int32_t Len, bool Modified);
   void SaveInt(bool RedoStack, TObject* Source, TObject* Element, int32_t Value, int32_t ID,
@@ -210,6 +211,9 @@ private:
   void AdoptStackObject(TZqUndoObject* obj);
   void CallBeforeApply(TZqUndoObject* obj);
   void FinishApply();
+  // Runs body with the list's applying flag set and a new level; the
+  // after-apply callbacks run in any case.
+  void Applying(bool redo, bool resetLinks, const std::function<void()>& body);
   // Applies and frees the newest step of a list.
   void ApplyNewestStep(bool RedoStack, bool applyCheckpoints);
 

@@ -23,8 +23,8 @@ using container_test::Fill;
 // Everything a restore must give back, paragraph by paragraph in tree
 // order. The measuring marks and those of the moment are left out.
 std::string Dump(const TZqRTFDataBlock* block) {
-  const TParProp ignored{paprMustInit,   paprMustReformat,    paprIsSelected,
-                         paprCellIsSelected, paprHasDroppedMarker};
+  const TParProp ignored{paprMustInit, paprMustReformat, paprIsSelected, paprCellIsSelected,
+                         paprHasDroppedMarker};
   std::string out;
   for (const TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {
     auto* par = const_cast<TParagraph*>(p);
@@ -82,7 +82,7 @@ protected:
 TEST_F(DocumentUndo, EachSnapshotUndoesAndRedoesToTheSameTree) {
   struct Case {
     const char* name;
-    std::function<void()> change;  // records its snapshot, then changes
+    std::function<void()> change;           // records its snapshot, then changes
     std::function<void()> setup = nullptr;  // part of the state before
   };
   TParagraph* table = nullptr;

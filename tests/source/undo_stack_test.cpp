@@ -15,7 +15,8 @@ namespace {
 // A record that notes its name in a shared log when applied.
 class LoggingRecord : public TZqUndoObject {
 public:
-  LoggingRecord(std::vector<std::string>* log, std::string name) : FLog(log), FName(std::move(name)) {}
+  LoggingRecord(std::vector<std::string>* log, std::string name)
+      : FLog(log), FName(std::move(name)) {}
   void Apply() override {
     TZqUndoObject::Apply();
     FLog->push_back(FName);
@@ -241,8 +242,8 @@ TEST_F(UndoStack, CallbacksRunAroundEachStepOfTheirSource) {
   stack.Save(false, std::move(rec));
   EXPECT_EQ(changes, 1);
   stack.Undo();
-  EXPECT_EQ(calls, (std::vector<std::string>{"stack before", "link before", "link after",
-                                             "stack after"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"stack before", "link before", "link after", "stack after"}));
   EXPECT_EQ(changes, 2);
 
   // Snapshot handlers fill, decline or fail; only filled records stay.

@@ -237,6 +237,7 @@ void TQuorvexUndoObject::Apply() {
       par = inserted;
     } else {
       Restore(par, block);
+      if (FTyp == zquDeletePar) par = nullptr;  // freed with the restore
     }
   }
   if (withRedo && inserted != nullptr) {

@@ -225,8 +225,14 @@ TEST_F(DocumentUndo, UndoingAnInsertionRedoesIt) {
   const std::string split = Dump(body);
   int reformats = 0;
   engine.onMessage = [&](int32_t code, TObject*) { reformats += code == zqnReformat; };
+  // The paragraph a record deleted is not handed on.
+  std::vector<TParagraph*> applied;
+  doc.FAfterApplyUndoObject = [&](TZqRTFDataCollectionBase*, TParagraph* par, int32_t,
+                                  TQuorvexUndoObject*) { applied.push_back(par); };
   doc.Undo();  // the new paragraph goes
   EXPECT_GT(reformats, 0);
+  EXPECT_EQ(applied, std::vector<TParagraph*>{nullptr});
+  doc.FAfterApplyUndoObject = nullptr;
   auto* redo = dynamic_cast<TQuorvexUndoObject*>(doc.UndoStack()->RecentRedoAction());
   ASSERT_NE(redo, nullptr);
   EXPECT_EQ(redo->Typ(), zquInsertPar);

@@ -194,7 +194,9 @@ void TZqRTFDataCursor::SetChar(char16_t c) {
   par->prop.Include(paprMustInit);
 }
 
-TZqTextObj* TZqRTFDataCursor::ObjAtCP() const { return ObjectAt(active_paragraph, active_posinpar); }
+TZqTextObj* TZqRTFDataCursor::ObjAtCP() const {
+  return ObjectAt(active_paragraph, active_posinpar);
+}
 
 TZqTextObj* TZqRTFDataCursor::ObjBeforeCP() const {
   return ObjectAt(active_paragraph, active_posinpar - 1);
@@ -301,8 +303,7 @@ int32_t TZqRTFDataCursor::SelLength() const {
 bool TZqRTFDataCursor::IsSelected(bool IgnoreNullLength) const {
   if (parblock_count > 0) return true;
   if (block_s_par == nullptr || block_e_par == nullptr) return false;
-  return !IgnoreNullLength || block_s_par != block_e_par ||
-         block_s_posinpar != block_e_posinpar;
+  return !IgnoreNullLength || block_s_par != block_e_par || block_s_posinpar != block_e_posinpar;
 }
 
 bool TZqRTFDataCursor::IsTextSelected(const TParagraph* par, int32_t posinpar) const {

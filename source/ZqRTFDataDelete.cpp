@@ -142,7 +142,8 @@ bool TZqRTFDataCursor::RangeProtected(TParagraph* par_s, int32_t pos_s, TParagra
       const TZqTextObj* obj = p->GetObjectRef(i);
       if (obj != nullptr &&
           ((obj->ObjType() == zqobjBookmark && protection.Contains(ppBookmarkKeepStructure)) ||
-           (obj->ObjType() == zqobjMergeField && protection.Contains(ppInsertpointKeepStructure)))) {
+           (obj->ObjType() == zqobjMergeField &&
+            protection.Contains(ppInsertpointKeepStructure)))) {
         continue;
       }
       if (DeletionProtected(p, i)) return true;
@@ -155,8 +156,7 @@ bool TZqRTFDataCursor::RangeProtected(TParagraph* par_s, int32_t pos_s, TParagra
 // ================================================== ClearTextInbetween
 
 bool TZqRTFDataCursor::ClearTextInbetween(TParagraph* par_s, int32_t pos_s, TParagraph* par_e,
-                                          int32_t pos_e, bool WithUNDO,
-                                          bool OverrideProtection) {
+                                          int32_t pos_e, bool WithUNDO, bool OverrideProtection) {
   const TZqProtectedProp protection = EngineProtection();
   SectionIsProtected = false;
   const bool bothGiven = par_s != nullptr && par_e != nullptr;
@@ -246,9 +246,8 @@ bool TZqRTFDataCursor::DeleteRange(TParagraph* par_s, int32_t pos_s, TParagraph*
     if (WithUNDO) FOwner->UndoBufferSaveTo(par, typ, zqutDeleteText);
   };
   const bool preserve = WithUNDO && !OverrideProtection;
-  const bool dropFields =
-      FRTFEngine != nullptr &&
-      FRTFEngine->EditOptionsEx().Contains(zqDontPreserveObjectsAgainstDeletion);
+  const bool dropFields = FRTFEngine != nullptr && FRTFEngine->EditOptionsEx().Contains(
+                                                       zqDontPreserveObjectsAgainstDeletion);
 
   // A range that ends at the very start of a table stops in front of it.
   if (par_s->ParentPar() != par_e->ParentPar() && IsFirstCellOfTable(par_e)) {
@@ -261,14 +260,13 @@ bool TZqRTFDataCursor::DeleteRange(TParagraph* par_s, int32_t pos_s, TParagraph*
 
   // The complete text.
   TParagraph* last = block->LastPar();
-  if (pos_s == 0 && pos_e >= par_e->CharCount && par_s == block->_FFirstPar() &&
-      last != nullptr && par_e == last->LastInnerChild() && !par_e->HasChildren()) {
+  if (pos_s == 0 && pos_e >= par_e->CharCount && par_s == block->_FFirstPar() && last != nullptr &&
+      par_e == last->LastInnerChild() && !par_e->HasChildren()) {
     const TZqPagePropertyKind kind = block->Kind();
-    const bool keep =
-        (FRTFEngine != nullptr &&
-         FRTFEngine->EditOptionsEx2().Contains(zqClearSelectionDontRemoveParAttr)) ||
-        kind == zqIsHeader || kind == zqIsFooter || kind == zqIsFootnote ||
-        kind == zqIsOwnerSelected;
+    const bool keep = (FRTFEngine != nullptr &&
+                       FRTFEngine->EditOptionsEx2().Contains(zqClearSelectionDontRemoveParAttr)) ||
+                      kind == zqIsHeader || kind == zqIsFooter || kind == zqIsFootnote ||
+                      kind == zqIsOwnerSelected;
     return ClearCompleteText(block, WithUNDO, keep);
   }
 
@@ -290,8 +288,8 @@ bool TZqRTFDataCursor::DeleteRange(TParagraph* par_s, int32_t pos_s, TParagraph*
 
   // A whole table.
   TParagraph* table = TableOfCell(par_s);
-  if (table != nullptr && table == TableOfCell(par_e) && pos_s == 0 &&
-      pos_e >= par_e->CharCount && IsFirstCellOfTable(par_s) && table->RowLast() != nullptr &&
+  if (table != nullptr && table == TableOfCell(par_e) && pos_s == 0 && pos_e >= par_e->CharCount &&
+      IsFirstCellOfTable(par_s) && table->RowLast() != nullptr &&
       table->RowLast()->LastChild() == par_e) {
     record(table, zquReplaceParTotal);
     if (par_s == par_e) {
@@ -472,8 +470,7 @@ bool TZqRTFDataCursor::ClearSelection(bool IfTableEmpty, bool OverrideProtection
 
   bool asText = false;
   if (s != nullptr && e != nullptr &&
-      (s != e || spos != epos ||
-       (epos >= e->CharCount && e->prop.Contains(paprIsSelected)))) {
+      (s != e || spos != epos || (epos >= e->CharCount && e->prop.Contains(paprIsSelected)))) {
     TParagraph* tableS = TableOfCell(s);
     TParagraph* tableE = TableOfCell(e);
     const bool startOk = tableS == nullptr || (IsFirstCellOfTable(s) && spos == 0);
@@ -576,8 +573,7 @@ bool TZqRTFDataCursor::ClearTextRange(TParagraph* s, int32_t spos, TParagraph* e
     if (after != nullptr) ClearTextInbetween(after, 0, e, epos, WithUNDO, OverrideProtection);
     return true;
   }
-  return ClearTextInbetween(s, spos, e, epos, WithUNDO, OverrideProtection) &&
-         !SectionIsProtected;
+  return ClearTextInbetween(s, spos, e, epos, WithUNDO, OverrideProtection) && !SectionIsProtected;
 }
 
 bool TZqRTFDataCursor::ClearCellSelection(bool WithUNDO, bool OverrideProtection, bool& refused) {
@@ -586,8 +582,8 @@ bool TZqRTFDataCursor::ClearCellSelection(bool WithUNDO, bool OverrideProtection
   table = table != nullptr ? table->ParentTable() : nullptr;
   if (table == nullptr) return false;
   const TZqProtectedProp protection = EngineProtection();
-  const bool checkProtection = FRTFEngine != nullptr && !OverrideProtection &&
-                               protection.Contains(ppProtectSelectedTextToo);
+  const bool checkProtection =
+      FRTFEngine != nullptr && !OverrideProtection && protection.Contains(ppProtectSelectedTextToo);
   if (checkProtection && FRTFEngine->NotingIsProtected() <= 0) {
     for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
       if (FRTFEngine->IsProtectedRow(row, true)) {

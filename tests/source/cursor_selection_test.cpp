@@ -132,8 +132,8 @@ TEST_F(CursorSelection, ContentsNameFieldsTextAndTables) {
   SelectCells({table->GetCell(0, 0), table->GetCell(0, 1)});
   EXPECT_EQ(cursor->SelectionContents(),
             (TZqSelectionContents{zqSelCompleteTableRow, zqSelTableCells}));
-  SelectCells({table->GetCell(0, 0), table->GetCell(0, 1), table->GetCell(1, 0),
-               table->GetCell(1, 1)});
+  SelectCells(
+      {table->GetCell(0, 0), table->GetCell(0, 1), table->GetCell(1, 0), table->GetCell(1, 1)});
   table->GetCell(1, 1)->prop.Include(paprColMerge);
   EXPECT_EQ(cursor->SelectionContents(),
             (TZqSelectionContents{zqSelCompleteTable, zqSelCompleteTableRow, zqSelTableCells,

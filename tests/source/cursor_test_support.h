@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "container_test_support.h"
 #include "source/ZqParagraph.h"
 #include "source/ZqRTFDataBlock.h"
 #include "source/ZqRTFDataCollectionBase.h"
@@ -17,7 +18,6 @@
 #include "source/ZqRTFNotify.h"
 #include "source/ZqRTFProps.h"
 #include "source/ZqTextObj.h"
-#include "container_test_support.h"
 
 namespace cursor_test {
 

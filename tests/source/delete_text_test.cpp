@@ -128,8 +128,8 @@ TEST_F(DeleteText, WholeTablesGoAndOneCellTablesAreEmptied) {
   EXPECT_EQ(cursor->active_paragraph, pars[1]);
 
   TParagraph* single = AddTable(pars[0], 1, 1);
-  EXPECT_TRUE(cursor->ClearTextInbetween(single->GetCell(0, 0), 0, single->GetCell(0, 0), 2,
-                                         false, false));
+  EXPECT_TRUE(
+      cursor->ClearTextInbetween(single->GetCell(0, 0), 0, single->GetCell(0, 0), 2, false, false));
   EXPECT_EQ(pars[0]->NextPar(), single);
   EXPECT_EQ(single->GetCell(0, 0)->CharCount, 0);
 }
@@ -139,8 +139,8 @@ TEST_F(DeleteText, CellsOfOneTableAreEmptiedAcrossRows) {
   TParagraph* table = AddTable(pars[0], 2, 2);
   TParagraph* other = AddTable(pars[1], 1, 1);
   // From cell (0, 1) into cell (1, 0): different parents, one table.
-  EXPECT_TRUE(cursor->ClearTextInbetween(table->GetCell(0, 1), 1, table->GetCell(1, 0), 1, false,
-                                         false));
+  EXPECT_TRUE(
+      cursor->ClearTextInbetween(table->GetCell(0, 1), 1, table->GetCell(1, 0), 1, false, false));
   EXPECT_EQ(table->GetCell(0, 0)->WideText(), u"00");
   EXPECT_EQ(table->GetCell(0, 1)->WideText(), u"");
   EXPECT_EQ(table->GetCell(1, 0)->WideText(), u"");
@@ -148,8 +148,8 @@ TEST_F(DeleteText, CellsOfOneTableAreEmptiedAcrossRows) {
   EXPECT_EQ(table->RowCount(), 2);
   EXPECT_EQ(cursor->active_paragraph, table->GetCell(1, 0));
   // Cells of two tables are left alone.
-  EXPECT_FALSE(cursor->ClearTextInbetween(table->GetCell(1, 1), 0, other->GetCell(0, 0), 1,
-                                          false, false));
+  EXPECT_FALSE(
+      cursor->ClearTextInbetween(table->GetCell(1, 1), 0, other->GetCell(0, 0), 1, false, false));
   EXPECT_EQ(table->GetCell(1, 1)->WideText(), u"11");
 }
 
@@ -201,9 +201,9 @@ TEST_F(DeleteText, FieldsCutApartKeepTheirOpeningObject) {
     const char16_t* result;
   };
   const Case cases[] = {
-      {{}, true, u"a<xy>z"},                                  // kept at the range position
+      {{}, true, u"a<xy>z"},                                    // kept at the range position
       {{zqDontPreserveObjectsAgainstDeletion}, true, u"axyz"},  // both objects go
-      {{}, false, u"axy>z"},                                  // without undo nothing is kept
+      {{}, false, u"axy>z"},                                    // without undo nothing is kept
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.withUndo) + 2 * static_cast<int>(c.options.Empty()));
@@ -308,8 +308,8 @@ TEST_F(DeleteText, SelectedCellsAreEmptiedOrTheirTableRemoved) {
   EXPECT_FALSE(cursor->IsSelected());
 
   // A full row goes, the rest of the table stays.
-  SelectCells({table->GetCell(1, 0), table->GetCell(1, 1), table->GetCell(1, 2),
-               table->GetCell(1, 3)});
+  SelectCells(
+      {table->GetCell(1, 0), table->GetCell(1, 1), table->GetCell(1, 2), table->GetCell(1, 3)});
   cursor->active_paragraph = table->GetCell(1, 2);
   EXPECT_TRUE(cursor->ClearSelection(false, false, true));
   EXPECT_EQ(table->RowCount(), 1);
@@ -330,8 +330,8 @@ TEST_F(DeleteText, SelectedCellsAreEmptiedOrTheirTableRemoved) {
   // All cells selected: deleted as text from the table to the paragraph
   // after it, where the cursor stands.
   cursor->active_paragraph = table->GetCell(0, 1);
-  SelectCells({table->GetCell(0, 0), table->GetCell(0, 1), table->GetCell(0, 2),
-               table->GetCell(0, 3)});
+  SelectCells(
+      {table->GetCell(0, 0), table->GetCell(0, 1), table->GetCell(0, 2), table->GetCell(0, 3)});
   EXPECT_TRUE(cursor->ClearSelection(false, false, true));
   EXPECT_EQ(Texts(body), (std::vector<UnicodeString>{u"before", u"after"}));
   EXPECT_EQ(cursor->active_paragraph->WideText(), u"after");

@@ -22,7 +22,6 @@
 #include "source/ZqRTFReportHooks.h"
 #include "source/ZqRTFSectionProps.h"
 #include "source/ZqReaderWriter.h"
-#include "source/ZqReaderWriter.h"
 #include "source/ZqUndoStack.h"
 
 class TCharacterAttr;
@@ -374,66 +373,6 @@ public:
   std::vector<TZqRTFDataBlock*>& ReportRTFDataList() { return FReportRTFDataList; }
   // The next number in which frames of blocks are first placed on pages.
   int32_t NextDisplayOrder() { return ++FCurrentDisplayOrder; }
-
-  // ------------------------------------------------- loading and saving
-  // Defined with the loaders. Format strings are a name ("AUTO": choose)
-  // with options ("RTF-option1,-option2"), optionally behind a locator
-  // "X:name=" that restricts the load or save to a named paragraph (@) or
-  // the text between a pair of objects.
-  virtual TZqReaderWriterClass GetReaderClass(TStream& Source, const UnicodeString& aTextLoadFormat,
-                                              const UnicodeString& FFileExtension);
-  virtual TZqReaderWriterClass GetWriterClass(const UnicodeString& aTextSaveFormat,
-                                              const UnicodeString& FFileExtension);
-  // Loads as new text or, with InsertText, at the cursor; true when text
-  // was loaded. A failing reader leaves the document and the cursor as
-  // they were and passes the failure on.
-  bool LoadFromStream(TStream& Source, bool InsertText, const UnicodeString& FormatName,
-                      bool SplitPar, TZqCustomTextReader* Reader,
-                      const UnicodeString& FilenameAndPath, const UnicodeString& FFileExtension,
-                      const UnicodeString& FTextLoadFormat, uint32_t FLoadOptions,
-                      uint32_t FLoadHTMLOptions, uint32_t FCustomLoadOptions,
-                      TZqRTFDataBlock* FDisplayedText, const TZqIOAfterLoadWithReader& AfterLoadEvent,
-                      TObject* ParamObj);
-  bool LoadFromStream(TStream& Source, const UnicodeString& FormatName, bool InsertText);
-  bool LoadFromFile(const UnicodeString& FileName, const UnicodeString& FormatName,
-                    bool InsertText);
-  bool SetANSIString(const AnsiString& Text);
-  AnsiString AsANSIString(const UnicodeString& FormatName);
-  // Runs a prepared reader; the loaded block is not yet part of the text.
-  TZqRTFDataBlock* LoadFromStreamWithReader(TStream& Stream, TZqCustomTextReader* Reader,
-                                            const TZqIOAfterLoadWithReader& AfterLoadEvent,
-                                            bool persistent, bool OnlyBody);
-  // A new free-standing block (kind zqIsOwnerSelected) read from Source;
-  // nil when no reader fits or nothing was read.
-  TZqRTFDataBlock* LoadRTFDataBlock(TStream& Source, const UnicodeString& FormatName,
-                                    const UnicodeString& FilenameAndPath, uint32_t FirstCharAttr);
-  // Moves the paragraphs of a loaded block into Dest at a position; the
-  // loaded block is freed. Answers the paragraph where the inserted text
-  // ends (nil when the cursor need not move).
-  TParagraph* InsertRTFData(TZqRTFDataBlock* Source, TZqRTFDataBlock* Dest, TParagraph* DestPar,
-                            int32_t DestPosInPar, int32_t& LastPosInPar, bool SplitDestPar,
-                            bool UseFirstLoadedParProps);
-  bool SaveToStream(TZqRTFDataBlock* FDisplayedText, TStream& Destination,
-                    const UnicodeString& FormatName, const UnicodeString& FFileExtension,
-                    uint32_t FStoreOptions, uint32_t FHTMLStoreOptions);
-  bool SaveToStream(TStream& Stream, const UnicodeString& FormatName);
-  bool SaveSelectionToStream(TZqRTFDataBlock* FDisplayedText, TStream& Destination,
-                             const UnicodeString& FormatName, const UnicodeString& FFileExtension,
-                             uint32_t FStoreOptions, uint32_t FHTMLStoreOptions);
-  bool SaveSectionToStream(TParagraph* spar, TParagraph* epar, int32_t spos, int32_t epos,
-                           TStream& Destination, const UnicodeString& FormatName,
-                           const UnicodeString& FFileExtension);
-  // The 8-bit contents of a linked resource such as a style sheet; empty
-  // when it is missing.
-  virtual AnsiString RequestHTTPString(TZqCustomTextReader* Reader, const UnicodeString& LoadPath,
-                                       const UnicodeString& url);
-  virtual void HTTPPrepareURL(const UnicodeString& url, const UnicodeString& LoadPath,
-                              UnicodeString& Result);
-  TZqIOLoadWithReader FBeforeLoadFromStream;
-  TZqIOAfterLoadWithReader FAfterLoadFromStream;
-  TZqIOSaveWithWriter FBeforeSaveToStream;
-  TZqRequestHTTPStringEvent InternOnRequestHTTPString;
-  TZqRequestHTTPStringEvent FOnRequestHTTPString;
 
   // ------------------------------------------------- loading and saving
   // Defined with the loaders. Format strings are a name ("AUTO": choose)

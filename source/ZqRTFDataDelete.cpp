@@ -508,6 +508,12 @@ bool TZqRTFDataCursor::ClearSelection(bool IfTableEmpty, bool OverrideProtection
   SetSelectText(false);
   bool result = false;
   bool refused = false;
+  // One deletion is one undo step, however many parts it takes.
+  if (WithUNDO) FOwner->StartUndolevel();
+  auto finish = [&] {
+    if (WithUNDO) FOwner->EndUndolevel();
+    block->SetActivateUNDO(undoWas);
+  };
   try {
     if (s != nullptr && e != nullptr && (parblock_count == 0 || asText)) {
       result = ClearTextRange(s, spos, e, epos, WithUNDO, OverrideProtection, UpdateCPPosition);
@@ -515,10 +521,10 @@ bool TZqRTFDataCursor::ClearSelection(bool IfTableEmpty, bool OverrideProtection
       result = ClearCellSelection(WithUNDO, OverrideProtection, refused);
     }
   } catch (...) {
-    block->SetActivateUNDO(undoWas);
+    finish();
     throw;
   }
-  block->SetActivateUNDO(undoWas);
+  finish();
   if (result) {
     Broadcast(zqnReformat);
     Broadcast(zqnRepaint);
@@ -617,28 +623,21 @@ bool TZqRTFDataCursor::ClearCellSelection(bool WithUNDO, bool OverrideProtection
     if (active_paragraph == nullptr) active_paragraph = block->FirstPar();
     result = true;
   } else {
-    if (WithUNDO) FOwner->StartUndolevel();
-    try {
-      TParagraph* row = table->ChildPar();
-      while (row != nullptr) {
-        TParagraph* next = row->NextPar();
-        if (rowAllSelected(row) && (next != nullptr || row->PrevPar() != nullptr)) {
-          if (row->Contains(active_paragraph)) {
-            TParagraph* other = next != nullptr ? next : row->PrevPar();
-            active_paragraph = other->ChildPar() != nullptr ? other->ChildPar() : other;
-            active_posinpar = 0;
-          }
-          record(row, zquInsertPar);
-          RemoveParagraph(row);
-          result = true;
+    TParagraph* row = table->ChildPar();
+    while (row != nullptr) {
+      TParagraph* next = row->NextPar();
+      if (rowAllSelected(row) && (next != nullptr || row->PrevPar() != nullptr)) {
+        if (row->Contains(active_paragraph)) {
+          TParagraph* other = next != nullptr ? next : row->PrevPar();
+          active_paragraph = other->ChildPar() != nullptr ? other->ChildPar() : other;
+          active_posinpar = 0;
         }
-        row = next;
+        record(row, zquInsertPar);
+        RemoveParagraph(row);
+        result = true;
       }
-    } catch (...) {
-      if (WithUNDO) FOwner->EndUndolevel();
-      throw;
+      row = next;
     }
-    if (WithUNDO) FOwner->EndUndolevel();
   }
   bool first = true;
   for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {

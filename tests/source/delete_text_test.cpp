@@ -339,3 +339,70 @@ TEST_F(DeleteText, SelectedCellsAreEmptiedOrTheirTableRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+using cursor_test::CursorDocument;
+
+class DeleteWithUndo : public CursorDocument {
+protected:
+  DeleteWithUndo() { body->SetActivateUNDO(true); }
+};
+
+TEST_F(DeleteWithUndo, OneUndoStepBringsTheTextBack) {
+  struct Case {
+    int32_t fromPar, from, toPar, to;
+  };
+  const Case cases[] = {
+      {0, 1, 0, 2},   // one character
+      {0, 1, 0, 3},   // within a paragraph
+      {0, 2, 2, 1},   // across paragraphs, one removed between
+      {0, 0, 2, 99},  // the complete text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from * 10 + c.toPar);
+    auto pars = Pars({u"abcd", u"efgh", u"ijkl"});
+    doc.UndoClear();
+    const std::vector<UnicodeString> before = Texts(body);
+    Select(pars[static_cast<size_t>(c.fromPar)], c.from, pars[static_cast<size_t>(c.toPar)], c.to);
+    EXPECT_TRUE(cursor->ClearSelection(false, false, true));
+    EXPECT_NE(Texts(body), before);
+    EXPECT_TRUE(body->ActivateUNDO());
+    EXPECT_EQ(doc.UndoLevel(), 0);
+    ASSERT_TRUE(doc.CanUndo());
+    doc.Undo();
+    EXPECT_EQ(Texts(body), before);
+  }
+}
+
+TEST_F(DeleteWithUndo, EmptiedCellsAndRemovedRowsComeBack) {
+  auto pars = Pars({u"before", u"after"});
+  TParagraph* table = AddTable(pars[0], 2, 3);
+  doc.UndoClear();
+  const std::vector<UnicodeString> before = Texts(body);
+  SelectCells(
+      {table->GetCell(0, 1), table->GetCell(1, 0), table->GetCell(1, 1), table->GetCell(1, 2)});
+  EXPECT_TRUE(cursor->ClearSelection(false, false, true));
+  EXPECT_EQ(table->RowCount(), 1);
+  EXPECT_EQ(table->GetCell(0, 1)->CharCount, 0);
+  doc.Undo();
+  EXPECT_EQ(Texts(body), before);
+}
+
+// An engine whose options cannot be read.
+class FailingEngine : public cursor_test::EngineDouble {
+public:
+  TZqEditOptionsEx EditOptionsEx() const override { throw Exception(u"engine gone"); }
+};
+
+TEST_F(DeleteWithUndo, AFailureStillClosesTheLevelAndRestoresTheSwitch) {
+  auto pars = Pars({u"abcd", u"efgh"});
+  FailingEngine failing;
+  cursor->SetRTFEngine(&failing);
+  EXPECT_THROW(cursor->ClearTextInbetween(pars[0], 1, pars[0], 3, true, false), Exception);
+  EXPECT_TRUE(body->ActivateUNDO());
+  EXPECT_EQ(doc.UndoLevel(), 0);
+  cursor->SetRTFEngine(&engine);
+}
+
+}  // namespace

@@ -194,6 +194,14 @@ void TZqRTFDataCursor::SetChar(char16_t c) {
   par->prop.Include(paprMustInit);
 }
 
+bool TZqRTFDataCursor::IsSpace() const {
+  return active_paragraph == nullptr || active_paragraph->IsSpace(active_posinpar);
+}
+
+bool TZqRTFDataCursor::IsWordDelimiter() const {
+  return active_paragraph == nullptr || active_paragraph->IsWordDelimiter(active_posinpar);
+}
+
 TZqTextObj* TZqRTFDataCursor::ObjAtCP() const {
   return ObjectAt(active_paragraph, active_posinpar);
 }

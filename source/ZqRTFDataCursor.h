@@ -93,6 +93,9 @@ public:
   // Character at the cursor: 0 without paragraph, 13 at the paragraph end.
   char16_t Char() const;
   void SetChar(char16_t c);
+  // Paragraph tests at the cursor; true without paragraph.
+  bool IsSpace() const;
+  bool IsWordDelimiter() const;
   TZqTextObj* ObjAtCP() const;
   TZqTextObj* ObjBeforeCP() const;
   void SetObjAtCP(TZqTextObj* obj);

@@ -223,6 +223,29 @@ TEST_F(CursorSelection, CharactersAtTheCursor) {
   EXPECT_EQ(cursor->Char(), 13);
   cursor->active_paragraph = nullptr;
   EXPECT_EQ(cursor->Char(), 0);
+  EXPECT_TRUE(cursor->IsSpace());
+  EXPECT_TRUE(cursor->IsWordDelimiter());
+}
+
+TEST_F(CursorSelection, ObjectsAroundTheCursorAndTheSelection) {
+  auto pars = Pars({u"abcd"});
+  TZqTextObj* first = InsertObject(pars[0], 1, zqobjImage, {}, 0);
+  TZqTextObj* second = InsertObject(pars[0], 3, zqobjBookmark, {}, 0);
+  // a * b * c d
+  cursor->SetObjAtCP(second);
+  EXPECT_EQ(cursor->active_posinpar, 3);
+  EXPECT_EQ(cursor->ObjAtCP(), second);
+  EXPECT_EQ(cursor->ObjBeforeCP(), nullptr);
+  cursor->SetObjBeforeCP(first);
+  EXPECT_EQ(cursor->active_posinpar, 2);
+  EXPECT_EQ(cursor->ObjBeforeCP(), first);
+  Select(pars[0], 1, pars[0], 4);
+  EXPECT_EQ(cursor->ObjStartSelection(), first);
+  EXPECT_EQ(cursor->ObjEndSelection(), second);
+  EXPECT_EQ(cursor->ObjBeforeSelection(), nullptr);
+  Select(pars[0], 2, pars[0], 3);
+  EXPECT_EQ(cursor->ObjBeforeSelection(), first);
+  EXPECT_EQ(cursor->ObjAfterSelection(), second);
 }
 
 TEST_F(CursorSelection, LinearPositionsMoveTheCursor) {

@@ -189,7 +189,8 @@ bool TParagraph::LoadFromStream(TStream& Stream, const UnicodeString& Format,
 // =============================================================== deleting
 
 TParagraph* TParagraph::DeleteParagraph() {
-  TParagraph* result = FNextPar != nullptr ? FNextPar : (FPrevPar != nullptr ? FPrevPar : FParentPar);
+  TParagraph* result =
+      FNextPar != nullptr ? FNextPar : (FPrevPar != nullptr ? FPrevPar : FParentPar);
   FreeChain(UnlinkParagraph());
   return result;
 }
@@ -373,8 +374,8 @@ double TParagraph::AsNumber(char16_t DecSep) const {
 
 bool TParagraph::IsNumber() const {
   int32_t p = 0;
-  while (p < CharCount && (CharItem[static_cast<size_t>(p)] == kBlank ||
-                           CharItem[static_cast<size_t>(p)] == kTab)) {
+  while (p < CharCount &&
+         (CharItem[static_cast<size_t>(p)] == kBlank || CharItem[static_cast<size_t>(p)] == kTab)) {
     ++p;
   }
   if (p >= CharCount) return false;
@@ -388,8 +389,8 @@ bool TParagraph::IsNumber() const {
 int32_t TParagraph::ComparePar(TParagraph* SecondPar, bool CompareAsNumber,
                                bool CompareIgnoreCase) {
   if (SecondPar == nullptr) return 0;
-  if (CompareAsNumber || (AGetDef(ZqAT_ParOnlyNumbers, 0) > 0 &&
-                          SecondPar->AGetDef(ZqAT_ParOnlyNumbers, 0) > 0)) {
+  if (CompareAsNumber ||
+      (AGetDef(ZqAT_ParOnlyNumbers, 0) > 0 && SecondPar->AGetDef(ZqAT_ParOnlyNumbers, 0) > 0)) {
     return Sign(AsNumber(0) - SecondPar->AsNumber(0));
   }
   auto skip = [](const TParagraph* par) {
@@ -424,8 +425,8 @@ int32_t TParagraph::ComparePar(TParagraph* SecondPar, int32_t Method) {
     case 0:
       return ComparePar(SecondPar, false, false);
     case 1:
-      return Sign(WideCompareText(GetText(false, false, false),
-                                  SecondPar->GetText(false, false, false)));
+      return Sign(
+          WideCompareText(GetText(false, false, false), SecondPar->GetText(false, false, false)));
     case 2:
       return Sign(StrToFloatDef(GetText(false, false, false), 0) -
                   StrToFloatDef(SecondPar->GetText(false, false, false), 0));

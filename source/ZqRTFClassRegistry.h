@@ -60,9 +60,9 @@ private:
   std::vector<TClass> FItems;
 };
 
-using TZqCreateObjectEvent = std::function<void(TZqRTFDataCollectionBase* RTFData,
-                                                const UnicodeString& FileExtension,
-                                                TZqObjectClass& ObjectClass)>;
+using TZqCreateObjectEvent =
+    std::function<void(TZqRTFDataCollectionBase* RTFData, const UnicodeString& FileExtension,
+                       TZqObjectClass& ObjectClass)>;
 
 class TQuorvexBasicEnviroment : public TComponent {
 public:

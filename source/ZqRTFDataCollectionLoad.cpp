@@ -16,10 +16,10 @@
 #include "source/ZqRTFDataBlock.h"
 #include "source/ZqRTFDataCollectionBase.h"
 #include "source/ZqRTFDataCursor.h"
+#include "source/ZqRTFLoadLocator.h"
 #include "source/ZqRTFProps.h"
 #include "source/ZqRTFSectionProps.h"
 #include "source/ZqRTFStyleCollection.h"
-#include "source/ZqRTFLoadLocator.h"
 #include "source/ZqTextObj.h"
 
 namespace {
@@ -67,8 +67,8 @@ bool IsSingleTable(TZqRTFDataBlock* block) {
   TParagraph* first = block->_FFirstPar();
   if (first == nullptr || first->ParagraphType() != zqIsTable) return false;
   TParagraph* next = first->NextPar();
-  return next == nullptr || (next->NextPar() == nullptr && next->CharCount == 0 &&
-                             next->ChildPar() == nullptr);
+  return next == nullptr ||
+         (next->NextPar() == nullptr && next->CharCount == 0 && next->ChildPar() == nullptr);
 }
 
 // Takes the paragraphs of a block out of it as one unlinked chain that
@@ -99,8 +99,9 @@ void CopyAttributeRange(TParagraph* dest, const TParagraph* source, int32_t from
 
 // ============================================================ class choice
 
-TZqReaderWriterClass TZqRTFDataCollectionBase::GetReaderClass(
-    TStream& Source, const UnicodeString& aTextLoadFormat, const UnicodeString& FFileExtension) {
+TZqReaderWriterClass TZqRTFDataCollectionBase::GetReaderClass(TStream& Source,
+                                                              const UnicodeString& aTextLoadFormat,
+                                                              const UnicodeString& FFileExtension) {
   if (FRTFProps == nullptr) return nullptr;
   const auto* readers = Readers();
   char sample[kSampleSize] = {};
@@ -237,7 +238,7 @@ void ApplyReaderPaths(TZqCustomTextReader& reader, const UnicodeString& Filename
     UnicodeString tail = dot != UnicodeString::npos && (slash == UnicodeString::npos || dot > slash)
                              ? LowerCase(address.substr(dot + 1))
                              : UnicodeString();
-    static constexpr const char16_t* kPages[] = {u"htm", u"html", u"xml",   u"rtf",
+    static constexpr const char16_t* kPages[] = {u"htm",   u"html",  u"xml", u"rtf",
                                                  u"xhtml", u"shtml", u"dll", u"cgi"};
     const bool isPage =
         std::any_of(std::begin(kPages), std::end(kPages), [&](auto e) { return tail == e; }) ||
@@ -350,7 +351,7 @@ bool TZqRTFDataCollectionBase::LoadFromStream(
   UnicodeString extension = FFileExtension;
   if (extension.empty() && !FilenameAndPath.empty()) {
     extension = StartsWithText(FilenameAndPath, u"http://") ? UnicodeString(u".HTM")
-                                                             : ExtensionOf(FilenameAndPath);
+                                                            : ExtensionOf(FilenameAndPath);
   }
 
   // The locator's target is found now but changed only once the reader
@@ -445,7 +446,8 @@ bool TZqRTFDataCollectionBase::LoadFromStream(
   try {
     loaded = LoadFromStreamWithReader(Source, Reader, AfterLoadEvent, false,
                                       complete ? false : (!bodyDest || inserting));
-    if (cursor.active_paragraph != nullptr && cursor.active_paragraph->ParagraphType() >= zqIsReportGroup &&
+    if (cursor.active_paragraph != nullptr &&
+        cursor.active_paragraph->ParagraphType() >= zqIsReportGroup &&
         cursor.active_paragraph->ParagraphType() <= zqIsReportFooterBand) {
       InternalEnterBand(cursor.active_paragraph);
     } else {
@@ -481,7 +483,8 @@ bool TZqRTFDataCollectionBase::LoadFromStream(
     } else if (inserting && dest->_FFirstPar() != nullptr) {
       StatusMsg(1, u"inserting...");
       int32_t lastPos = 0;
-      TParagraph* end = InsertLoadedAtCursor(*this, loaded, dest, destPar, destPos, SplitPar, lastPos);
+      TParagraph* end =
+          InsertLoadedAtCursor(*this, loaded, dest, destPar, destPos, SplitPar, lastPos);
       TransactionCommit(false, false);
       if (end != nullptr) {
         cursor.SetRTFData(dest);
@@ -610,7 +613,8 @@ bool TZqRTFDataCollectionBase::SetANSIString(const AnsiString& Text) {
 AnsiString TZqRTFDataCollectionBase::AsANSIString(const UnicodeString& FormatName) {
   TMemoryStream stream;
   SaveToStream(stream, FormatName);
-  return AnsiString(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+  return AnsiString(reinterpret_cast<const char*>(stream.Memory()),
+                    static_cast<size_t>(stream.Size()));
 }
 
 TZqRTFDataBlock* TZqRTFDataCollectionBase::LoadRTFDataBlock(TStream& Source,
@@ -702,8 +706,8 @@ bool TZqRTFDataCollectionBase::SaveToStream(TZqRTFDataBlock* FDisplayedText, TSt
     writer->FSaveName = Utf8Decode(path.filename().string());
   }
   if (FBeforeSaveToStream) {
-    FBeforeSaveToStream(this, writer.get(), &Destination, block, range.spar, range.epar,
-                        range.spos, range.epos);
+    FBeforeSaveToStream(this, writer.get(), &Destination, block, range.spar, range.epar, range.spos,
+                        range.epos);
   }
   return writer->WriteText(Destination, block, range.epos, range.spos, range.epar, range.spar);
 }
@@ -712,12 +716,9 @@ bool TZqRTFDataCollectionBase::SaveToStream(TStream& Stream, const UnicodeString
   return SaveToStream(nullptr, Stream, FormatName, u"", 0, 0);
 }
 
-bool TZqRTFDataCollectionBase::SaveSelectionToStream(TZqRTFDataBlock* FDisplayedText,
-                                                     TStream& Destination,
-                                                     const UnicodeString& FormatName,
-                                                     const UnicodeString& FFileExtension,
-                                                     uint32_t FStoreOptions,
-                                                     uint32_t FHTMLStoreOptions) {
+bool TZqRTFDataCollectionBase::SaveSelectionToStream(
+    TZqRTFDataBlock* FDisplayedText, TStream& Destination, const UnicodeString& FormatName,
+    const UnicodeString& FFileExtension, uint32_t FStoreOptions, uint32_t FHTMLStoreOptions) {
   TZqRTFDataBlock* block = FDisplayedText != nullptr ? FDisplayedText : FCursor->RTFData();
   TParagraph* s = FCursor->block_s_par;
   TParagraph* e = FCursor->block_e_par;
@@ -739,13 +740,13 @@ bool TZqRTFDataCollectionBase::SaveSelectionToStream(TZqRTFDataBlock* FDisplayed
   writer->FHTMLStoreOptions = FHTMLStoreOptions;
   writer->body = block;
   writer->WriteOnlySelection = true;
-  if (FBeforeSaveToStream) FBeforeSaveToStream(this, writer.get(), &Destination, block, s, e, spos, epos);
+  if (FBeforeSaveToStream)
+    FBeforeSaveToStream(this, writer.get(), &Destination, block, s, e, spos, epos);
   return writer->WriteText(Destination, block, epos, spos, e, s);
 }
 
-bool TZqRTFDataCollectionBase::SaveSectionToStream(TParagraph* spar, TParagraph* epar,
-                                                   int32_t spos, int32_t epos,
-                                                   TStream& Destination,
+bool TZqRTFDataCollectionBase::SaveSectionToStream(TParagraph* spar, TParagraph* epar, int32_t spos,
+                                                   int32_t epos, TStream& Destination,
                                                    const UnicodeString& FormatName,
                                                    const UnicodeString& FFileExtension) {
   if (spar == nullptr || epar == nullptr) return false;
@@ -782,7 +783,8 @@ AnsiString TZqRTFDataCollectionBase::RequestHTTPString(TZqCustomTextReader* Read
                                                        const UnicodeString& url) {
   AnsiString result;
   bool handled = false;
-  if (InternOnRequestHTTPString) InternOnRequestHTTPString(this, Reader, LoadPath, url, result, handled);
+  if (InternOnRequestHTTPString)
+    InternOnRequestHTTPString(this, Reader, LoadPath, url, result, handled);
   if (!handled && FOnRequestHTTPString) {
     FOnRequestHTTPString(this, Reader, LoadPath, url, result, handled);
   }

@@ -198,15 +198,14 @@ using TZqIOLoadWithReader =
 using TZqIOAfterLoadWithReader = std::function<void(
     TZqRTFDataCollectionBase* RTFData, TStream* Stream, TZqCustomTextReader* Reader,
     bool OnlyBodyText, TZqRTFDataBlock*& LoadedText)>;
-using TZqIOSaveWithWriter = std::function<void(
-    TZqRTFDataCollectionBase* RTFData, TZqCustomTextWriter* Writer, TStream* Stream,
-    TZqRTFDataBlock* DisplayedRTFBlock, TParagraph* par_s, TParagraph* par_e,
-    int32_t pos_in_par_s, int32_t pos_in_par_e)>;
+using TZqIOSaveWithWriter =
+    std::function<void(TZqRTFDataCollectionBase* RTFData, TZqCustomTextWriter* Writer,
+                       TStream* Stream, TZqRTFDataBlock* DisplayedRTFBlock, TParagraph* par_s,
+                       TParagraph* par_e, int32_t pos_in_par_s, int32_t pos_in_par_e)>;
 // Answers the contents of a linked resource; Handled stops the search.
-using TZqRequestHTTPStringEvent =
-    std::function<void(TZqRTFDataCollectionBase* RTFData, TZqCustomTextReader* Reader,
-                       const UnicodeString& LoadPath, const UnicodeString& url,
-                       AnsiString& Result, bool& Handled)>;
+using TZqRequestHTTPStringEvent = std::function<void(
+    TZqRTFDataCollectionBase* RTFData, TZqCustomTextReader* Reader, const UnicodeString& LoadPath,
+    const UnicodeString& url, AnsiString& Result, bool& Handled)>;
 
 // Makes a reader (or writer) of a class; nil when the class makes another
 // kind of object.

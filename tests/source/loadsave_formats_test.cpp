@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -50,8 +51,7 @@ const TQuorvexReaderWriterClass kXml{u"TXmlReader", [](const AnsiString&) { retu
                                      [](const UnicodeString& n) { return Named(n, {u"XML"}); },
                                      nullptr};
 const TQuorvexReaderWriterClass kHtmlWriter{
-    u"TZqHTMLWriter", nullptr, [](const UnicodeString& n) { return Named(n, {u"HTML"}); },
-    nullptr};
+    u"TZqHTMLWriter", nullptr, [](const UnicodeString& n) { return Named(n, {u"HTML"}); }, nullptr};
 
 class FormatChoice : public LineFormats {
 protected:
@@ -131,6 +131,36 @@ TEST_F(FormatChoice, WriterByNameExtensionOrRtf) {
 }
 
 using Loading = LineFormats;
+
+// Reads UTF-16 text from where the loader puts it: one paragraph.
+class TUnicodeLineReader : public TZqCustomTextReader {
+public:
+  using TZqCustomTextReader::TZqCustomTextReader;
+  static const char16_t* ClassNameOfClass() { return u"TUnicodeLineReader"; }
+  static bool AcceptsContent(const AnsiString&) { return false; }
+  static bool AcceptsFormatName(const UnicodeString& name) { return SameText(name, u"UNICODE"); }
+  TZqRTFDataBlock* Parse(TStream& stream) override {
+    const std::string bytes = ReadRest(stream);
+    UnicodeString text(bytes.size() / 2, u'\0');
+    std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    TZqRTFDataBlock* block = FRTFDataCollection->Append(zqIsLoadedBody, zqraIgnored, u"");
+    block->AppendNewPar(true)->Insert(0, text, 0);
+    return block;
+  }
+};
+
+TEST_F(Loading, Utf16WithByteOrderMarkIsReadFromItsThirdByte) {
+  TZqReaderWriterClass unicode = ZqReaderWriterClassOf<TUnicodeLineReader>();
+  env()->RegisterReader({unicode});
+  const char16_t text[] = u"\uFEFFh\u00e9";
+  TMemoryStream stream;
+  stream.Write(text, 6);
+  stream.SetPosition(0);
+  EXPECT_TRUE(doc.LoadFromStream(stream, u"AUTO", false));
+  EXPECT_EQ(Texts(doc.Find(zqIsBody, zqraOnAllPages, 0, u"")),
+            (std::vector<UnicodeString>{u"h\u00e9"}));
+  env()->UnRegisterReader({unicode});
+}
 
 TEST_F(Loading, NewTextReplacesTheBody) {
   Fill(body, {u"old"});
@@ -255,9 +285,8 @@ TEST_F(Loading, SavingKeepsTheFileWhenTheWriterFails) {
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
   auto save = [&](const UnicodeString& format, bool keep) {
-    return ZqWriteFileWithBackup(file, keep, [&](TStream& s) {
-      return doc.SaveToStream(nullptr, s, format, u"", 0, 0);
-    });
+    return ZqWriteFileWithBackup(
+        file, keep, [&](TStream& s) { return doc.SaveToStream(nullptr, s, format, u"", 0, 0); });
   };
 
   EXPECT_THROW(save(u"FAILW", false), Exception);

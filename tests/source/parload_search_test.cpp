@@ -158,9 +158,8 @@ TEST_F(ParagraphLoad, StartsNumbersAndComparisons) {
     bool isNumber;
   };
   const NumberCase numbers[] = {
-      {u"1.234,5", u',', 1234.5, true}, {u"-12", u'.', -12, true},
-      {u"no digits", u'.', 0, false},   {u"  12,5", u'.', 125, true},
-      {u"12a", u'.', 12, false},        {u"", u'.', 0, false},
+      {u"1.234,5", u',', 1234.5, true},   {u"-12", u'.', -12, true}, {u"no digits", u'.', 0, false},
+      {u"  12,5", u'.', 125, true},       {u"12a", u'.', 12, false}, {u"", u'.', 0, false},
       {u"x-y 3.5 kg", u'.', -3.5, false},
   };
   for (const NumberCase& c : numbers) {

@@ -99,7 +99,9 @@ void TZqRTFDataCollectionBase::UndoBufferSaveTo(TZqTextStyle* aStyle, TZqUndoTyp
                                                 TZqUndoKind kind, int32_t posinpar,
                                                 bool saveInRedoBuffer) {
   TZqUndoStack* stack = UndoStack();
-  if (!FInUNDO && !FInRedo) {
+  // A shared stack may be applying a record of this document while another
+  // document undoes: that is no new change either.
+  if (!FInUNDO && !FInRedo && !stack->WhileUndo() && !stack->WhileRedo()) {
     // A new change ends the redo history, even when it is not recorded.
     if (FLastWasUNDO || stack->CanRedo()) stack->NewUndoBreak();
     stack->ClearRedo();
@@ -172,10 +174,14 @@ bool TZqRTFDataCollectionBase::Redo() {
   FInsertedSomething = false;
   bool result = false;
   try {
-    // Steps that only move the cursor are passed over.
+    // Steps that only move the cursor are passed over. A step of another
+    // document in a shared stack counts as a change too.
+    bool cursorOnly = false;
     do {
+      const TZqUndoObject* top = stack->RecentRedoAction();
+      cursorOnly = top != nullptr && top->FOperation == undoCustomSkip;
       result = stack->Redo();
-    } while (result && !FInsertedSomething);
+    } while (result && cursorOnly && !FInsertedSomething);
   } catch (...) {
     FInRedo = false;
     FInSaveForRedo = false;
@@ -243,7 +249,8 @@ void TZqRTFDataCollectionBase::UndoStreamStart(TZqUndoKind Kind) {
 }
 
 void TZqRTFDataCollectionBase::UndoStreamEnd() {
-  FUndoLocked = false;
+  // A disable that was open before the bulk change stays in force.
+  FUndoLocked = FUndoLockCount > 0;
   UndoChange();
 }
 

@@ -219,7 +219,8 @@ void TQuorvexUndoObject::Apply() {
   } redoTarget{data};
   TZqRTFDataBlock* block = data->FindItemID(FRTFDataBlockID);
   if (block == nullptr || block->RTFProps() != FRTFProps) return;
-  data->FInSaveForRedo = !data->FInRedo;
+  // With a shared stack another document may be the one redoing.
+  data->FInSaveForRedo = !data->FInRedo && !(FOwner != nullptr && FOwner->WhileRedo());
   const bool withRedo = data->ActivateRedo;
   if (FTyp != zquStoreCursorPos) data->FInsertedSomething = true;
   TParagraph* par = nullptr;

@@ -324,6 +324,14 @@ TEST_F(DocumentUndo, LocksStopRecordingButNotTheEndOfRedo) {
   doc.Undo();
   EXPECT_EQ(Par(0)->WideText(), u"xalpha");
   EXPECT_EQ(Par(1)->WideText(), u"vwzbeta");
+
+  // A disable open before a bulk change still holds after it.
+  doc.UndoDisable();
+  doc.UndoStreamStart(zqutPaste);
+  doc.UndoStreamEnd();
+  EXPECT_TRUE(doc.UndoLocked());
+  doc.UndoEnable();
+  EXPECT_FALSE(doc.UndoLocked());
 }
 
 TEST_F(DocumentUndo, LevelsGroupAndTablesAreStoredWhole) {
@@ -367,6 +375,22 @@ TEST_F(DocumentUndo, SharedStackKeepsOnlyLiveDocumentsRecords) {
   }
   EXPECT_EQ(shared.UndoCount(), 1);
   EXPECT_EQ(doc.UndoStack(), &shared);
+  {
+    // Undoing through one document a record of another keeps the redo
+    // history of both.
+    TZqRTFDataCollectionBase other(&props);
+    TZqRTFDataBlock* otherBody = other.Append(zqIsBody, zqraIgnored, u"");
+    Fill(otherBody, {u"other"});
+    otherBody->SetActivateUNDO(true);
+    other.SetGlobalUndoStack(&shared);
+    shared.NewUndoBreak();
+    otherBody->_FFirstPar()->Insert(0, u"x", 0);
+    doc.Undo();
+    EXPECT_EQ(otherBody->_FFirstPar()->WideText(), u"other");
+    EXPECT_TRUE(shared.CanRedo());
+    doc.Redo();
+    EXPECT_EQ(otherBody->_FFirstPar()->WideText(), u"xother");
+  }
   doc.SetGlobalUndoStack(nullptr);
   EXPECT_EQ(shared.UndoCount(), 0);
 }

@@ -306,6 +306,20 @@ TParagraph* InsertLoadedAtCursor(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock*
       cell != nullptr && cell->CharCount == 0 &&
       (cell->ChildPar() == nullptr ||
        (cell->ChildPar() == destPar && destPar->NextPar() == nullptr && destPar->IsEmpty()));
+  if (first != nullptr && emptyCell && doc.FInsertTextIntoNewRow && IsSingleTable(loaded) &&
+      cell->ParentPar() != nullptr) {
+    // The loaded rows go in before the cursor's row; the cursor stays.
+    TParagraph* cursorRow = cell->ParentPar();
+    for (TParagraph* row = first->ChildPar(); row != nullptr;) {
+      TParagraph* next = row->NextPar();
+      row->UnlinkParagraph();
+      cursorRow->SetPrevPar(row);
+      row = next;
+    }
+    doc.DeleteRTFData(loaded);
+    LastPosInPar = 0;
+    return nullptr;
+  }
   if (first != nullptr && emptyCell && !doc.FInsertTextIntoOneCell && IsSingleTable(loaded)) {
     TParagraph* row = first->ChildPar();
     TParagraph* loadedCell = row != nullptr ? row->ChildPar() : nullptr;

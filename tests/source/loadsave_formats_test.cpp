@@ -256,6 +256,23 @@ TEST_F(Loading, OneByOneTableIntoAnEmptyCellPastesItsContent) {
   EXPECT_EQ(doc.Cursor()->active_posinpar, 5);
 }
 
+TEST_F(Loading, TableIntoAnEmptyCellAsNewRows) {
+  Fill(body, {u"before"});
+  TParagraph* table = body->CreateTable(body->_FFirstPar());
+  TParagraph* row = table->AppendNewRow(true);
+  TParagraph* cell = row->AppendNewCell(true);
+  doc.Cursor()->SetRTFData(body);
+  doc.Cursor()->active_paragraph = cell;
+  doc.Cursor()->active_posinpar = 0;
+  doc.FInsertTextIntoNewRow = true;
+
+  EXPECT_TRUE(Load("#lines\n[new]", u"LINES", true));
+  ASSERT_EQ(table->RowCount(), 2);
+  EXPECT_EQ(table->GetCell(0, 0)->WideText(), u"new");
+  EXPECT_EQ(table->GetCell(1, 0), cell);
+  EXPECT_EQ(doc.Cursor()->active_paragraph, cell);
+}
+
 TEST_F(Loading, LocatorRestrictsLoadsAndSaves) {
   Fill(body, {u"first", u"intro text", u"last"});
   TParagraph* intro = body->_FFirstPar()->NextPar();

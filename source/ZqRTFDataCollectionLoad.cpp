@@ -17,6 +17,7 @@
 #include "source/ZqRTFDataCollectionBase.h"
 #include "source/ZqRTFDataCursor.h"
 #include "source/ZqRTFLoadLocator.h"
+#include "source/ZqRTFLoadPlacing.h"
 #include "source/ZqRTFProps.h"
 #include "source/ZqRTFSectionProps.h"
 #include "source/ZqRTFStyleCollection.h"
@@ -61,16 +62,6 @@ UnicodeString ExtensionOf(const UnicodeString& path) {
   return Utf8Decode(PathOf(path).extension().string());
 }
 
-// The text of a loaded block that is a table alone, or a table followed by
-// one empty paragraph.
-bool IsSingleTable(TZqRTFDataBlock* block) {
-  TParagraph* first = block->_FFirstPar();
-  if (first == nullptr || first->ParagraphType() != zqIsTable) return false;
-  TParagraph* next = first->NextPar();
-  return next == nullptr ||
-         (next->NextPar() == nullptr && next->CharCount == 0 && next->ChildPar() == nullptr);
-}
-
 // Takes the paragraphs of a block out of it as one unlinked chain that
 // belongs to another block.
 TParagraph* TakeChain(TZqRTFDataBlock* block, TZqRTFDataBlock* dest) {
@@ -79,20 +70,6 @@ TParagraph* TakeChain(TZqRTFDataBlock* block, TZqRTFDataBlock* dest) {
   chain->UnlinkParagraphList();
   for (TParagraph* p = chain; p != nullptr; p = p->NextPar()) p->SetRTFData(dest, dest->RTFProps());
   return chain;
-}
-
-// Replaces the attributes fromCode..toCode of dest by those of source; the
-// others stay.
-void CopyAttributeRange(TParagraph* dest, const TParagraph* source, int32_t fromCode,
-                        int32_t toCode) {
-  dest->ADelAllFromTo(fromCode, toCode);
-  for (int32_t i = 0; i < source->_AGetZqAT_Count(); ++i) {
-    int32_t code = 0;
-    int32_t value = 0;
-    if (source->_AGetZqAT_GetValue(i, code, value) && code >= fromCode && code <= toCode) {
-      dest->ASet(code, value);
-    }
-  }
 }
 
 }  // namespace
@@ -296,59 +273,6 @@ void PlaceAsBody(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock* loaded) {
   }
 }
 
-// Loaded text at the cursor, with the rules for tables.
-TParagraph* InsertLoadedAtCursor(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock* loaded,
-                                 TZqRTFDataBlock* dest, TParagraph* destPar, int32_t destPos,
-                                 bool splitPar, int32_t& LastPosInPar) {
-  TParagraph* first = loaded->_FFirstPar();
-  TParagraph* cell = destPar != nullptr ? destPar->Cell() : nullptr;
-  const bool emptyCell =
-      cell != nullptr && cell->CharCount == 0 &&
-      (cell->ChildPar() == nullptr ||
-       (cell->ChildPar() == destPar && destPar->NextPar() == nullptr && destPar->IsEmpty()));
-  if (first != nullptr && emptyCell && doc.FInsertTextIntoNewRow && IsSingleTable(loaded) &&
-      cell->ParentPar() != nullptr) {
-    // The loaded rows go in before the cursor's row; the cursor stays.
-    TParagraph* cursorRow = cell->ParentPar();
-    for (TParagraph* row = first->ChildPar(); row != nullptr;) {
-      TParagraph* next = row->NextPar();
-      row->UnlinkParagraph();
-      cursorRow->SetPrevPar(row);
-      row = next;
-    }
-    doc.DeleteRTFData(loaded);
-    LastPosInPar = 0;
-    return nullptr;
-  }
-  if (first != nullptr && emptyCell && !doc.FInsertTextIntoOneCell && IsSingleTable(loaded)) {
-    TParagraph* row = first->ChildPar();
-    TParagraph* loadedCell = row != nullptr ? row->ChildPar() : nullptr;
-    if (row != nullptr && row->NextPar() == nullptr && loadedCell != nullptr &&
-        loadedCell->NextPar() == nullptr) {
-      // A 1x1 table: only the content of its cell goes into the cursor's
-      // cell, and the cursor to the end of that content.
-      doc.Cursor()->active_paragraph = cell;
-      doc.Cursor()->active_posinpar = 0;
-      cell->SetChildPar(nullptr);
-      loadedCell->CopyText(cell, 0);
-      if (TParagraph* content = loadedCell->ChildPar()) {
-        content->UnlinkParagraphList();
-        for (TParagraph* p = content; p != nullptr; p = p->NextPar()) {
-          p->SetRTFData(dest, dest->RTFProps());
-        }
-        cell->SetChildPar(content);
-      }
-      doc.DeleteRTFData(loaded);
-      TParagraph* last = cell->LastInnerChild();
-      if (last == nullptr) last = cell;
-      LastPosInPar = last->CharCount;
-      return last;
-    }
-  }
-  return doc.InsertRTFData(loaded, dest, destPar, destPos, LastPosInPar,
-                           splitPar && destPar != nullptr && destPar->CharCount > 0, false);
-}
-
 }  // namespace
 
 bool TZqRTFDataCollectionBase::LoadFromStream(
@@ -497,8 +421,8 @@ bool TZqRTFDataCollectionBase::LoadFromStream(
     } else if (inserting && dest->_FFirstPar() != nullptr) {
       StatusMsg(1, u"inserting...");
       int32_t lastPos = 0;
-      TParagraph* end =
-          InsertLoadedAtCursor(*this, loaded, dest, destPar, destPos, SplitPar, lastPos);
+      TParagraph* end = ZqInsertLoadedAtCursor(*this, loaded, dest, destPar, destPos, SplitPar,
+                                               Reader->DontNestTables(), lastPos);
       TransactionCommit(false, false);
       if (end != nullptr) {
         cursor.SetRTFData(dest);
@@ -520,6 +444,52 @@ bool TZqRTFDataCollectionBase::LoadFromStream(
   return ok;
 }
 
+namespace {
+
+bool InReportBand(const TParagraph* par) {
+  for (const TParagraph* p = par; p != nullptr; p = p->ParentPar()) {
+    if (p->ParagraphType() >= zqIsReportGroup && p->ParagraphType() <= zqIsReportFooterBand) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Closes the undo level an insertion opened, on every exit.
+class TUndoLevelScope {
+public:
+  TUndoLevelScope(TZqRTFDataCollectionBase& doc, bool open) : FDoc(doc), FOpen(open) {
+    if (FOpen) FDoc.StartUndolevel();
+  }
+  ~TUndoLevelScope() {
+    if (FOpen) FDoc.EndUndolevel();
+  }
+  TUndoLevelScope(const TUndoLevelScope&) = delete;
+  TUndoLevelScope& operator=(const TUndoLevelScope&) = delete;
+
+private:
+  TZqRTFDataCollectionBase& FDoc;
+  bool FOpen;
+};
+
+// Joins the paragraph after par into it; with Record the join files its
+// own undo records, and only when it really happens.
+bool JoinNext(TParagraph* par, TZqRTFDataBlock* block, bool Record) {
+  if (!Record) return par->DeleteParagraphEnd();
+  block->SetActivateUNDO(true);
+  bool joined = false;
+  try {
+    joined = par->DeleteParagraphEnd();
+  } catch (...) {
+    block->SetActivateUNDO(false);
+    throw;
+  }
+  block->SetActivateUNDO(false);
+  return joined;
+}
+
+}  // namespace
+
 TParagraph* TZqRTFDataCollectionBase::InsertRTFData(TZqRTFDataBlock* Source, TZqRTFDataBlock* Dest,
                                                     TParagraph* DestPar, int32_t DestPosInPar,
                                                     int32_t& LastPosInPar, bool SplitDestPar,
@@ -534,9 +504,36 @@ TParagraph* TZqRTFDataCollectionBase::InsertRTFData(TZqRTFDataBlock* Source, TZq
   if (DestPar == nullptr) {
     DestPar = Dest->LastPar();
     if (DestPar == nullptr) DestPar = Dest->FirstPar();
+    // A block without paragraphs gets an empty one to take the text.
+    if (DestPar == nullptr) DestPar = Dest->AppendNewPar(true);
     DestPosInPar = DestPar->CharCount;
   }
   DestPosInPar = std::clamp(DestPosInPar, 0, DestPar->CharCount);
+
+  // Undo: a report band or a table is stored whole before the change;
+  // elsewhere each step records what it changes. Either way the insertion
+  // is one undo step.
+  const bool withUndo = ZqCursorRecordsUndo(*this);
+  TZqBlockUndoPause pause(Dest);
+  TUndoLevelScope level(*this, withUndo);
+  bool recordSteps = withUndo;
+  if (withUndo && InReportBand(DestPar)) {
+    UndoStoreComplete();
+    recordSteps = false;
+  } else if (withUndo && DestPar->Cell() != nullptr) {
+    UndoBufferSaveTo(DestPar->Cell(), zquReplaceParTotal, zqutInput);
+    recordSteps = false;
+  }
+  auto record = [&](TParagraph* par, TZqUndoType typ) {
+    if (recordSteps) UndoBufferSaveTo(par, typ, zqutInput);
+  };
+  auto recordLinked = [&](TParagraph* from, TParagraph* to) {
+    for (TParagraph* p = from; p != nullptr; p = p->NextPar()) {
+      record(p, zquDeletePar);
+      if (p == to) break;
+    }
+  };
+
   TParagraph* chain = TakeChain(Source, Dest);
   DeleteRTFData(Source);
   if (chain == nullptr) return nullptr;
@@ -546,36 +543,43 @@ TParagraph* TZqRTFDataCollectionBase::InsertRTFData(TZqRTFDataBlock* Source, TZq
   const bool inTable = DestPar->Cell() != nullptr;
   const bool emptyTarget = DestPar->IsEmpty() && !UseFirstLoadedParProps &&
                            DestPar->ABaseStyleName().empty() && !inTable;
-  const bool takeAttributes = UseFirstLoadedParProps || emptyTarget;
+  const bool takeAttributes =
+      UseFirstLoadedParProps || emptyTarget ||
+      DestPar->IsEmpty(false, {zqobjBookmark, zqobjTextProtection, zqobjSPANStyle},
+                       {zqobjBookmark, zqobjTextProtection, zqobjSPANStyle});
 
   if (SplitDestPar && !severalPars) {
     // One paragraph split in: it stands between the two halves.
     if (DestPosInPar < DestPar->CharCount) {
-      TParagraph* second = DestPar->SplitAt(DestPosInPar, false);
+      TParagraph* second = DestPar->SplitAt(DestPosInPar, recordSteps);
       second->SetPrevPar(chain);
     } else {
       DestPar->SetNextPar(chain);
     }
+    record(chain, zquDeletePar);
     return chain->NextPar();
   }
   TParagraph* container = DestPar->ParentPar();
   if (container != nullptr && DestPar->PrevPar() == nullptr && DestPar->NextPar() == nullptr &&
       DestPar->IsEmpty()) {
     // The only, empty content of a cell or text box is replaced.
+    record(container, zquReplaceParTotal);
     container->SetChildPar(nullptr);
     container->SetChildPar(chain);
     return nullptr;
   }
   if (!severalPars && chain->IsTable()) {
-    TParagraph* before = DestPosInPar > 0 ? DestPar->SplitAt(DestPosInPar, false) : DestPar;
+    TParagraph* before = DestPosInPar > 0 ? DestPar->SplitAt(DestPosInPar, recordSteps) : DestPar;
     before->SetPrevPar(chain);
+    record(chain, zquDeletePar);
     return nullptr;
   }
   if (!severalPars && chain->ChildPar() == nullptr) {
+    record(DestPar, zquReplaceParText);
     const int32_t had = DestPar->CharCount;
     if (emptyTarget) {
       // The paragraph id (above 94) stays.
-      CopyAttributeRange(DestPar, chain, 1, 94);
+      ZqCopyAttributeRange(DestPar, chain, 1, 94);
     }
     chain->CopyText(DestPar, DestPosInPar);
     LastPosInPar = DestPosInPar + DestPar->CharCount - had;
@@ -584,21 +588,21 @@ TParagraph* TZqRTFDataCollectionBase::InsertRTFData(TZqRTFDataBlock* Source, TZq
   }
   // Several paragraphs: the first joins the text before the position, the
   // last the text after it.
+  record(DestPar, zquReplaceParTotal);
   TParagraph* second = nullptr;
   if (emptyTarget) {
-    CopyAttributeRange(DestPar, chain, 1, 94);
+    ZqCopyAttributeRange(DestPar, chain, 1, 94);
   } else {
-    if (takeAttributes) CopyAttributeRange(DestPar, chain, 1, inTable ? 59 : 94);
-    second = DestPar->SplitAt(DestPosInPar, false);
+    if (takeAttributes) ZqCopyAttributeRange(DestPar, chain, 1, inTable ? 59 : 94);
+    second = DestPar->SplitAt(DestPosInPar, recordSteps);
   }
-  const int32_t firstOffset = DestPar->CharCount;
   DestPar->SetNextPar(chain);
-  const bool firstJoined = !chain->IsTable() && DestPar->DeleteParagraphEnd();
+  recordLinked(chain, last);
+  const bool firstJoined = !chain->IsTable() && JoinNext(DestPar, Dest, recordSteps);
   TParagraph* holder = firstJoined && last == chain ? DestPar : last;
-  (void)firstOffset;
   LastPosInPar = holder->CharCount;
   if (second != nullptr && !holder->IsTable() && holder->NextPar() == second) {
-    holder->DeleteParagraphEnd();
+    JoinNext(holder, Dest, recordSteps);
   }
   Dest->SetModified(true);
   return holder;

@@ -1,7 +1,8 @@
 // A small line-based reader and writer for the load and save tests: one
-// paragraph per line, "[text]" a 1x1 table holding text, "!fail" a reader
-// failure after the lines before it were read. Registered with the global
-// environment for the lifetime of a fixture.
+// paragraph per line, "[a|b]" a table row (rows on consecutive lines make
+// one table), "!fail" a reader failure after the lines before it were
+// read. Registered with the global environment for the lifetime of a
+// fixture.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ public:
     if (text.rfind("#lines\n", 0) == 0) text.erase(0, 7);
     TZqRTFDataBlock* block = FRTFDataCollection->Append(zqIsLoadedBody, zqraIgnored, u"");
     size_t start = 0;
+    TParagraph* table = nullptr;
     while (start < text.size()) {
       size_t end = text.find('\n', start);
       if (end == std::string::npos) end = text.size();
@@ -48,15 +50,39 @@ public:
       start = end + 1;
       if (line == u"!fail") throw Exception("broken input");
       if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
-        TParagraph* table = block->CreateTable(block->LastPar());
-        TParagraph* cell = table->AppendNewRow(true)->AppendNewCell(true);
-        cell->Insert(0, line.substr(1, line.size() - 2), 0);
+        if (table == nullptr) table = block->CreateTable(block->LastPar());
+        AppendRow(table, line.substr(1, line.size() - 2));
         continue;
       }
+      table = nullptr;
       TParagraph* par = block->AppendNewPar(true);
       par->Insert(0, line, 0);
     }
     return block;
+  }
+
+private:
+  // Cells separated by "|"; a leading "^" gives a cell a top border line,
+  // "~" stands for a cell merged into the one before it.
+  static void AppendRow(TParagraph* table, const UnicodeString& cells) {
+    TParagraph* row = table->AppendNewRow(true);
+    size_t start = 0;
+    for (;;) {
+      const size_t bar = cells.find(u'|', start);
+      UnicodeString text = cells.substr(start, bar == UnicodeString::npos ? bar : bar - start);
+      TParagraph* cell = row->AppendNewCell(true);
+      if (text == u"~") {
+        cell->prop.Include(paprColMerge);
+      } else {
+        if (!text.empty() && text.front() == u'^') {
+          cell->ASetBorderFlags(2);
+          text.erase(0, 1);
+        }
+        cell->Insert(0, text, 0);
+      }
+      if (bar == UnicodeString::npos) break;
+      start = bar + 1;
+    }
   }
 };
 

@@ -674,6 +674,16 @@ TZqRTFDataBlock* TZqRTFDataCollectionBase::LoadRTFDataBlock(TStream& Source,
 
 namespace {
 
+// The cell a selection of one cell holds; nil when the cell flags say
+// otherwise.
+TParagraph* OnlySelectedCell(const TZqRTFDataCursor& cursor, TZqRTFDataBlock* block) {
+  if (cursor.block_s_par->prop.Contains(paprCellIsSelected)) return cursor.block_s_par;
+  for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {
+    if (p->prop.Contains(paprCellIsSelected)) return p;
+  }
+  return nullptr;
+}
+
 struct TSaveRange {
   TParagraph* spar = nullptr;
   TParagraph* epar = nullptr;
@@ -738,16 +748,33 @@ bool TZqRTFDataCollectionBase::SaveSelectionToStream(
     TZqRTFDataBlock* FDisplayedText, TStream& Destination, const UnicodeString& FormatName,
     const UnicodeString& FFileExtension, uint32_t FStoreOptions, uint32_t FHTMLStoreOptions) {
   TZqRTFDataBlock* block = FDisplayedText != nullptr ? FDisplayedText : FCursor->RTFData();
-  TParagraph* s = FCursor->block_s_par;
-  TParagraph* e = FCursor->block_e_par;
-  if (block == nullptr || s == nullptr || e == nullptr) return false;
-  int32_t spos = FCursor->block_s_posinpar;
-  int32_t epos = FCursor->block_e_posinpar;
-  // A selection made backwards is written forwards.
-  if (block->GetPosition(s, spos) > block->GetPosition(e, epos)) {
+  const TZqRTFDataCursor& cursor = *FCursor;
+  if (block == nullptr || cursor.block_s_par == nullptr || cursor.block_e_par == nullptr) {
+    return false;
+  }
+  const bool cellsSelected = cursor.parblock_count > 0;
+  TParagraph* s = cursor.block_s_par;
+  TParagraph* e = cursor.block_e_par;
+  int32_t spos = cursor.block_s_posinpar;
+  int32_t epos = cursor.block_e_posinpar;
+  if (TParagraph* cell = cursor.parblock_count == 1 ? OnlySelectedCell(cursor, block) : nullptr) {
+    // One selected cell: its whole content.
+    s = cell;
+    spos = 0;
+    e = cell->LastInnerChild() != nullptr ? cell->LastInnerChild() : cell;
+    epos = e->CharCount;
+  } else if (s != e && (FStoreOptions & soWriteCellsAsParagraphs) == 0) {
+    s = cursor.GetBlockStart(spos);
+    e = cursor.GetBlockEnd(epos);
+  } else if (cellsSelected && s == e) {
+    spos = 0;
+    epos = e->CharCount;
+  } else if (block->GetPosition(s, spos) > block->GetPosition(e, epos)) {
+    // A selection made backwards is written forwards.
     std::swap(s, e);
     std::swap(spos, epos);
   }
+  if (s == nullptr || e == nullptr) return false;
   std::unique_ptr<TZqCustomTextWriter> writer =
       ZqCreateWriter(GetWriterClass(FormatName, FFileExtension), this);
   _EZqNoWriterClassFound = writer == nullptr;
@@ -758,6 +785,7 @@ bool TZqRTFDataCollectionBase::SaveSelectionToStream(
   writer->FHTMLStoreOptions = FHTMLStoreOptions;
   writer->body = block;
   writer->WriteOnlySelection = true;
+  writer->WriteCellSelection = cellsSelected;
   if (FBeforeSaveToStream)
     FBeforeSaveToStream(this, writer.get(), &Destination, block, s, e, spos, epos);
   return writer->WriteText(Destination, block, epos, spos, e, s);

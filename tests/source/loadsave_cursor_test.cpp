@@ -1,6 +1,7 @@
-// Loaded text placed at the cursor: one undo step for the whole insertion,
+// Loading and saving at the cursor: loaded text inserted as one undo step,
 // cells pasted into the cursor's table when the reader forbids nested
-// tables, and tables nested into the text closed with a bottom line.
+// tables, tables nested into the text closed with a bottom line, and the
+// range a saved selection covers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,10 +21,19 @@ using container_test::Texts;
 
 class InsertLoaded : public cursor_test::CursorDocument {
 protected:
-  InsertLoaded() { ZqGlobalEnviroment()->RegisterReader({Reader()}); }
-  ~InsertLoaded() override { ZqGlobalEnviroment()->UnRegisterReader({Reader()}); }
+  InsertLoaded() {
+    ZqGlobalEnviroment()->RegisterReader({Reader()});
+    ZqGlobalEnviroment()->RegisterWriter({Writer()});
+  }
+  ~InsertLoaded() override {
+    ZqGlobalEnviroment()->UnRegisterReader({Reader()});
+    ZqGlobalEnviroment()->UnRegisterWriter({Writer()});
+  }
   static TZqReaderWriterClass Reader() {
     return ZqReaderWriterClassOf<loadsave_test::TLineReader>();
+  }
+  static TZqReaderWriterClass Writer() {
+    return ZqReaderWriterClassOf<loadsave_test::TLineWriter>();
   }
 
   bool Load(const std::string& lines, const UnicodeString& format = u"LINES") {
@@ -32,6 +42,12 @@ protected:
     stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
     stream.SetPosition(0);
     return doc.LoadFromStream(stream, format, true);
+  }
+  std::string SaveSelection(uint32_t storeOptions = 0) {
+    TMemoryStream stream;
+    EXPECT_TRUE(doc.SaveSelectionToStream(nullptr, stream, u"LINES", u"", storeOptions, 0));
+    stream.SetPosition(0);
+    return loadsave_test::ReadRest(stream);
   }
   void PutCursor(TParagraph* par, int32_t pos) {
     cursor->active_paragraph = par;
@@ -219,6 +235,54 @@ TEST_F(InsertLoaded, ANestedTableClosesItsTopLinesAtTheBottom) {
   EXPECT_EQ(table->GetCell(0, 0)->AGetDef(ZqAT_BorderFlags, 0), 2);
   EXPECT_EQ(table->GetCell(1, 0)->AGetDef(ZqAT_BorderFlags, 0), 2 | 8);
   EXPECT_EQ(table->GetCell(1, 1)->AGetDef(ZqAT_BorderFlags, 0), 0);
+}
+
+using SavingTheSelection = InsertLoaded;
+
+TEST_F(SavingTheSelection, TextRangesAreWrittenForwards) {
+  auto pars = Pars({u"abcd", u"efgh"});
+  Select(pars[0], 1, pars[0], 3, true);
+  EXPECT_EQ(SaveSelection(), "bc\n");
+  Select(pars[0], 2, pars[1], 3, true);
+  EXPECT_EQ(SaveSelection(), "cd\nefg\n");
+}
+
+TEST_F(SavingTheSelection, ASelectionFromTheFirstCellStartsBeforeItsTable) {
+  auto pars = Pars({u"before", u"after"});
+  AddTable(pars[0], 2, 2);
+  TParagraph* table = pars[0]->NextPar();
+  Select(table->GetCell(0, 0), 0, pars[1], 2);
+  // The table and its rows are paragraphs of their own.
+  EXPECT_EQ(SaveSelection(), "\n\n00\n01\n\n10\n11\naf\n");
+  // Written as paragraphs, the cells start where the selection does.
+  EXPECT_EQ(SaveSelection(soWriteCellsAsParagraphs), "00\n01\n\n10\n11\naf\n");
+}
+
+TEST_F(SavingTheSelection, SelectedCellsAreWrittenWhole) {
+  auto pars = Pars({u"before"});
+  TParagraph* table = AddTable(pars[0], 2, 2);
+  bool cellSelection = false;
+  doc.FBeforeSaveToStream = [&](TZqRTFDataCollectionBase*, TZqCustomTextWriter* writer, TStream*,
+                                TZqRTFDataBlock*, TParagraph*, TParagraph*, int32_t, int32_t) {
+    EXPECT_TRUE(writer->WriteOnlySelection);
+    cellSelection = writer->WriteCellSelection;
+  };
+  SelectCells({table->GetCell(1, 1)});
+  cursor->block_s_posinpar = 1;
+  EXPECT_EQ(SaveSelection(), "11\n");
+  EXPECT_TRUE(cellSelection);
+
+  // Cells selected inside one paragraph: the paragraph as a whole.
+  SelectCells({table->GetCell(0, 0), table->GetCell(0, 1)});
+  cursor->block_s_par = cursor->block_e_par = pars[0];
+  cursor->block_s_posinpar = 2;
+  cursor->block_e_posinpar = 3;
+  EXPECT_EQ(SaveSelection(), "before\n");
+  EXPECT_TRUE(cellSelection);
+
+  cursor->parblock_count = 0;
+  EXPECT_EQ(SaveSelection(), "f\n");
+  EXPECT_FALSE(cellSelection);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "source/ZqRTEDefsConsts.h"
 #include "source/ZqRTFDataBlock.h"
 #include "source/ZqRTFDataCollectionBase.h"
+#include "source/ZqRTFLoadPlacing.h"
 #include "source/ZqTextObj.h"
 
 namespace {
@@ -168,14 +169,8 @@ bool TParagraph::LoadFromStream(TStream& Stream, const UnicodeString& Format,
     // paragraph attributes too.
     if (prop.Contains(paprIsTable) || chain->FChildPar != nullptr) {
       if (chain->FChildPar != nullptr) {
-        ADelAllFromTo(1, 59);
-        for (int32_t i = 0; i < chain->_AGetZqAT_Count(); ++i) {
-          int32_t code = 0;
-          int32_t value = 0;
-          if (chain->_AGetZqAT_GetValue(i, code, value) && code >= 1 && code <= 59) {
-            ASet(code, value);
-          }
-        }
+        ZqCopyAttributeRange(this, chain, 1, 59);
+        TabstopAssign(chain);
       }
     }
     SetChildPar(chain);

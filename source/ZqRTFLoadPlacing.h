@@ -32,7 +32,7 @@ bool ZqCursorRecordsUndo(TZqRTFDataCollectionBase& doc);
 bool ZqIsSingleTable(TZqRTFDataBlock* block, bool IgnoreSpans);
 
 // Replaces the attributes fromCode..toCode of dest by those of source; the
-// others stay.
+// others stay. Paragraphs that take over loaded text share it.
 void ZqCopyAttributeRange(TParagraph* dest, const TParagraph* source, int32_t fromCode,
                           int32_t toCode);
 

@@ -65,6 +65,35 @@ TEST_F(ParagraphLoad, TextChildrenAndEmptyLoads) {
   EXPECT_EQ(doc.Count(), 1);  // no loaded block stays behind
 }
 
+TEST_F(ParagraphLoad, AFirstLoadedTableLendsItsAttributesAndTabStops) {
+  doc.FAfterLoadFromStream = [](TZqRTFDataCollectionBase*, TStream*, TZqCustomTextReader*, bool,
+                                TZqRTFDataBlock*& loaded) {
+    TParagraph* table = loaded->_FFirstPar();
+    table->ASet(ZqAT_IndentLeft, 240);
+    table->TabstopAdd(1000, tkRight, TTabFill(0), 0);
+  };
+  TParagraph* p = Par(u"old");
+  p->TabstopAdd(500, tkLeft, TTabFill(0), 0);
+  p->ASet(ZqAT_IndentRight, 120);
+  ASSERT_TRUE(p->LoadFromString("[a|b]", 0));
+  EXPECT_EQ(p->AGetDef(ZqAT_IndentLeft, 0), 240);
+  EXPECT_EQ(p->AGetDef(ZqAT_IndentRight, 0), 0);
+  ASSERT_EQ(p->TabstopCount(), 1);
+  int32_t position = 0;
+  TTabKind kind = tkLeft;
+  TTabFill fill = TTabFill(0);
+  int32_t color = 0;
+  p->TabstopGet(0, position, kind, fill, color);
+  EXPECT_EQ(position, 1000);
+  EXPECT_EQ(kind, tkRight);
+
+  // Plain text lends nothing.
+  TParagraph* q = Par(u"x");
+  q->TabstopAdd(500, tkLeft, TTabFill(0), 0);
+  ASSERT_TRUE(q->LoadFromString("one\ntwo", 0));
+  EXPECT_EQ(q->TabstopCount(), 1);
+}
+
 TEST_F(ParagraphLoad, FailingReaderLeavesTheParagraph) {
   TParagraph* p = Par(u"stays");
   EXPECT_THROW(p->LoadFromString("x\n!fail", 0), Exception);

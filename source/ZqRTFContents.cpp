@@ -7,6 +7,7 @@
 #include "source/ZqRTFDataBlock.h"
 #include "source/ZqRTFDataCollectionBase.h"
 #include "source/ZqRTFDataCursor.h"
+#include "source/ZqRTFExtraData.h"
 #include "source/ZqRTFNotify.h"
 
 namespace {
@@ -118,15 +119,52 @@ void TZqRTFBlobContents::SetAsString(const AnsiString& Text) {
   FData.SetPosition(0);
 }
 
-void TZqRTFBlobContents::Apply() {
+namespace {
+
+// Keeps a document's variables from being cleared or replaced while it
+// lives; an outer lock stays in force.
+class TVariablesLock {
+public:
+  explicit TVariablesLock(TZqRTFExtraDataCollection* variables)
+      : FVariables(variables), FWas(variables->Locked()) {
+    FVariables->SetLocked(true);
+  }
+  ~TVariablesLock() { FVariables->SetLocked(FWas); }
+  TVariablesLock(const TVariablesLock&) = delete;
+  TVariablesLock& operator=(const TVariablesLock&) = delete;
+
+private:
+  TZqRTFExtraDataCollection* FVariables;
+  bool FWas;
+};
+
+}  // namespace
+
+bool TZqRTFBlobContents::ReadyToApply() {
   if (FOnApply) {
     FOnApply(this);
-    return;
+    return false;
   }
-  if (Empty()) return;
+  if (Empty()) return false;
   if (FRTFEngine == nullptr) throw Exception("Apply cannot be used for this RTFText object!");
   FData.SetPosition(0);
-  FRTFEngine->LoadFromStream(FData, u"AUTO", false);
+  return true;
+}
+
+void TZqRTFBlobContents::Apply() {
+  if (ReadyToApply()) FRTFEngine->LoadFromStream(FData, u"AUTO", false);
+}
+
+void TZqRTFBlobContents::ApplyDontLoadVars() {
+  if (!ReadyToApply()) return;
+  // Data no reader takes must not cost the document its text.
+  if (FRTFEngine->GetReaderClass(FData, u"AUTO", u"") == nullptr) {
+    throw Exception("No matching reader class was found for input data!");
+  }
+  FData.SetPosition(0);  // the choice may have stepped over a byte-order mark
+  TVariablesLock lock(FRTFEngine->RTFVariables());
+  FRTFEngine->Clear(true, true);
+  FRTFEngine->LoadFromStream(FData, u"AUTO-novariables,", false);
 }
 
 void TZqRTFBlobContents::Update(bool AlsoSavePageSize) {

@@ -56,6 +56,9 @@ public:
   // The engine's document loads the data ("AUTO"); OnApply instead when
   // set. Raises without an engine.
   void Apply();
+  // Like Apply, but the engine's document is cleared completely and loads
+  // the data without variables; the variables it had stay as they were.
+  void ApplyDontLoadVars();
   // The data becomes the engine's document in FFormat; without
   // AlsoSavePageSize no page format is written.
   void Update(bool AlsoSavePageSize = false);
@@ -70,5 +73,9 @@ public:
   uint32_t FContentsModes = 0;
 
 private:
+  // Runs OnApply (false) or rewinds the data for loading (true); false
+  // when empty, raises without an engine.
+  bool ReadyToApply();
+
   TMemoryStream FData;
 };

@@ -3,6 +3,7 @@
 #include "platform/rtl/exceptions.h"
 #include "source/ZqRTEDefs.h"
 #include "source/ZqRTFContents.h"
+#include "source/ZqRTFExtraData.h"
 #include "tests/source/loadsave_test_support.h"
 
 namespace {
@@ -57,6 +58,57 @@ TEST_F(StoredContents, BlobDescriptionApplyAndUpdate) {
   EXPECT_TRUE(bound.Empty());
   bound.Update();
   EXPECT_EQ(bound.AsString(), "from blob\n");
+}
+
+TEST_F(StoredContents, ApplyingWithoutVariablesClearsAllButTheVariables) {
+  Fill(body, {u"old body"});
+  Fill(doc.Append(zqIsHeader, zqraOnAllPages, u""), {u"old header"});
+  TZqRTFExtraDataCollection* variables = doc.RTFVariables();
+  variables->SetString(u"customer", u"Smith");
+  bool sawLock = false;
+  bool sawOption = false;
+  doc.FBeforeLoadFromStream = [&](TZqRTFDataCollectionBase*, TStream*, TZqCustomTextReader* reader,
+                                  bool, bool&) {
+    sawLock = variables->Locked();
+    sawOption = reader->HasOption(u"novariables");
+  };
+  TZqRTFBlobContents blob(&doc);
+  blob.SetAsString("#lines\nnew body");
+  blob.ApplyDontLoadVars();
+  EXPECT_TRUE(sawLock);
+  EXPECT_TRUE(sawOption);
+  EXPECT_FALSE(variables->Locked());
+  EXPECT_EQ(variables->GetString(u"customer"), u"Smith");
+  EXPECT_EQ(doc.Find(zqIsHeader, zqraOnAllPages, 0, u""), nullptr);
+  EXPECT_EQ(Texts(doc.Find(zqIsBody, zqraOnAllPages, 0, u"")),
+            (std::vector<UnicodeString>{u"new body"}));
+
+  // A lock held around the call stays; a failing load lets go of its own.
+  variables->SetLocked(true);
+  blob.ApplyDontLoadVars();
+  EXPECT_TRUE(variables->Locked());
+  variables->SetLocked(false);
+  blob.SetAsString("#lines\nx\n!fail");
+  EXPECT_THROW(blob.ApplyDontLoadVars(), Exception);
+  EXPECT_FALSE(variables->Locked());
+  EXPECT_EQ(variables->GetString(u"customer"), u"Smith");
+
+  // Data no reader takes leaves the document alone.
+  blob.SetAsString("#lines\nkept");
+  blob.ApplyDontLoadVars();
+  blob.SetAsString("unknown");
+  EXPECT_THROW(blob.ApplyDontLoadVars(), Exception);
+  EXPECT_EQ(Texts(doc.Find(zqIsBody, zqraOnAllPages, 0, u"")),
+            (std::vector<UnicodeString>{u"kept"}));
+
+  // Without data nothing happens; OnApply replaces the load.
+  blob.Clear();
+  blob.ApplyDontLoadVars();
+  EXPECT_EQ(variables->GetString(u"customer"), u"Smith");
+  int applied = 0;
+  blob.FOnApply = [&](TZqRTFBlobContents*) { ++applied; };
+  blob.ApplyDontLoadVars();
+  EXPECT_EQ(applied, 1);
 }
 
 }  // namespace

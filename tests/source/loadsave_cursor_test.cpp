@@ -128,6 +128,17 @@ TEST_F(InsertLoaded, WithoutUndoNothingIsRecorded) {
   EXPECT_FALSE(doc.CanUndo());
 }
 
+TEST_F(InsertLoaded, ABlockWithoutParagraphsTakesTheText) {
+  TZqRTFDataBlock* source = doc.Append(zqIsLoadedBody, zqraIgnored, u"");
+  container_test::Fill(source, {u"one", u"two"});
+  TZqRTFDataBlock* empty = doc.Append(zqIsHeader, zqraOnAllPages, u"");
+  const int32_t blocks = doc.Count();
+  int32_t lastPos = -1;
+  doc.InsertRTFData(source, empty, nullptr, 0, lastPos, false, false);
+  EXPECT_EQ(Texts(empty), (Texts3{u"one", u"two"}));
+  EXPECT_EQ(doc.Count(), blocks - 1);  // the loaded block is gone
+}
+
 TEST_F(InsertLoaded, CellsArePastedIntoTheCursorsTable) {
   struct Case {
     const char* name;

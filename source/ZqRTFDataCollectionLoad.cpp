@@ -569,7 +569,10 @@ TParagraph* TZqRTFDataCollectionBase::InsertRTFData(TZqRTFDataBlock* Source, TZq
     return nullptr;
   }
   if (!severalPars && chain->IsTable()) {
-    TParagraph* before = DestPosInPar > 0 ? DestPar->SplitAt(DestPosInPar, recordSteps) : DestPar;
+    // A cell keeps the table inside: its text moves into a paragraph of
+    // its own that the table goes before.
+    const bool split = DestPosInPar > 0 || DestPar->prop.Contains(paprIsTable);
+    TParagraph* before = split ? DestPar->SplitAt(DestPosInPar, recordSteps) : DestPar;
     before->SetPrevPar(chain);
     record(chain, zquDeletePar);
     return nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/streams.h"
+#include "platform/rtl/utf.h"
 #include "source/ZqParagraph.h"
 #include "source/ZqRTEDefsConsts.h"
 #include "source/ZqRTFClassRegistry.h"
@@ -137,6 +138,28 @@ TEST_F(InsertLoaded, ABlockWithoutParagraphsTakesTheText) {
   doc.InsertRTFData(source, empty, nullptr, 0, lastPos, false, false);
   EXPECT_EQ(Texts(empty), (Texts3{u"one", u"two"}));
   EXPECT_EQ(doc.Count(), blocks - 1);  // the loaded block is gone
+}
+
+TEST_F(InsertLoaded, ATableLoadedAtTheStartOfACellNestsInIt) {
+  for (const UnicodeString text : {u"", u"ab"}) {
+    SCOPED_TRACE(Utf8Encode(text));
+    auto pars = Pars({u"before"});
+    TParagraph* table = AddTable(pars[0], 1, 2);
+    TParagraph* cell = table->GetCell(0, 0);
+    cell->ClearText(false);
+    cell->Insert(0, text, 0);
+    PutCursor(cell, 0);
+    ASSERT_TRUE(Load("[x|y]"));
+    // The row still holds its two cells, the first now with a table in it.
+    EXPECT_EQ(table->GetCell(0, 0), cell);
+    EXPECT_EQ(table->GetCell(0, 1)->WideText(), u"01");
+    EXPECT_EQ(table->GetCell(0, 2), nullptr);
+    ASSERT_NE(cell->ChildPar(), nullptr);
+    EXPECT_EQ(cell->ChildPar()->ParagraphType(), zqIsTable);
+    EXPECT_EQ(cell->WideText(), u"");
+    ASSERT_NE(cell->ChildPar()->NextPar(), nullptr);
+    EXPECT_EQ(cell->ChildPar()->NextPar()->WideText(), text);
+  }
 }
 
 TEST_F(InsertLoaded, CellsArePastedIntoTheCursorsTable) {

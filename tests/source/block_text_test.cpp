@@ -17,24 +17,10 @@ namespace {
 
 using container_test::Fill;
 using container_test::Texts;
+using paragraph_test::AddTable;
 
 class BlockText : public paragraph_test::Document {
 protected:
-  // A table of rows x cols behind after; cell (r, c) holds "rc".
-  static TParagraph* AddTable(TParagraph* after, int rows, int cols) {
-    TParagraph* table = TParagraph::CreateTable(after);
-    TParagraph* last = nullptr;
-    for (int r = 0; r < rows; ++r) {
-      std::unique_ptr<TZqTableRowStyle> style = table->CreateRow(nullptr, true);
-      style->SetLastRow(last);
-      for (int c = 0; c < cols; ++c) {
-        const char16_t text[] = {static_cast<char16_t>(u'0' + r), static_cast<char16_t>(u'0' + c)};
-        style->InputCell()->Insert(0, std::u16string_view(text, 2), 0);
-      }
-      last = table->EndRow(std::move(style));
-    }
-    return table;
-  }
   // A paragraph style with the numbering of its paragraphs.
   int32_t NumberStyle(const UnicodeString& name, int32_t mode, int32_t level) {
     TZqTextStyle* style = props.ParStyles()->AddStyle(name, ZqStyleUsedByAll);

@@ -13,21 +13,9 @@ using paragraph_test::MessageOf;
 
 class ParagraphTable : public Document {
 protected:
-  // A table of rows x cols after a first paragraph, built the way readers
-  // build it; cell (r, c) holds the text "rc".
+  // A table of rows x cols after a first paragraph; cell (r, c) holds "rc".
   TParagraph* BuildTable(int rows, int cols) {
-    TParagraph* table = TParagraph::CreateTable(AddTop(u"before"));
-    TParagraph* last = nullptr;
-    for (int r = 0; r < rows; ++r) {
-      std::unique_ptr<TZqTableRowStyle> style = table->CreateRow(nullptr, true);
-      style->SetLastRow(last);
-      for (int c = 0; c < cols; ++c) {
-        const char16_t text[] = {static_cast<char16_t>(u'0' + r), static_cast<char16_t>(u'0' + c)};
-        style->InputCell()->Insert(0, std::u16string_view(text, 2), 0);
-      }
-      last = table->EndRow(std::move(style));
-    }
-    return table;
+    return paragraph_test::AddTable(AddTop(u"before"), rows, cols);
   }
 };
 

@@ -24,6 +24,24 @@ namespace paragraph_test {
 
 inline std::string MessageOf(const Exception& e) { return e.what(); }
 
+// A table of rows x cols behind after, built the way readers build it;
+// cell (r, c) holds the text "rc".
+inline TParagraph* AddTable(TParagraph* after, int rows, int cols) {
+  TParagraph* table = TParagraph::CreateTable(after);
+  TParagraph* last = nullptr;
+  for (int r = 0; r < rows; ++r) {
+    std::unique_ptr<TZqTableRowStyle> style = table->CreateRow(nullptr, true);
+    style->SetLastRow(last);
+    for (int c = 0; c < cols; ++c) {
+      const char16_t text[] = {static_cast<char16_t>(u'0' + r), static_cast<char16_t>(u'0' + c)};
+      style->InputCell()->Insert(0, std::u16string_view(text, 2), 0);
+    }
+    last = table->EndRow(std::move(style));
+  }
+  return table;
+}
+
+
 class Document : public ::testing::Test {
 protected:
   TZqRTFProps props;

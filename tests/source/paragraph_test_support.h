@@ -41,7 +41,6 @@ inline TParagraph* AddTable(TParagraph* after, int rows, int cols) {
   return table;
 }
 
-
 class Document : public ::testing::Test {
 protected:
   TZqRTFProps props;

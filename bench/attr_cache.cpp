@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "source/ZqAttrCache.h"
-#include "source/ZqRTEDefsConsts.h"
-#include "source/ZqRTFProps.h"
-#include "source/ZqTextStyle.h"
+#include "source/model/ZqAttrCache.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqTextStyle.h"
 
 namespace {
 

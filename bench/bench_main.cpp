@@ -2,18 +2,10 @@
 // layers around the benchmark run, as the program entry does.
 #include <benchmark/benchmark.h>
 
-#include "platform/platform_units.h"
 #include "platform/rtl/unit_startup.h"
 
-#if defined(HAVE_ZQ_ENGINE)
-#include "source/engine_units.h"
-#endif
-
 int main(int argc, char** argv) {
-  RegisterPlatformUnits();
-#if defined(HAVE_ZQ_ENGINE)
-  RegisterEngineUnits();
-#endif
+  RegisterLinkedUnits();
   StartUnits();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

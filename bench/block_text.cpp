@@ -5,12 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/rtl/strutils.h"
-#include "source/ZqParagraph.h"
-#include "source/ZqRTEDefsConsts.h"
-#include "source/ZqRTFDataBlock.h"
-#include "source/ZqRTFDataCollectionBase.h"
-#include "source/ZqRTFProps.h"
-#include "source/ZqRTFStyleCollection.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqRTFStyleCollection.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // style string that the clipboard and the attribute dialogs exchange.
 #include <benchmark/benchmark.h>
 
-#include "source/ZqCharAttrInterfaceStored.h"
-#include "source/ZqRTEDefsConsts.h"
-#include "source/ZqRTFProps.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFProps.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // handful of codes, a style with many, and reads through a base style.
 #include <benchmark/benchmark.h>
 
-#include "source/ZqRTEDefsConsts.h"
-#include "source/ZqRTFProps.h"
-#include "source/ZqRTFStyleCollection.h"
-#include "source/ZqTextStyle.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqTextStyle.h"
 
 namespace {
 

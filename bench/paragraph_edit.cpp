@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "source/ZqParagraph.h"
-#include "source/ZqRTFDataBlock.h"
-#include "source/ZqRTFDataCollectionBase.h"
-#include "source/ZqRTFProps.h"
-#include "source/ZqTextObj.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqTextObj.h"
 
 namespace {
 

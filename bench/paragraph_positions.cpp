@@ -6,13 +6,13 @@
 
 #include <memory>
 
-#include "source/ZqAttrCache.h"
-#include "source/ZqParagraph.h"
-#include "source/ZqRTEDefsConsts.h"
-#include "source/ZqRTFDataBlock.h"
-#include "source/ZqRTFDataCollectionBase.h"
-#include "source/ZqRTFNumberStyleCollection.h"
-#include "source/ZqRTFProps.h"
+#include "source/model/ZqAttrCache.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFNumberStyleCollection.h"
+#include "source/model/ZqRTFProps.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // again by its path), undoing it all, and a whole-body snapshot.
 #include <benchmark/benchmark.h>
 
-#include "source/ZqParagraph.h"
-#include "source/ZqRTFDataBlock.h"
-#include "source/ZqRTFDataCollectionBase.h"
-#include "source/ZqRTFDataCursor.h"
-#include "source/ZqRTFProps.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqRTFProps.h"
 
 namespace {
 

@@ -2,21 +2,13 @@
 // linked layers, runs the tests, then shuts the units down.
 #include <gtest/gtest.h>
 
-#include "platform/platform_units.h"
 #include "platform/rtl/unit_startup.h"
-
-#if defined(HAVE_ZQ_ENGINE)
-#include "source/engine_units.h"
-#endif
 
 namespace {
 class UnitsEnvironment : public ::testing::Environment {
 public:
   void SetUp() override {
-    RegisterPlatformUnits();
-#if defined(HAVE_ZQ_ENGINE)
-    RegisterEngineUnits();
-#endif
+    RegisterLinkedUnits();
     StartUnits();
   }
   void TearDown() override { FinishUnits(); }

@@ -32,5 +32,9 @@ void FinishUnits();
 
 bool UnitsStarted();
 
+// Registers the units of every layer the program links, lowest layer first.
+// The build generates it for each program from the layers it links.
+void RegisterLinkedUnits();
+
 // The names of the registered units, in start-up order.
 std::vector<std::string> RegisteredUnitNames();

@@ -1,6 +1,0 @@
-// Registration of the engine layer's units with the unit start-up.
-#pragma once
-
-// Registers the start-up and shut-down routines of the engine units, in
-// the order in which they must start.
-void RegisterEngineUnits();

@@ -1,0 +1,222 @@
+// Which fonts a document uses: the favourites of its text, and the font and
+// character-set pairs (with a map from every attribute record to its pair)
+// that a writer declares in its font table.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strutils.h"
+#include "source/model/ZqAttrCache.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTEUtils.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFNumberStyleCollection.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqRTFStyleCollection.h"
+
+namespace {
+
+constexpr int32_t kDefaultCharset = 1;
+
+TObject* CharsetObject(int32_t charset) {
+  return reinterpret_cast<TObject*>(static_cast<intptr_t>(charset));
+}
+
+int32_t ObjectCharset(const TObject* object) {
+  return static_cast<int32_t>(reinterpret_cast<intptr_t>(object));
+}
+
+// The font and character-set pairs of a font list, found or appended; the
+// last lookup is remembered, as records of one font come in runs.
+class TFontPairs {
+public:
+  explicit TFontPairs(TStrings& list) : FList(list) {}
+
+  int32_t FindOrAdd(const UnicodeString& name, int32_t charset) {
+    if (FLast >= 0 && FLastCharset == charset && SameText(FLastName, name)) return FLast;
+    int32_t index = -1;
+    for (int32_t i = 0; i < FList.Count(); ++i) {
+      if (ObjectCharset(FList.Objects(i)) == charset && SameText(FList.Strings(i), name)) {
+        index = i;
+        break;
+      }
+    }
+    if (index < 0) index = FList.AddObject(name, CharsetObject(charset));
+    FLast = index;
+    FLastName = name;
+    FLastCharset = charset;
+    return index;
+  }
+  int32_t IndexOfName(const UnicodeString& name) const {
+    for (int32_t i = 0; i < FList.Count(); ++i) {
+      if (SameText(FList.Strings(i), name)) return i;
+    }
+    return -1;
+  }
+  int32_t LastCharset() const { return FLast >= 0 ? FLastCharset : kDefaultCharset; }
+
+private:
+  TStrings& FList;
+  int32_t FLast = -1;
+  UnicodeString FLastName;
+  int32_t FLastCharset = kDefaultCharset;
+};
+
+// Every store whose font and character set count: the standard paragraphs
+// of the document and, optionally, the paragraph and numbering styles.
+template <class Visit>
+void ForEachFontStore(TZqRTFDataCollectionBase& data, TZqRTFProps& props, bool withStyles,
+                      Visit&& visit) {
+  for (int32_t b = 0; b < data.Count(); ++b) {
+    for (TParagraph* p = data.GetItem(b)->_FFirstPar(); p != nullptr; p = p->Next()) {
+      if (p->ParagraphType() == zqIsSTDPar) visit(*static_cast<TZqTextStyle*>(p));
+    }
+  }
+  if (!withStyles) return;
+  for (TZqRTFStyleCollection* styles :
+       {props.ParStyles(), static_cast<TZqRTFStyleCollection*>(props.NumberStyles())}) {
+    for (int32_t i = 0; i < styles->Count(); ++i) {
+      if (TZqTextStyle* style = styles->Items(i)->GetTextStyle()) visit(*style);
+    }
+  }
+}
+
+}  // namespace
+
+void TZqAttrCache::GetFontFavorites(TZqRTFDataCollectionBase* RTFData, TStrings& FontNames,
+                                    int32_t MaxCount) {
+  FUsedFontList.Clear();
+  if (RTFData == nullptr || FRTFProps == nullptr) return;
+  const int32_t fontCount = FRTFProps->FontMaxAnz();
+  std::vector<int64_t> uses(static_cast<size_t>(fontCount), 0);
+  auto count = [&](int32_t font, int64_t n) {
+    if (font < 0 || font >= fontCount) return;
+    int64_t& use = uses[static_cast<size_t>(font)];
+    use = std::min<int64_t>(use + n, MaxInt);
+  };
+  for (int32_t b = 0; b < RTFData->Count(); ++b) {
+    const TZqRTFDataBlock* block = RTFData->GetItem(b);
+    if (block->Kind() > zqIsFooter) continue;
+    for (const TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {
+      if (p->ParagraphType() != zqIsSTDPar || p->CharAttr.empty()) continue;
+      // Runs of one attribute entry look their font up once.
+      uint32_t lastEntry = 0;
+      int32_t lastFont = -1;
+      bool known = false;
+      for (int32_t i = 0; i < p->CharCount; ++i) {
+        const uint32_t entry = p->CharAttr[static_cast<size_t>(i)] & ZqCharAttrIndexMask;
+        if (!known || entry != lastEntry) {
+          TZqCharAttr record;
+          GetCharAttr(entry, record);
+          lastFont = record.Has(ZqAT_CharFont) ? record.Value(ZqAT_CharFont) : -1;
+          lastEntry = entry;
+          known = true;
+        }
+        count(lastFont, 1);
+      }
+    }
+  }
+  for (TZqOwnedCharAttrInterface* attr : {RTFData->DefaultAttr(), RTFData->ANSITextAttr()}) {
+    int32_t font = 0;
+    if (attr != nullptr && attr->GetFont(font)) count(font, MaxInt);
+  }
+  std::vector<int32_t> order(static_cast<size_t>(fontCount));
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    return uses[static_cast<size_t>(a)] > uses[static_cast<size_t>(b)];
+  });
+  for (int32_t font : order) {
+    const int64_t use = uses[static_cast<size_t>(font)];
+    const UnicodeString name = FRTFProps->GetFontName(font);
+    if (use <= 0 || name.empty()) continue;
+    FUsedFontList.AddObject(name, reinterpret_cast<TObject*>(static_cast<intptr_t>(use)));
+  }
+  for (int32_t i = 0; i < FUsedFontList.Count() && i < MaxCount; ++i) {
+    FontNames.Add(FUsedFontList.Strings(i));
+  }
+}
+
+void TZqAttrCache::GetFontCharsetList(TZqRTFDataCollectionBase* RTFData, TStrings* FontNames,
+                                      std::vector<int32_t>& CharAttrMap,
+                                      const TZqGetFontCharsetList& Ignore) {
+  if (FontNames == nullptr || static_cast<int64_t>(CharAttrMap.size()) <= FCacheCount) {
+    throw Exception(u"Wrong parameters for GetFontCharsetList!");
+  }
+  FontNames->Clear();
+  std::fill(CharAttrMap.begin(), CharAttrMap.begin() + FCacheCount, -1);
+  TFontPairs pairs(*FontNames);
+
+  UnicodeString defaultName = ZqDefaultFontName;
+  int32_t defaultCharset = kDefaultCharset;
+  if (RTFData != nullptr && RTFData->ANSITextAttr() != nullptr) {
+    UnicodeString name;
+    if (RTFData->ANSITextAttr()->GetFontName(name) && !name.empty()) {
+      defaultName = name;
+      int32_t charset = 0;
+      defaultCharset = RTFData->ANSITextAttr()->GetFontCharset(charset) ? charset : kDefaultCharset;
+    }
+  }
+  const int32_t defaultPair = pairs.FindOrAdd(defaultName, defaultCharset);
+  if (FRTFProps == nullptr) return;
+
+  const bool byCharset = !Ignore.Contains(zqgfignore_Charset);
+  if (byCharset) {
+    for (int32_t index = 0; index < FCacheCount; ++index) {
+      const TZqCharAttr& record = FCache[static_cast<size_t>(index)];
+      if (!record.Has(ZqAT_CharFont)) continue;
+      const int32_t charset =
+          record.Has(ZqAT_CharCharset) ? record.Value(ZqAT_CharCharset) : kDefaultCharset;
+      const UnicodeString name = FRTFProps->GetFontName(record.Value(ZqAT_CharFont));
+      if (SameText(name, defaultName) &&
+          (charset == kDefaultCharset || charset == defaultCharset)) {
+        CharAttrMap[static_cast<size_t>(index)] = defaultPair;
+      } else {
+        CharAttrMap[static_cast<size_t>(index)] = pairs.FindOrAdd(name, charset);
+      }
+    }
+  }
+
+  // The character sets each font of the table is used with, at most the
+  // table's limit per font and each once.
+  const int32_t fontCount = FRTFProps->FontMaxAnz();
+  std::vector<std::vector<int32_t>> charsets(static_cast<size_t>(fontCount));
+  if (RTFData != nullptr) {
+    ForEachFontStore(*RTFData, *FRTFProps, !Ignore.Contains(zqgfignore_Styles),
+                     [&](TZqTextStyle& store) {
+                       int32_t font = -1;
+                       if (!store.AGet(ZqAT_CharFont, font) || font < 0 || font >= fontCount) {
+                         return;
+                       }
+                       const int32_t charset = store.AGetDef(ZqAT_CharCharset, kDefaultCharset);
+                       std::vector<int32_t>& list = charsets[static_cast<size_t>(font)];
+                       if (static_cast<int32_t>(list.size()) < TZqRTFFont::kMaxCharsets &&
+                           std::find(list.begin(), list.end(), charset) == list.end()) {
+                         list.push_back(charset);
+                       }
+                     });
+  }
+  for (int32_t font = 0; font < fontCount; ++font) {
+    const UnicodeString name = FRTFProps->GetFontName(font);
+    if (name.empty()) continue;
+    if (!byCharset) {
+      if (pairs.IndexOfName(name) < 0) pairs.FindOrAdd(name, pairs.LastCharset());
+      continue;
+    }
+    for (int32_t charset : charsets[static_cast<size_t>(font)]) pairs.FindOrAdd(name, charset);
+  }
+  if (!byCharset) {
+    // Without character sets every record goes to the entry of its font.
+    for (int32_t index = 0; index < FCacheCount; ++index) {
+      const TZqCharAttr& record = FCache[static_cast<size_t>(index)];
+      if (!record.Has(ZqAT_CharFont)) continue;
+      CharAttrMap[static_cast<size_t>(index)] =
+          pairs.IndexOfName(FRTFProps->GetFontName(record.Value(ZqAT_CharFont)));
+    }
+  }
+}

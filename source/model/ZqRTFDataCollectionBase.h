@@ -1,0 +1,628 @@
+// The document: an ordered collection of text blocks (body, headers,
+// footers, footnotes, loaded bodies, text-box texts) with everything that
+// belongs to the whole document and not to one block: cursor, page layouts,
+// default attributes, display attributes of special text, the engines that
+// show it and its transactions. The shared document properties (fonts,
+// colours, styles, attribute cache) are attached, not owned.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/object.h"
+#include "platform/rtl/sets.h"
+#include "platform/rtl/stringlist.h"
+#include "source/model/ZqParagraphTypes.h"
+#include "source/model/ZqRTEDefsTypes.h"
+#include "source/model/ZqRTEUndoTypes.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFNotify.h"
+#include "source/model/ZqRTFReportHooks.h"
+#include "source/model/ZqRTFSectionProps.h"
+#include "source/model/ZqReaderWriter.h"
+#include "source/model/ZqUndoStack.h"
+
+class TCharacterAttr;
+class TParagraph;
+class TZqFont;
+class TZqRTFExtraDataCollection;
+class TZqRTFDataCursor;
+class TZqVirtPage;
+class TZqRTFProps;
+class TZqObject;
+class TZqTextObj;
+class TZqOwnedCharAttrInterface;
+class TZqTextStyle;
+class TQuorvexUndoObject;
+
+// Format options of a document. The order of these bits is this system's
+// own; no stored file carries them.
+enum TZqFormatOption : uint32_t {
+  zqDisableAutosizeTables = 1u << 0,
+  // A split at the end of a paragraph continues its borders (shading).
+  zqAlwaysContinueBorderAfterCR = 1u << 1,
+  zqAlwaysContinueShadingAfterCR = 1u << 2,
+  // New paragraphs get no default paragraph style.
+  zqNoDefaultParStyles = 1u << 3,
+  // Cells do not inherit attributes from their rows and tables.
+  zqDontInheritCellAttr = 1u << 4,
+  // Span objects do not apply their styles to the text they enclose.
+  zqDontUseSPANStyles = 1u << 5,
+};
+
+// Extended format options of a document.
+enum TZqFormatOptionEx : uint32_t {
+  // Numbering follows the NumberMode of paragraphs and their base styles
+  // instead of the numbering-style collection.
+  zqfNumberingControlledByStyles = 1u << 1,
+  // Hard page breaks are not reported by paragraphs.
+  zqfIgnoreHardPagebreaks = 1u << 2,
+  // Paragraphs whose whole text is hidden count as hidden.
+  zqfHideParagraphWithHiddenText = 1u << 3,
+  // Joining paragraphs of different styles is refused.
+  zqfDontCombineDifferentStylePars = 1u << 4,
+  // Right-to-left paragraphs mix in left-to-right text (digits are not the
+  // only left-to-right characters).
+  zqfMixRTLText = 1u << 5,
+  // Images placed relative to a paragraph make it at least as tall.
+  zqfKeepNUsesParImages = 1u << 6,
+  // Text is measured at the screen resolution also when it is laid out for
+  // the printer.
+  zqfAlwaysFormatWithScreenRes = 1u << 7,
+  // An unnumbered paragraph outside outlines ends a simple list: the next
+  // list starts at 1 again.
+  zqfAutoRestartSimpleNumbering = 1u << 8,
+  // A simple list interrupted by other numbering continues its count.
+  zqfSimpleNumberingPriorityOverOutlines = 1u << 9,
+  // Embedded objects are owned by the shared document properties.
+  zqfStoreZqObjectsInRTFDataProps = 1u << 23,
+};
+
+// Second set of extended format options.
+enum TZqFormatOptionEx2 : uint32_t {
+  zqfNewKeepNSupport = 1u << 0,
+  // Block elements of markup load as nested paragraphs, which inherit their
+  // alignment from their parents.
+  zqUseDIVTree = 1u << 1,
+  // Code objects take the paragraph style of their name.
+  zqfCodeObjectCheckParStyles = 1u << 2,
+};
+
+// Where the layout of a page is asked for: the values a measuring hook may
+// change (twips). Passed to the engines with notification 1018.
+class TZqMeasurePageParam : public TObject {
+public:
+  TZqVirtPage* RTFpage = nullptr;
+  int32_t pagenr = 0;
+  int32_t WidthTW = 0;
+  int32_t HeightTW = 0;
+  int32_t marginleft = 0;
+  int32_t margintop = 0;
+  int32_t marginright = 0;
+  int32_t marginbottom = 0;
+  int32_t ColCount = 0;
+  int32_t colmargin = 0;
+  int32_t colmode = 0;
+  int32_t colflags = 0;
+  // Set by whoever changed a value.
+  bool changed = false;
+  // Set with changed when the change must not trigger the re-measuring of
+  // the block.
+  bool InternalChanged = false;
+};
+
+// How AppendAsSection treats the page break before the new section.
+enum TZqAppendAsSectionOption : uint8_t { zqDontSetPageBreak, zqRemovePageBreak };
+using TZqAppendAsSectionOptions = TSet<TZqAppendAsSectionOption, zqRemovePageBreak>;
+
+// How embedded objects are written to RTF.
+enum TZqObjectWriteRTFModeGlobal : uint8_t {
+  wobStandard,
+  wobRTF,
+  wobStandardAndRTF,
+  wobDontSaveImages,
+  wobStandardNoBinary,
+  wobRTFNoBinary
+};
+
+// Layout as a web page.
+enum TZqAsWebpageOption : uint8_t { zqFormatAsWebpage, zqNoMinimumWidth, zqNoMinimumHeight };
+using TZqAsWebpageOptions = TSet<TZqAsWebpageOption, zqNoMinimumHeight>;
+
+// Flags the engines share through the document.
+struct TZqRTFEngineParams {
+  int32_t Resizing = 100;
+  bool NeedRepaint = false;
+  bool AbortMerge = false;
+  bool AbortPrint = false;
+  bool AbortLoop = false;
+  bool NeedReformat = false;
+};
+
+class TZqRTFDataCollectionBase;
+
+// Progress and warnings: a code, a text and the milliseconds since the
+// previous status.
+using TZqRTFDataCollectionStatus = std::function<void(
+    TZqRTFDataCollectionBase* Sender, int32_t Code, const UnicodeString& Msg, uint32_t aTime)>;
+// May refuse the deletion of a paragraph.
+using TZqCheckParagraphDeletionEvent = std::function<void(
+    TZqRTFDataCollectionBase* Sender, TParagraph* Par, TZqParagraphType ParType, bool& MayDelete)>;
+// Chooses the header or footer of a page itself (PageNr counts from 1):
+// UseThis makes SpecialText the answer; SpecialText alone is a fallback.
+using TZqGetSpecialTextEvent = std::function<void(
+    TZqRTFDataCollectionBase* Sender, TParagraph* Par, int32_t posinpar, int32_t PageNr,
+    TZqPagePropertyKind Kind, bool& IsLastPage, bool& UseThis, TZqRTFDataBlock*& SpecialText)>;
+// May change or replace the style made for a markup tag.
+using TZqRequestStyleEvent = std::function<void(
+    TZqRTFDataCollectionBase* Sender, TZqRTFProps* RTFProps, const UnicodeString& StyleName,
+    int32_t NumberLevel, std::unique_ptr<TZqTextStyle>& Style)>;
+using TZqBeforeFormatTableEvent = std::function<void(TZqRTFDataCollectionBase* RTFData,
+                                                     TParagraph* tablepar, bool& KeepTogether)>;
+using TZqBeforeFormatTableRowEvent = std::function<void(
+    TZqRTFDataCollectionBase* RTFData, TParagraph* tablerow, bool& KeepRowTogether)>;
+// A hook that may change the layout of a page (sets Param.changed).
+using TZqMeasurePageEvent =
+    std::function<void(TZqRTFDataCollectionBase* Sender, TZqMeasurePageParam& Param)>;
+
+class TZqRTFDataCollectionBase : public TObject {
+public:
+  // Attaches to the properties (none: attach later with SetRTFProps); the
+  // properties are not owned.
+  explicit TZqRTFDataCollectionBase(TZqRTFProps* props = nullptr);
+  ~TZqRTFDataCollectionBase() override;
+  TZqRTFDataCollectionBase(const TZqRTFDataCollectionBase&) = delete;
+  TZqRTFDataCollectionBase& operator=(const TZqRTFDataCollectionBase&) = delete;
+
+  // ------------------------------------------------ virtual operations
+  // Nesting changes; the outermost EndUpdate asks for a new layout.
+  virtual void BeginUpdate();
+  virtual void EndUpdate();
+  // Offers the layout of a page that the formatter starts to the measuring
+  // hooks and then to the engines (1018); copies back what they changed.
+  virtual void MeasurePage(TZqVirtPage* page, int32_t pagenr, int32_t& WidthTW, int32_t& HeightTW,
+                           int32_t& marginleft, int32_t& margintop, int32_t& marginright,
+                           int32_t& marginbottom, int32_t& ColCount, int32_t& colflags);
+  // Paints the label of a report band through the installed band painter.
+  virtual void PaintBand(TZqRTFEngineBasis* Memo, TCanvas* toCanvas, TParagraph* Par, RECT& r,
+                         TZqPaintBandMode PaintBandMode, uint64_t PaintModes);
+  virtual bool PaintBandHandled() const { return static_cast<bool>(InternalPaintBand); }
+  // Reports progress; an empty text only restarts the clock.
+  virtual void StatusMsg(int32_t Code, const UnicodeString& Msg);
+  virtual void DoBeforeFormatTable(TParagraph* tablepar, bool& KeepTogether);
+  virtual void DoBeforeFormatTableRow(TParagraph* tablerow, bool& KeepRowTogether);
+  // The cursor entered (left) a report band paragraph; nothing here.
+  virtual void InternalEnterBand(TParagraph* Par) { (void)Par; }
+  virtual void InternalLeaveBand(TParagraph* Par) { (void)Par; }
+
+  // ------------------------------------------------------------ blocks
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  TZqRTFDataBlock* GetItem(int32_t index) const;
+  // Copies the paragraphs of x into the block at index.
+  void SetItem(int32_t index, const TZqRTFDataBlock* x);
+  // A new block of that kind, range and name (announced with 1031).
+  TZqRTFDataBlock* Append(TZqPagePropertyKind Kind, TZqPagePropertyRange Range,
+                          const UnicodeString& Name);
+  // The first block of that kind, range (ignored for the body), section
+  // and name (ignoring case; "*" matches any name).
+  TZqRTFDataBlock* Find(TZqPagePropertyKind Kind, TZqPagePropertyRange Range,
+                        int32_t UsedForSectionID, const UnicodeString& Name);
+  TZqRTFDataBlock* FindSpecialTextRange(TZqPagePropertyRange Range, TZqPagePropertyKind Kind,
+                                        int32_t UsedForSectionID, const UnicodeString& Name) {
+    return Find(Kind, Range, UsedForSectionID, Name);
+  }
+  // The block of section 0, made when missing; the unnamed body block
+  // becomes the body.
+  TZqRTFDataBlock* Get(TZqPagePropertyKind Kind, TZqPagePropertyRange Range,
+                       const UnicodeString& Name);
+  // The same in a section; a new block gets the section id.
+  TZqRTFDataBlock* Get(TZqPagePropertyKind Kind, TZqPagePropertyRange Range,
+                       const UnicodeString& Name, int32_t UsedForSectionID);
+  // Kind, range and section compared exactly, names ignored; a missing
+  // block is made without a new layout.
+  TZqRTFDataBlock* Get(TZqPagePropertyKind Kind, TZqPagePropertyRange Range,
+                       int32_t UsedForSectionID);
+  TZqRTFDataBlock* FindAny(const TZqPagePropertyKinds& Kinds, const TZqPagePropertyRanges& Ranges);
+  TZqRTFDataBlock* FindAnyName(const UnicodeString& Name);
+  TZqRTFDataBlock* FindItemID(int32_t id) const;
+  // The body block once Get found or made it.
+  TZqRTFDataBlock* Body() const { return FBody; }
+  void SetBody(TZqRTFDataBlock* block) { FBody = block; }
+  bool HasSpecialTextForLastPage() const;
+  // Every body, header and footer block is empty.
+  bool Empty() const;
+  void DeleteText(TZqPagePropertyKind Kind, TZqPagePropertyRange Range, int32_t UsedForSectionID);
+  void DeleteTexts(int32_t UsedForSectionID);
+  void DeleteTexts(TZqPagePropertyKind Kind, int32_t UsedForSectionID);
+  // Frees one block of this document.
+  void DeleteRTFData(TZqRTFDataBlock* Block);
+  bool Verify(const TZqRTFDataBlock* Block) const;
+  bool VerifyPar(const TParagraph* Par) const;
+  // Position of a block among the items, -1 when not owned here.
+  int32_t IndexOfBlock(const TZqRTFDataBlock* block) const;
+  // Shows the body (1009) and puts the cursor into it.
+  void SelectBody();
+  // PreStr followed by one more than the highest number that follows
+  // PreStr in the names of the blocks of that kind.
+  UnicodeString UniqueName(TZqPagePropertyKind Kind, const UnicodeString& PreStr) const;
+  TParagraph* FirstPar() const;
+  TParagraph* FirstBodyPar() const;
+  TParagraph* FindParByName(const UnicodeString& Name, TZqRTFDataBlock* StartWith = nullptr,
+                            bool use_zqat_parname = false,
+                            const TZqParagraphTypes& AndTypeIn = TZqParagraphTypes{zqIsSTDPar});
+  TParagraph* FindTableByName(const UnicodeString& Name, TZqRTFDataBlock* StartWith = nullptr);
+  TParagraph* FindParWithText(const UnicodeString& findtext, TZqRTFDataBlock* StartWith = nullptr);
+
+  // Class-name table, numbered from 1 (0: no name).
+  int32_t GetAClassNr(const UnicodeString& aClassName);
+  UnicodeString GetAClassName(int32_t nr) const;
+
+  // ------------------------------------------------------ transactions
+  // Blocks made until the commit or rollback carry the transaction id.
+  void TransactionStart();
+  void TransactionCommit(bool DeleteOldHeaderFooter, bool DeleteNewHeaderFooter);
+  // Frees every block the transaction made.
+  void TransactionRollback();
+  bool InTransaction() const { return FInTransaction; }
+  int32_t TransactionID() const { return FTransactionID; }
+
+  // ------------------------------------------------ sections and pages
+  TTextHeader& Header() { return FHeader; }
+  const TTextHeader& Header() const { return FHeader; }
+  // Section layouts by id; id 0 and below is the default layout; a
+  // missing id is made.
+  TZqRTFSectionProps* GetSectionProps(int32_t id);
+  TZqRTFSectionProps* AddSectionProps();
+  void DeleteSectionProps(int32_t id);
+  // Every paragraph leaves its section; the sections go.
+  void ClearSectionProps();
+  TZqRTFSectionProps* GetSectionProperty(int32_t Index) const;
+  int32_t SectionPropertyCount() const { return static_cast<int32_t>(FSectionProperties.size()); }
+  int32_t LastSectionID() const { return FLastSectionID; }
+  // The layout of the body page of a paragraph, or of a page index.
+  TZqRTFSectionProps* GetPageProps(const TParagraph* Par);
+  TZqRTFSectionProps* GetPageProps(int32_t pagenr);
+  TZqRTFSectionProps* GetCurrPageProps();
+  // The layout of the page the cursor is on, as laid out.
+  TZqRTFSectionProps* GetLogicalPageProps();
+  bool HasLandscapeSections() const;
+  int32_t NewSectionIDInReformat() const { return FNewSectionIDInReformat; }
+  void SetNewSectionIDInReformat(int32_t value) { FNewSectionIDInReformat = value; }
+  // The header or footer block for a page (pagenr from 0).
+  TZqRTFDataBlock* FindSpecialText(TParagraph* CurrentFormatPar, int32_t CurrentFormatPosInPar,
+                                   int32_t pagenr, TZqPagePropertyKind Kind, bool LastPage,
+                                   bool HideTextOnLastPage, int32_t UsedForSectionID);
+  bool ManualHFChange() const { return FManualHFChange; }
+  // Appends the body of another document as a new section of this one.
+  TZqRTFSectionProps* AppendAsSection(TZqRTFDataCollectionBase* FromCollection,
+                                      const TZqAppendAsSectionOptions& Options);
+
+  // ------------------------------------------------------------ engines
+  // Delivers a notification (codes 1000 to 1043) to every attached engine
+  // but exceptFor, in list order.
+  void BroadcastToEngines(int32_t code, TObject* param = nullptr,
+                          const IZqRTFEngine* exceptFor = nullptr);
+  void SetRTFEngine(IZqRTFEngine* Engine, bool Attach);
+  // The working engine, else the cursor's, else the first attached one.
+  IZqRTFEngine* RTFEngine() const;
+  IZqRTFEngine* WorkRTFEngine() const { return FWorkRTFEngine; }
+  void SetWorkRTFEngine(IZqRTFEngine* engine) { FWorkRTFEngine = engine; }
+  const TZqRTFEngineList& RTFEngines() const { return FRTFEngines; }
+  // A new layout: 1024 (initialise) or 1006, then 1000.
+  void ReformatAll(bool initializeAll);
+  bool NeedsReformat() const { return RTFEngineParams.NeedReformat; }
+  void NeedReformat(bool value) { RTFEngineParams.NeedReformat = value; }
+  // Sets where the properties measure text and lays out every document
+  // attached to them again (unless DoNotReformat).
+  void UpdateReformatMode(bool FormatToPrinter, bool DoNotReformat);
+  void UpdateReformatMode();
+
+  // ---------------------------------------------------------- properties
+  TZqRTFProps* RTFProps() const { return FRTFProps; }
+  // Detaches from the former properties and attaches to these.
+  void SetRTFProps(TZqRTFProps* props);
+  // Properties of the document's own, made when missing, and attached.
+  TZqRTFProps* MakeRTFProps();
+  // The container's usage bit in its properties (0: no free slot).
+  uint32_t InRTFProps() const { return FInRTFProps; }
+  // The attributes of new text, and of plain text.
+  TZqOwnedCharAttrInterface* DefaultAttr() const { return FDefaultAttr.get(); }
+  TZqOwnedCharAttrInterface* ANSITextAttr() const { return FANSITextAttr.get(); }
+  TZqFont* DefaultFont() const { return FDefaultFont.get(); }
+  // How a kind of special text is shown (nil for the kinds without a
+  // record of the document).
+  TCharacterAttr* SpecialTextAttr(TZqSpecialCharacterAttrKind kind) const;
+  // The document variables and named data blocks.
+  TZqRTFExtraDataCollection* RTFVariables() const { return FRTFVariables.get(); }
+  // A new style for a markup tag name, with the tag's usual spacing, size
+  // and numbering; the caller owns it.
+  std::unique_ptr<TZqTextStyle> RequestStyle(const UnicodeString& StyleName, int32_t NumberLevel);
+  bool MayDeletePar(TParagraph* Par, TZqParagraphType ParType);
+
+  uint32_t FormatOptions() const { return FFormatOptions; }
+  void SetFormatOptions(uint32_t options) { FFormatOptions = options; }
+  uint32_t FormatOptionsEx() const { return FFormatOptionsEx; }
+  void SetFormatOptionsEx(uint32_t options) { FFormatOptionsEx = options; }
+  uint32_t FormatOptionsEx2() const { return FFormatOptionsEx2; }
+  void SetFormatOptionsEx2(uint32_t options) { FFormatOptionsEx2 = options; }
+
+  // ---------------------------------------------------- whole document
+  // Copies another document: blocks, paragraphs and page layouts.
+  void Assign(const TZqRTFDataCollectionBase* Source);
+  // Frees every block; with styles the styles and attribute caches of the
+  // properties are reset (variables flagged to stay are kept), with
+  // PageInfo the default layout too.
+  void Clear(bool styles, bool PageInfo, TZqRTFProps* NewRTFProps = nullptr);
+  bool Modified() const { return FModified; }
+  void SetModified(bool value) { FModified = value; }
+  int32_t Locked() const { return FLocked; }
+  int32_t UpdateCount() const { return FUpdateCount; }
+
+  TZqRTFDataCursor* Cursor() const { return FCursor.get(); }
+  // Tables found by the last layout.
+  std::vector<TParagraph*>& TableList() { return FTableList; }
+  int32_t TableCount() const { return static_cast<int32_t>(FTableList.size()); }
+  TParagraph* GetTable(int32_t Index) const;
+  // Embedded objects referenced by the text objects of this document.
+  std::vector<TZqObject*>& ReferencedObjects() { return FReferencedObjects; }
+  // Objects deleted lately; kept only to be recognised, never dereferenced.
+  std::vector<const TZqTextObj*>& LatelyDeletedObjects() { return FLatelyDeletedObjects; }
+  // Extra blocks made while a report is written into this document.
+  std::vector<TZqRTFDataBlock*>& ReportRTFDataList() { return FReportRTFDataList; }
+  // The next number in which frames of blocks are first placed on pages.
+  int32_t NextDisplayOrder() { return ++FCurrentDisplayOrder; }
+
+  // ------------------------------------------------- loading and saving
+  // Defined with the loaders. Format strings are a name ("AUTO": choose)
+  // with options ("RTF-option1,-option2"), optionally behind a locator
+  // "X:name=" that restricts the load or save to a named paragraph (@) or
+  // the text between a pair of objects.
+  virtual TZqReaderWriterClass GetReaderClass(TStream& Source, const UnicodeString& aTextLoadFormat,
+                                              const UnicodeString& FFileExtension);
+  virtual TZqReaderWriterClass GetWriterClass(const UnicodeString& aTextSaveFormat,
+                                              const UnicodeString& FFileExtension);
+  // Loads as new text or, with InsertText, at the cursor; true when text
+  // was loaded. A failing reader leaves the document and the cursor as
+  // they were and passes the failure on.
+  bool LoadFromStream(TStream& Source, bool InsertText, const UnicodeString& FormatName,
+                      bool SplitPar, TZqCustomTextReader* Reader,
+                      const UnicodeString& FilenameAndPath, const UnicodeString& FFileExtension,
+                      const UnicodeString& FTextLoadFormat, uint32_t FLoadOptions,
+                      uint32_t FLoadHTMLOptions, uint32_t FCustomLoadOptions,
+                      TZqRTFDataBlock* FDisplayedText, const TZqIOAfterLoadWithReader& AfterLoadEvent,
+                      TObject* ParamObj);
+  bool LoadFromStream(TStream& Source, const UnicodeString& FormatName, bool InsertText);
+  bool LoadFromFile(const UnicodeString& FileName, const UnicodeString& FormatName,
+                    bool InsertText);
+  bool SetANSIString(const AnsiString& Text);
+  AnsiString AsANSIString(const UnicodeString& FormatName);
+  // Runs a prepared reader; the loaded block is not yet part of the text.
+  TZqRTFDataBlock* LoadFromStreamWithReader(TStream& Stream, TZqCustomTextReader* Reader,
+                                            const TZqIOAfterLoadWithReader& AfterLoadEvent,
+                                            bool persistent, bool OnlyBody);
+  // A new free-standing block (kind zqIsOwnerSelected) read from Source;
+  // nil when no reader fits or nothing was read.
+  TZqRTFDataBlock* LoadRTFDataBlock(TStream& Source, const UnicodeString& FormatName,
+                                    const UnicodeString& FilenameAndPath, uint32_t FirstCharAttr);
+  // Moves the paragraphs of a loaded block into Dest at a position; the
+  // loaded block is freed. Answers the paragraph where the inserted text
+  // ends (nil when the cursor need not move).
+  TParagraph* InsertRTFData(TZqRTFDataBlock* Source, TZqRTFDataBlock* Dest, TParagraph* DestPar,
+                            int32_t DestPosInPar, int32_t& LastPosInPar, bool SplitDestPar,
+                            bool UseFirstLoadedParProps);
+  bool SaveToStream(TZqRTFDataBlock* FDisplayedText, TStream& Destination,
+                    const UnicodeString& FormatName, const UnicodeString& FFileExtension,
+                    uint32_t FStoreOptions, uint32_t FHTMLStoreOptions);
+  bool SaveToStream(TStream& Stream, const UnicodeString& FormatName);
+  bool SaveSelectionToStream(TZqRTFDataBlock* FDisplayedText, TStream& Destination,
+                             const UnicodeString& FormatName, const UnicodeString& FFileExtension,
+                             uint32_t FStoreOptions, uint32_t FHTMLStoreOptions);
+  bool SaveSectionToStream(TParagraph* spar, TParagraph* epar, int32_t spos, int32_t epos,
+                           TStream& Destination, const UnicodeString& FormatName,
+                           const UnicodeString& FFileExtension);
+  // The 8-bit contents of a linked resource such as a style sheet; empty
+  // when it is missing.
+  virtual AnsiString RequestHTTPString(TZqCustomTextReader* Reader, const UnicodeString& LoadPath,
+                                       const UnicodeString& url);
+  virtual void HTTPPrepareURL(const UnicodeString& url, const UnicodeString& LoadPath,
+                              UnicodeString& Result);
+  TZqIOLoadWithReader FBeforeLoadFromStream;
+  TZqIOAfterLoadWithReader FAfterLoadFromStream;
+  TZqIOSaveWithWriter FBeforeSaveToStream;
+  TZqRequestHTTPStringEvent InternOnRequestHTTPString;
+  TZqRequestHTTPStringEvent FOnRequestHTTPString;
+
+  // Records one undo snapshot of a paragraph before it changes. Only
+  // paragraphs are recorded; other stores record nothing.
+  void UndoBufferSaveTo(TZqTextStyle* aStyle, TZqUndoType typ, TZqUndoKind kind,
+                        int32_t posinpar = -1, bool saveInRedoBuffer = false);
+  // ------------------------------------------------------------- undo
+  // Defined with the document undo records.
+  // The shared stack when one is set, else the own one (made on first use).
+  TZqUndoStack* UndoStack();
+  void SetGlobalUndoStack(TZqUndoStack* stack);
+  TZqUndoStack* GlobalUndoStack() const { return FGlobalUndoStack; }
+  bool Undo();
+  bool Redo();
+  bool CanUndo();
+  bool CanRedo();
+  void UndoDisable();
+  void UndoEnable();
+  void UndoLock(bool Mode);
+  void UndoStreamStart(TZqUndoKind Kind);
+  void UndoStreamEnd();
+  void UndoStoreComplete();
+  void UndoBufferSaveCurrentTable(TZqUndoKind Kind);
+  void NewUndolevel();
+  void AlwaysNewUndolevel();
+  // Groups the records of one user step into one undo level; EndUndolevel
+  // answers whether a level is still open.
+  void StartUndolevel();
+  bool EndUndolevel();
+  void UndoChange();
+  void UndoClear();
+  TZqUndoKind UndoKind();
+  bool UndoLocked() const { return FUndoLocked; }
+  int32_t UndoLockCount() const { return FUndoLockCount; }
+  int32_t UndoLevel() const { return FUndoLevel; }
+  bool InUndo() const { return FInUNDO; }
+  bool InRedo() const { return FInRedo; }
+  bool InSaveForRedo() const { return FInSaveForRedo; }
+  void SetInSaveForRedo(bool value) { FInSaveForRedo = value; }
+  bool InsertedSomething() const { return FInsertedSomething; }
+  void SetInsertedSomething(bool value) { FInsertedSomething = value; }
+  bool UndoMustReformat() const { return FUndoMustReformat; }
+  void SetUndoMustReformat(bool value) { FUndoMustReformat = value; }
+  bool UndoIgnoreLastStreamTime() const { return FUndoIgnoreLastStreamTime; }
+  // Redo recording on.
+  bool ActivateRedo = true;
+  std::function<void(TObject* Sender, TZqUndoStack* Stack)> FOnUndoChange;
+  std::function<void(TZqRTFDataCollectionBase* Sender, TParagraph* Par, int32_t CP,
+                     TQuorvexUndoObject* UndoObject)>
+      FAfterApplyUndoObject;
+
+  // ----------------------------------------------------- events and hooks
+  // Called with the container, the changed paragraph and its text box.
+  std::function<void(TZqRTFDataCollectionBase* Sender, TParagraph* Par, TParagraph* TextBoxPar)>
+      FAfterChangeTextBoxPar;
+  // Asked before the cursor moves into a block; Abort keeps it where it is.
+  std::function<void(TZqRTFDataCollectionBase* Sender, TZqRTFDataBlock* Block, bool& Abort)>
+      FBeforeEditRTFBlock;
+  TZqCheckParagraphDeletionEvent FOnCheckParagraphDeletion;
+  TZqGetSpecialTextEvent FOnGetSpecialText;
+  TZqRTFDataCollectionStatus FOnStatus;
+  TZqRequestStyleEvent FOnRequestStyleEvent;
+  TZqBeforeFormatTableEvent FBeforeFormatTable;
+  TZqBeforeFormatTableRowEvent FBeforeFormatTableRow;
+  // Installed by engines and the report code; asked before the public
+  // events of the same purpose.
+  TZqPaintBandEvent InternalPaintBand;
+  TZqMeasurePageEvent InternOnMeasurePage_PaintEngine;
+  TZqMeasurePageEvent InternOnMeasurePage;
+
+  // ------------------------------------------------------ public fields
+  // The persistent object that owns the document, if any.
+  TPersistent* FOwner = nullptr;
+  // The paragraph a caller watches; cleared when it leaves the tree.
+  TParagraph* WatchForPar = nullptr;
+  bool DisableAllEditLinks = false;
+  // One bit per kind of special text (kinds 0 to 15): text of that kind is
+  // hidden. Shared by every display attribute of the kind.
+  uint16_t FHiddenAtttrFlags = 0;
+  TZqRTFEngineParams RTFEngineParams;
+  // Set while a report is written into this document.
+  bool ReportDestination = false;
+  // LastPar may continue from the block's cached last paragraph.
+  bool OptimizeLastPar = false;
+  int32_t KeepOutlineWithNextLineCount = 2;
+  int32_t CurrentPaintPageNr = -1;
+  int32_t FTextBoxPadding = 48;
+  bool RTLAlwaysRightAligned = true;
+  TZqObjectWriteRTFModeGlobal FWriteObjectMode = wobRTF;
+  TZqAsWebpageOptions FAsWebpage;
+  uint32_t FRTFViewOptions = 0;
+  int32_t FMaxParLength = 0;
+  bool FInsertTextIntoOneCell = false;
+  bool FInsertTextIntoNewRow = false;
+  bool FZqIgnoreObjStreamNames = false;
+  bool UseCAfsHiddenTextMode = false;
+  bool UseAttachmentList = false;
+  UnicodeString UseAttachmentPath;
+  TStringList AttachmentList;
+  int32_t defcolmargin = 0;
+  int32_t FNewSectionPageOffset = 0;
+  int32_t FPageStartNumber = 0;
+  int32_t FLastPageFootHeight = 0;
+  int32_t FrmFromPage = 0;
+  int32_t FrmToPage = 0;
+  TParagraph* CurrentCalcPar = nullptr;
+  UnicodeString FLastLoadPath;
+  UnicodeString FLastFileName;
+  UnicodeString SaveFilenameAndPath;
+  bool TextWasManuallyEdited = false;
+  bool NeedRenumber = false;
+  bool _EZqNoWriterClassFound = false;
+  // Set by a block that found no formatter to lay it out.
+  bool NoReformatterFound = false;
+  bool PageSizeToSmallError = false;
+  bool LockedForPrinting = false;
+  bool LastReformatWasSpeedReformat = false;
+
+private:
+  // Nothing of the block may stay behind in the document.
+  friend class TZqRTFDataBlock;
+  void ForgetBlock(const TZqRTFDataBlock* block);
+  // Takes the block out of the items and frees it.
+  void FreeBlock(TZqRTFDataBlock* block);
+  // The display records of special text with their defaults.
+  void MakeSpecialTextAttr();
+  // Reports the change of an owned attribute interface to the cursor
+  // paragraph.
+  void DefaultAttrChanged(TZqOwnedCharAttrInterface* Sender);
+  // Copies the blocks and page layouts of another document.
+  void CopyBlocksAndLayouts(const TZqRTFDataCollectionBase& Source);
+  // Keeps the variables flagged to stay and, with resetProperties, resets
+  // the styles and caches of the properties.
+  void ClearStyles(bool resetProperties);
+
+  TZqRTFProps* FRTFProps;
+  uint32_t FInRTFProps = 0;
+  std::unique_ptr<TZqRTFProps> FOwnRTFEngineProps;
+  TTextHeader FHeader;
+  uint32_t FFormatOptions = zqDisableAutosizeTables;
+  uint32_t FFormatOptionsEx = 0;
+  uint32_t FFormatOptionsEx2 = zqfNewKeepNSupport;
+  std::vector<std::unique_ptr<TZqRTFDataBlock>> FItems;
+  TZqRTFDataBlock* FBody = nullptr;
+  std::unique_ptr<TZqRTFDataCursor> FCursor;
+  std::unique_ptr<TZqOwnedCharAttrInterface> FDefaultAttr;
+  std::unique_ptr<TZqOwnedCharAttrInterface> FANSITextAttr;
+  std::unique_ptr<TZqFont> FDefaultFont;
+  // Kinds up to zqFieldTextObjects have a record.
+  static constexpr int kSpecialTextKinds = zqFieldTextObjects + 1;
+  std::unique_ptr<TCharacterAttr> FSpecialTextAttr[kSpecialTextKinds];
+  std::unique_ptr<TZqRTFExtraDataCollection> FRTFVariables;
+  TStringList FAClasses;
+  std::vector<std::unique_ptr<TZqRTFSectionProps>> FSectionProperties;
+  // Sections taken out of the list; callers may still hold them.
+  std::vector<std::unique_ptr<TZqRTFSectionProps>> FRemovedSectionProps;
+  std::unique_ptr<TZqRTFSectionProps> FTempSectProps;
+  int32_t FLastSectionID = 0;
+  int32_t FNewSectionIDInReformat = 0;
+  TZqRTFEngineList FRTFEngines;
+  IZqRTFEngine* FWorkRTFEngine = nullptr;
+  std::vector<TParagraph*> FTableList;
+  std::vector<TZqObject*> FReferencedObjects;
+  std::vector<const TZqTextObj*> FLatelyDeletedObjects;
+  std::vector<TZqRTFDataBlock*> FReportRTFDataList;
+  int32_t FCurrentDisplayOrder = 0;
+  bool FModified = false;
+  int32_t FLocked = 0;
+  int32_t FUpdateCount = 0;
+  bool FInTransaction = false;
+  int32_t FTransactionID = 0;
+  uint32_t FStatusTime = 0;
+  bool FManualHFChange = false;
+
+  // Undo state, kept last so that the records go before the blocks.
+  friend class TQuorvexUndoObject;
+  // Frees the records of this document (the own stack, or this document's
+  // records in the shared one); the destructor calls it first.
+  void UndoFreeRecords();
+  bool UndoStackLocked();
+  TZqUndoStack* FGlobalUndoStack = nullptr;
+  std::unique_ptr<TZqUndoStack> FLocalUndoStack;
+  bool FUndoLocked = false;
+  int32_t FUndoLockCount = 0;
+  int32_t FUndoCompleteLock = 0;
+  int32_t FUndoLevel = 0;
+  bool FInUNDO = false;
+  bool FInRedo = false;
+  bool FInSaveForRedo = false;
+  bool FInsertedSomething = false;
+  bool FLastWasUNDO = false;
+  bool FUndoMustReformat = false;
+  bool FUndoIgnoreLastStreamTime = false;
+};

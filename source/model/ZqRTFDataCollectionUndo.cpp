@@ -1,0 +1,326 @@
+// The undo side of the document: recording snapshots, undo and redo, the
+// three locks and the own or shared undo stack.
+#include <memory>
+
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqRTFUndoObject.h"
+
+namespace {
+
+// Paragraph paths are cached per block; undo replaces paragraphs under them.
+void ResetPositionCaches(TZqRTFDataCollectionBase& data) {
+  for (int32_t i = 0; i < data.Count(); ++i) {
+    TZqRTFDataBlock* block = data.GetItem(i);
+    block->old_parposcache = false;
+    block->old_sPar = nullptr;
+    block->old_FPar = nullptr;
+    block->old_FirstLevelNr = 0;
+    block->old_SecondLevelNr = 0;
+    block->FLastGetPositionPar = nullptr;
+    block->FLastGetPositionPos = 0;
+  }
+}
+
+bool RecordsParagraph(TZqUndoType typ) {
+  switch (typ) {
+    case zquReplaceParText:
+    case zquReplaceParTotal:
+    case zquUpdateAttr:
+    case zquUpdatePROP:
+    case zquUpdateBaseStyle:
+    case zquDeletePar:
+    case zquInsertPar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+TZqUndoStack* TZqRTFDataCollectionBase::UndoStack() {
+  if (FGlobalUndoStack != nullptr) {
+    FLocalUndoStack.reset();
+    return FGlobalUndoStack;
+  }
+  if (FLocalUndoStack == nullptr) {
+    FLocalUndoStack = std::make_unique<TZqUndoStack>();
+    TZqUndoManagerLink* link = FLocalUndoStack->AddUndoLink(this);
+    link->FOnTakeSnapshot = [](TZqUndoStack*, TObject*, TZqUndoObject*& UndoObj) {
+      UndoObj = nullptr;  // a document keeps no general snapshots
+    };
+    link->FBeforeApply = [this](TObject*, TObject*) {
+      FUndoMustReformat = false;
+      // The selection would point at paragraphs that change.
+      FCursor->block_s_par = nullptr;
+      FCursor->block_e_par = nullptr;
+      FCursor->parblock_count = 0;
+    };
+    link->FAfterApply = [this](TObject*, TObject*) {
+      if (FUndoMustReformat) {
+        FUndoMustReformat = false;
+        BroadcastToEngines(zqnReformat);
+      }
+      UndoChange();
+    };
+  }
+  return FLocalUndoStack.get();
+}
+
+void TZqRTFDataCollectionBase::SetGlobalUndoStack(TZqUndoStack* stack) {
+  if (FGlobalUndoStack == stack) return;
+  if (FGlobalUndoStack != nullptr) FGlobalUndoStack->ClearSource(this);
+  FGlobalUndoStack = stack;
+  if (stack != nullptr) FLocalUndoStack.reset();
+}
+
+void TZqRTFDataCollectionBase::UndoFreeRecords() {
+  if (FLocalUndoStack != nullptr) {
+    FLocalUndoStack->FOnChange = nullptr;
+    FLocalUndoStack.reset();
+  }
+  // A shared stack outlives the document: its records of this document go.
+  if (FGlobalUndoStack != nullptr) {
+    FGlobalUndoStack->ClearSource(this);
+    FGlobalUndoStack->DeleteUndoLink(this);
+    FGlobalUndoStack = nullptr;
+  }
+}
+
+bool TZqRTFDataCollectionBase::UndoStackLocked() {
+  if (FGlobalUndoStack != nullptr) return FGlobalUndoStack->Locked(this);
+  return FLocalUndoStack != nullptr && FLocalUndoStack->Locked(this);
+}
+
+void TZqRTFDataCollectionBase::UndoBufferSaveTo(TZqTextStyle* aStyle, TZqUndoType typ,
+                                                TZqUndoKind kind, int32_t posinpar,
+                                                bool saveInRedoBuffer) {
+  TZqUndoStack* stack = UndoStack();
+  // A shared stack may be applying a record of this document while another
+  // document undoes: that is no new change either.
+  if (!FInUNDO && !FInRedo && !stack->WhileUndo() && !stack->WhileRedo()) {
+    // A new change ends the redo history, even when it is not recorded.
+    if (FLastWasUNDO || stack->CanRedo()) stack->NewUndoBreak();
+    stack->ClearRedo();
+    FLastWasUNDO = false;
+    FInSaveForRedo = false;
+  }
+  const bool toRedo = FInSaveForRedo || saveInRedoBuffer;
+  if (typ == zquStoreCursorPos) {
+    TParagraph* cursorPar = FCursor->active_paragraph;
+    if (cursorPar == nullptr || cursorPar->RTFDataBlock() == nullptr) return;
+    auto* newest = dynamic_cast<TQuorvexUndoObject*>(toRedo ? stack->RecentRedoAction()
+                                                            : stack->RecentAction());
+    if (newest != nullptr && newest->IsDestination(cursorPar) && newest->CPPos() != 0) return;
+    auto record = std::make_unique<TQuorvexUndoObject>(cursorPar->RTFDataBlock());
+    if (!record->RecordCursor()) return;
+    record->SetKind(kind);
+    stack->Save(toRedo, std::move(record));
+    return;
+  }
+  auto* par = dynamic_cast<TParagraph*>(aStyle);
+  if (typ == zquUpdateTextStyleAttr || typ == zquUndefined || par == nullptr ||
+      par->RTFDataBlock() == nullptr || par->RTFDataBlock()->RTFData() != this) {
+    return;
+  }
+  if (FUndoLocked || UndoStackLocked()) return;
+  if (!toRedo && RecordsParagraph(typ)) {
+    auto* newest = dynamic_cast<TQuorvexUndoObject*>(stack->RecentAction());
+    if (newest != nullptr && newest->Typ() == typ && newest->IsDestination(par)) return;
+  }
+  auto record = std::make_unique<TQuorvexUndoObject>(par->RTFDataBlock());
+  if (!record->Record(par, typ, posinpar)) return;
+  record->SetKind(kind);
+  stack->Save(toRedo, std::move(record));
+}
+
+bool TZqRTFDataCollectionBase::Undo() {
+  TZqUndoStack* stack = UndoStack();
+  if (stack->Locked(this)) return false;
+  ResetPositionCaches(*this);
+  FInUNDO = true;
+  bool result = false;
+  try {
+    if (ActivateRedo && stack->CanUndo()) {
+      stack->NewUndoBreak();
+      UndoBufferSaveTo(FCursor->active_paragraph, zquStoreCursorPos, zqutRedo, -1, true);
+    }
+    result = stack->Undo();
+    if (FUndoMustReformat) {
+      FUndoMustReformat = false;
+      BroadcastToEngines(zqnReformat);
+      result = true;
+    }
+  } catch (...) {
+    FInUNDO = false;
+    FInSaveForRedo = false;
+    ResetPositionCaches(*this);
+    throw;
+  }
+  FInUNDO = false;
+  FInSaveForRedo = false;
+  ResetPositionCaches(*this);
+  FLastWasUNDO = true;
+  return result;
+}
+
+bool TZqRTFDataCollectionBase::Redo() {
+  TZqUndoStack* stack = UndoStack();
+  if (stack->Locked(this)) return false;
+  FInRedo = true;
+  FInsertedSomething = false;
+  bool result = false;
+  try {
+    // Steps that only move the cursor are passed over. A step of another
+    // document in a shared stack counts as a change too.
+    bool cursorOnly = false;
+    do {
+      const TZqUndoObject* top = stack->RecentRedoAction();
+      cursorOnly = top != nullptr && top->FOperation == undoCustomSkip;
+      result = stack->Redo();
+    } while (result && cursorOnly && !FInsertedSomething);
+  } catch (...) {
+    FInRedo = false;
+    FInSaveForRedo = false;
+    throw;
+  }
+  FInRedo = false;
+  FInSaveForRedo = false;
+  if (FUndoMustReformat) {
+    FUndoMustReformat = false;
+    BroadcastToEngines(zqnReformat);
+  }
+  FLastWasUNDO = true;
+  UndoChange();
+  return result;
+}
+
+bool TZqRTFDataCollectionBase::CanUndo() { return UndoStack()->CanUndo(); }
+bool TZqRTFDataCollectionBase::CanRedo() { return UndoStack()->CanRedo(); }
+
+void TZqRTFDataCollectionBase::UndoDisable() {
+  ++FUndoLockCount;
+  FUndoLocked = true;
+}
+
+void TZqRTFDataCollectionBase::UndoEnable() {
+  // An unmatched call must not switch recording off for good: the count
+  // stops at 0.
+  if (FUndoLockCount <= 0) {
+    FUndoLockCount = 0;
+    return;
+  }
+  if (--FUndoLockCount == 0) FUndoLocked = false;
+}
+
+void TZqRTFDataCollectionBase::UndoLock(bool Mode) {
+  if (Mode) {
+    ++FUndoCompleteLock;
+    UndoDisable();
+  } else {
+    if (FUndoCompleteLock > 0) --FUndoCompleteLock;
+    UndoEnable();
+  }
+}
+
+namespace {
+// The paragraph whose block a whole-text snapshot covers.
+TParagraph* CursorBlockPar(TZqRTFDataCollectionBase& data) {
+  TZqRTFDataCursor* cursor = data.Cursor();
+  if (cursor->active_paragraph != nullptr) return cursor->active_paragraph;
+  TZqRTFDataBlock* block = cursor->RTFData() != nullptr ? cursor->RTFData() : data.Body();
+  return block != nullptr ? block->_FFirstPar() : nullptr;
+}
+}  // namespace
+
+void TZqRTFDataCollectionBase::UndoStreamStart(TZqUndoKind Kind) {
+  if (UndoStack()->Locked(this)) return;
+  FUndoIgnoreLastStreamTime = true;
+  try {
+    UndoBufferSaveTo(CursorBlockPar(*this), zquReplaceCompleteText, Kind);
+  } catch (...) {
+    // The bulk change goes ahead without its snapshot.
+  }
+  FUndoIgnoreLastStreamTime = false;
+  FUndoLocked = true;
+}
+
+void TZqRTFDataCollectionBase::UndoStreamEnd() {
+  // A disable that was open before the bulk change stays in force.
+  FUndoLocked = FUndoLockCount > 0;
+  UndoChange();
+}
+
+void TZqRTFDataCollectionBase::UndoStoreComplete() {
+  if (FUndoLocked || UndoStack()->Locked(this)) return;
+  UndoStack()->NewUndoBreak();
+  UndoBufferSaveTo(CursorBlockPar(*this), zquReplaceCompleteText, zqutAny);
+}
+
+void TZqRTFDataCollectionBase::UndoBufferSaveCurrentTable(TZqUndoKind Kind) {
+  TParagraph* par = FCursor->active_paragraph;
+  TParagraph* table = par != nullptr ? par->ParentTable() : nullptr;
+  if (table == nullptr) return;
+  while (table->ParentPar() != nullptr && table->ParentPar()->ParentTable() != nullptr) {
+    table = table->ParentPar()->ParentTable();
+  }
+  StartUndolevel();
+  UndoBufferSaveTo(par, zquStoreCursorPos, Kind);
+  UndoBufferSaveTo(table, zquReplaceParTotal, Kind);
+  EndUndolevel();
+}
+
+void TZqRTFDataCollectionBase::NewUndolevel() {
+  if (FUndoLocked || UndoStack()->Locked(this)) return;
+  UndoStack()->NewUndoBreakTopLevel();
+}
+
+void TZqRTFDataCollectionBase::AlwaysNewUndolevel() {
+  if (FUndoLocked || UndoStack()->Locked(this)) return;
+  UndoStack()->NewUndoBreak();
+  if (auto* newest = dynamic_cast<TQuorvexUndoObject*>(UndoStack()->RecentAction())) {
+    newest->ForgetDestination();
+  }
+}
+
+void TZqRTFDataCollectionBase::StartUndolevel() {
+  // The count follows every call so that each end matches its start.
+  ++FUndoLevel;
+  if (FUndoLocked || UndoStack()->Locked(this)) return;
+  UndoStack()->StartUndoLevel();
+}
+
+bool TZqRTFDataCollectionBase::EndUndolevel() {
+  bool nested = false;
+  if (!FUndoLocked && !UndoStack()->Locked(this)) nested = UndoStack()->EndUndoLevel();
+  --FUndoLevel;
+  if (FUndoLevel <= 0) UndoChange();
+  return nested;
+}
+
+void TZqRTFDataCollectionBase::UndoChange() {
+  if (FUndoLocked) return;
+  TZqUndoStack* stack = FLocalUndoStack != nullptr ? FLocalUndoStack.get() : FGlobalUndoStack;
+  if (FOnUndoChange) FOnUndoChange(this, stack);
+  if (IZqRTFEngine* engine = FCursor->RTFEngine()) engine->BroadcastMsg(zqnUndoChanged, nullptr);
+}
+
+void TZqRTFDataCollectionBase::UndoClear() {
+  if (FUndoCompleteLock > 0) return;
+  if (FGlobalUndoStack != nullptr) {
+    if (!FGlobalUndoStack->Locked(this)) FGlobalUndoStack->ClearSource(this);
+  } else if (FLocalUndoStack != nullptr && !FLocalUndoStack->Locked(nullptr)) {
+    FLocalUndoStack->Clear();
+  }
+  UndoChange();
+}
+
+TZqUndoKind TZqRTFDataCollectionBase::UndoKind() {
+  TZqUndoObject* last = UndoStack()->LastUndoObj();
+  if (last == nullptr) return zqutNone;
+  if (auto* record = dynamic_cast<TQuorvexUndoObject*>(last)) return record->Kind();
+  return zqutAny;
+}

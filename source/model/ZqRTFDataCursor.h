@@ -1,0 +1,256 @@
+// The one cursor of a document: typing position, selection ends, the
+// selected object and the stack of dropped text markers. Paragraphs keep
+// these references valid when they change or go away. Every position is a
+// paragraph and an offset in it (0 to CharCount, CharCount being the
+// paragraph end).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/rtl/object.h"
+#include "platform/rtl/sets.h"
+#include "source/model/ZqRTFNotify.h"
+
+class TParagraph;
+class TZqRTFDataBlock;
+class TZqRTFDataCollectionBase;
+class TZqRTFProps;
+class TZqTextObj;
+
+// One dropped text marker.
+struct TZqDroppedTextMarkers {
+  TZqRTFDataBlock* RTFDataBlock = nullptr;  // nil: taken outside any block
+  int32_t posinpar = 0;
+  TParagraph* ThePar = nullptr;
+};
+
+// What a selection holds.
+enum TZqSelectionContent : uint8_t {
+  zqSelStandardText,
+  zqSelParagraphBreaks,
+  zqSelTableCells,
+  zqSelCompleteTable,
+  zqSelCompleteTableRow,
+  zqSelAllText,
+  zqMergeFields,
+  zqHyperlinks,
+  zqImages,
+  zqMergedColumns,
+  zqMergedRows
+};
+using TZqSelectionContents = TSet<TZqSelectionContent, zqMergedRows>;
+
+// A line the painter must refresh.
+struct TZqNeedRepaintParLin {
+  TParagraph* Par = nullptr;
+  int32_t lin = 0;
+};
+
+class TZqRTFDataCursor : public TObject {
+public:
+  static constexpr int32_t kMarkerGrowBy = 10;
+  static constexpr int32_t kMaxPos = 2147483647;
+
+  explicit TZqRTFDataCursor(TZqRTFDataCollectionBase* aOwner);
+
+  TZqRTFDataCollectionBase* Owner() const { return FOwner; }
+  TZqRTFProps* RTFProps() const;
+
+  // ------------------------------------------------- block and engine
+  TZqRTFDataBlock* RTFData() const { return FCursorRTFData; }
+  // Moves into another block of the document (nil: out of all blocks);
+  // the document's BeforeEditRTFBlock hook may refuse.
+  void SetRTFData(TZqRTFDataBlock* block);
+  // The engine that holds the caret (nil: none); rebinding tells the old
+  // engine that the cursor left and the new one that it entered.
+  IZqRTFEngine* RTFEngine() const { return FRTFEngine; }
+  void SetRTFEngine(IZqRTFEngine* engine);
+  bool Locked() const { return FLocked; }
+  void SetLocked(bool locked) { FLocked = locked; }
+  // First paragraph of the block (nil without block); setting it moves
+  // into the block that starts with it (nil: out of all blocks).
+  TParagraph* FirstPar() const;
+  void SetFirstPar(TParagraph* par);
+  // Last paragraph of the block in tree order.
+  TParagraph* LastPar() const;
+
+  // Puts the cursor at the start of a block, without selection.
+  void EnterBlock(TZqRTFDataBlock* block);
+  // Drops every reference into the paragraphs of a block that is being
+  // emptied: the typing position, the selection, the selected object, the
+  // objects and paragraph under the mouse, and markers (which then point
+  // into no paragraph).
+  void ForgetParagraphsOf(const TZqRTFDataBlock* block);
+
+  // ------------------------------------------------------- positions
+  // Places the cursor in its block (the offset clipped to the paragraph);
+  // false when the paragraph is not in the block.
+  bool MoveTo(TParagraph* par, int32_t posinpar, bool UpdateScreen = true);
+  // Linear position of the cursor in its block; -1 without block.
+  int32_t position() const;
+  void SetPosition(int32_t pos);
+  // Character at the cursor: 0 without paragraph, 13 at the paragraph end.
+  char16_t Char() const;
+  void SetChar(char16_t c);
+  // Paragraph tests at the cursor; true without paragraph.
+  bool IsSpace() const;
+  bool IsWordDelimiter() const;
+  TZqTextObj* ObjAtCP() const;
+  TZqTextObj* ObjBeforeCP() const;
+  void SetObjAtCP(TZqTextObj* obj);
+  void SetObjBeforeCP(TZqTextObj* obj);
+
+  // -------------------------------------------------------- selection
+  // Text-order start and end; nil (and 0) without selection.
+  TParagraph* GetBlockStart(int32_t& spos) const;
+  TParagraph* GetBlockEnd(int32_t& epos) const;
+  // Linear start and length; false (0, 0) without block or selection.
+  bool GetSelPosLen(int32_t& pos, int32_t& len) const;
+  int32_t SelStart() const;
+  int32_t SelLength() const;
+  TZqSelectionContents SelectionContents() const;
+  // With IgnoreNullLength, a range whose ends coincide counts as none.
+  bool IsSelected(bool IgnoreNullLength = false) const;
+  bool IsTextSelected(const TParagraph* par, int32_t posinpar) const;
+  // Removes the selection; true when there was one.
+  bool HideSelection();
+  bool SelectText() const { return FSelectText; }
+  void SetSelectText(bool value);
+  bool LockSelection() const { return FLockSelection; }
+  void SetLockSelection(bool value);
+  TZqTextObj* ObjStartSelection() const;
+  TZqTextObj* ObjEndSelection() const;
+  TZqTextObj* ObjBeforeSelection() const;
+  TZqTextObj* ObjAfterSelection() const;
+  // The object the selection covers exactly (one character, or an
+  // opening object through its closing partner).
+  TZqTextObj* SelectedObject() const;
+  void SetSelectedObject(TZqTextObj* obj);
+
+  // ---------------------------------------------------------- markers
+  // Ids are 1-based. Dropping at a paragraph flags it.
+  int32_t DropMarker();
+  int32_t DropMarkerAt(TParagraph* par, int32_t posinpar);
+  int32_t DropMarkerAtSelStart();
+  int32_t DropMarkerAtSelEnd();
+  // Linear position of a marker of the cursor's block; -1 otherwise.
+  int32_t DropMarkerPosition(int32_t DroppMarkerID) const;
+  // Negative ids count from the newest (-1); with Collect the marker and
+  // all newer ones are dropped first.
+  bool GotoMarker(bool Collect, int32_t DroppMarkerID);
+  bool GotoMarker(int32_t DroppMarkerID) { return GotoMarker(false, DroppMarkerID); }
+  void CollectMarker(int32_t DroppMarkerID);
+  void CollectAllMarker() { FTextMarkerPos = 0; }
+  int32_t MarkerCount() const { return FTextMarkerPos; }
+  int32_t MarkerCapacity() const { return static_cast<int32_t>(FTextMarkers.size()); }
+  // The live marker of an id; nil outside 1..MarkerCount.
+  TZqDroppedTextMarkers* Marker(int32_t id);
+  // Moves every marker of one paragraph to a position of another (nil:
+  // out of all paragraphs), which is then flagged; true when any moved.
+  bool MoveMarkers(const TParagraph* from, TParagraph* to, int32_t posinpar);
+  // Whether a live marker points into the paragraph.
+  bool HasMarkerIn(const TParagraph* par) const;
+
+  // ------------------------------------------------------------ other
+  int32_t NextHotId();
+  int32_t Hot_ParID() const { return FHot_ParID; }
+  void SetHot_ParID(int32_t id) { FHot_ParID = id; }
+  // Suspend / resume the edit-field rules; unmatched resumes raise.
+  void DisableForms() { ++FFormsLock; }
+  void EnableForms();
+  int32_t FormsLock() const { return FFormsLock; }
+
+  // ---------------------------------------------------------- deleting
+  // Whether the selection holds deletion-protected text.
+  bool IsSelectionProtected();
+  // Removes the text between two positions. True when text went, and also
+  // when protected text stopped it (then SectionIsProtected is set).
+  bool ClearTextInbetween(TParagraph* par_s, int32_t pos_s, TParagraph* par_e, int32_t pos_e,
+                          bool WithUNDO, bool OverrideProtection);
+  // Deletes the selection (text, whole tables or selected cells).
+  bool ClearSelection(bool IfTableEmpty, bool OverrideProtection, bool UpdateCPPosition);
+  // Cells the last ClearSelection emptied.
+  const std::vector<TParagraph*>& ClearedParList() const { return FClearedParList; }
+
+  // -------------------------------------------------------- the cursor
+  TParagraph* active_paragraph = nullptr;
+  int32_t active_posinpar = 0;
+  TParagraph* block_s_par = nullptr;
+  int32_t block_s_posinpar = 0;
+  TParagraph* block_e_par = nullptr;
+  int32_t block_e_posinpar = 0;
+  bool block_reverse = false;
+  TParagraph* block_complete_par = nullptr;
+  bool block_s_lock = false;
+  TParagraph* block_s_lock_par = nullptr;
+  int32_t block_s_lock_pos = 0;
+  int32_t block_s_lock_storedpos = 0;
+  TParagraph* block_e_lock_par = nullptr;
+  int32_t block_e_lock_pos = 0;
+  int32_t parblock_count = 0;
+  bool FDisableTextSelection = false;
+  bool fHasFieldSelection = false;
+  TZqTextObj* FAssignedSelectedObject = nullptr;
+  int32_t FMaxPosInLine = 0;
+  int32_t FMaxPosInLineX = 0;
+  int32_t FLastCPMove = 0;
+  bool FMoved = false;
+  bool FMovedToRow = false;
+  bool NoMoveToRow = false;
+  bool ShowCAtLineEnd = false;
+  bool PositionedAtField = false;
+  bool DontCallOnEditFieldFocus = false;
+  bool DontCallShowCursor = false;
+  bool LockedByCode = false;
+  bool UseStoredAttr = false;
+  bool FNoManualChange = false;
+  bool FInserting = true;
+  bool SectionIsProtected = false;
+  bool FLastInReport = false;
+  int32_t cursor_active_page = 0;
+  int32_t Hot_ParMode = 0;
+  TParagraph* Hot_s_par = nullptr;
+  TParagraph* Hot_e_par = nullptr;
+  int32_t Hot_s_posinpar = 0;
+  int32_t Hot_e_posinpar = 0;
+  std::vector<TZqNeedRepaintParLin> NeedRepaintParLin;
+  TParagraph* FMouseSizePar = nullptr;
+  TZqTextObj* FTextObjectUnderMouse = nullptr;
+
+private:
+  struct TRange;
+  // Engine settings; without engine nothing is protected.
+  TZqProtectedProp EngineProtection() const;
+  TZqEditOptionsEx EngineOptionsEx() const;
+  bool DeletionProtected(TParagraph* par, int32_t posinpar);
+  void Broadcast(int32_t code, TObject* param = nullptr);
+  void ResetWordLocks();
+  // The text-order ends of the range as given, before any correction.
+  void OrderedEnds(TParagraph*& s, int32_t& spos, TParagraph*& e, int32_t& epos) const;
+  // Drops a marker at a resolved position (the block is the paragraph's).
+  int32_t PushMarker(TZqRTFDataBlock* block, TParagraph* par, int32_t posinpar);
+
+  // Deleting (see ZqRTFDataDelete.cpp).
+  bool DeleteRange(TParagraph* par_s, int32_t pos_s, TParagraph* par_e, int32_t pos_e,
+                   bool WithUNDO, bool OverrideProtection, TZqProtectedProp protection);
+  bool RangeProtected(TParagraph* par_s, int32_t pos_s, TParagraph* par_e, int32_t pos_e,
+                      TZqProtectedProp protection);
+  bool ClearCompleteText(TZqRTFDataBlock* block, bool WithUNDO, bool keepParAttr);
+  bool ClearCellSelection(bool WithUNDO, bool OverrideProtection, bool& refused);
+  bool ClearTextRange(TParagraph* s, int32_t spos, TParagraph* e, int32_t epos, bool WithUNDO,
+                      bool OverrideProtection, bool UpdateCPPosition);
+  void RemoveParagraph(TParagraph* par);
+
+  TZqRTFDataCollectionBase* FOwner;
+  TZqRTFDataBlock* FCursorRTFData = nullptr;
+  IZqRTFEngine* FRTFEngine = nullptr;
+  bool FLocked = false;
+  bool FSelectText = false;
+  bool FLockSelection = false;
+  int32_t FFormsLock = 0;
+  int32_t FHot_ParID = 1;
+  std::vector<TParagraph*> FClearedParList;
+  std::vector<TZqDroppedTextMarkers> FTextMarkers;
+  int32_t FTextMarkerPos = 0;
+};

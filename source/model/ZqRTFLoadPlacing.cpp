@@ -1,0 +1,243 @@
+// Placing loaded text at the cursor, with the rules for tables.
+#include "source/model/ZqRTFLoadPlacing.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFDataCursor.h"
+
+namespace {
+
+// Bits of the border flags attribute.
+constexpr int32_t kBorderTopFlag = 2;
+constexpr int32_t kBorderBottomFlag = 8;
+
+TParagraph* NthCell(TParagraph* row, int32_t n) {
+  if (row == nullptr || n < 0) return nullptr;
+  TParagraph* cell = row->ChildPar();
+  while (cell != nullptr && n-- > 0) cell = cell->NextPar();
+  return cell;
+}
+
+TParagraph* NextRow(TParagraph* row) {
+  for (TParagraph* r = row->NextPar(); r != nullptr; r = r->NextPar()) {
+    if (r->ParagraphType() == zqIsTableRow) return r;
+  }
+  return nullptr;
+}
+
+TParagraph* FirstRow(TParagraph* table) {
+  TParagraph* first = table->ChildPar();
+  return first == nullptr || first->ParagraphType() == zqIsTableRow ? first : NextRow(first);
+}
+
+// Moves the rows of a loaded table in front of a row of the document;
+// answers the first moved row.
+TParagraph* MoveRowsBefore(TParagraph* loadedTable, TParagraph* beforeRow) {
+  TParagraph* firstMoved = nullptr;
+  for (TParagraph* row = loadedTable->ChildPar(); row != nullptr;) {
+    TParagraph* next = row->NextPar();
+    if (row->ParagraphType() == zqIsTableRow) {
+      row->UnlinkParagraph();
+      beforeRow->SetPrevPar(row);
+      if (firstMoved == nullptr) firstMoved = row;
+    }
+    row = next;
+  }
+  return firstMoved;
+}
+
+// A cell of the document takes over a loaded cell: its text and inner
+// paragraphs replace the old ones, its cell attributes (up to the border
+// and shading codes) the old ones.
+void FillCell(TParagraph* target, TParagraph* loadedCell, TZqRTFDataBlock* dest) {
+  target->SetChildPar(nullptr);
+  target->ClearText(false);
+  ZqCopyAttributeRange(target, loadedCell, 1, 59);
+  target->SetLoadedCharAttr(loadedCell->LoadedCharAttr());
+  loadedCell->CopyText(target, 0);
+  if (TParagraph* content = loadedCell->ChildPar()) {
+    content->UnlinkParagraphList();
+    for (TParagraph* p = content; p != nullptr; p = p->NextPar()) {
+      p->SetRTFData(dest, dest->RTFProps());
+    }
+    target->SetChildPar(content);
+  }
+}
+
+bool ContainsCellOf(const std::vector<TParagraph*>& cells, TParagraph* table) {
+  // The list may name cells that have gone since; they are only compared.
+  for (TParagraph* row = FirstRow(table); row != nullptr; row = NextRow(row)) {
+    for (TParagraph* cell = row->ChildPar(); cell != nullptr; cell = cell->NextPar()) {
+      if (std::find(cells.begin(), cells.end(), cell) != cells.end()) return true;
+    }
+  }
+  return false;
+}
+
+// Pastes the cells of a loaded table into the table that holds the
+// cursor's cell; answers where the cursor goes.
+TParagraph* PasteCells(TZqRTFDataCollectionBase& doc, TParagraph* loadedTable, TParagraph* cell,
+                       TZqRTFDataBlock* dest, int32_t& LastPosInPar) {
+  TZqRTFDataCursor* cursor = doc.Cursor();
+  TParagraph* cursorRow = cell->ParentPar();
+  TParagraph* table = cursorRow->ParentPar();
+  const bool withUndo = ZqCursorRecordsUndo(doc);
+  TZqBlockUndoPause pause(dest);
+  if (withUndo) doc.UndoBufferSaveTo(table, zquReplaceParTotal, zqutInput);
+  LastPosInPar = 0;
+
+  const bool cellsSelected = cursor->parblock_count > 0;
+  const int32_t startCol = cell->ColNr();
+  if (startCol == 0 && !cellsSelected && loadedTable->ColCount() == cursorRow->ColCount()) {
+    TParagraph* firstRow = MoveRowsBefore(loadedTable, cursorRow);
+    TParagraph* firstCell = firstRow != nullptr ? firstRow->ChildPar() : nullptr;
+    return firstCell != nullptr ? firstCell : cell;
+  }
+
+  const std::vector<TParagraph*>& cleared = cursor->ClearedParList();
+  const bool onlyCleared = !cleared.empty() && ContainsCellOf(cleared, table);
+  TParagraph* targetRow = cursorRow;
+  for (TParagraph* loadedRow = FirstRow(loadedTable); loadedRow != nullptr;
+       loadedRow = NextRow(loadedRow)) {
+    if (targetRow == nullptr) {
+      if (cellsSelected) break;
+      // The table grows by a copy of its last row with empty cells.
+      TParagraph* last = cursorRow;
+      while (NextRow(last) != nullptr) last = NextRow(last);
+      targetRow = last->Duplicate(false, false, false);
+    }
+    int32_t col = startCol;
+    for (TParagraph* loadedCell = loadedRow->ChildPar(); loadedCell != nullptr;
+         loadedCell = loadedCell->NextPar(), ++col) {
+      if (loadedCell->prop.Contains(paprColMerge)) continue;
+      TParagraph* target = NthCell(targetRow, col);
+      if (target == nullptr) break;
+      if (onlyCleared && std::find(cleared.begin(), cleared.end(), target) == cleared.end()) {
+        continue;
+      }
+      FillCell(target, loadedCell, dest);
+    }
+    targetRow = NextRow(targetRow);
+  }
+  return cell;
+}
+
+}  // namespace
+
+TZqBlockUndoPause::TZqBlockUndoPause(TZqRTFDataBlock* block)
+    : FBlock(block), FWas(block != nullptr && block->ActivateUNDO()) {
+  if (FWas) FBlock->SetActivateUNDO(false);
+}
+
+TZqBlockUndoPause::~TZqBlockUndoPause() {
+  if (FWas) FBlock->SetActivateUNDO(true);
+}
+
+bool ZqCursorRecordsUndo(TZqRTFDataCollectionBase& doc) {
+  TZqRTFDataBlock* block = doc.Cursor()->RTFData();
+  return block != nullptr && block->ActivateUNDO();
+}
+
+bool ZqIsSingleTable(TZqRTFDataBlock* block, bool IgnoreSpans) {
+  TParagraph* first = block->_FFirstPar();
+  if (first == nullptr || first->ParagraphType() != zqIsTable) return false;
+  TParagraph* next = first->NextPar();
+  if (next == nullptr) return true;
+  if (next->NextPar() != nullptr || next->ChildPar() != nullptr) return false;
+  if (next->CharCount == 0) return true;
+  return IgnoreSpans && next->IsEmpty(false, {zqobjSPANStyle}, {zqobjSPANStyle});
+}
+
+void ZqCopyAttributeRange(TParagraph* dest, const TParagraph* source, int32_t fromCode,
+                          int32_t toCode) {
+  dest->ADelAllFromTo(fromCode, toCode);
+  for (int32_t i = 0; i < source->_AGetZqAT_Count(); ++i) {
+    int32_t code = 0;
+    int32_t value = 0;
+    if (source->_AGetZqAT_GetValue(i, code, value) && code >= fromCode && code <= toCode) {
+      dest->ASet(code, value);
+    }
+  }
+}
+
+TParagraph* ZqInsertLoadedAtCursor(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock* loaded,
+                                   TZqRTFDataBlock* dest, TParagraph* destPar, int32_t destPos,
+                                   bool SplitPar, bool DontNestTables, int32_t& LastPosInPar) {
+  TParagraph* first = loaded->_FFirstPar();
+  TParagraph* cell = destPar != nullptr ? destPar->Cell() : nullptr;
+  TParagraph* cursorRow = cell != nullptr ? cell->ParentPar() : nullptr;
+  const bool emptyCell =
+      cell != nullptr && cell->CharCount == 0 &&
+      (cell->ChildPar() == nullptr ||
+       (cell->ChildPar() == destPar && destPar->NextPar() == nullptr && destPar->IsEmpty()));
+  if (first != nullptr && emptyCell && doc.FInsertTextIntoNewRow &&
+      ZqIsSingleTable(loaded, false) && cursorRow != nullptr) {
+    // The loaded rows go in before the cursor's row; the cursor stays.
+    MoveRowsBefore(first, cursorRow);
+    doc.DeleteRTFData(loaded);
+    LastPosInPar = 0;
+    return nullptr;
+  }
+  if (first != nullptr && emptyCell && !doc.FInsertTextIntoOneCell &&
+      ZqIsSingleTable(loaded, false)) {
+    TParagraph* row = first->ChildPar();
+    TParagraph* loadedCell = row != nullptr ? row->ChildPar() : nullptr;
+    if (row != nullptr && row->NextPar() == nullptr && loadedCell != nullptr &&
+        loadedCell->NextPar() == nullptr) {
+      // A 1x1 table: only the content of its cell goes into the cursor's
+      // cell, and the cursor to the end of that content.
+      doc.Cursor()->active_paragraph = cell;
+      doc.Cursor()->active_posinpar = 0;
+      cell->SetChildPar(nullptr);
+      loadedCell->CopyText(cell, 0);
+      if (TParagraph* content = loadedCell->ChildPar()) {
+        content->UnlinkParagraphList();
+        for (TParagraph* p = content; p != nullptr; p = p->NextPar()) {
+          p->SetRTFData(dest, dest->RTFProps());
+        }
+        cell->SetChildPar(content);
+      }
+      doc.DeleteRTFData(loaded);
+      TParagraph* last = cell->LastInnerChild();
+      if (last == nullptr) last = cell;
+      LastPosInPar = last->CharCount;
+      return last;
+    }
+  }
+  const bool split = SplitPar && destPar != nullptr && destPar->CharCount > 0;
+  const bool startsWithTable = first != nullptr && first->ParagraphType() == zqIsTable;
+  const bool wider =
+      startsWithTable && cursorRow != nullptr && first->ColCount() > cursorRow->ColCount();
+  if (!startsWithTable || wider || !ZqIsSingleTable(loaded, true)) {
+    return doc.InsertRTFData(loaded, dest, destPar, destPos, LastPosInPar, split, false);
+  }
+  if (cell != nullptr && cursorRow != nullptr && DontNestTables) {
+    TParagraph* result = nullptr;
+    try {
+      result = PasteCells(doc, first, cell, dest, LastPosInPar);
+    } catch (...) {
+      doc.DeleteRTFData(loaded);
+      throw;
+    }
+    doc.DeleteRTFData(loaded);
+    return result;
+  }
+  // A table nested into the text: its last row closes it with a bottom
+  // line wherever its cells draw a top line.
+  TParagraph* lastRow = nullptr;
+  for (TParagraph* row = FirstRow(first); row != nullptr; row = NextRow(row)) lastRow = row;
+  if (lastRow != nullptr) {
+    for (TParagraph* c = lastRow->ChildPar(); c != nullptr; c = c->NextPar()) {
+      int32_t flags = 0;
+      if (c->AGet(ZqAT_BorderFlags, flags) && (flags & kBorderTopFlag) != 0) {
+        c->ASetBorderFlags(flags | kBorderBottomFlag);
+      }
+    }
+  }
+  return doc.InsertRTFData(loaded, dest, destPar, destPos, LastPosInPar, split, false);
+}

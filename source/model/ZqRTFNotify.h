@@ -1,0 +1,141 @@
+// Notifications of a document to the engines that show it. The document
+// never calls a view directly: every change a view may show is announced as
+// a numbered code with one object parameter, delivered to each attached
+// engine in attach order. Engines, painters and editors switch on these
+// numbers, so they are fixed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/rtl/sets.h"
+#include "source/model/ZqParagraphTypes.h"
+
+class TObject;
+class TParagraph;
+class TZqRTFDataCursor;
+
+// The notification codes (1001, 1010, 1011 and 1019 are not assigned).
+enum TZqNotifyCode : int32_t {
+  zqnRepaint = 1000,                // repaint request
+  zqnInitPaintPages = 1002,         // after a full reformat of the editing engine
+  zqnReorderPaintPages = 1003,      // after a full reformat of the editing engine
+  zqnScrollBarsOn = 1004,           // not sent by the document
+  zqnScrollBarsOff = 1005,          // not sent by the document
+  zqnReformat = 1006,               // reformat request
+  zqnCursorParChanged = 1007,       // the cursor moved to another paragraph
+  zqnSelectionChanged = 1008,       // the selection or the selected object changed
+  zqnSelectBody = 1009,             // the body is to be shown
+  zqnBlockDestroying = 1012,        // parameter: the block going away
+  zqnClearStarts = 1013,            // the document is being cleared
+  zqnCleared = 1014,                // the document was cleared
+  zqnBodyReplaced = 1015,           // parameter: the new body of a load
+  zqnObjectUnlinked = 1016,         // parameter: the text object
+  zqnPageLookedUp = 1017,           // own engine only
+  zqnMeasurePage = 1018,            // parameter: the page measuring record
+  zqnCursorBlockChanged = 1020,     // the cursor moved into another block
+  zqnDisplayedBlockChanged = 1021,  // the block an engine shows changed
+  zqnParNeedsReformat = 1022,       // own engine only
+  zqnPaintPagesReordered = 1023,    // own engine only
+  zqnReformatInitialize = 1024,     // reformat with initialisation
+  zqnCursorMovedTo = 1025,          // the cursor was placed by MoveTo
+  zqnScrolled = 1026,               // own engine only
+  zqnScrolledOrReordered = 1027,    // own engine only
+  zqnCaretMoved = 1028,             // to the cursor's engine only
+  zqnPageSizeChanged = 1029,        // a section's page size was set
+  zqnTextLoaded = 1030,             // text was loaded or appended
+  zqnBlockAdded = 1031,             // parameter: the block added or cleared
+  zqnDelayedUpdate16 = 1032,        // not sent by the document
+  zqnAppendedIntoEmptyBody = 1033,  // a section was appended to an empty body
+  zqnUndoChanged = 1034,            // to the cursor's engine only
+  zqnWheelPastEndDown = 1035,       // editor-local
+  zqnWheelPastEndUp = 1036,         // editor-local
+  zqnFocusGained = 1037,            // editor-local
+  zqnFocusLost = 1038,              // editor-local
+  zqnSelectionCleared = 1039,       // the selection was cleared or deleted
+  zqnRulerChanging = 1040,          // the ruler is about to change paragraphs
+  zqnRulerChanged = 1041,           // the ruler changed paragraphs
+  zqnStyleAdded = 1042,             // a paragraph style was added
+  zqnDelayedUpdate23 = 1043         // not sent by the document
+};
+
+// Protection settings of an engine that the document's cursor reads.
+enum TZqProtectedPropItem : uint8_t {
+  ppAllExceptForEditFields,    // only edit fields may change
+  ppProtectSelectedTextToo,    // deleting a selection honours protection
+  ppBookmarkKeepStructure,     // bookmarks survive deleting around them
+  ppInsertpointKeepStructure,  // merge fields survive deleting around them
+  ppDontProtectAttributes      // attributes of protected text may change
+};
+using TZqProtectedProp = TSet<TZqProtectedPropItem, ppDontProtectAttributes>;
+
+// Editing options of an engine that the document's cursor reads.
+enum TZqEditOptionsExItem : uint8_t {
+  zqDisableSelection,                   // selecting is refused
+  zqDontPreserveObjectsAgainstDeletion  // fields cut apart by a deletion go
+};
+using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, zqDontPreserveObjectsAgainstDeletion>;
+enum TZqEditOptionsEx2Item : uint8_t {
+  zqClearSelectionDontRemoveParAttr  // deleting everything keeps the attributes
+};
+using TZqEditOptionsEx2 = TSet<TZqEditOptionsEx2Item, zqClearSelectionDontRemoveParAttr>;
+
+// The side of an engine that a document sees. The engine layer's engines
+// implement it; a document holds no other link to them. An engine that
+// protects nothing keeps the answers given here.
+class IZqRTFEngine {
+public:
+  // One notification; param is a block, a text object, a page measuring
+  // record or nil, as the code says.
+  virtual void BroadcastMsg(int32_t Code, TObject* Param) = 0;
+
+  // The cursor now shows its caret in this engine / left it.
+  virtual void CursorEnter(TZqRTFDataCursor* cursor) { (void)cursor; }
+  virtual void CursorLeave(TZqRTFDataCursor* cursor) { (void)cursor; }
+  virtual TZqProtectedProp ProtectedProp() const { return {}; }
+  virtual TZqEditOptionsEx EditOptionsEx() const { return {}; }
+  virtual TZqEditOptionsEx2 EditOptionsEx2() const { return {}; }
+  // Above 0 while protection is switched off.
+  virtual int32_t NotingIsProtected() const { return 0; }
+  // What protection forbids at a character (posinpar -1: the paragraph as
+  // a whole); CheckClearSelection asks on behalf of deleting.
+  virtual TZqProtectedMode IsProtected(TParagraph* Par, int32_t posinpar,
+                                       bool CheckClearSelection) {
+    (void)Par;
+    (void)posinpar;
+    (void)CheckClearSelection;
+    return {};
+  }
+  // Whether a row (only its selected cells with CheckSelectedOnly) holds
+  // protected text.
+  virtual bool IsProtectedRow(TParagraph* Row, bool CheckSelectedOnly) {
+    (void)Row;
+    (void)CheckSelectedOnly;
+    return false;
+  }
+
+protected:
+  ~IZqRTFEngine() = default;
+};
+
+// The engines attached to one document, each at most once, in attach
+// order. The list does not own them: engines attach and detach themselves.
+class TZqRTFEngineList {
+public:
+  // True when the engine was not listed yet.
+  bool Attach(IZqRTFEngine* engine);
+  // True when the engine was listed.
+  bool Detach(const IZqRTFEngine* engine);
+  bool Contains(const IZqRTFEngine* engine) const;
+  int32_t Count() const { return static_cast<int32_t>(FEngines.size()); }
+  IZqRTFEngine* Items(int32_t index) const;
+  IZqRTFEngine* First() const { return FEngines.empty() ? nullptr : FEngines.front(); }
+
+  // Calls BroadcastMsg of every engine but exceptFor, in list order. An
+  // engine may detach itself (or others) while it is called: it is not
+  // called afterwards, and no engine is called twice.
+  void Broadcast(int32_t code, TObject* param, const IZqRTFEngine* exceptFor = nullptr) const;
+
+private:
+  std::vector<IZqRTFEngine*> FEngines;
+};

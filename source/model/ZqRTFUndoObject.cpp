@@ -1,0 +1,413 @@
+#include "source/model/ZqRTFUndoObject.h"
+
+#include <algorithm>
+
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqTextObj.h"
+
+namespace {
+
+// Marks of the selection and of dropped markers belong to the moment, not
+// to the snapshot: a restored paragraph keeps its own.
+const TParProp kTransientProps{paprIsSelected, paprCellIsSelected, paprHasDroppedMarker};
+
+// Stored paragraphs belong to no block: a block may go while its records
+// stay.
+void Unbind(TParagraph* chain) {
+  for (TParagraph* p = chain; p != nullptr; p = p->NextPar()) p->SetRTFData(nullptr, p->RTFProps());
+}
+
+// Restoring changes the document without recording it again: recording by
+// the block and by attribute writes is off meanwhile.
+class TRestoreScope {
+public:
+  TRestoreScope(TZqRTFDataCollectionBase* data, TZqRTFDataBlock* block)
+      : FData(data), FBlock(block), FBlockUndo(block->ActivateUNDO()) {
+    FBlock->SetActivateUNDO(false);
+    FData->UndoDisable();
+  }
+  ~TRestoreScope() {
+    FData->UndoEnable();
+    FBlock->SetActivateUNDO(FBlockUndo);
+  }
+  TRestoreScope(const TRestoreScope&) = delete;
+  TRestoreScope& operator=(const TRestoreScope&) = delete;
+
+private:
+  TZqRTFDataCollectionBase* FData;
+  TZqRTFDataBlock* FBlock;
+  bool FBlockUndo;
+};
+
+}  // namespace
+
+TQuorvexUndoObject::TQuorvexUndoObject(TZqRTFDataBlock* RTFData) {
+  if (RTFData == nullptr) return;
+  FDataCollection = RTFData->RTFData();
+  FRTFProps = RTFData->RTFProps();
+  FRTFDataBlockID = RTFData->ID();
+  FSource = FDataCollection;
+}
+
+TQuorvexUndoObject::~TQuorvexUndoObject() {
+  TParagraph::FreeChain(TakeHolder());
+  TParagraph::FreeChain(TakeDataTree());
+}
+
+TParagraph* TQuorvexUndoObject::TakeHolder() {
+  TParagraph* holder = FParHolder;
+  FParHolder = nullptr;
+  return holder;
+}
+
+TParagraph* TQuorvexUndoObject::TakeDataTree() {
+  TParagraph* tree = FDataTree;
+  FDataTree = nullptr;
+  return tree;
+}
+
+bool TQuorvexUndoObject::CanCombine(const TZqUndoObject* NewUndoObject) const {
+  (void)NewUndoObject;
+  return false;
+}
+
+void TQuorvexUndoObject::SetDestination(TParagraph* par) {
+  FDestination = par;
+  FDestinationID = TParagraph::IDPTR(par);
+}
+
+bool TQuorvexUndoObject::IsDestination(const TParagraph* par) const {
+  // The serial guards against a new paragraph at a freed one's address.
+  return par != nullptr && FDestination == par && FDestinationID == par->IDPTR();
+}
+
+bool TQuorvexUndoObject::NeedsParagraph() const {
+  switch (FTyp) {
+    case zquStoreCursorPos:
+    case zquReplaceParText:
+    case zquReplaceParTotal:
+    case zquUpdateAttr:
+    case zquUpdatePROP:
+    case zquUpdateBaseStyle:
+    case zquDeletePar:
+    case zquInsertPar:
+    case zquSetObjectData:
+    case zquSwapWithNext:
+    case zquStoreSectionID:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ------------------------------------------------------------------ recording
+
+bool TQuorvexUndoObject::RecordCursor() {
+  TZqRTFDataCursor* cursor = FDataCollection != nullptr ? FDataCollection->Cursor() : nullptr;
+  TParagraph* par = cursor != nullptr ? cursor->active_paragraph : nullptr;
+  TZqRTFDataBlock* block = par != nullptr ? par->RTFDataBlock() : nullptr;
+  if (block == nullptr || block->ID() != FRTFDataBlockID) return false;
+  FTyp = zquStoreCursorPos;
+  FOperation = undoCustomSkip;
+  block->GetParagraphNr(par, FirstLevelNr, SecondLevelNr, ChildNr);
+  FCPPos = cursor->active_posinpar;
+  SetDestination(par);
+  return true;
+}
+
+bool TQuorvexUndoObject::Record(TParagraph* par, TZqUndoType typ, int32_t posinpar) {
+  TZqRTFDataBlock* block = par != nullptr ? par->RTFDataBlock() : nullptr;
+  if (block == nullptr || block->ID() != FRTFDataBlockID) return false;
+  if (typ == zquStoreCursorPos) return RecordCursor();
+  if (typ == zquInsertPar && par->ParagraphType() == zqIsTableRow && par->ParentPar() != nullptr &&
+      par->ParentPar()->ParagraphType() == zqIsTable && par->PrevPar() == nullptr &&
+      par->NextPar() == nullptr) {
+    // A table without its only row is no table: the table goes as a whole.
+    par = par->ParentPar();
+  }
+  FTyp = typ;
+  FStyleNr = par->BaseStyleNr();
+  FSectionID = par->SectionID;
+  const bool outsideTables = par->ParentTable() == nullptr && !par->IsTable();
+  switch (typ) {
+    case zquReplaceParText: {
+      FParHolder = new TParagraph(FRTFProps, nullptr);  // owned by the record
+      FParHolder->Assign(par, true);
+      TZqRTFDataCursor* cursor = FDataCollection->Cursor();
+      FCPPos = cursor != nullptr && cursor->active_paragraph == par ? cursor->active_posinpar : -1;
+      SetDestination(par);
+      break;
+    }
+    case zquReplaceCompleteText:
+      FDataTree = block->CopyChain(block->_FFirstPar());
+      Unbind(FDataTree);
+      break;
+    case zquReplaceCompleteTextDontCopy: {
+      // The block's own paragraphs move into the record.
+      if (TZqRTFDataCursor* cursor = FDataCollection->Cursor()) cursor->ForgetParagraphsOf(block);
+      FDataTree = block->_FFirstPar();
+      for (TParagraph* p = FDataTree; p != nullptr; p = p->NextPar()) block->ForgetLastPar(p);
+      block->_SetFFirstPar(nullptr);
+      Unbind(FDataTree);
+      break;
+    }
+    case zquReplaceParTotal:
+    case zquInsertPar:
+      FParHolder = block->CopySubtreeOf(par);
+      Unbind(FParHolder);
+      break;
+    case zquUpdateAttr:
+      FParHolder = new TParagraph(FRTFProps, nullptr);  // owned by the record
+      FParHolder->Assign(par, false);
+      break;
+    case zquUpdatePROP:
+    case zquUpdateBaseStyle:
+    case zquStoreSectionID:
+      break;
+    case zquSetObjectData: {
+      TZqTextObj* obj = par->GetObjectRef(posinpar);
+      if (obj == nullptr) return false;
+      FObjData = obj->AGetZqSS(false);
+      FCPPos = posinpar;
+      break;
+    }
+    case zquDeletePar:
+    case zquSwapWithNext:
+      break;
+    default:
+      return false;
+  }
+  FProp = par->prop - kTransientProps;
+  FParType = par->ParagraphType();
+  FMinWidth = par->MinWidth();
+  FMaxWidth = par->MaxWidth();
+  FIsWidth = par->IsWidth();
+  if (typ == zquUpdateBaseStyle ||
+      ((typ == zquUpdateAttr || typ == zquUpdatePROP) && outsideTables)) {
+    SetDestination(par);
+  }
+  if (typ == zquStoreSectionID) FOperation = undoCustomSkip;
+  if (typ == zquInsertPar) {
+    // The place of the paragraph: behind its previous sibling, else first
+    // child of its parent, else the start of the block.
+    TParagraph* anchor = par->PrevPar();
+    FAnchor = anchorAfter;
+    if (anchor == nullptr) {
+      anchor = par->ParentPar();
+      FAnchor = anchor != nullptr ? anchorFirstChild : anchorBlockStart;
+    }
+    if (anchor != nullptr) block->GetParagraphNr(anchor, FirstLevelNr, SecondLevelNr, ChildNr);
+  } else if (typ != zquReplaceCompleteText && typ != zquReplaceCompleteTextDontCopy) {
+    block->GetParagraphNr(par, FirstLevelNr, SecondLevelNr, ChildNr);
+  }
+  return true;
+}
+
+// ------------------------------------------------------------------- applying
+
+void TQuorvexUndoObject::Apply() {
+  TZqRTFDataCollectionBase* data = FDataCollection;
+  if (data == nullptr) return;
+  // Records made while an undo record is applied go to the redo list, and
+  // while redoing to the undo list.
+  struct TRedoTarget {
+    TZqRTFDataCollectionBase* data;
+    ~TRedoTarget() { data->FInSaveForRedo = data->FInRedo; }
+  } redoTarget{data};
+  TZqRTFDataBlock* block = data->FindItemID(FRTFDataBlockID);
+  if (block == nullptr || block->RTFProps() != FRTFProps) return;
+  // With a shared stack another document may be the one redoing.
+  data->FInSaveForRedo = !data->FInRedo && !(FOwner != nullptr && FOwner->WhileRedo());
+  const bool withRedo = data->ActivateRedo;
+  if (FTyp != zquStoreCursorPos) data->FInsertedSomething = true;
+  TParagraph* par = nullptr;
+  if (NeedsParagraph() && FTyp != zquInsertPar) {
+    par = block->ParagraphFind(FirstLevelNr, SecondLevelNr, ChildNr);
+    if (par == nullptr) return;
+  }
+  if (withRedo) RecordRedoBefore(par, block);
+  TParagraph* inserted = nullptr;
+  {
+    TRestoreScope scope(data, block);
+    if (FTyp == zquInsertPar) {
+      inserted = ReinsertParagraph(block);
+      if (inserted == nullptr) return;
+      par = inserted;
+    } else {
+      Restore(par, block);
+      if (FTyp == zquDeletePar) par = nullptr;  // freed with the restore
+    }
+  }
+  if (withRedo && inserted != nullptr) {
+    data->UndoBufferSaveTo(inserted, zquDeletePar, zqutRedo);
+  }
+  switch (FTyp) {
+    case zquDeletePar:
+    case zquInsertPar:
+    case zquSwapWithNext:
+      data->FUndoMustReformat = true;
+      break;
+    case zquStoreCursorPos:
+      break;
+    default:
+      data->FUndoMustReformat = true;
+      data->ReformatAll(false);
+      break;
+  }
+  if (data->FAfterApplyUndoObject) data->FAfterApplyUndoObject(data, par, FCPPos, this);
+}
+
+void TQuorvexUndoObject::RecordRedoBefore(TParagraph* par, TZqRTFDataBlock* block) {
+  switch (FTyp) {
+    case zquReplaceParText:
+    case zquReplaceParTotal:
+    case zquUpdateAttr:
+    case zquUpdatePROP:
+    case zquUpdateBaseStyle:
+    case zquSwapWithNext:
+    case zquStoreSectionID:
+      FDataCollection->UndoBufferSaveTo(par, FTyp, zqutRedo);
+      break;
+    case zquSetObjectData:
+      FDataCollection->UndoBufferSaveTo(par, FTyp, zqutRedo, FCPPos);
+      break;
+    case zquReplaceCompleteText:
+    case zquReplaceCompleteTextDontCopy:
+      if (block->_FFirstPar() != nullptr) {
+        FDataCollection->UndoBufferSaveTo(block->_FFirstPar(), zquReplaceCompleteText, zqutRedo);
+      }
+      break;
+    case zquDeletePar:
+      FDataCollection->UndoBufferSaveTo(par, zquInsertPar, zqutRedo);
+      break;
+    default:
+      break;
+  }
+}
+
+void TQuorvexUndoObject::RestoreSection(TParagraph* par) const {
+  par->SectionID = FSectionID;
+  if (FSectionID != 0) {
+    par->prop.Include(paprNewSection);
+  } else {
+    par->prop.Exclude(paprNewSection);
+  }
+}
+
+void TQuorvexUndoObject::RestoreParagraph(TParagraph* par, bool withText, bool withChildren) {
+  if (FParHolder != nullptr) par->Assign(FParHolder, withText);
+  if (withChildren) {
+    par->SetChildPar(nullptr);
+    if (FParHolder != nullptr && FParHolder->ChildPar() != nullptr) {
+      TParagraph* children = par->RTFDataBlock()->CopyChain(FParHolder->ChildPar());
+      par->SetChildPar(children);
+    }
+    par->SetParagraphType(FParType);
+  }
+  par->prop = FProp + (par->prop * kTransientProps);
+  par->_SetMinMaxWidth(FMinWidth, FMaxWidth);
+  par->SetIsWidth(FIsWidth);
+  par->ASetBaseStyle(FStyleNr);
+  par->prop.Include(paprMustInit);
+}
+
+void TQuorvexUndoObject::Restore(TParagraph* par, TZqRTFDataBlock* block) {
+  TZqRTFDataCursor* cursor = FDataCollection->Cursor();
+  switch (FTyp) {
+    case zquStoreCursorPos:
+      if (cursor != nullptr) {
+        cursor->SetRTFData(block);
+        cursor->active_paragraph = par;
+        cursor->active_posinpar = std::clamp(FCPPos, 0, par->CharCount);
+      }
+      break;
+    case zquReplaceParText:
+      if (FParHolder != nullptr) par->Assign(FParHolder, true);
+      par->ASetBaseStyle(FStyleNr);
+      RestoreSection(par);
+      if (cursor != nullptr && cursor->active_paragraph == par) {
+        if (FCPPos > 0) cursor->active_posinpar = std::min(FCPPos, par->CharCount);
+        cursor->active_posinpar = std::min(cursor->active_posinpar, par->CharCount);
+      }
+      break;
+    case zquReplaceCompleteText:
+    case zquReplaceCompleteTextDontCopy:
+      block->SetFirstPar(TakeDataTree());
+      if (cursor != nullptr && cursor->RTFData() == block && cursor->active_paragraph == nullptr) {
+        cursor->EnterBlock(block);
+      }
+      break;
+    case zquReplaceParTotal: {
+      // The stored children replace the present ones.
+      RestoreParagraph(par, true, true);
+      RestoreSection(par);
+      break;
+    }
+    case zquUpdateAttr:
+      RestoreParagraph(par, false, false);
+      break;
+    case zquUpdatePROP:
+      par->prop = FProp + (par->prop * kTransientProps);
+      break;
+    case zquUpdateBaseStyle:
+      par->ASetBaseStyle(FStyleNr);
+      par->prop.Include(paprMustInit);
+      break;
+    case zquDeletePar:
+      RemoveParagraph(par, block);
+      break;
+    case zquSetObjectData:
+      if (TZqTextObj* obj = par->GetObjectRef(FCPPos)) obj->ASetZqSS(FObjData);
+      par->prop.Include(paprMustInit);
+      break;
+    case zquSwapWithNext:
+      par->SwapWithNextPar();
+      break;
+    case zquStoreSectionID:
+      RestoreSection(par);
+      break;
+    default:
+      break;
+  }
+}
+
+void TQuorvexUndoObject::RemoveParagraph(TParagraph* par, TZqRTFDataBlock* block) {
+  TZqRTFDataCursor* cursor = FDataCollection->Cursor();
+  if (cursor != nullptr &&
+      (cursor->active_paragraph == par || par->Contains(cursor->active_paragraph))) {
+    // The cursor goes to the end of the paragraph before, else to what
+    // follows.
+    TParagraph* target = par->prev();
+    if (target == nullptr) target = par->LastInnerChild()->Next();
+    cursor->active_paragraph = target;
+    cursor->active_posinpar = target != nullptr ? target->CharCount : 0;
+    if (target == nullptr) cursor->SetRTFData(block);
+  }
+  TParagraph::FreeChain(par->UnlinkParagraph());
+}
+
+TParagraph* TQuorvexUndoObject::ReinsertParagraph(TZqRTFDataBlock* block) {
+  if (FParHolder == nullptr) return nullptr;
+  TParagraph* anchor = nullptr;
+  if (FAnchor != anchorBlockStart) {
+    anchor = block->ParagraphFind(FirstLevelNr, SecondLevelNr, ChildNr);
+    if (anchor == nullptr) return nullptr;
+  }
+  TParagraph* copy = TakeHolder();
+  copy->SetRTFData(block, block->RTFProps());
+  if (FAnchor == anchorFirstChild || (anchor != nullptr && anchor->ParagraphType() == zqIsTable &&
+                                      copy->ParagraphType() == zqIsTableRow)) {
+    anchor->PrependChildren(copy);
+  } else if (anchor != nullptr) {
+    anchor->SetNextPar(copy);
+  } else if (block->_FFirstPar() != nullptr) {
+    block->_FFirstPar()->SetPrevPar(copy);
+  } else {
+    block->SetFirstPar(copy);
+  }
+  copy->ASetBaseStyle(FStyleNr);
+  return copy;
+}

@@ -20,6 +20,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   target_compile_options(zq_options INTERFACE -Wno-restrict)
 endif()
 
+# Precompiled headers for the test programs: their units are small and
+# each parses the test framework and the same standard headers again (the
+# layers' units gain nothing measurable: code generation dominates there).
+# The release build goes without, so a missing include still shows there.
+option(ZQ_PCH "Precompile the common standard headers" OFF)
+set(ZQ_PCH_HEADERS <cstdint> <cstring> <string> <string_view> <vector> <memory>
+  <functional> <span> <array> <unordered_map> <algorithm>)
+
 if(ZQ_SANITIZE)
   set(_zq_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_compile_options(zq_options INTERFACE ${_zq_san})

@@ -293,6 +293,14 @@ void TEnhMetaFileDC::DeviceStrokePath(const TPathData& path, const TGdiPen& pen,
   // The extents come in pen space; their corners give the device box.
   double ux0 = 0, uy0 = 0, ux1 = 0, uy1 = 0;
   cairo_stroke_extents(cr, &ux0, &uy0, &ux1, &uy1);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    // Out of cairo's range: the whole miter around every point.
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    const double reach = deviceWidth / 2 * std::max(1.5, static_cast<double>(State().MiterLimit));
+    AddPixels(low.x - reach, low.y - reach, high.x + reach, high.y + reach);
+    return;
+  }
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool first = true;
   for (const auto& [ux, uy] : {std::pair{ux0, uy0}, std::pair{ux1, uy0}, std::pair{ux0, uy1},

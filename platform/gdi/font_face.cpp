@@ -243,12 +243,30 @@ uint32_t TFontFace::GlyphIndex(char32_t ch) const {
 
 bool TFontFace::GlyphXExtent(uint32_t glyph, int32_t& xMin, int32_t& xMax) const {
   if (glyph >= FAdvances.size()) return false;
+  // Extents are kept per block of 256 glyphs; a block's entries start
+  // unknown, and a glyph that does not load is kept as such.
+  constexpr int32_t kUnknown = INT32_MIN, kUnloadable = INT32_MAX;
   std::lock_guard guard(FLock);
-  if (FT_Load_Glyph(FFace, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
-    return false;
-  const FT_Glyph_Metrics& m = FFace->glyph->metrics;
-  xMin = static_cast<int32_t>(m.horiBearingX);
-  xMax = static_cast<int32_t>(m.horiBearingX + m.width);
+  if (FXExtentBlocks.empty()) FXExtentBlocks.resize(FAdvances.size() / 256 + 1);
+  auto& block = FXExtentBlocks[glyph / 256];
+  if (!block) {
+    block = std::make_unique<std::array<std::pair<int32_t, int32_t>, 256>>();
+    block->fill({kUnknown, kUnknown});
+  }
+  std::pair<int32_t, int32_t>& extent = (*block)[glyph % 256];
+  if (extent.first == kUnknown) {
+    if (FT_Load_Glyph(FFace, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) !=
+        0) {
+      extent = {kUnloadable, kUnloadable};
+    } else {
+      const FT_Glyph_Metrics& m = FFace->glyph->metrics;
+      extent = {static_cast<int32_t>(m.horiBearingX),
+                static_cast<int32_t>(m.horiBearingX + m.width)};
+    }
+  }
+  if (extent.first == kUnloadable) return false;
+  xMin = extent.first;
+  xMax = extent.second;
   return true;
 }
 

@@ -303,8 +303,8 @@ void TEnhMetaFileDC::DeviceStrokePath(const TPathData& path, const TGdiPen& pen,
   }
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool first = true;
-  for (const auto& [ux, uy] : {std::pair{ux0, uy0}, std::pair{ux1, uy0}, std::pair{ux0, uy1},
-                               std::pair{ux1, uy1}}) {
+  for (const auto& [ux, uy] :
+       {std::pair{ux0, uy0}, std::pair{ux1, uy0}, std::pair{ux0, uy1}, std::pair{ux1, uy1}}) {
     double dx = ux, dy = uy;
     cairo_user_to_device(cr, &dx, &dy);
     x0 = first ? dx : std::min(x0, dx);
@@ -384,9 +384,8 @@ void TEnhMetaFileDC::DeviceDrawGlyphs(const TDeviceGlyphRun& run) {
   }
   double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   bool firstCorner = true;
-  for (const auto& [cx, cy] :
-       {std::pair{left, top}, std::pair{right, top}, std::pair{left, bottom},
-        std::pair{right, bottom}}) {
+  for (const auto& [cx, cy] : {std::pair{left, top}, std::pair{right, top}, std::pair{left, bottom},
+                               std::pair{right, bottom}}) {
     const TPointF d = run.TextToDevice.Apply(cx, cy);
     x0 = firstCorner ? d.x : std::min(x0, d.x);
     x1 = firstCorner ? d.x : std::max(x1, d.x);

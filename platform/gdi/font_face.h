@@ -129,8 +129,7 @@ private:
   // Glyphs of BMP characters in blocks of 256, filled on first use.
   mutable std::array<std::unique_ptr<uint32_t[]>, 256> FGlyphBlocks;
   // Horizontal outline extents of glyphs in blocks of 256, filled on use.
-  mutable std::vector<std::unique_ptr<std::array<std::pair<int32_t, int32_t>, 256>>>
-      FXExtentBlocks;
+  mutable std::vector<std::unique_ptr<std::array<std::pair<int32_t, int32_t>, 256>>> FXExtentBlocks;
   mutable std::vector<uint8_t> FStandalone;
   mutable std::array<cairo_font_face_t*, 4> FCairoFaces{};
 };

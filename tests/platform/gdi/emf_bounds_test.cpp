@@ -47,8 +47,8 @@ void DrawText(HDC dc, int x, int y, std::u16string_view text) {
 // and one so sharp that it is bevelled.
 void DrawMitredLine(HDC dc) {
   LOGBRUSH brush{BS_SOLID, RGB(0, 0, 0), 0};
-  const HPEN pen =
-      ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 10, &brush, 0, nullptr);
+  const HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 10,
+                                &brush, 0, nullptr);
   SelectObject(dc, pen);
   const POINT points[5] = {{20, 100}, {60, 30}, {100, 100}, {200, 40}, {110, 96}};
   Polyline(dc, points, 5);

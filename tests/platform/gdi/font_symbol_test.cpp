@@ -59,8 +59,8 @@ TEST(SymbolFonts, BothCodeRangesReachTheGlyph) {
   TTestCanvas canvas(8, 8);
   const HDC dc = canvas.dc();
   for (const TCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << Utf8Encode(c.Face) << " code " << std::hex
-                                    << static_cast<int>(c.Code));
+    SCOPED_TRACE(testing::Message()
+                 << Utf8Encode(c.Face) << " code " << std::hex << static_cast<int>(c.Code));
     const char16_t low = c.Code, high = static_cast<char16_t>(0xF000 + c.Code);
     const HFONT font = MakeSymbolFont(c.Face, -1000);
     SelectObject(dc, font);

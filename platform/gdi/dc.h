@@ -92,6 +92,12 @@ struct TDeviceGlyphRun {
   COLORREF Color = 0;
   // Extra clip (ETO_CLIPPED) in device pixels, or null.
   const RECT* ClipRect = nullptr;
+  // The run in text space (x along the baseline, y down across it, logical
+  // units, 0 at the start of the run on its baseline): the pen position of
+  // each glyph, the advance width of the run, and the map to device pixels.
+  const TPointF* Offsets = nullptr;
+  double Width = 0;
+  TAffine TextToDevice;
 };
 
 class TDeviceContext {

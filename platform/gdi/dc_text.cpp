@@ -212,6 +212,10 @@ BOOL TDeviceContext::ExtTextOutW(int x, int y, UINT options, const RECT* rect, c
   run.GlyphMatrix = glyphMatrix;
   run.Color = FState.TextColor;
   run.ClipRect = clipped ? &clipRect : nullptr;
+  run.Offsets = FGlyphOffsets.data();
+  run.Width = width;
+  run.TextToDevice = {toDevice.m11, toDevice.m12, toDevice.m21,
+                      toDevice.m22, textOrigin.x, textOrigin.y};
   DeviceDrawGlyphs(run);
 
   const LOGFONTW& logFont = font->LogFont();

@@ -12,6 +12,7 @@
 #include "platform/gdi/fonts.h"
 #include "platform/graphics/bmp_codec.h"
 #include "platform/graphics/dib.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
 namespace {
@@ -110,6 +111,55 @@ TEncodedDib EncodeImage(TDibImage& image, uint16_t bitCount) {
                 image.Row(y), rowBytes);
   }
   return dib;
+}
+
+TDibImage PatternImage(const TGdiBrush& brush) {
+  cairo_surface_t* surface = brush.PatternSurface();
+  const RECT area{0, 0, cairo_image_surface_get_width(surface),
+                  cairo_image_surface_get_height(surface)};
+  return SurfaceImage(surface, area, false, false);
+}
+
+TEncodedDib MonochromePatternDib(const TGdiBrush& brush) {
+  TDibImage image = PatternImage(brush);
+  return EncodeImage(image, 1);
+}
+
+// The pattern of a brush: the DIB it was made from at its own depth and
+// with its own colour table (an indexed one), else its pixels at 24 bits.
+TEncodedDib PatternDib(const TGdiBrush& brush) {
+  const std::vector<uint8_t>& packed = brush.PackedDib();
+  if (!packed.empty()) {
+    try {
+      TDibImage image = DecodePackedDib(packed);
+      if (image.BitCount <= 8 && !image.Palette.empty()) {
+        return EncodeDib(image, TDibEncodeOptions{image.BitCount, BI_RGB, true, false});
+      }
+    } catch (const Exception&) {
+      // The brush checked its DIB when it was made; its pixels serve.
+    }
+  }
+  TDibImage image = PatternImage(brush);
+  return EncodeImage(image, 24);
+}
+
+// A device path in cairo's space, where pixel (x, y) covers x..x+1.
+void AddPathToCairo(cairo_t* cr, const TPathData& path) {
+  const std::vector<TPointF>& p = path.Points();
+  const std::vector<BYTE>& t = path.Types();
+  for (size_t i = 0; i < p.size(); ++i) {
+    const BYTE kind = t[i] & ~PT_CLOSEFIGURE;
+    if (kind == PT_MOVETO) {
+      cairo_move_to(cr, p[i].x + 0.5, p[i].y + 0.5);
+    } else if (kind == PT_BEZIERTO && i + 2 < p.size()) {
+      cairo_curve_to(cr, p[i].x + 0.5, p[i].y + 0.5, p[i + 1].x + 0.5, p[i + 1].y + 0.5,
+                     p[i + 2].x + 0.5, p[i + 2].y + 0.5);
+      i += 2;
+    } else {
+      cairo_line_to(cr, p[i].x + 0.5, p[i].y + 0.5);
+    }
+    if (t[i] & PT_CLOSEFIGURE) cairo_close_path(cr);
+  }
 }
 
 // The pixels a blit reads from its source context, as a DIB laid out the
@@ -211,19 +261,63 @@ void TEnhMetaFileDC::DeviceFillPath(const TPathData& path, int, const TGdiBrush&
   AddPixels(low.x, low.y, high.x - 1, high.y - 1);
 }
 
+// A wide pen reaches as far as its stroke outline: the joins count with the
+// miter only where the miter limit lets it be drawn, and caps as drawn.
 void TEnhMetaFileDC::DeviceStrokePath(const TPathData& path, const TGdiPen& pen,
                                       const TAffine& penMatrix) {
   if (path.IsEmpty()) return;
   TPointF low, high;
   path.Bounds(low, high);
-  double reach = 0;
-  if (!pen.IsCosmetic()) {
-    const double width = pen.Width() * std::sqrt(std::abs(penMatrix.Determinant()));
-    // Square caps reach out diagonally; mitred joins as far as the limit lets them.
-    const double miter = pen.Join() == PS_JOIN_MITER ? State().MiterLimit : 1.5;
-    reach = width / 2 * std::max(1.5, miter) + 1;
+  const double deviceWidth =
+      pen.IsCosmetic() ? 1 : pen.Width() * std::sqrt(std::abs(penMatrix.Determinant()));
+  if (deviceWidth < 1.5 || !penMatrix.IsInvertible()) {
+    // One-pixel lines touch the pixels of the points they pass.
+    AddPixels(low.x, low.y, high.x, high.y);
+    return;
   }
-  AddPixels(low.x - reach, low.y - reach, high.x + reach, high.y + reach);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  AddPathToCairo(cr, path);
+  const cairo_matrix_t m{penMatrix.m11, penMatrix.m12, penMatrix.m21, penMatrix.m22, 0, 0};
+  cairo_set_matrix(cr, &m);
+  cairo_set_line_width(cr, pen.Width());
+  const DWORD cap = pen.IsExtended() ? pen.EndCap() : PS_ENDCAP_ROUND;
+  const DWORD join = pen.IsExtended() ? pen.Join() : PS_JOIN_ROUND;
+  cairo_set_line_cap(cr, cap == PS_ENDCAP_FLAT     ? CAIRO_LINE_CAP_BUTT
+                         : cap == PS_ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
+                                                   : CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, join == PS_JOIN_MITER   ? CAIRO_LINE_JOIN_MITER
+                          : join == PS_JOIN_BEVEL ? CAIRO_LINE_JOIN_BEVEL
+                                                  : CAIRO_LINE_JOIN_ROUND);
+  cairo_set_miter_limit(cr, State().MiterLimit);
+  // The extents come in pen space; their corners give the device box.
+  double ux0 = 0, uy0 = 0, ux1 = 0, uy1 = 0;
+  cairo_stroke_extents(cr, &ux0, &uy0, &ux1, &uy1);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    // Out of cairo's range: the whole miter around every point.
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    const double reach = deviceWidth / 2 * std::max(1.5, static_cast<double>(State().MiterLimit));
+    AddPixels(low.x - reach, low.y - reach, high.x + reach, high.y + reach);
+    return;
+  }
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool first = true;
+  for (const auto& [ux, uy] :
+       {std::pair{ux0, uy0}, std::pair{ux1, uy0}, std::pair{ux0, uy1}, std::pair{ux1, uy1}}) {
+    double dx = ux, dy = uy;
+    cairo_user_to_device(cr, &dx, &dy);
+    x0 = first ? dx : std::min(x0, dx);
+    x1 = first ? dx : std::max(x1, dx);
+    y0 = first ? dy : std::min(y0, dy);
+    y1 = first ? dy : std::max(y1, dy);
+    first = false;
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  // Pixels whose area the outline covers; the box's far edges end the
+  // pixels before them.
+  AddPixels(x0, y0, x1 - 1, y1 - 1);
 }
 
 void TEnhMetaFileDC::DeviceFillRect(const RECT& r, const TGdiBrush&) {
@@ -260,36 +354,48 @@ void TEnhMetaFileDC::DeviceGradientFill(const TRIVERTEX* vertices, ULONG vertexC
   AddPixels(x0, y0, x1 - 1, y1 - 1);
 }
 
+// Text covers its advance box from the font's ascent to its descent,
+// widened where the first glyph's ink starts before its pen position or the
+// last one's ends past the run (and by the slant of a simulated italic).
 void TEnhMetaFileDC::DeviceDrawGlyphs(const TDeviceGlyphRun& run) {
-  if (run.Count == 0 || run.Font == nullptr) return;
-  // Every glyph is taken to fill a cell as wide as the widest character
-  // and as tall as the font, in the font's em units, with a margin.
-  const TEXTMETRICW& tm = run.Font->TextMetrics();
-  const double em = run.Font->EmSize() > 0 ? run.Font->EmSize() : 1;
-  const double cellX0 = -0.5, cellX1 = std::max(1.0, tm.tmMaxCharWidth / em) + 0.5;
-  const double cellY0 = -tm.tmAscent / em - 0.25, cellY1 = tm.tmDescent / em + 0.25;
-  double dx0 = 0, dx1 = 0, dy0 = 0, dy1 = 0;
-  bool first = true;
-  for (const auto& [cx, cy] : {std::pair{cellX0, cellY0}, std::pair{cellX1, cellY0},
-                               std::pair{cellX0, cellY1}, std::pair{cellX1, cellY1}}) {
-    const TPointF d = run.GlyphMatrix.ApplyLinear(cx, cy);
-    dx0 = first ? d.x : std::min(dx0, d.x);
-    dx1 = first ? d.x : std::max(dx1, d.x);
-    dy0 = first ? d.y : std::min(dy0, d.y);
-    dy1 = first ? d.y : std::max(dy1, d.y);
-    first = false;
-  }
-  double x0 = run.Origins[0].x, x1 = x0, y0 = run.Origins[0].y, y1 = y0;
+  if (run.Count == 0 || run.Font == nullptr || run.Offsets == nullptr) return;
+  const TGdiFont& font = *run.Font;
+  const TEXTMETRICW& tm = font.TextMetrics();
+  const TPointF& first = run.Offsets[0];
+  const TPointF& last = run.Offsets[run.Count - 1];
+  const ABC firstAbc = font.GlyphABC(run.Glyphs[0]);
+  const ABC lastAbc = font.GlyphABC(run.Glyphs[run.Count - 1]);
+  double left = std::min({0.0, run.Width, first.x + firstAbc.abcA});
+  double right =
+      std::max({0.0, run.Width, last.x + lastAbc.abcA + static_cast<double>(lastAbc.abcB)});
+  double top = -tm.tmAscent, bottom = tm.tmDescent;
+  double lowY = first.y, highY = first.y;
   for (size_t i = 1; i < run.Count; ++i) {
-    x0 = std::min(x0, run.Origins[i].x);
-    x1 = std::max(x1, run.Origins[i].x);
-    y0 = std::min(y0, run.Origins[i].y);
-    y1 = std::max(y1, run.Origins[i].y);
+    lowY = std::min(lowY, run.Offsets[i].y);
+    highY = std::max(highY, run.Offsets[i].y);
   }
-  x0 += dx0 - 1;
-  x1 += dx1 + 1;
-  y0 += dy0 - 1;
-  y1 += dy1 + 1;
+  top += lowY;
+  bottom += highY;
+  if (font.SimulatedItalic()) {
+    // The slant moves the top of a glyph right and its bottom left.
+    constexpr double kSlant = 0.25;
+    right += tm.tmAscent * kSlant;
+    left -= tm.tmDescent * kSlant;
+  }
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  bool firstCorner = true;
+  for (const auto& [cx, cy] : {std::pair{left, top}, std::pair{right, top}, std::pair{left, bottom},
+                               std::pair{right, bottom}}) {
+    const TPointF d = run.TextToDevice.Apply(cx, cy);
+    x0 = firstCorner ? d.x : std::min(x0, d.x);
+    x1 = firstCorner ? d.x : std::max(x1, d.x);
+    y0 = firstCorner ? d.y : std::min(y0, d.y);
+    y1 = firstCorner ? d.y : std::max(y1, d.y);
+    firstCorner = false;
+  }
+  // The box's far edges end the pixels before them.
+  x1 -= 1;
+  y1 -= 1;
   if (run.ClipRect != nullptr) {
     x0 = std::max<double>(x0, run.ClipRect->left);
     y0 = std::max<double>(y0, run.ClipRect->top);
@@ -623,13 +729,10 @@ void TEnhMetaFileDC::WriteCreateRecord(HGDIOBJ object, uint32_t index) {
         break;
       }
       // Pattern brushes carry their pattern as a DIB; a monochrome one
-      // takes the text and background colours where it is used.
-      cairo_surface_t* surface = brush->PatternSurface();
-      const RECT area{0, 0, cairo_image_surface_get_width(surface),
-                      cairo_image_surface_get_height(surface)};
-      TDibImage image = SurfaceImage(surface, area, false, false);
+      // takes the text and background colours where it is used, a DIB
+      // brush keeps its depth and colour table.
       const bool mono = brush->IsMonochromePattern();
-      const TEncodedDib dib = EncodeImage(image, mono ? 1 : 24);
+      const TEncodedDib dib = mono ? MonochromePatternDib(*brush) : PatternDib(*brush);
       const size_t start = FWriter.Begin(mono ? EMR_CREATEMONOBRUSH : EMR_CREATEDIBPATTERNBRUSHPT);
       FWriter.Put32(index);
       FWriter.Put32(DIB_RGB_COLORS);
@@ -891,9 +994,11 @@ BOOL TEnhMetaFileDC::SetMiterLimit(float limit, float* old) {
                   });
 }
 
+// Justification has no record of its own: the extra space travels in the
+// advances of the text records (see WriteExtTextOut), so a reader that
+// honoured both would add it twice.
 BOOL TEnhMetaFileDC::SetTextJustification(int breakExtra, int breakCount) {
-  return Recorded([&] { return TDeviceContext::SetTextJustification(breakExtra, breakCount); },
-                  [&] { PointRecord(EMR_SETTEXTJUSTIFICATION, breakExtra, breakCount); });
+  return TDeviceContext::SetTextJustification(breakExtra, breakCount);
 }
 
 // ---- Lines and shapes ----

@@ -116,6 +116,7 @@ TFontFace::TFontFace(std::shared_ptr<TFreeTypeLibrary> library,
                                   FOs2.CodePageRange1 == kSymbolCodePageBit &&
                                   FOs2.CodePageRange2 == 0;
   FSymbol = symbolMap || onlySymbolCodePage;
+  if (FSymbol) FindSymbolGlyphs();
 
   FindCharacterRange();
   if (FOs2.XAvgCharWidth > 0) {
@@ -180,10 +181,44 @@ bool TFontFace::IsItalic() const {
   return (FOs2.FsSelection & (kFsItalic | kFsOblique)) != 0 || (FHead.MacStyle & kMacItalic) != 0;
 }
 
+// Symbol text arrives as 8-bit codes, either as they are (U+0000-U+00FF) or
+// at U+F000-U+F0FF. A code reaches its glyph through the symbol character
+// map at either place, else through the Unicode map at the private-use
+// place, else through the Apple Roman map (a symbol font keeps its own 8-bit
+// encoding there), else through the Unicode map at the code itself.
+void TFontFace::FindSymbolGlyphs() {
+  FT_CharMap symbol = nullptr, unicode = nullptr, roman = nullptr;
+  for (FT_Int i = 0; i < FFace->num_charmaps; ++i) {
+    const FT_CharMap map = FFace->charmaps[i];
+    if (map->encoding == FT_ENCODING_MS_SYMBOL && !symbol) symbol = map;
+    if (map->encoding == FT_ENCODING_UNICODE && (!unicode || map->platform_id == 3)) unicode = map;
+    if (map->encoding == FT_ENCODING_APPLE_ROMAN && !roman) roman = map;
+  }
+  const FT_CharMap selected = FFace->charmap;
+  auto lookup = [&](FT_CharMap map, char32_t code) -> uint32_t {
+    if (map == nullptr || FT_Set_Charmap(FFace, map) != 0) return 0;
+    const uint32_t glyph = FT_Get_Char_Index(FFace, code);
+    return glyph < FAdvances.size() ? glyph : 0;
+  };
+  FSymbolGlyphs.assign(256, 0);
+  for (char32_t code = 0; code < 256; ++code) {
+    uint32_t glyph = lookup(symbol, kSymbolPrivateBase + code);
+    if (glyph == 0) glyph = lookup(symbol, code);
+    if (glyph == 0) glyph = lookup(unicode, kSymbolPrivateBase + code);
+    if (glyph == 0) glyph = lookup(roman, code);
+    if (glyph == 0) glyph = lookup(unicode, code);
+    FSymbolGlyphs[code] = glyph;
+  }
+  if (selected != nullptr) FT_Set_Charmap(FFace, selected);
+}
+
 uint32_t TFontFace::LookupGlyph(char32_t ch) const {
-  uint32_t glyph = FT_Get_Char_Index(FFace, ch);
-  if (glyph == 0 && FSymbol && ch < 0x100)
-    glyph = FT_Get_Char_Index(FFace, kSymbolPrivateBase + ch);
+  if (!FSymbolGlyphs.empty()) {
+    if (ch < 0x100) return FSymbolGlyphs[ch];
+    if (ch >= kSymbolPrivateBase && ch <= kSymbolPrivateBase + 0xFF)
+      return FSymbolGlyphs[ch - kSymbolPrivateBase];
+  }
+  const uint32_t glyph = FT_Get_Char_Index(FFace, ch);
   return glyph < FAdvances.size() ? glyph : 0;
 }
 
@@ -208,12 +243,30 @@ uint32_t TFontFace::GlyphIndex(char32_t ch) const {
 
 bool TFontFace::GlyphXExtent(uint32_t glyph, int32_t& xMin, int32_t& xMax) const {
   if (glyph >= FAdvances.size()) return false;
+  // Extents are kept per block of 256 glyphs; a block's entries start
+  // unknown, and a glyph that does not load is kept as such.
+  constexpr int32_t kUnknown = INT32_MIN, kUnloadable = INT32_MAX;
   std::lock_guard guard(FLock);
-  if (FT_Load_Glyph(FFace, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
-    return false;
-  const FT_Glyph_Metrics& m = FFace->glyph->metrics;
-  xMin = static_cast<int32_t>(m.horiBearingX);
-  xMax = static_cast<int32_t>(m.horiBearingX + m.width);
+  if (FXExtentBlocks.empty()) FXExtentBlocks.resize(FAdvances.size() / 256 + 1);
+  auto& block = FXExtentBlocks[glyph / 256];
+  if (!block) {
+    block = std::make_unique<std::array<std::pair<int32_t, int32_t>, 256>>();
+    block->fill({kUnknown, kUnknown});
+  }
+  std::pair<int32_t, int32_t>& extent = (*block)[glyph % 256];
+  if (extent.first == kUnknown) {
+    if (FT_Load_Glyph(FFace, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) !=
+        0) {
+      extent = {kUnloadable, kUnloadable};
+    } else {
+      const FT_Glyph_Metrics& m = FFace->glyph->metrics;
+      extent = {static_cast<int32_t>(m.horiBearingX),
+                static_cast<int32_t>(m.horiBearingX + m.width)};
+    }
+  }
+  if (extent.first == kUnloadable) return false;
+  xMin = extent.first;
+  xMax = extent.second;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/font_tables.h"
@@ -71,8 +72,9 @@ public:
   // Horizontal extent of a glyph's outline in font units; false for an
   // unknown glyph. An empty glyph answers xMin = xMax = 0.
   bool GlyphXExtent(uint32_t glyph, int32_t& xMin, int32_t& xMax) const;
-  // Glyph of a character through the font's character map (0 = missing),
-  // with the symbol-font rule for codes below 0x100. BMP lookups are cached.
+  // Glyph of a character through the font's character map (0 = missing).
+  // A symbol font takes its 8-bit codes at U+0000-U+00FF and at
+  // U+F000-U+F0FF alike. BMP lookups are cached.
   uint32_t GlyphIndex(char32_t ch) const;
   // The characters the font maps, as sorted code points with their glyphs.
   std::vector<std::pair<char32_t, uint32_t>> CharacterMap() const;
@@ -102,6 +104,7 @@ public:
 private:
   uint32_t LookupGlyph(char32_t ch) const;
   void FindCharacterRange();
+  void FindSymbolGlyphs();
 
   std::shared_ptr<TFreeTypeLibrary> FLibrary;
   std::shared_ptr<const std::vector<uint8_t>> FFileBytes;
@@ -117,12 +120,16 @@ private:
   TPostTable FPost;
   std::vector<uint16_t> FAdvances;
   bool FSymbol = false;
+  // Symbol fonts: the glyph of each 8-bit code (else empty).
+  std::vector<uint32_t> FSymbolGlyphs;
   bool FUnicodeMap = false;
   char16_t FFirstChar = 0x20, FLastChar = 0xFF;
   double FAverageAdvance = 0;
   mutable std::mutex FLock;
   // Glyphs of BMP characters in blocks of 256, filled on first use.
   mutable std::array<std::unique_ptr<uint32_t[]>, 256> FGlyphBlocks;
+  // Horizontal outline extents of glyphs in blocks of 256, filled on use.
+  mutable std::vector<std::unique_ptr<std::array<std::pair<int32_t, int32_t>, 256>>> FXExtentBlocks;
   mutable std::vector<uint8_t> FStandalone;
   mutable std::array<cairo_font_face_t*, 4> FCairoFaces{};
 };

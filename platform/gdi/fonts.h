@@ -395,8 +395,8 @@ public:
   // True for a font with a symbol character map (tmCharSet 2).
   bool IsSymbolFont() const;
 
-  // Glyph for a character, 0 when the font has none. For symbol fonts a code
-  // below 0x100 is also looked up at U+F000 + code.
+  // Glyph for a character, 0 when the font has none. Symbol fonts take
+  // their 8-bit codes at U+0000-U+00FF and at U+F000-U+F0FF alike.
   uint32_t GlyphIndex(char32_t ch) const;
   // Unhinted advance of a glyph in logical units.
   double GlyphAdvance(uint32_t glyph) const;

@@ -38,7 +38,9 @@ TGdiBrush::TGdiBrush(UINT style, COLORREF color, int32_t hatch)
 
 TGdiBrush::TGdiBrush(const TGdiBitmap& pattern, std::vector<uint8_t> packedDib, UINT dibUsage)
     : FStyle(packedDib.empty() ? BS_PATTERN : BS_DIBPATTERNPT),
-      FMonochrome(pattern.IsMonochrome()),
+      // A DIB brings its own colour table; only a monochrome bitmap takes
+      // the colours of the context it is used in.
+      FMonochrome(pattern.IsMonochrome() && packedDib.empty()),
       FPackedDib(std::move(packedDib)),
       FDibUsage(dibUsage) {
   // The brush keeps its own copy: the bitmap may be deleted afterwards.

@@ -65,9 +65,10 @@ public:
   COLORREF Color() const { return FColor; }
   int32_t Hatch() const { return FHatch; }
   bool IsNull() const { return FStyle == BS_NULL; }
-  // Pattern brushes: the pattern image (RGB24), whether it was monochrome
-  // (then its black pixels take the text colour and white ones the
-  // background colour), and the packed DIB it came from, if any.
+  // Pattern brushes: the pattern image (RGB24), whether it was made from a
+  // monochrome bitmap (then its black pixels take the text colour and white
+  // ones the background colour; a DIB's colour table gives its own
+  // colours), and the packed DIB it came from, if any.
   cairo_surface_t* PatternSurface() const { return FPattern; }
   bool IsMonochromePattern() const { return FMonochrome; }
   const std::vector<uint8_t>& PackedDib() const { return FPackedDib; }

@@ -150,7 +150,7 @@ void DrawScene(HDC dc) {
   DeleteObject(second);
 
   // Blits: a colour bitmap as it is and stretched, a monochrome one in the
-  // text and background colours, a DIB, a pattern brush and inversions.
+  // text and background colours, a DIB, pattern brushes and inversions.
   const HDC memory = CreateCompatibleDC(nullptr);
   const HBITMAP colours = CreateBitmap(4, 3, 1, 24, nullptr);
   SelectObject(memory, colours);
@@ -175,6 +175,28 @@ void DrawScene(HDC dc) {
   PatBlt(dc, 64, 80, 12, 12, PATCOPY);
   SelectObject(dc, GetStockObject(WHITE_BRUSH));
   DeleteObject(pattern);
+  // Pattern fills from a shifted brush origin: a two-colour DIB in its own
+  // colours, the monochrome bitmap in the text and background colours.
+  SetBrushOrgEx(dc, 3, 5, nullptr);
+  std::vector<uint8_t> dib(40 + 8 + 32, 0);
+  const uint32_t dibHeader[4] = {40, 8, 8, 0x00010001};  // size, width, height, planes and depth
+  std::memcpy(dib.data(), dibHeader, sizeof(dibHeader));
+  dib[32] = 2;  // colours used
+  const uint8_t table[8] = {0, 90, 230, 0, 200, 40, 0, 0};
+  std::memcpy(dib.data() + 40, table, sizeof(table));
+  const uint8_t rows[8] = {0xF0, 0x80, 0xC0, 0x00, 0x0F, 0x01, 0x03, 0x17};
+  for (int row = 0; row < 8; ++row) dib[48 + row * 4] = rows[row];
+  const HBRUSH twoColours = CreateDIBPatternBrushPt(dib.data(), DIB_RGB_COLORS);
+  SelectObject(dc, twoColours);
+  const POINT wedge[4] = {{6, 46}, {44, 50}, {36, 82}, {10, 76}};
+  Polygon(dc, wedge, 4);
+  const HBRUSH monoPattern = CreatePatternBrush(mono);
+  SelectObject(dc, monoPattern);
+  Ellipse(dc, 100, 58, 126, 80);
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  SetBrushOrgEx(dc, 0, 0, nullptr);
+  DeleteObject(twoColours);
+  DeleteObject(monoPattern);
   DeleteDC(memory);
   DeleteObject(colours);
   DeleteObject(mono);

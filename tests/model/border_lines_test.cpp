@@ -125,6 +125,32 @@ TEST(DrawBorderLine, DoubleLinesMeetAsNestedRightAngles) {
                                                  }));
 }
 
+TEST(DrawBorderLine, TwoBandTypesSplitTheirThicknessAsTheirKindSays) {
+  // 225 twips are 15 pixels: thirds of 5, fifths of 3, the rest 7.
+  struct Case {
+    int32_t type;
+    const char* rows;  // the 15 rows of a top line, '#' where inked
+  } cases[] = {
+      {2, "#####.....#####"},  {4, "###.........###"},  {13, "###.........###"},
+      {16, "###.........###"}, {19, "###.........###"}, {22, "###.........###"},
+      {14, "#####.......###"}, {15, "###.......#####"}, {17, "###.......#####"},
+      {18, "###.......#####"}, {21, "###.......#####"}, {20, "#####.......###"},
+  };
+  for (const Case& c : cases) {
+    Page top(30, 30), left(30, 30);
+    Side(top, c.type, 225, {2, 2, 28, 28}, ZqBorderSideTop);
+    Side(left, c.type, 225, {2, 2, 28, 28}, ZqBorderSideLeft);
+    std::string rows, columns;
+    for (int i = 0; i < 15; ++i) {
+      rows += top.Ink(10, 2 + i) ? '#' : '.';
+      columns += left.Ink(2 + i, 10) ? '#' : '.';
+    }
+    EXPECT_EQ(rows, c.rows) << c.type;
+    EXPECT_EQ(columns, c.rows) << c.type;
+    EXPECT_FALSE(top.Ink(10, 17)) << c.type;
+  }
+}
+
 TEST(DrawBorderLine, BottomLineKeepsItsInnerBandLongWhenAsked) {
   Page shortened(18, 16), kept(18, 16);
   const RECT box{2, 2, 14, 12};

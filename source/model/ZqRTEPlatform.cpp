@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "source/model/ZqRTEPlatformDraw.h"
+
 TColor ZqDefaultPalette[ZqDefaultPaletteCount];
 int32_t ZqScreenResolution = 0;
 int32_t ZqCharsetCodePageTable[ZqCharsetCodePageCount];
@@ -53,3 +55,5 @@ void ZqRTEPlatformStartup() {
     ZqCharsetCodePageTable[entry.charset] = entry.codePage;
   }
 }
+
+void ZqRTEPlatformShutdown() { ZqReleasePageShadeBitmaps(); }

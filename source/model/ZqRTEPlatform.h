@@ -29,3 +29,6 @@ extern uint8_t ZqHexValue[256];
 extern uint8_t ZqHexValue16[256];
 
 void ZqRTEPlatformStartup();
+// Frees what the platform helpers made on first use (the page-shade
+// bitmaps).
+void ZqRTEPlatformShutdown();

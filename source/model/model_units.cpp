@@ -8,7 +8,7 @@
 // Engine units in start-up order; shut-downs run in reverse.
 void RegisterModelUnits() {
   RegisterUnit({"ZqRTEDefsConsts", ZqRTEDefsConstsStartup, ZqRTEDefsConstsShutdown});
-  RegisterUnit({"ZqRTEPlatform", ZqRTEPlatformStartup, nullptr});
+  RegisterUnit({"ZqRTEPlatform", ZqRTEPlatformStartup, ZqRTEPlatformShutdown});
   // The undo unit's texts are constants: it starts before the model with
   // nothing to do.
   RegisterUnit({"ZqRTEDefsUndoman", nullptr, nullptr});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -35,6 +36,12 @@ public:
     return {};
   }
   bool IsProtectedRow(TParagraph* Row, bool) override { return protectedRows.count(Row) > 0; }
+  TZqEditOptions EditOptions() const override { return options; }
+  bool EditFieldFocusAssigned() const override { return static_cast<bool>(onFieldFocus); }
+  void EditFieldFocus(const UnicodeString& InspName, bool Enter, TZqTextObj*,
+                      bool& Abort) override {
+    onFieldFocus(InspName, Enter, Abort);
+  }
 
   TZqProtectedProp protection;
   TZqEditOptionsEx optionsEx;
@@ -42,6 +49,8 @@ public:
   std::set<std::pair<const TParagraph*, int32_t>> protectedChars;
   std::set<std::pair<const TParagraph*, int32_t>> editFieldStart;
   std::set<const TParagraph*> protectedRows;
+  TZqEditOptions options;
+  std::function<void(const UnicodeString&, bool, bool&)> onFieldFocus;
   std::vector<UnicodeString> calls;
 };
 

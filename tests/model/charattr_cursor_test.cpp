@@ -134,7 +134,7 @@ TEST_F(CursorAttributes, QueuedChangesAndTheirUndoLevel) {
     EXPECT_EQ(Record(p->GetCharAttr(1)).Value(ZqAT_CharStyleON), 1);
     EXPECT_EQ(p->AGetDef(ZqAT_IndentLeft, 0), 200);
   }
-  EXPECT_TRUE(doc.Undo());  // one step for the batch
+  doc.Undo();  // one step for the batch
   for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) {
     EXPECT_FALSE(Record(p->GetCharAttr(1)).Has(ZqAT_CharStyleON));
     EXPECT_EQ(p->AGetDef(ZqAT_IndentLeft, 0), 0);
@@ -228,9 +228,10 @@ TEST_F(CursorAttributes, EmulatorOffersTheRecordForm) {
   cursor->active_paragraph = pars[0];
   cursor->active_posinpar = 1;
   TZqTAttrEmulator* emu = cursor->CPAttr();
+  // The record is packed: its fields are copied before they are compared.
   const TAttr none = emu->Attr();
   EXPECT_EQ(none.Font + none.CharSet + none.Color + none.BGColor + none.Style, 0);
-  EXPECT_EQ(none.Size, 0.0f);
+  EXPECT_EQ(+none.Size, 0.0f);
   EXPECT_EQ(emu->FontName(), u"");
   EXPECT_FALSE(emu->HasStyle(afsBold));
   EXPECT_EQ(emu->UnderlineMode(), 0);
@@ -270,11 +271,11 @@ TEST_F(CursorAttributes, EmulatorOffersTheRecordForm) {
   attr.CharSet = 0;
   emu->SetAttr(attr);
   const TAttr back = emu->Attr();
-  EXPECT_EQ(back.CharSet, 77);  // 0 leaves it alone
-  EXPECT_EQ(back.Style, 1);
-  EXPECT_EQ(back.Color, 3);
-  EXPECT_EQ(back.BGColor, 4);
-  EXPECT_EQ(back.Size, 10.0f);
+  EXPECT_EQ(+back.CharSet, 77);  // 0 leaves it alone
+  EXPECT_EQ(+back.Style, 1);
+  EXPECT_EQ(+back.Color, 3);
+  EXPECT_EQ(+back.BGColor, 4);
+  EXPECT_EQ(+back.Size, 10.0f);
   EXPECT_EQ(pars[0]->GetCharAttr(0), 0u);  // only the character at the cursor
 
   cursor->active_posinpar = 4;

@@ -50,6 +50,7 @@ protected:
     return p == nullptr ? "nil" : "other";
   }
 
+public:  // named by the table of moves
   TParagraph* A;
   TParagraph* B;
   TParagraph* C;

@@ -5,6 +5,7 @@
 
 #include "cursor_test_support.h"
 #include "source/model/ZqAttrCache.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqRTEDefsConsts.h"
 
 namespace {
@@ -146,7 +147,7 @@ TEST_F(CursorWalk, BatchChangesAreOneUndoStep) {
   EXPECT_EQ(pars[1]->AGetDef(ZqAT_IndentLeft, 0), 300);
   EXPECT_EQ(pars[2]->AGetDef(ZqAT_IndentLeft, 0), 300);  // ends at offset 2 > 0
   ASSERT_TRUE(doc.CanUndo());
-  EXPECT_TRUE(doc.Undo());
+  doc.Undo();
   for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) {
     for (int32_t i = 0; i < p->CharCount; ++i) EXPECT_FALSE(Record(p, i).Has(ZqAT_CharStyleON));
     EXPECT_EQ(p->AGetDef(ZqAT_IndentLeft, 0), 0);

@@ -639,8 +639,10 @@ bool TZqRTFDataCursor::MoveDownLine() {
   if (l < LineTotal(p) - 1) {
     const int32_t t = LineStart(p, l + 1);
     const int32_t nlen = LineLen(p, l + 1);
-    // A caret at the end of its line keeps to line ends.
-    const bool endOfLine = LineLen(p, l) > 0 && column >= LineLen(p, l) && x == 0;
+    // A caret put at the end of its line keeps to line ends; a column
+    // remembered from a longer line does not.
+    const bool endOfLine = LineLen(p, l) > 0 && pos - s >= LineLen(p, l) &&
+                           FMaxPosInLine <= LineLen(p, l) && x == 0;
     if (endOfLine) {
       int32_t target = t;
       if (!(t > 1 && p->CharItem[static_cast<size_t>(t)] == kSoftBreak) && nlen > 0) {

@@ -215,12 +215,26 @@ TEST_F(CursorAttributes, WritingModeClearsParagraphAndDefaults) {
   writing->AInc(ZqAT_CharFontSize, 200, 0);
   EXPECT_TRUE(doc.DefaultAttr()->ReadValue(ZqAT_CharFontSize, value));
   EXPECT_EQ(value, 1500);
+  writing->AInc(ZqAT_CharFontSize, 70000, 0);  // capped where the defaults end
+  EXPECT_TRUE(doc.DefaultAttr()->ReadValue(ZqAT_CharFontSize, value));
+  EXPECT_EQ(value, 1500);  // an increment beyond 16 bits is skipped
+  writing->AInc(ZqAT_CharFontSize, 65000, 0);
+  EXPECT_TRUE(doc.DefaultAttr()->ReadValue(ZqAT_CharFontSize, value));
+  EXPECT_EQ(value, 65534);
   writing->ClearAttr(true, true);
   EXPECT_FALSE(pars[0]->AHasAttrib(ZqAT_IndentLeft));
   EXPECT_FALSE(doc.DefaultAttr()->ReadValue(ZqAT_CharFontSize, value));
+}
+
+TEST_F(CursorAttributes, LockedBordersContinueIntoANewParagraph) {
+  std::vector<TParagraph*> pars = Pars({u"abc"});
+  TZqCurrentWritingmodeAttrInterface* writing = cursor->WritingTextAttr();
+  pars[0]->ASet(ZqAT_BorderFlags, 0x0F);
+  EXPECT_FALSE(pars[0]->SplitAt(3, false)->AHasAttrib(ZqAT_BorderFlags));
   writing->LockBorder();
-  EXPECT_EQ(writing->BorderLocked(), 1);
+  EXPECT_TRUE(pars[0]->SplitAt(3, false)->AHasAttrib(ZqAT_BorderFlags));
   writing->UnlockBorder();
+  EXPECT_EQ(writing->BorderLocked(), 0);
 }
 
 TEST_F(CursorAttributes, EmulatorOffersTheRecordForm) {
@@ -283,6 +297,32 @@ TEST_F(CursorAttributes, EmulatorOffersTheRecordForm) {
   emu->SetTag(3);
   EXPECT_EQ(emu->Tag(), 0);
   EXPECT_FALSE(emu->IsObject());
+}
+
+TEST_F(CursorAttributes, FoundTextIsReadAndChangedAsSearched) {
+  std::vector<TParagraph*> pars = Pars({u"find me here"});
+  SetAll(pars[0], Attr({{ZqAT_CharFontSize, 1000}}));
+  pars[0]->SetCharAttr(5, Attr({{ZqAT_CharFontSize, 1200}}));
+  TZqFoundRange match;
+  bool found = false;
+  TZqFoundTextAttrInterface foundText(cursor, [&](TZqFoundRange& range) {
+    range = match;
+    return found;
+  });
+  float size = 0;
+  EXPECT_FALSE(foundText.GetFontSize(size));  // no match yet
+  found = true;
+  match = {pars[0], 7, pars[0], 5, true};  // searched backwards: "me"
+  foundText.SetNeedReadCA();
+  EXPECT_FALSE(foundText.GetFontSize(size));  // 12 and 10 points
+  match = {pars[0], 0, pars[0], 4, false};
+  foundText.SetNeedReadCA();
+  EXPECT_TRUE(foundText.GetFontSize(size));
+  EXPECT_FLOAT_EQ(size, 10);
+  foundText.SetFontSize(14);
+  EXPECT_EQ(Record(pars[0]->GetCharAttr(3)).Value(ZqAT_CharFontSize), 1400);
+  EXPECT_EQ(Record(pars[0]->GetCharAttr(4)).Value(ZqAT_CharFontSize), 1000);
+  EXPECT_FALSE(cursor->IsSelected());
 }
 
 }  // namespace

@@ -166,6 +166,19 @@ TEST_F(CursorWalk, SelectedCellsTakeChangesWhole) {
   EXPECT_EQ(Record(table->GetCell(0, 1), 1).Value(ZqAT_CharFontSize), 1400);
   EXPECT_EQ(Record(inner, 1).Value(ZqAT_CharFontSize), 1400);
   EXPECT_FALSE(Record(table->GetCell(0, 0), 0).Has(ZqAT_CharFontSize));
+
+  // Over several cells it is still one undo step; a clear names no code.
+  engine.options.Include(zqActivateUndo);
+  body->SetActivateUNDO(true);
+  const TZqTextStyleApplyRec clear[] = {Rec(0, 0, 0, zqCharAClear)};
+  cursor->ApplyChangesRec(false, true, zqRecordForUndo, clear, -1);
+  EXPECT_FALSE(Record(table->GetCell(0, 1), 1).Has(ZqAT_CharFontSize));
+  EXPECT_FALSE(Record(inner, 1).Has(ZqAT_CharFontSize));
+  doc.Undo();
+  EXPECT_FALSE(doc.CanUndo());
+  TParagraph* t = body->_FFirstPar()->NextPar();
+  EXPECT_EQ(Record(t->GetCell(0, 1), 1).Value(ZqAT_CharFontSize), 1400);
+  EXPECT_EQ(Record(t->GetCell(1, 1)->ChildPar(), 1).Value(ZqAT_CharFontSize), 1400);
 }
 
 TEST_F(CursorWalk, SelectedRowsComeOutAsATable) {

@@ -237,6 +237,29 @@ TEST_F(CursorSelect, CellRectanglesRowsColumnsAndTables) {
   EXPECT_EQ(cursor->parblock_count, 1);
 }
 
+TEST_F(CursorSelect, SelectionsStayInTheirCellWhenAsked) {
+  std::vector<TParagraph*> pars = Pars({u"before", u"after"});
+  TParagraph* table = AddTable(pars[0], 1, 2);
+  TParagraph* c0 = table->GetCell(0, 0);
+  TParagraph* c1 = table->GetCell(0, 1);
+  engine.optionsEx2.Include(zqOnlySelectInSameCell);
+  cursor->active_paragraph = c0;
+  cursor->active_posinpar = 1;
+  cursor->SelectFromHere(c0, 1);
+  EXPECT_FALSE(cursor->SelectToHere(pars[1], 2));  // out of the table: refused
+  EXPECT_TRUE(cursor->SelectToHere(c1, 1));        // pulled back to the cell end
+  EXPECT_EQ(cursor->block_e_par, c0);
+  EXPECT_EQ(cursor->block_e_posinpar, 2);
+  EXPECT_EQ(cursor->parblock_count, 0);
+
+  cursor->active_paragraph = c1;
+  cursor->SelectFromHere(c1, 1);
+  EXPECT_TRUE(cursor->SelectToHere(c0, 1));  // backwards: to the cell start
+  EXPECT_EQ(cursor->block_e_par, c1);
+  EXPECT_EQ(cursor->block_e_posinpar, 0);
+  EXPECT_TRUE(cursor->block_reverse);
+}
+
 TEST_F(CursorSelect, TextRangesMarkTheParagraphsBetween) {
   std::vector<TParagraph*> pars = Pars({u"one", u"two", u"three", u"four"});
   cursor->active_paragraph = pars[3];

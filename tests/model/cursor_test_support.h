@@ -33,6 +33,7 @@ public:
   TZqProtectedMode IsProtected(TParagraph* Par, int32_t posinpar, bool) override {
     if (protectedChars.count({Par, posinpar}) > 0) return {zqNoDeleteChar};
     if (editFieldStart.count({Par, posinpar}) > 0) return {zqNoInsertChar};
+    if (overwriteProtected.count({Par, posinpar}) > 0) return {zqNoOverwrite};
     return {};
   }
   bool IsProtectedRow(TParagraph* Row, bool) override { return protectedRows.count(Row) > 0; }
@@ -48,6 +49,7 @@ public:
   TZqEditOptionsEx2 optionsEx2;
   std::set<std::pair<const TParagraph*, int32_t>> protectedChars;
   std::set<std::pair<const TParagraph*, int32_t>> editFieldStart;
+  std::set<std::pair<const TParagraph*, int32_t>> overwriteProtected;
   std::set<const TParagraph*> protectedRows;
   TZqEditOptions options;
   std::function<void(const UnicodeString&, bool, bool&)> onFieldFocus;

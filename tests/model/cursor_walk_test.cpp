@@ -123,6 +123,23 @@ TEST_F(CursorWalk, IncrementsAreCappedAndRaisedToTheMinimum) {
   EXPECT_EQ(Record(pars[0], 0).Value(ZqAT_CharFontSize), 1200);
 }
 
+TEST_F(CursorWalk, ProtectedCharactersKeepTheirAttributes) {
+  std::vector<TParagraph*> pars = Pars({u"abcd"});
+  engine.overwriteProtected.insert({pars[0], 1});
+  Select(pars[0], 0, pars[0], 4);
+  const TZqTextStyleApplyRec size[] = {Rec(900, 0, ZqAT_CharFontSize, zqCharASet)};
+  cursor->ApplyChangesRec(false, true, zqRecordForUndo, size, -1);
+  EXPECT_TRUE(Record(pars[0], 1).Has(ZqAT_CharFontSize));  // protection is off
+  engine.protection = {ppProtectSelectedTextToo};
+  const TZqTextStyleApplyRec other[] = {Rec(1100, 0, ZqAT_CharFontSize, zqCharASet)};
+  cursor->ApplyChangesRec(false, true, zqRecordForUndo, other, -1);
+  EXPECT_EQ(Record(pars[0], 0).Value(ZqAT_CharFontSize), 1100);
+  EXPECT_EQ(Record(pars[0], 1).Value(ZqAT_CharFontSize), 900);
+  engine.protection.Include(ppDontProtectAttributes);
+  cursor->ApplyChangesRec(false, true, zqRecordForUndo, other, -1);
+  EXPECT_EQ(Record(pars[0], 1).Value(ZqAT_CharFontSize), 1100);
+}
+
 TEST_F(CursorWalk, BatchChangesAreOneUndoStep) {
   std::vector<TParagraph*> pars = Pars({u"one", u"two", u"three"});
   engine.options.Include(zqActivateUndo);

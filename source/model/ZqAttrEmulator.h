@@ -15,13 +15,13 @@ class TZqTextObj;
 
 #pragma pack(push, 1)
 struct TAttr {
-  uint16_t Style = 0;    // style bits (bit k: style element k)
-  int32_t Color = 0;     // palette number of the text colour
-  int32_t BGColor = 0;   // palette number of the background
-  int32_t Font = 0;      // number in the document's font table
-  int32_t CharSet = 0;   // 0: undefined
-  float Size = 0;        // points
-  int32_t Tag = 0;       // not read or written through Attr
+  uint16_t Style = 0;   // style bits (bit k: style element k)
+  int32_t Color = 0;    // palette number of the text colour
+  int32_t BGColor = 0;  // palette number of the background
+  int32_t Font = 0;     // number in the document's font table
+  int32_t CharSet = 0;  // 0: undefined
+  float Size = 0;       // points
+  int32_t Tag = 0;      // not read or written through Attr
 };
 #pragma pack(pop)
 

@@ -296,9 +296,8 @@ void TZqCursorCharAttrInterface::ADel(int32_t code) {
 
 void TZqCursorCharAttrInterface::SetStyle(int32_t parStyleNr, bool clearParStyles,
                                           bool clearCharStyles) {
-  ChangePar(zquUpdateBaseStyle, true, [&](TParagraph* par) {
-    par->SetStyle(parStyleNr, clearParStyles, clearCharStyles);
-  });
+  ChangePar(zquUpdateBaseStyle, true,
+            [&](TParagraph* par) { par->SetStyle(parStyleNr, clearParStyles, clearCharStyles); });
 }
 
 int32_t TZqCursorCharAttrInterface::GetStyle() {
@@ -548,8 +547,8 @@ bool TZqSelectedTextAttrInterface::ReadCharAttr(bool force) {
   if ((engine == nullptr ||
        !engine->EditOptionsEx().Contains(zqDontInitSelTextAttrWithDefaultFont)) &&
       owner != nullptr && owner->ANSITextAttr() != nullptr) {
-    for (int32_t code : {ZqAT_CharFont, ZqAT_CharFontSize, ZqAT_CharColor, ZqAT_CharBGColor,
-                         ZqAT_CharCharset}) {
+    for (int32_t code :
+         {ZqAT_CharFont, ZqAT_CharFontSize, ZqAT_CharColor, ZqAT_CharBGColor, ZqAT_CharCharset}) {
       int32_t v;
       if (ca.Has(code) || (ca_locked & TZqCharAttr::Bit(code)) != 0) continue;
       if (owner->ANSITextAttr()->ReadValue(code, v)) ca.Set(code, v);
@@ -841,8 +840,7 @@ void TZqFoundTextAttrInterface::ApplyChanges() {
   int32_t spos;
   int32_t epos;
   if (StyleChanges.empty() || FAssignedCursor == nullptr || !Range(s, spos, e, epos)) return;
-  FAssignedCursor->ApplyChangesRec(true, true, zqRecordForUndo, StyleChanges, -1, s, e, spos,
-                                   epos);
+  FAssignedCursor->ApplyChangesRec(true, true, zqRecordForUndo, StyleChanges, -1, s, e, spos, epos);
 }
 
 // ================================================== the text about to be typed
@@ -852,8 +850,7 @@ TZqCurrentWritingmodeAttrInterface::TZqCurrentWritingmodeAttrInterface(TZqRTFDat
 
 namespace {
 TZqOwnedCharAttrInterface* DefaultAttrOf(TZqRTFDataCursor* cursor) {
-  return cursor != nullptr && cursor->Owner() != nullptr ? cursor->Owner()->DefaultAttr()
-                                                         : nullptr;
+  return cursor != nullptr && cursor->Owner() != nullptr ? cursor->Owner()->DefaultAttr() : nullptr;
 }
 }  // namespace
 
@@ -978,7 +975,8 @@ void TZqCurrentWritingmodeAttrInterface::ApplyChanges() {
           if (code == ZqAT_CharFontSize && current == 0) current = 1100;
           int64_t value = static_cast<int64_t>(current) + r.AValue;
           if (value < static_cast<int64_t>(r.BValue)) value = r.BValue;
-          def->WriteValue(code, static_cast<int32_t>(std::clamp<int64_t>(value, 0, kMaxDefaultValue)));
+          def->WriteValue(code,
+                          static_cast<int32_t>(std::clamp<int64_t>(value, 0, kMaxDefaultValue)));
           break;
         }
         default:

@@ -124,8 +124,7 @@ public:
   // The central move: every other move ends here. Enters text boxes and
   // other blocks, keeps the caret out of tables and rows, follows the
   // edit-field rules and extends the selection in select-text mode.
-  bool MoveTo(TParagraph* par, int32_t posinpar, bool UpdateScreen = true,
-              bool MouseMove = false);
+  bool MoveTo(TParagraph* par, int32_t posinpar, bool UpdateScreen = true, bool MouseMove = false);
   // Onto an object, or just behind it.
   bool MoveTo(TZqTextObj* txtobj, bool UpdateScreen, bool AfterObject);
   // Linear position of the cursor in its block; -1 without block.
@@ -209,9 +208,8 @@ public:
                            const TZqParCallback& ParCallback,
                            const TZqCharAttrCallback& CharAttCallback,
                            const TZqCharCallback& CharCallBack,
-                           const TZqTextObjectCallback& TextObjCallback,
-                           TParagraph* spar = nullptr, TParagraph* epar = nullptr,
-                           int32_t spos = 0, int32_t epos = 0);
+                           const TZqTextObjectCallback& TextObjCallback, TParagraph* spar = nullptr,
+                           TParagraph* epar = nullptr, int32_t spos = 0, int32_t epos = 0);
   AnsiString GetSelText(uint32_t Codepage = 0);
   UnicodeString GetSelTextW();
   // Applies records (all for a negative count) to the paragraphs and

@@ -9,28 +9,22 @@
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqRTFDataCursorKinds.h"
 #include "source/model/ZqTextObj.h"
+
+using namespace zq_cursor;
 
 namespace {
 
 constexpr char16_t kSoftBreak = 10;
 
-bool IsTablePar(const TParagraph* p) { return p != nullptr && p->ParagraphType() == zqIsTable; }
-bool IsRowPar(const TParagraph* p) { return p != nullptr && p->ParagraphType() == zqIsTableRow; }
-bool IsTextBox(const TParagraph* p) { return p != nullptr && p->ParagraphType() == zqIsTextBoxPar; }
-bool IsReportBand(const TParagraph* p) {
-  return p != nullptr && p->ParagraphType() >= zqIsReportGroup &&
-         p->ParagraphType() <= zqIsReportFooterBand;
-}
-bool IsCellPar(const TParagraph* p) {
-  return p != nullptr && p->prop.Contains(paprIsTable) && IsRowPar(p->ParentPar());
-}
-
 // Lines of a paragraph; one line over the whole text while it is not laid
 // out.
 int32_t LineTotal(const TParagraph* p) { return std::max(1, p->LineCount()); }
 int32_t LineStart(const TParagraph* p, int32_t l) {
-  return p->Lines.empty() ? 0 : p->Lines[static_cast<size_t>(std::clamp(l, 0, p->LastLine()))].CharStart;
+  return p->Lines.empty()
+             ? 0
+             : p->Lines[static_cast<size_t>(std::clamp(l, 0, p->LastLine()))].CharStart;
 }
 int32_t LineLen(const TParagraph* p, int32_t l) {
   return p->Lines.empty() ? p->CharCount
@@ -46,9 +40,6 @@ bool IsLineEnd(const TParagraph* p, int32_t pos) {
   return false;
 }
 
-bool IsMergeField(const TZqTextObj* obj) {
-  return obj != nullptr && obj->ObjType() == zqobjMergeField;
-}
 bool IsEditField(const TZqTextObj* opening) {
   if (!IsMergeField(opening) || !opening->Mode().Contains(zqobjWithinEditable)) return false;
   const TZqTextObj* closing = opening->EndTag();
@@ -56,10 +47,6 @@ bool IsEditField(const TZqTextObj* opening) {
 }
 TZqTextObj* ObjAt(const TParagraph* p, int32_t pos) {
   return p != nullptr && pos >= 0 && pos < p->CharCount ? p->GetObjectRef(pos) : nullptr;
-}
-int32_t OffsetOf(const TZqTextObj* obj) {
-  return obj != nullptr && obj->ParentPar() != nullptr ? obj->ParentPar()->PositionOfObject(obj)
-                                                      : -1;
 }
 // Hidden text is measured with no width.
 bool IsHiddenChar(const TParagraph* p, int32_t pos) {
@@ -89,7 +76,8 @@ bool TZqRTFDataCursor::FieldFocus(TZqTextObj* left, TZqTextObj* entered) {
   }
   bool abort = false;
   if (left != nullptr) FRTFEngine->EditFieldFocus(left->Name(), false, left, abort);
-  if (!abort && entered != nullptr) FRTFEngine->EditFieldFocus(entered->Name(), true, entered, abort);
+  if (!abort && entered != nullptr)
+    FRTFEngine->EditFieldFocus(entered->Name(), true, entered, abort);
   return !abort;
 }
 
@@ -341,8 +329,7 @@ bool TZqRTFDataCursor::MoveNext(int32_t Count, bool SkipHidden) {
           rowPos = true;
         } else {
           TParagraph* n = p->Next();
-          while (n != nullptr &&
-                 (IsTablePar(n) || IsRowPar(n) || n->prop.Contains(paprColMerge))) {
+          while (n != nullptr && (IsTablePar(n) || IsRowPar(n) || n->prop.Contains(paprColMerge))) {
             n = n->Next();
           }
           if (n == nullptr) break;
@@ -556,8 +543,9 @@ int32_t TZqRTFDataCursor::block_s_cp() const {
 void TZqRTFDataCursor::SetBlockSCp(int32_t cp) {
   if (block_s_par == nullptr) return;
   const int32_t l = LineOf(block_s_par, block_s_posinpar, false);
-  block_s_posinpar = std::clamp(LineStart(block_s_par, l) + std::clamp(cp, 0, LineLen(block_s_par, l)),
-                                0, block_s_par->CharCount);
+  block_s_posinpar =
+      std::clamp(LineStart(block_s_par, l) + std::clamp(cp, 0, LineLen(block_s_par, l)), 0,
+                 block_s_par->CharCount);
 }
 
 int32_t TZqRTFDataCursor::block_e_cp() const {
@@ -568,8 +556,9 @@ int32_t TZqRTFDataCursor::block_e_cp() const {
 void TZqRTFDataCursor::SetBlockECp(int32_t cp) {
   if (block_e_par == nullptr) return;
   const int32_t l = LineOf(block_e_par, block_e_posinpar, false);
-  block_e_posinpar = std::clamp(LineStart(block_e_par, l) + std::clamp(cp, 0, LineLen(block_e_par, l)),
-                                0, block_e_par->CharCount);
+  block_e_posinpar =
+      std::clamp(LineStart(block_e_par, l) + std::clamp(cp, 0, LineLen(block_e_par, l)), 0,
+                 block_e_par->CharCount);
 }
 
 // ======================================================== vertical moves
@@ -641,8 +630,8 @@ bool TZqRTFDataCursor::MoveDownLine() {
     const int32_t nlen = LineLen(p, l + 1);
     // A caret put at the end of its line keeps to line ends; a column
     // remembered from a longer line does not.
-    const bool endOfLine = LineLen(p, l) > 0 && pos - s >= LineLen(p, l) &&
-                           FMaxPosInLine <= LineLen(p, l) && x == 0;
+    const bool endOfLine =
+        LineLen(p, l) > 0 && pos - s >= LineLen(p, l) && FMaxPosInLine <= LineLen(p, l) && x == 0;
     if (endOfLine) {
       int32_t target = t;
       if (!(t > 1 && p->CharItem[static_cast<size_t>(t)] == kSoftBreak) && nlen > 0) {
@@ -741,7 +730,8 @@ bool TZqRTFDataCursor::MoveUpLine() {
     if (q != nullptr && q->Cell() != nullptr) {
       TParagraph* cell = q->Cell();
       TParagraph* first = cell->ParentPar()->ChildPar();
-      while (first != nullptr && first->prop.Contains(paprRowMerge) && first->RowPrior() != nullptr) {
+      while (first != nullptr && first->prop.Contains(paprRowMerge) &&
+             first->RowPrior() != nullptr) {
         first = first->RowPrior();
       }
       if (first != nullptr) MoveTo(first, 0, true, false);

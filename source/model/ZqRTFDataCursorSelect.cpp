@@ -8,28 +8,18 @@
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqRTFDataCursorKinds.h"
 #include "source/model/ZqTextObj.h"
+
+using namespace zq_cursor;
 
 namespace {
 
-bool IsTablePar(const TParagraph* p) { return p != nullptr && p->ParagraphType() == zqIsTable; }
-bool IsRowPar(const TParagraph* p) { return p != nullptr && p->ParagraphType() == zqIsTableRow; }
-bool IsTextBox(const TParagraph* p) { return p != nullptr && p->ParagraphType() == zqIsTextBoxPar; }
-bool IsCellPar(const TParagraph* p) {
-  return p != nullptr && p->prop.Contains(paprIsTable) && IsRowPar(p->ParentPar());
-}
 TParagraph* TextBoxAround(const TParagraph* p) {
   for (TParagraph* q = p != nullptr ? p->ParentPar() : nullptr; q != nullptr; q = q->ParentPar()) {
     if (IsTextBox(q)) return q;
   }
   return nullptr;
-}
-bool IsMergeField(const TZqTextObj* obj) {
-  return obj != nullptr && obj->ObjType() == zqobjMergeField;
-}
-int32_t OffsetOf(const TZqTextObj* obj) {
-  return obj != nullptr && obj->ParentPar() != nullptr ? obj->ParentPar()->PositionOfObject(obj)
-                                                      : -1;
 }
 
 // Word characters of mouse selection.
@@ -48,8 +38,20 @@ int32_t WordEnd(const TParagraph* p, int32_t i) {
 // Delimiters of SelectWord, by the ANSI form of the character.
 bool IsWordStartDelimiter(uint8_t c) {
   switch (c) {
-    case 1: case 2: case 3: case 9: case 10: case ' ': case '(': case ')': case '*': case '-':
-    case '/': case '[': case ']': case 160:
+    case 1:
+    case 2:
+    case 3:
+    case 9:
+    case 10:
+    case ' ':
+    case '(':
+    case ')':
+    case '*':
+    case '-':
+    case '/':
+    case '[':
+    case ']':
+    case 160:
       return true;
     default:
       return false;
@@ -413,8 +415,7 @@ void TZqRTFDataCursor::SnapToWords(bool MouseMove, bool NoAutoSelExtension) {
     return;
   }
   block_s_par = lockPar;
-  const bool atWordStartAfterSpace =
-      stored > 0 && stored == wordLo && lockPar->IsSpace(stored - 1);
+  const bool atWordStartAfterSpace = stored > 0 && stored == wordLo && lockPar->IsSpace(stored - 1);
   if (block_reverse) {
     if (!atWordStartAfterSpace) block_s_posinpar = wordHi;
   } else {
@@ -436,8 +437,8 @@ void TZqRTFDataCursor::SnapToWords(bool MouseMove, bool NoAutoSelExtension) {
     return;
   }
   if (!block_reverse) {
-    TZqTextObj* obj = block_e_posinpar < end->CharCount ? end->GetObjectRef(block_e_posinpar)
-                                                         : nullptr;
+    TZqTextObj* obj =
+        block_e_posinpar < end->CharCount ? end->GetObjectRef(block_e_posinpar) : nullptr;
     if (IsMergeField(obj) && obj->Mode().Contains(zqobjIsClosing)) {
       TZqTextObj* opening = obj->StartTag();
       if (opening != nullptr && opening->ParentPar() == end && end == block_s_par &&
@@ -447,8 +448,8 @@ void TZqRTFDataCursor::SnapToWords(bool MouseMove, bool NoAutoSelExtension) {
       }
     }
   } else {
-    TZqTextObj* obj = block_e_posinpar < end->CharCount ? end->GetObjectRef(block_e_posinpar)
-                                                         : nullptr;
+    TZqTextObj* obj =
+        block_e_posinpar < end->CharCount ? end->GetObjectRef(block_e_posinpar) : nullptr;
     if (IsMergeField(obj) && obj->Mode().Contains(zqobjIsOpening)) {
       TZqTextObj* closing = obj->EndTag();
       if (closing != nullptr && closing->ParentPar() == block_s_par &&
@@ -835,7 +836,8 @@ bool TZqRTFDataCursor::RebuildFromCellFlags(bool rows) {
 bool TZqRTFDataCursor::SelectRow(TParagraph* Par, bool ContinueSelection, bool ToggleSelection) {
   if (Par == nullptr) return false;
   if (!ContinueSelection) ClearSelectionFlags();
-  TParagraph* row = IsRowPar(Par) ? Par : (Par->Cell() != nullptr ? Par->Cell()->ParentPar() : nullptr);
+  TParagraph* row =
+      IsRowPar(Par) ? Par : (Par->Cell() != nullptr ? Par->Cell()->ParentPar() : nullptr);
   if (row == nullptr) return RebuildFromCellFlags(true);
   bool any = false;
   for (TParagraph* c = row->ChildPar(); c != nullptr; c = c->NextPar()) {

@@ -15,20 +15,17 @@
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqRTFDataCursorKinds.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqStringBuilder.h"
 #include "source/model/ZqTextObj.h"
+
+using namespace zq_cursor;
 
 namespace {
 
 constexpr int32_t kMaxCharValue = 65535;
 
-bool IsTablePar(const TParagraph* p) { return p != nullptr && p->ParagraphType() == zqIsTable; }
-bool IsRowPar(const TParagraph* p) { return p != nullptr && p->ParagraphType() == zqIsTableRow; }
-bool IsReportBand(const TParagraph* p) {
-  return p != nullptr && p->ParagraphType() >= zqIsReportGroup &&
-         p->ParagraphType() <= zqIsReportFooterBand;
-}
 TParagraph* TableAround(const TParagraph* p) {
   TParagraph* t = p != nullptr ? p->ParentTable() : nullptr;
   return t != p ? t : nullptr;
@@ -46,14 +43,11 @@ bool IsCharOp(TZqTextStyleApplyRecOp op) {
 
 // ==================================================== CallForSelectedText
 
-void TZqRTFDataCursor::CallForSelectedText(TObject* Sender,
-                                           const TZqCallForSelectedTextOptions& Options,
-                                           const TZqParCallback& ParCallback,
-                                           const TZqCharAttrCallback& CharAttCallback,
-                                           const TZqCharCallback& CharCallBack,
-                                           const TZqTextObjectCallback& TextObjCallback,
-                                           TParagraph* spar, TParagraph* epar, int32_t spos,
-                                           int32_t epos) {
+void TZqRTFDataCursor::CallForSelectedText(
+    TObject* Sender, const TZqCallForSelectedTextOptions& Options,
+    const TZqParCallback& ParCallback, const TZqCharAttrCallback& CharAttCallback,
+    const TZqCharCallback& CharCallBack, const TZqTextObjectCallback& TextObjCallback,
+    TParagraph* spar, TParagraph* epar, int32_t spos, int32_t epos) {
   if (spar == nullptr || epar == nullptr) {
     spar = GetBlockStart(spos);
     epar = GetBlockEnd(epos);
@@ -188,20 +182,20 @@ bool TZqRTFDataCursor::IsProtectedForAttr(TParagraph* par, int32_t posinpar) con
 
 void TZqRTFDataCursor::ApplyChangesRec(bool ParAttr, bool CharAttr, TZqApplyUndoMode UndoMode,
                                        std::span<const TZqTextStyleApplyRec> ChangeList,
-                                       int32_t ChangeListCount, TParagraph* spar,
-                                       TParagraph* epar, int32_t spos, int32_t epos) {
+                                       int32_t ChangeListCount, TParagraph* spar, TParagraph* epar,
+                                       int32_t spos, int32_t epos) {
   const int32_t listLength = static_cast<int32_t>(ChangeList.size());
   if (ChangeListCount < 0 || ChangeListCount > listLength) ChangeListCount = listLength;
-  const std::span<const TZqTextStyleApplyRec> recs = ChangeList.first(
-      static_cast<size_t>(ChangeListCount));
+  const std::span<const TZqTextStyleApplyRec> recs =
+      ChangeList.first(static_cast<size_t>(ChangeListCount));
   if (FOwner == nullptr) return;
 
   // Undo: one level for the whole change, also over many cells.
-  const bool undoActive =
-      FRTFEngine != nullptr && FRTFEngine->EditOptions().Contains(zqActivateUndo) &&
-      std::any_of(recs.begin(), recs.end(), [](const TZqTextStyleApplyRec& r) {
-        return r.Op != zqAddCAFS && r.Op != zqDelCAFS;
-      });
+  const bool undoActive = FRTFEngine != nullptr &&
+                          FRTFEngine->EditOptions().Contains(zqActivateUndo) &&
+                          std::any_of(recs.begin(), recs.end(), [](const TZqTextStyleApplyRec& r) {
+                            return r.Op != zqAddCAFS && r.Op != zqDelCAFS;
+                          });
   const bool cellsSelected = parblock_count > 0;
   if (spar == nullptr || epar == nullptr) {
     if (cellsSelected) {
@@ -308,7 +302,7 @@ void TZqRTFDataCursor::ApplyChangesRec(bool ParAttr, bool CharAttr, TZqApplyUndo
           ZqMergeCharStyles(ca, r.AValue, code);
           break;
         case zqCharAIncrement: {
-          int32_t current = ca.Has(code) ? ca.Value(code)
+          int32_t current = ca.Has(code)            ? ca.Value(code)
                             : currentPar != nullptr ? currentPar->AGetDefInherited(code, 0)
                                                     : 0;
           if (code == ZqAT_CharFontSize && current == 0 && FOwner->DefaultAttr() != nullptr) {
@@ -456,10 +450,9 @@ void TZqRTFDataCursor::GetCharAttr(TThreeState Lock) {
       return i >= 0 && i < p->CharCount ? p->GetObjectRef(i) : nullptr;
     };
     if (TZqTextObj* obj = objAt(par, pos);
-        obj != nullptr &&
-        (obj->ObjType() == zqobjFootnote ||
-         (obj->ObjType() == zqobjTextObject && obj->Name() == u"SYMBOL" &&
-          obj->Source() == u"FOOTNR"))) {
+        obj != nullptr && (obj->ObjType() == zqobjFootnote ||
+                           (obj->ObjType() == zqobjTextObject && obj->Name() == u"SYMBOL" &&
+                            obj->Source() == u"FOOTNR"))) {
       if (pos + 1 < par->CharCount) {
         ++pos;
       } else if (pos > 0) {
@@ -489,7 +482,8 @@ void TZqRTFDataCursor::GetCharAttr(TThreeState Lock) {
     if (obj != nullptr && obj->Mode().Contains(zqobjIsClosing) && pos > 0 &&
         objAt(par, pos - 1) != nullptr && objAt(par, pos - 1) == obj->StartTag()) {
       readAt(pos - 1);
-    } else if ((skipProtected && FRTFEngine != nullptr && !FRTFEngine->IsProtected(par, pos, false).Empty()) ||
+    } else if ((skipProtected && FRTFEngine != nullptr &&
+                !FRTFEngine->IsProtected(par, pos, false).Empty()) ||
                par->CharCount > 0 || par->LoadedCharAttr() == 0) {
       readAt(pos);
     } else {
@@ -534,8 +528,8 @@ std::vector<TParagraph*> TZqRTFDataCursor::GetSelectedCells(bool NoNestedCells,
   TParagraph* cell = s->Cell() != nullptr ? s->Cell() : s;
   for (TParagraph* outer = cell; outer != nullptr;) {
     TParagraph* table = outer->ParentPar() != nullptr ? outer->ParentPar()->ParentPar() : nullptr;
-    TParagraph* up = table != nullptr && table->ParentPar() != nullptr ? table->ParentPar()->Cell()
-                                                                        : nullptr;
+    TParagraph* up =
+        table != nullptr && table->ParentPar() != nullptr ? table->ParentPar()->Cell() : nullptr;
     if (up == nullptr || !up->prop.Contains(paprCellIsSelected)) break;
     outer = up;
     cell = up;

@@ -75,16 +75,16 @@ using TZqProtectedProp = TSet<TZqProtectedPropItem, ppDontUseAttrOfProtected>;
 
 // General editing options of an engine that the document's cursor reads.
 enum TZqEditOptionsItem : uint8_t {
-  zqActivateUndo,                       // changes record undo steps
-  zqNoAutoWordSelection,                // mouse selection does not snap to words
-  zqDontSelectCompleteField,            // selections do not snap to whole fields
-  zqSelectCompleteFieldAlsoWhenInside   // a selection starting inside a field takes it whole
+  zqActivateUndo,                      // changes record undo steps
+  zqNoAutoWordSelection,               // mouse selection does not snap to words
+  zqDontSelectCompleteField,           // selections do not snap to whole fields
+  zqSelectCompleteFieldAlsoWhenInside  // a selection starting inside a field takes it whole
 };
 using TZqEditOptions = TSet<TZqEditOptionsItem, zqSelectCompleteFieldAlsoWhenInside>;
 
 // Editing options of an engine that the document's cursor reads.
 enum TZqEditOptionsExItem : uint8_t {
-  zqDisableSelection,                   // selecting is refused
+  zqDisableSelection,                    // selecting is refused
   zqDontPreserveObjectsAgainstDeletion,  // fields cut apart by a deletion go
   zqAllowCursorInRow,                    // the cursor may stand on a row position
   zqRepaintOnFieldMove,                  // moving between edit fields repaints
@@ -147,8 +147,7 @@ public:
   }
   // The direction from the first position to the second (1 forward, 2
   // back, 0 none).
-  virtual int32_t ParListedBefore(TParagraph* Par1, int32_t pos1, TParagraph* Par2,
-                                  int32_t pos2) {
+  virtual int32_t ParListedBefore(TParagraph* Par1, int32_t pos1, TParagraph* Par2, int32_t pos2) {
     return ZqParListedBefore(Par1, pos1, Par2, pos2);
   }
   // Whether the host wants to hear when the caret leaves or enters an edit

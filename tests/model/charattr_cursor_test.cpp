@@ -41,8 +41,10 @@ protected:
 
 TEST_F(CursorAttributes, CommonAttributesOfAMixedSelection) {
   std::vector<TParagraph*> pars = Pars({u"abc", u"def"});
-  SetAll(pars[0], Attr({{ZqAT_CharStyleON, 1}, {ZqAT_CharStyleMask, 1}, {ZqAT_CharFontSize, 1000}}));
-  SetAll(pars[1], Attr({{ZqAT_CharStyleON, 1}, {ZqAT_CharStyleMask, 1}, {ZqAT_CharFontSize, 1400}}));
+  SetAll(pars[0],
+         Attr({{ZqAT_CharStyleON, 1}, {ZqAT_CharStyleMask, 1}, {ZqAT_CharFontSize, 1000}}));
+  SetAll(pars[1],
+         Attr({{ZqAT_CharStyleON, 1}, {ZqAT_CharStyleMask, 1}, {ZqAT_CharFontSize, 1400}}));
   doc.ANSITextAttr()->WriteValue(ZqAT_CharColor, 5);
   SelectAll3(pars);
 
@@ -85,11 +87,9 @@ TEST_F(CursorAttributes, TabStopsCommonAndDifferent) {
     }
     return list;
   };
-  EXPECT_EQ(positions(sel()->TabstopCount(),
-                      [&](auto&... a) { sel()->TabstopGet(a...); }),
+  EXPECT_EQ(positions(sel()->TabstopCount(), [&](auto&... a) { sel()->TabstopGet(a...); }),
             (std::vector<int32_t>{1000}));
-  EXPECT_EQ(positions(sel()->TabstopDiffCount(),
-                      [&](auto&... a) { sel()->TabstopDiffGet(a...); }),
+  EXPECT_EQ(positions(sel()->TabstopDiffCount(), [&](auto&... a) { sel()->TabstopDiffGet(a...); }),
             (std::vector<int32_t>{2000, 3000}));
 
   // Adding a stop goes to every selected paragraph.

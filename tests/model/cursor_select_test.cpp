@@ -67,7 +67,10 @@ TEST_F(CursorSelect, SelectWordGrowsToSentenceParagraphAndCell) {
 }
 
 TEST_F(CursorSelect, SelectWordBracketsAndCodeSpans) {
-  std::vector<TParagraph*> pars = Pars({u"f(a(b)c) x", u"\x02" u"ab\x02" u"c\x03\x03 z"});
+  std::vector<TParagraph*> pars = Pars({u"f(a(b)c) x",
+                                        u"\x02"
+                                        u"ab\x02"
+                                        u"c\x03\x03 z"});
   struct Case {
     int32_t par;
     int32_t pos;
@@ -76,11 +79,11 @@ TEST_F(CursorSelect, SelectWordBracketsAndCodeSpans) {
     bool field;
   };
   const Case cases[] = {
-      {0, 1, 1, 8, false},  // outer opening bracket
-      {0, 7, 1, 8, false},  // outer closing bracket
-      {0, 3, 3, 6, false},  // inner pair
+      {0, 1, 1, 8, false},   // outer opening bracket
+      {0, 7, 1, 8, false},   // outer closing bracket
+      {0, 3, 3, 6, false},   // inner pair
       {0, 9, 9, 10, false},  // a plain word
-      {1, 0, 0, 7, true},   // code span with a nested one
+      {1, 0, 0, 7, true},    // code span with a nested one
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pos);

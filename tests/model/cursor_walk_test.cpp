@@ -55,8 +55,7 @@ TEST_F(CursorWalk, ReportsParagraphsCharactersAndAttributes) {
                             std::to_string(to) + (parent ? " parent" : ""));
         },
         [&](TObject*, uint32_t&, TParagraph*, int32_t, bool&) { ++attrCalls; },
-        [&](TObject*, char16_t& c, TParagraph*, int32_t, bool&) { chars.push_back(c); },
-        nullptr);
+        [&](TObject*, char16_t& c, TParagraph*, int32_t, bool&) { chars.push_back(c); }, nullptr);
   };
   walk({});
   EXPECT_EQ(reports, (std::vector<std::string>{"p0 2-6", "p1 0-1"}));
@@ -70,11 +69,10 @@ TEST_F(CursorWalk, ReportsParagraphsCharactersAndAttributes) {
 
   // Abort ends the walk at once.
   int32_t seen = 0;
-  cursor->CallForSelectedText(nullptr, {}, nullptr, nullptr,
-                              [&](TObject*, char16_t&, TParagraph*, int32_t, bool& abort) {
-                                abort = ++seen == 2;
-                              },
-                              nullptr);
+  cursor->CallForSelectedText(
+      nullptr, {}, nullptr, nullptr,
+      [&](TObject*, char16_t&, TParagraph*, int32_t, bool& abort) { abort = ++seen == 2; },
+      nullptr);
   EXPECT_EQ(seen, 2);
 }
 
@@ -95,9 +93,10 @@ TEST_F(CursorWalk, ParentTablesAndSelectedCellsAreReported) {
   cursor->CallForSelectedText(
       nullptr, {zqReportParentTables, zqReportParentRows},
       [&](TObject*, TParagraph* par, bool parent, int32_t, int32_t, bool&) {
-        seen.push_back((parent ? u"+" : u"") + (par->ParagraphType() == zqIsTable      ? u"table"
-                                                : par->ParagraphType() == zqIsTableRow ? u"row"
-                                                                                       : par->WideText()));
+        seen.push_back((parent ? u"+" : u"") + (par->ParagraphType() == zqIsTable ? u"table"
+                                                : par->ParagraphType() == zqIsTableRow
+                                                    ? u"row"
+                                                    : par->WideText()));
       },
       nullptr, nullptr, nullptr);
   EXPECT_EQ(seen, (std::vector<std::u16string>{u"+table", u"+row", u"+01", u"+row", u"+11"}));

@@ -13,6 +13,7 @@
 
 class TObject;
 class TParagraph;
+class TZqRTFDataBlock;
 class TZqRTFDataCursor;
 
 // The notification codes (1001, 1010, 1011 and 1019 are not assigned).
@@ -69,6 +70,28 @@ enum TZqProtectedPropItem : uint8_t {
 };
 using TZqProtectedProp = TSet<TZqProtectedPropItem, ppDontProtectAttributes>;
 
+// Editing options of an engine.
+enum TZqEditOptionsItem : uint8_t {
+  zqTableResizing,        // table edges may be dragged
+  zqTableColumnResizing,  // borders between cells may be dragged
+  zqTableRowResizing,     // row bottoms may be dragged
+  zqClearAttrOnStyleChange,
+  zqObjectMoving,
+  zqObjectResizingWidth,
+  zqObjectResizingHeight,
+  zqObjectResizingKeepRatio,
+  zqObjectSelecting,
+  zqObjectDeletion,
+  zqSpreadsheetCursorMovement,
+  zqActivateUndo,
+  zqActivateUndoHotkey,
+  zqActivateRedo,
+  zqActivateRedoHotkey,
+  zqMoveCPOnPageUpDown,
+  zqAutoDetectHyperlinks
+};
+using TZqEditOptions = TSet<TZqEditOptionsItem, zqAutoDetectHyperlinks>;
+
 // Editing options of an engine that the document's cursor reads.
 enum TZqEditOptionsExItem : uint8_t {
   zqDisableSelection,                   // selecting is refused
@@ -105,6 +128,11 @@ public:
     (void)posinpar;
     (void)CheckClearSelection;
     return {};
+  }
+  // Whether the engine shows the block.
+  virtual bool RTFDataIsVisible(TZqRTFDataBlock* block) {
+    (void)block;
+    return false;
   }
   // Whether a row (only its selected cells with CheckSelectedOnly) holds
   // protected text.

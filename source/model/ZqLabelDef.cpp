@@ -23,8 +23,8 @@ void PutBytes(const TZqLabelDefRec& rec, uint8_t (&bytes)[TZqLabelDef::kRecordBy
   bytes[1] = rec.RowCount;
   bytes[2] = rec.UnitIsInch;
   bytes[3] = rec.Reserved;
-  const float values[9] = {rec.Left,     rec.Right,      rec.Top,
-                           rec.Bottom,   rec.Horizontal, rec.Vertical,
+  const float values[9] = {rec.Left,       rec.Right,       rec.Top,
+                           rec.Bottom,     rec.Horizontal,  rec.Vertical,
                            rec.SheetWidth, rec.SheetHeight, rec.Padding};
   for (int i = 0; i < 9; ++i) {
     uint32_t bits = 0;
@@ -39,8 +39,8 @@ TZqLabelDefRec GetBytes(const uint8_t (&bytes)[TZqLabelDef::kRecordBytes]) {
   rec.RowCount = bytes[1];
   rec.UnitIsInch = bytes[2];
   rec.Reserved = bytes[3];
-  float* values[9] = {&rec.Left,     &rec.Right,      &rec.Top,
-                      &rec.Bottom,   &rec.Horizontal, &rec.Vertical,
+  float* values[9] = {&rec.Left,       &rec.Right,       &rec.Top,
+                      &rec.Bottom,     &rec.Horizontal,  &rec.Vertical,
                       &rec.SheetWidth, &rec.SheetHeight, &rec.Padding};
   for (int i = 0; i < 9; ++i) {
     uint32_t bits = 0;
@@ -59,8 +59,8 @@ bool UsableRecord(const TZqLabelDefRec& rec) {
   for (float v : lengths) {
     if (!std::isfinite(v) || v < 0) return false;
   }
-  return std::isfinite(rec.SheetWidth) && std::isfinite(rec.SheetHeight) &&
-         rec.SheetWidth > 0 && rec.SheetHeight > 0;
+  return std::isfinite(rec.SheetWidth) && std::isfinite(rec.SheetHeight) && rec.SheetWidth > 0 &&
+         rec.SheetHeight > 0;
 }
 
 // How many cells of size x fit into room, with the gap that spreads the
@@ -173,8 +173,7 @@ void TZqLabelDef::SetPadding(float value) { SetLength(F.Padding, value, false); 
 
 float TZqLabelDef::LabelWidth() const {
   if (F.ColumnCount == 0) return 0;
-  return (F.SheetWidth - F.Left - F.Right -
-          static_cast<float>(F.ColumnCount - 1) * F.Horizontal) /
+  return (F.SheetWidth - F.Left - F.Right - static_cast<float>(F.ColumnCount - 1) * F.Horizontal) /
          static_cast<float>(F.ColumnCount);
 }
 
@@ -240,8 +239,8 @@ void TZqLabelDef::SetAsText(const UnicodeString& value) {
   if (!UsableRecord(rec)) return;
   if ((rec.UnitIsInch != 0) != (F.UnitIsInch != 0)) {
     const float factor = rec.UnitIsInch != 0 ? kCmPerInch : 1.0f / kCmPerInch;
-    for (float* v : {&rec.Left, &rec.Right, &rec.Top, &rec.Bottom, &rec.Horizontal,
-                     &rec.Vertical, &rec.SheetWidth, &rec.SheetHeight, &rec.Padding}) {
+    for (float* v : {&rec.Left, &rec.Right, &rec.Top, &rec.Bottom, &rec.Horizontal, &rec.Vertical,
+                     &rec.SheetWidth, &rec.SheetHeight, &rec.Padding}) {
       *v *= factor;
     }
     rec.UnitIsInch = F.UnitIsInch;

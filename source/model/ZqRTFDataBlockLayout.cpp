@@ -60,9 +60,9 @@ void TZqRTFDataBlock::Reformat(int32_t FromPage, int32_t ToPage,
   TZqAbstractRTFDataBlockFormatter* documentFormatter = doc != nullptr ? doc->FFormatter : nullptr;
   if (FKind != zqIsBody) {
     TZqAbstractRTFDataBlockFormatter* formatter =
-        reformatfkt != nullptr ? reformatfkt
-                               : (documentFormatter != nullptr ? documentFormatter
-                                                               : ZqDefaultBlockFormatter);
+        reformatfkt != nullptr
+            ? reformatfkt
+            : (documentFormatter != nullptr ? documentFormatter : ZqDefaultBlockFormatter);
     if (formatter == nullptr) {
       if (doc != nullptr) doc->NoReformatterFound = true;
       return;
@@ -100,9 +100,8 @@ int32_t TZqRTFDataBlock::ReformatSpecial(int32_t XPixelsPerInch, int32_t YPixels
   TZqVirtPage* page = FStandardPage.get();
   page->SetOwner(this);
   if (FKind != zqIsBody) page->ClearAllRTFData();
-  if (!FInSpecialReformat &&
-      (FNeedReformat || XPixelsPerInch != page->FXPixelsPerInch ||
-       YPixelsPerInch != page->FYPixelsPerInch)) {
+  if (!FInSpecialReformat && (FNeedReformat || XPixelsPerInch != page->FXPixelsPerInch ||
+                              YPixelsPerInch != page->FYPixelsPerInch)) {
     TFlagGuard guard(FInSpecialReformat);
     FNeedReformat = false;
     page->FreeImages();
@@ -163,9 +162,7 @@ TZqVirtPage* TZqRTFDataBlock::GetPages(int32_t Index) {
 
 TZqVirtPage* TZqRTFDataBlock::GetAPage(int32_t Index) const { return FPageList->Get(Index); }
 
-int32_t TZqRTFDataBlock::PageCount() const {
-  return FKind == zqIsBody ? FPageList->Count() : 1;
-}
+int32_t TZqRTFDataBlock::PageCount() const { return FKind == zqIsBody ? FPageList->Count() : 1; }
 
 int32_t TZqRTFDataBlock::_PageListCount() const { return FPageList->Count(); }
 
@@ -205,11 +202,12 @@ void TZqRTFDataBlock::InitPage(TZqVirtPage* aPage, int32_t pnr) {
   if (FKind == zqIsBody) {
     const TZqPrintHeaderFooter mode = doc->PrintParameter()->FPrintHeaderFooter;
     const bool odd = pnr % 2 != 0;
-    const bool none = mode == zqrNever ||
-                      (pnr == 1 && (mode == zqrNotOnFirstPage || mode == zqrNotOnFirstAndLastPages)) ||
-                      (lastPage && (mode == zqrNotOnFirstAndLastPages || mode == zqrNotOnLastPage)) ||
-                      (mode == zqrOnlyOnFirstPage && pnr >= 2) ||
-                      (mode == zqrOnlyOnEvenPages && odd) || (mode == zqrOnlyOnOddPages && !odd);
+    const bool none =
+        mode == zqrNever ||
+        (pnr == 1 && (mode == zqrNotOnFirstPage || mode == zqrNotOnFirstAndLastPages)) ||
+        (lastPage && (mode == zqrNotOnFirstAndLastPages || mode == zqrNotOnLastPage)) ||
+        (mode == zqrOnlyOnFirstPage && pnr >= 2) || (mode == zqrOnlyOnEvenPages && odd) ||
+        (mode == zqrOnlyOnOddPages && !odd);
     if (!none && mode == zqrUseOnlyALLPAGEStext) {
       header = doc->Find(zqIsHeader, zqraOnAllPages, 0, u"*");
       footer = doc->Find(zqIsFooter, zqraOnAllPages, 0, u"*");
@@ -235,8 +233,8 @@ void TZqRTFDataBlock::InitPage(TZqVirtPage* aPage, int32_t pnr) {
           }
         }
         if (found == nullptr && !section->select().Contains(zqsec_SelectHeaderFooter)) {
-          found = doc->FindSpecialText(FCurrentFormatPar, FCurrentFormatPosInPar, z, kind,
-                                       lastPage, false, 0);
+          found = doc->FindSpecialText(FCurrentFormatPar, FCurrentFormatPosInPar, z, kind, lastPage,
+                                       false, 0);
           if (found != nullptr && !doc->ManualHFChange() && found->UsedForSectionID() > 0 &&
               found->UsedForSectionID() != sectionID) {
             found = nullptr;
@@ -269,8 +267,8 @@ void TZqRTFDataBlock::InitPage(TZqVirtPage* aPage, int32_t pnr) {
   int32_t topSpace = top;
   int32_t marginHeaderTop = 0;
   if (header != nullptr) {
-    int32_t height = header->ReformatSpecial(xres, yres, pageW, pageH, hfLeft, top, hfRight,
-                                             bottom, false, nullptr);
+    int32_t height = header->ReformatSpecial(xres, yres, pageW, pageH, hfLeft, top, hfRight, bottom,
+                                             false, nullptr);
     if (height > pageHpx * 3 / 4) height = pageHpx / 2;
     TZqVirtPageRTFDataFrame_Record frame;
     frame.RTFData = header;
@@ -279,8 +277,7 @@ void TZqRTFDataBlock::InitPage(TZqVirtPage* aPage, int32_t pnr) {
     frame.w = pageWpx;
     frame.h = height;
     aPage->AddRTFData(frame);
-    const int32_t space =
-        std::max(MulDiv(height, 1440, yres) + section->MarginHeader(), top);
+    const int32_t space = std::max(MulDiv(height, 1440, yres) + section->MarginHeader(), top);
     if (space > top) marginHeaderTop = MulDiv(space - top, yres, 1440);
     const bool ignoreEmpty = (doc->FormatOptionsEx() & zqfDontIgnoreEmptyHeader) == 0;
     topSpace = header->Empty() && ignoreEmpty ? top : space;
@@ -360,7 +357,8 @@ int32_t TZqRTFDataBlock::GetPageOfBookmark(const UnicodeString& BookmarkName) {
   int32_t index = list.IndexOf(BookmarkName);
   if (index < 0) {
     const size_t slash = BookmarkName.find(u'\\');
-    if (slash != UnicodeString::npos) index = list.IndexOf(TrimRight(BookmarkName.substr(0, slash)));
+    if (slash != UnicodeString::npos)
+      index = list.IndexOf(TrimRight(BookmarkName.substr(0, slash)));
   }
   if (index < 0) return -1;
   return static_cast<int32_t>(reinterpret_cast<intptr_t>(list.Objects(index)));

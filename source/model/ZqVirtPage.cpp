@@ -400,9 +400,8 @@ int32_t TZqVirtPage::AddFootnoteDataRef(TZqVirtPageRTFDataFrame_Record& DataRef,
   }
   int32_t height = 0;
   if (rtfdataobj != nullptr) {
-    height = rtfdataobj->ReformatSpecial(FXPixelsPerInch, FYPixelsPerInch, FPageWidth,
-                                         FPageHeight, marginLeft, 0, marginRight, 0, false,
-                                         nullptr);
+    height = rtfdataobj->ReformatSpecial(FXPixelsPerInch, FYPixelsPerInch, FPageWidth, FPageHeight,
+                                         marginLeft, 0, marginRight, 0, false, nullptr);
   }
   TZqVirtPagePrintRect* first = GetFreeRect(0);
   height = std::min(height, first->maxh / 2);
@@ -423,17 +422,16 @@ int32_t TZqVirtPage::AddFootnoteDataRef(TZqVirtPageRTFDataFrame_Record& DataRef,
 
 // ================================================================= images
 
-TZqVirtPageImage* TZqVirtPage::AddImage(int32_t& ImageRefNr, TZqTextObj* Ref, int32_t x,
-                                        int32_t Y, int32_t w, int32_t h,
-                                        const TZqVirtPageImageMode& Mode) {
+TZqVirtPageImage* TZqVirtPage::AddImage(int32_t& ImageRefNr, TZqTextObj* Ref, int32_t x, int32_t Y,
+                                        int32_t w, int32_t h, const TZqVirtPageImageMode& Mode) {
   TZqVirtPageImage* image = FImageRefs.AddImage(Ref, x, Y, w, h, Mode);
   if (Ref != nullptr) Ref->SetParentRTFPage(FRTFPageNr);
   ImageRefNr = FImageRefs.Count() - 1;
   return image;
 }
 
-TZqVirtPageImage* TZqVirtPage::AddImage(int32_t& ImageRefNr, TZqTextObj* Ref, int32_t x,
-                                        int32_t Y, int32_t xoff) {
+TZqVirtPageImage* TZqVirtPage::AddImage(int32_t& ImageRefNr, TZqTextObj* Ref, int32_t x, int32_t Y,
+                                        int32_t xoff) {
   ImageRefNr = -1;
   if (Ref == nullptr) return nullptr;
   auto image = std::make_unique<TZqVirtPageImage>();
@@ -564,7 +562,8 @@ int32_t TZqVirtPage::EmbeddedObjectCount(const TZqTextObjTypes& Mask,
     const int32_t end = std::min(par->CharCount, start + par->LineLength(line.LineNr));
     for (int32_t pos = std::max(0, start); pos < end; ++pos) {
       TZqTextObj* obj = par->GetObjectRef(pos);
-      if (obj == nullptr || !Mask.Contains(obj->ObjType()) || obj->Mode().Contains(zqobjIsClosing)) {
+      if (obj == nullptr || !Mask.Contains(obj->ObjType()) ||
+          obj->Mode().Contains(zqobjIsClosing)) {
         continue;
       }
       if (!RequiredName.empty() && !SameText(obj->Name(), RequiredName)) continue;
@@ -609,7 +608,8 @@ void TZqVirtPage::LineCallback(const TZqVirtPagePaintEvent& CallBack, TObject* S
       TZqVirtPagePaintParam* record = nullptr;
       for (size_t j = records.size(); j-- > 0;) {
         TZqVirtPagePaintParam* r = records[j].get();
-        const bool bound = r->FUseUntilIncludingPar != nullptr || r->FUseUntilExcludingPar != nullptr;
+        const bool bound =
+            r->FUseUntilIncludingPar != nullptr || r->FUseUntilExcludingPar != nullptr;
         if (!r->FNotUsedAnyMore && r->FUseUntilExcludingPar == line.Par) {
           r->FNotUsedAnyMore = true;
           continue;

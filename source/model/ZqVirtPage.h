@@ -280,8 +280,8 @@ public:
   // Appends a line of a paragraph. A line may start at y = 0 (a page
   // without top margin); x and y must lie in 0..31999, else the assertion
   // "Wrong X or Y values:" is raised and nothing is added.
-  int32_t AddLine(int32_t RectNr, TParagraph* aPar, int32_t aLinNr, int32_t x, int32_t y,
-                  int32_t w, int32_t h, int32_t txoff, bool BeforePageBreak, bool AfterPageBreak,
+  int32_t AddLine(int32_t RectNr, TParagraph* aPar, int32_t aLinNr, int32_t x, int32_t y, int32_t w,
+                  int32_t h, int32_t txoff, bool BeforePageBreak, bool AfterPageBreak,
                   bool LastLineInPar);
   // Copies line nr; false for an index outside the used lines.
   bool GetLine(int32_t nr, TZqVirtPageImageLineRef& lineData);
@@ -344,8 +344,8 @@ public:
   void AddFrameRect(int32_t x, int32_t Y, int32_t w, int32_t h, void* Options);
 
   // ------------------------------------------------------------- images
-  TZqVirtPageImage* AddImage(int32_t& ImageRefNr, TZqTextObj* Ref, int32_t x, int32_t Y,
-                             int32_t w, int32_t h, const TZqVirtPageImageMode& Mode);
+  TZqVirtPageImage* AddImage(int32_t& ImageRefNr, TZqTextObj* Ref, int32_t x, int32_t Y, int32_t w,
+                             int32_t h, const TZqVirtPageImageMode& Mode);
   // Places a positioned object anchored at (x, Y).
   TZqVirtPageImage* AddImage(int32_t& ImageRefNr, TZqTextObj* Ref, int32_t x, int32_t Y,
                              int32_t xoff);
@@ -380,9 +380,8 @@ public:
   int32_t FindTableBorderXY(int32_t x, int32_t Y, TZqFrameBorder& FrameBorder, bool FindCells,
                             const TZqEditOptions& EditOptions, float zoom) const;
   TZqVirtPageImage* FindImageXY(int32_t x, int32_t Y, TThreeState OverText);
-  bool FindImageOrLink(TZqRTFEngineBasis* Engine, int32_t x, int32_t Y,
-                       TZqVirtPageImage*& aImage, TZqPageHoverRects*& aLink,
-                       TThreeState OverText);
+  bool FindImageOrLink(TZqRTFEngineBasis* Engine, int32_t x, int32_t Y, TZqVirtPageImage*& aImage,
+                       TZqPageHoverRects*& aLink, TThreeState OverText);
   TZqPageHoverRects* FindLinkXY(int32_t x, int32_t Y, const TZqRTFEngineBasis* Engine,
                                 TZqPageHoverRectMode Mode, bool all) const;
   int32_t FindFirstTextLine() const;

@@ -234,8 +234,7 @@ int32_t TZqVirtPage::SetHorzColumns(int32_t Y, int32_t ColumnCount, int32_t xoff
 
   const int32_t limit = MaxHTw == MaxInt ? 0 : MulDiv(MaxHTw, FYPixelsPerInch, 1440);
   const int32_t columnHeight = limit > 0 && limit < avail ? limit : avail;
-  frmColumns_y_rest =
-      limit <= 0 ? MaxInt : MulDiv(limit - columnHeight, 1440, FYPixelsPerInch);
+  frmColumns_y_rest = limit <= 0 ? MaxInt : MulDiv(limit - columnHeight, 1440, FYPixelsPerInch);
 
   _Curr_Column_Set = n == 1 ? 0 : ++_Curr_Column_Set_Max;
   const int32_t first = FreeRectCount();
@@ -295,8 +294,8 @@ int32_t TZqVirtPage::BalanceColumns(int32_t& y, bool end_of_page) {
   if (first < 0) return 0;
   const int32_t target = GetColumnHeight(_Curr_Column_Set) / n;
   const TZqRTFProps* props = doc != nullptr ? doc->RTFProps() : nullptr;
-  const int32_t yres = props != nullptr && props->YPixelsPerInch() > 0 ? props->YPixelsPerInch()
-                                                                        : FYPixelsPerInch;
+  const int32_t yres =
+      props != nullptr && props->YPixelsPerInch() > 0 ? props->YPixelsPerInch() : FYPixelsPerInch;
   if (GetFreeRect(first + n - 1)->maxh - target <= yres / 2) return 0;
 
   const int32_t a = GetFreeRect(first)->Y;

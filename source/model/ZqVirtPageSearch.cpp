@@ -198,10 +198,9 @@ int32_t TZqVirtPage::FindTableBorderXY(int32_t x, int32_t Y, TZqFrameBorder& Fra
       const TParagraph* next = par->NextPar();
       if (next != nullptr) {
         const TParagraph* afterNext = next->NextPar();
-        const bool mergedToEnd =
-            (next->prop.Contains(paprColMerge) && afterNext == nullptr) ||
-            (afterNext != nullptr && afterNext->prop.Contains(paprColMerge) &&
-             afterNext->NextPar() == nullptr);
+        const bool mergedToEnd = (next->prop.Contains(paprColMerge) && afterNext == nullptr) ||
+                                 (afterNext != nullptr && afterNext->prop.Contains(paprColMerge) &&
+                                  afterNext->NextPar() == nullptr);
         if (mergedToEnd) {
           if (!EditOptions.Contains(zqTableResizing)) continue;
           FrameBorder = {zqLineRight, zqIsTableBorder};
@@ -278,7 +277,8 @@ bool TZqVirtPage::FindImageOrLink(TZqRTFEngineBasis* Engine, int32_t x, int32_t 
                                   TZqVirtPageImage*& aImage, TZqPageHoverRects*& aLink,
                                   TThreeState OverText) {
   aLink = nullptr;
-  if (OverText == tsIgnore || OverText == tsTRUE) aLink = FindLinkXY(x, Y, Engine, zqUserLink, true);
+  if (OverText == tsIgnore || OverText == tsTRUE)
+    aLink = FindLinkXY(x, Y, Engine, zqUserLink, true);
   aImage = FindImageXY(x, Y, OverText);
   return aImage != nullptr || aLink != nullptr;
 }

@@ -82,6 +82,24 @@ TEST(VirtPageColumns, InitAndSetHorzColumnsShareTheWidthDifferently) {
   EXPECT_EQ(single.page.FreeRectCount(), 3);
 }
 
+TEST(VirtPageColumns, AreasWithTextStayAndEmptyColumnsGiveWay) {
+  Page1440 page;
+  page.page.AddLine(0, nullptr, 0, 100, 100, 1000, 100, 0, false, false, false);
+  int32_t rest = 0;
+  EXPECT_EQ(page.page.SetHorzColumns(200, 2, 0, MaxInt, rest, 0), 1);
+  ASSERT_EQ(page.page.FreeRectCount(), 3);
+  EXPECT_EQ(page.page.GetFreeRect(0)->maxh, 100);  // the text area ends above the columns
+  EXPECT_EQ(page.page.GetFreeRect(1)->Y, 200);
+  EXPECT_EQ(page.page.GetFreeRect(1)->maxh, 9700);
+  EXPECT_EQ(page.page._Curr_Column_Set, 1);
+  // Back to one column: the two empty columns are taken away.
+  EXPECT_EQ(page.page.SetHorzColumns(300, 1, 0, MaxInt, rest, 0), 1);
+  ASSERT_EQ(page.page.FreeRectCount(), 2);
+  EXPECT_EQ(page.page.GetFreeRect(1)->Y, 300);
+  EXPECT_EQ(page.page.GetFreeRect(1)->IsColumn, 0);
+  EXPECT_EQ(page.page._Curr_Column_Set, 0);
+}
+
 TEST(VirtPageColumns, GapsAreNotSharedOutAsExtraPixels) {
   Page1440 page;
   int32_t rest = 0;
@@ -109,7 +127,8 @@ TEST(VirtPageColumns, HeightLimitLeavesTheRestForThePageBelow) {
 // Ten lines of 100 pixels in the first of two columns.
 struct TwoColumns : Page1440 {
   TwoColumns() : Page1440(2, 2200, 10000) {
-    for (int i = 0; i < 10; ++i) page.AddLine(0, nullptr, 0, 100, 100 + i * 100, 900, 100, 0, false, false, false);
+    for (int i = 0; i < 10; ++i)
+      page.AddLine(0, nullptr, 0, 100, 100 + i * 100, 900, 100, 0, false, false, false);
   }
 };
 
@@ -175,7 +194,8 @@ TEST(VirtPageLines, AddLineBoundsGrowthAndQueries) {
 
 TEST(VirtPageLines, ChainsHeightsAndCuts) {
   TZqVirtPage page(nullptr);
-  for (int i = 0; i < 3; ++i) page.AddLine(0, nullptr, 0, 0, 10 + i * 20, 10, 20, 0, false, false, false);
+  for (int i = 0; i < 3; ++i)
+    page.AddLine(0, nullptr, 0, 0, 10 + i * 20, 10, 20, 0, false, false, false);
   page.fLineRes[0].NextLineNr = 1;
   page.fLineRes[0].extrah = 5;
   page.fLineRes[1].NextLineNr = 2;
@@ -322,4 +342,3 @@ TEST_F(VirtPageFrames, PageNumbersAndLastPage) {
 }
 
 }  // namespace
-

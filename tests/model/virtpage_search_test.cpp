@@ -111,8 +111,7 @@ TEST_F(PageSearch, FindTableBorderXYOnTableLines) {
 
 class PageImages : public PageSearch {
 protected:
-  TZqVirtPageImage* Place(TZqTextObj* obj, int32_t x, int32_t y,
-                          TZqVirtPageImageMode mode = {}) {
+  TZqVirtPageImage* Place(TZqTextObj* obj, int32_t x, int32_t y, TZqVirtPageImageMode mode = {}) {
     int32_t nr = 0;
     return page.AddImage(nr, obj, x, y, 50, 50, mode);
   }

@@ -308,7 +308,8 @@ public:
   TZqRTFSectionProps* GetLogicalPageProps();
   bool HasLandscapeSections() const;
   int32_t NewSectionIDInReformat() const { return FNewSectionIDInReformat; }
-  void SetNewSectionIDInReformat(int32_t value) { FNewSectionIDInReformat = value; }
+  // 0 while the document is laid out as a label sheet.
+  void SetNewSectionIDInReformat(int32_t value);
   // The header or footer block for a page (pagenr from 0).
   TZqRTFDataBlock* FindSpecialText(TParagraph* CurrentFormatPar, int32_t CurrentFormatPosInPar,
                                    int32_t pagenr, TZqPagePropertyKind Kind, bool LastPage,

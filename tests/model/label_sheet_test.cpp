@@ -114,6 +114,12 @@ TEST_F(LabelSheet, ChangesOfAnActiveSheetLayOutAgain) {
   EXPECT_TRUE(engine.Codes().empty());
   label.SetCaption(u"To");
   EXPECT_FALSE(engine.Codes().empty());
+  // A sheet has no sections.
+  doc.SetNewSectionIDInReformat(3);
+  EXPECT_EQ(doc.NewSectionIDInReformat(), 0);
+  label.SetActive(false);
+  doc.SetNewSectionIDInReformat(3);
+  EXPECT_EQ(doc.NewSectionIDInReformat(), 3);
 }
 
 TEST_F(LabelSheet, BodyPagesAreCutIntoCells) {

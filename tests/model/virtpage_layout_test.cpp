@@ -342,3 +342,36 @@ TEST_F(VirtPageFrames, PageNumbersAndLastPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VirtPageImages, CountsShrinkAndDynamicObjectsGoByOwner) {
+  TZqVirtPage page(nullptr);
+  TZqTextObj a;
+  TZqTextObj b;
+  int32_t nr = -1;
+  for (TZqTextObj* obj : {&a, &b, &a, &b}) page.AddImage(nr, obj, 0, 0, 10, 10, {});
+  EXPECT_EQ(nr, 3);
+  EXPECT_EQ(a.ParentRTFPage(), page.FRTFPageNr);
+  page.SetImageRefCount(10);  // never grows
+  EXPECT_EQ(page.ImageRefCount(), 4);
+  page.DeleteImageRefs(&a);
+  ASSERT_EQ(page.ImageRefCount(), 2);
+  EXPECT_EQ(page.GetImageRef(0)->textobj, &b);
+  page.DeleteImageRefsUntil(1);
+  EXPECT_EQ(page.ImageRefCount(), 1);
+
+  TObject owner;
+  TObject other;
+  page.DynamicObjects.push_back({std::make_unique<TObject>(), &owner, true});
+  page.DynamicObjects.push_back({std::make_unique<TObject>(), &owner, false});
+  page.DynamicObjects.push_back({std::make_unique<TObject>(), &other, false});
+  page.FreeDynamicObject(&owner, true, false);
+  EXPECT_EQ(page.DynamicObjects.size(), 2u);
+  page.FreeDynamicObject(&owner, false, false);
+  EXPECT_EQ(page.DynamicObjects.size(), 1u);
+  page.FreeDynamicObject(nullptr, false, true);
+  EXPECT_TRUE(page.DynamicObjects.empty());
+}
+
+}  // namespace

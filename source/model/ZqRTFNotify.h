@@ -15,6 +15,7 @@
 
 class TObject;
 class TParagraph;
+class TZqRTFDataBlock;
 class TZqRTFDataCursor;
 class TZqTextObj;
 
@@ -82,6 +83,28 @@ enum TZqEditOptionsItem : uint8_t {
 };
 using TZqEditOptions = TSet<TZqEditOptionsItem, zqSelectCompleteFieldAlsoWhenInside>;
 
+// Editing options of an engine.
+enum TZqEditOptionsItem : uint8_t {
+  zqTableResizing,        // table edges may be dragged
+  zqTableColumnResizing,  // borders between cells may be dragged
+  zqTableRowResizing,     // row bottoms may be dragged
+  zqClearAttrOnStyleChange,
+  zqObjectMoving,
+  zqObjectResizingWidth,
+  zqObjectResizingHeight,
+  zqObjectResizingKeepRatio,
+  zqObjectSelecting,
+  zqObjectDeletion,
+  zqSpreadsheetCursorMovement,
+  zqActivateUndo,
+  zqActivateUndoHotkey,
+  zqActivateRedo,
+  zqActivateRedoHotkey,
+  zqMoveCPOnPageUpDown,
+  zqAutoDetectHyperlinks
+};
+using TZqEditOptions = TSet<TZqEditOptionsItem, zqAutoDetectHyperlinks>;
+
 // Editing options of an engine that the document's cursor reads.
 enum TZqEditOptionsExItem : uint8_t {
   zqDisableSelection,                    // selecting is refused
@@ -133,6 +156,11 @@ public:
     (void)posinpar;
     (void)CheckClearSelection;
     return {};
+  }
+  // Whether the engine shows the block.
+  virtual bool RTFDataIsVisible(TZqRTFDataBlock* block) {
+    (void)block;
+    return false;
   }
   // Whether a row (only its selected cells with CheckSelectedOnly) holds
   // protected text.

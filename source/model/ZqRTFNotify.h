@@ -106,6 +106,8 @@ public:
     (void)CheckClearSelection;
     return {};
   }
+  // The engine forgets the places where it drew an embedded object.
+  virtual void RemoveDrawRect(TObject* obj) { (void)obj; }
   // Whether a row (only its selected cells with CheckSelectedOnly) holds
   // protected text.
   virtual bool IsProtectedRow(TParagraph* Row, bool CheckSelectedOnly) {

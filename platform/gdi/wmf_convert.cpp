@@ -93,8 +93,7 @@ private:
   std::vector<HGDIOBJ> FObjects;
 };
 
-bool TWmfPlayer::DibAt(const TParams& p, size_t offset, BITMAPINFO& info,
-                       const void*& bits) const {
+bool TWmfPlayer::DibAt(const TParams& p, size_t offset, BITMAPINFO& info, const void*& bits) const {
   if (offset > p.Size()) return false;
   size_t bitsOffset = 0;
   if (!ReadPackedDibInfo(p.At(offset), p.Size() - offset, info, bitsOffset)) return false;
@@ -267,8 +266,8 @@ bool TWmfPlayer::Play(uint16_t function, const TParams& p, std::string* reason) 
     case 0x0418:  // ELLIPSE
       Ellipse(FDC, p.S(3), p.S(2), p.S(1), p.S(0));
       break;
-    case 0x0817:  // ARC
-    case 0x081A:  // PIE
+    case 0x0817:    // ARC
+    case 0x081A:    // PIE
     case 0x0830: {  // CHORD
       const int l = p.S(7), t = p.S(6), r = p.S(5), b = p.S(4);
       const int xs = p.S(3), ys = p.S(2), xe = p.S(1), ye = p.S(0);
@@ -281,7 +280,7 @@ bool TWmfPlayer::Play(uint16_t function, const TParams& p, std::string* reason) 
       }
       break;
     }
-    case 0x0324:  // POLYGON
+    case 0x0324:    // POLYGON
     case 0x0325: {  // POLYLINE
       const size_t n = p.U(0);
       if (!Points(p, 1, n, pts)) return fail("Truncated polygon record");
@@ -349,7 +348,7 @@ bool TWmfPlayer::Play(uint16_t function, const TParams& p, std::string* reason) 
                   text.data(), static_cast<UINT>(n), dx.empty() ? nullptr : dx.data());
       break;
     }
-    case 0x0B41:  // DIBSTRETCHBLT
+    case 0x0B41:    // DIBSTRETCHBLT
     case 0x0940: {  // DIBBITBLT
       const bool stretch = function == 0x0B41;
       const size_t words = stretch ? 10 : 8;
@@ -389,8 +388,8 @@ bool TWmfPlayer::Play(uint16_t function, const TParams& p, std::string* reason) 
       const void* bits = nullptr;
       if (DibAt(p, 18, info, bits)) {
         const int w = p.S(4), h = p.S(3);
-        StretchDIBits(FDC, p.S(8), p.S(7), w, h, p.S(6), p.S(5), w, h, bits, &info,
-                      DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(FDC, p.S(8), p.S(7), w, h, p.S(6), p.S(5), w, h, bits, &info, DIB_RGB_COLORS,
+                      SRCCOPY);
       }
       break;
     }

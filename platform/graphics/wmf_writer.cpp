@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/gdi/wmf_convert.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
-#include "platform/gdi/wmf_convert.h"
 #include "platform/rtl/sysmath.h"
 
 namespace {

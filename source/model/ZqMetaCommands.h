@@ -26,11 +26,9 @@ inline constexpr int32_t ZqMetaTagNameSize = 16;
 void WriteMetaCommand(HDC DC, int32_t Command, const RECT& Rect, const AnsiString& Text);
 // Writes a structure-tag record (tag name and text in the system code page).
 void WriteMetaTagCommand(HDC DC, int32_t Command, int32_t Mode, int32_t Id, int32_t ParentId,
-                         const RECT& Rect, const UnicodeString& TagName,
-                         const UnicodeString& Text);
+                         const RECT& Rect, const UnicodeString& TagName, const UnicodeString& Text);
 // Writes a data command with Len bytes (none when Len <= 0).
-void WriteMetaDataCommand(HDC DC, int32_t Command, const RECT& Rect, int32_t Len,
-                          const void* Data);
+void WriteMetaDataCommand(HDC DC, int32_t Command, const RECT& Rect, int32_t Len, const void* Data);
 
 // The records as the PDF export reads them; exposed so that writers and
 // tests agree on one layout.

@@ -137,7 +137,11 @@ void TZqODataContainer::SetEleProp(uint8_t* element, const UnicodeString& Filena
 }
 
 AnsiString TZqODataContainer::StreamNameForMode(int32_t Mode) {
-  const char* word = Mode == 2 ? "XML" : Mode == 3 ? "DOS" : Mode == 4 ? "MAC" : Mode == 5 ? "UNIX" : "F";
+  const char* word = Mode == 2   ? "XML"
+                     : Mode == 3 ? "DOS"
+                     : Mode == 4 ? "MAC"
+                     : Mode == 5 ? "UNIX"
+                                 : "F";
   return AnsiString(ZqDataStreamPrefix) + word;
 }
 
@@ -155,9 +159,9 @@ void TZqODataContainer::AddDataFile(const UnicodeString& Filename, int32_t Mode,
   if (::stat(p.c_str(), &info) != 0) {
     throw EFOpenError(u"Cannot open file \"" + Filename + u"\"");
   }
-  const double unixDays = (static_cast<double>(info.st_mtim.tv_sec) +
-                           static_cast<double>(info.st_mtim.tv_nsec) / 1e9) /
-                          86400.0;
+  const double unixDays =
+      (static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9) /
+      86400.0;
   const TDateTime when = 25569.0 + unixDays;  // 1970-01-01 in day counts
   if (FFileName.empty()) FFileName = Utf8Decode(p.filename().string());
   TFileStream file(Filename, fmOpenRead | fmShareDenyWrite);
@@ -199,8 +203,8 @@ bool TZqODataContainer::HasDataStreams() const {
 void TZqODataContainer::PaintExportField(TCanvas* toCanvas, const RECT& BoundCanvas) {
   if (toCanvas == nullptr) return;
   std::vector<uint8_t> buffer(116, 0);
-  std::string fileName = !FUniFileName.empty() ? Utf8Encode(FUniFileName)
-                                               : UnicodeToCodePage(GetACP(), FFileName);
+  std::string fileName =
+      !FUniFileName.empty() ? Utf8Encode(FUniFileName) : UnicodeToCodePage(GetACP(), FFileName);
   std::memcpy(buffer.data(), fileName.data(), std::min<size_t>(fileName.size(), 99));
   std::string params;
   for (int32_t i = 0; i < FParams->Count(); ++i) {
@@ -340,7 +344,8 @@ void TZqOAnnotation::Select(bool yes) {
 
 void ZqDataContainerUnitStartup() {
   if (TQuorvexBasicEnviroment* env = ZqGlobalEnviroment()) {
-    env->RegisterZqObject({ZqObjectClassOf<TZqODataContainer>(), ZqObjectClassOf<TZqOAnnotation>()});
+    env->RegisterZqObject(
+        {ZqObjectClassOf<TZqODataContainer>(), ZqObjectClassOf<TZqOAnnotation>()});
   }
 }
 

@@ -93,7 +93,8 @@ std::unique_ptr<TPNGImage> PngFromBitmap(const TBitmap& bmp, uint8_t bitDepth) {
       return png;
     }
     png->CreateBlank(COLOR_PALETTE, bitDepth, w, h);
-    std::vector<RGBQUAD> palette(pal.begin(), pal.begin() + std::min<size_t>(pal.size(), 1u << bitDepth));
+    std::vector<RGBQUAD> palette(pal.begin(),
+                                 pal.begin() + std::min<size_t>(pal.size(), 1u << bitDepth));
     png->SetPalette(palette);
     for (int32_t y = 0; y < h; ++y) {
       const uint32_t* src = bmp.PixelRow(y);
@@ -197,8 +198,8 @@ UnicodeString TZqOCustomImage::CurrentExt() {
 
 bool TZqOCustomImage::IsBitmap() {
   TGraphic* g = Graphic();
-  return dynamic_cast<TBitmap*>(g) || dynamic_cast<TJPEGImage*>(g) ||
-         dynamic_cast<TGIFImage*>(g) || dynamic_cast<TPNGImage*>(g);
+  return dynamic_cast<TBitmap*>(g) || dynamic_cast<TJPEGImage*>(g) || dynamic_cast<TGIFImage*>(g) ||
+         dynamic_cast<TPNGImage*>(g);
 }
 
 bool TZqOCustomImage::IsAnimated() {
@@ -224,9 +225,7 @@ int64_t TZqOCustomImage::DataLen() {
   return FCompressedStream && FCompressedStream->Size() > 0 ? FCompressedStream->Size() : 0;
 }
 
-UnicodeString TZqOCustomImage::WritePlaceHolderStr() {
-  return u" [" + FLastSaveFileName + u"] ";
-}
+UnicodeString TZqOCustomImage::WritePlaceHolderStr() { return u" [" + FLastSaveFileName + u"] "; }
 
 bool TZqOCustomImage::HasGPPImage(TObject*& obj) {
   obj = nullptr;
@@ -284,9 +283,17 @@ bool TZqOCustomImage::LoadFromStream(TStream& Source) {
       return true;
     }
     if (IsOneOf(ext, {u"WMF", u"EMF"}) && !pngMark) {
+      std::vector<uint8_t> bytes = RestFrom(Source, start);
       TMetafile mf;
-      mf.LoadFromStream(Source);
+      mf.LoadFromBytes(bytes);
       Picture()->SetGraphic(&mf);
+      if (!mf.Enhanced()) {
+        // The older form is kept as it came, so that RTF gets it back.
+        auto data = std::make_unique<TMemoryStream>();
+        data->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        FCompressedStream = std::move(data);
+        FFileExtension = u"WMF";
+      }
       return true;
     }
     if (IsOneOf(ext, {u"JPG", u"JPEG"}) || std::memcmp(b + 6, "JFIF", 4) == 0) {
@@ -342,8 +349,8 @@ bool TZqOCustomImage::SaveToStream(TStream& Dest) {
   if (FPicture) {
     TGraphic* g = FPicture->Graphic();
     const bool isBitmap = dynamic_cast<TBitmap*>(g) != nullptr;
-    if (g == nullptr ||
-        (hasData && ((isBitmap && ext == u"JPG") || ext == u"JPEG" || (isBitmap && ext == u"PNG")))) {
+    if (g == nullptr || (hasData && ((isBitmap && ext == u"JPG") || ext == u"JPEG" ||
+                                     (isBitmap && ext == u"PNG")))) {
       if (!hasData || ext.empty()) return false;
       WriteAll(Dest, *FCompressedStream);
       return true;
@@ -377,8 +384,12 @@ bool TZqOCustomImage::SaveToStream(TStream& Dest) {
       FFileExtension = u"BMP";
       return true;
     }
-    if (dynamic_cast<TMetafile*>(g) != nullptr) {
-      g->SaveToStream(Dest);
+    if (auto* mf = dynamic_cast<TMetafile*>(g)) {
+      // Written as an enhanced metafile also when it came in the older form.
+      TMetafile emf;
+      emf.Assign(*mf);
+      emf.SetEnhanced(true);
+      emf.SaveToStream(Dest);
       FFileExtension = u"EMF";
       return true;
     }
@@ -417,8 +428,7 @@ void TZqOCustomImage::CompressEx(UnicodeString& Extension, std::unique_ptr<TMemo
       skipJpeg = true;
     }
     const int32_t w = static_cast<int32_t>(Round(mf->MMWidth() * static_cast<double>(dpi) / 2540));
-    const int32_t h =
-        static_cast<int32_t>(Round(mf->MMHeight() * static_cast<double>(dpi) / 2540));
+    const int32_t h = static_cast<int32_t>(Round(mf->MMHeight() * static_cast<double>(dpi) / 2540));
     std::unique_ptr<TBitmap> rendered = RenderMetafile(*mf, w, h);
     png = PngFromBitmap(*rendered, 16);
   } else if (bmp != nullptr) {

@@ -61,8 +61,8 @@ public:
   void Compress() override;
   void CompressOnTheFly(const UnicodeString& Format, bool AlsoWMF) override;
   bool HasGPPImage(TObject*& obj) override;
-  bool LoadHTTPFromThread(TObject* obj, TZqRTFDataCollectionBase* RTFData,
-                          const UnicodeString& url, bool threaded) override;
+  bool LoadHTTPFromThread(TObject* obj, TZqRTFDataCollectionBase* RTFData, const UnicodeString& url,
+                          bool threaded) override;
   void AssignBitmap(const TGraphic* Source) override;
   bool IsAnimated() override;
   bool IsTransparent() override;
@@ -80,8 +80,8 @@ public:
   bool LoadFromStream(TStream& Source) override;
   bool SaveToStream(TStream& Dest) override;
   using TZqObject::SaveToFile;
-  void SaveToFile(const UnicodeString& path, const UnicodeString& filename,
-                  UnicodeString& Result, TStream* DestStream, bool Compress,
+  void SaveToFile(const UnicodeString& path, const UnicodeString& filename, UnicodeString& Result,
+                  TStream* DestStream, bool Compress,
                   const UnicodeString& RenameFormatString) override;
   bool ReadRTFData(TZqCustomTextReader* Reader, TZqReadPictData* ReadPicData) override;
   void WriteRTFData(TZqCustomTextWriter* Writer, TZqTextObj* AliasTextObj,
@@ -102,7 +102,9 @@ public:
   bool LoadWindowsMetafileBits(const uint8_t* bits, size_t size, int32_t mappingMode, int32_t w,
                                int32_t h);
   TMemoryStream* DataStream() const { return FCompressedStream.get(); }
-  void SetDataStream(std::unique_ptr<TMemoryStream> stream) { FCompressedStream = std::move(stream); }
+  void SetDataStream(std::unique_ptr<TMemoryStream> stream) {
+    FCompressedStream = std::move(stream);
+  }
   const UnicodeString& LastSaveFileName() const { return FLastSaveFileName; }
   TColor TransparentColor() const { return FTransparentColor; }
   void SetTransparentColor(TColor value) { FTransparentColor = value; }

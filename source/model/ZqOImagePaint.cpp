@@ -186,8 +186,8 @@ void TZqOCustomImage::PaintPicture(TCanvas* toCanvas, const RECT& r, TZqTextObj*
   }
   auto* bmp = dynamic_cast<TBitmap*>(g);
   // 2. Bitmaps as device-independent bits.
-  if (bmp != nullptr && ((printer && fRotation == 0) ||
-                         (editor && GetDeviceCaps(dc, BITSPIXEL) == 8))) {
+  if (bmp != nullptr &&
+      ((printer && fRotation == 0) || (editor && GetDeviceCaps(dc, BITSPIXEL) == 8))) {
     AsDIB(toCanvas, r, *bmp);
     return;
   }
@@ -207,7 +207,9 @@ void TZqOCustomImage::PaintPicture(TCanvas* toCanvas, const RECT& r, TZqTextObj*
       });
     } else if (png != nullptr) {
       if (pdf) {
-        rotated([&](const RECT& t) { ThroughBitmap(toCanvas, t, *png, png->Width(), png->Height(), true); });
+        rotated([&](const RECT& t) {
+          ThroughBitmap(toCanvas, t, *png, png->Width(), png->Height(), true);
+        });
       } else {
         direct(r);
       }

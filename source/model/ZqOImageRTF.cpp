@@ -149,12 +149,21 @@ TZqOCustomImage::TPictPayload TZqOCustomImage::MakePictPayload(TZqCustomTextWrit
   const int32_t tw = AliasTextObj != nullptr ? AliasTextObj->Width() : FWidthTW;
   const int32_t th = AliasTextObj != nullptr ? AliasTextObj->Height() : FHeightTW;
   if (auto* mf = dynamic_cast<TMetafile*>(g)) {
-    TMetafile wmf;
-    wmf.Assign(*mf);
-    wmf.SetEnhanced(false);
-    out.keywords = "\\wmetafile8" + SizeKeywords(MulDiv(tw, 254, 144), MulDiv(th, 254, 144), tw, th) +
-                   "\r\n" + RotationKeyword(fRotation);
-    out.bytes = WithoutPlaceableHeader(wmf.SaveToBytes());
+    out.keywords = "\\wmetafile8" +
+                   SizeKeywords(MulDiv(tw, 254, 144), MulDiv(th, 254, 144), tw, th) + "\r\n" +
+                   RotationKeyword(fRotation);
+    if (ext == u"WMF" && FCompressedStream && FCompressedStream->Size() > 0 &&
+        IsWindowsMetafileData(
+            std::span<const uint8_t>(FCompressedStream->Memory(),
+                                     static_cast<size_t>(FCompressedStream->Size())))) {
+      // The bits as they came keep their drawing.
+      out.bytes = WithoutPlaceableHeader(BytesOf(*FCompressedStream));
+    } else {
+      TMetafile wmf;
+      wmf.Assign(*mf);
+      wmf.SetEnhanced(false);
+      out.bytes = WithoutPlaceableHeader(wmf.SaveToBytes());
+    }
     return out;
   }
   const TBitmap* bmp = FWriteBitmap ? FWriteBitmap.get() : dynamic_cast<TBitmap*>(g);
@@ -252,8 +261,8 @@ void TZqOCustomImage::WriteRTFData(TZqCustomTextWriter* Writer, TZqTextObj* Alia
 
 // ============================================================= RTF input
 
-bool TZqOCustomImage::LoadWindowsMetafileBits(const uint8_t* bits, size_t size,
-                                              int32_t mappingMode, int32_t w, int32_t h) {
+bool TZqOCustomImage::LoadWindowsMetafileBits(const uint8_t* bits, size_t size, int32_t mappingMode,
+                                              int32_t w, int32_t h) {
   if (bits == nullptr || size == 0) return false;
   METAFILEPICT mfp;
   mfp.mm = mappingMode == 8 ? 8 : 1;
@@ -263,7 +272,12 @@ bool TZqOCustomImage::LoadWindowsMetafileBits(const uint8_t* bits, size_t size,
   if (handle == nullptr) return false;
   TMetafile mf;
   mf.SetHandle(handle);
+  mf.SetEnhanced(false);
   Picture()->SetGraphic(&mf);
+  auto data = std::make_unique<TMemoryStream>();
+  data->WriteBuffer(bits, static_cast<int64_t>(size));
+  FCompressedStream = std::move(data);
+  FFileExtension = u"WMF";
   const int32_t ppi = ScreenPPI();
   if (mappingMode == 6) {
     FWidthTW = w;
@@ -361,7 +375,9 @@ bool TZqOCustomImage::ReadRTFData(TZqCustomTextReader* Reader, TZqReadPictData* 
     case zqreadPictPNG:
     case zqreadPictJPEG: {
       if (FFileExtension.empty()) {
-        FFileExtension = p.pType == zqreadPictEMF ? u"EMF" : p.pType == zqreadPictPNG ? u"PNG" : u"JPG";
+        FFileExtension = p.pType == zqreadPictEMF   ? u"EMF"
+                         : p.pType == zqreadPictPNG ? u"PNG"
+                                                    : u"JPG";
       }
       p.pData->SetPosition(0);
       loaded = LoadFromStream(*p.pData);

@@ -185,7 +185,8 @@ void TZqORTFTextBox::WriteRTFData(TZqCustomTextWriter* Writer, TZqTextObj* Alias
   std::string s = "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(x) + "\\shptop" +
                   std::to_string(y) + "\\shpright" + std::to_string(x + w) + "\\shpbottom" +
                   std::to_string(y + h);
-  s += AliasTextObj->PositionMode() == zqotPage ? "\\shpbxpage\\shpbypage" : "\\shpbypara\\shpbxpage";
+  s += AliasTextObj->PositionMode() == zqotPage ? "\\shpbxpage\\shpbypage"
+                                                : "\\shpbypara\\shpbxpage";
   switch (AliasTextObj->Wrap()) {
     case zqwrAutomatic:
       s += "\\shpwr2\\shpwrk3";

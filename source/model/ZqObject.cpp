@@ -344,8 +344,7 @@ void TZqObject::PaintEx(TCanvas* toCanvas, const RECT& BoundCanvas, TZqTextObj* 
 }
 
 void TZqObject::PaintAsBackground(TCanvas* toCanvas, const RECT& BoundCanvas, int32_t offx,
-                                  int32_t offy, TParagraph* ParentPar,
-                                  int32_t BackgroundImageMode,
+                                  int32_t offy, TParagraph* ParentPar, int32_t BackgroundImageMode,
                                   const TZqTextObjectPaintModes& PaintMode, int32_t xres,
                                   int32_t yres, TObject* RTFpage, int32_t LineNr, bool IsCell) {
   (void)offx;

@@ -530,9 +530,8 @@ std::unique_ptr<TZqObject> ZqObjectFromFile(TZqRTFDataCollectionBase* RTFData,
                                             const UnicodeString& FileName, bool LinkOnly);
 // Reads an object in the binary form; nil on any error.
 std::unique_ptr<TZqObject> ZqReadObjectFromStream(TZqRTFDataCollectionBase* RTFData,
-                                                  TStream& Stream, int32_t& Tag,
-                                                  int32_t& Height, int32_t& Width,
-                                                  UnicodeString& Name);
+                                                  TStream& Stream, int32_t& Tag, int32_t& Height,
+                                                  int32_t& Width, UnicodeString& Name);
 // Forgets the extensions whose creation failed (shut-down).
 void ZqClearFailedObjectExtensions();
 // The class record of an object class T for the registry (T provides

@@ -153,7 +153,6 @@ UnicodeString ReadExtension(TStream& s) {
   return CodePageToUnicode(1252, std::string_view(ext, std::strlen(ext)));
 }
 
-
 void AppendHexByte(std::string& out, uint8_t b) {
   static const char digits[] = "0123456789abcdef";
   out += digits[b >> 4];
@@ -279,9 +278,8 @@ void TZqObject::LoadVCL(TStream* stream, bool CreateNewName) {
 }
 
 std::unique_ptr<TZqObject> ZqReadObjectFromStream(TZqRTFDataCollectionBase* RTFData,
-                                                  TStream& Stream, int32_t& Tag,
-                                                  int32_t& Height, int32_t& Width,
-                                                  UnicodeString& Name) {
+                                                  TStream& Stream, int32_t& Tag, int32_t& Height,
+                                                  int32_t& Width, UnicodeString& Name) {
   try {
     Stream.SetPosition(0);
     const UnicodeString className = ReadHeaderClassName(Stream);
@@ -474,7 +472,8 @@ bool TZqObject::SaveRTFOLE(TStream& outs, bool AsHex) {
       for (uint32_t v : tail) WriteHexWord(outs, v);
       for (int64_t at = 0; at < size; at += 39) {
         std::string line;
-        for (int64_t k = at; k < std::min<int64_t>(size, at + 39); ++k) AppendHexByte(line, bytes[k]);
+        for (int64_t k = at; k < std::min<int64_t>(size, at + 39); ++k)
+          AppendHexByte(line, bytes[k]);
         line += "\r\n";
         WriteText(outs, line);
       }
@@ -569,7 +568,8 @@ int64_t ZqBase64DecodeStream(TMemoryStream& Source, TMemoryStream& Dest) {
   static const auto table = [] {
     std::array<int8_t, 256> t{};
     t.fill(-1);
-    for (int i = 0; i < 64; ++i) t[static_cast<uint8_t>(ZqBase64Alphabet[i])] = static_cast<int8_t>(i);
+    for (int i = 0; i < 64; ++i)
+      t[static_cast<uint8_t>(ZqBase64Alphabet[i])] = static_cast<int8_t>(i);
     return t;
   }();
   const uint8_t* p = Source.Memory();
@@ -619,8 +619,8 @@ bool ZqGetCheckboxValue(TZqTextObj* obj, bool NoError) {
     NotACheckbox();
   }
   const UnicodeString& v = obj->Params();
-  return SameText(v, u"on") || SameText(v, u"true") || SameText(v, u"yes") ||
-         SameText(v, u"T") || v == u"1";
+  return SameText(v, u"on") || SameText(v, u"true") || SameText(v, u"yes") || SameText(v, u"T") ||
+         v == u"1";
 }
 
 void ZqSetCheckboxValue(TZqTextObj* obj, bool Value) {

@@ -16,7 +16,8 @@
 namespace {
 
 bool StartsWithText(const UnicodeString& s, std::u16string_view prefix) {
-  return s.size() >= prefix.size() && SameText(std::u16string_view(s).substr(0, prefix.size()), prefix);
+  return s.size() >= prefix.size() &&
+         SameText(std::u16string_view(s).substr(0, prefix.size()), prefix);
 }
 
 UnicodeString ExtensionOf(const UnicodeString& fileName) {

@@ -187,7 +187,8 @@ TEST_F(EmbeddedObject, OleRecordsRoundTripAndRefuseDamage) {
   EXPECT_EQ(embedded_test::StringOf(*second), "second");
 
   // A wrong version word stops at once; a size past the end is not taken.
-  std::vector<uint8_t> raw(holder.objdata->Memory(), holder.objdata->Memory() + holder.objdata->Size());
+  std::vector<uint8_t> raw(holder.objdata->Memory(),
+                           holder.objdata->Memory() + holder.objdata->Size());
   std::vector<uint8_t> wrong = raw;
   wrong[0] = 0x02;
   Fill(*holder.objdata, wrong);
@@ -300,8 +301,8 @@ TEST(EmbeddedHelpers, CheckboxBase64AndUnits) {
     const char16_t* params;
     bool value;
     const char16_t* set;  // after setting the opposite
-  } cases[] = {{u"ON", true, u"off"},   {u"yes", true, u"no"}, {u"T", true, u"F"},
-               {u"1", true, u"0"},      {u"0", false, u"1"},   {u"nein", false, u"true"},
+  } cases[] = {{u"ON", true, u"off"},     {u"yes", true, u"no"}, {u"T", true, u"F"},
+               {u"1", true, u"0"},        {u"0", false, u"1"},   {u"nein", false, u"true"},
                {u"false", false, u"true"}};
   for (const Case& c : cases) {
     box.SetParams(c.params);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +163,13 @@ TEST_F(ImageObject, SavesTheBytesItLoaded) {
   EXPECT_EQ(b->CurrentExt(), u"BMP");
   auto e = Load(EmfBytes(), u"EMF");
   EXPECT_EQ(Saved(*e), EmfBytes());
+  // The older form is saved as an enhanced metafile that draws the same.
+  auto w = Load(WmfBytes(true), u"WMF");
+  const std::vector<uint8_t> emf = Saved(*w);
+  EXPECT_EQ(w->FileExtension(), u"EMF");
+  TMetafile reread;
+  reread.LoadFromBytes(emf);
+  EXPECT_TRUE(reread.Enhanced());
 }
 
 // =========================================================== compression
@@ -172,7 +180,8 @@ TEST_F(ImageObject, CompressesToTheSmallerFormat) {
     TPixelFormat format;
     const char16_t* ext;
     uint8_t bitDepth;
-  } cases[] = {{pf24bit, u"JPEG", 0}, {pf8bit, u"PNG", 8}, {pf4bit, u"PNG", 4}, {pf1bit, u"PNG", 1}};
+  } cases[] = {
+      {pf24bit, u"JPEG", 0}, {pf8bit, u"PNG", 8}, {pf4bit, u"PNG", 4}, {pf1bit, u"PNG", 1}};
   for (const Case& c : cases) {
     TZqOImage img(&doc);
     auto bmp = embedded_test::Filled(40, 30, 0x808080, c.format);
@@ -245,32 +254,37 @@ TEST_F(ImageObject, WritesRtfPictures) {
   TZqTextObj alias;
   alias.SetWidth(1200);
   alias.SetHeight(900);
-  const std::string hex = Capture([&](CaptureWriter& w) { png->WriteRTFData(&w, &alias, u"", false); });
-  EXPECT_EQ(hex.rfind("{\\pict\\pngblip\\picw120\\pich90\\picwgoal1200\\pichgoal900\r\n89504e47", 0),
-            0u);
+  const std::string hex =
+      Capture([&](CaptureWriter& w) { png->WriteRTFData(&w, &alias, u"", false); });
+  EXPECT_EQ(
+      hex.rfind("{\\pict\\pngblip\\picw120\\pich90\\picwgoal1200\\pichgoal900\r\n89504e47", 0), 0u);
   EXPECT_EQ(hex.back(), '}');
   const std::vector<uint8_t> bytes = embedded_test::PngBytes(8, 6);
-  const std::string bin = Capture([&](CaptureWriter& w) { png->WriteRTFData(&w, &alias, u"", true); });
+  const std::string bin =
+      Capture([&](CaptureWriter& w) { png->WriteRTFData(&w, &alias, u"", true); });
   const std::string binHead = "\\bin" + std::to_string(bytes.size()) + " ";
   const size_t at = bin.find(binHead);
   ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(bin.compare(at + binHead.size(), bytes.size(),
-                        std::string(bytes.begin(), bytes.end())),
+  EXPECT_EQ(bin.compare(at + binHead.size(), bytes.size(), std::string(bytes.begin(), bytes.end())),
             0);
 
   auto jpeg = Load(embedded_test::JpegBytes(16, 8), u"JPG");
-  EXPECT_EQ(Capture([&](CaptureWriter& w) { jpeg->WriteRTFData(&w, &alias, u"", false); })
-                .rfind("{\\pict\\jpegblip\\picw240\\pich120\\picwgoal1200\\pichgoal900\r\nffd8", 0),
+  EXPECT_EQ(Capture([&](CaptureWriter& w) {
+              jpeg->WriteRTFData(&w, &alias, u"", false);
+            }).rfind("{\\pict\\jpegblip\\picw240\\pich120\\picwgoal1200\\pichgoal900\r\nffd8", 0),
             0u);
   auto bmp = Load(embedded_test::BmpBytes(4, 3), u"BMP");
-  const std::string dib = Capture([&](CaptureWriter& w) { bmp->WriteRTFData(&w, &alias, u"", false); });
-  EXPECT_EQ(dib.rfind("{\\pict\\dibitmap0\\wbmbitspixel24\\wbmplanes1\\wbmwidthbytes12\\picw4\\pich3"
-                      "\\picwgoal1200\\pichgoal900\r\n",
-                      0),
-            0u);
+  const std::string dib =
+      Capture([&](CaptureWriter& w) { bmp->WriteRTFData(&w, &alias, u"", false); });
+  EXPECT_EQ(
+      dib.rfind("{\\pict\\dibitmap0\\wbmbitspixel24\\wbmplanes1\\wbmwidthbytes12\\picw4\\pich3"
+                "\\picwgoal1200\\pichgoal900\r\n",
+                0),
+      0u);
   EXPECT_EQ(dib.substr(dib.find("\r\n") + 2, 8), "28000000");  // the info header, no file header
   auto emf = Load(EmfBytes(), u"EMF");
-  const std::string wmf = Capture([&](CaptureWriter& w) { emf->WriteRTFData(&w, &alias, u"", false); });
+  const std::string wmf =
+      Capture([&](CaptureWriter& w) { emf->WriteRTFData(&w, &alias, u"", false); });
   const std::string wmfHead =
       "{\\pict\\wmetafile8\\picw2117\\pich1588\\picwgoal1200\\pichgoal900\r\n";
   EXPECT_EQ(wmf.rfind(wmfHead, 0), 0u);
@@ -288,7 +302,8 @@ TEST_F(ImageObject, WritesShapesLinksAndNothingWithoutBytes) {
   alias.SetPositionMode(zqotPar);
   alias.SetWrap(zqwrNone);
   png->SetRotation(90);
-  const std::string shape = Capture([&](CaptureWriter& w) { png->WriteRTFData(&w, &alias, u"", false); });
+  const std::string shape =
+      Capture([&](CaptureWriter& w) { png->WriteRTFData(&w, &alias, u"", false); });
   EXPECT_EQ(shape.rfind("{\\shp{\\*\\shpinst\\shpleft10\\shptop20\\shpright110\\shpbottom70"
                         "\\shpbypara\\shpbxpage{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv{"
                         "\\shpwr3\\pict\\shprotation90\\pngblip",
@@ -302,15 +317,15 @@ TEST_F(ImageObject, WritesShapesLinksAndNothingWithoutBytes) {
   TZqTextObj linked;
   linked.SetWidth(300);
   linked.SetHeight(200);
-  const std::string field = Capture(
-      [&](CaptureWriter& w) { png->WriteRTFData(&w, &linked, u"C:\\img\\a.png", false); });
+  const std::string field =
+      Capture([&](CaptureWriter& w) { png->WriteRTFData(&w, &linked, u"C:\\img\\a.png", false); });
   EXPECT_EQ(field,
             "\r\n{\\field{\\*\\fldinst{INCLUDEPICTURE \"C:\\\\\\\\img\\\\\\\\a.png\" MERGEFORMAT "
             "\\\\d \\\\w300 \\\\h200}}}");
   // The writer's always-embed option drops the link.
-  const std::string embedded = Capture(
-      [&](CaptureWriter& w) { png->WriteRTFData(&w, &linked, u"C:\\img\\a.png", false); },
-      [](CaptureWriter& w) { w.FOptAlwaysEmbed = true; });
+  const std::string embedded =
+      Capture([&](CaptureWriter& w) { png->WriteRTFData(&w, &linked, u"C:\\img\\a.png", false); },
+              [](CaptureWriter& w) { w.FOptAlwaysEmbed = true; });
   EXPECT_EQ(embedded.rfind("{\\pict\\shprotation90\\pngblip", 0), 0u);
 
   // No picture bytes: nothing at all, so no group stays open.
@@ -358,6 +373,23 @@ TEST_F(ImageObject, ReadsRtfPictureData) {
   auto canvas = embedded_test::Filled(100, 50, 0xFFFFFF);
   canvas->Canvas().StretchDraw(RECT{0, 0, 100, 50}, mf);
   EXPECT_EQ(canvas->Canvas().Pixels(50, 25), 0xFF0000);
+  // Written back, the picture carries the bits it came with.
+  TZqTextObj alias;
+  alias.SetWidth(1440);
+  alias.SetHeight(720);
+  std::string wmfHex;
+  for (uint8_t b : wmf) {
+    static const char digits[] = "0123456789abcdef";
+    wmfHex += digits[b >> 4];
+    wmfHex += digits[b & 15];
+  }
+  const std::string rtf =
+      Capture([&](CaptureWriter& w) { meta.WriteRTFData(&w, &alias, u"", false); });
+  std::string digitsOnly;
+  for (char c : rtf.substr(rtf.find("\r\n") + 2)) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) digitsOnly += c;
+  }
+  EXPECT_EQ(digitsOnly, wmfHex);
 
   // A linked picture keeps only its name; damaged bits give nothing.
   pict.Clear();
@@ -384,8 +416,8 @@ TEST(WindowsMetafiles, DamagedRecordsAreRefused) {
   DeleteEnhMetaFile(mf);
   // Every truncation and a record whose size runs past the end.
   for (size_t n = 0; n < good.size(); ++n) {
-    HENHMETAFILE cut = ConvertWindowsMetafile(
-        std::span<const uint8_t>(good.data(), n), nullptr, nullptr, nullptr);
+    HENHMETAFILE cut =
+        ConvertWindowsMetafile(std::span<const uint8_t>(good.data(), n), nullptr, nullptr, nullptr);
     if (cut != nullptr) DeleteEnhMetaFile(cut);
   }
   std::vector<uint8_t> huge = good;

@@ -73,8 +73,10 @@ TEST_F(TextBox, PaintsFillAndOutlineFromItsShapeParameters) {
     const char16_t* line;
     bool filled;
     bool outlined;
-  } cases[] = {{u"255", u"1", true, true},  {u"0", u"1", false, true},
-               {u"red", u"0", false, false}, {nullptr, nullptr, false, false}};
+  } cases[] = {{u"255", u"1", true, true},
+               {u"0", u"1", false, true},
+               {u"red", u"0", false, false},
+               {nullptr, nullptr, false, false}};
   for (const Case& c : cases) {
     TZqORTFTextBox box(&doc);
     if (c.fill != nullptr) box.SetShapeParamValue(u"fillColor", c.fill);
@@ -222,7 +224,8 @@ TEST_F(DataContainer, ExportsAttachmentsAndRoundTripsThroughRtf) {
     EXPECT_EQ(attach.data.substr(116, params.size()), params);
   }
   // The files travel in a private RTF destination and read back.
-  const std::string rtf = Capture([&](CaptureWriter& w) { data.WriteRTFData(&w, nullptr, u"", false); });
+  const std::string rtf =
+      Capture([&](CaptureWriter& w) { data.WriteRTFData(&w, nullptr, u"", false); });
   const size_t start = rtf.find("{\\*\\zqextradata{");
   ASSERT_NE(start, std::string::npos);
   const size_t end = rtf.find("}}", start);

@@ -560,3 +560,69 @@ TEST_F(EmbeddedObject, PaintGoesThroughTheInstalledPainter) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records where it is painted.
+class TRecordingObject : public TZqObject {
+public:
+  using TZqObject::TZqObject;
+  void Paint(TCanvas*, const RECT& r, TZqTextObj*, const TZqTextObjectPaintModes&) override {
+    painted.push_back(r);
+  }
+  std::vector<RECT> painted;
+};
+
+// A class whose objects cannot be made.
+class TUnmakeable : public TZqObject {
+public:
+  static constexpr const char16_t* kClassName = u"TUnmakeable";
+  explicit TUnmakeable(TZqRTFDataCollectionBase* doc) : TZqObject(doc) {
+    throw Exception("cannot be made");
+  }
+  static bool UseForExtension(const UnicodeString& ext) { return SameText(ext, u"NOPE"); }
+};
+
+TEST_F(EmbeddedObject, BackgroundTilesFitsAndCentres) {
+  TRecordingObject obj(&doc);
+  obj.SetWidthTW(1440);
+  obj.SetHeightTW(720);
+  auto bmp = embedded_test::Filled(300, 200, 0xFFFFFF);
+  const RECT area{10, 10, 200, 100};
+  obj.PaintAsBackground(&bmp->Canvas(), area, 0, 0, nullptr, 1, {}, 96, 96, nullptr, 0, false);
+  ASSERT_EQ(obj.painted.size(), 9u);  // 96 x 48 tiles from the origin
+  EXPECT_EQ(obj.painted[0].left, 0);
+  EXPECT_EQ(obj.painted[8].left, 192);
+  EXPECT_EQ(obj.painted[8].top, 96);
+  obj.painted.clear();
+  // Fitted keeping the aspect ratio, centred both ways.
+  obj.PaintAsBackground(&bmp->Canvas(), area, 0, 0, nullptr, 2 | 0x10 | 0x80, {}, 96, 96,
+                        nullptr, 0, false);
+  ASSERT_EQ(obj.painted.size(), 1u);
+  EXPECT_EQ(obj.painted[0].left, 15);
+  EXPECT_EQ(obj.painted[0].right, 195);
+  EXPECT_EQ(obj.painted[0].top, 10);
+  EXPECT_EQ(obj.painted[0].bottom, 100);
+  obj.painted.clear();
+  // Cell images paint only in cells; a later line of the paragraph paints
+  // nothing.
+  obj.PaintAsBackground(&bmp->Canvas(), area, 0, 0, nullptr, 0x100, {}, 96, 96, nullptr, 0,
+                        false);
+  obj.PaintAsBackground(&bmp->Canvas(), area, 0, 0, nullptr, 0x200, {}, 96, 96, nullptr, 2,
+                        false);
+  EXPECT_TRUE(obj.painted.empty());
+}
+
+TEST_F(EmbeddedObject, AnExtensionThatFailedIsNotTriedAgain) {
+  ZqGlobalEnviroment()->RegisterZqObject({ZqObjectClassOf<TUnmakeable>()});
+  EXPECT_THROW(ZqObjectForExtension(&doc, u"nope"), Exception);
+  EXPECT_EQ(ZqObjectForExtension(&doc, u"NOPE"), nullptr);
+  ZqGlobalEnviroment()->UnRegisterZqObject({ZqObjectClassOf<TUnmakeable>()});
+  ZqClearFailedObjectExtensions();
+  auto obj = ZqObjectForExtension(&doc, u"png");
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(obj->ClassName(), u"TZqOImage");
+  EXPECT_EQ(obj->CreatedForClassName(), u"png");
+}
+
+}  // namespace

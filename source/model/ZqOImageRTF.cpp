@@ -153,9 +153,8 @@ TZqOCustomImage::TPictPayload TZqOCustomImage::MakePictPayload(TZqCustomTextWrit
                    SizeKeywords(MulDiv(tw, 254, 144), MulDiv(th, 254, 144), tw, th) + "\r\n" +
                    RotationKeyword(fRotation);
     if (ext == u"WMF" && FCompressedStream && FCompressedStream->Size() > 0 &&
-        IsWindowsMetafileData(
-            std::span<const uint8_t>(FCompressedStream->Memory(),
-                                     static_cast<size_t>(FCompressedStream->Size())))) {
+        IsWindowsMetafileData(std::span<const uint8_t>(
+            FCompressedStream->Memory(), static_cast<size_t>(FCompressedStream->Size())))) {
       // The bits as they came keep their drawing.
       out.bytes = WithoutPlaceableHeader(BytesOf(*FCompressedStream));
     } else {

@@ -124,6 +124,19 @@ TZqObject::~TZqObject() {
   FShapeParam.reset();
 }
 
+std::unique_ptr<TZqObject> TZqObject::CreateWrapper(TZqRTFDataCollectionBase* RTFData,
+                                                    TObject* aControl) {
+  (void)aControl;
+  return std::make_unique<TZqObject>(RTFData);
+}
+
+std::unique_ptr<TZqObject> TZqObject::CreateImage(TZqRTFDataCollectionBase* RTFData,
+                                                  const TGraphic* aGraphic) {
+  auto obj = std::make_unique<TZqObject>(RTFData);
+  obj->SetGraphic(aGraphic);
+  return obj;
+}
+
 void TZqObject::Initialize() {
   FOLEStreams.clear();
   FControl.reset();

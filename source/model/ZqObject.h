@@ -177,6 +177,12 @@ class TZqObject : public TComponent {
 public:
   explicit TZqObject(TZqRTFDataCollectionBase* RTFData);
   ~TZqObject() override;
+  // An object made for a control, which it does not keep.
+  static std::unique_ptr<TZqObject> CreateWrapper(TZqRTFDataCollectionBase* RTFData,
+                                                  TObject* aControl);
+  // An object holding a copy of the graphic.
+  static std::unique_ptr<TZqObject> CreateImage(TZqRTFDataCollectionBase* RTFData,
+                                                const TGraphic* aGraphic);
   // The class name the binary form and the registry use.
   static constexpr const char16_t* kClassName = u"TZqObject";
   UnicodeString ClassName() const override { return kClassName; }

@@ -291,6 +291,11 @@ TEST_F(EmbeddedObject, NaturalSizeFitsTheTextArea) {
   img.ScaleWH(500, 500, false);
   EXPECT_EQ(img.WidthTW(), 500);
   EXPECT_EQ(img.HeightTW(), 250);
+  // An object made with a graphic holds a copy of it.
+  std::unique_ptr<TZqObject> made = TZqObject::CreateImage(&doc, bmp.get());
+  ASSERT_NE(made->Graphic(), nullptr);
+  EXPECT_NE(made->Graphic(), bmp.get());
+  EXPECT_EQ(made->Graphic()->Width(), 20 * 96);
 }
 
 TEST(EmbeddedHelpers, CheckboxBase64AndUnits) {
@@ -596,8 +601,8 @@ TEST_F(EmbeddedObject, BackgroundTilesFitsAndCentres) {
   EXPECT_EQ(obj.painted[8].top, 96);
   obj.painted.clear();
   // Fitted keeping the aspect ratio, centred both ways.
-  obj.PaintAsBackground(&bmp->Canvas(), area, 0, 0, nullptr, 2 | 0x10 | 0x80, {}, 96, 96,
-                        nullptr, 0, false);
+  obj.PaintAsBackground(&bmp->Canvas(), area, 0, 0, nullptr, 2 | 0x10 | 0x80, {}, 96, 96, nullptr,
+                        0, false);
   ASSERT_EQ(obj.painted.size(), 1u);
   EXPECT_EQ(obj.painted[0].left, 15);
   EXPECT_EQ(obj.painted[0].right, 195);
@@ -606,10 +611,8 @@ TEST_F(EmbeddedObject, BackgroundTilesFitsAndCentres) {
   obj.painted.clear();
   // Cell images paint only in cells; a later line of the paragraph paints
   // nothing.
-  obj.PaintAsBackground(&bmp->Canvas(), area, 0, 0, nullptr, 0x100, {}, 96, 96, nullptr, 0,
-                        false);
-  obj.PaintAsBackground(&bmp->Canvas(), area, 0, 0, nullptr, 0x200, {}, 96, 96, nullptr, 2,
-                        false);
+  obj.PaintAsBackground(&bmp->Canvas(), area, 0, 0, nullptr, 0x100, {}, 96, 96, nullptr, 0, false);
+  obj.PaintAsBackground(&bmp->Canvas(), area, 0, 0, nullptr, 0x200, {}, 96, 96, nullptr, 2, false);
   EXPECT_TRUE(obj.painted.empty());
 }
 

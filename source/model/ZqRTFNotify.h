@@ -72,9 +72,10 @@ using TZqProtectedProp = TSet<TZqProtectedPropItem, ppDontProtectAttributes>;
 // Editing options of an engine that the document's cursor reads.
 enum TZqEditOptionsExItem : uint8_t {
   zqDisableSelection,                   // selecting is refused
-  zqDontPreserveObjectsAgainstDeletion  // fields cut apart by a deletion go
+  zqDontPreserveObjectsAgainstDeletion,  // fields cut apart by a deletion go
+  zqDontUseNumberIndents                 // numbering leaves the indents alone
 };
-using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, zqDontPreserveObjectsAgainstDeletion>;
+using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, zqDontUseNumberIndents>;
 enum TZqEditOptionsEx2Item : uint8_t {
   zqClearSelectionDontRemoveParAttr  // deleting everything keeps the attributes
 };
@@ -97,6 +98,10 @@ public:
   virtual TZqEditOptionsEx2 EditOptionsEx2() const { return {}; }
   // Above 0 while protection is switched off.
   virtual int32_t NotingIsProtected() const { return 0; }
+  // Switch protection off and on again for program-driven edits; the
+  // calls pair.
+  virtual void DisableProtection() {}
+  virtual void EnableProtection() {}
   // What protection forbids at a character (posinpar -1: the paragraph as
   // a whole); CheckClearSelection asks on behalf of deleting.
   virtual TZqProtectedMode IsProtected(TParagraph* Par, int32_t posinpar,

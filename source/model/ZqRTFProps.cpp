@@ -16,6 +16,7 @@
 #include "source/model/ZqRTEConvert.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTEPlatform.h"
+#include "source/model/ZqRTFClassRegistry.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFNotify.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
@@ -47,15 +48,46 @@ TZqRTFProps::TZqRTFProps(TComponent* aOwner)
       FAttributes(std::make_unique<TZqAttrCache>(this)),
       FFontCache(std::make_unique<TZqCacheList>()),
       FAttrInterface(std::make_unique<TZqCharAttrInterface>(this)),
+      FAttrHelper(std::make_unique<TZqStoredCharAttrInterface>(this)) {
+  Construct(true);
+}
+
+TZqRTFProps::TZqRTFProps(TInEnv, TQuorvexBasicEnviroment* environment)
+    : TComponent(nullptr),
+      FParStyles(std::make_unique<TZqRTFStyleCollection>(this)),
+      FNumStyles(std::make_unique<TZqRTFNumberStyleCollection>(this)),
+      FAttributes(std::make_unique<TZqAttrCache>(this)),
+      FFontCache(std::make_unique<TZqCacheList>()),
+      FAttrInterface(std::make_unique<TZqCharAttrInterface>(this)),
       FAttrHelper(std::make_unique<TZqStoredCharAttrInterface>(this)),
-      FStylesheetCSS(std::make_unique<TStringList>()) {
+      FEnvironment(environment) {
+  Construct(false);
+}
+
+std::unique_ptr<TZqRTFProps> TZqRTFProps::CreateInEnv(TQuorvexBasicEnviroment* Environment) {
+  return std::unique_ptr<TZqRTFProps>(new TZqRTFProps(TInEnv{}, Environment));
+}
+
+void TZqRTFProps::Construct(bool withStylesheet) {
   FAllStrings.emplace_back();
   FPreselectedFonts.SetCaseSensitive(false);
   FPreselectedFonts.SetSorted(true);
-  FStylesheetCSS->OnChange = [this](TObject*) {
-    FParStyles->SetZqCSS(*FStylesheetCSS, false, ZqStyleUsedByAll);
-  };
+  if (withStylesheet) StylesheetList();
   Init(UnicodeString(), false);
+}
+
+TStringList& TZqRTFProps::StylesheetList() {
+  if (!FStylesheetCSS) {
+    FStylesheetCSS = std::make_unique<TStringList>();
+    FStylesheetCSS->OnChange = [this](TObject*) {
+      FParStyles->SetZqCSS(*FStylesheetCSS, false, ZqStyleUsedByAll);
+    };
+  }
+  return *FStylesheetCSS;
+}
+
+TQuorvexBasicEnviroment* TZqRTFProps::Enviroment() const {
+  return FEnvironment != nullptr ? FEnvironment : ZqGlobalEnviroment();
 }
 
 TZqRTFProps::~TZqRTFProps() {
@@ -84,6 +116,9 @@ void TZqRTFProps::Init(const UnicodeString& defFont, bool alwaysFormatWithScreen
   }
   NumPaletteEntries = kInitialPaletteSearch;
   BlackColorIndex = 15;
+  // After the fonts: the bullet styles add the fonts and texts they use
+  // behind the default font.
+  FNumStyles->InitOutlineStyles(true);
   SetAlwaysFormatWithScreenRes(alwaysFormatWithScreenRes);
 }
 
@@ -459,6 +494,7 @@ void TZqRTFProps::SetNumberStyles(const TZqRTFNumberStyleCollection* styles) {
 }
 
 const TStringList& TZqRTFProps::StylesheetZqCSS() {
+  StylesheetList();
   TNotifyEvent onChange = std::move(FStylesheetCSS->OnChange);
   FStylesheetCSS->OnChange = nullptr;
   try {
@@ -472,7 +508,7 @@ const TStringList& TZqRTFProps::StylesheetZqCSS() {
 }
 
 void TZqRTFProps::SetStylesheetZqCSS(const TStrings& styleSheet) {
-  FStylesheetCSS->Assign(&styleSheet);
+  StylesheetList().Assign(&styleSheet);
 }
 
 std::unique_ptr<TZqStoredCharAttrInterface> TZqRTFProps::AttrHelperCreate(uint32_t initCharAttr) {
@@ -495,8 +531,19 @@ TCanvas* TZqRTFProps::RefCanvas() {
 
 void TZqRTFProps::SetAlwaysFormatWithScreenRes(bool value) {
   FZqFAlwaysFormatWithScreenRes = value;
-  // Until printer and screen reference devices exist, text is measured at
-  // the screen resolution in every mode.
-  FXPixelsPerInchCache = ZqScreenResolution;
-  FYPixelsPerInchCache = ZqScreenResolution;
+  TQuorvexBasicEnviroment* env = Enviroment();
+  if (env != nullptr && FFormatToPrinter) {
+    env->GetPrinterReference();
+    FXPixelsPerInchCache = std::max(env->PrinterPixelsPerInchX(), env->PrinterPixelsPerInchY());
+    FYPixelsPerInchCache = FXPixelsPerInchCache;
+  } else if (env != nullptr && !value) {
+    env->GetScreenReference();
+    FXPixelsPerInchCache = env->ScreenPixelsPerInchX();
+    FYPixelsPerInchCache = env->ScreenPixelsPerInchY();
+  } else {
+    // The screen's vertical resolution measured at start-up; also before
+    // the model has an environment.
+    FXPixelsPerInchCache = ZqScreenResolution;
+    FYPixelsPerInchCache = ZqScreenResolution;
+  }
 }

@@ -33,6 +33,9 @@ constexpr int32_t kPaletteGrowth = 100;
 constexpr char16_t kPooledNul = u'\u26C0';
 const UnicodeString kDefaultFontName = u"Arial";
 constexpr TColor kWhite = 0xFFFFFF;
+// The print option "all colours are black" among the environment's print
+// options (bit 11 of the editor's print option set).
+constexpr uint32_t kPrintAllColorsAreBlack = 1u << 11;
 
 bool StartsWithText(const UnicodeString& name, std::u16string_view prefix) {
   return name.size() >= prefix.size() &&
@@ -289,8 +292,12 @@ void TZqRTFProps::SetPreselectedFonts(const TStrings& fonts) {
 // -------------------------------------------------------------- palette
 
 TColor TZqRTFProps::GetColorTable(int32_t index) const {
-  if (index < 0 || index >= PaletteSize()) return clNone;
-  return FPaletteEntries[index];
+  const TColor color = index < 0 || index >= PaletteSize() ? clNone : FPaletteEntries[index];
+  if (color != 0 && color != kWhite && NowPrinting() &&
+      (Enviroment()->globale_PrintOptions & kPrintAllColorsAreBlack) != 0) {
+    return 0;
+  }
+  return color;
 }
 
 void TZqRTFProps::SetColorTable(int32_t index, TColor color) {
@@ -519,8 +526,22 @@ std::unique_ptr<TZqStoredCharAttrInterface> TZqRTFProps::AttrHelperCreate(uint32
 
 // ------------------------------------------------------------ measuring
 
+bool TZqRTFProps::NowPrinting() const {
+  const TQuorvexBasicEnviroment* env = Enviroment();
+  return env != nullptr && env->globale_Printing;
+}
+
 TCanvas* TZqRTFProps::RefCanvas() {
   if (_SpecialRefCanvas != nullptr) return _SpecialRefCanvas;
+  if (TQuorvexBasicEnviroment* env = Enviroment()) {
+    TObject* reference = nullptr;
+    if (FFormatToPrinter) {
+      reference = env->GetPrinterReference();
+    } else if (!FZqFAlwaysFormatWithScreenRes) {
+      reference = env->GetScreenReference();
+    }
+    if (auto* canvas = dynamic_cast<TCanvas*>(reference)) return canvas;
+  }
   if (!FScreenCanvas) {
     FScreenDC = CreateCompatibleDC(nullptr);
     FScreenCanvas = std::make_unique<TCanvas>();

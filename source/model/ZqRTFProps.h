@@ -80,7 +80,8 @@ public:
   const TStringList& PreselectedFonts() const { return FPreselectedFonts; }
   void SetPreselectedFonts(const TStrings& fonts);
 
-  // Palette.
+  // Palette. While the environment prints with all colours black, every
+  // colour but black and white reads as black.
   TColor GetColorTable(int32_t index) const;
   void SetColorTable(int32_t index, TColor color);
   int32_t ColorTableCount() const;
@@ -154,9 +155,13 @@ public:
   bool AlwaysFormatWithScreenRes() const { return FZqFAlwaysFormatWithScreenRes; }
   bool FormatToPrinter() const { return FFormatToPrinter; }
   void SetFormatToPrinter(bool value) { FFormatToPrinter = value; }
-  // The canvas text is measured on: _SpecialRefCanvas when set, else a
+  // The canvas text is measured on: _SpecialRefCanvas when set, else the
+  // environment's printer (formatting for the printer) or screen reference
+  // (not always at the screen resolution) when it offers a canvas, else a
   // canvas on the screen device, made on first use.
   TCanvas* RefCanvas();
+  // Whether the environment is printing.
+  bool NowPrinting() const;
   bool DestroyAllObjects() const { return FDestroyAllObjects; }
   int32_t XPixelsPerInch() const { return FXPixelsPerInchCache; }
   int32_t YPixelsPerInch() const { return FYPixelsPerInchCache; }

@@ -4,9 +4,11 @@
 
 #include <memory>
 
+#include "platform/graphics/canvas.h"
 #include "platform/rtl/streams.h"
 #include "source/model/ZqCharacterAttr.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEConvert.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTEPlatform.h"
 #include "source/model/ZqRTFClassRegistry.h"
@@ -99,6 +101,8 @@ public:
   int32_t ScreenPixelsPerInchY() const override { return 144; }
   int32_t PrinterPixelsPerInchX() const override { return 300; }
   int32_t PrinterPixelsPerInchY() const override { return 360; }
+  TObject* GetPrinterReference() override { return &printerCanvas; }
+  TCanvas printerCanvas;
 };
 
 TEST(DocumentEnviroment, PropertiesFindFormatsInTheirOwnEnviroment) {
@@ -139,6 +143,30 @@ TEST(DocumentEnviroment, TextIsMeasuredAtTheEnviromentsResolution) {
   props->SetAlwaysFormatWithScreenRes(false);
   EXPECT_EQ(props->XPixelsPerInch(), 360);
   EXPECT_EQ(props->YPixelsPerInch(), 360);
+}
+
+TEST(DocumentEnviroment, PrintingTakesThePrinterCanvasAndMayTurnColoursBlack) {
+  OwnEnviroment env;
+  std::unique_ptr<TZqRTFProps> props = TZqRTFProps::CreateInEnv(&env);
+  TCanvas* screen = props->RefCanvas();
+  EXPECT_NE(screen, &env.printerCanvas);
+  props->SetFormatToPrinter(true);
+  EXPECT_EQ(props->RefCanvas(), &env.printerCanvas);
+  props->SetFormatToPrinter(false);
+  EXPECT_EQ(props->RefCanvas(), screen);
+
+  const int32_t orange = props->AddColor(0x0080FF);
+  EXPECT_FALSE(props->NowPrinting());
+  env.globale_Printing = true;
+  EXPECT_TRUE(props->NowPrinting());
+  EXPECT_EQ(props->GetColorTable(orange), 0x0080FF);  // not asked to print black
+  env.globale_PrintOptions = 1u << 11;                // all colours are black
+  EXPECT_EQ(props->GetColorTable(orange), 0);
+  EXPECT_EQ(props->GetColorTable(12), 0xFFFFFF);  // white stays
+  EXPECT_EQ(props->GetColorTable(-1), 0);         // so does "no colour" become black
+  env.globale_Printing = false;
+  EXPECT_EQ(props->GetColorTable(orange), 0x0080FF);
+  EXPECT_EQ(props->GetColorTable(-1), clNone);
 }
 
 TEST(DocumentEnviroment, PropertiesInAnEnviromentMakeTheirStyleSheetWhenAsked) {

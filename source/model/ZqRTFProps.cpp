@@ -44,19 +44,11 @@ bool StartsWithText(const UnicodeString& name, std::u16string_view prefix) {
 
 }  // namespace
 
-TZqRTFProps::TZqRTFProps(TComponent* aOwner)
-    : TComponent(aOwner),
-      FParStyles(std::make_unique<TZqRTFStyleCollection>(this)),
-      FNumStyles(std::make_unique<TZqRTFNumberStyleCollection>(this)),
-      FAttributes(std::make_unique<TZqAttrCache>(this)),
-      FFontCache(std::make_unique<TZqCacheList>()),
-      FAttrInterface(std::make_unique<TZqCharAttrInterface>(this)),
-      FAttrHelper(std::make_unique<TZqStoredCharAttrInterface>(this)) {
-  Construct(true);
-}
+TZqRTFProps::TZqRTFProps(TComponent* aOwner) : TZqRTFProps(aOwner, nullptr, true) {}
 
-TZqRTFProps::TZqRTFProps(TInEnv, TQuorvexBasicEnviroment* environment)
-    : TComponent(nullptr),
+TZqRTFProps::TZqRTFProps(TComponent* aOwner, TQuorvexBasicEnviroment* environment,
+                         bool withStylesheet)
+    : TComponent(aOwner),
       FParStyles(std::make_unique<TZqRTFStyleCollection>(this)),
       FNumStyles(std::make_unique<TZqRTFNumberStyleCollection>(this)),
       FAttributes(std::make_unique<TZqAttrCache>(this)),
@@ -64,19 +56,15 @@ TZqRTFProps::TZqRTFProps(TInEnv, TQuorvexBasicEnviroment* environment)
       FAttrInterface(std::make_unique<TZqCharAttrInterface>(this)),
       FAttrHelper(std::make_unique<TZqStoredCharAttrInterface>(this)),
       FEnvironment(environment) {
-  Construct(false);
-}
-
-std::unique_ptr<TZqRTFProps> TZqRTFProps::CreateInEnv(TQuorvexBasicEnviroment* Environment) {
-  return std::unique_ptr<TZqRTFProps>(new TZqRTFProps(TInEnv{}, Environment));
-}
-
-void TZqRTFProps::Construct(bool withStylesheet) {
   FAllStrings.emplace_back();
   FPreselectedFonts.SetCaseSensitive(false);
   FPreselectedFonts.SetSorted(true);
   if (withStylesheet) StylesheetList();
   Init(UnicodeString(), false);
+}
+
+std::unique_ptr<TZqRTFProps> TZqRTFProps::CreateInEnv(TQuorvexBasicEnviroment* Environment) {
+  return std::unique_ptr<TZqRTFProps>(new TZqRTFProps(nullptr, Environment, false));
 }
 
 TStringList& TZqRTFProps::StylesheetList() {

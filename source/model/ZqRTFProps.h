@@ -190,11 +190,9 @@ public:
   AnsiString FCurrentZqCSS;
 
 private:
-  struct TInEnv {};
-  TZqRTFProps(TInEnv, TQuorvexBasicEnviroment* environment);
-  // The parts both constructors make; withStylesheet makes the style-sheet
-  // text list at once.
-  void Construct(bool withStylesheet);
+  // withStylesheet makes the style-sheet text list at once.
+  TZqRTFProps(TComponent* aOwner, TQuorvexBasicEnviroment* environment, bool withStylesheet);
+  // The style-sheet text list, made on first use.
   TStringList& StylesheetList();
   bool AcceptFontName(const UnicodeString& name, UnicodeString& accepted) const;
   int32_t FindOrAddFont(const UnicodeString& name, bool& wasAdded);

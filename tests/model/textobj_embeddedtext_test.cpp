@@ -95,6 +95,25 @@ TEST_F(EmbeddedText, OneUndoStepBringsTheOldTextBack) {
   EXPECT_FALSE(doc.CanUndo());
 }
 
+TEST_F(EmbeddedText, APairOutsideTheCursorsBlockIsOneUndoStepToo) {
+  body->SetActivateUNDO(true);
+  Pars({u"body"});
+  TZqRTFDataBlock* header = doc.Append(zqIsHeader, zqraOnAllPages, u"");
+  header->SetActivateUNDO(true);
+  container_test::Fill(header, {u"page 1", u"of 9"});
+  TParagraph* first = header->_FFirstPar();
+  auto [opening, closing] = InsertPair(first, 5, first->NextPar(), 4, zqobjMergeField, 0);
+  (void)closing;
+  doc.UndoClear();
+  const std::vector<UnicodeString> before = Texts(header);
+  opening->SetEmbeddedText(u"2");
+  EXPECT_EQ(Texts(header), (std::vector<UnicodeString>{u"page 2"}));
+  EXPECT_EQ(Texts(body), (std::vector<UnicodeString>{u"body"}));
+  ASSERT_TRUE(doc.CanUndo());
+  doc.Undo();
+  EXPECT_EQ(Texts(header), before);
+}
+
 TEST_F(EmbeddedText, ProtectedTextIsReplacedToo) {
   counter.protection = {ppProtectSelectedTextToo};
   auto pars = Pars({u"abcd"});

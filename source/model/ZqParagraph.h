@@ -640,6 +640,14 @@ public:
   int32_t CharMax = 0;
   std::vector<TLine> Lines;
 
+protected:
+  // Base style names are looked up in the context of the paragraph's kind;
+  // a new base style or numbering level asks for re-initialisation.
+  int32_t FindBaseStyleNumber(const UnicodeString& name) override;
+  void BaseStyleChanged() override;
+  void NumberingLevelChanged(TZqRTFNumberingStyle* numberStyle) override;
+  bool NumberIndentsDisabled() override;
+
 private:
   friend class TZqTextObj;
   friend class TZqTableRowStyle;

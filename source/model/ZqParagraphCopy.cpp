@@ -310,7 +310,9 @@ TParagraph* TParagraph::CreateCopyList(bool CopyText, const TParagraph* UntilSib
                                        const TZqCopyParModes& modes) {
   TParagraph* first = nullptr;
   TParagraph* last = nullptr;
-  for (const TParagraph* s = this; s != nullptr && s != UntilSibling; s = s->FNextPar) {
+  // UntilSibling naming the paragraph itself asks for the paragraph alone.
+  for (const TParagraph* s = this; s != nullptr; s = s->FNextPar) {
+    if (s == UntilSibling && s != this) break;
     AppendToChain(first, last, s->CopySubtree(modes, CopyText, MaxInt));
     if (UntilSibling == this) break;
   }

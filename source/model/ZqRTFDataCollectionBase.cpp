@@ -522,12 +522,17 @@ void TZqRTFDataCollectionBase::MakeSpecialTextAttr() {
   TCharacterAttr* insertPoints = make(zqInsertpoints, true);
   markers(insertPoints, {u"\u00AB", u"\u00BB", u":", clRed});
   insertPoints->SetTextColor(clRed);
+  insertPoints->SetUseTextColor(true);
+  // Every colour given here is one that shows.
   TCharacterAttr* hyperlink = make(zqHyperlink, true);
   hyperlink->SetUnderline(tsTRUE);
   hyperlink->SetUnderlineColor(clBlue);
+  hyperlink->SetUseUnderlineColor(true);
   hyperlink->SetHotUnderline(tsTRUE);
   hyperlink->SetHotUnderlineColor(clRed);
+  hyperlink->SetUseHotUnderlineColor(true);
   hyperlink->SetHotTextColor(clRed);
+  hyperlink->SetUseHotTextColor(true);
   markers(hyperlink, {u"[a]", u"[/a]", u"[a/]", clRed});
   markers(make(zqSPANStyle, true), {u"[s %Y]", u"[/s]", u"[s/]", clGray});
   make(zqAutomaticText, false);
@@ -536,10 +541,13 @@ void TZqRTFDataCollectionBase::MakeSpecialTextAttr() {
   protectedText->SetCodeTextFont(u"Wingdings 2");
   protectedText->SetCodeTextCharset(2);
   markers(make(zqBookmarkedText, true), {u"[b:%N]", u"[/b]", u"[b:%N/]", clGreen});
-  make(zqInsertedText, false)->SetTextColor(clGreen);
+  TCharacterAttr* insertedText = make(zqInsertedText, false);
+  insertedText->SetTextColor(clGreen);
+  insertedText->SetUseTextColor(true);
   TCharacterAttr* deletedText = make(zqDeletedText, false);
   deletedText->SetStrikeOut(tsTRUE);
   deletedText->SetStrikeOutColor(clRed);
+  deletedText->SetUseStrikeOutColor(true);
   TCharacterAttr* highlight = make(zqWordHighlight, false);
   highlight->SetBackgroundColor(clYellow);
   highlight->SetUseBackgroundColor(true);

@@ -62,9 +62,10 @@ void TZqRTFDataCollectionBase::ClearStyles(bool resetProperties) {
   props->ParStyles()->ClearStyles(ZqStyleUsedByAll);
   props->NumberStyles()->ClearStyles();
   props->SetNumStyleGroup(0);
-  props->NumberStyles()->InitOutlineStyles(true);
   props->Attributes()->Clear();
   props->FontCache()->Clear();
+  // Init makes the outline styles again once the font table is new, so
+  // their bullet fonts are not left pointing at cleared entries.
   props->Init(UnicodeString(), (FFormatOptionsEx & zqfAlwaysFormatWithScreenRes) != 0);
   for (auto [attr, saved] : {std::pair{FDefaultAttr.get(), &defaultAttr},
                              std::pair{FANSITextAttr.get(), &plainTextAttr}}) {

@@ -27,13 +27,19 @@ namespace {
 
 constexpr int kSampleSize = 500;
 
-const TZqClassList<TZqReaderWriterClass>* Readers() {
-  TQuorvexBasicEnviroment* env = ZqGlobalEnviroment();
+// The document's own environment (through its properties), else the
+// process-wide one.
+TQuorvexBasicEnviroment* EnviromentOf(const TZqRTFProps* props) {
+  return props != nullptr ? props->Enviroment() : ZqGlobalEnviroment();
+}
+
+const TZqClassList<TZqReaderWriterClass>* Readers(const TZqRTFProps* props) {
+  TQuorvexBasicEnviroment* env = EnviromentOf(props);
   return env != nullptr ? &env->ReaderList() : nullptr;
 }
 
-const TZqClassList<TZqReaderWriterClass>* Writers() {
-  TQuorvexBasicEnviroment* env = ZqGlobalEnviroment();
+const TZqClassList<TZqReaderWriterClass>* Writers(const TZqRTFProps* props) {
+  TQuorvexBasicEnviroment* env = EnviromentOf(props);
   return env != nullptr ? &env->WriterList() : nullptr;
 }
 
@@ -80,7 +86,7 @@ TZqReaderWriterClass TZqRTFDataCollectionBase::GetReaderClass(TStream& Source,
                                                               const UnicodeString& aTextLoadFormat,
                                                               const UnicodeString& FFileExtension) {
   if (FRTFProps == nullptr) return nullptr;
-  const auto* readers = Readers();
+  const auto* readers = Readers(FRTFProps);
   char sample[kSampleSize] = {};
   const int64_t start = Source.Position();
   Source.Read(sample, kSampleSize);
@@ -124,7 +130,7 @@ TZqReaderWriterClass TZqRTFDataCollectionBase::GetReaderClass(TStream& Source,
 
 TZqReaderWriterClass TZqRTFDataCollectionBase::GetWriterClass(const UnicodeString& aTextSaveFormat,
                                                               const UnicodeString& FFileExtension) {
-  const auto* writers = Writers();
+  const auto* writers = Writers(FRTFProps);
   const UnicodeString ext = WithoutDot(FFileExtension);
   const UnicodeString format = ZqFormatNameOf(aTextSaveFormat);
   const bool automatic = SameText(format, u"AUTO");

@@ -184,7 +184,9 @@ bool TZqRTFDataCursor::ClearTextInbetween(TParagraph* par_s, int32_t pos_s, TPar
   }
   if (!bothGiven) return false;
 
-  TZqRTFDataBlock* block = FCursorRTFData;
+  // The block of the range, which need not be the cursor's: its
+  // paragraphs must not record what the deletion records itself.
+  TZqRTFDataBlock* block = par_s->RTFDataBlock() != nullptr ? par_s->RTFDataBlock() : FCursorRTFData;
   const bool undoWas = block != nullptr && block->ActivateUNDO();
   if (block != nullptr) {
     block->SetActivateUNDO(false);

@@ -107,9 +107,10 @@ enum TZqEditOptionsExItem : uint8_t {
   zqRepaintOnFieldMove,                  // moving between edit fields repaints
   zqDisableXPosLineUpDown,               // vertical moves keep the column, not the x
   zqNoAutoWordStartEndFieldSelection,    // word snapping does not take whole fields
-  zqDontInitSelTextAttrWithDefaultFont   // selection attributes stay unset where no text sets them
+  zqDontInitSelTextAttrWithDefaultFont,  // selection attributes stay unset where no text sets them
+  zqDontUseNumberIndents                 // numbering leaves the indents alone
 };
-using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, zqDontInitSelTextAttrWithDefaultFont>;
+using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, zqDontUseNumberIndents>;
 enum TZqEditOptionsEx2Item : uint8_t {
   zqClearSelectionDontRemoveParAttr,  // deleting everything keeps the attributes
   zqOnlySelectInSameCell              // a selection stays in the cell it started in
@@ -142,6 +143,10 @@ public:
   virtual TZqEditOptions EditOptions() const { return {}; }
   // Above 0 while protection is switched off.
   virtual int32_t NotingIsProtected() const { return 0; }
+  // Switch protection off and on again for program-driven edits; the
+  // calls pair.
+  virtual void DisableProtection() {}
+  virtual void EnableProtection() {}
   // What protection forbids at a character (posinpar -1: the paragraph as
   // a whole); CheckClearSelection asks on behalf of deleting.
   virtual TZqProtectedMode IsProtected(TParagraph* Par, int32_t posinpar,

@@ -17,6 +17,7 @@
 #include "source/model/ZqRTEConvert.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTEPlatform.h"
+#include "source/model/ZqRTFClassRegistry.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFNotify.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
@@ -33,6 +34,9 @@ constexpr int32_t kPaletteGrowth = 100;
 constexpr char16_t kPooledNul = u'\u26C0';
 const UnicodeString kDefaultFontName = u"Arial";
 constexpr TColor kWhite = 0xFFFFFF;
+// The print option "all colours are black" among the environment's print
+// options (bit 11 of the editor's print option set).
+constexpr uint32_t kPrintAllColorsAreBlack = 1u << 11;
 
 bool StartsWithText(const UnicodeString& name, std::u16string_view prefix) {
   return name.size() >= prefix.size() &&
@@ -41,7 +45,10 @@ bool StartsWithText(const UnicodeString& name, std::u16string_view prefix) {
 
 }  // namespace
 
-TZqRTFProps::TZqRTFProps(TComponent* aOwner)
+TZqRTFProps::TZqRTFProps(TComponent* aOwner) : TZqRTFProps(aOwner, nullptr, true) {}
+
+TZqRTFProps::TZqRTFProps(TComponent* aOwner, TQuorvexBasicEnviroment* environment,
+                         bool withStylesheet)
     : TComponent(aOwner),
       FParStyles(std::make_unique<TZqRTFStyleCollection>(this)),
       FNumStyles(std::make_unique<TZqRTFNumberStyleCollection>(this)),
@@ -49,14 +56,30 @@ TZqRTFProps::TZqRTFProps(TComponent* aOwner)
       FFontCache(std::make_unique<TZqCacheList>()),
       FAttrInterface(std::make_unique<TZqCharAttrInterface>(this)),
       FAttrHelper(std::make_unique<TZqStoredCharAttrInterface>(this)),
-      FStylesheetCSS(std::make_unique<TStringList>()) {
+      FEnvironment(environment) {
   FAllStrings.emplace_back();
   FPreselectedFonts.SetCaseSensitive(false);
   FPreselectedFonts.SetSorted(true);
-  FStylesheetCSS->OnChange = [this](TObject*) {
-    FParStyles->SetZqCSS(*FStylesheetCSS, false, ZqStyleUsedByAll);
-  };
+  if (withStylesheet) StylesheetList();
   Init(UnicodeString(), false);
+}
+
+std::unique_ptr<TZqRTFProps> TZqRTFProps::CreateInEnv(TQuorvexBasicEnviroment* Environment) {
+  return std::unique_ptr<TZqRTFProps>(new TZqRTFProps(nullptr, Environment, false));
+}
+
+TStringList& TZqRTFProps::StylesheetList() {
+  if (!FStylesheetCSS) {
+    FStylesheetCSS = std::make_unique<TStringList>();
+    FStylesheetCSS->OnChange = [this](TObject*) {
+      FParStyles->SetZqCSS(*FStylesheetCSS, false, ZqStyleUsedByAll);
+    };
+  }
+  return *FStylesheetCSS;
+}
+
+TQuorvexBasicEnviroment* TZqRTFProps::Enviroment() const {
+  return FEnvironment != nullptr ? FEnvironment : ZqGlobalEnviroment();
 }
 
 TZqRTFProps::~TZqRTFProps() {
@@ -84,6 +107,9 @@ void TZqRTFProps::Init(const UnicodeString& defFont, bool alwaysFormatWithScreen
   }
   NumPaletteEntries = kInitialPaletteSearch;
   BlackColorIndex = 15;
+  // After the fonts: the bullet styles add the fonts and texts they use
+  // behind the default font.
+  FNumStyles->InitOutlineStyles(true);
   SetAlwaysFormatWithScreenRes(alwaysFormatWithScreenRes);
 }
 
@@ -254,8 +280,12 @@ void TZqRTFProps::SetPreselectedFonts(const TStrings& fonts) {
 // -------------------------------------------------------------- palette
 
 TColor TZqRTFProps::GetColorTable(int32_t index) const {
-  if (index < 0 || index >= PaletteSize()) return clNone;
-  return FPaletteEntries[index];
+  const TColor color = index < 0 || index >= PaletteSize() ? clNone : FPaletteEntries[index];
+  if (color != 0 && color != kWhite && NowPrinting() &&
+      (Enviroment()->globale_PrintOptions & kPrintAllColorsAreBlack) != 0) {
+    return 0;
+  }
+  return color;
 }
 
 void TZqRTFProps::SetColorTable(int32_t index, TColor color) {
@@ -470,6 +500,7 @@ void TZqRTFProps::SetNumberStyles(const TZqRTFNumberStyleCollection* styles) {
 }
 
 const TStringList& TZqRTFProps::StylesheetZqCSS() {
+  StylesheetList();
   TNotifyEvent onChange = std::move(FStylesheetCSS->OnChange);
   FStylesheetCSS->OnChange = nullptr;
   try {
@@ -483,7 +514,7 @@ const TStringList& TZqRTFProps::StylesheetZqCSS() {
 }
 
 void TZqRTFProps::SetStylesheetZqCSS(const TStrings& styleSheet) {
-  FStylesheetCSS->Assign(&styleSheet);
+  StylesheetList().Assign(&styleSheet);
 }
 
 std::unique_ptr<TZqStoredCharAttrInterface> TZqRTFProps::AttrHelperCreate(uint32_t initCharAttr) {
@@ -494,8 +525,22 @@ std::unique_ptr<TZqStoredCharAttrInterface> TZqRTFProps::AttrHelperCreate(uint32
 
 // ------------------------------------------------------------ measuring
 
+bool TZqRTFProps::NowPrinting() const {
+  const TQuorvexBasicEnviroment* env = Enviroment();
+  return env != nullptr && env->globale_Printing;
+}
+
 TCanvas* TZqRTFProps::RefCanvas() {
   if (_SpecialRefCanvas != nullptr) return _SpecialRefCanvas;
+  if (TQuorvexBasicEnviroment* env = Enviroment()) {
+    TObject* reference = nullptr;
+    if (FFormatToPrinter) {
+      reference = env->GetPrinterReference();
+    } else if (!FZqFAlwaysFormatWithScreenRes) {
+      reference = env->GetScreenReference();
+    }
+    if (auto* canvas = dynamic_cast<TCanvas*>(reference)) return canvas;
+  }
   if (!FScreenCanvas) {
     FScreenDC = CreateCompatibleDC(nullptr);
     FScreenCanvas = std::make_unique<TCanvas>();
@@ -506,8 +551,19 @@ TCanvas* TZqRTFProps::RefCanvas() {
 
 void TZqRTFProps::SetAlwaysFormatWithScreenRes(bool value) {
   FZqFAlwaysFormatWithScreenRes = value;
-  // Until printer and screen reference devices exist, text is measured at
-  // the screen resolution in every mode.
-  FXPixelsPerInchCache = ZqScreenResolution;
-  FYPixelsPerInchCache = ZqScreenResolution;
+  TQuorvexBasicEnviroment* env = Enviroment();
+  if (env != nullptr && FFormatToPrinter) {
+    env->GetPrinterReference();
+    FXPixelsPerInchCache = std::max(env->PrinterPixelsPerInchX(), env->PrinterPixelsPerInchY());
+    FYPixelsPerInchCache = FXPixelsPerInchCache;
+  } else if (env != nullptr && !value) {
+    env->GetScreenReference();
+    FXPixelsPerInchCache = env->ScreenPixelsPerInchX();
+    FYPixelsPerInchCache = env->ScreenPixelsPerInchY();
+  } else {
+    // The screen's vertical resolution measured at start-up; also before
+    // the model has an environment.
+    FXPixelsPerInchCache = ZqScreenResolution;
+    FYPixelsPerInchCache = ZqScreenResolution;
+  }
 }

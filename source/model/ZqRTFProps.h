@@ -26,6 +26,7 @@ class TZqRTFNumberStyleCollection;
 class TZqRTFStyleCollection;
 class TZqStoredCharAttrInterface;
 class TDeviceContext;
+class TQuorvexBasicEnviroment;
 
 // One entry of the font table; an empty name marks a free entry.
 struct TZqRTFFont {
@@ -45,14 +46,17 @@ public:
   static constexpr int kContainerSlots = 31;
 
   explicit TZqRTFProps(TComponent* aOwner = nullptr);
+  // Properties that find readers, writers and object classes in their own
+  // environment (nil: the process-wide one), which must outlive them. The
+  // style-sheet text list is made only when it is first used.
+  static std::unique_ptr<TZqRTFProps> CreateInEnv(TQuorvexBasicEnviroment* Environment);
   ~TZqRTFProps() override;
   TZqRTFProps(const TZqRTFProps&) = delete;
   TZqRTFProps& operator=(const TZqRTFProps&) = delete;
 
-  // Back to the empty state with one font (defFont, "Arial" when empty)
-  // and the 16 default colours. The default numbering styles are made by
-  // whoever needs them (InitOutlineStyles), because their bullet fonts and
-  // texts would fill the font table and the string pool.
+  // Back to the empty state: the default font (defFont, "Arial" when empty)
+  // as font 0, the 16 default colours and the default numbering and
+  // outline styles, with the fonts and texts those use.
   virtual void Init(const UnicodeString& defFont, bool alwaysFormatWithScreenRes);
   // From other properties: fonts, palette, styles and string pool. The
   // attribute and font caches start empty.
@@ -76,7 +80,8 @@ public:
   const TStringList& PreselectedFonts() const { return FPreselectedFonts; }
   void SetPreselectedFonts(const TStrings& fonts);
 
-  // Palette.
+  // Palette. While the environment prints with all colours black, every
+  // colour but black and white reads as black.
   TColor GetColorTable(int32_t index) const;
   void SetColorTable(int32_t index, TColor color);
   int32_t ColorTableCount() const;
@@ -141,14 +146,24 @@ public:
   std::unique_ptr<TZqStoredCharAttrInterface> AttrHelperCreate(uint32_t initCharAttr);
   TZqCacheList* FontCache() const { return FFontCache.get(); }
 
-  // Resolution at which text is measured and laid out.
+  // The own environment, else the process-wide one (nil before the model
+  // starts).
+  TQuorvexBasicEnviroment* Enviroment() const;
+  // Resolution at which text is measured and laid out: the environment's
+  // printer resolution when formatting for the printer, the screen's
+  // measured resolution with value, else the environment's screen
+  // resolution.
   void SetAlwaysFormatWithScreenRes(bool value);
   bool AlwaysFormatWithScreenRes() const { return FZqFAlwaysFormatWithScreenRes; }
   bool FormatToPrinter() const { return FFormatToPrinter; }
   void SetFormatToPrinter(bool value) { FFormatToPrinter = value; }
-  // The canvas text is measured on: _SpecialRefCanvas when set, else a
+  // The canvas text is measured on: _SpecialRefCanvas when set, else the
+  // environment's printer (formatting for the printer) or screen reference
+  // (not always at the screen resolution) when it offers a canvas, else a
   // canvas on the screen device, made on first use.
   TCanvas* RefCanvas();
+  // Whether the environment is printing.
+  bool NowPrinting() const;
   bool DestroyAllObjects() const { return FDestroyAllObjects; }
   int32_t XPixelsPerInch() const { return FXPixelsPerInchCache; }
   int32_t YPixelsPerInch() const { return FYPixelsPerInchCache; }
@@ -177,6 +192,10 @@ public:
   AnsiString FCurrentZqCSS;
 
 private:
+  // withStylesheet makes the style-sheet text list at once.
+  TZqRTFProps(TComponent* aOwner, TQuorvexBasicEnviroment* environment, bool withStylesheet);
+  // The style-sheet text list, made on first use.
+  TStringList& StylesheetList();
   bool AcceptFontName(const UnicodeString& name, UnicodeString& accepted) const;
   int32_t FindOrAddFont(const UnicodeString& name, bool& wasAdded);
 
@@ -209,6 +228,7 @@ private:
   // The style sheet as text; its change event reads it into the
   // paragraph styles.
   std::unique_ptr<TStringList> FStylesheetCSS;
+  TQuorvexBasicEnviroment* FEnvironment = nullptr;
   TZqRTFDataCollectionBase* FRTFDataCollections[kContainerSlots] = {};
   std::vector<TZqRTFDataCollectionBase*> FAttachedRTFDataCollections;
   std::vector<TColor> FPaletteEntries;

@@ -176,6 +176,12 @@ public:
   // of their measured widths; false for a single object.
   bool EmbeddedTextWidthAndLength(int32_t& Width, int32_t& Len) const;
   TZqTextObj* GetContainedObject(const TZqTextObjTypes& OfTypes) const;
+  // Replaces the embedded text through the document's cursor as one undo
+  // step; carriage returns start new paragraphs. Nothing happens for a
+  // single object.
+  void SetEmbeddedText(const UnicodeString& Value);
+  // The embedded text read as a number with the system's decimal separator.
+  double EmbeddedTextAsFloat() const;
 
   // Keeps the special-text kinds up to date while text is walked.
   void UpdateSpecialTextFlags(TZqSpecialCharacterAttrKinds& Flags, bool UseOpening,

@@ -16,10 +16,16 @@ namespace {
 
 TEST(RTFProps, FreshProperties) {
   TZqRTFProps props;
-  EXPECT_EQ(props.FontMaxAnz(), 1);
+  // The default font, then the fonts of the default bullet styles.
+  EXPECT_EQ(props.FontMaxAnz(), 3);
   EXPECT_EQ(props.GetFontName(0), u"Arial");
+  EXPECT_EQ(props.GetFontName(1), u"Wingdings");
+  EXPECT_EQ(props.GetFontName(2), u"Symbol");
   EXPECT_EQ(props.ColorTableCount(), 16);
-  EXPECT_EQ(props.StringPoolCount(), 1);
+  // The empty text and the texts around the default numbers.
+  EXPECT_EQ(props.StringPoolCount(), 11);
+  EXPECT_EQ(props.ANumberToString(props.AStringToNumber(u")")), u")");
+  EXPECT_LT(props.AStringToNumber(u")"), 11);
   EXPECT_EQ(props.NumPaletteEntries, 255);
   EXPECT_EQ(props.BlackColorIndex, 15);
   EXPECT_EQ(props.PaletteSize(), 256);
@@ -34,7 +40,7 @@ TEST(RTFProps, FreshProperties) {
   TZqRTFProps other;
   EXPECT_NE(props.StateID(), other.StateID());
   other.Init(u"Verdana", false);
-  EXPECT_EQ(other.FontMaxAnz(), 1);
+  EXPECT_EQ(other.FontMaxAnz(), 3);
   EXPECT_EQ(other.GetFontName(0), u"Verdana");
 }
 
@@ -43,17 +49,18 @@ TEST(RTFProps, FontTable) {
   bool added = false;
   EXPECT_EQ(props.AddFontName(u"  arial ", added), 0);
   EXPECT_FALSE(added);
-  EXPECT_EQ(props.AddFontName(u"Courier New", added), 1);
+  const int32_t fonts = props.FontMaxAnz();  // the default fonts
+  EXPECT_EQ(props.AddFontName(u"Courier New", added), fonts);
   EXPECT_TRUE(added);
-  EXPECT_EQ(props.AddFontName(u"COURIER NEW"), 1);
+  EXPECT_EQ(props.AddFontName(u"COURIER NEW"), fonts);
   EXPECT_EQ(props.AddFontName(u""), -1);
   // A list takes its first accepted entry.
-  EXPECT_EQ(props.AddFontName(u" Tahoma , Arial"), 2);
+  EXPECT_EQ(props.AddFontName(u" Tahoma , Arial"), fonts + 1);
 
-  EXPECT_EQ(props.AddFontName(u"ArialMT"), 3);
-  EXPECT_EQ(props.GetFontName(3), u"Arial");
-  EXPECT_EQ(props.AddFontName(u"System"), 4);
-  EXPECT_EQ(props.GetFontName(4), u"Arial");
+  EXPECT_EQ(props.AddFontName(u"ArialMT"), fonts + 2);
+  EXPECT_EQ(props.GetFontName(fonts + 2), u"Arial");
+  EXPECT_EQ(props.AddFontName(u"System"), fonts + 3);
+  EXPECT_EQ(props.GetFontName(fonts + 3), u"Arial");
   EXPECT_EQ(props.GetFontName(99), u"");
   props.SetFontName(99, u"x");  // ignored
   props.SetFontFamily(1, 3);
@@ -138,8 +145,9 @@ TEST(RTFProps, PaletteMatchingAndGrowth) {
 TEST(RTFProps, StringPool) {
   TZqRTFProps props;
   EXPECT_EQ(props.AStringToNumber(u""), 0);
+  const int32_t pooled = props.StringPoolCount();
   const int32_t hello = props.AStringToNumber(u"Hello");
-  EXPECT_EQ(hello, 1);
+  EXPECT_EQ(hello, pooled);
   EXPECT_EQ(props.AStringToNumber(u"HELLO"), hello);
   EXPECT_EQ(props.ANumberToString(hello), u"Hello");  // the first spelling stays
   const std::u16string withNul(u"a\0b", 3);

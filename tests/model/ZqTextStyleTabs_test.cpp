@@ -362,6 +362,7 @@ TEST_F(TabsAndBorders, AutoIndentHangsAtTheNextStop) {
 
 TEST_F(TabsAndBorders, NumberingLevelsAndStyles) {
   TZqRTFNumberStyleCollection* numbering = props.NumberStyles();
+  numbering->ClearStyles();  // only the group made here
   const int32_t group = props.NewOutlineGroup();
   numbering->SetDefaultGroupNr(group);
   for (int level = 1; level <= 2; ++level) {

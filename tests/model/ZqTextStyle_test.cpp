@@ -271,8 +271,9 @@ TEST_F(TextStyle, ColoursAreStoredAsPaletteNumbers) {
 }
 
 TEST_F(TextStyle, FontsAndStringCodes) {
+  const int32_t fonts = props.FontMaxAnz();
   store.ASetFontName(u"Courier New");
-  EXPECT_EQ(store.AGetDef(ZqAT_CharFont, -1), 1);
+  EXPECT_EQ(store.AGetDef(ZqAT_CharFont, -1), fonts);
   EXPECT_EQ(store.AGetFontName(), u"Courier New");
   store.ASetFontName(u"");
   EXPECT_FALSE(store.AHasAttrib(ZqAT_CharFont));
@@ -556,6 +557,7 @@ TEST(TextStyleAcrossProperties, AssignTranslatesByValue) {
 
 TEST_F(TextStyle, NumberingLevel) {
   TZqRTFNumberStyleCollection* numbering = props.NumberStyles();
+  numbering->ClearStyles();  // only the styles made here
   TZqRTFNumberingStyle* simple = numbering->_Add(5);
   for (int32_t level = 1; level <= 3; ++level) {
     TZqRTFNumberingStyle* s = numbering->_Add(20 + level);

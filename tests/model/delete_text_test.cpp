@@ -375,6 +375,21 @@ TEST_F(DeleteWithUndo, OneUndoStepBringsTheTextBack) {
   }
 }
 
+TEST_F(DeleteWithUndo, RangesOutsideTheCursorsBlockComeBackToo) {
+  Pars({u"body"});
+  TZqRTFDataBlock* footer = doc.Append(zqIsFooter, zqraOnAllPages, u"");
+  footer->SetActivateUNDO(true);
+  container_test::Fill(footer, {u"abcd", u"efgh", u"ijkl"});
+  doc.UndoClear();
+  const std::vector<UnicodeString> before = Texts(footer);
+  TParagraph* first = footer->_FFirstPar();
+  EXPECT_TRUE(cursor->ClearTextInbetween(first, 2, footer->LastPar(), 1, true, false));
+  EXPECT_EQ(Texts(footer), (std::vector<UnicodeString>{u"abjkl"}));
+  doc.Undo();
+  EXPECT_EQ(Texts(footer), before);
+  EXPECT_TRUE(footer->ActivateUNDO());
+}
+
 TEST_F(DeleteWithUndo, EmptiedCellsAndRemovedRowsComeBack) {
   auto pars = Pars({u"before", u"after"});
   TParagraph* table = AddTable(pars[0], 2, 3);

@@ -18,6 +18,9 @@ protected:
   TZqRTFProps props;
   TZqRTFNumberStyleCollection& numbering = *props.NumberStyles();
 
+  // The tests build their own styles; new properties hold the defaults.
+  NumberingStyles() { numbering.ClearStyles(); }
+
   // A group of styles with the given indents at levels 1, 2, ...
   TZqRTFNumberingStyle* LevelWithIndents(int32_t group, std::initializer_list<int32_t> indents) {
     TZqRTFNumberingStyle* last = nullptr;

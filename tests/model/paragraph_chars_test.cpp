@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "paragraph_test_support.h"
+#include "platform/rtl/utf.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqTextObjList.h"
@@ -368,6 +369,36 @@ TEST_F(ParagraphChars, TrimAndJoiningParagraphs) {
   EXPECT_EQ(doc.Cursor()->Marker(marker)->ThePar, a);
   EXPECT_EQ(doc.Cursor()->Marker(marker)->posinpar, 4);
   EXPECT_FALSE(a->DeleteParagraphEnd());  // nothing follows any more
+  ExpectTreeInvariants(body);
+}
+
+TEST_F(ParagraphChars, CopyListsRunUpToTheGivenSibling) {
+  TParagraph* a = AddTop(u"a");
+  TParagraph* b = AddTop(u"b");
+  TParagraph* c = AddTop(u"c");
+  b->ChildParagraph()->Insert(0, u"b1", 0);
+  struct Case {
+    TParagraph* from;
+    const TParagraph* until;
+    std::vector<UnicodeString> texts;  // of the copies in tree order
+  };
+  const Case cases[] = {
+      {a, nullptr, {u"a", u"b", u"b1", u"c"}},
+      {a, c, {u"a", u"b", u"b1"}},
+      {b, b, {u"b", u"b1"}},  // the paragraph alone, with its children
+      {c, c, {u"c"}},
+      {a, a, {u"a"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(Utf8Encode(k.from->WideText()));
+    TParagraph* copy = k.from->CreateCopyList(true, k.until, {});
+    ASSERT_NE(copy, nullptr);
+    std::vector<UnicodeString> texts;
+    for (TParagraph* p = copy; p != nullptr; p = p->Next()) texts.push_back(p->WideText());
+    EXPECT_EQ(texts, k.texts);
+    EXPECT_EQ(copy->PrevPar(), nullptr);
+    TParagraph::FreeChain(copy);
+  }
   ExpectTreeInvariants(body);
 }
 

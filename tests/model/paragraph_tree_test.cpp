@@ -408,14 +408,14 @@ TEST_F(ParagraphTree, TextBoxChangesAreReportedOnceABracketEnds) {
 
 TEST_F(ParagraphTree, AssignBetweenDocumentsCarriesAttributesByValue) {
   TZqRTFProps otherProps;
-  otherProps.AddFontName(u"Courier New");
+  const int32_t courier = otherProps.AddFontName(u"Courier New");
   otherProps.AddColor(0x123456);
   TZqRTFDataCollectionBase other(&otherProps);
   TZqRTFDataBlock* otherBody = other.Append(zqIsBody, zqraOnAllPages, u"");
   TParagraph* source = otherBody->FirstPar();
   TZqCharAttr rec;
   rec.MaskHash = (1u << (ZqAT_CharFont - 1)) | (1u << (ZqAT_CharColor - 1));
-  rec.Values[ZqAT_CharFont - 1] = 1;  // Courier New
+  rec.Values[ZqAT_CharFont - 1] = static_cast<uint16_t>(courier);
   rec.Values[ZqAT_CharColor - 1] = static_cast<uint16_t>(otherProps.AddColor(0x123456));
   const uint32_t entry = static_cast<uint32_t>(otherProps.Attributes()->GetIndex(rec));
   source->Insert(0, u"ab", entry);

@@ -24,9 +24,29 @@
 
 // ============================================================== lifecycle
 
+// The document's own references: the body, the report blocks, the watched
+// and the calculated paragraph and the tables of the last layout.
+class TZqRTFDataCollectionBase::TListReferences : public IZqReferenceHolder {
+public:
+  explicit TListReferences(TZqRTFDataCollectionBase& doc) : FDoc(doc) {}
+  void ParagraphsGoing(const TZqGoingParagraphs& going) override {
+    if (going.Holds(FDoc.WatchForPar)) FDoc.WatchForPar = nullptr;
+    if (going.Holds(FDoc.CurrentCalcPar)) FDoc.CurrentCalcPar = nullptr;
+    std::erase_if(FDoc.FTableList, [&](const TParagraph* p) { return going.Holds(p); });
+  }
+  void BlockGoing(const TZqRTFDataBlock* block) override {
+    if (FDoc.FBody == block) FDoc.FBody = nullptr;
+    std::erase(FDoc.FReportRTFDataList, block);
+  }
+
+private:
+  TZqRTFDataCollectionBase& FDoc;
+};
+
 TZqRTFDataCollectionBase::TZqRTFDataCollectionBase(TZqRTFProps* props)
     : FRTFProps(nullptr),
       FHeader(this),
+      FListReferences(std::make_unique<TListReferences>(*this)),
       FCursor(std::make_unique<TZqRTFDataCursor>(this)),
       FDefaultAttr(std::make_unique<TZqOwnedCharAttrInterface>(
           this, [this](TZqOwnedCharAttrInterface* sender,
@@ -36,6 +56,7 @@ TZqRTFDataCollectionBase::TZqRTFDataCollectionBase(TZqRTFProps* props)
                        const TZqCharAttr&) { DefaultAttrChanged(sender); })),
       FDefaultFont(std::make_unique<TZqFont>(this)),
       FRTFVariables(std::make_unique<TZqRTFExtraDataCollection>()) {
+  FReferenceHolders.Add(FListReferences.get());
   FTempSectProps = std::make_unique<TZqRTFSectionProps>(this);
   MakeSpecialTextAttr();
   FTempSectProps->_Locked = true;
@@ -253,10 +274,6 @@ void TZqRTFDataCollectionBase::FreeBlock(TZqRTFDataBlock* block) {
   owned.reset();
 }
 
-void TZqRTFDataCollectionBase::ForgetBlock(const TZqRTFDataBlock* block) {
-  if (FBody == block) FBody = nullptr;
-  std::erase(FReportRTFDataList, block);
-}
 
 bool TZqRTFDataCollectionBase::Verify(const TZqRTFDataBlock* Block) const {
   return Block != nullptr && IndexOfBlock(Block) >= 0;

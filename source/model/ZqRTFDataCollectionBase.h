@@ -22,6 +22,7 @@
 #include "source/model/ZqRTFReportHooks.h"
 #include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqReaderWriter.h"
+#include "source/model/ZqReferenceHolders.h"
 #include "source/model/ZqUndoStack.h"
 
 class TCharacterAttr;
@@ -361,6 +362,9 @@ public:
   int32_t UpdateCount() const { return FUpdateCount; }
 
   TZqRTFDataCursor* Cursor() const { return FCursor.get(); }
+  // Whatever keeps pointers into this document's paragraphs, text objects
+  // and blocks (see ZqReferenceHolders.h).
+  TZqReferenceHolders& ReferenceHolders() { return FReferenceHolders; }
   // Tables found by the last layout.
   std::vector<TParagraph*>& TableList() { return FTableList; }
   int32_t TableCount() const { return static_cast<int32_t>(FTableList.size()); }
@@ -553,7 +557,6 @@ public:
 private:
   // Nothing of the block may stay behind in the document.
   friend class TZqRTFDataBlock;
-  void ForgetBlock(const TZqRTFDataBlock* block);
   // Takes the block out of the items and frees it.
   void FreeBlock(TZqRTFDataBlock* block);
   // The display records of special text with their defaults.
@@ -574,6 +577,10 @@ private:
   uint32_t FFormatOptions = zqDisableAutosizeTables;
   uint32_t FFormatOptionsEx = 0;
   uint32_t FFormatOptionsEx2 = zqfNewKeepNSupport;
+  // Before the blocks and the cursor, which register with it.
+  TZqReferenceHolders FReferenceHolders;
+  class TListReferences;
+  std::unique_ptr<TListReferences> FListReferences;
   std::vector<std::unique_ptr<TZqRTFDataBlock>> FItems;
   TZqRTFDataBlock* FBody = nullptr;
   std::unique_ptr<TZqRTFDataCursor> FCursor;

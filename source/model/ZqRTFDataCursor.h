@@ -11,6 +11,7 @@
 #include "platform/rtl/object.h"
 #include "platform/rtl/sets.h"
 #include "source/model/ZqRTFNotify.h"
+#include "source/model/ZqReferenceHolders.h"
 
 class TParagraph;
 class TZqRTFDataBlock;
@@ -47,12 +48,13 @@ struct TZqNeedRepaintParLin {
   int32_t lin = 0;
 };
 
-class TZqRTFDataCursor : public TObject {
+class TZqRTFDataCursor : public TObject, public IZqReferenceHolder {
 public:
   static constexpr int32_t kMarkerGrowBy = 10;
   static constexpr int32_t kMaxPos = 2147483647;
 
   explicit TZqRTFDataCursor(TZqRTFDataCollectionBase* aOwner);
+  ~TZqRTFDataCursor() override;
 
   TZqRTFDataCollectionBase* Owner() const { return FOwner; }
   TZqRTFProps* RTFProps() const;
@@ -77,11 +79,13 @@ public:
 
   // Puts the cursor at the start of a block, without selection.
   void EnterBlock(TZqRTFDataBlock* block);
-  // Drops every reference into the paragraphs of a block that is being
-  // emptied: the typing position, the selection, the selected object, the
-  // objects and paragraph under the mouse, and markers (which then point
-  // into no paragraph).
-  void ForgetParagraphsOf(const TZqRTFDataBlock* block);
+  // What goes away leaves no reference behind (ZqRTFDataCursorReferences.cpp).
+  // Unlocked, markers move on to the paragraph after the going ones;
+  // locked, positions stay as they are except that what pointed into the
+  // going paragraphs becomes nil.
+  void ParagraphsGoing(const TZqGoingParagraphs& going) override;
+  void TextObjectGoing(const TZqTextObj* obj) override;
+  void BlockGoing(const TZqRTFDataBlock* block) override;
 
   // ------------------------------------------------------- positions
   // Places the cursor in its block (the offset clipped to the paragraph);

@@ -211,8 +211,9 @@ private:
   bool FindPair(TPairEnds& ends) const;
   // The partner of a pair, searched forward or backward in text order.
   TParagraph* FindPartner(TParagraph* HostPar, int32_t& Index, bool forward) const;
-  // Clears the links the container's cursor keeps to the object.
-  void ForgetInCursor();
+  // Before the object leaves its paragraph: views drop its selection and
+  // every holder of the document lets go of it.
+  void AnnounceGoing();
   // The margin that RelX and RelY are stored without.
   int32_t MarginOffset(bool horizontal);
   int32_t HeaderPageWidth() const;

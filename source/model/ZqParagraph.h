@@ -382,8 +382,9 @@ public:
   void ParagraphObjClear();
   bool GetEditLink(IZqEditLinkCheck*& editlink);
 
-  // Deletes an unlinked chain of siblings with all their descendants,
-  // without recursion, so that long documents cannot exhaust the stack.
+  // Announces an unlinked chain of siblings as going away and deletes it
+  // with all descendants, without recursion, so that long documents
+  // cannot exhaust the stack.
   static void FreeChain(TParagraph* first);
 
   // ================================================ lines and positions

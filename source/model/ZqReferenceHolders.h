@@ -65,6 +65,10 @@ protected:
 // afterwards, one added meanwhile is.
 class TZqReferenceHolders {
 public:
+  TZqReferenceHolders() = default;
+  TZqReferenceHolders(const TZqReferenceHolders&) = delete;
+  TZqReferenceHolders& operator=(const TZqReferenceHolders&) = delete;
+
   void Add(IZqReferenceHolder* holder);
   void Remove(const IZqReferenceHolder* holder);
   bool Contains(const IZqReferenceHolder* holder) const;

@@ -120,7 +120,8 @@ protected:
   }
 
   void Step() {
-    switch (Rand(10)) {
+    // Table steps are not recorded and empty the undo stack: rarer.
+    switch (Rand(16)) {
       case 0:
         if (TParagraph* p = AnyText()) p->Insert(Rand(p->CharCount + 1), u"xy", 0);
         break;
@@ -165,10 +166,17 @@ protected:
         }
         break;
       case 8:
+      case 9:
+      case 10:
+      case 11:
         doc.Undo();
         break;
-      default:
+      case 12:
+      case 13:
         doc.Redo();
+        break;
+      default:
+        if (TParagraph* p = AnyText()) p->Insert(p->CharCount, u"\tz", 0);
         break;
     }
   }

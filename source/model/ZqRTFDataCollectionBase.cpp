@@ -274,7 +274,6 @@ void TZqRTFDataCollectionBase::FreeBlock(TZqRTFDataBlock* block) {
   owned.reset();
 }
 
-
 bool TZqRTFDataCollectionBase::Verify(const TZqRTFDataBlock* Block) const {
   return Block != nullptr && IndexOfBlock(Block) >= 0;
 }

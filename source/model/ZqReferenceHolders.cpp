@@ -12,8 +12,8 @@
 TZqGoingParagraphs::TZqGoingParagraphs(TParagraph* first, bool wholeChain)
     : FFirst(first),
       FWholeChain(wholeChain),
-      FSingle(first != nullptr && first->ChildPar() == nullptr &&
-              first->TemplatePar() == nullptr && (!wholeChain || first->NextPar() == nullptr)),
+      FSingle(first != nullptr && first->ChildPar() == nullptr && first->TemplatePar() == nullptr &&
+              (!wholeChain || first->NextPar() == nullptr)),
       FBlock(first != nullptr ? first->RTFDataBlock() : nullptr),
       FFollowing(nullptr) {
   if (first == nullptr) return;

@@ -11,9 +11,8 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
-#include "source/model/ZqRTFDataCursor.h"
-#include "source/model/ZqReferenceHolders.h"
 #include "source/model/ZqRTFSectionProps.h"
+#include "source/model/ZqReferenceHolders.h"
 #include "source/model/ZqTextStyle.h"
 
 namespace {

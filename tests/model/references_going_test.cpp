@@ -35,6 +35,20 @@ public:
   const TZqRTFDataBlock* frame = nullptr;
 };
 
+// Empties the document's body, then fails.
+class TClearingReader : public TZqCustomTextReader {
+public:
+  using TZqCustomTextReader::TZqCustomTextReader;
+  static const char16_t* ClassNameOfClass() { return u"TClearingReader"; }
+  static bool AcceptsContent(const AnsiString&) { return false; }
+  static bool AcceptsFormatName(const UnicodeString& name) { return SameText(name, u"CLEARING"); }
+  TZqRTFDataBlock* Parse(TStream&) override {
+    FRTFDataCollection->Append(zqIsLoadedBody, zqraIgnored, u"");
+    FRTFDataCollection->Find(zqIsBody, zqraOnAllPages, 0, u"")->Clear(true);
+    throw Exception("broken input");
+  }
+};
+
 class GoingAway : public cursor_test::CursorDocument {
 protected:
   GoingAway() {
@@ -77,22 +91,17 @@ protected:
   // Every paragraph a holder names is live in the document: reading it
   // would fail under the address sanitizer otherwise.
   void ExpectAllLive() {
-    std::vector<const TParagraph*> named = {cursor->active_paragraph,
-                                            cursor->block_s_par,
-                                            cursor->block_e_par,
-                                            cursor->block_complete_par,
-                                            cursor->block_s_lock_par,
-                                            cursor->block_e_lock_par,
-                                            cursor->Hot_s_par,
-                                            cursor->Hot_e_par,
-                                            cursor->FMouseSizePar,
-                                            doc.WatchForPar,
-                                            doc.CurrentCalcPar,
-                                            holder.line};
+    std::vector<const TParagraph*> named = {cursor->active_paragraph, cursor->block_s_par,
+                                            cursor->block_e_par,      cursor->block_complete_par,
+                                            cursor->block_s_lock_par, cursor->block_e_lock_par,
+                                            cursor->Hot_s_par,        cursor->Hot_e_par,
+                                            cursor->FMouseSizePar,    doc.WatchForPar,
+                                            doc.CurrentCalcPar,       holder.line};
     for (const TZqNeedRepaintParLin& e : cursor->NeedRepaintParLin) named.push_back(e.Par);
     for (TParagraph* p : cursor->ClearedParList()) named.push_back(p);
     for (TParagraph* p : doc.TableList()) named.push_back(p);
-    for (int32_t id = 1; id <= cursor->MarkerCount(); ++id) named.push_back(cursor->Marker(id)->ThePar);
+    for (int32_t id = 1; id <= cursor->MarkerCount(); ++id)
+      named.push_back(cursor->Marker(id)->ThePar);
     for (int32_t i = 0; i < doc.Count(); ++i) {
       named.push_back(doc.GetItem(i)->FCurrentFormatPar);
       named.push_back(doc.GetItem(i)->FLastGetPositionPar);
@@ -289,6 +298,28 @@ TEST_F(GoingAway, AHeaderFreedWithTheCursorInItSendsTheCursorOut) {
   ExpectDropped();
   EXPECT_EQ(cursor->Marker(1)->ThePar, nullptr);
   EXPECT_FALSE(cursor->GotoMarker(1));
+}
+
+TEST_F(GoingAway, AFailedLoadNeverPutsTheCursorBackIntoAFreedParagraph) {
+  ZqGlobalEnviroment()->RegisterReader({ZqReaderWriterClassOf<TClearingReader>()});
+  auto pars = Pars({u"one", u"two"});
+  cursor->active_paragraph = pars[1];
+  cursor->active_posinpar = 2;
+  cursor->block_s_par = pars[0];
+  const int32_t blocks = doc.Count();
+  TMemoryStream stream;
+  stream.Write("x", 1);
+  stream.SetPosition(0);
+  EXPECT_THROW(doc.LoadFromStream(stream, u"CLEARING", true), Exception);
+  ZqGlobalEnviroment()->UnRegisterReader({ZqReaderWriterClassOf<TClearingReader>()});
+  // Back in its block, unlocked, the block the reader made gone; the
+  // paragraphs it remembered went meanwhile and are not restored.
+  EXPECT_EQ(cursor->RTFData(), body);
+  EXPECT_FALSE(cursor->Locked());
+  EXPECT_EQ(doc.Count(), blocks);
+  EXPECT_FALSE(doc.InTransaction());
+  EXPECT_EQ(cursor->active_paragraph, nullptr);
+  EXPECT_EQ(cursor->block_s_par, nullptr);
 }
 
 TEST(ReferenceHolders, AHolderMayLeaveWhileItIsCalled) {

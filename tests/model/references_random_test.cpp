@@ -75,16 +75,18 @@ protected:
     const std::vector<TParagraph*> tree = Tree();
     const std::set<const TParagraph*> live(tree.begin(), tree.end());
     auto ok = [&](const TParagraph* p) { return p == nullptr || live.count(p) > 0; };
-    std::vector<const TParagraph*> named = {
-        cursor->active_paragraph, cursor->block_s_par,      cursor->block_e_par,
-        cursor->block_complete_par, cursor->block_s_lock_par, cursor->block_e_lock_par,
-        cursor->Hot_s_par,        cursor->Hot_e_par,        cursor->FMouseSizePar,
-        doc.WatchForPar,          doc.CurrentCalcPar,       body->FCurrentFormatPar,
-        body->FLastGetPositionPar};
+    std::vector<const TParagraph*> named = {cursor->active_paragraph, cursor->block_s_par,
+                                            cursor->block_e_par,      cursor->block_complete_par,
+                                            cursor->block_s_lock_par, cursor->block_e_lock_par,
+                                            cursor->Hot_s_par,        cursor->Hot_e_par,
+                                            cursor->FMouseSizePar,    doc.WatchForPar,
+                                            doc.CurrentCalcPar,       body->FCurrentFormatPar,
+                                            body->FLastGetPositionPar};
     for (const auto& e : cursor->NeedRepaintParLin) named.push_back(e.Par);
     for (TParagraph* p : cursor->ClearedParList()) named.push_back(p);
     for (TParagraph* p : doc.TableList()) named.push_back(p);
-    for (int32_t id = 1; id <= cursor->MarkerCount(); ++id) named.push_back(cursor->Marker(id)->ThePar);
+    for (int32_t id = 1; id <= cursor->MarkerCount(); ++id)
+      named.push_back(cursor->Marker(id)->ThePar);
     for (const TParagraph* p : named) EXPECT_TRUE(ok(p));
 
     // Positions against a walk over the rebuilt tree, from the memo of the

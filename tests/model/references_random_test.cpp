@@ -188,12 +188,13 @@ protected:
 
 TEST_F(RandomEdits, EveryHolderStaysValidAndCachesMatchARebuiltTree) {
   body->old_parposcache = true;
+  doc.OptimizeLastPar = true;
   body->SetActivateUNDO(true);
-  for (unsigned seed : {1u, 7u, 2024u}) {
+  for (unsigned seed : {1u, 7u, 42u, 2024u, 65537u}) {
     rng.seed(seed);
     Pars({u"alpha beta", u"gamma", u"delta epsilon", u"zeta"});
     doc.UndoClear();
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < 400; ++step) {
       PointHolders();
       try {
         Step();

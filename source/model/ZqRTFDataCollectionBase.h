@@ -555,8 +555,6 @@ public:
   bool LastReformatWasSpeedReformat = false;
 
 private:
-  // Nothing of the block may stay behind in the document.
-  friend class TZqRTFDataBlock;
   // Takes the block out of the items and frees it.
   void FreeBlock(TZqRTFDataBlock* block);
   // The display records of special text with their defaults.

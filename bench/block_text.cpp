@@ -51,6 +51,28 @@ void BM_BlockPositionRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_BlockPositionRoundTrip)->Arg(1000)->Arg(10000);
 
+// What a keystroke asks: positions a few lines around the cursor, with a
+// character typed at the cursor in between.
+void BM_BlockPositionNearCursor(benchmark::State& state) {
+  TDocument d(static_cast<int32_t>(state.range(0)));
+  const int32_t middle = d.body->TextLength() / 2;
+  int32_t cursorPos = 0;
+  TParagraph* cursorPar = d.body->SetPosition(middle, cursorPos);
+  int32_t step = 0;
+  for (auto _ : state) {
+    const int32_t pos = middle + ((step++ % 9) - 4) * 123;
+    int32_t posinpar = 0;
+    TParagraph* par = d.body->SetPosition(pos, posinpar);
+    benchmark::DoNotOptimize(d.body->GetPosition(par, posinpar));
+    benchmark::DoNotOptimize(d.body->GetPosition(cursorPar, cursorPos));
+    if (step % 64 == 0) {
+      cursorPar->Insert(cursorPos, u"x", 0);
+      cursorPar->DeleteChars(cursorPos, 1);
+    }
+  }
+}
+BENCHMARK(BM_BlockPositionNearCursor)->Arg(1000)->Arg(10000);
+
 void BM_BlockParagraphPathsInOrder(benchmark::State& state) {
   TDocument d(static_cast<int32_t>(state.range(0)));
   d.body->old_parposcache = true;

@@ -95,13 +95,13 @@ TFontFace::TFontFace(std::shared_ptr<TFreeTypeLibrary> library,
   }
   if (const auto post = ParsePostTable(Table(SfntTag('p', 'o', 's', 't')))) FPost = *post;
 
+  FT_Face face = nullptr;
   if (FT_New_Memory_Face(FLibrary->Handle(), file.data(), static_cast<FT_Long>(file.size()),
-                         static_cast<FT_Long>(faceIndex), &FFace) != 0)
+                         static_cast<FT_Long>(faceIndex), &face) != 0)
     throw EFontError("The font engine cannot load " + FFileName);
-  if (!FT_IS_SCALABLE(FFace)) {
-    FT_Done_Face(FFace);
-    throw EFontError("Font has no outlines: " + FFileName);
-  }
+  // From here on the owner closes the face, whatever raises below.
+  FFace.reset(face);
+  if (!FT_IS_SCALABLE(FFace.get())) throw EFontError("Font has no outlines: " + FFileName);
   uint32_t glyphCount = ParseGlyphCount(Table(SfntTag('m', 'a', 'x', 'p')));
   if (glyphCount == 0) glyphCount = static_cast<uint32_t>(FFace->num_glyphs);
   FAdvances =
@@ -110,8 +110,8 @@ TFontFace::TFontFace(std::shared_ptr<TFreeTypeLibrary> library,
   bool symbolMap = false;
   for (FT_Int i = 0; i < FFace->num_charmaps; ++i)
     if (FFace->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) symbolMap = true;
-  FUnicodeMap = FT_Select_Charmap(FFace, FT_ENCODING_UNICODE) == 0;
-  if (!FUnicodeMap && symbolMap) FT_Select_Charmap(FFace, FT_ENCODING_MS_SYMBOL);
+  FUnicodeMap = FT_Select_Charmap(FFace.get(), FT_ENCODING_UNICODE) == 0;
+  if (!FUnicodeMap && symbolMap) FT_Select_Charmap(FFace.get(), FT_ENCODING_MS_SYMBOL);
   const bool onlySymbolCodePage = FOs2.HasCodePageRange &&
                                   FOs2.CodePageRange1 == kSymbolCodePageBit &&
                                   FOs2.CodePageRange2 == 0;
@@ -145,8 +145,9 @@ TFontFace::TFontFace(std::shared_ptr<TFreeTypeLibrary> library,
 TFontFace::~TFontFace() {
   for (cairo_font_face_t* face : FCairoFaces)
     if (face) cairo_font_face_destroy(face);
-  if (FFace) FT_Done_Face(FFace);
 }
+
+void TFreeTypeFaceCloser::operator()(FT_FaceRec_* face) const { FT_Done_Face(face); }
 
 void TFontFace::FindCharacterRange() {
   char32_t first = FOs2.FirstCharIndex, last = FOs2.LastCharIndex;
@@ -154,8 +155,8 @@ void TFontFace::FindCharacterRange() {
     first = 0xFFFF;
     last = 0;
     FT_UInt glyph = 0;
-    for (FT_ULong code = FT_Get_First_Char(FFace, &glyph); glyph != 0 && code <= 0xFFFF;
-         code = FT_Get_Next_Char(FFace, code, &glyph)) {
+    for (FT_ULong code = FT_Get_First_Char(FFace.get(), &glyph); glyph != 0 && code <= 0xFFFF;
+         code = FT_Get_Next_Char(FFace.get(), code, &glyph)) {
       first = std::min<char32_t>(first, static_cast<char32_t>(code));
       last = std::max<char32_t>(last, static_cast<char32_t>(code));
     }
@@ -218,7 +219,7 @@ uint32_t TFontFace::LookupGlyph(char32_t ch) const {
     if (ch >= kSymbolPrivateBase && ch <= kSymbolPrivateBase + 0xFF)
       return FSymbolGlyphs[ch - kSymbolPrivateBase];
   }
-  const uint32_t glyph = FT_Get_Char_Index(FFace, ch);
+  const uint32_t glyph = FT_Get_Char_Index(FFace.get(), ch);
   return glyph < FAdvances.size() ? glyph : 0;
 }
 
@@ -255,7 +256,7 @@ bool TFontFace::GlyphXExtent(uint32_t glyph, int32_t& xMin, int32_t& xMax) const
   }
   std::pair<int32_t, int32_t>& extent = (*block)[glyph % 256];
   if (extent.first == kUnknown) {
-    if (FT_Load_Glyph(FFace, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) !=
+    if (FT_Load_Glyph(FFace.get(), glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) !=
         0) {
       extent = {kUnloadable, kUnloadable};
     } else {
@@ -274,8 +275,8 @@ std::vector<std::pair<char32_t, uint32_t>> TFontFace::CharacterMap() const {
   std::vector<std::pair<char32_t, uint32_t>> map;
   std::lock_guard guard(FLock);
   FT_UInt glyph = 0;
-  for (FT_ULong code = FT_Get_First_Char(FFace, &glyph); glyph != 0;
-       code = FT_Get_Next_Char(FFace, code, &glyph))
+  for (FT_ULong code = FT_Get_First_Char(FFace.get(), &glyph); glyph != 0;
+       code = FT_Get_Next_Char(FFace.get(), code, &glyph))
     if (glyph < FAdvances.size()) map.emplace_back(static_cast<char32_t>(code), glyph);
   return map;
 }
@@ -321,9 +322,9 @@ cairo_font_face_t* TFontFace::CairoFace(bool syntheticBold, bool syntheticItalic
     FT_Int32 loadFlags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
     if (syntheticBold) loadFlags |= FT_LOAD_NO_AUTOHINT;
     if (syntheticItalic) loadFlags |= FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH;
-    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(FFace, loadFlags);
-    FT_Reference_Face(FFace);
-    auto* keep = new TCairoFaceKeepAlive{FLibrary, FFileBytes, FFace};
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(FFace.get(), loadFlags);
+    FT_Reference_Face(FFace.get());
+    auto* keep = new TCairoFaceKeepAlive{FLibrary, FFileBytes, FFace.get()};
     if (cairo_font_face_set_user_data(face, &kKeepAliveKey, keep, ReleaseCairoFaceKeepAlive) !=
         CAIRO_STATUS_SUCCESS) {
       ReleaseCairoFaceKeepAlive(keep);

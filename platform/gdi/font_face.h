@@ -24,6 +24,13 @@ class TFreeTypeLibrary;
 // Raised when a font file cannot be read or is not a usable font.
 ZQ_DECLARE_EXCEPTION(EFontError, Exception)
 
+// Closes a FreeType face; its owner keeps a face from leaking when a
+// constructor raises half-way.
+struct TFreeTypeFaceCloser {
+  void operator()(FT_FaceRec_* face) const;
+};
+using TFreeTypeFaceOwner = std::unique_ptr<FT_FaceRec_, TFreeTypeFaceCloser>;
+
 class TFontFace {
 public:
   // Loads face `faceIndex` of the file's bytes; raises EFontError when the
@@ -41,7 +48,7 @@ public:
   const UnicodeString& StyleName() const { return FStyleName; }
   const UnicodeString& FullName() const { return FFullName; }
   const UnicodeString& UniqueName() const { return FUniqueName; }
-  FT_Face Face() const { return FFace; }
+  FT_Face Face() const { return FFace.get(); }
 
   const THeadTable& Head() const { return FHead; }
   const THheaTable& Hhea() const { return FHhea; }
@@ -110,7 +117,7 @@ private:
   std::shared_ptr<const std::vector<uint8_t>> FFileBytes;
   std::string FFileName;
   uint32_t FFaceIndex;
-  FT_Face FFace = nullptr;
+  TFreeTypeFaceOwner FFace;  // after the library, which must outlive it
   UnicodeString FFamilyName, FStyleName, FFullName, FUniqueName;
   TSfntDirectory FDirectory;
   THeadTable FHead;

@@ -13,6 +13,7 @@
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFProps.h"
+#include "source/model/ZqReferenceHolders.h"
 #include "source/model/ZqTextObj.h"
 
 namespace {
@@ -53,9 +54,9 @@ void TParagraph::Init(TZqRTFDataBlock* RTFData) {
 }
 
 TParagraph::~TParagraph() {
-  // The block caches paragraphs (last paragraph, positions, paths).
-  if (TZqRTFDataBlock* block = RTFDataBlock()) block->ForgetLastPar(this);
-  if (!FFreeing) ForgetSubtreeInCursor();
+  // A paragraph freed on its own takes its subtree along; chains freed
+  // together were announced as a whole.
+  if (!FFreeing) ZqParagraphsGoing(this, false);
   ParagraphObjClear();
   // A destructor cannot raise: an object that names another paragraph is
   // left to that paragraph instead of being freed twice.
@@ -81,7 +82,7 @@ TParagraph::~TParagraph() {
 }
 
 void TParagraph::FreeChain(TParagraph* first) {
-  for (TParagraph* p = first; p != nullptr; p = p->FNextPar) p->ForgetSubtreeInCursor();
+  ZqParagraphsGoing(first, true);
   FreePreparedChain(first);
 }
 
@@ -109,23 +110,12 @@ void TParagraph::FreePreparedChain(TParagraph* first) {
   }
 }
 
-void TParagraph::ForgetSubtreeInCursor() {
-  TZqRTFDataCursor* cursor = Cursor();
-  if (cursor == nullptr || cursor->Locked()) return;
-  // Markers anywhere in the subtree end at the paragraph that follows it.
-  TParagraph* after = LastInnerChild()->Next();
-  std::vector<const TParagraph*> pending{this};
-  while (!pending.empty()) {
-    const TParagraph* q = pending.back();
-    pending.pop_back();
-    if (cursor->active_paragraph == q) cursor->active_paragraph = nullptr;
-    if (cursor->block_s_par == q) cursor->block_s_par = nullptr;
-    if (cursor->block_e_par == q) cursor->block_e_par = nullptr;
-    if (cursor->FMouseSizePar == q) cursor->FMouseSizePar = nullptr;
-    if (q->prop.Contains(paprHasDroppedMarker)) cursor->MoveMarkers(q, after, 0);
-    for (TParagraph* c = q->FChildPar; c != nullptr; c = c->FNextPar) pending.push_back(c);
-    for (TParagraph* c = q->FTemplatePar; c != nullptr; c = c->FNextPar) pending.push_back(c);
-  }
+void TParagraph::LengthChanged() {
+  if (TZqRTFDataBlock* block = RTFDataBlock()) block->ParLengthChanged(this);
+}
+
+void TParagraph::LinksChanged() {
+  if (TZqRTFDataBlock* block = RTFDataBlock()) block->TreeChanged();
 }
 
 void TParagraph::LowLevelRemoveFromList() {
@@ -513,6 +503,7 @@ void TParagraph::CopyArraysFrom(const TParagraph& source) {
   RTLCursorPosW.clear();
   Lines.clear();
   CharCount = source.CharCount;
+  LengthChanged();
   CharMax = static_cast<int32_t>(CharItem.size());
   if (source.FCustomParameters) {
     CustomParameters()->Assign(source.FCustomParameters.get());

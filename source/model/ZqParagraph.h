@@ -382,8 +382,9 @@ public:
   void ParagraphObjClear();
   bool GetEditLink(IZqEditLinkCheck*& editlink);
 
-  // Deletes an unlinked chain of siblings with all their descendants,
-  // without recursion, so that long documents cannot exhaust the stack.
+  // Announces an unlinked chain of siblings as going away and deletes it
+  // with all descendants, without recursion, so that long documents
+  // cannot exhaust the stack.
   static void FreeChain(TParagraph* first);
 
   // ================================================ lines and positions
@@ -665,10 +666,10 @@ private:
   void RecordUndo(TZqUndoType typ, TZqUndoKind kind, int32_t posinpar = -1);
   // The marker stack of the cursor, when markers may move.
   TZqRTFDataCursor* MarkerCursor() const;
-  // Cursor references into the paragraph and its descendants are dropped
-  // before they go away; markers move to the paragraph after the subtree.
-  void ForgetSubtreeInCursor();
-  // Frees chains whose cursor references are already dropped.
+  // The block's position memo is stale after a change of length or links.
+  void LengthChanged();
+  void LinksChanged();
+  // Frees chains already announced as going away.
   static void FreePreparedChain(TParagraph* first);
   // Pre-order successor that stays inside the subtree of root.
   TParagraph* NextWithin(const TParagraph* root) const;

@@ -438,6 +438,7 @@ bool TParagraph::DeleteMarkedChar(bool ChildrenToo) {
         line.CharStart -= dropped[start];
       }
       CharCount = kept;
+      LengthChanged();
       if (objectsDropped) OptimizeObjectRefs();
       prop.Include(paprMustInit);
     }

@@ -146,6 +146,7 @@ int32_t TParagraph::InsertCore(int32_t Index, std::u16string_view t, uint32_t Ch
     if (!CharPos.empty()) CharPos[Index + i] = TZqCharPos();
   }
   CharCount += len;
+  LengthChanged();
   prop.Include(paprMustInit);
   prop.Include(paprMustReformat);
   if (full) ParChanged();
@@ -178,6 +179,7 @@ int32_t TParagraph::Insert(int32_t Index, std::unique_ptr<TZqTextObj> TxtObject,
 void TParagraph::ClearText(bool ChildrenToo) {
   std::fill(CharItem.begin(), CharItem.end(), 0);
   CharCount = 0;
+  LengthChanged();
   _CharObjectIndex.clear();
   for (size_t slot = 0; slot < FTextObjectRefs.size(); ++slot) {
     if (FTextObjectRefs[slot]) FreeObjectAt(slot);
@@ -247,6 +249,7 @@ char16_t TParagraph::LastChar(bool DeleteIt, char16_t DefaultChar) {
     CharItem[last] = 0;
     if (!CharAttr.empty()) CharAttr[last] = 0;
     CharCount = last;
+    LengthChanged();
   }
   return c;
 }
@@ -336,6 +339,7 @@ bool TParagraph::DeleteChar(int32_t Index) {
   const uint32_t objectIndex = GetObjectIndex(Index);
   ShiftLeft(Index, 1);
   --CharCount;
+  LengthChanged();
   if (objectIndex != 0 && !AnyCharReferences(objectIndex)) DeleteZqTextObj(objectIndex);
   for (TLine& line : Lines) {
     if (line.CharStart > Index) {
@@ -356,6 +360,7 @@ bool TParagraph::DeleteChars(int32_t Index, int32_t Count) {
   Count = std::min(Count, CharCount - Index);
   ShiftLeft(Index, Count);
   CharCount -= Count;
+  LengthChanged();
   prop.Include(paprMustInit);
   prop.Include(paprMustReformat);
   if (TZqRTFDataCursor* cursor = MarkerCursor()) {
@@ -431,6 +436,7 @@ void TParagraph::AppendCharsOf(TParagraph& source) {
     std::copy_n(source.CharAttr.begin(), n, CharAttr.begin() + at);
   }
   CharCount = at + n;
+  LengthChanged();
   prop.Include(paprMustInit);
   prop.Include(paprMustReformat);
 }

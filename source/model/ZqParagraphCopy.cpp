@@ -216,10 +216,12 @@ void TParagraph::MoveTailInBulk(TParagraph& created, int32_t posinpar) {
     std::fill(_CharObjectIndex.begin() + posinpar, _CharObjectIndex.end(), 0u);
   }
   created.CharCount = moved;
+  created.LengthChanged();
   created.prop.Include(paprMustInit);
   created.prop.Include(paprMustReformat);
   std::fill(CharItem.begin() + posinpar, CharItem.begin() + CharCount, 0);
   CharCount = posinpar;
+  LengthChanged();
   prop.Include(paprMustReformat);
 }
 

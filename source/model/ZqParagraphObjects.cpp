@@ -101,7 +101,7 @@ void TParagraph::GetObjList(const TZqTextObjTypes& Mask, TZqTextObjList* list,
 void TParagraph::FreeObjectAt(size_t slot) {
   TZqTextObj* obj = FTextObjectRefs[slot].get();
   if (obj == nullptr) return;
-  obj->ForgetInCursor();
+  obj->AnnounceGoing();
   obj->FParentParObj = nullptr;
   FTextObjectRefs[slot].reset();
 }

@@ -264,6 +264,7 @@ void TParagraph::AssignText(std::u16string_view t, uint32_t entry, int32_t capac
     if (keepAttr) CharAttr[CharCount] = entry;
     ++CharCount;
   }
+  LengthChanged();
   CharPos.clear();
   InitRTLCursorPos();
   prop.Include(paprMustInit);
@@ -464,6 +465,7 @@ void TParagraph::AppendChar(char16_t x, uint32_t CharAttrIndex) {
   if (static_cast<int32_t>(CharPos.size()) > CharCount) CharPos[CharCount] = TZqCharPos();
   if (static_cast<int32_t>(_CharObjectIndex.size()) > CharCount) _CharObjectIndex[CharCount] = 0;
   ++CharCount;
+  LengthChanged();
   prop.Include(paprMustInit);
   prop.Include(paprMustReformat);
   ParChanged();

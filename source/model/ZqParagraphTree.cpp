@@ -10,6 +10,7 @@
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFProps.h"
+#include "source/model/ZqReferenceHolders.h"
 
 namespace {
 
@@ -393,6 +394,7 @@ void TParagraph::SpliceAfter(TParagraph* first, TParagraph* last) {
   first->FPrevPar = this;
   last->FNextPar = oldNext;
   if (oldNext != nullptr) oldNext->FPrevPar = last;
+  LinksChanged();
 }
 
 void TParagraph::ReplaceAsListHead(TParagraph* successor) {
@@ -426,6 +428,7 @@ void TParagraph::SetPrevPar(TParagraph* c) {
   }
   last->FNextPar = this;
   FPrevPar = last;
+  LinksChanged();
 }
 
 void TParagraph::InsertChainInFront(TParagraph*& head, TParagraph* c) {
@@ -440,6 +443,7 @@ void TParagraph::InsertChainInFront(TParagraph*& head, TParagraph* c) {
   if (head != nullptr) head->FPrevPar = last;
   c->FPrevPar = nullptr;
   head = c;
+  LinksChanged();
 }
 
 void TParagraph::SetChildPar(TParagraph* c) {
@@ -464,9 +468,9 @@ void TParagraph::SetChildPar(TParagraph* c) {
   }
   TParagraph* children = FChildPar;
   FChildPar = nullptr;
-  // The chain keeps its parent link while the cursor is told, so that
+  // The chain keeps its parent link while the holders are told, so that
   // markers inside it find the paragraph that follows.
-  for (TParagraph* p = children; p != nullptr; p = p->FNextPar) p->ForgetSubtreeInCursor();
+  ZqParagraphsGoing(children, true);
   FreePreparedChain(children);
 }
 
@@ -501,6 +505,7 @@ TParagraph* TParagraph::AppendChild(TParagraph* Par) {
     last->FNextPar = Par;
     Par->FPrevPar = last;
   }
+  LinksChanged();
   return Par;
 }
 
@@ -516,6 +521,7 @@ void TParagraph::PrependChildren(TParagraph* Par) {
   if (FChildPar != nullptr) FChildPar->FPrevPar = last;
   Par->FPrevPar = nullptr;
   FChildPar = Par;
+  LinksChanged();
 }
 
 TParagraph* TParagraph::AsChildOfPreviousPar() {
@@ -533,7 +539,7 @@ TParagraph* TParagraph::UnlinkParagraph() {
   if (cursor != nullptr && !cursor->Locked() && prop.Contains(paprHasDroppedMarker)) {
     cursor->MoveMarkers(this, LastInnerChild()->Next(), 0);
   }
-  if (block != nullptr) block->ForgetLastPar(this);
+  LinksChanged();
   if (data != nullptr && (data->WatchForPar == this || Contains(data->WatchForPar))) {
     data->WatchForPar = nullptr;
   }
@@ -565,17 +571,14 @@ TParagraph* TParagraph::UnlinkParagraphListGetNextPar() {
 }
 
 void TParagraph::UnlinkParagraphList() {
-  TZqRTFDataBlock* block = RTFDataBlock();
+  LinksChanged();
   if (FPrevPar != nullptr) {
     FPrevPar->FNextPar = nullptr;
   } else {
     ReplaceAsListHead(nullptr);
   }
   FPrevPar = nullptr;
-  for (TParagraph* s = this; s != nullptr; s = s->FNextPar) {
-    if (block != nullptr) block->ForgetLastPar(s);
-    s->FParentPar = nullptr;
-  }
+  for (TParagraph* s = this; s != nullptr; s = s->FNextPar) s->FParentPar = nullptr;
 }
 
 TParagraph* TParagraph::SplitParListBefore() {
@@ -646,22 +649,19 @@ void TParagraph::FreeNextPar() {
   }
   FNextPar = nullptr;
   following->FPrevPar = nullptr;
-  if (TZqRTFDataBlock* block = RTFDataBlock()) {
-    for (TParagraph* s = following; s != nullptr; s = s->FNextPar) block->ForgetLastPar(s);
-  }
-  // The parent link stays during the cursor pass so that markers leave
-  // the freed paragraphs for what follows them.
-  for (TParagraph* p = following; p != nullptr; p = p->FNextPar) p->ForgetSubtreeInCursor();
+  // The parent link stays while the holders are told, so that markers
+  // leave the freed paragraphs for what follows them.
+  ZqParagraphsGoing(following, true);
   FreePreparedChain(following);
 }
 
 TParagraph* TParagraph::DetatchNextPar(TZqRTFDataBlock* NewRTFData) {
   TParagraph* following = FNextPar;
   if (following == nullptr) return nullptr;
+  LinksChanged();
   FNextPar = nullptr;
   following->FPrevPar = nullptr;
   for (TParagraph* s = following; s != nullptr; s = s->FNextPar) {
-    if (RTFDataBlock() != nullptr) RTFDataBlock()->ForgetLastPar(s);
     s->FParentPar = nullptr;
     s->BindTree(NewRTFData);
   }
@@ -684,7 +684,7 @@ void TParagraph::SwapWithNextPar() {
   FPrevPar = b;
   FNextPar = after;
   if (after != nullptr) after->FPrevPar = this;
-  if (RTFDataBlock() != nullptr) RTFDataBlock()->ForgetLastPar(this);
+  LinksChanged();
 }
 
 void TParagraph::SwapWithPrevPar() {

@@ -30,7 +30,6 @@ bool TZqRTFDataContents::LoadFromStream(TStream& Stream) {
   try {
     TZqRTFDataBlock* loaded = data->LoadRTFDataBlock(Stream, u"AUTO", u"", 0);
     if (loaded != nullptr) {
-      data->Cursor()->ForgetParagraphsOf(FSource);
       FSource->Clear(false);
       int32_t lastPos = 0;
       data->InsertRTFData(loaded, FSource, FSource->FirstPar(), 0, lastPos, false, true);

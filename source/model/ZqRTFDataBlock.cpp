@@ -51,25 +51,21 @@ TZqRTFDataBlock::TZqRTFDataBlock(TZqRTFDataCollectionBase* rtfData)
       FFixCharAttrInterface(std::make_unique<TZqStoredCharAttrInterface>(rtfData)),
       FPageList(std::make_unique<TZqVirtPageList>()) {
   if (rtfData != nullptr && rtfData->InTransaction()) FTransactionID = rtfData->TransactionID();
+  if (rtfData != nullptr) rtfData->ReferenceHolders().Add(this);
 }
 
 TZqRTFDataBlock::~TZqRTFDataBlock() {
   if (FDataCollection != nullptr) {
     FDataCollection->BroadcastToEngines(zqnBlockDestroying, this);
-    FDataCollection->ForgetBlock(this);
-    TZqRTFDataCursor* cursor = FDataCollection->Cursor();
-    if (cursor != nullptr && cursor->RTFData() == this) {
-      cursor->active_paragraph = nullptr;
-      cursor->block_s_par = nullptr;
-      cursor->block_e_par = nullptr;
-      cursor->SetRTFData(nullptr);
-    }
+    // The document forgets the block, the cursor leaves it.
+    ZqBlockGoing(this);
   }
   // A block that goes is not announced as a new empty one.
   try {
     DoClear(true, false);
   } catch (...) {
   }
+  if (FDataCollection != nullptr) FDataCollection->ReferenceHolders().Remove(this);
 }
 
 TZqRTFProps* TZqRTFDataBlock::RTFProps() const {
@@ -130,16 +126,7 @@ void TZqRTFDataBlock::DoClear(bool Complete, bool notify) {
   FFixCharAttrInterfaceLast_new_a = 0;
   FFixCharAttrInterfaceLast_Key.clear();
   const bool cursorHere = cursor != nullptr && cursor->RTFData() == this;
-  if (cursor != nullptr) {
-    // The paragraphs go while the cursor is locked: nothing of them may
-    // stay behind in it.
-    cursor->ForgetParagraphsOf(this);
-    if (cursorHere) cursor->FAssignedSelectedObject = nullptr;
-  }
-  if (FDataCollection != nullptr && FDataCollection->WatchForPar != nullptr &&
-      FDataCollection->WatchForPar->RTFDataBlock() == this) {
-    FDataCollection->WatchForPar = nullptr;
-  }
+  if (cursorHere) cursor->FAssignedSelectedObject = nullptr;
   TParagraph* fresh = nullptr;
   if (!Complete) {
     fresh = new TParagraph(this);  // becomes the first paragraph below
@@ -210,23 +197,6 @@ TParagraph* TZqRTFDataBlock::LastPar() {
   while (par != nullptr && par->NextPar() != nullptr) par = par->NextPar();
   FLastPar = par;
   return par;
-}
-
-void TZqRTFDataBlock::ForgetLastPar(const TParagraph* par) {
-  if (par == nullptr) return;
-  if (FLastPar == par) FLastPar = nullptr;
-  if (FLastGetPositionPar == par) {
-    FLastGetPositionPar = nullptr;
-    FLastGetPositionPos = 0;
-  }
-  if (old_sPar == par || old_FPar == par) {
-    old_sPar = nullptr;
-    old_FPar = nullptr;
-    old_FirstLevelNr = 0;
-    old_SecondLevelNr = 0;
-  }
-  if (FCurrentFormatPar == par) FCurrentFormatPar = nullptr;
-  if (FLockTextBoxChangeEventFor == par) FLockTextBoxChangeEventFor = nullptr;
 }
 
 TParagraph* TZqRTFDataBlock::CopySubtreeOf(const TParagraph* par) const {

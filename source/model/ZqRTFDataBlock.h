@@ -14,6 +14,7 @@
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/types.h"
 #include "source/model/ZqRTEDefsTypes.h"
+#include "source/model/ZqReferenceHolders.h"
 #include "source/model/ZqTextObjTypes.h"
 
 class TParagraph;
@@ -34,7 +35,7 @@ using TZqPagePropertyKinds = TSet<TZqPagePropertyKind, 7>;
 using TZqPagePropertyRanges = TSet<TZqPagePropertyRange, 15>;
 using TZqParagraphTypes = TSet<TZqParagraphType, 31>;
 
-class TZqRTFDataBlock : public TObject {
+class TZqRTFDataBlock : public TObject, public IZqReferenceHolder {
 public:
   // A block of the document rtfData, made by the document (which sets
   // kind, range and name afterwards). A block made outside the document's
@@ -99,12 +100,21 @@ public:
   TParagraph* _FFirstPar() const { return FFirstPar; }
   TParagraph* _FirstPar() const { return FFirstPar; }
   // Stores the first paragraph only; for the tree's own linking.
-  void _SetFFirstPar(TParagraph* par) { FFirstPar = par; }
+  void _SetFFirstPar(TParagraph* par) {
+    FFirstPar = par;
+    TreeChanged();
+  }
   // The last top-level paragraph (nil for an empty block).
   TParagraph* LastPar();
-  // Drops every cached reference to par (last paragraph, positions, the
-  // paragraph-number cache); paragraphs call it when they leave the block.
-  void ForgetLastPar(const TParagraph* par);
+  // Paragraphs report changes that move the positions of later ones: a
+  // changed length (par keeps its own start) or relinked paragraphs.
+  void ParLengthChanged(const TParagraph* par) {
+    if (par != FLastGetPositionPar) FLastGetPositionPar = nullptr;
+  }
+  void TreeChanged();
+  // The caches drop what goes away (ZqRTFDataBlockReferences.cpp).
+  void ParagraphsGoing(const TZqGoingParagraphs& going) override;
+  void TextObjectGoing(const TZqTextObj* obj) override;
   // Copies the paragraphs of another block (nil clears).
   void Assign(const TZqRTFDataBlock* Source);
 
@@ -245,8 +255,8 @@ public:
   TParagraph* old_FPar = nullptr;
   int32_t old_FirstLevelNr = 0;
   int32_t old_SecondLevelNr = 0;
-  // Where the last position conversion stopped (reading positions notes
-  // it too).
+  // Where the last position conversion stopped: a paragraph and the
+  // linear position of its start (nil: none). Conversions start there.
   mutable TParagraph* FLastGetPositionPar = nullptr;
   mutable int32_t FLastGetPositionPos = 0;
   // Added to the margins when the standard page is set up (twips).

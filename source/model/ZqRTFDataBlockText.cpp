@@ -17,16 +17,43 @@
 
 // ============================================================== positions
 
+// Conversions start from where the last one stopped (FLastGetPositionPar,
+// the linear position of its start); paragraphs drop that memo when a
+// length or link change could have moved it. So lookups near the last one
+// cost the distance, not the block.
+
 int32_t TZqRTFDataBlock::GetPosition(const TParagraph* Par, int32_t posinpar) const {
   if (Par == nullptr) return 0;
-  int32_t position = 0;
-  for (TParagraph* p = FFirstPar; p != nullptr; p = p->Next()) {
-    if (p == Par) {
-      FLastGetPositionPar = p;
-      FLastGetPositionPos = position;
-      return position + posinpar;
+  TParagraph* ahead = FFirstPar;
+  int32_t aheadPos = 0;
+  TParagraph* behind = nullptr;
+  int32_t behindPos = 0;
+  if (FLastGetPositionPar != nullptr) {
+    ahead = FLastGetPositionPar;
+    aheadPos = FLastGetPositionPos;
+    behind = ahead->prev();
+    behindPos = aheadPos - (behind != nullptr ? behind->CharCount + 1 : 0);
+  }
+  // Forward and backward in turn: the nearer side finds it first.
+  while (ahead != nullptr || behind != nullptr) {
+    if (ahead != nullptr) {
+      if (ahead == Par) {
+        FLastGetPositionPar = ahead;
+        FLastGetPositionPos = aheadPos;
+        return aheadPos + posinpar;
+      }
+      aheadPos += ahead->CharCount + 1;
+      ahead = ahead->Next();
     }
-    position += p->CharCount + 1;
+    if (behind != nullptr) {
+      if (behind == Par) {
+        FLastGetPositionPar = behind;
+        FLastGetPositionPos = behindPos;
+        return behindPos + posinpar;
+      }
+      behind = behind->prev();
+      if (behind != nullptr) behindPos -= behind->CharCount + 1;
+    }
   }
   return -1;
 }
@@ -36,9 +63,26 @@ TParagraph* TZqRTFDataBlock::SetPosition(int32_t pos, int32_t& posinpar) {
   TParagraph* par = FFirstPar;
   if (par == nullptr) return nullptr;
   int32_t sum = 0;
+  // The answer is the first paragraph in tree order whose end lies at or
+  // after pos. From the memo, walk back while the previous one qualifies
+  // too, or on while this one does not.
+  if (FLastGetPositionPar != nullptr && pos > 0 &&
+      (pos == MaxInt || pos >= FLastGetPositionPos / 2)) {
+    par = FLastGetPositionPar;
+    sum = FLastGetPositionPos;
+    for (TParagraph* before = par->prev(); before != nullptr && pos != MaxInt;
+         before = par->prev()) {
+      const int32_t beforeStart = sum - before->CharCount - 1;
+      if (beforeStart + before->CharCount < pos) break;
+      par = before;
+      sum = beforeStart;
+    }
+  }
   if (pos == MaxInt) {
-    par = LastPar()->LastInnerChild();
-    for (TParagraph* p = FFirstPar; p != par; p = p->Next()) sum += p->CharCount + 1;
+    for (TParagraph* next = par->Next(); next != nullptr; next = par->Next()) {
+      sum += par->CharCount + 1;
+      par = next;
+    }
     posinpar = par->CharCount;
   } else if (pos > 0) {
     for (;;) {
@@ -49,6 +93,9 @@ TParagraph* TZqRTFDataBlock::SetPosition(int32_t pos, int32_t& posinpar) {
       par = next;
     }
     posinpar = std::min(pos - sum, par->CharCount);
+  } else {
+    par = FFirstPar;
+    sum = 0;
   }
   FLastGetPositionPar = par;
   FLastGetPositionPos = sum;

@@ -27,9 +27,37 @@
 
 // ============================================================== lifecycle
 
+// The document's own references: the body, the report blocks, the watched
+// and the calculated paragraph and the tables of the last layout.
+class TZqRTFDataCollectionBase::TListReferences : public IZqReferenceHolder {
+public:
+  explicit TListReferences(TZqRTFDataCollectionBase& doc) : FDoc(doc) {}
+  void ParagraphsGoing(const TZqGoingParagraphs& going) override {
+    if (going.Holds(FDoc.WatchForPar)) FDoc.WatchForPar = nullptr;
+    if (going.Holds(FDoc.CurrentCalcPar)) FDoc.CurrentCalcPar = nullptr;
+    std::erase_if(FDoc.FTableList, [&](const TParagraph* p) { return going.Holds(p); });
+  }
+  void BlockGoing(const TZqRTFDataBlock* block) override {
+    if (FDoc.FBody == block) FDoc.FBody = nullptr;
+    std::erase(FDoc.FReportRTFDataList, block);
+    // Pages of the other blocks must not keep frames showing it.
+    for (const auto& item : FDoc.FItems) {
+      if (item.get() == block) continue;
+      item->StandardPage()->RemoveRTFDataLink(block);
+      for (int32_t i = 0; i < item->PageList().Count(); ++i) {
+        item->PageList().Get(i)->RemoveRTFDataLink(block);
+      }
+    }
+  }
+
+private:
+  TZqRTFDataCollectionBase& FDoc;
+};
+
 TZqRTFDataCollectionBase::TZqRTFDataCollectionBase(TZqRTFProps* props)
     : FRTFProps(nullptr),
       FHeader(this),
+      FListReferences(std::make_unique<TListReferences>(*this)),
       FCursor(std::make_unique<TZqRTFDataCursor>(this)),
       FLabelDef(std::make_unique<TZqLabelDef>(this)),
       FPrintParameter(std::make_unique<TZqPrintParameter>()),
@@ -41,6 +69,7 @@ TZqRTFDataCollectionBase::TZqRTFDataCollectionBase(TZqRTFProps* props)
                        const TZqCharAttr&) { DefaultAttrChanged(sender); })),
       FDefaultFont(std::make_unique<TZqFont>(this)),
       FRTFVariables(std::make_unique<TZqRTFExtraDataCollection>()) {
+  FReferenceHolders.Add(FListReferences.get());
   FTempSectProps = std::make_unique<TZqRTFSectionProps>(this);
   MakeSpecialTextAttr();
   FTempSectProps->_Locked = true;
@@ -258,19 +287,6 @@ void TZqRTFDataCollectionBase::FreeBlock(TZqRTFDataBlock* block) {
   std::unique_ptr<TZqRTFDataBlock> owned = std::move(FItems[static_cast<size_t>(index)]);
   FItems.erase(FItems.begin() + index);
   owned.reset();
-}
-
-void TZqRTFDataCollectionBase::ForgetBlock(const TZqRTFDataBlock* block) {
-  if (FBody == block) FBody = nullptr;
-  std::erase(FReportRTFDataList, block);
-  // Pages of the other blocks must not keep frames showing it.
-  for (const auto& item : FItems) {
-    if (item.get() == block) continue;
-    item->StandardPage()->RemoveRTFDataLink(block);
-    for (int32_t i = 0; i < item->PageList().Count(); ++i) {
-      item->PageList().Get(i)->RemoveRTFDataLink(block);
-    }
-  }
 }
 
 bool TZqRTFDataCollectionBase::Verify(const TZqRTFDataBlock* Block) const {

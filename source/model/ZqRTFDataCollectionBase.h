@@ -22,6 +22,7 @@
 #include "source/model/ZqRTFReportHooks.h"
 #include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqReaderWriter.h"
+#include "source/model/ZqReferenceHolders.h"
 #include "source/model/ZqUndoStack.h"
 
 class TCharacterAttr;
@@ -384,6 +385,9 @@ public:
   // The label sheet definition and the print settings (owned).
   TZqLabelDef* LabelDef() const { return FLabelDef.get(); }
   TZqPrintParameter* PrintParameter() const { return FPrintParameter.get(); }
+  // Whatever keeps pointers into this document's paragraphs, text objects
+  // and blocks (see ZqReferenceHolders.h).
+  TZqReferenceHolders& ReferenceHolders() { return FReferenceHolders; }
   // Tables found by the last layout.
   std::vector<TParagraph*>& TableList() { return FTableList; }
   int32_t TableCount() const { return static_cast<int32_t>(FTableList.size()); }
@@ -603,9 +607,6 @@ public:
   bool LastReformatWasSpeedReformat = false;
 
 private:
-  // Nothing of the block may stay behind in the document.
-  friend class TZqRTFDataBlock;
-  void ForgetBlock(const TZqRTFDataBlock* block);
   // Takes the block out of the items and frees it.
   void FreeBlock(TZqRTFDataBlock* block);
   // The display records of special text with their defaults.
@@ -626,6 +627,10 @@ private:
   uint32_t FFormatOptions = zqDisableAutosizeTables;
   uint32_t FFormatOptionsEx = 0;
   uint32_t FFormatOptionsEx2 = zqfNewKeepNSupport;
+  // Before the blocks and the cursor, which register with it.
+  TZqReferenceHolders FReferenceHolders;
+  class TListReferences;
+  std::unique_ptr<TListReferences> FListReferences;
   std::vector<std::unique_ptr<TZqRTFDataBlock>> FItems;
   TZqRTFDataBlock* FBody = nullptr;
   std::unique_ptr<TZqRTFDataCursor> FCursor;

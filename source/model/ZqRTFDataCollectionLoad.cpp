@@ -178,35 +178,95 @@ TZqRTFDataBlock* TZqRTFDataCollectionBase::LoadFromStreamWithReader(
 
 namespace {
 
-// Remembers where the cursor was, to put it back when a load fails.
-struct TCursorState {
-  explicit TCursorState(TZqRTFDataCursor& c)
-      : block(c.RTFData()),
-        par(c.active_paragraph),
-        pos(c.active_posinpar),
-        sPar(c.block_s_par),
-        sPos(c.block_s_posinpar),
-        ePar(c.block_e_par),
-        ePos(c.block_e_posinpar),
-        locked(c.Locked()) {}
-  void Restore(TZqRTFDataCursor& c) const {
-    c.SetRTFData(block);
-    c.active_paragraph = par;
-    c.active_posinpar = pos;
-    c.block_s_par = sPar;
-    c.block_s_posinpar = sPos;
-    c.block_e_par = ePar;
-    c.block_e_posinpar = ePos;
-    c.SetLocked(locked);
+// What a load changes and puts back on every exit, whichever way it
+// leaves: the cursor is locked while the reader runs and gets its former
+// lock back; a load that does not succeed rolls its open transaction back
+// and returns the cursor to where it was; and the document hears that it
+// must be laid out and painted again. The remembered place is a holder of
+// references: what of it goes meanwhile is forgotten, so a failed load
+// never puts the cursor into a freed paragraph or block.
+class TLoadScope : public IZqReferenceHolder {
+public:
+  TLoadScope(TZqRTFDataCollectionBase& doc, std::function<void()> finish)
+      : FDoc(doc),
+        FCursor(*doc.Cursor()),
+        FFinish(std::move(finish)),
+        FBlock(FCursor.RTFData()),
+        FPar(FCursor.active_paragraph),
+        FPos(FCursor.active_posinpar),
+        FSPar(FCursor.block_s_par),
+        FSPos(FCursor.block_s_posinpar),
+        FEPar(FCursor.block_e_par),
+        FEPos(FCursor.block_e_posinpar),
+        FLocked(FCursor.Locked()) {
+    FDoc.ReferenceHolders().Add(this);
+    FCursor.SetLocked(true);
   }
-  TZqRTFDataBlock* block;
-  TParagraph* par;
-  int32_t pos;
-  TParagraph* sPar;
-  int32_t sPos;
-  TParagraph* ePar;
-  int32_t ePos;
-  bool locked;
+  ~TLoadScope() {
+    FDoc.ReferenceHolders().Remove(this);
+    // Already unwinding: the first error is the one to report.
+    try {
+      if (!FSucceeded) {
+        if (FTransaction && FDoc.InTransaction()) FDoc.TransactionRollback();
+        Restore();
+      }
+      FCursor.SetLocked(FLocked);
+      if (!FFinished) FFinish();
+    } catch (...) {
+    }
+  }
+  TLoadScope(const TLoadScope&) = delete;
+  TLoadScope& operator=(const TLoadScope&) = delete;
+
+  void StartTransaction() {
+    FDoc.TransactionStart();
+    FTransaction = true;
+  }
+  // The reader is done: placing the text runs with the former lock.
+  void Unlock() { FCursor.SetLocked(FLocked); }
+  // The load stands; only the lock and the final notifications remain.
+  void Succeeded() { FSucceeded = true; }
+  void Finish() {
+    FFinished = true;
+    FFinish();
+  }
+
+  void ParagraphsGoing(const TZqGoingParagraphs& going) override {
+    if (going.Holds(FPar)) FPar = nullptr;
+    if (going.Holds(FSPar)) FSPar = nullptr;
+    if (going.Holds(FEPar)) FEPar = nullptr;
+  }
+  void BlockGoing(const TZqRTFDataBlock* block) override {
+    if (block != FBlock) return;
+    FBlock = nullptr;
+    FPar = FSPar = FEPar = nullptr;
+  }
+
+private:
+  void Restore() {
+    FCursor.SetRTFData(FBlock);
+    FCursor.active_paragraph = FPar;
+    FCursor.active_posinpar = FPos;
+    FCursor.block_s_par = FSPar;
+    FCursor.block_s_posinpar = FSPos;
+    FCursor.block_e_par = FEPar;
+    FCursor.block_e_posinpar = FEPos;
+  }
+
+  TZqRTFDataCollectionBase& FDoc;
+  TZqRTFDataCursor& FCursor;
+  std::function<void()> FFinish;
+  TZqRTFDataBlock* FBlock;
+  TParagraph* FPar;
+  int32_t FPos;
+  TParagraph* FSPar;
+  int32_t FSPos;
+  TParagraph* FEPar;
+  int32_t FEPos;
+  bool FLocked;
+  bool FTransaction = false;
+  bool FSucceeded = false;
+  bool FFinished = false;
 };
 
 void ApplyReaderPaths(TZqCustomTextReader& reader, const UnicodeString& FilenameAndPath,
@@ -254,7 +314,6 @@ void PlaceAsBody(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock* loaded) {
     TZqRTFDataBlock* block = doc.GetItem(i);
     if (block != loaded && block->Kind() == zqIsBody && block->Name().empty() &&
         block->TransactionID() != doc.TransactionID()) {
-      doc.Cursor()->ForgetParagraphsOf(block);
       doc.DeleteRTFData(block);
     }
   }
@@ -310,31 +369,27 @@ bool TZqRTFDataCollectionBase::LoadFromStream(
   }
 
   TZqRTFDataCursor& cursor = *FCursor;
-  const TCursorState before(cursor);
   std::unique_ptr<TZqCustomTextReader> ownReader;
   bool ok = false;
   TZqRTFDataBlock* loaded = nullptr;
-  auto finish = [&]() {
+  TLoadScope scope(*this, [this]() {
     FBody = nullptr;
     BroadcastToEngines(zqnReformat);
     BroadcastToEngines(zqnRepaint);
-  };
+  });
 
   if (Reader == nullptr) {
     TZqReaderWriterClass cls =
         GetReaderClass(Source, !format.empty() ? format : FTextLoadFormat, extension);
-    cursor.SetLocked(true);
     ownReader = ZqCreateReader(cls, this);
     if (ownReader == nullptr) {
-      cursor.SetLocked(before.locked);
-      finish();
+      // Nothing changed: the scope gives back the lock and notifies.
+      scope.Succeeded();
       throw Exception("No matching reader class was found for input data!");
     }
     ownReader->SetOptions(format);
     ownReader->ReadBufferStart = Source.Position();
     Reader = ownReader.get();
-  } else {
-    cursor.SetLocked(true);
   }
   if (TZqRTFStyleCollection* styles = FRTFProps->ParStyles()) {
     if (styles->LockMode().Contains(zqNeverLoadStyles)) {
@@ -386,26 +441,19 @@ bool TZqRTFDataCollectionBase::LoadFromStream(
   const UnicodeString options = LowerCase(format) + u",";
   const bool complete = options.find(u"-complete,") != UnicodeString::npos;
 
-  TransactionStart();
-  try {
-    loaded = LoadFromStreamWithReader(Source, Reader, AfterLoadEvent, false,
-                                      complete ? false : (!bodyDest || inserting));
-    if (cursor.active_paragraph != nullptr &&
-        cursor.active_paragraph->ParagraphType() >= zqIsReportGroup &&
-        cursor.active_paragraph->ParagraphType() <= zqIsReportFooterBand) {
-      InternalEnterBand(cursor.active_paragraph);
-    } else {
-      InternalLeaveBand(cursor.active_paragraph);
-    }
-  } catch (...) {
-    TransactionRollback();
-    before.Restore(cursor);
-    finish();
-    throw;
+  scope.StartTransaction();
+  loaded = LoadFromStreamWithReader(Source, Reader, AfterLoadEvent, false,
+                                    complete ? false : (!bodyDest || inserting));
+  if (cursor.active_paragraph != nullptr &&
+      cursor.active_paragraph->ParagraphType() >= zqIsReportGroup &&
+      cursor.active_paragraph->ParagraphType() <= zqIsReportFooterBand) {
+    InternalEnterBand(cursor.active_paragraph);
+  } else {
+    InternalLeaveBand(cursor.active_paragraph);
   }
 
   StatusMsg(1, u"Loaded");
-  cursor.SetLocked(before.locked);
+  scope.Unlock();
   if (loaded != nullptr) {
     if (located) {
       // The target's old text goes only now; the loaded text takes its place.
@@ -419,7 +467,6 @@ bool TZqRTFDataCollectionBase::LoadFromStream(
       PlaceAsBody(*this, loaded);
     } else if (!inserting && !bodyDest) {
       StatusMsg(1, u"inserting...");
-      FCursor->ForgetParagraphsOf(dest);
       dest->Clear(false);
       int32_t lastPos = 0;
       InsertRTFData(loaded, dest, dest->FirstPar(), 0, lastPos, false, true);
@@ -436,7 +483,6 @@ bool TZqRTFDataCollectionBase::LoadFromStream(
         cursor.active_posinpar = lastPos;
       }
     } else {
-      FCursor->ForgetParagraphsOf(dest);
       DeleteRTFData(dest);
       PlaceAsBody(*this, loaded);
       BroadcastToEngines(zqnBodyReplaced, Body());
@@ -446,7 +492,8 @@ bool TZqRTFDataCollectionBase::LoadFromStream(
   } else {
     TransactionCommit(false, false);
   }
-  finish();
+  scope.Succeeded();
+  scope.Finish();
   return ok;
 }
 

@@ -15,12 +15,7 @@ void ResetPositionCaches(TZqRTFDataCollectionBase& data) {
   for (int32_t i = 0; i < data.Count(); ++i) {
     TZqRTFDataBlock* block = data.GetItem(i);
     block->old_parposcache = false;
-    block->old_sPar = nullptr;
-    block->old_FPar = nullptr;
-    block->old_FirstLevelNr = 0;
-    block->old_SecondLevelNr = 0;
-    block->FLastGetPositionPar = nullptr;
-    block->FLastGetPositionPos = 0;
+    block->TreeChanged();
   }
 }
 

@@ -47,9 +47,13 @@ TZqRTFDataCursor::TZqRTFDataCursor(TZqRTFDataCollectionBase* aOwner)
       FAttrEmulator(std::make_unique<TZqTAttrEmulator>(this)),
       FCurrentPar(std::make_unique<TZqCursorCharAttrInterface>(this)),
       FSelectedText(std::make_unique<TZqSelectedTextAttrInterface>(this)),
-      FWritingTextAttr(std::make_unique<TZqCurrentWritingmodeAttrInterface>(this)) {}
+      FWritingTextAttr(std::make_unique<TZqCurrentWritingmodeAttrInterface>(this)) {
+  if (FOwner != nullptr) FOwner->ReferenceHolders().Add(this);
+}
 
-TZqRTFDataCursor::~TZqRTFDataCursor() = default;
+TZqRTFDataCursor::~TZqRTFDataCursor() {
+  if (FOwner != nullptr) FOwner->ReferenceHolders().Remove(this);
+}
 
 TZqAbstractCharParAttrInterface* TZqRTFDataCursor::CurrAttribute() const {
   if (IsSelected()) return FSelectedText.get();
@@ -144,27 +148,6 @@ void TZqRTFDataCursor::EnterBlock(TZqRTFDataBlock* block) {
   block_e_par = nullptr;
   block_e_posinpar = 0;
   parblock_count = 0;
-}
-
-void TZqRTFDataCursor::ForgetParagraphsOf(const TZqRTFDataBlock* block) {
-  auto inBlock = [block](const TParagraph* par) {
-    return par != nullptr && par->RTFDataBlock() == block;
-  };
-  auto objectInBlock = [&](const TZqTextObj* obj) {
-    return obj != nullptr && inBlock(obj->ParentPar());
-  };
-  if (inBlock(active_paragraph)) active_paragraph = nullptr;
-  if (inBlock(block_s_par)) block_s_par = nullptr;
-  if (inBlock(block_e_par)) block_e_par = nullptr;
-  if (inBlock(FMouseSizePar)) FMouseSizePar = nullptr;
-  if (objectInBlock(FAssignedSelectedObject)) FAssignedSelectedObject = nullptr;
-  if (objectInBlock(FTextObjectUnderMouse)) FTextObjectUnderMouse = nullptr;
-  for (int32_t i = 0; i < FTextMarkerPos; ++i) {
-    TZqDroppedTextMarkers& marker = FTextMarkers[static_cast<size_t>(i)];
-    if (marker.RTFDataBlock != block && !inBlock(marker.ThePar)) continue;
-    marker.ThePar = nullptr;
-    marker.posinpar = 0;
-  }
 }
 
 // ============================================================= positions

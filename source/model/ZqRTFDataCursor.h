@@ -16,6 +16,7 @@
 #include "source/model/ZqRTEDefsTypes.h"
 #include "source/model/ZqRTFNotify.h"
 #include "source/model/ZqTextStyle.h"
+#include "source/model/ZqReferenceHolders.h"
 
 class TParagraph;
 class TZqRTFDataBlock;
@@ -81,7 +82,7 @@ struct TZqNeedRepaintParLin {
   int32_t lin = 0;
 };
 
-class TZqRTFDataCursor : public TObject {
+class TZqRTFDataCursor : public TObject, public IZqReferenceHolder {
 public:
   static constexpr int32_t kMarkerGrowBy = 10;
   static constexpr int32_t kMaxPos = 2147483647;
@@ -114,11 +115,13 @@ public:
 
   // Puts the cursor at the start of a block, without selection.
   void EnterBlock(TZqRTFDataBlock* block);
-  // Drops every reference into the paragraphs of a block that is being
-  // emptied: the typing position, the selection, the selected object, the
-  // objects and paragraph under the mouse, and markers (which then point
-  // into no paragraph).
-  void ForgetParagraphsOf(const TZqRTFDataBlock* block);
+  // What goes away leaves no reference behind (ZqRTFDataCursorReferences.cpp).
+  // Unlocked, markers move on to the paragraph after the going ones;
+  // locked, positions stay as they are except that what pointed into the
+  // going paragraphs becomes nil.
+  void ParagraphsGoing(const TZqGoingParagraphs& going) override;
+  void TextObjectGoing(const TZqTextObj* obj) override;
+  void BlockGoing(const TZqRTFDataBlock* block) override;
 
   // ------------------------------------------------------- positions
   // The central move: every other move ends here. Enters text boxes and

@@ -147,9 +147,9 @@ bool TQuorvexUndoObject::Record(TParagraph* par, TZqUndoType typ, int32_t posinp
       break;
     case zquReplaceCompleteTextDontCopy: {
       // The block's own paragraphs move into the record.
-      if (TZqRTFDataCursor* cursor = FDataCollection->Cursor()) cursor->ForgetParagraphsOf(block);
+      // They leave the document for good: nothing may keep pointing in.
       FDataTree = block->_FFirstPar();
-      for (TParagraph* p = FDataTree; p != nullptr; p = p->NextPar()) block->ForgetLastPar(p);
+      ZqParagraphsGoing(FDataTree, true);
       block->_SetFFirstPar(nullptr);
       Unbind(FDataTree);
       break;

@@ -11,8 +11,8 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
-#include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFSectionProps.h"
+#include "source/model/ZqReferenceHolders.h"
 #include "source/model/ZqTextStyle.h"
 
 namespace {
@@ -141,23 +141,23 @@ int32_t TZqTextObj::Attach(TParagraph* p) {
   return static_cast<int32_t>(slot + 1);
 }
 
-void TZqTextObj::ForgetInCursor() {
-  TZqRTFDataCursor* cursor = FParentParObj != nullptr ? FParentParObj->Cursor() : nullptr;
-  if (cursor == nullptr) return;
+void TZqTextObj::AnnounceGoing() {
+  TZqRTFDataCollectionBase* data =
+      FParentParObj != nullptr ? FParentParObj->RTFDataCollection() : nullptr;
+  if (data == nullptr) return;
   if (FObjMode.Contains(zqobjIsSelected)) {
     // Views that show the object as selected let it go.
-    FParentParObj->RTFDataCollection()->BroadcastToEngines(zqnObjectUnlinked, this);
+    data->BroadcastToEngines(zqnObjectUnlinked, this);
   }
   FObjMode.Exclude(zqobjIsSelected);
-  if (cursor->FAssignedSelectedObject == this) cursor->FAssignedSelectedObject = nullptr;
-  if (cursor->FTextObjectUnderMouse == this) cursor->FTextObjectUnderMouse = nullptr;
+  ZqTextObjectGoing(this);
 }
 
 TZqTextObj* TZqTextObj::Unlink() {
   TParagraph* par = FParentParObj;
   if (par == nullptr) return this;
   ForgetEngineDrawRects();
-  ForgetInCursor();
+  AnnounceGoing();
   auto& table = par->FTextObjectRefs;
   for (size_t slot = 0; slot < table.size(); ++slot) {
     if (table[slot].get() != this) continue;

@@ -244,10 +244,11 @@ private:
   bool FindPair(TPairEnds& ends) const;
   // The partner of a pair, searched forward or backward in text order.
   TParagraph* FindPartner(TParagraph* HostPar, int32_t& Index, bool forward) const;
-  // Clears the links the container's cursor keeps to the object.
-  void ForgetInCursor();
   // The engine that drew the embedded object forgets where.
   void ForgetEngineDrawRects();
+  // Before the object leaves its paragraph: views drop its selection and
+  // every holder of the document lets go of it.
+  void AnnounceGoing();
   // The margin that RelX and RelY are stored without.
   int32_t MarginOffset(bool horizontal);
   int32_t HeaderPageWidth() const;

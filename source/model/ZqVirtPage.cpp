@@ -15,6 +15,7 @@
 #include "source/model/ZqParagraphObj.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqReferenceHolders.h"
 #include "source/model/ZqTextObj.h"
 
 namespace {
@@ -236,6 +237,17 @@ void TZqVirtPage::ForgetParagraph(const TParagraph* par) {
   }
   if (FStartPar == par) FStartPar = nullptr;
   if (FLastTextPar == par) FLastTextPar = nullptr;
+}
+
+void TZqVirtPage::ForgetParagraphs(const TZqGoingParagraphs& going) {
+  for (int32_t i = 0; i < iLineResCount; ++i) {
+    TZqVirtPageImageLineRef& line = fLineRes[static_cast<size_t>(i)];
+    if (!going.Holds(line.Par)) continue;
+    line.Par = nullptr;
+    line.lineflags |= ZqLineFlagSkipInSearch;
+  }
+  if (going.Holds(FStartPar)) FStartPar = nullptr;
+  if (going.Holds(FLastTextPar)) FLastTextPar = nullptr;
 }
 
 // ================================================================= frames

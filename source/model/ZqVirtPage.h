@@ -29,6 +29,7 @@
 #include "source/model/ZqTextObjTypes.h"
 
 class TCanvas;
+class TZqGoingParagraphs;
 class TParagraph;
 class TZqRTFDataBlock;
 class TZqRTFDataCollectionBase;
@@ -298,6 +299,8 @@ public:
   // Forgets a paragraph that goes away: its lines stand for no paragraph
   // any more and are skipped by every search.
   void ForgetParagraph(const TParagraph* par);
+  // The same for every paragraph that goes away together.
+  void ForgetParagraphs(const TZqGoingParagraphs& going);
 
   // ------------------------------------------------------------- frames
   TZqVirtPageRTFDataFrame* AddRTFData(TZqRTFDataBlock* RTFData);

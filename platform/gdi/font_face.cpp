@@ -197,8 +197,8 @@ void TFontFace::FindSymbolGlyphs() {
   }
   const FT_CharMap selected = FFace->charmap;
   auto lookup = [&](FT_CharMap map, char32_t code) -> uint32_t {
-    if (map == nullptr || FT_Set_Charmap(FFace, map) != 0) return 0;
-    const uint32_t glyph = FT_Get_Char_Index(FFace, code);
+    if (map == nullptr || FT_Set_Charmap(FFace.get(), map) != 0) return 0;
+    const uint32_t glyph = FT_Get_Char_Index(FFace.get(), code);
     return glyph < FAdvances.size() ? glyph : 0;
   };
   FSymbolGlyphs.assign(256, 0);
@@ -210,7 +210,7 @@ void TFontFace::FindSymbolGlyphs() {
     if (glyph == 0) glyph = lookup(unicode, code);
     FSymbolGlyphs[code] = glyph;
   }
-  if (selected != nullptr) FT_Set_Charmap(FFace, selected);
+  if (selected != nullptr) FT_Set_Charmap(FFace.get(), selected);
 }
 
 uint32_t TFontFace::LookupGlyph(char32_t ch) const {

@@ -40,4 +40,6 @@ void TZqRTFDataBlock::ParagraphsGoing(const TZqGoingParagraphs& going) {
 
 void TZqRTFDataBlock::TextObjectGoing(const TZqTextObj* obj) {
   if (_ParentTxtObject == obj) _ParentTxtObject = nullptr;
+  FStandardPage->ForgetTextObject(obj);
+  for (int32_t i = 0; i < FPageList->Count(); ++i) FPageList->Get(i)->ForgetTextObject(obj);
 }

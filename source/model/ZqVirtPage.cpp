@@ -250,6 +250,13 @@ void TZqVirtPage::ForgetParagraphs(const TZqGoingParagraphs& going) {
   if (going.Holds(FLastTextPar)) FLastTextPar = nullptr;
 }
 
+void TZqVirtPage::ForgetTextObject(const TZqTextObj* obj) {
+  if (obj == nullptr) return;
+  if (FindImage(obj) != nullptr) DeleteImageRefs(obj);
+  RemoveRTFData(obj);
+  std::erase(FAllObjects, obj);
+}
+
 // ================================================================= frames
 
 TZqVirtPageRTFDataFrame* TZqVirtPage::AddRTFData(TZqRTFDataBlock* RTFData) {

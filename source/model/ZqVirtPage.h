@@ -301,6 +301,9 @@ public:
   void ForgetParagraph(const TParagraph* par);
   // The same for every paragraph that goes away together.
   void ForgetParagraphs(const TZqGoingParagraphs& going);
+  // Drops the images, frames and collected objects of a text object that
+  // goes away.
+  void ForgetTextObject(const TZqTextObj* obj);
 
   // ------------------------------------------------------------- frames
   TZqVirtPageRTFDataFrame* AddRTFData(TZqRTFDataBlock* RTFData);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "layout_test_support.h"
 #include "paragraph_test_support.h"
@@ -8,6 +9,7 @@
 #include "source/model/ZqPrintParameter.h"
 #include "source/model/ZqRTFDataBlockFormatter.h"
 #include "source/model/ZqRTFProps.h"
+#include "source/model/ZqTextObj.h"
 #include "source/model/ZqVirtPage.h"
 
 namespace {
@@ -234,3 +236,33 @@ TEST_F(BlockLayout, HeightBookmarksAndParagraphs) {
 }
 
 }  // namespace
+
+// Laid-out pages keep paragraphs and text objects; when those go away the
+// lines that showed them are skipped and the images, frames and collected
+// objects that named them are dropped, so no page points at freed memory.
+TEST_F(BlockLayout, PagesLetGoOfParagraphsAndObjectsThatGo) {
+  TParagraph* keep = AddTop(u"keep");
+  TParagraph* gone = AddTop(u"gone");
+  auto obj = std::make_unique<TZqTextObj>();
+  obj->_SetObjType(zqobjImage);
+  TZqTextObj* image = obj.get();
+  keep->Insert(1, std::move(obj), u'\x01', 0);
+  body->Reformat(0, -1, nullptr, nullptr);
+  TZqVirtPage* page = body->GetPages(0);
+  ASSERT_EQ(page->LineCount(), 2);
+  int32_t nr = 0;
+  page->AddImage(nr, image, 10, 10, 20, 20, TZqVirtPageImageMode{});
+  ASSERT_NE(page->FindImage(image), nullptr);
+
+  keep->FreeNextPar();
+  TZqVirtPageImageLineRef line;
+  ASSERT_TRUE(page->GetLine(1, line));
+  EXPECT_EQ(line.Par, nullptr);
+  EXPECT_TRUE(line.lineflags & ZqLineFlagSkipInSearch);
+  ASSERT_TRUE(page->GetLine(0, line));
+  EXPECT_EQ(line.Par, keep);
+
+  keep->DeleteChars(1, 1);  // frees the image's text object
+  EXPECT_EQ(page->FindImage(image), nullptr);
+  (void)gone;
+}

@@ -46,6 +46,10 @@ std::vector<uint8_t> StoredDibHeader(const BITMAPINFO& info) {
 void CheckImageDimensions(int64_t width, int64_t height, const char* format) {
   if (width <= 0 || height <= 0)
     throw EInvalidGraphic(std::string("Invalid ") + format + " image: empty dimensions");
+  if (width > kMaxImageSide || height > kMaxImageSide)
+    throw EInvalidGraphic(std::string("Invalid ") + format + " image: dimensions " +
+                          std::to_string(width) + " x " + std::to_string(height) +
+                          " exceed the largest drawing surface of 32767 x 32767 pixels");
   if (uint64_t(width) * uint64_t(height) > kMaxImagePixels)
     throw EInvalidGraphic(std::string("Invalid ") + format + " image: dimensions " +
                           std::to_string(width) + " x " + std::to_string(height) +

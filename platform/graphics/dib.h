@@ -95,7 +95,10 @@ std::vector<uint8_t> StoredDibHeader(const BITMAPINFO& info);
 // Largest picture any decoder accepts: 2^28 pixels (1 GiB of 32-bit pixels).
 // Larger claims come from damaged or hostile files.
 constexpr uint64_t kMaxImagePixels = uint64_t{1} << 28;
-// Raises EInvalidGraphic when width x height is empty or above the limit.
+// Longest side of a picture: what a drawing surface can hold.
+constexpr int64_t kMaxImageSide = 32767;
+// Raises EInvalidGraphic when width x height is empty, has a side longer
+// than a drawing surface holds, or is above the pixel limit.
 void CheckImageDimensions(int64_t width, int64_t height, const char* format);
 
 // Pixels are 32-bit words 0xAARRGGBB (bytes B, G, R, A in memory) with the

@@ -308,22 +308,14 @@ void DecodeRle(const TDibLayout& l, std::span<const uint8_t> bits, TDibImage& im
   }
 }
 
-// A run-length picture above this many pixels must bring at least one byte
-// of data per kRlePixelsPerByte pixels. Runs, moves and line ends can leave
-// large areas to the background, but a few bytes claiming hundreds of
-// megabytes of pixels are damage, refused before the memory is taken.
-constexpr uint64_t kRleFreePixels = uint64_t{1} << 24;
-constexpr uint64_t kRlePixelsPerByte = 1024;
-
 TDibImage DecodeWithLayout(const TDibLayout& l, std::span<const uint8_t> bits) {
-  const uint64_t pixels = uint64_t(l.Width) * uint64_t(l.Height);
   const bool rle = l.Compression == BI_RLE8 || l.Compression == BI_RLE4;
   if (rle) {
+    // Runs, moves and line ends leave areas to the background, but a few
+    // bytes claiming a gigabyte of pixels are damage.
     uint64_t size = bits.size();
     if (l.SizeImage != 0 && l.SizeImage < size) size = l.SizeImage;
-    if (pixels > kRleFreePixels && pixels / kRlePixelsPerByte > size)
-      Fail("compressed data is too short for " + std::to_string(l.Width) + " x " +
-           std::to_string(l.Height) + " pixels");
+    CheckImageBacking(l.Width, l.Height, size, "BMP");
   } else {
     // The rows must all be there before the picture is made.
     const uint32_t rowBytes = DibRowBytes(uint32_t(l.Width), l.BitCount);

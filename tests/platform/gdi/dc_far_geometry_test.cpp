@@ -9,6 +9,7 @@
 #include "dc_test_support.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/graphics/dib.h"
 
 namespace {
 

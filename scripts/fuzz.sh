@@ -5,8 +5,9 @@
 #   scripts/fuzz.sh [seconds]          (default 60)
 #   FUZZ_JOBS=n        harnesses run at a time (default: number of cores)
 #   FUZZ_BUILD_JOBS=n  compile jobs (default: FUZZ_JOBS)
-# Findings (crash, leak, timeout, out-of-memory inputs) land in
-# build/fuzz/findings/<name>/; the script exits non-zero when there are any.
+# Findings (inputs that crash, leak, time out, run out of memory or take
+# more than 10 seconds) land in build/fuzz/findings/<name>/; the script exits
+# non-zero when there are any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -26,6 +26,8 @@ inline int LoadAndDrawPicture(const uint8_t* data, size_t size) {
     TBitmap target(32, 32, (options & 2) ? pf32bit : pf24bit);
     target.Canvas().Draw((options & 4) ? -3 : 0, 0, graphic);
     target.Canvas().StretchDraw(RECT{2, 3, 29, 30}, graphic);
+  } catch (const EAssertionFailed&) {
+    throw;  // an internal fault, not a clean error
   } catch (const Exception&) {
   }
   return 0;

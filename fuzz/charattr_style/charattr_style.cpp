@@ -22,6 +22,8 @@ ZQ_FUZZ_TARGET(charattr_style) {
     attr.AGetZqSSNoCharSheets(true);
     TZqStoredCharAttrInterface again(&props);
     again.ASetZqSS(std::string_view(named), false, false);
+  } catch (const EAssertionFailed&) {
+    throw;  // an internal fault, not a clean error
   } catch (const Exception&) {
   }
   return 0;

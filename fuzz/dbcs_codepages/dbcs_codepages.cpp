@@ -42,6 +42,8 @@ ZQ_FUZZ_TARGET(dbcs_codepages) {
     const UnicodeString text = CodePageToUnicode(page, std::string_view(bytes, count));
     UnicodeToCodePage(page, text);
     for (int i = 0; i < count; ++i) IsDBCSLeadByteEx(page, static_cast<uint8_t>(bytes[i]));
+  } catch (const EAssertionFailed&) {
+    throw;  // an internal fault, not a clean error
   } catch (const Exception&) {
   }
   return 0;

@@ -33,6 +33,8 @@ void LoadInto(TZqRTFDataCollectionBase& doc, const uint8_t* data, size_t size, b
   stream.SetPosition(0);
   try {
     doc.LoadFromStream(stream, u"", insert);
+  } catch (const EAssertionFailed&) {
+    throw;  // an internal fault, not a clean error
   } catch (const Exception&) {
   }
 }
@@ -48,6 +50,8 @@ ZQ_FUZZ_TARGET(document_load) {
   try {
     TMemoryStream saved;
     doc.SaveToStream(saved, u"LINES");
+  } catch (const EAssertionFailed&) {
+    throw;  // an internal fault, not a clean error
   } catch (const Exception&) {
   }
   return 0;

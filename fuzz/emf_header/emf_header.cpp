@@ -42,6 +42,8 @@ ZQ_FUZZ_TARGET(emf_header) {
     picture.Width();
     picture.Height();
     picture.SaveToBytes();
+  } catch (const EAssertionFailed&) {
+    throw;  // an internal fault, not a clean error
   } catch (const Exception&) {
   }
   return 0;

@@ -39,6 +39,8 @@ ZQ_FUZZ_TARGET(emf_play) {
     const RECTL& bounds = metafile->Header().rclBounds;
     const RECT own{bounds.left, bounds.top, bounds.right, bounds.bottom};
     PlayEnhMetaFile(target.dc, metafile.get(), &own);
+  } catch (const EAssertionFailed&) {
+    throw;  // an internal fault, not a clean error
   } catch (const Exception&) {
   }
   return 0;

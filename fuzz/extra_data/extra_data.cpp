@@ -28,6 +28,8 @@ ZQ_FUZZ_TARGET(extra_data) {
     TZqRTFExtraDataItem* again = items.AddStreamItem(u"again");
     again->LoadFromStream(saved);
     ZQ_FUZZ_CHECK(again->data().Size() == loaded);
+  } catch (const EAssertionFailed&) {
+    throw;  // an internal fault, not a clean error
   } catch (const Exception&) {
   }
   return 0;

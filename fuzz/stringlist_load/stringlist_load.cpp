@@ -30,6 +30,8 @@ ZQ_FUZZ_TARGET(stringlist_load) {
     TStringList again;
     again.LoadFromStream(saved, page);
     ZQ_FUZZ_CHECK(again.Text() == lines.Text());
+  } catch (const EAssertionFailed&) {
+    throw;  // an internal fault, not a clean error
   } catch (const Exception&) {
   }
   return 0;

@@ -33,6 +33,8 @@ ZQ_FUZZ_TARGET(style_sheet) {
     const UnicodeString sheet = styles.GetZqCSS();
     styles.SetZqCSS(sheet, true, ZqStyleUsedByAll);
     styles.GetCSS();
+  } catch (const EAssertionFailed&) {
+    throw;  // an internal fault, not a clean error
   } catch (const Exception&) {
   }
   std::remove(SheetPath().c_str());

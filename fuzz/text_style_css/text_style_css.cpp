@@ -26,6 +26,8 @@ ZQ_FUZZ_TARGET(text_style_css) {
     TZqTextStyle style(&props);
     style.ASet_CSS(text, size & 1);
     style.AGet_CSS(true, true, true, true, false, false, 0);
+  } catch (const EAssertionFailed&) {
+    throw;  // an internal fault, not a clean error
   } catch (const Exception&) {
   }
   return 0;

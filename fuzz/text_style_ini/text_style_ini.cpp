@@ -31,6 +31,8 @@ ZQ_FUZZ_TARGET(text_style_ini) {
     TZqTextStyle again(&props);
     again.ASetAsINI(written, options, nullptr);
     style.AGetZqSSEx(true, true, true, true, false, true);
+  } catch (const EAssertionFailed&) {
+    throw;  // an internal fault, not a clean error
   } catch (const Exception&) {
   }
   return 0;

@@ -23,6 +23,8 @@ ZQ_FUZZ_TARGET(text_style_string) {
     style.AGetAsINI(ini, TZqStyleAsIniOptions{zqINI_Names, zqINI_CharAttr, zqINI_ParAttr,
                                                zqINI_Borders, zqINI_ParSpecial, zqINI_Tabstops});
     style.AGet_CSS(true, true, true, true, false, false, 0);
+  } catch (const EAssertionFailed&) {
+    throw;  // an internal fault, not a clean error
   } catch (const Exception&) {
   }
   return 0;

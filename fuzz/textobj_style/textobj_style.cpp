@@ -29,6 +29,8 @@ ZQ_FUZZ_TARGET(textobj_style) {
     TZqTextObj* second = copy.get();
     par->Insert(0, std::move(copy), u'\x01', 0);
     second->ASetZqSS(written);
+  } catch (const EAssertionFailed&) {
+    throw;  // an internal fault, not a clean error
   } catch (const Exception&) {
   }
   return 0;

@@ -34,6 +34,19 @@ if(ZQ_SANITIZE)
   target_link_options(zq_options INTERFACE ${_zq_san})
 endif()
 
+# libFuzzer builds: every object is instrumented for coverage and the
+# sanitizers; only the harness programs link libFuzzer's main
+# (fuzz/CMakeLists.txt).
+if(ZQ_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "ZQ_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++)")
+  endif()
+  set(_zq_fuzz -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+      -fno-omit-frame-pointer)
+  target_compile_options(zq_options INTERFACE ${_zq_fuzz})
+  target_link_options(zq_options INTERFACE -fsanitize=address,undefined)
+endif()
+
 # zq_add_layer(name FOLDER dir [USES layers...] [PRIVATE_LIBS libs...])
 #
 # Declares one layer: a static library of every .cpp below `dir` (a path

@@ -7,6 +7,8 @@ packages=(
   # toolchain and test tools
   build-essential g++ cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # fuzzing (scripts/fuzz.sh): clang and its libFuzzer runtime
+  clang libclang-rt-14-dev
   # run-time layer: code pages, case mapping, collation
   libicu-dev
   # drawing, fonts and images

@@ -20,12 +20,14 @@ TDeviceContext* GLiveContexts = nullptr;
 
 constexpr double kPi = std::numbers::pi;
 
-// Device coordinates are rounded halves up, and kept inside the 32-bit range.
+// Device coordinates are rounded halves up, and kept within +-2^30 so that
+// the width or height of any device rectangle fits in 32 bits.
+constexpr double kDeviceLimit = (1 << 30) - 1;
 int32_t ToPixel(double v) {
   if (!(v == v)) return 0;
   v = std::floor(v + 0.5);
-  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (v <= -kDeviceLimit) return -static_cast<int32_t>(kDeviceLimit);
+  if (v >= kDeviceLimit) return static_cast<int32_t>(kDeviceLimit);
   return static_cast<int32_t>(v);
 }
 
@@ -43,6 +45,14 @@ RECT NormalizedRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 std::pair<int, int> BlitEdges(int origin, int extent) {
   return extent < 0 ? std::pair{origin + 1, origin + 1 + extent}
                     : std::pair{origin, origin + extent};
+}
+
+// Whether both edges of a blit lie in the 32-bit range (a record's origin
+// and extent can reach beyond it).
+bool BlitFits(int64_t origin, int64_t extent) {
+  const int64_t a = extent < 0 ? origin + 1 : origin, b = a + extent;
+  return std::min(a, b) >= std::numeric_limits<int32_t>::min() &&
+         std::max(a, b) <= std::numeric_limits<int32_t>::max();
 }
 
 bool IsEmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
@@ -456,7 +466,7 @@ void TDeviceContext::LogicalRectToRegion(int left, int top, int right, int botto
     return;
   }
   DevicePolygonOfRect(left, top, right, bottom, FScratch);
-  FScratch.ToRegion(ALTERNATE, out);
+  FScratch.ToRegion(ALTERNATE, out, DeviceBounds());
 }
 
 void TDeviceContext::LogicalRegionToDevice(const TRegionData& logical, TRegionData& out) {
@@ -572,7 +582,7 @@ int TDeviceContext::OffsetClipRgn(int dx, int dy) {
 BOOL TDeviceContext::SelectClipPath(int mode) {
   if (!FPathDone || mode < RGN_AND || mode > RGN_COPY) return false;
   TRegionData region;
-  FPath.ToRegion(FState.PolyFillMode, region);
+  FPath.ToRegion(FState.PolyFillMode, region, DeviceBounds());
   DiscardPath();
   return CombineClip(region, mode) != ERROR;
 }
@@ -1256,7 +1266,7 @@ BOOL TDeviceContext::PaintRgn(HRGN region) { return FillRgn(region, FState.Brush
 // ---- Blits and pixels ----
 
 BOOL TDeviceContext::PatBlt(int x, int y, int width, int height, DWORD rop) {
-  if (RopUsesSource(rop)) return false;
+  if (RopUsesSource(rop) || !BlitFits(x, width) || !BlitFits(y, height)) return false;
   RECT r;
   if (DeviceRect(x, y, x + width, y + height, r)) {
     if (!IsEmptyRect(r)) DevicePatBlt(r, rop);
@@ -1275,6 +1285,10 @@ bool TDeviceContext::BltGeometry(int x, int y, int width, int height, HDC source
   const TAffine& ms = source->LogicalToDevice();
   // Rotated blits are not supported: bitmaps are placed on the pixel grid.
   if (!m.IsAxisAligned() || !ms.IsAxisAligned()) return false;
+  if (!BlitFits(x, width) || !BlitFits(y, height) || !BlitFits(xSource, widthSource) ||
+      !BlitFits(ySource, heightSource)) {
+    return false;
+  }
   const auto [dx0, dx1] = BlitEdges(x, width);
   const auto [dy0, dy1] = BlitEdges(y, height);
   const auto [sx0, sx1] = BlitEdges(xSource, widthSource);
@@ -1327,7 +1341,13 @@ int TDeviceContext::StretchDIBits(int x, int y, int width, int height, int xSour
   // Source rows count from the bottom of a bottom-up picture.
   const int32_t imageHeight = image->Height();
   const bool bottomUp = DibIsBottomUp(*info);
-  const int32_t top = bottomUp ? imageHeight - (ySource + heightSource) : ySource;
+  const int64_t top64 =
+      bottomUp ? int64_t{imageHeight} - (int64_t{ySource} + heightSource) : ySource;
+  if (!BlitFits(x, width) || !BlitFits(y, height) || !BlitFits(xSource, widthSource) ||
+      !BlitFits(top64, heightSource)) {
+    return 0;
+  }
+  const int32_t top = static_cast<int32_t>(top64);
   const TAffine& m = LogicalToDevice();
   if (!m.IsAxisAligned()) return 0;
   const auto [dx0, dx1] = BlitEdges(x, width);

@@ -161,6 +161,12 @@ void TPathData::AddArc(double left, double top, double right, double bottom, dou
 }
 
 void TPathData::ToRegion(int fillMode, TRegionData& out) const {
+  // Rows are sampled at whole y; keep within the 32-bit pixel range.
+  constexpr LONG kLimit = 1 << 30;
+  ToRegion(fillMode, out, RECT{-kLimit, -kLimit, kLimit, kLimit});
+}
+
+void TPathData::ToRegion(int fillMode, TRegionData& out, const RECT& within) const {
   out.Clear();
   TPathData flat = *this;
   flat.Flatten();
@@ -194,10 +200,11 @@ void TPathData::ToRegion(int fillMode, TRegionData& out) const {
     minY = std::min(minY, e.Y0);
     maxY = std::max(maxY, e.Y1);
   }
-  // Rows are sampled at whole y; keep within the 32-bit pixel range.
-  const double limit = 1 << 30;
-  const int32_t firstRow = static_cast<int32_t>(std::ceil(std::max(minY, -limit)));
-  const int32_t endRow = static_cast<int32_t>(std::ceil(std::min(maxY, limit)));
+  const double left = within.left, right = within.right;
+  const int32_t firstRow =
+      static_cast<int32_t>(std::ceil(std::clamp<double>(minY, within.top, within.bottom)));
+  const int32_t endRow =
+      static_cast<int32_t>(std::ceil(std::clamp<double>(maxY, within.top, within.bottom)));
   struct TCrossing {
     double X;
     int Direction;
@@ -219,15 +226,14 @@ void TPathData::ToRegion(int fillMode, TRegionData& out) const {
       winding += crossings[k].Direction;
       const bool inside = fillMode == WINDING ? winding != 0 : (k % 2) == 0;
       if (!inside) continue;
-      const int32_t left =
-          static_cast<int32_t>(std::ceil(std::clamp(crossings[k].X, -limit, limit)));
-      const int32_t right =
-          static_cast<int32_t>(std::ceil(std::clamp(crossings[k + 1].X, -limit, limit)));
-      if (left >= right) continue;
-      if (!spans.empty() && spans.back() >= left) {
-        spans.back() = std::max(spans.back(), right);
+      const int32_t from = static_cast<int32_t>(std::ceil(std::clamp(crossings[k].X, left, right)));
+      const int32_t to =
+          static_cast<int32_t>(std::ceil(std::clamp(crossings[k + 1].X, left, right)));
+      if (from >= to) continue;
+      if (!spans.empty() && spans.back() >= from) {
+        spans.back() = std::max(spans.back(), to);
       } else {
-        spans.insert(spans.end(), {left, right});
+        spans.insert(spans.end(), {from, to});
       }
     }
     out.AppendBand(y, y + 1, spans.data(), spans.size());

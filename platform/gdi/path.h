@@ -42,8 +42,11 @@ public:
   // The pixels inside the path under the fill mode (ALTERNATE or WINDING):
   // pixel (x, y) belongs when the point (x, y) lies inside; points on a left
   // or top edge count as inside, on a right or bottom edge as outside.
-  // Open figures are closed for this.
+  // Open figures are closed for this. With within, only the pixels inside
+  // that rectangle (a device's bounds) are made, so the work follows what
+  // can be seen rather than how far the path reaches.
   void ToRegion(int fillMode, TRegionData& out) const;
+  void ToRegion(int fillMode, TRegionData& out, const RECT& within) const;
   // Bounding box of the points (control points included).
   void Bounds(TPointF& low, TPointF& high) const;
 

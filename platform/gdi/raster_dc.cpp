@@ -56,6 +56,14 @@ uint32_t* PixelRow(cairo_surface_t* s, int y) {
                                      static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
 }
 
+// Largest glyph size drawn, in device pixels per em.
+constexpr double kMaxGlyphScale = 32767;
+
+// A non-negative length as a whole count, saturated.
+uint64_t Count(double length) {
+  return length >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(std::max(0.0, length));
+}
+
 int32_t Modulo(int64_t v, int32_t m) {
   const int64_t r = v % m;
   return static_cast<int32_t>(r < 0 ? r + m : r);
@@ -235,8 +243,16 @@ public:
 
   cairo_surface_t* Surface() const { return FSurface; }
 
-  // The cairo context with the current clip in force.
+  // The cairo context with the current clip in force. A context that an
+  // impossible operation has put in an error state is replaced, so that one
+  // bad call does not stop all later drawing.
   cairo_t* Ready() {
+    if (cairo_status(FCr) != CAIRO_STATUS_SUCCESS) {
+      cairo_destroy(FCr);
+      FCr = cairo_create(FSurface);
+      cairo_set_antialias(FCr, CAIRO_ANTIALIAS_NONE);
+      FAppliedClip = ~FDc.ClipGeneration();
+    }
     if (FAppliedClip != FDc.ClipGeneration()) {
       cairo_reset_clip(FCr);
       if (const TRegionData* clip = FDc.DeviceClip()) {
@@ -473,15 +489,32 @@ public:
 
     size_t dashIndex = 0;
     DWORD dashLeft = dashes.Count ? dashes.Lengths[0] : 0;
+    // Zero-length entries are skipped.
+    auto nextDash = [&] {
+      size_t guard = 0;
+      while (dashLeft == 0 && guard++ < dashes.Count) {
+        dashIndex = (dashIndex + 1) % dashes.Count;
+        dashLeft = dashes.Lengths[dashIndex];
+      }
+      return dashLeft > 0;
+    };
+    // The pattern moves on over pixels that are stepped over unseen.
+    auto skipDash = [&](uint64_t pixels) {
+      if (!dashes.Count) return;
+      uint64_t period = 0;
+      for (size_t i = 0; i < dashes.Count; ++i) period += dashes.Lengths[i];
+      if (period == 0) return;
+      pixels %= dashes.Count % 2 ? 2 * period : period;
+      while (pixels > 0 && nextDash()) {
+        const DWORD step = static_cast<DWORD>(std::min<uint64_t>(pixels, dashLeft));
+        dashLeft -= step;
+        pixels -= step;
+      }
+    };
     auto plot = [&](int x, int y) {
       bool on = true;
       if (dashes.Count) {
-        // Zero-length entries are skipped.
-        size_t guard = 0;
-        while (dashLeft == 0 && guard++ < dashes.Count) {
-          dashIndex = (dashIndex + 1) % dashes.Count;
-          dashLeft = dashes.Lengths[dashIndex];
-        }
+        nextDash();
         on = dashIndex % 2 == 0;
         if (dashLeft > 0) --dashLeft;
       }
@@ -494,7 +527,46 @@ public:
         }
       }
     };
+    // Segments reaching far beyond the device are cut to it (with a margin)
+    // before they are stepped pixel by pixel.
+    const RECT device = FDc.DeviceBounds();
+    const double boxLeft = device.left - 2.0, boxTop = device.top - 2.0;
+    const double boxRight = device.right + 2.0, boxBottom = device.bottom + 2.0;
     auto segment = [&](TPointF a, TPointF b) {
+      if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) ||
+          !std::isfinite(b.y)) {
+        return;
+      }
+      constexpr double kStepLimit = 1 << 16;
+      const double ex = b.x - a.x, ey = b.y - a.y;
+      uint64_t tail = 0;
+      if (std::max(std::abs(ex), std::abs(ey)) > kStepLimit ||
+          std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y)}) > kStepLimit) {
+        const double steps = std::max(std::abs(ex), std::abs(ey));
+        double t0 = 0, t1 = 1;
+        auto cut = [&](double p, double q) {  // keeps the part where p * t <= q
+          if (p == 0) return q >= 0;
+          const double t = q / p;
+          if (p < 0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+          } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+          }
+          return true;
+        };
+        if (!cut(-ex, a.x - boxLeft) || !cut(ex, boxRight - a.x) || !cut(-ey, a.y - boxTop) ||
+            !cut(ey, boxBottom - a.y) || t0 >= t1) {
+          skipDash(Count(steps));
+          return;
+        }
+        skipDash(Count(t0 * steps));
+        tail = Count((1 - t1) * steps);
+        const TPointF from{a.x + t0 * ex, a.y + t0 * ey}, to{a.x + t1 * ex, a.y + t1 * ey};
+        a = from;
+        b = to;
+      }
       int x0 = static_cast<int>(std::floor(a.x + 0.5)),
           y0 = static_cast<int>(std::floor(a.y + 0.5));
       const int x1 = static_cast<int>(std::floor(b.x + 0.5)),
@@ -514,6 +586,7 @@ public:
           y0 += sy;
         }
       }
+      skipDash(tail);
     };
     const std::vector<TPointF>& p = FFlat.Points();
     const std::vector<BYTE>& t = FFlat.Types();
@@ -558,16 +631,21 @@ public:
         rect, [&](int x, int y, uint32_t d) { return ApplyRop3(table, sampler.At(x, y), 0, d); });
   }
 
-  // The source scaled onto the destination rectangle: pixel (i, j) of the
-  // result is device pixel (left + i, top + j).
-  cairo_surface_t* ScaledSource(const RECT& destination, cairo_surface_t* source,
-                                const RECT& sourceRect) {
-    const RECT d = Normalized(destination);
+  // The source scaled onto the destination rectangle, made for the part
+  // area of it: pixel (i, j) of the result is device pixel
+  // (area.left + i, area.top + j). Null when there is no mapping.
+  cairo_surface_t* ScaledSource(const RECT& area, const RECT& destination,
+                                cairo_surface_t* source, const RECT& sourceRect) {
     cairo_surface_t* out =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, d.right - d.left, d.bottom - d.top);
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.right - area.left,
+                                   area.bottom - area.top);
     cairo_t* cr = cairo_create(out);
-    cairo_translate(cr, -d.left, -d.top);
-    SetBlitSource(cr, destination, source, sourceRect);
+    cairo_translate(cr, -area.left, -area.top);
+    if (!SetBlitSource(cr, destination, source, sourceRect)) {
+      cairo_destroy(cr);
+      cairo_surface_destroy(out);
+      return nullptr;
+    }
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
@@ -575,17 +653,24 @@ public:
     return out;
   }
 
-  void SetBlitSource(cairo_t* cr, const RECT& destination, cairo_surface_t* source,
+  // Sets the source of a blit; false (and nothing set) when the two
+  // rectangles give no usable mapping.
+  bool SetBlitSource(cairo_t* cr, const RECT& destination, cairo_surface_t* source,
                      const RECT& sourceRect) {
-    const double sx = static_cast<double>(sourceRect.right - sourceRect.left) /
-                      (destination.right - destination.left);
-    const double sy = static_cast<double>(sourceRect.bottom - sourceRect.top) /
-                      (destination.bottom - destination.top);
+    const double sx = (static_cast<double>(sourceRect.right) - sourceRect.left) /
+                      (static_cast<double>(destination.right) - destination.left);
+    const double sy = (static_cast<double>(sourceRect.bottom) - sourceRect.top) /
+                      (static_cast<double>(destination.bottom) - destination.top);
+    if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0) return false;
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
     cairo_matrix_t m;
     cairo_matrix_init(&m, sx, 0, 0, sy, sourceRect.left - destination.left * sx,
                       sourceRect.top - destination.top * sy);
     cairo_pattern_set_matrix(pattern, &m);
+    if (cairo_pattern_status(pattern) != CAIRO_STATUS_SUCCESS) {
+      cairo_pattern_destroy(pattern);
+      return false;
+    }
     const bool unscaled = std::abs(sx) == 1 && std::abs(sy) == 1;
     cairo_pattern_set_filter(pattern, !unscaled && FDc.State().StretchMode == HALFTONE
                                           ? CAIRO_FILTER_GOOD
@@ -593,52 +678,65 @@ public:
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_set_source(cr, pattern);
     cairo_pattern_destroy(pattern);
+    return true;
   }
 
   // A private copy of the part of the source a blit reads, when the source
-  // is this context's own surface or monochrome (then in colour).
+  // is this context's own surface or monochrome (then in colour). The copy
+  // holds only what lies inside the source; the blit reads beyond it as
+  // beyond the edge of the source. Null when the blit reads nothing of it.
   cairo_surface_t* PrepareSource(cairo_surface_t* source, RECT& sourceRect, bool monochrome) {
-    const int w = sourceRect.right - sourceRect.left, h = sourceRect.bottom - sourceRect.top;
+    if (!monochrome && source != FSurface) return cairo_surface_reference(source);
+    const RECT part =
+        Intersect(Normalized(sourceRect), RECT{0, 0, cairo_image_surface_get_width(source),
+                                               cairo_image_surface_get_height(source)});
+    if (Empty(part)) return nullptr;
+    const int w = part.right - part.left, h = part.bottom - part.top;
     cairo_surface_t* copy;
     if (monochrome) {
       const TDCState& s = FDc.State();
-      copy = ColourizeMonochrome(source, sourceRect.left, sourceRect.top, w, h, s.TextColor,
-                                 s.BkColor);
-    } else if (source == FSurface) {
+      copy = ColourizeMonochrome(source, part.left, part.top, w, h, s.TextColor, s.BkColor);
+    } else {
       cairo_surface_flush(source);
       copy = cairo_image_surface_create(cairo_image_surface_get_format(source), w, h);
       cairo_t* cr = cairo_create(copy);
-      cairo_set_source_surface(cr, source, -sourceRect.left, -sourceRect.top);
+      cairo_set_source_surface(cr, source, -part.left, -part.top);
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
       cairo_paint(cr);
       cairo_destroy(cr);
-    } else {
-      return cairo_surface_reference(source);
     }
-    sourceRect = {0, 0, w, h};
+    sourceRect = {sourceRect.left - part.left, sourceRect.top - part.top,
+                  sourceRect.right - part.left, sourceRect.bottom - part.top};
     return copy;
   }
 
   void StretchBlt(const RECT& destination, cairo_surface_t* source, RECT sourceRect,
                   bool monochrome, DWORD rop) {
     cairo_surface_t* src = PrepareSource(source, sourceRect, monochrome);
+    if (src == nullptr) return;
     const uint8_t table = RopTable(rop);
     const RECT d = Normalized(destination);
     if (table == 0xCC) {
       cairo_t* cr = Ready();
-      SetBlitSource(cr, destination, src, sourceRect);
-      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
-      cairo_fill(cr);
-      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      if (SetBlitSource(cr, destination, src, sourceRect)) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
+        cairo_fill(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      }
     } else {
-      cairo_surface_t* scaled = ScaledSource(destination, src, sourceRect);
-      TBrushSampler sampler(RopUsesPattern(rop) ? &FDc.CurrentBrush() : nullptr, FDc.State());
-      ForEachPixel(d, [&](int x, int y, uint32_t dst) {
-        const uint32_t s = PixelRow(scaled, y - d.top)[x - d.left];
-        return ApplyRop3(table, sampler.At(x, y), s, dst);
-      });
-      cairo_surface_destroy(scaled);
+      // Only the part on the device is scaled and combined.
+      const RECT area = Intersect(d, FDc.DeviceBounds());
+      cairo_surface_t* scaled =
+          Empty(area) ? nullptr : ScaledSource(area, destination, src, sourceRect);
+      if (scaled != nullptr) {
+        TBrushSampler sampler(RopUsesPattern(rop) ? &FDc.CurrentBrush() : nullptr, FDc.State());
+        ForEachPixel(area, [&](int x, int y, uint32_t dst) {
+          const uint32_t s = PixelRow(scaled, y - area.top)[x - area.left];
+          return ApplyRop3(table, sampler.At(x, y), s, dst);
+        });
+        cairo_surface_destroy(scaled);
+      }
     }
     cairo_surface_destroy(src);
   }
@@ -646,6 +744,7 @@ public:
   void AlphaBlend(const RECT& destination, cairo_surface_t* source, RECT sourceRect,
                   BLENDFUNCTION blend) {
     cairo_surface_t* src = PrepareSource(source, sourceRect, false);
+    if (src == nullptr) return;
     cairo_surface_t* opaque = nullptr;
     if (!(blend.AlphaFormat & AC_SRC_ALPHA) &&
         cairo_image_surface_get_format(src) == CAIRO_FORMAT_ARGB32) {
@@ -661,8 +760,9 @@ public:
     cairo_save(cr);
     cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
     cairo_clip(cr);
-    SetBlitSource(cr, destination, opaque ? opaque : src, sourceRect);
-    cairo_paint_with_alpha(cr, blend.SourceConstantAlpha / 255.0);
+    if (SetBlitSource(cr, destination, opaque ? opaque : src, sourceRect)) {
+      cairo_paint_with_alpha(cr, blend.SourceConstantAlpha / 255.0);
+    }
     cairo_restore(cr);
     if (opaque) cairo_surface_destroy(opaque);
     cairo_surface_destroy(src);
@@ -670,34 +770,37 @@ public:
 
   void TransparentBlt(const RECT& destination, cairo_surface_t* source, const RECT& sourceRect,
                       COLORREF transparent) {
-    // A copy of the source part in which the transparent colour is clear.
-    const int w = sourceRect.right - sourceRect.left, h = sourceRect.bottom - sourceRect.top;
+    // A copy of the part of the source inside it, in which the transparent
+    // colour is clear; beyond the source everything is clear.
+    const RECT part =
+        Intersect(Normalized(sourceRect), RECT{0, 0, cairo_image_surface_get_width(source),
+                                               cairo_image_surface_get_height(source)});
+    if (Empty(part)) return;
+    const int w = part.right - part.left, h = part.bottom - part.top;
     cairo_surface_flush(source);
     cairo_surface_t* keyed = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_surface_flush(keyed);
     const uint32_t key = ColorRefToPixel(transparent) & 0x00FFFFFF;
-    const int sw = cairo_image_surface_get_width(source),
-              sh = cairo_image_surface_get_height(source);
     for (int y = 0; y < h; ++y) {
       uint32_t* row = PixelRow(keyed, y);
-      const int sy = sourceRect.top + y;
+      const uint32_t* from = PixelRow(source, part.top + y) + part.left;
       for (int x = 0; x < w; ++x) {
-        const int sx = sourceRect.left + x;
-        if (sx < 0 || sy < 0 || sx >= sw || sy >= sh) {
-          row[x] = 0;
-          continue;
-        }
-        const uint32_t p = PixelRow(source, sy)[sx];
-        row[x] = (p & 0x00FFFFFF) == key ? 0 : (p | 0xFF000000u);
+        row[x] = (from[x] & 0x00FFFFFF) == key ? 0 : (from[x] | 0xFF000000u);
       }
     }
     cairo_surface_mark_dirty(keyed);
     const RECT d = Normalized(destination);
     cairo_t* cr = Ready();
-    SetBlitSource(cr, destination, keyed, {0, 0, w, h});
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
-    cairo_fill(cr);
+    if (SetBlitSource(cr, destination, keyed,
+                      {sourceRect.left - part.left, sourceRect.top - part.top,
+                       sourceRect.right - part.left, sourceRect.bottom - part.top})) {
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+      if (part != Normalized(sourceRect)) {
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
+      }
+      cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
+      cairo_fill(cr);
+    }
     cairo_surface_destroy(keyed);
   }
 
@@ -745,6 +848,13 @@ public:
     if (run.Font == nullptr || run.Count == 0) return;
     const cairo_matrix_t m = ToCairo(run.GlyphMatrix);
     if (run.GlyphMatrix.Determinant() == 0) return;
+    // The font engine scales glyphs up to 32767 pixels per em; larger
+    // text cannot be drawn (and would cover the device with one stroke).
+    const TAffine& g = run.GlyphMatrix;
+    if (std::max({std::abs(g.m11), std::abs(g.m12), std::abs(g.m21), std::abs(g.m22)}) >
+        kMaxGlyphScale) {
+      return;
+    }
     cairo_t* cr = Ready();
     cairo_save(cr);
     if (run.ClipRect) {

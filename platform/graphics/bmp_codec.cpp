@@ -309,8 +309,21 @@ void DecodeRle(const TDibLayout& l, std::span<const uint8_t> bits, TDibImage& im
 }
 
 TDibImage DecodeWithLayout(const TDibLayout& l, std::span<const uint8_t> bits) {
+  const bool rle = l.Compression == BI_RLE8 || l.Compression == BI_RLE4;
+  if (rle) {
+    // Runs, moves and line ends leave areas to the background, but a few
+    // bytes claiming a gigabyte of pixels are damage.
+    uint64_t size = bits.size();
+    if (l.SizeImage != 0 && l.SizeImage < size) size = l.SizeImage;
+    CheckImageBacking(l.Width, l.Height, size, "BMP");
+  } else {
+    // The rows must all be there before the picture is made.
+    const uint32_t rowBytes = DibRowBytes(uint32_t(l.Width), l.BitCount);
+    if (rowBytes == 0 || uint64_t(rowBytes) * uint64_t(l.Height) > bits.size())
+      Fail("pixel data is truncated");
+  }
   TDibImage img = NewImage(l);
-  if (l.Compression == BI_RLE8 || l.Compression == BI_RLE4)
+  if (rle)
     DecodeRle(l, bits, img);
   else
     DecodeRows(l, bits, img);

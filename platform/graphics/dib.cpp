@@ -1,5 +1,6 @@
 #include "platform/graphics/dib.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/graphics/graphic.h"
@@ -46,10 +47,22 @@ std::vector<uint8_t> StoredDibHeader(const BITMAPINFO& info) {
 void CheckImageDimensions(int64_t width, int64_t height, const char* format) {
   if (width <= 0 || height <= 0)
     throw EInvalidGraphic(std::string("Invalid ") + format + " image: empty dimensions");
+  if (width > kMaxImageSide || height > kMaxImageSide)
+    throw EInvalidGraphic(std::string("Invalid ") + format + " image: dimensions " +
+                          std::to_string(width) + " x " + std::to_string(height) +
+                          " exceed the largest drawing surface of 32767 x 32767 pixels");
   if (uint64_t(width) * uint64_t(height) > kMaxImagePixels)
     throw EInvalidGraphic(std::string("Invalid ") + format + " image: dimensions " +
                           std::to_string(width) + " x " + std::to_string(height) +
                           " exceed the limit of 268435456 pixels");
+}
+
+void CheckImageBacking(int64_t width, int64_t height, uint64_t dataBytes, const char* format) {
+  const uint64_t pixels = uint64_t(std::max<int64_t>(width, 0)) * uint64_t(std::max<int64_t>(height, 0));
+  if (pixels > kFreePixels && pixels / kPixelsPerDataByte > dataBytes)
+    throw EInvalidGraphic(std::string("Invalid ") + format + " image: " + std::to_string(dataBytes) +
+                          " bytes of data cannot hold " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels");
 }
 
 uint32_t PremultiplyPixel(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {

@@ -95,8 +95,18 @@ std::vector<uint8_t> StoredDibHeader(const BITMAPINFO& info);
 // Largest picture any decoder accepts: 2^28 pixels (1 GiB of 32-bit pixels).
 // Larger claims come from damaged or hostile files.
 constexpr uint64_t kMaxImagePixels = uint64_t{1} << 28;
-// Raises EInvalidGraphic when width x height is empty or above the limit.
+// Longest side of a picture: what a drawing surface can hold.
+constexpr int64_t kMaxImageSide = 32767;
+// Raises EInvalidGraphic when width x height is empty, has a side longer
+// than a drawing surface holds, or is above the pixel limit.
 void CheckImageDimensions(int64_t width, int64_t height, const char* format);
+// Compressed pictures can leave large areas to a background, but no
+// encoding gets below one byte per kPixelsPerDataByte pixels for a real
+// picture: above kFreePixels, a picture whose data is shorter than that is
+// damage, refused (EInvalidGraphic) before its memory is taken.
+constexpr uint64_t kFreePixels = uint64_t{1} << 24;
+constexpr uint64_t kPixelsPerDataByte = 1024;
+void CheckImageBacking(int64_t width, int64_t height, uint64_t dataBytes, const char* format);
 
 // Pixels are 32-bit words 0xAARRGGBB (bytes B, G, R, A in memory) with the
 // colour premultiplied by alpha, the layout of a 32-bit drawing surface.

@@ -65,12 +65,13 @@ std::vector<RGBQUAD> MapToPalette(const ColorMapObject* map) {
   return palette;
 }
 
-void DecodeFirstFrame(GifFileType* gif, TDecodedGif& out) {
+void DecodeFirstFrame(GifFileType* gif, TDecodedGif& out, uint64_t dataBytes) {
   const GifImageDesc& d = gif->Image;
   if (d.Width < 0 || d.Height < 0 || d.Left < 0 || d.Top < 0) Fail("frame out of range");
   int64_t screenW = gif->SWidth > 0 ? gif->SWidth : int64_t(d.Left) + d.Width;
   int64_t screenH = gif->SHeight > 0 ? gif->SHeight : int64_t(d.Top) + d.Height;
   CheckImageDimensions(screenW, screenH, "GIF");
+  CheckImageBacking(screenW, screenH, dataBytes, "GIF");
   if (uint64_t(d.Width) * uint64_t(d.Height) > kMaxImagePixels) Fail("frame is too large");
 
   std::vector<RGBQUAD> palette = MapToPalette(d.ColorMap ? d.ColorMap : gif->SColorMap);
@@ -154,7 +155,7 @@ TDecodedGif Decode(std::span<const uint8_t> data) {
           more = failOrStop(ErrorText(gif->Error));
           break;
         }
-        if (frames == 0) DecodeFirstFrame(gif, out);
+        if (frames == 0) DecodeFirstFrame(gif, out, data.size());
         ++frames;
         break;
       case EXTENSION_RECORD_TYPE: {

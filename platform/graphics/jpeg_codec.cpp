@@ -241,6 +241,7 @@ TDecoded Decode(std::span<const uint8_t> data, bool grayscale) {
   } guard{job};
   if (JpegReadHeader(&job) != 0) Fail(job.Error.Message);
   CheckImageDimensions(job.Width, job.Height, "JPEG");
+  CheckImageBacking(job.Width, job.Height, data.size(), "JPEG");
   std::vector<uint8_t> pixels(size_t(job.Width) * size_t(job.Height) * size_t(job.Components));
   job.Pixels = pixels.data();
   if (JpegReadPixels(&job) != 0) Fail(job.Error.Message);

@@ -1,5 +1,7 @@
 #include "platform/graphics/metafile.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -96,9 +98,13 @@ void TMetafile::TakeHandle(HENHMETAFILE metafile) {
   FHandle.reset(metafile);
   FMMWidth = FMMHeight = 0;
   if (metafile != nullptr) {
+    // A frame from a file may span more than 32 bits: the size saturates.
     const RECT& frame = metafile->Header().rclFrame;
-    FMMWidth = frame.right - frame.left;
-    FMMHeight = frame.bottom - frame.top;
+    auto extent = [](int64_t from, int64_t to) {
+      return static_cast<int32_t>(std::clamp<int64_t>(to - from, INT32_MIN, INT32_MAX));
+    };
+    FMMWidth = extent(frame.left, frame.right);
+    FMMHeight = extent(frame.top, frame.bottom);
   }
 }
 

@@ -19,6 +19,13 @@
 
 namespace {
 
+// Limits of the reader: the memory one ancillary chunk may take, how many
+// are kept, and how far a file's bytes can expand into rows (deflate
+// expands at most 1032 times; widening 1-bit samples to bytes 8 times more).
+constexpr png_alloc_size_t kPngChunkLimit = 8u << 20;
+constexpr png_uint_32 kPngChunkCount = 1000;
+constexpr uint64_t kDeflateRatio = 1032 * 8;
+
 struct TPngJob {
   png_structp Png = nullptr;
   png_infop Info = nullptr;
@@ -80,14 +87,29 @@ void PngWrite(png_structp png, png_bytep data, png_size_t length) {
 
 void PngFlush(png_structp) {}
 
+// The library's own memory while reading: a chunk whose length asks for
+// more than kPngChunkLimit gets none (the library then skips the chunk)
+// instead of the library taking and clearing it first. Rows are ours.
+png_voidp PngLimitedMalloc(png_structp, png_alloc_size_t size) {
+  return size <= kPngChunkLimit ? std::malloc(size) : nullptr;
+}
+void PngFree(png_structp, png_voidp memory) { std::free(memory); }
+
 // Reads the header and sets up the transformations: samples to 8 bits,
 // grey and palette samples to one byte, colour to B, G, R order.
 int PngReadHeader(TPngJob* job) {
-  job->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, PngError, PngWarning);
+  job->Png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, job, PngError, PngWarning, nullptr,
+                                      PngLimitedMalloc, PngFree);
   if (!job->Png) return -1;
   job->Info = png_create_info_struct(job->Png);
   if (!job->Info) return -1;
   if (setjmp(png_jmpbuf(job->Png))) return -1;
+  // No side beyond a drawing surface, and no ancillary chunk (text, profile)
+  // may make the library allocate more than kPngChunkLimit, nor more than
+  // kPngChunkCount of them be kept.
+  png_set_user_limits(job->Png, kMaxImageSide, kMaxImageSide);
+  png_set_chunk_malloc_max(job->Png, kPngChunkLimit);
+  png_set_chunk_cache_max(job->Png, kPngChunkCount);
   png_set_read_fn(job->Png, job, PngRead);
   png_read_info(job->Png, job->Info);
   png_get_IHDR(job->Png, job->Info, &job->Width, &job->Height, &job->BitDepth, &job->ColorType,
@@ -502,6 +524,11 @@ void TPNGImage::LoadFromBytes(std::span<const uint8_t> data) {
   } guard{job};
   if (PngReadHeader(&job) != 0) Fail(job.Message[0] ? job.Message : "cannot read the header");
   CheckImageDimensions(job.Width, job.Height, "PNG");
+  // Pixels the data cannot hold are refused before their memory is taken.
+  if (uint64_t(job.RowBytes) * job.Height > uint64_t(data.size()) * kDeflateRatio)
+    Fail(("data is too short for " + std::to_string(job.Width) + " x " +
+          std::to_string(job.Height) + " pixels")
+             .c_str());
 
   std::vector<uint8_t> buffer(job.RowBytes * job.Height);
   std::vector<png_bytep> rows(job.Height);

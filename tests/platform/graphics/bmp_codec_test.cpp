@@ -310,6 +310,21 @@ TEST(BmpCodec, DamagedFilesRaiseInvalidGraphic) {
   cases.push_back({"move without its bytes", Rle8File({0, 2, 1})});
   cases.push_back({"literal cut short", Rle8File({0, 4, 1, 2})});
   cases.push_back({"rows past the top", Rle8File({0, 0, 0, 0, 0, 0, 1, 1, 0, 1})});
+  TBmpBuilder wide;
+  wide.Width = 40000;
+  wide.Height = 1;
+  wide.BitCount = 8;
+  wide.Compression = BI_RLE8;
+  wide.Extra = GreyPalette(256);
+  wide.Bits = {0, 1};
+  cases.push_back({"wider than any drawing surface", wide.Build()});
+  TBmpBuilder claim = wide;
+  claim.Width = 16000;
+  claim.Height = 16000;
+  claim.BitCount = 4;
+  claim.Compression = BI_RLE4;
+  claim.Extra = GreyPalette(16);
+  cases.push_back({"two bytes of runs for a gigabyte of pixels", claim.Build()});
 
   for (const auto& [name, data] : cases) {
     SCOPED_TRACE(name);

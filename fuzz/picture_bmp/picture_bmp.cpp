@@ -1,0 +1,5 @@
+// BMP data through the picture classes: chosen by content, then drawn.
+#include "fuzz/fuzz_picture.h"
+#include "fuzz/fuzz_target.h"
+
+ZQ_FUZZ_TARGET(picture_bmp) { return LoadAndDrawPicture(data, size); }

@@ -1,0 +1,96 @@
+// Geometry far beyond the device (as damaged or hostile metafiles carry it):
+// the work follows what can be seen, the visible pixels are the ones the
+// geometry gives, and edges outside the 32-bit range are refused.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "dc_test_support.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/graphics/dib.h"
+
+namespace {
+
+TEST(DcFarGeometryTest, StyledLinesFromFarAwayKeepTheirPatternOnTheDevice) {
+  // A dotted pen repeats three pixels on, three off, counted from the
+  // line's first pixel, however far outside the device that lies.
+  for (const int start : {-7, -3000001, -999999999}) {
+    SCOPED_TRACE(start);
+    TTestCanvas canvas(16, 1);
+    const HPEN pen = CreatePen(PS_DOT, 0, 0);
+    SelectObject(canvas.dc(), pen);
+    MoveToEx(canvas.dc(), start, 0, nullptr);
+    LineTo(canvas.dc(), 16, 0);
+    std::string expected;
+    for (int x = 0; x < 16; ++x) expected += (int64_t{x} - start) % 6 < 3 ? '#' : '.';
+    EXPECT_EQ(canvas.Picture(0, 0, 16, 1), expected);
+    SelectObject(canvas.dc(), GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+  }
+  // Lines crossing the device from afar draw only what lies on it.
+  TTestCanvas canvas(8, 8);
+  MoveToEx(canvas.dc(), -1000000000, 3, nullptr);
+  LineTo(canvas.dc(), 1000000000, 3);
+  MoveToEx(canvas.dc(), 5, -1000000000, nullptr);
+  LineTo(canvas.dc(), 5, 1000000000);
+  EXPECT_EQ(canvas.InkCount(), 15);
+}
+
+TEST(DcFarGeometryTest, ClipPathsReachingFarAreCutToTheDevice) {
+  TTestCanvas canvas(16, 4);
+  BeginPath(canvas.dc());
+  const POINT tall[4] = {{-10, -1000000000}, {10, -1000000000}, {10, 1000000000}, {-10, 1000000000}};
+  Polygon(canvas.dc(), tall, 4);
+  EndPath(canvas.dc());
+  ASSERT_TRUE(SelectClipPath(canvas.dc(), RGN_COPY));
+  RECT box;
+  EXPECT_EQ(GetClipBox(canvas.dc(), &box), SIMPLEREGION);
+  EXPECT_EQ(box, (RECT{0, 0, 10, 4}));
+  EXPECT_TRUE(PatBlt(canvas.dc(), 0, 0, 16, 4, BLACKNESS));
+  EXPECT_EQ(canvas.InkBox(), (RECT{0, 0, 10, 4}));
+}
+
+TEST(DcFarGeometryTest, BlitsWhoseEdgesLeaveTheIntegerRangeAreRefused) {
+  TTestCanvas canvas(8, 8);
+  TTestCanvas source(4, 4);
+  EXPECT_FALSE(PatBlt(canvas.dc(), INT_MAX - 5, 0, 100, 4, BLACKNESS));
+  EXPECT_FALSE(PatBlt(canvas.dc(), 0, INT_MIN + 2, 4, -100, BLACKNESS));
+  EXPECT_FALSE(StretchBlt(canvas.dc(), 0, 0, 4, 4, source.dc(), INT_MAX - 1, 0, 4, 4, SRCCOPY));
+  EXPECT_FALSE(StretchBlt(canvas.dc(), INT_MIN, 0, -4, 4, source.dc(), 0, 0, 4, 4, NOTSRCCOPY));
+  const uint32_t pixel = 0;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 1;
+  info.bmiHeader.biHeight = 1;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  EXPECT_EQ(StretchDIBits(canvas.dc(), 0, 0, 4, 4, 0, INT_MAX, 1, 100, &pixel, &info,
+                          DIB_RGB_COLORS, SRCCOPY),
+            0);
+  EXPECT_EQ(canvas.InkCount(), 0);
+}
+
+TEST(DcFarGeometryTest, BlitsReadingBeyondTheirSourceDrawTheSourceTheyHave) {
+  // The keyed blit reads a source rectangle twice as wide as the source:
+  // the half beyond it is clear, the black source lands on the left half.
+  TTestCanvas source(4, 2);
+  EXPECT_TRUE(PatBlt(source.dc(), 0, 0, 4, 2, BLACKNESS));
+  TTestCanvas keyed(8, 2);
+  EXPECT_TRUE(
+      TransparentBlt(keyed.dc(), 0, 0, 8, 2, source.dc(), 0, 0, 8, 2, RGB(255, 0, 255)));
+  EXPECT_EQ(keyed.Picture(0, 0, 8, 2), "####....\n####....");
+  // Source rectangles no drawing surface could hold draw without fault.
+  EXPECT_TRUE(
+      TransparentBlt(keyed.dc(), 0, 0, 8, 2, source.dc(), 0, 0, 40000, 2, RGB(255, 0, 255)));
+  const HDC mono = CreateCompatibleDC(nullptr);
+  const HBITMAP bits = CreateBitmap(4, 2, 1, 1, nullptr);
+  SelectObject(mono, bits);
+  EXPECT_TRUE(StretchBlt(keyed.dc(), 0, 0, 8, 2, mono, 0, 0, 40000, 2, SRCCOPY));
+  EXPECT_TRUE(StretchBlt(keyed.dc(), 0, 0, 100000, 2, mono, 0, 0, 40000, 2, SRCINVERT));
+  DeleteDC(mono);
+  DeleteObject(bits);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
 #include "source/model/ZqRTEDefsTypes.h"
+#include "source/model/ZqTextObjTypes.h"
 
 class TObject;
 class TParagraph;
@@ -255,6 +256,14 @@ public:
                        const UnicodeString& Name);
   bool SetWorkBlock(TZqRTFDataBlock* block);
   bool LeaveChildLevel();
+  // Turns the flat report markers of a load into nested groups: the
+  // paragraphs after a group start become its children up to the group's
+  // end marker, which goes. Raises when a group start already has children.
+  void BuildReportGroups();
+  // A text object at the end of the current paragraph: single, or the
+  // opening or closing one of a pair. Nil without a current paragraph.
+  TZqTextObj* AppendTextObject(TZqTextObjType type, UnicodeString name, bool closing, bool paired,
+                               const UnicodeString& source);
 
   // ------------------------------------------------------- characters
   void AppendWideChar(char16_t ch);

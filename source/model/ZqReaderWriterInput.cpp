@@ -13,7 +13,9 @@
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqReaderWriter.h"
+#include "source/model/ZqTextObj.h"
 
 TZqCustomTextReader::TZqCustomTextReader(TZqRTFDataCollectionBase* Owner)
     : TQuorvexReaderWriter(Owner), ReadBuffer(std::make_unique<uint8_t[]>(kReadBufferSize)) {}
@@ -294,7 +296,8 @@ TParagraph* TZqCustomTextReader::NewParagraph(int32_t capacity) {
   TParagraph* par = nullptr;
   if (FCurrentParagraph != nullptr) {
     par = FWorkRTFData->InsertParEx(FCurrentParagraph, false);
-  } else if (FWorkRTFData->_FFirstPar() == nullptr) {
+  } else if (FWorkRTFData->Empty()) {
+    // A new block holds one empty paragraph: the first line goes into it.
     par = FWorkRTFData->FirstPar();
   } else {
     par = FWorkRTFData->InsertParEx(FWorkRTFData->LastPar(), false);
@@ -377,6 +380,76 @@ bool TZqCustomTextReader::LeaveChildLevel() {
   FCurrentParagraph = FCurrentParagraph->ParentPar();
   --FParLevel;
   return true;
+}
+
+void TZqCustomTextReader::BuildReportGroups() {
+  std::vector<TParagraph*> open;
+  TParagraph* p = FFirstLoadedFirstPar;
+  while (p != nullptr) {
+    if (p->ParagraphType() == zqIsReportGroup && p->prop.Contains(paprIsMergeCommandStart)) {
+      if (p->ChildPar() != nullptr) throw Exception("Group contains sub paragraph");
+      open.push_back(p);
+      TParagraph* first = p->NextPar();
+      if (first != nullptr) {
+        first->UnlinkParagraphList();
+        p->SetChildPar(first);
+      }
+      p = first;
+      continue;
+    }
+    if (p->ParagraphType() == zqIsReportGroup && p->prop.Contains(paprIsMergeCommandEnd)) {
+      TParagraph* next = p->NextPar();
+      p->ADel(ZqAT_ParProtected);
+      if (FCurrentParagraph == p) FCurrentParagraph = nullptr;
+      if (FFirstLoadedFirstPar == p) FFirstLoadedFirstPar = next;
+      delete p->UnlinkParagraph();
+      if (!open.empty()) {
+        TParagraph* group = open.back();
+        open.pop_back();
+        if (next != nullptr) {
+          next->UnlinkParagraphList();
+          group->SetNextPar(next);
+        }
+      }
+      p = next;
+      continue;
+    }
+    p = p->NextPar();
+  }
+}
+
+TZqTextObj* TZqCustomTextReader::AppendTextObject(TZqTextObjType type, UnicodeString name,
+                                                  bool closing, bool paired,
+                                                  const UnicodeString& source) {
+  if (FWorkRTFData == nullptr || FCurrentParagraph == nullptr) return nullptr;
+  if (type == zqobjMergeField && !name.empty() && name.front() == u'"') {
+    name.erase(0, 1);
+    if (!name.empty() && name.back() == u'"') name.pop_back();
+  }
+  const uint32_t word = FAttrInterface->GetCharAttr() & 0xFFFFFFu;
+  if (FScippedChar != 0) {
+    FCurrentParagraph->AppendChar(FScippedChar, word);
+    FScippedChar = 0;
+  }
+  auto obj = std::make_unique<TZqTextObj>();
+  obj->SetName(name);
+  obj->SetSource(source);
+  obj->_SetObjType(type);
+  if (FObjectRenderMode != 0) {
+    obj->SetRenderMode(TZqTextObj::_IntToRenderMode(FObjectRenderMode));
+    FObjectRenderMode = 0;
+  }
+  TZqTextObjModes mode;
+  char16_t objectChar = 1;
+  if (paired) {
+    mode.Include(zqobjUsedPairwise);
+    mode.Include(closing ? zqobjIsClosing : zqobjIsOpening);
+    objectChar = closing ? 3 : 2;
+  }
+  obj->SetMode(mode);
+  TZqTextObj* made = obj.get();
+  FCurrentParagraph->Insert(FCurrentParagraph->CharCount, std::move(obj), objectChar, word);
+  return made;
 }
 
 // ================================================================ characters

@@ -77,6 +77,17 @@ TEST_F(PlainText, FormFeedsMarkPageBreaks) {
   EXPECT_TRUE(first->NextPar()->prop.Contains(paprNewPage));
 }
 
+TEST_F(PlainText, UnicodeFormFeedsNeedTheLoadOption) {
+  const std::string bytes = "a\0\x0c\0b\0"s;
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  ASSERT_TRUE(doc.LoadFromStream(stream, false, u"UNICODE", false, nullptr, u"", u"", u"",
+                                 loANSIFormfeedCode, 0, 0, nullptr, {}, nullptr));
+  ASSERT_EQ(Lines(), (std::vector<UnicodeString>{u"a", u"b"}));
+  EXPECT_TRUE(Body()->_FFirstPar()->NextPar()->prop.Contains(paprNewPage));
+}
+
 TEST_F(PlainText, WritersGiveTheirBytes) {
   ThreeParagraphs();
   EXPECT_EQ(Save(u"ANSI"), "one\r\ntwo\r\nthree");

@@ -18,8 +18,8 @@ ZQ_FUZZ_TARGET(text_unicode_reader) {
   stream.SetPosition(0);
   try {
     const uint32_t options = (data[0] & 2) != 0 ? uint32_t{loANSIFormfeedCode} : 0u;
-    doc.LoadFromStream(stream, false, (data[0] & 1) != 0 ? u"UNICODE-bigendian" : u"UNICODE",
-                       false, nullptr, u"", u"", u"", options, 0, 0, nullptr, {}, nullptr);
+    doc.LoadFromStream(stream, false, (data[0] & 1) != 0 ? u"UNICODE-bigendian" : u"UNICODE", false,
+                       nullptr, u"", u"", u"", options, 0, 0, nullptr, {}, nullptr);
     TMemoryStream out;
     doc.SaveToStream(out, u"UNI");
   } catch (const Exception&) {

@@ -129,7 +129,8 @@ void TQuorvexReaderWriter::SetOptions(const UnicodeString& optstr) {
   UnicodeString text = PreparedOptions(optstr);
   if (text.empty()) return;
   // Paths keep their case; words inside them are no options.
-  UnicodeString original = UnicodeString(std::u16string_view(optstr).substr(optstr.find(u'-'))) + u",";
+  UnicodeString original =
+      UnicodeString(std::u16string_view(optstr).substr(optstr.find(u'-'))) + u",";
   if (original.size() != text.size()) original = text;
   if (TakeQuotedPath(text, original, u"-imgpath:", FImgPath)) DefImgPath = false;
   TakeQuotedPath(text, original, u"-csspath:", FCssPath);
@@ -162,7 +163,8 @@ TZqObject* TQuorvexReaderWriter::ProcessedImage(int32_t Index) const {
 }
 
 void TQuorvexReaderWriter::AddProcessedImage(TZqTextObj* txtobj) {
-  if (txtobj != nullptr && txtobj->ObjRef() != nullptr) FProcessedImages.push_back(txtobj->ObjRef());
+  if (txtobj != nullptr && txtobj->ObjRef() != nullptr)
+    FProcessedImages.push_back(txtobj->ObjRef());
 }
 
 TZqTextReaderWriterEmbeddedData* TQuorvexReaderWriter::AddEmbeddedData() {

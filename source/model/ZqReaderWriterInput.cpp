@@ -10,10 +10,10 @@
 #include "platform/rtl/strutils.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
-#include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqReaderWriter.h"
 #include "source/model/ZqTextObj.h"
 
@@ -475,7 +475,8 @@ void TZqCustomTextReader::AppendWideChar(char16_t ch) {
   if (ch != 0) {
     // Grow by half again, so long paragraphs do not copy their arrays at
     // every few characters.
-    if (par->CharMax < par->CharCount + 8) par->SetCapacity(par->CharCount + par->CharCount / 2 + 64);
+    if (par->CharMax < par->CharCount + 8)
+      par->SetCapacity(par->CharCount + par->CharCount / 2 + 64);
     par->AppendChar(ch, word);
   }
 }

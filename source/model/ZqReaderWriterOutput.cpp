@@ -115,9 +115,8 @@ void TZqCustomTextWriter::WriteElements(int32_t SectionID) {
     blocks.push_back(block);
   }
   // Blocks of one kind keep the container's order.
-  std::stable_sort(blocks.begin(), blocks.end(), [](TZqRTFDataBlock* a, TZqRTFDataBlock* b) {
-    return a->Kind() < b->Kind();
-  });
+  std::stable_sort(blocks.begin(), blocks.end(),
+                   [](TZqRTFDataBlock* a, TZqRTFDataBlock* b) { return a->Kind() < b->Kind(); });
   TZqRTFDataBlock* const keepData = FRTFData;
   for (size_t i = 0; i < blocks.size(); ++i) {
     TZqRTFDataBlock* block = blocks[i];
@@ -153,8 +152,7 @@ void TZqCustomTextWriter::WriteMainText() {
 
 bool TZqCustomTextWriter::WriteObject(TZqTextObj*, TParagraph*, int32_t) { return true; }
 
-bool TZqCustomTextWriter::WriteParText(TParagraph* par, int32_t pos_from, int32_t pos_to,
-                                       int32_t) {
+bool TZqCustomTextWriter::WriteParText(TParagraph* par, int32_t pos_from, int32_t pos_to, int32_t) {
   for (int32_t pos = std::max(pos_from, 0); pos <= pos_to && pos < par->CharCount; ++pos) {
     if (!WriteChar(par->CharItem[static_cast<size_t>(pos)])) return false;
   }
@@ -208,8 +206,9 @@ bool TZqCustomTextWriter::WriteChar(char16_t aChar) {
       }
       const char16_t pair[2] = {high, aChar};
       char bytes[10];
-      const int n = WideCharToMultiByte(FOptCodePage < 0 ? 1252 : static_cast<uint32_t>(FOptCodePage),
-                                        0, pair, 2, bytes, sizeof bytes, "?", nullptr);
+      const int n =
+          WideCharToMultiByte(FOptCodePage < 0 ? 1252 : static_cast<uint32_t>(FOptCodePage), 0,
+                              pair, 2, bytes, sizeof bytes, "?", nullptr);
       return Put(bytes, n);
     }
     if (!WriteChar(u'?')) return false;

@@ -162,8 +162,9 @@ bool TZqCustomTextWriter::WriteParagraphs() {
 
 void TZqCustomTextWriter::WalkCellSelection(TParagraph* table) {
   TZqTextStyle* style = FCurrentStyle.get();
-  const bool opened = FDontSeparateTables ? WriteParagraphStart(table, table->ParagraphType(), style)
-                                          : WriteTable(table, style, true);
+  const bool opened = FDontSeparateTables
+                          ? WriteParagraphStart(table, table->ParagraphType(), style)
+                          : WriteTable(table, style, true);
   if (!opened) return;
   try {
     if (FSupportTableTemplate && table->TemplatePar() != nullptr) WalkTemplateList(table);
@@ -343,11 +344,11 @@ void TZqCustomTextWriter::WalkParagraph(TParagraph* par, int32_t startpos, int32
         }
         WriteLevelEnd(p);
       } else {
-        if (startWritten && (FNeedEndPar || FNeedWriteCell)) WriteParagraphEnd(p, ptype, p != par_e);
+        if (startWritten && (FNeedEndPar || FNeedWriteCell))
+          WriteParagraphEnd(p, ptype, p != par_e);
         if (!single) {
           int32_t childLevel = p->prop.Contains(paprIsTable) ? runlevel : 0;
-          for (TParagraph* c = p->ChildPar(); c != nullptr && !FRangeEndReached;
-               c = c->NextPar()) {
+          for (TParagraph* c = p->ChildPar(); c != nullptr && !FRangeEndReached; c = c->NextPar()) {
             WalkParagraph(c, 0, childLevel, false, false, false);
           }
         }

@@ -13,6 +13,9 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFExtraData.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqRTFStyleCollection.h"
 #include "source/model/ZqTextObj.h"
 #include "tests/model/container_test_support.h"
 
@@ -53,12 +56,26 @@ inline std::string DumpBlock(const TZqRTFDataBlock* block) {
   return out;
 }
 
-// Every block of a document with its kind and range, then the variables.
+// Every block of a document with its kind, then the paragraph styles with
+// their attributes and the variables with their text.
 inline std::string DumpDocument(TZqRTFDataCollectionBase& doc) {
   std::string out;
   for (int32_t i = 0; i < doc.Count(); ++i) {
     const TZqRTFDataBlock* block = doc.GetItem(i);
     out += "block kind" + std::to_string(block->Kind()) + "\n" + DumpBlock(block);
+  }
+  if (TZqRTFStyleCollection* styles = doc.RTFProps()->ParStyles()) {
+    for (int32_t i = 0; i < styles->Count(); ++i) {
+      TZqRTFStyleElement* style = styles->Items(i);
+      out += "style " + Utf8Encode(style->Name()) + " {" +
+             Utf8Encode(style->GetTextStyle()->StyleString()) + "}\n";
+    }
+  }
+  if (TZqRTFExtraDataCollection* vars = doc.RTFVariables()) {
+    for (int32_t i = 0; i < vars->Count(); ++i) {
+      const UnicodeString name = vars->GetItem(i)->Name();
+      out += "variable " + Utf8Encode(name) + "=" + Utf8Encode(vars->GetString(name)) + "\n";
+    }
   }
   return out;
 }

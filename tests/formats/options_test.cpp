@@ -26,9 +26,11 @@ TEST_F(Options, ProbesFindTheirWords) {
       {{u"rtf-NOAFSPROTECTED"}, &TQuorvexReaderWriter::FOptNoafsProtected, true},
       {{u"rtf-nostylesheet"}, &TQuorvexReaderWriter::FOptNoStyles, false},
       {{u"nostyles,"}, &TQuorvexReaderWriter::FOptNoStyles, false},
-      {{u"rtf-imgpath:\"C:/Img-nostyles,x\",-nobookmarks"}, &TQuorvexReaderWriter::FOptNoStyles,
+      {{u"rtf-imgpath:\"C:/Img-nostyles,x\",-nobookmarks"},
+       &TQuorvexReaderWriter::FOptNoStyles,
        false},
-      {{u"rtf-imgpath:\"C:/Img-nostyles,x\",-nobookmarks"}, &TQuorvexReaderWriter::FOptNoBookmarks,
+      {{u"rtf-imgpath:\"C:/Img-nostyles,x\",-nobookmarks"},
+       &TQuorvexReaderWriter::FOptNoBookmarks,
        true},
       {{u"rtf-novariables", u"rtf"}, &TQuorvexReaderWriter::FOptNoVariables, true},
       {{u"rtf-novariables", u"rtf-usenumstyles"}, &TQuorvexReaderWriter::FOptNoVariables, true},
@@ -44,7 +46,8 @@ TEST_F(Options, ProbesFindTheirWords) {
 TEST_F(Options, PathsAndCodePages) {
   TZqTextReader reader(&doc);
   EXPECT_TRUE(reader.DefImgPath);
-  reader.SetOptions(u"HTML-imgpath:\"Pics/Sub-nostyles\",-csspath:\"Style/Main.css\",-codepage1251");
+  reader.SetOptions(
+      u"HTML-imgpath:\"Pics/Sub-nostyles\",-csspath:\"Style/Main.css\",-codepage1251");
   EXPECT_EQ(reader.FImgPath, u"Pics/Sub-nostyles");
   EXPECT_EQ(reader.FCssPath, u"Style/Main.css");
   EXPECT_FALSE(reader.DefImgPath);
@@ -80,9 +83,7 @@ TEST_F(Options, FormatOptionsAndHasOption) {
   EXPECT_FALSE(reader.FOptWaitForFragment);
 }
 
-TEST_F(Options, NeedsADocument) {
-  EXPECT_THROW(TZqTextReader reader(nullptr), Exception);
-}
+TEST_F(Options, NeedsADocument) { EXPECT_THROW(TZqTextReader reader(nullptr), Exception); }
 
 TEST_F(Options, EmbeddedDataAndNumberMap) {
   TZqTextReader reader(&doc);

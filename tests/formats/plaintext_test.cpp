@@ -70,11 +70,18 @@ protected:
 };
 
 TEST_F(PlainText, FormFeedsMarkPageBreaks) {
-  ASSERT_TRUE(Load("\x0c" "a\x0c" "b", u"ANSI"));
-  ASSERT_EQ(Lines(), (std::vector<UnicodeString>{u"a", u"b"}));
-  TParagraph* first = Body()->_FFirstPar();
-  EXPECT_TRUE(first->prop.Contains(paprNewPage));
-  EXPECT_TRUE(first->NextPar()->prop.Contains(paprNewPage));
+  ASSERT_TRUE(
+      Load("\x0c"
+           "a\x0c"
+           "b",
+           u"ANSI"));
+  EXPECT_EQ(formats_test::DumpBlock(Body()), "t0 newpage |a|\nt0 newpage |b|\n");
+}
+
+TEST_F(PlainText, ReadingTouchesOnlyTheBody) {
+  ASSERT_TRUE(Load("x\r\ny", u"ANSI"));
+  // No block beside the body, no styles, no variables.
+  EXPECT_EQ(formats_test::DumpDocument(doc), "block kind0\nt0 |x|\nt0 |y|\n");
 }
 
 TEST_F(PlainText, UnicodeFormFeedsNeedTheLoadOption) {
@@ -126,8 +133,10 @@ TEST_F(PlainText, GeneratedTextsReadBackEqual) {
     for (int j = 0; j < length; ++j) {
       seed = seed * 1103515245u + 12345u;
       const uint32_t pick = (seed >> 16) % 6;
-      line += pick == 0 ? u'\t' : pick == 1 ? u' ' : pick == 2 ? char16_t(u'a' + (seed >> 8) % 26)
-                                               : char16_t(0x0410 + (seed >> 8) % 64);
+      line += pick == 0   ? u'\t'
+              : pick == 1 ? u' '
+              : pick == 2 ? char16_t(u'a' + (seed >> 8) % 26)
+                          : char16_t(0x0410 + (seed >> 8) % 64);
     }
     lines.push_back(i % 7 == 3 ? UnicodeString() : line);
   }

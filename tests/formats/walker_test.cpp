@@ -106,14 +106,14 @@ protected:
 TEST_F(Walker, WholeDocumentWithNestedTable) {
   Build();
   RecordingWriter writer(&doc);
-  EXPECT_EQ(Write(writer),
-            "P+(before) \"before\" T+ R+ C+(a) \"a\" C-(a) C+(b) P+(b) \"b\" T+ R+ C+(n) \"n\" C-(n) "
-            "R- T- C-(b) R- R+ C+(c) \"c\" C-(c) C+(d) \"d\" C-(d) R- T- P+(after) \"after\"");
+  EXPECT_EQ(
+      Write(writer),
+      "P+(before) \"before\" T+ R+ C+(a) \"a\" C-(a) C+(b) P+(b) \"b\" T+ R+ C+(n) \"n\" C-(n) "
+      "R- T- C-(b) R- R+ C+(c) \"c\" C-(c) C+(d) \"d\" C-(d) R- T- P+(after) \"after\"");
   // Paragraph ends: once the writer asks for them.
   RecordingWriter withEnds(&doc);
   withEnds.FNeedEndPar = true;
-  EXPECT_EQ(Write(withEnds, body->_FFirstPar(), body->_FFirstPar(), 0, 3),
-            "P+(before) \"bef\"");
+  EXPECT_EQ(Write(withEnds, body->_FFirstPar(), body->_FFirstPar(), 0, 3), "P+(before) \"bef\"");
 }
 
 TEST_F(Walker, QvxStyleWalkNestsParagraphs) {
@@ -154,7 +154,8 @@ TEST_F(Walker, SelectionInsideACellLiftsItsMarks) {
   bool markedDuringWalk = true;
   writer.onChar = [&](char16_t) {
     int32_t flags = 0;
-    markedDuringWalk = cells[0]->prop.Contains(paprIsTable) || cells[0]->AGet(ZqAT_BorderFlags, flags);
+    markedDuringWalk =
+        cells[0]->prop.Contains(paprIsTable) || cells[0]->AGet(ZqAT_BorderFlags, flags);
   };
   EXPECT_EQ(Write(writer, cells[0], cells[0], 0, 1), "P+(a) \"a\" P-(a)");
   EXPECT_FALSE(markedDuringWalk);

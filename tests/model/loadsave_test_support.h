@@ -100,8 +100,8 @@ public:
     for (TParagraph* p = first; p != nullptr; p = p->Next()) {
       const int32_t from = p == par_s ? posinpar_s : 0;
       const int32_t to = p == par_e ? posinpar_e : p->CharCount;
-      if (!WriteString(std::string_view(
-              Utf8Encode(p->WideText().substr(from, std::max(0, to - from))))) ||
+      if (!WriteString(
+              std::string_view(Utf8Encode(p->WideText().substr(from, std::max(0, to - from))))) ||
           !WriteString(std::string_view("\n"))) {
         FError = true;
         return;

@@ -17,16 +17,26 @@ bool TZqTextReader::AcceptsFormatName(const UnicodeString& Name) {
 }
 
 void TZqTextReader::NewLine(bool withDestAttributes) {
-  TParagraph* par = AppendParagraph(100);
+  const int32_t ahead = FDecoded != nullptr ? DecodedLineLength() : ZqLineLengthAhead(*this, false);
+  TParagraph* par = AppendParagraph(ahead);
   if (withDestAttributes && par != nullptr && DestParagraphStyle != nullptr) {
     par->ACopy(DestParagraphStyle, 1, 94);
     par->ASetBaseStyle(DestParagraphStyle->BaseStyleNr());
   }
 }
 
-void TZqTextReader::ReadBackslash(int32_t ch) {
-  AppendAnsiChar(static_cast<uint8_t>(ch), 1252);
+int32_t TZqTextReader::DecodedLineLength() const {
+  int32_t n = 0;
+  size_t i = FDecodedPos + 1;
+  if (i < FDecoded->size() && (*FDecoded)[i] == 10) ++i;  // the LF of a CR LF pair
+  for (; i < FDecoded->size(); ++i, ++n) {
+    const char16_t c = (*FDecoded)[i];
+    if (c == 13 || c == 10 || c == 12) break;
+  }
+  return n;
 }
+
+void TZqTextReader::ReadBackslash(int32_t ch) { AppendAnsiChar(static_cast<uint8_t>(ch), 1252); }
 
 TZqRTFDataBlock* TZqTextReader::Parse(TStream& Stream) {
   TZqRTFDataBlock* result = TZqCustomTextReader::Parse(Stream);
@@ -64,7 +74,12 @@ TZqRTFDataBlock* TZqTextReader::Parse(TStream& Stream) {
     };
     if (FOptUTF8) {
       const UnicodeString text = Utf8Decode(ZqReadRemainingBytes(*this));
-      for (const char16_t c : text) handle(c, true);
+      // Line lengths are taken from the decoded text from here on.
+      FDecoded = &text;
+      FDecodedPos = 0;
+      if (FCurrentParagraph != nullptr) FCurrentParagraph->SetCapacity(DecodedLineLength());
+      for (; FDecodedPos < text.size(); ++FDecodedPos) handle(text[FDecodedPos], true);
+      FDecoded = nullptr;
     } else {
       for (int32_t c; (c = ReadByte()) >= 0;) handle(c, false);
     }

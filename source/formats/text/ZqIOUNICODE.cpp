@@ -2,6 +2,7 @@
 
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strutils.h"
+#include "source/formats/text/ZqTextFormatSupport.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFClassRegistry.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -18,7 +19,7 @@ void TZqUNITextReader::SetOptions(const UnicodeString& optstr) {
 }
 
 void TZqUNITextReader::NewLine() {
-  TParagraph* par = AppendParagraph(100);
+  TParagraph* par = AppendParagraph(ZqLineLengthAhead(*this, true, FLittleEndian));
   if (par != nullptr && DestParagraphStyle != nullptr) {
     par->ACopy(DestParagraphStyle, 0, 255);
     par->ASetBaseStyle(DestParagraphStyle->BaseStyleNr());
@@ -68,8 +69,7 @@ TZqRTFDataBlock* TZqUNITextReader::Parse(TStream& Stream) {
 // ==================================================================== writer
 
 bool TZqUNITextWriter::AcceptsFormatName(const UnicodeString& Name) {
-  return SameText(Name, u"UNICODE") || SameText(Name, u"UNI") ||
-         SameText(Name, ClassNameOfClass());
+  return SameText(Name, u"UNICODE") || SameText(Name, u"UNI") || SameText(Name, ClassNameOfClass());
 }
 
 void TZqUNITextWriter::SetOptions(const UnicodeString& optstr) {

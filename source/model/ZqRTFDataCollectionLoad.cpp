@@ -410,7 +410,7 @@ bool TZqRTFDataCollectionBase::LoadFromStream(
       case zqIsTextBoxPar:
         break;
       default:
-        Reader->DestParagraphStyle = at->ABaseStyleName();
+        Reader->DestParagraphStyle = at;
     }
   } else {
     Reader->FStartAttr = FANSITextAttr.get();

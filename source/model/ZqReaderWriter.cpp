@@ -1,200 +1,249 @@
 #include "source/model/ZqReaderWriter.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/stringlist.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqRTEConvert.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqTextObj.h"
+#include "source/model/ZqTextStyle.h"
 
 namespace {
 
-// Hexadecimal output starts a new line after this many digits.
-constexpr int32_t kHexLineLength = 128;
+struct TOptionProbe {
+  const char16_t* probe;
+  bool TQuorvexReaderWriter::*flag;
+};
 
-UnicodeString TrimmedOption(std::u16string_view option) {
-  size_t start = 0;
-  size_t end = option.size();
-  while (start < end && option[start] <= u' ') ++start;
-  while (end > start && option[end - 1] <= u' ') --end;
-  option = option.substr(start, end - start);
-  while (!option.empty() && option.front() == u'-') option.remove_prefix(1);
-  return LowerCase(option);
+// The common options, probed as substrings of the prepared option text.
+const TOptionProbe kOptionProbes[] = {
+    {u"-listimages,", &TQuorvexReaderWriter::ListImages},
+    {u"-softlinebreaks,", &TQuorvexReaderWriter::FOptSoftlinebreaks},
+    {u"-onlybody,", &TQuorvexReaderWriter::FOptOnlyBody},
+    {u"-nocompression,", &TQuorvexReaderWriter::FOptNoCompression},
+    {u"-writeheaderfooter,", &TQuorvexReaderWriter::Fwriteheaderfooter},
+    {u"-inheritparattr,", &TQuorvexReaderWriter::FOptInheritParAttr},
+    {u"-ignorefonts,", &TQuorvexReaderWriter::FOptIgnoreFonts},
+    {u"-clipboardoperation,", &TQuorvexReaderWriter::FClipboardOperation},
+    {u"-ignorefontsize,", &TQuorvexReaderWriter::FOptIgnoreFontSize},
+    {u"-nostyles,", &TQuorvexReaderWriter::FOptNoStyles},
+    {u"-noimages,", &TQuorvexReaderWriter::FOptNoImages},
+    {u"-basetext,", &TQuorvexReaderWriter::FOptBaseText},
+    {u"-nomergefields,", &TQuorvexReaderWriter::FOptNoMergeFields},
+    {u"-nohyperlinks,", &TQuorvexReaderWriter::FOptNoHyperlinks},
+    {u"-nobookmarks,", &TQuorvexReaderWriter::FOptNoBookmarks},
+    {u"-novariables,", &TQuorvexReaderWriter::FOptNoVariables},
+    {u"-nobinary,", &TQuorvexReaderWriter::FOptNoBinary},
+    {u"-nopageinfo,", &TQuorvexReaderWriter::FOptNoPageInfo},
+    {u"-nopagebreaks,", &TQuorvexReaderWriter::FOptNoPageBreaks},
+    {u"-nodefaultfont,", &TQuorvexReaderWriter::FOptNoDefaultFont},
+    {u"-ignorekeepn,", &TQuorvexReaderWriter::FOptIgnoreKeepN},
+    {u"-ignorecollapsedpar,", &TQuorvexReaderWriter::FOptIgnoreCollapsedPar},
+    {u"-alwaysembed,", &TQuorvexReaderWriter::FOptAlwaysEmbed},
+    {u"-dontaddrtfvariables", &TQuorvexReaderWriter::FOptDontAddRTFVariables},
+    {u"-nostarttags", &TQuorvexReaderWriter::FOptNoStartTags},
+    {u"-noafsprotected", &TQuorvexReaderWriter::FOptNoafsProtected},
+    {u"-utf8", &TQuorvexReaderWriter::FOptUTF8},
+    {u"-addoutlinelevels", &TQuorvexReaderWriter::FOptAddOutlineLevels},
+    {u"-dontnesttable,", &TQuorvexReaderWriter::FOpt_dontnesttable},
+};
+
+bool Contains(const UnicodeString& text, std::u16string_view probe) {
+  return text.find(probe) != UnicodeString::npos;
 }
 
-}  // namespace
-
-TQuorvexReaderWriter::~TQuorvexReaderWriter() = default;
-
-void TQuorvexReaderWriter::SetOptions(const UnicodeString& Format) {
-  const size_t dash = Format.find(u'-');
-  if (dash == UnicodeString::npos) return;
-  std::u16string_view rest(Format);
-  rest.remove_prefix(dash);
-  while (!rest.empty()) {
-    const size_t comma = rest.find(u',');
-    UnicodeString option = TrimmedOption(rest.substr(0, comma));
-    if (!option.empty()) FOptions.push_back(std::move(option));
-    if (comma == std::u16string_view::npos) break;
-    rest.remove_prefix(comma + 1);
+// Takes a quoted path after its option out of the option text (and out of
+// its original-case twin, which has the same length); false when the option
+// is absent. The path keeps its case.
+bool TakeQuotedPath(UnicodeString& text, UnicodeString& original, std::u16string_view option,
+                    UnicodeString& path) {
+  const UnicodeString key = UnicodeString(option) + u"\"";
+  const size_t at = text.find(key);
+  if (at == UnicodeString::npos) return false;
+  const size_t from = at + key.size();
+  size_t to = text.find(u'"', from);
+  size_t eraseTo = to + 1;
+  if (to == UnicodeString::npos) {
+    // Up to the end, without the "," the preparation appended.
+    to = text.size() - 1;
+    eraseTo = to;
   }
-}
-
-bool TQuorvexReaderWriter::HasOption(std::u16string_view Option) const {
-  const UnicodeString wanted = TrimmedOption(Option);
-  return std::find(FOptions.begin(), FOptions.end(), wanted) != FOptions.end();
-}
-
-TZqCustomTextWriter::~TZqCustomTextWriter() = default;
-
-bool TZqCustomTextWriter::WriteText(TStream& Stream, TZqRTFDataBlock* Block, int32_t aEpos,
-                                    int32_t aSpos, TParagraph* aEpar, TParagraph* aSpar) {
-  FOutput = &Stream;
-  FBuffer.clear();
-  FNeedBlank = false;
-  if (aSpar != nullptr || aEpar != nullptr) {
-    spar = aSpar;
-    epar = aEpar;
-    spos = aSpos;
-    epos = aEpos;
-  }
-  bool ok = false;
-  try {
-    ok = WriteBody(Block);
-    ok = Flush() && ok;
-  } catch (...) {
-    FBuffer.clear();
-    FOutput = nullptr;
-    throw;
-  }
-  FOutput = nullptr;
-  return ok;
-}
-
-bool TZqCustomTextWriter::Flush() {
-  if (FBuffer.empty()) return true;
-  if (FOutput == nullptr) return false;
-  const int64_t count = static_cast<int64_t>(FBuffer.size());
-  const int64_t written = FOutput->Write(FBuffer.data(), count);
-  FBuffer.clear();
-  return written == count;
-}
-
-bool TZqCustomTextWriter::Append(const void* Bytes, size_t Count) {
-  if (WriteLocked) return true;
-  const auto* p = static_cast<const uint8_t*>(Bytes);
-  while (Count > 0) {
-    if (FBuffer.size() >= kBufferSize && !Flush()) return false;
-    const size_t room = kBufferSize - FBuffer.size();
-    const size_t n = std::min(room, Count);
-    FBuffer.insert(FBuffer.end(), p, p + n);
-    p += n;
-    Count -= n;
-  }
+  path = original.substr(from, to - from);
+  text.erase(from, eraseTo - from);
+  original.erase(from, eraseTo - from);
   return true;
 }
 
-bool TZqCustomTextWriter::WriteString(std::u16string_view Text) {
-  if (Text.empty()) return true;
-  if (FNeedBlank) {
-    FNeedBlank = false;
-    if (!WriteString(u' ')) return false;
-  }
-  if (WriteUnicode) return Append(Text.data(), Text.size() * sizeof(char16_t));
-  std::string bytes(Text.size(), '\0');
-  for (size_t i = 0; i < Text.size(); ++i) bytes[i] = static_cast<char>(Text[i] & 0xFF);
-  return Append(bytes.data(), bytes.size());
+std::atomic<uint32_t> gEmbeddedCounter{0};
+
+}  // namespace
+
+// ============================================================ embedded data
+
+TZqTextReaderWriterEmbeddedData::TZqTextReaderWriterEmbeddedData()
+    : FData(std::make_unique<TMemoryStream>()) {}
+
+TZqTextReaderWriterEmbeddedData::~TZqTextReaderWriterEmbeddedData() = default;
+
+void TZqTextReaderWriterEmbeddedData::LoadFromFile(const UnicodeString& FileName,
+                                                   const UnicodeString& Description) {
+  FData->LoadFromFile(FileName);
+  const size_t slash = FileName.find_last_of(u"/\\");
+  FFileName = slash == UnicodeString::npos ? FileName : FileName.substr(slash + 1);
+  FDescription = Description;
 }
 
-bool TZqCustomTextWriter::WriteString(std::string_view Text) {
-  if (Text.empty()) return true;
-  if (!WriteUnicode) {
-    if (FNeedBlank) {
-      FNeedBlank = false;
-      if (!Append(" ", 1)) return false;
+// ================================================================ base class
+
+TQuorvexReaderWriter::TQuorvexReaderWriter(TZqRTFDataCollectionBase* Owner)
+    : FRTFDataCollection(Owner) {
+  if (Owner == nullptr || Owner->RTFProps() == nullptr) {
+    throw Exception("We neeed a DataCollection and RTFProperties");
+  }
+  FRTFProps = Owner->RTFProps();
+  FAttrInterface = std::make_unique<TZqStoredCharAttrInterface>(Owner);
+  FProblems = std::make_unique<TStringList>();
+  FCurrentStyle = std::make_unique<TZqTextStyle>(FRTFProps);
+  const int32_t page = CharsetToCodePage(1);
+  FOptCodePage = page < 2 ? 1252 : page;
+}
+
+TQuorvexReaderWriter::~TQuorvexReaderWriter() = default;
+
+UnicodeString TQuorvexReaderWriter::PreparedOptions(const UnicodeString& optstr) {
+  const size_t dash = optstr.find(u'-');
+  if (dash == UnicodeString::npos) return {};
+  return LowerCase(std::u16string_view(optstr).substr(dash)) + u",";
+}
+
+void TQuorvexReaderWriter::SetOptions(const UnicodeString& optstr) {
+  UnicodeString text = PreparedOptions(optstr);
+  if (text.empty()) return;
+  // Paths keep their case; words inside them are no options.
+  UnicodeString original =
+      UnicodeString(std::u16string_view(optstr).substr(optstr.find(u'-'))) + u",";
+  if (original.size() != text.size()) original = text;
+  if (TakeQuotedPath(text, original, u"-imgpath:", FImgPath)) DefImgPath = false;
+  TakeQuotedPath(text, original, u"-csspath:", FCssPath);
+  for (const TOptionProbe& option : kOptionProbes) {
+    if (Contains(text, option.probe)) this->*option.flag = true;
+  }
+  if (Contains(text, u"-nonumstyles,")) FOptNoNumStyles = true;
+  if (Contains(text, u"-usenumstyles,")) FOptNoNumStyles = false;
+  const size_t cp = text.find(u"-codepage");
+  if (cp != UnicodeString::npos) {
+    int32_t value = 0;
+    for (size_t i = cp + 9; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+      if (value < 100000000) value = value * 10 + (text[i] - u'0');
     }
-    return Append(Text.data(), Text.size());
+    FOptCodePage = value;
+    HasOptCodePage = true;
   }
-  UnicodeString wide(Text.size(), u'\0');
-  for (size_t i = 0; i < Text.size(); ++i) wide[i] = static_cast<uint8_t>(Text[i]);
-  return WriteString(std::u16string_view(wide));
+  FAllOptions += text;
 }
 
-bool TZqCustomTextWriter::WriteString(char16_t Code) {
-  return WriteString(std::u16string_view(&Code, 1));
+bool TQuorvexReaderWriter::HasOption(std::u16string_view Option) const {
+  while (!Option.empty() && Option.front() == u'-') Option.remove_prefix(1);
+  if (Option.empty()) return false;
+  return Contains(FAllOptions, u"-" + LowerCase(Option) + u",");
 }
 
-bool TZqCustomTextWriter::WriteInteger(int32_t Value) {
-  char digits[16];
-  const int n = std::snprintf(digits, sizeof digits, "%d", Value);
-  return WriteString(std::string_view(digits, static_cast<size_t>(n)));
+TZqObject* TQuorvexReaderWriter::ProcessedImage(int32_t Index) const {
+  if (Index < 0 || Index >= ProcessedImageCount()) return nullptr;
+  return FProcessedImages[static_cast<size_t>(Index)];
 }
 
-bool TZqCustomTextWriter::WriteStringAndValue(std::string_view Keyword, int32_t Value) {
-  FNeedBlank = false;
-  const bool ok = WriteString(Keyword) && WriteInteger(Value);
-  FNeedBlank = true;
-  return ok;
+void TQuorvexReaderWriter::AddProcessedImage(TZqTextObj* txtobj) {
+  if (txtobj != nullptr && txtobj->ObjRef() != nullptr)
+    FProcessedImages.push_back(txtobj->ObjRef());
 }
 
-bool TZqCustomTextWriter::WriteHex(const uint8_t* Bytes, int64_t Count) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string line;
-  line.reserve(static_cast<size_t>(std::min<int64_t>(Count, 4096)) * 2 + 64);
-  for (int64_t i = 0; i < Count; ++i) {
-    line.push_back(kDigits[Bytes[i] >> 4]);
-    line.push_back(kDigits[Bytes[i] & 15]);
-    FHexColumn += 2;
-    if (FHexColumn >= kHexLineLength) {
-      line.append("\r\n");
-      FHexColumn = 0;
-    }
-    if (line.size() >= 8192) {
-      if (!WriteString(std::string_view(line))) return false;
-      line.clear();
-    }
-  }
-  return WriteString(std::string_view(line));
+TZqTextReaderWriterEmbeddedData* TQuorvexReaderWriter::AddEmbeddedData() {
+  auto item = std::make_unique<TZqTextReaderWriterEmbeddedData>();
+  const uint32_t counter = ++gEmbeddedCounter;
+  FEmbeddedImageElements.push_back(std::move(item));
+  TZqTextReaderWriterEmbeddedData* made = FEmbeddedImageElements.back().get();
+  made->FCid = u"CID" + UpperCase(IntToHex(counter, 8)) +
+               UpperCase(IntToHex(FEmbeddedImageElements.size(), 4));
+  return made;
 }
 
-bool TZqCustomTextWriter::WriteBuffer(const void* Buffer, int64_t Size, bool AsHex) {
-  if (Buffer == nullptr || Size <= 0) return true;
-  if (AsHex) return WriteHex(static_cast<const uint8_t*>(Buffer), Size);
-  if (FNeedBlank) {
-    FNeedBlank = false;
-    if (!WriteString(u' ')) return false;
-  }
-  return Append(Buffer, static_cast<size_t>(Size));
-}
-
-bool TZqCustomTextWriter::WriteStream(TStream& Source, bool AsHex, int64_t Offset) {
-  const int64_t size = Source.Size();
-  if (size <= 0 || Offset >= size) return true;
-  const int64_t keep = Source.Position();
-  Source.SetPosition(std::max<int64_t>(Offset, 0));
-  std::vector<uint8_t> chunk(64 * 1024);
-  bool ok = true;
-  for (;;) {
-    const int64_t n = Source.Read(chunk.data(), static_cast<int64_t>(chunk.size()));
-    if (n <= 0) break;
-    if (!WriteBuffer(chunk.data(), n, AsHex)) {
-      ok = false;
-      break;
+TZqTextReaderWriterEmbeddedData* TQuorvexReaderWriter::FindEmbeddedData(
+    const UnicodeString& Name) const {
+  const UnicodeString bracketed = u"<" + Name + u">";
+  for (const auto& item : FEmbeddedImageElements) {
+    if (SameText(item->FCid, Name) || SameText(item->FCid, bracketed) ||
+        SameText(item->FLocation, Name)) {
+      return item.get();
     }
   }
-  Source.SetPosition(keep);
-  return ok;
+  return nullptr;
 }
 
-int64_t TZqCustomTextWriter::GetWritePosition() {
-  Flush();
-  return FOutput != nullptr ? FOutput->Position() : 0;
+void TQuorvexReaderWriter::AddNumberMap(int32_t OldNr, int32_t NewNr, TZqRTFNumberingStyle* ele) {
+  FNumberMap.push_back({OldNr, NewNr, ele});
 }
 
-void TZqCustomTextWriter::SetWritePosition(int64_t Position) {
-  FBuffer.clear();
-  if (FOutput != nullptr) FOutput->SetPosition(Position);
+int32_t TQuorvexReaderWriter::GetMappedNumber(int32_t OldNr) const {
+  for (const TZqCustomIONumMap& entry : FNumberMap) {
+    if (entry.OldNr == OldNr) return entry.NewNr;
+  }
+  return OldNr;
+}
+
+// ===================================================================== Base64
+
+int64_t ZqBase64DecodeStream(std::string_view Text, TStream& Stream) {
+  static const auto kValues = [] {
+    std::array<int8_t, 256> values{};
+    values.fill(-1);
+    for (int i = 0; i < 64; ++i) values[static_cast<uint8_t>(ZqBase64Alphabet[i])] = int8_t(i);
+    return values;
+  }();
+  std::string out;
+  out.reserve(Text.size() / 4 * 3 + 3);
+  uint32_t group = 0;
+  int count = 0;
+  // A short group gives what it holds: two characters one byte, three two.
+  auto flushShort = [&]() {
+    if (count == 2) {
+      out.push_back(static_cast<char>(group >> 4));
+    } else if (count == 3) {
+      out.push_back(static_cast<char>(group >> 10));
+      out.push_back(static_cast<char>(group >> 2));
+    }
+    group = 0;
+    count = 0;
+  };
+  for (const char c : Text) {
+    if (c == '=') {
+      // Padding of older data ends its group.
+      flushShort();
+      continue;
+    }
+    const int8_t v = kValues[static_cast<uint8_t>(c)];
+    if (v < 0) continue;
+    group = (group << 6) | static_cast<uint32_t>(v);
+    if (++count == 4) {
+      out.push_back(static_cast<char>(group >> 16));
+      out.push_back(static_cast<char>(group >> 8));
+      out.push_back(static_cast<char>(group));
+      group = 0;
+      count = 0;
+    }
+  }
+  flushShort();
+  if (!out.empty()) Stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+  return static_cast<int64_t>(out.size());
 }
 
 std::unique_ptr<TZqCustomTextReader> ZqCreateReader(TZqReaderWriterClass Class,

@@ -12,156 +12,476 @@
 
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
+#include "source/model/ZqRTEDefsTypes.h"
+#include "source/model/ZqTextObjTypes.h"
 
 class TObject;
 class TParagraph;
 class TStream;
+class TMemoryStream;
+class TStringList;
+class TZqObject;
 class TZqRTFDataBlock;
 class TZqRTFDataCollectionBase;
+class TZqRTFNumberingStyle;
 class TZqRTFProps;
 class TZqRTFSectionProps;
 class TZqOwnedCharAttrInterface;
+class TZqStoredCharAttrInterface;
+class TZqTextObj;
+class TZqTextStyle;
 
 // The Base64 alphabet of the writers (and of the decode tables the
 // document model builds from it at start-up).
 inline constexpr char ZqBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// Decodes Base64 text into the stream: each group of four alphabet
+// characters gives three bytes, a final group of two or three characters
+// one or two; "=" and other characters are skipped. Answers the number of
+// bytes written.
+int64_t ZqBase64DecodeStream(std::string_view Text, TStream& Stream);
+
 // Store options of writers.
 enum TZqStoreOption : uint32_t {
-  soAlwaysEmbedFilesInRTF = 1u << 0,
-  soWriteCellsAsParagraphs = 1u << 1,
-  soDontWriteOpenTagsAutsideOfStartPar = 1u << 2,
-  soNoPageFormatInRTF = 1u << 3,
+  soDontSaveListText = 1u << 0,
+  soDontSaveListStyle = 1u << 1,
+  soSaveOldPNNumbering = 1u << 2,
+  soNoStyleTable = 1u << 3,
+  soAllStylesInCollection = 1u << 4,
+  soWriteObjectsAsRTFBinary = 1u << 5,
+  soAlwaysEmbedFilesInRTF = 1u << 6,
+  soNoQuorvexHeaderFooterRTF = 1u << 7,
+  soNoHeaderText = 1u << 8,
+  soNoFooterText = 1u << 9,
+  soSelectionMarker = 1u << 10,
+  soWriteDefaultBorderProps = 1u << 11,
+  soNoNoNestTableText = 1u << 12,
+  soNoCharacterAttributes = 1u << 13,
+  soNoRTFStartTags = 1u << 14,
+  soUseUnicode = 1u << 15,
+  soNoFontTable = 1u << 16,
+  soNoColorTableInRTF = 1u << 17,
+  soNoPageFormatInRTF = 1u << 18,
+  soNoSectionFormatInRTF = 1u << 19,
+  soNoShadingInformation = 1u << 20,
+  soANSIFormfeedCode = 1u << 21,
+  soNoRTFVariables = 1u << 22,
+  soWriteCellsAsParagraphs = 1u << 23,
+  soDontWriteOpenTagsAutsideOfStartPar = 1u << 24,
 };
 
 // Load options of readers.
 enum TZqLoadOption : uint32_t {
   loIgnoreUnknownStyles = 1u << 0,
   loDontOverwriteExistingStyles = 1u << 1,
+  loANSIFormfeedCode = 1u << 2,
+};
+
+// Marks a writer asks the paragraph walk for.
+enum TZqTextWriterMode : uint32_t {
+  zqwrMarkPageFormat = 1u << 0,
+  zqzqMarkColumnFormat = 1u << 1,
+  zqzqMarkKeepN = 1u << 2,
+  zqzqMarkOutline = 1u << 3,
+  zqzqMarkNumbering = 1u << 4,
+  zqzqMarkBorders = 1u << 5,
+  zqzqMarkTabs = 1u << 6,
+  zqzqMarkSpacing = 1u << 7,
+  zqzqMarkShading = 1u << 8,
+  zqzqMarkIndents = 1u << 9,
+  zqzqMarkCharAttr = 1u << 10,
+  zqzqUpdateCharAttrAtParEnd = 1u << 11,
+};
+
+// Flags of the attribute word of a loaded character.
+inline constexpr uint32_t ZqCharFlagHyphen = 1u << 24;
+inline constexpr uint32_t ZqCharFlagDeleted = 1u << 31;
+
+// One numbering style of a read: its number in the file and in the document.
+struct TZqCustomIONumMap {
+  int32_t OldNr = 0;
+  int32_t NewNr = 0;
+  TZqRTFNumberingStyle* ele = nullptr;
+};
+
+// Data embedded in a mail or web archive (an image and where it belongs).
+class TZqTextReaderWriterEmbeddedData : public TObject {
+public:
+  TZqTextReaderWriterEmbeddedData();
+  ~TZqTextReaderWriterEmbeddedData() override;
+  // Loads the file; keeps its name without folder and the description.
+  void LoadFromFile(const UnicodeString& FileName, const UnicodeString& Description);
+  TMemoryStream* data() const { return FData.get(); }
+
+  std::unique_ptr<TMemoryStream> FData;
+  TMemoryStream* FDataRef = nullptr;
+  UnicodeString FCid;
+  UnicodeString FFileName;
+  UnicodeString FDescription;
+  UnicodeString FLocation;
 };
 
 class TQuorvexReaderWriter : public TObject {
 public:
-  explicit TQuorvexReaderWriter(TZqRTFDataCollectionBase* Owner) : FRTFDataCollection(Owner) {}
+  // Raises when the document or its properties are missing.
+  explicit TQuorvexReaderWriter(TZqRTFDataCollectionBase* Owner);
   ~TQuorvexReaderWriter() override;
 
-  // Reads the options of a format string: everything after the name, each
-  // option introduced by "-" and separated by ",". Options are kept in
-  // lower case; a later call adds to the earlier ones.
-  virtual void SetOptions(const UnicodeString& Format);
-  // Whether an option ("complete" or "-complete") was given.
+  static bool AcceptsContent(const AnsiString&) { return false; }
+
+  // Reads the option part of a format string (from its first "-"): each
+  // known option is sought, lower-cased, as a word. Options found set their
+  // flags; a later call adds to the earlier ones.
+  virtual void SetOptions(const UnicodeString& optstr);
+  // Whether an option ("complete" or "-complete") was given in any call.
   bool HasOption(std::u16string_view Option) const;
-  const std::vector<UnicodeString>& Options() const { return FOptions; }
+
+  int32_t ProcessedImageCount() const { return static_cast<int32_t>(FProcessedImages.size()); }
+  TZqObject* ProcessedImage(int32_t Index) const;
+  void AddProcessedImage(TZqTextObj* txtobj);
+  TZqTextReaderWriterEmbeddedData* AddEmbeddedData();
+  TZqTextReaderWriterEmbeddedData* FindEmbeddedData(const UnicodeString& Name) const;
+  const std::vector<std::unique_ptr<TZqTextReaderWriterEmbeddedData>>& EmbeddedImageElements()
+      const {
+    return FEmbeddedImageElements;
+  }
+  void AddNumberMap(int32_t OldNr, int32_t NewNr, TZqRTFNumberingStyle* ele);
+  int32_t GetMappedNumber(int32_t OldNr) const;
+  TStringList* Problems() const { return FProblems.get(); }
+  TZqStoredCharAttrInterface* Attr() const { return FAttrInterface.get(); }
 
   TZqRTFDataCollectionBase* FRTFDataCollection;
+  TZqRTFProps* FRTFProps = nullptr;
+  std::unique_ptr<TZqStoredCharAttrInterface> FAttrInterface;
+  std::unique_ptr<TZqTextStyle> FCurrentStyle;
+  std::unique_ptr<TStringList> FProblems;
+  int32_t FOptCodePage = 1252;
+  bool HasOptCodePage = false;
+  UnicodeString FImgPath;
+  UnicodeString FCssPath;
+  bool DefImgPath = true;
+  bool ListImages = false;
+  std::vector<TZqObject*> FProcessedImages;
+  std::vector<std::unique_ptr<TZqTextReaderWriterEmbeddedData>> FEmbeddedImageElements;
+  bool UseImageElements = false;
+  std::vector<TZqCustomIONumMap> FNumberMap;
+  std::unique_ptr<TMemoryStream> FCopyOfBodyData;
+  bool fXMLExpectPrefix = false;
+  bool UseHTMLStruct = false;
+  UnicodeString FilenameAndPath;
+  bool FClipboardOperation = false;
+  bool FSupportTableTemplate = false;
+  bool FOptUnicode = false;
+
+  bool FOptSoftlinebreaks = false;
+  bool FOptOnlyBody = false;
+  bool FOptNoCompression = false;
+  bool Fwriteheaderfooter = false;
+  bool FOptInheritParAttr = false;
+  bool FOptIgnoreFonts = false;
+  bool FOptIgnoreFontSize = false;
+  bool FOptNoStyles = false;
+  bool FOptNoNumStyles = false;
+  bool FOptNoImages = false;
+  bool FOptBaseText = false;
+  bool FOptNoMergeFields = false;
+  bool FOptNoHyperlinks = false;
+  bool FOptNoBookmarks = false;
+  bool FOptNoVariables = false;
+  bool FOptNoBinary = false;
+  bool FOptNoPageInfo = false;
+  bool FOptNoPageBreaks = false;
+  bool FOptNoDefaultFont = false;
+  bool FOptIgnoreKeepN = false;
+  bool FOptIgnoreCollapsedPar = false;
+  bool FOptAlwaysEmbed = false;
+  bool FOptDontAddRTFVariables = false;
+  bool FOptNoStartTags = false;
+  bool FOptNoafsProtected = false;
+  bool FOptUTF8 = false;
+  bool FOptAddOutlineLevels = false;
+  bool FOpt_dontnesttable = false;
+
+protected:
+  // The option part of optstr from its first "-", lower-cased, with ","
+  // appended; empty without a "-".
+  static UnicodeString PreparedOptions(const UnicodeString& optstr);
 
 private:
-  std::vector<UnicodeString> FOptions;
+  // Every option part given so far, for HasOption.
+  UnicodeString FAllOptions;
 };
 
 class TZqCustomTextReader : public TQuorvexReaderWriter {
 public:
-  using TQuorvexReaderWriter::TQuorvexReaderWriter;
+  static constexpr int32_t kReadBufferSize = 8192;
 
-  // Reads the stream into a new block of the container and answers it; nil
-  // when nothing was read. A failure raises.
-  virtual TZqRTFDataBlock* Parse(TStream& Stream) = 0;
+  explicit TZqCustomTextReader(TZqRTFDataCollectionBase* Owner);
+  ~TZqCustomTextReader() override;
+
+  void SetOptions(const UnicodeString& optstr) override;
+
+  // Paragraph creation; each answers the new current paragraph (nil when
+  // there is no work block).
+  virtual TParagraph* AppendParagraph(int32_t capacity);
+  virtual TParagraph* AppendChildParagraph(int32_t capacity);
+  virtual TParagraph* AppendTemplateParagraph();
+  virtual void FirstParagraphCreated(TParagraph*) {}
+  virtual void WorkBlockFinished() {}
+  // The base appends a loaded-body block, attaches the input and answers
+  // the block; concrete readers read the input on top of it.
+  virtual TZqRTFDataBlock* Parse(TStream& Stream);
+  virtual TParagraph* CurrentParagraph();
+
+  // ------------------------------------------------------------ input
+  void AttachInputStream(TStream& Stream);
+  int32_t ReadByte();
+  int32_t ReadWordLE();
+  int32_t ReadWordBE();
+  int32_t NextChar() { return FOptUnicode ? ReadWordLE() : ReadByte(); }
+  void StepBack(int32_t n);
+  int64_t GetReadPosition() const;
+  int32_t ReadNumber();
+  AnsiString ReadUntilChar(char ch);
+  bool LookAheadContains(std::string_view text, int32_t n);
+  bool ReadHexByte(uint8_t& value);
+  bool CopyBytesTo(TStream& Stream, int64_t count, bool skip);
+  int64_t ReadBase64To(TStream& Stream);
+  bool SkipUTF8BOM();
+  void FinishReading();
+
+  // --------------------------------------------------------- building
+  bool SelectWorkBlock(TZqPagePropertyKind Kind, TZqPagePropertyRange Range,
+                       const UnicodeString& Name);
+  bool SetWorkBlock(TZqRTFDataBlock* block);
+  bool LeaveChildLevel();
+  // Turns the flat report markers of a load into nested groups: the
+  // paragraphs after a group start become its children up to the group's
+  // end marker, which goes. Raises when a group start already has children.
+  void BuildReportGroups();
+  // A text object at the end of the current paragraph: single, or the
+  // opening or closing one of a pair. Nil without a current paragraph.
+  TZqTextObj* AppendTextObject(TZqTextObjType type, UnicodeString name, bool closing, bool paired,
+                               const UnicodeString& source);
+
+  // ------------------------------------------------------- characters
+  void AppendWideChar(char16_t ch);
+  void AppendWideString(std::u16string_view text);
+  void BufferWideChar(char16_t ch);
+  void FlushBufferedChars();
+  // An 8-bit byte in a code page (0: the process page); lead bytes of the
+  // double-byte pages wait for their trail byte.
+  void AppendAnsiChar(uint8_t byte, int32_t CodePage);
+  void AppendAnsiCode(int32_t code, int32_t CodePage);
+  void AppendAnsiString(std::string_view text);
 
   // Set by the container before parsing.
-  // The attributes new text starts with (nil: the reader's own defaults).
   TZqOwnedCharAttrInterface* FStartAttr = nullptr;
+  uint32_t FStartCharAttr = 0;
   int64_t ReadBufferInitPos = 0;
   int64_t ReadBufferStart = 0;
-  TZqRTFProps* FRTFProps = nullptr;
   bool FLoadBodyOnly = true;
   TZqRTFSectionProps* FCurrentSectionProps = nullptr;
   UnicodeString FLoadPath;
   UnicodeString FLoadName;
-  UnicodeString DestParagraphStyle;
-  // The attribute-cache entry new text starts with (0: plain).
-  uint32_t FStartCharAttr = 0;
+  // The cursor paragraph when text is inserted (plain-text readers give
+  // new paragraphs its attributes), else nil.
+  TZqTextStyle* DestParagraphStyle = nullptr;
   uint32_t FLoadOptions = 0;
   bool FLOptProtect = false;
   uint32_t FLoadHTMLOptions = 0;
   bool FLHTMLOptProtect = false;
   uint32_t FCustomLoadOptions = 0;
   TObject* FParamObj = nullptr;
-  bool UseHTMLStruct = false;
-  // Read back by the container.
-  UnicodeString FCssPath;
-  bool UseImageElements = false;
-  // Tables may not be nested into cells (set by the "dontnesttable" option).
-  bool DontNestTables() const { return HasOption(u"dontnesttable"); }
+  // Tables may not be nested into cells (the "dontnesttable" option).
+  bool DontNestTables() const { return FOpt_dontnesttable; }
+
+  TStream* fpin = nullptr;
+  TMemoryStream* FMemoryStream = nullptr;
+  const uint8_t* FMemoryStreamP = nullptr;
+  int64_t FMemoryStreamPos = 0;
+  int64_t FMemoryStreamLen = 0;
+  std::unique_ptr<uint8_t[]> ReadBuffer;
+  int32_t ReadBufferLen = 0;
+  int32_t ReadBufferPos = 0;
+  int64_t FDataSize = 0;
+  uint8_t LastLastChar = 0;
+  uint8_t LastChar = 0;
+  uint8_t CurrChar = 0;
+  bool FDontUseHistory = false;
+
+  TZqRTFDataBlock* FRTFData = nullptr;
+  TZqRTFDataBlock* FWorkRTFData = nullptr;
+  TParagraph* FCurrentParagraph = nullptr;
+  int32_t FParLevel = 0;
+  TParagraph* FFirstLoadedFirstPar = nullptr;
+  bool FNextParNeedsPageBreak = false;
+  bool FNextParIsNewColumn = false;
+  bool FNeedAutoPar = false;
+  bool FNeedTableRepair = false;
+  bool FLoadAsDeletedText = false;
+  bool FSkipWhiteSpace = false;
+  char16_t FScippedChar = 0;
+  bool FLastWasHyphen = false;
+  bool FAlwaysDBCS = false;
+  bool LastWasLead = false;
+  uint8_t FLastChar = 0;
+  std::vector<char16_t> FWBuffer;
+  std::vector<uint32_t> FWBufferAttr;
+  int32_t FObjectRenderMode = 0;
+  bool FReadingError = false;
+  bool FOptWaitForFragment = false;
+  bool FOptIgnoreUnknownFonts = false;
+  bool FNowUTF8 = false;
+
+private:
+  int32_t ReadBufferedByte();
+  TParagraph* NewParagraph(int32_t capacity);
+  void AppendConverted(const char* bytes, int count, int32_t CodePage);
 };
 
 class TZqCustomTextWriter : public TQuorvexReaderWriter {
 public:
-  static constexpr size_t kBufferSize = 8192;
+  static constexpr int32_t kBufferSize = 8192;
 
-  using TQuorvexReaderWriter::TQuorvexReaderWriter;
+  explicit TZqCustomTextWriter(TZqRTFDataCollectionBase* Owner);
   ~TZqCustomTextWriter() override;
 
+  // ----------------------------------------------------------- hooks
+  virtual void OpenOutput(TStream& Stream);
+  virtual void CloseOutput(TStream& Stream);
+  virtual void WriteElements(int32_t SectionID);
+  virtual void WriteMainText();
+  virtual bool WriteHeader() { return true; }
+  virtual bool WriteElementStart(TZqRTFDataBlock*) { return false; }
+  virtual void WriteElementKindEnd(TZqRTFDataBlock*) {}
+  virtual bool WriteElementEnd(TZqRTFDataBlock*) { return true; }
+  // The one walk of the paragraph tree of the current range.
+  virtual bool WriteParagraphs();
+  virtual bool MarkCharAttr(bool start, int32_t CharAttrIndex) {
+    return MarkCharAttr(start, CharAttrIndex, 0, nullptr);
+  }
+  virtual bool MarkCharAttr(bool, int32_t, int32_t, TParagraph*) { return true; }
+  virtual bool CloseCharAttrTags() { return true; }
+  virtual bool UpdateCharAttr(int32_t) { return true; }
+  virtual bool UpdateCharAttrEx(int32_t CharAttrIndex, TParagraph*, int32_t) {
+    return UpdateCharAttr(CharAttrIndex);
+  }
+  virtual bool WriteParagraphStart(TParagraph*, TZqParagraphType, TZqTextStyle*) { return true; }
+  virtual bool WriteParagraphEnd(TParagraph*, TZqParagraphType, bool) { return true; }
+  virtual bool WriteLevelEnd(TParagraph*) { return true; }
+  virtual bool WriteHyphen() { return true; }
+  virtual bool WriteFooter() { return true; }
+  virtual bool WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t posinpar);
+  virtual bool WriteParText(TParagraph* par, int32_t pos_from, int32_t pos_to, int32_t CharAttr);
+  virtual bool WriteTable(TParagraph*, TZqTextStyle*, bool) { return true; }
+  virtual bool WriteRow(TParagraph*, TZqTextStyle*, bool, bool) { return true; }
+  virtual bool WriteCell(TParagraph*, TZqTextStyle*, bool) { return true; }
+  virtual void PrepareWriting() {}
+  virtual void SaveRange();
+  virtual void RestoreRange();
   // Writes a block, or the range from (spar, spos) to (epar, epos) of it
-  // (nil paragraphs: the whole block); true on success. The base writes
-  // nothing of its own: it binds the output stream, calls WriteBody and
-  // flushes.
+  // (nil spar: the whole block); false when a write or a hook failed.
   virtual bool WriteText(TStream& Stream, TZqRTFDataBlock* Block, int32_t epos, int32_t spos,
                          TParagraph* epar, TParagraph* spar);
-  // Writes text escaped for the target format; the base writes it as is.
-  virtual bool WriteEscapedText(std::u16string_view Text) { return WriteString(Text); }
+  virtual bool WriteTranslatedString(std::string_view Text) { return WriteString(Text); }
+  virtual bool WriteTranslatedString(std::u16string_view Text) { return WriteString(Text); }
+  virtual bool WriteChar(char16_t aChar);
 
-  // Output through the buffer; false only when flushing fails. A writer
-  // with WriteUnicode writes text as UTF-16, else as 8-bit text (bytes as
-  // the low 8 bits of each code unit).
-  bool WriteString(std::u16string_view Text);
-  bool WriteString(std::string_view Text);
-  bool WriteString(char16_t Code);
-  bool WriteInteger(int32_t Value);
-  // The keyword and the number; a blank separates following text.
-  bool WriteStringAndValue(std::string_view Keyword, int32_t Value);
-  bool WriteStream(TStream& Source, bool AsHex, int64_t Offset);
-  bool WriteBuffer(const void* Buffer, int64_t Size, bool AsHex);
-  // Flushes and answers the output position.
+  // ---------------------------------------------------- output layer
+  bool WriteBufferFlush();
+  bool Flush() { return WriteBufferFlush(); }
   int64_t GetWritePosition();
-  // Drops the buffered output and moves the output to Position.
-  void SetWritePosition(int64_t Position);
-  bool Flush();
+  void SetWritePosition(int64_t pos);
+  bool WriteString(char Code);
+  bool WriteString(std::string_view Text);
+  bool WriteString(std::u16string_view Text);
+  bool WriteWideChar(char16_t ch);
+  bool WriteStringAndValue(std::string_view Text, int32_t Value);
+  bool WriteInteger(int32_t Value);
+  bool WriteFloat(double Value);
+  bool WriteHTMLString(std::u16string_view Text);
+  bool WriteHTMLChar(char16_t ch);
+  bool WriteHTMLChar8(uint8_t ch);
+  int32_t WriteXMLTag(const UnicodeString& Name, const std::vector<UnicodeString>& Params);
+  int32_t CloseXMLTags(int32_t Count);
+  bool WriteBase64Encoded(TStream& Stream);
+  bool WriteHexEncoded(TStream& Stream, int64_t Offset);
+  bool WriteStream(TStream& Stream, bool AsHex, int64_t Offset);
+  bool WriteBuffer(const void* Buffer, int64_t Size, bool AsHex);
+  void SetTableLevel(int32_t level) { FATableLevel = level; }
 
-  bool WriteUnicode = false;
-  bool WriteLocked = false;
-  // Set by the container.
-  UnicodeString FilenameAndPath;
-  bool FOptNoStyles = false;
-  bool FOptNoCompression = false;
-  bool FOptAlwaysEmbed = false;
+  uint8_t FWriteBuffer[kBufferSize];
+  int32_t FWriteBufferLen = 0;
+  TStream* fpOut = nullptr;
+  bool FError = false;
+  int32_t LockWriting = 0;
+  // Byte order of UTF-16 output: low byte first (the default, which the
+  // clipboard relies on), or high byte first when cleared.
+  bool LittleEndian = true;
+  TZqRTFDataBlock* FRTFData = nullptr;
+  TZqRTFDataBlock* rtfdataobj = nullptr;
+  TParagraph* par_s = nullptr;
+  int32_t posinpar_s = 0;
+  TParagraph* par_e = nullptr;
+  int32_t posinpar_e = 0;
+  bool bWritingCompleteText = true;
+  bool FWrittenBody = false;
+  std::vector<TZqRTFDataBlock*> FWrittenElements;
+  uint32_t DontSaveElements = 1u << zqIsDeleted;
+  int32_t FGlobalSectionID = -1;
+  int32_t FATableLevel = 0;
+  int32_t runlevel = 0;
+  TParagraph* WritingPar = nullptr;
+  int32_t WritingPosInPar = 0;
+  TZqTextStyle* WritingParStyle = nullptr;
+  bool ParStart = false;
+  int32_t last_charattr_index = 0;
+  bool SkipToClosingObj = false;
+  std::vector<UnicodeString> FWrittenXMLTags;
+  bool FNeedEndPar = false;
+  bool FNeedWriteCell = false;
+  bool FNeedEndParInSelections = false;
+  bool fIsTextWriter = false;
+  bool FDontSeparateTables = false;
+  bool bWriteSubTexts = false;
+  bool FSPANnoATTR = false;
+  bool FHyperlinkNoATTR = false;
+  bool FNeedSpace = false;
+  uint32_t WriterModes = 0;
   uint32_t FStoreOptions = 0;
   uint32_t FHTMLStoreOptions = 0;
-  TZqRTFDataBlock* body = nullptr;
-  bool UseHTMLStruct = false;
   UnicodeString FSavePath;
   UnicodeString FSaveName;
+  UnicodeString FCurrentImageName;
   bool WriteOnlySelection = false;
   bool WriteCellSelection = false;
-  TParagraph* spar = nullptr;
-  TParagraph* epar = nullptr;
-  int32_t spos = 0;
-  int32_t epos = 0;
-  UnicodeString FCurrentImageName;
-
-protected:
-  // Writes the content; called by WriteText with the output bound.
-  virtual bool WriteBody(TZqRTFDataBlock* Block) = 0;
-  TStream* Output() const { return FOutput; }
+  bool WriteImagePlaceholder = false;
+  // The block shown by the editor that asked for the save.
+  TZqRTFDataBlock* body = nullptr;
 
 private:
-  bool Append(const void* Bytes, size_t Count);
-  bool WriteHex(const uint8_t* Bytes, int64_t Count);
+  struct TSavedRange {
+    TParagraph* par_s = nullptr;
+    TParagraph* par_e = nullptr;
+    int32_t posinpar_s = 0;
+    int32_t posinpar_e = 0;
+  };
+  void SetRangeOf(TZqRTFDataBlock* Block, TParagraph* spar, TParagraph* epar, int32_t spos,
+                  int32_t epos);
+  bool Put(const void* Bytes, int32_t Count);
+  // The paragraph walk (ZqReaderWriterWalk.cpp).
+  void WalkParagraph(TParagraph* par, int32_t startpos, int32_t& level, bool single, bool flat,
+                     bool siblings);
+  void WalkTemplateList(TParagraph* par);
+  void WalkCellSelection(TParagraph* table);
+  void WalkChars(TParagraph* par, int32_t from, int32_t to);
+  void WalkCharRuns(TParagraph* par, int32_t from, int32_t to);
 
-  TStream* FOutput = nullptr;
-  std::vector<uint8_t> FBuffer;
-  bool FNeedBlank = false;
-  int32_t FHexColumn = 0;
+  TSavedRange FSavedRange;
+  char16_t FPendingHigh = 0;
+  bool FRangeEndReached = false;
 };
 
 // What the registry knows of a reader or writer class: its name (format

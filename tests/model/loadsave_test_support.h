@@ -94,19 +94,20 @@ public:
   static bool AcceptsContent(const AnsiString&) { return false; }
   static bool AcceptsFormatName(const UnicodeString& name) { return SameText(name, u"LINES"); }
 
-protected:
-  bool WriteBody(TZqRTFDataBlock* block) override {
-    TParagraph* first = spar != nullptr ? spar : block->_FFirstPar();
+  // The range in tree order, one line per paragraph.
+  void WriteMainText() override {
+    TParagraph* first = par_s != nullptr ? par_s : FRTFData->_FFirstPar();
     for (TParagraph* p = first; p != nullptr; p = p->Next()) {
-      const int32_t from = p == spar ? spos : 0;
-      const int32_t to = p == epar ? epos : p->CharCount;
-      if (!WriteString(Utf8Encode(p->WideText().substr(from, std::max(0, to - from)))) ||
+      const int32_t from = p == par_s ? posinpar_s : 0;
+      const int32_t to = p == par_e ? posinpar_e : p->CharCount;
+      if (!WriteString(
+              std::string_view(Utf8Encode(p->WideText().substr(from, std::max(0, to - from))))) ||
           !WriteString(std::string_view("\n"))) {
-        return false;
+        FError = true;
+        return;
       }
-      if (p == epar) break;
+      if (p == par_e) break;
     }
-    return true;
   }
 };
 
@@ -116,10 +117,7 @@ public:
   static const char16_t* ClassNameOfClass() { return u"TRtfLikeWriter"; }
   static bool AcceptsFormatName(const UnicodeString& name) { return SameText(name, u"RTF"); }
 
-protected:
-  bool WriteBody(TZqRTFDataBlock* block) override {
-    return WriteString(std::string_view("{rtf}")) && TLineWriter::WriteBody(block);
-  }
+  bool WriteHeader() override { return WriteString(std::string_view("{rtf}")); }
 };
 
 // Writes half a line, then fails.
@@ -129,8 +127,7 @@ public:
   static const char16_t* ClassNameOfClass() { return u"TFailingWriter"; }
   static bool AcceptsFormatName(const UnicodeString& name) { return SameText(name, u"FAILW"); }
 
-protected:
-  bool WriteBody(TZqRTFDataBlock*) override {
+  void WriteMainText() override {
     WriteString(std::string_view("partial"));
     Flush();
     throw Exception("disk full");

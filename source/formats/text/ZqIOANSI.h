@@ -1,0 +1,44 @@
+// Plain text in an 8-bit code page or UTF-8: one paragraph per line.
+#pragma once
+
+#include "source/model/ZqReaderWriter.h"
+
+class TZqTextReader : public TZqCustomTextReader {
+public:
+  using TZqCustomTextReader::TZqCustomTextReader;
+  static const char16_t* ClassNameOfClass() { return u"TZqTextReader"; }
+  // "ANSI" and the class name, in any case.
+  static bool AcceptsFormatName(const UnicodeString& Name);
+
+  TZqRTFDataBlock* Parse(TStream& Stream) override;
+  // Called for every backslash of the input; appends it.
+  virtual void ReadBackslash(int32_t ch);
+
+private:
+  void NewLine(bool withDestAttributes);
+  // Characters up to the next line end of decoded UTF-8 text.
+  int32_t DecodedLineLength() const;
+
+  const UnicodeString* FDecoded = nullptr;
+  size_t FDecodedPos = 0;
+};
+
+class TZqTextWriter : public TZqCustomTextWriter {
+public:
+  using TZqCustomTextWriter::TZqCustomTextWriter;
+  static const char16_t* ClassNameOfClass() { return u"TZqTextWriter"; }
+  // "ANSI", "TXT" and the class name, in any case.
+  static bool AcceptsFormatName(const UnicodeString& Name);
+
+  void SetOptions(const UnicodeString& optstr) override;
+  bool WriteHeader() override;
+  bool WriteParagraphStart(TParagraph* par, TZqParagraphType ParagraphType,
+                           TZqTextStyle* Style) override;
+  bool WriteParagraphEnd(TParagraph* par, TZqParagraphType ParagraphType, bool NeedNL) override;
+  bool WriteCell(TParagraph* cellpar, TZqTextStyle* Style, bool start) override;
+
+  // Paragraph ends are a lone carriage return.
+  bool FOptNoLineFeed = false;
+};
+
+void ZqIOANSIStartup();

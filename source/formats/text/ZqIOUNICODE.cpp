@@ -1,0 +1,105 @@
+#include "source/formats/text/ZqIOUNICODE.h"
+
+#include "platform/rtl/streams.h"
+#include "platform/rtl/strutils.h"
+#include "source/formats/text/ZqTextFormatSupport.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFClassRegistry.h"
+#include "source/model/ZqRTFDataBlock.h"
+
+// ==================================================================== reader
+
+bool TZqUNITextReader::AcceptsFormatName(const UnicodeString& Name) {
+  return SameText(Name, u"UNICODE") || SameText(Name, ClassNameOfClass());
+}
+
+void TZqUNITextReader::SetOptions(const UnicodeString& optstr) {
+  if (PreparedOptions(optstr).find(u"-bigendian,") != UnicodeString::npos) FLittleEndian = true;
+  TZqCustomTextReader::SetOptions(optstr);
+}
+
+void TZqUNITextReader::NewLine() {
+  TParagraph* par = AppendParagraph(ZqLineLengthAhead(*this, true, FLittleEndian));
+  if (par != nullptr && DestParagraphStyle != nullptr) {
+    par->ACopy(DestParagraphStyle, 0, 255);
+    par->ASetBaseStyle(DestParagraphStyle->BaseStyleNr());
+  }
+}
+
+TZqRTFDataBlock* TZqUNITextReader::Parse(TStream& Stream) {
+  FOptUnicode = true;
+  TZqRTFDataBlock* result = TZqCustomTextReader::Parse(Stream);
+  try {
+    SelectWorkBlock(zqIsBody, zqraOnAllPages, u"");
+    NewLine();
+    const bool formFeeds = (FLoadOptions & loANSIFormfeedCode) != 0;
+    bool lastWasCR = false;
+    for (;;) {
+      const int32_t unit = FLittleEndian ? ReadWordBE() : ReadWordLE();
+      if (unit < 0) break;
+      switch (unit) {
+        case 13:
+          NewLine();
+          lastWasCR = true;
+          continue;
+        case 10:
+          // A line feed after a carriage return belongs to it; alone it
+          // ends the line as well.
+          if (!lastWasCR) NewLine();
+          continue;
+        case 12:
+          if (formFeeds) {
+            if (FCurrentParagraph != nullptr && FCurrentParagraph->CharCount > 0) NewLine();
+            if (FCurrentParagraph != nullptr) FCurrentParagraph->prop.Include(paprNewPage);
+          }
+          break;
+        default:
+          AppendWideChar(static_cast<char16_t>(unit));
+      }
+      lastWasCR = false;
+    }
+    FinishReading();
+  } catch (...) {
+    FReadingError = true;
+    throw;
+  }
+  return result;
+}
+
+// ==================================================================== writer
+
+bool TZqUNITextWriter::AcceptsFormatName(const UnicodeString& Name) {
+  return SameText(Name, u"UNICODE") || SameText(Name, u"UNI") || SameText(Name, ClassNameOfClass());
+}
+
+void TZqUNITextWriter::SetOptions(const UnicodeString& optstr) {
+  fIsTextWriter = true;
+  FOptUnicode = true;
+  if (PreparedOptions(optstr).find(u"-littleendian,") != UnicodeString::npos) LittleEndian = true;
+  TZqCustomTextWriter::SetOptions(optstr);
+}
+
+bool TZqUNITextWriter::WriteHeader() {
+  if (!TZqCustomTextWriter::WriteHeader()) return false;
+  FOptUnicode = true;
+  FNeedEndPar = true;
+  return true;
+}
+
+bool TZqUNITextWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType, bool NeedNL) {
+  if (!NeedNL || par->Next() == nullptr) return true;
+  return WriteWideChar(13) && WriteWideChar(10);
+}
+
+bool TZqUNITextWriter::WriteCell(TParagraph* cellpar, TZqTextStyle*, bool start) {
+  if (start) return true;
+  if (cellpar->NextPar() != nullptr) return WriteWideChar(9);
+  return WriteWideChar(13) && WriteWideChar(10);
+}
+
+void ZqIOUNICODEStartup() {
+  if (TQuorvexBasicEnviroment* env = ZqGlobalEnviroment()) {
+    env->RegisterReader({ZqReaderWriterClassOf<TZqUNITextReader>()});
+    env->RegisterWriter({ZqReaderWriterClassOf<TZqUNITextWriter>()});
+  }
+}

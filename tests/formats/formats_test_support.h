@@ -1,0 +1,108 @@
+// A document for the format tests, loading and saving through the
+// container by format name, and a dump of a document's content by value.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/utf.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFExtraData.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqTextObj.h"
+#include "tests/model/container_test_support.h"
+
+namespace formats_test {
+
+inline std::string StreamBytes(TMemoryStream& stream) {
+  return std::string(reinterpret_cast<const char*>(stream.Memory()),
+                     static_cast<size_t>(stream.Size()));
+}
+
+// One line per paragraph in tree order: its depth, type, marks that
+// matter to formats, attributes, then the characters (objects as their
+// type and name).
+inline std::string DumpBlock(const TZqRTFDataBlock* block) {
+  std::string out;
+  if (block == nullptr) return out;
+  for (const TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {
+    int depth = 0;
+    for (const TParagraph* q = p->ParentPar(); q != nullptr; q = q->ParentPar()) ++depth;
+    out += std::string(static_cast<size_t>(depth) * 2, ' ');
+    out += "t" + std::to_string(p->ParagraphType());
+    if (p->prop.Contains(paprNewPage)) out += " newpage";
+    if (p->prop.Contains(paprIsTable)) out += " cell";
+    if (p->BaseStyleNr() != 0) out += " style" + std::to_string(p->BaseStyleNr());
+    const UnicodeString attrs = const_cast<TParagraph*>(p)->StyleString();
+    if (!attrs.empty()) out += " {" + Utf8Encode(attrs) + "}";
+    out += " |";
+    for (int32_t i = 0; i < p->CharCount; ++i) {
+      if (p->IsCharObject(i)) {
+        const TZqTextObj* obj = p->GetObjectRef(i);
+        out += "<obj" + std::to_string(obj != nullptr ? obj->ObjType() : -1) + ">";
+      } else {
+        out += Utf8Encode(std::u16string(1, p->CharItem[static_cast<size_t>(i)]));
+      }
+    }
+    out += "|\n";
+  }
+  return out;
+}
+
+// Every block of a document with its kind, then the paragraph styles with
+// their attributes and the variables with their text.
+inline std::string DumpDocument(TZqRTFDataCollectionBase& doc) {
+  std::string out;
+  for (int32_t i = 0; i < doc.Count(); ++i) {
+    const TZqRTFDataBlock* block = doc.GetItem(i);
+    out += "block kind" + std::to_string(block->Kind()) + "\n" + DumpBlock(block);
+  }
+  if (TZqRTFStyleCollection* styles = doc.RTFProps()->ParStyles()) {
+    for (int32_t i = 0; i < styles->Count(); ++i) {
+      TZqRTFStyleElement* style = styles->Items(i);
+      out += "style " + Utf8Encode(style->Name()) + " {" +
+             Utf8Encode(style->GetTextStyle()->StyleString()) + "}\n";
+    }
+  }
+  if (TZqRTFExtraDataCollection* vars = doc.RTFVariables()) {
+    for (int32_t i = 0; i < vars->Count(); ++i) {
+      const UnicodeString name = vars->GetItem(i)->Name();
+      out += "variable " + Utf8Encode(name) + "=" + Utf8Encode(vars->GetString(name)) + "\n";
+    }
+  }
+  return out;
+}
+
+inline UnicodeString LowerCid(const UnicodeString& cid) {
+  UnicodeString lower = cid;
+  for (char16_t& c : lower) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return lower;
+}
+
+class FormatDocument : public container_test::Document {
+protected:
+  bool Load(const std::string& bytes, const UnicodeString& format) {
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    return doc.LoadFromStream(stream, format, false);
+  }
+  std::string Save(const UnicodeString& format) {
+    TMemoryStream stream;
+    EXPECT_TRUE(doc.SaveToStream(stream, format));
+    return StreamBytes(stream);
+  }
+  TZqRTFDataBlock* Body() { return doc.Get(zqIsBody, zqraOnAllPages, u""); }
+  std::vector<UnicodeString> Lines() { return container_test::Texts(Body()); }
+};
+
+}  // namespace formats_test

@@ -15,6 +15,7 @@
 #include "platform/rtl/sets.h"
 #include "platform/rtl/stringlist.h"
 #include "source/model/ZqParagraphTypes.h"
+#include "source/model/ZqRTEDefs.h"
 #include "source/model/ZqRTEDefsTypes.h"
 #include "source/model/ZqRTEUndoTypes.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -36,6 +37,7 @@ class TZqTextObj;
 class TZqOwnedCharAttrInterface;
 class TZqTextStyle;
 class TQuorvexUndoObject;
+class TZqPrintParameter;
 
 // Format options of a document. The order of these bits is this system's
 // own; no stored file carries them.
@@ -50,6 +52,8 @@ enum TZqFormatOption : uint32_t {
   zqDontInheritCellAttr = 1u << 4,
   // Span objects do not apply their styles to the text they enclose.
   zqDontUseSPANStyles = 1u << 5,
+  // Paragraphs run from right to left.
+  zqWriteRightToLeft = 1u << 16,
 };
 
 // Extended format options of a document.
@@ -78,6 +82,10 @@ enum TZqFormatOptionEx : uint32_t {
   zqfSimpleNumberingPriorityOverOutlines = 1u << 9,
   // Embedded objects are owned by the shared document properties.
   zqfStoreZqObjectsInRTFDataProps = 1u << 23,
+  // Tables, rows and borders add no padding of their own.
+  zqDontUseTablePadding = 1u << 24,
+  zqDontUseRowPadding = 1u << 25,
+  zqDontUseBorderPadding = 1u << 26,
 };
 
 // Second set of extended format options.
@@ -549,8 +557,13 @@ public:
   bool PageSizeToSmallError = false;
   bool LockedForPrinting = false;
   bool LastReformatWasSpeedReformat = false;
+  // Makes the blocks of this document; nil: the program's default class.
+  TZqRTFDataBlockClass FItemClass = nullptr;
+  // The print settings, made on first use.
+  TZqPrintParameter* PrintParameter();
 
 private:
+  std::shared_ptr<TZqPrintParameter> FPrintParameter;
   // Nothing of the block may stay behind in the document.
   friend class TZqRTFDataBlock;
   void ForgetBlock(const TZqRTFDataBlock* block);

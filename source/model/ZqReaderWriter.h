@@ -33,6 +33,10 @@ enum TZqStoreOption : uint32_t {
   soWriteCellsAsParagraphs = 1u << 1,
   soDontWriteOpenTagsAutsideOfStartPar = 1u << 2,
   soNoPageFormatInRTF = 1u << 3,
+  // Every style of the collection is written, used or not.
+  soAllStylesInCollection = 1u << 20,
+  // Embedded objects are written as binary RTF data.
+  soWriteObjectsAsRTFBinary = 1u << 21,
 };
 
 // Load options of readers.

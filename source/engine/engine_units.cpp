@@ -1,0 +1,8 @@
+#include "source/engine/engine_units.h"
+
+#include "platform/rtl/unit_startup.h"
+#include "source/engine/ZqRTFEngineEdit.h"
+
+void RegisterEngineUnits() {
+  RegisterUnit({"ZqRTEEdit", ZqRTEEditStartup, ZqRTEEditShutdown});
+}

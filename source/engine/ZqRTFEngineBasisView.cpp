@@ -166,6 +166,8 @@ void TZqRTFEngineBasis::HideEmbeddedText(bool hide, TZqTextObjType ObjType, int3
     }
     bool inside = count > 0;
     if (par->ObjectTableCount() > 0) {
+      const bool attrs = hasAttr || (par->NeedAttr() &&
+                                     static_cast<int32_t>(par->CharAttr.size()) >= par->CharCount);
       for (int32_t i = 0; i < par->CharCount; ++i) {
         if (par->IsCharObject(i)) {
           TZqTextObj* obj = par->GetObjectRef(i);
@@ -178,7 +180,7 @@ void TZqRTFEngineBasis::HideEmbeddedText(bool hide, TZqTextObjType ObjType, int3
           }
           continue;
         }
-        if (!hasAttr) continue;
+        if (!attrs) continue;
         if (count > 0) {
           par->CharAttr[i] |= kHiddenCharBit;
         } else {

@@ -89,6 +89,16 @@ TParagraph* InsertSampleText(TZqRTFDataCollectionBase* RTFData, const std::vecto
                              uint32_t CharAttrIndex) {
   if (RTFData == nullptr) return nullptr;
   TZqRTFDataCursor* cursor = RTFData->Cursor();
+  // Text goes in at the end of paragraphs, which pushes markers standing
+  // there along; a position whose paragraph is still the marker's is put
+  // back as it was.
+  const TParagraph* cursorPar = cursor->active_paragraph;
+  const int32_t cursorPos = cursor->active_posinpar;
+  int32_t selStartPos = 0;
+  int32_t selEndPos = 0;
+  const TParagraph* selStartPar = cursor->GetBlockStart(selStartPos);
+  const TParagraph* selEndPar = cursor->GetBlockEnd(selEndPos);
+  const bool reverse = cursor->block_reverse;
   const int32_t cursorMarker = cursor->DropMarker();
   const int32_t startMarker = cursor->DropMarkerAtSelStart();
   const int32_t endMarker = cursor->DropMarkerAtSelEnd();
@@ -98,14 +108,20 @@ TParagraph* InsertSampleText(TZqRTFDataCollectionBase* RTFData, const std::vecto
   auto restore = [&] {
     const TZqDroppedTextMarkers* s = cursor->Marker(startMarker);
     const TZqDroppedTextMarkers* e = cursor->Marker(endMarker);
-    const TZqDroppedTextMarkers start = s != nullptr ? *s : TZqDroppedTextMarkers{};
-    const TZqDroppedTextMarkers end = e != nullptr ? *e : TZqDroppedTextMarkers{};
+    TZqDroppedTextMarkers start = s != nullptr ? *s : TZqDroppedTextMarkers{};
+    TZqDroppedTextMarkers end = e != nullptr ? *e : TZqDroppedTextMarkers{};
+    if (start.ThePar != nullptr && start.ThePar == selStartPar) start.posinpar = selStartPos;
+    if (end.ThePar != nullptr && end.ThePar == selEndPar) end.posinpar = selEndPos;
     cursor->GotoMarker(false, cursorMarker);
+    if (cursor->active_paragraph != nullptr && cursor->active_paragraph == cursorPar) {
+      cursor->MoveTo(cursor->active_paragraph, cursorPos);
+    }
     if (hadSelection && start.ThePar != nullptr && end.ThePar != nullptr) {
-      cursor->block_s_par = start.ThePar;
-      cursor->block_s_posinpar = start.posinpar;
-      cursor->block_e_par = end.ThePar;
-      cursor->block_e_posinpar = end.posinpar;
+      cursor->block_s_par = reverse ? end.ThePar : start.ThePar;
+      cursor->block_s_posinpar = reverse ? end.posinpar : start.posinpar;
+      cursor->block_e_par = reverse ? start.ThePar : end.ThePar;
+      cursor->block_e_posinpar = reverse ? start.posinpar : end.posinpar;
+      cursor->block_reverse = reverse;
     }
     cursor->CollectMarker(cursorMarker);
   };

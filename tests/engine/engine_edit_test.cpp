@@ -6,6 +6,7 @@
 #include "source/engine/ZqRTFEngineEdit.h"
 #include "source/engine/ZqTextObjectClasses.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqTextObj.h"
@@ -260,4 +261,68 @@ TEST(SampleTextTest, CursorAndSelectionStay) {
   EXPECT_EQ(cursor->block_s_posinpar, 1);
   EXPECT_EQ(cursor->block_e_par, last);
   EXPECT_EQ(cursor->block_e_posinpar, 3);
+}
+
+// ================================================ padding and attributes
+
+TEST(EditLayerTest, ParagraphPaddingInLayoutPixels) {
+  TZqRTFEngineEdit engine(nullptr);
+  TZqRTFDataCollectionBase* data = engine.RTFData();
+  data->RTFProps()->SetAlwaysFormatWithScreenRes(true);  // 96 pixels per inch
+  data->SetFormatOptionsEx(data->FormatOptionsEx() | zqDontUseBorderPadding);
+  TZqRTFDataBlock* body = engine.Body();
+  container_test::Fill(body, {u"plain", u"boxed one", u"boxed two"});
+  TParagraph* plain = body->_FFirstPar();
+  while (plain->WideText() != u"plain") plain = plain->Next();
+  TParagraph* one = plain->Next();
+  TParagraph* two = one->Next();
+  plain->ASet(ZqAT_PaddingAll, 150);
+  plain->ASet(ZqAT_PaddingLeft, 300);
+  for (TParagraph* p : {one, two}) {
+    p->ASet(ZqAT_PaddingAll, 150);
+    p->ASetBorderFlags(15);
+  }
+  for (TParagraph* p : {plain, one, two}) engine.InitParPadding(body, p);
+  EXPECT_EQ((std::vector<int32_t>{plain->FPaddingL, plain->FPaddingT, plain->FPaddingR,
+                                  plain->FPaddingB}),
+            (std::vector<int32_t>{20, 10, 10, 10}));
+  // Paragraphs boxed together lose the padding between them.
+  EXPECT_EQ(one->FPaddingT, 10);
+  EXPECT_EQ(one->FPaddingB, 0);
+  EXPECT_EQ(two->FPaddingT, 0);
+  EXPECT_EQ(two->FPaddingB, 10);
+
+  data->SetFormatOptionsEx(data->FormatOptionsEx() | zqDontUseTablePadding);
+  TParagraph* table = body->CreateTable();
+  table->ASet(ZqAT_PaddingAll, 150);
+  engine.InitParPadding(body, table);
+  EXPECT_EQ(table->FPaddingL + table->FPaddingT + table->FPaddingR + table->FPaddingB, 0);
+}
+
+TEST(EditLayerTest, BlockAttributesTellWhatDiffers) {
+  TZqRTFEngineEdit engine(nullptr);
+  TZqRTFDataCollectionBase* data = engine.RTFData();
+  TZqRTFDataBlock* body = engine.Body();
+  container_test::Fill(body, {u"left", u"right"});
+  TParagraph* left = body->_FFirstPar();
+  while (left->WideText() != u"left") left = left->Next();
+  TParagraph* right = left->Next();
+  right->ASet(ZqAT_Alignment, 2);
+  left->ASet(ZqAT_SpaceBefore, 100);
+  right->ASet(ZqAT_SpaceBefore, 100);
+  TZqBlockAttribute attr;
+  EXPECT_FALSE(engine.GetBlockAttr(attr, 0));
+  TZqRTFDataCursor* cursor = data->Cursor();
+  cursor->SetRTFData(body);
+  cursor->block_s_par = left;
+  cursor->block_s_posinpar = 1;
+  cursor->block_e_par = right;
+  cursor->block_e_posinpar = 2;
+  attr.ParnumberDiffers = true;
+  ASSERT_TRUE(engine.GetBlockAttr(attr, 0));
+  EXPECT_TRUE(attr.AlignDiffers);
+  EXPECT_FALSE(attr.SpacebeforeDiffers);
+  EXPECT_FALSE(attr.FontDiffers);
+  EXPECT_FALSE(attr.ParInTableDiffers);
+  EXPECT_TRUE(attr.ParnumberDiffers);
 }

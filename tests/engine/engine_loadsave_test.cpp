@@ -143,3 +143,14 @@ TEST(EngineFileLoadPathTest, OneTrailingSeparatorGoes) {
     EXPECT_EQ(engine.FileLoadPath(), c.out);
   }
 }
+
+TEST_F(EngineLoadSave, LoadShowsTheBodyWithoutTellingOtherEngines) {
+  container_test::RecordingEngine watcher;
+  TZqRTFDataCollectionBase* data = engine.RTFData();
+  data->SetRTFEngine(&watcher, true);
+  ASSERT_EQ(engine.DisplayedText(), nullptr);
+  ASSERT_TRUE(Load("text\n", u"LINES"));
+  EXPECT_EQ(engine.DisplayedText(), data->Body());
+  for (int32_t code : watcher.Codes()) EXPECT_NE(code, zqnDisplayedBlockChanged);
+  data->SetRTFEngine(&watcher, false);
+}

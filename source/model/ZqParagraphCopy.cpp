@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "source/model/ZqCharAttrInterfaceCursor.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -93,7 +94,11 @@ void TParagraph::ApplySplitAttributes(TParagraph& created, int32_t posinpar) {
   } else if (IsReportKind(FParagraphType)) {
     created.ACopy(this, 1, ZqLastCharCode);
   } else {
-    bool continueBorders = keepBorders || !atEnd;
+    TZqRTFDataCollectionBase* data = RTFDataCollection();
+    TZqRTFDataCursor* cursor = data != nullptr ? data->Cursor() : nullptr;
+    const bool typingLocksBorders = cursor != nullptr && cursor->WritingTextAttr() != nullptr &&
+                                    cursor->WritingTextAttr()->BorderLocked() > 0;
+    bool continueBorders = keepBorders || !atEnd || typingLocksBorders;
     if (!continueBorders) {
       const TParagraph* next = created.FNextPar;
       continueBorders = next != nullptr && const_cast<TParagraph*>(next)->AGetDef(

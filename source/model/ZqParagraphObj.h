@@ -14,6 +14,7 @@ class TParagraph;
 class TZqRTFEngineBasis;
 class TZqVirtPage;
 class TCustomParagraphObj;
+class TZqRTFDataCursor;
 
 // Corner of the paragraph's line where the popup button sits.
 enum TParagraphObjPosition : uint8_t { wrmTopLeft, wrmTopRight, wrmBottomLeft, wrmBottomRight };
@@ -32,6 +33,14 @@ struct TZqPopupParagraphObjRect {
 class IZqEditLinkCheck {
 public:
   virtual ~IZqEditLinkCheck() = default;
+  // Whether the cursor may enter the cell at (Par, posinpar); the cell's
+  // object decides, and allows by default.
+  virtual bool CheckCursorMove(TZqRTFDataCursor* Cursor, TParagraph* Par, int32_t posinpar) {
+    (void)Cursor;
+    (void)Par;
+    (void)posinpar;
+    return true;
+  }
 };
 
 class TCustomParagraphObj : public TObject {

@@ -1,5 +1,7 @@
-// The print settings that every document owns: page range and sides,
-// header and footer choices, offsets, paper sources and print options.
+// The print settings every document owns: which pages and sides print,
+// where headers and footers appear, paper sources and duplex mode. Engines
+// and the print code hand it out; page preparation reads the header and
+// footer mode.
 #pragma once
 
 #include <cstdint>
@@ -10,20 +12,38 @@
 
 enum TZqPageRange : uint8_t { zqrAllPages, zqrPageList };
 enum TZqPageSides : uint8_t { zqsAll, zqsEven, zqsOdd };
-// Which header and footer blocks a printout uses.
-enum TZqPrintHeaderFooter : uint8_t { zqrOnAllPages, zqrNoHeaderFooter };
+
+// On which pages of the body headers and footers are placed.
+enum TZqPrintHeaderFooter : uint8_t {
+  zqrNever,
+  zqrOnAllPages,
+  zqrNotOnFirstPage,
+  zqrNotOnFirstAndLastPages,
+  zqrNotOnLastPage,
+  zqrOnlyOnFirstPage,
+  zqrOnlyOnEvenPages,
+  zqrOnlyOnOddPages,
+  zqrUseOnlyALLPAGEStext
+};
+
 enum TZqPrintHeaderFooterPageOptItem : uint8_t { zqrHeader, zqrFooter };
 using TZqPrintHeaderFooterPageOpt = TSet<TZqPrintHeaderFooterPageOptItem, zqrFooter>;
-enum TZqPrintOption : uint8_t { zqpoNone };
-using TZqPrintOptions = TSet<TZqPrintOption, 31>;
-enum TZqDuplexMode : uint8_t { zqdmDefault, zqdmSimplex, zqdmHorizontal, zqdmVertical };
+
+// Printer options, 16 bits.
+using TZqPrintOptions = uint16_t;
+// 0: leave as is, 1: simplex, 2: horizontal, 3: vertical.
+using TZqDuplexMode = uint8_t;
 
 class TZqPrintParameter : public TPersistent {
 public:
+  // All pages, both sides, headers and footers on all pages.
   TZqPrintParameter();
-  // Copies every field but the print offsets from another print
-  // parameter object; any other source goes to the base class.
+  // From another print parameter object every field but the two print
+  // offsets.
   void Assign(const TPersistent* Source) override;
+
+  TZqPrintHeaderFooter PrintHeaderFooter() const { return FPrintHeaderFooter; }
+  void SetPrintHeaderFooter(TZqPrintHeaderFooter value) { FPrintHeaderFooter = value; }
 
   TZqPageRange FPageRange = zqrAllPages;
   UnicodeString FPageList;
@@ -33,14 +53,14 @@ public:
   int32_t FPrintYOffset = 0;
   UnicodeString FPrintTitle;
   TZqPrintHeaderFooter FPrintHeaderFooter = zqrOnAllPages;
-  TZqPrintHeaderFooterPageOpt FPrintHeaderLastPage;
-  TZqPrintHeaderFooterPageOpt FPrintHeaderFirstPage;
-  TZqPrintHeaderFooterPageOpt FPrintHeaderAllPages;
-  TZqPrintHeaderFooterPageOpt FPrintFooterLastPage;
-  TZqPrintHeaderFooterPageOpt FPrintFooterFirstPage;
-  TZqPrintHeaderFooterPageOpt FPrintFooterAllPages;
+  TZqPrintHeaderFooterPageOpt FPrintHeaderLastPage{zqrHeader, zqrFooter};
+  TZqPrintHeaderFooterPageOpt FPrintHeaderFirstPage{zqrHeader, zqrFooter};
+  TZqPrintHeaderFooterPageOpt FPrintHeaderAllPages{zqrHeader, zqrFooter};
+  TZqPrintHeaderFooterPageOpt FPrintFooterLastPage{zqrHeader, zqrFooter};
+  TZqPrintHeaderFooterPageOpt FPrintFooterFirstPage{zqrHeader, zqrFooter};
+  TZqPrintHeaderFooterPageOpt FPrintFooterAllPages{zqrHeader, zqrFooter};
   int32_t FFirstPagePaperSource = 0;
   int32_t FAllPagePaperSource = 0;
-  TZqPrintOptions FPrintOptions;
-  TZqDuplexMode FDuplexMode = zqdmDefault;
+  TZqPrintOptions FPrintOptions = 0;
+  TZqDuplexMode FDuplexMode = 0;
 };

@@ -18,7 +18,10 @@
 
 class TParagraph;
 class TStream;
+class IZqRTFEngine;
+class TZqAbstractRTFDataBlockFormatter;
 class TZqRTFDataCollectionBase;
+class TZqReformatOneParProps;
 class TZqRTFProps;
 class TZqStoredCharAttrInterface;
 class TZqTextObj;
@@ -185,6 +188,40 @@ public:
   TZqVirtPageList& PageList() { return *FPageList; }
   const TZqVirtPageList& PageList() const { return *FPageList; }
   TZqVirtPage* StandardPage() const { return FStandardPage.get(); }
+  // ------------------------------------------------------------ layout
+  // Defined in ZqRTFDataBlockLayout.cpp.
+  // Lays the block out with reformatfkt, else the document's formatter,
+  // else (body as web page) WebPageFormatter, else the default one; sets
+  // the document's NoReformatterFound when there is none.
+  void Reformat(int32_t FromPage, int32_t ToPage, TZqAbstractRTFDataBlockFormatter* reformatfkt,
+                TZqReformatOneParProps* rowparams);
+  // Lays a block other than the body out into its standard page; answers
+  // its height in pixels (visible part only with HeightOfVisibleOnly). Not
+  // re-entrant: a nested call answers the stored height.
+  int32_t ReformatSpecial(int32_t XPixelsPerInch, int32_t YPixelsPerInch, int32_t WidthTW,
+                          int32_t HeightTW, int32_t marginleft, int32_t margintop,
+                          int32_t marginright, int32_t marginbottom, bool HeightOfVisibleOnly,
+                          TZqAbstractRTFDataBlockFormatter* reformatfkt);
+  // Re-breaks one paragraph; true when the block needs a new layout.
+  bool ReformatPar(TParagraph* Par);
+  // The body's page Index (made when missing, nil beyond 1,000,000 new
+  // pages); the standard page for every other block.
+  TZqVirtPage* GetPages(int32_t Index);
+  TZqVirtPage* Pages(int32_t Index) { return GetPages(Index); }
+  TZqVirtPage* GetAPage(int32_t Index) const;
+  // The body's number of pages; 1 for every other block.
+  int32_t PageCount() const;
+  int32_t _PageListCount() const;
+  // Prepares body page pnr (1-based): header, footer, margins, columns.
+  void InitPage(TZqVirtPage* aPage, int32_t pnr);
+  void ClearVirtPages();
+  // Whether the engine (else the cursor's) shows this block.
+  bool IsVisible(IZqRTFEngine* InRTFEngine) const;
+  // Height of the laid-out text in pixels.
+  int32_t Height() const;
+  // The page number stored with a bookmark, -1 when not found.
+  int32_t GetPageOfBookmark(const UnicodeString& BookmarkName);
+
   // Bookmark name to page number (in the object slot); the current list.
   TStringList& BookmarkList() { return FBookmarkList[FBookmarkListSelect ? 1 : 0]; }
   TStringList& BookmarkList(int32_t index) { return FBookmarkList[index != 0 ? 1 : 0]; }

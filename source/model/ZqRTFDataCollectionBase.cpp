@@ -13,7 +13,9 @@
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqCharacterAttr.h"
 #include "source/model/ZqFont.h"
+#include "source/model/ZqLabelDef.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqPrintParameter.h"
 #include "source/model/ZqRTEDefs.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -21,6 +23,7 @@
 #include "source/model/ZqRTFExtraData.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqTextStyle.h"
+#include "source/model/ZqVirtPage.h"
 
 // ============================================================== lifecycle
 
@@ -28,6 +31,8 @@ TZqRTFDataCollectionBase::TZqRTFDataCollectionBase(TZqRTFProps* props)
     : FRTFProps(nullptr),
       FHeader(this),
       FCursor(std::make_unique<TZqRTFDataCursor>(this)),
+      FLabelDef(std::make_unique<TZqLabelDef>(this)),
+      FPrintParameter(std::make_unique<TZqPrintParameter>()),
       FDefaultAttr(std::make_unique<TZqOwnedCharAttrInterface>(
           this, [this](TZqOwnedCharAttrInterface* sender,
                        const TZqCharAttr&) { DefaultAttrChanged(sender); })),
@@ -257,6 +262,14 @@ void TZqRTFDataCollectionBase::FreeBlock(TZqRTFDataBlock* block) {
 void TZqRTFDataCollectionBase::ForgetBlock(const TZqRTFDataBlock* block) {
   if (FBody == block) FBody = nullptr;
   std::erase(FReportRTFDataList, block);
+  // Pages of the other blocks must not keep frames showing it.
+  for (const auto& item : FItems) {
+    if (item.get() == block) continue;
+    item->StandardPage()->RemoveRTFDataLink(block);
+    for (int32_t i = 0; i < item->PageList().Count(); ++i) {
+      item->PageList().Get(i)->RemoveRTFDataLink(block);
+    }
+  }
 }
 
 bool TZqRTFDataCollectionBase::Verify(const TZqRTFDataBlock* Block) const {

@@ -26,6 +26,9 @@
 #include "source/model/ZqUndoStack.h"
 
 class TCharacterAttr;
+class TZqAbstractRTFDataBlockFormatter;
+class TZqLabelDef;
+class TZqPrintParameter;
 class TParagraph;
 class TZqFont;
 class TZqRTFExtraDataCollection;
@@ -37,7 +40,6 @@ class TZqTextObj;
 class TZqOwnedCharAttrInterface;
 class TZqTextStyle;
 class TQuorvexUndoObject;
-class TZqPrintParameter;
 
 // Format options of a document. The order of these bits is this system's
 // own; no stored file carries them.
@@ -52,8 +54,17 @@ enum TZqFormatOption : uint32_t {
   zqDontInheritCellAttr = 1u << 4,
   // Span objects do not apply their styles to the text they enclose.
   zqDontUseSPANStyles = 1u << 5,
+  // Columns are never balanced.
+  zqDisableBalancedColumns = 1u << 16,
+  // Positioned objects may reach beyond the page edges.
+  zqDontAdjustFloatingImagePosition = 1u << 17,
+  // Mirrored margins start on even pages (book print).
+  zqMarginMirrorBookPrint = 1u << 18,
+  // The footer's room keeps at least the bottom margin and gets no extra
+  // distance to the text.
+  zqFooterMinimumDistanceToText = 1u << 19,
   // Paragraphs run from right to left.
-  zqWriteRightToLeft = 1u << 16,
+  zqWriteRightToLeft = 1u << 20,
 };
 
 // Extended format options of a document.
@@ -82,10 +93,17 @@ enum TZqFormatOptionEx : uint32_t {
   zqfSimpleNumberingPriorityOverOutlines = 1u << 9,
   // Embedded objects are owned by the shared document properties.
   zqfStoreZqObjectsInRTFDataProps = 1u << 23,
+  // Minimum and maximum row heights of tables are not applied.
+  zqfIgnoreMinimumRowheight = 1u << 24,
+  zqfIgnoreMaximumRowheight = 1u << 25,
+  // An empty header still takes its room above the text.
+  zqfDontIgnoreEmptyHeader = 1u << 26,
+  // A footer's trailing empty paragraphs take no room.
+  zqfIgnoreTrailingEmptyParAtFooter = 1u << 27,
   // Tables, rows and borders add no padding of their own.
-  zqDontUseTablePadding = 1u << 24,
-  zqDontUseRowPadding = 1u << 25,
-  zqDontUseBorderPadding = 1u << 26,
+  zqDontUseTablePadding = 1u << 28,
+  zqDontUseRowPadding = 1u << 29,
+  zqDontUseBorderPadding = 1u << 30,
 };
 
 // Second set of extended format options.
@@ -297,7 +315,8 @@ public:
   TZqRTFSectionProps* GetLogicalPageProps();
   bool HasLandscapeSections() const;
   int32_t NewSectionIDInReformat() const { return FNewSectionIDInReformat; }
-  void SetNewSectionIDInReformat(int32_t value) { FNewSectionIDInReformat = value; }
+  // 0 while the document is laid out as a label sheet.
+  void SetNewSectionIDInReformat(int32_t value);
   // The header or footer block for a page (pagenr from 0).
   TZqRTFDataBlock* FindSpecialText(TParagraph* CurrentFormatPar, int32_t CurrentFormatPosInPar,
                                    int32_t pagenr, TZqPagePropertyKind Kind, bool LastPage,
@@ -369,6 +388,9 @@ public:
   int32_t UpdateCount() const { return FUpdateCount; }
 
   TZqRTFDataCursor* Cursor() const { return FCursor.get(); }
+  // The label sheet definition and the print settings (owned).
+  TZqLabelDef* LabelDef() const { return FLabelDef.get(); }
+  TZqPrintParameter* PrintParameter() const { return FPrintParameter.get(); }
   // Tables found by the last layout.
   std::vector<TParagraph*>& TableList() { return FTableList; }
   int32_t TableCount() const { return static_cast<int32_t>(FTableList.size()); }
@@ -554,16 +576,18 @@ public:
   bool _EZqNoWriterClassFound = false;
   // Set by a block that found no formatter to lay it out.
   bool NoReformatterFound = false;
+  // Set by the formatter when a table's repeated rows could not fit.
+  bool IllegalParHeightDuringReformat = false;
+  // The document's own formatter (not owned); blocks use it when no
+  // formatter is passed to them.
+  TZqAbstractRTFDataBlockFormatter* FFormatter = nullptr;
   bool PageSizeToSmallError = false;
   bool LockedForPrinting = false;
   bool LastReformatWasSpeedReformat = false;
   // Makes the blocks of this document; nil: the program's default class.
   TZqRTFDataBlockClass FItemClass = nullptr;
-  // The print settings, made on first use.
-  TZqPrintParameter* PrintParameter();
 
 private:
-  std::shared_ptr<TZqPrintParameter> FPrintParameter;
   // Nothing of the block may stay behind in the document.
   friend class TZqRTFDataBlock;
   void ForgetBlock(const TZqRTFDataBlock* block);
@@ -590,6 +614,8 @@ private:
   std::vector<std::unique_ptr<TZqRTFDataBlock>> FItems;
   TZqRTFDataBlock* FBody = nullptr;
   std::unique_ptr<TZqRTFDataCursor> FCursor;
+  std::unique_ptr<TZqLabelDef> FLabelDef;
+  std::unique_ptr<TZqPrintParameter> FPrintParameter;
   std::unique_ptr<TZqOwnedCharAttrInterface> FDefaultAttr;
   std::unique_ptr<TZqOwnedCharAttrInterface> FANSITextAttr;
   std::unique_ptr<TZqFont> FDefaultFont;

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysmath.h"
+#include "source/model/ZqLabelDef.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
@@ -121,6 +122,10 @@ TZqRTFSectionProps* TZqRTFDataCollectionBase::GetLogicalPageProps() {
   layout.landscape = false;
   FTempSectProps->Setselect({zqsec_PageSize, zqsec_Margins});
   return FTempSectProps.get();
+}
+
+void TZqRTFDataCollectionBase::SetNewSectionIDInReformat(int32_t value) {
+  FNewSectionIDInReformat = FLabelDef != nullptr && FLabelDef->Active() ? 0 : value;
 }
 
 bool TZqRTFDataCollectionBase::HasLandscapeSections() const {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/rtl/exceptions.h"
+#include "source/model/ZqAttrEmulator.h"
+#include "source/model/ZqCharAttrInterfaceCursor.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
@@ -40,7 +42,19 @@ TZqTextObj* ClosingPartner(const TZqTextObj* opening) {
 
 }  // namespace
 
-TZqRTFDataCursor::TZqRTFDataCursor(TZqRTFDataCollectionBase* aOwner) : FOwner(aOwner) {}
+TZqRTFDataCursor::TZqRTFDataCursor(TZqRTFDataCollectionBase* aOwner)
+    : FOwner(aOwner),
+      FAttrEmulator(std::make_unique<TZqTAttrEmulator>(this)),
+      FCurrentPar(std::make_unique<TZqCursorCharAttrInterface>(this)),
+      FSelectedText(std::make_unique<TZqSelectedTextAttrInterface>(this)),
+      FWritingTextAttr(std::make_unique<TZqCurrentWritingmodeAttrInterface>(this)) {}
+
+TZqRTFDataCursor::~TZqRTFDataCursor() = default;
+
+TZqAbstractCharParAttrInterface* TZqRTFDataCursor::CurrAttribute() const {
+  if (IsSelected()) return FSelectedText.get();
+  return FWritingTextAttr.get();
+}
 
 TZqRTFProps* TZqRTFDataCursor::RTFProps() const {
   return FOwner != nullptr ? FOwner->RTFProps() : nullptr;
@@ -154,20 +168,6 @@ void TZqRTFDataCursor::ForgetParagraphsOf(const TZqRTFDataBlock* block) {
 }
 
 // ============================================================= positions
-
-bool TZqRTFDataCursor::MoveTo(TParagraph* par, int32_t posinpar, bool UpdateScreen) {
-  FMoved = false;
-  if (par == nullptr || FCursorRTFData == nullptr || par->RTFDataBlock() != FCursorRTFData) {
-    return false;
-  }
-  const bool otherPar = par != active_paragraph;
-  active_paragraph = par;
-  active_posinpar = std::clamp(posinpar, 0, par->CharCount);
-  FMoved = true;
-  if (otherPar) Broadcast(zqnCursorParChanged, par);
-  Broadcast(UpdateScreen ? zqnCaretMoved : zqnCursorMovedTo, nullptr);
-  return true;
-}
 
 int32_t TZqRTFDataCursor::position() const {
   if (FCursorRTFData == nullptr) return -1;
@@ -349,6 +349,7 @@ bool TZqRTFDataCursor::HideSelection() {
     parblock_count = 0;
   }
   FSelectText = false;
+  if (FSelectedText) FSelectedText->SetNeedReadCA();
   if (had) {
     Broadcast(zqnRepaint);
     Broadcast(zqnSelectionChanged);

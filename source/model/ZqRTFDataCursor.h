@@ -6,17 +6,51 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/rtl/object.h"
 #include "platform/rtl/sets.h"
+#include "source/model/ZqRTEDefsTypes.h"
 #include "source/model/ZqRTFNotify.h"
+#include "source/model/ZqTextStyle.h"
 
 class TParagraph;
 class TZqRTFDataBlock;
 class TZqRTFDataCollectionBase;
 class TZqRTFProps;
 class TZqTextObj;
+class TZqTAttrEmulator;
+class TZqAbstractCharParAttrInterface;
+class TZqCursorCharAttrInterface;
+class TZqSelectedTextAttrInterface;
+class TZqCurrentWritingmodeAttrInterface;
+
+// Callbacks of the walk over selected text; setting Abort ends the walk.
+using TZqParCallback = std::function<void(TObject* Sender, TParagraph* Par, bool IsParent,
+                                          int32_t FromChar, int32_t ToChar, bool& Abort)>;
+using TZqCharAttrCallback = std::function<void(TObject* Sender, uint32_t& CharAttrIndex,
+                                               TParagraph* Par, int32_t posinpar, bool& Abort)>;
+using TZqCharCallback = std::function<void(TObject* Sender, char16_t& CharItem, TParagraph* Par,
+                                           int32_t posinpar, bool& Abort)>;
+using TZqTextObjectCallback = std::function<void(TObject* Sender, TZqTextObj* txtobj,
+                                                 TParagraph* Par, int32_t posinpar, bool& Abort)>;
+
+enum TZqCallForSelectedTextOption : uint8_t {
+  zqReportParentTables,
+  zqReportParentRows,
+  zqNotReportParentsOutsideOfSelection,
+  zqReportSiblingCells,
+  zqReportUniqueCharAttr,
+  zqDontReportFirstPar,
+  zqDontReportEmptyLastPar
+};
+using TZqCallForSelectedTextOptions = TSet<TZqCallForSelectedTextOption, zqDontReportEmptyLastPar>;
+
+// Whether a batch change records undo steps for the cells it visits.
+enum TZqApplyUndoMode : uint8_t { zqNoUndoRecord, zqRecordForUndo };
 
 // One dropped text marker.
 struct TZqDroppedTextMarkers {
@@ -53,6 +87,9 @@ public:
   static constexpr int32_t kMaxPos = 2147483647;
 
   explicit TZqRTFDataCursor(TZqRTFDataCollectionBase* aOwner);
+  ~TZqRTFDataCursor() override;
+  TZqRTFDataCursor(const TZqRTFDataCursor&) = delete;
+  TZqRTFDataCursor& operator=(const TZqRTFDataCursor&) = delete;
 
   TZqRTFDataCollectionBase* Owner() const { return FOwner; }
   TZqRTFProps* RTFProps() const;
@@ -84,9 +121,12 @@ public:
   void ForgetParagraphsOf(const TZqRTFDataBlock* block);
 
   // ------------------------------------------------------- positions
-  // Places the cursor in its block (the offset clipped to the paragraph);
-  // false when the paragraph is not in the block.
-  bool MoveTo(TParagraph* par, int32_t posinpar, bool UpdateScreen = true);
+  // The central move: every other move ends here. Enters text boxes and
+  // other blocks, keeps the caret out of tables and rows, follows the
+  // edit-field rules and extends the selection in select-text mode.
+  bool MoveTo(TParagraph* par, int32_t posinpar, bool UpdateScreen = true, bool MouseMove = false);
+  // Onto an object, or just behind it.
+  bool MoveTo(TZqTextObj* txtobj, bool UpdateScreen, bool AfterObject);
   // Linear position of the cursor in its block; -1 without block.
   int32_t position() const;
   void SetPosition(int32_t pos);
@@ -100,6 +140,98 @@ public:
   TZqTextObj* ObjBeforeCP() const;
   void SetObjAtCP(TZqTextObj* obj);
   void SetObjBeforeCP(TZqTextObj* obj);
+
+  // ------------------------------------------------------------ moving
+  // Character steps; SkipHidden does not count steps onto hidden text.
+  bool MoveNext(int32_t Count = 1, bool SkipHidden = false);
+  bool MoveBack(int32_t Count = 1, bool SkipHidden = false);
+  // One raw step in tree order, without rules or events.
+  bool CPMoveNext();
+  bool CPMoveBack();
+  bool MoveDownLine();
+  bool MoveUpLine();
+  bool MoveDownPar();
+  bool MoveUpPar();
+  // The paragraph steps computed on a caller's position only.
+  bool MoveDownPar(TParagraph*& Par, int32_t& posinpar) const;
+  bool MoveUpPar(TParagraph*& Par, int32_t& posinpar) const;
+  // Column and x of the cursor in its line.
+  int32_t cursor_pos() const;
+  void SetCursorPos(int32_t value);
+  int32_t cursor_pos_x() const;
+  void SetCursorPosX(int32_t value);
+  int32_t active_line() const;
+  void SetActiveLine(int32_t lin);
+  int32_t block_s_lin() const;
+  void SetBlockSLin(int32_t lin);
+  int32_t block_e_lin() const;
+  void SetBlockELin(int32_t lin);
+  int32_t block_s_cp() const;
+  void SetBlockSCp(int32_t cp);
+  int32_t block_e_cp() const;
+  void SetBlockECp(int32_t cp);
+  // Walks to the next (previous) object; nil and back where it was when
+  // there is none.
+  TZqTextObj* NextObjAtCP();
+  TZqTextObj* PrevObjAtCP();
+  TZqTextObj* EndTagOfObjAtCP();
+  bool Moved() const { return FMoved; }
+  bool NoManualChange() const { return FNoManualChange; }
+  void SetNoManualChange(bool value) { FNoManualChange = value; }
+
+  // --------------------------------------------------------- selecting
+  bool SelectToHere(TParagraph* DestPar, int32_t DestPosInPar, bool MouseMove = false,
+                    bool NoAutoSelExtension = false);
+  bool SelectToHere(TZqTextObj* obj, bool MouseMove = false);
+  bool SelectFromHere(TParagraph* FromPar, int32_t FromPosInPar);
+  void SpeedSelectFromTo(TParagraph* FromPar, int32_t frompos, TParagraph* topar, int32_t topos);
+  bool SetSelPosLen(int32_t pos, int32_t len);
+  void SelectAll(TZqRTFDataBlock* aRTFData);
+  void SelectionExtend(int32_t Count);
+  void SelectionShiftStart(int32_t Count);
+  bool SelectWord(TParagraph* Par, int32_t posinpar, bool ExtendSelection);
+  void SelectLine();
+  void SelectParagraph(TParagraph* Par = nullptr);
+  bool SelectThisField();
+  bool SelectThisCell(bool AddToSelection = false);
+  bool SelectThisRow(bool AddToSelection = false, TParagraph* cell = nullptr);
+  bool SelectThisColumn(bool AddToSelection = false, TParagraph* cell = nullptr);
+  bool SelectThisTable();
+  bool SelectRow(TParagraph* Par, bool ContinueSelection, bool ToggleSelection);
+  bool SelectCell(TParagraph* Par, bool ContinueSelection, bool ToggleSelection);
+  bool SelectMarker(int32_t FromMarker, int32_t ToMarker);
+  bool SelectMarkerStartLen(int32_t FromMarker, int32_t Length);
+
+  // ------------------------------------- walking and changing the selection
+  // Walks a range (the selection when spar or epar is nil).
+  void CallForSelectedText(TObject* Sender, const TZqCallForSelectedTextOptions& Options,
+                           const TZqParCallback& ParCallback,
+                           const TZqCharAttrCallback& CharAttCallback,
+                           const TZqCharCallback& CharCallBack,
+                           const TZqTextObjectCallback& TextObjCallback, TParagraph* spar = nullptr,
+                           TParagraph* epar = nullptr, int32_t spos = 0, int32_t epos = 0);
+  AnsiString GetSelText(uint32_t Codepage = 0);
+  UnicodeString GetSelTextW();
+  // Applies records (all for a negative count) to the paragraphs and
+  // characters of a range (the selection when spar or epar is nil).
+  void ApplyChangesRec(bool ParAttr, bool CharAttr, TZqApplyUndoMode UndoMode,
+                       std::span<const TZqTextStyleApplyRec> ChangeList, int32_t ChangeListCount,
+                       TParagraph* spar = nullptr, TParagraph* epar = nullptr, int32_t spos = 0,
+                       int32_t epos = 0);
+  // Reads the typing attributes into the document's default attributes.
+  void GetCharAttr(TThreeState Lock);
+  void LockGetCharAttr(bool LockAtCurrPos);
+  std::vector<TParagraph*> GetSelectedCells(bool NoNestedCells, bool NoMergedCols) const;
+  // Unlinks the selected siblings; the caller owns the chain.
+  TParagraph* GetSelectedParTree();
+
+  // ---------------------------------------------- attribute interfaces
+  TZqTAttrEmulator* CPAttr() const { return FAttrEmulator.get(); }
+  TZqCursorCharAttrInterface* CurrentCharAttr() const { return FCurrentPar.get(); }
+  TZqSelectedTextAttrInterface* SelectedTextAttr() const { return FSelectedText.get(); }
+  TZqCurrentWritingmodeAttrInterface* WritingTextAttr() const { return FWritingTextAttr.get(); }
+  // The selection's interface when there is a selection, else the writing one.
+  TZqAbstractCharParAttrInterface* CurrAttribute() const;
 
   // -------------------------------------------------------- selection
   // Text-order start and end; nil (and 0) without selection.
@@ -217,6 +349,9 @@ public:
   std::vector<TZqNeedRepaintParLin> NeedRepaintParLin;
   TParagraph* FMouseSizePar = nullptr;
   TZqTextObj* FTextObjectUnderMouse = nullptr;
+  bool FGetCharAttrLock = false;
+  const TParagraph* FLockedGetCharAttrPar = nullptr;  // compared only
+  int32_t FLockedGetCharAttrPos = 0;
 
 private:
   struct TRange;
@@ -242,6 +377,29 @@ private:
                       bool OverrideProtection, bool UpdateCPPosition);
   void RemoveParagraph(TParagraph* par);
 
+  // Moving (see ZqRTFDataCursorMove.cpp).
+  IZqRTFEngine* EditFieldEngine() const;
+  bool FieldFocus(TZqTextObj* left, TZqTextObj* entered);
+  void ReanchorInField(TZqTextObj* field);
+  bool ApplyEditFieldRules(TParagraph*& par, int32_t& pos, bool& fieldInvolved);
+  void AfterCharMove(bool moved);
+  bool PlaceColumn(TParagraph* par, int32_t pos, int32_t column, int32_t x);
+  bool MoveDownFromCell(TParagraph* cellPar, int32_t column);
+  // Selecting (see ZqRTFDataCursorSelect.cpp).
+  bool SelectionRefused() const;
+  void ClearSelectionFlags();
+  // True when an end moved onto a field's boundary.
+  bool SnapToFields(bool NoAutoSelExtension);
+  void SnapToWords(bool MouseMove, bool NoAutoSelExtension);
+  void SelectCellRectangle(TParagraph* anchorCell, TParagraph* endCell);
+  void MarkTextRange();
+  TParagraph* BeginCellSelection(bool AddToSelection, bool forRow, TParagraph* cell);
+  void AddRowCell(TParagraph* cell);
+  bool RebuildFromCellFlags(bool rows);
+  bool SelectRange(TParagraph* s, int32_t spos, TParagraph* e, int32_t epos);
+  // Walking (see ZqRTFDataCursorWalk.cpp).
+  bool IsProtectedForAttr(TParagraph* par, int32_t posinpar) const;
+
   TZqRTFDataCollectionBase* FOwner;
   TZqRTFDataBlock* FCursorRTFData = nullptr;
   IZqRTFEngine* FRTFEngine = nullptr;
@@ -253,4 +411,8 @@ private:
   std::vector<TParagraph*> FClearedParList;
   std::vector<TZqDroppedTextMarkers> FTextMarkers;
   int32_t FTextMarkerPos = 0;
+  std::unique_ptr<TZqTAttrEmulator> FAttrEmulator;
+  std::unique_ptr<TZqCursorCharAttrInterface> FCurrentPar;
+  std::unique_ptr<TZqSelectedTextAttrInterface> FSelectedText;
+  std::unique_ptr<TZqCurrentWritingmodeAttrInterface> FWritingTextAttr;
 };

@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "platform/rtl/sets.h"
+#include "platform/rtl/types.h"
 #include "source/model/ZqParagraphTypes.h"
+#include "source/model/ZqTextObjTypes.h"
 
 class TObject;
 class TParagraph;
+class TZqRTFDataBlock;
 class TZqRTFDataCursor;
+class TZqTextObj;
 
 // The notification codes (1001, 1010, 1011 and 1019 are not assigned).
 enum TZqNotifyCode : int32_t {
@@ -65,20 +69,66 @@ enum TZqProtectedPropItem : uint8_t {
   ppProtectSelectedTextToo,    // deleting a selection honours protection
   ppBookmarkKeepStructure,     // bookmarks survive deleting around them
   ppInsertpointKeepStructure,  // merge fields survive deleting around them
-  ppDontProtectAttributes      // attributes of protected text may change
+  ppDontProtectAttributes,     // attributes of protected text may change
+  ppDontUseAttrOfProtected     // typing attributes skip protected characters
 };
-using TZqProtectedProp = TSet<TZqProtectedPropItem, ppDontProtectAttributes>;
+using TZqProtectedProp = TSet<TZqProtectedPropItem, ppDontUseAttrOfProtected>;
+
+// General editing options of an engine that the document's cursor reads.
+enum TZqEditOptionsItem : uint8_t {
+  zqActivateUndo,                      // changes record undo steps
+  zqNoAutoWordSelection,               // mouse selection does not snap to words
+  zqDontSelectCompleteField,           // selections do not snap to whole fields
+  zqSelectCompleteFieldAlsoWhenInside  // a selection starting inside a field takes it whole
+};
+using TZqEditOptions = TSet<TZqEditOptionsItem, zqSelectCompleteFieldAlsoWhenInside>;
+
+// Editing options of an engine.
+enum TZqEditOptionsItem : uint8_t {
+  zqTableResizing,        // table edges may be dragged
+  zqTableColumnResizing,  // borders between cells may be dragged
+  zqTableRowResizing,     // row bottoms may be dragged
+  zqClearAttrOnStyleChange,
+  zqObjectMoving,
+  zqObjectResizingWidth,
+  zqObjectResizingHeight,
+  zqObjectResizingKeepRatio,
+  zqObjectSelecting,
+  zqObjectDeletion,
+  zqSpreadsheetCursorMovement,
+  zqActivateUndo,
+  zqActivateUndoHotkey,
+  zqActivateRedo,
+  zqActivateRedoHotkey,
+  zqMoveCPOnPageUpDown,
+  zqAutoDetectHyperlinks
+};
+using TZqEditOptions = TSet<TZqEditOptionsItem, zqAutoDetectHyperlinks>;
 
 // Editing options of an engine that the document's cursor reads.
 enum TZqEditOptionsExItem : uint8_t {
-  zqDisableSelection,                   // selecting is refused
-  zqDontPreserveObjectsAgainstDeletion  // fields cut apart by a deletion go
+  zqDisableSelection,                    // selecting is refused
+  zqDontPreserveObjectsAgainstDeletion,  // fields cut apart by a deletion go
+  zqAllowCursorInRow,                    // the cursor may stand on a row position
+  zqRepaintOnFieldMove,                  // moving between edit fields repaints
+  zqDisableXPosLineUpDown,               // vertical moves keep the column, not the x
+  zqNoAutoWordStartEndFieldSelection,    // word snapping does not take whole fields
+  zqDontInitSelTextAttrWithDefaultFont   // selection attributes stay unset where no text sets them
 };
-using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, zqDontPreserveObjectsAgainstDeletion>;
+using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, zqDontInitSelTextAttrWithDefaultFont>;
 enum TZqEditOptionsEx2Item : uint8_t {
-  zqClearSelectionDontRemoveParAttr  // deleting everything keeps the attributes
+  zqClearSelectionDontRemoveParAttr,  // deleting everything keeps the attributes
+  zqOnlySelectInSameCell              // a selection stays in the cell it started in
 };
-using TZqEditOptionsEx2 = TSet<TZqEditOptionsEx2Item, zqClearSelectionDontRemoveParAttr>;
+using TZqEditOptionsEx2 = TSet<TZqEditOptionsEx2Item, zqOnlySelectInSameCell>;
+
+// The innermost opening object of a kind whose closing partner lies at or
+// behind the position (searched back through the paragraphs in tree
+// order); nil when the position is in no such pair.
+TZqTextObj* ZqOpenCodeAt(TParagraph* Par, int32_t posinpar, TZqTextObjType ObjType);
+// 1 when (Par2, pos2) lies behind (Par1, pos1) in tree order, 2 when it
+// lies before, 0 when they are the same position or unrelated.
+int32_t ZqParListedBefore(TParagraph* Par1, int32_t pos1, TParagraph* Par2, int32_t pos2);
 
 // The side of an engine that a document sees. The engine layer's engines
 // implement it; a document holds no other link to them. An engine that
@@ -95,6 +145,7 @@ public:
   virtual TZqProtectedProp ProtectedProp() const { return {}; }
   virtual TZqEditOptionsEx EditOptionsEx() const { return {}; }
   virtual TZqEditOptionsEx2 EditOptionsEx2() const { return {}; }
+  virtual TZqEditOptions EditOptions() const { return {}; }
   // Above 0 while protection is switched off.
   virtual int32_t NotingIsProtected() const { return 0; }
   // What protection forbids at a character (posinpar -1: the paragraph as
@@ -106,12 +157,36 @@ public:
     (void)CheckClearSelection;
     return {};
   }
+  // Whether the engine shows the block.
+  virtual bool RTFDataIsVisible(TZqRTFDataBlock* block) {
+    (void)block;
+    return false;
+  }
   // Whether a row (only its selected cells with CheckSelectedOnly) holds
   // protected text.
   virtual bool IsProtectedRow(TParagraph* Row, bool CheckSelectedOnly) {
     (void)Row;
     (void)CheckSelectedOnly;
     return false;
+  }
+  // The innermost open pair of objects of a kind around a position.
+  virtual TZqTextObj* OpenCodeAt(TParagraph* Par, int32_t posinpar, TZqTextObjType ObjType) {
+    return ZqOpenCodeAt(Par, posinpar, ObjType);
+  }
+  // The direction from the first position to the second (1 forward, 2
+  // back, 0 none).
+  virtual int32_t ParListedBefore(TParagraph* Par1, int32_t pos1, TParagraph* Par2, int32_t pos2) {
+    return ZqParListedBefore(Par1, pos1, Par2, pos2);
+  }
+  // Whether the host wants to hear when the caret leaves or enters an edit
+  // field, and the call itself; setting Abort refuses the move.
+  virtual bool EditFieldFocusAssigned() const { return false; }
+  virtual void EditFieldFocus(const UnicodeString& InspName, bool Enter, TZqTextObj* FieldObject,
+                              bool& Abort) {
+    (void)InspName;
+    (void)Enter;
+    (void)FieldObject;
+    (void)Abort;
   }
 
 protected:

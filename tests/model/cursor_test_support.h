@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -32,16 +33,26 @@ public:
   TZqProtectedMode IsProtected(TParagraph* Par, int32_t posinpar, bool) override {
     if (protectedChars.count({Par, posinpar}) > 0) return {zqNoDeleteChar};
     if (editFieldStart.count({Par, posinpar}) > 0) return {zqNoInsertChar};
+    if (overwriteProtected.count({Par, posinpar}) > 0) return {zqNoOverwrite};
     return {};
   }
   bool IsProtectedRow(TParagraph* Row, bool) override { return protectedRows.count(Row) > 0; }
+  TZqEditOptions EditOptions() const override { return options; }
+  bool EditFieldFocusAssigned() const override { return static_cast<bool>(onFieldFocus); }
+  void EditFieldFocus(const UnicodeString& InspName, bool Enter, TZqTextObj*,
+                      bool& Abort) override {
+    onFieldFocus(InspName, Enter, Abort);
+  }
 
   TZqProtectedProp protection;
   TZqEditOptionsEx optionsEx;
   TZqEditOptionsEx2 optionsEx2;
   std::set<std::pair<const TParagraph*, int32_t>> protectedChars;
   std::set<std::pair<const TParagraph*, int32_t>> editFieldStart;
+  std::set<std::pair<const TParagraph*, int32_t>> overwriteProtected;
   std::set<const TParagraph*> protectedRows;
+  TZqEditOptions options;
+  std::function<void(const UnicodeString&, bool, bool&)> onFieldFocus;
   std::vector<UnicodeString> calls;
 };
 

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "platform/gdi/raster_dc.h"
+#include "platform/gdi/wmf_convert.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/wmf_writer.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sysmath.h"
 #include "platform/rtl/unit_startup.h"
@@ -116,10 +118,16 @@ HENHMETAFILE TMetafile::ReleaseHandle() {
 void TMetafile::Clear() { SetHandle(nullptr); }
 
 void TMetafile::LoadFromBytes(std::span<const uint8_t> data) {
-  if (!IsEnhancedMetafile(data) && IsWindowsMetafile(data)) {
-    throw EInvalidGraphic("Windows metafiles of the older form are not supported");
-  }
   std::string reason;
+  if (!IsEnhancedMetafile(data) && IsWindowsMetafile(data)) {
+    // The older form is converted and plays through the same player.
+    HENHMETAFILE converted = ConvertWindowsMetafile(data, nullptr, nullptr, &reason);
+    if (converted == nullptr) throw EInvalidGraphic("Invalid metafile: " + reason);
+    TakeHandle(converted);
+    FEnhanced = false;
+    Changed();
+    return;
+  }
   TEmfLayout layout;
   if (!CheckEnhMetaFile(data, &reason) || !ReadEmfLayout(data, layout, &reason)) {
     throw EInvalidGraphic("Invalid metafile: " + reason);
@@ -152,9 +160,7 @@ void TMetafile::LoadFromStream(TStream& stream) {
 
 std::vector<uint8_t> TMetafile::SaveToBytes() const {
   if (!FHandle) throw EInvalidGraphic("Cannot write an empty metafile");
-  if (!FEnhanced) {
-    throw EInvalidGraphic("Windows metafiles of the older form are not supported");
-  }
+  if (!FEnhanced) return WindowsMetafileFromEnhanced(FHandle.get());
   const std::span<const uint8_t> data = FHandle->Data();
   return std::vector<uint8_t>(data.begin(), data.end());
 }

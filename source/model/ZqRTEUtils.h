@@ -11,6 +11,8 @@
 #include "platform/rtl/types.h"
 
 class TStrings;
+class TZqRTFDataBlock;
+class TZqTextObj;
 
 // The model's 16-bit hash: per byte, rotate left by 5 within 16 bits, then
 // XOR the byte into the low byte. count must be at least 1.
@@ -81,3 +83,10 @@ TZqLocalizationCallback RegisterLocalizationCallback(TZqLocalizationCallback rou
 // Calls every registered routine in slot order (after the language of the
 // user interface changed).
 void CallLocalizationCallbacks();
+
+// Whether the text object embeds an object whose text block (a text box's
+// text) is block.
+bool IsTextObjInBlock(TZqTextObj* txtobj, TZqRTFDataBlock* block);
+// The text block of the text object's embedded object; nil and false when
+// the text object, its object or the block is missing.
+bool GetTextObjBlock(TZqTextObj* txtobj, TZqRTFDataBlock*& block);

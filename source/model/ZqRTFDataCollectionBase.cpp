@@ -61,6 +61,8 @@ TZqRTFDataCollectionBase::~TZqRTFDataCollectionBase() {
   // references one by one.
   FCursor->SetLocked(true);
   while (!FItems.empty()) FreeBlock(FItems.back().get());
+  ClearAllZqObjects();
+  ForgetSharedObjects();
   FSectionProperties.clear();
   FRemovedSectionProps.clear();
   FTempSectProps.reset();

@@ -397,6 +397,30 @@ public:
   TParagraph* GetTable(int32_t Index) const;
   // Embedded objects referenced by the text objects of this document.
   std::vector<TZqObject*>& ReferencedObjects() { return FReferencedObjects; }
+  // Frees the referenced objects that may go (MayFree) and empties the
+  // list.
+  void ClearAllZqObjects();
+  // The shared properties' objects forget this document (it goes away).
+  void ForgetSharedObjects();
+  // Whether the object is referenced here or by the shared properties.
+  bool VerifyZqObject(const TZqObject* Obj) const;
+  // The first referenced object (here, then in the properties) whose
+  // stream or file name is FileName (case ignored).
+  bool LocateZqObject(TZqObject*& Obj, const UnicodeString& FileName) const;
+  // Text objects embedding Obj (with Mode: only those sharing a mode bit
+  // with it) take the object's natural size.
+  void UpdateObjWidths(TZqObject* Obj, uint32_t Mode);
+  // Counter behind the "_AUTO_n" names of embedded objects.
+  int32_t ZqAutoNameNr = 0;
+  // The PDF export's run number (0 until an export sets it) and its image
+  // counter.
+  uint32_t ZqPDFRun = 0;
+  int32_t ImageEmbedNr = 0;
+  // JPEG images are re-encoded for PDF instead of passed through.
+  bool ZqPDFReencodeJPEG = false;
+  // Asked to load the data of a linked object.
+  std::function<void(TZqObject* Obj, const UnicodeString& StreamName, bool& Done)>
+      FOnTextObjectLoadStream;
   // Objects deleted lately; kept only to be recognised, never dereferenced.
   std::vector<const TZqTextObj*>& LatelyDeletedObjects() { return FLatelyDeletedObjects; }
   // Extra blocks made while a report is written into this document.

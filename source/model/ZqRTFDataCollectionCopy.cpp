@@ -29,6 +29,7 @@ void TZqRTFDataCollectionBase::Clear(bool styles, bool PageInfo, TZqRTFProps* Ne
   if (PageInfo) FHeader.Clear();
   FSectionProperties.clear();
   FRemovedSectionProps.clear();
+  ClearAllZqObjects();
   FModified = false;
   FTableList.clear();
   if (NewRTFProps != nullptr) SetRTFProps(NewRTFProps);

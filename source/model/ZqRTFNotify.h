@@ -162,6 +162,8 @@ public:
     (void)block;
     return false;
   }
+  // The engine forgets the places where it drew an embedded object.
+  virtual void RemoveDrawRect(TObject* obj) { (void)obj; }
   // Whether a row (only its selected cells with CheckSelectedOnly) holds
   // protected text.
   virtual bool IsProtectedRow(TParagraph* Row, bool CheckSelectedOnly) {

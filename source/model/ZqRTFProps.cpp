@@ -12,6 +12,7 @@
 #include "source/model/ZqCacheList.h"
 #include "source/model/ZqCharAttrInterfaceRecord.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEConvert.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -62,9 +63,8 @@ TZqRTFProps::~TZqRTFProps() {
   FDestroyAllObjects = true;
   // Containers still attached must not reach back into freed properties.
   FAttachedRTFDataCollections.clear();
-  // The referenced objects belong to their owners; these properties only
-  // forget them.
-  FReferencedObjects.clear();
+  // The properties own the objects referenced through them.
+  ClearAllWPObjects();
   FStylesheetCSS.reset();
   if (FScreenCanvas) FScreenCanvas->SetHandle(nullptr);
   FScreenCanvas.reset();
@@ -442,6 +442,17 @@ void TZqRTFProps::BroadcastToEngines(int32_t id) {
 }
 
 // -------------------------------------------------------------- objects
+
+void TZqRTFProps::ClearAllWPObjects() {
+  std::vector<TZqObject*> objects;
+  objects.swap(FReferencedObjects);
+  for (TZqObject* obj : objects) {
+    // An object a document owns is only forgotten here.
+    if (obj->OwnedBy() != nullptr && obj->OwnedBy() != this) continue;
+    obj->SetOwnedBy(nullptr);
+    if (obj->MayFree()) delete obj;
+  }
+}
 
 bool TZqRTFProps::VerifyWPObject(const TZqObject* obj) const {
   return obj != nullptr && std::find(FReferencedObjects.begin(), FReferencedObjects.end(), obj) !=

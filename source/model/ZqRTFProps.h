@@ -130,6 +130,8 @@ public:
   // Embedded objects that the documents reference.
   std::vector<TZqObject*>& ReferencedObjects() { return FReferencedObjects; }
   bool VerifyWPObject(const TZqObject* obj) const;
+  // Frees the referenced objects (which these properties own).
+  void ClearAllWPObjects();
 
   TZqAttrCache* Attributes() const { return FAttributes.get(); }
   TZqCharAttrInterface* AttrInterface() const { return FAttrInterface.get(); }

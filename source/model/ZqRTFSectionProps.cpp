@@ -7,6 +7,7 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/sysmath.h"
+#include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEConvert.h"
 #include "source/model/ZqRTEPlatform.h"
@@ -251,6 +252,14 @@ void TZqRTFSectionProps::SetBackgroundImage(TZqObject* value) {
   FBackgroundImage = value;
   if (value != nullptr && std::find(list->begin(), list->end(), value) == list->end()) {
     list->push_back(value);
+    // The list that takes an object first owns it.
+    if (value->OwnedBy() == nullptr) {
+      if (list == &FRTFData->ReferencedObjects()) {
+        value->SetOwnedBy(FRTFData);
+      } else {
+        value->SetOwnedBy(SharedProps());
+      }
+    }
   }
 }
 

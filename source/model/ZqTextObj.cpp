@@ -101,13 +101,10 @@ std::unique_ptr<TZqTextObj> TZqTextObj::CreateCopy(TParagraph* ForParentParagrap
       copy->FStyle = std::make_unique<TZqTextStyle>(ForParentParagraph->RTFProps());
       copy->FStyle->Assign(FStyle.get());
     }
-    // Within one document the embedded object is shared; copying it into
-    // another document is the embedded object's own business.
-    const TZqRTFDataCollectionBase* here =
-        FParentParObj != nullptr ? FParentParObj->RTFDataCollection() : nullptr;
-    if (here != nullptr && here == ForParentParagraph->RTFDataCollection()) {
-      copy->FObjRef = FObjRef;
-    }
+    // Within one document the embedded object is shared; another
+    // document gets a copy of its own.
+    copy->FDataCollection = ForParentParagraph->RTFDataCollection();
+    copy->CopyEmbeddedObject(*this, copy->FDataCollection);
   }
   return copy;
 }
@@ -118,10 +115,7 @@ void TZqTextObj::Assign(const TZqTextObj* Source) {
   FSource = Source->FSource;
   CopyStyleAndExtra(*Source);
   if (Source->FObjRef != nullptr && FParentParObj != nullptr) {
-    const TZqRTFDataCollectionBase* there = Source->FParentParObj != nullptr
-                                                ? Source->FParentParObj->RTFDataCollection()
-                                                : Source->FDataCollection;
-    if (there == FParentParObj->RTFDataCollection()) FObjRef = Source->FObjRef;
+    CopyEmbeddedObject(*Source, FParentParObj->RTFDataCollection());
   }
 }
 
@@ -162,6 +156,7 @@ void TZqTextObj::ForgetInCursor() {
 TZqTextObj* TZqTextObj::Unlink() {
   TParagraph* par = FParentParObj;
   if (par == nullptr) return this;
+  ForgetEngineDrawRects();
   ForgetInCursor();
   auto& table = par->FTextObjectRefs;
   for (size_t slot = 0; slot < table.size(); ++slot) {

@@ -17,6 +17,8 @@
 #include "source/model/ZqTextObjTypes.h"
 
 class TCanvas;
+class TGraphic;
+class TStream;
 struct RECT;
 class TParagraph;
 class TStringList;
@@ -185,11 +187,36 @@ public:
   void ASetZqSS(const AnsiString& text);
 
   // ---------------------------------------------------- embedded object
-  // The registration with the container's object lists comes with the
-  // embedded objects; here the link is kept as it is.
-  TZqObject* ObjRef() const { return FObjRef; }
+  // The embedded object while it is still listed where it belongs: nil
+  // when an attached object's document no longer lists it (raises when
+  // the shared properties should list it and do not).
+  TZqObject* ObjRef() const;
+  // The stored link, unchecked.
+  TZqObject* ObjRefRaw() const { return FObjRef; }
+  // Embeds the object and registers it with the list that owns it (the
+  // document's, or the shared properties' when the document says so; a
+  // detached text object uses its DataCollection). When an assertion
+  // refuses it, the caller still owns the object.
+  void SetObjRef(TZqObject* obj);
   TZqRTFDataCollectionBase* DataCollection() const { return FDataCollection; }
   void SetDataCollection(TZqRTFDataCollectionBase* data) { FDataCollection = data; }
+  // Loading the embedded object; "clear:" and "add:name=file" address the
+  // sub-images of the current one. All answer success.
+  bool LoadObjFromFile(const UnicodeString& FileName, TZqRTFDataCollectionBase* DataCollection);
+  bool LoadObjFromStream(const UnicodeString& FileExt, TStream* Stream,
+                         TZqRTFDataCollectionBase* DataCollection);
+  bool LoadObjFromGraphic(const TGraphic* Graphic, TZqRTFDataCollectionBase* DataCollection);
+  // An object of a registered class read from its binary form (Base64
+  // text for the second); nil when the class is unknown.
+  TZqObject* LoadVCLBinary(const UnicodeString& objclassname, TStream* Source);
+  TZqObject* LoadVCLBase64(const UnicodeString& objclassname, const AnsiString& Source);
+  bool IsImage(bool OrTextBox = true) const;
+  bool IsBitmap() const;
+  // Takes the natural size of the image times factor; false when the
+  // size is within 5 twips already.
+  bool GetWHFromContents(double factor = 1.0);
+  // Fits the natural size into dw x dh pixels at res dots per inch.
+  bool ScaleWHScreen(int32_t dw, int32_t dh, int32_t res);
 
   TZqTextObjPaintEvent OnPaint;
   TNotifyEvent OnDestroy;
@@ -213,12 +240,22 @@ private:
   TParagraph* FindPartner(TParagraph* HostPar, int32_t& Index, bool forward) const;
   // Clears the links the container's cursor keeps to the object.
   void ForgetInCursor();
+  // The engine that drew the embedded object forgets where.
+  void ForgetEngineDrawRects();
   // The margin that RelX and RelY are stored without.
   int32_t MarginOffset(bool horizontal);
   int32_t HeaderPageWidth() const;
   // The copy step shared by CreateCopy and Assign.
   void CopyCommonFields(const TZqTextObj& source);
   void CopyStyleAndExtra(const TZqTextObj& source);
+  // Shares the source's embedded object within one document, or embeds a
+  // copy made for this object's document.
+  void CopyEmbeddedObject(const TZqTextObj& source, TZqRTFDataCollectionBase* target);
+  // The document whose list an embedded object of this text object
+  // belongs to (the paragraph's, else DataCollection).
+  TZqRTFDataCollectionBase* ObjectDocument() const;
+  // Registers an object as SetObjRef does and stores the link.
+  void RegisterObject(TZqObject* obj);
 
   uint32_t FRunningNr;
   TZqTextObjType FObjType = zqobjCustom;

@@ -1,6 +1,9 @@
 #include "source/model/model_units.h"
 
 #include "platform/rtl/unit_startup.h"
+#include "source/model/ZqODataContainer.h"
+#include "source/model/ZqOImage.h"
+#include "source/model/ZqOTextBox.h"
 #include "source/model/ZqRTEDefs.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTEPlatform.h"
@@ -13,4 +16,9 @@ void RegisterModelUnits() {
   // nothing to do.
   RegisterUnit({"ZqRTEDefsUndoman", nullptr, nullptr});
   RegisterUnit({"ZqRTEDefs", ZqRTEDefsStartup, ZqRTEDefsShutdown});
+  // The object units register their classes with the environment the
+  // model made.
+  RegisterUnit({"ZqOImage", ZqImageUnitStartup, ZqImageUnitShutdown});
+  RegisterUnit({"ZqOTextBox", ZqTextBoxUnitStartup, ZqTextBoxUnitShutdown});
+  RegisterUnit({"ZqODataContainer", ZqDataContainerUnitStartup, ZqDataContainerUnitShutdown});
 }

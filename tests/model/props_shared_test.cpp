@@ -7,6 +7,7 @@
 #include "platform/graphics/canvas.h"
 #include "source/model/ZqCharAttrInterfaceRecord.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqObject.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFNotify.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
@@ -109,10 +110,11 @@ TEST(SharedProps, ReformatAllReachesEveryDocument) {
   EXPECT_EQ(engineB.codes, (std::vector<int32_t>{zqnReformat, zqnStyleAdded}));
   a.SetRTFEngine(&engineA, false);
   b.SetRTFEngine(&engineB, false);
-  int anObject = 0;
-  auto* obj = reinterpret_cast<TZqObject*>(&anObject);
+  // The properties own the objects they list and free them.
+  auto* obj = new TZqObject(nullptr);
   EXPECT_FALSE(props.VerifyWPObject(obj));
   props.ReferencedObjects().push_back(obj);
+  obj->SetOwnedBy(&props);
   EXPECT_TRUE(props.VerifyWPObject(obj));
   EXPECT_FALSE(props.VerifyWPObject(nullptr));
 }

@@ -8,6 +8,7 @@
 #include "paragraph_test_support.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysmath.h"
+#include "source/model/ZqObject.h"
 #include "source/model/ZqRTEPlatform.h"
 #include "source/model/ZqRTFNotify.h"
 #include "source/model/ZqRTFSectionProps.h"
@@ -306,8 +307,8 @@ TEST_F(SectionLayout, PageCountCountsTheBodyPagesOfTheSection) {
 }
 
 TEST_F(SectionLayout, BackgroundImagesJoinTheReferencedObjects) {
-  int anObject = 0;
-  auto* image = reinterpret_cast<TZqObject*>(&anObject);
+  // The document that lists it first owns it and frees it.
+  auto* image = new TZqObject(&doc);
   TZqRTFSectionProps free;
   try {
     free.SetBackgroundImage(image);

@@ -114,8 +114,13 @@ TEST(EmfMetafile, RefusesWhatItCannotHold) {
   EXPECT_THROW(metafile.LoadFromStream(stream), EInvalidGraphic);
   EXPECT_EQ(stream.Position(), 0);
 
+  // The older form is written as a picture that reads back.
   metafile.SetEnhanced(false);
-  EXPECT_THROW(metafile.SaveToBytes(), EInvalidGraphic);
+  const std::vector<uint8_t> older = metafile.SaveToBytes();
+  TMetafile reread;
+  reread.LoadFromBytes(older);
+  EXPECT_FALSE(reread.Enhanced());
+  EXPECT_EQ(reread.MMWidth(), metafile.MMWidth());
   EXPECT_NE(metafile.BeginRecording(), nullptr);
   EXPECT_THROW(metafile.BeginRecording(), EInvalidOperation);
 }

@@ -1,0 +1,110 @@
+// Two small embedded-object classes: a data container, which carries whole
+// files inside a document (each file a named OLE stream with a 78-byte
+// element header) and hands them to the PDF export as attachments, and an
+// annotation, a note marker with a caption.
+#pragma once
+
+#include "source/model/ZqOImage.h"
+
+enum TPDFEmbeddedFileElementIcon : uint8_t {
+  zqemNone,
+  zqemPushPin,
+  zqemGraph,
+  zqemPaperClip,
+  zqemTag
+};
+
+// Streams of a data container are named by this prefix and a mode word.
+inline constexpr char ZqDataStreamPrefix[] = "OSTREVOVESKEM.";
+inline constexpr int32_t ZqDataElementHeaderSize = 78;
+
+class TZqODataContainer : public TZqOCustomImage {
+public:
+  static constexpr const char16_t* kClassName = u"TZqODataContainer";
+  explicit TZqODataContainer(TZqRTFDataCollectionBase* RTFData);
+  ~TZqODataContainer() override;
+  UnicodeString ClassName() const override { return kClassName; }
+  static bool UseForExtension(const UnicodeString& Ext);
+
+  // Fills the MIME type and the compression flag of an element header
+  // from the extension of Filename.
+  virtual void SetEleProp(uint8_t* element, const UnicodeString& Filename);
+
+  bool CanSaveAsRTF(TObject* Ref, bool AllowBinary) override {
+    (void)Ref;
+    (void)AllowBinary;
+    return true;
+  }
+  void Paint(TCanvas* toCanvas, const RECT& BoundCanvas, TZqTextObj* ParentTxtObj,
+             const TZqTextObjectPaintModes& PaintMode) override;
+  bool ReadRTFData(TZqCustomTextReader* Reader, TZqReadPictData* ReadPicData) override;
+  void WriteExtraRTFData(TZqCustomTextWriter* Writer, TZqTextObj* AliasTextObj,
+                         bool AllowBinary) override;
+
+  // Appends "name=value" (the value UTF-8 encoded, one byte a character).
+  void AddParam(const UnicodeString& ParamName, const UnicodeString& Param);
+  // Adds a file (header + bytes) under the prefix and the mode word;
+  // file errors pass on.
+  void AddDataFile(const UnicodeString& Filename, int32_t Mode, AnsiString& StreamName);
+  void AddDataStream(TStream* Stream, int32_t Mode, AnsiString& StreamName,
+                     const UnicodeString& ExtOrSubtype, int32_t CompressMode);
+  // Emits the attachment records of the PDF export (3009 and 3011).
+  void PaintExportField(TCanvas* toCanvas, const RECT& BoundCanvas);
+  // The stream name for a mode.
+  static AnsiString StreamNameForMode(int32_t Mode);
+
+  TStringList& Params() { return *FParams; }
+  TPDFEmbeddedFileElementIcon Icon() const { return FIcon; }
+  void SetIcon(TPDFEmbeddedFileElementIcon value) { FIcon = value; }
+  const UnicodeString& UniFileName() const { return FUniFileName; }
+  void SetUniFileName(const UnicodeString& value) { FUniFileName = value; }
+
+protected:
+  std::unique_ptr<TZqObject> NewOfSameClass(TZqRTFDataCollectionBase* RTFData) const override {
+    return std::make_unique<TZqODataContainer>(RTFData);
+  }
+  void GetPublishedProperties(TZqPropList& props) override;
+  bool SetPublishedProperty(std::string_view name, const TZqPropValue& value) override;
+  // Streams of this object's prefix.
+  bool HasDataStreams() const;
+
+  std::unique_ptr<TStringList> FParams;
+  TPDFEmbeddedFileElementIcon FIcon = zqemNone;
+  UnicodeString FUniFileName;
+};
+
+class TZqOAnnotation : public TZqObject {
+public:
+  static constexpr const char16_t* kClassName = u"TZqOAnnotation";
+  explicit TZqOAnnotation(TZqRTFDataCollectionBase* RTFData);
+  UnicodeString ClassName() const override { return kClassName; }
+  static bool UseForExtension(const UnicodeString& Ext) { return SameClassName(Ext, kClassName); }
+  void Paint(TCanvas* toCanvas, const RECT& BoundCanvas, TZqTextObj* ParentTxtObj,
+             const TZqTextObjectPaintModes& PaintMode) override;
+  // When selected, the user edits the caption.
+  void Select(bool yes) override;
+
+  const UnicodeString& Caption() const { return FCaption; }
+  void SetCaption(const UnicodeString& value) { FCaption = value; }
+  int32_t PaintMode() const { return FPaintMode; }
+  void SetPaintMode(int32_t value) { FPaintMode = value; }
+
+protected:
+  std::unique_ptr<TZqObject> NewOfSameClass(TZqRTFDataCollectionBase* RTFData) const override {
+    return std::make_unique<TZqOAnnotation>(RTFData);
+  }
+  void GetPublishedProperties(TZqPropList& props) override;
+  bool SetPublishedProperty(std::string_view name, const TZqPropValue& value) override;
+
+  UnicodeString FCaption;
+  int32_t FPaintMode = 0;
+};
+
+// The input box the annotation asks the caption with; installed by the
+// dialog layer. Answers false when the user cancels.
+using TZqInputQueryProc = std::function<bool(const UnicodeString& Caption,
+                                             const UnicodeString& Prompt, UnicodeString& Value)>;
+extern TZqInputQueryProc ZqInputQueryHook;
+
+void ZqDataContainerUnitStartup();
+void ZqDataContainerUnitShutdown();

@@ -1,6 +1,7 @@
 #include "source/engine/ZqRTFEngineBasis.h"
 
 #include "platform/rtl/exceptions.h"
+#include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqPrintParameter.h"
 #include "source/model/ZqRTFClassRegistry.h"
@@ -9,8 +10,6 @@
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqTextObj.h"
 
-TZqRTFBlockFormatter* ZqGlobalFormatter = nullptr;
-TZqDrawRectObjectHooks ZqDrawRectObjectHooks;
 TZqRTFDataCollectionClass ZqDefaultCollectionClass = nullptr;
 
 TZqRTFEngineBasis::TZqRTFEngineBasis(TComponent* aOwner) : TComponent(aOwner) {}
@@ -107,7 +106,7 @@ bool TZqRTFEngineBasis::RefreshAniImages(TCanvas* toCanvas, int32_t x, int32_t Y
     r.right += x;
     r.top += Y;
     r.bottom += Y;
-    if (ZqDrawRectObjectHooks.RefreshPaint) ZqDrawRectObjectHooks.RefreshPaint(entry->obj, toCanvas, r);
+    entry->obj->RefreshPaint(toCanvas, r);
   }
   return any;
 }
@@ -312,19 +311,18 @@ bool TZqRTFEngineBasis::ExitEditor() {
 
 void TZqRTFEngineBasis::AddDrawRect(const RECT& aRect, TZqObject* obj) {
   if (obj == nullptr) return;
-  if (ZqDrawRectObjectHooks.SetUsedInMemo) ZqDrawRectObjectHooks.SetUsedInMemo(obj, this);
+  obj->SetUsedInMemo(this);
   auto entry = std::make_unique<TZqDrawRect>();
   entry->r = aRect;
   entry->obj = obj;
   FDrawRects.push_back(std::move(entry));
 }
 
-void TZqRTFEngineBasis::RemoveDrawRect(TZqObject* obj) {
+void TZqRTFEngineBasis::RemoveDrawRect(TObject* obj) {
   for (size_t i = FDrawRects.size(); i-- > 0;) {
-    if (FDrawRects[i]->obj != obj) continue;
-    if (obj != nullptr && ZqDrawRectObjectHooks.SetUsedInMemo) {
-      ZqDrawRectObjectHooks.SetUsedInMemo(obj, nullptr);
-    }
+    TZqObject* entry = FDrawRects[i]->obj;
+    if (static_cast<TObject*>(entry) != obj) continue;
+    if (entry != nullptr) entry->SetUsedInMemo(nullptr);
     FDrawRects.erase(FDrawRects.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }
@@ -332,9 +330,7 @@ void TZqRTFEngineBasis::RemoveDrawRect(TZqObject* obj) {
 void TZqRTFEngineBasis::ClearDrawRects(bool pause) {
   (void)pause;
   for (const auto& entry : FDrawRects) {
-    if (entry->obj != nullptr && ZqDrawRectObjectHooks.SetUsedInMemo) {
-      ZqDrawRectObjectHooks.SetUsedInMemo(entry->obj, nullptr);
-    }
+    if (entry->obj != nullptr) entry->obj->SetUsedInMemo(nullptr);
   }
   FDrawRects.clear();
 }

@@ -13,6 +13,7 @@
 #include "platform/rtl/classes.h"
 #include "platform/rtl/types.h"
 #include "source/engine/ZqRTFEngineTypes.h"
+#include "source/model/ZqRTFDataBlockFormatter.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFNotify.h"
 #include "source/model/ZqReaderWriter.h"
@@ -37,15 +38,6 @@ public:
   TCanvas* Canvas = nullptr;
   TZqObject* obj = nullptr;
 };
-
-// What the engine asks of a painted embedded object: its link back to the
-// engine that lists it, and a repaint into a rectangle. The layer that
-// defines the embedded objects installs them.
-struct TZqDrawRectObjectHooks {
-  std::function<void(TZqObject* obj, TZqRTFEngineBasis* engine)> SetUsedInMemo;
-  std::function<void(TZqObject* obj, TCanvas* toCanvas, const RECT& rect)> RefreshPaint;
-};
-extern TZqDrawRectObjectHooks ZqDrawRectObjectHooks;
 
 // A paragraph with its y position in twips.
 struct TZqParagraphPos {
@@ -83,7 +75,7 @@ public:
   virtual std::unique_ptr<TZqRTFDataCollectionBase> NewRTFData();
   void CursorLeave(TZqRTFDataCursor* cursor) override;
   void CursorEnter(TZqRTFDataCursor* cursor) override;
-  virtual bool RTFDataIsVisible(TZqRTFDataBlock* RTFDataBlock);
+  bool RTFDataIsVisible(TZqRTFDataBlock* RTFDataBlock) override;
   void BroadcastMsg(int32_t Code, TObject* param) override;
   virtual void RemoveRTFData();
   virtual bool RefreshAniImages(TCanvas* toCanvas, int32_t x, int32_t Y);
@@ -98,7 +90,7 @@ public:
                                       TZqTextObj*& PaintObject, TCanvas* PaintCanvas,
                                       int32_t SectionID, bool& LockWidth);
   virtual void ReformatAll(bool InitializeAll, bool SpellcheckAll,
-                           TZqRTFBlockFormatter* ReformatProcedure);
+                           TZqAbstractRTFDataBlockFormatter* ReformatProcedure);
   virtual bool SpellcheckPar(TParagraph* Par, bool CheckAll, bool DontModify);
   virtual TZqReaderWriterClass GetReaderClass(TStream& Source, const UnicodeString& aTextLoadFormat);
   virtual TZqReaderWriterClass GetWriterClass(const UnicodeString& aTextSaveFormat);
@@ -106,6 +98,7 @@ public:
 
   // ------------------------------------------------- IZqRTFEngine
   TZqProtectedProp ProtectedProp() const override { return FProtectedProp; }
+  TZqEditOptions EditOptions() const override { return FEditOptions; }
   TZqEditOptionsEx EditOptionsEx() const override { return FEditOptionsEx; }
   TZqEditOptionsEx2 EditOptionsEx2() const override { return FEditOptionsEx2; }
   int32_t NotingIsProtected() const override { return _NotingIsProtected; }
@@ -154,11 +147,14 @@ public:
   void ParagraphsOnPage(int32_t RTFPageNo, TZqParagraphPosList& list);
   TZqTextObj* OpenCodeAt(TParagraph* Par, int32_t posinpar, const TZqTextObjTypes& CheckedCodes);
   int32_t ParListedBefore(TParagraph* par1, TParagraph* par2, int32_t pos1, int32_t pos2);
+  // The document's own forms of these two stay reachable.
+  using IZqRTFEngine::OpenCodeAt;
+  using IZqRTFEngine::ParListedBefore;
   void HideEmbeddedText(bool hide, TZqTextObjType ObjType, int32_t HiddenState);
 
   // ------------------------------------------------------ painted objects
   void AddDrawRect(const RECT& aRect, TZqObject* obj);
-  void RemoveDrawRect(TZqObject* obj);
+  void RemoveDrawRect(TObject* obj) override;
   void ClearDrawRects(bool pause);
   int32_t DrawRectCount() const { return static_cast<int32_t>(FDrawRects.size()); }
   TZqDrawRect* DrawRects(int32_t index) const;

@@ -270,23 +270,14 @@ void TZqRTFEngineBasis::InitParPadding(TZqRTFDataBlock* RTFDataBlock, TParagraph
 // ============================================================== layout
 
 void TZqRTFEngineBasis::ReformatAll(bool InitializeAll, bool SpellcheckAll,
-                                    TZqRTFBlockFormatter* ReformatProcedure) {
+                                    TZqAbstractRTFDataBlockFormatter* ReformatProcedure) {
   TZqRTFDataCollectionBase* data = BoundRTFData();
   if (data == nullptr || data->Locked() > 0) return;
   // The shown block, else the body: a shown header is laid out alone.
   TZqRTFDataBlock* block = FDisplayedText != nullptr ? FDisplayedText : data->Body();
   if (block == nullptr) return;
-  TZqRTFBlockFormatter* formatter =
-      ReformatProcedure != nullptr ? ReformatProcedure : ZqGlobalFormatter;
-  auto layout = [&](TZqRTFDataBlock* b, TZqRTFBlockFormatter* f) {
-    if (f == nullptr) {
-      data->NoReformatterFound = true;
-      return;
-    }
-    f->Reformat(b, 0, -1);
-  };
   if (block->Range() != zqraOnAllPages || block->Kind() != zqIsBody || !block->Name().empty()) {
-    layout(block, ZqGlobalFormatter);
+    block->Reformat(0, -1, nullptr, nullptr);
     return;
   }
   for (int32_t i = 0; i < data->Count(); ++i) {
@@ -307,7 +298,11 @@ void TZqRTFEngineBasis::ReformatAll(bool InitializeAll, bool SpellcheckAll,
       }
     }
   }
-  layout(block, formatter);
+  block->Reformat(0, -1, ReformatProcedure, nullptr);
+  TZqRTFProps* props = data->RTFProps();
+  const int32_t xres = props != nullptr ? props->XPixelsPerInch() : 0;
+  const int32_t yres = props != nullptr ? props->YPixelsPerInch() : 0;
+  const TTextHeader& header = data->Header();
   for (int32_t i = 0; i < data->Count(); ++i) {
     TZqRTFDataBlock* b = data->GetItem(i);
     const TZqPagePropertyKind kind = b->Kind();
@@ -315,17 +310,10 @@ void TZqRTFEngineBasis::ReformatAll(bool InitializeAll, bool SpellcheckAll,
                                 kind == zqIsFootnote || kind == zqIsOwnerSelected)) {
       continue;
     }
-    if (formatter == nullptr) {
-      data->NoReformatterFound = true;
-      continue;
-    }
     if (_AbstractCustomSyntax != nullptr) _AbstractCustomSyntax->PreProcess(b);
-    TZqRTFProps* props = data->RTFProps();
-    const TTextHeader& header = data->Header();
-    formatter->ReformatSpecial(b, props != nullptr ? props->XPixelsPerInch() : 0,
-                               props != nullptr ? props->YPixelsPerInch() : 0, header.PageWidth(),
-                               header.PageHeight(), header.LeftMargin(), header.TopMargin(),
-                               header.RightMargin(), header.BottomMargin(), false);
+    b->ReformatSpecial(xres, yres, header.PageWidth(), header.PageHeight(), header.LeftMargin(),
+                       header.TopMargin(), header.RightMargin(), header.BottomMargin(), false,
+                       ReformatProcedure);
     if (_AbstractCustomSyntax != nullptr) _AbstractCustomSyntax->PostProcess(b);
   }
 }

@@ -10,6 +10,7 @@
 #include "platform/rtl/sets.h"
 #include "platform/rtl/types.h"
 #include "source/model/ZqRTEDefsTypes.h"
+#include "source/model/ZqRTFNotify.h"
 
 class TCanvas;
 class TParagraph;
@@ -23,24 +24,6 @@ using TZqViewOptions = TSet<TZqViewOption, 63>;
 // Extended view flags.
 enum TZqViewOptionEx : uint8_t { zqPaintPageShade };
 using TZqViewOptionsEx = TSet<TZqViewOptionEx, 63>;
-
-// Edit flags of an engine (the paint layer sets the defaults).
-enum TZqEditOption : uint8_t {
-  zqTableResizing,
-  zqTableColumnResizing,
-  zqClearAttrOnStyleChange,
-  zqObjectMoving,
-  zqObjectResizingWidth,
-  zqObjectResizingHeight,
-  zqObjectResizingKeepRatio,
-  zqObjectSelecting,
-  zqObjectDeletion,
-  zqSpreadsheetCursorMovement,
-  zqActivateUndo,
-  zqActivateUndoHotkey,
-  zqMoveCPOnPageUpDown
-};
-using TZqEditOptions = TSet<TZqEditOption, 63>;
 
 // When paragraphs are spell-tested.
 enum TZqSpellCheckStrategie : uint8_t {
@@ -93,24 +76,6 @@ public:
 protected:
   ~TZqCustomRTFControl() = default;
 };
-
-// Lays out blocks: the page formatter installs one as the global
-// formatter; an engine may be handed another for one layout.
-class TZqRTFBlockFormatter : public TObject {
-public:
-  // Lays a block out over its pages FromPage to ToPage (-1: all).
-  virtual void Reformat(TZqRTFDataBlock* Block, int32_t FromPage, int32_t ToPage) = 0;
-  // Lays a block that is not the body out into its standard page, at the
-  // resolution and on a page of this size and margins (twips); answers its
-  // text height.
-  virtual int32_t ReformatSpecial(TZqRTFDataBlock* Block, int32_t XRes, int32_t YRes,
-                                  int32_t WidthTW, int32_t HeightTW, int32_t MarginLeft,
-                                  int32_t MarginTop, int32_t MarginRight, int32_t MarginBottom,
-                                  bool VisibleHeightOnly) = 0;
-};
-
-// The formatter of the running program (nil until one is installed).
-extern TZqRTFBlockFormatter* ZqGlobalFormatter;
 
 // A syntax highlighter called around edits and the layout of blocks.
 class TZqAbstractCustomSyntax : public TObject {

@@ -3,6 +3,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/colors.h"
 #include "platform/rtl/strutils.h"
+#include "source/model/ZqMetaCommands.h"
 #include "source/model/ZqRTEPlatform.h"
 #include "source/model/ZqRTEPlatformDraw.h"
 #include "source/model/ZqRTFClassRegistry.h"
@@ -108,6 +109,7 @@ void TZqRTFEnginePaint::SaveDCState(HDC DC, TZqDCState& State) {
   GetViewportOrgEx(DC, &State.ViewportOrg);
   GetViewportExtEx(DC, &State.ViewportExt);
   GetWindowExtEx(DC, &State.WindowExt);
+  WriteMetaDataCommand(DC, ZqMetaSaveDCState, State.ClipBox, 0, nullptr);
 }
 
 void TZqRTFEnginePaint::RestoreDCState(HDC DC, const TZqDCState& State) {
@@ -127,4 +129,5 @@ void TZqRTFEnginePaint::RestoreDCState(HDC DC, const TZqDCState& State) {
       IntersectClipRect(DC, was.left, was.top, was.right, was.bottom);
     }
   }
+  WriteMetaDataCommand(DC, ZqMetaRestoreDCState, State.ClipBox, 0, nullptr);
 }

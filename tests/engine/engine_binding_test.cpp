@@ -269,13 +269,12 @@ TEST(EngineLayoutTest, ReformatAll) {
   engine.SetDisplayedText(header);
   engine.ReformatAll(true, false, nullptr);
   EXPECT_EQ(formatter.laidOut, std::vector<TZqRTFDataBlock*>{header});
-  EXPECT_TRUE(formatter.special.empty());
 
   formatter.laidOut.clear();
   engine.SetDisplayedText(body);
   RecordingFormatter given;
   engine.ReformatAll(true, false, &given);
-  EXPECT_EQ(given.laidOut, std::vector<TZqRTFDataBlock*>{body});
-  EXPECT_EQ(given.special, (std::vector<TZqRTFDataBlock*>{header, footnote}));
+  // The body, then the blocks laid out alone, all with the given formatter.
+  EXPECT_EQ(given.laidOut, (std::vector<TZqRTFDataBlock*>{body, header, footnote}));
   EXPECT_TRUE(formatter.laidOut.empty());
 }

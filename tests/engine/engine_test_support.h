@@ -9,6 +9,7 @@
 
 #include "source/engine/ZqRTFEngineEdit.h"
 #include "source/engine/ZqRTFEngineTypes.h"
+#include "source/model/ZqRTFDataBlockFormatter.h"
 
 namespace engine_test {
 
@@ -25,27 +26,24 @@ public:
   int32_t invalidated = 0;
 };
 
-class RecordingFormatter : public TZqRTFBlockFormatter {
+// Records the blocks it lays out.
+class RecordingFormatter : public TZqAbstractRTFDataBlockFormatter {
 public:
-  void Reformat(TZqRTFDataBlock* Block, int32_t, int32_t) override { laidOut.push_back(Block); }
-  int32_t ReformatSpecial(TZqRTFDataBlock* Block, int32_t, int32_t, int32_t, int32_t, int32_t,
-                          int32_t, int32_t, int32_t, bool) override {
-    special.push_back(Block);
-    return 0;
+  void Format(TZqRTFDataBlock* block, int32_t, int32_t, TZqReformatOneParProps*) override {
+    laidOut.push_back(block);
   }
   std::vector<TZqRTFDataBlock*> laidOut;
-  std::vector<TZqRTFDataBlock*> special;
 };
 
-// Installs a recording formatter as the global one for a test.
+// Installs a recording formatter as the default one for a test.
 class WithFormatter {
 public:
-  WithFormatter() : previous(ZqGlobalFormatter) { ZqGlobalFormatter = &formatter; }
-  ~WithFormatter() { ZqGlobalFormatter = previous; }
+  WithFormatter() : previous(ZqDefaultBlockFormatter) { ZqDefaultBlockFormatter = &formatter; }
+  ~WithFormatter() { ZqDefaultBlockFormatter = previous; }
   RecordingFormatter formatter;
 
 private:
-  TZqRTFBlockFormatter* previous;
+  TZqAbstractRTFDataBlockFormatter* previous;
 };
 
 }  // namespace engine_test

@@ -1,6 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "platform/gdi/dc.h"
+#include "platform/gdi/emf_metafile.h"
+#include "platform/rtl/utf.h"
+#include "source/model/ZqMetaCommands.h"
 #include "platform/graphics/colors.h"
 #include "source/model/ZqRTEPlatformDraw.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
@@ -111,4 +122,53 @@ TEST(PaintEngineTest, DeviceContextStateRoundTrip) {
   SelectObject(dc, old);
   DeleteObject(bitmap);
   DeleteDC(dc);
+}
+
+TEST(PaintEngineTest, DeviceContextStateRecordsGoIntoMetafiles) {
+  TZqRTFEnginePaint engine(nullptr);
+  const std::string dir = testing::TempDir();
+  const std::string emf = dir + "paint_dc_state.emf";
+  const std::string svg = dir + "paint_dc_state.svg";
+  const RECT frame{0, 0, 5000, 5000};
+  HDC dc = CreateEnhMetaFileW(nullptr, Utf8Decode(emf).c_str(), &frame, nullptr);
+  ASSERT_NE(dc, nullptr);
+  IntersectClipRect(dc, 5, 6, 70, 80);
+  TZqDCState state;
+  engine.SaveDCState(dc, state);
+  Rectangle(dc, 10, 10, 60, 60);
+  engine.RestoreDCState(dc, state);
+  std::unique_ptr<TEnhMetaFile> metafile(CloseEnhMetaFile(dc));
+  ASSERT_NE(metafile, nullptr);
+
+  std::vector<TZqMetaRecord> records;
+  const std::span<const uint8_t> data = metafile->Data();
+  for (size_t at = 0; data.size() - at >= 8;) {
+    uint32_t type = 0;
+    uint32_t size = 0;
+    std::memcpy(&type, data.data() + at, 4);
+    std::memcpy(&size, data.data() + at + 4, 4);
+    if (size < 8 || size > data.size() - at) break;
+    if (type == EMR_GDICOMMENT && size >= 12) {
+      uint32_t count = 0;
+      std::memcpy(&count, data.data() + at + 8, 4);
+      if (count <= size - 12) records.push_back(ZqParseMetaRecord(data.data() + at + 12, count));
+    }
+    at += size;
+  }
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].command, 520);
+  EXPECT_EQ(records[1].command, 521);
+  EXPECT_EQ(records[0].rect, state.ClipBox);
+  EXPECT_EQ(records[1].rect, state.ClipBox);
+
+  if (std::system("command -v emf2svg-conv > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "emf2svg-conv is not installed";
+  }
+  const std::string command = "emf2svg-conv -i '" + emf + "' -o '" + svg + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream out(svg);
+  const std::string text((std::istreambuf_iterator<char>(out)), {});
+  EXPECT_NE(text.find("<svg"), std::string::npos);
+  std::remove(emf.c_str());
+  std::remove(svg.c_str());
 }

@@ -92,7 +92,8 @@ public:
   virtual void ReformatAll(bool InitializeAll, bool SpellcheckAll,
                            TZqAbstractRTFDataBlockFormatter* ReformatProcedure);
   virtual bool SpellcheckPar(TParagraph* Par, bool CheckAll, bool DontModify);
-  virtual TZqReaderWriterClass GetReaderClass(TStream& Source, const UnicodeString& aTextLoadFormat);
+  virtual TZqReaderWriterClass GetReaderClass(TStream& Source,
+                                              const UnicodeString& aTextLoadFormat);
   virtual TZqReaderWriterClass GetWriterClass(const UnicodeString& aTextSaveFormat);
   // IsProtected: the protection rules answer through IZqRTFEngine.
 

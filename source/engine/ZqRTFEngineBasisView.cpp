@@ -306,8 +306,8 @@ void TZqRTFEngineBasis::ReformatAll(bool InitializeAll, bool SpellcheckAll,
   for (int32_t i = 0; i < data->Count(); ++i) {
     TZqRTFDataBlock* b = data->GetItem(i);
     const TZqPagePropertyKind kind = b->Kind();
-    if (!b->NeedReformat() || !(kind == zqIsHeader || kind == zqIsFooter ||
-                                kind == zqIsFootnote || kind == zqIsOwnerSelected)) {
+    if (!b->NeedReformat() || !(kind == zqIsHeader || kind == zqIsFooter || kind == zqIsFootnote ||
+                                kind == zqIsOwnerSelected)) {
       continue;
     }
     if (_AbstractCustomSyntax != nullptr) _AbstractCustomSyntax->PreProcess(b);

@@ -26,10 +26,10 @@ std::unique_ptr<TZqRTFDataBlock> ZqNewEdBlock(TZqRTFDataCollectionBase* RTFData)
 
 TZqRTFDataCollection::TZqRTFDataCollection(TZqRTFDataBlockClass ItemClass, TZqRTFProps* props)
     : TZqRTFDataCollectionBase(props) {
-  FItemClass = (ItemClass == nullptr || ItemClass == &ZqNewStandardBlock ||
-                ItemClass == &ZqNewEdBlock)
-                   ? &ZqNewEdBlock
-                   : ItemClass;
+  FItemClass =
+      (ItemClass == nullptr || ItemClass == &ZqNewStandardBlock || ItemClass == &ZqNewEdBlock)
+          ? &ZqNewEdBlock
+          : ItemClass;
 }
 
 TZqRTFDataCollection::~TZqRTFDataCollection() {
@@ -184,9 +184,9 @@ bool TZqRTFEngineEdit::GetBlockAttr(TZqBlockAttribute& DifferentSettings, int32_
   TCompare font, size, color, bkcolor;
   int32_t styleAnd = -1;
   bool anyChar = false;
-  constexpr int kParCodes[] = {ZqAT_Alignment,   ZqAT_IndentFirst, ZqAT_IndentLeft,
-                               ZqAT_IndentRight, ZqAT_SpaceBefore, ZqAT_SpaceAfter,
-                               ZqAT_SpaceBetween, ZqAT_FGColor,    ZqAT_ShadingValue};
+  constexpr int kParCodes[] = {ZqAT_Alignment,    ZqAT_IndentFirst, ZqAT_IndentLeft,
+                               ZqAT_IndentRight,  ZqAT_SpaceBefore, ZqAT_SpaceAfter,
+                               ZqAT_SpaceBetween, ZqAT_FGColor,     ZqAT_ShadingValue};
   TCompare par[9];
   TCompare style, parID, border;
   for (TParagraph* p = s; p != nullptr; p = p->Next()) {
@@ -198,7 +198,8 @@ bool TZqRTFEngineEdit::GetBlockAttr(TZqBlockAttribute& DifferentSettings, int32_
     const int32_t to = p == e ? epos : p->CharCount;
     for (int32_t i = from; i < to && i < p->CharCount; ++i) {
       TZqCharAttr ca;
-      if (cache == nullptr || !cache->GetCharAttr(p->GetCharAttr(i) & 0xFFFFFF, ca)) ca = TZqCharAttr();
+      if (cache == nullptr || !cache->GetCharAttr(p->GetCharAttr(i) & 0xFFFFFF, ca))
+        ca = TZqCharAttr();
       font.Add(ca.Value(ZqAT_CharFont));
       size.Add(ca.Value(ZqAT_CharFontSize));
       color.Add(ca.Value(ZqAT_CharColor));

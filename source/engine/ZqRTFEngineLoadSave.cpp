@@ -104,8 +104,8 @@ bool TZqRTFEngineBasis::SaveToStream(TStream& Destination, const UnicodeString& 
   TZqRTFDataBlock* block = ContainsText(format, u"-always_save_complete")
                                ? data->Get(zqIsBody, zqraOnAllPages, UnicodeString())
                                : FDisplayedText;
-  const bool result = data->SaveToStream(block, Destination, format, FFileExtension,
-                                         FStoreOptions, FHTMLStoreOptions);
+  const bool result = data->SaveToStream(block, Destination, format, FFileExtension, FStoreOptions,
+                                         FHTMLStoreOptions);
   if (_EditBox != nullptr) _EditBox->DoUpdateState(5);
   return result;
 }

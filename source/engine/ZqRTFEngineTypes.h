@@ -43,10 +43,10 @@ using TZqEditBoxModes = TSet<TZqEditBoxMode, zqemAutoSizeHeight>;
 
 // Who asks for an object to be measured.
 enum TZqMeasureObjectModeItem : uint8_t {
-  zqMeasureInInit,          // 1
-  zqMeasureInReformat,      // 2
-  zqMeasureInReformatPar,   // 4
-  zqMeasureInPaint          // 8
+  zqMeasureInInit,         // 1
+  zqMeasureInReformat,     // 2
+  zqMeasureInReformatPar,  // 4
+  zqMeasureInPaint         // 8
 };
 using TZqMeasureObjectMode = TSet<TZqMeasureObjectModeItem, zqMeasureInPaint>;
 

@@ -72,18 +72,16 @@ TZqTextObjectClass* TZqTextObjectClasses::Find(TObject* Editor, TZqRTFEngineBasi
 // ============================================================ sample text
 
 const char16_t* const ZqSampleWords[56] = {
-    u"",          u"lorem",      u"ipsum",       u"ed",           u"ut",
-    u"perspiciatis", u"unde",    u"omnis",       u"iste",         u"natus",
-    u"error",     u"sit",        u"voluptatem",  u"accusantium",  u"doloremque",
-    u"laudantium,", u"totam",    u"rem",         u"aperiam,",     u"eaque",
-    u"ipsa",      u"quae",       u"ab",          u"illo",         u"inventore",
-    u"veritatis", u"et",         u"quasi",       u"architecto",   u"beatae",
-    u"vitae",     u"dicta",      u"sunt",        u"explicabo",    u"nemo",
-    u"enim",      u"ipsam",      u"voluptatem",  u"quia",         u"voluptas",
-    u"sit",       u"aspernatur", u"aut",         u"odit",         u"fugit,",
-    u"sed",       u"quia",       u"consequuntur", u"magni",       u"dolores",
-    u"eos",       u"qui",        u"ratione",     u"voluptatem",   u"sequi",
-    u"nesciunt"};
+    u"",           u"lorem",       u"ipsum",      u"ed",          u"ut",         u"perspiciatis",
+    u"unde",       u"omnis",       u"iste",       u"natus",       u"error",      u"sit",
+    u"voluptatem", u"accusantium", u"doloremque", u"laudantium,", u"totam",      u"rem",
+    u"aperiam,",   u"eaque",       u"ipsa",       u"quae",        u"ab",         u"illo",
+    u"inventore",  u"veritatis",   u"et",         u"quasi",       u"architecto", u"beatae",
+    u"vitae",      u"dicta",       u"sunt",       u"explicabo",   u"nemo",       u"enim",
+    u"ipsam",      u"voluptatem",  u"quia",       u"voluptas",    u"sit",        u"aspernatur",
+    u"aut",        u"odit",        u"fugit,",     u"sed",         u"quia",       u"consequuntur",
+    u"magni",      u"dolores",     u"eos",        u"qui",         u"ratione",    u"voluptatem",
+    u"sequi",      u"nesciunt"};
 
 TParagraph* InsertSampleText(TZqRTFDataCollectionBase* RTFData, const std::vector<int32_t>& Words,
                              uint32_t CharAttrIndex) {

@@ -30,10 +30,9 @@ using TZqTextObjectClassEventCalcSize =
     std::function<void(TObject* Sender, TZqRTFEngineBasis* Memo, TZqTextObjectClass* ObjClass,
                        TZqTextObj* TextObj, TCanvas* RefCanvas, int32_t XRes, int32_t YRes,
                        int32_t& Width, int32_t& Height, int32_t& Base)>;
-using TZqTextObjectClassEventPaint =
-    std::function<void(TObject* Sender, TZqRTFEngineBasis* Memo, TZqTextObjectClass* ObjClass,
-                       TZqTextObj* TextObj, TCanvas* Canvas, int32_t XRes, int32_t YRes,
-                       const RECT& Rect, TZqVirtPage* Page)>;
+using TZqTextObjectClassEventPaint = std::function<void(
+    TObject* Sender, TZqRTFEngineBasis* Memo, TZqTextObjectClass* ObjClass, TZqTextObj* TextObj,
+    TCanvas* Canvas, int32_t XRes, int32_t YRes, const RECT& Rect, TZqVirtPage* Page)>;
 using TZqTextObjectClassEventGetText =
     std::function<void(TObject* Sender, TZqRTFEngineBasis* Memo, TZqTextObjectClass* ObjClass,
                        TZqTextObj* TextObj, UnicodeString& Text)>;

@@ -3,6 +3,4 @@
 #include "platform/rtl/unit_startup.h"
 #include "source/engine/ZqRTFEngineEdit.h"
 
-void RegisterEngineUnits() {
-  RegisterUnit({"ZqRTEEdit", ZqRTEEditStartup, ZqRTEEditShutdown});
-}
+void RegisterEngineUnits() { RegisterUnit({"ZqRTEEdit", ZqRTEEditStartup, ZqRTEEditShutdown}); }

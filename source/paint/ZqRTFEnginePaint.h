@@ -62,29 +62,26 @@ using TZqTextObjectPaintEvent = std::function<void(
     int32_t Y, int32_t W, int32_t H, int32_t BASE, TZqVirtPage* PageRef,
     const TZqTextObjectPaintModes& Modes, const TZqPaintExtraParams& CanvasExtraAttr,
     TZqTextObjectPaintResult& ContinueMode)>;
-using TZqVirtPagePaintEvent =
-    std::function<void(TObject* Sender, TZqRTFEngineBasis* RTFEngine,
-                       TZqVirtPagePaintParam* param, bool EndOfPageRun)>;
+using TZqVirtPagePaintEvent = std::function<void(TObject* Sender, TZqRTFEngineBasis* RTFEngine,
+                                                 TZqVirtPagePaintParam* param, bool EndOfPageRun)>;
 using TZqPaintTextFrameRect = std::function<void(
     TObject* Sender, TZqRTFEnginePaint* Engine, TCanvas* Canvas, int32_t PageNr, int32_t FrameNr,
-    TZqVirtPage* Page, int32_t x1, int32_t y1, int32_t x2, int32_t y2, void* Options,
-    bool& Done)>;
+    TZqVirtPage* Page, int32_t x1, int32_t y1, int32_t x2, int32_t y2, void* Options, bool& Done)>;
 using TZqOnInitPage = std::function<void(
     TObject* Sender, TZqRTFEngineEdit* RTFEngine, int32_t paintpagenr, int32_t rtfpagenr,
     TObject*& ExternPageRef, TObject*& WatermarkRef, TColor& PaperColor, int32_t& pagewidth,
     int32_t& pageheight, int32_t& marginleft, int32_t& margintop, int32_t& marginright,
     int32_t& marginbottom)>;
-using TZqBeforeDestroyPaintPage =
-    std::function<void(TObject* Sender, TZqRTFEngineEdit* RTFEngine, TObject*& ExternPageRef,
-                       TObject*& WatermarkRef)>;
+using TZqBeforeDestroyPaintPage = std::function<void(
+    TObject* Sender, TZqRTFEngineEdit* RTFEngine, TObject*& ExternPageRef, TObject*& WatermarkRef)>;
 using TZqOnPaintWatermarkEvent = std::function<void(
     TObject* Sender, TZqRTFEngineEdit* RTFEngine, TCanvas* toCanvas, const RECT& PageRect,
     int32_t PaintPageNr, int32_t RTFPageNr, TObject* WaterMarkRef, int32_t XRes, int32_t YRes,
     float CurrentZoom, const TZqPaintModes& PaintMode)>;
-using TZqOnPaintExternPageEvent = std::function<void(
-    TObject* Sender, TZqRTFEngineEdit* RTFEngine, TCanvas* prCanvas, int32_t xoff, int32_t yoff,
-    const RECT& r, int32_t PaintPageNr, TObject* ExternPageRef, int32_t DestXRes,
-    int32_t DestYRes)>;
+using TZqOnPaintExternPageEvent =
+    std::function<void(TObject* Sender, TZqRTFEngineEdit* RTFEngine, TCanvas* prCanvas,
+                       int32_t xoff, int32_t yoff, const RECT& r, int32_t PaintPageNr,
+                       TObject* ExternPageRef, int32_t DestXRes, int32_t DestYRes)>;
 using TZqOnPaintDesktopBackground =
     std::function<void(TObject* Sender, TCanvas* Canvas, const RECT& R)>;
 using TZqOnGetPageGapText = std::function<UnicodeString(TObject* Sender, int32_t PageNumber)>;

@@ -176,9 +176,12 @@ TEST(EngineParagraphTest, ParListedBefore) {
     TParagraph* b;
     int32_t pa, pb, expected;
   } cases[] = {
-      {p, p, 5, 3, 2},       {p, p, 3, 3, 1},
-      {p, q, 9, 0, 1},       {q, p, 0, 9, 2},
-      {p, q, 0, -1, 2},      {nullptr, p, 0, 0, 0},
+      {p, p, 5, 3, 2},
+      {p, p, 3, 3, 1},
+      {p, q, 9, 0, 1},
+      {q, p, 0, 9, 2},
+      {p, q, 0, -1, 2},
+      {nullptr, p, 0, 0, 0},
       {p, ParWithText(header, u"head"), 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -197,9 +200,7 @@ TZqTextObj* InsertObject(TParagraph* par, int32_t pos, TZqTextObjType type, bool
   return raw;
 }
 
-bool HiddenBit(TParagraph* par, int32_t pos) {
-  return (par->GetCharAttr(pos) & 0x20000000) != 0;
-}
+bool HiddenBit(TParagraph* par, int32_t pos) { return (par->GetCharAttr(pos) & 0x20000000) != 0; }
 
 }  // namespace
 
@@ -210,9 +211,9 @@ TEST(EngineParagraphTest, HideEmbeddedTextAcrossParagraphs) {
   TParagraph* first = ParWithText(body, u"ab");
   TParagraph* second = ParWithText(body, u"cd");
   TParagraph* third = ParWithText(body, u"ef");
-  InsertObject(first, 1, zqobjHyperlink, true);    // a<b
-  InsertObject(third, 1, zqobjHyperlink, false);   // e>f
-  InsertObject(second, 0, zqobjBookmark, true);    // another kind is ignored
+  InsertObject(first, 1, zqobjHyperlink, true);   // a<b
+  InsertObject(third, 1, zqobjHyperlink, false);  // e>f
+  InsertObject(second, 0, zqobjBookmark, true);   // another kind is ignored
   constexpr int32_t state = zqstUserState1;
 
   engine.HideEmbeddedText(true, zqobjHyperlink, state);

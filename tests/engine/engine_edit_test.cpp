@@ -29,8 +29,7 @@ std::vector<UnicodeString> Names(const TStrings& list) {
 TEST(EditorsDocumentTest, ItemClassSwap) {
   TZqRTFProps props;
   TZqRTFDataCollection standard(&ZqNewStandardBlock, &props);
-  EXPECT_NE(dynamic_cast<TZqRTFDataBlockEd*>(standard.Get(zqIsBody, zqraOnAllPages, u"")),
-            nullptr);
+  EXPECT_NE(dynamic_cast<TZqRTFDataBlockEd*>(standard.Get(zqIsBody, zqraOnAllPages, u"")), nullptr);
   TZqRTFDataCollection other(&OtherBlock, &props);
   TZqRTFDataBlock* block = other.Get(zqIsBody, zqraOnAllPages, u"");
   EXPECT_EQ(dynamic_cast<TZqRTFDataBlockEd*>(block), nullptr);

@@ -136,8 +136,8 @@ TEST(EngineFileLoadPathTest, OneTrailingSeparatorGoes) {
   TZqRTFEngineEdit engine(nullptr);
   struct Case {
     UnicodeString in, out;
-  } cases[] = {{u"C:\\docs\\", u"C:\\docs"}, {u"/tmp/a//", u"/tmp/a/"}, {u"", u""},
-               {u"plain", u"plain"}};
+  } cases[] = {
+      {u"C:\\docs\\", u"C:\\docs"}, {u"/tmp/a//", u"/tmp/a/"}, {u"", u""}, {u"plain", u"plain"}};
   for (const Case& c : cases) {
     engine.SetFileLoadPath(c.in);
     EXPECT_EQ(engine.FileLoadPath(), c.out);

@@ -10,9 +10,9 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/emf_metafile.h"
+#include "platform/graphics/colors.h"
 #include "platform/rtl/utf.h"
 #include "source/model/ZqMetaCommands.h"
-#include "platform/graphics/colors.h"
 #include "source/model/ZqRTEPlatformDraw.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/paint/ZqRTFEnginePaint.h"
@@ -55,9 +55,7 @@ TEST(PaintEngineTest, MapFontName) {
 TEST(PaintEngineTest, PageSelectionAndDeskColours) {
   TZqRTFEnginePaint engine(nullptr);
   EXPECT_FALSE(engine.IsPageSelected(0));
-  engine.OnGetPageIsSelected = [](TObject*, int32_t page, bool& selected) {
-    selected = page == 2;
-  };
+  engine.OnGetPageIsSelected = [](TObject*, int32_t page, bool& selected) { selected = page == 2; };
   EXPECT_TRUE(engine.IsPageSelected(2));
   EXPECT_FALSE(engine.IsPageSelected(1));
 

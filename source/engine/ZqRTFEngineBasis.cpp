@@ -304,6 +304,7 @@ bool TZqRTFEngineBasis::ExitEditor() {
   } else {
     cursor->SetRTFData(body);
   }
+  cursor->GetCharAttr(tsIgnore);
   return true;
 }
 

@@ -279,3 +279,29 @@ TEST(EngineLayoutTest, ReformatAll) {
   EXPECT_EQ(given.laidOut, (std::vector<TZqRTFDataBlock*>{body, header, footnote}));
   EXPECT_TRUE(formatter.laidOut.empty());
 }
+
+TEST(EngineBindingTest, ExitEditorReturnsToTheBody) {
+  TZqRTFEngineEdit engine(nullptr);
+  TZqRTFDataCollectionBase* data = engine.RTFData();
+  TZqRTFDataBlock* body = engine.Body();
+  container_test::Fill(body, {u"text"});
+  engine.SetDisplayedText(body);
+  TZqRTFDataCursor* cursor = data->Cursor();
+  cursor->SetRTFData(body);
+  EXPECT_FALSE(engine.ExitEditor());
+  TZqRTFDataBlock* header = data->Get(zqIsHeader, zqraOnAllPages, u"");
+  cursor->SetRTFData(header);
+  EXPECT_TRUE(engine.ExitEditor());
+  EXPECT_EQ(cursor->RTFData(), body);
+
+  // From a footnote the cursor goes behind its reference.
+  TParagraph* par = ParWithText(body, u"text");
+  TZqTextObj* ref = InsertObject(par, 2, zqobjFootnote, false);
+  TZqRTFDataBlock* footnote = data->Get(zqIsFootnote, zqraOnAllPages, u"");
+  footnote->_ParentTxtObject = ref;
+  cursor->SetRTFData(footnote);
+  EXPECT_TRUE(engine.ExitEditor());
+  EXPECT_EQ(cursor->RTFData(), body);
+  EXPECT_EQ(cursor->active_paragraph, par);
+  EXPECT_EQ(cursor->active_posinpar, 3);
+}

@@ -131,8 +131,9 @@ TZqRTFDataBlock* TZqRTFDataCollectionBase::Append(TZqPagePropertyKind Kind,
                                                   const UnicodeString& Name) {
   // The block class of the running program (the editing engine's once it
   // has started).
-  FItems.push_back(ZqDefaultBlockClass != nullptr ? ZqDefaultBlockClass(this)
-                                                  : std::make_unique<TZqRTFDataBlock>(this));
+  TZqRTFDataBlockClass itemClass = FItemClass != nullptr ? FItemClass : ZqDefaultBlockClass;
+  FItems.push_back(itemClass != nullptr ? itemClass(this)
+                                        : std::make_unique<TZqRTFDataBlock>(this));
   TZqRTFDataBlock* block = FItems.back().get();
   block->SetKind(Kind);
   block->SetRange(Range);

@@ -15,6 +15,7 @@
 #include "platform/rtl/sets.h"
 #include "platform/rtl/stringlist.h"
 #include "source/model/ZqParagraphTypes.h"
+#include "source/model/ZqRTEDefs.h"
 #include "source/model/ZqRTEDefsTypes.h"
 #include "source/model/ZqRTEUndoTypes.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -63,6 +64,8 @@ enum TZqFormatOption : uint32_t {
   // The footer's room keeps at least the bottom margin and gets no extra
   // distance to the text.
   zqFooterMinimumDistanceToText = 1u << 19,
+  // Paragraphs run from right to left.
+  zqWriteRightToLeft = 1u << 20,
 };
 
 // Extended format options of a document.
@@ -98,6 +101,10 @@ enum TZqFormatOptionEx : uint32_t {
   zqfDontIgnoreEmptyHeader = 1u << 26,
   // A footer's trailing empty paragraphs take no room.
   zqfIgnoreTrailingEmptyParAtFooter = 1u << 27,
+  // Tables, rows and borders add no padding of their own.
+  zqDontUseTablePadding = 1u << 28,
+  zqDontUseRowPadding = 1u << 29,
+  zqDontUseBorderPadding = 1u << 30,
 };
 
 // Second set of extended format options.
@@ -605,6 +612,8 @@ public:
   bool PageSizeToSmallError = false;
   bool LockedForPrinting = false;
   bool LastReformatWasSpeedReformat = false;
+  // Makes the blocks of this document; nil: the program's default class.
+  TZqRTFDataBlockClass FItemClass = nullptr;
 
 private:
   // Takes the block out of the items and frees it.

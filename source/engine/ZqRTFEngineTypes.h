@@ -1,0 +1,85 @@
+// Option sets, event types and small interfaces shared by the engine
+// layers: the editor control as the engine sees it, the block formatter
+// that lays blocks out, and the view, edit, load and store options.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/rtl/object.h"
+#include "platform/rtl/sets.h"
+#include "platform/rtl/types.h"
+#include "source/model/ZqRTEDefsTypes.h"
+#include "source/model/ZqRTFNotify.h"
+
+class TCanvas;
+class TParagraph;
+class TZqRTFDataBlock;
+class TZqRTFDataCollectionBase;
+class TZqRTFEngineBasis;
+
+// View flags of an engine.
+enum TZqViewOption : uint8_t { zqTraditionalMisspellMarkers };
+using TZqViewOptions = TSet<TZqViewOption, 63>;
+// Extended view flags.
+enum TZqViewOptionEx : uint8_t { zqPaintPageShade };
+using TZqViewOptionsEx = TSet<TZqViewOptionEx, 63>;
+
+// When paragraphs are spell-tested.
+enum TZqSpellCheckStrategie : uint8_t {
+  zqspCheckInInit,
+  zqspCheckInPaint,
+  zqspCheckInInitAndPaint
+};
+
+// Sizing of edit boxes.
+enum TZqEditBoxMode : uint8_t {
+  zqemLimitTextWidth,
+  zqemLimitTextHeight,
+  zqemAutoSizeWidth,
+  zqemAutoSizeHeight
+};
+using TZqEditBoxModes = TSet<TZqEditBoxMode, zqemAutoSizeHeight>;
+
+// Who asks for an object to be measured.
+enum TZqMeasureObjectModeItem : uint8_t {
+  zqMeasureInInit,         // 1
+  zqMeasureInReformat,     // 2
+  zqMeasureInReformatPar,  // 4
+  zqMeasureInPaint         // 8
+};
+using TZqMeasureObjectMode = TSet<TZqMeasureObjectModeItem, zqMeasureInPaint>;
+
+// Raised before a paragraph is measured or painted.
+using TZqInitializeParEvent = std::function<void(TObject* Sender, TZqRTFEngineBasis* RTFEngine,
+                                                 TZqRTFDataBlock* RTFDataBlock, TParagraph* Par)>;
+// Raised when an engine needs its document.
+using TZqInitRTFDataEvent = std::function<void(TObject* Sender)>;
+
+// The editor control as the engine layers see it. The editor derives from
+// it together with its window base, so it has no base of its own.
+class TZqCustomRTFControl {
+public:
+  // Load (2 starts, 3 ends) and save (4 starts, 5 ends) state changes.
+  virtual void DoUpdateState(int32_t State) = 0;
+  // The control's document and engine.
+  virtual TZqRTFDataCollectionBase* GetRTData() = 0;
+  virtual TZqRTFEngineBasis* GetRTFEngine() = 0;
+  virtual void Invalidate() = 0;
+  // The object a drag carries: none by default.
+  virtual int32_t _GetDragObjectType() { return -1; }
+  virtual TObject* _GetDragObjectData() { return nullptr; }
+
+  // Set for editors that show one document together with others.
+  bool FAllowMultiView = false;
+
+protected:
+  ~TZqCustomRTFControl() = default;
+};
+
+// A syntax highlighter called around edits and the layout of blocks.
+class TZqAbstractCustomSyntax : public TObject {
+public:
+  virtual void PreProcess(TZqRTFDataBlock* Block) = 0;
+  virtual void PostProcess(TZqRTFDataBlock* Block) = 0;
+};

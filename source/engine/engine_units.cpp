@@ -1,0 +1,6 @@
+#include "source/engine/engine_units.h"
+
+#include "platform/rtl/unit_startup.h"
+#include "source/engine/ZqRTFEngineEdit.h"
+
+void RegisterEngineUnits() { RegisterUnit({"ZqRTEEdit", ZqRTEEditStartup, ZqRTEEditShutdown}); }

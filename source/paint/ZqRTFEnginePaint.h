@@ -1,0 +1,270 @@
+// The third and last engine layer: everything that needs a device
+// context. It measures characters and objects for the formatter, turns
+// attributes into fonts and colours, places the caret and paints pages,
+// lines, objects and the desk on any device context.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/gdi/dc.h"
+#include "platform/rtl/types.h"
+#include "source/engine/ZqRTFEngineEdit.h"
+#include "source/model/ZqAttrCache.h"
+#include "source/model/ZqParagraphTypes.h"
+
+class TBitmap;
+class TCanvas;
+class TParagraph;
+class TZqTextObj;
+class TZqVirtPage;
+struct TZqPaintExtraParams;
+class TZqVirtPagePaintParam;
+class TZqDynamicObject;
+
+// The values of these enumerations come with the painting routines that
+// set them.
+enum TZqPaintMode : uint8_t {};
+using TZqPaintModes = TSet<TZqPaintMode, 63>;
+enum TZqPaintDesktopMode : uint8_t {};
+using TZqPaintDesktopModes = TSet<TZqPaintDesktopMode, 63>;
+enum TZqTextObjectPaintMode : uint8_t {};
+using TZqTextObjectPaintModes = TSet<TZqTextObjectPaintMode, 63>;
+enum TZqTextObjectPaintResult : uint8_t {};
+enum TZqHideTableBordersMode : uint8_t {};
+enum TZqPaintCursorMode : uint8_t {};
+enum TZqPaintNumberMode : uint8_t {};
+enum TZqRTFEnginePaintState : uint8_t {};
+// The table and column resize line.
+enum TZqFrameLineMode : uint8_t { zqNoFrameLine, zqVertFrameLine, zqHorzFrameLine };
+
+class TZqRTFEnginePaint;
+
+using TZqMeasureObjectEvent = std::function<void(
+    TObject* Sender, TParagraph* Par, int32_t PosInPar, int32_t PageNumber, int32_t xoff,
+    int32_t maxx, int32_t yoff, int32_t maxy, TZqVirtPage* curr_page, int32_t& w, int32_t& h,
+    TZqTextObj*& PaintObject, TCanvas* PaintCanvas, int32_t SectionID, bool& LockWidth,
+    TCanvas* RefCanvas, UnicodeString& NewString, bool& Handled)>;
+using TZqOnTextObjGetTextEvent = std::function<void(
+    TCanvas* RefCanvas, TZqTextObj* TXTObject, UnicodeString& PrintString, int32_t& WidthInPix,
+    int32_t& HeightInPix, TZqTextObj*& PaintObject, int32_t Xres, int32_t YRes)>;
+using TZqActivatingHotStyle =
+    std::function<void(TObject* Sender, TParagraph* par, int32_t posinpar)>;
+using TZqDeactivateHotStyle = std::function<void(TObject* Sender)>;
+using TZqTextObjectPaintCalcEvent = std::function<void(
+    TObject* Sender, TZqTextObj* pobj, TParagraph* Par, TZqVirtPage* Page, int32_t pagenr,
+    TZqRTFDataBlock* textbody, UnicodeString& ResultText, TCanvas* PaintCanvas, bool& UseIt)>;
+using TZqMakeFootnoteNrEvent =
+    std::function<UnicodeString(TObject* Sender, TZqTextObj* pobj, int32_t nr)>;
+using TZqTextObjectPaintEvent = std::function<void(
+    TObject* Sender, TZqTextObj* pobj, TCanvas* toCanvas, int32_t XRes, int32_t YRes, int32_t X,
+    int32_t Y, int32_t W, int32_t H, int32_t BASE, TZqVirtPage* PageRef,
+    const TZqTextObjectPaintModes& Modes, const TZqPaintExtraParams& CanvasExtraAttr,
+    TZqTextObjectPaintResult& ContinueMode)>;
+using TZqVirtPagePaintEvent = std::function<void(TObject* Sender, TZqRTFEngineBasis* RTFEngine,
+                                                 TZqVirtPagePaintParam* param, bool EndOfPageRun)>;
+using TZqPaintTextFrameRect = std::function<void(
+    TObject* Sender, TZqRTFEnginePaint* Engine, TCanvas* Canvas, int32_t PageNr, int32_t FrameNr,
+    TZqVirtPage* Page, int32_t x1, int32_t y1, int32_t x2, int32_t y2, void* Options, bool& Done)>;
+using TZqOnInitPage = std::function<void(
+    TObject* Sender, TZqRTFEngineEdit* RTFEngine, int32_t paintpagenr, int32_t rtfpagenr,
+    TObject*& ExternPageRef, TObject*& WatermarkRef, TColor& PaperColor, int32_t& pagewidth,
+    int32_t& pageheight, int32_t& marginleft, int32_t& margintop, int32_t& marginright,
+    int32_t& marginbottom)>;
+using TZqBeforeDestroyPaintPage = std::function<void(
+    TObject* Sender, TZqRTFEngineEdit* RTFEngine, TObject*& ExternPageRef, TObject*& WatermarkRef)>;
+using TZqOnPaintWatermarkEvent = std::function<void(
+    TObject* Sender, TZqRTFEngineEdit* RTFEngine, TCanvas* toCanvas, const RECT& PageRect,
+    int32_t PaintPageNr, int32_t RTFPageNr, TObject* WaterMarkRef, int32_t XRes, int32_t YRes,
+    float CurrentZoom, const TZqPaintModes& PaintMode)>;
+using TZqOnPaintExternPageEvent =
+    std::function<void(TObject* Sender, TZqRTFEngineEdit* RTFEngine, TCanvas* prCanvas,
+                       int32_t xoff, int32_t yoff, const RECT& r, int32_t PaintPageNr,
+                       TObject* ExternPageRef, int32_t DestXRes, int32_t DestYRes)>;
+using TZqOnPaintDesktopBackground =
+    std::function<void(TObject* Sender, TCanvas* Canvas, const RECT& R)>;
+using TZqOnGetPageGapText = std::function<UnicodeString(TObject* Sender, int32_t PageNumber)>;
+using TZqChangeScrollPositionEvent = std::function<void(
+    TObject* Sender, TZqRTFEngineEdit* RTFEngine, bool HorzScroll, bool& Ignore)>;
+using TZqGetPageIsSelectedEvent =
+    std::function<void(TObject* Sender, int32_t PageNumber, bool& Selected)>;
+
+// The device-context state that SaveDCState keeps for RestoreDCState.
+struct TZqDCState {
+  RECT ClipBox{};
+  int ClipKind = ERROR;
+  int MapMode = 0;
+  UINT TextAlign = 0;
+  POINT WindowOrg{};
+  POINT ViewportOrg{};
+  SIZE ViewportExt{};
+  SIZE WindowExt{};
+};
+
+// Metafile comment codes around the painter's own device-context saving.
+constexpr int32_t ZqMetaSaveDCState = 520;
+constexpr int32_t ZqMetaRestoreDCState = 521;
+
+// "No gradient" as a desk end colour.
+constexpr TColor ZqNoDeskGradient = 0x1FFFFFFF;
+
+class TZqRTFEnginePaint : public TZqRTFEngineEdit {
+public:
+  explicit TZqRTFEnginePaint(TComponent* aOwner);
+  ~TZqRTFEnginePaint() override;
+
+  // ------------------------------------------------ added virtual slots
+  virtual bool IsPageSelected(int32_t PaintPageNr);
+  virtual TCanvas* GetRefCanvas();
+  virtual UnicodeString MapFontName(const UnicodeString& FontName);
+
+  // ------------------------------------------------------- small ones
+  TColor DeskColor() const;
+  void SetDeskColor(TColor value) { FDeskColor = value; }
+  TColor DeskColorTo() const;
+  void SetDeskColorTo(TColor value) { FDeskColorTo = value; }
+  bool _RTLSupport();
+  void Set_RTLSupport(bool value);
+  TColor ObjectFrameColor(TZqTextObj* obj, TColor DefaultColor, const TZqPaintModes& PaintModes);
+  // Keeps / restores the mapping, alignment, origins, extents and clip of
+  // a device context, with metafile records 520 and 521 around them.
+  void SaveDCState(HDC DC, TZqDCState& State);
+  void RestoreDCState(HDC DC, const TZqDCState& State);
+  bool bPaintInGray() const { return fbPaintInGray; }
+  TBitmap* DoubleBuffer() const { return dbuffer.get(); }
+
+  // --------------------------------------------------------------- fields
+  int32_t FPaintLastHyperlinkTag = 0;
+  int32_t _thisPageMaxHeight = 0;
+  UnicodeString FPaintLastHyperlinkName;
+  TZqCharAttr AttrProps;
+  int32_t FInPaintRTFPage = 0;
+  bool fbPaintInGray = false;
+  TZqMeasureObjectEvent FOnMeasureObjectEvent;
+  bool FInRepaint = false;
+  bool FInInitializePages = false;
+  float FGridLinesH = 0.5f;
+  float FGridLinesV = 0.5f;
+  TZqFrameLineMode FShowFrameLine = zqNoFrameLine;
+  int32_t FShowFrameLinePos = 0;
+  int32_t FStartFrameLinePos = 0;
+  uint32_t FStartFrameLineTime = 0;
+  TZqActivatingHotStyle FOnActivatingHotStyle;
+  TZqDeactivateHotStyle FOnDeactivateHotStyle;
+  TZqTextObjectPaintEvent FOnTextObjectPaint;
+  TZqVirtPagePaintEvent FOnCustomLinePaintBefore;
+  TZqVirtPagePaintEvent FOnCustomLinePaintAfter;
+  TZqOnPaintDesktopBackground FOnPaintDesktopBackground;
+  TZqTextObjectPaintCalcEvent FOnTextObjectPaintCalc;
+  TZqHideTableBordersMode FHideTableBorders{};
+  TColor FDeskColorTo = ZqNoDeskGradient;
+  bool FDeskGradientHorizontal = false;
+  RECT FLastCaretRect{};
+  bool FHasLastCaret = false;
+  TZqPaintCursorMode FHasLastCaretMode{};
+  TZqPaintTextFrameRect FOnPaintTextFrameRect;
+  TZqMakeFootnoteNrEvent FOnMakeFootnoteNr;
+  int32_t FOverridePageCount = 0;
+  int32_t FOverridePageOffset = 0;
+  TParagraph* _FilterPar = nullptr;
+  TColor FDeskColor = 0;
+  TBitmap* FPaperBackground = nullptr;
+  TBitmap* FDeskBackground = nullptr;
+  bool FThisIsRTFLabel = false;
+  TZqPaintDesktopModes FLastPaintDesktopModes;
+  int32_t FThisRTFPage = -1;
+  bool FPaintSinglePar = false;
+  bool FTextOutWithoutDX = false;
+  TZqSpecialCharacterAttrKinds FCurrentHiddenAtttrFlags;
+  long double FCurrentResizing = 1.0L;
+  double FCurrentStretchValue = 1.0;
+  bool FDisableBackgroundOnBWPrinter = false;
+  int32_t FEditThisPageOnly = 0;
+  bool FWin98 = false;
+  bool FPaintAll = false;
+  TNotifyEvent FOnChangedTopOffset;
+  TZqSpecialCharacterAttrKinds FSpecialTextFlagsForAllText;
+  int32_t dbuffer_xoff = 0;
+  int32_t dbuffer_yoff = 0;
+  int32_t FLastScreenWidth = 0;
+  int32_t FLastScreenHeight = 0;
+  TCanvas* FLastScreenCanvas = nullptr;
+  int32_t FStartPaint = 0;
+  int32_t FTextHeight = 0;
+  int32_t FTextWidth = 0;
+  bool _InKeyIn = false;
+  RECT _PageHintRect{};
+  int32_t _MaxFontHeight = 0;
+  TZqDynamicObject* _HoverDynamicObject = nullptr;
+  int32_t _HoverDynamicObjectPressed = 0;
+  int32_t _HoverDynamicObjectPressed_X = 0;
+  int32_t _HoverDynamicObjectPressed_Y = 0;
+  int32_t _HoverDynamicObjectPressed_Page = 0;
+  bool _SelectionBy2FingerTab = false;
+  bool _Zq6RowBrdFunct = false;
+  int32_t _OverrideCharset = -1;
+  TZqVirtPage* _MeasureObjectCurrPage = nullptr;
+  TZqVirtPage* _DoTextObjPaintCurrPage = nullptr;
+  bool _DisableClippingInDrawFunction = false;
+  bool _DontDetectSymbolFonts = false;
+  bool _DontShowSoftPageBreak = false;
+  int32_t _FootNoteLineHeight = 0;
+  int32_t _FootNoteLineOffsetLeft = 0;
+  int32_t _FootNoteLineOffsetRight = 0;
+  bool _USEZQSAVEDC = false;
+  bool _Transparent = false;
+  int32_t _CurrPaintedObjPageNumber = 0;
+  TZqPaintModes _CurrentPaintMode;
+  TNotifyEvent _OnStartPaint;
+  TNotifyEvent _AfterPrepareDoubleBuffer;
+  bool _NoClipping = false;
+  bool _DisableSpeedReformat = false;
+  int32_t _SpeedReformatOffset = 2;
+  int32_t _SpeedReformatCount = 4;
+  bool _UseSpeedReformatThisCR = false;
+  TZqOnGetPageGapText _OnGetPageGapText;
+  TNotifyEvent _OnEndPaint;
+  bool _FMouseDown = false;
+  int32_t _PaintBottomPos = 0;
+  int32_t _PaintRectHeight = 0;
+  int32_t _LocatePosition = -1;
+  bool _HasSelectionPaint = false;
+  bool _DontUseDoubleBuffer = false;
+  bool _IgnorePaintPageRect = false;
+  bool _DrawDebugWordRects = false;
+  bool _DrawDebugRTLCursorRects = false;
+  bool _FixAttrInRTLMode = false;
+  bool BlockCursor = false;
+  bool _ForcedArabicCharset = false;
+  bool _QVX5TextOutMethod = false;
+  bool _useCharacterExtra = false;
+  int32_t _LastTopOffset = 0;
+  TNotifyEvent _OnInternPaintPar;
+  TNotifyEvent _BeforePaintLayer;
+  TColor ColorGridLines = 0;
+  TZqGetPageIsSelectedEvent OnGetPageIsSelected;
+  bool FIgnoreRepaint = false;
+  TZqPaintNumberMode _PaintNumberMode{};
+  int32_t _PaintNumberID = 0;
+  int32_t _PaintNumberGroup = 0;
+  int32_t _VESKParRun = 0;
+  TZqOnInitPage FOnInitPage;
+  TZqOnPaintWatermarkEvent FOnPaintWatermark;
+  TZqOnPaintExternPageEvent FOnPaintExternPage;
+  TZqOnTextObjGetTextEvent FOnTextObjGetText;
+  TZqOnTextObjGetTextEvent FOnHyperlinkObjGetText;
+  // The published properties of this layer store here; the desk of the
+  // edit layer reads its own fields of the same names.
+  bool FDualPageViewAlternate = false;
+  TZqBeforeDestroyPaintPage FBeforeDestroyPaintPageEvent;
+  TZqRTFEnginePaintState FPaintState{};
+  int32_t FPaintPagesHeight = 0;
+  TZqChangeScrollPositionEvent FOnChangeScrollPosition;
+  // The paper colour and the standard text colour of painted pages.
+  TColor FPaperColor = 0;
+  TColor FStandardTextColor = 0;
+
+private:
+  std::unique_ptr<TBitmap> dbuffer;
+};

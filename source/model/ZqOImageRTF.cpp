@@ -119,7 +119,10 @@ bool TZqOCustomImage::WriteRTFBitmapData(TZqCustomTextWriter* Writer, TZqTextObj
   if (!BitmapPayload(Writer, AliasTextObj, payload) || payload.bytes.empty()) return false;
   Writer->WriteString(std::string_view(payload.keywords));
   if (AllowBinary) {
-    Writer->WriteStringAndValue("\\bin", static_cast<int32_t>(payload.bytes.size()));
+    // Binary data follows its length after exactly one blank.
+    Writer->WriteString(std::string_view("\\bin"));
+    Writer->WriteInteger(static_cast<int32_t>(payload.bytes.size()));
+    Writer->WriteString(' ');
   }
   Writer->WriteBuffer(payload.bytes.data(), static_cast<int64_t>(payload.bytes.size()),
                       !AllowBinary);
@@ -250,7 +253,10 @@ void TZqOCustomImage::WriteRTFData(TZqCustomTextWriter* Writer, TZqTextObj* Alia
   if (fRotation != 0) Writer->WriteString(std::string_view("\\shprotation" + Num(fRotation)));
   Writer->WriteString(std::string_view(payload.keywords));
   if (AllowBinary) {
-    Writer->WriteStringAndValue("\\bin", static_cast<int32_t>(payload.bytes.size()));
+    // Binary data follows its length after exactly one blank.
+    Writer->WriteString(std::string_view("\\bin"));
+    Writer->WriteInteger(static_cast<int32_t>(payload.bytes.size()));
+    Writer->WriteString(' ');
   }
   Writer->WriteBuffer(payload.bytes.data(), static_cast<int64_t>(payload.bytes.size()),
                       !AllowBinary);

@@ -224,7 +224,7 @@ void TZqORTFTextBox::WriteRTFData(TZqCustomTextWriter* Writer, TZqTextObj* Alias
   const UnicodeString source = AliasTextObj->Source();
   if (!source.empty()) {
     Writer->WriteString(std::string_view("{\\*\\zqpicsource{"));
-    Writer->WriteEscapedText(source);
+    Writer->WriteTranslatedString(std::u16string_view(source));
     Writer->WriteString(std::string_view("}}"));
   }
   std::string sp =

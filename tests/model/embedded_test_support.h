@@ -20,6 +20,8 @@
 #include "platform/graphics/png_codec.h"
 #include "platform/rtl/streams.h"
 #include "source/model/ZqMetaCommands.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFProps.h"
 #include "source/model/ZqReaderWriter.h"
 
 namespace embedded_test {
@@ -68,25 +70,22 @@ inline std::string StringOf(TMemoryStream& s) {
 }
 
 // Runs body with a writer bound to an output stream and answers the bytes.
+// The writer belongs to a document of its own, as every writer does.
 class CaptureWriter : public TZqCustomTextWriter {
 public:
   using TZqCustomTextWriter::TZqCustomTextWriter;
-  std::function<void(CaptureWriter&)> body;
-
-protected:
-  bool WriteBody(TZqRTFDataBlock*) override {
-    body(*this);
-    return true;
-  }
 };
 
 inline std::string Capture(const std::function<void(CaptureWriter&)>& body,
                            const std::function<void(CaptureWriter&)>& setup = nullptr) {
-  CaptureWriter writer(nullptr);
-  writer.body = body;
+  TZqRTFProps props;
+  TZqRTFDataCollectionBase doc(&props);
+  CaptureWriter writer(&doc);
   if (setup) setup(writer);
   TMemoryStream out;
-  writer.WriteText(out, nullptr, 0, 0, nullptr, nullptr);
+  writer.OpenOutput(out);
+  body(writer);
+  writer.CloseOutput(out);
   return StringOf(out);
 }
 

@@ -5,6 +5,7 @@
 #   scripts/fuzz.sh [seconds]          (default 60)
 #   FUZZ_JOBS=n        harnesses run at a time (default: number of cores)
 #   FUZZ_BUILD_JOBS=n  compile jobs (default: FUZZ_JOBS)
+#   FUZZ_ONLY="a b"    run only these harnesses
 # Findings (inputs that crash, leak, time out, run out of memory or take
 # more than 10 seconds) land in build/fuzz/findings/<name>/; the script exits
 # non-zero when there are any.
@@ -45,7 +46,9 @@ cmake --build "$build" -j "$build_jobs"
 harnesses=()
 for dir in fuzz/*/; do
   name=$(basename "$dir")
-  [ -f "fuzz/$name/$name.cpp" ] && harnesses+=("$name")
+  [ -f "fuzz/$name/$name.cpp" ] || continue
+  if [ -n "${FUZZ_ONLY:-}" ] && [[ " $FUZZ_ONLY " != *" $name "* ]]; then continue; fi
+  harnesses+=("$name")
 done
 
 rm -rf "$build/run" "$build/findings"

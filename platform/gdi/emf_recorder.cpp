@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/gdi/dc_dib.h"
+#include "platform/gdi/dc_cairo_pen.h"
 #include "platform/gdi/dc_raster_ops.h"
 #include "platform/gdi/emf_metafile.h"
 #include "platform/gdi/fonts.h"
@@ -280,16 +281,7 @@ void TEnhMetaFileDC::DeviceStrokePath(const TPathData& path, const TGdiPen& pen,
   AddPathToCairo(cr, path);
   const cairo_matrix_t m{penMatrix.m11, penMatrix.m12, penMatrix.m21, penMatrix.m22, 0, 0};
   cairo_set_matrix(cr, &m);
-  cairo_set_line_width(cr, pen.Width());
-  const DWORD cap = pen.IsExtended() ? pen.EndCap() : PS_ENDCAP_ROUND;
-  const DWORD join = pen.IsExtended() ? pen.Join() : PS_JOIN_ROUND;
-  cairo_set_line_cap(cr, cap == PS_ENDCAP_FLAT     ? CAIRO_LINE_CAP_BUTT
-                         : cap == PS_ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
-                                                   : CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, join == PS_JOIN_MITER   ? CAIRO_LINE_JOIN_MITER
-                          : join == PS_JOIN_BEVEL ? CAIRO_LINE_JOIN_BEVEL
-                                                  : CAIRO_LINE_JOIN_ROUND);
-  cairo_set_miter_limit(cr, State().MiterLimit);
+  SetCairoPenShape(cr, pen, State().MiterLimit);
   // The extents come in pen space; their corners give the device box.
   double ux0 = 0, uy0 = 0, ux1 = 0, uy1 = 0;
   cairo_stroke_extents(cr, &ux0, &uy0, &ux1, &uy1);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gdi/dc_cairo_pen.h"
 #include "platform/gdi/dc_raster_ops.h"
 #include "platform/gdi/fonts.h"
 
@@ -409,16 +410,7 @@ public:
       cairo_save(cr);
       const cairo_matrix_t m = ToCairo(penMatrix);
       cairo_set_matrix(cr, &m);
-      cairo_set_line_width(cr, pen.Width());
-      const DWORD cap = pen.IsExtended() ? pen.EndCap() : PS_ENDCAP_ROUND;
-      const DWORD join = pen.IsExtended() ? pen.Join() : PS_JOIN_ROUND;
-      cairo_set_line_cap(cr, cap == PS_ENDCAP_FLAT     ? CAIRO_LINE_CAP_BUTT
-                             : cap == PS_ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
-                                                       : CAIRO_LINE_CAP_ROUND);
-      cairo_set_line_join(cr, join == PS_JOIN_MITER   ? CAIRO_LINE_JOIN_MITER
-                              : join == PS_JOIN_BEVEL ? CAIRO_LINE_JOIN_BEVEL
-                                                      : CAIRO_LINE_JOIN_ROUND);
-      cairo_set_miter_limit(cr, FDc.State().MiterLimit);
+      SetCairoPenShape(cr, pen, FDc.State().MiterLimit);
       // Wide pens of the simple kind draw solid; extended ones keep their
       // dashes, measured in pen widths (or in logical units when given).
       if (pen.IsExtended()) {

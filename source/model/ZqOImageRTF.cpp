@@ -70,6 +70,18 @@ const char* WrapKeywords(TTextObjWrap wrap) {
   }
 }
 
+// Picture bytes as hex, or as binary data that follows its length after
+// exactly one blank.
+void WritePictBytes(TZqCustomTextWriter* Writer, const std::vector<uint8_t>& bytes,
+                    bool AllowBinary) {
+  if (AllowBinary) {
+    Writer->WriteString(std::string_view("\\bin"));
+    Writer->WriteInteger(static_cast<int32_t>(bytes.size()));
+    Writer->WriteString(' ');
+  }
+  Writer->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()), !AllowBinary);
+}
+
 }  // namespace
 
 // ============================================================ RTF output
@@ -118,14 +130,7 @@ bool TZqOCustomImage::WriteRTFBitmapData(TZqCustomTextWriter* Writer, TZqTextObj
   TPictPayload payload;
   if (!BitmapPayload(Writer, AliasTextObj, payload) || payload.bytes.empty()) return false;
   Writer->WriteString(std::string_view(payload.keywords));
-  if (AllowBinary) {
-    // Binary data follows its length after exactly one blank.
-    Writer->WriteString(std::string_view("\\bin"));
-    Writer->WriteInteger(static_cast<int32_t>(payload.bytes.size()));
-    Writer->WriteString(' ');
-  }
-  Writer->WriteBuffer(payload.bytes.data(), static_cast<int64_t>(payload.bytes.size()),
-                      !AllowBinary);
+  WritePictBytes(Writer, payload.bytes, AllowBinary);
   return true;
 }
 
@@ -252,14 +257,7 @@ void TZqOCustomImage::WriteRTFData(TZqCustomTextWriter* Writer, TZqTextObj* Alia
   Writer->WriteString(std::string_view("\\pict"));
   if (fRotation != 0) Writer->WriteString(std::string_view("\\shprotation" + Num(fRotation)));
   Writer->WriteString(std::string_view(payload.keywords));
-  if (AllowBinary) {
-    // Binary data follows its length after exactly one blank.
-    Writer->WriteString(std::string_view("\\bin"));
-    Writer->WriteInteger(static_cast<int32_t>(payload.bytes.size()));
-    Writer->WriteString(' ');
-  }
-  Writer->WriteBuffer(payload.bytes.data(), static_cast<int64_t>(payload.bytes.size()),
-                      !AllowBinary);
+  WritePictBytes(Writer, payload.bytes, AllowBinary);
   WriteExtraRTFData(Writer, AliasTextObj, AllowBinary);
   Writer->WriteString(std::string_view(shape ? "}}}}}" : "}"));
 }

@@ -112,4 +112,30 @@ TEST_F(LoopsAndCodes, NamedValuesSum) {
   EXPECT_EQ(names.CommaText(), u"Sum,Total,a+b");
 }
 
+TEST_F(LoopsAndCodes, RecalcTextRunsOnlyWithHooks) {
+  std::vector<TParagraph*> pars = Pars({u"old", u"keep"});
+  pars[0]->ASetStringProp(ZqAT_PAR_COMMAND, u"1+1");
+  pars[1]->ASetStringProp(ZqAT_PAR_NAME, u"x");
+  EXPECT_FALSE(doc.RecalcText(true, false));
+  UnicodeString prepared;
+  TParagraph* during = nullptr;
+  ZqCalcPrepareHook = [&](TZqRTFDataCollectionBase*, const TStringList& names) {
+    prepared = names.CommaText();
+  };
+  ZqCalcEvaluateHook = [&](TZqRTFDataCollectionBase* d, TParagraph*, UnicodeString& result,
+                           int32_t, const UnicodeString& command, int32_t) {
+    during = d->CurrentCalcPar;
+    result = command == u"1+1" ? u"2" : u"?";
+    return true;
+  };
+  EXPECT_TRUE(doc.RecalcText(true, false));
+  ZqCalcPrepareHook = nullptr;
+  ZqCalcEvaluateHook = nullptr;
+  EXPECT_EQ(prepared, u"x:=0.0;");
+  EXPECT_EQ(during, pars[0]);
+  EXPECT_EQ(doc.CurrentCalcPar, nullptr);
+  EXPECT_EQ(pars[0]->GetText(false, false, false), u"2");
+  EXPECT_EQ(pars[1]->GetText(false, false, false), u"keep");
+}
+
 }  // namespace

@@ -122,6 +122,11 @@ TEST_F(TextFinder, ReplaceAllCountsAndTerminates) {
   EXPECT_EQ(pars[1]->GetText(false, false, false), u"xaa");
 
   finder->ToStart();
+  EXPECT_EQ(finder->ReplaceAll(u"aa", u"baab"), 4);
+  EXPECT_EQ(pars[0]->GetText(false, false, false), u"baab-baab-baab");
+  finder->ToStart();
+  EXPECT_EQ(finder->ReplaceAll(u"baab", u"aa"), 4);
+  finder->ToStart();
   EXPECT_EQ(finder->ReplaceAll(u"aa", u"b"), 4);
   EXPECT_EQ(pars[0]->GetText(false, false, false), u"b-b-b");
 

@@ -601,7 +601,8 @@ TZqTextObj* TZqObjectEnv::Insert(TObject* data, int32_t w, int32_t h,
   if (data == nullptr) return nullptr;
   FRTFData->SetModified(true);
   if (FRTFData->Cursor()->active_paragraph == nullptr) {
-    delete data;
+    // Fields and embedded objects were handed over; controls stay with the caller.
+    if (dynamic_cast<TZqObject*>(data) != nullptr) delete data;
     return nullptr;
   }
   if (auto* field = dynamic_cast<TZqObjectField*>(data)) {

@@ -453,14 +453,29 @@ void TZqTextFinder::SetFoundText(std::u16string_view text) {
   } else {
     // Protected text stops the deletion part way; then nothing is inserted,
     // since the old text is not gone.
+    // Protected text anywhere in the match refuses the whole replacement,
+    // as within one paragraph.
+    for (TParagraph* p = s; p != nullptr; p = p->Next()) {
+      if (IsProtectedRange(p, p == s ? spos : 0, p == e ? std::min(epos, p->CharCount)
+                                                         : p->CharCount)) {
+        FWasProtected = true;
+        return;
+      }
+      if (p == e) break;
+    }
+    // The attributes are read while the matched text still exists: the
+    // deletion frees the paragraphs after the first one.
+    FFoundCharAttr->ReadCharAttr(true);
+    const TZqCharAttr ca = FFoundCharAttr->CommonCA();
     FCursor->SectionIsProtected = false;
     if (!FCursor->ClearTextInbetween(s, spos, e, epos, true, false)) return;
+    // Some or all of the text went: the old end may no longer exist.
+    FEndFindPar = s;
+    FEndFindPosInPar = spos;
     if (FCursor->SectionIsProtected) {
       FWasProtected = true;
       return;
     }
-    FFoundCharAttr->ReadCharAttr(true);
-    const TZqCharAttr ca = FFoundCharAttr->CommonCA();
     s->prop.Include(paprMustInit);
     s->prop.Include(paprMustReformat);
     if (newLen > 0) s->Insert(spos, text, ca);

@@ -157,6 +157,33 @@ TEST_F(TextFinder, ReplaceMovesSelectionEndAndLimit) {
   EXPECT_FALSE(finder->Next(u"three"));
 }
 
+TEST_F(TextFinder, ReplaceAcrossParagraphs) {
+  std::vector<TParagraph*> pars = Pars({u"ab", u"cd"});
+  finder->ToStart();
+  ASSERT_TRUE(finder->Next(u"c"));
+  finder->SetFoundParagraph(pars[0]);  // the match now runs from "a" to "c"
+  EXPECT_EQ(finder->FoundText(), u"ab\rc");
+  EXPECT_EQ(finder->FoundLength(), 4);
+  // Protected text stops the deletion; the new text is not put in as if
+  // the old were gone.
+  engine.protection.Include(ppBookmarkKeepStructure);
+  engine.protectedChars.insert({pars[0], 1});
+  finder->SetFoundText(u"N");
+  EXPECT_TRUE(finder->WasProtected());
+  for (TParagraph* p = body->FirstPar(); p != nullptr; p = p->Next()) {
+    EXPECT_EQ(p->GetText(false, false, false).find(u'N'), UnicodeString::npos);
+  }
+  engine.protectedChars.clear();
+  std::vector<TParagraph*> again = Pars({u"ab", u"cd"});
+  finder->ToStart();
+  ASSERT_TRUE(finder->Next(u"c"));
+  finder->SetFoundParagraph(again[0]);
+  finder->SetFoundText(u"N");
+  EXPECT_FALSE(finder->WasProtected());
+  EXPECT_EQ(body->FirstPar()->GetText(false, false, false), u"Nd");
+  EXPECT_EQ(body->FirstPar()->NextPar(), nullptr);
+}
+
 TEST_F(TextFinder, FoundImageAndMarker) {
   std::vector<TParagraph*> pars = Pars({u"see [pic] here"});
   finder->ToStart();

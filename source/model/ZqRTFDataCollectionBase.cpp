@@ -14,6 +14,7 @@
 #include "source/model/ZqCharacterAttr.h"
 #include "source/model/ZqFont.h"
 #include "source/model/ZqLabelDef.h"
+#include "source/model/ZqObjectEnv.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqPrintParameter.h"
 #include "source/model/ZqRTEDefs.h"

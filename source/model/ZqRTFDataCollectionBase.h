@@ -19,6 +19,7 @@
 #include "source/model/ZqRTEDefsTypes.h"
 #include "source/model/ZqRTEUndoTypes.h"
 #include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataLoops.h"
 #include "source/model/ZqRTFNotify.h"
 #include "source/model/ZqRTFReportHooks.h"
 #include "source/model/ZqRTFSectionProps.h"
@@ -41,6 +42,7 @@ class TZqTextObj;
 class TZqOwnedCharAttrInterface;
 class TZqTextStyle;
 class TQuorvexUndoObject;
+class TZqObjectEnv;
 
 // Format options of a document. The order of these bits is this system's
 // own; no stored file carries them.
@@ -389,6 +391,32 @@ public:
   int32_t UpdateCount() const { return FUpdateCount; }
 
   TZqRTFDataCursor* Cursor() const { return FCursor.get(); }
+  TZqObjectEnv* ObjectEnv();
+
+  // ------------------------------ walks, code location, calculated values
+  // Defined in ZqRTFDataCollectionLoops.cpp. The walks go from the last
+  // block to the first (or only OnlyFromDataBlock).
+  int32_t LoopAllPar(TObject* param, const TZqLoopAllParCallback& CallBack,
+                     TZqRTFDataBlock* OnlyFromDataBlock = nullptr);
+  // Answers the number of calls.
+  int32_t LoopAllObj(TObject* param, const TZqLoopAllObjCallback& CallBack,
+                     TZqRTFDataBlock* OnlyFromDataBlock = nullptr);
+  bool CodeLocate(TParagraph*& ResultPar, int32_t& ResultPosInPar, const UnicodeString& aName,
+                  TZqTextObjType Code, const TZqTextObjModes& CmpModes,
+                  const TZqCodeLocateOptions& LocateOptions, const UnicodeString& CmpStr2 = {});
+  bool CodeSelect(const UnicodeString& aName, TZqTextObjType Code, bool OnlyText,
+                  bool StopAtParEnd, const TZqCodeLocateOptions& LocateOptions);
+  void ListNamesAndCommands(const TZqGetCellCommandNamesMode& Mode, TStrings& List);
+  bool RecalcText(bool pars, bool fields);
+  double GetParValue(TParagraph* Par, bool& Ok);
+  double GetLeftParValue(int32_t N);
+  double GetPreviousRowValue(int32_t N);
+  double GetNamedCalcParValue(const UnicodeString& vname, int32_t& Count);
+  double GetNamedCalcParValueOnPage(const UnicodeString& vname, int32_t& Count,
+                                    int32_t OnThisPageNr);
+  double GetNamedParValue(const UnicodeString& vname, int32_t& Count);
+  int32_t FVarCellCount = 0;
+  bool FGetCellValueError = false;
   // The label sheet definition and the print settings (owned).
   TZqLabelDef* LabelDef() const { return FLabelDef.get(); }
   TZqPrintParameter* PrintParameter() const { return FPrintParameter.get(); }
@@ -693,4 +721,5 @@ private:
   bool FLastWasUNDO = false;
   bool FUndoMustReformat = false;
   bool FUndoIgnoreLastStreamTime = false;
+  std::unique_ptr<TZqObjectEnv> FObjectEnv;
 };

@@ -8,6 +8,7 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFDataFinder.h"
 #include "source/model/ZqTextObj.h"
 
 namespace {
@@ -47,7 +48,8 @@ TZqRTFDataCursor::TZqRTFDataCursor(TZqRTFDataCollectionBase* aOwner)
       FAttrEmulator(std::make_unique<TZqTAttrEmulator>(this)),
       FCurrentPar(std::make_unique<TZqCursorCharAttrInterface>(this)),
       FSelectedText(std::make_unique<TZqSelectedTextAttrInterface>(this)),
-      FWritingTextAttr(std::make_unique<TZqCurrentWritingmodeAttrInterface>(this)) {
+      FWritingTextAttr(std::make_unique<TZqCurrentWritingmodeAttrInterface>(this)),
+      FFinder(std::make_unique<TZqTextFinder>(this)) {
   if (FOwner != nullptr) FOwner->ReferenceHolders().Add(this);
 }
 

@@ -27,6 +27,7 @@ class TZqTAttrEmulator;
 class TZqAbstractCharParAttrInterface;
 class TZqCursorCharAttrInterface;
 class TZqSelectedTextAttrInterface;
+class TZqTextFinder;
 class TZqCurrentWritingmodeAttrInterface;
 
 // Callbacks of the walk over selected text; setting Abort ends the walk.
@@ -287,6 +288,12 @@ public:
   // Whether a live marker points into the paragraph.
   bool HasMarkerIn(const TParagraph* par) const;
 
+  // ------------------------------------------------------------ finding
+  TZqTextFinder* Finder() const { return FFinder.get(); }
+  // Forward search (from the block start unless FindNext); on a match the
+  // cursor goes to its start, or its end with MoveToEnd.
+  bool Find(std::u16string_view FindStr, bool FindNext, bool MoveToEnd);
+
   // ------------------------------------------------------------ other
   int32_t NextHotId();
   int32_t Hot_ParID() const { return FHot_ParID; }
@@ -418,4 +425,5 @@ private:
   std::unique_ptr<TZqCursorCharAttrInterface> FCurrentPar;
   std::unique_ptr<TZqSelectedTextAttrInterface> FSelectedText;
   std::unique_ptr<TZqCurrentWritingmodeAttrInterface> FWritingTextAttr;
+  std::unique_ptr<TZqTextFinder> FFinder;
 };

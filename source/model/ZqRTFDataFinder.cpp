@@ -28,9 +28,28 @@ TZqTextFinder::TZqTextFinder(TZqRTFDataCursor* Owner)
                          range.EndFindPosInPar);
             range.Backwards = false;
             return true;
-          })) {}
+          })) {
+  if (Owner != nullptr && Owner->Owner() != nullptr) Owner->Owner()->ReferenceHolders().Add(this);
+}
 
-TZqTextFinder::~TZqTextFinder() = default;
+TZqTextFinder::~TZqTextFinder() {
+  if (FCursor != nullptr && FCursor->Owner() != nullptr)
+    FCursor->Owner()->ReferenceHolders().Remove(this);
+}
+
+void TZqTextFinder::ParagraphsGoing(const TZqGoingParagraphs& going) {
+  if (going.Holds(FFindPar) || going.Holds(FEndFindPar)) {
+    FFindPar = nullptr;
+    FEndFindPar = nullptr;
+    FFindPosInPar = 0;
+    FEndFindPosInPar = 0;
+    FDidFind = false;
+  }
+  if (going.Holds(EndPar)) {
+    EndPar = nullptr;
+    EndPosInPar = 0;
+  }
+}
 
 TZqRTFDataBlock* TZqTextFinder::Block() const {
   return FCursor != nullptr ? FCursor->RTFData() : nullptr;

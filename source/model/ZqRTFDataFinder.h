@@ -10,6 +10,7 @@
 
 #include "platform/rtl/object.h"
 #include "source/model/ZqRTEDefsTypes.h"
+#include "source/model/ZqReferenceHolders.h"
 
 class TParagraph;
 class TZqRTFDataBlock;
@@ -19,7 +20,7 @@ class TZqTextObj;
 class TZqOwnedCharAttrInterface;
 class TZqFoundTextAttrInterface;
 
-class TZqTextFinder : public TObject {
+class TZqTextFinder : public TObject, public IZqReferenceHolder {
 public:
   explicit TZqTextFinder(TZqRTFDataCursor* Owner);
   ~TZqTextFinder() override;
@@ -68,6 +69,9 @@ public:
   bool WasProtected() const { return FWasProtected; }
   bool Backwards() const { return FBackwards; }
   const UnicodeString& FindString() const { return FFindString; }
+
+  // A match or limit in paragraphs that go away is dropped.
+  void ParagraphsGoing(const TZqGoingParagraphs& going) override;
 
   char16_t WildCard = u'*';
   char16_t endChar = 0;

@@ -203,3 +203,22 @@ TEST_F(TextFinder, FoundImageAndMarker) {
 }
 
 }  // namespace
+
+namespace {
+
+// A match in a paragraph that is freed is dropped, not read later.
+TEST_F(TextFinder, MatchInFreedParagraphIsDropped) {
+  std::vector<TParagraph*> pars = Pars({u"first", u"the pear", u"last"});
+  finder->ToStart();
+  finder->EndPar = pars[1];
+  finder->EndPosInPar = 8;
+  ASSERT_TRUE(finder->Next(u"pear"));
+  EXPECT_EQ(finder->FoundParagraph(), pars[1]);
+  pars[0]->FreeNextPar();
+  EXPECT_FALSE(finder->Found());
+  EXPECT_EQ(finder->FoundParagraph(), nullptr);
+  EXPECT_EQ(finder->EndPar, nullptr);
+  EXPECT_FALSE(finder->FindAgain());
+}
+
+}  // namespace

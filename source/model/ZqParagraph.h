@@ -207,6 +207,30 @@ public:
   // Scales the row's percentage widths to a sum of 10000.
   void CorrectColWidthPC();
 
+  // Column widths, cell merging and splitting (ZqParagraphTableWidths.cpp).
+  int32_t CellWidthTwips();
+  void SetCellWidthTwips(int32_t twips);
+  int32_t AGetAllColWidth();
+  void ASetColumnWidth(int32_t CurrValue, int32_t NewValue, bool OnlyThisRow);
+  void ASetColumnWidthPC(int32_t WidthPC, bool DistributeToAll, bool OnlyThisRow);
+  int32_t FixAllRightCellWidths(bool AdjustByPercent, int32_t TableDefWidth, bool ConvertToPercent);
+  int32_t FixAllCellWidths(int32_t SnapValue);
+  int32_t _FixAllCellWidths(int32_t SnapValue);
+  bool ReformatTableFrame();
+  void ASetColumn(int32_t ZqAT_Code, int32_t Value);
+  void ADelColumn(int32_t ZqAT_Code);
+  void ASetRow(int32_t ZqAT_Code, int32_t Value);
+  void MergeCell(bool KeepMergedColumn);
+  TParagraph* SplitCell(int32_t posinpar, const TZqSplitCellMode& Mode);
+  TParagraph* SplitTable(bool BeforeRow);
+  // Width calculation, column grid and row splitting (ZqParagraphTableGrid.cpp).
+  int32_t CalcMinimumWidth(int32_t& maximum);
+  int32_t UpdateMinMaxWidth(int32_t PageWidth, bool AlignToWidth, int32_t& parmaxall,
+                            int32_t& parmin);
+  void UpdateTableMinMaxWidth(int32_t PageWidth);
+  bool CalculateTableGrid(bool needxpos, std::vector<int32_t>& grid);
+  bool CreateMergedCells();
+  TParagraph* SplitRow(const TZqSplitRowMode& mode);
   bool IsCell() const;
   TParagraph* Cell() const;
   TParagraph* ParentTable() const;

@@ -74,15 +74,6 @@ enum TZqProtectedPropItem : uint8_t {
 };
 using TZqProtectedProp = TSet<TZqProtectedPropItem, ppDontUseAttrOfProtected>;
 
-// General editing options of an engine that the document's cursor reads.
-enum TZqEditOptionsItem : uint8_t {
-  zqActivateUndo,                      // changes record undo steps
-  zqNoAutoWordSelection,               // mouse selection does not snap to words
-  zqDontSelectCompleteField,           // selections do not snap to whole fields
-  zqSelectCompleteFieldAlsoWhenInside  // a selection starting inside a field takes it whole
-};
-using TZqEditOptions = TSet<TZqEditOptionsItem, zqSelectCompleteFieldAlsoWhenInside>;
-
 // Editing options of an engine.
 enum TZqEditOptionsItem : uint8_t {
   zqTableResizing,        // table edges may be dragged
@@ -101,9 +92,12 @@ enum TZqEditOptionsItem : uint8_t {
   zqActivateRedo,
   zqActivateRedoHotkey,
   zqMoveCPOnPageUpDown,
-  zqAutoDetectHyperlinks
+  zqAutoDetectHyperlinks,
+  zqNoAutoWordSelection,               // mouse selection does not snap to words
+  zqDontSelectCompleteField,           // selections do not snap to whole fields
+  zqSelectCompleteFieldAlsoWhenInside  // a selection starting inside a field takes it whole
 };
-using TZqEditOptions = TSet<TZqEditOptionsItem, zqAutoDetectHyperlinks>;
+using TZqEditOptions = TSet<TZqEditOptionsItem, zqSelectCompleteFieldAlsoWhenInside>;
 
 // Editing options of an engine that the document's cursor reads.
 enum TZqEditOptionsExItem : uint8_t {

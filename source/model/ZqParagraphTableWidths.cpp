@@ -557,7 +557,7 @@ TParagraph* TParagraph::SplitCell(int32_t posinpar, const TZqSplitCellMode& Mode
   if (posinpar >= 0 && posinpar < CharCount) {
     const int32_t count = CharCount - posinpar;
     result->SetCapacity(result->CharCount + count);
-    for (int32_t k = 0; k < count; ++k) MoveChar(posinpar, result, result->CharCount);
+    for (int32_t k = 0; k < count; ++k) MoveChar(posinpar, result, k);
     OptimizeObjectRefs();
     result->OptimizeObjectRefs();
     Optimize();

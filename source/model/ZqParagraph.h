@@ -30,6 +30,7 @@ class TZqRTFDataCollectionBase;
 class TZqRTFDataCursor;
 class TZqRTFSectionProps;
 class TZqStoredCharAttrInterface;
+class TZqParagraphList;
 class TZqTableFrame;
 class TZqTableRowStyle;
 class TZqTextObj;
@@ -193,6 +194,11 @@ public:
   void SwapWithPrevPar();
   TParagraph* AppendNewPar(bool DontCopyStyle = false);
   TParagraph* PrependNewPar(bool DontCopyStyle = false);
+
+  // Cuts the children loose into a new list (the caller owns it); puts
+  // the paragraphs of a list back behind the last child (ZqParagraphList.cpp).
+  TZqParagraphList* GetChildrenAsList();
+  void SetChildrenFromList(TZqParagraphList* list);
 
   // ============================================================= tables
   static TParagraph* CreateTable(TParagraph* AfterPar);

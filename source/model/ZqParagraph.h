@@ -30,6 +30,7 @@ class TZqRTFDataCollectionBase;
 class TZqRTFDataCursor;
 class TZqRTFSectionProps;
 class TZqStoredCharAttrInterface;
+class TZqDataSetAbstractAdapter;
 class TZqParagraphList;
 class TZqTableFrame;
 class TZqTableRowStyle;
@@ -199,6 +200,14 @@ public:
   // the paragraphs of a list back behind the last child (ZqParagraphList.cpp).
   TZqParagraphList* GetChildrenAsList();
   void SetChildrenFromList(TZqParagraphList* list);
+
+  // Data-bound grids (ZqParagraphGrid.cpp).
+  bool GridActivate(const UnicodeString& gridname, int32_t DefaultRowHeight,
+                    int32_t MaxDatarowCount);
+  bool GridUpdate(const TZqGridUpdateModes& mode, TZqDataSetAbstractAdapter* adapter);
+  TParagraph* MoveChildrenToTemplate();
+  TParagraph* MoveChildrenToTemplate(TParagraph* Source, bool CreateRowGroup, int32_t GroupLevel);
+  TParagraph* MoveTemplateToChildren();
 
   // ============================================================= tables
   static TParagraph* CreateTable(TParagraph* AfterPar);

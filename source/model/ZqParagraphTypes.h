@@ -106,6 +106,22 @@ enum TZqSplitRowModeItem : uint8_t {
 };
 using TZqSplitRowMode = TSet<TZqSplitRowModeItem, zqDontFreeRows>;
 
+// How a grid table is rebuilt from its data (bit k of the set is value k).
+enum TZqGridUpdateMode : uint8_t {
+  zqInitDataCells = 1,
+  zqTwoPassCompleteScan,
+  zqRepeatMasterHeader,
+  zqRepeatMasterFooter,
+  zqLoadDataCells,
+  zqDontAppendToTemplateText,
+  zqDisconnectTemplateCell,
+  zqAllowSequentialGroups,
+  zqUpdateDuringPaint,
+  zqUpdateDuringPrint,
+  zqUpdateDuringSaving
+};
+using TZqGridUpdateModes = TSet<TZqGridUpdateMode, zqUpdateDuringSaving>;
+
 // One formatted line of a paragraph.
 struct TLine {
   int32_t CharStart = 0;  // index of the first character

@@ -352,3 +352,241 @@ TParagraph* TParagraph::SplitRow(const TZqSplitRowMode& mode) {
   if (!m.Contains(zqDontFreeRows) && row->FChildPar == nullptr) row->DeleteParagraph();
   return moving.front();
 }
+
+// ============================================ content widths of tables
+
+int32_t TParagraph::UpdateMinMaxWidth(int32_t PageWidth, bool AlignToWidth, int32_t& parmaxall,
+                                      int32_t& parmin) {
+  const int32_t all = AGetDef(ZqAT_PaddingAll, 0);
+  FPaddingL = TwipsToPixels(this, AGetDef(ZqAT_PaddingLeft, all));
+  FPaddingR = TwipsToPixels(this, AGetDef(ZqAT_PaddingRight, all));
+  FPaddingT = TwipsToPixels(this, AGetDef(ZqAT_PaddingTop, all));
+  FPaddingB = TwipsToPixels(this, AGetDef(ZqAT_PaddingBottom, all));
+  if (FParagraphType == zqIsTable) {
+    const int32_t border = AGetDef(ZqAT_BorderWidth, 0);
+    FPaddingL += TwipsToPixels(this, AGetDef(ZqAT_BorderWidthL, border));
+    FPaddingR += TwipsToPixels(this, AGetDef(ZqAT_BorderWidthR, border));
+  }
+  if (FParagraphType == zqIsTableRow) return FIsWidth;
+  if (FParagraphType != zqIsTable) {
+    if (AlignToWidth) FIsWidth = PageWidth;
+    parmin = std::max(parmin, FMinWidth);
+    parmaxall = std::max(parmaxall, FMaxWidth);
+    for (TParagraph* c = FChildPar; c != nullptr; c = c->FNextPar) {
+      if (c->FParagraphType == zqIsTable) {
+        c->UpdateMinMaxWidth(PageWidth, AlignToWidth, parmaxall, parmin);
+        continue;
+      }
+      if (AlignToWidth) c->FIsWidth = PageWidth;
+      parmin = std::max(parmin, c->FMinWidth);
+      parmaxall = std::max(parmaxall, c->FMaxWidth);
+      if (c->FChildPar != nullptr) {
+        c->FChildPar->UpdateMinMaxWidth(PageWidth, AlignToWidth, parmaxall, parmin);
+      }
+    }
+    return FIsWidth;
+  }
+
+  // A table: the width it may take.
+  int32_t v = 0;
+  if (AGet(ZqAT_BoxWidth, v)) {
+    PageWidth = std::min(PageWidth, TwipsToPixels(this, v));
+    FIsWidth = PageWidth;
+  } else if (AlignToWidth && AGet(ZqAT_BoxWidth_PC, v) && v > 0) {
+    PageWidth = static_cast<int32_t>(int64_t{PageWidth} * v / 10000);
+    FIsWidth = PageWidth;
+  } else {
+    FIsWidth = AlignToWidth ? PageWidth : 0;
+  }
+  TZqRowColArray view(this);
+  const int32_t rows = view.RowCount();
+  const int32_t cols = view.ColCount();
+  if (rows == 0 || cols == 0) return FIsWidth;
+  int32_t pcSum = 0;
+  if (TParagraph* first = RowFirst()) {
+    for (TParagraph* c = first->FChildPar; c != nullptr; c = c->FNextPar) {
+      pcSum += c->AGetDef(ZqAT_COLWIDTH_PC, 0);
+    }
+  }
+  if (pcSum == 0) pcSum = 10000;
+  const bool topLevel = FParentPar == nullptr;
+  const int32_t extra = TwipsToPixels(this, 150);
+  auto edge = [&](int32_t r, int32_t c) { return c >= 0 ? view.GetA(r, c) : 0; };
+  auto edgeB = [&](int32_t r, int32_t c) { return c >= 0 ? view.GetB(r, c) : 0; };
+  // The column of a cell of row r (its start cell for a span's last cell).
+  auto colOf = [&](int32_t r, const TParagraph* p) {
+    for (int32_t c = 0; c < cols; ++c) {
+      if (view.GetCells(r, c) == p) return c;
+    }
+    return 0;
+  };
+  auto spanStart = [](TParagraph* p) {
+    while (p->prop.Contains(paprColMerge) && p->FPrevPar != nullptr) p = p->FPrevPar;
+    return p;
+  };
+  std::vector<int32_t> colMin(cols, 0), colMax(cols, 0);
+  int64_t sumMax = 0;
+  bool allFixed = true;
+  bool fixed = false;
+  for (int32_t c = 0; c < cols; ++c) {
+    for (int32_t r = 0; r < rows; ++r) {
+      TParagraph* cell = view.GetCells(r, c);
+      if (cell == nullptr) {
+        view.SetA(r, c, edge(r, c - 1));
+        view.SetB(r, c, edgeB(r, c - 1));
+        continue;
+      }
+      TZqRowColArrayFlags flags = view.GetFlags(r, c);
+      const bool inSpan = flags.Contains(zqflIsColSpanFirst) || flags.Contains(zqflIsColSpan);
+      if (inSpan && !flags.Contains(zqflIsColSpanLast)) {
+        view.SetA(r, c, edge(r, c - 1));
+        view.SetB(r, c, edgeB(r, c - 1));
+        continue;
+      }
+      TParagraph* subject = cell;
+      int32_t startCol = c;
+      int32_t mn = 0;
+      int32_t mx = 0;
+      if (flags.Contains(zqflIsColSpanLast)) {
+        subject = spanStart(cell);
+        startCol = colOf(r, subject);
+        fixed = false;
+        subject->UpdateMinMaxWidth(PageWidth - edge(r, startCol - 1), false, mx, mn);
+      } else {
+        int32_t avail = PageWidth - edge(r, c - 1);
+        int32_t w = 0;
+        if (cell->AGet(ZqAT_COLWIDTH, w)) {
+          fixed = true;
+          avail = std::min(TwipsToPixels(this, w), PageWidth);
+        } else if (topLevel && cell->AGet(ZqAT_COLWIDTH_PC, w)) {
+          const int32_t share = static_cast<int32_t>(int64_t{PageWidth} * w / pcSum);
+          // A share that does not fit leaves the cell free.
+          fixed = share <= avail;
+          if (fixed) avail = share;
+        } else {
+          fixed = false;
+        }
+        cell->UpdateMinMaxWidth(avail, fixed, mx, mn);
+        if (fixed) {
+          mn = avail;
+          mx = avail;
+        }
+      }
+      mx = std::max(mx, mn);
+      mn += extra + subject->FPaddingL + subject->FPaddingR;
+      mx += extra + subject->FPaddingL + subject->FPaddingR;
+      view.SetA(r, c, edge(r, startCol - 1) + mn);
+      view.SetB(r, c, edgeB(r, startCol - 1) + mx);
+      colMin[c] = std::max(colMin[c], mn);
+      colMax[c] = std::max(colMax[c], mx);
+      if (fixed) {
+        flags.Include(zqflFixed);
+        view.SetFlags(r, c, flags);
+      } else {
+        allFixed = false;
+      }
+    }
+    int32_t maxA = 0;
+    for (int32_t r = 0; r < rows; ++r) maxA = std::max(maxA, view.GetA(r, c));
+    for (int32_t r = 0; r < rows; ++r) view.SetA(r, c, maxA);
+    sumMax += colMax[c];
+  }
+  std::vector<int32_t> colA(cols);
+  for (int32_t c = 0; c < cols; ++c) colA[c] = view.GetA(0, c);
+  const int32_t lastA = colA[cols - 1];
+
+  auto applyWidths = [&]() {
+    for (int32_t r = 0; r < rows; ++r) {
+      for (int32_t c = 0; c < cols; ++c) {
+        TParagraph* cell = view.GetCells(r, c);
+        if (cell == nullptr) continue;
+        const TZqRowColArrayFlags flags = view.GetFlags(r, c);
+        const bool inSpan = flags.Contains(zqflIsColSpanFirst) || flags.Contains(zqflIsColSpan);
+        int32_t dummyMin = 0;
+        int32_t dummyMax = 0;
+        if (inSpan && !flags.Contains(zqflIsColSpanLast)) {
+          cell->FIsWidth = 0;
+          continue;
+        }
+        TParagraph* subject = cell;
+        int32_t startCol = c;
+        int32_t endCol = c;
+        if (flags.Contains(zqflIsColSpanLast)) {
+          subject = spanStart(cell);
+          startCol = colOf(r, subject);
+        }
+        if (cell->FNextPar == nullptr) endCol = cols - 1;
+        const int32_t width = std::max(colA[endCol] - (startCol > 0 ? colA[startCol - 1] : 0), 0);
+        subject->UpdateMinMaxWidth(width, true, dummyMax, dummyMin);
+        if (subject != cell) cell->FIsWidth = 0;
+      }
+    }
+  };
+
+  if (AlignToWidth || sumMax >= PageWidth) {
+    parmin = std::max(parmin, lastA);
+    int32_t lastB = 0;
+    for (int32_t r = 0; r < rows; ++r) lastB = std::max(lastB, view.GetB(r, cols - 1));
+    parmaxall = std::max(parmaxall, lastB);
+    if (allFixed) {
+      prop.Include(paprDisableAutoFit);
+      if (lastA < FIsWidth) {
+        FIsWidth = lastA;
+        ASet(ZqAT_BoxWidth, static_cast<int32_t>(int64_t{lastA} * 1440 / Res(this)));
+      }
+    } else if (AlignToWidth) {
+      const int32_t d = PageWidth - lastA;
+      if (PageWidth < cols) {
+        for (int32_t c = 0; c < cols; ++c) colA[c] = c + 1;
+      } else if (d != 0) {
+        std::vector<int32_t> weight(cols, 0);
+        int64_t sumW = 0;
+        const int32_t avgMin = cols > 0 ? lastA * 2 / (3 * cols) : 0;
+        for (int32_t c = 0; c < cols; ++c) {
+          const bool take = d > 0 ? colMin[c] < colMax[c]
+                                  : colMin[c] >= avgMin && colMax[c] != colMin[c];
+          if (take) weight[c] = cols == 1 ? 1 : colMax[c];
+        }
+        for (int32_t w : weight) sumW += w;
+        if (sumW == 0 && d > 0) {
+          int32_t c = cols - 1;
+          while (c > 0 && colMax[c] == 0) --c;
+          weight[c] = 1;
+          sumW = 1;
+        }
+        int32_t lastWeighted = -1;
+        for (int32_t c = 0; c < cols; ++c) {
+          if (weight[c] > 0) lastWeighted = c;
+        }
+        const int32_t amount = std::abs(d);
+        int32_t given = 0;
+        int32_t shift = 0;
+        for (int32_t c = 0; c < cols; ++c) {
+          int32_t part = 0;
+          if (c == cols - 1 || c == lastWeighted) {
+            part = amount - given;
+          } else if (weight[c] > 0 && sumW > 0) {
+            part = static_cast<int32_t>(int64_t{amount} * weight[c] / sumW);
+            if (d > 0) part = std::min(part, std::max(colMax[c] - colMin[c], 0));
+          }
+          if (d < 0 && part > colMin[c]) part = 0;
+          given += part;
+          shift += d > 0 ? part : -part;
+          colA[c] += shift;
+        }
+      }
+      applyWidths();
+      parmin = std::max(parmin, PageWidth);
+      parmaxall = std::max(parmaxall, PageWidth);
+    }
+  } else {
+    FIsWidth = static_cast<int32_t>(sumMax);
+    int32_t running = 0;
+    for (int32_t c = 0; c < cols; ++c) {
+      running += colMax[c];
+      colA[c] = running;
+    }
+    applyWidths();
+  }
+  return FIsWidth;
+}

@@ -226,6 +226,45 @@ TEST_F(TableWidths, ColumnsFillThePageExactly) {
   EXPECT_EQ(maximum, 240);
 }
 
+TEST_F(TableWidths, ContentWidthsLayTheColumnsOut) {
+  ASSERT_EQ(props.XPixelsPerInch(), 96);
+  TParagraph* table = BuildTable(2, 3);
+  table->GetCell(0, 1)->Insert(2, u" much longer text", 0);
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      TParagraph* cell = table->GetCell(r, c);
+      MeasureAsCharacters(cell);
+      int32_t mx = 0;
+      cell->_SetMinMaxWidth(cell->CalcMinimumWidth(mx), mx);
+    }
+  }
+  auto rowWidth = [&](int r) {
+    int32_t sum = 0;
+    for (int c = 0; c < 3; ++c) sum += table->GetCell(r, c)->IsWidth();
+    return sum;
+  };
+  for (int32_t page : {2000, 700}) {
+    int32_t mx = 0;
+    int32_t mn = 0;
+    EXPECT_EQ(table->UpdateMinMaxWidth(page, true, mx, mn), page);
+    EXPECT_EQ(rowWidth(0), page) << page;
+    EXPECT_EQ(rowWidth(1), page) << page;
+    EXPECT_GE(mn, page);
+  }
+  // Without aligning, a table narrower than the page takes its maxima.
+  int32_t mx = 0;
+  int32_t mn = 0;
+  const int32_t natural = table->UpdateMinMaxWidth(5000, false, mx, mn);
+  EXPECT_LT(natural, 5000);
+  EXPECT_EQ(rowWidth(0), natural);
+  // A table of fixed cells keeps their widths and stops fitting itself.
+  TParagraph* fixed = BuildTable(1, 2);
+  SetWidths(fixed->get_Rows(0), {300, 400});
+  fixed->UpdateMinMaxWidth(5000, true, mx, mn);
+  EXPECT_TRUE(fixed->prop.Contains(paprDisableAutoFit));
+  EXPECT_EQ(fixed->IsWidth(), 20 + 27 + 2 * 10);  // 300, 400 and 150 twips each side
+}
+
 TEST_F(TableWidths, TheColumnGridOfATable) {
   TParagraph* table = BuildTable(2, 2);
   SetWidths(table->get_Rows(0), {1000, 2010});

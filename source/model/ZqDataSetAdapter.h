@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/rtl/classes.h"
 #include "platform/rtl/sets.h"
@@ -126,6 +127,30 @@ public:
 
 private:
   TZqDataSetAdapterNaviMode FNaviMode = zqadRecordNumber;
+};
+
+enum TZqGridUpdateProcessRowState : uint8_t {
+  zqstGroupStart,
+  zqstDataStart,
+  zqstDataSingleRow,
+  zqstGroupFinalize
+};
+
+// The rows a grid update made for one master row.
+class TZqGridUpdateClientRows : public TObject {
+public:
+  explicit TZqGridUpdateClientRows(TParagraph* row) : FCurrent(row), FFirst(row) {}
+  ~TZqGridUpdateClientRows() override {
+    for (int32_t i = 0; i < Fields.Count(); ++i) delete Fields.Items(i);
+  }
+
+  bool FHasHeader = false;
+  TParagraph* FCurrent;
+  TParagraph* FFirst;
+  TParagraph* FFooter = nullptr;
+  TParagraph* FLast = nullptr;
+  TList<TObject> Fields;
+  std::vector<double> Values;
 };
 
 // An archive of named entries; a concrete class wraps the platform's

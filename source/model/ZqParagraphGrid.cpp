@@ -6,6 +6,7 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ struct TGridRun {
   int32_t rowHeight;
   bool sequential;
   TParagraph* onlyRow;  // row mode: the row to fill
+  TZqRTFDataCollectionBase* data = nullptr;
+  TParagraph* grid = nullptr;
+  TZqGridUpdateClientRows* own = nullptr;  // follows the rows for the event
 };
 
 TParagraph* CopyAlone(TParagraph* p, bool withText) {
@@ -201,6 +205,14 @@ TParagraph* FillLevel(const TGridRun& run, TObject* g, TParagraph* P, TParagraph
       }
       if (!rowMode) Link(P, previous, row);
       previous = row;
+      if (run.data != nullptr && run.data->FOnGridUpdateProcessRow && run.own != nullptr) {
+        run.own->FCurrent = row;
+        const UnicodeString& name = row->Name();
+        const size_t eq = name.find(u'=');
+        run.data->FOnGridUpdateProcessRow(
+            run.data, zqstDataSingleRow, run.mode, run.grid, name.substr(0, eq),
+            eq == UnicodeString::npos ? UnicodeString() : name.substr(eq + 1), run.own);
+      }
     }
     if (group != nullptr && !rowMode) {
       const UnicodeString key = previous != nullptr ? previous->Name() : UnicodeString();
@@ -347,10 +359,16 @@ TParagraph* TParagraph::MoveTemplateToChildren() {
 bool TParagraph::GridUpdate(const TZqGridUpdateModes& mode, TZqDataSetAbstractAdapter* adapter) {
   if (FParagraphType == zqIsTable) {
     if (!prop.Contains(paprGridTable)) throw Exception(u"Paragraph is not a dynamic table!");
+    TZqRTFDataCollectionBase* data = RTFDataCollection();
+    if (adapter == nullptr && data != nullptr && data->FOnGridUpdateGetDataAdapter) {
+      data->FOnGridUpdateGetDataAdapter(data, NameFirstPart(), adapter, this, nullptr, nullptr,
+                                        nullptr, mode);
+    }
     if (adapter == nullptr) throw Exception(u"Need data adapter!");
     if (FTemplatePar == nullptr) throw Exception(u"No template defined in this table!");
+    TZqGridUpdateClientRows own(nullptr);
     TGridRun run{adapter, mode, AGetDef(ZqAT_ROWDefaultHeight, 200),
-                 adapter->NaviMode() == zqadFirstNext, nullptr};
+                 adapter->NaviMode() == zqadFirstNext, nullptr, data, this, &own};
     TObject* g = adapter->BeginGroupAPI();
     TObject* master = nullptr;
     const bool entered = adapter->Options().Contains(zqadRequireMasterGroup);
@@ -369,11 +387,18 @@ bool TParagraph::GridUpdate(const TZqGridUpdateModes& mode, TZqDataSetAbstractAd
   }
   auto* tmpl = dynamic_cast<TParagraph*>(SourceTemplate());
   if (FParagraphType != zqIsTableRow || tmpl == nullptr) return false;
+  TParagraph* table = ParentTable();
+  TZqRTFDataCollectionBase* data = RTFDataCollection();
+  if (adapter == nullptr && data != nullptr && data->FOnGridUpdateGetDataAdapter) {
+    data->FOnGridUpdateGetDataAdapter(data, table != nullptr ? table->NameFirstPart() : u"",
+                                      adapter, table, FParentPar, this, tmpl, mode);
+  }
   if (adapter == nullptr) throw Exception(u"ZqDataSetAdapter is required!");
   TZqGridUpdateModes m = mode;
   m.Exclude(zqTwoPassCompleteScan);
+  TZqGridUpdateClientRows own(nullptr);
   TGridRun run{adapter, m, AGetDef(ZqAT_ROWDefaultHeight, 200),
-               adapter->NaviMode() == zqadFirstNext, this};
+               adapter->NaviMode() == zqadFirstNext, this, data, table, &own};
   TObject* g = adapter->BeginGroupAPI();
   try {
     SetChildPar(nullptr);

@@ -227,6 +227,32 @@ TEST_F(DataGrid, ErrorsShowWhereTheyHappen) {
   ExpectTreeInvariants(body);
 }
 
+TEST_F(DataGrid, TheContainerHandsOutTheAdapterAndFollowsTheRows) {
+  TParagraph* table = Grid("D");
+  MemoryAdapter adapter;
+  adapter.rows = {{u"a", u"1"}, {u"b", u"2"}};
+  UnicodeString asked;
+  doc.FOnGridUpdateGetDataAdapter = [&](TZqRTFDataCollectionBase*, const UnicodeString& name,
+                                        TZqDataSetAbstractAdapter*& a, TParagraph*, TParagraph*,
+                                        TParagraph*, TParagraph*, const TZqGridUpdateModes&) {
+    asked = name;
+    a = &adapter;
+  };
+  std::vector<TParagraph*> followed;
+  doc.FOnGridUpdateProcessRow = [&](TZqRTFDataCollectionBase*, TZqGridUpdateProcessRowState state,
+                                    const TZqGridUpdateModes&, TParagraph* grid,
+                                    const UnicodeString&, const UnicodeString&,
+                                    TZqGridUpdateClientRows* client) {
+    EXPECT_EQ(state, zqstDataSingleRow);
+    EXPECT_EQ(grid, table);
+    followed.push_back(client->FCurrent);
+  };
+  table->GridUpdate(kLoad, nullptr);
+  EXPECT_EQ(asked, u"orders");
+  ASSERT_EQ(followed.size(), 2u);
+  EXPECT_EQ(followed[1], table->get_Rows(1));
+}
+
 TEST_F(DataGrid, TemplatesMoveBetweenChildrenAndChain) {
   TParagraph* table = paragraph_test::AddTable(AddTop(u"x"), 2, 1);
   TParagraph* firstRow = table->ChildPar();

@@ -20,6 +20,6 @@ UnicodeString TZqIoZIPInterfaceAbstract::ExtractToString(const UnicodeString& Fi
     }
     return text;
   }
-  return CodePageToUnicode(GetACP(), std::string_view(reinterpret_cast<const char*>(bytes),
-                                                      static_cast<size_t>(size)));
+  return CodePageToUnicode(
+      GetACP(), std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)));
 }

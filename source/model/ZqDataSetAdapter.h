@@ -86,7 +86,8 @@ public:
   virtual UnicodeString GetColFieldname(TObject* /*GroupAPIObject*/, int32_t /*index*/) {
     return {};
   }
-  virtual int32_t GetColFieldindex(TObject* /*GroupAPIObject*/, const UnicodeString& /*FieldName*/) {
+  virtual int32_t GetColFieldindex(TObject* /*GroupAPIObject*/,
+                                   const UnicodeString& /*FieldName*/) {
     return -1;
   }
   virtual UnicodeString GetColFieldTitle(TObject* GroupAPIObject, int32_t index) {

@@ -220,7 +220,8 @@ TParagraph* FillLevel(const TGridRun& run, TObject* g, TParagraph* P, TParagraph
       try {
         TGridRun nested = run;
         nested.rowHeight = rowHeight;
-        previous = FillLevel(nested, sub != nullptr ? sub : g, P, previous, L + 1, group->NextPar());
+        previous =
+            FillLevel(nested, sub != nullptr ? sub : g, P, previous, L + 1, group->NextPar());
       } catch (const Exception& e) {
         if (!run.adapter->HandleException(e, e.Message(), previous)) {
           run.adapter->ExitGroup(g, sub);
@@ -280,9 +281,10 @@ bool TParagraph::GridActivate(const UnicodeString& gridname, int32_t DefaultRowH
     const bool isData = p->FParagraphType == zqIsTableRow && !p->prop.Contains(paprIsHeader) &&
                         !p->prop.Contains(paprIsFooter);
     if (isData && ++dataRows > MaxDatarowCount) continue;
-    AppendToChain(first, last,
-                  p->CreateCopyList(true, p->FNextPar,
-                                    {zqParCopyName, zqParCopyStyles, zqAssignCopyToSourceTemplateRef}));
+    AppendToChain(
+        first, last,
+        p->CreateCopyList(true, p->FNextPar,
+                          {zqParCopyName, zqParCopyStyles, zqAssignCopyToSourceTemplateRef}));
   }
   if (first != nullptr) {
     AdoptChain(first, this);
@@ -367,8 +369,14 @@ bool TParagraph::GridUpdate(const TZqGridUpdateModes& mode, TZqDataSetAbstractAd
     if (adapter == nullptr) throw Exception(u"Need data adapter!");
     if (FTemplatePar == nullptr) throw Exception(u"No template defined in this table!");
     TZqGridUpdateClientRows own(nullptr);
-    TGridRun run{adapter, mode, AGetDef(ZqAT_ROWDefaultHeight, 200),
-                 adapter->NaviMode() == zqadFirstNext, nullptr, data, this, &own};
+    TGridRun run{adapter,
+                 mode,
+                 AGetDef(ZqAT_ROWDefaultHeight, 200),
+                 adapter->NaviMode() == zqadFirstNext,
+                 nullptr,
+                 data,
+                 this,
+                 &own};
     TObject* g = adapter->BeginGroupAPI();
     TObject* master = nullptr;
     const bool entered = adapter->Options().Contains(zqadRequireMasterGroup);
@@ -397,8 +405,14 @@ bool TParagraph::GridUpdate(const TZqGridUpdateModes& mode, TZqDataSetAbstractAd
   TZqGridUpdateModes m = mode;
   m.Exclude(zqTwoPassCompleteScan);
   TZqGridUpdateClientRows own(nullptr);
-  TGridRun run{adapter, m, AGetDef(ZqAT_ROWDefaultHeight, 200),
-               adapter->NaviMode() == zqadFirstNext, this, data, table, &own};
+  TGridRun run{adapter,
+               m,
+               AGetDef(ZqAT_ROWDefaultHeight, 200),
+               adapter->NaviMode() == zqadFirstNext,
+               this,
+               data,
+               table,
+               &own};
   TObject* g = adapter->BeginGroupAPI();
   try {
     SetChildPar(nullptr);

@@ -182,8 +182,8 @@ bool TParagraph::CalculateTableGrid(bool needxpos, std::vector<int32_t>& grid) {
     if (!IsRowPar(row)) continue;
     int32_t pos = 0;
     for (TParagraph* c = row->FChildPar; c != nullptr; c = c->FNextPar) {
-      int32_t end = static_cast<int32_t>(std::lower_bound(grid.begin(), grid.end(), c->_Y1) -
-                                         grid.begin());
+      int32_t end =
+          static_cast<int32_t>(std::lower_bound(grid.begin(), grid.end(), c->_Y1) - grid.begin());
       if (c->NextPar() == nullptr) end = n - 1;
       const int32_t span = end - pos + 1;
       if (span > 1) {
@@ -543,8 +543,8 @@ int32_t TParagraph::UpdateMinMaxWidth(int32_t PageWidth, bool AlignToWidth, int3
         int64_t sumW = 0;
         const int32_t avgMin = cols > 0 ? lastA * 2 / (3 * cols) : 0;
         for (int32_t c = 0; c < cols; ++c) {
-          const bool take = d > 0 ? colMin[c] < colMax[c]
-                                  : colMin[c] >= avgMin && colMax[c] != colMin[c];
+          const bool take =
+              d > 0 ? colMin[c] < colMax[c] : colMin[c] >= avgMin && colMax[c] != colMin[c];
           if (take) weight[c] = cols == 1 ? 1 : colMax[c];
         }
         for (int32_t w : weight) sumW += w;

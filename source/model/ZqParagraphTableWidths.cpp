@@ -60,7 +60,8 @@ void TParagraph::SetCellWidthTwips(int32_t twips) {
 int32_t TParagraph::AGetAllColWidth() {
   if (FParagraphType != zqIsTableRow) return 0;
   int32_t sum = 0;
-  for (TParagraph* c = FChildPar; c != nullptr; c = c->FNextPar) sum += c->AGetDef(ZqAT_COLWIDTH, 0);
+  for (TParagraph* c = FChildPar; c != nullptr; c = c->FNextPar)
+    sum += c->AGetDef(ZqAT_COLWIDTH, 0);
   return sum;
 }
 
@@ -183,8 +184,8 @@ int32_t TParagraph::FixAllRightCellWidths(bool AdjustByPercent, int32_t TableDef
         if (sum <= 0) return;
         int32_t given = 0;
         for (size_t i = 0; i < cells.size(); ++i) {
-          const int32_t w = i + 1 < cells.size() ? RoundDiv(double(widths[i]) / sum * target)
-                                                 : target - given;
+          const int32_t w =
+              i + 1 < cells.size() ? RoundDiv(double(widths[i]) / sum * target) : target - given;
           cells[i]->ADel(ZqAT_COLWIDTH_PC);
           cells[i]->ASet(ZqAT_COLWIDTH, w);
           given += w;
@@ -288,7 +289,8 @@ int32_t TParagraph::_FixAllCellWidths(int32_t SnapValue) {
   int32_t best = 0;
   for (TParagraph* c = group->FChildPar; c != nullptr; c = c->FNextPar) {
     if (c->FParagraphType == zqIsTable) best = std::max(best, c->FixAllCellWidths(SnapValue));
-    if (c->FParagraphType == zqIsReportGroup) best = std::max(best, c->_FixAllCellWidths(SnapValue));
+    if (c->FParagraphType == zqIsReportGroup)
+      best = std::max(best, c->_FixAllCellWidths(SnapValue));
   }
   return best;
 }
@@ -490,8 +492,9 @@ TParagraph* TParagraph::SplitCell(int32_t posinpar, const TZqSplitCellMode& Mode
       }
     }
     int32_t v = 0;
-    const int32_t code =
-        cell->AGet(ZqAT_COLWIDTH_PC, v) ? ZqAT_COLWIDTH_PC : (cell->AGet(ZqAT_COLWIDTH, v) ? ZqAT_COLWIDTH : 0);
+    const int32_t code = cell->AGet(ZqAT_COLWIDTH_PC, v)
+                             ? ZqAT_COLWIDTH_PC
+                             : (cell->AGet(ZqAT_COLWIDTH, v) ? ZqAT_COLWIDTH : 0);
     if (code != 0) {
       cell->ASet(code, v / 2);
       c->ASet(code, v - v / 2);

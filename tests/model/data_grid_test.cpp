@@ -142,8 +142,8 @@ TEST_F(DataGrid, HeaderDataAndFooterRows) {
   adapter.rows = {{u"apple", u"3"}, {u"pear", u"5"}};
   EXPECT_FALSE(table->GridUpdate(kLoad, &adapter));
   ExpectTreeInvariants(body);
-  EXPECT_EQ(Rows(table), (std::vector<std::u16string>{u"Name|Qty", u"apple|#3",
-                                                       u"pear|#5", u"end|"}));
+  EXPECT_EQ(Rows(table),
+            (std::vector<std::u16string>{u"Name|Qty", u"apple|#3", u"pear|#5", u"end|"}));
   TParagraph* data = table->get_Rows(1);
   EXPECT_EQ(data->AGetDef(ZqAT_GROUPLEVEL, -1), 0);
   EXPECT_EQ(data->SourceTemplateIndex(), 1);
@@ -183,8 +183,8 @@ TEST_F(DataGrid, MasterDetailRowsFollowTheirMaster) {
   adapter.details[u"apple"] = {{u"red", u"1"}, {u"green", u"2"}};
   table->GridUpdate(kLoad, &adapter);
   ExpectTreeInvariants(body);
-  EXPECT_EQ(Rows(table), (std::vector<std::u16string>{u"apple|#3", u"red|#1", u"green|#2",
-                                                       u"pear|#5"}));
+  EXPECT_EQ(Rows(table),
+            (std::vector<std::u16string>{u"apple|#3", u"red|#1", u"green|#2", u"pear|#5"}));
   EXPECT_EQ(table->get_Rows(1)->AGetDef(ZqAT_GROUPLEVEL, 0), 1);
   EXPECT_EQ(adapter.exits, 2);
 }
@@ -192,10 +192,10 @@ TEST_F(DataGrid, MasterDetailRowsFollowTheirMaster) {
 TEST_F(DataGrid, ErrorsShowWhereTheyHappen) {
   TParagraph* table = Grid("D");
   MemoryAdapter adapter;
-  for (const auto& [setup, message] : std::vector<std::pair<int, const char*>>{
-           {0, "Paragraph is not a dynamic table!"},
-           {1, "Need data adapter!"},
-           {2, "No template defined in this table!"}}) {
+  for (const auto& [setup, message] :
+       std::vector<std::pair<int, const char*>>{{0, "Paragraph is not a dynamic table!"},
+                                                {1, "Need data adapter!"},
+                                                {2, "No template defined in this table!"}}) {
     TParagraph* t = paragraph_test::AddTable(AddTop(u"x"), 1, 1);
     if (setup >= 1) t->prop.Include(paprGridTable);
     try {
@@ -302,8 +302,14 @@ TEST(DataSetAdapter, DefaultsAndArchiveText) {
 
   OneEntryArchive zip;
   for (const auto& [bytes, text] : std::vector<std::pair<std::string, std::u16string>>{
-           {std::string("\xFF\xFE" "a\0b\0", 6), u"ab"},
-           {std::string("\xFF\xFE" "a\0b", 5), u"a"},  // a lone last byte is not read
+           {std::string("\xFF\xFE"
+                        "a\0b\0",
+                        6),
+            u"ab"},
+           {std::string("\xFF\xFE"
+                        "a\0b",
+                        5),
+            u"a"},  // a lone last byte is not read
            {std::string("\xFF\xFE", 2), u""},
            {std::string("caf\xE9"), u"caf\u00E9"}}) {
     zip.bytes = bytes;

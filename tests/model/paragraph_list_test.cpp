@@ -131,9 +131,10 @@ TEST_F(ParagraphLists, GroupsByLevelFilterAsOne) {
   EXPECT_EQ(groups.Get(0)->Count(), 2);
   EXPECT_EQ(groups.Get(1)->Count(), 3);
   // A group whose first row fails is hidden whole.
-  groups.Filter(0, nullptr,
-                [](TParagraph* p, int32_t, TObject*) { return p->ChildPar()->WideText() != u"b"; },
-                false, nullptr);
+  groups.Filter(
+      0, nullptr,
+      [](TParagraph* p, int32_t, TObject*) { return p->ChildPar()->WideText() != u"b"; }, false,
+      nullptr);
   EXPECT_TRUE(groups.Get(0)->Get(1)->prop.Contains(paprHidden));
   EXPECT_FALSE(groups.Get(1)->Get(2)->prop.Contains(paprHidden));
   groups.Sort(ByFirstCell, 0, {}, nullptr, nullptr);
@@ -165,7 +166,8 @@ TEST_F(ParagraphLists, ABlockAsLinesOfText) {
   lines->Insert(1, u"two");
   lines->Insert(10, u"four");
   lines->Insert(0, u"zero");
-  EXPECT_EQ(Lines(lines), (std::vector<std::u16string>{u"zero", u"one", u"two", u"three", u"four"}));
+  EXPECT_EQ(Lines(lines),
+            (std::vector<std::u16string>{u"zero", u"one", u"two", u"three", u"four"}));
   lines->SetStrings(0, u"nil");
   lines->Delete(4);
   EXPECT_EQ(Lines(lines), (std::vector<std::u16string>{u"nil", u"one", u"two", u"three"}));

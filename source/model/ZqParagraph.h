@@ -30,6 +30,8 @@ class TZqRTFDataCollectionBase;
 class TZqRTFDataCursor;
 class TZqRTFSectionProps;
 class TZqStoredCharAttrInterface;
+class TZqDataSetAbstractAdapter;
+class TZqParagraphList;
 class TZqTableFrame;
 class TZqTableRowStyle;
 class TZqTextObj;
@@ -194,6 +196,19 @@ public:
   TParagraph* AppendNewPar(bool DontCopyStyle = false);
   TParagraph* PrependNewPar(bool DontCopyStyle = false);
 
+  // Cuts the children loose into a new list (the caller owns it); puts
+  // the paragraphs of a list back behind the last child (ZqParagraphList.cpp).
+  TZqParagraphList* GetChildrenAsList();
+  void SetChildrenFromList(TZqParagraphList* list);
+
+  // Data-bound grids (ZqParagraphGrid.cpp).
+  bool GridActivate(const UnicodeString& gridname, int32_t DefaultRowHeight,
+                    int32_t MaxDatarowCount);
+  bool GridUpdate(const TZqGridUpdateModes& mode, TZqDataSetAbstractAdapter* adapter);
+  TParagraph* MoveChildrenToTemplate();
+  TParagraph* MoveChildrenToTemplate(TParagraph* Source, bool CreateRowGroup, int32_t GroupLevel);
+  TParagraph* MoveTemplateToChildren();
+
   // ============================================================= tables
   static TParagraph* CreateTable(TParagraph* AfterPar);
   std::unique_ptr<TZqTableRowStyle> CreateRow(TParagraph* AfterRow, bool AppendAtEnd);
@@ -207,6 +222,30 @@ public:
   // Scales the row's percentage widths to a sum of 10000.
   void CorrectColWidthPC();
 
+  // Column widths, cell merging and splitting (ZqParagraphTableWidths.cpp).
+  int32_t CellWidthTwips();
+  void SetCellWidthTwips(int32_t twips);
+  int32_t AGetAllColWidth();
+  void ASetColumnWidth(int32_t CurrValue, int32_t NewValue, bool OnlyThisRow);
+  void ASetColumnWidthPC(int32_t WidthPC, bool DistributeToAll, bool OnlyThisRow);
+  int32_t FixAllRightCellWidths(bool AdjustByPercent, int32_t TableDefWidth, bool ConvertToPercent);
+  int32_t FixAllCellWidths(int32_t SnapValue);
+  int32_t _FixAllCellWidths(int32_t SnapValue);
+  bool ReformatTableFrame();
+  void ASetColumn(int32_t ZqAT_Code, int32_t Value);
+  void ADelColumn(int32_t ZqAT_Code);
+  void ASetRow(int32_t ZqAT_Code, int32_t Value);
+  void MergeCell(bool KeepMergedColumn);
+  TParagraph* SplitCell(int32_t posinpar, const TZqSplitCellMode& Mode);
+  TParagraph* SplitTable(bool BeforeRow);
+  // Width calculation, column grid and row splitting (ZqParagraphTableGrid.cpp).
+  int32_t CalcMinimumWidth(int32_t& maximum);
+  int32_t UpdateMinMaxWidth(int32_t PageWidth, bool AlignToWidth, int32_t& parmaxall,
+                            int32_t& parmin);
+  void UpdateTableMinMaxWidth(int32_t PageWidth);
+  bool CalculateTableGrid(bool needxpos, std::vector<int32_t>& grid);
+  bool CreateMergedCells();
+  TParagraph* SplitRow(const TZqSplitRowMode& mode);
   bool IsCell() const;
   TParagraph* Cell() const;
   TParagraph* ParentTable() const;

@@ -86,6 +86,42 @@ enum TZqCopyParMode : uint8_t {
 };
 using TZqCopyParModes = TSet<TZqCopyParMode, zqAssignCopyToSourceTemplateRef>;
 
+// How SplitCell treats merged cells.
+enum TZqSplitCellModeItem : uint8_t {
+  zqOnlySplitMergedCells,
+  zqSplitDontBreakUpInGroups,
+  zqSplitCreateBefore
+};
+using TZqSplitCellMode = TSet<TZqSplitCellModeItem, zqSplitCreateBefore>;
+
+// How SplitRow moves cells (bit k of the set is value k).
+enum TZqSplitRowModeItem : uint8_t {
+  zqDontCopyIndentCells = 1,
+  zqAddIndentCell,
+  zqOnlyMoveOneCell,
+  zqAppendToNextRow,
+  zqPrependToNextRow,
+  zqDontModifyTemplate,
+  zqDontFreeRows
+};
+using TZqSplitRowMode = TSet<TZqSplitRowModeItem, zqDontFreeRows>;
+
+// How a grid table is rebuilt from its data (bit k of the set is value k).
+enum TZqGridUpdateMode : uint8_t {
+  zqInitDataCells = 1,
+  zqTwoPassCompleteScan,
+  zqRepeatMasterHeader,
+  zqRepeatMasterFooter,
+  zqLoadDataCells,
+  zqDontAppendToTemplateText,
+  zqDisconnectTemplateCell,
+  zqAllowSequentialGroups,
+  zqUpdateDuringPaint,
+  zqUpdateDuringPrint,
+  zqUpdateDuringSaving
+};
+using TZqGridUpdateModes = TSet<TZqGridUpdateMode, zqUpdateDuringSaving>;
+
 // One formatted line of a paragraph.
 struct TLine {
   int32_t CharStart = 0;  // index of the first character

@@ -13,6 +13,7 @@
 #include "platform/rtl/sets.h"
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/types.h"
+#include "source/model/ZqParagraphList.h"
 #include "source/model/ZqRTEDefsTypes.h"
 #include "source/model/ZqReferenceHolders.h"
 #include "source/model/ZqTextObjTypes.h"
@@ -92,6 +93,9 @@ public:
   // No paragraph, or one without text, children and successor.
   bool Empty() const;
   void SetEmpty(bool value);
+  // The top-level paragraphs as lines of text; setting replaces them all.
+  TZqRtfStrings* Lines();
+  void SetLines(const TStrings& lines);
   // The first paragraph, made when the block has none.
   TParagraph* FirstPar();
   // Clears the block; the chain of paragraphs becomes its tree.
@@ -299,6 +303,7 @@ private:
   int32_t FTransactionID = 0;
   TZqRTFDataCollectionBase* FDataCollection;
   bool FModified = true;
+  std::unique_ptr<TZqRtfStrings> FLines;
   int32_t FID;
   UnicodeString FName;
   TZqPagePropertyKind FKind = zqIsBody;

@@ -196,6 +196,20 @@ using TZqBeforeFormatTableRowEvent = std::function<void(
 using TZqMeasurePageEvent =
     std::function<void(TZqRTFDataCollectionBase* Sender, TZqMeasurePageParam& Param)>;
 
+class TZqDataSetAbstractAdapter;
+class TZqGridUpdateClientRows;
+enum TZqGridUpdateProcessRowState : uint8_t;
+// Asked for the adapter of a grid table's data set (ZqDataSetAdapter.h).
+using TZqGridUpdateGetDataAdapter = std::function<void(
+    TZqRTFDataCollectionBase* Sender, const UnicodeString& DataSetName,
+    TZqDataSetAbstractAdapter*& adapter, TParagraph* Grid, TParagraph* Row, TParagraph* Cell,
+    TParagraph* Template, const TZqGridUpdateModes& mode)>;
+// Follows the rows a grid update makes.
+using TZqGridUpdateProcessRow = std::function<void(
+    TZqRTFDataCollectionBase* Sender, TZqGridUpdateProcessRowState State,
+    const TZqGridUpdateModes& mode, TParagraph* Grid, const UnicodeString& DatasetName,
+    const UnicodeString& MasterName, TZqGridUpdateClientRows* Client)>;
+
 class TZqRTFDataCollectionBase : public TObject {
 public:
   // Attaches to the properties (none: attach later with SetRTFProps); the
@@ -570,6 +584,8 @@ public:
       FAfterApplyUndoObject;
 
   // ----------------------------------------------------- events and hooks
+  TZqGridUpdateGetDataAdapter FOnGridUpdateGetDataAdapter;
+  TZqGridUpdateProcessRow FOnGridUpdateProcessRow;
   // Called with the container, the changed paragraph and its text box.
   std::function<void(TZqRTFDataCollectionBase* Sender, TParagraph* Par, TParagraph* TextBoxPar)>
       FAfterChangeTextBoxPar;

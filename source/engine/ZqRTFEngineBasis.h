@@ -13,6 +13,7 @@
 #include "platform/rtl/classes.h"
 #include "platform/rtl/types.h"
 #include "source/engine/ZqRTFEngineTypes.h"
+#include "source/model/ZqParagraphList.h"
 #include "source/model/ZqRTFDataBlockFormatter.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFNotify.h"
@@ -37,24 +38,6 @@ public:
   RECT r{};
   TCanvas* Canvas = nullptr;
   TZqObject* obj = nullptr;
-};
-
-// A paragraph with its y position in twips.
-struct TZqParagraphPos {
-  TParagraph* Par = nullptr;
-  int32_t y = 0;
-};
-class TZqParagraphPosList {
-public:
-  void Clear() { FCount = 0; }
-  void Add(TParagraph* Par, int32_t y);
-  int32_t Count() const { return FCount; }
-  int32_t Capacity() const { return static_cast<int32_t>(FItems.size()); }
-  const TZqParagraphPos& Items(int32_t index) const { return FItems[static_cast<size_t>(index)]; }
-
-private:
-  std::vector<TZqParagraphPos> FItems;
-  int32_t FCount = 0;
 };
 
 // The process-wide document classes of new engines (the edit layer's

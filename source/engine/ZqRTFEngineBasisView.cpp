@@ -39,12 +39,6 @@ bool KindIn(TZqTextObjType type, const TZqTextObjTypes& kinds) {
 
 }  // namespace
 
-void TZqParagraphPosList::Add(TParagraph* Par, int32_t y) {
-  if (Capacity() < FCount + 10) FItems.resize(FItems.size() + 25);
-  FItems[static_cast<size_t>(FCount)] = TZqParagraphPos{Par, y};
-  ++FCount;
-}
-
 // ================================================================ view
 
 void TZqRTFEngineBasis::SetViewOptions(const TZqViewOptions& value) {
@@ -86,6 +80,7 @@ int32_t TZqRTFEngineBasis::AddColor(TColor Color) {
 
 void TZqRTFEngineBasis::ParagraphsOnPage(int32_t RTFPageNo, TZqParagraphPosList& list) {
   list.Clear();
+  list.FYPos.clear();
   TZqRTFDataCollectionBase* data = BoundRTFData();
   TZqRTFDataBlock* body = data != nullptr ? data->Body() : nullptr;
   if (body == nullptr) return;
@@ -97,7 +92,8 @@ void TZqRTFEngineBasis::ParagraphsOnPage(int32_t RTFPageNo, TZqParagraphPosList&
        ++i) {
     const TZqVirtPageImageLineRef& ref = page->fLineRes[static_cast<size_t>(i)];
     if (ref.Par == nullptr || ref.LineNr != 0 || (ref.lineflags & 2) != 0) continue;
-    list.Add(ref.Par, yres != 0 ? MulDiv(ref.Y, 1440, yres) : 0);
+    list.Add(ref.Par);
+    list.FYPos.push_back(yres != 0 ? MulDiv(ref.Y, 1440, yres) : 0);
   }
 }
 

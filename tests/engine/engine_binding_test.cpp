@@ -5,10 +5,12 @@
 #include "platform/rtl/exceptions.h"
 #include "source/engine/ZqRTFEngineEdit.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqParagraphList.h"
 #include "source/model/ZqRTFClassRegistry.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqTextObj.h"
+#include "source/model/ZqVirtPage.h"
 #include "tests/engine/engine_test_support.h"
 #include "tests/model/container_test_support.h"
 
@@ -304,4 +306,34 @@ TEST(EngineBindingTest, ExitEditorReturnsToTheBody) {
   EXPECT_EQ(cursor->RTFData(), body);
   EXPECT_EQ(cursor->active_paragraph, par);
   EXPECT_EQ(cursor->active_posinpar, 3);
+}
+
+// A page lists the paragraphs that start on it, with their y in twips;
+// continuation lines and skipped lines are left out.
+TEST(EngineBindingTest, ParagraphsOnPage) {
+  TZqRTFProps props;
+  TZqRTFDataCollection doc(nullptr, &props);
+  TZqRTFEngineEdit engine(nullptr);
+  engine.SetRTFDataOrProps(&doc, nullptr);
+  TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"");
+  TParagraph* first = body->AppendNewPar(true);
+  TParagraph* second = body->AppendNewPar(true);
+  TZqVirtPage* page = body->GetPages(0);
+  const int32_t res = page->FYPixelsPerInch;
+  page->AddLine(0, first, 0, 0, res, 100, 20, 0, false, false, false);
+  page->AddLine(0, first, 1, 0, res + 20, 100, 20, 0, false, false, false);
+  page->AddLine(0, second, 0, 0, 2 * res, 100, 20, 0, false, false, false);
+
+  TZqParagraphPosList list;
+  list.Add(second);  // a list is emptied first
+  engine.ParagraphsOnPage(0, list);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Get(0), first);
+  EXPECT_EQ(list.Y(0), 1440);
+  EXPECT_EQ(list.Get(1), second);
+  EXPECT_EQ(list.Y(1), 2880);
+
+  engine.ParagraphsOnPage(1, list);  // no such page
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Y(0), -1);
 }

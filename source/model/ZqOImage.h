@@ -134,6 +134,9 @@ protected:
                     TZqTextObjectPaintModes modes);
   // Passes JPEG data through to the PDF device.
   void PassThroughJPEG(TCanvas* toCanvas, const RECT& r, const TJPEGImage& jpeg);
+  // Embeds the JPEG data for the PDF export once per export run and answers
+  // the number that references it.
+  uint32_t EmbedJPEGForPDF(HDC dc, const TJPEGImage& jpeg);
 
   UnicodeString FLastSavePath;
   UnicodeString FLastSaveName;

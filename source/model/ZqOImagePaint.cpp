@@ -88,21 +88,23 @@ bool TZqOCustomImage::RefreshPaint(TCanvas* toCanvas, const RECT& BoundCanvas) {
   return true;
 }
 
-void TZqOCustomImage::PassThroughJPEG(TCanvas* toCanvas, const RECT& r, const TJPEGImage& jpeg) {
-  HDC dc = toCanvas->Handle();
+uint32_t TZqOCustomImage::EmbedJPEGForPDF(HDC dc, const TJPEGImage& jpeg) {
   TZqRTFDataCollectionBase* doc = FDataCollection;
   const uint32_t run = doc != nullptr ? doc->ZqPDFRun : 0;
-  if (run > 0 && run == FPDFRun) {
-    WriteMetaCommand(dc, 2001, r, "QuorvexJIF_" + std::to_string(FPDFNr));
-    return;
-  }
+  if (run > 0 && run == FPDFRun) return FPDFNr;
   const int32_t n = doc != nullptr ? ++doc->ImageEmbedNr : 1;
   const std::vector<uint8_t> bytes = jpeg.SaveToBytes();
   WriteMetaDataCommand(dc, 3001, RECT{n, jpeg.Grayscale() ? 7 : 2, jpeg.Width(), jpeg.Height()},
                        static_cast<int32_t>(bytes.size()), bytes.data());
-  WriteMetaCommand(dc, 2001, r, "QuorvexJIF_" + std::to_string(n));
   FPDFRun = run;
   FPDFNr = static_cast<uint32_t>(n);
+  return FPDFNr;
+}
+
+void TZqOCustomImage::PassThroughJPEG(TCanvas* toCanvas, const RECT& r, const TJPEGImage& jpeg) {
+  HDC dc = toCanvas->Handle();
+  const uint32_t n = EmbedJPEGForPDF(dc, jpeg);
+  WriteMetaCommand(dc, 2001, r, "QuorvexJIF_" + std::to_string(n));
 }
 
 void TZqOCustomImage::Paint(TCanvas* toCanvas, const RECT& BoundCanvas, TZqTextObj* ParentTxtObj,
@@ -279,7 +281,12 @@ void TZqOCustomImage::PaintPicture(TCanvas* toCanvas, const RECT& r, TZqTextObj*
       return;
     }
     if (pdf) {
-      rotated([&](const RECT& t) { PassThroughJPEG(toCanvas, t, *jpeg); });
+      // The data goes in unrotated; only the reference is placed under the
+      // rotation.
+      const uint32_t n = EmbedJPEGForPDF(dc, *jpeg);
+      rotated([&](const RECT& t) {
+        WriteMetaCommand(dc, 2001, t, "QuorvexJIF_" + std::to_string(n));
+      });
       return;
     }
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "embedded_test_support.h"
+#include "platform/gdi/emf_format.h"
 #include "platform/gdi/wmf_convert.h"
 #include "platform/graphics/gif_codec.h"
 #include "platform/graphics/jpeg_codec.h"
@@ -453,6 +454,43 @@ TEST_F(ImageObject, JpegPassesThroughToThePdfOncePerRun) {
   EXPECT_EQ(records[2].rect.top, 100);
   EXPECT_EQ(records[2].data, "QuorvexJIF_11");
   EXPECT_EQ(doc.ImageEmbedNr, 11);
+}
+
+// A rotated picture embeds its data outside the rotation; only the
+// reference that places it is drawn under the transform.
+TEST_F(ImageObject, RotatedJpegEmbedsItsDataOutsideTheRotation) {
+  auto jpeg = Load(embedded_test::JpegBytes(16, 8), u"JPG");
+  jpeg->SetRotation(90);
+  doc.ZqPDFRun = 7;
+  const RECT frame{0, 0, 10000, 10000};
+  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
+  {
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    jpeg->Paint(&canvas, RECT{0, 0, 160, 80}, nullptr, TZqTextObjectPaintModes{zqPaintObjDestIsPDF});
+    canvas.SetHandle(nullptr);
+  }
+  HENHMETAFILE mf = CloseEnhMetaFile(dc);
+  // The order of comments and transform changes in the file.
+  std::vector<std::string> order;
+  std::span<const uint8_t> data = mf->Data();
+  for (size_t at = 0; data.size() - at >= 8;) {
+    uint32_t type = 0, size = 0;
+    std::memcpy(&type, data.data() + at, 4);
+    std::memcpy(&size, data.data() + at + 4, 4);
+    if (size < 8 || size > data.size() - at) break;
+    if (type == EMR_MODIFYWORLDTRANSFORM && (order.empty() || order.back() != "transform"))
+      order.push_back("transform");
+    if (type == EMR_GDICOMMENT && size >= 12) {
+      uint32_t count = 0;
+      std::memcpy(&count, data.data() + at + 8, 4);
+      const TZqMetaRecord record = ZqParseMetaRecord(data.data() + at + 12, count);
+      order.push_back(std::to_string(record.command));
+    }
+    at += size;
+  }
+  DeleteEnhMetaFile(mf);
+  EXPECT_EQ(order, (std::vector<std::string>{"3001", "transform", "2001"}));
 }
 
 TEST_F(ImageObject, PaintsOnScreenAndMarksBrokenPictures) {

@@ -1,5 +1,7 @@
 // Tables bound to a data source: the template chain of a grid table and
 // rebuilding its rows from an adapter, one group of rows per data row.
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "source/model/ZqDataSetAdapter.h"
@@ -15,6 +17,14 @@ constexpr int32_t kRed = 255;
 
 const TZqCopyParModes kCopyModes{zqParCopyName, zqParCopyStyles, zqNoParagraphObjects};
 
+// The rows made for one master row, found again by its row id when its
+// details come in the second pass of a master-detail scan.
+struct TGridClient {
+  UnicodeString id;
+  std::unique_ptr<TZqGridUpdateClientRows> rows;
+};
+using TGridClients = std::vector<TGridClient>;
+
 struct TGridRun {
   TZqDataSetAbstractAdapter* adapter;
   TZqGridUpdateModes mode;
@@ -24,6 +34,7 @@ struct TGridRun {
   TZqRTFDataCollectionBase* data = nullptr;
   TParagraph* grid = nullptr;
   TZqGridUpdateClientRows* own = nullptr;  // follows the rows for the event
+  TGridClients* clients = nullptr;         // second pass: the masters by row id
 };
 
 TParagraph* CopyAlone(TParagraph* p, bool withText) {
@@ -112,12 +123,51 @@ void FillDataCells(const TGridRun& run, TObject* g, TParagraph* row, TParagraph*
   row->prop.Exclude(paprGridDataRowNeedData);
 }
 
-// Fills one level from the template chain T; answers the last row made.
-TParagraph* FillLevel(const TGridRun& run, TObject* g, TParagraph* P, TParagraph* H, int32_t L,
-                      TParagraph* T) {
+TParagraph* FillLevel(const TGridRun& run, TObject* g, const UnicodeString& N, TParagraph* P,
+                      TParagraph* H, int32_t L, TParagraph* T, TParagraph*& handUp);
+
+void Notify(const TGridRun& run, TZqGridUpdateProcessRowState state, const UnicodeString& set,
+            const UnicodeString& master, TZqGridUpdateClientRows* client) {
+  if (run.data != nullptr && run.data->FOnGridUpdateProcessRow) {
+    run.data->FOnGridUpdateProcessRow(run.data, state, run.mode, run.grid, set, master, client);
+  }
+}
+
+// A group template without a level of its own nests one level down.
+int32_t GroupLevel(TParagraph* group, int32_t L) { return group->AGetDef(ZqAT_GROUPLEVEL, L + 1); }
+
+// Fills level L from a group template inside EnterGroup/ExitGroup; the
+// adapter may take over an exception, leaving the rows made so far.
+TParagraph* FillGroup(const TGridRun& run, TObject* g, TParagraph* group, const UnicodeString* key,
+                      TParagraph* P, TParagraph* previous, int32_t L, int32_t rowHeight,
+                      TGridClients* clients, TParagraph*& handUp) {
+  TObject* sub = run.adapter->EnterGroup(g, group->Name(), key);
+  try {
+    TGridRun nested = run;
+    nested.rowHeight = rowHeight;
+    nested.clients = clients;
+    previous = FillLevel(nested, sub != nullptr ? sub : g, group->Name(), P, previous, L,
+                         group->NextPar(), handUp);
+  } catch (const Exception& e) {
+    if (!run.adapter->HandleException(e, e.Message(), previous)) {
+      run.adapter->ExitGroup(g, sub);
+      throw;
+    }
+  }
+  run.adapter->ExitGroup(g, sub);
+  return previous;
+}
+
+// Fills one level (data set N) from the template chain T; answers the last
+// row made. With sequential groups a group template of a lower level is
+// handed up through handUp.
+TParagraph* FillLevel(const TGridRun& run, TObject* g, const UnicodeString& N, TParagraph* P,
+                      TParagraph* H, int32_t L, TParagraph* T, TParagraph*& handUp) {
   std::vector<TParagraph*> headers, data, footers;
   TParagraph* group = nullptr;
   const bool rowMode = run.onlyRow != nullptr;
+  const bool twoPass = run.mode.Contains(zqTwoPassCompleteScan);
+  const bool sequentialGroups = run.mode.Contains(zqAllowSequentialGroups);
   if (rowMode) {
     data.push_back(T);
   } else {
@@ -147,88 +197,121 @@ TParagraph* FillLevel(const TGridRun& run, TObject* g, TParagraph* P, TParagraph
       }
     }
   }
-  if (data.empty()) return H;
-  int32_t count = 0;
-  if (rowMode) {
-    run.adapter->GotoRow(g, run.onlyRow->Name());
-    count = 1;
-  } else if (run.sequential) {
-    count = run.adapter->GetFirstRow(g) ? 2147483637 : 0;
-  } else {
-    count = run.adapter->GetRowCount(g);
-  }
-  if (count <= 0) return H;
-  run.adapter->SetRowNr(g, 1);
-  run.adapter->PrepareRow(g, 1);
+  // A group of this level or a lower one follows the rows of this level
+  // instead of nesting under each of them.
+  TParagraph* follow = nullptr;
+  if (sequentialGroups && group != nullptr && GroupLevel(group, L) <= L) follow = group;
+  const bool nestPerRow = group != nullptr && follow == nullptr && !rowMode;
+  // Masters of a two-pass scan wait here for their details.
+  TGridClients clients;
+  const bool secondPass = run.clients != nullptr && L == 1 && twoPass;
   TParagraph* previous = H;
   int32_t rowHeight = run.rowHeight;
+  int32_t count = 0;
+  if (!data.empty()) {
+    if (rowMode) {
+      run.adapter->GotoRow(g, run.onlyRow->Name());
+      count = 1;
+    } else if (run.sequential) {
+      count = run.adapter->GetFirstRow(g) ? 2147483637 : 0;
+    } else {
+      count = run.adapter->GetRowCount(g);
+    }
+  }
+  if (count > 0) {
+    run.adapter->SetRowNr(g, 1);
+    run.adapter->PrepareRow(g, 1);
+  }
   for (int32_t i = 1; i <= count; ++i) {
-    if ((run.mode.Contains(zqTwoPassCompleteScan) || run.mode.Contains(zqLoadDataCells)) &&
-        !rowMode && !run.sequential) {
+    if ((twoPass || run.mode.Contains(zqLoadDataCells)) && !rowMode && !run.sequential) {
       run.adapter->GetRow(g, i);
     }
-    if (!rowMode && !headers.empty() &&
-        (i == 1 || (L == 0 && run.mode.Contains(zqRepeatMasterHeader)))) {
-      TGridRun band = run;
-      band.rowHeight = rowHeight;
-      for (TParagraph* h : headers) Link(P, previous, CopyBandRow(band, g, h, i, L, false));
+    TZqGridUpdateClientRows* client = nullptr;
+    UnicodeString master;
+    bool skip = false;
+    if (secondPass) {
+      master = run.adapter->GetMasterID(g);
+      auto it =
+          std::lower_bound(run.clients->begin(), run.clients->end(), master,
+                           [](const TGridClient& c, const UnicodeString& id) { return c.id < id; });
+      if (it != run.clients->end() && it->id == master) client = it->rows.get();
+      skip = client == nullptr || client->FCurrent == nullptr;
+      if (skip) client = nullptr;
     }
-    for (TParagraph* d : data) {
-      if (d->ParagraphType() == zqIsTableRowGroup) continue;
-      TParagraph* row = nullptr;
-      if (rowMode) {
-        row = run.onlyRow;
-        row->prop.Exclude(paprGridDataRowNeedData);
-      } else {
-        row = new TParagraph(P->RTFProps(), P->RTFDataBlock());  // linked below
-        row->SetParagraphType(zqIsTableRow);
-        row->Assign(d, false);
-        row->SetName(run.adapter->GetRowNameAndKey(g));
-        row->ASet(ZqAT_GROUPLEVEL, L);
-        row->SetSourceTemplate(d);
-        row->SetSourceTemplateIndex(i);
-        int32_t own = 0;
-        if (d->AGet(ZqAT_BoxMaxHeight, own)) {
-          rowHeight = own;
+    if (!skip) {
+      if (client != nullptr && client->FLast == nullptr && !client->FHasHeader) {
+        Notify(run, zqstGroupStart, N, master, client);
+      }
+      const bool headerDue = client != nullptr
+                                 ? !client->FHasHeader
+                                 : i == 1 || (L == 0 && run.mode.Contains(zqRepeatMasterHeader));
+      if (!rowMode && !headers.empty() && headerDue) {
+        if (client != nullptr) {
+          client->FHasHeader = true;
+          previous = client->FFirst;
+        }
+        TGridRun band = run;
+        band.rowHeight = rowHeight;
+        for (TParagraph* h : headers) Link(P, previous, CopyBandRow(band, g, h, i, L, false));
+        if (client != nullptr) client->FCurrent = previous;
+      }
+      if (client != nullptr) Notify(run, zqstDataStart, N, master, client);
+      for (TParagraph* d : data) {
+        if (d->ParagraphType() == zqIsTableRowGroup) continue;
+        TParagraph* row = nullptr;
+        if (rowMode) {
+          row = run.onlyRow;
+          row->prop.Exclude(paprGridDataRowNeedData);
         } else {
-          row->ASet(ZqAT_BoxMaxHeight, rowHeight);
+          row = new TParagraph(P->RTFProps(), P->RTFDataBlock());  // linked below
+          row->SetParagraphType(zqIsTableRow);
+          row->Assign(d, false);
+          row->SetName(run.adapter->GetRowNameAndKey(g));
+          row->ASet(ZqAT_GROUPLEVEL, L);
+          row->SetSourceTemplate(d);
+          row->SetSourceTemplateIndex(i);
+          int32_t own = 0;
+          if (d->AGet(ZqAT_BoxMaxHeight, own)) {
+            rowHeight = own;
+          } else {
+            row->ASet(ZqAT_BoxMaxHeight, rowHeight);
+          }
+          run.adapter->InitGroupRow(g, row, false, false);
         }
-        run.adapter->InitGroupRow(g, row, false, false);
-      }
-      if (run.mode.Contains(zqInitDataCells) || run.mode.Contains(zqLoadDataCells)) {
-        FillDataCells(run, g, row, d);
-        if (!rowMode) row->prop = d->prop;
-        row->prop.Exclude(paprGridDataRowNeedData);
-      } else if (!rowMode) {
-        row->prop = d->prop;
-        row->ASet(ZqAT_BoxMinHeight, rowHeight);
-      }
-      if (!rowMode) Link(P, previous, row);
-      previous = row;
-      if (run.data != nullptr && run.data->FOnGridUpdateProcessRow && run.own != nullptr) {
-        run.own->FCurrent = row;
-        const UnicodeString& name = row->Name();
-        const size_t eq = name.find(u'=');
-        run.data->FOnGridUpdateProcessRow(
-            run.data, zqstDataSingleRow, run.mode, run.grid, name.substr(0, eq),
-            eq == UnicodeString::npos ? UnicodeString() : name.substr(eq + 1), run.own);
-      }
-    }
-    if (group != nullptr && !rowMode) {
-      const UnicodeString key = previous != nullptr ? previous->Name() : UnicodeString();
-      TObject* sub = run.adapter->EnterGroup(g, group->Name(), &key);
-      try {
-        TGridRun nested = run;
-        nested.rowHeight = rowHeight;
-        previous =
-            FillLevel(nested, sub != nullptr ? sub : g, P, previous, L + 1, group->NextPar());
-      } catch (const Exception& e) {
-        if (!run.adapter->HandleException(e, e.Message(), previous)) {
-          run.adapter->ExitGroup(g, sub);
-          throw;
+        if (run.mode.Contains(zqInitDataCells) || run.mode.Contains(zqLoadDataCells)) {
+          FillDataCells(run, g, row, d);
+          if (!rowMode) row->prop = d->prop;
+          row->prop.Exclude(paprGridDataRowNeedData);
+        } else if (!rowMode) {
+          row->prop = d->prop;
+          row->ASet(ZqAT_BoxMinHeight, rowHeight);
+        }
+        if (client != nullptr) previous = client->FCurrent;
+        if (!rowMode) Link(P, previous, row);
+        previous = row;
+        if (client != nullptr) {
+          client->FCurrent = row;
+          if (footers.empty()) client->FLast = row;
+          Notify(run, zqstDataSingleRow, N, master, client);
+        } else if (run.data != nullptr && run.data->FOnGridUpdateProcessRow && run.own != nullptr) {
+          run.own->FCurrent = row;
+          const UnicodeString& name = row->Name();
+          const size_t eq = name.find(u'=');
+          Notify(run, zqstDataSingleRow, name.substr(0, eq),
+                 eq == UnicodeString::npos ? UnicodeString() : name.substr(eq + 1), run.own);
         }
       }
-      run.adapter->ExitGroup(g, sub);
+      if (nestPerRow && client == nullptr) {
+        if (L == 0 && twoPass) {
+          clients.push_back(
+              {run.adapter->GetRowID(g), std::make_unique<TZqGridUpdateClientRows>(previous)});
+        } else {
+          const UnicodeString key = previous != nullptr ? previous->Name() : UnicodeString();
+          TParagraph* handed = nullptr;
+          previous = FillGroup(run, g, group, &key, P, previous, L + 1, rowHeight, nullptr, handed);
+          if (handed != nullptr) follow = handed;
+        }
+      }
     }
     bool last = i == count;
     if (rowMode || run.sequential) {
@@ -253,14 +336,52 @@ TParagraph* FillLevel(const TGridRun& run, TObject* g, TParagraph* P, TParagraph
     } else if (!last && !run.adapter->SetRowNr(g, i + 1)) {
       last = true;
     }
-    if (!rowMode && !footers.empty() &&
-        (last || (L == 0 && run.mode.Contains(zqRepeatMasterFooter)))) {
+    // A master gets its footer once, after its first detail; later details
+    // go in before it. A skipped detail has no rows to close.
+    const bool footerDue =
+        client != nullptr
+            ? client->FFooter == nullptr
+            : !secondPass && (last || (L == 0 && run.mode.Contains(zqRepeatMasterFooter)));
+    if (!rowMode && !footers.empty() && footerDue) {
+      if (client != nullptr) previous = client->FCurrent;
       TGridRun band = run;
       band.rowHeight = rowHeight;
-      for (TParagraph* f : footers) Link(P, previous, CopyBandRow(band, g, f, i, L, true));
+      for (TParagraph* f : footers) {
+        Link(P, previous, CopyBandRow(band, g, f, i, L, true));
+        if (client != nullptr && client->FFooter == nullptr) client->FFooter = previous;
+      }
+      if (client != nullptr) client->FLast = previous;
     }
     if (last) break;
     run.adapter->PrepareRow(g, i + 1);
+  }
+  // Second pass: every detail row goes to the rows of its master.
+  if (L == 0 && twoPass && !clients.empty()) {
+    std::stable_sort(clients.begin(), clients.end(),
+                     [](const TGridClient& a, const TGridClient& b) { return a.id < b.id; });
+    TParagraph* handed = nullptr;
+    FillGroup(run, g, group, nullptr, P, nullptr, L + 1, rowHeight, &clients, handed);
+    if (handed != nullptr) follow = handed;
+    if (run.data != nullptr && run.data->FOnGridUpdateProcessRow) {
+      TObject* sub = run.adapter->EnterGroup(g, group->Name(), nullptr);
+      try {
+        for (TGridClient& c : clients) {
+          if (c.rows->FLast == nullptr) continue;
+          Notify(run, zqstGroupFinalize, group->Name(), c.id, c.rows.get());
+        }
+      } catch (...) {
+        run.adapter->ExitGroup(g, sub);
+        throw;
+      }
+      run.adapter->ExitGroup(g, sub);
+    }
+  }
+  if (follow != nullptr) {
+    if (GroupLevel(follow, L) < L) {
+      handUp = follow;
+    } else if (GroupLevel(follow, L) == L) {
+      previous = FillGroup(run, g, follow, nullptr, P, previous, L, rowHeight, nullptr, handUp);
+    }
   }
   return previous;
 }
@@ -383,7 +504,8 @@ bool TParagraph::GridUpdate(const TZqGridUpdateModes& mode, TZqDataSetAbstractAd
     if (entered) master = adapter->EnterGroup(g, NameFirstPart(), nullptr);
     try {
       SetChildPar(nullptr);
-      FillLevel(run, g, this, nullptr, 0, FTemplatePar);
+      TParagraph* handUp = nullptr;
+      FillLevel(run, g, NameFirstPart(), this, nullptr, 0, FTemplatePar, handUp);
     } catch (...) {
       if (entered) adapter->ExitGroup(g, master);
       adapter->EndGroupAPI(g);
@@ -416,7 +538,8 @@ bool TParagraph::GridUpdate(const TZqGridUpdateModes& mode, TZqDataSetAbstractAd
   TObject* g = adapter->BeginGroupAPI();
   try {
     SetChildPar(nullptr);
-    FillLevel(run, g, FParentPar, this, 0, tmpl);
+    TParagraph* handUp = nullptr;
+    FillLevel(run, g, Name(), FParentPar, this, 0, tmpl, handUp);
   } catch (...) {
     adapter->EndGroupAPI(g);
     throw;

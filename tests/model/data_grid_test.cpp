@@ -15,19 +15,25 @@ using paragraph_test::ExpectTreeInvariants;
 using paragraph_test::MessageOf;
 
 // Rows of named fields in memory; a nested data set "items" holds the
-// details of each master row, keyed by the master's row name.
+// details of each master row, keyed by the master's row name. A data set
+// entered without a key comes whole from `sets`; there a third column names
+// the master of a detail row.
 class MemoryAdapter : public TZqDataSetAbstractAdapter {
 public:
   std::vector<UnicodeString> fields{u"name", u"qty"};
   std::vector<std::vector<UnicodeString>> rows;
   std::map<UnicodeString, std::vector<std::vector<UnicodeString>>> details;
+  std::map<UnicodeString, std::vector<std::vector<UnicodeString>>> sets;
   UnicodeString nextError;
 
-  TObject* EnterGroup(TObject*, const UnicodeString&, const UnicodeString* MasterID) override {
+  TObject* EnterGroup(TObject*, const UnicodeString& name, const UnicodeString* MasterID) override {
     inDetail = true;
-    detailRows = MasterID != nullptr ? &details[*MasterID] : nullptr;
+    ++enters;
+    detailRows = MasterID != nullptr ? &details[*MasterID] : &sets[name];
     return nullptr;
   }
+  UnicodeString GetRowID(TObject*) override { return rows[nr_ - 1][0]; }
+  UnicodeString GetMasterID(TObject*) override { return (*detailRows)[detailNr - 1][2]; }
   void ExitGroup(TObject*, TObject*) override {
     inDetail = false;
     ++exits;
@@ -72,6 +78,7 @@ public:
   UnicodeString GetRowNameAndKey(TObject*) override {
     return inDetail ? UnicodeString(u"item") : rows[nr_ - 1][0];
   }
+  int enters = 0;
   int exits = 0;
 
 private:
@@ -107,10 +114,11 @@ protected:
       } else if (*k == 'F') {
         row->prop.Include(paprIsFooter);
         a->SetWideText(u"end");
-      } else if (*k == 'G') {
+      } else if (*k == 'G' || *k == 'S') {
         row->SetParagraphType(zqIsTableRowGroup);
         row->SetChildPar(nullptr);
-        row->SetName(u"items");
+        row->SetName(*k == 'G' ? u"items" : u"notes");
+        if (*k == 'S') row->ASet(ZqAT_GROUPLEVEL, 0);
       } else {
         a->SetName(u"name");
         b->SetName(u"qty");
@@ -187,6 +195,69 @@ TEST_F(DataGrid, MasterDetailRowsFollowTheirMaster) {
             (std::vector<std::u16string>{u"apple|#3", u"red|#1", u"green|#2", u"pear|#5"}));
   EXPECT_EQ(table->get_Rows(1)->AGetDef(ZqAT_GROUPLEVEL, 0), 1);
   EXPECT_EQ(adapter.exits, 2);
+}
+
+TEST_F(DataGrid, TwoPassScanPutsEachDetailUnderItsMaster) {
+  TParagraph* table = Grid("DGHDF");
+  MemoryAdapter adapter;
+  adapter.rows = {{u"plum", u"7"}, {u"apple", u"3"}, {u"pear", u"5"}};
+  // Details arrive in one pass over their own data set, in any order.
+  adapter.sets[u"items"] = {{u"red", u"1", u"pear"},
+                            {u"green", u"2", u"apple"},
+                            {u"lost", u"9", u"nobody"},
+                            {u"blue", u"4", u"pear"}};
+  std::vector<std::u16string> events;
+  std::vector<TParagraph*> lastRows;
+  doc.FOnGridUpdateProcessRow = [&](TZqRTFDataCollectionBase*, TZqGridUpdateProcessRowState state,
+                                    const TZqGridUpdateModes&, TParagraph*,
+                                    const UnicodeString& set, const UnicodeString& master,
+                                    TZqGridUpdateClientRows* client) {
+    static const char16_t* const names[] = {u"start", u"data", u"row", u"final"};
+    events.push_back(std::u16string(names[state]) + u" " + set + u"/" + master);
+    if (state == zqstGroupFinalize) lastRows.push_back(client->FLast);
+  };
+  table->GridUpdate({zqLoadDataCells, zqTwoPassCompleteScan}, &adapter);
+  ExpectTreeInvariants(body);
+  ASSERT_EQ(Rows(table),
+            (std::vector<std::u16string>{u"plum|#7", u"apple|#3", u"Name|Qty", u"green|#2", u"end|",
+                                         u"pear|#5", u"Name|Qty", u"red|#1", u"blue|#4", u"end|"}));
+  EXPECT_EQ(events,
+            (std::vector<std::u16string>{
+                u"row plum/", u"row apple/", u"row pear/", u"start items/pear", u"data items/pear",
+                u"row items/pear", u"start items/apple", u"data items/apple", u"row items/apple",
+                u"data items/pear", u"row items/pear", u"final items/apple", u"final items/pear"}));
+  ASSERT_EQ(lastRows.size(), 2u);
+  EXPECT_EQ(lastRows[0], table->get_Rows(4));
+  EXPECT_EQ(lastRows[1], table->get_Rows(9));
+  TParagraph* detail = table->get_Rows(7);
+  EXPECT_EQ(detail->AGetDef(ZqAT_GROUPLEVEL, 0), 1);
+  EXPECT_FALSE(table->get_Rows(9)->prop.Contains(paprIsFooter));
+  EXPECT_EQ(adapter.enters, adapter.exits);
+}
+
+TEST_F(DataGrid, SequentialGroupsFollowTheLevelTheyBelongTo) {
+  MemoryAdapter adapter;
+  adapter.rows = {{u"apple", u"3"}, {u"pear", u"5"}};
+  adapter.details[u"apple"] = {{u"red", u"1"}};
+  adapter.sets[u"notes"] = {{u"paid", u"0"}};
+  const TZqGridUpdateModes sequential{zqLoadDataCells, zqAllowSequentialGroups};
+
+  // A group of level 0 lists its data set after the rows of level 0.
+  TParagraph* table = Grid("DSD");
+  table->GridUpdate(sequential, &adapter);
+  EXPECT_EQ(Rows(table), (std::vector<std::u16string>{u"apple|#3", u"pear|#5", u"paid|#0"}));
+  EXPECT_EQ(table->get_Rows(2)->AGetDef(ZqAT_GROUPLEVEL, -1), 0);
+
+  // Met inside the details, it is handed up and comes once, after every
+  // master and its details.
+  table = Grid("DGDSD");
+  table->GridUpdate(sequential, &adapter);
+  ExpectTreeInvariants(body);
+  ASSERT_EQ(Rows(table),
+            (std::vector<std::u16string>{u"apple|#3", u"red|#1", u"pear|#5", u"paid|#0"}));
+  EXPECT_EQ(table->get_Rows(1)->AGetDef(ZqAT_GROUPLEVEL, -1), 1);
+  EXPECT_EQ(table->get_Rows(3)->AGetDef(ZqAT_GROUPLEVEL, -1), 0);
+  EXPECT_EQ(adapter.enters, adapter.exits);
 }
 
 TEST_F(DataGrid, ErrorsShowWhereTheyHappen) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr TColor kRed = 0x0000FF;
+constexpr TColor kPaletteRed = 0x0000FF;
 constexpr TColor kOrange = 0x0080FF;
 
 std::string MessageOf(const Exception& e) { return e.what(); }
@@ -515,7 +515,7 @@ TEST(TextStyleAcrossProperties, AssignTranslatesByValue) {
   source.ASet(ZqAT_NumberFONT, from.AddFontName(u"Symbol"));
   source.ASetColor(ZqAT_CharColor, kOrange);
   source.ASetColor(ZqAT_CharBGColor, 0);
-  source.ASet(ZqAT_NumberFONTColor, from.AddColor(kRed));
+  source.ASet(ZqAT_NumberFONTColor, from.AddColor(kPaletteRed));
   const std::u16string longText(60, u'x');
   source.ASetStringProp(ZqAT_NumberTEXTB, longText);
   source.ASetStringProp(ZqAT_NextStyleName, u"Body");
@@ -531,7 +531,7 @@ TEST(TextStyleAcrossProperties, AssignTranslatesByValue) {
   EXPECT_EQ(to.GetFontName(target.AGetDef(ZqAT_NumberFONT, -1)), u"Symbol");
   EXPECT_EQ(target.AGetColor(ZqAT_CharColor), kOrange);
   EXPECT_EQ(target.AGetDef(ZqAT_CharBGColor, -1), 15);
-  EXPECT_EQ(to.GetColorTable(target.AGetDef(ZqAT_NumberFONTColor, -1)), kRed);
+  EXPECT_EQ(to.GetColorTable(target.AGetDef(ZqAT_NumberFONTColor, -1)), kPaletteRed);
   EXPECT_EQ(target.AGetDefStringProp(ZqAT_NumberTEXTB, u""), longText);
   EXPECT_EQ(target.AGetDefStringProp(ZqAT_NextStyleName, u""), u"Body");
   EXPECT_EQ(target.AGetDef(ZqAT_IndentLeft, 0), 720);

@@ -18,21 +18,21 @@
 
 namespace {
 
-constexpr int kWidth = 192;
-constexpr int kHeight = 96;
-// The reference page of kWidth x kHeight pixels at 96 per inch, in 0.01 mm.
-constexpr RECT kFrame{0, 0, 5080, 2540};
+constexpr int kPlayWidth = 192;
+constexpr int kPlayHeight = 96;
+// The reference page of kPlayWidth x kPlayHeight pixels at 96 per inch, in 0.01 mm.
+constexpr RECT kPlayFrame{0, 0, 5080, 2540};
 
 // A 24-bit bitmap in a memory context, white at first.
-struct TCanvas {
+struct TPlayTarget {
   HDC Dc;
   HBITMAP Bitmap;
-  TCanvas(int width, int height)
+  TPlayTarget(int width, int height)
       : Dc(CreateCompatibleDC(nullptr)), Bitmap(CreateBitmap(width, height, 1, 24, nullptr)) {
     SelectObject(Dc, Bitmap);
     PatBlt(Dc, 0, 0, width, height, WHITENESS);
   }
-  ~TCanvas() {
+  ~TPlayTarget() {
     DeleteDC(Dc);
     DeleteObject(Bitmap);
   }
@@ -53,9 +53,9 @@ struct TCanvas {
   }
 };
 
-std::unique_ptr<TEnhMetaFile> Record(const std::function<void(HDC)>& draw) {
-  TReferenceDC reference(96, 96, kWidth, kHeight, DT_RASDISPLAY);
-  const HDC dc = CreateEnhMetaFileW(&reference, nullptr, &kFrame, nullptr);
+std::unique_ptr<TEnhMetaFile> RecordScene(const std::function<void(HDC)>& draw) {
+  TReferenceDC reference(96, 96, kPlayWidth, kPlayHeight, DT_RASDISPLAY);
+  const HDC dc = CreateEnhMetaFileW(&reference, nullptr, &kPlayFrame, nullptr);
   draw(dc);
   return std::unique_ptr<TEnhMetaFile>(CloseEnhMetaFile(dc));
 }
@@ -94,7 +94,7 @@ void DrawScene(HDC dc) {
   // Clip to a rectangle for a while.
   SaveDC(dc);
   IntersectClipRect(dc, 20, 20, 40, 35);
-  const RECT all{0, 0, kWidth, kHeight};
+  const RECT all{0, 0, kPlayWidth, kPlayHeight};
   const HBRUSH yellow = CreateSolidBrush(RGB(250, 220, 0));
   FillRect(dc, &all, yellow);
   RestoreDC(dc, -1);
@@ -264,38 +264,38 @@ void Put32(std::vector<uint8_t>& data, size_t offset, uint32_t value) {
 }  // namespace
 
 // Where two canvases differ: none, or the count and the first pixel.
-std::string Difference(const TCanvas& a, const TCanvas& b) {
+std::string Difference(const TPlayTarget& a, const TPlayTarget& b) {
   const std::vector<uint32_t> pa = a.Pixels(), pb = b.Pixels();
   size_t count = 0, first = 0;
   for (size_t i = 0; i < pa.size(); ++i) {
     if (pa[i] != pb[i] && count++ == 0) first = i;
   }
   if (count == 0) return "none";
-  return std::to_string(count) + " pixels, the first at (" + std::to_string(first % kWidth) + ", " +
-         std::to_string(first / kWidth) + ")";
+  return std::to_string(count) + " pixels, the first at (" + std::to_string(first % kPlayWidth) + ", " +
+         std::to_string(first / kPlayWidth) + ")";
 }
 
 TEST(EmfPlayer, RecordedSceneDrawsTheSamePixels) {
-  TCanvas direct(kWidth, kHeight);
+  TPlayTarget direct(kPlayWidth, kPlayHeight);
   DrawScene(direct.Dc);
-  const auto metafile = Record(DrawScene);
+  const auto metafile = RecordScene(DrawScene);
   ASSERT_NE(metafile, nullptr);
-  const RECT target{0, 0, kWidth, kHeight};
-  TCanvas played(kWidth, kHeight);
+  const RECT target{0, 0, kPlayWidth, kPlayHeight};
+  TPlayTarget played(kPlayWidth, kPlayHeight);
   ASSERT_TRUE(PlayEnhMetaFile(played.Dc, metafile.get(), &target));
   EXPECT_EQ(Difference(direct, played), "none");
 
   // Played into another recording, and that one played in turn.
-  const auto nested = Record([&](HDC dc) { PlayEnhMetaFile(dc, metafile.get(), &target); });
+  const auto nested = RecordScene([&](HDC dc) { PlayEnhMetaFile(dc, metafile.get(), &target); });
   ASSERT_NE(nested, nullptr);
-  TCanvas replayed(kWidth, kHeight);
+  TPlayTarget replayed(kPlayWidth, kPlayHeight);
   ASSERT_TRUE(PlayEnhMetaFile(replayed.Dc, nested.get(), &target));
   EXPECT_EQ(Difference(direct, replayed), "none");
 }
 
 TEST(EmfPlayer, FrameIsFittedToTheTargetRectangle) {
   // A black box over the middle of the frame's left half.
-  const auto metafile = Record([](HDC dc) {
+  const auto metafile = RecordScene([](HDC dc) {
     const RECT box{24, 24, 72, 72};
     FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   });
@@ -304,15 +304,15 @@ TEST(EmfPlayer, FrameIsFittedToTheTargetRectangle) {
     RECT Black;  // where the box must land
   };
   const TCase cases[] = {
-      {{0, 0, kWidth, kHeight}, {24, 24, 72, 72}},
-      {{100, 50, 100 + 2 * kWidth, 50 + 2 * kHeight}, {148, 98, 244, 194}},
-      {{10, 0, 10 + kWidth / 2, kHeight / 2}, {22, 12, 46, 36}},
+      {{0, 0, kPlayWidth, kPlayHeight}, {24, 24, 72, 72}},
+      {{100, 50, 100 + 2 * kPlayWidth, 50 + 2 * kPlayHeight}, {148, 98, 244, 194}},
+      {{10, 0, 10 + kPlayWidth / 2, kPlayHeight / 2}, {22, 12, 46, 36}},
       // A target with its sides swapped mirrors the picture.
-      {{kWidth, 0, 0, kHeight}, {120, 24, 168, 72}},
+      {{kPlayWidth, 0, 0, kPlayHeight}, {120, 24, 168, 72}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Target.left << "," << c.Target.top);
-    TCanvas canvas(2 * kWidth + 100, 2 * kHeight + 50);
+    TPlayTarget canvas(2 * kPlayWidth + 100, 2 * kPlayHeight + 50);
     ASSERT_TRUE(PlayEnhMetaFile(canvas.Dc, metafile.get(), &c.Target));
     const RECT& k = c.Black;
     EXPECT_EQ(canvas.At(k.left, k.top), RGB(0, 0, 0));
@@ -326,19 +326,19 @@ TEST(EmfPlayer, FrameIsFittedToTheTargetRectangle) {
 
 TEST(EmfPlayer, TurnedTargetsTurnThePictureAndItsClip) {
   // A bar clipped by a region to its left half.
-  const auto metafile = Record([](HDC dc) {
-    const HRGN left = CreateRectRgn(0, 0, 48, kHeight);
+  const auto metafile = RecordScene([](HDC dc) {
+    const HRGN left = CreateRectRgn(0, 0, 48, kPlayHeight);
     SelectClipRgn(dc, left);
     DeleteObject(left);
     const RECT bar{24, 10, 72, 20};
     FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   });
   // A quarter turn: (x, y) goes to (96 - y, x).
-  TCanvas canvas(kWidth, kWidth);
+  TPlayTarget canvas(kPlayWidth, kPlayWidth);
   SetGraphicsMode(canvas.Dc, GM_ADVANCED);
   const XFORM turn{0, 1, -1, 0, 96, 0};
   SetWorldTransform(canvas.Dc, &turn);
-  const RECT target{0, 0, kWidth, kHeight};
+  const RECT target{0, 0, kPlayWidth, kPlayHeight};
   ASSERT_TRUE(PlayEnhMetaFile(canvas.Dc, metafile.get(), &target));
   EXPECT_EQ(canvas.At(80, 30), RGB(0, 0, 0));
   EXPECT_EQ(canvas.At(80, 46), RGB(0, 0, 0));
@@ -353,7 +353,7 @@ TEST(EmfPlayer, TurnedTargetsTurnThePictureAndItsClip) {
 TEST(EmfPlayer, TargetKeepsItsStateAndClip) {
   // The metafile changes everything it can, clears its clip, and then
   // asks to restore more states than it saved.
-  const auto recorded = Record([](HDC dc) {
+  const auto recorded = RecordScene([](HDC dc) {
     SetMapMode(dc, MM_LOMETRIC);
     SetTextColor(dc, RGB(1, 2, 3));
     SaveDC(dc);
@@ -361,7 +361,7 @@ TEST(EmfPlayer, TargetKeepsItsStateAndClip) {
     SelectObject(dc, GetStockObject(BLACK_BRUSH));
     SelectClipRgn(dc, nullptr);
     SetMapMode(dc, MM_TEXT);
-    PatBlt(dc, 0, 0, kWidth, kHeight, PATCOPY);
+    PatBlt(dc, 0, 0, kPlayWidth, kPlayHeight, PATCOPY);
     RestoreDC(dc, -1);
   });
   std::vector<uint8_t> data(recorded->Data().begin(), recorded->Data().end());
@@ -370,13 +370,13 @@ TEST(EmfPlayer, TargetKeepsItsStateAndClip) {
       SetEnhMetaFileBits(static_cast<UINT>(data.size()), data.data()));
   ASSERT_NE(metafile, nullptr);
 
-  TCanvas canvas(kWidth, kHeight);
+  TPlayTarget canvas(kPlayWidth, kPlayHeight);
   IntersectClipRect(canvas.Dc, 10, 10, 20, 20);
   SetTextColor(canvas.Dc, RGB(9, 9, 9));
   const HBRUSH brush = CreateSolidBrush(RGB(7, 7, 7));
   SelectObject(canvas.Dc, brush);
   SetViewportOrgEx(canvas.Dc, 5, 5, nullptr);
-  const RECT target{-5, -5, kWidth - 5, kHeight - 5};
+  const RECT target{-5, -5, kPlayWidth - 5, kPlayHeight - 5};
   ASSERT_TRUE(PlayEnhMetaFile(canvas.Dc, metafile.get(), &target));
 
   EXPECT_EQ(canvas.At(10, 10), RGB(0, 0, 0));
@@ -398,7 +398,7 @@ TEST(EmfPlayer, TargetKeepsItsStateAndClip) {
 }
 
 TEST(EmfPlayer, EnumerationStopsWhenTheCallbackSaysSo) {
-  const auto metafile = Record([](HDC dc) {
+  const auto metafile = RecordScene([](HDC dc) {
     MoveToEx(dc, 1, 1, nullptr);
     LineTo(dc, 5, 5);
   });
@@ -412,7 +412,7 @@ TEST(EmfPlayer, EnumerationStopsWhenTheCallbackSaysSo) {
 }
 
 TEST(EmfPlayer, DamagedMetafilesAreRefused) {
-  const auto metafile = Record([](HDC dc) {
+  const auto metafile = RecordScene([](HDC dc) {
     const POINT line[3] = {{1, 1}, {5, 9}, {9, 1}};
     Polyline(dc, line, 3);
     const POINT twin[6] = {{1, 1}, {5, 1}, {3, 4}, {6, 1}, {9, 1}, {8, 4}};
@@ -497,14 +497,14 @@ TEST(EmfPlayer, DamagedMetafilesAreRefused) {
 
 TEST(EmfPlayer, UnknownRecordsArePassedOver) {
   // A record type this player has no use for, in a sound chain.
-  const auto metafile = Record([](HDC dc) { SetPixelV(dc, 3, 3, RGB(0, 0, 0)); });
+  const auto metafile = RecordScene([](HDC dc) { SetPixelV(dc, 3, 3, RGB(0, 0, 0)); });
   std::vector<uint8_t> data(metafile->Data().begin(), metafile->Data().end());
   Put32(data, RecordOffset(data, EMR_SETPIXELV), 1000);
   const std::unique_ptr<TEnhMetaFile> odd(
       SetEnhMetaFileBits(static_cast<UINT>(data.size()), data.data()));
   ASSERT_NE(odd, nullptr);
-  TCanvas canvas(8, 8);
-  const RECT target{0, 0, kWidth, kHeight};
+  TPlayTarget canvas(8, 8);
+  const RECT target{0, 0, kPlayWidth, kPlayHeight};
   EXPECT_TRUE(PlayEnhMetaFile(canvas.Dc, odd.get(), &target));
   EXPECT_EQ(canvas.At(3, 3), RGB(255, 255, 255));
 }

@@ -17,6 +17,7 @@
 #include "platform/graphics/ui_drawing.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysmath.h"
+#include "test_pictures.h"
 
 namespace {
 
@@ -41,19 +42,14 @@ RECT InkBox(const TBitmap& bitmap) {
   return box.right == 0 ? RECT{} : box;
 }
 
-std::vector<uint32_t> Pixels(const TBitmap& bitmap) {
-  std::vector<uint32_t> out;
-  for (int y = 0; y < bitmap.Height(); ++y)
-    out.insert(out.end(), bitmap.PixelRow(y), bitmap.PixelRow(y) + bitmap.Width());
-  return out;
-}
-
 void UseArial(TCanvas& canvas, int points, int pixelsPerInch = 96) {
   canvas.Font().SetPixelsPerInch(pixelsPerInch);
   canvas.Font().SetName(u"Arial");
   canvas.Font().SetSize(points);
   canvas.Font().SetColor(clBlack);
 }
+
+using test_pictures::Pixels;
 
 const LOGFONTW& SelectedFont(HDC dc) {
   return static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT))->LogFont();

@@ -95,7 +95,8 @@ void TQuorvexReaderWriter::MergeNumberStyles() {
       if (member.ele == nullptr || member.ele->Group() != group) continue;
       const int32_t level = member.ele->LevelInGroup();
       if (level < 1 || level > TZqRTFNumberStyleCollection::kLevels) continue;
-      TZqRTFNumberingStyle* same = FindExisting(*styles, existing, first->Group(), level, member.ele);
+      TZqRTFNumberingStyle* same =
+          FindExisting(*styles, existing, first->Group(), level, member.ele);
       if (same == nullptr) {
         all = false;
         break;

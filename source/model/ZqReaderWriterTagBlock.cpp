@@ -14,9 +14,9 @@ namespace {
 
 // The range names in the order of TZqPagePropertyRange.
 constexpr std::array<const char16_t*, 10> kRangeNames = {
-    u"OnAllPages",  u"OnOddPages",    u"OnEvenPages",
-    u"OnFirstPage", u"OnLastPage",    u"NotOnFirstAndLastPages",
-    u"NotOnLastPage", u"Named",       u"Ignored",
+    u"OnAllPages",    u"OnOddPages", u"OnEvenPages",
+    u"OnFirstPage",   u"OnLastPage", u"NotOnFirstAndLastPages",
+    u"NotOnLastPage", u"Named",      u"Ignored",
     u"NotOnFirstPage"};
 
 // Character references ("&amp;", "&#65;") decoded; unknown ones stay as written.

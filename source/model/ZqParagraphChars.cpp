@@ -44,24 +44,23 @@ void TParagraph::SetCapacity(int32_t max) {
   }
 }
 
-namespace {
-// Cuts an array to n entries; its memory is given back only when more than
-// a few entries would stay unused, since a new block per paragraph costs
-// more than the slack a reader leaves behind the last character.
-template <class T>
-void CompactTo(std::vector<T>& items, size_t n) {
-  items.resize(n, T());
-  if (items.capacity() - n > 8) items.shrink_to_fit();
-}
-}  // namespace
-
 void TParagraph::Optimize() {
   CharMax = CharCount + 1;
   const size_t n = static_cast<size_t>(CharMax);
-  CompactTo(CharItem, n);
-  if (!CharAttr.empty()) CompactTo(CharAttr, n);
-  if (!CharPos.empty()) CompactTo(CharPos, n);
-  if (!_CharObjectIndex.empty()) CompactTo(_CharObjectIndex, n);
+  CharItem.resize(n, 0);
+  CharItem.shrink_to_fit();
+  if (!CharAttr.empty()) {
+    CharAttr.resize(n, 0);
+    CharAttr.shrink_to_fit();
+  }
+  if (!CharPos.empty()) {
+    CharPos.resize(n);
+    CharPos.shrink_to_fit();
+  }
+  if (!_CharObjectIndex.empty()) {
+    _CharObjectIndex.resize(n, 0);
+    _CharObjectIndex.shrink_to_fit();
+  }
 }
 
 bool TParagraph::NeedAttr() {

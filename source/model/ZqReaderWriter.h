@@ -28,6 +28,7 @@ class TZqRTFProps;
 class TZqRTFSectionProps;
 class TZqOwnedCharAttrInterface;
 class TZqStoredCharAttrInterface;
+class TZqCustomHTMLTag;
 class TZqTextObj;
 class TZqTextStyle;
 
@@ -148,6 +149,20 @@ public:
   }
   void AddNumberMap(int32_t OldNr, int32_t NewNr, TZqRTFNumberingStyle* ele);
   int32_t GetMappedNumber(int32_t OldNr) const;
+  // Merges the numbering styles of a read into equal ones that existed
+  // before it (single styles one by one, outline groups only whole) and
+  // moves the groups that remain above the existing group numbers.
+  void MergeNumberStyles();
+
+  // The attribute stores a reader nests: pushed ones are owned and freed
+  // when popped or with the reader; borrowed ones (the scratch style) never.
+  void PushProperties(std::unique_ptr<TZqTextStyle> style);
+  void PushBorrowedProperties(TZqTextStyle* style);
+  // The innermost store; nil when the stack is empty.
+  TZqTextStyle* TopProperties() const;
+  // Drops the innermost store; false when the stack was empty.
+  bool PopProperties();
+  int32_t PropertyStackCount() const { return static_cast<int32_t>(FPropertyStack.size()); }
   TStringList* Problems() const { return FProblems.get(); }
   TZqStoredCharAttrInterface* Attr() const { return FAttrInterface.get(); }
 
@@ -155,6 +170,11 @@ public:
   TZqRTFProps* FRTFProps = nullptr;
   std::unique_ptr<TZqStoredCharAttrInterface> FAttrInterface;
   std::unique_ptr<TZqTextStyle> FCurrentStyle;
+  struct TPropertyStackEntry {
+    TZqTextStyle* Style = nullptr;
+    std::unique_ptr<TZqTextStyle> Owned;  // empty for a borrowed store
+  };
+  std::vector<TPropertyStackEntry> FPropertyStack;
   std::unique_ptr<TStringList> FProblems;
   int32_t FOptCodePage = 1252;
   bool HasOptCodePage = false;
@@ -211,6 +231,8 @@ protected:
 private:
   // Every option part given so far, for HasOption.
   UnicodeString FAllOptions;
+  // Map entries settled by an earlier MergeNumberStyles.
+  size_t FNumberMapMerged = 0;
 };
 
 class TZqCustomTextReader : public TQuorvexReaderWriter {
@@ -264,6 +286,14 @@ public:
   // opening or closing one of a pair. Nil without a current paragraph.
   TZqTextObj* AppendTextObject(TZqTextObjType type, UnicodeString name, bool closing, bool paired,
                                const UnicodeString& source);
+  // Selects the header, footer or footnote block an element tag names by
+  // its "range" and "name" parameters (a given name means a named block):
+  // a new block of the section being read, a new block when newblock is not
+  // 0, else the block of SelectWorkBlock. "readonly" other than 0 protects
+  // it. False when the range is unknown (the block then is one of range
+  // "Ignored").
+  bool SelectBlockFromTag(const TZqCustomHTMLTag& tag, TZqPagePropertyKind kind,
+                          const UnicodeString& name, int32_t newblock);
 
   // ------------------------------------------------------- characters
   void AppendWideChar(char16_t ch);
@@ -292,6 +322,15 @@ public:
   bool FLOptProtect = false;
   uint32_t FLoadHTMLOptions = 0;
   bool FLHTMLOptProtect = false;
+  // Options set by the caller, which the container then leaves alone.
+  void SetLoadOptions(uint32_t options) {
+    FLoadOptions = options;
+    FLOptProtect = true;
+  }
+  void SetLoadHTMLOptions(uint32_t options) {
+    FLoadHTMLOptions = options;
+    FLHTMLOptProtect = true;
+  }
   uint32_t FCustomLoadOptions = 0;
   TObject* FParamObj = nullptr;
   // Tables may not be nested into cells (the "dontnesttable" option).

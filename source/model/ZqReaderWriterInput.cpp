@@ -292,6 +292,14 @@ bool TZqCustomTextReader::SetWorkBlock(TZqRTFDataBlock* block) {
   return block != nullptr;
 }
 
+namespace {
+// TParagraph::AppendChar grows the arrays once fewer than five free places
+// remain behind the last character; a paragraph made with room for n
+// characters gets that much more, so that n appended characters never
+// reallocate them.
+constexpr int32_t kAppendHeadroom = 4;
+}  // namespace
+
 TParagraph* TZqCustomTextReader::NewParagraph(int32_t capacity) {
   TParagraph* par = nullptr;
   if (FCurrentParagraph != nullptr) {
@@ -302,7 +310,7 @@ TParagraph* TZqCustomTextReader::NewParagraph(int32_t capacity) {
   } else {
     par = FWorkRTFData->InsertParEx(FWorkRTFData->LastPar(), false);
   }
-  if (capacity > 0) par->SetCapacity(capacity);
+  if (capacity > 0) par->SetCapacity(capacity + kAppendHeadroom);
   return par;
 }
 
@@ -345,7 +353,7 @@ TParagraph* TZqCustomTextReader::AppendChildParagraph(int32_t capacity) {
   if (FCurrentParagraph != nullptr) {
     FCurrentParagraph->Optimize();
     par = FWorkRTFData->InsertChildPar(FCurrentParagraph);
-    if (capacity > 0) par->SetCapacity(capacity);
+    if (capacity > 0) par->SetCapacity(capacity + kAppendHeadroom);
     ++FParLevel;
   } else {
     par = NewParagraph(capacity);

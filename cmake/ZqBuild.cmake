@@ -25,6 +25,7 @@ endif()
 # layers' units gain nothing measurable: code generation dominates there).
 # The release build goes without, so a missing include still shows there.
 option(ZQ_PCH "Precompile the common standard headers" OFF)
+option(ZQ_UNITY_TESTS "Compile the units of each test program in batches" OFF)
 set(ZQ_PCH_HEADERS <cstdint> <cstring> <string> <string_view> <vector> <memory>
   <functional> <span> <array> <unordered_map> <algorithm>)
 

@@ -15,7 +15,7 @@ case "$flavour" in
     ;;
   test)
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-      -DZQ_SANITIZE=ON -DZQ_PCH=ON -DZQ_BUILD_TESTS=ON -DZQ_BUILD_BENCH=OFF
+      -DZQ_SANITIZE=ON -DZQ_PCH=ON -DZQ_UNITY_TESTS=ON -DZQ_BUILD_TESTS=ON -DZQ_BUILD_BENCH=OFF
     cmake --build build/test -j "$jobs"
     ;;
   *)

@@ -150,6 +150,14 @@ TEST(ModelStartup, RunsOnceAndStartsAfreshAfterShutdown) {
   ASSERT_NE(ZqGlobalEnviroment(), nullptr);
   EXPECT_EQ(ZqGlobalEnviroment()->ZqObjectList().Count(), 1);
   EXPECT_EQ(ZqInternalClipboardKey.size(), 20u);
+
+  // The units after this one filled the environment too (object classes);
+  // start everything afresh so that later tests find the process as the
+  // program has it.
+  FinishUnits();
+  RegisterLinkedUnits();
+  StartUnits();
+  EXPECT_GT(ZqGlobalEnviroment()->ZqObjectList().Count(), 1);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@
 
 // The document's own references: the body, the report blocks, the watched
 // and the calculated paragraph and the tables of the last layout.
-class TZqRTFDataCollectionBase::TListReferences : public IZqReferenceHolder {
+class TZqRTFDataCollectionBase::TListReferences final : public IZqReferenceHolder {
 public:
   explicit TListReferences(TZqRTFDataCollectionBase& doc) : FDoc(doc) {}
   void ParagraphsGoing(const TZqGoingParagraphs& going) override {

@@ -235,6 +235,11 @@ protected:
   void ParMustInit() const;
 
 private:
+  // Makes a loaded object the embedded one: with takeContentsSize the
+  // object becomes an image of its natural size, else an unset type and
+  // size are filled in. False, with nothing left behind, when that fails.
+  bool AdoptLoadedObject(std::unique_ptr<TZqObject> obj, TZqRTFDataCollectionBase* doc,
+                         bool takeContentsSize);
   friend class TParagraph;
 
   struct TPairEnds;

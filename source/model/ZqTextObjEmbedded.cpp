@@ -193,18 +193,48 @@ bool TZqTextObj::LoadObjFromStream(const UnicodeString& FileExt, TStream* Stream
   Stream->SetPosition(0);
   std::unique_ptr<TZqObject> obj = ZqObjectForExtension(doc, ext);
   if (!obj) return false;
-  TZqObject* registered = nullptr;
   try {
     obj->SetFileExtension(ext);
     obj->LoadFromStream(*Stream);
     if (add) return ObjRef()->AddSubImage(subName, std::move(obj));
+  } catch (...) {
+    return false;
+  }
+  return AdoptLoadedObject(std::move(obj), doc, false);
+}
+
+bool TZqTextObj::LoadObjFromGraphic(const TGraphic* Graphic,
+                                    TZqRTFDataCollectionBase* DataCollection) {
+  TZqRTFDataCollectionBase* doc = DataCollection;
+  if (doc == nullptr && FParentParObj != nullptr) doc = FParentParObj->RTFDataCollection();
+  if (doc == nullptr) throw Exception(u"TZqTextObj must be embedded in TParagraph!");
+  std::unique_ptr<TZqObject> obj = ZqObjectForGraphic(doc, Graphic);
+  if (!obj) return false;
+  try {
+    obj->AssignBitmap(Graphic);
+  } catch (...) {
+    return false;
+  }
+  return AdoptLoadedObject(std::move(obj), doc, true);
+}
+
+bool TZqTextObj::AdoptLoadedObject(std::unique_ptr<TZqObject> obj, TZqRTFDataCollectionBase* doc,
+                                   bool takeContentsSize) {
+  TZqObject* registered = nullptr;
+  try {
     Register(obj.get(), doc);
     registered = obj.get();
     FObjRef = registered;
-    if (FObjType == zqobjCustom) FObjType = zqobjImage;
-    if (Width() == 0 || Height() == 0) {
+    if (takeContentsSize) {
+      _SetObjType(zqobjImage);
       SetWidth(obj->ContentsWidth());
       SetHeight(obj->ContentsHeight());
+    } else {
+      if (FObjType == zqobjCustom) FObjType = zqobjImage;
+      if (Width() == 0 || Height() == 0) {
+        SetWidth(obj->ContentsWidth());
+        SetHeight(obj->ContentsHeight());
+      }
     }
     obj.release();
     if (FParentParObj != nullptr) {
@@ -215,37 +245,6 @@ bool TZqTextObj::LoadObjFromStream(const UnicodeString& FileExt, TStream* Stream
   } catch (...) {
     // An object that failed after it was linked leaves no trace: unlinked
     // first, then freed.
-    if (registered != nullptr && obj) {
-      if (FObjRef == registered) FObjRef = nullptr;
-      Unregister(registered);
-    }
-    return false;
-  }
-}
-
-bool TZqTextObj::LoadObjFromGraphic(const TGraphic* Graphic,
-                                    TZqRTFDataCollectionBase* DataCollection) {
-  TZqRTFDataCollectionBase* doc = DataCollection;
-  if (doc == nullptr && FParentParObj != nullptr) doc = FParentParObj->RTFDataCollection();
-  if (doc == nullptr) throw Exception(u"TZqTextObj must be embedded in TParagraph!");
-  std::unique_ptr<TZqObject> obj = ZqObjectForGraphic(doc, Graphic);
-  if (!obj) return false;
-  TZqObject* registered = nullptr;
-  try {
-    obj->AssignBitmap(Graphic);
-    Register(obj.get(), doc);
-    registered = obj.get();
-    FObjRef = registered;
-    _SetObjType(zqobjImage);
-    SetWidth(obj->ContentsWidth());
-    SetHeight(obj->ContentsHeight());
-    obj.release();
-    if (FParentParObj != nullptr) {
-      FParentParObj->prop.Include(paprMustInit);
-      if (TZqRTFDataCollectionBase* d = FParentParObj->RTFDataCollection()) d->ReformatAll(false);
-    }
-    return true;
-  } catch (...) {
     if (registered != nullptr && obj) {
       if (FObjRef == registered) FObjRef = nullptr;
       Unregister(registered);

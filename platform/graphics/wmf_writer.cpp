@@ -1,6 +1,7 @@
 #include "platform/graphics/wmf_writer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/gdi/wmf_convert.h"
 #include "platform/graphics/bitmap.h"
@@ -36,10 +37,17 @@ std::vector<uint8_t> WindowsMetafileFromEnhanced(HENHMETAFILE metafile, int32_t 
   const int32_t hHmm = h.rclFrame.bottom - h.rclFrame.top;
   const int32_t w = std::clamp(MulDiv(wHmm, pixelsPerInch, 2540), 1, 32767);
   const int32_t ht = std::clamp(MulDiv(hHmm, pixelsPerInch, 2540), 1, 32767);
-  TBitmap bmp(w, ht, pf24bit);
+  // The picture keeps its size; its pixels are capped (a few bytes of
+  // metafile may claim a frame of a square kilometre), and the stretch
+  // record scales them back up.
+  constexpr double kMaxPixels = 1 << 24;
+  const double scale = std::min(1.0, std::sqrt(kMaxPixels / (static_cast<double>(w) * ht)));
+  const int32_t bw = std::max(1, static_cast<int32_t>(w * scale));
+  const int32_t bh = std::max(1, static_cast<int32_t>(ht * scale));
+  TBitmap bmp(bw, bh, pf24bit);
   bmp.Canvas().Brush().SetColor(0xFFFFFF);
-  bmp.Canvas().FillRect(RECT{0, 0, w, ht});
-  const RECT target{0, 0, w, ht};
+  bmp.Canvas().FillRect(RECT{0, 0, bw, bh});
+  const RECT target{0, 0, bw, bh};
   PlayEnhMetaFile(bmp.Canvas().Handle(), metafile, &target);
   const std::vector<uint8_t> dib = bmp.SavePackedDib();
 
@@ -49,7 +57,7 @@ std::vector<uint8_t> WindowsMetafileFromEnhanced(HENHMETAFILE metafile, int32_t 
   Record(body, 0x020C, {static_cast<uint16_t>(ht), static_cast<uint16_t>(w)});
   Record(body, 0x0F43,
          {static_cast<uint16_t>(SRCCOPY & 0xFFFF), static_cast<uint16_t>(SRCCOPY >> 16),
-          DIB_RGB_COLORS, static_cast<uint16_t>(ht), static_cast<uint16_t>(w), 0, 0,
+          DIB_RGB_COLORS, static_cast<uint16_t>(bh), static_cast<uint16_t>(bw), 0, 0,
           static_cast<uint16_t>(ht), static_cast<uint16_t>(w), 0, 0},
          dib);
   Record(body, 0x0000, {});

@@ -57,6 +57,10 @@ enum TZqFormatOption : uint32_t {
   zqDontInheritCellAttr = 1u << 4,
   // Span objects do not apply their styles to the text they enclose.
   zqDontUseSPANStyles = 1u << 5,
+  // A line ended by a line break character is justified like a wrapped
+  // line; with the second one the last line of a paragraph is, too.
+  zqJustifySoftLinebreaks = 1u << 6,
+  zqJustifyHardLinebreaks = 1u << 7,
   // Columns are never balanced.
   zqDisableBalancedColumns = 1u << 16,
   // Positioned objects may reach beyond the page edges.
@@ -94,6 +98,8 @@ enum TZqFormatOptionEx : uint32_t {
   zqfAutoRestartSimpleNumbering = 1u << 8,
   // A simple list interrupted by other numbering continues its count.
   zqfSimpleNumberingPriorityOverOutlines = 1u << 9,
+  // Justified paragraphs are laid out left-aligned.
+  zqfDisableJustifiedText = 1u << 10,
   // Embedded objects are owned by the shared document properties.
   zqfStoreZqObjectsInRTFDataProps = 1u << 23,
   // Minimum and maximum row heights of tables are not applied.

@@ -91,9 +91,8 @@ void BM_QuickBreakBody(benchmark::State& state) {
   state.counters["paragraphs"] = static_cast<double>(b.pars.size());
   state.counters["declined"] = static_cast<double>(declined);
   // Seconds per 100 pages.
-  state.counters["per_100_pages"] =
-      benchmark::Counter(kPages / 100.0, benchmark::Counter::kIsIterationInvariantRate |
-                                             benchmark::Counter::kInvert);
+  state.counters["per_100_pages"] = benchmark::Counter(
+      kPages / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_QuickBreakBody)->Unit(benchmark::kMillisecond);
 

@@ -177,7 +177,8 @@ int32_t ZqQuickReformatParagraph(TParagraph* Par, bool Always, int32_t maxw, int
                Par->RTFProps() != nullptr ? Par->RTFProps()->XPixelsPerInch() : 0};
   const int32_t maxLength = Par->AGetDef(ZqAT_paresK, maxParLength);
   const bool heightTest = (Options & ZqReformatNoJustify) == 0;
-  const bool alignBrokenLines = (options & (zqJustifySoftLinebreaks | zqJustifyHardLinebreaks)) != 0;
+  const bool alignBrokenLines =
+      (options & (zqJustifySoftLinebreaks | zqJustifyHardLinebreaks)) != 0;
 
   // ------------------------------------------------------------------ scan
   int32_t d = 0;

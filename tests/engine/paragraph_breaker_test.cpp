@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/rtl/sysmath.h"
 #include "source/engine/ZqParagraphBreaker.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -42,15 +41,18 @@ void PrintTo(const TBreakerLine& line, std::ostream* os) {
 
 class ParagraphBreaker : public ::testing::Test {
 protected:
-  // A paragraph of the body with the text measured as above, and lines
-  // of the given widths whose breaks are all stale.
-  TParagraph* Lay(std::u16string_view text, std::vector<int32_t> widths) {
-    auto* par = new TParagraph(body);
+  // A paragraph appended to the block (the body by default) with the
+  // text measured as above, and lines of the given widths whose breaks are
+  // all stale.
+  TParagraph* Lay(std::u16string_view text, const std::vector<int32_t>& widths,
+                  TZqRTFDataBlock* block = nullptr) {
+    if (block == nullptr) block = body;
+    auto* par = new TParagraph(block);
     par->Insert(0, text, 0);
-    if (body->_FFirstPar() == nullptr) {
-      body->SetFirstPar(par);
+    if (block->_FFirstPar() == nullptr) {
+      block->SetFirstPar(par);
     } else {
-      body->LastPar()->SetNextPar(par);
+      block->LastPar()->SetNextPar(par);
     }
     par->NeedCharPos();
     for (int32_t i = 0; i < par->CharCount; ++i) {
@@ -128,31 +130,50 @@ TEST_F(ParagraphBreaker, Declines) {
   auto taller = [](TParagraph* par, TZqRTFDataCollectionBase&) { par->CharPos[3].Height = 13; };
   const std::vector<TCase> cases = {
       {"tab", u"ab\tcd", {200}, none},
-      {"numbering", u"ab cd", {200},
+      {"numbering",
+       u"ab cd",
+       {200},
        [](TParagraph* par, TZqRTFDataCollectionBase&) { par->ASet(ZqAT_NumberStyle, 1); }},
-      {"right to left", u"ab cd", {200},
+      {"right to left",
+       u"ab cd",
+       {200},
        [](TParagraph* par, TZqRTFDataCollectionBase&) { par->prop.Include(paprRightToLeft); }},
-      {"locked document", u"ab cd", {200},
+      {"locked document",
+       u"ab cd",
+       {200},
        [](TParagraph*, TZqRTFDataCollectionBase& d) { d.BeginUpdate(); }},
-      {"web page", u"ab cd", {200},
+      {"web page",
+       u"ab cd",
+       {200},
        [](TParagraph*, TZqRTFDataCollectionBase& d) { d.FAsWebpage.Include(zqFormatAsWebpage); }},
-      {"tab stop", u"ab cd", {200},
+      {"tab stop",
+       u"ab cd",
+       {200},
        [](TParagraph* par, TZqRTFDataCollectionBase&) { par->TabstopAdd(720, tkLeft, {}, 0); }},
-      {"graphics", u"ab cd", {200},
+      {"graphics",
+       u"ab cd",
+       {200},
        [](TParagraph* par, TZqRTFDataCollectionBase&) { par->prop.Include(paprHasGraphics); }},
-      {"justified", u"ab cd", {200},
-       [](TParagraph* par, TZqRTFDataCollectionBase&) {
-         par->ASet(ZqAT_Alignment, paralBlock);
-       }},
-      {"right aligned over two lines", u"ab cd", {30, 30},
-       [](TParagraph* par, TZqRTFDataCollectionBase&) {
-         par->ASet(ZqAT_Alignment, paralRight);
-       }},
-      {"not measured", u"ab cd", {200},
+      {"justified",
+       u"ab cd",
+       {200},
+       [](TParagraph* par, TZqRTFDataCollectionBase&) { par->ASet(ZqAT_Alignment, paralBlock); }},
+      {"right aligned over two lines",
+       u"ab cd",
+       {30, 30},
+       [](TParagraph* par, TZqRTFDataCollectionBase&) { par->ASet(ZqAT_Alignment, paralRight); }},
+      {"not measured",
+       u"ab cd",
+       {200},
        [](TParagraph* par, TZqRTFDataCollectionBase&) { par->CharPos.clear(); }},
       {"no lines", u"ab cd", {}, none},
       {"taller character", u"ab cd", {200}, taller, 0, 1, false},
-      {"taller character, heights not tested", u"ab cd", {200}, taller, ZqReformatNoJustify, 0,
+      {"taller character, heights not tested",
+       u"ab cd",
+       {200},
+       taller,
+       ZqReformatNoJustify,
+       0,
        false},
       {"one line more", u"ab cd ef", {30, 30}, none, 0, 1, false},
       {"one line fewer", u"ab cd", {200, 200}, none, 0, 1, false, true},
@@ -161,10 +182,7 @@ TEST_F(ParagraphBreaker, Declines) {
     SCOPED_TRACE(c.name);
     TZqRTFProps ownProps;
     TZqRTFDataCollectionBase ownDoc{&ownProps};
-    TZqRTFDataBlock* ownBody = ownDoc.Append(zqIsBody, zqraOnAllPages, u"");
-    std::swap(body, ownBody);
-    TParagraph* par = Lay(c.text, c.widths);
-    std::swap(body, ownBody);
+    TParagraph* par = Lay(c.text, c.widths, ownDoc.Append(zqIsBody, zqraOnAllPages, u""));
     c.prepare(par, ownDoc);
     const std::vector<TBreakerLine> lines = BreakerLinesOf(par);
     const std::vector<int32_t> xoffs = par->CharPos.empty() ? std::vector<int32_t>{} : Xoffs(par);
@@ -307,10 +325,20 @@ TEST_F(ParagraphBreaker, Alignment) {
       // The overlong word's line holds "ab" only, 20 wide.
       {"centred overlong word", paralCenter, u"abcd", {35, 35}, 0, 0, {7, 7}},
       {"centred break", paralCenter, u"ab\ncd", {100, 100}, 0, 0, {0, 40}},
-      {"centred break, soft option", paralCenter, u"ab\ncd", {100, 100}, 0,
-       zqJustifySoftLinebreaks, {40, 40}},
-      {"centred break, hard option", paralCenter, u"ab\ncd", {100, 100}, 0,
-       zqJustifyHardLinebreaks, {40, 40}},
+      {"centred break, soft option",
+       paralCenter,
+       u"ab\ncd",
+       {100, 100},
+       0,
+       zqJustifySoftLinebreaks,
+       {40, 40}},
+      {"centred break, hard option",
+       paralCenter,
+       u"ab\ncd",
+       {100, 100},
+       0,
+       zqJustifyHardLinebreaks,
+       {40, 40}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,7 +354,7 @@ TEST_F(ParagraphBreaker, Alignment) {
 
 TEST_F(ParagraphBreaker, Justification) {
   // "ab cd ef gh" is 98 wide with blanks of half the height (6): 7 to
-  // spare over 3 blanks.
+  // spare over 3 blanks. The blank that ends the line stays as it is.
   TParagraph* par = Lay(u"ab cd ef gh ij kl", {105, 105});
   par->ASet(ZqAT_Alignment, paralBlock);
   for (int32_t i = 0; i < par->CharCount; ++i) par->CharPos[i].Width = kBreakerLetter;
@@ -343,15 +371,20 @@ TEST_F(ParagraphBreaker, Justification) {
   EXPECT_EQ(par->CharPos[14].Width, 6 + 59);
   EXPECT_EQ(par->CharPos[15].xoff, 6 + 59);
 
-  // Option value 2 lays the paragraph out left-aligned, as does the
-  // document option.
+  // Option value 2, or the document option, lays it out left-aligned:
+  // blanks keep their measured width.
   doc.SetFormatOptions(0);
-  EXPECT_EQ(Break(par, true, 0, ZqReformatNoJustify), 0);
-  EXPECT_EQ(par->CharPos[2].Width, 9);  // left as the last call made it
-  EXPECT_EQ(par->CharPos[3].xoff, 9);
-  EXPECT_EQ(Break(par), 1);
+  TParagraph* plain = Lay(u"ab cd ef gh ij kl", {105, 105});
+  plain->ASet(ZqAT_Alignment, paralBlock);
+  for (const int32_t i : {2, 5, 8, 11, 14}) plain->CharPos[i].Width = 7;
+  EXPECT_EQ(Break(plain, true, 0, ZqReformatNoJustify), 0);
+  EXPECT_EQ(BreakerLinesOf(plain), (std::vector<TBreakerLine>{{0, 12}, {12, 5}}));
+  EXPECT_EQ(plain->CharPos[2].Width, 7);
+  EXPECT_EQ(plain->CharPos[3].xoff, 7);
+  EXPECT_EQ(Break(plain), 1);
   doc.SetFormatOptionsEx(zqfDisableJustifiedText);
-  EXPECT_EQ(Break(par), 0);
+  EXPECT_EQ(Break(plain), 0);
+  EXPECT_EQ(plain->CharPos[2].Width, 7);
 }
 
 TEST_F(ParagraphBreaker, ObjectsTakeTheirSize) {

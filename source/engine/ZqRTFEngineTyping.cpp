@@ -585,7 +585,15 @@ bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint,
   } catch (...) {
     scope.Close();
     data->BroadcastToEngines(zqnReformat);
-    if (TParagraph* first = data->FirstBodyPar()) cursor->MoveTo(first, 0, false);
+    if (TParagraph* first = data->FirstBodyPar()) {
+      try {
+        cursor->MoveTo(first, 0, false);
+      } catch (...) {
+        // The first failure is the one the caller hears of.
+        cursor->active_paragraph = first;
+        cursor->active_posinpar = 0;
+      }
+    }
     throw;
   }
   return true;

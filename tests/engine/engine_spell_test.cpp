@@ -86,6 +86,14 @@ TEST_F(SpellTest, TheWordBeingTypedWaitsForItsEnd) {
   engine.CompleteSpellCheck();
   EXPECT_EQ(words, (std::vector<UnicodeString>{u"go"}));
   EXPECT_EQ(engine.FLastTypedPar, nullptr);
+  // With the cursor elsewhere the word is tested when it is measured.
+  words.clear();
+  engine.InputString(u"n", true, 0);
+  engine.InputString(u"e", true, 0);
+  EXPECT_TRUE(words.empty());
+  Place(par->NextPar(), 0);
+  engine.SpellcheckPar(par, false, false);
+  EXPECT_EQ(words, (std::vector<UnicodeString>{u"gone"}));
 }
 
 TEST_F(SpellTest, ALongerReplacementMovesCursorsBehindAndInsideButNotBefore) {

@@ -111,9 +111,9 @@ void BM_KeystrokeIn300Pages(benchmark::State& state) {
       }
     }
     state.SetItemsProcessed(state.iterations() * 2);
-    state.counters["per_keystroke"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 2,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_keystroke"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 2,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   }
   ZqReformatParagraph = previous;
 }

@@ -128,9 +128,9 @@ bool TZqRTFEngineEdit::DeleteOne(bool& NeedFullReformat) {
       NeedFullReformat = true;
       TParagraph* partnerPar = par;
       int32_t partnerPos = pos;
-      const bool paired = (obj->Mode().Contains(zqobjIsOpening) ||
-                           obj->Mode().Contains(zqobjIsClosing)) &&
-                          data->ObjectEnv()->FindSibling(partnerPar, partnerPos);
+      const bool paired =
+          (obj->Mode().Contains(zqobjIsOpening) || obj->Mode().Contains(zqobjIsClosing)) &&
+          data->ObjectEnv()->FindSibling(partnerPar, partnerPos);
       if (paired) {
         partnerPar->DeleteChar(partnerPos);
         if (partnerPar == par && partnerPos < pos) {

@@ -120,8 +120,7 @@ TZqProtectedMode TZqRTFEngineBasis::IsProtected(TParagraph* Par, int32_t posinpa
   auto finish = [&](TParagraph* par, int32_t pos, TZqProtectedMode result) {
     bool decided = false;
     TZqTextObj* atPos = pos >= 0 && pos < par->CharCount ? par->GetObjectRef(pos) : nullptr;
-    if (props.Contains(ppAllExceptForEditFields) ||
-        props.Contains(ppNoNewParagraphsInEditFields)) {
+    if (props.Contains(ppAllExceptForEditFields) || props.Contains(ppNoNewParagraphsInEditFields)) {
       TZqTextObj* field = OpenCodeAt(par, pos, TZqTextObjTypes{zqobjMergeField});
       if (props.Contains(ppAllExceptForEditFields)) {
         if (field == nullptr || !field->Mode().Contains(zqobjWithinEditable) ||

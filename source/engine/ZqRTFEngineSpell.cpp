@@ -50,9 +50,8 @@ bool StartsWithLower(const TParagraph* par, int32_t pos, std::u16string_view pre
 
 bool TZqRTFEngineEdit::SpellcheckPar(TParagraph* Par, bool CheckAll, bool DontModify) {
   (void)CheckAll;
-  if ((!FOnSpellCheckWord && !_3RDPartyOnSpellCheckWord) || Par == nullptr ||
-      Par->CharCount == 0 || PaintLocked() ||
-      (Par->AGetDef(ZqAT_ParFlags, 0) & kParFlagNoSpellCheck) != 0) {
+  if ((!FOnSpellCheckWord && !_3RDPartyOnSpellCheckWord) || Par == nullptr || Par->CharCount == 0 ||
+      PaintLocked() || (Par->AGetDef(ZqAT_ParFlags, 0) & kParFlagNoSpellCheck) != 0) {
     return false;
   }
   Par->prop.Exclude(paprNeedSpellCheckBeforePaint);
@@ -113,8 +112,8 @@ bool TZqRTFEngineEdit::SpellcheckPar(TParagraph* Par, bool CheckAll, bool DontMo
         for (int32_t i = pos; i < end; ++i) Par->CharAttr[i] &= ~kMisspelled;
       }
       if (end < Par->CharCount) {
-        if (TZqTextObj* obj = ignoredObject(end); obj != nullptr &&
-                                                  obj->Mode().Contains(zqobjIsClosing)) {
+        if (TZqTextObj* obj = ignoredObject(end);
+            obj != nullptr && obj->Mode().Contains(zqobjIsClosing)) {
           closeOne();
           ++end;
         }

@@ -55,7 +55,8 @@ public:
   void Close() {
     if (FClosed) return;
     FClosed = true;
-    if (FEngine._AbstractCustomSyntax != nullptr) FEngine._AbstractCustomSyntax->PostProcess(FBlock);
+    if (FEngine._AbstractCustomSyntax != nullptr)
+      FEngine._AbstractCustomSyntax->PostProcess(FBlock);
     if (FLevelOpen) FData->EndUndolevel();
     FBlock->SetActivateUNDO(FSavedUndo);
   }
@@ -168,7 +169,8 @@ public:
   }
 
   bool OrdinaryText(std::u16string_view text) {
-    if (text.size() == 1 && text[0] == kTab) E._NeedFullReformat = true;
+    // Tabs move the text behind them to the next stop: the lines change.
+    if (text.find(kTab) != std::u16string_view::npos) E._NeedFullReformat = true;
     if (CellRuleDrops()) return false;
     E.FLastTypedPar = Cursor->active_paragraph;
     ClearSelection(false);
@@ -240,8 +242,7 @@ public:
     TZqProtectedMode protection;
     if (E.FProtectedProp.Contains(ppNoEditAfterProtection) && pos >= par->CharCount) {
       protection = TypingProtection(par, pos, zqNoInsertPar);
-    } else if (!(E.FProtectedProp.Contains(ppInsertBetweenProtectedPar) &&
-                 pos >= par->CharCount)) {
+    } else if (!(E.FProtectedProp.Contains(ppInsertBetweenProtectedPar) && pos >= par->CharCount)) {
       protection = E.IsProtected(par, pos, false);
     }
     if (protection.Contains(zqNoInsertPar)) return false;
@@ -259,14 +260,16 @@ public:
       } else {
         created = block->InsertParEx(par, true);
       }
+      if (undoOn) Data->UndoBufferSaveTo(created, zquDeletePar, zqutInput);
     } else if (!formFeed && outsideAllowed && pos == 0 && par->prop.Contains(paprIsTable) &&
                par->PrevPar() == nullptr && row != nullptr && row->rownr() == 0 &&
                table != nullptr &&
                (table->PrevPar() == nullptr || table->PrevPar()->ParagraphType() == zqIsTable ||
                 IsReportPar(table->PrevPar()))) {
       created = block->InsertParEx(table, true);
-    } else if (!formFeed && outsideAllowed && pos >= par->CharCount &&
-               par->ChildPar() == nullptr &&
+      // Undo takes the new paragraph away again.
+      if (undoOn) Data->UndoBufferSaveTo(created, zquDeletePar, zqutInput);
+    } else if (!formFeed && outsideAllowed && pos >= par->CharCount && par->ChildPar() == nullptr &&
                par->NextPar() == nullptr && par->Cell() != nullptr && row != nullptr &&
                table != nullptr && (row->NextPar() == nullptr || row->RowDown() == nullptr) &&
                (table->NextPar() == nullptr || table->NextPar()->ParagraphType() == zqIsTable ||
@@ -285,7 +288,8 @@ public:
       }
     } else if (table != nullptr) {
       TParagraph* target = row;
-      if (target == nullptr || target->prop.Contains(paprIsHeader) || target->PrevPar() == nullptr) {
+      if (target == nullptr || target->prop.Contains(paprIsHeader) ||
+          target->PrevPar() == nullptr) {
         target = table;
       }
       if (undoOn) Data->UndoBufferSaveTo(target, zquUpdatePROP, zqutInput);
@@ -405,19 +409,17 @@ public:
                               obj->Mode().Contains(zqobjIsOpening);
       const int32_t align = par->AGetDef(ZqAT_Alignment, 0);
       if (pos == 0 && par->CharCount == 0 && !par->prop.Contains(paprIsTable) &&
-          (align == paralCenter || align == paralRight) &&
-          !par->prop.Contains(paprRightToLeft)) {
+          (align == paralCenter || align == paralRight) && !par->prop.Contains(paprRightToLeft)) {
         par->ADel(ZqAT_Alignment);
         Data->BroadcastToEngines(zqnCursorParChanged);
-      } else if (props.Contains(ppIsInsertpoint) &&
-                 (E._sf || props.Contains(ppIsMergedText)) && opensField) {
+      } else if (props.Contains(ppIsInsertpoint) && (E._sf || props.Contains(ppIsMergedText)) &&
+                 opensField) {
         if (TZqTextObj* closing = obj->EndTag()) Cursor->MoveTo(closing, true, true);
         E._NeedFullReformat = true;
       } else if (E._sf && !props.Contains(ppIsInsertpoint) && opensField) {
         done = WholeFieldRemoved(obj);
-      } else if (pos >= par->CharCount &&
-                 (par->prop.Contains(paprNewColumn) ||
-                  (next != nullptr && next->prop.Contains(paprNewPage)))) {
+      } else if (pos >= par->CharCount && (par->prop.Contains(paprNewColumn) ||
+                                           (next != nullptr && next->prop.Contains(paprNewPage)))) {
         if (par->prop.Contains(paprNewColumn)) {
           par->prop.Exclude(paprNewColumn);
         } else {
@@ -474,8 +476,8 @@ public:
           par->ADel(ZqAT_Alignment);
           E._NeedFullReformat = true;
           Data->BroadcastToEngines(zqnCursorParChanged);
-        } else if (props.Contains(ppIsInsertpoint) &&
-                   (E._sf || props.Contains(ppIsMergedText)) && closesField) {
+        } else if (props.Contains(ppIsInsertpoint) && (E._sf || props.Contains(ppIsMergedText)) &&
+                   closesField) {
           if (TZqTextObj* opening = obj->StartTag()) Cursor->MoveTo(opening, true, false);
         } else if (E._sf && !props.Contains(ppIsInsertpoint) && closesField) {
           if (TZqTextObj* opening = obj->StartTag()) done = WholeFieldRemoved(opening);
@@ -519,8 +521,7 @@ bool EditFieldAccepts(TZqRTFEngineEdit& e, UnicodeString& text) {
 
 }  // namespace
 
-bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint,
-                                   int32_t CodePage) {
+bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint, int32_t CodePage) {
   TZqRTFDataCollectionBase* data = RTFData();
   data->TextWasManuallyEdited = true;
   TZqRTFDataCursor* cursor = data->Cursor();
@@ -556,8 +557,7 @@ bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint,
       buffered.swap(_InputBuffer);
       InputString(buffered, text.empty() && HandlePaint, _CodePage);
     }
-    if (text.size() == 1 &&
-        (text[0] == kLineBreak || text[0] == kReturn || text[0] == kFormFeed)) {
+    if (text.size() == 1 && (text[0] == kLineBreak || text[0] == kReturn || text[0] == kFormFeed)) {
       _NeedFullReformat = true;
     }
     if (text.size() == 1) {

@@ -72,22 +72,22 @@ enum TZqProtectedPropItem : uint8_t {
   ppDontProtectAttributes,     // attributes of protected text may change
   ppDontUseAttrOfProtected,    // typing attributes skip protected characters
   // The rules the editing engine's IsProtected reads.
-  ppParProtected,               // the paragraph protection attribute counts
-  ppCheckAllText,               // the engine's event is asked at every position
+  ppParProtected,              // the paragraph protection attribute counts
+  ppCheckAllText,              // the engine's event is asked at every position
   ppNoNewParagraphsInEditFields,
-  ppProtected,                  // characters styled protected
-  ppHidden,                     // hidden characters
-  ppIsInsertpoint,              // merge-field objects
-  ppIsMergedText,               // text within merge fields
+  ppProtected,                 // characters styled protected
+  ppHidden,                    // hidden characters
+  ppIsInsertpoint,             // merge-field objects
+  ppIsMergedText,              // text within merge fields
   ppIsBookmark,
   ppIsTextObject,
   ppIsImageObject,
-  ppProtectionTextObjects,      // objects marked within-protected
-  ppIsInvisible,                // measured characters of no width
+  ppProtectionTextObjects,     // objects marked within-protected
+  ppIsInvisible,               // measured characters of no width
   ppAllowEditAtTextEnd,
   ppNoEditAfterProtection,
   ppInsertBetweenProtectedPar,
-  ppIsTextObjectCustom,         // fields other than the built-in ones
+  ppIsTextObjectCustom,        // fields other than the built-in ones
   ppIsHyperlink,
   ppNoEditBeforeProtection
 };

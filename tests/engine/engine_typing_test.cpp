@@ -191,6 +191,23 @@ TEST_F(TypingTest, EveryWayOutClosesTheUndoLevel) {
   EXPECT_EQ(cursor->active_posinpar, 0);
 }
 
+TEST_F(TypingTest, OutsideTablesNothingChangesWhenEditingIsLimitedToCells) {
+  WithBreaker breaker(&KeepLines);
+  engine.FEditOptions.Include(zqNoEditOutsideTable);
+  TParagraph* par = Fill({u"text", u"more"})[0];
+  TParagraph* table = TParagraph::CreateTable(par);
+  std::unique_ptr<TZqTableRowStyle> style = table->CreateRow(nullptr, true);
+  TParagraph* cell = style->InputCell();
+  cell->Insert(0, u"c", 0);
+  table->EndRow(std::move(style));
+  Place(par, 2);
+  engine.InputString(u"x\b\x7f", true, 0);
+  EXPECT_EQ(par->WideText(), u"text");
+  Place(cell, 1);
+  engine.InputString(u"xy\b", true, 0);
+  EXPECT_EQ(cell->WideText(), u"cx");
+}
+
 TEST_F(TypingTest, FormFeedInARowTogglesItsPageBreak) {
   TParagraph* first = Fill({u"before"})[0];
   TParagraph* table = TParagraph::CreateTable(first);

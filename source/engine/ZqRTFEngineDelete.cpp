@@ -71,9 +71,18 @@ bool TZqRTFEngineEdit::DeleteOne(bool& NeedFullReformat) {
     TZqRTFDataBlock* block = par->RTFDataBlock();
     const bool undoOn = block != nullptr && block->ActivateUNDO();
 
-    if (par->CharCount == 0 && !par->prop.Contains(paprIsTable) && par->ChildPar() == nullptr) {
+    // An empty paragraph; one whose children are rows is a table that
+    // lost its kind and gets it back instead of going.
+    const bool rowsBelow =
+        par->ChildPar() != nullptr && par->ChildPar()->ParagraphType() == zqIsTableRow;
+    if (par->CharCount == 0 && !par->prop.Contains(paprIsTable) &&
+        (par->ChildPar() == nullptr || rowsBelow)) {
       if (IsProtected(par, -1, true).Contains(zqNoDeletePar) ||
           !data->MayDeletePar(par, par->ParagraphType())) {
+        return;
+      }
+      if (rowsBelow) {
+        par->SetParagraphType(zqIsTable);
         return;
       }
       TParagraph* next = par->Next();

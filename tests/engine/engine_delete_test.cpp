@@ -51,6 +51,20 @@ TEST_F(DeleteTest, NothingJoinsATable) {
   EXPECT_EQ(par->NextPar(), table);
 }
 
+TEST_F(DeleteTest, AnEmptyParagraphOverRowsBecomesATableAgain) {
+  TParagraph* par = Fill({u"text"})[0];
+  TParagraph* table = TParagraph::CreateTable(par);
+  std::unique_ptr<TZqTableRowStyle> style = table->CreateRow(nullptr, true);
+  style->InputCell()->Insert(0, u"cell", 0);
+  table->EndRow(std::move(style));
+  table->SetParagraphType(zqIsSTDPar);
+  Place(table, 0);
+  bool full = false;
+  EXPECT_FALSE(engine.DeleteOne(full));
+  EXPECT_EQ(table->ParagraphType(), zqIsTable);
+  EXPECT_EQ(par->NextPar(), table);
+}
+
 TEST_F(DeleteTest, PairedObjectsGoTogetherAndTheHandlerMayVeto) {
   TParagraph* par = Fill({u"a link b"})[0];
   AddPair(par, 2, 6, zqobjHyperlink, 9);  // "a [o]link[c] b"

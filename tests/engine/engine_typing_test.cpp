@@ -78,6 +78,21 @@ TEST_F(TypingTest, PastedTextIsThreePiecesInOneUndoLevel) {
   EXPECT_EQ(Texts(body), before);
 }
 
+TEST_F(TypingTest, DeleteAndBackspaceAreUndoneAsOneStepEach) {
+  WithBreaker breaker(&KeepLines);
+  engine.FEditOptions.Include(zqActivateUndo);
+  TParagraph* par = Fill({u"ab", u"cd"})[0];
+  Place(par, 2);
+  engine.InputString(u"\x7f", true, 0);
+  EXPECT_EQ(Texts(body), (std::vector<UnicodeString>{u"abcd"}));
+  engine.InputString(u"\b\b", true, 0);
+  EXPECT_EQ(Texts(body), (std::vector<UnicodeString>{u"cd"}));
+  data->Undo();
+  EXPECT_EQ(Texts(body), (std::vector<UnicodeString>{u"abcd"}));
+  data->Undo();
+  EXPECT_EQ(Texts(body), (std::vector<UnicodeString>{u"ab", u"cd"}));
+}
+
 TEST_F(TypingTest, EnterInAnEmptyListItemEndsTheListAndSplits) {
   TParagraph* item = Fill({u"one", u""})[1];
   item->ASet(ZqAT_NumberStyle, 1);

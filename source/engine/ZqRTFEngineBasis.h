@@ -78,7 +78,15 @@ public:
   virtual TZqReaderWriterClass GetReaderClass(TStream& Source,
                                               const UnicodeString& aTextLoadFormat);
   virtual TZqReaderWriterClass GetWriterClass(const UnicodeString& aTextSaveFormat);
-  // IsProtected: the protection rules answer through IZqRTFEngine.
+  // What may not change at a position (-1: the paragraph alone; the
+  // character count: its end); see ZqRTFEngineProtection.cpp.
+  TZqProtectedMode IsProtected(TParagraph* Par, int32_t posinpar,
+                               bool CheckClearSelection) override;
+  bool IsProtectedRow(TParagraph* rowpar, bool CheckSelectedOnly) override;
+  // Protection is off while more disables than enables were made; one
+  // enable too many raises "too many EnableProtection()!".
+  void DisableProtection() override;
+  void EnableProtection() override;
 
   // ------------------------------------------------- IZqRTFEngine
   TZqProtectedProp ProtectedProp() const override { return FProtectedProp; }
@@ -158,6 +166,7 @@ public:
   TZqViewOptionsEx FViewOptionsEx;
   TZqProtectedProp FProtectedProp;
   TZqSpellCheckStrategie FSpellCheckStrategie = zqspCheckInInit;
+  TZqCheckProtectedEvent FOnCheckProtection;
   TNotifyEvent FOnEditFieldGetSize;
   TNotifyEvent FOnEditFieldFocus;
   TZqInitializeParEvent FBeforeInitializePar;

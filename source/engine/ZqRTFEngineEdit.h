@@ -4,7 +4,9 @@
 // font-metrics cache and the references of extern pages and watermarks.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -145,6 +147,29 @@ struct TZqBlockAttribute {
   bool ParnumlevelDiffers = false;
 };
 
+// How InputFootnote builds the footnote.
+enum TZqInputFootnoteMode : uint8_t {
+  zqPlaceCursorInFootnote,
+  zqCreateNumberInFootnote,
+  zqNumberInFootnoteIsSuperScript
+};
+using TZqInputFootnoteModes = TSet<TZqInputFootnoteMode, zqNumberInFootnoteIsSuperScript>;
+
+// The answer of the application's spell test of one word.
+enum TSpellCheckResultItem : uint8_t { spIgnored, spMisSpelled, spHyphenate, spReplaceWord };
+using TSpellCheckResult = TSet<TSpellCheckResultItem, spReplaceWord>;
+// Increasing 1-based character numbers of hyphenation points, 0 ends.
+using TSpellCheckHyphen = std::array<uint8_t, 16>;
+using TSpellCheckWordEvent =
+    std::function<void(TObject* Sender, UnicodeString& word, TSpellCheckResult& resultvalue,
+                       TSpellCheckHyphen& hyphen_pos, TParagraph* par, int32_t posinpar)>;
+// May veto the deletion of a text object.
+using TZqTextObjectDeleteEvent =
+    std::function<void(TObject* Sender, TZqTextObj* pobj, bool& MayDelete)>;
+// Checks (and may change) text typed into an edit field; Abort refuses it.
+using TZqEditFieldCheckInputStringEvent =
+    std::function<void(TObject* Sender, TZqTextObj* Field, UnicodeString& Text, bool& Abort)>;
+
 class TZqRTFEngineEdit : public TZqRTFEngineBasis {
 public:
   explicit TZqRTFEngineEdit(TComponent* aOwner);
@@ -159,6 +184,24 @@ public:
   virtual void _Lock();
   virtual void _Unlock();
   virtual bool ShowCursor() { return false; }
+  // Whether painting is locked (the paint layer answers from its state);
+  // no spell test runs then.
+  virtual bool PaintLocked() const { return false; }
+
+  // ------------------------------------- typing (ZqRTFEngineTyping.cpp)
+  // Keyboard text at the cursor as one undo level: characters, Enter (13),
+  // form feed (12), Backspace (8) and Delete (127).
+  bool InputString(const UnicodeString& Text, bool HandlePaint, int32_t CodePage);
+  // Text at the cursor as it is, with undo.
+  bool InsertWideString(const UnicodeString& Text, bool HandlePaint);
+  // ------------------------- deleting and footnotes (ZqRTFEngineDelete.cpp)
+  bool DeleteOne(bool& NeedFullReformat);
+  bool DeleteLast();
+  TZqTextObj* InputFootnote(const UnicodeString& InitText, const TZqInputFootnoteModes& Mode);
+  // ----------------- spell marking and web links (ZqRTFEngineSpell.cpp)
+  bool SpellcheckPar(TParagraph* Par, bool CheckAll, bool DontModify) override;
+  void CompleteSpellCheck();
+  void MarkWebLinks(TParagraph* par);
 
   // -------------------------------------------------------- queries
   UnicodeString GetNumberText(TParagraph* par, TZqTextStyle*& NumberStyle);
@@ -205,6 +248,11 @@ public:
   int32_t FCurrentYPixelsPerInch = 600;
   bool LockGUI = false;
   UnicodeString _InputBuffer;
+  TSpellCheckWordEvent FOnSpellCheckWord;
+  TSpellCheckWordEvent _3RDPartyOnSpellCheckWord;
+  TZqTextObjectDeleteEvent FOnTextObjectDelete;
+  TZqEditFieldCheckInputStringEvent FOnEditFieldCheckInputString;
+  TZqEditFieldCheckInputStringEvent _OnEditFieldCheckInputString;
   // Frees the object of a paint page's extern page reference before the
   // page goes.
   std::function<void(TZqRTFEngineEdit* Sender, TZqRTFExternPageRef* Ref)> FBeforeDestroyPaintPage;

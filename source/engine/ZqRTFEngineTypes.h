@@ -22,7 +22,7 @@ class TZqRTFEngineBasis;
 enum TZqViewOption : uint8_t { zqTraditionalMisspellMarkers };
 using TZqViewOptions = TSet<TZqViewOption, 63>;
 // Extended view flags.
-enum TZqViewOptionEx : uint8_t { zqPaintPageShade };
+enum TZqViewOptionEx : uint8_t { zqPaintPageShade, zqUnderlineWebLinks };
 using TZqViewOptionsEx = TSet<TZqViewOptionEx, 63>;
 
 // When paragraphs are spell-tested.
@@ -82,4 +82,11 @@ class TZqAbstractCustomSyntax : public TObject {
 public:
   virtual void PreProcess(TZqRTFDataBlock* Block) = 0;
   virtual void PostProcess(TZqRTFDataBlock* Block) = 0;
+  // Set by the highlighter when an edit needs the whole document laid out.
+  bool NeedFullReformat = false;
 };
+
+// The last word on protection at a position; the handler may change it.
+using TZqCheckProtectedEvent =
+    std::function<void(TObject* Sender, TParagraph* Par, int32_t posinpar,
+                       TZqProtectedMode& Protection, bool CheckClearSelection)>;

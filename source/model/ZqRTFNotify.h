@@ -70,9 +70,28 @@ enum TZqProtectedPropItem : uint8_t {
   ppBookmarkKeepStructure,     // bookmarks survive deleting around them
   ppInsertpointKeepStructure,  // merge fields survive deleting around them
   ppDontProtectAttributes,     // attributes of protected text may change
-  ppDontUseAttrOfProtected     // typing attributes skip protected characters
+  ppDontUseAttrOfProtected,    // typing attributes skip protected characters
+  // The rules the editing engine's IsProtected reads.
+  ppParProtected,              // the paragraph protection attribute counts
+  ppCheckAllText,              // the engine's event is asked at every position
+  ppNoNewParagraphsInEditFields,
+  ppProtected,                 // characters styled protected
+  ppHidden,                    // hidden characters
+  ppIsInsertpoint,             // merge-field objects
+  ppIsMergedText,              // text within merge fields
+  ppIsBookmark,
+  ppIsTextObject,
+  ppIsImageObject,
+  ppProtectionTextObjects,     // objects marked within-protected
+  ppIsInvisible,               // measured characters of no width
+  ppAllowEditAtTextEnd,
+  ppNoEditAfterProtection,
+  ppInsertBetweenProtectedPar,
+  ppIsTextObjectCustom,        // fields other than the built-in ones
+  ppIsHyperlink,
+  ppNoEditBeforeProtection
 };
-using TZqProtectedProp = TSet<TZqProtectedPropItem, ppDontUseAttrOfProtected>;
+using TZqProtectedProp = TSet<TZqProtectedPropItem, 31>;
 
 // Editing options of an engine.
 enum TZqEditOptionsItem : uint8_t {
@@ -95,9 +114,10 @@ enum TZqEditOptionsItem : uint8_t {
   zqAutoDetectHyperlinks,
   zqNoAutoWordSelection,               // mouse selection does not snap to words
   zqDontSelectCompleteField,           // selections do not snap to whole fields
-  zqSelectCompleteFieldAlsoWhenInside  // a selection starting inside a field takes it whole
+  zqSelectCompleteFieldAlsoWhenInside,  // a selection starting inside a field takes it whole
+  zqNoEditOutsideTable                  // typing and deleting only inside table cells
 };
-using TZqEditOptions = TSet<TZqEditOptionsItem, zqSelectCompleteFieldAlsoWhenInside>;
+using TZqEditOptions = TSet<TZqEditOptionsItem, 63>;
 
 // Editing options of an engine that the document's cursor reads.
 enum TZqEditOptionsExItem : uint8_t {
@@ -108,14 +128,17 @@ enum TZqEditOptionsExItem : uint8_t {
   zqDisableXPosLineUpDown,               // vertical moves keep the column, not the x
   zqNoAutoWordStartEndFieldSelection,    // word snapping does not take whole fields
   zqDontInitSelTextAttrWithDefaultFont,  // selection attributes stay unset where no text sets them
-  zqDontUseNumberIndents                 // numbering leaves the indents alone
+  zqDontUseNumberIndents,                // numbering leaves the indents alone
+  zqDisableFastInitOnTyping,             // typing re-measures the whole paragraph
+  zqBreakTableOnReturnInRow              // Enter in a row splits the table there
 };
-using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, zqDontUseNumberIndents>;
+using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, 63>;
 enum TZqEditOptionsEx2Item : uint8_t {
   zqClearSelectionDontRemoveParAttr,  // deleting everything keeps the attributes
-  zqOnlySelectInSameCell              // a selection stays in the cell it started in
+  zqOnlySelectInSameCell,             // a selection stays in the cell it started in
+  zqDeleteAtEOFRemovesSpaceAfter      // Delete at the end of the text drops its space after
 };
-using TZqEditOptionsEx2 = TSet<TZqEditOptionsEx2Item, zqOnlySelectInSameCell>;
+using TZqEditOptionsEx2 = TSet<TZqEditOptionsEx2Item, 63>;
 
 // The innermost opening object of a kind whose closing partner lies at or
 // behind the position (searched back through the paragraphs in tree

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/engine/engine_typing_support.h"
+
+namespace {
+
+using typing_test::EditFixture;
+using typing_test::KeepLines;
+using typing_test::WithBreaker;
+
+class TypingTest : public EditFixture {
+protected:
+  // A block of two paragraphs, the first one long.
+  TParagraph* LongParagraph() {
+    auto pars = Fill({std::u16string(200, u'a'), u"second"});
+    return pars[0];
+  }
+  int32_t ParagraphCount() { return static_cast<int32_t>(Texts(body).size()); }
+};
+
+TEST_F(TypingTest, OneCharacterRemeasuresElevenAndKeepsTheLayoutWhileLinesHold) {
+  WithBreaker breaker(&KeepLines);
+  TParagraph* par = LongParagraph();
+  Place(par, 100);
+  engine.Forget();
+  ASSERT_TRUE(engine.InputString(u"x", true, 0));
+  EXPECT_EQ(par->CharItem[100], u'x');
+  EXPECT_EQ(cursor->active_posinpar, 101);
+  ASSERT_EQ(engine.measured.size(), 1u);
+  EXPECT_EQ(engine.measured[0], std::make_pair(95, 105));
+  EXPECT_EQ(engine.CountOf(zqnReformat), 0);
+  EXPECT_FALSE(engine._NeedFullReformat);
+}
+
+TEST_F(TypingTest, FullLayoutWhenTheLinesChangeTheBreakerIsMissingOrTheBlockHasOnePar) {
+  TParagraph* par = LongParagraph();
+  {
+    WithBreaker breaker([](TParagraph*, bool, int32_t, int32_t) { return 1; });
+    Place(par, 10);
+    engine.Forget();
+    engine.InputString(u"x", true, 0);
+    EXPECT_EQ(engine.CountOf(zqnReformat), 1);
+  }
+  {
+    WithBreaker breaker(nullptr);
+    engine.Forget();
+    engine.InputString(u"y", true, 0);
+    EXPECT_EQ(engine.CountOf(zqnReformat), 1);
+  }
+  WithBreaker breaker(&KeepLines);
+  par->NextPar()->DeleteParagraph();
+  ASSERT_EQ(ParagraphCount(), 1);
+  engine.Forget();
+  engine.InputString(u"z", true, 0);
+  EXPECT_EQ(engine.CountOf(zqnReformat), 1);
+  EXPECT_EQ(par->WideText().substr(10, 3), u"xyz");
+}
+
+TEST_F(TypingTest, PastedTextIsThreePiecesInOneUndoLevel) {
+  WithBreaker breaker(&KeepLines);
+  engine.FEditOptions.Include(zqActivateUndo);
+  TParagraph* par = Fill({u"start", u"end"})[0];
+  Place(par, 5);
+  const std::vector<UnicodeString> before = Texts(body);
+  ASSERT_TRUE(engine.InputString(u"ab\rcd", true, 0));
+  EXPECT_EQ(Texts(body), (std::vector<UnicodeString>{u"startab", u"cd", u"end"}));
+  EXPECT_EQ(cursor->active_paragraph, par->NextPar());
+  EXPECT_EQ(cursor->active_posinpar, 2);
+  EXPECT_FALSE(body->ActivateUNDO());  // the block's own switch is back
+  EXPECT_EQ(data->UndoLevel(), 0);
+  ASSERT_TRUE(data->CanUndo());
+  data->Undo();
+  EXPECT_EQ(Texts(body), before);
+}
+
+TEST_F(TypingTest, DeleteAndBackspaceAreUndoneAsOneStepEach) {
+  WithBreaker breaker(&KeepLines);
+  engine.FEditOptions.Include(zqActivateUndo);
+  TParagraph* par = Fill({u"ab", u"cd"})[0];
+  Place(par, 2);
+  engine.InputString(u"\x7f", true, 0);
+  EXPECT_EQ(Texts(body), (std::vector<UnicodeString>{u"abcd"}));
+  engine.InputString(u"\b\b", true, 0);
+  EXPECT_EQ(Texts(body), (std::vector<UnicodeString>{u"cd"}));
+  data->Undo();
+  EXPECT_EQ(Texts(body), (std::vector<UnicodeString>{u"abcd"}));
+  data->Undo();
+  EXPECT_EQ(Texts(body), (std::vector<UnicodeString>{u"ab", u"cd"}));
+}
+
+TEST_F(TypingTest, EnterInAnEmptyListItemEndsTheListAndSplits) {
+  TParagraph* item = Fill({u"one", u""})[1];
+  item->ASet(ZqAT_NumberStyle, 1);
+  item->ASet(ZqAT_NumberLevel, 1);
+  item->ASet(ZqAT_IndentLeft, 720);
+  item->ASet(ZqAT_IndentFirst, -360);
+  Place(item, 0);
+  engine.InputString(u"\r", true, 0);
+  EXPECT_FALSE(item->AHasAttrib(ZqAT_NumberStyle));
+  EXPECT_FALSE(item->AHasAttrib(ZqAT_NumberLevel));
+  EXPECT_EQ(item->AGetDef(ZqAT_IndentLeft, -1), 360);
+  EXPECT_FALSE(item->AHasAttrib(ZqAT_IndentFirst));
+  EXPECT_EQ(ParagraphCount(), 3);
+  EXPECT_GE(engine.CountOf(zqnReformat), 1);
+}
+
+TEST_F(TypingTest, EnterAfterTheLastCellAtTheEndAddsAParagraphUndoRemoves) {
+  engine.FEditOptions.Include(zqActivateUndo);
+  TParagraph* first = Fill({u"before"})[0];
+  TParagraph* table = TParagraph::CreateTable(first);
+  std::unique_ptr<TZqTableRowStyle> style = table->CreateRow(nullptr, true);
+  style->InputCell()->Insert(0, u"a", 0);
+  TParagraph* lastCell = style->InputCell();
+  lastCell->Insert(0, u"b", 0);
+  table->EndRow(std::move(style));
+  ASSERT_EQ(table->NextPar(), nullptr);
+  Place(lastCell, 1);
+  engine.InputString(u"\r", true, 0);
+  ASSERT_NE(table->NextPar(), nullptr);
+  EXPECT_EQ(cursor->active_paragraph, table->NextPar());
+  EXPECT_EQ(lastCell->WideText(), u"b");
+  data->Undo();
+  EXPECT_EQ(table->NextPar(), nullptr);
+}
+
+TEST_F(TypingTest, BackspaceAtTheStartOfACentredParagraphOnlyResetsTheAlignment) {
+  auto pars = Fill({u"first", u"centred"});
+  pars[1]->ASet(ZqAT_Alignment, paralCenter);
+  Place(pars[1], 0);
+  engine.Forget();
+  engine.InputString(u"\b", true, 0);
+  EXPECT_FALSE(pars[1]->AHasAttrib(ZqAT_Alignment));
+  EXPECT_EQ(Texts(body), (std::vector<UnicodeString>{u"first", u"centred"}));
+  EXPECT_EQ(engine.CountOf(zqnCursorParChanged), 1);
+  // The second Backspace joins the paragraphs.
+  engine.InputString(u"\b", true, 0);
+  EXPECT_EQ(Texts(body), (std::vector<UnicodeString>{u"firstcentred"}));
+}
+
+TEST_F(TypingTest, AutoSizedEditBoxAsksForALayoutPerCharacter) {
+  WithBreaker breaker(&KeepLines);
+  engine.FEditBoxModes.Include(zqemAutoSizeWidth);
+  TParagraph* par = LongParagraph();
+  Place(par, 3);
+  engine.Forget();
+  engine.InputString(u"x", true, 0);
+  engine.InputString(u"y", true, 0);
+  EXPECT_EQ(engine.CountOf(zqnReformat), 2);
+}
+
+TEST_F(TypingTest, AnEditFieldHandlerThatAbortsChangesNothing) {
+  engine.FEditOptions.Include(zqActivateUndo);
+  TParagraph* par = Fill({u"a  b", u"c"})[0];
+  AddPair(par, 1, 3, zqobjMergeField, 3, {zqobjWithinEditable});  // "a[ ] [ ]b"
+  Place(par, 2);
+  UnicodeString seen;
+  engine.FOnEditFieldCheckInputString = [&](TObject*, TZqTextObj* field, UnicodeString& text,
+                                            bool& abort) {
+    EXPECT_EQ(field->ObjType(), zqobjMergeField);
+    seen = text;
+    abort = true;
+  };
+  const std::vector<UnicodeString> before = Texts(body);
+  EXPECT_FALSE(engine.InputString(u"q", true, 0));
+  EXPECT_EQ(seen, u"q");
+  EXPECT_EQ(Texts(body), before);
+  EXPECT_FALSE(data->CanUndo());
+  EXPECT_EQ(data->UndoLevel(), 0);
+}
+
+TEST_F(TypingTest, RefusedTextStepsOverButNeverPastTheParagraphEnd) {
+  WithBreaker breaker(&KeepLines);
+  engine.SetProtectedProp({ppProtected, ppNoEditAfterProtection});
+  TParagraph* par = Fill({u"ab", u"next"})[0];
+  par->Insert(2, u"XYZ", Protected());
+  Place(par, 5);
+  engine.InputString(u"qq", true, 0);
+  EXPECT_EQ(par->WideText(), u"abXYZ");
+  EXPECT_EQ(cursor->active_posinpar, 5);
+  // Inside the protected run the text is stepped over.
+  Place(par, 3);
+  engine.InputString(u"q", true, 0);
+  EXPECT_EQ(par->WideText(), u"abXYZ");
+  EXPECT_EQ(cursor->active_posinpar, 4);
+}
+
+TEST_F(TypingTest, EveryWayOutClosesTheUndoLevel) {
+  engine.FEditOptions.Include(zqActivateUndo);
+  TParagraph* par = Fill({u"abc", u"def"})[0];
+  Place(par, 1);
+  WithBreaker breaker([](TParagraph*, bool, int32_t, int32_t) -> int32_t {
+    throw std::runtime_error("breaker failed");
+  });
+  engine.Forget();
+  EXPECT_THROW(engine.InputString(u"x", true, 0), std::runtime_error);
+  EXPECT_EQ(data->UndoLevel(), 0);
+  EXPECT_FALSE(body->ActivateUNDO());
+  EXPECT_FALSE(engine.LockGUI);
+  EXPECT_EQ(engine.CountOf(zqnReformat), 1);
+  EXPECT_EQ(cursor->active_paragraph, par);
+  EXPECT_EQ(cursor->active_posinpar, 0);
+}
+
+TEST_F(TypingTest, OutsideTablesNothingChangesWhenEditingIsLimitedToCells) {
+  WithBreaker breaker(&KeepLines);
+  engine.FEditOptions.Include(zqNoEditOutsideTable);
+  TParagraph* par = Fill({u"text", u"more"})[0];
+  TParagraph* table = TParagraph::CreateTable(par);
+  std::unique_ptr<TZqTableRowStyle> style = table->CreateRow(nullptr, true);
+  TParagraph* cell = style->InputCell();
+  cell->Insert(0, u"c", 0);
+  table->EndRow(std::move(style));
+  Place(par, 2);
+  engine.InputString(u"x\b\x7f", true, 0);
+  EXPECT_EQ(par->WideText(), u"text");
+  Place(cell, 1);
+  engine.InputString(u"xy\b", true, 0);
+  EXPECT_EQ(cell->WideText(), u"cx");
+}
+
+TEST_F(TypingTest, FormFeedInARowTogglesItsPageBreak) {
+  TParagraph* first = Fill({u"before"})[0];
+  TParagraph* table = TParagraph::CreateTable(first);
+  TParagraph* secondRowCell = nullptr;
+  for (int r = 0; r < 2; ++r) {
+    std::unique_ptr<TZqTableRowStyle> style = table->CreateRow(nullptr, true);
+    TParagraph* cell = style->InputCell();
+    cell->Insert(0, u"c", 0);
+    if (r == 1) secondRowCell = cell;
+    table->EndRow(std::move(style));
+  }
+  TParagraph* row = secondRowCell->ParentRow();
+  Place(secondRowCell, 1);
+  engine.InputString(u"\f", true, 0);
+  EXPECT_TRUE(row->prop.Contains(paprNewPage));
+  Place(secondRowCell, 1);
+  engine.InputString(u"\f", true, 0);
+  EXPECT_FALSE(row->prop.Contains(paprNewPage));
+}
+
+}  // namespace

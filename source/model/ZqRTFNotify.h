@@ -95,9 +95,11 @@ enum TZqEditOptionsItem : uint8_t {
   zqAutoDetectHyperlinks,
   zqNoAutoWordSelection,               // mouse selection does not snap to words
   zqDontSelectCompleteField,           // selections do not snap to whole fields
-  zqSelectCompleteFieldAlsoWhenInside  // a selection starting inside a field takes it whole
+  zqSelectCompleteFieldAlsoWhenInside,  // a selection starting inside a field takes it whole
+  zqNoVertScrolling,                    // the view stays at the top
+  zqNoHorzScrolling                     // the view stays at the left
 };
-using TZqEditOptions = TSet<TZqEditOptionsItem, zqSelectCompleteFieldAlsoWhenInside>;
+using TZqEditOptions = TSet<TZqEditOptionsItem, zqNoHorzScrolling>;
 
 // Editing options of an engine that the document's cursor reads.
 enum TZqEditOptionsExItem : uint8_t {

@@ -111,7 +111,8 @@ using TZqPaintDesktopRoutine =
 extern TZqPaintDesktopRoutine ZqPaintDesktopNow;
 
 // The language of keyboard input as a language tag ("de_DE", "pl"); the
-// GUI layer installs its own, the default reads the LANG environment.
+// GUI layer installs its own; while none is installed the LANG variable of
+// the environment answers.
 using TZqInputLanguageProvider = std::function<std::string()>;
 extern TZqInputLanguageProvider ZqInputLanguageProvider;
 // The ANSI code page of a language tag: 1250 to 1258, 874, 932, 936,

@@ -36,7 +36,7 @@ int32_t PaintNotifyWindowTwips(int32_t pixels, long double zoom, int32_t pixelsP
 
 }  // namespace
 
-TZqInputLanguageProvider ZqInputLanguageProvider = &PaintNotifyLangFromEnvironment;
+TZqInputLanguageProvider ZqInputLanguageProvider;
 
 int32_t ZqLanguageToAnsiCodePage(const std::string& language) {
   // "sr_RS.UTF-8@latin" gives language "sr", region "rs", modifier "latin".
@@ -388,7 +388,8 @@ int32_t TZqRTFEnginePaint::UpdateCodePage() {
     _CharSet = 178;
     return _CodePage;
   }
-  const std::string language = ZqInputLanguageProvider ? ZqInputLanguageProvider() : std::string();
+  const std::string language =
+      ZqInputLanguageProvider ? ZqInputLanguageProvider() : PaintNotifyLangFromEnvironment();
   const int32_t codePage = ZqLanguageToAnsiCodePage(language);
   if (codePage != _CodePage) {
     _CodePage = codePage;

@@ -8,6 +8,8 @@
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqTextObj.h"
+#include "source/model/ZqParagraph.h"
+#include "tests/engine/engine_test_support.h"
 
 namespace {
 
@@ -105,6 +107,8 @@ TEST_F(DeskEngine, ArrangementOverLayoutsAndZooms) {
        false, std::vector<TZqRTFEnginePaintPages>(4, DeskPage(200, 400)),
        {{10, 10, 110, 210}, {130, 10, 230, 210}, {250, 10, 350, 210}, {10, 230, 110, 430}},
        0.5L, 360, 460},
+      {"a tall thumbnail stays in its box", zqThumbNailView, zqAutoZoomOff, 400, 300, false,
+       false, {DeskPage(100, 400)}, {{10, 10, 110, 210}}, 1.0L, 120, 240},
       {"as many as possible: even the first page starts a new line", zqlayLayout,
        zqAutoZoomAsManyAsPossibleInRow, 100, 500, false, false,
        std::vector<TZqRTFEnginePaintPages>(2, DeskPage(150, 50)),
@@ -339,4 +343,49 @@ TEST_F(DeskEngine, PageNumberTexts) {
         << std::string(c.source, c.source + std::char_traits<char16_t>::length(c.source));
   }
   EXPECT_EQ(data->SectionPropertyCount(), 1);  // no section was made on the way
+}
+
+TEST_F(DeskEngine, ResizingRemeasuresEveryParagraphOnce) {
+  engine_test::WithFormatter formatter;
+  TZqRTFEngineEdit lone(nullptr);
+  lone.SetResizing(0);
+  EXPECT_EQ(lone.Resizing(), 100);
+  lone.SetResizing(150);
+  EXPECT_EQ(lone.Resizing(), 150);
+  EXPECT_FALSE(lone.HasData());
+
+  TZqRTFDataCollectionBase* data = engine.RTFData();
+  TParagraph* par = engine.Body()->AppendNewPar(true);
+  par->Insert(0, u"text", 0);
+  par->prop.Exclude(paprMustInit);
+  engine.SetResizing(150);
+  EXPECT_EQ(data->RTFEngineParams.Resizing, 150);
+  EXPECT_EQ(engine.Resizing(), 150);
+  EXPECT_TRUE(par->prop.Contains(paprMustInit));
+  EXPECT_EQ(formatter.formatter.laidOut.size(), 1u);
+  // The same value again changes nothing.
+  engine.SetResizing(150);
+  EXPECT_EQ(formatter.formatter.laidOut.size(), 1u);
+}
+
+TEST_F(DeskEngine, RemovingTheDocumentFreesWhatPagesOwnWithoutTheEvent) {
+  struct Owned : TObject {
+    explicit Owned(int* count) : gone(count) {}
+    ~Owned() override { ++*gone; }
+    int* gone;
+  };
+  int gone = 0;
+  Owned kept(&gone);
+  engine._PaintPages.resize(2);
+  engine._PaintPages[0].WatermarkRef = new Owned(&gone);
+  engine._PaintPages[1].ExternPageRef = &kept;
+  engine._PaintPages[1].DontFreeExternPageRef = true;
+  bool asked = false;
+  engine.FBeforeDestroyPaintPage = [&](TObject*, TZqRTFEngineEdit*, TObject*&, TObject*&) {
+    asked = true;
+  };
+  engine.RemoveRTFData();
+  EXPECT_EQ(engine.PaintPageCount(), 0);
+  EXPECT_EQ(gone, 1);
+  EXPECT_FALSE(asked);
 }

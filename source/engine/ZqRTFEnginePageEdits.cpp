@@ -98,7 +98,8 @@ void TZqRTFEngineEdit::DeletePage(int32_t index) {
     const TLine& line = par->Lines[ref.LineNr];
     const int32_t from = std::clamp(line.CharStart, 0, par->CharCount);
     const int32_t to = std::clamp(line.CharStart + line.CharPLen, from, par->CharCount);
-    for (int32_t k = from; k < to; ++k) par->CharAttr[static_cast<size_t>(k)] |= ZqCharFlagDeleteMark;
+    for (int32_t k = from; k < to; ++k)
+      par->CharAttr[static_cast<size_t>(k)] |= ZqCharFlagDeleteMark;
   }
   const bool allGone = PageEditsRemoveList(block->_FFirstPar());
   if (allGone || block->_FFirstPar() == nullptr) {

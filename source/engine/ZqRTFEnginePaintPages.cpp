@@ -227,9 +227,8 @@ int32_t TZqRTFEngineEdit::ReorderPaintPages() {
     } else if (page.Modes.Contains(zqNoYMargins)) {
       h = page.Height - page.MarginTop - page.MarginBottom;
     }
-    page.RTFYOff = isAnyBody && page.Modes.Contains(zqNoYMargins)
-                       ? -PaintPagesNearest(z * page.MarginTop)
-                       : 0;
+    page.RTFYOff =
+        isAnyBody && page.Modes.Contains(zqNoYMargins) ? -PaintPagesNearest(z * page.MarginTop) : 0;
     int32_t pw = PaintPagesTrunc(z * w);
     int32_t ph = PaintPagesTrunc(z * h);
     if (layout == zqThumbNailView) {
@@ -341,8 +340,7 @@ int32_t TZqRTFEngineEdit::GetPaintPageHeight(int32_t index) const {
   return page.Bottom - page.Top;
 }
 
-void TZqRTFEngineEdit::GetPaintPageWH(int32_t pageno, int32_t& width_tw,
-                                      int32_t& height_tw) const {
+void TZqRTFEngineEdit::GetPaintPageWH(int32_t pageno, int32_t& width_tw, int32_t& height_tw) const {
   width_tw = 0;
   height_tw = 0;
   if (pageno < 0 || pageno >= PaintPageCount()) return;

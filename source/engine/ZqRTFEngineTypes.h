@@ -21,10 +21,10 @@ class TZqRTFEngineBasis;
 // View flags of an engine.
 enum TZqViewOption : uint8_t {
   zqTraditionalMisspellMarkers,
-  zqShowPageNRinGap,     // page numbers in the gap between pages
-  zqCenterPaintPages,    // pages centred in a wider window
-  zqInfiniteTextArea,    // scrolling goes past the end of the desk
-  zqUseOwnDoubleBuffer   // the desk is painted through the engine's buffer
+  zqShowPageNRinGap,    // page numbers in the gap between pages
+  zqCenterPaintPages,   // pages centred in a wider window
+  zqInfiniteTextArea,   // scrolling goes past the end of the desk
+  zqUseOwnDoubleBuffer  // the desk is painted through the engine's buffer
 };
 using TZqViewOptions = TSet<TZqViewOption, 63>;
 // Extended view flags.

@@ -105,9 +105,9 @@ constexpr int32_t ZqMetaRestoreDCState = 521;
 
 // Paints an engine's desk at once into a canvas (the desk painter installs
 // it; until then an immediate repaint paints nothing).
-using TZqPaintDesktopRoutine =
-    void (*)(TZqRTFEnginePaint* Engine, TCanvas* Canvas, int32_t ScreenWidth,
-             int32_t ScreenHeight, const TZqPaintDesktopModes& PaintDesktopModes);
+using TZqPaintDesktopRoutine = void (*)(TZqRTFEnginePaint* Engine, TCanvas* Canvas,
+                                        int32_t ScreenWidth, int32_t ScreenHeight,
+                                        const TZqPaintDesktopModes& PaintDesktopModes);
 extern TZqPaintDesktopRoutine ZqPaintDesktopNow;
 
 // The language of keyboard input as a language tag ("de_DE", "pl"); the

@@ -44,7 +44,9 @@ int32_t ZqLanguageToAnsiCodePage(const std::string& language) {
   std::string region;
   std::string modifier;
   size_t i = 0;
-  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  auto lower = [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  };
   while (i < language.size() && std::isalpha(static_cast<unsigned char>(language[i]))) {
     lang += lower(language[i++]);
   }
@@ -62,17 +64,16 @@ int32_t ZqLanguageToAnsiCodePage(const std::string& language) {
     int32_t page;
   };
   static constexpr TLanguagePage kPages[] = {
-      {"cs", 1250}, {"pl", 1250}, {"hu", 1250}, {"sk", 1250}, {"sl", 1250}, {"hr", 1250},
-      {"ro", 1250}, {"sq", 1250}, {"bs", 1250}, {"ru", 1251}, {"uk", 1251}, {"be", 1251},
-      {"bg", 1251}, {"mk", 1251}, {"kk", 1251}, {"ky", 1251}, {"tt", 1251}, {"mn", 1251},
+      {"cs", 1250}, {"pl", 1250},  {"hu", 1250}, {"sk", 1250}, {"sl", 1250}, {"hr", 1250},
+      {"ro", 1250}, {"sq", 1250},  {"bs", 1250}, {"ru", 1251}, {"uk", 1251}, {"be", 1251},
+      {"bg", 1251}, {"mk", 1251},  {"kk", 1251}, {"ky", 1251}, {"tt", 1251}, {"mn", 1251},
       {"ba", 1251}, {"sah", 1251}, {"tg", 1251}, {"el", 1253}, {"tr", 1254}, {"az", 1254},
-      {"uz", 1254}, {"he", 1255}, {"iw", 1255}, {"yi", 1255}, {"ar", 1256}, {"fa", 1256},
-      {"ur", 1256}, {"ps", 1256}, {"ug", 1256}, {"et", 1257}, {"lv", 1257}, {"lt", 1257},
-      {"vi", 1258}, {"th", 874},   {"ja", 932},   {"ko", 949}};
+      {"uz", 1254}, {"he", 1255},  {"iw", 1255}, {"yi", 1255}, {"ar", 1256}, {"fa", 1256},
+      {"ur", 1256}, {"ps", 1256},  {"ug", 1256}, {"et", 1257}, {"lv", 1257}, {"lt", 1257},
+      {"vi", 1258}, {"th", 874},   {"ja", 932},  {"ko", 949}};
   if (lang == "sr") return modifier == "latin" || region == "latn" ? 1250 : 1251;
   if (lang == "zh") {
-    const bool traditional =
-        region == "tw" || region == "hk" || region == "mo" || region == "hant";
+    const bool traditional = region == "tw" || region == "hk" || region == "mo" || region == "hant";
     return traditional ? 950 : 936;
   }
   for (const TLanguagePage& entry : kPages) {
@@ -139,10 +140,10 @@ void TZqRTFEnginePaint::MeasurePage(TZqMeasurePageParam& param) {
         if (param.RTFpage != nullptr) param.RTFpage->FOnePageRTFEngine = this;
         const long double zoom = FDesktopCurrentZoom;
         if (FWindowWidth > 0 && FEditBoxModes.Contains(zqemLimitTextWidth)) {
-          param.WidthTW = autoSizeWidth ? headerWidth
-                                        : PaintNotifyWindowTwips(FWindowWidth, zoom,
-                                                                 ScreenPixelsPerInch) +
-                                              param.marginleft + param.marginright;
+          param.WidthTW = autoSizeWidth
+                              ? headerWidth
+                              : PaintNotifyWindowTwips(FWindowWidth, zoom, ScreenPixelsPerInch) +
+                                    param.marginleft + param.marginright;
         }
         if (FWindowHeight > 0 && FEditBoxModes.Contains(zqemLimitTextHeight)) {
           param.HeightTW = PaintNotifyWindowTwips(FWindowHeight, zoom, ScreenPixelsPerInch) +
@@ -265,22 +266,46 @@ int32_t TZqRTFEnginePaint::InitializePaintPages() {
       bool match = false;
       if (ref->ExternPageRef != nullptr) {
         switch (ref->mode) {
-          case zqFirstPage: match = k == 0; break;
-          case zqLastPage: match = k == n; break;
-          case zqAsPageX: match = i == ref->PageNrX; break;
-          case zqBeforeRTFPageX: match = k == ref->PageNrX; break;
-          case zqAfterRTFPageX: match = k == ref->PageNrX - 1; break;
-          default: break;
+          case zqFirstPage:
+            match = k == 0;
+            break;
+          case zqLastPage:
+            match = k == n;
+            break;
+          case zqAsPageX:
+            match = i == ref->PageNrX;
+            break;
+          case zqBeforeRTFPageX:
+            match = k == ref->PageNrX;
+            break;
+          case zqAfterRTFPageX:
+            match = k == ref->PageNrX - 1;
+            break;
+          default:
+            break;
         }
       } else if (ref->WatermarkRef != nullptr) {
         switch (ref->mode) {
-          case zqFirstPage: match = k == 0; break;
-          case zqLastPage: match = k == n - 1; break;
-          case zqAsPageX: match = k == ref->PageNrX; break;
-          case zqBeforeRTFPageX: match = k == ref->PageNrX - 1; break;
-          case zqAfterRTFPageX: match = k == ref->PageNrX + 1; break;
-          case zqAllRTFPages: match = true; break;
-          default: break;
+          case zqFirstPage:
+            match = k == 0;
+            break;
+          case zqLastPage:
+            match = k == n - 1;
+            break;
+          case zqAsPageX:
+            match = k == ref->PageNrX;
+            break;
+          case zqBeforeRTFPageX:
+            match = k == ref->PageNrX - 1;
+            break;
+          case zqAfterRTFPageX:
+            match = k == ref->PageNrX + 1;
+            break;
+          case zqAllRTFPages:
+            match = true;
+            break;
+          default:
+            break;
         }
       }
       if (!match) continue;

@@ -203,8 +203,8 @@ struct PageEditsObject : TObject {
 
 TEST_F(PageEdits, ReleasingPaintPagesFreesOnlyWhatTheyOwn) {
   bool refWatermark = false, appWatermark = false, takenWatermark = false, refPage = false;
-  TZqRTFExternPageRef* ref = engine.ExternPageRefAdd(
-      zqAllRTFPages, 0, 0, nullptr, new PageEditsObject(&refWatermark));
+  TZqRTFExternPageRef* ref =
+      engine.ExternPageRefAdd(zqAllRTFPages, 0, 0, nullptr, new PageEditsObject(&refWatermark));
   auto* taken = new PageEditsObject(&takenWatermark);
   engine._PaintPages.resize(3);
   engine._PaintPages[0].WatermarkRef = ref->WatermarkRef;

@@ -156,9 +156,8 @@ TEST_F(PaintPages, MeasuringAnEditBoxPage) {
     int32_t window;
     int32_t width;
   };
-  const MeasureCase cases[] = {{zqAutoZoomOff, 100, 1486},
-                               {zqAutoZoomOff, 20, 566},
-                               {zqAutoZoomWidth, 100, 9999}};
+  const MeasureCase cases[] = {
+      {zqAutoZoomOff, 100, 1486}, {zqAutoZoomOff, 20, 566}, {zqAutoZoomWidth, 100, 9999}};
   for (const MeasureCase& c : cases) {
     engine.FAutoZoom = c.autoZoom;
     engine.FWindowWidth = c.window;
@@ -225,12 +224,23 @@ TEST(PaintCodePageTest, KeyboardLanguageGivesCodePageAndCharset) {
     int32_t charset;
   };
   const LanguageCase cases[] = {
-      {"pl_PL.UTF-8", 1250, 238}, {"ru_RU", 1251, 204},   {"el_GR", 1253, 161},
-      {"tr", 1254, 162},          {"he_IL", 1255, 177},   {"ar_EG", 1256, 178},
-      {"lt_LT", 1257, 186},       {"vi_VN", 1258, 163},   {"th_TH", 874, 222},
-      {"ja_JP.eucJP", 932, 128},  {"zh_CN", 936, 134},    {"ko_KR", 949, 129},
-      {"zh_TW.Big5", 950, 136},   {"sr_RS@latin", 1250, 238}, {"de_DE", 1252, 0},
-      {"", 1252, 0},              {"C", 1252, 0},
+      {"pl_PL.UTF-8", 1250, 238},
+      {"ru_RU", 1251, 204},
+      {"el_GR", 1253, 161},
+      {"tr", 1254, 162},
+      {"he_IL", 1255, 177},
+      {"ar_EG", 1256, 178},
+      {"lt_LT", 1257, 186},
+      {"vi_VN", 1258, 163},
+      {"th_TH", 874, 222},
+      {"ja_JP.eucJP", 932, 128},
+      {"zh_CN", 936, 134},
+      {"ko_KR", 949, 129},
+      {"zh_TW.Big5", 950, 136},
+      {"sr_RS@latin", 1250, 238},
+      {"de_DE", 1252, 0},
+      {"", 1252, 0},
+      {"C", 1252, 0},
   };
   for (const LanguageCase& c : cases) {
     SCOPED_TRACE(c.language);

@@ -100,6 +100,17 @@ TEST_F(PaintPages, CountsLimitsAndTheLastPage) {
   EXPECT_EQ(engine.InitializePaintPages(), 5);
   EXPECT_EQ(Numbers(), (std::vector<int32_t>{1, 2, 0, 0, 0}));
 
+  // Padding pages borrow a watermark for all pages; they do not own it
+  // (ASan reports a second free otherwise).
+  TObject* everywhere = new PaintPagesObject;
+  TZqRTFExternPageRef* all = engine.ExternPageRefAdd(zqAllRTFPages, 0, 0, nullptr, everywhere);
+  engine.InitializePaintPages();
+  for (const auto& page : engine._PaintPages) {
+    EXPECT_EQ(page.WatermarkRef, everywhere);
+    EXPECT_TRUE(page.DontFreeWatermarkRef);
+  }
+  engine.ExternPageRefDelete(all);
+
   engine.PageMinCount = 0;
   engine.PageMaxCount = 1;
   EXPECT_EQ(engine.InitializePaintPages(), 1);

@@ -128,7 +128,7 @@ public:
   void SetViewOptions(const TZqViewOptions& value);
   const TZqViewOptionsEx& ViewOptionsEx() const { return FViewOptionsEx; }
   void SetViewOptionsEx(const TZqViewOptionsEx& value);
-  double CurrentZooming() const { return FDesktopCurrentZoom; }
+  long double CurrentZooming() const { return FDesktopCurrentZoom; }
   int32_t TwipToScreen(int32_t TwipValue) const;
   int32_t ScreenToTwip(int32_t PixelValue) const;
   TColor PaletteColor(int32_t Index, TColor Default);
@@ -178,7 +178,7 @@ public:
   uint32_t FStoreOptions = soAllStylesInCollection | soWriteObjectsAsRTFBinary;
   bool _MeasureCurrentPageNumber = false;
   TZqEditBoxModes FEditBoxModes;
-  double FDesktopCurrentZoom = 1.0;
+  long double FDesktopCurrentZoom = 1.0L;
   TZqRTFEngineParams FRTFEngineParams;
   TZqInitializeParEvent FOnPrepareParForPaint;
   uint32_t FLoadOptions = 0;

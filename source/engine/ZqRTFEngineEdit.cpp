@@ -1,5 +1,7 @@
 #include "source/engine/ZqRTFEngineEdit.h"
 
+#include <utility>
+
 #include "platform/rtl/random.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCharacterAttr.h"
@@ -102,11 +104,8 @@ TZqRTFEngineEdit::TZqRTFEngineEdit(TComponent* aOwner)
 
 TZqRTFEngineEdit::~TZqRTFEngineEdit() {
   Destroying();
-  // The paint pages go first: each may still refer to its extern page.
-  for (auto& ref : FExternPageRefs) {
-    if (FBeforeDestroyPaintPage) FBeforeDestroyPaintPage(this, ref.get());
-  }
-  FPaintPages.clear();
+  // The paint pages go first: each may still show an object of a reference.
+  ClearPaintPages();
   FExternPageRefs.clear();
   FDesktopImages.clear();
   InputValue.reset();
@@ -118,7 +117,12 @@ std::unique_ptr<TZqRTFDataCollectionBase> TZqRTFEngineEdit::NewRTFData() {
 }
 
 void TZqRTFEngineEdit::RemoveRTFData() {
-  FPaintPages.clear();
+  // The pages go without the release event, but what they own is freed.
+  for (TZqRTFEnginePaintPages& page : _PaintPages) {
+    if (!page.DontFreeExternPageRef) delete std::exchange(page.ExternPageRef, nullptr);
+    if (!page.DontFreeWatermarkRef) delete std::exchange(page.WatermarkRef, nullptr);
+  }
+  _PaintPages.clear();
   TZqRTFEngineBasis::RemoveRTFData();
 }
 
@@ -126,7 +130,8 @@ bool TZqRTFEngineEdit::RTFDataIsVisible(TZqRTFDataBlock* RTFDataBlock) {
   if (RTFDataBlock == FDisplayedText) return true;
   if (RTFDataBlock == nullptr || FDisplayedText == nullptr) return false;
   TZqVirtPageList& pages = FDisplayedText->PageList();
-  for (int32_t number : FPaintPages) {
+  for (const TZqRTFEnginePaintPages& paintPage : _PaintPages) {
+    const int32_t number = paintPage.RTFPageNr;
     if (number < 1 || number - 1 >= pages.Count()) continue;
     TZqVirtPage* page = pages.Get(number - 1);
     if (page == nullptr) continue;

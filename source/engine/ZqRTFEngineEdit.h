@@ -100,9 +100,20 @@ public:
   TZqFontCacheOutput OutputValues;
 };
 
-enum TZqExternPageRefMode : uint8_t { zqNotUsed, zqExternPage, zqWatermark };
+// Where an extern page or watermark goes among the paint pages.
+enum TZqRTFExternPageRefMode : uint8_t {
+  zqNotUsed,
+  zqFirstPage,
+  zqLastPage,
+  zqAsPageX,
+  zqBeforeRTFPageX,
+  zqAfterRTFPageX,
+  zqAllRTFPages
+};
 
-// An extern page or watermark shown on paint pages.
+// An extern page or watermark shown on paint pages. Sizes in twips; a
+// PageWidth (PageHeight) of 0 keeps the page's own width (height) and
+// side (top and bottom) margins.
 class TZqRTFExternPageRef : public TObject {
 public:
   TZqRTFExternPageRef() = default;
@@ -110,15 +121,112 @@ public:
   TZqRTFExternPageRef(const TZqRTFExternPageRef&) = delete;
   TZqRTFExternPageRef& operator=(const TZqRTFExternPageRef&) = delete;
 
+  TZqRTFExternPageRefMode mode = zqNotUsed;
+  int32_t Order = 0;
+  int32_t PageNrX = 0;
   TObject* ExternPageRef = nullptr;
   TObject* WatermarkRef = nullptr;
-  TZqExternPageRefMode mode = zqNotUsed;
   bool DontFreeExternPage = false;
   bool DontFreeWatermark = false;
+  int32_t PageWidth = 0;
+  int32_t MarginLeft = 0;
+  int32_t MarginRight = 0;
+  int32_t PageHeight = 0;
+  int32_t MarginTop = 0;
+  int32_t MarginBottom = 0;
+  // Placed during the current build of the paint pages.
+  bool used = false;
+  int32_t AddOrder = 0;
 };
 
-enum TZqLayoutMode : uint8_t { zqlayFullLayout };
-enum TZqAutoZoom : uint8_t { zqAutoZoomOff };
+// How pages are laid on the desk, and how the desk zoom is chosen.
+enum TZqLayoutMode : uint8_t {
+  zqlayNormal,
+  zqWordWrapView,
+  zqlayShowManualPageBreaks,
+  zqlayPageGap,
+  zqlayExtendedPageGap,
+  zqlayShrunkenLayout,
+  zqlayLayout,
+  zqlayFullLayout,
+  zqDualPageView,
+  zqThumbNailView
+};
+enum TZqAutoZoom : uint8_t {
+  zqAutoZoomOff,
+  zqAutoZoomWidth,
+  zqAutoZoomFullPage,
+  zqAutoZoomAdjustColumnCount,
+  zqAutoZoomAsManyAsPossibleInRow,
+  zqAutoZoomHorizontalTiles
+};
+
+// How the page painter shows a paint page.
+enum TZqRTFEnginePaintPagesMode : uint8_t {
+  zqSoftPageBreak,
+  zqNoXMargins,
+  zqNoYMargins,
+  zqUseTextHeight,
+  zqUseProvidedWidthHeight,
+  zqDrawFunctionMode,
+  zqNoViewPortAPI,
+  zqNoViewPortOrgAPI,
+  zqUseWorldScaling,
+  zqUpsideDownPrinting,
+  zqRTF2DestResConversion
+};
+using TZqRTFEnginePaintPagesModes = TSet<TZqRTFEnginePaintPagesMode, zqRTF2DestResConversion>;
+
+// One page on the desk. Rectangle and content shifts in desk pixels;
+// Width, Height and the margins in screen pixels at 100 %. The two
+// objects belong to the record unless their DontFree flag is set.
+struct TZqRTFEnginePaintPages {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Right = 0;
+  int32_t Bottom = 0;
+  int32_t RTFXOff = 0;
+  int32_t RTFYOff = 0;
+  int32_t RTFPageNr = 0;  // 1-based page of the shown block; 0: an extern page
+  TZqRTFEnginePaintPagesModes Modes;
+  bool DontFreeExternPageRef = false;
+  bool DontFreeWatermarkRef = false;
+  TColor Color = 0;
+  TObject* ExternPageRef = nullptr;
+  TObject* WatermarkRef = nullptr;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t WidthTw = 0;
+  int32_t HeightTw = 0;
+  int32_t MarginLeft = 0;
+  int32_t MarginTop = 0;
+  int32_t MarginRight = 0;
+  int32_t MarginBottom = 0;
+  int32_t RTFTextHeight = 0;
+  int32_t LastPrintedYPos = 0;
+};
+
+enum TZqRTFEngineMode : uint8_t {
+  zqSinglePageOnly,
+  zqSinglePageCanBeEmpty,
+  zqNoBlockMarking,
+  zqNoVScroll,
+  zqNoHScroll
+};
+using TZqRTFEngineModes = TSet<TZqRTFEngineMode, zqNoHScroll>;
+
+class TZqRTFEngineEdit;
+// The editor hears of the engine's notifications and may change the code
+// (0 cancels the engine's own reaction).
+using TZqOnBroadcastMsg =
+    std::function<void(TZqRTFEngineBasis* Sender, int32_t& Code, TObject* Param)>;
+// A paint page's extern page and watermark are about to be released; the
+// handler may take them over by setting them to nil.
+using TZqBeforeDestroyPaintPage = std::function<void(
+    TObject* Sender, TZqRTFEngineEdit* RTFEngine, TObject*& ExternPageRef, TObject*& WatermarkRef)>;
+// May veto a change of a scroll offset.
+using TZqChangeScrollPositionEvent = std::function<void(
+    TObject* Sender, TZqRTFEngineEdit* RTFEngine, bool HorzScroll, bool& Ignore)>;
 
 // The sample-word indexes drawn at start-up (500 entries, 0 to 53).
 extern std::vector<int32_t> ZqSampleWordIndexes;
@@ -210,11 +318,80 @@ public:
   TZqTextObjectClasses* ZqTextObjectClasses() const { return FZqTextObjectClasses; }
   void SetZqTextObjectClasses(TZqTextObjectClasses* value) { FZqTextObjectClasses = value; }
 
-  // Paint pages: the page number (1-based) of the shown block that each
-  // presents, 0 for pages that show none.
-  std::vector<int32_t>& PaintPages() { return FPaintPages; }
-  void ClearPaintPages() { FPaintPages.clear(); }
   std::vector<std::unique_ptr<TZqRTFExternPageRef>>& ExternPageRefs() { return FExternPageRefs; }
+
+  // ------------------------------------------- paint pages on the desk
+  // Arranges the paint pages on the desk; answers DeskHeight.
+  virtual int32_t ReorderPaintPages();
+  // Builds the paint pages (the paint layer does; none here).
+  virtual int32_t InitializePaintPages() { return 0; }
+  // Hands a code to the editor's hook.
+  void BroadcastEvent(int32_t Code, TObject* Param);
+  int32_t PaintPageCount() const { return static_cast<int32_t>(_PaintPages.size()); }
+  bool GetPaintPage(int32_t index, TZqRTFEnginePaintPages& PaintPageRec, TZqVirtPage*& rtfpage);
+  int32_t GetPaintPageLeft(int32_t index) const;
+  int32_t GetPaintPageTop(int32_t index) const;
+  int32_t GetPaintPageWidth(int32_t index) const;
+  int32_t GetPaintPageHeight(int32_t index) const;
+  void GetPaintPageWH(int32_t pageno, int32_t& width_tw, int32_t& height_tw) const;
+  TZqVirtPage* GetPaintPageRTFPage(int32_t index);
+  TParagraph* GetPaintPageStartPar(int32_t index);
+  int32_t GetPaintPageTextHeight(int32_t index) const;
+  int32_t GetPaintPageTopMargin(int32_t index) const;
+  int32_t GetPaintPageBottomMargin(int32_t index) const;
+  bool SinglePageMode() const { return FSinglePageMode; }
+  void SetSinglePageMode(bool value);
+  int32_t DeskWidth() const { return FDeskWidth; }
+  int32_t DeskHeight() const { return FDeskHeight; }
+  // One store for these settings, shared with the paint layer's names.
+  bool DualPageViewAlternate() const { return FDualPageViewAlternate; }
+  void SetDualPageViewAlternate(bool value) { FDualPageViewAlternate = value; }
+  int32_t PaintPagesHeight() const { return FPaintPagesHeight; }
+
+  // --------------------------------------- zoom, scrolling, navigation
+  virtual void ScrollToY(int32_t value);
+  virtual void ScrollToX(int32_t value);
+  int32_t TopOffset() const { return F_TopOffset; }
+  int32_t LeftOffset() const { return F_LeftOffset; }
+  int32_t ScrollPosition() const;
+  void SetScrollPosition(int32_t value);
+  int32_t Zooming() const { return FZooming; }
+  void SetZooming(int32_t value) { FZooming = value < 1 ? 1 : value; }
+  int32_t Resizing();
+  void SetResizing(int32_t value);
+  int32_t WindowWidth() const { return FWindowWidth; }
+  void SetWindowWidth(int32_t value) { FWindowWidth = value; }
+  int32_t SelectedPage() const { return FSelectedPage; }
+  void SetSelectedPage(int32_t value);
+  int32_t HooverPage() const { return FHooverPage; }
+  void SetHooverPage(int32_t value) { FHooverPage = value; }
+  bool UseANSITextAttr() const { return FUseANSITextAttr; }
+  void SetUseANSITextAttr(bool value);
+  int32_t ViewPage() const { return FViewPage; }
+  void SetViewPage(int32_t index);
+  int32_t PageNumber() const;
+  void SetPageNumber(int32_t value);
+  int32_t PageTextHeightPix();
+  int32_t CurrentXPixelsPerInch();
+  int32_t CurrentYPixelsPerInch();
+  // The text of a page-number field (Dummy is not used here).
+  virtual UnicodeString PageNumberText(int32_t Number, TZqTextObj* Field, int32_t Dummy,
+                                       int32_t SectionID);
+
+  // ------------------------------------------------- whole-page edits
+  // Deletes the text shown on a paint page (no undo).
+  void DeletePage(int32_t index);
+  int32_t CombineAdjacentTables(TParagraph* StartPar, bool OnlyThis);
+  int32_t CreateMergeCells(TParagraph* StartPar);
+  void ReformatAll(bool InitializeAll, bool SpellcheckAll,
+                   TZqAbstractRTFDataBlockFormatter* ReformatProcedure) override;
+  TZqRTFExternPageRef* ExternPageRefAdd(TZqRTFExternPageRefMode mode, int32_t PageNrX,
+                                        int32_t Order, TObject* ExternPageRef,
+                                        TObject* WatermarkRef);
+  void ExternPageRefDelete(TZqRTFExternPageRef* Def);
+  void ExternPageRefClear();
+  // Releases (through FBeforeDestroyPaintPage) and empties the paint pages.
+  void ClearPaintPages();
 
   // --------------------------------------------------------------- fields
   bool FNeedNewPageReformat = false;
@@ -226,26 +403,53 @@ public:
   int32_t FHighLightCellShading = 60;
   std::vector<TObject*> FDesktopImages;
   std::unique_ptr<TZqFontCacheObject> InputValue;
+  // The attribute index whose attributes the measuring holds (-1: none).
+  int32_t AttrIndex = -1;
   TParagraph* FLastTypedPar = nullptr;
   bool FHasSkippedSpellchecks = false;
   TZqTextObjTypes FSpellIgnoredForObj{zqobjMergeField, zqobjHyperlink};
   TZqLayoutMode FLayoutMode = zqlayFullLayout;
   TZqAutoZoom FAutoZoom = zqAutoZoomOff;
-  int32_t FZoom = 100;
+  int32_t FZooming = 100;
   int32_t FPageColumns = 1;
   int32_t FPageRows = 1;
+  // Twips.
   int32_t FXOffset = 72;
   int32_t FYOffset = 72;
   int32_t FXBetween = 72;
   int32_t FYBetween = 72;
-  int32_t FPageGap = 200;
-  int32_t FThumbnailWidth = 1440;
-  int32_t FThumbnailHeight = 2000;
-  int32_t FTopOffset = 0;
-  int32_t FLeftOffset = 0;
+  int32_t FYPageGapBetween = 200;
+  int32_t _NormalYOffset = 0;
+  int32_t FThumbWidth = 1440;
+  int32_t FThumbHeight = 2000;
+  // Desk pixels.
+  int32_t F_TopOffset = 0;
+  int32_t F_LeftOffset = 0;
+  int32_t FWindowWidth = 0;
+  int32_t FWindowHeight = 0;
+  int32_t FDeskWidth = 0;
+  int32_t FDeskHeight = 0;
+  bool FScrolledOut = false;
+  bool FDualPageViewAlternate = false;
+  bool FInReorderPaintPages = false;
+  bool FSinglePageMode = false;
+  int32_t FLastSetPageNumber = 0;
   int32_t FSelectedPage = -1;
+  int32_t FHooverPage = -1;
+  int32_t FViewPage = 0;
+  int32_t FViewPageFirst = 0;
+  int32_t FViewPageLast = 0;
+  int32_t FPaintPagesHeight = 0;
+  TZqRTFEngineModes FEngineModes;
+  bool FUseANSITextAttr = false;
   int32_t FCurrentXPixelsPerInch = 600;
   int32_t FCurrentYPixelsPerInch = 600;
+  // Limits of the paint-page list (0: none) and whether the maximum cut it.
+  int32_t PageMaxCount = 0;
+  int32_t PageMinCount = 0;
+  int32_t PageMultiplicator = 0;
+  bool PageOverflow = false;
+  TColor FPaperColor = 0;
   bool LockGUI = false;
   UnicodeString _InputBuffer;
   TSpellCheckWordEvent FOnSpellCheckWord;
@@ -253,14 +457,18 @@ public:
   TZqTextObjectDeleteEvent FOnTextObjectDelete;
   TZqEditFieldCheckInputStringEvent FOnEditFieldCheckInputString;
   TZqEditFieldCheckInputStringEvent _OnEditFieldCheckInputString;
-  // Frees the object of a paint page's extern page reference before the
-  // page goes.
-  std::function<void(TZqRTFEngineEdit* Sender, TZqRTFExternPageRef* Ref)> FBeforeDestroyPaintPage;
+  std::vector<TZqRTFEnginePaintPages> _PaintPages;
+  TZqOnBroadcastMsg _OnBroadcastMsg;
+  TNotifyEvent FOnChangeZooming;
+  TZqBeforeDestroyPaintPage FBeforeDestroyPaintPage;
+  TZqChangeScrollPositionEvent FOnChangeScrollPosition;
+  std::function<void(TZqRTFEngineBasis* Sender, TZqMeasurePageParam* Param)> FOnMeasureTextPage;
 
 private:
+  void ForgetExternPageRefObjects(const TZqRTFExternPageRef& ref);
+
   TZqTextObjectClasses* FZqTextObjectClasses = nullptr;
   std::vector<std::unique_ptr<TZqRTFExternPageRef>> FExternPageRefs;
-  std::vector<int32_t> FPaintPages;
 };
 
 // The process-wide lock of the engines (re-entrant for its thread); nil

@@ -19,10 +19,20 @@ class TZqRTFDataCollectionBase;
 class TZqRTFEngineBasis;
 
 // View flags of an engine.
-enum TZqViewOption : uint8_t { zqTraditionalMisspellMarkers };
+enum TZqViewOption : uint8_t {
+  zqTraditionalMisspellMarkers,
+  zqShowPageNRinGap,    // page numbers in the gap between pages
+  zqCenterPaintPages,   // pages centred in a wider window
+  zqInfiniteTextArea,   // scrolling goes past the end of the desk
+  zqUseOwnDoubleBuffer  // the desk is painted through the engine's buffer
+};
 using TZqViewOptions = TSet<TZqViewOption, 63>;
 // Extended view flags.
-enum TZqViewOptionEx : uint8_t { zqPaintPageShade, zqUnderlineWebLinks };
+enum TZqViewOptionEx : uint8_t {
+  zqPaintPageShade,
+  zqAutoThumbnailMode,  // thumbnails with page numbers and hover frames
+  zqUnderlineWebLinks
+};
 using TZqViewOptionsEx = TSet<TZqViewOptionEx, 63>;
 
 // When paragraphs are spell-tested.
@@ -80,6 +90,8 @@ protected:
 // A syntax highlighter called around edits and the layout of blocks.
 class TZqAbstractCustomSyntax : public TObject {
 public:
+  // The engine lays everything out again.
+  virtual void AllReformatted(TZqRTFEngineBasis* Engine) { (void)Engine; }
   virtual void PreProcess(TZqRTFDataBlock* Block) = 0;
   virtual void PostProcess(TZqRTFDataBlock* Block) = 0;
   // Set by the highlighter when an edit needs the whole document laid out.

@@ -409,6 +409,8 @@ public:
   void SetModified(bool value) { FModified = value; }
   int32_t Locked() const { return FLocked; }
   int32_t UpdateCount() const { return FUpdateCount; }
+  // Set while the engines are not to announce a changed visible area.
+  bool _LockFocusValues = false;
 
   TZqRTFDataCursor* Cursor() const { return FCursor.get(); }
   TZqObjectEnv* ObjectEnv();

@@ -112,10 +112,12 @@ enum TZqEditOptionsItem : uint8_t {
   zqActivateRedoHotkey,
   zqMoveCPOnPageUpDown,
   zqAutoDetectHyperlinks,
-  zqNoAutoWordSelection,               // mouse selection does not snap to words
-  zqDontSelectCompleteField,           // selections do not snap to whole fields
+  zqNoAutoWordSelection,                // mouse selection does not snap to words
+  zqDontSelectCompleteField,            // selections do not snap to whole fields
   zqSelectCompleteFieldAlsoWhenInside,  // a selection starting inside a field takes it whole
-  zqNoEditOutsideTable                  // typing and deleting only inside table cells
+  zqNoEditOutsideTable,                 // typing and deleting only inside table cells
+  zqNoVertScrolling,                    // the view stays at the top
+  zqNoHorzScrolling                     // the view stays at the left
 };
 using TZqEditOptions = TSet<TZqEditOptionsItem, 63>;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/gdi/dc.h"
 #include "platform/rtl/types.h"
@@ -27,7 +28,7 @@ class TZqDynamicObject;
 // set them.
 enum TZqPaintMode : uint8_t {};
 using TZqPaintModes = TSet<TZqPaintMode, 63>;
-enum TZqPaintDesktopMode : uint8_t {};
+enum TZqPaintDesktopMode : uint8_t { zqClearDoubleBuffer };
 using TZqPaintDesktopModes = TSet<TZqPaintDesktopMode, 63>;
 enum TZqTextObjectPaintMode : uint8_t {};
 using TZqTextObjectPaintModes = TSet<TZqTextObjectPaintMode, 63>;
@@ -72,8 +73,6 @@ using TZqOnInitPage = std::function<void(
     TObject*& ExternPageRef, TObject*& WatermarkRef, TColor& PaperColor, int32_t& pagewidth,
     int32_t& pageheight, int32_t& marginleft, int32_t& margintop, int32_t& marginright,
     int32_t& marginbottom)>;
-using TZqBeforeDestroyPaintPage = std::function<void(
-    TObject* Sender, TZqRTFEngineEdit* RTFEngine, TObject*& ExternPageRef, TObject*& WatermarkRef)>;
 using TZqOnPaintWatermarkEvent = std::function<void(
     TObject* Sender, TZqRTFEngineEdit* RTFEngine, TCanvas* toCanvas, const RECT& PageRect,
     int32_t PaintPageNr, int32_t RTFPageNr, TObject* WaterMarkRef, int32_t XRes, int32_t YRes,
@@ -85,8 +84,6 @@ using TZqOnPaintExternPageEvent =
 using TZqOnPaintDesktopBackground =
     std::function<void(TObject* Sender, TCanvas* Canvas, const RECT& R)>;
 using TZqOnGetPageGapText = std::function<UnicodeString(TObject* Sender, int32_t PageNumber)>;
-using TZqChangeScrollPositionEvent = std::function<void(
-    TObject* Sender, TZqRTFEngineEdit* RTFEngine, bool HorzScroll, bool& Ignore)>;
 using TZqGetPageIsSelectedEvent =
     std::function<void(TObject* Sender, int32_t PageNumber, bool& Selected)>;
 
@@ -106,6 +103,22 @@ struct TZqDCState {
 constexpr int32_t ZqMetaSaveDCState = 520;
 constexpr int32_t ZqMetaRestoreDCState = 521;
 
+// Paints an engine's desk at once into a canvas (the desk painter installs
+// it; until then an immediate repaint paints nothing).
+using TZqPaintDesktopRoutine = void (*)(TZqRTFEnginePaint* Engine, TCanvas* Canvas,
+                                        int32_t ScreenWidth, int32_t ScreenHeight,
+                                        const TZqPaintDesktopModes& PaintDesktopModes);
+extern TZqPaintDesktopRoutine ZqPaintDesktopNow;
+
+// The language of keyboard input as a language tag ("de_DE", "pl"); the
+// GUI layer installs its own; while none is installed the LANG variable of
+// the environment answers.
+using TZqInputLanguageProvider = std::function<std::string()>;
+extern TZqInputLanguageProvider ZqInputLanguageProvider;
+// The ANSI code page of a language tag: 1250 to 1258, 874, 932, 936,
+// 949 or 950; 1252 for every other language.
+int32_t ZqLanguageToAnsiCodePage(const std::string& language);
+
 // "No gradient" as a desk end colour.
 constexpr TColor ZqNoDeskGradient = 0x1FFFFFFF;
 
@@ -113,6 +126,13 @@ class TZqRTFEnginePaint : public TZqRTFEngineEdit {
 public:
   explicit TZqRTFEnginePaint(TComponent* aOwner);
   ~TZqRTFEnginePaint() override;
+
+  // ---------------------------- notifications and paint pages (overrides)
+  void Repaint() override;
+  void BroadcastMsg(int32_t Code, TObject* param) override;
+  bool RefreshAniImages(TCanvas* toCanvas, int32_t x, int32_t Y) override;
+  int32_t InitializePaintPages() override;
+  int32_t UpdateCodePage() override;
 
   // ------------------------------------------------ added virtual slots
   virtual bool IsPageSelected(int32_t PaintPageNr);
@@ -254,17 +274,16 @@ public:
   TZqOnPaintExternPageEvent FOnPaintExternPage;
   TZqOnTextObjGetTextEvent FOnTextObjGetText;
   TZqOnTextObjGetTextEvent FOnHyperlinkObjGetText;
-  // The published properties of this layer store here; the desk of the
-  // edit layer reads its own fields of the same names.
-  bool FDualPageViewAlternate = false;
-  TZqBeforeDestroyPaintPage FBeforeDestroyPaintPageEvent;
+  // DualPageViewAlternate, BeforeDestroyPaintPage, PaintPagesHeight and
+  // OnChangeScrollPosition of this layer are the edit layer's fields, so
+  // the desk, ClearPaintPages and the scroll writers see what is set here.
   TZqRTFEnginePaintState FPaintState{};
-  int32_t FPaintPagesHeight = 0;
-  TZqChangeScrollPositionEvent FOnChangeScrollPosition;
-  // The paper colour and the standard text colour of painted pages.
-  TColor FPaperColor = 0;
+  // The standard text colour of painted pages.
   TColor FStandardTextColor = 0;
 
 private:
+  // The edit-box width and height rules of notification 1018.
+  void MeasurePage(TZqMeasurePageParam& param);
+
   std::unique_ptr<TBitmap> dbuffer;
 };

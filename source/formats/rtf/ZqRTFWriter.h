@@ -59,7 +59,7 @@ public:
   bool WriteFooter() override;
   bool WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t posinpar) override;
   bool WriteTable(TParagraph* table, TZqTextStyle* Style, bool start) override;
-  bool WriteRow(TParagraph* row, TZqTextStyle* Style, bool OnlySelected, bool start) override;
+  bool WriteRow(TParagraph* row, TZqTextStyle* Style, bool start, bool OnlySelected) override;
   bool WriteCell(TParagraph* cellpar, TZqTextStyle* Style, bool start) override;
   void PrepareWriting() override;
   bool WriteTranslatedString(std::string_view Text) override;

@@ -103,7 +103,7 @@ void TZqRTFWriter::WriteRowHeightAndFlags(TParagraph* row) {
   if (row->prop.Contains(paprIsCollapsed)) Wd("\\trhidden");
 }
 
-bool TZqRTFWriter::WriteRow(TParagraph* row, TZqTextStyle*, bool OnlySelected, bool start) {
+bool TZqRTFWriter::WriteRow(TParagraph* row, TZqTextStyle*, bool start, bool OnlySelected) {
   const bool nested = FWritingTable >= 2;
   if (start) {
     if (nested) {

@@ -59,7 +59,12 @@ bool TZqRTFWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t posi
       }
       break;
     case zqobjBookmark: {
-      const std::string name = EscapeText(txtobj->Name());
+      // A closing object may leave the name to its opening partner.
+      UnicodeString plain = txtobj->Name();
+      if (plain.empty() && closing) {
+        if (TZqTextObj* start = txtobj->StartTag()) plain = start->Name();
+      }
+      const std::string name = EscapeText(plain);
       if (opening) {
         W("{\\*\\bkmkstart ");
         W(name);

@@ -207,12 +207,13 @@ void TZqRTFWriter::WriteBandTexts(TParagraph* par, bool onlyCommand) {
   if (TCustomParagraphObj* band = ZqGetParBand(par)) {
     command = band->AsString();
     variables = band->ExtraAsString();
-    UnicodeString stored;
-    par->AGetStringProp(ZqAT_BANDPAR_STR, stored);
-    if (stored != command) par->ASetStringProp(ZqAT_BANDPAR_STR, command);
+    if (FRTFProps->ANumberToString(par->AGetDef(ZqAT_BANDPAR_STR, 0)) != command) {
+      par->ASet(ZqAT_BANDPAR_STR, FRTFProps->AStringToNumber(command));
+    }
   } else {
-    par->AGetStringProp(ZqAT_BANDPAR_STR, command);
-    par->AGetStringProp(ZqAT_BANDPAR_2, variables);
+    // Both band attributes hold string-pool numbers.
+    command = FRTFProps->ANumberToString(par->AGetDef(ZqAT_BANDPAR_STR, 0));
+    variables = FRTFProps->ANumberToString(par->AGetDef(ZqAT_BANDPAR_2, 0));
   }
   // Band code is free text: braces and backslashes in it are escaped like
   // any other text, or they would end the group early.

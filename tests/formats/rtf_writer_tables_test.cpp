@@ -53,8 +53,8 @@ TEST_P(RtfWriterRows, WriteHeightAndWidth) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, RtfWriterRows,
-    ::testing::Values(RtfRowCase{"Minimum", 300, 0, 0, "\\trrh300 "},
-                      RtfRowCase{"Exact", 300, 500, 0, "\\trrh-500 "},
+    ::testing::Values(RtfRowCase{"Minimum", 300, 0, 0, "\\trrh300\\"},
+                      RtfRowCase{"Exact", 300, 500, 0, "\\trrh-500\\"},
                       RtfRowCase{"HalfWidth", 0, 0, 5000, "\\trftsWidth2\\trwWidth2500"},
                       RtfRowCase{"FullWidthByDefault", 0, 0, 0, "\\trftsWidth2\\trwWidth5000"}),
     [](const ::testing::TestParamInfo<RtfRowCase>& info) { return std::string(info.param.name); });

@@ -367,7 +367,7 @@ void TZqRTFWriter::WriteHeadFootLayout() {
   TitlePG = exists(zqraOnFirstPage) || exists(zqraNotOnFirstPage);
   FacingPG = SpecialPG || exists(odd_pages_def) || exists(even_pages_def);
   Wd("\\endnhere\\sectdefaultcl");
-  if (SpecialPG) Wd("\\zqspecialhf");
+  if (SpecialPG && !FOptNoQuorvexProps) Wd("\\zqspecialhf");
   if (TitlePG) Wd("\\titlepg");
   if (FacingPG) Wd("\\facingp");
 }
@@ -388,7 +388,8 @@ void TZqRTFWriter::WriteVariables() {
     }
   };
   // Pass 0: information, 1: user properties, 2: binary data.
-  for (int pass = 0; pass < 3; ++pass) {
+  // The binary pass writes words of our own.
+  for (int pass = 0; pass < (FOptNoQuorvexProps ? 2 : 3); ++pass) {
     bool opened = false;
     for (int32_t i = 0; i < vars->Count(); ++i) {
       TZqRTFExtraDataItem* item = vars->GetItem(i);

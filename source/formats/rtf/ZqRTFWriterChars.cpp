@@ -393,7 +393,7 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
   if (newRec.Has(ZqAT_CharEffect) &&
       newRec.Value(ZqAT_CharEffect) != inEffect.Value(ZqAT_CharEffect)) {
     const int32_t effect = newRec.Value(ZqAT_CharEffect);
-    if ((effect & 63) != 0) Wv("\\zqcustcs", effect & 63);
+    if ((effect & 63) != 0 && !FOptNoQuorvexProps) Wv("\\zqcustcs", effect & 63);
     if ((effect & 64) != 0) Wv("\\shad", 1);
     if ((effect & 128) != 0) Wv("\\embo", 1);
     if ((effect & 256) != 0) Wv("\\impr", 1);
@@ -461,13 +461,17 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
     flag(ZqStyleBit(afsUppercaseStyle), "\\caps", "");
     flag(ZqStyleBit(afsSmallCaps), "\\scaps", "");
     flag(ZqStyleBit(afsLowercaseStyle), "\\lower", "");
-    flag(ZqStyleBit(afsButton), "\\zqbut", "");
-    if (!FOptNoafsProtected) flag(ZqStyleBit(afsProtected), "\\zqprot", "");
-    flag(ZqStyleBit(afsUserdefined), "\\zquser", "");
+    if (!FOptNoQuorvexProps) {
+      flag(ZqStyleBit(afsButton), "\\zqbut", "");
+      if (!FOptNoafsProtected) flag(ZqStyleBit(afsProtected), "\\zqprot", "");
+      flag(ZqStyleBit(afsUserdefined), "\\zquser", "");
+    }
   }
   // 10. Highlight mode.
-  WriteCharValue("\\zqhigh", ZqAT_CharHighlight, 0, false, style, newRec, index, inEffect, forced,
-                 charStyleApplied);
+  if (!FOptNoQuorvexProps) {
+    WriteCharValue("\\zqhigh", ZqAT_CharHighlight, 0, false, style, newRec, index, inEffect,
+                   forced, charStyleApplied);
+  }
   // 11. Underline style.
   static constexpr const char* kUnderlines[] = {
       nullptr,     "\\ul",        "\\uld",       "\\uldash",     "\\uldashd",

@@ -158,7 +158,7 @@ void TZqRTFWriter::WriteSectionBreak(TParagraph* par, bool NewPage) {
     Wv("\\pgwsxn", section->PageWidth());
     Wv("\\pghsxn", section->PageHeight());
   }
-  if (select.Contains(zqsec_ResetOutlineNums)) Wv("\\zqresoutl", 1);
+  if (select.Contains(zqsec_ResetOutlineNums) && !FOptNoQuorvexProps) Wv("\\zqresoutl", 1);
   if (select.Contains(zqsec_Margins)) {
     Wv("\\marglsxn", section->LeftMargin());
     Wv("\\margrsxn", section->RightMargin());
@@ -241,7 +241,7 @@ bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragra
     result = Wd("\\page");
   }
   // 2. Report bands.
-  if (RTFIsReportType(ParagraphType)) {
+  if (RTFIsReportType(ParagraphType) && !FOptNoQuorvexProps) {
     WriteBandTexts(par, false);
     Wd("\\zqmergestart");
   }
@@ -264,6 +264,8 @@ bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragra
     WritePard();
     if (needPlain) {
       if (!FIgnoreNextPlain) Wd("\\plain");
+      // The first run's "\plain" is implied by this one.
+      FIgnoreNextPlain = true;
       FCurrCharAttr[FCurrCharId ^ 1] = TZqCharAttr{};
     }
     ClearParCacheInEffect();
@@ -286,7 +288,8 @@ bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragra
     FNeedSpace = true;
   }
   // 8, 9. Hidden, direction.
-  if (par->prop.Contains(paprHidden)) Wv("\\zqparhide", 1);
+  const bool own = !FOptNoQuorvexProps;
+  if (own && par->prop.Contains(paprHidden)) Wv("\\zqparhide", 1);
   const bool rtl = par->prop.Contains(paprRightToLeft);
   if (rtl) {
     Wd("\\rtlpar");
@@ -318,9 +321,9 @@ bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragra
   }
   // 14. Maximum paragraph marker.
   int32_t value = 0;
-  if (par->AGet(ZqAT_paresK, value)) Wv("\\zqmaxpar", value);
+  if (own && par->AGet(ZqAT_paresK, value)) Wv("\\zqmaxpar", value);
   // 15. Selection markers.
-  if ((FStoreOptions & soSelectionMarker) != 0 && !Clip()) {
+  if (own && (FStoreOptions & soSelectionMarker) != 0 && !Clip()) {
     if (TZqRTFDataCursor* cursor = FRTFDataCollection->Cursor()) {
       int32_t spos = 0;
       int32_t epos = 0;
@@ -405,7 +408,8 @@ bool TZqRTFWriter::WriteParProps(TZqTextStyle* style, bool compare, bool inherit
   WriteParValue(style, "\\sb", ZqAT_SpaceBefore, compare, inherited && !cell);
   WriteParValue(style, "\\sa", ZqAT_SpaceAfter, compare, inherited && !cell);
   // 6. Protection.
-  if (style->AGetDef(ZqAT_ParProtected, 0) != 0 && !FOptNoafsProtected) Wv("\\zqparprot", 1);
+  const bool own = !FOptNoQuorvexProps;
+  if (own && style->AGetDef(ZqAT_ParProtected, 0) != 0 && !FOptNoafsProtected) Wv("\\zqparprot", 1);
   // 7. Line spacing.
   {
     const bool own = style->AHasAttrib(ZqAT_LineHeight) || style->AHasAttrib(ZqAT_SpaceBetween);
@@ -502,8 +506,8 @@ bool TZqRTFWriter::WriteParProps(TZqTextStyle* style, bool compare, bool inherit
     }
   }
   // 12. Identifiers.
-  if (style->AGet(ZqAT_ParID, value)) Wv("\\zqparid", value);
-  if (style->AGet(ZqAT_ParFlags, value)) Wv("\\zqparflg", value & 0xFF);
+  if (own && style->AGet(ZqAT_ParID, value)) Wv("\\zqparid", value);
+  if (own && style->AGet(ZqAT_ParFlags, value)) Wv("\\zqparflg", value & 0xFF);
   // 13. Keep rules.
   if (style->AGetDef(ZqAT_ParKeepN, 0) != 0 && !FOptIgnoreKeepN) {
     Wd("\\keepn");
@@ -520,24 +524,24 @@ bool TZqRTFWriter::WriteParProps(TZqTextStyle* style, bool compare, bool inherit
     CurrData.FLastWasNoWrap = false;
   }
   // 15. Names and cell texts.
-  if (par != nullptr && !par->Name().empty()) {
+  if (own && par != nullptr && !par->Name().empty()) {
     W("{\\*\\zqparname{");
     W(EscapeText(par->Name()));
     W("}}");
   }
   UnicodeString text;
-  if (style->AGetStringProp(ZqAT_PAR_NAME, text)) {
+  if (own && style->AGetStringProp(ZqAT_PAR_NAME, text)) {
     W("{\\*\\zqcellname{");
     W(EscapeText(text));
     W("}}");
   }
   text.clear();
-  if (style->AGetStringProp(ZqAT_PAR_COMMAND, text)) {
+  if (own && style->AGetStringProp(ZqAT_PAR_COMMAND, text)) {
     W("{\\*\\zqcellcom{");
     W(EscapeText(text));
     W("}}");
   }
-  if (style->AGet(ZqAT_PAR_FORMAT, value)) Wv("\\zqcellfrm", value);
+  if (own && style->AGet(ZqAT_PAR_FORMAT, value)) Wv("\\zqcellfrm", value);
   return !FError;
 }
 
@@ -775,7 +779,7 @@ bool TZqRTFWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType, bool Nee
 }
 
 bool TZqRTFWriter::WriteLevelEnd(TParagraph* par) {
-  if (par->ParagraphType() != zqIsReportGroup) return true;
+  if (par->ParagraphType() != zqIsReportGroup || FOptNoQuorvexProps) return true;
   if (par->NextPar() == nullptr && par->ParentPar() == nullptr) return true;
   WriteBandTexts(par, true);
   Wd("\\zqmergeend");

@@ -61,16 +61,16 @@ bool TZqRTFWriter::WriteTable(TParagraph* table, TZqTextStyle*, bool start) {
     } else if (table->prop.Contains(paprNewPage) && !FOptNoPageBreaks) {
       TParagraph* firstRow = table->ChildPar();
       if (firstRow != nullptr && IsSectionBreak(firstRow)) {
-        Wd("\\zqpage");
+        if (!FOptNoQuorvexProps) Wd("\\zqpage");
       } else {
-        W("\\zqignpar\\page\\par");
+        W(FOptNoQuorvexProps ? "\\page\\par" : "\\zqignpar\\page\\par");
       }
     }
     Wd("\\pard");
     ClearParCacheInEffect();
     CurrData.FLastNumberStyle = nullptr;
     CurrData.FLastWasNoWrap = false;
-    if (!table->Name().empty()) {
+    if (!FOptNoQuorvexProps && !table->Name().empty()) {
       W("{\\*\\zqtable{");
       W(EscapeText(table->Name()));
       W("}}");
@@ -122,7 +122,7 @@ bool TZqRTFWriter::WriteRow(TParagraph* row, TZqTextStyle*, bool start, bool Onl
       WriteSectionBreak(row, newPage);
       FATableLevel = level;
     } else if (newPage) {
-      W("\\zqignpar\\page\\par");
+      W(FOptNoQuorvexProps ? "\\page\\par" : "\\zqignpar\\page\\par");
     }
     W("{\\trowd");
     WriteRowHeightAndFlags(row);

@@ -143,7 +143,7 @@ TEST_F(RtfWriterChars, EscapesOfTextListTextAndFontNames) {
   EXPECT_EQ(writer.EscapeListText(u"\uF0B7"), "\\u-3913 \\'B7");
   EXPECT_EQ(writer.EscapeListText(u"\uF05C"), "\\u-4004 \\\\");
   EXPECT_EQ(TZqRTFWriter::EscapeAnsiText("x{\\}\x02"), "x\\{\\\\\\}\\'02");
-  EXPECT_EQ(TZqRTFWriter::EscapeFontName(u"Odd;Name {1}\\ \u00E9\u4E00"),
+  EXPECT_EQ(TZqRTFWriter::EscapeEntryName(u"Odd;Name {1}\\ \u00E9\u4E00"),
             "Odd\\'3BName \\{1\\}\\\\ \\'E9\\u19968 ?");
 }
 

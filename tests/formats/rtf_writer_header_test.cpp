@@ -157,6 +157,10 @@ TEST_F(RtfWriterHeader, StyleSheetEntries) {
   EXPECT_NE(rtf.find(" Base \\{x\\};}"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\sbasedon1 Derived;}"), std::string::npos) << rtf;
   EXPECT_EQ(SaveRtf(u"-nostyles").find("\\stylesheet"), std::string::npos);
+  // A semicolon would end the entry's name early.
+  styles->AddStyle(u"A;B", ZqStyleUsedByAll);
+  Par(u"y")->ASetBaseStyle(styles->GetID(u"A;B"));
+  EXPECT_NE(SaveRtf().find(" A\\'3BB;}"), std::string::npos);
 }
 
 TEST_F(RtfWriterHeader, SavedThroughTheRegistryByFormatName) {

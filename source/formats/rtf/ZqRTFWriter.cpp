@@ -288,7 +288,7 @@ void TZqRTFWriter::WriteFontTable() {
     W(" ");
     // Braces, backslashes and semicolons in a name would end the entry or
     // the table early: they are escaped like text.
-    W(EscapeFontName(name));
+    W(EscapeEntryName(name));
     W(";}");
   }
   W("}");
@@ -585,7 +585,7 @@ void TZqRTFWriter::WriteStyleDef(TZqRTFStyleElement* style, int32_t n) {
     }
   }
   W(" ");
-  WriteTranslatedString(std::u16string_view(style->Name()));
+  W(EscapeEntryName(style->Name()));
   W(";}");
 }
 

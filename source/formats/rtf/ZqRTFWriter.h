@@ -79,9 +79,9 @@ public:
   std::string EscapeText(std::u16string_view Text) const;
   std::string EscapeListText(std::u16string_view Text) const;
   static std::string EscapeAnsiText(std::string_view Text);
-  // A font-table name: escaped like text, ";" included, non-ASCII as
-  // "\'xx" or "\u".
-  static std::string EscapeFontName(std::u16string_view Text);
+  // A name of a font-table or style-sheet entry: escaped like text, and
+  // ";" too (it ends the entry), non-ASCII as "\'xx" or "\u".
+  static std::string EscapeEntryName(std::u16string_view Text);
 
   // ---------------------------------------------------------- options
   bool FOptNoNumberProps = false;

@@ -119,7 +119,7 @@ std::string TZqRTFWriter::EscapeAnsiText(std::string_view Text) {
   return out;
 }
 
-std::string TZqRTFWriter::EscapeFontName(std::u16string_view Text) {
+std::string TZqRTFWriter::EscapeEntryName(std::u16string_view Text) {
   std::string out;
   for (const char16_t c : Text) {
     if (RTFNeedsBackslash(c)) {

@@ -60,6 +60,9 @@ TEST_F(RtfWriterHeader, UnmappedColourIsAutomatic) {
   ASSERT_TRUE(writer.WriteText(stream, Body(), 0, 0, nullptr, nullptr));
   EXPECT_EQ(writer.ColorIndex(-1), 0);
   EXPECT_EQ(writer.ColorIndex(props.PaletteSize() + 100), 0);
+  // A palette number the table does not hold gives the automatic colour.
+  Par(u"odd", Attr({{ZqAT_CharColor, props.PaletteSize() + 5}}));
+  EXPECT_NE(BodyOf(SaveRtf()).find("\\cf0 odd"), std::string::npos) << BodyOf(SaveRtf());
 }
 
 TEST_F(RtfWriterHeader, GeneratorFollowsTheLayoutWords) {

@@ -26,7 +26,6 @@ TEST_P(RtfWriterGenerated, IsSoundAndStable) {
   EXPECT_EQ(formats_test::DumpDocument(doc), before);
   const std::string second = SaveRtf();
   EXPECT_EQ(first, second);
-  if (std::getenv("ZQ_RTF_DUMP") != nullptr && GetParam() == 3) std::fputs(first.c_str(), stdout);
   // The same through the registry, and with the system's own words off.
   EXPECT_EQ(Save(u"RTF"), first);
   const std::string standard = SaveRtf(u"-noquorvexprops", soNoQuorvexHeaderFooterRTF);

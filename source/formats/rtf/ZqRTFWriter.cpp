@@ -306,7 +306,12 @@ void TZqRTFWriter::WriteColorTable() {
   int32_t position = 0;
   char text[64];
   for (int32_t i = 0; i < count; ++i) {
-    if (!FRTFProps->PaletteEntryUsed(i)) continue;
+    if (!FRTFProps->PaletteEntryUsed(i)) {
+      // Not in the table: a reference to it reads as the automatic colour
+      // instead of pointing at whatever entry has that position.
+      FBaseColorMap[static_cast<size_t>(i)] = 0;
+      continue;
+    }
     const TColor color = FRTFProps->GetColorTable(i);
     const int n = std::snprintf(text, sizeof text, "\\red%d\\green%d\\blue%d;", color & 0xFF,
                                 (color >> 8) & 0xFF, (color >> 16) & 0xFF);

@@ -207,6 +207,8 @@ protected:
   // Writes a record against an empty one (style sheet, span styles).
   void WriteCharAttrFull(TZqTextStyle* style, TZqCharAttr& rec);
   void WriteUnicode(char16_t c);
+  // Every character the plain-text path of WriteChar does not take.
+  [[gnu::noinline]] bool WriteCharEscaped(char16_t aChar);
 
   // True when the options ask for none of the system's own words.
   bool NoOwnWords() const { return FOptNoQuorvexProps; }

@@ -157,17 +157,23 @@ void TZqRTFWriter::WriteUnicode(char16_t c) {
 bool TZqRTFWriter::WriteHyphen() { return W("\\-"); }
 
 bool TZqRTFWriter::WriteChar(char16_t aChar) {
-  if (FFieldOpen > 0 && FOptRemove_fldrslt) return true;
   // Plain ASCII text is the hot path: straight into the output buffer.
-  if (aChar >= 32 && aChar < 128 && !RTFNeedsBackslash(aChar)) {
-    if (LockWriting == 0 && !FOptUnicode && FWriteBufferLen < kBufferSize - 2) {
-      if (FNeedSpace) {
-        FWriteBuffer[FWriteBufferLen++] = ' ';
-        FNeedSpace = false;
-      }
-      FWriteBuffer[FWriteBufferLen++] = static_cast<uint8_t>(aChar);
-      return true;
+  if (aChar >= 32 && aChar < 128 && aChar != '\\' && aChar != '{' && aChar != '}' &&
+      FWriteBufferLen < kBufferSize - 2 && LockWriting == 0 && !FOptUnicode &&
+      (FFieldOpen == 0 || !FOptRemove_fldrslt)) {
+    if (FNeedSpace) {
+      FWriteBuffer[FWriteBufferLen++] = ' ';
+      FNeedSpace = false;
     }
+    FWriteBuffer[FWriteBufferLen++] = static_cast<uint8_t>(aChar);
+    return true;
+  }
+  return WriteCharEscaped(aChar);
+}
+
+bool TZqRTFWriter::WriteCharEscaped(char16_t aChar) {
+  if (FFieldOpen > 0 && FOptRemove_fldrslt) return true;
+  if (aChar >= 32 && aChar < 128 && !RTFNeedsBackslash(aChar)) {
     if (FNeedSpace) {
       FNeedSpace = false;
       if (!WriteString(' ')) return false;
@@ -225,7 +231,11 @@ bool TZqRTFWriter::UpdateCharAttr(int32_t CharAttrIndex) {
   FRTFProps->Attributes()->GetCharAttr(static_cast<uint32_t>(std::max(CharAttrIndex, 0)), rec);
   TZqCharAttr& inEffect = FCurrCharAttr[FCurrCharId ^ 1];
   TParagraph* par = WritingPar;
-  TZqTextStyle* parStyle = par != nullptr ? par->ABaseStyle() : nullptr;
+  // The walk keeps the style of the paragraph it writes; other callers
+  // (empty paragraphs and cells) set WritingPar themselves.
+  TZqTextStyle* parStyle = par == nullptr                ? nullptr
+                           : WritingParStyle != nullptr ? WritingParStyle
+                                                        : par->ABaseStyle();
   if (!rec.Has(ZqAT_CharFont) && inEffect.Value(ZqAT_CharFont) != 0) {
     rec.Set(ZqAT_CharFont, parStyle != nullptr ? parStyle->AGetDefInherited(ZqAT_CharFont, 0) : 0);
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/formats/rtf_roundtrip_support.h"
+#include "tests/model/embedded_test_support.h"
 
 namespace {
 
@@ -120,6 +121,13 @@ TEST_F(RtfWriterObjects, FieldOpenAtTheEndOfTheBlockIsClosed) {
   open->SetName(u"Open");
   Par(u"last");
   EXPECT_EQ(rtf_roundtrip::StructureProblems(SaveRtf()), "");
+  // Also when the block ends in a table cell, which has no "\par".
+  TParagraph* table = Table(1, 1);
+  TParagraph* cell = table->ChildPar()->ChildPar();
+  cell->AppendNewObject(zqobjHyperlink, true, false, 0)->SetSource(u"x");
+  const std::string rtf = SaveRtf();
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(rtf), "");
+  EXPECT_NE(rtf.find("{\\fldrslt{}}}\\cell\\row}"), std::string::npos) << rtf;
 }
 
 TEST_F(RtfWriterObjects, ObjectWithoutEmbeddedDataWritesItsOwnGroup) {
@@ -134,6 +142,46 @@ TEST_F(RtfWriterObjects, ObjectWithoutEmbeddedDataWritesItsOwnGroup) {
   const std::string hex = SaveRtf(u"-nobinary");
   EXPECT_EQ(hex.find("\\bin"), std::string::npos);
   EXPECT_EQ(rtf_roundtrip::StructureProblems(hex), "");
+}
+
+}  // namespace
+
+namespace {
+
+class RtfWriterImages : public rtf_roundtrip::RtfDocument {
+protected:
+  void Picture() {
+    TParagraph* par = Par(u"pic ");
+    TZqTextObj* image = par->AppendNewObject(zqobjImage, 0);
+    TMemoryStream png;
+    embedded_test::Fill(png, embedded_test::PngBytes());
+    ASSERT_TRUE(image->LoadObjFromStream(u"PNG", &png, &doc));
+    image->SetWidth(1440);
+    image->SetHeight(1080);
+  }
+};
+
+TEST_F(RtfWriterImages, WriteTheFormsTheModesAskFor) {
+  Picture();
+  const std::string standard = SaveRtf();
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(standard), "");
+  EXPECT_NE(standard.find("{\\pict"), std::string::npos) << standard;
+  EXPECT_NE(standard.find("\\pngblip"), std::string::npos);
+  EXPECT_EQ(standard.find("{\\*\\quorvex"), std::string::npos);
+  doc.FWriteObjectMode = wobStandard;
+  const std::string own = SaveRtf();
+  EXPECT_NE(own.find("{\\*\\quorvex"), std::string::npos);
+  EXPECT_EQ(own.find("{\\pict"), std::string::npos);
+  const std::string foreign = SaveRtf(u"-noquorvexprops");
+  EXPECT_EQ(foreign.find("{\\*\\quorvex"), std::string::npos);
+  EXPECT_NE(foreign.find("{\\pict"), std::string::npos);
+  doc.FWriteObjectMode = wobStandardAndRTF;
+  const std::string both = SaveRtf(u"-nobinary");
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(both), "");
+  EXPECT_NE(both.find("{\\*\\quorvex"), std::string::npos);
+  EXPECT_NE(both.find("{\\pict"), std::string::npos);
+  EXPECT_EQ(both.find("\\bin"), std::string::npos);
+  EXPECT_EQ(SaveRtf(u"-noimages").find("\\pict"), std::string::npos);
 }
 
 }  // namespace

@@ -246,6 +246,7 @@ bool TZqRTFWriter::WriteHeader() {
   FLastWasRTL = false;
   FLastWasSLMULT1 = false;
   FUseLSListSyntax = false;
+  FCellFieldMarks.clear();
   const bool result = TZqCustomTextWriter::WriteHeader();
 
   const bool startTags = (FStoreOptions & soNoRTFStartTags) == 0 && !FOptNoStartTags;
@@ -601,6 +602,7 @@ bool TZqRTFWriter::WriteFooter() {
     CloseNumberBracket();
     CurrData = TZqWrtStack{};
   }
+  CloseOpenFields();
   W("}");
   if ((FStoreOptions & soNoRTFStartTags) == 0 && !FOptNoStartTags) W("}");
   FontCharAttrMap.clear();

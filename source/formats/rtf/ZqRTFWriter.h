@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/stringlist.h"
@@ -130,6 +131,8 @@ public:
   bool FNeedPard = false;
   int32_t FWritingTable = 0;
   std::vector<int32_t> FBaseColorMap;
+  // Open fields and links at the start of each cell being written.
+  std::vector<std::pair<int32_t, int32_t>> FCellFieldMarks;
   TZqCharAttr FCurrCharAttr[2];
   // Slots of the paragraph cache: codes 17..53, 60..86 and the border flags.
   static constexpr int kParSlots = 65;
@@ -166,6 +169,7 @@ protected:
   void ClearParCacheInEffect();
   void WritePard();
   void CloseNumberBracket();
+  void CloseOpenFields(int32_t fieldsLeft = 0, int32_t linksLeft = 0);
   void WriteSectionBreak(TParagraph* par, bool NewPage);
   bool IsSectionBreak(TParagraph* par) const;
   bool WriteParProps(TZqTextStyle* style, bool compare, bool inherited, bool cell,
@@ -210,8 +214,6 @@ protected:
   // Every character the plain-text path of WriteChar does not take.
   [[gnu::noinline]] bool WriteCharEscaped(char16_t aChar);
 
-  // True when the options ask for none of the system's own words.
-  bool NoOwnWords() const { return FOptNoQuorvexProps; }
   bool Clip() const { return FClipboardOperation; }
 };
 

@@ -127,6 +127,7 @@ bool TZqRTFWriter::WriteElementStart(TZqRTFDataBlock* Block) {
 }
 
 bool TZqRTFWriter::WriteElementEnd(TZqRTFDataBlock*) {
+  CloseOpenFields();
   W("}}\r\n");
   FNeedPard = true;
   FNeedPlain = true;
@@ -763,19 +764,21 @@ bool TZqRTFWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType, bool Nee
       FRTFData != nullptr && FRTFData->Kind() == zqIsFootnote && par->Next() == nullptr;
   if (lastInCell || lastOfFootnote) return W("\r\n");
   W("\\par");
-  if (par->Next() == nullptr) {
-    // Fields and links still open at the end of the block close here, so
-    // that the block's group stays balanced.
-    while (FFieldOpen > 0) {
-      W("}}}");
-      --FFieldOpen;
-    }
-    while (FHyperOpen > 0) {
-      W("}}}");
-      --FHyperOpen;
-    }
-  }
+  if (par->Next() == nullptr) CloseOpenFields();
   return W("\r\n");
+}
+
+void TZqRTFWriter::CloseOpenFields(int32_t fieldsLeft, int32_t linksLeft) {
+  // Fields and links still open at the end of a block (or of the cell they
+  // began in) close with it, so that the enclosing group stays balanced.
+  while (FFieldOpen > fieldsLeft) {
+    W("}}}");
+    --FFieldOpen;
+  }
+  while (FHyperOpen > linksLeft) {
+    W("}}}");
+    --FHyperOpen;
+  }
 }
 
 bool TZqRTFWriter::WriteLevelEnd(TParagraph* par) {

@@ -312,12 +312,17 @@ void TZqRTFWriter::WriteRowAttributes(TParagraph* row, bool OnlySelected) {
 
 bool TZqRTFWriter::WriteCell(TParagraph* cellpar, TZqTextStyle*, bool start) {
   if (!start) {
+    if (!FCellFieldMarks.empty()) {
+      CloseOpenFields(FCellFieldMarks.back().first, FCellFieldMarks.back().second);
+      FCellFieldMarks.pop_back();
+    }
     Wd(FWritingTable > 1 ? "\\nestcell" : "\\cell");
     FNeedPard = true;
     FNeedPlain = true;
     CurrData = TZqWrtStack{};
     return true;
   }
+  FCellFieldMarks.emplace_back(FFieldOpen, FHyperOpen);
   WritePard();
   TZqRTFStyleElement* style = ParStyleOf(cellpar->BaseStyleNr());
   if (style != nullptr && style->_RTF_ID > 0 && (FStoreOptions & soNoStyleTable) == 0) {

@@ -153,7 +153,9 @@ inline const std::vector<std::u16string>& GeneratorTexts() {
 }
 
 // Builds a document of every kind of content the RTF writer writes, chosen
-// by seed. The same seed gives the same document.
+// by seed. The same seed gives the same document. The read-back test takes
+// its first save, loads it into a fresh document, compares DumpDocument of
+// both, and saves again: from the second save on the bytes stay the same.
 class DocumentGenerator {
 public:
   DocumentGenerator(TZqRTFDataCollectionBase& doc, TZqRTFProps& props, uint32_t seed)

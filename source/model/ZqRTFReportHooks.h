@@ -24,3 +24,13 @@ enum TZqPaintBandMode : uint8_t {
 using TZqPaintBandEvent = std::function<void(
     TZqRTFDataCollectionBase* Sender, TZqRTFEngineBasis* Memo, TCanvas* toCanvas, TParagraph* Par,
     RECT& r, TZqPaintBandMode PaintBandMode, uint64_t PaintModes)>;
+
+class TCustomParagraphObj;
+
+// The band object of a report paragraph, made from the paragraph's band
+// attributes when it has none. Answers nil until the report layer installs
+// its lookup in ZqGetParBandHook; writers then take the band texts from
+// the paragraph's attributes as they stand.
+using TZqGetParBandHook = TCustomParagraphObj* (*)(TParagraph* Par);
+extern TZqGetParBandHook ZqGetParBandHook;
+TCustomParagraphObj* ZqGetParBand(TParagraph* Par);

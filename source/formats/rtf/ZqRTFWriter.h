@@ -1,0 +1,221 @@
+// The RTF writer. It writes paragraph and character properties as
+// differences to the values in effect: two caches per kind hold what was
+// written last, a value goes out only when it differs, and "\pard" and
+// "\plain" reset them. A blank that ends a control word before text is
+// written lazily (FNeedSpace): only a following plain character needs it.
+//
+// The sections of the writer live in their own files:
+//   ZqRTFWriter.cpp            class, options, preparation, document header
+//   ZqRTFWriterParagraphs.cpp  sections, headers, footers, paragraphs
+//   ZqRTFWriterTables.cpp      tables, rows, cells
+//   ZqRTFWriterObjects.cpp     fields, bookmarks, embedded objects
+//   ZqRTFWriterChars.cpp       character attributes and text escaping
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/rtl/stringlist.h"
+#include "platform/rtl/types.h"
+#include "source/model/ZqAttrCache.h"
+#include "source/model/ZqReaderWriter.h"
+
+class TZqRTFNumberingStyle;
+class TZqRTFStyleElement;
+
+// The generator text written into "{\*\generator ...}": set by the unit's
+// start-up, cleared by its shut-down; an empty text writes no generator.
+extern UnicodeString ZqRTFWriterGeneratorText;
+
+// One saved numbering state of the writer.
+struct TZqWrtStack {
+  TZqRTFNumberingStyle* FLastNumberStyle = nullptr;
+  bool FLastWasNoWrap = false;
+};
+
+class TZqRTFWriter : public TZqCustomTextWriter {
+public:
+  explicit TZqRTFWriter(TZqRTFDataCollectionBase* Owner);
+  ~TZqRTFWriter() override;
+
+  static const char16_t* ClassNameOfClass() { return u"TZqRTFWriter"; }
+  // "RTF", "DOC" and the class name, in any case.
+  static bool AcceptsFormatName(const UnicodeString& Name);
+
+  void SetOptions(const UnicodeString& optstr) override;
+  bool WriteHeader() override;
+  bool WriteElementStart(TZqRTFDataBlock* Block) override;
+  bool WriteElementEnd(TZqRTFDataBlock* Block) override;
+  bool UpdateCharAttr(int32_t CharAttrIndex) override;
+  bool WriteParagraphStart(TParagraph* par, TZqParagraphType ParagraphType,
+                           TZqTextStyle* Style) override;
+  bool WriteParagraphEnd(TParagraph* par, TZqParagraphType ParagraphType, bool NeedNL) override;
+  bool WriteLevelEnd(TParagraph* par) override;
+  bool WriteHyphen() override;
+  bool WriteFooter() override;
+  bool WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t posinpar) override;
+  bool WriteTable(TParagraph* table, TZqTextStyle* Style, bool start) override;
+  bool WriteRow(TParagraph* row, TZqTextStyle* Style, bool start, bool OnlySelected) override;
+  bool WriteCell(TParagraph* cellpar, TZqTextStyle* Style, bool start) override;
+  void PrepareWriting() override;
+  bool WriteTranslatedString(std::string_view Text) override;
+  bool WriteTranslatedString(std::u16string_view Text) override;
+  bool WriteChar(char16_t aChar) override;
+
+  // The colour-table position of a palette index; 0 (automatic) for an
+  // index the colour table does not map.
+  int32_t ColorIndex(int32_t PaletteIndex) const;
+  // Position of the first font-table entry with this charset and name
+  // (case ignored); 0 when there is none.
+  int32_t FindFontIndex(const UnicodeString& Name, int32_t Charset) const;
+  void PushState();
+  void PopState();
+
+  // Text to escaped 8-bit RTF text.
+  std::string EscapeText(std::u16string_view Text) const;
+  std::string EscapeListText(std::u16string_view Text) const;
+  static std::string EscapeAnsiText(std::string_view Text);
+  // A name of a font-table or style-sheet entry: escaped like text, and
+  // ";" too (it ends the entry), non-ASCII as "\'xx" or "\u".
+  static std::string EscapeEntryName(std::u16string_view Text);
+
+  // ---------------------------------------------------------- options
+  bool FOptNoNumberProps = false;
+  bool FOptWriteHighlight = false;
+  bool FOptcellmaxwidth = false;
+  bool FOptOnlyStandardHeadFoot = false;
+  bool FOptNoCharStyles = false;
+  bool FOptNoSpanStyles = false;
+  bool FOptIgnoreTableSETags = false;
+  bool FOptASCIIMode = false;
+  bool FOptNoQuorvexProps = false;
+  bool FOptRemove_fldrslt = false;
+
+  // ------------------------------------------------------------ state
+  std::vector<int32_t> FontCharAttrMap;
+  std::unique_ptr<TStringList> FontList;
+  std::vector<TZqWrtStack> FWrtStack;
+  TZqWrtStack CurrData;
+  int32_t FWrtStackCount = 0;
+  bool FCloseNumberBracket = false;
+  int32_t FUsedNumberStyles = 0;
+  int32_t IndexForWhite = 0;
+  std::vector<int32_t> FUsedNumberGroups;
+  bool FUseLSListSyntax = false;
+  int32_t FDefaultFontSize = 1100;
+  bool FLastParHadStyle = false;
+  TZqRTFStyleElement* FLastParStyle = nullptr;
+  int32_t FLastOutlineNr = 0;
+  bool FIgnoreNextPlain = false;
+  TZqPagePropertyRange odd_pages_def = zqraOnOddPages;
+  TZqPagePropertyRange even_pages_def = zqraOnEvenPages;
+  bool TitlePG = false;
+  bool FacingPG = false;
+  bool SpecialPG = false;
+  int32_t FCurrCharIndex = -1;
+  uint8_t FCurrCharId = 0;
+  uint8_t FCurrParId = 0;
+  bool FLastWasSLMULT1 = false;
+  int32_t FFieldOpen = 0;
+  int32_t FHyperOpen = 0;
+  UnicodeString FRemoved_fldrslt;
+  bool FFieldIsFormField = false;
+  UnicodeString FInitializeWritingText;
+  bool FLastWasRTL = false;
+  bool FNeedPlain = false;
+  bool FNeedPard = false;
+  int32_t FWritingTable = 0;
+  std::vector<int32_t> FBaseColorMap;
+  // Open fields and links at the start of each cell being written.
+  std::vector<std::pair<int32_t, int32_t>> FCellFieldMarks;
+  TZqCharAttr FCurrCharAttr[2];
+  // Slots of the paragraph cache: codes 17..53, 60..86 and the border flags.
+  static constexpr int kParSlots = 65;
+  std::array<int32_t, kParSlots> FCurrParAttr[2] = {};
+
+protected:
+  // ------------------------------------------------- output helpers
+  // Control text after which no blank is due (groups, braces, escapes).
+  bool W(std::string_view Text);
+  // A control word without value: a blank is due before following text.
+  bool Wd(std::string_view Text);
+  // A control word with its value; a blank is due.
+  bool Wv(std::string_view Text, int32_t Value);
+
+  // --------------------------------------------------- header (.cpp)
+  void MarkNumberStyleUsed(TParagraph* par);
+  void MarkStyleRecursive(TZqRTFStyleElement* style, int depth);
+  void WriteFontTable();
+  void WriteColorTable();
+  void WritePageFormat();
+  void WriteHeadFootLayout();
+  void WriteVariables();
+  void WriteListTable();
+  void WriteListLevel(TZqRTFNumberingStyle* style, int32_t level);
+  void WriteLevelText(TZqRTFNumberingStyle* style, int32_t level);
+  void WriteStyleSheet();
+  void WriteStyleDef(TZqRTFStyleElement* style, int32_t n);
+  TZqRTFStyleElement* ParStyleOf(int32_t styleNr) const;
+  TZqRTFStyleElement* ParStyleOf(TZqTextStyle* store) const;
+
+  // --------------------------------------------- paragraphs (.cpp)
+  static int ParSlot(int32_t code);
+  int32_t& ParCache(int32_t code) { return FCurrParAttr[FCurrParId][ParSlot(code)]; }
+  void ClearParCacheInEffect();
+  void WritePard();
+  void CloseNumberBracket();
+  void CloseOpenFields(int32_t fieldsLeft = 0, int32_t linksLeft = 0);
+  void WriteSectionBreak(TParagraph* par, bool NewPage);
+  bool IsSectionBreak(TParagraph* par) const;
+  bool WriteParProps(TZqTextStyle* style, bool compare, bool inherited, bool cell,
+                     bool isStyleDef = false);
+  void WriteShading(TZqTextStyle* style, bool compare, bool inherited, bool cell);
+  void WriteBorder(TZqTextStyle* style, std::string_view sideWord, bool changed, bool cacheIt,
+                   int32_t paddingCode, int32_t colorCode, int32_t widthCode, int32_t typeCode,
+                   int32_t sideFlag, int32_t borderFlags);
+  void WriteParValue(TZqTextStyle* style, std::string_view word, int32_t code, bool compare,
+                     bool inherited);
+  void WriteListText(TParagraph* par, TZqRTFNumberingStyle* numStyle);
+  std::string GetPNText(TZqRTFNumberingStyle* style, int32_t start = 1);
+  void WriteBandTexts(TParagraph* par, bool onlyCommand);
+
+  // ------------------------------------------------- tables (.cpp)
+  void WriteRowAttributes(TParagraph* row, bool OnlySelected);
+  void WriteRowHeightAndFlags(TParagraph* row);
+  void ResetCharState();
+
+  // ------------------------------------------------ objects (.cpp)
+  void WriteObjectPrefix(TZqTextObj* txtobj);
+  void WriteFieldStart(TZqTextObj* txtobj);
+  void WriteFieldEnd(TZqTextObj* txtobj, TParagraph* par, int32_t posinpar);
+  void WriteHyperlinkStart(TZqTextObj* txtobj);
+  void WriteHyperlinkEnd(TParagraph* par);
+  void WriteEmbeddedObject(TZqTextObj* txtobj);
+  void WriteOwnObjectField(TZqTextObj* txtobj, TParagraph* par, int32_t posinpar);
+  void RewriteParProps(TParagraph* par);
+  // Saves an image object for formats that link their images; DontSave
+  // stops the object from being written, FileName its location.
+  virtual void SaveImageObject(TZqTextObj* TextObject, bool& DontSave, UnicodeString& FileName);
+
+  // -------------------------------------------------- chars (.cpp)
+  bool WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool consultStyle,
+                     int32_t cacheIndex, TZqCharAttr& inEffect);
+  void WriteCharValue(std::string_view word, int32_t code, int32_t def, bool asColor,
+                      TZqTextStyle* style, TZqCharAttr& newRec, int32_t cacheIndex,
+                      TZqCharAttr& inEffect, bool forced, bool charStyleApplied);
+  // Writes a record against an empty one (style sheet, span styles).
+  void WriteCharAttrFull(TZqTextStyle* style, TZqCharAttr& rec);
+  void WriteUnicode(char16_t c);
+  // Every character the plain-text path of WriteChar does not take.
+  [[gnu::noinline]] bool WriteCharEscaped(char16_t aChar);
+
+  bool Clip() const { return FClipboardOperation; }
+};
+
+void ZqIOWriteRTFStartup();
+void ZqIOWriteRTFShutdown();

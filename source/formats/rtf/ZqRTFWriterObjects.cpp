@@ -1,0 +1,377 @@
+// The RTF writer: inline text objects (fields, hyperlinks, bookmarks, page
+// references, footnotes, lines, the system's own object fields) and
+// embedded objects with their standard pictures and binary form.
+#include <memory>
+
+#include "platform/rtl/streams.h"
+#include "platform/rtl/strutils.h"
+#include "source/formats/rtf/ZqRTFWriter.h"
+#include "source/model/ZqObject.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqTextObj.h"
+#include "source/model/ZqTextStyle.h"
+
+void TZqRTFWriter::WriteObjectPrefix(TZqTextObj* txtobj) {
+  if (FOptNoQuorvexProps) return;
+  if (txtobj->IParam() != 0) Wv("\\zqiparam", txtobj->IParam());
+  const int32_t render = TZqTextObj::_RenderModeToInt(txtobj->RenderMode());
+  if (render != 0) Wv("\\zqrender", render);
+  const int32_t frame = TZqTextObj::_FrameToInt(txtobj->Frame()) & 15;
+  if (frame != 0) Wv("\\zqframeparam", frame);
+  const TZqTextObjModes& mode = txtobj->Mode();
+  int32_t layout = 0;
+  if (mode.Contains(zqobjObjectUnderText)) layout += 1;
+  if (mode.Contains(zqobjPositionAtRight)) layout += 2;
+  if (mode.Contains(zqobjPositionAtCenter)) layout += 4;
+  if (mode.Contains(zqobjPositionInMargin)) layout += 8;
+  if (mode.Contains(zqobjLockedPos)) layout += 16;
+  if (mode.Contains(zqobjSizingDisabled)) layout += 32;
+  if (mode.Contains(zqobjSizingAspectRatio)) layout += 64;
+  if (mode.Contains(zqobjReadSourceFromEmbeddedText)) layout += 128;
+  if (layout > 0) Wv("\\zqmodeparam", layout);
+}
+
+void TZqRTFWriter::RewriteParProps(TParagraph* par) {
+  if (par != nullptr) WriteParProps(par, false, true, false);
+}
+
+bool TZqRTFWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t posinpar) {
+  if (txtobj == nullptr) return true;
+  WriteObjectPrefix(txtobj);
+  const bool opening = txtobj->Mode().Contains(zqobjIsOpening);
+  const bool closing = txtobj->Mode().Contains(zqobjIsClosing);
+  switch (txtobj->ObjType()) {
+    case zqobjMergeField:
+      if (opening) {
+        WriteFieldStart(txtobj);
+      } else if (closing) {
+        WriteFieldEnd(txtobj, par, posinpar);
+      }
+      break;
+    case zqobjHyperlink:
+      if (opening) {
+        WriteHyperlinkStart(txtobj);
+      } else if (closing) {
+        WriteHyperlinkEnd(par);
+      }
+      break;
+    case zqobjBookmark: {
+      // A closing object may leave the name to its opening partner.
+      UnicodeString plain = txtobj->Name();
+      if (plain.empty() && closing) {
+        if (TZqTextObj* start = txtobj->StartTag()) plain = start->Name();
+      }
+      const std::string name = EscapeText(plain);
+      if (opening) {
+        W("{\\*\\bkmkstart ");
+        W(name);
+        W("}");
+        PushState();
+      } else if (closing) {
+        W("{\\*\\bkmkend ");
+        W(name);
+        W("}");
+        PopState();
+        RewriteParProps(par);
+      } else {
+        W("{\\*\\bkmksingle ");
+        W(name);
+        W("}");
+      }
+      break;
+    }
+    case zqobjTextObject:
+      if (txtobj->Name() == u"UNICODEC") {
+        if (txtobj->CParam() == 2013) {
+          Wd("\\endash");
+        } else if (txtobj->CParam() == 2014) {
+          Wd("\\emdash");
+        } else {
+          WriteUnicode(static_cast<char16_t>(txtobj->CParam()));
+        }
+      } else {
+        // The instruction name is text like any other: a brace or a
+        // backslash in it must not end the group.
+        W("{\\field{\\*\\fldinst{");
+        W(EscapeText(txtobj->Name()));
+        if (!txtobj->Source().empty()) {
+          W(" ");
+          W(EscapeText(txtobj->Source()));
+        }
+        W("}}{\\*\\fldrslt{");
+        W(EscapeText(txtobj->Params()));
+        W("}}}");
+      }
+      break;
+    case zqobjReference: {
+      const UnicodeString name = txtobj->Name_Spaces();
+      W("{\\field{\\*\\fldinst{PAGEREF ");
+      W(EscapeListText(name));
+      if (name.find(u"\\h") == UnicodeString::npos) W(" \\\\h");
+      W("}}{\\fldrslt{");
+      W(EscapeText(txtobj->Source()));
+      W("}}}");
+      break;
+    }
+    case zqobjFootnote: {
+      const UnicodeString params = txtobj->Params();
+      W("{\\super ");
+      W(params.empty() ? std::string(" ") : EscapeText(params.substr(0, 1)));
+      W("{\\*\\footnote\\pard\\plain\\widctlpar ");
+      W(EscapeText(txtobj->Source()));
+      W("}}");
+      break;
+    }
+    case zqobjImage:
+      WriteEmbeddedObject(txtobj);
+      break;
+    case zqobjHorizontalLine:
+      if (!FOptNoQuorvexProps) {
+        if (txtobj->IParam() != 0) Wv("\\zqhzlinc", txtobj->IParam());
+        if (txtobj->CParam() != 0) Wv("\\zqhzlino", txtobj->CParam());
+        if (txtobj->Width() != 0) Wv("\\zqhzlinw", txtobj->Width());
+        Wv("\\zqhzlinetw", txtobj->Height());
+      }
+      break;
+    default:
+      WriteOwnObjectField(txtobj, par, posinpar);
+  }
+  return true;
+}
+
+// ================================================================ fields
+
+void TZqRTFWriter::WriteFieldStart(TZqTextObj* txtobj) {
+  PushState();
+  const bool editable = txtobj->Mode().Contains(zqobjWithinEditable);
+  W(editable ? "{\\formfield" : "{\\field");
+  const UnicodeString& name = txtobj->Name();
+  if (name == u"__TOC__") {
+    W("{\\*\\fldinst{TOC \\\\h");
+  } else {
+    W("{\\*\\fldinst{MERGEFIELD ");
+    const std::string escaped = EscapeText(name);
+    if (name.find(u' ') != UnicodeString::npos) {
+      W("\"" + escaped + "\"");
+    } else {
+      W(escaped);
+    }
+  }
+  const UnicodeString source = txtobj->Source();
+  if (!source.empty()) {
+    W(" ");
+    W(EscapeText(source));
+  }
+  W("}}");
+  if (!FOptNoQuorvexProps) {
+    W("{\\*\\zqfldparam{");
+    W(EscapeText(txtobj->Params()));
+    W("}}");
+  }
+  if (FFieldOpen == 0) FFieldIsFormField = editable;
+  W("{\\fldrslt{");
+  ++FFieldOpen;
+}
+
+void TZqRTFWriter::WriteFieldEnd(TZqTextObj*, TParagraph* par, int32_t posinpar) {
+  if (FFieldOpen > 0) {
+    W("}}}");
+    --FFieldOpen;
+  }
+  if (par != nullptr && posinpar != par->CharCount - 1 && par->Next() == nullptr) {
+    RewriteParProps(par);
+  }
+  PopState();
+}
+
+void TZqRTFWriter::WriteHyperlinkStart(TZqTextObj* txtobj) {
+  PushState();
+  W("{\\field{\\*\\fldinst{HYPERLINK ");
+  const int32_t letter = txtobj->CParam();
+  if (letter >= 1097 && letter <= 1122) {
+    W("\\\\");
+    W(std::string(1, static_cast<char>(letter - 1000)));
+    W(" ");
+  }
+  const UnicodeString target = txtobj->Source();
+  const std::string escaped = EscapeText(target);
+  if (!target.empty() && target[0] == u'"') {
+    W(escaped);
+  } else {
+    W("\"" + escaped + "\"");
+  }
+  W("}}");
+  if (!target.empty()) {
+    W("{\\*\\fldtitle{");
+    W(escaped);
+    W("}}");
+  }
+  if (!txtobj->Name().empty()) {
+    W("{\\*\\ffname{");
+    W(EscapeText(txtobj->Name()));
+    W("}}");
+  }
+  W("{\\fldrslt{");
+  ++FHyperOpen;
+}
+
+void TZqRTFWriter::WriteHyperlinkEnd(TParagraph* par) {
+  if (FHyperOpen <= 0) return;
+  W("}}}");
+  --FHyperOpen;
+  PopState();
+  RewriteParProps(par);
+}
+
+// ==================================================== embedded objects
+
+void TZqRTFWriter::SaveImageObject(TZqTextObj* TextObject, bool& DontSave,
+                                   UnicodeString& FileName) {
+  FileName.clear();
+  TZqObject* obj = TextObject->ObjRef();
+  if (obj == nullptr) return;
+  if (UseImageElements) {
+    TZqTextReaderWriterEmbeddedData* item = AddEmbeddedData();
+    UnicodeString saved;
+    try {
+      obj->SaveToFile(u"", u"image" + IntToStr(static_cast<int64_t>(EmbeddedImageElements().size())),
+                      saved, item->FData.get(), true, u"");
+    } catch (const Exception&) {
+      saved.clear();
+    }
+    if (saved.empty()) item->FData->Clear();
+    item->FFileName = saved;
+    item->FLocation = obj->LocationURL();
+    FileName = !item->FLocation.empty() ? item->FLocation : item->FCid;
+    return;
+  }
+  if (DontSave || FImgPath.empty()) return;
+  // An image folder was given: the image goes there as a numbered file.
+  UnicodeString saved;
+  obj->SaveToFile(FImgPath, u"", saved, nullptr, true, u"_%.4d");
+  FileName = saved;
+}
+
+void TZqRTFWriter::WriteEmbeddedObject(TZqTextObj* txtobj) {
+  const TZqObjectWriteRTFModeGlobal docMode = FRTFDataCollection->FWriteObjectMode;
+  const bool allowBinary =
+      !FOptNoBinary && docMode != wobStandardNoBinary && docMode != wobRTFNoBinary;
+  bool dontSave = FOptNoImages;
+  UnicodeString location;
+  SaveImageObject(txtobj, dontSave, location);
+  if (dontSave) return;
+  TZqObject* obj = txtobj->ObjRef();
+  std::unique_ptr<TZqObject> stand;
+  if (obj == nullptr) {
+    stand = std::make_unique<TZqTempSaveTextObjHelper>(FRTFDataCollection);
+    stand->SetExtra(ZqStyleStringToText(std::string_view(txtobj->AGetZqSS(false))));
+    obj = stand.get();
+  }
+  const bool canRTF = obj->CanSaveAsRTF(txtobj, allowBinary);
+  const TZqObjectWriteRTFMode objMode = obj->WriteRTFMode();
+  auto nameAndSource = [&]() {
+    if (!txtobj->Name().empty()) {
+      W("{\\*\\zqpicname{");
+      W(EscapeText(txtobj->Name()));
+      W("}}");
+    }
+    if (!txtobj->Source().empty()) {
+      W("{\\*\\zqpicsource{");
+      W(EscapeText(txtobj->Source()));
+      W("}}");
+    }
+  };
+  if (!FOptNoQuorvexProps &&
+      (objMode == wobBoth || docMode == wobStandard || docMode == wobStandardAndRTF ||
+       docMode == wobStandardNoBinary || (docMode != wobDontSaveImages && !canRTF))) {
+    W("{\\*\\quorvex");
+    obj->SetWidthTW(txtobj->Width());
+    obj->SetHeightTW(txtobj->Height());
+    const TZqTextObjModes& mode = txtobj->Mode();
+    if (mode.Contains(zqobjRelativeToParagraph) || mode.Contains(zqobjRelativeToPage)) {
+      Wv("\\ppar\\zqrelx", txtobj->RelX());
+      Wv("\\rely", txtobj->RelY());
+      Wv("\\picwrap", static_cast<int32_t>(txtobj->Wrap()));
+    }
+    Wv("\\zqomode", TZqTextObj::_ModeToInt(mode));
+    Wv("\\zqoframe", TZqTextObj::_FrameToInt(txtobj->Frame()));
+    nameAndSource();
+    W("{");
+    TMemoryStream data;
+    obj->SaveVCL(data, this);
+    if (allowBinary) {
+      Wv("\\bin", static_cast<int32_t>(data.Size()));
+      W(" ");
+      WriteStream(data, false, 0);
+    } else {
+      WriteHexEncoded(data, 0);
+    }
+    W("}}");
+  }
+  if (!FOptNoQuorvexProps && objMode != wobBoth && docMode != wobRTF &&
+      docMode != wobStandardAndRTF && docMode != wobRTFNoBinary) {
+    return;
+  }
+  if (canRTF) {
+    if (!FOptNoQuorvexProps) nameAndSource();
+    obj->WriteRTFData(this, txtobj, location, allowBinary);
+    obj->WriteRTFDataEnd(this, txtobj, allowBinary);
+    FNeedSpace = false;
+  }
+}
+
+// ============================================== the system's own objects
+
+void TZqRTFWriter::WriteOwnObjectField(TZqTextObj* txtobj, TParagraph* par, int32_t posinpar) {
+  if (FOptNoQuorvexProps) return;
+  const bool span = txtobj->ObjType() == zqobjSPANStyle;
+  const auto tag = static_cast<int32_t>(txtobj->Tag());
+  if (txtobj->Mode().Contains(zqobjIsClosing)) {
+    if (span) {
+      FNeedPlain = true;
+      if (last_charattr_index < 0 && par != nullptr && par->HasAttr() && posinpar >= 0 &&
+          posinpar < par->CharCount) {
+        const auto index =
+            static_cast<int32_t>(par->CharAttr[static_cast<size_t>(posinpar)] & 0xFFFFFF);
+        UpdateCharAttr(index);
+      }
+      // The text after the span is written with its own attributes again.
+      last_charattr_index = -1;
+      if (FNeedSpace) W(" ");
+      if (FOptNoSpanStyles) return;
+    }
+    Wv("{\\field{\\zqfclose", tag);
+    W("\\*\\zqfldinst{QUORVEXOBJ}}}");
+    return;
+  }
+  if (!(span && FOptNoSpanStyles)) {
+    W("{\\field{");
+    if (txtobj->Mode().Contains(zqobjIsOpening)) Wv("\\zqfopen", tag);
+    W("\\*\\zqfldinst{QUORVEXOBJ ");
+    const AnsiString form = txtobj->AGetZqSS(false);
+    WriteTranslatedString(std::string_view(form));
+    W("}}}");
+  }
+  if (span) {
+    TZqTextStyle* store = txtobj->Style();
+    if (store == nullptr && !txtobj->StyleName().empty() && FRTFProps->ParStyles() != nullptr) {
+      if (TZqRTFStyleElement* named = FRTFProps->ParStyles()->GetStyle(txtobj->StyleName())) {
+        store = named->GetTextStyle();
+      }
+    }
+    if (store != nullptr) {
+      TZqCharAttr rec;
+      store->AGetCharProps(rec, false, true);
+      WriteCharAttrFull(store, rec);
+      // The span's attributes are now in effect on top of the run's.
+      TZqCharAttr& inEffect = FCurrCharAttr[FCurrCharId ^ 1];
+      for (int32_t code = 1; code <= 16; ++code) {
+        if (rec.Has(code)) inEffect.Set(code, rec.Value(code));
+      }
+    }
+    if (FNeedSpace) W(" ");
+  }
+}

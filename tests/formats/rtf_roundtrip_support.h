@@ -1,0 +1,373 @@
+// Documents for the RTF tests: a fixture that saves as RTF with options and
+// store options, helpers that build styled runs, tables and objects, a
+// structural check of RTF bytes, and a seeded generator of documents that
+// hold every kind of content the RTF writer knows. Reading the generated
+// files back is added where an RTF reader is linked in.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/streams.h"
+#include "source/formats/rtf/ZqRTFWriter.h"
+#include "source/model/ZqAttrCache.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFExtraData.h"
+#include "source/model/ZqRTFNumberStyleCollection.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqRTFSectionProps.h"
+#include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqReaderWriter.h"
+#include "source/model/ZqTextObj.h"
+#include "source/model/ZqTextStyle.h"
+#include "tests/formats/formats_test_support.h"
+
+namespace rtf_roundtrip {
+
+// Problems of RTF bytes as text: unbalanced groups, bytes outside 7-bit
+// ASCII (escapes are expected for everything else), a missing frame.
+// Empty when the bytes are sound. Binary data after "\binN " is skipped.
+inline std::string StructureProblems(const std::string& rtf) {
+  std::string problems;
+  if (rtf.rfind("{\\rtf1", 0) != 0) problems += "no {\\rtf1 at the start; ";
+  int depth = 0;
+  for (size_t i = 0; i < rtf.size(); ++i) {
+    const auto c = static_cast<unsigned char>(rtf[i]);
+    if (c == '\\' && i + 1 < rtf.size()) {
+      const char next = rtf[i + 1];
+      if (next == '\\' || next == '{' || next == '}') {
+        ++i;
+        continue;
+      }
+      if (rtf.compare(i, 4, "\\bin") == 0 && i + 4 < rtf.size() &&
+          std::isdigit(static_cast<unsigned char>(rtf[i + 4]))) {
+        size_t j = i + 4;
+        int64_t count = 0;
+        while (j < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[j]))) {
+          count = count * 10 + (rtf[j++] - '0');
+        }
+        if (j < rtf.size() && rtf[j] == ' ') ++j;
+        i = j + static_cast<size_t>(count) - 1;
+        continue;
+      }
+      continue;
+    }
+    if (c == '{') ++depth;
+    if (c == '}' && --depth < 0) {
+      problems += "group closed at " + std::to_string(i) + " that was never opened; ";
+      depth = 0;
+    }
+    if (c >= 128 || (c < 32 && c != '\r' && c != '\n')) {
+      problems += "raw byte " + std::to_string(c) + " at " + std::to_string(i) + "; ";
+    }
+    if (depth == 0 && c == '}' && i + 1 < rtf.size()) {
+      problems += "text after the document's group at " + std::to_string(i) + "; ";
+    }
+  }
+  if (depth != 0) problems += std::to_string(depth) + " groups left open; ";
+  return problems;
+}
+
+inline size_t CountOf(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
+  return n;
+}
+
+// A fixture over one document that saves it as RTF.
+class RtfDocument : public formats_test::FormatDocument {
+protected:
+  // Format string options such as "-nopageinfo"; store options of the
+  // writer.
+  std::string SaveRtf(const std::u16string& options = u"", uint32_t storeOptions = 0) {
+    TZqRTFWriter writer(&doc);
+    if (!options.empty()) writer.SetOptions(u"RTF" + options);
+    writer.FStoreOptions = storeOptions;
+    TMemoryStream stream;
+    EXPECT_TRUE(writer.WriteText(stream, Body(), 0, 0, nullptr, nullptr));
+    return formats_test::StreamBytes(stream);
+  }
+  // Only the body group: what follows the style sheet's last table.
+  std::string BodyOf(const std::string& rtf) {
+    const size_t start = rtf.find("-PRM;}");
+    return start == std::string::npos ? rtf : rtf.substr(start + 6);
+  }
+
+  uint32_t Attr(std::initializer_list<std::pair<int32_t, int32_t>> values) {
+    TZqCharAttr record;
+    for (const auto& [code, value] : values) record.Set(code, value);
+    return static_cast<uint32_t>(props.Attributes()->GetIndex(record));
+  }
+  TParagraph* Par(std::u16string_view text, uint32_t attr = 0) {
+    TParagraph* par = Body()->AppendNewPar(true);
+    par->Insert(0, text, attr);
+    return par;
+  }
+  // A table of rows x cols cells with the text "rc" after the last
+  // paragraph.
+  TParagraph* Table(int rows, int cols, TParagraph* after = nullptr) {
+    if (after == nullptr && Body()->LastPar() == nullptr) Par(u"");
+    TParagraph* table = TParagraph::CreateTable(after != nullptr ? after : Body()->LastPar());
+    for (int r = 0; r < rows; ++r) {
+      TParagraph* row = table->AppendNewRow(true);
+      for (int c = 0; c < cols; ++c) {
+        const char16_t text[2] = {static_cast<char16_t>(u'a' + r), static_cast<char16_t>(u'1' + c)};
+        row->AppendNewCell(true)->Insert(0, std::u16string_view(text, 2), 0);
+      }
+    }
+    return table;
+  }
+};
+
+
+// ------------------------------------------------------------- generator
+
+// Texts that test escaping and code pages: braces, backslashes, semicolons,
+// letters of the code pages 1250 to 1258 and CJK.
+inline const std::vector<std::u16string>& GeneratorTexts() {
+  static const std::vector<std::u16string> texts = {
+      u"plain text",
+      u"braces {open} and }close{",
+      u"back\\slash and semi;colon",
+      u"\u0141\u00F3d\u017A \u010Ce\u0161tina",       // 1250
+      u"\u041F\u0440\u0438\u0432\u0435\u0442",        // 1251
+      u"caf\u00E9 \u00BD \u20AC \u00B1",              // 1252
+      u"\u0391\u03B8\u03AE\u03BD\u03B1",              // 1253
+      u"\u0130stanbul \u011F\u015F",                  // 1254
+      u"\u05E9\u05DC\u05D5\u05DD",                    // 1255
+      u"\u0645\u0631\u062D\u0628\u0627",              // 1256
+      u"R\u012Bga \u0160iauliai",                     // 1257
+      u"Vi\u1EC7t Nam \u0111\u1ED3ng",                // 1258
+      u"\u6F22\u5B57 \u304B\u306A \uD55C\uAD6D\uC5B4",  // CJK
+      u"tab\there",
+  };
+  return texts;
+}
+
+// Builds a document of every kind of content the RTF writer writes, chosen
+// by seed. The same seed gives the same document. The read-back test takes
+// its first save, loads it into a fresh document, compares DumpDocument of
+// both, and saves again: from the second save on the bytes stay the same.
+class DocumentGenerator {
+public:
+  DocumentGenerator(TZqRTFDataCollectionBase& doc, TZqRTFProps& props, uint32_t seed)
+      : FDoc(doc), FProps(props), FRandom(seed) {}
+
+  void Build() {
+    MakeStyles();
+    MakeVariables();
+    TZqRTFDataBlock* body = FDoc.Get(zqIsBody, zqraOnAllPages, u"");
+    const int paragraphs = 6 + Pick(8);
+    for (int i = 0; i < paragraphs; ++i) {
+      switch (Pick(9)) {
+        case 0:
+          Tabled(body);
+          break;
+        case 1:
+          Numbered(body);
+          break;
+        default:
+          Paragraph(body);
+      }
+    }
+    TParagraph* sectionStart = Paragraph(body);
+    sectionStart->prop.Include(paprNewSection);
+    sectionStart->prop.Include(paprNewPage);
+    TZqRTFSectionProps* section = FDoc.AddSectionProps();
+    sectionStart->SectionID = section->SectionID();
+    Paragraph(body);
+    HeadersAndFooters();
+  }
+
+private:
+  int Pick(int n) { return static_cast<int>(FRandom() % static_cast<uint32_t>(n)); }
+  const std::u16string& Text() { return GeneratorTexts()[Pick(static_cast<int>(GeneratorTexts().size()))]; }
+
+  uint32_t RandomAttr() {
+    TZqCharAttr record;
+    switch (Pick(6)) {
+      case 0:
+        return 0;
+      case 1:
+        record.Set(ZqAT_CharStyleMask, 1);
+        record.Set(ZqAT_CharStyleON, 1);
+        break;
+      case 2:
+        record.Set(ZqAT_CharStyleMask, 2 | 4);
+        record.Set(ZqAT_CharStyleON, 2 | 4);
+        record.Set(ZqAT_UnderlineMode, 6);
+        break;
+      case 3:
+        record.Set(ZqAT_CharColor, FProps.AddColor(0x2040C0));
+        record.Set(ZqAT_CharFontSize, 1400);
+        break;
+      case 4:
+        record.Set(ZqAT_CharFont, FProps.AddFontName(u"Courier {New}"));
+        record.Set(ZqAT_CharSpacing, 20);
+        break;
+      default:
+        record.Set(ZqAT_CharFont, FProps.AddFontName(u"MS \u660E\u671D"));
+        record.Set(ZqAT_CharLevel, 6);
+        record.Set(ZqAT_CharBGColor, FProps.AddColor(0xE0E0E0));
+    }
+    return static_cast<uint32_t>(FProps.Attributes()->GetIndex(record));
+  }
+
+  void MakeStyles() {
+    TZqRTFStyleCollection* styles = FProps.ParStyles();
+    TZqTextStyle* heading = styles->AddStyle(u"Heading {1}", ZqStyleUsedByAll);
+    heading->ASet(ZqAT_SpaceBefore, 240);
+    heading->ASet(ZqAT_ParIsOutline, 1);
+    heading->ASetAddCharStyle(1);
+    FStyles.push_back(styles->GetID(u"Heading {1}"));
+    TZqTextStyle* quote = styles->AddStyle(u"Quote\\Block;x", ZqStyleUsedByAll);
+    quote->ASet(ZqAT_IndentLeft, 720);
+    quote->ASet(ZqAT_Alignment, 3);
+    FStyles.push_back(styles->GetID(u"Quote\\Block;x"));
+    TZqNumberGroupItems items{};
+    FGroupStyle = FProps.NumberStyles()->NewOutlineGroup({}, items, 0) > 0 && items[0] != nullptr
+                      ? items[0]->Number()
+                      : 0;
+    FSingleStyle =
+        FProps.NumberStyles()->AddNumberStyle(zq_1, u"{", u"}\\", u"Arial", 360, 0, false, 0, 0);
+  }
+
+  void MakeVariables() {
+    TZqRTFExtraDataCollection* vars = FDoc.RTFVariables();
+    if (vars == nullptr) return;
+    vars->AddString(u"Title", u"A {title}; with \\ escapes", false);
+    vars->AddString(u"MyProperty", u"value \u00E9", false);
+  }
+
+  void Decorate(TParagraph* par) {
+    switch (Pick(6)) {
+      case 0:
+        par->ASet(ZqAT_IndentLeft, 360 * (1 + Pick(3)));
+        par->ASet(ZqAT_IndentFirst, -180);
+        break;
+      case 1:
+        par->TabstopAdd(1440, tkRight, tkDots, 0);
+        par->TabstopAdd(2880, tkDecimal, tkNoFill, 0);
+        break;
+      case 2:
+        par->ASet(ZqAT_BorderFlags, 15);
+        par->ASet(ZqAT_BorderType, Pick(4));
+        par->ASet(ZqAT_BorderWidth, 15);
+        break;
+      case 3:
+        par->ASet(ZqAT_BGColor, FProps.AddColor(0xCCFFCC));
+        par->ASet(ZqAT_ShadingValue, 20);
+        break;
+      case 4:
+        par->ASetBaseStyle(FStyles[static_cast<size_t>(Pick(static_cast<int>(FStyles.size())))]);
+        break;
+      default:
+        par->ASet(ZqAT_LineHeight, 150);
+    }
+  }
+
+  void Objects(TParagraph* par) {
+    switch (Pick(5)) {
+      case 0: {
+        TZqTextObj* field = par->AppendNewObjectPair(zqobjMergeField, u"result", 0);
+        field->SetName(u"Last {Name}");
+        field->SetSource(u"\\* MERGEFORMAT");
+        break;
+      }
+      case 1: {
+        TZqTextObj* mark = par->AppendNewObjectPair(zqobjBookmark, u"marked", 0);
+        mark->SetName(u"Mark_" + std::u16string(1, static_cast<char16_t>(u'A' + Pick(26))));
+        break;
+      }
+      case 2: {
+        TZqTextObj* link = par->AppendNewObjectPair(zqobjHyperlink, u"a link", 0);
+        link->SetSource(u"https://example.org/a?b={c}");
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  TParagraph* Paragraph(TZqRTFDataBlock* block) {
+    TParagraph* par = block->AppendNewPar(true);
+    const int runs = 1 + Pick(3);
+    for (int r = 0; r < runs; ++r) par->Insert(par->CharCount, Text(), RandomAttr());
+    Decorate(par);
+    Objects(par);
+    return par;
+  }
+
+  void Numbered(TZqRTFDataBlock* block) {
+    for (int level = 1; level <= 3; ++level) {
+      TParagraph* par = block->AppendNewPar(true);
+      par->Insert(0, Text(), 0);
+      if (FGroupStyle != 0 && Pick(2) == 0) {
+        par->ASet(ZqAT_NumberStyle, FGroupStyle);
+        par->ASet(ZqAT_NumberLevel, level);
+      } else {
+        par->ASet(ZqAT_NumberStyle, FSingleStyle);
+      }
+    }
+  }
+
+  void Tabled(TZqRTFDataBlock* block) {
+    TParagraph* table = TParagraph::CreateTable(block->LastPar());
+    table->SetName(u"Table {" + std::u16string(1, static_cast<char16_t>(u'0' + Pick(10))) + u"}");
+    const int rows = 2 + Pick(2);
+    for (int r = 0; r < rows; ++r) {
+      TParagraph* row = table->AppendNewRow(true);
+      if (Pick(2) == 0) row->ASet(ZqAT_BoxMinHeight, 300);
+      for (int c = 0; c < 3; ++c) {
+        TParagraph* cell = row->AppendNewCell(true);
+        cell->Insert(0, Text(), RandomAttr());
+        cell->ASet(ZqAT_COLWIDTH, 1200 + 100 * c);
+        if (Pick(4) == 0) {
+          cell->ASet(ZqAT_BorderFlags, 15);
+          cell->ASet(ZqAT_BGColor, FProps.AddColor(0xFFEEDD));
+        }
+      }
+      TParagraph* first = row->ChildPar();
+      if (r == 1 && Pick(2) == 0) {
+        table->ChildPar()->ChildPar()->prop.Include(paprRowMergeFirst);
+        first->prop.Include(paprRowMerge);
+      }
+      if (r == 0 && Pick(2) == 0) {
+        first->prop.Include(paprColMergeFirst);
+        first->NextPar()->prop.Include(paprColMerge);
+      }
+      if (r > 0 && Pick(3) == 0) {
+        // A nested table in the last cell.
+        TParagraph* cell = row->ChildPar()->NextPar()->NextPar();
+        TParagraph* inner = cell->AppendNewTable(true);
+        TParagraph* innerRow = inner->AppendNewRow(true);
+        innerRow->AppendNewCell(true)->Insert(0, Text(), 0);
+        innerRow->AppendNewCell(true)->Insert(0, u"{n}", 0);
+      }
+    }
+  }
+
+  void HeadersAndFooters() {
+    TZqRTFDataBlock* header = FDoc.Get(zqIsHeader, zqraOnAllPages, u"");
+    header->AppendNewPar(true)->Insert(0, u"Header {x} \\ " + Text(), 0);
+    TZqRTFDataBlock* footer = FDoc.Get(zqIsFooter, zqraNotOnLastPage, u"Foot;er {1}");
+    footer->AppendNewPar(true)->Insert(0, u"Footer " + Text(), RandomAttr());
+  }
+
+  TZqRTFDataCollectionBase& FDoc;
+  TZqRTFProps& FProps;
+  std::mt19937 FRandom;
+  std::vector<int32_t> FStyles;
+  int32_t FGroupStyle = 0;
+  int32_t FSingleStyle = 0;
+};
+
+}  // namespace rtf_roundtrip

@@ -1,0 +1,150 @@
+// Character runs and text escaping of the RTF writer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/formats/rtf_roundtrip_support.h"
+
+namespace {
+
+using rtf_roundtrip::RtfDocument;
+
+class RtfWriterChars : public RtfDocument {};
+
+struct RtfCharRunCase {
+  const char* name;
+  std::vector<std::pair<int32_t, int32_t>> attr;  // the second run's attributes
+  const char16_t* text;
+  const char* expected;  // must appear in the body
+};
+
+class RtfWriterCharRuns : public RtfDocument,
+                          public ::testing::WithParamInterface<RtfCharRunCase> {};
+
+TEST_P(RtfWriterCharRuns, WriteTheDifference) {
+  const RtfCharRunCase& c = GetParam();
+  TParagraph* par = Par(u"plain ");
+  TZqCharAttr record;
+  for (const auto& [code, value] : c.attr) record.Set(code, value);
+  par->Insert(par->CharCount, c.text, static_cast<uint32_t>(props.Attributes()->GetIndex(record)));
+  const std::string body = BodyOf(SaveRtf());
+  EXPECT_NE(body.find(c.expected), std::string::npos) << body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RtfWriterCharRuns,
+    ::testing::Values(
+        RtfCharRunCase{"BoldOnly", {{ZqAT_CharStyleMask, 1}, {ZqAT_CharStyleON, 1}}, u"x",
+                       "plain \\b x\\par"},
+        RtfCharRunCase{"Expand20", {{ZqAT_CharSpacing, 20}}, u"x", "\\expnd4\\expndtw20 x"},
+        RtfCharRunCase{"Condense20", {{ZqAT_CharSpacing, 32788}}, u"x",
+                       "\\expnd-4\\expndtw-20 x"},
+        RtfCharRunCase{"Raised", {{ZqAT_CharLevel, 6}}, u"x", "\\up6 x"},
+        RtfCharRunCase{"Lowered", {{ZqAT_CharLevel, 32768 + 4}}, u"x", "\\dn4 x"},
+        RtfCharRunCase{"Euro", {}, u"\u20AC", "\\u8364 ?"},
+        RtfCharRunCase{"OneHalf", {}, u"\u00BD", "\\u189 ?"},
+        RtfCharRunCase{"EAcute", {}, u"\u00E9", "plain \\'E9"},
+        // Above 32767 RTF counts signed: the reader takes both forms.
+        RtfCharRunCase{"SignedUnicode", {}, u"\uFF21", "\\u-223 ?"},
+        RtfCharRunCase{"Braces", {}, u"{a}\\", "\\{a\\}\\\\"},
+        RtfCharRunCase{"TabAndLine", {}, u"a\tb\nc", "a\\tab b\\line c"},
+        RtfCharRunCase{"DoubleUnderline",
+                       {{ZqAT_CharStyleMask, 4}, {ZqAT_CharStyleON, 4}, {ZqAT_UnderlineMode, 6}},
+                       u"x", "\\ul\\uldb x"},
+        RtfCharRunCase{"Language", {{ZqAT_TextLanguage, 1031}}, u"x", "\\lang1031 x"},
+        RtfCharRunCase{"Scaled", {{ZqAT_CharWidth, 80}}, u"x", "\\charscalex80 x"},
+        RtfCharRunCase{"Size", {{ZqAT_CharFontSize, 1400}}, u"x", "\\fs28 x"}),
+    [](const ::testing::TestParamInfo<RtfCharRunCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(RtfWriterChars, SameUnderlineDifferentBoldWritesOnlyBold) {
+  TParagraph* par = Par(u"");
+  par->Insert(0, u"a", Attr({{ZqAT_CharStyleMask, 4}, {ZqAT_CharStyleON, 4}, {ZqAT_UnderlineMode, 1}}));
+  par->Insert(1, u"b",
+              Attr({{ZqAT_CharStyleMask, 5}, {ZqAT_CharStyleON, 5}, {ZqAT_UnderlineMode, 1}}));
+  const std::string body = BodyOf(SaveRtf());
+  EXPECT_NE(body.find("a\\b b"), std::string::npos) << body;
+}
+
+TEST_F(RtfWriterChars, StyleBoldSwitchedOffByTheRunsMask) {
+  TZqTextStyle* style = props.ParStyles()->AddStyle(u"Strong", ZqStyleUsedByAll);
+  style->ASetAddCharStyle(1);
+  TParagraph* par = Par(u"x", Attr({{ZqAT_CharStyleMask, 1}, {ZqAT_CharStyleON, 0}}));
+  par->ASetBaseStyle(props.ParStyles()->GetID(u"Strong"));
+  const std::string body = BodyOf(SaveRtf());
+  EXPECT_NE(body.find("\\b0"), std::string::npos) << body;
+}
+
+TEST_F(RtfWriterChars, RepeatedColourIsWrittenAgainOnlyWithoutParagraphStyle) {
+  const int32_t red = props.AddColor(0x0000FF);
+  const uint32_t first = Attr({{ZqAT_CharColor, red}});
+  const uint32_t second =
+      Attr({{ZqAT_CharColor, red}, {ZqAT_CharStyleMask, 1}, {ZqAT_CharStyleON, 1}});
+  TParagraph* plain = Par(u"a", first);
+  plain->Insert(1, u"b", second);
+  props.ParStyles()->AddStyle(u"Body", ZqStyleUsedByAll);
+  TParagraph* styled = Par(u"c", first);
+  styled->Insert(1, u"d", second);
+  styled->ASetBaseStyle(props.ParStyles()->GetID(u"Body"));
+  const std::string body = BodyOf(SaveRtf());
+  const size_t a = body.find(" a");
+  const size_t c = body.find(" c");
+  ASSERT_NE(a, std::string::npos);
+  ASSERT_NE(c, std::string::npos);
+  const std::string plainRun = body.substr(a, body.find('b', a + 2) - a);
+  const std::string styledRun = body.substr(c, body.find('d', c + 2) - c);
+  EXPECT_NE(plainRun.find("\\cf"), std::string::npos) << plainRun;
+  EXPECT_EQ(styledRun.find("\\cf"), std::string::npos) << styledRun;
+}
+
+TEST_F(RtfWriterChars, RunWithFontWritesTheFontEachTime) {
+  const int32_t courier = props.AddFontName(u"Courier New");
+  Par(u"a", Attr({{ZqAT_CharFont, courier}}))->Insert(1, u"b",
+      Attr({{ZqAT_CharFont, courier}, {ZqAT_CharStyleMask, 1}, {ZqAT_CharStyleON, 1}}));
+  const std::string rtf = SaveRtf();
+  EXPECT_NE(rtf.find("Courier New;}"), std::string::npos);
+  EXPECT_EQ(rtf_roundtrip::CountOf(BodyOf(rtf), "\\f1"), 2u) << BodyOf(rtf);
+}
+
+TEST_F(RtfWriterChars, RemovedFieldResultsWriteNoCharacters) {
+  TParagraph* par = Par(u"x ");
+  par->AppendNewObjectPair(zqobjMergeField, u"result", 0)->SetName(u"Name");
+  par->Insert(par->CharCount, u" y", 0);
+  const std::string body = BodyOf(SaveRtf(u"-remove_fldrslt"));
+  EXPECT_EQ(body.find("result"), std::string::npos) << body;
+  EXPECT_NE(body.find("{\\fldrslt{}}}"), std::string::npos) << body;
+  EXPECT_NE(body.find(" y"), std::string::npos) << body;
+}
+
+TEST_F(RtfWriterChars, AsciiModeWritesEveryHighCharacterAsUnicode) {
+  Par(u"\u00E9");
+  EXPECT_NE(BodyOf(SaveRtf(u"-asciimode")).find("\\u233 ?"), std::string::npos);
+}
+
+TEST_F(RtfWriterChars, OtherCodePagesWriteTheirBytesEscaped) {
+  // A Cyrillic letter is one byte of 1251; a CJK letter of 936 two bytes,
+  // each escaped: a trail byte could otherwise read as a backslash or brace.
+  Par(u"\u0416\u6F22\u00E9");
+  const std::string body1251 = BodyOf(SaveRtf(u"-codepage1251"));
+  EXPECT_NE(body1251.find("\\'C6"), std::string::npos) << body1251;
+  EXPECT_NE(body1251.find("\\u28450 ?"), std::string::npos) << body1251;
+  const std::string body936 = BodyOf(SaveRtf(u"-codepage936"));
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(SaveRtf(u"-codepage936")), "");
+  EXPECT_NE(body936.find("\\'9D\\'68"), std::string::npos) << body936;
+}
+
+TEST_F(RtfWriterChars, EscapesOfTextListTextAndFontNames) {
+  TZqRTFWriter writer(&doc);
+  EXPECT_EQ(writer.EscapeText(u"a{b}c\\d\x01"), "a\\{b\\}c\\\\d\\'01");
+  // The fallback after \u is exactly one byte.
+  EXPECT_EQ(writer.EscapeText(u"\u6F22"), "\\u28450 ?");
+  EXPECT_EQ(writer.EscapeText(u"\u0152"), "\\u338 \\'8C");
+  EXPECT_EQ(writer.EscapeListText(u"\uF0B7"), "\\u-3913 \\'B7");
+  EXPECT_EQ(writer.EscapeListText(u"\uF05C"), "\\u-4004 \\\\");
+  EXPECT_EQ(TZqRTFWriter::EscapeAnsiText("x{\\}\x02"), "x\\{\\\\\\}\\'02");
+  EXPECT_EQ(TZqRTFWriter::EscapeEntryName(u"Odd;Name {1}\\ \u00E9\u4E00"),
+            "Odd\\'3BName \\{1\\}\\\\ \\'E9\\u19968 ?");
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The document header of the RTF writer: tables, page format, generator,
+// variables, list table and style sheet.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/formats/rtf_roundtrip_support.h"
+
+namespace {
+
+using rtf_roundtrip::CountOf;
+using rtf_roundtrip::RtfDocument;
+
+class RtfWriterHeader : public RtfDocument {};
+
+TEST_F(RtfWriterHeader, StartsWithTheDocumentFrame) {
+  Par(u"x");
+  const std::string rtf = SaveRtf();
+  EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\deff0\\uc1\\ansicpg1252\\deftab", 0), 0u) << rtf;
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(rtf), "");
+  EXPECT_EQ(rtf.substr(rtf.size() - 2), "}}");
+}
+
+TEST_F(RtfWriterHeader, FragmentsWithoutStartTags) {
+  Par(u"x");
+  const std::string rtf = SaveRtf(u"", soNoRTFStartTags | soUseUnicode);
+  EXPECT_EQ(rtf.find("{\\rtf1"), std::string::npos);
+  EXPECT_EQ(rtf.find("\\ansicpg"), std::string::npos);
+  EXPECT_EQ(rtf.back(), '}');
+  EXPECT_NE(rtf.substr(rtf.size() - 2), "}}");
+}
+
+TEST_F(RtfWriterHeader, FontNamesAreCutAtDollarAndEscaped) {
+  Par(u"a", Attr({{ZqAT_CharFont, props.AddFontName(u"Courier New$1")}}));
+  Par(u"b", Attr({{ZqAT_CharFont, props.AddFontName(u"Odd;{Font}")}}));
+  const std::string rtf = SaveRtf();
+  EXPECT_NE(rtf.find("\\fcharset1 Courier New;}"), std::string::npos) << rtf;
+  // A semicolon or brace in a name would end the entry or the table.
+  EXPECT_NE(rtf.find(" Odd\\'3B\\{Font\\};}"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(rtf), "");
+}
+
+TEST_F(RtfWriterHeader, ColourTableAndIndexes) {
+  const int32_t green = props.AddColor(0x00FF00);
+  Par(u"a", Attr({{ZqAT_CharColor, green}}));
+  const std::string rtf = SaveRtf();
+  EXPECT_NE(rtf.find("{\\colortbl\\red0\\green0\\blue0;"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("{\\colortbl;"), std::string::npos);
+  // Without a colour table references keep their palette numbers.
+  const std::string none = SaveRtf(u"", soNoColorTableInRTF);
+  EXPECT_EQ(none.find("\\colortbl"), std::string::npos);
+  EXPECT_NE(BodyOf(none).find("\\cf" + std::to_string(green) + " a"), std::string::npos)
+      << BodyOf(none);
+}
+
+TEST_F(RtfWriterHeader, UnmappedColourIsAutomatic) {
+  TZqRTFWriter writer(&doc);
+  TMemoryStream stream;
+  Par(u"x");
+  ASSERT_TRUE(writer.WriteText(stream, Body(), 0, 0, nullptr, nullptr));
+  EXPECT_EQ(writer.ColorIndex(-1), 0);
+  EXPECT_EQ(writer.ColorIndex(props.PaletteSize() + 100), 0);
+  // A palette number the table does not hold gives the automatic colour.
+  Par(u"odd", Attr({{ZqAT_CharColor, props.PaletteSize() + 5}}));
+  EXPECT_NE(BodyOf(SaveRtf()).find("\\cf0 odd"), std::string::npos) << BodyOf(SaveRtf());
+}
+
+TEST_F(RtfWriterHeader, GeneratorFollowsTheLayoutWords) {
+  Par(u"x");
+  doc.RTFVariables()->AddString(u"Title", u"T {1}", false);
+  doc.RTFVariables()->AddString(u"generator", u"someone", false);
+  doc.RTFVariables()->AddString(u"Custom", u"v\\w", false);
+  const std::string rtf = SaveRtf();
+  const size_t layout = rtf.find("\\endnhere\\sectdefaultcl");
+  const size_t generator = rtf.find("{\\*\\generator Quorvex_8.000-PRM;}");
+  const size_t info = rtf.find("{\\info{\\*\\title T \\{1\\}}\r\n}");
+  ASSERT_NE(layout, std::string::npos) << rtf;
+  ASSERT_NE(generator, std::string::npos) << rtf;
+  ASSERT_NE(info, std::string::npos) << rtf;
+  EXPECT_LT(layout, generator);
+  EXPECT_LT(generator, info);
+  EXPECT_EQ(rtf.find("someone"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\*\\userprops {\\propname custom}\\proptype30{\\staticval v\\\\w}\r\n}"),
+            std::string::npos)
+      << rtf;
+  EXPECT_EQ(SaveRtf(u"-novariables").find("{\\info"), std::string::npos);
+}
+
+TEST_F(RtfWriterHeader, PageFormat) {
+  Par(u"x");
+  doc.Header().SetPageWidth(11906);
+  doc.Header().SetPageHeight(16838);
+  doc.Header().SetLeftMargin(1000);
+  const std::string rtf = SaveRtf();
+  EXPECT_NE(rtf.find("\\paperw11906\\paperh16838\\margl1000\\margr"), std::string::npos) << rtf;
+  EXPECT_EQ(SaveRtf(u"-nopageinfo").find("\\paperw"), std::string::npos);
+}
+
+TEST_F(RtfWriterHeader, OneListForTwoLevelsOfAGroup) {
+  TZqNumberGroupItems items{};
+  props.NumberStyles()->NewOutlineGroup({}, items, 0);
+  ASSERT_NE(items[0], nullptr);
+  for (int32_t level : {1, 3}) {
+    TParagraph* par = Par(level == 1 ? u"first" : u"third");
+    par->ASet(ZqAT_NumberStyle, items[0]->Number());
+    par->ASet(ZqAT_NumberLevel, level);
+  }
+  const std::string rtf = SaveRtf();
+  EXPECT_EQ(CountOf(rtf, "{\\list\\listtemplateid"), 1u) << rtf;
+  EXPECT_EQ(CountOf(rtf, "{\\listoverride\\listid"), 1u) << rtf;
+  EXPECT_NE(rtf.find("{\\listoverride\\listid1\\listoverridecount0\\ls1}"), std::string::npos);
+  const std::string body = BodyOf(rtf);
+  EXPECT_NE(body.find("\\ls1\\ilvl0"), std::string::npos) << body;
+  EXPECT_NE(body.find("\\ls1\\ilvl2"), std::string::npos) << body;
+  EXPECT_EQ(SaveRtf(u"-nonumberprops").find("\\listtable"), std::string::npos);
+}
+
+TEST_F(RtfWriterHeader, LevelNumbersOfAPattern) {
+  TZqNumberGroupItems items{};
+  props.NumberStyles()->NewOutlineGroup({zqNumLegal}, items, 0);
+  ASSERT_NE(items[1], nullptr);
+  TParagraph* par = Par(u"second level");
+  par->ASet(ZqAT_NumberStyle, items[0]->Number());
+  par->ASet(ZqAT_NumberLevel, 2);
+  const std::string rtf = SaveRtf();
+  // "1.2." keeps its placeholders at positions 1 and 3.
+  EXPECT_NE(rtf.find("{\\levelnumbers \\'01\\'03;}"), std::string::npos) << rtf;
+}
+
+TEST_F(RtfWriterHeader, SingleNumberingStyle) {
+  const int32_t number =
+      props.NumberStyles()->AddNumberStyle(zq_1, u"(", u")", u"", 360, 0, false, 0, 0);
+  Par(u"numbered")->ASet(ZqAT_NumberStyle, number);
+  const std::string rtf = SaveRtf();
+  EXPECT_NE(rtf.find("\\listsimple{\\listlevel\\leveljc0\\levelfollow0\\levelstartat1"
+                     "\\levelindent360\\levelnfc0"),
+            std::string::npos)
+      << rtf;
+  EXPECT_NE(rtf.find("{\\leveltext\\'03(\\'00);}{\\levelnumbers\\'02;}"), std::string::npos)
+      << rtf;
+  const std::string old = SaveRtf(u"", soSaveOldPNNumbering);
+  EXPECT_EQ(old.find("\\listtable"), std::string::npos);
+  EXPECT_NE(old.find("{{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnhang\\pnindent360"
+                     "{\\pntxtb{(}}{\\pntxta{)}}}"),
+            std::string::npos)
+      << old;
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(old), "");
+}
+
+TEST_F(RtfWriterHeader, StyleSheetEntries) {
+  TZqRTFStyleCollection* styles = props.ParStyles();
+  TZqTextStyle* base = styles->AddStyle(u"Base {x}", ZqStyleUsedByAll);
+  base->ASet(ZqAT_IndentLeft, 100);
+  TZqTextStyle* derived = styles->AddStyle(u"Derived", ZqStyleUsedByAll);
+  derived->ASetBaseStyle(styles->GetID(u"Base {x}"));
+  derived->ASetAddCharStyle(1);
+  Par(u"x")->ASetBaseStyle(styles->GetID(u"Derived"));
+  const std::string rtf = SaveRtf();
+  EXPECT_NE(rtf.find("{\\s1\\li100"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find(" Base \\{x\\};}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\sbasedon1 Derived;}"), std::string::npos) << rtf;
+  EXPECT_EQ(SaveRtf(u"-nostyles").find("\\stylesheet"), std::string::npos);
+  // A semicolon would end the entry's name early.
+  styles->AddStyle(u"A;B", ZqStyleUsedByAll);
+  Par(u"y")->ASetBaseStyle(styles->GetID(u"A;B"));
+  EXPECT_NE(SaveRtf().find(" A\\'3BB;}"), std::string::npos);
+}
+
+TEST_F(RtfWriterHeader, SavedThroughTheRegistryByFormatName) {
+  Par(u"registered");
+  const std::string rtf = Save(u"RTF");
+  EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+  EXPECT_NE(rtf.find("registered"), std::string::npos);
+  EXPECT_EQ(Save(u"doc").rfind("{\\rtf1", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// Fields, bookmarks, hyperlinks and object fields of the RTF writer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/formats/rtf_roundtrip_support.h"
+#include "tests/model/embedded_test_support.h"
+
+namespace {
+
+using rtf_roundtrip::RtfDocument;
+
+class RtfWriterObjects : public RtfDocument {
+protected:
+  TZqTextObj* Pair(TZqTextObjType type, const char16_t* name, const char16_t* source,
+                   const char16_t* text = u"shown") {
+    TParagraph* par = Par(u"x ");
+    TZqTextObj* obj = par->AppendNewObjectPair(type, text, 0);
+    obj->SetName(name);
+    if (source != nullptr) obj->SetSource(source);
+    par->Insert(par->CharCount, u" y", 0);
+    return obj;
+  }
+  std::string Saved() {
+    const std::string rtf = SaveRtf();
+    EXPECT_EQ(rtf_roundtrip::StructureProblems(rtf), "");
+    return BodyOf(rtf);
+  }
+};
+
+TEST_F(RtfWriterObjects, MergeFieldWithABlankInTheName) {
+  Pair(zqobjMergeField, u"Last Name", u"\\* MERGEFORMAT");
+  EXPECT_NE(Saved().find("{\\field{\\*\\fldinst{MERGEFIELD \"Last Name\" \\\\* MERGEFORMAT}}"
+                         "{\\*\\zqfldparam{}}{\\fldrslt{shown}}}"),
+            std::string::npos)
+      << Saved();
+}
+
+TEST_F(RtfWriterObjects, FormFieldAndTableOfContents) {
+  TZqTextObj* field = Pair(zqobjMergeField, u"Entry", nullptr);
+  TZqTextObjModes mode = field->Mode();
+  mode.Include(zqobjWithinEditable);
+  field->SetMode(mode);
+  EXPECT_NE(Saved().find("{\\formfield{\\*\\fldinst{MERGEFIELD Entry}}"), std::string::npos)
+      << Saved();
+  Pair(zqobjMergeField, u"__TOC__", nullptr);
+  EXPECT_NE(Saved().find("{\\*\\fldinst{TOC \\\\h}}"), std::string::npos) << Saved();
+}
+
+TEST_F(RtfWriterObjects, HyperlinkTargets) {
+  Pair(zqobjHyperlink, u"", u"\"quoted\" target");
+  Pair(zqobjHyperlink, u"", u"http://example.org/{x}");
+  const std::string body = Saved();
+  EXPECT_NE(body.find("{\\field{\\*\\fldinst{HYPERLINK \"quoted\" target}}"), std::string::npos)
+      << body;
+  EXPECT_NE(body.find("{\\*\\fldinst{HYPERLINK \"http://example.org/\\{x\\}\"}}"
+                      "{\\*\\fldtitle{http://example.org/\\{x\\}}}{\\fldrslt{shown}}}"),
+            std::string::npos)
+      << body;
+}
+
+TEST_F(RtfWriterObjects, PageReferenceAndBookmarks) {
+  TParagraph* par = Par(u"see ");
+  TZqTextObj* ref = par->AppendNewObject(zqobjReference, 0);
+  ref->SetName(u"My Mark");
+  ref->SetSource(u"3");
+  Pair(zqobjBookmark, u"My_Mark", nullptr, u"here");
+  const std::string body = Saved();
+  EXPECT_NE(body.find("{\\field{\\*\\fldinst{PAGEREF My_Mark \\\\h}}{\\fldrslt{3}}}"),
+            std::string::npos)
+      << body;
+  EXPECT_NE(body.find("{\\*\\bkmkstart My_Mark}"), std::string::npos) << body;
+  EXPECT_NE(body.find("here{\\*\\bkmkend My_Mark}"), std::string::npos) << body;
+}
+
+TEST_F(RtfWriterObjects, FieldInstructionNamesAreEscaped) {
+  TParagraph* par = Par(u"v");
+  TZqTextObj* obj = par->AppendNewObject(zqobjTextObject, 0);
+  obj->SetName(u"DATE {x}\\");
+  obj->SetParams(u"today");
+  EXPECT_NE(Saved().find("{\\field{\\*\\fldinst{DATE \\{x\\}\\\\}}{\\*\\fldrslt{today}}}"),
+            std::string::npos)
+      << Saved();
+}
+
+TEST_F(RtfWriterObjects, UnicodeCharacterObjects) {
+  TParagraph* par = Par(u"v");
+  TZqTextObj* dash = par->AppendNewObject(zqobjTextObject, 0);
+  dash->SetName(u"UNICODEC");
+  dash->SetCParam(2014);
+  TZqTextObj* other = par->AppendNewObject(zqobjTextObject, 0);
+  other->SetName(u"UNICODEC");
+  other->SetCParam(0xF020);
+  const std::string body = Saved();
+  EXPECT_NE(body.find("\\emdash\\u-4064 ?"), std::string::npos) << body;
+}
+
+TEST_F(RtfWriterObjects, OwnObjectFieldsAndSpans) {
+  TZqTextObj* protection = Pair(zqobjTextProtection, u"", nullptr);
+  protection->SetTag(7);
+  const std::string body = Saved();
+  EXPECT_NE(body.find("{\\field{\\zqfopen"), std::string::npos) << body;
+  EXPECT_NE(body.find("\\*\\zqfldinst{QUORVEXOBJ "), std::string::npos) << body;
+  EXPECT_NE(body.find("{\\field{\\zqfclose"), std::string::npos) << body;
+  EXPECT_EQ(SaveRtf(u"-noquorvexprops").find("QUORVEXOBJ"), std::string::npos);
+}
+
+TEST_F(RtfWriterObjects, SpanStylesWithoutFieldsKeepTheirAttributes) {
+  TZqTextObj* span = Pair(zqobjSPANStyle, u"", nullptr);
+  span->MakeStyle(true);
+  span->Style()->ASetAddCharStyle(2);
+  const std::string body = BodyOf(SaveRtf(u"-nospanstyles"));
+  EXPECT_EQ(body.find("QUORVEXOBJ"), std::string::npos) << body;
+  EXPECT_NE(body.find("\\i shown"), std::string::npos) << body;
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(SaveRtf(u"-nospanstyles")), "");
+}
+
+TEST_F(RtfWriterObjects, FieldOpenAtTheEndOfTheBlockIsClosed) {
+  TParagraph* par = Par(u"x");
+  TZqTextObj* open = par->AppendNewObject(zqobjMergeField, true, false, 0);
+  open->SetName(u"Open");
+  Par(u"last");
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(SaveRtf()), "");
+  // Also when the block ends in a table cell, which has no "\par".
+  TParagraph* table = Table(1, 1);
+  TParagraph* cell = table->ChildPar()->ChildPar();
+  cell->AppendNewObject(zqobjHyperlink, true, false, 0)->SetSource(u"x");
+  const std::string rtf = SaveRtf();
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(rtf), "");
+  EXPECT_NE(rtf.find("{\\fldrslt{}}}\\cell\\row}"), std::string::npos) << rtf;
+}
+
+TEST_F(RtfWriterObjects, ObjectWithoutEmbeddedDataWritesItsOwnGroup) {
+  TParagraph* par = Par(u"pic ");
+  TZqTextObj* image = par->AppendNewObject(zqobjImage, 0);
+  image->SetName(u"img {1}");
+  const std::string rtf = SaveRtf();
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(rtf), "");
+  EXPECT_NE(rtf.find("{\\*\\quorvex\\zqomode"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\*\\zqpicname{img \\{1\\}}}{\\bin"), std::string::npos) << rtf;
+  EXPECT_EQ(SaveRtf(u"-noimages").find("\\quorvex"), std::string::npos);
+  const std::string hex = SaveRtf(u"-nobinary");
+  EXPECT_EQ(hex.find("\\bin"), std::string::npos);
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(hex), "");
+}
+
+}  // namespace
+
+namespace {
+
+class RtfWriterImages : public rtf_roundtrip::RtfDocument {
+protected:
+  void Picture() {
+    TParagraph* par = Par(u"pic ");
+    TZqTextObj* image = par->AppendNewObject(zqobjImage, 0);
+    TMemoryStream png;
+    embedded_test::Fill(png, embedded_test::PngBytes());
+    ASSERT_TRUE(image->LoadObjFromStream(u"PNG", &png, &doc));
+    image->SetWidth(1440);
+    image->SetHeight(1080);
+  }
+};
+
+TEST_F(RtfWriterImages, WriteTheFormsTheModesAskFor) {
+  Picture();
+  const std::string standard = SaveRtf();
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(standard), "");
+  EXPECT_NE(standard.find("{\\pict"), std::string::npos) << standard;
+  EXPECT_NE(standard.find("\\pngblip"), std::string::npos);
+  EXPECT_EQ(standard.find("{\\*\\quorvex"), std::string::npos);
+  doc.FWriteObjectMode = wobStandard;
+  const std::string own = SaveRtf();
+  EXPECT_NE(own.find("{\\*\\quorvex"), std::string::npos);
+  EXPECT_EQ(own.find("{\\pict"), std::string::npos);
+  const std::string foreign = SaveRtf(u"-noquorvexprops");
+  EXPECT_EQ(foreign.find("{\\*\\quorvex"), std::string::npos);
+  EXPECT_NE(foreign.find("{\\pict"), std::string::npos);
+  doc.FWriteObjectMode = wobStandardAndRTF;
+  const std::string both = SaveRtf(u"-nobinary");
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(both), "");
+  EXPECT_NE(both.find("{\\*\\quorvex"), std::string::npos);
+  EXPECT_NE(both.find("{\\pict"), std::string::npos);
+  EXPECT_EQ(both.find("\\bin"), std::string::npos);
+  EXPECT_EQ(SaveRtf(u"-noimages").find("\\pict"), std::string::npos);
+}
+
+}  // namespace

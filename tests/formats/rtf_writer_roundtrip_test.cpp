@@ -1,0 +1,77 @@
+// Generated documents of every kind of content: the RTF is sound, saving
+// leaves the document as it was, and a second save gives the same bytes.
+// Where pandoc is installed, it reads our files and finds their text.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/rtl/utf.h"
+#include "tests/formats/rtf_roundtrip_support.h"
+
+namespace {
+
+using rtf_roundtrip::DocumentGenerator;
+using rtf_roundtrip::RtfDocument;
+
+class RtfWriterGenerated : public RtfDocument, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RtfWriterGenerated, IsSoundAndStable) {
+  DocumentGenerator(doc, props, GetParam()).Build();
+  const std::string before = formats_test::DumpDocument(doc);
+  const std::string first = SaveRtf();
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(first), "") << first;
+  EXPECT_EQ(formats_test::DumpDocument(doc), before);
+  const std::string second = SaveRtf();
+  EXPECT_EQ(first, second);
+  // The same through the registry, and with the system's own words off.
+  EXPECT_EQ(Save(u"RTF"), first);
+  const std::string standard = SaveRtf(u"-noquorvexprops", soNoQuorvexHeaderFooterRTF);
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(standard), "") << standard;
+  EXPECT_EQ(standard.find("\\zq"), std::string::npos) << standard.substr(standard.find("\\zq") - 40, 80);
+  const std::string ascii = SaveRtf(u"-asciimode,-codepage1250");
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(ascii), "") << ascii;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RtfWriterGenerated, ::testing::Range(1u, 25u));
+
+// pandoc is optional: the test runs where it is installed.
+std::string RtfPandocPlainText(const std::string& rtf) {
+  if (std::system("command -v pandoc >/dev/null 2>&1") != 0) return "\x01";
+  char path[] = "/tmp/zq_rtf_pandoc_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return "\x01";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << rtf;
+  }
+  const std::string command = std::string("pandoc -f rtf -t plain --wrap=none ") + path;
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    pclose(pipe);
+  }
+  std::remove(path);
+  return text;
+}
+
+TEST_F(RtfDocument, PandocReadsOurText) {
+  Par(u"Plain words {with braces} and \\ backslash");
+  Par(u"Accents caf\u00E9 \u20AC and \u0416\u0438\u0432\u043E\u0439",
+      Attr({{ZqAT_CharStyleMask, 1}, {ZqAT_CharStyleON, 1}}));
+  Table(1, 2);
+  Par(u"after the table");
+  const std::string text = RtfPandocPlainText(SaveRtf());
+  if (text == "\x01") GTEST_SKIP() << "pandoc is not installed";
+  for (const char* expected :
+       {"Plain words {with braces} and \\ backslash", "caf\xC3\xA9 \xE2\x82\xAC",
+        "\xD0\x96\xD0\xB8\xD0\xB2\xD0\xBE\xD0\xB9", "a1", "a2", "after the table"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  }
+}
+
+}  // namespace

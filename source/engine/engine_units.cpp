@@ -2,5 +2,9 @@
 
 #include "platform/rtl/unit_startup.h"
 #include "source/engine/ZqRTFEngineEdit.h"
+#include "source/engine/ZqRTFFormatter.h"
 
-void RegisterEngineUnits() { RegisterUnit({"ZqRTEEdit", ZqRTEEditStartup, ZqRTEEditShutdown}); }
+void RegisterEngineUnits() {
+  RegisterUnit({"ZqRTEEdit", ZqRTEEditStartup, ZqRTEEditShutdown});
+  RegisterUnit({"ZqRTEFormatA", ZqRTEFormatAStartup, ZqRTEFormatAShutdown});
+}

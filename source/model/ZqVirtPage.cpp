@@ -401,6 +401,13 @@ int32_t TZqVirtPage::DeleteLastRTFData(const TZqRTFDataBlock* rtfobj) {
   return height;
 }
 
+void TZqVirtPage::SetBottomLineCount(int32_t count) {
+  if (count < 0) count = 0;
+  // A rolled-back layout attempt takes away the frames it stacked; the
+  // remaining frames keep their places.
+  while (BottomLineCount() > count) EraseFrame(static_cast<size_t>(_BottomLines.back()));
+}
+
 int32_t TZqVirtPage::AddFootnoteDataRef(TZqVirtPageRTFDataFrame_Record& DataRef,
                                         TZqRTFDataCollectionBase* collection, int32_t pagenr,
                                         TZqRTFDataBlock* rtfdataobj, TZqTextObj* aTextObject) {
@@ -736,4 +743,9 @@ void TZqVirtPageList::Put(int32_t index, std::unique_ptr<TZqVirtPage> page) {
 TZqVirtPage* TZqVirtPageList::Add(std::unique_ptr<TZqVirtPage> page) {
   FPages.push_back(std::move(page));
   return FPages.back().get();
+}
+
+std::unique_ptr<TZqVirtPage> TZqVirtPageList::Release(int32_t index) {
+  if (index < 0 || index >= Count()) return nullptr;
+  return std::move(FPages[static_cast<size_t>(index)]);
 }

@@ -243,9 +243,12 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
       doc->LastReformatWasSpeedReformat = true;
       FromPage = std::clamp(FromPage, 0, oldCount - 1);
       if (ToPage >= oldCount) ToPage = MaxInt;
+      // The search starts a page before the one asked for: a paragraph
+      // that a keep rule or a page break put at the top of that page may
+      // fit on the page before once it changed.
       int32_t i = FromPage;
       if (FromPage > 1) {
-        for (; i >= 0; --i) {
+        for (i = FromPage - 1; i >= 0; --i) {
           const TZqVirtPage* page = block->PageList().Get(i);
           if (page != nullptr && page->FStartPar != nullptr && !InTableRow(page->FStartPar) &&
               block->Validate(page->FStartPar)) {

@@ -109,8 +109,10 @@ void TZqFormatRun::Execute(TParagraph* startPar) {
 
   TParagraph* par = startPar;
   bool firstStandard = true;
+  bool fullHead = true;
   while (par != nullptr) {
-    if (!Head(par)) return;
+    if (!Head(par, fullHead)) return;
+    fullHead = true;
     const TZqParagraphType type = par->ParagraphType();
     if (type == zqIsTable || type == zqIsTableRow) {
       CloseLine(st.prev_padding_b);
@@ -122,6 +124,10 @@ void TZqFormatRun::Execute(TParagraph* startPar) {
       // their children until their own layout is built.
       (void)IsReportKind(type);
       if (!StandardParagraph(par, firstStandard)) break;
+      // A following standard paragraph goes on with its own measures; the
+      // other kinds pass the whole head again.
+      const TZqParagraphType next = par->ParagraphType();
+      fullHead = next >= zqIsTable && next <= zqIsReportFooterBand;
       continue;
     }
     if (ctx.stop_run || (ctx.speed && prop.pagenr > ctx.to_page) || prop.OnlyThis) break;
@@ -139,7 +145,7 @@ void TZqFormatRun::Execute(TParagraph* startPar) {
 
 // =================================================================== Head
 
-bool TZqFormatRun::Head(TParagraph*& par) {
+bool TZqFormatRun::Head(TParagraph*& par, bool full) {
   st.par = par;
   st.par_chars = 0;
   TZqVirtPage* page = st.page;
@@ -160,6 +166,7 @@ bool TZqFormatRun::Head(TParagraph*& par) {
   // 5.
   par->prop.Exclude(paprMustReformat);
   if (++st.loop_guard > kLoopGuardLimit) throw Exception("Problem in Text");
+  if (!full) return true;
   // 6.
   const bool notAtTop = st.start_yoff != 0 || prop.YOff != 0 || st.line_pending;
   if (notAtTop && st.y + st.space_before + st.padding_t + st.padding_b > st.bottom) {
@@ -318,7 +325,10 @@ bool TZqFormatRun::StandardParagraph(TParagraph*& par, bool& firstStandard) {
     st.border_hash = hash;
     // 19. A page break before the paragraph.
     if (!IsInTable(par) && NeedsPageBreakBefore(par)) {
-      if (par == ctx.first_par) {
+      // At the top of a page that holds nothing yet the break is done: a
+      // second one would only leave a blank page.
+      const bool onEmptyPage = st.page->LineCount() == 0 && AtTopOfRect() && prop.rectnr == 0;
+      if (par == ctx.first_par || onEmptyPage) {
         st.page->FStartedWithFF = true;
       } else {
         ctx.block->FCurrentFormatPar = par;
@@ -369,8 +379,12 @@ bool TZqFormatRun::StandardParagraph(TParagraph*& par, bool& firstStandard) {
 
     // 23.
     if (ctx.stop_run) return false;
-    // 24. Accepted?
-    if (!st.snapshot_taken || is_repeat || prop.pagenr != st.keep_snapshot.prop.pagenr + 1) break;
+    // 24. Accepted? A paragraph that began at the top of its rectangle
+    // would gain nothing by moving on: it would only leave a blank page.
+    if (!st.snapshot_taken || is_repeat || prop.pagenr != st.keep_snapshot.prop.pagenr + 1 ||
+        st.keep_snapshot.prop.YOff == 0) {
+      break;
+    }
     // 25. Keep together.
     if (st.keep_together) {
       Rollback(false);

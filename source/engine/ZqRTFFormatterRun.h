@@ -148,7 +148,8 @@ public:
 private:
   // Flow steps.
   void MeasureFirst(TParagraph* par);
-  bool Head(TParagraph*& par);
+  // The head of a paragraph; without full only its bookkeeping.
+  bool Head(TParagraph*& par, bool full);
   // Answers false when the walk ends.
   bool StandardParagraph(TParagraph*& par, bool& firstStandard);
   void Numbering(TParagraph* par);

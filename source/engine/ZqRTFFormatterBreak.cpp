@@ -4,6 +4,7 @@
 // line on when it no longer fits.
 #include <algorithm>
 
+#include "platform/rtl/strutils.h"
 #include "platform/rtl/sysmath.h"
 #include "platform/rtl/types.h"
 #include "source/engine/ZqRTFEngineBasis.h"
@@ -33,8 +34,8 @@ void TZqFormatRun::LayoutEmptyParagraph(TParagraph* par) {
   const int32_t defaultHeight = par->_DefaultHeight;
   CloseLine(st.prev_padding_b);
   // 2.
-  if (!hidden &&
-      st.y + defaultHeight + prop.footerheight + st.space_before >= st.bottom && !AtTopOfRect()) {
+  if (!hidden && st.y + defaultHeight + prop.footerheight + st.space_before >= st.bottom &&
+      !AtTopOfRect()) {
     ctx.block->FCurrentFormatPar = par;
     ctx.block->FCurrentFormatPosInPar = 0;
     if (prop.Mode.Contains(zqfrmMustKeepRowTogether) && level > 0) {
@@ -127,6 +128,22 @@ void TZqFormatRun::StartNewLine(TParagraph* par, int32_t p, int32_t charHeight, 
   for (;;) {
     const int32_t spaceBefore = first ? st.space_before + st.padding_t : 0;
     if (st.y + spaceBefore + h + prop.footerheight <= st.bottom) break;
+    if (AtTopOfRect() && p < par->CharCount && par->IsCharObject(p)) {
+      // An object higher than an empty rectangle is shrunk to fit it.
+      TZqCharPos& pos = par->CharPos[static_cast<size_t>(p)];
+      const int32_t roomW =
+          std::max(1, st.right_x - (Rect()->x + prop.area_x + st.padding_l + st.indent_left));
+      const int32_t roomH = std::max(1, st.bottom - st.y - spaceBefore - prop.footerheight);
+      if (pos.Width > 1 && pos.Height > 1) {
+        const double scale = std::min(static_cast<double>(roomW) / pos.Width,
+                                      static_cast<double>(roomH) / pos.Height);
+        pos.Width = ToWord(std::max(1, static_cast<int32_t>(pos.Width * scale)));
+        pos.Height = ToWord(std::max(1, static_cast<int32_t>(pos.Height * scale)));
+        h = pos.Height;
+        ctx.doc->StatusMsg(11, u"Image was shrinked on page " + IntToStr(prop.pagenr + 1));
+        break;
+      }
+    }
     if (AtTopOfRect() && !reported) {
       reported = true;
       ctx.doc->StatusMsg(12, u"Internal Reformat Error #1");
@@ -214,8 +231,8 @@ void TZqFormatRun::MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32
   if (type == zqobjBookmark) {
     if (!mode.Contains(zqobjIsClosing) && !obj->Name().empty()) {
       TStringList& list = ctx.block->BookmarkList(ctx.block->FBookmarkListSelect ? 0 : 1);
-      list.AddObject(obj->Name(), reinterpret_cast<TObject*>(static_cast<intptr_t>(
-                                      prop.pagenr - ctx.page_nr_offset)));
+      list.AddObject(obj->Name(), reinterpret_cast<TObject*>(
+                                      static_cast<intptr_t>(prop.pagenr - ctx.page_nr_offset)));
     }
     w = 0;
     h = 0;
@@ -307,8 +324,8 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
   par->NeedCharPos();
   std::vector<TZqCharPos>& cp = par->CharPos;
   const char16_t* text = par->CharItem.data();
-  const bool hyphenation = (ctx.options & zqUseHyphenation) != 0 &&
-                           !par->prop.Contains(paprDisableHyphenation);
+  const bool hyphenation =
+      (ctx.options & zqUseHyphenation) != 0 && !par->prop.Contains(paprDisableHyphenation);
   const bool hiddenMode = ctx.doc->UseCAfsHiddenTextMode;
   const bool hasAttr = !par->CharAttr.empty();
   const bool hasObjects = !par->_CharObjectIndex.empty() && ctx.engine != nullptr;
@@ -391,6 +408,10 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
       }
       newLine = false;
       lastWidth = 0;
+      if (hasObjects && par->IsCharObject(p)) {
+        w = cp[static_cast<size_t>(p)].Width;
+        h = cp[static_cast<size_t>(p)].Height;
+      }
     }
     // 9. Add the character.
     TZqCharPos& pos = cp[static_cast<size_t>(p)];
@@ -457,9 +478,9 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
     lineEnd = n;
   } else if (st.line_index >= 0) {
     // 10. The last line.
-    const bool justify = st.alignment == 3 &&
-                         (stoppedEarly || (ctx.options & (zqJustifySoftLinebreaks |
-                                                          zqJustifyHardLinebreaks)) != 0);
+    const bool justify =
+        st.alignment == 3 &&
+        (stoppedEarly || (ctx.options & (zqJustifySoftLinebreaks | zqJustifyHardLinebreaks)) != 0);
     if (st.alignment == 1 || st.alignment == 2 || justify) AlignLine(st.alignment, lineEnd);
   }
   par->LimitLines(st.line_index + 1);

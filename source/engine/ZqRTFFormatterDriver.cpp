@@ -133,7 +133,8 @@ void CenterPagesVertically(TZqRTFDataBlock* block) {
       bottom = std::max(bottom, line.Y + line.h);
     }
     const int32_t shift = (page->FHeight + top - bottom) / 2 - top;
-    for (int32_t k = 0; k < page->LineCount(); ++k) page->fLineRes[static_cast<size_t>(k)].Y += shift;
+    for (int32_t k = 0; k < page->LineCount(); ++k)
+      page->fLineRes[static_cast<size_t>(k)].Y += shift;
     for (int32_t k = 0; k < page->ImageRefCount(); ++k) page->GetImageRef(k)->y += shift;
   }
 }
@@ -185,7 +186,9 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
   if (doc == nullptr || doc->Locked() >= 1) return;
   TZqRTFProps* props = doc->RTFProps();
   TOptimizedSearch optimized(props);
-  doc->PageSizeToSmallError = false;
+  // A header or footer laid out while a body page is made must not reset
+  // what the body's layout found.
+  if (!block->FInSpecialReformat) doc->PageSizeToSmallError = false;
 
   TZqFormatRunContext ctx;
   ctx.block = block;
@@ -290,11 +293,10 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
     bool completed = false;
     try {
       TLayoutPass pass(ctx);
-      doc->TableList().clear();
+      if (!ctx.special) doc->TableList().clear();
       ctx.min_cell_pad = std::max(
-          1, static_cast<int32_t>(Round(static_cast<double>(ctx.xres) /
-                                            std::max(1, ZqScreenResolution) +
-                                        0.49)));
+          1, static_cast<int32_t>(
+                 Round(static_cast<double>(ctx.xres) / std::max(1, ZqScreenResolution) + 0.49)));
       block->InitNumberTree();
       ctx.box_stack.assign(100, TBorderBoxStack{});
       ctx.box_top = 0;

@@ -174,8 +174,8 @@ bool TZqFormatRun::Head(TParagraph*& par, bool full) {
   }
   DropSpaceBeforeAtTop();
   // 7. A table without rows is a standard paragraph.
-  if (type == zqIsTable && (par->ChildPar() == nullptr ||
-                            par->ChildPar()->ParagraphType() != zqIsTableRow)) {
+  if (type == zqIsTable &&
+      (par->ChildPar() == nullptr || par->ChildPar()->ParagraphType() != zqIsTableRow)) {
     par->SetParagraphType(zqIsSTDPar);
   }
   return true;
@@ -362,8 +362,8 @@ bool TZqFormatRun::StandardParagraph(TParagraph*& par, bool& firstStandard) {
     bool onlyThis = prop.OnlyThis;
     const int32_t hook = ctx.block->BeforeFormatPar(hookPage, par, onlyThis, prop, st.sub_prop);
     // 21. Lines.
-    const bool tableWithChildren = par->IsTable() && par->HasChildren() &&
-                                   (ctx.options_ex2 & zqfXMLOutlineMode) == 0;
+    const bool tableWithChildren =
+        par->IsTable() && par->HasChildren() && (ctx.options_ex2 & zqfXMLOutlineMode) == 0;
     if (hook != 2 && !tableWithChildren) {
       if (par->Hidden() || par->CharCount == 0) {
         LayoutEmptyParagraph(par);
@@ -636,8 +636,8 @@ void TZqFormatRun::Numbering(TParagraph* par) {
   }
   // 2.
   int32_t start = 0;
-  const bool hasStart = (ctx.options_ex & zqfIgnorePropertyNumberStart) == 0 &&
-                        par->AGet(ZqAT_NumberStart, start);
+  const bool hasStart =
+      (ctx.options_ex & zqfIgnorePropertyNumberStart) == 0 && par->AGet(ZqAT_NumberStart, start);
   // 3.
   if (!ctx.speed) {
     if (style == nullptr) {
@@ -675,12 +675,11 @@ void TZqFormatRun::Numbering(TParagraph* par) {
       // 5. Simple numbering.
       auto uncounted = [](int32_t m) { return (m >= 7 && m <= 19) || m == 24; };
       const bool modeChanged = style == st.num_last_seen && mode != ctx.last_simple_mode;
-      const bool styleChanged =
-          style != st.num_last_seen &&
-          !((ctx.options_ex & zqfSimpleNumberingPriorityOverOutlines) != 0 &&
-            style == ctx.last_simple_style);
-      if ((modeChanged || styleChanged) && style != ctx.last_simple_style &&
-          !uncounted(mode) && !uncounted(ctx.last_simple_mode)) {
+      const bool styleChanged = style != st.num_last_seen &&
+                                !((ctx.options_ex & zqfSimpleNumberingPriorityOverOutlines) != 0 &&
+                                  style == ctx.last_simple_style);
+      if ((modeChanged || styleChanged) && style != ctx.last_simple_style && !uncounted(mode) &&
+          !uncounted(ctx.last_simple_mode)) {
         ctx.simple_counter = 0;
       } else if (modeChanged && !uncounted(mode) && !uncounted(ctx.last_simple_mode)) {
         ctx.simple_counter = 0;

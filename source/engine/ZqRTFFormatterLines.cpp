@@ -293,8 +293,7 @@ void TZqFormatRun::AlignLine(int32_t alignment, int32_t endPos) {
   if (alignment == 3) {
     if (rightLimit <= 0) return;
     const bool lastLine = endPos >= n;
-    const bool endsAtBreak =
-        text[endPos - 1] == 10 || (endPos < n && text[endPos] == 10);
+    const bool endsAtBreak = text[endPos - 1] == 10 || (endPos < n && text[endPos] == 10);
     bool stretch = true;
     if (lastLine && (ctx.options & zqJustifyHardLinebreaks) == 0) stretch = false;
     if (endsAtBreak && (ctx.options & zqJustifySoftLinebreaks) == 0) stretch = false;

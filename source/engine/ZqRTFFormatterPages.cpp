@@ -290,8 +290,8 @@ bool TZqFormatRun::NeedsPageBreakBefore(TParagraph* par) {
 // ========================================================== KeepWithNext
 
 void TZqFormatRun::KeepWithNext(TParagraph* par) {
-  if ((ctx.options_ex2 & zqfNewKeepNSupport) == 0 || level != 0 || ctx.special ||
-      ctx.pass_nr < 2 || st.start_yoff <= 0) {
+  if ((ctx.options_ex2 & zqfNewKeepNSupport) == 0 || level != 0 || ctx.special || ctx.pass_nr < 2 ||
+      st.start_yoff <= 0) {
     return;
   }
   TZqVirtPage* page = st.page;

@@ -219,6 +219,22 @@ TEST(FormatterBreakTest, AlignmentWritesTheOffsetsOfTheLine) {
   EXPECT_EQ(justify->CharPos[14].xoff, kCharWidth);
 }
 
+TEST(FormatterBreakTest, InlineObjectWiderThanTheColumnIsScaledWithItsProportions) {
+  LayoutDoc d;
+  SmallPage(d);
+  d.engine.objectWidth = 400;
+  d.engine.objectHeight = 100;
+  TParagraph* par = d.Add(u"ab");
+  par->AppendNewObject(zqobjImage, 0);
+  par->prop.Include(paprMustInit);
+  d.Layout();
+  ASSERT_EQ(par->CharCount, 3);
+  // 80 pixels are left on the first line: 400 by 100 becomes 80 by 20.
+  EXPECT_EQ(par->CharPos[2].Width, 80);
+  EXPECT_EQ(par->CharPos[2].Height, 20);
+  EXPECT_EQ(par->LineCount(), 1);
+}
+
 // ==================================================== spacing and heights
 
 TEST(FormatterSpacingTest, FirstPageKeepsSpaceBeforeLaterPageTopsDropIt) {
@@ -255,10 +271,10 @@ TEST(FormatterSpacingTest, LineHeightPercentExactAndAtLeast) {
     int32_t tybase;
   };
   const Case cases[] = {
-      {150, 0, 30, 21},    // half of the extra 10 above the base line
-      {0, -210, 14, 13},   // 14 of 20: the base line rises by 3
-      {0, 400, 26, 19},    // at least 26 pixels
-      {0, 150, 20, 16},    // at least 10: the text is higher
+      {150, 0, 30, 21},   // half of the extra 10 above the base line
+      {0, -210, 14, 13},  // 14 of 20: the base line rises by 3
+      {0, 400, 26, 19},   // at least 26 pixels
+      {0, 150, 20, 16},   // at least 10: the text is higher
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.percent * 10000 + c.between);
@@ -564,6 +580,41 @@ TEST(FormatterDriverTest, LockedDocumentIsNotLaidOut) {
   d.doc.EndUpdate();
   d.Layout();
   EXPECT_EQ(d.Pages(), 1);
+}
+
+TEST(FormatterDriverTest, WithoutAnEngineTheBodyGetsNoPages) {
+  TZqRTFProps props;
+  TZqRTFDataCollection doc(nullptr, &props);
+  TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"");
+  body->FirstPar()->Insert(0, u"abc", 0);
+  body->Reformat(0, -1, nullptr, nullptr);
+  EXPECT_EQ(body->PageList().Count(), 0);
+}
+
+TEST(FormatterDriverTest, HeadersAreLaidOutIntoTheirFramesAndPagesCentredOnRequest) {
+  LayoutDoc d;
+  SmallPage(d);
+  TZqRTFDataBlock* header = d.doc.Append(zqIsHeader, zqraOnAllPages, u"");
+  header->FirstPar()->Insert(0, u"header", 0);
+  header->FirstPar()->prop.Include(paprMustInit);
+  d.Add(u"abc");
+  d.Layout();
+  ASSERT_EQ(d.Pages(), 1);
+  TZqVirtPageRTFDataFrame* frame = d.Page(0)->FindRTFData(header);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->h, kCharHeight);
+  EXPECT_EQ(header->TextHeight(), kCharHeight);
+  EXPECT_EQ(header->StandardPage()->LineCount(), 1);
+  EXPECT_EQ(d.Page(0)->LineCount(), 1);
+
+  LayoutDoc c;
+  SmallPage(c);
+  c.Add(u"abc");
+  c.doc.SetFormatOptionsEx(zqfCenterOnPageVert);
+  c.Layout();
+  TZqVirtPageImageLineRef line;
+  ASSERT_TRUE(c.Page(0)->GetLine(0, line));
+  EXPECT_EQ(line.Y, (c.Page(0)->FHeight - kCharHeight) / 2);
 }
 
 TEST(FormatterDriverTest, SpeedReformatFromPageOneLaysOutTheWholeBody) {

@@ -64,8 +64,8 @@ SpeedLayout Capture(LayoutDoc& d) {
     SpeedPar p;
     p.values.push_back(par->LineStartNr());
     for (const TLine& line : par->Lines) {
-      p.values.insert(p.values.end(), {line.CharStart, line.CharPLen, line.PageNum,
-                                       line.PageLineNr, line.Height, line.RectWidth});
+      p.values.insert(p.values.end(), {line.CharStart, line.CharPLen, line.PageNum, line.PageLineNr,
+                                       line.Height, line.RectWidth});
     }
     out.pars.push_back(p);
   }

@@ -50,7 +50,16 @@ public:
     par->prop.Exclude(paprMustInit);
     ++measured;
   }
+  UnicodeString MeasureObject(const TZqMeasureObjectMode&, TParagraph*, int32_t, int32_t, int32_t,
+                              int32_t, int32_t, int32_t, TZqVirtPage*, int32_t& w, int32_t& h,
+                              TZqTextObj*&, TCanvas*, int32_t, bool&) override {
+    w = objectWidth;
+    h = objectHeight;
+    return UnicodeString();
+  }
   int32_t measured = 0;
+  int32_t objectWidth = 16;
+  int32_t objectHeight = 16;
 };
 
 // Records every status report, empty texts included.

@@ -218,6 +218,7 @@ void TZqFormatRun::StartNewLine(TParagraph* par, int32_t p, int32_t charHeight, 
   st.line_width = 0;
   st.line_chars = 0;
   st.line_start_pos = p;
+  line_images.clear();
 }
 
 // ============================================================== objects
@@ -230,9 +231,17 @@ void TZqFormatRun::MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32
   TZqCharPos& cp = par->CharPos[static_cast<size_t>(p)];
   if (type == zqobjBookmark) {
     if (!mode.Contains(zqobjIsClosing) && !obj->Name().empty()) {
+      // A bookmark met again (its line moved on) keeps one entry with the
+      // page it ends up on.
       TStringList& list = ctx.block->BookmarkList(ctx.block->FBookmarkListSelect ? 0 : 1);
-      list.AddObject(obj->Name(), reinterpret_cast<TObject*>(
-                                      static_cast<intptr_t>(prop.pagenr - ctx.page_nr_offset)));
+      TObject* page =
+          reinterpret_cast<TObject*>(static_cast<intptr_t>(prop.pagenr - ctx.page_nr_offset));
+      const int32_t last = list.Count() - 1;
+      if (last >= 0 && list.Strings(last) == obj->Name()) {
+        list.SetObjects(last, page);
+      } else {
+        list.AddObject(obj->Name(), page);
+      }
     }
     w = 0;
     h = 0;
@@ -259,8 +268,12 @@ void TZqFormatRun::MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32
     w = st.right_x - (Rect()->x + prop.area_x);
     h = std::max(h, 3);
   }
-  // An object too big for the room left is scaled to fit.
-  const int32_t roomW = std::max(1, st.wrap_x - st.char_x);
+  // An object wider than a whole line or higher than the rectangle is
+  // scaled to fit; one that only misses the rest of this line goes to the
+  // next line instead of shrinking.
+  const int32_t lineStart =
+      st.line_chars == 0 ? st.char_x : std::min(st.char_x, st.line_text_start);
+  const int32_t roomW = std::max(1, st.wrap_x - lineStart);
   const int32_t roomH = std::max(1, Rect()->maxh - ctx.min_cell_pad);
   if (w > 0 && h > 0 && (w > roomW || h > roomH) && type != zqobjHorizontalLine) {
     const double scale = std::min(static_cast<double>(roomW) / w, static_cast<double>(roomH) / h);
@@ -278,6 +291,23 @@ void TZqFormatRun::MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32
   } else if (cp.BASE > cp.Height) {
     cp.BASE = cp.Height;
   }
+}
+
+void TZqFormatRun::PlaceInlineImage(TParagraph* par, int32_t p, int32_t x, int32_t w, int32_t h) {
+  TZqTextObj* obj = par->GetObjectRef(p);
+  if (obj == nullptr || obj->ObjType() != zqobjImage) return;
+  // On the base line when lower than it, else at the top of the line.
+  const int32_t top = st.y;
+  int32_t index = 0;
+  const int32_t before = st.page->ImageRefCount();
+  if (h < st.line_base) {
+    st.page->AddImage(index, obj, x, top + st.line_base - h, w, h, TZqVirtPageImageMode());
+  } else {
+    TZqVirtPageImageMode mode;
+    mode.Include(zqImagePositionedAsChar);
+    st.page->AddImage(index, obj, x, top, w, h, mode);
+  }
+  line_images.emplace_back(p, before);
 }
 
 // =========================================================== hyphenation
@@ -392,6 +422,12 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
         TLine& line = par->Lines[st.line_index];
         line.CharPLen = end - st.line_start_pos;
         st.par_chars -= p - end;
+        // Images of the characters that go to the next line are placed
+        // again there.
+        while (!line_images.empty() && line_images.back().first >= end) {
+          st.page->SetImageRefCount(line_images.back().second);
+          line_images.pop_back();
+        }
         if (st.alignment != 0 && end > 0) AlignLine(st.alignment, end);
         lineEnd = end;
         p = end;
@@ -425,6 +461,7 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
       if (h - base > st.line_descent) st.line_descent = h - base;
     }
     st.line_width = std::max(st.line_width, st.char_x - st.line_ref.x);
+    if (hasObjects && w > 0 && par->IsCharObject(p)) PlaceInlineImage(par, p, st.char_x - w, w, h);
     ++st.line_chars;
     ++st.par_chars;
     TLine& line = par->Lines[st.line_index];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "source/engine/ZqRTFFormatter.h"
@@ -170,6 +171,8 @@ private:
   void MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32_t& h);
   int32_t TryHyphenate(TParagraph* par, int32_t p);
   bool IsHiddenChar(const TParagraph* par, int32_t p) const;
+  // Registers an inline image of the line as a placed image of the page.
+  void PlaceInlineImage(TParagraph* par, int32_t p, int32_t x, int32_t w, int32_t h);
 
 public:
   TZqFormatRunContext& ctx;
@@ -188,6 +191,9 @@ public:
   int32_t brk_hyphen = 0;
   int32_t pending_hyphen = 0;
   bool line_hyphenated = false;
+  // Inline images of the open line: character and the page's image count
+  // before it.
+  std::vector<std::pair<int32_t, int32_t>> line_images;
   int32_t start_area_w = 0;
   int32_t snap_page_counter = -1;
   int32_t snap_section_page_counter = -1;

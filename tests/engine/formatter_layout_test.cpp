@@ -11,8 +11,10 @@
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqTextObj.h"
 #include "source/model/ZqVirtPage.h"
 #include "tests/engine/formatter_test_support.h"
+#include "tests/model/paragraph_test_support.h"
 
 using formatter_test::kCharHeight;
 using formatter_test::kCharWidth;
@@ -229,10 +231,51 @@ TEST(FormatterBreakTest, InlineObjectWiderThanTheColumnIsScaledWithItsProportion
   par->prop.Include(paprMustInit);
   d.Layout();
   ASSERT_EQ(par->CharCount, 3);
-  // 80 pixels are left on the first line: 400 by 100 becomes 80 by 20.
-  EXPECT_EQ(par->CharPos[2].Width, 80);
-  EXPECT_EQ(par->CharPos[2].Height, 20);
-  EXPECT_EQ(par->LineCount(), 1);
+  // Scaled to the width of the column, 100 by 25, on a line of its own.
+  EXPECT_EQ(par->CharPos[2].Width, 100);
+  EXPECT_EQ(par->CharPos[2].Height, 25);
+  EXPECT_EQ(LineTexts(par).size(), 2u);
+  // It is a placed image of the page, at the top of its line.
+  ASSERT_EQ(d.Page(0)->ImageRefCount(), 1);
+  const TZqVirtPageImage* image = d.Page(0)->GetImageRef(0);
+  EXPECT_EQ(image->textobj, par->GetObjectRef(2));
+  EXPECT_EQ(image->x, d.Page(0)->GetFreeRect(0)->x);
+  EXPECT_EQ(image->y, d.Page(0)->GetFreeRect(0)->Y + kCharHeight);
+  EXPECT_EQ(image->w, 100);
+  EXPECT_TRUE(image->Mode.Contains(zqImagePositionedAsChar));
+}
+
+TEST(FormatterBreakTest, ImagesAndBookmarksThatMoveOnAreListedOnce) {
+  LayoutDoc d;
+  SmallPage(d);
+  for (int32_t i = 0; i < 9; ++i) d.Add(u"abc");
+  TParagraph* par = d.Add(u"abcdefgh ");
+  par->AppendNewObject(zqobjImage, 0);
+  TZqTextObj* mark = par->AppendNewObject(zqobjBookmark, 0);
+  mark->SetName(u"there");
+  par->Insert(par->CharCount, u"ij", 0);
+  par->prop.Include(paprMustInit);
+  d.Layout();
+  // The image did not fit behind "abcdefgh ": it went to the next line,
+  // on the next page.
+  EXPECT_EQ(d.Page(0)->ImageRefCount(), 0);
+  EXPECT_EQ(d.Page(1)->ImageRefCount(), 1);
+  EXPECT_EQ(d.body->GetPageOfBookmark(u"there"), 1);
+  EXPECT_EQ(d.body->BookmarkList().Count(), 1);
+}
+
+TEST(FormatterBreakTest, TablesTakeNoRoomYetAndBreakNothing) {
+  LayoutDoc d;
+  SmallPage(d);
+  TParagraph* before = d.Add(u"before");
+  paragraph_test::AddTable(before, 2, 2);
+  TParagraph* after = d.body->AppendNewPar(true);
+  after->Insert(0, u"after", 0);
+  after->prop.Include(paprMustInit);
+  d.Layout();
+  ASSERT_EQ(d.Pages(), 1);
+  EXPECT_EQ(d.Page(0)->LineCount(), 2);
+  EXPECT_EQ(PageOfLine(d, after, 0), 0);
 }
 
 // ==================================================== spacing and heights

@@ -310,6 +310,7 @@ bool TZqFormatRun::StandardParagraph(TParagraph*& par, bool& firstStandard) {
     st.padding_r += prop.extra_paddr;
     if (!inCell || cellHoldsPars || par->NextPar() == nullptr) st.padding_b += prop.extra_paddb;
     if (!inCell || cellHoldsPars) st.padding_t += prop.extra_paddt;
+    ComputeRightLimit();
     // 16.
     int32_t align = 0;
     if (!par->AGetInherited(ZqAT_Alignment, align)) align = 0;

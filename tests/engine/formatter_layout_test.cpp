@@ -199,6 +199,31 @@ TEST(FormatterBreakTest, HyphenationEventUsesOnlyRisingOffsetsInsideTheWord) {
   }
 }
 
+TEST(FormatterBreakTest, IndentsNarrowTheLinesAndTheFirstLine) {
+  LayoutDoc d;
+  SmallPage(d);
+  d.Add(u"plain paragraph before");
+  TParagraph* par = d.Add(u"abcdefghijklmnopqrstuvwxyz");
+  par->ASet(ZqAT_IndentLeft, 150);   // 10 pixels
+  par->ASet(ZqAT_IndentFirst, 300);  // 20 more on the first line
+  par->ASet(ZqAT_IndentRight, 150);
+  TParagraph* after = d.Add(u"abcdefghijkl");
+  d.Layout();
+  EXPECT_EQ(LineTexts(par),
+            (std::vector<std::u16string>{u"abcdef", u"ghijklmn", u"opqrstuv", u"wxyz"}));
+  TZqVirtPage* page = d.Page(0);
+  TZqVirtPageImageLineRef first;
+  TZqVirtPageImageLineRef second;
+  ASSERT_TRUE(page->GetLine(page->LineNrFromParLin(par, 0), first));
+  ASSERT_TRUE(page->GetLine(page->LineNrFromParLin(par, 1), second));
+  EXPECT_EQ(first.txoff, 30);
+  EXPECT_EQ(second.txoff, 10);
+  EXPECT_EQ(par->Lines[0].RectWidth, 60);
+  EXPECT_EQ(par->Lines[1].RectWidth, 80);
+  // The next paragraph has the full width again.
+  EXPECT_EQ(LineTexts(after), (std::vector<std::u16string>{u"abcdefghij", u"kl"}));
+}
+
 TEST(FormatterBreakTest, AlignmentWritesTheOffsetsOfTheLine) {
   LayoutDoc d;
   SmallPage(d, 10, 12);

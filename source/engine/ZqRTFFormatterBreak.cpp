@@ -256,6 +256,20 @@ void TZqFormatRun::MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32
     cp.Height = 0;
     return;
   }
+  if (type == zqobjMergeField && ctx.engine->_sf) {
+    // Field names shown: an end tag takes no room, other tags their own
+    // width within the line.
+    w = 0;
+    if (!mode.Contains(zqobjIsClosing)) {
+      const int32_t own = obj->Width();
+      if (own > 0) {
+        w = std::min(MulDiv(own, ctx.xres, 1440), st.right_x - (Rect()->x + prop.area_x) - 1);
+      }
+    }
+    w = std::max(w, 0);
+    cp.Width = ToWord(w);
+    return;
+  }
   TZqTextObj* paintObject = nullptr;
   bool lockWidth = false;
   TZqMeasureObjectMode measureMode;

@@ -325,6 +325,7 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
         if (!ctx.speed && isBody) {
           block->ClearVirtPages();
           for (int32_t k = 0; k < doc->Count(); ++k) doc->GetItem(k)->FDisplayOrder = 0;
+          doc->ResetDisplayOrder();
         }
         if (ctx.engine != nullptr) {
           if (!ctx.special) {

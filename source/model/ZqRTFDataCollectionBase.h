@@ -505,6 +505,8 @@ public:
   std::vector<TZqRTFDataBlock*>& ReportRTFDataList() { return FReportRTFDataList; }
   // The next number in which frames of blocks are first placed on pages.
   int32_t NextDisplayOrder() { return ++FCurrentDisplayOrder; }
+  // A full layout numbers the frames afresh.
+  void ResetDisplayOrder() { FCurrentDisplayOrder = 0; }
 
   // ------------------------------------------------- loading and saving
   // Defined with the loaders. Format strings are a name ("AUTO": choose)

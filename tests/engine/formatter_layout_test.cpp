@@ -24,7 +24,7 @@ namespace {
 
 // A page of 10 characters by 10 lines of text (96 pixels per inch:
 // 15 twips per pixel), margins of 48 pixels.
-void SmallPage(LayoutDoc& d, int32_t lines = 10, int32_t chars = 10) {
+void FormatterSmallPage(LayoutDoc& d, int32_t lines = 10, int32_t chars = 10) {
   TTextHeader& h = d.doc.Header();
   h.SetLeftMargin(720);
   h.SetRightMargin(720);
@@ -34,7 +34,7 @@ void SmallPage(LayoutDoc& d, int32_t lines = 10, int32_t chars = 10) {
   h.SetPageHeight(lines * kCharHeight * 15 + 1440);
 }
 
-std::vector<std::u16string> LineTexts(TParagraph* par) {
+std::vector<std::u16string> FormatterLineTexts(TParagraph* par) {
   std::vector<std::u16string> out;
   for (const TLine& line : par->Lines) {
     out.emplace_back(par->CharItem.begin() + line.CharStart,
@@ -43,7 +43,7 @@ std::vector<std::u16string> LineTexts(TParagraph* par) {
   return out;
 }
 
-int32_t PageOfLine(LayoutDoc& d, const TParagraph* par, int32_t lin) {
+int32_t FormatterPageOfLine(LayoutDoc& d, const TParagraph* par, int32_t lin) {
   for (int32_t i = 0; i < d.Pages(); ++i) {
     if (d.Page(i)->LineNrFromParLin(par, lin) >= 0) return i;
   }
@@ -75,7 +75,7 @@ TEST(FormatterUnitTest, StartUpInstallsTheGlobalFormatterAndShutDownClearsOnlyIt
 
 TEST(FormatterPagesTest, OneLineParagraphsFillPagesInOrder) {
   LayoutDoc d;
-  SmallPage(d);
+  FormatterSmallPage(d);
   std::vector<TParagraph*> pars;
   for (int32_t i = 0; i < 23; ++i) pars.push_back(d.Add(u"abc"));
   d.Layout();
@@ -103,7 +103,7 @@ TEST(FormatterPagesTest, OneLineParagraphsFillPagesInOrder) {
 
 TEST(FormatterPagesTest, LongParagraphRunsOverPagesAndMarksTheBreak) {
   LayoutDoc d;
-  SmallPage(d);
+  FormatterSmallPage(d);
   TParagraph* par = d.AddWords(250, 9);  // 25 lines of 10 characters
   d.Layout();
   ASSERT_EQ(par->LineCount(), 25);
@@ -139,17 +139,17 @@ TEST(FormatterBreakTest, LinesBreakAtBlanksSignsAndLengthLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
     LayoutDoc d;
-    SmallPage(d);
+    FormatterSmallPage(d);
     TParagraph* par = d.Add(c.text);
     if (c.maxChars > 0) par->ASet(ZqAT_paresK, c.maxChars);
     d.Layout();
-    EXPECT_EQ(LineTexts(par), c.lines);
+    EXPECT_EQ(FormatterLineTexts(par), c.lines);
   }
 }
 
 TEST(FormatterBreakTest, HiddenCharactersTakeNoRoomAndHyphenPointsBreak) {
   LayoutDoc d;
-  SmallPage(d);
+  FormatterSmallPage(d);
   d.doc.SetFormatOptions(d.doc.FormatOptions() | zqUseHyphenation);
   TParagraph* hidden = d.Add(u"abcdefghijXYZk");
   for (int32_t i = 10; i < 13; ++i) {
@@ -158,9 +158,9 @@ TEST(FormatterBreakTest, HiddenCharactersTakeNoRoomAndHyphenPointsBreak) {
   TParagraph* hyphen = d.Add(u"abcdefghijklmn");
   hyphen->SetCharAttr(4, hyphen->GetCharAttr(4) | ZqCharFlagHyphenPoint);
   d.Layout();
-  EXPECT_EQ(LineTexts(hidden), (std::vector<std::u16string>{u"abcdefghijXYZ", u"k"}));
+  EXPECT_EQ(FormatterLineTexts(hidden), (std::vector<std::u16string>{u"abcdefghijXYZ", u"k"}));
   EXPECT_EQ(hidden->CharPos[11].Width, 0);
-  EXPECT_EQ(LineTexts(hyphen), (std::vector<std::u16string>{u"abcd", u"efghijklmn"}));
+  EXPECT_EQ(FormatterLineTexts(hyphen), (std::vector<std::u16string>{u"abcd", u"efghijklmn"}));
   EXPECT_TRUE(hyphen->prop.Contains(paprHasHyphenation));
   TZqVirtPageImageLineRef line;
   ASSERT_TRUE(d.Page(0)->GetLine(d.Page(0)->LineNrFromParLin(hyphen, 0), line));
@@ -180,7 +180,7 @@ TEST(FormatterBreakTest, HyphenationEventUsesOnlyRisingOffsetsInsideTheWord) {
   };
   for (const Case& c : cases) {
     LayoutDoc d;
-    SmallPage(d);
+    FormatterSmallPage(d);
     d.doc.SetFormatOptions(d.doc.FormatOptions() | zqUseHyphenation);
     int32_t calls = 0;
     d.doc.FOnHyphenate = [&](TZqRTFDataBlock*, TParagraph*, int32_t& count, uint8_t* offsets,
@@ -195,13 +195,13 @@ TEST(FormatterBreakTest, HyphenationEventUsesOnlyRisingOffsetsInsideTheWord) {
     d.Layout();
     EXPECT_EQ(calls, 1);
     ASSERT_GE(par->LineCount(), 2);
-    EXPECT_EQ(LineTexts(par)[0], c.first);
+    EXPECT_EQ(FormatterLineTexts(par)[0], c.first);
   }
 }
 
 TEST(FormatterBreakTest, IndentsNarrowTheLinesAndTheFirstLine) {
   LayoutDoc d;
-  SmallPage(d);
+  FormatterSmallPage(d);
   d.Add(u"plain paragraph before");
   TParagraph* par = d.Add(u"abcdefghijklmnopqrstuvwxyz");
   par->ASet(ZqAT_IndentLeft, 150);   // 10 pixels
@@ -209,7 +209,7 @@ TEST(FormatterBreakTest, IndentsNarrowTheLinesAndTheFirstLine) {
   par->ASet(ZqAT_IndentRight, 150);
   TParagraph* after = d.Add(u"abcdefghijkl");
   d.Layout();
-  EXPECT_EQ(LineTexts(par),
+  EXPECT_EQ(FormatterLineTexts(par),
             (std::vector<std::u16string>{u"abcdef", u"ghijklmn", u"opqrstuv", u"wxyz"}));
   TZqVirtPage* page = d.Page(0);
   TZqVirtPageImageLineRef first;
@@ -221,12 +221,12 @@ TEST(FormatterBreakTest, IndentsNarrowTheLinesAndTheFirstLine) {
   EXPECT_EQ(par->Lines[0].RectWidth, 60);
   EXPECT_EQ(par->Lines[1].RectWidth, 80);
   // The next paragraph has the full width again.
-  EXPECT_EQ(LineTexts(after), (std::vector<std::u16string>{u"abcdefghij", u"kl"}));
+  EXPECT_EQ(FormatterLineTexts(after), (std::vector<std::u16string>{u"abcdefghij", u"kl"}));
 }
 
 TEST(FormatterBreakTest, AlignmentWritesTheOffsetsOfTheLine) {
   LayoutDoc d;
-  SmallPage(d, 10, 12);
+  FormatterSmallPage(d, 10, 12);
   TParagraph* right = d.Add(u"abc  ");
   right->ASet(ZqAT_Alignment, 2);
   TParagraph* centre = d.Add(u"abcd");
@@ -236,7 +236,7 @@ TEST(FormatterBreakTest, AlignmentWritesTheOffsetsOfTheLine) {
   d.Layout();
   EXPECT_EQ(right->CharPos[0].xoff, 90);  // trailing blanks do not count
   EXPECT_EQ(centre->CharPos[0].xoff, 40);
-  ASSERT_EQ(LineTexts(justify)[0], u"ab cd ef gh ");
+  ASSERT_EQ(FormatterLineTexts(justify)[0], u"ab cd ef gh ");
   // 8 letters (80) on 120: 40 for 3 blanks: 14, 13, 13.
   EXPECT_EQ(justify->CharPos[3].xoff, 14);
   EXPECT_EQ(justify->CharPos[6].xoff, 13);
@@ -248,7 +248,7 @@ TEST(FormatterBreakTest, AlignmentWritesTheOffsetsOfTheLine) {
 
 TEST(FormatterBreakTest, InlineObjectWiderThanTheColumnIsScaledWithItsProportions) {
   LayoutDoc d;
-  SmallPage(d);
+  FormatterSmallPage(d);
   d.engine.objectWidth = 400;
   d.engine.objectHeight = 100;
   TParagraph* par = d.Add(u"ab");
@@ -259,7 +259,7 @@ TEST(FormatterBreakTest, InlineObjectWiderThanTheColumnIsScaledWithItsProportion
   // Scaled to the width of the column, 100 by 25, on a line of its own.
   EXPECT_EQ(par->CharPos[2].Width, 100);
   EXPECT_EQ(par->CharPos[2].Height, 25);
-  EXPECT_EQ(LineTexts(par).size(), 2u);
+  EXPECT_EQ(FormatterLineTexts(par).size(), 2u);
   // It is a placed image of the page, at the top of its line.
   ASSERT_EQ(d.Page(0)->ImageRefCount(), 1);
   const TZqVirtPageImage* image = d.Page(0)->GetImageRef(0);
@@ -272,7 +272,7 @@ TEST(FormatterBreakTest, InlineObjectWiderThanTheColumnIsScaledWithItsProportion
 
 TEST(FormatterBreakTest, ImagesAndBookmarksThatMoveOnAreListedOnce) {
   LayoutDoc d;
-  SmallPage(d);
+  FormatterSmallPage(d);
   for (int32_t i = 0; i < 9; ++i) d.Add(u"abc");
   TParagraph* par = d.Add(u"abcdefgh ");
   par->AppendNewObject(zqobjImage, 0);
@@ -291,7 +291,7 @@ TEST(FormatterBreakTest, ImagesAndBookmarksThatMoveOnAreListedOnce) {
 
 TEST(FormatterBreakTest, TablesTakeNoRoomYetAndBreakNothing) {
   LayoutDoc d;
-  SmallPage(d);
+  FormatterSmallPage(d);
   TParagraph* before = d.Add(u"before");
   paragraph_test::AddTable(before, 2, 2);
   TParagraph* after = d.body->AppendNewPar(true);
@@ -300,7 +300,7 @@ TEST(FormatterBreakTest, TablesTakeNoRoomYetAndBreakNothing) {
   d.Layout();
   ASSERT_EQ(d.Pages(), 1);
   EXPECT_EQ(d.Page(0)->LineCount(), 2);
-  EXPECT_EQ(PageOfLine(d, after, 0), 0);
+  EXPECT_EQ(FormatterPageOfLine(d, after, 0), 0);
 }
 
 // ==================================================== spacing and heights
@@ -309,7 +309,7 @@ TEST(FormatterSpacingTest, FirstPageKeepsSpaceBeforeLaterPageTopsDropIt) {
   for (bool keep : {false, true}) {
     SCOPED_TRACE(keep);
     LayoutDoc d;
-    SmallPage(d);
+    FormatterSmallPage(d);
     if (keep) d.doc.SetFormatOptions(d.doc.FormatOptions() | zqDontIgnoreSpacebeforeOnTopOfPage);
     std::vector<TParagraph*> pars;
     for (int32_t i = 0; i < 12; ++i) {
@@ -347,7 +347,7 @@ TEST(FormatterSpacingTest, LineHeightPercentExactAndAtLeast) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.percent * 10000 + c.between);
     LayoutDoc d;
-    SmallPage(d);
+    FormatterSmallPage(d);
     TParagraph* par = d.Add(u"abcdefghijklmno");
     if (c.percent != 0) par->ASet(ZqAT_LineHeight, c.percent);
     if (c.between != 0) par->ASet(ZqAT_SpaceBetween, c.between);
@@ -367,7 +367,7 @@ TEST(FormatterSpacingTest, LineHeightPercentExactAndAtLeast) {
 
 TEST(FormatterKeepTest, KeepTogetherMovesAParagraphOnceAndLongOnesRunOn) {
   LayoutDoc d;
-  SmallPage(d);
+  FormatterSmallPage(d);
   for (int32_t i = 0; i < 8; ++i) d.Add(u"abc");
   TParagraph* kept = d.AddWords(30, 9);  // 3 lines from line 9
   kept->ASet(ZqAT_ParKeep, 1);
@@ -376,13 +376,13 @@ TEST(FormatterKeepTest, KeepTogetherMovesAParagraphOnceAndLongOnesRunOn) {
   d.Layout();
   EXPECT_EQ(d.Page(0)->LineCount(), 8);
   EXPECT_EQ(d.Page(1)->FStartPar, kept);
-  EXPECT_EQ(PageOfLine(d, kept, 0), 1);
-  EXPECT_EQ(PageOfLine(d, kept, 2), 1);
+  EXPECT_EQ(FormatterPageOfLine(d, kept, 0), 1);
+  EXPECT_EQ(FormatterPageOfLine(d, kept, 2), 1);
   // 15 lines from line 4 of page 1 end on page 2: moved once to page 2,
   // they run on over page 3.
-  EXPECT_EQ(PageOfLine(d, longKept, 0), 2);
-  EXPECT_EQ(PageOfLine(d, longKept, 9), 2);
-  EXPECT_EQ(PageOfLine(d, longKept, 14), 3);
+  EXPECT_EQ(FormatterPageOfLine(d, longKept, 0), 2);
+  EXPECT_EQ(FormatterPageOfLine(d, longKept, 9), 2);
+  EXPECT_EQ(FormatterPageOfLine(d, longKept, 14), 3);
   EXPECT_EQ(d.Page(1)->LineCount(), 3);
 }
 
@@ -391,7 +391,7 @@ TEST(FormatterKeepTest, WidowsAndOrphans) {
        {static_cast<uint32_t>(zqfAvoidWidows), static_cast<uint32_t>(zqfAvoidOrphans)}) {
     SCOPED_TRACE(option);
     LayoutDoc d;
-    SmallPage(d);
+    FormatterSmallPage(d);
     d.doc.SetFormatOptionsEx(d.doc.FormatOptionsEx() | option);
     const int32_t before = option == zqfAvoidWidows ? 9 : 6;
     for (int32_t i = 0; i < before; ++i) d.Add(u"abc");
@@ -399,14 +399,14 @@ TEST(FormatterKeepTest, WidowsAndOrphans) {
     d.Layout();
     if (option == zqfAvoidWidows) {
       // The first line alone would stay at the bottom of page 0.
-      EXPECT_EQ(PageOfLine(d, par, 0), 1);
+      EXPECT_EQ(FormatterPageOfLine(d, par, 0), 1);
       EXPECT_EQ(d.Page(0)->LineCount(), 9);
     } else {
       // 5 lines from line 7: the last one alone would go over; the
       // fourth goes with it.
-      EXPECT_EQ(PageOfLine(d, par, 2), 0);
-      EXPECT_EQ(PageOfLine(d, par, 3), 1);
-      EXPECT_EQ(PageOfLine(d, par, 4), 1);
+      EXPECT_EQ(FormatterPageOfLine(d, par, 2), 0);
+      EXPECT_EQ(FormatterPageOfLine(d, par, 3), 1);
+      EXPECT_EQ(FormatterPageOfLine(d, par, 4), 1);
       EXPECT_EQ(d.Page(1)->FStartPar, nullptr);
     }
   }
@@ -416,7 +416,7 @@ TEST(FormatterKeepTest, KeepWithNextChainsMoveOnlyWhenTheyFitAPage) {
   for (bool tooHigh : {false, true}) {
     SCOPED_TRACE(tooHigh);
     LayoutDoc d;
-    SmallPage(d);
+    FormatterSmallPage(d);
     d.doc.SetFormatOptionsEx2(zqfNewKeepNSupport);
     for (int32_t i = 0; i < 8; ++i) d.Add(u"abc");
     TParagraph* heading = d.Add(u"head");
@@ -425,10 +425,10 @@ TEST(FormatterKeepTest, KeepWithNextChainsMoveOnlyWhenTheyFitAPage) {
     d.doc.statuses.clear();
     d.Layout();
     if (tooHigh) {
-      EXPECT_EQ(PageOfLine(d, heading, 0), 0);
+      EXPECT_EQ(FormatterPageOfLine(d, heading, 0), 0);
     } else {
-      EXPECT_EQ(PageOfLine(d, heading, 0), 1);
-      EXPECT_EQ(PageOfLine(d, next, 0), 1);
+      EXPECT_EQ(FormatterPageOfLine(d, heading, 0), 1);
+      EXPECT_EQ(FormatterPageOfLine(d, next, 0), 1);
       EXPECT_EQ(d.Page(1)->FStartPar, heading);
     }
     // Two passes, each framed by its status reports.
@@ -441,24 +441,24 @@ TEST(FormatterKeepTest, KeepWithNextChainsMoveOnlyWhenTheyFitAPage) {
 
 TEST(FormatterKeepTest, OldKeepWithNextRuleUsesTheLastLayout) {
   LayoutDoc d;
-  SmallPage(d);
+  FormatterSmallPage(d);
   for (int32_t i = 0; i < 9; ++i) d.Add(u"abc");
   TParagraph* heading = d.Add(u"head");
   heading->ASet(ZqAT_ParKeepN, 1);
   d.AddWords(30, 9);
   d.Layout();
   d.Layout();
-  EXPECT_EQ(PageOfLine(d, heading, 0), 1);
+  EXPECT_EQ(FormatterPageOfLine(d, heading, 0), 1);
   d.doc.SetFormatOptionsEx(zqfIgnoreKeepN);
   d.Layout();
-  EXPECT_EQ(PageOfLine(d, heading, 0), 0);
+  EXPECT_EQ(FormatterPageOfLine(d, heading, 0), 0);
 }
 
 // ======================================================= breaks, columns
 
 TEST(FormatterBreaksTest, HardBreaksAndTheirOptionAndColumns) {
   LayoutDoc d;
-  SmallPage(d);
+  FormatterSmallPage(d);
   TParagraph* a = d.Add(u"a");
   TParagraph* b = d.Add(u"b");
   b->prop.Include(paprNewPage);
@@ -481,7 +481,7 @@ TEST(FormatterBreaksTest, ColumnsAreBalancedUnlessANewColumnIsForced) {
   for (bool force : {false, true}) {
     SCOPED_TRACE(force);
     LayoutDoc d;
-    SmallPage(d, 10, 30);
+    FormatterSmallPage(d, 10, 30);
     std::vector<TParagraph*> pars;
     for (int32_t i = 0; i < 6; ++i) {
       pars.push_back(d.Add(u"abc"));
@@ -510,7 +510,7 @@ TEST(FormatterBreaksTest, ColumnsAreBalancedUnlessANewColumnIsForced) {
 
 TEST(FormatterSectionTest, SectionsRestartPageNumbersAndMayStartPages) {
   LayoutDoc d;
-  SmallPage(d);
+  FormatterSmallPage(d);
   for (int32_t i = 0; i < 12; ++i) d.Add(u"abc");
   TParagraph* second = d.Add(u"second");
   TZqRTFSectionProps* section = second->StartNewSection(false);
@@ -527,7 +527,7 @@ TEST(FormatterSectionTest, SectionsRestartPageNumbersAndMayStartPages) {
 
   // Another page size starts a page only with its option.
   LayoutDoc e;
-  SmallPage(e);
+  FormatterSmallPage(e);
   e.Add(u"abc");
   TParagraph* wide = e.Add(u"wide");
   TZqRTFSectionProps* other = wide->StartNewSection(false);
@@ -548,7 +548,7 @@ TEST(FormatterSectionTest, SectionsRestartPageNumbersAndMayStartPages) {
 
 TEST(FormatterNumberingTest, OutlineLevelsCountAndResetDeeperLevels) {
   LayoutDoc d;
-  SmallPage(d, 20, 20);
+  FormatterSmallPage(d, 20, 20);
   d.doc.SetFormatOptionsEx(zqfNumberingControlledByStyles);
   TZqRTFStyleCollection* styles = d.props.ParStyles();
   int32_t levelStyles[3] = {};
@@ -579,7 +579,7 @@ TEST(FormatterNumberingTest, OutlineLevelsCountAndResetDeeperLevels) {
 
 TEST(FormatterFailureTest, PageTooSmallRaisesAndLeavesTheBlockUsable) {
   LayoutDoc d;
-  SmallPage(d);
+  FormatterSmallPage(d);
   // 16 pixels of text height for lines of 20.
   d.doc.Header().SetTopMargin(0);
   d.doc.Header().SetBottomMargin(0);
@@ -592,7 +592,7 @@ TEST(FormatterFailureTest, PageTooSmallRaisesAndLeavesTheBlockUsable) {
     EXPECT_EQ(e.Message(), u"Page too small [5000]");
   }
   EXPECT_TRUE(d.doc.PageSizeToSmallError);
-  SmallPage(d);
+  FormatterSmallPage(d);
   d.Layout();
   EXPECT_FALSE(d.doc.PageSizeToSmallError);
   EXPECT_EQ(d.Pages(), 1);
@@ -602,7 +602,7 @@ namespace {
 
 // Stacks a frame at the bottom of the page each time the paragraph named
 // "foot" is laid out, as a footnote area would be.
-class FramingBlock : public TZqRTFDataBlock {
+class FormatterFramingBlock : public TZqRTFDataBlock {
 public:
   using TZqRTFDataBlock::TZqRTFDataBlock;
   int32_t BeforeFormatPar(TZqVirtPage*& page, TParagraph*& par, bool& OnlyThis,
@@ -617,21 +617,21 @@ public:
   }
 };
 
-std::unique_ptr<TZqRTFDataBlock> NewFramingBlock(TZqRTFDataCollectionBase* doc) {
-  return std::make_unique<FramingBlock>(doc);
+std::unique_ptr<TZqRTFDataBlock> NewFormatterFramingBlock(TZqRTFDataCollectionBase* doc) {
+  return std::make_unique<FormatterFramingBlock>(doc);
 }
 
 }  // namespace
 
 TEST(FormatterFailureTest, RollbackKeepsOnlyTheFramesOfTheAcceptedAttempt) {
-  LayoutDoc d(&NewFramingBlock);
-  SmallPage(d);
+  LayoutDoc d(&NewFormatterFramingBlock);
+  FormatterSmallPage(d);
   for (int32_t i = 0; i < 8; ++i) d.Add(u"abc");
   TParagraph* kept = d.AddWords(30, 9);
   kept->ASet(ZqAT_ParKeep, 1);
   kept->SetName(u"foot");
   d.Layout();
-  EXPECT_EQ(PageOfLine(d, kept, 0), 1);
+  EXPECT_EQ(FormatterPageOfLine(d, kept, 0), 1);
   EXPECT_EQ(d.Page(0)->BottomLineCount(), 0);
   EXPECT_EQ(d.Page(1)->BottomLineCount(), 1);
 }
@@ -640,7 +640,7 @@ TEST(FormatterFailureTest, RollbackKeepsOnlyTheFramesOfTheAcceptedAttempt) {
 
 TEST(FormatterDriverTest, LockedDocumentIsNotLaidOut) {
   LayoutDoc d;
-  SmallPage(d);
+  FormatterSmallPage(d);
   d.Add(u"abc");
   d.doc.BeginUpdate();
   d.Layout();
@@ -661,7 +661,7 @@ TEST(FormatterDriverTest, WithoutAnEngineTheBodyGetsNoPages) {
 
 TEST(FormatterDriverTest, HeadersAreLaidOutIntoTheirFramesAndPagesCentredOnRequest) {
   LayoutDoc d;
-  SmallPage(d);
+  FormatterSmallPage(d);
   TZqRTFDataBlock* header = d.doc.Append(zqIsHeader, zqraOnAllPages, u"");
   header->FirstPar()->Insert(0, u"header", 0);
   header->FirstPar()->prop.Include(paprMustInit);
@@ -676,7 +676,7 @@ TEST(FormatterDriverTest, HeadersAreLaidOutIntoTheirFramesAndPagesCentredOnReque
   EXPECT_EQ(d.Page(0)->LineCount(), 1);
 
   LayoutDoc c;
-  SmallPage(c);
+  FormatterSmallPage(c);
   c.Add(u"abc");
   c.doc.SetFormatOptionsEx(zqfCenterOnPageVert);
   c.Layout();
@@ -687,7 +687,7 @@ TEST(FormatterDriverTest, HeadersAreLaidOutIntoTheirFramesAndPagesCentredOnReque
 
 TEST(FormatterDriverTest, SpeedReformatFromPageOneLaysOutTheWholeBody) {
   LayoutDoc d;
-  SmallPage(d);
+  FormatterSmallPage(d);
   std::vector<TParagraph*> pars;
   for (int32_t i = 0; i < 25; ++i) pars.push_back(d.Add(u"abc"));
   d.Layout();
@@ -702,7 +702,7 @@ TEST(FormatterDriverTest, SpeedReformatFromPageOneLaysOutTheWholeBody) {
 
 TEST(FormatterDriverTest, SpeedReformatWithFewerPagesBecomesAFullLayout) {
   LayoutDoc d;
-  SmallPage(d);
+  FormatterSmallPage(d);
   std::vector<TParagraph*> pars;
   for (int32_t i = 0; i < 45; ++i) pars.push_back(d.Add(u"abc"));
   d.Layout();

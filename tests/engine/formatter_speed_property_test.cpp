@@ -47,7 +47,7 @@ struct SpeedLayout {
   std::vector<SpeedPar> pars;
 };
 
-SpeedLayout Capture(LayoutDoc& d) {
+SpeedLayout SpeedCapture(LayoutDoc& d) {
   SpeedLayout out;
   for (int32_t i = 0; i < d.Pages(); ++i) {
     TZqVirtPage* page = d.Page(i);
@@ -73,14 +73,14 @@ SpeedLayout Capture(LayoutDoc& d) {
 }
 
 // The page on which a paragraph's first line lies.
-int32_t FirstPage(LayoutDoc& d, const TParagraph* par) {
+int32_t SpeedFirstPage(LayoutDoc& d, const TParagraph* par) {
   for (int32_t i = 0; i < d.Pages(); ++i) {
     if (d.Page(i)->LineNrFromParLin(par, 0) >= 0) return i;
   }
   return 0;
 }
 
-std::u16string RandomText(std::mt19937& rng, int32_t length) {
+std::u16string SpeedRandomText(std::mt19937& rng, int32_t length) {
   std::u16string text;
   std::uniform_int_distribution<int32_t> letter(0, 25);
   std::uniform_int_distribution<int32_t> blank(0, 6);
@@ -90,7 +90,7 @@ std::u16string RandomText(std::mt19937& rng, int32_t length) {
   return text;
 }
 
-void BuildRandomDocument(LayoutDoc& d, std::mt19937& rng) {
+void SpeedBuildDocument(LayoutDoc& d, std::mt19937& rng) {
   TTextHeader& h = d.doc.Header();
   h.SetLeftMargin(720);
   h.SetRightMargin(720);
@@ -107,7 +107,7 @@ void BuildRandomDocument(LayoutDoc& d, std::mt19937& rng) {
   for (int32_t i = 0; i < count; ++i) {
     const int32_t kind = percent(rng);
     const int32_t length = kind < 10 ? 0 : (kind < 80 ? percent(rng) % 60 : 40 + percent(rng) * 3);
-    TParagraph* par = d.Add(RandomText(rng, length));
+    TParagraph* par = d.Add(SpeedRandomText(rng, length));
     if (percent(rng) < 5) par->prop.Include(paprNewPage);
     if (percent(rng) < 10) par->ASet(ZqAT_ParKeep, 1);
     if (percent(rng) < 15) par->ASet(ZqAT_SpaceBefore, 150);
@@ -117,15 +117,15 @@ void BuildRandomDocument(LayoutDoc& d, std::mt19937& rng) {
   }
 }
 
-std::vector<TParagraph*> Paragraphs(LayoutDoc& d) {
+std::vector<TParagraph*> SpeedParagraphs(LayoutDoc& d) {
   std::vector<TParagraph*> pars;
   for (TParagraph* p = d.body->_FFirstPar(); p != nullptr; p = p->NextPar()) pars.push_back(p);
   return pars;
 }
 
 // One random edit; answers the paragraph the edit starts in.
-TParagraph* RandomEdit(LayoutDoc& d, std::mt19937& rng, std::string& what) {
-  std::vector<TParagraph*> pars = Paragraphs(d);
+TParagraph* SpeedRandomEdit(LayoutDoc& d, std::mt19937& rng, std::string& what) {
+  std::vector<TParagraph*> pars = SpeedParagraphs(d);
   std::uniform_int_distribution<size_t> pick(0, pars.size() - 1);
   TParagraph* par = pars[pick(rng)];
   std::uniform_int_distribution<int32_t> kind(0, 5);
@@ -133,7 +133,7 @@ TParagraph* RandomEdit(LayoutDoc& d, std::mt19937& rng, std::string& what) {
   switch (kind(rng)) {
     case 0: {  // typing
       const int32_t at = n == 0 ? 0 : static_cast<int32_t>(rng() % static_cast<uint32_t>(n + 1));
-      par->Insert(at, RandomText(rng, 1 + static_cast<int32_t>(rng() % 40)), 0);
+      par->Insert(at, SpeedRandomText(rng, 1 + static_cast<int32_t>(rng() % 40)), 0);
       what = "type";
       break;
     }
@@ -195,18 +195,18 @@ TEST(FormatterSpeedPropertyTest, SpeedReformatFromTheEditedPageEqualsAFullLayout
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     std::mt19937 rng(seed);
     LayoutDoc d;
-    BuildRandomDocument(d, rng);
+    SpeedBuildDocument(d, rng);
     d.Layout();
     const int32_t pagesBefore = d.Pages();
     std::string what;
     // The edited paragraph's page, as the old layout shows it.
-    TParagraph* edited = RandomEdit(d, rng, what);
-    const int32_t fromPage = FirstPage(d, edited);
+    TParagraph* edited = SpeedRandomEdit(d, rng, what);
+    const int32_t fromPage = SpeedFirstPage(d, edited);
     d.body->Reformat(fromPage, d.Pages(), nullptr, nullptr);
     if (d.doc.LastReformatWasSpeedReformat) ++speedRuns;
-    const SpeedLayout speed = Capture(d);
+    const SpeedLayout speed = SpeedCapture(d);
     d.Layout();
-    const SpeedLayout full = Capture(d);
+    const SpeedLayout full = SpeedCapture(d);
     SCOPED_TRACE("seed " + std::to_string(seed) + " edit " + what + " from page " +
                  std::to_string(fromPage) + " of " + std::to_string(pagesBefore));
     ASSERT_EQ(speed.pages.size(), full.pages.size());

@@ -679,10 +679,7 @@ void TZqFormatRun::Numbering(TParagraph* par) {
       const bool styleChanged = style != st.num_last_seen &&
                                 !((ctx.options_ex & zqfSimpleNumberingPriorityOverOutlines) != 0 &&
                                   style == ctx.last_simple_style);
-      if ((modeChanged || styleChanged) && style != ctx.last_simple_style && !uncounted(mode) &&
-          !uncounted(ctx.last_simple_mode)) {
-        ctx.simple_counter = 0;
-      } else if (modeChanged && !uncounted(mode) && !uncounted(ctx.last_simple_mode)) {
+      if ((modeChanged || styleChanged) && !uncounted(mode) && !uncounted(ctx.last_simple_mode)) {
         ctx.simple_counter = 0;
       }
       ctx.last_simple_mode = mode;
@@ -703,7 +700,8 @@ void TZqFormatRun::Numbering(TParagraph* par) {
       par->NumGroup = ctx.last_num_group;
     }
   }
-  st.num_last_seen = style;
+  // The last numbering style seen stays through unnumbered paragraphs.
+  if (style != nullptr) st.num_last_seen = style;
   if (style == nullptr) st.num_style = nullptr;
   // 6. The width of the number moves the first line.
   if (style != nullptr && par->CharCount > 0 && ctx.engine != nullptr) {

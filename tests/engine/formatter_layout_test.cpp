@@ -101,6 +101,31 @@ TEST(FormatterPagesTest, OneLineParagraphsFillPagesInOrder) {
   EXPECT_EQ(pars[12]->LineStartNr(), 12);
 }
 
+TEST(FormatterPagesTest, ChildrenFollowTheirParentAndCarryTheLineNumbers) {
+  LayoutDoc d;
+  FormatterSmallPage(d);
+  TParagraph* parent = d.Add(u"parent");
+  TParagraph* first = parent->AppendChild(nullptr);
+  first->Insert(0, u"child one", 0);
+  TParagraph* second = parent->AppendChild(nullptr);
+  second->Insert(0, u"child two is longer", 0);
+  TParagraph* after = d.Add(u"after");
+  d.Layout();
+  ASSERT_EQ(d.Pages(), 1);
+  TZqVirtPage* page = d.Page(0);
+  std::vector<TParagraph*> order;
+  TZqVirtPageImageLineRef line;
+  int32_t lastY = -1;
+  for (int32_t k = 0; page->GetLine(k, line); ++k) {
+    order.push_back(line.Par);
+    EXPECT_GT(line.Y, lastY);
+    lastY = line.Y;
+  }
+  EXPECT_EQ(order, (std::vector<TParagraph*>{parent, first, second, second, after}));
+  EXPECT_EQ(after->LineStartNr(), 4);
+  EXPECT_EQ(page->FStartPar, parent);
+}
+
 TEST(FormatterPagesTest, LongParagraphRunsOverPagesAndMarksTheBreak) {
   LayoutDoc d;
   FormatterSmallPage(d);
@@ -573,6 +598,33 @@ TEST(FormatterNumberingTest, OutlineLevelsCountAndResetDeeperLevels) {
   TZqVirtPageImageLineRef line;
   ASSERT_TRUE(d.Page(0)->GetLine(0, line));
   EXPECT_EQ(line.txoff, formatter_test::kNumberWidth);
+}
+
+TEST(FormatterNumberingTest, SimpleListsGoOnOverPlainParagraphsUnlessAskedToRestart) {
+  for (bool restart : {false, true}) {
+    SCOPED_TRACE(restart);
+    LayoutDoc d;
+    FormatterSmallPage(d, 20, 20);
+    d.doc.SetFormatOptionsEx(zqfNumberingControlledByStyles |
+                             (restart ? zqfAutoRestartSimpleNumbering : 0u));
+    TZqRTFStyleCollection* styles = d.props.ParStyles();
+    TZqTextStyle* style = styles->AddStyle(u"FormatterList", ZqStyleUsedByAll);
+    style->ASet(ZqAT_NumberMode, 1);
+    const int32_t list = styles->GetID(u"FormatterList");
+    std::vector<TParagraph*> items;
+    for (int32_t i = 0; i < 5; ++i) {
+      TParagraph* par = d.Add(i == 2 ? u"plain" : u"item");
+      if (i != 2) {
+        par->ASetBaseStyle(list);
+        items.push_back(par);
+      }
+    }
+    d.Layout();
+    std::vector<int32_t> numbers;
+    for (TParagraph* p : items) numbers.push_back(p->Number);
+    EXPECT_EQ(numbers,
+              restart ? (std::vector<int32_t>{1, 2, 1, 2}) : (std::vector<int32_t>{1, 2, 3, 4}));
+  }
 }
 
 // ================================================================ failures

@@ -22,6 +22,9 @@ struct TZqKeepSnapshot {
   int32_t line_count = 0;
   int32_t image_count = 0;
   int32_t bottom_count = 0;
+  // The usable heights of the page's rectangles: footnote areas added
+  // during an attempt take room from them.
+  std::vector<int32_t> rect_heights;
   int32_t footnote_counter = 0;
   int32_t start_line_nr = 0;
 };

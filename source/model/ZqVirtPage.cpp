@@ -404,8 +404,24 @@ int32_t TZqVirtPage::DeleteLastRTFData(const TZqRTFDataBlock* rtfobj) {
 void TZqVirtPage::SetBottomLineCount(int32_t count) {
   if (count < 0) count = 0;
   // A rolled-back layout attempt takes away the frames it stacked; the
-  // remaining frames keep their places.
-  while (BottomLineCount() > count) EraseFrame(static_cast<size_t>(_BottomLines.back()));
+  // remaining frames move down as DeleteLastRTFData moves them.
+  while (BottomLineCount() > count) {
+    const auto index = static_cast<size_t>(_BottomLines.back());
+    const int32_t height = index < fRTFDataRefLinks.size() ? fRTFDataRefLinks[index]->h : 0;
+    if (index < fRTFDataRefLinks.size()) {
+      EraseFrame(index);
+    } else {
+      _BottomLines.pop_back();
+    }
+    for (int32_t entry : _BottomLines) {
+      if (TZqVirtPageRTFDataFrame* frame = GetRTFData(entry)) frame->Y += height;
+    }
+  }
+  if (!_BottomLines.empty()) {
+    if (TZqVirtPageRTFDataFrame* first = GetRTFData(_BottomLines.front())) {
+      first->Flags |= TZqVirtPageRTFDataFrame_Record::kFirstOfBottomStack;
+    }
+  }
 }
 
 int32_t TZqVirtPage::AddFootnoteDataRef(TZqVirtPageRTFDataFrame_Record& DataRef,

@@ -21,10 +21,6 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
 
-bool TZqFormatRun::IsHiddenChar(const TParagraph* par, int32_t p) const {
-  return !par->CharAttr.empty() && (par->CharAttr[static_cast<size_t>(p)] & ZqCharFlagHidden) != 0;
-}
-
 // ======================================================== empty paragraph
 
 void TZqFormatRun::LayoutEmptyParagraph(TParagraph* par) {

@@ -173,7 +173,6 @@ private:
   void StartNewLine(TParagraph* par, int32_t p, int32_t charHeight, bool& stop);
   void MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32_t& h);
   int32_t TryHyphenate(TParagraph* par, int32_t p);
-  bool IsHiddenChar(const TParagraph* par, int32_t p) const;
   // Registers an inline image of the line as a placed image of the page.
   void PlaceInlineImage(TParagraph* par, int32_t p, int32_t x, int32_t w, int32_t h);
 

@@ -72,6 +72,13 @@ enum TZqFormatOption : uint32_t {
   zqFooterMinimumDistanceToText = 1u << 19,
   // Paragraphs run from right to left.
   zqWriteRightToLeft = 1u << 20,
+  // Page layout: a paragraph at the top of a page keeps its space before;
+  // words break at hyphenation points; justified lines ended by the
+  // paragraph end (a line break) are stretched too; cells get no minimum
+  // padding.
+  zqDontIgnoreSpacebeforeOnTopOfPage = 1u << 21,
+  zqUseHyphenation = 1u << 22,
+  zqNoMinimumCellPadding = 1u << 25,
 };
 
 // Extended format options of a document.
@@ -98,8 +105,22 @@ enum TZqFormatOptionEx : uint32_t {
   zqfAutoRestartSimpleNumbering = 1u << 8,
   // A simple list interrupted by other numbering continues its count.
   zqfSimpleNumberingPriorityOverOutlines = 1u << 9,
-  // Justified paragraphs are laid out left-aligned.
-  zqfDisableJustifiedText = 1u << 10,
+  // Page layout: sections restart page (footnote) numbers; a section of
+  // another page size starts a new page; widows and orphans are avoided;
+  // keep rules are ignored; text is centred vertically on its page.
+  zqfSectionsRestartPageNumbers = 1u << 10,
+  zqfSectionsRestartFootnoteNumbers = 1u << 11,
+  zqfSectionsWithPagesizeStartNewPage = 1u << 12,
+  zqfAvoidWidows = 1u << 13,
+  zqfAvoidOrphans = 1u << 14,
+  zqfIgnoreKeep = 1u << 15,
+  zqfIgnoreKeepN = 1u << 16,
+  zqfCenterOnPageVert = 1u << 17,
+  zqfDisableJustifiedText = 1u << 18,
+  zqfHideEmptyParElements = 1u << 19,
+  zqfIgnoreSoftParagraphbreaks = 1u << 20,
+  zqfRestartOutlineNumbersAfterRegularText = 1u << 21,
+  zqfIgnorePropertyNumberStart = 1u << 22,
   // Embedded objects are owned by the shared document properties.
   zqfStoreZqObjectsInRTFDataProps = 1u << 23,
   // Minimum and maximum row heights of tables are not applied.
@@ -123,6 +144,13 @@ enum TZqFormatOptionEx2 : uint32_t {
   zqUseDIVTree = 1u << 1,
   // Code objects take the paragraph style of their name.
   zqfCodeObjectCheckParStyles = 1u << 2,
+  // Page layout: outline paragraphs keep with the next lines; keep with
+  // next goes on through tables; lines overflowing a row with a maximum
+  // height stay visible; paragraphs are indented by their depth.
+  zqfKeepOutlineWithNext = 1u << 3,
+  zqfDontIgnoreKeepNInTable = 1u << 4,
+  zqfDontHideOverflowLinesInTableCells = 1u << 5,
+  zqfXMLOutlineMode = 1u << 6,
 };
 
 // Where the layout of a page is asked for: the values a measuring hook may
@@ -481,6 +509,8 @@ public:
   std::vector<TZqRTFDataBlock*>& ReportRTFDataList() { return FReportRTFDataList; }
   // The next number in which frames of blocks are first placed on pages.
   int32_t NextDisplayOrder() { return ++FCurrentDisplayOrder; }
+  // A full layout numbers the frames afresh.
+  void ResetDisplayOrder() { FCurrentDisplayOrder = 0; }
 
   // ------------------------------------------------- loading and saving
   // Defined with the loaders. Format strings are a name ("AUTO": choose)
@@ -658,6 +688,15 @@ public:
   bool NoReformatterFound = false;
   // Set by the formatter when a table's repeated rows could not fit.
   bool IllegalParHeightDuringReformat = false;
+  // Pages keep the lines of an earlier layout when the formatter reaches
+  // them again.
+  bool DontCleanPageInReformat = false;
+  // Asked for the hyphenation points of the word starting at WordStart
+  // (WordLength characters): sets Count offsets (up to 16, increasing)
+  // into the word.
+  std::function<void(TZqRTFDataBlock* Block, TParagraph* Par, int32_t& Count, uint8_t* Offsets,
+                     int32_t WordLength, int32_t WordStart)>
+      FOnHyphenate;
   // The document's own formatter (not owned); blocks use it when no
   // formatter is passed to them.
   TZqAbstractRTFDataBlockFormatter* FFormatter = nullptr;

@@ -401,6 +401,29 @@ int32_t TZqVirtPage::DeleteLastRTFData(const TZqRTFDataBlock* rtfobj) {
   return height;
 }
 
+void TZqVirtPage::SetBottomLineCount(int32_t count) {
+  if (count < 0) count = 0;
+  // A rolled-back layout attempt takes away the frames it stacked; the
+  // remaining frames move down as DeleteLastRTFData moves them.
+  while (BottomLineCount() > count) {
+    const auto index = static_cast<size_t>(_BottomLines.back());
+    const int32_t height = index < fRTFDataRefLinks.size() ? fRTFDataRefLinks[index]->h : 0;
+    if (index < fRTFDataRefLinks.size()) {
+      EraseFrame(index);
+    } else {
+      _BottomLines.pop_back();
+    }
+    for (int32_t entry : _BottomLines) {
+      if (TZqVirtPageRTFDataFrame* frame = GetRTFData(entry)) frame->Y += height;
+    }
+  }
+  if (!_BottomLines.empty()) {
+    if (TZqVirtPageRTFDataFrame* first = GetRTFData(_BottomLines.front())) {
+      first->Flags |= TZqVirtPageRTFDataFrame_Record::kFirstOfBottomStack;
+    }
+  }
+}
+
 int32_t TZqVirtPage::AddFootnoteDataRef(TZqVirtPageRTFDataFrame_Record& DataRef,
                                         TZqRTFDataCollectionBase* collection, int32_t pagenr,
                                         TZqRTFDataBlock* rtfdataobj, TZqTextObj* aTextObject) {
@@ -736,4 +759,9 @@ void TZqVirtPageList::Put(int32_t index, std::unique_ptr<TZqVirtPage> page) {
 TZqVirtPage* TZqVirtPageList::Add(std::unique_ptr<TZqVirtPage> page) {
   FPages.push_back(std::move(page));
   return FPages.back().get();
+}
+
+std::unique_ptr<TZqVirtPage> TZqVirtPageList::Release(int32_t index) {
+  if (index < 0 || index >= Count()) return nullptr;
+  return std::move(FPages[static_cast<size_t>(index)]);
 }

@@ -328,6 +328,9 @@ public:
   // height it had.
   int32_t DeleteLastRTFData(const TZqRTFDataBlock* rtfobj);
   int32_t BottomLineCount() const { return static_cast<int32_t>(_BottomLines.size()); }
+  // Takes the frames stacked at the bottom beyond count away (those added
+  // last first); never adds any.
+  void SetBottomLineCount(int32_t count);
   // Lays out a footnote block for this page (pagenr 0-based) and makes
   // room for it; DataRef receives the frame to add with InsertAtBottom.
   int32_t AddFootnoteDataRef(TZqVirtPageRTFDataFrame_Record& DataRef,
@@ -480,6 +483,8 @@ public:
   // Replaces (and frees) the page at index.
   void Put(int32_t index, std::unique_ptr<TZqVirtPage> page);
   TZqVirtPage* Add(std::unique_ptr<TZqVirtPage> page);
+  // Hands the page at index over to the caller; its slot stays empty.
+  std::unique_ptr<TZqVirtPage> Release(int32_t index);
   void Clear() { FPages.clear(); }
 
 private:

@@ -259,6 +259,31 @@ TEST_F(VirtPageFrames, FootnoteStackTakesItsGapOnce) {
   EXPECT_EQ(top->Y, topY + 60);
 }
 
+TEST_F(VirtPageFrames, BottomLineCountWriterTakesTheLastStackedFramesAway) {
+  TZqVirtPageRTFDataFrame_Record frame;
+  frame.RTFData = Footnote(1);
+  frame.h = 40;
+  frame.Y = 500;
+  page->InsertAtBottom(frame);
+  frame.RTFData = Footnote(1);
+  frame.h = 60;
+  frame.Y = 440;
+  page->InsertAtBottom(frame);
+  ASSERT_EQ(page->BottomLineCount(), 2);
+  const TZqVirtPageRTFDataFrame* top = page->GetRTFData(page->RTFDataCount() - 2);
+  const int32_t topY = top->Y;
+  page->SetBottomLineCount(5);
+  EXPECT_EQ(page->BottomLineCount(), 2);
+  page->SetBottomLineCount(1);
+  ASSERT_EQ(page->BottomLineCount(), 1);
+  EXPECT_EQ(page->RTFDataCount(), 1);
+  EXPECT_EQ(top->Y, topY + 60);
+  EXPECT_NE(top->Flags & 0x8000, 0);
+  page->SetBottomLineCount(-1);
+  EXPECT_EQ(page->BottomLineCount(), 0);
+  EXPECT_EQ(page->RTFDataCount(), 0);
+}
+
 TEST_F(VirtPageFrames, RemovedFramesKeepTheStackAndFreedBlocksLeaveThePages) {
   TZqRTFDataBlock* header = doc.Append(zqIsHeader, zqraOnAllPages, u"");
   TZqVirtPageRTFDataFrame_Record frame;

@@ -1,0 +1,535 @@
+// The character loop of the page formatter: where lines of a paragraph
+// break (blanks, hyphenation points, signs, the document's hyphenation
+// event, a maximum line length), measuring inline objects, and moving a
+// line on when it no longer fits.
+#include <algorithm>
+
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/sysmath.h"
+#include "platform/rtl/types.h"
+#include "source/engine/ZqRTFEngineBasis.h"
+#include "source/engine/ZqRTFFormatterRun.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqTextObj.h"
+
+namespace {
+
+bool IsSign(char16_t c) { return c == u'-' || c == u'+'; }
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+}  // namespace
+
+// ======================================================== empty paragraph
+
+void TZqFormatRun::LayoutEmptyParagraph(TParagraph* par) {
+  // 1.
+  ++prop.StartLineNr;
+  const bool hidden = par->Hidden();
+  const int32_t defaultHeight = par->_DefaultHeight;
+  CloseLine(st.prev_padding_b);
+  // 2.
+  if (!hidden && st.y + defaultHeight + prop.footerheight + st.space_before >= st.bottom &&
+      !AtTopOfRect()) {
+    ctx.block->FCurrentFormatPar = par;
+    ctx.block->FCurrentFormatPosInPar = 0;
+    if (prop.Mode.Contains(zqfrmMustKeepRowTogether) && level > 0) {
+      prop.Mode.Include(zqfrmIsKeepRowTogether);
+      return;
+    }
+    NextRect(false);
+    if (level == 0 && st.page->LineCount() == 0) st.page->FStartPar = par;
+    DropSpaceBeforeAtTop();
+  }
+  // 3.
+  int32_t height = defaultHeight;
+  if ((ctx.options_ex & zqfHideEmptyParElements) != 0 && par->HasChildren()) height = 0;
+  // 4.
+  par->LimitLines(0);
+  par->MakeLine(0);
+  TLine& line = par->Lines[0];
+  line = TLine{};
+  line.PageNum = std::max(0, prop.pagenr - ctx.page_nr_offset);
+  line.RectWidth = ToWord(prop.area_w - st.indent_right - st.padding_l - st.padding_r -
+                          st.indent_left - st.indent_first);
+  line.Height = ToWord(height);
+  par->pagenr = prop.pagenr - ctx.page_nr_offset;
+  line_pages.assign(1, prop.pagenr);
+  st.line_index = 0;
+  // 5.
+  OpenLine();
+  st.line_par = par;
+  st.line_par_hidden = hidden;
+  st.line_is_container_first = par->prop.Contains(paprIsTable);
+  TZqVirtPagePrintRect* rect = Rect();
+  TZqVirtPageImageLineRef& ref = st.line_ref;
+  ref = TZqVirtPageImageLineRef{};
+  ref.Par = par;
+  ref.LineNr = 0;
+  ref.lineflags = height == 0 ? ZqLineFlagEmptyZeroHeight : 0;
+  ref.x = ToWord(rect->x + st.line_x);
+  ref.Y = rect->Y + prop.YOff;
+  ref.w = ToWord(prop.area_w);
+  int32_t txoff = st.indent_left + st.padding_l;
+  if (!(st.num_style != nullptr && st.indent_first < 0)) txoff += st.indent_first;
+  if (st.alignment == 1) txoff = prop.area_w / 2;
+  if (st.alignment == 2) txoff = prop.area_w;
+  ref.txoff = txoff;
+  st.line_width = 0;
+  // 6.
+  const bool aboveNestedTable = par->prop.Contains(paprIsTable) && par->ChildPar() != nullptr &&
+                                par->ChildPar()->ParagraphType() == zqIsTable;
+  if (hidden || aboveNestedTable) {
+    st.line_height = 0;
+    st.line_base = 0;
+    st.line_descent = 0;
+    ref.tybase = 0;
+  } else {
+    prop.YOff += st.space_before;
+    st.line_height = height;
+    ref.extrah = ToWord(st.padding_t + st.padding_b);
+    ref.tybase = ToWord(st.space_before);
+    st.line_base = std::min<int32_t>(par->_DefaultBase, height);
+    st.line_descent = height - st.line_base;
+  }
+  st.y = rect->Y + prop.YOff;
+  st.line_extra = hidden ? 0 : st.space_after;
+}
+
+// ============================================================ new lines
+
+void TZqFormatRun::StartNewLine(TParagraph* par, int32_t p, int32_t charHeight, bool& stop) {
+  // 1. The line before is done.
+  CloseLine(st.line_index < 0 ? st.prev_padding_b : 0);
+  st.break_pos = -1;
+  st.break_kind = kBreakNone;
+  pending_hyphen = 0;
+  line_hyphenated = false;
+  const bool first = st.line_index < 0;
+  // A line kept back by the orphan rule starts on the next rectangle.
+  if (p == st.orphan_pos && !first) {
+    st.orphan_pos = -1;
+    NextRect(false);
+    if (ctx.stop_run) {
+      stop = true;
+      return;
+    }
+  }
+  int32_t h = charHeight;
+  if (h > 8 * ctx.yres && h > Rect()->maxh) h = Rect()->maxh - 10;
+  // 2. Room for the line; a line that finds none on an empty rectangle
+  // is reported once and goes on.
+  bool reported = false;
+  for (;;) {
+    const int32_t spaceBefore = first ? st.space_before + st.padding_t : 0;
+    if (st.y + spaceBefore + h + prop.footerheight <= st.bottom) break;
+    if (AtTopOfRect() && p < par->CharCount && par->IsCharObject(p)) {
+      // An object higher than an empty rectangle is shrunk to fit it.
+      TZqCharPos& pos = par->CharPos[static_cast<size_t>(p)];
+      const int32_t roomW =
+          std::max(1, st.right_x - (Rect()->x + prop.area_x + st.padding_l + st.indent_left));
+      const int32_t roomH = std::max(1, st.bottom - st.y - spaceBefore - prop.footerheight);
+      if (pos.Width > 1 && pos.Height > 1) {
+        const double scale = std::min(static_cast<double>(roomW) / pos.Width,
+                                      static_cast<double>(roomH) / pos.Height);
+        pos.Width = ToWord(std::max(1, static_cast<int32_t>(pos.Width * scale)));
+        pos.Height = ToWord(std::max(1, static_cast<int32_t>(pos.Height * scale)));
+        h = pos.Height;
+        ctx.doc->StatusMsg(11, u"Image was shrinked on page " + IntToStr(prop.pagenr + 1));
+        break;
+      }
+    }
+    if (AtTopOfRect() && !reported) {
+      reported = true;
+      ctx.doc->StatusMsg(12, u"Internal Reformat Error #1");
+    }
+    ctx.block->FCurrentFormatPar = par;
+    ctx.block->FCurrentFormatPosInPar = p;
+    NextRect(false);
+    if (ctx.stop_run) {
+      stop = true;
+      return;
+    }
+    DropSpaceBeforeAtTop();
+  }
+  // A runaway narrow cell stops making lines.
+  if (par->prop.Contains(paprIsTable) && prop.area_w < ctx.xres / 2 && st.line_index >= 6 &&
+      st.par_chars < 2 * (st.line_index + 1)) {
+    stop = true;
+    return;
+  }
+  // The line's record.
+  ++st.line_index;
+  par->MakeLine(st.line_index);
+  if (first) par->pagenr = prop.pagenr - ctx.page_nr_offset;
+  ++prop.StartLineNr;
+  if (st.line_index > 0) {
+    TLine& prev = par->Lines[st.line_index - 1];
+    if (prev.CharStart + prev.CharPLen > p) prev.CharPLen = p - prev.CharStart;
+  }
+  TLine& line = par->Lines[st.line_index];
+  line = TLine{};
+  line.CharStart = p;
+  line.PageNum = std::max(0, prop.pagenr - ctx.page_nr_offset);
+  line_pages.push_back(prop.pagenr);
+
+  // 3. Open it.
+  st.line_x = prop.area_x;
+  OpenLine();
+  st.line_par = par;
+  st.line_par_hidden = false;
+  st.line_is_container_first = first && par->prop.Contains(paprIsTable);
+  TZqVirtPagePrintRect* rect = Rect();
+  TZqVirtPageImageLineRef& ref = st.line_ref;
+  ref = TZqVirtPageImageLineRef{};
+  ref.Par = par;
+  ref.LineNr = ToWord(st.line_index);
+  ref.x = ToWord(rect->x + prop.area_x);
+  ref.Y = rect->Y + prop.YOff;
+  ref.w = ToWord(prop.area_w);
+  if (st.border_run > 0 || !first) {
+    ref.h = 0;
+    ref.tybase = ToWord(first ? st.space_before : 0);
+    if (first) prop.YOff += st.space_before;
+  } else {
+    ref.tybase = ToWord(st.padding_t + st.space_before);
+    prop.YOff += st.padding_t + st.space_before;
+  }
+  st.y = rect->Y + prop.YOff;
+  // 4. Where the text starts.
+  LineTextStart();
+  if (first && st.num_style != nullptr) st.char_x += st.num_overhang;
+  st.line_text_start = st.char_x;
+  ref.txoff = st.char_x - ref.x;
+  const int32_t firstIndent = first ? st.indent_first : 0;
+  line.RectWidth = st.line_text_start > st.right_x
+                       ? 0
+                       : prop.area_w - st.indent_right - st.padding_l - st.padding_r -
+                             st.indent_left - firstIndent;
+  // 6.
+  st.line_height = 0;
+  st.line_base = 0;
+  st.line_descent = 0;
+  st.line_width = 0;
+  st.line_chars = 0;
+  st.line_start_pos = p;
+  line_images.clear();
+}
+
+// ============================================================== objects
+
+void TZqFormatRun::MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32_t& h) {
+  TZqTextObj* obj = par->GetObjectRef(p);
+  if (obj == nullptr) return;
+  const TZqTextObjType type = obj->ObjType();
+  const TZqTextObjModes& mode = obj->Mode();
+  TZqCharPos& cp = par->CharPos[static_cast<size_t>(p)];
+  if (type == zqobjBookmark) {
+    if (!mode.Contains(zqobjIsClosing) && !obj->Name().empty()) {
+      // A bookmark met again (its line moved on) keeps one entry with the
+      // page it ends up on.
+      TStringList& list = ctx.block->BookmarkList(ctx.block->FBookmarkListSelect ? 0 : 1);
+      TObject* page =
+          reinterpret_cast<TObject*>(static_cast<intptr_t>(prop.pagenr - ctx.page_nr_offset));
+      const int32_t last = list.Count() - 1;
+      if (last >= 0 && list.Strings(last) == obj->Name()) {
+        list.SetObjects(last, page);
+      } else {
+        list.AddObject(obj->Name(), page);
+      }
+    }
+    w = 0;
+    h = 0;
+    cp.Width = 0;
+    return;
+  }
+  if (mode.Contains(zqobjRelativeToParagraph) || mode.Contains(zqobjRelativeToPage)) {
+    // Placed beside or behind the text, not in the line.
+    w = 0;
+    h = 0;
+    cp.Width = 0;
+    cp.Height = 0;
+    return;
+  }
+  if (type == zqobjMergeField && ctx.engine->_sf) {
+    // Field names shown: an end tag takes no room, other tags their own
+    // width within the line.
+    w = 0;
+    if (!mode.Contains(zqobjIsClosing)) {
+      const int32_t own = obj->Width();
+      if (own > 0) {
+        w = std::min(MulDiv(own, ctx.xres, 1440), st.right_x - (Rect()->x + prop.area_x) - 1);
+      }
+    }
+    w = std::max(w, 0);
+    cp.Width = ToWord(w);
+    return;
+  }
+  TZqTextObj* paintObject = nullptr;
+  bool lockWidth = false;
+  TZqMeasureObjectMode measureMode;
+  measureMode.Include(zqMeasureInReformat);
+  ctx.engine->MeasureObject(measureMode, par, p, prop.pagenr, st.char_x, st.right_x, prop.YOff,
+                            st.bottom, st.page, w, h, paintObject, nullptr, par->SectionID,
+                            lockWidth);
+  if (w == 0 && h == 0 && st.line_height == 0) st.line_force = true;
+  if (type == zqobjHorizontalLine) {
+    w = st.right_x - (Rect()->x + prop.area_x);
+    h = std::max(h, 3);
+  }
+  // An object wider than a whole line or higher than the rectangle is
+  // scaled to fit; one that only misses the rest of this line goes to the
+  // next line instead of shrinking.
+  const int32_t lineStart =
+      st.line_chars == 0 ? st.char_x : std::min(st.char_x, st.line_text_start);
+  const int32_t roomW = std::max(1, st.wrap_x - lineStart);
+  const int32_t roomH = std::max(1, Rect()->maxh - ctx.min_cell_pad);
+  if (w > 0 && h > 0 && (w > roomW || h > roomH) && type != zqobjHorizontalLine) {
+    const double scale = std::min(static_cast<double>(roomW) / w, static_cast<double>(roomH) / h);
+    if (scale < 1.0) {
+      w = std::max(1, static_cast<int32_t>(w * scale));
+      h = std::max(3, static_cast<int32_t>(h * scale));
+    }
+  }
+  cp.Width = ToWord(w);
+  cp.Height = ToWord(h);
+  if (type == zqobjImage) {
+    cp.BASE = ToWord(mode.Contains(zqobjPositionAtCenter) ? h / 2 : 0);
+    st.break_pos = -1;
+    st.break_kind = kBreakNone;
+  } else if (cp.BASE > cp.Height) {
+    cp.BASE = cp.Height;
+  }
+}
+
+void TZqFormatRun::PlaceInlineImage(TParagraph* par, int32_t p, int32_t x, int32_t w, int32_t h) {
+  TZqTextObj* obj = par->GetObjectRef(p);
+  if (obj == nullptr || obj->ObjType() != zqobjImage) return;
+  // On the base line when lower than it, else at the top of the line.
+  const int32_t top = st.y;
+  int32_t index = 0;
+  const int32_t before = st.page->ImageRefCount();
+  if (h < st.line_base) {
+    st.page->AddImage(index, obj, x, top + st.line_base - h, w, h, TZqVirtPageImageMode());
+  } else {
+    TZqVirtPageImageMode mode;
+    mode.Include(zqImagePositionedAsChar);
+    st.page->AddImage(index, obj, x, top, w, h, mode);
+  }
+  line_images.emplace_back(p, before);
+}
+
+// =========================================================== hyphenation
+
+int32_t TZqFormatRun::TryHyphenate(TParagraph* par, int32_t p) {
+  if (!ctx.doc->FOnHyphenate) return 0;
+  const int32_t wordStart = st.break_pos + 1;
+  const int32_t wordLength = p - st.break_pos + 1;
+  int32_t count = 0;
+  uint8_t offsets[16] = {};
+  ctx.doc->FOnHyphenate(ctx.block, par, count, offsets, wordLength, wordStart);
+  count = std::clamp(count, 0, 16);
+  const int32_t n = par->CharCount;
+  const int32_t hyphen = MulDiv(par->FontSizeAtPosition(p), ctx.xres, 14400);
+  // The offsets count only while they rise and stay inside the word.
+  int32_t valid = 0;
+  for (int32_t i = 0, last = 0; i < count; ++i) {
+    const int32_t off = offsets[i];
+    if (off <= last || off >= wordLength - 1 || wordStart + off > n) break;
+    last = off;
+    valid = i + 1;
+  }
+  // The x where the word starts.
+  int32_t x = st.line_text_start;
+  for (int32_t i = st.line_start_pos + 1; i <= st.break_pos; ++i) {
+    x += par->CharPos[static_cast<size_t>(i)].xoff;
+  }
+  x += par->CharPos[static_cast<size_t>(st.break_pos)].Width;
+  for (int32_t i = valid - 1; i >= 0; --i) {
+    const int32_t off = offsets[i];
+    int32_t width = 0;
+    for (int32_t k = wordStart; k < wordStart + off; ++k) {
+      width += par->CharPos[static_cast<size_t>(k)].Width;
+    }
+    if (x + width + hyphen < st.wrap_x) return off;
+  }
+  return 0;
+}
+
+// ============================================================= the loop
+
+void TZqFormatRun::LayoutTextLines(TParagraph* par) {
+  const int32_t n = par->CharCount;
+  par->NeedCharPos();
+  std::vector<TZqCharPos>& cp = par->CharPos;
+  const char16_t* text = par->CharItem.data();
+  const bool hyphenation =
+      (ctx.options & zqUseHyphenation) != 0 && !par->prop.Contains(paprDisableHyphenation);
+  const bool hiddenMode = ctx.doc->UseCAfsHiddenTextMode;
+  const bool hasAttr = !par->CharAttr.empty();
+  const bool hasObjects = !par->_CharObjectIndex.empty() && ctx.engine != nullptr;
+  const int32_t nominal = par->_DefaultHeight;
+  st.line_index = -1;
+  st.line_chars = 0;
+  st.par_chars = 0;
+  bool newLine = true;
+  bool stoppedEarly = false;
+  int32_t lastWidth = 0;
+  int32_t lineEnd = 0;
+  int32_t p = 0;
+  while (p < n) {
+    const char16_t c = text[p];
+    // 5. Measure.
+    int32_t w = cp[static_cast<size_t>(p)].Width;
+    int32_t h = cp[static_cast<size_t>(p)].Height;
+    if (hasAttr && !hiddenMode && (par->CharAttr[static_cast<size_t>(p)] & ZqCharFlagHidden) != 0) {
+      w = 0;
+      cp[static_cast<size_t>(p)].Width = 0;
+    }
+    if (hasObjects && par->IsCharObject(p)) MeasureObjectAt(par, p, w, h);
+    if (w == 0 && h == 0 && (newLine || st.line_chars == 0)) h = nominal;
+
+    if (!newLine) {
+      // 6. A maximum line length ends the line (never before a blank or a
+      // minus sign).
+      const bool forced = st.max_line_chars > 0 && p - st.line_start_pos >= st.max_line_chars &&
+                          c != u' ' && c != u'-';
+      // 7. Does the character fit?
+      bool fits = false;
+      if (!forced) {
+        if (st.nowrap || c == u' ' || w == 0) {
+          fits = true;
+        } else {
+          fits = st.char_x + w <= st.wrap_x;
+        }
+        if (fits && h > st.line_height && st.y + h + prop.footerheight > st.bottom) fits = false;
+      }
+      if (!fits) {
+        // 8. The line ends at its last break opportunity, else before p.
+        int32_t end = p;
+        if (st.break_pos >= st.line_start_pos && st.break_pos < p) {
+          end = st.break_pos + 1;
+          if (st.break_kind == kBreakBlank && hyphenation && ctx.doc->FOnHyphenate) {
+            const int32_t advance = TryHyphenate(par, p);
+            if (advance > 0) {
+              end = st.break_pos + 1 + advance;
+              line_hyphenated = true;
+            }
+          } else if (st.break_kind == kBreakSoftHyphen) {
+            line_hyphenated = true;
+          }
+          if (end > n) end = n;
+          st.line_height = brk_height;
+          st.line_base = brk_base;
+          st.line_descent = brk_descent;
+          st.line_width = brk_width;
+        }
+        if (line_hyphenated) {
+          st.line_ref.lineflags |= ZqLineFlagHyphenated;
+          par->prop.Include(paprHasHyphenation);
+        }
+        TLine& line = par->Lines[st.line_index];
+        line.CharPLen = end - st.line_start_pos;
+        st.par_chars -= p - end;
+        // Images of the characters that go to the next line are placed
+        // again there.
+        while (!line_images.empty() && line_images.back().first >= end) {
+          st.page->SetImageRefCount(line_images.back().second);
+          line_images.pop_back();
+        }
+        if (st.alignment != 0 && end > 0) AlignLine(st.alignment, end);
+        lineEnd = end;
+        p = end;
+        newLine = true;
+        continue;
+      }
+    }
+    if (newLine) {
+      bool stop = false;
+      StartNewLine(par, p, h, stop);
+      if (stop) {
+        stoppedEarly = true;
+        break;
+      }
+      newLine = false;
+      lastWidth = 0;
+      if (hasObjects && par->IsCharObject(p)) {
+        w = cp[static_cast<size_t>(p)].Width;
+        h = cp[static_cast<size_t>(p)].Height;
+      }
+    }
+    // 9. Add the character.
+    TZqCharPos& pos = cp[static_cast<size_t>(p)];
+    pos.xoff = st.line_chars == 0 ? 0 : ToWord(lastWidth);
+    st.char_x += w;
+    lastWidth = w;
+    if (h > st.line_height) st.line_height = h;
+    if (h > 0) {
+      const int32_t base = std::min<int32_t>(pos.BASE, h);
+      if (base > st.line_base) st.line_base = base;
+      if (h - base > st.line_descent) st.line_descent = h - base;
+    }
+    st.line_width = std::max(st.line_width, st.char_x - st.line_ref.x);
+    if (hasObjects && w > 0 && par->IsCharObject(p)) PlaceInlineImage(par, p, st.char_x - w, w, h);
+    ++st.line_chars;
+    ++st.par_chars;
+    TLine& line = par->Lines[st.line_index];
+    line.CharPLen = st.line_chars;
+    if (h > line.Height) line.Height = ToWord(h);
+    lineEnd = p + 1;
+    // 6. Break opportunities after this character.
+    bool opportunity = false;
+    if (c == u' ' || c == 9) {
+      opportunity = true;
+      st.break_kind = kBreakBlank;
+      pending_hyphen = w;
+    } else if (hyphenation && p + 1 < n && hasAttr &&
+               (par->CharAttr[static_cast<size_t>(p + 1)] & ZqCharFlagHyphenPoint) != 0) {
+      opportunity = true;
+      st.break_kind = kBreakSoftHyphen;
+      pending_hyphen = MulDiv(par->FontSizeAtPosition(p), ctx.xres, 14400);
+    } else if (IsSign(c) && IsWordDelimiterChar(c)) {
+      const bool lastChar = p == n - 1;
+      const char16_t next = lastChar ? 0 : text[p + 1];
+      if (lastChar || !(IsSign(next) || next == u' ' || IsDigit(next))) {
+        opportunity = true;
+        st.break_kind = kBreakSign;
+      }
+    }
+    if (opportunity) {
+      st.break_pos = p;
+      brk_height = st.line_height;
+      brk_base = st.line_base;
+      brk_descent = st.line_descent;
+      brk_width = st.line_width;
+    }
+    // 10. A line break character ends the line after it.
+    if (c == 10 && p < n - 1) {
+      if (st.alignment != 0) AlignLine(st.alignment, p + 1);
+      newLine = true;
+    }
+    ++p;
+  }
+  // A paragraph ending in a line break gets an empty last line.
+  if (!stoppedEarly && n > 0 && text[n - 1] == 10 && st.line_index >= 0) {
+    if (st.alignment != 0 && st.alignment != 3) AlignLine(st.alignment, n);
+    bool stop = false;
+    StartNewLine(par, n, std::max<int32_t>(cp[static_cast<size_t>(n - 1)].Height, nominal), stop);
+    if (!stop) {
+      st.line_height = std::max<int32_t>(cp[static_cast<size_t>(n - 1)].Height, nominal);
+      st.line_base = std::min<int32_t>(par->_DefaultBase, st.line_height);
+      st.line_descent = st.line_height - st.line_base;
+      par->Lines[st.line_index].Height = ToWord(st.line_height);
+    }
+    lineEnd = n;
+  } else if (st.line_index >= 0) {
+    // 10. The last line.
+    const bool justify =
+        st.alignment == 3 &&
+        (stoppedEarly || (ctx.options & (zqJustifySoftLinebreaks | zqJustifyHardLinebreaks)) != 0);
+    if (st.alignment == 1 || st.alignment == 2 || justify) AlignLine(st.alignment, lineEnd);
+  }
+  par->LimitLines(st.line_index + 1);
+  st.line_extra = st.space_after;
+}

@@ -1,0 +1,447 @@
+// The driver of the page formatter: the global instance, Format with its
+// layout passes, the speed reformat from a given page and its merge into
+// the old pages, and the page numbers that follow a layout.
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/sysmath.h"
+#include "platform/rtl/types.h"
+#include "source/engine/ZqRTFEngineBasis.h"
+#include "source/engine/ZqRTFFormatter.h"
+#include "source/engine/ZqRTFFormatterRun.h"
+#include "source/model/ZqLabelDef.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEPlatform.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqRTFSectionProps.h"
+#include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqVirtPage.h"
+
+TZqSTDRTFBlockFormatter* ZqSTDRTFBlockFormatter = nullptr;
+
+namespace {
+
+// Page indexes tried for a first page with room before giving up.
+constexpr int32_t kMaxStartPageSearch = 1000;
+
+std::unique_ptr<TZqSTDRTFBlockFormatter>& GlobalFormatter() {
+  static std::unique_ptr<TZqSTDRTFBlockFormatter> instance;
+  return instance;
+}
+
+bool InTableRow(const TParagraph* par) {
+  for (const TParagraph* p = par; p != nullptr; p = p->ParentPar()) {
+    if (p->ParagraphType() == zqIsTableRow) return true;
+  }
+  return false;
+}
+
+// Switches the style search to its optimised form for a layout.
+class TOptimizedSearch {
+public:
+  explicit TOptimizedSearch(TZqRTFProps* props)
+      : FStyles(props != nullptr ? props->ParStyles() : nullptr) {
+    if (FStyles != nullptr) {
+      FWas = FStyles->_OptimizedSearch();
+      FStyles->Set_OptimizedSearch(true);
+    }
+  }
+  ~TOptimizedSearch() {
+    if (FStyles != nullptr) FStyles->Set_OptimizedSearch(FWas);
+  }
+  TOptimizedSearch(const TOptimizedSearch&) = delete;
+  TOptimizedSearch& operator=(const TOptimizedSearch&) = delete;
+
+private:
+  TZqRTFStyleCollection* FStyles;
+  bool FWas = false;
+};
+
+// Takes the pages of a speed reformat into the old list: FromPage up to
+// ToPage - 1, as far as both lists reach. Answers whether a moved page
+// stood at another index than its number says.
+bool MergePages(TZqVirtPageList& old, TZqVirtPageList& fresh, int32_t FromPage, int32_t ToPage) {
+  bool renumbered = false;
+  for (int32_t i = FromPage; i < ToPage && i < old.Count() && i < fresh.Count(); ++i) {
+    std::unique_ptr<TZqVirtPage> page = fresh.Release(i);
+    if (!page) continue;
+    if (page->FRTFPageNr != i) renumbered = true;
+    TZqVirtPage* previous = old.Get(i);
+    if (previous != nullptr) previous->FreeImages();
+    old.Put(i, std::move(page));
+  }
+  for (int32_t i = 0; i < fresh.Count(); ++i) {
+    if (TZqVirtPage* rest = fresh.Get(i)) rest->FreeImages();
+  }
+  fresh.Clear();
+  return renumbered;
+}
+
+// Page numbers after a layout, and each page's lowest printed y.
+void NumberPages(TZqRTFDataBlock* block, TZqRTFDataCollectionBase* doc, uint32_t optionsEx) {
+  int32_t number = 0;
+  int32_t inSection = 0;
+  int32_t previousID = 0;
+  TZqVirtPageList& pages = block->PageList();
+  for (int32_t i = 0; i < pages.Count(); ++i) {
+    TZqVirtPage* page = pages.Get(i);
+    if (page == nullptr) continue;
+    ++number;
+    ++inSection;
+    const int32_t id = page->FPageSectionID;
+    if (id != 0 && (i == 0 || id != previousID)) {
+      TZqRTFSectionProps* section = doc->GetSectionProps(id);
+      if ((section != nullptr && section->select().Contains(zqsec_ResetPageNumber)) ||
+          (optionsEx & zqfSectionsRestartPageNumbers) != 0) {
+        number = 1;
+      }
+      inSection = 1;
+    }
+    previousID = id;
+    page->FPagenrAsDefined = number;
+    page->FRTFPageNrInSection = inSection;
+    int32_t lowest = 0;
+    for (int32_t k = 0; k < page->LineCount(); ++k) {
+      const TZqVirtPageImageLineRef& line = page->fLineRes[static_cast<size_t>(k)];
+      if ((line.lineflags & ZqLineFlagStructure) == 0) lowest = std::max(lowest, line.Y + line.h);
+    }
+    for (int32_t k = 0; k < page->ImageRefCount(); ++k) {
+      const TZqVirtPageImage* image = page->GetImageRef(k);
+      if (!image->Mode.Contains(zqImagePositionedAsChar)) {
+        lowest = std::max(lowest, image->y + image->h);
+      }
+    }
+    page->FLastPrintedYPos = lowest;
+  }
+}
+
+// Moves the text of every page with lines to the middle of the page.
+void CenterPagesVertically(TZqRTFDataBlock* block) {
+  TZqVirtPageList& pages = block->PageList();
+  for (int32_t i = 0; i < pages.Count(); ++i) {
+    TZqVirtPage* page = pages.Get(i);
+    if (page == nullptr || page->LineCount() == 0) continue;
+    int32_t top = MaxInt;
+    int32_t bottom = 0;
+    for (int32_t k = 0; k < page->LineCount(); ++k) {
+      const TZqVirtPageImageLineRef& line = page->fLineRes[static_cast<size_t>(k)];
+      top = std::min(top, line.Y);
+      bottom = std::max(bottom, line.Y + line.h);
+    }
+    const int32_t shift = (page->FHeight + top - bottom) / 2 - top;
+    for (int32_t k = 0; k < page->LineCount(); ++k)
+      page->fLineRes[static_cast<size_t>(k)].Y += shift;
+    for (int32_t k = 0; k < page->ImageRefCount(); ++k) page->GetImageRef(k)->y += shift;
+  }
+}
+
+// The pass of one layout: everything that must be undone on the way out.
+class TLayoutPass {
+public:
+  TLayoutPass(TZqFormatRunContext& ctx) : FCtx(ctx) {}
+  ~TLayoutPass() {
+    // Work records attached to paragraphs during the pass.
+    for (TParagraph* par : FCtx.work_list) {
+      if (par != nullptr) par->_TemporaryParams.reset();
+    }
+    FCtx.work_list.clear();
+    FCtx.box_stack.clear();
+    FCtx.cell_borders.clear();
+    FCtx.block->_TestNumberOnly = false;
+    FCtx.block->FCurrentFormatPar = nullptr;
+  }
+  TLayoutPass(const TLayoutPass&) = delete;
+  TLayoutPass& operator=(const TLayoutPass&) = delete;
+
+private:
+  TZqFormatRunContext& FCtx;
+};
+
+}  // namespace
+
+// ============================================================ start-up
+
+void ZqRTEFormatAStartup() {
+  GlobalFormatter() = std::make_unique<TZqSTDRTFBlockFormatter>();
+  ZqSTDRTFBlockFormatter = GlobalFormatter().get();
+  ZqDefaultBlockFormatter = ZqSTDRTFBlockFormatter;
+}
+
+void ZqRTEFormatAShutdown() {
+  if (ZqDefaultBlockFormatter == ZqSTDRTFBlockFormatter) ZqDefaultBlockFormatter = nullptr;
+  ZqSTDRTFBlockFormatter = nullptr;
+  GlobalFormatter().reset();
+}
+
+// ================================================================ Format
+
+void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, int32_t ToPage,
+                                     TZqReformatOneParProps* rowparams) {
+  if (block == nullptr) return;
+  TZqRTFDataCollectionBase* doc = block->RTFData();
+  if (doc == nullptr || doc->Locked() >= 1) return;
+  TZqRTFProps* props = doc->RTFProps();
+  TOptimizedSearch optimized(props);
+  // A header or footer laid out while a body page is made must not reset
+  // what the body's layout found.
+  if (!block->FInSpecialReformat) doc->PageSizeToSmallError = false;
+
+  TZqFormatRunContext ctx;
+  ctx.block = block;
+  ctx.doc = doc;
+  ctx.props = props;
+  ctx.rowparams = rowparams;
+  ctx.options = doc->FormatOptions();
+  ctx.options_ex = doc->FormatOptionsEx();
+  ctx.options_ex2 = doc->FormatOptionsEx2();
+  ctx.xres = props != nullptr ? props->XPixelsPerInch() : 0;
+  ctx.yres = props != nullptr ? props->YPixelsPerInch() : 0;
+  if (ctx.xres <= 0) ctx.xres = 96;
+  if (ctx.yres <= 0) ctx.yres = 96;
+  ctx.special = block->FInSpecialReformat;
+  if ((ctx.options_ex2 & zqfNewKeepNSupport) != 0) {
+    FromPage = 0;
+    ToPage = -1;
+  }
+  ctx.pass_nr = 1;
+  const bool isBody = block->Kind() == zqIsBody;
+
+  bool repeat = false;
+  do {
+    // 1. The run context of a pass.
+    ctx.repeat_pass = false;
+    ctx.keepn_seen = false;
+    ctx.in_next_page = false;
+    ctx.row_depth = 0;
+    ctx.limit_count = 0;
+    ctx.stop_run = false;
+    ctx.passed_to_page = false;
+    std::fill(std::begin(ctx.num_levels), std::end(ctx.num_levels), 0);
+    ctx.last_outline_level = 0;
+    ctx.last_outline_style = nullptr;
+    ctx.simple_counter = 0;
+    ctx.last_simple_style = nullptr;
+    ctx.last_simple_mode = 0;
+    ctx.page_nr_offset = 0;
+    ctx.page_counter = -1;
+    ctx.section_page_counter = -1;
+    ctx.footnote_counter = 0;
+    ctx.footnote_gap = 0;
+    ctx.keep_page = -1;
+    ctx.hyphen_width = MulDiv(ctx.xres, 2, 25);
+
+    TParagraph* start = block->FirstPar();
+    ctx.first_par = start;
+    const int32_t oldCount = block->PageList().Count();
+    // 2. Speed reformat from a page.
+    ctx.speed = isBody && ToPage >= 0 && oldCount > 0 && rowparams == nullptr;
+    TZqVirtPageList oldPages;
+    int32_t startLineNr = 0;
+    int32_t startSectionID = 0;
+    if (ctx.speed) {
+      doc->LastReformatWasSpeedReformat = true;
+      FromPage = std::clamp(FromPage, 0, oldCount - 1);
+      if (ToPage >= oldCount) ToPage = MaxInt;
+      // The search starts a page before the one asked for: a paragraph
+      // that a keep rule or a page break put at the top of that page may
+      // fit on the page before once it changed.
+      int32_t i = FromPage;
+      if (FromPage > 1) {
+        for (i = FromPage - 1; i >= 0; --i) {
+          const TZqVirtPage* page = block->PageList().Get(i);
+          if (page != nullptr && page->FStartPar != nullptr && !InTableRow(page->FStartPar) &&
+              block->Validate(page->FStartPar)) {
+            break;
+          }
+        }
+      }
+      if (i <= 1) {
+        FromPage = 0;
+      } else {
+        FromPage = i;
+        const TZqVirtPage* from = block->PageList().Get(i);
+        start = from->FStartPar;
+        ctx.page_nr_offset = from->FPagenrOffset;
+        startSectionID = from->FPageSectionID;
+        startLineNr = start->LineStartNr();
+      }
+      oldPages = std::move(block->PageList());
+      block->PageList() = TZqVirtPageList();
+      for (int32_t k = 0; k < FromPage; ++k) {
+        // Stand-ins for the pages kept; only their section is read.
+        auto page = std::make_unique<TZqVirtPage>(block);
+        page->FRTFPageNr = k;
+        if (const TZqVirtPage* kept = oldPages.Get(k)) page->FPageSectionID = kept->FPageSectionID;
+        block->PageList().Add(std::move(page));
+      }
+      ctx.to_page = ToPage;
+    } else {
+      // 3. Full layout.
+      if (isBody) doc->LastReformatWasSpeedReformat = false;
+      if (rowparams == nullptr) {
+        for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) p->Number = 0;
+      }
+      FromPage = 0;
+      ctx.to_page = -1;
+    }
+
+    // 4. The layout pass.
+    bool completed = false;
+    try {
+      TLayoutPass pass(ctx);
+      if (!ctx.special) doc->TableList().clear();
+      ctx.min_cell_pad = std::max(
+          1, static_cast<int32_t>(
+                 Round(static_cast<double>(ctx.xres) / std::max(1, ZqScreenResolution) + 0.49)));
+      block->InitNumberTree();
+      ctx.box_stack.assign(100, TBorderBoxStack{});
+      ctx.box_top = 0;
+      ctx.cell_borders.clear();
+      TStringList& filling = block->BookmarkList(block->FBookmarkListSelect ? 0 : 1);
+      filling.Clear();
+      filling.SetSorted(false);
+      if (!ctx.speed) block->FLastPageCount = block->PageCount();
+      block->_frmColumns = 0;
+      block->_frmColumns_x = 0;
+      block->SetTextHeight(0);
+      block->SetAbsoluteTextHeight(0);
+      block->FCurrentFormatPar = start;
+      block->FCurrentFormatPosInPar = 0;
+      ctx.engine = dynamic_cast<TZqRTFEngineBasis*>(doc->RTFEngine());
+
+      if (rowparams != nullptr) {
+        // Row mode: one row laid out again.
+        TReformatProp startprop = rowparams->startprop;
+        TReformatProp tableprop = rowparams->table_startprop;
+        TZqFormatRun run(ctx, startprop, tableprop, rowparams->frmlevel, rowparams->format_objects);
+        run.Execute(rowparams->startpar);
+        rowparams->startprop = startprop;
+        completed = true;
+      } else {
+        if (!ctx.speed && isBody) {
+          block->ClearVirtPages();
+          for (int32_t k = 0; k < doc->Count(); ++k) doc->GetItem(k)->FDisplayOrder = 0;
+          doc->ResetDisplayOrder();
+        }
+        if (ctx.engine != nullptr) {
+          if (!ctx.special) {
+            const bool label = doc->LabelDef() != nullptr && doc->LabelDef()->Active();
+            if (ctx.speed && FromPage > 0) {
+              doc->SetNewSectionIDInReformat(startSectionID);
+              doc->FNewSectionPageOffset = -1;
+            } else if ((start->prop.Contains(paprNewSection) && start->SectionID != 0) || label) {
+              doc->SetNewSectionIDInReformat(start->SectionID);
+              doc->FNewSectionPageOffset = 0;
+            } else {
+              doc->SetNewSectionIDInReformat(0);
+              doc->FNewSectionPageOffset = -1;
+            }
+            doc->LatelyDeletedObjects().clear();
+          }
+          TReformatProp prop;
+          prop.Par = start;
+          prop.rectnr = 0;
+          prop.CellStartLineNr = -1;
+          prop.LastLinePage = -1;
+          prop.LastLineNr = -1;
+          prop.StartLineNr = startLineNr;
+          prop.pagenr = FromPage;
+          TZqVirtPage* page = block->GetPages(prop.pagenr);
+          while (isBody && page->FreeRectCount() == 0 && prop.pagenr < kMaxStartPageSearch) {
+            ++prop.pagenr;
+            page = block->GetPages(prop.pagenr);
+          }
+          if (page->FreeRectCount() == 0) page->GetFreeRect(0);
+          page->FPagenrOffset = ctx.page_nr_offset;
+          page->FPageSectionID = doc->NewSectionIDInReformat();
+          prop.area_w = page->GetFreeRect(0)->w;
+          doc->StatusMsg(3, UnicodeString());
+          if (!isBody) {
+            page->SetLineCount(0);
+            page->SetImageRefCount(0);
+          }
+          if (ctx.special) {
+            TZqVirtPagePrintRect* first = page->GetFreeRect(0);
+            first->maxh += first->Y;
+            first->Y = 0;
+          }
+          TReformatProp tableprop = prop;
+          TZqFormatRun run(ctx, prop, tableprop, 0, nullptr);
+          run.Execute(start);
+        }
+        // After the walk.
+        if (ctx.special) {
+          block->SetTextHeight(std::max(block->TextHeight(), 0));
+          block->SetAbsoluteTextHeight(std::max(block->AbsoluteTextHeight(), 0));
+          doc->StatusMsg(4, u"Reformat Special :Height=" + IntToStr(block->TextHeight()));
+        } else {
+          doc->StatusMsg(4, u"Reformat Body");
+        }
+        completed = true;
+      }
+    } catch (...) {
+      // The pages laid out so far go into the old list, which the block
+      // keeps.
+      if (ctx.speed) {
+        MergePages(oldPages, block->PageList(), FromPage, ToPage);
+        block->PageList() = std::move(oldPages);
+      }
+      block->FBookmarkListSelect = !block->FBookmarkListSelect;
+      block->BookmarkList().SetSorted(true);
+      throw;
+    }
+    if (completed && rowparams == nullptr) {
+      if ((ctx.options_ex & zqfCenterOnPageVert) != 0 && isBody) CenterPagesVertically(block);
+      block->FBookmarkListSelect = !block->FBookmarkListSelect;
+      block->BookmarkList().SetSorted(true);
+    }
+
+    // 5. Is another pass needed?
+    repeat = false;
+    const int32_t newCount = block->PageList().Count();
+    if (ctx.speed) {
+      // A layout that reached the end with a different number of pages is
+      // done again in full: fewer pages would leave the old trailing
+      // pages behind with lines of paragraphs that moved or went.
+      const bool reachedEnd = !ctx.passed_to_page;
+      if (newCount > oldCount || (reachedEnd && newCount != oldCount)) {
+        // The old pages stay until the full layout replaces them, so that
+        // it knows how many there were.
+        block->ClearVirtPages();
+        block->PageList() = std::move(oldPages);
+        FromPage = 0;
+        ToPage = -1;
+        repeat = true;
+      } else {
+        // 6. Merge. A walk that stopped behind ToPage has finished that
+        // page too.
+        const int32_t mergeTo = ctx.passed_to_page && ToPage < MaxInt ? ToPage + 1 : ToPage;
+        if (MergePages(oldPages, block->PageList(), FromPage, mergeTo)) ctx.repeat_pass = true;
+        block->PageList() = std::move(oldPages);
+        FromPage = -1;
+        ToPage = -1;
+        repeat = ctx.repeat_pass;
+      }
+    } else if (rowparams == nullptr) {
+      if (isBody && (ctx.options_ex2 & zqfNewKeepNSupport) != 0 && ctx.keepn_seen &&
+          ctx.pass_nr == 1) {
+        for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->NextPar()) {
+          p->SetFormattedHeight(p->Height(true));
+        }
+        repeat = true;
+      } else if (isBody && ctx.pass_nr == 1 && newCount != block->FLastPageCount) {
+        // Text for the last page goes to another page now.
+        for (int32_t k = 0; k < doc->Count() && !repeat; ++k) {
+          repeat = doc->GetItem(k)->Range() == zqraOnLastPage;
+        }
+      }
+    }
+    if (repeat) ++ctx.pass_nr;
+  } while (repeat && ctx.pass_nr < 4);
+
+  if (isBody && rowparams == nullptr) NumberPages(block, doc, ctx.options_ex);
+}

@@ -1,0 +1,203 @@
+// One level of the paragraph walk of the page formatter: its running
+// state and the routines that share it (paragraph measures, lines, line
+// breaking, page and column changes, keep rules). Internal to the
+// formatter's sources.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "source/engine/ZqRTFFormatter.h"
+#include "source/model/ZqParagraphTypes.h"
+#include "source/model/ZqVirtPage.h"
+
+class TParagraph;
+class TZqTextStyle;
+struct TZqVirtPagePrintRect;
+
+// What a rolled-back attempt goes back to.
+struct TZqKeepSnapshot {
+  TReformatProp prop;
+  int32_t line_count = 0;
+  int32_t image_count = 0;
+  int32_t bottom_count = 0;
+  // The usable heights of the page's rectangles: footnote areas added
+  // during an attempt take room from them.
+  std::vector<int32_t> rect_heights;
+  int32_t footnote_counter = 0;
+  int32_t start_line_nr = 0;
+};
+
+// The running state of one FormatParagraph call.
+struct TReformatRunState {
+  // position
+  TParagraph* par = nullptr;
+  TZqVirtPage* page = nullptr;
+  int32_t y = 0;
+  int32_t bottom = 0;
+  int32_t start_yoff = 0;
+  int32_t area_w = 0;
+  int32_t line_x = 0;
+  int32_t char_x = 0;
+  int32_t right_x = 0;
+  int32_t wrap_x = 0;
+  // paragraph measures
+  int32_t padding_l = 0;
+  int32_t padding_t = 0;
+  int32_t padding_r = 0;
+  int32_t padding_b = 0;
+  int32_t indent_left = 0;
+  int32_t indent_first = 0;
+  int32_t indent_right = 0;
+  int32_t space_before = 0;
+  int32_t space_after = 0;
+  int32_t line_percent_par = 0;
+  int32_t line_spacing_par = 0;
+  int32_t alignment = 0;
+  TZqTextStyle* num_style = nullptr;
+  int32_t num_level = 0;
+  int32_t num_overhang = 0;
+  // The last numbering style met by this call (nil: none yet).
+  TZqTextStyle* num_last_seen = nullptr;
+  bool nowrap = false;
+  int32_t max_line_chars = 0;
+  int32_t border_hash = 0;
+  int32_t prev_padding_b = 0;
+  // open line
+  bool line_pending = false;
+  int32_t line_index = -1;
+  int32_t line_opened_at = -1;
+  int32_t line_height = 0;
+  int32_t line_base = 0;
+  int32_t line_descent = 0;
+  int32_t line_width = 0;
+  int32_t line_extra = 0;
+  bool line_force = false;
+  int32_t line_percent = 0;
+  int32_t line_spacing = 0;
+  TParagraph* line_par = nullptr;  // the paragraph that opened the line
+  bool line_par_hidden = false;
+  bool line_is_container_first = false;
+  int32_t line_text_start = 0;
+  TZqVirtPageImageLineRef line_ref;
+  TZqVirtPageImageLineRef frame_ref;
+  int32_t cell_room = 0;
+  int32_t border_run = 0;
+  // breaking
+  int32_t break_pos = -1;
+  int32_t break_kind = 0;
+  int32_t line_start_pos = 0;
+  int32_t line_chars = 0;
+  bool force_break = false;
+  bool tab_break = false;
+  int32_t orphan_pos = -1;
+  // characters of the running paragraph placed so far in this attempt
+  int32_t par_chars = 0;
+  // keep rules
+  bool keep_together = false;
+  TParagraph* keep_start = nullptr;
+  TZqKeepSnapshot keep_snapshot;
+  bool snapshot_taken = false;
+  TParagraph* keepn_last = nullptr;
+  bool keepn_active = false;
+  bool keepn_check = false;
+  // recursion
+  TReformatProp sub_prop;
+  int32_t loop_guard = 100;
+};
+
+// Kinds of break opportunity within a line.
+enum : int32_t { kBreakNone = 0, kBreakBlank = 1, kBreakSoftHyphen = 2, kBreakSign = 3 };
+
+class TZqFormatRun {
+public:
+  TZqFormatRun(TZqFormatRunContext& ctx, TReformatProp& prop, TReformatProp& table_prop,
+               int32_t level, TReformatWorkObjects* work);
+  TZqFormatRun(const TZqFormatRun&) = delete;
+  TZqFormatRun& operator=(const TZqFormatRun&) = delete;
+
+  // FormatParagraph: lays out startPar and its following siblings (only
+  // startPar with OnlyThis).
+  void Execute(TParagraph* startPar);
+
+  // ------------------------------------------------ position (Flow)
+  // Re-reads page, y and bottom from the position record.
+  void Reload();
+  TZqVirtPagePrintRect* Rect();
+  bool AtTopOfRect() const;
+  // The rule for a paragraph that starts at the top of a rectangle.
+  void DropSpaceBeforeAtTop();
+
+  // --------------------------------------------------- lines (Lines)
+  void ParagraphIndents(TParagraph* par, TZqTextStyle* numStyle);
+  void LineTextStart();
+  void OpenLine();
+  void CloseLine(int32_t spaceBelow);
+  void AlignLine(int32_t alignment, int32_t endPos);
+  void ComputeRightLimit();
+
+  // ---------------------------------------------------- breaking (Break)
+  void LayoutEmptyParagraph(TParagraph* par);
+  void LayoutTextLines(TParagraph* par);
+
+  // --------------------------------------------------- pages (Pages)
+  bool NextRect(bool makeRoom, int32_t step = 0);
+  void NextPage(bool clearPage);
+  void StartSection(TParagraph* par, bool keepPageID);
+  bool NeedsPageBreakBefore(TParagraph* par);
+  void KeepWithNext(TParagraph* par);
+  void BalanceLastColumns(bool endOfPage);
+
+private:
+  // Flow steps.
+  void MeasureFirst(TParagraph* par);
+  // The head of a paragraph; without full only its bookkeeping.
+  bool Head(TParagraph*& par, bool full);
+  // Answers false when the walk ends.
+  bool StandardParagraph(TParagraph*& par, bool& firstStandard);
+  void Numbering(TParagraph* par);
+  void TakeSnapshot(TParagraph* par);
+  // Rolls an attempt back; full restores the whole position.
+  void Rollback(bool full);
+  void LayoutChildren(TParagraph* par);
+  // Tables and rows take no room yet; their layout goes here.
+  void FormatTable(TParagraph* par);
+  bool IsInTable(const TParagraph* par) const;
+  void ColumnsOfParagraph(TParagraph* par);
+  void OldKeepWithNext(TParagraph* par);
+  void KeepOutlineWithNext(TParagraph* par);
+  int32_t LastTwoLinesSplit() const;
+  void ClearPagesAfter(int32_t pagenr);
+  // Break helpers.
+  void StartNewLine(TParagraph* par, int32_t p, int32_t charHeight, bool& stop);
+  void MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32_t& h);
+  int32_t TryHyphenate(TParagraph* par, int32_t p);
+  // Registers an inline image of the line as a placed image of the page.
+  void PlaceInlineImage(TParagraph* par, int32_t p, int32_t x, int32_t w, int32_t h);
+
+public:
+  TZqFormatRunContext& ctx;
+  TReformatProp& prop;
+  TReformatProp& table_prop;
+  int32_t level;
+  TReformatWorkObjects* work;
+  TReformatRunState st;
+  // Per line of the running paragraph: the page it went to.
+  std::vector<int32_t> line_pages;
+  // Metrics of the line at its last break opportunity.
+  int32_t brk_height = 0;
+  int32_t brk_base = 0;
+  int32_t brk_descent = 0;
+  int32_t brk_width = 0;
+  int32_t brk_hyphen = 0;
+  int32_t pending_hyphen = 0;
+  bool line_hyphenated = false;
+  // Inline images of the open line: character and the page's image count
+  // before it.
+  std::vector<std::pair<int32_t, int32_t>> line_images;
+  int32_t start_area_w = 0;
+  int32_t snap_page_counter = -1;
+  int32_t snap_section_page_counter = -1;
+  bool is_repeat = false;
+};

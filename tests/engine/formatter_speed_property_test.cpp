@@ -1,0 +1,228 @@
+// Property: after a single edit, a speed reformat from the page of the
+// edited paragraph gives the same pages and lines as a full layout.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqVirtPage.h"
+#include "tests/engine/formatter_test_support.h"
+
+using formatter_test::LayoutDoc;
+
+namespace {
+
+struct SpeedLine {
+  TZqVirtPageImageLineRef ref;
+  bool operator==(const SpeedLine& o) const {
+    return ref.Par == o.ref.Par && ref.lineflags == o.ref.lineflags && ref.txoff == o.ref.txoff &&
+           ref.x == o.ref.x && ref.Y == o.ref.Y && ref.w == o.ref.w && ref.h == o.ref.h &&
+           ref.LineNr == o.ref.LineNr && ref.tybase == o.ref.tybase &&
+           ref.NextLineNr == o.ref.NextLineNr && ref.rectset_nr == o.ref.rectset_nr;
+  }
+};
+
+struct SpeedPage {
+  std::vector<SpeedLine> lines;
+  TParagraph* start = nullptr;
+  TParagraph* lastText = nullptr;
+  int32_t printedY = 0;
+  int32_t number = 0;
+  bool operator==(const SpeedPage& o) const {
+    return lines == o.lines && start == o.start && lastText == o.lastText &&
+           printedY == o.printedY && number == o.number;
+  }
+};
+
+struct SpeedPar {
+  std::vector<int32_t> values;
+  bool operator==(const SpeedPar& o) const { return values == o.values; }
+};
+
+struct SpeedLayout {
+  std::vector<SpeedPage> pages;
+  std::vector<SpeedPar> pars;
+};
+
+SpeedLayout SpeedCapture(LayoutDoc& d) {
+  SpeedLayout out;
+  for (int32_t i = 0; i < d.Pages(); ++i) {
+    TZqVirtPage* page = d.Page(i);
+    SpeedPage p;
+    TZqVirtPageImageLineRef ref;
+    for (int32_t k = 0; page->GetLine(k, ref); ++k) p.lines.push_back({ref});
+    p.start = page->FStartPar;
+    p.lastText = page->FLastTextPar;
+    p.printedY = page->FLastPrintedYPos;
+    p.number = page->FPagenrAsDefined;
+    out.pages.push_back(p);
+  }
+  for (TParagraph* par = d.body->_FFirstPar(); par != nullptr; par = par->Next()) {
+    SpeedPar p;
+    p.values.push_back(par->LineStartNr());
+    for (const TLine& line : par->Lines) {
+      p.values.insert(p.values.end(), {line.CharStart, line.CharPLen, line.PageNum, line.PageLineNr,
+                                       line.Height, line.RectWidth});
+    }
+    out.pars.push_back(p);
+  }
+  return out;
+}
+
+// The page on which a paragraph's first line lies.
+int32_t SpeedFirstPage(LayoutDoc& d, const TParagraph* par) {
+  for (int32_t i = 0; i < d.Pages(); ++i) {
+    if (d.Page(i)->LineNrFromParLin(par, 0) >= 0) return i;
+  }
+  return 0;
+}
+
+std::u16string SpeedRandomText(std::mt19937& rng, int32_t length) {
+  std::u16string text;
+  std::uniform_int_distribution<int32_t> letter(0, 25);
+  std::uniform_int_distribution<int32_t> blank(0, 6);
+  for (int32_t i = 0; i < length; ++i) {
+    text += blank(rng) == 0 ? u' ' : static_cast<char16_t>(u'a' + letter(rng));
+  }
+  return text;
+}
+
+void SpeedBuildDocument(LayoutDoc& d, std::mt19937& rng) {
+  TTextHeader& h = d.doc.Header();
+  h.SetLeftMargin(720);
+  h.SetRightMargin(720);
+  h.SetTopMargin(720);
+  h.SetBottomMargin(720);
+  h.SetPageWidth(20 * 10 * 15 + 1440);
+  h.SetPageHeight(12 * 20 * 15 + 1440);
+  std::uniform_int_distribution<int32_t> percent(0, 99);
+  uint32_t optionsEx = 0;
+  if (percent(rng) < 40) optionsEx |= zqfAvoidWidows;
+  if (percent(rng) < 40) optionsEx |= zqfAvoidOrphans;
+  d.doc.SetFormatOptionsEx(optionsEx);
+  const int32_t count = 15 + percent(rng) % 40;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t kind = percent(rng);
+    const int32_t length = kind < 10 ? 0 : (kind < 80 ? percent(rng) % 60 : 40 + percent(rng) * 3);
+    TParagraph* par = d.Add(SpeedRandomText(rng, length));
+    if (percent(rng) < 5) par->prop.Include(paprNewPage);
+    if (percent(rng) < 10) par->ASet(ZqAT_ParKeep, 1);
+    if (percent(rng) < 15) par->ASet(ZqAT_SpaceBefore, 150);
+    if (percent(rng) < 10) par->ASet(ZqAT_SpaceAfter, 90);
+    if (percent(rng) < 10) par->ASet(ZqAT_Alignment, percent(rng) % 4);
+    if (percent(rng) < 5) par->ASet(ZqAT_LineHeight, 150);
+  }
+}
+
+std::vector<TParagraph*> SpeedParagraphs(LayoutDoc& d) {
+  std::vector<TParagraph*> pars;
+  for (TParagraph* p = d.body->_FFirstPar(); p != nullptr; p = p->NextPar()) pars.push_back(p);
+  return pars;
+}
+
+// One random edit; answers the paragraph the edit starts in.
+TParagraph* SpeedRandomEdit(LayoutDoc& d, std::mt19937& rng, std::string& what) {
+  std::vector<TParagraph*> pars = SpeedParagraphs(d);
+  std::uniform_int_distribution<size_t> pick(0, pars.size() - 1);
+  TParagraph* par = pars[pick(rng)];
+  std::uniform_int_distribution<int32_t> kind(0, 5);
+  const int32_t n = par->CharCount;
+  switch (kind(rng)) {
+    case 0: {  // typing
+      const int32_t at = n == 0 ? 0 : static_cast<int32_t>(rng() % static_cast<uint32_t>(n + 1));
+      par->Insert(at, SpeedRandomText(rng, 1 + static_cast<int32_t>(rng() % 40)), 0);
+      what = "type";
+      break;
+    }
+    case 1: {  // deleting
+      if (n == 0) {
+        par->Insert(0, u"x", 0);
+      } else {
+        const int32_t at = static_cast<int32_t>(rng() % static_cast<uint32_t>(n));
+        const int32_t len = std::min(n - at, 1 + static_cast<int32_t>(rng() % 60));
+        par->Replace(at, len, u"");
+      }
+      what = "delete";
+      break;
+    }
+    case 2: {  // splitting
+      const int32_t at = n == 0 ? 0 : static_cast<int32_t>(rng() % static_cast<uint32_t>(n + 1));
+      TParagraph* next = par->SplitAt(at, false);
+      if (next != nullptr) next->prop.Include(paprMustInit);
+      what = "split";
+      break;
+    }
+    case 3:  // page break on or off
+      if (par->prop.Contains(paprNewPage)) {
+        par->prop.Exclude(paprNewPage);
+      } else {
+        par->prop.Include(paprNewPage);
+      }
+      what = "pagebreak";
+      break;
+    case 4: {  // keep together on or off
+      par->ASet(ZqAT_ParKeep, par->AGetDef(ZqAT_ParKeep, 0) != 0 ? 0 : 1);
+      what = "keep";
+      break;
+    }
+    default: {  // a run of paragraphs goes
+      size_t first = pick(rng);
+      const size_t count = std::min(pars.size() - 1 - first, 3 + rng() % 25);
+      if (first == 0) first = 1;
+      if (count == 0 || first + count > pars.size()) {
+        what = "none";
+        return par;
+      }
+      par = pars[first - 1];
+      for (size_t i = 0; i < count && first + i < pars.size(); ++i) {
+        TParagraph::FreeChain(pars[first + i]->UnlinkParagraph());
+      }
+      what = "drop";
+      break;
+    }
+  }
+  par->prop.Include(paprMustInit);
+  return par;
+}
+
+}  // namespace
+
+TEST(FormatterSpeedPropertyTest, SpeedReformatFromTheEditedPageEqualsAFullLayout) {
+  int32_t speedRuns = 0;
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    std::mt19937 rng(seed);
+    LayoutDoc d;
+    SpeedBuildDocument(d, rng);
+    d.Layout();
+    const int32_t pagesBefore = d.Pages();
+    std::string what;
+    // The edited paragraph's page, as the old layout shows it.
+    TParagraph* edited = SpeedRandomEdit(d, rng, what);
+    const int32_t fromPage = SpeedFirstPage(d, edited);
+    d.body->Reformat(fromPage, d.Pages(), nullptr, nullptr);
+    if (d.doc.LastReformatWasSpeedReformat) ++speedRuns;
+    const SpeedLayout speed = SpeedCapture(d);
+    d.Layout();
+    const SpeedLayout full = SpeedCapture(d);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " edit " + what + " from page " +
+                 std::to_string(fromPage) + " of " + std::to_string(pagesBefore));
+    ASSERT_EQ(speed.pages.size(), full.pages.size());
+    for (size_t i = 0; i < full.pages.size(); ++i) {
+      SCOPED_TRACE("page " + std::to_string(i));
+      ASSERT_EQ(speed.pages[i].lines.size(), full.pages[i].lines.size());
+      for (size_t k = 0; k < full.pages[i].lines.size(); ++k) {
+        ASSERT_TRUE(speed.pages[i].lines[k] == full.pages[i].lines[k]) << "line " << k;
+      }
+      ASSERT_TRUE(speed.pages[i] == full.pages[i]);
+    }
+    ASSERT_EQ(speed.pars.size(), full.pars.size());
+    for (size_t i = 0; i < full.pars.size(); ++i) {
+      ASSERT_TRUE(speed.pars[i] == full.pars[i]) << "paragraph " << i;
+    }
+  }
+  // Most edits keep the page count, so most runs stay speed reformats.
+  EXPECT_GT(speedRuns, 30);
+}

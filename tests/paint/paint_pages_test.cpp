@@ -2,11 +2,13 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
 #include "platform/rtl/exceptions.h"
 #include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataBlockFormatter.h"
 #include "source/model/ZqVirtPage.h"
 #include "source/paint/ZqRTFEnginePaint.h"
 #include "tests/engine/engine_test_support.h"
@@ -16,13 +18,15 @@ namespace {
 struct PaintPagesObject : TObject {};
 
 // A paint engine over its own document whose body has laid-out pages of
-// 1440 by 2880 twips (96 by 192 pixels) with 360-twip margins.
+// 1440 by 2880 twips (96 by 192 pixels) with 360-twip margins. The pages
+// are laid by hand, so no formatter may lay the body out again meanwhile.
 class PaintPages : public ::testing::Test {
 protected:
   PaintPages() {
     body = engine.Body();
     engine.FDisplayedText = body;
   }
+  ~PaintPages() override { ZqDefaultBlockFormatter = savedFormatter; }
   void LayOut(int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
       TZqVirtPage* page = body->PageList().Add(std::make_unique<TZqVirtPage>(body));
@@ -40,6 +44,7 @@ protected:
     return numbers;
   }
 
+  TZqAbstractRTFDataBlockFormatter* savedFormatter = std::exchange(ZqDefaultBlockFormatter, nullptr);
   TZqRTFEnginePaint engine{nullptr};
   TZqRTFDataBlock* body = nullptr;
 };

@@ -559,3 +559,111 @@ TEST_F(RTFPeerDocuments, PandocFormattingSurvives) {
 }
 
 }  // namespace
+
+// ==================================================================== fixtures
+
+struct RTFFixtureDump {
+  const char* file;
+  const char16_t* format;
+  const char* dump;  // formats_test::DumpBlock of the body
+};
+
+class RTFFixtures : public RTFDocument, public ::testing::WithParamInterface<RTFFixtureDump> {};
+
+TEST_P(RTFFixtures, LoadWithTheirTextAndFormatting) {
+  const RTFFixtureDump& f = GetParam();
+  ASSERT_TRUE(LoadRTF(rtf_test::ReadFile(rtf_test::DataPath(f.file)), f.format)) << f.file;
+  EXPECT_EQ(formats_test::DumpBlock(Body()), f.dump);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RTFFixtures,
+    ::testing::Values(
+        RTFFixtureDump{"unicode_groups.rtf", u"RTF",
+                       "t0 {SpaceAfter:200;LineHeight:115;} |Caf\u00E9s and na\u00EFve "
+                       "\u201Cquotes\u201D|\n"
+                       "t0 {SpaceAfter:200;LineHeight:115;} |\u20AC and \u2014 dash then \u03B1|\n"
+                       "t0 {SpaceAfter:200;LineHeight:115;} |two \u03C3 and one \u03C4 back "
+                       "\u03C6|\n"
+                       // The dump spells each UTF-16 unit alone: a surrogate
+                       // pair shows as two replacement characters.
+                       "t0 {SpaceAfter:200;LineHeight:115;} |\uF0B7\uFFFD\uFFFD end|\n"},
+        RTFFixtureDump{"resets.rtf", u"RTF",
+                       "t0 {Alignment:1;IndentLeft:720;IndentRight:360;SpaceBefore:240;"
+                       "SpaceAfter:120;} |Centred heading|\n"
+                       "t0 {Alignment:1;IndentLeft:720;IndentRight:360;SpaceBefore:240;"
+                       "SpaceAfter:120;} |still centred and bold|\n"
+                       "t0 |plain again|\n"
+                       "t0 {Alignment:3;IndentFirst:-360;IndentLeft:1080;} |bold run and "
+                       "underlined not|\n"
+                       "t0 {Alignment:2;ParKeepN:1;ParKeep:1;ParFlags:64;} |right aligned|\n"
+                       "t0 |after reset|\n"},
+        RTFFixtureDump{"skipped.rtf", u"RTF",
+                       "t0 |before after|\nt0 |pict done|\nt0 |item|\nt0 |body|\nt0 |ud|\n"},
+        RTFFixtureDump{"sections.rtf", u"RTF",
+                       "t0 |First section, A4 portrait.|\n"
+                       "t0 newpage |Second section, A4 landscape.|\n"
+                       "t0 |Third section, letter, no break.|\n"},
+        RTFFixtureDump{"paragraph_formats.rtf", u"RTF",
+                       "t0 {TabL:720;TabC:4320;TabFill:1;TabR:8640;TabFill:0;TabD:6000;"
+                       "TabBar:2000;} |Tabs\tone\ttwo\tthree|\n"
+                       "t0 {BorderFlags:10;BorderWidthT:10;PaddingTop:40;BorderTypeB:4;"
+                       "BorderWidthB:30;} |Bordered|\n"
+                       "t0 {BorderFlags:512;BorderType:5;BorderWidth:5;} |Boxed|\n"
+                       "t0 {BorderFlags:8;BorderTypeB:2;} |Still bottom|\n"
+                       "t0 {ShadingValue:25;ShadingType:10;} |Shaded|\n"
+                       "t0 {LineHeight:150;} |One and a half|\n"
+                       "t0 {LineHeight:200;} |Double|\n"
+                       "t0 {SpaceBetween:-300;} |Exactly fifteen points|\n"
+                       "t0 {SpaceBetween:240;} |At least twelve|\n"},
+        RTFFixtureDump{"ansicpg1250.rtf", u"RTF", "t0 |\u0160ibenik, \u017Eluva, \u0105ipka|\n"},
+        RTFFixtureDump{"ansicpg1250.rtf", u"RTF-codepage1251",
+                       "t0 |\u0409ibenik, \u045Bluva, \u2116ipka|\n"}),
+    [](const ::testing::TestParamInfo<RTFFixtureDump>& info) {
+      std::string name = info.param.file;
+      name = name.substr(0, name.find('.'));
+      return name + "_" + std::to_string(info.index);
+    });
+
+TEST_F(RTFFixtures, HexBytesFollowTheCodePageOption) {
+  const std::string bytes = rtf_test::ReadFile(rtf_test::DataPath("codepage_bytes.rtf"));
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"RTF-codepage1250", u"Bytes \u0154\u0155 end"}, {u"RTF-codepage1251", u"Bytes \u0410\u0430 end"},
+      {u"RTF-codepage1252", u"Bytes \u00C0\u00E0 end"}, {u"RTF-codepage1253", u"Bytes \u0390\u03B0 end"},
+      {u"RTF-codepage1254", u"Bytes \u00C0\u00E0 end"}, {u"RTF-codepage1255", u"Bytes \u05B0\u05D0 end"},
+      {u"RTF-codepage1256", u"Bytes \u06C1\u00E0 end"}, {u"RTF-codepage1257", u"Bytes \u0104\u0105 end"},
+      {u"RTF-codepage1258", u"Bytes \u00C0\u00E0 end"},
+  };
+  for (const auto& [format, text] : cases) {
+    ASSERT_TRUE(LoadRTF(bytes, format));
+    EXPECT_EQ(Par(0)->WideText(), text) << Utf8Encode(format);
+  }
+}
+
+TEST_F(RTFFixtures, SectionsKeepTheirPageFormats) {
+  ASSERT_TRUE(LoadRTF(rtf_test::ReadFile(rtf_test::DataPath("sections.rtf"))));
+  TZqRTFSectionProps* def = doc.GetSectionProps(0);
+  EXPECT_EQ(def->PageWidth(), 11906);
+  EXPECT_EQ(def->PageHeight(), 16838);
+  EXPECT_EQ(def->LeftMargin(), 1417);
+  EXPECT_EQ(def->RightMargin(), 1134);
+  EXPECT_EQ(def->DefaultTabstop(), 708);
+  EXPECT_EQ(def->MarginHeader(), 709);
+  EXPECT_NE(def->marginmirror(), 0);
+  EXPECT_TRUE(def->Layout().hasFacingP);
+  EXPECT_EQ(Par(0)->SectionID, 0);
+  TZqRTFSectionProps* second = doc.GetSectionProps(Par(1)->SectionID);
+  TZqRTFSectionProps* third = doc.GetSectionProps(Par(2)->SectionID);
+  ASSERT_NE(second, def);
+  ASSERT_NE(third, second);
+  EXPECT_TRUE(Par(1)->prop.Contains(paprNewSection));
+  EXPECT_TRUE(second->Landscape());
+  EXPECT_EQ(second->PageWidth(), 16838);
+  EXPECT_EQ(second->PageHeight(), 11906);
+  EXPECT_EQ(second->LeftMargin(), 1134);
+  EXPECT_TRUE(Par(2)->prop.Contains(paprNewSection));
+  EXPECT_FALSE(third->Landscape());
+  EXPECT_EQ(third->PageWidth(), 12240);
+  EXPECT_EQ(third->PageHeight(), 15840);
+  EXPECT_EQ(third->LeftMargin(), 1800);
+}

@@ -663,7 +663,9 @@ void TZqRTFReader::ReadBorderProperty(int32_t ActionID, int32_t Value) {
       return;
     }
     case 65: {
-      if (Value == 0) return;
+      // Colour 0 (and a number the colour table does not define) leaves
+      // the colour as it is.
+      if (Value == 0 || MapColor(Value) == 0) return;
       set(oldBorders ? ZqAT_BorderColor : side.Color, MapColor(Value));
       return;
     }

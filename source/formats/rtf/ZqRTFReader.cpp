@@ -112,6 +112,7 @@ void TZqRTFReader::SetCurrentCodePage(int32_t page) {
 TZqRTFDataBlock* TZqRTFReader::Parse(TStream& Stream) {
   // 1-8: the state of a fresh parse.
   FreeGroups();
+  FRun.clear();
   FUNICharCount = 1;
   FAnsiCodePage = 0;
   SetCurrentCodePage(DocumentCodePage());
@@ -167,6 +168,7 @@ TZqRTFDataBlock* TZqRTFReader::Parse(TStream& Stream) {
     MainLoop();
     FinishParse();
   } catch (...) {
+    FRun.clear();
     // Only faults of this program get here; the file's own are reported
     // and read past.
     FReadingError = true;
@@ -178,6 +180,7 @@ TZqRTFDataBlock* TZqRTFReader::Parse(TStream& Stream) {
 }
 
 void TZqRTFReader::FinishParse() {
+  FlushRun();
   FlushBufferedChars();
   FinishReading();
   // A closing \par leaves no empty paragraph behind.

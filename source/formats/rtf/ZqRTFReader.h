@@ -266,6 +266,10 @@ private:
   void ReadBinary(int32_t count);
   void OutputChar(int32_t c, bool eightBit);
   void AppendTextChar(int32_t c, bool eightBit, bool mapWindows1252);
+  // Plain characters wait in a run and go into the paragraph together,
+  // before anything else happens (every control word and brace flushes).
+  void FlushRun();
+  void ScanPlainText();
   void PushGroup();
   bool PopGroup();
   void FreeGroups();
@@ -273,6 +277,13 @@ private:
   bool IsTableOrRow(const TParagraph* par) const;
   void TakeGroupState(TParagraph* par, bool forNewParagraph);
   void FinishParse();
+  int32_t ParagraphLengthAhead() const;
+  // Whether text must first make the paragraph ready.
+  bool NeedsPrepare() const {
+    return FCurrentParagraph == nullptr || FNeedStackAssign || FNewSectionPending ||
+           FNeedPagenrRestart || FNeedNewPageNextTime || FNeedOutlineLevel >= 0 ||
+           FNeedNumberStart != 0;
+  }
   void ApplyLineSpacing();
 
   // Group entries, outermost first: freed in a loop, never recursively.
@@ -282,6 +293,7 @@ private:
   bool FFastPath = false;
   bool FEscape = false;
   bool FLastWasPar = false;
+  std::u16string FRun;
   // Sections made by this parse, laid out again at its end.
   std::vector<TZqRTFSectionProps*> FNewSections;
 };

@@ -23,9 +23,35 @@ bool CollectsText(TZqRDS d) {
   return d == rdsFootnote || d == rdsMergePar || d == rdsInfoItem || d == rdsAnyString;
 }
 
+// A paragraph never reserves room for more characters than this ahead.
+constexpr int32_t kMaxReservedChars = 1 << 20;
+
 }  // namespace
 
 // ==================================================================== state
+
+int32_t TZqRTFReader::ParagraphLengthAhead() const {
+  // The bytes up to the next \par that the input already holds: at least
+  // as many as the paragraph has characters, so the text of a paragraph
+  // rarely moves while it grows; the final trim gives back the rest.
+  const uint8_t* p = nullptr;
+  size_t count = 0;
+  if (FMemoryStreamP != nullptr) {
+    p = FMemoryStreamP + FMemoryStreamPos;
+    count = static_cast<size_t>(FMemoryStreamLen - FMemoryStreamPos);
+  } else if (ReadBufferPos < ReadBufferLen) {
+    p = ReadBuffer.get() + ReadBufferPos;
+    count = static_cast<size_t>(ReadBufferLen - ReadBufferPos);
+  }
+  count = std::min(count, static_cast<size_t>(kMaxReservedChars));
+  for (size_t i = 0; i + 4 <= count; ++i) {
+    if (p[i] == '\\' && p[i + 1] == 'p' && p[i + 2] == 'a' && p[i + 3] == 'r' &&
+        (i + 4 == count || !((p[i + 4] >= 'a' && p[i + 4] <= 'z')))) {
+      return static_cast<int32_t>(i);
+    }
+  }
+  return FMemoryStreamP != nullptr ? static_cast<int32_t>(count) : 0;
+}
 
 void TZqRTFReader::TakeGroupState(TParagraph* par, bool forNewParagraph) {
   int32_t columns = 0, columnX = 0, colRes3 = 0;
@@ -62,7 +88,7 @@ void TZqRTFReader::PrepareParagraph() {
     }
   }
   if (FCurrentParagraph == nullptr) {
-    TParagraph* par = AppendParagraph(0);
+    TParagraph* par = AppendParagraph(ParagraphLengthAhead());
     if (par == nullptr) return;
     TakeGroupState(par, false);
   }
@@ -94,7 +120,7 @@ void TZqRTFReader::PrepareParagraph() {
 void TZqRTFReader::NewParagraph() {
   FStack->ADel(ZqAT_NumberStart);
   if (FReadingStyle != nullptr) return;
-  TParagraph* par = AppendParagraph(0);
+  TParagraph* par = AppendParagraph(ParagraphLengthAhead());
   if (par == nullptr) return;
   TakeGroupState(par, true);
   FNeedStackAssign = false;

@@ -11,6 +11,7 @@
 #include "source/formats/rtf/ZqRTFReader.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTEDefsConsts.h"
 
 namespace {
@@ -55,11 +56,37 @@ bool CollectsString(TZqRDS d) {
 
 // ===================================================================== loop
 
+void TZqRTFReader::ScanPlainText() {
+  // Text in memory goes into the run byte by byte without the scanner
+  // while nothing but plain 7-bit characters comes.
+  const uint8_t* p = FMemoryStreamP;
+  int64_t pos = FMemoryStreamPos;
+  const int64_t end = FMemoryStreamLen;
+  while (pos < end) {
+    const uint8_t b = p[pos];
+    if (b >= 0x80 || b == '\\' || b == '{' || b == '}') break;
+    if (b >= 32 || b == 9) {
+      FRun.push_back(static_cast<char16_t>(b));
+    } else if (b != 10 && b != 13) {
+      break;
+    }
+    ++pos;
+  }
+  FMemoryStreamPos = pos;
+}
+
 void TZqRTFReader::MainLoop() {
   FFastPath = true;
   for (;;) {
+    if (FMemoryStreamP != nullptr && !FOptUnicode && FStack->FDestination == rdsNorm &&
+        !FRun.empty()) {
+      ScanPlainText();
+    }
     int32_t c = NextChar();
-    if (c < 0) return;
+    if (c < 0) {
+      FlushRun();
+      return;
+    }
     if (FFastPath) {
       if (c == '\\' || c == '{' || c == '}') {
         FFastPath = false;
@@ -67,6 +94,7 @@ void TZqRTFReader::MainLoop() {
         continue;
       }
     }
+    if (c == '\\' || c == '{' || c == '}') FlushRun();
     if (c == '\\') {
       const int32_t e = NextChar();
       if (e < 0) return;
@@ -313,12 +341,43 @@ void TZqRTFReader::OutputChar(int32_t c, bool eightBit) {
   if (c >= 1) AppendTextChar(c, eightBit, false);
 }
 
+void TZqRTFReader::FlushRun() {
+  if (FRun.empty()) return;
+  TParagraph* par = FCurrentParagraph;
+  if (par != nullptr) {
+    const auto n = static_cast<int32_t>(FRun.size());
+    // Grown by half again at least, like single characters.
+    if (par->CharMax < par->CharCount + n + 6) {
+      par->SetCapacity(par->CharCount + par->CharCount / 2 + n + 64);
+    }
+    const uint32_t word = FAttrInterface->GetCharAttr() & 0xFFFFFFu;
+    if (FWorkRTFData != nullptr && FWorkRTFData->ActivateUNDO()) {
+      par->Append(FRun, word);
+    } else {
+      par->InsertQuickly(par->CharCount, FRun, word);
+    }
+  }
+  FRun.clear();
+}
+
 void TZqRTFReader::AppendTextChar(int32_t c, bool eightBit, bool mapWindows1252) {
   // Codes below 32 mark embedded objects in paragraph text: only the tab
   // and the line break are characters.
   if (c < 32 && c != 9 && c != 10) return;
-  PrepareParagraph();
+  if (NeedsPrepare()) {
+    FlushRun();
+    PrepareParagraph();
+  }
   const int32_t page = FCurrentCodePage;
+  const bool plain = FWBuffer.empty() && !FSkipWhiteSpace && FScippedChar == 0 &&
+                     !FLastWasHyphen && !FLoadAsDeletedText && !LastWasLead &&
+                     FCurrentParagraph != nullptr;
+  if (plain && c < 0x80) {
+    FRun.push_back(static_cast<char16_t>(c));
+    if (FRun.size() >= 4096) FlushRun();
+    return;
+  }
+  FlushRun();
   if (page == 1252 && c >= 0x80 && c <= 0x9F && (eightBit || mapWindows1252)) {
     AppendWideChar(kWindows1252High[c - 0x80]);
   } else if (!eightBit || page == 1252 || c > 255 || c < 0x80) {

@@ -107,4 +107,30 @@ void BM_ReadRTF(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadRTF)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// A hostile file: 100,000 groups nested in one another around one word.
+void BM_ReadNestedRTF(benchmark::State& state) {
+  const std::string rtf =
+      "{\\rtf1 a" + std::string(100000, '{') + "\\b deep" + std::string(100000, '}') + "b}";
+  TMemoryStream stream;
+  stream.WriteBuffer(rtf.data(), static_cast<int64_t>(rtf.size()));
+  int64_t peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto props = std::make_unique<TZqRTFProps>();
+    auto doc = std::make_unique<TZqRTFDataCollectionBase>(props.get());
+    stream.SetPosition(0);
+    const int64_t before = StatusBytes("VmRSS:");
+    ResetPeak();
+    state.ResumeTiming();
+    if (!doc->LoadFromStream(stream, u"RTF", false)) state.SkipWithError("load failed");
+    state.PauseTiming();
+    peak = std::max(peak, StatusBytes("VmHWM:") - before);
+    doc.reset();
+    props.reset();
+    state.ResumeTiming();
+  }
+  state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
+}
+BENCHMARK(BM_ReadNestedRTF)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 }  // namespace

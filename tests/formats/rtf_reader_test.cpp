@@ -6,6 +6,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
 #include "source/formats/rtf/ZqRTFKeywords.h"
+#include "source/formats/rtf/ZqRTFReader.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFSectionProps.h"
@@ -666,4 +667,71 @@ TEST_F(RTFFixtures, SectionsKeepTheirPageFormats) {
   EXPECT_EQ(third->PageWidth(), 12240);
   EXPECT_EQ(third->PageHeight(), 15840);
   EXPECT_EQ(third->LeftMargin(), 1800);
+}
+
+// ==================================================================== options
+
+TEST(RTFReaderClass, NamesContentAndOptions) {
+  EXPECT_TRUE(TZqRTFReader::AcceptsFormatName(u"rtf"));
+  EXPECT_TRUE(TZqRTFReader::AcceptsFormatName(u"DOC"));
+  EXPECT_FALSE(TZqRTFReader::AcceptsFormatName(u"RTFX"));
+  EXPECT_TRUE(TZqRTFReader::AcceptsContent("{\\rtf1\\ansi"));
+  EXPECT_FALSE(TZqRTFReader::AcceptsContent("{\\RTF1"));
+  EXPECT_FALSE(TZqRTFReader::AcceptsContent(" {\\rtf1"));
+
+  TZqRTFProps props;
+  TZqRTFDataCollectionBase doc(&props);
+  struct Probe {
+    const char16_t* option;
+    bool TZqRTFReader::*flag;
+  };
+  const Probe probes[] = {
+      {u"RTF-ignorerowmerge", &TZqRTFReader::FOptIgnoreRowMerge},
+      {u"RTF-dontfixattr", &TZqRTFReader::FOptDontFixAttr},
+      {u"RTF-ignorerowheight", &TZqRTFReader::FOptIgnoreRowHeight},
+      {u"RTF-onlyusedstyles", &TZqRTFReader::FOptOnlyAddUsedStyles},
+      {u"RTF-dontoverwritestyles", &TZqRTFReader::FOptDontOverwriteStyles},
+      {u"RTF-ignoretablewidth", &TZqRTFReader::FOptIgnoreTableWidth},
+      {u"RTF-IgnoreSections", &TZqRTFReader::FOptIngoreSections},
+      {u"RTF-ignoretablesetags", &TZqRTFReader::FOptIgnoreTableSETags},
+      {u"RTF-nocharstyles", &TZqRTFReader::FOptNoCharStyles},
+      {u"RTF-noparstyles", &TZqRTFReader::FOptNoParStyles},
+      {u"RTF-ignorefontstyles", &TZqRTFReader::FOptIgnoreFontStyle},
+      {u"RTF-hieditfields", &TZqRTFReader::FOptHiEditFields},
+      {u"RTF-parasnewline", &TZqRTFReader::FOptParAsNewLine},
+      {u"RTF-dontuseparstyles", &TZqRTFReader::FOptDontUseParStyles},
+      {u"RTF-readqvx4fields", &TZqRTFReader::FOptReadQVX4Fields},
+      {u"RTF-singlelevelbookmarks", &TZqRTFReader::FOptSingleLevelBookmarks},
+  };
+  for (const Probe& p : probes) {
+    TZqRTFReader reader(&doc);
+    reader.SetOptions(p.option);
+    EXPECT_TRUE(reader.*p.flag) << Utf8Encode(p.option);
+    int32_t set = 0;
+    for (const Probe& q : probes) set += (reader.*q.flag) ? 1 : 0;
+    EXPECT_EQ(set, 1) << Utf8Encode(p.option);
+  }
+  const std::pair<const char16_t*, long double> versions[] = {
+      {u"RTF-quorvex3", 3.0L}, {u"RTF-quorvex4,-quorvex5", 4.0L}, {u"RTF-quorvex5", 5.0L},
+      {u"RTF-quorvex6", 0.0L}, {u"RTF", 0.0L}};
+  for (const auto& [option, version] : versions) {
+    TZqRTFReader reader(&doc);
+    reader.SetOptions(option);
+    EXPECT_EQ(reader.FWrittenByQuorvexVersion, version) << Utf8Encode(option);
+  }
+  // Common options reach the base: -nopagebreaks, -ignorefontsize.
+  TZqRTFReader reader(&doc);
+  reader.SetOptions(u"RTF-nopagebreaks,-ignorefontsize,-codepage1251");
+  EXPECT_TRUE(reader.FOptNoPageBreaks);
+  EXPECT_TRUE(reader.FOptIgnoreFontSize);
+  EXPECT_EQ(reader.FOptCodePage, 1251);
+}
+
+TEST_F(RTFParagraphs, GeneratorVersionsBelow511IgnoreKeepWithNext) {
+  ASSERT_TRUE(LoadRTF("{\\rtf1{\\*\\generator Quorvex_5.10;}\\keepn a}"));
+  EXPECT_EQ(ParValue(Par(0), ZqAT_ParKeepN), -1);
+  ASSERT_TRUE(LoadRTF("{\\rtf1{\\*\\generator Quorvex_5.11;}\\keepn a}"));
+  EXPECT_EQ(ParValue(Par(0), ZqAT_ParKeepN), 1);
+  ASSERT_TRUE(LoadRTF("{\\rtf1 \\keepn a}", u"RTF-ignorekeepn"));
+  EXPECT_EQ(ParValue(Par(0), ZqAT_ParKeepN), -1);
 }

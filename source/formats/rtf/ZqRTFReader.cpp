@@ -113,6 +113,8 @@ TZqRTFDataBlock* TZqRTFReader::Parse(TStream& Stream) {
   // 1-8: the state of a fresh parse.
   FreeGroups();
   FRun.clear();
+  FDefaultFontNr = -1;
+  FDefaultFontSize = 0;
   FUNICharCount = 1;
   FAnsiCodePage = 0;
   SetCurrentCodePage(DocumentCodePage());
@@ -155,8 +157,8 @@ TZqRTFDataBlock* TZqRTFReader::Parse(TStream& Stream) {
   DefLayout = Layout;
 
   TZqRTFDataBlock* result = TZqCustomTextReader::Parse(Stream);
+  // \plain returns to the attributes the load starts with.
   FStartCharAttrs = FAttrInterface->CA();
-  if (FOptIgnoreFonts) FAttrInterface->SetDefaultCA(&FStartCharAttrs);
   PushGroup();
   SelectWorkBlock(zqIsBody, zqraOnAllPages, u"");
   if (PageInfoApplies()) {

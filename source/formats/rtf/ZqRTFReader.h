@@ -217,7 +217,9 @@ public:
   int32_t FHzLineWidth = 0;
   bool FLandscapeSectionRead = false;
   bool FSpecialText = false;
-  int32_t FDefaultFontNr = 0;
+  // The document font (index) and size (hundredths of a point) that \plain
+  // sets besides the start attributes; -1 and 0 while the file names none.
+  int32_t FDefaultFontNr = -1;
   int32_t FDefaultFontSize = 0;
   int32_t FAnsiCodePage = 0;  // from \ansicpg; 0 when none
   TZqCharAttr FStartCharAttrs;

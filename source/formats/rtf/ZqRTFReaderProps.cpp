@@ -192,8 +192,11 @@ void TZqRTFReader::ReadCharacterProperty(int32_t ActionID, int32_t Value) {
       if (style != nullptr) return;
       FLoadAsDeletedText = false;
       FAttrInterface->SetCA(FStartCharAttrs);
-      if (!FOptIgnoreFonts && FDefaultFontSize > 0) {
-        FAttrInterface->SetFontSize(static_cast<float>(FDefaultFontSize) / 100.0f);
+      if (!FOptIgnoreFonts) {
+        if (FDefaultFontNr >= 0) FAttrInterface->WriteValue(ZqAT_CharFont, FDefaultFontNr);
+        if (FDefaultFontSize > 0) {
+          FAttrInterface->SetFontSize(static_cast<float>(FDefaultFontSize) / 100.0f);
+        }
       }
       return;
     case 6:

@@ -380,8 +380,9 @@ void TZqRTFReader::AppendTextChar(int32_t c, bool eightBit, bool mapWindows1252)
   FlushRun();
   if (page == 1252 && c >= 0x80 && c <= 0x9F && (eightBit || mapWindows1252)) {
     AppendWideChar(kWindows1252High[c - 0x80]);
-  } else if (!eightBit || page == 1252 || c > 255 || c < 0x80) {
-    if (LastWasLead) LastWasLead = false;
+  } else if (!eightBit || page == 1252 || c > 255 || (c < 0x80 && !LastWasLead)) {
+    // A lead byte of a double-byte page that no trail byte followed is lost.
+    LastWasLead = false;
     AppendWideChar(static_cast<char16_t>(c));
   } else {
     AppendAnsiChar(static_cast<uint8_t>(c), page);

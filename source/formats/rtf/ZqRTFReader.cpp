@@ -13,6 +13,7 @@
 #include "platform/rtl/utf.h"
 #include "source/formats/rtf/ZqRTFKeywords.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEConvert.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -173,6 +174,7 @@ TZqRTFDataBlock* TZqRTFReader::Parse(TStream& Stream) {
     FRun.clear();
     // Only faults of this program get here; the file's own are reported
     // and read past.
+    ZqDebugOutput(u"RTF Read error at position " + IntToStr(GetReadPosition()));
     FReadingError = true;
     FreeGroups();
     throw;

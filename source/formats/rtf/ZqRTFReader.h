@@ -261,6 +261,8 @@ protected:
 private:
   // The scanner (ZqRTFReaderScan.cpp).
   void MainLoop();
+  // One character or escape; false at the end of the input or document.
+  bool ScanStep();
   bool ReadControlWord(int32_t c, bool& hasNumber, int32_t& number);
   void DispatchWord(bool ignorable, bool hasNumber, int32_t number);
   void ReadUnicodeChar(int32_t number);

@@ -375,6 +375,7 @@ void TZqRTFReader::ReadPageProperty(int32_t ActionID, int32_t Value, bool Sectio
       if (Value == 1) {
         Layout.landscape = DefLayout.landscape;
         Layout.marginmirror = DefLayout.marginmirror;
+        FLandscapeSectionRead = DefLayout.landscape;
         return;
       }
       NewSection();
@@ -417,6 +418,7 @@ void TZqRTFReader::NewSection() {
   section->Setmarginmirror(DefLayout.marginmirror);
   section->EndUpdate();
   FSectionID = section->SectionID();
+  FLandscapeSectionRead = DefLayout.landscape;
   if (!FLoadBodyOnly && !FOptNoPageInfo) FCurrentSectionProps = section;
   FNewSections.push_back(section);
   FSectionBreakMode = 0;

@@ -11,6 +11,7 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEConvert.h"
 #include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextStyleCells.h"
@@ -548,6 +549,9 @@ void TZqRTFReader::ReadParagraphProperty(int32_t ActionID, int32_t Value) {
       if (FStack->FDestination != rdsNorm) return;
       PrepareParagraph();
       if (FCurrentParagraph != nullptr) FCurrentParagraph->prop.Include(paprHidden);
+      return;
+    case 75:
+      if (FWorkRTFData != nullptr) FWorkRTFData->SetReadonly(true);
       return;
     case 335:
       if (FStack->FDestination != rdsStyleSheet && style == nullptr) {

@@ -7,6 +7,7 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/strutils.h"
 #include "source/formats/rtf/ZqRTFKeywords.h"
 #include "source/formats/rtf/ZqRTFReader.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
@@ -78,96 +79,106 @@ void TZqRTFReader::ScanPlainText() {
 void TZqRTFReader::MainLoop() {
   FFastPath = true;
   for (;;) {
-    if (FMemoryStreamP != nullptr && !FOptUnicode && FStack->FDestination == rdsNorm &&
-        !FRun.empty()) {
-      ScanPlainText();
+    try {
+      if (!ScanStep()) return;
+    } catch (const Exception& e) {
+      // What the file caused is reported, and the reading goes on behind it.
+      Problem(e.Message() + u" at " + IntToStr(GetReadPosition()));
     }
-    int32_t c = NextChar();
-    if (c < 0) {
-      FlushRun();
-      return;
-    }
-    if (FFastPath) {
-      if (c == '\\' || c == '{' || c == '}') {
-        FFastPath = false;
-      } else if (FStack->FDestination == rdsSkip) {
-        continue;
-      }
-    }
-    if (c == '\\' || c == '{' || c == '}') FlushRun();
-    if (c == '\\') {
-      const int32_t e = NextChar();
-      if (e < 0) return;
-      switch (e) {
-        case '\\':
-        case '{':
-        case '}':
-          OutputChar(e, false);
-          break;
-        case '~':
-          OutputChar(0xA0, false);
-          break;
-        case 10:
-          OutputChar(10, false);
-          break;
-        case 9:
-          OutputChar(9, false);
-          break;
-        case '_':
-          OutputChar('-', false);
-          break;
-        case '-':
-          FLastWasHyphen = true;
-          break;
-        case '\'': {
-          uint8_t value = 0;
-          if (ReadHexByte(value)) {
-            OutputChar(value, true);
-          } else {
-            // Not a hex escape: the apostrophe is text, and so is what follows.
-            OutputChar('\'', true);
-          }
-          break;
-        }
-        case '*': {
-          // An ignorable destination: its word when this reader knows it,
-          // else the whole group is skipped.
-          int32_t d = NextChar();
-          while (d >= 0 && d <= 32) d = NextChar();
-          if (d < 0) return;
-          if (d != '\\') {
-            StepBack(1);
-            ReadDestination(2, 0);
-            break;
-          }
-          bool hasNumber = false;
-          int32_t number = 0;
-          const int32_t w = NextChar();
-          if (w < 0 || !ReadControlWord(w, hasNumber, number)) return;
-          DispatchWord(true, hasNumber, number);
-          break;
-        }
-        default: {
-          bool hasNumber = false;
-          int32_t number = 0;
-          if (!ReadControlWord(e, hasNumber, number)) return;
-          DispatchWord(false, hasNumber, number);
-        }
-      }
-      continue;
-    }
-    if (c == '{') {
-      PushGroup();
-      FFastPath = true;
-      continue;
-    }
-    if (c == '}') {
-      if (!PopGroup()) return;
-      FFastPath = true;
-      continue;
-    }
-    if (c >= 32 || c == 9) OutputChar(c, true);
   }
+}
+
+bool TZqRTFReader::ScanStep() {
+  if (FMemoryStreamP != nullptr && !FOptUnicode && FStack->FDestination == rdsNorm &&
+      !FRun.empty()) {
+    ScanPlainText();
+  }
+  int32_t c = NextChar();
+  if (c < 0) {
+    FlushRun();
+    return false;
+  }
+  if (FFastPath) {
+    if (c == '\\' || c == '{' || c == '}') {
+      FFastPath = false;
+    } else if (FStack->FDestination == rdsSkip) {
+      return true;
+    }
+  }
+  if (c == '\\' || c == '{' || c == '}') FlushRun();
+  if (c == '\\') {
+    const int32_t e = NextChar();
+    if (e < 0) return false;
+    switch (e) {
+      case '\\':
+      case '{':
+      case '}':
+        OutputChar(e, false);
+        break;
+      case '~':
+        OutputChar(0xA0, false);
+        break;
+      case 10:
+        OutputChar(10, false);
+        break;
+      case 9:
+        OutputChar(9, false);
+        break;
+      case '_':
+        OutputChar('-', false);
+        break;
+      case '-':
+        FLastWasHyphen = true;
+        break;
+      case '\'': {
+        uint8_t value = 0;
+        if (ReadHexByte(value)) {
+          OutputChar(value, true);
+        } else {
+          // Not a hex escape: the apostrophe is text, and so is what follows.
+          OutputChar('\'', true);
+        }
+        break;
+      }
+      case '*': {
+        // An ignorable destination: its word when this reader knows it,
+        // else the whole group is skipped.
+        int32_t d = NextChar();
+        while (d >= 0 && d <= 32) d = NextChar();
+        if (d < 0) return false;
+        if (d != '\\') {
+          StepBack(1);
+          ReadDestination(2, 0);
+          break;
+        }
+        bool hasNumber = false;
+        int32_t number = 0;
+        const int32_t w = NextChar();
+        if (w < 0 || !ReadControlWord(w, hasNumber, number)) return false;
+        DispatchWord(true, hasNumber, number);
+        break;
+      }
+      default: {
+        bool hasNumber = false;
+        int32_t number = 0;
+        if (!ReadControlWord(e, hasNumber, number)) return false;
+        DispatchWord(false, hasNumber, number);
+      }
+    }
+    return true;
+  }
+  if (c == '{') {
+    PushGroup();
+    FFastPath = true;
+    return true;
+  }
+  if (c == '}') {
+    if (!PopGroup()) return false;
+    FFastPath = true;
+    return true;
+  }
+  if (c >= 32 || c == 9) OutputChar(c, true);
+  return true;
 }
 
 bool TZqRTFReader::ReadControlWord(int32_t c, bool& hasNumber, int32_t& number) {

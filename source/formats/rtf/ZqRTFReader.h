@@ -283,11 +283,7 @@ private:
   void FinishParse();
   int32_t ParagraphLengthAhead() const;
   // Whether text must first make the paragraph ready.
-  bool NeedsPrepare() const {
-    return FCurrentParagraph == nullptr || FNeedStackAssign || FNewSectionPending ||
-           FNeedPagenrRestart || FNeedNewPageNextTime || FNeedOutlineLevel >= 0 ||
-           FNeedNumberStart != 0;
-  }
+  bool NeedsPrepare() const;
   void ApplyLineSpacing();
 
   // Group entries, outermost first: freed in a loop, never recursively.

@@ -352,6 +352,12 @@ void TZqRTFReader::OutputChar(int32_t c, bool eightBit) {
   if (c >= 1) AppendTextChar(c, eightBit, false);
 }
 
+bool TZqRTFReader::NeedsPrepare() const {
+  return FCurrentParagraph == nullptr || FNeedStackAssign || FNewSectionPending ||
+         FNeedPagenrRestart || (FNeedNewPageNextTime && FCurrentParagraph->CharCount == 0) ||
+         FNeedOutlineLevel >= 0 || FNeedNumberStart != 0;
+}
+
 void TZqRTFReader::FlushRun() {
   if (FRun.empty()) return;
   TParagraph* par = FCurrentParagraph;

@@ -735,3 +735,20 @@ TEST_F(RTFParagraphs, GeneratorVersionsBelow511IgnoreKeepWithNext) {
   ASSERT_TRUE(LoadRTF("{\\rtf1 \\keepn a}", u"RTF-ignorekeepn"));
   EXPECT_EQ(ParValue(Par(0), ZqAT_ParKeepN), -1);
 }
+
+TEST_F(RTFParagraphs, OwnParagraphWords) {
+  ASSERT_TRUE(LoadRTF(
+      "{\\rtf1 \\zqparid7\\zqparflg3\\zqmaxpar80\\zqparprot a\\par \\zqparhide b\\par "
+      "\\toc2 c\\par\\zqreadonly d}"));
+  EXPECT_EQ(ParValue(Par(0), ZqAT_ParID), 7);
+  EXPECT_EQ(ParValue(Par(0), ZqAT_ParFlags), 3);
+  EXPECT_EQ(ParValue(Par(0), ZqAT_paresK), 80);
+  EXPECT_EQ(ParValue(Par(0), ZqAT_ParProtected), 1);
+  // The own identifiers stay with their paragraph.
+  EXPECT_EQ(ParValue(Par(1), ZqAT_ParID), -1);
+  EXPECT_TRUE(Par(1)->prop.Contains(paprHidden));
+  // Like other paragraph words, the outline level carries on until \pard.
+  EXPECT_EQ(ParValue(Par(2), ZqAT_ParIsOutline), 2);
+  EXPECT_EQ(ParValue(Par(3), ZqAT_ParIsOutline), 2);
+  EXPECT_TRUE(Body()->Readonly());
+}

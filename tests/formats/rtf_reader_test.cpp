@@ -527,7 +527,12 @@ INSTANTIATE_TEST_SUITE_P(
     Peers, RTFPeerDocuments,
     ::testing::Values(RTFFixture{"peers/sample.pandoc.rtf", kSampleTexts},
                       RTFFixture{"peers/sample.lo.rtf", kSampleTexts},
-                      RTFFixture{"peers/tables.lo.rtf", {}}),
+                      RTFFixture{"peers/tables.lo.rtf",
+                                 {"Table forms", "Merged header", "Third", "Spans two rows", "b1",
+                                  "c1", "b2", "c2", "Between tables.", "Outer 1", "Inner A",
+                                  "Inner B", "Right", "Shaded",
+                                  "Centred paragraph with bold, italic, underline, red and mono "
+                                  "text."}}),
     [](const ::testing::TestParamInfo<RTFFixture>& info) {
       std::string name = info.param.file;
       for (char& c : name) {
@@ -751,4 +756,34 @@ TEST_F(RTFParagraphs, OwnParagraphWords) {
   EXPECT_EQ(ParValue(Par(2), ZqAT_ParIsOutline), 2);
   EXPECT_EQ(ParValue(Par(3), ZqAT_ParIsOutline), 2);
   EXPECT_TRUE(Body()->Readonly());
+}
+
+TEST_F(RTFPeerDocuments, LibreOfficeFormattingSurvives) {
+  ASSERT_TRUE(LoadRTF(rtf_test::ReadFile(rtf_test::DataPath("peers/sample.lo.rtf"))));
+  TZqRTFSectionProps* page = doc.GetSectionProps(0);
+  EXPECT_EQ(page->PageWidth(), 12240);
+  EXPECT_EQ(page->PageHeight(), 15840);
+  EXPECT_EQ(page->LeftMargin(), 1440);
+  EXPECT_EQ(page->BottomMargin(), 1440);
+  TParagraph* text = nullptr;
+  for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+    if (p->WideText().rfind(u"The station logged", 0) == 0) text = p;
+  }
+  ASSERT_NE(text, nullptr);
+  const UnicodeString t = text->WideText();
+  auto at = [&](std::u16string_view word) { return static_cast<int32_t>(t.find(word)); };
+  EXPECT_FALSE(StyleOn(text, 0, afsBold));
+  EXPECT_TRUE(StyleOn(text, at(u"312"), afsBold));
+  EXPECT_TRUE(StyleOn(text, at(u"marked"), afsItalic));
+  EXPECT_TRUE(StyleOn(text, at(u"retracted"), afsStrikeOut));
+  EXPECT_FALSE(StyleOn(text, at(u"corrected"), afsStrikeOut));
+  EXPECT_TRUE(StyleOn(text, at(u"H2O") + 1, afsSub));
+  EXPECT_TRUE(StyleOn(text, at(u"x2") + 1, afsSuper));
+  EXPECT_EQ(ParValue(text, ZqAT_SpaceAfter), 180);
+
+  ASSERT_TRUE(LoadRTF(rtf_test::ReadFile(rtf_test::DataPath("peers/tables.lo.rtf"))));
+  page = doc.GetSectionProps(0);
+  EXPECT_EQ(page->PageWidth(), 11906);
+  EXPECT_EQ(page->PageHeight(), 16838);
+  EXPECT_EQ(page->RightMargin(), 567);
 }

@@ -110,7 +110,7 @@ public:
   int32_t ParNrStyle = 0;
   TZqRDS FDestination = rdsNorm;
   bool FInTROWD = false;
-  bool FNeedNewPageNextTime = false;
+  // A \sect of this group waits for the group's end.
   bool FHasDefaultSectionBreak = false;
   bool InTable = false;
   bool InNestCell = false;
@@ -258,7 +258,6 @@ protected:
   int32_t DocumentCodePage() const;
   void SetCurrentCodePage(int32_t page);
 
-private:
   // The scanner (ZqRTFReaderScan.cpp).
   void MainLoop();
   // One character or escape; false at the end of the input or document.
@@ -290,8 +289,10 @@ private:
   std::vector<std::unique_ptr<TZqRTFReaderStack>> FGroups;
   char FWord[kMaxControlWordLength + 1] = {};
   int32_t FWordLength = 0;
+  // Characters are dropped (in skipped groups) without the scanner until
+  // the next backslash or brace.
   bool FFastPath = false;
-  bool FEscape = false;
+  // The last word read was \par: a trailing empty paragraph goes.
   bool FLastWasPar = false;
   std::u16string FRun;
   // Sections made by this parse, laid out again at its end.

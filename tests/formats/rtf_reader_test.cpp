@@ -787,3 +787,24 @@ TEST_F(RTFPeerDocuments, LibreOfficeFormattingSurvives) {
   EXPECT_EQ(page->PageHeight(), 16838);
   EXPECT_EQ(page->RightMargin(), 567);
 }
+
+TEST_F(RTFBadInput, ManyShortParagraphsAndOneLongOneLoadQuickly) {
+  // Paragraphs ended by page breaks, far from any \par: each reserves
+  // little, so the load stays linear.
+  std::string pages = "{\\rtf1 ";
+  for (int i = 0; i < 20000; ++i) pages += "x\\page ";
+  pages += std::string(200000, 'y') + "\\par}";
+  ASSERT_TRUE(LoadRTF(pages));
+  EXPECT_EQ(Body()->LastPar()->CharCount, 200000);
+  EXPECT_TRUE(Body()->LastPar()->prop.Contains(paprNewPage));
+  int32_t count = 0;
+  for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->NextPar()) ++count;
+  EXPECT_EQ(count, 20001);
+  // One paragraph of a few megabytes of text in runs and escapes.
+  std::string big = "{\\rtf1 ";
+  for (int i = 0; i < 100000; ++i) big += "abcdefghijklmnopqrstuvwxyz{\\b B}\\'e9";
+  big += "}";
+  ASSERT_TRUE(LoadRTF(big));
+  EXPECT_EQ(Par(0)->CharCount, 100000 * 28);
+  EXPECT_EQ(Par(0)->CharItem[27], u'\u00E9');
+}

@@ -23,8 +23,11 @@ bool CollectsText(TZqRDS d) {
   return d == rdsFootnote || d == rdsMergePar || d == rdsInfoItem || d == rdsAnyString;
 }
 
-// A paragraph never reserves room for more characters than this ahead.
-constexpr int32_t kMaxReservedChars = 1 << 20;
+// A new paragraph looks this far ahead for its end. Longer paragraphs
+// grow as they fill; a paragraph ended otherwise than by \par (a page
+// break, a cell) reserves at most this much for the moment until its end
+// trims it.
+constexpr int32_t kMaxReservedChars = 4096;
 
 }  // namespace
 
@@ -50,7 +53,7 @@ int32_t TZqRTFReader::ParagraphLengthAhead() const {
       return static_cast<int32_t>(i);
     }
   }
-  return FMemoryStreamP != nullptr ? static_cast<int32_t>(count) : 0;
+  return 0;
 }
 
 void TZqRTFReader::TakeGroupState(TParagraph* par, bool forNewParagraph) {

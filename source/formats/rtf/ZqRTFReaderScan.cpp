@@ -24,6 +24,9 @@ constexpr char16_t kWindows1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// Plain characters waiting for the paragraph at most.
+constexpr size_t kMaxRunLength = 1 << 16;
+
 // Numbers beyond this read as this: a parameter never wraps.
 constexpr int64_t kMaxParameter = 2147483647;
 
@@ -63,7 +66,9 @@ void TZqRTFReader::ScanPlainText() {
   const uint8_t* p = FMemoryStreamP;
   int64_t pos = FMemoryStreamPos;
   const int64_t end = FMemoryStreamLen;
-  while (pos < end) {
+  // The run is flushed now and then, so a huge paragraph is not held twice.
+  const int64_t stop = std::min<int64_t>(end, pos + static_cast<int64_t>(kMaxRunLength));
+  while (pos < stop) {
     const uint8_t b = p[pos];
     if (b >= 0x80 || b == '\\' || b == '{' || b == '}') break;
     if (b >= 32 || b == 9) {
@@ -391,7 +396,7 @@ void TZqRTFReader::AppendTextChar(int32_t c, bool eightBit, bool mapWindows1252)
                      FCurrentParagraph != nullptr;
   if (plain && c < 0x80) {
     FRun.push_back(static_cast<char16_t>(c));
-    if (FRun.size() >= 4096) FlushRun();
+    if (FRun.size() >= kMaxRunLength) FlushRun();
     return;
   }
   FlushRun();

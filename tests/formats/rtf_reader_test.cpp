@@ -808,3 +808,17 @@ TEST_F(RTFBadInput, ManyShortParagraphsAndOneLongOneLoadQuickly) {
   EXPECT_EQ(Par(0)->CharCount, 100000 * 28);
   EXPECT_EQ(Par(0)->CharItem[27], u'\u00E9');
 }
+
+TEST_F(RTFParagraphs, ColumnsPageBeforeAndPageNumbers) {
+  ASSERT_TRUE(LoadRTF("{\\rtf1 a\\column\\par b\\par \\pagebb c\\par \\pgnrestart d}"));
+  ASSERT_EQ(Joined(), "a|b|c|d");
+  EXPECT_TRUE(Par(1)->prop.Contains(paprNewColumn));
+  EXPECT_FALSE(Par(1)->prop.Contains(paprNewPage));
+  EXPECT_TRUE(Par(2)->prop.Contains(paprNewPage));
+  EXPECT_TRUE(Par(3)->prop.Contains(paprPagenrRestart));
+  // A section that starts on the next paragraph takes the restart itself.
+  ASSERT_TRUE(LoadRTF("{\\rtf1 a\\sect\\sbkodd b\\pgnrestart\\par}"));
+  ASSERT_EQ(Joined(), "a|b");
+  EXPECT_TRUE(Par(1)->prop.Contains(paprNewPage));
+  EXPECT_TRUE(doc.GetSectionProps(Par(1)->SectionID)->select().Contains(zqsec_ResetPageNumber));
+}

@@ -493,7 +493,7 @@ TEST_P(RTFPeerDocuments, LoadWithAllTheirTextInOrder) {
   EXPECT_EQ(text.find("Times New Roman"), std::string::npos) << text;
 }
 
-const std::vector<std::string> kSampleTexts = {
+const std::vector<std::string> kRTFSampleTexts = {
     "Overview",
     "The station logged 312 observations this quarter, with marked gains in coverage.",
     "Sites",
@@ -525,8 +525,8 @@ const std::vector<std::string> kSampleTexts = {
 
 INSTANTIATE_TEST_SUITE_P(
     Peers, RTFPeerDocuments,
-    ::testing::Values(RTFFixture{"peers/sample.pandoc.rtf", kSampleTexts},
-                      RTFFixture{"peers/sample.lo.rtf", kSampleTexts},
+    ::testing::Values(RTFFixture{"peers/sample.pandoc.rtf", kRTFSampleTexts},
+                      RTFFixture{"peers/sample.lo.rtf", kRTFSampleTexts},
                       RTFFixture{"peers/tables.lo.rtf",
                                  {"Table forms", "Merged header", "Third", "Spans two rows", "b1",
                                   "c1", "b2", "c2", "Between tables.", "Outer 1", "Inner A",

@@ -27,11 +27,20 @@ TEST(RTFKeywords, TheBasicVocabularyIsListedWithItsDefaults) {
     bool always;
   };
   const Row rows[] = {
-      {"b", 3, 6, 1, false},        {"ulnone", 3, 8, 0, true},    {"fs", 3, 13, 100, false},
-      {"pghsxn", 4, 299, 15480, false}, {"paperh", 3, 299, 15480, false},
-      {"tab", 1, 9, 0, false},      {"\n", 1, 10, 0, false},      {"{", 1, 123, 0, false},
-      {"-", 3, 572, 0, false},      {"staticval", 2, 21, 1000, true}, {"zqheader", 2, 32, 0, false},
-      {"pnseclvl", 2, 533, 0, false}, {"ansicpg", 3, 542, 1252, false}, {"uc", 3, 543, 2, false},
+      {"b", 3, 6, 1, false},
+      {"ulnone", 3, 8, 0, true},
+      {"fs", 3, 13, 100, false},
+      {"pghsxn", 4, 299, 15480, false},
+      {"paperh", 3, 299, 15480, false},
+      {"tab", 1, 9, 0, false},
+      {"\n", 1, 10, 0, false},
+      {"{", 1, 123, 0, false},
+      {"-", 3, 572, 0, false},
+      {"staticval", 2, 21, 1000, true},
+      {"zqheader", 2, 32, 0, false},
+      {"pnseclvl", 2, 533, 0, false},
+      {"ansicpg", 3, 542, 1252, false},
+      {"uc", 3, 543, 2, false},
   };
   for (const Row& r : rows) {
     const TZqRTFTagParams* tag = ZqFindRTFKeyword(r.word);
@@ -86,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RTFTextCase{"Paragraphs", "{\\rtf1 one\\par two\\par}", u"RTF", "one|two"},
         RTFTextCase{"TextAfterTheLastBraceIsIgnored", "{\\rtf1 a}b", u"RTF", "a"},
-        RTFTextCase{"SeventyLetterWord",
-                    "{\\rtf1 \\" + std::string(61, 'a') + "bcdefghij x}", u"RTF", "cdefghij x"},
+        RTFTextCase{"SeventyLetterWord", "{\\rtf1 \\" + std::string(61, 'a') + "bcdefghij x}",
+                    u"RTF", "cdefghij x"},
         RTFTextCase{"BlankAfterWordIsConsumed", "{\\rtf1 \\b x}", u"RTF", "x"},
         RTFTextCase{"LineFeedAfterWordIsConsumed", "{\\rtf1 \\b\nx}", u"RTF", "x"},
         RTFTextCase{"SemicolonAfterWordStays", "{\\rtf1 \\b;x}", u"RTF", ";x"},
@@ -98,10 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
         RTFTextCase{"CharacterWords", "{\\rtf1 \\lquote x\\rquote\\tab y\\emdash}", u"RTF",
                     "'x'\ty"},
         RTFTextCase{"UnknownWordsAreDropped", "{\\rtf1 a\\foo12 b\\zqbut1 c}", u"RTF", "abc"},
-        RTFTextCase{"UnknownIgnorableDestination",
-                    "{\\rtf1 a{\\*\\unknown x{y}z}b{\\*\\falt q}c}", u"RTF", "abc"},
-        RTFTextCase{"BinaryInsideASkippedGroup",
-                    "{\\rtf1 a{\\*\\unknown \\bin6 }}{{x}b}c}", u"RTF", "ac"},
+        RTFTextCase{"UnknownIgnorableDestination", "{\\rtf1 a{\\*\\unknown x{y}z}b{\\*\\falt q}c}",
+                    u"RTF", "abc"},
+        RTFTextCase{"BinaryInsideASkippedGroup", "{\\rtf1 a{\\*\\unknown \\bin6 }}{{x}b}c}", u"RTF",
+                    "ac"},
         RTFTextCase{"BinaryInText", "{\\rtf1 a\\bin3 xyzb}", u"RTF", "ab"},
         RTFTextCase{"SkippedTables",
                     "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red1\\green2\\blue3;}"
@@ -153,13 +162,11 @@ INSTANTIATE_TEST_SUITE_P(
         RTFTextCase{"Ansicpg1256", "{\\rtf1\\ansicpg1256 \\'c7}", u"RTF", "\u0627"},
         RTFTextCase{"Ansicpg1257", "{\\rtf1\\ansicpg1257 \\'e0}", u"RTF", "\u0105"},
         RTFTextCase{"Ansicpg1258", "{\\rtf1\\ansicpg1258 \\'e0}", u"RTF", "\u00E0"},
-        RTFTextCase{"RawBytesTooFollowTheCodePage", "{\\rtf1\\ansicpg1251 \xC0}", u"RTF",
-                    "\u0410"},
+        RTFTextCase{"RawBytesTooFollowTheCodePage", "{\\rtf1\\ansicpg1251 \xC0}", u"RTF", "\u0410"},
         RTFTextCase{"OptionWinsOverAnsicpg", "{\\rtf1\\ansicpg1250 \\'c0}", u"RTF-codepage1251",
                     "\u0410"},
         RTFTextCase{"OptionAlone", "{\\rtf1 \\'e1}", u"RTF-codepage1253", "\u03B1"},
-        RTFTextCase{"UnknownCodePageIsIgnored", "{\\rtf1\\ansicpg77777 \\'e9}", u"RTF",
-                    "\u00E9"},
+        RTFTextCase{"UnknownCodePageIsIgnored", "{\\rtf1\\ansicpg77777 \\'e9}", u"RTF", "\u00E9"},
         RTFTextCase{"DoubleByte", "{\\rtf1\\ansicpg932 \\'82\\'a0}", u"RTF", "\u3042"}),
     [](const ::testing::TestParamInfo<RTFTextCase>& info) { return std::string(info.param.name); });
 
@@ -193,12 +200,12 @@ TEST_F(RTFCharacters, SizesLevelsAndColours) {
     int32_t value;  // -1: unset
   };
   const Case cases[] = {
-      {"\\fs", ZqAT_CharFontSize, 5000},     {"\\fs24", ZqAT_CharFontSize, 1200},
-      {"\\fs-5", ZqAT_CharFontSize, -1},     {"\\fs0", ZqAT_CharFontSize, -1},
-      {"\\fs2000", ZqAT_CharFontSize, -1},   {"\\up", ZqAT_CharLevel, 6},
-      {"\\up-6", ZqAT_CharLevel, 32774},     {"\\dn6", ZqAT_CharLevel, 32774},
-      {"\\dn-4", ZqAT_CharLevel, 4},         {"\\up40000", ZqAT_CharLevel, 0},
-      {"\\cf99999", ZqAT_CharColor, 0},      {"\\cf-3", ZqAT_CharColor, 0},
+      {"\\fs", ZqAT_CharFontSize, 5000},      {"\\fs24", ZqAT_CharFontSize, 1200},
+      {"\\fs-5", ZqAT_CharFontSize, -1},      {"\\fs0", ZqAT_CharFontSize, -1},
+      {"\\fs2000", ZqAT_CharFontSize, -1},    {"\\up", ZqAT_CharLevel, 6},
+      {"\\up-6", ZqAT_CharLevel, 32774},      {"\\dn6", ZqAT_CharLevel, 32774},
+      {"\\dn-4", ZqAT_CharLevel, 4},          {"\\up40000", ZqAT_CharLevel, 0},
+      {"\\cf99999", ZqAT_CharColor, 0},       {"\\cf-3", ZqAT_CharColor, 0},
       {"\\highlight0", ZqAT_CharBGColor, -1}, {"\\uldb", ZqAT_UnderlineMode, 6},
       {"\\ulnone5", ZqAT_UnderlineMode, 200},
   };
@@ -361,10 +368,10 @@ TEST_F(RTFParagraphs, PageBreaks) {
 }
 
 TEST_F(RTFParagraphs, ReportBands) {
-  ASSERT_TRUE(LoadRTF(
-      "{\\rtf1 {\\*\\zqmergepar 3;head}\\zqmergestart H\\par "
-      "{\\*\\zqmergepar 1;data}\\zqmergestart D\\par "
-      "{\\*\\zqmergepar 0;grp}\\zqmergestart G\\par in\\par \\zqmergeend E\\par after}"));
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1 {\\*\\zqmergepar 3;head}\\zqmergestart H\\par "
+              "{\\*\\zqmergepar 1;data}\\zqmergestart D\\par "
+              "{\\*\\zqmergepar 0;grp}\\zqmergestart G\\par in\\par \\zqmergeend E\\par after}"));
   TParagraph* head = Par(0);
   EXPECT_EQ(head->ParagraphType(), zqIsReportHeaderBand);
   EXPECT_TRUE(head->prop.Contains(paprIsMergeCommandStart));
@@ -634,10 +641,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RTFFixtures, HexBytesFollowTheCodePageOption) {
   const std::string bytes = rtf_test::ReadFile(rtf_test::DataPath("codepage_bytes.rtf"));
   const std::pair<const char16_t*, const char16_t*> cases[] = {
-      {u"RTF-codepage1250", u"Bytes \u0154\u0155 end"}, {u"RTF-codepage1251", u"Bytes \u0410\u0430 end"},
-      {u"RTF-codepage1252", u"Bytes \u00C0\u00E0 end"}, {u"RTF-codepage1253", u"Bytes \u0390\u03B0 end"},
-      {u"RTF-codepage1254", u"Bytes \u00C0\u00E0 end"}, {u"RTF-codepage1255", u"Bytes \u05B0\u05D0 end"},
-      {u"RTF-codepage1256", u"Bytes \u06C1\u00E0 end"}, {u"RTF-codepage1257", u"Bytes \u0104\u0105 end"},
+      {u"RTF-codepage1250", u"Bytes \u0154\u0155 end"},
+      {u"RTF-codepage1251", u"Bytes \u0410\u0430 end"},
+      {u"RTF-codepage1252", u"Bytes \u00C0\u00E0 end"},
+      {u"RTF-codepage1253", u"Bytes \u0390\u03B0 end"},
+      {u"RTF-codepage1254", u"Bytes \u00C0\u00E0 end"},
+      {u"RTF-codepage1255", u"Bytes \u05B0\u05D0 end"},
+      {u"RTF-codepage1256", u"Bytes \u06C1\u00E0 end"},
+      {u"RTF-codepage1257", u"Bytes \u0104\u0105 end"},
       {u"RTF-codepage1258", u"Bytes \u00C0\u00E0 end"},
   };
   for (const auto& [format, text] : cases) {
@@ -716,9 +727,11 @@ TEST(RTFReaderClass, NamesContentAndOptions) {
     for (const Probe& q : probes) set += (reader.*q.flag) ? 1 : 0;
     EXPECT_EQ(set, 1) << Utf8Encode(p.option);
   }
-  const std::pair<const char16_t*, long double> versions[] = {
-      {u"RTF-quorvex3", 3.0L}, {u"RTF-quorvex4,-quorvex5", 4.0L}, {u"RTF-quorvex5", 5.0L},
-      {u"RTF-quorvex6", 0.0L}, {u"RTF", 0.0L}};
+  const std::pair<const char16_t*, long double> versions[] = {{u"RTF-quorvex3", 3.0L},
+                                                              {u"RTF-quorvex4,-quorvex5", 4.0L},
+                                                              {u"RTF-quorvex5", 5.0L},
+                                                              {u"RTF-quorvex6", 0.0L},
+                                                              {u"RTF", 0.0L}};
   for (const auto& [option, version] : versions) {
     TZqRTFReader reader(&doc);
     reader.SetOptions(option);
@@ -742,9 +755,9 @@ TEST_F(RTFParagraphs, GeneratorVersionsBelow511IgnoreKeepWithNext) {
 }
 
 TEST_F(RTFParagraphs, OwnParagraphWords) {
-  ASSERT_TRUE(LoadRTF(
-      "{\\rtf1 \\zqparid7\\zqparflg3\\zqmaxpar80\\zqparprot a\\par \\zqparhide b\\par "
-      "\\toc2 c\\par\\zqreadonly d}"));
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1 \\zqparid7\\zqparflg3\\zqmaxpar80\\zqparprot a\\par \\zqparhide b\\par "
+              "\\toc2 c\\par\\zqreadonly d}"));
   EXPECT_EQ(ParValue(Par(0), ZqAT_ParID), 7);
   EXPECT_EQ(ParValue(Par(0), ZqAT_ParFlags), 3);
   EXPECT_EQ(ParValue(Par(0), ZqAT_paresK), 80);

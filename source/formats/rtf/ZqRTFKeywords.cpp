@@ -229,8 +229,7 @@ constexpr TZqKeywordRow kBasicKeywords[] = {
     {3, 59, "brdrl=0 brdrt=1 brdrr=2 brdrb=3 brdrbar=8"},
     {3, 60, "trbrdrl=0 trbrdrt=1 trbrdrr=2 trbrdrb=3 trbrdrv=4 trbrdrh=5"},
     {3, 61, "clbrdrl=0 clbrdrt=1 clbrdrr=2 clbrdrb=3 cldglu=6 cldgll=7"},
-    {3, 62,
-     "tsbrdrl=0 tsbrdrt=1 tsbrdrr=2 tsbrdrb=3 tsbrdrv=4 tsbrdrh=5 tsbrdrdgl=6 tsbrdrdgr=7"},
+    {3, 62, "tsbrdrl=0 tsbrdrt=1 tsbrdrr=2 tsbrdrb=3 tsbrdrv=4 tsbrdrh=5 tsbrdrdgl=6 tsbrdrdgr=7"},
     {3, 63,
      "brdrs=0 brdrtbl=1 brdnil=1 brdrnone=1 brdrth=2 brdrsh=3 brdrdb=4 brdrdot=5 brdrdash=6 "
      "brdrhair=7 brdrinset=8 brdrdashsm=9 brdrdashd=10 brdrdashdd=11 brdroutset=12 brdrtriple=13 "
@@ -503,8 +502,8 @@ void AddRow(const TZqKeywordRow& row) {
 
 }  // namespace
 
-TZqRTFTagParams* ZqAddRTFKeyword(std::string_view Name, int32_t DefaultValue,
-                                 bool UseDefaultValue, int32_t ActionID, int32_t TagAction) {
+TZqRTFTagParams* ZqAddRTFKeyword(std::string_view Name, int32_t DefaultValue, bool UseDefaultValue,
+                                 int32_t ActionID, int32_t TagAction) {
   TZqRTFTagParams* entry = AddUnsorted(Name, DefaultValue, UseDefaultValue, ActionID, TagAction);
   gKeywords->Sort();
   return entry;

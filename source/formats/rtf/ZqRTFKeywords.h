@@ -14,10 +14,10 @@
 
 // What a reader does with a control word.
 enum TZqRTFTagAction : int32_t {
-  zqrtfChar = 1,        // emits the character ActionID
-  zqrtfDestination = 2, // enters a destination
-  zqrtfProperty = 3,    // applies a property
-  zqrtfSectDefault = 4  // applies a property as a section default
+  zqrtfChar = 1,         // emits the character ActionID
+  zqrtfDestination = 2,  // enters a destination
+  zqrtfProperty = 3,     // applies a property
+  zqrtfSectDefault = 4   // applies a property as a section default
 };
 
 // One keyword entry, owned by the list.
@@ -41,8 +41,8 @@ public:
 // already in the list raises the assertion "Keyword <name> already in
 // list!"; a name with upper-case letters raises "RTF tag <name> is not
 // lowercase!" and adds nothing. Answers the entry.
-TZqRTFTagParams* ZqAddRTFKeyword(std::string_view Name, int32_t DefaultValue,
-                                 bool UseDefaultValue, int32_t ActionID, int32_t TagAction);
+TZqRTFTagParams* ZqAddRTFKeyword(std::string_view Name, int32_t DefaultValue, bool UseDefaultValue,
+                                 int32_t ActionID, int32_t TagAction);
 // Makes the list with the basic vocabulary when it does not exist; sorts
 // it once.
 void ZqInitRTFKeywords();

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "source/model/ZqAttrCache.h"
-#include "source/model/ZqReaderWriter.h"
 #include "source/model/ZqRTFSectionProps.h"
+#include "source/model/ZqReaderWriter.h"
 #include "source/model/ZqTextStyle.h"
 
 class TZqRTFTagParams;

@@ -141,8 +141,8 @@ void TZqRTFReader::ReadProperty(int32_t ActionID, int32_t Value, bool SectionDef
       default:
         break;
     }
-    if ((ActionID >= 5 && ActionID <= 25) || ActionID == 44 || ActionID == 45 ||
-        ActionID == 569 || ActionID == 571 || ActionID == 572 || ActionID == 574 ||
+    if ((ActionID >= 5 && ActionID <= 25) || ActionID == 44 || ActionID == 45 || ActionID == 569 ||
+        ActionID == 571 || ActionID == 572 || ActionID == 574 ||
         (ActionID >= 578 && ActionID <= 584)) {
       ReadCharacterProperty(ActionID, Value);
     } else if ((ActionID >= 58 && ActionID <= 66)) {
@@ -298,7 +298,8 @@ void TZqRTFReader::ReadCharacterProperty(int32_t ActionID, int32_t Value) {
       }
       return;
     case 569:
-      if (style == nullptr) FAttrInterface->WriteValue(ZqAT_CharSpacing, ZqEncodeCharSpacing(Value));
+      if (style == nullptr)
+        FAttrInterface->WriteValue(ZqAT_CharSpacing, ZqEncodeCharSpacing(Value));
       return;
     case 572:
       FLastWasHyphen = true;
@@ -477,7 +478,8 @@ void TZqRTFReader::ReadParagraphProperty(int32_t ActionID, int32_t Value) {
     case 43: {
       const int32_t pos =
           std::clamp(Value, -zq_cells::kTabPositionOffset, zq_cells::kTabPositionLimit);
-      const auto kind = static_cast<TTabKind>(ActionID == 43 ? tkBarTab : std::clamp(FNextTabKind, 0, 3));
+      const auto kind =
+          static_cast<TTabKind>(ActionID == 43 ? tkBarTab : std::clamp(FNextTabKind, 0, 3));
       const auto fill = static_cast<TTabFill>(std::clamp(FNextTabFill, 0, 7));
       const int32_t color = std::clamp(FNextTabColor, 0, 255);
       if (style != nullptr) {
@@ -493,7 +495,8 @@ void TZqRTFReader::ReadParagraphProperty(int32_t ActionID, int32_t Value) {
     }
     case 46: {
       const int64_t n = std::llabs(static_cast<int64_t>(Value));
-      const int32_t percent = n >= 1 && n <= 99 ? 1 : static_cast<int32_t>(std::min<int64_t>(n / 100, kMaxCellValue));
+      const int32_t percent =
+          n >= 1 && n <= 99 ? 1 : static_cast<int32_t>(std::min<int64_t>(n / 100, kMaxCellValue));
       if (style != nullptr) {
         style->ASet(ZqAT_ShadingValue, percent);
       } else {
@@ -566,8 +569,7 @@ void TZqRTFReader::ReadParagraphProperty(int32_t ActionID, int32_t Value) {
         style->ASet(ZqAT_ParIsOutline, ClampCell(Value));
       } else if (Value == 0) {
         if (FCurrentParagraph != nullptr) FCurrentParagraph->ADel(ZqAT_ParIsOutline);
-      } else if (FCurrentParagraph != nullptr &&
-                 FCurrentParagraph->ParagraphType() == zqIsSTDPar) {
+      } else if (FCurrentParagraph != nullptr && FCurrentParagraph->ParagraphType() == zqIsSTDPar) {
         FCurrentParagraph->ASet(ZqAT_ParIsOutline, ClampCell(Value));
       } else {
         FNeedOutlineLevel = ClampCell(Value);

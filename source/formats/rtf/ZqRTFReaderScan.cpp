@@ -12,8 +12,8 @@
 #include "source/formats/rtf/ZqRTFReader.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqParagraph.h"
-#include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataBlock.h"
 
 namespace {
 
@@ -391,9 +391,8 @@ void TZqRTFReader::AppendTextChar(int32_t c, bool eightBit, bool mapWindows1252)
     PrepareParagraph();
   }
   const int32_t page = FCurrentCodePage;
-  const bool plain = FWBuffer.empty() && !FSkipWhiteSpace && FScippedChar == 0 &&
-                     !FLastWasHyphen && !FLoadAsDeletedText && !LastWasLead &&
-                     FCurrentParagraph != nullptr;
+  const bool plain = FWBuffer.empty() && !FSkipWhiteSpace && FScippedChar == 0 && !FLastWasHyphen &&
+                     !FLoadAsDeletedText && !LastWasLead && FCurrentParagraph != nullptr;
   if (plain && c < 0x80) {
     FRun.push_back(static_cast<char16_t>(c));
     if (FRun.size() >= kMaxRunLength) FlushRun();

@@ -548,7 +548,7 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-TEST_F(RTFPeerDocuments, PandocFormattingSurvives) {
+TEST_F(RTFPeerDocuments, FirstSampleKeepsItsFormatting) {
   ASSERT_TRUE(LoadRTF(rtf_test::ReadFile(rtf_test::DataPath("peers/sample.pandoc.rtf"))));
   TParagraph* title = Par(0);
   ASSERT_EQ(title->WideText(), u"Quarterly Field Notes");
@@ -771,7 +771,7 @@ TEST_F(RTFParagraphs, OwnParagraphWords) {
   EXPECT_TRUE(Body()->Readonly());
 }
 
-TEST_F(RTFPeerDocuments, LibreOfficeFormattingSurvives) {
+TEST_F(RTFPeerDocuments, SecondSampleKeepsItsFormattingAndPages) {
   ASSERT_TRUE(LoadRTF(rtf_test::ReadFile(rtf_test::DataPath("peers/sample.lo.rtf"))));
   TZqRTFSectionProps* page = doc.GetSectionProps(0);
   EXPECT_EQ(page->PageWidth(), 12240);

@@ -1,13 +1,16 @@
 #include "source/formats/formats_units.h"
 
 #include "platform/rtl/unit_startup.h"
+#include "source/formats/rtf/ZqRTFReader.h"
 #include "source/formats/rtf/ZqRTFWriter.h"
 #include "source/formats/text/ZqIOANSI.h"
 #include "source/formats/text/ZqIOUNICODE.h"
 
-// Format units in registry order; their shut-downs unregister nothing.
+// Format units in registry order. The plain-text units unregister nothing
+// at shut-down; the RTF units take their reader and writer back out.
 void RegisterFormatsUnits() {
   RegisterUnit({"ZqIOANSI", ZqIOANSIStartup, nullptr});
+  RegisterUnit({"ZqIOReadRTF", ZqIOReadRTFStartup, ZqIOReadRTFShutdown});
   RegisterUnit({"ZqIOWriteRTF", ZqIOWriteRTFStartup, ZqIOWriteRTFShutdown});
   RegisterUnit({"ZqIOUNICODE", ZqIOUNICODEStartup, nullptr});
 }

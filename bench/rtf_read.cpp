@@ -1,0 +1,136 @@
+// Reading a generated 10 MB text-heavy RTF document through the document's
+// loading: paragraphs of 300 to 700 characters with bold and italic runs,
+// hex and Unicode escapes, as word processors write them. Reports the
+// throughput and the peak memory the load adds, also as a multiple of the
+// file's size.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/rtl/streams.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFProps.h"
+
+namespace {
+
+constexpr size_t kRTFSize = 10u << 20;
+
+std::string MakeRTF() {
+  std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New "
+      "Roman;}{\\f1\\fswiss\\fcharset0 Arial;}}\n{\\colortbl;\\red0\\green0\\blue0;\\red255"
+      "\\green0\\blue0;}\n\\paperw11906\\paperh16838\\margl1134\\margr1134\n";
+  rtf.reserve(kRTFSize + 4096);
+  uint32_t seed = 7;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  while (rtf.size() < kRTFSize) {
+    rtf += "\\pard\\plain\\sa120\\sl276\\slmult1\\f0\\fs22 ";
+    const size_t length = 300 + next() % 400;
+    size_t column = 0;
+    while (column < length) {
+      const uint32_t pick = next() % 200;
+      if (pick == 0) {
+        rtf += "{\\b bold words}";
+        column += 10;
+      } else if (pick == 1) {
+        rtf += "{\\i\\cf2 italic}";
+        column += 6;
+      } else if (pick == 2) {
+        rtf += "\\'e9";
+        ++column;
+      } else if (pick == 3) {
+        rtf += "\\u8364?";
+        ++column;
+      } else if (pick < 35) {
+        rtf += ' ';
+        ++column;
+      } else {
+        rtf += static_cast<char>('a' + pick % 26);
+        ++column;
+      }
+      if (column % 90 == 0) rtf += "\r\n";
+    }
+    rtf += "\\par\r\n";
+  }
+  rtf += "}";
+  return rtf;
+}
+
+// Resident set size and its peak, in bytes, from the kernel's status.
+int64_t StatusBytes(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(std::strlen(key))) * 1024;
+  }
+  return 0;
+}
+
+void ResetPeak() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+void BM_ReadRTF(benchmark::State& state) {
+  const std::string rtf = MakeRTF();
+  TMemoryStream stream;
+  stream.WriteBuffer(rtf.data(), static_cast<int64_t>(rtf.size()));
+  int64_t peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto props = std::make_unique<TZqRTFProps>();
+    auto doc = std::make_unique<TZqRTFDataCollectionBase>(props.get());
+    stream.SetPosition(0);
+    const int64_t before = StatusBytes("VmRSS:");
+    ResetPeak();
+    state.ResumeTiming();
+    if (!doc->LoadFromStream(stream, u"RTF", false)) state.SkipWithError("load failed");
+    state.PauseTiming();
+    peak = std::max(peak, StatusBytes("VmHWM:") - before);
+    doc.reset();
+    props.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(rtf.size()));
+  state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
+  state.counters["peak_x_file"] = static_cast<double>(peak) / static_cast<double>(rtf.size());
+}
+BENCHMARK(BM_ReadRTF)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A hostile file: 100,000 groups nested in one another around one word.
+void BM_ReadNestedRTF(benchmark::State& state) {
+  const std::string rtf =
+      "{\\rtf1 a" + std::string(100000, '{') + "\\b deep" + std::string(100000, '}') + "b}";
+  TMemoryStream stream;
+  stream.WriteBuffer(rtf.data(), static_cast<int64_t>(rtf.size()));
+  int64_t peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto props = std::make_unique<TZqRTFProps>();
+    auto doc = std::make_unique<TZqRTFDataCollectionBase>(props.get());
+    stream.SetPosition(0);
+    const int64_t before = StatusBytes("VmRSS:");
+    ResetPeak();
+    state.ResumeTiming();
+    if (!doc->LoadFromStream(stream, u"RTF", false)) state.SkipWithError("load failed");
+    state.PauseTiming();
+    peak = std::max(peak, StatusBytes("VmHWM:") - before);
+    doc.reset();
+    props.reset();
+    state.ResumeTiming();
+  }
+  state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
+}
+BENCHMARK(BM_ReadNestedRTF)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace

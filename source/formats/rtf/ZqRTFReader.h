@@ -1,0 +1,303 @@
+// The RTF reader: a scanner over control words, groups and destinations
+// that builds a new loaded-body block of a document. Property words apply
+// character, paragraph, page and section formatting; destinations it does
+// not read yet (tables of fonts, colours, styles and lists, information,
+// headers and footers, pictures, shapes, field instructions) are skipped
+// whole, so the text around them survives. Malformed input never aborts a
+// load: what cannot be read is reported (status code 20 and Problems) and
+// reading goes on; a truncated file keeps what was read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "source/model/ZqAttrCache.h"
+#include "source/model/ZqRTFSectionProps.h"
+#include "source/model/ZqReaderWriter.h"
+#include "source/model/ZqTextStyle.h"
+
+class TZqRTFTagParams;
+
+// Destination states of a group.
+enum TZqRDS : uint8_t {
+  rdsNorm,
+  rdsSkip,
+  rdsSkipText,
+  rdsAnyString,
+  rdsAnySVString,
+  rdsFontTbl,
+  rdsColorTable,
+  rdsNestRowProps,
+  rdsPicture,
+  rdsPicName,
+  rdsPicSource,
+  rdsParPic,
+  rdsField,
+  rdsFieldStringBuilder,
+  rdsFldrSlt,
+  rdsFieldParams,
+  rdsParName,
+  rdsCellName,
+  rdsCellCommand,
+  rdsPageRefText,
+  rdsStyleSheet,
+  rdsListtable,
+  rdsList,
+  rdsListName,
+  rdsListLevel,
+  rdsListOverrideTable,
+  rdsListOverride,
+  rdsLevelText,
+  rdsLevelNumbers,
+  rdsPNDef,
+  rdsPNTextA,
+  rdsPNTextB,
+  rdsPNStyle,
+  rdsInfoUserRecord,
+  rdsInfoGroup,
+  rdsInfoItem,
+  rdsInfoItemName,
+  rdsUserProps,
+  rdsFootnote,
+  rdsUA,
+  rdsZqfldfrm,
+  rdsBookmark,
+  rdsQVXObject,
+  rdsHeader,
+  rdsFooter,
+  rdsZqTable,
+  rdsMergeVar,
+  rdsMergePar,
+  rdsObjData,
+  rdsObjName,
+  rdsObjClass,
+  rdsObjTime,
+  rdsElementName,
+  rdsShpinst,
+  rdsShprslt,
+  rdsShpText,
+  rdsShpSP,
+  rdsShpSN,
+  rdsShpSV,
+  rdsShprsltPict,
+  rdsANSITEXT,
+  rdsUNICODETEXT,
+  rdsZqBinInfo,
+  rdsZqBinName,
+  rdsZqBinDataHex,
+  rdsffname,
+  rdsffdeftext,
+  rdsffformat,
+  rdsFormattedText,
+  rdszqextradata,
+  rdszqobjdata
+};
+
+// One RTF group: its destination, character attributes, code page and,
+// as an attribute store, the paragraph attributes and tab stops that the
+// next paragraphs of the group take.
+class TZqRTFReaderStack : public TZqTextStyle {
+public:
+  explicit TZqRTFReaderStack(TZqRTFProps* props) : TZqTextStyle(props) {}
+
+  TZqCharAttr CharAttr;
+  int32_t FCurrentCodePage = 0;
+  // Fallback characters after a \u character; saved at "{" and restored
+  // at "}" like every other group state.
+  int32_t FUNICharCount = 1;
+  TZqRTFReaderStack* FPrevious = nullptr;
+  int32_t ParNrStyle = 0;
+  TZqRDS FDestination = rdsNorm;
+  bool FInTROWD = false;
+  // A \sect of this group waits for the group's end.
+  bool FHasDefaultSectionBreak = false;
+  bool InTable = false;
+  bool InNestCell = false;
+  bool InField = false;
+  bool IsRTLPar = false;
+  bool InStyleDef = false;
+  bool AllIgnore = false;
+  bool FIgnoreNextImg = false;
+  bool ShapeGroup = false;
+};
+
+class TZqRTFReader : public TZqCustomTextReader {
+public:
+  // Control words keep at most this many letters; further letters are text.
+  static constexpr int32_t kMaxControlWordLength = 61;
+  // Colour numbers of the map; others read as colour 0 (automatic).
+  static constexpr int32_t kColorMapSize = 1025;
+
+  explicit TZqRTFReader(TZqRTFDataCollectionBase* Owner);
+  ~TZqRTFReader() override;
+
+  static const char16_t* ClassNameOfClass() { return u"TZqRTFReader"; }
+  // "RTF" and "DOC", and the class name, in any case.
+  static bool AcceptsFormatName(const UnicodeString& Name);
+  // The sample begins with "{\rtf".
+  static bool AcceptsContent(const AnsiString& Sample);
+
+  void SetOptions(const UnicodeString& optstr) override;
+  TZqRTFDataBlock* Parse(TStream& Stream) override;
+  TParagraph* CurrentParagraph() override;
+
+  // ----------------------------------------------------- virtual hooks
+  // Characters of shape properties and shape text; dropped here.
+  virtual void ReadShapeTextChar(char16_t) {}
+  virtual void ShapeGroupEnd() {}
+  virtual void AssignSectionToParagraph(TParagraph* par);
+  virtual void ApplySectionBreak(TParagraph* par);
+  // Sets the destination of the current group for a destination word.
+  virtual void ReadDestination(int32_t ActionID, int32_t Value);
+  // A group whose destination differs from its outer group's closes.
+  virtual void DestinationEnd(TZqRTFReaderStack* ending, TZqRTFReaderStack* outer);
+  virtual void NewParagraph();
+  virtual void ResetParagraph(bool row);
+  virtual void ReadProperty(int32_t ActionID, int32_t Value, bool SectionDefault);
+
+  // ---------------------------------------------------------- options
+  bool FOptIgnoreRowMerge = false;
+  bool FOptDontFixAttr = false;
+  bool FOptIgnoreRowHeight = false;
+  bool FOptOnlyAddUsedStyles = false;
+  bool FOptDontOverwriteStyles = false;
+  bool FOptIgnoreTableWidth = false;
+  bool FOptIngoreSections = false;
+  bool FOptIgnoreTableSETags = false;
+  bool FOptNoCharStyles = false;
+  bool FOptNoParStyles = false;
+  bool FOptIgnoreFontStyle = false;
+  bool FOptHiEditFields = false;
+  bool FOptParAsNewLine = false;
+  bool FOptDontUseParStyles = false;
+  bool FOptReadQVX4Fields = false;
+  bool FOptSingleLevelBookmarks = false;
+
+  // ------------------------------------------------------ parse state
+  // The innermost group; nil outside Parse.
+  TZqRTFReaderStack* FStack = nullptr;
+  int32_t FUNICharCount = 1;
+  int32_t FCurrentCodePage = 1252;
+  int32_t lastTagActionID = 0;
+  // The colour map: palette index per RTF colour number (0: automatic).
+  std::vector<int32_t> ColorMapTable;
+  // Text of collecting destinations (band parameter, generator, footnote).
+  UnicodeString FCurrentString;
+  AnsiString FWrittenByGenerator;
+  long double FWrittenByQuorvexVersion = 0;
+  TZqLayout Layout;
+  TZqLayout DefLayout;
+
+  // One-shot states consumed by the next paragraph.
+  bool FNeedStackAssign = false;
+  bool FLastWasSTDPar = false;
+  bool FIgnoreNext_Par = false;
+  bool FNeedNewPageNextTime = false;
+  bool FNeedPagenrRestart = false;
+  bool FNeedNewColumn = false;
+  int32_t FNeedOutlineLevel = -1;
+  int32_t FNeedNumberStart = 0;
+  bool FNewSectionPending = false;
+  int32_t FSectionBreakMode = 0;
+  int32_t FSectionID = 0;
+  int32_t FMergeBand = 0;  // 3 start, 4 end of a report band
+  UnicodeString FMergeParText;
+  bool FHasReportGroups = false;
+  int32_t lastSpaceSL = 0;
+  bool lastSpaceSLValid = false;
+  int32_t lastSpaceSLMULT = -1;
+  int32_t FNextTabKind = 0;
+  int32_t FNextTabFill = 0;
+  int32_t FNextTabColor = 0;
+  int32_t FBorderSide = -1;  // side the border words apply to
+  int32_t FBorderRange = 0;  // 0 paragraph, 1 row, 2 cell, 3 table style
+  int32_t FHzLineOffset = 0;
+  int32_t FHzLineColor = 0;
+  int32_t FHzLineWidth = 0;
+  bool FLandscapeSectionRead = false;
+  bool FSpecialText = false;
+  // The document font (index) and size (hundredths of a point) that \plain
+  // sets besides the start attributes; -1 and 0 while the file names none.
+  int32_t FDefaultFontNr = -1;
+  int32_t FDefaultFontSize = 0;
+  int32_t FAnsiCodePage = 0;  // from \ansicpg; 0 when none
+  TZqCharAttr FStartCharAttrs;
+
+protected:
+  // The paragraph ready for text: takes a pending group state, exists,
+  // and carries the pending section, page and numbering flags.
+  void PrepareParagraph();
+  // \par, \page and their variants.
+  void EndParagraph(bool pageBreak);
+  void ReadCharacterProperty(int32_t ActionID, int32_t Value);
+  void ReadParagraphProperty(int32_t ActionID, int32_t Value);
+  void ReadPageProperty(int32_t ActionID, int32_t Value, bool SectionDefault);
+  void ReadBorderProperty(int32_t ActionID, int32_t Value);
+  // Page words change the document's layout: not when only body text is
+  // loaded or page information is excluded.
+  bool PageInfoApplies() const;
+  void ApplyLayout(TZqRTFSectionProps* section, const TZqLayout& layout);
+  // \sect: a new section with the document's default layout.
+  void NewSection();
+  // Reports a fault that the file caused: status code 20 and Problems.
+  void Problem(const UnicodeString& Text);
+
+  // The attribute operations of paragraph words (each skips a current
+  // paragraph that is a table or row).
+  void ParSet(int32_t code, int32_t value);
+  void ParAdd(int32_t code, int32_t bits);
+  void ParDel(int32_t code);
+  void ParSetNeutral(int32_t code, int32_t value);
+  void GroupNeutral(int32_t code, int32_t value);
+  // The store that definitions (styles, list levels) write into; nil in text.
+  TZqTextStyle* FReadingStyle = nullptr;
+  // The palette index of RTF colour N; 0 outside the map.
+  int32_t MapColor(int32_t N) const;
+  // The code page of 8-bit text where no font decides.
+  int32_t DocumentCodePage() const;
+  void SetCurrentCodePage(int32_t page);
+
+  // The scanner (ZqRTFReaderScan.cpp).
+  void MainLoop();
+  // One character or escape; false at the end of the input or document.
+  bool ScanStep();
+  bool ReadControlWord(int32_t c, bool& hasNumber, int32_t& number);
+  void DispatchWord(bool ignorable, bool hasNumber, int32_t number);
+  void ReadUnicodeChar(int32_t number);
+  void SkipUnicodeFallback();
+  void ReadBinary(int32_t count);
+  void OutputChar(int32_t c, bool eightBit);
+  void AppendTextChar(int32_t c, bool eightBit, bool mapWindows1252);
+  // Plain characters wait in a run and go into the paragraph together,
+  // before anything else happens (every control word and brace flushes).
+  void FlushRun();
+  void ScanPlainText();
+  void PushGroup();
+  bool PopGroup();
+  void FreeGroups();
+  // Paragraph attribute helpers (ZqRTFReaderPars.cpp).
+  bool IsTableOrRow(const TParagraph* par) const;
+  void TakeGroupState(TParagraph* par, bool forNewParagraph);
+  void FinishParse();
+  int32_t ParagraphLengthAhead() const;
+  // Whether text must first make the paragraph ready.
+  bool NeedsPrepare() const;
+  void ApplyLineSpacing();
+
+  // Group entries, outermost first: freed in a loop, never recursively.
+  std::vector<std::unique_ptr<TZqRTFReaderStack>> FGroups;
+  char FWord[kMaxControlWordLength + 1] = {};
+  int32_t FWordLength = 0;
+  // Characters are dropped (in skipped groups) without the scanner until
+  // the next backslash or brace.
+  bool FFastPath = false;
+  // The last word read was \par: a trailing empty paragraph goes.
+  bool FLastWasPar = false;
+  std::u16string FRun;
+  // Sections made by this parse, laid out again at its end.
+  std::vector<TZqRTFSectionProps*> FNewSections;
+};
+
+void ZqIOReadRTFStartup();
+void ZqIOReadRTFShutdown();

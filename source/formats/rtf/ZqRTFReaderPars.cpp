@@ -1,0 +1,430 @@
+// The paragraph life cycle of the RTF reader (text makes a paragraph
+// ready, \par and \page end it, \pard resets it) and the page format and
+// section words.
+#include <algorithm>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strutils.h"
+#include "source/formats/rtf/ZqRTFReader.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+
+namespace {
+
+// Margins and sizes a section can hold.
+int32_t ClampLength(int32_t v) { return std::clamp(v, 0, TZqRTFSectionProps::kMaxPageSize); }
+
+// Destinations whose characters are collected as a text of the reader: a
+// paragraph end there is a line break of that text.
+bool CollectsText(TZqRDS d) {
+  return d == rdsFootnote || d == rdsMergePar || d == rdsInfoItem || d == rdsAnyString;
+}
+
+// A new paragraph looks this far ahead for its end. Longer paragraphs
+// grow as they fill; a paragraph ended otherwise than by \par (a page
+// break, a cell) reserves at most this much for the moment until its end
+// trims it.
+constexpr int32_t kMaxReservedChars = 4096;
+
+}  // namespace
+
+// ==================================================================== state
+
+int32_t TZqRTFReader::ParagraphLengthAhead() const {
+  // The bytes up to the next \par that the input already holds: at least
+  // as many as the paragraph has characters, so the text of a paragraph
+  // rarely moves while it grows; the final trim gives back the rest.
+  const uint8_t* p = nullptr;
+  size_t count = 0;
+  if (FMemoryStreamP != nullptr) {
+    p = FMemoryStreamP + FMemoryStreamPos;
+    count = static_cast<size_t>(FMemoryStreamLen - FMemoryStreamPos);
+  } else if (ReadBufferPos < ReadBufferLen) {
+    p = ReadBuffer.get() + ReadBufferPos;
+    count = static_cast<size_t>(ReadBufferLen - ReadBufferPos);
+  }
+  count = std::min(count, static_cast<size_t>(kMaxReservedChars));
+  for (size_t i = 0; i + 4 <= count; ++i) {
+    if (p[i] == '\\' && p[i + 1] == 'p' && p[i + 2] == 'a' && p[i + 3] == 'r' &&
+        (i + 4 == count || !((p[i + 4] >= 'a' && p[i + 4] <= 'z')))) {
+      return static_cast<int32_t>(i);
+    }
+  }
+  return 0;
+}
+
+void TZqRTFReader::TakeGroupState(TParagraph* par, bool forNewParagraph) {
+  int32_t columns = 0, columnX = 0, colRes3 = 0;
+  const bool hadColumns = par->AGet(ZqAT_COLUMNS, columns);
+  if (hadColumns) {
+    par->AGet(ZqAT_COLUMN_X, columnX);
+    par->AGet(ZqAT_COLRES3, colRes3);
+  }
+  par->ACopy(FStack, 17, 255);
+  if (forNewParagraph) {
+    par->ADelAllIn({ZqAT_ParFlags, ZqAT_ParID, ZqAT_PAR_NAME, ZqAT_PAR_COMMAND});
+  }
+  if (hadColumns) {
+    par->ASet(ZqAT_COLUMNS, columns);
+    par->ASet(ZqAT_COLUMN_X, columnX);
+    par->ASet(ZqAT_COLRES3, colRes3);
+  }
+  par->TabstopAssign(FStack);
+  if (par->BaseStyleNr() != FStack->ParNrStyle) par->ASetBaseStyle(FStack->ParNrStyle);
+  if (FStack->IsRTLPar) {
+    par->prop.Include(paprRightToLeft);
+  } else {
+    par->prop.Exclude(paprRightToLeft);
+  }
+}
+
+void TZqRTFReader::PrepareParagraph() {
+  if (FWorkRTFData == nullptr || FReadingStyle != nullptr) return;
+  if (FNeedStackAssign) {
+    FNeedStackAssign = false;
+    if (FCurrentParagraph != nullptr && !IsTableOrRow(FCurrentParagraph) &&
+        !FCurrentParagraph->prop.Contains(paprNewColumn)) {
+      TakeGroupState(FCurrentParagraph, false);
+    }
+  }
+  if (FCurrentParagraph == nullptr) {
+    TParagraph* par = AppendParagraph(ParagraphLengthAhead());
+    if (par == nullptr) return;
+    TakeGroupState(par, false);
+  }
+  TParagraph* par = FCurrentParagraph;
+  if (FNewSectionPending) {
+    FNewSectionPending = false;
+    AssignSectionToParagraph(par);
+    ApplySectionBreak(par);
+  }
+  if (FNeedPagenrRestart) {
+    FNeedPagenrRestart = false;
+    par->prop.Include(paprPagenrRestart);
+  }
+  // A pending page break belongs to a paragraph that has no text yet.
+  if (FNeedNewPageNextTime && par->CharCount == 0) {
+    FNeedNewPageNextTime = false;
+    par->prop.Include(paprNewPage);
+  }
+  if (FNeedOutlineLevel >= 0) {
+    par->ASet(ZqAT_ParIsOutline, FNeedOutlineLevel);
+    FNeedOutlineLevel = -1;
+  }
+  if (FNeedNumberStart != 0) {
+    par->ASet(ZqAT_NumberStart, FNeedNumberStart);
+    FNeedNumberStart = 0;
+  }
+}
+
+void TZqRTFReader::NewParagraph() {
+  FStack->ADel(ZqAT_NumberStart);
+  if (FReadingStyle != nullptr) return;
+  TParagraph* par = AppendParagraph(ParagraphLengthAhead());
+  if (par == nullptr) return;
+  TakeGroupState(par, true);
+  FNeedStackAssign = false;
+  if (FNeedNewPageNextTime) {
+    FNeedNewPageNextTime = false;
+    par->prop.Include(paprNewPage);
+  }
+}
+
+void TZqRTFReader::ResetParagraph(bool row) {
+  if (FStack->FDestination == rdsFontTbl || FStack->FDestination == rdsColorTable) {
+    FStack->FDestination = rdsNorm;
+  }
+  FStack->InTable = false;
+  if (FReadingStyle != nullptr) return;
+  int32_t alignment = 0;
+  const bool keepAlignment = row && FStack->AGet(ZqAT_Alignment, alignment);
+  auto reset = [](TZqTextStyle* s) {
+    s->ADelAllFromTo(17, 255);
+    s->TabstopClear();
+    if (s->BaseStyleNr() != 0) s->ASetBaseStyle(0);
+  };
+  if (FCurrentParagraph != nullptr && !IsTableOrRow(FCurrentParagraph)) reset(FCurrentParagraph);
+  reset(FStack);
+  if (keepAlignment) FStack->ASet(ZqAT_Alignment, alignment);
+  FStack->ParNrStyle = 0;
+  if (!row) {
+    FStack->InTable = FStack->FPrevious != nullptr && FStack->FPrevious->InTable;
+    lastSpaceSLValid = false;
+    lastSpaceSLMULT = -1;
+  }
+}
+
+// ===================================================================== flow
+
+void TZqRTFReader::EndParagraph(bool pageBreak) {
+  if (FIgnoreNext_Par) {
+    // \zqignpar: the next paragraph end does not count; a page break
+    // waits for the next paragraph made.
+    if (pageBreak) {
+      FNeedNewPageNextTime = true;
+    } else {
+      FIgnoreNext_Par = false;
+    }
+    return;
+  }
+  const TZqRDS d = FStack->FDestination;
+  if (d == rdsSkip || d == rdsNestRowProps || d == rdsShprslt) return;
+  if (CollectsText(d)) {
+    if (!FCurrentString.empty()) FCurrentString.push_back(10);
+    return;
+  }
+  if (!pageBreak && FOptParAsNewLine) {
+    PrepareParagraph();
+    AppendWideChar(10);
+    return;
+  }
+  if (pageBreak && (FCurrentParagraph == nullptr || FCurrentParagraph->CharCount == 0)) {
+    // At an empty paragraph the page break goes to the paragraph that
+    // receives the next text.
+    FNeedNewPageNextTime = true;
+    return;
+  }
+  if (FCurrentParagraph != nullptr) {
+    FCurrentParagraph->SetLoadedCharAttr(FAttrInterface->GetCharAttr());
+  }
+  PrepareParagraph();
+  TParagraph* par = FCurrentParagraph;
+  if (par == nullptr) return;
+  if (FMergeBand == 3 || FMergeBand == 4) {
+    par->prop.Include(FMergeBand == 3 ? paprIsMergeCommandStart : paprIsMergeCommandEnd);
+    par->ASetStringProp(ZqAT_BANDPAR_STR, FMergeParText);
+    int32_t type = 0;
+    const size_t semicolon = FMergeParText.find(u';');
+    if (semicolon != UnicodeString::npos) {
+      type = StrToIntDef(Trim(FMergeParText.substr(0, semicolon)), -1);
+    }
+    switch (type) {
+      case 0:
+        par->SetParagraphType(zqIsReportGroup);
+        FHasReportGroups = true;
+        break;
+      case 1:
+      case 2:
+        par->SetParagraphType(zqIsReportDataBand);
+        break;
+      case 3:
+        par->SetParagraphType(zqIsReportHeaderBand);
+        break;
+      case 4:
+        par->SetParagraphType(zqIsReportFooterBand);
+        break;
+      default:
+        break;
+    }
+    par->_DefaultHeight = 10;
+    FMergeBand = 0;
+    FMergeParText.clear();
+  }
+  FStack->AMerge(par, true, 17, 255);
+  NewParagraph();
+  if (FCurrentParagraph == nullptr) return;
+  if (pageBreak) {
+    FCurrentParagraph->prop.Include(paprNewPage);
+    FLastWasSTDPar = true;
+  }
+  if (FNeedNewColumn) {
+    FNeedNewColumn = false;
+    FCurrentParagraph->prop.Include(paprNewColumn);
+  }
+}
+
+// ================================================================ sections
+
+void TZqRTFReader::AssignSectionToParagraph(TParagraph* par) {
+  par->SectionID = FSectionID;
+  par->prop.Include(paprNewSection);
+}
+
+void TZqRTFReader::ApplySectionBreak(TParagraph* par) {
+  if (FSectionBreakMode < 3) par->prop.Include(paprNewPage);
+}
+
+bool TZqRTFReader::PageInfoApplies() const {
+  return !FOptNoPageInfo && !FLoadBodyOnly && FCurrentSectionProps != nullptr;
+}
+
+void TZqRTFReader::ApplyLayout(TZqRTFSectionProps* section, const TZqLayout& layout) {
+  section->SetLogPageWidth(layout.paperw);
+  section->SetLogPageHeight(layout.paperh);
+  section->SetLeftMargin(layout.margl);
+  section->SetRightMargin(layout.margr);
+  section->SetTopMargin(layout.margt);
+  section->SetBottomMargin(layout.margb);
+  section->SetDefaultTabstop(layout.deftabstop);
+  section->SetMarginHeader(layout.marg_header);
+  section->SetMarginFooter(layout.marg_footer);
+}
+
+void TZqRTFReader::ReadPageProperty(int32_t ActionID, int32_t Value, bool SectionDefault) {
+  TZqRTFSectionProps* section = PageInfoApplies() ? FCurrentSectionProps : nullptr;
+  const int32_t length = ClampLength(Value);
+  switch (ActionID) {
+    case 298:
+    case 299: {
+      if (FSpecialText || Value <= 0) return;
+      const bool width = ActionID == 298;
+      (width ? Layout.paperw : Layout.paperh) = length;
+      if (!SectionDefault) (width ? DefLayout.paperw : DefLayout.paperh) = length;
+      if (section == nullptr) return;
+      if (width) {
+        section->SetLogPageWidth(length);
+      } else {
+        section->SetLogPageHeight(length);
+      }
+      // A landscape section keeps its sizes upright, the flag turns them.
+      if (FLandscapeSectionRead && section->LogPageHeight() < section->LogPageWidth()) {
+        const int32_t w = section->LogPageWidth();
+        section->SetLogPageWidth(section->LogPageHeight());
+        section->SetLogPageHeight(w);
+      }
+      return;
+    }
+    case 300:
+    case 301:
+    case 302:
+    case 303: {
+      if (FSpecialText) return;
+      int32_t TZqLayout::*field = ActionID == 300   ? &TZqLayout::margl
+                                  : ActionID == 301 ? &TZqLayout::margr
+                                  : ActionID == 302 ? &TZqLayout::margt
+                                                    : &TZqLayout::margb;
+      Layout.*field = length;
+      if (!SectionDefault) DefLayout.*field = length;
+      if (section == nullptr) return;
+      if (ActionID == 300) section->SetLeftMargin(length);
+      if (ActionID == 301) section->SetRightMargin(length);
+      if (ActionID == 302) section->SetTopMargin(length);
+      if (ActionID == 303) section->SetBottomMargin(length);
+      return;
+    }
+    case 304:
+      if (FSpecialText) return;
+      Layout.hasFacingP = DefLayout.hasFacingP = true;
+      if (section != nullptr) section->_Layout.hasFacingP = true;
+      return;
+    case 305:
+      if (FSpecialText) return;
+      if (!SectionDefault) DefLayout.landscape = true;
+      Layout.landscape = true;
+      FLandscapeSectionRead = true;
+      if (section == nullptr) return;
+      if (section->LogPageHeight() < section->LogPageWidth()) {
+        const int32_t w = section->LogPageWidth();
+        section->SetLogPageWidth(section->LogPageHeight());
+        section->SetLogPageHeight(w);
+      }
+      section->SetLandscape(true);
+      return;
+    case 306:
+      if (Value <= 0) return;
+      Layout.deftabstop = length;
+      if (section != nullptr) section->SetDefaultTabstop(length);
+      return;
+    case 308:
+      Layout.marg_header = length;
+      if (section != nullptr) section->SetMarginHeader(length);
+      return;
+    case 309:
+      Layout.marg_footer = length;
+      if (section != nullptr) section->SetMarginFooter(length);
+      return;
+    case 311:
+      Layout.hasTitlePg = true;
+      if (section != nullptr) section->_Layout.hasTitlePg = true;
+      return;
+    case 312:
+      if (FSpecialText) return;
+      Layout.marginmirror = true;
+      if (!SectionDefault) DefLayout.marginmirror = true;
+      if (section != nullptr) section->Setmarginmirror(true);
+      return;
+    case 313: {
+      if (section == nullptr || Value < 1 || Value > 6) return;
+      TZqPageFrameProps frame = section->PageFrame();
+      frame.Include(zqpag_Enabled);
+      frame.Include(static_cast<TZqPageFrameProp>(Value));
+      section->SetPageFrame(frame);
+      return;
+    }
+    case 297:
+      if (Value != 6) return;
+      if (FCurrentParagraph != nullptr && FCurrentParagraph->prop.Contains(paprNewSection) &&
+          FCurrentSectionProps != nullptr) {
+        TZqRTFSectionPropsSelect select = FCurrentSectionProps->select();
+        select.Include(zqsec_ResetPageNumber);
+        FCurrentSectionProps->Setselect(select);
+      } else {
+        FNeedPagenrRestart = true;
+      }
+      return;
+    case 323:
+    case 324: {
+      if (FCurrentSectionProps == nullptr || FCurrentSectionProps->IsDefaultLayout()) return;
+      TZqRTFSectionPropsSelect select = FCurrentSectionProps->select();
+      select.Include(ActionID == 323 ? zqsec_SelectHeaderFooter : zqsec_ResetOutlineNums);
+      FCurrentSectionProps->Setselect(select);
+      return;
+    }
+    case 319:
+      if (FSpecialText || FOptIngoreSections) return;
+      if (Value == 1) {
+        Layout.landscape = DefLayout.landscape;
+        Layout.marginmirror = DefLayout.marginmirror;
+        FLandscapeSectionRead = DefLayout.landscape;
+        return;
+      }
+      NewSection();
+      return;
+    case 320:
+      if (FOptIngoreSections) return;
+      FStack->FHasDefaultSectionBreak = false;
+      FSectionBreakMode = Value;
+      if (FNewSectionPending && Value < 3 && FCurrentParagraph != nullptr &&
+          FCurrentParagraph->CharCount > 0) {
+        FStack->AMerge(FCurrentParagraph, true, 17, 255);
+        NewParagraph();
+        PrepareParagraph();
+      }
+      return;
+    default:
+      // \pgnstart, \pgnx, \pgny, \zqspecialhf, \zqprheadfoot and \brdrart
+      // have no place in the document here.
+      return;
+  }
+}
+
+void TZqRTFReader::NewSection() {
+  // \sect ends the paragraph it follows: that paragraph stays in the
+  // section it was written in.
+  if (FCurrentParagraph != nullptr && FCurrentParagraph->CharCount > 0 &&
+      FStack->FDestination == rdsNorm) {
+    EndParagraph(false);
+  }
+  TZqRTFSectionProps* section = FRTFDataCollection->AddSectionProps();
+  TZqRTFSectionPropsSelect select;
+  select.Include(zqsec_PageSize);
+  select.Include(zqsec_Margins);
+  select.Include(zqsec_TabDefault);
+  select.Include(zqsec_PageMirror);
+  section->Setselect(select);
+  section->BeginUpdate();
+  ApplyLayout(section, DefLayout);
+  section->SetLandscape(DefLayout.landscape);
+  section->Setmarginmirror(DefLayout.marginmirror);
+  section->EndUpdate();
+  FSectionID = section->SectionID();
+  FLandscapeSectionRead = DefLayout.landscape;
+  if (!FLoadBodyOnly && !FOptNoPageInfo) FCurrentSectionProps = section;
+  FNewSections.push_back(section);
+  FSectionBreakMode = 0;
+  FStack->FHasDefaultSectionBreak = true;
+  FNewSectionPending = true;
+}

@@ -1,0 +1,74 @@
+// Loading RTF through the document and reading back what a character or
+// paragraph carries.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "source/model/ZqAttrCache.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFProps.h"
+#include "tests/formats/formats_test_support.h"
+
+namespace rtf_test {
+
+// The fixture folder of the RTF tests.
+inline std::string DataPath(const std::string& name) {
+  return std::string(ZQ_TEST_DATA_DIR) + "/rtf/" + name;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class RTFDocument : public formats_test::FormatDocument {
+protected:
+  bool LoadRTF(const std::string& bytes, const UnicodeString& format = u"RTF") {
+    return Load(bytes, format);
+  }
+  // The n-th top-level paragraph of the body (nil past the end).
+  TParagraph* Par(int32_t n) {
+    TParagraph* p = Body()->_FFirstPar();
+    while (p != nullptr && n-- > 0) p = p->NextPar();
+    return p;
+  }
+  // The character attributes of one character.
+  TZqCharAttr CharAt(const TParagraph* par, int32_t index) {
+    TZqCharAttr ca;
+    doc.RTFProps()->Attributes()->GetCharAttr(par->CharAttr[static_cast<size_t>(index)] & 0xFFFFFF,
+                                              ca);
+    return ca;
+  }
+  // The value of a character code at a character; -1 when unset.
+  int32_t CharValue(const TParagraph* par, int32_t index, int32_t code) {
+    const TZqCharAttr ca = CharAt(par, index);
+    return ca.Has(code) ? ca.Value(code) : -1;
+  }
+  // Whether a style bit is defined and on at a character.
+  bool StyleOn(const TParagraph* par, int32_t index, TOneWrtStyle bit) {
+    const TZqCharAttr ca = CharAt(par, index);
+    return ca.Has(ZqAT_CharStyleON) && (ca.Value(ZqAT_CharStyleON) & ZqStyleBit(bit)) != 0;
+  }
+  // A paragraph attribute; -1 when unset.
+  static int32_t ParValue(TParagraph* par, int32_t code) {
+    int32_t v = 0;
+    return par->AGet(code, v) ? v : -1;
+  }
+  // Every paragraph's text in tree order, joined by "|".
+  std::string Joined() {
+    std::string out;
+    for (const UnicodeString& line : Lines()) {
+      if (!out.empty()) out += "|";
+      out += Utf8Encode(line);
+    }
+    return out;
+  }
+};
+
+}  // namespace rtf_test

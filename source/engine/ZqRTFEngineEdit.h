@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -145,6 +146,17 @@ struct TZqBlockAttribute {
   bool ParnumlevelDiffers = false;
 };
 
+// May change whether a special kind hides the text at a position.
+using TZqGetAttrHiddenEvent =
+    std::function<void(TObject* Sender, TZqSpecialCharacterAttrKind Kind, bool& Hidden,
+                       TParagraph* Par, int32_t PosInPar)>;
+// May change (or replace) the display record of special text at a position.
+using TZqGetAttrColorEvent = std::function<void(TObject* Sender, TCharacterAttr*& Attr,
+                                                TParagraph* Par, int32_t PosInPar)>;
+// May change a page number before a field shows it.
+using TZqOnCalcPageNr = std::function<void(TObject* Sender, TZqTextObj* TextObj, int32_t RTFPageNr,
+                                           int32_t PaintPageNr, int32_t& PrintedPageNr)>;
+
 class TZqRTFEngineEdit : public TZqRTFEngineBasis {
 public:
   explicit TZqRTFEngineEdit(TComponent* aOwner);
@@ -205,6 +217,14 @@ public:
   int32_t FCurrentYPixelsPerInch = 600;
   bool LockGUI = false;
   UnicodeString _InputBuffer;
+  // Measuring: the attribute index whose record the paint layer holds (-1
+  // none), text attributes laid over the document's plain-text attributes,
+  // and the events that decide hidden and coloured special text.
+  int32_t AttrIndex = -1;
+  bool FUseANSITextAttr = false;
+  TZqGetAttrHiddenEvent FOnGetAttrHiddenEvent;
+  TZqGetAttrColorEvent FOnGetAttrColor;
+  TZqOnCalcPageNr OnCalcPageNr;
   // Frees the object of a paint page's extern page reference before the
   // page goes.
   std::function<void(TZqRTFEngineEdit* Sender, TZqRTFExternPageRef* Ref)> FBeforeDestroyPaintPage;

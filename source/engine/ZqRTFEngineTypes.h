@@ -22,7 +22,17 @@ class TZqRTFEngineBasis;
 enum TZqViewOption : uint8_t { zqTraditionalMisspellMarkers };
 using TZqViewOptions = TSet<TZqViewOption, 63>;
 // Extended view flags.
-enum TZqViewOptionEx : uint8_t { zqPaintPageShade };
+enum TZqViewOptionEx : uint8_t {
+  zqPaintPageShade,
+  // Automatic web links are marked and shown as hyperlinks.
+  zqUnderlineWebLinks,
+  // Special text keeps the display of ordinary text.
+  zqDisableAllSpecialAttributes,
+  // Character styles add nothing to the text's attributes.
+  zqDisableCharacterStyles,
+  // Tables of contents keep black text without underline colour.
+  zqDisableColorInTableOfContents
+};
 using TZqViewOptionsEx = TSet<TZqViewOptionEx, 63>;
 
 // When paragraphs are spell-tested.

@@ -68,6 +68,14 @@ enum TZqFormatOption : uint32_t {
   zqFooterMinimumDistanceToText = 1u << 19,
   // Paragraphs run from right to left.
   zqWriteRightToLeft = 1u << 20,
+  // Bookmarks, hyperlinks and span styles show their code texts.
+  zqShowBookmarkCodes = 1u << 6,
+  zqShowHyperlinkCodes = 1u << 7,
+  zqShowSPANCodes = 1u << 8,
+  // Text of hidden special kinds is shown.
+  zqShowInvisibleText = 1u << 9,
+  // Line heights are 120 % of the font size, whatever the font's metrics.
+  zqUseAbsoluteFontHeight = 1u << 10,
 };
 
 // Extended format options of a document.
@@ -107,6 +115,8 @@ enum TZqFormatOptionEx : uint32_t {
   zqDontUseTablePadding = 1u << 28,
   zqDontUseRowPadding = 1u << 29,
   zqDontUseBorderPadding = 1u << 30,
+  // Line heights leave out the fonts' external leading.
+  zqDontAddExternalFontLeading = 1u << 10,
 };
 
 // Second set of extended format options.
@@ -117,6 +127,18 @@ enum TZqFormatOptionEx2 : uint32_t {
   zqUseDIVTree = 1u << 1,
   // Code objects take the paragraph style of their name.
   zqfCodeObjectCheckParStyles = 1u << 2,
+  // Runs of left-to-right text are measured as a whole.
+  zqfUseKerning = 1u << 3,
+  // Code objects show as XML tags with their names.
+  zqfCodeObjectAsXMLTags = 1u << 4,
+  // Text-protection objects show their code texts.
+  zqfShowProtectionObjects = 1u << 5,
+};
+
+// View options of a document (FRTFViewOptions).
+enum TZqRTFViewOption : uint32_t {
+  // Date and time fields keep the text of their last evaluation.
+  zqLockDATEandTIME = 1u << 0,
 };
 
 // Where the layout of a page is asked for: the values a measuring hook may

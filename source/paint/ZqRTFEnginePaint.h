@@ -12,6 +12,7 @@
 #include "platform/rtl/types.h"
 #include "source/engine/ZqRTFEngineEdit.h"
 #include "source/model/ZqAttrCache.h"
+#include "source/model/ZqObject.h"
 #include "source/model/ZqParagraphTypes.h"
 #include "source/paint/ZqPaintExtraParams.h"
 
@@ -34,8 +35,6 @@ enum TZqPaintMode : uint8_t {
 using TZqPaintModes = TSet<TZqPaintMode, 63>;
 enum TZqPaintDesktopMode : uint8_t {};
 using TZqPaintDesktopModes = TSet<TZqPaintDesktopMode, 63>;
-enum TZqTextObjectPaintMode : uint8_t {};
-using TZqTextObjectPaintModes = TSet<TZqTextObjectPaintMode, 63>;
 enum TZqTextObjectPaintResult : uint8_t {};
 enum TZqHideTableBordersMode : uint8_t {};
 enum TZqPaintCursorMode : uint8_t {};

@@ -488,6 +488,8 @@ int32_t TZqRTFEnginePaint::FixFontsOfText(const TStrings& RelacementFonts, int32
   const UnicodeString defaultName = ZqDefaultFontNameOf(data);
   auto hasGlyph = [&](char16_t ch) {
     uint16_t glyph = 0;
+    // Measuring an empty text selects the canvas font into the context.
+    canvas->TextExtent(std::u16string_view{});
     const uint32_t n =
         ZqGlyphIndicesProc(canvas->Handle(), &ch, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS);
     return n != GDI_ERROR && n >= 1 && glyph != 0xFFFF;

@@ -158,7 +158,7 @@ public:
   TZqViewOptionsEx FViewOptionsEx;
   TZqProtectedProp FProtectedProp;
   TZqSpellCheckStrategie FSpellCheckStrategie = zqspCheckInInit;
-  TNotifyEvent FOnEditFieldGetSize;
+  TZqEditFieldGetSize FOnEditFieldGetSize;
   TNotifyEvent FOnEditFieldFocus;
   TZqInitializeParEvent FBeforeInitializePar;
   TZqPagePropertyKind FLastDisplayTextKind = zqIsBody;
@@ -196,7 +196,7 @@ public:
   int32_t _CharSet = 0;
   TZqInitializeParEvent _InternBeforeInitializePar;
   TZqInitializeParEvent _InternOnPrepareParForPaint;
-  TNotifyEvent _InternalOnEditFieldGetSize;
+  TZqEditFieldGetSizeEx _InternalOnEditFieldGetSize;
   bool _CallOnPreparePaintForAllPars = false;
   TZqInitRTFDataEvent _OnInitializeRTFDataObject;
   TNotifyEvent _OnInitializedRTFData;

@@ -60,6 +60,24 @@ enum TZqMeasureObjectModeItem : uint8_t {
 };
 using TZqMeasureObjectMode = TSet<TZqMeasureObjectModeItem, zqMeasureInPaint>;
 
+// Options of the edit-field size events.
+enum TZqFieldOption : uint8_t { zqFieldHasFORMCHECKBOX };
+using TZqFieldOptions = TSet<TZqFieldOption, zqFieldHasFORMCHECKBOX>;
+// Asked for the width of an edit field (a merge field inside an editable
+// area): EndMarkWidth (twips) is where the field ends; Handled tells that
+// the handler answered. TextWidth is in twips, CharCount counts the
+// field's characters; the field's opening object and its place follow.
+using TZqEditFieldGetSize = std::function<void(
+    TObject* Sender, const UnicodeString& FieldName, int32_t& EndMarkWidth,
+    const TZqFieldOptions& Options, int32_t TextWidth, int32_t CharCount, TParagraph* Par,
+    int32_t PosInPar, TObject* FieldObject, bool& Handled)>;
+// The internal twin, asked first; LockWidth keeps the public event from
+// being asked.
+using TZqEditFieldGetSizeEx = std::function<void(
+    TObject* Sender, const UnicodeString& FieldName, int32_t& EndMarkWidth,
+    const TZqFieldOptions& Options, int32_t TextWidth, int32_t CharCount, TParagraph* Par,
+    int32_t PosInPar, TObject* FieldObject, bool& Handled, bool& LockWidth)>;
+
 // Raised before a paragraph is measured or painted.
 using TZqInitializeParEvent = std::function<void(TObject* Sender, TZqRTFEngineBasis* RTFEngine,
                                                  TZqRTFDataBlock* RTFDataBlock, TParagraph* Par)>;

@@ -341,6 +341,48 @@ static UnicodeString FieldText(TObjectMeasure& m, TZqTextObj* obj, const TZqWord
   return u"*";
 }
 
+// Asks the edit-field size events where a field ends; true when one
+// answered, with the closing object's width as the distance to that end.
+static bool SizeEditField(TObjectMeasure& m, TZqTextObj* closing, TZqTextObj* opening,
+                          TCanvas* canvas, int32_t xoff, int32_t xres, int32_t yres, int32_t& w,
+                          int32_t& h, int32_t& distance) {
+  TZqRTFEnginePaint& E = m.E;
+  h = canvas->TextHeight(u"Ag");
+  int32_t embeddedWidth = 0;
+  int32_t length = 0;
+  opening->EmbeddedTextWidthAndLength(embeddedWidth, length);
+  const int32_t textWidth = MulDiv(embeddedWidth, 1440, xres);
+  E._CurrEditFieldGetSizeCharWidth = MulDiv(canvas->TextWidth(u"Aa") / 2, 1440, xres);
+  E._CurrEditFieldGetSizeCharHeight = MulDiv(h, 1440, yres);
+  E._CurrEditFieldGetSizeTextXOFF = MulDiv(xoff, 1440, xres);
+  TZqFieldOptions options;
+  TZqTextObj* contained = opening->GetContainedObject(TZqTextObjTypes{zqobjTextObject});
+  if (contained != nullptr && contained->IsFORMCHECKBOX()) options.Include(zqFieldHasFORMCHECKBOX);
+  TParagraph* par = opening->ParentPar();
+  const int32_t pos = opening->ParentPosInPar();
+  int32_t endMark = MulDiv(w, 1440, xres);
+  bool handled = false;
+  bool locked = false;
+  if (E._InternalOnEditFieldGetSize) {
+    E._InternalOnEditFieldGetSize(&E, opening->Name(), endMark, options, textWidth, length, par,
+                                  pos, opening, handled, locked);
+  }
+  if (!locked && E.FOnEditFieldGetSize) {
+    bool answered = false;
+    E.FOnEditFieldGetSize(&E, opening->Name(), endMark, options, textWidth, length, par, pos,
+                          opening, answered);
+    handled = handled || answered;
+  }
+  if (!handled) return false;
+  endMark = std::max(0, endMark);
+  distance = std::max(0, MulDiv(endMark, xres, 1440) - embeddedWidth);
+  w = 0;
+  TZqTextObjModes modes = closing->Mode();
+  modes.Include(zqobjUseFixedWidthAndPaintObj);
+  closing->SetMode(modes);
+  return true;
+}
+
 // The page (0-based) of the bookmark an object names in the shown block;
 // -1 without one.
 static int32_t BookmarkPage(TZqRTFEnginePaint& E, TZqTextObj* obj) {
@@ -657,7 +699,20 @@ UnicodeString TZqRTFEnginePaint::MeasureObject(const TZqMeasureObjectMode& Measu
         closing->SetMode(closingModes);
       }
     }
-    if (type == zqobjMergeField && insertPointsHidden) {
+    bool editFieldSized = false;
+    if (type == zqobjMergeField && obj->Mode().Contains(zqobjIsClosing) &&
+        (_InternalOnEditFieldGetSize || FOnEditFieldGetSize)) {
+      TZqTextObj* opening = obj->StartTag();
+      TCanvas* canvas = opening != nullptr && opening->Mode().Contains(zqobjWithinEditable)
+                            ? m.Prepare()
+                            : nullptr;
+      if (canvas != nullptr) {
+        editFieldSized = SizeEditField(m, obj, opening, canvas, xoff, xres, yres, w, h, distance);
+      }
+    }
+    if (editFieldSized) {
+      // The field ends at the answered end mark.
+    } else if (type == zqobjMergeField && insertPointsHidden) {
       w = 0;
     } else if (type == zqobjMergeField || type == zqobjTextObject || type == zqobjReference ||
                type == zqobjFootnote || type == zqobjCode || type == zqobjHyperlink ||

@@ -480,3 +480,34 @@ TEST(PaintObjectsTest, AHandledMeasureEventEndsTheCall) {
   EXPECT_EQ(w, 77);
   EXPECT_EQ(h, 11);
 }
+
+TEST(PaintObjectsTest, EditFieldsEndWhereTheSizeEventSays) {
+  MeasureDoc doc;
+  const uint32_t attr = doc.Attr({{ZqAT_CharFontSize, kSize12}});
+  TZqTextObj* opening = doc.par->AppendNewObjectPair(zqobjMergeField, u"abc", attr);
+  opening->SetName(u"name");
+  TZqTextObjModes modes = opening->Mode();
+  modes.Include(zqobjWithinEditable);
+  opening->SetMode(modes);
+  doc.Measure();
+  const int32_t closingPos = doc.par->CharCount - 1;
+  const int32_t textPixels = doc.par->CharPos[1].Width + doc.par->CharPos[2].Width +
+                             doc.par->CharPos[3].Width;
+  UnicodeString askedName;
+  int32_t askedWidth = -1;
+  doc.engine.FOnEditFieldGetSize = [&](TObject*, const UnicodeString& name, int32_t& endMark,
+                                       const TZqFieldOptions&, int32_t textWidth, int32_t,
+                                       TParagraph*, int32_t, TObject*, bool& handled) {
+    askedName = name;
+    askedWidth = textWidth;
+    endMark = 2880;
+    handled = true;
+  };
+  int32_t w = 0;
+  int32_t h = 0;
+  doc.MeasureAt(closingPos, w, h);
+  EXPECT_EQ(askedName, u"name");
+  EXPECT_EQ(askedWidth, MulDiv(textPixels, 1440, 600));
+  EXPECT_EQ(w, 1200 - textPixels);
+  EXPECT_TRUE(doc.par->GetObjectRef(closingPos)->Mode().Contains(zqobjUseFixedWidthAndPaintObj));
+}

@@ -110,4 +110,16 @@ class TZqAbstractCustomSyntax : public TObject {
 public:
   virtual void PreProcess(TZqRTFDataBlock* Block) = 0;
   virtual void PostProcess(TZqRTFDataBlock* Block) = 0;
+  // While a paragraph is measured: its start, every position in order and
+  // its end. A highlighter that computes attributes answers the entry a
+  // character shows instead of its stored one; the whole paragraph is then
+  // measured.
+  virtual void ParStart(TParagraph* Par) { (void)Par; }
+  virtual void ParPosition(TParagraph* Par, int32_t PosInPar) { (void)Par, (void)PosInPar; }
+  virtual void ParEnd(TParagraph* Par) { (void)Par; }
+  virtual bool ComputesAttributes() const { return false; }
+  virtual uint32_t CharAttrOf(TParagraph* Par, uint32_t Entry) {
+    (void)Par;
+    return Entry;
+  }
 };

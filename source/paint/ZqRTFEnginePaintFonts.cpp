@@ -231,6 +231,9 @@ void TZqRTFEnginePaint::SetCanvasAttr(TParagraph* par, int32_t pos_in_par, TCanv
   uint32_t entry = par->HasAttr() && pos_in_par >= 0 && pos_in_par < par->CharCount
                        ? par->CharAttr[static_cast<size_t>(pos_in_par)]
                        : par->LoadedCharAttr();
+  if (_AbstractCustomSyntax != nullptr && _AbstractCustomSyntax->ComputesAttributes()) {
+    entry = _AbstractCustomSyntax->CharAttrOf(par, entry);
+  }
 
   if (stack->Used()) {
     cache->MergeCharAttr(stack->ca, entry, attr);

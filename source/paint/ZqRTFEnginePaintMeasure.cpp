@@ -129,6 +129,7 @@ private:
   TCanvas* Canvas = nullptr;
   std::unique_ptr<TZqCharAttrStack> Stack;
   TZqFontCacheObject* Result = nullptr;
+  TZqAbstractCustomSyntax* Syntax = nullptr;
   TZqSpecialCharacterAttrKinds Kinds;
   bool Complex = false;
   bool Kerning = false;
@@ -627,6 +628,16 @@ void TParMeasure::Run(int32_t from_pos, int32_t to_pos) {
     }
   }
   Par->SetState(state);
+  if (TZqAbstractCustomSyntax* syntax = E._AbstractCustomSyntax) {
+    syntax->ParStart(Par);
+    for (int32_t i = 0; i < Par->CharCount; ++i) syntax->ParPosition(Par, i);
+    syntax->ParEnd(Par);
+    if (syntax->ComputesAttributes()) {
+      Syntax = syntax;
+      from_pos = 0;
+      to_pos = Par->CharCount - 1;
+    }
+  }
   const bool arabic = state.Contains(zqstHasArabicText);
   Complex = Par->prop.Contains(paprRightToLeft) && arabic;
   Kerning = Block != nullptr && !Complex && !E._QVX5TextOutMethod && !arabic &&
@@ -707,7 +718,8 @@ void TParMeasure::Run(int32_t from_pos, int32_t to_pos) {
   for (int32_t pos = from_pos; pos <= to_pos; ++pos) {
     // 1. Attributes.
     if (Par->HasAttr()) {
-      const uint32_t entry = Par->CharAttr[static_cast<size_t>(pos)];
+      uint32_t entry = Par->CharAttr[static_cast<size_t>(pos)];
+      if (Syntax != nullptr) entry = Syntax->CharAttrOf(Par, entry);
       if (static_cast<int32_t>(entry & ZqCharAttrIndexMask) != E.AttrIndex) {
         MeasurePendingRun(pos);
         LoadAttributes(entry);

@@ -511,3 +511,36 @@ TEST(PaintObjectsTest, EditFieldsEndWhereTheSizeEventSays) {
   EXPECT_EQ(w, 1200 - textPixels);
   EXPECT_TRUE(doc.par->GetObjectRef(closingPos)->Mode().Contains(zqobjUseFixedWidthAndPaintObj));
 }
+
+namespace {
+// Shows every character in one attribute entry of its own and counts the
+// positions it was given.
+class PaintMeasureHighlighter : public TZqAbstractCustomSyntax {
+public:
+  void PreProcess(TZqRTFDataBlock*) override {}
+  void PostProcess(TZqRTFDataBlock*) override {}
+  void ParPosition(TParagraph*, int32_t) override { ++positions; }
+  bool ComputesAttributes() const override { return true; }
+  uint32_t CharAttrOf(TParagraph*, uint32_t entry) override {
+    return (entry & ~ZqCharAttrIndexMask) | shown;
+  }
+  uint32_t shown = 0;
+  int32_t positions = 0;
+};
+}  // namespace
+
+TEST(PaintMeasureTest, AHighlighterDecidesTheAttributes) {
+  MeasureDoc doc;
+  doc.par->SetText(u"abcd", doc.Attr({{ZqAT_CharFontSize, kSize12}}));
+  doc.Measure();
+  const uint16_t normal = doc.par->CharPos[0].Height;
+  PaintMeasureHighlighter highlighter;
+  highlighter.shown = doc.Attr({{ZqAT_CharFontSize, 4800}});
+  doc.engine._AbstractCustomSyntax = &highlighter;
+  // Asked for the last character only, the whole paragraph is measured.
+  for (TZqCharPos& cp : doc.par->CharPos) cp = TZqCharPos{};
+  doc.engine.InitializePar(doc.body, doc.par, 3, 3);
+  doc.engine._AbstractCustomSyntax = nullptr;
+  EXPECT_EQ(highlighter.positions, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_GT(doc.par->CharPos[static_cast<size_t>(i)].Height, 3 * normal);
+}

@@ -195,6 +195,8 @@ public:
   int32_t FHighLightCellShading = 60;
   std::vector<TObject*> FDesktopImages;
   std::unique_ptr<TZqFontCacheObject> InputValue;
+  // The attribute index whose attributes the measuring holds (-1: none).
+  int32_t AttrIndex = -1;
   TParagraph* FLastTypedPar = nullptr;
   bool FHasSkippedSpellchecks = false;
   TZqTextObjTypes FSpellIgnoredForObj{zqobjMergeField, zqobjHyperlink};
@@ -213,15 +215,13 @@ public:
   int32_t FTopOffset = 0;
   int32_t FLeftOffset = 0;
   int32_t FSelectedPage = -1;
+  bool FUseANSITextAttr = false;
   int32_t FCurrentXPixelsPerInch = 600;
   int32_t FCurrentYPixelsPerInch = 600;
   bool LockGUI = false;
   UnicodeString _InputBuffer;
-  // Measuring: the attribute index whose record the paint layer holds (-1
-  // none), text attributes laid over the document's plain-text attributes,
-  // and the events that decide hidden and coloured special text.
-  int32_t AttrIndex = -1;
-  bool FUseANSITextAttr = false;
+  // The events that decide hidden and coloured special text while it is
+  // measured and painted, and the one that may change page numbers.
   TZqGetAttrHiddenEvent FOnGetAttrHiddenEvent;
   TZqGetAttrColorEvent FOnGetAttrColor;
   TZqOnCalcPageNr OnCalcPageNr;

@@ -544,3 +544,31 @@ TEST(PaintMeasureTest, AHighlighterDecidesTheAttributes) {
   EXPECT_EQ(highlighter.positions, 4);
   for (int i = 0; i < 4; ++i) EXPECT_GT(doc.par->CharPos[static_cast<size_t>(i)].Height, 3 * normal);
 }
+
+TEST(PaintMeasureTest, ExternalLeadingCanBeLeftOut) {
+  LOGFONTW lf{};
+  lf.lfHeight = -100;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  std::u16string_view(u"Arial").copy(lf.lfFaceName, LF_FACESIZE - 1);
+  std::unique_ptr<TGdiFont> font(CreateFontIndirectW(&lf));
+  ASSERT_NE(font, nullptr);
+  const int32_t leading = font->TextMetrics().tmExternalLeading;
+  const int32_t cell = font->TextMetrics().tmHeight;
+
+  MeasureDoc doc;
+  doc.par->SetText(u"x", doc.Attr({{ZqAT_CharFontSize, kSize12}}));
+  doc.Measure();
+  EXPECT_EQ(doc.par->CharPos[0].Height, cell + leading);
+  EXPECT_EQ(doc.par->CharPos[0].BASE, font->TextMetrics().tmAscent);
+
+  ZqNoExternalLeading = true;
+  doc.props->FontCache()->Clear();
+  doc.Measure();
+  ZqNoExternalLeading = false;
+  EXPECT_EQ(doc.par->CharPos[0].Height, cell);
+
+  doc.data->SetFormatOptionsEx(doc.data->FormatOptionsEx() | zqDontAddExternalFontLeading);
+  doc.props->FontCache()->Clear();
+  doc.Measure();
+  EXPECT_EQ(doc.par->CharPos[0].Height, cell);
+}

@@ -284,7 +284,10 @@ void TParMeasure::MeasurePendingRun(int32_t end) {
     }
     return;
   }
-  // Kerning mode: the extents of the run after its leading blanks.
+  // Kerning mode: the extents of the run after its leading blanks. The
+  // drawing layer's extents never apply pair kerning (one width rule for
+  // measuring and painting), so this mode does not kern: it measures runs
+  // exactly as the text output later places them.
   if (E._QVX5TextOutMethod || E.FWin98 || Par->State().Contains(zqstHasArabicText)) return;
   int32_t skip = 0;
   while (skip < count && text[skip] <= 32) ++skip;

@@ -9,6 +9,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/fonts.h"
 #include "platform/graphics/canvas.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/sysmath.h"
 #include "source/engine/ZqRTFEngineEdit.h"
@@ -571,4 +572,42 @@ TEST(PaintMeasureTest, ExternalLeadingCanBeLeftOut) {
   doc.props->FontCache()->Clear();
   doc.Measure();
   EXPECT_EQ(doc.par->CharPos[0].Height, cell);
+}
+
+TEST(PaintObjectsTest, DateFieldsUseTheirPicture) {
+  MeasureDoc doc;
+  SetNowSource([] { return EncodeDate(2026, 3, 7) + EncodeTime(14, 5, 9, 0); });
+  struct Case {
+    const char16_t* source;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {u"DATE \\@ \"dd.MM.yyyy\"", u"07.03.2026"},
+      // Letters without meaning stay as they are; an open quote ends with
+      // the picture.
+      {u"DATE \\@ \"yyyy Q\"", u"2026 Q"},
+      {u"DATE \\@ \"d 'of M", u"7 of M"},
+      {u"TIME \\@ \"HH:mm\"", u"14:05"},
+  };
+  int32_t pos = 0;
+  for (const Case& c : cases) {
+    TZqTextObj* field = doc.par->AppendTextObject(c.source[0] == u'D' ? u"DATE" : u"TIME", 0,
+                                                  u"last", {});
+    field->SetSource(c.source);
+    int32_t w = 0;
+    int32_t h = 0;
+    EXPECT_EQ(doc.MeasureAt(pos, w, h, doc.engine.GetRefCanvas()), c.text) << pos;
+    ++pos;
+  }
+  // Without a picture: the short date.
+  TZqTextObj* plain = doc.par->AppendTextObject(u"DATE", 0, u"", {});
+  plain->SetSource(u"DATE");
+  int32_t w = 0;
+  int32_t h = 0;
+  EXPECT_EQ(doc.MeasureAt(pos, w, h, doc.engine.GetRefCanvas()), DateToStr(Now()));
+  // Locked: the text of the last evaluation.
+  doc.data->FRTFViewOptions |= zqLockDATEandTIME;
+  plain->SetParams(u"yesterday");
+  EXPECT_EQ(doc.MeasureAt(pos, w, h, doc.engine.GetRefCanvas()), u"yesterday");
+  SetNowSource(nullptr);
 }

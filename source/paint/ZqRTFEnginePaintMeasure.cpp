@@ -496,8 +496,9 @@ int32_t TParMeasure::MeasureObjectAt(int32_t pos, TZqTextObj* obj, int32_t& heig
     if (TZqTextObjectClasses* classes = E.ZqTextObjectClasses()) {
       if (TZqTextObjectClass* cls = classes->Find(dynamic_cast<TObject*>(E.OwnerControl()), &E, obj)) {
         if (cls->FOnObjectClassGetText) {
-          cls->FOnObjectClassGetText(dynamic_cast<TObject*>(E.OwnerControl()), &E, cls, obj, text);
-          handled = true;
+          cls->FOnObjectClassGetText(dynamic_cast<TObject*>(E.OwnerControl()), &E,
+                                     TZqMeasureObjectMode{zqMeasureInInit}, cls, obj, text,
+                                     nullptr, handled);
         }
       }
     }

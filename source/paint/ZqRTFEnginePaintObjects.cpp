@@ -635,8 +635,10 @@ UnicodeString TZqRTFEnginePaint::MeasureObject(const TZqMeasureObjectMode& Measu
 
   bool classHandled = false;
   if (cls != nullptr && cls->FOnObjectClassGetText) {
-    cls->FOnObjectClassGetText(editor, this, cls, obj, result);
-    classHandled = true;
+    UnicodeString text = result;
+    cls->FOnObjectClassGetText(editor, this, MeasureObjectMode, cls, obj, text, curr_page,
+                               classHandled);
+    result = text;
   }
   const TZqTextObjType type = obj->ObjType();
   const bool namesShownMerge = type == zqobjMergeField && _sf;
@@ -731,8 +733,8 @@ UnicodeString TZqRTFEnginePaint::MeasureObject(const TZqMeasureObjectMode& Measu
   }
 
   if (cls != nullptr && cls->FOnObjectClassCalcSize) {
-    int32_t base = 0;
-    cls->FOnObjectClassCalcSize(editor, this, cls, obj, m.Prepare(), xres, yres, w, h, base);
+    cls->FOnObjectClassCalcSize(editor, this, m.Prepare(), MeasureObjectMode, cls, obj, xoff, xres,
+                                yres, distance, w, extraWidth, h, extraHeight);
   }
   if (obj->RenderMode().Contains(zqTextRotate90) || obj->RenderMode().Contains(zqTextRotate270)) {
     std::swap(w, h);

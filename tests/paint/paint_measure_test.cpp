@@ -13,6 +13,7 @@
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/sysmath.h"
 #include "source/engine/ZqRTFEngineEdit.h"
+#include "source/engine/ZqTextObjectClasses.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCacheList.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
@@ -610,4 +611,37 @@ TEST(PaintObjectsTest, DateFieldsUseTheirPicture) {
   plain->SetParams(u"yesterday");
   EXPECT_EQ(doc.MeasureAt(pos, w, h, doc.engine.GetRefCanvas()), u"yesterday");
   SetNowSource(nullptr);
+}
+
+TEST(PaintObjectsTest, ObjectClassesGiveTextAndSize) {
+  MeasureDoc doc;
+  TZqTextObjectClasses classes(nullptr);
+  TZqTextObjectClass* cls = classes.Items()->Add();
+  cls->FObjTypeRequired = TZqTextObjTypes{zqobjCustom};
+  cls->FObjName = u"stamp";
+  cls->FOnObjectClassGetText = [](TObject*, TZqRTFEngineBasis*, const TZqMeasureObjectMode&,
+                                  TZqTextObjectClass*, TZqTextObj*, UnicodeString& text,
+                                  TZqVirtPage*, bool& handled) {
+    text = u"STAMP";
+    handled = true;
+  };
+  cls->FOnObjectClassCalcSize = [](TObject*, TZqRTFEngineBasis*, TCanvas*,
+                                   const TZqMeasureObjectMode&, TZqTextObjectClass*, TZqTextObj*,
+                                   int32_t, int32_t, int32_t, int32_t& distance, int32_t& w,
+                                   int32_t& extraWidth, int32_t& h, int32_t& extraHeight) {
+    w = 100;
+    h = 50;
+    distance = 5;
+    extraWidth = 7;
+    extraHeight = 3;
+  };
+  doc.engine.SetZqTextObjectClasses(&classes);
+  TZqTextObj* stamp = doc.par->AppendNewObject(zqobjCustom, 0);
+  stamp->SetName(u"stamp");
+  int32_t w = 0;
+  int32_t h = 0;
+  EXPECT_EQ(doc.MeasureAt(0, w, h), u"STAMP");
+  EXPECT_EQ(w, 112);
+  EXPECT_EQ(h, 53);
+  doc.engine.SetZqTextObjectClasses(nullptr);
 }

@@ -158,7 +158,10 @@ void TParMeasure::Metrics120(int32_t size, int32_t resolution, int32_t& height,
 void TParMeasure::LookupFontMetrics() {
   TZqFontCacheInput& key = E.InputValue->InputValues;
   TEXTMETRICW tm{};
-  if (key.DefCharSet == 1) {
+  // The shared cache is keyed without the document's resizing factor, so
+  // only unscaled fonts go into it; scaled ones are measured like fonts of
+  // other character sets.
+  if (key.DefCharSet == 1 && E.FCurrentResizing == 1.0L) {
     if (TZqCacheObject* found = Props->FontCache()->Lookup(*E.InputValue)) {
       Result = static_cast<TZqFontCacheObject*>(found);
       return;

@@ -645,3 +645,17 @@ TEST(PaintObjectsTest, ObjectClassesGiveTextAndSize) {
   EXPECT_EQ(h, 53);
   doc.engine.SetZqTextObjectClasses(nullptr);
 }
+
+TEST(PaintMeasureTest, ResizedDocumentsDoNotReadUnscaledMetrics) {
+  MeasureDoc doc;
+  doc.par->SetText(u"xx", doc.Attr({{ZqAT_CharFontSize, kSize12}}));
+  doc.Measure();
+  const TZqCharPos normal = doc.par->CharPos[0];
+  doc.data->RTFEngineParams.Resizing = 200;
+  doc.Measure();
+  EXPECT_NEAR(doc.par->CharPos[0].Width, 2 * normal.Width, 1);
+  EXPECT_NEAR(doc.par->CharPos[0].Height, 2 * normal.Height, 2);
+  doc.data->RTFEngineParams.Resizing = 100;
+  doc.Measure();
+  EXPECT_EQ(doc.par->CharPos[0].Width, normal.Width);
+}

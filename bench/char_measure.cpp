@@ -62,8 +62,7 @@ void BM_InitializeParPlainBody(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * characters);
   // Time per 100 pages (shown with its unit).
   state.counters["per_100_pages"] = benchmark::Counter(
-      kPages / 100.0,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      kPages / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_InitializeParPlainBody)->Unit(benchmark::kMillisecond);
 

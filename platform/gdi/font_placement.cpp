@@ -71,8 +71,8 @@ uint32_t GetFontLanguageInfo(HDC dc) {
   return font ? GetFontLanguageInfo(*font) : GCP_ERROR;
 }
 
-uint32_t GetCharacterPlacement(const TGdiFont& font, const char16_t* text, int count,
-                               int maxExtent, GCP_RESULTSW* results, uint32_t flags) {
+uint32_t GetCharacterPlacement(const TGdiFont& font, const char16_t* text, int count, int maxExtent,
+                               GCP_RESULTSW* results, uint32_t flags) {
   if (results == nullptr || count <= 0 || text == nullptr) return 0;
   FT_Face ft = font.Face();
   if (ft == nullptr) return 0;
@@ -156,8 +156,7 @@ uint32_t GetCharacterPlacement(const TGdiFont& font, const char16_t* text, int c
   }
 
   const auto glyphCount = static_cast<uint32_t>(glyphs.size());
-  if ((results->lpGlyphs != nullptr || results->lpDx != nullptr) &&
-      glyphCount > results->nGlyphs) {
+  if ((results->lpGlyphs != nullptr || results->lpDx != nullptr) && glyphCount > results->nGlyphs) {
     results->nGlyphs = glyphCount;
     return 0;
   }

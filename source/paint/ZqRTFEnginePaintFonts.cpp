@@ -3,9 +3,9 @@
 // the run attributes of painted text.
 #include <array>
 #include <cmath>
-#include <string>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
@@ -162,8 +162,8 @@ void TZqRTFEnginePaint::SetFontFromValues(TZqFontCacheInput& InputValues, TCanva
   if (name.empty()) name = MapFontName(ZqDefaultFontNameOf(RTFData()));
   if (name.empty()) name = u"Arial";
   font.SetName(name);
-  const long double scaled = static_cast<long double>(InputValues.Size) * FCurrentResizing *
-                             FCurrentYPixelsPerInch;
+  const long double scaled =
+      static_cast<long double>(InputValues.Size) * FCurrentResizing * FCurrentYPixelsPerInch;
   const long double em = InputValues.IsSuperOrSub ? scaled * 2 / 21600 : scaled / 7200;
   // Halves go to the even neighbour (the default rounding mode).
   const auto height = static_cast<int32_t>(std::nearbyint(em));
@@ -360,17 +360,15 @@ void TZqRTFEnginePaint::SetCanvasAttr(TParagraph* par, int32_t pos_in_par, TCanv
   if (StyleOn(attr, afsHidden)) kinds.Include(zqHiddenText);
   if (StyleOn(attr, afsProtected)) kinds.Include(zqProtectedText);
 
-  CanvasExtraParams.IsHidden = StyleOn(attr, afsHidden) &&
-                                       FCurrentHiddenAtttrFlags.Contains(zqHiddenText)
-                                   ? true
-                                   : key.IsHidden;
+  CanvasExtraParams.IsHidden =
+      StyleOn(attr, afsHidden) && FCurrentHiddenAtttrFlags.Contains(zqHiddenText) ? true
+                                                                                  : key.IsHidden;
   CanvasExtraParams.current_cpa = nullptr;
 
   const bool stackColor = stack->Used() && stack->ca.Has(ZqAT_CharColor);
   const bool stackBackground = stack->Used() && stack->ca.Has(ZqAT_CharBGColor);
-  const int32_t stackMask = stack->Used() && stack->ca.Has(ZqAT_CharStyleMask)
-                                ? stack->ca.Value(ZqAT_CharStyleMask)
-                                : 0;
+  const int32_t stackMask =
+      stack->Used() && stack->ca.Has(ZqAT_CharStyleMask) ? stack->ca.Value(ZqAT_CharStyleMask) : 0;
   if (!FViewOptionsEx.Contains(zqDisableAllSpecialAttributes) &&
       (!kinds.Empty() || !FSpecialTextFlagsForAllText.Empty())) {
     for (int k = zqHiddenText; k <= zqFieldTextObjects; ++k) {

@@ -255,9 +255,8 @@ void TParMeasure::MeasurePendingRun(int32_t end) {
     // above the character count; the call says how many it needs.
     std::vector<int32_t> dx(static_cast<size_t>(count));
     std::vector<char16_t> glyphs(static_cast<size_t>(count));
-    const uint32_t flags =
-        (GetFontLanguageInfo(dc) & FLI_MASK & ~(GCP_USEKERNING | GCP_LIGATE)) | GCP_REORDER |
-        GCP_DISPLAYZWG | GCP_CLASSIN;
+    const uint32_t flags = (GetFontLanguageInfo(dc) & FLI_MASK & ~(GCP_USEKERNING | GCP_LIGATE)) |
+                           GCP_REORDER | GCP_DISPLAYZWG | GCP_CLASSIN;
     GCP_RESULTSW results;
     uint32_t placed = 0;
     for (int attempt = 0; attempt < 2 && placed == 0; ++attempt) {
@@ -476,8 +475,7 @@ int32_t TParMeasure::MeasureCharacter(int32_t pos, char16_t raw) {
   return width;
 }
 
-int32_t TParMeasure::MeasureObjectAt(int32_t pos, TZqTextObj* obj, int32_t& height,
-                                     int32_t& base) {
+int32_t TParMeasure::MeasureObjectAt(int32_t pos, TZqTextObj* obj, int32_t& height, int32_t& base) {
   const TZqFontCacheOutput& out = Result->OutputValues;
   const int32_t xres = E.FCurrentXPixelsPerInch;
   const int32_t yres = E.FCurrentYPixelsPerInch;
@@ -497,11 +495,12 @@ int32_t TParMeasure::MeasureObjectAt(int32_t pos, TZqTextObj* obj, int32_t& heig
     int32_t h = height;
     bool handled = false;
     if (TZqTextObjectClasses* classes = E.ZqTextObjectClasses()) {
-      if (TZqTextObjectClass* cls = classes->Find(dynamic_cast<TObject*>(E.OwnerControl()), &E, obj)) {
+      if (TZqTextObjectClass* cls =
+              classes->Find(dynamic_cast<TObject*>(E.OwnerControl()), &E, obj)) {
         if (cls->FOnObjectClassGetText) {
           cls->FOnObjectClassGetText(dynamic_cast<TObject*>(E.OwnerControl()), &E,
-                                     TZqMeasureObjectMode{zqMeasureInInit}, cls, obj, text,
-                                     nullptr, handled);
+                                     TZqMeasureObjectMode{zqMeasureInInit}, cls, obj, text, nullptr,
+                                     handled);
         }
       }
     }
@@ -521,13 +520,12 @@ int32_t TParMeasure::MeasureObjectAt(int32_t pos, TZqTextObj* obj, int32_t& heig
   if (!E._MeasureCurrentPageNumber) Data->CurrentPaintPageNr = -1;
   TZqTextObj* paintObject = obj;
   bool lockWidth = false;
-  const UnicodeString text =
-      E.MeasureObject(TZqMeasureObjectMode{zqMeasureInInit}, Par, pos,
-                      std::abs(Data->CurrentPaintPageNr), 0, 0, 0, 0, nullptr, width, height,
-                      paintObject, Canvas, 0, lockWidth);
+  const UnicodeString text = E.MeasureObject(
+      TZqMeasureObjectMode{zqMeasureInInit}, Par, pos, std::abs(Data->CurrentPaintPageNr), 0, 0, 0,
+      0, nullptr, width, height, paintObject, Canvas, 0, lockWidth);
   E.FCanvasFontAttrIndex = -1;
-  const bool rotated = obj->RenderMode().Contains(zqTextRotate90) ||
-                       obj->RenderMode().Contains(zqTextRotate270);
+  const bool rotated =
+      obj->RenderMode().Contains(zqTextRotate90) || obj->RenderMode().Contains(zqTextRotate270);
   if (E.InputValue->InputValues.IsHidden) {
     width = 0;
   } else if (paintObject == nullptr && !lockWidth) {
@@ -685,9 +683,8 @@ void TParMeasure::Run(int32_t from_pos, int32_t to_pos) {
   E.FCurrentHiddenAtttrFlags = (Data->FormatOptions() & zqShowInvisibleText) != 0
                                    ? TZqSpecialCharacterAttrKinds{}
                                    : KindsOfBits(Data->FHiddenAtttrFlags);
-  E.FCurrentResizing = Data->RTFEngineParams.Resizing > 0
-                           ? Data->RTFEngineParams.Resizing / 100.0L
-                           : 1.0L;
+  E.FCurrentResizing =
+      Data->RTFEngineParams.Resizing > 0 ? Data->RTFEngineParams.Resizing / 100.0L : 1.0L;
   if (E._sf) {
     E.FCurrentHiddenAtttrFlags.Include(zqAutomaticText);
     E.FCurrentHiddenAtttrFlags.Exclude(zqInsertpoints);
@@ -821,12 +818,11 @@ void TParMeasure::Run(int32_t from_pos, int32_t to_pos) {
     if (obj != nullptr) {
       const int32_t styles =
           E.AttrProps.Has(ZqAT_CharStyleON) ? E.AttrProps.Value(ZqAT_CharStyleON) : 0;
-      E.InputValue->InputValues.IsHidden =
-          (obj->ObjType() == zqobjMergeField &&
-           E.FCurrentHiddenAtttrFlags.Contains(zqInsertpoints)) ||
-          ((styles & ZqStyleBit(afsHidden)) != 0 &&
-           E.FCurrentHiddenAtttrFlags.Contains(zqHiddenText)) ||
-          !(E.FCurrentHiddenAtttrFlags * Kinds).Empty();
+      E.InputValue->InputValues.IsHidden = (obj->ObjType() == zqobjMergeField &&
+                                            E.FCurrentHiddenAtttrFlags.Contains(zqInsertpoints)) ||
+                                           ((styles & ZqStyleBit(afsHidden)) != 0 &&
+                                            E.FCurrentHiddenAtttrFlags.Contains(zqHiddenText)) ||
+                                           !(E.FCurrentHiddenAtttrFlags * Kinds).Empty();
       E.AttrIndex = -1;
     }
   }

@@ -189,7 +189,8 @@ static UnicodeString FieldText(TObjectMeasure& m, TZqTextObj* obj, const TZqWord
   int32_t g = PageNumber;
 
   if (SameText(name, u"PAGE")) {
-    if (curr_page != nullptr && curr_page->FPagenrAsDefined >= 0) g = curr_page->FPagenrAsDefined - 1;
+    if (curr_page != nullptr && curr_page->FPagenrAsDefined >= 0)
+      g = curr_page->FPagenrAsDefined - 1;
     int32_t number;
     if (E.FOverridePageOffset != 0) {
       number = measuringShown ? E.FOverridePageCount : g + E.FOverridePageOffset + 1;
@@ -467,9 +468,8 @@ UnicodeString TZqRTFEnginePaint::MeasureObject(const TZqMeasureObjectMode& Measu
   if (FOnMeasureObjectEvent) {
     TCanvas* ref = m.Prepare();
     bool handled = false;
-    FOnMeasureObjectEvent(this, Par, posinpar, PageNumber, xoff, maxx, YOff, maxy, curr_page, w,
-                          h, PaintObject, PaintCanvas, SectionID, LockWidth, ref, result,
-                          handled);
+    FOnMeasureObjectEvent(this, Par, posinpar, PageNumber, xoff, maxx, YOff, maxy, curr_page, w, h,
+                          PaintObject, PaintCanvas, SectionID, LockWidth, ref, result, handled);
     if (handled) return result;
     obj = Par->GetObjectRef(posinpar);
     if (obj == nullptr) return result;
@@ -538,8 +538,8 @@ UnicodeString TZqRTFEnginePaint::MeasureObject(const TZqMeasureObjectMode& Measu
       break;
     }
     case zqobjFootnote:
-      result = obj->CParam() != 0 ? FootnoteNumberText(obj->Params(), obj->CParam())
-                                  : obj->Params();
+      result =
+          obj->CParam() != 0 ? FootnoteNumberText(obj->Params(), obj->CParam()) : obj->Params();
       PaintObject = nullptr;
       break;
     case zqobjMergeField:
@@ -642,9 +642,8 @@ UnicodeString TZqRTFEnginePaint::MeasureObject(const TZqMeasureObjectMode& Measu
   }
   const TZqTextObjType type = obj->ObjType();
   const bool namesShownMerge = type == zqobjMergeField && _sf;
-  if (!classHandled && !checkBox && (cls != nullptr || FOnTextObjGetText) &&
-      type != zqobjImage && type != zqobjHyperlink && type != zqobjHorizontalLine &&
-      !namesShownMerge) {
+  if (!classHandled && !checkBox && (cls != nullptr || FOnTextObjGetText) && type != zqobjImage &&
+      type != zqobjHyperlink && type != zqobjHorizontalLine && !namesShownMerge) {
     TCanvas* canvas = m.Prepare();
     if (m.Hidden) {
       w = 0;
@@ -720,7 +719,8 @@ UnicodeString TZqRTFEnginePaint::MeasureObject(const TZqMeasureObjectMode& Measu
                type == zqobjFootnote || type == zqobjCode || type == zqobjHyperlink ||
                type == zqobjBookmark || type == zqobjTextProtection || type == zqobjSPANStyle) {
       TCanvas* canvas = result.empty() ? nullptr : m.Prepare();
-      if (!result.empty() && !LockWidth && w == 0) w = canvas != nullptr ? canvas->TextWidth(result) : 0;
+      if (!result.empty() && !LockWidth && w == 0)
+        w = canvas != nullptr ? canvas->TextWidth(result) : 0;
       obj->SetWidth(MulDiv(w, 1440, xres));
       if (!result.empty() && h == 0 && !eventHeight) {
         h = canvas != nullptr ? canvas->TextHeight(result) : 10;

@@ -47,15 +47,16 @@ struct MeasureDoc {
   void Measure(int32_t from = 0) { engine.InitializePar(body, par, from, 1000000); }
   std::vector<int32_t> Widths() const {
     std::vector<int32_t> w;
-    for (int32_t i = 0; i < par->CharCount; ++i) w.push_back(par->CharPos[static_cast<size_t>(i)].Width);
+    for (int32_t i = 0; i < par->CharCount; ++i)
+      w.push_back(par->CharPos[static_cast<size_t>(i)].Width);
     return w;
   }
   UnicodeString MeasureAt(int32_t pos, int32_t& w, int32_t& h, TCanvas* paintCanvas = nullptr,
                           int32_t page = 0) {
     TZqTextObj* paintObject = par->GetObjectRef(pos);
     bool lockWidth = false;
-    return engine.MeasureObject(TZqMeasureObjectMode{zqMeasureInReformat}, par, pos, page, 0, 0,
-                                0, 0, nullptr, w, h, paintObject, paintCanvas, 0, lockWidth);
+    return engine.MeasureObject(TZqMeasureObjectMode{zqMeasureInReformat}, par, pos, page, 0, 0, 0,
+                                0, nullptr, w, h, paintObject, paintCanvas, 0, lockWidth);
   }
 
   TZqRTFEnginePaint engine{nullptr};
@@ -169,10 +170,10 @@ TEST(PaintFontsTest, SmallCapitalsShrinkOnlyChangedLetters) {
 TEST(PaintFontsTest, CanvasAttributesOfARun) {
   MeasureDoc doc;
   const int32_t red = doc.props->AddColor(0x0000FF);
-  const uint32_t attr = doc.Attr({{ZqAT_CharFontSize, kSize12},
-                                  {ZqAT_CharColor, red},
-                                  {ZqAT_CharStyleON, ZqStyleBit(afsUnderline) |
-                                                         ZqStyleBit(afsDoubleStrikeOut)}});
+  const uint32_t attr =
+      doc.Attr({{ZqAT_CharFontSize, kSize12},
+                {ZqAT_CharColor, red},
+                {ZqAT_CharStyleON, ZqStyleBit(afsUnderline) | ZqStyleBit(afsDoubleStrikeOut)}});
   doc.par->SetText(u"ab", attr);
   doc.par->CharAttr[1] |= 0x04000000u;
   TCanvas* canvas = doc.engine.GetRefCanvas();
@@ -231,8 +232,7 @@ TEST(PaintMeasureTest, LetterSpacingCarriesTheRemainder) {
   doc.par->SetText(u"xxxxxx", doc.Attr({{ZqAT_CharFontSize, kSize12}}));
   doc.Measure();
   const std::vector<int32_t> plain = doc.Widths();
-  doc.par->SetText(u"xxxxxx",
-                   doc.Attr({{ZqAT_CharFontSize, kSize12}, {ZqAT_CharSpacing, 20}}));
+  doc.par->SetText(u"xxxxxx", doc.Attr({{ZqAT_CharFontSize, kSize12}, {ZqAT_CharSpacing, 20}}));
   doc.Measure();
   const std::vector<int32_t> spaced = doc.Widths();
   std::vector<int32_t> extra;
@@ -274,8 +274,8 @@ TEST(PaintMeasureTest, SpecialHeights) {
   }
   // "Cambria Math" lines are 120 % of the size, ascent four fifths.
   doc.par->SetParagraphType(zqIsSTDPar);
-  doc.par->SetText(u"x", doc.Attr({{ZqAT_CharFontSize, kSize12},
-                                   {ZqAT_CharFont, doc.Font(u"Cambria Math")}}));
+  doc.par->SetText(
+      u"x", doc.Attr({{ZqAT_CharFontSize, kSize12}, {ZqAT_CharFont, doc.Font(u"Cambria Math")}}));
   doc.Measure();
   EXPECT_EQ(doc.par->CharPos[0].Height, 120);
   EXPECT_EQ(doc.par->CharPos[0].BASE, 96);
@@ -292,8 +292,8 @@ TEST(PaintMeasureTest, HiddenCharactersTakeNoRoom) {
   MeasureDoc doc;
   doc.data->FHiddenAtttrFlags = 1u << zqHiddenText;
   const uint32_t small = doc.Attr({{ZqAT_CharFontSize, kSize12}});
-  const uint32_t hidden = doc.Attr(
-      {{ZqAT_CharFontSize, 4800}, {ZqAT_CharStyleON, ZqStyleBit(afsHidden)}});
+  const uint32_t hidden =
+      doc.Attr({{ZqAT_CharFontSize, 4800}, {ZqAT_CharStyleON, ZqStyleBit(afsHidden)}});
   doc.par->SetText(u"aaa", small);
   doc.par->CharAttr[1] = hidden;
   doc.Measure();
@@ -347,8 +347,7 @@ TEST(PaintMeasureTest, ArabicTextIsMeasuredWholeByShaping) {
   results.lpDx = dx.data();
   results.lpClass = classes.data();
   results.nGlyphs = 3;
-  ASSERT_NE(GetCharacterPlacement(*font, arabic.data(), 3, 0, &results,
-                                  GCP_REORDER | GCP_CLASSIN),
+  ASSERT_NE(GetCharacterPlacement(*font, arabic.data(), 3, 0, &results, GCP_REORDER | GCP_CLASSIN),
             0u);
   // The whole paragraph was measured (from position 0), each letter in
   // its joined form.
@@ -416,9 +415,12 @@ TEST(PaintObjectsTest, FieldTexts) {
     const char16_t* text;
   };
   const Case cases[] = {
-      {u"FORMCHECKBOX", u"YES", u"\u00FD"}, {u"FORMCHECKBOX", u"On", u"\u00A4"},
-      {u"FORMCHECKBOX", u"", u"p"},         {u"FORMCHECKBOX", u"maybe", u"maybe"},
-      {u"CALC", u"42", u"42"},              {u"FORMEDITFIELD", u"abc@@HINT@@hint", u"abc"},
+      {u"FORMCHECKBOX", u"YES", u"\u00FD"},
+      {u"FORMCHECKBOX", u"On", u"\u00A4"},
+      {u"FORMCHECKBOX", u"", u"p"},
+      {u"FORMCHECKBOX", u"maybe", u"maybe"},
+      {u"CALC", u"42", u"42"},
+      {u"FORMEDITFIELD", u"abc@@HINT@@hint", u"abc"},
   };
   int32_t pos = 0;
   for (const Case& c : cases) {
@@ -467,15 +469,15 @@ TEST(PaintObjectsTest, MarkersLinesAndTags) {
 TEST(PaintObjectsTest, AHandledMeasureEventEndsTheCall) {
   MeasureDoc doc;
   doc.par->AppendTextObject(u"PAGE", 0, u"", {});
-  doc.engine.FOnMeasureObjectEvent =
-      [](TObject*, TParagraph*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-         TZqVirtPage*, int32_t& w, int32_t& h, TZqTextObj*&, TCanvas*, int32_t, bool&, TCanvas*,
-         UnicodeString& text, bool& handled) {
-        w = 77;
-        h = 11;
-        text = u"mine";
-        handled = true;
-      };
+  doc.engine.FOnMeasureObjectEvent = [](TObject*, TParagraph*, int32_t, int32_t, int32_t, int32_t,
+                                        int32_t, int32_t, TZqVirtPage*, int32_t& w, int32_t& h,
+                                        TZqTextObj*&, TCanvas*, int32_t, bool&, TCanvas*,
+                                        UnicodeString& text, bool& handled) {
+    w = 77;
+    h = 11;
+    text = u"mine";
+    handled = true;
+  };
   int32_t w = 0;
   int32_t h = 0;
   EXPECT_EQ(doc.MeasureAt(0, w, h), u"mine");
@@ -493,8 +495,8 @@ TEST(PaintObjectsTest, EditFieldsEndWhereTheSizeEventSays) {
   opening->SetMode(modes);
   doc.Measure();
   const int32_t closingPos = doc.par->CharCount - 1;
-  const int32_t textPixels = doc.par->CharPos[1].Width + doc.par->CharPos[2].Width +
-                             doc.par->CharPos[3].Width;
+  const int32_t textPixels =
+      doc.par->CharPos[1].Width + doc.par->CharPos[2].Width + doc.par->CharPos[3].Width;
   UnicodeString askedName;
   int32_t askedWidth = -1;
   doc.engine.FOnEditFieldGetSize = [&](TObject*, const UnicodeString& name, int32_t& endMark,
@@ -544,7 +546,8 @@ TEST(PaintMeasureTest, AHighlighterDecidesTheAttributes) {
   doc.engine.InitializePar(doc.body, doc.par, 3, 3);
   doc.engine._AbstractCustomSyntax = nullptr;
   EXPECT_EQ(highlighter.positions, 4);
-  for (int i = 0; i < 4; ++i) EXPECT_GT(doc.par->CharPos[static_cast<size_t>(i)].Height, 3 * normal);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_GT(doc.par->CharPos[static_cast<size_t>(i)].Height, 3 * normal);
 }
 
 TEST(PaintMeasureTest, ExternalLeadingCanBeLeftOut) {
@@ -592,8 +595,8 @@ TEST(PaintObjectsTest, DateFieldsUseTheirPicture) {
   };
   int32_t pos = 0;
   for (const Case& c : cases) {
-    TZqTextObj* field = doc.par->AppendTextObject(c.source[0] == u'D' ? u"DATE" : u"TIME", 0,
-                                                  u"last", {});
+    TZqTextObj* field =
+        doc.par->AppendTextObject(c.source[0] == u'D' ? u"DATE" : u"TIME", 0, u"last", {});
     field->SetSource(c.source);
     int32_t w = 0;
     int32_t h = 0;

@@ -35,8 +35,8 @@ PlacementResult PlaceText(const TGdiFont& font, std::u16string_view text, uint32
   results.lpGlyphs = r.glyphs.data();
   results.lpClass = classes.data();
   results.nGlyphs = static_cast<uint32_t>(glyphRoom);
-  r.answer = GetCharacterPlacement(font, text.data(), static_cast<int>(text.size()), 0, &results,
-                                   flags);
+  r.answer =
+      GetCharacterPlacement(font, text.data(), static_cast<int>(text.size()), 0, &results, flags);
   r.glyphCount = results.nGlyphs;
   return r;
 }

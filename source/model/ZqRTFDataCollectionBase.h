@@ -69,13 +69,13 @@ enum TZqFormatOption : uint32_t {
   // Paragraphs run from right to left.
   zqWriteRightToLeft = 1u << 20,
   // Bookmarks, hyperlinks and span styles show their code texts.
-  zqShowBookmarkCodes = 1u << 6,
-  zqShowHyperlinkCodes = 1u << 7,
-  zqShowSPANCodes = 1u << 8,
+  zqShowBookmarkCodes = 1u << 8,
+  zqShowHyperlinkCodes = 1u << 9,
+  zqShowSPANCodes = 1u << 10,
   // Text of hidden special kinds is shown.
-  zqShowInvisibleText = 1u << 9,
+  zqShowInvisibleText = 1u << 11,
   // Line heights are 120 % of the font size, whatever the font's metrics.
-  zqUseAbsoluteFontHeight = 1u << 10,
+  zqUseAbsoluteFontHeight = 1u << 12,
 };
 
 // Extended format options of a document.
@@ -116,7 +116,7 @@ enum TZqFormatOptionEx : uint32_t {
   zqDontUseRowPadding = 1u << 29,
   zqDontUseBorderPadding = 1u << 30,
   // Line heights leave out the fonts' external leading.
-  zqDontAddExternalFontLeading = 1u << 10,
+  zqDontAddExternalFontLeading = 1u << 11,
 };
 
 // Second set of extended format options.

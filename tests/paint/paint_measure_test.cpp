@@ -29,8 +29,8 @@ namespace {
 
 // An engine over its own document, measuring at 600 pixels per inch, with
 // one paragraph in the body.
-struct MeasureDoc {
-  MeasureDoc() {
+struct PaintMeasureDoc {
+  PaintMeasureDoc() {
     data = engine.RTFData();
     data->UpdateReformatMode(true, true);
     props = data->RTFProps();
@@ -66,14 +66,14 @@ struct MeasureDoc {
   TParagraph* par = nullptr;
 };
 
-constexpr int kSize12 = 1200;
+constexpr int kPaintSize12 = 1200;
 
 }  // namespace
 
 // ------------------------------------------------------------------ fonts
 
 TEST(PaintFontsTest, FontKeysAndHeights) {
-  MeasureDoc doc;
+  PaintMeasureDoc doc;
   const int32_t symbol = doc.Font(u"Symbol");
   doc.props->SetFontIsSymbol(symbol, true);
   const int32_t plain = doc.Font(u"Times New Roman");
@@ -87,9 +87,9 @@ TEST(PaintFontsTest, FontKeysAndHeights) {
     int32_t charset;
   };
   const std::vector<Case> cases = {
-      {"12 pt", {{ZqAT_CharFontSize, kSize12}}, 0, -1, 1200, -100, 1},
+      {"12 pt", {{ZqAT_CharFontSize, kPaintSize12}}, 0, -1, 1200, -100, 1},
       {"superscript",
-       {{ZqAT_CharFontSize, kSize12}, {ZqAT_CharStyleON, ZqStyleBit(afsSuper)}},
+       {{ZqAT_CharFontSize, kPaintSize12}, {ZqAT_CharStyleON, ZqStyleBit(afsSuper)}},
        0,
        -1,
        1200,
@@ -97,14 +97,14 @@ TEST(PaintFontsTest, FontKeysAndHeights) {
        1},
       {"capped", {{ZqAT_CharFontSize, 3600}}, 2000, -1, 2000, -167, 1},
       {"symbol font keeps its charset",
-       {{ZqAT_CharFontSize, kSize12}, {ZqAT_CharFont, symbol}},
+       {{ZqAT_CharFontSize, kPaintSize12}, {ZqAT_CharFont, symbol}},
        0,
        0,
        1200,
        -100,
        2},
       {"override charset",
-       {{ZqAT_CharFontSize, kSize12}, {ZqAT_CharFont, plain}},
+       {{ZqAT_CharFontSize, kPaintSize12}, {ZqAT_CharFont, plain}},
        0,
        0,
        1200,
@@ -129,7 +129,7 @@ TEST(PaintFontsTest, FontKeysAndHeights) {
 }
 
 TEST(PaintFontsTest, FontIndexOutsideTheTableTakesTheDefaultFont) {
-  MeasureDoc doc;
+  PaintMeasureDoc doc;
   const int32_t mapped = doc.Font(u"MS Sans Serif");
   TCanvas* canvas = doc.engine.GetRefCanvas();
   TZqFontCacheInput key;
@@ -151,9 +151,9 @@ TEST(PaintFontsTest, FontIndexOutsideTheTableTakesTheDefaultFont) {
 }
 
 TEST(PaintFontsTest, SmallCapitalsShrinkOnlyChangedLetters) {
-  MeasureDoc doc;
+  PaintMeasureDoc doc;
   const uint32_t attr =
-      doc.Attr({{ZqAT_CharFontSize, kSize12}, {ZqAT_CharStyleON, ZqStyleBit(afsSmallCaps)}});
+      doc.Attr({{ZqAT_CharFontSize, kPaintSize12}, {ZqAT_CharStyleON, ZqStyleBit(afsSmallCaps)}});
   doc.par->SetText(u"aA1\u00e9", attr);
   TCanvas* canvas = doc.engine.GetRefCanvas();
   const std::pair<int32_t, int32_t> expected[] = {{0, -85}, {1, -100}, {2, -100}, {3, -85}};
@@ -168,10 +168,10 @@ TEST(PaintFontsTest, SmallCapitalsShrinkOnlyChangedLetters) {
 }
 
 TEST(PaintFontsTest, CanvasAttributesOfARun) {
-  MeasureDoc doc;
+  PaintMeasureDoc doc;
   const int32_t red = doc.props->AddColor(0x0000FF);
   const uint32_t attr =
-      doc.Attr({{ZqAT_CharFontSize, kSize12},
+      doc.Attr({{ZqAT_CharFontSize, kPaintSize12},
                 {ZqAT_CharColor, red},
                 {ZqAT_CharStyleON, ZqStyleBit(afsUnderline) | ZqStyleBit(afsDoubleStrikeOut)}});
   doc.par->SetText(u"ab", attr);
@@ -185,13 +185,13 @@ TEST(PaintFontsTest, CanvasAttributesOfARun) {
   EXPECT_EQ(params.UnderlineColor, 0x0000FF);
   EXPECT_EQ(params.SpellcheckMode, 1);
   EXPECT_FALSE(params.UseBackgroundColor);
-  EXPECT_EQ(params.CurrFontSize, kSize12);
+  EXPECT_EQ(params.CurrFontSize, kPaintSize12);
   EXPECT_EQ(canvas->Font().Color(), 0x0000FF);
   EXPECT_EQ(params.CurrFontName, canvas->Font().Name());
 }
 
 TEST(PaintFontsTest, FixFontsOfTextReplacesFontsWithoutTheGlyph) {
-  MeasureDoc doc;
+  PaintMeasureDoc doc;
   const uint32_t attr = doc.Attr({{ZqAT_CharFont, doc.Font(u"Liberation Sans")}});
   doc.par->SetText(u"a\u0416b\u4E2D", attr);
   TStringList replacements;
@@ -228,11 +228,12 @@ TEST(PaintFontsTest, FixFontsOfTextReplacesFontsWithoutTheGlyph) {
 // ------------------------------------------------------------- characters
 
 TEST(PaintMeasureTest, LetterSpacingCarriesTheRemainder) {
-  MeasureDoc doc;
-  doc.par->SetText(u"xxxxxx", doc.Attr({{ZqAT_CharFontSize, kSize12}}));
+  PaintMeasureDoc doc;
+  doc.par->SetText(u"xxxxxx", doc.Attr({{ZqAT_CharFontSize, kPaintSize12}}));
   doc.Measure();
   const std::vector<int32_t> plain = doc.Widths();
-  doc.par->SetText(u"xxxxxx", doc.Attr({{ZqAT_CharFontSize, kSize12}, {ZqAT_CharSpacing, 20}}));
+  doc.par->SetText(u"xxxxxx",
+                   doc.Attr({{ZqAT_CharFontSize, kPaintSize12}, {ZqAT_CharSpacing, 20}}));
   doc.Measure();
   const std::vector<int32_t> spaced = doc.Widths();
   std::vector<int32_t> extra;
@@ -243,8 +244,8 @@ TEST(PaintMeasureTest, LetterSpacingCarriesTheRemainder) {
 }
 
 TEST(PaintMeasureTest, TabIsAsWideAsASpaceAndHeightsComeFromTheFont) {
-  MeasureDoc doc;
-  doc.par->SetText(u"a\tb c", doc.Attr({{ZqAT_CharFontSize, kSize12}}));
+  PaintMeasureDoc doc;
+  doc.par->SetText(u"a\tb c", doc.Attr({{ZqAT_CharFontSize, kPaintSize12}}));
   doc.Measure();
   const TZqCharPos& tab = doc.par->CharPos[1];
   const TZqCharPos& space = doc.par->CharPos[3];
@@ -263,7 +264,7 @@ TEST(PaintMeasureTest, TabIsAsWideAsASpaceAndHeightsComeFromTheFont) {
 }
 
 TEST(PaintMeasureTest, SpecialHeights) {
-  MeasureDoc doc;
+  PaintMeasureDoc doc;
   // A report data band: 300 twips for every character, whatever the font.
   doc.par->SetText(u"Ab", doc.Attr({{ZqAT_CharFontSize, 3600}}));
   doc.par->SetParagraphType(zqIsReportDataBand);
@@ -274,14 +275,14 @@ TEST(PaintMeasureTest, SpecialHeights) {
   }
   // "Cambria Math" lines are 120 % of the size, ascent four fifths.
   doc.par->SetParagraphType(zqIsSTDPar);
-  doc.par->SetText(
-      u"x", doc.Attr({{ZqAT_CharFontSize, kSize12}, {ZqAT_CharFont, doc.Font(u"Cambria Math")}}));
+  doc.par->SetText(u"x", doc.Attr({{ZqAT_CharFontSize, kPaintSize12},
+                                   {ZqAT_CharFont, doc.Font(u"Cambria Math")}}));
   doc.Measure();
   EXPECT_EQ(doc.par->CharPos[0].Height, 120);
   EXPECT_EQ(doc.par->CharPos[0].BASE, 96);
   // Absolute heights: the same for any font.
   doc.data->SetFormatOptions(doc.data->FormatOptions() | zqUseAbsoluteFontHeight);
-  doc.par->SetText(u"x", doc.Attr({{ZqAT_CharFontSize, kSize12},
+  doc.par->SetText(u"x", doc.Attr({{ZqAT_CharFontSize, kPaintSize12},
                                    {ZqAT_CharFont, doc.Font(u"Times New Roman")}}));
   doc.props->FontCache()->Clear();
   doc.Measure();
@@ -289,9 +290,9 @@ TEST(PaintMeasureTest, SpecialHeights) {
 }
 
 TEST(PaintMeasureTest, HiddenCharactersTakeNoRoom) {
-  MeasureDoc doc;
+  PaintMeasureDoc doc;
   doc.data->FHiddenAtttrFlags = 1u << zqHiddenText;
-  const uint32_t small = doc.Attr({{ZqAT_CharFontSize, kSize12}});
+  const uint32_t small = doc.Attr({{ZqAT_CharFontSize, kPaintSize12}});
   const uint32_t hidden =
       doc.Attr({{ZqAT_CharFontSize, 4800}, {ZqAT_CharStyleON, ZqStyleBit(afsHidden)}});
   doc.par->SetText(u"aaa", small);
@@ -303,7 +304,7 @@ TEST(PaintMeasureTest, HiddenCharactersTakeNoRoom) {
 }
 
 TEST(PaintMeasureTest, EmptyParagraphsAndTables) {
-  MeasureDoc doc;
+  PaintMeasureDoc doc;
   doc.par->SetLoadedCharAttr(doc.Attr({{ZqAT_CharFontSize, 2400}}));
   doc.Measure();
   const uint16_t big = doc.par->_DefaultHeight;
@@ -315,10 +316,10 @@ TEST(PaintMeasureTest, EmptyParagraphsAndTables) {
 }
 
 TEST(PaintMeasureTest, ArabicTextIsMeasuredWholeByShaping) {
-  MeasureDoc doc;
+  PaintMeasureDoc doc;
   const int32_t dejavu = doc.Font(u"DejaVu Sans");
   doc.par->SetText(u"ab\u0628\u0628\u0628",
-                   doc.Attr({{ZqAT_CharFontSize, kSize12}, {ZqAT_CharFont, dejavu}}));
+                   doc.Attr({{ZqAT_CharFontSize, kPaintSize12}, {ZqAT_CharFont, dejavu}}));
   // Without right-to-left writing the letters measure one by one, each in
   // the font's own glyph.
   doc.Measure(4);
@@ -358,8 +359,8 @@ TEST(PaintMeasureTest, ArabicTextIsMeasuredWholeByShaping) {
 }
 
 TEST(PaintMeasureTest, KerningModeMeasuresRunsAsAWhole) {
-  MeasureDoc doc;
-  doc.par->SetText(u"AVA To", doc.Attr({{ZqAT_CharFontSize, kSize12}}));
+  PaintMeasureDoc doc;
+  doc.par->SetText(u"AVA To", doc.Attr({{ZqAT_CharFontSize, kPaintSize12}}));
   doc.Measure();
   const std::vector<int32_t> single = doc.Widths();
   doc.data->SetFormatOptionsEx2(doc.data->FormatOptionsEx2() | zqfUseKerning);
@@ -370,8 +371,8 @@ TEST(PaintMeasureTest, KerningModeMeasuresRunsAsAWhole) {
 }
 
 TEST(PaintMeasureTest, ObjectsOfImpossibleSizeAreOneInch) {
-  MeasureDoc doc;
-  doc.par->SetText(u"a", doc.Attr({{ZqAT_CharFontSize, kSize12}}));
+  PaintMeasureDoc doc;
+  doc.par->SetText(u"a", doc.Attr({{ZqAT_CharFontSize, kPaintSize12}}));
   TZqTextObj* image = doc.par->AppendNewObject(zqobjImage, 0);
   image->SetWidth(200000);
   image->SetHeight(1440);
@@ -383,8 +384,8 @@ TEST(PaintMeasureTest, ObjectsOfImpossibleSizeAreOneInch) {
 // ----------------------------------------------------------------- fields
 
 TEST(PaintObjectsTest, PageFields) {
-  MeasureDoc doc;
-  const uint32_t attr = doc.Attr({{ZqAT_CharFontSize, kSize12}});
+  PaintMeasureDoc doc;
+  const uint32_t attr = doc.Attr({{ZqAT_CharFontSize, kPaintSize12}});
   doc.par->AppendTextObject(u"NUMPAGES", attr, u"", {});
   doc.par->AppendTextObject(u"PAGE", attr, u"", {});
   doc.par->AppendTextObject(u"NEXTPAGE", attr, u"", {});
@@ -407,8 +408,8 @@ TEST(PaintObjectsTest, PageFields) {
 }
 
 TEST(PaintObjectsTest, FieldTexts) {
-  MeasureDoc doc;
-  const uint32_t attr = doc.Attr({{ZqAT_CharFontSize, kSize12}});
+  PaintMeasureDoc doc;
+  const uint32_t attr = doc.Attr({{ZqAT_CharFontSize, kPaintSize12}});
   struct Case {
     const char16_t* name;
     const char16_t* params;
@@ -433,7 +434,7 @@ TEST(PaintObjectsTest, FieldTexts) {
 }
 
 TEST(PaintObjectsTest, FootnoteNumbersAreNeverAFormat) {
-  MeasureDoc doc;
+  PaintMeasureDoc doc;
   TZqTextObj* note = doc.par->AppendNewObject(zqobjFootnote, 0);
   note->SetCParam(3);
   const std::pair<const char16_t*, const char16_t*> cases[] = {
@@ -447,7 +448,7 @@ TEST(PaintObjectsTest, FootnoteNumbersAreNeverAFormat) {
 }
 
 TEST(PaintObjectsTest, MarkersLinesAndTags) {
-  MeasureDoc doc;
+  PaintMeasureDoc doc;
   TZqTextObj* line = doc.par->AppendNewObject(zqobjHorizontalLine, 0);
   line->SetWidth(5000);
   TZqTextObj* toc = doc.par->AppendNewObject(zqobjMergeField, 0);
@@ -467,7 +468,7 @@ TEST(PaintObjectsTest, MarkersLinesAndTags) {
 }
 
 TEST(PaintObjectsTest, AHandledMeasureEventEndsTheCall) {
-  MeasureDoc doc;
+  PaintMeasureDoc doc;
   doc.par->AppendTextObject(u"PAGE", 0, u"", {});
   doc.engine.FOnMeasureObjectEvent = [](TObject*, TParagraph*, int32_t, int32_t, int32_t, int32_t,
                                         int32_t, int32_t, TZqVirtPage*, int32_t& w, int32_t& h,
@@ -486,8 +487,8 @@ TEST(PaintObjectsTest, AHandledMeasureEventEndsTheCall) {
 }
 
 TEST(PaintObjectsTest, EditFieldsEndWhereTheSizeEventSays) {
-  MeasureDoc doc;
-  const uint32_t attr = doc.Attr({{ZqAT_CharFontSize, kSize12}});
+  PaintMeasureDoc doc;
+  const uint32_t attr = doc.Attr({{ZqAT_CharFontSize, kPaintSize12}});
   TZqTextObj* opening = doc.par->AppendNewObjectPair(zqobjMergeField, u"abc", attr);
   opening->SetName(u"name");
   TZqTextObjModes modes = opening->Mode();
@@ -534,8 +535,8 @@ public:
 }  // namespace
 
 TEST(PaintMeasureTest, AHighlighterDecidesTheAttributes) {
-  MeasureDoc doc;
-  doc.par->SetText(u"abcd", doc.Attr({{ZqAT_CharFontSize, kSize12}}));
+  PaintMeasureDoc doc;
+  doc.par->SetText(u"abcd", doc.Attr({{ZqAT_CharFontSize, kPaintSize12}}));
   doc.Measure();
   const uint16_t normal = doc.par->CharPos[0].Height;
   PaintMeasureHighlighter highlighter;
@@ -560,8 +561,8 @@ TEST(PaintMeasureTest, ExternalLeadingCanBeLeftOut) {
   const int32_t leading = font->TextMetrics().tmExternalLeading;
   const int32_t cell = font->TextMetrics().tmHeight;
 
-  MeasureDoc doc;
-  doc.par->SetText(u"x", doc.Attr({{ZqAT_CharFontSize, kSize12}}));
+  PaintMeasureDoc doc;
+  doc.par->SetText(u"x", doc.Attr({{ZqAT_CharFontSize, kPaintSize12}}));
   doc.Measure();
   EXPECT_EQ(doc.par->CharPos[0].Height, cell + leading);
   EXPECT_EQ(doc.par->CharPos[0].BASE, font->TextMetrics().tmAscent);
@@ -579,7 +580,7 @@ TEST(PaintMeasureTest, ExternalLeadingCanBeLeftOut) {
 }
 
 TEST(PaintObjectsTest, DateFieldsUseTheirPicture) {
-  MeasureDoc doc;
+  PaintMeasureDoc doc;
   SetNowSource([] { return EncodeDate(2026, 3, 7) + EncodeTime(14, 5, 9, 0); });
   struct Case {
     const char16_t* source;
@@ -617,7 +618,7 @@ TEST(PaintObjectsTest, DateFieldsUseTheirPicture) {
 }
 
 TEST(PaintObjectsTest, ObjectClassesGiveTextAndSize) {
-  MeasureDoc doc;
+  PaintMeasureDoc doc;
   TZqTextObjectClasses classes(nullptr);
   TZqTextObjectClass* cls = classes.Items()->Add();
   cls->FObjTypeRequired = TZqTextObjTypes{zqobjCustom};
@@ -650,8 +651,8 @@ TEST(PaintObjectsTest, ObjectClassesGiveTextAndSize) {
 }
 
 TEST(PaintMeasureTest, ResizedDocumentsDoNotReadUnscaledMetrics) {
-  MeasureDoc doc;
-  doc.par->SetText(u"xx", doc.Attr({{ZqAT_CharFontSize, kSize12}}));
+  PaintMeasureDoc doc;
+  doc.par->SetText(u"xx", doc.Attr({{ZqAT_CharFontSize, kPaintSize12}}));
   doc.Measure();
   const TZqCharPos normal = doc.par->CharPos[0];
   doc.data->RTFEngineParams.Resizing = 200;

@@ -13,7 +13,7 @@
 
 namespace {
 
-struct PlacementResult {
+struct FontPlacementResult {
   uint32_t answer = 0;
   std::vector<uint32_t> order;
   std::vector<int32_t> dx;
@@ -21,9 +21,9 @@ struct PlacementResult {
   uint32_t glyphCount = 0;
 };
 
-PlacementResult PlaceText(const TGdiFont& font, std::u16string_view text, uint32_t flags,
-                          size_t glyphRoom, char firstClass = 0) {
-  PlacementResult r;
+FontPlacementResult FontPlaceText(const TGdiFont& font, std::u16string_view text, uint32_t flags,
+                                  size_t glyphRoom, char firstClass = 0) {
+  FontPlacementResult r;
   r.order.assign(text.size(), 0);
   r.dx.assign(glyphRoom, -1);
   r.glyphs.assign(glyphRoom, 0);
@@ -47,7 +47,7 @@ TEST(FontPlacementTest, LatinTextPlacesLikeTheWidthFunctions) {
   auto font = MakeFont(u"Arial", -1000);
   ASSERT_NE(font, nullptr);
   const std::u16string text = u"Type AVA office";
-  const PlacementResult r = PlaceText(*font, text, GCP_REORDER, text.size());
+  const FontPlacementResult r = FontPlaceText(*font, text, GCP_REORDER, text.size());
   ASSERT_NE(r.answer, 0u);
   ASSERT_EQ(r.glyphCount, text.size());
   int32_t sum = 0;
@@ -68,10 +68,10 @@ TEST(FontPlacementTest, GlyphArraysFollowTheGlyphCount) {
   ASSERT_NE(font, nullptr);
   // A base letter and a combining mark form one cluster of two glyphs.
   const std::u16string text = u"e\u0301x";
-  const PlacementResult tooSmall = PlaceText(*font, text, GCP_REORDER, 1);
+  const FontPlacementResult tooSmall = FontPlaceText(*font, text, GCP_REORDER, 1);
   EXPECT_EQ(tooSmall.answer, 0u);
   ASSERT_GE(tooSmall.glyphCount, 2u);
-  const PlacementResult fits = PlaceText(*font, text, GCP_REORDER, tooSmall.glyphCount);
+  const FontPlacementResult fits = FontPlaceText(*font, text, GCP_REORDER, tooSmall.glyphCount);
   EXPECT_NE(fits.answer, 0u);
   EXPECT_EQ(fits.glyphCount, tooSmall.glyphCount);
   EXPECT_EQ(fits.order[0], 0u);
@@ -87,8 +87,8 @@ TEST(FontPlacementTest, RightToLeftRunsComeInVisualOrderAndShaped) {
   EXPECT_NE(GetFontLanguageInfo(*font) & GCP_GLYPHSHAPE, 0u);
   // Beh, beh, beh: initial, medial and final forms.
   const std::u16string text = u"\u0628\u0628\u0628";
-  const PlacementResult r = PlaceText(*font, text, GCP_REORDER | GCP_CLASSIN, text.size(),
-                                      static_cast<char>(GCPCLASS_PREBOUNDRTL));
+  const FontPlacementResult r = FontPlaceText(*font, text, GCP_REORDER | GCP_CLASSIN, text.size(),
+                                              static_cast<char>(GCPCLASS_PREBOUNDRTL));
   ASSERT_NE(r.answer, 0u);
   ASSERT_EQ(r.glyphCount, 3u);
   // The first character stands at the right.

@@ -656,7 +656,7 @@ void TParMeasure::Run(int32_t from_pos, int32_t to_pos) {
   TypeHeight = MulDiv(TypeHeightTwips(Par->ParagraphType()), Props->YPixelsPerInch(), 1440);
   Par->_DefaultHeight = ToWord(TypeHeight);
 
-  E.TZqRTFEngineBasis::InitializePar(Block, Par, from_pos, to_pos);
+  E.TZqRTFEngineEdit::InitializePar(Block, Par, from_pos, to_pos);
 
   if (Complex && E._FixAttrInRTLMode && Par->HasAttr() && Par->CharCount > 0) {
     const uint32_t first = Par->CharAttr[0] & ZqCharAttrIndexMask;

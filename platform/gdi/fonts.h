@@ -506,3 +506,72 @@ uint32_t GetFontUnicodeRanges(HDC dc, GLYPHSET* glyphSet);
 uint32_t GetGlyphOutlineW(HDC dc, uint32_t ch, uint32_t format, GLYPHMETRICS* metrics,
                           uint32_t size, void* buffer, const MAT2* matrix);
 uint32_t GetFontData(HDC dc, uint32_t table, uint32_t offset, void* buffer, uint32_t size);
+
+// ---------------------------------------------------------------------------
+// Complex script placement (bidirectional order through ICU, glyph shaping
+// through HarfBuzz).
+
+// GetFontLanguageInfo answers and GetCharacterPlacementW flags.
+constexpr uint32_t GCP_DBCS = 0x0001;
+constexpr uint32_t GCP_REORDER = 0x0002;
+constexpr uint32_t GCP_USEKERNING = 0x0008;
+constexpr uint32_t GCP_GLYPHSHAPE = 0x0010;
+constexpr uint32_t GCP_LIGATE = 0x0020;
+constexpr uint32_t GCP_DIACRITIC = 0x0100;
+constexpr uint32_t GCP_KASHIDA = 0x0400;
+constexpr uint32_t GCP_ERROR = 0x8000;
+constexpr uint32_t FLI_MASK = 0x103B;
+constexpr uint32_t GCP_DISPLAYZWG = 0x00400000;
+// nMaxFit counts the characters that fit within maxExtent.
+constexpr uint32_t GCP_MAXEXTENT = 0x00100000;
+constexpr uint32_t GCP_CLASSIN = 0x00080000;
+constexpr uint32_t FLI_GLYPHS = 0x00040000;
+// Input classes of GCP_RESULTSW.lpClass (with GCP_CLASSIN).
+constexpr uint8_t GCPCLASS_LATIN = 1;
+constexpr uint8_t GCPCLASS_HEBREW = 2;
+constexpr uint8_t GCPCLASS_ARABIC = 2;
+constexpr uint8_t GCPCLASS_NEUTRAL = 3;
+constexpr uint8_t GCPCLASS_LOCALNUMBER = 4;
+constexpr uint8_t GCPCLASS_LATINNUMBER = 5;
+constexpr uint8_t GCPCLASS_POSTBOUNDRTL = 0x10;
+constexpr uint8_t GCPCLASS_POSTBOUNDLTR = 0x20;
+constexpr uint8_t GCPCLASS_PREBOUNDRTL = 0x40;
+constexpr uint8_t GCPCLASS_PREBOUNDLTR = 0x80;
+
+// Placement results. lpOrder and lpClass hold one entry per character (the
+// count passed in); lpGlyphs and lpDx hold nGlyphs entries, a size the
+// caller gives on entry. Shaping may make more glyphs than characters
+// (decompositions) or fewer (ligatures); when the glyph arrays are too
+// small the call fails and nGlyphs tells how many entries they need.
+struct GCP_RESULTSW {
+  uint32_t lStructSize = sizeof(GCP_RESULTSW);
+  char16_t* lpOutString = nullptr;
+  uint32_t* lpOrder = nullptr;
+  int32_t* lpDx = nullptr;
+  int32_t* lpCaretPos = nullptr;
+  char* lpClass = nullptr;
+  char16_t* lpGlyphs = nullptr;
+  uint32_t nGlyphs = 0;
+  int32_t nMaxFit = 0;
+};
+
+// What the font offers for complex text: GCP_REORDER for fonts with
+// Hebrew or Arabic letters, GCP_GLYPHSHAPE and GCP_LIGATE for fonts with
+// glyph substitutions, GCP_USEKERNING for fonts with pair positioning or
+// a kern table, GCP_DIACRITIC for fonts that place marks. GCP_ERROR
+// without a font.
+uint32_t GetFontLanguageInfo(const TGdiFont& font);
+uint32_t GetFontLanguageInfo(HDC dc);
+// Orders the characters visually (paragraph direction: right to left when
+// GCP_CLASSIN gives the first character a right-to-left pre- or post-bound
+// class, else taken from the text) and shapes each directional run. Glyphs
+// and advances come in visual order, left to right; lpOrder[i] is the slot
+// of the first glyph of character i's cluster. Kerning is applied only with
+// GCP_USEKERNING and ligatures only with GCP_LIGATE; the shaping forms of a
+// script are always applied. Answers the width and height of the placed
+// text (width in the low 16 bits, height in the high 16 bits), 0 on
+// failure.
+uint32_t GetCharacterPlacementW(HDC dc, const char16_t* text, int count, int maxExtent,
+                                GCP_RESULTSW* results, uint32_t flags);
+uint32_t GetCharacterPlacement(const TGdiFont& font, const char16_t* text, int count,
+                               int maxExtent, GCP_RESULTSW* results, uint32_t flags);

@@ -167,7 +167,7 @@ public:
   TZqProtectedProp FProtectedProp;
   TZqSpellCheckStrategie FSpellCheckStrategie = zqspCheckInInit;
   TZqCheckProtectedEvent FOnCheckProtection;
-  TNotifyEvent FOnEditFieldGetSize;
+  TZqEditFieldGetSize FOnEditFieldGetSize;
   TNotifyEvent FOnEditFieldFocus;
   TZqInitializeParEvent FBeforeInitializePar;
   TZqPagePropertyKind FLastDisplayTextKind = zqIsBody;
@@ -205,7 +205,7 @@ public:
   int32_t _CharSet = 0;
   TZqInitializeParEvent _InternBeforeInitializePar;
   TZqInitializeParEvent _InternOnPrepareParForPaint;
-  TNotifyEvent _InternalOnEditFieldGetSize;
+  TZqEditFieldGetSizeEx _InternalOnEditFieldGetSize;
   bool _CallOnPreparePaintForAllPars = false;
   TZqInitRTFDataEvent _OnInitializeRTFDataObject;
   TNotifyEvent _OnInitializedRTFData;

@@ -277,6 +277,16 @@ using TZqTextObjectDeleteEvent =
 // Checks (and may change) text typed into an edit field; Abort refuses it.
 using TZqEditFieldCheckInputStringEvent =
     std::function<void(TObject* Sender, TZqTextObj* Field, UnicodeString& Text, bool& Abort)>;
+// May change whether a special kind hides the text at a position.
+using TZqGetAttrHiddenEvent =
+    std::function<void(TObject* Sender, TZqSpecialCharacterAttrKind Kind, bool& Hidden,
+                       TParagraph* Par, int32_t PosInPar)>;
+// May change (or replace) the display record of special text at a position.
+using TZqGetAttrColorEvent = std::function<void(TObject* Sender, TCharacterAttr*& Attr,
+                                                TParagraph* Par, int32_t PosInPar)>;
+// May change a page number before a field shows it.
+using TZqOnCalcPageNr = std::function<void(TObject* Sender, TZqTextObj* TextObj, int32_t RTFPageNr,
+                                           int32_t PaintPageNr, int32_t& PrintedPageNr)>;
 
 class TZqRTFEngineEdit : public TZqRTFEngineBasis {
 public:
@@ -463,6 +473,11 @@ public:
   TZqBeforeDestroyPaintPage FBeforeDestroyPaintPage;
   TZqChangeScrollPositionEvent FOnChangeScrollPosition;
   std::function<void(TZqRTFEngineBasis* Sender, TZqMeasurePageParam* Param)> FOnMeasureTextPage;
+  // The events that decide hidden and coloured special text while it is
+  // measured and painted, and the one that may change page numbers.
+  TZqGetAttrHiddenEvent FOnGetAttrHiddenEvent;
+  TZqGetAttrColorEvent FOnGetAttrColor;
+  TZqOnCalcPageNr OnCalcPageNr;
 
 private:
   void ForgetExternPageRefObjects(const TZqRTFExternPageRef& ref);

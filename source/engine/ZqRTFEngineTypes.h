@@ -31,7 +31,14 @@ using TZqViewOptions = TSet<TZqViewOption, 63>;
 enum TZqViewOptionEx : uint8_t {
   zqPaintPageShade,
   zqAutoThumbnailMode,  // thumbnails with page numbers and hover frames
-  zqUnderlineWebLinks
+  // Automatic web links are marked and shown as hyperlinks.
+  zqUnderlineWebLinks,
+  // Special text keeps the display of ordinary text.
+  zqDisableAllSpecialAttributes,
+  // Character styles add nothing to the text's attributes.
+  zqDisableCharacterStyles,
+  // Tables of contents keep black text without underline colour.
+  zqDisableColorInTableOfContents
 };
 using TZqViewOptionsEx = TSet<TZqViewOptionEx, 63>;
 
@@ -59,6 +66,24 @@ enum TZqMeasureObjectModeItem : uint8_t {
   zqMeasureInPaint         // 8
 };
 using TZqMeasureObjectMode = TSet<TZqMeasureObjectModeItem, zqMeasureInPaint>;
+
+// Options of the edit-field size events.
+enum TZqFieldOption : uint8_t { zqFieldHasFORMCHECKBOX };
+using TZqFieldOptions = TSet<TZqFieldOption, zqFieldHasFORMCHECKBOX>;
+// Asked for the width of an edit field (a merge field inside an editable
+// area): EndMarkWidth (twips) is where the field ends; Handled tells that
+// the handler answered. TextWidth is in twips, CharCount counts the
+// field's characters; the field's opening object and its place follow.
+using TZqEditFieldGetSize = std::function<void(
+    TObject* Sender, const UnicodeString& FieldName, int32_t& EndMarkWidth,
+    const TZqFieldOptions& Options, int32_t TextWidth, int32_t CharCount, TParagraph* Par,
+    int32_t PosInPar, TObject* FieldObject, bool& Handled)>;
+// The internal twin, asked first; LockWidth keeps the public event from
+// being asked.
+using TZqEditFieldGetSizeEx = std::function<void(
+    TObject* Sender, const UnicodeString& FieldName, int32_t& EndMarkWidth,
+    const TZqFieldOptions& Options, int32_t TextWidth, int32_t CharCount, TParagraph* Par,
+    int32_t PosInPar, TObject* FieldObject, bool& Handled, bool& LockWidth)>;
 
 // Raised before a paragraph is measured or painted.
 using TZqInitializeParEvent = std::function<void(TObject* Sender, TZqRTFEngineBasis* RTFEngine,
@@ -96,6 +121,18 @@ public:
   virtual void PostProcess(TZqRTFDataBlock* Block) = 0;
   // Set by the highlighter when an edit needs the whole document laid out.
   bool NeedFullReformat = false;
+  // While a paragraph is measured: its start, every position in order and
+  // its end. A highlighter that computes attributes answers the entry a
+  // character shows instead of its stored one; the whole paragraph is then
+  // measured.
+  virtual void ParStart(TParagraph* Par) { (void)Par; }
+  virtual void ParPosition(TParagraph* Par, int32_t PosInPar) { (void)Par, (void)PosInPar; }
+  virtual void ParEnd(TParagraph* Par) { (void)Par; }
+  virtual bool ComputesAttributes() const { return false; }
+  virtual uint32_t CharAttrOf(TParagraph* Par, uint32_t Entry) {
+    (void)Par;
+    return Entry;
+  }
 };
 
 // The last word on protection at a position; the handler may change it.

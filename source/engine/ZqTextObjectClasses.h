@@ -9,6 +9,7 @@
 #include "platform/gdi/fonts.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/types.h"
+#include "source/engine/ZqRTFEngineTypes.h"
 #include "source/model/ZqTextObjTypes.h"
 
 class TCanvas;
@@ -26,16 +27,23 @@ using TZqTextObjectClassEventCheckMatch =
 using TZqTextObjectClassEventMouse =
     std::function<void(TObject* Sender, TZqRTFEngineBasis* Memo, TZqTextObjectClass* ObjClass,
                        TZqTextObj* TextObj, int32_t Button, int32_t X, int32_t Y, bool& Handled)>;
-using TZqTextObjectClassEventCalcSize =
-    std::function<void(TObject* Sender, TZqRTFEngineBasis* Memo, TZqTextObjectClass* ObjClass,
-                       TZqTextObj* TextObj, TCanvas* RefCanvas, int32_t XRes, int32_t YRes,
-                       int32_t& Width, int32_t& Height, int32_t& Base)>;
+// May change the size of an object being measured (pixels of XRes and
+// YRes): the distance before it, its width and height and the room added
+// beside and below them.
+using TZqTextObjectClassEventCalcSize = std::function<void(
+    TObject* Sender, TZqRTFEngineBasis* Memo, TCanvas* RefCanvas,
+    const TZqMeasureObjectMode& Mode, TZqTextObjectClass* ObjClass, TZqTextObj* TextObj,
+    int32_t xoff, int32_t XRes, int32_t YRes, int32_t& Distance, int32_t& Width,
+    int32_t& ExtraWidth, int32_t& Height, int32_t& ExtraHeight)>;
 using TZqTextObjectClassEventPaint = std::function<void(
     TObject* Sender, TZqRTFEngineBasis* Memo, TZqTextObjectClass* ObjClass, TZqTextObj* TextObj,
     TCanvas* Canvas, int32_t XRes, int32_t YRes, const RECT& Rect, TZqVirtPage* Page)>;
-using TZqTextObjectClassEventGetText =
-    std::function<void(TObject* Sender, TZqRTFEngineBasis* Memo, TZqTextObjectClass* ObjClass,
-                       TZqTextObj* TextObj, UnicodeString& Text)>;
+// May give the text an object shows; Handled tells that it did. Page is
+// the page being painted, nil while measuring.
+using TZqTextObjectClassEventGetText = std::function<void(
+    TObject* Sender, TZqRTFEngineBasis* Memo, const TZqMeasureObjectMode& Mode,
+    TZqTextObjectClass* ObjClass, TZqTextObj* TextObj, UnicodeString& Text, TZqVirtPage* Page,
+    bool& Handled)>;
 
 class TZqTextObjectClasses;
 

@@ -72,6 +72,14 @@ enum TZqFormatOption : uint32_t {
   zqFooterMinimumDistanceToText = 1u << 19,
   // Paragraphs run from right to left.
   zqWriteRightToLeft = 1u << 20,
+  // Bookmarks, hyperlinks and span styles show their code texts.
+  zqShowBookmarkCodes = 1u << 8,
+  zqShowHyperlinkCodes = 1u << 9,
+  zqShowSPANCodes = 1u << 10,
+  // Text of hidden special kinds is shown.
+  zqShowInvisibleText = 1u << 11,
+  // Line heights are 120 % of the font size, whatever the font's metrics.
+  zqUseAbsoluteFontHeight = 1u << 12,
   // Page layout: a paragraph at the top of a page keeps its space before;
   // words break at hyphenation points; justified lines ended by the
   // paragraph end (a line break) are stretched too; cells get no minimum
@@ -134,6 +142,8 @@ enum TZqFormatOptionEx : uint32_t {
   zqDontUseTablePadding = 1u << 28,
   zqDontUseRowPadding = 1u << 29,
   zqDontUseBorderPadding = 1u << 30,
+  // Line heights leave out the fonts' external leading.
+  zqDontAddExternalFontLeading = 1u << 31,
 };
 
 // Second set of extended format options.
@@ -151,6 +161,18 @@ enum TZqFormatOptionEx2 : uint32_t {
   zqfDontIgnoreKeepNInTable = 1u << 4,
   zqfDontHideOverflowLinesInTableCells = 1u << 5,
   zqfXMLOutlineMode = 1u << 6,
+  // Runs of left-to-right text are measured as a whole.
+  zqfUseKerning = 1u << 7,
+  // Code objects show as XML tags with their names.
+  zqfCodeObjectAsXMLTags = 1u << 8,
+  // Text-protection objects show their code texts.
+  zqfShowProtectionObjects = 1u << 9,
+};
+
+// View options of a document (FRTFViewOptions).
+enum TZqRTFViewOption : uint32_t {
+  // Date and time fields keep the text of their last evaluation.
+  zqLockDATEandTIME = 1u << 0,
 };
 
 // Where the layout of a page is asked for: the values a measuring hook may

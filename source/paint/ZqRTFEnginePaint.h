@@ -13,25 +13,29 @@
 #include "platform/rtl/types.h"
 #include "source/engine/ZqRTFEngineEdit.h"
 #include "source/model/ZqAttrCache.h"
+#include "source/model/ZqObject.h"
 #include "source/model/ZqParagraphTypes.h"
+#include "source/paint/ZqPaintExtraParams.h"
 
 class TBitmap;
 class TCanvas;
 class TParagraph;
 class TZqTextObj;
 class TZqVirtPage;
-struct TZqPaintExtraParams;
+class TZqCharAttrStack;
+class TStrings;
 class TZqVirtPagePaintParam;
 class TZqDynamicObject;
 
 // The values of these enumerations come with the painting routines that
 // set them.
-enum TZqPaintMode : uint8_t {};
+enum TZqPaintMode : uint8_t {
+  // Page fields show the printed page number and count of the environment.
+  zqpUsePrintPageNumberFromEnviroment
+};
 using TZqPaintModes = TSet<TZqPaintMode, 63>;
 enum TZqPaintDesktopMode : uint8_t { zqClearDoubleBuffer };
 using TZqPaintDesktopModes = TSet<TZqPaintDesktopMode, 63>;
-enum TZqTextObjectPaintMode : uint8_t {};
-using TZqTextObjectPaintModes = TSet<TZqTextObjectPaintMode, 63>;
 enum TZqTextObjectPaintResult : uint8_t {};
 enum TZqHideTableBordersMode : uint8_t {};
 enum TZqPaintCursorMode : uint8_t {};
@@ -122,6 +126,22 @@ int32_t ZqLanguageToAnsiCodePage(const std::string& language);
 // "No gradient" as a desk end colour.
 constexpr TColor ZqNoDeskGradient = 0x1FFFFFFF;
 
+// Process-wide: line heights of cached fonts leave out the external
+// leading. Off unless the application sets it.
+extern bool ZqNoExternalLeading;
+// The process-wide text of "PAINT_CALC" fields, asked when the engine's
+// own event does not answer; nothing installs it.
+using TZqPaintCalcHook = std::function<void(
+    TZqRTFEnginePaint* Engine, TZqTextObj* pobj, TParagraph* Par, TZqVirtPage* Page,
+    int32_t pagenr, TZqRTFDataBlock* textbody, UnicodeString& ResultText, TCanvas* PaintCanvas,
+    bool& UseIt)>;
+extern TZqPaintCalcHook ZqPaintCalcHook;
+// The glyph lookup FixFontsOfText tests characters with (GetGlyphIndicesW);
+// without one it changes nothing and answers -1. Tests replace it.
+using TZqGlyphIndicesProc = uint32_t (*)(HDC dc, const char16_t* text, int count,
+                                         uint16_t* glyphs, uint32_t flags);
+extern TZqGlyphIndicesProc ZqGlyphIndicesProc;
+
 class TZqRTFEnginePaint : public TZqRTFEngineEdit {
 public:
   explicit TZqRTFEnginePaint(TComponent* aOwner);
@@ -138,6 +158,32 @@ public:
   virtual bool IsPageSelected(int32_t PaintPageNr);
   virtual TCanvas* GetRefCanvas();
   virtual UnicodeString MapFontName(const UnicodeString& FontName);
+
+  // ------------------------------------------------ measuring overrides
+  // Widths, heights and base lines of the characters from_pos..to_pos
+  // (ZqRTFEnginePaintMeasure.cpp).
+  void InitializePar(TZqRTFDataBlock* RTFDataBlock, TParagraph* Par, int32_t from_pos,
+                     int32_t to_pos) override;
+  // Size and text of the object at a position (ZqRTFEnginePaintObjects.cpp).
+  UnicodeString MeasureObject(const TZqMeasureObjectMode& MeasureObjectMode, TParagraph* Par,
+                              int32_t posinpar, int32_t PageNumber, int32_t xoff, int32_t maxx,
+                              int32_t YOff, int32_t maxy, TZqVirtPage* curr_page, int32_t& w,
+                              int32_t& h, TZqTextObj*& PaintObject, TCanvas* PaintCanvas,
+                              int32_t SectionID, bool& LockWidth) override;
+
+  // ------------------------ fonts and canvas attributes (ZqRTFEnginePaintFonts.cpp)
+  void PropsToFontValues(const TZqCharAttr& Props,
+                         const TZqSpecialCharacterAttrKinds& SpecialTextFlags,
+                         TZqFontCacheInput& InputValues);
+  void SetFontFromValues(TZqFontCacheInput& InputValues, TCanvas* Canvas);
+  void SetCanvasFontName(TCanvas* Canvas, const UnicodeString& Name, int32_t Charset);
+  void SetCanvasAttr(TParagraph* par, int32_t pos_in_par, TCanvas* aCanvas, bool ChooseHotStyle,
+                     bool Printing, TZqPaintExtraParams& CanvasExtraParams,
+                     TZqCharAttrStack* BaseCA, bool DontCheckObjects, bool CheckOnlyThisObject,
+                     char16_t cw);
+  TCharacterAttr* GetSpecialTextStyle(TCharacterAttr* Input, bool Printing, TParagraph* par,
+                                      int32_t posinpar);
+  int32_t FixFontsOfText(const TStrings& RelacementFonts, int32_t Charset);
 
   // ------------------------------------------------------- small ones
   TColor DeskColor() const;
@@ -278,6 +324,8 @@ public:
   // OnChangeScrollPosition of this layer are the edit layer's fields, so
   // the desk, ClearPaintPages and the scroll writers see what is set here.
   TZqRTFEnginePaintState FPaintState{};
+  // The attribute index whose font is on the measuring canvas (-1 none).
+  int32_t FCanvasFontAttrIndex = -1;
   // The standard text colour of painted pages.
   TColor FStandardTextColor = 0;
 

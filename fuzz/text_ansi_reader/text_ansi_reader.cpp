@@ -3,10 +3,7 @@
 // the text.
 #include "fuzz/fuzz_target.h"
 
-#include "platform/rtl/exceptions.h"
-#include "platform/rtl/streams.h"
-#include "source/model/ZqRTFDataCollectionBase.h"
-#include "source/model/ZqRTFProps.h"
+#include "fuzz/fuzz_document_load.h"
 
 namespace {
 
@@ -16,18 +13,6 @@ const char16_t* const kFormats[] = {u"ANSI", u"ANSI-utf8", u"ANSI-codepage932",
 }  // namespace
 
 ZQ_FUZZ_TARGET(text_ansi_reader) {
-  if (size == 0) return 0;
-  TZqRTFProps props;
-  TZqRTFDataCollectionBase doc(&props);
-  TMemoryStream stream;
-  stream.WriteBuffer(data + 1, static_cast<int64_t>(size - 1));
-  stream.SetPosition(0);
-  try {
-    doc.LoadFromStream(stream, kFormats[data[0] % 4], false);
-    TMemoryStream out;
-    doc.SaveToStream(out, u"ANSI-utf8");
-  } catch (const Exception&) {
-    // A clean refusal is an answer.
-  }
+  ZqFuzzLoadByFormat(data, size, kFormats);
   return 0;
 }

@@ -197,6 +197,7 @@ TEST_F(TypingTest, EveryWayOutClosesTheUndoLevel) {
     throw std::runtime_error("breaker failed");
   });
   engine.Forget();
+  engine.LockGUI = true;  // left over from an earlier step: cleared on the way out
   EXPECT_THROW(engine.InputString(u"x", true, 0), std::runtime_error);
   EXPECT_EQ(data->UndoLevel(), 0);
   EXPECT_FALSE(body->ActivateUNDO());

@@ -389,6 +389,21 @@ TEST_F(DeskEngine, PageNavigation) {
   engine.F_TopOffset = 5000;
   EXPECT_EQ(engine.PageNumber(), -1);
   EXPECT_EQ(engine.PageTextHeightPix(), 0);
+
+  // With several pages per row the view also goes sideways, less XOffset
+  // taken with its stored number; a window as wide as the desk stays left.
+  engine.FPageColumns = 2;
+  engine.FDeskWidth = 1000;
+  engine.FXOffset = 30;
+  engine._PaintPages[1].Left = 500;
+  engine._PaintPages[1].Right = 600;
+  engine.SetPageNumber(1);
+  EXPECT_EQ(engine.LeftOffset(), 470);
+  EXPECT_EQ(engine.TopOffset(), 110);
+  engine.FWindowWidth = 1000;
+  engine.SetPageNumber(0);
+  EXPECT_EQ(engine.LeftOffset(), 0);
+  EXPECT_EQ(engine.TopOffset(), 0);
 }
 
 TEST_F(DeskEngine, PageNumberTexts) {

@@ -182,4 +182,16 @@ TEST_F(DeleteTest, AFootnoteCanTakeTheCursor) {
   EXPECT_FALSE(formatter.formatter.laidOut.empty());
 }
 
+// A block is never left without a paragraph: its only, empty paragraph
+// stays where the cursor is.
+TEST_F(DeleteTest, TheOnlyParagraphOfABlockStays) {
+  TParagraph* only = Fill({u""})[0];
+  Place(only, 0);
+  bool full = false;
+  EXPECT_FALSE(engine.DeleteOne(full));
+  EXPECT_EQ(body->_FFirstPar(), only);
+  EXPECT_EQ(cursor->active_paragraph, only);
+  EXPECT_FALSE(engine.LockGUI);
+}
+
 }  // namespace

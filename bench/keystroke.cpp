@@ -1,13 +1,16 @@
 // One keystroke in a long document: InputString types a character (and
 // Backspace takes it away again) in the middle of a 300-page body, with
 // undo on, re-measuring around the cursor and re-breaking the paragraph in
-// place. Measuring uses fixed widths and the paragraph is re-broken by a
-// simple greedy breaker, so the figure is that of the edit path itself.
+// place. Measuring uses fixed widths. The paragraph is re-broken once by a
+// simple greedy breaker, so that figure is that of the edit path itself,
+// and once by the engine's own quick breaker over lines as the page
+// formatter leaves them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "source/engine/ZqParagraphBreaker.h"
 #include "source/engine/ZqRTFEngineEdit.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataCursor.h"
@@ -63,14 +66,34 @@ int32_t GreedyBreak(TParagraph* par, bool, int32_t, int32_t) {
   return 0;
 }
 
-void BM_KeystrokeIn300Pages(benchmark::State& state) {
+// Lines of the page width as the page formatter leaves them, as many as
+// the quick breaker needs for the paragraph.
+int32_t FormatterLines(TParagraph* par, bool, int32_t, int32_t) {
+  constexpr int32_t kLineWidth = 3900;
+  for (int32_t count = 1; count <= par->CharCount + 1; ++count) {
+    par->Lines.clear();
+    for (int32_t i = 0; i < count; ++i) {
+      TLine line;
+      line.RectWidth = kLineWidth;
+      line.Height = 100;
+      par->MakeLine(i, line);
+    }
+    if (ZqQuickReformatParagraph(par, false, 0, 0) == 0) return 0;
+  }
+  return 1;
+}
+
+// Types and takes back a character in the middle of 300 pages of eight
+// paragraphs of 420 characters, the paragraphs first broken by layOut and
+// then re-broken on every keystroke by breaker.
+void KeystrokeIn300Pages(benchmark::State& state, TZqReformatParagraphProc layOut,
+                         TZqReformatParagraphProc breaker) {
   const TZqReformatParagraphProc previous = ZqReformatParagraph;
-  ZqReformatParagraph = &GreedyBreak;
+  ZqReformatParagraph = breaker;
   {
     TFixedWidthEngine engine;
     TZqRTFDataCollectionBase* data = engine.RTFData();
     TZqRTFDataBlock* body = engine.Body();
-    // 300 pages of eight paragraphs of 420 characters.
     std::u16string text;
     for (int w = 0; w < 70; ++w) text += u"word ";
     text += std::u16string(70, u'x');
@@ -84,16 +107,18 @@ void BM_KeystrokeIn300Pages(benchmark::State& state) {
     }
     for (TParagraph* p = body->FirstPar(); p != nullptr; p = p->NextPar()) {
       engine.InitializePar(body, p, 0, 2147483647);
-      GreedyBreak(p, true, 0, 0);
+      layOut(p, true, 0, 0);
     }
     engine.FEditOptions.Include(zqActivateUndo);
     TZqRTFDataCursor* cursor = data->Cursor();
     cursor->SetRTFData(body);
     cursor->active_paragraph = middle;
     cursor->active_posinpar = 200;
-    // The figure means something only when the keystrokes edit the text.
+    // The figure means something only when the keystrokes edit the text
+    // and the quick re-break keeps the lines (no full layout asked for).
     engine.InputString(u"x", true, 0);
-    const bool typed = middle->CharCount == 421 && middle->CharItem[200] == u'x';
+    const bool typed = middle->CharCount == 421 && middle->CharItem[200] == u'x' &&
+                       !engine._NeedFullReformat;
     engine.InputString(u"\b", true, 0);
     if (!typed || middle->CharCount != 420 || cursor->active_posinpar != 200) {
       state.SkipWithError("the keystrokes did not reach the text");
@@ -117,6 +142,15 @@ void BM_KeystrokeIn300Pages(benchmark::State& state) {
   }
   ZqReformatParagraph = previous;
 }
+
+void BM_KeystrokeIn300Pages(benchmark::State& state) {
+  KeystrokeIn300Pages(state, &GreedyBreak, &GreedyBreak);
+}
 BENCHMARK(BM_KeystrokeIn300Pages)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_KeystrokeQuickBreakerIn300Pages(benchmark::State& state) {
+  KeystrokeIn300Pages(state, &FormatterLines, &ZqQuickReformatParagraph);
+}
+BENCHMARK(BM_KeystrokeQuickBreakerIn300Pages)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -36,8 +36,9 @@ bool IsReportPar(const TParagraph* par) {
 
 bool InTableCell(const TParagraph* par) { return par->Cell() != nullptr; }
 
-// Restores the block's undo switch, closes the undo level that was opened
-// and tells the highlighter the edit is over, on every way out.
+// Restores the block's undo switch, closes the undo level that was opened,
+// lets the editor draw again and tells the highlighter the edit is over,
+// on every way out.
 class TTypingScope {
 public:
   TTypingScope(TZqRTFEngineEdit& engine, TZqRTFDataCollectionBase* data, TZqRTFDataBlock* block)
@@ -59,6 +60,8 @@ public:
       FEngine._AbstractCustomSyntax->PostProcess(FBlock);
     if (FLevelOpen) FData->EndUndolevel();
     FBlock->SetActivateUNDO(FSavedUndo);
+    // Whatever piece was under way, the editor may draw again.
+    FEngine.LockGUI = false;
   }
 
 private:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "source/model/ZqRTFStyleCollection.h"
+#include "tests/engine/engine_test_support.h"
 #include "tests/engine/engine_typing_support.h"
 
 namespace {
@@ -140,6 +141,57 @@ TEST_F(DeleteTest, FootnotesAreNumberedBlocksWithTheirStyle) {
   cursor->SetRTFData(header);
   Place(header->FirstPar(), 0);
   EXPECT_EQ(engine.InputFootnote(u"no", {}), nullptr);
+}
+
+TEST_F(DeleteTest, ACharacterDeletedIsAnnouncedAndTheDocumentMayKeepAParagraph) {
+  auto pars = Fill({u"abc", u"", u"end"});
+  std::vector<TParagraph*> announced;
+  engine.FBeforeInitializePar = [&](TObject*, TZqRTFEngineBasis* e, TZqRTFDataBlock* block,
+                                    TParagraph* par) {
+    EXPECT_EQ(e, &engine);
+    EXPECT_EQ(block, body);
+    announced.push_back(par);
+  };
+  Place(pars[0], 1);
+  bool full = false;
+  EXPECT_TRUE(engine.DeleteOne(full));
+  EXPECT_FALSE(full);
+  EXPECT_EQ(pars[0]->WideText(), u"ac");
+  EXPECT_EQ(announced, std::vector<TParagraph*>{pars[0]});
+  // Protection of the paragraph alone keeps an empty paragraph.
+  engine.SetProtectedProp({ppParProtected});
+  pars[1]->ASet(ZqAT_ParProtected, 1);
+  Place(pars[1], 0);
+  EXPECT_FALSE(engine.DeleteOne(full));
+  EXPECT_EQ(Texts(body), (std::vector<UnicodeString>{u"ac", u"", u"end"}));
+  EXPECT_FALSE(engine.LockGUI);
+}
+
+TEST_F(DeleteTest, AFootnoteCanTakeTheCursor) {
+  engine_test::WithFormatter formatter;
+  TParagraph* par = Fill({u"text"})[0];
+  Place(par, 2);
+  TZqTextObj* ref = engine.InputFootnote(u"note", {zqPlaceCursorInFootnote});
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(par->GetObjectRef(2), ref);
+  TZqRTFDataBlock* note = data->Find(zqIsFootnote, zqraOnAllPages, 0, u"FOOT_1");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(cursor->RTFData(), note);
+  EXPECT_EQ(cursor->active_paragraph, note->FirstPar());
+  EXPECT_EQ(cursor->active_posinpar, 4);
+  EXPECT_FALSE(formatter.formatter.laidOut.empty());
+}
+
+// A block is never left without a paragraph: its only, empty paragraph
+// stays where the cursor is.
+TEST_F(DeleteTest, TheOnlyParagraphOfABlockStays) {
+  TParagraph* only = Fill({u""})[0];
+  Place(only, 0);
+  bool full = false;
+  EXPECT_FALSE(engine.DeleteOne(full));
+  EXPECT_EQ(body->_FFirstPar(), only);
+  EXPECT_EQ(cursor->active_paragraph, only);
+  EXPECT_FALSE(engine.LockGUI);
 }
 
 }  // namespace

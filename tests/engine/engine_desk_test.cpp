@@ -203,6 +203,54 @@ TEST_F(DeskEngine, ArrangementOverLayoutsAndZooms) {
        2.5L,
        540,
        290},
+      {"the column count follows the window",
+       zqlayFullLayout,
+       zqAutoZoomAdjustColumnCount,
+       400,
+       500,
+       false,
+       false,
+       std::vector<TZqRTFEnginePaintPages>(3, DeskPage(100, 100)),
+       {{10, 10, 110, 110}, {130, 10, 230, 110}, {250, 10, 350, 110}},
+       1.0L,
+       360,
+       140},
+      {"full page: the height decides",
+       zqlayFullLayout,
+       zqAutoZoomFullPage,
+       300,
+       270,
+       false,
+       false,
+       std::vector<TZqRTFEnginePaintPages>(2, DeskPage(100, 200)),
+       {{10, 10, 135, 260}, {10, 280, 135, 530}},
+       1.25L,
+       145,
+       560},
+      {"horizontal tiles never start a new row",
+       zqlayLayout,
+       zqAutoZoomHorizontalTiles,
+       150,
+       500,
+       false,
+       false,
+       std::vector<TZqRTFEnginePaintPages>(3, DeskPage(100, 50)),
+       {{10, 10, 110, 60}, {130, 10, 230, 60}, {250, 10, 350, 60}},
+       1.0L,
+       360,
+       90},
+      {"shrunken: whole width, without top and bottom margins",
+       zqlayShrunkenLayout,
+       zqAutoZoomOff,
+       0,
+       0,
+       false,
+       false,
+       std::vector<TZqRTFEnginePaintPages>(2, DeskPage(200, 300, 20, 30, 20, 30, 130)),
+       {{10, 10, 210, 250}, {10, 270, 210, 510}},
+       1.0L,
+       220,
+       540},
   };
   for (const DeskArrangeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,6 +271,9 @@ TEST_F(DeskEngine, ArrangementOverLayoutsAndZooms) {
     EXPECT_NEAR(static_cast<double>(engine.CurrentZooming()), static_cast<double>(c.zoom), 1e-9);
     EXPECT_EQ(engine.DeskWidth(), c.deskW);
     EXPECT_EQ(deskH, c.deskH);
+    if (c.autoZoom == zqAutoZoomAdjustColumnCount) {
+      EXPECT_EQ(engine.FPageColumns, 3);
+    }
   }
   // The normal view shows body pages without their margins.
   engine.FLayoutMode = zqlayNormal;
@@ -389,6 +440,21 @@ TEST_F(DeskEngine, PageNavigation) {
   engine.F_TopOffset = 5000;
   EXPECT_EQ(engine.PageNumber(), -1);
   EXPECT_EQ(engine.PageTextHeightPix(), 0);
+
+  // With several pages per row the view also goes sideways, less XOffset
+  // taken with its stored number; a window as wide as the desk stays left.
+  engine.FPageColumns = 2;
+  engine.FDeskWidth = 1000;
+  engine.FXOffset = 30;
+  engine._PaintPages[1].Left = 500;
+  engine._PaintPages[1].Right = 600;
+  engine.SetPageNumber(1);
+  EXPECT_EQ(engine.LeftOffset(), 470);
+  EXPECT_EQ(engine.TopOffset(), 110);
+  engine.FWindowWidth = 1000;
+  engine.SetPageNumber(0);
+  EXPECT_EQ(engine.LeftOffset(), 0);
+  EXPECT_EQ(engine.TopOffset(), 0);
 }
 
 TEST_F(DeskEngine, PageNumberTexts) {

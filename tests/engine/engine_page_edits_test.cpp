@@ -174,6 +174,26 @@ TEST_F(PageEdits, AdjacentTablesJoin) {
   EXPECT_TRUE(formatter.formatter.laidOut.empty());
 }
 
+// The page and table edits leave the undo history as it was, and the
+// block's undo switch as they found it.
+TEST_F(PageEdits, PageAndTableEditsRecordNoUndo) {
+  engine_test::WithFormatter formatter;
+  TZqRTFDataCollectionBase* data = engine.RTFData();
+  body->SetActivateUNDO(true);
+  TParagraph* x = Par(u"x");
+  TParagraph* t1 = Table(x, 1, 1);
+  Table(t1, 1, 1);
+  data->UndoClear();
+  EXPECT_EQ(engine.CombineAdjacentTables(nullptr, false), 1);
+  engine.CreateMergeCells(nullptr);
+  TZqVirtPage* page = NewPage();
+  Line(page, x);
+  engine.DeletePage(0);
+  EXPECT_EQ(TopTexts(), std::vector<UnicodeString>{u"<table>"});
+  EXPECT_FALSE(data->CanUndo());
+  EXPECT_TRUE(body->ActivateUNDO());
+}
+
 TEST_F(PageEdits, ExternPageReferencesSortByOrderNewestFirst) {
   TZqRTFExternPageRef* a = engine.ExternPageRefAdd(zqFirstPage, 0, 5, nullptr, nullptr);
   TZqRTFExternPageRef* b = engine.ExternPageRefAdd(zqLastPage, 0, 1, nullptr, nullptr);

@@ -197,6 +197,7 @@ TEST_F(TypingTest, EveryWayOutClosesTheUndoLevel) {
     throw std::runtime_error("breaker failed");
   });
   engine.Forget();
+  engine.LockGUI = true;  // left over from an earlier step: cleared on the way out
   EXPECT_THROW(engine.InputString(u"x", true, 0), std::runtime_error);
   EXPECT_EQ(data->UndoLevel(), 0);
   EXPECT_FALSE(body->ActivateUNDO());
@@ -241,6 +242,110 @@ TEST_F(TypingTest, FormFeedInARowTogglesItsPageBreak) {
   Place(secondRowCell, 1);
   engine.InputString(u"\f", true, 0);
   EXPECT_FALSE(row->prop.Contains(paprNewPage));
+}
+
+TEST_F(TypingTest, InsertWideStringTakesTheTextAsItIsInOneUndoLevel) {
+  WithBreaker breaker(&KeepLines);
+  engine.FEditOptions.Include(zqActivateUndo);
+  TParagraph* par = Fill({u"start", u"end"})[0];
+  Place(par, 2);
+  engine.Forget();
+  // A tab is just a character here: no full layout is asked for.
+  ASSERT_TRUE(engine.InsertWideString(u"x\ty", true));
+  EXPECT_EQ(par->WideText(), u"stx\tyart");
+  EXPECT_EQ(cursor->active_posinpar, 5);
+  EXPECT_EQ(engine.FLastTypedPar, par);
+  EXPECT_EQ(engine.measured, (std::vector<std::pair<int32_t, int32_t>>{{0, 2147483647}}));
+  EXPECT_EQ(engine.CountOf(zqnReformat), 0);  // the lines held
+  EXPECT_EQ(data->UndoLevel(), 0);
+  EXPECT_FALSE(body->ActivateUNDO());
+  data->Undo();
+  EXPECT_EQ(Texts(body), (std::vector<UnicodeString>{u"start", u"end"}));
+
+  {
+    WithBreaker changing([](TParagraph*, bool, int32_t, int32_t) { return 1; });
+    Place(par, 0);
+    engine.Forget();
+    engine.InsertWideString(u"q", true);
+    EXPECT_EQ(engine.CountOf(zqnReformat), 1);
+  }
+  // Protected text refuses it; the cursor steps over, never past the end.
+  engine.SetProtectedProp({ppProtected, ppNoEditAfterProtection});
+  TParagraph* last = par->NextPar();
+  last->Insert(last->CharCount, u"P", Protected());
+  Place(last, last->CharCount);
+  EXPECT_TRUE(engine.InsertWideString(u"zz", false));
+  EXPECT_EQ(last->WideText(), u"endP");
+  EXPECT_EQ(cursor->active_posinpar, 4);
+
+  Place(nullptr, 0);
+  EXPECT_FALSE(engine.InsertWideString(u"z", true));
+}
+
+class TypingInRowsTest : public TypingTest {
+protected:
+  // "before" and a table of three rows of one cell ("r0", "r1", "r2").
+  TParagraph* ThreeRows() {
+    TParagraph* first = Fill({u"before"})[0];
+    TParagraph* table = TParagraph::CreateTable(first);
+    TParagraph* lastRow = nullptr;
+    for (int r = 0; r < 3; ++r) {
+      std::unique_ptr<TZqTableRowStyle> style = table->CreateRow(nullptr, true);
+      style->SetLastRow(lastRow);
+      const char16_t text[] = {u'r', static_cast<char16_t>(u'0' + r)};
+      style->InputCell()->Insert(0, std::u16string_view(text, 2), 0);
+      lastRow = table->EndRow(std::move(style));
+    }
+    return table;
+  }
+  static int32_t RowsOf(TParagraph* table) { return table->ChildrenCount(); }
+};
+
+TEST_F(TypingInRowsTest, EnterInARowBreaksTheTableWhenAskedElseCopiesTheRow) {
+  engine.FEditOptions.Include(zqActivateUndo);
+  TParagraph* table = ThreeRows();
+  TParagraph* row0 = table->ChildPar();
+  Place(row0, 0);
+  engine.InputString(u"\r", true, 0);
+  ASSERT_EQ(RowsOf(table), 4);
+  // An empty copy of the row: its cells come without their text.
+  TParagraph* copy = row0->NextPar();
+  EXPECT_EQ(copy->ParagraphType(), zqIsTableRow);
+  ASSERT_NE(copy->ChildPar(), nullptr);
+  EXPECT_EQ(copy->ChildPar()->CharCount, 0);
+  EXPECT_EQ(cursor->active_paragraph, copy->ChildPar());
+  data->Undo();
+  EXPECT_EQ(RowsOf(table), 3);
+  EXPECT_EQ(row0->NextPar()->ChildPar()->WideText(), u"r1");
+
+  engine.FEditOptionsEx.Include(zqBreakTableOnReturnInRow);
+  Place(row0, 0);
+  engine.InputString(u"\r", true, 0);
+  ASSERT_EQ(RowsOf(table), 1);
+  TParagraph* second = table->NextPar();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->ParagraphType(), zqIsTable);
+  ASSERT_EQ(RowsOf(second), 2);
+  EXPECT_EQ(second->ChildPar()->ChildPar()->WideText(), u"r1");
+  EXPECT_EQ(cursor->active_paragraph, second->ChildPar()->ChildPar());
+  EXPECT_TRUE(engine.FNeedNewPageReformat);
+  // The last row has nothing to break off: it is copied instead.
+  TParagraph* lastRow = second->ChildPar()->NextPar();
+  Place(lastRow, 0);
+  engine.InputString(u"\r", true, 0);
+  EXPECT_EQ(RowsOf(second), 3);
+}
+
+TEST_F(TypingTest, DeleteAtTheTextEndDropsSpaceAfterWhenAsked) {
+  TParagraph* last = Fill({u"one", u"two"})[1];
+  last->ASet(ZqAT_SpaceAfter, 240);
+  Place(last, 3);
+  engine.InputString(u"\x7f", true, 0);
+  EXPECT_TRUE(last->AHasAttrib(ZqAT_SpaceAfter));
+  engine.FEditOptionsEx2.Include(zqDeleteAtEOFRemovesSpaceAfter);
+  engine.InputString(u"\x7f", true, 0);
+  EXPECT_FALSE(last->AHasAttrib(ZqAT_SpaceAfter));
+  EXPECT_EQ(Texts(body), (std::vector<UnicodeString>{u"one", u"two"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -141,6 +142,27 @@ TEST_F(PaintPages, SinglePageModeShowsOneRowOfColumns) {
   EXPECT_EQ(engine.InitializePaintPages(), 1);
   EXPECT_EQ(Numbers(), std::vector<int32_t>{4});
   EXPECT_EQ(engine.FLastSetPageNumber, 3);
+}
+
+// In single-page mode a page number rebuilds the list around that page
+// instead of scrolling; switching the mode repaints.
+TEST_F(PaintPages, SinglePageModeNavigatesByRebuilding) {
+  LayOut(3);
+  std::vector<int32_t> heard;
+  engine._OnBroadcastMsg = [&](TZqRTFEngineBasis*, int32_t& code, TObject*) {
+    heard.push_back(code);
+  };
+  engine.SetSinglePageMode(true);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), zqnRepaint), 1);
+  heard.clear();
+  engine.SetSinglePageMode(true);  // unchanged: nothing
+  EXPECT_TRUE(heard.empty());
+  engine.SetPageNumber(2);
+  EXPECT_EQ(engine.PageNumber(), 2);
+  EXPECT_EQ(Numbers(), std::vector<int32_t>{3});
+  EXPECT_EQ(engine.TopOffset(), 0);
+  engine.SetPageNumber(-4);  // below the first: the first
+  EXPECT_EQ(Numbers(), std::vector<int32_t>{1});
 }
 
 TEST_F(PaintPages, ApplicationObjectsOfPagesNotMadeAreFreed) {

@@ -1,10 +1,12 @@
-// What RTF paragraphs and sections take over from the ones before them:
-// a single-line border word replaces a line type carried over, and a
-// section after a landscape document page keeps its page upright.
+// What RTF paragraphs, rows and sections take over from what comes before
+// them: a single-line border word replaces a line type carried over, a
+// section after a landscape document page keeps its page upright, a page
+// break in an empty row paragraph goes to the row.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/rtl/utf.h"
 #include "source/model/ZqRTFSectionProps.h"
 #include "tests/formats/rtf_test_support.h"
 
@@ -44,6 +46,30 @@ TEST_F(RTFCarryOver, SectionsAfterALandscapeDocumentPageStayUpright) {
   }
   EXPECT_EQ(doc.GetSectionProps(Par(1)->SectionID)->PageWidth(), 15840);
   EXPECT_EQ(doc.GetSectionProps(Par(2)->SectionID)->PageWidth(), 16838);
+}
+
+// A \page at an empty paragraph of a table row breaks the page before the
+// row: the row carries the break (the paragraph standing in for it while
+// rows are read as plain paragraphs); the paragraph before stays as it is.
+TEST_F(RTFCarryOver, PageInAnEmptyRowParagraphBreaksBeforeTheRow) {
+  auto breaksBefore = [this](const std::u16string& text) {
+    for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+      if (p->WideText() != text) continue;
+      for (TParagraph* q = p; q != nullptr; q = q->ParentPar()) {
+        if (q->prop.Contains(paprNewPage)) return true;
+      }
+      return false;
+    }
+    ADD_FAILURE() << "no paragraph " << Utf8Encode(text);
+    return false;
+  };
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1 x\\par\\trowd\\cellx100\\pard\\intbl a\\cell\\row"
+              "\\trowd\\cellx100\\cellx200\\pard\\intbl\\page b\\cell c\\cell\\row d}"));
+  EXPECT_FALSE(breaksBefore(u"x"));
+  EXPECT_FALSE(breaksBefore(u"a"));
+  EXPECT_TRUE(breaksBefore(u"b"));
+  EXPECT_FALSE(breaksBefore(u"d"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "platform/rtl/utf.h"
@@ -295,6 +296,8 @@ struct ReadbackPendingCase {
   bool reads;
   const char* needs;
 };
+
+void PrintTo(const ReadbackPendingCase& c, std::ostream* out) { *out << c.name; }
 
 class RtfReadBackPending : public ::testing::TestWithParam<ReadbackPendingCase> {};
 

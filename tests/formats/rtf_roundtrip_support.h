@@ -127,7 +127,6 @@ protected:
   }
 };
 
-
 // ------------------------------------------------------------- generator
 
 // Texts that test escaping and code pages: braces, backslashes, semicolons,
@@ -137,42 +136,74 @@ inline const std::vector<std::u16string>& GeneratorTexts() {
       u"plain text",
       u"braces {open} and }close{",
       u"back\\slash and semi;colon",
-      u"\u0141\u00F3d\u017A \u010Ce\u0161tina",       // 1250
-      u"\u041F\u0440\u0438\u0432\u0435\u0442",        // 1251
-      u"caf\u00E9 \u00BD \u20AC \u00B1",              // 1252
-      u"\u0391\u03B8\u03AE\u03BD\u03B1",              // 1253
-      u"\u0130stanbul \u011F\u015F",                  // 1254
-      u"\u05E9\u05DC\u05D5\u05DD",                    // 1255
-      u"\u0645\u0631\u062D\u0628\u0627",              // 1256
-      u"R\u012Bga \u0160iauliai",                     // 1257
-      u"Vi\u1EC7t Nam \u0111\u1ED3ng",                // 1258
+      u"\u0141\u00F3d\u017A \u010Ce\u0161tina",         // 1250
+      u"\u041F\u0440\u0438\u0432\u0435\u0442",          // 1251
+      u"caf\u00E9 \u00BD \u20AC \u00B1",                // 1252
+      u"\u0391\u03B8\u03AE\u03BD\u03B1",                // 1253
+      u"\u0130stanbul \u011F\u015F",                    // 1254
+      u"\u05E9\u05DC\u05D5\u05DD",                      // 1255
+      u"\u0645\u0631\u062D\u0628\u0627",                // 1256
+      u"R\u012Bga \u0160iauliai",                       // 1257
+      u"Vi\u1EC7t Nam \u0111\u1ED3ng",                  // 1258
       u"\u6F22\u5B57 \u304B\u306A \uD55C\uAD6D\uC5B4",  // CJK
       u"tab\there",
   };
   return texts;
 }
 
-// Builds a document of every kind of content the RTF writer writes, chosen
-// by seed. The same seed gives the same document. The read-back test takes
-// its first save, loads it into a fresh document, compares DumpDocument of
-// both, and saves again: from the second save on the bytes stay the same.
+// What generated documents hold besides text, character and paragraph
+// formatting, tabs, borders, shading, line spacing, page breaks and
+// sections. Everything is on for the writer's own checks; a read-back
+// test switches off what the RTF reader cannot read back yet.
+struct GeneratorFeatures {
+  bool fontsAndColours = true;  // fonts of runs; text, background, shading and border colours
+  bool styles = true;           // paragraph styles
+  bool numbering = true;        // outline groups and simple numbering
+  bool tables = true;           // tables with merged cells and nested tables
+  bool fields = true;           // merge fields
+  bool bookmarks = true;
+  bool hyperlinks = true;
+  bool headersAndFooters = true;
+  bool variables = true;  // information and user properties
+
+  static GeneratorFeatures All() { return {}; }
+  static GeneratorFeatures TextOnly() {
+    return {false, false, false, false, false, false, false, false, false};
+  }
+};
+
+// Builds a document of the content the RTF writer writes, chosen by seed
+// within the features asked for. The same seed and features give the same
+// document.
 class DocumentGenerator {
 public:
-  DocumentGenerator(TZqRTFDataCollectionBase& doc, TZqRTFProps& props, uint32_t seed)
-      : FDoc(doc), FProps(props), FRandom(seed) {}
+  DocumentGenerator(TZqRTFDataCollectionBase& doc, TZqRTFProps& props, uint32_t seed,
+                    GeneratorFeatures features = GeneratorFeatures::All())
+      : FDoc(doc), FProps(props), FRandom(seed), FFeatures(features) {}
 
   void Build() {
-    MakeStyles();
-    MakeVariables();
+    if (FFeatures.styles || FFeatures.numbering) MakeStyles();
+    if (FFeatures.variables) MakeVariables();
     TZqRTFDataBlock* body = FDoc.Get(zqIsBody, zqraOnAllPages, u"");
     const int paragraphs = 6 + Pick(8);
     for (int i = 0; i < paragraphs; ++i) {
       switch (Pick(9)) {
         case 0:
-          Tabled(body);
+          if (FFeatures.tables) {
+            Tabled(body);
+          } else {
+            Paragraph(body);
+          }
           break;
         case 1:
-          Numbered(body);
+          if (FFeatures.numbering) {
+            Numbered(body);
+          } else {
+            Paragraph(body);
+          }
+          break;
+        case 2:
+          Paragraph(body)->prop.Include(paprNewPage);
           break;
         default:
           Paragraph(body);
@@ -183,17 +214,21 @@ public:
     sectionStart->prop.Include(paprNewPage);
     TZqRTFSectionProps* section = FDoc.AddSectionProps();
     sectionStart->SectionID = section->SectionID();
+    PageFormat(section);
     Paragraph(body);
-    HeadersAndFooters();
+    if (FFeatures.headersAndFooters) HeadersAndFooters();
   }
 
 private:
   int Pick(int n) { return static_cast<int>(FRandom() % static_cast<uint32_t>(n)); }
-  const std::u16string& Text() { return GeneratorTexts()[Pick(static_cast<int>(GeneratorTexts().size()))]; }
+  const std::u16string& Text() {
+    return GeneratorTexts()[Pick(static_cast<int>(GeneratorTexts().size()))];
+  }
 
   uint32_t RandomAttr() {
     TZqCharAttr record;
-    switch (Pick(6)) {
+    const bool fonts = FFeatures.fontsAndColours;
+    switch (Pick(9)) {
       case 0:
         return 0;
       case 1:
@@ -206,19 +241,67 @@ private:
         record.Set(ZqAT_UnderlineMode, 6);
         break;
       case 3:
-        record.Set(ZqAT_CharColor, FProps.AddColor(0x2040C0));
+        if (fonts) record.Set(ZqAT_CharColor, FProps.AddColor(0x2040C0));
         record.Set(ZqAT_CharFontSize, 1400);
         break;
       case 4:
-        record.Set(ZqAT_CharFont, FProps.AddFontName(u"Courier {New}"));
+        if (fonts) record.Set(ZqAT_CharFont, FProps.AddFontName(u"Courier {New}"));
         record.Set(ZqAT_CharSpacing, 20);
         break;
+      case 5:
+        // Struck out, raised, small capitals.
+        record.Set(ZqAT_CharStyleMask, ZqStyleBit(afsStrikeOut) | ZqStyleBit(afsSmallCaps));
+        record.Set(ZqAT_CharStyleON, ZqStyleBit(afsStrikeOut) | ZqStyleBit(afsSmallCaps));
+        record.Set(ZqAT_CharLevel, 32768 + 4);
+        break;
+      case 6:
+        record.Set(ZqAT_CharStyleMask, ZqStyleBit(afsSuper) | ZqStyleBit(afsUnderline));
+        record.Set(ZqAT_CharStyleON, ZqStyleBit(afsSuper) | ZqStyleBit(afsUnderline));
+        record.Set(ZqAT_UnderlineMode, 17);
+        record.Set(ZqAT_CharFontSize, 900);
+        break;
+      case 7:
+        record.Set(ZqAT_CharStyleMask, 1 | 2);
+        record.Set(ZqAT_CharStyleON, 1 | 2);
+        record.Set(ZqAT_CharSpacing, 32768 + 10);
+        break;
       default:
-        record.Set(ZqAT_CharFont, FProps.AddFontName(u"MS \u660E\u671D"));
+        if (fonts) {
+          record.Set(ZqAT_CharFont, FProps.AddFontName(u"MS \u660E\u671D"));
+          record.Set(ZqAT_CharBGColor, FProps.AddColor(0xE0E0E0));
+        }
         record.Set(ZqAT_CharLevel, 6);
-        record.Set(ZqAT_CharBGColor, FProps.AddColor(0xE0E0E0));
     }
     return static_cast<uint32_t>(FProps.Attributes()->GetIndex(record));
+  }
+
+  // The second section's own page (a size, margins, sometimes landscape),
+  // or a landscape page of the whole document.
+  void PageFormat(TZqRTFSectionProps* section) {
+    const int choice = Pick(4);
+    if (choice == 0) return;
+    if (choice < 3) {
+      TZqRTFSectionPropsSelect select;
+      select.Include(zqsec_PageSize);
+      select.Include(zqsec_Margins);
+      section->Setselect(select);
+    }
+    // Without a selection of its own the section changes the document's
+    // page.
+    if (choice == 1) {
+      section->SetLogPageWidth(11906);
+      section->SetLogPageHeight(16838);
+      section->SetLeftMargin(1134);
+      section->SetRightMargin(1134);
+      section->SetTopMargin(1417);
+      section->SetBottomMargin(1134);
+    } else {
+      section->SetLogPageWidth(12240);
+      section->SetLogPageHeight(15840);
+      section->SetLandscape(true);
+      section->SetLeftMargin(720);
+      section->SetRightMargin(720);
+    }
   }
 
   void MakeStyles() {
@@ -247,8 +330,12 @@ private:
     vars->AddString(u"MyProperty", u"value \u00E9", false);
   }
 
+  // Single, thick, shadowed and double lines. Type 1 (no line of its own)
+  // is written as \brdrnil, which readers take as no word at all.
+  static constexpr int32_t kLineTypes[] = {0, 2, 3, 4};
+
   void Decorate(TParagraph* par) {
-    switch (Pick(6)) {
+    switch (Pick(9)) {
       case 0:
         par->ASet(ZqAT_IndentLeft, 360 * (1 + Pick(3)));
         par->ASet(ZqAT_IndentFirst, -180);
@@ -259,15 +346,33 @@ private:
         break;
       case 2:
         par->ASet(ZqAT_BorderFlags, 15);
-        par->ASet(ZqAT_BorderType, Pick(4));
+        par->ASet(ZqAT_BorderType, kLineTypes[Pick(4)]);
         par->ASet(ZqAT_BorderWidth, 15);
         break;
       case 3:
-        par->ASet(ZqAT_BGColor, FProps.AddColor(0xCCFFCC));
+        if (FFeatures.fontsAndColours) par->ASet(ZqAT_BGColor, FProps.AddColor(0xCCFFCC));
         par->ASet(ZqAT_ShadingValue, 20);
         break;
       case 4:
-        par->ASetBaseStyle(FStyles[static_cast<size_t>(Pick(static_cast<int>(FStyles.size())))]);
+        if (FFeatures.styles) {
+          par->ASetBaseStyle(FStyles[static_cast<size_t>(Pick(static_cast<int>(FStyles.size())))]);
+        } else {
+          par->ASet(ZqAT_IndentRight, 567);
+        }
+        break;
+      case 5:
+        par->ASet(ZqAT_Alignment, 1 + Pick(3));
+        par->ASet(ZqAT_SpaceBefore, 120);
+        par->ASet(ZqAT_SpaceAfter, 60 * (1 + Pick(3)));
+        break;
+      case 6:
+        // Bottom border only, of its own type and width.
+        par->ASet(ZqAT_BorderFlags, 8);
+        par->ASet(ZqAT_BorderTypeB, 4);
+        par->ASet(ZqAT_BorderWidthB, 30);
+        break;
+      case 7:
+        par->ASet(ZqAT_SpaceBetween, 360);
         break;
       default:
         par->ASet(ZqAT_LineHeight, 150);
@@ -277,17 +382,20 @@ private:
   void Objects(TParagraph* par) {
     switch (Pick(5)) {
       case 0: {
+        if (!FFeatures.fields) break;
         TZqTextObj* field = par->AppendNewObjectPair(zqobjMergeField, u"result", 0);
         field->SetName(u"Last {Name}");
         field->SetSource(u"\\* MERGEFORMAT");
         break;
       }
       case 1: {
+        if (!FFeatures.bookmarks) break;
         TZqTextObj* mark = par->AppendNewObjectPair(zqobjBookmark, u"marked", 0);
         mark->SetName(u"Mark_" + std::u16string(1, static_cast<char16_t>(u'A' + Pick(26))));
         break;
       }
       case 2: {
+        if (!FFeatures.hyperlinks) break;
         TZqTextObj* link = par->AppendNewObjectPair(zqobjHyperlink, u"a link", 0);
         link->SetSource(u"https://example.org/a?b={c}");
         break;
@@ -365,6 +473,7 @@ private:
   TZqRTFDataCollectionBase& FDoc;
   TZqRTFProps& FProps;
   std::mt19937 FRandom;
+  GeneratorFeatures FFeatures;
   std::vector<int32_t> FStyles;
   int32_t FGroupStyle = 0;
   int32_t FSingleStyle = 0;

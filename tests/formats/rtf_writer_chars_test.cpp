@@ -34,11 +34,10 @@ TEST_P(RtfWriterCharRuns, WriteTheDifference) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, RtfWriterCharRuns,
     ::testing::Values(
-        RtfCharRunCase{"BoldOnly", {{ZqAT_CharStyleMask, 1}, {ZqAT_CharStyleON, 1}}, u"x",
-                       "plain \\b x\\par"},
+        RtfCharRunCase{
+            "BoldOnly", {{ZqAT_CharStyleMask, 1}, {ZqAT_CharStyleON, 1}}, u"x", "plain \\b x\\par"},
         RtfCharRunCase{"Expand20", {{ZqAT_CharSpacing, 20}}, u"x", "\\expnd4\\expndtw20 x"},
-        RtfCharRunCase{"Condense20", {{ZqAT_CharSpacing, 32788}}, u"x",
-                       "\\expnd-4\\expndtw-20 x"},
+        RtfCharRunCase{"Condense20", {{ZqAT_CharSpacing, 32788}}, u"x", "\\expnd-4\\expndtw-20 x"},
         RtfCharRunCase{"Raised", {{ZqAT_CharLevel, 6}}, u"x", "\\up6 x"},
         RtfCharRunCase{"Lowered", {{ZqAT_CharLevel, 32768 + 4}}, u"x", "\\dn4 x"},
         RtfCharRunCase{"Euro", {}, u"\u20AC", "\\u8364 ?"},
@@ -50,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         RtfCharRunCase{"TabAndLine", {}, u"a\tb\nc", "a\\tab b\\line c"},
         RtfCharRunCase{"DoubleUnderline",
                        {{ZqAT_CharStyleMask, 4}, {ZqAT_CharStyleON, 4}, {ZqAT_UnderlineMode, 6}},
-                       u"x", "\\ul\\uldb x"},
+                       u"x",
+                       "\\ul\\uldb x"},
         RtfCharRunCase{"Language", {{ZqAT_TextLanguage, 1031}}, u"x", "\\lang1031 x"},
         RtfCharRunCase{"Scaled", {{ZqAT_CharWidth, 80}}, u"x", "\\charscalex80 x"},
         RtfCharRunCase{"Size", {{ZqAT_CharFontSize, 1400}}, u"x", "\\fs28 x"}),
@@ -60,11 +60,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RtfWriterChars, SameUnderlineDifferentBoldWritesOnlyBold) {
   TParagraph* par = Par(u"");
-  par->Insert(0, u"a", Attr({{ZqAT_CharStyleMask, 4}, {ZqAT_CharStyleON, 4}, {ZqAT_UnderlineMode, 1}}));
+  par->Insert(0, u"a",
+              Attr({{ZqAT_CharStyleMask, 4}, {ZqAT_CharStyleON, 4}, {ZqAT_UnderlineMode, 1}}));
   par->Insert(1, u"b",
               Attr({{ZqAT_CharStyleMask, 5}, {ZqAT_CharStyleON, 5}, {ZqAT_UnderlineMode, 1}}));
   const std::string body = BodyOf(SaveRtf());
   EXPECT_NE(body.find("a\\b b"), std::string::npos) << body;
+}
+
+// A level of 32768 lowers by nothing: it ends a lowered run like no level
+// and is never written as a raise of 32768 half points.
+TEST_F(RtfWriterChars, LevelLoweredByNothingIsNoShift) {
+  TParagraph* par = Par(u"");
+  par->Insert(0, u"a", Attr({{ZqAT_CharLevel, 32768 + 4}}));
+  par->Insert(1, u"b", Attr({{ZqAT_CharLevel, 32768}}));
+  par->Insert(2, u"c", 0);
+  par->Insert(3, u"d", Attr({{ZqAT_CharLevel, 32768}}));
+  const std::string body = BodyOf(SaveRtf());
+  EXPECT_NE(body.find("\\dn4 a\\dn0 bcd\\par"), std::string::npos) << body;
+  EXPECT_EQ(body.find("32768"), std::string::npos) << body;
 }
 
 TEST_F(RtfWriterChars, StyleBoldSwitchedOffByTheRunsMask) {
@@ -100,8 +114,9 @@ TEST_F(RtfWriterChars, RepeatedColourIsWrittenAgainOnlyWithoutParagraphStyle) {
 
 TEST_F(RtfWriterChars, RunWithFontWritesTheFontEachTime) {
   const int32_t courier = props.AddFontName(u"Courier New");
-  Par(u"a", Attr({{ZqAT_CharFont, courier}}))->Insert(1, u"b",
-      Attr({{ZqAT_CharFont, courier}, {ZqAT_CharStyleMask, 1}, {ZqAT_CharStyleON, 1}}));
+  Par(u"a", Attr({{ZqAT_CharFont, courier}}))
+      ->Insert(1, u"b",
+               Attr({{ZqAT_CharFont, courier}, {ZqAT_CharStyleMask, 1}, {ZqAT_CharStyleON, 1}}));
   const std::string rtf = SaveRtf();
   EXPECT_NE(rtf.find("Courier New;}"), std::string::npos);
   EXPECT_EQ(rtf_roundtrip::CountOf(BodyOf(rtf), "\\f1"), 2u) << BodyOf(rtf);

@@ -34,10 +34,22 @@ TEST_F(RtfWriterHeader, FontNamesAreCutAtDollarAndEscaped) {
   Par(u"a", Attr({{ZqAT_CharFont, props.AddFontName(u"Courier New$1")}}));
   Par(u"b", Attr({{ZqAT_CharFont, props.AddFontName(u"Odd;{Font}")}}));
   const std::string rtf = SaveRtf();
-  EXPECT_NE(rtf.find("\\fcharset1 Courier New;}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\fcharset0 Courier New;}"), std::string::npos) << rtf;
   // A semicolon or brace in a name would end the entry or the table.
   EXPECT_NE(rtf.find(" Odd\\'3B\\{Font\\};}"), std::string::npos) << rtf;
   EXPECT_EQ(rtf_roundtrip::StructureProblems(rtf), "");
+}
+
+// A font without a charset of its own takes the charset of the code page
+// the file is written in, which tells other readers how to take \'xx.
+TEST_F(RtfWriterHeader, FontsWithoutCharsetTakeTheFilesCodePage) {
+  Par(u"\u00E9\u0160", Attr({{ZqAT_CharFont, props.AddFontName(u"Courier New")}}));
+  EXPECT_NE(SaveRtf().find("\\fcharset0 Courier New;}"), std::string::npos);
+  const std::string central = SaveRtf(u"-codepage1250");
+  EXPECT_NE(central.find("\\ansicpg1250"), std::string::npos) << central;
+  EXPECT_NE(central.find("\\fcharset238 Courier New;}"), std::string::npos) << central;
+  EXPECT_NE(SaveRtf(u"-codepage1251").find("\\fcharset204 Courier New;}"), std::string::npos);
+  EXPECT_EQ(SaveRtf().find("\\fcharset1 "), std::string::npos);
 }
 
 TEST_F(RtfWriterHeader, ColourTableAndIndexes) {
@@ -136,8 +148,7 @@ TEST_F(RtfWriterHeader, SingleNumberingStyle) {
                      "\\levelindent360\\levelnfc0"),
             std::string::npos)
       << rtf;
-  EXPECT_NE(rtf.find("{\\leveltext\\'03(\\'00);}{\\levelnumbers\\'02;}"), std::string::npos)
-      << rtf;
+  EXPECT_NE(rtf.find("{\\leveltext\\'03(\\'00);}{\\levelnumbers\\'02;}"), std::string::npos) << rtf;
   const std::string old = SaveRtf(u"", soSaveOldPNNumbering);
   EXPECT_EQ(old.find("\\listtable"), std::string::npos);
   EXPECT_NE(old.find("{{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnhang\\pnindent360"

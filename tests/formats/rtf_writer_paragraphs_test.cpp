@@ -125,6 +125,21 @@ TEST_F(RtfWriterParagraphs, TabsAlignmentAndShading) {
   EXPECT_NE(text.find("\\shading2000"), std::string::npos) << text;
 }
 
+// Readers carry shading on to the next paragraphs until "\pard": a
+// paragraph after a shaded one starts with it, whether or not it is shaded.
+TEST_F(RtfWriterParagraphs, ShadingEndsWithPard) {
+  Par(u"shaded")->ASet(ZqAT_ShadingValue, 20);
+  Par(u"unshaded");
+  Par(u"shaded again")->ASet(ZqAT_ShadingValue, 20);
+  Par(u"once more")->ASet(ZqAT_ShadingValue, 20);
+  const std::string body = BodyOf(SaveRtf());
+  const std::string unshaded = ParagraphOf(body, "unshaded");
+  EXPECT_EQ(unshaded.rfind("\\pard", 0), 0u) << body;
+  EXPECT_EQ(unshaded.find("\\shading"), std::string::npos) << body;
+  EXPECT_NE(ParagraphOf(body, "once more").find("\\pard"), std::string::npos) << body;
+  EXPECT_NE(ParagraphOf(body, "once more").find("\\shading2000"), std::string::npos) << body;
+}
+
 TEST_F(RtfWriterParagraphs, PageBreaksAndSections) {
   Par(u"one");
   TParagraph* broken = Par(u"two");
@@ -178,8 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
     Blocks, RtfWriterHeadersFooters,
     ::testing::Values(
         RtfHeaderFooterCase{"AllPages", zqIsHeader, zqraOnAllPages, u"", u"", 0, "{\\header{"},
-        RtfHeaderFooterCase{"FirstFooter", zqIsFooter, zqraOnFirstPage, u"", u"", 0,
-                            "{\\footerf{"},
+        RtfHeaderFooterCase{"FirstFooter", zqIsFooter, zqraOnFirstPage, u"", u"", 0, "{\\footerf{"},
         RtfHeaderFooterCase{"NotOnLastPage", zqIsHeader, zqraNotOnLastPage, u"", u"", 0,
                             "{\\*\\zqheader6{"},
         // The reader takes block names from \zqelementname only; names are

@@ -166,6 +166,7 @@ TZqRTFDataBlock* TZqRTFReader::Parse(TStream& Stream) {
     FCurrentSectionProps->BeginUpdate();
     ApplyLayout(FCurrentSectionProps, Layout);
     FCurrentSectionProps->EndUpdate();
+    FNewSections.push_back(FCurrentSectionProps);
   }
   try {
     MainLoop();
@@ -216,6 +217,15 @@ void TZqRTFReader::FinishParse() {
   for (TParagraph* p = FRTFData != nullptr ? FRTFData->_FFirstPar() : nullptr; p != nullptr;
        p = p->Next()) {
     if (FOptDontUseParStyles) p->ASetBaseStyle(0);
+  }
+  // A landscape section keeps its sizes upright and lets its flag turn
+  // them, in whatever order the file gave width, height and orientation.
+  for (TZqRTFSectionProps* section : FNewSections) {
+    if (section->Landscape() && section->LogPageHeight() < section->LogPageWidth()) {
+      const int32_t width = section->LogPageWidth();
+      section->SetLogPageWidth(section->LogPageHeight());
+      section->SetLogPageHeight(width);
+    }
   }
   if (PageInfoApplies()) FCurrentSectionProps->RecalcLayout();
   for (TZqRTFSectionProps* section : FNewSections) {

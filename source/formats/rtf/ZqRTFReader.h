@@ -295,7 +295,8 @@ protected:
   // The last word read was \par: a trailing empty paragraph goes.
   bool FLastWasPar = false;
   std::u16string FRun;
-  // Sections made by this parse, laid out again at its end.
+  // Sections this parse writes into (the current one and those it makes),
+  // laid out again at its end.
   std::vector<TZqRTFSectionProps*> FNewSections;
 };
 

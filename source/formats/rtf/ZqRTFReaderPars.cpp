@@ -279,12 +279,9 @@ void TZqRTFReader::ReadPageProperty(int32_t ActionID, int32_t Value, bool Sectio
       } else {
         section->SetLogPageHeight(length);
       }
-      // A landscape section keeps its sizes upright, the flag turns them.
-      if (FLandscapeSectionRead && section->LogPageHeight() < section->LogPageWidth()) {
-        const int32_t w = section->LogPageWidth();
-        section->SetLogPageWidth(section->LogPageHeight());
-        section->SetLogPageHeight(w);
-      }
+      // Landscape sizes are turned upright when the parse ends: turning
+      // them here, between the width and the height word, would mix the
+      // new width with the old height.
       return;
     }
     case 300:

@@ -663,6 +663,18 @@ void TZqRTFReader::ReadBorderProperty(int32_t ActionID, int32_t Value) {
       if (Value != 0) {
         const bool roundsTo4 = version >= 3.5L && version < 4.5L;
         set(roundsTo4 ? ZqAT_BorderType : side.Type, Value);
+      } else if (style == nullptr) {
+        // A single line replaces a line type that the paragraph carries
+        // over from the paragraphs before it.
+        int32_t carried = 0;
+        TParagraph* par = FCurrentParagraph;
+        const bool fromPar = par != nullptr && !IsTableOrRow(par) &&
+                             (par->AGet(side.Type, carried) || par->AGet(ZqAT_BorderType, carried));
+        if (!fromPar) {
+          carried = 0;
+          if (!FStack->AGet(side.Type, carried)) FStack->AGet(ZqAT_BorderType, carried);
+        }
+        if (carried != 0) set(side.Type, 0);
       }
       return;
     case 64: {

@@ -12,6 +12,7 @@
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqPrintParameter.h"
+#include "source/model/ZqRTEConvert.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFClassRegistry.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -283,6 +284,11 @@ void TZqRTFWriter::WriteFontTable() {
     const size_t dollar = name.find(u'$');
     if (dollar != UnicodeString::npos) name = Trim(std::u16string_view(name).substr(0, dollar));
     int32_t charset = RTFObjectCharset(FontList->Objects(i));
+    // Charset 1 is "whatever the system uses": other readers then take
+    // 8-bit escapes in their own page, not the one in \ansicpg, and every
+    // accented letter written as \'xx comes out wrong. The page the file
+    // is written in names the charset instead.
+    if (charset == 1) charset = std::max(CodePageToCharset(FOptCodePage), 0);
     if (TZqRTFProps::_FontIsSymbol(name)) charset = 2;
     Wv("{\\f", i);
     Wv("\\fnil\\fcharset", charset);

@@ -233,7 +233,7 @@ bool TZqRTFWriter::UpdateCharAttr(int32_t CharAttrIndex) {
   TParagraph* par = WritingPar;
   // The walk keeps the style of the paragraph it writes; other callers
   // (empty paragraphs and cells) set WritingPar themselves.
-  TZqTextStyle* parStyle = par == nullptr                ? nullptr
+  TZqTextStyle* parStyle = par == nullptr               ? nullptr
                            : WritingParStyle != nullptr ? WritingParStyle
                                                         : par->ABaseStyle();
   if (!rec.Has(ZqAT_CharFont) && inEffect.Value(ZqAT_CharFont) != 0) {
@@ -338,8 +338,7 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
         }
         if (position < 0 && newRec.Value(ZqAT_CharFont) == 0) position = 0;
       } else {
-        const int32_t charset =
-            newRec.Has(ZqAT_CharCharset) ? newRec.Value(ZqAT_CharCharset) : 1;
+        const int32_t charset = newRec.Has(ZqAT_CharCharset) ? newRec.Value(ZqAT_CharCharset) : 1;
         position = findFont(FRTFProps->GetFontName(newRec.Value(ZqAT_CharFont)), charset);
       }
       if (style != nullptr && (position < 0 || index < 1)) {
@@ -374,18 +373,19 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
   WriteCharValue("\\charscalex", ZqAT_CharWidth, 100, false, style, newRec, index, inEffect, forced,
                  charStyleApplied);
   // 6. Raised and lowered text.
-  const int32_t levelInEffect = inEffect.Value(ZqAT_CharLevel);
-  if (newRec.Has(ZqAT_CharLevel)) {
-    const int32_t level = newRec.Value(ZqAT_CharLevel);
-    if (level != levelInEffect) {
-      if (level <= 32768) {
-        Wv("\\up", level);
-      } else {
-        Wv("\\dn", level - 32768);
-      }
+  // 32768 lowers by nothing, the same as no shift; "\up32768" would raise
+  // the text by 16384 points in other readers.
+  auto shift = [](int32_t level) { return level == 32768 ? 0 : level; };
+  const int32_t levelInEffect = shift(inEffect.Value(ZqAT_CharLevel));
+  const int32_t level = newRec.Has(ZqAT_CharLevel) ? shift(newRec.Value(ZqAT_CharLevel)) : 0;
+  if (level != levelInEffect) {
+    if (level == 0) {
+      Wv(levelInEffect > 32768 ? "\\dn" : "\\up", 0);
+    } else if (level < 32768) {
+      Wv("\\up", level);
+    } else {
+      Wv("\\dn", level - 32768);
     }
-  } else if (levelInEffect != 0) {
-    Wv(levelInEffect > 32768 ? "\\dn" : "\\up", 0);
   }
   // 7. Character spacing.
   const int32_t spacingInEffect = inEffect.Value(ZqAT_CharSpacing);
@@ -479,15 +479,15 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
   }
   // 10. Highlight mode.
   if (!FOptNoQuorvexProps) {
-    WriteCharValue("\\zqhigh", ZqAT_CharHighlight, 0, false, style, newRec, index, inEffect,
-                   forced, charStyleApplied);
+    WriteCharValue("\\zqhigh", ZqAT_CharHighlight, 0, false, style, newRec, index, inEffect, forced,
+                   charStyleApplied);
   }
   // 11. Underline style.
   static constexpr const char* kUnderlines[] = {
-      nullptr,     "\\ul",        "\\uld",       "\\uldash",     "\\uldashd",
-      "\\uldashdd", "\\uldb",     "\\ulhwave",   "\\ulldash",    "\\ulth",
-      "\\ulthd",   "\\ulthdash",  "\\ulthdashd", "\\ulthdashdd", "\\ulthldash",
-      "\\ululdbwave", "\\ulw",    "\\ulwave",    "\\ulcurly"};
+      nullptr,        "\\ul",       "\\uld",       "\\uldash",     "\\uldashd",
+      "\\uldashdd",   "\\uldb",     "\\ulhwave",   "\\ulldash",    "\\ulth",
+      "\\ulthd",      "\\ulthdash", "\\ulthdashd", "\\ulthdashdd", "\\ulthldash",
+      "\\ululdbwave", "\\ulw",      "\\ulwave",    "\\ulcurly"};
   if (newRec.Has(ZqAT_UnderlineMode)) {
     const int32_t mode = newRec.Value(ZqAT_UnderlineMode);
     if (mode != inEffect.Value(ZqAT_UnderlineMode)) {

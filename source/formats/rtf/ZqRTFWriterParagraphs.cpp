@@ -138,8 +138,7 @@ bool TZqRTFWriter::WriteElementEnd(TZqRTFDataBlock*) {
 
 bool TZqRTFWriter::IsSectionBreak(TParagraph* par) const {
   return par->prop.Contains(paprNewSection) && par->SectionID != FGlobalSectionID &&
-         !FOptNoPageInfo &&
-         (FStoreOptions & (soNoPageFormatInRTF | soNoSectionFormatInRTF)) == 0;
+         !FOptNoPageInfo && (FStoreOptions & (soNoPageFormatInRTF | soNoSectionFormatInRTF)) == 0;
 }
 
 void TZqRTFWriter::WriteSectionBreak(TParagraph* par, bool NewPage) {
@@ -444,8 +443,7 @@ bool TZqRTFWriter::WriteParProps(TZqTextStyle* style, bool compare, bool inherit
           ParCache(ZqAT_LineHeight) = 0;
         }
       }
-    } else if (compare &&
-               (ParCache(ZqAT_LineHeight) != 0 || ParCache(ZqAT_SpaceBetween) != 0)) {
+    } else if (compare && (ParCache(ZqAT_LineHeight) != 0 || ParCache(ZqAT_SpaceBetween) != 0)) {
       Wv("\\sl", 0);
       ParCache(ZqAT_LineHeight) = 0;
       ParCache(ZqAT_SpaceBetween) = 0;
@@ -663,15 +661,13 @@ void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherite
   if (state >= 0 && (!compare || state + 1 != ParCache(ZqAT_ShadingType))) {
     if (state == 2 && hasValue) state = 0;
     static constexpr const char* kParWords[] = {
-        "\\bgbnil",    "\\bgbdiag",     "\\bgcross",    "\\bgdcross",
-        "\\bgdkbdiag", "\\bgdkcross",   "\\bgdkdcross", "\\bgdkfdiag",
-        "\\bgdkhor",   "\\bgdkvert",    "\\bgfdiag",    "\\bghoriz",
-        "\\bgvert"};
+        "\\bgbnil",    "\\bgbdiag",    "\\bgcross",   "\\bgdcross", "\\bgdkbdiag",
+        "\\bgdkcross", "\\bgdkdcross", "\\bgdkfdiag", "\\bgdkhor",  "\\bgdkvert",
+        "\\bgfdiag",   "\\bghoriz",    "\\bgvert"};
     static constexpr const char* kCellWords[] = {
-        "\\clshdnil",    "\\clbgbdiag",   "\\clbgcross",     "\\clbgdcross",
-        "\\clbgdkbdiag", "\\clbgdkcross", "\\clbgdkdcross",  "\\clbgdkfdiag",
-        "\\clbgdkhor",   "\\clbgdkvert",  "\\clbgfdiag",     "\\clbghoriz",
-        "\\clbgvert"};
+        "\\clshdnil",    "\\clbgbdiag",    "\\clbgcross",   "\\clbgdcross", "\\clbgdkbdiag",
+        "\\clbgdkcross", "\\clbgdkdcross", "\\clbgdkfdiag", "\\clbgdkhor",  "\\clbgdkvert",
+        "\\clbgfdiag",   "\\clbghoriz",    "\\clbgvert"};
     if (!cell) {
       if (state <= 1) {
         Wv("\\shading", shading);
@@ -703,8 +699,13 @@ void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherite
   }
   if (!wrote && hasValue && (!compare || shading != ParCache(ZqAT_ShadingValue))) {
     Wv(cell ? "\\clshdng" : "\\shading", shading);
+    wrote = true;
     if (compare) ParCache(ZqAT_ShadingValue) = shading;
   }
+  // A reader carries a paragraph's shading on to the following paragraphs
+  // until "\\pard": without it an unshaded paragraph after a shaded one
+  // would read back shaded.
+  if (wrote && compare && !cell) FNeedPard = true;
 }
 
 // ================================================================ borders
@@ -725,12 +726,12 @@ void TZqRTFWriter::WriteBorder(TZqTextStyle* style, std::string_view sideWord, b
     return;
   }
   static constexpr const char* kTypes[] = {
-      "\\brdrs",        "\\brdrnil",      "\\brdrth",      "\\brdrsh",       "\\brdrdb",
-      "\\brdrdot",      "\\brdrdash",     "\\brdrhair",    "\\brdrinset",    "\\brdrdashsm",
-      "\\brdrdashd",    "\\brdrdashdd",   "\\brdroutset",  "\\brdrtriple",   "\\brdrtnthsg",
-      "\\brdrthtnsg",   "\\brdrtnthtnsg", "\\brdrtnthmg",  "\\brdrthtnmg",   "\\brdrtnthtnmg",
-      "\\brdrtnthlg",   "\\brdrthtnlg",   "\\brdrtnthtnlg", "\\brdrwavy",    "\\brdrwavydb",
-      "\\brdrdashdotstr", "\\brdremboss", "\\brdrengrave", "\\brdrframe"};
+      "\\brdrs",          "\\brdrnil",      "\\brdrth",       "\\brdrsh",     "\\brdrdb",
+      "\\brdrdot",        "\\brdrdash",     "\\brdrhair",     "\\brdrinset",  "\\brdrdashsm",
+      "\\brdrdashd",      "\\brdrdashdd",   "\\brdroutset",   "\\brdrtriple", "\\brdrtnthsg",
+      "\\brdrthtnsg",     "\\brdrtnthtnsg", "\\brdrtnthmg",   "\\brdrthtnmg", "\\brdrtnthtnmg",
+      "\\brdrtnthlg",     "\\brdrthtnlg",   "\\brdrtnthtnlg", "\\brdrwavy",   "\\brdrwavydb",
+      "\\brdrdashdotstr", "\\brdremboss",   "\\brdrengrave",  "\\brdrframe"};
   W(sideWord);
   Wd(type >= 0 && type <= 28 ? kTypes[type] : "\\brdrs");
   const bool defaults = (FStoreOptions & soWriteDefaultBorderProps) != 0;

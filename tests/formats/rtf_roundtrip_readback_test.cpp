@@ -1,0 +1,337 @@
+// Generated documents saved as RTF and read back: the reloaded document
+// holds the same content by value (texts, character and paragraph
+// formatting, tabs, sections and what else the features ask for), and from
+// the second save on the bytes stop changing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "platform/rtl/utf.h"
+#include "source/model/ZqRTFSectionProps.h"
+#include "tests/formats/rtf_roundtrip_support.h"
+
+namespace {
+
+using rtf_roundtrip::DocumentGenerator;
+using rtf_roundtrip::GeneratorFeatures;
+
+// Colour codes of paragraphs, dumped as the colour rather than the palette
+// index, which differs between documents.
+bool ReadbackIsParColourCode(int32_t code) {
+  return code == ZqAT_BGColor || code == ZqAT_FGColor || (code >= 72 && code <= 77) || code == 80 ||
+         code == 83 || code == 86 || code == ZqAT_BorderColor;
+}
+
+std::string ReadbackHex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%06X", value & 0xFFFFFFu);
+  return text;
+}
+
+// Content of a document by value, independent of attribute-cache indexes,
+// palette order and font numbers: what a user sees must come back.
+class ReadbackDump {
+public:
+  explicit ReadbackDump(TZqRTFDataCollectionBase& doc) : FDoc(doc), FProps(*doc.RTFProps()) {}
+
+  std::string Document(bool headersAndFooters, bool styles, bool variables) {
+    std::string out = "document" + Section(0) + "\n";
+    for (int32_t i = 0; i < FDoc.Count(); ++i) {
+      const TZqRTFDataBlock* block = FDoc.GetItem(i);
+      if (block->Kind() != zqIsBody && !headersAndFooters) continue;
+      if (block->_FFirstPar() == nullptr) continue;
+      out += "block kind" + std::to_string(block->Kind()) + " range" +
+             std::to_string(block->Range()) + " " + Utf8Encode(block->Name()) + "\n";
+      out += Block(block);
+    }
+    if (styles) {
+      TZqRTFStyleCollection* sheet = FProps.ParStyles();
+      for (int32_t i = 0; sheet != nullptr && i < sheet->Count(); ++i) {
+        TZqRTFStyleElement* style = sheet->Items(i);
+        out += "style " + Utf8Encode(style->Name()) + Attributes(style->GetTextStyle()) + "\n";
+      }
+    }
+    if (variables) {
+      if (TZqRTFExtraDataCollection* vars = FDoc.RTFVariables()) {
+        for (int32_t i = 0; i < vars->Count(); ++i) {
+          const UnicodeString name = vars->GetItem(i)->Name();
+          out += "variable " + Utf8Encode(name) + "=" + Utf8Encode(vars->GetString(name)) + "\n";
+        }
+      }
+    }
+    return out;
+  }
+
+private:
+  std::string Colour(int32_t index) {
+    if (index <= 0) return "auto";
+    return "#" + ReadbackHex(static_cast<uint32_t>(FProps.GetColorTable(index)));
+  }
+
+  // The visible character format: style bits that are on, and the values
+  // that differ from an unformatted character.
+  std::string Character(uint32_t attrIndex) {
+    TZqCharAttr ca;
+    FProps.Attributes()->GetCharAttr(attrIndex & 0xFFFFFF, ca);
+    std::string out;
+    const int32_t on = ca.Has(ZqAT_CharStyleON) ? ca.Value(ZqAT_CharStyleON) : 0;
+    const int32_t mask = ca.Has(ZqAT_CharStyleMask) ? ca.Value(ZqAT_CharStyleMask) : 0xFFFF;
+    if ((on & mask) != 0) out += " bits" + std::to_string(on & mask);
+    const bool underlined = (on & mask & ZqStyleBit(afsUnderline)) != 0;
+    if (underlined && ca.Has(ZqAT_UnderlineMode) && ca.Value(ZqAT_UnderlineMode) > 0 &&
+        ca.Value(ZqAT_UnderlineMode) < 200) {
+      out += " ul" + std::to_string(ca.Value(ZqAT_UnderlineMode));
+    }
+    if (ca.Has(ZqAT_CharFont)) {
+      const UnicodeString name = FProps.GetFontName(ca.Value(ZqAT_CharFont));
+      if (name != FDefaultFont) out += " font=" + Utf8Encode(name);
+    }
+    if (ca.Has(ZqAT_CharFontSize) && ca.Value(ZqAT_CharFontSize) != FDefaultSize) {
+      out += " size" + std::to_string(ca.Value(ZqAT_CharFontSize));
+    }
+    // Spacing and level count down from 32768: 32768 itself is no change.
+    for (const auto& [code, name] :
+         {std::pair{ZqAT_CharSpacing, "spacing"}, std::pair{ZqAT_CharLevel, "level"},
+          std::pair{ZqAT_CharEffect, "effect"}}) {
+      if (ca.Has(code) && ca.Value(code) != 0 && ca.Value(code) != 32768) {
+        out += std::string(" ") + name + std::to_string(ca.Value(code));
+      }
+    }
+    if (ca.Has(ZqAT_CharColor) && ca.Value(ZqAT_CharColor) > 0) {
+      out += " colour" + Colour(ca.Value(ZqAT_CharColor));
+    }
+    if (ca.Has(ZqAT_CharBGColor) && ca.Value(ZqAT_CharBGColor) != 0xFFFF &&
+        ca.Value(ZqAT_CharBGColor) > 0) {
+      out += " background" + Colour(ca.Value(ZqAT_CharBGColor));
+    }
+    return out;
+  }
+
+  std::string Paragraph(TParagraph* p) {
+    std::string out = "t" + std::to_string(p->ParagraphType());
+    for (const auto& [flag, name] :
+         {std::pair{paprNewPage, "newpage"}, std::pair{paprNewSection, "newsection"},
+          std::pair{paprIsTable, "cell"}, std::pair{paprNewColumn, "newcolumn"},
+          std::pair{paprRowMerge, "rowmerge"}, std::pair{paprRowMergeFirst, "rowmergefirst"},
+          std::pair{paprColMerge, "colmerge"}, std::pair{paprColMergeFirst, "colmergefirst"}}) {
+      if (p->prop.Contains(flag)) out += std::string(" ") + name;
+    }
+    if (p->prop.Contains(paprNewSection)) out += Section(p->SectionID);
+    if (p->BaseStyleNr() != 0) {
+      out += " style=" + Utf8Encode(FProps.ParStyles()->GetStyleName(p->BaseStyleNr()));
+    }
+    out += Attributes(p);
+    for (int32_t i = 0; i < p->TabstopCount(); ++i) {
+      int32_t position = 0;
+      TTabKind kind = tkLeft;
+      TTabFill fill = tkNoFill;
+      int32_t colour = 0;
+      p->TabstopGet(i, position, kind, fill, colour);
+      out += " tab" + std::to_string(position) + "/" + std::to_string(kind) + "/" +
+             std::to_string(fill) + "/" + Colour(colour);
+    }
+    out += " |";
+    std::string current = "\x01";
+    for (int32_t i = 0; i < p->CharCount; ++i) {
+      if (p->IsCharObject(i)) {
+        const TZqTextObj* obj = p->GetObjectRef(i);
+        out += "<obj" + std::to_string(obj != nullptr ? obj->ObjType() : -1) +
+               (obj != nullptr ? " " + Utf8Encode(obj->Name()) + " " + Utf8Encode(obj->Source())
+                               : std::string()) +
+               ">";
+        continue;
+      }
+      const std::string format = Character(p->CharAttr[static_cast<size_t>(i)]);
+      if (format != current) {
+        out += "[" + format + "]";
+        current = format;
+      }
+      out += Utf8Encode(std::u16string(1, p->CharItem[static_cast<size_t>(i)]));
+    }
+    return out + "|\n";
+  }
+
+  // Paragraph attributes by code, borders as the line each side shows;
+  // character codes (the end-of-paragraph format) are left to the
+  // characters. Without a style a value of 0 is the same as none.
+  std::string Attributes(TZqTextStyle* style) {
+    std::map<int32_t, int32_t> values;
+    for (int32_t i = 0; i < style->_AGetZqAT_Count(); ++i) {
+      int32_t code = 0;
+      int32_t value = 0;
+      style->_AGetZqAT_GetValue(i, code, value);
+      if (code >= 17) values[code] = value;
+    }
+    auto take = [&](int32_t code, int32_t fallbackCode) {
+      auto it = values.find(code);
+      if (it == values.end()) it = values.find(fallbackCode);
+      return it == values.end() ? 0 : it->second;
+    };
+    std::string out;
+    const int32_t flags = values.count(ZqAT_BorderFlags) != 0 ? values[ZqAT_BorderFlags] : 0;
+    struct Side {
+      const char* name;
+      int32_t flag, type, width, colour, padding;
+    };
+    static constexpr Side kSides[] = {{"left", 1, 60, 66, 72, 24},
+                                      {"top", 2, 61, 67, 73, 26},
+                                      {"right", 4, 62, 68, 74, 25},
+                                      {"bottom", 8, 63, 69, 75, 27}};
+    for (const Side& side : kSides) {
+      if ((flags & side.flag) == 0 && (flags & 512) == 0) continue;
+      out += std::string(" border-") + side.name + "=" +
+             std::to_string(take(side.type, ZqAT_BorderType)) + "/" +
+             std::to_string(take(side.width, ZqAT_BorderWidth)) + "/" +
+             Colour(take(side.colour, ZqAT_BorderColor)) + "/" +
+             std::to_string(take(side.padding, ZqAT_PaddingAll));
+    }
+    const bool styled = style->BaseStyleNr() != 0;
+    std::string rest;
+    for (const auto& [code, value] : values) {
+      if ((code >= 24 && code <= 27) || (code >= 60 && code <= 77) || (code >= 87 && code <= 91)) {
+        continue;
+      }
+      if (!styled && value == 0 && code < 60) continue;
+      rest += std::to_string(code) + "=" +
+              (ReadbackIsParColourCode(code) ? Colour(value) : std::to_string(value)) + ";";
+    }
+    if (!rest.empty()) out += " {" + rest + "}";
+    return out;
+  }
+
+  std::string Section(int32_t id) {
+    TZqRTFSectionProps* section = FDoc.GetSectionProps(id);
+    if (section == nullptr) return " nosection";
+    return " page" + std::to_string(section->PageWidth()) + "x" +
+           std::to_string(section->PageHeight()) + (section->Landscape() ? " landscape" : "") +
+           " margins" + std::to_string(section->LeftMargin()) + "," +
+           std::to_string(section->RightMargin()) + "," + std::to_string(section->TopMargin()) +
+           "," + std::to_string(section->BottomMargin());
+  }
+
+  std::string Block(const TZqRTFDataBlock* block) {
+    std::string out;
+    for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {
+      int depth = 0;
+      for (const TParagraph* q = p->ParentPar(); q != nullptr; q = q->ParentPar()) ++depth;
+      out += std::string(static_cast<size_t>(depth) * 2, ' ') + Paragraph(p);
+    }
+    return out;
+  }
+
+  TZqRTFDataCollectionBase& FDoc;
+  TZqRTFProps& FProps;
+  UnicodeString FDefaultFont = FProps.GetFontName(0);
+  int32_t FDefaultSize = 1100;
+};
+
+// A document of its own for each save and load.
+struct ReadbackDocument {
+  TZqRTFProps props;
+  TZqRTFDataCollectionBase doc{&props};
+
+  bool Load(const std::string& bytes) {
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    return doc.LoadFromStream(stream, u"RTF", false);
+  }
+  std::string Save(const std::u16string& options) {
+    TZqRTFWriter writer(&doc);
+    if (!options.empty()) writer.SetOptions(u"RTF" + options);
+    TMemoryStream stream;
+    EXPECT_TRUE(
+        writer.WriteText(stream, doc.Get(zqIsBody, zqraOnAllPages, u""), 0, 0, nullptr, nullptr));
+    return formats_test::StreamBytes(stream);
+  }
+  std::string Dump(const GeneratorFeatures& features) {
+    return ReadbackDump(doc).Document(features.headersAndFooters, features.styles,
+                                      features.variables);
+  }
+};
+
+// Writes one generated document with a code page of the 1250 to 1258 range
+// (or the default one) that the reader takes from the file, reads it back
+// and compares; reads and saves once more: the bytes stay the same.
+void ReadbackCheck(uint32_t seed, const GeneratorFeatures& features) {
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  ReadbackDocument original;
+  DocumentGenerator(original.doc, original.props, seed, features).Build();
+  const std::u16string options =
+      seed % 10 == 9 ? u"" : u"-codepage" + Utf8Decode(std::to_string(1250 + seed % 10));
+  const std::string first = original.Save(options);
+  const std::string expected = original.Dump(features);
+
+  ReadbackDocument second;
+  ASSERT_TRUE(second.Load(first));
+  EXPECT_EQ(second.Dump(features), expected) << first;
+  const std::string secondSave = second.Save(options);
+
+  ReadbackDocument third;
+  ASSERT_TRUE(third.Load(secondSave));
+  EXPECT_EQ(third.Dump(features), expected);
+  EXPECT_EQ(third.Save(options), secondSave);
+}
+
+// What the reader reads back today: texts of every code page and CJK,
+// character formatting, indents, alignment, spacing, line spacing, tabs,
+// borders, shading, page breaks and sections with their page formats.
+class RtfReadBack : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(RtfReadBack, FormattedTextAndSectionsComeBack) {
+  ReadbackCheck(GetParam(), GeneratorFeatures::TextOnly());
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RtfReadBack, ::testing::Range(1u, 31u));
+
+// The rest of what the writer writes, one switch at a time and then all
+// together. Each needs a part of the reader that is still to come: set
+// "reads" when the reader reads it back.
+struct ReadbackPendingCase {
+  const char* name;
+  bool GeneratorFeatures::*feature;  // nullptr: every feature
+  bool reads;
+  const char* needs;
+};
+
+void PrintTo(const ReadbackPendingCase& c, std::ostream* out) { *out << c.name; }
+
+class RtfReadBackPending : public ::testing::TestWithParam<ReadbackPendingCase> {};
+
+TEST_P(RtfReadBackPending, ComesBack) {
+  const ReadbackPendingCase& c = GetParam();
+  if (!c.reads) GTEST_SKIP() << "needs the reader's " << c.needs;
+  GeneratorFeatures features = GeneratorFeatures::TextOnly();
+  if (c.feature != nullptr) {
+    features.*c.feature = true;
+  } else {
+    features = GeneratorFeatures::All();
+  }
+  for (uint32_t seed = 1; seed <= 30 && !HasFatalFailure(); ++seed) ReadbackCheck(seed, features);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Features, RtfReadBackPending,
+    ::testing::Values(
+        ReadbackPendingCase{"FontsAndColours", &GeneratorFeatures::fontsAndColours, false,
+                            "font and colour tables"},
+        ReadbackPendingCase{"Styles", &GeneratorFeatures::styles, false, "style sheet"},
+        ReadbackPendingCase{"Numbering", &GeneratorFeatures::numbering, false, "list tables"},
+        ReadbackPendingCase{"Tables", &GeneratorFeatures::tables, false, "table support"},
+        ReadbackPendingCase{"Fields", &GeneratorFeatures::fields, false, "field support"},
+        ReadbackPendingCase{"Bookmarks", &GeneratorFeatures::bookmarks, false, "bookmarks"},
+        ReadbackPendingCase{"Hyperlinks", &GeneratorFeatures::hyperlinks, false, "field support"},
+        ReadbackPendingCase{"HeadersAndFooters", &GeneratorFeatures::headersAndFooters, false,
+                            "headers and footers"},
+        ReadbackPendingCase{"Variables", &GeneratorFeatures::variables, false,
+                            "information groups"},
+        ReadbackPendingCase{"Everything", nullptr, false,
+                            "header tables, tables, fields, bookmarks, headers and footers"}),
+    [](const ::testing::TestParamInfo<ReadbackPendingCase>& info) {
+      return std::string(info.param.name);
+    });
+
+}  // namespace

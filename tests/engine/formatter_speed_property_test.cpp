@@ -192,6 +192,8 @@ TParagraph* SpeedRandomEdit(LayoutDoc& d, std::mt19937& rng, std::string& what) 
 
 TEST(FormatterSpeedPropertyTest, SpeedReformatFromTheEditedPageEqualsAFullLayout) {
   int32_t speedRuns = 0;
+  // Edits after which the document has two or more pages fewer.
+  int32_t bigDrops = 0;
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     std::mt19937 rng(seed);
     LayoutDoc d;
@@ -207,6 +209,7 @@ TEST(FormatterSpeedPropertyTest, SpeedReformatFromTheEditedPageEqualsAFullLayout
     const SpeedLayout speed = SpeedCapture(d);
     d.Layout();
     const SpeedLayout full = SpeedCapture(d);
+    if (pagesBefore - d.Pages() >= 2) ++bigDrops;
     SCOPED_TRACE("seed " + std::to_string(seed) + " edit " + what + " from page " +
                  std::to_string(fromPage) + " of " + std::to_string(pagesBefore));
     ASSERT_EQ(speed.pages.size(), full.pages.size());
@@ -225,4 +228,5 @@ TEST(FormatterSpeedPropertyTest, SpeedReformatFromTheEditedPageEqualsAFullLayout
   }
   // Most edits keep the page count, so most runs stay speed reformats.
   EXPECT_GT(speedRuns, 30);
+  EXPECT_GT(bigDrops, 0);
 }

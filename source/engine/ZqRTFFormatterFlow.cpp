@@ -130,7 +130,11 @@ void TZqFormatRun::Execute(TParagraph* startPar) {
       fullHead = next >= zqIsTable && next <= zqIsReportFooterBand;
       continue;
     }
-    if (ctx.stop_run || (ctx.speed && prop.pagenr > ctx.to_page) || prop.OnlyThis) break;
+    if (ctx.stop_run || prop.OnlyThis) break;
+    if (ctx.speed && prop.pagenr > ctx.to_page && par->NextPar() != nullptr) {
+      ctx.passed_to_page = true;
+      break;
+    }
     par = par->NextPar();
     if (par != nullptr) {
       st.line_x = prop.area_x;
@@ -409,7 +413,9 @@ bool TZqFormatRun::StandardParagraph(TParagraph*& par, bool& firstStandard) {
     }
     break;
   }
-  if (ctx.speed && prop.pagenr > ctx.to_page) {
+  // A speed reformat ends behind its last page, unless nothing follows:
+  // then the text is laid out to its end, and the driver takes every page.
+  if (ctx.speed && prop.pagenr > ctx.to_page && par->NextPar() != nullptr) {
     ctx.passed_to_page = true;
     return false;
   }

@@ -251,8 +251,8 @@ TEST(FormatterSpeedPropertyTest, SpeedReformatOfAFewPagesLaysThemOutAsAFullLayou
     const SpeedLayout full = SpeedCapture(d);
     SCOPED_TRACE("seed " + std::to_string(seed) + " edit " + what + " from page " +
                  std::to_string(fromPage));
-    const size_t upTo = std::min<size_t>({speed.pages.size(), full.pages.size(),
-                                          static_cast<size_t>(toPage) + 1});
+    const size_t upTo =
+        std::min<size_t>({speed.pages.size(), full.pages.size(), static_cast<size_t>(toPage) + 1});
     for (size_t i = 0; i < upTo; ++i) {
       SCOPED_TRACE("page " + std::to_string(i));
       ASSERT_EQ(speed.pages[i].lines.size(), full.pages[i].lines.size());

@@ -387,8 +387,8 @@ TEST(PaintMeasureTest, WidthsAgreeWithTheShapingTool) {
   for (const int32_t size : {900, kPaintSize12, 2000}) {
     SCOPED_TRACE(size);
     PaintMeasureDoc doc;
-    doc.par->SetText(text, doc.Attr({{ZqAT_CharFontSize, size},
-                                     {ZqAT_CharFont, doc.Font(u"Liberation Sans")}}));
+    doc.par->SetText(
+        text, doc.Attr({{ZqAT_CharFontSize, size}, {ZqAT_CharFont, doc.Font(u"Liberation Sans")}}));
     doc.Measure();
     const std::vector<int32_t> widths = doc.Widths();
 
@@ -400,8 +400,9 @@ TEST(PaintMeasureTest, WidthsAgreeWithTheShapingTool) {
     std::u16string_view(u"Liberation Sans").copy(lf.lfFaceName, LF_FACESIZE - 1);
     std::unique_ptr<TGdiFont> font(CreateFontIndirectW(&lf));
     ASSERT_NE(font, nullptr);
-    const std::string command = "hb-shape --no-glyph-names --features=-kern,-liga,-clig --font-size=" +
-                                std::to_string(em) + " '" + font->FileName() + "' '" + utf8 + "'";
+    const std::string command =
+        "hb-shape --no-glyph-names --features=-kern,-liga,-clig --font-size=" + std::to_string(em) +
+        " '" + font->FileName() + "' '" + utf8 + "'";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;

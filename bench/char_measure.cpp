@@ -1,18 +1,21 @@
 // Character measuring of a long plain body: every paragraph of a 300-page
-// document measured by the paint engine, as a first layout does. Reported
-// as milliseconds per 100 pages.
+// document measured by the paint engine, as a first layout does; the same
+// followed by the quick line breaker, as typing does; and the full layout
+// of the body with its measuring. Reported as milliseconds per 100 pages.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "source/engine/ZqParagraphBreaker.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
+#include "source/model/ZqVirtPage.h"
 #include "source/paint/ZqRTFEnginePaint.h"
 
 namespace {
@@ -23,7 +26,7 @@ constexpr int kParagraphsPerPage = 5;
 constexpr int kParagraphLength = 600;
 
 struct TBody {
-  TBody() {
+  explicit TBody(int paragraphs = kPages * kParagraphsPerPage) {
     TZqRTFDataCollectionBase* data = engine.RTFData();
     data->UpdateReformatMode(true, true);
     TZqCharAttr ca;
@@ -34,7 +37,7 @@ struct TBody {
     std::mt19937 random(11);
     const std::u16string letters = u"etaoinshrdlucmfwypvbgkqjxz";
     TParagraph* par = body->FirstPar();
-    for (int p = 0; p < kPages * kParagraphsPerPage; ++p) {
+    for (int p = 0; p < paragraphs; ++p) {
       std::u16string text;
       while (static_cast<int>(text.size()) < kParagraphLength) {
         const int length = 1 + static_cast<int>(random() % 9);
@@ -65,5 +68,54 @@ void BM_InitializeParPlainBody(benchmark::State& state) {
       kPages / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_InitializeParPlainBody)->Unit(benchmark::kMillisecond);
+
+// Paragraphs that fill 300 letter pages with one-inch margins (about
+// 4,400 characters a page).
+constexpr int kLetterParagraphs = 2200;
+
+// A letter page with one-inch margins; the body laid out once, so that
+// every paragraph has the lines the quick breaker keeps.
+void LayOutOnLetterPages(TBody& doc) {
+  TTextHeader& h = doc.engine.RTFData()->Header();
+  h.SetPageWidth(12240);
+  h.SetPageHeight(15840);
+  h.SetLeftMargin(1440);
+  h.SetRightMargin(1440);
+  h.SetTopMargin(1440);
+  h.SetBottomMargin(1440);
+  for (TParagraph* par : doc.pars) par->prop.Include(paprMustInit);
+  doc.body->Reformat(0, -1, nullptr, nullptr);
+}
+
+// Measuring and breaking every paragraph, as after a keystroke in each.
+void BM_MeasureAndBreakPlainBody(benchmark::State& state) {
+  TBody doc(kLetterParagraphs);
+  LayOutOnLetterPages(doc);
+  const int32_t pages = doc.body->PageList().Count();
+  int64_t declined = 0;
+  for (auto _ : state) {
+    for (TParagraph* par : doc.pars) {
+      doc.engine.InitializePar(doc.body, par, 0, 1 << 30);
+      declined += par->Reformat(false, 0, 0);
+    }
+  }
+  state.counters["pages"] = pages;
+  state.counters["declined"] = static_cast<double>(declined);
+  state.counters["per_100_pages"] = benchmark::Counter(
+      pages / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MeasureAndBreakPlainBody)->Unit(benchmark::kMillisecond);
+
+// The full layout of the body, every paragraph measured anew in its font.
+void BM_FullLayoutMeasuredPlainBody(benchmark::State& state) {
+  TBody doc(kLetterParagraphs);
+  LayOutOnLetterPages(doc);
+  for (auto _ : state) {
+    for (TParagraph* par : doc.pars) par->prop.Include(paprMustInit);
+    doc.body->Reformat(0, -1, nullptr, nullptr);
+  }
+  state.counters["pages"] = doc.body->PageList().Count();
+}
+BENCHMARK(BM_FullLayoutMeasuredPlainBody)->Unit(benchmark::kMillisecond);
 
 }  // namespace

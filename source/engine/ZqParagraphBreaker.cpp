@@ -48,28 +48,30 @@ struct TBreakScan {
   int32_t resolution;
 };
 
-// Aligns line d, whose text is x wide, within maxw or its RectWidth. end
-// is the end (exclusive) of the characters justification may widen; last
-// marks the paragraph's last line.
+// Aligns line d within maxw or its RectWidth. end is the end (exclusive)
+// of the line's characters; x the width justification fills up from;
+// last marks the paragraph's last line.
 void AlignLine(const TBreakScan& s, int32_t d, int64_t x, int32_t end, bool last) {
   const TLine& line = s.lines[d];
-  const int64_t room = int64_t{s.maxw > 0 ? s.maxw : line.RectWidth} - x;
+  const int64_t fill = s.maxw > 0 ? s.maxw : line.RectWidth;
   const int32_t start = line.CharStart;
   // An empty line (an empty paragraph, the line behind a final line
   // break) has no character to move.
-  if (room <= 0 || start < 0 || start >= s.count) return;
-  switch (s.align) {
-    case paralCenter:
-      s.pos[start].xoff = LayoutWord(room / 2);
-      return;
-    case paralRight:
-      s.pos[start].xoff = LayoutWord(room);
-      return;
-    case paralBlock:
-      break;
-    default:
-      return;
+  if (start < 0 || start >= s.count) return;
+  if (s.align == paralCenter || s.align == paralRight) {
+    // Blanks at the end of the line do not count, however many there
+    // are, on the last line too: the full layout places the line the
+    // same way, so a typed blank does not shift the line until then.
+    int32_t e = std::min(end, s.count);
+    while (e > start && (s.text[e - 1] == kSpace || s.text[e - 1] == kLineBreak)) --e;
+    int64_t width = 0;
+    for (int32_t j = start; j < e; ++j) width += s.pos[j].Width;
+    const int64_t room = fill - width;
+    if (room > 0) s.pos[start].xoff = LayoutWord(s.align == paralCenter ? room / 2 : room);
+    return;
   }
+  const int64_t room = fill - x;
+  if (room <= 0 || s.align != paralBlock) return;
   if (last && (s.options & zqJustifyHardLinebreaks) == 0) return;
   end = std::min(end, s.count);
   // Only the text behind the line's last tab is justified.

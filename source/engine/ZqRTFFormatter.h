@@ -130,7 +130,7 @@ struct TZqFormatRunContext {
   bool special = false;  // FInSpecialReformat of the block
   bool speed = false;
   int32_t to_page = -1;
-  // The walk stopped because it passed to_page.
+  // The walk stopped behind to_page with paragraphs left to lay out.
   bool passed_to_page = false;
 
   std::vector<TBorderBoxStack> box_stack;

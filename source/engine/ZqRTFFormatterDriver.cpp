@@ -418,8 +418,11 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
         repeat = true;
       } else {
         // 6. Merge. A walk that stopped behind ToPage has finished that
-        // page too.
-        const int32_t mergeTo = ctx.passed_to_page && ToPage < MaxInt ? ToPage + 1 : ToPage;
+        // page too; one that reached the end of the text has finished
+        // every page, ToPage and the pages behind it included, which would
+        // otherwise keep lines from before the change.
+        const int32_t mergeTo =
+            !ctx.passed_to_page ? MaxInt : (ToPage < MaxInt ? ToPage + 1 : ToPage);
         if (MergePages(oldPages, block->PageList(), FromPage, mergeTo)) ctx.repeat_pass = true;
         block->PageList() = std::move(oldPages);
         FromPage = -1;

@@ -130,7 +130,11 @@ void TZqFormatRun::Execute(TParagraph* startPar) {
       fullHead = next >= zqIsTable && next <= zqIsReportFooterBand;
       continue;
     }
-    if (ctx.stop_run || (ctx.speed && prop.pagenr > ctx.to_page) || prop.OnlyThis) break;
+    if (ctx.stop_run || prop.OnlyThis) break;
+    if (ctx.speed && prop.pagenr > ctx.to_page && par->NextPar() != nullptr) {
+      ctx.passed_to_page = true;
+      break;
+    }
     par = par->NextPar();
     if (par != nullptr) {
       st.line_x = prop.area_x;
@@ -266,6 +270,7 @@ bool TZqFormatRun::StandardParagraph(TParagraph*& par, bool& firstStandard) {
   KeepOutlineWithNext(par);
 
   is_repeat = prop.OnlyThis;
+  orphan_done = false;
   for (;;) {
     // 13. The attempt.
     int32_t numLevel = 0;
@@ -380,36 +385,46 @@ bool TZqFormatRun::StandardParagraph(TParagraph*& par, bool& firstStandard) {
 
     // 23.
     if (ctx.stop_run) return false;
-    // 24. Accepted? A paragraph that began at the top of its rectangle
-    // would gain nothing by moving on: it would only leave a blank page.
-    if (!st.snapshot_taken || is_repeat || prop.pagenr != st.keep_snapshot.prop.pagenr + 1 ||
-        st.keep_snapshot.prop.YOff == 0) {
-      break;
-    }
+    // 24. Accepted? The page the paragraph started on is that of its
+    // first line: no room left for it may have moved it on from the page
+    // of the snapshot.
+    const int32_t firstPage =
+        line_pages.empty() ? st.keep_snapshot.prop.pagenr : line_pages.front();
+    if (!st.snapshot_taken || prop.pagenr != firstPage + 1) break;
+    // A paragraph that began at the top of its rectangle would gain
+    // nothing by moving on as a whole: it would only leave a blank page.
+    // Its last lines may still go over together.
+    const bool atTop = st.keep_snapshot.prop.YOff == 0 || firstPage != st.keep_snapshot.prop.pagenr;
+    // A repeated attempt is accepted, except that a paragraph moved whole
+    // to the top of a page keeps its last line company there, once, as it
+    // would when laid out from that page.
+    if (is_repeat && (prop.OnlyThis || orphan_done || !atTop || !orphans)) break;
     // 25. Keep together.
-    if (st.keep_together) {
+    if (st.keep_together && !atTop) {
       Rollback(false);
       continue;
     }
-    // 26. Widows and orphans.
+    // 26. Widows and orphans. The rule for the last line applies whenever
+    // the rule for the first line moved nothing, also with both options.
     if (prop.footerheight >= -99000 && line_pages.size() >= 2) {
-      if (widows && line_pages[0] != line_pages[1]) {
+      if (widows && !atTop && line_pages[0] != line_pages[1]) {
         Rollback(false);
         continue;
       }
-      if (!widows && orphans) {
-        const size_t n = line_pages.size();
-        if (line_pages[n - 2] != line_pages[n - 1]) {
-          const int32_t orphan = par->Lines[n - 2].CharStart;
-          Rollback(true);
-          st.orphan_pos = orphan;
-          continue;
-        }
+      const size_t n = line_pages.size();
+      if (orphans && line_pages[n - 2] != line_pages[n - 1] && !(atTop && n == 2)) {
+        const int32_t orphan = par->Lines[n - 2].CharStart;
+        Rollback(true);
+        st.orphan_pos = orphan;
+        orphan_done = true;
+        continue;
       }
     }
     break;
   }
-  if (ctx.speed && prop.pagenr > ctx.to_page) {
+  // A speed reformat ends behind its last page, unless nothing follows:
+  // then the text is laid out to its end, and the driver takes every page.
+  if (ctx.speed && prop.pagenr > ctx.to_page && par->NextPar() != nullptr) {
     ctx.passed_to_page = true;
     return false;
   }
@@ -520,7 +535,13 @@ void TZqFormatRun::Rollback(bool full) {
   par->LimitLines(0);
   Reload();
   ComputeRightLimit();
-  st.keep_snapshot.prop = prop;
+  // The attempt starts over from here: a further rollback comes back to
+  // this page as it is now, not to the counts of the page left behind.
+  if (full) {
+    st.keep_snapshot.prop = prop;
+  } else {
+    TakeSnapshot(par);
+  }
   is_repeat = true;
 }
 

@@ -200,4 +200,6 @@ public:
   int32_t snap_page_counter = -1;
   int32_t snap_section_page_counter = -1;
   bool is_repeat = false;
+  // The running paragraph's last lines were moved on together once.
+  bool orphan_done = false;
 };

@@ -437,6 +437,44 @@ TEST(FormatterKeepTest, WidowsAndOrphans) {
   }
 }
 
+// The last line of a paragraph never goes alone to the next page: also
+// for a paragraph that begins at the top of a page, and also when the
+// rule for a first line alone is on as well.
+TEST(FormatterKeepTest, OrphanRuleHoldsAtThePageTopAndBesideTheWidowRule) {
+  struct Case {
+    const char* name;
+    uint32_t options;
+    int32_t before;  // one-line paragraphs in front
+    int32_t lines;
+    bool keep = false;
+  };
+  const Case cases[] = {
+      {"at the top of the first page", zqfAvoidOrphans, 0, 11},
+      {"at the top of the second page", zqfAvoidOrphans, 10, 11},
+      {"both rules", static_cast<uint32_t>(zqfAvoidOrphans) | zqfAvoidWidows, 6, 5},
+      // Kept together, it moves whole to the second page first.
+      {"moved whole by keep together", zqfAvoidOrphans, 9, 11, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc d;
+    FormatterSmallPage(d);
+    d.doc.SetFormatOptionsEx(d.doc.FormatOptionsEx() | c.options);
+    for (int32_t i = 0; i < c.before; ++i) d.Add(u"abc");
+    // In each, the last line alone would go over.
+    const int32_t lines = c.lines;
+    TParagraph* par = d.AddWords(lines * 10, 9);
+    if (c.keep) par->ASet(ZqAT_ParKeep, 1);
+    d.Layout();
+    ASSERT_EQ(par->LineCount(), lines);
+    const int32_t firstPage = c.keep ? 1 : c.before / 10;
+    EXPECT_EQ(FormatterPageOfLine(d, par, 0), firstPage);
+    EXPECT_EQ(FormatterPageOfLine(d, par, lines - 3), firstPage);
+    EXPECT_EQ(FormatterPageOfLine(d, par, lines - 2), firstPage + 1);
+    EXPECT_EQ(FormatterPageOfLine(d, par, lines - 1), firstPage + 1);
+  }
+}
+
 TEST(FormatterKeepTest, KeepWithNextChainsMoveOnlyWhenTheyFitAPage) {
   for (bool tooHigh : {false, true}) {
     SCOPED_TRACE(tooHigh);

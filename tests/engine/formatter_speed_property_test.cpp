@@ -192,6 +192,8 @@ TParagraph* SpeedRandomEdit(LayoutDoc& d, std::mt19937& rng, std::string& what) 
 
 TEST(FormatterSpeedPropertyTest, SpeedReformatFromTheEditedPageEqualsAFullLayout) {
   int32_t speedRuns = 0;
+  // Edits after which the document has two or more pages fewer.
+  int32_t bigDrops = 0;
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     std::mt19937 rng(seed);
     LayoutDoc d;
@@ -207,6 +209,7 @@ TEST(FormatterSpeedPropertyTest, SpeedReformatFromTheEditedPageEqualsAFullLayout
     const SpeedLayout speed = SpeedCapture(d);
     d.Layout();
     const SpeedLayout full = SpeedCapture(d);
+    if (pagesBefore - d.Pages() >= 2) ++bigDrops;
     SCOPED_TRACE("seed " + std::to_string(seed) + " edit " + what + " from page " +
                  std::to_string(fromPage) + " of " + std::to_string(pagesBefore));
     ASSERT_EQ(speed.pages.size(), full.pages.size());
@@ -225,4 +228,39 @@ TEST(FormatterSpeedPropertyTest, SpeedReformatFromTheEditedPageEqualsAFullLayout
   }
   // Most edits keep the page count, so most runs stay speed reformats.
   EXPECT_GT(speedRuns, 30);
+  EXPECT_GT(bigDrops, 0);
+}
+
+// The editor's request after a keystroke covers only a few pages after the
+// edited one: those pages, and all before them, come out as a full layout
+// lays them out.
+TEST(FormatterSpeedPropertyTest, SpeedReformatOfAFewPagesLaysThemOutAsAFullLayout) {
+  int32_t compared = 0;
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    std::mt19937 rng(seed);
+    LayoutDoc d;
+    SpeedBuildDocument(d, rng);
+    d.Layout();
+    std::string what;
+    TParagraph* edited = SpeedRandomEdit(d, rng, what);
+    const int32_t fromPage = SpeedFirstPage(d, edited);
+    const int32_t toPage = fromPage + static_cast<int32_t>(seed % 3);
+    d.body->Reformat(fromPage, toPage, nullptr, nullptr);
+    const SpeedLayout speed = SpeedCapture(d);
+    d.Layout();
+    const SpeedLayout full = SpeedCapture(d);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " edit " + what + " from page " +
+                 std::to_string(fromPage));
+    const size_t upTo =
+        std::min<size_t>({speed.pages.size(), full.pages.size(), static_cast<size_t>(toPage) + 1});
+    for (size_t i = 0; i < upTo; ++i) {
+      SCOPED_TRACE("page " + std::to_string(i));
+      ASSERT_EQ(speed.pages[i].lines.size(), full.pages[i].lines.size());
+      for (size_t k = 0; k < full.pages[i].lines.size(); ++k) {
+        ASSERT_TRUE(speed.pages[i].lines[k] == full.pages[i].lines[k]) << "line " << k;
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 300);
 }

@@ -324,7 +324,18 @@ TEST_F(ParagraphBreaker, Alignment) {
       {"centred wrap", paralCenter, u"ab cd", {35, 35}, 0, 0, {7, 7}},
       // The overlong word's line holds "ab" only, 20 wide.
       {"centred overlong word", paralCenter, u"abcd", {35, 35}, 0, 0, {7, 7}},
+      // Blanks ending a line take no part in its width, however many.
+      {"centred, blanks at the end", paralCenter, u"ab  ", {100}, 0, 0, {40}},
+      {"right, blank at the end", paralRight, u"ab ", {100}, 0, 0, {80}},
+      {"centred wrap after two blanks", paralCenter, u"ab  cd", {35, 35}, 0, 0, {7, 7}},
       {"centred break", paralCenter, u"ab\ncd", {100, 100}, 0, 0, {0, 40}},
+      {"centred break after a blank, soft option",
+       paralCenter,
+       u"ab \ncd",
+       {100, 100},
+       0,
+       zqJustifySoftLinebreaks,
+       {40, 40}},
       {"centred break, soft option",
        paralCenter,
        u"ab\ncd",

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -368,6 +372,54 @@ TEST(PaintMeasureTest, KerningModeMeasuresRunsAsAWhole) {
   // Runs are measured by their extents, which do not kern: the widths
   // stay those of the characters.
   EXPECT_EQ(doc.Widths(), single);
+}
+
+// The measured widths of a paragraph against an independent shaper's
+// advances at the same em size. Pair kerning and ligatures are off on the
+// tool's side: the measuring gives every character its own advance.
+TEST(PaintMeasureTest, WidthsAgreeWithTheShapingTool) {
+  if (std::system("command -v hb-shape > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "hb-shape is not installed";
+  }
+  const std::u16string text = u"The quick brown fox jumps, AVATAR 0123 \u00e9\u00df \u0416\u20ac!";
+  const std::string utf8 =
+      "The quick brown fox jumps, AVATAR 0123 \xc3\xa9\xc3\x9f \xd0\x96\xe2\x82\xac!";
+  for (const int32_t size : {900, kPaintSize12, 2000}) {
+    SCOPED_TRACE(size);
+    PaintMeasureDoc doc;
+    doc.par->SetText(
+        text, doc.Attr({{ZqAT_CharFontSize, size}, {ZqAT_CharFont, doc.Font(u"Liberation Sans")}}));
+    doc.Measure();
+    const std::vector<int32_t> widths = doc.Widths();
+
+    // The em height the measuring puts on its canvas.
+    const int32_t em = static_cast<int32_t>(std::lround(size * 600.0 / 7200.0));
+    LOGFONTW lf{};
+    lf.lfHeight = -em;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::u16string_view(u"Liberation Sans").copy(lf.lfFaceName, LF_FACESIZE - 1);
+    std::unique_ptr<TGdiFont> font(CreateFontIndirectW(&lf));
+    ASSERT_NE(font, nullptr);
+    const std::string command =
+        "hb-shape --no-glyph-names --features=-kern,-liga,-clig --font-size=" + std::to_string(em) +
+        " '" + font->FileName() + "' '" + utf8 + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[1024];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+    // Entries look like "gid=cluster+advance", clusters in byte offsets of
+    // the UTF-8 text; one glyph per character here.
+    std::vector<double> advances;
+    for (size_t at = out.find('+'); at != std::string::npos; at = out.find('+', at + 1)) {
+      advances.push_back(std::atof(out.c_str() + at + 1));
+    }
+    ASSERT_EQ(advances.size(), text.size()) << out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      EXPECT_NEAR(widths[i], advances[i], 1.0) << i << " " << static_cast<int>(text[i]);
+    }
+  }
 }
 
 TEST(PaintMeasureTest, ObjectsOfImpossibleSizeAreOneInch) {

@@ -615,6 +615,9 @@ void TParMeasure::Run(int32_t from_pos, int32_t to_pos) {
   Props = Data->RTFProps() != nullptr ? Data->RTFProps() : Data->MakeRTFProps();
   Cache = Props->Attributes();
 
+  // Web addresses are found afresh at every measure, so typing into or out
+  // of an address updates its underline.
+  if (E.FViewOptionsEx.Contains(zqUnderlineWebLinks)) E.MarkWebLinks(Par);
   Par->InitRTLCursorPos();
   if ((Data->FormatOptions() & zqWriteRightToLeft) != 0) {
     Par->prop.Include(paprRightToLeft);

@@ -307,6 +307,20 @@ TEST(PaintMeasureTest, HiddenCharactersTakeNoRoom) {
   EXPECT_EQ(doc.par->CharPos[1].BASE, doc.par->CharPos[0].Height * 4 / 5);
 }
 
+TEST(PaintMeasureTest, WebAddressesAreMarkedOnlyWhenTheViewAsksForIt) {
+  constexpr uint32_t kWebLinkBit = 1u << 30;
+  PaintMeasureDoc doc;
+  doc.par->SetText(u"see www.example.com now", doc.Attr({{ZqAT_CharFontSize, kPaintSize12}}));
+  doc.Measure();
+  EXPECT_EQ(doc.par->CharAttr[6] & kWebLinkBit, 0u);
+  doc.engine.FViewOptionsEx.Include(zqUnderlineWebLinks);
+  doc.Measure();
+  EXPECT_EQ(doc.par->CharAttr[3] & kWebLinkBit, 0u);
+  EXPECT_NE(doc.par->CharAttr[4] & kWebLinkBit, 0u);
+  EXPECT_NE(doc.par->CharAttr[18] & kWebLinkBit, 0u);
+  EXPECT_EQ(doc.par->CharAttr[19] & kWebLinkBit, 0u);
+}
+
 TEST(PaintMeasureTest, EmptyParagraphsAndTables) {
   PaintMeasureDoc doc;
   doc.par->SetLoadedCharAttr(doc.Attr({{ZqAT_CharFontSize, 2400}}));

@@ -60,7 +60,7 @@ public:
   void LinePasses();
   void PaintSectionPageBorder();
   // -------------------------------------------- line painter (line file)
-  void PaintParLine(TZqVirtPage* page, int32_t LineIndex, bool IsCell, int32_t YOffset);
+  void PaintParLine(TZqVirtPage* page, int32_t LineIndex, bool IsCell, int32_t FrameYOffset);
   // ------------------------------------- character walk (runs file)
   void PaintLineText(TParagraph* par, TZqVirtPage* page, int32_t LineIndex, bool IsCell);
   // ------------------------------------------- run output (text file)

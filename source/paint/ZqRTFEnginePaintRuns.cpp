@@ -86,9 +86,11 @@ void TZqPagePainter::PaintLineText(TParagraph* par, TZqVirtPage* page, int32_t L
   RTLAtAnchor = true;
   LineRightX = Line.x + Line.w;
   ZqPaintSteps::RegisterContinuedHyperlink(*this, par);
+  // Text of automatic colour on a very dark background is white; the
+  // engine's colour comes back when the pass ends.
   const TColor bg = ColorToRGB(ParBackgroundColor);
   const bool dark = (bg & 0xFF) <= 16 && ((bg >> 8) & 0xFF) <= 15 && ((bg >> 16) & 0xFF) <= 15;
-  E.FStandardTextColor = dark ? clWhite : E.FStandardTextColor;
+  if (dark) E.FStandardTextColor = clWhite;
   const bool firstRTL = RTLRun && par->CharCount > 0 && LineStartPos < par->CharCount &&
                         [&] {
                           const char16_t c0 = par->CharItem[static_cast<size_t>(LineStartPos)];
@@ -109,7 +111,6 @@ void TZqPagePainter::PaintLineText(TParagraph* par, TZqVirtPage* page, int32_t L
   const bool printing = PaintMode.Contains(zqpOutputToPrinter) || ForPdf;
   E.SetCanvasAttr(par, 0, DestCanvas, false, printing, CanvasAttr, AttrStack.get(), true, false,
                   par->CharCount > 0 ? par->CharItem[0] : u' ');
-  if (dark && CanvasAttr.TextColor == E.FStandardTextColor) CanvasAttr.TextColor = clWhite;
   if (OverrideTextColor != clNone) CanvasAttr.TextColor = OverrideTextColor;
   SetRunFontColor(CanvasAttr.TextColor);
 
@@ -334,14 +335,6 @@ void TZqPagePainter::NewRun(TParagraph* par, int32_t pos, uint32_t masked, bool 
   const char16_t ch = par->CharItem[static_cast<size_t>(pos)];
   E.SetCanvasAttr(par, pos, DestCanvas, hot, printing, CanvasAttr, AttrStack.get(), pos == 0, false,
                   ch);
-  if (CanvasAttr.TextColor == E.FStandardTextColor || CanvasAttr.TextColor == 0) {
-    // Automatic colour on a very dark background was turned white.
-    const TColor bg = ColorToRGB(ParBackgroundColor);
-    if ((bg & 0xFF) <= 16 && ((bg >> 8) & 0xFF) <= 15 && ((bg >> 16) & 0xFF) <= 15 &&
-        E.FStandardTextColor == clWhite) {
-      CanvasAttr.TextColor = clWhite;
-    }
-  }
   if (OverrideTextColor != clNone) CanvasAttr.TextColor = OverrideTextColor;
   SetRunFontColor(CanvasAttr.TextColor);
   PrevRunAttr = CanvasAttr.NeedNextCharAttr || CanvasAttr.Capitalisation == 2

@@ -385,6 +385,32 @@ TEST(PagePainterSetup, SoftPageBreakLineNotOnTheFirstPage) {
   }
 }
 
+TEST(PagePainterSetup, ProvidedSizeOfThePageItselfSetsNoMapping) {
+  struct Case {
+    int32_t pw;
+    int32_t ph;
+    int32_t mapMode;
+    double stretch;
+  };
+  // The page is 300 by 200 units at 600 dpi; at half size the mapping
+  // stretches 600 dpi to half of it, against a screen of 96 dpi.
+  for (const Case c : {Case{300, 200, MM_TEXT, 1.0}, Case{150, 100, MM_ANISOTROPIC, 3.125}}) {
+    HandLaidDoc doc(300, 200);
+    doc.Add(u"x");
+    doc.LayOut();
+    int32_t mapMode = -1;
+    doc.engine._OnInternPaintPar = [&](TZqCustomRTFControl*, TZqInternPaintParEventStage,
+                                       TZqRTFEnginePaint*, TZqVirtPageImageLineRef&, TZqVirtPage*,
+                                       TParagraph*, int32_t, TCanvas* canvas, TColor&, TColor&,
+                                       TObject*&, bool&) { mapMode = GetMapMode(canvas->Handle()); };
+    auto bmp = PpBitmap(300, 200);
+    doc.engine.PaintRTFPage(0, 0, 0, c.pw, c.ph, &bmp->Canvas(), {}, 96, 96, -1, -1,
+                            {zqUseProvidedWidthHeight}, nullptr);
+    EXPECT_EQ(mapMode, c.mapMode) << c.pw;
+    EXPECT_DOUBLE_EQ(doc.engine.FCurrentStretchValue, c.stretch) << c.pw;
+  }
+}
+
 // ================================================================ metafile
 
 TEST(PagePainterMetafile, VersionFirstAndCharacterSpacingBrackets) {
@@ -411,6 +437,25 @@ TEST(PagePainterMetafile, VersionFirstAndCharacterSpacingBrackets) {
     }
     EXPECT_NE(r.type, static_cast<uint32_t>(EMR_EXTTEXTOUTW));
   }
+}
+
+TEST(PagePainterMetafile, StructureElementsOfBodyParagraphs) {
+  HandLaidDoc doc;
+  doc.Add(u"One");
+  doc.Add(u"");
+  doc.Add(u"Two");
+  doc.LayOut();
+  doc.engine._VESKParRun = 1;
+  const auto records = PpRecordsOf([&](TCanvas& c) {
+    doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &c, {zqpInPaintForVesk}, 96, 96, -1, -1, {}, nullptr);
+  });
+  std::vector<int32_t> sequence;
+  for (const PpRecord& r : records) {
+    if (r.type == EMR_GDICOMMENT) sequence.push_back(r.Comment().command);
+    if (r.type == EMR_EXTTEXTOUTW) sequence.push_back(0);
+  }
+  // The empty paragraph opens no element of its own.
+  EXPECT_EQ(sequence, (std::vector<int32_t>{606, 3014, 0, 3015, 3014, 0, 3015}));
 }
 
 // ============================================================ decorations

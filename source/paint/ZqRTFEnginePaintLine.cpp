@@ -85,6 +85,11 @@ void TZqPagePainter::PaintParLine(TZqVirtPage* page, int32_t LineIndex, bool IsC
                        E.FViewOptions.Contains(zqDisable2PassPaint) ||
                        data->FAsWebpage.Contains(zqFormatAsWebpage);
   PaintPass = onePass ? 2 : 0;
+  // Right-to-left documents painted in one pass show their selection by
+  // inverting it after the line; the text colour of the hook holds for the
+  // line.
+  InvertSelection = onePass && E._RTLSupport();
+  OverrideTextColor = TextColorOverride;
   const TZqVirtPageImageLineRef lineAsGiven = Line;
 
   do {

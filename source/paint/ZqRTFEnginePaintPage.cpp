@@ -134,7 +134,12 @@ void TZqRTFEnginePaint::PaintRTFPage(int32_t PaintPageNr, int32_t x, int32_t y, 
   p.PaintPageMode = PaintPageMode;
   p.rtfpage = rtfpage;
   TZqPaintCallGuard guard(*this, painter.get());
-  p.Run();
+  try {
+    p.Run();
+  } catch (...) {
+    _CurrentPaintMode = TZqPaintModes{};
+    throw;
+  }
 }
 
 void TZqPagePainter::Run() {

@@ -856,6 +856,73 @@ TEST(PagePainterRuns, FailureInsideOneLineDoesNotStopThePage) {
   EXPECT_EQ(doc.engine.FInPaintRTFPage, 0);
 }
 
+TEST(PagePainterRuns, HookForcesTheTextColourOfALine) {
+  HandLaidDoc doc;
+  doc.Add(u"first");
+  doc.Add(u"second");
+  doc.LayOut();
+  doc.engine._OnInternPaintPar = [&](TZqCustomRTFControl*, TZqInternPaintParEventStage stage,
+                                     TZqRTFEnginePaint*, TZqVirtPageImageLineRef&, TZqVirtPage*,
+                                     TParagraph* par, int32_t, TCanvas*, TColor&, TColor& text,
+                                     TObject*&, bool&) {
+    if (stage == zqBeforeLineText && par->CharCount == 6) text = clRed;
+  };
+  const auto records = PpRecordsOf([&](TCanvas& c) {
+    doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &c, {}, 96, 96, -1, -1, {}, nullptr);
+  });
+  std::vector<int32_t> colours;
+  int32_t color = -1;
+  for (const PpRecord& r : records) {
+    if (r.type == EMR_SETTEXTCOLOR) color = r.Int(8);
+    if (r.type == EMR_EXTTEXTOUTW) colours.push_back(color);
+  }
+  EXPECT_EQ(colours, (std::vector<int32_t>{clBlack, clRed}));
+}
+
+TEST(PagePainterRuns, PaintAllModeFillsThePaperAroundTheText) {
+  HandLaidDoc doc;
+  doc.Add(u"Text in paint-all mode");
+  doc.LayOut();
+  doc.engine.FPaperColor = clAqua;
+  auto bmp = PpPaintDesk(doc, {zqpPaintAllParBackground});
+  // Left of the line, right of it and below the painted lines: paper.
+  EXPECT_EQ(PpAt(*bmp, 5, 25), clAqua);
+  EXPECT_EQ(PpAt(*bmp, 280, 25), clAqua);
+  EXPECT_EQ(PpAt(*bmp, 100, 150), clAqua);
+  int32_t ink = 0;
+  for (int32_t y = 19; y < 37; ++y) {
+    for (int32_t x = 19; x < 150; ++x) ink += PpAt(*bmp, x, y) == clBlack ? 1 : 0;
+  }
+  EXPECT_GT(ink, 30);
+}
+
+TEST(PagePainterRuns, OnePassRightToLeftDocumentsInvertTheSelection) {
+  for (bool rtlDocument : {true, false}) {
+    HandLaidDoc doc;
+    TParagraph* par = doc.Add(u"MMMMMMMM MMMMMMMM");
+    doc.LayOut();
+    doc.engine.Set_RTLSupport(rtlDocument);
+    doc.engine.FViewOptions.Include(zqDisable2PassPaint);
+    TZqRTFDataCursor* cursor = doc.data->Cursor();
+    cursor->block_s_par = cursor->block_e_par = par;
+    cursor->block_s_posinpar = 0;
+    cursor->block_e_posinpar = 8;
+    auto bmp = PpPaintDesk(doc);
+    // The first word's cell: inverted white is black, the glyphs white.
+    int32_t black = 0, highlight = 0;
+    const int32_t right = 19 + (HandLaidDoc::Cp(par, 8).xoff * 8) * 96 / 600 - 2;
+    for (int32_t y = 20; y < 34; ++y) {
+      for (int32_t x = 20; x < right; ++x) {
+        black += PpAt(*bmp, x, y) == clBlack ? 1 : 0;
+        highlight += PpAt(*bmp, x, y) == doc.engine.FHighLightColor ? 1 : 0;
+      }
+    }
+    const int32_t area = (right - 20) * 14;
+    EXPECT_EQ(black > area / 3, rtlDocument) << rtlDocument;
+    EXPECT_EQ(highlight > area / 3, !rtlDocument) << rtlDocument;
+  }
+}
+
 // =============================================================== external
 
 TEST(PagePainterExternal, MetafileRendersInAnOutsideConverter) {

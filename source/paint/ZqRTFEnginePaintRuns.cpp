@@ -448,11 +448,11 @@ void TZqPagePainter::WalkCharacters(TParagraph* par) {
     if (RTLRun) {
       if (skipFirstAdvance) {
         skipFirstAdvance = false;
-      } else if (pos > LineStartPos) {
-        const int32_t w = cps.at(static_cast<size_t>(pos - 1)).Width;
-        CurrentX += RTLLeftward ? -w : w;
+      } else {
+        CurrentX += RTLLeftward ? -cp.Width : cp.Width;
       }
-    } else if (cp.xoff != 0 && pos > LineStartPos) {
+    } else if (cp.xoff != 0) {
+      // The first character's offset counts from the line's text start.
       CurrentX += cp.xoff;
     }
     // 6. and 8. Run cut.

@@ -30,6 +30,7 @@
 #include "source/model/ZqMetaCommands.h"
 #include "source/model/ZqRTEDefs.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqRTFSectionProps.h"
 #include "source/paint/ZqPagePainter.h"
 #include "tests/paint/page_painter_support.h"
 
@@ -411,6 +412,58 @@ TEST(PagePainterSetup, ProvidedSizeOfThePageItselfSetsNoMapping) {
   }
 }
 
+TEST(PagePainterSetup, WatermarkEventAndItsPageRectangle) {
+  for (bool suppressed : {false, true}) {
+    HandLaidDoc doc;
+    doc.LayOut();
+    TObject mark;
+    doc.engine._PaintPages[0].WatermarkRef = &mark;
+    int32_t calls = 0;
+    RECT seen{};
+    int32_t xres = 0;
+    doc.engine.FOnPaintWatermark = [&](TObject*, TZqRTFEngineEdit*, TCanvas*, const RECT& r,
+                                       int32_t pageNr, int32_t rtfPageNr, TObject* ref,
+                                       int32_t xr, int32_t, float, const TZqPaintModes&) {
+      ++calls;
+      seen = r;
+      xres = xr;
+      EXPECT_EQ(pageNr, 0);
+      EXPECT_EQ(rtfPageNr, 1);
+      EXPECT_EQ(ref, &mark);
+    };
+    auto bmp = PpBitmap(300, 200);
+    TZqPaintModes modes;
+    if (suppressed) modes.Include(zqpNoWatermarks);
+    doc.engine.PaintRTFPage(0, 4, 6, 0, 0, &bmp->Canvas(), modes, 96, 96, -1, -1, {}, nullptr);
+    doc.engine._PaintPages[0].WatermarkRef = nullptr;
+    EXPECT_EQ(calls, suppressed ? 0 : 1);
+    if (suppressed) continue;
+    // Off the desk: the page in device pixels, from its corner.
+    EXPECT_EQ(seen.left, 4);
+    EXPECT_EQ(seen.top, 6);
+    EXPECT_EQ(seen.right, 4 + 288);
+    EXPECT_EQ(seen.bottom, 6 + 192);
+    EXPECT_EQ(xres, 96);
+  }
+}
+
+TEST(PagePainterSetup, SectionPageBorder) {
+  HandLaidDoc doc;
+  doc.LayOut();
+  TZqRTFSectionProps* section = doc.data->GetSectionProps(0);
+  ASSERT_NE(section, nullptr);
+  section->SetPageFrame(TZqPageFrameProps{zqpag_Enabled, zqpag_Left, zqpag_Right, zqpag_Top,
+                                          zqpag_Bottom, zqpag_Header, zqpag_Footer});
+  auto bmp = PpPaintDesk(doc);
+  // 0.6 cm in from every side: 142 units at 600 dpi, 22 or 23 pixels.
+  int32_t column = -1;
+  for (int32_t x = 0; x < 60 && column < 0; ++x) {
+    if (PpAt(*bmp, x, 96) == clBlack) column = x;
+  }
+  EXPECT_GE(column, 21);
+  EXPECT_LE(column, 23);
+}
+
 // ================================================================ metafile
 
 TEST(PagePainterMetafile, VersionFirstAndCharacterSpacingBrackets) {
@@ -655,6 +708,26 @@ TEST(PagePainterRuns, WidenedJustifiedBlankEndsItsRun) {
   std::memcpy(&blankAdvance, blank->bytes.data() + blank->Int(72), 4);
   EXPECT_GT(HandLaidDoc::Cp(par, 3).xoff, HandLaidDoc::Cp(par, 2).Width);
   EXPECT_EQ(blankAdvance, HandLaidDoc::Cp(par, 3).xoff);
+}
+
+TEST(PagePainterRuns, FirstCharacterOffsetCountsFromTheTextStart) {
+  for (int32_t offset : {0, 300}) {
+    HandLaidDoc doc;
+    TParagraph* par = doc.Add(u"centred");
+    doc.LayOut();
+    HandLaidDoc::Cp(par, 0).xoff = static_cast<uint16_t>(offset);
+    const auto records = PpRecordsOf([&](TCanvas& c) {
+      doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &c, {}, 96, 96, -1, -1, {}, nullptr);
+    });
+    int32_t x = -1;
+    for (const PpRecord& r : records) {
+      if (r.type == EMR_EXTTEXTOUTW) {
+        x = r.Int(36);
+        break;
+      }
+    }
+    EXPECT_EQ(x, page_painter_test::kMargin + offset);
+  }
 }
 
 TEST(PagePainterRuns, CodePage1252CharactersPrintAsTheirGlyphs) {

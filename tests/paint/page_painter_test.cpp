@@ -730,6 +730,52 @@ TEST(PagePainterRuns, FirstCharacterOffsetCountsFromTheTextStart) {
   }
 }
 
+TEST(PagePainterRuns, LinesThatPaintNoText) {
+  struct Case {
+    const char* name;
+    std::function<void(HandLaidDoc&, TZqVirtPage*)> change;
+    TZqRTFEnginePaintPagesModes pageModes;
+    int32_t clipY;
+    int32_t clipH;
+    size_t texts;
+    bool paintAll;
+  };
+  const Case cases[] = {
+      {"plain", [](HandLaidDoc&, TZqVirtPage*) {}, {}, -1, -1, 2, true},
+      {"flat line of flag 0x200000",
+       [](HandLaidDoc&, TZqVirtPage* page) {
+         page->fLineRes[0].lineflags |= ZqLineSkipWhenFlat;
+         page->fLineRes[0].h = 0;
+       },
+       {}, -1, -1, 1, true},
+      {"line without paragraph",
+       [](HandLaidDoc&, TZqVirtPage* page) { page->fLineRes[0].Par = nullptr; }, {}, -1, -1, 1,
+       true},
+      {"line starting with a line feed",
+       [](HandLaidDoc& doc, TZqVirtPage*) { doc.pars[0]->CharItem[0] = 10; }, {}, -1, -1, 1, true},
+      {"paragraph that needs a reformat",
+       [](HandLaidDoc& doc, TZqVirtPage*) { doc.pars[0]->prop.Include(paprMustReformat); }, {}, -1,
+       -1, 1, true},
+      {"band holding the first line only", [](HandLaidDoc&, TZqVirtPage*) {}, {}, 0, 130, 1, true},
+      {"continuous drawing, second line below the band", [](HandLaidDoc&, TZqVirtPage*) {},
+       {zqDrawFunctionMode}, 0, 230, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandLaidDoc doc;
+    doc.Add(u"first");
+    doc.Add(u"second");
+    TZqVirtPage* page = doc.LayOut();
+    c.change(doc, page);
+    const auto texts = PpTexts(PpRecordsOf([&](TCanvas& canvas) {
+      doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &canvas, {}, 96, 96, c.clipY, c.clipH, c.pageModes,
+                              nullptr);
+    }));
+    EXPECT_EQ(texts.size(), c.texts);
+    EXPECT_EQ(doc.engine.FPaintAll, c.paintAll);
+  }
+}
+
 TEST(PagePainterRuns, CodePage1252CharactersPrintAsTheirGlyphs) {
   HandLaidDoc doc;
   std::u16string text = {128, 129, 141, 143, 144, 157, 150, u'a'};
@@ -993,6 +1039,16 @@ TEST(PagePainterRuns, OnePassRightToLeftDocumentsInvertTheSelection) {
     const int32_t area = (right - 20) * 14;
     EXPECT_EQ(black > area / 3, rtlDocument) << rtlDocument;
     EXPECT_EQ(highlight > area / 3, !rtlDocument) << rtlDocument;
+    // In a metafile the inversion is a blit record.
+    const auto records = PpRecordsOf([&](TCanvas& c) {
+      doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &c, {zqpInPaintDesktop, zqpShowSelection}, 96, 96,
+                              -1, -1, {}, nullptr);
+    });
+    int32_t inversions = 0;
+    for (const PpRecord& r : records) {
+      if (r.type == EMR_BITBLT && static_cast<uint32_t>(r.Int(40)) == DSTINVERT) ++inversions;
+    }
+    EXPECT_EQ(inversions > 0, rtlDocument);
   }
 }
 

@@ -464,6 +464,37 @@ TEST(PagePainterSetup, SectionPageBorder) {
   EXPECT_LE(column, 23);
 }
 
+TEST(PagePainterSetup, ColumnCentreLinesStayWithinOneSet) {
+  HandLaidDoc doc;
+  TZqVirtPage* page = doc.LayOut();
+  // Two columns of one set, then the first column of the next set.
+  struct Rect {
+    int32_t x, y, w, h, column;
+  };
+  const Rect rects[] = {{120, 120, 600, 400, 1}, {840, 120, 600, 400, 2}, {120, 600, 600, 400, 1}};
+  for (int32_t i = 0; i < 3; ++i) {
+    TZqVirtPagePrintRect* r = page->GetFreeRect(i);
+    r->x = rects[i].x;
+    r->Y = rects[i].y;
+    r->w = rects[i].w;
+    r->maxh = r->h = rects[i].h;
+    r->IsColumn = rects[i].column;
+    r->columnflags = 1;
+  }
+  doc.engine.FViewOptions.Include(zqShowColumnCenterLine);
+  auto bmp = PpPaintDesk(doc);
+  // (720 + 840) / 2 - 1 = 779 units: pixel column 124 at 96 dpi.
+  const auto blackAt = [&](int32_t y) {
+    for (int32_t x = 122; x <= 126; ++x) {
+      if (PpAt(*bmp, x, y) == clBlack) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(blackAt(50));
+  EXPECT_FALSE(blackAt(90));  // below the first set, nothing joins it to the next
+  EXPECT_FALSE(blackAt(130));
+}
+
 // ================================================================ metafile
 
 TEST(PagePainterMetafile, VersionFirstAndCharacterSpacingBrackets) {

@@ -85,11 +85,11 @@ class TZqRTFEnginePaint;
 // Around every line the page painter paints: the hook may force the
 // paragraph and text colours (clNone: none), hand an object over, or drop
 // the line's output.
-using TZqInternPaintParEvent = std::function<void(
-    TZqCustomRTFControl* EditBox, TZqInternPaintParEventStage Stage, TZqRTFEnginePaint* Engine,
-    TZqVirtPageImageLineRef& Line, TZqVirtPage* Page, TParagraph* Par, int32_t LineNr,
-    TCanvas* Canvas, TColor& ParColorOverride, TColor& TextColorOverride, TObject*& AnyObject,
-    bool& IgnoreOutput)>;
+using TZqInternPaintParEvent =
+    std::function<void(TZqCustomRTFControl* EditBox, TZqInternPaintParEventStage Stage,
+                       TZqRTFEnginePaint* Engine, TZqVirtPageImageLineRef& Line, TZqVirtPage* Page,
+                       TParagraph* Par, int32_t LineNr, TCanvas* Canvas, TColor& ParColorOverride,
+                       TColor& TextColorOverride, TObject*& AnyObject, bool& IgnoreOutput)>;
 // The table and column resize line.
 enum TZqFrameLineMode : uint8_t { zqNoFrameLine, zqVertFrameLine, zqHorzFrameLine };
 

@@ -62,9 +62,9 @@ void TZqPagePainter::PaintLayers() {
     for (int32_t i = 0; i < rtfpage->FreeRectCount(); ++i) {
       TZqVirtPagePrintRect* r = rtfpage->GetFreeRect(i);
       bool done = false;
-      E.FOnPaintTextFrameRect(dynamic_cast<TObject*>(E.OwnerControl()), &E, DestCanvas,
-                              PaintPageNr, i, rtfpage, r->x, r->Y, r->x + r->w, r->Y + r->maxh,
-                              r->Options, done);
+      E.FOnPaintTextFrameRect(dynamic_cast<TObject*>(E.OwnerControl()), &E, DestCanvas, PaintPageNr,
+                              i, rtfpage, r->x, r->Y, r->x + r->w, r->Y + r->maxh, r->Options,
+                              done);
       FrameDone[static_cast<size_t>(i)] = done;
     }
   }
@@ -181,8 +181,7 @@ void TZqPagePainter::ClearContinuedRows() {
     DestCanvas->Brush().SetStyle(bsSolid);
     DestCanvas->Brush().SetColor(E.FPaperColor);
     FillPageRect(l.Par->ColNr() == 0 ? 0 : l.x, l.Y, l.x + l.w, l.Y + l.h);
-    const int32_t width =
-        MulDiv(l.Par->AGetBorderWidth(BLBottom), E.FCurrentYPixelsPerInch, 1440);
+    const int32_t width = MulDiv(l.Par->AGetBorderWidth(BLBottom), E.FCurrentYPixelsPerInch, 1440);
     if (width > 0 && width < l.h) FillPageRect(l.x, l.Y + l.h - width, l.x + l.w, l.Y + l.h);
   }
 }

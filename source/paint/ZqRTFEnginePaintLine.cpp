@@ -166,7 +166,8 @@ void TZqPagePainter::PaintParLine(TZqVirtPage* page, int32_t LineIndex, bool IsC
       }
       TZqRTFDataBlock* block = par->RTFDataBlock();
       const int32_t kind = block != nullptr ? static_cast<int32_t>(block->Kind()) : 8;
-      const bool spell = kind <= 7 && MisspellKinds.Contains(static_cast<TZqPagePropertyKind>(kind));
+      const bool spell =
+          kind <= 7 && MisspellKinds.Contains(static_cast<TZqPagePropertyKind>(kind));
       RunMask = spell ? 0x7CFFFFFFu : 0x70FFFFFFu;
       if (spell && par->prop.Contains(paprNeedSpellCheckBeforePaint)) {
         E.SpellcheckPar(par, false, false);
@@ -195,8 +196,7 @@ void TZqPagePainter::PaintParLine(TZqVirtPage* page, int32_t LineIndex, bool IsC
       if (par->prop.Contains(paprCellIsSelected)) {
         const bool cellSelection = cursor != nullptr && cursor->parblock_count != 0 &&
                                    cursor->RTFData() == par->RTFDataBlock() &&
-                                   cursor->block_s_par != nullptr &&
-                                   cursor->block_e_par != nullptr;
+                                   cursor->block_s_par != nullptr && cursor->block_e_par != nullptr;
         if (!cellSelection) {
           par->prop.Exclude(paprCellIsSelected);
           par->prop.Exclude(paprIsSelected);
@@ -217,8 +217,8 @@ void TZqPagePainter::PaintParLine(TZqVirtPage* page, int32_t LineIndex, bool IsC
           TZqTextObjectPaintModes modes;
           style->BackgroundImage()->PaintAsBackground(
               DestCanvas, RECT{Line.x, Line.Y, Line.x + Line.w, Line.Y + Line.h + Line.extrah}, 0,
-              0, nullptr, style->BackgroundImageMode(), modes,
-              E.FCurrentXPixelsPerInch, E.FCurrentYPixelsPerInch, page, LineIndex, IsCell);
+              0, nullptr, style->BackgroundImageMode(), modes, E.FCurrentXPixelsPerInch,
+              E.FCurrentYPixelsPerInch, page, LineIndex, IsCell);
         }
       }
       DestCanvas->Pen().SetColor(clBlack);
@@ -300,12 +300,11 @@ void TZqPagePainter::LineBackground(TParagraph* par) {
     TParagraph* cursorCell =
         cursorPar->prop.Contains(paprIsTable) ? cursorPar : cursorPar->ParentCell();
     if (cell != nullptr && cursorCell != nullptr) {
-      const bool hit =
-          (E.FViewOptions.Contains(zqShowCurrentTableAsSelected) &&
-           cell->ParentTable() == cursorCell->ParentTable()) ||
-          (E.FViewOptions.Contains(zqShowCurrentRowAsSelected) &&
-           cell->ParentRow() == cursorCell->ParentRow()) ||
-          (E.FViewOptions.Contains(zqShowCurrentCellAsSelected) && cell == cursorCell);
+      const bool hit = (E.FViewOptions.Contains(zqShowCurrentTableAsSelected) &&
+                        cell->ParentTable() == cursorCell->ParentTable()) ||
+                       (E.FViewOptions.Contains(zqShowCurrentRowAsSelected) &&
+                        cell->ParentRow() == cursorCell->ParentRow()) ||
+                       (E.FViewOptions.Contains(zqShowCurrentCellAsSelected) && cell == cursorCell);
       if (hit) {
         fillSelected(LightenColor(E.FHighLightColor, E.FHighLightCellShading));
         return;
@@ -329,8 +328,8 @@ void TZqPagePainter::LineBackground(TParagraph* par) {
   ParBackgroundColor = color;
   if (alpha <= 0) return;
   const int32_t percent = MulDiv(alpha, 100, 255);
-  color = ColorToRGB(color) == clWhite ? LightenColor(bgColor, percent)
-                                       : LightenColor(color, percent);
+  color =
+      ColorToRGB(color) == clWhite ? LightenColor(bgColor, percent) : LightenColor(color, percent);
   if (E.fbPaintInGray && ColorToRGB(color) != clWhite) color = 0xE0E0E0;
   brush.SetStyle(bsSolid);
   brush.SetColor(color);
@@ -356,8 +355,7 @@ void TZqPagePainter::InvertLineSelection(TParagraph* par) {
     TParagraph* row = par->ParentRow();
     if (row != nullptr && row == cursor->active_paragraph->ParentRow()) {
       TParagraph* cell = par->prop.Contains(paprIsTable) ? par : par->ParentCell();
-      const bool isProtected =
-          cell != nullptr && cell->AGetDefInherited(ZqAT_ParProtected, 0) != 0;
+      const bool isProtected = cell != nullptr && cell->AGetDefInherited(ZqAT_ParProtected, 0) != 0;
       if (!(E.FViewOptions.Contains(zqInvertActiveRowExceptForProtected) && isProtected)) {
         BitBlt(DC, Line.x, Line.Y, Line.w, Line.h + Line.extrah, nullptr, 0, 0, DSTINVERT);
       }
@@ -380,9 +378,8 @@ void TZqPagePainter::InvertLineSelection(TParagraph* par) {
   }
   int32_t cx = Line.x + Line.txoff + par->CharPos.at(static_cast<size_t>(LineStartPos)).xoff;
   for (int32_t pos = LineStartPos; pos <= LineEndPos; ++pos) {
-    const int32_t advance = pos < LineEndPos
-                                ? par->CharPos.at(static_cast<size_t>(pos + 1)).xoff
-                                : par->CharPos.at(static_cast<size_t>(pos)).Width;
+    const int32_t advance = pos < LineEndPos ? par->CharPos.at(static_cast<size_t>(pos + 1)).xoff
+                                             : par->CharPos.at(static_cast<size_t>(pos)).Width;
     if (pos >= SelStartPos && pos < SelEndPos) {
       BitBlt(DC, cx, Line.Y, advance, Line.h, nullptr, 0, 0, DSTINVERT);
     }

@@ -14,8 +14,8 @@
 #include "platform/graphics/colors.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
-#include "platform/rtl/utf.h"
 #include "platform/rtl/sysmath.h"
+#include "platform/rtl/utf.h"
 #include "source/model/ZqMetaCommands.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqRTEDefs.h"
@@ -370,9 +370,9 @@ void TZqPagePainter::PaintDecoration() {
     FireWatermark();
   }
   if (rtfpage == nullptr && Rec.ExternPageRef != nullptr && E.FOnPaintExternPage) {
-    E.FOnPaintExternPage(E.OwnerControl() ? dynamic_cast<TObject*>(E.OwnerControl()) : nullptr,
-                         &E, DestCanvas, XOffset, YOffset, R, PaintPageNr, Rec.ExternPageRef,
-                         DestXRes, DestYRes);
+    E.FOnPaintExternPage(E.OwnerControl() ? dynamic_cast<TObject*>(E.OwnerControl()) : nullptr, &E,
+                         DestCanvas, XOffset, YOffset, R, PaintPageNr, Rec.ExternPageRef, DestXRes,
+                         DestYRes);
     DestCanvas->SetCopyMode(cmSrcCopy);
   }
 }
@@ -453,13 +453,14 @@ bool TZqPagePainter::TakeTextPage() {
   if (OnDesk) rtfpage->FreeLinks(&E, false);
   if (PaintPageMode.Contains(zqUseProvidedWidthHeight)) {
     if (rtfpage->FPageWidth > 0) {
-      XOffset = RoundToInt(static_cast<double>(XOffset) /
-                           (static_cast<double>(rtfpage->FPageWidth) * DestXRes * Zoom) / 1440 * pw);
+      XOffset =
+          RoundToInt(static_cast<double>(XOffset) /
+                     (static_cast<double>(rtfpage->FPageWidth) * DestXRes * Zoom) / 1440 * pw);
     }
     if (rtfpage->FPageHeight > 0) {
-      YOffset = RoundToInt(static_cast<double>(YOffset) /
-                           (static_cast<double>(rtfpage->FPageHeight) * DestYRes * Zoom) / 1440 *
-                           ph);
+      YOffset =
+          RoundToInt(static_cast<double>(YOffset) /
+                     (static_cast<double>(rtfpage->FPageHeight) * DestYRes * Zoom) / 1440 * ph);
     }
   }
   return true;
@@ -502,8 +503,8 @@ void TZqPagePainter::SetMapping() {
     XOffset = YOffset = 0;
     return;
   }
-  const bool sameSize = PaintPageMode.Contains(zqUseProvidedWidthHeight) &&
-                        rtfpage->FWidth == pw && rtfpage->FHeight == ph;
+  const bool sameSize = PaintPageMode.Contains(zqUseProvidedWidthHeight) && rtfpage->FWidth == pw &&
+                        rtfpage->FHeight == ph;
   if (PaintPageMode.Contains(zqNoViewPortAPI) || sameSize) {
     E.FCurrentStretchValue = 1.0;
     if (PaintPageMode.Contains(zqNoViewPortAPI)) {
@@ -553,8 +554,8 @@ void TZqPagePainter::PaintSoftPageBreak() {
   DestCanvas->LineTo(rtfpage->FWidth, rtfpage->FMarginTop - 1);
   pen.SetStyle(psSolid);
   if (E.FViewOptions.Contains(zqShowPageNRinGap)) {
-    UnicodeString text = E._OnGetPageGapText ? E._OnGetPageGapText(&E, PaintPageNr)
-                                             : IntToStr(PaintPageNr);
+    UnicodeString text =
+        E._OnGetPageGapText ? E._OnGetPageGapText(&E, PaintPageNr) : IntToStr(PaintPageNr);
     if (!text.empty()) {
       TFont& font = DestCanvas->Font();
       font.SetName(u"Tahoma");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
@@ -35,24 +36,15 @@ bool IsRTLChar(char16_t c) {
 // Blanks and common punctuation that follow the direction of the text
 // before them.
 bool IsNeutralFollowing(char16_t c) {
-  switch (c) {
-    case 32: case 33: case 34: case 36: case 37: case 38: case 39: case 40: case 41: case 43:
-    case 44: case 45: case 46: case 47: case 58: case 59: case 60: case 61: case 62: case 63:
-    case 64: case 92: case 96: case 167: case 171: case 180: case 187:
-      return true;
-    default:
-      return false;
-  }
+  static constexpr std::u16string_view kNeutral =
+      u" !\"$%&'()+,-./:;<=>?@\\`\u00A7\u00AB\u00B4\u00BB";
+  return kNeutral.find(c) != std::u16string_view::npos;
 }
 
 // Characters after which a right-to-left blank stays right to left.
 bool KeepsBlankRTL(char16_t c) {
-  switch (c) {
-    case 33: case 34: case 40: case 41: case 44: case 45: case 46: case 58: case 59: case 63:
-      return true;
-    default:
-      return false;
-  }
+  static constexpr std::u16string_view kKeep = u"!\"(),-.:;?";
+  return kKeep.find(c) != std::u16string_view::npos;
 }
 
 int32_t RoundToInt(double v) { return static_cast<int32_t>(Round(v)); }
@@ -91,15 +83,13 @@ void TZqPagePainter::PaintLineText(TParagraph* par, TZqVirtPage* page, int32_t L
   const TColor bg = ColorToRGB(ParBackgroundColor);
   const bool dark = (bg & 0xFF) <= 16 && ((bg >> 8) & 0xFF) <= 15 && ((bg >> 16) & 0xFF) <= 15;
   if (dark) E.FStandardTextColor = clWhite;
-  const bool firstRTL = RTLRun && par->CharCount > 0 && LineStartPos < par->CharCount &&
-                        [&] {
-                          const char16_t c0 = par->CharItem[static_cast<size_t>(LineStartPos)];
-                          const char16_t c1 = LineStartPos + 1 < par->CharCount
-                                                  ? par->CharItem[static_cast<size_t>(LineStartPos + 1)]
-                                                  : 0;
-                          return IsRTLChar(c0) ||
-                                 ((c0 == 34 || c0 == 40 || c0 == 41) && IsRTLChar(c1));
-                        }();
+  const bool firstRTL = RTLRun && par->CharCount > 0 && LineStartPos < par->CharCount && [&] {
+    const char16_t c0 = par->CharItem[static_cast<size_t>(LineStartPos)];
+    const char16_t c1 = LineStartPos + 1 < par->CharCount
+                            ? par->CharItem[static_cast<size_t>(LineStartPos + 1)]
+                            : 0;
+    return IsRTLChar(c0) || ((c0 == 34 || c0 == 40 || c0 == 41) && IsRTLChar(c1));
+  }();
   RTLLeftward = RTLRun && firstRTL;
   if (AttrStack->Used()) PrevRunAttr = -1;
 
@@ -144,8 +134,7 @@ void TZqPagePainter::PaintLineText(TParagraph* par, TZqVirtPage* page, int32_t L
   }
 
   const bool emptyLine = LineEndPos + 1 == LineStartPos || LineEndPos < LineStartPos;
-  if (emptyLine || par->CharCount == 0 ||
-      par->CharItem[static_cast<size_t>(LineStartPos)] == 10) {
+  if (emptyLine || par->CharCount == 0 || par->CharItem[static_cast<size_t>(LineStartPos)] == 10) {
     SoftLineBreakEnd = true;
   } else {
     WalkCharacters(par);
@@ -239,8 +228,10 @@ void TZqPagePainter::StartPosition(TParagraph* par) {
       int32_t after = 0, before = 0;
       const bool hasAfter = par->AGet(ZqAT_SpaceAfter, after);
       const bool hasBefore = next->AGet(ZqAT_SpaceBefore, before);
-      if (hasAfter || hasBefore) gap = MulDiv(after + before, E.FCurrentYPixelsPerInch, 1440);
-      else gap = -1;
+      if (hasAfter || hasBefore)
+        gap = MulDiv(after + before, E.FCurrentYPixelsPerInch, 1440);
+      else
+        gap = -1;
     }
     if (gap >= 0) {
       const double zoom = Zoom != 0 ? Zoom : 1.0;
@@ -362,8 +353,8 @@ void TZqPagePainter::NewRun(TParagraph* par, int32_t pos, uint32_t masked, bool 
   }
   // Decorations whose kind changes end here.
   const int32_t absHeight = std::abs(CanvasAttr.CurrFontHeight);
-  const TColor underlineColor = CanvasAttr.Effect == zqeffTextColor ? CanvasAttr.EffectColor
-                                                                   : CanvasAttr.UnderlineColor;
+  const TColor underlineColor =
+      CanvasAttr.Effect == zqeffTextColor ? CanvasAttr.EffectColor : CanvasAttr.UnderlineColor;
   if (PendingUnderline != 0 &&
       (PendingUnderline != CanvasAttr.UnderlineMode || PendingUnderlineColor != underlineColor)) {
     DrawUnderline(0, 0, false);
@@ -416,9 +407,9 @@ void TZqPagePainter::WalkCharacters(TParagraph* par) {
     const char16_t ch = par->CharItem.at(static_cast<size_t>(pos));
     const TZqCharPos& cp = cps.at(static_cast<size_t>(pos));
     // 1. Blanks of justified text on the desk end their run.
-    if (prevBlank && ((OnDesk && !E._QVX5TextOutMethod && ParAlignment == 3 &&
-                       pos != par->CharCount - 1) ||
-                      prevRTL)) {
+    if (prevBlank &&
+        ((OnDesk && !E._QVX5TextOutMethod && ParAlignment == 3 && pos != par->CharCount - 1) ||
+         prevRTL)) {
       if (RunLength > 0) TextRunOut(par, RunFirstPos, LineEndPos);
     }
     // 2. Direction.
@@ -460,9 +451,9 @@ void TZqPagePainter::WalkCharacters(TParagraph* par) {
     bool same = ch >= 3 && PrevRunAttr >= 0 && static_cast<uint32_t>(PrevRunAttr) == masked &&
                 rtl == prevRTL;
     if (same) {
-      const bool a = ch > 9 && (ch != u' ' || RTLRun) &&
-                     (E._QVX5TextOutMethod || HasArabic || RTLRun || !OnDesk ||
-                      !IsWordDelimiterChar(ch));
+      const bool a =
+          ch > 9 && (ch != u' ' || RTLRun) &&
+          (E._QVX5TextOutMethod || HasArabic || RTLRun || !OnDesk || !IsWordDelimiterChar(ch));
       const bool b = (E._QVX5TextOutMethod || HasArabic) &&
                      (ForPdf ? !par->prop.Contains(paprHasGraphics) : !Kerning);
       same = a || b;
@@ -560,7 +551,8 @@ void TZqPagePainter::WalkCharacters(TParagraph* par) {
             CurrentX = RunStartX = RTLAnchorX;
             TextRunOut(par, RunFirstPos, LineEndPos);
           } else {
-            const int32_t advance = pos == LineEndPos ? cp.Width : RunWidths[static_cast<size_t>(RunLength - 1)];
+            const int32_t advance =
+                pos == LineEndPos ? cp.Width : RunWidths[static_cast<size_t>(RunLength - 1)];
             CurrentX += advance;
             TextRunOut(par, RunFirstPos, LineEndPos);
             CurrentX -= advance;
@@ -605,8 +597,7 @@ void TZqPagePainter::FinishLine(TParagraph* par) {
         pen.SetStyle(psSolid);
         pen.SetWidth(absHeight / 10);
         const int32_t hy = BaselineY - absHeight / 3;
-        HyphenWidth =
-            MulDiv(CanvasAttr.CurrFontSize, E.FCurrentXPixelsPerInch, 14400);
+        HyphenWidth = MulDiv(CanvasAttr.CurrFontSize, E.FCurrentXPixelsPerInch, 14400);
         if ((PaintPass & 2) != 0) {
           DestCanvas->MoveTo(CurrentX + ScreenPixelY, hy);
           DestCanvas->LineTo(CurrentX + HyphenWidth, hy);
@@ -644,13 +635,12 @@ void TZqPagePainter::PaintAllFills(TParagraph* par) {
   if (CurrentX < Line.x + Line.w) {
     FillPageRect(CurrentX, Line.Y, Line.x + Line.w, Line.Y + Line.h);
   }
-  if (Line.extrah > 0) FillPageRect(Line.x + 1, Line.Y + Line.h, Line.x + Line.w, Line.Y + Line.h + Line.extrah);
+  if (Line.extrah > 0)
+    FillPageRect(Line.x + 1, Line.Y + Line.h, Line.x + Line.w, Line.Y + Line.h + Line.extrah);
   if (inCell) {
     cell->_Y = Line.Y + Line.h;
     if (par->NextPar() == nullptr && par->ChildPar() == nullptr && cell->_Y1 > cell->_Y) {
-      const int32_t r = followingCell ? Line.x + Line.w
-                        : E.FLayoutMode >= 3 ? pageRight
-                                             : 65535;
+      const int32_t r = followingCell ? Line.x + Line.w : E.FLayoutMode >= 3 ? pageRight : 65535;
       FillPageRect(Line.x + 1, cell->_Y, r, cell->_Y1);
       cell->_Y = cell->_Y1;
     }
@@ -661,9 +651,9 @@ void TZqPagePainter::PaintAllFills(TParagraph* par) {
     if (CurrentX > Line.x + Line.w) {
       int32_t indentRight = 0;
       par->AGetInherited(ZqAT_IndentRight, indentRight);
-      const int32_t limit = Line.x + Line.w +
-                            (indentRight < 0 ? MulDiv(-indentRight, E.FCurrentXPixelsPerInch, 1440)
-                                             : 0);
+      const int32_t limit =
+          Line.x + Line.w +
+          (indentRight < 0 ? MulDiv(-indentRight, E.FCurrentXPixelsPerInch, 1440) : 0);
       from = std::min(CurrentX, limit);
     }
     FillPageRect(from, Line.Y, right, Line.Y + Line.h);
@@ -675,8 +665,7 @@ void TZqPagePainter::PaintAllFills(TParagraph* par) {
     }
   }
   if (E.FLayoutMode < 3 && (!inCell || cell->NextPar() == nullptr)) {
-    FillPageRect(RoundToInt(CurrentX), Line.Y,
-                 MulDiv(65535, E.FCurrentXPixelsPerInch, ScreenRes),
+    FillPageRect(RoundToInt(CurrentX), Line.Y, MulDiv(65535, E.FCurrentXPixelsPerInch, ScreenRes),
                  Line.Y + Line.h + Line.extrah);
   }
   brush.SetColor(keepColor);

@@ -23,7 +23,9 @@ void PrepareDynamicObjects(TZqPagePainter& p, int32_t LineIndex) { (void)p, (voi
 void PrintDynamicObjects(TZqPagePainter& p) { (void)p; }
 // Numbers and bullets; tab fill characters, arrows and tab marks.
 void PaintNumber(TZqPagePainter& p, TParagraph* par) { (void)p, (void)par; }
-void PaintTabFill(TZqPagePainter& p, TParagraph* par, int32_t pos) { (void)p, (void)par, (void)pos; }
+void PaintTabFill(TZqPagePainter& p, TParagraph* par, int32_t pos) {
+  (void)p, (void)par, (void)pos;
+}
 // Inline objects and the rectangles a line registers for hit tests and
 // links.
 void PaintInlineObject(TZqPagePainter& p, TParagraph* par, int32_t pos) {

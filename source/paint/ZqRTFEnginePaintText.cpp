@@ -199,8 +199,7 @@ void TZqPagePainter::TextRunOut(TParagraph* Par, int32_t FirstPos, int32_t Exten
 
 // A right-to-left run: shaped and ordered by glyph placement; the caret
 // table of the paragraph learns where each character went.
-void TZqPagePainter::RunOutRTL(TParagraph* Par, int32_t FirstPos, const RECT& rect,
-                               int32_t outY) {
+void TZqPagePainter::RunOutRTL(TParagraph* Par, int32_t FirstPos, const RECT& rect, int32_t outY) {
   const int32_t n = RunLength;
   std::vector<uint32_t> order(static_cast<size_t>(n));
   std::vector<int32_t> caret(static_cast<size_t>(n));
@@ -210,7 +209,8 @@ void TZqPagePainter::RunOutRTL(TParagraph* Par, int32_t FirstPos, const RECT& re
   SelectCanvasFont();
   uint32_t flags = (GetFontLanguageInfo(DC) & ~kNeutralOverride) | GCP_GLYPHSHAPE;
   bool reorder = false;
-  for (int32_t i = 0; i < n && !reorder; ++i) reorder = NeedsReordering(RunChars[static_cast<size_t>(i)]);
+  for (int32_t i = 0; i < n && !reorder; ++i)
+    reorder = NeedsReordering(RunChars[static_cast<size_t>(i)]);
   if (reorder) {
     flags |= GCP_REORDER | GCP_CLASSIN;
     classes[0] = static_cast<char>(GCPCLASS_PREBOUNDLTR | GCPCLASS_POSTBOUNDRTL);
@@ -249,8 +249,7 @@ void TZqPagePainter::RunOutRTL(TParagraph* Par, int32_t FirstPos, const RECT& re
         if (j > 0 && slot == order[static_cast<size_t>(j - 1)]) {
           Par->SetRTLCursorPos(FirstPos + j, previousX, 1, true);
         } else {
-          const int32_t width =
-              slot < advances.size() ? advances[static_cast<size_t>(slot)] : 0;
+          const int32_t width = slot < advances.size() ? advances[static_cast<size_t>(slot)] : 0;
           Par->SetRTLCursorPos(FirstPos + j, x, width,
                                (static_cast<uint8_t>(classes[static_cast<size_t>(j)]) & 2) != 0);
           previousX = x;
@@ -298,7 +297,8 @@ void TZqPagePainter::RunOutLTR(TParagraph* Par, int32_t FirstPos, int32_t Extend
     if (cursor != nullptr) {
       if (cursor->block_complete_par == Par) {
         extendPar = Par;
-      } else if (multi && (cursor->block_reverse ? cursor->block_e_par : cursor->block_s_par) == Par) {
+      } else if (multi &&
+                 (cursor->block_reverse ? cursor->block_e_par : cursor->block_s_par) == Par) {
         extendPar = Par;
       }
     }
@@ -396,8 +396,7 @@ void TZqPagePainter::RunOutLTR(TParagraph* Par, int32_t FirstPos, int32_t Extend
         const char16_t c = chars[i];
         const int32_t advance = RunWidths[static_cast<size_t>(i)];
         if ((c == 32 && spaces) || (c == 160 && hard)) {
-          SetPixelV(DC, cx + static_cast<int32_t>(Round(advance / 2.0)), dotY,
-                    Ref(font.Color()));
+          SetPixelV(DC, cx + static_cast<int32_t>(Round(advance / 2.0)), dotY, Ref(font.Color()));
         }
         cx += advance;
       }
@@ -466,21 +465,43 @@ void TZqPagePainter::DrawUnderline(int32_t X1, int32_t X2, bool Explicit) {
     }
   };
   switch (PendingUnderline) {
-    case 2: styled(psDot, y + u, 1, 40); break;
-    case 3: styled(psDash, y + u, 0, 8); break;
-    case 4: styled(psDashDot, y + u, 2, 16); break;
-    case 5: styled(psDashDotDot, y + u, 2, 20); break;
+    case 2:
+      styled(psDot, y + u, 1, 40);
+      break;
+    case 3:
+      styled(psDash, y + u, 0, 8);
+      break;
+    case 4:
+      styled(psDashDot, y + u, 2, 16);
+      break;
+    case 5:
+      styled(psDashDotDot, y + u, 2, 20);
+      break;
     case 6:
       line(u, y + u);
       line(u, y + 3 * u);
       break;
-    case 8: dashed(u, y + u, 0, 5); break;
-    case 9: line(2 * u, y + 2 * u); break;
-    case 10: dashed(2 * u, y + 2 * u, 1, 40); break;
-    case 11: dashed(2 * u, y + 2 * u, 0, 8); break;
-    case 12: dashed(2 * u, y + 2 * u, 2, 16); break;
-    case 13: dashed(2 * u, y + 2 * u, 2, 20); break;
-    case 14: dashed(2 * u, y + 2 * u, 0, 5); break;
+    case 8:
+      dashed(u, y + u, 0, 5);
+      break;
+    case 9:
+      line(2 * u, y + 2 * u);
+      break;
+    case 10:
+      dashed(2 * u, y + 2 * u, 1, 40);
+      break;
+    case 11:
+      dashed(2 * u, y + 2 * u, 0, 8);
+      break;
+    case 12:
+      dashed(2 * u, y + 2 * u, 2, 16);
+      break;
+    case 13:
+      dashed(2 * u, y + 2 * u, 2, 20);
+      break;
+    case 14:
+      dashed(2 * u, y + 2 * u, 0, 5);
+      break;
     case 17:
       pen.SetWidth(0);
       DrawWave(X1, X2, y + 3 * u, ZqSmoothWave);

@@ -40,7 +40,8 @@ struct Span {
 
 class HandLaidDoc {
 public:
-  explicit HandLaidDoc(int32_t pageW = kPageW, int32_t pageH = kPageH) : pageW(pageW), pageH(pageH) {
+  explicit HandLaidDoc(int32_t pageW = kPageW, int32_t pageH = kPageH)
+      : pageW(pageW), pageH(pageH) {
     data = engine.RTFData();
     // Measuring at the printer resolution of 600 pixels per inch.
     data->UpdateReformatMode(true, true);
@@ -125,7 +126,8 @@ public:
           if (par->CharItem[static_cast<size_t>(i)] == u' ') blanks.push_back(i);
         }
         int32_t trailing = 0;
-        for (int32_t i = end - 1; i >= start && par->CharItem[static_cast<size_t>(i)] == u' '; --i) {
+        for (int32_t i = end - 1; i >= start && par->CharItem[static_cast<size_t>(i)] == u' ';
+             --i) {
           trailing += Cp(par, i).Width;
         }
         int32_t extra = align == 3 && !last ? width - (used - trailing) : 0;
@@ -137,8 +139,9 @@ public:
           const auto it = std::find(blanks.begin(), blanks.end(), i - 1);
           if (extra > 0 && it != blanks.end() && !blanks.empty()) {
             const int32_t k = static_cast<int32_t>(it - blanks.begin()) + 1;
-            const int32_t share =
-                static_cast<int32_t>(static_cast<int64_t>(extra) * k / static_cast<int64_t>(blanks.size())) - given;
+            const int32_t share = static_cast<int32_t>(static_cast<int64_t>(extra) * k /
+                                                       static_cast<int64_t>(blanks.size())) -
+                                  given;
             given += share;
             adv += share;
           }

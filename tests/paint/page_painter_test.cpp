@@ -145,7 +145,8 @@ std::vector<PpRecord> PpRecordsOf(const std::function<void(TCanvas&)>& draw) {
     std::memcpy(&type, data.data() + at, 4);
     std::memcpy(&size, data.data() + at + 4, 4);
     if (size < 8 || size > data.size() - at) break;
-    records.push_back(PpRecord{type, std::vector<uint8_t>(data.begin() + at, data.begin() + at + size)});
+    records.push_back(
+        PpRecord{type, std::vector<uint8_t>(data.begin() + at, data.begin() + at + size)});
     at += size;
   }
   DeleteEnhMetaFile(mf);
@@ -183,19 +184,21 @@ void PpMixedPage(HandLaidDoc& doc) {
                                    {ZqAT_CharStyleMask, doc.Style({afsBold})},
                                    {ZqAT_CharStyleON, doc.Style({afsBold})},
                                    {ZqAT_CharColor, doc.Color(clNavy)}});
-  const uint32_t red = doc.Attr({{ZqAT_CharFont, serif}, {ZqAT_CharFontSize, 1100},
-                                 {ZqAT_CharColor, doc.Color(clRed)}});
-  const uint32_t code = doc.Attr({{ZqAT_CharFont, mono}, {ZqAT_CharFontSize, 1000},
-                                  {ZqAT_CharBGColor, doc.Color(clYellow)}});
+  const uint32_t red = doc.Attr(
+      {{ZqAT_CharFont, serif}, {ZqAT_CharFontSize, 1100}, {ZqAT_CharColor, doc.Color(clRed)}});
+  const uint32_t code = doc.Attr(
+      {{ZqAT_CharFont, mono}, {ZqAT_CharFontSize, 1000}, {ZqAT_CharBGColor, doc.Color(clYellow)}});
   const uint32_t plain = doc.Attr({{ZqAT_CharFont, serif}, {ZqAT_CharFontSize, 1100}});
-  const uint32_t under = doc.Attr({{ZqAT_CharFont, serif}, {ZqAT_CharFontSize, 1100},
+  const uint32_t under = doc.Attr({{ZqAT_CharFont, serif},
+                                   {ZqAT_CharFontSize, 1100},
                                    {ZqAT_CharStyleMask, doc.Style({afsUnderline})},
                                    {ZqAT_CharStyleON, doc.Style({afsUnderline})}});
   doc.Add(u"Quarterly notes", {{0, 15, title}});
   doc.Add(u"Red serif, code() and plain.", {{0, 11, red}, {11, 17, code}, {17, 28, plain}});
-  doc.Add(u"Justified text spreads its words evenly over the whole width of the line, "
-          u"and the last line stays left.",
-          {{0, 200, plain}, {17, 24, under}}, 3);
+  doc.Add(
+      u"Justified text spreads its words evenly over the whole width of the line, "
+      u"and the last line stays left.",
+      {{0, 200, plain}, {17, 24, under}}, 3);
   TParagraph* selected = doc.Add(u"A selection runs through here.", {{0, 40, plain}});
   TZqRTFDataCursor* cursor = doc.data->Cursor();
   cursor->block_s_par = selected;
@@ -400,10 +403,10 @@ TEST(PagePainterSetup, ProvidedSizeOfThePageItselfSetsNoMapping) {
     doc.Add(u"x");
     doc.LayOut();
     int32_t mapMode = -1;
-    doc.engine._OnInternPaintPar = [&](TZqCustomRTFControl*, TZqInternPaintParEventStage,
-                                       TZqRTFEnginePaint*, TZqVirtPageImageLineRef&, TZqVirtPage*,
-                                       TParagraph*, int32_t, TCanvas* canvas, TColor&, TColor&,
-                                       TObject*&, bool&) { mapMode = GetMapMode(canvas->Handle()); };
+    doc.engine._OnInternPaintPar =
+        [&](TZqCustomRTFControl*, TZqInternPaintParEventStage, TZqRTFEnginePaint*,
+            TZqVirtPageImageLineRef&, TZqVirtPage*, TParagraph*, int32_t, TCanvas* canvas, TColor&,
+            TColor&, TObject*&, bool&) { mapMode = GetMapMode(canvas->Handle()); };
     auto bmp = PpBitmap(300, 200);
     doc.engine.PaintRTFPage(0, 0, 0, c.pw, c.ph, &bmp->Canvas(), {}, 96, 96, -1, -1,
                             {zqUseProvidedWidthHeight}, nullptr);
@@ -422,8 +425,8 @@ TEST(PagePainterSetup, WatermarkEventAndItsPageRectangle) {
     RECT seen{};
     int32_t xres = 0;
     doc.engine.FOnPaintWatermark = [&](TObject*, TZqRTFEngineEdit*, TCanvas*, const RECT& r,
-                                       int32_t pageNr, int32_t rtfPageNr, TObject* ref,
-                                       int32_t xr, int32_t, float, const TZqPaintModes&) {
+                                       int32_t pageNr, int32_t rtfPageNr, TObject* ref, int32_t xr,
+                                       int32_t, float, const TZqPaintModes&) {
       ++calls;
       seen = r;
       xres = xr;
@@ -711,9 +714,10 @@ TEST(PagePainterRuns, LongRunsGoOutInPiecesOfTenThousand) {
 
 TEST(PagePainterRuns, WidenedJustifiedBlankEndsItsRun) {
   HandLaidDoc doc;
-  TParagraph* par = doc.Add(u"aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv "
-                            u"ww xx yy zz aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp",
-                            {}, 3);
+  TParagraph* par = doc.Add(
+      u"aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv "
+      u"ww xx yy zz aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp",
+      {}, 3);
   doc.LayOut();
   ASSERT_GT(par->LineCount(), 1);
   const auto records = PpRecordsOf([&](TCanvas& c) {
@@ -778,18 +782,40 @@ TEST(PagePainterRuns, LinesThatPaintNoText) {
          page->fLineRes[0].lineflags |= ZqLineSkipWhenFlat;
          page->fLineRes[0].h = 0;
        },
-       {}, -1, -1, 1, true},
+       {},
+       -1,
+       -1,
+       1,
+       true},
       {"line without paragraph",
-       [](HandLaidDoc&, TZqVirtPage* page) { page->fLineRes[0].Par = nullptr; }, {}, -1, -1, 1,
+       [](HandLaidDoc&, TZqVirtPage* page) { page->fLineRes[0].Par = nullptr; },
+       {},
+       -1,
+       -1,
+       1,
        true},
       {"line starting with a line feed",
-       [](HandLaidDoc& doc, TZqVirtPage*) { doc.pars[0]->CharItem[0] = 10; }, {}, -1, -1, 1, true},
+       [](HandLaidDoc& doc, TZqVirtPage*) { doc.pars[0]->CharItem[0] = 10; },
+       {},
+       -1,
+       -1,
+       1,
+       true},
       {"paragraph that needs a reformat",
-       [](HandLaidDoc& doc, TZqVirtPage*) { doc.pars[0]->prop.Include(paprMustReformat); }, {}, -1,
-       -1, 1, true},
+       [](HandLaidDoc& doc, TZqVirtPage*) { doc.pars[0]->prop.Include(paprMustReformat); },
+       {},
+       -1,
+       -1,
+       1,
+       true},
       {"band holding the first line only", [](HandLaidDoc&, TZqVirtPage*) {}, {}, 0, 130, 1, true},
-      {"continuous drawing, second line below the band", [](HandLaidDoc&, TZqVirtPage*) {},
-       {zqDrawFunctionMode}, 0, 230, 1, false},
+      {"continuous drawing, second line below the band",
+       [](HandLaidDoc&, TZqVirtPage*) {},
+       {zqDrawFunctionMode},
+       0,
+       230,
+       1,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -877,7 +903,8 @@ TEST(PagePainterRuns, RunBackgroundAndSelection) {
     }
     // Two runs, "marked" and " text" (a blank starts a run); selected, the
     // first lies in the selection and the second does not.
-    EXPECT_EQ(opaque, selected ? (std::vector<bool>{false, true}) : (std::vector<bool>{true, true}));
+    EXPECT_EQ(opaque,
+              selected ? (std::vector<bool>{false, true}) : (std::vector<bool>{true, true}));
   }
 }
 
@@ -957,9 +984,8 @@ TEST(PagePainterRuns, IgnoreOutputDropsALineButTheAfterEventComes) {
   // Row pass: every line before and after; text pass: no before-event for
   // the first line, as no line has been painted yet.
   const std::vector<std::pair<int32_t, std::u16string>> expected = {
-      {zqBeforeLineText, u"first"}, {zqAfterLineText, u"first"},
-      {zqBeforeLineText, u"second"}, {zqAfterLineText, u"second"},
-      {zqAfterLineText, u"first"}, {zqBeforeLineText, u"second"},
+      {zqBeforeLineText, u"first"}, {zqAfterLineText, u"first"}, {zqBeforeLineText, u"second"},
+      {zqAfterLineText, u"second"}, {zqAfterLineText, u"first"}, {zqBeforeLineText, u"second"},
       {zqAfterLineText, u"second"}};
   EXPECT_EQ(stages, expected);
 }
@@ -1072,8 +1098,8 @@ TEST(PagePainterRuns, OnePassRightToLeftDocumentsInvertTheSelection) {
     EXPECT_EQ(highlight > area / 3, !rtlDocument) << rtlDocument;
     // In a metafile the inversion is a blit record.
     const auto records = PpRecordsOf([&](TCanvas& c) {
-      doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &c, {zqpInPaintDesktop, zqpShowSelection}, 96, 96,
-                              -1, -1, {}, nullptr);
+      doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &c, {zqpInPaintDesktop, zqpShowSelection}, 96, 96, -1,
+                              -1, {}, nullptr);
     });
     int32_t inversions = 0;
     for (const PpRecord& r : records) {

@@ -1133,7 +1133,21 @@ TEST(PagePainterExternal, MetafileRendersInAnOutsideConverter) {
   DeleteEnhMetaFile(CloseEnhMetaFile(dc));
   const std::string command = "emf2svg-conv -i '" + emf.string() + "' -o '" + svg.string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0);
-  EXPECT_TRUE(std::filesystem::exists(svg));
+  ASSERT_TRUE(std::filesystem::exists(svg));
+  // The page's words come out as text, in reading order.
+  std::string content;
+  if (FILE* f = std::fopen(svg.string().c_str(), "rb")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
+    std::fclose(f);
+  }
+  size_t at = 0;
+  for (const char* word : {"Quarterly", "notes", "Red", "code()", "Justified", "selection"}) {
+    const size_t found = content.find(word, at);
+    EXPECT_NE(found, std::string::npos) << word;
+    if (found != std::string::npos) at = found;
+  }
   std::filesystem::remove(emf);
   std::filesystem::remove(svg);
 }

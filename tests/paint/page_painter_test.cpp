@@ -498,6 +498,22 @@ TEST(PagePainterSetup, ColumnCentreLinesStayWithinOneSet) {
   EXPECT_FALSE(blackAt(130));
 }
 
+TEST(PagePainterSetup, GridLinesEveryCentimetre) {
+  HandLaidDoc doc;
+  doc.LayOut();
+  doc.engine.FGridLinesV = 1.0f;
+  doc.engine.FGridLinesH = 1.0f;
+  auto bmp = PpPaintDesk(doc, {zqpPaintHGrid, zqpPaintVGrid});
+  const TColor shadow = ColorToRGB(clBtnShadow);
+  // One centimetre is 236 units at 600 dpi: 37.8 pixels at 96 dpi.
+  int32_t rows = 0, columns = 0;
+  for (int32_t y = 36; y <= 39; ++y) rows += PpAt(*bmp, 150, y) == shadow ? 1 : 0;
+  for (int32_t x = 36; x <= 39; ++x) columns += PpAt(*bmp, x, 150) == shadow ? 1 : 0;
+  EXPECT_GE(rows, 1);
+  EXPECT_GE(columns, 1);
+  EXPECT_NE(PpAt(*bmp, 150, 20), shadow);
+}
+
 // ================================================================ metafile
 
 TEST(PagePainterMetafile, VersionFirstAndCharacterSpacingBrackets) {

@@ -849,6 +849,29 @@ TEST(PagePainterRuns, LinesThatPaintNoText) {
   }
 }
 
+TEST(PagePainterRuns, StrikeOutOverMixedSizesLiesAtItsSmallestFont) {
+  HandLaidDoc doc;
+  const int32_t strike = doc.Style({afsStrikeOut});
+  const uint32_t large = doc.Attr(
+      {{ZqAT_CharFontSize, 2000}, {ZqAT_CharStyleMask, strike}, {ZqAT_CharStyleON, strike}});
+  const uint32_t small = doc.Attr(
+      {{ZqAT_CharFontSize, 1000}, {ZqAT_CharStyleMask, strike}, {ZqAT_CharStyleON, strike}});
+  doc.Add(u"BIGsmall", {{0, 3, large}, {3, 8, small}});
+  TZqVirtPage* page = doc.LayOut();
+  const auto records = PpRecordsOf([&](TCanvas& c) {
+    doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &c, {}, 96, 96, -1, -1, {}, nullptr);
+  });
+  std::vector<int32_t> ys;
+  for (const PpRecord& r : records) {
+    if (r.type == EMR_MOVETOEX) ys.push_back(r.Int(12));
+  }
+  // One range over both sizes (drawn in each of the two passes), at the
+  // base line less a third of the smaller font's height (83 units for
+  // 10 pt at 600 dpi).
+  const TZqVirtPageImageLineRef& line = page->fLineRes[0];
+  EXPECT_EQ(ys, std::vector<int32_t>(2, line.Y + line.tybase - 83 / 3));
+}
+
 TEST(PagePainterRuns, CodePage1252CharactersPrintAsTheirGlyphs) {
   HandLaidDoc doc;
   std::u16string text = {128, 129, 141, 143, 144, 157, 150, u'a'};

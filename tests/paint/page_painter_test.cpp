@@ -947,6 +947,48 @@ TEST(PagePainterRuns, RunBackgroundAndSelection) {
   }
 }
 
+TEST(PagePainterRuns, TextEffectsRepeatTheOutput) {
+  struct Case {
+    TZqTextEffect effect;
+    std::vector<int32_t> colours;  // of the outputs, in order
+  };
+  const Case cases[] = {
+      {zqeffNone, {clBlack}},
+      {zqeffTextColor, {clRed}},
+      {zqeffPopup, {clRed, clBlack}},
+      {zqeffOutline, {clRed, clRed, clRed, clRed, clWhite}},
+  };
+  for (const Case& c : cases) {
+    HandLaidDoc doc;
+    TParagraph* par = doc.Add(u"fx");
+    doc.LayOut();
+    const auto records = PpRecordsOf([&](TCanvas& canvas) {
+      TZqPagePainter p(doc.engine);
+      p.DestCanvas = &canvas;
+      p.DC = canvas.Handle();
+      p.PaintPass = 3;
+      p.CanvasAttr.Effect = c.effect;
+      p.CanvasAttr.EffectColor = clRed;
+      canvas.Font().SetColor(clBlack);
+      p.RunChars[0] = u'f';
+      p.RunChars[1] = u'x';
+      p.RunWidths[0] = p.RunWidths[1] = 40;
+      p.RunLength = 2;
+      p.RunStartX = 10;
+      p.CurrentX = 90;
+      p.BaselineY = 100;
+      p.TextRunOut(par, 0, -1);
+    });
+    std::vector<int32_t> colours;
+    int32_t color = -1;
+    for (const PpRecord& r : records) {
+      if (r.type == EMR_SETTEXTCOLOR) color = r.Int(8);
+      if (r.type == EMR_EXTTEXTOUTW) colours.push_back(color);
+    }
+    EXPECT_EQ(colours, c.colours) << static_cast<int>(c.effect);
+  }
+}
+
 TEST(PagePainterRuns, LoneOpaqueSpaceFillsFurther) {
   PpDecorations d;
   TParagraph* par = d.doc.Add(u" ");

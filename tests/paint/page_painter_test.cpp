@@ -989,6 +989,41 @@ TEST(PagePainterRuns, TextEffectsRepeatTheOutput) {
   }
 }
 
+TEST(PagePainterRuns, SpaceDotsWithShowCodes) {
+  struct Case {
+    bool spaces;
+    bool hard;
+    bool inFrame;
+    int32_t dots;
+  };
+  for (const Case c : {Case{true, false, false, 2}, Case{false, true, false, 1},
+                       Case{true, true, false, 3}, Case{true, true, true, 0}}) {
+    HandLaidDoc doc;
+    TParagraph* par = doc.Add(u"a b\u00A0c d");
+    doc.LayOut();
+    if (c.spaces) doc.engine.FViewOptions.Include(zqShowSPC);
+    if (c.hard) doc.engine.FViewOptions.Include(zqShowHardSPC);
+    const auto records = PpRecordsOf([&](TCanvas& canvas) {
+      TZqPagePainter p(doc.engine);
+      p.DestCanvas = &canvas;
+      p.DC = canvas.Handle();
+      p.PaintPass = 3;
+      p.PaintMode = TZqPaintModes{zqpShowSymbolsOptional};
+      p.PaintingFrame = c.inFrame;
+      const std::u16string text = u"a b\u00A0c d";
+      for (size_t i = 0; i < text.size(); ++i) {
+        p.RunChars[i] = text[i];
+        p.RunWidths[i] = 30;
+      }
+      p.RunLength = static_cast<int32_t>(text.size());
+      p.TextRunOut(par, 0, -1);
+    });
+    int32_t dots = 0;
+    for (const PpRecord& r : records) dots += r.type == EMR_SETPIXELV ? 1 : 0;
+    EXPECT_EQ(dots, c.dots) << c.spaces << c.hard << c.inFrame;
+  }
+}
+
 TEST(PagePainterRuns, LoneOpaqueSpaceFillsFurther) {
   PpDecorations d;
   TParagraph* par = d.doc.Add(u" ");

@@ -24,7 +24,23 @@ enum TZqViewOption : uint8_t {
   zqShowPageNRinGap,    // page numbers in the gap between pages
   zqCenterPaintPages,   // pages centred in a wider window
   zqInfiniteTextArea,   // scrolling goes past the end of the desk
-  zqUseOwnDoubleBuffer  // the desk is painted through the engine's buffer
+  zqUseOwnDoubleBuffer,  // the desk is painted through the engine's buffer
+  // The page painter's view flags.
+  zqDisable2PassPaint,                   // lines paint background and text in one pass
+  zqShowSPC,                             // dots in blanks with show-codes
+  zqShowHardSPC,                         // dots in no-break blanks with show-codes
+  zqDontExtendSelectionToRightMargin,    // no selection or shading to the line's end
+  zqDrawFineUnderlines,                  // single underlines one device pixel thick
+  zqDontHideUnderlineAtLineEnd,          // underlines run under trailing blanks
+  zqHideSelectionNonFocussed,            // no object selection without the focus
+  zqDisableMisspellMarkers,              // no misspelling marks
+  zqShowColumns,                         // column outlines on the desk
+  zqShowColumnCenterLine,                // a line between neighbouring columns
+  zqInvertActiveRow,                     // the cursor's table row inverted
+  zqInvertActiveRowExceptForProtected,   // not in protected cells
+  zqShowCurrentCellAsSelected,           // the cursor's cell shows as selected
+  zqShowCurrentRowAsSelected,            // the cursor's row shows as selected
+  zqShowCurrentTableAsSelected           // the cursor's table shows as selected
 };
 using TZqViewOptions = TSet<TZqViewOption, 63>;
 // Extended view flags.

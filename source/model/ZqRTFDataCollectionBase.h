@@ -91,6 +91,8 @@ enum TZqFormatOption : uint32_t {
 
 // Extended format options of a document.
 enum TZqFormatOptionEx : uint32_t {
+  // Lines beyond the page height are not painted (no soft page breaks).
+  zqfIgnoreSoftPagebreaks = 1u << 0,
   // Numbering follows the NumberMode of paragraphs and their base styles
   // instead of the numbering-style collection.
   zqfNumberingControlledByStyles = 1u << 1,

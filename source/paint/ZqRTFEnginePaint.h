@@ -22,6 +22,7 @@ class TCanvas;
 class TParagraph;
 class TZqTextObj;
 class TZqVirtPage;
+struct TZqVirtPageImageLineRef;
 class TZqCharAttrStack;
 class TStrings;
 class TZqVirtPagePaintParam;
@@ -31,7 +32,39 @@ class TZqDynamicObject;
 // set them.
 enum TZqPaintMode : uint8_t {
   // Page fields show the printed page number and count of the environment.
-  zqpUsePrintPageNumberFromEnviroment
+  zqpUsePrintPageNumberFromEnviroment,
+  zqpPaintHGrid,
+  zqpPaintVGrid,
+  zqpWhiteIsTransparent,
+  zqpGrayHeaderFooter,
+  zqpGrayAll,
+  zqpNoWatermarks,
+  zqpTextAsBlocks,
+  zqpShowMargins,
+  zqpPrintPageFrame,
+  zqpNoPageBackground,
+  zqpShowFocusOptional,
+  zqpOutputToPrinter,
+  zqpInPaintDesktop,
+  zqpInPaintForVesk,
+  zqpInUseSaveDC,
+  zqpPaintAllParBackground,
+  zqpPaintAllCellBackground,
+  zqpNoSaveDC,
+  zqpShowSelection,
+  zqpShowSymbolsOptional,
+  zqpShowHotStyles,
+  zqpAllFontsAreBlack,
+  zqpNoTextAtAll,
+  zqpNoHeaderFooter,
+  zqpNoImages,
+  zqpNoParLines,
+  zqpNoParShading,
+  zqpShowTableRowIndicator,
+  zqpShowSpecialTextAreas,
+  zqpInteractiveSelectionMarker,
+  zqpInteractiveCursor,
+  zqpMetafilesAsBitmaps
 };
 using TZqPaintModes = TSet<TZqPaintMode, 63>;
 enum TZqPaintDesktopMode : uint8_t { zqClearDoubleBuffer };
@@ -41,6 +74,22 @@ enum TZqHideTableBordersMode : uint8_t {};
 enum TZqPaintCursorMode : uint8_t {};
 enum TZqPaintNumberMode : uint8_t {};
 enum TZqRTFEnginePaintState : uint8_t {};
+// When the line-paint hook of the engine is called around a line.
+enum TZqInternPaintParEventStage : uint8_t {
+  zqBeforeLineText,
+  zqAfterLineText,
+  zqBeforeLineBorders,
+  zqAfterLineBorders
+};
+class TZqRTFEnginePaint;
+// Around every line the page painter paints: the hook may force the
+// paragraph and text colours (clNone: none), hand an object over, or drop
+// the line's output.
+using TZqInternPaintParEvent =
+    std::function<void(TZqCustomRTFControl* EditBox, TZqInternPaintParEventStage Stage,
+                       TZqRTFEnginePaint* Engine, TZqVirtPageImageLineRef& Line, TZqVirtPage* Page,
+                       TParagraph* Par, int32_t LineNr, TCanvas* Canvas, TColor& ParColorOverride,
+                       TColor& TextColorOverride, TObject*& AnyObject, bool& IgnoreOutput)>;
 // The table and column resize line.
 enum TZqFrameLineMode : uint8_t { zqNoFrameLine, zqVertFrameLine, zqHorzFrameLine };
 
@@ -158,6 +207,18 @@ public:
   virtual bool IsPageSelected(int32_t PaintPageNr);
   virtual TCanvas* GetRefCanvas();
   virtual UnicodeString MapFontName(const UnicodeString& FontName);
+
+  // ------------------------------------------------------ page painter
+  // Paints paint page PaintPageNr (or the given text page) at x, y with a
+  // size of pw x ph device units (0: computed) onto any canvas; ClipY and
+  // ClipH (-1: whole page) bound the lines and objects painted
+  // (ZqRTFEnginePaintPage.cpp and the painter files beside it).
+  void PaintRTFPage(int32_t PaintPageNr, int32_t x, int32_t y, int32_t pw, int32_t ph,
+                    TCanvas* DestCanvas, const TZqPaintModes& PaintMode, int32_t DestXRes,
+                    int32_t DestYRes, int32_t ClipY, int32_t ClipH,
+                    const TZqRTFEnginePaintPagesModes& PaintPageMode, TZqVirtPage* rtfpage);
+  // The painter of the running PaintRTFPage call (nil outside one).
+  class TZqPagePainter* CurrentPagePainter() const { return FPagePainter; }
 
   // ------------------------------------------------ measuring overrides
   // Widths, heights and base lines of the characters from_pos..to_pos
@@ -306,7 +367,7 @@ public:
   bool _QVX5TextOutMethod = false;
   bool _useCharacterExtra = false;
   int32_t _LastTopOffset = 0;
-  TNotifyEvent _OnInternPaintPar;
+  TZqInternPaintParEvent _OnInternPaintPar;
   TNotifyEvent _BeforePaintLayer;
   TColor ColorGridLines = 0;
   TZqGetPageIsSelectedEvent OnGetPageIsSelected;
@@ -328,6 +389,9 @@ public:
   int32_t FCanvasFontAttrIndex = -1;
   // The standard text colour of painted pages.
   TColor FStandardTextColor = 0;
+  // The innermost running page painter; nested paintings keep the outer
+  // one and give it back when they end.
+  class TZqPagePainter* FPagePainter = nullptr;
 
 private:
   // The edit-box width and height rules of notification 1018.

@@ -1,0 +1,127 @@
+// Painting one full page of plain text (a US Letter page, 11 pt, about
+// 50 lines) into a bitmap at 96 dpi through the desk mapping, and into a
+// metafile as the PDF export does. The page is laid out by hand once, so
+// the figures show the page painter alone.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/gdi/emf_metafile.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/colors.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataBlockFormatter.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqVirtPage.h"
+#include "source/paint/ZqRTFEnginePaint.h"
+
+namespace {
+
+constexpr int32_t kRes = 600;
+constexpr int32_t kPageW = 5100;  // 8.5 inches
+constexpr int32_t kPageH = 6600;  // 11 inches
+constexpr int32_t kMargin = 600;
+
+struct TextPage {
+  TextPage() {
+    ZqDefaultBlockFormatter = nullptr;  // laid out by hand below
+    // Measured at the printer resolution of 600 pixels per inch.
+    engine.RTFData()->UpdateReformatMode(true, true);
+    body = engine.RTFData()->Get(zqIsBody, zqraOnAllPages, u"");
+    engine.FDisplayedText = body;
+    TZqVirtPage* page = body->PageList().Add(std::make_unique<TZqVirtPage>(body));
+    page->FXPixelsPerInch = page->FYPixelsPerInch = kRes;
+    page->FWidth = kPageW;
+    page->FHeight = kPageH;
+    page->FPageWidth = kPageW * 1440 / kRes;
+    page->FPageHeight = kPageH * 1440 / kRes;
+    const std::u16string words =
+        u"The quick brown fox jumps over the lazy dog while the painter walks every "
+        u"character of the line, cuts it into runs and hands each run to the device. ";
+    const int32_t width = kPageW - 2 * kMargin;
+    int32_t y = kMargin;
+    bool first = true;
+    while (y < kPageH - kMargin - 200) {
+      TParagraph* par = first ? body->FirstPar() : body->AppendNewPar(true);
+      first = false;
+      par->Insert(0, words + words + words, TZqCharAttr{});
+      engine.InitializePar(body, par, 0, par->CharCount);
+      par->prop.Exclude(paprMustInit);
+      par->prop.Exclude(paprMustReformat);
+      int32_t start = 0, lineNr = 0;
+      while (start < par->CharCount && y < kPageH - kMargin - 200) {
+        int32_t end = start, sum = 0, blank = -1;
+        while (end < par->CharCount && sum + par->CharPos[end].Width <= width) {
+          sum += par->CharPos[end].Width;
+          if (par->CharItem[end] == u' ') blank = end;
+          ++end;
+        }
+        if (end < par->CharCount && blank > start) end = blank + 1;
+        int32_t h = 0, base = 0;
+        par->CharPos[start].xoff = 0;
+        for (int32_t i = start; i < end; ++i) {
+          h = std::max<int32_t>(h, par->CharPos[i].Height);
+          base = std::max<int32_t>(base, par->CharPos[i].BASE);
+          if (i > start) par->CharPos[i].xoff = par->CharPos[i - 1].Width;
+        }
+        TLine line;
+        line.CharStart = start;
+        line.CharPLen = end - start;
+        par->Lines.push_back(line);
+        TZqVirtPageImageLineRef ref;
+        ref.Par = par;
+        ref.x = kMargin;
+        ref.Y = y;
+        ref.w = width;
+        ref.h = h;
+        ref.tybase = static_cast<uint16_t>(base);
+        ref.LineNr = static_cast<uint16_t>(lineNr++);
+        page->AddLine(ref, 0);
+        y += h;
+        start = end;
+      }
+    }
+    TZqRTFEnginePaintPages rec;
+    rec.RTFPageNr = 1;
+    rec.Color = clWhite;
+    rec.Width = kPageW * 96 / kRes;
+    rec.Height = kPageH * 96 / kRes;
+    engine._PaintPages.push_back(rec);
+  }
+  TZqRTFEnginePaint engine{nullptr};
+  TZqRTFDataBlock* body = nullptr;
+};
+
+void BM_PaintTextPageDesk96(benchmark::State& state) {
+  TextPage page;
+  TBitmap bitmap(kPageW * 96 / kRes, kPageH * 96 / kRes, pf32bit);
+  const int32_t lines = page.body->PageList().Get(0)->LineCount();
+  for (auto _ : state) {
+    page.engine.PaintRTFPage(0, 0, 0, 0, 0, &bitmap.Canvas(), {zqpInPaintDesktop}, 96, 96, -1, -1,
+                             {}, nullptr);
+  }
+  state.counters["lines"] = lines;
+}
+BENCHMARK(BM_PaintTextPageDesk96)->Unit(benchmark::kMillisecond);
+
+void BM_PaintTextPageMetafile(benchmark::State& state) {
+  TextPage page;
+  const RECT frame{0, 0, 21590, 27940};
+  for (auto _ : state) {
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    page.engine.PaintRTFPage(0, 0, 0, 0, 0, &canvas, {zqpInPaintForVesk}, 96, 96, -1, -1, {},
+                             nullptr);
+    canvas.SetHandle(nullptr);
+    DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+  }
+}
+BENCHMARK(BM_PaintTextPageMetafile)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,204 @@
+// A paint engine over its own document whose body gets one page laid out
+// by hand (measured by the engine, broken at blanks, optionally
+// justified), so that painted pixels do not depend on the formatter.
+// Shared by the page painter tests and the page-paint benchmark.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/graphics/colors.h"
+#include "source/model/ZqAttrCache.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataBlockFormatter.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqVirtPage.h"
+#include "source/paint/ZqRTFEnginePaint.h"
+
+namespace page_painter_test {
+
+// 600 pixels per inch: a page 3 by 2 inches with 0.2-inch margins, which
+// is 288 by 192 pixels at 96 dpi.
+constexpr int32_t kRes = 600;
+constexpr int32_t kPageW = 1800;
+constexpr int32_t kPageH = 1200;
+constexpr int32_t kMargin = 120;
+
+struct Span {
+  int32_t from;
+  int32_t to;  // exclusive
+  uint32_t attr;
+};
+
+class HandLaidDoc {
+public:
+  explicit HandLaidDoc(int32_t pageW = kPageW, int32_t pageH = kPageH)
+      : pageW(pageW), pageH(pageH) {
+    data = engine.RTFData();
+    // Measuring at the printer resolution of 600 pixels per inch.
+    data->UpdateReformatMode(true, true);
+    props = data->RTFProps() != nullptr ? data->RTFProps() : data->MakeRTFProps();
+    body = data->Get(zqIsBody, zqraOnAllPages, u"");
+    engine.FDisplayedText = body;
+  }
+  ~HandLaidDoc() { ZqDefaultBlockFormatter = savedFormatter; }
+  HandLaidDoc(const HandLaidDoc&) = delete;
+  HandLaidDoc& operator=(const HandLaidDoc&) = delete;
+
+  uint32_t Attr(std::initializer_list<std::pair<int, int>> values) {
+    TZqCharAttr ca;
+    for (const auto& [code, value] : values) ca.Set(code, value);
+    return static_cast<uint32_t>(props->Attributes()->GetIndex(ca));
+  }
+  int32_t Font(const UnicodeString& name) { return props->AddFontName(name); }
+  int32_t Color(TColor c) { return props->AddColor(c); }
+  int32_t Style(std::initializer_list<TOneWrtStyle> styles) {
+    int32_t bits = 0;
+    for (TOneWrtStyle s : styles) bits |= ZqStyleBit(s);
+    return bits;
+  }
+
+  // A paragraph with the text and attribute spans; the first call fills
+  // the body's first paragraph.
+  TParagraph* Add(const std::u16string& text, std::initializer_list<Span> spans = {},
+                  int32_t alignment = 0) {
+    TParagraph* par = started ? body->AppendNewPar(true) : body->FirstPar();
+    started = true;
+    par->Insert(par->CharCount, text, TZqCharAttr{});
+    for (const Span& s : spans) {
+      for (int32_t i = s.from; i < s.to && i < par->CharCount; ++i) par->SetCharAttr(i, s.attr);
+    }
+    if (alignment != 0) par->ASet(ZqAT_Alignment, alignment);
+    pars.push_back(par);
+    return par;
+  }
+
+  // Measures every paragraph and lays all lines on one page (lines that do
+  // not fit below are still added; tests keep their pages short).
+  TZqVirtPage* LayOut(int32_t lineGap = 0) {
+    TZqVirtPage* page = body->PageList().Add(std::make_unique<TZqVirtPage>(body));
+    page->FPageWidth = pageW * 1440 / kRes;
+    page->FPageHeight = pageH * 1440 / kRes;
+    page->FXPixelsPerInch = page->FYPixelsPerInch = kRes;
+    page->FWidth = pageW;
+    page->FHeight = pageH;
+    page->FMarginLeft = page->FMarginTop = page->FMarginRight = page->FMarginBottom = kMargin;
+    page->FRTFPageNr = 0;
+    const int32_t width = pageW - 2 * kMargin;
+    int32_t y = kMargin;
+    for (TParagraph* par : pars) {
+      engine.InitializePar(body, par, 0, par->CharCount);
+      par->prop.Exclude(paprMustInit);
+      par->prop.Exclude(paprMustReformat);
+      par->Lines.clear();
+      const int32_t align = par->AGetDefInherited(ZqAT_Alignment, 0);
+      int32_t start = 0;
+      int32_t lineNr = 0;
+      do {
+        // Longest run of characters from start that fits, broken after a
+        // blank when the paragraph goes on.
+        int32_t end = start, sum = 0, lastBlank = -1;
+        while (end < par->CharCount && (sum + Cp(par, end).Width <= width || end == start)) {
+          sum += Cp(par, end).Width;
+          if (par->CharItem[static_cast<size_t>(end)] == u' ') lastBlank = end;
+          ++end;
+        }
+        if (end < par->CharCount && lastBlank > start) end = lastBlank + 1;
+        const bool last = end >= par->CharCount;
+        int32_t h = 0, base = 0, used = 0;
+        for (int32_t i = start; i < end; ++i) {
+          h = std::max<int32_t>(h, Cp(par, i).Height);
+          base = std::max<int32_t>(base, Cp(par, i).BASE);
+          used += Cp(par, i).Width;
+        }
+        // Origins: each character's xoff is the advance of the one before;
+        // justified lines widen their inner blanks.
+        std::vector<int32_t> blanks;
+        for (int32_t i = start; i < end - 1; ++i) {
+          if (par->CharItem[static_cast<size_t>(i)] == u' ') blanks.push_back(i);
+        }
+        int32_t trailing = 0;
+        for (int32_t i = end - 1; i >= start && par->CharItem[static_cast<size_t>(i)] == u' ';
+             --i) {
+          trailing += Cp(par, i).Width;
+        }
+        int32_t extra = align == 3 && !last ? width - (used - trailing) : 0;
+        if (extra < 0) extra = 0;
+        Cp(par, start).xoff = 0;
+        int32_t given = 0;
+        for (int32_t i = start + 1; i < end; ++i) {
+          int32_t adv = Cp(par, i - 1).Width;
+          const auto it = std::find(blanks.begin(), blanks.end(), i - 1);
+          if (extra > 0 && it != blanks.end() && !blanks.empty()) {
+            const int32_t k = static_cast<int32_t>(it - blanks.begin()) + 1;
+            const int32_t share = static_cast<int32_t>(static_cast<int64_t>(extra) * k /
+                                                       static_cast<int64_t>(blanks.size())) -
+                                  given;
+            given += share;
+            adv += share;
+          }
+          Cp(par, i).xoff = static_cast<uint16_t>(adv);
+        }
+        TLine line;
+        line.CharStart = start;
+        line.CharPLen = end - start;
+        line.Height = static_cast<uint16_t>(h);
+        line.BASE = static_cast<uint16_t>(base);
+        par->Lines.push_back(line);
+        TZqVirtPageImageLineRef ref;
+        ref.Par = par;
+        ref.x = kMargin;
+        ref.Y = y;
+        ref.w = width;
+        ref.h = h;
+        ref.tybase = static_cast<uint16_t>(base);
+        ref.LineNr = static_cast<uint16_t>(lineNr++);
+        page->AddLine(ref, 0);
+        y += h + lineGap;
+        start = end;
+      } while (start < par->CharCount);
+      if (par->CharCount == 0) {
+        par->Lines.push_back(TLine{});
+        TZqVirtPageImageLineRef ref;
+        ref.Par = par;
+        ref.x = kMargin;
+        ref.Y = y;
+        ref.w = width;
+        ref.h = 120;
+        page->AddLine(ref, 0);
+        y += 120;
+      }
+    }
+    TZqRTFEnginePaintPages rec;
+    rec.RTFPageNr = 1;
+    rec.Color = clWhite;
+    rec.Width = pageW * 96 / kRes;
+    rec.Height = pageH * 96 / kRes;
+    engine._PaintPages.push_back(rec);
+    return page;
+  }
+
+  static TZqCharPos& Cp(TParagraph* par, int32_t i) { return par->CharPos[static_cast<size_t>(i)]; }
+
+  // The pages are laid by hand: no formatter may lay the body out again.
+  TZqAbstractRTFDataBlockFormatter* savedFormatter =
+      std::exchange(ZqDefaultBlockFormatter, nullptr);
+  int32_t pageW;
+  int32_t pageH;
+  TZqRTFEnginePaint engine{nullptr};
+  TZqRTFDataCollectionBase* data = nullptr;
+  TZqRTFProps* props = nullptr;
+  TZqRTFDataBlock* body = nullptr;
+  std::vector<TParagraph*> pars;
+  bool started = false;
+};
+
+}  // namespace page_painter_test

@@ -236,6 +236,15 @@ INSTANTIATE_TEST_SUITE_P(
         RTFTableCase{"PreferredRowWidthAndSingleCell",
                      "\\trowd\\trwWidth3000\\trftsWidth3\\cellx1000\\pard\\intbl a\\cell\\row",
                      u"RTF", "t6 {BoxWidth:3000;} ||\n  t7 ||\n    t0 cell |a|\nt0 ||\n"},
+        // A footnote's own \\pard leaves the nested cell around it alone.
+        RTFTableCase{
+            "FootnoteInANestedCell",
+            "\\trowd\\cellx3000\\pard\\intbl a\\par\\pard\\intbl\\itap2 x\\chftn"
+            "{\\footnote \\pard note}y\\nestcell{\\*\\nesttableprops\\trowd\\cellx900"
+            "\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\cell\\row",
+            u"RTF",
+            "t6 {BoxWidth:3000;} ||\n  t7 ||\n    t0 cell |a|\n      t6 {BoxWidth:900;} ||\n"
+            "        t7 ||\n          t0 cell |x<obj11>y|\nt0 ||\n"},
         // An undefined or automatic cell colour gives no colour at all.
         RTFTableCase{"UndefinedCellColoursAreNone",
                      "{\\colortbl;\\red255\\green0\\blue0;}\\trowd\\clcbpat9\\cellx1000"

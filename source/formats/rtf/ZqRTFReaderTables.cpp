@@ -642,7 +642,11 @@ void TZqRTFReader::SetCellDefinition(int32_t code, int32_t value, bool neutral) 
   }
 }
 
-void TZqRTFReader::TablePard() { FTableVar.FTableDepth = 0; }
+void TZqRTFReader::TablePard() {
+  // A \pard in text collected elsewhere (a footnote's, for instance)
+  // leaves the depth of the table around it.
+  if (TextGoesToParagraphs(FStack->FDestination)) FTableVar.FTableDepth = 0;
+}
 
 TZqRDS TZqRTFReader::NestTablePropsDestination() { return rdsNestRowProps; }
 

@@ -236,6 +236,15 @@ INSTANTIATE_TEST_SUITE_P(
         RTFTableCase{"PreferredRowWidthAndSingleCell",
                      "\\trowd\\trwWidth3000\\trftsWidth3\\cellx1000\\pard\\intbl a\\cell\\row",
                      u"RTF", "t6 {BoxWidth:3000;} ||\n  t7 ||\n    t0 cell |a|\nt0 ||\n"},
+        // Paddings and spacings count with their unit only; a width in
+        // fiftieths of a percent; a right-aligned table.
+        RTFTableCase{"RowPaddingSpacingAndPercentWidth",
+                     "\\trowd\\trqr\\trpaddl50\\trpaddt40\\trpaddft3\\trspdl30\\trspdb20"
+                     "\\trspdfb3\\trftsWidth2\\trwWidth2500\\cellx1000\\cellx2000"
+                     "\\pard\\intbl a\\cell b\\cell\\row",
+                     u"RTF",
+                     "t6 {Box_Align:16;BoxWidth_PC:5000;} ||\n  t7 {PaddingTop:40;CellSpaceB:20;} ||\n"
+                     "    t0 cell {COLWIDTH:1000;} |a|\n    t0 cell {COLWIDTH:1000;} |b|\nt0 ||\n"},
         // A footnote's own \\pard leaves the nested cell around it alone.
         RTFTableCase{
             "FootnoteInANestedCell",

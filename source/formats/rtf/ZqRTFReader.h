@@ -352,6 +352,7 @@ protected:
   // Levels from d on are no longer open; rows with cells get their
   // definitions first.
   void CloseTableLevels(int32_t d);
+  void ForgetForeignLevels();
   // A new paragraph after the last one of a cell, with the group state.
   TParagraph* AppendCellParagraph(TParagraph* cell);
   int32_t CellTextLengthAhead() const;

@@ -200,6 +200,18 @@ void TZqRTFReader::SetCurrent(TParagraph* par) {
   if (par != nullptr && IsTableOrRow(par)) FTableVar.FTablePrepareNeeded = true;
 }
 
+void TZqRTFReader::ForgetForeignLevels() {
+  // Levels whose table lies in another block (the text around a header,
+  // say) are not this text's: it opens its own.
+  for (auto& level : FTableVar.Levels) {
+    if (level->FTableParent != nullptr && level->FTableParent->RTFDataBlock() != FWorkRTFData) {
+      level->CloseFlags();
+      level->FTableParent = nullptr;
+      level->FLastRowInTable = nullptr;
+    }
+  }
+}
+
 void TZqRTFReader::CloseTableLevels(int32_t d) {
   auto& levels = FTableVar.Levels;
   d = std::max(d, 0);
@@ -439,6 +451,7 @@ bool TZqRTFReader::OpenTableLevel(int32_t d) {
 void TZqRTFReader::PrepareTableParagraph() {
   FTableVar.FTablePrepareNeeded = false;
   if (FWorkRTFData == nullptr || !TextGoesToParagraphs(FStack->FDestination)) return;
+  ForgetForeignLevels();
   if (!FStack->InTable) {
     FTableVar.FCurrentInTable = false;
     FTableVar.FCellParFinished = false;
@@ -504,6 +517,7 @@ void TZqRTFReader::EndCell(bool nested) {
   }
   // A cell end means its paragraph was one of a table.
   FStack->InTable = true;
+  ForgetForeignLevels();
   const int32_t d = TableDepth();
   TZqRTFTableStack& level = TableLevel(d);
   if (nested || !level.FInsideCell) PrepareParagraph();
@@ -520,6 +534,7 @@ void TZqRTFReader::EndCell(bool nested) {
 }
 
 void TZqRTFReader::EndRow(int32_t d) {
+  ForgetForeignLevels();
   TZqRTFTableStack& level = TableLevel(d);
   TZqRTFReadTable& def = level.FRowTbl;
   CloseTableLevels(d + 1);
@@ -654,6 +669,7 @@ bool TZqRTFReader::TablePageBreakAtEmptyParagraph() {
   if (!FTableVar.FCurrentInTable || !FStack->InTable) return false;
   TParagraph* cur = FCurrentParagraph;
   if (cur != nullptr && cur->CharCount > 0) return false;
+  ForgetForeignLevels();
   TZqRTFTableStack& level = TableLevel(TableDepth());
   if (!level.FInsideRow || level.FTableRow == nullptr) return false;
   level.FTableRow->prop.Include(paprNewPage);

@@ -2,7 +2,9 @@
 // loading: paragraphs of 300 to 700 characters with bold and italic runs,
 // hex and Unicode escapes, as word processors write them. Reports the
 // throughput and the peak memory the load adds, also as a multiple of the
-// file's size.
+// file's size. A second document of 10 MB is table-heavy: rows of five
+// bordered, shaded cells with their definitions before the cells, merged
+// cells, and a nested table every fiftieth row.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -63,6 +65,60 @@ std::string MakeRTF() {
   return rtf;
 }
 
+std::string MakeTableRTF() {
+  std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\n"
+      "{\\colortbl;\\red0\\green0\\blue0;\\red217\\green217\\blue217;}\n";
+  rtf.reserve(kRTFSize + 4096);
+  uint32_t seed = 11;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  const std::string cellDef =
+      "\\clvertalc\\clbrdrt\\brdrs\\brdrw10 \\clbrdrl\\brdrs\\brdrw10 \\clbrdrb\\brdrs"
+      "\\brdrw10 \\clbrdrr\\brdrs\\brdrw10 \\clcbpat2\\clshdng1000\\clftsWidth3\\clwWidth1900";
+  int row = 0;
+  while (rtf.size() < kRTFSize) {
+    if (row % 200 == 0)
+      rtf += "\\pard\\plain\\f0\\fs20 Table " + std::to_string(row / 200) + "\\par\r\n";
+    rtf += "\\trowd\\irow" + std::to_string(row) +
+           "\\trgaph108\\trleft-108\\trrh300"
+           "\\trbrdrt\\brdrs\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trftsWidth1"
+           "\\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\r\n";
+    const bool merged = next() % 10 == 0;
+    for (int c = 0; c < 5; ++c) {
+      rtf += cellDef;
+      if (merged && c == 1) rtf += "\\clmgf";
+      if (merged && c == 2) rtf += "\\clmrg";
+      rtf += "\\cellx" + std::to_string(1900 * (c + 1) - 108) + "\r\n";
+    }
+    const bool nested = row % 50 == 25;
+    for (int c = 0; c < 5; ++c) {
+      rtf += "\\pard\\plain\\ql\\intbl\\f0\\fs20 ";
+      const size_t length = 10 + next() % 40;
+      for (size_t i = 0; i < length; ++i) {
+        const uint32_t pick = next() % 40;
+        rtf += pick < 6 ? ' ' : static_cast<char>('a' + pick % 26);
+      }
+      if (nested && c == 4) {
+        rtf += "\\par\r\n";
+        for (int n = 0; n < 2; ++n) {
+          rtf += "\\pard\\plain\\intbl\\itap2\\f0\\fs20 inner cell\\nestcell";
+        }
+        rtf +=
+            "{\\*\\nesttableprops\\trowd\\trgaph108\\cellx900\\cellx1800\\nestrow}"
+            "{\\nonesttables\\par}\r\n\\pard\\plain\\intbl\\itap1\\f0\\fs20 ";
+      }
+      rtf += "\\cell\r\n";
+    }
+    rtf += "\\row\r\n";
+    ++row;
+  }
+  rtf += "\\pard\\par}";
+  return rtf;
+}
+
 // Resident set size and its peak, in bytes, from the kernel's status.
 int64_t StatusBytes(const char* key) {
   std::ifstream in("/proc/self/status");
@@ -106,6 +162,33 @@ void BM_ReadRTF(benchmark::State& state) {
   state.counters["peak_x_file"] = static_cast<double>(peak) / static_cast<double>(rtf.size());
 }
 BENCHMARK(BM_ReadRTF)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_ReadTableRTF(benchmark::State& state) {
+  const std::string rtf = MakeTableRTF();
+  TMemoryStream stream;
+  stream.WriteBuffer(rtf.data(), static_cast<int64_t>(rtf.size()));
+  int64_t peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto props = std::make_unique<TZqRTFProps>();
+    auto doc = std::make_unique<TZqRTFDataCollectionBase>(props.get());
+    stream.SetPosition(0);
+    const int64_t before = StatusBytes("VmRSS:");
+    ResetPeak();
+    state.ResumeTiming();
+    if (!doc->LoadFromStream(stream, u"RTF", false)) state.SkipWithError("load failed");
+    state.PauseTiming();
+    peak = std::max(peak, StatusBytes("VmHWM:") - before);
+    doc.reset();
+    props.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(rtf.size()));
+  state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
+  state.counters["peak_x_file"] = static_cast<double>(peak) / static_cast<double>(rtf.size());
+}
+BENCHMARK(BM_ReadTableRTF)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A hostile file: 100,000 groups nested in one another around one word.
 void BM_ReadNestedRTF(benchmark::State& state) {

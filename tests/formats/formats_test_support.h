@@ -39,6 +39,10 @@ inline std::string DumpBlock(const TZqRTFDataBlock* block) {
     out += "t" + std::to_string(p->ParagraphType());
     if (p->prop.Contains(paprNewPage)) out += " newpage";
     if (p->prop.Contains(paprIsTable)) out += " cell";
+    if (p->prop.Contains(paprColMerge)) out += " colmerge";
+    if (p->prop.Contains(paprRowMerge)) out += " rowmerge";
+    if (p->prop.Contains(paprIsHeader)) out += " header";
+    if (p->prop.Contains(paprIsFooter)) out += " footer";
     if (p->BaseStyleNr() != 0) out += " style" + std::to_string(p->BaseStyleNr());
     const UnicodeString attrs = const_cast<TParagraph*>(p)->StyleString();
     if (!attrs.empty()) out += " {" + Utf8Encode(attrs) + "}";

@@ -124,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
         RTFTextCase{"ParAsNewLine", "{\\rtf1 a\\par b\\par}", u"RTF-parasnewline", "a\nb"},
         RTFTextCase{"CellsKeepTheirText",
                     "{\\rtf1 \\trowd\\cellx100\\cellx200\\pard\\intbl a\\cell b\\cell\\row c}",
-                    u"RTF", "a|b|c"},
+                    // Table and row paragraphs have no text; "c" is still in
+                    // the table (no \\pard), in a row of its own, and an
+                    // empty paragraph follows the table.
+                    u"RTF", "a|b||c|"},
         RTFTextCase{"ControlCharactersFromHexAreDropped", "{\\rtf1 a\\'01\\'02b\\u3?c}", u"RTF",
                     "abc"}),
     [](const ::testing::TestParamInfo<RTFTextCase>& info) { return std::string(info.param.name); });

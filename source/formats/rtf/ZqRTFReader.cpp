@@ -146,6 +146,7 @@ TZqRTFDataBlock* TZqRTFReader::Parse(TStream& Stream) {
   FWrittenByGenerator.clear();
   FCurrentString.clear();
   FNewSections.clear();
+  ResetTables();
   std::fill(ColorMapTable.begin(), ColorMapTable.end(), 0);
 
   Layout = TZqLayout{};
@@ -200,6 +201,7 @@ void TZqRTFReader::FinishParse() {
     FCurrentParagraph = prev;
     delete gone->UnlinkParagraph();
   }
+  FinishTables();
   if (FOptParAsNewLine && FCurrentParagraph != nullptr && FCurrentParagraph->CharCount > 0 &&
       FCurrentParagraph->CharItem[static_cast<size_t>(FCurrentParagraph->CharCount - 1)] == 10 &&
       !FCurrentParagraph->IsCharObject(FCurrentParagraph->CharCount - 1)) {
@@ -244,6 +246,9 @@ void TZqRTFReader::ReadDestination(int32_t ActionID, int32_t Value) {
       case 17:  // \fldrslt
         FStack->InField = ActionID == 9 || FStack->InField;
         d = FStack->FDestination;
+        break;
+      case 20:  // \nesttableprops
+        d = NestTablePropsDestination();
         break;
       case 27:  // \footnote
         FCurrentString.clear();

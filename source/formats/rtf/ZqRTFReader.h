@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "source/formats/rtf/ZqRTFReaderTables.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqReaderWriter.h"
@@ -298,6 +299,67 @@ protected:
   // Sections this parse writes into (the current one and those it makes),
   // laid out again at its end.
   std::vector<TZqRTFSectionProps*> FNewSections;
+
+  // ------------------------------------------------------------ tables
+  // Rows, cells and nesting levels (ZqRTFReaderTables.cpp).
+public:
+  // \itap and \tblstart levels past this act on the deepest one.
+  static constexpr int32_t kMaxTableDepth = 64;
+  TZqRTFTableVar FTableVar;
+  // The name the next table made takes (\zqtable); cleared when used.
+  UnicodeString FPendingTableName;
+
+protected:
+  void ResetTables();
+  // The level of depth d (0 outermost), made when missing; d is capped.
+  TZqRTFTableStack& TableLevel(int32_t d);
+  int32_t TableDepth() const;
+  static bool IsTableAction(int32_t ActionID);
+  void ReadTableProperty(int32_t ActionID, int32_t Value);
+  // Border words after \trbrdr... (row) and \clbrdr... (cell).
+  void ReadTableBorderProperty(int32_t ActionID, int32_t Value);
+  // A value of the cell being defined (\clvertal... and the like).
+  void SetCellDefinition(int32_t code, int32_t value, bool neutral);
+  // Part of PrepareParagraph: inside a table the levels up to the depth
+  // are opened and the paragraph is the last of the deepest cell; outside,
+  // a table still open ends and a paragraph follows it.
+  void PrepareTableParagraph();
+  // Whether text must go through PrepareParagraph for the tables' sake.
+  bool TableNeedsPrepare() const {
+    return FTableVar.FTablePrepareNeeded || FTableVar.FCellParFinished ||
+           FStack->InTable != FTableVar.FCurrentInTable ||
+           (FTableVar.FCurrentInTable && FTableVar.FCurrentTableDepth != FTableVar.Depth());
+  }
+  // \page at an empty paragraph of a row: the row breaks the page.
+  bool TablePageBreakAtEmptyParagraph();
+  // \par (or \page) ends a paragraph of a cell: the next one is made
+  // when text comes, so a cell's text ended by \par and \cell keeps no
+  // empty paragraph.
+  bool FinishTableParagraph(TParagraph* par, bool pageBreak);
+  // NewParagraph inside a cell: the paragraph counts as finished.
+  bool NewTableParagraph();
+  void TablePard();
+  TZqRDS NestTablePropsDestination();
+  // End of input: rows left open take their definitions; a body that ends
+  // with a table gets an empty paragraph after it.
+  void FinishTables();
+
+  bool OpenTableLevel(int32_t d);
+  bool OpenTable(int32_t d);
+  void OpenRow(int32_t d);
+  void OpenCell(int32_t d);
+  void EndCell(bool nested);
+  void EndRow(int32_t d);
+  // Levels from d on are no longer open; rows with cells get their
+  // definitions first.
+  void CloseTableLevels(int32_t d);
+  void ForgetForeignLevels();
+  // A new paragraph after the last one of a cell, with the group state.
+  TParagraph* AppendCellParagraph(TParagraph* cell);
+  int32_t CellTextLengthAhead() const;
+  void SetCurrent(TParagraph* par);
+
+  // ---------------------------------------------------------- end tables
 };
 
 void ZqIOReadRTFStartup();

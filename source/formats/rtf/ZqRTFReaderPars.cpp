@@ -90,6 +90,7 @@ void TZqRTFReader::PrepareParagraph() {
       TakeGroupState(FCurrentParagraph, false);
     }
   }
+  PrepareTableParagraph();
   if (FCurrentParagraph == nullptr) {
     TParagraph* par = AppendParagraph(ParagraphLengthAhead());
     if (par == nullptr) return;
@@ -122,7 +123,7 @@ void TZqRTFReader::PrepareParagraph() {
 
 void TZqRTFReader::NewParagraph() {
   FStack->ADel(ZqAT_NumberStart);
-  if (FReadingStyle != nullptr) return;
+  if (FReadingStyle != nullptr || NewTableParagraph()) return;
   TParagraph* par = AppendParagraph(ParagraphLengthAhead());
   if (par == nullptr) return;
   TakeGroupState(par, true);
@@ -151,6 +152,7 @@ void TZqRTFReader::ResetParagraph(bool row) {
   if (keepAlignment) FStack->ASet(ZqAT_Alignment, alignment);
   FStack->ParNrStyle = 0;
   if (!row) {
+    TablePard();
     FStack->InTable = FStack->FPrevious != nullptr && FStack->FPrevious->InTable;
     lastSpaceSLValid = false;
     lastSpaceSLMULT = -1;
@@ -181,6 +183,7 @@ void TZqRTFReader::EndParagraph(bool pageBreak) {
     AppendWideChar(10);
     return;
   }
+  if (pageBreak && TablePageBreakAtEmptyParagraph()) return;
   if (pageBreak && (FCurrentParagraph == nullptr || FCurrentParagraph->CharCount == 0)) {
     // At an empty paragraph the page break goes to the paragraph that
     // receives the next text.
@@ -223,6 +226,7 @@ void TZqRTFReader::EndParagraph(bool pageBreak) {
     FMergeBand = 0;
     FMergeParText.clear();
   }
+  if (FinishTableParagraph(par, pageBreak)) return;
   FStack->AMerge(par, true, 17, 255);
   NewParagraph();
   if (FCurrentParagraph == nullptr) return;

@@ -150,6 +150,8 @@ void TZqRTFReader::ReadProperty(int32_t ActionID, int32_t Value, bool SectionDef
     } else if ((ActionID >= 295 && ActionID <= 315) || ActionID == 319 || ActionID == 320 ||
                ActionID == 323 || ActionID == 324) {
       ReadPageProperty(ActionID, Value, SectionDefault);
+    } else if (IsTableAction(ActionID)) {
+      ReadTableProperty(ActionID, Value);
     } else {
       ReadParagraphProperty(ActionID, Value);
     }
@@ -424,7 +426,9 @@ void TZqRTFReader::ReadParagraphProperty(int32_t ActionID, int32_t Value) {
     case 31:
       if (style != nullptr) {
         style->ASet(ZqAT_VertAlignment, Value);
-      } else if (!FStack->InTable) {
+      } else if (FStack->InTable || FStack->FInTROWD) {
+        SetCellDefinition(ZqAT_VertAlignment, Value, true);
+      } else {
         ParSetNeutral(ZqAT_VertAlignment, Value);
       }
       return;
@@ -598,10 +602,6 @@ void TZqRTFReader::ReadParagraphProperty(int32_t ActionID, int32_t Value) {
     case 327:
       FNeedNewPageNextTime = true;
       return;
-    case 201:  // \cell, \nestcell: each cell's text stays a paragraph of its own
-    case 204:
-      if (FCurrentParagraph != nullptr && FCurrentParagraph->CharCount > 0) EndParagraph(false);
-      return;
     default:
       // Words of tables, styles, lists, fonts, fields, pictures and shapes
       // are read by the later stages of this reader; here they are dropped.
@@ -635,7 +635,11 @@ void TZqRTFReader::ReadBorderProperty(int32_t ActionID, int32_t Value) {
     default:
       break;
   }
-  // Row, cell and table-style borders belong to tables, read later.
+  if (FBorderRange == 1 || FBorderRange == 2) {
+    ReadTableBorderProperty(ActionID, Value);
+    return;
+  }
+  // Table-style borders are not kept.
   if (FBorderRange != 0 || FBorderSide < 0 || FBorderSide > 11) return;
   const TBorderSide& side = kBorderSides[FBorderSide];
   if (side.Flag == 0) return;

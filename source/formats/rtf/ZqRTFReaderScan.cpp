@@ -360,7 +360,7 @@ void TZqRTFReader::OutputChar(int32_t c, bool eightBit) {
 bool TZqRTFReader::NeedsPrepare() const {
   return FCurrentParagraph == nullptr || FNeedStackAssign || FNewSectionPending ||
          FNeedPagenrRestart || (FNeedNewPageNextTime && FCurrentParagraph->CharCount == 0) ||
-         FNeedOutlineLevel >= 0 || FNeedNumberStart != 0;
+         FNeedOutlineLevel >= 0 || FNeedNumberStart != 0 || TableNeedsPrepare();
 }
 
 void TZqRTFReader::FlushRun() {

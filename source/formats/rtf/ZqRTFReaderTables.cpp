@@ -1028,8 +1028,7 @@ void TZqRTFReader::ReadTableProperty(int32_t ActionID, int32_t Value) {
       if (TZqTextStyle* store = cellStore()) store->ASet(ZqAT_ShadingType, ClampValue(Value));
       return;
     default:
-      // \irow, \irowband, \clpadf..., \cl...raw: nothing
-      // to keep.
+      // \irow, \irowband, \clpadf..., \cl...raw: nothing to keep.
       return;
   }
 }

@@ -254,6 +254,47 @@ INSTANTIATE_TEST_SUITE_P(
             u"RTF",
             "t6 {BoxWidth:3000;} ||\n  t7 ||\n    t0 cell |a|\n      t6 {BoxWidth:900;} ||\n"
             "        t7 ||\n          t0 cell |x<obj11>y|\nt0 ||\n"},
+        // Cells of automatic width keep no width of their own: the \\cellx
+        // every cell needs is only a stand-in. Cells of a given width and
+        // cells without a unit keep theirs.
+        RTFTableCase{"AutomaticCellsKeepNoWidth",
+                     "\\trowd\\trftsWidth2\\trwWidth2500\\clftsWidth1\\cellx720"
+                     "\\clftsWidth1\\cellx1440\\clftsWidth3\\clwWidth900\\cellx2340\\cellx3000"
+                     "\\pard\\intbl a\\cell b\\cell c\\cell d\\cell\\row",
+                     u"RTF",
+                     "t6 {BoxWidth_PC:5000;} ||\n  t7 ||\n    t0 cell |a|\n    t0 cell |b|\n"
+                     "    t0 cell {COLWIDTH:900;} |c|\n    t0 cell {COLWIDTH:660;} |d|\nt0 ||\n"},
+        // Rows of the full width give a table without a width of its own,
+        // which fills the width it is given alike; they stay one table,
+        // and a row of half the width starts another.
+        RTFTableCase{"FullWidthRowsGiveATableWithoutWidth",
+                     "\\trowd\\trftsWidth2\\trwWidth5000\\cellx1000\\cellx2000"
+                     "\\pard\\intbl a\\cell b\\cell\\row"
+                     "\\trowd\\trwWidth5000\\trftsWidth2\\cellx1000\\cellx2000"
+                     "\\pard\\intbl c\\cell d\\cell\\row"
+                     "\\trowd\\trftsWidth2\\trwWidth2500\\cellx1000\\cellx2000"
+                     "\\pard\\intbl e\\cell f\\cell\\row",
+                     u"RTF",
+                     "t6 ||\n  t7 ||\n    t0 cell {COLWIDTH:1000;} |a|\n"
+                     "    t0 cell {COLWIDTH:1000;} |b|\n  t7 ||\n    t0 cell {COLWIDTH:1000;} |c|\n"
+                     "    t0 cell {COLWIDTH:1000;} |d|\nt6 {BoxWidth_PC:5000;} ||\n  t7 ||\n"
+                     "    t0 cell {COLWIDTH:1000;} |e|\n    t0 cell {COLWIDTH:1000;} |f|\nt0 ||\n"},
+        // The right border of a merge's first cell, repeated on the cell
+        // merged into it, stays with the first cell; a merged cell's right
+        // border of its own (its first cell has none) stays.
+        RTFTableCase{"MergeRightEdgeStaysWithTheFirstCell",
+                     "\\trowd\\clbrdrr\\brdrs\\brdrw30\\clmgf\\cellx1000"
+                     "\\clbrdrr\\brdrs\\brdrw30\\clmrg\\cellx2000\\cellx3000"
+                     "\\pard\\intbl a\\cell\\cell c\\cell\\row"
+                     "\\trowd\\clmgf\\cellx1000\\clbrdrr\\brdrs\\brdrw30\\clmrg\\cellx2000"
+                     "\\cellx3000\\pard\\intbl d\\cell\\cell f\\cell\\row",
+                     u"RTF",
+                     "t6 {BoxWidth:3000;} ||\n  t7 ||\n"
+                     "    t0 cell {BorderWidthR:30;BorderFlags:4;COLWIDTH:1000;} |a|\n"
+                     "    t0 cell colmerge {COLWIDTH:1000;} ||\n    t0 cell {COLWIDTH:1000;} |c|\n"
+                     "  t7 ||\n    t0 cell {COLWIDTH:1000;} |d|\n"
+                     "    t0 cell colmerge {BorderWidthR:30;BorderFlags:4;COLWIDTH:1000;} ||\n"
+                     "    t0 cell {COLWIDTH:1000;} |f|\nt0 ||\n"},
         // An undefined or automatic cell colour gives no colour at all.
         RTFTableCase{"UndefinedCellColoursAreNone",
                      "{\\colortbl;\\red255\\green0\\blue0;}\\trowd\\clcbpat9\\cellx1000"
@@ -268,6 +309,37 @@ TEST_F(RTFTables, UndefinedCellColoursLeaveTheTextColourAlone) {
   TParagraph* cell = Tables().at(0)->ChildPar()->ChildPar();
   EXPECT_EQ(ParValue(cell, ZqAT_BGColor), -1);
   EXPECT_EQ(ParValue(cell, ZqAT_CharColor), -1);
+}
+
+// The first cell of a merge, across (\\clmgf) or down (\\clvmgf), is marked
+// as the first, as the model's merges are; "-ignorerowmerge," ignores both
+// words of a merge down.
+TEST_F(RTFTables, FirstCellsOfMergesAreMarked) {
+  const std::string rtf =
+      "{\\rtf1 \\trowd\\clvmgf\\cellx1000\\clmgf\\cellx2000\\clmrg\\cellx3000"
+      "\\pard\\intbl a\\cell b\\cell\\cell\\row"
+      "\\trowd\\clvmrg\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl\\cell d\\cell e\\cell\\row}";
+  for (const char16_t* format : {u"RTF", u"RTF-ignorerowmerge"}) {
+    SCOPED_TRACE(Utf8Encode(format));
+    TZqRTFProps ownProps;
+    TZqRTFDataCollectionBase own(&ownProps);
+    TMemoryStream stream;
+    stream.Write(rtf.data(), static_cast<int64_t>(rtf.size()));
+    stream.SetPosition(0);
+    ASSERT_TRUE(own.LoadFromStream(stream, format, false));
+    const bool down = std::u16string_view(format) == u"RTF";
+    TParagraph* table = own.Get(zqIsBody, zqraOnAllPages, u"")->_FFirstPar();
+    ASSERT_EQ(table->ParagraphType(), zqIsTable);
+    TParagraph* first = table->ChildPar()->ChildPar();
+    TParagraph* below = first->ParentPar()->NextPar()->ChildPar();
+    EXPECT_EQ(first->prop.Contains(paprRowMergeFirst), down);
+    EXPECT_EQ(below->prop.Contains(paprRowMerge), down);
+    EXPECT_FALSE(below->prop.Contains(paprRowMergeFirst));
+    EXPECT_FALSE(first->prop.Contains(paprColMergeFirst));
+    EXPECT_TRUE(first->NextPar()->prop.Contains(paprColMergeFirst));
+    EXPECT_TRUE(first->NextPar()->NextPar()->prop.Contains(paprColMerge));
+    EXPECT_FALSE(first->NextPar()->NextPar()->prop.Contains(paprColMergeFirst));
+  }
 }
 
 // ================================================================== peers

@@ -313,6 +313,31 @@ TEST_P(RtfReadBackPending, ComesBack) {
   for (uint32_t seed = 1; seed <= 30 && !HasFatalFailure(); ++seed) ReadbackCheck(seed, features);
 }
 
+// The seeds that the cases above run give tables of every kind the
+// generator makes: merges across and down, nested tables, and a table that
+// opens the document. A change of the generator that lost one would leave
+// its read-back untested.
+TEST(RtfReadBackTables, SeedsCoverMergesAndNestedTables) {
+  GeneratorFeatures features = GeneratorFeatures::TextOnly();
+  features.tables = true;
+  std::map<std::string, int> found;
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    ReadbackDocument doc;
+    DocumentGenerator(doc.doc, doc.props, seed, features).Build();
+    const std::string dump = doc.Dump(features);
+    for (const char* what : {" colmergefirst", " colmerge ", " rowmergefirst", " rowmerge ",
+                             "\n      t6", "range0 \nt6"}) {
+      if (dump.find(what) != std::string::npos) ++found[what];
+    }
+  }
+  EXPECT_GT(found[" colmergefirst"], 0);
+  EXPECT_GT(found[" colmerge "], 0);
+  EXPECT_GT(found[" rowmergefirst"], 0);
+  EXPECT_GT(found[" rowmerge "], 0);
+  EXPECT_GT(found["\n      t6"], 0) << "a table nested in a cell";
+  EXPECT_GT(found["range0 \nt6"], 0) << "a table that opens the document";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Features, RtfReadBackPending,
     ::testing::Values(
@@ -320,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "font and colour tables"},
         ReadbackPendingCase{"Styles", &GeneratorFeatures::styles, false, "style sheet"},
         ReadbackPendingCase{"Numbering", &GeneratorFeatures::numbering, false, "list tables"},
-        ReadbackPendingCase{"Tables", &GeneratorFeatures::tables, false, "table support"},
+        ReadbackPendingCase{"Tables", &GeneratorFeatures::tables, true, "table support"},
         ReadbackPendingCase{"Fields", &GeneratorFeatures::fields, false, "field support"},
         ReadbackPendingCase{"Bookmarks", &GeneratorFeatures::bookmarks, false, "bookmarks"},
         ReadbackPendingCase{"Hyperlinks", &GeneratorFeatures::hyperlinks, false, "field support"},

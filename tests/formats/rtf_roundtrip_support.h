@@ -428,7 +428,10 @@ private:
   }
 
   void Tabled(TZqRTFDataBlock* block) {
-    TParagraph* table = TParagraph::CreateTable(block->LastPar());
+    // A table may open the document: it then takes the place of the
+    // block's first paragraph.
+    if (block->LastPar() == nullptr) block->AppendNewPar(true);
+    TParagraph* table = block->CreateTable();
     table->SetName(u"Table {" + std::u16string(1, static_cast<char16_t>(u'0' + Pick(10))) + u"}");
     const int rows = 2 + Pick(2);
     for (int r = 0; r < rows; ++r) {
@@ -440,7 +443,7 @@ private:
         cell->ASet(ZqAT_COLWIDTH, 1200 + 100 * c);
         if (Pick(4) == 0) {
           cell->ASet(ZqAT_BorderFlags, 15);
-          cell->ASet(ZqAT_BGColor, FProps.AddColor(0xFFEEDD));
+          if (FFeatures.fontsAndColours) cell->ASet(ZqAT_BGColor, FProps.AddColor(0xFFEEDD));
         }
       }
       TParagraph* first = row->ChildPar();

@@ -125,6 +125,29 @@ TEST_F(RtfWriterTables, MergedCellsAndRowFlags) {
   EXPECT_NE(body.find("\\clvmrg"), std::string::npos) << body;
 }
 
+// The right edge of a merge, which other programs take from the merged
+// cell, is drawn with the line of the merge's first cell; a merged cell
+// with a right border of its own keeps its own line.
+TEST_F(RtfWriterTables, MergedCellWritesTheRightEdgeOfTheMerge) {
+  TParagraph* table = Table(2, 3);
+  for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
+    TParagraph* first = row->ChildPar();
+    first->prop.Include(paprColMergeFirst);
+    first->NextPar()->prop.Include(paprColMerge);
+    first->ASet(ZqAT_BorderFlags, 4);
+    first->ASet(ZqAT_BorderTypeR, 2);
+    first->ASet(ZqAT_BorderWidthR, 30);
+  }
+  TParagraph* ownRight = table->ChildPar()->NextPar()->ChildPar()->NextPar();
+  ownRight->ASet(ZqAT_BorderFlags, 4);
+  ownRight->ASet(ZqAT_BorderWidth, 10);
+  const std::string body = BodyOf(SaveRtf());
+  EXPECT_EQ(CountOf(body, "\\clbrdrr\\brdrth\\brdrw30\\clftsWidth1\\clmgf"), 2u)
+      << body;
+  EXPECT_EQ(CountOf(body, "\\clbrdrr\\brdrth\\brdrw30\\clmrg"), 1u) << body;
+  EXPECT_EQ(CountOf(body, "\\clbrdrr\\brdrs\\brdrw10\\clmrg"), 1u) << body;
+}
+
 TEST_F(RtfWriterTables, CellBordersShadingAndPadding) {
   TParagraph* table = Table(1, 1);
   TParagraph* row = table->ChildPar();

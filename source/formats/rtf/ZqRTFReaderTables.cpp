@@ -104,6 +104,20 @@ constexpr TTableBorderSide kTableBorderSides[8] = {
 
 bool IsStandardPar(const TParagraph* p) { return p != nullptr && p->ParagraphType() == zqIsSTDPar; }
 
+// A table without a width of its own fills the width it is given: a row
+// of 100 % asks for no more than that, so the table keeps no percentage.
+// Writing a table without width gives 100 %, and reading it back must not
+// turn it into one with a width of its own.
+constexpr int32_t kFullWidthPC = 10000;
+
+// The percentage of the width a table has now: its own, else the full
+// width when it has no fixed width either.
+int32_t TableWidthPC(TParagraph* table) {
+  int32_t percent = 0;
+  if (table->AGet(ZqAT_BoxWidth_PC, percent)) return percent;
+  return table->AHasAttrib(ZqAT_BoxWidth) ? 0 : kFullWidthPC;
+}
+
 }  // namespace
 
 // ============================================================= definitions
@@ -360,8 +374,8 @@ void TZqRTFReader::OpenRow(int32_t d) {
         std::abs(int64_t{tableWidth} - width) > kMaxWidthShift) {
       split = true;
     }
-    if (def.BoxWidth_PC > 0 && std::abs(int64_t{table->AGetDef(ZqAT_BoxWidth_PC, 0)} -
-                                        2 * int64_t{def.BoxWidth_PC}) > kMaxWidthShift) {
+    if (def.BoxWidth_PC > 0 &&
+        std::abs(int64_t{TableWidthPC(table)} - 2 * int64_t{def.BoxWidth_PC}) > kMaxWidthShift) {
       split = true;
     }
     if (std::abs(int64_t{table->AGetDef(ZqAT_BoxMarginLeft, 0)} - def.RowLeft) >= kMaxLeftShift) {
@@ -601,20 +615,39 @@ void TZqRTFReader::EndRow(int32_t d) {
     if (k < level.FTableCellStyle.size() && level.FTableCellStyle[k]) {
       cell->AMerge(level.FTableCellStyle[k].get(), true, 2, 255);
     }
-    if (def.CellBorder[k] != 0) cell->ASet(ZqAT_BorderFlags, def.CellBorder[k]);
     const int32_t cellFlags = def.CellFlags[k];
+    int32_t border = def.CellBorder[k];
+    if ((cellFlags & TZqRTFReadTable::kColMerge) != 0 && k > 0 &&
+        (def.CellFlags[k - 1] & TZqRTFReadTable::kColMerge) == 0 &&
+        (def.CellBorder[k - 1] & border & 4) != 0) {
+      // The right border of a merge's first cell is the right edge of the
+      // whole merge, which files give to the merged cell after it too. The
+      // first cell holds it for the merge; a merged cell has no width and
+      // no border of its own to show.
+      border &= ~4;
+      cell->ADel(ZqAT_BorderTypeR);
+      cell->ADel(ZqAT_BorderWidthR);
+      cell->ADel(ZqAT_BorderColorR);
+    }
+    if (border != 0) cell->ASet(ZqAT_BorderFlags, border);
     const int32_t best = def.CellBestWidth[k];
+    // A cell of automatic width has a \cellx only because every cell
+    // needs one: fixing it at that width would stop the layout sizing it.
+    const bool automatic = (cellFlags & TZqRTFReadTable::kWidthAuto) != 0;
     if (single) {
-      if (firstRow) table->ASet(ZqAT_BoxWidth, ClampValue(def.CellWidth[k]));
+      if (firstRow && !automatic) table->ASet(ZqAT_BoxWidth, ClampValue(def.CellWidth[k]));
     } else if ((cellFlags & TZqRTFReadTable::kWidthPercent) != 0 && best > 0) {
       cell->ASet(ZqAT_COLWIDTH_PC, ClampValue(2 * int64_t{best}));
     } else if ((cellFlags & TZqRTFReadTable::kWidthTwips) != 0 && best > 0) {
       cell->ASet(ZqAT_COLWIDTH, best);
-    } else {
+    } else if (!automatic) {
       cell->ASet(ZqAT_COLWIDTH, ClampValue(def.CellWidth[k]));
     }
     if ((cellFlags & TZqRTFReadTable::kRowMerge) != 0) cell->prop.Include(paprRowMerge);
     if ((cellFlags & TZqRTFReadTable::kColMerge) != 0) cell->prop.Include(paprColMerge);
+    // The first cell of a merge says so itself, as the model's merges do.
+    if ((cellFlags & TZqRTFReadTable::kRowMergeFirst) != 0) cell->prop.Include(paprRowMergeFirst);
+    if ((cellFlags & TZqRTFReadTable::kColMergeFirst) != 0) cell->prop.Include(paprColMergeFirst);
   }
   // 4. The table: left edge and width.
   if (def.RowLeft != 0) table->ASet(ZqAT_BoxMarginLeft, ClampValue(def.RowLeft));
@@ -625,7 +658,12 @@ void TZqRTFReader::EndRow(int32_t d) {
     if (def.BoxWidth > 0) {
       table->ASet(ZqAT_BoxWidth, ClampValue(def.BoxWidth));
     } else if (def.BoxWidth_PC > 0) {
-      table->ASet(ZqAT_BoxWidth_PC, ClampValue(2 * int64_t{def.BoxWidth_PC}));
+      const int32_t percent = ClampValue(2 * int64_t{def.BoxWidth_PC});
+      if (percent != kFullWidthPC) {
+        table->ASet(ZqAT_BoxWidth_PC, percent);
+      } else {
+        table->ADel(ZqAT_BoxWidth_PC);
+      }
     } else if (!FOptIgnoreTableWidth && def.DefinedWidth > tableWidth) {
       table->ASet(ZqAT_BoxWidth, ClampValue(def.DefinedWidth));
     }
@@ -871,13 +909,18 @@ void TZqRTFReader::ReadTableProperty(int32_t ActionID, int32_t Value) {
       def.CellLast = static_cast<int32_t>(edge);
       return;
     }
+    case 213:  // \clmgf
     case 214:  // \clmrg
-    case 216:  // \clvmrg
-      if (ActionID == 216 && FOptIgnoreRowMerge) return;
+    case 215:  // \clvmgf
+    case 216: {  // \clvmrg
+      if ((ActionID == 215 || ActionID == 216) && FOptIgnoreRowMerge) return;
       if (!def.Reserve(cell)) return;
-      def.CellFlags[static_cast<size_t>(cell)] |=
-          ActionID == 214 ? TZqRTFReadTable::kColMerge : TZqRTFReadTable::kRowMerge;
+      static constexpr int32_t kMergeBits[4] = {
+          TZqRTFReadTable::kColMergeFirst, TZqRTFReadTable::kColMerge,
+          TZqRTFReadTable::kRowMergeFirst, TZqRTFReadTable::kRowMerge};
+      def.CellFlags[static_cast<size_t>(cell)] |= kMergeBits[ActionID - 213];
       return;
+    }
     case 217:  // \trftsWidth
     case 218:  // \trwWidth
       (ActionID == 217 ? def.PendingWidthUnit : def.PendingWidth) = std::max(Value, 0);
@@ -959,6 +1002,7 @@ void TZqRTFReader::ReadTableProperty(int32_t ActionID, int32_t Value) {
       if (!def.Reserve(cell)) return;
       if (Value == 2) def.CellFlags[static_cast<size_t>(cell)] |= TZqRTFReadTable::kWidthPercent;
       if (Value == 3) def.CellFlags[static_cast<size_t>(cell)] |= TZqRTFReadTable::kWidthTwips;
+      if (Value == 1) def.CellFlags[static_cast<size_t>(cell)] |= TZqRTFReadTable::kWidthAuto;
       return;
     case 50: {  // \clshdng: whole percent; below one percent is none
       const int64_t n = std::llabs(int64_t{Value});
@@ -984,8 +1028,7 @@ void TZqRTFReader::ReadTableProperty(int32_t ActionID, int32_t Value) {
       if (TZqTextStyle* store = cellStore()) store->ASet(ZqAT_ShadingType, ClampValue(Value));
       return;
     default:
-      // \clmgf, \clvmgf, \irow, \irowband, \clpadf..., \cl...raw: nothing
-      // to keep.
+      // \irow, \irowband, \clpadf..., \cl...raw: nothing to keep.
       return;
   }
 }

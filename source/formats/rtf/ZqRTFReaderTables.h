@@ -20,8 +20,11 @@ struct TZqRTFReadTable {
   // Bits of CellFlags.
   static constexpr int32_t kRowMerge = 1;
   static constexpr int32_t kColMerge = 2;
+  static constexpr int32_t kColMergeFirst = 4;   // \clmgf: first cell of a merge in the row
+  static constexpr int32_t kRowMergeFirst = 8;   // \clvmgf: top cell of a merge down
   static constexpr int32_t kWidthPercent = 256;  // preferred width in 1/50 %
   static constexpr int32_t kWidthTwips = 512;    // preferred width in twips
+  static constexpr int32_t kWidthAuto = 1024;    // no width of its own: layout sizes it
 
   // Per cell, indexed 0 .. CellCount (the cell being defined is at
   // CellCount); grown as definitions come, up to the reader's limit.

@@ -234,14 +234,19 @@ void TZqRTFWriter::WriteRowAttributes(TParagraph* row, bool OnlySelected) {
     x += w;
     int32_t flags = cell->AGetDef(ZqAT_BorderFlags, 0);
     TParagraph* prev = cell->PrevPar();
+    // Other programs draw the right edge of a merge with the right border
+    // of its merged cell; here the merge's first cell holds it. A merged
+    // cell without a right border of its own writes the first cell's line.
+    TZqTextStyle* rightLine = cell;
     if (colMerge && prev != nullptr && !prev->prop.Contains(paprColMerge) &&
         (prev->AGetDef(ZqAT_BorderFlags, 0) & 4) != 0) {
+      if ((flags & 4) == 0) rightLine = prev;
       flags |= 4;
     }
     if (flags != 0) {
       WriteBorder(cell, "\\clbrdrb", true, false, 0, ZqAT_BorderColorB, ZqAT_BorderWidthB,
                   ZqAT_BorderTypeB, 8, flags);
-      WriteBorder(cell, "\\clbrdrr", true, false, 0, ZqAT_BorderColorR, ZqAT_BorderWidthR,
+      WriteBorder(rightLine, "\\clbrdrr", true, false, 0, ZqAT_BorderColorR, ZqAT_BorderWidthR,
                   ZqAT_BorderTypeR, 4, flags);
       WriteBorder(cell, "\\clbrdrt", true, false, 0, ZqAT_BorderColorT, ZqAT_BorderWidthT,
                   ZqAT_BorderTypeT, 2, flags);

@@ -451,7 +451,8 @@ TParagraph* TZqRTFDataBlock::AppendText(const TZqRTFDataBlock* SourceRTFBlock) {
 
 TParagraph* TZqRTFDataBlock::CreateTable(TParagraph* AfterPar) {
   if (Empty()) {
-    TParagraph* first = FirstPar();
+    // A block without any paragraph first gets the one it turns into the table.
+    TParagraph* first = FirstPar() != nullptr ? FirstPar() : AppendNewPar(true);
     first->SetParagraphType(zqIsTable);
     return first;
   }

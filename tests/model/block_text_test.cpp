@@ -250,6 +250,13 @@ TEST_F(BlockText, MakingParagraphsInEmptyAndFilledBlocks) {
   EXPECT_EQ(table, body->_FFirstPar());
   EXPECT_EQ(table->ParagraphType(), zqIsTable);
 
+  TZqRTFDataBlock* bare = doc.Append(zqIsFootnote, zqraIgnored, u"");
+  ASSERT_EQ(bare->_FFirstPar(), nullptr);
+  TParagraph* bareTable = bare->CreateTable();
+  ASSERT_NE(bareTable, nullptr);
+  EXPECT_EQ(bareTable, bare->_FFirstPar());
+  EXPECT_EQ(bareTable->ParagraphType(), zqIsTable);
+
   TZqRTFDataBlock* block = doc.Append(zqIsFootnote, zqraIgnored, u"");
   TParagraph* a = block->InsertPar(nullptr);
   TParagraph* b = block->InsertPar(nullptr);

@@ -116,8 +116,12 @@ void TZqRTFReader::PrepareParagraph() {
   }
   if (FNeedNumberStart != 0) {
     par->ASet(ZqAT_NumberStart, FNeedNumberStart);
+    // The group carries it too, so that the paragraph keeps it when it
+    // takes the group's state again; the next paragraph drops it.
+    FStack->ASet(ZqAT_NumberStart, FNeedNumberStart);
     FNeedNumberStart = 0;
   }
+  if (!FDelayedTxtObj.empty()) FlushDelayedObjects();
 }
 
 void TZqRTFReader::NewParagraph() {
@@ -193,6 +197,7 @@ void TZqRTFReader::EndParagraph(bool pageBreak) {
   PrepareParagraph();
   TParagraph* par = FCurrentParagraph;
   if (par == nullptr) return;
+  if (FParPicPending) LoadParagraphPicture(par);
   if (FMergeBand == 3 || FMergeBand == 4) {
     par->prop.Include(FMergeBand == 3 ? paprIsMergeCommandStart : paprIsMergeCommandEnd);
     par->ASetStringProp(ZqAT_BANDPAR_STR, FMergeParText);

@@ -1,0 +1,307 @@
+// Fields, bookmarks, footnotes, pictures and included pictures of RTF
+// files, and the input around them that is broken.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "platform/rtl/utf.h"
+#include "source/model/ZqObject.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqTextObj.h"
+#include "tests/formats/rtf_test_support.h"
+
+namespace {
+
+class RTFFieldObjects : public rtf_test::RTFDocument {
+protected:
+  bool LoadFixture(const std::string& name, const UnicodeString& format = u"RTF") {
+    return LoadRTF(rtf_test::ReadFile(rtf_test::DataPath(name)), format);
+  }
+  // The objects of a paragraph: "type name [source] (params)" with "<" for
+  // an opening half, ">" for a closing one, and the pair's letter (the
+  // same letter for halves that share a tag; "?" for a closing half
+  // without partner).
+  std::string ObjectsOf(TParagraph* par) {
+    std::string out;
+    for (int32_t i = 0; i < par->CharCount; ++i) {
+      if (!par->IsCharObject(i)) continue;
+      TZqTextObj* o = par->GetObjectRef(i);
+      if (!out.empty()) out += " ";
+      out += std::to_string(o->ObjType()) + ":" + Utf8Encode(o->Name());
+      if (!o->Source().empty()) out += "[" + Utf8Encode(o->Source()) + "]";
+      if (!o->Params().empty()) out += "(" + Utf8Encode(o->Params()) + ")";
+      if (o->CParam() != 0) out += "#" + std::to_string(o->CParam());
+      if (o->Mode().Contains(zqobjUsedPairwise)) {
+        const bool opening = o->Mode().Contains(zqobjIsOpening);
+        out += opening ? "<" : ">";
+        auto it = FPairLetters.find(o->Tag());
+        if (it == FPairLetters.end()) {
+          if (!opening && o->Tag() != 0 && FOpenings.count(o->Tag()) == 0) {
+            out += "?";
+            continue;
+          }
+          it = FPairLetters.emplace(o->Tag(), static_cast<char>('a' + FPairLetters.size())).first;
+        }
+        if (opening) FOpenings.insert({o->Tag(), true});
+        out += it->second;
+      }
+    }
+    return out;
+  }
+  // The objects of every body paragraph, one paragraph a line.
+  std::string AllObjects() {
+    FPairLetters.clear();
+    FOpenings.clear();
+    std::string out;
+    for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+      out += ObjectsOf(p) + "\n";
+    }
+    return out;
+  }
+  // A paragraph's text with "*" for each object.
+  static std::string Marked(TParagraph* par) {
+    std::string out;
+    for (int32_t i = 0; i < par->CharCount; ++i) {
+      out += par->IsCharObject(i)
+                 ? std::string("*")
+                 : Utf8Encode(std::u16string(1, par->CharItem[static_cast<size_t>(i)]));
+    }
+    return out;
+  }
+  // Every body paragraph so, joined by "|".
+  std::string AllMarked() {
+    std::string out;
+    for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+      if (p != Body()->_FFirstPar()) out += "|";
+      out += Marked(p);
+    }
+    return out;
+  }
+  // The image text object of a paragraph; nil when it has none.
+  TZqTextObj* ImageIn(TParagraph* par) {
+    for (int32_t i = 0; par != nullptr && i < par->CharCount; ++i) {
+      if (par->IsCharObject(i) && par->GetObjectRef(i)->ObjType() == zqobjImage) {
+        return par->GetObjectRef(i);
+      }
+    }
+    return nullptr;
+  }
+
+private:
+  std::map<intptr_t, char> FPairLetters;
+  std::map<intptr_t, bool> FOpenings;
+};
+
+// ==================================================================== fields
+
+TEST_F(RTFFieldObjects, FieldsWithTheirResults) {
+  ASSERT_TRUE(LoadFixture("fields.rtf"));
+  // Results that are the field's value become its parameters; the texts
+  // of links, merge fields and forms stay text between the two halves.
+  EXPECT_EQ(AllMarked(),
+            "Page * of *.|See *the details* and *site*.|Dear *\xC2\xABName\xC2\xBB*,|"
+            "Inline *City* end|Page ref *.|*Contents line|*Form *Typed* done|"
+            "Marks *one *two* three|*four|five** *six|Note* here|Plain note x* stays|"
+            "Symbol * and *");
+  EXPECT_EQ(AllObjects(),
+            "7:PAGE(3) 7:NUMPAGES[\\* MERGEFORMAT](9)\n"
+            // \l before the address: the character parameter is 'l' + 1000.
+            "2:[details]#1108<a 2:[details]#1108>a 2:[https://example.org/a b]<b "
+            "2:[https://example.org/a b]>b\n"
+            "1:Name[Name \\* MERGEFORMAT]<c 1:Name[Name \\* MERGEFORMAT]>c\n"
+            // A merge field written as «City» without a result: neither
+            // delimiter stays.
+            "1:City[City](\xC2\xAB)<d 1:City[City]>d\n"
+            "8:details[4]\n"
+            "1:__TOC__[\\o \"1-3\" \\h]<e\n"
+            "1:__TOC__[\\o \"1-3\"]>e 1:Text1(Type here)<f 1:Text1>f\n"
+            // Nested bookmarks, and one across paragraphs.
+            "3:outer<g 3:inner<h 3:inner>h\n"
+            "3:details<i\n"
+            "3:outer>g 3:details>i 3:orphan>?\n"
+            "11:[# The note text.](#)\n"
+            "11:[Unmarked note.]\n"
+            "7:SYMBOL[183 \\f \"Symbol\"] 7:AUTHOR(Someone)\n");
+}
+
+TEST_F(RTFFieldObjects, FormFieldsAreEditable) {
+  ASSERT_TRUE(LoadFixture("fields.rtf"));
+  TParagraph* form = Par(6);
+  ASSERT_EQ(Marked(form), "*Form *Typed* done");
+  int32_t editable = 0;
+  for (int32_t i = 0; i < form->CharCount; ++i) {
+    if (!form->IsCharObject(i)) continue;
+    TZqTextObj* o = form->GetObjectRef(i);
+    if (o->Name() == u"Text1") {
+      EXPECT_TRUE(o->Mode().Contains(zqobjWithinEditable));
+      ++editable;
+    }
+  }
+  EXPECT_EQ(editable, 2);
+}
+
+TEST_F(RTFFieldObjects, FieldOptions) {
+  ASSERT_TRUE(LoadFixture("fields.rtf", u"RTF-nomergefields"));
+  // Merge fields read as their text alone; links stay links.
+  EXPECT_EQ(Utf8Encode(Par(2)->WideText()), "Dear \xC2\xABName\xC2\xBB,");
+  EXPECT_EQ(Utf8Encode(Par(3)->WideText()), "Inline \xC2\xAB" "City\xC2\xBB end");
+  EXPECT_EQ(Marked(Par(1)), "See *the details* and *site*.");
+  ASSERT_TRUE(LoadFixture("fields.rtf", u"RTF-nobookmarks"));
+  EXPECT_EQ(Marked(Par(7)), "Marks one two three");
+}
+
+TEST_F(RTFFieldObjects, SingleLevelBookmarksCloseTheOpenOne) {
+  ASSERT_TRUE(LoadRTF("{\\rtf1 a{\\*\\bkmkstart one}b{\\*\\bkmkstart two}c"
+                      "{\\*\\bkmkend one}d{\\*\\bkmkend two}e\\par}",
+                      u"RTF-singlelevelbookmarks"));
+  EXPECT_EQ(AllObjects(), "3:one<a 3:one>a 3:two<b 3:two>b\n");
+  EXPECT_EQ(Marked(Par(0)), "a*b**cd*e");
+}
+
+TEST_F(RTFFieldObjects, OwnObjectFieldsPairByTheirTags) {
+  ASSERT_TRUE(LoadRTF("{\\rtf1 x{\\field{\\zqfopen7\\*\\zqfldinst{QUORVEXOBJ name=\"code\"}}}y"
+                      "{\\field{\\zqfclose7\\*\\zqfldinst{QUORVEXOBJ}}}z\\par}"));
+  TParagraph* par = Par(0);
+  ASSERT_EQ(Marked(par), "x*y*z");
+  TZqTextObj* open = par->GetObjectRef(1);
+  TZqTextObj* close = par->GetObjectRef(3);
+  EXPECT_TRUE(open->Mode().Contains(zqobjIsOpening));
+  EXPECT_TRUE(close->Mode().Contains(zqobjIsClosing));
+  EXPECT_EQ(open->Tag(), close->Tag());
+  EXPECT_EQ(close->ObjType(), open->ObjType());
+}
+
+// ================================================================= footnotes
+
+TEST_F(RTFFieldObjects, FootnotesTakeOnlyTheirMark) {
+  ASSERT_TRUE(LoadFixture("fields.rtf"));
+  // The raised "#" of \chftn goes into the footnote; plain text before an
+  // unmarked footnote stays where it is.
+  EXPECT_EQ(Marked(Par(10)), "Note* here");
+  EXPECT_EQ(Marked(Par(11)), "Plain note x* stays");
+  // A raised mark of the writer's own goes too.
+  ASSERT_TRUE(LoadRTF("{\\rtf1 Text{\\super 7}{\\footnote Seven.} on\\par}"));
+  EXPECT_EQ(Marked(Par(0)), "Text* on");
+  EXPECT_EQ(Par(0)->GetObjectRef(4)->Params(), u"7");
+  EXPECT_EQ(Par(0)->GetObjectRef(4)->Source(), u"Seven.");
+}
+
+// ================================================================== pictures
+
+TEST_F(RTFFieldObjects, PicturesOfEveryKind) {
+  ASSERT_TRUE(LoadFixture("pictures.rtf"));
+  struct Row {
+    const char* text;
+    const char* ext;
+    int32_t w, h;
+  };
+  // Goal sizes in twips, scaled where the file says so.
+  const Row rows[] = {
+      {"png *", "PNG", 800, 400},  {"jpeg *", "JPG", 500, 300},
+      {"emf *", "EMF", 1440, 720}, {"wmf *", "WMF", 720, 360},
+      {"binary *", "PNG", 600, 300}, {"pair *", "PNG", 500, 250},
+      {"fallback *", "PNG", 700, 350},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    TParagraph* par = Par(static_cast<int32_t>(i));
+    ASSERT_NE(par, nullptr) << i;
+    EXPECT_EQ(Marked(par), rows[i].text) << i;
+    TZqTextObj* image = ImageIn(par);
+    ASSERT_NE(image, nullptr) << i;
+    TZqObject* obj = image->ObjRef();
+    ASSERT_NE(obj, nullptr) << i;
+    EXPECT_TRUE(obj->HasPicture()) << i;
+    EXPECT_EQ(Utf8Encode(obj->FileExtension()), rows[i].ext) << i;
+    EXPECT_EQ(image->Width(), rows[i].w) << i;
+    EXPECT_EQ(image->Height(), rows[i].h) << i;
+  }
+  EXPECT_EQ(Par(7), nullptr);
+}
+
+TEST_F(RTFFieldObjects, ImagesOptionDropsPictures) {
+  ASSERT_TRUE(LoadFixture("pictures.rtf", u"RTF-noimages"));
+  EXPECT_EQ(Joined(), "png |jpeg |emf |wmf |binary |pair |fallback ");
+}
+
+// ================================================================= bad input
+
+TEST_F(RTFFieldObjects, BrokenPicturesListsFontsAndColoursKeepTheTextAround) {
+  ASSERT_TRUE(LoadFixture("bad_objects.rtf"));
+  // Truncated and garbage picture data give no picture; an odd digit at
+  // the end is dropped; binary data past the end of the file gives none.
+  EXPECT_EQ(AllMarked(), "ab|c*d|ef|ghij|k");
+  EXPECT_NE(ImageIn(Par(1)), nullptr);
+  EXPECT_EQ(ImageIn(Par(0)), nullptr);
+  EXPECT_EQ(ImageIn(Par(2)), nullptr);
+  // A level text that claims 255 characters keeps the two it has.
+  EXPECT_GT(ParValue(Par(3), ZqAT_NumberStyle), 0);
+}
+
+TEST_F(RTFFieldObjects, TruncatedFieldsAndPicturesKeepTheTextBeforeThem) {
+  const std::string full = rtf_test::ReadFile(rtf_test::DataPath("fields.rtf")) +
+                           rtf_test::ReadFile(rtf_test::DataPath("pictures.rtf"));
+  for (size_t cut = 0; cut < full.size(); cut += 7) {
+    ASSERT_TRUE(LoadRTF(full.substr(0, cut))) << cut;
+  }
+  // Nested fields in one group are reported and read on.
+  ASSERT_TRUE(LoadRTF("{\\rtf1 a{\\field\\field{\\*\\fldinst PAGE}{\\fldrslt 2}}b\\par}"));
+  EXPECT_EQ(Marked(Par(0)), "a*b");
+}
+
+// ========================================================= included pictures
+
+class RTFIncludePicture : public RTFFieldObjects {
+protected:
+  void SetUp() override {
+    FFolder = std::filesystem::path(::testing::TempDir()) / "rtf_includepicture";
+    std::filesystem::create_directories(FFolder / "pics");
+    std::filesystem::copy_file(rtf_test::DataPath("swatch.png"), FFolder / "pics" / "swatch.png",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(FFolder, ignored);
+  }
+  // Loads the RTF from a file in the folder; the image object of the
+  // first paragraph.
+  TZqTextObj* LoadWithField(const std::string& target, const UnicodeString& format = u"RTF") {
+    const std::string rtf = "{\\rtf1 x{\\field{\\*\\fldinst INCLUDEPICTURE \"" + target +
+                            "\" \\\\* MERGEFORMAT}{\\fldrslt }}y\\par}";
+    const std::filesystem::path file = FFolder / "doc.rtf";
+    std::ofstream(file, std::ios::binary) << rtf;
+    EXPECT_TRUE(doc.LoadFromFile(Utf8Decode(file.string()), format, false));
+    return ImageIn(Par(0));
+  }
+  std::filesystem::path FFolder;
+};
+
+TEST_F(RTFIncludePicture, ANameBesideTheFileLoads) {
+  TZqTextObj* image = LoadWithField("pics\\\\swatch.png");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Source(), u"pics\\swatch.png");
+  ASSERT_NE(image->ObjRef(), nullptr);
+  EXPECT_TRUE(image->ObjRef()->HasPicture());
+  EXPECT_GT(image->Width(), 0);
+  EXPECT_EQ(Marked(Par(0)), "x*y");
+}
+
+TEST_F(RTFIncludePicture, AbsoluteNamesAddressesAndPastedTextLoadNothing) {
+  const std::string absolute = (FFolder / "pics" / "swatch.png").string();
+  const std::string cases[] = {absolute, "file:///" + absolute, "http://example.org/swatch.png",
+                               "../rtf_includepicture/pics/swatch.png", "C:\\\\pics\\\\swatch.png"};
+  for (const std::string& target : cases) {
+    TZqTextObj* image = LoadWithField(target);
+    ASSERT_NE(image, nullptr) << target;
+    EXPECT_EQ(image->ObjRef(), nullptr) << target;
+    EXPECT_FALSE(image->Source().empty()) << target;
+  }
+  TZqTextObj* pasted = LoadWithField("pics\\\\swatch.png", u"RTF-clipboardoperation");
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_EQ(pasted->ObjRef(), nullptr);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqTextObj.h"
 #include "tests/formats/rtf_test_support.h"
 
@@ -52,10 +53,13 @@ protected:
     }
     return out;
   }
-  // The objects of every body paragraph, one paragraph a line.
-  std::string AllObjects() {
+  void ResetPairs() {
     FPairLetters.clear();
     FOpenings.clear();
+  }
+  // The objects of every body paragraph, one paragraph a line.
+  std::string AllObjects() {
+    ResetPairs();
     std::string out;
     for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
       out += ObjectsOf(p) + "\n";
@@ -250,6 +254,80 @@ TEST_F(RTFFieldObjects, TruncatedFieldsAndPicturesKeepTheTextBeforeThem) {
   // Nested fields in one group are reported and read on.
   ASSERT_TRUE(LoadRTF("{\\rtf1 a{\\field\\field{\\*\\fldinst PAGE}{\\fldrslt 2}}b\\par}"));
   EXPECT_EQ(Marked(Par(0)), "a*b");
+}
+
+// ============================================================ peer documents
+
+TEST_F(RTFFieldObjects, PeerDocumentsKeepTheirListsFootnoteLinkAndPicture) {
+  for (const char* file : {"peers/sample.lo.rtf", "peers/sample.pandoc.rtf"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(LoadFixture(file, u"AUTO"));
+    TParagraph* note = nullptr;
+    TParagraph* link = nullptr;
+    TZqTextObj* image = nullptr;
+    for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+      const std::string text = Marked(p);
+      if (text.rfind("The station logged", 0) == 0) note = p;
+      if (text.rfind("See ", 0) == 0) link = p;
+      if (image == nullptr) image = ImageIn(p);
+    }
+    // The footnote after its mark, with the note's text.
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(Marked(note).substr(Marked(note).size() - 14), "in the notes.*");
+    TZqTextObj* footnote = note->GetObjectRef(note->CharCount - 1);
+    ASSERT_NE(footnote, nullptr);
+    EXPECT_EQ(footnote->ObjType(), zqobjFootnote);
+    EXPECT_NE(footnote->Source().find(u"Corrected values were re-read from the paper log."),
+              UnicodeString::npos);
+    // The link around its text.
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(Marked(link), "See *the station site* for the raw data.");
+    ResetPairs();
+    EXPECT_EQ(ObjectsOf(link),
+              "2:[https://example.org/station]<a 2:[https://example.org/station]>a");
+    // The 40 x 20 picture at its goal size.
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->ObjRef(), nullptr);
+    EXPECT_TRUE(image->ObjRef()->HasPicture());
+    EXPECT_NEAR(image->Width(), 800, 5);
+    EXPECT_NEAR(image->Height(), 400, 5);
+  }
+}
+
+TEST_F(RTFFieldObjects, PeerListsKeepTheirLevelsAndNumbers) {
+  ASSERT_TRUE(LoadFixture("peers/sample.lo.rtf", u"AUTO"));
+  struct Row {
+    const char16_t* text;
+    int32_t level;
+    int32_t mode;  // 1 decimal, 24 bullet
+  };
+  const Row rows[] = {
+      {u"North ridge", 1, 1}, {u"Upper meadow", 2, 1}, {u"Lower meadow", 2, 1},
+      {u"South basin", 1, 1}, {u"East shore", 1, 1},
+      {u"Equipment: anemometer, hygrometer", 1, 24},
+      {u"Crew: \u00C5sa Lindqvist, \u0110or\u0111e Petrovi\u0107, Zo\u00EB \u00D3 Briain", 1, 24},
+      {u"Relief crew: \u0141ukasz W\u00F3jcik", 2, 24},
+  };
+  TZqRTFNumberStyleCollection* numbers = doc.RTFProps()->NumberStyles();
+  int32_t firstList = 0;
+  for (const Row& r : rows) {
+    TParagraph* par = nullptr;
+    // The first paragraph of that text (the table repeats some).
+    for (TParagraph* p = Body()->_FFirstPar(); p != nullptr && par == nullptr; p = p->Next()) {
+      if (p->WideText() == r.text) par = p;
+    }
+    ASSERT_NE(par, nullptr) << Utf8Encode(r.text);
+    const int32_t style = ParValue(par, ZqAT_NumberStyle);
+    EXPECT_EQ(ParValue(par, ZqAT_NumberLevel), r.level) << Utf8Encode(r.text);
+    TZqRTFNumberingStyle* level = numbers->FindNumberStyle(style, r.level);
+    ASSERT_NE(level, nullptr) << Utf8Encode(r.text);
+    EXPECT_EQ(level->GetTextStyle()->AGetDef(ZqAT_NumberMode, -1), r.mode) << Utf8Encode(r.text);
+    if (r.text == std::u16string(u"North ridge")) firstList = style;
+    // The numbers of the first list: "1." on both levels of the outline.
+    if (style == firstList && r.mode == 1) {
+      EXPECT_EQ(level->GetNumberString(1), u"1.");
+    }
+  }
 }
 
 // ========================================================= included pictures

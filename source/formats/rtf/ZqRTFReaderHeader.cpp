@@ -1011,7 +1011,20 @@ int32_t TZqRTFReader::ListLevelStyle(TZqRTFReadList* list, int32_t level) {
   if (numbers == nullptr) return 0;
   if (list->FUsedAs[0] == 0 && list->FListLevelCount > 0) {
     const bool grouped = list->FListLevelCount >= 2;
-    const int32_t group = grouped ? FRTFProps->NewOutlineGroup() : 0;
+    int32_t group = 0;
+    if (grouped) {
+      // A group number no numbering style has yet: the document's own
+      // outline groups count too.
+      auto used = [numbers](int32_t g) {
+        for (int32_t i = 0; i < numbers->Count(); ++i) {
+          if (numbers->Items(i)->Group() == g) return true;
+        }
+        return false;
+      };
+      do {
+        group = FRTFProps->NewOutlineGroup();
+      } while (used(group));
+    }
     for (int32_t l = 1; l <= list->FListLevelCount; ++l) {
       TZqTextStyle* attrs = list->FListLevel[static_cast<size_t>(l - 1)].get();
       auto* style = dynamic_cast<TZqRTFNumberingStyle*>(numbers->Add(u"", 0));

@@ -4,6 +4,8 @@
 // which walks the paragraph tree the reader built.
 #include "fuzz/fuzz_target.h"
 
+#include <iterator>
+
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
@@ -16,6 +18,10 @@ const char16_t* const kRTFFormats[] = {
     u"RTF-codepage1251",
     u"RTF-parasnewline,-ignorefontstyles",
     u"RTF-codepage932,-nopagebreaks,-ignoresections",
+    u"RTF-nomergefields,-singlelevelbookmarks,-onlyusedstyles",
+    u"RTF-hieditfields,-readqvx4fields,-nonumstyles",
+    u"RTF-clipboardoperation,-noimages,-nobookmarks",
+    u"RTF-onlybody,-novariables,-nostyles,-ignoreunkownfonts",
 };
 
 }  // namespace
@@ -28,7 +34,7 @@ ZQ_FUZZ_TARGET(rtf_reader) {
   stream.WriteBuffer(data + 1, static_cast<int64_t>(size - 1));
   stream.SetPosition(0);
   try {
-    doc.LoadFromStream(stream, kRTFFormats[data[0] % 4], false);
+    doc.LoadFromStream(stream, kRTFFormats[data[0] % std::size(kRTFFormats)], false);
     TMemoryStream out;
     doc.SaveToStream(out, u"ANSI-utf8");
   } catch (const Exception&) {

@@ -194,6 +194,18 @@ TEST_F(RTFFieldObjects, FootnotesTakeOnlyTheirMark) {
   EXPECT_EQ(Par(0)->GetObjectRef(4)->Source(), u"Seven.");
 }
 
+TEST_F(RTFFieldObjects, FieldsAndPicturesInsideAFootnoteStayInItsText) {
+  ASSERT_TRUE(LoadRTF("{\\rtf1 Text{\\super\\chftn}{\\footnote See {\\field{\\*\\fldinst "
+                      "HYPERLINK \"http://x\"}{\\fldrslt the site}}{\\pict\\pngblip 0011} and "
+                      "{\\*\\bkmkstart b}more.} after\\par}"));
+  EXPECT_EQ(Marked(Par(0)), "Text* after");
+  EXPECT_EQ(Par(0)->GetObjectRef(4)->Source(), u"See the site and more.");
+  // A field inside a field's instruction gives its result to it.
+  ASSERT_TRUE(LoadRTF("{\\rtf1 {\\field{\\*\\fldinst MERGEFIELD {\\field{\\*\\fldinst PAGE}"
+                      "{\\fldrslt Inner}} }{\\fldrslt x}}\\par}"));
+  EXPECT_EQ(AllObjects(), "1:Inner[Inner]<a 1:Inner[Inner]>a\n");
+}
+
 // ================================================================== pictures
 
 TEST_F(RTFFieldObjects, PicturesOfEveryKind) {

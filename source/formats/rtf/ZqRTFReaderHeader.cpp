@@ -44,6 +44,47 @@ UnicodeString EntryName(const UnicodeString& text) {
   return Trim(name);
 }
 
+// Destinations whose characters become a text of the reader (a footnote,
+// an information item, a field instruction...). Fields, pictures,
+// bookmarks and footnotes inside them have no paragraph of their own: a
+// field gives its result text, the others are skipped.
+bool CollectsPlainText(TZqRDS d) {
+  switch (d) {
+    case rdsFootnote:
+    case rdsInfoItem:
+    case rdsInfoItemName:
+    case rdsBookmark:
+    case rdsAnyString:
+    case rdsAnySVString:
+    case rdsFldrSlt:
+    case rdsMergePar:
+    case rdsParName:
+    case rdsCellName:
+    case rdsCellCommand:
+    case rdsStyleSheet:
+    case rdsListName:
+    case rdsPNTextA:
+    case rdsPNTextB:
+    case rdsFieldParams:
+    case rdsFieldStringBuilder:
+    case rdsElementName:
+    case rdsLevelText:
+    case rdsFontTbl:
+    case rdsColorTable:
+    case rdsPicName:
+    case rdsPicSource:
+    case rdsParPic:
+    case rdsffname:
+    case rdsffdeftext:
+    case rdsffformat:
+    case rdsShpSN:
+    case rdsShpSV:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 // ================================================================= state
@@ -259,6 +300,8 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
                               : rdsCellCommand;
     // -------------------------------------- fields, bookmarks, footnotes
     case 9:
+      if (CollectsPlainText(current) && current != rdsFieldStringBuilder) return current;
+      if (current == rdsFieldStringBuilder && Value != 2) return current;
       if (Value == 2 && (FStack->InField || NearestCollector() != nullptr)) {
         if (TZqRTFFieldCollector* c = NearestCollector()) c->FieldType = 2;
         return current;
@@ -286,11 +329,12 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
       FCurrentExString.clear();
       return ActionID == 71 ? rdsffname : ActionID == 72 ? rdsffdeftext : rdsffformat;
     case 27:
+      if (CollectsPlainText(current)) return rdsSkip;
       FCurrentString.clear();
       return rdsFootnote;
     case 30:
     case 31:
-      if (FOptNoBookmarks) return rdsSkip;
+      if (FOptNoBookmarks || CollectsPlainText(current)) return rdsSkip;
       FIsBookmarkStart = ActionID == 30;
       FCurrentString.clear();
       return rdsBookmark;
@@ -313,6 +357,7 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
     case 80: {
       // Pictures and shapes are read in ZqRTFReaderObjects.cpp: the
       // destination it chose is in the group already.
+      if (CollectsPlainText(current) && current != rdsShpSV) return rdsSkip;
       switch (ActionID) {
         case 3:
           if (current == rdsSkip) return rdsSkip;

@@ -116,12 +116,12 @@ TEST_F(RTFFieldObjects, FieldsWithTheirResults) {
             // \l before the address: the character parameter is 'l' + 1000.
             "2:[details]#1108<a 2:[details]#1108>a 2:[https://example.org/a b]<b "
             "2:[https://example.org/a b]>b\n"
-            "1:Name[Name \\* MERGEFORMAT]<c 1:Name[Name \\* MERGEFORMAT]>c\n"
+            "1:Name[\\* MERGEFORMAT]<c 1:Name[\\* MERGEFORMAT]>c\n"
             // A merge field written as «City» without a result: neither
             // delimiter stays.
-            "1:City[City](\xC2\xAB)<d 1:City[City]>d\n"
+            "1:City(\xC2\xAB)<d 1:City>d\n"
             "8:details[4]\n"
-            "1:__TOC__[\\o \"1-3\" \\h]<e\n"
+            "1:__TOC__[\\o \"1-3\"]<e\n"
             "1:__TOC__[\\o \"1-3\"]>e 1:Text1(Type here)<f 1:Text1>f\n"
             // Nested bookmarks, and one across paragraphs.
             "3:outer<g 3:inner<h 3:inner>h\n"
@@ -130,6 +130,16 @@ TEST_F(RTFFieldObjects, FieldsWithTheirResults) {
             "11:[# The note text.](#)\n"
             "11:[Unmarked note.]\n"
             "7:SYMBOL[183 \\f \"Symbol\"] 7:AUTHOR(Someone)\n");
+}
+
+TEST_F(RTFFieldObjects, FieldsAndBookmarksKeepTheirFormThroughOurWriter) {
+  ASSERT_TRUE(LoadFixture("fields.rtf"));
+  const std::string objects = AllObjects();
+  const std::string text = AllMarked();
+  const std::string saved = Save(u"RTF");
+  ASSERT_TRUE(LoadRTF(saved));
+  EXPECT_EQ(AllMarked(), text);
+  EXPECT_EQ(AllObjects(), objects);
 }
 
 TEST_F(RTFFieldObjects, FormFieldsAreEditable) {
@@ -203,7 +213,7 @@ TEST_F(RTFFieldObjects, FieldsAndPicturesInsideAFootnoteStayInItsText) {
   // A field inside a field's instruction gives its result to it.
   ASSERT_TRUE(LoadRTF("{\\rtf1 {\\field{\\*\\fldinst MERGEFIELD {\\field{\\*\\fldinst PAGE}"
                       "{\\fldrslt Inner}} }{\\fldrslt x}}\\par}"));
-  EXPECT_EQ(AllObjects(), "1:Inner[Inner]<a 1:Inner[Inner]>a\n");
+  EXPECT_EQ(AllObjects(), "1:Inner<a 1:Inner>a\n");
 }
 
 // ================================================================== pictures

@@ -62,6 +62,23 @@ void SplitInstruction(const UnicodeString& text, UnicodeString& first, UnicodeSt
 
 UnicodeString Upper(const UnicodeString& text) { return UpperCase(std::u16string_view(text)); }
 
+// What follows the first word (quoted or not) of a text, trimmed: the
+// source of a merge field after its name.
+UnicodeString AfterFirstWord(const UnicodeString& text) {
+  const std::vector<UnicodeString> words = Words(text);
+  if (words.empty()) return UnicodeString();
+  const size_t at = text.find(words.front());
+  return at == UnicodeString::npos ? UnicodeString() : Trim(text.substr(at + words.front().size()));
+}
+
+// A table of contents' switches without \h, which the writer adds itself.
+UnicodeString TOCSource(UnicodeString rest) {
+  for (size_t at = rest.find(u"\\h"); at != UnicodeString::npos; at = rest.find(u"\\h")) {
+    rest.erase(at, 2);
+  }
+  return Trim(rest);
+}
+
 }  // namespace
 
 // ================================================================ helpers
@@ -193,12 +210,13 @@ bool TZqRTFReader::ServeInsertPoint(int32_t c) {
   }
   if (FOptNoMergeFields) return false;
   PrepareForObject();
-  TZqTextObj* obj = AppendPairHalf(zqobjMergeField, name, false, rest, 0);
+  const UnicodeString source = AfterFirstWord(rest);
+  TZqTextObj* obj = AppendPairHalf(zqobjMergeField, name, false, source, 0);
   if (obj == nullptr) return false;
   obj->SetParams(UnicodeString(1, static_cast<char16_t>(c)));
   col->Tag = obj->Tag();
   col->OpeningName = obj->Name();
-  col->Source = rest;
+  col->Source = source;
   FLastOldInsertPoint = obj;
   return true;
 }
@@ -260,7 +278,7 @@ void TZqRTFReader::StartFieldResult() {
     d = rdsNorm;
   } else if (word == u"MERGEFIELD") {
     if (!FOptNoMergeFields) {
-      opening(zqobjMergeField, next, rest, FCurrentString, c->FieldType == 2);
+      opening(zqobjMergeField, next, AfterFirstWord(rest), FCurrentString, c->FieldType == 2);
     }
     d = rdsNorm;
   } else if (word == u"FORMTEXT") {
@@ -268,14 +286,16 @@ void TZqRTFReader::StartFieldResult() {
       c->FieldType = 2;
       const UnicodeString name = FCurrFieldName.empty() ? next : FCurrFieldName;
       const UnicodeString params = FCurrFieldText.empty() ? FCurrentString : FCurrFieldText;
-      opening(zqobjMergeField, name, rest, params, true);
+      opening(zqobjMergeField, name, AfterFirstWord(rest), params, true);
       FCurrFieldName.clear();
       FCurrFieldText.clear();
       FCurrFieldFormat.clear();
     }
     d = rdsNorm;
   } else if (word == u"TOC") {
-    if (!FOptNoMergeFields) opening(zqobjMergeField, u"__TOC__", rest, UnicodeString(), false);
+    if (!FOptNoMergeFields) {
+      opening(zqobjMergeField, u"__TOC__", TOCSource(rest), UnicodeString(), false);
+    }
     d = rdsNorm;
   } else if (word == u"INCLUDEPICTURE") {
     PrepareForObject();
@@ -341,11 +361,7 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
       if (made != nullptr) made->SetCParam(c->CParam);
     }
   } else if (word == u"TOC") {
-    UnicodeString source = rest;
-    for (size_t at = source.find(u"\\h"); at != UnicodeString::npos; at = source.find(u"\\h")) {
-      source.erase(at, 2);
-    }
-    source = Trim(source);
+    const UnicodeString source = TOCSource(rest);
     if (c->Tag != 0 && !FOptNoMergeFields) {
       PrepareForObject();
       made = AppendPairHalf(zqobjMergeField, u"__TOC__", true, source, c->Tag);
@@ -362,9 +378,10 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
     } else {
       const bool form = c->FieldType == 2 || word == u"FORMTEXT";
       const UnicodeString name = c->Tag != 0 ? c->OpeningName : next;
+      const UnicodeString source = c->Tag != 0 ? c->Source : AfterFirstWord(rest);
       PrepareForObject();
       if (c->Tag == 0 && !FOptNoMergeFields) {
-        if (TZqTextObj* open = AppendPairHalf(zqobjMergeField, name, false, rest, 0)) {
+        if (TZqTextObj* open = AppendPairHalf(zqobjMergeField, name, false, source, 0)) {
           c->Tag = open->Tag();
         }
       }
@@ -380,7 +397,7 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
         }
       }
       if (!FOptNoMergeFields && c->Tag != 0) {
-        made = AppendPairHalf(zqobjMergeField, name, true, rest, c->Tag);
+        made = AppendPairHalf(zqobjMergeField, name, true, source, c->Tag);
         if (made != nullptr && form) {
           TZqTextObjModes m = made->Mode();
           m.Include(zqobjWithinEditable);

@@ -95,6 +95,12 @@ TEST_F(RTFHeaderTables, FontCharsetsDecodeTheirText) {
   for (int32_t i = 0; i < plain->CharCount; ++i) EXPECT_EQ(FontAt(plain, i), "Font1") << i;
 }
 
+TEST_F(RTFHeaderTables, ParagraphEndsInsideTablesEndNoParagraph) {
+  ASSERT_TRUE(LoadRTF("{\\rtf1{\\fonttbl\\par{\\f0\\par Arial;}}{\\colortbl;\\par\\red1\\green2\\blue3;}"
+                      "{\\stylesheet{\\s1\\par Heading;}}{\\*\\listtable\\par}a\\par b}"));
+  EXPECT_EQ(Joined(), "a|b");
+}
+
 TEST_F(RTFHeaderTables, FontWordsWithoutTheirTable) {
   // A font entry closed by its brace, a charset word outside the table and
   // fonts ignored by option.

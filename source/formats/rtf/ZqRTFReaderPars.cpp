@@ -180,6 +180,9 @@ void TZqRTFReader::EndParagraph(bool pageBreak) {
     if (!FCurrentString.empty()) FCurrentString.push_back(10);
     return;
   }
+  // Inside header tables, field instructions, pictures and shapes a
+  // paragraph end ends no paragraph of the text.
+  if (d != rdsNorm && d != rdsField && d != rdsFormattedText) return;
   if (!pageBreak && FOptParAsNewLine) {
     PrepareParagraph();
     AppendWideChar(10);

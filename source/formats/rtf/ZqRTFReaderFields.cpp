@@ -79,6 +79,17 @@ UnicodeString TOCSource(UnicodeString rest) {
   return Trim(rest);
 }
 
+// Whether the object is still one of the paragraph's: paragraphs can be
+// rebuilt between the two halves of a field, and a kept pointer must not
+// be followed then.
+bool HoldsObject(TParagraph* par, const TZqTextObj* obj) {
+  if (par == nullptr || obj == nullptr) return false;
+  for (int32_t i = 0; i < par->CharCount; ++i) {
+    if (par->IsCharObject(i) && par->GetObjectRef(i) == obj) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ================================================================ helpers
@@ -200,6 +211,7 @@ bool TZqRTFReader::ServeInsertPoint(int32_t c) {
   SplitInstruction(col->Instruction, first, rest);
   const std::vector<UnicodeString> words = Words(rest);
   const UnicodeString name = words.empty() ? UnicodeString() : Dequote(words.front());
+  if (!HoldsObject(FCurrentParagraph, FLastOldInsertPoint)) FLastOldInsertPoint = nullptr;
   if (FLastOldInsertPoint != nullptr && FLastOldInsertPoint->Name() == name) {
     TZqTextObjModes m = FLastOldInsertPoint->Mode();
     m.Include(zqobjWithinEditable);
@@ -386,6 +398,7 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
         }
       }
       TParagraph* par = FCurrentParagraph;
+      if (!HoldsObject(par, FLastOldInsertPoint)) FLastOldInsertPoint = nullptr;
       if (FLastOldInsertPoint != nullptr && par != nullptr && par->CharCount > 0 &&
           !par->IsCharObject(par->CharCount - 1)) {
         // The closing delimiter of a merge field written as «name».
@@ -411,6 +424,17 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
       for (auto it = FTextObjList.rbegin(); it != FTextObjList.rend(); ++it) {
         if (it->first != FZqTextObjCloseTag) continue;
         TZqTextObj* open = it->second;
+        // Only an opening half that its paragraph of this block still holds.
+        bool present = false;
+        if (FWorkRTFData != nullptr) {
+          for (TParagraph* p = FWorkRTFData->_FFirstPar(); p != nullptr && !present; p = p->Next()) {
+            present = HoldsObject(p, open);
+          }
+        }
+        if (!present) {
+          FTextObjList.erase(std::next(it).base());
+          break;
+        }
         TZqTextObjModes m = open->Mode();
         m.Include(zqobjUsedPairwise);
         m.Include(zqobjIsOpening);

@@ -189,6 +189,25 @@ TEST_F(RTFFieldObjects, OwnObjectFieldsPairByTheirTags) {
   EXPECT_EQ(close->ObjType(), open->ObjType());
 }
 
+TEST_F(RTFFieldObjects, FieldWordsOfOurOwnGiveParametersFramesAndModes) {
+  ASSERT_TRUE(LoadRTF("{\\rtf1 a{\\field\\zqiparam5\\zqframeparam2\\zqmodeparam16"
+                      "{\\*\\fldinst PAGE}{\\fldrslt 1}}b\\par}"));
+  TZqTextObj* page = Par(0)->GetObjectRef(1);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->IParam(), 5);
+  EXPECT_TRUE(page->Frame().Contains(zqframe1pt));
+  EXPECT_TRUE(page->Mode().Contains(zqobjLockedPos));
+  // Whole instructions as field names, and old fields as text between
+  // two halves.
+  ASSERT_TRUE(LoadRTF("{\\rtf1 {\\field{\\*\\fldinst DOCPROPERTY Title}{\\fldrslt T}}\\par}",
+                      u"RTF-hieditfields"));
+  EXPECT_EQ(AllObjects(), "1:DOCPROPERTY Title[Title]<a 1:DOCPROPERTY Title[Title]>a\n");
+  EXPECT_EQ(Marked(Par(0)), "*T*");
+  ASSERT_TRUE(LoadRTF("{\\rtf1 x{\\field{{\\*\\fldinst NAME}}}y\\par}", u"RTF-readqvx4fields"));
+  ResetPairs();
+  EXPECT_EQ(ObjectsOf(Par(0)).substr(0, 31), "1:NAME[NAME]<a 1:NAME[NAME]>a 7");
+}
+
 // ================================================================= footnotes
 
 TEST_F(RTFFieldObjects, FootnotesTakeOnlyTheirMark) {
@@ -202,6 +221,34 @@ TEST_F(RTFFieldObjects, FootnotesTakeOnlyTheirMark) {
   EXPECT_EQ(Marked(Par(0)), "Text* on");
   EXPECT_EQ(Par(0)->GetObjectRef(4)->Params(), u"7");
   EXPECT_EQ(Par(0)->GetObjectRef(4)->Source(), u"Seven.");
+  // The "#" of \chftn goes even when it is not raised.
+  ASSERT_TRUE(LoadRTF("{\\rtf1 Word\\chftn{\\footnote\\chftn  Plain.} next\\par}"));
+  EXPECT_EQ(Marked(Par(0)), "Word* next");
+  EXPECT_EQ(Par(0)->GetObjectRef(4)->Params(), u"#");
+}
+
+TEST_F(RTFFieldObjects, ShapesPlaceTheirPictures) {
+  const std::string png = rtf_test::ReadFile(rtf_test::DataPath("swatch.png"));
+  std::string hex;
+  for (unsigned char c : png) {
+    static const char* digits = "0123456789abcdef";
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  ASSERT_TRUE(LoadRTF("{\\rtf1\\margl1000 a{\\shp{\\*\\shpinst\\shpleft200\\shptop300\\shpright1200"
+                      "\\shpbottom800\\shpbypara\\shpbxmargin\\shpwr2\\shpwrk1\\shpfblwtxt1"
+                      "{\\sp{\\sn wzName}{\\sv Logo}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip "
+                      "\\picwgoal1000\\pichgoal500 " + hex + "}}}}{\\shprslt{\\pict\\pngblip " + hex +
+                      "}}}b\\par}"));
+  EXPECT_EQ(Marked(Par(0)), "a*b");
+  TZqTextObj* image = ImageIn(Par(0));
+  ASSERT_NE(image, nullptr);
+  EXPECT_TRUE(image->Mode().Contains(zqobjRelativeToParagraph));
+  EXPECT_TRUE(image->Mode().Contains(zqobjObjectUnderText));
+  EXPECT_EQ(image->RelY(), 300);
+  EXPECT_EQ(static_cast<int>(image->Wrap()), 1);
+  ASSERT_NE(image->ObjRef(), nullptr);
+  EXPECT_EQ(image->ObjRef()->GetShapeParamValue(u"wzName", u""), u"Logo");
 }
 
 TEST_F(RTFFieldObjects, FieldsAndPicturesInsideAFootnoteStayInItsText) {

@@ -1081,7 +1081,6 @@ int32_t TZqRTFReader::ListLevelStyle(TZqRTFReadList* list, int32_t level) {
       if (grouped) {
         style->SetLevelInGroup(l);
         store->ASet(ZqAT_NumberLevel, l);
-        store->ASet(ZqAT_Number_Group, group);
       } else {
         style->SetLevelInGroup(0);
         store->ADel(ZqAT_NumberLevel);

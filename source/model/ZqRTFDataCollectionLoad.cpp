@@ -896,7 +896,8 @@ bool TZqRTFDataCollectionBase::RequestHTTPImage(TZqCustomTextReader* Reader,
     if (data == nullptr) data = Reader->FindEmbeddedData(element);
     if (data != nullptr && data->data() != nullptr) {
       const size_t dot = element.rfind(u'.');
-      const UnicodeString ext = dot == UnicodeString::npos ? UnicodeString() : element.substr(dot + 1);
+      const UnicodeString ext =
+          dot == UnicodeString::npos ? UnicodeString() : element.substr(dot + 1);
       if (TextObject->LoadObjFromStream(ext, data->data(), this)) return true;
     }
   }

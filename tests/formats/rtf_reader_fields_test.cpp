@@ -162,23 +162,27 @@ TEST_F(RTFFieldObjects, FieldOptions) {
   ASSERT_TRUE(LoadFixture("fields.rtf", u"RTF-nomergefields"));
   // Merge fields read as their text alone; links stay links.
   EXPECT_EQ(Utf8Encode(Par(2)->WideText()), "Dear \xC2\xABName\xC2\xBB,");
-  EXPECT_EQ(Utf8Encode(Par(3)->WideText()), "Inline \xC2\xAB" "City\xC2\xBB end");
+  EXPECT_EQ(Utf8Encode(Par(3)->WideText()),
+            "Inline \xC2\xAB"
+            "City\xC2\xBB end");
   EXPECT_EQ(Marked(Par(1)), "See *the details* and *site*.");
   ASSERT_TRUE(LoadFixture("fields.rtf", u"RTF-nobookmarks"));
   EXPECT_EQ(Marked(Par(7)), "Marks one two three");
 }
 
 TEST_F(RTFFieldObjects, SingleLevelBookmarksCloseTheOpenOne) {
-  ASSERT_TRUE(LoadRTF("{\\rtf1 a{\\*\\bkmkstart one}b{\\*\\bkmkstart two}c"
-                      "{\\*\\bkmkend one}d{\\*\\bkmkend two}e\\par}",
-                      u"RTF-singlelevelbookmarks"));
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1 a{\\*\\bkmkstart one}b{\\*\\bkmkstart two}c"
+              "{\\*\\bkmkend one}d{\\*\\bkmkend two}e\\par}",
+              u"RTF-singlelevelbookmarks"));
   EXPECT_EQ(AllObjects(), "3:one<a 3:one>a 3:two<b 3:two>b\n");
   EXPECT_EQ(Marked(Par(0)), "a*b**cd*e");
 }
 
 TEST_F(RTFFieldObjects, OwnObjectFieldsPairByTheirTags) {
-  ASSERT_TRUE(LoadRTF("{\\rtf1 x{\\field{\\zqfopen7\\*\\zqfldinst{QUORVEXOBJ name=\"code\"}}}y"
-                      "{\\field{\\zqfclose7\\*\\zqfldinst{QUORVEXOBJ}}}z\\par}"));
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1 x{\\field{\\zqfopen7\\*\\zqfldinst{QUORVEXOBJ name=\"code\"}}}y"
+              "{\\field{\\zqfclose7\\*\\zqfldinst{QUORVEXOBJ}}}z\\par}"));
   TParagraph* par = Par(0);
   ASSERT_EQ(Marked(par), "x*y*z");
   TZqTextObj* open = par->GetObjectRef(1);
@@ -190,8 +194,9 @@ TEST_F(RTFFieldObjects, OwnObjectFieldsPairByTheirTags) {
 }
 
 TEST_F(RTFFieldObjects, FieldWordsOfOurOwnGiveParametersFramesAndModes) {
-  ASSERT_TRUE(LoadRTF("{\\rtf1 a{\\field\\zqiparam5\\zqframeparam2\\zqmodeparam16"
-                      "{\\*\\fldinst PAGE}{\\fldrslt 1}}b\\par}"));
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1 a{\\field\\zqiparam5\\zqframeparam2\\zqmodeparam16"
+              "{\\*\\fldinst PAGE}{\\fldrslt 1}}b\\par}"));
   TZqTextObj* page = Par(0)->GetObjectRef(1);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->IParam(), 5);
@@ -235,11 +240,12 @@ TEST_F(RTFFieldObjects, ShapesPlaceTheirPictures) {
     hex += digits[c >> 4];
     hex += digits[c & 15];
   }
-  ASSERT_TRUE(LoadRTF("{\\rtf1\\margl1000 a{\\shp{\\*\\shpinst\\shpleft200\\shptop300\\shpright1200"
-                      "\\shpbottom800\\shpbypara\\shpbxmargin\\shpwr2\\shpwrk1\\shpfblwtxt1"
-                      "{\\sp{\\sn wzName}{\\sv Logo}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip "
-                      "\\picwgoal1000\\pichgoal500 " + hex + "}}}}{\\shprslt{\\pict\\pngblip " + hex +
-                      "}}}b\\par}"));
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1\\margl1000 a{\\shp{\\*\\shpinst\\shpleft200\\shptop300\\shpright1200"
+              "\\shpbottom800\\shpbypara\\shpbxmargin\\shpwr2\\shpwrk1\\shpfblwtxt1"
+              "{\\sp{\\sn wzName}{\\sv Logo}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip "
+              "\\picwgoal1000\\pichgoal500 " +
+              hex + "}}}}{\\shprslt{\\pict\\pngblip " + hex + "}}}b\\par}"));
   EXPECT_EQ(Marked(Par(0)), "a*b");
   TZqTextObj* image = ImageIn(Par(0));
   ASSERT_NE(image, nullptr);
@@ -252,14 +258,16 @@ TEST_F(RTFFieldObjects, ShapesPlaceTheirPictures) {
 }
 
 TEST_F(RTFFieldObjects, FieldsAndPicturesInsideAFootnoteStayInItsText) {
-  ASSERT_TRUE(LoadRTF("{\\rtf1 Text{\\super\\chftn}{\\footnote See {\\field{\\*\\fldinst "
-                      "HYPERLINK \"http://x\"}{\\fldrslt the site}}{\\pict\\pngblip 0011} and "
-                      "{\\*\\bkmkstart b}more.} after\\par}"));
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1 Text{\\super\\chftn}{\\footnote See {\\field{\\*\\fldinst "
+              "HYPERLINK \"http://x\"}{\\fldrslt the site}}{\\pict\\pngblip 0011} and "
+              "{\\*\\bkmkstart b}more.} after\\par}"));
   EXPECT_EQ(Marked(Par(0)), "Text* after");
   EXPECT_EQ(Par(0)->GetObjectRef(4)->Source(), u"See the site and more.");
   // A field inside a field's instruction gives its result to it.
-  ASSERT_TRUE(LoadRTF("{\\rtf1 {\\field{\\*\\fldinst MERGEFIELD {\\field{\\*\\fldinst PAGE}"
-                      "{\\fldrslt Inner}} }{\\fldrslt x}}\\par}"));
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1 {\\field{\\*\\fldinst MERGEFIELD {\\field{\\*\\fldinst PAGE}"
+              "{\\fldrslt Inner}} }{\\fldrslt x}}\\par}"));
   EXPECT_EQ(AllObjects(), "1:Inner<a 1:Inner>a\n");
 }
 
@@ -274,9 +282,8 @@ TEST_F(RTFFieldObjects, PicturesOfEveryKind) {
   };
   // Goal sizes in twips, scaled where the file says so.
   const Row rows[] = {
-      {"png *", "PNG", 800, 400},  {"jpeg *", "JPG", 500, 300},
-      {"emf *", "EMF", 1440, 720}, {"wmf *", "WMF", 720, 360},
-      {"binary *", "PNG", 600, 300}, {"pair *", "PNG", 500, 250},
+      {"png *", "PNG", 800, 400},      {"jpeg *", "JPG", 500, 300},   {"emf *", "EMF", 1440, 720},
+      {"wmf *", "WMF", 720, 360},      {"binary *", "PNG", 600, 300}, {"pair *", "PNG", 500, 250},
       {"fallback *", "PNG", 700, 350},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
@@ -371,8 +378,11 @@ TEST_F(RTFFieldObjects, PeerListsKeepTheirLevelsAndNumbers) {
     int32_t mode;  // 1 decimal, 24 bullet
   };
   const Row rows[] = {
-      {u"North ridge", 1, 1}, {u"Upper meadow", 2, 1}, {u"Lower meadow", 2, 1},
-      {u"South basin", 1, 1}, {u"East shore", 1, 1},
+      {u"North ridge", 1, 1},
+      {u"Upper meadow", 2, 1},
+      {u"Lower meadow", 2, 1},
+      {u"South basin", 1, 1},
+      {u"East shore", 1, 1},
       {u"Equipment: anemometer, hygrometer", 1, 24},
       {u"Crew: \u00C5sa Lindqvist, \u0110or\u0111e Petrovi\u0107, Zo\u00EB \u00D3 Briain", 1, 24},
       {u"Relief crew: \u0141ukasz W\u00F3jcik", 2, 24},

@@ -96,8 +96,9 @@ TEST_F(RTFHeaderTables, FontCharsetsDecodeTheirText) {
 }
 
 TEST_F(RTFHeaderTables, ParagraphEndsInsideTablesEndNoParagraph) {
-  ASSERT_TRUE(LoadRTF("{\\rtf1{\\fonttbl\\par{\\f0\\par Arial;}}{\\colortbl;\\par\\red1\\green2\\blue3;}"
-                      "{\\stylesheet{\\s1\\par Heading;}}{\\*\\listtable\\par}a\\par b}"));
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1{\\fonttbl\\par{\\f0\\par Arial;}}{\\colortbl;\\par\\red1\\green2\\blue3;}"
+              "{\\stylesheet{\\s1\\par Heading;}}{\\*\\listtable\\par}a\\par b}"));
   EXPECT_EQ(Joined(), "a|b");
 }
 
@@ -107,7 +108,8 @@ TEST_F(RTFHeaderTables, FontWordsWithoutTheirTable) {
   ASSERT_TRUE(LoadRTF("{\\rtf1{\\fonttbl{\\f0\\fcharset204 Cyr}}\\f0\\fcharset238 \\'cf\\par}"));
   EXPECT_EQ(Par(0)->WideText(), u"\u041F");
   EXPECT_EQ(FontAt(Par(0), 0), "Cyr");
-  ASSERT_TRUE(LoadRTF("{\\rtf1{\\fonttbl{\\f0\\fcharset204 Cyr;}}\\f0 x\\par}", u"RTF-ignorefonts"));
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1{\\fonttbl{\\f0\\fcharset204 Cyr;}}\\f0 x\\par}", u"RTF-ignorefonts"));
   EXPECT_EQ(CharValue(Par(0), 0, ZqAT_CharFont), -1);
 }
 
@@ -186,7 +188,8 @@ TEST_F(RTFHeaderTables, OnlyUsedStyles) {
   // The base of a used style is named, not made.
   EXPECT_EQ(ParStyle(u"Normal"), nullptr);
   UnicodeString missing;
-  EXPECT_TRUE(ParStyle(u"heading 1")->GetTextStyle()->AGetStringProp(ZqAT_MissingBaseStyle, missing));
+  EXPECT_TRUE(
+      ParStyle(u"heading 1")->GetTextStyle()->AGetStringProp(ZqAT_MissingBaseStyle, missing));
   EXPECT_EQ(missing, u"Normal");
 }
 
@@ -224,8 +227,7 @@ TEST_F(RTFHeaderTables, ListTablesWithOverridesAndLevels) {
   EXPECT_EQ(levels[1], level1);
   EXPECT_EQ(StringAttr(levels[1]->GetTextStyle(), ZqAT_NumberTEXT), UnicodeString(u"\0.", 2));
   EXPECT_EQ(StringAttr(levels[2]->GetTextStyle(), ZqAT_NumberTEXT), UnicodeString(u"\1)", 2));
-  EXPECT_EQ(StringAttr(levels[3]->GetTextStyle(), ZqAT_NumberTEXT),
-            UnicodeString(u"\0.\1.\2", 5));
+  EXPECT_EQ(StringAttr(levels[3]->GetTextStyle(), ZqAT_NumberTEXT), UnicodeString(u"\0.\1.\2", 5));
   EXPECT_EQ(levels[1]->GetTextStyle()->AGetDef(ZqAT_NumberMode, -1), 1);
   EXPECT_EQ(levels[2]->GetTextStyle()->AGetDef(ZqAT_NumberMode, -1), 5);
   EXPECT_EQ(levels[3]->GetTextStyle()->AGetDef(ZqAT_NumberMode, -1), 3);
@@ -292,12 +294,18 @@ TEST_F(RTFHeaderTables, InformationAndUserPropertiesBecomeVariables) {
     TZqRTFExtraSubType type;
   };
   const Row rows[] = {
-      {u"Title", u"Field report", zqxDefault},     {u"Subject", u"Survey", zqxDefault},
-      {u"Author", u"A. Writer", zqxDefault},       {u"Operator", u"Editor", zqxDefault},
-      {u"Keywords", u"rain, wind", zqxDefault},    {u"DocComm", u"A comment", zqxDefault},
-      {u"Company", u"Station Seven", zqxDefault},  {u"Category", u"Notes", zqxDefault},
-      {u"Reviewed", u"1", zqxBoolean},             {u"Visits", u"42", zqxNumber},
-      {u"Site", u"North \u00E9 ridge", zqxString}, {u"Checked on", u"2024-01-02", zqxDate},
+      {u"Title", u"Field report", zqxDefault},
+      {u"Subject", u"Survey", zqxDefault},
+      {u"Author", u"A. Writer", zqxDefault},
+      {u"Operator", u"Editor", zqxDefault},
+      {u"Keywords", u"rain, wind", zqxDefault},
+      {u"DocComm", u"A comment", zqxDefault},
+      {u"Company", u"Station Seven", zqxDefault},
+      {u"Category", u"Notes", zqxDefault},
+      {u"Reviewed", u"1", zqxBoolean},
+      {u"Visits", u"42", zqxNumber},
+      {u"Site", u"North \u00E9 ridge", zqxString},
+      {u"Checked on", u"2024-01-02", zqxDate},
   };
   for (const Row& r : rows) {
     TZqRTFExtraDataItem* item = vars->Find(r.name, zqxText);

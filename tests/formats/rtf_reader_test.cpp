@@ -614,7 +614,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The bookmark stays as its two halves (3); the pictures, whose
         // data is cut short, give no object.
         RTFFixtureDump{"skipped.rtf", u"RTF",
-                       "t0 |before<obj3><obj3> after|\nt0 |pict done|\nt0 |item|\nt0 |body|\nt0 |ud|\n"},
+                       "t0 |before<obj3><obj3> after|\nt0 |pict done|\nt0 |item|\n"
+                       "t0 |body|\nt0 |ud|\n"},
         RTFFixtureDump{"sections.rtf", u"RTF",
                        "t0 |First section, A4 portrait.|\n"
                        "t0 newpage |Second section, A4 landscape.|\n"
@@ -626,7 +627,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "BorderWidthB:30;BorderColorB:clRed;} |Bordered|\n"
                        "t0 {BorderFlags:512;BorderType:5;BorderWidth:5;} |Boxed|\n"
                        "t0 {BorderFlags:8;BorderTypeB:2;} |Still bottom|\n"
-                       "t0 {ShadingValue:25;BGColor:clGreen;FGColor:clRed;ShadingType:10;} |Shaded|\n"
+                       "t0 {ShadingValue:25;BGColor:clGreen;FGColor:clRed;ShadingType:10;} "
+                       "|Shaded|\n"
                        "t0 {LineHeight:150;} |One and a half|\n"
                        "t0 {LineHeight:200;} |Double|\n"
                        "t0 {SpaceBetween:-300;} |Exactly fifteen points|\n"

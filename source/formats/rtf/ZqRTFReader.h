@@ -1,9 +1,10 @@
 // The RTF reader: a scanner over control words, groups and destinations
 // that builds a new loaded-body block of a document. Property words apply
-// character, paragraph, page and section formatting; destinations it does
-// not read yet (tables of fonts, colours, styles and lists, information,
-// headers and footers, pictures, shapes, field instructions) are skipped
-// whole, so the text around them survives. Malformed input never aborts a
+// character, paragraph, page and section formatting; destinations build the
+// document tables (fonts, colours, styles, lists, information, headers and
+// footers) and the objects (fields, bookmarks, footnotes, pictures, shapes);
+// destinations it does not know are skipped whole, so the text around them
+// survives. Malformed input never aborts a
 // load: what cannot be read is reported (status code 20 and Problems) and
 // reading goes on; a truncated file keeps what was read.
 #pragma once
@@ -12,11 +13,11 @@
 #include <memory>
 #include <vector>
 
+#include "source/formats/rtf/ZqRTFReaderTypes.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqReaderWriter.h"
 #include "source/model/ZqTextStyle.h"
-#include "source/formats/rtf/ZqRTFReaderTypes.h"
 
 class TZqRTFTagParams;
 class TZqObject;

@@ -108,8 +108,7 @@ void TZqRTFReader::PrepareForObject() {
 }
 
 TZqTextObj* TZqRTFReader::AppendPairHalf(TZqTextObjType type, const UnicodeString& name,
-                                         bool closing, const UnicodeString& source,
-                                         intptr_t tag) {
+                                         bool closing, const UnicodeString& source, intptr_t tag) {
   TZqTextObj* obj = AppendTextObject(type, name, closing, true, source);
   if (obj == nullptr) return nullptr;
   if (tag != 0) {
@@ -133,8 +132,9 @@ void TZqRTFReader::ApplyObjectFlags(TZqTextObj* obj, int32_t frame, int32_t mode
   if (mode != 0) {
     TZqTextObjModes m = obj->Mode();
     static constexpr TZqTextObjMode kModes[8] = {
-        zqobjObjectUnderText, zqobjPositionAtRight, zqobjPositionAtCenter,
-        zqobjPositionInMargin, zqobjLockedPos,      zqobjSizingDisabled,
+        zqobjObjectUnderText,   zqobjPositionAtRight,
+        zqobjPositionAtCenter,  zqobjPositionInMargin,
+        zqobjLockedPos,         zqobjSizingDisabled,
         zqobjSizingAspectRatio, zqobjReadSourceFromEmbeddedText};
     for (int bit = 0; bit < 8; ++bit) {
       if (mode & (1 << bit)) m.Include(kModes[bit]);
@@ -182,8 +182,7 @@ void TZqRTFReader::EndInstruction(TZqRTFReaderStack* ending) {
   UnicodeString first, rest;
   SplitInstruction(c->Instruction, first, rest);
   const UnicodeString word = Upper(first);
-  const bool outerOwns =
-      ending->FPrevious != nullptr && ending->FPrevious->FFieldINST.get() == c;
+  const bool outerOwns = ending->FPrevious != nullptr && ending->FPrevious->FFieldINST.get() == c;
   if (word == u"MERGEFIELD" && (own != nullptr || outerOwns)) {
     FWaitForInsertPoint = true;
     return;
@@ -198,7 +197,8 @@ void TZqRTFReader::EndInstruction(TZqRTFReaderStack* ending) {
     PrepareForObject();
     TZqTextObj* opening = AppendPairHalf(zqobjMergeField, first, false, c->Instruction, 0);
     AppendWideString(c->Instruction);
-    if (opening != nullptr) AppendPairHalf(zqobjMergeField, first, true, c->Instruction, opening->Tag());
+    if (opening != nullptr)
+      AppendPairHalf(zqobjMergeField, first, true, c->Instruction, opening->Tag());
   }
 }
 
@@ -315,7 +315,8 @@ void TZqRTFReader::StartFieldResult() {
     UnicodeString afterName;
     if (!words.empty()) {
       const size_t at = rest.find(words.front());
-      afterName = at == UnicodeString::npos ? UnicodeString() : rest.substr(at + words.front().size());
+      afterName =
+          at == UnicodeString::npos ? UnicodeString() : rest.substr(at + words.front().size());
     }
     if (TZqTextObj* obj = AppendTextObject(zqobjImage, next, false, false, UnicodeString())) {
       ReadIncludePicture(obj, next, afterName);
@@ -427,7 +428,8 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
         // Only an opening half that its paragraph of this block still holds.
         bool present = false;
         if (FWorkRTFData != nullptr) {
-          for (TParagraph* p = FWorkRTFData->_FFirstPar(); p != nullptr && !present; p = p->Next()) {
+          for (TParagraph* p = FWorkRTFData->_FFirstPar(); p != nullptr && !present;
+               p = p->Next()) {
             present = HoldsObject(p, open);
           }
         }
@@ -487,10 +489,10 @@ void TZqRTFReader::EndBookmark(bool start) {
   const UnicodeString name = Dequote(FCurrentString);
   FCurrentString.clear();
   TParagraph* par = FCurrentParagraph;
-  const bool inText = FWorkRTFData != nullptr && FReadingStyle == nullptr && par != nullptr &&
-                      par->ParagraphType() == zqIsSTDPar &&
-                      (!FStack->InTable || par->ParentPar() != nullptr ||
-                       par->prop.Contains(paprIsTable));
+  const bool inText =
+      FWorkRTFData != nullptr && FReadingStyle == nullptr && par != nullptr &&
+      par->ParagraphType() == zqIsSTDPar &&
+      (!FStack->InTable || par->ParentPar() != nullptr || par->prop.Contains(paprIsTable));
   auto listedTag = [&](bool remove) -> intptr_t {
     for (auto it = FBookmarkList.rbegin(); it != FBookmarkList.rend(); ++it) {
       if (it->first == name) {
@@ -584,8 +586,8 @@ void TZqRTFReader::EndFootnote() {
       TZqCharAttr ca;
       FRTFProps->Attributes()->GetCharAttr(par->CharAttr[static_cast<size_t>(n - 1)] & 0xFFFFFF,
                                            ca);
-      const bool super = ca.Has(ZqAT_CharStyleON) &&
-                         (ca.Value(ZqAT_CharStyleON) & ZqStyleBit(afsSuper)) != 0;
+      const bool super =
+          ca.Has(ZqAT_CharStyleON) && (ca.Value(ZqAT_CharStyleON) & ZqStyleBit(afsSuper)) != 0;
       const bool raised = ca.Has(ZqAT_CharLevel) && ca.Value(ZqAT_CharLevel) > 0 &&
                           ca.Value(ZqAT_CharLevel) < 32768;
       isMark = super || raised;

@@ -33,7 +33,8 @@ int32_t SwitchNumber(const UnicodeString& rest, const char16_t* name, bool& foun
   while ((at = rest.find(key, at)) != UnicodeString::npos) {
     size_t i = at + key.size();
     // "\h" must not match "\hx": a letter after the name is another switch.
-    if (i < rest.size() && ((rest[i] >= u'a' && rest[i] <= u'z') || (rest[i] >= u'A' && rest[i] <= u'Z'))) {
+    if (i < rest.size() &&
+        ((rest[i] >= u'a' && rest[i] <= u'z') || (rest[i] >= u'A' && rest[i] <= u'Z'))) {
       at = i;
       continue;
     }
@@ -137,13 +138,27 @@ void TZqRTFReader::ApplyShapePosition(TZqTextObj* obj) {
 bool TZqRTFReader::ReadShapeWord(int32_t ActionID, int32_t Value) {
   const bool oldGenerator = FWrittenByQuorvexVersion >= 5 && FWrittenByQuorvexVersion <= 5.2L;
   switch (ActionID) {
-    case 284: FShape.shpleft = Value; return true;
-    case 285: FShape.shptop = Value; return true;
-    case 286: FShape.shpright = Value; return true;
-    case 287: FShape.shpbottom = Value; return true;
-    case 291: FShape.shpwr = Value; return true;
-    case 292: FShape.shpwrk = Value; return true;
-    case 293: FShape.shpfblwtxt = Value; return true;
+    case 284:
+      FShape.shpleft = Value;
+      return true;
+    case 285:
+      FShape.shptop = Value;
+      return true;
+    case 286:
+      FShape.shpright = Value;
+      return true;
+    case 287:
+      FShape.shpbottom = Value;
+      return true;
+    case 291:
+      FShape.shpwr = Value;
+      return true;
+    case 292:
+      FShape.shpwrk = Value;
+      return true;
+    case 293:
+      FShape.shpfblwtxt = Value;
+      return true;
     case 289:
       FShape.shpbypage = true;
       FShape.shpbypara = false;
@@ -154,15 +169,33 @@ bool TZqRTFReader::ReadShapeWord(int32_t ActionID, int32_t Value) {
     case 294:
       if (!oldGenerator) FShape.shpbxmode = std::clamp(Value, 0, 2);
       return true;
-    case 322: FShape.PositionMode = Value; return true;
-    case 330: FShape.ExtraFlags |= Value; return true;
-    case 328: FFieldFrameParam = Value; return true;
-    case 329: FFieldModeParam = Value; return true;
-    case 283: FFieldIParam = Value; return true;
-    case 281: FZqTextObjOpenTag = Value; return true;
-    case 282: FZqTextObjCloseTag = Value; return true;
-    case 338: FObjectRenderMode = Value; return true;
-    case 337: FStack->ShapeGroup = true; return true;
+    case 322:
+      FShape.PositionMode = Value;
+      return true;
+    case 330:
+      FShape.ExtraFlags |= Value;
+      return true;
+    case 328:
+      FFieldFrameParam = Value;
+      return true;
+    case 329:
+      FFieldModeParam = Value;
+      return true;
+    case 283:
+      FFieldIParam = Value;
+      return true;
+    case 281:
+      FZqTextObjOpenTag = Value;
+      return true;
+    case 282:
+      FZqTextObjCloseTag = Value;
+      return true;
+    case 338:
+      FObjectRenderMode = Value;
+      return true;
+    case 337:
+      FStack->ShapeGroup = true;
+      return true;
     case 288:
     case 331:
     case 332:
@@ -212,37 +245,89 @@ void TZqRTFReader::ReadPictureWord(int32_t ActionID, int32_t Value) {
       if (p.pType != zqreadQuorvex) p.pType = zqreadPictWMetafile;
       p.mMetafile = Value;
       return;
-    case 255: p.MetaHasBMP = true; return;
-    case 256: if (p.pType != zqreadQuorvex) p.pType = zqreadPictDBitmap; return;
-    case 257: if (p.pType != zqreadQuorvex) p.pType = zqreadPictWBitmap; return;
-    case 258: p.bPixels = std::clamp(Value, 1, 32); return;
-    case 259: p.bPlanes = std::clamp(Value, 1, 32); return;
-    case 260: p.WWidthBytes = std::clamp(Value, 0, 8388607); return;
-    case 261: p.w = keep(Value); p.HasWH = true; return;
-    case 262: p.h = keep(Value); p.HasWH = true; return;
-    case 263: p.pGoalWidth = keep(Value); return;
-    case 264: p.pGoalHeight = keep(Value); return;
-    case 265: p.pScaleWidth = std::clamp(Value, 0, 100000); return;
-    case 266: p.pScaleHeight = std::clamp(Value, 0, 100000); return;
+    case 255:
+      p.MetaHasBMP = true;
+      return;
+    case 256:
+      if (p.pType != zqreadQuorvex) p.pType = zqreadPictDBitmap;
+      return;
+    case 257:
+      if (p.pType != zqreadQuorvex) p.pType = zqreadPictWBitmap;
+      return;
+    case 258:
+      p.bPixels = std::clamp(Value, 1, 32);
+      return;
+    case 259:
+      p.bPlanes = std::clamp(Value, 1, 32);
+      return;
+    case 260:
+      p.WWidthBytes = std::clamp(Value, 0, 8388607);
+      return;
+    case 261:
+      p.w = keep(Value);
+      p.HasWH = true;
+      return;
+    case 262:
+      p.h = keep(Value);
+      p.HasWH = true;
+      return;
+    case 263:
+      p.pGoalWidth = keep(Value);
+      return;
+    case 264:
+      p.pGoalHeight = keep(Value);
+      return;
+    case 265:
+      p.pScaleWidth = std::clamp(Value, 0, 100000);
+      return;
+    case 266:
+      p.pScaleHeight = std::clamp(Value, 0, 100000);
+      return;
     case 267:
     case 268:
       return;
-    case 269: p.pCropL = keep(Value); return;
-    case 270: p.pCropR = keep(Value); return;
-    case 271: p.pCropT = keep(Value); return;
-    case 272: p.pCropB = keep(Value); return;
-    case 273: p.pTag = Value; return;
-    case 274: p.pUnits = keep(Value); return;
-    case 275: p.zqFloatMode = Value; return;
+    case 269:
+      p.pCropL = keep(Value);
+      return;
+    case 270:
+      p.pCropR = keep(Value);
+      return;
+    case 271:
+      p.pCropT = keep(Value);
+      return;
+    case 272:
+      p.pCropB = keep(Value);
+      return;
+    case 273:
+      p.pTag = Value;
+      return;
+    case 274:
+      p.pUnits = keep(Value);
+      return;
+    case 275:
+      p.zqFloatMode = Value;
+      return;
     case 276:
       if (FWrittenByQuorvexVersion < 5) p.zqFloatX = keep(Value) + Layout.margl;
       return;
-    case 325: p.zqFloatX = keep(Value); return;
-    case 277: p.zqFloatY = keep(Value); return;
-    case 278: p.zqWrapMode = Value; return;
-    case 279: p.zqModeMode = Value; return;
-    case 280: p.zqFrameMode = Value; return;
-    case 336: p.fRotation = Value; return;
+    case 325:
+      p.zqFloatX = keep(Value);
+      return;
+    case 277:
+      p.zqFloatY = keep(Value);
+      return;
+    case 278:
+      p.zqWrapMode = Value;
+      return;
+    case 279:
+      p.zqModeMode = Value;
+      return;
+    case 280:
+      p.zqFrameMode = Value;
+      return;
+    case 336:
+      p.fRotation = Value;
+      return;
     default:
       return;
   }

@@ -473,8 +473,7 @@ bool TZqRTFReader::PopGroup() {
   }
   if (ending->ShapeGroup && !outer->ShapeGroup) ShapeGroupEnd();
   const TZqRDS closed = ending->FDestination;
-  if (closed != outer->FDestination ||
-      (closed == rdsField && ending->FFieldINST != nullptr)) {
+  if (closed != outer->FDestination || (closed == rdsField && ending->FFieldINST != nullptr)) {
     DestinationEnd(ending, outer);
   }
   DocumentGroupClosing(ending);

@@ -20,10 +20,10 @@ class TZqTextObj;
 // document font index, the charset and the code page.
 struct TZqRTFFontTable {
   static constexpr int32_t kMaxFontNumber = 31999;
-  int32_t aktnr = -1;       // RTF number of the entry being read
-  int32_t aktCharset = -1;  // -1: the entry states none
-  UnicodeString aktfont;    // name collected so far
-  std::string pendingBytes; // 8-bit name bytes not yet converted
+  int32_t aktnr = -1;        // RTF number of the entry being read
+  int32_t aktCharset = -1;   // -1: the entry states none
+  UnicodeString aktfont;     // name collected so far
+  std::string pendingBytes;  // 8-bit name bytes not yet converted
   char16_t chLastFontCH = 0;
   // Indexed by RTF font number; grown as entries are registered.
   std::vector<int32_t> FontIndex;
@@ -77,11 +77,11 @@ struct TZqRTFPNRecord {
 // The instruction collector of one \field group.
 struct TZqRTFFieldCollector {
   UnicodeString Instruction;
-  int32_t FieldType = 1;  // 1 field, 2 form field
-  intptr_t Tag = 0;       // tag of the field's opening object; 0 while none
+  int32_t FieldType = 1;            // 1 field, 2 form field
+  intptr_t Tag = 0;                 // tag of the field's opening object; 0 while none
   TZqTextObj* FToObject = nullptr;  // receives the result text
-  UnicodeString OpeningName;  // name of the opening object, for its closing half
-  UnicodeString Source;       // source of the opening object
+  UnicodeString OpeningName;        // name of the opening object, for its closing half
+  UnicodeString Source;             // source of the opening object
   int32_t CParam = 0;
 };
 

@@ -302,6 +302,37 @@ TEST_F(RTFFieldObjects, PicturesOfEveryKind) {
   EXPECT_EQ(Par(7), nullptr);
 }
 
+TEST_F(RTFFieldObjects, ObjectsInOurOwnBinaryForm) {
+  // An image object in the binary form of this system, as hexadecimal.
+  std::unique_ptr<TZqObject> image = ZqObjectForExtension(&doc, u"PNG");
+  ASSERT_NE(image, nullptr);
+  TMemoryStream png;
+  const std::string bytes = rtf_test::ReadFile(rtf_test::DataPath("swatch.png"));
+  png.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+  png.SetPosition(0);
+  ASSERT_TRUE(image->LoadFromStream(png));
+  TMemoryStream binary;
+  image->SaveVCL(binary, nullptr);
+  const std::string data = formats_test::StreamBytes(binary);
+  std::string hex;
+  for (unsigned char c : data) {
+    static const char* digits = "0123456789abcdef";
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  ASSERT_TRUE(LoadRTF("{\\rtf1 a{\\*\\quorvex\\zqobjw900\\zqobjh450{\\*\\zqpicname Swatch}{" + hex +
+                      "}}b{\\*\\quorvex 00ff}c\\par}"));
+  // The broken one is dropped silently.
+  EXPECT_EQ(Marked(Par(0)), "a*bc");
+  TZqTextObj* read = ImageIn(Par(0));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->Name(), u"Swatch");
+  EXPECT_EQ(read->Width(), 900);
+  EXPECT_EQ(read->Height(), 450);
+  ASSERT_NE(read->ObjRef(), nullptr);
+  EXPECT_TRUE(read->ObjRef()->HasPicture());
+}
+
 TEST_F(RTFFieldObjects, ImagesOptionDropsPictures) {
   ASSERT_TRUE(LoadFixture("pictures.rtf", u"RTF-noimages"));
   EXPECT_EQ(Joined(), "png |jpeg |emf |wmf |binary |pair |fallback ");

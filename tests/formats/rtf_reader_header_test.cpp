@@ -111,6 +111,9 @@ TEST_F(RTFHeaderTables, FontWordsWithoutTheirTable) {
   ASSERT_TRUE(
       LoadRTF("{\\rtf1{\\fonttbl{\\f0\\fcharset204 Cyr;}}\\f0 x\\par}", u"RTF-ignorefonts"));
   EXPECT_EQ(CharValue(Par(0), 0, ZqAT_CharFont), -1);
+  // " CE" goes from a name that is not installed with it.
+  ASSERT_TRUE(LoadRTF("{\\rtf1{\\fonttbl{\\f0\\fcharset238 Quorvex Sans CE;}}\\f0 x\\par}"));
+  EXPECT_EQ(FontAt(Par(0), 0), "Quorvex Sans");
 }
 
 // ================================================================== colours
@@ -191,6 +194,16 @@ TEST_F(RTFHeaderTables, OnlyUsedStyles) {
   EXPECT_TRUE(
       ParStyle(u"heading 1")->GetTextStyle()->AGetStringProp(ZqAT_MissingBaseStyle, missing));
   EXPECT_EQ(missing, u"Normal");
+}
+
+TEST_F(RTFHeaderTables, ExistingStylesStayWhenAsked) {
+  TZqRTFStyleElement* mine = doc.RTFProps()->ParStyles()->Add(u"heading 1", 0xFFFFFFFFu);
+  mine->GetTextStyle()->ASet(ZqAT_SpaceBefore, 99);
+  ASSERT_TRUE(LoadFixture("colors_styles.rtf", u"RTF-dontoverwritestyles"));
+  EXPECT_EQ(StyleValue(ParStyle(u"heading 1"), ZqAT_SpaceBefore), 99);
+  EXPECT_EQ(Par(0)->BaseStyleNr(), ParStyle(u"heading 1")->StyleID());
+  ASSERT_TRUE(LoadFixture("colors_styles.rtf"));
+  EXPECT_EQ(StyleValue(ParStyle(u"heading 1"), ZqAT_SpaceBefore), 240);
 }
 
 TEST_F(RTFHeaderTables, NoStyles) {

@@ -114,6 +114,11 @@ TEST_F(RTFHeaderTables, FontWordsWithoutTheirTable) {
   // " CE" goes from a name that is not installed with it.
   ASSERT_TRUE(LoadRTF("{\\rtf1{\\fonttbl{\\f0\\fcharset238 Quorvex Sans CE;}}\\f0 x\\par}"));
   EXPECT_EQ(FontAt(Par(0), 0), "Quorvex Sans");
+  // Fonts that are not installed become Arial when asked.
+  ASSERT_TRUE(LoadRTF("{\\rtf1{\\fonttbl{\\f0\\fcharset2 Quorvex Nowhere;}}\\f0 x\\par}",
+                      u"RTF-ignoreunkownfonts"));
+  EXPECT_EQ(FontAt(Par(0), 0), "Arial");
+  EXPECT_EQ(CharValue(Par(0), 0, ZqAT_CharCharset), -1);
 }
 
 // ================================================================== colours

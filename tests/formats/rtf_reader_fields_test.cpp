@@ -490,6 +490,28 @@ TEST_F(RTFIncludePicture, AbsoluteNamesAddressesAndPastedTextLoadNothing) {
   TZqTextObj* pasted = LoadWithField("pics\\\\swatch.png", u"RTF-clipboardoperation");
   ASSERT_NE(pasted, nullptr);
   EXPECT_EQ(pasted->ObjRef(), nullptr);
+  EXPECT_EQ(Marked(Par(0)), "x*y");
+}
+
+TEST_F(RTFIncludePicture, APictureInTheResultStandsForOneNotLoaded) {
+  const std::string png = rtf_test::ReadFile(rtf_test::DataPath("swatch.png"));
+  std::string hex;
+  for (unsigned char c : png) {
+    static const char* digits = "0123456789abcdef";
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1 x{\\field{\\*\\fldinst INCLUDEPICTURE \"C:\\\\pics\\\\a.png\" \\\\d}"
+              "{\\fldrslt {\\pict\\pngblip\\picwgoal600\\pichgoal300 " +
+              hex + "}}}y\\par}"));
+  EXPECT_EQ(Marked(Par(0)), "x*y");
+  TZqTextObj* image = ImageIn(Par(0));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Source(), u"C:\\pics\\a.png");
+  ASSERT_NE(image->ObjRef(), nullptr);
+  EXPECT_TRUE(image->ObjRef()->HasPicture());
+  EXPECT_EQ(image->Width(), 600);
 }
 
 }  // namespace

@@ -318,12 +318,23 @@ void TZqRTFReader::StartFieldResult() {
       afterName =
           at == UnicodeString::npos ? UnicodeString() : rest.substr(at + words.front().size());
     }
+    d = rdsFldrSlt;
     if (TZqTextObj* obj = AppendTextObject(zqobjImage, next, false, false, UnicodeString())) {
       ReadIncludePicture(obj, next, afterName);
-      c->FToObject = obj;
+      if (obj->ObjRefRaw() != nullptr || FCurrentParagraph == nullptr) {
+        c->FToObject = obj;
+      } else {
+        // Not loaded (not beside the file, or pasted): the picture the
+        // result holds is the image, and keeps the included name.
+        c->PictureFromResult = true;
+        c->IncludedSource = obj->Source();
+        FPictureName = next;
+        FPictureSource = c->IncludedSource;
+        FCurrentParagraph->DeleteChar(FCurrentParagraph->CharCount - 1);
+        d = rdsNorm;
+      }
     }
     FCurrentString.clear();
-    d = rdsFldrSlt;
   } else if (!first.empty()) {
     PrepareForObject();
     c->FToObject = AppendTextObject(zqobjTextObject, first, false, false, rest);
@@ -340,8 +351,20 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
   const UnicodeString collected = FCurrentString;
   FCurrentString.clear();
   if (c->FToObject != nullptr) {
-    c->FToObject->SetParams(collected);
+    if (HoldsObject(FCurrentParagraph, c->FToObject)) c->FToObject->SetParams(collected);
     ApplyFieldParams(c->FToObject, false);
+    return;
+  }
+  if (c->PictureFromResult) {
+    TZqTextObj* made = nullptr;
+    if (FPictureSource == c->IncludedSource && !c->IncludedSource.empty()) {
+      // The result held no picture: the image keeps its source without data.
+      PrepareForObject();
+      made = AppendTextObject(zqobjImage, FPictureName, false, false, c->IncludedSource);
+    }
+    FPictureName.clear();
+    FPictureSource.clear();
+    ApplyFieldParams(made, false);
     return;
   }
   if (FOptHiEditFields && FWrittenByGenerator.empty() && c->Tag != 0) {

@@ -83,6 +83,10 @@ struct TZqRTFFieldCollector {
   UnicodeString OpeningName;        // name of the opening object, for its closing half
   UnicodeString Source;             // source of the opening object
   int32_t CParam = 0;
+  // An included picture that was not loaded: the picture of the result
+  // stands for it, with the included name as its source.
+  bool PictureFromResult = false;
+  UnicodeString IncludedSource;
 };
 
 // The position state of the shape being read.

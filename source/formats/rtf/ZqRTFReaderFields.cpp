@@ -84,7 +84,8 @@ UnicodeString TOCSource(UnicodeString rest) {
 // be followed then.
 bool HoldsObject(TParagraph* par, const TZqTextObj* obj) {
   if (par == nullptr || obj == nullptr) return false;
-  for (int32_t i = 0; i < par->CharCount; ++i) {
+  // From the end: the object is nearly always among the last characters.
+  for (int32_t i = par->CharCount - 1; i >= 0; --i) {
     if (par->IsCharObject(i) && par->GetObjectRef(i) == obj) return true;
   }
   return false;

@@ -451,11 +451,9 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
         TZqTextObj* open = it->second;
         // Only an opening half that its paragraph of this block still holds.
         bool present = false;
-        if (FWorkRTFData != nullptr) {
-          for (TParagraph* p = FWorkRTFData->_FFirstPar(); p != nullptr && !present;
-               p = p->Next()) {
-            present = HoldsObject(p, open);
-          }
+        // Backwards from here: the opening half is usually close by.
+        for (TParagraph* p = FCurrentParagraph; p != nullptr && !present; p = p->prev()) {
+          present = HoldsObject(p, open);
         }
         if (!present) {
           FTextObjList.erase(std::next(it).base());

@@ -4,9 +4,9 @@
 // document tables (fonts, colours, styles, lists, information, headers and
 // footers) and the objects (fields, bookmarks, footnotes, pictures, shapes);
 // destinations it does not know are skipped whole, so the text around them
-// survives. Malformed input never aborts a
-// load: what cannot be read is reported (status code 20 and Problems) and
-// reading goes on; a truncated file keeps what was read.
+// survives. Malformed input never aborts a load: what cannot be read is
+// reported (status code 20 and Problems) and reading goes on; a truncated
+// file keeps what was read.
 #pragma once
 
 #include <cstdint>
@@ -244,7 +244,8 @@ public:
   TZqCharAttr FStartCharAttrs;
 
   // ======== document tables, fields, bookmarks, footnotes and objects
-  // (ZqRTFReaderHeader.cpp, ZqRTFReaderFields.cpp, ZqRTFReaderObjects.cpp)
+  // (ZqRTFReaderDestinations.cpp, ZqRTFReaderHeader.cpp,
+  // ZqRTFReaderFields.cpp, ZqRTFReaderObjects.cpp)
   // May change a font name read from the font table: 0 registers it
   // unless fonts are ignored, 1 always, other results skip it.
   virtual int32_t FontNameRead(UnicodeString& name, TZqRTFFontTable& table) {

@@ -272,6 +272,17 @@ TEST_F(RTFHeaderTables, ListTablesWithOverridesAndLevels) {
   EXPECT_EQ(ParValue(Par(8), ZqAT_NumberStyle), -1);
 }
 
+TEST_F(RTFHeaderTables, LevelTextsOfNothing) {
+  // A level text of only its ";", or of nothing at all, names no number.
+  for (const char* text : {"{\\leveltext;}", "{\\leveltext}", "{\\leveltext\\'05;}"}) {
+    ASSERT_TRUE(LoadRTF(std::string("{\\rtf1{\\*\\listtable{\\list{\\listlevel") + text +
+                        "}\\listid1}}{\\listoverridetable{\\listoverride\\listid1}}\\ls1 a\\par}"))
+        << text;
+    EXPECT_EQ(Par(0)->WideText(), u"a") << text;
+    EXPECT_GT(ParValue(Par(0), ZqAT_NumberStyle), 0) << text;
+  }
+}
+
 TEST_F(RTFHeaderTables, OldStyleNumbering) {
   ASSERT_TRUE(LoadFixture("lists.rtf"));
   TZqRTFNumberingStyle* bullet = Numbering(ParValue(Par(5), ZqAT_NumberStyle));

@@ -441,16 +441,13 @@ void TZqRTFReader::EndLevelText() {
       FCurrentList->FListLevel[static_cast<size_t>(FCurrentList->FListLevelCount - 1)].get();
   if (level == nullptr) return;
   if (text.back() == u';' && text.front() > 31) text.pop_back();
-  // A length beyond the text read: the ";" that ends the group is not part
-  // of the number text.
-  if (static_cast<size_t>(text.front()) + 1 > text.size() - 1 && text.size() > 1 &&
-      text.back() == u';') {
-    text.pop_back();
-  }
-  // The first character is the length; a length beyond the text read
-  // takes only what is there.
+  if (text.empty()) return;
+  // The first character is the length; a length beyond the text read takes
+  // only what is there, without the ";" that ends the group.
   const size_t n = text.front();
-  text = text.substr(1, std::min(n, text.size() - 1));
+  text.erase(0, 1);
+  if (n > text.size() && !text.empty() && text.back() == u';') text.pop_back();
+  text.resize(std::min(n, text.size()));
   level->ASetStringProp(ZqAT_NumberTEXT, text);
 }
 

@@ -13,6 +13,10 @@ const char16_t* const kRTFFormats[] = {
     u"RTF-codepage1251",
     u"RTF-parasnewline,-ignorefontstyles",
     u"RTF-codepage932,-nopagebreaks,-ignoresections",
+    u"RTF-nomergefields,-singlelevelbookmarks,-onlyusedstyles",
+    u"RTF-hieditfields,-readqvx4fields,-nonumstyles",
+    u"RTF-clipboardoperation,-noimages,-nobookmarks",
+    u"RTF-onlybody,-novariables,-nostyles,-ignoreunkownfonts",
 };
 
 }  // namespace

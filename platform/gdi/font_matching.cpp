@@ -46,6 +46,31 @@ class TFontMatcher {
 public:
   ~TFontMatcher() { Release(); }
 
+  // Whether any installed font has the family name (ignoring ASCII case).
+  bool FamilyInstalled(const UnicodeString& family) {
+    std::lock_guard guard(FLock);
+    if (!FFamiliesListed) {
+      FFamiliesListed = true;
+      FcPattern* pattern = FcPatternCreate();
+      FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+      FcFontSet* set = FcFontList(Config(), pattern, objects);
+      FcObjectSetDestroy(objects);
+      FcPatternDestroy(pattern);
+      if (set) {
+        for (int i = 0; i < set->nfont; ++i) {
+          FcChar8* name = nullptr;
+          for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &name) == FcResultMatch;
+               ++n) {
+            FFamilies.push_back(FoldName(Utf8Decode(reinterpret_cast<const char*>(name))));
+          }
+        }
+        FcFontSetDestroy(set);
+      }
+      std::sort(FFamilies.begin(), FFamilies.end());
+    }
+    return std::binary_search(FFamilies.begin(), FFamilies.end(), FoldName(family));
+  }
+
   TFontMatch Match(const UnicodeString& faceName, int32_t weight, bool italic) {
     std::lock_guard guard(FLock);
     const auto key = std::make_tuple(FoldName(faceName), weight, italic);
@@ -58,6 +83,8 @@ public:
   void Release() {
     std::lock_guard guard(FLock);
     FCache.clear();
+    FFamilies.clear();
+    FFamiliesListed = false;
     if (FConfig) FcConfigDestroy(FConfig);
     FConfig = nullptr;
   }
@@ -194,6 +221,8 @@ private:
   std::mutex FLock;
   FcConfig* FConfig = nullptr;
   std::map<std::tuple<UnicodeString, int32_t, bool>, TFontMatch> FCache;
+  std::vector<UnicodeString> FFamilies;  // folded, sorted
+  bool FFamiliesListed = false;
 };
 
 TFontMatcher& Matcher() {
@@ -234,3 +263,8 @@ TFontMatch MatchFont(const UnicodeString& faceName, int32_t weight, bool italic)
 }
 
 void ReleaseFontMatching() { Matcher().Release(); }
+
+bool FontFamilyInstalled(const UnicodeString& family) {
+  if (family.empty()) return false;
+  return Matcher().FamilyInstalled(family);
+}

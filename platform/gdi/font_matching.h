@@ -37,5 +37,9 @@ UnicodeString DefaultFaceName(uint8_t pitchAndFamily, uint8_t charSet);
 // all is installed.
 TFontMatch MatchFont(const UnicodeString& faceName, int32_t weight, bool italic);
 
+// Whether an installed font has this family name (ASCII case ignored);
+// the list is read from fontconfig once.
+bool FontFamilyInstalled(const UnicodeString& family);
+
 // Forgets the cached matches and the fontconfig configuration.
 void ReleaseFontMatching();

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/gdi/font_matching.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/stringlist.h"
@@ -131,6 +132,15 @@ int32_t CmToTwips(double x) { return static_cast<int32_t>(Round(x * kTwipsPerCm)
 int32_t InchToTwips(double x) { return static_cast<int32_t>(Round(x * 1440.0)); }
 double TwipsToCm(int32_t n) { return n / kTwipsPerCm; }
 double TwipsToInch(int32_t n) { return n / 1440.0; }
+
+bool ZqFontInstalled(const UnicodeString& name) {
+  try {
+    return FontFamilyInstalled(name);
+  } catch (...) {
+    // Without a font configuration no font counts as installed.
+    return false;
+  }
+}
 
 int32_t CharsetToCodePage(int32_t charset) {
   if (charset < 0 || charset >= ZqCharsetCodePageCount) return static_cast<int32_t>(GetACP());

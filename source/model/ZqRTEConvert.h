@@ -39,6 +39,9 @@ int32_t InchToTwips(double x);
 double TwipsToCm(int32_t n);
 double TwipsToInch(int32_t n);
 
+// Whether a font of that family name is installed (among the screen fonts).
+bool ZqFontInstalled(const UnicodeString& name);
+
 // Font character sets and code pages.
 int32_t CharsetToCodePage(int32_t charset);
 // The lowest charset mapped to the code page; -1 for 0 or when none is.

@@ -590,6 +590,13 @@ public:
                                        const UnicodeString& url);
   virtual void HTTPPrepareURL(const UnicodeString& url, const UnicodeString& LoadPath,
                               UnicodeString& Result);
+  // Loads the picture of an image text object: an embedded element of the
+  // reader, the hooks, else a local file relative to the load path. True
+  // when the picture was provided.
+  virtual bool RequestHTTPImage(TZqCustomTextReader* Reader, const UnicodeString& LoadPath,
+                                const UnicodeString& url, TZqTextObj* TextObject);
+  TZqRequestHTTPImageEvent InternOnRequestHTTPImage;
+  TZqRequestHTTPImageEvent FOnRequestHTTPImage;
   TZqIOLoadWithReader FBeforeLoadFromStream;
   TZqIOAfterLoadWithReader FAfterLoadFromStream;
   TZqIOSaveWithWriter FBeforeSaveToStream;

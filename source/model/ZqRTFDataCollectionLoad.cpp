@@ -880,6 +880,52 @@ void TZqRTFDataCollectionBase::HTTPPrepareURL(const UnicodeString& url,
   }
 }
 
+bool TZqRTFDataCollectionBase::RequestHTTPImage(TZqCustomTextReader* Reader,
+                                                const UnicodeString& LoadPath,
+                                                const UnicodeString& url, TZqTextObj* TextObject) {
+  if (TextObject == nullptr) return false;
+  UnicodeString name = url;
+  if (name.starts_with(u"url(") && name.size() >= 6) name = name.substr(4, name.size() - 6);
+  std::erase_if(name, [](char16_t c) { return c <= 13; });
+  if (name.empty()) return false;
+  // An element the reader holds (a package part, a mail part).
+  if (Reader != nullptr && Reader->UseImageElements) {
+    UnicodeString element = name;
+    if (StartsWithText(element, u"cid:")) element.erase(0, 4);
+    TZqTextReaderWriterEmbeddedData* data = Reader->FindEmbeddedData(name);
+    if (data == nullptr) data = Reader->FindEmbeddedData(element);
+    if (data != nullptr && data->data() != nullptr) {
+      const size_t dot = element.rfind(u'.');
+      const UnicodeString ext =
+          dot == UnicodeString::npos ? UnicodeString() : element.substr(dot + 1);
+      if (TextObject->LoadObjFromStream(ext, data->data(), this)) return true;
+    }
+  }
+  bool ok = false;
+  bool handled = false;
+  if (InternOnRequestHTTPImage) {
+    InternOnRequestHTTPImage(this, Reader, LoadPath, name, TextObject, ok, handled);
+  }
+  if (!handled && FOnRequestHTTPImage) {
+    FOnRequestHTTPImage(this, Reader, LoadPath, name, TextObject, ok, handled);
+  }
+  if (handled) return ok;
+  // No network access: a local file, relative to the load path.
+  for (const char16_t* prefix : {u"file:////", u"file:///", u"file://", u"file:"}) {
+    if (StartsWithText(name, prefix)) {
+      name.erase(0, std::char_traits<char16_t>::length(prefix));
+      break;
+    }
+  }
+  if (StartsWithText(name, u"http://") || StartsWithText(name, u"https://")) return false;
+  std::replace(name.begin(), name.end(), u'\\', u'/');
+  std::filesystem::path path = PathOf(name);
+  if (path.is_relative() && !LoadPath.empty()) path = PathOf(LoadPath) / path;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  return TextObject->LoadObjFromFile(Utf8Decode(path.string()), this);
+}
+
 AnsiString TZqRTFDataCollectionBase::RequestHTTPString(TZqCustomTextReader* Reader,
                                                        const UnicodeString& LoadPath,
                                                        const UnicodeString& url) {

@@ -565,6 +565,10 @@ using TZqIOSaveWithWriter =
 using TZqRequestHTTPStringEvent = std::function<void(
     TZqRTFDataCollectionBase* RTFData, TZqCustomTextReader* Reader, const UnicodeString& LoadPath,
     const UnicodeString& url, AnsiString& Result, bool& Handled)>;
+// Loads the picture of an image text object; Handled when it answered.
+using TZqRequestHTTPImageEvent = std::function<void(
+    TZqRTFDataCollectionBase* RTFData, TZqCustomTextReader* Reader, const UnicodeString& LoadPath,
+    const UnicodeString& url, TZqTextObj* TextObject, bool& Ok, bool& Handled)>;
 
 // Makes a reader (or writer) of a class; nil when the class makes another
 // kind of object.

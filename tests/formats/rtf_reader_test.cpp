@@ -614,8 +614,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "underlined not|\n"
                        "t0 {Alignment:2;ParKeepN:1;ParKeep:1;ParFlags:64;} |right aligned|\n"
                        "t0 |after reset|\n"},
+        // The bookmark stays as its two halves (3); the pictures, whose
+        // data is cut short, give no object.
         RTFFixtureDump{"skipped.rtf", u"RTF",
-                       "t0 |before after|\nt0 |pict done|\nt0 |item|\nt0 |body|\nt0 |ud|\n"},
+                       "t0 |before<obj3><obj3> after|\nt0 |pict done|\nt0 |item|\n"
+                       "t0 |body|\nt0 |ud|\n"},
         RTFFixtureDump{"sections.rtf", u"RTF",
                        "t0 |First section, A4 portrait.|\n"
                        "t0 newpage |Second section, A4 landscape.|\n"
@@ -624,10 +627,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "t0 {TabL:720;TabC:4320;TabFill:1;TabR:8640;TabFill:0;TabD:6000;"
                        "TabBar:2000;} |Tabs\tone\ttwo\tthree|\n"
                        "t0 {BorderFlags:10;BorderWidthT:10;PaddingTop:40;BorderTypeB:4;"
-                       "BorderWidthB:30;} |Bordered|\n"
+                       "BorderWidthB:30;BorderColorB:clRed;} |Bordered|\n"
                        "t0 {BorderFlags:512;BorderType:5;BorderWidth:5;} |Boxed|\n"
                        "t0 {BorderFlags:8;BorderTypeB:2;} |Still bottom|\n"
-                       "t0 {ShadingValue:25;ShadingType:10;} |Shaded|\n"
+                       "t0 {ShadingValue:25;BGColor:clGreen;FGColor:clRed;ShadingType:10;} "
+                       "|Shaded|\n"
                        "t0 {LineHeight:150;} |One and a half|\n"
                        "t0 {LineHeight:200;} |Double|\n"
                        "t0 {SpaceBetween:-300;} |Exactly fifteen points|\n"

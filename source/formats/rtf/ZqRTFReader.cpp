@@ -23,7 +23,9 @@
 #include "source/model/ZqTextObj.h"
 
 TZqRTFReader::TZqRTFReader(TZqRTFDataCollectionBase* Owner)
-    : TZqCustomTextReader(Owner), ColorMapTable(kColorMapSize, 0) {}
+    : TZqCustomTextReader(Owner),
+      ColorMapTable(kColorMapSize, 0),
+      fShapeParam(std::make_unique<TStringList>()) {}
 
 TZqRTFReader::~TZqRTFReader() { FreeGroups(); }
 
@@ -148,6 +150,7 @@ TZqRTFDataBlock* TZqRTFReader::Parse(TStream& Stream) {
   FNewSections.clear();
   ResetTables();
   std::fill(ColorMapTable.begin(), ColorMapTable.end(), 0);
+  ResetDocumentState();
 
   Layout = TZqLayout{};
   Layout.paperw = 12240;
@@ -179,9 +182,11 @@ TZqRTFDataBlock* TZqRTFReader::Parse(TStream& Stream) {
     ZqDebugOutput(u"RTF Read error at position " + IntToStr(GetReadPosition()));
     FReadingError = true;
     FreeGroups();
+    ResetDocumentState();
     throw;
   }
   FreeGroups();
+  ResetDocumentState();
   return result;
 }
 
@@ -207,6 +212,7 @@ void TZqRTFReader::FinishParse() {
       !FCurrentParagraph->IsCharObject(FCurrentParagraph->CharCount - 1)) {
     FCurrentParagraph->CharCount--;
   }
+  FinishDocumentTables();
   if (FHasReportGroups && FFirstLoadedFirstPar != nullptr) {
     try {
       BuildReportGroups();
@@ -238,92 +244,33 @@ void TZqRTFReader::FinishParse() {
 // ============================================================== destinations
 
 void TZqRTFReader::ReadDestination(int32_t ActionID, int32_t Value) {
-  (void)Value;
   TZqRDS d = rdsSkip;
   if (!FStack->AllIgnore) {
     switch (ActionID) {
-      case 9:   // \field: its result is read as text until fields are read
-      case 17:  // \fldrslt
-        FStack->InField = ActionID == 9 || FStack->InField;
-        d = FStack->FDestination;
-        break;
       case 20:  // \nesttableprops
         d = NestTablePropsDestination();
-        break;
-      case 27:  // \footnote
-        FCurrentString.clear();
-        d = rdsFootnote;
         break;
       case 52:  // \zqmergepar
         FCurrentString.clear();
         d = rdsMergePar;
         break;
-      case 70:  // \generator
-        FCurrentString.clear();
-        d = rdsInfoItem;
-        break;
       default:
-        // Every other destination is skipped whole; its text is not the
-        // document's.
-        d = rdsSkip;
+        // Document tables, fields, bookmarks, footnotes, pictures and
+        // shapes; every destination without a rule is skipped whole.
+        d = ReadDocumentDestination(ActionID, Value);
     }
   }
   FStack->FDestination = d;
 }
 
 void TZqRTFReader::DestinationEnd(TZqRTFReaderStack* ending, TZqRTFReaderStack* outer) {
-  (void)outer;
   switch (ending->FDestination) {
     case rdsMergePar:
       FMergeParText = FCurrentString;
       FCurrentString.clear();
       break;
-    case rdsInfoItem: {
-      // The generator: "Quorvex_" followed by the version of this system.
-      FWrittenByGenerator = Utf8Encode(FCurrentString);
-      const size_t at = FWrittenByGenerator.find("Quorvex_");
-      if (at != std::string::npos) {
-        size_t i = at + 8;
-        long double version = 0;
-        while (i < FWrittenByGenerator.size() && FWrittenByGenerator[i] >= '0' &&
-               FWrittenByGenerator[i] <= '9' && version < 1e6L) {
-          version = version * 10 + (FWrittenByGenerator[i++] - '0');
-        }
-        if (i < FWrittenByGenerator.size() && FWrittenByGenerator[i] == '.') {
-          long double scale = 0.1L;
-          ++i;
-          while (i < FWrittenByGenerator.size() && FWrittenByGenerator[i] >= '0' &&
-                 FWrittenByGenerator[i] <= '9' && scale > 1e-9L) {
-            version += (FWrittenByGenerator[i++] - '0') * scale;
-            scale /= 10;
-          }
-        }
-        FWrittenByQuorvexVersion = version;
-        if (version > 0 && version < 5.11L - 1e-9L) FOptIgnoreKeepN = true;
-      }
-      FCurrentString.clear();
-      break;
-    }
-    case rdsFootnote: {
-      // The footnote's text travels with its mark until footnotes are
-      // read as blocks of their own.
-      UnicodeString text = FCurrentString;
-      FCurrentString.clear();
-      while (!text.empty() && (text.back() == 10 || text.back() == ' ')) text.pop_back();
-      while (!text.empty() && (text.front() == 10 || text.front() == ' ')) text.erase(0, 1);
-      if (FCurrentParagraph == nullptr) break;
-      UnicodeString mark;
-      const int32_t n = FCurrentParagraph->CharCount;
-      if (n > 0 && !FCurrentParagraph->IsCharObject(n - 1)) {
-        const char16_t last = FCurrentParagraph->LastChar(true, 0);
-        if (last > 32) mark = UnicodeString(1, last);
-      }
-      if (TZqTextObj* obj = AppendTextObject(zqobjFootnote, u"", false, false, text)) {
-        obj->SetParams(mark);
-      }
-      break;
-    }
     default:
+      DocumentDestinationEnd(ending, outer);
       break;
   }
 }

@@ -1,11 +1,12 @@
 // The RTF reader: a scanner over control words, groups and destinations
 // that builds a new loaded-body block of a document. Property words apply
-// character, paragraph, page and section formatting; destinations it does
-// not read yet (tables of fonts, colours, styles and lists, information,
-// headers and footers, pictures, shapes, field instructions) are skipped
-// whole, so the text around them survives. Malformed input never aborts a
-// load: what cannot be read is reported (status code 20 and Problems) and
-// reading goes on; a truncated file keeps what was read.
+// character, paragraph, page and section formatting; destinations build the
+// document tables (fonts, colours, styles, lists, information, headers and
+// footers) and the objects (fields, bookmarks, footnotes, pictures, shapes);
+// destinations it does not know are skipped whole, so the text around them
+// survives. Malformed input never aborts a load: what cannot be read is
+// reported (status code 20 and Problems) and reading goes on; a truncated
+// file keeps what was read.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,16 @@
 #include <vector>
 
 #include "source/formats/rtf/ZqRTFReaderTables.h"
+#include "source/formats/rtf/ZqRTFReaderTypes.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqReaderWriter.h"
 #include "source/model/ZqTextStyle.h"
 
 class TZqRTFTagParams;
+class TZqObject;
+class TZqReadPictData;
+class TZqTextObj;
 
 // Destination states of a group.
 enum TZqRDS : uint8_t {
@@ -121,6 +126,20 @@ public:
   bool AllIgnore = false;
   bool FIgnoreNextImg = false;
   bool ShapeGroup = false;
+
+  // ---------------- document tables, fields and objects of the group
+  // The instruction collector a \field of this group made.
+  std::unique_ptr<TZqRTFFieldCollector> FFieldINST;
+  // The style-sheet entry this group began; it ends with the group.
+  TZqRTFReadStyle* FStyleEntry = nullptr;
+  // This group began a header or footer block: what the text outside it
+  // was, restored when the group closes.
+  bool FStartedBlock = false;
+  TZqRTFDataBlock* RestoreRTFData = nullptr;
+  TParagraph* RestoreCurrentPar = nullptr;
+  bool RestoreNeedNewPage = false;
+  bool RestoreNeedStackAssign = false;
+  bool RestoreSpecialText = false;
 };
 
 class TZqRTFReader : public TZqCustomTextReader {
@@ -224,6 +243,135 @@ public:
   int32_t FDefaultFontSize = 0;
   int32_t FAnsiCodePage = 0;  // from \ansicpg; 0 when none
   TZqCharAttr FStartCharAttrs;
+
+  // ======== document tables, fields, bookmarks, footnotes and objects
+  // (ZqRTFReaderDestinations.cpp, ZqRTFReaderHeader.cpp,
+  // ZqRTFReaderFields.cpp, ZqRTFReaderObjects.cpp)
+  // May change a font name read from the font table: 0 registers it
+  // unless fonts are ignored, 1 always, other results skip it.
+  virtual int32_t FontNameRead(UnicodeString& name, TZqRTFFontTable& table) {
+    (void)name;
+    (void)table;
+    return 0;
+  }
+  virtual void ApplyShapePosition(TZqTextObj* obj);
+  virtual void ApplyObjectFlags(TZqTextObj* obj, int32_t frame, int32_t mode);
+  virtual void StartShape();
+  virtual void ShapePropertyEnd();
+  // The destinations of the document tables, fields and objects; answers
+  // the destination the group takes.
+  TZqRDS ReadDocumentDestination(int32_t ActionID, int32_t Value);
+  void DocumentDestinationEnd(TZqRTFReaderStack* ending, TZqRTFReaderStack* outer);
+  // Property words of these; false for words they do not own.
+  bool ReadDocumentProperty(int32_t ActionID, int32_t Value);
+  // Characters of their destinations; false for other destinations.
+  bool DocumentChar(int32_t c, bool eightBit);
+  // "{" and "}" of groups that began a style entry or a block.
+  void DocumentGroupOpened(TZqRTFReaderStack* entry);
+  void DocumentGroupClosing(TZqRTFReaderStack* ending);
+  // Styles, lists and variables completed after the whole input.
+  void FinishDocumentTables();
+  void ResetDocumentState();
+
+  TZqRTFFontTable FFontTbl;
+  int32_t FDeffNumber = 0;
+  int32_t FColIndex = 0;
+  int32_t last_red = 0;
+  int32_t last_green = 0;
+  std::vector<std::unique_ptr<TZqRTFReadStyle>> FStyleSheet;
+  std::vector<std::unique_ptr<TZqRTFReadList>> FListsDefs;
+  std::vector<TZqRTFReadList*> FListOverrides;
+  TZqRTFReadList* FCurrentList = nullptr;
+  UnicodeString FLevelText;
+  TZqRTFPNRecord FPN;
+  UnicodeString FInfoItemName;
+  int32_t FInfoItemType = 0;
+  UnicodeString FZqBinName;
+  std::string FZqBinData;
+  UnicodeString FCurrentExString;
+  UnicodeString FElementName;
+  // Fields.
+  TZqRTFFieldCollector* FStringBuilder = nullptr;
+  UnicodeString FCurrFieldName, FCurrFieldText, FCurrFieldFormat;
+  int32_t FFieldIParam = 0, FFieldFrameParam = 0, FFieldModeParam = 0;
+  int32_t FZqTextObjOpenTag = 0, FZqTextObjCloseTag = 0;
+  std::vector<std::pair<int32_t, TZqTextObj*>> FTextObjList;
+  bool FWaitForInsertPoint = false;
+  TZqTextObj* FLastOldInsertPoint = nullptr;
+  bool FIgnoreNextField = false;
+  // Bookmarks: the opening objects of the bookmarks still open, by name.
+  std::vector<std::pair<UnicodeString, intptr_t>> FBookmarkList;
+  UnicodeString FLastOpenBookmark;
+  intptr_t FLastOpenBookmarkTag = 0;
+  bool FIsBookmarkStart = false;
+  // Bookmarks that wait for the next paragraph: start, name and tag.
+  struct TDelayedBookmark {
+    bool start;
+    UnicodeString name;
+    intptr_t tag;
+  };
+  std::vector<TDelayedBookmark> FDelayedTxtObj;
+  // Footnotes: where the "#" of the last \chftn went.
+  TParagraph* FChftnPar = nullptr;
+  int32_t FChftnPos = -1;
+  // Pictures and shapes.
+  std::unique_ptr<TZqReadPictData> FPicture;
+  UnicodeString FPictureName, FPictureSource;
+  bool FLastPictWasUnknown = false;
+  bool FIgnoreNextPict = false;
+  TZqRTFShapeState FShape;
+  std::unique_ptr<TStringList> fShapeParam;
+  UnicodeString fShapewzName;
+  UnicodeString FShapePropName, FShapePropValue;
+  // A background image for the paragraph ended by the next \par.
+  UnicodeString FParPicName;
+  int32_t FParPicMode = 0;
+  bool FParPicPending = false;
+
+protected:
+  // Header tables (ZqRTFReaderHeader.cpp).
+  void DestinationEndIn(TZqRTFReaderStack* ending, TZqRTFReaderStack* outer);
+  void FontTableChar(int32_t c, bool eightBit);
+  void EndFontEntry();
+  void SelectFont(int32_t N);
+  TZqRTFReadStyle* StyleEntryOf(int32_t N, int32_t& index);
+  int32_t GetStyle(int32_t N);
+  void MakeDocumentStyles();
+  int32_t ListLevelStyle(TZqRTFReadList* list, int32_t level);
+  void ReadListWord(int32_t ActionID, int32_t Value);
+  void ReadPNWord(int32_t ActionID, int32_t Value);
+  void EndPNGroup();
+  void EndLevelText();
+  void StoreVariable(const UnicodeString& name, const UnicodeString& text, int32_t type);
+  void StoreBinaryVariable();
+  void EndGenerator(const UnicodeString& text);
+  bool EnterTextBlock(bool footer, int32_t range);
+  void LeaveTextBlock(TZqRTFReaderStack* ending);
+  // Fields, bookmarks and footnotes (ZqRTFReaderFields.cpp).
+  TZqRTFFieldCollector* NearestCollector() const;
+  void StartField(int32_t Value);
+  void EndInstruction(TZqRTFReaderStack* ending);
+  void StartFieldResult();
+  void EndField(TZqRTFReaderStack* ending);
+  bool ServeInsertPoint(int32_t c);
+  void EndBookmark(bool start);
+  void EndFootnote();
+  void PrepareForObject();
+  TZqTextObj* AppendPairHalf(TZqTextObjType type, const UnicodeString& name, bool closing,
+                             const UnicodeString& source, intptr_t tag);
+  void ApplyFieldParams(TZqTextObj* obj, bool alsoOpening);
+  void FlushDelayedObjects();
+  // Pictures, shapes and objects (ZqRTFReaderObjects.cpp).
+  void StartPicture(bool own);
+  // \bin data of a picture; false outside a picture.
+  bool ReadPictureBinary(int32_t count);
+  void ReadPictureWord(int32_t ActionID, int32_t Value);
+  bool ReadShapeWord(int32_t ActionID, int32_t Value);
+  void EndPicture();
+  TZqObject* CreatePictureObject(bool& made);
+  void ReadIncludePicture(TZqTextObj* obj, const UnicodeString& fileName,
+                          const UnicodeString& rest);
+  void LoadParagraphPicture(TParagraph* par);
 
 protected:
   // The paragraph ready for text: takes a pending group state, exists,

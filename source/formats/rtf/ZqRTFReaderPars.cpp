@@ -117,8 +117,12 @@ void TZqRTFReader::PrepareParagraph() {
   }
   if (FNeedNumberStart != 0) {
     par->ASet(ZqAT_NumberStart, FNeedNumberStart);
+    // The group carries it too, so that the paragraph keeps it when it
+    // takes the group's state again; the next paragraph drops it.
+    FStack->ASet(ZqAT_NumberStart, FNeedNumberStart);
     FNeedNumberStart = 0;
   }
+  if (!FDelayedTxtObj.empty()) FlushDelayedObjects();
 }
 
 void TZqRTFReader::NewParagraph() {
@@ -178,6 +182,9 @@ void TZqRTFReader::EndParagraph(bool pageBreak) {
     if (!FCurrentString.empty()) FCurrentString.push_back(10);
     return;
   }
+  // Inside header tables, field instructions, pictures and shapes a
+  // paragraph end ends no paragraph of the text.
+  if (d != rdsNorm && d != rdsField && d != rdsFormattedText) return;
   if (!pageBreak && FOptParAsNewLine) {
     PrepareParagraph();
     AppendWideChar(10);
@@ -196,6 +203,7 @@ void TZqRTFReader::EndParagraph(bool pageBreak) {
   PrepareParagraph();
   TParagraph* par = FCurrentParagraph;
   if (par == nullptr) return;
+  if (FParPicPending) LoadParagraphPicture(par);
   if (FMergeBand == 3 || FMergeBand == 4) {
     par->prop.Include(FMergeBand == 3 ? paprIsMergeCommandStart : paprIsMergeCommandEnd);
     par->ASetStringProp(ZqAT_BANDPAR_STR, FMergeParText);

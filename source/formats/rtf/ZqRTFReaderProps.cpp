@@ -152,6 +152,8 @@ void TZqRTFReader::ReadProperty(int32_t ActionID, int32_t Value, bool SectionDef
       ReadPageProperty(ActionID, Value, SectionDefault);
     } else if (IsTableAction(ActionID)) {
       ReadTableProperty(ActionID, Value);
+    } else if (ReadDocumentProperty(ActionID, Value)) {
+      // Fonts, colours, styles, lists, fields, pictures and shapes.
     } else {
       ReadParagraphProperty(ActionID, Value);
     }
@@ -224,8 +226,11 @@ void TZqRTFReader::ReadCharacterProperty(int32_t ActionID, int32_t Value) {
     case 10:
       setValue(ZqAT_UnderlineColor, Value == 0 && style == nullptr ? -1 : MapColor(Value));
       return;
-    case 11:  // \f: fonts come from the font table, which is not read yet
-    case 12:
+    case 11:
+      SelectFont(Value);
+      return;
+    case 12:  // \fcharset: only the font table has a use for it
+      if (FStack->FDestination == rdsFontTbl) FFontTbl.aktCharset = Value;
       return;
     case 13:
       // Sizes that are not positive, or beyond 999.5 points, are ignored.
@@ -326,6 +331,10 @@ void TZqRTFReader::ReadCharacterProperty(int32_t ActionID, int32_t Value) {
     }
     case 45:
       OutputChar('#', false);
+      FlushRun();
+      // The footnote that follows may take this mark.
+      FChftnPar = FCurrentParagraph;
+      FChftnPos = FCurrentParagraph != nullptr ? FCurrentParagraph->CharCount - 1 : -1;
       return;
     case 571: {
       if (FStack->FDestination != rdsNorm) return;

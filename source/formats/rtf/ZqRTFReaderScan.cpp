@@ -108,6 +108,10 @@ bool TZqRTFReader::ScanStep() {
       FFastPath = false;
     } else if (FStack->FDestination == rdsSkip) {
       return true;
+    } else if (FStack->FDestination == rdsPicture) {
+      // Hexadecimal picture data goes straight into the picture.
+      if (c > 32) DocumentChar(c, true);
+      return true;
     }
   }
   if (c == '\\' || c == '{' || c == '}') FlushRun();
@@ -178,6 +182,8 @@ bool TZqRTFReader::ScanStep() {
     return true;
   }
   if (c == '}') {
+    // A font entry without its ";" ends with its group.
+    if (FStack->FDestination == rdsFontTbl && FFontTbl.aktnr >= 0) EndFontEntry();
     if (!PopGroup()) return false;
     FFastPath = true;
     return true;
@@ -293,6 +299,7 @@ void TZqRTFReader::SkipUnicodeFallback() {
 
 void TZqRTFReader::ReadBinary(int32_t count) {
   // Only what the input holds is passed over; nothing is reserved ahead.
+  if (ReadPictureBinary(count)) return;
   if (count <= 0) return;
   if (FMemoryStreamP != nullptr) {
     FMemoryStreamPos += std::min<int64_t>(count, FMemoryStreamLen - FMemoryStreamPos);
@@ -307,8 +314,11 @@ void TZqRTFReader::ReadBinary(int32_t count) {
 
 void TZqRTFReader::OutputChar(int32_t c, bool eightBit) {
   const TZqRDS d = FStack->FDestination;
+  if (FWaitForInsertPoint && d != rdsFieldParams && ServeInsertPoint(c)) return;
+  if (DocumentChar(c, eightBit)) return;
   switch (d) {
     case rdsNorm:
+      FLastOldInsertPoint = nullptr;
       AppendTextChar(c, eightBit, true);
       return;
     case rdsSkip:
@@ -360,7 +370,8 @@ void TZqRTFReader::OutputChar(int32_t c, bool eightBit) {
 bool TZqRTFReader::NeedsPrepare() const {
   return FCurrentParagraph == nullptr || FNeedStackAssign || FNewSectionPending ||
          FNeedPagenrRestart || (FNeedNewPageNextTime && FCurrentParagraph->CharCount == 0) ||
-         FNeedOutlineLevel >= 0 || FNeedNumberStart != 0 || TableNeedsPrepare();
+         FNeedOutlineLevel >= 0 || FNeedNumberStart != 0 || TableNeedsPrepare() ||
+         !FDelayedTxtObj.empty();
 }
 
 void TZqRTFReader::FlushRun() {
@@ -447,6 +458,7 @@ void TZqRTFReader::PushGroup() {
   entry->FPrevious = outer;
   FStack = entry.get();
   FGroups.push_back(std::move(entry));
+  DocumentGroupOpened(FStack);
 }
 
 bool TZqRTFReader::PopGroup() {
@@ -462,7 +474,10 @@ bool TZqRTFReader::PopGroup() {
   }
   if (ending->ShapeGroup && !outer->ShapeGroup) ShapeGroupEnd();
   const TZqRDS closed = ending->FDestination;
-  if (closed != outer->FDestination) DestinationEnd(ending, outer);
+  if (closed != outer->FDestination || (closed == rdsField && ending->FFieldINST != nullptr)) {
+    DestinationEnd(ending, outer);
+  }
+  DocumentGroupClosing(ending);
   FStack = outer;
   if (closed != rdsFieldStringBuilder) {
     FAttrInterface->SetCA(outer->CharAttr);

@@ -1,0 +1,571 @@
+// Pictures, the system's own objects, shapes and included pictures of the
+// RTF reader: picture data is collected (hexadecimal or binary), then an
+// object of the class registered for its kind reads it and an image text
+// object holds it. Included pictures load only names relative to the file
+// being read: RTF from the clipboard or another program must not make this
+// program read arbitrary files.
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/rtl/stringlist.h"
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/utf.h"
+#include "source/formats/rtf/ZqRTFReader.h"
+#include "source/model/ZqObject.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEConvert.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqTextObj.h"
+
+namespace {
+
+// Picture data beyond this is not kept (a broken file must not exhaust
+// memory); the picture then counts as not made.
+constexpr int64_t kMaxPictureBytes = int64_t{256} << 20;
+
+// The number of a switch: the run of digits after it.
+int32_t SwitchNumber(const UnicodeString& rest, const char16_t* name, bool& found) {
+  found = false;
+  const UnicodeString key = UnicodeString(u"\\") + name;
+  size_t at = 0;
+  while ((at = rest.find(key, at)) != UnicodeString::npos) {
+    size_t i = at + key.size();
+    // "\h" must not match "\hx": a letter after the name is another switch.
+    if (i < rest.size() &&
+        ((rest[i] >= u'a' && rest[i] <= u'z') || (rest[i] >= u'A' && rest[i] <= u'Z'))) {
+      at = i;
+      continue;
+    }
+    while (i < rest.size() && rest[i] == u' ') ++i;
+    int64_t value = 0;
+    bool digits = false;
+    while (i < rest.size() && rest[i] >= u'0' && rest[i] <= u'9' && value < 100000000) {
+      value = value * 10 + (rest[i++] - u'0');
+      digits = true;
+    }
+    found = digits;
+    return static_cast<int32_t>(value);
+  }
+  return 0;
+}
+
+// Whether a picture name may be loaded for a file read from LoadPath: only
+// a plain relative name below that folder, never an absolute path, a
+// drive, a network share or an address.
+bool IsSafeRelativeName(const UnicodeString& name) {
+  if (name.empty()) return false;
+  if (name.front() == u'/' || name.front() == u'\\') return false;
+  if (name.find(u':') != UnicodeString::npos) return false;  // drives and addresses
+  UnicodeString unified = name;
+  std::replace(unified.begin(), unified.end(), u'\\', u'/');
+  const std::filesystem::path path(Utf8Encode(unified));
+  if (path.is_absolute() || path.has_root_name()) return false;
+  for (const auto& part : path) {
+    if (part == "..") return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ================================================================ shapes
+
+void TZqRTFReader::StartShape() {
+  FShape = TZqRTFShapeState{};
+  FShape.Reading = true;
+  FShape.shpbxmode = 2;
+  FShape.shpbypara = true;
+  fShapeParam->Clear();
+  fShapewzName.clear();
+}
+
+void TZqRTFReader::ShapePropertyEnd() {
+  if (FShapePropName.empty() || FShapePropValue.empty()) return;
+  fShapeParam->Add(FShapePropName + u"=" + FShapePropValue);
+  if (SameText(FShapePropName, u"wzName")) fShapewzName = FShapePropValue;
+  FShapePropName.clear();
+  FShapePropValue.clear();
+}
+
+void TZqRTFReader::ApplyShapePosition(TZqTextObj* obj) {
+  if (obj == nullptr) return;
+  int32_t x = std::min(FShape.shpleft, FShape.shpright);
+  const int32_t y = std::min(FShape.shptop, FShape.shpbottom);
+  if (FShape.shpbxmode == 2) {
+    x += Layout.margl;
+  } else if (FShape.shpbxmode == 1) {
+    x += FShape.AnchorOffsetX;
+  }
+  TZqTextObjModes m = obj->Mode();
+  if (FShape.shpbypara) {
+    m.Include(zqobjRelativeToParagraph);
+    obj->SetMode(m);
+    obj->SetRelX(x);
+    obj->SetRelY(y);
+  } else if (FShape.shpbypage || !FShape.shpbychar) {
+    m.Include(zqobjRelativeToPage);
+    obj->SetMode(m);
+    obj->SetRelX(x);
+    obj->SetRelY(y + FShape.AnchorOffsetY);
+  }
+  m = obj->Mode();
+  if (FShape.shpfblwtxt == 1) m.Include(zqobjObjectUnderText);
+  int32_t wrap = 3;
+  if (FShape.shpwr == 1) {
+    wrap = 6;
+  } else if (FShape.shpwr == 2 || FShape.shpwr == 4 || FShape.shpwr == 5) {
+    wrap = FShape.shpwrk == 0 ? 4 : FShape.shpwrk == 1 ? 1 : FShape.shpwrk == 2 ? 2 : 0;
+  }
+  obj->SetWrap(static_cast<TTextObjWrap>(wrap));
+  if (FShape.PositionMode == 1) m.Include(zqobjPositionInMargin);
+  if (FShape.PositionMode == 2) m.Include(zqobjPositionAtCenter);
+  if (FShape.PositionMode == 3) m.Include(zqobjPositionAtRight);
+  if (FShape.ExtraFlags & 1) m.Include(zqobjDisableAutoSize);
+  obj->SetMode(m);
+  ApplyObjectFlags(obj, FFieldFrameParam, FFieldModeParam);
+  FFieldFrameParam = FFieldModeParam = 0;
+  if (obj->Width() == 0 || obj->Height() == 0) {
+    obj->SetWidth(std::abs(FShape.shpright - FShape.shpleft));
+    obj->SetHeight(std::abs(FShape.shpbottom - FShape.shptop));
+  }
+  FShape.shpbxmode = 2;
+  FShape.shpbypara = true;
+  FShape.shpbypage = false;
+}
+
+bool TZqRTFReader::ReadShapeWord(int32_t ActionID, int32_t Value) {
+  const bool oldGenerator = FWrittenByQuorvexVersion >= 5 && FWrittenByQuorvexVersion <= 5.2L;
+  switch (ActionID) {
+    case 284:
+      FShape.shpleft = Value;
+      return true;
+    case 285:
+      FShape.shptop = Value;
+      return true;
+    case 286:
+      FShape.shpright = Value;
+      return true;
+    case 287:
+      FShape.shpbottom = Value;
+      return true;
+    case 291:
+      FShape.shpwr = Value;
+      return true;
+    case 292:
+      FShape.shpwrk = Value;
+      return true;
+    case 293:
+      FShape.shpfblwtxt = Value;
+      return true;
+    case 289:
+      FShape.shpbypage = true;
+      FShape.shpbypara = false;
+      return true;
+    case 290:
+      FShape.shpbypara = true;
+      return true;
+    case 294:
+      if (!oldGenerator) FShape.shpbxmode = std::clamp(Value, 0, 2);
+      return true;
+    case 322:
+      FShape.PositionMode = Value;
+      return true;
+    case 330:
+      FShape.ExtraFlags |= Value;
+      return true;
+    case 328:
+      FFieldFrameParam = Value;
+      return true;
+    case 329:
+      FFieldModeParam = Value;
+      return true;
+    case 283:
+      FFieldIParam = Value;
+      return true;
+    case 281:
+      FZqTextObjOpenTag = Value;
+      return true;
+    case 282:
+      FZqTextObjCloseTag = Value;
+      return true;
+    case 338:
+      FObjectRenderMode = Value;
+      return true;
+    case 337:
+      FStack->ShapeGroup = true;
+      return true;
+    case 288:
+    case 331:
+    case 332:
+    case 333:
+    case 334:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ============================================================== pictures
+
+void TZqRTFReader::StartPicture(bool own) {
+  if (!FPicture) FPicture = std::make_unique<TZqReadPictData>(FRTFProps);
+  FPicture->Clear();
+  FPicture->pReading = true;
+  // A picture is shown at its goal size unless a scale says otherwise.
+  FPicture->pScaleWidth = FPicture->pScaleHeight = 100;
+  FPicture->HasBinData = false;
+  FPicture->pType = own ? zqreadQuorvex : zqreadPictUndefined;
+  if (own) {
+    FPicture->pData->SetCapacity(200000);
+    FPictureName.clear();
+    FPictureSource.clear();
+  }
+}
+
+void TZqRTFReader::ReadPictureWord(int32_t ActionID, int32_t Value) {
+  if (!FPicture || !FPicture->pReading) return;
+  TZqReadPictData& p = *FPicture;
+  auto keep = [](int32_t v) { return std::clamp(v, -8388607, 8388607); };
+  switch (ActionID) {
+    case 252:
+      if (p.pType == zqreadQuorvex) return;
+      p.pType = Value == 3   ? zqreadPictEMF
+                : Value == 2 ? zqreadPictBMPFile
+                : Value == 4 ? zqreadPictPNG
+                : Value == 5 ? zqreadPictJPEG
+                             : zqreadPictMAC;
+      return;
+    case 253:
+      if (p.pType != zqreadQuorvex) p.pType = zqreadPictPMMetafile;
+      p.pMetafile = Value;
+      return;
+    case 254:
+      if (p.pType != zqreadQuorvex) p.pType = zqreadPictWMetafile;
+      p.mMetafile = Value;
+      return;
+    case 255:
+      p.MetaHasBMP = true;
+      return;
+    case 256:
+      if (p.pType != zqreadQuorvex) p.pType = zqreadPictDBitmap;
+      return;
+    case 257:
+      if (p.pType != zqreadQuorvex) p.pType = zqreadPictWBitmap;
+      return;
+    case 258:
+      p.bPixels = std::clamp(Value, 1, 32);
+      return;
+    case 259:
+      p.bPlanes = std::clamp(Value, 1, 32);
+      return;
+    case 260:
+      p.WWidthBytes = std::clamp(Value, 0, 8388607);
+      return;
+    case 261:
+      p.w = keep(Value);
+      p.HasWH = true;
+      return;
+    case 262:
+      p.h = keep(Value);
+      p.HasWH = true;
+      return;
+    case 263:
+      p.pGoalWidth = keep(Value);
+      return;
+    case 264:
+      p.pGoalHeight = keep(Value);
+      return;
+    case 265:
+      p.pScaleWidth = std::clamp(Value, 0, 100000);
+      return;
+    case 266:
+      p.pScaleHeight = std::clamp(Value, 0, 100000);
+      return;
+    case 267:
+    case 268:
+      return;
+    case 269:
+      p.pCropL = keep(Value);
+      return;
+    case 270:
+      p.pCropR = keep(Value);
+      return;
+    case 271:
+      p.pCropT = keep(Value);
+      return;
+    case 272:
+      p.pCropB = keep(Value);
+      return;
+    case 273:
+      p.pTag = Value;
+      return;
+    case 274:
+      p.pUnits = keep(Value);
+      return;
+    case 275:
+      p.zqFloatMode = Value;
+      return;
+    case 276:
+      if (FWrittenByQuorvexVersion < 5) p.zqFloatX = keep(Value) + Layout.margl;
+      return;
+    case 325:
+      p.zqFloatX = keep(Value);
+      return;
+    case 277:
+      p.zqFloatY = keep(Value);
+      return;
+    case 278:
+      p.zqWrapMode = Value;
+      return;
+    case 279:
+      p.zqModeMode = Value;
+      return;
+    case 280:
+      p.zqFrameMode = Value;
+      return;
+    case 336:
+      p.fRotation = Value;
+      return;
+    default:
+      return;
+  }
+}
+
+bool TZqRTFReader::ReadPictureBinary(int32_t count) {
+  if (FStack->FDestination != rdsPicture || !FPicture || !FPicture->pReading) return false;
+  if (count <= 0) return true;
+  TZqReadPictData& p = *FPicture;
+  if (!p.HasBinData) {
+    // Binary data replaces hexadecimal text read before it.
+    p.pData->Clear();
+    p.HasBinData = true;
+  }
+  // Only what the input holds is copied; nothing is reserved ahead.
+  int32_t left = count;
+  uint8_t buffer[4096];
+  while (left > 0) {
+    const int32_t want = std::min<int32_t>(left, static_cast<int32_t>(sizeof(buffer)));
+    int32_t n = 0;
+    while (n < want) {
+      const int32_t c = ReadByte();
+      if (c < 0) break;
+      buffer[n++] = static_cast<uint8_t>(c);
+    }
+    if (n > 0 && p.pData->Size() + n <= kMaxPictureBytes) p.pData->Write(buffer, n);
+    left -= n;
+    if (n < want) break;  // the input ended
+  }
+  return true;
+}
+
+void TZqRTFReader::EndPicture() {
+  if (!FPicture || !FPicture->pReading) return;
+  TZqReadPictData& p = *FPicture;
+  if (!p.HasBinData && p.pData && p.pData->Size() > 0) {
+    // Hexadecimal text to bytes; an odd digit at the end or a character
+    // that is not a digit ends the data there.
+    HexDecodeStream(*p.pData);
+  }
+  if (p.pData) p.pData->SetPosition(0);
+  bool made = false;
+  TZqObject* obj = nullptr;
+  try {
+    obj = CreatePictureObject(made);
+  } catch (const Exception& e) {
+    Problem(e.Message() + u" at " + IntToStr(GetReadPosition()));
+  }
+  (void)obj;
+  FLastPictWasUnknown = !made;
+  FPicture->Clear();
+  FPicture->pReading = false;
+  FPictureName.clear();
+  FPictureSource.clear();
+}
+
+TZqObject* TZqRTFReader::CreatePictureObject(bool& made) {
+  made = false;
+  TZqReadPictData& p = *FPicture;
+  if (FStack->FIgnoreNextImg || FOptNoImages || FWorkRTFData == nullptr ||
+      FReadingStyle != nullptr) {
+    return nullptr;
+  }
+  std::unique_ptr<TZqObject> obj;
+  if (p.pType == zqreadQuorvex) {
+    int32_t tag = 0, height = 0, width = 0;
+    UnicodeString source;
+    try {
+      p.pData->SetPosition(0);
+      obj = ZqReadObjectFromStream(FRTFDataCollection, *p.pData, tag, height, width, source);
+    } catch (...) {
+      obj.reset();
+    }
+    if (!obj) return nullptr;
+    if (obj->CanSaveAsRTF(nullptr, false)) FIgnoreNextPict = true;
+    if (p.pGoalWidth <= 0 && width > 0) p.pGoalWidth = width;
+    if (p.pGoalHeight <= 0 && height > 0) p.pGoalHeight = height;
+    if (FPictureSource.empty()) FPictureSource = source;
+  } else if (FIgnoreNextPict) {
+    // The rendition of an own object that draws itself.
+    FIgnoreNextPict = false;
+    made = true;
+    return nullptr;
+  } else {
+    const char16_t* ext = nullptr;
+    switch (p.pType) {
+      case zqreadPictBMPFile:
+      case zqreadPictDBitmap:
+      case zqreadPictWBitmap:
+        ext = u"BMP";
+        break;
+      case zqreadPictEMF:
+      case zqreadPictPMMetafile:
+        ext = u"EMF";
+        break;
+      case zqreadPictPNG:
+        ext = u"PNG";
+        break;
+      case zqreadPictJPEG:
+        ext = u"JPG";
+        break;
+      case zqreadPictMAC:
+        ext = u"PICT";
+        break;
+      case zqreadPictWMetafile:
+        ext = u"WMF";
+        break;
+      default:
+        return nullptr;
+    }
+    obj = ZqObjectForExtension(FRTFDataCollection, ext);
+    if (!obj) return nullptr;
+    obj->SetFileExtension(ext);
+    bool read = false;
+    try {
+      read = obj->ReadRTFData(this, FPicture.get());
+    } catch (const Exception&) {
+      read = false;
+    }
+    if (!read) return nullptr;
+  }
+  PrepareForObject();
+  TZqTextObj* txt = AppendTextObject(zqobjImage, FPictureName, false, false, FPictureSource);
+  if (txt == nullptr) return nullptr;
+  made = true;
+  TZqObject* result = nullptr;
+  if (dynamic_cast<TZqTempSaveTextObjHelper*>(obj.get()) != nullptr) {
+    // A holder of a text object's attributes only.
+    txt->ASetZqSS(Utf8Encode(obj->Extra()));
+    return nullptr;
+  }
+  if (dynamic_cast<TZqODummyObject*>(obj.get()) != nullptr) {
+    if (obj->ClassName() == u"TZqOHorzLine") {
+      txt->_SetObjType(zqobjHorizontalLine);
+    } else {
+      txt->SetWidth(obj->WidthTW());
+      txt->SetHeight(obj->HeightTW());
+    }
+    return nullptr;
+  }
+  TZqObject* raw = obj.get();
+  txt->SetObjRef(raw);
+  result = obj.release();
+  if (!result->StreamName().empty()) {
+    // A linked picture: loaded only from a safe name beside the file.
+    const UnicodeString name = result->StreamName();
+    if (!FClipboardOperation && !FLoadPath.empty() && IsSafeRelativeName(name)) {
+      FRTFDataCollection->RequestHTTPImage(this, FLoadPath, name, txt);
+    }
+    txt->SetSource(name);
+  }
+  // The goal size (scaled by the picture's reading) in twips.
+  int32_t w = p.pGoalWidth > 0 ? p.pGoalWidth : result->WidthTW();
+  int32_t h = p.pGoalHeight > 0 ? p.pGoalHeight : result->HeightTW();
+  if (w <= 0 || h <= 0) {
+    w = result->ContentsWidth();
+    h = result->ContentsHeight();
+  }
+  txt->SetWidth(std::clamp(w, 0, 8388607));
+  txt->SetHeight(std::clamp(h, 0, 8388607));
+  AddProcessedImage(txt);
+  if (FShape.Reading && !FShape.shpbychar) {
+    ApplyShapePosition(txt);
+    if (fShapeParam->Count() > 0) result->SetShapeParam(fShapeParam.get());
+  } else if (FShape.Reading) {
+    // A picture anchored to its character (\shppict): the shape ends with it.
+    if (fShapeParam->Count() > 0) result->SetShapeParam(fShapeParam.get());
+    FShape.Reading = false;
+  } else if (p.zqFloatMode == 1 || p.zqFloatMode == 2) {
+    TZqTextObjModes m = txt->Mode();
+    m.Include(p.zqFloatMode == 1 ? zqobjRelativeToParagraph : zqobjRelativeToPage);
+    txt->SetMode(m);
+    txt->SetRelX(p.zqFloatX);
+    txt->SetRelY(p.zqFloatY);
+    if (p.zqWrapMode >= 0 && p.zqWrapMode < 5) {
+      txt->SetWrap(static_cast<TTextObjWrap>(p.zqWrapMode));
+    }
+  }
+  if (p.zqModeMode != 0) {
+    TZqTextObjModes m = TZqTextObj::_IntToMode(p.zqModeMode);
+    if (m.Contains(zqobjCreateAutoName)) result->MakeUniqueName();
+    m = m + txt->Mode();
+    txt->SetMode(m);
+  }
+  if (p.zqFrameMode != 0) txt->SetFrame(TZqTextObj::_IntToFrame(p.zqFrameMode));
+  return result;
+}
+
+// ====================================================== included pictures
+
+void TZqRTFReader::ReadIncludePicture(TZqTextObj* obj, const UnicodeString& fileName,
+                                      const UnicodeString& rest) {
+  if (obj == nullptr) return;
+  UnicodeString name = fileName;
+  for (size_t at = name.find(u"\\\\"); at != UnicodeString::npos; at = name.find(u"\\\\", at + 1)) {
+    name.erase(at, 1);
+  }
+  obj->SetSource(name);
+  bool found = false;
+  const int32_t w = SwitchNumber(rest, u"w", found);
+  if (found) obj->SetWidth(w);
+  const int32_t h = SwitchNumber(rest, u"h", found);
+  if (found) obj->SetHeight(h);
+  const int32_t pm = SwitchNumber(rest, u"pm", found);
+  if (found && (pm == 1 || pm == 2)) {
+    TZqTextObjModes m = obj->Mode();
+    m.Include(pm == 1 ? zqobjRelativeToParagraph : zqobjRelativeToPage);
+    obj->SetMode(m);
+    const int32_t px = SwitchNumber(rest, u"px", found);
+    if (found) obj->SetRelX(px);
+    const int32_t py = SwitchNumber(rest, u"py", found);
+    if (found) obj->SetRelY(py);
+    const int32_t pw = SwitchNumber(rest, u"pw", found);
+    if (found && pw >= 1 && pw <= 5) obj->SetWrap(static_cast<TTextObjWrap>(pw));
+  }
+  // Pasted or dragged RTF, and names that are not plainly relative to the
+  // file read, load nothing: the object keeps its source without data.
+  if (FClipboardOperation || FLoadPath.empty() || !IsSafeRelativeName(name)) return;
+  if (!FRTFDataCollection->RequestHTTPImage(this, FLoadPath, name, obj)) return;
+  TZqObject* loaded = obj->ObjRefRaw();
+  if (loaded == nullptr) return;
+  if (obj->Width() == 0 && obj->Height() == 0) {
+    obj->SetWidth(loaded->ContentsWidth());
+    obj->SetHeight(loaded->ContentsHeight());
+  }
+  loaded->SetStreamName(name);
+}
+
+// ===================================================== background pictures
+
+void TZqRTFReader::LoadParagraphPicture(TParagraph* par) {
+  FParPicPending = false;
+  if (par == nullptr) return;
+  // The mode bits as the paragraph keeps them; 1024 and 2048 move down.
+  const int32_t mode = FParPicMode;
+  uint16_t bits = static_cast<uint16_t>(mode & 0xFF);
+  if (mode & 1024) bits |= 256;
+  if (mode & 2048) bits |= 512;
+  par->SetBackgroundImageMode(bits);
+  FParPicName.clear();
+}

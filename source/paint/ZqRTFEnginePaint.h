@@ -190,6 +190,13 @@ extern TZqPaintCalcHook ZqPaintCalcHook;
 using TZqGlyphIndicesProc = uint32_t (*)(HDC dc, const char16_t* text, int count,
                                          uint16_t* glyphs, uint32_t flags);
 extern TZqGlyphIndicesProc ZqGlyphIndicesProc;
+// The glyph placement of right-to-left runs (GetCharacterPlacementW, found
+// at run time); without one, or when it fails, a run goes out with its
+// characters and measured advances. Tests replace it.
+using TZqCharacterPlacementProc = uint32_t (*)(HDC dc, const char16_t* text, int count,
+                                               int maxExtent, GCP_RESULTSW* results,
+                                               uint32_t flags);
+extern TZqCharacterPlacementProc ZqCharacterPlacementProc;
 
 class TZqRTFEnginePaint : public TZqRTFEngineEdit {
 public:

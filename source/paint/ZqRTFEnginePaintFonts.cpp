@@ -30,6 +30,7 @@
 bool ZqNoExternalLeading = false;
 TZqPaintCalcHook ZqPaintCalcHook;
 TZqGlyphIndicesProc ZqGlyphIndicesProc = &GetGlyphIndicesW;
+TZqCharacterPlacementProc ZqCharacterPlacementProc = &GetCharacterPlacementW;
 
 namespace {
 

@@ -226,13 +226,14 @@ void TZqPagePainter::RunOutRTL(TParagraph* Par, int32_t FirstPos, const RECT& re
     results.nGlyphs = static_cast<uint32_t>(glyphs.size());
   };
   bind();
-  uint32_t placed = GetCharacterPlacementW(DC, RunChars.data(), n, 0, &results, flags);
-  if (placed == 0 && results.nGlyphs > glyphs.size()) {
+  const TZqCharacterPlacementProc place = ZqCharacterPlacementProc;
+  uint32_t placed = place != nullptr ? place(DC, RunChars.data(), n, 0, &results, flags) : 0;
+  if (placed == 0 && place != nullptr && results.nGlyphs > glyphs.size()) {
     // Shaping made more glyphs than characters: once more with room.
     glyphs.assign(results.nGlyphs, 0);
     advances.assign(results.nGlyphs, 0);
     bind();
-    placed = GetCharacterPlacementW(DC, RunChars.data(), n, 0, &results, flags);
+    placed = place(DC, RunChars.data(), n, 0, &results, flags);
   }
   const bool text = (PaintPass & 2) != 0;
   const bool background = (PaintPass & 1) != 0;

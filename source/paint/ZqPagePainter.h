@@ -187,6 +187,13 @@ public:
   int32_t RunLength = 0;
   int32_t RunStartX = 0;
   int32_t RunFirstPos = 0;
+  // The glyph placement of right-to-left runs: order, caret positions,
+  // classes, advances and glyphs. They keep their room from run to run.
+  std::vector<uint32_t> PlaceOrder;
+  std::vector<int32_t> PlaceCaret;
+  std::vector<char> PlaceClasses;
+  std::vector<int32_t> PlaceAdvances;
+  std::vector<char16_t> PlaceGlyphs;
 
   // --------------------------------------------------- open decorations
   int32_t PendingUnderline = 0;

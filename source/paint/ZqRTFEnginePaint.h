@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/dc.h"
 #include "platform/rtl/types.h"
@@ -214,6 +215,12 @@ public:
   virtual bool IsPageSelected(int32_t PaintPageNr);
   virtual TCanvas* GetRefCanvas();
   virtual UnicodeString MapFontName(const UnicodeString& FontName);
+  // The face that font fontNr of the document's font table paints with
+  // (MapFontName of its name), and the face of the document's default
+  // text attributes; empty without one. Kept per font number, so that
+  // setting the font of a painted run copies no name.
+  const UnicodeString& MappedFontName(int32_t fontNr);
+  const UnicodeString& MappedDefaultFontName();
 
   // ------------------------------------------------------ page painter
   // Paints paint page PaintPageNr (or the given text page) at x, y with a
@@ -403,6 +410,14 @@ public:
 private:
   // The edit-box width and height rules of notification 1018.
   void MeasurePage(TZqMeasurePageParam& param);
+
+  // MappedFontName's entries: the name in the font table and its mapping.
+  struct TZqMappedFontName {
+    bool Valid = false;
+    UnicodeString Source;
+    UnicodeString Mapped;
+  };
+  std::vector<TZqMappedFontName> FMappedFontNames;
 
   std::unique_ptr<TBitmap> dbuffer;
 };

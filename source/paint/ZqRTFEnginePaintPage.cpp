@@ -58,7 +58,11 @@ int32_t RoundToInt(double v) { return static_cast<int32_t>(Round(v)); }
 
 }  // namespace
 
-TZqPagePainter::TZqPagePainter(TZqRTFEnginePaint& engine) : E(engine) {}
+TZqPagePainter::TZqPagePainter(TZqRTFEnginePaint& engine) : E(engine) {
+  // Room for the longest face name a font takes, so that the name written
+  // into the run attributes for every run never needs more.
+  CanvasAttr.CurrFontName.reserve(LF_FACESIZE);
+}
 
 int32_t TZqPagePainter::UnitU() const {
   const int32_t screen = E.ScreenPixelsPerInch > 0 ? E.ScreenPixelsPerInch : 96;

@@ -149,10 +149,13 @@ void TZqPagePainter::PaintLineText(TParagraph* par, TZqVirtPage* page, int32_t L
 // The default font of the line, before the number and the characters.
 void TZqPagePainter::SetDefaultFont() {
   TZqRTFDataCollectionBase* data = E.RTFData();
-  UnicodeString name = ZqDefaultFontNameOf(data);
-  name = name.empty() ? UnicodeString(u"Arial") : E.MapFontName(name);
+  const UnicodeString& name = E.MappedDefaultFontName();
   TFont& font = DestCanvas->Font();
-  font.SetName(name);
+  if (name.empty()) {
+    font.SetName(u"Arial");
+  } else {
+    font.SetName(name);
+  }
   float size = 0;
   const int32_t res = E.FCurrentYPixelsPerInch;
   if (data->ANSITextAttr() != nullptr && data->ANSITextAttr()->GetFontSize(size) && size > 0) {

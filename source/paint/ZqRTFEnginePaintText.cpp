@@ -201,11 +201,17 @@ void TZqPagePainter::TextRunOut(TParagraph* Par, int32_t FirstPos, int32_t Exten
 // table of the paragraph learns where each character went.
 void TZqPagePainter::RunOutRTL(TParagraph* Par, int32_t FirstPos, const RECT& rect, int32_t outY) {
   const int32_t n = RunLength;
-  std::vector<uint32_t> order(static_cast<size_t>(n));
-  std::vector<int32_t> caret(static_cast<size_t>(n));
-  std::vector<char> classes(static_cast<size_t>(n));
-  std::vector<int32_t> advances(static_cast<size_t>(n));
-  std::vector<char16_t> glyphs(static_cast<size_t>(n));
+  const size_t count0 = static_cast<size_t>(n);
+  std::vector<uint32_t>& order = PlaceOrder;
+  std::vector<int32_t>& caret = PlaceCaret;
+  std::vector<char>& classes = PlaceClasses;
+  std::vector<int32_t>& advances = PlaceAdvances;
+  std::vector<char16_t>& glyphs = PlaceGlyphs;
+  order.assign(count0, 0);
+  caret.assign(count0, 0);
+  classes.assign(count0, 0);
+  advances.assign(count0, 0);
+  glyphs.assign(count0, 0);
   SelectCanvasFont();
   uint32_t flags = (GetFontLanguageInfo(DC) & ~kNeutralOverride) | GCP_GLYPHSHAPE;
   bool reorder = false;
@@ -265,6 +271,7 @@ void TZqPagePainter::RunOutRTL(TParagraph* Par, int32_t FirstPos, const RECT& re
   }
   // Without a placement the run keeps its characters and the advances it
   // was measured with; zero advances would stack every glyph on the first.
+  // The placement arrays keep their room for the next run.
   if (CanvasAttr.UseBackgroundColor && !RunOverlapsSelection(FirstPos)) options |= ETO_OPAQUE;
   LineRightX = std::min(LineRightX, RunStartX);
   if (background && !text) {

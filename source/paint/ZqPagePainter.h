@@ -115,6 +115,11 @@ public:
   int32_t LogPixelsY = 96;
   int32_t ScreenRes = 96;
   RECT PageRect{};
+  // The mapping the device context had on entry, which the page's mapping
+  // carries its window origin over from.
+  POINT EntryWindowOrg{};
+  SIZE EntryViewportExt{};
+  SIZE EntryWindowExt{};
   int32_t SavedDC = 0;
   bool DCSaved = false;
   bool OwnDCSave = false;

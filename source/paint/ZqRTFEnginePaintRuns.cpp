@@ -29,8 +29,10 @@ namespace {
 
 constexpr uint32_t kSoftHyphenBefore = 0x01000000u;
 
+// Arabic, Arabic presentation forms and Hebrew points, letters (shin and
+// tav included) and ligatures.
 bool IsRTLChar(char16_t c) {
-  return (c >= 1536 && c <= 1791) || (c >= 64336 && c <= 65276) || (c >= 1456 && c <= 1512);
+  return (c >= 1536 && c <= 1791) || (c >= 64336 && c <= 65276) || (c >= 1456 && c <= 1524);
 }
 
 // Blanks and common punctuation that follow the direction of the text

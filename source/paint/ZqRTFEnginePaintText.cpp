@@ -31,9 +31,10 @@ constexpr uint32_t kNeutralOverride = 0x02000000u;
 
 bool IsRTLMark(char16_t c) { return (c >= 0x060C && c <= 0x0650) || (c >= 0x05B0 && c <= 0x05F4); }
 
+// Arabic and Hebrew up to the last letters (shin, tav) and the ligatures.
 bool NeedsReordering(char16_t c) {
   return (c >= 0x0600 && c <= 0x06FF) || (c >= 0xFB50 && c <= 0xFEFC) ||
-         (c >= 0x05B0 && c <= 0x05E8);
+         (c >= 0x05B0 && c <= 0x05F4);
 }
 
 // The codes 128 to 159 that code page 1252 leaves undefined print as they

@@ -65,6 +65,8 @@ TEST(PagePainterRtl, BlanksBetweenWordsOfBothDirections) {
       // of its word; so does a blank between right-to-left words.
       {"blank before punctuation", u"\u05D0\u05D1\u05D2 !ab", {4, 1, 2}},
       {"right-to-left words only", u"\u05D0\u05D1 \u05D2\u05D3", {3, 2}},
+      // Shin and tav are the last Hebrew letters.
+      {"word with shin and tav", u"\u05E9\u05EA\u05D0 ab", {3, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -606,6 +606,51 @@ TEST(PagePainterSetup, MappingsOfThePageModes) {
   }
 }
 
+TEST(PagePainterSetup, ProvidedSizeKeepsTheCornerAndScalesTheDeskOffset) {
+  struct Case {
+    const char* name;
+    int32_t pw;
+    int32_t ph;
+    bool desk;
+    int32_t mapMode;
+    POINT viewportOrg;
+  };
+  // The page is 1800 by 1200 units at 600 dpi, 288 by 192 pixels at 96.
+  const Case cases[] = {
+      // At its own size nothing is mapped, but the page still lands at its
+      // corner.
+      {"page at its own size", 1800, 1200, false, MM_TEXT, {20, 10}},
+      // Scrolled by 10 screen pixels with its margins hidden, at half its
+      // size: the offset halves too.
+      {"desk offset at half the size", 144, 96, true, MM_ANISOTROPIC, {20 + 5, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandLaidDoc doc;
+    doc.Add(u"MMMM");
+    doc.LayOut();
+    doc.engine._PaintPages[0].Modes.Include(zqNoXMargins);
+    doc.engine._PaintPages[0].RTFXOff = 10;
+    int32_t mapMode = -1;
+    POINT viewportOrg{-1, -1};
+    doc.engine._OnInternPaintPar =
+        [&](TZqCustomRTFControl*, TZqInternPaintParEventStage, TZqRTFEnginePaint*,
+            TZqVirtPageImageLineRef&, TZqVirtPage*, TParagraph*, int32_t, TCanvas* canvas, TColor&,
+            TColor&, TObject*&, bool&) {
+          mapMode = GetMapMode(canvas->Handle());
+          GetViewportOrgEx(canvas->Handle(), &viewportOrg);
+        };
+    auto bmp = PpBitmap(400, 200);
+    TZqPaintModes modes;
+    if (c.desk) modes.Include(zqpInPaintDesktop);
+    doc.engine.PaintRTFPage(0, 20, 10, c.pw, c.ph, &bmp->Canvas(), modes, 96, 96, -1, -1,
+                            {zqUseProvidedWidthHeight}, nullptr);
+    EXPECT_EQ(mapMode, c.mapMode);
+    EXPECT_EQ(viewportOrg.x, c.viewportOrg.x);
+    EXPECT_EQ(viewportOrg.y, c.viewportOrg.y);
+  }
+}
+
 TEST(PagePainterSetup, GridLinesEveryCentimetre) {
   HandLaidDoc doc;
   doc.LayOut();
@@ -667,6 +712,25 @@ TEST(PagePainterMetafile, StructureElementsOfBodyParagraphs) {
   }
   // The empty paragraph opens no element of its own.
   EXPECT_EQ(sequence, (std::vector<int32_t>{606, 3014, 0, 3015, 3014, 0, 3015}));
+}
+
+TEST(PagePainterMetafile, LineWithoutCharactersOpensNoStructureElement) {
+  HandLaidDoc doc;
+  TParagraph* first = doc.Add(u"One");
+  doc.Add(u"Two");
+  doc.LayOut();
+  // The first paragraph's only line holds none of its characters.
+  first->Lines[0].CharPLen = 0;
+  doc.engine._VESKParRun = 1;
+  const auto records = PpRecordsOf([&](TCanvas& c) {
+    doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &c, {zqpInPaintForVesk}, 96, 96, -1, -1, {}, nullptr);
+  });
+  std::vector<int32_t> sequence;
+  for (const PpRecord& r : records) {
+    if (r.type == EMR_GDICOMMENT) sequence.push_back(r.Comment().command);
+    if (r.type == EMR_EXTTEXTOUTW) sequence.push_back(0);
+  }
+  EXPECT_EQ(sequence, (std::vector<int32_t>{606, 3014, 0, 3015}));
 }
 
 // ============================================================ decorations

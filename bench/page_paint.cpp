@@ -1,11 +1,17 @@
 // Painting one full page of plain text (a US Letter page, 11 pt, about
 // 50 lines) into a bitmap at 96 dpi through the desk mapping, and into a
 // metafile as the PDF export does. The page is laid out by hand once, so
-// the figures show the page painter alone.
+// the figures show the page painter alone. A second page changes the font
+// with every word, among fonts whose names do not fit a string's own
+// buffer; its "allocs" counter is the number of heap allocations of one
+// painting, which must not grow with the lines and runs of the page.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -13,12 +19,37 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
+#include "source/model/ZqAttrCache.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataBlockFormatter.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFProps.h"
 #include "source/model/ZqVirtPage.h"
 #include "source/paint/ZqRTFEnginePaint.h"
+
+// Every heap allocation of the program is counted.
+namespace {
+
+std::atomic<int64_t> gAllocations{0};
+
+[[gnu::noinline]] void* CountedAllocation(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void CountedRelease(void* p) noexcept { std::free(p); }
+
+}  // namespace
+
+void* operator new(std::size_t size) { return CountedAllocation(size); }
+void* operator new[](std::size_t size) { return CountedAllocation(size); }
+void operator delete(void* p) noexcept { CountedRelease(p); }
+void operator delete[](void* p) noexcept { CountedRelease(p); }
+void operator delete(void* p, std::size_t) noexcept { CountedRelease(p); }
+void operator delete[](void* p, std::size_t) noexcept { CountedRelease(p); }
 
 namespace {
 
@@ -28,7 +59,9 @@ constexpr int32_t kPageH = 6600;  // 11 inches
 constexpr int32_t kMargin = 600;
 
 struct TextPage {
-  TextPage() {
+  // With fontPerWord, every word takes the next of a few fonts with long
+  // names.
+  explicit TextPage(bool fontPerWord = false) {
     ZqDefaultBlockFormatter = nullptr;  // laid out by hand below
     // Measured at the printer resolution of 600 pixels per inch.
     engine.RTFData()->UpdateReformatMode(true, true);
@@ -50,6 +83,21 @@ struct TextPage {
       TParagraph* par = first ? body->FirstPar() : body->AppendNewPar(true);
       first = false;
       par->Insert(0, words + words + words, TZqCharAttr{});
+      if (fontPerWord) {
+        TZqRTFProps* props = engine.RTFData()->RTFProps() != nullptr
+                                 ? engine.RTFData()->RTFProps()
+                                 : engine.RTFData()->MakeRTFProps();
+        static const char16_t* const kFonts[] = {u"Times New Roman", u"Courier New",
+                                                 u"DejaVu Sans Condensed"};
+        int32_t word = 0;
+        for (int32_t i = 0; i < par->CharCount; ++i) {
+          if (i > 0 && par->CharItem[i - 1] == u' ') ++word;
+          TZqCharAttr ca;
+          ca.Set(ZqAT_CharFont, props->AddFontName(kFonts[word % 3]));
+          ca.Set(ZqAT_CharFontSize, 1100);
+          par->SetCharAttr(i, static_cast<uint32_t>(props->Attributes()->GetIndex(ca)));
+        }
+      }
       engine.InitializePar(body, par, 0, par->CharCount);
       par->prop.Exclude(paprMustInit);
       par->prop.Exclude(paprMustReformat);
@@ -108,6 +156,21 @@ void BM_PaintTextPageDesk96(benchmark::State& state) {
   state.counters["lines"] = lines;
 }
 BENCHMARK(BM_PaintTextPageDesk96)->Unit(benchmark::kMillisecond);
+
+void BM_PaintFontPerWordPageDesk96(benchmark::State& state) {
+  TextPage page(true);
+  TBitmap bitmap(kPageW * 96 / kRes, kPageH * 96 / kRes, pf32bit);
+  const auto paint = [&] {
+    page.engine.PaintRTFPage(0, 0, 0, 0, 0, &bitmap.Canvas(), {zqpInPaintDesktop}, 96, 96, -1, -1,
+                             {}, nullptr);
+  };
+  paint();  // font handles and caches are made once
+  const int64_t before = gAllocations.load();
+  paint();
+  state.counters["allocs"] = static_cast<double>(gAllocations.load() - before);
+  for (auto _ : state) paint();
+}
+BENCHMARK(BM_PaintFontPerWordPageDesk96)->Unit(benchmark::kMillisecond);
 
 void BM_PaintTextPageMetafile(benchmark::State& state) {
   TextPage page;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "platform/gdi/dc_dib.h"
 #include "platform/graphics/bitmap.h"
@@ -62,8 +63,22 @@ const T* SourceOfClass(T& self, const TPersistent* source) {
 
 TFont::TFont() : FName(u"Tahoma"), FHeight(-MulDiv(8, kDefaultScreenPixelsPerInch, 72)) {}
 
+void TFont::FontChanged() {
+  const HGDIOBJ pushedOut = FObject != nullptr ? FKept.Keep(FObjectLogFont, FObject) : nullptr;
+  FObject = nullptr;
+  // The listeners (canvases) take the object out of their device contexts
+  // before anything is freed.
+  Notify();
+  if (pushedOut != nullptr) DeleteObject(pushedOut);
+}
+
 void TFont::SetName(const UnicodeString& name) {
-  if (Update(FName, name.substr(0, LF_FACESIZE - 1))) Changed();
+  // Compared and copied in place, without a temporary: painting sets the
+  // name for every run of text.
+  const std::u16string_view face = std::u16string_view(name).substr(0, LF_FACESIZE - 1);
+  if (FName == face) return;
+  FName.assign(face);
+  FontChanged();
 }
 
 int32_t TFont::Size() const { return -MulDiv(FHeight, 72, FPixelsPerInch); }
@@ -71,7 +86,7 @@ int32_t TFont::Size() const { return -MulDiv(FHeight, 72, FPixelsPerInch); }
 void TFont::SetSize(int32_t points) { SetHeight(-MulDiv(points, FPixelsPerInch, 72)); }
 
 void TFont::SetHeight(int32_t height) {
-  if (Update(FHeight, height)) Changed();
+  if (Update(FHeight, height)) FontChanged();
 }
 
 void TFont::SetPixelsPerInch(int32_t pixelsPerInch) {
@@ -85,23 +100,23 @@ void TFont::SetColor(TColor color) {
 }
 
 void TFont::SetStyle(TFontStyles style) {
-  if (Update(FStyle, style)) Changed();
+  if (Update(FStyle, style)) FontChanged();
 }
 
 void TFont::SetCharset(TFontCharset charset) {
-  if (Update(FCharset, charset)) Changed();
+  if (Update(FCharset, charset)) FontChanged();
 }
 
 void TFont::SetPitch(TFontPitch pitch) {
-  if (Update(FPitch, pitch)) Changed();
+  if (Update(FPitch, pitch)) FontChanged();
 }
 
 void TFont::SetOrientation(int32_t orientation) {
-  if (Update(FOrientation, orientation)) Changed();
+  if (Update(FOrientation, orientation)) FontChanged();
 }
 
 void TFont::SetQuality(TFontQuality quality) {
-  if (Update(FQuality, quality)) Changed();
+  if (Update(FQuality, quality)) FontChanged();
 }
 
 LOGFONTW TFont::LogFont() const {
@@ -129,8 +144,9 @@ LOGFONTW TFont::LogFont() const {
 
 HFONT TFont::Handle() const {
   if (FObject == nullptr) {
-    const LOGFONTW lf = LogFont();
-    FObject = CreateFontIndirectW(&lf);
+    FObjectLogFont = LogFont();
+    FObject = FKept.Take(FObjectLogFont);
+    if (FObject == nullptr) FObject = CreateFontIndirectW(&FObjectLogFont);
   }
   return static_cast<HFONT>(FObject);
 }
@@ -147,7 +163,7 @@ void TFont::Assign(const TPersistent* Source) {
   FPitch = font->FPitch;
   FOrientation = font->FOrientation;
   FQuality = font->FQuality;
-  Changed();
+  FontChanged();
 }
 
 // ---- TPen ----
@@ -162,16 +178,23 @@ int PenModeToRop2(TPenMode mode) {
 
 TPen::TPen() = default;
 
+void TPen::PenChanged() {
+  const HGDIOBJ pushedOut = FObject != nullptr ? FKept.Keep(FObjectKey, FObject) : nullptr;
+  FObject = nullptr;
+  Notify();
+  if (pushedOut != nullptr) DeleteObject(pushedOut);
+}
+
 void TPen::SetColor(TColor color) {
-  if (Update(FColor, color)) Changed();
+  if (Update(FColor, color)) PenChanged();
 }
 
 void TPen::SetWidth(int32_t width) {
-  if (width >= 0 && Update(FWidth, width)) Changed();
+  if (width >= 0 && Update(FWidth, width)) PenChanged();
 }
 
 void TPen::SetStyle(TPenStyle style) {
-  if (Update(FStyle, style)) Changed();
+  if (Update(FStyle, style)) PenChanged();
 }
 
 void TPen::SetMode(TPenMode mode) {
@@ -183,7 +206,9 @@ HPEN TPen::Handle() const {
                                     PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
   if (FObject == nullptr) {
     const int style = FColor == clNone ? int{PS_NULL} : kStyles[FStyle];
-    FObject = CreatePen(style, FWidth, ColorToColorRef(FColor));
+    FObjectKey = TPenKey{style, FWidth, ColorToColorRef(FColor)};
+    FObject = FKept.Take(FObjectKey);
+    if (FObject == nullptr) FObject = CreatePen(style, FWidth, ColorToColorRef(FColor));
   }
   return static_cast<HPEN>(FObject);
 }
@@ -195,27 +220,41 @@ void TPen::Assign(const TPersistent* Source) {
   FWidth = pen->FWidth;
   FStyle = pen->FStyle;
   FMode = pen->FMode;
-  Changed();
+  PenChanged();
 }
 
 // ---- TBrush ----
 
 TBrush::TBrush() = default;
 
+void TBrush::BrushChanged() {
+  // A pattern brush holds a copy of its bitmap's pixels, which may change:
+  // it is freed, not kept.
+  if (!FObjectKeyed) {
+    Changed();
+    return;
+  }
+  const HGDIOBJ pushedOut = FObject != nullptr ? FKept.Keep(FObjectKey, FObject) : nullptr;
+  FObject = nullptr;
+  Notify();
+  if (pushedOut != nullptr) DeleteObject(pushedOut);
+}
+
 void TBrush::SetColor(TColor color) {
-  if (Update(FColor, color)) Changed();
+  if (Update(FColor, color)) BrushChanged();
 }
 
 void TBrush::SetStyle(TBrushStyle style) {
-  if (Update(FStyle, style)) Changed();
+  if (Update(FStyle, style)) BrushChanged();
 }
 
 void TBrush::SetBitmap(TBitmap* bitmap) {
-  if (Update(FBitmap, bitmap)) Changed();
+  if (Update(FBitmap, bitmap)) BrushChanged();
 }
 
 HBRUSH TBrush::Handle() const {
   if (FObject != nullptr) return static_cast<HBRUSH>(FObject);
+  FObjectKeyed = false;
   if (FBitmap != nullptr && !FBitmap->Empty()) {
     // The brush copies the pattern's pixels; the bitmap object made for it
     // goes again at once.
@@ -232,7 +271,10 @@ HBRUSH TBrush::Handle() const {
     lb.lbStyle = BS_HATCHED;
     lb.lbHatch = static_cast<uintptr_t>(HS_HORIZONTAL + (FStyle - bsHorizontal));
   }
-  FObject = CreateBrushIndirect(&lb);
+  FObjectKey = TBrushKey{lb.lbStyle, lb.lbColor, static_cast<uint32_t>(lb.lbHatch)};
+  FObjectKeyed = true;
+  FObject = FKept.Take(FObjectKey);
+  if (FObject == nullptr) FObject = CreateBrushIndirect(&lb);
   return static_cast<HBRUSH>(FObject);
 }
 
@@ -242,5 +284,5 @@ void TBrush::Assign(const TPersistent* Source) {
   FColor = brush->FColor;
   FStyle = brush->FStyle;
   FBitmap = brush->FBitmap;
-  Changed();
+  BrushChanged();
 }

@@ -5,7 +5,10 @@
 // before the next drawing call.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/gdi/dc_types.h"
 #include "platform/gdi/fonts.h"
@@ -43,6 +46,55 @@ protected:
 
   // The drawing object made from the properties, owned here.
   mutable HGDIOBJ FObject = nullptr;
+};
+
+// Drawing objects a graphics object made before and let go by a change,
+// most recent first, each under the record it was made from (a plain
+// record without padding, compared byte for byte). Text painted run by
+// run switches between a few fonts, pens and brushes; taking an object
+// back spares making it again (for a font: matching and measuring the
+// face). Owns the objects it holds.
+template <class Key, size_t N>
+class TKeptGraphicsObjects {
+  static_assert(std::is_trivially_copyable_v<Key> && std::has_unique_object_representations_v<Key>,
+                "kept objects are found by the bytes of their record");
+
+public:
+  TKeptGraphicsObjects() = default;
+  TKeptGraphicsObjects(const TKeptGraphicsObjects&) = delete;
+  TKeptGraphicsObjects& operator=(const TKeptGraphicsObjects&) = delete;
+  ~TKeptGraphicsObjects() {
+    for (size_t i = 0; i < FCount; ++i) DeleteObject(FItems[i].Object);
+  }
+  // Keeps the object; answers the one it pushed out (nil when none), which
+  // the caller frees once no device context holds it any more.
+  HGDIOBJ Keep(const Key& key, HGDIOBJ object) {
+    HGDIOBJ pushedOut = nullptr;
+    if (FCount == N) pushedOut = FItems[--FCount].Object;
+    for (size_t i = FCount; i > 0; --i) FItems[i] = FItems[i - 1];
+    FItems[0] = TItem{key, object};
+    ++FCount;
+    return pushedOut;
+  }
+  // The object kept under the key, given up by this list; nil when none.
+  HGDIOBJ Take(const Key& key) {
+    for (size_t i = 0; i < FCount; ++i) {
+      if (std::memcmp(&FItems[i].Record, &key, sizeof(Key)) != 0) continue;
+      const HGDIOBJ object = FItems[i].Object;
+      for (size_t j = i + 1; j < FCount; ++j) FItems[j - 1] = FItems[j];
+      --FCount;
+      return object;
+    }
+    return nullptr;
+  }
+
+private:
+  struct TItem {
+    Key Record;
+    HGDIOBJ Object;
+  };
+  std::array<TItem, N> FItems{};
+  size_t FCount = 0;
 };
 
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
@@ -95,7 +147,8 @@ public:
   // The record the font object is made from.
   LOGFONTW LogFont() const;
   // The font object, made on first use and owned by this font; a change
-  // frees it and the next call makes a new one.
+  // lets it go and the next call makes a new one, or takes back one of the
+  // last objects let go when the properties return to theirs.
   HFONT Handle() const;
 
   // From another font: every property; when the two resolutions differ the
@@ -103,6 +156,11 @@ public:
   void Assign(const TPersistent* Source) override;
 
 private:
+  // A property of the font object changed: the object is kept aside.
+  void FontChanged();
+
+  mutable TKeptGraphicsObjects<LOGFONTW, 16> FKept;
+  mutable LOGFONTW FObjectLogFont{};
   UnicodeString FName;
   int32_t FHeight;
   int32_t FPixelsPerInch = kDefaultScreenPixelsPerInch;
@@ -155,10 +213,22 @@ public:
   TPenMode Mode() const { return FMode; }
   void SetMode(TPenMode mode);
 
+  // Made on first use; a change lets it go, to be taken back when the
+  // properties return to it.
   HPEN Handle() const;
   void Assign(const TPersistent* Source) override;
 
 private:
+  struct TPenKey {
+    int32_t Style;
+    int32_t Width;
+    uint32_t Color;
+  };
+  TPenKey Key() const;
+  void PenChanged();
+
+  mutable TKeptGraphicsObjects<TPenKey, 8> FKept;
+  mutable TPenKey FObjectKey{};
   TColor FColor = clBlack;
   int32_t FWidth = 1;
   TPenStyle FStyle = psSolid;
@@ -191,10 +261,22 @@ public:
   TBitmap* Bitmap() const { return FBitmap; }
   void SetBitmap(TBitmap* bitmap);
 
+  // Made on first use; a change lets it go, to be taken back when the
+  // properties return to it (brushes of a pattern bitmap are freed).
   HBRUSH Handle() const;
   void Assign(const TPersistent* Source) override;
 
 private:
+  struct TBrushKey {
+    uint32_t Style;
+    uint32_t Color;
+    uint32_t Hatch;
+  };
+  void BrushChanged();
+
+  mutable TKeptGraphicsObjects<TBrushKey, 8> FKept;
+  mutable TBrushKey FObjectKey{};
+  mutable bool FObjectKeyed = false;
   TColor FColor = clWhite;
   TBrushStyle FStyle = bsSolid;
   TBitmap* FBitmap = nullptr;

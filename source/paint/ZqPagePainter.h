@@ -115,6 +115,11 @@ public:
   int32_t LogPixelsY = 96;
   int32_t ScreenRes = 96;
   RECT PageRect{};
+  // The mapping the device context had on entry, which the page's mapping
+  // carries its window origin over from.
+  POINT EntryWindowOrg{};
+  SIZE EntryViewportExt{};
+  SIZE EntryWindowExt{};
   int32_t SavedDC = 0;
   bool DCSaved = false;
   bool OwnDCSave = false;
@@ -187,6 +192,13 @@ public:
   int32_t RunLength = 0;
   int32_t RunStartX = 0;
   int32_t RunFirstPos = 0;
+  // The glyph placement of right-to-left runs: order, caret positions,
+  // classes, advances and glyphs. They keep their room from run to run.
+  std::vector<uint32_t> PlaceOrder;
+  std::vector<int32_t> PlaceCaret;
+  std::vector<char> PlaceClasses;
+  std::vector<int32_t> PlaceAdvances;
+  std::vector<char16_t> PlaceGlyphs;
 
   // --------------------------------------------------- open decorations
   int32_t PendingUnderline = 0;

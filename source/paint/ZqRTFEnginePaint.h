@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/dc.h"
 #include "platform/rtl/types.h"
@@ -190,6 +191,13 @@ extern TZqPaintCalcHook ZqPaintCalcHook;
 using TZqGlyphIndicesProc = uint32_t (*)(HDC dc, const char16_t* text, int count,
                                          uint16_t* glyphs, uint32_t flags);
 extern TZqGlyphIndicesProc ZqGlyphIndicesProc;
+// The glyph placement of right-to-left runs (GetCharacterPlacementW, found
+// at run time); without one, or when it fails, a run goes out with its
+// characters and measured advances. Tests replace it.
+using TZqCharacterPlacementProc = uint32_t (*)(HDC dc, const char16_t* text, int count,
+                                               int maxExtent, GCP_RESULTSW* results,
+                                               uint32_t flags);
+extern TZqCharacterPlacementProc ZqCharacterPlacementProc;
 
 class TZqRTFEnginePaint : public TZqRTFEngineEdit {
 public:
@@ -207,6 +215,12 @@ public:
   virtual bool IsPageSelected(int32_t PaintPageNr);
   virtual TCanvas* GetRefCanvas();
   virtual UnicodeString MapFontName(const UnicodeString& FontName);
+  // The face that font fontNr of the document's font table paints with
+  // (MapFontName of its name), and the face of the document's default
+  // text attributes; empty without one. Kept per font number, so that
+  // setting the font of a painted run copies no name.
+  const UnicodeString& MappedFontName(int32_t fontNr);
+  const UnicodeString& MappedDefaultFontName();
 
   // ------------------------------------------------------ page painter
   // Paints paint page PaintPageNr (or the given text page) at x, y with a
@@ -396,6 +410,14 @@ public:
 private:
   // The edit-box width and height rules of notification 1018.
   void MeasurePage(TZqMeasurePageParam& param);
+
+  // MappedFontName's entries: the name in the font table and its mapping.
+  struct TZqMappedFontName {
+    bool Valid = false;
+    UnicodeString Source;
+    UnicodeString Mapped;
+  };
+  std::vector<TZqMappedFontName> FMappedFontNames;
 
   std::unique_ptr<TBitmap> dbuffer;
 };

@@ -30,6 +30,7 @@
 bool ZqNoExternalLeading = false;
 TZqPaintCalcHook ZqPaintCalcHook;
 TZqGlyphIndicesProc ZqGlyphIndicesProc = &GetGlyphIndicesW;
+TZqCharacterPlacementProc ZqCharacterPlacementProc = &GetCharacterPlacementW;
 
 namespace {
 
@@ -154,14 +155,13 @@ void TZqRTFEnginePaint::SetFontFromValues(TZqFontCacheInput& InputValues, TCanva
   font.SetCharset(static_cast<TFontCharset>(charset));
   // Only an index inside the font table names a font; anything else
   // (negative, or at or past its end) takes the default font.
-  TZqRTFProps* props = RTFData()->RTFProps();
-  UnicodeString name;
-  if (props != nullptr && InputValues.Font >= 0 && InputValues.Font < props->FontMaxAnz()) {
-    name = MapFontName(props->GetFontName(InputValues.Font));
+  const UnicodeString* name = &MappedFontName(InputValues.Font);
+  if (name->empty()) name = &MappedDefaultFontName();
+  if (name->empty()) {
+    font.SetName(u"Arial");
+  } else {
+    font.SetName(*name);
   }
-  if (name.empty()) name = MapFontName(ZqDefaultFontNameOf(RTFData()));
-  if (name.empty()) name = u"Arial";
-  font.SetName(name);
   const long double scaled =
       static_cast<long double>(InputValues.Size) * FCurrentResizing * FCurrentYPixelsPerInch;
   const long double em = InputValues.IsSuperOrSub ? scaled * 2 / 21600 : scaled / 7200;
@@ -169,6 +169,36 @@ void TZqRTFEnginePaint::SetFontFromValues(TZqFontCacheInput& InputValues, TCanva
   const auto height = static_cast<int32_t>(std::nearbyint(em));
   InputValues.CurrFontHeight = -height;
   font.SetHeight(-height);
+}
+
+const UnicodeString& TZqRTFEnginePaint::MappedFontName(int32_t fontNr) {
+  static const UnicodeString kNoName;
+  TZqRTFProps* props = RTFData()->RTFProps();
+  const bool inTable = props != nullptr && fontNr >= 0 && fontNr < props->FontMaxAnz();
+  const TZqRTFFont* font = inTable ? props->Font(fontNr) : nullptr;
+  if (font == nullptr) return kNoName;
+  if (FMappedFontNames.size() <= static_cast<size_t>(fontNr)) {
+    FMappedFontNames.resize(static_cast<size_t>(fontNr) + 1);
+  }
+  TZqMappedFontName& entry = FMappedFontNames[static_cast<size_t>(fontNr)];
+  // The table may have been changed (or be another document's) since.
+  if (!entry.Valid || entry.Source != font->Name) {
+    entry.Source = font->Name;
+    entry.Mapped = MapFontName(props->GetFontName(fontNr));
+    entry.Valid = true;
+  }
+  return entry.Mapped;
+}
+
+const UnicodeString& TZqRTFEnginePaint::MappedDefaultFontName() {
+  static const UnicodeString kNoName;
+  TZqRTFDataCollectionBase* data = RTFData();
+  int32_t fontNr = -1;
+  if (data == nullptr || data->ANSITextAttr() == nullptr ||
+      !data->ANSITextAttr()->GetFont(fontNr)) {
+    return kNoName;
+  }
+  return MappedFontName(fontNr);
 }
 
 void TZqRTFEnginePaint::SetCanvasFontName(TCanvas* Canvas, const UnicodeString& Name,
@@ -225,7 +255,12 @@ void TZqRTFEnginePaint::SetCanvasAttr(TParagraph* par, int32_t pos_in_par, TCanv
     par->AGetBaseAndSpan(*stack, pos_in_par);
   }
 
+  // Back to the defaults; the font name keeps its buffer, as it is written
+  // for every painted run.
+  UnicodeString fontName = std::move(CanvasExtraParams.CurrFontName);
   CanvasExtraParams = TZqPaintExtraParams{};
+  fontName.clear();
+  CanvasExtraParams.CurrFontName = std::move(fontName);
   TZqCharAttr attr;
 
   uint32_t entry = par->HasAttr() && pos_in_par >= 0 && pos_in_par < par->CharCount

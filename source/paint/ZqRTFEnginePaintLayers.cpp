@@ -321,7 +321,9 @@ void TZqPagePainter::LinePasses() {
           if (unit != TagParagraph) {
             if (TagParagraph != nullptr) WriteMetaCommand(DC, 3015, RECT{}, AnsiString());
             WriteTableTags(*this, par);
-            if (par->CharCount > 0) {
+            const int32_t first = par->LineOffset(Line.LineNr);
+            const int32_t last = std::min(par->LineEndOffset(Line.LineNr), par->CharCount - 1);
+            if (first <= last) {
               const int32_t styleNo = par->BaseStyleNr();
               const UnicodeString text =
                   styleNo > 0 ? u"/StyNo " + IntToStr(styleNo) + u";" : UnicodeString();

@@ -58,7 +58,11 @@ int32_t RoundToInt(double v) { return static_cast<int32_t>(Round(v)); }
 
 }  // namespace
 
-TZqPagePainter::TZqPagePainter(TZqRTFEnginePaint& engine) : E(engine) {}
+TZqPagePainter::TZqPagePainter(TZqRTFEnginePaint& engine) : E(engine) {
+  // Room for the longest face name a font takes, so that the name written
+  // into the run attributes for every run never needs more.
+  CanvasAttr.CurrFontName.reserve(LF_FACESIZE);
+}
 
 int32_t TZqPagePainter::UnitU() const {
   const int32_t screen = E.ScreenPixelsPerInch > 0 ? E.ScreenPixelsPerInch : 96;
@@ -246,10 +250,11 @@ void TZqPagePainter::PaintDecoration() {
     DestYRes = vpExt.cy != 0 ? RoundToInt(static_cast<double>(winExt.cy) / vpExt.cy * LogPixelsY)
                              : LogPixelsY;
   }
-  // Kept for the mapping step.
-  OwnDCState.WindowOrg = winOrg;
-  OwnDCState.ViewportExt = vpExt;
-  OwnDCState.WindowExt = winExt;
+  // Kept for the mapping step (the watermark saves and restores the
+  // context in between).
+  EntryWindowOrg = winOrg;
+  EntryViewportExt = vpExt;
+  EntryWindowExt = winExt;
 
   if (pw == 0) {
     pw = Rec.Width;
@@ -452,15 +457,17 @@ bool TZqPagePainter::TakeTextPage() {
   }
   if (OnDesk) rtfpage->FreeLinks(&E, false);
   if (PaintPageMode.Contains(zqUseProvidedWidthHeight)) {
+    // The desk offsets scale from the page's own size on the destination
+    // (its width in twips at the destination resolution and zoom) to the
+    // size provided.
+    const double zoom = Zoom != 0 ? Zoom : 1.0;
     if (rtfpage->FPageWidth > 0) {
-      XOffset =
-          RoundToInt(static_cast<double>(XOffset) /
-                     (static_cast<double>(rtfpage->FPageWidth) * DestXRes * Zoom) / 1440 * pw);
+      XOffset = RoundToInt(static_cast<double>(XOffset) * 1440 /
+                           (static_cast<double>(rtfpage->FPageWidth) * DestXRes * zoom) * pw);
     }
     if (rtfpage->FPageHeight > 0) {
-      YOffset =
-          RoundToInt(static_cast<double>(YOffset) /
-                     (static_cast<double>(rtfpage->FPageHeight) * DestYRes * Zoom) / 1440 * ph);
+      YOffset = RoundToInt(static_cast<double>(YOffset) * 1440 /
+                           (static_cast<double>(rtfpage->FPageHeight) * DestYRes * zoom) * ph);
     }
   }
   return true;
@@ -503,39 +510,49 @@ void TZqPagePainter::SetMapping() {
     XOffset = YOffset = 0;
     return;
   }
+  const bool noViewport = PaintPageMode.Contains(zqNoViewPortAPI);
   const bool sameSize = PaintPageMode.Contains(zqUseProvidedWidthHeight) && rtfpage->FWidth == pw &&
                         rtfpage->FHeight == ph;
-  if (PaintPageMode.Contains(zqNoViewPortAPI) || sameSize) {
+  const bool mapped = !noViewport && !sameSize;
+  const double zoom = Zoom != 0 ? Zoom : 1.0;
+  if (!mapped) {
     E.FCurrentStretchValue = 1.0;
-    if (PaintPageMode.Contains(zqNoViewPortAPI)) {
-      XOffset += R.left;
-      YOffset += R.top;
+  } else {
+    SetMapMode(DC, MM_ANISOTROPIC);
+    SetWindowExtEx(DC, fw, fh, nullptr);
+    double sx = 0, sy = 0;
+    if (PaintPageMode.Contains(zqUseProvidedWidthHeight)) {
+      sx = sy = std::min(static_cast<double>(pw) / fw, static_cast<double>(ph) / fh);
+    } else {
+      sx = static_cast<double>(DestXRes) * Zoom / E.FCurrentXPixelsPerInch;
+      sy = static_cast<double>(DestYRes) * Zoom / E.FCurrentYPixelsPerInch;
     }
+    SetViewportExtEx(DC, RoundToInt(fw * sx), RoundToInt(fh * sy), nullptr);
+    E.FCurrentStretchValue = E.FCurrentXPixelsPerInch * sx / ScreenRes;
+  }
+  if (noViewport) {
+    // The caller keeps the window and viewport; only the offsets move the
+    // page to its corner.
+    XOffset += R.left;
+    YOffset += R.top;
     return;
   }
-  SetMapMode(DC, MM_ANISOTROPIC);
-  SetWindowExtEx(DC, fw, fh, nullptr);
-  double sx = 0, sy = 0;
-  if (PaintPageMode.Contains(zqUseProvidedWidthHeight)) {
-    sx = sy = std::min(static_cast<double>(pw) / fw, static_cast<double>(ph) / fh);
-  } else {
-    sx = static_cast<double>(DestXRes) * Zoom / E.FCurrentXPixelsPerInch;
-    sy = static_cast<double>(DestYRes) * Zoom / E.FCurrentYPixelsPerInch;
+  if (mapped) {
+    // The window origin the context had on entry is carried over into the
+    // new mapping (a scrolled double buffer).
+    const POINT O = EntryWindowOrg;
+    if (EntryViewportExt.cx == EntryWindowExt.cy) {
+      const double scale = static_cast<double>(DestXRes) / LogPixelsX;
+      SetWindowOrgEx(DC, RoundToInt(O.x / zoom / LogPixelsX * E.FCurrentXPixelsPerInch / scale),
+                     RoundToInt(O.y / zoom / LogPixelsX * E.FCurrentYPixelsPerInch / scale),
+                     nullptr);
+    } else {
+      SetWindowOrgEx(DC, RoundToInt(O.x / zoom / LogPixelsX * E.FCurrentXPixelsPerInch),
+                     RoundToInt(O.y / zoom / LogPixelsX * E.FCurrentYPixelsPerInch), nullptr);
+    }
   }
-  SetViewportExtEx(DC, RoundToInt(fw * sx), RoundToInt(fh * sy), nullptr);
-  E.FCurrentStretchValue = E.FCurrentXPixelsPerInch * sx / ScreenRes;
-  // The window origin the context had on entry is carried over into the
-  // new mapping (a scrolled double buffer).
-  const POINT O = OwnDCState.WindowOrg;
-  const double zoom = Zoom != 0 ? Zoom : 1.0;
-  if (OwnDCState.ViewportExt.cx == OwnDCState.WindowExt.cy) {
-    const double scale = static_cast<double>(DestXRes) / LogPixelsX;
-    SetWindowOrgEx(DC, RoundToInt(O.x / zoom / LogPixelsX * E.FCurrentXPixelsPerInch / scale),
-                   RoundToInt(O.y / zoom / LogPixelsX * E.FCurrentYPixelsPerInch / scale), nullptr);
-  } else {
-    SetWindowOrgEx(DC, RoundToInt(O.x / zoom / LogPixelsX * E.FCurrentXPixelsPerInch),
-                   RoundToInt(O.y / zoom / LogPixelsX * E.FCurrentYPixelsPerInch), nullptr);
-  }
+  // A page painted at its own size keeps the context's units, but it too
+  // lands at its corner.
   SetViewportOrgEx(DC, R.left + XOffset, R.top + YOffset, nullptr);
   TextXOffset = XOffset;
   XOffset = YOffset = 0;

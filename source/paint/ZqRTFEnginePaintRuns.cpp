@@ -29,8 +29,10 @@ namespace {
 
 constexpr uint32_t kSoftHyphenBefore = 0x01000000u;
 
+// Arabic, Arabic presentation forms and Hebrew points, letters (shin and
+// tav included) and ligatures.
 bool IsRTLChar(char16_t c) {
-  return (c >= 1536 && c <= 1791) || (c >= 64336 && c <= 65276) || (c >= 1456 && c <= 1512);
+  return (c >= 1536 && c <= 1791) || (c >= 64336 && c <= 65276) || (c >= 1456 && c <= 1524);
 }
 
 // Blanks and common punctuation that follow the direction of the text
@@ -149,10 +151,13 @@ void TZqPagePainter::PaintLineText(TParagraph* par, TZqVirtPage* page, int32_t L
 // The default font of the line, before the number and the characters.
 void TZqPagePainter::SetDefaultFont() {
   TZqRTFDataCollectionBase* data = E.RTFData();
-  UnicodeString name = ZqDefaultFontNameOf(data);
-  name = name.empty() ? UnicodeString(u"Arial") : E.MapFontName(name);
+  const UnicodeString& name = E.MappedDefaultFontName();
   TFont& font = DestCanvas->Font();
-  font.SetName(name);
+  if (name.empty()) {
+    font.SetName(u"Arial");
+  } else {
+    font.SetName(name);
+  }
   float size = 0;
   const int32_t res = E.FCurrentYPixelsPerInch;
   if (data->ANSITextAttr() != nullptr && data->ANSITextAttr()->GetFontSize(size) && size > 0) {

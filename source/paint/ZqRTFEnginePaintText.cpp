@@ -31,9 +31,10 @@ constexpr uint32_t kNeutralOverride = 0x02000000u;
 
 bool IsRTLMark(char16_t c) { return (c >= 0x060C && c <= 0x0650) || (c >= 0x05B0 && c <= 0x05F4); }
 
+// Arabic and Hebrew up to the last letters (shin, tav) and the ligatures.
 bool NeedsReordering(char16_t c) {
   return (c >= 0x0600 && c <= 0x06FF) || (c >= 0xFB50 && c <= 0xFEFC) ||
-         (c >= 0x05B0 && c <= 0x05E8);
+         (c >= 0x05B0 && c <= 0x05F4);
 }
 
 // The codes 128 to 159 that code page 1252 leaves undefined print as they
@@ -201,11 +202,17 @@ void TZqPagePainter::TextRunOut(TParagraph* Par, int32_t FirstPos, int32_t Exten
 // table of the paragraph learns where each character went.
 void TZqPagePainter::RunOutRTL(TParagraph* Par, int32_t FirstPos, const RECT& rect, int32_t outY) {
   const int32_t n = RunLength;
-  std::vector<uint32_t> order(static_cast<size_t>(n));
-  std::vector<int32_t> caret(static_cast<size_t>(n));
-  std::vector<char> classes(static_cast<size_t>(n));
-  std::vector<int32_t> advances(static_cast<size_t>(n));
-  std::vector<char16_t> glyphs(static_cast<size_t>(n));
+  const size_t count0 = static_cast<size_t>(n);
+  std::vector<uint32_t>& order = PlaceOrder;
+  std::vector<int32_t>& caret = PlaceCaret;
+  std::vector<char>& classes = PlaceClasses;
+  std::vector<int32_t>& advances = PlaceAdvances;
+  std::vector<char16_t>& glyphs = PlaceGlyphs;
+  order.assign(count0, 0);
+  caret.assign(count0, 0);
+  classes.assign(count0, 0);
+  advances.assign(count0, 0);
+  glyphs.assign(count0, 0);
   SelectCanvasFont();
   uint32_t flags = (GetFontLanguageInfo(DC) & ~kNeutralOverride) | GCP_GLYPHSHAPE;
   bool reorder = false;
@@ -226,13 +233,14 @@ void TZqPagePainter::RunOutRTL(TParagraph* Par, int32_t FirstPos, const RECT& re
     results.nGlyphs = static_cast<uint32_t>(glyphs.size());
   };
   bind();
-  uint32_t placed = GetCharacterPlacementW(DC, RunChars.data(), n, 0, &results, flags);
-  if (placed == 0 && results.nGlyphs > glyphs.size()) {
+  const TZqCharacterPlacementProc place = ZqCharacterPlacementProc;
+  uint32_t placed = place != nullptr ? place(DC, RunChars.data(), n, 0, &results, flags) : 0;
+  if (placed == 0 && place != nullptr && results.nGlyphs > glyphs.size()) {
     // Shaping made more glyphs than characters: once more with room.
     glyphs.assign(results.nGlyphs, 0);
     advances.assign(results.nGlyphs, 0);
     bind();
-    placed = GetCharacterPlacementW(DC, RunChars.data(), n, 0, &results, flags);
+    placed = place(DC, RunChars.data(), n, 0, &results, flags);
   }
   const bool text = (PaintPass & 2) != 0;
   const bool background = (PaintPass & 1) != 0;
@@ -264,6 +272,7 @@ void TZqPagePainter::RunOutRTL(TParagraph* Par, int32_t FirstPos, const RECT& re
   }
   // Without a placement the run keeps its characters and the advances it
   // was measured with; zero advances would stack every glyph on the first.
+  // The placement arrays keep their room for the next run.
   if (CanvasAttr.UseBackgroundColor && !RunOverlapsSelection(FirstPos)) options |= ETO_OPAQUE;
   LineRightX = std::min(LineRightX, RunStartX);
   if (background && !text) {

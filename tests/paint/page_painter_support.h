@@ -1,19 +1,28 @@
 // A paint engine over its own document whose body gets one page laid out
 // by hand (measured by the engine, broken at blanks, optionally
-// justified), so that painted pixels do not depend on the formatter.
-// Shared by the page painter tests and the page-paint benchmark.
+// justified), so that painted pixels do not depend on the formatter; and
+// the readers of painted bitmaps and recorded metafiles. Shared by the
+// page painter tests.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/emf_format.h"
+#include "platform/gdi/emf_metafile.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
+#include "platform/graphics/dib.h"
 #include "source/model/ZqAttrCache.h"
+#include "source/model/ZqMetaCommands.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -200,5 +209,91 @@ public:
   std::vector<TParagraph*> pars;
   bool started = false;
 };
+
+// ------------------------------------------------------------ pixels
+
+inline std::unique_ptr<TBitmap> PpBitmap(int32_t w, int32_t h, TColor fill = clWhite) {
+  auto bmp = std::make_unique<TBitmap>(w, h, pf32bit);
+  bmp->Canvas().Brush().SetStyle(bsSolid);
+  bmp->Canvas().Brush().SetColor(fill);
+  bmp->Canvas().FillRect(RECT{0, 0, w, h});
+  return bmp;
+}
+
+inline TColor PpAt(const TBitmap& b, int32_t x, int32_t y) {
+  return PixelToColor(b.PixelRow(y)[x]);
+}
+
+// --------------------------------------------------------- metafiles
+
+struct PpRecord {
+  uint32_t type = 0;
+  std::vector<uint8_t> bytes;
+  int32_t Int(size_t at) const {
+    int32_t v = 0;
+    if (at + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  }
+  // EMR_EXTTEXTOUTW: the characters and options.
+  std::u16string Text() const {
+    const int32_t n = Int(44), off = Int(48);
+    std::u16string s;
+    for (int32_t i = 0; i < n; ++i) {
+      char16_t c = 0;
+      std::memcpy(&c, bytes.data() + off + 2 * i, 2);
+      s.push_back(c);
+    }
+    return s;
+  }
+  uint32_t Options() const { return static_cast<uint32_t>(Int(52)); }
+  TZqMetaRecord Comment() const {
+    const uint32_t count = static_cast<uint32_t>(Int(8));
+    return ZqParseMetaRecord(bytes.data() + 12, count);
+  }
+};
+
+inline std::vector<PpRecord> PpRecordsOf(const std::function<void(TCanvas&)>& draw) {
+  const RECT frame{0, 0, 10000, 10000};
+  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
+  {
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    draw(canvas);
+    canvas.SetHandle(nullptr);
+  }
+  HENHMETAFILE mf = CloseEnhMetaFile(dc);
+  std::vector<PpRecord> records;
+  std::span<const uint8_t> data = mf->Data();
+  size_t at = 0;
+  while (data.size() - at >= 8) {
+    uint32_t type = 0, size = 0;
+    std::memcpy(&type, data.data() + at, 4);
+    std::memcpy(&size, data.data() + at + 4, 4);
+    if (size < 8 || size > data.size() - at) break;
+    records.push_back(
+        PpRecord{type, std::vector<uint8_t>(data.begin() + at, data.begin() + at + size)});
+    at += size;
+  }
+  DeleteEnhMetaFile(mf);
+  return records;
+}
+
+inline std::vector<std::u16string> PpTexts(const std::vector<PpRecord>& records) {
+  std::vector<std::u16string> texts;
+  for (const PpRecord& r : records) {
+    if (r.type == EMR_EXTTEXTOUTW) texts.push_back(r.Text());
+  }
+  return texts;
+}
+
+inline std::vector<int32_t> PpCommands(const std::vector<PpRecord>& records) {
+  std::vector<int32_t> commands;
+  for (const PpRecord& r : records) {
+    if (r.type != EMR_GDICOMMENT) continue;
+    const TZqMetaRecord c = r.Comment();
+    if (c.kind == TZqMetaRecord::Command) commands.push_back(c.command);
+  }
+  return commands;
+}
 
 }  // namespace page_painter_test

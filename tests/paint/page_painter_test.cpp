@@ -27,6 +27,7 @@
 #include "platform/graphics/dib.h"
 #include "platform/graphics/png_codec.h"
 #include "platform/rtl/utf.h"
+#include "source/model/ZqLabelDef.h"
 #include "source/model/ZqMetaCommands.h"
 #include "source/model/ZqRTEDefs.h"
 #include "source/model/ZqRTFDataCursor.h"
@@ -35,21 +36,17 @@
 #include "tests/paint/page_painter_support.h"
 
 using page_painter_test::HandLaidDoc;
+using page_painter_test::PpAt;
+using page_painter_test::PpBitmap;
+using page_painter_test::PpCommands;
+using page_painter_test::PpRecord;
+using page_painter_test::PpRecordsOf;
+using page_painter_test::PpTexts;
 using page_painter_test::Span;
 
 namespace {
 
 // ------------------------------------------------------------------ pixels
-
-std::unique_ptr<TBitmap> PpBitmap(int32_t w, int32_t h, TColor fill = clWhite) {
-  auto bmp = std::make_unique<TBitmap>(w, h, pf32bit);
-  bmp->Canvas().Brush().SetStyle(bsSolid);
-  bmp->Canvas().Brush().SetColor(fill);
-  bmp->Canvas().FillRect(RECT{0, 0, w, h});
-  return bmp;
-}
-
-TColor PpAt(const TBitmap& b, int32_t x, int32_t y) { return PixelToColor(b.PixelRow(y)[x]); }
 
 int32_t PpChannelDiff(TColor a, TColor b) {
   int32_t d = 0;
@@ -97,78 +94,6 @@ void PpExpectGolden(const TBitmap& painted, const std::string& name) {
   ASSERT_EQ(golden.Height(), painted.Height());
   const int32_t allowed = std::max(12, painted.Width() * painted.Height() / 400);
   EXPECT_LE(PpDiffering(painted, golden), allowed) << name;
-}
-
-// --------------------------------------------------------------- metafiles
-
-struct PpRecord {
-  uint32_t type = 0;
-  std::vector<uint8_t> bytes;
-  int32_t Int(size_t at) const {
-    int32_t v = 0;
-    if (at + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 4);
-    return v;
-  }
-  // EMR_EXTTEXTOUTW: the characters and options.
-  std::u16string Text() const {
-    const int32_t n = Int(44), off = Int(48);
-    std::u16string s;
-    for (int32_t i = 0; i < n; ++i) {
-      char16_t c = 0;
-      std::memcpy(&c, bytes.data() + off + 2 * i, 2);
-      s.push_back(c);
-    }
-    return s;
-  }
-  uint32_t Options() const { return static_cast<uint32_t>(Int(52)); }
-  TZqMetaRecord Comment() const {
-    const uint32_t count = static_cast<uint32_t>(Int(8));
-    return ZqParseMetaRecord(bytes.data() + 12, count);
-  }
-};
-
-std::vector<PpRecord> PpRecordsOf(const std::function<void(TCanvas&)>& draw) {
-  const RECT frame{0, 0, 10000, 10000};
-  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
-  {
-    TCanvas canvas;
-    canvas.SetHandle(dc);
-    draw(canvas);
-    canvas.SetHandle(nullptr);
-  }
-  HENHMETAFILE mf = CloseEnhMetaFile(dc);
-  std::vector<PpRecord> records;
-  std::span<const uint8_t> data = mf->Data();
-  size_t at = 0;
-  while (data.size() - at >= 8) {
-    uint32_t type = 0, size = 0;
-    std::memcpy(&type, data.data() + at, 4);
-    std::memcpy(&size, data.data() + at + 4, 4);
-    if (size < 8 || size > data.size() - at) break;
-    records.push_back(
-        PpRecord{type, std::vector<uint8_t>(data.begin() + at, data.begin() + at + size)});
-    at += size;
-  }
-  DeleteEnhMetaFile(mf);
-  return records;
-}
-
-std::vector<std::u16string> PpTexts(const std::vector<PpRecord>& records) {
-  std::vector<std::u16string> texts;
-  for (const PpRecord& r : records) {
-    if (r.type == EMR_EXTTEXTOUTW) texts.push_back(r.Text());
-  }
-  return texts;
-}
-
-std::vector<int32_t> PpCommands(const std::vector<PpRecord>& records) {
-  std::vector<int32_t> commands;
-  for (const PpRecord& r : records) {
-    if (r.type != EMR_GDICOMMENT) continue;
-    const TZqMetaRecord c = r.Comment();
-    if (c.kind == TZqMetaRecord::Command) commands.push_back(c.command);
-  }
-  return commands;
 }
 
 // ------------------------------------------------------------------ pages
@@ -498,6 +423,234 @@ TEST(PagePainterSetup, ColumnCentreLinesStayWithinOneSet) {
   EXPECT_FALSE(blackAt(130));
 }
 
+TEST(PagePainterSetup, LabelCellsAndTheirCaptions) {
+  struct Case {
+    const char* name;
+    bool desk;
+    const char16_t* caption;
+    float padding;  // inch
+    bool secondDone;
+    int32_t roundRects;
+    int32_t outlines;
+    int32_t captions;
+  };
+  const Case cases[] = {
+      {"desk with caption", true, u"Label", 0.1f, false, 2, 0, 1},
+      {"desk without padding or caption", true, u"", 0, false, 0, 2, 0},
+      {"printed with caption", false, u"Label", 0.1f, false, 0, 0, 1},
+      {"printed without caption", false, u"", 0.1f, false, 0, 0, 0},
+      {"desk, second cell painted by the event", true, u"Label", 0.1f, true, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandLaidDoc doc;
+    doc.Add(u"x");
+    TZqLabelDef* labels = doc.data->LabelDef();
+    ASSERT_NE(labels, nullptr);
+    labels->SetUnitIsInch(true);
+    labels->SetPadding(c.padding);
+    labels->SetCaption(c.caption);
+    labels->SetActive(true);
+    TZqVirtPage* page = doc.LayOut();
+    // Two cells side by side; only the first holds lines.
+    for (int32_t i = 0; i < 2; ++i) {
+      TZqVirtPagePrintRect* r = page->GetFreeRect(i);
+      r->x = 120 + 780 * i;
+      r->Y = 300;
+      r->w = 600;
+      r->h = 200;
+      r->maxh = 400;
+      r->LineCount = i == 0 ? 1 : 0;
+    }
+    if (c.secondDone) {
+      doc.engine.FOnPaintTextFrameRect = [](TObject*, TZqRTFEnginePaint*, TCanvas*, int32_t,
+                                            int32_t frame, TZqVirtPage*, int32_t, int32_t, int32_t,
+                                            int32_t, void*, bool& done) { done = frame == 1; };
+    }
+    TZqPaintModes modes;
+    if (c.desk) modes.Include(zqpInPaintDesktop);
+    const auto records = PpRecordsOf([&](TCanvas& canvas) {
+      doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &canvas, modes, 96, 96, -1, -1, {}, nullptr);
+    });
+    int32_t roundRects = 0, outlines = 0, captions = 0;
+    const PpRecord* caption = nullptr;
+    for (size_t i = 0; i < records.size(); ++i) {
+      const PpRecord& r = records[i];
+      if (r.type == EMR_ROUNDRECT) {
+        // Padding around the cell, the caption band above it.
+        if (roundRects++ == 0) {
+          EXPECT_EQ(r.Int(8), 120 - 60);
+          EXPECT_EQ(r.Int(12), 300 - 60 - 120);
+          EXPECT_EQ(r.Int(16), 720 + 60);
+          EXPECT_EQ(r.Int(20), 300 + 200 + 60);
+        }
+      }
+      if (r.type == EMR_POLYLINE16 || r.type == EMR_POLYLINE) ++outlines;
+      if (r.type == EMR_EXTTEXTOUTW && r.Text() == u"Label") {
+        ++captions;
+        caption = &r;
+        // The rule under the caption, two pen widths (a point each) above
+        // the cell, over the cell's width.
+        size_t move = i + 1;
+        while (move < records.size() &&
+               !(records[move].type == EMR_MOVETOEX && records[move].Int(8) == 120)) {
+          ++move;
+        }
+        size_t line = move;
+        while (line < records.size() && records[line].type != EMR_LINETO) ++line;
+        ASSERT_LT(line, records.size());
+        EXPECT_EQ(records[move].Int(12), 300 - 2 * 8);
+        EXPECT_EQ(records[line].Int(8), 720);
+        EXPECT_EQ(records[line].Int(12), 300 - 2 * 8);
+      }
+    }
+    EXPECT_EQ(roundRects, c.roundRects);
+    EXPECT_EQ(outlines, c.outlines);
+    EXPECT_EQ(captions, c.captions);
+    if (caption != nullptr) {
+      // A quarter of the free width in from the left, standing on the rule.
+      EXPECT_GT(caption->Int(36), 120);
+      EXPECT_LT(caption->Int(36), 120 + 600 / 4);
+      EXPECT_EQ(caption->Int(40), 300 - 2 * 8);
+    }
+  }
+}
+
+TEST(PagePainterSetup, MappingsOfThePageModes) {
+  struct Case {
+    const char* name;
+    TZqRTFEnginePaintPagesModes pageModes;
+    bool callerMapping;  // the caller maps 600 logical units to an inch
+    int32_t x;
+    int32_t destRes;
+    SIZE windowExt;
+    SIZE viewportExt;
+    POINT viewportOrg;
+    int32_t pageLeft;  // device pixels
+    int32_t textLeft;  // device pixels, about
+  };
+  const Case cases[] = {
+      {"viewport mapping", {}, false, 20, 96, {1800, 1200}, {288, 192}, {20, 0}, 20, 20 + 19},
+      // Plain resolution mapping: the page's origin is left to the caller.
+      {"resolution conversion",
+       {zqRTF2DestResConversion},
+       false,
+       20,
+       96,
+       {600, 600},
+       {96, 96},
+       {0, 0},
+       20,
+       19},
+      // The caller's mapping stays; the page moves by its corner.
+      {"no viewport calls",
+       {zqNoViewPortAPI},
+       true,
+       600,
+       600,
+       {600, 600},
+       {96, 96},
+       {0, 0},
+       96,
+       96 + 19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandLaidDoc doc;
+    doc.Add(u"MMMM");
+    doc.LayOut();
+    doc.engine._PaintPages[0].Color = clYellow;
+    int32_t mapMode = -1;
+    SIZE windowExt{}, viewportExt{};
+    POINT viewportOrg{-1, -1};
+    doc.engine._OnInternPaintPar = [&](TZqCustomRTFControl*, TZqInternPaintParEventStage,
+                                       TZqRTFEnginePaint*, TZqVirtPageImageLineRef&, TZqVirtPage*,
+                                       TParagraph*, int32_t, TCanvas* canvas, TColor&, TColor&,
+                                       TObject*&, bool&) {
+      HDC dc = canvas->Handle();
+      mapMode = GetMapMode(dc);
+      GetWindowExtEx(dc, &windowExt);
+      GetViewportExtEx(dc, &viewportExt);
+      GetViewportOrgEx(dc, &viewportOrg);
+    };
+    auto bmp = PpBitmap(400, 200);
+    HDC dc = bmp->Canvas().Handle();
+    if (c.callerMapping) {
+      SetMapMode(dc, MM_ANISOTROPIC);
+      SetWindowExtEx(dc, 600, 600, nullptr);
+      SetViewportExtEx(dc, 96, 96, nullptr);
+    }
+    doc.engine.PaintRTFPage(0, c.x, 0, 0, 0, &bmp->Canvas(), {}, c.destRes, c.destRes, -1, -1,
+                            c.pageModes, nullptr);
+    EXPECT_EQ(mapMode, MM_ANISOTROPIC);
+    EXPECT_EQ(windowExt.cx, c.windowExt.cx);
+    EXPECT_EQ(windowExt.cy, c.windowExt.cy);
+    EXPECT_EQ(viewportExt.cx, c.viewportExt.cx);
+    EXPECT_EQ(viewportExt.cy, c.viewportExt.cy);
+    EXPECT_EQ(viewportOrg.x, c.viewportOrg.x);
+    EXPECT_EQ(viewportOrg.y, c.viewportOrg.y);
+    // The page's background starts at its corner, the text a margin in.
+    EXPECT_NE(PpAt(*bmp, c.pageLeft - 1, 100), clYellow);
+    EXPECT_EQ(PpAt(*bmp, c.pageLeft + 1, 100), clYellow);
+    int32_t textLeft = -1;
+    for (int32_t x = 0; x < 400 && textLeft < 0; ++x) {
+      for (int32_t y = 15; y < 40; ++y) {
+        if (PpAt(*bmp, x, y) == clBlack) {
+          textLeft = x;
+          break;
+        }
+      }
+    }
+    EXPECT_GE(textLeft, c.textLeft);
+    EXPECT_LE(textLeft, c.textLeft + 4);
+  }
+}
+
+TEST(PagePainterSetup, ProvidedSizeKeepsTheCornerAndScalesTheDeskOffset) {
+  struct Case {
+    const char* name;
+    int32_t pw;
+    int32_t ph;
+    bool desk;
+    int32_t mapMode;
+    POINT viewportOrg;
+  };
+  // The page is 1800 by 1200 units at 600 dpi, 288 by 192 pixels at 96.
+  const Case cases[] = {
+      // At its own size nothing is mapped, but the page still lands at its
+      // corner.
+      {"page at its own size", 1800, 1200, false, MM_TEXT, {20, 10}},
+      // Scrolled by 10 screen pixels with its margins hidden, at half its
+      // size: the offset halves too.
+      {"desk offset at half the size", 144, 96, true, MM_ANISOTROPIC, {20 + 5, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HandLaidDoc doc;
+    doc.Add(u"MMMM");
+    doc.LayOut();
+    doc.engine._PaintPages[0].Modes.Include(zqNoXMargins);
+    doc.engine._PaintPages[0].RTFXOff = 10;
+    int32_t mapMode = -1;
+    POINT viewportOrg{-1, -1};
+    doc.engine._OnInternPaintPar =
+        [&](TZqCustomRTFControl*, TZqInternPaintParEventStage, TZqRTFEnginePaint*,
+            TZqVirtPageImageLineRef&, TZqVirtPage*, TParagraph*, int32_t, TCanvas* canvas, TColor&,
+            TColor&, TObject*&, bool&) {
+          mapMode = GetMapMode(canvas->Handle());
+          GetViewportOrgEx(canvas->Handle(), &viewportOrg);
+        };
+    auto bmp = PpBitmap(400, 200);
+    TZqPaintModes modes;
+    if (c.desk) modes.Include(zqpInPaintDesktop);
+    doc.engine.PaintRTFPage(0, 20, 10, c.pw, c.ph, &bmp->Canvas(), modes, 96, 96, -1, -1,
+                            {zqUseProvidedWidthHeight}, nullptr);
+    EXPECT_EQ(mapMode, c.mapMode);
+    EXPECT_EQ(viewportOrg.x, c.viewportOrg.x);
+    EXPECT_EQ(viewportOrg.y, c.viewportOrg.y);
+  }
+}
+
 TEST(PagePainterSetup, GridLinesEveryCentimetre) {
   HandLaidDoc doc;
   doc.LayOut();
@@ -559,6 +712,25 @@ TEST(PagePainterMetafile, StructureElementsOfBodyParagraphs) {
   }
   // The empty paragraph opens no element of its own.
   EXPECT_EQ(sequence, (std::vector<int32_t>{606, 3014, 0, 3015, 3014, 0, 3015}));
+}
+
+TEST(PagePainterMetafile, LineWithoutCharactersOpensNoStructureElement) {
+  HandLaidDoc doc;
+  TParagraph* first = doc.Add(u"One");
+  doc.Add(u"Two");
+  doc.LayOut();
+  // The first paragraph's only line holds none of its characters.
+  first->Lines[0].CharPLen = 0;
+  doc.engine._VESKParRun = 1;
+  const auto records = PpRecordsOf([&](TCanvas& c) {
+    doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &c, {zqpInPaintForVesk}, 96, 96, -1, -1, {}, nullptr);
+  });
+  std::vector<int32_t> sequence;
+  for (const PpRecord& r : records) {
+    if (r.type == EMR_GDICOMMENT) sequence.push_back(r.Comment().command);
+    if (r.type == EMR_EXTTEXTOUTW) sequence.push_back(0);
+  }
+  EXPECT_EQ(sequence, (std::vector<int32_t>{606, 3014, 0, 3015}));
 }
 
 // ============================================================ decorations

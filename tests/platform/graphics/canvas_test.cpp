@@ -146,6 +146,52 @@ TEST(Canvas, ObjectsAreSelectedWhenNeededAndAgainAfterChangeOrRefresh) {
   EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
 }
 
+TEST(Canvas, DrawingObjectsAreTakenBackWhenTheirPropertiesReturn) {
+  auto bitmap = WhiteBitmap(100, 40);
+  TCanvas& canvas = bitmap->Canvas();
+  // Fonts: text painted run by run switches between a few of them.
+  TFont& font = canvas.Font();
+  const int32_t height = font.Height();
+  font.SetName(u"Times New Roman");
+  const HFONT serif = font.Handle();
+  font.SetName(u"Courier New");
+  const HFONT mono = font.Handle();
+  EXPECT_NE(mono, serif);
+  font.SetName(u"Times New Roman");
+  EXPECT_EQ(font.Handle(), serif);
+  font.SetHeight(-40);
+  EXPECT_NE(font.Handle(), serif);
+  font.SetHeight(font.Height());  // unchanged: the object stays
+  const HFONT large = font.Handle();
+  EXPECT_EQ(font.Handle(), large);
+  // The object taken back is the one the canvas draws with.
+  font.SetName(u"Courier New");
+  font.SetHeight(height);
+  canvas.TextOut(0, 0, u"x");
+  EXPECT_EQ(GetCurrentObject(canvas.Handle(), OBJ_FONT), mono);
+  // Names are cut to a face name's length, however often they are set.
+  font.SetName(UnicodeString(40, u'a'));
+  EXPECT_EQ(font.Name(), UnicodeString(LF_FACESIZE - 1, u'a'));
+
+  // Pens and solid brushes likewise.
+  TPen& pen = canvas.Pen();
+  pen.SetColor(clRed);
+  const HPEN red = pen.Handle();
+  pen.SetWidth(3);
+  EXPECT_NE(pen.Handle(), red);
+  pen.SetWidth(1);
+  EXPECT_EQ(pen.Handle(), red);
+  TBrush& brush = canvas.Brush();
+  brush.SetColor(clYellow);
+  const HBRUSH yellow = brush.Handle();
+  brush.SetColor(clBlue);
+  canvas.FillRect(RECT{0, 0, 10, 10});
+  brush.SetColor(clYellow);
+  EXPECT_EQ(brush.Handle(), yellow);
+  canvas.FillRect(RECT{0, 0, 10, 10});
+  EXPECT_EQ(ColorToRGB(bitmap->Canvas().Pixels(5, 5)), ColorToRGB(clYellow));
+}
+
 TEST(Canvas, FontAssignKeepsThePointSizeAcrossResolutions) {
   TFont screen, printer;
   screen.SetName(u"Courier New");

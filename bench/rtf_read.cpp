@@ -136,8 +136,9 @@ void ResetPeak() {
   }
 }
 
-void BM_ReadRTF(benchmark::State& state) {
-  const std::string rtf = MakeRTF();
+// Reads the file five times into fresh documents; reports the speed and the
+// peak memory the read added, beside the file's size.
+void ReadRTFBenchmark(benchmark::State& state, const std::string& rtf) {
   TMemoryStream stream;
   stream.WriteBuffer(rtf.data(), static_cast<int64_t>(rtf.size()));
   int64_t peak = 0;
@@ -161,33 +162,11 @@ void BM_ReadRTF(benchmark::State& state) {
   state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
   state.counters["peak_x_file"] = static_cast<double>(peak) / static_cast<double>(rtf.size());
 }
+
+void BM_ReadRTF(benchmark::State& state) { ReadRTFBenchmark(state, MakeRTF()); }
 BENCHMARK(BM_ReadRTF)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void BM_ReadTableRTF(benchmark::State& state) {
-  const std::string rtf = MakeTableRTF();
-  TMemoryStream stream;
-  stream.WriteBuffer(rtf.data(), static_cast<int64_t>(rtf.size()));
-  int64_t peak = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto props = std::make_unique<TZqRTFProps>();
-    auto doc = std::make_unique<TZqRTFDataCollectionBase>(props.get());
-    stream.SetPosition(0);
-    const int64_t before = StatusBytes("VmRSS:");
-    ResetPeak();
-    state.ResumeTiming();
-    if (!doc->LoadFromStream(stream, u"RTF", false)) state.SkipWithError("load failed");
-    state.PauseTiming();
-    peak = std::max(peak, StatusBytes("VmHWM:") - before);
-    doc.reset();
-    props.reset();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(rtf.size()));
-  state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
-  state.counters["peak_x_file"] = static_cast<double>(peak) / static_cast<double>(rtf.size());
-}
+void BM_ReadTableRTF(benchmark::State& state) { ReadRTFBenchmark(state, MakeTableRTF()); }
 BENCHMARK(BM_ReadTableRTF)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A hostile file: 100,000 groups nested in one another around one word.

@@ -20,6 +20,7 @@
 #include "platform/graphics/png_codec.h"
 #include "platform/rtl/streams.h"
 #include "source/model/ZqMetaCommands.h"
+#include "tests/platform/gdi/emf_test_support.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqReaderWriter.h"
@@ -92,31 +93,13 @@ inline std::string Capture(const std::function<void(CaptureWriter&)>& body,
 // Records drawing into an enhanced metafile and answers its comment
 // records in order.
 inline std::vector<TZqMetaRecord> CommentsOf(const std::function<void(TCanvas&)>& draw) {
-  const RECT frame{0, 0, 10000, 10000};
-  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
-  {
-    TCanvas canvas;
-    canvas.SetHandle(dc);
-    draw(canvas);
-    canvas.SetHandle(nullptr);
-  }
-  HENHMETAFILE mf = CloseEnhMetaFile(dc);
   std::vector<TZqMetaRecord> records;
-  std::span<const uint8_t> data = mf->Data();
-  size_t at = 0;
-  while (data.size() - at >= 8) {
-    uint32_t type = 0, size = 0;
-    std::memcpy(&type, data.data() + at, 4);
-    std::memcpy(&size, data.data() + at + 4, 4);
-    if (size < 8 || size > data.size() - at) break;
-    if (type == EMR_GDICOMMENT && size >= 12) {
-      uint32_t count = 0;
-      std::memcpy(&count, data.data() + at + 8, 4);
-      if (count <= size - 12) records.push_back(ZqParseMetaRecord(data.data() + at + 12, count));
-    }
-    at += size;
+  for (const TTestEmfRecord& r : RecordCanvasDrawing(draw)) {
+    if (r.type != EMR_GDICOMMENT || r.bytes.size() < 12) continue;
+    uint32_t count = 0;
+    std::memcpy(&count, r.bytes.data() + 8, 4);
+    if (count <= r.bytes.size() - 12) records.push_back(ZqParseMetaRecord(r.bytes.data() + 12, count));
   }
-  DeleteEnhMetaFile(mf);
   return records;
 }
 

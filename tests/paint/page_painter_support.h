@@ -21,6 +21,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/dib.h"
+#include "tests/platform/gdi/emf_test_support.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqMetaCommands.h"
 #include "source/model/ZqParagraph.h"
@@ -253,28 +254,10 @@ struct PpRecord {
 };
 
 inline std::vector<PpRecord> PpRecordsOf(const std::function<void(TCanvas&)>& draw) {
-  const RECT frame{0, 0, 10000, 10000};
-  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
-  {
-    TCanvas canvas;
-    canvas.SetHandle(dc);
-    draw(canvas);
-    canvas.SetHandle(nullptr);
-  }
-  HENHMETAFILE mf = CloseEnhMetaFile(dc);
   std::vector<PpRecord> records;
-  std::span<const uint8_t> data = mf->Data();
-  size_t at = 0;
-  while (data.size() - at >= 8) {
-    uint32_t type = 0, size = 0;
-    std::memcpy(&type, data.data() + at, 4);
-    std::memcpy(&size, data.data() + at + 4, 4);
-    if (size < 8 || size > data.size() - at) break;
-    records.push_back(
-        PpRecord{type, std::vector<uint8_t>(data.begin() + at, data.begin() + at + size)});
-    at += size;
+  for (TTestEmfRecord& r : RecordCanvasDrawing(draw)) {
+    records.push_back(PpRecord{r.type, std::move(r.bytes)});
   }
-  DeleteEnhMetaFile(mf);
   return records;
 }
 

@@ -367,6 +367,26 @@ void TZqCustomTextWriter::WalkParagraph(TParagraph* par, int32_t startpos, int32
   if (cellHooks) WriteCell(par, style, false);
 }
 
+int32_t TZqCustomTextWriter::PlainRunEnd(const TParagraph* par, int32_t from, int32_t to,
+                                         bool hasAttr, bool hasObjects) const {
+  // What the walk checks per character: an object, a change of the
+  // attribute index, a hyphen mark and code 0 each end the run. Any object
+  // entry ends it, even one that names no object: the character loop sorts
+  // that out.
+  const char16_t* chars = par->CharItem.data();
+  const uint32_t* attrs = hasAttr ? par->CharAttr.data() : nullptr;
+  const uint32_t attrKey = static_cast<uint32_t>(last_charattr_index);
+  const auto objectEntries = hasObjects ? static_cast<int32_t>(par->_CharObjectIndex.size()) : 0;
+  const int32_t objectEnd = std::min(to, objectEntries);
+  int32_t pos = from;
+  for (; pos < to; ++pos) {
+    if (chars[pos] == 0) break;
+    if (pos < objectEnd && par->_CharObjectIndex[static_cast<size_t>(pos)] != 0) break;
+    if (attrs != nullptr && (attrs[pos] & (0xFFFFFFu | ZqCharFlagHyphen)) != attrKey) break;
+  }
+  return pos;
+}
+
 void TZqCustomTextWriter::WalkChars(TParagraph* par, int32_t from, int32_t to) {
   const bool hasAttr = par->HasAttr();
   const bool hasObjects = !par->_CharObjectIndex.empty();
@@ -428,7 +448,20 @@ void TZqCustomTextWriter::WalkChars(TParagraph* par, int32_t from, int32_t to) {
         if (hasAttr && (par->CharAttr[static_cast<size_t>(pos)] & ZqCharFlagHyphen) != 0) {
           WriteHyphen();
         }
-        if (!WriteChar(ch)) break;
+        // The characters behind this one that would pass through the loop
+        // without any hook of their own go out with it in one call.
+        const int32_t end =
+            softBreaks ? pos + 1 : PlainRunEnd(par, pos + 1, to, hasAttr, hasObjects);
+        const int32_t written =
+            end - pos == 1 ? (WriteChar(ch) ? 1 : 0)
+                           : WriteCharRun(&par->CharItem[static_cast<size_t>(pos)], end - pos);
+        if (written < end - pos) {
+          pos += written;
+          WritingPosInPar = pos;
+          break;
+        }
+        pos = end - 1;
+        WritingPosInPar = pos;
       }
     }
     if (softBreaks) {

@@ -66,6 +66,7 @@ public:
   bool WriteTranslatedString(std::string_view Text) override;
   bool WriteTranslatedString(std::u16string_view Text) override;
   bool WriteChar(char16_t aChar) override;
+  int32_t WriteCharRun(const char16_t* Chars, int32_t Count) override;
 
   // The colour-table position of a palette index; 0 (automatic) for an
   // index the colour table does not map.

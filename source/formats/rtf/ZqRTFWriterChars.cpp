@@ -2,6 +2,7 @@
 // effect, and text with the RTF escapes. A "\u" value is written in RTF's
 // signed 16-bit form and is followed by exactly one fallback character, as
 // "\uc1" in the header promises.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -169,6 +170,38 @@ bool TZqRTFWriter::WriteChar(char16_t aChar) {
     return true;
   }
   return WriteCharEscaped(aChar);
+}
+
+int32_t TZqRTFWriter::WriteCharRun(const char16_t* Chars, int32_t Count) {
+  if (LockWriting != 0 || FOptUnicode || (FFieldOpen != 0 && FOptRemove_fldrslt)) {
+    return TZqCustomTextWriter::WriteCharRun(Chars, Count);
+  }
+  // The same bytes as WriteChar for each character: plain ASCII is copied
+  // into the output buffer in stretches, everything else is escaped.
+  auto plain = [](char16_t c) { return c >= 32 && c < 128 && c != '\\' && c != '{' && c != '}'; };
+  int32_t i = 0;
+  while (i < Count) {
+    if (!plain(Chars[i])) {
+      if (!WriteCharEscaped(Chars[i])) return i;
+      ++i;
+      continue;
+    }
+    // One byte for a due blank, one spare as in WriteChar.
+    if (FWriteBufferLen >= kBufferSize - 2 && !WriteBufferFlush()) return i;
+    if (FNeedSpace) {
+      FWriteBuffer[FWriteBufferLen++] = ' ';
+      FNeedSpace = false;
+    }
+    uint8_t* out = FWriteBuffer + FWriteBufferLen;
+    const int32_t stop = std::min(Count, i + (kBufferSize - 1 - FWriteBufferLen));
+    const int32_t first = i;
+    while (i < stop && plain(Chars[i])) {
+      out[i - first] = static_cast<uint8_t>(Chars[i]);
+      ++i;
+    }
+    FWriteBufferLen += i - first;
+  }
+  return Count;
 }
 
 bool TZqRTFWriter::WriteCharEscaped(char16_t aChar) {

@@ -3,6 +3,9 @@
 // signed 16-bit form and is followed by exactly one fallback character, as
 // "\uc1" in the header promises.
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdio>
 #include <string>
 
@@ -50,6 +53,35 @@ void RTFAppendFallback(std::string& out, char16_t c) {
 }
 
 bool RTFNeedsBackslash(uint32_t c) { return c == '\\' || c == '{' || c == '}'; }
+
+// Copies the leading characters of `in` (at most `limit`) that RTF writes
+// as they are - ASCII from the blank to "~" except "\\", "{" and "}" - to
+// `out` as bytes, in blocks of eight; answers how many. Whatever is left
+// (below a block, or a block with another character) is for the caller.
+int32_t RTFPlainPrefix(const char16_t* in, int32_t limit, uint8_t* out) {
+  int32_t n = 0;
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi16(32);
+  const __m128i high = _mm_set1_epi16(127);
+  const __m128i backslash = _mm_set1_epi16('\\');
+  const __m128i open = _mm_set1_epi16('{');
+  const __m128i close = _mm_set1_epi16('}');
+  const __m128i zero = _mm_setzero_si128();
+  for (; n + 8 <= limit; n += 8) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n));
+    // Outside 32..127 leaves a saturated difference above zero.
+    const __m128i outside = _mm_or_si128(_mm_subs_epu16(low, c), _mm_subs_epu16(c, high));
+    const __m128i special =
+        _mm_or_si128(_mm_cmpeq_epi16(c, backslash),
+                     _mm_or_si128(_mm_cmpeq_epi16(c, open), _mm_cmpeq_epi16(c, close)));
+    const __m128i bad =
+        _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi16(outside, zero), _mm_set1_epi16(-1)), special);
+    if (_mm_movemask_epi8(bad) != 0) break;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n), _mm_packus_epi16(c, c));
+  }
+#endif
+  return n;
+}
 
 }  // namespace
 
@@ -178,7 +210,10 @@ int32_t TZqRTFWriter::WriteCharRun(const char16_t* Chars, int32_t Count) {
   }
   // The same bytes as WriteChar for each character: plain ASCII is copied
   // into the output buffer in stretches, everything else is escaped.
-  auto plain = [](char16_t c) { return c >= 32 && c < 128 && c != '\\' && c != '{' && c != '}'; };
+  auto plain = [](char16_t c) {
+    return static_cast<bool>((static_cast<uint32_t>(c) - 32u < 96u) & (c != '\\') & (c != '{') &
+                             (c != '}'));
+  };
   int32_t i = 0;
   while (i < Count) {
     if (!plain(Chars[i])) {
@@ -193,13 +228,12 @@ int32_t TZqRTFWriter::WriteCharRun(const char16_t* Chars, int32_t Count) {
       FNeedSpace = false;
     }
     uint8_t* out = FWriteBuffer + FWriteBufferLen;
-    const int32_t stop = std::min(Count, i + (kBufferSize - 1 - FWriteBufferLen));
-    const int32_t first = i;
-    while (i < stop && plain(Chars[i])) {
-      out[i - first] = static_cast<uint8_t>(Chars[i]);
-      ++i;
-    }
-    FWriteBufferLen += i - first;
+    const char16_t* in = Chars + i;
+    const int32_t limit = std::min(Count - i, kBufferSize - 1 - FWriteBufferLen);
+    int32_t n = RTFPlainPrefix(in, limit, out);
+    for (; n < limit && plain(in[n]); ++n) out[n] = static_cast<uint8_t>(in[n]);
+    FWriteBufferLen += n;
+    i += n;
   }
   return Count;
 }

@@ -225,6 +225,7 @@ bool TZqRTFWriter::WriteHeader() {
     if (def->AGet(ZqAT_CharFontSize, size) && size > 0) FDefaultFontSize = size;
   }
   FCurrCharIndex = -1;
+  FStartedPar = nullptr;
   FWritingTable = 0;
   IndexForWhite = FRTFProps->AddColor(0xFFFFFF);
   FBaseColorMap.assign(static_cast<size_t>(FRTFProps->PaletteSize()) + 1, 0);

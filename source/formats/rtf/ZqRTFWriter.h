@@ -138,6 +138,8 @@ public:
   // Slots of the paragraph cache: codes 17..53, 60..86 and the border flags.
   static constexpr int kParSlots = 65;
   std::array<int32_t, kParSlots> FCurrParAttr[2] = {};
+  // The paragraph whose start was written last (see InheritedGet).
+  TParagraph* FStartedPar = nullptr;
 
 protected:
   // ------------------------------------------------- output helpers
@@ -163,6 +165,18 @@ protected:
   void WriteStyleDef(TZqRTFStyleElement* style, int32_t n);
   TZqRTFStyleElement* ParStyleOf(int32_t styleNr) const;
   TZqRTFStyleElement* ParStyleOf(TZqTextStyle* store) const;
+
+  // ---------------------------------------- inherited values (.cpp)
+  // The inherited value of a code, as style->AGetInherited answers it. The
+  // paragraph whose start was written last is read from its own cells
+  // while it inherits nothing (no base style, parent paragraph, style of
+  // its block or template): the same answer without the walk through
+  // styles and parents, for the dozens of codes written per paragraph.
+  bool InheritedGet(TZqTextStyle* style, int32_t code, int32_t& value);
+  int32_t InheritedDef(TZqTextStyle* style, int32_t code, int32_t defaultValue) {
+    int32_t value = 0;
+    return InheritedGet(style, code, value) ? value : defaultValue;
+  }
 
   // --------------------------------------------- paragraphs (.cpp)
   static int ParSlot(int32_t code);

@@ -345,7 +345,7 @@ void TZqRTFWriter::WriteCharValue(std::string_view word, int32_t code, int32_t d
   }
   int32_t candidate = def != 0 ? def : newRec.Value(code);
   int32_t styleValue = 0;
-  if (style != nullptr && style->AGetInherited(code, styleValue)) {
+  if (style != nullptr && InheritedGet(style, code, styleValue)) {
     candidate = styleValue;
     out(candidate);
     newRec.Set(code, candidate);
@@ -410,8 +410,8 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
       }
       if (style != nullptr && (position < 0 || index < 1)) {
         int32_t font = 0;
-        if (style->AGetInherited(ZqAT_CharFont, font)) {
-          int32_t charset = style->AGetDefInherited(ZqAT_CharCharset, 1);
+        if (InheritedGet(style, ZqAT_CharFont, font)) {
+          int32_t charset = InheritedDef(style, ZqAT_CharCharset, 1);
           if (charset < 1) charset = 1;
           newRec.Set(ZqAT_CharFont, font);
           newRec.Set(ZqAT_CharCharset, charset);
@@ -427,7 +427,7 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
   if (newRec.Has(ZqAT_CharFontSize)) {
     size = newRec.Value(ZqAT_CharFontSize);
   } else {
-    if (style == nullptr || !style->AGetInherited(ZqAT_CharFontSize, size)) size = FDefaultFontSize;
+    if (style == nullptr || !InheritedGet(style, ZqAT_CharFontSize, size)) size = FDefaultFontSize;
     newRec.Set(ZqAT_CharFontSize, size);
   }
   if (size > 0 && size != inEffect.Value(ZqAT_CharFontSize)) Wv("\\fs", size / 50);
@@ -484,7 +484,7 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
   int32_t off = 0;
   if (style != nullptr) {
     int32_t styleOn = 0;
-    if (style->AGetInherited(ZqAT_CharStyleON, styleOn)) {
+    if (InheritedGet(style, ZqAT_CharStyleON, styleOn)) {
       on |= styleOn & ~mask;
       if (consultStyle && newRec.Has(ZqAT_CharStyleMask)) off = mask & ~on;
     }

@@ -43,6 +43,22 @@ private:
   int32_t FBorderFlags = 0;
 };
 
+// Asks for a paragraph's memory ahead of its use: the walk goes from
+// paragraph to paragraph through pointers, and each paragraph's object and
+// text would otherwise be waited for when the walk gets there.
+void PrefetchParagraph(const TParagraph* par) {
+  if (par == nullptr) return;
+  const char* object = reinterpret_cast<const char*>(par);
+  for (size_t offset = 0; offset < sizeof(TParagraph); offset += 64) {
+    __builtin_prefetch(object + offset);
+  }
+}
+
+void PrefetchText(const TParagraph* par) {
+  if (!par->CharItem.empty()) __builtin_prefetch(par->CharItem.data());
+  if (!par->CharAttr.empty()) __builtin_prefetch(par->CharAttr.data());
+}
+
 bool IsLevelType(TZqParagraphType type) {
   return type == zqIsXMLTopLevel || type == zqIsXMLSubLevel || type == zqIsReportGroup ||
          type == zqIsTextBoxPar;
@@ -302,6 +318,8 @@ void TZqCustomTextWriter::WalkParagraph(TParagraph* par, int32_t startpos, int32
         if (!siblings) break;
         continue;
       }
+      PrefetchText(p);
+      PrefetchParagraph(p->NextPar());
       const TZqParagraphType ptype = p->ParagraphType();
       bool startWritten = true;
       if (p == par && isCell && !FDontSeparateTables &&

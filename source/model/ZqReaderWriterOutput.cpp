@@ -338,7 +338,17 @@ bool TZqCustomTextWriter::WriteInteger(int32_t Value) {
 }
 
 bool TZqCustomTextWriter::WriteStringAndValue(std::string_view Text, int32_t Value) {
-  const bool ok = WriteString(Text) && WriteInteger(Value);
+  bool ok = false;
+  char line[64];
+  if (Text.size() <= sizeof line - 16) {
+    // Word and number in one piece: the same bytes with one trip through
+    // the output layer.
+    if (!Text.empty()) std::memcpy(line, Text.data(), Text.size());
+    const std::to_chars_result end = std::to_chars(line + Text.size(), line + sizeof line, Value);
+    ok = WriteString(std::string_view(line, static_cast<size_t>(end.ptr - line)));
+  } else {
+    ok = WriteString(Text) && WriteInteger(Value);
+  }
   FNeedSpace = true;
   return ok;
 }

@@ -72,6 +72,53 @@ TEST_F(RtfWriterParagraphs, InheritedValuesOfTheWrittenParagraphAreTheModelsOwn)
   same(cell, "cell in a styled block");
 }
 
+// Reads every inherited value through the model's walk: it forgets the
+// paragraph it started, so that no value is read from a paragraph's own
+// cells alone.
+class WalkingRtfWriter : public TZqRTFWriter {
+public:
+  using TZqRTFWriter::TZqRTFWriter;
+  bool WriteParagraphStart(TParagraph* par, TZqParagraphType type, TZqTextStyle* style) override {
+    const bool ok = TZqRTFWriter::WriteParagraphStart(par, type, style);
+    FStartedPar = nullptr;
+    return ok;
+  }
+};
+
+class RtfWriterInheritance : public RtfDocument, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RtfWriterInheritance, OwnCellsReadAsTheModelsWalk) {
+  rtf_roundtrip::DocumentGenerator(doc, props, GetParam()).Build();
+  // Paragraphs with character codes of their own, under runs of their own.
+  const uint32_t bold = Attr({{ZqAT_CharStyleMask, 1}, {ZqAT_CharStyleON, 1}});
+  const uint32_t big = Attr({{ZqAT_CharFontSize, 1800}});
+  TParagraph* sized = Par(u"sized ");
+  sized->ASet(ZqAT_CharFontSize, 1400);
+  sized->ASet(ZqAT_CharColor, props.AddColor(0x102030));
+  sized->Insert(sized->CharCount, u"bold", bold);
+  sized->Insert(sized->CharCount, u" big", big);
+  TParagraph* styledOn = Par(u"on ");
+  styledOn->ASet(ZqAT_CharStyleON, 2);
+  styledOn->ASet(ZqAT_IndentLeft, 240);
+  styledOn->Insert(styledOn->CharCount, u"bold", bold);
+  for (const std::u16string options : {u"", u"-noquorvexprops"}) {
+    TZqRTFWriter fast(&doc);
+    WalkingRtfWriter walking(&doc);
+    if (!options.empty()) {
+      fast.SetOptions(u"RTF" + options);
+      walking.SetOptions(u"RTF" + options);
+    }
+    TMemoryStream fastBytes;
+    TMemoryStream walkedBytes;
+    EXPECT_TRUE(fast.WriteText(fastBytes, Body(), 0, 0, nullptr, nullptr));
+    EXPECT_TRUE(walking.WriteText(walkedBytes, Body(), 0, 0, nullptr, nullptr));
+    EXPECT_EQ(formats_test::StreamBytes(fastBytes), formats_test::StreamBytes(walkedBytes))
+        << Utf8Encode(options);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RtfWriterInheritance, ::testing::Range(1u, 13u));
+
 TEST_F(RtfWriterParagraphs, EqualIndentsAreNotWrittenAgain) {
   for (const char16_t* text : {u"first", u"second"}) {
     TParagraph* par = Par(text);

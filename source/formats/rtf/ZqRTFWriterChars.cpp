@@ -360,6 +360,30 @@ void TZqRTFWriter::WriteCharValue(std::string_view word, int32_t code, int32_t d
 
 bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool consultStyle,
                                  int32_t cacheIndex, TZqCharAttr& inEffect) {
+  // Runs ask the paragraph for up to a dozen character codes each; most
+  // paragraphs hold none, which one look at their cells tells.
+  struct TNoCharCodes {
+    TZqRTFWriter* w;
+    explicit TNoCharCodes(TZqRTFWriter* writer, TZqTextStyle* style) : w(writer) {
+      w->FNoCharCodes = nullptr;
+      if (style == nullptr || style != w->FStartedPar || !InheritsNothing(w->FStartedPar) ||
+          style->OnTextStyleGetParent) {
+        return;
+      }
+      for (int32_t i = 0; i < style->_AGetZqAT_Count(); ++i) {
+        int32_t code = 0;
+        int32_t value = 0;
+        if (style->_AGetZqAT_GetValue(i, code, value) && code >= ZqAT_CharFont &&
+            code <= ZqAT_CharStyleSheet) {
+          return;
+        }
+      }
+      w->FNoCharCodes = style;
+    }
+    ~TNoCharCodes() { w->FNoCharCodes = nullptr; }
+    TNoCharCodes(const TNoCharCodes&) = delete;
+    TNoCharCodes& operator=(const TNoCharCodes&) = delete;
+  } noCharCodes(this, style);
   // 1. "\plain".
   if (FNeedPlain) {
     if (!FIgnoreNextPlain) Wd("\\plain");

@@ -231,12 +231,7 @@ void TZqRTFWriter::WriteBandTexts(TParagraph* par, bool onlyCommand) {
 
 // ====================================================== inherited values
 
-namespace {
-
-// Whether a paragraph's inherited values are its own: with no template,
-// base style, parent paragraph or block style, TParagraph::AGetInherited
-// finds nothing beyond what AGet finds.
-bool RTFInheritsNothing(const TParagraph* par) {
+bool TZqRTFWriter::InheritsNothing(const TParagraph* par) {
   if (par->SourceTemplate() != nullptr || par->BaseStyleNr() != 0 || par->ParentPar() != nullptr) {
     return false;
   }
@@ -244,10 +239,8 @@ bool RTFInheritsNothing(const TParagraph* par) {
   return block == nullptr || block->StyleNr() <= 0;
 }
 
-}  // namespace
-
-bool TZqRTFWriter::InheritedGet(TZqTextStyle* style, int32_t code, int32_t& value) {
-  if (style == FStartedPar && style != nullptr && RTFInheritsNothing(FStartedPar)) {
+bool TZqRTFWriter::InheritedGetOf(TZqTextStyle* style, int32_t code, int32_t& value) {
+  if (style == FStartedPar && style != nullptr && InheritsNothing(FStartedPar)) {
     return style->AGet(code, value);
   }
   return style->AGetInherited(code, value);

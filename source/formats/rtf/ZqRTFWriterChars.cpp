@@ -264,9 +264,9 @@ bool TZqRTFWriter::WriteCharEscaped(char16_t aChar) {
   const bool toUnicode = FOptASCIIMode || FOptCodePage != 1252 || aChar == 177 || aChar == 188 ||
                          aChar == 189 || aChar >= 256;
   if (!toUnicode) {
-    std::string out;
-    RTFAppendHex(out, aChar);
-    return W(out);
+    // Accented letters of Western text: common enough to spare the string.
+    const char hex[4] = {'\\', '\'', kRTFHexDigits[(aChar >> 4) & 15], kRTFHexDigits[aChar & 15]};
+    return W(std::string_view(hex, sizeof hex));
   }
   if (FOptCodePage != 1252 && !FOptASCIIMode && FOptCodePage > 0) {
     // A character the code page holds goes out as its bytes, escaped:

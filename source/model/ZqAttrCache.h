@@ -13,6 +13,7 @@
 
 class TZqRTFDataCollectionBase;
 class TZqRTFProps;
+class TZqTextStyle;
 
 // One combination of character attributes (codes 1 to 16).
 struct TZqCharAttr {
@@ -46,6 +47,29 @@ using TZqAttrCacheEnumProc = std::function<void(int32_t index, TZqCharAttr& entr
 // name), and the fonts of the styles.
 enum TZqGetFontCharsetListItem : uint8_t { zqgfignore_Charset, zqgfignore_Styles };
 using TZqGetFontCharsetList = TSet<TZqGetFontCharsetListItem, zqgfignore_Styles>;
+
+// The character sets each font is used with by the stores that carry a
+// font of their own (standard paragraphs, paragraph and numbering styles),
+// in the order the stores come: at most the font table's limit per font,
+// each once. GetFontCharsetList gathers them on a walk of its own; a writer
+// that walks every paragraph anyway gathers them on its walk instead and
+// hands them over, saving a pass through the document.
+class TZqFontCharsetUse {
+public:
+  explicit TZqFontCharsetUse(int32_t fontCount);
+  // The font and character set of a store (1 when it has none); nothing
+  // without a font or with one outside the font table.
+  void AddStore(TZqTextStyle& store);
+  // The stores of the paragraph and then the numbering styles.
+  void AddStyles(TZqRTFProps& props);
+  int32_t FontCount() const { return static_cast<int32_t>(FCharsets.size()); }
+  const std::vector<int32_t>& Charsets(int32_t font) const {
+    return FCharsets[static_cast<size_t>(font)];
+  }
+
+private:
+  std::vector<std::vector<int32_t>> FCharsets;
+};
 
 class TZqAttrCache : public TObject {
 public:
@@ -93,9 +117,14 @@ public:
   // (the character set in the object slot; the document's plain-text font
   // first) and CharAttrMap[i] with the pair of cache entry i (-1: no
   // font). CharAttrMap must hold more entries than the cache; otherwise
-  // raises "Wrong parameters for GetFontCharsetList!".
+  // raises "Wrong parameters for GetFontCharsetList!". Gathered: the
+  // stores' fonts as the caller gathered them from every standard
+  // paragraph of RTFData in block and tree order (and the styles, unless
+  // Ignore leaves them out), for a table of as many fonts as the
+  // properties hold; nil walks the document here.
   void GetFontCharsetList(TZqRTFDataCollectionBase* RTFData, TStrings* FontNames,
-                          std::vector<int32_t>& CharAttrMap, const TZqGetFontCharsetList& Ignore);
+                          std::vector<int32_t>& CharAttrMap, const TZqGetFontCharsetList& Ignore,
+                          const TZqFontCharsetUse* Gathered = nullptr);
 
   int32_t CacheCount() const { return FCacheCount; }
   int32_t CacheMax() const { return FCacheMax; }

@@ -68,26 +68,34 @@ private:
   int32_t FLastCharset = kDefaultCharset;
 };
 
-// Every store whose font and character set count: the standard paragraphs
-// of the document and, optionally, the paragraph and numbering styles.
-template <class Visit>
-void ForEachFontStore(TZqRTFDataCollectionBase& data, TZqRTFProps& props, bool withStyles,
-                      Visit&& visit) {
-  for (int32_t b = 0; b < data.Count(); ++b) {
-    for (TParagraph* p = data.GetItem(b)->_FFirstPar(); p != nullptr; p = p->Next()) {
-      if (p->ParagraphType() == zqIsSTDPar) visit(*static_cast<TZqTextStyle*>(p));
-    }
+}  // namespace
+
+// ===================================================== font and charset use
+
+TZqFontCharsetUse::TZqFontCharsetUse(int32_t fontCount)
+    : FCharsets(static_cast<size_t>(std::max(fontCount, 0))) {}
+
+void TZqFontCharsetUse::AddStore(TZqTextStyle& store) {
+  int32_t font = -1;
+  if (!store.AGet(ZqAT_CharFont, font) || font < 0 || font >= FontCount()) return;
+  const int32_t charset = store.AGetDef(ZqAT_CharCharset, kDefaultCharset);
+  std::vector<int32_t>& list = FCharsets[static_cast<size_t>(font)];
+  if (static_cast<int32_t>(list.size()) < TZqRTFFont::kMaxCharsets &&
+      std::find(list.begin(), list.end(), charset) == list.end()) {
+    list.push_back(charset);
   }
-  if (!withStyles) return;
+}
+
+void TZqFontCharsetUse::AddStyles(TZqRTFProps& props) {
   for (TZqRTFStyleCollection* styles :
        {props.ParStyles(), static_cast<TZqRTFStyleCollection*>(props.NumberStyles())}) {
     for (int32_t i = 0; i < styles->Count(); ++i) {
-      if (TZqTextStyle* style = styles->Items(i)->GetTextStyle()) visit(*style);
+      if (TZqTextStyle* style = styles->Items(i)->GetTextStyle()) AddStore(*style);
     }
   }
 }
 
-}  // namespace
+// ======================================================================
 
 void TZqAttrCache::GetFontFavorites(TZqRTFDataCollectionBase* RTFData, TStrings& FontNames,
                                     int32_t MaxCount) {
@@ -144,7 +152,8 @@ void TZqAttrCache::GetFontFavorites(TZqRTFDataCollectionBase* RTFData, TStrings&
 
 void TZqAttrCache::GetFontCharsetList(TZqRTFDataCollectionBase* RTFData, TStrings* FontNames,
                                       std::vector<int32_t>& CharAttrMap,
-                                      const TZqGetFontCharsetList& Ignore) {
+                                      const TZqGetFontCharsetList& Ignore,
+                                      const TZqFontCharsetUse* Gathered) {
   if (FontNames == nullptr || static_cast<int64_t>(CharAttrMap.size()) <= FCacheCount) {
     throw Exception(u"Wrong parameters for GetFontCharsetList!");
   }
@@ -185,22 +194,16 @@ void TZqAttrCache::GetFontCharsetList(TZqRTFDataCollectionBase* RTFData, TString
   // The character sets each font of the table is used with, at most the
   // table's limit per font and each once.
   const int32_t fontCount = FRTFProps->FontMaxAnz();
-  std::vector<std::vector<int32_t>> charsets(static_cast<size_t>(fontCount));
-  if (RTFData != nullptr) {
-    ForEachFontStore(*RTFData, *FRTFProps, !Ignore.Contains(zqgfignore_Styles),
-                     [&](TZqTextStyle& store) {
-                       int32_t font = -1;
-                       if (!store.AGet(ZqAT_CharFont, font) || font < 0 || font >= fontCount) {
-                         return;
-                       }
-                       const int32_t charset = store.AGetDef(ZqAT_CharCharset, kDefaultCharset);
-                       std::vector<int32_t>& list = charsets[static_cast<size_t>(font)];
-                       if (static_cast<int32_t>(list.size()) < TZqRTFFont::kMaxCharsets &&
-                           std::find(list.begin(), list.end(), charset) == list.end()) {
-                         list.push_back(charset);
-                       }
-                     });
+  TZqFontCharsetUse walked(Gathered != nullptr || RTFData == nullptr ? 0 : fontCount);
+  if (Gathered == nullptr && RTFData != nullptr) {
+    for (int32_t b = 0; b < RTFData->Count(); ++b) {
+      for (TParagraph* p = RTFData->GetItem(b)->_FFirstPar(); p != nullptr; p = p->Next()) {
+        if (p->ParagraphType() == zqIsSTDPar) walked.AddStore(*p);
+      }
+    }
+    if (!Ignore.Contains(zqgfignore_Styles)) walked.AddStyles(*FRTFProps);
   }
+  const TZqFontCharsetUse& use = Gathered != nullptr ? *Gathered : walked;
   for (int32_t font = 0; font < fontCount; ++font) {
     const UnicodeString name = FRTFProps->GetFontName(font);
     if (name.empty()) continue;
@@ -208,7 +211,8 @@ void TZqAttrCache::GetFontCharsetList(TZqRTFDataCollectionBase* RTFData, TString
       if (pairs.IndexOfName(name) < 0) pairs.FindOrAdd(name, pairs.LastCharset());
       continue;
     }
-    for (int32_t charset : charsets[static_cast<size_t>(font)]) pairs.FindOrAdd(name, charset);
+    if (font >= use.FontCount()) continue;
+    for (int32_t charset : use.Charsets(font)) pairs.FindOrAdd(name, charset);
   }
   if (!byCharset) {
     // Without character sets every record goes to the entry of its font.

@@ -62,7 +62,9 @@ bool TParagraph::AGetInherited(int32_t code, int32_t& value) {
     FParentPar = nullptr;
     return false;
   }
-  if (ParentAsked(code, true) && FParentPar->AGetInherited(code, value)) return true;
+  if (FParentPar != nullptr && ParentAsked(code, true) && FParentPar->AGetInherited(code, value)) {
+    return true;
+  }
   TZqRTFDataBlock* block = RTFDataBlock();
   if (BaseStyleNr() != 0 || block == nullptr || block->StyleNr() <= 0 || RTFProps() == nullptr ||
       RTFProps()->ParStyles() == nullptr) {

@@ -427,6 +427,15 @@ public:
   virtual bool WriteTranslatedString(std::string_view Text) { return WriteString(Text); }
   virtual bool WriteTranslatedString(std::u16string_view Text) { return WriteString(Text); }
   virtual bool WriteChar(char16_t aChar);
+  // A run of text characters that need no hook between them (same
+  // attributes, no object, no hyphen mark, no code 0): the walk hands them
+  // over in one call instead of one WriteChar each. The base writes them
+  // through WriteChar, keeping WritingPosInPar on the character written, so
+  // a writer that only overrides WriteChar sees every character as before;
+  // an override must write exactly what those WriteChar calls would.
+  // Answers how many characters went out: fewer than Count when a write
+  // failed (the walk then ends the paragraph's characters there).
+  virtual int32_t WriteCharRun(const char16_t* Chars, int32_t Count);
 
   // ---------------------------------------------------- output layer
   bool WriteBufferFlush();
@@ -516,6 +525,10 @@ private:
   void WalkTemplateList(TParagraph* par);
   void WalkCellSelection(TParagraph* table);
   void WalkChars(TParagraph* par, int32_t from, int32_t to);
+  // The end of the run of characters from `from` (below `to`) that the
+  // character walk would write one by one with no other hook between them.
+  int32_t PlainRunEnd(const TParagraph* par, int32_t from, int32_t to, bool hasAttr,
+                      bool hasObjects) const;
   void WalkCharRuns(TParagraph* par, int32_t from, int32_t to);
 
   TSavedRange FSavedRange;

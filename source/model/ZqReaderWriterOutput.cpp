@@ -1,6 +1,7 @@
 // The writer base: the order in which a document is written, the blocks
 // beside the body, and the buffered output layer.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -231,6 +232,15 @@ bool TZqCustomTextWriter::WriteChar(char16_t aChar) {
   return Put(bytes, n);
 }
 
+int32_t TZqCustomTextWriter::WriteCharRun(const char16_t* Chars, int32_t Count) {
+  const int32_t start = WritingPosInPar;
+  for (int32_t i = 0; i < Count; ++i) {
+    WritingPosInPar = start + i;
+    if (!WriteChar(Chars[i])) return i;
+  }
+  return Count;
+}
+
 // ============================================================== output layer
 
 bool TZqCustomTextWriter::WriteBufferFlush() {
@@ -320,13 +330,25 @@ bool TZqCustomTextWriter::WriteWideChar(char16_t ch) {
 }
 
 bool TZqCustomTextWriter::WriteInteger(int32_t Value) {
+  // Numbers follow nearly every control word: formatted without the
+  // printf machinery, the same digits as "%d".
   char digits[16];
-  const int n = std::snprintf(digits, sizeof digits, "%d", Value);
-  return WriteString(std::string_view(digits, static_cast<size_t>(n)));
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, Value);
+  return WriteString(std::string_view(digits, static_cast<size_t>(end.ptr - digits)));
 }
 
 bool TZqCustomTextWriter::WriteStringAndValue(std::string_view Text, int32_t Value) {
-  const bool ok = WriteString(Text) && WriteInteger(Value);
+  bool ok = false;
+  char line[64];
+  if (Text.size() <= sizeof line - 16) {
+    // Word and number in one piece: the same bytes with one trip through
+    // the output layer.
+    if (!Text.empty()) std::memcpy(line, Text.data(), Text.size());
+    const std::to_chars_result end = std::to_chars(line + Text.size(), line + sizeof line, Value);
+    ok = WriteString(std::string_view(line, static_cast<size_t>(end.ptr - line)));
+  } else {
+    ok = WriteString(Text) && WriteInteger(Value);
+  }
   FNeedSpace = true;
   return ok;
 }

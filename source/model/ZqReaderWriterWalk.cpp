@@ -2,6 +2,9 @@
 // closes the structures around a partial selection, writes tables, rows,
 // cells, template lists and characters through the writer's hooks.
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/rtl/exceptions.h"
 #include "source/model/ZqParagraph.h"
@@ -39,6 +42,22 @@ private:
   bool FBordersLifted = false;
   int32_t FBorderFlags = 0;
 };
+
+// Asks for a paragraph's memory ahead of its use: the walk goes from
+// paragraph to paragraph through pointers, and each paragraph's object and
+// text would otherwise be waited for when the walk gets there.
+void PrefetchParagraph(const TParagraph* par) {
+  if (par == nullptr) return;
+  const char* object = reinterpret_cast<const char*>(par);
+  for (size_t offset = 0; offset < sizeof(TParagraph); offset += 64) {
+    __builtin_prefetch(object + offset);
+  }
+}
+
+void PrefetchText(const TParagraph* par) {
+  if (!par->CharItem.empty()) __builtin_prefetch(par->CharItem.data());
+  if (!par->CharAttr.empty()) __builtin_prefetch(par->CharAttr.data());
+}
 
 bool IsLevelType(TZqParagraphType type) {
   return type == zqIsXMLTopLevel || type == zqIsXMLSubLevel || type == zqIsReportGroup ||
@@ -299,6 +318,8 @@ void TZqCustomTextWriter::WalkParagraph(TParagraph* par, int32_t startpos, int32
         if (!siblings) break;
         continue;
       }
+      PrefetchText(p);
+      PrefetchParagraph(p->NextPar());
       const TZqParagraphType ptype = p->ParagraphType();
       bool startWritten = true;
       if (p == par && isCell && !FDontSeparateTables &&
@@ -367,6 +388,72 @@ void TZqCustomTextWriter::WalkParagraph(TParagraph* par, int32_t startpos, int32
   if (cellHooks) WriteCell(par, style, false);
 }
 
+namespace {
+
+// The first position from `from` below `to` where stop(value) holds, else
+// `to`.
+template <class T, class Stop>
+int32_t FirstStop(const T* values, int32_t from, int32_t to, Stop stop) {
+  int32_t pos = from;
+  while (pos < to && !stop(values[pos])) ++pos;
+  return pos;
+}
+
+// The first attribute word from `from` below `to` whose index and hyphen
+// mark differ from `key`, else `to`.
+int32_t FirstOtherAttr(const uint32_t* attrs, int32_t from, int32_t to, uint32_t key) {
+  constexpr uint32_t kMask = 0xFFFFFFu | ZqCharFlagHyphen;
+  int32_t pos = from;
+#if defined(__SSE2__)
+  // Eight words at a time.
+  const __m128i mask = _mm_set1_epi32(static_cast<int32_t>(kMask));
+  const __m128i wanted = _mm_set1_epi32(static_cast<int32_t>(key));
+  for (; pos + 8 <= to; pos += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(attrs + pos));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(attrs + pos + 4));
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(a, mask), wanted),
+                                       _mm_cmpeq_epi32(_mm_and_si128(b, mask), wanted));
+    if (_mm_movemask_epi8(same) != 0xFFFF) break;
+  }
+#endif
+  return FirstStop(attrs, pos, to, [key](uint32_t v) { return (v & kMask) != key; });
+}
+
+// The first character 0 from `from` below `to`, else `to`.
+int32_t FirstNoChar(const char16_t* chars, int32_t from, int32_t to) {
+  int32_t pos = from;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; pos + 8 <= to; pos += 8) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + pos));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(c, zero)) != 0) break;
+  }
+#endif
+  return FirstStop(chars, pos, to, [](char16_t c) { return c == 0; });
+}
+
+}  // namespace
+
+int32_t TZqCustomTextWriter::PlainRunEnd(const TParagraph* par, int32_t from, int32_t to,
+                                         bool hasAttr, bool hasObjects) const {
+  // What the walk checks per character: an object, a change of the
+  // attribute index, a hyphen mark and code 0 each end the run. Any object
+  // entry ends it, even one that names no object: the character loop sorts
+  // that out.
+  int32_t end = to;
+  if (hasObjects) {
+    const int32_t entries = std::min(end, static_cast<int32_t>(par->_CharObjectIndex.size()));
+    const int32_t object =
+        FirstStop(par->_CharObjectIndex.data(), from, entries, [](uint32_t v) { return v != 0; });
+    if (object < entries) end = object;
+  }
+  if (hasAttr) {
+    end =
+        FirstOtherAttr(par->CharAttr.data(), from, end, static_cast<uint32_t>(last_charattr_index));
+  }
+  return FirstNoChar(par->CharItem.data(), from, end);
+}
+
 void TZqCustomTextWriter::WalkChars(TParagraph* par, int32_t from, int32_t to) {
   const bool hasAttr = par->HasAttr();
   const bool hasObjects = !par->_CharObjectIndex.empty();
@@ -428,7 +515,20 @@ void TZqCustomTextWriter::WalkChars(TParagraph* par, int32_t from, int32_t to) {
         if (hasAttr && (par->CharAttr[static_cast<size_t>(pos)] & ZqCharFlagHyphen) != 0) {
           WriteHyphen();
         }
-        if (!WriteChar(ch)) break;
+        // The characters behind this one that would pass through the loop
+        // without any hook of their own go out with it in one call.
+        const int32_t end =
+            softBreaks ? pos + 1 : PlainRunEnd(par, pos + 1, to, hasAttr, hasObjects);
+        const int32_t written =
+            end - pos == 1 ? (WriteChar(ch) ? 1 : 0)
+                           : WriteCharRun(&par->CharItem[static_cast<size_t>(pos)], end - pos);
+        if (written < end - pos) {
+          pos += written;
+          WritingPosInPar = pos;
+          break;
+        }
+        pos = end - 1;
+        WritingPosInPar = pos;
       }
     }
     if (softBreaks) {

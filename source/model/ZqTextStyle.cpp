@@ -164,7 +164,12 @@ bool TZqTextStyle::AGetInherited(int32_t code, int32_t& value) {
   if (!ValidCode(code)) return false;
   TZqTextStyle* target = Target(code);
   if (target != this) return target->AGetInherited(code, value);
-  if (AGet(code, value)) return true;
+  // AGet of this store, without checking the code and target again: writers
+  // ask for dozens of codes per paragraph.
+  bool found = LocalGet(code, value);
+  if (OnTextStyleGetParent) found = ParentChainGet(code, found, value);
+  if (found) return true;
+  if (FStyle == 0) return false;
   TZqTextStyle* base = BaseStyleOrNull();
   for (int32_t depth = 0; base != nullptr && base != this && depth < kInheritDepth; ++depth) {
     if (base->AGet(code, value)) return true;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/rtl/utf.h"
 #include "tests/formats/rtf_roundtrip_support.h"
 
 namespace {
@@ -148,6 +149,89 @@ TEST_F(RtfWriterChars, OtherCodePagesWriteTheirBytesEscaped) {
   EXPECT_EQ(rtf_roundtrip::StructureProblems(SaveRtf(u"-codepage936")), "");
   EXPECT_NE(body936.find("\\'9D\\'68"), std::string::npos) << body936;
 }
+
+// The writer with every character of a run through WriteChar, one by one,
+// the way the walk wrote text before it handed runs over.
+class PerCharacterRtfWriter : public TZqRTFWriter {
+public:
+  using TZqRTFWriter::TZqRTFWriter;
+  int32_t WriteCharRun(const char16_t* chars, int32_t count) override {
+    return TZqCustomTextWriter::WriteCharRun(chars, count);
+  }
+};
+
+// Text that mixes plain stretches with everything WriteChar escapes.
+std::u16string RtfRunMixedText(size_t length) {
+  static const std::u16string pieces[] = {u"plain words ", u"{",    u"}",      u"\\",
+                                          u"\t",           u"\n",   u"\u00E9", u"\u20AC",
+                                          u"\u0416",       u"\x01", u"x"};
+  std::u16string text;
+  uint32_t seed = 3;
+  while (text.size() < length) {
+    seed = seed * 1103515245u + 12345u;
+    text += pieces[(seed >> 16) % (sizeof pieces / sizeof pieces[0])];
+  }
+  text.resize(length);
+  return text;
+}
+
+// Bytes of one run written after a prefix that puts the buffer's end at a
+// chosen place, with a blank due before the text.
+template <class Writer>
+std::string RtfRunBytes(TZqRTFDataCollectionBase* doc, const std::u16string& options, size_t prefix,
+                        const std::u16string& text) {
+  Writer writer(doc);
+  if (!options.empty()) writer.SetOptions(u"RTF" + options);
+  TMemoryStream stream;
+  writer.OpenOutput(stream);
+  writer.WriteString(std::string_view(std::string(prefix, 'p')));
+  writer.FNeedSpace = true;
+  writer.WriteCharRun(text.data(), static_cast<int32_t>(text.size()));
+  writer.CloseOutput(stream);
+  return formats_test::StreamBytes(stream);
+}
+
+TEST_F(RtfWriterChars, RunsWriteTheBytesOfSingleCharacters) {
+  const std::u16string text = RtfRunMixedText(20000);
+  for (const std::u16string options : {u"", u"-asciimode", u"-codepage1251"}) {
+    for (const size_t prefix : {0u, 8180u, 8189u, 8190u, 8191u, 8192u, 8193u}) {
+      const std::string runs = RtfRunBytes<TZqRTFWriter>(&doc, options, prefix, text);
+      EXPECT_EQ(runs, RtfRunBytes<PerCharacterRtfWriter>(&doc, options, prefix, text))
+          << Utf8Encode(options) << " after " << prefix;
+      EXPECT_NE(runs.find(" plain words"), std::string::npos);
+    }
+  }
+}
+
+class RtfWriterRunDocuments : public RtfDocument, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RtfWriterRunDocuments, WriteWhatSingleCharactersWrite) {
+  rtf_roundtrip::DocumentGenerator(doc, props, GetParam()).Build();
+  // A paragraph longer than the output buffer, in runs, with a hyphen mark
+  // and a character 0 inside a run.
+  TParagraph* par = Par(RtfRunMixedText(9000));
+  par->Insert(par->CharCount, RtfRunMixedText(12000),
+              Attr({{ZqAT_CharStyleMask, 1}, {ZqAT_CharStyleON, 1}}));
+  par->CharAttr[9500] |= ZqCharFlagHyphen;
+  par->CharItem[9600] = 0;
+  for (const std::u16string options :
+       {u"", u"-remove_fldrslt", u"-asciimode,-codepage1250", u"-noquorvexprops"}) {
+    TZqRTFWriter runs(&doc);
+    PerCharacterRtfWriter single(&doc);
+    if (!options.empty()) {
+      runs.SetOptions(u"RTF" + options);
+      single.SetOptions(u"RTF" + options);
+    }
+    TMemoryStream runBytes;
+    TMemoryStream singleBytes;
+    EXPECT_TRUE(runs.WriteText(runBytes, Body(), 0, 0, nullptr, nullptr));
+    EXPECT_TRUE(single.WriteText(singleBytes, Body(), 0, 0, nullptr, nullptr));
+    EXPECT_EQ(formats_test::StreamBytes(runBytes), formats_test::StreamBytes(singleBytes))
+        << Utf8Encode(options);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RtfWriterRunDocuments, ::testing::Range(1u, 9u));
 
 TEST_F(RtfWriterChars, EscapesOfTextListTextAndFontNames) {
   TZqRTFWriter writer(&doc);

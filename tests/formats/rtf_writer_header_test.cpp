@@ -13,6 +13,51 @@ using rtf_roundtrip::RtfDocument;
 
 class RtfWriterHeader : public RtfDocument {};
 
+class RtfWriterFontTables : public RtfDocument, public ::testing::WithParamInterface<uint32_t> {};
+
+// Keeps the font table the writer prepared (it drops it in the footer).
+class FontTableKeepingWriter : public TZqRTFWriter {
+public:
+  using TZqRTFWriter::TZqRTFWriter;
+  bool WriteHeader() override {
+    for (int32_t i = 0; i < FontList->Count(); ++i) {
+      fonts.emplace_back(FontList->Strings(i), FontList->Objects(i));
+    }
+    map = FontCharAttrMap;
+    return TZqRTFWriter::WriteHeader();
+  }
+  std::vector<std::pair<UnicodeString, TObject*>> fonts;
+  std::vector<int32_t> map;
+};
+
+// The writer gathers the fonts of paragraphs on its own walk: its table is
+// the one the attribute cache finds walking the document itself.
+TEST_P(RtfWriterFontTables, AreTheTablesOfTheWholeDocument) {
+  rtf_roundtrip::DocumentGenerator(doc, props, GetParam()).Build();
+  const int32_t mono = props.AddFontName(u"Mono {Sans}");
+  TZqRTFDataBlock* footer = doc.Get(zqIsFooter, zqraOnAllPages, u"");
+  TParagraph* foot = footer->AppendNewPar(true);
+  foot->Insert(0, u"foot", 0);
+  foot->ASet(ZqAT_CharFont, mono);
+  foot->ASet(ZqAT_CharCharset, 161);
+  Par(u"body")->ASet(ZqAT_CharFont, mono);
+  FontTableKeepingWriter writer(&doc);
+  TMemoryStream stream;
+  ASSERT_TRUE(writer.WriteText(stream, Body(), 0, 0, nullptr, nullptr));
+  TStringList fonts;
+  std::vector<int32_t> map(static_cast<size_t>(props.Attributes()->CacheCount()) + 1, -1);
+  props.Attributes()->GetFontCharsetList(&doc, &fonts, map, {});
+  ASSERT_EQ(static_cast<int32_t>(writer.fonts.size()), fonts.Count());
+  for (int32_t i = 0; i < fonts.Count(); ++i) {
+    EXPECT_EQ(writer.fonts[static_cast<size_t>(i)].first, fonts.Strings(i)) << i;
+    EXPECT_EQ(writer.fonts[static_cast<size_t>(i)].second, fonts.Objects(i)) << i;
+  }
+  EXPECT_EQ(writer.map, map);
+  EXPECT_GE(fonts.IndexOf(u"Mono {Sans}"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RtfWriterFontTables, ::testing::Range(1u, 7u));
+
 TEST_F(RtfWriterHeader, StartsWithTheDocumentFrame) {
   Par(u"x");
   const std::string rtf = SaveRtf();

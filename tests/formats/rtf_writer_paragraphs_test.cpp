@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/rtl/utf.h"
 #include "source/model/ZqParagraphObj.h"
 #include "source/model/ZqRTFReportHooks.h"
 #include "tests/formats/rtf_roundtrip_support.h"
@@ -24,6 +25,99 @@ protected:
     return body.substr(from, at + text.size() - from);
   }
 };
+
+// Reads inherited values as the writer does while it writes a paragraph.
+class InheritedReadingRtfWriter : public TZqRTFWriter {
+public:
+  using TZqRTFWriter::InheritedGet;
+  using TZqRTFWriter::TZqRTFWriter;
+};
+
+TEST_F(RtfWriterParagraphs, InheritedValuesOfTheWrittenParagraphAreTheModelsOwn) {
+  TZqTextStyle* based = props.ParStyles()->AddStyle(u"Based", ZqStyleUsedByAll);
+  based->ASet(ZqAT_IndentLeft, 720);
+  based->ASet(ZqAT_Alignment, 1);
+  based->ASet(ZqAT_CharFontSize, 1400);
+  const int32_t basedNr = props.ParStyles()->GetID(u"Based");
+  TParagraph* plain = Par(u"plain");
+  plain->ASet(ZqAT_SpaceBefore, 120);
+  plain->ASet(ZqAT_BGColor, 3);
+  TParagraph* styled = Par(u"styled");
+  styled->ASetBaseStyle(basedNr);
+  styled->ASet(ZqAT_SpaceAfter, 60);
+  TParagraph* table = Table(1, 1);
+  table->ASet(ZqAT_Alignment, 2);
+  table->ASet(ZqAT_BGColor, 4);
+  TParagraph* cell = table->ChildPar()->ChildPar();
+  cell->ASet(ZqAT_IndentRight, 90);
+  TParagraph* templated = Par(u"templated");
+  templated->SetSourceTemplate(styled);
+  auto same = [&](TParagraph* par, const char* what) {
+    InheritedReadingRtfWriter writer(&doc);
+    writer.FStartedPar = par;
+    for (int32_t code = 0; code <= 256; ++code) {
+      int32_t fast = -12345;
+      int32_t walked = -12345;
+      const bool fastFound = writer.InheritedGet(par, code, fast);
+      const bool walkedFound = par->AGetInherited(code, walked);
+      EXPECT_EQ(fastFound, walkedFound) << what << " code " << code;
+      EXPECT_EQ(fast, walked) << what << " code " << code;
+    }
+  };
+  for (TParagraph* par : {plain, styled, table, cell, templated})
+    same(par, Utf8Encode(par->WideText()).c_str());
+  // A style of the block reaches paragraphs without a style of their own.
+  Body()->SetStyleNr(basedNr);
+  same(plain, "plain in a styled block");
+  same(cell, "cell in a styled block");
+}
+
+// Reads every inherited value through the model's walk: it forgets the
+// paragraph it started, so that no value is read from a paragraph's own
+// cells alone.
+class WalkingRtfWriter : public TZqRTFWriter {
+public:
+  using TZqRTFWriter::TZqRTFWriter;
+  bool WriteParagraphStart(TParagraph* par, TZqParagraphType type, TZqTextStyle* style) override {
+    const bool ok = TZqRTFWriter::WriteParagraphStart(par, type, style);
+    FStartedPar = nullptr;
+    return ok;
+  }
+};
+
+class RtfWriterInheritance : public RtfDocument, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RtfWriterInheritance, OwnCellsReadAsTheModelsWalk) {
+  rtf_roundtrip::DocumentGenerator(doc, props, GetParam()).Build();
+  // Paragraphs with character codes of their own, under runs of their own.
+  const uint32_t bold = Attr({{ZqAT_CharStyleMask, 1}, {ZqAT_CharStyleON, 1}});
+  const uint32_t big = Attr({{ZqAT_CharFontSize, 1800}});
+  TParagraph* sized = Par(u"sized ");
+  sized->ASet(ZqAT_CharFontSize, 1400);
+  sized->ASet(ZqAT_CharColor, props.AddColor(0x102030));
+  sized->Insert(sized->CharCount, u"bold", bold);
+  sized->Insert(sized->CharCount, u" big", big);
+  TParagraph* styledOn = Par(u"on ");
+  styledOn->ASet(ZqAT_CharStyleON, 2);
+  styledOn->ASet(ZqAT_IndentLeft, 240);
+  styledOn->Insert(styledOn->CharCount, u"bold", bold);
+  for (const std::u16string options : {u"", u"-noquorvexprops"}) {
+    TZqRTFWriter fast(&doc);
+    WalkingRtfWriter walking(&doc);
+    if (!options.empty()) {
+      fast.SetOptions(u"RTF" + options);
+      walking.SetOptions(u"RTF" + options);
+    }
+    TMemoryStream fastBytes;
+    TMemoryStream walkedBytes;
+    EXPECT_TRUE(fast.WriteText(fastBytes, Body(), 0, 0, nullptr, nullptr));
+    EXPECT_TRUE(walking.WriteText(walkedBytes, Body(), 0, 0, nullptr, nullptr));
+    EXPECT_EQ(formats_test::StreamBytes(fastBytes), formats_test::StreamBytes(walkedBytes))
+        << Utf8Encode(options);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RtfWriterInheritance, ::testing::Range(1u, 13u));
 
 TEST_F(RtfWriterParagraphs, EqualIndentsAreNotWrittenAgain) {
   for (const char16_t* text : {u"first", u"second"}) {

@@ -186,6 +186,49 @@ TEST_F(Walker, TemplateListsAreWalkedWhenSupported) {
   EXPECT_EQ(Write(plain).find("L+"), std::string::npos);
 }
 
+// Records attribute changes, hyphens and characters with the position the
+// walk reports for each; overrides WriteChar only, as the text writers do.
+class PositionRecordingWriter : public RecordingWriter {
+public:
+  using RecordingWriter::RecordingWriter;
+  bool UpdateCharAttr(int32_t index) override {
+    return Note("U" + std::to_string(index) + "@" + std::to_string(WritingPosInPar));
+  }
+  bool WriteHyphen() override { return Note("H@" + std::to_string(WritingPosInPar)); }
+  bool WriteChar(char16_t ch) override {
+    if (failAt == WritingPosInPar) return false;
+    return Note(Utf8Encode(std::u16string(1, ch)) + "@" + std::to_string(WritingPosInPar));
+  }
+  bool WriteObject(TZqTextObj*, TParagraph*, int32_t pos) override {
+    return Note("O@" + std::to_string(pos));
+  }
+  bool Note(const std::string& entry) {
+    notes += (notes.empty() ? "" : " ") + entry;
+    return true;
+  }
+  std::string notes;
+  int32_t failAt = -1;
+};
+
+TEST_F(Walker, EveryCharacterReachesWriteCharWithItsPosition) {
+  body = Body();
+  TParagraph* par = body->AppendNewPar(true);
+  par->Insert(0, u"ab", 0);
+  par->Insert(par->CharCount, u"cdef", 7);
+  par->CharAttr[4] |= ZqCharFlagHyphen;  // "e"
+  par->AppendNewObjectPair(zqobjMergeField, u"gh", 7);
+  par->Insert(par->CharCount, u"ijk", 7);
+  par->CharItem[static_cast<size_t>(par->CharCount - 2)] = 0;  // "j" is no character
+  PositionRecordingWriter writer(&doc);
+  EXPECT_EQ(Write(writer), "P+(abcdefghik)");
+  EXPECT_EQ(writer.notes, "U0@0 a@0 b@1 U7@2 c@2 d@3 H@4 e@4 f@5 O@6 g@7 h@8 O@9 i@10 k@12");
+  // A failing character ends the paragraph's characters there.
+  PositionRecordingWriter failing(&doc);
+  failing.failAt = 3;
+  Write(failing);
+  EXPECT_EQ(failing.notes, "U0@0 a@0 b@1 U7@2 c@2");
+}
+
 TEST_F(Walker, SoftLineBreaksAtLaidOutLines) {
   container_test::Fill(Body(), {u"abcdefghi"});
   body = Body();

@@ -12,6 +12,7 @@
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFExtraData.h"
+#include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
 #include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextStyle.h"
@@ -360,6 +361,61 @@ TEST_F(WholeDocument, FontFavoritesAndTheFontTableOfAWriter) {
   props.Attributes()->GetFontCharsetList(&doc, &fonts, map, {zqgfignore_Charset});
   EXPECT_EQ(fonts.Strings(map[courierText]), u"Courier New");
   EXPECT_EQ(map[timesText], fonts.IndexOf(u"Times New Roman"));
+}
+
+TEST_F(WholeDocument, FontCharsetsGatheredByTheCallerGiveTheSameTable) {
+  const int32_t times = props.AddFontName(u"Times New Roman");
+  const int32_t courier = props.AddFontName(u"Courier New");
+  TZqRTFDataBlock* header = doc.Get(zqIsHeader, zqraOnAllPages, u"");
+  Fill(header, {u"h1", u"h2"});
+  header->_FFirstPar()->ASet(ZqAT_CharFont, courier);
+  header->_FFirstPar()->ASet(ZqAT_CharCharset, 238);
+  Fill(body, {u"a", u"b"});
+  // More character sets than the table takes for one font, some twice.
+  for (int32_t charset = 0; charset < 14; ++charset) {
+    TParagraph* par = body->AppendNewPar(true);
+    par->ASet(ZqAT_CharFont, times);
+    par->ASet(ZqAT_CharCharset, charset % 13);
+  }
+  body->LastPar()->ASet(ZqAT_CharFont, courier);
+  TZqRTFStyleElement* styled = props.ParStyles()->Add(u"Styled", ZqStyleUsedByAll);
+  styled->GetTextStyle()->ASet(ZqAT_CharFont, courier);
+  styled->GetTextStyle()->ASet(ZqAT_CharCharset, 204);
+
+  auto table = [&](const TZqGetFontCharsetList& ignore, const TZqFontCharsetUse* gathered) {
+    TStringList fonts;
+    std::vector<int32_t> map(static_cast<size_t>(props.Attributes()->CacheCount()) + 1);
+    props.Attributes()->GetFontCharsetList(&doc, &fonts, map, ignore, gathered);
+    std::vector<std::pair<UnicodeString, intptr_t>> entries;
+    for (int32_t i = 0; i < fonts.Count(); ++i) {
+      entries.emplace_back(fonts.Strings(i), reinterpret_cast<intptr_t>(fonts.Objects(i)));
+    }
+    return std::make_pair(entries, map);
+  };
+  auto gather = [&](bool styles) {
+    TZqFontCharsetUse use(props.FontMaxAnz());
+    for (int32_t b = 0; b < doc.Count(); ++b) {
+      for (TParagraph* p = doc.GetItem(b)->_FFirstPar(); p != nullptr; p = p->Next()) {
+        if (p->ParagraphType() == zqIsSTDPar) use.AddStore(*p);
+      }
+    }
+    if (styles) use.AddStyles(props);
+    return use;
+  };
+  const TZqFontCharsetUse all = gather(true);
+  const auto walked = table({}, nullptr);
+  EXPECT_EQ(table({}, &all), walked);
+  EXPECT_EQ(static_cast<int32_t>(all.Charsets(times).size()), TZqRTFFont::kMaxCharsets);
+  // Body (the first block) before the header, paragraphs before styles.
+  EXPECT_EQ(all.Charsets(courier), (std::vector<int32_t>{0, 238, 204}));
+  bool styleCharset = false;
+  for (const auto& [name, charset] : walked.first) {
+    styleCharset = styleCharset || (name == u"Courier New" && charset == 204);
+  }
+  EXPECT_TRUE(styleCharset);
+  const TZqFontCharsetUse paragraphsOnly = gather(false);
+  EXPECT_EQ(table({zqgfignore_Styles}, &paragraphsOnly), table({zqgfignore_Styles}, nullptr));
+  EXPECT_NE(table({zqgfignore_Styles}, nullptr), walked);
 }
 
 TEST_F(WholeDocument, OverwritingParagraphsOfAStyleDropsWhatTheStyleDefines) {

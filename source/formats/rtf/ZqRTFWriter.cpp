@@ -193,14 +193,34 @@ void TZqRTFWriter::PrepareWriting() {
       style->_RTF_ID = all && !style->Name().empty() ? 1 : 0;
     }
   }
+  // One walk through the paragraphs of every block: the fonts of all of
+  // them for the font table and, in the block being written, the numbering
+  // and paragraph styles in use. Each walk costs a trip through memory per
+  // paragraph, more than the little done there.
+  TZqFontCharsetUse fontUse(FRTFProps->FontMaxAnz());
   int32_t lastStyleNr = 0;
-  for (TParagraph* p = first; p != nullptr; p = p->Next()) {
+  auto markUsed = [&](TParagraph* p) {
     MarkNumberStyleUsed(p);
     if (!noStyleTable && p->BaseStyleNr() != lastStyleNr) {
       if (TZqRTFStyleElement* style = ParStyleOf(p->BaseStyleNr())) style->_RTF_ID = 1;
     }
     lastStyleNr = p->BaseStyleNr();
+  };
+  bool blockWalked = false;
+  for (int32_t b = 0; b < FRTFDataCollection->Count(); ++b) {
+    TZqRTFDataBlock* other = FRTFDataCollection->GetItem(b);
+    const bool written = other == block && !blockWalked;
+    blockWalked = blockWalked || written;
+    for (TParagraph* p = other->_FFirstPar(); p != nullptr; p = p->Next()) {
+      if (p->ParagraphType() == zqIsSTDPar) fontUse.AddStore(*p);
+      if (written) markUsed(p);
+    }
   }
+  // A block outside the collection (a text box's, say) is walked on its own.
+  if (!blockWalked) {
+    for (TParagraph* p = first; p != nullptr; p = p->Next()) markUsed(p);
+  }
+  fontUse.AddStyles(*FRTFProps);
   if (styles != nullptr && !noStyleTable && !FOptNoStyles) {
     for (int32_t i = 0; i < styles->Count(); ++i) {
       if (styles->Items(i)->_RTF_ID == 1) MarkStyleRecursive(styles->Items(i), 0);
@@ -213,7 +233,7 @@ void TZqRTFWriter::PrepareWriting() {
   TZqAttrCache* cache = FRTFProps->Attributes();
   FontCharAttrMap.assign(static_cast<size_t>(cache->CacheCount()) + 1, -1);
   cache->GetFontCharsetList(FRTFDataCollection, FontList.get(), FontCharAttrMap,
-                            TZqGetFontCharsetList{});
+                            TZqGetFontCharsetList{}, &fontUse);
 }
 
 // =============================================================== header
@@ -225,6 +245,7 @@ bool TZqRTFWriter::WriteHeader() {
     if (def->AGet(ZqAT_CharFontSize, size) && size > 0) FDefaultFontSize = size;
   }
   FCurrCharIndex = -1;
+  FStartedPar = nullptr;
   FWritingTable = 0;
   IndexForWhite = FRTFProps->AddColor(0xFFFFFF);
   FBaseColorMap.assign(static_cast<size_t>(FRTFProps->PaletteSize()) + 1, 0);

@@ -23,6 +23,7 @@
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/types.h"
 #include "source/model/ZqAttrCache.h"
+#include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqReaderWriter.h"
 
 class TZqRTFNumberingStyle;
@@ -66,6 +67,7 @@ public:
   bool WriteTranslatedString(std::string_view Text) override;
   bool WriteTranslatedString(std::u16string_view Text) override;
   bool WriteChar(char16_t aChar) override;
+  int32_t WriteCharRun(const char16_t* Chars, int32_t Count) override;
 
   // The colour-table position of a palette index; 0 (automatic) for an
   // index the colour table does not map.
@@ -137,6 +139,12 @@ public:
   // Slots of the paragraph cache: codes 17..53, 60..86 and the border flags.
   static constexpr int kParSlots = 65;
   std::array<int32_t, kParSlots> FCurrParAttr[2] = {};
+  // The paragraph whose start was written last (see InheritedGet).
+  TParagraph* FStartedPar = nullptr;
+  // While WriteCharAttr runs: the store it consults when that is the
+  // paragraph started last, inheriting nothing and holding no character
+  // code (1 to 16) of its own; every character code then reads as unset.
+  TZqTextStyle* FNoCharCodes = nullptr;
 
 protected:
   // ------------------------------------------------- output helpers
@@ -162,6 +170,28 @@ protected:
   void WriteStyleDef(TZqRTFStyleElement* style, int32_t n);
   TZqRTFStyleElement* ParStyleOf(int32_t styleNr) const;
   TZqRTFStyleElement* ParStyleOf(TZqTextStyle* store) const;
+
+  // ---------------------------------------- inherited values (.cpp)
+  // The inherited value of a code, as style->AGetInherited answers it. The
+  // paragraph whose start was written last is read from its own cells
+  // while it inherits nothing (no base style, parent paragraph, style of
+  // its block or template): the same answer without the walk through
+  // styles and parents, for the dozens of codes written per paragraph.
+  bool InheritedGet(TZqTextStyle* style, int32_t code, int32_t& value) {
+    if (style == FNoCharCodes && style != nullptr && code >= ZqAT_CharFont &&
+        code <= ZqAT_CharStyleSheet) {
+      return false;
+    }
+    return InheritedGetOf(style, code, value);
+  }
+  bool InheritedGetOf(TZqTextStyle* style, int32_t code, int32_t& value);
+  // Whether TParagraph::AGetInherited of the paragraph finds no more than
+  // AGet: no template, base style, parent paragraph or block style.
+  static bool InheritsNothing(const TParagraph* par);
+  int32_t InheritedDef(TZqTextStyle* style, int32_t code, int32_t defaultValue) {
+    int32_t value = 0;
+    return InheritedGet(style, code, value) ? value : defaultValue;
+  }
 
   // --------------------------------------------- paragraphs (.cpp)
   static int ParSlot(int32_t code);

@@ -2,6 +2,10 @@
 // effect, and text with the RTF escapes. A "\u" value is written in RTF's
 // signed 16-bit form and is followed by exactly one fallback character, as
 // "\uc1" in the header promises.
+#include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdio>
 #include <string>
 
@@ -49,6 +53,35 @@ void RTFAppendFallback(std::string& out, char16_t c) {
 }
 
 bool RTFNeedsBackslash(uint32_t c) { return c == '\\' || c == '{' || c == '}'; }
+
+// Copies the leading characters of `in` (at most `limit`) that RTF writes
+// as they are - ASCII from the blank to "~" except "\\", "{" and "}" - to
+// `out` as bytes, in blocks of eight; answers how many. Whatever is left
+// (below a block, or a block with another character) is for the caller.
+int32_t RTFPlainPrefix(const char16_t* in, int32_t limit, uint8_t* out) {
+  int32_t n = 0;
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi16(32);
+  const __m128i high = _mm_set1_epi16(127);
+  const __m128i backslash = _mm_set1_epi16('\\');
+  const __m128i open = _mm_set1_epi16('{');
+  const __m128i close = _mm_set1_epi16('}');
+  const __m128i zero = _mm_setzero_si128();
+  for (; n + 8 <= limit; n += 8) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n));
+    // Outside 32..127 leaves a saturated difference above zero.
+    const __m128i outside = _mm_or_si128(_mm_subs_epu16(low, c), _mm_subs_epu16(c, high));
+    const __m128i special =
+        _mm_or_si128(_mm_cmpeq_epi16(c, backslash),
+                     _mm_or_si128(_mm_cmpeq_epi16(c, open), _mm_cmpeq_epi16(c, close)));
+    const __m128i bad =
+        _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi16(outside, zero), _mm_set1_epi16(-1)), special);
+    if (_mm_movemask_epi8(bad) != 0) break;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n), _mm_packus_epi16(c, c));
+  }
+#endif
+  return n;
+}
 
 }  // namespace
 
@@ -171,6 +204,40 @@ bool TZqRTFWriter::WriteChar(char16_t aChar) {
   return WriteCharEscaped(aChar);
 }
 
+int32_t TZqRTFWriter::WriteCharRun(const char16_t* Chars, int32_t Count) {
+  if (LockWriting != 0 || FOptUnicode || (FFieldOpen != 0 && FOptRemove_fldrslt)) {
+    return TZqCustomTextWriter::WriteCharRun(Chars, Count);
+  }
+  // The same bytes as WriteChar for each character: plain ASCII is copied
+  // into the output buffer in stretches, everything else is escaped.
+  auto plain = [](char16_t c) {
+    return static_cast<bool>((static_cast<uint32_t>(c) - 32u < 96u) & (c != '\\') & (c != '{') &
+                             (c != '}'));
+  };
+  int32_t i = 0;
+  while (i < Count) {
+    if (!plain(Chars[i])) {
+      if (!WriteCharEscaped(Chars[i])) return i;
+      ++i;
+      continue;
+    }
+    // One byte for a due blank, one spare as in WriteChar.
+    if (FWriteBufferLen >= kBufferSize - 2 && !WriteBufferFlush()) return i;
+    if (FNeedSpace) {
+      FWriteBuffer[FWriteBufferLen++] = ' ';
+      FNeedSpace = false;
+    }
+    uint8_t* out = FWriteBuffer + FWriteBufferLen;
+    const char16_t* in = Chars + i;
+    const int32_t limit = std::min(Count - i, kBufferSize - 1 - FWriteBufferLen);
+    int32_t n = RTFPlainPrefix(in, limit, out);
+    for (; n < limit && plain(in[n]); ++n) out[n] = static_cast<uint8_t>(in[n]);
+    FWriteBufferLen += n;
+    i += n;
+  }
+  return Count;
+}
+
 bool TZqRTFWriter::WriteCharEscaped(char16_t aChar) {
   if (FFieldOpen > 0 && FOptRemove_fldrslt) return true;
   if (aChar >= 32 && aChar < 128 && !RTFNeedsBackslash(aChar)) {
@@ -197,9 +264,9 @@ bool TZqRTFWriter::WriteCharEscaped(char16_t aChar) {
   const bool toUnicode = FOptASCIIMode || FOptCodePage != 1252 || aChar == 177 || aChar == 188 ||
                          aChar == 189 || aChar >= 256;
   if (!toUnicode) {
-    std::string out;
-    RTFAppendHex(out, aChar);
-    return W(out);
+    // Accented letters of Western text: common enough to spare the string.
+    const char hex[4] = {'\\', '\'', kRTFHexDigits[(aChar >> 4) & 15], kRTFHexDigits[aChar & 15]};
+    return W(std::string_view(hex, sizeof hex));
   }
   if (FOptCodePage != 1252 && !FOptASCIIMode && FOptCodePage > 0) {
     // A character the code page holds goes out as its bytes, escaped:
@@ -278,7 +345,7 @@ void TZqRTFWriter::WriteCharValue(std::string_view word, int32_t code, int32_t d
   }
   int32_t candidate = def != 0 ? def : newRec.Value(code);
   int32_t styleValue = 0;
-  if (style != nullptr && style->AGetInherited(code, styleValue)) {
+  if (style != nullptr && InheritedGet(style, code, styleValue)) {
     candidate = styleValue;
     out(candidate);
     newRec.Set(code, candidate);
@@ -293,6 +360,30 @@ void TZqRTFWriter::WriteCharValue(std::string_view word, int32_t code, int32_t d
 
 bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool consultStyle,
                                  int32_t cacheIndex, TZqCharAttr& inEffect) {
+  // Runs ask the paragraph for up to a dozen character codes each; most
+  // paragraphs hold none, which one look at their cells tells.
+  struct TNoCharCodes {
+    TZqRTFWriter* w;
+    explicit TNoCharCodes(TZqRTFWriter* writer, TZqTextStyle* style) : w(writer) {
+      w->FNoCharCodes = nullptr;
+      if (style == nullptr || style != w->FStartedPar || !InheritsNothing(w->FStartedPar) ||
+          style->OnTextStyleGetParent) {
+        return;
+      }
+      for (int32_t i = 0; i < style->_AGetZqAT_Count(); ++i) {
+        int32_t code = 0;
+        int32_t value = 0;
+        if (style->_AGetZqAT_GetValue(i, code, value) && code >= ZqAT_CharFont &&
+            code <= ZqAT_CharStyleSheet) {
+          return;
+        }
+      }
+      w->FNoCharCodes = style;
+    }
+    ~TNoCharCodes() { w->FNoCharCodes = nullptr; }
+    TNoCharCodes(const TNoCharCodes&) = delete;
+    TNoCharCodes& operator=(const TNoCharCodes&) = delete;
+  } noCharCodes(this, style);
   // 1. "\plain".
   if (FNeedPlain) {
     if (!FIgnoreNextPlain) Wd("\\plain");
@@ -343,8 +434,8 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
       }
       if (style != nullptr && (position < 0 || index < 1)) {
         int32_t font = 0;
-        if (style->AGetInherited(ZqAT_CharFont, font)) {
-          int32_t charset = style->AGetDefInherited(ZqAT_CharCharset, 1);
+        if (InheritedGet(style, ZqAT_CharFont, font)) {
+          int32_t charset = InheritedDef(style, ZqAT_CharCharset, 1);
           if (charset < 1) charset = 1;
           newRec.Set(ZqAT_CharFont, font);
           newRec.Set(ZqAT_CharCharset, charset);
@@ -360,7 +451,7 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
   if (newRec.Has(ZqAT_CharFontSize)) {
     size = newRec.Value(ZqAT_CharFontSize);
   } else {
-    if (style == nullptr || !style->AGetInherited(ZqAT_CharFontSize, size)) size = FDefaultFontSize;
+    if (style == nullptr || !InheritedGet(style, ZqAT_CharFontSize, size)) size = FDefaultFontSize;
     newRec.Set(ZqAT_CharFontSize, size);
   }
   if (size > 0 && size != inEffect.Value(ZqAT_CharFontSize)) Wv("\\fs", size / 50);
@@ -417,7 +508,7 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
   int32_t off = 0;
   if (style != nullptr) {
     int32_t styleOn = 0;
-    if (style->AGetInherited(ZqAT_CharStyleON, styleOn)) {
+    if (InheritedGet(style, ZqAT_CharStyleON, styleOn)) {
       on |= styleOn & ~mask;
       if (consultStyle && newRec.Has(ZqAT_CharStyleMask)) off = mask & ~on;
     }

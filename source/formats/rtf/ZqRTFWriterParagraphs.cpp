@@ -229,10 +229,28 @@ void TZqRTFWriter::WriteBandTexts(TParagraph* par, bool onlyCommand) {
   }
 }
 
+// ====================================================== inherited values
+
+bool TZqRTFWriter::InheritsNothing(const TParagraph* par) {
+  if (par->SourceTemplate() != nullptr || par->BaseStyleNr() != 0 || par->ParentPar() != nullptr) {
+    return false;
+  }
+  const TZqRTFDataBlock* block = par->RTFDataBlock();
+  return block == nullptr || block->StyleNr() <= 0;
+}
+
+bool TZqRTFWriter::InheritedGetOf(TZqTextStyle* style, int32_t code, int32_t& value) {
+  if (style == FStartedPar && style != nullptr && InheritsNothing(FStartedPar)) {
+    return style->AGet(code, value);
+  }
+  return style->AGetInherited(code, value);
+}
+
 // ======================================================= paragraph start
 
 bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType ParagraphType,
                                        TZqTextStyle*) {
+  FStartedPar = par;
   bool result = true;
   // 1. Breaks.
   if (IsSectionBreak(par)) {
@@ -312,7 +330,7 @@ bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragra
   WriteShading(par, true, true, false);
   // 13. Outline level.
   int32_t outline = 0;
-  if (par->AGetInherited(ZqAT_ParIsOutline, outline)) {
+  if (InheritedGet(par, ZqAT_ParIsOutline, outline)) {
     Wv("\\toc", outline);
     FLastOutlineNr = outline;
   } else if (FLastOutlineNr != 0) {
@@ -352,7 +370,7 @@ bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragra
 
 void TZqRTFWriter::WriteParValue(TZqTextStyle* style, std::string_view word, int32_t code,
                                  bool compare, bool inherited) {
-  const int32_t value = inherited ? style->AGetDefInherited(code, 0) : style->AGetDef(code, 0);
+  const int32_t value = inherited ? InheritedDef(style, code, 0) : style->AGetDef(code, 0);
   if (compare && ParCache(code) == value) return;
   Wv(word, value);
   if (compare) ParCache(code) = value;
@@ -360,7 +378,9 @@ void TZqRTFWriter::WriteParValue(TZqTextStyle* style, std::string_view word, int
 
 bool TZqRTFWriter::WriteParProps(TZqTextStyle* style, bool compare, bool inherited, bool cell,
                                  bool isStyleDef) {
-  TParagraph* par = isStyleDef ? nullptr : dynamic_cast<TParagraph*>(style);
+  TParagraph* par = isStyleDef             ? nullptr
+                    : style == FStartedPar ? FStartedPar
+                                           : dynamic_cast<TParagraph*>(style);
   // 1. Numbering.
   TZqRTFNumberStyleCollection* numbers = FRTFProps->NumberStyles();
   int32_t numlevel = 0;
@@ -416,9 +436,9 @@ bool TZqRTFWriter::WriteParProps(TZqTextStyle* style, bool compare, bool inherit
     const bool useInherited = par != nullptr && inherited && !cell && !own;
     int32_t lineHeight = 0;
     int32_t between = 0;
-    const bool hasLH = useInherited ? style->AGetInherited(ZqAT_LineHeight, lineHeight)
+    const bool hasLH = useInherited ? InheritedGet(style, ZqAT_LineHeight, lineHeight)
                                     : style->AGet(ZqAT_LineHeight, lineHeight);
-    const bool hasSB = useInherited ? style->AGetInherited(ZqAT_SpaceBetween, between)
+    const bool hasSB = useInherited ? InheritedGet(style, ZqAT_SpaceBetween, between)
                                     : style->AGet(ZqAT_SpaceBetween, between);
     if (hasLH) {
       if (!compare || lineHeight != ParCache(ZqAT_LineHeight)) {
@@ -490,14 +510,14 @@ bool TZqRTFWriter::WriteParProps(TZqTextStyle* style, bool compare, bool inherit
   }
   // 10. Alignment.
   const int32_t alignment =
-      inherited ? style->AGetDefInherited(ZqAT_Alignment, 0) : style->AGetDef(ZqAT_Alignment, 0);
+      inherited ? InheritedDef(style, ZqAT_Alignment, 0) : style->AGetDef(ZqAT_Alignment, 0);
   if (!compare || alignment != ParCache(ZqAT_Alignment)) {
     Wd(alignment == 1 ? "\\qc" : alignment == 2 ? "\\qr" : alignment == 3 ? "\\qj" : "\\ql");
     if (compare) ParCache(ZqAT_Alignment) = alignment;
   }
   // 11. Vertical alignment.
   if (!cell) {
-    const int32_t vert = inherited ? style->AGetDefInherited(ZqAT_VertAlignment, 0)
+    const int32_t vert = inherited ? InheritedDef(style, ZqAT_VertAlignment, 0)
                                    : style->AGetDef(ZqAT_VertAlignment, 0);
     if (!compare || vert != ParCache(ZqAT_VertAlignment)) {
       Wd(vert == 1 ? "\\vertalc" : vert == 2 ? "\\vertalb" : vert == 3 ? "\\vertalj" : "\\vertalt");
@@ -607,7 +627,7 @@ std::string TZqRTFWriter::GetPNText(TZqRTFNumberingStyle* style, int32_t start) 
 void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherited, bool cell) {
   const std::string prefix = cell ? "\\clc" : "\\c";
   auto get = [&](int32_t code, int32_t& v) {
-    return inherited ? style->AGetInherited(code, v) : style->AGet(code, v);
+    return inherited ? InheritedGet(style, code, v) : style->AGet(code, v);
   };
   int32_t background = 0;
   int32_t pattern = 0;

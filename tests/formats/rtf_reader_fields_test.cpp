@@ -142,6 +142,22 @@ TEST_F(RTFFieldObjects, FieldsAndBookmarksKeepTheirFormThroughOurWriter) {
   EXPECT_EQ(AllObjects(), objects);
 }
 
+TEST_F(RTFFieldObjects, QuotedMergeFieldNamesUnescapeQuotesAndBackslashes) {
+  // Inside quotation marks \" and \\ are a quotation mark and a backslash
+  // of the name; a lone backslash stays. The rest is the source, also
+  // without a result (insert point) and from the field's end.
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1 {\\field{\\*\\fldinst{MERGEFIELD \"Say \\\\\"hi\\\\\" a\\\\\\\\b\\\\c\" "
+              "\\\\* MERGEFORMAT}}"
+              "{\\fldrslt{r}}}\\par"
+              "{\\field{\\*\\fldinst{MERGEFIELD \"\" \\\\* UPPER}}}\\par"
+              "{\\field{\\*\\fldinst{MERGEFIELD \"Two words\\\\\"}}}x\\par}"));
+  EXPECT_EQ(AllObjects(),
+            "1:Say \"hi\" a\\b\\c[\\* MERGEFORMAT]<a 1:Say \"hi\" a\\b\\c[\\* MERGEFORMAT]>a\n"
+            "1:[\\* UPPER]<b 1:[\\* UPPER]>b\n"
+            "1:Two words\"<c 1:Two words\">c\n");
+}
+
 TEST_F(RTFFieldObjects, FormFieldsAreEditable) {
   ASSERT_TRUE(LoadFixture("fields.rtf"));
   TParagraph* form = Par(6);

@@ -379,6 +379,18 @@ private:
     }
   }
 
+  // The closing half of the pair that ends the paragraph carries the
+  // opening half's name and source, as the document's object list keeps
+  // them: a field or bookmark is written once, by its name, so a closing
+  // half of other (or no) name and source cannot be stored apart.
+  static void NameClosingHalf(TParagraph* par) {
+    TZqTextObj* closing = par->GetObjectRef(par->CharCount - 1);
+    const TZqTextObj* opening = closing != nullptr ? closing->StartTag() : nullptr;
+    if (opening == nullptr) return;
+    closing->SetName(opening->Name());
+    closing->SetSource(opening->Source());
+  }
+
   void Objects(TParagraph* par) {
     switch (Pick(5)) {
       case 0: {
@@ -386,18 +398,21 @@ private:
         TZqTextObj* field = par->AppendNewObjectPair(zqobjMergeField, u"result", 0);
         field->SetName(u"Last {Name}");
         field->SetSource(u"\\* MERGEFORMAT");
+        NameClosingHalf(par);
         break;
       }
       case 1: {
         if (!FFeatures.bookmarks) break;
         TZqTextObj* mark = par->AppendNewObjectPair(zqobjBookmark, u"marked", 0);
         mark->SetName(u"Mark_" + std::u16string(1, static_cast<char16_t>(u'A' + Pick(26))));
+        NameClosingHalf(par);
         break;
       }
       case 2: {
         if (!FFeatures.hyperlinks) break;
         TZqTextObj* link = par->AppendNewObjectPair(zqobjHyperlink, u"a link", 0);
         link->SetSource(u"https://example.org/a?b={c}");
+        NameClosingHalf(par);
         break;
       }
       default:

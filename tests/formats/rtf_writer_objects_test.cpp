@@ -36,6 +36,40 @@ TEST_F(RtfWriterObjects, MergeFieldWithABlankInTheName) {
       << Saved();
 }
 
+TEST_F(RtfWriterObjects, MergeFieldNamesThatNeedQuotationMarks) {
+  // A blank or no name at all: in quotation marks, with the name's own
+  // quotation marks and backslashes escaped.
+  Pair(zqobjMergeField, u"Say \"hi\" a\\b", u"\\* MERGEFORMAT");
+  Pair(zqobjMergeField, u"x\"y\\", nullptr);
+  Pair(zqobjMergeField, u"", u"\\* UPPER");
+  const std::string body = Saved();
+  EXPECT_NE(
+      body.find("{\\*\\fldinst{MERGEFIELD \"Say \\\\\"hi\\\\\" a\\\\\\\\b\" \\\\* MERGEFORMAT}}"),
+      std::string::npos)
+      << body;
+  EXPECT_NE(body.find("{\\*\\fldinst{MERGEFIELD x\"y\\\\}}"), std::string::npos) << body;
+  EXPECT_NE(body.find("{\\*\\fldinst{MERGEFIELD \"\" \\\\* UPPER}}"), std::string::npos) << body;
+  // And they come back as they were.
+  TZqRTFProps readProps;
+  TZqRTFDataCollectionBase read(&readProps);
+  TMemoryStream stream;
+  const std::string rtf = SaveRtf();
+  stream.Write(rtf.data(), static_cast<int64_t>(rtf.size()));
+  stream.SetPosition(0);
+  ASSERT_TRUE(read.LoadFromStream(stream, u"RTF", false));
+  std::vector<std::pair<UnicodeString, UnicodeString>> fields;
+  for (TParagraph* p = read.Get(zqIsBody, zqraOnAllPages, u"")->_FFirstPar(); p; p = p->Next()) {
+    for (int32_t i = 0; i < p->CharCount; ++i) {
+      if (p->IsCharObject(i) && p->GetObjectRef(i)->IsStartTag()) {
+        fields.emplace_back(p->GetObjectRef(i)->Name(), p->GetObjectRef(i)->Source());
+      }
+    }
+  }
+  const std::vector<std::pair<UnicodeString, UnicodeString>> expected = {
+      {u"Say \"hi\" a\\b", u"\\* MERGEFORMAT"}, {u"x\"y\\", u""}, {u"", u"\\* UPPER"}};
+  EXPECT_EQ(fields, expected);
+}
+
 TEST_F(RtfWriterObjects, FormFieldAndTableOfContents) {
   TZqTextObj* field = Pair(zqobjMergeField, u"Entry", nullptr);
   TZqTextObjModes mode = field->Mode();

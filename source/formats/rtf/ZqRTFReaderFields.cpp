@@ -71,6 +71,32 @@ UnicodeString AfterFirstWord(const UnicodeString& text) {
   return at == UnicodeString::npos ? UnicodeString() : Trim(text.substr(at + words.front().size()));
 }
 
+// The name of a merge field and the source that follows it. A name in
+// quotation marks may hold blanks, and quotation marks and backslashes
+// escaped by a backslash; a lone backslash stays as it is.
+void MergeFieldNameAndSource(const UnicodeString& rest, UnicodeString& name,
+                             UnicodeString& source) {
+  name.clear();
+  size_t i = 0;
+  while (i < rest.size() && IsBlank(rest[i])) ++i;
+  if (i < rest.size() && rest[i] == u'"') {
+    for (++i; i < rest.size(); ++i) {
+      if (rest[i] == u'"') {
+        ++i;
+        break;
+      }
+      if (rest[i] == u'\\' && i + 1 < rest.size() &&
+          (rest[i + 1] == u'"' || rest[i + 1] == u'\\')) {
+        ++i;
+      }
+      name += rest[i];
+    }
+  } else {
+    while (i < rest.size() && !IsBlank(rest[i])) name += rest[i++];
+  }
+  source = Trim(rest.substr(i));
+}
+
 // A table of contents' switches without \h, which the writer adds itself.
 UnicodeString TOCSource(UnicodeString rest) {
   for (size_t at = rest.find(u"\\h"); at != UnicodeString::npos; at = rest.find(u"\\h")) {
@@ -210,8 +236,8 @@ bool TZqRTFReader::ServeInsertPoint(int32_t c) {
   FWaitForInsertPoint = false;
   UnicodeString first, rest;
   SplitInstruction(col->Instruction, first, rest);
-  const std::vector<UnicodeString> words = Words(rest);
-  const UnicodeString name = words.empty() ? UnicodeString() : Dequote(words.front());
+  UnicodeString name, source;
+  MergeFieldNameAndSource(rest, name, source);
   if (!HoldsObject(FCurrentParagraph, FLastOldInsertPoint)) FLastOldInsertPoint = nullptr;
   if (FLastOldInsertPoint != nullptr && FLastOldInsertPoint->Name() == name) {
     TZqTextObjModes m = FLastOldInsertPoint->Mode();
@@ -223,7 +249,6 @@ bool TZqRTFReader::ServeInsertPoint(int32_t c) {
   }
   if (FOptNoMergeFields) return false;
   PrepareForObject();
-  const UnicodeString source = AfterFirstWord(rest);
   TZqTextObj* obj = AppendPairHalf(zqobjMergeField, name, false, source, 0);
   if (obj == nullptr) return false;
   obj->SetParams(UnicodeString(1, static_cast<char16_t>(c)));
@@ -291,7 +316,9 @@ void TZqRTFReader::StartFieldResult() {
     d = rdsNorm;
   } else if (word == u"MERGEFIELD") {
     if (!FOptNoMergeFields) {
-      opening(zqobjMergeField, next, AfterFirstWord(rest), FCurrentString, c->FieldType == 2);
+      UnicodeString name, source;
+      MergeFieldNameAndSource(rest, name, source);
+      opening(zqobjMergeField, name, source, FCurrentString, c->FieldType == 2);
     }
     d = rdsNorm;
   } else if (word == u"FORMTEXT") {
@@ -414,8 +441,13 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
       FIgnoreNextField = false;
     } else {
       const bool form = c->FieldType == 2 || word == u"FORMTEXT";
-      const UnicodeString name = c->Tag != 0 ? c->OpeningName : next;
-      const UnicodeString source = c->Tag != 0 ? c->Source : AfterFirstWord(rest);
+      UnicodeString name, source;
+      if (c->Tag != 0) {
+        name = c->OpeningName;
+        source = c->Source;
+      } else {
+        MergeFieldNameAndSource(rest, name, source);
+      }
       PrepareForObject();
       if (c->Tag == 0 && !FOptNoMergeFields) {
         if (TZqTextObj* open = AppendPairHalf(zqobjMergeField, name, false, source, 0)) {

@@ -153,11 +153,18 @@ void TZqRTFWriter::WriteFieldStart(TZqTextObj* txtobj) {
     W("{\\*\\fldinst{TOC \\\\h");
   } else {
     W("{\\*\\fldinst{MERGEFIELD ");
-    const std::string escaped = EscapeText(name);
-    if (name.find(u' ') != UnicodeString::npos) {
-      W("\"" + escaped + "\"");
+    if (name.empty() || name.find(u' ') != UnicodeString::npos) {
+      // Unquoted, a blank would end the name and no name at all would let
+      // the source's first word stand for it. Inside the quotation marks a
+      // quotation mark or backslash of the name is escaped by a backslash.
+      UnicodeString quoted;
+      for (const char16_t ch : name) {
+        if (ch == u'"' || ch == u'\\') quoted += u'\\';
+        quoted += ch;
+      }
+      W("\"" + EscapeText(quoted) + "\"");
     } else {
-      W(escaped);
+      W(EscapeText(name));
     }
   }
   const UnicodeString source = txtobj->Source();

@@ -125,6 +125,30 @@ TEST_F(RtfWriterParagraphs, TabsAlignmentAndShading) {
   EXPECT_NE(text.find("\\shading2000"), std::string::npos) << text;
 }
 
+// A background without a pattern colour is written alone: a pattern word
+// would come back as a pattern colour the paragraph never had. A pattern
+// colour of its own is still written.
+TEST_F(RtfWriterParagraphs, LoneBackgroundWritesNoPatternColour) {
+  const int32_t green = props.AddColor(0xCCFFCC);
+  const int32_t red = props.AddColor(0x0000FF);
+  Par(u"background")->ASet(ZqAT_BGColor, green);
+  Par(u"shaded")->ASet(ZqAT_BGColor, green);
+  Body()->LastPar()->ASet(ZqAT_ShadingValue, 20);
+  TParagraph* patterned = Par(u"patterned");
+  patterned->ASet(ZqAT_BGColor, green);
+  patterned->ASet(ZqAT_FGColor, red);
+  patterned->ASet(ZqAT_ShadingValue, 20);
+  const std::string body = BodyOf(SaveRtf());
+  for (const char* text : {"background", "shaded"}) {
+    const std::string par = ParagraphOf(body, text);
+    EXPECT_NE(par.find("\\cbpat"), std::string::npos) << par;
+    EXPECT_EQ(par.find("\\cfpat"), std::string::npos) << par;
+  }
+  EXPECT_NE(ParagraphOf(body, "shaded").find("\\shading2000"), std::string::npos) << body;
+  EXPECT_EQ(ParagraphOf(body, "background").find("\\shading"), std::string::npos) << body;
+  EXPECT_NE(ParagraphOf(body, "patterned").find("\\cfpat"), std::string::npos) << body;
+}
+
 // Readers carry shading on to the next paragraphs until "\pard": a
 // paragraph after a shaded one starts with it, whether or not it is shaded.
 TEST_F(RtfWriterParagraphs, ShadingEndsWithPard) {

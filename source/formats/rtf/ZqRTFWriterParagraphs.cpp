@@ -612,7 +612,8 @@ void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherite
   int32_t background = 0;
   int32_t pattern = 0;
   get(ZqAT_BGColor, background);
-  if (!get(ZqAT_FGColor, pattern)) pattern = background;
+  const bool ownPattern = get(ZqAT_FGColor, pattern);
+  if (!ownPattern) pattern = background;
   int32_t state = -1;
   int32_t raw = 0;
   if (get(ZqAT_ShadingType, raw)) {
@@ -620,6 +621,11 @@ void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherite
   } else if (get(ZqAT_ShadingValue, raw) && (raw != 0 || pattern == IndexForWhite)) {
     state = inherited ? 1 : 0;
   }
+  // A background without a pattern colour of its own is written as the
+  // background alone: a pattern word would read back as a pattern colour
+  // (and, without a shading value, as a full shading), which paints the
+  // background lighter than it was.
+  if (!ownPattern) pattern = 0;
   if (background < 0) background = 0;
   if (pattern < 0) pattern = 0;
   if (pattern != 0 && background == 0 && pattern != IndexForWhite) {

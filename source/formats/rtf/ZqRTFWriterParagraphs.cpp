@@ -611,7 +611,7 @@ void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherite
   };
   int32_t background = 0;
   int32_t pattern = 0;
-  get(ZqAT_BGColor, background);
+  const bool ownBackground = get(ZqAT_BGColor, background) && background > 0;
   const bool ownPattern = get(ZqAT_FGColor, pattern);
   if (!ownPattern) pattern = background;
   int32_t state = -1;
@@ -641,7 +641,8 @@ void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherite
       ParCache(ZqAT_FGColor) = pattern;
       FNeedPard = true;
     }
-    if (state != 0) background = pattern;
+    // A background of its own stays: the pattern colour is laid over it.
+    if (state != 0 && !ownBackground) background = pattern;
     defaultValue = true;
   }
   if (background != 0 && (!compare || background != ParCache(ZqAT_BGColor))) {
@@ -652,7 +653,8 @@ void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherite
     }
   }
   int32_t shadingValue = 0;
-  const bool hasValue = get(ZqAT_ShadingValue, shadingValue) || defaultValue;
+  const bool ownValue = get(ZqAT_ShadingValue, shadingValue);
+  const bool hasValue = ownValue || defaultValue;
   if (!get(ZqAT_ShadingValue, shadingValue) && defaultValue) shadingValue = 100;
   const int32_t shading = hasValue ? shadingValue * 100 : 0;
   if (state == -1 && hasValue) {
@@ -663,6 +665,9 @@ void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherite
     }
   }
   bool wrote = false;
+  // A pattern word says how the pattern colour is laid, not how much of it:
+  // a shading value of its own is written beside it.
+  bool patternWord = false;
   // The cache holds the state plus one, so that 0 means none written.
   if (state >= 0 && (!compare || state + 1 != ParCache(ZqAT_ShadingType))) {
     if (state == 2 && hasValue) state = 0;
@@ -681,6 +686,7 @@ void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherite
       } else if (state <= 14) {
         Wd(kParWords[state - 2]);
         wrote = true;
+        patternWord = state > 2;
       }
     } else {
       if (state == 0) {
@@ -696,14 +702,16 @@ void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherite
       } else if (state <= 14) {
         Wd(kCellWords[state - 2]);
         wrote = true;
+        patternWord = state > 2;
       }
     }
     if (compare) {
       ParCache(ZqAT_ShadingType) = state + 1;
-      if (wrote) ParCache(ZqAT_ShadingValue) = shading;
+      if (wrote && !patternWord) ParCache(ZqAT_ShadingValue) = shading;
     }
   }
-  if (!wrote && hasValue && (!compare || shading != ParCache(ZqAT_ShadingValue))) {
+  if ((!wrote || (patternWord && ownValue)) && hasValue &&
+      (!compare || shading != ParCache(ZqAT_ShadingValue))) {
     Wv(cell ? "\\clshdng" : "\\shading", shading);
     wrote = true;
     if (compare) ParCache(ZqAT_ShadingValue) = shading;

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 #include "source/model/ZqRTFSectionProps.h"
 #include "tests/formats/rtf_roundtrip_support.h"
@@ -58,6 +59,9 @@ public:
       if (TZqRTFExtraDataCollection* vars = FDoc.RTFVariables()) {
         for (int32_t i = 0; i < vars->Count(); ++i) {
           const UnicodeString name = vars->GetItem(i)->Name();
+          // The reader keeps the producer mark of the file it read; the
+          // writer writes its own mark in its place, never that variable.
+          if (SameText(name, u"generator")) continue;
           out += "variable " + Utf8Encode(name) + "=" + Utf8Encode(vars->GetString(name)) + "\n";
         }
       }
@@ -338,10 +342,26 @@ TEST(RtfReadBackTables, SeedsCoverMergesAndNestedTables) {
   EXPECT_GT(found["range0 \nt6"], 0) << "a table that opens the document";
 }
 
+// Cells get background colours only with colours on: tables with them
+// come back too, and the seeds give such cells.
+TEST(RtfReadBackTables, CellColoursComeBack) {
+  GeneratorFeatures features = GeneratorFeatures::TextOnly();
+  features.tables = true;
+  features.fontsAndColours = true;
+  int coloured = 0;
+  for (uint32_t seed = 1; seed <= 30 && !::testing::Test::HasFatalFailure(); ++seed) {
+    ReadbackCheck(seed, features);
+    ReadbackDocument doc;
+    DocumentGenerator(doc.doc, doc.props, seed, features).Build();
+    if (doc.Dump(features).find("50=#FFEEDD;") != std::string::npos) ++coloured;
+  }
+  EXPECT_GT(coloured, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Features, RtfReadBackPending,
     ::testing::Values(
-        ReadbackPendingCase{"FontsAndColours", &GeneratorFeatures::fontsAndColours, false,
+        ReadbackPendingCase{"FontsAndColours", &GeneratorFeatures::fontsAndColours, true,
                             "font and colour tables"},
         ReadbackPendingCase{"Styles", &GeneratorFeatures::styles, false, "style sheet"},
         ReadbackPendingCase{"Numbering", &GeneratorFeatures::numbering, false, "list tables"},
@@ -351,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadbackPendingCase{"Hyperlinks", &GeneratorFeatures::hyperlinks, true, "field support"},
         ReadbackPendingCase{"HeadersAndFooters", &GeneratorFeatures::headersAndFooters, false,
                             "headers and footers"},
-        ReadbackPendingCase{"Variables", &GeneratorFeatures::variables, false,
+        ReadbackPendingCase{"Variables", &GeneratorFeatures::variables, true,
                             "information groups"},
         ReadbackPendingCase{"Everything", nullptr, false,
                             "header tables, tables, fields, bookmarks, headers and footers"}),

@@ -137,10 +137,23 @@ TEST_F(RtfWriterHeader, GeneratorFollowsTheLayoutWords) {
   EXPECT_LT(layout, generator);
   EXPECT_LT(generator, info);
   EXPECT_EQ(rtf.find("someone"), std::string::npos);
-  EXPECT_NE(rtf.find("{\\*\\userprops {\\propname custom}\\proptype30{\\staticval v\\\\w}\r\n}"),
+  EXPECT_NE(rtf.find("{\\*\\userprops {\\propname Custom}\\proptype30{\\staticval v\\\\w}\r\n}"),
             std::string::npos)
       << rtf;
   EXPECT_EQ(SaveRtf(u"-novariables").find("{\\info"), std::string::npos);
+}
+
+// Names of user properties and binary items are texts a reader takes as
+// they stand: they keep their case. Information items are words.
+TEST_F(RtfWriterHeader, PropertyNamesKeepTheirCase) {
+  Par(u"x");
+  doc.RTFVariables()->AddString(u"Author", u"me", false);
+  doc.RTFVariables()->AddString(u"MyProperty", u"v", false);
+  doc.RTFVariables()->AddStream(u"MyData")->Write("ab", 2);
+  const std::string rtf = SaveRtf();
+  EXPECT_NE(rtf.find("{\\*\\author me}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\propname MyProperty}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\zqbinname MyData}"), std::string::npos) << rtf;
 }
 
 TEST_F(RtfWriterHeader, PageFormat) {

@@ -1,6 +1,7 @@
 // Paragraph properties, sections, headers and footers of the RTF writer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/rtl/utf.h"
@@ -217,6 +218,66 @@ TEST_F(RtfWriterParagraphs, TabsAlignmentAndShading) {
   EXPECT_NE(text.find("\\qc"), std::string::npos) << text;
   EXPECT_NE(text.find("\\cbpat"), std::string::npos) << text;
   EXPECT_NE(text.find("\\shading2000"), std::string::npos) << text;
+}
+
+// A background without a pattern colour is written alone: a pattern word
+// would come back as a pattern colour the paragraph never had. A pattern
+// colour of its own is still written.
+TEST_F(RtfWriterParagraphs, LoneBackgroundWritesNoPatternColour) {
+  const int32_t green = props.AddColor(0xCCFFCC);
+  const int32_t red = props.AddColor(0x0000FF);
+  Par(u"background")->ASet(ZqAT_BGColor, green);
+  Par(u"shaded")->ASet(ZqAT_BGColor, green);
+  Body()->LastPar()->ASet(ZqAT_ShadingValue, 20);
+  TParagraph* patterned = Par(u"patterned");
+  patterned->ASet(ZqAT_BGColor, green);
+  patterned->ASet(ZqAT_FGColor, red);
+  patterned->ASet(ZqAT_ShadingValue, 20);
+  const std::string body = BodyOf(SaveRtf());
+  for (const char* text : {"background", "shaded"}) {
+    const std::string par = ParagraphOf(body, text);
+    EXPECT_NE(par.find("\\cbpat"), std::string::npos) << par;
+    EXPECT_EQ(par.find("\\cfpat"), std::string::npos) << par;
+  }
+  EXPECT_NE(ParagraphOf(body, "shaded").find("\\shading2000"), std::string::npos) << body;
+  EXPECT_EQ(ParagraphOf(body, "background").find("\\shading"), std::string::npos) << body;
+  EXPECT_NE(ParagraphOf(body, "patterned").find("\\cfpat"), std::string::npos) << body;
+}
+
+// A pattern colour is laid over the paragraph's own background, which
+// stays; a pattern type keeps the shading value beside it. Paragraph and
+// cell alike.
+TEST_F(RtfWriterParagraphs, PatternColourKeepsTheBackgroundAndTheValue) {
+  const int32_t green = props.AddColor(0xCCFFCC);
+  const int32_t red = props.AddColor(0x0000FF);
+  auto shade = [&](TParagraph* par, int32_t type) {
+    par->ASet(ZqAT_BGColor, green);
+    par->ASet(ZqAT_FGColor, red);
+    par->ASet(ZqAT_ShadingValue, 20);
+    if (type != 0) par->ASet(ZqAT_ShadingType, type);
+  };
+  shade(Par(u"laid"), 0);
+  shade(Par(u"hatched"), 3);
+  shade(Table(1, 1)->ChildPar()->ChildPar(), 3);
+  const std::string body = BodyOf(SaveRtf());
+  const std::string laid = ParagraphOf(body, "laid");
+  const std::string hatched = ParagraphOf(body, "hatched");
+  for (const std::string* text : {&laid, &hatched}) {
+    const std::string& par = *text;
+    const size_t fg = par.find("\\cfpat");
+    const size_t bg = par.find("\\cbpat");
+    ASSERT_NE(fg, std::string::npos) << par;
+    ASSERT_NE(bg, std::string::npos) << par;
+    EXPECT_NE(std::atoi(par.c_str() + fg + 6), std::atoi(par.c_str() + bg + 6)) << par;
+  }
+  EXPECT_NE(laid.find("\\shading2000"), std::string::npos) << laid;
+  EXPECT_NE(hatched.find("\\bgbdiag\\shading2000"), std::string::npos) << hatched;
+  const size_t cell = body.find("\\clcfpat");
+  ASSERT_NE(cell, std::string::npos) << body;
+  const size_t cellBg = body.find("\\clcbpat", cell);
+  ASSERT_NE(cellBg, std::string::npos) << body;
+  EXPECT_NE(std::atoi(body.c_str() + cell + 8), std::atoi(body.c_str() + cellBg + 8)) << body;
+  EXPECT_NE(body.find("\\clbgbdiag\\clshdng2000"), std::string::npos) << body;
 }
 
 // Readers carry shading on to the next paragraphs until "\pard": a

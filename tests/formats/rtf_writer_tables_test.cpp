@@ -170,4 +170,16 @@ TEST_F(RtfWriterTables, CellBordersShadingAndPadding) {
   EXPECT_NE(body.find("\\clpadft3\\clpadt40\\clvertalc"), std::string::npos) << body;
 }
 
+// A cell with only a background writes the background alone: a pattern
+// colour and a full shading would come back as attributes the cell never
+// had.
+TEST_F(RtfWriterTables, CellWithOnlyABackgroundWritesNoPatternOrShading) {
+  TParagraph* cell = Table(1, 1)->ChildPar()->ChildPar();
+  cell->ASet(ZqAT_BGColor, props.AddColor(0xDDEEFF));
+  const std::string body = BodyOf(SaveRtf());
+  EXPECT_NE(body.find("\\clcbpat"), std::string::npos) << body;
+  EXPECT_EQ(body.find("\\clcfpat"), std::string::npos) << body;
+  EXPECT_EQ(body.find("\\clshdng"), std::string::npos) << body;
+}
+
 }  // namespace

@@ -428,7 +428,10 @@ void TZqRTFWriter::WriteVariables() {
       TZqRTFExtraDataItem* item = vars->GetItem(i);
       if (item == nullptr || !item->Options().Contains(zqxSaveToRTF)) continue;
       const UnicodeString lower = LowerCase(std::u16string_view(item->Name()));
-      const std::string name = EscapeText(lower);
+      // Information items are written as words, which are lower case; the
+      // names of user properties and binary items are texts that a reader
+      // takes as they stand, so they keep the case the user gave them.
+      const std::string name = EscapeText(pass == 0 ? lower : item->Name());
       if (pass < 2) {
         if (item->Mode() != zqxText || item->text().empty()) continue;
         const bool standard = item->IsStandardRTFInfo();

@@ -631,8 +631,9 @@ void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherite
   };
   int32_t background = 0;
   int32_t pattern = 0;
-  get(ZqAT_BGColor, background);
-  if (!get(ZqAT_FGColor, pattern)) pattern = background;
+  const bool ownBackground = get(ZqAT_BGColor, background) && background > 0;
+  const bool ownPattern = get(ZqAT_FGColor, pattern);
+  if (!ownPattern) pattern = background;
   int32_t state = -1;
   int32_t raw = 0;
   if (get(ZqAT_ShadingType, raw)) {
@@ -640,6 +641,11 @@ void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherite
   } else if (get(ZqAT_ShadingValue, raw) && (raw != 0 || pattern == IndexForWhite)) {
     state = inherited ? 1 : 0;
   }
+  // A background without a pattern colour of its own is written as the
+  // background alone: a pattern word would read back as a pattern colour
+  // (and, without a shading value, as a full shading), which paints the
+  // background lighter than it was.
+  if (!ownPattern) pattern = 0;
   if (background < 0) background = 0;
   if (pattern < 0) pattern = 0;
   if (pattern != 0 && background == 0 && pattern != IndexForWhite) {
@@ -655,7 +661,8 @@ void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherite
       ParCache(ZqAT_FGColor) = pattern;
       FNeedPard = true;
     }
-    if (state != 0) background = pattern;
+    // A background of its own stays: the pattern colour is laid over it.
+    if (state != 0 && !ownBackground) background = pattern;
     defaultValue = true;
   }
   if (background != 0 && (!compare || background != ParCache(ZqAT_BGColor))) {
@@ -666,7 +673,8 @@ void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherite
     }
   }
   int32_t shadingValue = 0;
-  const bool hasValue = get(ZqAT_ShadingValue, shadingValue) || defaultValue;
+  const bool ownValue = get(ZqAT_ShadingValue, shadingValue);
+  const bool hasValue = ownValue || defaultValue;
   if (!get(ZqAT_ShadingValue, shadingValue) && defaultValue) shadingValue = 100;
   const int32_t shading = hasValue ? shadingValue * 100 : 0;
   if (state == -1 && hasValue) {
@@ -677,6 +685,9 @@ void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherite
     }
   }
   bool wrote = false;
+  // A pattern word says how the pattern colour is laid, not how much of it:
+  // a shading value of its own is written beside it.
+  bool patternWord = false;
   // The cache holds the state plus one, so that 0 means none written.
   if (state >= 0 && (!compare || state + 1 != ParCache(ZqAT_ShadingType))) {
     if (state == 2 && hasValue) state = 0;
@@ -695,6 +706,7 @@ void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherite
       } else if (state <= 14) {
         Wd(kParWords[state - 2]);
         wrote = true;
+        patternWord = state > 2;
       }
     } else {
       if (state == 0) {
@@ -710,14 +722,16 @@ void TZqRTFWriter::WriteShading(TZqTextStyle* style, bool compare, bool inherite
       } else if (state <= 14) {
         Wd(kCellWords[state - 2]);
         wrote = true;
+        patternWord = state > 2;
       }
     }
     if (compare) {
       ParCache(ZqAT_ShadingType) = state + 1;
-      if (wrote) ParCache(ZqAT_ShadingValue) = shading;
+      if (wrote && !patternWord) ParCache(ZqAT_ShadingValue) = shading;
     }
   }
-  if (!wrote && hasValue && (!compare || shading != ParCache(ZqAT_ShadingValue))) {
+  if ((!wrote || (patternWord && ownValue)) && hasValue &&
+      (!compare || shading != ParCache(ZqAT_ShadingValue))) {
     Wv(cell ? "\\clshdng" : "\\shading", shading);
     wrote = true;
     if (compare) ParCache(ZqAT_ShadingValue) = shading;

@@ -340,6 +340,18 @@ TEST_F(RTFTables, HeadersAmongRowsKeepBothTables) {
   EXPECT_EQ(formats_test::DumpBlock(doc.Get(zqIsFooter, zqraOnAllPages, u"")), "t0 |f|\n");
 }
 
+// A file cut off inside a header that sits in a row: the header keeps its
+// text and the body's row still takes its definitions.
+TEST_F(RTFTables, AFileEndingInsideAHeaderFinishesTheBodysRow) {
+  ASSERT_TRUE(LoadRTF("{\\rtf1\\ansi \\trowd\\cellx1000\\cellx3000\\pard\\intbl a\\cell b"
+                      "{\\header \\pard\\plain\\trowd\\cellx500\\pard\\intbl h\\cell x"));
+  EXPECT_EQ(RTFTablesWithoutColours(Dump()),
+            "t6 {BoxWidth:3000;} ||\n  t7 ||\n    t0 cell {COLWIDTH:1000;} |a|\n"
+            "    t0 cell {COLWIDTH:2000;} |b|\nt0 ||\n");
+  EXPECT_EQ(RTFTablesShape(formats_test::DumpBlock(doc.Get(zqIsHeader, zqraOnAllPages, u""))),
+            "t6 ||\n  t7 ||\n    t0 cell |h|\n    t0 cell |x|\n");
+}
+
 TEST_F(RTFTables, UndefinedCellColoursLeaveTheTextColourAlone) {
   ASSERT_TRUE(LoadRTF("{\\rtf1 \\trowd\\clcbpat7\\cellx1000\\pard\\intbl a\\cell\\row}"));
   TParagraph* cell = Tables().at(0)->ChildPar()->ChildPar();

@@ -463,6 +463,28 @@ TEST_F(RTFTables, PeerTablesKeepWidthsAlignmentAndMerges) {
   EXPECT_EQ(ParValue(right, ZqAT_Alignment), 2);
 }
 
+// The sample's table right-aligns its number columns, in both peers' form.
+TEST_F(RTFTables, PeerSampleTablesKeepTheirRightAlignedColumns) {
+  for (const char* file : {"peers/sample.pandoc.rtf", "peers/sample.lo.rtf"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(LoadRTF(rtf_test::ReadFile(rtf_test::DataPath(file)), u"AUTO"));
+    const std::vector<TParagraph*> tables = Tables();
+    ASSERT_EQ(tables.size(), 1u);
+    int rows = 0;
+    for (TParagraph* row = tables[0]->ChildPar(); row != nullptr; row = row->NextPar(), ++rows) {
+      int column = 0;
+      for (TParagraph* cell = row->ChildPar(); cell != nullptr; cell = cell->NextPar(), ++column) {
+        // The text's paragraph: the cell itself, or its only child.
+        TParagraph* text = cell->HasChildren() ? cell->ChildPar() : cell;
+        SCOPED_TRACE(Utf8Encode(text->WideText()));
+        EXPECT_EQ(ParValue(text, ZqAT_Alignment) == 2, column > 0);
+      }
+      EXPECT_EQ(column, 3);
+    }
+    EXPECT_EQ(rows, 4);
+  }
+}
+
 // ============================================================ own output
 
 class RTFTablesReadBack : public rtf_roundtrip::RtfDocument,

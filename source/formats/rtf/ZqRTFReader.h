@@ -140,6 +140,7 @@ public:
   bool RestoreNeedNewPage = false;
   bool RestoreNeedStackAssign = false;
   bool RestoreSpecialText = false;
+  bool RestoreNeedNewColumn = false;
   // Every table level of the text outside, with the flags that tie its
   // current paragraph to them: a header read inside a row hands the row
   // back whole.

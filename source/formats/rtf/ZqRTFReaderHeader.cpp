@@ -735,6 +735,9 @@ bool TZqRTFReader::EnterTextBlock(bool footer, int32_t range) {
   g->RestoreNeedNewPage = FNeedNewPageNextTime;
   g->RestoreNeedStackAssign = FNeedStackAssign;
   g->RestoreSpecialText = FSpecialText;
+  // A column break waiting in the text outside is not the block's.
+  g->RestoreNeedNewColumn = FNeedNewColumn;
+  FNeedNewColumn = false;
   // The block builds its own tables; those of the text outside wait,
   // open rows and cells included, until the block is left.
   g->RestoreTableVar = std::make_unique<TZqRTFTableVar>(std::move(FTableVar));
@@ -776,6 +779,7 @@ void TZqRTFReader::LeaveTextBlock(TZqRTFReaderStack* ending) {
   FNeedNewPageNextTime = ending->RestoreNeedNewPage;
   FNeedStackAssign = ending->RestoreNeedStackAssign;
   FSpecialText = ending->RestoreSpecialText;
+  FNeedNewColumn = ending->RestoreNeedNewColumn;
   ending->FStartedBlock = false;
   ending->AClear();
   SetCurrentCodePage(DocumentCodePage());

@@ -232,6 +232,17 @@ TEST_F(RTFFieldObjects, FootnotesTakeOnlyTheirMark) {
   EXPECT_EQ(Par(0)->GetObjectRef(4)->Params(), u"#");
 }
 
+// Names of the system's own (of a table, a paragraph, a cell, a header)
+// have nothing to name inside a footnote's text and leave that text whole.
+TEST_F(RTFFieldObjects, OwnNamesInsideAFootnoteKeepItsText) {
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1 Text{\\super 7}{\\footnote Seven {\\*\\zqtable{T}}{\\*\\zqparname{P}}"
+              "{\\*\\zqcellname{C}}{\\*\\zqcellcom{M}}{\\*\\zqelementname{E}}and more.} on\\par}"));
+  EXPECT_EQ(Marked(Par(0)), "Text* on");
+  EXPECT_EQ(Par(0)->GetObjectRef(4)->Source(), u"Seven and more.");
+  EXPECT_TRUE(Par(0)->Name().empty());
+}
+
 TEST_F(RTFFieldObjects, ShapesPlaceTheirPictures) {
   const std::string png = rtf_test::ReadFile(rtf_test::DataPath("swatch.png"));
   std::string hex;

@@ -254,6 +254,16 @@ INSTANTIATE_TEST_SUITE_P(
             u"RTF",
             "t6 {BoxWidth:3000;} ||\n  t7 ||\n    t0 cell |a|\n      t6 {BoxWidth:900;} ||\n"
             "        t7 ||\n          t0 cell |x<obj11>y|\nt0 ||\n"},
+        // A header read in a nested cell leaves both levels as they were.
+        RTFTableCase{
+            "HeaderInANestedCell",
+            "\\trowd\\cellx3000\\pard\\intbl a\\par\\pard\\intbl\\itap2 x"
+            "{\\header \\pard\\plain\\trowd\\cellx500\\pard\\intbl h\\cell\\row}y\\nestcell"
+            "{\\*\\nesttableprops\\trowd\\cellx900\\nestrow}{\\nonesttables\\par}"
+            "\\pard\\intbl\\cell\\row",
+            u"RTF",
+            "t6 {BoxWidth:3000;} ||\n  t7 ||\n    t0 cell |a|\n      t6 {BoxWidth:900;} ||\n"
+            "        t7 ||\n          t0 cell |xy|\nt0 ||\n"},
         // Cells of automatic width keep no width of their own: the \\cellx
         // every cell needs is only a stand-in. Cells of a given width and
         // cells without a unit keep theirs.

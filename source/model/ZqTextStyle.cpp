@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysmath.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCustomHTMLTag.h"
+#include "source/model/ZqObject.h"
 #include "source/model/ZqRTEConvert.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTEUtils.h"
@@ -15,6 +17,7 @@
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextStyleCells.h"
 
 bool ZqTemplateRedirectCodes[256];
@@ -1068,4 +1071,45 @@ void TZqTextStyle::Frm_CalcIndent(int32_t& indentFirst, int32_t& indentLeft) {
   }
   const int32_t resolution = FRTFProps ? FRTFProps->XPixelsPerInch() : 1440;
   indentFirst += MulDiv(step, resolution, 1440);
+}
+
+// ------------------------------------------------------ background image
+
+void TZqTextStyle::SetBackgroundImage(TZqObject* value) {
+  // Checked before the object is kept, so that a refused object is never
+  // referenced by a store.
+  TZqRTFDataCollectionBase* doc = FRTFDataBlock != nullptr ? FRTFDataBlock->RTFData() : nullptr;
+  if (doc == nullptr) {
+    ZQ_ASSERT(value == nullptr, "Cannot attach a TZqObject to an unlinked TZqTextStyle!");
+    FBackgroundImage = nullptr;
+    return;
+  }
+  std::vector<TZqObject*>* list = &doc->ReferencedObjects();
+  TObject* owner = doc;
+  if ((doc->FormatOptionsEx() & zqfStoreZqObjectsInRTFDataProps) != 0) {
+    ZQ_ASSERT(doc->RTFProps() != nullptr, "TZqRTFProps was not assigned!");
+    list = &doc->RTFProps()->ReferencedObjects();
+    owner = doc->RTFProps();
+  }
+  FBackgroundImage = value;
+  if (value == nullptr) return;
+  if (std::find(list->begin(), list->end(), value) == list->end()) list->push_back(value);
+  // The list that takes an object first owns it.
+  if (value->OwnedBy() == nullptr) value->SetOwnedBy(owner);
+  if (value->ParentDataCollection() == nullptr) value->SetParentDataCollection(doc);
+}
+
+bool TZqTextStyle::BackgroundImageLoad(TZqCustomTextReader* reader, const UnicodeString& loadPath,
+                                       const UnicodeString& url) {
+  TZqRTFDataCollectionBase* doc = FRTFDataBlock != nullptr ? FRTFDataBlock->RTFData() : nullptr;
+  if (doc == nullptr) return false;
+  // A text object of no paragraph carries the request; the picture it
+  // receives is listed by the document and outlives it.
+  TZqTextObj carrier;
+  carrier.SetDataCollection(doc);
+  TZqObject* image = nullptr;
+  if (doc->RequestHTTPImage(reader, loadPath, url, &carrier)) image = carrier.ObjRefRaw();
+  carrier.SetObjRef(nullptr);
+  SetBackgroundImage(image);
+  return false;
 }

@@ -20,6 +20,7 @@
 
 class TStrings;
 class TZqCustomHTMLTag;
+class TZqCustomTextReader;
 class TZqObject;
 class TZqRTFDataBlock;
 class TZqRTFDataCollectionBase;
@@ -429,6 +430,16 @@ public:
   int32_t ABorderHash();
   int32_t BrdHash() const { return FBrdHash; }
   TZqObject* BackgroundImage() const { return FBackgroundImage; }
+  // Keeps the object as the store's background; the document the store's
+  // block belongs to (or its shared properties, when the document keeps
+  // objects there) lists it once and owns it. A store without a block
+  // takes no object.
+  void SetBackgroundImage(TZqObject* value);
+  // Loads the background image of a store in a block through the
+  // document's image request; without a picture the background is
+  // cleared. Always false, as the callers expect.
+  bool BackgroundImageLoad(TZqCustomTextReader* reader, const UnicodeString& loadPath,
+                           const UnicodeString& url);
   uint16_t BackgroundImageMode() const { return FBackgroundImageMode; }
   void SetBackgroundImageMode(uint16_t mode) { FBackgroundImageMode = mode; }
   const TZqTextStyleProps& StyleProps() const { return FStyleProps; }

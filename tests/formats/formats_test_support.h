@@ -27,8 +27,8 @@ inline std::string StreamBytes(TMemoryStream& stream) {
 }
 
 // One line per paragraph in tree order: its depth, type, marks that
-// matter to formats, attributes, then the characters (objects as their
-// type and name).
+// matter to formats, its name (a table's or a paragraph's), attributes,
+// then the characters (objects as their type and name).
 inline std::string DumpBlock(const TZqRTFDataBlock* block) {
   std::string out;
   if (block == nullptr) return out;
@@ -44,6 +44,7 @@ inline std::string DumpBlock(const TZqRTFDataBlock* block) {
     if (p->prop.Contains(paprIsHeader)) out += " header";
     if (p->prop.Contains(paprIsFooter)) out += " footer";
     if (p->BaseStyleNr() != 0) out += " style" + std::to_string(p->BaseStyleNr());
+    if (!p->Name().empty()) out += " name=\"" + Utf8Encode(p->Name()) + "\"";
     const UnicodeString attrs = const_cast<TParagraph*>(p)->StyleString();
     if (!attrs.empty()) out += " {" + Utf8Encode(attrs) + "}";
     out += " |";

@@ -248,6 +248,17 @@ TEST_F(RTFFieldObjects, FootnotesTakeOnlyTheirMark) {
   EXPECT_EQ(Par(0)->GetObjectRef(4)->Params(), u"#");
 }
 
+// Names of the system's own (of a table, a paragraph, a cell, a header)
+// have nothing to name inside a footnote's text and leave that text whole.
+TEST_F(RTFFieldObjects, OwnNamesInsideAFootnoteKeepItsText) {
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1 Text{\\super 7}{\\footnote Seven {\\*\\zqtable{T}}{\\*\\zqparname{P}}"
+              "{\\*\\zqcellname{C}}{\\*\\zqcellcom{M}}{\\*\\zqelementname{E}}and more.} on\\par}"));
+  EXPECT_EQ(Marked(Par(0)), "Text* on");
+  EXPECT_EQ(Par(0)->GetObjectRef(4)->Source(), u"Seven and more.");
+  EXPECT_TRUE(Par(0)->Name().empty());
+}
+
 TEST_F(RTFFieldObjects, ShapesPlaceTheirPictures) {
   const std::string png = rtf_test::ReadFile(rtf_test::DataPath("swatch.png"));
   std::string hex;
@@ -456,6 +467,43 @@ TEST_F(RTFFieldObjects, PeerListsKeepTheirLevelsAndNumbers) {
   }
 }
 
+// The other peer writes its lists as text: each item keeps its number, or
+// its bullet or dash (a character object), before a tab, and its level as
+// the indent.
+TEST_F(RTFFieldObjects, PeerListsWrittenAsTextKeepTheirNumbersAndIndents) {
+  ASSERT_TRUE(LoadFixture("peers/sample.pandoc.rtf", u"AUTO"));
+  struct Row {
+    const char* text;  // objects as "*"
+    int32_t indent;
+    int32_t mark;  // the character of the leading object; 0: none
+  };
+  const Row rows[] = {
+      {"1.\tNorth ridge", 360, 0},
+      {"1.\tUpper meadow", 720, 0},
+      {"2.\tLower meadow", 720, 0},
+      {"2.\tSouth basin", 360, 0},
+      {"3.\tEast shore", 360, 0},
+      {"*\tEquipment: anemometer, hygrometer", 360, 0x2022},
+      {"*\tCrew: \u00C5sa Lindqvist, \u0110or\u0111e Petrovi\u0107, Zo\u00EB \u00D3 Briain", 360,
+       0x2022},
+      {"*\tRelief crew: \u0141ukasz W\u00F3jcik", 720, 0x2013},
+  };
+  TParagraph* par = Body()->_FFirstPar();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    while (par != nullptr && Marked(par) != r.text) par = par->Next();
+    ASSERT_NE(par, nullptr);
+    EXPECT_EQ(ParValue(par, ZqAT_IndentLeft), r.indent);
+    EXPECT_EQ(ParValue(par, ZqAT_IndentFirst), -360);
+    if (r.mark != 0) {
+      TZqTextObj* mark = par->GetObjectRef(0);
+      ASSERT_NE(mark, nullptr);
+      EXPECT_EQ(mark->Name(), u"UNICODEC");
+      EXPECT_EQ(mark->CParam(), r.mark);
+    }
+  }
+}
+
 // ========================================================= included pictures
 
 class RTFIncludePicture : public RTFFieldObjects {
@@ -507,6 +555,51 @@ TEST_F(RTFIncludePicture, AbsoluteNamesAddressesAndPastedTextLoadNothing) {
   ASSERT_NE(pasted, nullptr);
   EXPECT_EQ(pasted->ObjRef(), nullptr);
   EXPECT_EQ(Marked(Par(0)), "x*y");
+}
+
+// Background pictures of paragraphs and cells load by the same rule as
+// included pictures: a name beside the file loads, with its mode bits
+// (1024 and 2048 kept as 256 and 512); other names, and pasted text, keep
+// only the mode.
+TEST_F(RTFIncludePicture, BackgroundPicturesOfParagraphsAndCells) {
+  struct Case {
+    std::string name;
+    UnicodeString format;
+    bool loads;
+  };
+  const std::string absolute = (FFolder / "pics" / "swatch.png").string();
+  const Case cases[] = {{"pics\\\\swatch.png", u"RTF", true},
+                        {"../rtf_includepicture/pics/swatch.png", u"RTF", false},
+                        {absolute, u"RTF", false},
+                        {"pics\\\\swatch.png", u"RTF-clipboardoperation", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " " + Utf8Encode(c.format));
+    const std::string rtf = "{\\rtf1 {\\*\\zqparpic1025 " + c.name + "}a\\par b\\par" +
+                            "\\trowd\\cellx1000\\pard\\intbl{\\*\\zqbackbmp2050 " + c.name +
+                            "}c\\cell\\row\\pard d\\par}";
+    const std::filesystem::path file = FFolder / "doc.rtf";
+    std::ofstream(file, std::ios::binary) << rtf;
+    ASSERT_TRUE(doc.LoadFromFile(Utf8Decode(file.string()), c.format, false));
+    TParagraph* first = Par(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->WideText(), u"a");
+    EXPECT_EQ(first->BackgroundImageMode(), 1 + 256);
+    EXPECT_EQ(Par(1)->BackgroundImageMode(), 0);
+    EXPECT_EQ(Par(1)->BackgroundImage(), nullptr);
+    TParagraph* cell = Par(2)->ChildPar()->ChildPar();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->WideText(), u"c");
+    EXPECT_EQ(cell->BackgroundImageMode(), 2 + 512);
+    for (TParagraph* par : {first, cell}) {
+      if (!c.loads) {
+        EXPECT_EQ(par->BackgroundImage(), nullptr);
+        continue;
+      }
+      ASSERT_NE(par->BackgroundImage(), nullptr);
+      EXPECT_TRUE(par->BackgroundImage()->HasPicture());
+      EXPECT_TRUE(doc.VerifyZqObject(par->BackgroundImage()));
+    }
+  }
 }
 
 TEST_F(RTFIncludePicture, APictureInTheResultStandsForOneNotLoaded) {

@@ -404,6 +404,24 @@ TEST_F(RTFHeaderTables, HeadersAndFootersWithFacingPages) {
   EXPECT_EQ(Joined(), "Body");
 }
 
+// A column break and a page break waiting in the body are the body's: a
+// header read in between neither takes nor drops them.
+TEST_F(RTFHeaderTables, BreaksWaitingInTheBodyStayWithTheBody) {
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1 a\\column{\\header \\pard h\\par}\\par b\\par"
+              "\\pard\\page{\\footer \\pard f\\par}c\\par}"));
+  EXPECT_EQ(Blocks(), "1/0:h;\n2/0:f;\n");
+  for (TZqRTFDataBlock* block :
+       {doc.Get(zqIsHeader, zqraOnAllPages, u""), doc.Get(zqIsFooter, zqraOnAllPages, u"")}) {
+    ASSERT_NE(block->_FFirstPar(), nullptr);
+    EXPECT_FALSE(block->_FFirstPar()->prop.Contains(paprNewColumn));
+    EXPECT_FALSE(block->_FFirstPar()->prop.Contains(paprNewPage));
+  }
+  EXPECT_EQ(Joined(), "a|b|c");
+  EXPECT_TRUE(Par(1)->prop.Contains(paprNewColumn));
+  EXPECT_TRUE(Par(2)->prop.Contains(paprNewPage));
+}
+
 TEST_F(RTFHeaderTables, OnlyBodySkipsHeadersAndFooters) {
   ASSERT_TRUE(LoadFixture("headers_facing.rtf", u"RTF-onlybody"));
   EXPECT_EQ(Blocks(), "");

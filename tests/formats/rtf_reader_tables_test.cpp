@@ -254,6 +254,16 @@ INSTANTIATE_TEST_SUITE_P(
             u"RTF",
             "t6 {BoxWidth:3000;} ||\n  t7 ||\n    t0 cell |a|\n      t6 {BoxWidth:900;} ||\n"
             "        t7 ||\n          t0 cell |x<obj11>y|\nt0 ||\n"},
+        // A header read in a nested cell leaves both levels as they were.
+        RTFTableCase{
+            "HeaderInANestedCell",
+            "\\trowd\\cellx3000\\pard\\intbl a\\par\\pard\\intbl\\itap2 x"
+            "{\\header \\pard\\plain\\trowd\\cellx500\\pard\\intbl h\\cell\\row}y\\nestcell"
+            "{\\*\\nesttableprops\\trowd\\cellx900\\nestrow}{\\nonesttables\\par}"
+            "\\pard\\intbl\\cell\\row",
+            u"RTF",
+            "t6 {BoxWidth:3000;} ||\n  t7 ||\n    t0 cell |a|\n      t6 {BoxWidth:900;} ||\n"
+            "        t7 ||\n          t0 cell |xy|\nt0 ||\n"},
         // Cells of automatic width keep no width of their own: the \\cellx
         // every cell needs is only a stand-in. Cells of a given width and
         // cells without a unit keep theirs.
@@ -295,6 +305,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "  t7 ||\n    t0 cell {COLWIDTH:1000;} |d|\n"
                      "    t0 cell colmerge {BorderWidthR:30;BorderFlags:4;COLWIDTH:1000;} ||\n"
                      "    t0 cell {COLWIDTH:1000;} |f|\nt0 ||\n"},
+        // The system's own table name goes to the next table made, and only
+        // to it; a name read in a cell waits for the nested table.
+        RTFTableCase{"NamesGoToTheNextTable",
+                     "{\\*\\zqtable{Prices \\{2026\\}}}\\trowd\\cellx1000\\pard\\intbl a\\cell\\row"
+                     "\\pard between\\par\\trowd\\cellx3000\\pard\\intbl b"
+                     "{\\*\\zqtable{Inner}}\\par\\pard\\intbl\\itap2 c\\nestcell"
+                     "{\\*\\nesttableprops\\trowd\\cellx900\\nestrow}{\\nonesttables\\par}"
+                     "\\pard\\intbl\\cell\\row\\pard end",
+                     u"RTF",
+                     "t6 name=\"Prices {2026}\" {BoxWidth:1000;} ||\n  t7 ||\n    t0 cell |a|\n"
+                     "t0 |between|\nt6 {BoxWidth:3000;} ||\n  t7 ||\n    t0 cell |b|\n"
+                     "      t6 name=\"Inner\" {BoxWidth:900;} ||\n        t7 ||\n"
+                     "          t0 cell |c|\nt0 |end|\n"},
         // An undefined or automatic cell colour gives no colour at all.
         RTFTableCase{"UndefinedCellColoursAreNone",
                      "{\\colortbl;\\red255\\green0\\blue0;}\\trowd\\clcbpat9\\cellx1000"
@@ -303,6 +326,41 @@ INSTANTIATE_TEST_SUITE_P(
                      "t6 {BoxWidth:2000;} ||\n  t7 ||\n    t0 cell {COLWIDTH:1000;} |a|\n"
                      "    t0 cell {COLWIDTH:1000;} |b|\nt0 ||\n"}),
     [](const ::testing::TestParamInfo<RTFTableCase>& info) { return info.param.name; });
+
+// A header or footer read inside a cell or between the rows of the body's
+// table leaves that table whole: the next cell and row go on where they
+// were. A table inside the header is the header's own, even when the
+// body's row is still open around it, and so is a table name read there.
+TEST_F(RTFTables, HeadersAmongRowsKeepBothTables) {
+  ASSERT_TRUE(LoadRTF(
+      "{\\rtf1\\ansi \\trowd\\cellx1000\\cellx2000\\pard\\intbl a"
+      "{\\header \\pard\\plain{\\*\\zqtable{Head}}\\trowd\\cellx500\\cellx900"
+      "\\pard\\intbl h1\\cell h2\\cell\\row\\pard after h\\par}"
+      " more\\cell b\\cell\\row"
+      "{\\footer \\pard f\\par{\\*\\zqtable{Unused}}}"
+      "\\trowd\\cellx1000\\cellx2000\\pard\\intbl c\\cell d"
+      "{\\footerf \\trowd\\cellx700\\pard\\intbl\\itap1 x\\cell\\row}"
+      "\\cell\\row\\pard end\\par\\trowd\\cellx1000\\pard\\intbl z\\cell\\row\\pard\\par}"));
+  EXPECT_EQ(RTFTablesShape(Dump()),
+            "t6 ||\n  t7 ||\n    t0 cell |a more|\n    t0 cell |b|\n"
+            "  t7 ||\n    t0 cell |c|\n    t0 cell |d|\nt0 |end|\n"
+            "t6 ||\n  t7 ||\n    t0 cell |z|\nt0 ||\n");
+  EXPECT_EQ(RTFTablesShape(formats_test::DumpBlock(doc.Get(zqIsHeader, zqraOnAllPages, u""))),
+            "t6 name=\"Head\" ||\n  t7 ||\n    t0 cell |h1|\n    t0 cell |h2|\nt0 |after h|\n");
+  EXPECT_EQ(formats_test::DumpBlock(doc.Get(zqIsFooter, zqraOnAllPages, u"")), "t0 |f|\n");
+}
+
+// A file cut off inside a header that sits in a row: the header keeps its
+// text and the body's row still takes its definitions.
+TEST_F(RTFTables, AFileEndingInsideAHeaderFinishesTheBodysRow) {
+  ASSERT_TRUE(LoadRTF("{\\rtf1\\ansi \\trowd\\cellx1000\\cellx3000\\pard\\intbl a\\cell b"
+                      "{\\header \\pard\\plain\\trowd\\cellx500\\pard\\intbl h\\cell x"));
+  EXPECT_EQ(RTFTablesWithoutColours(Dump()),
+            "t6 {BoxWidth:3000;} ||\n  t7 ||\n    t0 cell {COLWIDTH:1000;} |a|\n"
+            "    t0 cell {COLWIDTH:2000;} |b|\nt0 ||\n");
+  EXPECT_EQ(RTFTablesShape(formats_test::DumpBlock(doc.Get(zqIsHeader, zqraOnAllPages, u""))),
+            "t6 ||\n  t7 ||\n    t0 cell |h|\n    t0 cell |x|\n");
+}
 
 TEST_F(RTFTables, UndefinedCellColoursLeaveTheTextColourAlone) {
   ASSERT_TRUE(LoadRTF("{\\rtf1 \\trowd\\clcbpat7\\cellx1000\\pard\\intbl a\\cell\\row}"));
@@ -413,6 +471,28 @@ TEST_F(RTFTables, PeerTablesKeepWidthsAlignmentAndMerges) {
   EXPECT_EQ(ParValue(inner, ZqAT_BoxWidth), 1727);
   TParagraph* right = tables[1]->ChildPar()->NextPar()->ChildPar();
   EXPECT_EQ(ParValue(right, ZqAT_Alignment), 2);
+}
+
+// The sample's table right-aligns its number columns, in both peers' form.
+TEST_F(RTFTables, PeerSampleTablesKeepTheirRightAlignedColumns) {
+  for (const char* file : {"peers/sample.pandoc.rtf", "peers/sample.lo.rtf"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(LoadRTF(rtf_test::ReadFile(rtf_test::DataPath(file)), u"AUTO"));
+    const std::vector<TParagraph*> tables = Tables();
+    ASSERT_EQ(tables.size(), 1u);
+    int rows = 0;
+    for (TParagraph* row = tables[0]->ChildPar(); row != nullptr; row = row->NextPar(), ++rows) {
+      int column = 0;
+      for (TParagraph* cell = row->ChildPar(); cell != nullptr; cell = cell->NextPar(), ++column) {
+        // The text's paragraph: the cell itself, or its only child.
+        TParagraph* text = cell->HasChildren() ? cell->ChildPar() : cell;
+        SCOPED_TRACE(Utf8Encode(text->WideText()));
+        EXPECT_EQ(ParValue(text, ZqAT_Alignment) == 2, column > 0);
+      }
+      EXPECT_EQ(column, 3);
+    }
+    EXPECT_EQ(rows, 4);
+  }
 }
 
 // ============================================================ own output

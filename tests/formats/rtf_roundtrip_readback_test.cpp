@@ -124,6 +124,7 @@ private:
       if (p->prop.Contains(flag)) out += std::string(" ") + name;
     }
     if (p->prop.Contains(paprNewSection)) out += Section(p->SectionID);
+    if (!p->Name().empty()) out += " name=\"" + Utf8Encode(p->Name()) + "\"";
     if (p->BaseStyleNr() != 0) {
       out += " style=" + Utf8Encode(FProps.ParStyles()->GetStyleName(p->BaseStyleNr()));
     }

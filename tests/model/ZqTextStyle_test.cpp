@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,6 +12,8 @@
 #include "platform/rtl/sysmath.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCustomHTMLTag.h"
+#include "source/model/ZqObject.h"
+#include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEConvert.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -18,6 +21,7 @@
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqTextObj.h"
 
 namespace {
 
@@ -632,6 +636,43 @@ TEST_F(TextStyle, TextAreaAndIndentHelpers) {
   first = 0;
   store.Frm_CalcIndent(first, left);
   EXPECT_EQ(first, MulDiv(720, dpi, 1440));
+}
+
+// A background image is listed once by the document of the store's block
+// (or by the shared properties when the document keeps objects there),
+// which owns it; a store without a block refuses it. Loading a picture
+// that is not there clears the background.
+TEST_F(TextStyle, BackgroundImagesJoinTheDocumentOfTheirBlock) {
+  TZqRTFDataCollectionBase doc{&props};
+  TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"");
+  ASSERT_NE(body, nullptr);
+  TParagraph* par = body->AppendNewPar(true);
+  TParagraph* other = body->AppendNewPar(true);
+  auto* image = new TZqObject(&doc);
+  try {
+    store.SetBackgroundImage(image);
+    FAIL() << "a store without a block refuses the object";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_NE(MessageOf(e).find("Cannot attach a TZqObject to an unlinked TZqTextStyle!"),
+              std::string::npos);
+  }
+  EXPECT_EQ(store.BackgroundImage(), nullptr);
+
+  par->SetBackgroundImage(image);
+  other->SetBackgroundImage(image);
+  EXPECT_EQ(par->BackgroundImage(), image);
+  EXPECT_EQ(std::count(doc.ReferencedObjects().begin(), doc.ReferencedObjects().end(), image), 1);
+  EXPECT_EQ(image->OwnedBy(), &doc);
+
+  auto* shared = new TZqObject(&doc);
+  doc.SetFormatOptionsEx(zqfStoreZqObjectsInRTFDataProps);
+  other->SetBackgroundImage(shared);
+  EXPECT_TRUE(props.VerifyWPObject(shared));
+  EXPECT_EQ(shared->OwnedBy(), &props);
+
+  EXPECT_FALSE(par->BackgroundImageLoad(nullptr, u"", u"no-such-picture.png"));
+  EXPECT_EQ(par->BackgroundImage(), nullptr);
+  EXPECT_FALSE(store.BackgroundImageLoad(nullptr, u"", u"no-such-picture.png"));
 }
 
 }  // namespace

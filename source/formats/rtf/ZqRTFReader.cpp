@@ -194,6 +194,12 @@ void TZqRTFReader::FinishParse() {
   FlushRun();
   FlushBufferedChars();
   FinishReading();
+  // A file that ends inside a header or footer: the blocks still open are
+  // left, innermost first, so the text around them (its open rows too) is
+  // finished like any other.
+  for (auto it = FGroups.rbegin(); it != FGroups.rend(); ++it) {
+    if ((*it)->FStartedBlock) LeaveTextBlock(it->get());
+  }
   // A closing \par leaves no empty paragraph behind.
   if (FLastWasPar && FCurrentParagraph != nullptr && FCurrentParagraph->CharCount == 0 &&
       FCurrentParagraph->ParagraphType() == zqIsSTDPar && !FCurrentParagraph->HasChildren() &&

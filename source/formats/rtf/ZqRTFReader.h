@@ -140,6 +140,11 @@ public:
   bool RestoreNeedNewPage = false;
   bool RestoreNeedStackAssign = false;
   bool RestoreSpecialText = false;
+  bool RestoreNeedNewColumn = false;
+  // Every table level of the text outside, with the flags that tie its
+  // current paragraph to them: a header read inside a row hands the row
+  // back whole.
+  std::unique_ptr<TZqRTFTableVar> RestoreTableVar;
 };
 
 class TZqRTFReader : public TZqCustomTextReader {
@@ -454,8 +459,6 @@ public:
   // \itap and \tblstart levels past this act on the deepest one.
   static constexpr int32_t kMaxTableDepth = 64;
   TZqRTFTableVar FTableVar;
-  // The name the next table made takes (\zqtable); cleared when used.
-  UnicodeString FPendingTableName;
 
 protected:
   void ResetTables();

@@ -57,6 +57,7 @@ bool CollectsPlainText(TZqRDS d) {
     case rdsParName:
     case rdsCellName:
     case rdsCellCommand:
+    case rdsZqTable:
     case rdsStyleSheet:
     case rdsListName:
     case rdsPNTextA:
@@ -195,10 +196,18 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
     case 33:
       if (!EnterTextBlock(ActionID == 33, Value)) return rdsSkip;
       return rdsNorm;
+    case 14:
+      // The name of the next table; collected like the paragraph names.
+      // Inside a text being collected (a footnote's...) the names have
+      // nothing to name, and collecting them would clear that text.
+      if (CollectsPlainText(current)) return rdsSkip;
+      FCurrentString.clear();
+      return rdsZqTable;
     case 34:
     case 13:
     case 15:
     case 16:
+      if (CollectsPlainText(current)) return rdsSkip;
       FCurrentString.clear();
       return ActionID == 34   ? rdsElementName
              : ActionID == 13 ? rdsParName
@@ -400,6 +409,11 @@ void TZqRTFReader::DestinationEndIn(TZqRTFReaderStack* ending, TZqRTFReaderStack
       break;
     case rdsElementName:
       FElementName = FCurrentString;
+      FCurrentString.clear();
+      break;
+    case rdsZqTable:
+      // Taken by the next table this text opens; a later name replaces it.
+      FTableVar.FPendingTableName = FCurrentString;
       FCurrentString.clear();
       break;
     case rdsParName:

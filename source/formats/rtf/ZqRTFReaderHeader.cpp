@@ -735,6 +735,13 @@ bool TZqRTFReader::EnterTextBlock(bool footer, int32_t range) {
   g->RestoreNeedNewPage = FNeedNewPageNextTime;
   g->RestoreNeedStackAssign = FNeedStackAssign;
   g->RestoreSpecialText = FSpecialText;
+  // A column break waiting in the text outside is not the block's.
+  g->RestoreNeedNewColumn = FNeedNewColumn;
+  FNeedNewColumn = false;
+  // The block builds its own tables; those of the text outside wait,
+  // open rows and cells included, until the block is left.
+  g->RestoreTableVar = std::make_unique<TZqRTFTableVar>(std::move(FTableVar));
+  FTableVar = TZqRTFTableVar{};
   FNeedNewPageNextTime = false;
   FNeedStackAssign = false;
   SetWorkBlock(block);
@@ -762,12 +769,17 @@ void TZqRTFReader::LeaveTextBlock(TZqRTFReaderStack* ending) {
   }
   if (FCurrentParagraph != nullptr) FCurrentParagraph->Optimize();
   if (!FDelayedTxtObj.empty() && FCurrentParagraph != nullptr) FlushDelayedObjects();
+  // Rows the block left open take their definitions before its levels go.
+  CloseTableLevels(0);
   WorkBlockFinished();
+  FTableVar = ending->RestoreTableVar ? std::move(*ending->RestoreTableVar) : TZqRTFTableVar{};
+  ending->RestoreTableVar.reset();
   FWorkRTFData = ending->RestoreRTFData;
   FCurrentParagraph = ending->RestoreCurrentPar;
   FNeedNewPageNextTime = ending->RestoreNeedNewPage;
   FNeedStackAssign = ending->RestoreNeedStackAssign;
   FSpecialText = ending->RestoreSpecialText;
+  FNeedNewColumn = ending->RestoreNeedNewColumn;
   ending->FStartedBlock = false;
   ending->AClear();
   SetCurrentCodePage(DocumentCodePage());

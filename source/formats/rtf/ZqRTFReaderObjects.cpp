@@ -560,6 +560,8 @@ void TZqRTFReader::ReadIncludePicture(TZqTextObj* obj, const UnicodeString& file
 
 void TZqRTFReader::LoadParagraphPicture(TParagraph* par) {
   FParPicPending = false;
+  const UnicodeString name = FParPicName;
+  FParPicName.clear();
   if (par == nullptr) return;
   // The mode bits as the paragraph keeps them; 1024 and 2048 move down.
   const int32_t mode = FParPicMode;
@@ -567,5 +569,10 @@ void TZqRTFReader::LoadParagraphPicture(TParagraph* par) {
   if (mode & 1024) bits |= 256;
   if (mode & 2048) bits |= 512;
   par->SetBackgroundImageMode(bits);
-  FParPicName.clear();
+  // The same rule as for included pictures: pasted or dragged RTF, and
+  // names that are not plainly relative to the file read, load nothing.
+  if (FClipboardOperation || FLoadPath.empty() || !IsSafeRelativeName(name)) return;
+  if (FRTFDataCollection == nullptr || par->RTFDataBlock() == nullptr) return;
+  par->BackgroundImageLoad(this, FLoadPath, name);
+  if (TZqObject* image = par->BackgroundImage()) image->SetStreamName(name);
 }

@@ -157,7 +157,10 @@ void TZqRTFReader::ResetParagraph(bool row) {
   FStack->ParNrStyle = 0;
   if (!row) {
     TablePard();
-    FStack->InTable = FStack->FPrevious != nullptr && FStack->FPrevious->InTable;
+    // A header or footer group is a text of its own: the body's row
+    // around it does not make its paragraphs cells.
+    FStack->InTable =
+        !FStack->FStartedBlock && FStack->FPrevious != nullptr && FStack->FPrevious->InTable;
     lastSpaceSLValid = false;
     lastSpaceSLMULT = -1;
   }

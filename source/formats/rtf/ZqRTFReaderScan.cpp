@@ -41,6 +41,7 @@ bool CollectsString(TZqRDS d) {
     case rdsParName:
     case rdsCellName:
     case rdsCellCommand:
+    case rdsZqTable:
     case rdsStyleSheet:
     case rdsListName:
     case rdsPNTextA:
@@ -485,7 +486,8 @@ bool TZqRTFReader::PopGroup() {
   }
   FUNICharCount = outer->FUNICharCount;
   if (closed != rdsParName && closed != rdsCellName && closed != rdsCellCommand &&
-      closed != rdsPNDef && closed != rdsSkip && FCurrentParagraph != nullptr) {
+      closed != rdsZqTable && closed != rdsPNDef && closed != rdsSkip &&
+      FCurrentParagraph != nullptr) {
     FNeedStackAssign = true;
   }
   FGroups.pop_back();

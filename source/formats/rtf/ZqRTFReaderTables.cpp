@@ -70,6 +70,7 @@ bool TextGoesToParagraphs(TZqRDS d) {
     case rdsParName:
     case rdsCellName:
     case rdsCellCommand:
+    case rdsZqTable:
     case rdsStyleSheet:
     case rdsListName:
     case rdsPNTextA:
@@ -184,10 +185,7 @@ void TZqRTFTableStack::CloseFlags() {
 
 // ================================================================== levels
 
-void TZqRTFReader::ResetTables() {
-  FTableVar = TZqRTFTableVar{};
-  FPendingTableName.clear();
-}
+void TZqRTFReader::ResetTables() { FTableVar = TZqRTFTableVar{}; }
 
 int32_t TZqRTFReader::TableDepth() const {
   return std::clamp(FTableVar.Depth(), 0, kMaxTableDepth - 1);
@@ -215,8 +213,9 @@ void TZqRTFReader::SetCurrent(TParagraph* par) {
 }
 
 void TZqRTFReader::ForgetForeignLevels() {
-  // Levels whose table lies in another block (the text around a header,
-  // say) are not this text's: it opens its own.
+  // Levels whose table lies in another block are not this text's: it
+  // opens its own. A header or footer sets the levels outside it aside,
+  // so this only guards against a block changed under the reader.
   for (auto& level : FTableVar.Levels) {
     if (level->FTableParent != nullptr && level->FTableParent->RTFDataBlock() != FWorkRTFData) {
       level->CloseFlags();
@@ -343,9 +342,9 @@ bool TZqRTFReader::OpenTable(int32_t d) {
   table->ADelAllFromTo(17, 255);
   table->TabstopClear();
   if (table->BaseStyleNr() != 0) table->ASetBaseStyle(0);
-  if (!FPendingTableName.empty()) {
-    table->SetName(FPendingTableName);
-    FPendingTableName.clear();
+  if (!FTableVar.FPendingTableName.empty()) {
+    table->SetName(FTableVar.FPendingTableName);
+    FTableVar.FPendingTableName.clear();
   }
   level.FTableParent = table;
   level.FInsideTable = true;
@@ -539,6 +538,9 @@ void TZqRTFReader::EndCell(bool nested) {
   if (cur != nullptr && cur->CharCount == 0 && !IsTableOrRow(cur)) {
     cur->SetLoadedCharAttr(FAttrInterface->GetCharAttr());
   }
+  // A background picture named in the cell belongs to the paragraph the
+  // cell end closes.
+  if (FParPicPending && cur != nullptr && !IsTableOrRow(cur)) LoadParagraphPicture(cur);
   FTableVar.FCellParFinished = false;
   FTableVar.FTablePrepareNeeded = true;
   if (!level.FInsideCell) return;

@@ -110,6 +110,9 @@ struct TZqRTFTableVar {
   // The next text must find its paragraph first (a table or row is
   // current, or the levels changed).
   bool FTablePrepareNeeded = false;
+  // The name the next table of this text takes (\zqtable); cleared when
+  // used. A name read in a header stays with the header.
+  UnicodeString FPendingTableName;
 
   int32_t Depth() const { return FTableStart >= 0 ? FTableStart : FTableDepth; }
 };

@@ -90,6 +90,31 @@ TEST_F(RtfWriterChars, StyleBoldSwitchedOffByTheRunsMask) {
   EXPECT_NE(body.find("\\b0"), std::string::npos) << body;
 }
 
+// A reader takes "\\strike1" as switching double strike-out off and
+// "\\striked0" as switching both kinds off: a run that is struck out once
+// and says so about double strike-out must not end with "\\striked0".
+TEST_F(RtfWriterChars, StrikeOutAgainstTheOtherKindInTheRunsMask) {
+  // A style with character bits of its own makes the writer spell out the
+  // bits that the run's mask switches off.
+  props.ParStyles()->AddStyle(u"Body", ZqStyleUsedByAll)->ASetAddCharStyle(ZqStyleBit(afsBold));
+  const int32_t strike = ZqStyleBit(afsStrikeOut);
+  const int32_t doubleStrike = ZqStyleBit(afsDoubleStrikeOut);
+  TParagraph* once =
+      Par(u"x", Attr({{ZqAT_CharStyleMask, strike | doubleStrike}, {ZqAT_CharStyleON, strike}}));
+  once->ASetBaseStyle(props.ParStyles()->GetID(u"Body"));
+  TParagraph* twice = Par(
+      u"y", Attr({{ZqAT_CharStyleMask, strike | doubleStrike}, {ZqAT_CharStyleON, doubleStrike}}));
+  twice->ASetBaseStyle(props.ParStyles()->GetID(u"Body"));
+  const std::string body = BodyOf(SaveRtf());
+  const size_t y = body.find(" y");
+  ASSERT_NE(y, std::string::npos) << body;
+  const std::string first = body.substr(0, y);
+  EXPECT_NE(first.find("\\strike1"), std::string::npos) << body;
+  EXPECT_EQ(first.find("\\striked0"), std::string::npos) << body;
+  const std::string second = body.substr(first.rfind("\\par"));
+  EXPECT_NE(second.find("\\striked1"), std::string::npos) << body;
+}
+
 TEST_F(RtfWriterChars, RepeatedColourIsWrittenAgainOnlyWithoutParagraphStyle) {
   const int32_t red = props.AddColor(0x0000FF);
   const uint32_t first = Attr({{ZqAT_CharColor, red}});

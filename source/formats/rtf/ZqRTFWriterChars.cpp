@@ -444,8 +444,15 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
     };
     toggle(ZqStyleBit(afsBold), "\\b", "\\b0");
     toggle(ZqStyleBit(afsItalic), "\\i", "\\i0");
-    flag(ZqStyleBit(afsStrikeOut), "\\strike", "\\strike0");
-    flag(ZqStyleBit(afsDoubleStrikeOut), "\\striked", "\\striked0");
+    // Switching one kind of strike-out on switches the other off for
+    // readers: an off word for the other kind after it would switch both
+    // off again.
+    const int32_t strike = ZqStyleBit(afsStrikeOut);
+    const int32_t doubleStrike = ZqStyleBit(afsDoubleStrikeOut);
+    if ((on & doubleStrike) != 0) off &= ~strike;
+    if ((on & strike) != 0) off &= ~doubleStrike;
+    flag(strike, "\\strike", "\\strike0");
+    flag(doubleStrike, "\\striked", "\\striked0");
     const int32_t underline = ZqStyleBit(afsUnderline);
     if ((off & underline) != 0) {
       Wd("\\ulnone0");

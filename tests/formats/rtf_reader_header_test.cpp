@@ -201,6 +201,41 @@ TEST_F(RTFHeaderTables, OnlyUsedStyles) {
   EXPECT_EQ(missing, u"Normal");
 }
 
+// A writer restates a styled paragraph's whole format after its style word.
+// What equals the style stays the style's, so that a later change of the
+// style reaches the paragraph; what differs is the paragraph's own.
+TEST_F(RTFHeaderTables, StyledParagraphsOwnOnlyWhatDiffersFromTheirStyle) {
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1{\\stylesheet{\\s1\\sb240\\toc1\\b Head;}}"
+              "\\pard\\plain\\s1\\li0\\fi0\\ri0\\sb240\\sa0\\ql\\vertalt\\toc1\\b\\i a\\par\n"
+              "\\pard\\plain\\s1\\li360\\sb120\\qc\\toc1\\b0 b\\par\n"
+              "\\pard\\plain\\li0\\sb240\\b c\\par}"));
+  TZqRTFStyleElement* head = ParStyle(u"Head");
+  ASSERT_NE(head, nullptr);
+  ASSERT_EQ(Par(0)->BaseStyleNr(), head->StyleID());
+  for (int32_t code : {ZqAT_IndentLeft, ZqAT_IndentFirst, ZqAT_IndentRight, ZqAT_SpaceBefore,
+                       ZqAT_SpaceAfter, ZqAT_Alignment, ZqAT_VertAlignment, ZqAT_ParIsOutline}) {
+    EXPECT_EQ(ParValue(Par(0), code), -1) << code;
+  }
+  EXPECT_EQ(Par(0)->AGetDefInherited(ZqAT_SpaceBefore, 0), 240);
+  // Bold comes from the style; italic is the character's own.
+  EXPECT_EQ(CharValue(Par(0), 0, ZqAT_CharStyleMask) & ZqStyleBit(afsBold), 0);
+  EXPECT_TRUE(StyleOn(Par(0), 0, afsItalic));
+
+  EXPECT_EQ(ParValue(Par(1), ZqAT_IndentLeft), 360);
+  EXPECT_EQ(ParValue(Par(1), ZqAT_SpaceBefore), 120);
+  EXPECT_EQ(ParValue(Par(1), ZqAT_Alignment), 1);
+  EXPECT_EQ(ParValue(Par(1), ZqAT_ParIsOutline), -1);
+  // Bold switched off against the style stays switched off.
+  EXPECT_EQ(CharValue(Par(1), 0, ZqAT_CharStyleMask) & ZqStyleBit(afsBold), ZqStyleBit(afsBold));
+  EXPECT_FALSE(StyleOn(Par(1), 0, afsBold));
+
+  // Without a style every word is the paragraph's own.
+  EXPECT_EQ(Par(2)->BaseStyleNr(), 0);
+  EXPECT_EQ(ParValue(Par(2), ZqAT_SpaceBefore), 240);
+  EXPECT_TRUE(StyleOn(Par(2), 0, afsBold));
+}
+
 TEST_F(RTFHeaderTables, ExistingStylesStayWhenAsked) {
   TZqRTFStyleElement* mine = doc.RTFProps()->ParStyles()->Add(u"heading 1", 0xFFFFFFFFu);
   mine->GetTextStyle()->ASet(ZqAT_SpaceBefore, 99);

@@ -799,7 +799,10 @@ TEST_F(RTFPeerDocuments, SecondSampleKeepsItsFormattingAndPages) {
   EXPECT_FALSE(StyleOn(text, at(u"corrected"), afsStrikeOut));
   EXPECT_TRUE(StyleOn(text, at(u"H2O") + 1, afsSub));
   EXPECT_TRUE(StyleOn(text, at(u"x2") + 1, afsSuper));
-  EXPECT_EQ(ParValue(text, ZqAT_SpaceAfter), 180);
+  // The spacing that the paragraph restates is its style's: the paragraph
+  // takes it from there.
+  EXPECT_EQ(text->AGetDefInherited(ZqAT_SpaceAfter, -1), 180);
+  EXPECT_EQ(ParValue(text, ZqAT_SpaceAfter), -1);
 
   ASSERT_TRUE(LoadRTF(rtf_test::ReadFile(rtf_test::DataPath("peers/tables.lo.rtf"))));
   page = doc.GetSectionProps(0);

@@ -399,6 +399,12 @@ protected:
   void ParDel(int32_t code);
   void ParSetNeutral(int32_t code, int32_t value);
   void GroupNeutral(int32_t code, int32_t value);
+  // True when the paragraph style of the group gives code the value
+  // (through its base styles; a code it does not set counts as 0). Writers
+  // restate a styled paragraph's whole format after its style word: values
+  // the style gives are not the paragraph's own, so a later change of the
+  // style still reaches the paragraph.
+  bool StyleGives(int32_t code, int32_t value);
   // The store that definitions (styles, list levels) write into; nil in text.
   TZqTextStyle* FReadingStyle = nullptr;
   // The palette index of RTF colour N; 0 outside the map.

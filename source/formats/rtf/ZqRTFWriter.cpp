@@ -576,7 +576,9 @@ void TZqRTFWriter::WriteStyleDef(TZqRTFStyleElement* style, int32_t n) {
   TZqTextStyle* store = style->GetTextStyle();
   if (store != nullptr) {
     // Full form: every value of the style is written, nothing is cached.
-    WriteParProps(store, false, false, false, true);
+    // Values that a based-on style gives are written as they are: a zero
+    // in their place would override the base for every reader.
+    WriteParProps(store, false, true, false, true);
     WriteShading(store, false, false, false);
     int32_t outline = 0;
     if (store->AGet(ZqAT_ParIsOutline, outline)) Wv("\\toc", outline);

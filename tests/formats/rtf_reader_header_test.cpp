@@ -236,6 +236,33 @@ TEST_F(RTFHeaderTables, StyledParagraphsOwnOnlyWhatDiffersFromTheirStyle) {
   EXPECT_TRUE(StyleOn(Par(2), 0, afsBold));
 }
 
+// A based-on style's entry restates what its base gives; that stays the
+// base's. The chain is known while the text is read, so a paragraph that
+// restates what it takes through it owns none of that either.
+TEST_F(RTFHeaderTables, BasedOnStylesOwnOnlyWhatDiffersFromTheirBase) {
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1{\\stylesheet{\\s1\\sb240\\qc\\toc1\\b Head;}"
+              "{\\s2\\li360\\fi0\\sb240\\sa0\\qc\\b\\i\\sbasedon1 Sub;}}"
+              "\\pard\\plain\\s2\\li360\\sb240\\qc\\toc1\\b\\i a\\par}"));
+  TZqRTFStyleElement* head = ParStyle(u"Head");
+  TZqRTFStyleElement* sub = ParStyle(u"Sub");
+  ASSERT_TRUE(head && sub);
+  ASSERT_EQ(sub->GetTextStyle()->BaseStyleNr(), head->StyleID());
+  EXPECT_EQ(StyleValue(sub, ZqAT_IndentLeft), 360);
+  for (int32_t code : {ZqAT_IndentFirst, ZqAT_SpaceBefore, ZqAT_SpaceAfter, ZqAT_Alignment}) {
+    EXPECT_EQ(StyleValue(sub, code), -1) << code;
+  }
+  EXPECT_EQ(sub->GetTextStyle()->AGetDefInherited(ZqAT_SpaceBefore, 0), 240);
+  // Bold is the base's, italic the style's own.
+  EXPECT_EQ(StyleValue(sub, ZqAT_CharStyleMask), ZqStyleBit(afsItalic));
+  EXPECT_EQ(StyleValue(sub, ZqAT_CharStyleON), ZqStyleBit(afsItalic));
+  ASSERT_EQ(Par(0)->BaseStyleNr(), sub->StyleID());
+  for (int32_t code : {ZqAT_IndentLeft, ZqAT_SpaceBefore, ZqAT_Alignment, ZqAT_ParIsOutline}) {
+    EXPECT_EQ(ParValue(Par(0), code), -1) << code;
+  }
+  EXPECT_EQ(CharValue(Par(0), 0, ZqAT_CharStyleMask), -1);
+}
+
 TEST_F(RTFHeaderTables, ExistingStylesStayWhenAsked) {
   TZqRTFStyleElement* mine = doc.RTFProps()->ParStyles()->Add(u"heading 1", 0xFFFFFFFFu);
   mine->GetTextStyle()->ASet(ZqAT_SpaceBefore, 99);

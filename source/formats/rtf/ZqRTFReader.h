@@ -405,6 +405,15 @@ protected:
   // the style gives are not the paragraph's own, so a later change of the
   // style still reaches the paragraph.
   bool StyleGives(int32_t code, int32_t value);
+  // The character bits that a style switches on, through its base styles.
+  static int32_t StyleCharBits(TZqTextStyle* style);
+  // Next and base styles of the document styles made from the sheet, by
+  // name; the default style. Done when the sheet ends, so that the text
+  // reads against the whole chain of a style, and again at the end for
+  // styles made on use.
+  void LinkDocumentStyles();
+  // Drops from a style what its base style already gives.
+  void LeaveToBaseStyle(TZqTextStyle* style, TZqTextStyle* base);
   // The store that definitions (styles, list levels) write into; nil in text.
   TZqTextStyle* FReadingStyle = nullptr;
   // The palette index of RTF colour N; 0 outside the map.

@@ -763,6 +763,8 @@ void TZqRTFReader::DocumentGroupClosing(TZqRTFReaderStack* ending) {
     if (!FOptOnlyAddUsedStyles && static_cast<int32_t>(FStyleSheet.size()) <= kMaxEagerStyles) {
       MakeDocumentStyles();
     }
+  } else if (ending->FDestination == rdsStyleSheet && !ending->InStyleDef) {
+    LinkDocumentStyles();
   }
   if (ending->FStartedBlock) LeaveTextBlock(ending);
   // The field collector of this group goes with it.

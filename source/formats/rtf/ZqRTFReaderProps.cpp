@@ -76,6 +76,14 @@ void TZqRTFReader::ParDel(int32_t code) {
   FStack->ADel(code);
 }
 
+int32_t TZqRTFReader::StyleCharBits(TZqTextStyle* style) {
+  if (style == nullptr) return 0;
+  TZqCharAttr props;
+  style->AGetCharProps(props, true, true);
+  if (!props.Has(ZqAT_CharStyleON) || !props.Has(ZqAT_CharStyleMask)) return 0;
+  return props.Value(ZqAT_CharStyleON) & props.Value(ZqAT_CharStyleMask);
+}
+
 bool TZqRTFReader::StyleGives(int32_t code, int32_t value) {
   TZqTextStyle* base = FStack->BaseStyleNr() != 0 ? FStack->ABaseStyle() : nullptr;
   return base != nullptr && base->AGetDefInherited(code, 0) == value;
@@ -196,8 +204,7 @@ void TZqRTFReader::ReadCharacterProperty(int32_t ActionID, int32_t Value) {
     // Bits that the paragraph style already gives as asked are left to the
     // style, like the paragraph values of StyleGives.
     TZqTextStyle* base = FStack->BaseStyleNr() != 0 ? FStack->ABaseStyle() : nullptr;
-    if (base == nullptr ||
-        (base->AGetDefInherited(ZqAT_CharStyleON, 0) & bits) != (on ? bits : 0)) {
+    if (base == nullptr || (StyleCharBits(base) & bits) != (on ? bits : 0)) {
       return;
     }
     TZqCharAttr ca;

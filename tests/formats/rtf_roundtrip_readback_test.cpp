@@ -96,11 +96,15 @@ private:
     std::string out;
     const int32_t on = ca.Has(ZqAT_CharStyleON) ? ca.Value(ZqAT_CharStyleON) : 0;
     const int32_t mask = ca.Has(ZqAT_CharStyleMask) ? ca.Value(ZqAT_CharStyleMask) : 0xFFFF;
-    TZqTextStyle* style = p->BaseStyleNr() != 0 ? p->ABaseStyle() : nullptr;
-    const int32_t visible =
-        (on & mask) | (style != nullptr ? style->AGetDefInherited(ZqAT_CharStyleON, 0) &
-                                              ~(ca.Has(ZqAT_CharStyleMask) ? mask : 0)
-                                        : 0);
+    TZqCharAttr styleCA;
+    if (TZqTextStyle* style = p->BaseStyleNr() != 0 ? p->ABaseStyle() : nullptr) {
+      style->AGetCharProps(styleCA, true, true);
+    }
+    const int32_t styleOn =
+        styleCA.Has(ZqAT_CharStyleON) && styleCA.Has(ZqAT_CharStyleMask)
+            ? styleCA.Value(ZqAT_CharStyleON) & styleCA.Value(ZqAT_CharStyleMask)
+            : 0;
+    const int32_t visible = (on & mask) | (styleOn & ~(ca.Has(ZqAT_CharStyleMask) ? mask : 0));
     if (visible != 0) out += " bits" + std::to_string(visible);
     const bool underlined = (visible & ZqStyleBit(afsUnderline)) != 0;
     if (underlined && ca.Has(ZqAT_UnderlineMode) && ca.Value(ZqAT_UnderlineMode) > 0 &&
@@ -214,7 +218,7 @@ private:
     std::string rest;
     for (const auto& [code, value] : values) {
       if ((code >= 24 && code <= 27) || (code >= 60 && code <= 77) || (code >= 87 && code <= 91) ||
-          code == ZqAT_NumberStyle || code == ZqAT_NumberLevel) {
+          code == ZqAT_NumberStyle || code == ZqAT_NumberLevel || code == ZqAT_NextStyleName) {
         continue;
       }
       if (!styled && value == 0 && code < 60) continue;

@@ -315,6 +315,15 @@ private:
     quote->ASet(ZqAT_IndentLeft, 720);
     quote->ASet(ZqAT_Alignment, 3);
     FStyles.push_back(styles->GetID(u"Quote\\Block;x"));
+    // A style based on the heading, followed by the quote; the heading is
+    // followed by it, so it goes with the heading even where no paragraph
+    // uses it.
+    TZqTextStyle* sub = styles->AddStyle(u"Sub {heading}", ZqStyleUsedByAll);
+    sub->ASetBaseStyle(styles->GetID(u"Heading {1}"));
+    sub->ASet(ZqAT_IndentLeft, 360);
+    styles->GetStyle(u"Sub {heading}")->SetNextStyleName(u"Quote\\Block;x");
+    styles->GetStyle(u"Heading {1}")->SetNextStyleName(u"Sub {heading}");
+    FStyles.push_back(styles->GetID(u"Sub {heading}"));
     TZqNumberGroupItems items{};
     FGroupStyle = FProps.NumberStyles()->NewOutlineGroup({}, items, 0) > 0 && items[0] != nullptr
                       ? items[0]->Number()

@@ -115,6 +115,33 @@ TEST_F(RtfWriterChars, StrikeOutAgainstTheOtherKindInTheRunsMask) {
   EXPECT_NE(second.find("\\striked1"), std::string::npos) << body;
 }
 
+// A character style that only runs use gets an entry of its own kind. Its
+// run starts from plain, so the format of the run before does not leak
+// into it, and states the style's format: "\\cs" sets none for readers.
+TEST_F(RtfWriterChars, CharacterStyleOfARun) {
+  TZqRTFStyleCollection* styles = props.ParStyles();
+  styles->AddStyle(u"Strong", ZqStyleUsedByAll)->ASetAddCharStyle(ZqStyleBit(afsItalic));
+  styles->GetStyle(u"Strong")->SetKind(zqIsCharStyle);
+  TParagraph* par = Par(u"a", Attr({{ZqAT_CharStyleMask, 1}, {ZqAT_CharStyleON, 1}}));
+  par->Insert(1, u"b", Attr({{ZqAT_CharStyleSheet, styles->GetID(u"Strong")}}));
+  par->Insert(2, u"c", 0);
+  const std::string rtf = SaveRtf();
+  EXPECT_NE(rtf.find("{\\*\\cs1"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find(" Strong;}"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("{\\s1"), std::string::npos) << rtf;
+  const std::string body = BodyOf(rtf);
+  const size_t a = body.find(" a");
+  const size_t b = body.find('b', a + 2);
+  ASSERT_NE(a, std::string::npos) << body;
+  ASSERT_NE(b, std::string::npos) << body;
+  const std::string run = body.substr(a + 2, b - a - 2);
+  EXPECT_EQ(run.find("\\plain\\cs1"), 0u) << run;
+  EXPECT_NE(run.find("\\i"), std::string::npos) << run;
+  EXPECT_EQ(run.find("\\b"), std::string::npos) << run;
+  // The run after it starts from plain again.
+  EXPECT_NE(body.find("\\plain", b), std::string::npos) << body;
+}
+
 TEST_F(RtfWriterChars, RepeatedColourIsWrittenAgainOnlyWithoutParagraphStyle) {
   const int32_t red = props.AddColor(0x0000FF);
   const uint32_t first = Attr({{ZqAT_CharColor, red}});

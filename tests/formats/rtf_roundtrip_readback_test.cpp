@@ -96,15 +96,29 @@ private:
     std::string out;
     const int32_t on = ca.Has(ZqAT_CharStyleON) ? ca.Value(ZqAT_CharStyleON) : 0;
     const int32_t mask = ca.Has(ZqAT_CharStyleMask) ? ca.Value(ZqAT_CharStyleMask) : 0xFFFF;
-    TZqCharAttr styleCA;
-    if (TZqTextStyle* style = p->BaseStyleNr() != 0 ? p->ABaseStyle() : nullptr) {
-      style->AGetCharProps(styleCA, true, true);
+    // The bits a style decides, through its base styles: its mask and the
+    // bits on within it. The run's own bits come first, then its
+    // character style's, then its paragraph style's.
+    auto styleBits = [](TZqTextStyle* style, int32_t& decided) {
+      TZqCharAttr styleCA;
+      if (style != nullptr) style->AGetCharProps(styleCA, true, true);
+      if (!styleCA.Has(ZqAT_CharStyleON) || !styleCA.Has(ZqAT_CharStyleMask)) return 0;
+      decided = styleCA.Value(ZqAT_CharStyleMask);
+      return styleCA.Value(ZqAT_CharStyleON) & decided;
+    };
+    int32_t decided = ca.Has(ZqAT_CharStyleMask) ? mask : 0;
+    int32_t visible = on & mask;
+    TZqRTFStyleElement* charStyle =
+        ca.Has(ZqAT_CharStyleSheet) ? FProps.ParStyles()->GetStyle(ca.Value(ZqAT_CharStyleSheet))
+                                    : nullptr;
+    if (charStyle != nullptr) {
+      out += " cs=" + Utf8Encode(charStyle->Name());
+      int32_t charDecided = 0;
+      visible |= styleBits(charStyle->GetTextStyle(), charDecided) & ~decided;
+      decided |= charDecided;
     }
-    const int32_t styleOn =
-        styleCA.Has(ZqAT_CharStyleON) && styleCA.Has(ZqAT_CharStyleMask)
-            ? styleCA.Value(ZqAT_CharStyleON) & styleCA.Value(ZqAT_CharStyleMask)
-            : 0;
-    const int32_t visible = (on & mask) | (styleOn & ~(ca.Has(ZqAT_CharStyleMask) ? mask : 0));
+    int32_t parDecided = 0;
+    visible |= styleBits(p->BaseStyleNr() != 0 ? p->ABaseStyle() : nullptr, parDecided) & ~decided;
     if (visible != 0) out += " bits" + std::to_string(visible);
     const bool underlined = (visible & ZqStyleBit(afsUnderline)) != 0;
     if (underlined && ca.Has(ZqAT_UnderlineMode) && ca.Value(ZqAT_UnderlineMode) > 0 &&

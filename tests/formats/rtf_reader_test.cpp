@@ -811,6 +811,26 @@ TEST_F(RTFPeerDocuments, SecondSampleKeepsItsFormattingAndPages) {
   EXPECT_EQ(page->RightMargin(), 567);
 }
 
+TEST_F(RTFBadInput, ManyStyleSheetsLoadQuickly) {
+  // One sheet of chained styles, then thousands of empty sheets: the styles
+  // are linked to their bases once, not again at every sheet.
+  std::string rtf = "{\\rtf1{\\stylesheet";
+  for (int i = 1; i <= 500; ++i) {
+    rtf += "{\\s" + std::to_string(i) + "\\li" + std::to_string(i) + "\\sbasedon" +
+           std::to_string(i - 1) + " S" + std::to_string(i) + ";}";
+  }
+  rtf += "}";
+  for (int i = 0; i < 20000; ++i) rtf += "{\\stylesheet}";
+  rtf += "\\s500 x\\par}";
+  ASSERT_TRUE(LoadRTF(rtf));
+  TZqRTFStyleCollection* styles = doc.RTFProps()->ParStyles();
+  TZqRTFStyleElement* last = styles->GetStyle(UnicodeString(u"S500"));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->GetTextStyle()->BaseStyleNr(),
+            styles->GetStyle(UnicodeString(u"S499"))->StyleID());
+  EXPECT_EQ(Par(0)->BaseStyleNr(), last->StyleID());
+}
+
 TEST_F(RTFBadInput, ManyShortParagraphsAndOneLongOneLoadQuickly) {
   // Paragraphs ended by page breaks, far from any \par: each reserves
   // little, so the load stays linear.

@@ -281,6 +281,10 @@ public:
   std::vector<std::unique_ptr<TZqRTFReadStyle>> FStyleSheet;
   std::vector<std::unique_ptr<TZqRTFReadList>> FListsDefs;
   std::vector<TZqRTFReadList*> FListOverrides;
+  // The styles were linked when a style sheet ended. Only the first sheet
+  // links them early: a file of many sheets would link every style again
+  // at each; the end of the parse links all.
+  bool FStyleSheetLinked = false;
   TZqRTFReadList* FCurrentList = nullptr;
   UnicodeString FLevelText;
   TZqRTFPNRecord FPN;

@@ -763,7 +763,8 @@ void TZqRTFReader::DocumentGroupClosing(TZqRTFReaderStack* ending) {
     if (!FOptOnlyAddUsedStyles && static_cast<int32_t>(FStyleSheet.size()) <= kMaxEagerStyles) {
       MakeDocumentStyles();
     }
-  } else if (ending->FDestination == rdsStyleSheet && !ending->InStyleDef) {
+  } else if (ending->FDestination == rdsStyleSheet && !ending->InStyleDef && !FStyleSheetLinked) {
+    FStyleSheetLinked = true;
     LinkDocumentStyles();
   }
   if (ending->FStartedBlock) LeaveTextBlock(ending);

@@ -32,6 +32,7 @@ void TZqRTFReader::ResetDocumentState() {
   FColIndex = 0;
   last_red = last_green = 0;
   FStyleSheet.clear();
+  FStyleSheetLinked = false;
   FListsDefs.clear();
   FListOverrides.clear();
   FCurrentList = nullptr;

@@ -201,6 +201,68 @@ TEST_F(RTFHeaderTables, OnlyUsedStyles) {
   EXPECT_EQ(missing, u"Normal");
 }
 
+// A writer restates a styled paragraph's whole format after its style word.
+// What equals the style stays the style's, so that a later change of the
+// style reaches the paragraph; what differs is the paragraph's own.
+TEST_F(RTFHeaderTables, StyledParagraphsOwnOnlyWhatDiffersFromTheirStyle) {
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1{\\stylesheet{\\s1\\sb240\\toc1\\b Head;}}"
+              "\\pard\\plain\\s1\\li0\\fi0\\ri0\\sb240\\sa0\\ql\\vertalt\\toc1\\b\\i a\\par\n"
+              "\\pard\\plain\\s1\\li360\\sb120\\qc\\toc1\\b0 b\\par\n"
+              "\\pard\\plain\\li0\\sb240\\b c\\par}"));
+  TZqRTFStyleElement* head = ParStyle(u"Head");
+  ASSERT_NE(head, nullptr);
+  ASSERT_EQ(Par(0)->BaseStyleNr(), head->StyleID());
+  for (int32_t code : {ZqAT_IndentLeft, ZqAT_IndentFirst, ZqAT_IndentRight, ZqAT_SpaceBefore,
+                       ZqAT_SpaceAfter, ZqAT_Alignment, ZqAT_VertAlignment, ZqAT_ParIsOutline}) {
+    EXPECT_EQ(ParValue(Par(0), code), -1) << code;
+  }
+  EXPECT_EQ(Par(0)->AGetDefInherited(ZqAT_SpaceBefore, 0), 240);
+  // Bold comes from the style; italic is the character's own.
+  EXPECT_EQ(CharValue(Par(0), 0, ZqAT_CharStyleMask) & ZqStyleBit(afsBold), 0);
+  EXPECT_TRUE(StyleOn(Par(0), 0, afsItalic));
+
+  EXPECT_EQ(ParValue(Par(1), ZqAT_IndentLeft), 360);
+  EXPECT_EQ(ParValue(Par(1), ZqAT_SpaceBefore), 120);
+  EXPECT_EQ(ParValue(Par(1), ZqAT_Alignment), 1);
+  EXPECT_EQ(ParValue(Par(1), ZqAT_ParIsOutline), -1);
+  // Bold switched off against the style stays switched off.
+  EXPECT_EQ(CharValue(Par(1), 0, ZqAT_CharStyleMask) & ZqStyleBit(afsBold), ZqStyleBit(afsBold));
+  EXPECT_FALSE(StyleOn(Par(1), 0, afsBold));
+
+  // Without a style every word is the paragraph's own.
+  EXPECT_EQ(Par(2)->BaseStyleNr(), 0);
+  EXPECT_EQ(ParValue(Par(2), ZqAT_SpaceBefore), 240);
+  EXPECT_TRUE(StyleOn(Par(2), 0, afsBold));
+}
+
+// A based-on style's entry restates what its base gives; that stays the
+// base's. The chain is known while the text is read, so a paragraph that
+// restates what it takes through it owns none of that either.
+TEST_F(RTFHeaderTables, BasedOnStylesOwnOnlyWhatDiffersFromTheirBase) {
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1{\\stylesheet{\\s1\\sb240\\qc\\toc1\\b Head;}"
+              "{\\s2\\li360\\fi0\\sb240\\sa0\\qc\\b\\i\\sbasedon1 Sub;}}"
+              "\\pard\\plain\\s2\\li360\\sb240\\qc\\toc1\\b\\i a\\par}"));
+  TZqRTFStyleElement* head = ParStyle(u"Head");
+  TZqRTFStyleElement* sub = ParStyle(u"Sub");
+  ASSERT_TRUE(head && sub);
+  ASSERT_EQ(sub->GetTextStyle()->BaseStyleNr(), head->StyleID());
+  EXPECT_EQ(StyleValue(sub, ZqAT_IndentLeft), 360);
+  for (int32_t code : {ZqAT_IndentFirst, ZqAT_SpaceBefore, ZqAT_SpaceAfter, ZqAT_Alignment}) {
+    EXPECT_EQ(StyleValue(sub, code), -1) << code;
+  }
+  EXPECT_EQ(sub->GetTextStyle()->AGetDefInherited(ZqAT_SpaceBefore, 0), 240);
+  // Bold is the base's, italic the style's own.
+  EXPECT_EQ(StyleValue(sub, ZqAT_CharStyleMask), ZqStyleBit(afsItalic));
+  EXPECT_EQ(StyleValue(sub, ZqAT_CharStyleON), ZqStyleBit(afsItalic));
+  ASSERT_EQ(Par(0)->BaseStyleNr(), sub->StyleID());
+  for (int32_t code : {ZqAT_IndentLeft, ZqAT_SpaceBefore, ZqAT_Alignment, ZqAT_ParIsOutline}) {
+    EXPECT_EQ(ParValue(Par(0), code), -1) << code;
+  }
+  EXPECT_EQ(CharValue(Par(0), 0, ZqAT_CharStyleMask), -1);
+}
+
 TEST_F(RTFHeaderTables, ExistingStylesStayWhenAsked) {
   TZqRTFStyleElement* mine = doc.RTFProps()->ParStyles()->Add(u"heading 1", 0xFFFFFFFFu);
   mine->GetTextStyle()->ASet(ZqAT_SpaceBefore, 99);

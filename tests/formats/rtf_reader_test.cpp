@@ -799,13 +799,36 @@ TEST_F(RTFPeerDocuments, SecondSampleKeepsItsFormattingAndPages) {
   EXPECT_FALSE(StyleOn(text, at(u"corrected"), afsStrikeOut));
   EXPECT_TRUE(StyleOn(text, at(u"H2O") + 1, afsSub));
   EXPECT_TRUE(StyleOn(text, at(u"x2") + 1, afsSuper));
-  EXPECT_EQ(ParValue(text, ZqAT_SpaceAfter), 180);
+  // The spacing that the paragraph restates is its style's: the paragraph
+  // takes it from there.
+  EXPECT_EQ(text->AGetDefInherited(ZqAT_SpaceAfter, -1), 180);
+  EXPECT_EQ(ParValue(text, ZqAT_SpaceAfter), -1);
 
   ASSERT_TRUE(LoadRTF(rtf_test::ReadFile(rtf_test::DataPath("peers/tables.lo.rtf"))));
   page = doc.GetSectionProps(0);
   EXPECT_EQ(page->PageWidth(), 11906);
   EXPECT_EQ(page->PageHeight(), 16838);
   EXPECT_EQ(page->RightMargin(), 567);
+}
+
+TEST_F(RTFBadInput, ManyStyleSheetsLoadQuickly) {
+  // One sheet of chained styles, then thousands of empty sheets: the styles
+  // are linked to their bases once, not again at every sheet.
+  std::string rtf = "{\\rtf1{\\stylesheet";
+  for (int i = 1; i <= 500; ++i) {
+    rtf += "{\\s" + std::to_string(i) + "\\li" + std::to_string(i) + "\\sbasedon" +
+           std::to_string(i - 1) + " S" + std::to_string(i) + ";}";
+  }
+  rtf += "}";
+  for (int i = 0; i < 20000; ++i) rtf += "{\\stylesheet}";
+  rtf += "\\s500 x\\par}";
+  ASSERT_TRUE(LoadRTF(rtf));
+  TZqRTFStyleCollection* styles = doc.RTFProps()->ParStyles();
+  TZqRTFStyleElement* last = styles->GetStyle(UnicodeString(u"S500"));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->GetTextStyle()->BaseStyleNr(),
+            styles->GetStyle(UnicodeString(u"S499"))->StyleID());
+  EXPECT_EQ(Par(0)->BaseStyleNr(), last->StyleID());
 }
 
 TEST_F(RTFBadInput, ManyShortParagraphsAndOneLongOneLoadQuickly) {

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
@@ -40,6 +42,7 @@ public:
 
   std::string Document(bool headersAndFooters, bool styles, bool variables) {
     std::string out = "document" + Section(0) + "\n";
+    if (styles) UsedStyles();
     for (int32_t i = 0; i < FDoc.Count(); ++i) {
       const TZqRTFDataBlock* block = FDoc.GetItem(i);
       if (block->Kind() != zqIsBody && !headersAndFooters) continue;
@@ -49,10 +52,21 @@ public:
       out += Block(block);
     }
     if (styles) {
+      // The styles that the text uses and those they are based on or
+      // followed by: a style that nothing uses is not written.
       TZqRTFStyleCollection* sheet = FProps.ParStyles();
       for (int32_t i = 0; sheet != nullptr && i < sheet->Count(); ++i) {
         TZqRTFStyleElement* style = sheet->Items(i);
-        out += "style " + Utf8Encode(style->Name()) + Attributes(style->GetTextStyle()) + "\n";
+        if (FUsedStyles.count(Utf8Encode(style->Name())) == 0) continue;
+        TZqTextStyle* store = style->GetTextStyle();
+        out += "style " + Utf8Encode(style->Name()) + " kind" + std::to_string(style->Kind());
+        if (store->BaseStyleNr() != 0) {
+          out += " based-on=" + Utf8Encode(sheet->GetStyleName(store->BaseStyleNr()));
+        }
+        if (!style->NextStyleName().empty()) {
+          out += " next=" + Utf8Encode(style->NextStyleName());
+        }
+        out += Attributes(store) + "\n";
       }
     }
     if (variables) {
@@ -77,14 +91,40 @@ private:
 
   // The visible character format: style bits that are on, and the values
   // that differ from an unformatted character.
-  std::string Character(uint32_t attrIndex) {
+  // In a styled paragraph the bits that the character leaves open are the
+  // style's: RTF restates them in every run, so a bit that the character
+  // sets as the style does cannot be told from one it takes from the style.
+  std::string Character(uint32_t attrIndex, TParagraph* p) {
     TZqCharAttr ca;
     FProps.Attributes()->GetCharAttr(attrIndex & 0xFFFFFF, ca);
     std::string out;
     const int32_t on = ca.Has(ZqAT_CharStyleON) ? ca.Value(ZqAT_CharStyleON) : 0;
     const int32_t mask = ca.Has(ZqAT_CharStyleMask) ? ca.Value(ZqAT_CharStyleMask) : 0xFFFF;
-    if ((on & mask) != 0) out += " bits" + std::to_string(on & mask);
-    const bool underlined = (on & mask & ZqStyleBit(afsUnderline)) != 0;
+    // The bits a style decides, through its base styles: its mask and the
+    // bits on within it. The run's own bits come first, then its
+    // character style's, then its paragraph style's.
+    auto styleBits = [](TZqTextStyle* style, int32_t& decided) {
+      TZqCharAttr styleCA;
+      if (style != nullptr) style->AGetCharProps(styleCA, true, true);
+      if (!styleCA.Has(ZqAT_CharStyleON) || !styleCA.Has(ZqAT_CharStyleMask)) return 0;
+      decided = styleCA.Value(ZqAT_CharStyleMask);
+      return styleCA.Value(ZqAT_CharStyleON) & decided;
+    };
+    int32_t decided = ca.Has(ZqAT_CharStyleMask) ? mask : 0;
+    int32_t visible = on & mask;
+    TZqRTFStyleElement* charStyle =
+        ca.Has(ZqAT_CharStyleSheet) ? FProps.ParStyles()->GetStyle(ca.Value(ZqAT_CharStyleSheet))
+                                    : nullptr;
+    if (charStyle != nullptr) {
+      out += " cs=" + Utf8Encode(charStyle->Name());
+      int32_t charDecided = 0;
+      visible |= styleBits(charStyle->GetTextStyle(), charDecided) & ~decided;
+      decided |= charDecided;
+    }
+    int32_t parDecided = 0;
+    visible |= styleBits(p->BaseStyleNr() != 0 ? p->ABaseStyle() : nullptr, parDecided) & ~decided;
+    if (visible != 0) out += " bits" + std::to_string(visible);
+    const bool underlined = (visible & ZqStyleBit(afsUnderline)) != 0;
     if (underlined && ca.Has(ZqAT_UnderlineMode) && ca.Value(ZqAT_UnderlineMode) > 0 &&
         ca.Value(ZqAT_UnderlineMode) < 200) {
       out += " ul" + std::to_string(ca.Value(ZqAT_UnderlineMode));
@@ -128,7 +168,7 @@ private:
     if (p->BaseStyleNr() != 0) {
       out += " style=" + Utf8Encode(FProps.ParStyles()->GetStyleName(p->BaseStyleNr()));
     }
-    out += Attributes(p);
+    out += Numbering(p) + Attributes(p);
     for (int32_t i = 0; i < p->TabstopCount(); ++i) {
       int32_t position = 0;
       TTabKind kind = tkLeft;
@@ -149,7 +189,7 @@ private:
                ">";
         continue;
       }
-      const std::string format = Character(p->CharAttr[static_cast<size_t>(i)]);
+      const std::string format = Character(p->CharAttr[static_cast<size_t>(i)], p);
       if (format != current) {
         out += "[" + format + "]";
         current = format;
@@ -196,7 +236,8 @@ private:
     const bool styled = style->BaseStyleNr() != 0;
     std::string rest;
     for (const auto& [code, value] : values) {
-      if ((code >= 24 && code <= 27) || (code >= 60 && code <= 77) || (code >= 87 && code <= 91)) {
+      if ((code >= 24 && code <= 27) || (code >= 60 && code <= 77) || (code >= 87 && code <= 91) ||
+          code == ZqAT_NumberStyle || code == ZqAT_NumberLevel || code == ZqAT_NextStyleName) {
         continue;
       }
       if (!styled && value == 0 && code < 60) continue;
@@ -205,6 +246,48 @@ private:
     }
     if (!rest.empty()) out += " {" + rest + "}";
     return out;
+  }
+
+  // The number a paragraph shows, by the numbering style of its level
+  // rather than the style's id, which differs between documents. How the
+  // number 3 looks stands for the pattern: a reader keeps texts before and
+  // after the number as a pattern around it.
+  std::string Numbering(TParagraph* p) {
+    int32_t level = 0;
+    bool skip = false;
+    TZqRTFNumberingStyle* style = FProps.NumberStyles()->FindParNumberStyle(p, level, skip);
+    if (style == nullptr) return std::string();
+    return " number=" + std::to_string(static_cast<int>(style->Style())) + "/" +
+           Utf8Encode(style->TextB()) + "/" + Utf8Encode(style->TextA()) + "/" +
+           Utf8Encode(style->GetNumberString(3)) + "/" + Utf8Encode(style->Font()) + "/" +
+           std::to_string(style->Size()) + "/" + std::to_string(style->Indent()) + "/" +
+           (style->Group() > 0 ? "level" + std::to_string(style->LevelInGroup()) : "single") +
+           (skip ? "/skip" : "");
+  }
+
+  // Names of the styles that paragraphs of the body use, with the styles
+  // they are based on or followed by. A style used only in a header or
+  // footer gets no entry in the written style sheet.
+  void UsedStyles() {
+    TZqRTFStyleCollection* sheet = FProps.ParStyles();
+    if (sheet == nullptr) return;
+    std::vector<TZqRTFStyleElement*> pending;
+    for (int32_t i = 0; i < FDoc.Count(); ++i) {
+      if (FDoc.GetItem(i)->Kind() != zqIsBody) continue;
+      for (TParagraph* p = FDoc.GetItem(i)->_FFirstPar(); p != nullptr; p = p->Next()) {
+        if (p->BaseStyleNr() != 0) pending.push_back(sheet->GetStyle(p->BaseStyleNr()));
+      }
+    }
+    while (!pending.empty()) {
+      TZqRTFStyleElement* style = pending.back();
+      pending.pop_back();
+      if (style == nullptr || !FUsedStyles.insert(Utf8Encode(style->Name())).second) continue;
+      if (style->GetTextStyle()->BaseStyleNr() != 0) {
+        pending.push_back(sheet->GetStyle(style->GetTextStyle()->BaseStyleNr()));
+      }
+      if (!style->NextStyleName().empty())
+        pending.push_back(sheet->GetStyle(style->NextStyleName()));
+    }
   }
 
   std::string Section(int32_t id) {
@@ -229,6 +312,7 @@ private:
 
   TZqRTFDataCollectionBase& FDoc;
   TZqRTFProps& FProps;
+  std::set<std::string> FUsedStyles;
   UnicodeString FDefaultFont = FProps.GetFontName(0);
   int32_t FDefaultSize = 1100;
 };
@@ -364,8 +448,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadbackPendingCase{"FontsAndColours", &GeneratorFeatures::fontsAndColours, true,
                             "font and colour tables"},
-        ReadbackPendingCase{"Styles", &GeneratorFeatures::styles, false, "style sheet"},
-        ReadbackPendingCase{"Numbering", &GeneratorFeatures::numbering, false, "list tables"},
+        ReadbackPendingCase{"Styles", &GeneratorFeatures::styles, true, "style sheet"},
+        ReadbackPendingCase{"Numbering", &GeneratorFeatures::numbering, true, "list tables"},
         ReadbackPendingCase{"Tables", &GeneratorFeatures::tables, true, "table support"},
         ReadbackPendingCase{"Fields", &GeneratorFeatures::fields, true, "field support"},
         ReadbackPendingCase{"Bookmarks", &GeneratorFeatures::bookmarks, true, "bookmarks"},

@@ -315,6 +315,19 @@ private:
     quote->ASet(ZqAT_IndentLeft, 720);
     quote->ASet(ZqAT_Alignment, 3);
     FStyles.push_back(styles->GetID(u"Quote\\Block;x"));
+    // A style based on the heading, followed by the quote; the heading is
+    // followed by it, so it goes with the heading even where no paragraph
+    // uses it.
+    TZqTextStyle* sub = styles->AddStyle(u"Sub {heading}", ZqStyleUsedByAll);
+    sub->ASetBaseStyle(styles->GetID(u"Heading {1}"));
+    sub->ASet(ZqAT_IndentLeft, 360);
+    styles->GetStyle(u"Sub {heading}")->SetNextStyleName(u"Quote\\Block;x");
+    styles->GetStyle(u"Heading {1}")->SetNextStyleName(u"Sub {heading}");
+    FStyles.push_back(styles->GetID(u"Sub {heading}"));
+    // A character style that some runs take.
+    styles->AddStyle(u"Strong {x}", ZqStyleUsedByAll)->ASetAddCharStyle(ZqStyleBit(afsItalic));
+    styles->GetStyle(u"Strong {x}")->SetKind(zqIsCharStyle);
+    FCharStyle = styles->GetID(u"Strong {x}");
     TZqNumberGroupItems items{};
     FGroupStyle = FProps.NumberStyles()->NewOutlineGroup({}, items, 0) > 0 && items[0] != nullptr
                       ? items[0]->Number()
@@ -424,6 +437,14 @@ private:
     TParagraph* par = block->AppendNewPar(true);
     const int runs = 1 + Pick(3);
     for (int r = 0; r < runs; ++r) par->Insert(par->CharCount, Text(), RandomAttr());
+    // Every third paragraph ends in a run of the character style; by count,
+    // so the random choices of the other features stay as they are.
+    if (FFeatures.styles && ++FParagraphs % 3 == 0) {
+      TZqCharAttr record;
+      record.Set(ZqAT_CharStyleSheet, FCharStyle);
+      par->Insert(par->CharCount, u" strong {text}",
+                  static_cast<uint32_t>(FProps.Attributes()->GetIndex(record)));
+    }
     Decorate(par);
     Objects(par);
     return par;
@@ -495,6 +516,8 @@ private:
   std::vector<int32_t> FStyles;
   int32_t FGroupStyle = 0;
   int32_t FSingleStyle = 0;
+  int32_t FCharStyle = 0;
+  int FParagraphs = 0;
 };
 
 }  // namespace rtf_roundtrip

@@ -91,6 +91,58 @@ TEST_F(RtfWriterChars, StyleBoldSwitchedOffByTheRunsMask) {
   EXPECT_NE(body.find("\\b0"), std::string::npos) << body;
 }
 
+// A reader takes "\\strike1" as switching double strike-out off and
+// "\\striked0" as switching both kinds off: a run that is struck out once
+// and says so about double strike-out must not end with "\\striked0".
+TEST_F(RtfWriterChars, StrikeOutAgainstTheOtherKindInTheRunsMask) {
+  // A style with character bits of its own makes the writer spell out the
+  // bits that the run's mask switches off.
+  props.ParStyles()->AddStyle(u"Body", ZqStyleUsedByAll)->ASetAddCharStyle(ZqStyleBit(afsBold));
+  const int32_t strike = ZqStyleBit(afsStrikeOut);
+  const int32_t doubleStrike = ZqStyleBit(afsDoubleStrikeOut);
+  TParagraph* once =
+      Par(u"x", Attr({{ZqAT_CharStyleMask, strike | doubleStrike}, {ZqAT_CharStyleON, strike}}));
+  once->ASetBaseStyle(props.ParStyles()->GetID(u"Body"));
+  TParagraph* twice = Par(
+      u"y", Attr({{ZqAT_CharStyleMask, strike | doubleStrike}, {ZqAT_CharStyleON, doubleStrike}}));
+  twice->ASetBaseStyle(props.ParStyles()->GetID(u"Body"));
+  const std::string body = BodyOf(SaveRtf());
+  const size_t y = body.find(" y");
+  ASSERT_NE(y, std::string::npos) << body;
+  const std::string first = body.substr(0, y);
+  EXPECT_NE(first.find("\\strike1"), std::string::npos) << body;
+  EXPECT_EQ(first.find("\\striked0"), std::string::npos) << body;
+  const std::string second = body.substr(first.rfind("\\par"));
+  EXPECT_NE(second.find("\\striked1"), std::string::npos) << body;
+}
+
+// A character style that only runs use gets an entry of its own kind. Its
+// run starts from plain, so the format of the run before does not leak
+// into it, and states the style's format: "\\cs" sets none for readers.
+TEST_F(RtfWriterChars, CharacterStyleOfARun) {
+  TZqRTFStyleCollection* styles = props.ParStyles();
+  styles->AddStyle(u"Strong", ZqStyleUsedByAll)->ASetAddCharStyle(ZqStyleBit(afsItalic));
+  styles->GetStyle(u"Strong")->SetKind(zqIsCharStyle);
+  TParagraph* par = Par(u"a", Attr({{ZqAT_CharStyleMask, 1}, {ZqAT_CharStyleON, 1}}));
+  par->Insert(1, u"b", Attr({{ZqAT_CharStyleSheet, styles->GetID(u"Strong")}}));
+  par->Insert(2, u"c", 0);
+  const std::string rtf = SaveRtf();
+  EXPECT_NE(rtf.find("{\\*\\cs1"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find(" Strong;}"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("{\\s1"), std::string::npos) << rtf;
+  const std::string body = BodyOf(rtf);
+  const size_t a = body.find(" a");
+  const size_t b = body.find('b', a + 2);
+  ASSERT_NE(a, std::string::npos) << body;
+  ASSERT_NE(b, std::string::npos) << body;
+  const std::string run = body.substr(a + 2, b - a - 2);
+  EXPECT_EQ(run.find("\\plain\\cs1"), 0u) << run;
+  EXPECT_NE(run.find("\\i"), std::string::npos) << run;
+  EXPECT_EQ(run.find("\\b"), std::string::npos) << run;
+  // The run after it starts from plain again.
+  EXPECT_NE(body.find("\\plain", b), std::string::npos) << body;
+}
+
 TEST_F(RtfWriterChars, RepeatedColourIsWrittenAgainOnlyWithoutParagraphStyle) {
   const int32_t red = props.AddColor(0x0000FF);
   const uint32_t first = Attr({{ZqAT_CharColor, red}});

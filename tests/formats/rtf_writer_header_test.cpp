@@ -235,6 +235,28 @@ TEST_F(RtfWriterHeader, StyleSheetEntries) {
   EXPECT_NE(SaveRtf().find(" A\\'3BB;}"), std::string::npos);
 }
 
+// A based-on style's entry states what its base gives: a zero in its place
+// would override the base for every reader.
+TEST_F(RtfWriterHeader, BasedOnStyleEntryStatesTheBasesValues) {
+  TZqRTFStyleCollection* styles = props.ParStyles();
+  TZqTextStyle* base = styles->AddStyle(u"Head", ZqStyleUsedByAll);
+  base->ASet(ZqAT_SpaceBefore, 240);
+  base->ASet(ZqAT_Alignment, 1);
+  TZqTextStyle* derived = styles->AddStyle(u"Sub", ZqStyleUsedByAll);
+  derived->ASetBaseStyle(styles->GetID(u"Head"));
+  derived->ASet(ZqAT_IndentLeft, 360);
+  Par(u"x")->ASetBaseStyle(styles->GetID(u"Sub"));
+  const std::string rtf = SaveRtf();
+  const size_t entry = rtf.find("{\\s2");
+  ASSERT_NE(entry, std::string::npos) << rtf;
+  const std::string sub = rtf.substr(entry, rtf.find(" Sub;}", entry) - entry);
+  EXPECT_NE(sub.find("\\li360"), std::string::npos) << sub;
+  EXPECT_NE(sub.find("\\sb240"), std::string::npos) << sub;
+  EXPECT_NE(sub.find("\\qc"), std::string::npos) << sub;
+  EXPECT_EQ(sub.find("\\sb0"), std::string::npos) << sub;
+  EXPECT_NE(sub.find("\\sbasedon1"), std::string::npos) << sub;
+}
+
 TEST_F(RtfWriterHeader, SavedThroughTheRegistryByFormatName) {
   Par(u"registered");
   const std::string rtf = Save(u"RTF");

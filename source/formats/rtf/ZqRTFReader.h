@@ -286,6 +286,10 @@ public:
   std::vector<std::unique_ptr<TZqRTFReadStyle>> FStyleSheet;
   std::vector<std::unique_ptr<TZqRTFReadList>> FListsDefs;
   std::vector<TZqRTFReadList*> FListOverrides;
+  // The styles were linked when a style sheet ended. Only the first sheet
+  // links them early: a file of many sheets would link every style again
+  // at each; the end of the parse links all.
+  bool FStyleSheetLinked = false;
   TZqRTFReadList* FCurrentList = nullptr;
   UnicodeString FLevelText;
   TZqRTFPNRecord FPN;
@@ -404,6 +408,21 @@ protected:
   void ParDel(int32_t code);
   void ParSetNeutral(int32_t code, int32_t value);
   void GroupNeutral(int32_t code, int32_t value);
+  // True when the paragraph style of the group gives code the value
+  // (through its base styles; a code it does not set counts as 0). Writers
+  // restate a styled paragraph's whole format after its style word: values
+  // the style gives are not the paragraph's own, so a later change of the
+  // style still reaches the paragraph.
+  bool StyleGives(int32_t code, int32_t value);
+  // The character bits that a style switches on, through its base styles.
+  static int32_t StyleCharBits(TZqTextStyle* style);
+  // Next and base styles of the document styles made from the sheet, by
+  // name; the default style. Done when the sheet ends, so that the text
+  // reads against the whole chain of a style, and again at the end for
+  // styles made on use.
+  void LinkDocumentStyles();
+  // Drops from a style what its base style already gives.
+  void LeaveToBaseStyle(TZqTextStyle* style, TZqTextStyle* base);
   // The store that definitions (styles, list levels) write into; nil in text.
   TZqTextStyle* FReadingStyle = nullptr;
   // The palette index of RTF colour N; 0 outside the map.

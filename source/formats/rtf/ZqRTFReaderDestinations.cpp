@@ -777,6 +777,9 @@ void TZqRTFReader::DocumentGroupClosing(TZqRTFReaderStack* ending) {
     if (!FOptOnlyAddUsedStyles && static_cast<int32_t>(FStyleSheet.size()) <= kMaxEagerStyles) {
       MakeDocumentStyles();
     }
+  } else if (ending->FDestination == rdsStyleSheet && !ending->InStyleDef && !FStyleSheetLinked) {
+    FStyleSheetLinked = true;
+    LinkDocumentStyles();
   }
   if (ending->FStartedBlock) LeaveTextBlock(ending);
   // The field collector of this group goes with it.

@@ -32,6 +32,7 @@ void TZqRTFReader::ResetDocumentState() {
   FColIndex = 0;
   last_red = last_green = 0;
   FStyleSheet.clear();
+  FStyleSheetLinked = false;
   FListsDefs.clear();
   FListOverrides.clear();
   FCurrentList = nullptr;
@@ -81,6 +82,10 @@ void TZqRTFReader::FinishDocumentTables() {
   if (!FDelayedTxtObj.empty() && FCurrentParagraph != nullptr) FlushDelayedObjects();
   FDelayedTxtObj.clear();
   FReadingStyle = nullptr;
+  LinkDocumentStyles();
+}
+
+void TZqRTFReader::LinkDocumentStyles() {
   // Next and base styles by name, and the default style.
   TZqRTFStyleCollection* styles = FRTFProps != nullptr ? FRTFProps->ParStyles() : nullptr;
   if (styles == nullptr) return;
@@ -106,10 +111,36 @@ void TZqRTFReader::FinishDocumentTables() {
                    styles->CheckStyleIntegrity(element->GetTextStyle(), baseId) == zqStyleOk) {
           // A chain that leads back to the style itself is not made.
           element->GetTextStyle()->ASetBaseStyle(baseId);
+          LeaveToBaseStyle(element->GetTextStyle(), baseElement->GetTextStyle());
         }
       }
     }
     if (entry->FIsDefault) element->SetIsDefault(true);
+  }
+}
+
+void TZqRTFReader::LeaveToBaseStyle(TZqTextStyle* style, TZqTextStyle* base) {
+  // Writers state a based-on style's whole format, what the base gives
+  // too; held as the style's own, a later change of the base would no
+  // longer reach it. The values written in full are the indents, spacing,
+  // alignments and the character bits.
+  for (int32_t code : {ZqAT_IndentLeft, ZqAT_IndentRight, ZqAT_IndentFirst, ZqAT_SpaceBefore,
+                       ZqAT_SpaceAfter, ZqAT_Alignment, ZqAT_VertAlignment}) {
+    int32_t own = 0;
+    if (style->AGet(code, own) && base->AGetDefInherited(code, 0) == own) style->ADel(code);
+  }
+  int32_t mask = 0;
+  int32_t on = 0;
+  if (!style->AGet(ZqAT_CharStyleMask, mask)) return;
+  style->AGet(ZqAT_CharStyleON, on);
+  // Only the bits that differ from the base stay.
+  mask &= on ^ StyleCharBits(base);
+  if (mask == 0) {
+    style->ADel(ZqAT_CharStyleMask);
+    style->ADel(ZqAT_CharStyleON);
+  } else {
+    style->ASet(ZqAT_CharStyleMask, mask);
+    style->ASet(ZqAT_CharStyleON, on & mask);
   }
 }
 

@@ -76,8 +76,25 @@ void TZqRTFReader::ParDel(int32_t code) {
   FStack->ADel(code);
 }
 
+int32_t TZqRTFReader::StyleCharBits(TZqTextStyle* style) {
+  if (style == nullptr) return 0;
+  TZqCharAttr props;
+  style->AGetCharProps(props, true, true);
+  if (!props.Has(ZqAT_CharStyleON) || !props.Has(ZqAT_CharStyleMask)) return 0;
+  return props.Value(ZqAT_CharStyleON) & props.Value(ZqAT_CharStyleMask);
+}
+
+bool TZqRTFReader::StyleGives(int32_t code, int32_t value) {
+  TZqTextStyle* base = FStack->BaseStyleNr() != 0 ? FStack->ABaseStyle() : nullptr;
+  return base != nullptr && base->AGetDefInherited(code, 0) == value;
+}
+
 void TZqRTFReader::ParSetNeutral(int32_t code, int32_t value) {
   value = ClampCell(value);
+  if (StyleGives(code, value)) {
+    ParDel(code);
+    return;
+  }
   TZqTextStyle* base = FStack->BaseStyleNr() != 0 ? FStack->ABaseStyle() : nullptr;
   int32_t styleValue = 0;
   const bool overrides = base != nullptr && base->AGet(code, styleValue) && styleValue != value;
@@ -181,9 +198,26 @@ void TZqRTFReader::ReadCharacterProperty(int32_t ActionID, int32_t Value) {
   auto setBits = [&](int32_t bits, bool on) {
     if (style != nullptr) {
       style->ASetCharStyle(on, bits);
-    } else {
-      FAttrInterface->SetCharStyles(bits, on ? bits : 0);
+      return;
     }
+    FAttrInterface->SetCharStyles(bits, on ? bits : 0);
+    // Bits that the paragraph style already gives as asked are left to the
+    // style, like the paragraph values of StyleGives.
+    TZqTextStyle* base = FStack->BaseStyleNr() != 0 ? FStack->ABaseStyle() : nullptr;
+    if (base == nullptr || (StyleCharBits(base) & bits) != (on ? bits : 0)) {
+      return;
+    }
+    TZqCharAttr ca;
+    FAttrInterface->GetCA(ca);
+    const int32_t mask = ca.Value(ZqAT_CharStyleMask) & ~bits;
+    if (mask == 0) {
+      ca.Remove(ZqAT_CharStyleMask);
+      ca.Remove(ZqAT_CharStyleON);
+    } else {
+      ca.Set(ZqAT_CharStyleMask, mask);
+      ca.Set(ZqAT_CharStyleON, ca.Value(ZqAT_CharStyleON) & mask);
+    }
+    FAttrInterface->SetCA(ca);
   };
   // In a definition a value of 1 or more switches a bit on; in text any
   // value but 0.
@@ -416,6 +450,8 @@ void TZqRTFReader::ReadParagraphProperty(int32_t ActionID, int32_t Value) {
                                             : ZqAT_IndentFirst;
       if (style != nullptr) {
         style->ASet(code, ClampCell(Value));
+      } else if (StyleGives(code, ClampCell(Value))) {
+        ParDel(code);
       } else {
         ParSet(code, Value);
       }
@@ -580,7 +616,7 @@ void TZqRTFReader::ReadParagraphProperty(int32_t ActionID, int32_t Value) {
     case 568:
       if (style != nullptr) {
         style->ASet(ZqAT_ParIsOutline, ClampCell(Value));
-      } else if (Value == 0) {
+      } else if (Value == 0 || StyleGives(ZqAT_ParIsOutline, ClampCell(Value))) {
         if (FCurrentParagraph != nullptr) FCurrentParagraph->ADel(ZqAT_ParIsOutline);
       } else if (FCurrentParagraph != nullptr && FCurrentParagraph->ParagraphType() == zqIsSTDPar) {
         FCurrentParagraph->ASet(ZqAT_ParIsOutline, ClampCell(Value));

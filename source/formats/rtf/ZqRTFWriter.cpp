@@ -199,12 +199,27 @@ void TZqRTFWriter::PrepareWriting() {
   // paragraph, more than the little done there.
   TZqFontCharsetUse fontUse(FRTFProps->FontMaxAnz());
   int32_t lastStyleNr = 0;
+  TZqAttrCache* attributes = FRTFProps->Attributes();
   auto markUsed = [&](TParagraph* p) {
     MarkNumberStyleUsed(p);
     if (!noStyleTable && p->BaseStyleNr() != lastStyleNr) {
       if (TZqRTFStyleElement* style = ParStyleOf(p->BaseStyleNr())) style->_RTF_ID = 1;
     }
     lastStyleNr = p->BaseStyleNr();
+    // Character styles of the runs: without an entry their runs would
+    // lose the reference to them.
+    if (noStyleTable || FOptNoCharStyles) return;
+    uint32_t lastIndex = 0;
+    for (int32_t i = 0; i < p->CharCount; ++i) {
+      const uint32_t index = p->CharAttr[static_cast<size_t>(i)] & 0xFFFFFF;
+      if (index == lastIndex || p->IsCharObject(i)) continue;
+      lastIndex = index;
+      TZqCharAttr record;
+      if (attributes->GetCharAttr(index, record) && record.Has(ZqAT_CharStyleSheet)) {
+        TZqRTFStyleElement* style = ParStyleOf(record.Value(ZqAT_CharStyleSheet));
+        if (style != nullptr && style->_RTF_ID == 0) style->_RTF_ID = 1;
+      }
+    }
   };
   bool blockWalked = false;
   for (int32_t b = 0; b < FRTFDataCollection->Count(); ++b) {
@@ -594,13 +609,22 @@ void TZqRTFWriter::WriteStyleSheet() {
 
 void TZqRTFWriter::WriteStyleDef(TZqRTFStyleElement* style, int32_t n) {
   W("\r\n");
-  Wv("{\\s", n);
+  // A character style is an entry of its own kind, and has no paragraph
+  // format to state.
+  const bool charStyle = style->Kind() == zqIsCharStyle;
+  Wv(charStyle ? "{\\*\\cs" : "{\\s", n);
   ZQ_ASSERT(n == style->_RTF_ID, ("stylesheet out of sync - " + std::to_string(n)).c_str());
   style->_RTF_ID = n;
   TZqTextStyle* store = style->GetTextStyle();
-  if (store != nullptr) {
+  if (store != nullptr && charStyle) {
+    TZqCharAttr rec;
+    store->AGetCharProps(rec, false, true);
+    WriteCharAttrFull(store, rec);
+  } else if (store != nullptr) {
     // Full form: every value of the style is written, nothing is cached.
-    WriteParProps(store, false, false, false, true);
+    // Values that a based-on style gives are written as they are: a zero
+    // in their place would override the base for every reader.
+    WriteParProps(store, false, true, false, true);
     WriteShading(store, false, false, false);
     int32_t outline = 0;
     if (store->AGet(ZqAT_ParIsOutline, outline)) Wv("\\toc", outline);

@@ -397,10 +397,29 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
   if (newRec.Has(ZqAT_CharStyleSheet)) {
     TZqRTFStyleElement* charStyle = ParStyleOf(newRec.Value(ZqAT_CharStyleSheet));
     if (charStyle != nullptr) {
+      // "\cs" sets no format of its own for readers: the run starts from
+      // plain, so that nothing of the run before leaks into it, and states
+      // the style's format where it has none of its own.
+      if (inEffect.MaskHash != 0) {
+        Wd("\\plain");
+        inEffect = TZqCharAttr{};
+      }
       if (!FOptNoCharStyles && charStyle->_RTF_ID > 0) Wv("\\cs", charStyle->_RTF_ID);
       TZqCharAttr props;
       if (TZqTextStyle* store = charStyle->GetTextStyle()) store->AGetCharProps(props, true, true);
-      inEffect = props;
+      for (int32_t code = 1; code <= 15; ++code) {
+        if (code == ZqAT_CharStyleMask || code == ZqAT_CharStyleON) continue;
+        if (props.Has(code) && !newRec.Has(code)) newRec.Set(code, props.Value(code));
+      }
+      if (props.Has(ZqAT_CharStyleON) && props.Has(ZqAT_CharStyleMask)) {
+        const int32_t styleMask = props.Value(ZqAT_CharStyleMask);
+        const int32_t ownMask =
+            newRec.Has(ZqAT_CharStyleMask) ? newRec.Value(ZqAT_CharStyleMask) : 0;
+        const int32_t ownOn = newRec.Has(ZqAT_CharStyleON) ? newRec.Value(ZqAT_CharStyleON) : 0;
+        newRec.Set(ZqAT_CharStyleMask, ownMask | styleMask);
+        newRec.Set(ZqAT_CharStyleON,
+                   (ownOn & ownMask) | (props.Value(ZqAT_CharStyleON) & styleMask & ~ownMask));
+      }
       FNeedPlain = true;
       index = -1;
       charStyleApplied = true;
@@ -535,8 +554,15 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
     };
     toggle(ZqStyleBit(afsBold), "\\b", "\\b0");
     toggle(ZqStyleBit(afsItalic), "\\i", "\\i0");
-    flag(ZqStyleBit(afsStrikeOut), "\\strike", "\\strike0");
-    flag(ZqStyleBit(afsDoubleStrikeOut), "\\striked", "\\striked0");
+    // Switching one kind of strike-out on switches the other off for
+    // readers: an off word for the other kind after it would switch both
+    // off again.
+    const int32_t strike = ZqStyleBit(afsStrikeOut);
+    const int32_t doubleStrike = ZqStyleBit(afsDoubleStrikeOut);
+    if ((on & doubleStrike) != 0) off &= ~strike;
+    if ((on & strike) != 0) off &= ~doubleStrike;
+    flag(strike, "\\strike", "\\strike0");
+    flag(doubleStrike, "\\striked", "\\striked0");
     const int32_t underline = ZqStyleBit(afsUnderline);
     if ((off & underline) != 0) {
       Wd("\\ulnone0");

@@ -392,7 +392,7 @@ class RtfReadBackPending : public ::testing::TestWithParam<ReadbackPendingCase> 
 
 TEST_P(RtfReadBackPending, ComesBack) {
   const ReadbackPendingCase& c = GetParam();
-  if (!c.reads) GTEST_SKIP() << "needs the reader's " << c.needs;
+  if (!c.reads) GTEST_SKIP() << "pending: " << c.needs;
   GeneratorFeatures features = GeneratorFeatures::TextOnly();
   if (c.feature != nullptr) {
     features.*c.feature = true;
@@ -454,12 +454,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadbackPendingCase{"Fields", &GeneratorFeatures::fields, true, "field support"},
         ReadbackPendingCase{"Bookmarks", &GeneratorFeatures::bookmarks, true, "bookmarks"},
         ReadbackPendingCase{"Hyperlinks", &GeneratorFeatures::hyperlinks, true, "field support"},
-        ReadbackPendingCase{"HeadersAndFooters", &GeneratorFeatures::headersAndFooters, false,
+        ReadbackPendingCase{"HeadersAndFooters", &GeneratorFeatures::headersAndFooters, true,
                             "headers and footers"},
         ReadbackPendingCase{"Variables", &GeneratorFeatures::variables, true,
                             "information groups"},
         ReadbackPendingCase{"Everything", nullptr, false,
-                            "header tables, tables, fields, bookmarks, headers and footers"}),
+                            "documents with every feature at once: a styled paragraph's own "
+                            "value equal to its style's, and the right border of a merged "
+                            "cell, do not come back yet (seeds 13 and 28)"}),
     [](const ::testing::TestParamInfo<ReadbackPendingCase>& info) {
       return std::string(info.param.name);
     });

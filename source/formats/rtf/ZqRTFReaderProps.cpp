@@ -7,6 +7,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
 #include "source/formats/rtf/ZqRTFReader.h"
+#include "source/formats/rtf/ZqRTFReaderBorderSides.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEConvert.h"
@@ -24,26 +25,6 @@ int32_t ClampCell(int32_t v) { return std::clamp(v, -kMaxCellValue, kMaxCellValu
 
 // The largest value a character attribute keeps (16 bits, 65535 reserved).
 constexpr int32_t kMaxCharValue = 65534;
-
-// Per border side: its BorderFlags bit, type, width and colour codes and
-// the padding code (0: none).
-struct TBorderSide {
-  int32_t Flag, Type, Width, Color, Padding;
-};
-constexpr TBorderSide kBorderSides[12] = {
-    {1, ZqAT_BorderTypeL, ZqAT_BorderWidthL, ZqAT_BorderColorL, ZqAT_PaddingLeft},
-    {2, ZqAT_BorderTypeT, ZqAT_BorderWidthT, ZqAT_BorderColorT, ZqAT_PaddingTop},
-    {4, ZqAT_BorderTypeR, ZqAT_BorderWidthR, ZqAT_BorderColorR, ZqAT_PaddingRight},
-    {8, ZqAT_BorderTypeB, ZqAT_BorderWidthB, ZqAT_BorderColorB, ZqAT_PaddingBottom},
-    {128, ZqAT_BorderTypeV, ZqAT_BorderWidthV, ZqAT_BorderColorV, 0},
-    {256, ZqAT_BorderTypeH, ZqAT_BorderWidthH, ZqAT_BorderColorH, 0},
-    {16, ZqAT_BorderTypeDiaTLBR, ZqAT_BorderWidthDiaTLBR, ZqAT_BorderColorDiaTLBR, 0},
-    {32, ZqAT_BorderTypeDiaTRBL, ZqAT_BorderWidthDiaTRBL, ZqAT_BorderColorDiaTRBL, 0},
-    {64, ZqAT_BorderTypeBar, ZqAT_BorderWidthBar, ZqAT_BorderColorBar, 0},
-    {0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0},
-    {512, ZqAT_BorderType, ZqAT_BorderWidth, ZqAT_BorderColor, ZqAT_PaddingAll},
-};
 
 }  // namespace
 
@@ -686,7 +667,7 @@ void TZqRTFReader::ReadBorderProperty(int32_t ActionID, int32_t Value) {
   }
   // Table-style borders are not kept.
   if (FBorderRange != 0 || FBorderSide < 0 || FBorderSide > 11) return;
-  const TBorderSide& side = kBorderSides[FBorderSide];
+  const TZqRTFBorderSide& side = kZqRTFBorderSides[FBorderSide];
   if (side.Flag == 0) return;
   const long double version = FWrittenByQuorvexVersion;
   const bool oldBorders = version > 0 && version < 5;

@@ -13,6 +13,7 @@
 
 #include "platform/rtl/strutils.h"
 #include "source/formats/rtf/ZqRTFReader.h"
+#include "source/formats/rtf/ZqRTFReaderBorderSides.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
@@ -86,22 +87,6 @@ bool TextGoesToParagraphs(TZqRDS d) {
       return true;
   }
 }
-
-// Per border side of rows and cells: the BorderFlags bit, type, width and
-// colour codes and the padding code (0: none).
-struct TTableBorderSide {
-  int32_t Flag, Type, Width, Color, Padding;
-};
-constexpr TTableBorderSide kTableBorderSides[8] = {
-    {1, ZqAT_BorderTypeL, ZqAT_BorderWidthL, ZqAT_BorderColorL, ZqAT_PaddingLeft},
-    {2, ZqAT_BorderTypeT, ZqAT_BorderWidthT, ZqAT_BorderColorT, ZqAT_PaddingTop},
-    {4, ZqAT_BorderTypeR, ZqAT_BorderWidthR, ZqAT_BorderColorR, ZqAT_PaddingRight},
-    {8, ZqAT_BorderTypeB, ZqAT_BorderWidthB, ZqAT_BorderColorB, ZqAT_PaddingBottom},
-    {128, ZqAT_BorderTypeV, ZqAT_BorderWidthV, ZqAT_BorderColorV, 0},
-    {256, ZqAT_BorderTypeH, ZqAT_BorderWidthH, ZqAT_BorderColorH, 0},
-    {16, ZqAT_BorderTypeDiaTLBR, ZqAT_BorderWidthDiaTLBR, ZqAT_BorderColorDiaTLBR, 0},
-    {32, ZqAT_BorderTypeDiaTRBL, ZqAT_BorderWidthDiaTRBL, ZqAT_BorderColorDiaTRBL, 0},
-};
 
 bool IsStandardPar(const TParagraph* p) { return p != nullptr && p->ParagraphType() == zqIsSTDPar; }
 
@@ -750,8 +735,8 @@ void TZqRTFReader::FinishTables() {
 
 void TZqRTFReader::ReadTableBorderProperty(int32_t ActionID, int32_t Value) {
   if (FReadingStyle != nullptr || !(FStack->InTable || FStack->FInTROWD)) return;
-  if (FBorderSide < 0 || FBorderSide > 7) return;
-  const TTableBorderSide& side = kTableBorderSides[FBorderSide];
+  if (FBorderSide < 0 || FBorderSide >= kZqRTFTableBorderSides) return;
+  const TZqRTFBorderSide& side = kZqRTFBorderSides[FBorderSide];
   TZqRTFTableStack& level = TableLevel(TableDepth());
   TZqRTFReadTable& def = level.FRowTbl;
   const bool cellRange = FBorderRange == 2;

@@ -236,6 +236,26 @@ TEST_F(RTFHeaderTables, StyledParagraphsOwnOnlyWhatDiffersFromTheirStyle) {
   EXPECT_TRUE(StyleOn(Par(2), 0, afsBold));
 }
 
+// The paragraph after a table takes its words while the table is still
+// the current paragraph; what its style gives, the default included, stays
+// the style's there too.
+TEST_F(RTFHeaderTables, StyledParagraphAfterATableOwnsNothingItsStyleGives) {
+  ASSERT_TRUE(LoadRTF("{\\rtf1{\\stylesheet{\\s1\\li360 Sub;}{\\s2\\qc Centred;}}"
+                      "\\trowd\\cellx1000\\pard\\intbl a\\cell\\row"
+                      "\\pard\\plain\\s1\\li360\\ql b\\par"
+                      "\\trowd\\cellx1000\\pard\\intbl c\\cell\\row"
+                      "\\pard\\plain\\s2\\ql d\\par}"));
+  TParagraph* b = Par(1);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->BaseStyleNr(), ParStyle(u"Sub")->StyleID());
+  EXPECT_EQ(ParValue(b, ZqAT_Alignment), -1);
+  // Left against a centred style is the paragraph's own.
+  TParagraph* d = Par(3);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->BaseStyleNr(), ParStyle(u"Centred")->StyleID());
+  EXPECT_EQ(d->AGetDefInherited(ZqAT_Alignment, -1), 0);
+}
+
 // A based-on style's entry restates what its base gives; that stays the
 // base's. The chain is known while the text is read, so a paragraph that
 // restates what it takes through it owns none of that either.

@@ -305,6 +305,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "  t7 ||\n    t0 cell {COLWIDTH:1000;} |d|\n"
                      "    t0 cell colmerge {BorderWidthR:30;BorderFlags:4;COLWIDTH:1000;} ||\n"
                      "    t0 cell {COLWIDTH:1000;} |f|\nt0 ||\n"},
+        // A merged cell's right line that differs from its first cell's is
+        // drawn at the merge's right edge too: it is the cell's own.
+        RTFTableCase{"MergedCellsOwnRightLineStays",
+                     "\\trowd\\clbrdrr\\brdrs\\brdrw30\\clmgf\\cellx1000"
+                     "\\clbrdrr\\brdrdb\\brdrw15\\clmrg\\cellx2000\\pard\\intbl a\\cell\\cell\\row",
+                     u"RTF",
+                     "t6 {BoxWidth:2000;} ||\n  t7 ||\n"
+                     "    t0 cell {BorderWidthR:30;BorderFlags:4;COLWIDTH:1000;} |a|\n"
+                     "    t0 cell colmerge {BorderTypeR:4;BorderWidthR:15;BorderFlags:4;"
+                     "COLWIDTH:1000;} ||\nt0 ||\n"},
         // The system's own table name goes to the next table made, and only
         // to it; a name read in a cell waits for the nested table.
         RTFTableCase{"NamesGoToTheNextTable",

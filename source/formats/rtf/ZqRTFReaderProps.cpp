@@ -98,9 +98,15 @@ void TZqRTFReader::ParSetNeutral(int32_t code, int32_t value) {
 
 void TZqRTFReader::GroupNeutral(int32_t code, int32_t value) {
   value = ClampCell(value);
+  // What the style chain gives, its default included, stays the style's,
+  // as in ParSetNeutral: the paragraph read after a table must go on
+  // following its style.
+  if (StyleGives(code, value)) {
+    FStack->ADel(code);
+    return;
+  }
   TZqTextStyle* base = FStack->BaseStyleNr() != 0 ? FStack->ABaseStyle() : nullptr;
-  int32_t styleValue = 0;
-  if (base == nullptr || (base->AGet(code, styleValue) && styleValue == value)) {
+  if (base == nullptr) {
     FStack->ASetNeutral(code, value);
   } else {
     FStack->ASet(code, value);

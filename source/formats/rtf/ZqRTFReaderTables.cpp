@@ -604,9 +604,19 @@ void TZqRTFReader::EndRow(int32_t d) {
     }
     const int32_t cellFlags = def.CellFlags[k];
     int32_t border = def.CellBorder[k];
+    // The same right line as the first cell's: the painter draws both at
+    // the merge's right edge, so a line of the merged cell's own that
+    // differs is seen and stays.
+    auto sameRightLine = [](TParagraph* a, TParagraph* b) {
+      for (const int32_t code : {ZqAT_BorderTypeR, ZqAT_BorderWidthR, ZqAT_BorderColorR}) {
+        if (a->AGetDef(code, 0) != b->AGetDef(code, 0)) return false;
+      }
+      return true;
+    };
     if ((cellFlags & TZqRTFReadTable::kColMerge) != 0 && k > 0 &&
         (def.CellFlags[k - 1] & TZqRTFReadTable::kColMerge) == 0 &&
-        (def.CellBorder[k - 1] & border & 4) != 0) {
+        (def.CellBorder[k - 1] & border & 4) != 0 && cell->PrevPar() != nullptr &&
+        sameRightLine(cell, cell->PrevPar())) {
       // The right border of a merge's first cell is the right edge of the
       // whole merge, which files give to the merged cell after it too. The
       // first cell holds it for the merge; a merged cell has no width and

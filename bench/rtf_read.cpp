@@ -136,7 +136,7 @@ void ResetPeak() {
   }
 }
 
-// Reads the file five times into fresh documents; reports the speed and the
+// Reads the file into fresh documents, once per iteration; reports the speed and the
 // peak memory the read added, beside the file's size.
 void ReadRTFBenchmark(benchmark::State& state, const std::string& rtf) {
   TMemoryStream stream;
@@ -171,27 +171,8 @@ BENCHMARK(BM_ReadTableRTF)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 
 // A hostile file: 100,000 groups nested in one another around one word.
 void BM_ReadNestedRTF(benchmark::State& state) {
-  const std::string rtf =
-      "{\\rtf1 a" + std::string(100000, '{') + "\\b deep" + std::string(100000, '}') + "b}";
-  TMemoryStream stream;
-  stream.WriteBuffer(rtf.data(), static_cast<int64_t>(rtf.size()));
-  int64_t peak = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto props = std::make_unique<TZqRTFProps>();
-    auto doc = std::make_unique<TZqRTFDataCollectionBase>(props.get());
-    stream.SetPosition(0);
-    const int64_t before = StatusBytes("VmRSS:");
-    ResetPeak();
-    state.ResumeTiming();
-    if (!doc->LoadFromStream(stream, u"RTF", false)) state.SkipWithError("load failed");
-    state.PauseTiming();
-    peak = std::max(peak, StatusBytes("VmHWM:") - before);
-    doc.reset();
-    props.reset();
-    state.ResumeTiming();
-  }
-  state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
+  ReadRTFBenchmark(state, "{\\rtf1 a" + std::string(100000, '{') + "\\b deep" +
+                              std::string(100000, '}') + "b}");
 }
 BENCHMARK(BM_ReadNestedRTF)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

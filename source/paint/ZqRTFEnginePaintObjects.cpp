@@ -493,6 +493,15 @@ UnicodeString TZqRTFEnginePaint::MeasureObject(const TZqMeasureObjectMode& Measu
   bool paintCalcHandled = false;
   bool checkBox = false;
   bool eventHeight = false;
+  // Paired marker objects show as code text only while their codes are
+  // shown; they never paint as objects.
+  auto showCode = [&](bool shown, TZqSpecialCharacterAttrKind kind) {
+    if (shown) {
+      result = BuildCodeText(m, obj, kind);
+      SetPaintCharset(PaintCanvas, 1);
+    }
+    PaintObject = nullptr;
+  };
   switch (obj->ObjType()) {
     case zqobjTextObject: {
       const TZqWordCommands words(obj->Source());
@@ -557,32 +566,16 @@ UnicodeString TZqRTFEnginePaint::MeasureObject(const TZqMeasureObjectMode& Measu
       PaintObject = nullptr;
       break;
     case zqobjHyperlink:
-      if ((formatOptions & zqShowHyperlinkCodes) != 0) {
-        result = BuildCodeText(m, obj, zqHyperlink);
-        SetPaintCharset(PaintCanvas, 1);
-      }
-      PaintObject = nullptr;
+      showCode((formatOptions & zqShowHyperlinkCodes) != 0, zqHyperlink);
       break;
     case zqobjBookmark:
-      if ((formatOptions & zqShowBookmarkCodes) != 0) {
-        result = BuildCodeText(m, obj, zqBookmarkedText);
-        SetPaintCharset(PaintCanvas, 1);
-      }
-      PaintObject = nullptr;
+      showCode((formatOptions & zqShowBookmarkCodes) != 0, zqBookmarkedText);
       break;
     case zqobjTextProtection:
-      if ((formatOptionsEx2 & zqfShowProtectionObjects) != 0) {
-        result = BuildCodeText(m, obj, zqProtectedText);
-        SetPaintCharset(PaintCanvas, 1);
-      }
-      PaintObject = nullptr;
+      showCode((formatOptionsEx2 & zqfShowProtectionObjects) != 0, zqProtectedText);
       break;
     case zqobjSPANStyle:
-      if ((formatOptions & zqShowSPANCodes) != 0) {
-        result = BuildCodeText(m, obj, zqSPANStyle);
-        SetPaintCharset(PaintCanvas, 1);
-      }
-      PaintObject = nullptr;
+      showCode((formatOptions & zqShowSPANCodes) != 0, zqSPANStyle);
       break;
     case zqobjCode:
       if ((formatOptionsEx2 & zqfCodeObjectAsXMLTags) != 0) {

@@ -196,20 +196,17 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
     case 33:
       if (!EnterTextBlock(ActionID == 33, Value)) return rdsSkip;
       return rdsNorm;
-    case 14:
-      // The name of the next table; collected like the paragraph names.
-      // Inside a text being collected (a footnote's...) the names have
-      // nothing to name, and collecting them would clear that text.
-      if (CollectsPlainText(current)) return rdsSkip;
-      FCurrentString.clear();
-      return rdsZqTable;
+    case 14:  // the name of the next table
     case 34:
     case 13:
     case 15:
     case 16:
+      // Inside a text being collected (a footnote's...) the names have
+      // nothing to name, and collecting them would clear that text.
       if (CollectsPlainText(current)) return rdsSkip;
       FCurrentString.clear();
-      return ActionID == 34   ? rdsElementName
+      return ActionID == 14   ? rdsZqTable
+             : ActionID == 34 ? rdsElementName
              : ActionID == 13 ? rdsParName
              : ActionID == 15 ? rdsCellName
                               : rdsCellCommand;

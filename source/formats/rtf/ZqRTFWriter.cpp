@@ -200,6 +200,9 @@ void TZqRTFWriter::PrepareWriting() {
   TZqFontCharsetUse fontUse(FRTFProps->FontMaxAnz());
   int32_t lastStyleNr = 0;
   TZqAttrCache* attributes = FRTFProps->Attributes();
+  // Each attribute entry is asked for its character style once per save,
+  // not at every run that uses it.
+  std::vector<uint8_t> charStyleChecked(static_cast<size_t>(attributes->CacheCount()) + 1, 0);
   auto markUsed = [&](TParagraph* p) {
     MarkNumberStyleUsed(p);
     if (!noStyleTable && p->BaseStyleNr() != lastStyleNr) {
@@ -214,6 +217,10 @@ void TZqRTFWriter::PrepareWriting() {
       const uint32_t index = p->CharAttr[static_cast<size_t>(i)] & 0xFFFFFF;
       if (index == lastIndex || p->IsCharObject(i)) continue;
       lastIndex = index;
+      if (index < charStyleChecked.size()) {
+        if (charStyleChecked[index] != 0) continue;
+        charStyleChecked[index] = 1;
+      }
       TZqCharAttr record;
       if (attributes->GetCharAttr(index, record) && record.Has(ZqAT_CharStyleSheet)) {
         TZqRTFStyleElement* style = ParStyleOf(record.Value(ZqAT_CharStyleSheet));

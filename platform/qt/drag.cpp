@@ -141,7 +141,11 @@ bool DragManagerHandles(TWinControl* window, const MSG& msg) {
       DragDone(false, MessagePoint(window, msg));
       return true;
     case WM_KEYDOWN:
-      if (msg.wParam == VK_ESCAPE) DragDone(false, {0, 0});
+      if (msg.wParam == VK_ESCAPE) {
+        POINT cursor;
+        GetCursorPos(&cursor);
+        DragDone(false, cursor);
+      }
       return true;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

@@ -8,7 +8,7 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "platform/qt/qt_internal.h"
 #include "platform/rtl/datetime.h"
@@ -29,7 +29,9 @@ struct TQueueState {
   std::deque<TQueued> Input;
   uint64_t NextSeq = 1;
   bool DrainPosted = false;
-  std::unordered_set<TWinControl*> Live;
+  // The controls that exist, by their handle: a handle is looked up here
+  // before it is used, so a stale one is never followed.
+  std::unordered_map<HWND, TWinControl*> Live;
   // GetKeyState as of the message being handled: bit 0x80 down, 0x01
   // toggled.
   std::array<uint8_t, 256> Keys{};
@@ -184,9 +186,13 @@ void QueueInputMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, uint
   Enqueue(Q().Input, std::move(q));
 }
 
-void RegisterLiveWindow(TWinControl* control) { Q().Live.insert(control); }
+void RegisterLiveWindow(TWinControl* control) { Q().Live[control] = control; }
 
-std::vector<TWinControl*> LiveWindows() { return {Q().Live.begin(), Q().Live.end()}; }
+std::vector<TWinControl*> LiveWindows() {
+  std::vector<TWinControl*> controls;
+  for (const auto& [handle, control] : Q().Live) controls.push_back(control);
+  return controls;
+}
 
 void UnregisterLiveWindow(TWinControl* control) {
   Q().Live.erase(control);
@@ -209,9 +215,11 @@ void ForgetWindow(HWND window) {
   if (Q().LastKeyDown.hwnd == window) Q().LastKeyDown = MSG{};
 }
 
-bool IsWindow(HWND window) {
-  auto* control = dynamic_cast<TWinControl*>(window);
-  return control != nullptr && Q().Live.count(control) != 0;
+bool IsWindow(HWND window) { return window != nullptr && Q().Live.count(window) != 0; }
+
+TWinControl* ControlOfHandle(HWND window) {
+  auto it = Q().Live.find(window);
+  return it == Q().Live.end() ? nullptr : it->second;
 }
 
 bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -226,8 +234,8 @@ bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!IsWindow(window)) return 0;
-  return static_cast<TWinControl*>(window)->Perform(msg, wParam, lParam);
+  TWinControl* control = ControlOfHandle(window);
+  return control ? control->Perform(msg, wParam, lParam) : 0;
 }
 
 bool PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
@@ -293,8 +301,8 @@ bool TranslateMessage(const MSG* msg) {
 }
 
 LRESULT DispatchMessage(const MSG* msg) {
-  if (msg == nullptr || !IsWindow(msg->hwnd)) return 0;
-  auto* control = static_cast<TWinControl*>(msg->hwnd);
+  TWinControl* control = msg ? ControlOfHandle(msg->hwnd) : nullptr;
+  if (control == nullptr) return 0;
   if (DragManagerHandles(control, *msg)) return 0;
   if (msg->message == WM_TIMER) {
     // A timer killed after its message was queued fires no more.

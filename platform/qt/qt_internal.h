@@ -38,6 +38,8 @@ void QueueInputMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, uint
 // The window layer keeps track of the controls that exist.
 void RegisterLiveWindow(TWinControl* control);
 void UnregisterLiveWindow(TWinControl* control);
+// The control of a handle; null when there is none (any more).
+TWinControl* ControlOfHandle(HWND window);
 // Takes every waiting message and timer of a window away.
 void ForgetWindow(HWND window);
 // Remembers the latest cursor position the toolkit reported.

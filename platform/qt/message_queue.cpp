@@ -17,7 +17,6 @@ namespace {
 
 struct TQueued {
   MSG Msg;
-  uint64_t Seq = 0;
   bool Input = false;
   uint32_t State = 0;
   std::u16string Text;
@@ -27,7 +26,6 @@ struct TQueued {
 struct TQueueState {
   std::deque<TQueued> Posted;
   std::deque<TQueued> Input;
-  uint64_t NextSeq = 1;
   bool DrainPosted = false;
   // The controls that exist, by their handle: a handle is looked up here
   // before it is used, so a stale one is never followed.
@@ -153,7 +151,6 @@ POINT CursorNow() {
 }
 
 void Enqueue(std::deque<TQueued>& queue, TQueued q) {
-  q.Seq = Q().NextSeq++;
   q.Msg.time = GetTickCount();
   q.Msg.pt = CursorNow();
   queue.push_back(std::move(q));
@@ -290,7 +287,6 @@ bool TranslateMessage(const MSG* msg) {
     q.Msg.message = sys ? WM_SYSCHAR : WM_CHAR;
     q.Msg.wParam = c;
     q.Msg.lParam = msg->lParam;
-    q.Seq = Q().NextSeq++;
     q.Msg.time = msg->time;
     q.Msg.pt = msg->pt;
     // The characters of a key come right after it.

@@ -119,6 +119,9 @@ public:
 protected:
   void Paint() override {
     TRecorder::Paint();
+    Canvas().Brush().SetColor(RGB(255, 255, 255));
+    RECT all{0, 0, ClientWidth(), ClientHeight()};
+    Canvas().FillRect(all);
     Canvas().Brush().SetColor(RGB(0, 0, 255));
     RECT band{0, 0, ClientWidth(), 10};
     Canvas().FillRect(band);

@@ -96,7 +96,12 @@ TEST(ControlMouse, ButtonsMovesAndDoubleClicksCarryPointAndShift) {
   send(QEvent::MouseButtonRelease, {15, 25}, Qt::LeftButton, Qt::NoButton);
   send(QEvent::MouseButtonPress, {3, 4}, Qt::RightButton, Qt::RightButton);
   send(QEvent::MouseButtonRelease, {3, 4}, Qt::RightButton, Qt::NoButton);
+  QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(w->mapToGlobal(QPoint(1, 1))));
+  QApplication::sendEvent(w, &enter);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(w, &leave);
   Pump();
+  EXPECT_EQ(Only(log, {"enter", "leave"}), (std::vector<std::string>{"m:enter", "m:leave"}));
   EXPECT_EQ(Only(log, {"mouse"}), (std::vector<std::string>{
                                       "m:mousedown 0 SL 10,20",
                                       "m:mousemove SL 15,25",

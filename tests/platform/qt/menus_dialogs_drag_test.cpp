@@ -59,7 +59,7 @@ TEST(PopupMenu, AControlsContextRequestShowsItsMenuAtTheControl) {
     shownAt = {x, y};
     return item;
   });
-  QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(0, 0));
+  QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(0, 0), control.Widget()->mapToGlobal(QPoint(0, 0)));
   QApplication::sendEvent(control.Widget(), &byKey);
   Pump();
   SetMenuResponder({});

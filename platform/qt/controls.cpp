@@ -116,10 +116,17 @@ void TWinControl::CreateWnd() {
   if (FParams.Style & WS_HSCROLL) FWidget->SetBarVisible(SB_HORZ, true);
   if (FParams.Style & WS_VSCROLL) FWidget->SetBarVisible(SB_VERT, true);
   ApplyGeometry();
-  for (TWinControl* child : FControls)
-    if (child->FWidget) child->FWidget->setParent(FWidget);
   FWidget->setVisible(FVisible);
   Perform(WM_CREATE, 0, 0);
+  // The children's widgets come with the parent's.
+  for (TWinControl* child : FControls) {
+    if (child->FWidget) {
+      child->FWidget->setParent(FWidget);
+      child->FWidget->setVisible(child->FVisible);
+    } else {
+      child->HandleNeeded();
+    }
+  }
   if (Focused()) FWidget->setFocus(Qt::OtherFocusReason);
 }
 
@@ -137,7 +144,6 @@ void TWinControl::RecreateWnd() {
   const bool hadFocus = Focused();
   DestroyWnd();
   HandleNeeded();
-  for (TWinControl* child : FControls) child->HandleNeeded();
   if (hadFocus && FWidget) FWidget->setFocus(Qt::OtherFocusReason);
 }
 

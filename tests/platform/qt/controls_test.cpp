@@ -229,6 +229,12 @@ TEST(ControlWindow, AlignedChildrenShareTheParentsClientArea) {
   left.SetAlign(alLeft);
   client.SetAlign(alClient);
   ShowAt(parent, 100, 80);
+  // Showing the parent shows its children.
+  for (TRecorder* child : {&top, &client, &left}) {
+    ASSERT_TRUE(child->HandleAllocated());
+    EXPECT_TRUE(child->Widget()->isVisible());
+    EXPECT_EQ(child->Widget()->parentWidget(), parent.Widget());
+  }
   const RECT expectTop{0, 0, 100, 15}, expectLeft{0, 15, 20, 80}, expectClient{20, 15, 100, 80};
   EXPECT_EQ(top.BoundsRect(), expectTop);
   EXPECT_EQ(left.BoundsRect(), expectLeft);

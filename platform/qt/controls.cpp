@@ -471,6 +471,19 @@ void TWinControl::DefaultHandler(TMessage& m) {
     case WM_IME_CHAR:
       PostMessage(this, WM_CHAR, m.WParam, m.LParam);
       break;
+    // The keyboard's ways to ask for the context menu: the menu key, and
+    // Shift+F10.
+    case WM_KEYUP:
+      if (m.WParam == VK_APPS)
+        Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(static_cast<HWND>(this)),
+                MAKELPARAM(-1, -1));
+      break;
+    case WM_SYSKEYDOWN:
+    case WM_KEYDOWN:
+      if (m.WParam == VK_F10 && GetKeyState(VK_SHIFT) < 0)
+        Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(static_cast<HWND>(this)),
+                MAKELPARAM(-1, -1));
+      break;
     default:
       break;
   }

@@ -71,6 +71,22 @@ TEST(PopupMenu, AControlsContextRequestShowsItsMenuAtTheControl) {
   EXPECT_EQ(clicks, "Only;");
 }
 
+TEST(PopupMenu, TheMenuKeyAndShiftF10AskForTheContextMenu) {
+  std::vector<std::string> log;
+  TRecorder control("c", log);
+  ShowAt(control, 60, 40);
+  std::vector<std::string> asked;
+  control.OnContextPopup = [&](TObject*, POINT pos, bool& handled) {
+    asked.push_back(std::to_string(pos.x) + "," + std::to_string(pos.y));
+    handled = true;
+  };
+  QTest::keyClick(control.Widget(), Qt::Key_Menu);
+  QTest::keyClick(control.Widget(), Qt::Key_F10, Qt::ShiftModifier);
+  QTest::keyClick(control.Widget(), Qt::Key_F10);
+  Pump();
+  EXPECT_EQ(asked, (std::vector<std::string>{"-1,-1", "-1,-1"}));
+}
+
 TEST(MessageBoxes, EachButtonSetGetsTheRespondersAnswer) {
   struct TCase {
     UINT Type;

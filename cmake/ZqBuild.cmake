@@ -48,7 +48,8 @@ if(ZQ_FUZZ)
   target_link_options(zq_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# zq_add_layer(name FOLDER dir [USES layers...] [PRIVATE_LIBS libs...])
+# zq_add_layer(name FOLDER dir [USES layers...] [PRIVATE_LIBS libs...]
+#              [EXCLUDE subfolders...])
 #
 # Declares one layer: a static library of every .cpp below `dir` (a path
 # from the top of the tree). Headers are included by their path from the
@@ -59,13 +60,26 @@ endif()
 # compile. A folder without sources declares nothing, so a layer can be
 # listed before its first file lands.
 #
+# EXCLUDE names folders right below `dir` (paths from the top of the tree)
+# that belong to layers of their own: their sources stay out of this layer
+# and so do their headers, which this layer cannot include either.
+#
 # A layer whose folder holds `<short>_units.h` (short = name without
 # "zq_") registers its units through `Register<Short>Units()`; programs call
 # the registrations of every layer they link, lowest first.
 function(zq_add_layer name)
-  cmake_parse_arguments(ARG "" "FOLDER" "USES;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "USES;PRIVATE_LIBS;EXCLUDE" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/${ARG_FOLDER})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(excluded "")
+  foreach(sub ${ARG_EXCLUDE})
+    get_filename_component(subParent ${sub} DIRECTORY)
+    if(NOT subParent STREQUAL ARG_FOLDER)
+      message(FATAL_ERROR "${name}: EXCLUDE ${sub} is not a folder right below ${ARG_FOLDER}")
+    endif()
+    list(APPEND excluded ${PROJECT_SOURCE_DIR}/${sub})
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${sub}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()
@@ -74,8 +88,27 @@ function(zq_add_layer name)
   set(view ${PROJECT_BINARY_DIR}/layer_views/${name})
   get_filename_component(parent ${view}/${ARG_FOLDER} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
-  if(NOT EXISTS ${view}/${ARG_FOLDER})
-    file(CREATE_LINK ${dir} ${view}/${ARG_FOLDER} SYMBOLIC)
+  if(NOT excluded)
+    if(NOT EXISTS ${view}/${ARG_FOLDER})
+      file(CREATE_LINK ${dir} ${view}/${ARG_FOLDER} SYMBOLIC)
+    endif()
+  else()
+    # A folder of its own that links to every entry of `dir` except the
+    # excluded folders.
+    if(IS_SYMLINK ${view}/${ARG_FOLDER})
+      file(REMOVE ${view}/${ARG_FOLDER})
+    endif()
+    file(MAKE_DIRECTORY ${view}/${ARG_FOLDER})
+    file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true ${dir}/*)
+    foreach(entry ${entries})
+      if(entry IN_LIST excluded)
+        continue()
+      endif()
+      get_filename_component(entryName ${entry} NAME)
+      if(NOT EXISTS ${view}/${ARG_FOLDER}/${entryName})
+        file(CREATE_LINK ${entry} ${view}/${ARG_FOLDER}/${entryName} SYMBOLIC)
+      endif()
+    endforeach()
   endif()
   target_include_directories(${name} PUBLIC ${view})
   target_link_libraries(${name} PUBLIC zq_options ${ARG_USES} PRIVATE ${ARG_PRIVATE_LIBS})

@@ -16,6 +16,11 @@ packages=(
   libjpeg-dev libpng-dev libgif-dev zlib1g-dev
   fonts-liberation2 fonts-liberation fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-dejavu-core fonts-wine
+  # the window layer on Qt 6 Widgets: headers, the xcb and offscreen
+  # platform plugins, and an X server for the check on a real display
+  qt6-base-dev qt6-qpa-plugins xvfb xauth
+  # font list tool the font enumeration is checked against
+  fontconfig
   # independent checkers used by tests (skipped where absent)
   libc-bin emf2svg
 )

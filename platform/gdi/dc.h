@@ -372,6 +372,29 @@ private:
 void NotifyContextsOfDeletion(HGDIOBJ object);
 
 // ---- Device contexts ----
+// A window of the user interface (platform/ui/window.h); null is the screen.
+class TWindowObject;
+using HWND = TWindowObject*;
+
+// The context of a window's client area, or with a null window the screen's
+// reference context: it measures at 96 dpi (DT_RASDISPLAY, the screen's
+// size) and paints nothing. Each call gives a context of its own, handed
+// back through ReleaseDC. Null when the window has no context to give.
+HDC GetDC(HWND window);
+// Hands back a context that GetDC gave for that window; answers 1, or 0
+// when GetDC did not give it.
+int ReleaseDC(HWND window, HDC dc);
+// The window layer answers GetDC and ReleaseDC for windows (not for the
+// screen) through this hook; empty functions take it away.
+struct TWindowDCHook {
+  HDC (*Get)(HWND window) = nullptr;
+  int (*Release)(HWND window, HDC dc) = nullptr;
+};
+void SetWindowDCHook(const TWindowDCHook& hook);
+// The size the screen's reference context reports (HORZRES, VERTRES).
+constexpr int kScreenReferenceWidth = 1920;
+constexpr int kScreenReferenceHeight = 1080;
+
 // A memory context compatible with the given one (or the screen when
 // null): a raster context with a 1x1 monochrome bitmap until a bitmap is
 // selected.

@@ -71,6 +71,77 @@ public:
     return std::binary_search(FFamilies.begin(), FFamilies.end(), FoldName(family));
   }
 
+  std::vector<UnicodeString> Families() {
+    std::lock_guard guard(FLock);
+    std::vector<UnicodeString> names;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(Config(), pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    if (set) {
+      for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* name = nullptr;
+        for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &name) == FcResultMatch;
+             ++n)
+          names.push_back(Utf8Decode(reinterpret_cast<const char*>(name)));
+      }
+      FcFontSetDestroy(set);
+    }
+    auto folded = [](const UnicodeString& a, const UnicodeString& b) {
+      const UnicodeString fa = FoldName(a), fb = FoldName(b);
+      return fa != fb ? fa < fb : a < b;
+    };
+    std::sort(names.begin(), names.end(), folded);
+    names.erase(std::unique(names.begin(), names.end(),
+                            [](const UnicodeString& a, const UnicodeString& b) {
+                              return SameName(a, b);
+                            }),
+                names.end());
+    return names;
+  }
+
+  std::vector<TInstalledFont> Styles(const UnicodeString& family) {
+    std::lock_guard guard(FLock);
+    std::vector<TInstalledFont> result;
+    const std::string familyUtf8 = Utf8Encode(family);
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyUtf8.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_STYLE, FC_FULLNAME, FC_WEIGHT, FC_SLANT,
+                                            FC_SPACING, FC_OUTLINE, nullptr);
+    FcFontSet* set = FcFontList(Config(), pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    if (!set) return result;
+    for (int i = 0; i < set->nfont; ++i) {
+      FcPattern* font = set->fonts[i];
+      FcBool outline = FcFalse;
+      if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline) continue;
+      TInstalledFont entry;
+      FcChar8* text = nullptr;
+      if (FcPatternGetString(font, FC_STYLE, 0, &text) == FcResultMatch)
+        entry.Style = Utf8Decode(reinterpret_cast<const char*>(text));
+      if (FcPatternGetString(font, FC_FULLNAME, 0, &text) == FcResultMatch)
+        entry.FullName = Utf8Decode(reinterpret_cast<const char*>(text));
+      double fcWeight = FC_WEIGHT_REGULAR;
+      FcPatternGetDouble(font, FC_WEIGHT, 0, &fcWeight);
+      entry.Weight = static_cast<int32_t>(std::lround(FcWeightToOpenTypeDouble(fcWeight)));
+      int slant = FC_SLANT_ROMAN;
+      FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+      entry.Italic = slant != FC_SLANT_ROMAN;
+      int spacing = FC_PROPORTIONAL;
+      FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+      entry.FixedPitch = spacing == FC_MONO || spacing == FC_CHARCELL;
+      result.push_back(std::move(entry));
+    }
+    FcFontSetDestroy(set);
+    std::sort(result.begin(), result.end(), [](const TInstalledFont& a, const TInstalledFont& b) {
+      return std::make_tuple(a.Weight, a.Italic, a.Style) <
+             std::make_tuple(b.Weight, b.Italic, b.Style);
+    });
+    return result;
+  }
+
   TFontMatch Match(const UnicodeString& faceName, int32_t weight, bool italic) {
     std::lock_guard guard(FLock);
     const auto key = std::make_tuple(FoldName(faceName), weight, italic);
@@ -268,3 +339,9 @@ bool FontFamilyInstalled(const UnicodeString& family) {
   if (family.empty()) return false;
   return Matcher().FamilyInstalled(family);
 }
+
+std::vector<TInstalledFont> ListInstalledFonts(const UnicodeString& family) {
+  return Matcher().Styles(family);
+}
+
+std::vector<UnicodeString> InstalledFontFamilies() { return Matcher().Families(); }

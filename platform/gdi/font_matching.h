@@ -41,5 +41,23 @@ TFontMatch MatchFont(const UnicodeString& faceName, int32_t weight, bool italic)
 // the list is read from fontconfig once.
 bool FontFamilyInstalled(const UnicodeString& family);
 
+// One installed outline font file as the font list gives it.
+struct TInstalledFont {
+  UnicodeString Style;     // the file's first style name ("Bold Oblique")
+  UnicodeString FullName;  // the file's first full name, may be empty
+  int32_t Weight = 400;    // OS/2 scale
+  bool Italic = false;
+  bool FixedPitch = false;
+};
+
+// The outline font files that carry the family name (any of their names,
+// ASCII case ignored), ordered by weight, slant and style name.
+std::vector<TInstalledFont> ListInstalledFonts(const UnicodeString& family);
+
+// Every family name of the installed fonts, each once (ASCII case
+// ignored), sorted ignoring ASCII case: the list FontFamilyInstalled
+// consults.
+std::vector<UnicodeString> InstalledFontFamilies();
+
 // Forgets the cached matches and the fontconfig configuration.
 void ReleaseFontMatching();

@@ -1,0 +1,82 @@
+#include "platform/qt/dialogs.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/qt/controls.h"
+#include "platform/qt/message_queue.h"
+
+namespace {
+
+TMessageBoxResponder& Responder() {
+  static TMessageBoxResponder responder;
+  return responder;
+}
+
+QString ToQString(const UnicodeString& s) {
+  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+int ClosedAnswer(UINT buttons) {
+  switch (buttons) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    default: return IDOK;
+  }
+}
+
+}  // namespace
+
+void SetMessageBoxResponder(TMessageBoxResponder responder) {
+  Responder() = std::move(responder);
+}
+
+int MessageBox(HWND owner, const UnicodeString& text, const UnicodeString& caption, UINT type) {
+  TMessageBoxRequest request{owner, text, caption, type};
+  const UINT buttons = type & 0x0F;
+  if (Responder()) return Responder()(request);
+
+  QWidget* parent = nullptr;
+  if (IsWindow(owner)) parent = static_cast<TWinControl*>(owner)->Widget();
+  QMessageBox box(parent);
+  box.setText(ToQString(text));
+  box.setWindowTitle(ToQString(caption));
+  switch (type & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  if (type & MB_TASKMODAL) box.setWindowModality(Qt::ApplicationModal);
+  struct TButton {
+    QMessageBox::StandardButton Button;
+    int Id;
+  };
+  std::vector<TButton> set;
+  switch (buttons) {
+    case MB_OKCANCEL: set = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_YESNO: set = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+    case MB_YESNOCANCEL:
+      set = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+      break;
+    default: set = {{QMessageBox::Ok, IDOK}}; break;
+  }
+  QMessageBox::StandardButtons standard;
+  for (const TButton& b : set) standard |= b.Button;
+  box.setStandardButtons(standard);
+  box.setDefaultButton(set.front().Button);
+  const int closedId = ClosedAnswer(buttons);
+  for (const TButton& b : set)
+    if (b.Id == closedId) box.setEscapeButton(b.Button);
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  for (const TButton& b : set)
+    if (clicked != nullptr && clicked == box.button(b.Button)) return b.Id;
+  return closedId;
+}
+
+void ShowMessage(const UnicodeString& text) {
+  MessageBox(nullptr, text, Application().Title(), MB_OK);
+}

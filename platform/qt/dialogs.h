@@ -1,0 +1,28 @@
+// Message boxes. A responder set for tests answers in place of the user,
+// so nothing waits for one.
+#pragma once
+
+#include <functional>
+
+#include "platform/qt/messages.h"
+#include "platform/rtl/types.h"
+
+// What a message box asks.
+struct TMessageBoxRequest {
+  HWND Owner = nullptr;
+  UnicodeString Text;
+  UnicodeString Caption;  // as shown
+  UINT Type = MB_OK;      // MB_* buttons, icon and modality
+};
+
+// Answers IDOK, IDCANCEL, IDYES or IDNO.
+using TMessageBoxResponder = std::function<int(const TMessageBoxRequest& request)>;
+void SetMessageBoxResponder(TMessageBoxResponder responder);
+
+// Shows the text with the buttons of `type` (MB_OK, MB_OKCANCEL, MB_YESNO,
+// MB_YESNOCANCEL; the icon MB_ICON*; MB_TASKMODAL) and answers the button
+// chosen. Closing the box answers Cancel where there is one, else No, else
+// OK.
+int MessageBox(HWND owner, const UnicodeString& text, const UnicodeString& caption, UINT type);
+// An OK box with the application's title.
+void ShowMessage(const UnicodeString& text);

@@ -1,0 +1,189 @@
+// Dragging between our own controls: the drag manager follows the mouse
+// (captured by the source) and asks the control under it whether it takes
+// the drop.
+#include <QApplication>
+#include <QCursor>
+
+#include <cstdlib>
+
+#include "platform/qt/message_queue.h"
+#include "platform/qt/qt_internal.h"
+
+namespace {
+
+struct TDragRun {
+  bool Active = false;
+  TWinControl* Source = nullptr;
+  TObject* SourceObject = nullptr;
+  TWinControl* Target = nullptr;
+  bool Accepted = false;
+  bool CursorSet = false;
+};
+
+TDragRun& Run() {
+  static TDragRun run;
+  return run;
+}
+
+int Depth(const TWinControl* c) {
+  int depth = 0;
+  for (; c; c = c->Parent()) ++depth;
+  return depth;
+}
+
+// The innermost shown control under a screen point.
+TWinControl* ControlAt(POINT global) {
+  TWinControl* best = nullptr;
+  int bestDepth = -1;
+  for (TWinControl* c : LiveWindows()) {
+    TControlWidget* w = TControlAccess::WidgetOf(c);
+    if (w == nullptr || !w->isVisible()) continue;
+    const QRect area(w->mapToGlobal(QPoint(0, 0)), w->size());
+    if (!area.contains(QPoint(global.x, global.y))) continue;
+    const int depth = Depth(c);
+    if (depth > bestDepth) {
+      best = c;
+      bestDepth = depth;
+    }
+  }
+  return best;
+}
+
+void ShowDragCursor(bool accepted) {
+  if (QGuiApplication::instance() == nullptr) return;
+  const QCursor shape(accepted ? Qt::DragCopyCursor : Qt::ForbiddenCursor);
+  if (Run().CursorSet) {
+    QGuiApplication::changeOverrideCursor(shape);
+  } else {
+    QGuiApplication::setOverrideCursor(shape);
+    Run().CursorSet = true;
+  }
+}
+
+void DragTo(POINT global) {
+  TDragRun& run = Run();
+  TWinControl* target = ControlAt(global);
+  TDragState state = dsDragMove;
+  if (target != run.Target) {
+    if (run.Target != nullptr) {
+      const POINT p = run.Target->ScreenToClient(global);
+      bool ignored = false;
+      TControlAccess::DragOver(run.Target, run.SourceObject, p.x, p.y, dsDragLeave, ignored);
+    }
+    run.Target = target;
+    state = dsDragEnter;
+  }
+  run.Accepted = false;
+  if (target != nullptr) {
+    const POINT p = target->ScreenToClient(global);
+    bool accept = false;
+    TControlAccess::DragOver(target, run.SourceObject, p.x, p.y, state, accept);
+    // The handler may have ended the drag.
+    if (!run.Active) return;
+    run.Accepted = accept;
+  }
+  ShowDragCursor(run.Accepted);
+}
+
+void DragDone(bool drop, POINT global) {
+  TDragRun& run = Run();
+  if (!run.Active) return;
+  run.Active = false;
+  if (GetCapture() == run.Source) ReleaseCapture();
+  if (run.CursorSet && QGuiApplication::instance() != nullptr)
+    QGuiApplication::restoreOverrideCursor();
+  TWinControl* source = run.Source;
+  TWinControl* target = run.Target;
+  TObject* sourceObject = run.SourceObject;
+  const bool accepted = run.Accepted;
+  run = TDragRun();
+  if (target != nullptr && drop && accepted) {
+    const POINT p = target->ScreenToClient(global);
+    TControlAccess::DragDrop(target, sourceObject, p.x, p.y);
+    if (source != nullptr) TControlAccess::DoEndDrag(source, target, p.x, p.y);
+    return;
+  }
+  if (target != nullptr) {
+    const POINT p = target->ScreenToClient(global);
+    bool ignored = false;
+    TControlAccess::DragOver(target, sourceObject, p.x, p.y, dsDragLeave, ignored);
+  }
+  if (source != nullptr) TControlAccess::DoEndDrag(source, nullptr, 0, 0);
+}
+
+POINT MessagePoint(TWinControl* window, const MSG& msg) {
+  return window->ClientToScreen({GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)});
+}
+
+}  // namespace
+
+void DragForgetControl(TWinControl* control) {
+  TDragRun& run = Run();
+  if (!run.Active) return;
+  if (run.Target == control) run.Target = nullptr;
+  if (run.Source == control) {
+    run.Source = nullptr;
+    DragDone(false, {0, 0});
+  }
+}
+
+bool DragManagerHandles(TWinControl* window, const MSG& msg) {
+  TDragRun& run = Run();
+  if (!run.Active) return false;
+  switch (msg.message) {
+    case WM_MOUSEMOVE:
+      DragTo(MessagePoint(window, msg));
+      return true;
+    case WM_LBUTTONUP:
+      DragDone(true, MessagePoint(window, msg));
+      return true;
+    case WM_RBUTTONDOWN:
+      DragDone(false, MessagePoint(window, msg));
+      return true;
+    case WM_KEYDOWN:
+      if (msg.wParam == VK_ESCAPE) {
+        POINT cursor;
+        GetCursorPos(&cursor);
+        DragDone(false, cursor);
+      }
+      return true;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONUP:
+    case WM_CHAR:
+    case WM_KEYUP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TWinControl::BeginDrag(bool immediate, int threshold) {
+  if (Run().Active) return;
+  POINT cursor;
+  GetCursorPos(&cursor);
+  if (!immediate) {
+    FDragPending = true;
+    FDragThreshold = threshold < 0 ? GetSystemMetrics(SM_CXDRAG) : threshold;
+    FDragStart = cursor;
+    return;
+  }
+  FDragPending = false;
+  TDragObject* dragObject = nullptr;
+  DoStartDrag(dragObject);
+  TDragRun& run = Run();
+  run.Active = true;
+  run.Source = this;
+  run.SourceObject = dragObject ? static_cast<TObject*>(dragObject) : this;
+  SetCapture(this);
+  DragTo(cursor);
+}
+
+bool TWinControl::Dragging() const { return Run().Active && Run().Source == this; }
+
+void TWinControl::EndDrag(bool drop) {
+  if (!Dragging()) return;
+  POINT cursor;
+  GetCursorPos(&cursor);
+  DragDone(drop, cursor);
+}

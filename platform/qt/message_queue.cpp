@@ -1,0 +1,369 @@
+#include "platform/qt/message_queue.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include <array>
+#include <deque>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/qt/qt_internal.h"
+#include "platform/rtl/datetime.h"
+
+namespace {
+
+struct TQueued {
+  MSG Msg;
+  bool Input = false;
+  uint32_t State = 0;
+  std::u16string Text;
+};
+
+// Everything runs on the user-interface thread.
+struct TQueueState {
+  std::deque<TQueued> Posted;
+  std::deque<TQueued> Input;
+  bool DrainPosted = false;
+  // The controls that exist, by their handle: a handle is looked up here
+  // before it is used, so a stale one is never followed.
+  std::unordered_map<HWND, TWinControl*> Live;
+  // GetKeyState as of the message being handled: bit 0x80 down, 0x01
+  // toggled.
+  std::array<uint8_t, 256> Keys{};
+  // The text of the key-down retrieved last, for TranslateMessage.
+  MSG LastKeyDown;
+  std::u16string LastKeyText;
+  std::map<std::pair<HWND, uintptr_t>, std::unique_ptr<QTimer>> Timers;
+};
+
+TQueueState& Q() {
+  static TQueueState state;
+  return state;
+}
+
+// Drains the queue from the toolkit's event loop.
+class TPump : public QObject {
+public:
+  static constexpr QEvent::Type kDrain = static_cast<QEvent::Type>(QEvent::User + 0x5A1);
+  bool event(QEvent* e) override {
+    if (e->type() != kDrain) return QObject::event(e);
+    Q().DrainPosted = false;
+    // What waits now, and what its handlers post, is dispatched; a handler
+    // that keeps posting lets the toolkit run in between.
+    size_t budget = Q().Posted.size() + Q().Input.size() + 4096;
+    while (budget-- > 0) {
+      MSG msg;
+      if (!TakeNext(&msg)) break;
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    if (!Q().Posted.empty() || !Q().Input.empty()) Schedule();
+    return true;
+  }
+  static void Schedule();
+  // The next message: posted ones go ahead of input.
+  static bool TakeNext(MSG* msg);
+};
+
+TPump* Pump() {
+  static TPump* pump = nullptr;
+  if (pump == nullptr && QCoreApplication::instance() != nullptr) {
+    pump = new TPump;
+    // Goes with the application object.
+    pump->setParent(QCoreApplication::instance());
+    QObject::connect(pump, &QObject::destroyed, [] { pump = nullptr; });
+  }
+  return pump;
+}
+
+void TPump::Schedule() {
+  if (Q().DrainPosted) return;
+  if (TPump* p = Pump()) {
+    Q().DrainPosted = true;
+    QCoreApplication::postEvent(p, new QEvent(kDrain));
+  }
+}
+
+void SetKey(int vk, bool down) {
+  uint8_t& k = Q().Keys[static_cast<size_t>(vk & 0xFF)];
+  if (down && !(k & 0x80)) k ^= 0x01;
+  k = static_cast<uint8_t>(down ? (k | 0x80) : (k & ~0x80));
+}
+
+// The key state follows a message as it leaves the queue.
+void NoteRetrieved(const TQueued& q) {
+  if (!q.Input) return;
+  SetKey(VK_SHIFT, q.State & kInputShift);
+  SetKey(VK_CONTROL, q.State & kInputCtrl);
+  SetKey(VK_MENU, q.State & kInputAlt);
+  SetKey(VK_LBUTTON, q.State & kInputLeft);
+  SetKey(VK_RBUTTON, q.State & kInputRight);
+  SetKey(VK_MBUTTON, q.State & kInputMiddle);
+  if (!(q.State & kInputShift)) {
+    SetKey(VK_LSHIFT, false);
+    SetKey(VK_RSHIFT, false);
+  }
+  if (!(q.State & kInputCtrl)) SetKey(VK_LCONTROL, false), SetKey(VK_RCONTROL, false);
+  if (!(q.State & kInputAlt)) SetKey(VK_LMENU, false), SetKey(VK_RMENU, false);
+  const UINT m = q.Msg.message;
+  if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_KEYUP || m == WM_SYSKEYUP) {
+    const bool down = m == WM_KEYDOWN || m == WM_SYSKEYDOWN;
+    const int vk = static_cast<int>(q.Msg.wParam & 0xFF);
+    SetKey(vk, down);
+    const bool right = ((q.Msg.lParam >> 16) & 0xFF) == 0x36 || (q.Msg.lParam & KF_EXTENDED_BIT);
+    if (vk == VK_SHIFT) SetKey(right ? VK_RSHIFT : VK_LSHIFT, down);
+    if (vk == VK_CONTROL) SetKey(right ? VK_RCONTROL : VK_LCONTROL, down);
+    if (vk == VK_MENU) SetKey(right ? VK_RMENU : VK_LMENU, down);
+    if (down) {
+      Q().LastKeyDown = q.Msg;
+      Q().LastKeyText = q.Text;
+    }
+  }
+  if (m == WM_IME_COMPOSITION) SetCompositionResult(q.Msg.hwnd, q.Text);
+}
+
+bool TPump::TakeNext(MSG* msg) {
+  for (std::deque<TQueued>* queue : {&Q().Posted, &Q().Input}) {
+    if (!queue->empty()) {
+      TQueued q = std::move(queue->front());
+      queue->pop_front();
+      NoteRetrieved(q);
+      *msg = q.Msg;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Matches(const MSG& m, HWND window, UINT first, UINT last) {
+  if (window != nullptr && m.hwnd != window) return false;
+  if (first == 0 && last == 0) return true;
+  return m.message >= first && m.message <= last;
+}
+
+POINT CursorNow() {
+  POINT p{0, 0};
+  GetCursorPos(&p);
+  return p;
+}
+
+void Enqueue(std::deque<TQueued>& queue, TQueued q) {
+  q.Msg.time = GetTickCount();
+  q.Msg.pt = CursorNow();
+  queue.push_back(std::move(q));
+  TPump::Schedule();
+}
+
+}  // namespace
+
+uint32_t InputStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+  uint32_t s = 0;
+  if (modifiers & Qt::ShiftModifier) s |= kInputShift;
+  if (modifiers & Qt::ControlModifier) s |= kInputCtrl;
+  if (modifiers & Qt::AltModifier) s |= kInputAlt;
+  if (buttons & Qt::LeftButton) s |= kInputLeft;
+  if (buttons & Qt::RightButton) s |= kInputRight;
+  if (buttons & Qt::MiddleButton) s |= kInputMiddle;
+  return s;
+}
+
+void QueueInputMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, uint32_t state,
+                       std::u16string text) {
+  TQueued q;
+  q.Msg.hwnd = window;
+  q.Msg.message = msg;
+  q.Msg.wParam = wParam;
+  q.Msg.lParam = lParam;
+  q.Input = true;
+  q.State = state;
+  q.Text = std::move(text);
+  Enqueue(Q().Input, std::move(q));
+}
+
+void RegisterLiveWindow(TWinControl* control) { Q().Live[control] = control; }
+
+std::vector<TWinControl*> LiveWindows() {
+  std::vector<TWinControl*> controls;
+  for (const auto& [handle, control] : Q().Live) controls.push_back(control);
+  return controls;
+}
+
+void UnregisterLiveWindow(TWinControl* control) {
+  Q().Live.erase(control);
+  ForgetWindow(control);
+}
+
+void ForgetWindow(HWND window) {
+  for (std::deque<TQueued>* queue : {&Q().Posted, &Q().Input}) {
+    for (auto it = queue->begin(); it != queue->end();) {
+      if (it->Msg.hwnd == window) {
+        if (it->Msg.message == WM_DROPFILES) DragFinish(reinterpret_cast<HDROP>(it->Msg.wParam));
+        it = queue->erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto it = Q().Timers.begin(); it != Q().Timers.end();)
+    it = it->first.first == window ? Q().Timers.erase(it) : std::next(it);
+  if (Q().LastKeyDown.hwnd == window) Q().LastKeyDown = MSG{};
+}
+
+bool IsWindow(HWND window) { return window != nullptr && Q().Live.count(window) != 0; }
+
+TWinControl* ControlOfHandle(HWND window) {
+  auto it = Q().Live.find(window);
+  return it == Q().Live.end() ? nullptr : it->second;
+}
+
+bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (window != nullptr && !IsWindow(window)) return false;
+  TQueued q;
+  q.Msg.hwnd = window;
+  q.Msg.message = msg;
+  q.Msg.wParam = wParam;
+  q.Msg.lParam = lParam;
+  Enqueue(Q().Posted, std::move(q));
+  return true;
+}
+
+LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  TWinControl* control = ControlOfHandle(window);
+  return control ? control->Perform(msg, wParam, lParam) : 0;
+}
+
+bool PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
+  for (std::deque<TQueued>* queue : {&Q().Posted, &Q().Input}) {
+    for (auto it = queue->begin(); it != queue->end(); ++it) {
+      if (!Matches(it->Msg, window, first, last)) continue;
+      if (msg) *msg = it->Msg;
+      if (remove & PM_REMOVE) {
+        TQueued q = std::move(*it);
+        queue->erase(it);
+        NoteRetrieved(q);
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TranslateMessage(const MSG* msg) {
+  if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
+    return false;
+  const bool sys = msg->message == WM_SYSKEYDOWN;
+  const WORD vk = static_cast<WORD>(msg->wParam);
+  const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+  std::u16string chars;
+  if (ctrl && !alt) {
+    if (vk >= 'A' && vk <= 'Z') chars = char16_t(vk - 'A' + 1);
+    else if (vk == VK_BACK) chars = char16_t(127);
+    else if (vk == VK_RETURN) chars = char16_t(10);
+  } else {
+    const MSG& last = Q().LastKeyDown;
+    if (last.hwnd == msg->hwnd && last.message == msg->message && last.wParam == msg->wParam &&
+        last.lParam == msg->lParam && last.time == msg->time)
+      chars = Q().LastKeyText;
+    if (chars.empty()) {
+      switch (vk) {
+        case VK_BACK: chars = u"\b"; break;
+        case VK_TAB: chars = u"\t"; break;
+        case VK_RETURN: chars = u"\r"; break;
+        case VK_ESCAPE: chars = u"\x1b"; break;
+        case VK_SPACE: chars = u" "; break;
+        default: break;
+      }
+    }
+  }
+  if (chars.empty()) return false;
+  for (auto it = chars.rbegin(); it != chars.rend(); ++it) {
+    const char16_t c = *it;
+    TQueued q;
+    q.Msg.hwnd = msg->hwnd;
+    q.Msg.message = sys ? WM_SYSCHAR : WM_CHAR;
+    q.Msg.wParam = c;
+    q.Msg.lParam = msg->lParam;
+    q.Msg.time = msg->time;
+    q.Msg.pt = msg->pt;
+    // The characters of a key come right after it.
+    Q().Posted.push_front(std::move(q));
+  }
+  TPump::Schedule();
+  return true;
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+  TWinControl* control = msg ? ControlOfHandle(msg->hwnd) : nullptr;
+  if (control == nullptr) return 0;
+  if (DragManagerHandles(control, *msg)) return 0;
+  if (msg->message == WM_TIMER) {
+    // A timer killed after its message was queued fires no more.
+    if (Q().Timers.count({msg->hwnd, msg->wParam}) == 0) return 0;
+  }
+  return control->Perform(msg->message, msg->wParam, msg->lParam);
+}
+
+SHORT GetKeyState(int vk) {
+  const uint8_t k = Q().Keys[static_cast<size_t>(vk & 0xFF)];
+  return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
+}
+
+// ---- Application ----
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+void TApplication::ProcessMessages() {
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
+  while (HandleMessage()) {
+  }
+}
+
+bool TApplication::HandleMessage() {
+  MSG msg;
+  if (!TPump::TakeNext(&msg)) return false;
+  TranslateMessage(&msg);
+  DispatchMessage(&msg);
+  return true;
+}
+
+TApplication& Application() {
+  static TApplication application;
+  return application;
+}
+
+// ---- Timers ----
+
+uintptr_t SetTimer(HWND window, uintptr_t id, UINT elapse, void*) {
+  if (!IsWindow(window) || QCoreApplication::instance() == nullptr) return 0;
+  auto& slot = Q().Timers[{window, id}];
+  if (!slot) {
+    slot = std::make_unique<QTimer>();
+    QObject::connect(slot.get(), &QTimer::timeout, [window, id] {
+      for (const TQueued& q : Q().Posted)
+        if (q.Msg.hwnd == window && q.Msg.message == WM_TIMER && q.Msg.wParam == id) return;
+      PostMessage(window, WM_TIMER, id, 0);
+    });
+  }
+  slot->start(static_cast<int>(std::max<UINT>(elapse, 1)));
+  return id == 0 ? 1 : id;
+}
+
+void ReleaseQueueTimers() { Q().Timers.clear(); }
+
+bool KillTimer(HWND window, uintptr_t id) {
+  auto it = Q().Timers.find({window, id});
+  if (it == Q().Timers.end()) return false;
+  Q().Timers.erase(it);
+  auto& posted = Q().Posted;
+  posted.erase(std::remove_if(posted.begin(), posted.end(),
+                              [&](const TQueued& q) {
+                                return q.Msg.hwnd == window && q.Msg.message == WM_TIMER &&
+                                       q.Msg.wParam == id;
+                              }),
+               posted.end());
+  return true;
+}

@@ -1,0 +1,53 @@
+// The message queue of the user-interface thread. Posted messages and the
+// toolkit's input wait in it in the order they came (posted messages ahead
+// of input, as the characters a key-down makes come ahead of the next key)
+// and are dispatched from the toolkit's event loop, so a handler can look
+// at the input still waiting. A window that goes takes its messages with it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/qt/messages.h"
+#include "platform/rtl/classes.h"
+
+// Queues a message for the window (null: for the thread, seen only by
+// PeekMessage). False when the window does not exist.
+bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+// Hands the message to the window's procedure now and answers its result;
+// 0 when the window does not exist.
+LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+// Looks for the first waiting message of the window (null: any) whose
+// number lies in first..last (both 0: any). PM_REMOVE takes it out of the
+// queue; the key state then follows it as if it had been dispatched.
+bool PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
+// Posts the WM_CHAR (WM_SYSCHAR with Alt) of a key-down message; answers
+// whether it made one. Ctrl with A..Z gives 1..26, Ctrl+Backspace 127,
+// Ctrl+Enter 10.
+bool TranslateMessage(const MSG* msg);
+// Hands the message to its window's procedure; answers the result.
+LRESULT DispatchMessage(const MSG* msg);
+// Whether a window handle stands for a control that still exists.
+bool IsWindow(HWND window);
+
+class TApplication : public TComponent {
+public:
+  TApplication();
+  // Lets the toolkit deliver what it has and dispatches every message
+  // waiting in the queue. Safe to call from a message handler.
+  void ProcessMessages();
+  // Dispatches one waiting message; answers whether there was one.
+  bool HandleMessage();
+  const UnicodeString& Title() const { return FTitle; }
+  void SetTitle(const UnicodeString& title) { FTitle = title; }
+
+private:
+  UnicodeString FTitle;
+};
+
+TApplication& Application();
+
+// Timers: every `elapse` milliseconds the window gets WM_TIMER with the
+// id in wParam (one waiting at a time), until KillTimer. Setting an id
+// again restarts it. Answers the id, 0 on failure.
+uintptr_t SetTimer(HWND window, uintptr_t id, UINT elapse, void* timerProc);
+bool KillTimer(HWND window, uintptr_t id);

@@ -281,7 +281,10 @@ bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragra
     CurrData = TZqWrtStack{};
     WritePard();
     if (needPlain) {
-      if (!FIgnoreNextPlain) Wd("\\plain");
+      if (!FIgnoreNextPlain) {
+        Wd("\\plain");
+        FRunCodePage = FontCodePage(0);
+      }
       // The first run's "\plain" is implied by this one.
       FIgnoreNextPlain = true;
       FCurrCharAttr[FCurrCharId ^ 1] = TZqCharAttr{};
@@ -318,6 +321,7 @@ bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragra
   // 10. Style reference.
   if (parStyle != nullptr && parStyle->_RTF_ID > 0 && (FStoreOptions & soNoStyleTable) == 0) {
     Wv("\\plain\\s", parStyle->_RTF_ID);
+    FRunCodePage = FontCodePage(0);
     FIgnoreNextPlain = true;
     FCurrCharAttr[FCurrCharId ^ 1] = TZqCharAttr{};
   } else if (parStyle == nullptr && FLastParHadStyle) {
@@ -797,9 +801,15 @@ bool TZqRTFWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType, bool Nee
                           parent != nullptr && parent->prop.Contains(paprIsTable);
   const bool lastOfFootnote =
       FRTFData != nullptr && FRTFData->Kind() == zqIsFootnote && par->Next() == nullptr;
+  // A reader ends the cell's text at \cell: the last paragraph of a cell
+  // needs no \par of its own, unless it is empty and follows another one
+  // (a \par before \cell is the end of the paragraph before it).
+  if (lastInCell && par->CharCount == 0) return W("\\par\r\n");
   if (lastInCell || lastOfFootnote) return W("\r\n");
-  W("\\par");
+  // Fields still open close before the block's last paragraph end: a
+  // \par inside their result would read as one more paragraph.
   if (par->Next() == nullptr) CloseOpenFields();
+  W("\\par");
   return W("\r\n");
 }
 

@@ -141,6 +141,7 @@ public:
   bool RestoreNeedStackAssign = false;
   bool RestoreSpecialText = false;
   bool RestoreNeedNewColumn = false;
+  bool RestoreNewSectionPending = false;
   // Every table level of the text outside, with the flags that tie its
   // current paragraph to them: a header read inside a row hands the row
   // back whole.

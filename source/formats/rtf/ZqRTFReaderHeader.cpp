@@ -824,6 +824,10 @@ bool TZqRTFReader::EnterTextBlock(bool footer, int32_t range) {
   // A column break waiting in the text outside is not the block's.
   g->RestoreNeedNewColumn = FNeedNewColumn;
   FNeedNewColumn = false;
+  // Nor is a section that the body's next paragraph starts (a header
+  // right after \sect is the new section's).
+  g->RestoreNewSectionPending = FNewSectionPending;
+  FNewSectionPending = false;
   // The block builds its own tables; those of the text outside wait,
   // open rows and cells included, until the block is left.
   g->RestoreTableVar = std::make_unique<TZqRTFTableVar>(std::move(FTableVar));
@@ -866,6 +870,7 @@ void TZqRTFReader::LeaveTextBlock(TZqRTFReaderStack* ending) {
   FNeedStackAssign = ending->RestoreNeedStackAssign;
   FSpecialText = ending->RestoreSpecialText;
   FNeedNewColumn = ending->RestoreNeedNewColumn;
+  FNewSectionPending = FNewSectionPending || ending->RestoreNewSectionPending;
   ending->FStartedBlock = false;
   ending->AClear();
   SetCurrentCodePage(DocumentCodePage());

@@ -502,6 +502,12 @@ void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
       PrepareParagraph();
       ParSet(ZqAT_NumberStyle, id);
       if (!FPN.Reading && FCurrentParagraph != nullptr) FCurrentParagraph->ADel(ZqAT_NumberFLAGS);
+      // A list of levels without \ilvl means its first level: counted with
+      // that level, not as a list of its own.
+      if (list->FListLevelCount > 1 && FCurrentParagraph != nullptr &&
+          !FCurrentParagraph->AHasAttrib(ZqAT_NumberLevel)) {
+        ParSet(ZqAT_NumberLevel, 1);
+      }
       return;
     }
     case 532: {  // \ilvl

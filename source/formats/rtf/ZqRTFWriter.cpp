@@ -181,6 +181,12 @@ void TZqRTFWriter::PrepareWriting() {
   TZqRTFDataBlock* block = FRTFData;
   TParagraph* first = block != nullptr ? block->_FFirstPar() : nullptr;
   if (first != nullptr && first->prop.Contains(paprNewSection)) FGlobalSectionID = first->SectionID;
+  // The list text states the number each paragraph shows: a document that
+  // was never laid out (one just loaded) has its numbers counted here.
+  for (int32_t b = 0; b < FRTFDataCollection->Count(); ++b) {
+    FRTFDataCollection->GetItem(b)->RenumberText(nullptr);
+  }
+  if (block != nullptr && FRTFDataCollection->IndexOfBlock(block) < 0) block->RenumberText(nullptr);
 
   const bool noStyleTable = (FStoreOptions & soNoStyleTable) != 0;
   TZqRTFStyleCollection* styles = FRTFProps->ParStyles();

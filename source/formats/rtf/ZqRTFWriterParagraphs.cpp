@@ -271,6 +271,9 @@ bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragra
     needPard = true;
     if (parStyle == nullptr) needPlain = true;
   }
+  // A paragraph after a list paragraph starts afresh: no list or level of
+  // the one before carries over into it.
+  if (CurrData.FLastNumberStyle != nullptr) needPard = true;
   // 4. Border change.
   const int32_t borderFlags = par->AGetDef(ZqAT_BorderFlags, 0);
   const int32_t flagsInEffect = FCurrParAttr[FCurrParId ^ 1][ParSlot(ZqAT_BorderFlags)];
@@ -404,7 +407,9 @@ bool TZqRTFWriter::WriteParProps(TZqTextStyle* style, bool compare, bool inherit
       } else if (listStyle) {
         Wv("\\ls", num->_RTF_ID);
         if (num->Group() > 0) {
-          Wv("\\ilvl", numlevel - 1);
+          // The first level of a group is level 0, whether the paragraph
+          // names it (1) or not (0).
+          Wv("\\ilvl", std::max(numlevel - 1, 0));
         } else if (num->Group() == 0 && !cell) {
           Wv("\\ilvl", 0);
         }

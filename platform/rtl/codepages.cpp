@@ -90,7 +90,7 @@ constexpr TPageInfo kPages[] = {
     {10003, "EUC-KR", kFixupsMacKorean, u'?', 0xA1, 0xFE},
     {10006, "x-mac-greek", {}, u'?'},
     {10007, "x-mac-cyrillic", {}, u'?'},
-    {10008, "EUC-CN", kFixupsMacSimplifiedChinese, u'?', 0xA1, 0xFE},
+    {10008, "EUC-CN", kFixupsMacSimplifiedChinese, u'?', 0xA1, 0xF7},
     {852, "ibm-852", kFixups852, u'?'},
     {866, "ibm-866", {}, u'?'},
     {20866, "KOI8-R", {}, u'?'},
@@ -176,6 +176,10 @@ TCodePageTable::TCodePageTable(const TPageInfo& info) : FUnicodeDefault(info.Uni
       if (FToWide[b] == kNoChar) FToWide[b] = static_cast<char16_t>(b);
   }
   ReadPreferredCodes(cnv.get());
+  // A byte that a fixup defines is how the page writes its character;
+  // ASCII keeps its own byte.
+  for (const TPageFixup& fix : info.Fixups)
+    if (fix.Char >= 0x80 && (!FDoubleByte || !FLead[fix.Code])) FFromWide[fix.Char] = fix.Code;
   // Whatever the converter did not choose maps back to its first code.
   for (size_t code = 0; code < FToWide.size(); ++code) {
     char16_t c = FToWide[code];

@@ -252,7 +252,7 @@ TEST_F(RTFOtherReaders, ListParagraphsStateTheirLevelAndNumber) {
   Par(u"unnamed level")->ASet(ZqAT_NumberStyle, group);
   const std::string body = BodyOf(SaveRtf());
   EXPECT_EQ(body.find("\\ilvl-"), std::string::npos) << body;
-  // Each paragraph after a list paragraph starts with \\pard.
+  // Each paragraph after a list paragraph starts with \pard.
   EXPECT_EQ(rtf_roundtrip::CountOf(body, "\\pard"), 6u) << body;
   std::string numbers;
   for (size_t at = body.find("{\\listtext"); at != std::string::npos;
@@ -265,6 +265,25 @@ TEST_F(RTFOtherReaders, ListParagraphsStateTheirLevelAndNumber) {
   EXPECT_NE(body.find("\\ls1\\ilvl0{\\listtext\\fs22 1)\\tab}\\plain\\fs22 unnamed"),
             std::string::npos)
       << body;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RTFOtherWriters, DashAndBulletObjectsAreTextWhereverTextIsAsked) {
+  ASSERT_TRUE(LoadRTF("{\\rtf1 a\\emdash b\\endash c\\bullet d\\par}"));
+  TParagraph* par = Par(0);
+  ASSERT_NE(par, nullptr);
+  // They stay objects of the paragraph...
+  int objects = 0;
+  for (int32_t i = 0; i < par->CharCount; ++i) objects += par->IsCharObject(i) ? 1 : 0;
+  EXPECT_EQ(objects, 3);
+  // ...and give their characters to the paragraph's text and to the plain
+  // text writers.
+  EXPECT_EQ(par->GetText(false, false, false), u"a\u2014b\u2013c\u2022d");
+  EXPECT_EQ(Save(u"ANSI-utf8"), "\xEF\xBB\xBF" "a\u2014b\u2013c\u2022d");
+  EXPECT_NE(Save(u"RTF").find("a\\emdash b\\endash c\\bullet d"), std::string::npos);
 }
 
 }  // namespace

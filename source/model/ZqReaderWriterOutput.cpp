@@ -11,9 +11,9 @@
 #include "platform/rtl/utf.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
-#include "source/model/ZqTextObj.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqReaderWriter.h"
+#include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextStyle.h"
 
 TZqCustomTextWriter::TZqCustomTextWriter(TZqRTFDataCollectionBase* Owner)

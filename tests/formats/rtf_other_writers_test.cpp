@@ -74,9 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         OtherWriterCase{"AnsiFontInAJapaneseDocument",
                         kJapaneseDocument + "\\f0 espa\\'f1ola \\'93This\\'94}", u"RTF",
                         "espa\u00F1ola \u201CThis\u201D"},
-        OtherWriterCase{"JapaneseFont",
-                        kJapaneseDocument + "\\f1 \\'83\\'65\\'83\\'58\\'83\\'67}", u"RTF",
-                        "\u30C6\u30B9\u30C8"},
+        OtherWriterCase{"JapaneseFont", kJapaneseDocument + "\\f1 \\'83\\'65\\'83\\'58\\'83\\'67}",
+                        u"RTF", "\u30C6\u30B9\u30C8"},
         OtherWriterCase{"FontWithoutCharsetTakesTheDocumentPage",
                         kJapaneseDocument + "\\f2 \\'83\\'65}", u"RTF", "\u30C6"},
         OtherWriterCase{"PlainReturnsToTheDefaultFontsPage",
@@ -93,16 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
         OtherWriterCase{"MacRomanFontCharset",
                         "{\\rtf1{\\fonttbl{\\f0\\fcharset77 Times;}}\\f0 lanc\\'8e}", u"RTF",
                         "lanc\u00E9"},
-        OtherWriterCase{"SameAsTheDocumentCharset",
-                        "{\\rtf1\\mac\\ansicpg10000{\\fonttbl{\\f4\\fcharset256 Times;}}\\f4 \\'8e}",
-                        u"RTF", "\u00E9"},
+        OtherWriterCase{
+            "SameAsTheDocumentCharset",
+            "{\\rtf1\\mac\\ansicpg10000{\\fonttbl{\\f4\\fcharset256 Times;}}\\f4 \\'8e}", u"RTF",
+            "\u00E9"},
         OtherWriterCase{"MacJapanese",
                         "{\\rtf1\\ansicpg10001{\\fonttbl{\\f0\\fcharset78 Osaka;}}\\f0 "
                         "\\'83\\'65\\'83\\'58\\'83\\'67\\'fd}",
                         u"RTF", "\u30C6\u30B9\u30C8\u00A9"},
         OtherWriterCase{"MacSimplifiedChinese",
-                        "{\\rtf1{\\fonttbl{\\f0\\fcharset80 Song;}}\\f0 \\'d6\\'d0\\'ce\\'c4}", u"RTF",
-                        "\u4E2D\u6587"},
+                        "{\\rtf1{\\fonttbl{\\f0\\fcharset80 Song;}}\\f0 \\'d6\\'d0\\'ce\\'c4}",
+                        u"RTF", "\u4E2D\u6587"},
         // Destinations that hold nothing for us, with or without "\\*",
         // and with the backslash of "\\*" lost.
         OtherWriterCase{"ForeignDestinations",
@@ -117,12 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OtherWriterCase>& info) { return info.param.name; });
 
 TEST_F(RTFOtherWriters, ASectionWithoutBreakWordStartsAPageWithItsOwnHeader) {
-  ASSERT_TRUE(LoadRTF(
-      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Serif;}}\n"
-      "\\sectd{\\header\\pard\\plain\\qc\\f0 Header one\\par}\n"
-      "\\pard\\plain\\f0 Body one.\\par\n"
-      "\\sect\\sectd{\\header\\pard\\plain\\qc\\f0 Header two\\par}\n"
-      "\\pard\\plain\\f0 Body two.\\par\n}"));
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Serif;}}\n"
+              "\\sectd{\\header\\pard\\plain\\qc\\f0 Header one\\par}\n"
+              "\\pard\\plain\\f0 Body one.\\par\n"
+              "\\sect\\sectd{\\header\\pard\\plain\\qc\\f0 Header two\\par}\n"
+              "\\pard\\plain\\f0 Body two.\\par\n}"));
   TParagraph* second = Par(1);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->WideText(), u"Body two.");
@@ -160,8 +160,7 @@ TEST_F(RTFOtherWriters, MacFileWithUpperRangesReadsEveryCharacterItNames) {
         continue;
       }
       ++lines;
-      EXPECT_EQ(static_cast<int>(text[0]), StrToInt(u"$" + text.substr(2)))
-          << Utf8Encode(text);
+      EXPECT_EQ(static_cast<int>(text[0]), StrToInt(u"$" + text.substr(2))) << Utf8Encode(text);
     }
     EXPECT_GE(lines, 70);
   }
@@ -282,7 +281,9 @@ TEST_F(RTFOtherWriters, DashAndBulletObjectsAreTextWhereverTextIsAsked) {
   // ...and give their characters to the paragraph's text and to the plain
   // text writers.
   EXPECT_EQ(par->GetText(false, false, false), u"a\u2014b\u2013c\u2022d");
-  EXPECT_EQ(Save(u"ANSI-utf8"), "\xEF\xBB\xBF" "a\u2014b\u2013c\u2022d");
+  EXPECT_EQ(Save(u"ANSI-utf8"),
+            "\xEF\xBB\xBF"
+            "a\u2014b\u2013c\u2022d");
   EXPECT_NE(Save(u"RTF").find("a\\emdash b\\endash c\\bullet d"), std::string::npos);
 }
 

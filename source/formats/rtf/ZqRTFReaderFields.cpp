@@ -57,7 +57,8 @@ void SplitInstruction(const UnicodeString& text, UnicodeString& first, UnicodeSt
   size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
   const size_t start = i;
-  while (i < text.size() && !IsBlank(text[i]) && (i == start || (text[i] != u'"' && text[i] != u'\\'))) {
+  while (i < text.size() && !IsBlank(text[i]) &&
+         (i == start || (text[i] != u'"' && text[i] != u'\\'))) {
     ++i;
   }
   first = text.substr(start, i - start);

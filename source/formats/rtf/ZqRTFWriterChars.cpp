@@ -283,8 +283,7 @@ bool TZqRTFWriter::WriteCharEscaped(char16_t aChar) {
   if (!FOptASCIIMode && aChar != 177 && aChar != 188 && aChar != 189) {
     if (page == 1252 && aChar >= 0xA0 && aChar < 256) {
       // Accented letters of Western text: common enough to spare the string.
-      const char hex[4] = {'\\', '\'', kRTFHexDigits[(aChar >> 4) & 15],
-                           kRTFHexDigits[aChar & 15]};
+      const char hex[4] = {'\\', '\'', kRTFHexDigits[(aChar >> 4) & 15], kRTFHexDigits[aChar & 15]};
       return W(std::string_view(hex, sizeof hex));
     }
     char bytes[8];

@@ -806,9 +806,10 @@ bool TZqRTFWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType, bool Nee
                           parent != nullptr && parent->prop.Contains(paprIsTable);
   const bool lastOfFootnote =
       FRTFData != nullptr && FRTFData->Kind() == zqIsFootnote && par->Next() == nullptr;
-  // A reader ends the cell's text at \cell: the last paragraph of a cell
-  // needs no \par of its own, unless it is empty and follows another one
-  // (a \par before \cell is the end of the paragraph before it).
+  // A reader ends the cell's text at \cell and takes a \par right before
+  // it as the end of the paragraph before: the last paragraph of a cell
+  // needs no \par, unless it is an empty one after others, which only a
+  // \par of its own keeps.
   if (lastInCell && par->CharCount == 0) return W("\\par\r\n");
   if (lastInCell || lastOfFootnote) return W("\r\n");
   // Fields still open close before the block's last paragraph end: a

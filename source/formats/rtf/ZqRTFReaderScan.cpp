@@ -87,6 +87,8 @@ void TZqRTFReader::MainLoop() {
   for (;;) {
     try {
       if (!ScanStep()) return;
+    } catch (const EAssertionFailed&) {
+      throw;  // a fault of this program, not of the file
     } catch (const Exception& e) {
       // What the file caused is reported, and the reading goes on behind it.
       Problem(e.Message() + u" at " + IntToStr(GetReadPosition()));

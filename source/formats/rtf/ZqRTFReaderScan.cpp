@@ -169,6 +169,11 @@ bool TZqRTFReader::ScanStep() {
     FFastPath = true;
     // "{*\word": a writer that lost the backslash of "\*" still means an
     // ignorable destination, not a star in the text.
+    // In memory one look at the next byte settles it without the scanner.
+    if (FMemoryStreamP != nullptr && !FOptUnicode &&
+        (FMemoryStreamPos >= FMemoryStreamLen || FMemoryStreamP[FMemoryStreamPos] != '*')) {
+      return true;
+    }
     const int32_t star = NextChar();
     if (star == '*') {
       const int32_t next = NextChar();

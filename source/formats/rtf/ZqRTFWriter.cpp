@@ -181,12 +181,6 @@ void TZqRTFWriter::PrepareWriting() {
   TZqRTFDataBlock* block = FRTFData;
   TParagraph* first = block != nullptr ? block->_FFirstPar() : nullptr;
   if (first != nullptr && first->prop.Contains(paprNewSection)) FGlobalSectionID = first->SectionID;
-  // The list text states the number each paragraph shows: a document that
-  // was never laid out (one just loaded) has its numbers counted here.
-  for (int32_t b = 0; b < FRTFDataCollection->Count(); ++b) {
-    FRTFDataCollection->GetItem(b)->RenumberText(nullptr);
-  }
-  if (block != nullptr && FRTFDataCollection->IndexOfBlock(block) < 0) block->RenumberText(nullptr);
 
   const bool noStyleTable = (FStoreOptions & soNoStyleTable) != 0;
   TZqRTFStyleCollection* styles = FRTFProps->ParStyles();
@@ -259,6 +253,12 @@ void TZqRTFWriter::PrepareWriting() {
       if (styles->Items(i)->_RTF_ID > 0) styles->Items(i)->_RTF_ID = ++n;
     }
   }
+  // The list text states the number each paragraph shows: a document that
+  // was never laid out (one just loaded) has its numbers counted here.
+  if (block != nullptr && (FUsedNumberStyles > 0 || !FUsedNumberGroups.empty()) &&
+      (FStoreOptions & soDontSaveListText) == 0) {
+    block->RenumberText(nullptr);
+  }
   TZqAttrCache* cache = FRTFProps->Attributes();
   FontCharAttrMap.assign(static_cast<size_t>(cache->CacheCount()) + 1, -1);
   cache->GetFontCharsetList(FRTFDataCollection, FontList.get(), FontCharAttrMap,
@@ -307,6 +307,9 @@ bool TZqRTFWriter::WriteHeader() {
     Wv("\\deftab", FRTFDataCollection->Header().DefaultTabstop());
   }
   if ((FStoreOptions & soNoFontTable) == 0) WriteFontTable();
+  // Asked at every font change and paragraph start: worked out once.
+  FFontCodePages.clear();
+  for (int32_t i = 0; i < FontList->Count(); ++i) FFontCodePages.push_back(ComputeFontCodePage(i));
   FRunCodePage = (FStoreOptions & soNoFontTable) == 0 ? FontCodePage(0) : FOptCodePage;
   WriteColorTable();
   if (!FOptNoPageInfo && (FStoreOptions & soNoPageFormatInRTF) == 0) WritePageFormat();
@@ -347,6 +350,13 @@ int32_t TZqRTFWriter::WrittenFontCharset(int32_t position) const {
 }
 
 int32_t TZqRTFWriter::FontCodePage(int32_t position) const {
+  if (position >= 0 && static_cast<size_t>(position) < FFontCodePages.size()) {
+    return FFontCodePages[static_cast<size_t>(position)];
+  }
+  return ComputeFontCodePage(position);
+}
+
+int32_t TZqRTFWriter::ComputeFontCodePage(int32_t position) const {
   // The page a reader takes 8-bit text of the font in: ANSI (0) and the
   // symbol charset read as Western text.
   const int32_t charset = WrittenFontCharset(position);

@@ -225,6 +225,8 @@ protected:
   // page a reader then takes its 8-bit text in.
   int32_t WrittenFontCharset(int32_t position) const;
   int32_t FontCodePage(int32_t position) const;
+  int32_t ComputeFontCodePage(int32_t position) const;
+  std::vector<int32_t> FFontCodePages;
   // The code page of the font last selected in the output (\f, \plain):
   // characters above 127 are written as its bytes or as \u.
   int32_t FRunCodePage = 1252;

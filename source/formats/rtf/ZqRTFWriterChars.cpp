@@ -280,7 +280,10 @@ bool TZqRTFWriter::WriteCharEscaped(char16_t aChar) {
   // could be taken for braces or backslashes); what that page cannot hold,
   // as "\u" with a fallback.
   const int32_t page = FRunCodePage > 0 ? FRunCodePage : 1252;
-  if (!FOptASCIIMode && aChar != 177 && aChar != 188 && aChar != 189) {
+  // Above U+00FF code page 1252 holds only the characters of its bytes
+  // 0x80 to 0x9F (all below U+2200): the rest need no look-up.
+  const bool noByte1252 = page == 1252 && (aChar < 0xA0 || aChar >= 0x2200);
+  if (!FOptASCIIMode && !noByte1252 && aChar != 177 && aChar != 188 && aChar != 189) {
     if (page == 1252 && aChar >= 0xA0 && aChar < 256) {
       // Accented letters of Western text: common enough to spare the string.
       const char hex[4] = {'\\', '\'', kRTFHexDigits[(aChar >> 4) & 15], kRTFHexDigits[aChar & 15]};

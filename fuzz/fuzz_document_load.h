@@ -24,6 +24,8 @@ inline void ZqFuzzLoadByFormat(const uint8_t* data, size_t size, const char16_t*
     doc.LoadFromStream(stream, formats[data[0] % N], false);
     TMemoryStream out;
     doc.SaveToStream(out, saveFormat);
+  } catch (const EAssertionFailed&) {
+    throw;  // an internal fault, not a clean error
   } catch (const Exception&) {
     // A clean refusal is an answer.
   }

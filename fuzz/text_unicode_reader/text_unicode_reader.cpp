@@ -22,6 +22,8 @@ ZQ_FUZZ_TARGET(text_unicode_reader) {
                        nullptr, u"", u"", u"", options, 0, 0, nullptr, {}, nullptr);
     TMemoryStream out;
     doc.SaveToStream(out, u"UNI");
+  } catch (const EAssertionFailed&) {
+    throw;  // an internal fault, not a clean error
   } catch (const Exception&) {
     // A clean refusal is an answer.
   }

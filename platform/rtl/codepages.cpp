@@ -35,6 +35,10 @@ struct TPageInfo {
   std::span<const TPageFixup> Fixups;
   // What an undefined double-byte sequence reads as.
   char16_t UnicodeDefault;
+  // Lead bytes of a double-byte page that borrows another page's pairs:
+  // only bytes from FirstLead to LastLead lead (0, 0: the converter's).
+  uint8_t FirstLead = 0;
+  uint8_t LastLead = 0;
 };
 
 // Bytes the converters leave undefined read as private-use characters here,
@@ -49,6 +53,17 @@ constexpr TPageFixup kFixups1257[] = {{0xA1, 0xF8FC}, {0xA5, 0xF8FD}};
 // The older Mac Roman table: ohm sign, and the currency sign where later
 // tables put the euro.
 constexpr TPageFixup kFixupsMacRoman[] = {{0xBD, 0x2126}, {0xDB, 0x00A4}};
+
+// The Mac pages of East Asia share their pairs with the Windows pages of
+// the same standards; the single bytes above 0x7F are the Mac's own.
+constexpr TPageFixup kFixupsMacJapanese[] = {
+    {0x80, 0x005C}, {0xA0, 0x00A0}, {0xFD, 0x00A9}, {0xFE, 0x2122}, {0xFF, 0x2026}};
+constexpr TPageFixup kFixupsMacChinese[] = {
+    {0x80, 0x005C}, {0xA0, 0x00A0}, {0xFD, 0x00A9}, {0xFE, 0x2122}, {0xFF, 0x2026}};
+constexpr TPageFixup kFixupsMacSimplifiedChinese[] = {
+    {0x80, 0x00FC}, {0xA0, 0x00A0}, {0xFD, 0x00A9}, {0xFE, 0x2122}, {0xFF, 0x2026}};
+constexpr TPageFixup kFixupsMacKorean[] = {
+    {0x80, 0x00A0}, {0x81, 0x20A9}, {0x82, 0x2010}, {0x83, 0x00A9}, {0xFF, 0x2026}};
 
 // The console table of Central Europe has the not sign where the converter
 // has nothing.
@@ -70,6 +85,12 @@ constexpr TPageInfo kPages[] = {
     {1257, "windows-1257", kFixups1257, u'?'},
     {1258, "windows-1258", {}, u'?'},
     {CP_MACROMAN, "macintosh", kFixupsMacRoman, u'?'},
+    {10001, "windows-932", kFixupsMacJapanese, 0x30FB, 0x81, 0xFC},
+    {10002, "windows-950", kFixupsMacChinese, u'?', 0xA1, 0xFC},
+    {10003, "EUC-KR", kFixupsMacKorean, u'?', 0xA1, 0xFE},
+    {10006, "x-mac-greek", {}, u'?'},
+    {10007, "x-mac-cyrillic", {}, u'?'},
+    {10008, "EUC-CN", kFixupsMacSimplifiedChinese, u'?', 0xA1, 0xF7},
     {852, "ibm-852", kFixups852, u'?'},
     {866, "ibm-866", {}, u'?'},
     {20866, "KOI8-R", {}, u'?'},
@@ -138,7 +159,10 @@ TCodePageTable::TCodePageTable(const TPageInfo& info) : FUnicodeDefault(info.Uni
     UBool starters[256];
     UErrorCode error = U_ZERO_ERROR;
     ucnv_getStarters(cnv.get(), starters, &error);
-    for (int b = 0; b < 256; ++b) FLead[b] = U_SUCCESS(error) && starters[b];
+    for (int b = 0; b < 256; ++b) {
+      const bool inRange = info.FirstLead == 0 || (b >= info.FirstLead && b <= info.LastLead);
+      FLead[b] = U_SUCCESS(error) && starters[b] && inRange;
+    }
   }
   ReadSingleBytes(cnv.get());
   if (FDoubleByte) ReadPairs(cnv.get());
@@ -152,6 +176,10 @@ TCodePageTable::TCodePageTable(const TPageInfo& info) : FUnicodeDefault(info.Uni
       if (FToWide[b] == kNoChar) FToWide[b] = static_cast<char16_t>(b);
   }
   ReadPreferredCodes(cnv.get());
+  // A byte that a fixup defines is how the page writes its character;
+  // ASCII keeps its own byte.
+  for (const TPageFixup& fix : info.Fixups)
+    if (fix.Char >= 0x80 && (!FDoubleByte || !FLead[fix.Code])) FFromWide[fix.Char] = fix.Code;
   // Whatever the converter did not choose maps back to its first code.
   for (size_t code = 0; code < FToWide.size(); ++code) {
     char16_t c = FToWide[code];

@@ -1,7 +1,9 @@
 // Windows code pages: conversion between 8-bit text and UTF-16.
 //
 // Supported pages: 874, 932, 936, 949, 950, 1250-1258, 10000 (Mac Roman;
-// CP_MACCP names it too), the console pages 852 and 866, 20866 (KOI8-R),
+// CP_MACCP names it too), the Mac pages 10001 (Japanese), 10002 (Traditional
+// Chinese), 10003 (Korean), 10006 (Greek), 10007 (Cyrillic) and 10008
+// (Simplified Chinese), the console pages 852 and 866, 20866 (KOI8-R),
 // 28592 (ISO 8859-2), 50225 (ISO-2022-KR, with shift sequences), CP_UTF8 and
 // the UTF-16 pages 1200/1201. Bytes and characters a page cannot map behave
 // as they do on Windows; no page writes a "best fit" look-alike.

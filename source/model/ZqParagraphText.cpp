@@ -138,6 +138,8 @@ UnicodeString TParagraph::GetText(bool ObjectSymbol, bool NumberText, bool Simpl
         } else if (obj->Mode().Contains(zqobjIsClosing)) {
           text += u"</a>";
         }
+      } else if (obj != nullptr && obj->IsCharacterObject()) {
+        text.push_back(obj->ObjectCharacter());
       } else if (ObjectSymbol) {
         text += u"<img/>";
       }

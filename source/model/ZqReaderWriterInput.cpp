@@ -521,7 +521,9 @@ void TZqCustomTextReader::AppendConverted(const char* bytes, int count, int32_t 
 namespace {
 
 bool IsDoubleBytePage(int32_t page) {
-  return page == 932 || page == 936 || page == 949 || page == 950;
+  // The Windows pages and the Mac pages of East Asia.
+  return page == 932 || page == 936 || page == 949 || page == 950 || page == 10001 ||
+         page == 10002 || page == 10003 || page == 10008;
 }
 
 }  // namespace

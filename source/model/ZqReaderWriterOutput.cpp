@@ -13,6 +13,7 @@
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqReaderWriter.h"
+#include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextStyle.h"
 
 TZqCustomTextWriter::TZqCustomTextWriter(TZqRTFDataCollectionBase* Owner)
@@ -151,7 +152,11 @@ void TZqCustomTextWriter::WriteMainText() {
   FATableLevel = 0;
 }
 
-bool TZqCustomTextWriter::WriteObject(TZqTextObj*, TParagraph*, int32_t) { return true; }
+bool TZqCustomTextWriter::WriteObject(TZqTextObj* txtobj, TParagraph*, int32_t) {
+  // A character kept as an object (a dash, a bullet) is text all the same.
+  if (txtobj != nullptr && txtobj->IsCharacterObject()) return WriteChar(txtobj->ObjectCharacter());
+  return true;
+}
 
 bool TZqCustomTextWriter::WriteParText(TParagraph* par, int32_t pos_from, int32_t pos_to, int32_t) {
   for (int32_t pos = std::max(pos_from, 0); pos <= pos_to && pos < par->CharCount; ++pos) {

@@ -140,6 +140,12 @@ public:
   int32_t IParam() const { return FIParam; }
   void SetIParam(int32_t value) { FIParam = value; }
   int32_t CParam() const { return FCParam; }
+  // A character kept as an object (a dash or a bullet read from a file):
+  // it stands for ObjectCharacter wherever text is asked for.
+  bool IsCharacterObject() const {
+    return FObjType == zqobjTextObject && FCParam > 0 && FCParam <= 0xFFFF && NameIs(u"UNICODEC");
+  }
+  char16_t ObjectCharacter() const { return static_cast<char16_t>(FCParam); }
   void SetCParam(int32_t value) { FCParam = value; }
   bool IsFORMCHECKBOX() const;
 

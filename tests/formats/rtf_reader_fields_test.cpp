@@ -127,7 +127,7 @@ TEST_F(RTFFieldObjects, FieldsWithTheirResults) {
             "3:outer<g 3:inner<h 3:inner>h\n"
             "3:details<i\n"
             "3:outer>g 3:details>i 3:orphan>?\n"
-            "11:[# The note text.](#)\n"
+            "11:[The note text.](#)\n"
             "11:[Unmarked note.]\n"
             "7:SYMBOL[183 \\f \"Symbol\"] 7:AUTHOR(Someone)\n");
 }

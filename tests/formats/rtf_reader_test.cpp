@@ -20,7 +20,7 @@ using rtf_test::RTFDocument;
 // ================================================================ keywords
 
 TEST(RTFKeywords, TheBasicVocabularyIsListedWithItsDefaults) {
-  EXPECT_EQ(ZqRTFKeywordCount(), 605);
+  EXPECT_EQ(ZqRTFKeywordCount(), 635);
   struct Row {
     const char* word;
     int32_t action, id, def;
@@ -41,6 +41,11 @@ TEST(RTFKeywords, TheBasicVocabularyIsListedWithItsDefaults) {
       {"pnseclvl", 2, 533, 0, false},
       {"ansicpg", 3, 542, 1252, false},
       {"uc", 3, 543, 2, false},
+      {"mac", 3, 542, 10000, true},
+      {"lquote", 1, 0x2018, 0, false},
+      {"rdblquote", 1, 0x201D, 0, false},
+      {"themedata", 2, 2, 0, false},
+      {"latentstyles", 2, 2, 0, false},
   };
   for (const Row& r : rows) {
     const TZqRTFTagParams* tag = ZqFindRTFKeyword(r.word);
@@ -104,8 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         RTFTextCase{"BadHexEscape", "{\\rtf1 a\\'zqb}", u"RTF", "a'zqb"},
         RTFTextCase{"HexEscape1252", "{\\rtf1 \\'80\\'81\\'e9}", u"RTF", "\u20AC\u0081\u00E9"},
         RTFTextCase{"Escapes", "{\\rtf1 \\\\\\{\\}\\~\\_}", u"RTF", "\\{}\u00A0-"},
-        RTFTextCase{"CharacterWords", "{\\rtf1 \\lquote x\\rquote\\tab y\\emdash}", u"RTF",
-                    "'x'\ty"},
+        RTFTextCase{"CharacterWords",
+                    "{\\rtf1 \\lquote x\\rquote\\tab \\ldblquote y\\rdblquote\\emdash}", u"RTF",
+                    "\u2018x\u2019\t\u201Cy\u201D"},
         RTFTextCase{"UnknownWordsAreDropped", "{\\rtf1 a\\foo12 b\\zqbut1 c}", u"RTF", "abc"},
         RTFTextCase{"UnknownIgnorableDestination", "{\\rtf1 a{\\*\\unknown x{y}z}b{\\*\\falt q}c}",
                     u"RTF", "abc"},
@@ -559,14 +565,14 @@ TEST_F(RTFPeerDocuments, FirstSampleKeepsItsFormatting) {
   EXPECT_EQ(ParValue(title, ZqAT_SpaceAfter), 180);
   EXPECT_TRUE(StyleOn(title, 0, afsBold));
   EXPECT_EQ(CharValue(title, 0, ZqAT_CharFontSize), 1800);
-  // The footnote travels with its mark.
+  // The footnote travels with its mark; its own number is not its text.
   bool footnote = false;
   for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
     for (int32_t i = 0; i < p->CharCount; ++i) {
       if (p->IsCharObject(i) && p->GetObjectRef(i)->ObjType() == zqobjFootnote) {
         footnote = true;
         EXPECT_EQ(p->GetObjectRef(i)->Source(),
-                  u"#\u00A0Corrected values were re-read from the paper log.");
+                  u"\u00A0Corrected values were re-read from the paper log.");
         EXPECT_EQ(p->GetObjectRef(i)->Params(), u"#");
       }
     }

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         RtfCharRunCase{"Condense20", {{ZqAT_CharSpacing, 32788}}, u"x", "\\expnd-4\\expndtw-20 x"},
         RtfCharRunCase{"Raised", {{ZqAT_CharLevel, 6}}, u"x", "\\up6 x"},
         RtfCharRunCase{"Lowered", {{ZqAT_CharLevel, 32768 + 4}}, u"x", "\\dn4 x"},
-        RtfCharRunCase{"Euro", {}, u"\u20AC", "\\u8364 ?"},
+        RtfCharRunCase{"Euro", {}, u"\u20AC", "plain \\'80\\par"},
         RtfCharRunCase{"OneHalf", {}, u"\u00BD", "\\u189 ?"},
         RtfCharRunCase{"EAcute", {}, u"\u00E9", "plain \\'E9"},
         // Above 32767 RTF counts signed: the reader takes both forms.

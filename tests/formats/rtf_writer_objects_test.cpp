@@ -112,21 +112,22 @@ TEST_F(RtfWriterObjects, FieldInstructionNamesAreEscaped) {
   TZqTextObj* obj = par->AppendNewObject(zqobjTextObject, 0);
   obj->SetName(u"DATE {x}\\");
   obj->SetParams(u"today");
-  EXPECT_NE(Saved().find("{\\field{\\*\\fldinst{DATE \\{x\\}\\\\}}{\\*\\fldrslt{today}}}"),
+  EXPECT_NE(Saved().find("{\\field{\\*\\fldinst{DATE \\{x\\}\\\\}}{\\fldrslt{today}}}"),
             std::string::npos)
       << Saved();
 }
 
 TEST_F(RtfWriterObjects, UnicodeCharacterObjects) {
+  // The dashes and the bullet by their words; the decimal numbers that
+  // look like their codes are characters like any other.
   TParagraph* par = Par(u"v");
-  TZqTextObj* dash = par->AppendNewObject(zqobjTextObject, 0);
-  dash->SetName(u"UNICODEC");
-  dash->SetCParam(2014);
-  TZqTextObj* other = par->AppendNewObject(zqobjTextObject, 0);
-  other->SetName(u"UNICODEC");
-  other->SetCParam(0xF020);
+  for (const int32_t code : {0x2014, 0x2013, 0x2022, 2014, 0xF020}) {
+    TZqTextObj* obj = par->AppendNewObject(zqobjTextObject, 0);
+    obj->SetName(u"UNICODEC");
+    obj->SetCParam(code);
+  }
   const std::string body = Saved();
-  EXPECT_NE(body.find("\\emdash\\u-4064 ?"), std::string::npos) << body;
+  EXPECT_NE(body.find("\\emdash\\endash\\bullet\\u2014 ?\\u-4064 ?"), std::string::npos) << body;
 }
 
 TEST_F(RtfWriterObjects, OwnObjectFieldsAndSpans) {

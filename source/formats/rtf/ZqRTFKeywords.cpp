@@ -81,14 +81,23 @@ constexpr TZqKeywordRow kBasicKeywords[] = {
     // Characters: the action id is the character.
     {1, 9, "tab zqtab"},
     {1, 10, "line \n \r"},
-    {1, 34, "ldblquote rdblquote"},
-    {1, 39, "lquote rquote"},
+    {1, 0x2018, "lquote"},
+    {1, 0x2019, "rquote"},
+    {1, 0x201C, "ldblquote"},
+    {1, 0x201D, "rdblquote"},
     {1, 92, "\\"},
     {1, 123, "{"},
     {1, 125, "}"},
     {1, 160, "~ _ enspace emspace"},
     // Destinations.
     {2, 2, "printim rxe tc buptim creatim private1 revtim ftncn ftnsep ftnsepc"},
+    // Destinations of other writers that hold no text for this reader:
+    // skipped whole even where the writer left out the "\*" before them.
+    {2, 2,
+     "themedata colorschememapping datastore latentstyles lsdlockedexcept rsidtbl xmlnstbl "
+     "mmathpr listpicture pgdsctbl wgrffmtfilter fchars lchars xmlopen xmlclose xmlattrname "
+     "xmlattrvalue factoidname docvar defchp defpap passwordhash protusertbl revtbl oleclsid "
+     "panose fontemb fontfile falt"},
     {2, 3, "pict"},
     {2, 4, "nonshppict"},
     {2, 5, "quorvex"},
@@ -431,7 +440,7 @@ constexpr TZqKeywordRow kBasicKeywords[] = {
     {3, 539, "pnstart:1"},
     {3, 540, "pnlvlcont=2048"},
     {3, 541, "proptype"},
-    {3, 542, "ansicpg:1252"},
+    {3, 542, "ansicpg:1252 mac=10000"},
     {3, 543, "uc:2"},
     {3, 544, "u"},
     {3, 545, "deff"},

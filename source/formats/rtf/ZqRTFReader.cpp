@@ -194,6 +194,13 @@ void TZqRTFReader::FinishParse() {
   FlushRun();
   FlushBufferedChars();
   FinishReading();
+  // A file that ends inside a field: the field ends there, innermost
+  // first, as its group's end would have ended it.
+  for (auto it = FGroups.rbegin(); it != FGroups.rend(); ++it) {
+    if ((*it)->FFieldINST == nullptr || (*it)->FStartedBlock) continue;
+    EndField(it->get());
+    (*it)->FFieldINST.reset();
+  }
   // A file that ends inside a header or footer: the blocks still open are
   // left, innermost first, so the text around them (its open rows too) is
   // finished like any other.

@@ -141,6 +141,7 @@ public:
   bool RestoreNeedStackAssign = false;
   bool RestoreSpecialText = false;
   bool RestoreNeedNewColumn = false;
+  bool RestoreNewSectionPending = false;
   // Every table level of the text outside, with the flags that tie its
   // current paragraph to them: a header read inside a row hands the row
   // back whole.
@@ -343,6 +344,14 @@ protected:
   void FontTableChar(int32_t c, bool eightBit);
   void EndFontEntry();
   void SelectFont(int32_t N);
+  // The code page of the bytes of a font name of the charset.
+  int32_t NameCodePage(int32_t charset) const;
+  // The code page of a Mac font charset (77 to 81); 0 for others.
+  static int32_t MacCharsetCodePage(int32_t charset);
+  // The Windows page of the same script as a Mac page.
+  static int32_t MacToWindowsPage(int32_t page);
+  // A font charset that takes the document's code page.
+  static constexpr int32_t kSameAsDocumentCharset = 256;
   TZqRTFReadStyle* StyleEntryOf(int32_t N, int32_t& index);
   int32_t GetStyle(int32_t N);
   void MakeDocumentStyles();
@@ -436,6 +445,8 @@ protected:
   // One character or escape; false at the end of the input or document.
   bool ScanStep();
   bool ReadControlWord(int32_t c, bool& hasNumber, int32_t& number);
+  // After "\*": the destination word that follows, or a skipped group.
+  bool ReadIgnorableDestination();
   void DispatchWord(bool ignorable, bool hasNumber, int32_t number);
   void ReadUnicodeChar(int32_t number);
   void SkipUnicodeFallback();

@@ -50,12 +50,17 @@ UnicodeString Dequote(UnicodeString text) {
   return text;
 }
 
-// The first word of an instruction and the trimmed rest after it.
+// The first word of an instruction and the trimmed rest after it. The
+// field word ends at a blank, and also where a quoted argument or a switch
+// follows it without one ("HYPERLINK\"url\"", "PAGE\\* MERGEFORMAT").
 void SplitInstruction(const UnicodeString& text, UnicodeString& first, UnicodeString& rest) {
   size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
   const size_t start = i;
-  while (i < text.size() && !IsBlank(text[i])) ++i;
+  while (i < text.size() && !IsBlank(text[i]) &&
+         (i == start || (text[i] != u'"' && text[i] != u'\\'))) {
+    ++i;
+  }
   first = text.substr(start, i - start);
   rest = Trim(text.substr(i));
 }
@@ -395,15 +400,16 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
     ApplyFieldParams(made, false);
     return;
   }
-  if (FOptHiEditFields && FWrittenByGenerator.empty() && c->Tag != 0) {
+  UnicodeString first, rest;
+  SplitInstruction(c->Instruction, first, rest);
+  const UnicodeString word = Upper(first);
+  // Links open as links in this mode too, and so they close.
+  if (FOptHiEditFields && FWrittenByGenerator.empty() && c->Tag != 0 && word != u"HYPERLINK") {
     PrepareForObject();
     ApplyFieldParams(AppendPairHalf(zqobjMergeField, c->OpeningName, true, c->Source, c->Tag),
                      true);
     return;
   }
-  UnicodeString first, rest;
-  SplitInstruction(c->Instruction, first, rest);
-  const UnicodeString word = Upper(first);
   const std::vector<UnicodeString> words = Words(rest);
   const UnicodeString next = words.empty() ? UnicodeString() : Dequote(words.front());
   TZqTextObj* made = nullptr;

@@ -163,7 +163,7 @@ void TZqRTFReader::FontTableChar(int32_t c, bool eightBit) {
     return;
   }
   if (!t.pendingBytes.empty()) {
-    const int32_t cp = t.aktCharset >= 1 ? CharsetToCodePage(t.aktCharset) : DocumentCodePage();
+    const int32_t cp = NameCodePage(t.aktCharset);
     t.aktfont += CodePageToWide(cp, t.pendingBytes);
     t.pendingBytes.clear();
   }
@@ -173,7 +173,7 @@ void TZqRTFReader::FontTableChar(int32_t c, bool eightBit) {
 void TZqRTFReader::EndFontEntry() {
   TZqRTFFontTable& t = FFontTbl;
   if (!t.pendingBytes.empty()) {
-    const int32_t cp = t.aktCharset >= 1 ? CharsetToCodePage(t.aktCharset) : DocumentCodePage();
+    const int32_t cp = NameCodePage(t.aktCharset);
     t.aktfont += CodePageToWide(cp, t.pendingBytes);
     t.pendingBytes.clear();
   }
@@ -201,8 +201,20 @@ void TZqRTFReader::EndFontEntry() {
     int32_t codePage = 0;
     if (charset == 1) {
       codePage = HasOptCodePage && FOptCodePage >= 1 ? FOptCodePage : CharsetToCodePage(1);
+    } else if (charset == 0) {
+      // ANSI: Western text whatever page the document names.
+      codePage = 1252;
     } else if (charset > 1) {
-      codePage = CharsetToCodePage(charset);
+      codePage = MacCharsetCodePage(charset);
+      if (codePage == 0 && charset != kSameAsDocumentCharset) codePage = CharsetToCodePage(charset);
+    }
+    // The document keeps the Windows charset of the text's code page: Mac
+    // charsets and "same as the document" are of no use to other readers.
+    if (charset >= 77 && charset <= 81) {
+      charset = std::max(CodePageToCharset(MacToWindowsPage(codePage)), 0);
+    } else if (charset == kSameAsDocumentCharset) {
+      const int32_t page = DocumentCodePage();
+      charset = std::max(CodePageToCharset(page >= 10000 ? MacToWindowsPage(page) : page), 0);
     }
     const size_t at = static_cast<size_t>(nr);
     if (t.Known.size() <= at) {
@@ -233,6 +245,49 @@ void TZqRTFReader::EndFontEntry() {
   t.aktnr = -1;
   t.aktCharset = 1;
   t.aktfont.clear();
+}
+
+int32_t TZqRTFReader::NameCodePage(int32_t charset) const {
+  if (charset == 0) return 1252;
+  if (const int32_t mac = MacCharsetCodePage(charset)) return mac;
+  if (charset < 1 || charset == kSameAsDocumentCharset) return DocumentCodePage();
+  return CharsetToCodePage(charset);
+}
+
+int32_t TZqRTFReader::MacCharsetCodePage(int32_t charset) {
+  switch (charset) {
+    case 77:
+      return 10000;
+    case 78:
+      return 10001;
+    case 79:
+      return 10003;
+    case 80:
+      return 10008;
+    case 81:
+      return 10002;
+    default:
+      return 0;
+  }
+}
+
+int32_t TZqRTFReader::MacToWindowsPage(int32_t page) {
+  switch (page) {
+    case 10001:
+      return 932;
+    case 10002:
+      return 950;
+    case 10003:
+      return 949;
+    case 10006:
+      return 1253;
+    case 10007:
+      return 1251;
+    case 10008:
+      return 936;
+    default:
+      return 1252;
+  }
 }
 
 void TZqRTFReader::SelectFont(int32_t N) {
@@ -447,6 +502,12 @@ void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
       PrepareParagraph();
       ParSet(ZqAT_NumberStyle, id);
       if (!FPN.Reading && FCurrentParagraph != nullptr) FCurrentParagraph->ADel(ZqAT_NumberFLAGS);
+      // A list of levels without \ilvl means its first level: counted with
+      // that level, not as a list of its own.
+      if (list->FListLevelCount > 1 && FCurrentParagraph != nullptr &&
+          !FCurrentParagraph->AHasAttrib(ZqAT_NumberLevel)) {
+        ParSet(ZqAT_NumberLevel, 1);
+      }
       return;
     }
     case 532: {  // \ilvl
@@ -769,6 +830,10 @@ bool TZqRTFReader::EnterTextBlock(bool footer, int32_t range) {
   // A column break waiting in the text outside is not the block's.
   g->RestoreNeedNewColumn = FNeedNewColumn;
   FNeedNewColumn = false;
+  // Nor is a section that the body's next paragraph starts (a header
+  // right after \sect is the new section's).
+  g->RestoreNewSectionPending = FNewSectionPending;
+  FNewSectionPending = false;
   // The block builds its own tables; those of the text outside wait,
   // open rows and cells included, until the block is left.
   g->RestoreTableVar = std::make_unique<TZqRTFTableVar>(std::move(FTableVar));
@@ -811,6 +876,7 @@ void TZqRTFReader::LeaveTextBlock(TZqRTFReaderStack* ending) {
   FNeedStackAssign = ending->RestoreNeedStackAssign;
   FSpecialText = ending->RestoreSpecialText;
   FNeedNewColumn = ending->RestoreNeedNewColumn;
+  FNewSectionPending = FNewSectionPending || ending->RestoreNewSectionPending;
   ending->FStartedBlock = false;
   ending->AClear();
   SetCurrentCodePage(DocumentCodePage());

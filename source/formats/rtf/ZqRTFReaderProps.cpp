@@ -223,6 +223,14 @@ void TZqRTFReader::ReadCharacterProperty(int32_t ActionID, int32_t Value) {
         if (FDefaultFontSize > 0) {
           FAttrInterface->SetFontSize(static_cast<float>(FDefaultFontSize) / 100.0f);
         }
+        // The default font is the font in force: its charset decides the
+        // code page of 8-bit text again.
+        if (FFontTbl.Has(FDeffNumber)) {
+          const int32_t page = FFontTbl.CodePage[static_cast<size_t>(FDeffNumber)];
+          const bool optionPage = HasOptCodePage && FOptCodePage >= 1;
+          SetCurrentCodePage(optionPage ? FOptCodePage : page > 0 ? page : DocumentCodePage());
+          FStack->FCurrentCodePage = FCurrentCodePage;
+        }
       }
       return;
     case 6:
@@ -351,6 +359,9 @@ void TZqRTFReader::ReadCharacterProperty(int32_t ActionID, int32_t Value) {
       return;
     }
     case 45:
+      // Inside the footnote's own text the number is the footnote's: it is
+      // not part of that text.
+      if (FStack->FDestination == rdsFootnote) return;
       OutputChar('#', false);
       FlushRun();
       // The footnote that follows may take this mark.

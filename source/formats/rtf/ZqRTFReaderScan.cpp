@@ -87,6 +87,8 @@ void TZqRTFReader::MainLoop() {
   for (;;) {
     try {
       if (!ScanStep()) return;
+    } catch (const EAssertionFailed&) {
+      throw;  // a fault of this program, not of the file
     } catch (const Exception& e) {
       // What the file caused is reported, and the reading goes on behind it.
       Problem(e.Message() + u" at " + IntToStr(GetReadPosition()));
@@ -150,24 +152,9 @@ bool TZqRTFReader::ScanStep() {
         }
         break;
       }
-      case '*': {
-        // An ignorable destination: its word when this reader knows it,
-        // else the whole group is skipped.
-        int32_t d = NextChar();
-        while (d >= 0 && d <= 32) d = NextChar();
-        if (d < 0) return false;
-        if (d != '\\') {
-          StepBack(1);
-          ReadDestination(2, 0);
-          break;
-        }
-        bool hasNumber = false;
-        int32_t number = 0;
-        const int32_t w = NextChar();
-        if (w < 0 || !ReadControlWord(w, hasNumber, number)) return false;
-        DispatchWord(true, hasNumber, number);
+      case '*':
+        if (!ReadIgnorableDestination()) return false;
         break;
-      }
       default: {
         bool hasNumber = false;
         int32_t number = 0;
@@ -180,6 +167,25 @@ bool TZqRTFReader::ScanStep() {
   if (c == '{') {
     PushGroup();
     FFastPath = true;
+    // "{*\word": a writer that lost the backslash of "\*" still means an
+    // ignorable destination, not a star in the text.
+    // In memory one look at the next byte settles it without the scanner.
+    if (FMemoryStreamP != nullptr && !FOptUnicode &&
+        (FMemoryStreamPos >= FMemoryStreamLen || FMemoryStreamP[FMemoryStreamPos] != '*')) {
+      return true;
+    }
+    const int32_t star = NextChar();
+    if (star == '*') {
+      const int32_t next = NextChar();
+      if (next == '\\') {
+        StepBack(1);
+        FFastPath = false;
+        return ReadIgnorableDestination();
+      }
+      StepBack(next < 0 ? 1 : 2);
+    } else if (star >= 0) {
+      StepBack(1);
+    }
     return true;
   }
   if (c == '}') {
@@ -190,6 +196,24 @@ bool TZqRTFReader::ScanStep() {
     return true;
   }
   if (c >= 32 || c == 9) OutputChar(c, true);
+  return true;
+}
+
+bool TZqRTFReader::ReadIgnorableDestination() {
+  // Its word when this reader knows it, else the whole group is skipped.
+  int32_t d = NextChar();
+  while (d >= 0 && d <= 32) d = NextChar();
+  if (d < 0) return false;
+  if (d != '\\') {
+    StepBack(1);
+    ReadDestination(2, 0);
+    return true;
+  }
+  bool hasNumber = false;
+  int32_t number = 0;
+  const int32_t w = NextChar();
+  if (w < 0 || !ReadControlWord(w, hasNumber, number)) return false;
+  DispatchWord(true, hasNumber, number);
   return true;
 }
 
@@ -411,7 +435,9 @@ void TZqRTFReader::AppendTextChar(int32_t c, bool eightBit, bool mapWindows1252)
     return;
   }
   FlushRun();
-  if (page == 1252 && c >= 0x80 && c <= 0x9F && (eightBit || mapWindows1252)) {
+  // Bytes of code page 1252; a "\u" character is Unicode already (U+0080
+  // is not the euro sign).
+  if (page == 1252 && c >= 0x80 && c <= 0x9F && eightBit && mapWindows1252) {
     AppendWideChar(kWindows1252High[c - 0x80]);
   } else if (!eightBit || page == 1252 || c > 255 || (c < 0x80 && !LastWasLead)) {
     // A lead byte of a double-byte page that no trail byte followed is lost.
@@ -467,9 +493,10 @@ bool TZqRTFReader::PopGroup() {
   TZqRTFReaderStack* outer = ending->FPrevious;
   if (outer == nullptr) return false;
   // A section break pending in the group starts a paragraph, unless the
-  // document ends here.
+  // document ends here. Before the first paragraph it waits for that one,
+  // which starts the section.
   if (ending->FHasDefaultSectionBreak && outer->FPrevious != nullptr &&
-      (FCurrentParagraph == nullptr || FCurrentParagraph->CharCount > 0)) {
+      FCurrentParagraph != nullptr && FCurrentParagraph->CharCount > 0) {
     PrepareParagraph();
     NewParagraph();
   }

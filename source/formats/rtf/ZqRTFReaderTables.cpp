@@ -518,7 +518,9 @@ void TZqRTFReader::EndCell(bool nested) {
   ForgetForeignLevels();
   const int32_t d = TableDepth();
   TZqRTFTableStack& level = TableLevel(d);
-  if (nested || !level.FInsideCell) PrepareParagraph();
+  // A cell still open (its text, or a table nested in it, read) ends
+  // without a paragraph of its own.
+  if (!level.FInsideCell) PrepareParagraph();
   TParagraph* cur = FCurrentParagraph;
   if (cur != nullptr && cur->CharCount == 0 && !IsTableOrRow(cur)) {
     cur->SetLoadedCharAttr(FAttrInterface->GetCharAttr());

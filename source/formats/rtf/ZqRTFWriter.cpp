@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strutils.h"
@@ -252,6 +253,12 @@ void TZqRTFWriter::PrepareWriting() {
       if (styles->Items(i)->_RTF_ID > 0) styles->Items(i)->_RTF_ID = ++n;
     }
   }
+  // The list text states the number each paragraph shows: a document that
+  // was never laid out (one just loaded) has its numbers counted here.
+  if (block != nullptr && (FUsedNumberStyles > 0 || !FUsedNumberGroups.empty()) &&
+      (FStoreOptions & soDontSaveListText) == 0) {
+    block->RenumberText(nullptr);
+  }
   TZqAttrCache* cache = FRTFProps->Attributes();
   FontCharAttrMap.assign(static_cast<size_t>(cache->CacheCount()) + 1, -1);
   cache->GetFontCharsetList(FRTFDataCollection, FontList.get(), FontCharAttrMap,
@@ -300,6 +307,10 @@ bool TZqRTFWriter::WriteHeader() {
     Wv("\\deftab", FRTFDataCollection->Header().DefaultTabstop());
   }
   if ((FStoreOptions & soNoFontTable) == 0) WriteFontTable();
+  // Asked at every font change and paragraph start: worked out once.
+  FFontCodePages.clear();
+  for (int32_t i = 0; i < FontList->Count(); ++i) FFontCodePages.push_back(ComputeFontCodePage(i));
+  FRunCodePage = (FStoreOptions & soNoFontTable) == 0 ? FontCodePage(0) : FOptCodePage;
   WriteColorTable();
   if (!FOptNoPageInfo && (FStoreOptions & soNoPageFormatInRTF) == 0) WritePageFormat();
   if (!FInitializeWritingText.empty()) W(UnicodeToCodePage(1252, FInitializeWritingText));
@@ -320,19 +331,49 @@ bool TZqRTFWriter::WriteHeader() {
   return result && !FError;
 }
 
+int32_t TZqRTFWriter::WrittenFontCharset(int32_t position) const {
+  if (position < 0 || position >= FontList->Count()) return -1;
+  int32_t charset = RTFObjectCharset(FontList->Objects(position));
+  // Charset 1 is "whatever the system uses": other readers then take
+  // 8-bit escapes in their own page, not the one in \ansicpg, and every
+  // accented letter written as \'xx comes out wrong. The page the file
+  // is written in names the charset instead. Charsets of no Windows page
+  // (the Mac ones, "same as the document") are named the same way.
+  if (charset == 1 || charset > 255 || (charset >= 77 && charset <= 81)) {
+    charset = std::max(CodePageToCharset(FOptCodePage), 0);
+  }
+  UnicodeString name = FontList->Strings(position);
+  const size_t dollar = name.find(u'$');
+  if (dollar != UnicodeString::npos) name = Trim(std::u16string_view(name).substr(0, dollar));
+  if (TZqRTFProps::_FontIsSymbol(name)) charset = 2;
+  return charset;
+}
+
+int32_t TZqRTFWriter::FontCodePage(int32_t position) const {
+  if (position >= 0 && static_cast<size_t>(position) < FFontCodePages.size()) {
+    return FFontCodePages[static_cast<size_t>(position)];
+  }
+  return ComputeFontCodePage(position);
+}
+
+int32_t TZqRTFWriter::ComputeFontCodePage(int32_t position) const {
+  // The page a reader takes 8-bit text of the font in: ANSI (0) and the
+  // symbol charset read as Western text.
+  const int32_t charset = WrittenFontCharset(position);
+  // Without a font the file's own page applies.
+  if (charset < 0) return FOptCodePage > 0 ? FOptCodePage : 1252;
+  if (charset == 0 || charset == 2) return 1252;
+  const int32_t page = CharsetToCodePage(charset);
+  return IsValidCodePage(static_cast<uint32_t>(page)) ? page : 1252;
+}
+
 void TZqRTFWriter::WriteFontTable() {
   W("{\\fonttbl");
   for (int32_t i = 0; i < FontList->Count(); ++i) {
     UnicodeString name = FontList->Strings(i);
     const size_t dollar = name.find(u'$');
     if (dollar != UnicodeString::npos) name = Trim(std::u16string_view(name).substr(0, dollar));
-    int32_t charset = RTFObjectCharset(FontList->Objects(i));
-    // Charset 1 is "whatever the system uses": other readers then take
-    // 8-bit escapes in their own page, not the one in \ansicpg, and every
-    // accented letter written as \'xx comes out wrong. The page the file
-    // is written in names the charset instead.
-    if (charset == 1) charset = std::max(CodePageToCharset(FOptCodePage), 0);
-    if (TZqRTFProps::_FontIsSymbol(name)) charset = 2;
+    const int32_t charset = WrittenFontCharset(i);
     Wv("{\\f", i);
     Wv("\\fnil\\fcharset", charset);
     W(" ");

@@ -221,6 +221,18 @@ protected:
 
   // ------------------------------------------------ objects (.cpp)
   void WriteObjectPrefix(TZqTextObj* txtobj);
+  // The charset the font table gives the font at a position, and the code
+  // page a reader then takes its 8-bit text in.
+  int32_t WrittenFontCharset(int32_t position) const;
+  int32_t FontCodePage(int32_t position) const;
+  int32_t ComputeFontCodePage(int32_t position) const;
+  std::vector<int32_t> FFontCodePages;
+  // The code page of the font last selected in the output (\f, \plain):
+  // characters above 127 are written as its bytes or as \u.
+  int32_t FRunCodePage = 1252;
+  // The first row of the table being started, whose section break was
+  // written before the table.
+  TParagraph* FSectionRowWritten = nullptr;
   void WriteFieldStart(TZqTextObj* txtobj);
   void WriteFieldEnd(TZqTextObj* txtobj, TParagraph* par, int32_t posinpar);
   void WriteHyperlinkStart(TZqTextObj* txtobj);

@@ -96,7 +96,8 @@ std::string TZqRTFWriter::EscapeText(std::u16string_view Text) const {
       out += static_cast<char>(c);
     } else if (c <= 31) {
       RTFAppendHex(out, c);
-    } else if (c > 255 || (c > 127 && FOptCodePage != 1252)) {
+    } else if (c > 255 || (c > 127 && (FOptCodePage != 1252 || c < 0xA0))) {
+      // The C1 controls have other characters at their codes in 1252.
       RTFAppendUnicodeWord(out, c);
       RTFAppendFallback(out, c);
     } else if (c > 127) {
@@ -112,7 +113,7 @@ std::string TZqRTFWriter::EscapeListText(std::u16string_view Text) const {
   std::string out;
   for (const char16_t c : Text) {
     const uint32_t low = c & 0xFF;
-    if (c > 255 || (c > 127 && FOptCodePage != 1252)) {
+    if (c > 255 || (c > 127 && (FOptCodePage != 1252 || c < 0xA0))) {
       RTFAppendUnicodeWord(out, c);
       // A symbol-font bullet keeps its symbol code as the fallback.
       if (low < 32 || low >= 128) {
@@ -261,24 +262,41 @@ bool TZqRTFWriter::WriteCharEscaped(char16_t aChar) {
     }
     return WriteString(static_cast<char>(aChar));
   }
-  const bool toUnicode = FOptASCIIMode || FOptCodePage != 1252 || aChar == 177 || aChar == 188 ||
-                         aChar == 189 || aChar >= 256;
-  if (!toUnicode) {
-    // Accented letters of Western text: common enough to spare the string.
-    const char hex[4] = {'\\', '\'', kRTFHexDigits[(aChar >> 4) & 15], kRTFHexDigits[aChar & 15]};
-    return W(std::string_view(hex, sizeof hex));
+  switch (aChar) {
+    // Typographic quotes have words of their own that every reader knows.
+    case 0x2018:
+      return Wd("\\lquote");
+    case 0x2019:
+      return Wd("\\rquote");
+    case 0x201C:
+      return Wd("\\ldblquote");
+    case 0x201D:
+      return Wd("\\rdblquote");
+    default:
+      break;
   }
-  if (FOptCodePage != 1252 && !FOptASCIIMode && FOptCodePage > 0) {
-    // A character the code page holds goes out as its bytes, escaped:
-    // raw lead and trail bytes could be taken for braces or backslashes.
+  // Characters above 127 go out as the bytes of the code page that a
+  // reader takes for the font in force, escaped (raw lead and trail bytes
+  // could be taken for braces or backslashes); what that page cannot hold,
+  // as "\u" with a fallback.
+  const int32_t page = FRunCodePage > 0 ? FRunCodePage : 1252;
+  // Above U+00FF code page 1252 holds only the characters of its bytes
+  // 0x80 to 0x9F (all below U+2200): the rest need no look-up.
+  const bool noByte1252 = page == 1252 && (aChar < 0xA0 || aChar >= 0x2200);
+  if (!FOptASCIIMode && !noByte1252 && aChar != 177 && aChar != 188 && aChar != 189) {
+    if (page == 1252 && aChar >= 0xA0 && aChar < 256) {
+      // Accented letters of Western text: common enough to spare the string.
+      const char hex[4] = {'\\', '\'', kRTFHexDigits[(aChar >> 4) & 15], kRTFHexDigits[aChar & 15]};
+      return W(std::string_view(hex, sizeof hex));
+    }
     char bytes[8];
     bool usedDefault = false;
-    const int n = WideCharToMultiByte(static_cast<uint32_t>(FOptCodePage), 0, &aChar, 1, bytes,
+    const int n = WideCharToMultiByte(static_cast<uint32_t>(page), 0, &aChar, 1, bytes,
                                       sizeof bytes, "?", &usedDefault);
     char16_t back = 0;
     if (n > 0 && !usedDefault &&
-        MultiByteToWideChar(static_cast<uint32_t>(FOptCodePage), 0, bytes, n, &back, 1) == 1 &&
-        back == aChar) {
+        MultiByteToWideChar(static_cast<uint32_t>(page), 0, bytes, n, &back, 1) == 1 &&
+        back == aChar && static_cast<uint8_t>(bytes[0]) >= 0x80) {
       std::string out;
       for (int i = 0; i < n; ++i) RTFAppendHex(out, static_cast<uint8_t>(bytes[i]));
       return W(out);
@@ -386,7 +404,10 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
   } noCharCodes(this, style);
   // 1. "\plain".
   if (FNeedPlain) {
-    if (!FIgnoreNextPlain) Wd("\\plain");
+    if (!FIgnoreNextPlain) {
+      Wd("\\plain");
+      FRunCodePage = FontCodePage(0);
+    }
     inEffect = TZqCharAttr{};
   }
   FNeedPlain = false;
@@ -402,6 +423,7 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
       // the style's format where it has none of its own.
       if (inEffect.MaskHash != 0) {
         Wd("\\plain");
+        FRunCodePage = FontCodePage(0);
         inEffect = TZqCharAttr{};
       }
       if (!FOptNoCharStyles && charStyle->_RTF_ID > 0) Wv("\\cs", charStyle->_RTF_ID);
@@ -462,7 +484,10 @@ bool TZqRTFWriter::WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool 
           if (byName >= 0) position = byName;
         }
       }
-      if (position >= 0) Wv("\\f", position);
+      if (position >= 0) {
+        Wv("\\f", position);
+        FRunCodePage = FontCodePage(position);
+      }
     }
   }
   // 4. Size.

@@ -85,10 +85,12 @@ bool TZqRTFWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t posi
     }
     case zqobjTextObject:
       if (txtobj->Name() == u"UNICODEC") {
-        if (txtobj->CParam() == 2013) {
+        if (txtobj->CParam() == 0x2013) {
           Wd("\\endash");
-        } else if (txtobj->CParam() == 2014) {
+        } else if (txtobj->CParam() == 0x2014) {
           Wd("\\emdash");
+        } else if (txtobj->CParam() == 0x2022) {
+          Wd("\\bullet");
         } else {
           WriteUnicode(static_cast<char16_t>(txtobj->CParam()));
         }
@@ -101,7 +103,7 @@ bool TZqRTFWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t posi
           W(" ");
           W(EscapeText(txtobj->Source()));
         }
-        W("}}{\\*\\fldrslt{");
+        W("}}{\\fldrslt{");
         W(EscapeText(txtobj->Params()));
         W("}}}");
       }
@@ -117,12 +119,20 @@ bool TZqRTFWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t posi
       break;
     }
     case zqobjFootnote: {
+      // A real footnote group, which every reader takes: the mark is the
+      // automatic number ("#"), a character of the footnote's own, or none.
       const UnicodeString params = txtobj->Params();
-      W("{\\super ");
-      W(params.empty() ? std::string(" ") : EscapeText(params.substr(0, 1)));
-      W("{\\*\\footnote\\pard\\plain\\widctlpar ");
+      if (params == u"#") {
+        W("{\\super\\chftn}{\\footnote\\pard\\plain\\widctlpar{\\super\\chftn} ");
+      } else if (params.empty()) {
+        W("{\\footnote\\pard\\plain\\widctlpar ");
+      } else {
+        W("{\\super ");
+        W(EscapeText(params.substr(0, 1)));
+        W("}{\\footnote\\pard\\plain\\widctlpar ");
+      }
       W(EscapeText(txtobj->Source()));
-      W("}}");
+      W("}");
       break;
     }
     case zqobjImage:

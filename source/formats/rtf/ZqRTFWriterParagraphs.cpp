@@ -271,6 +271,9 @@ bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragra
     needPard = true;
     if (parStyle == nullptr) needPlain = true;
   }
+  // A paragraph after a list paragraph starts afresh: no list or level of
+  // the one before carries over into it.
+  if (CurrData.FLastNumberStyle != nullptr) needPard = true;
   // 4. Border change.
   const int32_t borderFlags = par->AGetDef(ZqAT_BorderFlags, 0);
   const int32_t flagsInEffect = FCurrParAttr[FCurrParId ^ 1][ParSlot(ZqAT_BorderFlags)];
@@ -281,7 +284,10 @@ bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragra
     CurrData = TZqWrtStack{};
     WritePard();
     if (needPlain) {
-      if (!FIgnoreNextPlain) Wd("\\plain");
+      if (!FIgnoreNextPlain) {
+        Wd("\\plain");
+        FRunCodePage = FontCodePage(0);
+      }
       // The first run's "\plain" is implied by this one.
       FIgnoreNextPlain = true;
       FCurrCharAttr[FCurrCharId ^ 1] = TZqCharAttr{};
@@ -318,6 +324,7 @@ bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragra
   // 10. Style reference.
   if (parStyle != nullptr && parStyle->_RTF_ID > 0 && (FStoreOptions & soNoStyleTable) == 0) {
     Wv("\\plain\\s", parStyle->_RTF_ID);
+    FRunCodePage = FontCodePage(0);
     FIgnoreNextPlain = true;
     FCurrCharAttr[FCurrCharId ^ 1] = TZqCharAttr{};
   } else if (parStyle == nullptr && FLastParHadStyle) {
@@ -400,7 +407,9 @@ bool TZqRTFWriter::WriteParProps(TZqTextStyle* style, bool compare, bool inherit
       } else if (listStyle) {
         Wv("\\ls", num->_RTF_ID);
         if (num->Group() > 0) {
-          Wv("\\ilvl", numlevel - 1);
+          // The first level of a group is level 0, whether the paragraph
+          // names it (1) or not (0).
+          Wv("\\ilvl", std::max(numlevel - 1, 0));
         } else if (num->Group() == 0 && !cell) {
           Wv("\\ilvl", 0);
         }
@@ -797,9 +806,16 @@ bool TZqRTFWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType, bool Nee
                           parent != nullptr && parent->prop.Contains(paprIsTable);
   const bool lastOfFootnote =
       FRTFData != nullptr && FRTFData->Kind() == zqIsFootnote && par->Next() == nullptr;
+  // A reader ends the cell's text at \cell and takes a \par right before
+  // it as the end of the paragraph before: the last paragraph of a cell
+  // needs no \par, unless it is an empty one after others, which only a
+  // \par of its own keeps.
+  if (lastInCell && par->CharCount == 0) return W("\\par\r\n");
   if (lastInCell || lastOfFootnote) return W("\r\n");
-  W("\\par");
+  // Fields still open close before the block's last paragraph end: a
+  // \par inside their result would read as one more paragraph.
   if (par->Next() == nullptr) CloseOpenFields();
+  W("\\par");
   return W("\r\n");
 }
 

@@ -58,13 +58,22 @@ bool TZqRTFWriter::WriteTable(TParagraph* table, TZqTextStyle*, bool start) {
       FATableLevel = 0;
       WriteSectionBreak(table, table->prop.Contains(paprNewPage) && !FOptNoPageBreaks);
       FATableLevel = level;
-    } else if (table->prop.Contains(paprNewPage) && !FOptNoPageBreaks) {
-      TParagraph* firstRow = table->ChildPar();
-      if (firstRow != nullptr && IsSectionBreak(firstRow)) {
-        if (!FOptNoQuorvexProps) Wd("\\zqpage");
-      } else {
-        W(FOptNoQuorvexProps ? "\\page\\par" : "\\zqignpar\\page\\par");
+    } else if (TParagraph* firstRow = table->ChildPar();
+               firstRow != nullptr && IsSectionBreak(firstRow)) {
+      // The section that the first row starts starts before the table:
+      // written inside the table's start it would split the row.
+      if (table->prop.Contains(paprNewPage) && !FOptNoPageBreaks && !FOptNoQuorvexProps) {
+        Wd("\\zqpage");
       }
+      const bool newPage = (table->prop.Contains(paprNewPage) || RTFRowWantsNewPage(firstRow)) &&
+                           !FOptNoPageBreaks;
+      const int32_t level = FATableLevel;
+      FATableLevel = 0;
+      WriteSectionBreak(firstRow, newPage);
+      FATableLevel = level;
+      FSectionRowWritten = firstRow;
+    } else if (table->prop.Contains(paprNewPage) && !FOptNoPageBreaks) {
+      W(FOptNoQuorvexProps ? "\\page\\par" : "\\zqignpar\\page\\par");
     }
     Wd("\\pard");
     ClearParCacheInEffect();
@@ -116,7 +125,11 @@ bool TZqRTFWriter::WriteRow(TParagraph* row, TZqTextStyle*, bool start, bool Onl
       FNeedPard = true;
     }
     const bool newPage = RTFRowWantsNewPage(row) && !FOptNoPageBreaks;
-    if (IsSectionBreak(row)) {
+    const bool sectionWritten = FSectionRowWritten == row;
+    FSectionRowWritten = nullptr;
+    if (sectionWritten) {
+      // Its section break went before the table.
+    } else if (IsSectionBreak(row)) {
       const int32_t level = FATableLevel;
       FATableLevel = 0;
       WriteSectionBreak(row, newPage);
@@ -332,6 +345,7 @@ bool TZqRTFWriter::WriteCell(TParagraph* cellpar, TZqTextStyle*, bool start) {
   TZqRTFStyleElement* style = ParStyleOf(cellpar->BaseStyleNr());
   if (style != nullptr && style->_RTF_ID > 0 && (FStoreOptions & soNoStyleTable) == 0) {
     Wv("\\plain\\s", style->_RTF_ID);
+    FRunCodePage = FontCodePage(0);
     FIgnoreNextPlain = true;
   }
   FLastParStyle = style;

@@ -438,3 +438,45 @@ TEST(CodePages, RoundTripOfMixedText) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TMacPageCase {
+  uint32_t CodePage;
+  std::string Bytes;
+  std::u16string Text;
+};
+
+}  // namespace
+
+TEST(CodePages, MacPagesOfFilesFromThatSystem) {
+  // The East Asian Mac pages take the pairs of the standard they follow
+  // and have single bytes of their own where the Windows pages have lead
+  // bytes or nothing; a lead byte never swallows what follows it.
+  const TMacPageCase cases[] = {
+      {10000, "lanc\x8E qu\xD5il", u"lanc\u00E9 qu\u2019il"},
+      {10001, "\x83\x65\x83\x58\x83\x67", u"\u30C6\u30B9\u30C8"},
+      {10001, "\x80\xA0\xFD\xFE\xFF", u"\\\u00A0\u00A9\u2122\u2026"},
+      {10002, "\xA4\xA4\xA4\xE5", u"\u4E2D\u6587"},
+      {10002, "\xFD\xFE\xFFx", u"\u00A9\u2122\u2026x"},
+      {10003, "\xC7\xD1\xB1\xB9", u"\uD55C\uAD6D"},
+      {10008, "\xD6\xD0\xCE\xC4", u"\u4E2D\u6587"},
+      {10008, "\x80\xFDx", u"\u00FC\u00A9x"},
+      {10007, "\x80\x81\xE0", u"\u0410\u0411\u0430"},
+  };
+  for (const TMacPageCase& c : cases) {
+    SCOPED_TRACE(c.CodePage);
+    ASSERT_TRUE(IsValidCodePage(c.CodePage));
+    EXPECT_EQ(CodePageToUnicode(c.CodePage, c.Bytes), c.Text);
+    bool usedDefault = true;
+    EXPECT_EQ(UnicodeToCodePage(c.CodePage, c.Text, &usedDefault),
+              c.CodePage == 10001 && c.Bytes[0] == '\x80' ? "\\\xA0\xFD\xFE\xFF" : c.Bytes);
+    EXPECT_FALSE(usedDefault);
+  }
+  EXPECT_TRUE(IsValidCodePage(10006));
+  EXPECT_EQ(CodePageToUnicode(10006, UnicodeToCodePage(10006, u"\u0391\u03B8\u03AE\u03BD\u03B1")),
+            u"\u0391\u03B8\u03AE\u03BD\u03B1");
+  // Pages of that system that are not there are refused, not guessed.
+  EXPECT_FALSE(IsValidCodePage(10004));
+  EXPECT_FALSE(IsValidCodePage(10005));
+}

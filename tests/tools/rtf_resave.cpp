@@ -1,0 +1,90 @@
+// A command-line helper for checks by hand: loads an RTF file with this
+// system's reader and saves it again with its writer, prints the text the
+// reader built, or checks that a save and a new load keep that text.
+//   rtf_resave IN OUT        writes OUT, the RTF of IN as our writer writes it
+//   rtf_resave --text IN     prints the text of IN as the reader builds it
+//   rtf_resave --check IN    exit 1 (and both texts) when a round trip changes it
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/unit_startup.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFProps.h"
+#include "tests/formats/document_text.h"
+
+namespace {
+
+std::string ReadAll(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Exception(std::string("cannot open ") + path);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Loads RTF bytes into the document and answers its text.
+std::string Load(TZqRTFDataCollectionBase& doc, const std::string& bytes) {
+  TMemoryStream stream;
+  stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  if (!doc.LoadFromStream(stream, u"RTF", false)) throw Exception("the file did not load");
+  return document_text::DocumentText(doc);
+}
+
+std::string SaveRtf(TZqRTFDataCollectionBase& doc) {
+  TMemoryStream out;
+  if (!doc.SaveToStream(out, u"RTF")) throw Exception("the document did not save");
+  return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
+}
+
+int Run(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--text") == 0) {
+    TZqRTFProps props;
+    TZqRTFDataCollectionBase doc(&props);
+    std::cout << Load(doc, ReadAll(argv[2]));
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
+    TZqRTFProps props;
+    TZqRTFDataCollectionBase doc(&props);
+    const std::string first = Load(doc, ReadAll(argv[2]));
+    const std::string written = SaveRtf(doc);
+    TZqRTFProps props2;
+    TZqRTFDataCollectionBase again(&props2);
+    const std::string second = Load(again, written);
+    if (first == second) return 0;
+    std::cout << "--- read from the file\n" << first << "--- read from our RTF\n" << second;
+    return 1;
+  }
+  if (argc == 3) {
+    TZqRTFProps props;
+    TZqRTFDataCollectionBase doc(&props);
+    Load(doc, ReadAll(argv[1]));
+    std::ofstream out(argv[2], std::ios::binary);
+    out << SaveRtf(doc);
+    return out ? 0 : 2;
+  }
+  std::cerr << "usage: rtf_resave IN OUT | --text IN | --check IN\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RegisterLinkedUnits();
+  StartUnits();
+  int result = 2;
+  try {
+    result = Run(argc, argv);
+  } catch (const Exception& e) {
+    std::cerr << "rtf_resave: " << Utf8Encode(e.Message()) << "\n";
+  }
+  FinishUnits();
+  return result;
+}

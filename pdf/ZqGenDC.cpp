@@ -68,6 +68,7 @@ TColor MixGradientColor(TColor c1, TColor c2, long double pos, long double start
   if (pos >= stop) return c2;
   if (c1 == c2) return c1;
   const long double t = (pos - start) / (stop - start);
+  if (!(t >= 0 && t <= 1)) return c1;  // no number: the first colour
   uint32_t result = 0;
   for (int shift = 0; shift <= 16; shift += 8) {
     const int32_t a = (static_cast<uint32_t>(c1) >> shift) & 0xFF;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,9 +61,9 @@ public:
                           int32_t sy, int32_t sw, int32_t sh, bool, const void* bits,
                           const TZqBitmapInfo* pInfo, const TZqPalletteEntry*, uint32_t rop,
                           TPSStretchModes modes) override {
-    Calls.push_back("PSStretchDIBits(" +
-                    Ints({has_pal, static_cast<int64_t>(x), static_cast<int64_t>(y),
-                          static_cast<int64_t>(w), static_cast<int64_t>(h), sx, sy, sw, sh, rop,
+    Calls.push_back("PSStretchDIBits(" + Ints({has_pal}) + "," + Float(x) + "," + Float(y) + "," +
+                    Float(w) + "," + Float(h) + "," +
+                    Ints({sx, sy, sw, sh, rop,
                           static_cast<int64_t>(modes.ToMask()), pInfo->biWidth, pInfo->biHeight,
                           bits != nullptr}) +
                     ")");
@@ -93,9 +94,14 @@ public:
   void PSSaveState() override { Calls.push_back("PSSaveState"); }
   void PSStartGraphic(bool c) override { Calls.push_back("PSStartGraphic(" + Ints({c}) + ")"); }
   void CheckFont() override { Calls.push_back("CheckFont"); }
+  // Angles and float positions are written as numbers, whatever they hold.
+  static std::string Float(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
+  }
   void AngleArc(int32_t X, int32_t Y, int32_t r, float a, float b) override {
-    Calls.push_back("AngleArc(" + Ints({X, Y, r, static_cast<int64_t>(a), static_cast<int64_t>(b)}) +
-                    ")");
+    Calls.push_back("AngleArc(" + Ints({X, Y, r}) + "," + Float(a) + "," + Float(b) + ")");
   }
   void Ellipse(int32_t a, int32_t b, int32_t c, int32_t d, bool filled) override {
     Calls.push_back("Ellipse(" + Ints({a, b, c, d, filled}) + ")");

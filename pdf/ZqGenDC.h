@@ -450,6 +450,8 @@ public:
 
 class TZqGenericDevice {
 public:
+  // Runs this class's InitDC; a descendant with a reset of its own calls
+  // its InitDC from its constructor (a constructor cannot reach it).
   TZqGenericDevice();
   virtual ~TZqGenericDevice();
   TZqGenericDevice(const TZqGenericDevice&) = delete;
@@ -507,6 +509,9 @@ public:
   virtual void GDIComment(int32_t buflen, const void* buffer);
   virtual void PaintRgnData(int32_t RgnDataSize, const uint8_t* pRgnData);
   virtual void BitBlt(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t rop);
+  // bits and BitInfo are null when a DIB record carries no bitmap; a
+  // BitInfo the player passes is a 40-byte header with its whole colour
+  // table after it.
   virtual int32_t StretchDIBits(int32_t X, int32_t Y, int32_t W, int32_t H, int32_t SrcX,
                                 int32_t SrcY, int32_t SrcW, int32_t SrcH, const void* bits,
                                 const void* BitInfo, uint32_t iUsage, uint32_t rop, bool IsAlpha);

@@ -776,7 +776,7 @@ void TZqGenericDevice::TPlayer::Text(const TEmfRecordReader& r, bool wide) {
   // Advances that lie outside the record are left out; pairs with ETO_PDY.
   const uint64_t advances = uint64_t{count} * ((options & ETO_PDY) != 0 ? 2 : 1);
   const int32_t* dx = nullptr;
-  if (offDx != 0 && offDx <= r.Size() && advances * 4 <= r.Size() - offDx) {
+  if (advances > 0 && offDx != 0 && offDx <= r.Size() && advances * 4 <= r.Size() - offDx) {
     const uint8_t* p = r.Bytes().data() + offDx;
     if (reinterpret_cast<uintptr_t>(p) % 4 == 0) {
       dx = reinterpret_cast<const int32_t*>(p);

@@ -1,0 +1,7 @@
+#include "pdf/pdf_units.h"
+
+#include "pdf/ZqGenDC.h"
+#include "platform/rtl/unit_startup.h"
+
+// PDF units in start-up order; shut-downs run in reverse.
+void RegisterPdfUnits() { RegisterUnit({"ZqGenDC", ZqGenDCStartup, ZqGenDCShutdown}); }

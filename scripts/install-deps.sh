@@ -18,6 +18,8 @@ packages=(
   fonts-dejavu-core fonts-wine
   # independent checkers used by tests (skipped where absent)
   libc-bin emf2svg
+  # zip packages and XML checks (DOCX tests: unzip -t, xmllint)
+  unzip libxml2-utils
 )
 
 missing=()

@@ -394,6 +394,12 @@ TZqXMLOneLevel* TZqXMLOneLevel::NewChild(std::string_view Name) {
 }
 
 TZqXMLOneLevel* TZqXMLOneLevel::AddTag(std::string_view TagPathName, bool& Added) {
+  TZqXMLOneLevel* e = WalkPath(TagPathName, Added);
+  e->Content.clear();
+  return e;
+}
+
+TZqXMLOneLevel* TZqXMLOneLevel::WalkPath(std::string_view TagPathName, bool& Added) {
   if (FOwnerTree != nullptr) FOwnerTree->Modified = true;
   TZqXMLOneLevel* e = this;
   Added = false;
@@ -408,7 +414,7 @@ TZqXMLOneLevel* TZqXMLOneLevel::AddTag(std::string_view TagPathName, bool& Added
 
 TZqXMLOneLevel* TZqXMLOneLevel::AddTagValue(std::string_view TagPathName, std::string_view Value) {
   bool added;
-  TZqXMLOneLevel* e = AddTag(TagPathName, added);
+  TZqXMLOneLevel* e = WalkPath(TagPathName, added);
   e->Content = AnsiString(Value);
   return e;
 }

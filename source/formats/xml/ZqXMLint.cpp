@@ -470,6 +470,10 @@ void TZqCustomXMLInterface::ProcessTag(const AnsiString& TagText) {
   if (!text.empty() && text.back() == '/') {
     closed = true;
     text.remove_suffix(1);
+  } else if (text.size() >= 2 && text.front() == '?' && text.back() == '?') {
+    // A processing instruction holds nothing: it ends where it starts.
+    closed = true;
+    text.remove_suffix(1);
   }
   size_t cut = 0;
   while (cut < text.size() && !IsBlank(static_cast<uint8_t>(text[cut]))) ++cut;
@@ -730,7 +734,7 @@ void TZqCustomXMLInterface::WriteTag(std::string_view Tag, const TZqXMLParams* P
   AnsiString s = "<";
   s += Tag;
   s += ParamsToText(Params);
-  s += "/>";
+  s += (!Tag.empty() && Tag[0] == '?') ? "?>" : "/>";
   WriteNative(s);
   if (WriteIndented) {
     WriteNative("\r\n");

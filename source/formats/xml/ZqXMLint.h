@@ -142,6 +142,8 @@ public:
   void WriteNative(std::string_view S);
   void Write(std::string_view S);
   void Writeln(std::string_view S);
+  // A self-closed tag; a processing instruction (a name beginning with
+  // '?') ends with "?>".
   void WriteTag(std::string_view Tag, const TZqXMLParams* Params);
   int32_t OpenTag(std::string_view Tag, const TZqXMLParams* Params);
   void CloseTag(std::string_view Tag);
@@ -359,6 +361,8 @@ public:
 private:
   friend class TZqCustomXMLTree;
   TZqXMLOneLevel* NewChild(std::string_view Name);
+  // Follows the path, making the missing elements; Modified is set.
+  TZqXMLOneLevel* WalkPath(std::string_view TagPathName, bool& Added);
   // Frees every child, deepest first, without recursion.
   void FreeChildren();
 

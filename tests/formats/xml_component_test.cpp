@@ -158,7 +158,7 @@ TEST(XmlComponent, EscapingWhenWriting) {
       {"double quote", "a\"b", "a&quot;b", false, true, false},
       {"double quote, old table", "a\"b", "a&apos;b", false, true, true},
       {"html leaves the double quote", "a\"b", "a\"b", true, true, false},
-      {"markup characters", "<&>\r\n'", "&lt;&amp;&gt;&#13;&#10;'", false, true, false},
+      {"markup characters", "<&>\r\n'\t", "&lt;&amp;&gt;&#13;&#10;'&#9;", false, true, false},
       {"all names: slash, apostrophe, Latin-1", "a/b'\xE9", "a&frasl;b&apos;&eacute;", false,
        false, false},
   };

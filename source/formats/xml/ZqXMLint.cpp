@@ -671,16 +671,22 @@ void TZqCustomXMLInterface::AppendEscaped(std::string_view S, bool attribute) {
   for (size_t i = 0; i < S.size(); ++i) {
     const auto c = static_cast<uint8_t>(S[i]);
     bool escape;
-    if (attribute || UseOnlyXMLEntities) {
-      escape = c == 10 || c == 13 || c == '&' || c == '<' || c == '>' ||
-               (c == '"' && (attribute || !HTMLMode));
+    if (c < 32) {
+      // The reader drops raw control characters: only a reference keeps them.
+      escape = true;
+    } else if (attribute || UseOnlyXMLEntities) {
+      escape = c == '&' || c == '<' || c == '>' || (c == '"' && (attribute || !HTMLMode));
     } else {
       escape = table.Names[c] != nullptr;
     }
     if (!escape) continue;
     WriteNative(S.substr(run, i - run));
     ref = "&";
-    ref += table.Names[c];
+    if (table.Names[c] != nullptr) {
+      ref += table.Names[c];
+    } else {
+      ref += "#" + std::to_string(c);
+    }
     ref.push_back(';');
     WriteNative(ref);
     run = i + 1;
@@ -707,13 +713,18 @@ AnsiString TZqCustomXMLInterface::ParamsToText(const TZqXMLParams* Params) const
       continue;
     }
     std::string_view value = std::string_view(line).substr(eq + 1);
-    if (!value.empty() && value.front() == '"') value.remove_prefix(1);
-    if (!value.empty() && value.back() == '"') value.remove_suffix(1);
+    // A value kept in double quotes loses them; a value that merely begins
+    // or ends with one keeps it.
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
     r.append(line, 0, eq);
     r += "=\"";
     for (const char ch : value) {
       const auto c = static_cast<uint8_t>(ch);
-      if (c == 10 || c == 13 || c == '"' || c == '&' || c == '<' || c == '>') {
+      if (c < 32 && table.Names[c] == nullptr) {
+        r += "&#" + std::to_string(c) + ";";
+      } else if (c == 10 || c == 13 || c == '"' || c == '&' || c == '<' || c == '>') {
         r.push_back('&');
         r += table.Names[c];
         r.push_back(';');

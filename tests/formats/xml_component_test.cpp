@@ -263,3 +263,55 @@ TEST(XmlComponent, LongRunsOfAmpersandsAndDeepNestingStayLinear) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XmlComponent, StyleSheetsAsHtmlAndFiles) {
+  TZqCustomXMLInterface xml;
+  TZqXMLStyleSheet* link = xml.StyleSheets().Add();
+  link->URL = "a.css";
+  link->Media = "print";
+  TZqXMLStyleSheet* embedded = xml.StyleSheets().Add();
+  embedded->Mode = zqcssEmbedInHTML;
+  embedded->Sheet = "p{}";
+  xml.StyleSheets().Add()->Mode = zqcssIgnore;
+  int errors = 0;
+  xml.OnError = [&](TObject*, TZqXMLError e, int32_t) { errors += e == zqxmlStyleSheetHasNoURL; };
+  xml.HTMLMode = true;
+  xml.OnWriteTextStart = [&](TObject*) { xml.WriteStylesheets(); };
+  EXPECT_EQ(xml.AsString(),
+            "<link rel=\"stylesheet\" type=\"text/css\" media=\"print\" href=\"a.css\">\r\n"
+            "<style type=\"text/css\"><!--\r\np{}--></style>\r\n");
+  embedded->Mode = zqcssSaveAsLink;
+  xml.AsString();
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(link->DisplayName(), u"xml-stylesheet type=\"text/css\" href=\"a.css\"");
+
+  const std::string path = ::testing::TempDir() + "zq_xml_sheet.css";
+  embedded->SaveToFile(UnicodeString(path.begin(), path.end()));
+  EXPECT_EQ(embedded->URL, path);
+  TZqXMLStyleSheet* read = xml.StyleSheets().AppendFromFile(UnicodeString(path.begin(), path.end()));
+  EXPECT_EQ(read->Sheet, "p{}");
+  EXPECT_EQ(read->URL, path);
+}
+
+TEST(XmlComponent, StoredDataCopiesTheText) {
+  TZqCustomXMLInterface from, to;
+  std::string seen;
+  to.OnStartTag = [&](TObject*, const AnsiString& name, TZqXMLParamsPtr&, bool) { seen += name; };
+  from.NoXMLHeader = true;
+  from.OnWriteTextStart = [&](TObject*) {
+    from.OpenTag("a", nullptr);
+    from.WriteTag("b", nullptr);
+  };
+  to.XMLData().Assign(&from.XMLData());
+  EXPECT_EQ(seen, "ab");
+  TMemoryStream stored;
+  from.XMLData().WriteData(stored);
+  stored.SetPosition(0);
+  seen.clear();
+  to.XMLData().ReadData(stored);
+  EXPECT_EQ(seen, "ab");
+}
+
+}  // namespace

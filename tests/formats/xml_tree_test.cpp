@@ -339,3 +339,19 @@ TEST(XmlTree, AssignCopiesTheDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XmlTree, LoadedWaitsForStreamingToEnd) {
+  TZqCustomXMLTree tree;
+  int loaded = 0;
+  tree.OnLoaded = [&](TObject*) { ++loaded; };
+  tree.LoadFromString("<a/>");
+  EXPECT_EQ(loaded, 0);
+  tree.Loaded();
+  EXPECT_EQ(loaded, 1);
+  tree.LoadFromString("<a/>");
+  EXPECT_EQ(loaded, 2);
+}
+
+}  // namespace

@@ -289,14 +289,16 @@ void TZqCustomXMLInterface::PopOne() {
   std::unique_ptr<TZqXMLInterfaceStack> owned(entry);
   FStack = entry->Next;
   --FDepth;
+  // Counts stay in the map at zero: the same names come back all the time.
   const auto it = FOpenNames.find(LowerAscii(entry->Tag));
-  if (it != FOpenNames.end() && --it->second == 0) FOpenNames.erase(it);
+  if (it != FOpenNames.end() && it->second > 0) --it->second;
   if (!entry->Data.empty()) DoReleaseStackData(*entry);
 }
 
 bool TZqCustomXMLInterface::TagIsOpen(std::string_view Name) const {
   if (Name.empty() || Name == "$ALL$") return true;
-  return FOpenNames.count(LowerAscii(Name)) > 0;
+  const auto it = FOpenNames.find(LowerAscii(Name));
+  return it != FOpenNames.end() && it->second > 0;
 }
 
 void TZqCustomXMLInterface::PopTags(std::string_view Name) {
@@ -319,6 +321,7 @@ AnsiString TZqCustomXMLInterface::CurrentTag() const { return FStack ? FStack->T
 
 void TZqCustomXMLInterface::LoadFromStream(TStream* Stream) {
   PopTags("$ALL$");
+  FOpenNames.clear();
   if (Stream != nullptr) {
     FMemoryStream.Clear();
     const int64_t rest = Stream->Size() - Stream->Position();
@@ -577,6 +580,10 @@ TZqXMLParamsPtr TZqCustomXMLInterface::ParseParams(std::string_view text) {
 
 void TZqCustomXMLInterface::DecodeEntities(AnsiString& Text) {
   FHasUTF8 = false;
+  if (std::none_of(Text.begin(), Text.end(),
+                   [](char c) { return c == '&' || static_cast<uint8_t>(c) < 32; })) {
+    return;
+  }
   AnsiString out;
   out.reserve(Text.size());
   const size_t n = Text.size();

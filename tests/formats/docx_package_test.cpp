@@ -361,6 +361,11 @@ TEST_F(DocxXmlAdapter, ContentTypes) {
   EXPECT_TRUE(xml->NavigateTo(zqxmlFromRoot, u"Types", u"", nullptr));
   EXPECT_TRUE(xml->NavigateTo(zqxmlFirstChild, u"", u"", nullptr));
   EXPECT_EQ(xml->ReadName(), u"Default");
+  // Steps over the second Default to the first Override.
+  EXPECT_TRUE(xml->NavigateTo(zqxmlSibling, u"Override", u"", nullptr));
+  EXPECT_EQ(xml->ReadValue(&PartName), u"/word/webSettings.xml");
+  EXPECT_TRUE(xml->NavigateTo(zqxmlFromRoot, u"Types", u"", nullptr));
+  EXPECT_TRUE(xml->NavigateTo(zqxmlFirstChild, u"", u"", nullptr));
   EXPECT_TRUE(xml->NavigateTo(zqxmlNextElement, u"", u"", nullptr));
   EXPECT_EQ(xml->ReadValue(&Extension), u"rels");
   // Sibling steps over elements of other names.
@@ -477,6 +482,41 @@ TEST(DocxParts, EveryPeerPartLoadsAndWritesBack) {
   CheckXmlText(fodt, "sample.lo.fodt");
   CheckXmlText(RunShell("xmllint --format '" + PeerPath("sample.lo.fodt") + "'").first,
                "sample.lo.fodt formatted");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocxParts, XmlCutAnywhereGivesAPartialTree) {
+  TFileStream file(Utf8Decode(PeerPath("sample.docx")), fmOpenRead);
+  TZqIoZIPInterfaceNative zip;
+  zip.OpenRead(file);
+  TMemoryStream part;
+  ASSERT_TRUE(zip.ExtractToStream(u"word/document.xml", part));
+  const std::string text = Bytes(part);
+  size_t previous = 0;
+  for (size_t cut = 0; cut <= text.size(); cut += 61) {
+    for (bool html : {false, true}) {
+      TZqCustomXMLTree tree;
+      tree.HTMLMode = html;
+      int endOfFile = 0;
+      tree.OnError = [&](TObject*, TZqXMLError e, int32_t position) {
+        if (e == zqxmlUnexpectedEndOfFile) {
+          ++endOfFile;
+          EXPECT_EQ(size_t(position), cut + 4);
+        }
+      };
+      tree.LoadFromString(text.substr(0, cut));
+      EXPECT_LE(endOfFile, 1);
+      const std::string written = tree.AsString();
+      if (!html) {
+        // A longer piece never yields less output.
+        EXPECT_GE(written.size() + 64, previous) << cut;
+        previous = written.size();
+      }
+    }
+  }
 }
 
 }  // namespace

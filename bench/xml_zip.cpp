@@ -22,8 +22,9 @@ std::string MakeXML(size_t size) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<w:document xmlns:w=\"urn:w\"><w:body>";
   xml.reserve(size + 4096);
-  static const char* const words[] = {"field", "notes", "station", "quarter", "r\xC3\xA9sum\xC3\xA9",
-                                      "&amp;", "seven", "\xCE\xB1\xCE\xB2", "table", "&lt;x&gt;"};
+  static const char* const words[] = {
+      "field", "notes", "station",          "quarter", "r\xC3\xA9sum\xC3\xA9",
+      "&amp;", "seven", "\xCE\xB1\xCE\xB2", "table",   "&lt;x&gt;"};
   uint32_t seed = 11;
   while (xml.size() < size) {
     xml += "<w:p w:rsidR=\"00A1\"><w:pPr><w:pStyle w:val=\"Body\"/><w:jc w:val=\"left\"/></w:pPr>";
@@ -50,7 +51,8 @@ void BM_LoadXMLTree(benchmark::State& state) {
     tree.LoadFromString(xml);
     benchmark::DoNotOptimize(tree.Tree()->Count());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(xml.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(xml.size()));
 }
 BENCHMARK(BM_LoadXMLTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -74,8 +76,7 @@ std::string MakePackage() {
   TZipArchive zip;
   zip.OpenWrite(out);
   uint32_t seed = 5;
-  static const char alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   for (int m = 0; out.Size() < (50 << 20); ++m) {
     std::string data(4u << 20, ' ');
     for (char& c : data) c = alphabet[Next(seed) % 64];
@@ -94,10 +95,12 @@ void BM_InflatePackage(benchmark::State& state) {
     TZipArchive zip;
     zip.OpenRead(in);
     inflated = 0;
-    for (int32_t i = 0; i < zip.Count(); ++i) inflated += static_cast<int64_t>(zip.Extract(i).size());
+    for (int32_t i = 0; i < zip.Count(); ++i)
+      inflated += static_cast<int64_t>(zip.Extract(i).size());
     zip.Close();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(package.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(package.size()));
   state.counters["package_MB"] = static_cast<double>(package.size()) / (1 << 20);
   state.counters["inflated_MB"] = static_cast<double>(inflated) / (1 << 20);
 }

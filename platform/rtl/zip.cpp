@@ -146,7 +146,8 @@ void TZipArchive::ReadDirectory() {
   uint32_t pos = 0;
   uint8_t local[LocalHeaderSize];
   for (uint32_t n = 0; n < entries; ++n) {
-    if (static_cast<uint64_t>(pos) + CentralHeaderSize > dirSize) Fail("central directory cut short");
+    if (static_cast<uint64_t>(pos) + CentralHeaderSize > dirSize)
+      Fail("central directory cut short");
     const uint8_t* c = dir.data() + pos;
     if (Get32(c) != CentralSignature) Fail("bad central directory entry");
     TMember m;
@@ -185,8 +186,8 @@ void TZipArchive::ReadDirectory() {
          Get32(local + 22) != m.Size)) {
       Fail("local header and directory disagree on the sizes");
     }
-    const uint64_t data = static_cast<uint64_t>(m.HeaderOffset) + LocalHeaderSize + localName +
-                          localExtra;
+    const uint64_t data =
+        static_cast<uint64_t>(m.HeaderOffset) + LocalHeaderSize + localName + localExtra;
     if (data + m.CompressedSize > dirOffset) Fail("member data runs into the central directory");
     if (localName != nameLen) Fail("local header and directory disagree on the name");
     std::string name(nameLen, '\0');
@@ -207,13 +208,15 @@ std::vector<uint8_t> TZipArchive::Extract(int32_t index) const {
     out.resize(m.Size);
     if (m.Size > 0) ReadAt(m.DataOffset, out.data(), m.Size);
   } else {
-    if (m.Size > m.CompressedSize * MaxDeflateRatio + 1024) Fail("member declares an impossible size");
+    if (m.Size > m.CompressedSize * MaxDeflateRatio + 1024)
+      Fail("member declares an impossible size");
     std::vector<uint8_t> in(m.CompressedSize);
     if (m.CompressedSize > 0) ReadAt(m.DataOffset, in.data(), m.CompressedSize);
     // Inflate into a buffer that grows up to one byte past the declared
     // size, so a member that inflates to more is caught without holding it.
     const size_t limit = static_cast<size_t>(m.Size) + 1;
-    out.resize(std::min(limit, std::max<size_t>(64 * 1024, static_cast<size_t>(m.CompressedSize) * 4)));
+    out.resize(
+        std::min(limit, std::max<size_t>(64 * 1024, static_cast<size_t>(m.CompressedSize) * 4)));
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) Fail("cannot start inflating");
     z.next_in = in.data();

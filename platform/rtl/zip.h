@@ -73,7 +73,7 @@ private:
 
   TMode FMode = zmClosed;
   TStream* FStream = nullptr;
-  int64_t FBase = 0;       // stream position of the archive's start
-  uint32_t FSize = 0;      // archive size (reading)
+  int64_t FBase = 0;   // stream position of the archive's start
+  uint32_t FSize = 0;  // archive size (reading)
   std::vector<TMember> FMembers;
 };

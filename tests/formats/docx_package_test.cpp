@@ -83,9 +83,13 @@ TEST(DocxVocabulary, ElementNames) {
   struct Case {
     const char* name;
     TZqDOCXItemType type;
-  } cases[] = {{"p", zqdocx_p},         {"P", zqdocx_p},          {"caps", zqdocx_Caps},
-               {"Caps", zqdocx_Caps},   {"smallCaps", zqdocx_smallCaps},
-               {"nothing", zqdocx_UNDEFINED}, {"", zqdocx_UNDEFINED},
+  } cases[] = {{"p", zqdocx_p},
+               {"P", zqdocx_p},
+               {"caps", zqdocx_Caps},
+               {"Caps", zqdocx_Caps},
+               {"smallCaps", zqdocx_smallCaps},
+               {"nothing", zqdocx_UNDEFINED},
+               {"", zqdocx_UNDEFINED},
                {"defaultTabStop", zqdocx_defaultTabStop}};
   for (const Case& c : cases) EXPECT_EQ(DOCXItemType(c.name), c.type) << c.name;
   EXPECT_EQ(DOCXItemName[zqdocx_Caps], "caps");
@@ -97,9 +101,9 @@ TEST(DocxVocabulary, TablesAndColours) {
     TColor color;
     bool highlight;
     const char* text;
-  } cases[] = {{0x0000FF, false, "red"},          {0x0080FF, false, "ff8000"},
-               {0x0080FF, true, "white"},         {0x1FFFFFFF, true, "transparent"},
-               {0xFFFF00, true, "aqua"},          {0x010203, false, "030201"}};
+  } cases[] = {{0x0000FF, false, "red"},  {0x0080FF, false, "ff8000"},
+               {0x0080FF, true, "white"}, {0x1FFFFFFF, true, "transparent"},
+               {0xFFFF00, true, "aqua"},  {0x010203, false, "030201"}};
   for (const Case& c : cases) EXPECT_EQ(ColorToDOCXString(c.color, c.highlight), c.text);
   EXPECT_EQ(DOCXBorderIndex("single"), 0);
   EXPECT_EQ(DOCXBorderIndex("dotted"), 5);
@@ -120,7 +124,8 @@ TEST(DocxZip, PeerPackagesListAndExtractLikeUnzip) {
     const auto [listing, listed] = RunShell("unzip -Z1 '" + path + "'");
     ASSERT_TRUE(listed);
     const std::string dir = TempPath("unzipped");
-    ASSERT_TRUE(RunShell("rm -rf '" + dir + "' && unzip -qo '" + path + "' -d '" + dir + "'").second);
+    ASSERT_TRUE(
+        RunShell("rm -rf '" + dir + "' && unzip -qo '" + path + "' -d '" + dir + "'").second);
     const std::vector<std::string> expected = Lines(listing);
     TFileStream file(Utf8Decode(path), fmOpenRead);
     TZqIoZIPInterfaceNative zip;
@@ -278,7 +283,8 @@ TEST(DocxZip, DamagedArchivesGiveCleanErrors) {
     std::function<void(OneMember&)> damage;
     const char* error;
   } cases[] = {
-      {"directory offset past the end", [](OneMember& m) { Put32(m.bytes, m.end + 16, 0x7FFFFFFF); },
+      {"directory offset past the end",
+       [](OneMember& m) { Put32(m.bytes, m.end + 16, 0x7FFFFFFF); },
        "central directory past its end record"},
       {"more entries than the directory holds",
        [](OneMember& m) {
@@ -288,11 +294,12 @@ TEST(DocxZip, DamagedArchivesGiveCleanErrors) {
        "central directory too small for its entries"},
       {"directory size past the end", [](OneMember& m) { Put32(m.bytes, m.end + 12, 0xFFFFFF); },
        "central directory past its end record"},
-      {"member declaring 4 GB", [](OneMember& m) { m.Both(22, 24, 0xFFFFFFF0u); }, "member too large"},
+      {"member declaring 4 GB", [](OneMember& m) { m.Both(22, 24, 0xFFFFFFF0u); },
+       "member too large"},
       {"bomb stopped at the declared size", [](OneMember& m) { m.Both(22, 24, 1000); },
        "member inflates to more than it declares"},
-      {"declared size no deflate stream reaches",
-       [](OneMember& m) { m.Both(22, 24, 200u << 20); }, "member declares an impossible size"},
+      {"declared size no deflate stream reaches", [](OneMember& m) { m.Both(22, 24, 200u << 20); },
+       "member declares an impossible size"},
       {"bad CRC", [](OneMember& m) { m.Both(14, 16, 0x12345678); }, "CRC mismatch"},
       {"local header disagrees", [](OneMember& m) { Put32(m.bytes, 14, 1); },
        "local header and directory disagree on the sizes"},
@@ -304,7 +311,11 @@ TEST(DocxZip, DamagedArchivesGiveCleanErrors) {
          Put16(m.bytes, m.central + 10, 12);
        },
        "unsupported compression method"},
-      {"damaged deflate data", [](OneMember& m) { m.bytes[31] = char(0xFF); m.bytes[32] = char(0xFF); },
+      {"damaged deflate data",
+       [](OneMember& m) {
+         m.bytes[31] = char(0xFF);
+         m.bytes[32] = char(0xFF);
+       },
        "damaged compressed data"},
   };
   for (const Case& c : cases) {
@@ -380,7 +391,8 @@ TEST_F(DocxXmlAdapter, Relationships) {
   EXPECT_TRUE(xml->NavigateTo(zqxmlFromRoot, u"Relationship", u"", nullptr));
   EXPECT_EQ(xml->ReadValue(&Id), u"rId1");
   std::vector<UnicodeString> ids = {xml->ReadValue(&Id)};
-  while (xml->NavigateTo(zqxmlSibling, u"Relationship", u"", nullptr)) ids.push_back(xml->ReadValue(&Id));
+  while (xml->NavigateTo(zqxmlSibling, u"Relationship", u"", nullptr))
+    ids.push_back(xml->ReadValue(&Id));
   EXPECT_EQ(ids, (std::vector<UnicodeString>{u"rId1", u"rId4", u"rId3", u"rId5"}));
   // From the last one: nothing, and it stays current.
   EXPECT_FALSE(xml->NavigateTo(zqxmlSibling, u"Relationship", u"", nullptr));
@@ -392,8 +404,8 @@ TEST_F(DocxXmlAdapter, Relationships) {
   EXPECT_FALSE(xml->NavigateTo(zqxmlInner, u"Relationship", u"", nullptr));  // no children
 
   ASSERT_TRUE(Load(u"word/_rels/document.xml.rels"));
-  EXPECT_TRUE(xml->NavigateTo(zqxmlFromRoot, u"Relationship",
-                              Utf8Decode(DOCXImageRelationType), &Type));
+  EXPECT_TRUE(
+      xml->NavigateTo(zqxmlFromRoot, u"Relationship", Utf8Decode(DOCXImageRelationType), &Type));
   EXPECT_EQ(xml->ReadValue(&Target), u"media/rId22.png");
 }
 

@@ -63,10 +63,8 @@ TEST(XmlComponent, HooksForTexts) {
       {"html li closes li without hook", "<li>a<li>b", "<li||>[a]<li||>[b]!2@14</li>", true},
       {"html li alone is pushed", "<li>a</li>", "<li||>[a]</li>", true},
       {"img is an open tag outside html", "<img>", "<img||>!2@9</img>"},
-      {"processing instructions without attributes", "<?xml?><?xml-stylesheet?><a/>",
-       "<a||/>"},
-      {"other processing instructions hold nothing", "<?pi x=\"1\"?><a/>",
-       "<?pi|x=1|/><a||/>"},
+      {"processing instructions without attributes", "<?xml?><?xml-stylesheet?><a/>", "<a||/>"},
+      {"other processing instructions hold nothing", "<?pi x=\"1\"?><a/>", "<?pi|x=1|/><a||/>"},
       {"single-quoted value keeps its quotes", "<a x='1'/>", "<a|x='1'|/>"},
       {"empty double-quoted value dropped", "<a x=\"\" y=\"2\"/>", "<a|y=2|/>"},
       {"a '>' in a value ends the tag", "<a x=\"1>2\"/>", "<a|x=1|>[2\"/>]!2@16</a>"},
@@ -159,8 +157,8 @@ TEST(XmlComponent, EscapingWhenWriting) {
       {"double quote, old table", "a\"b", "a&apos;b", false, true, true},
       {"html leaves the double quote", "a\"b", "a\"b", true, true, false},
       {"markup characters", "<&>\r\n'\t", "&lt;&amp;&gt;&#13;&#10;'&#9;", false, true, false},
-      {"all names: slash, apostrophe, Latin-1", "a/b'\xE9", "a&frasl;b&apos;&eacute;", false,
-       false, false},
+      {"all names: slash, apostrophe, Latin-1", "a/b'\xE9", "a&frasl;b&apos;&eacute;", false, false,
+       false},
   };
   for (const Case& c : cases) {
     TZqCustomXMLInterface xml;
@@ -290,7 +288,8 @@ TEST(XmlComponent, StyleSheetsAsHtmlAndFiles) {
   const std::string path = ::testing::TempDir() + "zq_xml_sheet.css";
   embedded->SaveToFile(UnicodeString(path.begin(), path.end()));
   EXPECT_EQ(embedded->URL, path);
-  TZqXMLStyleSheet* read = xml.StyleSheets().AppendFromFile(UnicodeString(path.begin(), path.end()));
+  TZqXMLStyleSheet* read =
+      xml.StyleSheets().AppendFromFile(UnicodeString(path.begin(), path.end()));
   EXPECT_EQ(read->Sheet, "p{}");
   EXPECT_EQ(read->URL, path);
 }

@@ -231,8 +231,7 @@ TEST(XmlTree, AppendModeMerges) {
   tree.Modified = false;
   tree.AppendFromString(u"<r><a y=\"2\"><k z=\"3\">new</k><n/></a><b/></r>");
   EXPECT_TRUE(tree.Modified);
-  EXPECT_EQ(Written(tree),
-            "<r><a x=\"1\" y=\"2\"><k z=\"3\">new</k>\r\n<n/></a>\r\n<b/></r>\r\n");
+  EXPECT_EQ(Written(tree), "<r><a x=\"1\" y=\"2\"><k z=\"3\">new</k>\r\n<n/></a>\r\n<b/></r>\r\n");
 }
 
 TEST(XmlTree, UndoSnapshots) {
@@ -313,9 +312,8 @@ TEST(XmlTree, WritingFailureStillClosesTags) {
       if (Name() == "bad") throw Exception("boom");
     }
   };
-  TZqCustomXMLTree tree(nullptr, [](TZqCustomXMLTree* t) -> TZqXMLOneLevel* {
-    return new Failing(t);
-  });
+  TZqCustomXMLTree tree(nullptr,
+                        [](TZqCustomXMLTree* t) -> TZqXMLOneLevel* { return new Failing(t); });
   tree.LoadFromString("<a><b><bad/></b></a>");
   EXPECT_THROW(tree.SaveToStream(nullptr), Exception);
   const std::string out(reinterpret_cast<const char*>(tree.MemoryStream().Memory()),

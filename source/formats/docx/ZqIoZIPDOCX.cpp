@@ -60,7 +60,8 @@ UnicodeString TZqIoZIPInterfaceNative::Filename(int32_t Index) {
 int32_t TZqIoZIPInterfaceNative::IndexOfName(const UnicodeString& Filename) const {
   for (int32_t i = 0; i < FZip->Count(); ++i) {
     const TZipArchive::TMember& m = FZip->Member(i);
-    const UnicodeString name = m.Utf8Name ? Utf8Decode(m.Name) : CodePageToUnicode(GetACP(), m.Name);
+    const UnicodeString name =
+        m.Utf8Name ? Utf8Decode(m.Name) : CodePageToUnicode(GetACP(), m.Name);
     if (name == Filename) return i;
   }
   return -1;
@@ -69,7 +70,8 @@ int32_t TZqIoZIPInterfaceNative::IndexOfName(const UnicodeString& Filename) cons
 bool TZqIoZIPInterfaceNative::ExtractToStream(const UnicodeString& Filename, TStream& Stream) {
   if (!FZip || FZip->Mode() != TZipArchive::zmRead) return false;
   int32_t index = IndexOfName(Filename);
-  if (index < 0 && !Filename.empty() && Filename[0] == u'/') index = IndexOfName(Filename.substr(1));
+  if (index < 0 && !Filename.empty() && Filename[0] == u'/')
+    index = IndexOfName(Filename.substr(1));
   if (index < 0) return false;
   // A member counts as missing only when it is empty; its size may well
   // equal the package's.

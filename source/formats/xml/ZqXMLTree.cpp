@@ -58,7 +58,8 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
   size_t start = 0;
   for (;;) {
     const size_t slash = path.find('/', start);
-    parts.push_back(path.substr(start, slash == std::string_view::npos ? path.npos : slash - start));
+    parts.push_back(
+        path.substr(start, slash == std::string_view::npos ? path.npos : slash - start));
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
@@ -126,7 +127,8 @@ void TZqXMLOneLevel::FreeChildren() {
 }
 
 TZqXMLOneLevel* TZqXMLOneLevel::GetSubElement(int32_t index) const {
-  if (index < 0 || index >= Count()) RaiseAssertion("index in TZqXMLOneLevel", "ZqXMLInt", __LINE__);
+  if (index < 0 || index >= Count())
+    RaiseAssertion("index in TZqXMLOneLevel", "ZqXMLInt", __LINE__);
   return FItems[static_cast<size_t>(index)];
 }
 
@@ -355,8 +357,8 @@ bool TZqXMLOneLevel::InsideName(std::string_view LowerCaseName) const {
   return false;
 }
 
-TZqXMLOneLevel* TZqXMLOneLevel::FindText(std::string_view Text, bool CaseSensitive,
-                                         bool Recursive, std::vector<TZqXMLOneLevel*>* List) {
+TZqXMLOneLevel* TZqXMLOneLevel::FindText(std::string_view Text, bool CaseSensitive, bool Recursive,
+                                         std::vector<TZqXMLOneLevel*>* List) {
   const AnsiString needle = CaseSensitive ? AnsiString(Text) : LowerAscii(Text);
   auto matches = [&](TZqXMLOneLevel* x) {
     const AnsiString content = CaseSensitive ? x->Content : LowerAscii(x->Content);
@@ -434,8 +436,7 @@ TZqXMLOneLevel* TZqXMLOneLevel::AppendTagIfNeeded(std::string_view Name) {
   return e ? e : AppendTag(Name);
 }
 
-TZqXMLOneLevel* TZqXMLOneLevel::AppendTagIfNeeded(std::string_view Name,
-                                                  std::string_view paramname,
+TZqXMLOneLevel* TZqXMLOneLevel::AppendTagIfNeeded(std::string_view Name, std::string_view paramname,
                                                   std::string_view paramvalue) {
   for (TZqXMLOneLevel* c : FItems) {
     if (!c->FIsText && SameAscii(c->FName, Name) && c->ParamvalueIs(paramname, paramvalue)) {
@@ -489,8 +490,10 @@ void TZqXMLOneLevel::SetParamValue(std::string_view index, std::string_view Valu
   line.push_back('=');
   line += Value;
   const int32_t i = p.IndexOfName(index);
-  if (i >= 0) p.SetStrings(i, std::move(line));
-  else p.Add(std::move(line));
+  if (i >= 0)
+    p.SetStrings(i, std::move(line));
+  else
+    p.Add(std::move(line));
 }
 
 AnsiString TZqXMLOneLevel::GetParamValue(std::string_view index) const {
@@ -524,10 +527,14 @@ int32_t TZqXMLOneLevel::ParamValueDef(std::string_view ParamName, int32_t DefVal
     for (size_t k = 1; k < v.size(); ++k) {
       const char c = v[k];
       int d;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else return DefValue;
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+      else
+        return DefValue;
       r = r * 16 + static_cast<uint32_t>(d);
     }
     return static_cast<int32_t>(r);
@@ -706,7 +713,8 @@ AnsiString TZqXMLOneLevel::AsString() {
 }
 
 bool TZqXMLOneLevel::BeginUpdate() {
-  if (FOwnerTree != nullptr && FOwnerTree->OnBeginUpdate) return FOwnerTree->OnBeginUpdate(FOwnerTree);
+  if (FOwnerTree != nullptr && FOwnerTree->OnBeginUpdate)
+    return FOwnerTree->OnBeginUpdate(FOwnerTree);
   return true;
 }
 
@@ -1026,8 +1034,10 @@ void TZqCustomXMLTree::WriteElement(TZqXMLOneLevel* Start) {
   auto writeContent = [&](const TZqXMLOneLevel* e) {
     if (e->Content.empty()) return;
     if (WriteIndented && Trim(e->Content).empty()) return;
-    if (e->IsCDDATA) WriteNative("<![CDATA[" + e->Content + "]]>");
-    else Write(e->Content);
+    if (e->IsCDDATA)
+      WriteNative("<![CDATA[" + e->Content + "]]>");
+    else
+      Write(e->Content);
   };
   auto finish = [&](const TZqXMLOneLevel* e) {
     if (e->WriteLineBreak && !WriteIndented) WriteNative("\r\n");

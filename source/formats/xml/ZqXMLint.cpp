@@ -20,28 +20,28 @@ struct TEntity {
 // of a code gives its name when writing. Row 4 is the apostrophe; the old
 // table (AposIsDoubleQuote) read and wrote it as the double quote.
 constexpr std::array<TEntity, 108> Entities = {{
-    {10, "#10"},      {13, "#13"},      {34, "quot"},     {39, "apos"},    {38, "amp"},
-    {60, "lt"},       {62, "gt"},       {8364, "#8364"},  {47, "#8260"},   {47, "frasl"},
-    {8211, "ndash"},  {8212, "mdash"},  {160, "nbsp"},    {161, "iexcl"},  {162, "cent"},
-    {163, "pound"},   {164, "curren"},  {165, "yen"},     {166, "brvbar"}, {167, "sect"},
-    {168, "uml"},     {169, "copy"},    {170, "ordf"},    {171, "laquo"},  {172, "not"},
-    {173, "shy"},     {174, "reg"},     {175, "macr"},    {176, "deg"},    {177, "plusmn"},
-    {178, "sup2"},    {179, "sup3"},    {180, "acute"},   {181, "micro"},  {182, "para"},
-    {183, "middot"},  {184, "cedil"},   {185, "sup1"},    {186, "ordm"},   {187, "raquo"},
-    {188, "frac14"},  {189, "frac12"},  {190, "frac34"},  {191, "iquest"}, {192, "Agrave"},
-    {193, "Aacute"},  {194, "Acirc"},   {195, "Atilde"},  {196, "Auml"},   {197, "Aring"},
-    {198, "AElig"},   {199, "Ccedil"},  {200, "Egrave"},  {201, "Eacute"}, {202, "Ecirc"},
-    {203, "Euml"},    {204, "Igrave"},  {205, "Iacute"},  {206, "Icirc"},  {207, "Iuml"},
-    {208, "ETH"},     {209, "Ntilde"},  {210, "Ograve"},  {211, "Oacute"}, {212, "Ocirc"},
-    {213, "Otilde"},  {214, "Ouml"},    {215, "times"},   {216, "Oslash"}, {217, "Ugrave"},
-    {218, "Uacute"},  {219, "Ucirc"},   {220, "Uuml"},    {221, "Yacute"}, {222, "THORN"},
-    {223, "szlig"},   {224, "agrave"},  {225, "aacute"},  {226, "acirc"},  {227, "atilde"},
-    {228, "auml"},    {229, "aring"},   {230, "aelig"},   {231, "ccedil"}, {232, "egrave"},
-    {233, "eacute"},  {234, "ecirc"},   {235, "euml"},    {236, "igrave"}, {237, "iacute"},
-    {238, "icirc"},   {239, "iuml"},    {240, "eth"},     {241, "ntilde"}, {242, "ograve"},
-    {243, "oacute"},  {244, "ocirc"},   {245, "otilde"},  {246, "ouml"},   {247, "divide"},
-    {248, "oslash"},  {249, "ugrave"},  {250, "uacute"},  {251, "ucirc"},  {252, "uuml"},
-    {253, "yacute"},  {254, "thorn"},   {255, "yuml"},
+    {10, "#10"},     {13, "#13"},     {34, "quot"},    {39, "apos"},    {38, "amp"},
+    {60, "lt"},      {62, "gt"},      {8364, "#8364"}, {47, "#8260"},   {47, "frasl"},
+    {8211, "ndash"}, {8212, "mdash"}, {160, "nbsp"},   {161, "iexcl"},  {162, "cent"},
+    {163, "pound"},  {164, "curren"}, {165, "yen"},    {166, "brvbar"}, {167, "sect"},
+    {168, "uml"},    {169, "copy"},   {170, "ordf"},   {171, "laquo"},  {172, "not"},
+    {173, "shy"},    {174, "reg"},    {175, "macr"},   {176, "deg"},    {177, "plusmn"},
+    {178, "sup2"},   {179, "sup3"},   {180, "acute"},  {181, "micro"},  {182, "para"},
+    {183, "middot"}, {184, "cedil"},  {185, "sup1"},   {186, "ordm"},   {187, "raquo"},
+    {188, "frac14"}, {189, "frac12"}, {190, "frac34"}, {191, "iquest"}, {192, "Agrave"},
+    {193, "Aacute"}, {194, "Acirc"},  {195, "Atilde"}, {196, "Auml"},   {197, "Aring"},
+    {198, "AElig"},  {199, "Ccedil"}, {200, "Egrave"}, {201, "Eacute"}, {202, "Ecirc"},
+    {203, "Euml"},   {204, "Igrave"}, {205, "Iacute"}, {206, "Icirc"},  {207, "Iuml"},
+    {208, "ETH"},    {209, "Ntilde"}, {210, "Ograve"}, {211, "Oacute"}, {212, "Ocirc"},
+    {213, "Otilde"}, {214, "Ouml"},   {215, "times"},  {216, "Oslash"}, {217, "Ugrave"},
+    {218, "Uacute"}, {219, "Ucirc"},  {220, "Uuml"},   {221, "Yacute"}, {222, "THORN"},
+    {223, "szlig"},  {224, "agrave"}, {225, "aacute"}, {226, "acirc"},  {227, "atilde"},
+    {228, "auml"},   {229, "aring"},  {230, "aelig"},  {231, "ccedil"}, {232, "egrave"},
+    {233, "eacute"}, {234, "ecirc"},  {235, "euml"},   {236, "igrave"}, {237, "iacute"},
+    {238, "icirc"},  {239, "iuml"},   {240, "eth"},    {241, "ntilde"}, {242, "ograve"},
+    {243, "oacute"}, {244, "ocirc"},  {245, "otilde"}, {246, "ouml"},   {247, "divide"},
+    {248, "oslash"}, {249, "ugrave"}, {250, "uacute"}, {251, "ucirc"},  {252, "uuml"},
+    {253, "yacute"}, {254, "thorn"},  {255, "yuml"},
 }};
 
 int32_t EntityCode(const TEntity& e, bool aposIsQuote) {
@@ -105,10 +105,14 @@ bool ParseReferenceNumber(std::string_view s, int64_t& value) {
   for (; i < s.size(); ++i) {
     const char c = s[i];
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
     v = v * base + d;
     if (v > 0xFFFFFFFFLL) return false;
   }
@@ -491,8 +495,8 @@ void TZqCustomXMLInterface::ProcessTag(const AnsiString& TagText) {
     if (SameAscii(name, "li") && FStack != nullptr && SameAscii(FStack->Tag, "li")) {
       PopTags("");
     } else {
-      static const char* const empty[] = {"HR",    "BR",        "META",     "BASEFONT",
-                                          "IMG",   "INPUT",     "!DOCTYPE", "PARAM"};
+      static const char* const empty[] = {"HR",  "BR",    "META",     "BASEFONT",
+                                          "IMG", "INPUT", "!DOCTYPE", "PARAM"};
       for (const char* e : empty) {
         if (SameAscii(name, e)) closed = true;
       }

@@ -31,7 +31,9 @@ class TZqXMLParams {
 public:
   int32_t Count() const { return static_cast<int32_t>(FLines.size()); }
   const AnsiString& Strings(int32_t index) const { return FLines[static_cast<size_t>(index)]; }
-  void SetStrings(int32_t index, AnsiString line) { FLines[static_cast<size_t>(index)] = std::move(line); }
+  void SetStrings(int32_t index, AnsiString line) {
+    FLines[static_cast<size_t>(index)] = std::move(line);
+  }
   void Add(AnsiString line) { FLines.push_back(std::move(line)); }
   void Delete(int32_t index) { FLines.erase(FLines.begin() + index); }
   void Clear() { FLines.clear(); }
@@ -93,7 +95,7 @@ struct TZqXMLInterfaceStack {
   TZqXMLInterfaceStack* Next = nullptr;
   std::vector<uint8_t> Data;  // DataSize bytes of level data, or none
   uint32_t ID = 0;
-  TObject* Obj = nullptr;     // not owned
+  TObject* Obj = nullptr;  // not owned
 };
 
 class TZqCustomXMLInterface;

@@ -56,6 +56,8 @@ TEST(XmlTree, ReadAndWriteBack) {
        "<a x=\"&quot;&lt;\" y=\"&lt;&quot;\">&amp;'\xE9</a>\r\n"},
       {"control characters kept as references", "<a x=\"&#9;\">&#9;&#1;</a>",
        "<a x=\"&#9;\">&#9;&#1;</a>\r\n"},
+      {"an element named like the close-all word", "<a><$ALL$><b>x</b></$ALL$></a>",
+       "<a><$ALL$><b>x</b>\r\n</$ALL$>\r\n</a>\r\n"},
       {"processing instructions kept", "<?pi x=\"1\"?><a/>", "<?pi x=\"1\"?><a/>"},
       {"html style sheet", "<html><style><!-- p{} --></style><p>x</p></html>",
        "<html><style></style>\r\n<p>x</p>\r\n</html>\r\n",

@@ -1044,7 +1044,9 @@ void TZqCustomXMLTree::WriteElement(TZqXMLOneLevel* Start) {
   };
   auto close = [&](const TFrame& f) {
     if (!f.Opened) return;
-    CloseTag(f.E->Name());
+    // The element's own tag is the innermost one; closing it by name would
+    // let an element named "$ALL$" close every tag.
+    CloseTag("");
     if (!f.E->WriteLineBreak && !WriteIndented) WriteNative("\r\n");
   };
   auto enter = [&](TZqXMLOneLevel* e) {

@@ -23,6 +23,8 @@ packages=(
   fontconfig
   # independent checkers used by tests (skipped where absent)
   libc-bin emf2svg
+  # zip packages and XML checks (DOCX tests: unzip -t, xmllint)
+  unzip libxml2-utils
 )
 
 missing=()

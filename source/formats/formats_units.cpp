@@ -1,6 +1,8 @@
 #include "source/formats/formats_units.h"
 
 #include "platform/rtl/unit_startup.h"
+#include "source/formats/docx/ZqIoUtilDOCX.h"
+#include "source/formats/docx/ZqIoZIPDOCX.h"
 #include "source/formats/rtf/ZqRTFReader.h"
 #include "source/formats/rtf/ZqRTFWriter.h"
 #include "source/formats/text/ZqIOANSI.h"
@@ -13,4 +15,6 @@ void RegisterFormatsUnits() {
   RegisterUnit({"ZqIOReadRTF", ZqIOReadRTFStartup, ZqIOReadRTFShutdown});
   RegisterUnit({"ZqIOWriteRTF", ZqIOWriteRTFStartup, ZqIOWriteRTFShutdown});
   RegisterUnit({"ZqIOUNICODE", ZqIOUNICODEStartup, nullptr});
+  RegisterUnit({"ZqIoUtilDOCX", ZqIoUtilDOCXStartup, ZqIoUtilDOCXShutdown});
+  RegisterUnit({"ZqIoZIPDOCX", ZqIoZIPDOCXStartup, ZqIoZIPDOCXShutdown});
 }

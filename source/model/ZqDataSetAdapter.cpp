@@ -6,6 +6,9 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/streams.h"
 
+TZqIoZIPInterfaceClass ZqIoZIPInterfaceClass = nullptr;
+TZqIoXMLInterfaceClass ZqIoXMLInterfaceClass = nullptr;
+
 UnicodeString TZqIoZIPInterfaceAbstract::ExtractToString(const UnicodeString& Filename) {
   TMemoryStream stream;
   if (!ExtractToStream(Filename, stream)) return {};

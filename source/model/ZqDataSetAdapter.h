@@ -155,17 +155,50 @@ public:
 };
 
 // An archive of named entries; a concrete class wraps the platform's
-// archive support.
+// archive support. An adapter is opened once, on a stream for reading or
+// for writing, and closed once.
 class TZqIoZIPInterfaceAbstract : public TObject {
 public:
-  virtual bool OpenRead(const UnicodeString& Filename) = 0;
-  virtual bool OpenWrite(const UnicodeString& Filename) = 0;
+  virtual bool OpenRead(TStream& Stream) = 0;
+  virtual bool OpenWrite(TStream& Stream) = 0;
   virtual void Close() = 0;
   virtual int32_t FileCount() = 0;
   virtual UnicodeString Filename(int32_t Index) = 0;
   virtual bool ExtractToStream(const UnicodeString& Filename, TStream& Stream) = 0;
-  virtual bool AddFromStream(const UnicodeString& Filename, TStream& Stream) = 0;
+  // Adds the whole stream as an entry; an entry of that name already there
+  // stays and the new one is dropped.
+  virtual void AddFromStream(const UnicodeString& Filename, TStream& Stream) = 0;
   // The entry as text: UTF-16 after a byte-order mark, else 8-bit text in
   // the process code page; empty when the entry cannot be extracted.
   UnicodeString ExtractToString(const UnicodeString& Filename);
 };
+
+enum TZqIoXMLNavigateMode : uint8_t {
+  zqxmlFromRoot,
+  zqxmlInner,
+  zqxmlSibling,
+  zqxmlFirstChild,
+  zqxmlNextElement
+};
+
+// Read access to one XML text at a time: load it, move a current element
+// through it and read that element's name, text and attributes.
+class TZqIoXMLInterfaceAbstract : public TObject {
+public:
+  virtual void Initialize() = 0;
+  virtual void Finalize() = 0;
+  virtual bool LoadFromString(const UnicodeString& Text) = 0;
+  // ParamName null: any element of that name.
+  virtual bool NavigateTo(TZqIoXMLNavigateMode Mode, const UnicodeString& TagName,
+                          const UnicodeString& ParamValue, const UnicodeString* ParamName) = 0;
+  // ParamName null: the element's text.
+  virtual UnicodeString ReadValue(const UnicodeString* ParamName) = 0;
+  virtual UnicodeString ReadName() = 0;
+};
+
+// The adapter classes the package formats make their adapters from; null
+// while no unit has stored one (the support is missing then).
+using TZqIoZIPInterfaceClass = TZqIoZIPInterfaceAbstract* (*)();
+using TZqIoXMLInterfaceClass = TZqIoXMLInterfaceAbstract* (*)();
+extern TZqIoZIPInterfaceClass ZqIoZIPInterfaceClass;
+extern TZqIoXMLInterfaceClass ZqIoXMLInterfaceClass;

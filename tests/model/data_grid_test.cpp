@@ -347,8 +347,8 @@ TEST_F(DataGrid, TemplatesMoveBetweenChildrenAndChain) {
 class OneEntryArchive : public TZqIoZIPInterfaceAbstract {
 public:
   std::string bytes;
-  bool OpenRead(const UnicodeString&) override { return true; }
-  bool OpenWrite(const UnicodeString&) override { return true; }
+  bool OpenRead(TStream&) override { return true; }
+  bool OpenWrite(TStream&) override { return true; }
   void Close() override {}
   int32_t FileCount() override { return 1; }
   UnicodeString Filename(int32_t) override { return u"a.txt"; }
@@ -357,7 +357,7 @@ public:
     s.WriteBuffer(bytes.data(), int64_t(bytes.size()));
     return true;
   }
-  bool AddFromStream(const UnicodeString&, TStream&) override { return false; }
+  void AddFromStream(const UnicodeString&, TStream&) override {}
 };
 
 TEST(DataSetAdapter, DefaultsAndArchiveText) {

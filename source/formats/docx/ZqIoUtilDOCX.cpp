@@ -1,0 +1,342 @@
+// The DOCX vocabulary tables.
+#include "source/formats/docx/ZqIoUtilDOCX.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/graphics/colors.h"
+#include "source/model/ZqRTEDefsConsts.h"
+
+namespace {
+
+constexpr const char* ItemNames[ZqDOCXItemCount] = {"UNDEFINED",
+                                                    "document",
+                                                    "pgMar",
+                                                    "p",
+                                                    "t",
+                                                    "r",
+                                                    "i",
+                                                    "b",
+                                                    "u",
+                                                    "vertAlign",
+                                                    "strike",
+                                                    "dstrike",
+                                                    "vanish",
+                                                    "smallCaps",
+                                                    "caps",
+                                                    "highlight",
+                                                    "bidi",
+                                                    "pageBreakBefore",
+                                                    "pBdr",
+                                                    "shd",
+                                                    "contextualSpacing",
+                                                    "top",
+                                                    "left",
+                                                    "right",
+                                                    "between",
+                                                    "bottom",
+                                                    "insideH",
+                                                    "insideV",
+                                                    "rPrDefault",
+                                                    "pPrDefault",
+                                                    "spacing",
+                                                    "ind",
+                                                    "pPr",
+                                                    "rPr",
+                                                    "jc",
+                                                    "textAlignment",
+                                                    "lastRenderedPageBreak",
+                                                    "style",
+                                                    "styles",
+                                                    "name",
+                                                    "br",
+                                                    "cr",
+                                                    "dayLong",
+                                                    "dayShort",
+                                                    "noBreakHyphen",
+                                                    "softHyphen",
+                                                    "sym",
+                                                    "rFonts",
+                                                    "sz",
+                                                    "w",
+                                                    "szCs",
+                                                    "lang",
+                                                    "bCs",
+                                                    "noProof",
+                                                    "shadow",
+                                                    "rStyle",
+                                                    "color",
+                                                    "basedOn",
+                                                    "keepNext",
+                                                    "keepLines",
+                                                    "qFormat",
+                                                    "next",
+                                                    "pStyle",
+                                                    "nfStyle",
+                                                    "sdtPr",
+                                                    "alias",
+                                                    "font",
+                                                    "charset",
+                                                    "embedBold",
+                                                    "embedRegular",
+                                                    "embedBoldItalic",
+                                                    "altName",
+                                                    "numbering",
+                                                    "num",
+                                                    "numPr",
+                                                    "numId",
+                                                    "ilvl",
+                                                    "abstractNum",
+                                                    "abstractNumId",
+                                                    "nsid",
+                                                    "multiLevelType",
+                                                    "lvl",
+                                                    "numFmt",
+                                                    "lvlOverride",
+                                                    "start",
+                                                    "end",
+                                                    "isLgl",
+                                                    "lvlText",
+                                                    "lvlJc",
+                                                    "tabs",
+                                                    "tab",
+                                                    "outlineLvl",
+                                                    "tbl",
+                                                    "tblPr",
+                                                    "tblPrEx",
+                                                    "tblCellMar",
+                                                    "tblBorders",
+                                                    "tblInd",
+                                                    "tblW",
+                                                    "tr",
+                                                    "trPr",
+                                                    "trHeight",
+                                                    "tc",
+                                                    "tcPr",
+                                                    "tcMar",
+                                                    "tcW",
+                                                    "tblGrid",
+                                                    "gridCol",
+                                                    "gridSpan",
+                                                    "vMerge",
+                                                    "hMerge",
+                                                    "tblStylePr",
+                                                    "tcBorders",
+                                                    "drawing",
+                                                    "txbxContent",
+                                                    "body",
+                                                    "sectPr",
+                                                    "pgSz",
+                                                    "type",
+                                                    "cols",
+                                                    "headerReference",
+                                                    "footerReference",
+                                                    "footnoteReference",
+                                                    "footnoteRef",
+                                                    "smartTag",
+                                                    "customXml",
+                                                    "customXmlPr",
+                                                    "attr",
+                                                    "ftr",
+                                                    "hdr",
+                                                    "footnote",
+                                                    "endnote",
+                                                    "endnotes",
+                                                    "fldSimple",
+                                                    "bookmarkStart",
+                                                    "bookmarkEnd",
+                                                    "titlePg",
+                                                    "fldChar",
+                                                    "instrText",
+                                                    "pict",
+                                                    "docDefaults",
+                                                    "trackRevisions",
+                                                    "defaultTabStop"};
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+int CompareNoCase(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const char x = Lower(a[i]), y = Lower(b[i]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+struct TColorName {
+  const char* Name;
+  TColor Color;
+};
+
+// The named colours, in the order that decides among equal values.
+constexpr TColorName ColorNames[16] = {
+    {"aqua", 0xFFFF00},  {"navy", 0x800000},   {"black", 0x000000},   {"blue", 0xFF0000},
+    {"olive", 0x008080}, {"purple", 0x800080}, {"fuchsia", 0xFF00FF}, {"red", 0x0000FF},
+    {"gray", 0x808080},  {"silver", 0xC0C0C0}, {"green", 0x008000},   {"teal", 0x808000},
+    {"lime", 0x00FF00},  {"white", 0xFFFFFF},  {"maroon", 0x000080},  {"yellow", 0x00FFFF},
+};
+
+#define ZQ_REL "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+#define ZQ_WML "application/vnd.openxmlformats-officedocument.wordprocessingml."
+
+}  // namespace
+
+std::array<AnsiString, ZqDOCXItemCount> DOCXItemName;
+std::vector<std::pair<AnsiString, TZqDOCXItemType>> DOCXItemList;
+bool ZqDOCXDisabled = false;
+
+void InitDOCXItemNames() {
+  DOCXItemList.clear();
+  DOCXItemList.reserve(ZqDOCXItemCount);
+  for (int i = 0; i < ZqDOCXItemCount; ++i) {
+    DOCXItemName[static_cast<size_t>(i)] = ItemNames[i];
+    DOCXItemList.emplace_back(ItemNames[i], static_cast<TZqDOCXItemType>(i));
+  }
+  std::sort(DOCXItemList.begin(), DOCXItemList.end(),
+            [](const auto& a, const auto& b) { return CompareNoCase(a.first, b.first) < 0; });
+}
+
+TZqDOCXItemType DOCXItemType(std::string_view Name) {
+  const auto it = std::lower_bound(
+      DOCXItemList.begin(), DOCXItemList.end(), Name,
+      [](const auto& entry, std::string_view key) { return CompareNoCase(entry.first, key) < 0; });
+  if (it != DOCXItemList.end() && CompareNoCase(it->first, Name) == 0) return it->second;
+  return zqdocx_UNDEFINED;
+}
+
+const TZqDOCXPart DOCXParts[ZqDOCXPropCount] = {
+    {"document.xml", ZQ_WML "document.main+xml", ZQ_REL "officeDocument"},
+    {"stylesWithEffects.xml", ZQ_WML "styles+xml",
+     "http://schemas.microsoft.com/office/2007/relationships/stylesWithEffects"},
+    {"styles.xml", ZQ_WML "styles+xml", ZQ_REL "styles"},
+    {"footer_%s_%d.xml", ZQ_WML "footer+xml", ZQ_REL "footer"},
+    {"header_%s_%d.xml", ZQ_WML "header+xml", ZQ_REL "header"},
+    {"footnotes.xml", ZQ_WML "footnotes+xml", ZQ_REL "footnotes"},
+    {"fonttable.xml", "", ZQ_REL "fontTable"},
+    {"numbering.xml", ZQ_WML "numbering+xml", ZQ_REL "numbering"},
+    {"docProp/core.xml", "application/vnd.openxmlformats-package.core-properties+xml",
+     "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties"},
+    {"docProp/app.xml", "application/vnd.openxmlformats-officedocument.extended-properties+xml",
+     ZQ_REL "extended-properties"},
+    {"settings.xml", ZQ_WML "settings+xml", ZQ_REL "settings"},
+};
+const char* const DOCXImageRelationType = ZQ_REL "image";
+
+const char* const DOCXPrefixName[9] = {"r", "w", "v", "o", "wp", "a", "pic", "mc", "wps"};
+const char* const DOCXNamespace[9] = {
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+    "http://schemas.openxmlformats.org/wordprocessingml/2006/main",
+    "urn:schemas-microsoft-com:vml",
+    "urn:schemas-microsoft-com:office:office",
+    "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing",
+    "http://schemas.openxmlformats.org/drawingml/2006/main",
+    "http://schemas.openxmlformats.org/drawingml/2006/picture",
+    "http://schemas.openxmlformats.org/markup-compatibility/2006",
+    "http://schemas.microsoft.com/office/word/2010/wordprocessingShape",
+};
+
+const char* const DOCXRangeName[ZqPagePropertyRangeCount] = {
+    "default",       "odd",   "even",    "first",         "onLastPage", "notOnFirstAndLastPages",
+    "notOnLastPage", "named", "ignored", "notOnFirstPage"};
+const char* const DOCXSectionBreakName[5] = {"nextPage", "continuous", "evenPage", "nextColumn",
+                                             "oddPage"};
+const char* const DOCXTabKindName[5] = {"left", "right", "center", "decimal", "bar"};
+const char* const DOCXTabFillName[8] = {"none",       "dot",   "middleDot", "hyphen",
+                                        "underscore", "heavy", "middleDot", "middleDot"};
+const char* const DOCXUnderlineName[20] = {"single",        "single",
+                                           "dotted",        "dash",
+                                           "dotDash",       "dotDotDash",
+                                           "double",        "wavyHeavy",
+                                           "dashLong",      "thick",
+                                           "dottedHeavy",   "dashedHeavy",
+                                           "dashDotHeavy",  "dashDotDotHeavy",
+                                           "dashLongHeavy", "wavyDouble",
+                                           "words",         "wave",
+                                           "wave",          "none"};
+const char* const DOCXBorderName[29] = {"single",
+                                        "none",
+                                        "double",
+                                        "single",
+                                        "double",
+                                        "dotted",
+                                        "dashed",
+                                        "single",
+                                        "inset",
+                                        "dashSmallGap",
+                                        "dotDash",
+                                        "dotDotDash",
+                                        "outset",
+                                        "triple",
+                                        "thickThinSmallGap",
+                                        "thinThickSmallGap",
+                                        "thinThickThinSmallGap",
+                                        "thinThickMediumGap",
+                                        "thickThinMediumGap",
+                                        "thinThickThinMediumGap",
+                                        "thickThinLargeGap",
+                                        "thinThickLargeGap",
+                                        "thinThickThinLargeGap",
+                                        "wave",
+                                        "doubleWave",
+                                        "dashDotStroked",
+                                        "threeDEmboss",
+                                        "threeDEngrave",
+                                        "dotted"};
+
+int32_t DOCXBorderIndex(std::string_view Name) {
+  for (int32_t i = 0; i < 29; ++i) {
+    if (Name == DOCXBorderName[i]) return i;
+  }
+  return -1;
+}
+
+const TZqDOCXBorderSide DOCXBorderSides[9] = {
+    {ZqAT_BorderTypeL, ZqAT_BorderWidthL, ZqAT_BorderColorL, 1},
+    {ZqAT_BorderTypeT, ZqAT_BorderWidthT, ZqAT_BorderColorT, 2},
+    {ZqAT_BorderTypeR, ZqAT_BorderWidthR, ZqAT_BorderColorR, 4},
+    {ZqAT_BorderTypeB, ZqAT_BorderWidthB, ZqAT_BorderColorB, 8},
+    {ZqAT_BorderTypeV, ZqAT_BorderWidthV, ZqAT_BorderColorV, 128},
+    {ZqAT_BorderTypeH, ZqAT_BorderWidthH, ZqAT_BorderColorH, 256},
+    {ZqAT_BorderTypeDiaTLBR, ZqAT_BorderWidthDiaTLBR, ZqAT_BorderColorDiaTLBR, 16},
+    {ZqAT_BorderTypeDiaTRBL, ZqAT_BorderWidthDiaTRBL, ZqAT_BorderColorDiaTRBL, 32},
+    {ZqAT_BorderTypeBar, ZqAT_BorderWidthBar, ZqAT_BorderColorBar, 64},
+};
+
+const char* const DOCXStyleTypeName[5] = {"", "paragraph", "character", "table", "numbering"};
+
+const TZqDOCXDocProperty DOCXDocProperties[10] = {
+    {"title", "dc:title"},
+    {"author", "dc:creator"},
+    {"subject", "dc:subject"},
+    {"category", "cp:category"},
+    {"keywords", "cp:keywords"},
+    {"contentStatus", "cp:contentStatus"},
+    {"doccomm", "dc:description"},
+    {"lastModifiedBy", "cp:lastModifiedBy"},
+    {"HyperlinkBase", "HyperlinkBase"},
+    {"Company", "Company"},
+};
+
+const int32_t DOCXShadingPercent[23] = {5,  10, 12, 15, 20, 25, 30, 35, 37, 40, 45, 50,
+                                        55, 60, 62, 65, 70, 75, 80, 85, 87, 90, 95};
+
+AnsiString ColorToDOCXString(TColor Color, bool Highlight) {
+  if (Color == clNone) return "transparent";
+  for (const TColorName& c : ColorNames) {
+    if (c.Color == Color) return c.Name;
+  }
+  if (Highlight) return "white";
+  const TColor rgb = ColorToRGB(Color);
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02x%02x%02x", rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+  return buf;
+}
+
+void ZqIoUtilDOCXStartup() { InitDOCXItemNames(); }
+
+void ZqIoUtilDOCXShutdown() {
+  DOCXItemList.clear();
+  DOCXItemList.shrink_to_fit();
+  for (AnsiString& s : DOCXItemName) AnsiString().swap(s);
+}

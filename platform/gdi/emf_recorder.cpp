@@ -1234,9 +1234,10 @@ BOOL TEnhMetaFileDC::ExtTextOutW(int x, int y, UINT options, const RECT* rect, c
 // The record always carries the advance of every character, the font's
 // widths (with the justification spread over the break characters) where
 // the caller gave none, so that readers place text as it was placed here.
-// Characters the selected font lacks were drawn from fallback fonts; each
-// piece of such text is recorded under its own font's selection, so that
-// no reader draws them with a face that does not have them.
+// Characters the selected font lacks were drawn from fallback fonts, and
+// glyph indexes of a placement may belong to them; each piece of such text
+// is recorded under its own font's selection, so that no reader draws it
+// with a face that does not have it.
 void TEnhMetaFileDC::WriteExtTextOut(int x, int y, UINT options, const RECT* rect,
                                      const char16_t* text, UINT count, const int* dx) {
   const bool pairs = (options & ETO_PDY) != 0 && dx != nullptr;
@@ -1249,10 +1250,12 @@ void TEnhMetaFileDC::WriteExtTextOut(int x, int y, UINT options, const RECT* rec
     options &= ~static_cast<UINT>(ETO_PDY);
     const TDCState& state = State();
     const char16_t breakChar = font->TextMetrics().tmBreakChar;
+    const std::vector<const TGdiFont*>* glyphFonts =
+        glyphIndexes ? font->PlacementFonts(text, count) : nullptr;
     int breaksSeen = 0;
     for (UINT i = 0; i < count; ++i) {
       if (glyphIndexes) {
-        FAdvances.push_back(font->GlyphWidth(text[i]));
+        FAdvances.push_back((glyphFonts != nullptr ? (*glyphFonts)[i] : font)->GlyphWidth(text[i]));
         continue;
       }
       char32_t ch = text[i];
@@ -1276,7 +1279,7 @@ void TEnhMetaFileDC::WriteExtTextOut(int x, int y, UINT options, const RECT* rec
 
   const TPlacedText& placed = LastPlacedText();
   bool fallback = false;
-  if (!glyphIndexes && count > 0 && font != nullptr) {
+  if (count > 0 && font != nullptr) {
     for (const TPlacedText::TPiece& piece : placed.Pieces) fallback |= piece.Font != font;
   }
   if (!fallback) {

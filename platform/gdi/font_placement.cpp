@@ -80,10 +80,21 @@ uint32_t GetCharacterPlacement(const TGdiFont& font, const char16_t* text, int c
   std::vector<uint32_t> glyphs;
   std::vector<int32_t> advances;
   std::vector<uint32_t> clusters;
+  std::vector<const TGdiFont*> fonts;
+  bool fallback = false;
   for (const TShapedGlyph& g : layout.Glyphs) {
-    glyphs.push_back(g.Glyph);
+    glyphs.push_back(std::min<uint32_t>(g.Glyph, 0xFFFF));
     advances.push_back(g.Advance);
     clusters.push_back(g.Cluster);
+    fonts.push_back(g.Font);
+    fallback |= g.Font != &font;
+  }
+  // Glyph indexes of fallback fonts mean nothing in the selected font; the
+  // font remembers whose they are for the output that follows.
+  if (fallback) {
+    font.RememberPlacement(glyphs, std::move(fonts));
+  } else {
+    font.RememberPlacement({}, {});
   }
   // The visual order of the characters: the runs in visual order, each
   // right-to-left run read backwards.

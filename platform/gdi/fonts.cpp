@@ -330,6 +330,20 @@ ABC TGdiFont::GlyphABC(uint32_t glyph) const {
   return ABC{a, static_cast<uint32_t>(b), width - a - b};
 }
 
+void TGdiFont::RememberPlacement(std::vector<uint32_t> glyphs,
+                                 std::vector<const TGdiFont*> fonts) const {
+  FPlacedGlyphs = std::move(glyphs);
+  FPlacedFonts = std::move(fonts);
+}
+
+const std::vector<const TGdiFont*>* TGdiFont::PlacementFonts(const char16_t* glyphs,
+                                                             size_t count) const {
+  if (count == 0 || count != FPlacedGlyphs.size() || FPlacedFonts.size() != count) return nullptr;
+  for (size_t i = 0; i < count; ++i)
+    if (FPlacedGlyphs[i] != glyphs[i]) return nullptr;
+  return &FPlacedFonts;
+}
+
 ABC TGdiFont::CharABC(char32_t ch) const {
   const TGdiFont& font = FontFor(ch);
   return font.GlyphABC(font.GlyphIndex(ch));

@@ -420,6 +420,13 @@ public:
   const TGdiFont& FontFor(char32_t ch) const;
   // True for a font made by FontFor for a fallback face.
   bool IsFallback() const { return FBase != nullptr; }
+  // The glyph indexes the last placement answered (GetCharacterPlacementW)
+  // with the font of each, kept when some came from fallback fonts: text
+  // output of exactly those glyph indexes draws each from its own font.
+  void RememberPlacement(std::vector<uint32_t> glyphs, std::vector<const TGdiFont*> fonts) const;
+  // The fonts of the remembered placement when `glyphs` are its glyphs,
+  // else null.
+  const std::vector<const TGdiFont*>* PlacementFonts(const char16_t* glyphs, size_t count) const;
 
   const TEXTMETRICW& TextMetrics() const { return FTextMetrics; }
   // Outline metrics without the trailing names (otmSize is the size the
@@ -471,6 +478,8 @@ private:
   int32_t FRequestedWeight = 400;
   bool FRequestedItalic = false;
   mutable std::vector<std::unique_ptr<TGdiFont>> FFallbacks;
+  mutable std::vector<uint32_t> FPlacedGlyphs;
+  mutable std::vector<const TGdiFont*> FPlacedFonts;
 };
 
 using HFONT = TGdiFont*;

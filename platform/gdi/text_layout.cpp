@@ -227,6 +227,8 @@ namespace {
 // (with the justification's share on each break character).
 void UnitAdvances(const TGdiFont& font, const TPlaceRequest& r, std::vector<double>& dx,
                   std::vector<double>& dy, std::vector<double>& nominal) {
+  const std::vector<const TGdiFont*>* glyphFonts =
+      r.GlyphIndexes ? font.PlacementFonts(r.Text, r.Count) : nullptr;
   const uint32_t n = r.Count;
   dx.assign(n, 0);
   dy.assign(n, 0);
@@ -242,7 +244,7 @@ void UnitAdvances(const TGdiFont& font, const TPlaceRequest& r, std::vector<doub
     }
     double width;
     if (r.GlyphIndexes) {
-      width = font.GlyphWidth(r.Text[i]);
+      width = (glyphFonts != nullptr ? (*glyphFonts)[i] : &font)->GlyphWidth(r.Text[i]);
     } else {
       const TGdiFont& f = font.FontFor(ch);
       width = f.GlyphWidth(f.GlyphIndex(ch));
@@ -299,7 +301,10 @@ void PlaceText(const TGdiFont& font, const TPlaceRequest& r, TPlacedText& placed
   options.Direction = r.RightToLeftReading ? TParagraphDirection::RightToLeft
                                            : TParagraphDirection::LeftToRight;
   if (!complex || !LayOutText(font, text, options, layout)) {
-    // Character by character in the order given.
+    // Character by character in the order given; glyph indexes of a
+    // placement that took fallback fonts each from its font.
+    const std::vector<const TGdiFont*>* glyphFonts =
+        r.GlyphIndexes ? font.PlacementFonts(r.Text, r.Count) : nullptr;
     double penX = 0, penY = 0;
     for (uint32_t i = 0; i < r.Count; ++i) {
       uint32_t units = 1;
@@ -307,6 +312,7 @@ void PlaceText(const TGdiFont& font, const TPlaceRequest& r, TPlacedText& placed
       uint32_t glyph;
       if (r.GlyphIndexes) {
         glyph = r.Text[i];
+        if (glyphFonts != nullptr) f = (*glyphFonts)[i];
       } else {
         char32_t ch = r.Text[i];
         if (IsHighSurrogate(r.Text[i]) && i + 1 < r.Count && IsLowSurrogate(r.Text[i + 1])) {

@@ -437,3 +437,82 @@ TEST(FontFallback, MetafilesRecordFallbackPiecesWithTheirOwnFont) {
   std::remove(emfPath.c_str());
   std::remove(svgPath.c_str());
 }
+
+// A caller that places right-to-left text itself passes the placement's
+// glyph indexes on: those of fallback fonts are drawn from their fonts and
+// recorded under them, and nothing is reversed again.
+TEST(FontFallback, PlacedGlyphIndexesKeepTheirFonts) {
+  auto font = MakeFont(u"Liberation Serif", -24);
+  ASSERT_TRUE(font);
+  const std::u16string text = kArabic + u" " + kHebrew;
+  const int count = static_cast<int>(text.size());
+  std::vector<uint32_t> order(text.size());
+  std::vector<int32_t> dx(text.size() * 2);
+  std::vector<char16_t> glyphs(text.size() * 2);
+  std::vector<char> classes(text.size(), 0);
+  classes[0] = static_cast<char>(GCPCLASS_PREBOUNDRTL);
+  GCP_RESULTSW results;
+  results.lpOrder = order.data();
+  results.lpDx = dx.data();
+  results.lpGlyphs = glyphs.data();
+  results.lpClass = classes.data();
+  results.nGlyphs = static_cast<uint32_t>(glyphs.size());
+  ASSERT_NE(GetCharacterPlacement(*font, text.data(), count, 0, &results,
+                                  GCP_REORDER | GCP_CLASSIN),
+            0u);
+  const UINT n = results.nGlyphs;
+  const TGdiFont& arabic = font->FontFor(kArabic[0]);
+  ASSERT_NE(&arabic, font.get());
+
+  TTestCanvas canvas(400, 60);
+  SelectObject(canvas.dc(), font.get());
+  ASSERT_TRUE(ExtTextOutW(canvas.dc(), 10, 10, ETO_GLYPH_INDEX, nullptr, glyphs.data(), n,
+                          dx.data()));
+  const TPlacedText& placed = canvas.dc()->LastPlacedText();
+  ASSERT_EQ(placed.Glyphs.size(), n);
+  int fromFallback = 0;
+  for (UINT g = 0; g < n; ++g) {
+    EXPECT_EQ(placed.Glyphs[g], glyphs[g]);  // in the order given
+    fromFallback += placed.Fonts[g] == &arabic ? 1 : 0;
+    if (g > 0) {
+      EXPECT_LE(placed.X[g - 1], placed.X[g]);
+    }
+  }
+  EXPECT_GE(fromFallback, 4);
+  EXPECT_GT(canvas.InkCount(), 200);
+  // Other glyph indexes are the selected font's own.
+  const char16_t own[2] = {glyphs[0], static_cast<char16_t>(glyphs[1] + 1)};
+  ASSERT_TRUE(ExtTextOutW(canvas.dc(), 10, 10, ETO_GLYPH_INDEX, nullptr, own, 2, nullptr));
+  EXPECT_EQ(canvas.dc()->LastPlacedText().Fonts[0], font.get());
+  SelectObject(canvas.dc(), GetStockObject(SYSTEM_FONT));
+
+  // Recorded: the fallback glyphs under the fallback font's selection.
+  const RECT frame{0, 0, 400 * 2540 / 96, 60 * 2540 / 96};
+  TReferenceDC reference(96, 96, 400, 60, DT_RASDISPLAY);
+  const HDC dc = CreateEnhMetaFileW(&reference, nullptr, &frame, nullptr);
+  SelectObject(dc, font.get());
+  ExtTextOutW(dc, 10, 10, ETO_GLYPH_INDEX, nullptr, glyphs.data(), n, dx.data());
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  const std::unique_ptr<TEnhMetaFile> metafile(CloseEnhMetaFile(dc));
+  ASSERT_NE(metafile, nullptr);
+  size_t recordedGlyphs = 0;
+  bool underFallback = false;
+  for (const TTextRecord& r : TextRecords(metafile->Data())) {
+    EXPECT_NE(r.Options & ETO_GLYPH_INDEX, 0u);
+    recordedGlyphs += r.Text.size();
+    underFallback |= r.Face == arabic.FamilyName();
+  }
+  EXPECT_EQ(recordedGlyphs, n);
+  EXPECT_TRUE(underFallback);
+  // Played back, it looks as drawn.
+  TTestCanvas direct(400, 60), played(400, 60);
+  SelectObject(direct.dc(), font.get());
+  ExtTextOutW(direct.dc(), 10, 10, ETO_GLYPH_INDEX, nullptr, glyphs.data(), n, dx.data());
+  SelectObject(direct.dc(), GetStockObject(SYSTEM_FONT));
+  const RECT target{0, 0, 400, 60};
+  ASSERT_TRUE(PlayEnhMetaFile(played.dc(), metafile.get(), &target));
+  int differing = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 400; ++x) differing += direct.Pixel(x, y) != played.Pixel(x, y);
+  EXPECT_LT(differing, direct.InkCount() / 10);
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -116,4 +117,38 @@ TEST(PagePainterScripts, RightToLeftWordsAreRecordedForDisplay) {
       EXPECT_GT(changed, 40);
     }
   }
+}
+
+// In a right-to-left paragraph the painter places the runs itself and
+// draws glyph indexes; those of the Arabic letters, which the Latin face
+// lacks, are drawn and recorded with the fallback face.
+TEST(PagePainterScripts, RightToLeftParagraphDrawsFallbackGlyphs) {
+  HandLaidDoc doc;
+  const uint32_t serif = doc.Attr({{ZqAT_CharFont, doc.Font(u"Liberation Serif")}});
+  const std::u16string text = kArabic + u" " + kHebrew;
+  TParagraph* par = doc.Add(text, {{0, static_cast<int32_t>(text.size()), serif}});
+  doc.LayOut();
+  par->prop.Include(paprRightToLeft);
+  TParOneParStates states = par->State();
+  states.Include(zqstHasArabicText);
+  par->SetState(states);
+  std::map<int32_t, std::u16string> faces;
+  std::u16string selected;
+  int32_t glyphsUnderFallback = 0;
+  for (const PpRecord& r : PpRecordsOf([&](TCanvas& c) {
+         doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &c, {zqpInPaintForVesk}, 96, 96, -1, -1, {},
+                                 nullptr);
+       })) {
+    if (r.type == EMR_EXTCREATEFONTINDIRECTW) {
+      LOGFONTW lf{};
+      std::memcpy(&lf, r.bytes.data() + 12, sizeof lf);
+      faces[r.Int(8)] = lf.lfFaceName;
+    } else if (r.type == EMR_SELECTOBJECT && faces.count(r.Int(8)) != 0) {
+      selected = faces[r.Int(8)];
+    } else if (r.type == EMR_EXTTEXTOUTW && (r.Options() & ETO_GLYPH_INDEX) != 0 &&
+               selected != u"Liberation Serif") {
+      glyphsUnderFallback += r.Int(44);
+    }
+  }
+  EXPECT_GE(glyphsUnderFallback, 4);
 }

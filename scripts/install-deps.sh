@@ -16,8 +16,15 @@ packages=(
   libjpeg-dev libpng-dev libgif-dev zlib1g-dev
   fonts-liberation2 fonts-liberation fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-dejavu-core fonts-wine
+  # faces the text output falls back to for characters the document's face
+  # lacks: DejaVu Sans (in fonts-dejavu-core) has Greek, Cyrillic, Hebrew
+  # and Arabic and is what fontconfig ranks first for them; this small face
+  # has the Chinese and Japanese ideographs and kana
+  fonts-wqy-microhei
   # independent checkers used by tests (skipped where absent)
   libc-bin emf2svg
+  # hb-shape: advances of the fallback faces, checked against the measuring
+  libharfbuzz-bin
 )
 
 missing=()

@@ -96,10 +96,10 @@ void BM_MixedScriptsParagraphCharWidths(benchmark::State& state) {
 }
 BENCHMARK(BM_MixedScriptsParagraphCharWidths);
 
-// A fresh font measuring the mixed paragraph once: its width tables and
-// fallback fonts are made, the fallback choices come from the shared cache.
-void BM_NewFontThenMixedParagraph(benchmark::State& state) {
-  const std::u16string& text = MixedParagraph();
+// A fresh font measuring a paragraph once: its width tables (and for the
+// mixed one its fallback fonts) are made; the fallback choices come from
+// the shared cache.
+void NewFontThenParagraph(benchmark::State& state, const std::u16string& text) {
   std::vector<int> extents(text.size());
   for (auto _ : state) {
     const auto font = SerifFont();
@@ -109,6 +109,15 @@ void BM_NewFontThenMixedParagraph(benchmark::State& state) {
     benchmark::DoNotOptimize(size);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void BM_NewFontThenLatinParagraph(benchmark::State& state) {
+  NewFontThenParagraph(state, LatinParagraph());
+}
+BENCHMARK(BM_NewFontThenLatinParagraph);
+
+void BM_NewFontThenMixedParagraph(benchmark::State& state) {
+  NewFontThenParagraph(state, MixedParagraph());
 }
 BENCHMARK(BM_NewFontThenMixedParagraph);
 

@@ -117,6 +117,10 @@ uint8_t FamilyBits(const TFontFace& face) {
   }
 }
 
+// Marks a width-table entry of a character the face lacks, not yet looked
+// up in the fallback fonts (no glyph width is this small).
+constexpr int32_t kUnresolvedWidth = std::numeric_limits<int32_t>::min();
+
 // Rounds halves up and saturates at the 32-bit range.
 int32_t RoundToInt(double value) {
   const double r = std::floor(value + 0.5);
@@ -300,12 +304,9 @@ void TGdiFont::FillWidthBlock(size_t block) const {
   const char32_t base = static_cast<char32_t>(block << 8);
   for (char32_t c = 0; c < 256; ++c) {
     const uint32_t glyph = FFace->GlyphIndex(base | c);
-    if (glyph != 0) {
-      widths[c] = GlyphWidth(glyph);
-    } else {
-      const TGdiFont& font = FontFor(base | c);
-      widths[c] = font.GlyphWidth(font.GlyphIndex(base | c));
-    }
+    // Characters the face lacks are looked up in the fallback fonts when
+    // first measured.
+    widths[c] = glyph != 0 || FBase != nullptr ? GlyphWidth(glyph) : kUnresolvedWidth;
   }
   FWidthBlocks[block] = std::move(widths);
 }
@@ -317,7 +318,12 @@ int32_t TGdiFont::CharWidth(char32_t ch) const {
   }
   const size_t block = ch >> 8;
   if (!FWidthBlocks[block]) FillWidthBlock(block);
-  return FWidthBlocks[block][ch & 0xFF];
+  int32_t& width = FWidthBlocks[block][ch & 0xFF];
+  if (width == kUnresolvedWidth) {
+    const TGdiFont& font = FontFor(ch);
+    width = font.GlyphWidth(font.GlyphIndex(ch));
+  }
+  return width;
 }
 
 ABC TGdiFont::GlyphABC(uint32_t glyph) const {

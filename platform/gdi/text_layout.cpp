@@ -225,14 +225,18 @@ namespace {
 
 // The caller's advance of each unit, or the font's when none is given
 // (with the justification's share on each break character).
-void UnitAdvances(const TGdiFont& font, const TPlaceRequest& r, std::vector<double>& dx,
-                  std::vector<double>& dy, std::vector<double>& nominal) {
+void UnitAdvances(const TGdiFont& font, const TPlaceRequest& r, TPlacedText& placed) {
+  std::vector<double>& dx = placed.UnitX;
+  std::vector<double>& dy = placed.UnitY;
+  std::vector<double>& nominal = placed.Nominal;
   const std::vector<const TGdiFont*>* glyphFonts =
       r.GlyphIndexes ? font.PlacementFonts(r.Text, r.Count) : nullptr;
   const uint32_t n = r.Count;
   dx.assign(n, 0);
   dy.assign(n, 0);
   nominal.assign(n, 0);
+  placed.UnitFont.assign(n, &font);
+  placed.UnitGlyph.assign(n, 0);
   int breaksSeen = 0;
   for (uint32_t i = 0; i < n; ++i) {
     char32_t ch = r.Text[i];
@@ -242,13 +246,17 @@ void UnitAdvances(const TGdiFont& font, const TPlaceRequest& r, std::vector<doub
       ch = 0x10000 + ((ch - 0xD800) << 10) + (r.Text[i + 1] - 0xDC00);
       units = 2;
     }
-    double width;
+    const TGdiFont* f = &font;
+    uint32_t glyph = r.Text[i];
     if (r.GlyphIndexes) {
-      width = (glyphFonts != nullptr ? (*glyphFonts)[i] : &font)->GlyphWidth(r.Text[i]);
+      if (glyphFonts != nullptr) f = (*glyphFonts)[i];
     } else {
-      const TGdiFont& f = font.FontFor(ch);
-      width = f.GlyphWidth(f.GlyphIndex(ch));
+      f = &font.FontFor(ch);
+      glyph = f->GlyphIndex(ch);
     }
+    placed.UnitFont[i] = f;
+    placed.UnitGlyph[i] = glyph;
+    const double width = f->GlyphWidth(glyph);
     nominal[i] = width;
     if (r.Dx != nullptr) {
       for (uint32_t k = 0; k < units; ++k) {
@@ -288,10 +296,10 @@ void PlaceText(const TGdiFont& font, const TPlaceRequest& r, TPlacedText& placed
   placed.Pieces.clear();
   placed.Width = 0;
   if (r.Count == 0 || r.Text == nullptr) return;
-  std::vector<double>& dx = placed.UnitX;
-  std::vector<double>& dy = placed.UnitY;
-  std::vector<double>& nominal = placed.Nominal;
-  UnitAdvances(font, r, dx, dy, nominal);
+  UnitAdvances(font, r, placed);
+  const std::vector<double>& dx = placed.UnitX;
+  const std::vector<double>& dy = placed.UnitY;
+  const std::vector<double>& nominal = placed.Nominal;
   const std::u16string_view text(r.Text, r.Count);
 
   TTextLayout& layout = placed.Layout;
@@ -301,27 +309,16 @@ void PlaceText(const TGdiFont& font, const TPlaceRequest& r, TPlacedText& placed
   options.Direction = r.RightToLeftReading ? TParagraphDirection::RightToLeft
                                            : TParagraphDirection::LeftToRight;
   if (!complex || !LayOutText(font, text, options, layout)) {
-    // Character by character in the order given; glyph indexes of a
-    // placement that took fallback fonts each from its font.
-    const std::vector<const TGdiFont*>* glyphFonts =
-        r.GlyphIndexes ? font.PlacementFonts(r.Text, r.Count) : nullptr;
+    // Character by character in the order given (glyph indexes of a
+    // placement that took fallback fonts each from its font).
     double penX = 0, penY = 0;
     for (uint32_t i = 0; i < r.Count; ++i) {
-      uint32_t units = 1;
-      const TGdiFont* f = &font;
-      uint32_t glyph;
-      if (r.GlyphIndexes) {
-        glyph = r.Text[i];
-        if (glyphFonts != nullptr) f = (*glyphFonts)[i];
-      } else {
-        char32_t ch = r.Text[i];
-        if (IsHighSurrogate(r.Text[i]) && i + 1 < r.Count && IsLowSurrogate(r.Text[i + 1])) {
-          ch = 0x10000 + ((ch - 0xD800) << 10) + (r.Text[i + 1] - 0xDC00);
-          units = 2;
-        }
-        f = &font.FontFor(ch);
-        glyph = f->GlyphIndex(ch);
-      }
+      const uint32_t units = !r.GlyphIndexes && IsHighSurrogate(r.Text[i]) && i + 1 < r.Count &&
+                                     IsLowSurrogate(r.Text[i + 1])
+                                 ? 2
+                                 : 1;
+      const TGdiFont* f = placed.UnitFont[i];
+      const uint32_t glyph = placed.UnitGlyph[i];
       if (placed.Pieces.empty() || placed.Pieces.back().Font != f) {
         AddPiece(placed, i, 0, f, false, penX, penY);
       }

@@ -82,6 +82,8 @@ struct TPlacedText {
   double M11 = 1, M12 = 0, M21 = 0, M22 = 1;
   // Working buffers, kept from call to call.
   std::vector<double> UnitX, UnitY, Nominal, CellY;
+  std::vector<const TGdiFont*> UnitFont;
+  std::vector<uint32_t> UnitGlyph;
   TTextLayout Layout;
 };
 

@@ -17,6 +17,8 @@
 //   width = floor(a * k + b + 0.5),  k = E * s / unitsPerEm,
 // in IEEE double precision, where b is the widening of simulated bold (E/24,
 // else 0). Text extents are sums of these integers, with no pair kerning.
+// A character the face lacks measures (and draws) with the glyph of the
+// installed face that has it, at the same em height (see FontFor).
 // Vertical metrics round the same way (halves up) from the OS/2 and hhea
 // values scaled by E / unitsPerEm.
 #pragma once

@@ -33,8 +33,8 @@ std::u16string Repeated(const std::u16string& sentence) {
 }
 
 const std::u16string& LatinParagraph() {
-  static const std::u16string text = Repeated(
-      u"The quick brown fox jumps over the lazy dog, and the caf\u00e9 stays open late. ");
+  static const std::u16string text =
+      Repeated(u"The quick brown fox jumps over the lazy dog, and the caf\u00e9 stays open late. ");
   return text;
 }
 
@@ -62,7 +62,9 @@ void MeasureParagraph(benchmark::State& state, const std::u16string& text) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
-void BM_LatinParagraphExtents(benchmark::State& state) { MeasureParagraph(state, LatinParagraph()); }
+void BM_LatinParagraphExtents(benchmark::State& state) {
+  MeasureParagraph(state, LatinParagraph());
+}
 BENCHMARK(BM_LatinParagraphExtents);
 
 void BM_MixedScriptsParagraphExtents(benchmark::State& state) {

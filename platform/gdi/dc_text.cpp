@@ -197,12 +197,15 @@ BOOL TDeviceContext::ExtTextOutW(int x, int y, UINT options, const RECT* rect, c
     run.Glyphs = FGlyphs.data() + first;
     run.Origins = FGlyphOrigins.data() + first;
     run.Count = end - first;
-    run.GlyphMatrix =
-        TAffine{em * runFont->WidthScale(), 0, 0, em, 0, 0}.Then(toDevice);
+    run.GlyphMatrix = TAffine{em * runFont->WidthScale(), 0, 0, em, 0, 0}.Then(toDevice);
     run.Offsets = FRunOffsets.data();
     run.Width = first == 0 && end == FGlyphs.size() ? width : std::abs(endOffset - startOffset);
-    run.TextToDevice = {toDevice.m11,  toDevice.m12, toDevice.m21, toDevice.m22,
-                        textOrigin.x + runStart.x, textOrigin.y + runStart.y};
+    run.TextToDevice = {toDevice.m11,
+                        toDevice.m12,
+                        toDevice.m21,
+                        toDevice.m22,
+                        textOrigin.x + runStart.x,
+                        textOrigin.y + runStart.y};
     DeviceDrawGlyphs(run);
     first = end;
   }

@@ -1310,9 +1310,9 @@ void TEnhMetaFileDC::WriteExtTextOut(int x, int y, UINT options, const RECT* rec
     const double deviceY = placed.DeviceY + placed.M12 * piece.X + placed.M22 * piece.Y;
     const TPointF logical = toLogical.Apply(deviceX, deviceY);
     const UINT flags = pieceOptions | (piece.RightToLeft ? ETO_RTLREADING : 0u);
-    WriteTextRecord(ClampToInt(std::floor(logical.x + 0.5)), ClampToInt(std::floor(logical.y + 0.5)),
-                    flags, rect, text + piece.Start, piece.Length,
-                    FAdvances.data() + piece.Start * stride);
+    WriteTextRecord(ClampToInt(std::floor(logical.x + 0.5)),
+                    ClampToInt(std::floor(logical.y + 0.5)), flags, rect, text + piece.Start,
+                    piece.Length, FAdvances.data() + piece.Start * stride);
     if (piece.Font != font) SelectRecord(ObjectIndex(const_cast<TGdiFont*>(font)));
     // The opaque box is filled once, by the first piece.
     pieceOptions &= ~static_cast<UINT>(ETO_OPAQUE);

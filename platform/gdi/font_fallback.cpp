@@ -41,8 +41,7 @@ class TFallbackCache {
 public:
   ~TFallbackCache() { Release(); }
 
-  std::shared_ptr<TFontFace> Find(const TFontFace& face, int32_t weight, bool italic,
-                                  char32_t ch) {
+  std::shared_ptr<TFontFace> Find(const TFontFace& face, int32_t weight, bool italic, char32_t ch) {
     std::lock_guard guard(FLock);
     TFamilyFallbacks& family = Family(face, weight, italic);
     const int block = static_cast<int>(ublock_getCode(static_cast<UChar32>(ch)));
@@ -71,7 +70,8 @@ private:
   FcConfig* Config() {
     if (!FConfig) {
       FConfig = FcInitLoadConfigAndFonts();
-      if (FConfig) FcConfigAppFontAddDir(FConfig, reinterpret_cast<const FcChar8*>(kExtraFontFolder));
+      if (FConfig)
+        FcConfigAppFontAddDir(FConfig, reinterpret_cast<const FcChar8*>(kExtraFontFolder));
     }
     return FConfig;
   }

@@ -28,8 +28,8 @@ public:
   explicit THbFont(const TFontFace& face) {
     const std::span<const uint8_t> bytes = face.FileBytes();
     hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
-                                     static_cast<unsigned>(bytes.size()),
-                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+                                     static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY,
+                                     nullptr, nullptr);
     FFace = hb_face_create(blob, face.FaceIndex());
     hb_blob_destroy(blob);
     FFont = hb_font_create(FFace);
@@ -84,13 +84,13 @@ bool TextNeedsLayout(std::u16string_view text, bool rightToLeftParagraph) {
   if (rightToLeftParagraph) return true;
   for (const char16_t c : text) {
     if (c < 0x0590) continue;
-    if (c <= 0x0DFF) return true;                     // Hebrew, Arabic ... Indic, Sinhala
-    if (c >= 0x0E00 && c <= 0x0FFF) return true;      // Thai, Lao, Tibetan
-    if (c >= 0x1000 && c <= 0x109F) return true;      // Myanmar
-    if (c >= 0x1780 && c <= 0x18AF) return true;      // Khmer, Mongolian
+    if (c <= 0x0DFF) return true;                 // Hebrew, Arabic ... Indic, Sinhala
+    if (c >= 0x0E00 && c <= 0x0FFF) return true;  // Thai, Lao, Tibetan
+    if (c >= 0x1000 && c <= 0x109F) return true;  // Myanmar
+    if (c >= 0x1780 && c <= 0x18AF) return true;  // Khmer, Mongolian
     if (c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
-      return true;                                    // direction marks and embeddings
-    if (c >= 0xFB1D && c <= 0xFDFF) return true;      // Hebrew and Arabic presentation forms
+      return true;                                // direction marks and embeddings
+    if (c >= 0xFB1D && c <= 0xFDFF) return true;  // Hebrew and Arabic presentation forms
     if (c >= 0xFE70 && c <= 0xFEFE) return true;
     if (c == 0xD802 || c == 0xD803 || c == 0xD83A || c == 0xD83B) return true;  // RTL planes
   }
@@ -210,7 +210,8 @@ bool LayOutText(const TGdiFont& font, std::u16string_view text, const TLayoutOpt
     std::vector<std::pair<int32_t, int32_t>> pieces;
     for (int32_t i = run.Start; i < run.Start + run.Length;) {
       int32_t j = i + 1;
-      while (j < run.Start + run.Length && fonts[static_cast<size_t>(j)] == fonts[static_cast<size_t>(i)])
+      while (j < run.Start + run.Length &&
+             fonts[static_cast<size_t>(j)] == fonts[static_cast<size_t>(i)])
         ++j;
       pieces.emplace_back(i, j - i);
       i = j;
@@ -274,8 +275,8 @@ void UnitAdvances(const TGdiFont& font, const TPlaceRequest& r, TPlacedText& pla
   }
 }
 
-void AddPiece(TPlacedText& placed, uint32_t start, uint32_t length, const TGdiFont* font,
-              bool rtl, double x, double y) {
+void AddPiece(TPlacedText& placed, uint32_t start, uint32_t length, const TGdiFont* font, bool rtl,
+              double x, double y) {
   TPlacedText::TPiece piece;
   piece.Start = start;
   piece.Length = length;
@@ -303,11 +304,11 @@ void PlaceText(const TGdiFont& font, const TPlaceRequest& r, TPlacedText& placed
   const std::u16string_view text(r.Text, r.Count);
 
   TTextLayout& layout = placed.Layout;
-  const bool complex = !r.GlyphIndexes && !r.IgnoreLanguage &&
-                       TextNeedsLayout(text, r.RightToLeftReading);
+  const bool complex =
+      !r.GlyphIndexes && !r.IgnoreLanguage && TextNeedsLayout(text, r.RightToLeftReading);
   TLayoutOptions options;
-  options.Direction = r.RightToLeftReading ? TParagraphDirection::RightToLeft
-                                           : TParagraphDirection::LeftToRight;
+  options.Direction =
+      r.RightToLeftReading ? TParagraphDirection::RightToLeft : TParagraphDirection::LeftToRight;
   if (!complex || !LayOutText(font, text, options, layout)) {
     // Character by character in the order given (glyph indexes of a
     // placement that took fallback fonts each from its font).

@@ -90,8 +90,8 @@ struct TPlacedText {
 struct TPlaceRequest {
   const char16_t* Text = nullptr;
   uint32_t Count = 0;
-  bool GlyphIndexes = false;     // the text holds glyph indexes of the font
-  bool IgnoreLanguage = false;   // draw characters as they come, in this order
+  bool GlyphIndexes = false;    // the text holds glyph indexes of the font
+  bool IgnoreLanguage = false;  // draw characters as they come, in this order
   bool RightToLeftReading = false;
   // Caller's advances per UTF-16 unit in logical order (with Pairs, x and
   // y for each), or null for the fonts' own.

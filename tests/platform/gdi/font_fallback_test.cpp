@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,19 +57,18 @@ std::vector<int64_t> ShapedAdvances(const TGdiFont& font, const std::u16string& 
     std::ofstream out(input, std::ios::binary);
     for (char16_t c : text) out << Utf8Encode(std::u16string(1, c)) << '\n';
   }
-  const std::string command =
-      "hb-shape --no-glyph-names --no-clusters --font-size=" +
-      std::to_string(font.FontFace().UnitsPerEm()) + " --face-index=" +
-      std::to_string(font.FaceIndex()) + " --font-file='" + font.FileName() + "' --text-file='" +
-      input + "'";
+  const std::string command = "hb-shape --no-glyph-names --no-clusters --font-size=" +
+                              std::to_string(font.FontFace().UnitsPerEm()) +
+                              " --face-index=" + std::to_string(font.FaceIndex()) +
+                              " --font-file='" + font.FileName() + "' --text-file='" + input + "'";
   const std::string output = RunCommand(command);
   std::vector<int64_t> advances;
   // One line per character: [glyph+advance] (more glyphs add up).
   size_t at = 0;
   while (at < output.size()) {
     const size_t end = output.find('\n', at);
-    const std::string line = output.substr(at, end == std::string::npos ? std::string::npos
-                                                                        : end - at);
+    const std::string line =
+        output.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? output.size() : end + 1;
     if (line.empty()) continue;
     int64_t sum = 0;
@@ -99,11 +98,16 @@ TEST(FontFallback, WidthsComeFromTheFaceThatHasTheCharacters) {
     bool Lacks;  // the selected face lacks the characters
   };
   const TCase cases[] = {
-      {u"Liberation Serif", kGreek, false},   {u"Liberation Serif", kCyrillic, false},
-      {u"Liberation Serif", kJapanese, true}, {u"Liberation Serif", kChinese, true},
-      {u"Liberation Serif", kHebrew, false},  {u"Liberation Serif", kArabic, true},
-      {u"Cambria", kGreek, true},             {u"Cambria", kCyrillic, true},
-      {u"Liberation Sans", kArabic, true},    {u"Liberation Mono", kJapanese, true},
+      {u"Liberation Serif", kGreek, false},
+      {u"Liberation Serif", kCyrillic, false},
+      {u"Liberation Serif", kJapanese, true},
+      {u"Liberation Serif", kChinese, true},
+      {u"Liberation Serif", kHebrew, false},
+      {u"Liberation Serif", kArabic, true},
+      {u"Cambria", kGreek, true},
+      {u"Cambria", kCyrillic, true},
+      {u"Liberation Sans", kArabic, true},
+      {u"Liberation Mono", kJapanese, true},
   };
   TTestCanvas canvas(10, 10);
   for (const TCase& c : cases) {
@@ -114,11 +118,10 @@ TEST(FontFallback, WidthsComeFromTheFaceThatHasTheCharacters) {
     const int count = static_cast<int>(c.Text.size());
     std::vector<int> extents(c.Text.size());
     SIZE size{};
-    ASSERT_TRUE(GetTextExtentExPointW(canvas.dc(), c.Text.data(), count, 0, nullptr,
-                                      extents.data(), &size));
+    ASSERT_TRUE(GetTextExtentExPointW(canvas.dc(), c.Text.data(), count, 0, nullptr, extents.data(),
+                                      &size));
     std::vector<uint16_t> glyphs(c.Text.size());
-    GetGlyphIndicesW(canvas.dc(), c.Text.data(), count, glyphs.data(),
-                     GGI_MARK_NONEXISTING_GLYPHS);
+    GetGlyphIndicesW(canvas.dc(), c.Text.data(), count, glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
     int64_t expected = 0;
     for (int i = 0; i < count; ++i) {
       const TGdiFont& drawing = font->FontFor(c.Text[static_cast<size_t>(i)]);
@@ -144,7 +147,8 @@ TEST(FontFallback, WidthsComeFromTheFaceThatHasTheCharacters) {
       ABC abc{};
       ASSERT_TRUE(GetCharWidth32W(canvas.dc(), ch, ch, &width));
       ASSERT_TRUE(GetCharABCWidthsW(canvas.dc(), ch, ch, &abc));
-      const int32_t own = extents[static_cast<size_t>(i)] - (i > 0 ? extents[static_cast<size_t>(i - 1)] : 0);
+      const int32_t own =
+          extents[static_cast<size_t>(i)] - (i > 0 ? extents[static_cast<size_t>(i - 1)] : 0);
       EXPECT_EQ(width, own);
       EXPECT_EQ(abc.abcA + static_cast<int32_t>(abc.abcB) + abc.abcC, own);
       // The outline is the one drawn: there is one, and its advance agrees.
@@ -205,10 +209,12 @@ TEST(FontFallback, PlacementCaretsGrowInVisualOrder) {
     // Characters sorted by their glyph slot have growing caret positions.
     std::vector<int> visual(text.size());
     for (int i = 0; i < count; ++i) visual[static_cast<size_t>(i)] = i;
-    std::stable_sort(visual.begin(), visual.end(),
-                     [&](int a, int b) { return order[static_cast<size_t>(a)] < order[static_cast<size_t>(b)]; });
+    std::stable_sort(visual.begin(), visual.end(), [&](int a, int b) {
+      return order[static_cast<size_t>(a)] < order[static_cast<size_t>(b)];
+    });
     for (size_t k = 1; k < visual.size(); ++k)
-      EXPECT_LE(caret[static_cast<size_t>(visual[k - 1])], caret[static_cast<size_t>(visual[k])]) << k;
+      EXPECT_LE(caret[static_cast<size_t>(visual[k - 1])], caret[static_cast<size_t>(visual[k])])
+          << k;
     // Text without joining letters measures as the extents do.
     if (text.find(kArabic) == std::u16string::npos) {
       SIZE size{};
@@ -429,9 +435,8 @@ TEST(FontFallback, MetafilesRecordFallbackPiecesWithTheirOwnFont) {
   for (const std::u16string& word : {kGreek, kJapanese, kHebrew, kArabic}) {
     EXPECT_NE(svg.find(Utf8Encode(word)), std::string::npos) << Utf8Encode(word);
   }
-  for (const std::string& family :
-       {Utf8Encode(font->FontFor(kJapanese[0]).FamilyName()),
-        Utf8Encode(font->FontFor(kArabic[0]).FamilyName())}) {
+  for (const std::string& family : {Utf8Encode(font->FontFor(kJapanese[0]).FamilyName()),
+                                    Utf8Encode(font->FontFor(kArabic[0]).FamilyName())}) {
     EXPECT_NE(svg.find(family), std::string::npos) << family;
   }
   std::remove(emfPath.c_str());
@@ -457,17 +462,16 @@ TEST(FontFallback, PlacedGlyphIndexesKeepTheirFonts) {
   results.lpGlyphs = glyphs.data();
   results.lpClass = classes.data();
   results.nGlyphs = static_cast<uint32_t>(glyphs.size());
-  ASSERT_NE(GetCharacterPlacement(*font, text.data(), count, 0, &results,
-                                  GCP_REORDER | GCP_CLASSIN),
-            0u);
+  ASSERT_NE(
+      GetCharacterPlacement(*font, text.data(), count, 0, &results, GCP_REORDER | GCP_CLASSIN), 0u);
   const UINT n = results.nGlyphs;
   const TGdiFont& arabic = font->FontFor(kArabic[0]);
   ASSERT_NE(&arabic, font.get());
 
   TTestCanvas canvas(400, 60);
   SelectObject(canvas.dc(), font.get());
-  ASSERT_TRUE(ExtTextOutW(canvas.dc(), 10, 10, ETO_GLYPH_INDEX, nullptr, glyphs.data(), n,
-                          dx.data()));
+  ASSERT_TRUE(
+      ExtTextOutW(canvas.dc(), 10, 10, ETO_GLYPH_INDEX, nullptr, glyphs.data(), n, dx.data()));
   const TPlacedText& placed = canvas.dc()->LastPlacedText();
   ASSERT_EQ(placed.Glyphs.size(), n);
   int fromFallback = 0;

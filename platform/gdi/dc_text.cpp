@@ -3,6 +3,7 @@
 // the underline and strike-out strokes, and glyph outlines in paths.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "platform/gdi/dc.h"
@@ -25,17 +26,29 @@ void TDeviceContext::FillTextBand(const TAffine& toDevice, TPointF origin, doubl
   const TGdiBrush brush(BS_SOLID, color, 0);
   if (toDevice.IsAxisAligned()) {
     const TPointF a = toDevice.Apply(x0, y0), b = toDevice.Apply(x1, y1);
-    auto pixel = [](double v) { return static_cast<int32_t>(std::floor(v + 0.5)); };
+    // Far-off bands (huge advances of a metafile) saturate at the 32-bit
+    // range.
+    auto pixel = [](double v) {
+      const double r = std::floor(v + 0.5);
+      if (!(r >= std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+      if (r > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+      return static_cast<int32_t>(r);
+    };
     RECT r{pixel(origin.x + std::min(a.x, b.x)), pixel(origin.y + std::min(a.y, b.y)),
            pixel(origin.x + std::max(a.x, b.x)), pixel(origin.y + std::max(a.y, b.y))};
     // A stroke thinner than a pixel still shows as one pixel.
-    if (r.bottom == r.top) ++r.bottom;
-    if (r.right == r.left) ++r.right;
+    if (r.bottom == r.top) r.bottom == std::numeric_limits<int32_t>::max() ? --r.top : ++r.bottom;
+    if (r.right == r.left) r.right == std::numeric_limits<int32_t>::max() ? --r.left : ++r.right;
     if (clip) {
       r = {std::max(r.left, clip->left), std::max(r.top, clip->top), std::min(r.right, clip->right),
            std::min(r.bottom, clip->bottom)};
       if (r.left >= r.right || r.top >= r.bottom) return;
     }
+    // Nothing outside the device is drawn.
+    const RECT device = DeviceBounds();
+    r = {std::max(r.left, device.left), std::max(r.top, device.top),
+         std::min(r.right, device.right), std::min(r.bottom, device.bottom)};
+    if (r.left >= r.right || r.top >= r.bottom) return;
     DeviceFillRect(r, brush);
     return;
   }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -132,9 +133,14 @@ uint32_t GetCharacterPlacement(const TGdiFont& font, const char16_t* text, int c
     }
   }
 
-  std::vector<int32_t> slotX(glyphCount + 1, 0);
+  // Positions add up in 64 bits and saturate where they are answered.
+  std::vector<int64_t> slotX(glyphCount + 1, 0);
   for (uint32_t s = 0; s < glyphCount; ++s) slotX[s + 1] = slotX[s] + advances[s];
-  const int32_t width = slotX[glyphCount];
+  auto saturated = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+  };
+  const int32_t width = saturated(slotX[glyphCount]);
 
   results->nGlyphs = glyphCount;
   if (results->lpGlyphs != nullptr) {
@@ -146,7 +152,7 @@ uint32_t GetCharacterPlacement(const TGdiFont& font, const char16_t* text, int c
   for (int i = 0; i < count; ++i) {
     const int32_t s = std::max(0, slot[static_cast<size_t>(i)]);
     if (results->lpOrder != nullptr) results->lpOrder[i] = static_cast<uint32_t>(s);
-    if (results->lpCaretPos != nullptr) results->lpCaretPos[i] = slotX[static_cast<size_t>(s)];
+    if (results->lpCaretPos != nullptr) results->lpCaretPos[i] = saturated(slotX[static_cast<size_t>(s)]);
     if (results->lpOutString != nullptr) {
       results->lpOutString[i] = text[visualMap[static_cast<size_t>(i)]];
     }

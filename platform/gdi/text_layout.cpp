@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "platform/gdi/font_face.h"
@@ -18,6 +19,15 @@ namespace {
 // Simulated bold widens every advance by this share of the em, as in the
 // width functions.
 constexpr double kBoldExtraPerEm = 1.0 / 24.0;
+
+// Rounds halves up as the width functions do, saturating at the 32-bit
+// range (a metafile may ask for any size).
+int32_t RoundSaturated(double value) {
+  const double r = std::floor(value + 0.5);
+  if (!(r >= std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (r > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(r);
+}
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -196,7 +206,7 @@ bool LayOutText(const TGdiFont& font, std::u16string_view text, const TLayoutOpt
       glyph.Glyph = info[g].codepoint;
       glyph.Cluster = info[g].cluster;
       const int32_t a = pos[g].x_advance;
-      glyph.Advance = a == 0 ? 0 : static_cast<int32_t>(std::floor(a * scaleX + boldExtra + 0.5));
+      glyph.Advance = a == 0 ? 0 : RoundSaturated(a * scaleX + boldExtra);
       glyph.XOffset = pos[g].x_offset * scaleX;
       glyph.YOffset = -pos[g].y_offset * scaleY;
       layout.Glyphs.push_back(glyph);

@@ -152,7 +152,8 @@ uint32_t GetCharacterPlacement(const TGdiFont& font, const char16_t* text, int c
   for (int i = 0; i < count; ++i) {
     const int32_t s = std::max(0, slot[static_cast<size_t>(i)]);
     if (results->lpOrder != nullptr) results->lpOrder[i] = static_cast<uint32_t>(s);
-    if (results->lpCaretPos != nullptr) results->lpCaretPos[i] = saturated(slotX[static_cast<size_t>(s)]);
+    if (results->lpCaretPos != nullptr)
+      results->lpCaretPos[i] = saturated(slotX[static_cast<size_t>(s)]);
     if (results->lpOutString != nullptr) {
       results->lpOutString[i] = text[visualMap[static_cast<size_t>(i)]];
     }

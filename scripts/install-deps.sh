@@ -16,13 +16,20 @@ packages=(
   libjpeg-dev libpng-dev libgif-dev zlib1g-dev
   fonts-liberation2 fonts-liberation fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-dejavu-core fonts-wine
+  # faces the text output falls back to for characters the document's face
+  # lacks: DejaVu Sans (in fonts-dejavu-core) has Greek, Cyrillic, Hebrew
+  # and Arabic and is what fontconfig ranks first for them; this small face
+  # has the Chinese and Japanese ideographs and kana
+  fonts-wqy-microhei
   # the window layer on Qt 6 Widgets: headers, the xcb and offscreen
   # platform plugins, and an X server for the check on a real display
   qt6-base-dev qt6-qpa-plugins xvfb xauth
   # font list tool the font enumeration is checked against
   fontconfig
-  # independent checkers used by tests (skipped where absent)
+  # independent checkers used by tests
   libc-bin emf2svg
+  # hb-shape: advances of the fallback faces, checked against the measuring
+  libharfbuzz-bin
   # zip packages and XML checks (DOCX tests: unzip -t, xmllint)
   unzip libxml2-utils
 )

@@ -23,6 +23,7 @@
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/path.h"
 #include "platform/gdi/region.h"
+#include "platform/gdi/text_layout.h"
 
 // Bitmap headers come from the bitmap layer (platform/graphics/dib.h).
 struct BITMAPINFO;
@@ -240,6 +241,8 @@ public:
 
   // Logical-to-device transform (world, then window-to-viewport).
   const TAffine& LogicalToDevice() const;
+  // Where the last text output put its glyphs and pieces.
+  const TPlacedText& LastPlacedText() const { return FPlacedText; }
   TPointF ToDevice(double x, double y) const { return LogicalToDevice().Apply(x, y); }
   // Pixels the device can draw on, the box every clip lies within.
   virtual RECT DeviceBounds() const;
@@ -363,6 +366,8 @@ private:
   std::vector<uint32_t> FGlyphs;
   std::vector<TPointF> FGlyphOffsets;
   std::vector<TPointF> FGlyphOrigins;
+  std::vector<TPointF> FRunOffsets;
+  TPlacedText FPlacedText;
   TDeviceContext* FNextLive = nullptr;
   TDeviceContext* FPreviousLive = nullptr;
   friend void NotifyContextsOfDeletion(HGDIOBJ object);

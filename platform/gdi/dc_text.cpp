@@ -3,17 +3,12 @@
 // the underline and strike-out strokes, and glyph outlines in paths.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/fonts.h"
-
-namespace {
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-}  // namespace
+#include "platform/gdi/text_layout.h"
 
 // Where text goes: the transform of the text's own space (logical units,
 // x along the baseline before escapement, y down) to device offsets from
@@ -31,17 +26,29 @@ void TDeviceContext::FillTextBand(const TAffine& toDevice, TPointF origin, doubl
   const TGdiBrush brush(BS_SOLID, color, 0);
   if (toDevice.IsAxisAligned()) {
     const TPointF a = toDevice.Apply(x0, y0), b = toDevice.Apply(x1, y1);
-    auto pixel = [](double v) { return static_cast<int32_t>(std::floor(v + 0.5)); };
+    // Far-off bands (huge advances of a metafile) saturate at the 32-bit
+    // range.
+    auto pixel = [](double v) {
+      const double r = std::floor(v + 0.5);
+      if (!(r >= std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+      if (r > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+      return static_cast<int32_t>(r);
+    };
     RECT r{pixel(origin.x + std::min(a.x, b.x)), pixel(origin.y + std::min(a.y, b.y)),
            pixel(origin.x + std::max(a.x, b.x)), pixel(origin.y + std::max(a.y, b.y))};
     // A stroke thinner than a pixel still shows as one pixel.
-    if (r.bottom == r.top) ++r.bottom;
-    if (r.right == r.left) ++r.right;
+    if (r.bottom == r.top) r.bottom == std::numeric_limits<int32_t>::max() ? --r.top : ++r.bottom;
+    if (r.right == r.left) r.right == std::numeric_limits<int32_t>::max() ? --r.left : ++r.right;
     if (clip) {
       r = {std::max(r.left, clip->left), std::max(r.top, clip->top), std::min(r.right, clip->right),
            std::min(r.bottom, clip->bottom)};
       if (r.left >= r.right || r.top >= r.bottom) return;
     }
+    // Nothing outside the device is drawn.
+    const RECT device = DeviceBounds();
+    r = {std::max(r.left, device.left), std::max(r.top, device.top),
+         std::min(r.right, device.right), std::min(r.bottom, device.bottom)};
+    if (r.left >= r.right || r.top >= r.bottom) return;
     DeviceFillRect(r, brush);
     return;
   }
@@ -69,52 +76,26 @@ BOOL TDeviceContext::ExtTextOutW(int x, int y, UINT options, const RECT* rect, c
   const TGdiFont* font = CurrentFont();
   if (count == 0 || font == nullptr) return true;
 
-  const bool glyphIndexes = (options & ETO_GLYPH_INDEX) != 0;
-  const bool pairs = (options & ETO_PDY) != 0 && dx != nullptr;
   const TEXTMETRICW& metrics = font->TextMetrics();
-  const int breakCount = FState.TextBreakCount;
-  int breaksSeen = 0;
 
-  // Glyphs and their pen positions in the text's own space.
-  FGlyphs.clear();
-  FGlyphOffsets.clear();
-  double penX = 0, penY = 0;
-  for (UINT i = 0; i < count; ++i) {
-    UINT units = 1;
-    uint32_t glyph;
-    char32_t ch = text[i];
-    if (glyphIndexes) {
-      glyph = text[i];
-    } else {
-      if (IsHighSurrogate(text[i]) && i + 1 < count && IsLowSurrogate(text[i + 1])) {
-        ch = 0x10000 + ((char32_t{text[i]} - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        units = 2;
-      }
-      glyph = font->GlyphIndex(ch);
-    }
-    FGlyphs.push_back(glyph);
-    FGlyphOffsets.push_back({penX, penY});
-    double advanceX = 0, advanceY = 0;
-    if (dx != nullptr) {
-      for (UINT k = 0; k < units; ++k) {
-        advanceX += pairs ? dx[2 * (i + k)] : dx[i + k];
-        if (pairs) advanceY -= dx[2 * (i + k) + 1];
-      }
-    } else {
-      advanceX = font->GlyphWidth(glyph);
-      // Justification spreads the extra space over the break characters,
-      // the remainder one unit each to the first ones.
-      if (breakCount > 0 && !glyphIndexes && ch == metrics.tmBreakChar) {
-        advanceX += FState.TextBreakExtra / breakCount +
-                    (breaksSeen < FState.TextBreakExtra % breakCount ? 1 : 0);
-        ++breaksSeen;
-      }
-    }
-    penX += advanceX;
-    penY += advanceY;
-    i += units - 1;
-  }
-  const double width = penX;
+  // Glyphs, their fonts and their pen positions in the text's own space.
+  TPlaceRequest request;
+  request.Text = text;
+  request.Count = count;
+  request.GlyphIndexes = (options & ETO_GLYPH_INDEX) != 0;
+  request.IgnoreLanguage = (options & ETO_IGNORELANGUAGE) != 0;
+  request.RightToLeftReading = (options & ETO_RTLREADING) != 0;
+  request.Dx = dx;
+  request.Pairs = (options & ETO_PDY) != 0 && dx != nullptr;
+  request.BreakChar = metrics.tmBreakChar;
+  request.BreakExtra = FState.TextBreakExtra;
+  request.BreakCount = FState.TextBreakCount;
+  TPlacedText& placed = FPlacedText;
+  PlaceText(*font, request, placed);
+  FGlyphs.assign(placed.Glyphs.begin(), placed.Glyphs.end());
+  FGlyphOffsets.resize(FGlyphs.size());
+  for (size_t i = 0; i < FGlyphs.size(); ++i) FGlyphOffsets[i] = {placed.X[i], placed.Y[i]};
+  const double width = placed.Width;
 
   // Alignment: horizontal along the baseline, vertical across it.
   const UINT align = FState.TextAlign;
@@ -167,13 +148,21 @@ BOOL TDeviceContext::ExtTextOutW(int x, int y, UINT options, const RECT* rect, c
   }
 
   const double em = font->EmSize();
-  const TAffine glyphMatrix = TAffine{em * font->WidthScale(), 0, 0, em, 0, 0}.Then(toDevice);
+
+  const TPointF textOrigin{origin.x + toDevice.ApplyLinear(startX, baseline).x,
+                           origin.y + toDevice.ApplyLinear(startX, baseline).y};
+  placed.DeviceX = textOrigin.x;
+  placed.DeviceY = textOrigin.y;
+  placed.M11 = toDevice.m11;
+  placed.M12 = toDevice.m12;
+  placed.M21 = toDevice.m21;
+  placed.M22 = toDevice.m22;
 
   if (FPathOpen) {
-    // Outlines of the glyphs, as the font gives them in logical units.
+    // Outlines of the glyphs, as their fonts give them in logical units.
     std::vector<TGlyphPathPoint> outline;
     for (size_t i = 0; i < FGlyphs.size(); ++i) {
-      if (!font->GlyphPath(FGlyphs[i], outline)) continue;
+      if (!placed.Fonts[i]->GlyphPath(FGlyphs[i], outline)) continue;
       const TAffine place{toDevice.m11, toDevice.m12,       toDevice.m21,
                           toDevice.m22, FGlyphOrigins[i].x, FGlyphOrigins[i].y};
       for (const TGlyphPathPoint& step : outline) {
@@ -197,26 +186,42 @@ BOOL TDeviceContext::ExtTextOutW(int x, int y, UINT options, const RECT* rect, c
     return true;
   }
 
-  const TPointF textOrigin{origin.x + toDevice.ApplyLinear(startX, baseline).x,
-                           origin.y + toDevice.ApplyLinear(startX, baseline).y};
   if (FState.BkMode == OPAQUE) {
     FillTextBand(toDevice, textOrigin, 0, -metrics.tmAscent, width, metrics.tmDescent,
                  FState.BkColor, clipped ? &clipRect : nullptr);
   }
 
+  // One device run per stretch of glyphs of one font; the offsets and the
+  // width of each count from its own first glyph.
   TDeviceGlyphRun run;
-  run.Font = font;
-  run.Glyphs = FGlyphs.data();
-  run.Origins = FGlyphOrigins.data();
-  run.Count = FGlyphs.size();
-  run.GlyphMatrix = glyphMatrix;
   run.Color = FState.TextColor;
   run.ClipRect = clipped ? &clipRect : nullptr;
-  run.Offsets = FGlyphOffsets.data();
-  run.Width = width;
-  run.TextToDevice = {toDevice.m11, toDevice.m12, toDevice.m21,
-                      toDevice.m22, textOrigin.x, textOrigin.y};
-  DeviceDrawGlyphs(run);
+  for (size_t first = 0; first < FGlyphs.size();) {
+    const TGdiFont* runFont = placed.Fonts[first];
+    size_t end = first + 1;
+    while (end < FGlyphs.size() && placed.Fonts[end] == runFont) ++end;
+    const double startOffset = FGlyphOffsets[first].x;
+    const double endOffset = end < FGlyphs.size() ? FGlyphOffsets[end].x : width;
+    FRunOffsets.resize(end - first);
+    for (size_t i = first; i < end; ++i)
+      FRunOffsets[i - first] = {FGlyphOffsets[i].x - startOffset, FGlyphOffsets[i].y};
+    const TPointF runStart = toDevice.ApplyLinear(startOffset, 0);
+    run.Font = runFont;
+    run.Glyphs = FGlyphs.data() + first;
+    run.Origins = FGlyphOrigins.data() + first;
+    run.Count = end - first;
+    run.GlyphMatrix = TAffine{em * runFont->WidthScale(), 0, 0, em, 0, 0}.Then(toDevice);
+    run.Offsets = FRunOffsets.data();
+    run.Width = first == 0 && end == FGlyphs.size() ? width : std::abs(endOffset - startOffset);
+    run.TextToDevice = {toDevice.m11,
+                        toDevice.m12,
+                        toDevice.m21,
+                        toDevice.m22,
+                        textOrigin.x + runStart.x,
+                        textOrigin.y + runStart.y};
+    DeviceDrawGlyphs(run);
+    first = end;
+  }
 
   const LOGFONTW& logFont = font->LogFont();
   if (logFont.lfUnderline || logFont.lfStrikeOut) {

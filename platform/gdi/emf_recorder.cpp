@@ -1234,29 +1234,36 @@ BOOL TEnhMetaFileDC::ExtTextOutW(int x, int y, UINT options, const RECT* rect, c
 // The record always carries the advance of every character, the font's
 // widths (with the justification spread over the break characters) where
 // the caller gave none, so that readers place text as it was placed here.
+// Characters the selected font lacks were drawn from fallback fonts, and
+// glyph indexes of a placement may belong to them; each piece of such text
+// is recorded under its own font's selection, so that no reader draws it
+// with a face that does not have it.
 void TEnhMetaFileDC::WriteExtTextOut(int x, int y, UINT options, const RECT* rect,
                                      const char16_t* text, UINT count, const int* dx) {
   const bool pairs = (options & ETO_PDY) != 0 && dx != nullptr;
+  const TGdiFont* font = CurrentFont();
+  const bool glyphIndexes = (options & ETO_GLYPH_INDEX) != 0;
   FAdvances.clear();
   if (dx != nullptr) {
     FAdvances.assign(dx, dx + static_cast<size_t>(count) * (pairs ? 2 : 1));
   } else {
     options &= ~static_cast<UINT>(ETO_PDY);
-    const TGdiFont* font = CurrentFont();
-    const bool glyphIndexes = (options & ETO_GLYPH_INDEX) != 0;
     const TDCState& state = State();
     const char16_t breakChar = font->TextMetrics().tmBreakChar;
+    const std::vector<const TGdiFont*>* glyphFonts =
+        glyphIndexes ? font->PlacementFonts(text, count) : nullptr;
     int breaksSeen = 0;
     for (UINT i = 0; i < count; ++i) {
       if (glyphIndexes) {
-        FAdvances.push_back(font->GlyphWidth(text[i]));
+        FAdvances.push_back((glyphFonts != nullptr ? (*glyphFonts)[i] : font)->GlyphWidth(text[i]));
         continue;
       }
       char32_t ch = text[i];
       const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < count &&
                         text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
       if (pair) ch = 0x10000 + ((char32_t{text[i]} - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      int32_t width = font->GlyphWidth(font->GlyphIndex(ch));
+      const TGdiFont& drawing = font->FontFor(ch);
+      int32_t width = drawing.GlyphWidth(drawing.GlyphIndex(ch));
       if (state.TextBreakCount > 0 && ch == breakChar) {
         width += state.TextBreakExtra / state.TextBreakCount +
                  (breaksSeen < state.TextBreakExtra % state.TextBreakCount ? 1 : 0);
@@ -1270,6 +1277,57 @@ void TEnhMetaFileDC::WriteExtTextOut(int x, int y, UINT options, const RECT* rec
     }
   }
 
+  const TPlacedText& placed = LastPlacedText();
+  bool fallback = false;
+  if (count > 0 && font != nullptr) {
+    for (const TPlacedText::TPiece& piece : placed.Pieces) fallback |= piece.Font != font;
+  }
+  if (!fallback) {
+    WriteTextRecord(x, y, options, rect, text, count, FAdvances.data());
+    return;
+  }
+
+  // Each piece at its own start on the baseline, aligned left.
+  const TDCState& state = State();
+  const UINT align = state.TextAlign;
+  const UINT pieceAlign = TA_BASELINE | TA_LEFT | TA_NOUPDATECP;
+  if (align != pieceAlign) Simple(EMR_SETTEXTALIGN, pieceAlign);
+  const TAffine& toDevice = LogicalToDevice();
+  const TAffine toLogical = toDevice.IsInvertible() ? toDevice.Inverse() : TAffine{};
+  const size_t stride = pairs ? 2 : 1;
+  std::vector<const TGdiFont*> fallbacks;
+  UINT pieceOptions = options & ~static_cast<UINT>(ETO_RTLREADING);
+  for (const TPlacedText::TPiece& piece : placed.Pieces) {
+    if (piece.Length == 0 || piece.Start + piece.Length > count) continue;
+    if (piece.Font != font) {
+      const uint32_t index = ObjectIndex(const_cast<TGdiFont*>(piece.Font));
+      if (index == 0) continue;
+      SelectRecord(index);
+      if (std::find(fallbacks.begin(), fallbacks.end(), piece.Font) == fallbacks.end())
+        fallbacks.push_back(piece.Font);
+    }
+    const double deviceX = placed.DeviceX + placed.M11 * piece.X + placed.M21 * piece.Y;
+    const double deviceY = placed.DeviceY + placed.M12 * piece.X + placed.M22 * piece.Y;
+    const TPointF logical = toLogical.Apply(deviceX, deviceY);
+    const UINT flags = pieceOptions | (piece.RightToLeft ? ETO_RTLREADING : 0u);
+    WriteTextRecord(ClampToInt(std::floor(logical.x + 0.5)),
+                    ClampToInt(std::floor(logical.y + 0.5)), flags, rect, text + piece.Start,
+                    piece.Length, FAdvances.data() + piece.Start * stride);
+    if (piece.Font != font) SelectRecord(ObjectIndex(const_cast<TGdiFont*>(font)));
+    // The opaque box is filled once, by the first piece.
+    pieceOptions &= ~static_cast<UINT>(ETO_OPAQUE);
+  }
+  // The fallback fonts belong to the selected one; their slots go.
+  for (const TGdiFont* used : fallbacks) ObjectDeleted(const_cast<TGdiFont*>(used));
+  if (align != pieceAlign) Simple(EMR_SETTEXTALIGN, align);
+  if ((align & TA_UPDATECP) != 0) {
+    PointRecord(EMR_MOVETOEX, state.CurrentPos.x, state.CurrentPos.y);
+  }
+}
+
+void TEnhMetaFileDC::WriteTextRecord(int x, int y, UINT options, const RECT* rect,
+                                     const char16_t* text, UINT count, const int32_t* advances) {
+  const bool pairs = (options & ETO_PDY) != 0;
   const TDCState& state = State();
   float xScale = 0, yScale = 0;
   if (state.GraphicsMode == GM_COMPATIBLE) {
@@ -1295,7 +1353,7 @@ void TEnhMetaFileDC::WriteExtTextOut(int x, int y, UINT options, const RECT* rec
   if (count > 0) {
     FWriter.PutBytes(text, static_cast<size_t>(count) * 2);
     FWriter.PadTo4();
-    FWriter.PutBytes(FAdvances.data(), FAdvances.size() * 4);
+    FWriter.PutBytes(advances, static_cast<size_t>(count) * (pairs ? 2 : 1) * 4);
   }
   FWriter.End(start);
 }

@@ -191,6 +191,8 @@ private:
   void PatternFill(const RECT& rect, HBRUSH brush, DWORD rop);
   void WriteExtTextOut(int x, int y, UINT options, const RECT* rect, const char16_t* text,
                        UINT count, const int* dx);
+  void WriteTextRecord(int x, int y, UINT options, const RECT* rect, const char16_t* text,
+                       UINT count, const int32_t* advances);
 
   // Handle table: the index of an object in the metafile, creating its
   // record on first use; stock objects are named by number. 0 when the

@@ -237,9 +237,12 @@ bool TGdiFont::GlyphPath(uint32_t glyph, std::vector<TGlyphPathPoint>& path) con
   return true;
 }
 
-uint32_t GetGlyphOutline(const TGdiFont& font, uint32_t ch, uint32_t format, GLYPHMETRICS* metrics,
-                         uint32_t size, void* buffer, const MAT2* matrix) {
+uint32_t GetGlyphOutline(const TGdiFont& selected, uint32_t ch, uint32_t format,
+                         GLYPHMETRICS* metrics, uint32_t size, void* buffer, const MAT2* matrix) {
   if (!matrix) return GDI_ERROR;
+  // A character the face lacks has the outline the text output draws: that
+  // of the fallback face.
+  const TGdiFont& font = (format & GGO_GLYPH_INDEX) ? selected : selected.FontFor(ch);
   const uint32_t kind = format & ~(GGO_GLYPH_INDEX | GGO_UNHINTED);
   if (kind != GGO_METRICS && kind != GGO_NATIVE) return GDI_ERROR;
   const uint32_t glyph = (format & GGO_GLYPH_INDEX) ? ch : font.GlyphIndex(ch);

@@ -1,26 +1,25 @@
 // Placement of complex text: visual order from ICU's bidirectional
 // algorithm, glyphs and advances from HarfBuzz shaping of each directional
-// run. Advances round as the width functions do (see fonts.h), so that a
-// run without shaping changes measures exactly like GetTextExtentPoint32W.
+// run, characters the font lacks from the fallback font that has them (see
+// text_layout.h). Advances round as the width functions do (see fonts.h),
+// so that a run without shaping changes measures exactly like
+// GetTextExtentPoint32W.
 #include <freetype/freetype.h>
 #include <hb-ft.h>
 #include <hb-ot.h>
 #include <hb.h>
-#include <unicode/ubidi.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/fonts.h"
+#include "platform/gdi/text_layout.h"
 
 namespace {
-
-// Simulated bold widens every advance by this share of the em, as in the
-// width functions.
-constexpr double kBoldExtraPerEm = 1.0 / 24.0;
 
 struct THbFace {
   explicit THbFace(FT_Face face) : Face(hb_ft_face_create_referenced(face)) {}
@@ -28,26 +27,6 @@ struct THbFace {
   THbFace(const THbFace&) = delete;
   THbFace& operator=(const THbFace&) = delete;
   hb_face_t* Face;
-};
-
-struct TBidi {
-  explicit TBidi(int count) {
-    UErrorCode err = U_ZERO_ERROR;
-    Para = ubidi_openSized(count, 0, &err);
-    if (U_FAILURE(err)) Para = nullptr;
-  }
-  ~TBidi() {
-    if (Para) ubidi_close(Para);
-  }
-  TBidi(const TBidi&) = delete;
-  TBidi& operator=(const TBidi&) = delete;
-  UBiDi* Para;
-};
-
-struct TShapedRun {
-  int32_t Start = 0;
-  int32_t Length = 0;
-  bool RightToLeft = false;
 };
 
 }  // namespace
@@ -77,81 +56,55 @@ uint32_t GetCharacterPlacement(const TGdiFont& font, const char16_t* text, int c
   FT_Face ft = font.Face();
   if (ft == nullptr) return 0;
 
-  // Directional runs in visual order.
-  std::vector<TShapedRun> runs;
-  std::vector<int32_t> visualMap(static_cast<size_t>(count));
-  TBidi bidi(count);
-  bool ordered = false;
-  if ((flags & GCP_REORDER) != 0 && bidi.Para != nullptr) {
-    UBiDiLevel level = UBIDI_DEFAULT_LTR;
-    if ((flags & GCP_CLASSIN) != 0 && results->lpClass != nullptr) {
-      const auto first = static_cast<uint8_t>(results->lpClass[0]);
-      if ((first & (GCPCLASS_PREBOUNDRTL | GCPCLASS_POSTBOUNDRTL)) != 0) {
-        level = 1;
-      } else if ((first & (GCPCLASS_PREBOUNDLTR | GCPCLASS_POSTBOUNDLTR)) != 0) {
-        level = 0;
-      }
-    }
-    UErrorCode err = U_ZERO_ERROR;
-    ubidi_setPara(bidi.Para, reinterpret_cast<const UChar*>(text), count, level, nullptr, &err);
-    const int32_t runCount = U_SUCCESS(err) ? ubidi_countRuns(bidi.Para, &err) : 0;
-    if (U_SUCCESS(err)) {
-      for (int32_t i = 0; i < runCount; ++i) {
-        TShapedRun run;
-        run.RightToLeft = ubidi_getVisualRun(bidi.Para, i, &run.Start, &run.Length) == UBIDI_RTL;
-        runs.push_back(run);
-      }
-      ubidi_getVisualMap(bidi.Para, visualMap.data(), &err);
-      ordered = U_SUCCESS(err);
+  // Directional runs in visual order, each shaped by the font that has its
+  // characters (the selected one or a fallback).
+  TLayoutOptions options;
+  options.Reorder = (flags & GCP_REORDER) != 0;
+  options.Direction = TParagraphDirection::FromText;
+  if ((flags & GCP_CLASSIN) != 0 && results->lpClass != nullptr) {
+    const auto first = static_cast<uint8_t>(results->lpClass[0]);
+    if ((first & (GCPCLASS_PREBOUNDRTL | GCPCLASS_POSTBOUNDRTL)) != 0) {
+      options.Direction = TParagraphDirection::RightToLeft;
+    } else if ((first & (GCPCLASS_PREBOUNDLTR | GCPCLASS_POSTBOUNDLTR)) != 0) {
+      options.Direction = TParagraphDirection::LeftToRight;
     }
   }
-  if (!ordered) {
-    runs.assign(1, TShapedRun{0, count, false});
-    for (int i = 0; i < count; ++i) visualMap[static_cast<size_t>(i)] = i;
+  options.Kerning = (flags & GCP_USEKERNING) != 0;
+  options.Ligatures = (flags & GCP_LIGATE) != 0;
+  TTextLayout layout;
+  if (!LayOutText(font, std::u16string_view(text, static_cast<size_t>(count)), options, layout) &&
+      options.Reorder) {
+    options.Reorder = false;
+    if (!LayOutText(font, std::u16string_view(text, static_cast<size_t>(count)), options, layout))
+      return 0;
   }
-
-  // Shape each run; HarfBuzz gives right-to-left glyphs in visual order.
-  THbFace face(ft);
-  std::unique_ptr<hb_font_t, decltype(&hb_font_destroy)> hbFont(hb_font_create(face.Face),
-                                                                &hb_font_destroy);
-  const int upem = std::max<int>(1, hb_face_get_upem(face.Face));
-  hb_font_set_scale(hbFont.get(), upem, upem);
-  const double scaleX = font.EmSize() * font.WidthScale() / upem;
-  const double boldExtra = font.SimulatedBold() ? font.EmSize() * kBoldExtraPerEm : 0;
-  hb_feature_t features[3];
-  unsigned featureCount = 0;
-  if ((flags & GCP_USEKERNING) == 0) {
-    features[featureCount++] = {HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START,
-                                HB_FEATURE_GLOBAL_END};
-  }
-  if ((flags & GCP_LIGATE) == 0) {
-    features[featureCount++] = {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START,
-                                HB_FEATURE_GLOBAL_END};
-    features[featureCount++] = {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START,
-                                HB_FEATURE_GLOBAL_END};
-  }
-
   std::vector<uint32_t> glyphs;
   std::vector<int32_t> advances;
   std::vector<uint32_t> clusters;
-  std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)> buffer(hb_buffer_create(),
-                                                                    &hb_buffer_destroy);
-  for (const TShapedRun& run : runs) {
-    hb_buffer_clear_contents(buffer.get());
-    hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t*>(text), count,
-                        static_cast<unsigned>(run.Start), run.Length);
-    hb_buffer_set_direction(buffer.get(), run.RightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-    hb_buffer_guess_segment_properties(buffer.get());
-    hb_shape(hbFont.get(), buffer.get(), features, featureCount);
-    unsigned n = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer.get(), &n);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer.get(), &n);
-    for (unsigned g = 0; g < n; ++g) {
-      glyphs.push_back(info[g].codepoint);
-      clusters.push_back(info[g].cluster);
-      const int32_t a = pos[g].x_advance;
-      advances.push_back(a == 0 ? 0
-                                : static_cast<int32_t>(std::floor(a * scaleX + boldExtra + 0.5)));
+  std::vector<const TGdiFont*> fonts;
+  bool fallback = false;
+  for (const TShapedGlyph& g : layout.Glyphs) {
+    glyphs.push_back(std::min<uint32_t>(g.Glyph, 0xFFFF));
+    advances.push_back(g.Advance);
+    clusters.push_back(g.Cluster);
+    fonts.push_back(g.Font);
+    fallback |= g.Font != &font;
+  }
+  // Glyph indexes of fallback fonts mean nothing in the selected font; the
+  // font remembers whose they are for the output that follows.
+  if (fallback) {
+    font.RememberPlacement(glyphs, std::move(fonts));
+  } else {
+    font.RememberPlacement({}, {});
+  }
+  // The visual order of the characters: the runs in visual order, each
+  // right-to-left run read backwards.
+  std::vector<int32_t> visualMap;
+  visualMap.reserve(static_cast<size_t>(count));
+  for (const TTextRun& run : layout.Runs) {
+    for (uint32_t k = 0; k < run.Length; ++k) {
+      const uint32_t i = run.RightToLeft ? run.Start + run.Length - 1 - k : run.Start + k;
+      visualMap.push_back(static_cast<int32_t>(i));
     }
   }
 
@@ -168,9 +121,10 @@ uint32_t GetCharacterPlacement(const TGdiFont& font, const char16_t* text, int c
     const uint32_t cl = clusters[s];
     if (cl < static_cast<uint32_t>(count) && slot[cl] < 0) slot[cl] = static_cast<int32_t>(s);
   }
-  for (const TShapedRun& run : runs) {
+  for (const TTextRun& run : layout.Runs) {
     int32_t current = -1;
-    for (int32_t i = run.Start; i < run.Start + run.Length; ++i) {
+    for (auto i = static_cast<int32_t>(run.Start); i < static_cast<int32_t>(run.Start + run.Length);
+         ++i) {
       if (slot[static_cast<size_t>(i)] >= 0) {
         current = slot[static_cast<size_t>(i)];
       } else {
@@ -179,9 +133,14 @@ uint32_t GetCharacterPlacement(const TGdiFont& font, const char16_t* text, int c
     }
   }
 
-  std::vector<int32_t> slotX(glyphCount + 1, 0);
+  // Positions add up in 64 bits and saturate where they are answered.
+  std::vector<int64_t> slotX(glyphCount + 1, 0);
   for (uint32_t s = 0; s < glyphCount; ++s) slotX[s + 1] = slotX[s] + advances[s];
-  const int32_t width = slotX[glyphCount];
+  auto saturated = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+  };
+  const int32_t width = saturated(slotX[glyphCount]);
 
   results->nGlyphs = glyphCount;
   if (results->lpGlyphs != nullptr) {
@@ -193,7 +152,8 @@ uint32_t GetCharacterPlacement(const TGdiFont& font, const char16_t* text, int c
   for (int i = 0; i < count; ++i) {
     const int32_t s = std::max(0, slot[static_cast<size_t>(i)]);
     if (results->lpOrder != nullptr) results->lpOrder[i] = static_cast<uint32_t>(s);
-    if (results->lpCaretPos != nullptr) results->lpCaretPos[i] = slotX[static_cast<size_t>(s)];
+    if (results->lpCaretPos != nullptr)
+      results->lpCaretPos[i] = saturated(slotX[static_cast<size_t>(s)]);
     if (results->lpOutString != nullptr) {
       results->lpOutString[i] = text[visualMap[static_cast<size_t>(i)]];
     }

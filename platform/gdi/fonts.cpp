@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/gdi/font_face.h"
+#include "platform/gdi/font_fallback.h"
 #include "platform/gdi/font_matching.h"
 #include "platform/rtl/codepages.h"
 
@@ -116,6 +117,10 @@ uint8_t FamilyBits(const TFontFace& face) {
   }
 }
 
+// Marks a width-table entry of a character the face lacks, not yet looked
+// up in the fallback fonts (no glyph width is this small).
+constexpr int32_t kUnresolvedWidth = std::numeric_limits<int32_t>::min();
+
 // Rounds halves up and saturates at the 32-bit range.
 int32_t RoundToInt(double value) {
   const double r = std::floor(value + 0.5);
@@ -152,9 +157,50 @@ TGdiFont::TGdiFont(const LOGFONTW& logFont) : FLogFont(logFont) {
   const TFontMatch match = MatchFont(requested, weight, italic);
   FFace = TFontFaceCache::Instance().Face(match.FileName, match.FaceIndex);
   FFaceName = match.FaceName;
+  FRequestedWeight = weight;
+  FRequestedItalic = italic;
   FSimulatedBold = weight >= FW_SEMIBOLD && !FFace->IsBold();
   FSimulatedItalic = italic && !FFace->IsItalic();
   ComputeMetrics();
+}
+
+// A fallback font keeps the em size and stretch of the font it stands in
+// for, so that its characters sit in the same text at the same size. Its
+// record names its own family, so that a metafile that selects it finds
+// the face again.
+TGdiFont::TGdiFont(const TGdiFont& base, std::shared_ptr<TFontFace> face)
+    : FLogFont(base.FLogFont), FFace(std::move(face)), FBase(&base) {
+  FFaceName = FFace->FamilyName();
+  FRequestedWeight = base.FRequestedWeight;
+  FRequestedItalic = base.FRequestedItalic;
+  FSimulatedBold = FRequestedWeight >= FW_SEMIBOLD && !FFace->IsBold();
+  FSimulatedItalic = FRequestedItalic && !FFace->IsItalic();
+  std::fill(std::begin(FLogFont.lfFaceName), std::end(FLogFont.lfFaceName), u'\0');
+  std::copy_n(FFaceName.data(), std::min<size_t>(FFaceName.size(), LF_FACESIZE - 1),
+              FLogFont.lfFaceName);
+  FLogFont.lfCharSet = DEFAULT_CHARSET;
+  FLogFont.lfHeight = -std::max(1, RoundToInt(base.FEmSize));
+  FLogFont.lfWidth = 0;
+  ComputeMetrics();
+  FEmSize = base.FEmSize;
+  FScaleY = FEmSize / FFace->UnitsPerEm();
+  FWidthScale = base.FWidthScale;
+  if (FWidthScale != 1) {
+    FLogFont.lfWidth = std::max(1, RoundToInt(FFace->AverageAdvance() * FScaleY * FWidthScale));
+  }
+  FScaleX = FScaleY * FWidthScale;
+  FBoldExtra = FSimulatedBold ? FEmSize * kBoldExtraPerEm : 0;
+}
+
+const TGdiFont& TGdiFont::FontFor(char32_t ch) const {
+  if (FBase != nullptr || FFace->GlyphIndex(ch) != 0) return *this;
+  const std::shared_ptr<TFontFace> face =
+      FallbackFace(*FFace, FRequestedWeight, FRequestedItalic, ch);
+  if (!face) return *this;
+  for (const auto& font : FFallbacks)
+    if (&font->FontFace() == face.get()) return *font;
+  FFallbacks.push_back(std::unique_ptr<TGdiFont>(new TGdiFont(*this, face)));
+  return *FFallbacks.back();
 }
 
 TGdiFont::~TGdiFont() = default;
@@ -256,15 +302,28 @@ int32_t TGdiFont::GlyphWidth(uint32_t glyph) const { return RoundToInt(GlyphAdva
 void TGdiFont::FillWidthBlock(size_t block) const {
   auto widths = std::make_unique<int32_t[]>(256);
   const char32_t base = static_cast<char32_t>(block << 8);
-  for (char32_t c = 0; c < 256; ++c) widths[c] = GlyphWidth(FFace->GlyphIndex(base | c));
+  for (char32_t c = 0; c < 256; ++c) {
+    const uint32_t glyph = FFace->GlyphIndex(base | c);
+    // Characters the face lacks are looked up in the fallback fonts when
+    // first measured.
+    widths[c] = glyph != 0 || FBase != nullptr ? GlyphWidth(glyph) : kUnresolvedWidth;
+  }
   FWidthBlocks[block] = std::move(widths);
 }
 
 int32_t TGdiFont::CharWidth(char32_t ch) const {
-  if (ch > 0xFFFF) return GlyphWidth(FFace->GlyphIndex(ch));
+  if (ch > 0xFFFF) {
+    const TGdiFont& font = FontFor(ch);
+    return font.GlyphWidth(font.GlyphIndex(ch));
+  }
   const size_t block = ch >> 8;
   if (!FWidthBlocks[block]) FillWidthBlock(block);
-  return FWidthBlocks[block][ch & 0xFF];
+  int32_t& width = FWidthBlocks[block][ch & 0xFF];
+  if (width == kUnresolvedWidth) {
+    const TGdiFont& font = FontFor(ch);
+    width = font.GlyphWidth(font.GlyphIndex(ch));
+  }
+  return width;
 }
 
 ABC TGdiFont::GlyphABC(uint32_t glyph) const {
@@ -275,6 +334,25 @@ ABC TGdiFont::GlyphABC(uint32_t glyph) const {
   const int32_t right = RoundToInt(xMax * FScaleX + FBoldExtra);
   const int32_t b = std::max(0, right - a);
   return ABC{a, static_cast<uint32_t>(b), width - a - b};
+}
+
+void TGdiFont::RememberPlacement(std::vector<uint32_t> glyphs,
+                                 std::vector<const TGdiFont*> fonts) const {
+  FPlacedGlyphs = std::move(glyphs);
+  FPlacedFonts = std::move(fonts);
+}
+
+const std::vector<const TGdiFont*>* TGdiFont::PlacementFonts(const char16_t* glyphs,
+                                                             size_t count) const {
+  if (count == 0 || count != FPlacedGlyphs.size() || FPlacedFonts.size() != count) return nullptr;
+  for (size_t i = 0; i < count; ++i)
+    if (FPlacedGlyphs[i] != glyphs[i]) return nullptr;
+  return &FPlacedFonts;
+}
+
+ABC TGdiFont::CharABC(char32_t ch) const {
+  const TGdiFont& font = FontFor(ch);
+  return font.GlyphABC(font.GlyphIndex(ch));
 }
 
 namespace {
@@ -459,6 +537,7 @@ void ReleaseFontCaches() {
     for (auto& font : stock.Fonts) font.reset();
   }
   ReleaseFontMatching();
+  ReleaseFontFallback();
   TFontFaceCache::Instance().Clear();
 }
 
@@ -552,7 +631,7 @@ bool GetCharWidthA(const TGdiFont& font, uint32_t first, uint32_t last, int32_t*
 
 bool GetCharABCWidths(const TGdiFont& font, uint32_t first, uint32_t last, ABC* widths) {
   if (!widths || first > last || last > 0x10FFFF) return false;
-  for (uint32_t c = first; c <= last; ++c) widths[c - first] = font.GlyphABC(font.GlyphIndex(c));
+  for (uint32_t c = first; c <= last; ++c) widths[c - first] = font.CharABC(c);
   return true;
 }
 

@@ -17,6 +17,8 @@
 //   width = floor(a * k + b + 0.5),  k = E * s / unitsPerEm,
 // in IEEE double precision, where b is the widening of simulated bold (E/24,
 // else 0). Text extents are sums of these integers, with no pair kerning.
+// A character the face lacks measures (and draws) with the glyph of the
+// installed face that has it, at the same em height (see FontFor).
 // Vertical metrics round the same way (halves up) from the OS/2 and hhea
 // values scaled by E / unitsPerEm.
 #pragma once
@@ -408,6 +410,25 @@ public:
   int32_t CharWidth(char32_t ch) const;
   // A, B and C widths of a glyph (integers; A + B + C equals GlyphWidth).
   ABC GlyphABC(uint32_t glyph) const;
+  // A, B and C widths of a character, from the font that draws it.
+  ABC CharABC(char32_t ch) const;
+
+  // The font that draws a character: this one when its face has it, else
+  // a font of the same em size and stretch over the installed face that
+  // has it (see font_fallback.h), else this one with its missing glyph.
+  // Widths, outlines and text output all take characters from it; glyph
+  // indexes and text metrics stay this font's own. The fallback fonts live
+  // as long as this one.
+  const TGdiFont& FontFor(char32_t ch) const;
+  // True for a font made by FontFor for a fallback face.
+  bool IsFallback() const { return FBase != nullptr; }
+  // The glyph indexes the last placement answered (GetCharacterPlacementW)
+  // with the font of each, kept when some came from fallback fonts: text
+  // output of exactly those glyph indexes draws each from its own font.
+  void RememberPlacement(std::vector<uint32_t> glyphs, std::vector<const TGdiFont*> fonts) const;
+  // The fonts of the remembered placement when `glyphs` are its glyphs,
+  // else null.
+  const std::vector<const TGdiFont*>* PlacementFonts(const char16_t* glyphs, size_t count) const;
 
   const TEXTMETRICW& TextMetrics() const { return FTextMetrics; }
   // Outline metrics without the trailing names (otmSize is the size the
@@ -433,6 +454,8 @@ public:
   const TFontFace& FontFace() const { return *FFace; }
 
 private:
+  // A fallback font of `base` over `face`.
+  TGdiFont(const TGdiFont& base, std::shared_ptr<TFontFace> face);
   void ComputeMetrics();
   int32_t Scaled(double fontUnits) const;   // vertical, rounded
   int32_t ScaledX(double fontUnits) const;  // horizontal, rounded
@@ -451,6 +474,14 @@ private:
   TEXTMETRICW FTextMetrics{};
   // Integer widths of BMP characters in blocks of 256, filled on first use.
   mutable std::vector<std::unique_ptr<int32_t[]>> FWidthBlocks;
+  // Fallback fonts: the font they stand in for (null for a selectable
+  // font), the weight and slant asked for, and those made so far.
+  const TGdiFont* FBase = nullptr;
+  int32_t FRequestedWeight = 400;
+  bool FRequestedItalic = false;
+  mutable std::vector<std::unique_ptr<TGdiFont>> FFallbacks;
+  mutable std::vector<uint32_t> FPlacedGlyphs;
+  mutable std::vector<const TGdiFont*> FPlacedFonts;
 };
 
 using HFONT = TGdiFont*;

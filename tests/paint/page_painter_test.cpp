@@ -43,58 +43,11 @@ using page_painter_test::PpRecord;
 using page_painter_test::PpRecordsOf;
 using page_painter_test::PpTexts;
 using page_painter_test::Span;
+using page_painter_test::PpDiffering;
+using page_painter_test::PpExpectGolden;
+using page_painter_test::PpInk;
 
 namespace {
-
-// ------------------------------------------------------------------ pixels
-
-int32_t PpChannelDiff(TColor a, TColor b) {
-  int32_t d = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    d = std::max(d, std::abs(((a >> shift) & 0xFF) - ((b >> shift) & 0xFF)));
-  }
-  return d;
-}
-
-int32_t PpDiffering(const TBitmap& a, const TBitmap& b, bool rotate = false) {
-  int32_t n = 0;
-  for (int32_t y = 0; y < a.Height(); ++y) {
-    for (int32_t x = 0; x < a.Width(); ++x) {
-      const TColor pb = rotate ? PpAt(b, b.Width() - 1 - x, b.Height() - 1 - y) : PpAt(b, x, y);
-      if (PpChannelDiff(PpAt(a, x, y), pb) > 64) ++n;
-    }
-  }
-  return n;
-}
-
-int32_t PpInk(const TBitmap& b) {
-  int32_t n = 0;
-  for (int32_t y = 0; y < b.Height(); ++y) {
-    for (int32_t x = 0; x < b.Width(); ++x) n += PpAt(b, x, y) != clWhite ? 1 : 0;
-  }
-  return n;
-}
-
-// Compares with the golden picture, or writes it with the update switch.
-void PpExpectGolden(const TBitmap& painted, const std::string& name) {
-  const std::filesystem::path path = std::filesystem::path(ZQ_TEST_DATA_DIR) / "paint" / name;
-  if (std::getenv("ZQ_UPDATE_PAINT_GOLDENS") != nullptr) {
-    std::filesystem::create_directories(path.parent_path());
-    TPNGImage png;
-    png.Assign(painted);
-    png.SaveToFile(Utf8Decode(path.string()));
-    return;
-  }
-  ASSERT_TRUE(std::filesystem::exists(path)) << path;
-  TPNGImage png;
-  png.LoadFromFile(Utf8Decode(path.string()));
-  TBitmap golden;
-  golden.Assign(png);
-  ASSERT_EQ(golden.Width(), painted.Width());
-  ASSERT_EQ(golden.Height(), painted.Height());
-  const int32_t allowed = std::max(12, painted.Width() * painted.Height() / 400);
-  EXPECT_LE(PpDiffering(painted, golden), allowed) << name;
-}
 
 // ------------------------------------------------------------------ pages
 

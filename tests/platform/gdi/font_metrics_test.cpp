@@ -90,7 +90,8 @@ TEST(FontMetrics, TextMetricsFollowTheFontTables) {
 TEST(FontMetrics, MetricsAreTheSameForTheSameLogicalHeight) {
   // Measuring does not depend on anything but the request: two fonts made
   // alike (sharing one face) answer the same, and the width table gives the
-  // same answers as measuring glyph by glyph.
+  // same answers as measuring glyph by glyph (in the font that draws the
+  // character, a fallback one for the ideograph).
   auto a = MakeFont(u"Times New Roman", -200, FW_BOLD);
   auto b = MakeFont(u"Times New Roman", -200, FW_BOLD);
   ASSERT_TRUE(a && b);
@@ -100,8 +101,10 @@ TEST(FontMetrics, MetricsAreTheSameForTheSameLogicalHeight) {
                      ta.tmMaxCharWidth, ta.tmWeight, ta.tmCharSet),
             std::tie(tb.tmHeight, tb.tmAscent, tb.tmExternalLeading, tb.tmAveCharWidth,
                      tb.tmMaxCharWidth, tb.tmWeight, tb.tmCharSet));
-  for (char32_t c : {U'A', U'g', U'\u00e9', U'\u20ac', U'\u4e00'})
-    EXPECT_EQ(a->CharWidth(c), b->GlyphWidth(b->GlyphIndex(c)));
+  for (char32_t c : {U'A', U'g', U'\u00e9', U'\u20ac', U'\u4e00'}) {
+    const TGdiFont& drawing = b->FontFor(c);
+    EXPECT_EQ(a->CharWidth(c), drawing.GlyphWidth(drawing.GlyphIndex(c)));
+  }
 }
 
 TEST(FontMetrics, ExtentsAreSumsOfWidths) {

@@ -27,10 +27,24 @@ void SetColor(cairo_t* cr, COLORREF c) {
   cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
 }
 
-// The colour a pen or brush leaves on white paper under a binary raster
-// operation.
-COLORREF OnPaper(int rop2, COLORREF color) {
-  return PixelToColorRef(ApplyRop2(rop2, ColorRefToPixel(color), 0xFFFFFFFFu));
+// The colour a pen or brush prints with under a binary raster operation:
+// operations that do not read the page are exact (R2_NOTCOPYPEN,
+// R2_BLACK, ...); those that combine the pen with the page print the pen
+// as a copy; those on the page alone (R2_NOT, R2_NOP) print nothing.
+bool PenOnPaper(int rop2, COLORREF color, COLORREF& out) {
+  const int t = rop2 - 1;
+  if (t < 0 || t > 15) {
+    out = color;
+    return true;
+  }
+  const bool readsPage = ((t & 1) != ((t >> 1) & 1)) || (((t >> 2) & 1) != ((t >> 3) & 1));
+  const bool readsPen = ((t & 1) != ((t >> 2) & 1)) || (((t >> 1) & 1) != ((t >> 3) & 1));
+  if (!readsPage) {
+    out = PixelToColorRef(ApplyRop2(rop2, ColorRefToPixel(color), 0));
+    return true;
+  }
+  out = color;
+  return readsPen;
 }
 
 void AddPath(cairo_t* cr, const TPathData& path) {
@@ -341,13 +355,18 @@ bool TPrinterDC::SetBrushSource(cairo_t* cr, const TGdiBrush& brush, int rop2) {
   const TDCState& s = State();
   cairo_surface_t* tile = nullptr;
   switch (brush.Style()) {
-    case BS_SOLID:
-      SetColor(cr, OnPaper(rop2, brush.Color()));
+    case BS_SOLID: {
+      COLORREF color;
+      if (!PenOnPaper(rop2, brush.Color(), color)) return false;
+      SetColor(cr, color);
       return true;
+    }
     case BS_HATCHED: {
       tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
       cairo_surface_flush(tile);
-      const uint32_t f = ColorRefToPixel(OnPaper(rop2, brush.Color()));
+      COLORREF color;
+      if (!PenOnPaper(rop2, brush.Color(), color)) return false;
+      const uint32_t f = ColorRefToPixel(color);
       const uint32_t b = s.BkMode == OPAQUE ? ColorRefToPixel(s.BkColor) : 0;
       for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) Row(tile, y)[x] = HatchBit(brush.Hatch(), x, y) ? f : b;
@@ -397,10 +416,12 @@ void TPrinterDC::DeviceStrokePath(const TPathData& path, const TGdiPen& pen,
   if (rop2 == R2_NOP || pen.IsNull()) return;
   cairo_t* cr = Ready();
   if (cr == nullptr) return;
+  COLORREF color;
+  if (!PenOnPaper(rop2, pen.Color(), color)) return;
   if (pen.BrushStyle() == BS_HATCHED) {
     SetBrushSource(cr, TGdiBrush(BS_HATCHED, pen.Color(), pen.Hatch()), rop2);
   } else {
-    SetColor(cr, OnPaper(rop2, pen.Color()));
+    SetColor(cr, color);
   }
   AddPath(cr, path);
   cairo_save(cr);
@@ -473,11 +494,10 @@ void TPrinterDC::DevicePatBlt(const RECT& rect, DWORD rop) {
   if (!RopUsesPattern(rop) || CurrentBrush().IsNull()) return;
   cairo_t* cr = Ready();
   if (cr == nullptr) return;
-  // The pattern as the operation leaves it on white paper.
+  // Operations that read the page copy the pattern; the others are exact.
   const TGdiBrush& brush = CurrentBrush();
-  if (brush.Style() == BS_SOLID) {
-    const uint32_t p = ColorRefToPixel(brush.Color());
-    SetColor(cr, PixelToColorRef(ApplyRop3(table, p, 0, RopUsesDestination(rop) ? p : 0xFFFFFFFFu)));
+  if (brush.Style() == BS_SOLID && !RopUsesDestination(rop)) {
+    SetColor(cr, PixelToColorRef(ApplyRop3(table, ColorRefToPixel(brush.Color()), 0, 0)));
   } else if (!SetBrushSource(cr, brush, R2_COPYPEN)) {
     return;
   }
@@ -513,7 +533,7 @@ void TPrinterDC::DeviceStretchBlt(const RECT& destination, cairo_surface_t* sour
     for (int y = 0; y < cairo_image_surface_get_height(image); ++y) {
       uint32_t* row = Row(image, y);
       for (int x = 0; x < cairo_image_surface_get_width(image); ++x) {
-        row[x] = ApplyRop3(table, p, row[x], 0xFFFFFFFFu);
+        row[x] = ApplyRop3(table, p, row[x], 0);
       }
     }
     cairo_surface_mark_dirty(image);
@@ -528,7 +548,7 @@ void TPrinterDC::DeviceStretchBlt(const RECT& destination, cairo_surface_t* sour
     cairo_matrix_init(&m, sx, 0, 0, sy, sourceRect.left - part.left - destination.left * sx,
                       sourceRect.top - part.top - destination.top * sy);
     cairo_pattern_set_matrix(pattern, &m);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(pattern, s.StretchMode == HALFTONE ? CAIRO_FILTER_GOOD
                                                                 : CAIRO_FILTER_NEAREST);
     if (cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS) {
@@ -680,7 +700,7 @@ void TPrinterDC::DeviceDrawGlyphs(const TDeviceGlyphRun& run) {
   cairo_set_font_face(cr, run.Font->CairoFontFace());
   cairo_set_font_matrix(cr, &m);
   cairo_set_font_options(cr, FFontOptions);
-  SetColor(cr, OnPaper(State().Rop2 == R2_NOP ? R2_COPYPEN : State().Rop2, run.Color));
+  SetColor(cr, run.Color);
   FGlyphBuffer->Glyphs.resize(run.Count);
   for (size_t i = 0; i < run.Count; ++i) {
     FGlyphBuffer->Glyphs[i] = {run.Glyphs[i], run.Origins[i].x, run.Origins[i].y};

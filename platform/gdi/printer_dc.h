@@ -5,11 +5,13 @@
 // counted from the corner of the printable area.
 //
 // Raster operations that would read the page's pixels are drawn as
-// copies: pens and brushes combine with white paper (so XOR and masks
-// print as their colour), blits that read the destination copy their
-// source (or their pattern when they have no source), and operations on
-// the destination alone (DSTINVERT, InvertRect) draw nothing. GetPixel
-// answers CLR_INVALID.
+// copies: pens and brushes under XOR, AND, OR and their kin print their own
+// colour, blits that read the destination copy their source (or their
+// pattern when they have no source), and operations on the destination
+// alone (R2_NOT, DSTINVERT, InvertRect) draw nothing. Operations that do
+// not read the page (R2_NOTCOPYPEN, NOTSRCCOPY, BLACKNESS, ...) are exact.
+// Text prints in its colour whatever the mix mode. GetPixel answers
+// CLR_INVALID.
 #pragma once
 
 #include <memory>

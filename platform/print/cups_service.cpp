@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "platform/print/pwg_media.h"
 #include "platform/rtl/utf.h"
@@ -79,23 +80,37 @@ bool TCupsPrinterService::Capabilities(const UnicodeString& device, TPrinterCapa
   out = TPrinterCapabilities{};
   const unsigned flags = CUPS_MEDIA_FLAGS_DEFAULT;
   const int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest, info.get(), flags);
+  // The default paper: the user's choice for the queue, else the queue's
+  // own default, else what the library falls back on.
+  std::string defaultMedia;
+  if (const char* chosen = cupsGetOption("media", dest->num_options, dest->options)) {
+    defaultMedia = chosen;
+  } else if (ipp_attribute_t* media =
+                 cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info.get(), "media")) {
+    if (const char* name = ippGetString(media, 0, nullptr)) defaultMedia = name;
+  }
   cups_size_t defaultSize{};
-  const bool hasDefault =
-      cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info.get(), flags, &defaultSize) != 0;
+  if (defaultMedia.empty() &&
+      cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info.get(), flags, &defaultSize)) {
+    defaultMedia = defaultSize.media;
+  }
+  defaultMedia = MediaKeyOf(defaultMedia);
+  // A size listed twice (with and without borders) is one paper: the
+  // first listing counts.
+  std::set<std::string> seen;
   for (int i = 0; i < count; ++i) {
     cups_size_t size{};
     if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest, info.get(), i, flags, &size)) continue;
-    const std::string media = size.media;
+    const std::string media = MediaKeyOf(size.media);
     // Ranges of custom sizes are no paper of their own.
     if (media.rfind("custom_min", 0) == 0 || media.rfind("custom_max", 0) == 0) continue;
+    if (!seen.insert(media).second) continue;
     TPaperInfo paper;
     if (!MakePaper(media, size.width, size.length, size.left, size.top, size.right, size.bottom,
                    paper)) {
       continue;
     }
-    if (hasDefault && media == defaultSize.media) {
-      out.DefaultPaper = static_cast<int>(out.Papers.size());
-    }
+    if (media == defaultMedia) out.DefaultPaper = static_cast<int>(out.Papers.size());
     out.Papers.push_back(std::move(paper));
   }
   MakeCodesUnique(out.Papers);

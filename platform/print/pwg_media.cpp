@@ -127,6 +127,15 @@ void UniqueCodes(std::vector<T>& list, int32_t first) {
 
 }  // namespace
 
+std::string MediaKeyOf(std::string_view listed) {
+  constexpr std::string_view kBorderless = "_borderless";
+  if (listed.size() > kBorderless.size() &&
+      listed.substr(listed.size() - kBorderless.size()) == kBorderless) {
+    listed.remove_suffix(kBorderless.size());
+  }
+  return std::string(listed);
+}
+
 int16_t PaperCodeOfMedia(std::string_view media) {
   for (const TKnownPaper& p : kKnownPapers) {
     if (media == p.Media) return p.Code;

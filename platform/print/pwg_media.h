@@ -9,6 +9,9 @@
 
 #include "platform/gdi/printer_service.h"
 
+// The media name of a paper size as the server lists it, without the
+// variant it may carry ("iso_a4_210x297mm_borderless" is iso_a4_210x297mm).
+std::string MediaKeyOf(std::string_view listed);
 // The paper code of a media name: the common sizes keep their usual codes
 // (na_letter_8.5x11in 1, na_legal_8.5x14in 5, iso_a4_210x297mm 9, ...);
 // every other name gets a code above 256 computed from the name alone, so

@@ -61,6 +61,13 @@ TEST(PwgMapping, OtherMediaGetStableCodesAboveUserSize) {
   EXPECT_EQ(papers[2].Code, 302);
 }
 
+TEST(PwgMapping, ListedVariantsNameTheirPaper) {
+  EXPECT_EQ(MediaKeyOf("iso_a4_210x297mm_borderless"), "iso_a4_210x297mm");
+  EXPECT_EQ(MediaKeyOf("na_letter_8.5x11in"), "na_letter_8.5x11in");
+  EXPECT_EQ(MediaKeyOf("_borderless"), "_borderless");
+  EXPECT_EQ(PaperCodeOfMedia(MediaKeyOf("na_legal_8.5x14in_borderless")), DMPAPER_LEGAL);
+}
+
 TEST(PwgMapping, UnknownSizesMakeNoPaper) {
   TPaperInfo paper;
   EXPECT_FALSE(MakePaper("no-such-paper", 0, 0, 0, 0, 0, 0, paper));

@@ -26,6 +26,9 @@ packages=(
   qt6-base-dev qt6-qpa-plugins xvfb xauth
   # font list tool the font enumeration is checked against
   fontconfig
+  # printers through the print server; the PDF tools that check printed
+  # documents (pdfinfo, pdftotext, pdfimages; qpdf --check)
+  libcups2-dev poppler-utils qpdf
   # independent checkers used by tests
   libc-bin emf2svg
   # hb-shape: advances of the fallback faces, checked against the measuring

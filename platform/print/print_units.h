@@ -1,0 +1,4 @@
+// Registers the units of the printing layer in their start-up order.
+#pragma once
+
+void RegisterPrintUnits();

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/gdi/dc_cairo_pen.h"
+#include "platform/gdi/dc_cairo_util.h"
 #include "platform/gdi/dc_raster_ops.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/reference_dc.h"
@@ -22,10 +23,6 @@ namespace {
 
 // Largest glyph size drawn, in device pixels per em.
 constexpr double kMaxGlyphScale = 32767;
-
-void SetColor(cairo_t* cr, COLORREF c) {
-  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-}
 
 // The colour a pen or brush prints with under a binary raster operation:
 // operations that do not read the page are exact (R2_NOTCOPYPEN,
@@ -47,58 +44,10 @@ bool PenOnPaper(int rop2, COLORREF color, COLORREF& out) {
   return readsPen;
 }
 
-void AddPath(cairo_t* cr, const TPathData& path) {
-  const std::vector<TPointF>& p = path.Points();
-  const std::vector<BYTE>& t = path.Types();
-  for (size_t i = 0; i < p.size(); ++i) {
-    const BYTE kind = t[i] & ~PT_CLOSEFIGURE;
-    if (kind == PT_MOVETO) {
-      cairo_move_to(cr, p[i].x + 0.5, p[i].y + 0.5);
-    } else if (kind == PT_BEZIERTO && i + 2 < p.size()) {
-      cairo_curve_to(cr, p[i].x + 0.5, p[i].y + 0.5, p[i + 1].x + 0.5, p[i + 1].y + 0.5,
-                     p[i + 2].x + 0.5, p[i + 2].y + 0.5);
-      i += 2;
-    } else {
-      cairo_line_to(cr, p[i].x + 0.5, p[i].y + 0.5);
-    }
-    if (t[i] & PT_CLOSEFIGURE) cairo_close_path(cr);
-  }
-}
-
-cairo_matrix_t ToCairo(const TAffine& m) {
-  cairo_matrix_t c;
-  cairo_matrix_init(&c, m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
-  return c;
-}
-
-uint32_t* Row(cairo_surface_t* s, int y) {
-  return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
-                                     static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
-}
-
-bool HatchBit(int hatch, int x, int y) {
-  switch (hatch) {
-    case HS_HORIZONTAL:
-      return y == 0;
-    case HS_VERTICAL:
-      return x == 0;
-    case HS_FDIAGONAL:
-      return x == y;
-    case HS_BDIAGONAL:
-      return x == 7 - y;
-    case HS_CROSS:
-      return x == 0 || y == 0;
-    case HS_DIAGCROSS:
-      return x == y || x == 7 - y;
-    default:
-      return false;
-  }
-}
-
 // A copy of part of an image surface as ARGB; monochrome pictures take
 // the text colour for black and the background colour for white.
-cairo_surface_t* CopyPart(cairo_surface_t* source, const RECT& part, bool monochrome,
-                          COLORREF fore, COLORREF back) {
+cairo_surface_t* CopyPart(cairo_surface_t* source, const RECT& part, bool monochrome, COLORREF fore,
+                          COLORREF back) {
   const int w = part.right - part.left, h = part.bottom - part.top;
   cairo_surface_flush(source);
   cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -106,8 +55,8 @@ cairo_surface_t* CopyPart(cairo_surface_t* source, const RECT& part, bool monoch
   const bool alpha = cairo_image_surface_get_format(source) == CAIRO_FORMAT_ARGB32;
   const uint32_t f = ColorRefToPixel(fore), b = ColorRefToPixel(back);
   for (int y = 0; y < h; ++y) {
-    const uint32_t* from = Row(source, part.top + y) + part.left;
-    uint32_t* to = Row(out, y);
+    const uint32_t* from = CairoImageRow(source, part.top + y) + part.left;
+    uint32_t* to = CairoImageRow(out, y);
     for (int x = 0; x < w; ++x) {
       if (monochrome) {
         to[x] = (from[x] & 0x00FFFFFF) != 0 ? b : f;
@@ -118,11 +67,6 @@ cairo_surface_t* CopyPart(cairo_surface_t* source, const RECT& part, bool monoch
   }
   cairo_surface_mark_dirty(out);
   return out;
-}
-
-RECT Normalized(const RECT& r) {
-  return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-          std::max(r.top, r.bottom)};
 }
 
 // The paper as laid on the page: sizes and margins swapped in landscape
@@ -174,15 +118,15 @@ TDeviceCaps PrinterDeviceCaps(const TPrinterCapabilities& caps, const DEVMODEW& 
   out.PhysicalHeight = Dots(laid.Length, out.LogPixelsY);
   out.PhysicalOffsetX = Dots(laid.Left, out.LogPixelsX);
   out.PhysicalOffsetY = Dots(laid.Top, out.LogPixelsY);
-  out.HorzRes = std::max(1, out.PhysicalWidth - out.PhysicalOffsetX - Dots(laid.Right, out.LogPixelsX));
+  out.HorzRes =
+      std::max(1, out.PhysicalWidth - out.PhysicalOffsetX - Dots(laid.Right, out.LogPixelsX));
   out.VertRes =
       std::max(1, out.PhysicalHeight - out.PhysicalOffsetY - Dots(laid.Bottom, out.LogPixelsY));
   if (paperOut) *paperOut = paper;
   return out;
 }
 
-TPrinterDC::TPrinterDC(UnicodeString device, const TPrinterCapabilities& caps,
-                       const DEVMODEW& mode)
+TPrinterDC::TPrinterDC(UnicodeString device, const TPrinterCapabilities& caps, const DEVMODEW& mode)
     : TDeviceContext(PrinterDeviceCaps(caps, mode)),
       FDevice(std::move(device)),
       FCapabilities(caps),
@@ -205,13 +149,9 @@ void TPrinterDC::ApplyMode(const DEVMODEW& mode) {
   DeviceChanged();
 }
 
-double TPrinterDC::PageWidthPoints() const {
-  return Lay(FPaper, FMode).Width * 72.0 / 2540.0;
-}
+double TPrinterDC::PageWidthPoints() const { return Lay(FPaper, FMode).Width * 72.0 / 2540.0; }
 
-double TPrinterDC::PageHeightPoints() const {
-  return Lay(FPaper, FMode).Length * 72.0 / 2540.0;
-}
+double TPrinterDC::PageHeightPoints() const { return Lay(FPaper, FMode).Length * 72.0 / 2540.0; }
 
 bool TPrinterDC::Reset(const DEVMODEW& mode) {
   if (FInPage) return false;
@@ -358,7 +298,7 @@ bool TPrinterDC::SetBrushSource(cairo_t* cr, const TGdiBrush& brush, int rop2) {
     case BS_SOLID: {
       COLORREF color;
       if (!PenOnPaper(rop2, brush.Color(), color)) return false;
-      SetColor(cr, color);
+      CairoSetColor(cr, color);
       return true;
     }
     case BS_HATCHED: {
@@ -369,7 +309,8 @@ bool TPrinterDC::SetBrushSource(cairo_t* cr, const TGdiBrush& brush, int rop2) {
       const uint32_t f = ColorRefToPixel(color);
       const uint32_t b = s.BkMode == OPAQUE ? ColorRefToPixel(s.BkColor) : 0;
       for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) Row(tile, y)[x] = HatchBit(brush.Hatch(), x, y) ? f : b;
+        for (int x = 0; x < 8; ++x)
+          CairoImageRow(tile, y)[x] = HatchTileBit(brush.Hatch(), x, y) ? f : b;
       }
       cairo_surface_mark_dirty(tile);
       break;
@@ -404,9 +345,8 @@ void TPrinterDC::DeviceFillPath(const TPathData& path, int fillMode, const TGdiB
   if (rop2 == R2_NOP) return;
   cairo_t* cr = Ready();
   if (cr == nullptr || !SetBrushSource(cr, brush, rop2)) return;
-  AddPath(cr, path);
-  cairo_set_fill_rule(cr, fillMode == WINDING ? CAIRO_FILL_RULE_WINDING
-                                              : CAIRO_FILL_RULE_EVEN_ODD);
+  CairoAddPath(cr, path, 0.5, 0.5);
+  cairo_set_fill_rule(cr, fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
   cairo_fill(cr);
 }
 
@@ -421,9 +361,9 @@ void TPrinterDC::DeviceStrokePath(const TPathData& path, const TGdiPen& pen,
   if (pen.BrushStyle() == BS_HATCHED) {
     SetBrushSource(cr, TGdiBrush(BS_HATCHED, pen.Color(), pen.Hatch()), rop2);
   } else {
-    SetColor(cr, color);
+    CairoSetColor(cr, color);
   }
-  AddPath(cr, path);
+  CairoAddPath(cr, path, 0.5, 0.5);
   cairo_save(cr);
   // Dash lengths of thin pens are screen pixels, scaled to the printer's
   // resolution so that dashes look the same on paper as on the screen.
@@ -433,7 +373,7 @@ void TPrinterDC::DeviceStrokePath(const TPathData& path, const TGdiPen& pen,
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
   } else {
-    const cairo_matrix_t m = ToCairo(penMatrix);
+    const cairo_matrix_t m = CairoMatrixOf(penMatrix);
     cairo_transform(cr, &m);
     SetCairoPenShape(cr, pen, State().MiterLimit);
     unit = pen.LineStyle() == PS_USERSTYLE ? 1.0 : std::max(1.0, pen.Width() / 3.0);
@@ -497,7 +437,7 @@ void TPrinterDC::DevicePatBlt(const RECT& rect, DWORD rop) {
   // Operations that read the page copy the pattern; the others are exact.
   const TGdiBrush& brush = CurrentBrush();
   if (brush.Style() == BS_SOLID && !RopUsesDestination(rop)) {
-    SetColor(cr, PixelToColorRef(ApplyRop3(table, ColorRefToPixel(brush.Color()), 0, 0)));
+    CairoSetColor(cr, PixelToColorRef(ApplyRop3(table, ColorRefToPixel(brush.Color()), 0, 0)));
   } else if (!SetBrushSource(cr, brush, R2_COPYPEN)) {
     return;
   }
@@ -509,29 +449,28 @@ void TPrinterDC::DeviceStretchBlt(const RECT& destination, cairo_surface_t* sour
                                   const RECT& sourceRect, bool monochromeSource, DWORD rop) {
   const uint8_t table = RopTable(rop);
   if (!RopUsesSource(rop)) {
-    DevicePatBlt(Normalized(destination), rop);
+    DevicePatBlt(OrderedRect(destination), rop);
     return;
   }
   cairo_t* cr = Ready();
   if (cr == nullptr) return;
-  const RECT part{std::max(0, std::min(sourceRect.left, sourceRect.right)),
-                  std::max(0, std::min(sourceRect.top, sourceRect.bottom)),
-                  std::min(cairo_image_surface_get_width(source),
-                           std::max(sourceRect.left, sourceRect.right)),
-                  std::min(cairo_image_surface_get_height(source),
-                           std::max(sourceRect.top, sourceRect.bottom))};
+  const RECT part{
+      std::max(0, std::min(sourceRect.left, sourceRect.right)),
+      std::max(0, std::min(sourceRect.top, sourceRect.bottom)),
+      std::min(cairo_image_surface_get_width(source), std::max(sourceRect.left, sourceRect.right)),
+      std::min(cairo_image_surface_get_height(source),
+               std::max(sourceRect.top, sourceRect.bottom))};
   if (part.left >= part.right || part.top >= part.bottom) return;
   const TDCState& s = State();
   cairo_surface_t* image = CopyPart(source, part, monochromeSource, s.TextColor, s.BkColor);
   // Operations that read the destination copy their source; the others
   // combine source and pattern as they would on any device.
   if (!RopUsesDestination(rop) && table != 0xCC) {
-    const uint32_t p = CurrentBrush().Style() == BS_SOLID
-                           ? ColorRefToPixel(CurrentBrush().Color())
-                           : 0xFF000000u;
+    const uint32_t p =
+        CurrentBrush().Style() == BS_SOLID ? ColorRefToPixel(CurrentBrush().Color()) : 0xFF000000u;
     cairo_surface_flush(image);
     for (int y = 0; y < cairo_image_surface_get_height(image); ++y) {
-      uint32_t* row = Row(image, y);
+      uint32_t* row = CairoImageRow(image, y);
       for (int x = 0; x < cairo_image_surface_get_width(image); ++x) {
         row[x] = ApplyRop3(table, p, row[x], 0);
       }
@@ -549,10 +488,10 @@ void TPrinterDC::DeviceStretchBlt(const RECT& destination, cairo_surface_t* sour
                       sourceRect.top - part.top - destination.top * sy);
     cairo_pattern_set_matrix(pattern, &m);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(pattern, s.StretchMode == HALFTONE ? CAIRO_FILTER_GOOD
-                                                                : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(pattern,
+                             s.StretchMode == HALFTONE ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     if (cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS) {
-      const RECT d = Normalized(destination);
+      const RECT d = OrderedRect(destination);
       cairo_set_source(cr, pattern);
       cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
       cairo_fill(cr);
@@ -571,13 +510,13 @@ void TPrinterDC::DeviceAlphaBlend(const RECT& destination, cairo_surface_t* sour
   if (!(blend.AlphaFormat & AC_SRC_ALPHA)) {
     // Without per-pixel alpha the source counts as opaque.
     cairo_surface_destroy(image);
-    image = CopyPart(source,
-                     {0, 0, cairo_image_surface_get_width(source),
-                      cairo_image_surface_get_height(source)},
-                     false, 0, 0);
+    image = CopyPart(
+        source,
+        {0, 0, cairo_image_surface_get_width(source), cairo_image_surface_get_height(source)},
+        false, 0, 0);
     cairo_surface_flush(image);
     for (int y = 0; y < cairo_image_surface_get_height(image); ++y) {
-      uint32_t* row = Row(image, y);
+      uint32_t* row = CairoImageRow(image, y);
       for (int x = 0; x < cairo_image_surface_get_width(image); ++x) row[x] |= 0xFF000000u;
     }
     cairo_surface_mark_dirty(image);
@@ -593,7 +532,7 @@ void TPrinterDC::DeviceAlphaBlend(const RECT& destination, cairo_surface_t* sour
                       sourceRect.top - destination.top * sy);
     cairo_pattern_set_matrix(pattern, &m);
     if (cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS) {
-      const RECT d = Normalized(destination);
+      const RECT d = OrderedRect(destination);
       cairo_save(cr);
       cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
       cairo_clip(cr);
@@ -614,7 +553,7 @@ void TPrinterDC::DeviceTransparentBlt(const RECT& destination, cairo_surface_t* 
   cairo_surface_flush(keyed);
   const uint32_t key = ColorRefToPixel(transparent) & 0x00FFFFFF;
   for (int y = 0; y < all.bottom; ++y) {
-    uint32_t* row = Row(keyed, y);
+    uint32_t* row = CairoImageRow(keyed, y);
     for (int x = 0; x < all.right; ++x) {
       row[x] = (row[x] & 0x00FFFFFF) == key ? 0 : (row[x] | 0xFF000000u);
     }
@@ -664,7 +603,7 @@ void TPrinterDC::DeviceGradientFill(const TRIVERTEX* vertices, ULONG, const void
   for (ULONG i = 0; i < meshCount; ++i) {
     const TRIVERTEX& a = vertices[rects[i].UpperLeft];
     const TRIVERTEX& b = vertices[rects[i].LowerRight];
-    const RECT r = Normalized({a.x, a.y, b.x, b.y});
+    const RECT r = OrderedRect({a.x, a.y, b.x, b.y});
     if (r.left >= r.right || r.top >= r.bottom) continue;
     // The colour runs from the vertex with the smaller coordinate.
     const bool aFirst = vertical ? a.y <= b.y : a.x <= b.x;
@@ -682,9 +621,8 @@ void TPrinterDC::DeviceGradientFill(const TRIVERTEX* vertices, ULONG, const void
 void TPrinterDC::DeviceDrawGlyphs(const TDeviceGlyphRun& run) {
   if (run.Font == nullptr || run.Count == 0) return;
   const TAffine& g = run.GlyphMatrix;
-  if (g.Determinant() == 0 ||
-      std::max({std::abs(g.m11), std::abs(g.m12), std::abs(g.m21), std::abs(g.m22)}) >
-          kMaxGlyphScale) {
+  if (g.Determinant() == 0 || std::max({std::abs(g.m11), std::abs(g.m12), std::abs(g.m21),
+                                        std::abs(g.m22)}) > kMaxGlyphScale) {
     return;
   }
   cairo_t* cr = Ready();
@@ -696,11 +634,11 @@ void TPrinterDC::DeviceDrawGlyphs(const TDeviceGlyphRun& run) {
                     run.ClipRect->bottom - run.ClipRect->top);
     cairo_clip(cr);
   }
-  const cairo_matrix_t m = ToCairo(g);
+  const cairo_matrix_t m = CairoMatrixOf(g);
   cairo_set_font_face(cr, run.Font->CairoFontFace());
   cairo_set_font_matrix(cr, &m);
   cairo_set_font_options(cr, FFontOptions);
-  SetColor(cr, run.Color);
+  CairoSetColor(cr, run.Color);
   FGlyphBuffer->Glyphs.resize(run.Count);
   for (size_t i = 0; i < run.Count; ++i) {
     FGlyphBuffer->Glyphs[i] = {run.Glyphs[i], run.Origins[i].x, run.Origins[i].y};
@@ -712,7 +650,7 @@ void TPrinterDC::DeviceDrawGlyphs(const TDeviceGlyphRun& run) {
 void TPrinterDC::DeviceSetPixel(int x, int y, COLORREF color) {
   cairo_t* cr = Ready();
   if (cr == nullptr) return;
-  SetColor(cr, color);
+  CairoSetColor(cr, color);
   cairo_rectangle(cr, x, y, 1, 1);
   cairo_fill(cr);
 }

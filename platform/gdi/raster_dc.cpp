@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/dc_cairo_pen.h"
+#include "platform/gdi/dc_cairo_util.h"
 #include "platform/gdi/dc_raster_ops.h"
 #include "platform/gdi/fonts.h"
 
@@ -43,20 +44,6 @@ RECT Intersect(const RECT& a, const RECT& b) {
 
 bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
-RECT Normalized(const RECT& r) {
-  return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-          std::max(r.top, r.bottom)};
-}
-
-void SetColor(cairo_t* cr, COLORREF c) {
-  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-}
-
-uint32_t* PixelRow(cairo_surface_t* s, int y) {
-  return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
-                                     static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
-}
-
 // Largest glyph size drawn, in device pixels per em.
 constexpr double kMaxGlyphScale = 32767;
 
@@ -70,33 +57,13 @@ int32_t Modulo(int64_t v, int32_t m) {
   return static_cast<int32_t>(r < 0 ? r + m : r);
 }
 
-// Hatch lines on an 8x8 tile, relative to the brush origin.
-bool HatchBit(int hatch, int x, int y) {
-  switch (hatch) {
-    case HS_HORIZONTAL:
-      return y == 0;
-    case HS_VERTICAL:
-      return x == 0;
-    case HS_FDIAGONAL:
-      return x == y;
-    case HS_BDIAGONAL:
-      return x == 7 - y;
-    case HS_CROSS:
-      return x == 0 || y == 0;
-    case HS_DIAGCROSS:
-      return x == y || x == 7 - y;
-    default:
-      return false;
-  }
-}
-
 cairo_surface_t* HatchTile(int hatch, COLORREF fore, bool opaqueBack, COLORREF back) {
   cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
   cairo_surface_flush(tile);
   const uint32_t f = ColorRefToPixel(fore), b = opaqueBack ? ColorRefToPixel(back) : 0;
   for (int y = 0; y < 8; ++y) {
-    uint32_t* row = PixelRow(tile, y);
-    for (int x = 0; x < 8; ++x) row[x] = HatchBit(hatch, x, y) ? f : b;
+    uint32_t* row = CairoImageRow(tile, y);
+    for (int x = 0; x < 8; ++x) row[x] = HatchTileBit(hatch, x, y) ? f : b;
   }
   cairo_surface_mark_dirty(tile);
   return tile;
@@ -111,41 +78,17 @@ cairo_surface_t* ColourizeMonochrome(cairo_surface_t* source, int x0, int y0, in
   const uint32_t f = ColorRefToPixel(fore), b = ColorRefToPixel(back);
   const int sw = cairo_image_surface_get_width(source), sh = cairo_image_surface_get_height(source);
   for (int y = 0; y < height; ++y) {
-    uint32_t* row = PixelRow(out, y);
+    uint32_t* row = CairoImageRow(out, y);
     const int sy = y0 + y;
     for (int x = 0; x < width; ++x) {
       const int sx = x0 + x;
-      const bool white =
-          sx >= 0 && sy >= 0 && sx < sw && sy < sh && (PixelRow(source, sy)[sx] & 0x00FFFFFF) != 0;
+      const bool white = sx >= 0 && sy >= 0 && sx < sw && sy < sh &&
+                         (CairoImageRow(source, sy)[sx] & 0x00FFFFFF) != 0;
       row[x] = white ? b : f;
     }
   }
   cairo_surface_mark_dirty(out);
   return out;
-}
-
-void AddPath(cairo_t* cr, const TPathData& path, double dx, double dy) {
-  const std::vector<TPointF>& p = path.Points();
-  const std::vector<BYTE>& t = path.Types();
-  for (size_t i = 0; i < p.size(); ++i) {
-    const BYTE kind = t[i] & ~PT_CLOSEFIGURE;
-    if (kind == PT_MOVETO) {
-      cairo_move_to(cr, p[i].x + dx, p[i].y + dy);
-    } else if (kind == PT_BEZIERTO && i + 2 < p.size()) {
-      cairo_curve_to(cr, p[i].x + dx, p[i].y + dy, p[i + 1].x + dx, p[i + 1].y + dy,
-                     p[i + 2].x + dx, p[i + 2].y + dy);
-      i += 2;
-    } else {
-      cairo_line_to(cr, p[i].x + dx, p[i].y + dy);
-    }
-    if (t[i] & PT_CLOSEFIGURE) cairo_close_path(cr);
-  }
-}
-
-cairo_matrix_t ToCairo(const TAffine& m) {
-  cairo_matrix_t c;
-  cairo_matrix_init(&c, m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
-  return c;
 }
 
 // Dash patterns of one-pixel pens, in pixels.
@@ -214,7 +157,7 @@ public:
   uint32_t At(int x, int y) const {
     if (!FTile) return FSolid;
     const int w = cairo_image_surface_get_width(FTile), h = cairo_image_surface_get_height(FTile);
-    return PixelRow(FTile, Modulo(int64_t{y} - FOriginY, h))[Modulo(int64_t{x} - FOriginX, w)];
+    return CairoImageRow(FTile, Modulo(int64_t{y} - FOriginY, h))[Modulo(int64_t{x} - FOriginX, w)];
   }
 
 private:
@@ -291,7 +234,7 @@ public:
     cairo_surface_flush(FSurface);
     ForEachVisible(area, [&](const RECT& r) {
       for (int y = r.top; y < r.bottom; ++y) {
-        uint32_t* row = PixelRow(FSurface, y);
+        uint32_t* row = CairoImageRow(FSurface, y);
         for (int x = r.left; x < r.right; ++x) row[x] = op(x, y, row[x]);
       }
     });
@@ -304,7 +247,7 @@ public:
     cairo_surface_t* tile = nullptr;
     switch (brush.Style()) {
       case BS_SOLID:
-        SetColor(cr, brush.Color());
+        CairoSetColor(cr, brush.Color());
         return true;
       case BS_HATCHED:
         tile = HatchTile(brush.Hatch(), brush.Color(), s.BkMode == OPAQUE, s.BkColor);
@@ -375,7 +318,7 @@ public:
     if (rop2 == R2_COPYPEN) {
       cairo_t* cr = Ready();
       if (!SetBrushSource(cr, brush)) return;
-      AddPath(cr, path, 0.5, 0.5);
+      CairoAddPath(cr, path, 0.5, 0.5);
       cairo_set_fill_rule(cr, rule);
       cairo_fill(cr);
       return;
@@ -390,7 +333,7 @@ public:
     PaintMasked(
         area, rop2,
         [&](cairo_t* m) {
-          AddPath(m, path, 0.5, 0.5);
+          CairoAddPath(m, path, 0.5, 0.5);
           cairo_set_fill_rule(m, rule);
           cairo_fill(m);
         },
@@ -408,7 +351,7 @@ public:
     if (rop2 == R2_NOP) return;
     auto setupStroke = [&](cairo_t* cr) {
       cairo_save(cr);
-      const cairo_matrix_t m = ToCairo(penMatrix);
+      const cairo_matrix_t m = CairoMatrixOf(penMatrix);
       cairo_set_matrix(cr, &m);
       SetCairoPenShape(cr, pen, FDc.State().MiterLimit);
       // Wide pens of the simple kind draw solid; extended ones keep their
@@ -432,9 +375,9 @@ public:
         const TGdiBrush hatch(BS_HATCHED, pen.Color(), pen.Hatch());
         SetBrushSource(cr, hatch);
       } else {
-        SetColor(cr, pen.Color());
+        CairoSetColor(cr, pen.Color());
       }
-      AddPath(cr, path, 0.5, 0.5);
+      CairoAddPath(cr, path, 0.5, 0.5);
       setupStroke(cr);
       cairo_stroke(cr);
       cairo_restore(cr);
@@ -452,7 +395,7 @@ public:
     PaintMasked(
         area, rop2,
         [&](cairo_t* m) {
-          AddPath(m, path, 0.5, 0.5);
+          CairoAddPath(m, path, 0.5, 0.5);
           setupStroke(m);
           cairo_stroke(m);
           cairo_restore(m);
@@ -513,7 +456,7 @@ public:
       if (!on && !paintGaps) return;
       for (const RECT& r : FVisible) {
         if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
-          uint32_t& d = PixelRow(FSurface, y)[x];
+          uint32_t& d = CairoImageRow(FSurface, y)[x];
           d = ApplyRop2(rop2, on ? color : back, d);
           return;
         }
@@ -626,11 +569,10 @@ public:
   // The source scaled onto the destination rectangle, made for the part
   // area of it: pixel (i, j) of the result is device pixel
   // (area.left + i, area.top + j). Null when there is no mapping.
-  cairo_surface_t* ScaledSource(const RECT& area, const RECT& destination,
-                                cairo_surface_t* source, const RECT& sourceRect) {
-    cairo_surface_t* out =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.right - area.left,
-                                   area.bottom - area.top);
+  cairo_surface_t* ScaledSource(const RECT& area, const RECT& destination, cairo_surface_t* source,
+                                const RECT& sourceRect) {
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.right - area.left,
+                                                      area.bottom - area.top);
     cairo_t* cr = cairo_create(out);
     cairo_translate(cr, -area.left, -area.top);
     if (!SetBlitSource(cr, destination, source, sourceRect)) {
@@ -679,9 +621,9 @@ public:
   // beyond the edge of the source. Null when the blit reads nothing of it.
   cairo_surface_t* PrepareSource(cairo_surface_t* source, RECT& sourceRect, bool monochrome) {
     if (!monochrome && source != FSurface) return cairo_surface_reference(source);
-    const RECT part =
-        Intersect(Normalized(sourceRect), RECT{0, 0, cairo_image_surface_get_width(source),
-                                               cairo_image_surface_get_height(source)});
+    const RECT part = Intersect(
+        OrderedRect(sourceRect),
+        RECT{0, 0, cairo_image_surface_get_width(source), cairo_image_surface_get_height(source)});
     if (Empty(part)) return nullptr;
     const int w = part.right - part.left, h = part.bottom - part.top;
     cairo_surface_t* copy;
@@ -707,7 +649,7 @@ public:
     cairo_surface_t* src = PrepareSource(source, sourceRect, monochrome);
     if (src == nullptr) return;
     const uint8_t table = RopTable(rop);
-    const RECT d = Normalized(destination);
+    const RECT d = OrderedRect(destination);
     if (table == 0xCC) {
       cairo_t* cr = Ready();
       if (SetBlitSource(cr, destination, src, sourceRect)) {
@@ -724,7 +666,7 @@ public:
       if (scaled != nullptr) {
         TBrushSampler sampler(RopUsesPattern(rop) ? &FDc.CurrentBrush() : nullptr, FDc.State());
         ForEachPixel(area, [&](int x, int y, uint32_t dst) {
-          const uint32_t s = PixelRow(scaled, y - area.top)[x - area.left];
+          const uint32_t s = CairoImageRow(scaled, y - area.top)[x - area.left];
           return ApplyRop3(table, sampler.At(x, y), s, dst);
         });
         cairo_surface_destroy(scaled);
@@ -747,7 +689,7 @@ public:
           cairo_image_surface_get_data(src), CAIRO_FORMAT_RGB24, cairo_image_surface_get_width(src),
           cairo_image_surface_get_height(src), cairo_image_surface_get_stride(src));
     }
-    const RECT d = Normalized(destination);
+    const RECT d = OrderedRect(destination);
     cairo_t* cr = Ready();
     cairo_save(cr);
     cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
@@ -764,9 +706,9 @@ public:
                       COLORREF transparent) {
     // A copy of the part of the source inside it, in which the transparent
     // colour is clear; beyond the source everything is clear.
-    const RECT part =
-        Intersect(Normalized(sourceRect), RECT{0, 0, cairo_image_surface_get_width(source),
-                                               cairo_image_surface_get_height(source)});
+    const RECT part = Intersect(
+        OrderedRect(sourceRect),
+        RECT{0, 0, cairo_image_surface_get_width(source), cairo_image_surface_get_height(source)});
     if (Empty(part)) return;
     const int w = part.right - part.left, h = part.bottom - part.top;
     cairo_surface_flush(source);
@@ -774,20 +716,20 @@ public:
     cairo_surface_flush(keyed);
     const uint32_t key = ColorRefToPixel(transparent) & 0x00FFFFFF;
     for (int y = 0; y < h; ++y) {
-      uint32_t* row = PixelRow(keyed, y);
-      const uint32_t* from = PixelRow(source, part.top + y) + part.left;
+      uint32_t* row = CairoImageRow(keyed, y);
+      const uint32_t* from = CairoImageRow(source, part.top + y) + part.left;
       for (int x = 0; x < w; ++x) {
         row[x] = (from[x] & 0x00FFFFFF) == key ? 0 : (from[x] | 0xFF000000u);
       }
     }
     cairo_surface_mark_dirty(keyed);
-    const RECT d = Normalized(destination);
+    const RECT d = OrderedRect(destination);
     cairo_t* cr = Ready();
     if (SetBlitSource(cr, destination, keyed,
                       {sourceRect.left - part.left, sourceRect.top - part.top,
                        sourceRect.right - part.left, sourceRect.bottom - part.top})) {
       cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-      if (part != Normalized(sourceRect)) {
+      if (part != OrderedRect(sourceRect)) {
         cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
       }
       cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
@@ -797,7 +739,7 @@ public:
   }
 
   void GradientRect(const TRIVERTEX& a, const TRIVERTEX& b, bool vertical) {
-    const RECT r = Normalized({a.x, a.y, b.x, b.y});
+    const RECT r = OrderedRect({a.x, a.y, b.x, b.y});
     if (Empty(r)) return;
     // The colour runs from the vertex with the smaller coordinate.
     const bool aFirst = vertical ? a.y <= b.y : a.x <= b.x;
@@ -838,7 +780,7 @@ public:
 
   void DrawGlyphs(const TDeviceGlyphRun& run) {
     if (run.Font == nullptr || run.Count == 0) return;
-    const cairo_matrix_t m = ToCairo(run.GlyphMatrix);
+    const cairo_matrix_t m = CairoMatrixOf(run.GlyphMatrix);
     if (run.GlyphMatrix.Determinant() == 0) return;
     // The font engine scales glyphs up to 32767 pixels per em; larger
     // text cannot be drawn (and would cover the device with one stroke).
@@ -858,7 +800,7 @@ public:
     cairo_set_font_face(cr, run.Font->CairoFontFace());
     cairo_set_font_matrix(cr, &m);
     cairo_set_font_options(cr, FFontOptions);
-    SetColor(cr, run.Color);
+    CairoSetColor(cr, run.Color);
     FGlyphs.resize(run.Count);
     for (size_t i = 0; i < run.Count; ++i) {
       FGlyphs[i] = {run.Glyphs[i], run.Origins[i].x, run.Origins[i].y};
@@ -966,14 +908,14 @@ void TRasterDC::DeviceDrawGlyphs(const TDeviceGlyphRun& run) { FPainter->DrawGly
 void TRasterDC::DeviceSetPixel(int x, int y, COLORREF color) {
   cairo_surface_t* s = FTarget->Surface();
   cairo_surface_flush(s);
-  PixelRow(s, y)[x] = ColorRefToPixel(color);
+  CairoImageRow(s, y)[x] = ColorRefToPixel(color);
   cairo_surface_mark_dirty_rectangle(s, x, y, 1, 1);
 }
 
 COLORREF TRasterDC::DeviceGetPixel(int x, int y) {
   cairo_surface_t* s = FTarget->Surface();
   cairo_surface_flush(s);
-  uint32_t p = PixelRow(s, y)[x];
+  uint32_t p = CairoImageRow(s, y)[x];
   const uint32_t alpha = p >> 24;
   if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32 && alpha != 0 && alpha != 255) {
     // Pixels keep premultiplied colour; answer the colour itself.

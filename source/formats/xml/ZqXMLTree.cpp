@@ -16,22 +16,6 @@
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-AnsiString LowerAscii(std::string_view s) {
-  AnsiString r(s);
-  for (char& c : r) c = Lower(c);
-  return r;
-}
-
-bool SameAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 // A value beginning with '"' loses its enclosing quotes, doubled quotes
 // become single and text after the closing quote goes; a value whose
 // closing quote is missing stays as it is.
@@ -163,7 +147,7 @@ void TZqXMLOneLevel::Extract(TZqXMLOneLevel* Child) {
 
 void TZqXMLOneLevel::SetName(const AnsiString& Value) {
   FName = Value;
-  FLowerName = LowerAscii(Value);
+  FLowerName = LowerCase(Value);
   FIsText = Value.empty();
 }
 
@@ -303,7 +287,7 @@ TZqXMLOneLevel* TZqXMLOneLevel::CopyTree(TZqCustomXMLTree* NewTree) const {
 
 TZqXMLOneLevel* TZqXMLOneLevel::Find(std::string_view TagName) const {
   for (TZqXMLOneLevel* c : FItems) {
-    if (!c->FIsText && SameAscii(c->FName, TagName)) return c;
+    if (!c->FIsText && SameText(c->FName, TagName)) return c;
   }
   return nullptr;
 }
@@ -320,15 +304,15 @@ TZqXMLOneLevel* TZqXMLOneLevel::FindPath(std::string_view TagPathName) const {
 
 TZqXMLOneLevel* TZqXMLOneLevel::FindRecursive(std::string_view TagName) const {
   return WalkDescendants(
-      this, [&](TZqXMLOneLevel* x) { return !x->FIsText && SameAscii(x->FName, TagName); });
+      this, [&](TZqXMLOneLevel* x) { return !x->FIsText && SameText(x->FName, TagName); });
 }
 
 TZqXMLOneLevel* TZqXMLOneLevel::FindParamRecursive(std::string_view TagName,
                                                    std::string_view ParamName,
                                                    std::string_view ParamValue) const {
   return WalkDescendants(this, [&](TZqXMLOneLevel* x) {
-    return !x->FIsText && SameAscii(x->FName, TagName) &&
-           SameAscii(x->GetParamValue(ParamName), ParamValue);
+    return !x->FIsText && SameText(x->FName, TagName) &&
+           SameText(x->GetParamValue(ParamName), ParamValue);
   });
 }
 
@@ -337,8 +321,8 @@ TZqXMLOneLevel* TZqXMLOneLevel::FindParamInherited(std::string_view TagName,
                                                    std::string_view ParamValue) const {
   for (const TZqXMLOneLevel* e = this; e != nullptr; e = e->FParent) {
     for (TZqXMLOneLevel* c : e->FItems) {
-      if (!c->FIsText && SameAscii(c->FName, TagName) &&
-          SameAscii(c->GetParamValue(ParamName), ParamValue)) {
+      if (!c->FIsText && SameText(c->FName, TagName) &&
+          SameText(c->GetParamValue(ParamName), ParamValue)) {
         return c;
       }
     }
@@ -359,13 +343,13 @@ bool TZqXMLOneLevel::InsideName(std::string_view LowerCaseName) const {
 
 TZqXMLOneLevel* TZqXMLOneLevel::FindText(std::string_view Text, bool CaseSensitive, bool Recursive,
                                          std::vector<TZqXMLOneLevel*>* List) {
-  const AnsiString needle = CaseSensitive ? AnsiString(Text) : LowerAscii(Text);
+  const AnsiString needle = CaseSensitive ? AnsiString(Text) : LowerCase(Text);
   auto matches = [&](TZqXMLOneLevel* x) {
-    const AnsiString content = CaseSensitive ? x->Content : LowerAscii(x->Content);
+    const AnsiString content = CaseSensitive ? x->Content : LowerCase(x->Content);
     if (content.find(needle) != AnsiString::npos) return true;
     if (x->ParamCount() > 0) {
       const AnsiString params =
-          CaseSensitive ? x->FParams->CommaText() : LowerAscii(x->FParams->CommaText());
+          CaseSensitive ? x->FParams->CommaText() : LowerCase(x->FParams->CommaText());
       if (params.find(needle) != AnsiString::npos) return true;
     }
     return false;
@@ -439,7 +423,7 @@ TZqXMLOneLevel* TZqXMLOneLevel::AppendTagIfNeeded(std::string_view Name) {
 TZqXMLOneLevel* TZqXMLOneLevel::AppendTagIfNeeded(std::string_view Name, std::string_view paramname,
                                                   std::string_view paramvalue) {
   for (TZqXMLOneLevel* c : FItems) {
-    if (!c->FIsText && SameAscii(c->FName, Name) && c->ParamvalueIs(paramname, paramvalue)) {
+    if (!c->FIsText && SameText(c->FName, Name) && c->ParamvalueIs(paramname, paramvalue)) {
       return c;
     }
   }
@@ -567,7 +551,7 @@ AnsiString TZqXMLOneLevel::GetInheritedParamValue(std::string_view index) const 
 bool TZqXMLOneLevel::ParamvalueIs(std::string_view index, std::string_view value) const {
   const int32_t i = FParams ? FParams->IndexOfName(index) : -1;
   if (i < 0) return value.empty();
-  return SameAscii(Dequoted(FParams->ValueFromIndex(i)), value);
+  return SameText(Dequoted(FParams->ValueFromIndex(i)), value);
 }
 
 void TZqXMLOneLevel::ParamvalueToggle(std::string_view index, std::string_view value1,
@@ -635,14 +619,14 @@ void TZqXMLOneLevel::ReadParams(const TZqXMLOneLevel& Source, bool All,
   for (int32_t i = 0; i < Source.FParams->Count(); ++i) {
     const AnsiString name = Source.FParams->Names(i);
     if (std::any_of(ExceptList.begin(), ExceptList.end(),
-                    [&](const AnsiString& x) { return SameAscii(x, name); })) {
+                    [&](const AnsiString& x) { return SameText(x, name); })) {
       continue;
     }
     const AnsiString value = Source.FParams->ValueFromIndex(i);
     const int32_t own = FParams->IndexOfName(name);
     if (All) {
       SetParamValue(name, value);
-    } else if (own >= 0 && !SameAscii(FParams->ValueFromIndex(own), value)) {
+    } else if (own >= 0 && !SameText(FParams->ValueFromIndex(own), value)) {
       SetParamValue(name, NeutralString);
     }
   }
@@ -658,7 +642,7 @@ void TZqXMLOneLevel::WriteParams(TZqXMLOneLevel* Dest, std::string_view NeutralS
     const AnsiString value = FParams->ValueFromIndex(i);
     if (value == NeutralString) continue;
     if (std::any_of(ExceptList.begin(), ExceptList.end(),
-                    [&](const AnsiString& x) { return SameAscii(x, name); })) {
+                    [&](const AnsiString& x) { return SameText(x, name); })) {
       continue;
     }
     if (Dest->HasParam(name) || !OnlyOverwrite) Dest->SetParamValue(name, value);
@@ -834,7 +818,7 @@ TZqXMLOneLevel* TZqCustomXMLTree::FindParamNameValue(std::string_view TagPathNam
   if (e == nullptr) return nullptr;
   for (int32_t i = 0; i < e->Count(); ++i) {
     TZqXMLOneLevel* c = e->Items(i);
-    if (SameAscii(c->GetParamValue(ParamName), ParamValue) && c->HasParam(ParamName)) return c;
+    if (SameText(c->GetParamValue(ParamName), ParamValue) && c->HasParam(ParamName)) return c;
   }
   return nullptr;
 }
@@ -914,7 +898,7 @@ void TZqCustomXMLTree::ParseData() {
 void TZqCustomXMLTree::DoStartTag(const AnsiString& TagName, TZqXMLParamsPtr& Params,
                                   bool IsClosed) {
   ++FReadCount;
-  if (HTMLMode && !IsClosed && SameAscii(TagName, "STYLE")) FReadingStyle = true;
+  if (HTMLMode && !IsClosed && SameText(TagName, "STYLE")) FReadingStyle = true;
   TZqXMLOneLevel* root = Tree();
   auto* parent = static_cast<TZqXMLOneLevel*>(ObjectStack());
   if (parent == nullptr) {
@@ -959,7 +943,7 @@ void TZqCustomXMLTree::DoStartTag(const AnsiString& TagName, TZqXMLParamsPtr& Pa
 }
 
 void TZqCustomXMLTree::DoEndTag(const AnsiString& TagName) {
-  if (HTMLMode && SameAscii(TagName, "STYLE")) FReadingStyle = false;
+  if (HTMLMode && SameText(TagName, "STYLE")) FReadingStyle = false;
   FCurrent = static_cast<TZqXMLOneLevel*>(ObjectStack());
   TZqCustomXMLInterface::DoEndTag(TagName);
 }

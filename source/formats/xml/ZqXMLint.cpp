@@ -69,22 +69,6 @@ std::atomic<uint32_t> StackIDs{0};
 
 bool IsBlank(uint8_t c) { return c <= 32; }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-AnsiString LowerAscii(std::string_view s) {
-  AnsiString r(s);
-  for (char& c : r) c = Lower(c);
-  return r;
-}
-
-bool SameAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 // Leading spaces, an optional sign, then decimal digits or hexadecimal ones
 // after "$", "x", "X", "0x" or "0X"; false on anything else or overflow.
 bool ParseReferenceNumber(std::string_view s, int64_t& value) {
@@ -158,7 +142,7 @@ int32_t TZqXMLParams::IndexOfName(std::string_view name) const {
   for (size_t i = 0; i < FLines.size(); ++i) {
     const AnsiString& line = FLines[i];
     const size_t eq = line.find('=');
-    if (eq != AnsiString::npos && SameAscii(std::string_view(line).substr(0, eq), name)) {
+    if (eq != AnsiString::npos && SameText(std::string_view(line).substr(0, eq), name)) {
       return static_cast<int32_t>(i);
     }
   }
@@ -284,7 +268,7 @@ void TZqCustomXMLInterface::PushTag(std::string_view Name) {
   entry->Next = FStack;
   FStack = entry;
   ++FDepth;
-  ++FOpenNames[LowerAscii(Name)];
+  ++FOpenNames[LowerCase(Name)];
 }
 
 void TZqCustomXMLInterface::PopOne() {
@@ -294,14 +278,14 @@ void TZqCustomXMLInterface::PopOne() {
   FStack = entry->Next;
   --FDepth;
   // Counts stay in the map at zero: the same names come back all the time.
-  const auto it = FOpenNames.find(LowerAscii(entry->Tag));
+  const auto it = FOpenNames.find(LowerCase(entry->Tag));
   if (it != FOpenNames.end() && it->second > 0) --it->second;
   if (!entry->Data.empty()) DoReleaseStackData(*entry);
 }
 
 bool TZqCustomXMLInterface::TagIsOpen(std::string_view Name) const {
   if (Name.empty() || Name == "$ALL$") return true;
-  const auto it = FOpenNames.find(LowerAscii(Name));
+  const auto it = FOpenNames.find(LowerCase(Name));
   return it != FOpenNames.end() && it->second > 0;
 }
 
@@ -313,7 +297,7 @@ void TZqCustomXMLInterface::PopTags(std::string_view Name) {
   }
   const bool all = Name == "$ALL$";
   while (FStack != nullptr) {
-    const bool last = !all && SameAscii(FStack->Tag, Name);
+    const bool last = !all && SameText(FStack->Tag, Name);
     PopOne();
     if (last) break;
   }
@@ -463,7 +447,7 @@ void TZqCustomXMLInterface::ProcessTag(const AnsiString& TagText) {
       return;
     }
     while (FStack != nullptr) {
-      const bool last = SameAscii(FStack->Tag, name);
+      const bool last = SameText(FStack->Tag, name);
       if (!last) DoError(zqxmlErrMissingCloseTags);
       const AnsiString tag = FStack->Tag;
       PopOne();
@@ -488,27 +472,27 @@ void TZqCustomXMLInterface::ProcessTag(const AnsiString& TagText) {
   TZqXMLParamsPtr params;
   if (cut < text.size()) params = ParseParams(text.substr(cut + 1));
   if (!FIgnoredTags.empty() &&
-      std::binary_search(FIgnoredTags.begin(), FIgnoredTags.end(), LowerAscii(name))) {
+      std::binary_search(FIgnoredTags.begin(), FIgnoredTags.end(), LowerCase(name))) {
     return;
   }
   if (HTMLMode && !closed) {
-    if (SameAscii(name, "li") && FStack != nullptr && SameAscii(FStack->Tag, "li")) {
+    if (SameText(name, "li") && FStack != nullptr && SameText(FStack->Tag, "li")) {
       PopTags("");
     } else {
       static const char* const empty[] = {"HR",  "BR",    "META",     "BASEFONT",
                                           "IMG", "INPUT", "!DOCTYPE", "PARAM"};
       for (const char* e : empty) {
-        if (SameAscii(name, e)) closed = true;
+        if (SameText(name, e)) closed = true;
       }
     }
   }
-  if (SameAscii(name, "?xml")) {
+  if (SameText(name, "?xml")) {
     if (params) {
       const int32_t at = params->IndexOfName("encoding");
       if (at >= 0) {
         Encoding = params->ValueFromIndex(at);
         // Names compare without regard to case: "UTF-8" as well as "utf-8".
-        const AnsiString lower = LowerAscii(Encoding);
+        const AnsiString lower = LowerCase(Encoding);
         if (lower.find("utf8") != AnsiString::npos || lower.find("utf-8") != AnsiString::npos) {
           UTF8 = true;
         }
@@ -516,7 +500,7 @@ void TZqCustomXMLInterface::ProcessTag(const AnsiString& TagText) {
     }
     return;
   }
-  if (SameAscii(name, "?xml-stylesheet")) {
+  if (SameText(name, "?xml-stylesheet")) {
     if (params) {
       const int32_t at = params->IndexOfName("href");
       if (at >= 0) {
@@ -782,7 +766,7 @@ void TZqCustomXMLInterface::CloseTag(std::string_view Tag) {
   }
   const bool all = Tag == "$ALL$";
   while (FStack != nullptr) {
-    const bool last = Tag.empty() || (!all && SameAscii(FStack->Tag, Tag));
+    const bool last = Tag.empty() || (!all && SameText(FStack->Tag, Tag));
     const AnsiString name = FStack->Tag;
     PopOne();
     WriteNative("</" + name + ">");

@@ -51,21 +51,8 @@ public:
     std::lock_guard guard(FLock);
     if (!FFamiliesListed) {
       FFamiliesListed = true;
-      FcPattern* pattern = FcPatternCreate();
-      FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-      FcFontSet* set = FcFontList(Config(), pattern, objects);
-      FcObjectSetDestroy(objects);
-      FcPatternDestroy(pattern);
-      if (set) {
-        for (int i = 0; i < set->nfont; ++i) {
-          FcChar8* name = nullptr;
-          for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &name) == FcResultMatch;
-               ++n) {
-            FFamilies.push_back(FoldName(Utf8Decode(reinterpret_cast<const char*>(name))));
-          }
-        }
-        FcFontSetDestroy(set);
-      }
+      FFamilies = ListFamilies();
+      for (UnicodeString& name : FFamilies) name = FoldName(name);
       std::sort(FFamilies.begin(), FFamilies.end());
     }
     return std::binary_search(FFamilies.begin(), FFamilies.end(), FoldName(family));
@@ -73,21 +60,7 @@ public:
 
   std::vector<UnicodeString> Families() {
     std::lock_guard guard(FLock);
-    std::vector<UnicodeString> names;
-    FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* set = FcFontList(Config(), pattern, objects);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    if (set) {
-      for (int i = 0; i < set->nfont; ++i) {
-        FcChar8* name = nullptr;
-        for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &name) == FcResultMatch;
-             ++n)
-          names.push_back(Utf8Decode(reinterpret_cast<const char*>(name)));
-      }
-      FcFontSetDestroy(set);
-    }
+    std::vector<UnicodeString> names = ListFamilies();
     auto folded = [](const UnicodeString& a, const UnicodeString& b) {
       const UnicodeString fa = FoldName(a), fb = FoldName(b);
       return fa != fb ? fa < fb : a < b;
@@ -161,6 +134,27 @@ public:
   }
 
 private:
+  // Every family name of every installed font, as fontconfig lists them
+  // (a font may carry several); the caller holds the lock.
+  std::vector<UnicodeString> ListFamilies() {
+    std::vector<UnicodeString> names;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(Config(), pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    if (set) {
+      for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* name = nullptr;
+        for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &name) == FcResultMatch;
+             ++n)
+          names.push_back(Utf8Decode(reinterpret_cast<const char*>(name)));
+      }
+      FcFontSetDestroy(set);
+    }
+    return names;
+  }
+
   FcConfig* Config() {
     if (!FConfig) {
       FConfig = FcInitLoadConfigAndFonts();

@@ -296,8 +296,10 @@ void TZqGenericPSDevice::PSWriteWorld(bool new_clip) {
   const int32_t z = QuickZoomDivisor();
   b.QuickZoomLevel = QuickZoomLevel;
   const TZqXFORM w = *FStack->World();
-  TZqXFORM target{z * w.eM11, -w.eM12, -w.eM21, z * w.eM22,
-                  static_cast<float>(FStack->DeviceXOff + double{w.eDx}), -w.eDy};
+  // Adding 0 turns a negative zero into zero, so equal matrices compare
+  // equal byte for byte.
+  TZqXFORM target{z * w.eM11 + 0.0f, -w.eM12 + 0.0f, -w.eM21 + 0.0f, z * w.eM22 + 0.0f,
+                  static_cast<float>(FStack->DeviceXOff + double{w.eDx}) + 0.0f, -w.eDy + 0.0f};
   const TZqXFORM old = WrittenData()->cmWorld;
   auto near = [](float a, float c) { return std::fabs(double{a} - c) < 0.00001; };
   if (std::memcmp(&target, &old, sizeof target) == 0) {

@@ -190,7 +190,11 @@ void TZqGenericPSDevice::PSPaintPath(bool stroke, bool fill, bool clip) {
   }
   if (fill && dc.fBrushData.lbStyle == zqbs_Null) fill = false;
   if (stroke && dc.fPenData.lbStyle == zqps_Null) stroke = false;
-  if (!FPathHasAttr && !FInPolyLine) PSWritePenAndBrush(stroke, fill, *FBuffer);
+  // State operators cannot stand between a path and its paint: a pending
+  // path had its pen and brush written when its bracket began.
+  if (!FPathHasAttr && !FInPolyLine && !FNeedStrokeFill) {
+    PSWritePenAndBrush(stroke, fill, *FBuffer);
+  }
   TZqPDFDeviceWorkBuffer& b = *FBuffer;
   if (clip) {
     if (FDeviceModes.Contains(zqClipRectSupport)) {

@@ -66,6 +66,7 @@ bool TZqGenericPSDevice::PSStartOutput(std::ostream* OutputStream) {
   FCurrMemStream = OutputStream;
   FOutputIsOpen = true;
   FBuffer->Clear();
+  FPathStartPos = -1;
   FBuffer->QuickZoomLevel = QuickZoomLevel;
   FPSMode = zqsUndefined;
   FNeedTextWorld = true;
@@ -85,6 +86,7 @@ void TZqGenericPSDevice::PSEndOutput() {
   FBuffer->Write(*FCurrMemStream);
   FCurrMemStream = nullptr;
   FBuffer->Clear();
+  FPathStartPos = -1;
   FOutputIsOpen = false;
 }
 
@@ -97,6 +99,7 @@ void TZqGenericPSDevice::InitDC() {
     while (PopWrittenData()) FBuffer->Append("Q ");
     FBuffer->Write(*FCurrMemStream);
     FBuffer->Clear();
+    FPathStartPos = -1;
     FBuffer->QuickZoomLevel = QuickZoomLevel;
   }
   fUsedDashMode = false;

@@ -323,6 +323,8 @@ public:
   bool FIsTextOut = false;
   bool FFontWidthArgument = false;
   int32_t FUseType3Fonts = 0;
+  // Where the path of the open bracket starts in the buffer; -1 for none.
+  int32_t FPathStartPos = -1;
 
 protected:
   // ---- Building blocks of the shapes ----

@@ -190,12 +190,22 @@ void TZqGenericPSDevice::PSPaintPath(bool stroke, bool fill, bool clip) {
   }
   if (fill && dc.fBrushData.lbStyle == zqbs_Null) fill = false;
   if (stroke && dc.fPenData.lbStyle == zqps_Null) stroke = false;
-  // State operators cannot stand between a path and its paint: a pending
-  // path had its pen and brush written when its bracket began.
-  if (!FPathHasAttr && !FInPolyLine && !FNeedStrokeFill) {
-    PSWritePenAndBrush(stroke, fill, *FBuffer);
-  }
   TZqPDFDeviceWorkBuffer& b = *FBuffer;
+  if (!FPathHasAttr && !FInPolyLine) {
+    // State operators cannot stand between a path and its paint: the pen
+    // and brush in force now go before the path built since its bracket
+    // began.
+    const int32_t start = FPathStartPos;
+    if (FNeedStrokeFill && start >= 0 && start <= b.Pos()) {
+      const std::string path = b.Copy(start, b.Pos() - start);
+      b.Shrink(b.Pos() - start);
+      PSWritePenAndBrush(stroke, fill, b);
+      b.Append(path);
+    } else if (!FNeedStrokeFill) {
+      PSWritePenAndBrush(stroke, fill, b);
+    }
+  }
+  FPathStartPos = -1;
   if (clip) {
     if (FDeviceModes.Contains(zqClipRectSupport)) {
       // A difference keeps what lies outside the path: the path inside a
@@ -802,6 +812,7 @@ void TZqGenericPSDevice::BeginPath(TZqPSFigureMode state) {
   PSStartFigureCheck(true, true);
   FPathHasAttr = false;
   TZqGenericDevice::BeginPath(state);
+  FPathStartPos = FBuffer->Pos();
 }
 
 void TZqGenericPSDevice::CloseFigure() {

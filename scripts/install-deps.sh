@@ -23,6 +23,9 @@ packages=(
   fontconfig
   # independent checkers used by tests (skipped where absent)
   libc-bin emf2svg
+  # PDF peers: structure check, information, and two renderers (tests of
+  # PDF output fail without them when CI is set)
+  qpdf poppler-utils mupdf-tools
 )
 
 missing=()

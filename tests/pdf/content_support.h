@@ -179,7 +179,7 @@ inline bool HaveTool(const std::string& name) {
 
 // Runs a shell command; answers its exit code and puts its output (both
 // streams) into output.
-inline int Run(const std::string& command, std::string* output = nullptr) {
+inline int RunTool(const std::string& command, std::string* output = nullptr) {
   const std::string file = (std::filesystem::temp_directory_path() /
                             ("zq_content_" + std::to_string(::getpid()) + ".out"))
                                .string();

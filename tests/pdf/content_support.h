@@ -55,6 +55,12 @@ public:
     Hooks.push_back(t);
     return 9;
   }
+  // Text output is not the content device's own yet: written down only.
+  void ExtTextOut(int32_t X, int32_t Y, uint32_t, TZqRect&, const char16_t*, const char*,
+                  int32_t Count, const int32_t*) override {
+    Hooks.push_back("Text(" + std::to_string(X) + "," + std::to_string(Y) + "," +
+                    std::to_string(Count) + ")");
+  }
   static std::string Rect(const TZqRect& r) {
     return std::to_string(r.Left) + " " + std::to_string(r.Top) + " " + std::to_string(r.Right) +
            " " + std::to_string(r.Bottom);

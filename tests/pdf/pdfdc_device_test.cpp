@@ -436,6 +436,23 @@ TEST(PdfContentDevice, TextSections) {
   EXPECT_EQ(CheckNesting(s), "") << s;
 }
 
+TEST(PdfContentDevice, TextMatrixScale) {
+  TPage p;
+  p.D.Stack().World();  // composed now, so the stretch set below stays
+  p.D.Stack().FontScale = 2;
+  EXPECT_EQ(p.D.FontXScale(), 2);
+  int32_t x = 0, y = 0;
+  p.D.PSStartText(x, y, 0, 0);
+  const std::string first = p.Take();
+  EXPECT_TRUE(Contains(first, "BT 2 0 0 1 0 0 Tm\n")) << first;
+  p.D.SetDeviceModesEx(p.D.DeviceModesEx() + TZqDevModesEx{zqDontDetectHorizontalDistortion});
+  EXPECT_EQ(p.D.FontXScale(), 1);
+  p.D.PSStartText(x, y, 0, 0);
+  const std::string second = p.Take();
+  EXPECT_TRUE(Contains(second, "BT 1 0 0 1 0 0 Tm\n")) << second;
+  EXPECT_EQ(CheckNesting(p.End()), "");
+}
+
 TEST(PdfContentDevice, FontCheck) {
   struct Case {
     const char16_t* face;

@@ -52,6 +52,13 @@ std::vector<uint8_t> Shapes() {
     Polygon(dc, tri, 3);
     MoveToEx(dc, 40, 500, nullptr);
     LineTo(dc, 760, 560);
+    // Arcs that move the current position, each followed by a line from it.
+    MoveToEx(dc, 40, 580, nullptr);
+    ArcTo(dc, 100, 460, 220, 580, 220, 520, 100, 520);
+    LineTo(dc, 260, 590);
+    MoveToEx(dc, 600, 520, nullptr);
+    AngleArc(dc, 600, 520, 60, 0, 120);
+    LineTo(dc, 700, 590);
     SelectObject(dc, GetStockObject(BLACK_PEN));
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
     DeleteObject(thick);
@@ -144,6 +151,32 @@ std::vector<uint8_t> Worlds() {
   });
 }
 
+// A metafile with a point-list record (which the recorder never writes): a
+// closed square and a curve.
+std::vector<uint8_t> PolyDrawPage() {
+  std::vector<uint8_t> emf = emf_fixtures::Record([](HDC dc) {
+    const HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
+    SelectObject(dc, pen);
+    MoveToEx(dc, 0, 0, nullptr);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+  });
+  TEmfRecordWriter w;
+  const size_t start = w.Begin(EMR_POLYDRAW);
+  w.PutRect(RECT{100, 100, 400, 400});
+  const int32_t pts[8][2] = {{100, 100}, {300, 100}, {300, 300}, {100, 300},
+                             {400, 100}, {450, 300}, {550, 300}, {600, 100}};
+  const uint8_t types[8] = {6, 2, 2, 2 | 1, 6, 4, 4, 4};
+  w.Put32(8);
+  for (const auto& p : pts) {
+    w.PutI32(p[0]);
+    w.PutI32(p[1]);
+  }
+  w.PutBytes(types, 8);
+  w.End(start);
+  return emf_fixtures::InsertBeforeEof(emf, w.Data(), 1);
+}
+
 struct TFixture {
   const char* name;
   std::vector<uint8_t> (*make)();
@@ -151,7 +184,8 @@ struct TFixture {
 const TFixture kFixtures[] = {{"shapes", Shapes},
                               {"pens", PensAndBrushes},
                               {"paths", PathsAndClips},
-                              {"worlds", Worlds}};
+                              {"worlds", Worlds},
+                              {"polydraw", PolyDrawPage}};
 
 TEST(PdfContentFixtures, OperatorsAndNesting) {
   for (const TFixture& f : kFixtures) {
@@ -179,6 +213,12 @@ TEST(PdfContentFixtures, OperatorsAndNesting) {
     } else if (n == "paths") {
       EXPECT_GE(Count(content, "W") + Count(content, "W*"), 3) << content;
       EXPECT_GE(Count(content, "q"), 3) << content;
+    } else if (n == "polydraw") {
+      EXPECT_NE(content.find("100 -100 m 300 -100 l 300 -300 l 100 -300 l 100 -100 l h "),
+                std::string::npos)
+          << content;
+      EXPECT_NE(content.find("400 -100 m 450 -300 550 -300 600 -100 c S "), std::string::npos)
+          << content;
     } else if (n == "worlds") {
       EXPECT_GE(Count(content, "cm"), 3) << content;
     }
@@ -262,7 +302,9 @@ TEST(PdfContentFixtures, PeerToolsReadAndRenderThePage) {
   NEED_TOOL("mutool");
   const std::filesystem::path dir = TempDir();
   for (const TFixture& f : kFixtures) {
-    if (std::string(f.name) == "pens") continue;  // patterns need the PDF device's resources
+    // Patterns need the PDF device's resources; the raster player draws no
+    // point lists.
+    if (std::string(f.name) == "pens" || std::string(f.name) == "polydraw") continue;
     const std::vector<uint8_t> emf = f.make();
     const std::string pdf = MinimalPdf(PlayToContent(emf), kPageW, kPageH);
     const std::string file = (dir / (std::string(f.name) + ".pdf")).string();

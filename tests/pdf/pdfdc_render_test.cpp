@@ -14,6 +14,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/emf_metafile.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/region.h"
 #include "tests/pdf/content_support.h"
 #include "tests/pdf/emf_fixtures.h"
 
@@ -126,6 +127,16 @@ std::vector<uint8_t> PathsAndClips() {
     SelectClipPath(dc, RGN_AND);
     Rectangle(dc, 0, 300, 800, 600);
     RestoreDC(dc, -1);
+    // A clip region of two rectangles.
+    SaveDC(dc);
+    const HRGN a = CreateRectRgn(450, 320, 550, 420);
+    const HRGN b = CreateRectRgn(600, 450, 760, 560);
+    CombineRgn(a, a, b, RGN_OR);
+    SelectClipRgn(dc, a);
+    Rectangle(dc, 400, 300, 800, 600);
+    RestoreDC(dc, -1);
+    DeleteObject(a);
+    DeleteObject(b);
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
     DeleteObject(green);
   });
@@ -213,6 +224,9 @@ TEST(PdfContentFixtures, OperatorsAndNesting) {
     } else if (n == "paths") {
       EXPECT_GE(Count(content, "W") + Count(content, "W*"), 3) << content;
       EXPECT_GE(Count(content, "q"), 3) << content;
+      EXPECT_NE(content.find("450 -320 100 -100 re 600 -450 160 -110 re \nW\nn "),
+                std::string::npos)
+          << content;
     } else if (n == "polydraw") {
       EXPECT_NE(content.find("100 -100 m 300 -100 l 300 -300 l 100 -300 l 100 -100 l h "),
                 std::string::npos)

@@ -142,12 +142,21 @@ enum TZqDevMode : uint8_t {
   zqClipRectSupport = 5,      // clip records are passed on
   zqMetaIsDOTNETEMF = 14,     // the metafile frame is not used for scaling
   zqHatchBrushIsSolid = 16,   // hatched brushes become solid black
+  zqConvertColorsToCMYK = 9,  // every colour is written as CMYK
+  zqNeverFill = 10,            // fills are drawn as strokes
+  zqNoBITBLTFillRect = 11,     // pattern-copy blits fill nothing
+  zqWhiteBrushIsTransparent = 12,  // white fills are left out
+  zqDontStackWorldModifications = 13,  // world changes start from the base level
   zqDetailedGradients = 24,   // gradient rectangles are drawn as bitmaps
   zqArabicAlwaysAsOutline = 31,
 };
 using TZqDevModes = TSet<TZqDevMode, 31>;
 
-enum TZqDevModeEx : uint8_t {};
+enum TZqDevModeEx : uint8_t {
+  zqDontDetectHorizontalDistortion = 0,  // text ignores the world's x stretch
+  zqDontRecreateClipLevel = 1,  // a return to the base level writes no clips again
+  zqDontCropBitmaps = 2,        // bitmaps are not cropped to their source
+};
 using TZqDevModesEx = TSet<TZqDevModeEx, 9>;
 
 enum TZqPDFAMode : uint8_t { zqdfaOff, zqdfaLevelA, zqdfaLevelB, zqdfaLevel3B };

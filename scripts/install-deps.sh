@@ -35,6 +35,8 @@ packages=(
   libharfbuzz-bin
   # zip packages and XML checks (DOCX tests: unzip -t, xmllint)
   unzip libxml2-utils
+  # a second PDF renderer the PDF output is compared with (with pdftoppm)
+  mupdf-tools
 )
 
 missing=()

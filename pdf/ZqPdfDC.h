@@ -1,0 +1,357 @@
+// The content device of the PDF writer: it turns the drawing operations the
+// metafile player hands the generic device into the operators of one page
+// content stream, built in a work buffer. Fonts, images, patterns, links
+// and the editor's embedded commands are asked of the PDF device through
+// the virtual PS... hooks; here they keep harmless answers, so the content
+// logic runs on its own.
+//
+// ZqPdfDCBuffer.cpp holds the work buffer and the unit's free functions,
+// ZqPdfDC.cpp the output, sections, graphics state and transforms,
+// ZqPdfDCShapes.cpp paths, shapes, pens, brushes and clipping, and
+// ZqPdfDCHooks.cpp bitmaps, comment records, hooks and string escaping.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/ZqGenDC.h"
+#include "platform/gdi/dc.h"
+
+class TZqGenericPSDevice;
+
+// ---- Colours ----
+
+enum TVeskColorMode : int32_t {
+  zqStandardColor = 0,
+  zqRGBMode = 1,
+  zqCMYKMode = 2,
+  zqGrayMode = 3,
+};
+
+// The 28-byte colour record of the device and of the comment channel.
+struct TVeskColorCommand {
+  int32_t select = 0;  // 1 font, 2 pen, 3 fill colour (sign ignored)
+  int32_t magic = 0;   // 291100
+  int32_t mode = 0;    // TVeskColorMode; -2 and -3 convert the TColor
+  float RC = 0;
+  float GM = 0;
+  float BY = 0;
+  float K = 0;
+};
+static_assert(sizeof(TVeskColorCommand) == 28);
+
+enum TVESKColorSel : int32_t { ZqSStrokeColor = 0, zqsFillColor = 1 };
+
+// Viewer and font options of the PDF device.
+enum TVESKOption : uint8_t {
+  zqCreateAutoLinks,
+  zqHideToolbar,
+  zqHideMenuBar,
+  zqHideWindowUI,
+  zqCMYKFontMode,  // colour records start in CMYK conversion
+  zqDisableAutoBoldSimulation,
+  zqAllSymbolFontsAsGlyph,
+  zqScalingNone,
+};
+using TVESKOptions = TSet<TVESKOption, 7>;
+
+// ---- The work buffer ----
+
+enum TZqPDFDeviceWorkBufferDelay : uint8_t { zqDelayOff, zqInitDelay, zqNowDelay, zqDelayAbort };
+
+// A growable 8-bit text buffer for content operators, with the number
+// formatting of everything the content device writes.
+class TZqPDFDeviceWorkBuffer : public TZqPDFDeviceWorkBufferBasis {
+public:
+  explicit TZqPDFDeviceWorkBuffer(int32_t minsize);
+  ~TZqPDFDeviceWorkBuffer() override;
+  TZqPDFDeviceWorkBuffer(const TZqPDFDeviceWorkBuffer&) = delete;
+  TZqPDFDeviceWorkBuffer& operator=(const TZqPDFDeviceWorkBuffer&) = delete;
+
+  void BeginUse();
+  void EndUse() { bUsed = false; }
+  void Append(std::string_view s);
+  void Append(std::u16string_view s);
+  void Append(const char* s) { Append(std::string_view(s)); }
+  void AppendInt(int64_t value, bool AndSpace);
+  void AppendFloat(double value, int32_t Digits = 5, bool NoSpace = false);
+  void AppendFloats(const double* Values, int32_t count, int32_t Digits);
+  void AppendFloats(std::initializer_list<double> Values, int32_t Digits) {
+    AppendFloats(Values.begin(), static_cast<int32_t>(Values.size()), Digits);
+  }
+  void AppendFloatXY(double value);
+  void AppendIntXY(int32_t value);
+  void AppendIntTextX(int32_t value);
+  void AppendClean(std::string_view s);
+  void AppendClean(std::u16string_view s);
+  void AppendPWide(const char16_t* pw, int32_t count);
+  void AppendHexStr(std::string_view s);
+  void AppendColor(TColor color, TVeskColorCommand& ExColor, int32_t select,
+                   std::string_view command = {});
+  void Delay(TZqPDFDeviceWorkBufferDelay DelayMode);
+  void Shrink(int32_t count);
+  void Write(std::ostream& Stream);
+  void Clear();
+  std::string Copy(int32_t startindex, int32_t len);
+  std::string Contents();
+  void SetContents(std::string_view value);
+  int32_t Pos() const { return iBuflen; }
+  void SetPos(int32_t v);
+
+  int32_t Capacity() const { return iBufmax; }
+  int32_t NextIncrease() const { return fNextIncrease; }
+  TZqPDFDeviceWorkBufferDelay DelayMode() const { return fDelayMode; }
+  // The text written so far, without ending a delay.
+  std::string_view View() const { return std::string_view(pBuffer, static_cast<size_t>(iBuflen)); }
+
+  int32_t QuickZoomLevel = 0;
+  TZqGenericPSDevice* FParentDevice = nullptr;
+  std::string _LastTJ;
+  std::string _LastPSFontName;
+
+private:
+  void EnsureSpace(int32_t n);
+  void Put(const char* s, size_t n);
+
+  char* pBuffer = nullptr;
+  int32_t iBufmax = 0;
+  int32_t iBuflen = 0;
+  bool bUsed = false;
+  std::string fDelayedOutput;
+  TZqPDFDeviceWorkBufferDelay fDelayMode = zqDelayOff;
+  int32_t fDelayStartPos = 0;
+  int32_t fNextIncrease = 1024;
+};
+
+// Formats one number by the content number rule into out (at least 64
+// bytes); answers its length.
+int32_t ZqFormatPDFNumber(double value, int32_t Digits, char* out);
+
+// A colour (system colours resolved) as three fractions with two decimals.
+std::string ColorToPDFRGB(TColor color);
+// Darkens (amount < 0) or lightens each channel by amount percent.
+TColor AdjustBrightness(TColor color, int32_t amount);
+// The code page of a font charset; 1252 for anything unknown.
+uint32_t PDFCharsetToCodePage(int32_t charset);
+
+// ---- The content device ----
+
+enum TVESKPSMode : uint8_t { zqsUndefined, zqsText, zqsGraphic };
+enum TZqPDFCidFontMode : uint8_t { zqCIDOff, zqCIDUnicode, zqCIDSymbolOnly, zqCIDCompressed };
+enum TZqPDFFontMode : uint8_t {
+  zqUseTrueTypeFonts,
+  zqEmbedTrueTypeFonts,
+  zqEmbedCIDFonts,
+  zqEmbedType3,
+  zqTextAsGlyphs,
+};
+
+class TZqGenericPSDevice : public TZqGenericDevice {
+public:
+  TZqGenericPSDevice();
+  ~TZqGenericPSDevice() override;
+
+  // ---- Hooks (the PDF device implements them) ----
+  virtual void PSPrepareType3(const LOGFONTW* font, const char16_t* text, int32_t count,
+                              int32_t* subFonts, uint8_t* codes);
+  virtual bool PSIsType3Font(const std::u16string& name);
+  virtual bool PSStartOutput(std::ostream* OutputStream);
+  virtual void PSEndOutput();
+  virtual bool PSCheckOutput();
+  virtual void PSWritePenAndBrush(bool stroke, bool fill, TZqPDFDeviceWorkBuffer& aBuffer);
+  virtual void PSWriteTextAttributes(TZqPDFDeviceWorkBuffer* aBuffer, float height);
+  virtual bool PSMapType3Chars(const char16_t* text, int32_t count, int32_t* subFonts,
+                               uint8_t* codes);
+  virtual int32_t PSGetFontWidth();
+  virtual bool PSUnusedHook2(int32_t, int32_t);
+  virtual void PSSelectBrush(TZqPDFDeviceWorkBuffer& aBuffer, int32_t Mode, TColor color,
+                             int32_t id);
+  virtual void PSAddColorSpace(const std::string& name, int32_t typ, const void* Data,
+                               int32_t datalen, int32_t N, const std::string& AText);
+  virtual float PSTextWidth(const char* pText, int32_t Len, float size);
+  virtual bool PSIsBase14Font();
+  virtual float PSTextWidthW(const char16_t* pText, int32_t Len, float size);
+  virtual void PSFontHeight(float& base, float& height, float size);
+  virtual bool PSTextWidthArray(const char* p, int32_t Len, float size,
+                                std::vector<int32_t>& WidthArray, float Mult);
+  virtual bool PSTextWidthArrayW(const char16_t* p, int32_t Len, float size,
+                                 std::vector<int32_t>& WidthArray, float Mult);
+  virtual std::string PSWideCharToMultiByte(const char16_t* pText, int32_t Len);
+  virtual void PSCommand(TZqRect& R, int32_t command, const std::u16string& s, bool& handled);
+  virtual void PSBinCommand(TZqRect& R, int32_t command, const uint8_t* Data, int32_t datalen,
+                            bool& handled);
+  virtual int32_t PSUnusedHook4(int32_t, int32_t, int32_t, int32_t);
+  virtual void PSThumbnailFillRect(int32_t x, int32_t y, int32_t w, int32_t h, TColor color);
+  virtual void PSCreateHyperLink(int32_t x, int32_t y, int32_t w, int32_t h,
+                                 const std::u16string& url, const std::u16string& custom_action);
+  virtual void PSUsedChars(const char* pText, int32_t Len, const std::vector<uint16_t>& cids);
+  virtual int32_t PSUsedCharGID(char16_t unicode, int32_t gid, int32_t& w);
+  virtual void PSUsedCharsW(const char16_t* pText, int32_t Len,
+                            const std::vector<uint16_t>& cids);
+
+  // ---- Overridden operations ----
+  void InitDC() override;
+  void PSPlayFinish() override;
+  void PolyBezier(const TZqPoint* lppt, uint32_t Count, bool _to) override;
+  void Polygon(const TZqPoint* lppt, uint32_t Count) override;
+  void Polyline(const TZqPoint* lppt, uint32_t Count, bool _to, bool pstart, bool pend) override;
+  void PolyPolyline(const TZqPoint* lppt, const int32_t* lpdwPolyPoints, uint32_t Count) override;
+  void PolyPolygon(const TZqPoint* lppt, const int32_t* lpdwPolyPoints, uint32_t Count) override;
+  void SetPixelV(int32_t X, int32_t Y, TColor Color) override;
+  void MoveToEx(int32_t X, int32_t Y, TZqPoint* pt) override;
+  int32_t SaveDC() override;
+  void RestoreDC(int32_t rel) override;
+  void PSRestoreState() override;
+  void PSSaveState() override;
+  void PSStartGraphic(bool new_clip) override;
+  void CheckFont() override;
+  void AngleArc(int32_t X, int32_t Y, int32_t radius, float StartAngle, float SweepAngle) override;
+  void Ellipse(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool filled) override;
+  void Rectangle(int32_t X, int32_t Y, int32_t x1, int32_t y1) override;
+  void FillRect(int32_t X, int32_t Y, int32_t W, int32_t H, TColor Color) override;
+  void FillRectF(float X, float Y, float W, float H, TColor Color) override;
+  void RoundRect(int32_t X, int32_t Y, int32_t x1, int32_t y1, int32_t Width,
+                 int32_t height) override;
+  void Arc(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t start_x, int32_t start_y,
+           int32_t end_x, int32_t end_y, bool _to) override;
+  void Chord(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t start_x, int32_t start_y,
+             int32_t end_x, int32_t end_y) override;
+  void Pie(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t start_x, int32_t start_y,
+           int32_t end_x, int32_t end_y) override;
+  void LineTo(int32_t X, int32_t Y) override;
+  void PolyDraw(const TZqPoint* pPt, const uint8_t* pTypes, int32_t Count) override;
+  void BeginPath(TZqPSFigureMode state) override;
+  void StrokeAndFillPath(bool stroke, bool fill) override;
+  void CloseFigure() override;
+  void SelectClipPath(int32_t mode) override;
+  void SelectClipRGN(int32_t mode, int32_t X, int32_t Y, int32_t x1, int32_t y1, int32_t Count,
+                     const void* pRects) override;
+  void GDIComment(int32_t buflen, const void* buffer) override;
+  void BitBlt(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t rop) override;
+  int32_t StretchDIBits(int32_t X, int32_t Y, int32_t W, int32_t H, int32_t SrcX, int32_t SrcY,
+                        int32_t SrcW, int32_t SrcH, const void* bits, const void* BitInfo,
+                        uint32_t iUsage, uint32_t rop, bool IsAlpha) override;
+
+  // As Polyline with both ends, drawn with a pen of the given width.
+  void PolylineEx(const TZqPoint* lppt, uint32_t Count, bool _to, int32_t Width);
+
+  // ---- Sections and state (used by the PDF device too) ----
+  void PSStartText(int32_t& x, int32_t& y, int32_t dx, int32_t dy);
+  void PSEndText();
+  void PSEndGraphic();
+  void PSWriteWorld(bool new_clip);
+  void PSPaintFigure();
+  TZqPoint PSWorldToPage(int32_t x, int32_t y);
+  long double FontXScale() const;
+
+  // ---- Properties ----
+  bool OutputIsOpen() const { return FOutputIsOpen; }
+  TVESKOptions Options() const { return FOptions; }
+  void SetOptions(TVESKOptions v) { FOptions = v; }
+  HDC WorkDC() const { return FWorkDC; }
+  TZqPDFCidFontMode CidFontMode() const {
+    return FFontMode == zqEmbedCIDFonts ? zqCIDUnicode : FCidFontMode;
+  }
+  void SetCidFontMode(TZqPDFCidFontMode v) { FCidFontMode = v; }
+  int32_t GlobalBrightness() const { return FGlobalBrightness; }
+  void SetGlobalBrightness(int32_t v) { FGlobalBrightness = v; }
+  TZqPDFDeviceWorkBuffer& Buffer() { return *FBuffer; }
+  TVESKPSMode PSMode() const { return FPSMode; }
+
+  // ---- String escaping of literal strings (without the parentheses) ----
+  static std::string CleanStringBuffer(const uint8_t* ps, int32_t len);
+  static std::string CleanString(std::string_view s);
+  static std::string CleanString(std::u16string_view s);
+  static std::string CleanStringBufferW(const uint8_t* ps, int32_t len);
+  static std::string CleanStringW(std::u16string_view s);
+  static std::string CleanPChar(const char* p, bool Utf8);
+  static void SwapBytePairs(void* buffer, int32_t count);
+
+  // ---- Fields ----
+  TVeskColorCommand FFontColor, FPenColor, FFillColor;
+  bool fUsedDashMode = false;
+  int32_t FGlobalBrightness = 0;
+  TZqPDFDeviceWorkBuffer* FBuffer = nullptr;  // owned
+  bool FOutputIsOpen = false;
+  bool FNoPlayEnhMetaFileAddBreak = false;
+  bool FFloatError = false;
+  std::u16string FImageCloneName;
+  TZqPSFigureMode FFigureMode = zqsNoFigure;
+  int32_t FIsAsianFont_YPos = 0;
+  bool FDontBreakAsianText = false;
+  std::u16string FTextForNonAsianElements;
+  bool FInExactLoop = false;
+  bool FzqALLGYLPH = false;
+  bool FAllwaysExactText = false;
+  int32_t FAutoExactTextDetection = 0;
+  bool FIsQuorvexData = false;
+  TZqPDFCidFontMode FCidFontMode = zqCIDOff;
+  // Face name (lower case) to the style bits found: 1 italic, 2 bold,
+  // 4 not found.
+  std::vector<std::pair<std::u16string, int32_t>> FTTFCanItalicAndBold;
+  TZqPDFFontMode FFontMode = zqUseTrueTypeFonts;
+  void* FCurrType3Font = nullptr;
+  int32_t FCurrFontNr = 0;
+  float FCurrFontSize = 0;
+  std::ostream* FCurrMemStream = nullptr;  // not owned
+  TVESKPSMode FPSMode = zqsUndefined;
+  HDC FWorkDC = nullptr;
+  bool FClipPathDIFF = false;
+  bool FNeedMoveTo = false;
+  int32_t FCurrentXPos = 0;
+  int32_t FCurrentYPos = 0;
+  int32_t FCurrentTextXPos = 0;
+  int32_t FCurrentTextYPos = 0;
+  int32_t FFigureStartPointX = 0;
+  int32_t FFigureStartPointY = 0;
+  bool FHasFigureStartPoint = false;
+  int32_t FInBeginGraphic = 0;
+  bool FWasText = false;
+  TVESKOptions FOptions;
+  bool FNeedCSsRGB = false;
+  int32_t CJK_PRESELECT = 134;
+  std::vector<std::u16string> EmbeddedType3Fonts;  // compared ignoring case
+  bool SPACE_NO_WIDTH = false;
+  int32_t iOverRideCharset = 0;
+  float FontWidthMult = 0;
+  bool FInWordByWord = false;
+  bool FInItalicSimulation = false;
+  bool FWordByWord = false;
+  bool FIsTextOut = false;
+  bool FFontWidthArgument = false;
+  int32_t FUseType3Fonts = 0;
+  // Where the path of the open bracket starts in the buffer; -1 for none.
+  int32_t FPathStartPos = -1;
+
+protected:
+  // ---- Building blocks of the shapes ----
+  void PSStartFigureCheck(bool stroke, bool fill);
+  bool CheckMove();
+  void PSWriteDash();
+  void PSFinishShape(bool stroke, bool fill);
+  void PSPaintPath(bool stroke, bool fill, bool clip);
+  bool AppendPointListPath(const TZqPoint* pPt, const uint8_t* pTypes, int32_t Count, float ox,
+                           float oy, float sx, float sy);
+
+private:
+  void EnsureOutput();
+  void WriteClipRects(const TZqWriterStackClipRec& clip);
+  void DrawArc(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t start_x, int32_t start_y,
+               int32_t end_x, int32_t end_y, bool _to, bool closeChord);
+  void ArcToBezier(std::vector<double>& pts, double cx, double cy, double rx, double ry,
+                   double b, double a);
+  int32_t PSArcPoints(std::vector<double>& pts, int32_t maxCoords, int32_t x0, int32_t y0,
+                      int32_t x1, int32_t y1, int32_t start_x, int32_t start_y, int32_t end_x,
+                      int32_t end_y, bool clockwise);
+  void WriteDashPattern(TZqPenStyles style, double w, double u);
+};
+
+// Unit start-up: the number format, the glyph-index flag and the charset
+// table.
+void ZqPdfDCStartup();
+void ZqPdfDCShutdown();
+// Whether the drawing layer offers glyph indexes (set at start-up).
+extern bool ZqGetGlyphIndicesAvailable;

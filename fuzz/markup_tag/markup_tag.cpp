@@ -12,8 +12,9 @@
 
 ZQ_FUZZ_TARGET(markup_tag) {
   if (size == 0) return 0;
-  TZqRTFProps props;
-  TZqRTFDataCollectionBase doc(&props);
+  // One document for every run: the reader only needs an owner.
+  static TZqRTFProps props;
+  static TZqRTFDataCollectionBase doc(&props);
   TZqTextReader reader(&doc);
   reader.FOptUTF8 = (data[0] & 1) != 0;
   reader.fXMLExpectPrefix = (data[0] & 2) != 0;

@@ -1,16 +1,303 @@
 #include "source/model/ZqCustomHTMLTag.h"
 
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
+#include "platform/rtl/utf.h"
+#include "source/model/ZqReaderWriter.h"
+#include "source/model/ZqTextStyle.h"
 
 TZqEntityHook ZqEntityHook = nullptr;
 
 namespace {
+
 inline bool IsQuote(char16_t c) { return c == u'"' || c == u'\''; }
+
+// Tag names are cut off here: a name that reaches this length is no name.
+constexpr size_t kMaxTagName = 50;
+constexpr size_t kMaxParamName = 50;
+// A comment is kept in lines of this length.
+constexpr size_t kCommentLine = 999;
+// Entity names longer than this are text, not references.
+constexpr size_t kMaxEntityName = 32;
+
+inline bool IsBlank(int32_t c) { return c >= 0 && c <= 32; }
+
+// Raw input units of one name or value, decoded when complete.
+class TRawText {
+public:
+  void Push(int32_t c) { FUnits.push_back(static_cast<char16_t>(c)); }
+  bool Empty() const { return FUnits.empty(); }
+  size_t Size() const { return FUnits.size(); }
+  char16_t Back() const { return FUnits.back(); }
+  void PopBack() { FUnits.pop_back(); }
+  bool EndsWith(std::u16string_view tail) const {
+    return FUnits.size() >= tail.size() && FUnits.compare(FUnits.size() - tail.size(), tail.size(), tail) == 0;
+  }
+  void Clear() { FUnits.clear(); }
+  // The text: UTF-16 input as it is; bytes as UTF-8 or in the system code page.
+  UnicodeString Decode(const TZqCustomTextReader& src, bool utf8) const {
+    if (src.FOptUnicode) return FUnits;
+    std::string bytes(FUnits.begin(), FUnits.end());
+    return utf8 ? Utf8Decode(bytes) : CodePageToUnicode(CP_ACP, bytes);
+  }
+
+private:
+  UnicodeString FUnits;
+};
+
+bool Utf8Input(const TZqCustomTextReader& src) { return src.FOptUTF8 || src.FNowUTF8; }
+
 }  // namespace
+
+TZqCustomHTMLTag::TZqCustomHTMLTag() = default;
 
 TZqCustomHTMLTag::TZqCustomHTMLTag(const UnicodeString& aName, TZqCustomHTMLTagTyp aTyp)
     : FTyp(aTyp) {
   SetName(aName);
+}
+
+TZqCustomHTMLTag::TZqCustomHTMLTag(TZqCustomTextReader& Source) { ReadCreate(Source); }
+
+TZqCustomHTMLTag::~TZqCustomHTMLTag() = default;
+
+void TZqCustomHTMLTag::DefineXMLNamespace(const UnicodeString&, const UnicodeString&) {}
+
+void TZqCustomHTMLTag::ReadCreate(TZqCustomTextReader& Source) {
+  FTyp = zqXMLUndefined;
+  const bool utf8 = Utf8Input(Source);
+  // Units read after "<" before the name starts ("/", "?" or "!").
+  int32_t lead = 0;
+  int32_t c = Source.NextChar();
+  if (c == '!') {
+    FTyp = zqXMLComment;
+    const int32_t c1 = Source.NextChar();
+    const int32_t c2 = c1 < 0 ? -1 : Source.NextChar();
+    if (c1 == '[') {
+      Add(u"[");
+      if (c2 == '>') return;
+      if (c2 < 0) return;
+      TRawText one;
+      for (int32_t ch = c2; ch >= 0 && ch != '>'; ch = Source.NextChar()) {
+        one.Clear();
+        one.Push(ch);
+        Add(one.Decode(Source, utf8));
+      }
+      return;
+    }
+    if (c1 == '-' && c2 == '-') {
+      TRawText text;
+      for (;;) {
+        const int32_t ch = Source.NextChar();
+        if (ch < 0) break;
+        if (ch == '>' && text.EndsWith(u"--")) {
+          text.PopBack();
+          text.PopBack();
+          break;
+        }
+        text.Push(ch);
+      }
+      const UnicodeString all = text.Decode(Source, utf8);
+      if (all.empty()) return;
+      size_t start = 0;
+      while (all.size() - start > kCommentLine) {
+        Add(all.substr(start, kCommentLine));
+        start += kCommentLine;
+      }
+      const UnicodeString last = all.substr(start);
+      if (SameText(last, u"startfragment")) FTyp = zqXMLStartFragment;
+      else if (SameText(last, u"endfragment")) FTyp = zqXMLEndFragment;
+      Add(last);
+      return;
+    }
+    // "<!NAME ...>": the name starts right after "!".
+    Source.StepBack((c1 < 0 ? 0 : 1) + (c2 < 0 ? 0 : 1));
+    FTyp = zqXMLOpeningTag;
+    lead = 1;
+  } else if (c == '/') {
+    FTyp = zqXMLClosingTag;
+    lead = 1;
+  } else if (c == '?') {
+    FTyp = zqXMLParams;
+    lead = 1;
+  } else {
+    FTyp = zqXMLOpeningTag;
+    if (c >= 0) Source.StepBack(1);
+  }
+
+  // The name.
+  TRawText name;
+  for (;;) {
+    c = Source.NextChar();
+    if (IsBlank(c) || c < 0 || c == '!' || c == '/' || c == '>' || c == '\\') break;
+    name.Push(c);
+    if (name.Size() >= kMaxTagName) {
+      FTyp = zqXMLUndefined;
+      Source.StepBack(static_cast<int32_t>(name.Size()) + lead);
+      return;
+    }
+  }
+  if (name.Empty()) {
+    // Back to just after "<", the "/", "?" or "!" included.
+    FTyp = zqXMLUndefined;
+    Source.StepBack((c >= 0 ? 1 : 0) + lead);
+    return;
+  }
+  SetName(name.Decode(Source, utf8));
+  if (c == '/') {
+    FTyp = zqXMLClosedTag;
+    c = Source.NextChar();
+  }
+  if (!IsBlank(c) || c < 0) return;
+
+  // The parameters; c is the character in hand.
+  auto store = [&](const TRawText& pname, const TRawText& value) {
+    const UnicodeString n = pname.Decode(Source, utf8);
+    const UnicodeString v = value.Decode(Source, utf8);
+    if (Source.fXMLExpectPrefix && n.size() > 6 && n.compare(0, 6, u"xmlns:") == 0) {
+      UnicodeString uri = v;
+      if (!uri.empty() && uri.front() == u'"') uri.erase(0, 1);
+      if (!uri.empty() && uri.back() == u'"') uri.pop_back();
+      DefineXMLNamespace(n.substr(6), uri);
+    }
+    AddParam(n, v);
+  };
+  auto isNameChar = [&](int32_t ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '-' ||
+           (ch == ':' && Source.fXMLExpectPrefix);
+  };
+  c = Source.NextChar();
+  for (;;) {
+    while (c > 0 && c <= 32) c = Source.NextChar();
+    if (c <= 0) return;  // NUL or end of input
+    TRawText pname;
+    while (isNameChar(c) && pname.Size() < kMaxParamName) {
+      pname.Push(c);
+      c = Source.NextChar();
+    }
+    while (c > 0 && c <= 32) c = Source.NextChar();
+    bool hasValue = false;
+    if (c == '=') {
+      hasValue = true;
+      c = Source.NextChar();
+      while (c > 0 && c <= 32) c = Source.NextChar();
+    }
+    TRawText value;
+    bool unquoted = false;
+    if (c == '/' || c == '?') {
+      const int32_t mark = c;
+      c = Source.NextChar();
+      if (c == '>') {
+        if (mark == '/') FTyp = zqXMLClosedTag;
+        if (!pname.Empty()) store(pname, value);
+        return;
+      }
+      if (hasValue) {
+        value.Push(mark);
+        unquoted = true;
+      } else if (pname.Empty()) {
+        continue;  // a stray character between parameters
+      } else {
+        store(pname, value);
+        continue;
+      }
+    } else if (c == '[') {
+      c = Source.NextChar();
+      if (c == '[') {
+        // Bracketed value: brackets nest; in a run of an odd number of
+        // brackets the first is text and the others pair up.
+        int32_t depth = 1;
+        c = Source.NextChar();
+        while (c >= 0) {
+          if (c == '[' || c == ']') {
+            const int32_t br = c;
+            int32_t run = 0;
+            while (c == br) {
+              ++run;
+              c = Source.NextChar();
+            }
+            if (run % 2 == 1) {
+              value.Push(br);
+              --run;
+            }
+            bool closed = false;
+            while (run > 0) {
+              if (br == '[') {
+                ++depth;
+              } else if (--depth == 0) {
+                closed = true;
+                break;
+              }
+              value.Push(br);
+              value.Push(br);
+              run -= 2;
+            }
+            if (closed) {
+              run -= 2;
+              // Brackets after the closing pair belong to what follows.
+              if (c >= 0) ++run;
+              if (run > 0) Source.StepBack(run);
+              c = Source.NextChar();
+              break;
+            }
+            continue;
+          }
+          value.Push(c);
+          c = Source.NextChar();
+        }
+        store(pname, value);
+        continue;
+      }
+      if (hasValue) {
+        value.Push('[');
+        unquoted = true;
+      } else if (pname.Empty()) {
+        continue;
+      } else {
+        store(pname, value);
+        continue;
+      }
+    } else if (c == '>' || c <= 0) {
+      if (!pname.Empty() || hasValue) store(pname, value);
+      return;
+    } else if (hasValue && IsQuote(static_cast<char16_t>(c))) {
+      const int32_t quote = c;
+      value.Push(c);
+      for (c = Source.NextChar(); c >= 0 && c != quote; c = Source.NextChar()) value.Push(c);
+      if (c >= 0) {
+        value.Push(c);
+        c = Source.NextChar();
+      }
+      store(pname, value);
+      continue;
+    } else if (hasValue) {
+      unquoted = true;
+    } else {
+      if (pname.Empty()) {
+        c = Source.NextChar();  // a stray character between parameters
+        continue;
+      }
+      store(pname, value);
+      continue;
+    }
+    if (unquoted) {
+      while (c > 32 && c != '>') {
+        value.Push(c);
+        c = Source.NextChar();
+      }
+      if (c == '>') {
+        if (!value.Empty() && value.Back() == u'/') {
+          value.PopBack();
+          FTyp = zqXMLClosedTag;
+        } else if (!value.Empty() && value.Back() == u'?') {
+          value.PopBack();
+        }
+        store(pname, value);
+        return;
+      }
+      store(pname, value);
+    }
+  }
 }
 
 void TZqCustomHTMLTag::SetName(const UnicodeString& name) {
@@ -36,6 +323,11 @@ UnicodeString TZqCustomHTMLTag::ParamName(int32_t index) const {
   return FParamNames.Strings(index);
 }
 
+UnicodeString TZqCustomHTMLTag::Params(int32_t index) const {
+  if (index < 0 || index >= FParamNames.Count() || index >= Count()) return UnicodeString();
+  return FParamNames.Strings(index) + u"=" + Strings(index);
+}
+
 UnicodeString TZqCustomHTMLTag::ParamStringValue(int32_t index) const {
   if (index < 0 || index >= Count()) return UnicodeString();
   UnicodeString value = Strings(index);
@@ -49,4 +341,119 @@ UnicodeString TZqCustomHTMLTag::ParamStringValue(int32_t index) const {
 int32_t TZqCustomHTMLTag::ParamValue(int32_t index, int32_t defaultValue) const {
   if (index < 0 || index >= Count()) return defaultValue;
   return StrToIntDef(ParamStringValue(index), defaultValue);
+}
+
+int32_t TZqCustomHTMLTag::ParamValue(const UnicodeString& paramName, int32_t defaultValue) const {
+  return ParamValue(ParamIndex(paramName), defaultValue);
+}
+
+UnicodeString TZqCustomHTMLTag::ParamString(const UnicodeString& paramName,
+                                            const UnicodeString& defaultValue) const {
+  const int32_t i = ParamIndex(paramName);
+  if (i < 0 || i >= Count()) return defaultValue;
+  UnicodeString value = Strings(i);
+  if (!value.empty() && IsQuote(value.front())) value.erase(0, 1);
+  if (!value.empty() && IsQuote(value.back())) value.pop_back();
+  return value;
+}
+
+bool TZqCustomHTMLTag::ParamEqual(const UnicodeString& paramName, const UnicodeString& paramValue) const {
+  return WideLowerCase(ParamString(paramName, UnicodeString())) == WideLowerCase(paramValue);
+}
+
+bool TZqCustomHTMLTag::ParamEqualsTrue(const UnicodeString& paramName) const {
+  const UnicodeString v = WideLowerCase(ParamString(paramName, UnicodeString()));
+  return v == u"1" || v == u"true";
+}
+
+bool TZqCustomHTMLTag::ParamEqualsFalse(const UnicodeString& paramName) const {
+  const UnicodeString v = WideLowerCase(ParamString(paramName, UnicodeString()));
+  return v == u"0" || v == u"false";
+}
+
+int32_t TZqCustomHTMLTag::ParamStringInArray(const UnicodeString& paramName,
+                                             const std::vector<UnicodeString>& strings,
+                                             bool exceptionIfNotFound, int32_t offset) const {
+  const int32_t i = ParamIndex(paramName);
+  if (i < 0) {
+    if (exceptionIfNotFound) {
+      throw Exception(Format(u"Param %s not found in <%s>!", {paramName, FName}));
+    }
+    return 0;
+  }
+  const UnicodeString value = ParamStringValue(i);
+  const int32_t n = static_cast<int32_t>(strings.size());
+  for (int32_t k = std::max(offset + 1, 0); k < n; ++k) {
+    if (strings[static_cast<size_t>(k)] == value) return k;
+  }
+  if (exceptionIfNotFound) {
+    throw Exception(Format(u"Param %s in <%s> has unexpected value %s!", {paramName, FName, value}));
+  }
+  return 0;
+}
+
+AnsiString TZqCustomHTMLTag::NormalizedParamString(const UnicodeString& paramName,
+                                                   const UnicodeString& defaultValue, bool noUTF8) const {
+  const UnicodeString text = ParamString(paramName, defaultValue);
+  if (text.empty()) return AnsiString();
+  auto hexValue = [](char16_t ch) -> int32_t {
+    if (ch >= u'0' && ch <= u'9') return ch - u'0';
+    if (ch >= u'a' && ch <= u'f') return ch - u'a' + 10;
+    if (ch >= u'A' && ch <= u'F') return ch - u'A' + 10;
+    return -1;
+  };
+  UnicodeString out;
+  out.reserve(500);
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    const char16_t ch = text[i];
+    if (ch == u'&') {
+      if (text.compare(i, 4, u"&#0;") == 0) {
+        out.push_back(u'\0');
+        i += 4;
+        continue;
+      }
+      size_t end = text.find(u';', i + 1);
+      const size_t stop = end == UnicodeString::npos ? n : end;
+      const size_t len = stop - i - 1;
+      int32_t code = 0;
+      if (len > 0 && len <= kMaxEntityName && ZqEntityHook != nullptr) {
+        code = ZqEntityHook(Utf8Encode(std::u16string_view(text).substr(i + 1, len)));
+      }
+      if (code > 0) {
+        AppendCodePoint(out, static_cast<char32_t>(code));
+        i = end == UnicodeString::npos ? n : end + 1;
+      } else {
+        out.push_back(ch);
+        ++i;
+      }
+      continue;
+    }
+    if (ch == u'%') {
+      if (i + 1 >= n) {
+        out.push_back(ch);
+        ++i;
+        continue;
+      }
+      const char16_t next = text[i + 1];
+      if (next == u'%') {
+        out.push_back(u'%');
+        i += 2;
+        continue;
+      }
+      if (i + 2 < n && hexValue(next) >= 0 && hexValue(text[i + 2]) >= 0) {
+        out.push_back(static_cast<char16_t>(hexValue(next) * 16 + hexValue(text[i + 2])));
+        i += 3;
+        continue;
+      }
+      out.push_back(next);
+      i += 2;
+      continue;
+    }
+    out.push_back(ch);
+    ++i;
+  }
+  if (noUTF8) return UnicodeToCodePage(CP_ACP, out);
+  return ZqTextToStyleString(out);
 }

@@ -5,9 +5,13 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/types.h"
+
+class TParagraph;
+class TZqCustomTextReader;
 
 enum TZqCustomHTMLTagTyp : uint8_t {
   zqXMLUndefined,
@@ -32,11 +36,28 @@ extern TZqEntityHook ZqEntityHook;
 class TZqCustomHTMLTag : public TStringList {
 public:
   TZqCustomHTMLTag(const UnicodeString& aName, TZqCustomHTMLTagTyp aTyp);
+  // A tag read from Source, whose "<" has already been consumed.
+  explicit TZqCustomHTMLTag(TZqCustomTextReader& Source);
+  ~TZqCustomHTMLTag() override;
+
+  // Reads the tag after "<" from Source into this (empty) tag and leaves the
+  // read position after its ">". A tag with an empty or over-long name comes
+  // back as zqXMLUndefined with the input stepped back to just after "<".
+  // Derived tag classes construct empty and call this, so that their
+  // DefineXMLNamespace is the one called.
+  void ReadCreate(TZqCustomTextReader& Source);
 
   const UnicodeString& Name() const { return FName; }
   const UnicodeString& LowercaseName() const { return FNameLowercase; }
   void SetName(const UnicodeString& name);
   TZqCustomHTMLTagTyp Typ() const { return FTyp; }
+  // A reader's own data kept with the tag on its tag stack.
+  TParagraph* SavedPar() const { return FSavePar; }
+  void SetSavedPar(TParagraph* par) { FSavePar = par; }
+  int32_t SavedLevel() const { return FSavedLevel; }
+  void SetSavedLevel(int32_t level) { FSavedLevel = level; }
+  // Exact comparison with the lower-case name; the caller passes lower case.
+  bool NameEqual(std::u16string_view lowercaseName) const { return FNameLowercase == lowercaseName; }
 
   // Appends a parameter; the name is kept in lower case.
   void AddParam(const UnicodeString& paramName, const UnicodeString& paramValue);
@@ -49,10 +70,37 @@ public:
   // The value as an integer; defaultValue when the index is out of range or
   // the value is no integer.
   int32_t ParamValue(int32_t index, int32_t defaultValue) const;
+  int32_t ParamValue(const UnicodeString& paramName, int32_t defaultValue) const;
+  bool HasParam(const UnicodeString& paramName) const { return ParamIndex(paramName) != -1; }
+  // Name, "=" and value of parameter index.
+  UnicodeString Params(int32_t index) const;
+  // The named value with one leading and one trailing quote removed;
+  // defaultValue when there is no such parameter.
+  UnicodeString ParamString(const UnicodeString& paramName, const UnicodeString& defaultValue) const;
+  // Case-insensitive comparisons of ParamString.
+  bool ParamEqual(const UnicodeString& paramName, const UnicodeString& paramValue) const;
+  bool ParamEqualsTrue(const UnicodeString& paramName) const;
+  bool ParamEqualsFalse(const UnicodeString& paramName) const;
+  // The index, above offset, of the element of strings that equals the value
+  // (case counts); 0 when none. With exceptionIfNotFound a missing parameter
+  // or an unknown value raises instead.
+  int32_t ParamStringInArray(const UnicodeString& paramName, const std::vector<UnicodeString>& strings,
+                             bool exceptionIfNotFound, int32_t offset) const;
+  // The named value with entities and %-escapes decoded, as 8-bit text: the
+  // system code page with noUTF8, else the encoding of style strings.
+  AnsiString NormalizedParamString(const UnicodeString& paramName, const UnicodeString& defaultValue,
+                                   bool noUTF8) const;
+
+protected:
+  TZqCustomHTMLTag();
+  // Called for every namespace declaration while reading; nothing here.
+  virtual void DefineXMLNamespace(const UnicodeString& prefix, const UnicodeString& uri);
 
 private:
   UnicodeString FName;
   UnicodeString FNameLowercase;
-  TZqCustomHTMLTagTyp FTyp;
+  TZqCustomHTMLTagTyp FTyp = zqXMLUndefined;
   TStringList FParamNames;
+  TParagraph* FSavePar = nullptr;
+  int32_t FSavedLevel = 0;
 };

@@ -113,6 +113,14 @@ void TZqRTFReader::SetCurrentCodePage(int32_t page) {
 // ===================================================================== parse
 
 TZqRTFDataBlock* TZqRTFReader::Parse(TStream& Stream) {
+  // Load options set as bits act as their option words.
+  if ((FLoadOptions & loIgnoreFontSize) != 0) FOptIgnoreFontSize = true;
+  if ((FLoadOptions & loIgnoreFonts) != 0) FOptIgnoreFonts = true;
+  if ((FLoadOptions & loDontLoadRTFVariables) != 0) FOptNoVariables = true;
+  if ((FLoadOptions & loDontAddRTFVariables) != 0) FOptDontAddRTFVariables = true;
+  if ((FLoadOptions & loAddOnlyUsedStyles) != 0) FOptOnlyAddUsedStyles = true;
+  if ((FLoadOptions & loDontDeleteAttrEqualToParStyle) != 0) FOptDontFixAttr = true;
+  if ((FLoadOptions & loNoCharStyles) != 0) FOptNoCharStyles = true;
   // 1-8: the state of a fresh parse.
   FreeGroups();
   FRun.clear();

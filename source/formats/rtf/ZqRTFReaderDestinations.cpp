@@ -103,7 +103,7 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
       if (FOptNoStyles) return rdsSkip;
       return rdsStyleSheet;
     case 37:
-      if (FOptNoNumStyles) return rdsSkip;
+      if (FOptNoNumStyles || (FLoadOptions & loIgnoreListTable) != 0) return rdsSkip;
       return rdsListtable;
     case 38:
       if (current != rdsListtable) return rdsSkip;
@@ -135,12 +135,13 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
       FListOverrides.push_back(nullptr);
       return rdsListOverride;
     case 46:  // \listtext: the number a list paragraph shows
-      if (FOptNoNumStyles) return rdsFormattedText;
+      if (FOptNoNumStyles || (FLoadOptions & loDontIgnoreNumberText) != 0) return rdsFormattedText;
       return rdsSkip;
     case 50:  // \pntext
-      if (FOptNoNumStyles) return rdsNorm;
+      if (FOptNoNumStyles || (FLoadOptions & loDontIgnoreNumberText) != 0) return rdsNorm;
       return rdsSkip;
     case 47:
+      if ((FLoadOptions & loIgnoreNumberDefs) != 0) return rdsSkip;
       FPN = TZqRTFPNRecord{};
       FPN.Reading = true;
       return rdsPNDef;
@@ -278,7 +279,8 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
             if (FPicture) FPicture->zqDrawAsBitmap = true;
             return rdsPicture;
           }
-          if (current == rdsShprslt || FStack->FIgnoreNextImg || FOptNoImages) {
+          if (current == rdsShprslt || FStack->FIgnoreNextImg || FOptNoImages ||
+              (FLoadOptions & loIgnoreGraphics) != 0) {
             // Read past: its data is dropped.
             FStack->FIgnoreNextImg = false;
             return rdsSkip;
@@ -286,7 +288,10 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
           StartPicture(false);
           return rdsPicture;
         case 5:
-          if (current == rdsSkip || current == rdsShprslt || FOptNoImages) return rdsSkip;
+          if (current == rdsSkip || current == rdsShprslt || FOptNoImages ||
+              (FLoadOptions & (loIgnoreGraphics | loIgnoreQuorvexObjects)) != 0) {
+            return rdsSkip;
+          }
           StartPicture(true);
           return rdsPicture;
         case 6:

@@ -546,6 +546,7 @@ void TZqRTFReader::EndLevelText() {
 // ============================================================ old numbering
 
 void TZqRTFReader::ReadPNWord(int32_t ActionID, int32_t Value) {
+  if ((FLoadOptions & loIgnoreNumberDefs) != 0) return;
   const bool inGroup = FPN.Reading && FStack->FDestination == rdsPNDef;
   TZqTextStyle* style = FReadingStyle;
   const bool text = style == nullptr;

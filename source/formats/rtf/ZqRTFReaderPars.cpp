@@ -8,6 +8,7 @@
 #include "source/formats/rtf/ZqRTFReader.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqPrintParameter.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
@@ -336,7 +337,7 @@ void TZqRTFReader::ReadPageProperty(int32_t ActionID, int32_t Value, bool Sectio
       section->SetLandscape(true);
       return;
     case 306:
-      if (Value <= 0) return;
+      if (Value <= 0 || (FLoadOptions & loIgnoreDefaultTabstop) != 0) return;
       Layout.deftabstop = length;
       if (section != nullptr) section->SetDefaultTabstop(length);
       return;
@@ -359,7 +360,7 @@ void TZqRTFReader::ReadPageProperty(int32_t ActionID, int32_t Value, bool Sectio
       if (section != nullptr) section->Setmarginmirror(true);
       return;
     case 313: {
-      if (section == nullptr || Value < 1 || Value > 6) return;
+      if (section == nullptr || Value < 1 || Value > 6 || (FLoadOptions & loIgnorePageFrame) != 0) return;
       TZqPageFrameProps frame = section->PageFrame();
       frame.Include(zqpag_Enabled);
       frame.Include(static_cast<TZqPageFrameProp>(Value));
@@ -406,9 +407,15 @@ void TZqRTFReader::ReadPageProperty(int32_t ActionID, int32_t Value, bool Sectio
         PrepareParagraph();
       }
       return;
+    case 310:
+      if ((FLoadOptions & loPrintHeaderFooterParameter) != 0 && !FLoadBodyOnly && Value >= zqrNever &&
+          Value <= zqrUseOnlyALLPAGEStext && FRTFDataCollection->PrintParameter() != nullptr) {
+        FRTFDataCollection->PrintParameter()->SetPrintHeaderFooter(static_cast<TZqPrintHeaderFooter>(Value));
+      }
+      return;
     default:
-      // \pgnstart, \pgnx, \pgny, \zqspecialhf, \zqprheadfoot and \brdrart
-      // have no place in the document here.
+      // \pgnstart, \pgnx, \pgny, \zqspecialhf and \brdrart have no place
+      // in the document here.
       return;
   }
 }

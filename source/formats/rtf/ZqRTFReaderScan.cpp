@@ -518,7 +518,8 @@ bool TZqRTFReader::PopGroup() {
     FNeedStackAssign = true;
   }
   FGroups.pop_back();
-  return outer->FPrevious != nullptr;
+  // Without start tags, text after the closing brace of the document is read.
+  return outer->FPrevious != nullptr || (FLoadOptions & loNoRTFStartTags) != 0;
 }
 
 void TZqRTFReader::FreeGroups() {

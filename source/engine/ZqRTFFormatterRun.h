@@ -164,6 +164,15 @@ private:
   // Tables and rows take no room yet; their layout goes here.
   void FormatTable(TParagraph* par);
   bool IsInTable(const TParagraph* par) const;
+  // Tables: the table, a row with its cells (repeated: a header row laid
+  // out again on a new page), a row moved to the next page when it does not
+  // fit, the open tables' frames at a page end.
+  void LayoutTable(TParagraph* table);
+  void LayoutRow(TParagraph* row, bool repeated);
+  void LayoutRowOnPage(TParagraph* row, const std::vector<TParagraph*>* headers);
+  void FinishBoxes(TZqVirtPage* page, int32_t pagenr);
+  static bool IsWithin(const TParagraph* par, const TParagraph* cell);
+  static bool InTableRow(const TParagraph* par);
   void ColumnsOfParagraph(TParagraph* par);
   void OldKeepWithNext(TParagraph* par);
   void KeepOutlineWithNext(TParagraph* par);

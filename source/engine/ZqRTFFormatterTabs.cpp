@@ -127,8 +127,7 @@ void TZqFormatRun::PlaceTab(TParagraph* par, int32_t p, bool& tabBreak) {
 
 void TZqFormatRun::AutoDecimalTab(TParagraph* par) {
   if ((ctx.options_ex2 & zqfNoAutoDecTabInTable) != 0 || par->CharCount == 0) return;
-  TParagraph* parent = par->ParentPar();
-  if (parent == nullptr || !parent->prop.Contains(paprIsTable)) return;
+  if (!InTableRow(par)) return;
   if (par->TabstopCount() != 1) return;
   const char16_t c = par->CharItem[0];
   if (c == 9 || par->IsCharObject(0)) return;

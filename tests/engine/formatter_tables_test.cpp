@@ -289,3 +289,33 @@ TEST(FormatterTablesTest, DataRowWaitingForDataTakesAFifthOfAnInch) {
   EXPECT_EQ(holders[0].h, 96 / 5);
   EXPECT_EQ(FrameOf(d.Page(0), Cell(Row(table, 1), 0)).Y, holders[0].Y + holders[0].h);
 }
+
+TEST(FormatterTablesTest, OneDecimalStopInACellAlignsTheNumberWithoutATab) {
+  for (bool off : {false, true}) {
+    SCOPED_TRACE(off);
+    LayoutDoc d;
+    TablePage(d, 20, 10);
+    d.doc.Header().SetDecimalTabChar(u'.');
+    if (off) d.doc.SetFormatOptionsEx2(zqfNoAutoDecTabInTable);
+    TParagraph* table = AddTable(d.Add(u"x"), {{u"12.5"}});
+    TParagraph* cell = Cell(Row(table, 0), 0);
+    cell->TabstopAdd(1500, tkDecimal, tkNoFill, 0);  // 100 pixels
+    d.Layout();
+    TZqVirtPage* page = d.Page(0);
+    TZqVirtPageImageLineRef frame = FrameOf(page, cell);
+    TZqVirtPageImageLineRef line;
+    for (int32_t k = 0; k < page->LineCount(); ++k) {
+      page->GetLine(k, line);
+      if (line.Par == cell && (line.lineflags & ZqLineFlagStructure) == 0) break;
+    }
+    ASSERT_EQ(line.Par, cell);
+    // "12" ends at the stop, so that the point sits on it.
+    const int32_t textStart = line.x + line.txoff;
+    if (off) {
+      EXPECT_LT(textStart - frame.x, 100 - 2 * kCharWidth);
+    } else {
+      // The stop counts from inside the minimum cell padding of a pixel.
+      EXPECT_EQ(textStart + 2 * kCharWidth, frame.x + 1 + 100);
+    }
+  }
+}

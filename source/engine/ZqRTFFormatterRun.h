@@ -173,6 +173,7 @@ private:
   void FinishBoxes(TZqVirtPage* page, int32_t pagenr);
   static bool IsWithin(const TParagraph* par, const TParagraph* cell);
   static bool InTableRow(const TParagraph* par);
+  int32_t MeasureRows(const std::vector<TParagraph*>& rows);
   void ColumnsOfParagraph(TParagraph* par);
   void OldKeepWithNext(TParagraph* par);
   void KeepOutlineWithNext(TParagraph* par);
@@ -227,4 +228,7 @@ public:
   bool tab_nowrap = false;
   bool tab_aligned = false;
   int32_t par_tab_count = 0;
+  // The footer rows of the table being laid out and the room they keep.
+  std::vector<TParagraph*> table_footers;
+  int32_t footer_height = 0;
 };

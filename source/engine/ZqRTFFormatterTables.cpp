@@ -150,12 +150,38 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
     }
   }
 
+  // Footer rows: laid out once where the table starts to learn their
+  // height, which every page the table crosses keeps free for them.
+  std::vector<TParagraph*> footers;
+  if ((ctx.options_ex2 & zqfNoTableFooterRows) == 0) {
+    for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
+      if (row->ParagraphType() == zqIsTableRow && row->prop.Contains(paprIsFooter) &&
+          !row->prop.Contains(paprIsHeader) && !row->Hidden()) {
+        footers.push_back(row);
+      }
+    }
+  }
+  const int32_t saveFooter = prop.footerheight;
   const int32_t saveArea = prop.area_x;
   const int32_t saveWidth = prop.area_w;
   prop.area_x = x;
   prop.area_w = avail;
   prop.tblarea_x = x;
   prop.tblarea_w = avail;
+  table_footers = footers;
+  footer_height = 0;
+  if (!footers.empty()) {
+    footer_height = MeasureRows(footers);
+    int32_t headerHeight = 0;
+    if (!headers.empty()) headerHeight = MeasureRows(headers);
+    if (footer_height + headerHeight + ctx.yres / 10 > Rect()->maxh) {
+      // They could never fit with a row between them: the table is laid
+      // out without repeating them.
+      ctx.doc->IllegalParHeightDuringReformat = true;
+      table_footers.clear();
+      footer_height = 0;
+    }
+  }
   bool firstRow = true;
   for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
     const bool isFirst = firstRow;
@@ -168,9 +194,15 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
       continue;
     }
     const bool repeats = !header && !headers.empty();
+    const bool footer = row->prop.Contains(paprIsFooter) && !header;
+    prop.footerheight = saveFooter + (footer ? 0 : footer_height);
     LayoutRowOnPage(row, repeats ? &headers : nullptr);
+    prop.footerheight = saveFooter;
     if (ctx.stop_run) break;
   }
+  table_footers.clear();
+  footer_height = 0;
+  prop.footerheight = saveFooter;
   prop.area_x = saveArea;
   prop.area_w = saveWidth;
   prop.tblarea_x = 0;
@@ -237,6 +269,24 @@ void TZqFormatRun::LayoutRowOnPage(TParagraph* row, const std::vector<TParagraph
   prop = before;
   Reload();
   st.line_pending = false;
+  // The footer rows close the page, below the last row or at the bottom
+  // of the text area.
+  if (!table_footers.empty() && !row->prop.Contains(paprIsFooter)) {
+    if ((ctx.options_ex2 & zqfAlignTableFootersAtBottom) != 0) {
+      prop.YOff = std::max(prop.YOff, Rect()->maxh - ctx.footnote_gap - footer_height);
+      Reload();
+    }
+    const int32_t savedFooter = prop.footerheight;
+    prop.footerheight = 0;
+    const bool saved = ctx.in_repeat_rows;
+    ctx.in_repeat_rows = true;
+    for (TParagraph* footer : table_footers) LayoutRow(footer, true);
+    ctx.in_repeat_rows = saved;
+    prop.footerheight = savedFooter;
+    prop.pagenr = before.pagenr;
+    prop.rectnr = before.rectnr;
+    Reload();
+  }
   FinishBoxes(page, prop.pagenr);
   NextRect(false);
   Reload();
@@ -260,6 +310,37 @@ void TZqFormatRun::FinishBoxes(TZqVirtPage* page, int32_t pagenr) {
     ref.h = std::max(1, rect->Y + rect->maxh - ref.Y);
     box.Closed = true;
   }
+}
+
+// The height of rows laid out where the position is, then taken back.
+int32_t TZqFormatRun::MeasureRows(const std::vector<TParagraph*>& rows) {
+  const TReformatProp before = prop;
+  TZqVirtPage* page = st.page;
+  const int32_t lines = page->LineCount();
+  const int32_t images = page->ImageRefCount();
+  const int32_t bottoms = page->BottomLineCount();
+  const int32_t footnotes = ctx.footnote_counter;
+  const bool saved = ctx.in_repeat_rows;
+  ctx.in_repeat_rows = true;
+  prop.footerheight = 0;
+  // From the top of an empty page, so that the rows need not fit here.
+  prop.YOff = 0;
+  for (TParagraph* row : rows) LayoutRow(row, true);
+  ctx.in_repeat_rows = saved;
+  const int32_t height = prop.pagenr == before.pagenr ? prop.YOff : Rect()->maxh;
+  for (int32_t i = before.pagenr + 1; i <= prop.pagenr; ++i) {
+    TZqVirtPage* later = ctx.block->GetAPage(i);
+    if (later == nullptr) continue;
+    later->SetLineCount(0);
+    later->SetImageRefCount(0);
+  }
+  page->SetLineCount(lines);
+  page->SetImageRefCount(images);
+  page->SetBottomLineCount(bottoms);
+  ctx.footnote_counter = footnotes;
+  prop = before;
+  Reload();
+  return height;
 }
 
 // ================================================================== rows

@@ -319,3 +319,56 @@ TEST(FormatterTablesTest, OneDecimalStopInACellAlignsTheNumberWithoutATab) {
     }
   }
 }
+
+TEST(FormatterTablesTest, FooterRowsCloseEveryPageTheTableLeaves) {
+  for (bool atBottom : {false, true}) {
+    SCOPED_TRACE(atBottom);
+    LayoutDoc d;
+    TablePage(d, 20, 10);
+    if (atBottom) d.doc.SetFormatOptionsEx2(zqfAlignTableFootersAtBottom);
+    // A paragraph of two lines makes the rows end off the page grid.
+    TParagraph* first = d.Add(u"x\ny");
+    std::vector<std::vector<std::u16string>> rows = {{u"head"}};
+    for (int32_t i = 0; i < 30; ++i) rows.push_back({u"data"});
+    rows.push_back({u"foot"});
+    TParagraph* table = AddTable(first, rows);
+    Row(table, 0)->prop.Include(paprIsHeader);
+    TParagraph* footer = Row(table, 31);
+    footer->prop.Include(paprIsFooter);
+    d.Layout();
+    ASSERT_GT(d.Pages(), 2);
+    for (int32_t p = 0; p < d.Pages(); ++p) {
+      SCOPED_TRACE(p);
+      TZqVirtPage* page = d.Page(p);
+      TZqVirtPagePrintRect* rect = page->GetFreeRect(0);
+      const TZqVirtPageImageLineRef foot = FrameOf(page, Cell(footer, 0));
+      ASSERT_GE(foot.h, 0);
+      // Nothing lies below the footer row.
+      for (const TZqVirtPageImageLineRef& ref : LinesWith(page, 19)) {
+        EXPECT_LE(ref.Y + ref.h, foot.Y + foot.h);
+      }
+      EXPECT_LE(foot.Y + foot.h, rect->Y + rect->maxh);
+      if (atBottom && p + 1 < d.Pages()) {
+        EXPECT_EQ(foot.Y + foot.h, rect->Y + rect->maxh);
+      }
+    }
+  }
+}
+
+TEST(FormatterTablesTest, OversizedHeaderAndFooterRowsStillLayOutWithTheTextAfterThem) {
+  LayoutDoc d;
+  TablePage(d, 20, 10);
+  std::u16string tall;
+  for (int32_t i = 0; i < 6; ++i) tall += u"h\n";
+  tall += u"h";
+  TParagraph* table = AddTable(d.Add(u"x"), {{tall}, {u"data"}, {u"data"}, {tall}});
+  Row(table, 0)->prop.Include(paprIsHeader);
+  Row(table, 3)->prop.Include(paprIsFooter);
+  TParagraph* after = d.body->AppendNewPar(true);
+  after->Insert(0, u"after", 0);
+  after->prop.Include(paprMustInit);
+  d.Layout();
+  EXPECT_TRUE(d.doc.IllegalParHeightDuringReformat);
+  EXPECT_GE(PageOfLine(d, after, 0), 0);
+  EXPECT_GE(PageOfLine(d, Cell(Row(table, 2), 0), 0), 0);
+}

@@ -483,9 +483,10 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
   const int32_t rowPage = prop.pagenr;
   const int32_t rowRect = prop.rectnr;
   const int32_t rowTop = st.y;
-  TCellBorder& borders =
-      ctx.cell_borders.empty() ? ctx.cell_borders.emplace_back() : ctx.cell_borders.back();
-  borders.assign(cells.size(), TBorderBoxStack{});
+  if (ctx.cell_borders.empty()) ctx.cell_borders.emplace_back();
+  // By index: tables nested in the cells add entries behind it.
+  const size_t bordersIndex = ctx.cell_borders.size() - 1;
+  ctx.cell_borders[bordersIndex].assign(cells.size(), TBorderBoxStack{});
   for (size_t i = 0; i < cells.size(); ++i) {
     TCellSlot& s = cells[i];
     if (s.cell->prop.Contains(paprRowMerge)) continue;
@@ -497,7 +498,7 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
     ref.w = ToWord(s.w > 0 ? s.w : 0);
     ref.table_col = ToWord(static_cast<int32_t>(i) + 1);
     s.frame = st.page->AddLine(ref, rowRect);
-    TBorderBoxStack& b = borders[i];
+    TBorderBoxStack& b = ctx.cell_borders[bordersIndex][i];
     b.par = s.cell;
     b.lineflags = s.cell->prop.Contains(paprInActive) ? 0x40013 : static_cast<int32_t>(kFrameCell);
     b.linenr = s.frame + 1;
@@ -623,7 +624,7 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
     TZqVirtPageImageLineRef& ref = startPage->fLineRes[static_cast<size_t>(s.frame)];
     if (!spans) {
       ref.h = std::max(0, st.y - ref.Y);
-      borders[i].lineflags |= 0x800000;
+      ctx.cell_borders[bordersIndex][i].lineflags |= 0x800000;
       continue;
     }
     TZqVirtPagePrintRect* rect = startPage->GetFreeRect(rowRect);
@@ -638,8 +639,8 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
       copy.Y = top->Y;
       copy.h = pg == prop.pagenr ? std::max(0, st.y - top->Y) : top->maxh;
       if (pg == prop.pagenr) copy.lineflags &= ~kFrameContinues;
-      borders[i].linenr = next->AddLine(copy, 0) + 1;
-      borders[i].pagenr = pg;
+      ctx.cell_borders[bordersIndex][i].linenr = next->AddLine(copy, 0) + 1;
+      ctx.cell_borders[bordersIndex][i].pagenr = pg;
     }
   }
   (void)repeated;

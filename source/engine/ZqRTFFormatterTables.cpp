@@ -146,7 +146,7 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
       if (!row->Hidden()) headers.push_back(row);
     }
     if ((ctx.options_ex2 & zqfNoSecondTableHeaderRows) != 0 && headers.size() > 1) {
-      headers.resize(1);
+      headers.erase(headers.begin() + 1, headers.end());
     }
   }
 

@@ -372,3 +372,49 @@ TEST(FormatterTablesTest, OversizedHeaderAndFooterRowsStillLayOutWithTheTextAfte
   EXPECT_GE(PageOfLine(d, after, 0), 0);
   EXPECT_GE(PageOfLine(d, Cell(Row(table, 2), 0), 0), 0);
 }
+
+TEST(FormatterTablesTest, KeptRowsMoveWholeAndOtherRowsSplit) {
+  struct Case {
+    const char* name;
+    bool keepRow;
+    uint32_t options;
+    bool moves;
+  };
+  const std::vector<Case> cases = {
+      {"row may break", false, 0, false},
+      {"row kept together", true, 0, true},
+      {"rows never broken", false, zqfDontBreakTableRows, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc d;
+    TablePage(d, 20, 10);
+    d.doc.SetFormatOptionsEx2(c.options);
+    std::u16string tall;
+    for (int32_t i = 0; i < 5; ++i) tall += u"line\n";
+    tall += u"end";
+    TParagraph* first = d.Add(u"1\n2\n3\n4\n5\n6");
+    TParagraph* table = AddTable(first, {{u"a", tall}});
+    TParagraph* row = Row(table, 0);
+    if (c.keepRow) row->ASet(ZqAT_ParKeep, 1);
+    d.Layout();
+    TParagraph* cell = Cell(row, 1);
+    EXPECT_EQ(PageOfLine(d, cell, 0), c.moves ? 1 : 0);
+    EXPECT_EQ(PageOfLine(d, cell, 5), 1);
+  }
+}
+
+TEST(FormatterTablesTest, RowsWithFewerCellsLayOutTheCellsTheyHave) {
+  LayoutDoc d;
+  TablePage(d, 20, 10);
+  TParagraph* table = AddTable(d.Add(u"x"), {{u"a", u"b", u"c"}, {u"d"}, {u"e", u"f", u"g"}});
+  TParagraph* after = d.body->AppendNewPar(true);
+  after->Insert(0, u"after", 0);
+  after->prop.Include(paprMustInit);
+  d.Layout();
+  TZqVirtPage* page = d.Page(0);
+  // The single cell takes the row's width.
+  EXPECT_EQ(FrameOf(page, Cell(Row(table, 1), 0)).w, 199);
+  EXPECT_EQ(PageOfLine(d, Cell(Row(table, 2), 2), 0), 0);
+  EXPECT_EQ(PageOfLine(d, after, 0), 0);
+}

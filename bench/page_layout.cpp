@@ -4,6 +4,7 @@
 // inch), so the figures show the formatter alone, not font measuring.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "source/engine/ZqRTFEngineEdit.h"
@@ -114,5 +115,35 @@ BENCHMARK(BM_PageLayoutSpeedTyping)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
+
+// A table of five columns with a header row, long enough for about 100
+// pages, laid out in full: the header row repeats on every page.
+void BM_PageLayoutTable(benchmark::State& state) {
+  TLongDocument d(0);
+  TParagraph* table = TParagraph::CreateTable(d.body->FirstPar());
+  TParagraph* last = nullptr;
+  const int32_t rows = static_cast<int32_t>(state.range(0));
+  for (int32_t r = 0; r <= rows; ++r) {
+    std::unique_ptr<TZqTableRowStyle> style = table->CreateRow(nullptr, true);
+    style->SetLastRow(last);
+    for (int32_t c = 0; c < 5; ++c) {
+      style->InputCell()->Insert(0, r == 0 ? u"heading" : u"cell text", 0);
+    }
+    last = table->EndRow(std::move(style));
+  }
+  table->ChildPar()->prop.Include(paprIsHeader);
+  for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
+    for (TParagraph* cell = row->ChildPar(); cell != nullptr; cell = cell->NextPar()) {
+      cell->prop.Include(paprMustInit);
+    }
+  }
+  d.body->Reformat(0, -1, nullptr, nullptr);
+  for (auto _ : state) {
+    d.body->Reformat(0, -1, nullptr, nullptr);
+    benchmark::DoNotOptimize(d.body->PageList().Count());
+  }
+  state.counters["pages"] = d.body->PageList().Count();
+}
+BENCHMARK(BM_PageLayoutTable)->Arg(3700)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -106,6 +106,8 @@ void TZqFormatRun::StartNewLine(TParagraph* par, int32_t p, int32_t charHeight, 
   st.break_kind = kBreakNone;
   pending_hyphen = 0;
   line_hyphenated = false;
+  tab_nowrap = false;
+  tab_aligned = false;
   const bool first = st.line_index < 0;
   // A line kept back by the orphan rule starts on the next rectangle.
   if (p == st.orphan_pos && !first) {
@@ -373,6 +375,8 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
   st.line_index = -1;
   st.line_chars = 0;
   st.par_chars = 0;
+  par_tab_count = 0;
+  tab_nowrap = false;
   bool newLine = true;
   bool stoppedEarly = false;
   int32_t lastWidth = 0;
@@ -383,12 +387,19 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
     // 5. Measure.
     int32_t w = cp[static_cast<size_t>(p)].Width;
     int32_t h = cp[static_cast<size_t>(p)].Height;
-    if (hasAttr && !hiddenMode && (par->CharAttr[static_cast<size_t>(p)] & ZqCharFlagHidden) != 0) {
+    const bool hiddenChar =
+        hasAttr && !hiddenMode && (par->CharAttr[static_cast<size_t>(p)] & ZqCharFlagHidden) != 0;
+    if (hiddenChar) {
       w = 0;
       cp[static_cast<size_t>(p)].Width = 0;
     }
     if (hasObjects && par->IsCharObject(p)) MeasureObjectAt(par, p, w, h);
     if (w == 0 && h == 0 && (newLine || st.line_chars == 0)) h = nominal;
+    bool tabBreak = false;
+    if (c == 9 && !newLine && !hiddenChar) {
+      PlaceTab(par, p, tabBreak);
+      w = cp[static_cast<size_t>(p)].Width;
+    }
 
     if (!newLine) {
       // 6. A maximum line length ends the line (never before a blank or a
@@ -398,7 +409,7 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
       // 7. Does the character fit?
       bool fits = false;
       if (!forced) {
-        if (st.nowrap || c == u' ' || w == 0) {
+        if (st.nowrap || tab_nowrap || tabBreak || c == u' ' || w == 0) {
           fits = true;
         } else {
           fits = st.char_x + w <= st.wrap_x;
@@ -458,6 +469,12 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
         w = cp[static_cast<size_t>(p)].Width;
         h = cp[static_cast<size_t>(p)].Height;
       }
+      if (st.line_index == 0 && p == 0) AutoDecimalTab(par);
+      if (c == 9 && !hiddenChar) {
+        tabBreak = false;
+        PlaceTab(par, p, tabBreak);
+        w = cp[static_cast<size_t>(p)].Width;
+      }
     }
     // 9. Add the character.
     TZqCharPos& pos = cp[static_cast<size_t>(p)];
@@ -480,10 +497,20 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
     lineEnd = p + 1;
     // 6. Break opportunities after this character.
     bool opportunity = false;
-    if (c == u' ' || c == 9) {
+    if (c == u' ') {
       opportunity = true;
       st.break_kind = kBreakBlank;
       pending_hyphen = w;
+    } else if (c == 9) {
+      // A tab is a break chance when no text follows it on the line.
+      const char16_t next = p + 1 < n ? text[p + 1] : 0;
+      const bool textFollows =
+          st.alignment == 1 || st.alignment == 2 || (p + 1 < n && next != 9 && next != 10);
+      if (!textFollows || tabBreak) {
+        opportunity = true;
+        st.break_kind = kBreakBlank;
+        pending_hyphen = 0;
+      }
     } else if (hyphenation && p + 1 < n && hasAttr &&
                (par->CharAttr[static_cast<size_t>(p + 1)] & ZqCharFlagHyphenPoint) != 0) {
       opportunity = true;
@@ -504,8 +531,9 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
       brk_descent = st.line_descent;
       brk_width = st.line_width;
     }
-    // 10. A line break character ends the line after it.
-    if (c == 10 && p < n - 1) {
+    // 10. A line break character, or a tab that found no stop, ends the
+    // line after it.
+    if ((c == 10 || tabBreak) && p < n - 1) {
       if (st.alignment != 0) AlignLine(st.alignment, p + 1);
       newLine = true;
     }

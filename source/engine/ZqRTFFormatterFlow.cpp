@@ -239,7 +239,9 @@ bool TZqFormatRun::StandardParagraph(TParagraph*& par, bool& firstStandard) {
   const bool orphans = (ctx.options_ex & zqfAvoidOrphans) != 0;
   st.snapshot_taken = false;
   st.keep_together = false;
-  if (prop.footerheight >= -99000 && (!ignoreKeep || widows || orphans)) {
+  // Within a cell the keep rules do not roll back: the row moves as a
+  // whole.
+  if (prop.footerheight >= -99000 && (!ignoreKeep || widows || orphans) && !InTableRow(par)) {
     int32_t keep = 0;
     st.keep_together = !ignoreKeep && par->AGetInherited(ZqAT_ParKeep, keep) && keep != 0;
     st.keep_start = par;
@@ -769,20 +771,4 @@ void TZqFormatRun::LayoutChildren(TParagraph* par) {
   prop.StartLineNr = st.sub_prop.StartLineNr;
   if (st.sub_prop.Mode.Contains(zqfrmIsKeepRowTogether)) prop.Mode.Include(zqfrmIsKeepRowTogether);
   Reload();
-}
-
-// ================================================================ tables
-
-void TZqFormatRun::FormatTable(TParagraph* par) {
-  // Tables and rows take no room until their layout is built; the walk
-  // goes on behind them. A failure of that layout must reach the driver
-  // with the position as it was.
-  const TReformatProp saved = prop;
-  try {
-    (void)par;
-  } catch (...) {
-    prop = saved;
-    Reload();
-    throw;
-  }
 }

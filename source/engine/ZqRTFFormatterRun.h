@@ -164,6 +164,16 @@ private:
   // Tables and rows take no room yet; their layout goes here.
   void FormatTable(TParagraph* par);
   bool IsInTable(const TParagraph* par) const;
+  // Tables: the table, a row with its cells (repeated: a header row laid
+  // out again on a new page), a row moved to the next page when it does not
+  // fit, the open tables' frames at a page end.
+  void LayoutTable(TParagraph* table);
+  void LayoutRow(TParagraph* row, bool repeated);
+  void LayoutRowOnPage(TParagraph* row, const std::vector<TParagraph*>* headers);
+  void FinishBoxes(TZqVirtPage* page, int32_t pagenr);
+  static bool IsWithin(const TParagraph* par, const TParagraph* cell);
+  static bool InTableRow(const TParagraph* par);
+  int32_t MeasureRows(const std::vector<TParagraph*>& rows);
   void ColumnsOfParagraph(TParagraph* par);
   void OldKeepWithNext(TParagraph* par);
   void KeepOutlineWithNext(TParagraph* par);
@@ -173,6 +183,16 @@ private:
   void StartNewLine(TParagraph* par, int32_t p, int32_t charHeight, bool& stop);
   void MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32_t& h);
   int32_t TryHyphenate(TParagraph* par, int32_t p);
+  // Tabs: gives the tab at p its width; tabBreak: the tab ends the line.
+  void PlaceTab(TParagraph* par, int32_t p, bool& tabBreak);
+  // Shifts the first line of a one-stop cell paragraph so that its number
+  // sits on a decimal stop.
+  void AutoDecimalTab(TParagraph* par);
+  // The width of the text after p up to a line break, a tab or (stopAt
+  // above 0) that character; withinBlank: the width up to the last blank
+  // or control character inside it.
+  int32_t FollowingTextWidth(TParagraph* par, int32_t p, char16_t stopAt, int32_t& withinBlank);
+  char16_t DecimalChar() const;
   // Registers an inline image of the line as a placed image of the page.
   void PlaceInlineImage(TParagraph* par, int32_t p, int32_t x, int32_t w, int32_t h);
 
@@ -202,4 +222,13 @@ public:
   bool is_repeat = false;
   // The running paragraph's last lines were moved on together once.
   bool orphan_done = false;
+  // Tabs: a right tab reached the limit, the rest of the line does not
+  // wrap; a right, centre or decimal tab waits for its text; tabs of the
+  // paragraph so far.
+  bool tab_nowrap = false;
+  bool tab_aligned = false;
+  int32_t par_tab_count = 0;
+  // The footer rows of the table being laid out and the room they keep.
+  std::vector<TParagraph*> table_footers;
+  int32_t footer_height = 0;
 };

@@ -87,6 +87,19 @@ enum TZqFormatOption : uint32_t {
   zqDontIgnoreSpacebeforeOnTopOfPage = 1u << 21,
   zqUseHyphenation = 1u << 22,
   zqNoMinimumCellPadding = 1u << 25,
+  // Tabs beyond the right edge of the text area do not end the line.
+  zqIgnboreAllTabsInPageMargin = 1u << 23,
+  // Cells beyond the table's width keep their widths instead of being cut.
+  zqDontClipCells = 1u << 24,
+  // Adjacent tables are kept on one page; a kept table that does not fit
+  // the rest of a page always starts a new one.
+  zqKeepTogetherAdjacentTables = 1u << 26,
+  zqKeepTogetherAlwaysNewPage = 1u << 27,
+  // Rows show their indicator frame.
+  zqTableRowIndicator = 1u << 28,
+  // Images higher than half the page in headers and footers are fitted to
+  // the page width.
+  zqAllowFullWidthImagesInHeaderFooter = 1u << 29,
 };
 
 // Extended format options of a document.
@@ -169,6 +182,35 @@ enum TZqFormatOptionEx2 : uint32_t {
   zqfCodeObjectAsXMLTags = 1u << 8,
   // Text-protection objects show their code texts.
   zqfShowProtectionObjects = 1u << 9,
+  // Tabs: a first tab does not jump to the hanging indent; a tab at the
+  // start of any line does.
+  zqfDontTabToIndentFirst = 1u << 10,
+  zqfHangingIndentWithTab = 1u << 11,
+  // Tables: kept inside the text area; never broken over pages; rows never
+  // broken; header and footer rows not repeated (the second header row
+  // not repeated); footer rows at the bottom of the text area; the first
+  // or second header row hidden where the table starts, the footer row
+  // where it ends; an empty paragraph between adjacent tables.
+  zqfKeepTablesInTextArea = 1u << 12,
+  zqfDontBreakTables = 1u << 13,
+  zqfDontBreakTableRows = 1u << 14,
+  zqfNoTableHeaderRows = 1u << 15,
+  zqfNoTableFooterRows = 1u << 16,
+  zqfNoSecondTableHeaderRows = 1u << 17,
+  zqfAlignTableFootersAtBottom = 1u << 18,
+  zqfHideFirstTableHeaderRowAtStart = 1u << 19,
+  zqfHideSecondTableHeaderRowAtStart = 1u << 20,
+  zqfHideTableFooterRowAtEnd = 1u << 21,
+  zqfAlwaysGenerateParBetweenTables = 1u << 22,
+  // Cells: vertical alignment is not applied; numbering restarts in every
+  // cell; no automatic decimal tab.
+  zqfIgnoreVertAlignment = 1u << 23,
+  zqfNestedNumberingInTableCells = 1u << 24,
+  zqfNoAutoDecTabInTable = 1u << 25,
+  // Floating images of hidden paragraphs are placed; a paragraph above a
+  // nested table is not hidden.
+  zqfUseFloatingImagesOfHiddenParagraph = 1u << 26,
+  zqfDontHideParAboveNestedTable = 1u << 27,
 };
 
 // View options of a document (FRTFViewOptions).
@@ -719,6 +761,13 @@ public:
   bool NoReformatterFound = false;
   // Set by the formatter when a table's repeated rows could not fit.
   bool IllegalParHeightDuringReformat = false;
+  // Set by the formatter when a row with a maximum height held more text
+  // than it shows.
+  bool TableRowOverflow = false;
+  // The formatter checks the height of every table row it lays out.
+  bool CheckTableHeightInFormat = false;
+  // Cells crossing a page get no carried frame on the next page.
+  bool DontUseCellBorderStack = false;
   // Pages keep the lines of an earlier layout when the formatter reaches
   // them again.
   bool DontCleanPageInReformat = false;

@@ -314,20 +314,6 @@ TEST(FormatterBreakTest, ImagesAndBookmarksThatMoveOnAreListedOnce) {
   EXPECT_EQ(d.body->BookmarkList().Count(), 1);
 }
 
-TEST(FormatterBreakTest, TablesTakeNoRoomYetAndBreakNothing) {
-  LayoutDoc d;
-  FormatterSmallPage(d);
-  TParagraph* before = d.Add(u"before");
-  paragraph_test::AddTable(before, 2, 2);
-  TParagraph* after = d.body->AppendNewPar(true);
-  after->Insert(0, u"after", 0);
-  after->prop.Include(paprMustInit);
-  d.Layout();
-  ASSERT_EQ(d.Pages(), 1);
-  EXPECT_EQ(d.Page(0)->LineCount(), 2);
-  EXPECT_EQ(FormatterPageOfLine(d, after, 0), 0);
-}
-
 // ==================================================== spacing and heights
 
 TEST(FormatterSpacingTest, FirstPageKeepsSpaceBeforeLaterPageTopsDropIt) {

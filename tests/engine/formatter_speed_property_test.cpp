@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -85,7 +86,9 @@ std::u16string SpeedRandomText(std::mt19937& rng, int32_t length) {
   std::uniform_int_distribution<int32_t> letter(0, 25);
   std::uniform_int_distribution<int32_t> blank(0, 6);
   for (int32_t i = 0; i < length; ++i) {
-    text += blank(rng) == 0 ? u' ' : static_cast<char16_t>(u'a' + letter(rng));
+    const int32_t b = blank(rng);
+    text += b == 0 ? u' ' : static_cast<char16_t>(u'a' + letter(rng));
+    if (b == 1 && letter(rng) == 0) text.back() = u'\t';
   }
   return text;
 }
@@ -114,6 +117,26 @@ void SpeedBuildDocument(LayoutDoc& d, std::mt19937& rng) {
     if (percent(rng) < 10) par->ASet(ZqAT_SpaceAfter, 90);
     if (percent(rng) < 10) par->ASet(ZqAT_Alignment, percent(rng) % 4);
     if (percent(rng) < 5) par->ASet(ZqAT_LineHeight, 150);
+    if (percent(rng) < 8) {
+      // A table of a header row and a few rows of two cells, one of them
+      // of several lines.
+      TParagraph* table = TParagraph::CreateTable(par);
+      TParagraph* last = nullptr;
+      const int32_t rows = 2 + percent(rng) % 12;
+      for (int32_t r = 0; r < rows; ++r) {
+        std::unique_ptr<TZqTableRowStyle> style = table->CreateRow(nullptr, true);
+        style->SetLastRow(last);
+        style->InputCell()->Insert(0, SpeedRandomText(rng, percent(rng) % 30), 0);
+        style->InputCell()->Insert(0, SpeedRandomText(rng, percent(rng) % 8), 0);
+        last = table->EndRow(std::move(style));
+      }
+      table->ChildPar()->prop.Include(paprIsHeader);
+      for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
+        for (TParagraph* cell = row->ChildPar(); cell != nullptr; cell = cell->NextPar()) {
+          cell->prop.Include(paprMustInit);
+        }
+      }
+    }
   }
 }
 
@@ -128,6 +151,12 @@ TParagraph* SpeedRandomEdit(LayoutDoc& d, std::mt19937& rng, std::string& what) 
   std::vector<TParagraph*> pars = SpeedParagraphs(d);
   std::uniform_int_distribution<size_t> pick(0, pars.size() - 1);
   TParagraph* par = pars[pick(rng)];
+  // Text edits go to paragraphs, not to tables.
+  for (int32_t tries = 0; par->IsTable() && tries < 20; ++tries) par = pars[pick(rng)];
+  if (par->IsTable()) {
+    what = "none";
+    return par;
+  }
   std::uniform_int_distribution<int32_t> kind(0, 5);
   const int32_t n = par->CharCount;
   switch (kind(rng)) {

@@ -1,0 +1,661 @@
+// Tables in the page formatter: the table's width and alignment, its
+// start line and border box, rows laid out one after another with their
+// header rows repeated on every page a table crosses, and the cells of a
+// row laid out side by side with their frames, minimum heights and
+// vertical alignment.
+#include <algorithm>
+#include <vector>
+
+#include "platform/rtl/sysmath.h"
+#include "platform/rtl/types.h"
+#include "source/engine/ZqRTFEngineBasis.h"
+#include "source/engine/ZqRTFFormatterRun.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+
+namespace {
+
+constexpr uint32_t kFrameCell = 19;
+constexpr uint32_t kFrameTableStart = 3;
+constexpr uint32_t kFrameContinues = 0x10000;
+constexpr uint32_t kFrameCarried = 0x100002;
+
+struct TCellSlot {
+  TParagraph* cell = nullptr;
+  int32_t x = 0;
+  int32_t w = 0;
+  int32_t frame = -1;  // frame line on the row's start page
+  int32_t first_line = 0;
+  TReformatProp end;
+  bool takes_part = true;
+};
+
+}  // namespace
+
+// ================================================================= table
+
+void TZqFormatRun::FormatTable(TParagraph* par) {
+  // A failure of the layout reaches the driver with the position as it
+  // was.
+  const TReformatProp saved = prop;
+  const int32_t savedDepth = ctx.row_depth;
+  const bool savedRepeat = ctx.in_repeat_rows;
+  const size_t savedBoxes = ctx.box_stack.size();
+  try {
+    if (par->ParagraphType() == zqIsTableRow) {
+      LayoutRow(par, false);
+    } else {
+      LayoutTable(par);
+    }
+  } catch (...) {
+    ctx.row_depth = savedDepth;
+    ctx.in_repeat_rows = savedRepeat;
+    ctx.box_stack.resize(savedBoxes);
+    prop = saved;
+    Reload();
+    throw;
+  }
+}
+
+void TZqFormatRun::LayoutTable(TParagraph* table) {
+  if (table->Hidden()) return;
+  if (table->prop.Contains(paprMustInit) && ctx.engine != nullptr) {
+    ctx.engine->InitializePar(ctx.block, table, 0, MaxInt);
+    table->prop.Exclude(paprMustInit);
+  }
+  Reload();
+  const int32_t pad = ctx.min_cell_pad;
+  auto px = [this](int32_t twips) { return MulDiv(twips, ctx.xres, 1440); };
+  // Width and alignment.
+  int32_t avail = prop.area_w - pad;
+  table->SetIsWidth(avail);
+  int32_t x = prop.area_x;
+  auto snap = [&](int32_t w) { return (w >= avail && w <= avail + 3 * pad) ? avail : w; };
+  int32_t width = 0;
+  int32_t v = 0;
+  if (table->AGet(ZqAT_BoxWidth, v) && v > 0) {
+    width = snap(px(v));
+  } else if (table->AGet(ZqAT_BoxWidth_PC, v) && v > 0) {
+    if (v > 10000) {
+      v = 10000;
+      table->ASet(ZqAT_BoxWidth_PC, v);
+    }
+    width = snap(MulDiv(avail, v, 10000));
+  } else {
+    width = avail;
+  }
+  if (table->AGet(ZqAT_BoxMarginLeft, v) && v > 0) {
+    const int32_t m = std::min(px(v), avail - 10);
+    if (m > 0) {
+      x += m;
+      avail -= m;
+      width -= m;
+    }
+  }
+  if (table->AGet(ZqAT_BoxMarginRight, v) && v > 0) {
+    const int32_t m = std::min(px(v), avail - 10);
+    if (m > 0) {
+      avail -= m;
+      width -= m;
+    }
+  }
+  if (width > 0 && ((ctx.options_ex2 & zqfKeepTablesInTextArea) == 0 || width < avail)) {
+    const int32_t align = table->AGetDef(ZqAT_Box_Align, 0);
+    if ((align & 0x10) != 0) x = prop.area_x + prop.area_w - width;
+    if ((align & 0x08) != 0) x = prop.area_x + (prop.area_w - width) / 2;
+    avail = width;
+  }
+  const int32_t right = Rect()->x + Rect()->w;
+  if (Rect()->x + x + avail > right && level > 0) avail = std::max(0, right - Rect()->x - x);
+
+  // The table's start line and border box.
+  table->SetLineStartNr(prop.StartLineNr);
+  if ((ctx.options & zqNoMinimumCellPadding) == 0) prop.YOff += 2;
+  Reload();
+  if (st.y + ctx.yres / 10 > st.bottom && !AtTopOfRect()) {
+    NextPage(false);
+    Reload();
+  }
+  TZqVirtPageImageLineRef start;
+  start.Par = table;
+  start.lineflags = kFrameTableStart;
+  start.x = ToWord(Rect()->x + x);
+  start.Y = st.y;
+  start.w = ToWord(avail);
+  start.h = 1;
+  const int32_t startLine = st.page->AddLine(start, prop.rectnr);
+  TBorderBoxStack box;
+  box.par = table;
+  box.lineflags = kFrameTableStart;
+  box.linenr = startLine + 1;
+  box.pagenr = prop.pagenr;
+  box.rectnr = prop.rectnr;
+  box.padx = 2;
+  box.padr = 2;
+  ctx.box_stack.push_back(box);
+  ctx.cell_borders.emplace_back();
+
+  // Header rows.
+  std::vector<TParagraph*> headers;
+  if ((ctx.options_ex2 & zqfNoTableHeaderRows) == 0) {
+    for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
+      if (row->ParagraphType() != zqIsTableRow || !row->prop.Contains(paprIsHeader)) continue;
+      row->prop.Exclude(paprIsFooter);
+      if (!row->Hidden()) headers.push_back(row);
+    }
+    if ((ctx.options_ex2 & zqfNoSecondTableHeaderRows) != 0 && headers.size() > 1) {
+      headers.erase(headers.begin() + 1, headers.end());
+    }
+  }
+
+  // Footer rows: laid out once where the table starts to learn their
+  // height, which every page the table crosses keeps free for them.
+  std::vector<TParagraph*> footers;
+  if ((ctx.options_ex2 & zqfNoTableFooterRows) == 0) {
+    for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
+      if (row->ParagraphType() == zqIsTableRow && row->prop.Contains(paprIsFooter) &&
+          !row->prop.Contains(paprIsHeader) && !row->Hidden()) {
+        footers.push_back(row);
+      }
+    }
+  }
+  const int32_t saveFooter = prop.footerheight;
+  const int32_t saveArea = prop.area_x;
+  const int32_t saveWidth = prop.area_w;
+  prop.area_x = x;
+  prop.area_w = avail;
+  prop.tblarea_x = x;
+  prop.tblarea_w = avail;
+  table_footers = footers;
+  footer_height = 0;
+  if (!footers.empty()) {
+    footer_height = MeasureRows(footers);
+    int32_t headerHeight = 0;
+    if (!headers.empty()) headerHeight = MeasureRows(headers);
+    if (footer_height + headerHeight + ctx.yres / 10 > Rect()->maxh) {
+      // They could never fit with a row between them: the table is laid
+      // out without repeating them.
+      ctx.doc->IllegalParHeightDuringReformat = true;
+      table_footers.clear();
+      footer_height = 0;
+    }
+  }
+  bool firstRow = true;
+  for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
+    const bool isFirst = firstRow;
+    firstRow = false;
+    if (row->ParagraphType() != zqIsTableRow || row->Hidden()) continue;
+    const bool header = row->prop.Contains(paprIsHeader);
+    if (header && isFirst && (ctx.options_ex2 & zqfHideFirstTableHeaderRowAtStart) != 0) continue;
+    if (header && !isFirst && (ctx.options_ex2 & zqfHideSecondTableHeaderRowAtStart) != 0) continue;
+    if (row->prop.Contains(paprIsFooter) && (ctx.options_ex2 & zqfHideTableFooterRowAtEnd) != 0) {
+      continue;
+    }
+    const bool repeats = !header && !headers.empty();
+    const bool footer = row->prop.Contains(paprIsFooter) && !header;
+    prop.footerheight = saveFooter + (footer ? 0 : footer_height);
+    LayoutRowOnPage(row, repeats ? &headers : nullptr);
+    prop.footerheight = saveFooter;
+    if (ctx.stop_run) break;
+  }
+  table_footers.clear();
+  footer_height = 0;
+  prop.footerheight = saveFooter;
+  prop.area_x = saveArea;
+  prop.area_w = saveWidth;
+  prop.tblarea_x = 0;
+  prop.tblarea_w = 0;
+  // The table's frame ends below its last row.
+  const TBorderBoxStack& top = ctx.box_stack.back();
+  TZqVirtPage* startPage = ctx.block->GetPages(top.pagenr);
+  if (top.pagenr == prop.pagenr && top.linenr > 0 && top.linenr <= startPage->LineCount()) {
+    TZqVirtPageImageLineRef& ref = startPage->fLineRes[static_cast<size_t>(top.linenr - 1)];
+    ref.h = std::max(1, Rect()->Y + prop.YOff - ref.Y);
+  }
+  ctx.box_stack.pop_back();
+  ctx.cell_borders.pop_back();
+  Reload();
+}
+
+// A row that does not fit the rest of the page starts the next one, below
+// the table's header rows; a row higher than a page runs over.
+void TZqFormatRun::LayoutRowOnPage(TParagraph* row, const std::vector<TParagraph*>* headers) {
+  const TReformatProp before = prop;
+  TZqVirtPage* page = st.page;
+  const int32_t lines = page->LineCount();
+  const int32_t images = page->ImageRefCount();
+  const int32_t bottoms = page->BottomLineCount();
+  const int32_t footnotes = ctx.footnote_counter;
+  const bool atTop = prop.YOff <= 2;
+  int32_t keep = 0;
+  const bool kept =
+      (ctx.options_ex2 & zqfDontBreakTableRows) != 0 ||
+      ((ctx.options_ex & zqfIgnoreKeep) == 0 && row->AGet(ZqAT_ParKeep, keep) && keep != 0);
+  LayoutRow(row, false);
+  if (atTop || ctx.stop_run) return;
+  // Only a row that ended on the next page or rectangle moves: a longer
+  // one could not fit anywhere and is split.
+  const bool nextPage = prop.pagenr == before.pagenr + 1;
+  const bool nextRect = prop.pagenr == before.pagenr && prop.rectnr == before.rectnr + 1;
+  if (!nextPage && !nextRect) return;
+  // A row that may break moves only when a cell's text found no room on
+  // the old page at all.
+  bool textMoved = false;
+  for (TParagraph* cell = row->ChildPar(); cell != nullptr && !kept; cell = cell->NextPar()) {
+    const TParagraph* text = cell->CharCount > 0 || !cell->HasChildren() ? cell : cell->ChildPar();
+    if (text->CharCount == 0 && !text->HasChildren()) continue;
+    bool onOldPage = false;
+    for (int32_t i = lines; i < page->LineCount() && !onOldPage; ++i) {
+      const TZqVirtPageImageLineRef& ref = page->fLineRes[static_cast<size_t>(i)];
+      onOldPage = ref.Par == text && (ref.lineflags & ZqLineFlagStructure) == 0;
+    }
+    if (!onOldPage) textMoved = true;
+  }
+  if (!kept && !textMoved && !nextRect) return;
+  // Undo the attempt and start the row on the next page.
+  for (int32_t i = before.pagenr + 1; i <= prop.pagenr; ++i) {
+    TZqVirtPage* later = ctx.block->GetAPage(i);
+    if (later == nullptr) continue;
+    later->SetLineCount(0);
+    later->SetImageRefCount(0);
+    later->SetBottomLineCount(0);
+  }
+  page->SetLineCount(lines);
+  page->SetImageRefCount(images);
+  page->SetBottomLineCount(bottoms);
+  ctx.footnote_counter = footnotes;
+  prop = before;
+  Reload();
+  st.line_pending = false;
+  // The footer rows close the page, below the last row or at the bottom
+  // of the text area.
+  if (!table_footers.empty() && !row->prop.Contains(paprIsFooter)) {
+    if ((ctx.options_ex2 & zqfAlignTableFootersAtBottom) != 0) {
+      prop.YOff = std::max(prop.YOff, Rect()->maxh - ctx.footnote_gap - footer_height);
+      Reload();
+    }
+    const int32_t savedFooter = prop.footerheight;
+    prop.footerheight = 0;
+    const bool saved = ctx.in_repeat_rows;
+    ctx.in_repeat_rows = true;
+    for (TParagraph* footer : table_footers) LayoutRow(footer, true);
+    ctx.in_repeat_rows = saved;
+    prop.footerheight = savedFooter;
+    prop.pagenr = before.pagenr;
+    prop.rectnr = before.rectnr;
+    Reload();
+  }
+  FinishBoxes(page, prop.pagenr);
+  NextRect(false);
+  Reload();
+  if (headers != nullptr && (ctx.options_ex2 & zqfNoTableHeaderRows) == 0) {
+    const bool saved = ctx.in_repeat_rows;
+    ctx.in_repeat_rows = true;
+    for (TParagraph* header : *headers) LayoutRow(header, true);
+    ctx.in_repeat_rows = saved;
+  }
+  LayoutRow(row, false);
+}
+
+// The open tables' frames end at the bottom of the page they leave and
+// go on as copies on the next.
+void TZqFormatRun::FinishBoxes(TZqVirtPage* page, int32_t pagenr) {
+  for (TBorderBoxStack& box : ctx.box_stack) {
+    if (box.pagenr != pagenr || box.linenr <= 0 || box.linenr > page->LineCount()) continue;
+    TZqVirtPageImageLineRef& ref = page->fLineRes[static_cast<size_t>(box.linenr - 1)];
+    ref.lineflags |= kFrameContinues;
+    TZqVirtPagePrintRect* rect = page->GetFreeRect(box.rectnr);
+    ref.h = std::max(1, rect->Y + rect->maxh - ref.Y);
+    box.Closed = true;
+  }
+}
+
+// The height of rows laid out where the position is, then taken back.
+int32_t TZqFormatRun::MeasureRows(const std::vector<TParagraph*>& rows) {
+  const TReformatProp before = prop;
+  TZqVirtPage* page = st.page;
+  const int32_t lines = page->LineCount();
+  const int32_t images = page->ImageRefCount();
+  const int32_t bottoms = page->BottomLineCount();
+  const int32_t footnotes = ctx.footnote_counter;
+  const bool saved = ctx.in_repeat_rows;
+  ctx.in_repeat_rows = true;
+  prop.footerheight = 0;
+  // From the top of an empty page, so that the rows need not fit here.
+  prop.YOff = 0;
+  for (TParagraph* row : rows) LayoutRow(row, true);
+  ctx.in_repeat_rows = saved;
+  const int32_t height = prop.pagenr == before.pagenr ? prop.YOff : Rect()->maxh;
+  for (int32_t i = before.pagenr + 1; i <= prop.pagenr; ++i) {
+    TZqVirtPage* later = ctx.block->GetAPage(i);
+    if (later == nullptr) continue;
+    later->SetLineCount(0);
+    later->SetImageRefCount(0);
+  }
+  page->SetLineCount(lines);
+  page->SetImageRefCount(images);
+  page->SetBottomLineCount(bottoms);
+  ctx.footnote_counter = footnotes;
+  prop = before;
+  Reload();
+  return height;
+}
+
+// ================================================================== rows
+
+void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
+  if (row->Hidden()) return;
+  if (row->prop.Contains(paprMustInit) && ctx.engine != nullptr) {
+    ctx.engine->InitializePar(ctx.block, row, 0, MaxInt);
+    row->prop.Exclude(paprMustInit);
+  }
+  ++ctx.row_depth;
+  struct DepthGuard {
+    int32_t& depth;
+    ~DepthGuard() { --depth; }
+  } depthGuard{ctx.row_depth};
+  row->SetLineStartNr(prop.StartLineNr);
+  Reload();
+  // Carried table frames continue on a new page.
+  for (TBorderBoxStack& box : ctx.box_stack) {
+    if (!box.Closed || box.pagenr == prop.pagenr) continue;
+    TZqVirtPage* old = ctx.block->GetAPage(box.pagenr);
+    if (old == nullptr || box.linenr <= 0 || box.linenr > old->LineCount()) continue;
+    TZqVirtPageImageLineRef copy = old->fLineRes[static_cast<size_t>(box.linenr - 1)];
+    copy.lineflags |= 2;
+    copy.Y = st.y;
+    copy.h = 1;
+    box.linenr = st.page->AddLine(copy, prop.rectnr) + 1;
+    box.pagenr = prop.pagenr;
+    box.rectnr = prop.rectnr;
+    box.Closed = false;
+  }
+
+  auto pxX = [this](int32_t twips) { return MulDiv(twips, ctx.xres, 1440); };
+  auto pxY = [this](int32_t twips) { return MulDiv(twips, ctx.yres, 1440); };
+  // Height limits of the row.
+  int32_t rowMin = 0;
+  int32_t rowMax = 0;
+  int32_t v = 0;
+  if ((ctx.options_ex & zqfIgnoreMinimumRowheight) == 0 && row->AGet(ZqAT_BoxMinHeight, v) &&
+      v > 0) {
+    rowMin = pxY(v);
+  }
+  if ((ctx.options_ex & zqfIgnoreMaximumRowheight) == 0 && row->AGet(ZqAT_BoxMaxHeight, v) &&
+      v > 0) {
+    rowMax = pxY(v);
+  }
+  // A row still waiting for its data keeps one line of room.
+  if (row->prop.Contains(paprGridDataRow) && row->prop.Contains(paprGridDataRowNeedData)) {
+    int32_t h = rowMax > 0 ? rowMax : ctx.yres / 5;
+    if (Rect()->maxh < prop.YOff + h) {
+      NextPage(false);
+      Reload();
+    }
+    TZqVirtPageImageLineRef ref;
+    ref.Par = row;
+    ref.lineflags = 0x1800000;
+    ref.x = ToWord(Rect()->x + prop.area_x);
+    ref.Y = st.y;
+    ref.w = ToWord(prop.area_w);
+    ref.h = h;
+    st.page->AddLine(ref, prop.rectnr);
+    st.page->FMode.Include(zqfrmHasDynamic);
+    prop.YOff += h;
+    Reload();
+    return;
+  }
+  const int32_t halfL = row->FPaddingL / 2;
+  const int32_t halfR = row->FPaddingR / 2;
+  const int32_t halfT = row->FPaddingT / 2;
+  const int32_t halfB = row->FPaddingB / 2;
+
+  // Cell widths.
+  std::vector<TCellSlot> cells;
+  for (TParagraph* c = row->ChildPar(); c != nullptr; c = c->NextPar()) {
+    TCellSlot slot;
+    slot.cell = c;
+    cells.push_back(slot);
+  }
+  if (cells.empty()) return;
+  const int32_t area = prop.area_w;
+  int32_t explicitSum = 0;
+  int32_t flexible = 0;
+  for (TCellSlot& s : cells) {
+    if (s.cell->AGet(ZqAT_COLWIDTH, v) && v > 0) {
+      explicitSum += pxX(v);
+    } else if (!(s.cell->AGet(ZqAT_COLWIDTH_PC, v) && v > 0) &&
+               !s.cell->prop.Contains(paprColMerge)) {
+      ++flexible;
+    }
+  }
+  const int32_t pcBase = std::max(0, area - explicitSum);
+  int32_t used = 0;
+  const bool clip = (ctx.options & zqDontClipCells) == 0;
+  bool overflowed = false;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    TCellSlot& s = cells[i];
+    TParagraph* cell = s.cell;
+    cell->prop.Exclude(paprIsClippedCell);
+    if (i == 0) cell->prop.Exclude(paprColMerge);
+    int32_t w = 0;
+    if (overflowed) {
+      cell->prop.Include(paprIsClippedCell);
+    } else if (cell->prop.Contains(paprColMerge)) {
+      w = 0;
+    } else {
+      const size_t lastUnmerged = [&] {
+        size_t k = i + 1;
+        while (k < cells.size() && cells[k].cell->prop.Contains(paprColMerge)) ++k;
+        return k;
+      }();
+      if (lastUnmerged >= cells.size()) {
+        // The last cell takes the rest of the row.
+        w = std::max(0, area - used);
+      } else {
+        for (size_t k = i; k < lastUnmerged; ++k) {
+          TParagraph* part = cells[k].cell;
+          if (part->AGet(ZqAT_COLWIDTH, v) && v > 0) {
+            w += pxX(v);
+          } else if (part->AGet(ZqAT_COLWIDTH_PC, v) && v > 0) {
+            w += MulDiv(pcBase, v, 10000);
+          } else {
+            w += std::max(0, area - explicitSum) / std::max(1, flexible);
+          }
+        }
+      }
+      if (clip && used + w > area) {
+        w = std::max(0, area - used);
+        overflowed = true;
+        if (w == 0) cell->prop.Include(paprIsClippedCell);
+      }
+    }
+    w = std::max(w, 0);
+    s.x = prop.area_x + used;
+    s.w = w;
+    used += w;
+    cell->SetIsWidth(w);
+  }
+
+  // Frames of the cells.
+  const int32_t rowPage = prop.pagenr;
+  const int32_t rowRect = prop.rectnr;
+  const int32_t rowTop = st.y;
+  if (ctx.cell_borders.empty()) ctx.cell_borders.emplace_back();
+  // By index: tables nested in the cells add entries behind it.
+  const size_t bordersIndex = ctx.cell_borders.size() - 1;
+  ctx.cell_borders[bordersIndex].assign(cells.size(), TBorderBoxStack{});
+  for (size_t i = 0; i < cells.size(); ++i) {
+    TCellSlot& s = cells[i];
+    if (s.cell->prop.Contains(paprRowMerge)) continue;
+    TZqVirtPageImageLineRef ref;
+    ref.Par = s.cell;
+    ref.lineflags = kFrameCell;
+    ref.x = ToWord(Rect()->x + s.x);
+    ref.Y = rowTop;
+    ref.w = ToWord(s.w > 0 ? s.w : 0);
+    ref.table_col = ToWord(static_cast<int32_t>(i) + 1);
+    s.frame = st.page->AddLine(ref, rowRect);
+    TBorderBoxStack& b = ctx.cell_borders[bordersIndex][i];
+    b.par = s.cell;
+    b.lineflags = s.cell->prop.Contains(paprInActive) ? 0x40013 : static_cast<int32_t>(kFrameCell);
+    b.linenr = s.frame + 1;
+    b.pagenr = rowPage;
+    b.rectnr = rowRect;
+    if (i == 0) st.page->_LastCellNr = s.frame;
+  }
+
+  // The cells, side by side.
+  TReformatProp furthest = prop;
+  int32_t maxStartLine = prop.StartLineNr;
+  if (!ctx.carrying_row) {
+    for (size_t i = 0; i < cells.size(); ++i) {
+      TCellSlot& s = cells[i];
+      TParagraph* cell = s.cell;
+      if (cell->prop.Contains(paprColMerge) || cell->prop.Contains(paprIsClippedCell) || s.w <= 0) {
+        s.takes_part = false;
+        continue;
+      }
+      if (cell->prop.Contains(paprRowMerge) && cell->CharCount == 0 && !cell->HasChildren()) {
+        s.takes_part = false;
+        continue;
+      }
+      TReformatProp cp = prop;
+      cp.Par = cell;
+      cp.area_x = s.x;
+      cp.area_w = s.w;
+      cp.table_col = static_cast<int32_t>(i) + 1;
+      cp.colwidth = s.w;
+      cp.Flags = cell->AGetDef(ZqAT_CELLFlags, 0);
+      cp.extra_paddl = halfL;
+      cp.extra_paddr = halfR;
+      cp.extra_paddt = halfT;
+      cp.extra_paddb = halfB;
+      cp.LastLinePage = -1;
+      cp.LastLineNr = -1;
+      cp.OnlyThis = true;
+      cp.padding_par = cell;
+      cp.parminheight = rowMin;
+      cp.parmaxheight = rowMax;
+      if ((ctx.options_ex & zqfIgnoreMinimumRowheight) == 0 && cell->AGet(ZqAT_BoxMinHeight, v) &&
+          v > 0) {
+        cp.parminheight = std::max(cp.parminheight, pxY(v));
+      }
+      cp.CellStartLineNr = st.page->LineCount();
+      s.first_line = cp.CellStartLineNr;
+      int32_t savedLevels[16];
+      const bool nested = (ctx.options_ex2 & zqfNestedNumberingInTableCells) != 0;
+      if (nested) {
+        std::copy(std::begin(ctx.num_levels), std::end(ctx.num_levels), savedLevels);
+        std::fill(std::begin(ctx.num_levels), std::end(ctx.num_levels), 0);
+      }
+      {
+        TZqFormatRun run(ctx, cp, prop, level + 1, work);
+        run.Execute(cell);
+      }
+      if (nested) std::copy(std::begin(savedLevels), std::end(savedLevels), ctx.num_levels);
+      s.end = cp;
+      maxStartLine = std::max(maxStartLine, cp.StartLineNr);
+      prop.LastLinePage = cp.LastLinePage;
+      prop.LastLineNr = cp.LastLineNr;
+      if (cp.pagenr > furthest.pagenr ||
+          (cp.pagenr == furthest.pagenr && cp.rectnr > furthest.rectnr) ||
+          (cp.pagenr == furthest.pagenr && cp.rectnr == furthest.rectnr &&
+           cp.YOff > furthest.YOff)) {
+        furthest.pagenr = cp.pagenr;
+        furthest.rectnr = cp.rectnr;
+        furthest.YOff = cp.YOff;
+      }
+      if (ctx.stop_run) break;
+    }
+  }
+  prop.pagenr = furthest.pagenr;
+  prop.rectnr = furthest.rectnr;
+  prop.YOff = furthest.YOff;
+  prop.StartLineNr = maxStartLine;
+  Reload();
+  const bool spans = prop.pagenr != rowPage || prop.rectnr != rowRect;
+  TZqVirtPage* startPage = ctx.block->GetPages(rowPage);
+
+  // Minimum and maximum height of a row that stayed on its page.
+  if (!spans) {
+    int32_t bottom = st.y;
+    if (rowMin > 0) {
+      const int32_t target = rowTop + ((rowMax > 0 && rowMax < rowMin) ? rowMax : rowMin);
+      bottom = std::max(bottom, target);
+    }
+    if (rowMax > 0 && bottom - rowTop > rowMax + ctx.yres / 25) {
+      bottom = rowTop + rowMax;
+      ctx.doc->TableRowOverflow = true;
+    }
+    prop.YOff = bottom - Rect()->Y;
+    Reload();
+    // Vertical alignment of the cells lower than the row.
+    if ((ctx.options_ex2 & zqfIgnoreVertAlignment) == 0) {
+      for (TCellSlot& s : cells) {
+        if (!s.takes_part || s.cell->prop.Contains(paprRowMerge) || s.end.pagenr != rowPage)
+          continue;
+        int32_t align = 0;
+        if (!s.cell->AGetInherited(ZqAT_VertAlignment, align) || align == 0) continue;
+        const int32_t cellBottom = Rect()->Y + s.end.YOff;
+        const int32_t offset = align == 1 ? (bottom - cellBottom) / 2 : bottom - cellBottom;
+        if (offset <= 0) continue;
+        for (int32_t k = s.first_line; k < startPage->LineCount(); ++k) {
+          TZqVirtPageImageLineRef& ref = startPage->fLineRes[static_cast<size_t>(k)];
+          if (k == s.frame || (ref.lineflags & ZqLineFlagStructure) != 0) continue;
+          if (!IsWithin(ref.Par, s.cell)) continue;
+          ref.Y += offset;
+        }
+      }
+    }
+  }
+  // Every cell ends at the row's end.
+  for (TCellSlot& s : cells) {
+    s.cell->lastpagenr = prop.pagenr;
+    s.cell->lasty = Rect()->Y + prop.YOff;
+  }
+  // The frames: on the row's page to its end, or to the page bottom with
+  // a carried copy on every page the row reaches.
+  for (size_t i = 0; i < cells.size(); ++i) {
+    TCellSlot& s = cells[i];
+    if (s.frame < 0 || s.frame >= startPage->LineCount()) continue;
+    TZqVirtPageImageLineRef& ref = startPage->fLineRes[static_cast<size_t>(s.frame)];
+    if (!spans) {
+      ref.h = std::max(0, st.y - ref.Y);
+      ctx.cell_borders[bordersIndex][i].lineflags |= 0x800000;
+      continue;
+    }
+    TZqVirtPagePrintRect* rect = startPage->GetFreeRect(rowRect);
+    ref.h = std::max(0, rect->Y + rect->maxh - ref.Y);
+    ref.lineflags |= kFrameContinues;
+    if (ctx.doc->DontUseCellBorderStack) continue;
+    for (int32_t pg = rowPage + 1; pg <= prop.pagenr; ++pg) {
+      TZqVirtPage* next = ctx.block->GetPages(pg);
+      TZqVirtPagePrintRect* top = next->GetFreeRect(0);
+      TZqVirtPageImageLineRef copy = ref;
+      copy.lineflags = ref.lineflags | kFrameCarried;
+      copy.Y = top->Y;
+      copy.h = pg == prop.pagenr ? std::max(0, st.y - top->Y) : top->maxh;
+      if (pg == prop.pagenr) copy.lineflags &= ~kFrameContinues;
+      ctx.cell_borders[bordersIndex][i].linenr = next->AddLine(copy, 0) + 1;
+      ctx.cell_borders[bordersIndex][i].pagenr = pg;
+    }
+  }
+  (void)repeated;
+}
+
+bool TZqFormatRun::IsWithin(const TParagraph* par, const TParagraph* cell) {
+  for (const TParagraph* p = par; p != nullptr; p = p->ParentPar()) {
+    if (p == cell) return true;
+  }
+  return false;
+}
+
+bool TZqFormatRun::InTableRow(const TParagraph* par) {
+  for (const TParagraph* p = par->ParentPar(); p != nullptr; p = p->ParentPar()) {
+    if (p->ParagraphType() == zqIsTableRow) return true;
+  }
+  return false;
+}

@@ -194,14 +194,16 @@ void TZqRTFReader::ApplyFieldParams(TZqTextObj* obj, bool alsoOpening) {
 // ================================================================ fields
 
 void TZqRTFReader::StartField(int32_t Value) {
-  FCurrFieldName.clear();
-  FCurrentString.clear();
   if (FStack->FFieldINST != nullptr) {
-    // Two fields in one group: the second one is read with a fresh
-    // collector.
+    // Two fields in one group: the first one ends where the second
+    // begins (its opening half must not stay alone), and the second is
+    // read with a fresh collector.
     Problem(u"Fields are nested on same level");
     if (FStringBuilder == FStack->FFieldINST.get()) FStringBuilder = nullptr;
+    EndField(FStack);
   }
+  FCurrFieldName.clear();
+  FCurrentString.clear();
   FStack->FFieldINST = std::make_unique<TZqRTFFieldCollector>();
   FStack->FFieldINST->FieldType = Value == 2 ? 2 : 1;
   FStack->InField = true;
@@ -238,9 +240,12 @@ bool TZqRTFReader::ServeInsertPoint(int32_t c) {
   if (FStack->FDestination != rdsField) return false;
   TZqRTFFieldCollector* col = NearestCollector();
   if (col == nullptr || col->Tag != 0) return false;
-  FWaitForInsertPoint = false;
   UnicodeString first, rest;
   SplitInstruction(col->Instruction, first, rest);
+  // Only a merge field's own text opens it; a field nested in it without
+  // a word of its own would never close what opened here.
+  if (Upper(first) != u"MERGEFIELD") return false;
+  FWaitForInsertPoint = false;
   UnicodeString name, source;
   MergeFieldNameAndSource(rest, name, source);
   if (!HoldsObject(FCurrentParagraph, FLastOldInsertPoint)) FLastOldInsertPoint = nullptr;
@@ -541,6 +546,19 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
     if (made != nullptr) made->ASetZqSS(Utf8Encode(rest));
   }
   ApplyFieldParams(made, true);
+}
+
+void TZqRTFReader::EndFieldGroup(TZqRTFReaderStack* ending, TZqRTFReaderStack* outer) {
+  // Like the end of a field's destination: what it adds belongs to the
+  // text around it.
+  FStack = outer;
+  try {
+    EndField(ending);
+  } catch (...) {
+    FStack = ending;
+    throw;
+  }
+  FStack = ending;
 }
 
 // ============================================================= bookmarks

@@ -87,6 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\\rtf1 See {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt one\\par "
                     "two\\sect\\sbknone{\\header head\\par} three}} end\\par}",
                     u"RTF", "0.0|See <o2>one|\n0.0|two|\n0.0| three<o2> end|\nblock 1 0 \n0.0|head|\n"},
+        // A merge group of the body nests its paragraphs also when a
+        // header came first in the file.
+        DamagedCase{"MergeGroupAfterAHeader",
+                    "{\\rtf1{\\header head\\par}{\\*\\zqmergepar{0;g}}\\zqmergestart G\\par "
+                    "x\\par y}",
+                    u"RTF", "0.11|G|\n1.0|x|\n1.0|y|\nblock 1 0 \n0.0|head|\n"},
         // One bookmark at a time: one left open in a footer is not the
         // one that the body's next bookmark ends.
         DamagedCase{"BookmarkOpenInAFooter",

@@ -553,9 +553,11 @@ void TZqCustomTextReader::AppendAnsiChar(uint8_t byte, int32_t CodePage) {
     }
     lead = true;
   } else if (CodePage == 932) {
-    lead = (byte >= 0x81 && byte <= 0x9F) || byte >= 0xE0;
+    // 0x80, 0xA0 and 0xFD..0xFF are characters of their own: taken for
+    // lead bytes they would swallow the character after them.
+    lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
   } else if (CodePage == 936) {
-    lead = byte >= 0x80;
+    lead = byte >= 0x81 && byte <= 0xFE;
   } else {
     lead = IsDBCSLeadByteEx(static_cast<uint32_t>(CodePage), byte);
   }

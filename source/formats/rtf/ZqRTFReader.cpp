@@ -234,13 +234,19 @@ void TZqRTFReader::FinishParse() {
     FCurrentParagraph->CharCount--;
   }
   FinishDocumentTables();
-  if (FHasReportGroups && FFirstLoadedFirstPar != nullptr) {
+  if (FHasReportGroups && FRTFData != nullptr && FRTFData->_FFirstPar() != nullptr) {
+    // The groups are the body's, also when the first paragraph read was a
+    // header's (a header written before the body).
+    TParagraph* const first = FFirstLoadedFirstPar;
+    const bool firstInBody = first == FRTFData->_FFirstPar();
+    FFirstLoadedFirstPar = FRTFData->_FFirstPar();
     try {
       BuildReportGroups();
     } catch (const Exception& e) {
       // Groups that cannot be nested stay flat paragraphs.
       Problem(e.Message());
     }
+    if (!firstInBody) FFirstLoadedFirstPar = first;
   }
   if (FCurrentParagraph != nullptr) FCurrentParagraph->Optimize();
   for (TParagraph* p = FRTFData != nullptr ? FRTFData->_FFirstPar() : nullptr; p != nullptr;

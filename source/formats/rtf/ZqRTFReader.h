@@ -142,6 +142,9 @@ public:
   bool RestoreSpecialText = false;
   bool RestoreNeedNewColumn = false;
   bool RestoreNewSectionPending = false;
+  // The bookmark of the text outside that one-at-a-time bookmarks close.
+  UnicodeString RestoreLastOpenBookmark;
+  intptr_t RestoreLastOpenBookmarkTag = 0;
   // Every table level of the text outside, with the flags that tie its
   // current paragraph to them: a header read inside a row hands the row
   // back whole.
@@ -371,6 +374,7 @@ protected:
   void EndInstruction(TZqRTFReaderStack* ending);
   void StartFieldResult();
   void EndField(TZqRTFReaderStack* ending);
+  void EndFieldGroup(TZqRTFReaderStack* ending, TZqRTFReaderStack* outer);
   bool ServeInsertPoint(int32_t c);
   void EndBookmark(bool start);
   void EndFootnote();

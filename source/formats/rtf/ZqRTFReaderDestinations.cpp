@@ -222,7 +222,12 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
       StartField(Value);
       return rdsField;
     case 11:
-      if (current != rdsField || NearestCollector() == nullptr) return rdsSkip;
+      // An instruction after the result has begun would change a field
+      // whose opening half is made already.
+      if (current != rdsField || NearestCollector() == nullptr ||
+          NearestCollector()->ResultStarted) {
+        return rdsSkip;
+      }
       FStringBuilder = NearestCollector();
       return rdsFieldStringBuilder;
     case 12:
@@ -234,7 +239,16 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
         // A result without its field is read as text.
         return current == rdsField ? rdsNorm : current;
       }
+      if (TZqRTFFieldCollector* c = NearestCollector(); c->ResultStarted || c->Tag != 0) {
+        // A second result, or one after text that opened the field
+        // already, goes on with the first.
+        return c->ResultStarted ? c->ResultDestination : rdsNorm;
+      }
       StartFieldResult();
+      if (TZqRTFFieldCollector* c = NearestCollector()) {
+        c->ResultStarted = true;
+        c->ResultDestination = FStack->FDestination;
+      }
       return FStack->FDestination;
     case 71:
     case 72:

@@ -137,6 +137,17 @@ void TZqRTFReader::PrepareForObject() {
   FlushRun();
   FlushBufferedChars();
   PrepareParagraph();
+  // A table or row holds no text of its own: an object that comes right
+  // after one (a field whose group ends after the table's last row) goes
+  // to a paragraph after the table.
+  if (FWorkRTFData != nullptr && IsTableOrRow(FCurrentParagraph)) {
+    TParagraph* table = FCurrentParagraph;
+    if (table->ParagraphType() == zqIsTableRow && table->ParentPar() != nullptr) {
+      table = table->ParentPar();
+    }
+    SetCurrent(table);
+    if (TParagraph* par = AppendParagraph(ParagraphLengthAhead())) TakeGroupState(par, true);
+  }
 }
 
 TZqTextObj* TZqRTFReader::AppendPairHalf(TZqTextObjType type, const UnicodeString& name,
@@ -194,14 +205,16 @@ void TZqRTFReader::ApplyFieldParams(TZqTextObj* obj, bool alsoOpening) {
 // ================================================================ fields
 
 void TZqRTFReader::StartField(int32_t Value) {
-  FCurrFieldName.clear();
-  FCurrentString.clear();
   if (FStack->FFieldINST != nullptr) {
-    // Two fields in one group: the second one is read with a fresh
-    // collector.
+    // Two fields in one group: the first one ends where the second
+    // begins (its opening half must not stay alone), and the second is
+    // read with a fresh collector.
     Problem(u"Fields are nested on same level");
     if (FStringBuilder == FStack->FFieldINST.get()) FStringBuilder = nullptr;
+    EndField(FStack);
   }
+  FCurrFieldName.clear();
+  FCurrentString.clear();
   FStack->FFieldINST = std::make_unique<TZqRTFFieldCollector>();
   FStack->FFieldINST->FieldType = Value == 2 ? 2 : 1;
   FStack->InField = true;
@@ -238,9 +251,12 @@ bool TZqRTFReader::ServeInsertPoint(int32_t c) {
   if (FStack->FDestination != rdsField) return false;
   TZqRTFFieldCollector* col = NearestCollector();
   if (col == nullptr || col->Tag != 0) return false;
-  FWaitForInsertPoint = false;
   UnicodeString first, rest;
   SplitInstruction(col->Instruction, first, rest);
+  // Only a merge field's own text opens it; a field nested in it without
+  // a word of its own would never close what opened here.
+  if (Upper(first) != u"MERGEFIELD") return false;
+  FWaitForInsertPoint = false;
   UnicodeString name, source;
   MergeFieldNameAndSource(rest, name, source);
   if (!HoldsObject(FCurrentParagraph, FLastOldInsertPoint)) FLastOldInsertPoint = nullptr;
@@ -541,6 +557,19 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
     if (made != nullptr) made->ASetZqSS(Utf8Encode(rest));
   }
   ApplyFieldParams(made, true);
+}
+
+void TZqRTFReader::EndFieldGroup(TZqRTFReaderStack* ending, TZqRTFReaderStack* outer) {
+  // Like the end of a field's destination: what it adds belongs to the
+  // text around it.
+  FStack = outer;
+  try {
+    EndField(ending);
+  } catch (...) {
+    FStack = ending;
+    throw;
+  }
+  FStack = ending;
 }
 
 // ============================================================= bookmarks

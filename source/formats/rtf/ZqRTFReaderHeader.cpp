@@ -835,6 +835,11 @@ bool TZqRTFReader::EnterTextBlock(bool footer, int32_t range) {
   // right after \sect is the new section's).
   g->RestoreNewSectionPending = FNewSectionPending;
   FNewSectionPending = false;
+  // A bookmark open outside is not one that the block's next one ends.
+  g->RestoreLastOpenBookmark = FLastOpenBookmark;
+  g->RestoreLastOpenBookmarkTag = FLastOpenBookmarkTag;
+  FLastOpenBookmark.clear();
+  FLastOpenBookmarkTag = 0;
   // The block builds its own tables; those of the text outside wait,
   // open rows and cells included, until the block is left.
   g->RestoreTableVar = std::make_unique<TZqRTFTableVar>(std::move(FTableVar));
@@ -878,6 +883,8 @@ void TZqRTFReader::LeaveTextBlock(TZqRTFReaderStack* ending) {
   FSpecialText = ending->RestoreSpecialText;
   FNeedNewColumn = ending->RestoreNeedNewColumn;
   FNewSectionPending = FNewSectionPending || ending->RestoreNewSectionPending;
+  FLastOpenBookmark = ending->RestoreLastOpenBookmark;
+  FLastOpenBookmarkTag = ending->RestoreLastOpenBookmarkTag;
   ending->FStartedBlock = false;
   ending->AClear();
   SetCurrentCodePage(DocumentCodePage());

@@ -505,6 +505,12 @@ bool TZqRTFReader::PopGroup() {
   if (closed != outer->FDestination || (closed == rdsField && ending->FFieldINST != nullptr)) {
     DestinationEnd(ending, outer);
   }
+  // A field whose own group went on in another destination (its result,
+  // or a destination word without a group) ends with that group all the
+  // same; one whose instruction shares its group was made by it.
+  if (ending->FFieldINST != nullptr && closed != rdsField && closed != rdsFieldStringBuilder) {
+    EndFieldGroup(ending, outer);
+  }
   DocumentGroupClosing(ending);
   FStack = outer;
   if (closed != rdsFieldStringBuilder) {

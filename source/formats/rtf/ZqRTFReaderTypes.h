@@ -15,6 +15,7 @@
 class TZqRTFProps;
 class TZqRTFStyleElement;
 class TZqTextObj;
+enum TZqRDS : uint8_t;
 
 // The font table: the entry being read and, per RTF font number, the
 // document font index, the charset and the code page.
@@ -87,6 +88,10 @@ struct TZqRTFFieldCollector {
   // stands for it, with the included name as its source.
   bool PictureFromResult = false;
   UnicodeString IncludedSource;
+  // The result has begun (a second one continues it) and in which
+  // destination.
+  bool ResultStarted = false;
+  TZqRDS ResultDestination{};
 };
 
 // The position state of the shape being read.

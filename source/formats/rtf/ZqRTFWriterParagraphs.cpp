@@ -142,10 +142,13 @@ bool TZqRTFWriter::IsSectionBreak(TParagraph* par) const {
 }
 
 void TZqRTFWriter::WriteSectionBreak(TParagraph* par, bool NewPage) {
+  // A field or link open across the break keeps its groups: the section's
+  // own group then goes on, since its brace would end the field's result.
+  const bool inField = FFieldOpen > 0 || FHyperOpen > 0;
   W("\\sect");
   CloseNumberBracket();
   CurrData = TZqWrtStack{};
-  W("}");
+  if (!inField) W("}");
   W("\\sectd\\ltrsect");
   Wd(NewPage ? "\\sbkpage" : "\\sbknone");
   TZqRTFSectionProps* section = FRTFDataCollection->GetSectionProps(par->SectionID);
@@ -174,10 +177,15 @@ void TZqRTFWriter::WriteSectionBreak(TParagraph* par, bool NewPage) {
       Wd("\\titlepg");
     }
   }
-  W("\\sectdefaultcl{");
-  // The section's own headers and footers, outside any table.
+  W(inField ? "\\sectdefaultcl" : "\\sectdefaultcl{");
+  // The section's own headers and footers, outside any table and outside
+  // the fields of the body, which their ends must not close.
   const int32_t tableLevel = FATableLevel;
   FATableLevel = 0;
+  const int32_t fieldsOpen = FFieldOpen;
+  const int32_t linksOpen = FHyperOpen;
+  FFieldOpen = 0;
+  FHyperOpen = 0;
   TZqRTFDataBlock* const data = FRTFData;
   TParagraph* const keepS = par_s;
   TParagraph* const keepE = par_e;
@@ -194,6 +202,8 @@ void TZqRTFWriter::WriteSectionBreak(TParagraph* par, bool NewPage) {
   rtfdataobj = keepObj;
   bWritingCompleteText = keepComplete;
   FATableLevel = tableLevel;
+  FFieldOpen = fieldsOpen;
+  FHyperOpen = linksOpen;
   FNeedSpace = true;
   FNeedPard = true;
   FNeedPlain = true;

@@ -1,0 +1,110 @@
+// Damaged RTF that other programs (or a cut-off transfer) leave behind:
+// what reads from it is sound (every field that opens also closes), and
+// our RTF of it reads back with the same text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/rtl/streams.h"
+#include "tests/formats/document_text.h"
+#include "tests/formats/rtf_test_support.h"
+
+namespace {
+
+using rtf_test::RTFDocument;
+
+struct DamagedCase {
+  const char* name;
+  std::string rtf;
+  const char16_t* format;
+  const char* text;  // the body as document_text gives it
+};
+
+class RTFDamagedRoundTrip : public RTFDocument, public ::testing::WithParamInterface<DamagedCase> {
+protected:
+  std::string ReloadedText(const char16_t* format) {
+    const std::string written = Save(u"RTF");
+    TZqRTFProps againProps;
+    TZqRTFDataCollectionBase again(&againProps);
+    TMemoryStream stream;
+    stream.Write(written.data(), static_cast<int64_t>(written.size()));
+    stream.SetPosition(0);
+    EXPECT_TRUE(again.LoadFromStream(stream, format, false));
+    return document_text::DocumentText(again);
+  }
+};
+
+TEST_P(RTFDamagedRoundTrip, ReadsSoundlyAndKeepsItsTextThroughASave) {
+  const DamagedCase& c = GetParam();
+  ASSERT_TRUE(LoadRTF(c.rtf, c.format));
+  const std::string text = document_text::DocumentText(doc);
+  EXPECT_EQ(text, std::string("block 0 0 \n") + c.text);
+  // The file written names its own code page.
+  const std::u16string format(c.format);
+  EXPECT_EQ(ReloadedText(format.find(u"codepage") != std::u16string::npos ? u"RTF" : c.format),
+            text);
+}
+
+const std::string kJapanese = "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 Mincho;}}\\f0 ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RTFDamagedRoundTrip,
+    ::testing::Values(
+        // Fields whose closing half the file hides: each still closes
+        // where its group ends.
+        DamagedCase{"ResultWordWithoutItsGroup",
+                    "{\\rtf1 a {\\field{\\*\\fldinst HYPERLINK \"http://x.org/\"}\\fldrslt site} b}",
+                    u"RTF", "0.0|a <o2>site<o2> b|\n"},
+        DamagedCase{"PageResultWordWithoutItsGroup",
+                    "{\\rtf1 p {\\field{\\*\\fldinst PAGE}\\fldrslt 3} q}", u"RTF",
+                    "0.0|p <o7> q|\n"},
+        DamagedCase{"DestinationWordInTheFieldGroup",
+                    "{\\rtf1 Dear {\\field{\\*\\fldinst MERGEFIELD Name}\\'abName\\'bb"
+                    "\\*\\bkmkstart b} end}",
+                    u"RTF", "0.0|Dear <o1>Name\xC2\xBB<o3><o1> end|\n"},
+        DamagedCase{"TwoResults",
+                    "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt one}{\\fldrslt two}}"
+                    " end}",
+                    u"RTF", "0.0|<o2>onetwo<o2> end|\n"},
+        DamagedCase{"ResultAfterTheFieldsText",
+                    "{\\rtf1 Dear {\\field{\\*\\fldinst MERGEFIELD Name}{,\\fldrslt Name}}.}",
+                    u"RTF", "0.0|Dear <o1>Name<o1>.|\n"},
+        DamagedCase{"FieldWithoutWordInAMergeField",
+                    "{\\rtf1 Dear {\\field{\\*\\fldinst MERGEFIELD Name}{\\field{xt}}"
+                    "{\\fldrslt Typed}} done}",
+                    u"RTF", "0.0|Dear xt<o1>Typed<o1> done|\n"},
+        DamagedCase{"InstructionAfterTheResult",
+                    "{\\rtf1 {\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt Contents}"
+                    "\\*\\fldinst FORMTEXT} end}",
+                    u"RTF", "0.0|<o1>Contents<o1> end|\n"},
+        DamagedCase{"TwoFieldsInOneGroup",
+                    "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"a\"}{\\fldrslt one}"
+                    "\\field{\\*\\fldinst HYPERLINK \"b\"}{\\fldrslt two}} end}",
+                    u"RTF", "0.0|<o2>one<o2><o2>two<o2> end|\n"},
+        // A link across a section break: the section's group and its
+        // headers leave the link's groups alone.
+        DamagedCase{"LinkAcrossASectionBreak",
+                    "{\\rtf1 See {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt one\\par "
+                    "two\\sect\\sbknone{\\header head\\par} three}} end\\par}",
+                    u"RTF", "0.0|See <o2>one|\n0.0|two|\n0.0| three<o2> end|\nblock 1 0 \n0.0|head|\n"},
+        // A merge group of the body nests its paragraphs also when a
+        // header came first in the file.
+        DamagedCase{"MergeGroupAfterAHeader",
+                    "{\\rtf1{\\header head\\par}{\\*\\zqmergepar{0;g}}\\zqmergestart G\\par "
+                    "x\\par y}",
+                    u"RTF", "0.11|G|\n1.0|x|\n1.0|y|\nblock 1 0 \n0.0|head|\n"},
+        // One bookmark at a time: one left open in a footer is not the
+        // one that the body's next bookmark ends.
+        DamagedCase{"BookmarkOpenInAFooter",
+                    "{\\rtf1{\\footer {\\*\\bkmkstart f}foot\\par}"
+                    "a{\\*\\bkmkstart b}b{\\*\\bkmkend b}c\\par}",
+                    u"RTF-singlelevelbookmarks", "0.0|a<o3>b<o3>c|\nblock 2 0 \n0.0|<o3>foot|\n"},
+        // Bytes of code page 932 that are characters of their own do not
+        // swallow the character after them.
+        DamagedCase{"SingleByteAfterTheLeadRange", kJapanese + "\\'fd\\'81\\'45A}", u"RTF",
+                    "0.0|\xEF\xA3\xB1\xE3\x83\xBB" "A|\n"},
+        DamagedCase{"LeadByteWithoutTrailByte", kJapanese + "x\\'fd\\'f0\\par y}",
+                    u"RTF-codepage932", "0.0|x\xEF\xA3\xB1|\n0.0|y|\n"}),
+    [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/gdi/dc_matrix.h"
 #include "platform/gdi/dc_types.h"
+#include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/path.h"
 
 inline void CairoSetColor(cairo_t* cr, COLORREF c) {
@@ -72,4 +73,35 @@ inline bool HatchTileBit(int hatch, int x, int y) {
 inline RECT OrderedRect(const RECT& r) {
   return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
           std::max(r.top, r.bottom)};
+}
+
+// Dash patterns of one-pixel pens, in pixels.
+inline constexpr DWORD kPenDash[] = {18, 6};
+inline constexpr DWORD kPenDot[] = {3, 3};
+inline constexpr DWORD kPenDashDot[] = {9, 6, 3, 6};
+inline constexpr DWORD kPenDashDotDot[] = {9, 3, 3, 3, 3, 3};
+inline constexpr DWORD kPenAlternate[] = {1, 1};
+
+struct TDashes {
+  const DWORD* Lengths = nullptr;
+  size_t Count = 0;
+};
+
+inline TDashes DashesOf(const TGdiPen& pen) {
+  switch (pen.LineStyle()) {
+    case PS_DASH:
+      return {kPenDash, 2};
+    case PS_DOT:
+      return {kPenDot, 2};
+    case PS_DASHDOT:
+      return {kPenDashDot, 4};
+    case PS_DASHDOTDOT:
+      return {kPenDashDotDot, 6};
+    case PS_ALTERNATE:
+      return {kPenAlternate, 2};
+    case PS_USERSTYLE:
+      return {pen.UserStyle().data(), pen.UserStyle().size()};
+    default:
+      return {};
+  }
 }

@@ -378,35 +378,9 @@ void TPrinterDC::DeviceStrokePath(const TPathData& path, const TGdiPen& pen,
     SetCairoPenShape(cr, pen, State().MiterLimit);
     unit = pen.LineStyle() == PS_USERSTYLE ? 1.0 : std::max(1.0, pen.Width() / 3.0);
   }
-  static constexpr double kDash[] = {18, 6}, kDot[] = {3, 3}, kDashDot[] = {9, 6, 3, 6},
-                          kDashDotDot[] = {9, 3, 3, 3, 3, 3}, kAlternate[] = {1, 1};
-  const double* lengths = nullptr;
-  size_t count = 0;
-  std::array<double, 16> user{};
-  switch (pen.LineStyle()) {
-    case PS_DASH:
-      lengths = kDash, count = 2;
-      break;
-    case PS_DOT:
-      lengths = kDot, count = 2;
-      break;
-    case PS_DASHDOT:
-      lengths = kDashDot, count = 4;
-      break;
-    case PS_DASHDOTDOT:
-      lengths = kDashDotDot, count = 6;
-      break;
-    case PS_ALTERNATE:
-      lengths = kAlternate, count = 2;
-      break;
-    case PS_USERSTYLE:
-      count = std::min<size_t>(pen.UserStyle().size(), user.size());
-      for (size_t i = 0; i < count; ++i) user[i] = pen.UserStyle()[i];
-      lengths = user.data();
-      break;
-    default:
-      break;
-  }
+  const TDashes dashes = DashesOf(pen);
+  const DWORD* lengths = dashes.Lengths;
+  const size_t count = std::min<size_t>(dashes.Count, 16);
   if (count > 0) {
     std::array<double, 16> scaled{};
     for (size_t i = 0; i < count; ++i) scaled[i] = lengths[i] * unit;

@@ -91,37 +91,6 @@ cairo_surface_t* ColourizeMonochrome(cairo_surface_t* source, int x0, int y0, in
   return out;
 }
 
-// Dash patterns of one-pixel pens, in pixels.
-constexpr DWORD kDash[] = {18, 6};
-constexpr DWORD kDot[] = {3, 3};
-constexpr DWORD kDashDot[] = {9, 6, 3, 6};
-constexpr DWORD kDashDotDot[] = {9, 3, 3, 3, 3, 3};
-constexpr DWORD kAlternate[] = {1, 1};
-
-struct TDashes {
-  const DWORD* Lengths = nullptr;
-  size_t Count = 0;
-};
-
-TDashes DashesOf(const TGdiPen& pen) {
-  switch (pen.LineStyle()) {
-    case PS_DASH:
-      return {kDash, 2};
-    case PS_DOT:
-      return {kDot, 2};
-    case PS_DASHDOT:
-      return {kDashDot, 4};
-    case PS_DASHDOTDOT:
-      return {kDashDotDot, 6};
-    case PS_ALTERNATE:
-      return {kAlternate, 2};
-    case PS_USERSTYLE:
-      return {pen.UserStyle().data(), pen.UserStyle().size()};
-    default:
-      return {};
-  }
-}
-
 }  // namespace
 
 // Colour of a brush at a device pixel, for the raster operations that work

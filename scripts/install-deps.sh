@@ -35,6 +35,8 @@ packages=(
   libharfbuzz-bin
   # zip packages and XML checks (DOCX tests: unzip -t, xmllint)
   unzip libxml2-utils
+  # another program's RTF reader, which must find the text of the RTF we write
+  pandoc
   # a second PDF renderer the PDF output is compared with (with pdftoppm)
   mupdf-tools
 )

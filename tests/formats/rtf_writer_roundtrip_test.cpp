@@ -1,6 +1,6 @@
 // Generated documents of every kind of content: the RTF is sound, saving
 // leaves the document as it was, and a second save gives the same bytes.
-// Where pandoc is installed, it reads our files and finds their text.
+// pandoc reads our files and finds their text.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,7 +39,8 @@ TEST_P(RtfWriterGenerated, IsSoundAndStable) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RtfWriterGenerated, ::testing::Range(1u, 25u));
 
-// pandoc is optional: the test runs where it is installed.
+// pandoc comes with the dependencies (scripts/install-deps.sh): a missing
+// pandoc fails these tests rather than passing them unchecked.
 std::string RtfPandocPlainText(const std::string& rtf) {
   if (std::system("command -v pandoc >/dev/null 2>&1") != 0) return "\x01";
   char path[] = "/tmp/zq_rtf_pandoc_XXXXXX";
@@ -68,7 +69,7 @@ TEST_F(RtfDocument, PandocReadsOurText) {
   Table(1, 2);
   Par(u"after the table");
   const std::string text = RtfPandocPlainText(SaveRtf());
-  if (text == "\x01") GTEST_SKIP() << "pandoc is not installed";
+  if (text == "\x01") FAIL() << "pandoc is not installed";
   for (const char* expected :
        {"Plain words {with braces} and \\ backslash", "caf\xC3\xA9 \xE2\x82\xAC",
         "\xD0\x96\xD0\xB8\xD0\xB2\xD0\xBE\xD0\xB9", "a1", "a2", "after the table"}) {
@@ -101,7 +102,7 @@ TEST_F(RtfDocument, PandocReadsTheTextOfGeneratedDocuments) {
     TZqRTFDataBlock* body = seedDoc.Get(zqIsBody, zqraOnAllPages, u"");
     ASSERT_TRUE(writer.WriteText(stream, body, 0, 0, nullptr, nullptr));
     const std::string text = RtfPandocPlainText(formats_test::StreamBytes(stream));
-    if (text == "\x01") GTEST_SKIP() << "pandoc is not installed";
+    if (text == "\x01") FAIL() << "pandoc is not installed";
     const std::string all = squeezed(text);
     for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) {
       std::u16string plain;

@@ -30,6 +30,19 @@ inline cairo_matrix_t CairoMatrixOf(const TAffine& m) {
   return c;
 }
 
+// Makes the tile the source, repeated from the brush origin and sampled
+// without smoothing. The caller keeps its reference to the tile.
+inline void CairoSetBrushTile(cairo_t* cr, cairo_surface_t* tile, POINT origin) {
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  cairo_matrix_t m;
+  cairo_matrix_init_translate(&m, -origin.x, -origin.y);
+  cairo_pattern_set_matrix(pattern, &m);
+  cairo_set_source(cr, pattern);
+  cairo_pattern_destroy(pattern);
+}
+
 // Adds a device path to cairo's current path, every point moved by (dx, dy).
 inline void CairoAddPath(cairo_t* cr, const TPathData& path, double dx, double dy) {
   const std::vector<TPointF>& p = path.Points();

@@ -236,14 +236,7 @@ public:
       default:
         return false;
     }
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-    cairo_matrix_t m;
-    cairo_matrix_init_translate(&m, -s.BrushOrg.x, -s.BrushOrg.y);
-    cairo_pattern_set_matrix(pattern, &m);
-    cairo_set_source(cr, pattern);
-    cairo_pattern_destroy(pattern);
+    CairoSetBrushTile(cr, tile, s.BrushOrg);
     cairo_surface_destroy(tile);
     return true;
   }

@@ -166,6 +166,9 @@ struct TZqFormatRunContext {
   bool carrying_row = false;
   int32_t limit_count = 0;
   bool stop_run = false;
+
+  // Tables laid out so far in this layout.
+  int32_t table_count = 0;
 };
 
 class TZqSTDRTFBlockFormatter : public TZqAbstractRTFDataBlockFormatter {

@@ -1,0 +1,329 @@
+// Tables in the paragraph flow: what happens before a table's rows are
+// laid out (rows put in order, page breaks, columns, height checks) and
+// around it (tables kept together on one page, alone or with the tables
+// right after them).
+#include <algorithm>
+#include <vector>
+
+#include "platform/rtl/sysmath.h"
+#include "platform/rtl/types.h"
+#include "source/engine/ZqRTFEngineBasis.h"
+#include "source/engine/ZqRTFFormatterRun.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+
+namespace {
+
+bool IsRowLike(const TParagraph* p) {
+  const TZqParagraphType t = p->ParagraphType();
+  return t == zqIsTableRow || t == zqIsTableRowGroup || t == zqIsTableTemplateList;
+}
+
+}  // namespace
+
+void TZqFormatRun::FormatTable(TParagraph*& par) {
+  // A failure of the layout reaches the driver with the position as it
+  // was.
+  const TReformatProp saved = prop;
+  const int32_t savedDepth = ctx.row_depth;
+  const bool savedRepeat = ctx.in_repeat_rows;
+  const size_t savedBoxes = ctx.box_stack.size();
+  const size_t savedBorders = ctx.cell_borders.size();
+  const bool savedKeep = table_keep;
+  const TParagraph* savedAutosized = autosized_table;
+  try {
+    if (par->ParagraphType() == zqIsTableRow) {
+      TParagraph* parent = par->ParentPar();
+      if (parent == nullptr || parent->ParagraphType() != zqIsTable) {
+        if (par->Hidden()) return;
+        par = WrapLoneRow(par);
+        LayoutTables(par);
+      } else {
+        LayoutRow(par, false);
+      }
+    } else {
+      LayoutTables(par);
+    }
+  } catch (...) {
+    ctx.row_depth = savedDepth;
+    ctx.in_repeat_rows = savedRepeat;
+    ctx.box_stack.resize(savedBoxes);
+    if (ctx.cell_borders.size() > savedBorders) ctx.cell_borders.resize(savedBorders);
+    table_keep = savedKeep;
+    autosized_table = savedAutosized;
+    prop = saved;
+    Reload();
+    throw;
+  }
+  table_keep = savedKeep;
+  autosized_table = savedAutosized;
+}
+
+// A row met outside a table becomes a table holding one new row that
+// takes over its cells.
+TParagraph* TZqFormatRun::WrapLoneRow(TParagraph* row) {
+  TParagraph* cells = row->ChildPar();
+  TParagraph* inner = row->AppendChild(nullptr);
+  inner->Assign(row, false);
+  inner->SetParagraphType(zqIsTableRow);
+  inner->prop.Include(paprMustInit);
+  row->SetParagraphType(zqIsTable);
+  // The old children move behind their chain into the new row.
+  while (cells != nullptr && cells != inner) {
+    TParagraph* next = cells->NextPar();
+    inner->AppendChild(cells);
+    cells = next;
+  }
+  return row;
+}
+
+// Every child of a table is a row: a child holding a row takes that row's
+// place, other containers are wrapped into a new row, plain paragraphs go
+// behind the table (empty ones are dropped).
+void TZqFormatRun::NormaliseRows(TParagraph* table) {
+  TParagraph* behind = table;
+  TParagraph* child = table->ChildPar();
+  while (child != nullptr) {
+    TParagraph* next = child->NextPar();
+    if (IsRowLike(child)) {
+      child = next;
+      continue;
+    }
+    TParagraph* first = child->ChildPar();
+    if (first != nullptr && first->ParagraphType() == zqIsTableRow && first->HasChildren()) {
+      child->Assign(first, false);
+      child->SetParagraphType(zqIsTableRow);
+      child->prop.Include(paprMustInit);
+      TParagraph* cell = first->ChildPar();
+      while (cell != nullptr) {
+        TParagraph* after = cell->NextPar();
+        child->AppendChild(cell);
+        cell = after;
+      }
+      delete first->UnlinkParagraph();
+    } else if (child->HasChildren()) {
+      TParagraph* row = child->PrependNewPar(true);
+      row->SetParagraphType(zqIsTableRow);
+      row->prop.Include(paprMustInit);
+      row->AppendChild(child);
+    } else if (child->CharCount == 0) {
+      delete child->UnlinkParagraph();
+    } else {
+      behind->SetNextPar(child);
+      child->prop.Include(paprMustInit);
+      behind = child;
+    }
+    child = next;
+  }
+}
+
+// The table that directly follows a table (hidden paragraphs between
+// them left out), or nullptr.
+TParagraph* TZqFormatRun::NextTableOf(TParagraph* table) {
+  TParagraph* p = table->NextPar();
+  while (p != nullptr && p->ParagraphType() == zqIsSTDPar && p->Hidden() && !p->HasChildren()) {
+    p = p->NextPar();
+  }
+  if (p == nullptr || p->ParagraphType() != zqIsTable || p->Hidden()) return nullptr;
+  if (p->ChildPar() == nullptr || p->ChildPar()->ParagraphType() != zqIsTableRow) return nullptr;
+  return p;
+}
+
+// What happens once per table before its rows are laid out; false for a
+// table that is passed over.
+bool TZqFormatRun::PrepareTable(TParagraph* table) {
+  if (table->Hidden()) return false;
+  if (table->prop.Contains(paprMustInit) && ctx.engine != nullptr) {
+    ctx.engine->InitializePar(ctx.block, table, 0, MaxInt);
+    table->prop.Exclude(paprMustInit);
+  }
+  NormaliseRows(table);
+  if (table->ChildPar() == nullptr) return false;
+  StartSection(table, false);
+  StartSection(table->ChildPar(), false);
+  // Header and footer rows; a page break of the first row or of a header
+  // row belongs to the table.
+  prop.Mode.Exclude(zqfrmParentHasHeader);
+  prop.Mode.Exclude(zqfrmParentHasFooter);
+  bool firstOther = true;
+  for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
+    if (row->ParagraphType() != zqIsTableRow) continue;
+    if (row->prop.Contains(paprIsHeader)) {
+      if ((ctx.options_ex2 & zqfNoTableHeaderRows) != 0) continue;
+      prop.Mode.Include(zqfrmParentHasHeader);
+      row->prop.Exclude(paprIsFooter);
+      if (row->prop.Contains(paprNewPage)) {
+        row->prop.Exclude(paprNewPage);
+        table->prop.Include(paprNewPage);
+      }
+    } else if (row->prop.Contains(paprIsFooter)) {
+      if ((ctx.options_ex2 & zqfNoTableFooterRows) != 0) continue;
+      prop.Mode.Include(zqfrmParentHasFooter);
+      row->prop.Exclude(paprNewPage);
+    } else if (firstOther) {
+      firstOther = false;
+      if (row->prop.Contains(paprNewPage)) {
+        row->prop.Exclude(paprNewPage);
+        table->prop.Include(paprNewPage);
+      }
+    }
+  }
+  Reload();
+  // A page break before the table; at the top of an empty page it is
+  // done already.
+  if (table->prop.Contains(paprNewPage) && (ctx.options_ex & zqfIgnoreHardPagebreaks) == 0 &&
+      !ctx.special) {
+    const bool onEmptyPage = st.page->LineCount() == 0 && AtTopOfRect() && prop.rectnr == 0;
+    if (table == ctx.first_par || onEmptyPage) {
+      st.page->FStartedWithFF = true;
+    } else {
+      ctx.block->FCurrentFormatPar = table;
+      ctx.block->FCurrentFormatPosInPar = 0;
+      prop.Par = table;
+      NextPage(false);
+      Reload();
+      st.page->FStartedWithFF = true;
+      if (level == 0) st.page->FStartPar = table;
+    }
+  }
+  // The first rows must fit below the position, or the table starts on
+  // the next page.
+  if (ctx.doc->CheckTableHeightInFormat && !InTableRow(table) && prop.YOff > 0) {
+    int32_t need = 0;
+    bool other = false;
+    for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
+      if (row->ParagraphType() != zqIsTableRow || row->Hidden()) continue;
+      if ((ctx.options_ex2 & zqfNoTableHeaderRows) != 0) {
+        need = row->Height(true);
+        break;
+      }
+      const bool special = row->prop.Contains(paprIsHeader) || row->prop.Contains(paprIsFooter);
+      if (!special && other) continue;
+      if (!special) other = true;
+      need += row->Height(true);
+    }
+    if (Rect()->maxh < prop.YOff + need) {
+      NextPage(false);
+      Reload();
+    }
+  }
+  if (level == 0) ColumnsOfParagraph(table);
+  ++ctx.table_count;
+  if (!ctx.special) {
+    std::vector<TParagraph*>& list = ctx.doc->TableList();
+    if (std::find(list.begin(), list.end(), table) == list.end()) list.push_back(table);
+  }
+  return true;
+}
+
+// A table, or a group of adjacent tables kept together: when it is to be
+// kept and ends on the next page it is laid out again from the top of
+// that page, once.
+void TZqFormatRun::LayoutTables(TParagraph*& table) {
+  if (table->Hidden()) return;
+  if (!PrepareTable(table)) return;
+  TZqRTFDataCollectionBase* doc = ctx.doc;
+  const bool nested = InTableRow(table) || level > 0;
+  const bool dontBreak = (ctx.options_ex2 & zqfDontBreakTables) != 0;
+  const bool grouping = (ctx.options & zqKeepTogetherAdjacentTables) != 0 && dontBreak && !nested;
+  int32_t parKeep = 0;
+  bool keep = !table->prop.Contains(paprNewPage) &&
+              (dontBreak || ((ctx.options_ex & zqfIgnoreKeep) == 0 &&
+                             table->AGet(ZqAT_ParKeep, parKeep) && parKeep != 0));
+  if (const TParagraph* prev = table->PrevPar();
+      prev != nullptr && prev->ParagraphType() == zqIsSTDPar && prev->CharCount == 0 &&
+      prev->prop.Contains(paprNewPage)) {
+    keep = false;
+  }
+  // Moving a table nested in a cell would empty the pages of the cells
+  // beside it: only tables of the flow are kept.
+  if (nested) keep = false;
+  doc->DoBeforeFormatTable(table, keep);
+
+  // The point a kept table goes back to.
+  const TReformatProp snapProp = prop;
+  TZqVirtPage* snapPage = st.page;
+  const int32_t snapLines = snapPage->LineCount();
+  const int32_t snapImages = snapPage->ImageRefCount();
+  const int32_t snapBottoms = snapPage->BottomLineCount();
+  const int32_t snapFootnotes = ctx.footnote_counter;
+  const int32_t snapPageCounter = ctx.page_counter;
+  const int32_t snapSectionCounter = ctx.section_page_counter;
+  const int32_t snapSectionId = doc->NewSectionIDInReformat();
+  const int32_t snapSectionOffset = doc->FNewSectionPageOffset;
+  const size_t snapBoxes = ctx.box_stack.size();
+  const size_t snapBorders = ctx.cell_borders.size();
+  const bool pageHadLines = snapLines > 0 && !AtTopOfRect();
+
+  // Adjacent tables get a hidden paragraph between them.
+  auto separate = [this](TParagraph* t) {
+    if ((ctx.options_ex2 & zqfAlwaysGenerateParBetweenTables) == 0 || prop.OnlyThis) return;
+    TParagraph* next = t->NextPar();
+    if (next == nullptr || next->ParagraphType() != zqIsTable) return;
+    TParagraph* between = t->AppendNewPar(true);
+    if (t->BaseStyleNr() != 0) between->SetStyle(t->BaseStyleNr(), false, false);
+    between->prop.Include(paprHidden);
+  };
+  TParagraph* last = table;
+  for (bool again = true; again;) {
+    again = false;
+    table_keep = keep;
+    LayoutTable(table);
+    separate(table);
+    last = table;
+    while (grouping && !ctx.stop_run) {
+      TParagraph* next = NextTableOf(last);
+      if (next == nullptr || next->prop.Contains(paprNewPage)) break;
+      if (!PrepareTable(next)) break;
+      bool k = keep;
+      doc->DoBeforeFormatTable(next, k);
+      table_keep = k;
+      LayoutTable(next);
+      separate(next);
+      last = next;
+    }
+    if (ctx.stop_run || !keep || !pageHadLines) break;
+    const bool crossed =
+        prop.pagenr == snapProp.pagenr + 1 ||
+        ((ctx.options & zqKeepTogetherAlwaysNewPage) != 0 && prop.pagenr > snapProp.pagenr);
+    if (!crossed) break;
+    // Undo the tables and start them on the next page.
+    for (int32_t i = snapProp.pagenr + 1; i <= prop.pagenr; ++i) {
+      TZqVirtPage* later = ctx.block->GetAPage(i);
+      if (later == nullptr) continue;
+      later->SetLineCount(0);
+      later->SetImageRefCount(0);
+      later->SetBottomLineCount(0);
+      later->FStartPar = nullptr;
+      later->FLastTextPar = nullptr;
+      later->FStartedWithFF = false;
+      later->FLastPrintedYPos = 0;
+    }
+    snapPage->SetLineCount(snapLines);
+    snapPage->SetImageRefCount(snapImages);
+    snapPage->SetBottomLineCount(snapBottoms);
+    ctx.footnote_counter = snapFootnotes;
+    ctx.page_counter = snapPageCounter;
+    ctx.section_page_counter = snapSectionCounter;
+    if (!ctx.special) {
+      doc->SetNewSectionIDInReformat(snapSectionId);
+      doc->FNewSectionPageOffset = snapSectionOffset;
+    }
+    ctx.box_stack.resize(snapBoxes);
+    ctx.cell_borders.resize(snapBorders);
+    prop = snapProp;
+    Reload();
+    st.line_pending = false;
+    ctx.block->FCurrentFormatPar = table;
+    ctx.block->FCurrentFormatPosInPar = 0;
+    prop.Par = table;
+    NextPage(false);
+    Reload();
+    if (level == 0) st.page->FStartPar = table;
+    keep = false;
+    again = true;
+  }
+  table = last;
+}

@@ -256,6 +256,10 @@ void TZqFormatRun::LayoutTables(TParagraph*& table) {
   const size_t snapBoxes = ctx.box_stack.size();
   const size_t snapBorders = ctx.cell_borders.size();
   const bool pageHadLines = snapLines > 0 && !AtTopOfRect();
+  // At the top of a page there is nowhere better to go: the table lays
+  // out as it does after a move, so a layout starting at this page gives
+  // the same result.
+  if (!pageHadLines) keep = false;
 
   // Adjacent tables get a hidden paragraph between them.
   auto separate = [this](TParagraph* t) {
@@ -266,6 +270,14 @@ void TZqFormatRun::LayoutTables(TParagraph*& table) {
     if (t->BaseStyleNr() != 0) between->SetStyle(t->BaseStyleNr(), false, false);
     between->prop.Include(paprHidden);
   };
+  // A speed reformat that stops at its last page would cut a kept table
+  // short and judge it by a part: the whole table is laid out.
+  struct ToPageGuard {
+    int32_t& to_page;
+    int32_t saved;
+    ~ToPageGuard() { to_page = saved; }
+  } toPageGuard{ctx.to_page, ctx.to_page};
+  if (keep && ctx.speed) ctx.to_page = MaxInt;
   TParagraph* last = table;
   for (bool again = true; again;) {
     again = false;

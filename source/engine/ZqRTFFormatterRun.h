@@ -177,6 +177,10 @@ private:
   void MoveRowToNextPage(TParagraph* row, const std::vector<TParagraph*>* headers,
                          int32_t pagenr, int32_t rectnr);
   static TParagraph* NextTableOf(TParagraph* table);
+  void FootersBeforeSplit();
+  void HeadersAfterSplit();
+  int32_t SplitHeaderHeight(int32_t pagenr) const;
+  void ForgetSplitPagesAfter(int32_t pagenr);
   void LayoutRow(TParagraph* row, bool repeated);
   void LayoutRowOnPage(TParagraph* row, const std::vector<TParagraph*>* headers);
   void FinishBoxes(TZqVirtPage* page, int32_t pagenr);

@@ -339,3 +339,81 @@ void TZqFormatRun::LayoutTables(TParagraph*& table) {
   }
   table = last;
 }
+
+// ===================================================== rows split over pages
+
+// The height of the header rows repeated on a page where a row split, or
+// -1 when the page has none.
+int32_t TZqFormatRun::SplitHeaderHeight(int32_t pagenr) const {
+  for (const auto& [page, height] : ctx.split_header_pages) {
+    if (page == pagenr) return height;
+  }
+  return -1;
+}
+
+void TZqFormatRun::ForgetSplitPagesAfter(int32_t pagenr) {
+  std::erase_if(ctx.split_header_pages, [pagenr](const auto& e) { return e.first > pagenr; });
+  std::erase_if(ctx.split_footer_pages, [pagenr](int32_t p) { return p >= pagenr; });
+}
+
+// A cell of a row leaves the page: the table's footer rows close it, once.
+void TZqFormatRun::FootersBeforeSplit() {
+  TZqFormatRun* table = ctx.split_table;
+  if (table == nullptr || table == this || ctx.row_depth == 0 || ctx.in_repeat_rows ||
+      prop.table_col == 0 || table->table_footers.empty()) {
+    return;
+  }
+  const int32_t pagenr = prop.pagenr;
+  std::vector<int32_t>& done = ctx.split_footer_pages;
+  if (std::find(done.begin(), done.end(), pagenr) != done.end()) return;
+  done.push_back(pagenr);
+  TReformatProp fp = table->prop;
+  fp.pagenr = pagenr;
+  fp.rectnr = prop.rectnr;
+  fp.footerheight = 0;
+  fp.LastLinePage = -1;
+  fp.LastLineNr = -1;
+  TZqVirtPagePrintRect* rect = ctx.block->GetPages(pagenr)->GetFreeRect(fp.rectnr);
+  fp.YOff = std::max(0, rect->maxh - ctx.footnote_gap - table->footer_height);
+  const bool saved = ctx.in_repeat_rows;
+  ctx.in_repeat_rows = true;
+  {
+    TZqFormatRun run(ctx, fp, table->table_prop, table->level, table->work);
+    run.Reload();
+    for (TParagraph* footer : table->table_footers) run.LayoutRow(footer, true);
+  }
+  ctx.in_repeat_rows = saved;
+}
+
+// A cell of a row goes on on a new page: the table's header rows open the
+// page, once, and the cell continues below them.
+void TZqFormatRun::HeadersAfterSplit() {
+  TZqFormatRun* table = ctx.split_table;
+  if (table == nullptr || table == this || ctx.split_headers == nullptr ||
+      ctx.split_headers->empty() || ctx.row_depth == 0 || ctx.in_repeat_rows ||
+      prop.table_col == 0 || (ctx.options_ex2 & zqfNoTableHeaderRows) != 0) {
+    return;
+  }
+  int32_t height = SplitHeaderHeight(prop.pagenr);
+  if (height < 0) {
+    TReformatProp hp = table->prop;
+    hp.pagenr = prop.pagenr;
+    hp.rectnr = 0;
+    hp.YOff = 0;
+    hp.footerheight = 0;
+    hp.LastLinePage = -1;
+    hp.LastLineNr = -1;
+    const bool saved = ctx.in_repeat_rows;
+    ctx.in_repeat_rows = true;
+    {
+      TZqFormatRun run(ctx, hp, table->table_prop, table->level, table->work);
+      run.Reload();
+      for (TParagraph* header : *ctx.split_headers) run.LayoutRow(header, true);
+    }
+    ctx.in_repeat_rows = saved;
+    height = hp.pagenr == prop.pagenr && hp.rectnr == 0 ? hp.YOff : 0;
+    ctx.split_header_pages.emplace_back(prop.pagenr, height);
+  }
+  prop.YOff = height;
+  Reload();
+}

@@ -215,6 +215,25 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
   prop.tblarea_w = avail;
   table_footers = footers;
   footer_height = 0;
+  // The rows of a table nested in a cell split on their own; the table
+  // around it takes over again afterwards.
+  struct SplitGuard {
+    TZqFormatRunContext& ctx;
+    TZqFormatRun* table = ctx.split_table;
+    const std::vector<TParagraph*>* headers = ctx.split_headers;
+    std::vector<std::pair<int32_t, int32_t>> headerPages = std::move(ctx.split_header_pages);
+    std::vector<int32_t> footerPages = std::move(ctx.split_footer_pages);
+    ~SplitGuard() {
+      ctx.split_table = table;
+      ctx.split_headers = headers;
+      ctx.split_header_pages = std::move(headerPages);
+      ctx.split_footer_pages = std::move(footerPages);
+    }
+  } splitGuard{ctx};
+  ctx.split_header_pages.clear();
+  ctx.split_footer_pages.clear();
+  ctx.split_table = nullptr;
+  ctx.split_headers = nullptr;
   if (!footers.empty()) {
     footer_height = MeasureRows(footers);
     int32_t headerHeight = 0;
@@ -241,6 +260,8 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
     const bool repeats = !header && !headers.empty();
     const bool footer = row->prop.Contains(paprIsFooter) && !header;
     prop.footerheight = saveFooter + (footer ? 0 : footer_height);
+    ctx.split_table = footer ? nullptr : this;
+    ctx.split_headers = repeats ? &headers : nullptr;
     LayoutRowOnPage(row, repeats ? &headers : nullptr);
     prop.footerheight = saveFooter;
     if (ctx.stop_run) break;
@@ -330,6 +351,7 @@ void TZqFormatRun::LayoutRowOnPage(TParagraph* row, const std::vector<TParagraph
   page->SetBottomLineCount(bottoms);
   ctx.footnote_counter = footnotes;
   ctx.box_stack = boxState;
+  ForgetSplitPagesAfter(before.pagenr);
   prop = before;
   Reload();
   st.line_pending = false;
@@ -784,16 +806,21 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
       continue;
     }
     TZqVirtPagePrintRect* rect = startPage->GetFreeRect(rowRect);
-    ref.h = std::max(0, rect->Y + rect->maxh - ref.Y);
+    // The frame ends above the room kept for the footer rows.
+    ref.h = std::max(0, rect->Y + rect->maxh - ctx.footnote_gap - prop.footerheight - ref.Y);
     ref.lineflags |= kFrameContinues;
     if (ctx.doc->DontUseCellBorderStack) continue;
     for (int32_t pg = rowPage + 1; pg <= prop.pagenr; ++pg) {
       TZqVirtPage* next = ctx.block->GetPages(pg);
       TZqVirtPagePrintRect* top = next->GetFreeRect(0);
+      // Below the header rows repeated there.
+      const int32_t below = std::max(0, SplitHeaderHeight(pg));
       TZqVirtPageImageLineRef copy = ref;
       copy.lineflags = ref.lineflags | kFrameCarried;
-      copy.Y = top->Y;
-      copy.h = pg == prop.pagenr ? std::max(0, st.y - top->Y) : top->maxh;
+      copy.Y = top->Y + below;
+      copy.h = pg == prop.pagenr ? std::max(0, st.y - copy.Y)
+                                 : std::max(0, top->maxh - ctx.footnote_gap - prop.footerheight -
+                                                   below);
       if (pg == prop.pagenr) copy.lineflags &= ~kFrameContinues;
       ctx.cell_borders[bordersIndex][i].linenr = next->AddLine(copy, 0) + 1;
       ctx.cell_borders[bordersIndex][i].pagenr = pg;

@@ -746,3 +746,53 @@ TEST(FormatterTablesTest, AVerticallyMergedCellSizesTheRowWhereTheMergeEnds) {
     EXPECT_EQ(Cell(Row(table, 2), 0)->_TemporaryParams, nullptr);
   }
 }
+
+TEST(FormatterTablesTest, ARowSplitOverPagesGoesOnBelowTheRepeatedHeaderRows) {
+  for (const bool footer : {false, true}) {
+    SCOPED_TRACE(footer);
+    LayoutDoc d;
+    TablePage(d, 20, 10);
+    std::u16string tall;
+    for (int32_t i = 0; i < 11; ++i) tall += u"line\n";
+    tall += u"end";
+    std::vector<std::vector<std::u16string>> rows = {{u"head", u"er"}, {u"a", tall}};
+    if (footer) rows.push_back({u"foot", u"er"});
+    TParagraph* table = AddTable(d.Add(u"x"), rows);
+    Row(table, 0)->prop.Include(paprIsHeader);
+    if (footer) Row(table, 2)->prop.Include(paprIsFooter);
+    d.Layout();
+    ASSERT_GE(d.Pages(), 2);
+    TParagraph* headCell = Cell(Row(table, 0), 0);
+    TParagraph* tallCell = Cell(Row(table, 1), 1);
+    // The header row opens page 2 and the split cell goes on below it.
+    const TZqVirtPageImageLineRef head = FrameOf(d.Page(1), headCell);
+    ASSERT_GE(head.h, 0);
+    EXPECT_EQ(head.Y, d.Page(1)->GetFreeRect(0)->Y);
+    const int32_t lineOnPage2 = [&] {
+      for (int32_t lin = 0; lin < 12; ++lin) {
+        if (PageOfLine(d, tallCell, lin) == 1) return lin;
+      }
+      return -1;
+    }();
+    ASSERT_GT(lineOnPage2, 0);
+    TZqVirtPageImageLineRef cont;
+    ASSERT_TRUE(d.Page(1)->GetLine(d.Page(1)->LineNrFromParLin(tallCell, lineOnPage2), cont));
+    EXPECT_GE(cont.Y, head.Y + head.h);
+    // The carried frame of the cell starts below the header row too.
+    bool carried = false;
+    for (const TZqVirtPageImageLineRef& ref : LinesWith(d.Page(1), 0x100002 | 19)) {
+      if (ref.Par != tallCell) continue;
+      carried = true;
+      EXPECT_EQ(ref.Y, head.Y + head.h);
+    }
+    EXPECT_TRUE(carried);
+    if (footer) {
+      // The footer row closes page 1 below the split row's part.
+      const TZqVirtPageImageLineRef foot = FrameOf(d.Page(0), Cell(Row(table, 2), 0));
+      ASSERT_GE(foot.h, 0);
+      const TZqVirtPageImageLineRef split = FrameOf(d.Page(0), tallCell);
+      EXPECT_LE(split.Y + split.h, foot.Y);
+      EXPECT_LE(foot.Y + foot.h, d.Page(0)->GetFreeRect(0)->Y + d.Page(0)->GetFreeRect(0)->maxh);
+    }
+  }
+}

@@ -16,6 +16,19 @@
 
 namespace {
 
+// Layout changes to the tree (rows put in order, separators) are not
+// edits of the user: no undo step is recorded for them.
+struct TNoUndo {
+  TZqRTFDataBlock* block;
+  bool saved;
+  explicit TNoUndo(TZqRTFDataBlock* b) : block(b), saved(b->ActivateUNDO()) {
+    block->SetActivateUNDO(false);
+  }
+  ~TNoUndo() { block->SetActivateUNDO(saved); }
+  TNoUndo(const TNoUndo&) = delete;
+  TNoUndo& operator=(const TNoUndo&) = delete;
+};
+
 bool IsRowLike(const TParagraph* p) {
   const TZqParagraphType t = p->ParagraphType();
   return t == zqIsTableRow || t == zqIsTableRowGroup || t == zqIsTableTemplateList;
@@ -64,6 +77,7 @@ void TZqFormatRun::FormatTable(TParagraph*& par) {
 // A row met outside a table becomes a table holding one new row that
 // takes over its cells.
 TParagraph* TZqFormatRun::WrapLoneRow(TParagraph* row) {
+  TNoUndo noUndo(ctx.block);
   TParagraph* cells = row->ChildPar();
   TParagraph* inner = row->AppendChild(nullptr);
   inner->Assign(row, false);
@@ -83,6 +97,7 @@ TParagraph* TZqFormatRun::WrapLoneRow(TParagraph* row) {
 // place, other containers are wrapped into a new row, plain paragraphs go
 // behind the table (empty ones are dropped).
 void TZqFormatRun::NormaliseRows(TParagraph* table) {
+  TNoUndo noUndo(ctx.block);
   TParagraph* behind = table;
   TParagraph* child = table->ChildPar();
   while (child != nullptr) {
@@ -102,14 +117,14 @@ void TZqFormatRun::NormaliseRows(TParagraph* table) {
         child->AppendChild(cell);
         cell = after;
       }
-      delete first->UnlinkParagraph();
+      TParagraph::FreeChain(first->UnlinkParagraph());
     } else if (child->HasChildren()) {
       TParagraph* row = child->PrependNewPar(true);
       row->SetParagraphType(zqIsTableRow);
       row->prop.Include(paprMustInit);
       row->AppendChild(child);
     } else if (child->CharCount == 0) {
-      delete child->UnlinkParagraph();
+      TParagraph::FreeChain(child->UnlinkParagraph());
     } else {
       behind->SetNextPar(child);
       child->prop.Include(paprMustInit);
@@ -266,6 +281,7 @@ void TZqFormatRun::LayoutTables(TParagraph*& table) {
     if ((ctx.options_ex2 & zqfAlwaysGenerateParBetweenTables) == 0 || prop.OnlyThis) return;
     TParagraph* next = t->NextPar();
     if (next == nullptr || next->ParagraphType() != zqIsTable) return;
+    TNoUndo noUndo(ctx.block);
     TParagraph* between = t->AppendNewPar(true);
     if (t->BaseStyleNr() != 0) between->SetStyle(t->BaseStyleNr(), false, false);
     between->prop.Include(paprHidden);

@@ -796,3 +796,19 @@ TEST(FormatterTablesTest, ARowSplitOverPagesGoesOnBelowTheRepeatedHeaderRows) {
     }
   }
 }
+
+TEST(FormatterTablesTest, InOutlineModeTablesAreLaidOutAsParagraphs) {
+  LayoutDoc d;
+  TablePage(d, 20, 10);
+  d.doc.SetFormatOptionsEx2(zqfXMLOutlineMode);
+  TParagraph* table = AddTable(d.Add(u"x"), {{u"ab", u"cd"}});
+  d.Layout();
+  EXPECT_TRUE(LinesWith(d.Page(0), 19).empty());
+  // The cells' text follows one below the other.
+  TZqVirtPageImageLineRef a;
+  TZqVirtPageImageLineRef b;
+  TZqVirtPage* page = d.Page(0);
+  ASSERT_TRUE(page->GetLine(page->LineNrFromParLin(Cell(Row(table, 0), 0), 0), a));
+  ASSERT_TRUE(page->GetLine(page->LineNrFromParLin(Cell(Row(table, 0), 1), 0), b));
+  EXPECT_GT(b.Y, a.Y);
+}

@@ -309,6 +309,15 @@ void TZqFormatRun::LayoutRowOnPage(TParagraph* row, const std::vector<TParagraph
       return;
     }
   }
+  // A row whose minimum height does not fit below the position starts the
+  // next page.
+  int32_t minHeight = 0;
+  if (prop.YOff > 2 && !ctx.in_repeat_rows && (ctx.options_ex & zqfIgnoreMinimumRowheight) == 0 &&
+      row->AGet(ZqAT_BoxMinHeight, minHeight) && minHeight > 0 &&
+      Rect()->maxh < prop.YOff + MulDiv(minHeight, ctx.yres, 1440) + prop.footerheight) {
+    MoveRowToNextPage(row, headers, prop.pagenr, prop.rectnr);
+    return;
+  }
   const TReformatProp before = prop;
   TZqVirtPage* page = st.page;
   const int32_t lines = page->LineCount();

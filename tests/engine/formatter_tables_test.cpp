@@ -812,3 +812,25 @@ TEST(FormatterTablesTest, InOutlineModeTablesAreLaidOutAsParagraphs) {
   ASSERT_TRUE(page->GetLine(page->LineNrFromParLin(Cell(Row(table, 0), 1), 0), b));
   EXPECT_GT(b.Y, a.Y);
 }
+
+TEST(FormatterTablesTest, ARowWhoseMinimumHeightDoesNotFitStartsTheNextPage) {
+  for (const bool ignore : {false, true}) {
+    SCOPED_TRACE(ignore);
+    LayoutDoc d;
+    TablePage(d, 20, 10);
+    if (ignore) d.doc.SetFormatOptionsEx(d.doc.FormatOptionsEx() | zqfIgnoreMinimumRowheight);
+    TParagraph* table = AddPlainTable(d.Add(u"1\n2\n3\n4\n5\n6\n7"), 2);
+    // Three lines high: 60 pixels, 900 twips.
+    Row(table, 1)->ASet(ZqAT_BoxMinHeight, 900);
+    d.Layout();
+    EXPECT_EQ(PageOfFrame(d, Cell(Row(table, 0), 0)), 0);
+    EXPECT_EQ(PageOfFrame(d, Cell(Row(table, 1), 0)), ignore ? 0 : 1);
+    // No row reaches below the text area.
+    for (int32_t i = 0; i < d.Pages(); ++i) {
+      TZqVirtPagePrintRect* rect = d.Page(i)->GetFreeRect(0);
+      for (const TZqVirtPageImageLineRef& ref : LinesWith(d.Page(i), 19)) {
+        EXPECT_LE(ref.Y + ref.h, rect->Y + rect->maxh);
+      }
+    }
+  }
+}

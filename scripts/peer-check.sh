@@ -11,6 +11,54 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 command -v soffice >/dev/null || { echo "peer-check needs LibreOffice (soffice)" >&2; exit 2; }
+
+# scripts/peer-check.sh --pages [files...]   (default: the layout fixtures of
+#   tests/data/rtf/pages and the table fixtures of tests/data/rtf)
+# Page counts instead of text: each file is saved as RTF by our writer, then
+# laid out by our formatter with measured fonts and converted to PDF by
+# LibreOffice; the counts should differ by at most one page.
+if [ "${1:-}" = "--pages" ]; then
+  shift
+  command -v pdfinfo >/dev/null || { echo "peer-check --pages needs pdfinfo" >&2; exit 2; }
+  cmake --build build/test --target rtf_resave rtf_pages >/dev/null
+  if [ $# -gt 0 ]; then
+    files=("$@")
+  else
+    files=(tests/data/rtf/pages/*.rtf tests/data/rtf/tables_*.rtf tests/data/rtf/peers/*.rtf)
+  fi
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/ours" "$work/pdf"
+  for file in "${files[@]}"; do
+    build/test/tests/formats/rtf_resave "$file" "$work/ours/$(basename "$file")" ||
+      echo "our reader or writer failed on $file" >&2
+  done
+  QT_QPA_PLATFORM=offscreen build/test/tests/paint/rtf_pages "$work"/ours/*.rtf >"$work/ours.txt" || true
+  soffice -env:UserInstallation="file://$work/profile" --headless --convert-to pdf \
+    --outdir "$work/pdf" "$work"/ours/*.rtf >/dev/null 2>&1
+  python3 - "$work" <<'PY'
+import os, subprocess, sys
+work = sys.argv[1]
+ours = {}
+with open(os.path.join(work, "ours.txt")) as f:
+    for line in f:
+        parts = line.rstrip("\n").split("\t")
+        ours[os.path.basename(parts[1])] = parts[0]
+print(f"{'file':45} {'ours':>5} {'LibreOffice':>11} {'within 1':>9}")
+bad = 0
+for name in sorted(ours):
+    pdf = os.path.join(work, "pdf", os.path.splitext(name)[0] + ".pdf")
+    peer = "-"
+    if os.path.exists(pdf):
+        info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
+        peer = next((l.split()[1] for l in info.splitlines() if l.startswith("Pages:")), "-")
+    ok = ours[name].isdigit() and peer.isdigit() and abs(int(ours[name]) - int(peer)) <= 1
+    bad += 0 if ok else 1
+    print(f"{name:45} {ours[name]:>5} {peer:>11} {'yes' if ok else 'NO':>9}")
+sys.exit(1 if bad else 0)
+PY
+  exit $?
+fi
 resave=build/test/tests/formats/rtf_resave
 cmake --build build/test --target rtf_resave >/dev/null
 if [ $# -gt 0 ]; then

@@ -35,6 +35,17 @@ ZQ_FUZZ_TARGET(rtf_layout) {
   if ((mode & 2) != 0) ex2 |= zqfNoTableHeaderRows | zqfAlignTableFootersAtBottom;
   if ((mode & 4) != 0) ex2 |= zqfDontBreakTableRows | zqfHideFirstTableHeaderRowAtStart;
   if ((mode & 8) != 0) d.doc.SetFormatOptions(d.doc.FormatOptions() | zqDontClipCells);
+  // Tables kept whole and with their neighbours, autosized, with row
+  // markers and hidden paragraphs between them.
+  if ((mode & 0x20) != 0) {
+    ex2 |= zqfDontBreakTables | zqfAlwaysGenerateParBetweenTables;
+    d.doc.SetFormatOptions(d.doc.FormatOptions() | zqKeepTogetherAdjacentTables |
+                           zqTableRowIndicator);
+  }
+  if ((mode & 0x40) != 0) {
+    d.doc.SetFormatOptions(d.doc.FormatOptions() & ~zqDisableAutosizeTables);
+    d.doc.CheckTableHeightInFormat = true;
+  }
   d.doc.SetFormatOptionsEx2(ex2);
   try {
     d.Layout();

@@ -26,6 +26,7 @@ class TZqRTFDataCollectionBase;
 class TZqRTFEngineBasis;
 class TZqRTFProps;
 class TZqTextStyle;
+class TZqFormatRun;
 
 // The formatter's position: where the next line goes and within which
 // bounds. Pixels of the document's formatting resolution.
@@ -166,6 +167,16 @@ struct TZqFormatRunContext {
   bool carrying_row = false;
   int32_t limit_count = 0;
   bool stop_run = false;
+
+  // Tables laid out so far in this layout.
+  int32_t table_count = 0;
+  // Where a row of a table splits over pages: the run laying out the
+  // table's rows, its header rows, and the pages that got the header rows
+  // (with their height) or the footer rows.
+  TZqFormatRun* split_table = nullptr;
+  const std::vector<TParagraph*>* split_headers = nullptr;
+  std::vector<std::pair<int32_t, int32_t>> split_header_pages;
+  std::vector<int32_t> split_footer_pages;
 };
 
 class TZqSTDRTFBlockFormatter : public TZqAbstractRTFDataBlockFormatter {

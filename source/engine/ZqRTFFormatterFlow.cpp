@@ -114,7 +114,9 @@ void TZqFormatRun::Execute(TParagraph* startPar) {
     if (!Head(par, fullHead)) return;
     fullHead = true;
     const TZqParagraphType type = par->ParagraphType();
-    if (type == zqIsTable || type == zqIsTableRow) {
+    // In outline mode tables and rows are laid out as paragraphs.
+    if ((type == zqIsTable || type == zqIsTableRow) &&
+        (ctx.options_ex2 & zqfXMLOutlineMode) == 0) {
       CloseLine(st.prev_padding_b);
       FormatTable(par);
     } else if (type == zqIsTextBoxPar && par->Hidden()) {

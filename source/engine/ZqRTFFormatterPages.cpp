@@ -116,8 +116,10 @@ void TZqFormatRun::NextPage(bool clearPage) {
   BalanceLastColumns(true);
   TZqVirtPage* page = st.page;
 
-  // 4, 5. Repeated footer rows of a table go here once tables are laid
-  // out; the line before the break is marked as continued.
+  // 4. A row of a table splits here: its table's footer rows close the
+  // page.
+  FootersBeforeSplit();
+  // 5. The line before the break is marked as continued.
   if (st.line_pending) {
     st.line_ref.lineflags |= ZqLineFlagContinues;
   } else if (prop.LastLinePage == prop.pagenr && prop.LastLineNr >= 0 &&
@@ -182,9 +184,6 @@ void TZqFormatRun::NextPage(bool clearPage) {
   prop.YOff = 0;
   st.line_x = prop.area_x;
 
-  // 12, 13. Repeated header rows and rows carried over go here once
-  // tables are laid out.
-
   // 14.
   prop.rectnr = 0;
   prop.IsNewPage = true;
@@ -194,6 +193,9 @@ void TZqFormatRun::NextPage(bool clearPage) {
   }
   Reload();
   ComputeRightLimit();
+  // 12, 13. A row split here goes on below its table's header rows; the
+  // frames of its cells are carried by the row layout.
+  HeadersAfterSplit();
 }
 
 // ========================================================== StartSection

@@ -162,12 +162,25 @@ private:
   void Rollback(bool full);
   void LayoutChildren(TParagraph* par);
   // Tables and rows take no room yet; their layout goes here.
-  void FormatTable(TParagraph* par);
+  void FormatTable(TParagraph*& par);
   bool IsInTable(const TParagraph* par) const;
   // Tables: the table, a row with its cells (repeated: a header row laid
   // out again on a new page), a row moved to the next page when it does not
   // fit, the open tables' frames at a page end.
+  // Tables in the flow: groups kept together, rows put in order.
+  void LayoutTables(TParagraph*& table);
+  bool PrepareTable(TParagraph* table);
   void LayoutTable(TParagraph* table);
+  void NormaliseRows(TParagraph* table);
+  TParagraph* WrapLoneRow(TParagraph* row);
+  bool RowMustMove(TParagraph* row);
+  void MoveRowToNextPage(TParagraph* row, const std::vector<TParagraph*>* headers,
+                         int32_t pagenr, int32_t rectnr);
+  static TParagraph* NextTableOf(TParagraph* table);
+  void FootersBeforeSplit();
+  void HeadersAfterSplit();
+  int32_t SplitHeaderHeight(int32_t pagenr) const;
+  void ForgetSplitPagesAfter(int32_t pagenr);
   void LayoutRow(TParagraph* row, bool repeated);
   void LayoutRowOnPage(TParagraph* row, const std::vector<TParagraph*>* headers);
   void FinishBoxes(TZqVirtPage* page, int32_t pagenr);
@@ -231,4 +244,8 @@ public:
   // The footer rows of the table being laid out and the room they keep.
   std::vector<TParagraph*> table_footers;
   int32_t footer_height = 0;
+  // Tables: the keep flag of the table being laid out and the table
+  // whose cells took their widths from autosizing.
+  bool table_keep = false;
+  const TParagraph* autosized_table = nullptr;
 };

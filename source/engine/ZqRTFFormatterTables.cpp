@@ -4,6 +4,7 @@
 // row laid out side by side with their frames, minimum heights and
 // vertical alignment.
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/rtl/sysmath.h"
@@ -21,6 +22,8 @@ constexpr uint32_t kFrameCell = 19;
 constexpr uint32_t kFrameTableStart = 3;
 constexpr uint32_t kFrameContinues = 0x10000;
 constexpr uint32_t kFrameCarried = 0x100002;
+constexpr uint32_t kFrameAtTop = 0x8000;
+constexpr int32_t kFrameFinished = 0x800000;
 
 struct TCellSlot {
   TParagraph* cell = nullptr;
@@ -30,34 +33,18 @@ struct TCellSlot {
   int32_t first_line = 0;
   TReformatProp end;
   bool takes_part = true;
+  TZqParReformatParams* merge_end = nullptr;  // the cell ends a vertical merge
 };
+
+// The work record of the cell ending a vertical merge, or nullptr.
+TZqParReformatParams* MergeParams(TParagraph* cell) {
+  auto* params = dynamic_cast<TZqParReformatParams*>(cell->_TemporaryParams.get());
+  return params != nullptr && params->typ == 'A' ? params : nullptr;
+}
 
 }  // namespace
 
 // ================================================================= table
-
-void TZqFormatRun::FormatTable(TParagraph* par) {
-  // A failure of the layout reaches the driver with the position as it
-  // was.
-  const TReformatProp saved = prop;
-  const int32_t savedDepth = ctx.row_depth;
-  const bool savedRepeat = ctx.in_repeat_rows;
-  const size_t savedBoxes = ctx.box_stack.size();
-  try {
-    if (par->ParagraphType() == zqIsTableRow) {
-      LayoutRow(par, false);
-    } else {
-      LayoutTable(par);
-    }
-  } catch (...) {
-    ctx.row_depth = savedDepth;
-    ctx.in_repeat_rows = savedRepeat;
-    ctx.box_stack.resize(savedBoxes);
-    prop = saved;
-    Reload();
-    throw;
-  }
-}
 
 void TZqFormatRun::LayoutTable(TParagraph* table) {
   if (table->Hidden()) return;
@@ -67,6 +54,25 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
   }
   Reload();
   const int32_t pad = ctx.min_cell_pad;
+  // A table of a given width starts below floating objects that leave
+  // no room for it.
+  if (int32_t bw = 0; ctx.block->Kind() == zqIsBody && table->AGet(ZqAT_BoxWidth, bw) && bw > 0) {
+    int32_t w = MulDiv(bw, ctx.xres, 1440);
+    if (table->State().Contains(zqstAdjustBoxWidth) && w > prop.area_w - prop.area_x) {
+      w = prop.area_w - prop.area_x;
+      table->ASet(ZqAT_BoxWidth, MulDiv(w, 1440, ctx.xres));
+      TParOneParStates state = table->State();
+      state.Exclude(zqstAdjustBoxWidth);
+      table->SetState(state);
+    }
+    int32_t fx = Rect()->x + prop.area_x;
+    int32_t until = -1;
+    if (st.page->FindStartPos(0, fx, Rect()->x + Rect()->w, st.y, w, 1, until) == zqNoSpaceAtAll &&
+        until - Rect()->Y > prop.YOff) {
+      prop.YOff = until - Rect()->Y;
+      Reload();
+    }
+  }
   auto px = [this](int32_t twips) { return MulDiv(twips, ctx.xres, 1440); };
   // Width and alignment.
   int32_t avail = prop.area_w - pad;
@@ -86,6 +92,11 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
   } else {
     width = avail;
   }
+  if (table->AGet(ZqAT_BoxMinWidth, v) && v > 0) {
+    width = snap(px(v));
+  } else if (table->AGet(ZqAT_BoxMaxWidth, v) && v > 0) {
+    width = snap(px(v));
+  }
   if (table->AGet(ZqAT_BoxMarginLeft, v) && v > 0) {
     const int32_t m = std::min(px(v), avail - 10);
     if (m > 0) {
@@ -101,14 +112,48 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
       width -= m;
     }
   }
+  // Autosizing: the columns take the widths their contents ask for.
+  autosized_table = nullptr;
+  const int32_t align = table->AGetDef(ZqAT_Box_Align, 0);
+  if (level == 0 && (ctx.options & zqDisableAutosizeTables) == 0 &&
+      !table->prop.Contains(paprDisableAutoFit) && !InTableRow(table) && width > 0) {
+    // The contents are measured first: their widths decide.
+    if (ctx.engine != nullptr) {
+      const TParagraph* end = table->LastInnerChild();
+      for (TParagraph* p = table->ChildPar(); p != nullptr; p = p == end ? nullptr : p->Next()) {
+        if (p->prop.Contains(paprMustInit)) {
+          ctx.engine->InitializePar(ctx.block, p, 0, MaxInt);
+          p->prop.Exclude(paprMustInit);
+        }
+        if (p->ParagraphType() == zqIsSTDPar) {
+          int32_t most = 0;
+          const int32_t least = p->CalcMinimumWidth(most);
+          p->_SetMinMaxWidth(least, most);
+        }
+      }
+    }
+    int32_t most = 0;
+    int32_t least = 0;
+    table->UpdateMinMaxWidth(width, (align & 0x18) != 0, most, least);
+    if (table->IsWidth() > 0) width = table->IsWidth();
+    autosized_table = table;
+  }
+  if (table->AGet(ZqAT_BoxWidth, v) && v > 0) {
+    width = px(v);
+  } else if (width > avail) {
+    avail = width;
+  }
   if (width > 0 && ((ctx.options_ex2 & zqfKeepTablesInTextArea) == 0 || width < avail)) {
-    const int32_t align = table->AGetDef(ZqAT_Box_Align, 0);
     if ((align & 0x10) != 0) x = prop.area_x + prop.area_w - width;
     if ((align & 0x08) != 0) x = prop.area_x + (prop.area_w - width) / 2;
     avail = width;
   }
-  const int32_t right = Rect()->x + Rect()->w;
-  if (Rect()->x + x + avail > right && level > 0) avail = std::max(0, right - Rect()->x - x);
+  // The right bound: the enclosing area, or the page for a table of the
+  // flow.
+  const int32_t right = level > 0 || InTableRow(table)
+                            ? Rect()->x + Rect()->w
+                            : std::max(Rect()->x + Rect()->w, px(st.page->FPageWidth));
+  if (Rect()->x + x + avail > right) avail = std::max(0, right - Rect()->x - x);
 
   // The table's start line and border box.
   table->SetLineStartNr(prop.StartLineNr);
@@ -170,6 +215,25 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
   prop.tblarea_w = avail;
   table_footers = footers;
   footer_height = 0;
+  // The rows of a table nested in a cell split on their own; the table
+  // around it takes over again afterwards.
+  struct SplitGuard {
+    TZqFormatRunContext& ctx;
+    TZqFormatRun* table = ctx.split_table;
+    const std::vector<TParagraph*>* headers = ctx.split_headers;
+    std::vector<std::pair<int32_t, int32_t>> headerPages = std::move(ctx.split_header_pages);
+    std::vector<int32_t> footerPages = std::move(ctx.split_footer_pages);
+    ~SplitGuard() {
+      ctx.split_table = table;
+      ctx.split_headers = headers;
+      ctx.split_header_pages = std::move(headerPages);
+      ctx.split_footer_pages = std::move(footerPages);
+    }
+  } splitGuard{ctx};
+  ctx.split_header_pages.clear();
+  ctx.split_footer_pages.clear();
+  ctx.split_table = nullptr;
+  ctx.split_headers = nullptr;
   if (!footers.empty()) {
     footer_height = MeasureRows(footers);
     int32_t headerHeight = 0;
@@ -196,6 +260,8 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
     const bool repeats = !header && !headers.empty();
     const bool footer = row->prop.Contains(paprIsFooter) && !header;
     prop.footerheight = saveFooter + (footer ? 0 : footer_height);
+    ctx.split_table = footer ? nullptr : this;
+    ctx.split_headers = repeats ? &headers : nullptr;
     LayoutRowOnPage(row, repeats ? &headers : nullptr);
     prop.footerheight = saveFooter;
     if (ctx.stop_run) break;
@@ -222,17 +288,44 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
 // A row that does not fit the rest of the page starts the next one, below
 // the table's header rows; a row higher than a page runs over.
 void TZqFormatRun::LayoutRowOnPage(TParagraph* row, const std::vector<TParagraph*>* headers) {
+  if (row->prop.Contains(paprNewPage)) table_keep = false;
+  int32_t keep = 0;
+  bool kept = (!table_keep && (ctx.options_ex2 & zqfDontBreakTableRows) != 0) ||
+              ((ctx.options_ex & zqfIgnoreKeep) == 0 && row->AGet(ZqAT_ParKeep, keep) && keep != 0);
+  ctx.doc->DoBeforeFormatTableRow(row, kept);
+  kept = kept || table_keep;
+  // A page break before the row, or a row kept with the next one that
+  // does not fit here.
+  if (prop.YOff > 10 && !ctx.in_repeat_rows && RowMustMove(row)) {
+    if (row == ctx.first_par) {
+      st.page->FStartedWithFF = true;
+    } else {
+      ctx.block->FCurrentFormatPar = row;
+      ctx.block->FCurrentFormatPosInPar = 0;
+      MoveRowToNextPage(row, headers, prop.pagenr, prop.rectnr);
+      st.page->FStartedWithFF = true;
+      if (level == 0) st.page->FStartPar = row;
+      prop.Mode.Include(zqfrmHasNewPage);
+      return;
+    }
+  }
+  // A row whose minimum height does not fit below the position starts the
+  // next page.
+  int32_t minHeight = 0;
+  if (prop.YOff > 2 && !ctx.in_repeat_rows && (ctx.options_ex & zqfIgnoreMinimumRowheight) == 0 &&
+      row->AGet(ZqAT_BoxMinHeight, minHeight) && minHeight > 0 &&
+      Rect()->maxh < prop.YOff + MulDiv(minHeight, ctx.yres, 1440) + prop.footerheight) {
+    MoveRowToNextPage(row, headers, prop.pagenr, prop.rectnr);
+    return;
+  }
   const TReformatProp before = prop;
   TZqVirtPage* page = st.page;
   const int32_t lines = page->LineCount();
   const int32_t images = page->ImageRefCount();
   const int32_t bottoms = page->BottomLineCount();
   const int32_t footnotes = ctx.footnote_counter;
+  const std::vector<TBorderBoxStack> boxState = ctx.box_stack;
   const bool atTop = prop.YOff <= 2;
-  int32_t keep = 0;
-  const bool kept =
-      (ctx.options_ex2 & zqfDontBreakTableRows) != 0 ||
-      ((ctx.options_ex & zqfIgnoreKeep) == 0 && row->AGet(ZqAT_ParKeep, keep) && keep != 0);
   LayoutRow(row, false);
   if (atTop || ctx.stop_run) return;
   // Only a row that ended on the next page or rectangle moves: a longer
@@ -266,11 +359,31 @@ void TZqFormatRun::LayoutRowOnPage(TParagraph* row, const std::vector<TParagraph
   page->SetImageRefCount(images);
   page->SetBottomLineCount(bottoms);
   ctx.footnote_counter = footnotes;
+  ctx.box_stack = boxState;
+  ForgetSplitPagesAfter(before.pagenr);
   prop = before;
   Reload();
   st.line_pending = false;
-  // The footer rows close the page, below the last row or at the bottom
-  // of the text area.
+  MoveRowToNextPage(row, headers, before.pagenr, before.rectnr);
+}
+
+// A row starts where a page break or keep-with-next sends it.
+bool TZqFormatRun::RowMustMove(TParagraph* row) {
+  if (NeedsPageBreakBefore(row)) return true;
+  int32_t keepN = 0;
+  if ((ctx.options_ex2 & zqfDontIgnoreKeepNInTable) != 0 &&
+      (ctx.options_ex & zqfIgnoreKeepN) == 0 && (ctx.options_ex2 & zqfNewKeepNSupport) == 0 &&
+      row->AGet(ZqAT_ParKeepN, keepN) && keepN != 0) {
+    return Rect()->maxh - prop.footerheight < prop.YOff + row->HeightKeepN(true);
+  }
+  return false;
+}
+
+// The footer rows close the page the row leaves, the header rows open the
+// next one, and the row is laid out below them.
+void TZqFormatRun::MoveRowToNextPage(TParagraph* row, const std::vector<TParagraph*>* headers,
+                                     int32_t pagenr, int32_t rectnr) {
+  TZqVirtPage* page = st.page;
   if (!table_footers.empty() && !row->prop.Contains(paprIsFooter)) {
     if ((ctx.options_ex2 & zqfAlignTableFootersAtBottom) != 0) {
       prop.YOff = std::max(prop.YOff, Rect()->maxh - ctx.footnote_gap - footer_height);
@@ -283,8 +396,8 @@ void TZqFormatRun::LayoutRowOnPage(TParagraph* row, const std::vector<TParagraph
     for (TParagraph* footer : table_footers) LayoutRow(footer, true);
     ctx.in_repeat_rows = saved;
     prop.footerheight = savedFooter;
-    prop.pagenr = before.pagenr;
-    prop.rectnr = before.rectnr;
+    prop.pagenr = pagenr;
+    prop.rectnr = rectnr;
     Reload();
   }
   FinishBoxes(page, prop.pagenr);
@@ -347,6 +460,8 @@ int32_t TZqFormatRun::MeasureRows(const std::vector<TParagraph*>& rows) {
 
 void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
   if (row->Hidden()) return;
+  // A collapsed row shows only where rows are repeated.
+  if (row->prop.Contains(paprIsCollapsed) && !ctx.in_repeat_rows && !ctx.in_next_page) return;
   if (row->prop.Contains(paprMustInit) && ctx.engine != nullptr) {
     ctx.engine->InitializePar(ctx.block, row, 0, MaxInt);
     row->prop.Exclude(paprMustInit);
@@ -434,6 +549,7 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
   const int32_t pcBase = std::max(0, area - explicitSum);
   int32_t used = 0;
   const bool clip = (ctx.options & zqDontClipCells) == 0;
+  const bool autosized = autosized_table != nullptr && row->ParentPar() == autosized_table;
   bool overflowed = false;
   for (size_t i = 0; i < cells.size(); ++i) {
     TCellSlot& s = cells[i];
@@ -445,6 +561,14 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
       cell->prop.Include(paprIsClippedCell);
     } else if (cell->prop.Contains(paprColMerge)) {
       w = 0;
+    } else if (autosized) {
+      // Autosizing gave the cell its width.
+      w = i + 1 == cells.size() ? std::max(0, area - used) : cell->IsWidth();
+      if (i + 1 == cells.size() && cell->IsWidth() > 0) w = std::min(w, cell->IsWidth());
+      if (clip && used + w > area) {
+        w = std::max(0, area - used);
+        overflowed = true;
+      }
     } else {
       const size_t lastUnmerged = [&] {
         size_t k = i + 1;
@@ -509,6 +633,14 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
 
   // The cells, side by side.
   TReformatProp furthest = prop;
+  auto keepFurthest = [&furthest](int32_t pagenr, int32_t rectnr, int32_t yoff) {
+    if (pagenr > furthest.pagenr || (pagenr == furthest.pagenr && rectnr > furthest.rectnr) ||
+        (pagenr == furthest.pagenr && rectnr == furthest.rectnr && yoff > furthest.YOff)) {
+      furthest.pagenr = pagenr;
+      furthest.rectnr = rectnr;
+      furthest.YOff = yoff;
+    }
+  };
   int32_t maxStartLine = prop.StartLineNr;
   if (!ctx.carrying_row) {
     for (size_t i = 0; i < cells.size(); ++i) {
@@ -517,6 +649,16 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
       if (cell->prop.Contains(paprColMerge) || cell->prop.Contains(paprIsClippedCell) || s.w <= 0) {
         s.takes_part = false;
         continue;
+      }
+      // The end of a vertical merge: the row reaches at least as far as
+      // the merged cell's text.
+      if (cell->prop.Contains(paprRowMerge)) {
+        if (TZqParReformatParams* params = MergeParams(cell)) {
+          s.merge_end = params;
+          keepFurthest(params->_pagenr, params->_rectnr, params->_yoff);
+          prop.LastLinePage = params->_LastLinePage;
+          prop.LastLineNr = params->_LastLineNr;
+        }
       }
       if (cell->prop.Contains(paprRowMerge) && cell->CharCount == 0 && !cell->HasChildren()) {
         s.takes_part = false;
@@ -560,13 +702,30 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
       maxStartLine = std::max(maxStartLine, cp.StartLineNr);
       prop.LastLinePage = cp.LastLinePage;
       prop.LastLineNr = cp.LastLineNr;
-      if (cp.pagenr > furthest.pagenr ||
-          (cp.pagenr == furthest.pagenr && cp.rectnr > furthest.rectnr) ||
-          (cp.pagenr == furthest.pagenr && cp.rectnr == furthest.rectnr &&
-           cp.YOff > furthest.YOff)) {
-        furthest.pagenr = cp.pagenr;
-        furthest.rectnr = cp.rectnr;
-        furthest.YOff = cp.YOff;
+      // The first cell of a vertical merge leaves its end to the row where
+      // the merge ends and takes no part in this row's height.
+      TParagraph* mergeEnd = cell->prop.Contains(paprRowMerge) ? nullptr : cell->EndSpanV();
+      if (mergeEnd != nullptr) {
+        cell->prop.Include(paprRowMergeFirst);
+        TZqParReformatParams* params = MergeParams(mergeEnd);
+        if (params == nullptr) {
+          auto made = std::make_unique<TZqParReformatParams>();
+          params = made.get();
+          mergeEnd->_TemporaryParams = std::move(made);
+          ctx.work_list.push_back(mergeEnd);
+        }
+        // A row laid out again after a move writes its new end.
+        params->Par = cell;
+        params->_pagenr = cp.pagenr;
+        params->_rectnr = cp.rectnr;
+        params->_yoff = cp.YOff;
+        params->_cellnr = s.frame;
+        params->_LastLinePage = cp.LastLinePage;
+        params->_LastLineNr = cp.LastLineNr;
+        s.takes_part = false;
+      } else {
+        cell->prop.Exclude(paprRowMergeFirst);
+        keepFurthest(cp.pagenr, cp.rectnr, cp.YOff);
       }
       if (ctx.stop_run) break;
     }
@@ -610,6 +769,30 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
         }
       }
     }
+    // A vertically merged cell's frame reaches down to the end of the row
+    // where the merge ends; its lines follow its vertical alignment.
+    for (TCellSlot& s : cells) {
+      TZqParReformatParams* params = s.merge_end;
+      if (params == nullptr || params->_cellnr < 0 || params->_cellnr >= startPage->LineCount()) {
+        continue;
+      }
+      TZqVirtPageImageLineRef& frame = startPage->fLineRes[static_cast<size_t>(params->_cellnr)];
+      if (frame.Par != params->Par || (frame.lineflags & kFrameCell) != kFrameCell) continue;
+      frame.h = ToWord(std::max(0, bottom - frame.Y));
+      if ((ctx.options_ex2 & zqfIgnoreVertAlignment) != 0 || params->_pagenr != rowPage) continue;
+      int32_t align = 0;
+      if (!params->Par->AGetInherited(ZqAT_VertAlignment, align) || align == 0) {
+        s.cell->AGetInherited(ZqAT_VertAlignment, align);
+      }
+      const int32_t gap = bottom - (Rect()->Y + params->_yoff);
+      const int32_t offset = align == 1 ? gap / 2 : align == 2 ? gap : 0;
+      if (offset <= 0) continue;
+      for (int32_t k = params->_cellnr + 1; k < startPage->LineCount(); ++k) {
+        TZqVirtPageImageLineRef& ref = startPage->fLineRes[static_cast<size_t>(k)];
+        if ((ref.lineflags & ZqLineFlagStructure) != 0 || !IsWithin(ref.Par, params->Par)) continue;
+        ref.Y += offset;
+      }
+    }
   }
   // Every cell ends at the row's end.
   for (TCellSlot& s : cells) {
@@ -624,26 +807,44 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
     TZqVirtPageImageLineRef& ref = startPage->fLineRes[static_cast<size_t>(s.frame)];
     if (!spans) {
       ref.h = std::max(0, st.y - ref.Y);
-      ctx.cell_borders[bordersIndex][i].lineflags |= 0x800000;
+      if (ref.Y <= startPage->FMarginTop) {
+        ref.lineflags |= kFrameAtTop;
+        if (ref.Y < startPage->FMarginTop) ref.h += startPage->FMarginHeaderTop;
+      }
+      ctx.cell_borders[bordersIndex][i].lineflags |= kFrameFinished;
       continue;
     }
     TZqVirtPagePrintRect* rect = startPage->GetFreeRect(rowRect);
-    ref.h = std::max(0, rect->Y + rect->maxh - ref.Y);
+    // The frame ends above the room kept for the footer rows.
+    ref.h = std::max(0, rect->Y + rect->maxh - ctx.footnote_gap - prop.footerheight - ref.Y);
     ref.lineflags |= kFrameContinues;
     if (ctx.doc->DontUseCellBorderStack) continue;
     for (int32_t pg = rowPage + 1; pg <= prop.pagenr; ++pg) {
       TZqVirtPage* next = ctx.block->GetPages(pg);
       TZqVirtPagePrintRect* top = next->GetFreeRect(0);
+      // Below the header rows repeated there.
+      const int32_t below = std::max(0, SplitHeaderHeight(pg));
       TZqVirtPageImageLineRef copy = ref;
       copy.lineflags = ref.lineflags | kFrameCarried;
-      copy.Y = top->Y;
-      copy.h = pg == prop.pagenr ? std::max(0, st.y - top->Y) : top->maxh;
+      copy.Y = top->Y + below;
+      copy.h = pg == prop.pagenr ? std::max(0, st.y - copy.Y)
+                                 : std::max(0, top->maxh - ctx.footnote_gap - prop.footerheight -
+                                                   below);
       if (pg == prop.pagenr) copy.lineflags &= ~kFrameContinues;
       ctx.cell_borders[bordersIndex][i].linenr = next->AddLine(copy, 0) + 1;
       ctx.cell_borders[bordersIndex][i].pagenr = pg;
     }
   }
-  (void)repeated;
+  if ((ctx.options & zqTableRowIndicator) != 0 && !ctx.in_repeat_rows && !repeated) {
+    TZqVirtPageImageLineRef marker;
+    marker.Par = row;
+    marker.lineflags = 0;
+    marker.x = ToWord(startPage->GetFreeRect(rowRect)->x + prop.area_x + prop.area_w + 1);
+    marker.Y = rowTop;
+    marker.w = ToWord(ctx.xres / 7);
+    marker.h = ctx.yres / 7;
+    startPage->AddLine(marker, rowRect);
+  }
 }
 
 bool TZqFormatRun::IsWithin(const TParagraph* par, const TParagraph* cell) {

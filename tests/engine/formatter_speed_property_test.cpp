@@ -106,6 +106,13 @@ void SpeedBuildDocument(LayoutDoc& d, std::mt19937& rng) {
   if (percent(rng) < 40) optionsEx |= zqfAvoidWidows;
   if (percent(rng) < 40) optionsEx |= zqfAvoidOrphans;
   d.doc.SetFormatOptionsEx(optionsEx);
+  // Tables that never break, alone or with the tables after them.
+  if (percent(rng) < 25) {
+    d.doc.SetFormatOptionsEx2(d.doc.FormatOptionsEx2() | zqfDontBreakTables);
+    if (percent(rng) < 50) {
+      d.doc.SetFormatOptions(d.doc.FormatOptions() | zqKeepTogetherAdjacentTables);
+    }
+  }
   const int32_t count = 15 + percent(rng) % 40;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t kind = percent(rng);
@@ -131,6 +138,15 @@ void SpeedBuildDocument(LayoutDoc& d, std::mt19937& rng) {
         last = table->EndRow(std::move(style));
       }
       table->ChildPar()->prop.Include(paprIsHeader);
+      if (percent(rng) < 20) table->ASet(ZqAT_ParKeep, 1);
+      // The first cell of the second row merged down into the rows below.
+      if (rows > 3 && percent(rng) < 40) {
+        const int32_t down = 1 + percent(rng) % (rows - 3);
+        TParagraph* row = table->ChildPar()->NextPar()->NextPar();
+        for (int32_t r = 0; r < down && row != nullptr; ++r, row = row->NextPar()) {
+          row->ChildPar()->prop.Include(paprRowMerge);
+        }
+      }
       for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
         for (TParagraph* cell = row->ChildPar(); cell != nullptr; cell = cell->NextPar()) {
           cell->prop.Include(paprMustInit);

@@ -418,3 +418,419 @@ TEST(FormatterTablesTest, RowsWithFewerCellsLayOutTheCellsTheyHave) {
   EXPECT_EQ(PageOfLine(d, Cell(Row(table, 2), 2), 0), 0);
   EXPECT_EQ(PageOfLine(d, after, 0), 0);
 }
+
+namespace {
+
+// The page of the first frame line of a cell, or -1.
+int32_t PageOfFrame(LayoutDoc& d, const TParagraph* cell) {
+  for (int32_t i = 0; i < d.Pages(); ++i) {
+    if (FrameOf(d.Page(i), cell).h >= 0) return i;
+  }
+  return -1;
+}
+
+// A table of `rows` one-line rows of two cells after `after`.
+TParagraph* AddPlainTable(TParagraph* after, int32_t rows) {
+  std::vector<std::vector<std::u16string>> cells;
+  for (int32_t i = 0; i < rows; ++i) cells.push_back({u"a", u"b"});
+  return AddTable(after, cells);
+}
+
+}  // namespace
+
+TEST(FormatterTablesTest, KeptTablesAndAdjacentTablesMoveWhole) {
+  struct Case {
+    const char* name;
+    uint32_t options;
+    uint32_t optionsEx2;
+    bool parKeep;
+    bool eventKeeps;
+    int32_t firstPage;   // page of the first table's first row
+    int32_t secondPage;  // page of the second table's first row
+  };
+  const std::vector<Case> cases = {
+      {"tables may break", 0, 0, false, false, 0, 0},
+      {"second table kept by ParKeep", 0, 0, true, false, 0, 1},
+      {"tables never broken", 0, zqfDontBreakTables, false, false, 0, 1},
+      {"adjacent tables kept together", zqKeepTogetherAdjacentTables, zqfDontBreakTables, false,
+       false, 1, 1},
+      {"adjacent alone does nothing", zqKeepTogetherAdjacentTables, 0, false, false, 0, 0},
+      {"the document event keeps it", 0, 0, false, true, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc d;
+    TablePage(d, 20, 10);
+    d.doc.SetFormatOptions(d.doc.FormatOptions() | c.options);
+    d.doc.SetFormatOptionsEx2(c.optionsEx2);
+    TParagraph* text = d.Add(u"1\n2\n3\n4");
+    TParagraph* first = AddPlainTable(text, 2);
+    TParagraph* second = AddPlainTable(first, 4);
+    if (c.parKeep) second->ASet(ZqAT_ParKeep, 1);
+    int32_t asked = 0;
+    if (c.eventKeeps) {
+      d.doc.FBeforeFormatTable = [&](TZqRTFDataCollectionBase*, TParagraph* t, bool& keep) {
+        ++asked;
+        if (t == second) keep = true;
+      };
+    }
+    d.Layout();
+    EXPECT_EQ(PageOfFrame(d, Cell(Row(first, 0), 0)), c.firstPage);
+    EXPECT_EQ(PageOfFrame(d, Cell(Row(second, 0), 0)), c.secondPage);
+    // All rows are laid out, once each.
+    EXPECT_GE(PageOfFrame(d, Cell(Row(second, 3), 1)), c.secondPage);
+    if (c.eventKeeps) {
+      EXPECT_GE(asked, 2);
+    }
+  }
+}
+
+TEST(FormatterTablesTest, AKeptTableHigherThanAPageBreaksOnItsSecondAttempt) {
+  LayoutDoc d;
+  TablePage(d, 20, 10);
+  d.doc.SetFormatOptionsEx2(zqfDontBreakTables);
+  TParagraph* table = AddPlainTable(d.Add(u"1\n2"), 14);
+  TParagraph* after = d.body->AppendNewPar(true);
+  after->Insert(0, u"after", 0);
+  after->prop.Include(paprMustInit);
+  d.Layout();
+  // Moved to page 2 once, then laid out across pages.
+  EXPECT_EQ(PageOfFrame(d, Cell(Row(table, 0), 0)), 1);
+  EXPECT_EQ(PageOfFrame(d, Cell(Row(table, 13), 0)), 2);
+  EXPECT_EQ(PageOfLine(d, after, 0), 2);
+}
+
+TEST(FormatterTablesTest, AHiddenParagraphSeparatesAdjacentTablesOnRequest) {
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    LayoutDoc d;
+    TablePage(d, 20, 10);
+    if (on) d.doc.SetFormatOptionsEx2(zqfAlwaysGenerateParBetweenTables);
+    TParagraph* first = AddPlainTable(d.Add(u"x"), 1);
+    TParagraph* second = AddPlainTable(first, 1);
+    d.Layout();
+    TParagraph* between = first->NextPar();
+    ASSERT_NE(between, nullptr);
+    if (!on) {
+      EXPECT_EQ(between, second);
+      continue;
+    }
+    EXPECT_EQ(between->ParagraphType(), zqIsSTDPar);
+    EXPECT_TRUE(between->prop.Contains(paprHidden));
+    EXPECT_EQ(between->NextPar(), second);
+    // A second layout adds no further paragraph.
+    d.Layout();
+    EXPECT_EQ(first->NextPar()->NextPar(), second);
+    EXPECT_EQ(PageOfFrame(d, Cell(Row(second, 0), 0)), 0);
+  }
+}
+
+TEST(FormatterTablesTest, APageBreakOfTheFirstRowMovesTheTable) {
+  for (const bool ignore : {false, true}) {
+    SCOPED_TRACE(ignore);
+    LayoutDoc d;
+    TablePage(d, 20, 10);
+    if (ignore) d.doc.SetFormatOptionsEx(d.doc.FormatOptionsEx() | zqfIgnoreHardPagebreaks);
+    TParagraph* table = AddPlainTable(d.Add(u"x"), 3);
+    Row(table, 0)->prop.Include(paprNewPage);
+    d.Layout();
+    EXPECT_EQ(table->prop.Contains(paprNewPage), true);
+    EXPECT_FALSE(Row(table, 0)->prop.Contains(paprNewPage));
+    EXPECT_EQ(PageOfFrame(d, Cell(Row(table, 0), 0)), ignore ? 0 : 1);
+    EXPECT_EQ(d.Pages(), ignore ? 1 : 2);
+  }
+}
+
+TEST(FormatterTablesTest, ALaterRowWithAPageBreakStartsTheNextPage) {
+  LayoutDoc d;
+  TablePage(d, 20, 10);
+  TParagraph* table = AddPlainTable(d.Add(u"x"), 3);
+  Row(table, 2)->prop.Include(paprNewPage);
+  d.Layout();
+  EXPECT_EQ(PageOfFrame(d, Cell(Row(table, 1), 0)), 0);
+  EXPECT_EQ(PageOfFrame(d, Cell(Row(table, 2), 0)), 1);
+}
+
+TEST(FormatterTablesTest, MinimumAndMaximumTableWidths) {
+  struct Case {
+    const char* name;
+    int32_t attr;
+    int32_t twips;
+    int32_t width;  // pixels of the start line
+  };
+  const std::vector<Case> cases = {
+      {"none", 0, 0, 199},
+      {"minimum width", ZqAT_BoxMinWidth, 1440, 96},
+      {"maximum width", ZqAT_BoxMaxWidth, 720, 48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc d;
+    TablePage(d, 20, 10);
+    TParagraph* table = AddPlainTable(d.Add(u"x"), 1);
+    if (c.attr != 0) table->ASet(c.attr, c.twips);
+    d.Layout();
+    const std::vector<TZqVirtPageImageLineRef> starts = LinesWith(d.Page(0), 3);
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts[0].Par, table);
+    EXPECT_EQ(starts[0].w, c.width);
+    // The cells share the table's width.
+    const TZqVirtPageImageLineRef a = FrameOf(d.Page(0), Cell(Row(table, 0), 0));
+    const TZqVirtPageImageLineRef b = FrameOf(d.Page(0), Cell(Row(table, 0), 1));
+    EXPECT_EQ(a.w + b.w, c.width);
+  }
+}
+
+TEST(FormatterTablesTest, RowMarkersCollapsedRowsAndTheRowEvent) {
+  LayoutDoc d;
+  TablePage(d, 20, 10);
+  d.doc.SetFormatOptions(d.doc.FormatOptions() | zqTableRowIndicator);
+  TParagraph* table = AddPlainTable(d.Add(u"x"), 3);
+  Row(table, 1)->prop.Include(paprIsCollapsed);
+  std::vector<TParagraph*> asked;
+  d.doc.FBeforeFormatTableRow = [&](TZqRTFDataCollectionBase*, TParagraph* row, bool&) {
+    asked.push_back(row);
+  };
+  d.Layout();
+  TZqVirtPage* page = d.Page(0);
+  // The collapsed row takes no room.
+  EXPECT_EQ(FrameOf(page, Cell(Row(table, 1), 0)).h, -1);
+  const TZqVirtPageImageLineRef first = FrameOf(page, Cell(Row(table, 0), 0));
+  const TZqVirtPageImageLineRef third = FrameOf(page, Cell(Row(table, 2), 0));
+  EXPECT_EQ(third.Y, first.Y + first.h);
+  // One marker beside each row laid out, a seventh of an inch square.
+  std::vector<TZqVirtPageImageLineRef> markers;
+  for (int32_t i = 0; i < page->LineCount(); ++i) {
+    TZqVirtPageImageLineRef ref;
+    page->GetLine(i, ref);
+    if (ref.Par != nullptr && ref.Par->ParagraphType() == zqIsTableRow) markers.push_back(ref);
+  }
+  ASSERT_EQ(markers.size(), 2u);
+  EXPECT_EQ(markers[0].Par, Row(table, 0));
+  EXPECT_EQ(markers[0].lineflags, 0u);
+  EXPECT_EQ(markers[0].Y, first.Y);
+  EXPECT_EQ(markers[0].w, 96 / 7);
+  EXPECT_EQ(markers[0].h, 96 / 7);
+  EXPECT_EQ(markers[0].x, first.x + 200);
+  EXPECT_EQ(markers[1].Par, Row(table, 2));
+  EXPECT_EQ(asked.size(), 3u);
+}
+
+TEST(FormatterTablesTest, ChildrenOfATableThatAreNotRowsAreNormalised) {
+  LayoutDoc d;
+  TablePage(d, 20, 10);
+  TParagraph* table = AddPlainTable(d.Add(u"x"), 1);
+  // A plain paragraph, an empty one and a container inside the table.
+  TParagraph* plain = table->AppendChild(nullptr);
+  plain->Insert(0, u"loose", 0);
+  plain->prop.Include(paprMustInit);
+  TParagraph* empty = table->AppendChild(nullptr);
+  (void)empty;
+  TParagraph* box = table->AppendChild(nullptr);
+  TParagraph* inside = box->AppendChild(nullptr);
+  inside->Insert(0, u"in", 0);
+  inside->prop.Include(paprMustInit);
+  d.Layout();
+  // The plain paragraph follows the table, the empty one is gone, the
+  // container sits in a new row.
+  EXPECT_EQ(table->NextPar(), plain);
+  EXPECT_EQ(plain->ParentPar(), nullptr);
+  int32_t rows = 0;
+  for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
+    EXPECT_EQ(row->ParagraphType(), zqIsTableRow);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(box->ParentPar(), Row(table, 1));
+  EXPECT_EQ(PageOfLine(d, inside, 0), 0);
+  EXPECT_EQ(PageOfLine(d, plain, 0), 0);
+}
+
+TEST(FormatterTablesTest, ARowWithoutATableBecomesOne) {
+  LayoutDoc d;
+  TablePage(d, 20, 10);
+  TParagraph* before = d.Add(u"x");
+  TParagraph* row = before->AppendNewPar(true);
+  row->SetParagraphType(zqIsTableRow);
+  for (const char16_t* text : {u"left", u"right"}) {
+    TParagraph* cell = row->AppendChild(nullptr);
+    cell->Insert(0, text, 0);
+    cell->prop.Include(paprMustInit);
+  }
+  TParagraph* after = row->AppendNewPar(true);
+  after->Insert(0, u"after", 0);
+  after->prop.Include(paprMustInit);
+  d.Layout();
+  EXPECT_EQ(row->ParagraphType(), zqIsTable);
+  TParagraph* inner = row->ChildPar();
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->ParagraphType(), zqIsTableRow);
+  EXPECT_EQ(inner->NextPar(), nullptr);
+  const TZqVirtPageImageLineRef a = FrameOf(d.Page(0), Cell(inner, 0));
+  const TZqVirtPageImageLineRef b = FrameOf(d.Page(0), Cell(inner, 1));
+  EXPECT_EQ(a.Y, b.Y);
+  EXPECT_EQ(b.x, a.x + a.w);
+  EXPECT_EQ(PageOfLine(d, after, 0), 0);
+}
+
+TEST(FormatterTablesTest, TableHeightCheckStartsATableThatCannotShowItsFirstRow) {
+  for (const bool check : {false, true}) {
+    SCOPED_TRACE(check);
+    LayoutDoc d;
+    TablePage(d, 20, 10);
+    d.doc.CheckTableHeightInFormat = check;
+    TParagraph* table = AddTable(d.Add(u"1\n2\n3\n4\n5\n6\n7"), {{u"a\nb\nc\nd", u"e"}});
+    d.Layout();
+    d.Layout();
+    // The first line of the tall first row fits on page 1 without the check.
+    EXPECT_EQ(PageOfLine(d, Cell(Row(table, 0), 0), 0), check ? 1 : 0);
+  }
+}
+
+TEST(FormatterTablesTest, AutosizedTablesTakeTheWidthOfTheirContents) {
+  for (const bool autosize : {false, true}) {
+    SCOPED_TRACE(autosize);
+    LayoutDoc d;
+    TablePage(d, 40, 10);
+    if (autosize) d.doc.SetFormatOptions(d.doc.FormatOptions() & ~zqDisableAutosizeTables);
+    TParagraph* table = AddTable(d.Add(u"x"), {{u"ab", u"cd"}});
+    d.Layout();
+    const TZqVirtPageImageLineRef a = FrameOf(d.Page(0), Cell(Row(table, 0), 0));
+    const TZqVirtPageImageLineRef b = FrameOf(d.Page(0), Cell(Row(table, 0), 1));
+    if (autosize) {
+      EXPECT_LT(a.w + b.w, 399);
+      EXPECT_GE(a.w, 2 * kCharWidth);
+    } else {
+      EXPECT_EQ(a.w + b.w, 399);
+    }
+  }
+}
+
+TEST(FormatterTablesTest, AVerticallyMergedCellSizesTheRowWhereTheMergeEnds) {
+  for (const int32_t align : {0, 2}) {
+    SCOPED_TRACE(align);
+    LayoutDoc d;
+    TablePage(d, 20, 20);
+    TParagraph* table =
+        AddTable(d.Add(u"x"), {{u"a\nb\nc\nd", u"x"}, {u"", u"y"}, {u"", u"z"}, {u"e", u"w"}});
+    TParagraph* merged = Cell(Row(table, 0), 0);
+    Cell(Row(table, 1), 0)->prop.Include(paprRowMerge);
+    Cell(Row(table, 2), 0)->prop.Include(paprRowMerge);
+    if (align != 0) merged->ASet(ZqAT_VertAlignment, align);
+    d.Layout();
+    TZqVirtPage* page = d.Page(0);
+    const TZqVirtPageImageLineRef r0 = FrameOf(page, Cell(Row(table, 0), 1));
+    const TZqVirtPageImageLineRef r1 = FrameOf(page, Cell(Row(table, 1), 1));
+    const TZqVirtPageImageLineRef r2 = FrameOf(page, Cell(Row(table, 2), 1));
+    const TZqVirtPageImageLineRef r3 = FrameOf(page, Cell(Row(table, 3), 1));
+    // The merged text does not make the first rows taller ...
+    EXPECT_LT(r0.h, 2 * kCharHeight);
+    EXPECT_LT(r1.h, 2 * kCharHeight);
+    EXPECT_TRUE(merged->prop.Contains(paprRowMergeFirst));
+    // ... the last merged row reaches below it, and the merged frame spans
+    // the three rows.
+    EXPECT_GE(r2.Y + r2.h, r0.Y + 4 * kCharHeight);
+    const TZqVirtPageImageLineRef frame = FrameOf(page, merged);
+    EXPECT_EQ(frame.Y, r0.Y);
+    EXPECT_EQ(frame.Y + frame.h, r3.Y);
+    // The merged rows get no frame of their own.
+    EXPECT_EQ(FrameOf(page, Cell(Row(table, 1), 0)).h, -1);
+    TZqVirtPageImageLineRef last;
+    ASSERT_TRUE(page->GetLine(page->LineNrFromParLin(merged, 3), last));
+    if (align == 2) {
+      EXPECT_EQ(last.Y + last.h, r3.Y);
+    } else {
+      EXPECT_LT(last.Y + last.h, r3.Y + 1);
+    }
+    // The work record of the merge is gone after the layout.
+    EXPECT_EQ(Cell(Row(table, 2), 0)->_TemporaryParams, nullptr);
+  }
+}
+
+TEST(FormatterTablesTest, ARowSplitOverPagesGoesOnBelowTheRepeatedHeaderRows) {
+  for (const bool footer : {false, true}) {
+    SCOPED_TRACE(footer);
+    LayoutDoc d;
+    TablePage(d, 20, 10);
+    std::u16string tall;
+    for (int32_t i = 0; i < 11; ++i) tall += u"line\n";
+    tall += u"end";
+    std::vector<std::vector<std::u16string>> rows = {{u"head", u"er"}, {u"a", tall}};
+    if (footer) rows.push_back({u"foot", u"er"});
+    TParagraph* table = AddTable(d.Add(u"x"), rows);
+    Row(table, 0)->prop.Include(paprIsHeader);
+    if (footer) Row(table, 2)->prop.Include(paprIsFooter);
+    d.Layout();
+    ASSERT_GE(d.Pages(), 2);
+    TParagraph* headCell = Cell(Row(table, 0), 0);
+    TParagraph* tallCell = Cell(Row(table, 1), 1);
+    // The header row opens page 2 and the split cell goes on below it.
+    const TZqVirtPageImageLineRef head = FrameOf(d.Page(1), headCell);
+    ASSERT_GE(head.h, 0);
+    EXPECT_EQ(head.Y, d.Page(1)->GetFreeRect(0)->Y);
+    const int32_t lineOnPage2 = [&] {
+      for (int32_t lin = 0; lin < 12; ++lin) {
+        if (PageOfLine(d, tallCell, lin) == 1) return lin;
+      }
+      return -1;
+    }();
+    ASSERT_GT(lineOnPage2, 0);
+    TZqVirtPageImageLineRef cont;
+    ASSERT_TRUE(d.Page(1)->GetLine(d.Page(1)->LineNrFromParLin(tallCell, lineOnPage2), cont));
+    EXPECT_GE(cont.Y, head.Y + head.h);
+    // The carried frame of the cell starts below the header row too.
+    bool carried = false;
+    for (const TZqVirtPageImageLineRef& ref : LinesWith(d.Page(1), 0x100002 | 19)) {
+      if (ref.Par != tallCell) continue;
+      carried = true;
+      EXPECT_EQ(ref.Y, head.Y + head.h);
+    }
+    EXPECT_TRUE(carried);
+    if (footer) {
+      // The footer row closes page 1 below the split row's part.
+      const TZqVirtPageImageLineRef foot = FrameOf(d.Page(0), Cell(Row(table, 2), 0));
+      ASSERT_GE(foot.h, 0);
+      const TZqVirtPageImageLineRef split = FrameOf(d.Page(0), tallCell);
+      EXPECT_LE(split.Y + split.h, foot.Y);
+      EXPECT_LE(foot.Y + foot.h, d.Page(0)->GetFreeRect(0)->Y + d.Page(0)->GetFreeRect(0)->maxh);
+    }
+  }
+}
+
+TEST(FormatterTablesTest, InOutlineModeTablesAreLaidOutAsParagraphs) {
+  LayoutDoc d;
+  TablePage(d, 20, 10);
+  d.doc.SetFormatOptionsEx2(zqfXMLOutlineMode);
+  TParagraph* table = AddTable(d.Add(u"x"), {{u"ab", u"cd"}});
+  d.Layout();
+  EXPECT_TRUE(LinesWith(d.Page(0), 19).empty());
+  // The cells' text follows one below the other.
+  TZqVirtPageImageLineRef a;
+  TZqVirtPageImageLineRef b;
+  TZqVirtPage* page = d.Page(0);
+  ASSERT_TRUE(page->GetLine(page->LineNrFromParLin(Cell(Row(table, 0), 0), 0), a));
+  ASSERT_TRUE(page->GetLine(page->LineNrFromParLin(Cell(Row(table, 0), 1), 0), b));
+  EXPECT_GT(b.Y, a.Y);
+}
+
+TEST(FormatterTablesTest, ARowWhoseMinimumHeightDoesNotFitStartsTheNextPage) {
+  for (const bool ignore : {false, true}) {
+    SCOPED_TRACE(ignore);
+    LayoutDoc d;
+    TablePage(d, 20, 10);
+    if (ignore) d.doc.SetFormatOptionsEx(d.doc.FormatOptionsEx() | zqfIgnoreMinimumRowheight);
+    TParagraph* table = AddPlainTable(d.Add(u"1\n2\n3\n4\n5\n6\n7"), 2);
+    // Three lines high: 60 pixels, 900 twips.
+    Row(table, 1)->ASet(ZqAT_BoxMinHeight, 900);
+    d.Layout();
+    EXPECT_EQ(PageOfFrame(d, Cell(Row(table, 0), 0)), 0);
+    EXPECT_EQ(PageOfFrame(d, Cell(Row(table, 1), 0)), ignore ? 0 : 1);
+    // No row reaches below the text area.
+    for (int32_t i = 0; i < d.Pages(); ++i) {
+      TZqVirtPagePrintRect* rect = d.Page(i)->GetFreeRect(0);
+      for (const TZqVirtPageImageLineRef& ref : LinesWith(d.Page(i), 19)) {
+        EXPECT_LE(ref.Y + ref.h, rect->Y + rect->maxh);
+      }
+    }
+  }
+}

@@ -37,6 +37,8 @@ packages=(
   unzip libxml2-utils
   # another program's RTF reader, which must find the text of the RTF we write
   pandoc
+  # an independent CSS parser that the style sheets we write must satisfy
+  python3-tinycss2
   # a second PDF renderer the PDF output is compared with (with pdftoppm)
   mupdf-tools
 )

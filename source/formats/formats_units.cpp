@@ -1,8 +1,10 @@
 #include "source/formats/formats_units.h"
 
 #include "platform/rtl/unit_startup.h"
+#include "source/formats/css/ZqIOCSS.h"
 #include "source/formats/docx/ZqIoUtilDOCX.h"
 #include "source/formats/docx/ZqIoZIPDOCX.h"
+#include "source/formats/html/ZqIOHTML.h"
 #include "source/formats/rtf/ZqRTFReader.h"
 #include "source/formats/rtf/ZqRTFWriter.h"
 #include "source/formats/text/ZqIOANSI.h"
@@ -15,6 +17,8 @@ void RegisterFormatsUnits() {
   RegisterUnit({"ZqIOReadRTF", ZqIOReadRTFStartup, ZqIOReadRTFShutdown});
   RegisterUnit({"ZqIOWriteRTF", ZqIOWriteRTFStartup, ZqIOWriteRTFShutdown});
   RegisterUnit({"ZqIOUNICODE", ZqIOUNICODEStartup, nullptr});
+  RegisterUnit({"ZqIOCSS", ZqIOCSSStartup, ZqIOCSSShutdown});
+  RegisterUnit({"ZqIOHTML", ZqIOHTMLStartup, ZqIOHTMLShutdown});
   RegisterUnit({"ZqIoUtilDOCX", ZqIoUtilDOCXStartup, ZqIoUtilDOCXShutdown});
   RegisterUnit({"ZqIoZIPDOCX", ZqIoZIPDOCXStartup, ZqIoZIPDOCXShutdown});
 }

@@ -75,9 +75,18 @@ bool ReadRule(const UnicodeString& s, size_t& pos, UnicodeString& selector, Unic
   bool wellFormed = true;
   bool inBody = false;
   char16_t quote = 0;
+  // Inside url(...) two slashes belong to an address, not to a comment.
+  bool inUrl = false;
   const size_t n = s.size();
   while (pos < n) {
     const char16_t c = s[pos];
+    if (quote == 0) {
+      if (c == u')') {
+        inUrl = false;
+      } else if ((c == u'(') && pos >= 3 && SameText(s.substr(pos - 3, 3), u"url")) {
+        inUrl = true;
+      }
+    }
     if (quote != 0) {
       if (c == u'\n') {
         // A line break ends a quoted run that was never closed.
@@ -86,7 +95,7 @@ bool ReadRule(const UnicodeString& s, size_t& pos, UnicodeString& selector, Unic
       } else if (c == quote) {
         quote = 0;
       }
-    } else if (c == u'/' && pos + 1 < n && s[pos + 1] == u'/') {
+    } else if (c == u'/' && pos + 1 < n && s[pos + 1] == u'/' && !inUrl) {
       while (pos < n && s[pos] != u'\n') ++pos;
       continue;
     } else if (c == u'/' && pos + 1 < n && s[pos + 1] == u'*') {

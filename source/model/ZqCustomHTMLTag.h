@@ -51,6 +51,9 @@ public:
   const UnicodeString& LowercaseName() const { return FNameLowercase; }
   void SetName(const UnicodeString& name);
   TZqCustomHTMLTagTyp Typ() const { return FTyp; }
+  // Readers change the kind of a tag they treat otherwise (an opening "br"
+  // counts as closed; an open tag is handled again as its end).
+  void SetTyp(TZqCustomHTMLTagTyp typ) { FTyp = typ; }
   // A reader's own data kept with the tag on its tag stack.
   TParagraph* SavedPar() const { return FSavePar; }
   void SetSavedPar(TParagraph* par) { FSavePar = par; }

@@ -98,6 +98,20 @@ enum TZqLoadOption : uint32_t {
   loPrintHeaderFooterParameter = 1u << 21,
 };
 
+// Load options of the markup reader.
+enum TZqLoadHTMLOption : uint32_t {
+  loIgnoreEmbeddedCSSStyleSheet = 1u << 0,
+  loIgnoreEmbeddedScript = 1u << 1,
+  loIgnoreLinkedCSSStyleSheet = 1u << 2,
+  loIgnoreSPANTag = 1u << 3,
+  loDoNotCreateSPANObjects = 1u << 4,
+  loIgnoreStyleParameter = 1u << 5,
+  loIgnoreStdHTMLParams = 1u << 6,
+  loIgnoreShading = 1u << 7,
+  loIgnoreTextOutsideOfHTMLTag = 1u << 8,
+  loIgnoreTextOutsideOfBodyTag = 1u << 9,
+};
+
 // Marks a writer asks the paragraph walk for.
 enum TZqTextWriterMode : uint32_t {
   zqwrMarkPageFormat = 1u << 0,
@@ -341,6 +355,7 @@ public:
   bool FLOptProtect = false;
   uint32_t FLoadHTMLOptions = 0;
   bool FLHTMLOptProtect = false;
+  uint32_t LoadHTMLOptions() const { return FLoadHTMLOptions; }
   // Options set by the caller, which the container then leaves alone.
   void SetLoadOptions(uint32_t options) {
     FLoadOptions = options;
@@ -374,6 +389,9 @@ public:
   TParagraph* FCurrentParagraph = nullptr;
   int32_t FParLevel = 0;
   TParagraph* FFirstLoadedFirstPar = nullptr;
+  // The paragraph a reader made ahead of any content, which it may drop
+  // again when nothing came into it.
+  TParagraph* FAutoCreatedParagraph = nullptr;
   bool FNextParNeedsPageBreak = false;
   bool FNextParIsNewColumn = false;
   bool FNeedAutoPar = false;

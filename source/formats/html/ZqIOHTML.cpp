@@ -1,0 +1,808 @@
+#include "source/formats/html/ZqIOHTML.h"
+
+#include <algorithm>
+
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/utf.h"
+#include "source/formats/css/ZqIOCSS.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTEPlatform.h"
+#include "source/model/ZqRTEUtils.h"
+#include "source/model/ZqRTFClassRegistry.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFSectionProps.h"
+#include "source/model/ZqTextStyle.h"
+
+int32_t ZqHTMLPixelDensity = 96;
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool IsLetter(int32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool IsParagraphTag(const UnicodeString& n) {
+  return n == u"p" || n == u"li" ||
+         (n.size() == 2 && n[0] == u'h' && n[1] >= u'1' && n[1] <= u'6');
+}
+
+bool IsOneOf(const UnicodeString& n, std::initializer_list<const char16_t*> names) {
+  for (const char16_t* name : names) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
+// "#" and decimal digits, or "#x" and hexadecimal digits.
+bool IsNumericReference(const std::string& name) {
+  if (name.size() < 2 || name[0] != '#') return false;
+  const bool hex = name[1] == 'x' || name[1] == 'X';
+  const size_t from = hex ? 2 : 1;
+  if (name.size() <= from) return false;
+  for (size_t i = from; i < name.size(); ++i) {
+    const char ch = name[i];
+    const bool digit = ch >= '0' && ch <= '9';
+    const bool hexDigit = (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+    if (!digit && !(hex && hexDigit)) return false;
+  }
+  return true;
+}
+
+// A character as UTF-16: a pair above U+FFFF; a unit of UTF-16 input as
+// it stands.
+void AppendUnits(UnicodeString& text, int32_t c) {
+  if (c > 0xFFFF) {
+    const int32_t v = c - 0x10000;
+    text += static_cast<char16_t>(0xD800 + (v >> 10));
+    text += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+  } else {
+    text += static_cast<char16_t>(c);
+  }
+}
+
+// Object marks that leave a paragraph "empty" for the pending blank.
+TZqTextObjTypes BlankIgnoredObjects() {
+  TZqTextObjTypes types;
+  for (int t = 1; t <= 6; ++t) types.Include(static_cast<TZqTextObjType>(t));
+  return types;
+}
+
+}  // namespace
+
+TZqHTMLReader::TZqHTMLReader(TZqRTFDataCollectionBase* Owner) : TZqCustomTextReader(Owner) {}
+
+TZqHTMLReader::~TZqHTMLReader() { ReleaseParseState(); }
+
+// ======================================================= class operations
+
+bool TZqHTMLReader::AcceptsFormatName(const UnicodeString& Name) {
+  return SameText(Name, u"HTML") || SameText(Name, u"HTM") || SameText(Name, ClassNameOfClass());
+}
+
+bool TZqHTMLReader::AcceptsContent(const AnsiString& Sample) {
+  if (Sample.compare(0, 5, "{\\rtf") == 0 || Sample.compare(0, 5, "%PDF-") == 0) return false;
+  if (Sample.find("<!Quorvex_Format") != AnsiString::npos) return false;
+  bool inTag = false;
+  int32_t counted = 0;
+  int32_t others = 0;
+  for (const char ch : Sample) {
+    if (ch == '<') {
+      if (inTag) return false;
+      inTag = true;
+      counted = 0;
+      others = 0;
+      continue;
+    }
+    if (ch == '>') {
+      if (!inTag) return false;
+      inTag = false;
+      if (counted < 20 && others == 0) return true;
+      continue;
+    }
+    if (!inTag) continue;
+    ++counted;
+    if (ch != ' ' && ch != '/' && !IsLetter(static_cast<unsigned char>(ch))) ++others;
+  }
+  return false;
+}
+
+void TZqHTMLReader::SetOptions(const UnicodeString& optstr) {
+  const UnicodeString options = PreparedOptions(optstr);
+  if (options.empty()) {
+    FOptuseBBCodes = false;
+    FOptuseCR = false;
+    FOptIgnoreSTDHTML = false;
+  } else {
+    auto has = [&options](const char16_t* word) {
+      return options.find(word) != UnicodeString::npos;
+    };
+    FOptuseBBCodes = has(u"-usebbcodes,");
+    FOptuseCR = has(u"-usecr,");
+    FOptIgnoreSTDHTML = has(u"-ignorehtml,");
+    FOptNoSpanObjects = has(u"-nospanobjects,");
+    FOptIgnoreSpan = has(u"-ignorespan,");
+    FOptIgnoreEmptySpan = has(u"-ignoreemptyspan,");
+    FOptOnlyInBodyTag = has(u"-onlyinbodytag,");
+  }
+  FLoadDIVTree = FRTFDataCollection != nullptr &&
+                 (FRTFDataCollection->FormatOptionsEx2() & zqUseDIVTree) != 0;
+  TZqCustomTextReader::SetOptions(optstr);
+}
+
+// ============================================================ shared helpers
+
+bool TZqHTMLReader::TextAllowed() const {
+  const TParagraph* par = FCurrentParagraph;
+  if (par == nullptr) return true;
+  if (par->ParagraphType() == zqIsTable) return FTableIsClosed;
+  return par->ParagraphType() != zqIsTableRow;
+}
+
+void TZqHTMLReader::FlushSpace() {
+  if (!FHasSPC) return;
+  FHasSPC = false;
+  if (FCurrentParagraph == nullptr) return;
+  if (FCurrentParagraph->Empty(BlankIgnoredObjects(), true, false)) return;
+  AppendAnsiChar(32, 1252);
+}
+
+TParagraph* TZqHTMLReader::NewParagraph() {
+  TParagraph* par = AppendParagraph(100);
+  if (par != nullptr) {
+    TParOneParStates state = par->State();
+    state.Include(zqstLoadedFromHTML);
+    par->SetState(state);
+  }
+  return par;
+}
+
+TParagraph* TZqHTMLReader::NewChildParagraph() {
+  TParagraph* par = AppendChildParagraph(100);
+  if (par != nullptr) {
+    TParOneParStates state = par->State();
+    state.Include(zqstLoadedFromHTML);
+    par->SetState(state);
+  }
+  return par;
+}
+
+void TZqHTMLReader::ResetCharAttr() {
+  if (FAttrInterface) FAttrInterface->Clear();
+}
+
+void TZqHTMLReader::NeedParagraph() {
+  if (FNeedAutoPar) {
+    FNeedAutoPar = false;
+    AppendChildParagraph(100);
+  }
+  if (!LevelParNeeded && FCurrentParagraph != nullptr) return;
+  LevelParNeeded = false;
+  TParagraph* par = FCurrentParagraph != nullptr && FCurrentParagraph->prop.Contains(paprIsTable)
+                        ? NewChildParagraph()
+                        : NewParagraph();
+  if (par == nullptr) return;
+  for (const auto& style : LevelStyles) par->Assign(style.get());
+  if (!LevelStyles.empty() && LevelStyles.back()->BaseStyleNr() != 0) {
+    par->ASetBaseStyle(LevelStyles.back()->BaseStyleNr());
+  }
+}
+
+void TZqHTMLReader::PushTableDef() {
+  auto* def = new TZqHTMLReaderTableDef();
+  def->FPrevious = FCurrentTable;
+  FCurrentTable = def;
+}
+
+void TZqHTMLReader::PopTableDef() {
+  if (FCurrentTable == nullptr) return;
+  TZqHTMLReaderTableDef* previous = FCurrentTable->FPrevious;
+  delete FCurrentTable;
+  FCurrentTable = previous;
+}
+
+void TZqHTMLReader::StartRawText(const UnicodeString& collectName, const UnicodeString& tagName,
+                                 const std::string& endMarker) {
+  CollectingText = true;
+  CollectName = collectName;
+  CollectTag = tagName;
+  FTextBuffer.clear();
+  FTextBuffer.reserve(500);
+  RawText = !endMarker.empty();
+  RawEndMarker = endMarker;
+}
+
+// =============================================================== tag handling
+
+void TZqHTMLReader::HandleTag(TZqCustomHTMLTag& tag) {
+  const UnicodeString& name = tag.LowercaseName();
+  if (tag.Typ() == zqXMLOpeningTag) {
+    if (name == u"script") {
+      StartRawText(u"Script_" + tag.ParamString(u"language", u"JavaScript"), name, "</script");
+    } else if (name == u"style") {
+      StartRawText(u"_STLYESHEET_", name, "</style");
+    }
+  } else if (tag.Typ() == zqXMLClosingTag && CollectingText && name == CollectTag) {
+    // Embedded style sheets are kept unless scripts or style sheets are
+    // to be ignored.
+    if (CollectName == u"_STLYESHEET_" &&
+        (LoadHTMLOptions() & (loIgnoreEmbeddedScript | loIgnoreEmbeddedCSSStyleSheet)) == 0) {
+      FCSSParser->SetAsString(FTextBuffer);
+    }
+    FTextBuffer.clear();
+    CollectingText = false;
+    RawText = false;
+  }
+  LastTagName = tag.Name();
+}
+
+// =================================================================== parsing
+
+void TZqHTMLReader::ResetParseState() {
+  ReleaseParseState();
+  FParLevel = 0;
+  FFontStack.clear();
+  FFontStackCount = 0;
+  FCSSParser = std::make_unique<TZqCSSParser>(ZqCSSStyleClassOf<TZqCSSParserStyleZq>(), this);
+  FReadingHead = false;
+  CollectingText = false;
+  RawText = false;
+  InPre = false;
+  InEntity = false;
+  FEntityBuffer.clear();
+  SkippingTags = false;
+  InNoFrames = false;
+  LevelParNeeded = false;
+  CellJustOpened = false;
+  FHasSPC = false;
+  FNLIsNotSPC = false;
+  FTableIsClosed = false;
+  FInBlockQuote = false;
+  FTempIgnoreOptuseCR = false;
+  OLDepth = 0;
+  ULDepth = 0;
+  LastTagName.clear();
+  FTextBuffer.clear();
+}
+
+void TZqHTMLReader::ReleaseParseState() {
+  while (FCurrentTable != nullptr) PopTableDef();
+  FStyleTemplates.clear();
+  LevelStyles.clear();
+  FOpenTags.clear();
+  FOpenTagNames.clear();
+  FOpenParagraphTags = 0;
+  OpenAnchors.clear();
+  OpenSpans.clear();
+  FBodyRuleStyle.reset();
+  FCSSParser.reset();
+  FFontStack.clear();
+  FFontStackCount = 0;
+  ListStack.clear();
+  FOpenMergeField = nullptr;
+  FOpenTextObject = nullptr;
+}
+
+TZqRTFDataBlock* TZqHTMLReader::Parse(TStream& Stream) {
+  TZqRTFDataBlock* result = TZqCustomTextReader::Parse(Stream);
+  try {
+    if (ZqScreenResolution > 0) ZqHTMLPixelDensity = ZqScreenResolution;
+    ResetParseState();
+    IgnoringText = (LoadHTMLOptions() &
+                    (loIgnoreTextOutsideOfHTMLTag | loIgnoreTextOutsideOfBodyTag)) != 0;
+    WaitingForFragment = FOptWaitForFragment && LookAheadContains("STARTFRAGMENT", 500);
+    if (!FLoadBodyOnly) {
+      if (FCurrentSectionProps != nullptr) {
+        FCurrentSectionProps->SetLeftMargin(360);
+        FCurrentSectionProps->SetRightMargin(360);
+        FCurrentSectionProps->SetTopMargin(360);
+        FCurrentSectionProps->SetBottomMargin(360);
+      }
+      ResetCharAttr();
+    }
+    if (SkipUTF8BOM()) FOptUTF8 = true;
+    SelectWorkBlock(zqIsBody, zqraOnAllPages, u"");
+    NewParagraph();
+    ParIsFresh = true;
+    FAutoCreatedParagraph = FCurrentParagraph;
+    ReadLoop();
+    FinishReading();
+    while (FCurrentTable != nullptr) PopTableDef();
+    // An entity cut off by the end of the input is text.
+    if (InEntity) EndEntityAsText();
+    if (FHasSPC && !IgnoringText && !WaitingForFragment && !FReadingHead && !CollectingText) {
+      FlushSpace();
+    }
+    FHasSPC = false;
+    TParagraph* par = FCurrentParagraph;
+    // The paragraph made ahead goes when nothing came into it, unless it is
+    // all the block holds.
+    if (ParIsFresh && par != nullptr && par->ParagraphType() == zqIsSTDPar &&
+        par->CharCount == 0 && !par->prop.Contains(paprIsTable) && par->ChildPar() == nullptr &&
+        (par->PrevPar() != nullptr || par->NextPar() != nullptr || par->ParentPar() != nullptr)) {
+      if (FFirstLoadedFirstPar == par) FFirstLoadedFirstPar = nullptr;
+      if (FAutoCreatedParagraph == par) FAutoCreatedParagraph = nullptr;
+      FCurrentParagraph = par->DeleteParagraph();
+    }
+    ReleaseParseState();
+  } catch (...) {
+    FReadingError = true;
+    ReleaseParseState();
+    throw;
+  }
+  return result;
+}
+
+void TZqHTMLReader::ReadLoop() {
+  for (;;) {
+    int32_t c = NextChar();
+    if (c < 0) return;
+    bool wide = false;
+    if (FOptUnicode) {
+      wide = c > 127;
+    } else if (FOptUTF8 && c > 127) {
+      c = DecodeUTF8(c);
+      wide = true;
+    }
+    ProcessChar(c, wide);
+  }
+}
+
+int32_t TZqHTMLReader::DecodeUTF8(int32_t lead) {
+  int32_t more;
+  int32_t value;
+  int32_t minimum;
+  if ((lead & 0xE0) == 0xC0) {
+    more = 1;
+    value = lead & 0x1F;
+    minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    more = 2;
+    value = lead & 0x0F;
+    minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    more = 3;
+    value = lead & 0x07;
+    minimum = 0x10000;
+  } else {
+    // A continuation byte or 11111xxx alone keeps its value.
+    return lead;
+  }
+  for (int32_t i = 0; i < more; ++i) {
+    const int32_t c = NextChar();
+    if (c < 0) return kReplacement;
+    if ((c & 0xC0) != 0x80) {
+      // The sequence ends early; the byte that ended it is read again.
+      StepBack(1);
+      return kReplacement;
+    }
+    value = (value << 6) | (c & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return kReplacement;
+  }
+  return value;
+}
+
+void TZqHTMLReader::AppendToBuffer(int32_t c, bool wide) {
+  if (wide || c < 0x80) {
+    AppendUnits(FTextBuffer, c);
+  } else {
+    FTextBuffer += CodePageToWide(1252, std::string(1, static_cast<char>(c)));
+  }
+}
+
+void TZqHTMLReader::ProcessChar(int32_t c, bool wide) {
+  // -usecr: a carriage return starts a paragraph, then counts as white space.
+  if (FOptuseCR && !FTempIgnoreOptuseCR && c == 13 && !wide) NewParagraph();
+  if (FOptuseBBCodes && c == '[' && !wide && !InEntity && !RawText) {
+    ReadBBCode();
+    return;
+  }
+  if (InEntity) {
+    bool passOn = false;
+    EntityChar(c, wide, passOn);
+    if (!passOn) return;
+  }
+  if (RawText) {
+    RawChar(c, wide);
+    return;
+  }
+  if (c == '&' && !wide) {
+    if (FHasSPC && !IgnoringText && !WaitingForFragment && !FReadingHead && !CollectingText &&
+        (LevelParNeeded || TextAllowed())) {
+      NeedParagraph();
+      AppendAnsiChar(32, 1252);
+    }
+    FHasSPC = false;
+    InEntity = true;
+    FEntityBuffer.clear();
+    return;
+  }
+  if (c != '<' || wide || FOptIgnoreSTDHTML) {
+    TextChar(c, wide);
+    return;
+  }
+  ReadTag();
+}
+
+// ------------------------------------------------------------------- text
+
+void TZqHTMLReader::TextChar(int32_t c, bool wide) {
+  if (CollectingText) {
+    AppendToBuffer(c, wide);
+    return;
+  }
+  if (FReadingHead) return;
+  if (IgnoringText || WaitingForFragment) return;
+  if (!LevelParNeeded && !TextAllowed()) return;
+  if (InPre && c == 13 && !wide) {
+    NewParagraph();
+    return;
+  }
+  if (c > 32 || (InPre && c != 10)) {
+    FNLIsNotSPC = false;
+    ParIsFresh = false;
+    NeedParagraph();
+    if (FCurrentParagraph != nullptr && FCurrentParagraph->ParagraphType() == zqIsTable) {
+      NewParagraph();
+    }
+    FlushSpace();
+    if (wide) {
+      UnicodeString text;
+      AppendUnits(text, c);
+      for (char16_t unit : text) AppendWideChar(unit);
+    } else {
+      AppendAnsiChar(static_cast<uint8_t>(c), FOptCodePage);
+    }
+    return;
+  }
+  if (c == 32 || !FNLIsNotSPC) FHasSPC = true;
+}
+
+// --------------------------------------------------------------- entities
+
+void TZqHTMLReader::AppendEntityCode(int32_t code) {
+  if (code <= 0) return;
+  if (CollectingText) {
+    AppendToBuffer(code, true);
+    return;
+  }
+  if (IgnoringText || WaitingForFragment || FReadingHead) return;
+  if (!LevelParNeeded && !TextAllowed()) return;
+  FNLIsNotSPC = false;
+  ParIsFresh = false;
+  NeedParagraph();
+  UnicodeString text;
+  AppendEntityChar(text, code);
+  for (char16_t unit : text) AppendWideChar(unit);
+}
+
+void TZqHTMLReader::EndEntityAsText() {
+  InEntity = false;
+  const std::string text = "&" + FEntityBuffer;
+  FEntityBuffer.clear();
+  if (CollectingText) {
+    FTextBuffer += FOptUTF8 ? Utf8Decode(text) : CodePageToWide(1252, text);
+    return;
+  }
+  if (IgnoringText || WaitingForFragment || FReadingHead) return;
+  if (!LevelParNeeded && !TextAllowed()) return;
+  FNLIsNotSPC = false;
+  ParIsFresh = false;
+  NeedParagraph();
+  if (FOptUTF8) {
+    AppendWideString(Utf8Decode(text));
+  } else {
+    for (char ch : text) AppendAnsiChar(static_cast<uint8_t>(ch), 1252);
+  }
+}
+
+void TZqHTMLReader::EntityChar(int32_t c, bool wide, bool& passOn) {
+  passOn = false;
+  if (!wide && (c == 13 || c == 10)) return;
+  if (c > 32 && (c != '<' || wide)) {
+    if (c == ';' && !wide) {
+      int32_t code = 0;
+      const bool shy = SameText(FEntityBuffer, std::string_view("shy"));
+      if (!shy) code = EntityNameToCode(FEntityBuffer);
+      // A well-formed number that is no character stands for U+FFFD.
+      if (code <= 0 && IsNumericReference(FEntityBuffer)) code = kReplacement;
+      if (shy || code > 0) {
+        InEntity = false;
+        FEntityBuffer.clear();
+        if (shy) {
+          FLastWasHyphen = true;
+        } else {
+          AppendEntityCode(code);
+        }
+        // A second ";" right behind belongs to the entity.
+        const int32_t next = NextChar();
+        if (next >= 0 && next != ';') StepBack(1);
+        return;
+      }
+      // An unknown name stays as written, ";" included.
+      FEntityBuffer += ';';
+      EndEntityAsText();
+      return;
+    }
+    if (wide) {
+      UnicodeString unit;
+      AppendUnits(unit, c);
+      FEntityBuffer += Utf8Encode(unit);
+    } else {
+      FEntityBuffer += static_cast<char>(c);
+    }
+    // No entity name is this long: what was collected is text.
+    if (FEntityBuffer.size() > kMaxEntityName) EndEntityAsText();
+    return;
+  }
+  // A blank, a control character or "<" ends an entity without ";".
+  EndEntityAsText();
+  passOn = true;
+}
+
+// --------------------------------------------------------------- raw text
+
+void TZqHTMLReader::RawChar(int32_t c, bool wide) {
+  if (c != '<' || wide) {
+    AppendToBuffer(c, wide);
+    return;
+  }
+  // Compare with the end marker from its "/" up to, not including, its
+  // last character.
+  const size_t last = RawEndMarker.size() >= 1 ? RawEndMarker.size() - 1 : 0;
+  std::string matched;
+  for (size_t i = 1; i < last; ++i) {
+    const int32_t next = NextChar();
+    if (next < 0) break;
+    const char lower = static_cast<char>(next >= 'A' && next <= 'Z' ? next - 'A' + 'a' : next);
+    if (next > 127 || lower != RawEndMarker[i]) {
+      StepBack(1);
+      break;
+    }
+    matched += lower;
+  }
+  if (matched.size() + 1 == last && last > 1) {
+    // Back to just after the "<": the end tag is read as a tag.
+    StepBack(static_cast<int32_t>(matched.size()));
+    RawText = false;
+    ReadTag();
+    return;
+  }
+  FTextBuffer += u'<';
+  FTextBuffer += UnicodeString(matched.begin(), matched.end());
+}
+
+// ------------------------------------------------------------------ BBCode
+
+void TZqHTMLReader::ReadBBCode() {
+  const int64_t before = GetReadPosition();
+  const AnsiString code = ReadUntilChar(']');
+  // Nothing read: no "]" on this line, and the "[" is text.
+  if (GetReadPosition() == before) {
+    TextChar('[', false);
+    return;
+  }
+  std::unique_ptr<TZqCustomHTMLTag> tag;
+  if (!ProcessBBCode(code, tag)) {
+    TextChar('[', false);
+    const UnicodeString text = CodePageToWide(0, code);
+    for (char16_t ch : text) TextChar(ch, ch > 127);
+    TextChar(']', false);
+    return;
+  }
+  if (tag) ProcessTag(std::move(tag));
+}
+
+bool TZqHTMLReader::ProcessBBCode(const AnsiString& Code, std::unique_ptr<TZqCustomHTMLTag>& tag) {
+  const size_t eq = Code.find('=');
+  const std::string name = LowerCase(Code.substr(0, eq));
+  const UnicodeString value =
+      eq == AnsiString::npos ? UnicodeString() : CodePageToWide(0, Code.substr(eq + 1));
+  auto make = [&tag](const char16_t* tagName, TZqCustomHTMLTagTyp typ) {
+    tag = std::make_unique<TZqCustomHTMLTag>(tagName, typ);
+  };
+  auto style = [this](TOneWrtStyle element, bool on) {
+    if (on) {
+      FAttrInterface->IncludeStyle(element);
+    } else {
+      FAttrInterface->ExcludeStyle(element);
+    }
+  };
+  if (name == "b" || name == "k") {
+    style(afsBold, true);
+  } else if (name == "/b" || name == "/k") {
+    style(afsBold, false);
+  } else if (name == "i" || name == "/i") {
+    style(afsItalic, name == "i");
+  } else if (name == "u" || name == "/u") {
+    style(afsUnderline, name == "u");
+  } else if (name == "s" || name == "/s") {
+    style(afsStrikeOut, name == "s");
+  } else if (name == "color") {
+    make(u"font", zqXMLOpeningTag);
+    tag->AddParam(u"color", value);
+  } else if (name == "/color" || name == "/size") {
+    make(u"font", zqXMLClosingTag);
+  } else if (name == "size") {
+    make(u"font", zqXMLOpeningTag);
+    tag->AddParam(u"size", value + u"pt");
+  } else if (name == "align") {
+    make(u"div", zqXMLOpeningTag);
+    if (!value.empty()) tag->AddParam(u"align", value);
+    FTempIgnoreOptuseCR = true;
+  } else if (name == "center" || name == "left" || name == "right" || name == "justify") {
+    make(u"div", zqXMLOpeningTag);
+    tag->AddParam(u"align", UnicodeString(name.begin(), name.end()));
+    FTempIgnoreOptuseCR = true;
+  } else if (name == "/align" || name == "/center" || name == "/left" || name == "/right" ||
+             name == "/justify") {
+    make(u"div", zqXMLClosingTag);
+    FTempIgnoreOptuseCR = false;
+  } else if (name == "list") {
+    make(u"ol", zqXMLOpeningTag);
+    if (!value.empty()) tag->AddParam(u"type", value);
+    FTempIgnoreOptuseCR = true;
+  } else if (name == "/list") {
+    make(u"ol", zqXMLClosingTag);
+    FTempIgnoreOptuseCR = false;
+  } else if (name == "*") {
+    make(u"li", zqXMLOpeningTag);
+  } else if (name == "url") {
+    make(u"a", zqXMLOpeningTag);
+    if (!value.empty()) tag->AddParam(u"href", value);
+  } else if (name == "email") {
+    make(u"a", zqXMLOpeningTag);
+    if (!value.empty()) tag->AddParam(u"href", u"mailto:" + value);
+    tag->AddParam(u"class", u"maillink");
+  } else if (name == "/url" || name == "/email") {
+    make(u"a", zqXMLClosingTag);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// -------------------------------------------------------------------- tags
+
+void TZqHTMLReader::ReadTag() {
+  auto tag = std::make_unique<TZqCustomHTMLTag>(*this);
+  if (tag->Typ() == zqXMLUndefined) {
+    // No tag after all: the "<" is text and the input goes on behind it.
+    TextChar('<', false);
+    return;
+  }
+  ProcessTag(std::move(tag));
+}
+
+TParagraph* TZqHTMLReader::TableAroundCurrent() const {
+  TParagraph* par = FCurrentParagraph;
+  while (par != nullptr && par->ParagraphType() != zqIsTable) par = par->ParentPar();
+  return par;
+}
+
+void TZqHTMLReader::PushOpenTag(std::unique_ptr<TZqCustomHTMLTag> tag) {
+  const UnicodeString& name = tag->LowercaseName();
+  ++FOpenTagNames[name];
+  if (IsParagraphTag(name)) ++FOpenParagraphTags;
+  FOpenTags.push_back(std::move(tag));
+}
+
+void TZqHTMLReader::CloseOpenTagsDownTo(size_t index) {
+  while (FOpenTags.size() > index) {
+    std::unique_ptr<TZqCustomHTMLTag> open = std::move(FOpenTags.back());
+    FOpenTags.pop_back();
+    const UnicodeString& name = open->LowercaseName();
+    auto it = FOpenTagNames.find(name);
+    if (it != FOpenTagNames.end() && --it->second == 0) FOpenTagNames.erase(it);
+    if (IsParagraphTag(name)) --FOpenParagraphTags;
+    open->SetTyp(zqXMLClosingTag);
+    HandleTag(*open);
+  }
+}
+
+void TZqHTMLReader::ProcessTag(std::unique_ptr<TZqCustomHTMLTag> tag) {
+  TZqCustomHTMLTagTyp kind = tag->Typ();
+  const UnicodeString name = tag->LowercaseName();
+  // 1. Clipboard fragments.
+  if (FOptWaitForFragment) {
+    if (kind == zqXMLStartFragment) {
+      WaitingForFragment = false;
+      IgnoringText = false;
+    } else if (kind == zqXMLEndFragment) {
+      WaitingForFragment = true;
+    } else if (kind == zqXMLOpeningTag) {
+      WaitingForFragment = false;
+    }
+    if (WaitingForFragment && kind != zqXMLStartFragment && kind != zqXMLEndFragment) return;
+  }
+  // 2. Elements that never have content.
+  if (kind == zqXMLOpeningTag &&
+      IsOneOf(name, {u"img", u"br", u"meta", u"input", u"pagenr", u"tab", u"page", u"pagecount",
+                     u"hr"})) {
+    kind = zqXMLClosedTag;
+    tag->SetTyp(kind);
+  }
+  // 3.
+  if (SkippingTags) {
+    if (kind == zqXMLClosingTag && SameText(name, SkipUntilTag)) SkippingTags = false;
+    return;
+  }
+  // 4.
+  if (name == u"tbody" && (kind == zqXMLOpeningTag || kind == zqXMLClosingTag)) return;
+  // 5. A centre directly inside a table or row centres the table.
+  if (name == u"center" && !TextAllowed()) {
+    if (kind == zqXMLOpeningTag) {
+      if (TParagraph* table = TableAroundCurrent()) table->ASet(ZqAT_Box_Align, 8);
+    }
+    return;
+  }
+  // 6. End tags close down to their open tag.
+  if (kind == zqXMLClosingTag && name != u"font" && name != u"span") {
+    bool found = false;
+    size_t at = 0;
+    if (FOpenTagNames.count(name) != 0) {
+      for (size_t i = FOpenTags.size(); i-- > 0;) {
+        const UnicodeString& open = FOpenTags[i]->LowercaseName();
+        if (open == name) {
+          found = true;
+          at = i;
+          break;
+        }
+        if (open == u"tr" && name != u"tr" && name != u"table") break;
+        if (open == u"table" && name != u"table") break;
+        if (open == u"div" && !IsOneOf(name, {u"div", u"table", u"td", u"th", u"tr"})) break;
+      }
+    }
+    if (!found || at + 1 != FOpenTags.size()) FEntityBuffer.clear();
+    if (found) CloseOpenTagsDownTo(at);
+    return;
+  }
+  // 7. Opening tags are kept; a block closes an open paragraph element.
+  if (kind == zqXMLOpeningTag) {
+    if (FOpenParagraphTags > 0 &&
+        (name == u"div" || IsParagraphTag(name))) {
+      for (size_t i = FOpenTags.size(); i-- > 0;) {
+        const UnicodeString& open = FOpenTags[i]->LowercaseName();
+        if (IsOneOf(open, {u"tr", u"ul", u"ol", u"div", u"table", u"td", u"th"})) break;
+        if (IsParagraphTag(open)) {
+          CloseOpenTagsDownTo(i);
+          break;
+        }
+      }
+    }
+    if (FOpenTags.size() < kMaxOpenTags) {
+      TZqCustomHTMLTag& kept = *tag;
+      PushOpenTag(std::move(tag));
+      HandleTag(kept);
+    } else {
+      HandleTag(*tag);
+    }
+    return;
+  }
+  // 8. Everything else is handled at once.
+  HandleTag(*tag);
+}
+
+// ================================================================= start-up
+
+namespace {
+int gHTMLStarted = 0;
+}
+
+void ZqIOHTMLStartup() {
+  if (gHTMLStarted++ != 0) return;
+  if (TQuorvexBasicEnviroment* env = ZqGlobalEnviroment()) {
+    env->RegisterReader({ZqReaderWriterClassOf<TZqHTMLReader>()});
+  }
+}
+
+void ZqIOHTMLShutdown() {
+  if (gHTMLStarted == 0 || --gHTMLStarted != 0) return;
+  if (TQuorvexBasicEnviroment* env = ZqGlobalEnviroment()) {
+    env->UnRegisterReader({ZqReaderWriterClassOf<TZqHTMLReader>()});
+  }
+}

@@ -1,6 +1,7 @@
 #include "source/formats/formats_units.h"
 
 #include "platform/rtl/unit_startup.h"
+#include "source/formats/docx/ZqIOReadDOCX.h"
 #include "source/formats/docx/ZqIoUtilDOCX.h"
 #include "source/formats/docx/ZqIoZIPDOCX.h"
 #include "source/formats/rtf/ZqRTFReader.h"
@@ -17,4 +18,5 @@ void RegisterFormatsUnits() {
   RegisterUnit({"ZqIOUNICODE", ZqIOUNICODEStartup, nullptr});
   RegisterUnit({"ZqIoUtilDOCX", ZqIoUtilDOCXStartup, ZqIoUtilDOCXShutdown});
   RegisterUnit({"ZqIoZIPDOCX", ZqIoZIPDOCXStartup, ZqIoZIPDOCXShutdown});
+  RegisterUnit({"ZqIOReadDOCX", ZqIOReadDOCXStartup, ZqIOReadDOCXShutdown});
 }

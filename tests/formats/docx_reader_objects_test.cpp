@@ -120,6 +120,25 @@ TEST_F(DocxObjects, SimpleAndComplexFields) {
   (void)hex;
 }
 
+TEST_F(DocxObjects, ReportBandFieldsGroupTheBody) {
+  auto field = [](const char* instr) {
+    return std::string("<w:p><w:fldSimple w:instr=\"") + instr + "\"/></w:p>";
+  };
+  const std::string body = field("REPORT_GROUP_START") + field("REPORT_DATABAND \\* ZQREPORT rows=3") +
+                           P("data") + field("REPORT_GROUP_END") + P("after");
+  ASSERT_EQ(LoadDocx(Package(body)), "");
+  TParagraph* group = Body()->_FFirstPar();
+  ASSERT_EQ(group->ParagraphType(), zqIsReportGroup);
+  ASSERT_NE(group->ChildPar(), nullptr);
+  TParagraph* band = group->ChildPar();
+  EXPECT_EQ(band->ParagraphType(), zqIsReportDataBand);
+  UnicodeString settings;
+  band->AGetStringProp(ZqAT_BANDPAR_STR, settings);
+  EXPECT_EQ(settings, u"rows=3");
+  ASSERT_NE(group->NextPar(), nullptr);
+  EXPECT_EQ(group->NextPar()->WideText(), u"after");
+}
+
 TEST_F(DocxObjects, OwnSwitchRestoresTheAttributeStringWhole) {
   TZqTextObj probe;
   probe.SetName(u"X");

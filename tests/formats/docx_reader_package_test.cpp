@@ -9,6 +9,7 @@
 
 #include "source/formats/docx/ZqIOReadDOCX.h"
 #include "source/model/ZqRTFExtraData.h"
+#include "source/model/ZqRTFNumberStyleCollection.h"
 #include "tests/formats/docx_reader_support.h"
 
 namespace {
@@ -218,7 +219,11 @@ TEST_F(DocxPackage, BadInputFailsCleanlyOrLoadsTheText) {
       {"not a zip", "PK\x03\x04 garbage", false},
       {"no content types, no relationships", Zip({{"word/document.xml", DocumentXML(P("t"))}}), true},
       {"garbage xml", Zip({{"word/document.xml", "<<<<>>>&&&;<w:p></w:t></w:r>\x01\xFF"}}), true},
-      {"tr outside a table", Package("<w:tr><w:tc><w:p/></w:tc></w:tr>"), false},
+      {"tr outside a table, after styles and lists",
+       Package("<w:tr><w:tc><w:p/></w:tc></w:tr>",
+               "<w:style w:type=\"paragraph\" w:styleId=\"Added\"/>",
+               "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"/></w:abstractNum>"),
+       false},
       {"tc outside a row", Package("<w:tbl><w:tc><w:p/></w:tc></w:tbl>"), false},
       {"end of a cell without one", Package("<w:tbl><w:tr></w:tc></w:tr></w:tbl>"), false},
       {"400 nested levels", Package(nested), true},
@@ -251,10 +256,12 @@ TEST_F(DocxPackage, BadInputFailsCleanlyOrLoadsTheText) {
     FreshDocument fresh;
     LoadInto(fresh.doc, "{\\rtf1 kept\\par}", u"RTF");
     const std::string before = formats_test::DumpDocument(fresh.doc);
+    const int32_t numbersBefore = fresh.doc.RTFProps()->NumberStyles()->Count();
     bool ok = false;
     const std::string error = LoadInto(fresh.doc, c.package, u"DOCX", &ok);
     if (!ok) {
       EXPECT_EQ(formats_test::DumpDocument(fresh.doc), before);
+      EXPECT_EQ(fresh.doc.RTFProps()->NumberStyles()->Count(), numbersBefore);
     }
     if (!c.mayLoad) {
       EXPECT_FALSE(ok);

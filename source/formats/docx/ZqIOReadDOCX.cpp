@@ -222,6 +222,26 @@ TZqRTFDataBlock* TZqDOCXReader::Parse(TStream& Stream) {
   // 1. The adapters.
   if (ZqIoZIPInterfaceClass == nullptr) throw Exception("DOCX support requires ZIP Support");
   if (ZqIoXMLInterfaceClass == nullptr) throw Exception("DOCX support requires XML Support");
+  // A load that fails takes back the styles and lists it added, so the
+  // document stays as it was.
+  TZqRTFStyleCollection* parStyles = FRTFProps->ParStyles();
+  TZqRTFNumberStyleCollection* numStyles = FRTFProps->NumberStyles();
+  const int32_t parStyleCount = parStyles != nullptr ? parStyles->Count() : 0;
+  const int32_t numStyleCount = numStyles != nullptr ? numStyles->Count() : 0;
+  try {
+    return ParsePackage(Stream);
+  } catch (...) {
+    if (parStyles != nullptr) {
+      while (parStyles->Count() > parStyleCount) parStyles->DeleteItem(parStyles->Items(parStyles->Count() - 1));
+    }
+    if (numStyles != nullptr) {
+      while (numStyles->Count() > numStyleCount) numStyles->DeleteItem(numStyles->Items(numStyles->Count() - 1));
+    }
+    throw;
+  }
+}
+
+TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
   TParseCleanup cleanup{*this};
   // 2. What the parse works with.
   DefaultParAttr = std::make_unique<TZqTextStyle>(FRTFProps);
@@ -255,6 +275,7 @@ TZqRTFDataBlock* TZqDOCXReader::Parse(TStream& Stream) {
       if (!name.empty()) part = name;
     };
     overrideFor(DOCXParts[zqdocx_DocumentXML].ContentType, mainPart);
+    overrideFor(DOCXParts[zqdocx_StylesXML].ContentType, stylesPart);
     overrideFor(DOCXParts[zqdocx_AppPropertiesXML].ContentType, appPart);
     overrideFor(DOCXParts[zqdocx_CorePropertiesXML].ContentType, corePart);
   }
@@ -335,6 +356,9 @@ TZqRTFDataBlock* TZqDOCXReader::Parse(TStream& Stream) {
   bool haveMain = false;
   if (extract(mainPart)) {
     haveMain = true;
+    // Report groups are the body's: the first paragraph of the load is
+    // the main part's.
+    FFirstLoadedFirstPar = nullptr;
     try {
       ReadPart(*FTempDocumentStream, loaded, kPartMain, &relations);
     } catch (const Exception&) {

@@ -140,6 +140,7 @@ public:
   std::unique_ptr<TZqStoredCharAttrInterface> DefaultAttr;
 
 private:
+  TZqRTFDataBlock* ParsePackage(TStream& Stream);
   // ------------------------------------------------------------ scanner
   void ScanPart();
   void Output(char16_t Ch);

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/unit_startup.h"
 #include "source/formats/css/ZqIOCSS.h"
+#include "source/formats/docx/ZqIOReadDOCX.h"
 #include "source/formats/docx/ZqIoUtilDOCX.h"
 #include "source/formats/docx/ZqIoZIPDOCX.h"
 #include "source/formats/html/ZqIOHTML.h"
@@ -21,4 +22,5 @@ void RegisterFormatsUnits() {
   RegisterUnit({"ZqIOHTML", ZqIOHTMLStartup, ZqIOHTMLShutdown});
   RegisterUnit({"ZqIoUtilDOCX", ZqIoUtilDOCXStartup, ZqIoUtilDOCXShutdown});
   RegisterUnit({"ZqIoZIPDOCX", ZqIoZIPDOCXStartup, ZqIoZIPDOCXShutdown});
+  RegisterUnit({"ZqIOReadDOCX", ZqIOReadDOCXStartup, ZqIOReadDOCXShutdown});
 }

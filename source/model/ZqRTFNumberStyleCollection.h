@@ -100,6 +100,9 @@ public:
   // the paragraphs' number texts write their level numbers here.
   UnicodeString _TmpLevelText;
   bool _TmpLevelTextDefault = false;
+  // The list number a DOCX load gave this style; -1 after a load for the
+  // styles that existed or that the load made.
+  int32_t DOCXListNumber = 0;
 
 private:
   // Writes a code, deleting it for 0.

@@ -1,0 +1,792 @@
+// The DOCX reader: the package walk, the part scanner, the element stack
+// and the tag class, and the unit's start-up.
+#include "source/formats/docx/ZqIOReadDOCX.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/stringlist.h"
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/utf.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqDataSetAdapter.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFClassRegistry.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFExtraData.h"
+#include "source/model/ZqRTFNumberStyleCollection.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqRTFSectionProps.h"
+#include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqTextStyle.h"
+
+// ============================================================ read state
+
+TZqDOCXReadState::TZqDOCXReadState() {
+  FPrefix[zqdoc_prefix_r] = u"r:";
+  FPrefix[zqdoc_prefix_w] = u"w:";
+  FPrefix[zqdoc_prefix_v] = u"v:";
+  FPrefix[zqdoc_prefix_wp] = u"wp:";
+  FPrefix[zqdoc_prefix_a] = u"a:";
+  FPrefix[zqdoc_prefix_pic] = u"pic:";
+}
+
+void TZqDOCXReadState::Push(TZqDOCXItemType Type, const UnicodeString& Name, int64_t Position,
+                            TZqDOCXPrefix Prefix) {
+  if (FTagStateIndex >= kLevels - 1 || FOverflow > 0) {
+    ++FOverflow;
+    return;
+  }
+  ++FTagStateIndex;
+  const auto i = static_cast<size_t>(FTagStateIndex);
+  FTagState[i] = Type;
+  FTagPrefix[i] = Prefix;
+  FPosition[i] = Position;
+  if (Type == zqdocx_UNDEFINED) {
+    FTagStateNames[i] = Name;
+  } else {
+    FTagStateNames[i].clear();
+  }
+  FSkip[i] = FTagStateIndex > 0 && FSkip[i - 1];
+}
+
+void TZqDOCXReadState::Pop() {
+  if (FOverflow > 0) {
+    --FOverflow;
+    return;
+  }
+  if (FTagStateIndex < 0) return;
+  if (FIgnoreIndex == FTagStateIndex && FIgnoreIndex > 0) FIgnoreIndex = -1;
+  if (FIgnoreIndex == FTagStateIndex) FIgnoreIndex = -1;
+  --FTagStateIndex;
+}
+
+TZqDOCXItemType TZqDOCXReadState::Current() const {
+  return FTagStateIndex >= 0 ? FTagState[static_cast<size_t>(FTagStateIndex)] : zqdocx_UNDEFINED;
+}
+
+TZqDOCXItemType TZqDOCXReadState::Last() const {
+  return FTagStateIndex >= 1 ? FTagState[static_cast<size_t>(FTagStateIndex - 1)]
+                             : zqdocx_UNDEFINED;
+}
+
+UnicodeString TZqDOCXReadState::LevelName(int32_t Index) const {
+  if (Index < 0) return UnicodeString();
+  const auto i = static_cast<size_t>(Index);
+  if (FTagState[i] != zqdocx_UNDEFINED) return u"w:" + Utf8Decode(DOCXItemName[FTagState[i]]);
+  const TZqDOCXPrefix p = FTagPrefix[i];
+  return (p < zqdoc_prefix_undefined ? FPrefix[p] : UnicodeString()) + FTagStateNames[i];
+}
+
+UnicodeString TZqDOCXReadState::CurrentName() const { return LevelName(FTagStateIndex); }
+UnicodeString TZqDOCXReadState::LastName() const { return LevelName(FTagStateIndex - 1); }
+
+bool TZqDOCXReadState::Inside(TZqDOCXItemType Type) const {
+  for (int32_t i = FTagStateIndex; i >= 0; --i) {
+    if (FTagState[static_cast<size_t>(i)] == Type) return true;
+  }
+  return false;
+}
+
+void TZqDOCXReadState::Skip() {
+  if (FTagStateIndex >= 0) FSkip[static_cast<size_t>(FTagStateIndex)] = true;
+}
+
+void TZqDOCXReadState::IgnoreLevel() {
+  if (FTagStateIndex >= 0) FIgnoreIndex = FTagStateIndex;
+}
+
+bool TZqDOCXReadState::Skipped() const {
+  if (FOverflow > 0) return true;
+  if (FTagStateIndex < 0) return false;
+  if (FIgnoreIndex >= 1 && FIgnoreIndex < FTagStateIndex) return true;
+  if (FIgnoreIndex == 0 && FTagStateIndex > 0) return true;
+  return FSkip[static_cast<size_t>(FTagStateIndex)];
+}
+
+// ==================================================================== tag
+
+void TZqDOCXHTMLTag::ReadCreate(TZqCustomTextReader& Reader, TZqDOCXReadState* State) {
+  FCurrentState = State;
+  TZqCustomHTMLTag::ReadCreate(Reader);
+  FPrefix = zqdoc_prefix_undefined;
+  FWTag = zqdocx_UNDEFINED;
+  if (State == nullptr) return;
+  const UnicodeString name = Name();
+  for (int32_t i = 0; i < 9; ++i) {
+    const UnicodeString& p = State->FPrefix[i];
+    if (!p.empty() && name.size() > p.size() && name.compare(0, p.size(), p) == 0) {
+      SetName(name.substr(p.size()));
+      FPrefix = static_cast<TZqDOCXPrefix>(i);
+      break;
+    }
+  }
+  if (FPrefix == zqdoc_prefix_w) FWTag = DOCXItemType(Utf8Encode(Name()));
+}
+
+void TZqDOCXHTMLTag::DefineXMLNamespace(const UnicodeString& prefix, const UnicodeString& uri) {
+  TZqCustomHTMLTag::DefineXMLNamespace(prefix, uri);
+  if (FCurrentState == nullptr) return;
+  for (int32_t i = 0; i < 9; ++i) {
+    if (uri == Utf8Decode(DOCXNamespace[i])) {
+      FCurrentState->FPrefix[i] = prefix + u":";
+      return;
+    }
+  }
+}
+
+// ================================================================= reader
+
+TZqDOCXReader::TZqDOCXReader(TZqRTFDataCollectionBase* Owner) : TZqCustomTextReader(Owner) {}
+
+TZqDOCXReader::~TZqDOCXReader() = default;
+
+bool TZqDOCXReader::AcceptsFormatName(const UnicodeString& Name) {
+  if (ZqDOCXDisabled) return false;
+  return SameText(Name, u"DOCX") || SameText(Name, ClassNameOfClass());
+}
+
+namespace {
+
+UnicodeString FolderOf(const UnicodeString& path) {
+  const size_t slash = path.rfind(u'/');
+  return slash == UnicodeString::npos ? UnicodeString() : path.substr(0, slash + 1);
+}
+
+UnicodeString FileOf(const UnicodeString& path) {
+  const size_t slash = path.rfind(u'/');
+  return slash == UnicodeString::npos ? path : path.substr(slash + 1);
+}
+
+// A target inside the package, relative to folder: ".." steps up, "/"
+// starts at the package root; a target that leaves the package or names
+// another scheme gives an empty path.
+UnicodeString ResolveTarget(const UnicodeString& folder, const UnicodeString& target) {
+  if (target.empty() || target.find(u"://") != UnicodeString::npos ||
+      target.find(u':') != UnicodeString::npos) {
+    return UnicodeString();
+  }
+  UnicodeString whole = target.front() == u'/' ? target : folder + target;
+  std::vector<UnicodeString> parts;
+  size_t start = 0;
+  while (start <= whole.size()) {
+    size_t end = whole.find(u'/', start);
+    if (end == UnicodeString::npos) end = whole.size();
+    const UnicodeString part = whole.substr(start, end - start);
+    if (part == u"..") {
+      if (parts.empty()) return UnicodeString();
+      parts.pop_back();
+    } else if (!part.empty() && part != u".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  UnicodeString out;
+  for (const UnicodeString& p : parts) out += u"/" + p;
+  return out;
+}
+
+// Frees what a parse made on every exit.
+struct TParseCleanup {
+  TZqDOCXReader& R;
+  ~TParseCleanup() {
+    if (R.FDocXContainer) {
+      try {
+        R.FDocXContainer->Close();
+      } catch (...) {
+      }
+    }
+    if (R.FXMLInterface) R.FXMLInterface->Finalize();
+    if (R.FXMLInterfaceProps) R.FXMLInterfaceProps->Finalize();
+    R.FDocXContainer.reset();
+    R.FXMLInterface.reset();
+    R.FXMLInterfaceProps.reset();
+    R.FTempDocumentStream.reset();
+    R.FStyleIDToElement.clear();
+    R.FAbstractNumberStyles.clear();
+    R.FNumberStyles.clear();
+    R.DefaultParAttr.reset();
+    R.DefaultAttr.reset();
+    R.FootnoteRTFBlock = nullptr;
+    R.FOptUnicode = false;
+  }
+};
+
+}  // namespace
+
+TZqRTFDataBlock* TZqDOCXReader::Parse(TStream& Stream) {
+  // 1. The adapters.
+  if (ZqIoZIPInterfaceClass == nullptr) throw Exception("DOCX support requires ZIP Support");
+  if (ZqIoXMLInterfaceClass == nullptr) throw Exception("DOCX support requires XML Support");
+  // A load that fails takes back the styles and lists it added, so the
+  // document stays as it was.
+  TZqRTFStyleCollection* parStyles = FRTFProps->ParStyles();
+  TZqRTFNumberStyleCollection* numStyles = FRTFProps->NumberStyles();
+  const int32_t parStyleCount = parStyles != nullptr ? parStyles->Count() : 0;
+  const int32_t numStyleCount = numStyles != nullptr ? numStyles->Count() : 0;
+  try {
+    return ParsePackage(Stream);
+  } catch (...) {
+    if (parStyles != nullptr) {
+      while (parStyles->Count() > parStyleCount) parStyles->DeleteItem(parStyles->Items(parStyles->Count() - 1));
+    }
+    if (numStyles != nullptr) {
+      while (numStyles->Count() > numStyleCount) numStyles->DeleteItem(numStyles->Items(numStyles->Count() - 1));
+    }
+    throw;
+  }
+}
+
+TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
+  TParseCleanup cleanup{*this};
+  // 2. What the parse works with.
+  DefaultParAttr = std::make_unique<TZqTextStyle>(FRTFProps);
+  DefaultAttr = std::make_unique<TZqStoredCharAttrInterface>(FRTFProps);
+  DefaultAttr->SetCA(TZqCharAttr{});
+  FTempDocumentStream = std::make_unique<TMemoryStream>();
+  FXMLInterface.reset(ZqIoXMLInterfaceClass());
+  FXMLInterface->Initialize();
+  FXMLInterfaceProps.reset(ZqIoXMLInterfaceClass());
+  FXMLInterfaceProps->Initialize();
+  FDocXContainer.reset(ZqIoZIPInterfaceClass());
+  TZqRTFDataBlock* loaded = TZqCustomTextReader::Parse(Stream);
+  FStartCA = FAttrInterface->CA();
+  Stream.SetPosition(ReadBufferInitPos);
+  FDocXContainer->OpenRead(Stream);
+  fXMLExpectPrefix = true;
+  FHasReportGroups = false;
+  FBasedOn.clear();
+
+  // 3-4. Part names, from the content types where they are given.
+  UnicodeString mainPart = u"/word/document.xml";
+  UnicodeString stylesPart, numberingPart, footnotesPart, settingsPart, appPart, corePart;
+  if (FXMLInterface->LoadFromString(FDocXContainer->ExtractToString(u"[Content_Types].xml"))) {
+    auto overrideFor = [this](const char* contentType, UnicodeString& part) {
+      const UnicodeString ct = Utf8Decode(contentType);
+      const UnicodeString contentTypeName = u"ContentType";
+      if (!FXMLInterface->NavigateTo(zqxmlFromRoot, u"Types", u"", nullptr)) return;
+      if (!FXMLInterface->NavigateTo(zqxmlInner, u"Override", ct, &contentTypeName)) return;
+      const UnicodeString partName = u"PartName";
+      const UnicodeString name = FXMLInterface->ReadValue(&partName);
+      if (!name.empty()) part = name;
+    };
+    overrideFor(DOCXParts[zqdocx_DocumentXML].ContentType, mainPart);
+    overrideFor(DOCXParts[zqdocx_StylesXML].ContentType, stylesPart);
+    overrideFor(DOCXParts[zqdocx_AppPropertiesXML].ContentType, appPart);
+    overrideFor(DOCXParts[zqdocx_CorePropertiesXML].ContentType, corePart);
+  }
+  if (!mainPart.empty() && mainPart.front() != u'/') mainPart = u"/" + mainPart;
+
+  // 5. The main part's relationships.
+  const UnicodeString folder = FolderOf(mainPart);
+  TStringList relations;
+  auto readRelationships = [this](const UnicodeString& partPath, auto&& each) {
+    const UnicodeString relsPath = FolderOf(partPath) + u"_rels/" + FileOf(partPath) + u".rels";
+    if (!FXMLInterface->LoadFromString(FDocXContainer->ExtractToString(relsPath))) return;
+    if (!FXMLInterface->NavigateTo(zqxmlFromRoot, u"Relationships", u"", nullptr)) return;
+    if (!FXMLInterface->NavigateTo(zqxmlInner, u"Relationship", u"", nullptr)) return;
+    const UnicodeString typeName = u"Type", idName = u"Id", targetName = u"Target",
+                        modeName = u"TargetMode";
+    int32_t guard = 0;
+    do {
+      // External targets are never opened.
+      if (SameText(FXMLInterface->ReadValue(&modeName), u"External")) continue;
+      each(FXMLInterface->ReadValue(&typeName), FXMLInterface->ReadValue(&idName),
+           FXMLInterface->ReadValue(&targetName));
+    } while (++guard < 100000 &&
+             FXMLInterface->NavigateTo(zqxmlSibling, u"Relationship", u"", nullptr));
+  };
+  readRelationships(mainPart, [&](const UnicodeString& type, const UnicodeString& id,
+                                  const UnicodeString& target) {
+    const UnicodeString path = ResolveTarget(folder, target);
+    auto is = [&type](TZqDOCXPropType p) { return type == Utf8Decode(DOCXParts[p].RelationType); };
+    if (is(zqdocx_StylesXML)) {
+      stylesPart = path;
+    } else if (is(zqdocx_NumberingXML)) {
+      numberingPart = path;
+    } else if (is(zqdocx_FootnoteXML)) {
+      footnotesPart = path;
+    } else if (is(zqdocx_SettingsXML)) {
+      settingsPart = path;
+    } else if (is(zqdocx_stylesWithEffectsXML)) {
+      // recognised, not read
+    } else {
+      relations.Add(id + u"=" + path);
+    }
+  });
+
+  // 6. Numbering styles read before stay apart from this load's lists.
+  if (TZqRTFNumberStyleCollection* numbers = FRTFProps->NumberStyles()) {
+    for (int32_t i = 0; i < numbers->Count(); ++i) numbers->Items(i)->DOCXListNumber = -1;
+  }
+
+  auto extract = [this](const UnicodeString& path) -> bool {
+    FTempDocumentStream->Clear();
+    if (path.empty()) return false;
+    if (!FDocXContainer->ExtractToStream(path, *FTempDocumentStream)) return false;
+    FTempDocumentStream->SetPosition(0);
+    return FTempDocumentStream->Size() > 0;
+  };
+
+  // 7-8. Numbering and styles.
+  if (extract(numberingPart)) ReadPart(*FTempDocumentStream, nullptr, kPartNumbering, &relations);
+  FTempDocumentStream->Clear();
+  if (extract(stylesPart)) {
+    ReadPart(*FTempDocumentStream, nullptr, kPartStyles, &relations);
+    ResolveBaseStyles();
+  }
+  FTempDocumentStream->Clear();
+  // 9. Footnotes, collected in one block until the main part took them.
+  FootnoteRTFBlock = nullptr;
+  if (extract(footnotesPart)) {
+    FootnoteRTFBlock = FRTFDataCollection->Get(zqIsDeleted, zqraNamed, u"AllFootnotes");
+    FootnoteRTFBlock->Clear(false);
+    ReadPart(*FTempDocumentStream, FootnoteRTFBlock, kPartMain, &relations);
+  }
+  FTempDocumentStream->Clear();
+  // 10. Settings.
+  if (extract(settingsPart)) ReadPart(*FTempDocumentStream, nullptr, kPartMain, &relations);
+  FTempDocumentStream->Clear();
+
+  // 11. The main part.
+  bool haveMain = false;
+  if (extract(mainPart)) {
+    haveMain = true;
+    // Report groups are the body's: the first paragraph of the load is
+    // the main part's.
+    FFirstLoadedFirstPar = nullptr;
+    try {
+      ReadPart(*FTempDocumentStream, loaded, kPartMain, &relations);
+    } catch (const Exception&) {
+      const int64_t at = GetReadPosition();
+      if (FootnoteRTFBlock != nullptr) FRTFDataCollection->DeleteRTFData(FootnoteRTFBlock);
+      FootnoteRTFBlock = nullptr;
+      throw Exception(u"DOCX Reading error at " + IntToStr(at));
+    }
+    if (FHasReportGroups) {
+      try {
+        BuildReportGroups();
+      } catch (const Exception& e) {
+        FProblems->Add(e.Message());
+      }
+    }
+  }
+  FTempDocumentStream->Clear();
+  // 12. Every footnote referenced has its own block now.
+  if (FootnoteRTFBlock != nullptr) FRTFDataCollection->DeleteRTFData(FootnoteRTFBlock);
+  FootnoteRTFBlock = nullptr;
+
+  // 13. Headers and footers, once per reference.
+  if (haveMain) {
+    TStringList partRelations;
+    for (int32_t i = 0; i < relations.Count(); ++i) {
+      auto* block = dynamic_cast<TZqRTFDataBlock*>(relations.Objects(i));
+      const UnicodeString entry = relations.Strings(i);
+      if (block == nullptr || entry.empty()) continue;
+      const size_t eq = entry.find(u'=');
+      const UnicodeString path = eq == UnicodeString::npos ? UnicodeString() : entry.substr(eq + 1);
+      if (path.empty()) continue;
+      partRelations.Clear();
+      const UnicodeString partFolder = FolderOf(path);
+      readRelationships(path, [&](const UnicodeString&, const UnicodeString& id,
+                                  const UnicodeString& target) {
+        partRelations.Add(id + u"=" + ResolveTarget(partFolder, target));
+      });
+      if (!extract(path)) continue;
+      block->Clear(false);
+      ReadPart(*FTempDocumentStream, block, kPartHeaderFooter, &partRelations);
+      FTempDocumentStream->Clear();
+    }
+  }
+
+  // 14. Document properties become variables.
+  auto readProperties = [this](const UnicodeString& path, const UnicodeString& root) {
+    if (path.empty()) return;
+    if (!FXMLInterfaceProps->LoadFromString(FDocXContainer->ExtractToString(path))) return;
+    if (!FXMLInterfaceProps->NavigateTo(zqxmlFromRoot, root, u"", nullptr)) return;
+    if (!FXMLInterfaceProps->NavigateTo(zqxmlFirstChild, u"", u"", nullptr)) return;
+    TZqRTFExtraDataCollection* vars = FRTFDataCollection->RTFVariables();
+    int32_t guard = 0;
+    do {
+      const UnicodeString name = FXMLInterfaceProps->ReadName();
+      for (const TZqDOCXDocProperty& p : DOCXDocProperties) {
+        if (vars != nullptr && name == Utf8Decode(p.Element)) {
+          vars->AddString(Utf8Decode(p.Variable), FXMLInterfaceProps->ReadValue(nullptr), false);
+        }
+      }
+    } while (++guard < 100000 && FXMLInterfaceProps->NavigateTo(zqxmlNextElement, u"", u"", nullptr));
+  };
+  if (!FOptNoVariables) {
+    readProperties(appPart, u"Properties");
+    readProperties(corePart, u"cp:coreProperties");
+  }
+
+  if (!haveMain) {
+    FRTFDataCollection->DeleteRTFData(loaded);
+    FRTFData = nullptr;
+    return nullptr;
+  }
+  return loaded;
+}
+
+// ================================================================ scanner
+
+void TZqDOCXReader::ResetPartState() {
+  FTextAccepted = false;
+  FRunClosed = false;
+  FSectionBreak = false;
+  FFirstCellPar = false;
+  FCollecting = false;
+  FFieldText.clear();
+  FStyleKind = 0;
+  FStyleID.clear();
+  FStyleNext.clear();
+  FStyleBasedOn.clear();
+  FAbstractNumID.clear();
+  FMultiLevel = false;
+  FOutlineGroup = 0;
+  FIlvl = -1;
+  FNumID = -1;
+  FCurrentNum = -1;
+  FNumStyle = nullptr;
+  FCurSection = &FRTFDataCollection->Header();
+  FSectionStartPar = nullptr;
+  FBreakKind = 0;
+  FSimpleField = nullptr;
+  FOpenFields.clear();
+  FBookmarks.clear();
+  FPropBookmark = false;
+  FImage = nullptr;
+  FInBlipFill = false;
+  FSimplePos = false;
+  FTextBoxExtent = 0;
+  FWpsChoices = 0;
+  FCollectDrawingText = false;
+  FDrawingText.clear();
+  FTextBoxes.clear();
+  FTableStack.clear();
+}
+
+bool TZqDOCXReader::ReadPart(TStream& Part, TZqRTFDataBlock* Block, int32_t PartType,
+                             TStringList* Relations) {
+  // 1. A fresh start on the part. Outside a parse (a part read on its own)
+  // the document defaults are empty.
+  if (!DefaultParAttr) DefaultParAttr = std::make_unique<TZqTextStyle>(FRTFProps);
+  if (!DefaultAttr) {
+    DefaultAttr = std::make_unique<TZqStoredCharAttrInterface>(FRTFProps);
+    DefaultAttr->SetCA(TZqCharAttr{});
+    FStartCA = FAttrInterface->CA();
+  }
+  Part.SetPosition(0);
+  ReadBufferInitPos = 0;
+  FOptUnicode = false;
+  AttachInputStream(Part);
+  SetWorkBlock(Block);
+  FScratch = std::make_unique<TZqTextStyle>(FRTFProps);
+  TZqDOCXReadState state;
+  state.XMLRelations = Relations;
+  FState = &state;
+  FPartType = PartType;
+  FUTF8 = false;
+  FNowUTF8 = false;
+  ResetPartState();
+  struct TStateReset {
+    TZqDOCXReader& R;
+    ~TStateReset() {
+      R.FState = nullptr;
+      R.FOptUnicode = false;
+      R.FNowUTF8 = false;
+    }
+  } reset{*this};
+  // 2. UTF-16 with its byte-order mark.
+  const int32_t b1 = ReadByte();
+  const int32_t b2 = b1 >= 0 ? ReadByte() : -1;
+  if (b1 == 0xFF && b2 == 0xFE) {
+    FOptUnicode = true;
+  } else {
+    StepBack((b1 >= 0 ? 1 : 0) + (b2 >= 0 ? 1 : 0));
+  }
+  // 3. The scan.
+  ScanPart();
+  // 4.
+  FlushBufferedChars();
+  FinishReading();
+  if (FCurrentParagraph != nullptr) FCurrentParagraph->Optimize();
+  return true;
+}
+
+void TZqDOCXReader::OutputCodePoint(uint32_t Code) {
+  if (Code == 0) return;
+  if (Code > 0x10FFFF) Code = 0xFFFD;
+  if (Code > 0xFFFF) {
+    Code -= 0x10000;
+    Output(static_cast<char16_t>(0xD800 + (Code >> 10)));
+    Output(static_cast<char16_t>(0xDC00 + (Code & 0x3FF)));
+    return;
+  }
+  Output(static_cast<char16_t>(Code));
+}
+
+void TZqDOCXReader::Output(char16_t Ch) {
+  if (FCollecting) {
+    FFieldText.push_back(Ch);
+  } else if (FCollectDrawingText) {
+    FDrawingText.push_back(Ch);
+  } else if (FTextAccepted && FCurrentParagraph != nullptr) {
+    AppendWideChar(Ch);
+  }
+}
+
+namespace {
+constexpr size_t kMaxEntityName = 32;
+}
+
+void TZqDOCXReader::ScanPart() {
+  for (;;) {
+    int32_t c = NextChar();
+    if (c < 0) break;
+    if (c == '<') {
+      TZqDOCXHTMLTag tag;
+      tag.ReadCreate(*this, FState);
+      if (tag.Typ() == zqXMLUndefined) {
+        Output(u'<');
+        continue;
+      }
+      HandleTag(tag);
+      continue;
+    }
+    if (c == '&') {
+      int32_t d = NextChar();
+      if (d == '#') {
+        // A character reference, decimal or hexadecimal.
+        uint32_t value = 0;
+        bool hex = false;
+        int32_t e = NextChar();
+        if (e == 'x' || e == 'X') {
+          hex = true;
+          e = NextChar();
+        }
+        int32_t digits = 0;
+        for (;; e = NextChar()) {
+          int32_t v = -1;
+          if (e >= '0' && e <= '9') v = e - '0';
+          else if (hex && e >= 'a' && e <= 'f') v = e - 'a' + 10;
+          else if (hex && e >= 'A' && e <= 'F') v = e - 'A' + 10;
+          if (v < 0) break;
+          if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + static_cast<uint32_t>(v);
+          ++digits;
+        }
+        if (e != ';' && e >= 0) StepBack(1);
+        if (digits > 0 && value > 0) OutputCodePoint(value);
+        continue;
+      }
+      // A named entity: looked up after every character.
+      std::u16string name;
+      bool done = false;
+      for (int32_t e = d;; e = NextChar()) {
+        if (e == 13 || e == 10) continue;
+        if (e < 0 || e == ';' || e == '<' || e <= 32 || name.size() >= kMaxEntityName) {
+          Output(u'&');
+          for (char16_t ch : name) Output(ch);
+          if (e >= 0) StepBack(1);
+          break;
+        }
+        name.push_back(static_cast<char16_t>(e));
+        if (SameText(name, u"shy")) {
+          FLastWasHyphen = true;
+          done = true;
+        } else if (ZqEntityHook != nullptr) {
+          const int32_t code = ZqEntityHook(Utf8Encode(name));
+          if (code > 0) {
+            OutputCodePoint(static_cast<uint32_t>(code));
+            done = true;
+          }
+        }
+        if (done) {
+          const int32_t f = NextChar();
+          if (f != ';' && f >= 0) StepBack(1);
+          break;
+        }
+      }
+      continue;
+    }
+    if (c > 127 && !FOptUnicode && (FUTF8 || FOptUTF8)) {
+      int32_t need = 0;
+      uint32_t code = static_cast<uint32_t>(c);
+      if ((c & 0xE0) == 0xC0) {
+        need = 1;
+        code = static_cast<uint32_t>(c & 0x1F);
+      } else if ((c & 0xF0) == 0xE0) {
+        need = 2;
+        code = static_cast<uint32_t>(c & 0x0F);
+      } else if ((c & 0xF8) == 0xF0) {
+        need = 3;
+        code = static_cast<uint32_t>(c & 0x07);
+      }
+      bool broken = false;
+      for (; need > 0; --need) {
+        const int32_t n = NextChar();
+        if (n < 0) {
+          broken = true;
+          break;
+        }
+        if ((n & 0xC0) != 0x80) {
+          // The byte that breaks the sequence is read again: it may be
+          // the "<" of the next tag.
+          StepBack(1);
+          broken = true;
+          break;
+        }
+        code = (code << 6) | static_cast<uint32_t>(n & 0x3F);
+      }
+      // An incomplete sequence leaves its lead byte as a character.
+      OutputCodePoint(broken ? static_cast<uint32_t>(c) : code);
+      continue;
+    }
+    Output(static_cast<char16_t>(c));
+  }
+}
+
+void TZqDOCXReader::HandleTag(TZqDOCXHTMLTag& Tag) {
+  switch (Tag.Typ()) {
+    case zqXMLOpeningTag:
+      FState->Push(Tag.FWTag, Tag.Name(), GetReadPosition(), Tag.FPrefix);
+      if (FState->Skipped()) return;
+      if (!TextStartTag(Tag)) ObjectStartTag(Tag);
+      return;
+    case zqXMLClosingTag:
+      if (!FState->Skipped()) {
+        if (!TextEndTag(Tag)) ObjectEndTag(Tag);
+      }
+      FState->Pop();
+      return;
+    default:
+      break;
+  }
+  if (FState->Skipped()) return;
+  if (Tag.Typ() == zqXMLParams) {
+    UnicodeString name = Tag.LowercaseName();
+    if (!name.empty() && name.front() == u'?') name.erase(0, 1);
+    if (name == u"xml") {
+      FUTF8 = SameText(Tag.ParamString(u"encoding", u""), u"utf-8");
+      FNowUTF8 = FUTF8;
+    }
+    return;
+  }
+  if (Tag.Typ() == zqXMLClosedTag) {
+    if (!TextEmptyTag(Tag)) ObjectEmptyTag(Tag);
+  }
+}
+
+// ===================================================================== unit
+
+void ZqIOReadDOCXStartup() {
+  if (TQuorvexBasicEnviroment* env = ZqGlobalEnviroment()) {
+    env->RegisterReader({ZqReaderWriterClassOf<TZqDOCXReader>()});
+  }
+  ZqAnnounceCustomFileFormat(u"DOCX Files (*.DOCX)|*.DOCX", "docx");
+}
+
+void ZqIOReadDOCXShutdown() {
+  if (TQuorvexBasicEnviroment* env = ZqGlobalEnviroment()) {
+    env->UnRegisterReader({ZqReaderWriterClassOf<TZqDOCXReader>()});
+  }
+}
+
+// ============================================================ attributes
+
+namespace {
+
+// Attribute values keep their entity and character references; this
+// decodes the five XML entities and numeric references.
+UnicodeString DecodeXMLValue(const UnicodeString& value) {
+  if (value.find(u'&') == UnicodeString::npos) return value;
+  UnicodeString out;
+  out.reserve(value.size());
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != u'&') {
+      out.push_back(value[i]);
+      continue;
+    }
+    const size_t semi = value.find(u';', i);
+    if (semi == UnicodeString::npos || semi - i > 12) {
+      out.push_back(value[i]);
+      continue;
+    }
+    const UnicodeString name = value.substr(i + 1, semi - i - 1);
+    uint32_t code = 0;
+    if (name == u"amp") code = '&';
+    else if (name == u"lt") code = '<';
+    else if (name == u"gt") code = '>';
+    else if (name == u"quot") code = '"';
+    else if (name == u"apos") code = '\'';
+    else if (name.size() > 1 && name[0] == u'#') {
+      const bool hex = name[1] == u'x' || name[1] == u'X';
+      for (size_t k = hex ? 2 : 1; k < name.size(); ++k) {
+        const char16_t ch = name[k];
+        int v = -1;
+        if (ch >= u'0' && ch <= u'9') v = ch - u'0';
+        else if (hex && ch >= u'a' && ch <= u'f') v = ch - u'a' + 10;
+        else if (hex && ch >= u'A' && ch <= u'F') v = ch - u'A' + 10;
+        if (v < 0) {
+          code = 0;
+          break;
+        }
+        code = code * (hex ? 16 : 10) + static_cast<uint32_t>(v);
+        if (code > 0x10FFFF) break;
+      }
+    }
+    if (code == 0 || code > 0x10FFFF) {
+      out.push_back(value[i]);
+      continue;
+    }
+    if (code > 0xFFFF) {
+      code -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(code));
+    }
+    i = semi;
+  }
+  return out;
+}
+
+}  // namespace
+
+UnicodeString TZqDOCXReader::W(const char16_t* Name) const {
+  return FState != nullptr ? FState->FPrefix[zqdoc_prefix_w] + Name : UnicodeString(u"w:") + Name;
+}
+
+UnicodeString TZqDOCXReader::Val(TZqDOCXHTMLTag* Tag, const char16_t* Name,
+                                 const UnicodeString& Def) const {
+  const UnicodeString full = W(Name);
+  if (!Tag->HasParam(full)) return Def;
+  return DecodeXMLValue(Tag->ParamString(full, Def));
+}
+
+int32_t TZqDOCXReader::IntVal(TZqDOCXHTMLTag* Tag, const char16_t* Name, int32_t Def) const {
+  const UnicodeString full = W(Name);
+  if (!Tag->HasParam(full)) return Def;
+  const UnicodeString text = Tag->ParamString(full, u"");
+  // Whole numbers only; out of range or no number gives the default.
+  int64_t value = 0;
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+  if (i >= text.size()) return Def;
+  for (; i < text.size(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return Def;
+    value = value * 10 + (text[i] - u'0');
+    if (value > 2147483647LL) return Def;
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+bool TZqDOCXReader::HasVal(TZqDOCXHTMLTag* Tag, const char16_t* Name) const {
+  return Tag->HasParam(W(Name));
+}

@@ -1,0 +1,249 @@
+// The DOCX reader: opens the package, finds its parts through the content
+// types and the main part's relationships, and reads the numbering,
+// styles, footnotes, settings, main document, header and footer parts with
+// a streaming scanner of its own. Paragraphs, runs, properties, styles and
+// numbering are handled in ZqIOReadDOCXText.cpp; tables, sections, fields,
+// bookmarks, footnotes and drawings in ZqIOReadDOCXObjects.cpp.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/stringlist.h"
+#include "platform/rtl/types.h"
+#include "source/formats/docx/ZqIoUtilDOCX.h"
+#include "source/model/ZqCharAttrInterface.h"
+#include "source/model/ZqCustomHTMLTag.h"
+#include "source/model/ZqReaderWriter.h"
+
+class TMemoryStream;
+class TParagraph;
+class TZqIoXMLInterfaceAbstract;
+class TZqIoZIPInterfaceAbstract;
+class TZqRTFDataBlock;
+class TZqRTFNumberingStyle;
+class TZqRTFSectionProps;
+class TZqRTFStyleElement;
+class TZqStoredCharAttrInterface;
+class TZqTextObj;
+class TZqTextStyle;
+
+// The stack of open elements of one part: 301 recorded levels. Elements
+// nested deeper are only counted, so their end tags never pop a recorded
+// level.
+class TZqDOCXReadState {
+public:
+  static constexpr int32_t kLevels = 301;
+
+  TZqDOCXReadState();
+
+  void Push(TZqDOCXItemType Type, const UnicodeString& Name, int64_t Position,
+            TZqDOCXPrefix Prefix);
+  void Pop();
+  TZqDOCXItemType Current() const;
+  UnicodeString CurrentName() const;
+  TZqDOCXItemType Last() const;
+  UnicodeString LastName() const;
+  bool Inside(TZqDOCXItemType Type) const;
+  void Skip();
+  bool Skipped() const;
+  void IgnoreLevel();
+  // Levels pushed beyond the recorded ones and not yet popped.
+  int64_t Overflow() const { return FOverflow; }
+  int32_t Depth() const { return FTagStateIndex + 1; }
+
+  // Prefix texts with their colon, indexed by TZqDOCXPrefix.
+  UnicodeString FPrefix[10];
+  // The relationship list of the part (id "=" path); not owned.
+  TStringList* XMLRelations = nullptr;
+
+private:
+  UnicodeString LevelName(int32_t Index) const;
+
+  TZqDOCXItemType FTagState[kLevels] = {};
+  TZqDOCXPrefix FTagPrefix[kLevels] = {};
+  UnicodeString FTagStateNames[kLevels];
+  bool FSkip[kLevels] = {};
+  int64_t FPosition[kLevels] = {};
+  int32_t FTagStateIndex = -1;
+  int32_t FIgnoreIndex = -1;
+  int64_t FOverflow = 0;
+};
+
+// A tag of a DOCX part: the namespace prefix is stripped from its name,
+// and elements of the WordprocessingML namespace get their element type.
+class TZqDOCXHTMLTag : public TZqCustomHTMLTag {
+public:
+  TZqDOCXHTMLTag() = default;
+  // Reads the next tag (after "<") from the reader's input.
+  void ReadCreate(TZqCustomTextReader& Reader, TZqDOCXReadState* State);
+
+  TZqDOCXItemType FWTag = zqdocx_UNDEFINED;
+  TZqDOCXPrefix FPrefix = zqdoc_prefix_undefined;
+  TZqDOCXReadState* FCurrentState = nullptr;
+
+protected:
+  void DefineXMLNamespace(const UnicodeString& prefix, const UnicodeString& uri) override;
+};
+
+class TZqDOCXReader : public TZqCustomTextReader {
+public:
+  // Part types of ReadPart.
+  static constexpr int32_t kPartMain = 0;
+  static constexpr int32_t kPartNumbering = 1;
+  static constexpr int32_t kPartStyles = 2;
+  static constexpr int32_t kPartHeaderFooter = 3;
+
+  explicit TZqDOCXReader(TZqRTFDataCollectionBase* Owner);
+  ~TZqDOCXReader() override;
+
+  static const char16_t* ClassNameOfClass() { return u"TZqDOCXReader"; }
+  static bool AcceptsFormatName(const UnicodeString& Name);
+  static bool AcceptsContent(const AnsiString&) { return false; }
+
+  TZqRTFDataBlock* Parse(TStream& Stream) override;
+  // Reads one part into Block (nil: no paragraphs are made).
+  bool ReadPart(TStream& Part, TZqRTFDataBlock* Block, int32_t PartType, TStringList* Relations);
+
+  // --------------------------------------------- properties (text part)
+  bool ReadRunProperty(TZqDOCXReadState* State, TZqAbstractCharAttrInterface* Attr,
+                       TZqDOCXHTMLTag* Tag);
+  void ReadRunPropertyIntoStyle(TZqDOCXReadState* State, TZqTextStyle* Style, TZqDOCXHTMLTag* Tag);
+  bool ReadParagraphProperty(TZqDOCXReadState* State, TZqTextStyle* Style, TZqDOCXHTMLTag* Tag);
+  void ReadShading(TZqDOCXReadState* State, TZqTextStyle* Style, TZqDOCXHTMLTag* Tag);
+  void ReadTabStop(TZqDOCXReadState* State, TZqTextStyle* Style, TZqDOCXHTMLTag* Tag);
+  void ReadBorder(TZqDOCXReadState* State, TZqTextStyle* Style, int32_t Side, TZqDOCXHTMLTag* Tag);
+
+  // ------------------------------------------- fields and objects part
+  TZqTextObj* CreateFieldFromInstruction(const UnicodeString& Instruction);
+  void InterpretFieldCode(TZqTextObj* Obj);
+  bool ReadReportBandField(TParagraph* Par, const UnicodeString& Instruction);
+  TZqTextObj* LoadRelatedImage(TZqDOCXReadState* State, const UnicodeString& RelID,
+                               TZqTextObj* Obj);
+
+  // ------------------------------------------------------ package state
+  std::unique_ptr<TZqIoZIPInterfaceAbstract> FDocXContainer;
+  std::unique_ptr<TZqIoXMLInterfaceAbstract> FXMLInterface;
+  std::unique_ptr<TZqIoXMLInterfaceAbstract> FXMLInterfaceProps;
+  std::unique_ptr<TMemoryStream> FTempDocumentStream;
+  // Style id to paragraph style; abstractNumId ":" level to numbering
+  // style; numId to abstractNumId.
+  std::map<UnicodeString, TZqRTFStyleElement*> FStyleIDToElement;
+  std::map<UnicodeString, TZqRTFNumberingStyle*> FAbstractNumberStyles;
+  std::map<int32_t, UnicodeString> FNumberStyles;
+  TZqRTFDataBlock* FootnoteRTFBlock = nullptr;
+  bool FHasReportGroups = false;
+  bool FReaddocDefaults = false;
+  std::unique_ptr<TZqTextStyle> DefaultParAttr;
+  std::unique_ptr<TZqStoredCharAttrInterface> DefaultAttr;
+
+private:
+  TZqRTFDataBlock* ParsePackage(TStream& Stream);
+  // ------------------------------------------------------------ scanner
+  void ScanPart();
+  void Output(char16_t Ch);
+  void OutputCodePoint(uint32_t Code);
+  void HandleTag(TZqDOCXHTMLTag& Tag);
+  void ResetPartState();
+  UnicodeString W(const char16_t* Name) const;
+  UnicodeString Val(TZqDOCXHTMLTag* Tag, const char16_t* Name, const UnicodeString& Def = {}) const;
+  int32_t IntVal(TZqDOCXHTMLTag* Tag, const char16_t* Name, int32_t Def) const;
+  bool HasVal(TZqDOCXHTMLTag* Tag, const char16_t* Name) const;
+  TZqTextStyle* TargetStyle();  // scratch style inside a style or level, else the paragraph
+  bool InStyleOrLevel() const;
+
+  // ---------------------------------------------------- text handlers
+  bool TextStartTag(TZqDOCXHTMLTag& Tag);
+  bool TextEndTag(TZqDOCXHTMLTag& Tag);
+  bool TextEmptyTag(TZqDOCXHTMLTag& Tag);
+  void StartParagraph(bool StartTag);
+  void EndStyle();
+  void StartLevel(TZqDOCXHTMLTag& Tag);
+  void EndNumPr();
+  void ResolveBaseStyles();
+  // The current attributes become the load's start attributes with the
+  // document defaults over them.
+  void ResetRunAttributes();
+
+  // ------------------------------------------------- object handlers
+  bool ObjectStartTag(TZqDOCXHTMLTag& Tag);
+  bool ObjectEndTag(TZqDOCXHTMLTag& Tag);
+  bool ObjectEmptyTag(TZqDOCXHTMLTag& Tag);
+  void SectionChild(TZqDOCXHTMLTag& Tag);
+  void EndSectPr();
+  void EndRow();
+  void FieldChar(TZqDOCXHTMLTag& Tag);
+  void BookmarkStart(TZqDOCXHTMLTag& Tag);
+  void BookmarkEnd(TZqDOCXHTMLTag& Tag);
+  void FootnoteReference(TZqDOCXHTMLTag& Tag);
+  void DrawingStart(TZqDOCXHTMLTag& Tag);
+  void DrawingEmpty(TZqDOCXHTMLTag& Tag);
+  void DrawingEnd(TZqDOCXHTMLTag& Tag);
+  void VMLShape(TZqDOCXHTMLTag& Tag);
+  void EndTextBox();
+  void SetPairMode(TZqTextObj* Obj, bool Paired, bool Closing);
+
+  // ------------------------------------------------------ part state
+  TZqCharAttr FStartCA{};
+  TZqDOCXReadState* FState = nullptr;
+  int32_t FPartType = 0;
+  bool FUTF8 = false;
+  bool FUTF16 = false;
+  bool FTextAccepted = false;
+  bool FRunClosed = false;
+  bool FSectionBreak = false;
+  bool FFirstCellPar = false;
+  bool FCollecting = false;
+  UnicodeString FFieldText;
+  std::unique_ptr<TZqTextStyle> FScratch;
+  // Style being read: kind 0 outside, 1..4 inside a style, 4 in a level.
+  int32_t FStyleKind = 0;
+  UnicodeString FStyleID;
+  UnicodeString FStyleNext;
+  UnicodeString FStyleBasedOn;
+  // Base style ids of the styles read, resolved after the styles part.
+  std::vector<std::pair<TZqRTFStyleElement*, UnicodeString>> FBasedOn;
+  // Numbering.
+  UnicodeString FAbstractNumID;
+  int32_t FAbstractCount = 0;
+  bool FMultiLevel = false;
+  int32_t FOutlineGroup = 0;
+  int32_t FIlvl = -1;
+  int32_t FNumID = -1;
+  int32_t FCurrentNum = -1;
+  TZqRTFNumberingStyle* FNumStyle = nullptr;
+  // Sections.
+  TZqRTFSectionProps* FCurSection = nullptr;
+  TParagraph* FSectionStartPar = nullptr;
+  int32_t FBreakKind = 0;
+  // Fields and bookmarks.
+  TZqTextObj* FSimpleField = nullptr;
+  std::vector<TZqTextObj*> FOpenFields;
+  std::map<UnicodeString, TZqTextObj*> FBookmarks;
+  bool FPropBookmark = false;
+  // Drawings.
+  TZqTextObj* FImage = nullptr;
+  bool FInBlipFill = false;
+  bool FSimplePos = false;
+  int32_t FTextBoxExtent = 0;
+  int32_t FWpsChoices = 0;
+  bool FCollectDrawingText = false;
+  UnicodeString FDrawingText;
+  struct TTextBoxLevel {
+    TParagraph* Anchor = nullptr;
+    TZqTextObj* Image = nullptr;
+    int32_t WpsChoices = 0;
+  };
+  std::vector<TTextBoxLevel> FTextBoxes;
+  // The open tables, rows and cells, innermost last.
+  std::vector<TParagraph*> FTableStack;
+  // Cells a gridSpan adds after the cell being read.
+  int32_t FGridSpan = 1;
+};
+
+// Unit start-up registers the reader and announces the format; shut-down
+// takes the reader back out.
+void ZqIOReadDOCXStartup();
+void ZqIOReadDOCXShutdown();

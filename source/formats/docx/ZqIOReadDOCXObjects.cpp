@@ -1,0 +1,1035 @@
+// The DOCX reader's tables, sections, header and footer references,
+// simple and complex fields, report bands, bookmarks, footnotes, pictures,
+// text boxes and horizontal lines.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/stringlist.h"
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/utf.h"
+#include "source/formats/docx/ZqIOReadDOCX.h"
+#include "source/model/ZqDataSetAdapter.h"
+#include "source/model/ZqObject.h"
+#include "source/model/ZqOTextBox.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqParagraphObj.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqRTFReportHooks.h"
+#include "source/model/ZqRTFSectionProps.h"
+#include "source/model/ZqTextObj.h"
+#include "source/model/ZqTextStyle.h"
+
+namespace {
+
+int32_t Clamp24(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -8388607, 8388607)); }
+
+UnicodeString Trimmed(const UnicodeString& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && s[a] <= u' ') ++a;
+  while (b > a && s[b - 1] <= u' ') --b;
+  return s.substr(a, b - a);
+}
+
+// The first word of a text and the rest after it, trimmed.
+void SplitWord(const UnicodeString& text, UnicodeString& word, UnicodeString& rest) {
+  const UnicodeString t = Trimmed(text);
+  const size_t blank = t.find(u' ');
+  if (blank == UnicodeString::npos) {
+    word = t;
+    rest.clear();
+  } else {
+    word = t.substr(0, blank);
+    rest = Trimmed(t.substr(blank + 1));
+  }
+}
+
+UnicodeString Unquoted(const UnicodeString& s) {
+  if (s.size() >= 2 && s.front() == u'"' && s.back() == u'"') return s.substr(1, s.size() - 2);
+  return s;
+}
+
+// Twips from EMU in 64-bit arithmetic, kept in the attribute range.
+int32_t EMUToTwips(int64_t emu) { return Clamp24(emu / 635); }
+
+int64_t ToInt64(const UnicodeString& s) {
+  const UnicodeString t = Trimmed(s);
+  int64_t v = 0;
+  size_t i = 0;
+  bool neg = false;
+  if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) neg = t[i++] == u'-';
+  for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i) {
+    if (v < 1000000000000000LL) v = v * 10 + (t[i] - u'0');
+  }
+  return neg ? -v : v;
+}
+
+
+}  // namespace
+
+// =========================================================== pair modes
+
+void TZqDOCXReader::SetPairMode(TZqTextObj* Obj, bool Paired, bool Closing) {
+  if (Obj == nullptr) return;
+  TZqTextObjModes m = Obj->Mode();
+  m.Exclude(zqobjUsedPairwise);
+  m.Exclude(zqobjIsOpening);
+  m.Exclude(zqobjIsClosing);
+  if (Paired) {
+    m.Include(zqobjUsedPairwise);
+    m.Include(Closing ? zqobjIsClosing : zqobjIsOpening);
+  }
+  Obj->SetMode(m);
+  if (TParagraph* host = Obj->ParentPar()) {
+    const int32_t pos = Obj->ParentPosInPar();
+    if (pos >= 0 && pos < host->CharCount) {
+      host->CharItem[static_cast<size_t>(pos)] = Paired ? (Closing ? 3 : 2) : 1;
+    }
+  }
+}
+
+// ================================================================ fields
+
+bool TZqDOCXReader::ReadReportBandField(TParagraph* Par, const UnicodeString& Instruction) {
+  UnicodeString word, rest;
+  SplitWord(Instruction, word, rest);
+  TZqParagraphType type;
+  TParOneProp flag = paprIsMergeCommandStart;
+  bool withFlag = false;
+  if (word == u"REPORT_GROUP_START") {
+    type = zqIsReportGroup;
+    withFlag = true;
+  } else if (word == u"REPORT_DATABAND") {
+    type = zqIsReportDataBand;
+  } else if (word == u"REPORT_HEADERBAND") {
+    type = zqIsReportHeaderBand;
+  } else if (word == u"REPORT_FOOTERBAND") {
+    type = zqIsReportFooterBand;
+  } else if (word == u"REPORT_GROUP_END") {
+    type = zqIsReportGroup;
+    flag = paprIsMergeCommandEnd;
+    withFlag = true;
+    FHasReportGroups = true;
+  } else {
+    return false;
+  }
+  if (Par == nullptr) return true;
+  Par->SetParagraphType(type);
+  if (withFlag) Par->prop.Include(flag);
+  const size_t at = Instruction.find(u"\\* ZQREPORT");
+  if (at != UnicodeString::npos) {
+    const UnicodeString settings = at + 12 <= Instruction.size() ? Instruction.substr(at + 12)
+                                                                 : UnicodeString();
+    if (TCustomParagraphObj* band = ZqGetParBand(Par)) {
+      band->SetAsString(settings);
+    } else {
+      Par->ASetStringProp(ZqAT_BANDPAR_STR, settings);
+    }
+  }
+  return true;
+}
+
+TZqTextObj* TZqDOCXReader::CreateFieldFromInstruction(const UnicodeString& Instruction) {
+  const UnicodeString text = Trimmed(Instruction);
+  if (ReadReportBandField(FCurrentParagraph, text)) return nullptr;
+  if (FCurrentParagraph == nullptr || text.empty()) return nullptr;
+  const size_t blank = text.find(u' ');
+  const size_t sw = text.find(u"\\*");
+  // Positions from 1; 0 for none. A switch before the first blank, or
+  // none at all, makes the whole text the name.
+  const size_t a = blank == UnicodeString::npos ? 0 : blank + 1;
+  const size_t b = sw == UnicodeString::npos ? 0 : sw + 1;
+  if (a == 0 || b < a) {
+    return AppendTextObject(zqobjTextObject, text, false, false, u"");
+  }
+  const UnicodeString name = text.substr(0, blank);
+  UnicodeString params = text.substr(blank + 1);
+  const size_t mf = params.find(u"\\* MERGEFORMAT");
+  if (mf != UnicodeString::npos) params = params.substr(0, mf);
+  return AppendTextObject(zqobjTextObject, name, false, false, Trimmed(params));
+}
+
+void TZqDOCXReader::InterpretFieldCode(TZqTextObj* Obj) {
+  if (Obj == nullptr || Obj->Mode().Contains(zqobjLockEmbeddedText)) return;
+  {
+    TZqTextObjModes m = Obj->Mode();
+    m.Include(zqobjLockEmbeddedText);
+    Obj->SetMode(m);
+  }
+  const UnicodeString text = Trimmed(FFieldText);
+  if (ReadReportBandField(Obj->ParentPar(), text)) {
+    FState->IgnoreLevel();
+    FState->Skip();
+    return;
+  }
+  const size_t own = text.find(u"\\* QUORVEX");
+  if (own != UnicodeString::npos) {
+    Obj->SetName(Trimmed(text.substr(0, own)));
+    AnsiString bytes;
+    int hi = -1;
+    for (size_t k = own + 10; k < text.size(); ++k) {
+      const char16_t c = text[k];
+      int v = -1;
+      if (c >= u'0' && c <= u'9') v = c - u'0';
+      else if (c >= u'a' && c <= u'f') v = c - u'a' + 10;
+      else if (c >= u'A' && c <= u'F') v = c - u'A' + 10;
+      if (v < 0) continue;
+      if (hi < 0) {
+        hi = v;
+      } else {
+        bytes.push_back(static_cast<char>(hi * 16 + v));
+        hi = -1;
+      }
+    }
+    SetPairMode(Obj, false, false);
+    Obj->SetMode(TZqTextObjModes{});
+    Obj->ASetZqSS(bytes);
+    TZqTextObjModes m = Obj->Mode();
+    m.Include(zqobjLockEmbeddedText);
+    Obj->SetMode(m);
+    // The attributes may have made it a pair again; its character follows.
+    SetPairMode(Obj, m.Contains(zqobjUsedPairwise), m.Contains(zqobjIsClosing));
+    TZqTextObjModes after = Obj->Mode();
+    after.Include(zqobjLockEmbeddedText);
+    Obj->SetMode(after);
+    return;
+  }
+  UnicodeString word, rest;
+  SplitWord(text, word, rest);
+  const UnicodeString upper = UpperCase(word);
+  auto nameAndSource = [&](TZqTextObjType type) {
+    UnicodeString name, source;
+    SplitWord(rest, name, source);
+    Obj->_SetObjType(type);
+    Obj->SetName(Unquoted(name));
+    Obj->SetSource(source);
+  };
+  if (upper == u"ADDIN") {
+    Obj->_SetObjType(zqobjCustom);
+    Obj->SetName(u"ADDIN");
+    Obj->SetSource(rest);
+  } else if (upper == u"MERGEFIELD") {
+    nameAndSource(zqobjMergeField);
+  } else if (upper == u"BOOKMARK") {
+    nameAndSource(zqobjBookmark);
+  } else if (upper == u"TEXTPROTECTION") {
+    nameAndSource(zqobjTextProtection);
+  } else if (upper == u"HYPERLINK") {
+    UnicodeString target = Unquoted(rest);
+    if (!target.empty() && target.front() == u'"') target.erase(0, 1);
+    if (!target.empty() && target.front() == u'#') target.erase(0, 1);
+    Obj->_SetObjType(zqobjHyperlink);
+    Obj->SetSource(target);
+  } else {
+    UnicodeString name = word;
+    if (upper == u"TIME") {
+      const UnicodeString lower = LowerCase(text);
+      if (lower.find(u"yy") != UnicodeString::npos || lower.find(u"mm") != UnicodeString::npos) {
+        name = u"DATE";
+      }
+    }
+    Obj->_SetObjType(zqobjTextObject);
+    Obj->SetName(name);
+    Obj->SetSource(Unquoted(rest));
+    SetPairMode(Obj, false, false);
+  }
+}
+
+void TZqDOCXReader::FieldChar(TZqDOCXHTMLTag& Tag) {
+  const UnicodeString kind = Val(&Tag, u"fldCharType");
+  if (kind == u"begin") {
+    if (FCurrentParagraph == nullptr) return;
+    TZqTextObj* obj = AppendTextObject(zqobjCustom, u"", false, true, u"");
+    if (obj == nullptr) return;
+    FOpenFields.push_back(obj);
+    FFieldText.clear();
+    FCollecting = false;
+    return;
+  }
+  if (FOpenFields.empty()) return;
+  TZqTextObj* last = FOpenFields.back();
+  if (kind == u"separate") {
+    InterpretFieldCode(last);
+    if (last->Mode().Contains(zqobjUsedPairwise)) {
+      FCollecting = false;
+    } else {
+      FFieldText.clear();
+      FCollecting = true;
+    }
+    return;
+  }
+  if (kind != u"end") return;
+  // A field without a result is interpreted at its end.
+  if (!last->Mode().Contains(zqobjLockEmbeddedText)) InterpretFieldCode(last);
+  TParagraph* host = last->ParentPar();
+  FOpenFields.pop_back();
+  if (host != nullptr && host->ParagraphType() >= zqIsReportGroup &&
+      host->ParagraphType() <= zqIsReportFooterBand) {
+    FCollecting = false;
+    FFieldText.clear();
+    host->ClearText(false);
+    return;
+  }
+  if (FCollecting) {
+    last->SetParams(Trimmed(FFieldText));
+    FCollecting = false;
+  }
+  FFieldText.clear();
+  if (last->Mode().Contains(zqobjUsedPairwise)) {
+    const intptr_t tag = last->NewTag();
+    TZqTextObj* closing = AppendTextObject(last->ObjType(), last->Name(), true, true, u"");
+    if (closing != nullptr) closing->SetTag(tag);
+  }
+}
+
+// ============================================================= bookmarks
+
+void TZqDOCXReader::BookmarkStart(TZqDOCXHTMLTag& Tag) {
+  if (FCurrentParagraph == nullptr || FOptNoBookmarks) return;
+  const UnicodeString name = Val(&Tag, u"name");
+  if (name.size() > 3 && name.compare(0, 3, u"zq$") == 0 && name.find(u'=') != UnicodeString::npos) {
+    const size_t eq = name.find(u'=');
+    const UnicodeString key = name.substr(3, eq - 3);
+    const UnicodeString value = name.substr(eq + 1);
+    if (key == u"par_basename") FCurrentParagraph->SetName(value);
+    else if (key == u"par_name") FCurrentParagraph->ASetStringProp(ZqAT_PAR_NAME, value);
+    else if (key == u"par_commmand") FCurrentParagraph->ASetStringProp(ZqAT_PAR_COMMAND, value);
+    else if (key == u"par_caption") FCurrentParagraph->ASetStringProp(ZqAT_ParCaption, value);
+    FPropBookmark = true;
+    return;
+  }
+  TZqTextObj* obj = AppendTextObject(zqobjBookmark, name, false, false, u"");
+  if (obj != nullptr) FBookmarks[Val(&Tag, u"id")] = obj;
+}
+
+void TZqDOCXReader::BookmarkEnd(TZqDOCXHTMLTag& Tag) {
+  if (FPropBookmark) {
+    FPropBookmark = false;
+    return;
+  }
+  auto it = FBookmarks.find(Val(&Tag, u"id"));
+  if (it == FBookmarks.end()) return;
+  TZqTextObj* start = it->second;
+  FBookmarks.erase(it);
+  if (FCurrentParagraph == nullptr) return;
+  SetPairMode(start, true, false);
+  const intptr_t tag = start->NewTag();
+  TZqTextObj* closing = AppendTextObject(zqobjBookmark, start->Name(), true, true, u"");
+  if (closing != nullptr) closing->SetTag(tag);
+}
+
+// ============================================================= footnotes
+
+void TZqDOCXReader::FootnoteReference(TZqDOCXHTMLTag& Tag) {
+  if (FCurrentParagraph == nullptr || FLoadBodyOnly) return;
+  const UnicodeString name = FRTFDataCollection->UniqueName(zqIsFootnote, u"FOOT_");
+  AppendTextObject(zqobjFootnote, name, false, false, u"");
+  TZqRTFDataBlock* block = FRTFDataCollection->Append(zqIsFootnote, zqraOnAllPages, name);
+  if (block == nullptr || FootnoteRTFBlock == nullptr) return;
+  const UnicodeString id = Val(&Tag, u"id");
+  TParagraph* note = nullptr;
+  for (TParagraph* p = FootnoteRTFBlock->_FFirstPar(); p != nullptr; p = p->Next()) {
+    if (p->ParagraphType() == zqIsTextBoxPar && p->Name() == id) {
+      note = p;
+      break;
+    }
+  }
+  if (note == nullptr || note->ChildPar() == nullptr) return;
+  TParagraph* kids = note->ChildPar();
+  kids->UnlinkParagraphList();
+  TParagraph* first = block->FirstPar();
+  first->SetNextPar(kids);
+  delete first->UnlinkParagraph();
+}
+
+// ============================================================ drawings
+
+TZqTextObj* TZqDOCXReader::LoadRelatedImage(TZqDOCXReadState* State, const UnicodeString& RelID,
+                                            TZqTextObj* Obj) {
+  if (FOptNoImages || (FLoadOptions & loIgnoreGraphics) != 0) return Obj;
+  if (Obj == nullptr) {
+    if (FCurrentParagraph == nullptr) return nullptr;
+    Obj = AppendTextObject(zqobjImage, u"", false, false, u"");
+    if (Obj == nullptr) return nullptr;
+  }
+  if (State == nullptr || State->XMLRelations == nullptr || RelID.empty()) return Obj;
+  const int32_t index = State->XMLRelations->IndexOfName(RelID);
+  if (index < 0) return Obj;
+  const UnicodeString entry = State->XMLRelations->Strings(index);
+  const UnicodeString target = entry.substr(entry.find(u'=') + 1);
+  bool loaded = false;
+  try {
+    TMemoryStream data;
+    if (!target.empty() && FDocXContainer != nullptr &&
+        FDocXContainer->ExtractToStream(target, data) && data.Size() > 0) {
+      const size_t dot = target.rfind(u'.');
+      const UnicodeString ext =
+          dot == UnicodeString::npos ? UnicodeString() : UpperCase(target.substr(dot + 1));
+      std::unique_ptr<TZqObject> obj = ZqObjectForExtension(FRTFDataCollection, ext);
+      if (obj) {
+        obj->SetFileExtension(ext);
+        data.SetPosition(0);
+        if (obj->LoadFromStream(data)) {
+          const int32_t w = Obj->Width(), h = Obj->Height();
+          Obj->SetObjRef(obj.release());
+          if (w <= 0 || h <= 0) Obj->GetWHFromContents();
+          loaded = true;
+        }
+      }
+    }
+  } catch (const Exception&) {
+    loaded = false;
+  }
+  if (!loaded) {
+    TZqTextObjFrames f = Obj->Frame();
+    f.Include(zqframeCrossedOut);
+    Obj->SetFrame(f);
+  }
+  return Obj;
+}
+
+void TZqDOCXReader::DrawingStart(TZqDOCXHTMLTag& Tag) {
+  TZqDOCXReadState* st = FState;
+  const TZqDOCXPrefix px = Tag.FPrefix;
+  if (px == zqdoc_prefix_mc) {
+    if (Tag.Name() == u"AlternateContent") {
+      FWpsChoices = 0;
+    } else if (Tag.Name() == u"Choice") {
+      if (FWpsChoices == 0 && Tag.ParamString(u"Requires", u"") == u"wps") {
+        ++FWpsChoices;
+      } else {
+        st->IgnoreLevel();
+      }
+    } else if (Tag.Name() == u"Fallback") {
+      if (FWpsChoices > 0) st->IgnoreLevel();
+    }
+    return;
+  }
+  if (px == zqdoc_prefix_wp && (Tag.Name() == u"inline" || Tag.Name() == u"anchor") &&
+      st->Inside(zqdocx_drawing)) {
+    if (FImage != nullptr && FTextBoxes.empty()) throw Exception("Images cannot be nested");
+    if (FCurrentParagraph == nullptr) return;
+    FImage = AppendTextObject(zqobjImage, u"", false, false, u"");
+    if (FImage == nullptr) return;
+    if (Tag.Name() == u"anchor") {
+      TZqTextObjModes m = FImage->Mode();
+      m.Include(zqobjRelativeToParagraph);
+      const UnicodeString behind = Tag.ParamString(u"behindDoc", u"");
+      if (behind == u"1" || SameText(behind, u"true")) m.Include(zqobjObjectUnderText);
+      FImage->SetMode(m);
+      const UnicodeString simple = Tag.ParamString(u"simplePos", u"");
+      FSimplePos = simple == u"1" || SameText(simple, u"true");
+    } else {
+      FSimplePos = false;
+    }
+    return;
+  }
+  if (px == zqdoc_prefix_wp && FImage != nullptr) {
+    const UnicodeString from = Tag.ParamString(u"relativeFrom", u"");
+    TZqTextObjModes m = FImage->Mode();
+    if (Tag.Name() == u"positionH") {
+      if ((from == u"column" || from == u"margin") &&
+          (m.Contains(zqobjRelativeToParagraph) || m.Contains(zqobjRelativeToPage))) {
+        m.Include(zqobjPosHRelativeToLeftMargin);
+      }
+    } else if (Tag.Name() == u"positionV") {
+      if (m.Contains(zqobjRelativeToParagraph) && (from == u"page" || from == u"margin")) {
+        m.Exclude(zqobjRelativeToParagraph);
+        m.Include(zqobjRelativeToPage);
+        if (from == u"margin") m.Include(zqobjPosVRelativeToTopMargin);
+      }
+    } else if (Tag.Name() == u"posOffset" || Tag.Name() == u"align") {
+      FCollectDrawingText = true;
+      FDrawingText.clear();
+    }
+    FImage->SetMode(m);
+    return;
+  }
+  if (px == zqdoc_prefix_pic && Tag.Name() == u"blipFill") {
+    FInBlipFill = true;
+    return;
+  }
+  if (px == zqdoc_prefix_a && Tag.Name() == u"blip" && FInBlipFill && FImage != nullptr) {
+    LoadRelatedImage(st, Tag.ParamString(st->FPrefix[zqdoc_prefix_r] + u"embed", u""), FImage);
+    return;
+  }
+  if (px == zqdoc_prefix_a && Tag.Name() == u"ln" && FImage != nullptr &&
+      st->LastName() == st->FPrefix[zqdoc_prefix_wps] + u"spPr" &&
+      !st->FPrefix[zqdoc_prefix_wps].empty()) {
+    const int64_t w = ToInt64(Tag.ParamString(u"w", u"0"));
+    TZqTextObjFrames f = FImage->Frame();
+    if (w > 35000) {
+      f.Include(zqframe1pt);
+      f.Include(zqframe2pt);
+    } else if (w > 27000) {
+      f.Include(zqframe2pt);
+    } else if (w > 18000) {
+      f.Include(zqframe1pt);
+    } else if (w > 5000) {
+      f.Include(zqframeFine);
+    }
+    FImage->SetFrame(f);
+    return;
+  }
+  if (px == zqdoc_prefix_v) VMLShape(Tag);
+}
+
+void TZqDOCXReader::VMLShape(TZqDOCXHTMLTag& Tag) {
+  TZqDOCXReadState* st = FState;
+  if (!st->Inside(zqdocx_pict)) return;
+  if (Tag.Name() == u"imageData" && st->LastName() == st->FPrefix[zqdoc_prefix_v] + u"shape") {
+    LoadRelatedImage(st, Tag.ParamString(st->FPrefix[zqdoc_prefix_r] + u"id", u""), nullptr);
+  } else if (Tag.Name() == u"rect" && FCurrentParagraph != nullptr &&
+             Tag.ParamString(st->FPrefix[zqdoc_prefix_o] + u"hralign", u"") == u"center") {
+    AppendTextObject(zqobjHorizontalLine, u"", false, false, u"");
+  }
+}
+
+void TZqDOCXReader::DrawingEmpty(TZqDOCXHTMLTag& Tag) {
+  TZqDOCXReadState* st = FState;
+  const TZqDOCXPrefix px = Tag.FPrefix;
+  if (px == zqdoc_prefix_wp) {
+    if (Tag.Name() == u"extent") {
+      FTextBoxExtent = EMUToTwips(ToInt64(Tag.ParamString(u"cy", u"0")));
+      return;
+    }
+    if (FImage == nullptr) return;
+    if (Tag.Name() == u"simplePos") {
+      if (FSimplePos) {
+        TZqTextObjModes m = FImage->Mode();
+        m.Exclude(zqobjRelativeToParagraph);
+        m.Include(zqobjRelativeToPage);
+        FImage->SetMode(m);
+        FImage->_SetRelXUntranslated(EMUToTwips(ToInt64(Tag.ParamString(u"x", u"0"))));
+        FImage->_SetRelYUntranslated(EMUToTwips(ToInt64(Tag.ParamString(u"y", u"0"))));
+      }
+    } else if (Tag.Name() == u"wrapNone") {
+      FImage->SetWrap(zqwrNone);
+    } else if (Tag.Name() == u"wrapSquare" || Tag.Name() == u"wrapPolygon" ||
+               Tag.Name() == u"wrapTight") {
+      const UnicodeString w = Tag.ParamString(u"wrapText", u"");
+      if (w == u"largest") FImage->SetWrap(zqwrAutomatic);
+      else if (w == u"left") FImage->SetWrap(zqwrLeft);
+      else if (w == u"right") FImage->SetWrap(zqwrRight);
+      else if (w == u"bothSides") FImage->SetWrap(zqwrBoth);
+    }
+    return;
+  }
+  if (px == zqdoc_prefix_a) {
+    if (Tag.Name() == u"blip" && FInBlipFill && FImage != nullptr) {
+      LoadRelatedImage(st, Tag.ParamString(st->FPrefix[zqdoc_prefix_r] + u"embed", u""), FImage);
+    } else if (Tag.Name() == u"noFill" && FImage != nullptr &&
+               st->CurrentName() == st->FPrefix[zqdoc_prefix_a] + u"ln") {
+      TZqTextObjFrames f = FImage->Frame();
+      f.Exclude(zqframeFine);
+      f.Exclude(zqframe1pt);
+      f.Exclude(zqframe2pt);
+      FImage->SetFrame(f);
+    } else if (Tag.Name() == u"ext" && FImage != nullptr &&
+               st->CurrentName() == st->FPrefix[zqdoc_prefix_a] + u"xfrm") {
+      const int64_t cx = ToInt64(Tag.ParamString(u"cx", u"-1"));
+      const int64_t cy = ToInt64(Tag.ParamString(u"cy", u"-1"));
+      if (cx >= 0) FImage->SetWidth(EMUToTwips(cx));
+      if (cy >= 0) FImage->SetHeight(EMUToTwips(cy));
+    }
+    return;
+  }
+  if (px == zqdoc_prefix_v) VMLShape(Tag);
+}
+
+void TZqDOCXReader::DrawingEnd(TZqDOCXHTMLTag& Tag) {
+  TZqDOCXReadState* st = FState;
+  const TZqDOCXPrefix px = Tag.FPrefix;
+  if (px == zqdoc_prefix_wp) {
+    if (Tag.Name() == u"posOffset" && FCollectDrawingText) {
+      FCollectDrawingText = false;
+      if (FImage != nullptr) {
+        const int32_t v = EMUToTwips(ToInt64(FDrawingText));
+        if (st->LastName() == st->FPrefix[zqdoc_prefix_wp] + u"positionH") {
+          FImage->_SetRelXUntranslated(v);
+        } else if (st->LastName() == st->FPrefix[zqdoc_prefix_wp] + u"positionV") {
+          FImage->_SetRelYUntranslated(v);
+        }
+      }
+    } else if (Tag.Name() == u"align" && FCollectDrawingText) {
+      FCollectDrawingText = false;
+      if (FImage != nullptr && st->LastName() == st->FPrefix[zqdoc_prefix_wp] + u"positionH") {
+        const UnicodeString a = Trimmed(FDrawingText);
+        TZqTextObjModes m = FImage->Mode();
+        if (a == u"outsideMargin") m.Include(zqobjPositionInMargin);
+        else if (a == u"right") m.Include(zqobjPositionAtRight);
+        else if (a == u"center") m.Include(zqobjPositionAtCenter);
+        FImage->SetMode(m);
+      }
+    } else if ((Tag.Name() == u"inline" || Tag.Name() == u"anchor") && st->Inside(zqdocx_drawing)) {
+      // A drawing that showed nothing goes; a picture that could not be
+      // loaded stays as a crossed-out placeholder.
+      if (FImage != nullptr && FImage->ObjRefRaw() == nullptr &&
+          !FImage->Frame().Contains(zqframeCrossedOut)) {
+        if (TParagraph* host = FImage->ParentPar()) {
+          const int32_t pos = FImage->ParentPosInPar();
+          if (pos >= 0) host->DeleteChar(pos);
+        }
+      }
+      FImage = nullptr;
+    }
+    return;
+  }
+  if (px == zqdoc_prefix_pic && Tag.Name() == u"blipFill") FInBlipFill = false;
+}
+
+void TZqDOCXReader::EndTextBox() {
+  if (FTextBoxes.empty()) return;
+  const TTextBoxLevel level = FTextBoxes.back();
+  FTextBoxes.pop_back();
+  TParagraph* anchor = level.Anchor;
+  FImage = level.Image;
+  FWpsChoices = level.WpsChoices;
+  if (anchor == nullptr) return;
+  if (anchor->NextPar() != nullptr && level.Image != nullptr) {
+    auto box = std::make_unique<TZqORTFTextBox>(FRTFDataCollection);
+    if (FTextBoxExtent > 0) box->SetMinHeight(FTextBoxExtent);
+    box->MakeUniqueName();
+    const UnicodeString name = box->objname();
+    TZqTextObj* image = level.Image;
+    image->SetObjRef(box.release());
+    TZqTextObjModes m = image->Mode();
+    m.Include(zqobjCreateAutoName);
+    if (!m.Contains(zqobjRelativeToPage)) m.Include(zqobjRelativeToParagraph);
+    image->SetMode(m);
+    TZqRTFDataBlock* block = FRTFDataCollection->Get(zqIsOwnerSelected, zqraNamed, name);
+    if (block != nullptr) {
+      TParagraph* chain = anchor->DetatchNextPar(block);
+      if (chain != nullptr) {
+        TParagraph* first = block->FirstPar();
+        first->SetNextPar(chain);
+        delete first->UnlinkParagraph();
+      }
+    }
+  }
+  FCurrentParagraph = anchor;
+}
+
+// ========================================================== tables, rows
+
+void TZqDOCXReader::EndRow() {
+  TParagraph* row = FTableStack.back();
+  int64_t sum = 0;
+  for (TParagraph* c = row->ChildPar(); c != nullptr; c = c->NextPar()) {
+    int32_t v = 0;
+    if (c->AGet(ZqAT_COLWIDTH_PC, v)) sum += v;
+  }
+  if (sum >= 1) {
+    for (TParagraph* c = row->ChildPar(); c != nullptr; c = c->NextPar()) {
+      int32_t v = 0;
+      if (c->AGet(ZqAT_COLWIDTH_PC, v)) {
+        c->ASet(ZqAT_COLWIDTH_PC, static_cast<int32_t>(std::llround(v * 10000.0 / sum)));
+      }
+    }
+  }
+}
+
+// ============================================================= sections
+
+void TZqDOCXReader::SectionChild(TZqDOCXHTMLTag& Tag) {
+  TZqRTFSectionProps* sec = FCurSection;
+  TTextHeader& layout = FRTFDataCollection->Header();
+  auto select = [sec](TZqRTFSectionPropsSelectItem item) {
+    TZqRTFSectionPropsSelect s = sec->select();
+    s.Include(item);
+    sec->Setselect(s);
+  };
+  switch (Tag.FWTag) {
+    case zqdocx_cols: {
+      TParagraph* target = FSectionStartPar;
+      if (target == nullptr && FWorkRTFData != nullptr) target = FWorkRTFData->_FFirstPar();
+      if (target == nullptr) return;
+      const int32_t num = std::clamp(IntVal(&Tag, u"num", 1), 1, 99);
+      target->ASet(ZqAT_COLUMNS, num);
+      if (num > 1) target->ASet(ZqAT_COLUMN_X, Clamp24(IntVal(&Tag, u"space", 720)));
+      return;
+    }
+    case zqdocx_type: {
+      const UnicodeString v = Val(&Tag, u"val");
+      FBreakKind = 0;
+      for (int32_t k = 4; k >= 1; --k) {
+        if (v == Utf8Decode(DOCXSectionBreakName[k])) {
+          FBreakKind = k;
+          break;
+        }
+      }
+      return;
+    }
+    case zqdocx_pgSz: {
+      if (sec == nullptr || FOptNoPageInfo || (FLoadOptions & loIgnorePageSize) != 0) return;
+      const int32_t maxSize = TZqRTFSectionProps::kMaxPageSize;
+      const int32_t w = std::clamp(IntVal(&Tag, u"w", layout.LogPageWidth()), 1, maxSize);
+      const int32_t h = std::clamp(IntVal(&Tag, u"h", layout.LogPageHeight()), 1, maxSize);
+      const bool landscape = h < w;
+      sec->SetLandscape(landscape);
+      sec->SetLogPageWidth(landscape ? h : w);
+      sec->SetLogPageHeight(landscape ? w : h);
+      select(zqsec_PageSize);
+      return;
+    }
+    case zqdocx_pgMar: {
+      if (sec == nullptr || FOptNoPageInfo) return;
+      auto margin = [&](const char16_t* name, int32_t def) {
+        return std::clamp(IntVal(&Tag, name, def), 0, TZqRTFSectionProps::kMaxPageSize);
+      };
+      sec->SetTopMargin(margin(u"top", layout.TopMargin()));
+      sec->SetRightMargin(margin(u"right", layout.RightMargin()));
+      sec->SetLeftMargin(margin(u"left", layout.LeftMargin()));
+      sec->SetBottomMargin(margin(u"bottom", layout.BottomMargin()));
+      sec->SetMarginHeader(margin(u"header", layout.MarginHeader()));
+      sec->SetMarginFooter(margin(u"footer", layout.MarginFooter()));
+      select(zqsec_Margins);
+      return;
+    }
+    case zqdocx_headerReference:
+    case zqdocx_footerReference: {
+      if (sec == nullptr) return;
+      TStringList* rels = FState->XMLRelations;
+      const UnicodeString id =
+          Tag.ParamString(FState->FPrefix[zqdoc_prefix_r] + u"id", u"");
+      const int32_t index = rels != nullptr && !id.empty() ? rels->IndexOfName(id) : -1;
+      if (index >= 0 && !rels->Strings(index).empty() && !FLoadBodyOnly &&
+          (FLoadOptions & loIgnoreHeaderFooter) == 0) {
+        std::vector<UnicodeString> names;
+        for (const char* n : DOCXRangeName) names.push_back(Utf8Decode(n));
+        const int32_t range = Tag.ParamStringInArray(W(u"type"), names, true, -1);
+        const TZqPagePropertyKind kind =
+            Tag.FWTag == zqdocx_headerReference ? zqIsHeader : zqIsFooter;
+        TZqRTFDataBlock* block = FRTFDataCollection->Get(
+            kind, static_cast<TZqPagePropertyRange>(range), sec->SectionID());
+        int32_t at = index;
+        if (rels->Objects(index) != nullptr) at = rels->Add(rels->Strings(index));
+        rels->SetObjects(at, block);
+      }
+      select(zqsec_SelectHeaderFooter);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void TZqDOCXReader::EndSectPr() {
+  TParagraph* par = FCurrentParagraph;
+  if (par != nullptr && FCurSection != nullptr && FState->Inside(zqdocx_p)) {
+    // A column break starts a new column, every other kind but a
+    // continuous one a new page.
+    if (FBreakKind == 3) {
+      par->prop.Include(paprNewColumn);
+    } else if (FBreakKind != 1) {
+      par->prop.Include(paprNewPage);
+    }
+    if (TZqRTFSectionProps* next = par->StartNewSection(false)) FCurSection = next;
+    FSectionStartPar = par;
+    FSectionBreak = true;
+  } else if (par == nullptr) {
+    FSectionStartPar = nullptr;
+  }
+  FBreakKind = 0;
+}
+
+// ========================================================= tag handling
+
+bool TZqDOCXReader::ObjectStartTag(TZqDOCXHTMLTag& Tag) {
+  TZqDOCXReadState* st = FState;
+  switch (Tag.FWTag) {
+    case zqdocx_tbl: {
+      if (FWorkRTFData == nullptr) return true;
+      TParagraph* cur = FCurrentParagraph;
+      if (cur != nullptr && cur->ParagraphType() == zqIsTextBoxPar) {
+        AppendChildParagraph(100);
+      } else if (!FTableStack.empty() && FTableStack.back() == cur && cur != nullptr &&
+                 cur->prop.Contains(paprIsTable)) {
+        // A table in a cell before any other paragraph of it: the cell's
+        // first child.
+        AppendChildParagraph(100);
+      } else {
+        AppendParagraph(100);
+      }
+      FFirstCellPar = false;
+      if (FCurrentParagraph == nullptr) return true;
+      FCurrentParagraph->SetParagraphType(zqIsTable);
+      FTableStack.push_back(FCurrentParagraph);
+      return true;
+    }
+    case zqdocx_tr: {
+      if (FWorkRTFData == nullptr) return true;
+      if (FTableStack.empty() || FTableStack.back()->ParagraphType() != zqIsTable) {
+        throw Exception("w:tr not in table");
+      }
+      FCurrentParagraph = FTableStack.back();
+      AppendChildParagraph(100);
+      FCurrentParagraph->SetParagraphType(zqIsTableRow);
+      FTableStack.push_back(FCurrentParagraph);
+      return true;
+    }
+    case zqdocx_tc: {
+      if (FWorkRTFData == nullptr) return true;
+      if (FTableStack.empty() || FTableStack.back()->ParagraphType() != zqIsTableRow) {
+        throw Exception("w:tc not in table row");
+      }
+      FCurrentParagraph = FTableStack.back();
+      AppendChildParagraph(100);
+      FCurrentParagraph->prop.Include(paprIsTable);
+      FTableStack.push_back(FCurrentParagraph);
+      FFirstCellPar = true;
+      FGridSpan = 1;
+      return true;
+    }
+    case zqdocx_fldSimple:
+      FSimpleField = CreateFieldFromInstruction(Val(&Tag, u"instr"));
+      FFieldText.clear();
+      FCollecting = true;
+      st->IgnoreLevel();
+      return true;
+    case zqdocx_instrText:
+      if (!FOpenFields.empty()) FCollecting = true;
+      return true;
+    case zqdocx_footnote:
+      if (FWorkRTFData == nullptr || FWorkRTFData != FootnoteRTFBlock) {
+        st->Skip();
+        return true;
+      }
+      if (FCurrentParagraph == nullptr) AppendParagraph(100);
+      AppendChildParagraph(100);
+      FCurrentParagraph->SetParagraphType(zqIsTextBoxPar);
+      FCurrentParagraph->SetName(Val(&Tag, u"id"));
+      return true;
+    case zqdocx_endnote:
+    case zqdocx_endnotes:
+      st->Skip();
+      return true;
+    case zqdocx_txbxContent:
+      FTextBoxes.push_back({FCurrentParagraph, FImage, FWpsChoices});
+      FImage = nullptr;
+      return true;
+    case zqdocx_sectPr:
+    case zqdocx_tblPr:
+    case zqdocx_trPr:
+    case zqdocx_tcPr:
+    case zqdocx_tcMar:
+    case zqdocx_tblBorders:
+    case zqdocx_tcBorders:
+    case zqdocx_tblGrid:
+    case zqdocx_drawing:
+    case zqdocx_pict:
+    case zqdocx_body:
+    case zqdocx_document:
+    case zqdocx_hdr:
+    case zqdocx_ftr:
+      return true;
+    default:
+      break;
+  }
+  if (Tag.FWTag == zqdocx_UNDEFINED && Tag.FPrefix != zqdoc_prefix_w &&
+      Tag.FPrefix != zqdoc_prefix_undefined) {
+    DrawingStart(Tag);
+    return true;
+  }
+  // Any other element inside a run starts from the run's defaults.
+  if (st->Last() == zqdocx_r) ResetRunAttributes();
+  return false;
+}
+
+bool TZqDOCXReader::ObjectEndTag(TZqDOCXHTMLTag& Tag) {
+  switch (Tag.FWTag) {
+    case zqdocx_tc: {
+      if (FWorkRTFData == nullptr) return true;
+      TParagraph* cell = FTableStack.empty() ? nullptr : FTableStack.back();
+      if (cell == nullptr || !cell->prop.Contains(paprIsTable) || cell->ParentPar() == nullptr ||
+          cell->ParentPar()->ParagraphType() != zqIsTableRow) {
+        throw Exception("w:tc nesting error");
+      }
+      FTableStack.pop_back();
+      // A cell spanning grid columns is followed by merged cells.
+      TParagraph* after = cell;
+      for (int32_t k = 1; k < FGridSpan; ++k) {
+        TParagraph* merged = FWorkRTFData->InsertParEx(after, false);
+        merged->prop.Include(paprIsTable);
+        merged->prop.Include(paprColMerge);
+        after = merged;
+      }
+      FGridSpan = 1;
+      FCurrentParagraph = cell->ParentPar();
+      FFirstCellPar = false;
+      return true;
+    }
+    case zqdocx_tr: {
+      if (FWorkRTFData == nullptr) return true;
+      TParagraph* row = FTableStack.empty() ? nullptr : FTableStack.back();
+      if (row == nullptr || row->ParagraphType() != zqIsTableRow || row->ParentPar() == nullptr) {
+        throw Exception("w:tr nesting error");
+      }
+      EndRow();
+      FTableStack.pop_back();
+      FCurrentParagraph = row->ParentPar();
+      return true;
+    }
+    case zqdocx_tbl: {
+      if (FWorkRTFData == nullptr) return true;
+      TParagraph* table = FTableStack.empty() ? nullptr : FTableStack.back();
+      if (table == nullptr || table->ParagraphType() != zqIsTable) {
+        throw Exception("w:tbl nesting error");
+      }
+      FTableStack.pop_back();
+      FCurrentParagraph = table;
+      return true;
+    }
+    case zqdocx_fldSimple:
+      if (FCollecting) {
+        if (FSimpleField != nullptr) FSimpleField->SetParams(Trimmed(FFieldText));
+        FCollecting = false;
+      }
+      FFieldText.clear();
+      FSimpleField = nullptr;
+      return true;
+    case zqdocx_instrText:
+      FCollecting = false;
+      return true;
+    case zqdocx_footnote:
+      if (FWorkRTFData == nullptr || FWorkRTFData != FootnoteRTFBlock) return true;
+      if (FCurrentParagraph == nullptr || FCurrentParagraph->ParagraphType() != zqIsTextBoxPar) {
+        throw Exception("w:footnote nesting error");
+      }
+      if (FCurrentParagraph->ParentPar() != nullptr) LeaveChildLevel();
+      return true;
+    case zqdocx_txbxContent:
+      EndTextBox();
+      return true;
+    case zqdocx_sectPr:
+      EndSectPr();
+      return true;
+    default:
+      break;
+  }
+  if (Tag.FWTag == zqdocx_UNDEFINED) DrawingEnd(Tag);
+  return false;
+}
+
+bool TZqDOCXReader::ObjectEmptyTag(TZqDOCXHTMLTag& Tag) {
+  TZqDOCXReadState* st = FState;
+  const TZqDOCXItemType parent = st->Current();
+  switch (Tag.FWTag) {
+    case zqdocx_tblInd:
+      if (parent == zqdocx_tblPr && FCurrentParagraph != nullptr && Val(&Tag, u"type") == u"dxa") {
+        FCurrentParagraph->ASet(ZqAT_BoxMarginLeft, Clamp24(IntVal(&Tag, u"w", 0)));
+      }
+      return true;
+    case zqdocx_tblW:
+      if (parent == zqdocx_tblPr && FCurrentParagraph != nullptr) {
+        const UnicodeString t = Val(&Tag, u"type");
+        if (t == u"dxa") {
+          FCurrentParagraph->ASet(ZqAT_BoxWidth, Clamp24(IntVal(&Tag, u"w", 0)));
+        } else if (t == u"pct") {
+          FCurrentParagraph->ASet(ZqAT_BoxWidth_PC,
+                                  Clamp24(static_cast<int64_t>(IntVal(&Tag, u"w", 0)) * 10));
+        }
+      }
+      return true;
+    case zqdocx_trHeight:
+      if (parent == zqdocx_trPr && FCurrentParagraph != nullptr) {
+        const UnicodeString rule = Val(&Tag, u"hRule");
+        const int32_t v = Clamp24(IntVal(&Tag, u"val", 0));
+        if (rule == u"atLeast") FCurrentParagraph->ASet(ZqAT_BoxMinHeight, v);
+        else if (rule == u"exact") FCurrentParagraph->ASet(ZqAT_BoxMaxHeight, v);
+      }
+      return true;
+    case zqdocx_tcW:
+      if (parent == zqdocx_tcPr && FCurrentParagraph != nullptr) {
+        const UnicodeString t = Val(&Tag, u"type");
+        if (t == u"dxa") {
+          FCurrentParagraph->ASet(ZqAT_COLWIDTH, Clamp24(IntVal(&Tag, u"w", 0)));
+        } else if (t == u"pct") {
+          FCurrentParagraph->ASet(ZqAT_COLWIDTH_PC,
+                                  Clamp24(static_cast<int64_t>(IntVal(&Tag, u"w", 0)) * 10));
+        }
+      }
+      return true;
+    case zqdocx_vMerge:
+      if (parent == zqdocx_tcPr && FCurrentParagraph != nullptr) {
+        const UnicodeString v = Val(&Tag, u"val");
+        if (v == u"restart") FCurrentParagraph->prop.Include(paprRowMergeFirst);
+        else if (v == u"continue" || !HasVal(&Tag, u"val")) FCurrentParagraph->prop.Include(paprRowMerge);
+      }
+      return true;
+    case zqdocx_hMerge:
+      if (parent == zqdocx_tcPr && FCurrentParagraph != nullptr) {
+        const UnicodeString v = Val(&Tag, u"val");
+        if (v == u"restart") FCurrentParagraph->prop.Include(paprColMergeFirst);
+        else if (v == u"continue") FCurrentParagraph->prop.Include(paprColMerge);
+      }
+      return true;
+    case zqdocx_gridSpan:
+      if (parent == zqdocx_tcPr) FGridSpan = std::clamp(IntVal(&Tag, u"val", 1), 1, 1000);
+      return true;
+    case zqdocx_start:
+    case zqdocx_end:
+    case zqdocx_top:
+    case zqdocx_bottom:
+      if (parent == zqdocx_tcMar && FCurrentParagraph != nullptr) {
+        const int32_t code = Tag.FWTag == zqdocx_start ? ZqAT_PaddingLeft
+                             : Tag.FWTag == zqdocx_end ? ZqAT_PaddingRight
+                             : Tag.FWTag == zqdocx_top ? ZqAT_PaddingTop
+                                                       : ZqAT_PaddingBottom;
+        FCurrentParagraph->ASet(code, Clamp24(IntVal(&Tag, u"w", 0)));
+      }
+      return true;
+    case zqdocx_cols:
+    case zqdocx_type:
+    case zqdocx_pgSz:
+    case zqdocx_pgMar:
+    case zqdocx_headerReference:
+    case zqdocx_footerReference:
+      if (parent == zqdocx_sectPr) SectionChild(Tag);
+      return true;
+    case zqdocx_defaultTabStop:
+      if ((FLoadOptions & loIgnoreDefaultTabstop) == 0) {
+        TTextHeader& layout = FRTFDataCollection->Header();
+        const int32_t v = IntVal(&Tag, u"val", layout.DefaultTabstop());
+        if (v > 0 && v < 32767) layout.SetDefaultTabstop(v);
+      }
+      return true;
+    case zqdocx_fldSimple:
+      CreateFieldFromInstruction(Val(&Tag, u"instr"));
+      return true;
+    case zqdocx_fldChar:
+      FieldChar(Tag);
+      return true;
+    case zqdocx_bookmarkStart:
+      BookmarkStart(Tag);
+      return true;
+    case zqdocx_bookmarkEnd:
+      BookmarkEnd(Tag);
+      return true;
+    case zqdocx_footnoteReference:
+      if (FWorkRTFData != FootnoteRTFBlock || FootnoteRTFBlock == nullptr) FootnoteReference(Tag);
+      return true;
+    case zqdocx_footnoteRef:
+      if (FCurrentParagraph != nullptr) {
+        AppendTextObject(zqobjTextObject, u"SYMBOL", false, false, u"FOOTNR");
+      }
+      return true;
+    default:
+      break;
+  }
+  // Elements inside table properties go to the paragraph properties.
+  if ((parent == zqdocx_trPr || parent == zqdocx_tcPr) && FCurrentParagraph != nullptr) {
+    return ReadParagraphProperty(st, FCurrentParagraph, &Tag);
+  }
+  if (Tag.FWTag == zqdocx_UNDEFINED && Tag.FPrefix != zqdoc_prefix_undefined) {
+    DrawingEmpty(Tag);
+    return true;
+  }
+  return false;
+}

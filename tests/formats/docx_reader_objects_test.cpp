@@ -1,0 +1,301 @@
+// The DOCX reader's tables, sections, fields, bookmarks, footnotes,
+// pictures and text boxes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "source/model/ZqObject.h"
+#include "source/model/ZqTextObj.h"
+#include "tests/formats/docx_reader_support.h"
+
+namespace {
+
+using namespace docx_test;
+
+class DocxObjects : public DocxDocument {
+protected:
+  // The text objects of the body in order.
+  std::vector<TZqTextObj*> Objects() {
+    std::vector<TZqTextObj*> out;
+    for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+      for (int32_t i = 0; i < p->CharCount; ++i) {
+        if (p->IsCharObject(i)) out.push_back(p->GetObjectRef(i));
+      }
+    }
+    return out;
+  }
+};
+
+std::string Cell(const std::string& tcpr, const std::string& text) {
+  return "<w:tc><w:tcPr>" + tcpr + "</w:tcPr>" + P(text) + "</w:tc>";
+}
+
+TEST_F(DocxObjects, TablesRowsCellsAndNesting) {
+  const std::string nested = "<w:tbl><w:tr>" + Cell("", "in") + "</w:tr></w:tbl>";
+  const std::string body =
+      "<w:tbl><w:tblPr><w:tblW w:w=\"5000\" w:type=\"pct\"/><w:tblInd w:w=\"120\" "
+      "w:type=\"dxa\"/></w:tblPr><w:tr><w:trPr><w:trHeight w:val=\"400\" w:hRule=\"atLeast\"/>"
+      "</w:trPr>" +
+      Cell("<w:tcW w:w=\"2500\" w:type=\"pct\"/><w:vMerge w:val=\"restart\"/>", "a") +
+      "<w:tc><w:tcPr><w:tcW w:w=\"7500\" w:type=\"pct\"/><w:tcMar><w:start w:w=\"55\"/>"
+      "</w:tcMar></w:tcPr>" +
+      P("b1") + nested + P("b2") + "</w:tc></w:tr><w:tr>" +
+      Cell("<w:tcW w:w=\"1000\" w:type=\"pct\"/><w:vMerge/>", "") +
+      Cell("<w:tcW w:w=\"1000\" w:type=\"pct\"/>", "c") + "</w:tr></w:tbl>" + P("after");
+  ASSERT_EQ(LoadDocx(Package(body)), "");
+  TParagraph* table = Body()->_FFirstPar();
+  ASSERT_EQ(table->ParagraphType(), zqIsTable);
+  EXPECT_EQ(table->AGetDef(ZqAT_BoxWidth_PC, 0), 50000);
+  EXPECT_EQ(table->AGetDef(ZqAT_BoxMarginLeft, 0), 120);
+  TParagraph* row1 = table->ChildPar();
+  ASSERT_EQ(row1->ParagraphType(), zqIsTableRow);
+  EXPECT_EQ(row1->AGetDef(ZqAT_BoxMinHeight, 0), 400);
+  TParagraph* a = row1->ChildPar();
+  TParagraph* b = a->NextPar();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->WideText(), u"a");
+  EXPECT_TRUE(a->prop.Contains(paprRowMergeFirst));
+  EXPECT_EQ(a->AGetDef(ZqAT_COLWIDTH_PC, 0), 2500);
+  EXPECT_EQ(b->AGetDef(ZqAT_COLWIDTH_PC, 0), 7500);
+  EXPECT_EQ(b->AGetDef(ZqAT_PaddingLeft, 0), 55);
+  EXPECT_EQ(b->WideText(), u"b1");
+  // The nested table and the paragraph after it are inside the cell.
+  TParagraph* inner = b->ChildPar();
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->ParagraphType(), zqIsTable);
+  ASSERT_NE(inner->NextPar(), nullptr);
+  EXPECT_EQ(inner->NextPar()->WideText(), u"b2");
+  TParagraph* row2 = row1->NextPar();
+  ASSERT_NE(row2, nullptr);
+  EXPECT_TRUE(row2->ChildPar()->prop.Contains(paprRowMerge));
+  EXPECT_EQ(row2->ChildPar()->AGetDef(ZqAT_COLWIDTH_PC, 0), 5000);
+  EXPECT_EQ(row2->ChildPar()->NextPar()->AGetDef(ZqAT_COLWIDTH_PC, 0), 5000);
+  ASSERT_NE(table->NextPar(), nullptr);
+  EXPECT_EQ(table->NextPar()->WideText(), u"after");
+}
+
+TEST_F(DocxObjects, GridSpanAddsMergedCells) {
+  const std::string body = "<w:tbl><w:tr>" + Cell("<w:gridSpan w:val=\"3\"/>", "wide") +
+                           Cell("", "last") + "</w:tr></w:tbl>";
+  ASSERT_EQ(LoadDocx(Package(body)), "");
+  TParagraph* row = Body()->_FFirstPar()->ChildPar();
+  std::vector<std::string> cells;
+  for (TParagraph* c = row->ChildPar(); c != nullptr; c = c->NextPar()) {
+    cells.push_back(Utf8Encode(c->WideText()) + (c->prop.Contains(paprColMerge) ? "+" : ""));
+    EXPECT_TRUE(c->prop.Contains(paprIsTable));
+  }
+  EXPECT_EQ(cells, (std::vector<std::string>{"wide", "+", "+", "last"}));
+}
+
+TEST_F(DocxObjects, SimpleAndComplexFields) {
+  const std::string hex = "4142";  // two characters of an attribute style string
+  const std::string body =
+      "<w:p><w:fldSimple w:instr=\" PAGE \\* MERGEFORMAT \"><w:r><w:t>3</w:t></w:r></w:fldSimple>"
+      "<w:fldSimple w:instr=\"NUMPAGES\"/></w:p>"
+      "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> MERGEFIELD Name "
+      "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>Ann</w:t>"
+      "</w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
+      "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>TIME \\@ "
+      "\"HH:mm\"</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r>"
+      "<w:t>10:00</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
+      "<w:p><w:r><w:fldChar w:fldCharType=\"separate\"/><w:fldChar w:fldCharType=\"end\"/>"
+      "</w:r></w:p>";
+  ASSERT_EQ(LoadDocx(Package(body)), "");
+  std::vector<TZqTextObj*> objs = Objects();
+  ASSERT_EQ(objs.size(), 5u);
+  EXPECT_EQ(objs[0]->Name(), u"PAGE");
+  EXPECT_EQ(objs[0]->Source(), u"");
+  EXPECT_EQ(objs[1]->Name(), u"NUMPAGES");
+  EXPECT_EQ(objs[2]->ObjType(), zqobjMergeField);
+  EXPECT_EQ(objs[2]->Name(), u"Name");
+  EXPECT_TRUE(objs[2]->Mode().Contains(zqobjIsOpening));
+  EXPECT_TRUE(objs[3]->Mode().Contains(zqobjIsClosing));
+  EXPECT_EQ(objs[2]->ParentPar()->WideText(), u"Ann");
+  EXPECT_EQ(objs[3]->ParentPosInPar(), objs[2]->ParentPosInPar() + 4);
+  EXPECT_EQ(objs[4]->ObjType(), zqobjTextObject);
+  EXPECT_EQ(objs[4]->Name(), u"DATE");
+  EXPECT_FALSE(objs[4]->Mode().Contains(zqobjUsedPairwise));
+  EXPECT_EQ(objs[4]->Params(), u"10:00");
+  (void)hex;
+}
+
+TEST_F(DocxObjects, ReportBandFieldsGroupTheBody) {
+  auto field = [](const char* instr) {
+    return std::string("<w:p><w:fldSimple w:instr=\"") + instr + "\"/></w:p>";
+  };
+  const std::string body = field("REPORT_GROUP_START") + field("REPORT_DATABAND \\* ZQREPORT rows=3") +
+                           P("data") + field("REPORT_GROUP_END") + P("after");
+  ASSERT_EQ(LoadDocx(Package(body)), "");
+  TParagraph* group = Body()->_FFirstPar();
+  ASSERT_EQ(group->ParagraphType(), zqIsReportGroup);
+  ASSERT_NE(group->ChildPar(), nullptr);
+  TParagraph* band = group->ChildPar();
+  EXPECT_EQ(band->ParagraphType(), zqIsReportDataBand);
+  UnicodeString settings;
+  band->AGetStringProp(ZqAT_BANDPAR_STR, settings);
+  EXPECT_EQ(settings, u"rows=3");
+  ASSERT_NE(group->NextPar(), nullptr);
+  EXPECT_EQ(group->NextPar()->WideText(), u"after");
+}
+
+TEST_F(DocxObjects, OwnSwitchRestoresTheAttributeStringWhole) {
+  TZqTextObj probe;
+  probe.SetName(u"X");
+  probe.SetSource(u"src");
+  probe.SetWidth(1234);
+  const AnsiString attrs = probe.AGetZqSS(false);
+  ASSERT_FALSE(attrs.empty());
+  std::string hex;
+  const char* digits = "0123456789ABCDEF";
+  for (unsigned char c : attrs) {
+    hex.push_back(digits[c >> 4]);
+    hex.push_back(digits[c & 15]);
+  }
+  const std::string body =
+      "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText>MYFIELD \\* QUORVEX " + hex +
+      "</w:instrText><w:fldChar w:fldCharType=\"separate\"/><w:fldChar w:fldCharType=\"end\"/>"
+      "</w:r></w:p>";
+  ASSERT_EQ(LoadDocx(Package(body)), "");
+  std::vector<TZqTextObj*> objs = Objects();
+  ASSERT_FALSE(objs.empty());
+  EXPECT_EQ(objs[0]->AGetZqSS(false), attrs);
+}
+
+TEST_F(DocxObjects, BookmarksAndParagraphPropertyBookmarks) {
+  const std::string body =
+      "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"zq$par_caption=Intro\"/><w:r><w:t>cap</w:t></w:r>"
+      "<w:bookmarkEnd w:id=\"0\"/></w:p>"
+      "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"mark\"/><w:r><w:t>in</w:t></w:r>"
+      "<w:bookmarkEnd w:id=\"1\"/><w:bookmarkEnd w:id=\"9\"/></w:p>";
+  ASSERT_EQ(LoadDocx(Package(body)), "");
+  TParagraph* cap = FirstTextPar();
+  UnicodeString caption;
+  cap->AGetStringProp(ZqAT_ParCaption, caption);
+  EXPECT_EQ(caption, u"Intro");
+  std::vector<TZqTextObj*> objs = Objects();
+  ASSERT_EQ(objs.size(), 2u);
+  EXPECT_EQ(objs[0]->ObjType(), zqobjBookmark);
+  EXPECT_EQ(objs[0]->Name(), u"mark");
+  EXPECT_TRUE(objs[0]->Mode().Contains(zqobjIsOpening));
+  EXPECT_TRUE(objs[1]->Mode().Contains(zqobjIsClosing));
+  EXPECT_EQ(objs[0]->Tag(), objs[1]->Tag());
+}
+
+TEST_F(DocxObjects, FootnotesMoveIntoTheirOwnBlocks) {
+  const std::string notes =
+      "<w:footnote w:id=\"1\">" + P("note text") + "</w:footnote>"
+      "<w:footnote w:id=\"2\">" + P("second") + "</w:footnote>";
+  const std::string body =
+      "<w:p><w:r><w:t>body</w:t></w:r><w:r><w:footnoteReference w:id=\"2\"/></w:r>"
+      "<w:r><w:footnoteReference w:id=\"77\"/></w:r></w:p>";
+  ASSERT_EQ(LoadDocx(Package(body, "", "", notes)), "");
+  std::vector<std::vector<UnicodeString>> footnotes;
+  for (int32_t i = 0; i < doc.Count(); ++i) {
+    TZqRTFDataBlock* b = doc.GetItem(i);
+    EXPECT_NE(b->Name(), u"AllFootnotes");
+    if (b->Kind() == zqIsFootnote) footnotes.push_back(container_test::Texts(b));
+  }
+  ASSERT_EQ(footnotes.size(), 2u);
+  EXPECT_EQ(footnotes[0], std::vector<UnicodeString>{u"second"});
+  UnicodeString empty;
+  for (const UnicodeString& line : footnotes[1]) empty += line;
+  EXPECT_EQ(empty, u"");
+  std::vector<TZqTextObj*> objs = Objects();
+  ASSERT_EQ(objs.size(), 2u);
+  EXPECT_EQ(objs[0]->ObjType(), zqobjFootnote);
+}
+
+TEST_F(DocxObjects, FootnoteNestingErrorInTheFootnotesPart) {
+  bool ok = true;
+  const std::string error = LoadDocx(
+      Package(P("b"), "", "", "<w:footnote w:id=\"1\"><w:tbl></w:footnote></w:tbl>"), &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(error.empty());
+}
+
+std::string Png1x1() {
+  const unsigned char png[] = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+      0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F,
+      0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8,
+      0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00,
+      0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  return std::string(reinterpret_cast<const char*>(png), sizeof png);
+}
+
+std::string Inline(const std::string& rid) {
+  return "<w:r><w:drawing><wp:inline><wp:extent cx=\"635000\" cy=\"635000\"/><a:graphic>"
+         "<a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"" +
+         rid +
+         "\"/></pic:blipFill><pic:spPr><a:xfrm><a:ext cx=\"635000\" cy=\"1270000\"/></a:xfrm>"
+         "</pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+}
+
+TEST_F(DocxObjects, PicturesLoadMissingOnesAreCrossedOut) {
+  const std::string body = "<w:p>" + Inline("rId1") + Inline("rId2") + Inline("rId9") +
+                           "<w:r><w:drawing><wp:inline><wp:extent cx=\"1\" cy=\"1\"/>"
+                           "</wp:inline></w:drawing></w:r></w:p>";
+  ASSERT_EQ(LoadDocx(Package(body, "", "", "", {{"word/media/p.png", Png1x1()}},
+                             {{"image", "media/p.png"}, {"image", "media/missing.png"}})),
+            "");
+  std::vector<TZqTextObj*> objs = Objects();
+  // The drawing without a picture goes, and so does the reference that
+  // names no relationship.
+  ASSERT_EQ(objs.size(), 2u) << BodyDump();
+  EXPECT_EQ(objs[0]->ObjType(), zqobjImage);
+  EXPECT_NE(objs[0]->ObjRefRaw(), nullptr);
+  EXPECT_EQ(objs[0]->Width(), 1000);
+  EXPECT_EQ(objs[0]->Height(), 2000);
+  EXPECT_FALSE(objs[0]->Frame().Contains(zqframeCrossedOut));
+  EXPECT_TRUE(objs[1]->Frame().Contains(zqframeCrossedOut));
+}
+
+TEST_F(DocxObjects, TextBoxParagraphsGoToTheBoxBlock) {
+  const std::string body =
+      "<w:p><w:r><w:t>before</w:t></w:r><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\">"
+      "<w:drawing><wp:anchor behindDoc=\"0\" simplePos=\"0\"><wp:extent cx=\"635000\" cy=\"635000\"/>"
+      "<wp:positionH relativeFrom=\"column\"><wp:posOffset>635000</wp:posOffset></wp:positionH>"
+      "<wp:wrapSquare wrapText=\"bothSides\"/><a:graphic><a:graphicData><wps:wsp><wps:txbx>"
+      "<w:txbxContent>" +
+      P("boxed") +
+      "</w:txbxContent></wps:txbx><wps:spPr><a:ln w:w=\"0\"/></wps:spPr></wps:wsp></a:graphicData>"
+      "</a:graphic></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict><v:rect "
+      "o:hralign=\"center\"/></w:pict></mc:Fallback></mc:AlternateContent></w:r>"
+      "<w:r><w:t>after</w:t></w:r></w:p>";
+  ASSERT_EQ(LoadDocx(Package(body)), "");
+  std::vector<TZqTextObj*> objs = Objects();
+  ASSERT_EQ(objs.size(), 1u) << BodyDump();
+  TZqObject* box = objs[0]->ObjRefRaw();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->ClassName(), u"TZqORTFTextBox");
+  EXPECT_EQ(objs[0]->Wrap(), zqwrBoth);
+  EXPECT_EQ(BodyDump(), "t0 |before<obj12>after|\n");
+  TZqRTFDataBlock* block = nullptr;
+  for (int32_t i = 0; i < doc.Count(); ++i) {
+    if (doc.GetItem(i)->Kind() == zqIsOwnerSelected) block = doc.GetItem(i);
+  }
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->Name(), box->objname());
+  EXPECT_EQ(container_test::Texts(block), std::vector<UnicodeString>{u"boxed"});
+}
+
+TEST_F(DocxObjects, SectionsPagesAndColumns) {
+  const std::string body =
+      P("one") +
+      "<w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/><w:pgSz w:w=\"15840\" w:h=\"12240\"/>"
+      "<w:cols w:num=\"2\" w:space=\"360\"/></w:sectPr></w:pPr></w:p>" +
+      P("two") + "<w:sectPr><w:pgMar w:top=\"1000\" w:left=\"900\"/></w:sectPr>";
+  ASSERT_EQ(LoadDocx(Package(body)), "");
+  TParagraph* first = FirstTextPar();
+  EXPECT_EQ(first->AGetDef(ZqAT_COLUMNS, 0), 2);
+  EXPECT_EQ(first->AGetDef(ZqAT_COLUMN_X, 0), 360);
+  TParagraph* two = first->NextPar();
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(two->WideText(), u"two");
+  EXPECT_FALSE(two->prop.Contains(paprNewPage));
+  EXPECT_TRUE(two->prop.Contains(paprNewSection));
+  EXPECT_TRUE(doc.Header().Landscape());
+}
+
+}  // namespace

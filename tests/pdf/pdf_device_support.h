@@ -37,7 +37,7 @@ struct TOpenDevice {
   size_t Seen = 0;
 };
 
-inline std::string Hex(std::string_view b) {
+inline std::string HexOf(std::string_view b) {
   static const char* d = "0123456789abcdef";
   std::string s;
   for (unsigned char c : b) {

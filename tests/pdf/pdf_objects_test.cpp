@@ -11,7 +11,7 @@
 #include "pdf/ZqMD5RC4.h"
 #include "tests/pdf/pdf_device_support.h"
 
-using pdf_support::Hex;
+using pdf_support::HexOf;
 using pdf_support::TOpenDevice;
 
 namespace {
@@ -164,7 +164,7 @@ TEST(PdfObjects, ObjectKeysOf40And128BitSecurity) {
     t.Encrypt(c.security);
     TBody o(&t.D, "");
     o.FObjNumber = c.obj;
-    EXPECT_EQ(Hex(o.EncryptStr("Hello, PDF")), c.hex);
+    EXPECT_EQ(HexOf(o.EncryptStr("Hello, PDF")), c.hex);
     EXPECT_EQ(Decrypt(t.D, c.obj, o.EncryptStr("Hello, PDF")), "Hello, PDF");
     o.FDoNotEncrypt = true;
     EXPECT_EQ(o.EncryptStr("Hello, PDF"), "Hello, PDF");
@@ -203,7 +203,7 @@ TEST(PdfObjects, TextStrings) {
   EXPECT_EQ(o.EncryptHex(u""), "<>");
   EXPECT_EQ(o.EncryptHex(u"A\u20ac"), "<feff004120ac>");
   EXPECT_EQ(o.EncryptHexNoFFFE(u"A"), "<0041>");
-  EXPECT_EQ(Hex(o.EncryptStrW(u"A")), "4100");
+  EXPECT_EQ(HexOf(o.EncryptStrW(u"A")), "4100");
 
   t.Encrypt(0);
   EXPECT_EQ(o.EncryptClean(u"abc", false, true),
@@ -213,7 +213,7 @@ TEST(PdfObjects, TextStrings) {
   std::string bytes;
   for (size_t i = 1; i + 1 < hex.size(); i += 2)
     bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  EXPECT_EQ(Hex(Decrypt(t.D, 9, bytes)), "feff0041");
+  EXPECT_EQ(HexOf(Decrypt(t.D, 9, bytes)), "feff0041");
 }
 
 TEST(PdfObjects, LoadFromStreamEndsAfterTheOuterDictionary) {
@@ -283,9 +283,9 @@ TEST(PdfOutput, RawWrites) {
   t.D.RawWriteLN("");
   EXPECT_EQ(t.Take(), "\r\n");
   t.D.RawWriteW(u"AB");
-  EXPECT_EQ(Hex(t.Take()), "00410042");
+  EXPECT_EQ(HexOf(t.Take()), "00410042");
   t.D.RawWrite(u"\u00e9\u20ac");
-  EXPECT_EQ(Hex(t.Take()), "e980");
+  EXPECT_EQ(HexOf(t.Take()), "e980");
   t.D.RawWriteLN(u"x");
   EXPECT_EQ(t.Take(), "x\r\n");
   t.D.RawWriteMediabox(612, 792);

@@ -9,7 +9,7 @@
 #include "pdf/ZqZLib.h"
 #include "tests/pdf/pdf_device_support.h"
 
-using pdf_support::Hex;
+using pdf_support::HexOf;
 using pdf_support::TOpenDevice;
 
 namespace {
@@ -179,7 +179,7 @@ TEST(PdfValues, TextHelpers) {
   };
   for (const auto& [in, want] : names) EXPECT_EQ(EscapeName(in), want);
   EXPECT_EQ(UTF8ToPDFUnicode(""), "");
-  EXPECT_EQ(Hex(UTF8ToPDFUnicode("A\xC3\xA9\xE2\x82\xAC")), "feff004100e920ac");
+  EXPECT_EQ(HexOf(UTF8ToPDFUnicode("A\xC3\xA9\xE2\x82\xAC")), "feff004100e920ac");
 }
 
 // ---- Streams ----
@@ -200,7 +200,7 @@ TEST(PdfStreams, DataWriters) {
   s.Append("");
   s.Append("c");
   s.AppendW(u"A");
-  EXPECT_EQ(Hex(s.Data()), "61e9620d0a634100");
+  EXPECT_EQ(HexOf(s.Data()), "61e9620d0a634100");
   s.WriteStart();
   EXPECT_EQ(s.Data(), "");
 }
@@ -286,7 +286,7 @@ TEST(PdfStreams, CompressionChoice) {
   s.WriteStart();
   s.RawWrite(std::string(10, '\xAA'));
   s.WriteEnd();
-  EXPECT_EQ(Hex(StreamData(t.Out())), "f7aa80");
+  EXPECT_EQ(HexOf(StreamData(t.Out())), "f7aa80");
   EXPECT_NE(t.Out().find("/Filter [/RunLengthDecode]"), std::string::npos);
 }
 
@@ -391,7 +391,7 @@ TEST(PdfFilters, RunLength) {
       EXPECT_EQ(s.FFilters, "/X");
       EXPECT_FALSE(s.IsBinary);
     } else {
-      EXPECT_EQ(Hex(s.Data()), Hex(c.out));
+      EXPECT_EQ(HexOf(s.Data()), HexOf(c.out));
       EXPECT_EQ(s.FFilters, "/RunLengthDecode/X");
       EXPECT_TRUE(s.IsBinary);
       EXPECT_EQ(RunLengthDecode(s.Data()), c.in);
@@ -459,7 +459,7 @@ TEST(PdfFilters, Ascii85DecodesItsOwnOutput) {
     s.SetData(in);
     s.EncodeASCII85();
     s.DecodeASCII85();
-    EXPECT_EQ(Hex(s.Data()), Hex(in));
+    EXPECT_EQ(HexOf(s.Data()), HexOf(in));
   }
   struct Case {
     const char* in;

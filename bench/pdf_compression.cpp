@@ -1,12 +1,17 @@
 // The PDF writer's buffer compression on 100 MB of page content (pieces of
-// 1 MB at the default and the best level), inflating it back, and the RC4
-// and MD5 passes that encrypted documents make over stream data.
+// 1 MB at the default and the best level), inflating it back, the RC4 and
+// MD5 passes that encrypted documents make over stream data, and writing
+// the 100 MB as content stream objects into a file.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "pdf/ZqMD5RC4.h"
+#include "pdf/ZqPDFDev.h"
 #include "pdf/ZqZLib.h"
 
 namespace {
@@ -74,5 +79,45 @@ void BM_MD5AndRC4_100MB(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kPiece * kPieces);
 }
 BENCHMARK(BM_MD5AndRC4_100MB)->Unit(benchmark::kMillisecond);
+
+// 100 content streams of 1 MB through the device into a file: Flate (the
+// size rule picks the default level), optionally encrypted with 128-bit
+// keys, then the cross-reference table.
+void BM_WriteStreams100MB(benchmark::State& state) {
+  const std::string& piece = ContentPiece();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("zq_bench_streams_" + std::to_string(::getpid()) + ".pdf"))
+                               .string();
+  int64_t fileSize = 0;
+  for (auto _ : state) {
+    TZqPDFDevice d;
+    d.FOutStream = new TFileStream(UnicodeString(path.begin(), path.end()), fmCreate);
+    d.FStreamIsOpen = true;
+    d.FXRef[0].push_back("0000000000 65535 f");
+    d.FCompressStreamMethod = zqCompressFlate;
+    TVESKEncryptInfo info(&d);
+    if (state.range(0) != 0) {
+      d.FEncryptInfo = &info;
+      d.FSecurity = 1;
+      for (size_t i = 0; i < 16; ++i) d.FEncryptKey[i] = static_cast<uint8_t>(i * 7 + 1);
+    }
+    d.RawWrite("%PDF-1.4\r\n");
+    for (int i = 0; i < kPieces; ++i) {
+      TZqPDFStream s(&d, kZqStreamContents);
+      s.WriteStart();
+      s.RawWrite(std::string_view(piece));
+      s.WriteEnd();
+    }
+    d.RawWriteLN("xref");
+    d.RawWriteLN("0 " + std::to_string(d.FXRef[0].size()));
+    for (const std::string& e : d.FXRef[0]) d.RawWriteLN(e);
+    fileSize = d.GetSize();
+    d.Finish();
+  }
+  std::filesystem::remove(path);
+  state.SetBytesProcessed(state.iterations() * kPiece * kPieces);
+  state.counters["file_MB"] = static_cast<double>(fileSize) / (1 << 20);
+}
+BENCHMARK(BM_WriteStreams100MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

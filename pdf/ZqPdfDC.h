@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -269,6 +270,19 @@ public:
   static std::string CleanStringW(std::u16string_view s);
   static std::string CleanPChar(const char* p, bool Utf8);
   static void SwapBytePairs(void* buffer, int32_t count);
+
+  // ---- Callbacks of the numbered command interface ----
+  // (sender, parent pointer, code, value, data); for code 1 (an error) the
+  // data is the message as a NUL-terminated UTF-16 text.
+  std::function<void(TZqGenericPSDevice* Sender, void* Parent, int32_t Code, int32_t Value,
+                     const void* Data)>
+      ZqGlobalEvent;
+  void* ParentPtr = nullptr;
+  // (sender, engine number, code, text, value).
+  std::function<void(TZqGenericPSDevice* Sender, int32_t Number, int32_t Code,
+                     const UnicodeString& Text, int32_t Value)>
+      FOnDLLMessage;
+  int32_t FDLLNumber = 0;
 
   // ---- Fields ----
   TVeskColorCommand FFontColor, FPenColor, FFillColor;

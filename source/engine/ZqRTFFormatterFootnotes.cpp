@@ -86,8 +86,9 @@ bool TZqFormatRun::PlaceFootnote(TParagraph* par, int32_t p, int32_t h, int32_t&
   const int32_t lineHeight = std::max(st.line_height, h);
   const bool fits = st.y + lineHeight + prop.footerheight <= newBottom;
   // A line at the top of its rectangle keeps its footnotes: moving it on
-  // would find no more room.
-  const bool canMove = st.line_ref.Y > rect->Y;
+  // would find no more room. Neither can a line move while the page is
+  // being changed.
+  const bool canMove = st.line_ref.Y > rect->Y && !ctx.in_next_page;
   if (!fits && canMove) {
     for (size_t i = 0; i < mark.rect_heights.size(); ++i) {
       page->GetFreeRect(static_cast<int32_t>(i))->maxh = mark.rect_heights[i];

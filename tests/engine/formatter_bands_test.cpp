@@ -147,3 +147,22 @@ TEST(FormatterBandsTest, ALabelThatDoesNotFitGoesToTheNextPage) {
   EXPECT_EQ(lines[0].par, band);
   EXPECT_EQ(lines[0].Y, d.Page(1)->GetFreeRect(0)->Y);
 }
+
+TEST(FormatterBandsTest, ABandWithAPageBreakStartsANewPage) {
+  LayoutDoc d;
+  BandsPage(d, 20);
+  TParagraph* band = Band(d, zqIsReportDataBand, u"first");
+  band->prop.Include(paprNewPage);
+  Child(band, u"child");
+  TParagraph* second = Band(d, zqIsReportDataBand, u"second");
+  second->prop.Include(paprNewPage);
+  Child(second, u"child");
+  d.Layout();
+  ASSERT_EQ(d.Pages(), 2);
+  // The first band is already at the top of the first page.
+  EXPECT_TRUE(d.Page(0)->FStartedWithFF);
+  EXPECT_EQ(PageLines(d.Page(0))[0].par, band);
+  EXPECT_TRUE(d.Page(1)->FStartedWithFF);
+  EXPECT_EQ(d.Page(1)->FStartPar, second);
+  EXPECT_EQ(PageLines(d.Page(1))[0].par, second);
+}

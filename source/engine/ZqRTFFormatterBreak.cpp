@@ -9,6 +9,7 @@
 #include "platform/rtl/types.h"
 #include "source/engine/ZqRTFEngineBasis.h"
 #include "source/engine/ZqRTFFormatterRun.h"
+#include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
@@ -79,7 +80,14 @@ void TZqFormatRun::LayoutEmptyParagraph(TParagraph* par) {
   st.line_width = 0;
   // 6.
   const bool aboveNestedTable = par->prop.Contains(paprIsTable) && par->ChildPar() != nullptr &&
-                                par->ChildPar()->ParagraphType() == zqIsTable;
+                                par->ChildPar()->ParagraphType() == zqIsTable &&
+                                (ctx.options_ex2 & zqfDontHideParAboveNestedTable) == 0;
+  // A hidden paragraph's floating objects still take their places when
+  // asked to.
+  if (hidden && (ctx.options_ex2 & zqfUseFloatingImagesOfHiddenParagraph) != 0 &&
+      HasPositionedObjects(par)) {
+    PlacePositionedObjects(par);
+  }
   if (hidden || aboveNestedTable) {
     st.line_height = 0;
     st.line_base = 0;
@@ -109,6 +117,16 @@ void TZqFormatRun::StartNewLine(TParagraph* par, int32_t p, int32_t charHeight, 
   tab_nowrap = false;
   tab_aligned = false;
   const bool first = st.line_index < 0;
+  line_footnotes.clear();
+  // Text that moved on with its footnote starts on the next rectangle.
+  if (p == footnote_move_pos) {
+    footnote_move_pos = -1;
+    NextRect(false);
+    if (ctx.stop_run) {
+      stop = true;
+      return;
+    }
+  }
   // A line kept back by the orphan rule starts on the next rectangle.
   if (p == st.orphan_pos && !first) {
     st.orphan_pos = -1;
@@ -155,6 +173,8 @@ void TZqFormatRun::StartNewLine(TParagraph* par, int32_t p, int32_t charHeight, 
     }
     DropSpaceBeforeAtTop();
   }
+  // Objects placed for a paragraph whose first line moved on go with it.
+  if (first && placed_page >= 0 && placed_page != prop.pagenr) PlacePositionedObjects(par);
   // A runaway narrow cell stops making lines.
   if (par->prop.Contains(paprIsTable) && prop.area_w < ctx.xres / 2 && st.line_index >= 6 &&
       st.par_chars < 2 * (st.line_index + 1)) {
@@ -270,6 +290,10 @@ void TZqFormatRun::MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32
   }
   TZqTextObj* paintObject = nullptr;
   bool lockWidth = false;
+  // A text box in the line takes the height of its text.
+  if (obj->ObjRef() != nullptr && obj->ObjRef()->GetRTFDataBlock() != nullptr) {
+    LayoutTextBox(par, obj, nullptr);
+  }
   TZqMeasureObjectMode measureMode;
   measureMode.Include(zqMeasureInReformat);
   ctx.engine->MeasureObject(measureMode, par, p, prop.pagenr, st.char_x, st.right_x, prop.YOff,
@@ -285,7 +309,7 @@ void TZqFormatRun::MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32
   // next line instead of shrinking.
   const int32_t lineStart =
       st.line_chars == 0 ? st.char_x : std::min(st.char_x, st.line_text_start);
-  const int32_t roomW = std::max(1, st.wrap_x - lineStart);
+  const int32_t roomW = InlineObjectRoom(std::max(1, st.wrap_x - lineStart), h);
   const int32_t roomH = std::max(1, Rect()->maxh - ctx.min_cell_pad);
   if (w > 0 && h > 0 && (w > roomW || h > roomH) && type != zqobjHorizontalLine) {
     const double scale = std::min(static_cast<double>(roomW) / w, static_cast<double>(roomH) / h);
@@ -375,6 +399,16 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
   st.line_index = -1;
   st.line_chars = 0;
   st.par_chars = 0;
+  line_footnotes.clear();
+  footnote_move_pos = -1;
+  placed_objects.clear();
+  placed_page = -1;
+  if (hasObjects && HasPositionedObjects(par)) {
+    FitPositionedObjects(par);
+    PlacePositionedObjects(par);
+  }
+  // Objects at the start measure their room from where the text starts.
+  LineTextStart();
   par_tab_count = 0;
   tab_nowrap = false;
   bool newLine = true;
@@ -443,8 +477,9 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
         TLine& line = par->Lines[st.line_index];
         line.CharPLen = end - st.line_start_pos;
         st.par_chars -= p - end;
-        // Images of the characters that go to the next line are placed
-        // again there.
+        // Images and footnotes of the characters that go to the next line
+        // are placed again there.
+        TakeBackFootnotes(end);
         while (!line_images.empty() && line_images.back().first >= end) {
           st.page->SetImageRefCount(line_images.back().second);
           line_images.pop_back();
@@ -476,6 +511,40 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
         w = cp[static_cast<size_t>(p)].Width;
       }
     }
+    // A footnote reference stacks its footnote at the page bottom, or
+    // goes on with its footnote (and the text from the line's previous
+    // reference) when both no longer fit.
+    if (hasObjects && !ctx.in_repeat_rows && IsFootnoteRef(par, p)) {
+      int32_t moveFrom = -1;
+      if (!PlaceFootnote(par, p, h, moveFrom)) {
+        if (moveFrom > st.line_start_pos) {
+          TLine& line = par->Lines[st.line_index];
+          line.CharPLen = moveFrom - st.line_start_pos;
+          st.par_chars -= p - moveFrom;
+          while (!line_images.empty() && line_images.back().first >= moveFrom) {
+            st.page->SetImageRefCount(line_images.back().second);
+            line_images.pop_back();
+          }
+          if (st.alignment != 0) AlignLine(st.alignment, moveFrom);
+          lineEnd = moveFrom;
+          footnote_move_pos = moveFrom;
+        } else {
+          DropOpenLine(par);
+          ctx.block->FCurrentFormatPar = par;
+          ctx.block->FCurrentFormatPosInPar = moveFrom;
+          NextRect(false);
+          if (ctx.stop_run) {
+            stoppedEarly = true;
+            break;
+          }
+          if (st.line_index < 0) DropSpaceBeforeAtTop();
+          if (level == 0 && moveFrom == 0 && st.page->LineCount() == 0) st.page->FStartPar = par;
+        }
+        p = moveFrom;
+        newLine = true;
+        continue;
+      }
+    }
     // 9. Add the character.
     TZqCharPos& pos = cp[static_cast<size_t>(p)];
     pos.xoff = st.line_chars == 0 ? 0 : ToWord(lastWidth);
@@ -497,10 +566,13 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
     lineEnd = p + 1;
     // 6. Break opportunities after this character.
     bool opportunity = false;
-    if (c == u' ') {
+    if (c == u' ' && !(hasObjects && IsFootnoteRef(par, p + 1))) {
+      // A blank before a footnote reference binds it to the word before.
       opportunity = true;
       st.break_kind = kBreakBlank;
       pending_hyphen = w;
+    } else if (c == u' ') {
+      // No break chance here.
     } else if (c == 9) {
       // A tab is a break chance when no text follows it on the line.
       const char16_t next = p + 1 < n ? text[p + 1] : 0;

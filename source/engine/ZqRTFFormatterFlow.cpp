@@ -54,6 +54,8 @@ void TZqFormatRun::Reload() {
   st.page = ctx.block->GetPages(prop.pagenr);
   TZqVirtPagePrintRect* rect = Rect();
   st.y = rect->Y + prop.YOff;
+  // Text keeps a gap to the footnote areas stacked on its page.
+  ctx.footnote_gap = st.page->BottomLineCount() > 0 ? ctx.yres / 20 : 0;
   st.bottom = rect->Y + rect->maxh - ctx.footnote_gap;
   st.area_w = prop.area_w;
 }
@@ -121,10 +123,9 @@ void TZqFormatRun::Execute(TParagraph* startPar) {
       FormatTable(par);
     } else if (type == zqIsTextBoxPar && par->Hidden()) {
       // Passed over; the position stays.
+    } else if (IsReportKind(type) && (ctx.options_ex2 & zqfXMLOutlineMode) == 0) {
+      LayoutBand(par);
     } else {
-      // Report groups and bands are laid out as plain paragraphs with
-      // their children until their own layout is built.
-      (void)IsReportKind(type);
       if (!StandardParagraph(par, firstStandard)) break;
       // A following standard paragraph goes on with its own measures; the
       // other kinds pass the whole head again.
@@ -486,6 +487,7 @@ void TZqFormatRun::ClearPagesAfter(int32_t pagenr) {
     if (page == nullptr) continue;
     page->SetLineCount(0);
     page->SetImageRefCount(0);
+    ClearPageFrames(page);
     page->FStartPar = nullptr;
     page->FLastTextPar = nullptr;
     page->FStartedWithFF = false;
@@ -517,7 +519,7 @@ void TZqFormatRun::Rollback(bool full) {
     TZqVirtPage* page = ctx.block->GetPages(current);
     page->SetLineCount(0);
     page->SetImageRefCount(0);
-    page->SetBottomLineCount(0);
+    ClearPageFrames(page);
     page->FLastPrintedYPos = 0;
     prop = snap.prop;
     prop.pagenr = current;

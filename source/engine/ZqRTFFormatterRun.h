@@ -13,7 +13,9 @@
 #include "source/model/ZqVirtPage.h"
 
 class TParagraph;
+class TZqTextObj;
 class TZqTextStyle;
+class TZqVirtPageImage;
 struct TZqVirtPagePrintRect;
 
 // What a rolled-back attempt goes back to.
@@ -248,4 +250,65 @@ public:
   // whose cells took their widths from autosizing.
   bool table_keep = false;
   const TParagraph* autosized_table = nullptr;
+
+  // ------------------------------------ footnotes and report bands
+  // (ZqRTFFormatterFootnotes.cpp)
+  // True for a footnote reference at p.
+  static bool IsFootnoteRef(TParagraph* par, int32_t p);
+  // Numbers the footnote of the reference at p, about to join the open
+  // line with height h, and stacks its area at the page bottom. Answers
+  // false when the line and its footnotes do not fit: moveFrom receives
+  // where the text that goes on starts (after the line's last earlier
+  // reference, else the line's start).
+  bool PlaceFootnote(TParagraph* par, int32_t p, int32_t h, int32_t& moveFrom);
+  // Takes the footnote areas of the open line's references at or behind
+  // pos off the page again.
+  void TakeBackFootnotes(int32_t pos);
+  // Drops the open line of par as if it had never been opened, with its
+  // footnotes and inline images.
+  void DropOpenLine(TParagraph* par);
+  // The footnote gap and bottom of the current page from its stacked
+  // footnote areas.
+  void FootnoteBottom();
+  // Takes every footnote area and text box frame off a page that is
+  // emptied, giving the rectangles their room back.
+  static void ClearPageFrames(TZqVirtPage* page);
+  // A report band: its label line, its children, a group's end line.
+  void LayoutBand(TParagraph* band);
+  void AddBandLine(TParagraph* band, uint32_t flags, int32_t height, bool label);
+
+  struct TFootnoteMark {
+    int32_t pos = 0;
+    int32_t bottom_count = 0;
+    int32_t counter = 0;
+    std::vector<int32_t> rect_heights;
+  };
+  // Footnotes of the open line, in order.
+  std::vector<TFootnoteMark> line_footnotes;
+  // A line that starts here goes to the next rectangle first: its text
+  // moved on with its footnote.
+  int32_t footnote_move_pos = -1;
+
+  // ------------------------------------ positioned objects and text boxes
+  // (ZqRTFFormatterObjects.cpp)
+  // True when par holds an object placed beside or behind the text or a
+  // text box.
+  bool HasPositionedObjects(TParagraph* par) const;
+  // Before the first line: moves on when a paragraph-relative object does
+  // not fit below the current position.
+  void FitPositionedObjects(TParagraph* par);
+  // Places the paragraph's positioned objects and text boxes on the
+  // current page.
+  void PlacePositionedObjects(TParagraph* par);
+  // Takes the objects placed for the running paragraph off their page.
+  void UnplacePositionedObjects();
+  // Lays out the text of a text box and fixes its height; image may be
+  // nil for a box in the line.
+  void LayoutTextBox(TParagraph* par, TZqTextObj* obj, TZqVirtPageImage* image);
+  // The width an inline object may take: the page width in a header or
+  // footer for full-width images, else room.
+  int32_t InlineObjectRoom(int32_t room, int32_t objectHeight) const;
+
+  std::vector<TZqTextObj*> placed_objects;
+  int32_t placed_page = -1;
 };

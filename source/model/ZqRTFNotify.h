@@ -138,7 +138,8 @@ using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, 63>;
 enum TZqEditOptionsEx2Item : uint8_t {
   zqClearSelectionDontRemoveParAttr,  // deleting everything keeps the attributes
   zqOnlySelectInSameCell,             // a selection stays in the cell it started in
-  zqDeleteAtEOFRemovesSpaceAfter      // Delete at the end of the text drops its space after
+  zqDeleteAtEOFRemovesSpaceAfter,     // Delete at the end of the text drops its space after
+  zqAlwaysLockTextBoxHeight           // text boxes keep their own height in the layout
 };
 using TZqEditOptionsEx2 = TSet<TZqEditOptionsEx2Item, 63>;
 

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/strutils.h"
+#include "source/model/ZqOTextBox.h"
 #include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqTextObj.h"
 #include "source/model/ZqVirtPage.h"
 #include "tests/engine/formatter_test_support.h"
 
@@ -28,12 +31,15 @@ struct SpeedLine {
 
 struct SpeedPage {
   std::vector<SpeedLine> lines;
+  // Footnote areas and text box frames (Y, h), placed images (x, y, w, h).
+  std::vector<int32_t> frames;
+  std::vector<int32_t> images;
   TParagraph* start = nullptr;
   TParagraph* lastText = nullptr;
   int32_t printedY = 0;
   int32_t number = 0;
   bool operator==(const SpeedPage& o) const {
-    return lines == o.lines && start == o.start && lastText == o.lastText &&
+    return lines == o.lines && frames == o.frames && images == o.images && start == o.start && lastText == o.lastText &&
            printedY == o.printedY && number == o.number;
   }
 };
@@ -46,6 +52,8 @@ struct SpeedPar {
 struct SpeedLayout {
   std::vector<SpeedPage> pages;
   std::vector<SpeedPar> pars;
+  // The footnote numbers, in text order.
+  std::vector<int32_t> notes;
 };
 
 SpeedLayout SpeedCapture(LayoutDoc& d) {
@@ -55,6 +63,14 @@ SpeedLayout SpeedCapture(LayoutDoc& d) {
     SpeedPage p;
     TZqVirtPageImageLineRef ref;
     for (int32_t k = 0; page->GetLine(k, ref); ++k) p.lines.push_back({ref});
+    TZqVirtPageRTFDataFrame_Record frame;
+    for (int32_t k = 0; page->GetRTFData(k, frame); ++k) {
+      p.frames.insert(p.frames.end(), {frame.Y, frame.h});
+    }
+    for (int32_t k = 0; k < page->ImageRefCount(); ++k) {
+      const TZqVirtPageImage* image = page->GetImageRef(k);
+      p.images.insert(p.images.end(), {image->x, image->y, image->w, image->h});
+    }
     p.start = page->FStartPar;
     p.lastText = page->FLastTextPar;
     p.printedY = page->FLastPrintedYPos;
@@ -69,8 +85,24 @@ SpeedLayout SpeedCapture(LayoutDoc& d) {
                                        line.Height, line.RectWidth});
     }
     out.pars.push_back(p);
+    for (int32_t i = 0; i < par->CharCount; ++i) {
+      const TZqTextObj* obj = par->IsCharObject(i) ? par->GetObjectRef(i) : nullptr;
+      if (obj != nullptr && obj->ObjType() == zqobjFootnote) out.notes.push_back(obj->CParam());
+    }
   }
   return out;
+}
+
+// Footnote references, text boxes and the documents' counters for names.
+int32_t SpeedNoteCount(LayoutDoc& d) {
+  int32_t count = 0;
+  for (TParagraph* par = d.body->_FFirstPar(); par != nullptr; par = par->Next()) {
+    for (int32_t i = 0; i < par->CharCount; ++i) {
+      const TZqTextObj* obj = par->IsCharObject(i) ? par->GetObjectRef(i) : nullptr;
+      count += obj != nullptr && obj->ObjType() == zqobjFootnote ? 1 : 0;
+    }
+  }
+  return count;
 }
 
 // The page on which a paragraph's first line lies.
@@ -91,6 +123,34 @@ std::u16string SpeedRandomText(std::mt19937& rng, int32_t length) {
     if (b == 1 && letter(rng) == 0) text.back() = u'\t';
   }
   return text;
+}
+
+// A footnote of one to three lines at a random place of par.
+void SpeedAddNote(LayoutDoc& d, std::mt19937& rng, TParagraph* par, int32_t& names) {
+  const UnicodeString name = u"FOOT_" + IntToStr(++names);
+  TZqRTFDataBlock* note = d.doc.Get(zqIsFootnote, zqraOnAllPages, name);
+  note->FirstPar()->Insert(0, SpeedRandomText(rng, 1 + static_cast<int32_t>(rng() % 50)), 0);
+  note->FirstPar()->prop.Include(paprMustInit);
+  const int32_t at = static_cast<int32_t>(rng() % static_cast<uint32_t>(par->CharCount + 1));
+  TZqTextObj* ref = par->InsertNewObject(at, zqobjFootnote, false, false, 0);
+  ref->SetName(name);
+}
+
+// A text box anchored at the start of par, one to three lines of text.
+void SpeedAddTextBox(LayoutDoc& d, std::mt19937& rng, TParagraph* par, int32_t& names) {
+  const UnicodeString name = u"BOX_" + IntToStr(++names);
+  TZqRTFDataBlock* block = d.doc.Append(zqIsOwnerSelected, zqraNamed, name);
+  block->FirstPar()->Insert(0, SpeedRandomText(rng, 1 + static_cast<int32_t>(rng() % 25)), 0);
+  block->FirstPar()->prop.Include(paprMustInit);
+  auto box = std::make_unique<TZqORTFTextBox>(&d.doc);
+  box->Setobjname(name);
+  TZqTextObj* obj = par->InsertNewObject(0, zqobjImage, false, false, 0);
+  obj->SetObjRef(box.release());
+  TZqTextObjModes mode;
+  mode.Include(zqobjRelativeToParagraph);
+  obj->SetMode(mode);
+  obj->SetWidth(1500);
+  obj->SetHeight(300);
 }
 
 void SpeedBuildDocument(LayoutDoc& d, std::mt19937& rng) {
@@ -124,6 +184,15 @@ void SpeedBuildDocument(LayoutDoc& d, std::mt19937& rng) {
     if (percent(rng) < 10) par->ASet(ZqAT_SpaceAfter, 90);
     if (percent(rng) < 10) par->ASet(ZqAT_Alignment, percent(rng) % 4);
     if (percent(rng) < 5) par->ASet(ZqAT_LineHeight, 150);
+    if (percent(rng) < 12) {
+      static int32_t names = 0;
+      SpeedAddNote(d, rng, par, names);
+      if (percent(rng) < 40) SpeedAddNote(d, rng, par, names);
+    }
+    if (percent(rng) < 5) {
+      static int32_t boxes = 0;
+      SpeedAddTextBox(d, rng, par, boxes);
+    }
     if (percent(rng) < 8) {
       // A table of a header row and a few rows of two cells, one of them
       // of several lines.
@@ -239,15 +308,20 @@ TEST(FormatterSpeedPropertyTest, SpeedReformatFromTheEditedPageEqualsAFullLayout
   int32_t speedRuns = 0;
   // Edits after which the document has two or more pages fewer.
   int32_t bigDrops = 0;
+  int32_t withNotes = 0;
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     std::mt19937 rng(seed);
     LayoutDoc d;
     SpeedBuildDocument(d, rng);
     d.Layout();
     const int32_t pagesBefore = d.Pages();
+    const int32_t notesBefore = SpeedNoteCount(d);
     std::string what;
     // The edited paragraph's page, as the old layout shows it.
     TParagraph* edited = SpeedRandomEdit(d, rng, what);
+    // A speed reformat reads footnote numbers from their references: after
+    // a reference went, the numbers behind it wait for a full layout.
+    const bool notesKept = SpeedNoteCount(d) == notesBefore;
     const int32_t fromPage = SpeedFirstPage(d, edited);
     d.body->Reformat(fromPage, d.Pages(), nullptr, nullptr);
     if (d.doc.LastReformatWasSpeedReformat) ++speedRuns;
@@ -270,7 +344,12 @@ TEST(FormatterSpeedPropertyTest, SpeedReformatFromTheEditedPageEqualsAFullLayout
     for (size_t i = 0; i < full.pars.size(); ++i) {
       ASSERT_TRUE(speed.pars[i] == full.pars[i]) << "paragraph " << i;
     }
+    if (notesKept) {
+      ASSERT_EQ(speed.notes, full.notes);
+    }
+    if (!full.notes.empty()) ++withNotes;
   }
+  EXPECT_GT(withNotes, 100);
   // Most edits keep the page count, so most runs stay speed reformats.
   EXPECT_GT(speedRuns, 30);
   EXPECT_GT(bigDrops, 0);

@@ -471,10 +471,7 @@ void TZqFormatRun::TakeSnapshot(TParagraph* par) {
   st.keep_snapshot.line_count = st.page->LineCount();
   st.keep_snapshot.image_count = st.page->ImageRefCount();
   st.keep_snapshot.bottom_count = st.page->BottomLineCount();
-  st.keep_snapshot.rect_heights.clear();
-  for (int32_t i = 0; i < st.page->FreeRectCount(); ++i) {
-    st.keep_snapshot.rect_heights.push_back(st.page->GetFreeRect(i)->maxh);
-  }
+  st.keep_snapshot.rect_heights = FreeRectHeights(st.page);
   st.keep_snapshot.footnote_counter = ctx.footnote_counter;
   st.keep_snapshot.start_line_nr = prop.StartLineNr;
   snap_page_counter = ctx.page_counter;
@@ -503,10 +500,7 @@ void TZqFormatRun::Rollback(bool full) {
   snapPage->SetImageRefCount(snap.image_count);
   // Footnote areas stacked during the attempt go with it.
   snapPage->SetBottomLineCount(snap.bottom_count);
-  for (size_t i = 0;
-       i < snap.rect_heights.size() && static_cast<int32_t>(i) < snapPage->FreeRectCount(); ++i) {
-    snapPage->GetFreeRect(static_cast<int32_t>(i))->maxh = snap.rect_heights[i];
-  }
+  RestoreFreeRectHeights(snapPage, snap.rect_heights);
   ctx.footnote_counter = snap.footnote_counter;
   if (snapPage->FStartPar == par && !full) snapPage->FStartPar = nullptr;
   if (full) {

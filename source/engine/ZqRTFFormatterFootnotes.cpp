@@ -55,9 +55,7 @@ bool TZqFormatRun::PlaceFootnote(TParagraph* par, int32_t p, int32_t h, int32_t&
   mark.pos = p;
   mark.bottom_count = page->BottomLineCount();
   mark.counter = ctx.footnote_counter;
-  for (int32_t i = 0; i < page->FreeRectCount(); ++i) {
-    mark.rect_heights.push_back(page->GetFreeRect(i)->maxh);
-  }
+  mark.rect_heights = FreeRectHeights(page);
   // Numbering: a speed reformat reads the numbers the full layout gave;
   // a reference that has none yet is counted.
   if (ctx.speed && obj->CParam() > 0) {
@@ -90,9 +88,7 @@ bool TZqFormatRun::PlaceFootnote(TParagraph* par, int32_t p, int32_t h, int32_t&
   // being changed.
   const bool canMove = st.line_ref.Y > rect->Y && !ctx.in_next_page;
   if (!fits && canMove) {
-    for (size_t i = 0; i < mark.rect_heights.size(); ++i) {
-      page->GetFreeRect(static_cast<int32_t>(i))->maxh = mark.rect_heights[i];
-    }
+    RestoreFreeRectHeights(page, mark.rect_heights);
     ctx.footnote_counter = mark.counter;
     moveFrom = st.line_start_pos;
     for (const TFootnoteMark& earlier : line_footnotes) moveFrom = earlier.pos + 1;
@@ -102,9 +98,7 @@ bool TZqFormatRun::PlaceFootnote(TParagraph* par, int32_t p, int32_t h, int32_t&
     page->InsertAtBottom(frame);
   } else {
     // No footnote text: the number counts, the page keeps its room.
-    for (size_t i = 0; i < mark.rect_heights.size(); ++i) {
-      page->GetFreeRect(static_cast<int32_t>(i))->maxh = mark.rect_heights[i];
-    }
+    RestoreFreeRectHeights(page, mark.rect_heights);
   }
   line_footnotes.push_back(std::move(mark));
   FootnoteBottom();
@@ -116,11 +110,7 @@ void TZqFormatRun::TakeBackFootnotes(int32_t pos) {
   while (!line_footnotes.empty() && line_footnotes.back().pos >= pos) {
     const TFootnoteMark& mark = line_footnotes.back();
     st.page->SetBottomLineCount(mark.bottom_count);
-    for (size_t i = 0; i < mark.rect_heights.size(); ++i) {
-      if (static_cast<int32_t>(i) < st.page->FreeRectCount()) {
-        st.page->GetFreeRect(static_cast<int32_t>(i))->maxh = mark.rect_heights[i];
-      }
-    }
+    RestoreFreeRectHeights(st.page, mark.rect_heights);
     ctx.footnote_counter = mark.counter;
     line_footnotes.pop_back();
     changed = true;
@@ -149,6 +139,18 @@ void TZqFormatRun::DropOpenLine(TParagraph* par) {
   st.line_width = 0;
   st.line_chars = 0;
   st.line_force = false;
+}
+
+std::vector<int32_t> TZqFormatRun::FreeRectHeights(TZqVirtPage* page) {
+  std::vector<int32_t> heights;
+  for (int32_t i = 0; i < page->FreeRectCount(); ++i) heights.push_back(page->GetFreeRect(i)->maxh);
+  return heights;
+}
+
+void TZqFormatRun::RestoreFreeRectHeights(TZqVirtPage* page, const std::vector<int32_t>& heights) {
+  for (size_t i = 0; i < heights.size() && static_cast<int32_t>(i) < page->FreeRectCount(); ++i) {
+    page->GetFreeRect(static_cast<int32_t>(i))->maxh = heights[i];
+  }
 }
 
 void TZqFormatRun::ClearPageFrames(TZqVirtPage* page) {

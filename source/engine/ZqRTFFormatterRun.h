@@ -273,6 +273,10 @@ public:
   // Takes every footnote area and text box frame off a page that is
   // emptied, giving the rectangles their room back.
   static void ClearPageFrames(TZqVirtPage* page);
+  // The heights of a page's free rectangles, and setting them back: the
+  // room footnote areas took during an attempt that is undone.
+  static std::vector<int32_t> FreeRectHeights(TZqVirtPage* page);
+  static void RestoreFreeRectHeights(TZqVirtPage* page, const std::vector<int32_t>& heights);
   // A report band: its label line, its children, a group's end line.
   void LayoutBand(TParagraph* band);
   void AddBandLine(TParagraph* band, uint32_t flags, int32_t height, bool label);

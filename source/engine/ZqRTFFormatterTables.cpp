@@ -323,6 +323,7 @@ void TZqFormatRun::LayoutRowOnPage(TParagraph* row, const std::vector<TParagraph
   const int32_t lines = page->LineCount();
   const int32_t images = page->ImageRefCount();
   const int32_t bottoms = page->BottomLineCount();
+  const std::vector<int32_t> rectHeights = FreeRectHeights(page);
   const int32_t footnotes = ctx.footnote_counter;
   const std::vector<TBorderBoxStack> boxState = ctx.box_stack;
   const bool atTop = prop.YOff <= 2;
@@ -353,11 +354,12 @@ void TZqFormatRun::LayoutRowOnPage(TParagraph* row, const std::vector<TParagraph
     if (later == nullptr) continue;
     later->SetLineCount(0);
     later->SetImageRefCount(0);
-    later->SetBottomLineCount(0);
+    ClearPageFrames(later);
   }
   page->SetLineCount(lines);
   page->SetImageRefCount(images);
   page->SetBottomLineCount(bottoms);
+  RestoreFreeRectHeights(page, rectHeights);
   ctx.footnote_counter = footnotes;
   ctx.box_stack = boxState;
   ForgetSplitPagesAfter(before.pagenr);
@@ -432,6 +434,7 @@ int32_t TZqFormatRun::MeasureRows(const std::vector<TParagraph*>& rows) {
   const int32_t lines = page->LineCount();
   const int32_t images = page->ImageRefCount();
   const int32_t bottoms = page->BottomLineCount();
+  const std::vector<int32_t> rectHeights = FreeRectHeights(page);
   const int32_t footnotes = ctx.footnote_counter;
   const bool saved = ctx.in_repeat_rows;
   ctx.in_repeat_rows = true;
@@ -446,10 +449,12 @@ int32_t TZqFormatRun::MeasureRows(const std::vector<TParagraph*>& rows) {
     if (later == nullptr) continue;
     later->SetLineCount(0);
     later->SetImageRefCount(0);
+    ClearPageFrames(later);
   }
   page->SetLineCount(lines);
   page->SetImageRefCount(images);
   page->SetBottomLineCount(bottoms);
+  RestoreFreeRectHeights(page, rectHeights);
   ctx.footnote_counter = footnotes;
   prop = before;
   Reload();

@@ -2,6 +2,7 @@
 // character, 96 pixels per inch: 15 twips a pixel).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -244,4 +245,36 @@ TEST(FormatterFootnotesTest, ASpeedReformatReadsTheNumbersFromTheReferences) {
   EXPECT_EQ(ref->CParam(), 7);
   d.Layout();
   EXPECT_EQ(ref->CParam(), 2);
+}
+
+// A kept row that moves to the next page takes its footnotes along: the old
+// page gets back the room the notes took.
+TEST(FormatterFootnotesTest, AMovedTableRowGivesItsFootnoteRoomBack) {
+  int32_t roomWithout = 0;
+  for (const bool withNote : {false, true}) {
+    SCOPED_TRACE(withNote ? "with a footnote" : "without");
+    LayoutDoc d;
+    NotesPage(d, 20, 10);
+    TParagraph* first = d.Add(u"1\n2\n3\n4\n5\n6");
+    TParagraph* table = TParagraph::CreateTable(first);
+    std::unique_ptr<TZqTableRowStyle> style = table->CreateRow(nullptr, true);
+    style->InputCell()->Insert(0, u"a\nb\nc\nd\ne\nf", 0);
+    TParagraph* row = table->EndRow(std::move(style));
+    row->ASet(ZqAT_ParKeep, 1);
+    TParagraph* cell = row->ChildPar();
+    cell->prop.Include(paprMustInit);
+    TZqTextObj* ref = withNote ? AddNote(d, cell, 1, u"note") : nullptr;
+    d.Layout();
+    ASSERT_GE(d.Pages(), 2);
+    EXPECT_EQ(LinePage(d, cell, 0), 1);
+    EXPECT_TRUE(NoteAreas(d.Page(0)).empty());
+    EXPECT_EQ(d.Page(0)->BottomLineCount(), 0);
+    if (withNote) {
+      EXPECT_EQ(ref->CParam(), 1);
+      EXPECT_EQ(NoteAreas(d.Page(1)).size(), 1u);
+      EXPECT_EQ(d.Page(0)->GetFreeRect(0)->maxh, roomWithout);
+    } else {
+      roomWithout = d.Page(0)->GetFreeRect(0)->maxh;
+    }
+  }
 }

@@ -211,6 +211,15 @@ TEST_F(ExDocument, OnlyTheMarkBeforeAFootnoteGoes) {
     ASSERT_EQ(objects.size(), 1u) << c.rtf;
     EXPECT_EQ(objects[0]->ObjType(), zqobjFootnote) << c.rtf;
     EXPECT_EQ(objects[0]->CParam(), c.cparam) << c.rtf;
+    // The reference is not raised text: the writer raises its mark itself.
+    const int32_t at = p0->PositionOfObject(objects[0]);
+    ASSERT_GT(at, 0) << c.rtf;
+    EXPECT_FALSE(back.StyleOn(p0, at, afsSuper)) << c.rtf;
+    TMemoryStream out;
+    ASSERT_TRUE(back.doc.SaveToStream(out, u"RTF"));
+    const std::string written = formats_test::StreamBytes(out);
+    EXPECT_NE(written.find("{\\super\\chftn{\\footnote"), std::string::npos) << c.rtf;
+    EXPECT_EQ(written.find("\\super1{\\super\\chftn"), std::string::npos) << written;
     const auto blocks = back.Blocks(zqIsFootnote);
     ASSERT_EQ(blocks.size(), 1u) << c.rtf;
     EXPECT_EQ(TextOf(blocks[0]->_FFirstPar()).find("note") != std::string::npos, true) << c.rtf;
@@ -273,6 +282,8 @@ TEST_F(ExDocument, TextBoxesRoundTripWithTheirBlockAndDrawing) {
   EXPECT_EQ(txt->Width(), 2400);
   EXPECT_EQ(txt->Height(), 1200);
   EXPECT_TRUE(txt->Mode().Contains(zqobjRelativeToParagraph));
+  EXPECT_EQ(txt->RelX(), 300);
+  EXPECT_EQ(txt->RelY(), 200);
   EXPECT_EQ(box->GetShapeParamValue(u"fLine", u""), u"1");
   EXPECT_EQ(box->GetShapeParamValue(u"shapeType", u""), u"2");
   EXPECT_EQ(box->GetShapeParamValue(u"fillColor", u""), u"65280");

@@ -204,11 +204,16 @@ void TZqRTFReaderEx::ReadProperty(int32_t ActionID, int32_t Value, bool SectionD
       if (d == rdsShprslt || FStack->FIgnoreNextImg) FStack->FDestination = rdsSkip;
       return;
     case 45:
-      if (d != rdsNorm || FReadingStyle != nullptr) break;
+      if ((d != rdsNorm && d != rdsField && d != rdsFormattedText) || FReadingStyle != nullptr) {
+        break;
+      }
       if (FWorkRTFData != nullptr && FWorkRTFData->Kind() == zqIsFootnote) {
-        // The footnote's own number.
+        // The footnote's own number; a footnote that follows at once takes
+        // it as its mark.
         PrepareForObject();
         AppendTextObject(zqobjTextObject, u"SYMBOL", false, false, u"FOOTNR");
+        FMarkPar = FCurrentParagraph;
+        FMarkPos = FCurrentParagraph != nullptr ? FCurrentParagraph->CharCount - 1 : -1;
         return;
       }
       // A placeholder for the number, which the footnote that follows takes.
@@ -236,7 +241,9 @@ bool TZqRTFReaderEx::InShapeGroup() const {
 void TZqRTFReaderEx::ReadDestination(int32_t ActionID, int32_t Value) {
   if (!FStack->AllIgnore) {
     const TZqRDS d = FStack->FDestination;
-    if (ActionID == 27 && d == rdsNorm && StartFootnoteBlock()) return;
+    // Destinations whose text goes into paragraphs.
+    const bool text = d == rdsNorm || d == rdsField || d == rdsFormattedText;
+    if (ActionID == 27 && text && StartFootnoteBlock()) return;
     // The properties of a picture: read for a horizontal rule.
     if (ActionID == 7 && d == rdsPicture && FPicPropGroup == nullptr) {
       FPicPropGroup = FStack;
@@ -244,7 +251,7 @@ void TZqRTFReaderEx::ReadDestination(int32_t ActionID, int32_t Value) {
       return;
     }
     // The text of a shape, inside its instructions or after them.
-    if (ActionID == 62 && (d == rdsNorm || d == rdsShpinst) && InShapeGroup() && StartTextBox()) {
+    if (ActionID == 62 && (text || d == rdsShpinst) && InShapeGroup() && StartTextBox()) {
       return;
     }
   }
@@ -257,7 +264,18 @@ char16_t TZqRTFReaderEx::RemoveFootnoteMark(TParagraph* par) {
   FMarkPar = nullptr;
   FMarkPos = -1;
   const int32_t n = par->CharCount;
-  if (n == 0 || par->IsCharObject(n - 1)) return 0;
+  if (n == 0) return 0;
+  if (par->IsCharObject(n - 1)) {
+    // The number object of \chftn inside a footnote, right before a
+    // footnote of its own.
+    const TZqTextObj* last = par->GetObjectRef(n - 1);
+    if (placeholder && markPos == n - 1 && last != nullptr &&
+        last->ObjType() == zqobjTextObject && last->Name() == u"SYMBOL" &&
+        last->Source() == u"FOOTNR") {
+      par->DeleteChar(n - 1);
+    }
+    return 0;
+  }
   if (placeholder && markPos == n - 1 && par->CharItem[static_cast<size_t>(n - 1)] == u'?') {
     par->DeleteChar(n - 1);
     return 0;
@@ -297,6 +315,15 @@ bool TZqRTFReaderEx::StartFootnoteBlock() {
   TZqTextObj* obj = AppendTextObject(zqobjFootnote, name, false, false, UnicodeString());
   if (obj == nullptr) return false;
   if (first != 0) obj->SetCParam(first);
+  // The reference takes the attributes of the text it follows, not those
+  // of its raised mark: the writer raises the mark itself, and a raised
+  // reference would be written as raised text before the footnote group.
+  const int32_t at = par->CharCount - 1;
+  if (at > 0 && static_cast<size_t>(at) < par->CharAttr.size()) {
+    const uint32_t before = par->CharAttr[static_cast<size_t>(at - 1)] & 0xFFFFFFu;
+    uint32_t& mine = par->CharAttr[static_cast<size_t>(at)];
+    mine = (mine & ~0xFFFFFFu) | before;
+  }
   TZqRTFDataBlock* block = FRTFDataCollection->Append(zqIsFootnote, zqraOnAllPages, name);
   if (block == nullptr) {
     FStack->FDestination = rdsSkip;

@@ -226,6 +226,24 @@ TEST_F(ExDocument, OnlyTheMarkBeforeAFootnoteGoes) {
   }
 }
 
+// A footnote inside a footnote: the number object of the \chftn before it
+// is its mark, not text of the outer note.
+TEST_F(ExDocument, AFootnoteInsideAFootnoteTakesItsMark) {
+  Reloaded back(
+      "{\\rtf1\\ansi\\pard a{\\super\\chftn{\\footnote\\pard\\plain{\\super\\chftn} outer"
+      "{\\super\\chftn{\\footnote\\pard\\plain{\\super\\chftn} inner}} done}} b\\par}");
+  const auto blocks = back.Blocks(zqIsFootnote);
+  ASSERT_EQ(blocks.size(), 2u);
+  TParagraph* outer = blocks[0]->_FFirstPar();
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(TextOf(outer), " outer done");
+  const auto objects = ObjectsOf(outer);
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0]->Source(), u"FOOTNR");
+  EXPECT_EQ(objects[1]->ObjType(), zqobjFootnote);
+  EXPECT_EQ(TextOf(blocks[1]->_FFirstPar()), " inner");
+}
+
 // A typed number at the start of a footnote becomes its number object.
 TEST_F(ExDocument, TypedNumberInAFootnoteBecomesTheNumber) {
   struct Case {

@@ -191,6 +191,8 @@ void TZqRTFWriterEx::WriteSubText(TZqRTFDataBlock* block) {
 
   rtfdataobj = block;
   FRTFData = block;
+  // The sub-text is no part of a table the text around may be in.
+  FATableLevel = 0;
   SaveRange();
   FNeedSpace = true;
   FNeedPlain = true;

@@ -6,17 +6,20 @@
 #include "source/formats/docx/ZqIoUtilDOCX.h"
 #include "source/formats/docx/ZqIoZIPDOCX.h"
 #include "source/formats/html/ZqIOHTML.h"
+#include "source/formats/rtf/ZqIORTFPremium.h"
 #include "source/formats/rtf/ZqRTFReader.h"
 #include "source/formats/rtf/ZqRTFWriter.h"
 #include "source/formats/text/ZqIOANSI.h"
 #include "source/formats/text/ZqIOUNICODE.h"
 
 // Format units in registry order. The plain-text units unregister nothing
-// at shut-down; the RTF units take their reader and writer back out.
+// at shut-down; the RTF units take their reader and writer back out. The
+// extended RTF unit replaces the plain RTF pair with its own.
 void RegisterFormatsUnits() {
   RegisterUnit({"ZqIOANSI", ZqIOANSIStartup, nullptr});
   RegisterUnit({"ZqIOReadRTF", ZqIOReadRTFStartup, ZqIOReadRTFShutdown});
   RegisterUnit({"ZqIOWriteRTF", ZqIOWriteRTFStartup, ZqIOWriteRTFShutdown});
+  RegisterUnit({"ZqIORTFPremium", ZqIORTFPremiumStartup, ZqIORTFPremiumShutdown});
   RegisterUnit({"ZqIOUNICODE", ZqIOUNICODEStartup, nullptr});
   RegisterUnit({"ZqIOCSS", ZqIOCSSStartup, ZqIOCSSShutdown});
   RegisterUnit({"ZqIOHTML", ZqIOHTMLStartup, ZqIOHTMLShutdown});

@@ -168,8 +168,8 @@ void TZqORTFTextBox::SetAsString(const AnsiString& Text) {
   contents.SetAsString(Text);
 }
 
-void TZqORTFTextBox::ApplyDoParams(int32_t dplinew) {
-  if (dplinew > 0 && GetShapeParamValue(u"fline", u"").empty()) {
+void TZqORTFTextBox::ApplyDoParams(const TZqRTFDoProp& DoParams) {
+  if (DoParams.dplinew > 0 && GetShapeParamValue(u"fline", u"").empty()) {
     SetShapeParamValue(u"fLine", u"1");
     SetShapeParamValue(u"shapeType", u"1");
   }

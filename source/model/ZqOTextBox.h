@@ -5,8 +5,22 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 
 #include "source/model/ZqObject.h"
+
+// The parameters of an old drawing object ("\\dp..." words of RTF): position
+// and size in twips, the fill's foreground and background colours and
+// pattern, and the outline's width and colour.
+struct TZqRTFDoProp {
+  int32_t x = 0, y = 0;
+  int32_t width = 0, height = 0;
+  int32_t fillfg_r = 0, fillfg_g = 0, fillfg_b = 0;
+  int32_t fillbg_r = 0, fillbg_g = 0, fillbg_b = 0;
+  int32_t fillpat = 0;
+  int32_t dplinew = 0;
+  int32_t line_r = 0, line_g = 0, line_b = 0;
+};
 
 class TZqORTFTextBox : public TZqObject {
 public:
@@ -44,8 +58,9 @@ public:
   AnsiString AsString();
   void SetAsString(const AnsiString& Text);
   // Takes the line parameters of an old drawing object: a line width above
-  // 0 turns the outline on unless a line parameter was read already.
-  void ApplyDoParams(int32_t dplinew);
+  // 0 turns the outline on unless a line parameter was read already. The
+  // other parameters are not the box's.
+  void ApplyDoParams(const TZqRTFDoProp& DoParams);
   int32_t MinHeight() const { return FMinHeight; }
   void SetMinHeight(int32_t value) { FMinHeight = value; }
 

@@ -57,8 +57,13 @@ inline std::string DocumentText(TZqRTFDataCollectionBase& doc) {
     // Blocks a reader set aside (headers of a page layout the document does
     // not have) are no text of it.
     if (block->_FFirstPar() == nullptr || block->Kind() == zqIsDeleted) continue;
+    // Footnote and text-box blocks are named by a number in the order a
+    // reader met them (headers are written before the body): the name is
+    // not part of the text.
+    const bool numbered = block->Kind() == zqIsFootnote || block->Kind() == zqIsOwnerSelected;
     blocks.push_back("block " + std::to_string(block->Kind()) + " " +
-                     std::to_string(block->Range()) + " " + Utf8Encode(block->Name()) + "\n" +
+                     std::to_string(block->Range()) + " " +
+                     (numbered ? std::string("#") : Utf8Encode(block->Name())) + "\n" +
                      BlockText(block));
   }
   std::sort(blocks.begin(), blocks.end());

@@ -181,7 +181,8 @@ TEST_F(RTFOtherWriters, EveryFileComesBackFromOurRtfWithItsText) {
     SCOPED_TRACE(entry.path().filename().string());
     ++files;
     doc.Clear(true, true);
-    ASSERT_TRUE(LoadRTF(rtf_test::ReadFile(entry.path().string())));
+    // The registered reader, as for the text read back.
+    ASSERT_TRUE(Load(rtf_test::ReadFile(entry.path().string()), u"RTF"));
     const std::string text = Text();
     EXPECT_NE(text.find("|\n"), std::string::npos);
     EXPECT_EQ(TextAfterOurSave(), text);

@@ -20,7 +20,8 @@ using rtf_test::RTFDocument;
 // ================================================================ keywords
 
 TEST(RTFKeywords, TheBasicVocabularyIsListedWithItsDefaults) {
-  EXPECT_EQ(ZqRTFKeywordCount(), 635);
+  // The basic words and the 57 that the extended RTF unit adds.
+  EXPECT_EQ(ZqRTFKeywordCount(), 635 + 57);
   struct Row {
     const char* word;
     int32_t action, id, def;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/rtl/streams.h"
+#include "source/formats/rtf/ZqIORTFPremium.h"
 #include "source/formats/rtf/ZqRTFWriter.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqParagraph.h"
@@ -88,7 +89,11 @@ protected:
   // Format string options such as "-nopageinfo"; store options of the
   // writer.
   std::string SaveRtf(const std::u16string& options = u"", uint32_t storeOptions = 0) {
-    TZqRTFWriter writer(&doc);
+    return SaveRtfWith<TZqRTFWriter>(options, storeOptions);
+  }
+  template <class Writer>
+  std::string SaveRtfWith(const std::u16string& options = u"", uint32_t storeOptions = 0) {
+    Writer writer(&doc);
     if (!options.empty()) writer.SetOptions(u"RTF" + options);
     writer.FStoreOptions = storeOptions;
     TMemoryStream stream;

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/rtl/strutils.h"
+#include "source/formats/rtf/ZqRTFReader.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFProps.h"
@@ -29,8 +31,21 @@ inline std::string ReadFile(const std::string& path) {
 
 class RTFDocument : public formats_test::FormatDocument {
 protected:
+  // RTF goes through the plain RTF reader: the extended reader registered
+  // in its place reads footnotes and text boxes into blocks of their own
+  // and has tests of its own (rtf_ex_*_test.cpp).
   bool LoadRTF(const std::string& bytes, const UnicodeString& format = u"RTF") {
-    return Load(bytes, format);
+    if (bytes.rfind("{\\rtf", 0) != 0 && WideUpperCase(format).rfind(u"RTF", 0) != 0) {
+      return Load(bytes, format);
+    }
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    TZqRTFReader reader(&doc);
+    reader.SetOptions(format);
+    reader.ReadBufferStart = stream.Position();
+    return doc.LoadFromStream(stream, false, format, false, &reader, u"", u"", u"AUTO", 0, 0, 0,
+                              nullptr, {}, nullptr);
   }
   // The n-th top-level paragraph of the body (nil past the end).
   TParagraph* Par(int32_t n) {

@@ -27,8 +27,9 @@ TEST_P(RtfWriterGenerated, IsSoundAndStable) {
   EXPECT_EQ(formats_test::DumpDocument(doc), before);
   const std::string second = SaveRtf();
   EXPECT_EQ(first, second);
-  // The same through the registry, and with the system's own words off.
-  EXPECT_EQ(Save(u"RTF"), first);
+  // The same through the registry (the extended writer), and with the
+  // system's own words off.
+  EXPECT_EQ(Save(u"RTF"), SaveRtfWith<TZqRTFWriterEx>());
   const std::string standard = SaveRtf(u"-noquorvexprops", soNoQuorvexHeaderFooterRTF);
   EXPECT_EQ(rtf_roundtrip::StructureProblems(standard), "") << standard;
   EXPECT_EQ(standard.find("\\zq"), std::string::npos)

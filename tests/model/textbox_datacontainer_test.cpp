@@ -87,13 +87,17 @@ TEST_F(TextBox, PaintsFillAndOutlineFromItsShapeParameters) {
     EXPECT_EQ(bmp->Canvas().Pixels(10, 10) == 0x0000FF, c.filled);
     EXPECT_EQ(bmp->Canvas().Pixels(0, 10) == 0, c.outlined);
   }
+  TZqRTFDoProp lined;
+  lined.dplinew = 15;
   TZqORTFTextBox old(&doc);
-  old.ApplyDoParams(15);
+  old.ApplyDoParams(TZqRTFDoProp{});
+  EXPECT_EQ(old.GetShapeParamValue(u"fLine", u""), u"");
+  old.ApplyDoParams(lined);
   EXPECT_EQ(old.GetShapeParamValue(u"fLine", u""), u"1");
   EXPECT_EQ(old.GetShapeParamValue(u"shapeType", u""), u"1");
   TZqORTFTextBox read(&doc);
   read.SetShapeParamValue(u"fLine", u"0");
-  read.ApplyDoParams(15);
+  read.ApplyDoParams(lined);
   EXPECT_EQ(read.GetShapeParamValue(u"fLine", u""), u"0");
 }
 

@@ -367,6 +367,9 @@ protected:
   void StoreBinaryVariable();
   void EndGenerator(const UnicodeString& text);
   bool EnterTextBlock(bool footer, int32_t range);
+  // Reading goes on into the block until the current group ends; what the
+  // text outside was comes back then (LeaveTextBlock).
+  void EnterBlock(TZqRTFDataBlock* block);
   void LeaveTextBlock(TZqRTFReaderStack* ending);
   // Fields, bookmarks and footnotes (ZqRTFReaderFields.cpp).
   TZqRTFFieldCollector* NearestCollector() const;

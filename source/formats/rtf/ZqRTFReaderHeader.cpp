@@ -821,6 +821,11 @@ bool TZqRTFReader::EnterTextBlock(bool footer, int32_t range) {
     return false;
   }
   block->SetUsedForSectionID(FSectionID);
+  EnterBlock(block);
+  return true;
+}
+
+void TZqRTFReader::EnterBlock(TZqRTFDataBlock* block) {
   TZqRTFReaderStack* g = FStack;
   g->FStartedBlock = true;
   g->RestoreRTFData = FWorkRTFData;
@@ -855,7 +860,6 @@ bool TZqRTFReader::EnterTextBlock(bool footer, int32_t range) {
   g->ASetBaseStyle(0);
   g->ParNrStyle = 0;
   g->InTable = false;
-  return true;
 }
 
 void TZqRTFReader::LeaveTextBlock(TZqRTFReaderStack* ending) {

@@ -58,11 +58,13 @@ int32_t TZqRTFReader::ParagraphLengthAhead() const {
 }
 
 void TZqRTFReader::TakeGroupState(TParagraph* par, bool forNewParagraph) {
-  int32_t columns = 0, columnX = 0, colRes3 = 0;
+  int32_t columns = 0, columnX = 0, colRes3 = 0, colFlags = 0;
   const bool hadColumns = par->AGet(ZqAT_COLUMNS, columns);
+  bool hadFlags = false;
   if (hadColumns) {
     par->AGet(ZqAT_COLUMN_X, columnX);
     par->AGet(ZqAT_COLRES3, colRes3);
+    hadFlags = par->AGet(ZqAT_COLFLAGS, colFlags);
   }
   par->ACopy(FStack, 17, 255);
   if (forNewParagraph) {
@@ -72,6 +74,7 @@ void TZqRTFReader::TakeGroupState(TParagraph* par, bool forNewParagraph) {
     par->ASet(ZqAT_COLUMNS, columns);
     par->ASet(ZqAT_COLUMN_X, columnX);
     par->ASet(ZqAT_COLRES3, colRes3);
+    if (hadFlags) par->ASet(ZqAT_COLFLAGS, colFlags);
   }
   par->TabstopAssign(FStack);
   if (par->BaseStyleNr() != FStack->ParNrStyle) par->ASetBaseStyle(FStack->ParNrStyle);

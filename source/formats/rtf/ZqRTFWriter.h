@@ -132,6 +132,9 @@ public:
   bool FNeedPlain = false;
   bool FNeedPard = false;
   int32_t FWritingTable = 0;
+  // A horizontal offset of shapes being written (the negative left margin
+  // while a text box opens its shape group); 0 otherwise.
+  int32_t DXShape = 0;
   std::vector<int32_t> FBaseColorMap;
   // Open fields and links at the start of each cell being written.
   std::vector<std::pair<int32_t, int32_t>> FCellFieldMarks;

@@ -509,6 +509,9 @@ protected:
   // are opened and the paragraph is the last of the deepest cell; outside,
   // a table still open ends and a paragraph follows it.
   void PrepareTableParagraph();
+  // The current paragraph is a table or row, which takes no text: a
+  // paragraph after the table becomes current.
+  void LeaveTableOrRow();
   // Whether text must go through PrepareParagraph for the tables' sake.
   bool TableNeedsPrepare() const {
     return FTableVar.FTablePrepareNeeded || FTableVar.FCellParFinished ||

@@ -137,17 +137,7 @@ void TZqRTFReader::PrepareForObject() {
   FlushRun();
   FlushBufferedChars();
   PrepareParagraph();
-  // A table or row holds no text of its own: an object that comes right
-  // after one (a field whose group ends after the table's last row) goes
-  // to a paragraph after the table.
-  if (FWorkRTFData != nullptr && IsTableOrRow(FCurrentParagraph)) {
-    TParagraph* table = FCurrentParagraph;
-    if (table->ParagraphType() == zqIsTableRow && table->ParentPar() != nullptr) {
-      table = table->ParentPar();
-    }
-    SetCurrent(table);
-    if (TParagraph* par = AppendParagraph(ParagraphLengthAhead())) TakeGroupState(par, true);
-  }
+  LeaveTableOrRow();
 }
 
 TZqTextObj* TZqRTFReader::AppendPairHalf(TZqTextObjType type, const UnicodeString& name,

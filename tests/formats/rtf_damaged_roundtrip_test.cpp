@@ -109,6 +109,17 @@ INSTANTIATE_TEST_SUITE_P(
         // stay one table when read back.
         DamagedCase{"RowsOfATinyWidth", "{\\rtf1{\\trowd t\\cellx1\\cellx2\\row u}", u"RTF",
                     "0.6||\n1.7||\n2.0|t|\n1.7||\n2.0|u|\n0.0||\n"},
+        // A field does not reach out of the cell it began in: one whose
+        // group ends after the row (the text after it, still in the
+        // table, is a row of its own) closes at the end of its cell.
+        DamagedCase{"LinkOpenInACellClosedAfterTheTable",
+                    "{\\rtf1\\trowd\\cellx1000\\intbl a{\\field{\\*\\fldinst HYPERLINK \"x\"}"
+                    "{\\fldrslt link}\\cell\\row} b}",
+                    u"RTF", "0.6||\n1.7||\n2.0|a<o2>link<o2>|\n1.7||\n2.0| b|\n0.0||\n"},
+        DamagedCase{"MergeFieldOpenInOneCellClosedInTheNext",
+                    "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a{\\field{\\*\\fldinst "
+                    "MERGEFIELD n}{\\fldrslt n}\\cell b}\\cell\\row}",
+                    u"RTF", "0.6||\n1.7||\n2.0|a<o1>n<o1>|\n2.0|b|\n0.0||\n"},
         // One-cell rows of the full width: the cell's width does not make
         // the first row's table one of a fixed width that the next row
         // would not fit.

@@ -381,6 +381,10 @@ protected:
   void PrepareForObject();
   TZqTextObj* AppendPairHalf(TZqTextObjType type, const UnicodeString& name, bool closing,
                              const UnicodeString& source, intptr_t tag);
+  // The closing half of the field collected in c, at the end of the cell
+  // it began in when the text has left that cell.
+  TZqTextObj* AppendFieldClose(const TZqRTFFieldCollector* c, TZqTextObjType type,
+                               const UnicodeString& name, const UnicodeString& source);
   void ApplyFieldParams(TZqTextObj* obj, bool alsoOpening);
   void FlushDelayedObjects();
   // Pictures, shapes and objects (ZqRTFReaderObjects.cpp).

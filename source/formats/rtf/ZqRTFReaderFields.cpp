@@ -264,6 +264,7 @@ bool TZqRTFReader::ServeInsertPoint(int32_t c) {
   if (obj == nullptr) return false;
   obj->SetParams(UnicodeString(1, static_cast<char16_t>(c)));
   col->Tag = obj->Tag();
+  col->OpenedIn = FCurrentParagraph;
   col->OpeningName = obj->Name();
   col->Source = source;
   FLastOldInsertPoint = obj;

@@ -104,7 +104,34 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"SingleByteAfterTheLeadRange", kJapanese + "\\'fd\\'81\\'45A}", u"RTF",
                     "0.0|\xEF\xA3\xB1\xE3\x83\xBB" "A|\n"},
         DamagedCase{"LeadByteWithoutTrailByte", kJapanese + "x\\'fd\\'f0\\par y}",
-                    u"RTF-codepage932", "0.0|x\xEF\xA3\xB1|\n0.0|y|\n"}),
+                    u"RTF-codepage932", "0.0|x\xEF\xA3\xB1|\n0.0|y|\n"},
+        // Rows of a width of a few twips, which the writer does not keep,
+        // stay one table when read back.
+        DamagedCase{"RowsOfATinyWidth", "{\\rtf1{\\trowd t\\cellx1\\cellx2\\row u}", u"RTF",
+                    "0.6||\n1.7||\n2.0|t|\n1.7||\n2.0|u|\n0.0||\n"},
+        // A field does not reach out of the cell it began in: one whose
+        // group ends after the row (the text after it, still in the
+        // table, is a row of its own) closes at the end of its cell.
+        DamagedCase{"LinkOpenInACellClosedAfterTheTable",
+                    "{\\rtf1\\trowd\\cellx1000\\intbl a{\\field{\\*\\fldinst HYPERLINK \"x\"}"
+                    "{\\fldrslt link}\\cell\\row} b}",
+                    u"RTF", "0.6||\n1.7||\n2.0|a<o2>link<o2>|\n1.7||\n2.0| b|\n0.0||\n"},
+        DamagedCase{"MergeFieldOpenInOneCellClosedInTheNext",
+                    "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a{\\field{\\*\\fldinst "
+                    "MERGEFIELD n}{\\fldrslt n}\\cell b}\\cell\\row}",
+                    u"RTF", "0.6||\n1.7||\n2.0|a<o1>n<o1>|\n2.0|b|\n0.0||\n"},
+        // One-cell rows of the full width: the cell's width does not make
+        // the first row's table one of a fixed width that the next row
+        // would not fit.
+        DamagedCase{"OneCellRowsOfTheFullWidth",
+                    "{\\rtf1\\trowd\\trftsWidth2\\trwWidth5000\\cellx120 a\\cell\\row"
+                    "\\trowd\\trftsWidth2\\trwWidth5000\\cellx120 b\\cell\\row}",
+                    u"RTF", "0.6||\n1.7||\n2.0|a|\n1.7||\n2.0|b|\n0.0||\n"},
+        // A table or row takes no text: text of a list's definition after a
+        // cell end goes to a paragraph after the table.
+        DamagedCase{"TextAfterACellEndInAList",
+                    "{\\rtf1\\listtable{\\list\\cell\\listlevel\\nesttableprops e}", u"RTF",
+                    "0.6||\n1.7||\n2.0||\n0.0|e|\n"}),
     [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
 
 }  // namespace

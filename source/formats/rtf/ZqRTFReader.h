@@ -384,6 +384,10 @@ protected:
   void PrepareForObject();
   TZqTextObj* AppendPairHalf(TZqTextObjType type, const UnicodeString& name, bool closing,
                              const UnicodeString& source, intptr_t tag);
+  // The closing half of the field collected in c, at the end of the cell
+  // it began in when the text has left that cell.
+  TZqTextObj* AppendFieldClose(const TZqRTFFieldCollector* c, TZqTextObjType type,
+                               const UnicodeString& name, const UnicodeString& source);
   void ApplyFieldParams(TZqTextObj* obj, bool alsoOpening);
   void FlushDelayedObjects();
   // Pictures, shapes and objects (ZqRTFReaderObjects.cpp).
@@ -512,6 +516,9 @@ protected:
   // are opened and the paragraph is the last of the deepest cell; outside,
   // a table still open ends and a paragraph follows it.
   void PrepareTableParagraph();
+  // The current paragraph is a table or row, which takes no text: a
+  // paragraph after the table becomes current.
+  void LeaveTableOrRow();
   // Whether text must go through PrepareParagraph for the tables' sake.
   bool TableNeedsPrepare() const {
     return FTableVar.FTablePrepareNeeded || FTableVar.FCellParFinished ||

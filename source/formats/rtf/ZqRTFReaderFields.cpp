@@ -137,17 +137,7 @@ void TZqRTFReader::PrepareForObject() {
   FlushRun();
   FlushBufferedChars();
   PrepareParagraph();
-  // A table or row holds no text of its own: an object that comes right
-  // after one (a field whose group ends after the table's last row) goes
-  // to a paragraph after the table.
-  if (FWorkRTFData != nullptr && IsTableOrRow(FCurrentParagraph)) {
-    TParagraph* table = FCurrentParagraph;
-    if (table->ParagraphType() == zqIsTableRow && table->ParentPar() != nullptr) {
-      table = table->ParentPar();
-    }
-    SetCurrent(table);
-    if (TParagraph* par = AppendParagraph(ParagraphLengthAhead())) TakeGroupState(par, true);
-  }
+  LeaveTableOrRow();
 }
 
 TZqTextObj* TZqRTFReader::AppendPairHalf(TZqTextObjType type, const UnicodeString& name,
@@ -274,6 +264,7 @@ bool TZqRTFReader::ServeInsertPoint(int32_t c) {
   if (obj == nullptr) return false;
   obj->SetParams(UnicodeString(1, static_cast<char16_t>(c)));
   col->Tag = obj->Tag();
+  col->OpenedIn = FCurrentParagraph;
   col->OpeningName = obj->Name();
   col->Source = source;
   FLastOldInsertPoint = obj;
@@ -302,6 +293,7 @@ void TZqRTFReader::StartFieldResult() {
       obj->SetMode(m);
     }
     c->Tag = obj->Tag();
+    c->OpenedIn = FCurrentParagraph;
     c->OpeningName = name;
     c->Source = source;
     return obj;
@@ -327,6 +319,7 @@ void TZqRTFReader::StartFieldResult() {
     if (TZqTextObj* obj = AppendPairHalf(zqobjHyperlink, FCurrFieldName, false, address, 0)) {
       obj->SetCParam(cparam);
       c->Tag = obj->Tag();
+      c->OpenedIn = FCurrentParagraph;
       c->OpeningName = FCurrFieldName;
       c->Source = address;
       c->CParam = cparam;
@@ -421,9 +414,7 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
   const UnicodeString word = Upper(first);
   // Links open as links in this mode too, and so they close.
   if (FOptHiEditFields && FWrittenByGenerator.empty() && c->Tag != 0 && word != u"HYPERLINK") {
-    PrepareForObject();
-    ApplyFieldParams(AppendPairHalf(zqobjMergeField, c->OpeningName, true, c->Source, c->Tag),
-                     true);
+    ApplyFieldParams(AppendFieldClose(c, zqobjMergeField, c->OpeningName, c->Source), true);
     return;
   }
   const std::vector<UnicodeString> words = Words(rest);
@@ -442,15 +433,13 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
     made = AppendTextObject(zqobjTextObject, u"FORMCHECKBOX", false, false, u"\u00E0");
   } else if (word == u"HYPERLINK") {
     if (!c->Instruction.empty() && c->Tag != 0) {
-      PrepareForObject();
-      made = AppendPairHalf(zqobjHyperlink, c->OpeningName, true, c->Source, c->Tag);
+      made = AppendFieldClose(c, zqobjHyperlink, c->OpeningName, c->Source);
       if (made != nullptr) made->SetCParam(c->CParam);
     }
   } else if (word == u"TOC") {
     const UnicodeString source = TOCSource(rest);
     if (c->Tag != 0 && !FOptNoMergeFields) {
-      PrepareForObject();
-      made = AppendPairHalf(zqobjMergeField, u"__TOC__", true, source, c->Tag);
+      made = AppendFieldClose(c, zqobjMergeField, u"__TOC__", source);
     }
   } else if (word == u"PAGEREF") {
     UnicodeString target = rest;
@@ -489,7 +478,7 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
         }
       }
       if (!FOptNoMergeFields && c->Tag != 0) {
-        made = AppendPairHalf(zqobjMergeField, name, true, source, c->Tag);
+        made = AppendFieldClose(c, zqobjMergeField, name, source);
         if (made != nullptr && form) {
           TZqTextObjModes m = made->Mode();
           m.Include(zqobjWithinEditable);
@@ -557,6 +546,39 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
     if (made != nullptr) made->ASetZqSS(Utf8Encode(rest));
   }
   ApplyFieldParams(made, true);
+}
+
+TZqTextObj* TZqRTFReader::AppendFieldClose(const TZqRTFFieldCollector* c, TZqTextObjType type,
+                                           const UnicodeString& name,
+                                           const UnicodeString& source) {
+  PrepareForObject();
+  TParagraph* const cur = FCurrentParagraph;
+  TParagraph* target = cur;
+  // A field does not reach out of the table cell it began in (a cell is
+  // a group of its own when written): when the text has left that cell,
+  // the field closes at the end of the cell's last paragraph.
+  TParagraph* cell = c->OpenedIn;
+  while (cell != nullptr && (cell->ParentPar() == nullptr ||
+                             cell->ParentPar()->ParagraphType() != zqIsTableRow)) {
+    cell = cell->ParentPar();
+  }
+  if (cell != nullptr && cur != nullptr) {
+    bool inside = false;
+    for (TParagraph* p = cur; p != nullptr && !inside; p = p->ParentPar()) inside = p == cell;
+    TParagraph* last = cell->HasChildren() ? cell->LastChild() : cell;
+    if (!inside && last->ParagraphType() == zqIsSTDPar && !last->HasChildren()) target = last;
+  }
+  if (target == cur) return AppendPairHalf(type, name, true, source, c->Tag);
+  FCurrentParagraph = target;
+  TZqTextObj* made = nullptr;
+  try {
+    made = AppendPairHalf(type, name, true, source, c->Tag);
+  } catch (...) {
+    FCurrentParagraph = cur;
+    throw;
+  }
+  FCurrentParagraph = cur;
+  return made;
 }
 
 void TZqRTFReader::EndFieldGroup(TZqRTFReaderStack* ending, TZqRTFReaderStack* outer) {

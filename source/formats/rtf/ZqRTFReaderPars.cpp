@@ -85,6 +85,19 @@ void TZqRTFReader::TakeGroupState(TParagraph* par, bool forNewParagraph) {
   }
 }
 
+void TZqRTFReader::LeaveTableOrRow() {
+  // A table or row holds no text of its own: what would go into one (an
+  // object right after a table's last row, text of a group that builds no
+  // cells) goes to a paragraph after the table.
+  if (FWorkRTFData == nullptr || !IsTableOrRow(FCurrentParagraph)) return;
+  TParagraph* table = FCurrentParagraph;
+  if (table->ParagraphType() == zqIsTableRow && table->ParentPar() != nullptr) {
+    table = table->ParentPar();
+  }
+  SetCurrent(table);
+  if (TParagraph* par = AppendParagraph(ParagraphLengthAhead())) TakeGroupState(par, true);
+}
+
 void TZqRTFReader::PrepareParagraph() {
   if (FWorkRTFData == nullptr || FReadingStyle != nullptr) return;
   if (FNeedStackAssign) {

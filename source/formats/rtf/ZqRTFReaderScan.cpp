@@ -425,6 +425,7 @@ void TZqRTFReader::AppendTextChar(int32_t c, bool eightBit, bool mapWindows1252)
   if (NeedsPrepare()) {
     FlushRun();
     PrepareParagraph();
+    LeaveTableOrRow();
   }
   const int32_t page = FCurrentCodePage;
   const bool plain = FWBuffer.empty() && !FSkipWhiteSpace && FScippedChar == 0 && !FLastWasHyphen &&

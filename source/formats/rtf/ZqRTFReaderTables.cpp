@@ -97,11 +97,14 @@ bool IsStandardPar(const TParagraph* p) { return p != nullptr && p->ParagraphTyp
 constexpr int32_t kFullWidthPC = 10000;
 
 // The percentage of the width a table has now: its own, else the full
-// width when it has no fixed width either.
+// width when it has no fixed width either. A width of a few twips is
+// none: the writer gives such a table the full width, as it does one
+// without width.
 int32_t TableWidthPC(TParagraph* table) {
   int32_t percent = 0;
   if (table->AGet(ZqAT_BoxWidth_PC, percent)) return percent;
-  return table->AHasAttrib(ZqAT_BoxWidth) ? 0 : kFullWidthPC;
+  int32_t width = 0;
+  return table->AGet(ZqAT_BoxWidth, width) && width > kMaxWidthShift ? 0 : kFullWidthPC;
 }
 
 }  // namespace
@@ -634,7 +637,12 @@ void TZqRTFReader::EndRow(int32_t d) {
     // needs one: fixing it at that width would stop the layout sizing it.
     const bool automatic = (cellFlags & TZqRTFReadTable::kWidthAuto) != 0;
     if (single) {
-      if (firstRow && !automatic) table->ASet(ZqAT_BoxWidth, ClampValue(def.CellWidth[k]));
+      // The one cell's width is the table's, unless the row gives a
+      // percentage of the page (which our writer gives a table without a
+      // width of its own).
+      if (firstRow && !automatic && def.BoxWidth_PC <= 0) {
+        table->ASet(ZqAT_BoxWidth, ClampValue(def.CellWidth[k]));
+      }
     } else if ((cellFlags & TZqRTFReadTable::kWidthPercent) != 0 && best > 0) {
       cell->ASet(ZqAT_COLWIDTH_PC, ClampValue(2 * int64_t{best}));
     } else if ((cellFlags & TZqRTFReadTable::kWidthTwips) != 0 && best > 0) {

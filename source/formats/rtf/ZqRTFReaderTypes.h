@@ -80,6 +80,7 @@ struct TZqRTFFieldCollector {
   UnicodeString Instruction;
   int32_t FieldType = 1;            // 1 field, 2 form field
   intptr_t Tag = 0;                 // tag of the field's opening object; 0 while none
+  TParagraph* OpenedIn = nullptr;   // the paragraph that holds the opening object
   TZqTextObj* FToObject = nullptr;  // receives the result text
   UnicodeString OpeningName;        // name of the opening object, for its closing half
   UnicodeString Source;             // source of the opening object

@@ -3,6 +3,7 @@
 #include "platform/rtl/unit_startup.h"
 #include "source/formats/docx/ZqIoUtilDOCX.h"
 #include "source/formats/docx/ZqIoZIPDOCX.h"
+#include "source/formats/qvx/ZqIOQuorvex.h"
 #include "source/formats/rtf/ZqRTFReader.h"
 #include "source/formats/rtf/ZqRTFWriter.h"
 #include "source/formats/text/ZqIOANSI.h"
@@ -15,6 +16,7 @@ void RegisterFormatsUnits() {
   RegisterUnit({"ZqIOReadRTF", ZqIOReadRTFStartup, ZqIOReadRTFShutdown});
   RegisterUnit({"ZqIOWriteRTF", ZqIOWriteRTFStartup, ZqIOWriteRTFShutdown});
   RegisterUnit({"ZqIOUNICODE", ZqIOUNICODEStartup, nullptr});
+  RegisterUnit({"ZqIOQuorvex", ZqIOQuorvexStartup, nullptr});
   RegisterUnit({"ZqIoUtilDOCX", ZqIoUtilDOCXStartup, ZqIoUtilDOCXShutdown});
   RegisterUnit({"ZqIoZIPDOCX", ZqIoZIPDOCXStartup, ZqIoZIPDOCXShutdown});
 }

@@ -457,7 +457,11 @@ void TQUORVEXReader::ReadNumberStyle(TZqCustomHTMLTag& tag) {
   const int32_t nid = Number(tag, u"nid", -1);
   const int32_t nr = nid >= 1 ? nid : Number(tag, u"id", -1);
   if (nr <= 0) return;
-  auto* style = dynamic_cast<TZqRTFNumberingStyle*>(numbers->Add(u"", 0));
+  // The style keeps its number when the document has no style of that
+  // number, so that a document read into an empty one keeps its numbers.
+  TZqRTFNumberingStyle* style = numbers->GetStyle(nr) == nullptr
+                                    ? numbers->_Add(nr)
+                                    : dynamic_cast<TZqRTFNumberingStyle*>(numbers->Add(u"", 0));
   if (style == nullptr) return;
   AnsiString text;
   bool abbreviated = false;

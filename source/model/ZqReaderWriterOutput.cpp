@@ -214,10 +214,7 @@ void TZqCustomTextWriter::SaveImageObject(TZqTextObj* TextObject, bool& DontSave
   // 4. Where the file goes.
   if ((attachPath.empty() && FilenameAndPath.empty()) || (DefImgPath && FImgPath != u"\\")) {
     UnicodeString target = FImgPath;
-    if (!target.empty() && IsPathDelimiter(target[0]) && !FilenameAndPath.empty() &&
-        target.size() == 1) {
-      target = FolderOf(FilenameAndPath);
-    } else if (!target.empty() && target[0] == u'\\' && !FilenameAndPath.empty()) {
+    if (!target.empty() && target[0] == u'\\' && !FilenameAndPath.empty()) {
       target = FolderOf(FilenameAndPath) + target.substr(1);
     }
     if (target.empty()) target = FSavePath;

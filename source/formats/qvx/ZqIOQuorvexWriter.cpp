@@ -321,6 +321,13 @@ int32_t TQUORVEXWriter::RunNumber(int32_t CharAttrIndex) {
 // ================================================================= blocks
 
 bool TQUORVEXWriter::WriteElementStart(TZqRTFDataBlock* Block) {
+  // A block other than the body (a text box, a stored block) is written
+  // alone: the body and the other blocks are no part of it, and the body
+  // may hold the object that is being saved.
+  if (!FWrittenElements.empty() && FWrittenElements.front() != nullptr &&
+      FWrittenElements.front()->Kind() != zqIsBody) {
+    return false;
+  }
   const TZqPagePropertyKind kind = Block->Kind();
   if (kind == zqIsFootnote || kind == zqIsLoadedBody || kind == zqIsDeleted) return false;
   if (kind == zqIsOwnerSelected && Block->Range() == zqraNamed) return false;
@@ -555,8 +562,19 @@ bool TQUORVEXWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t po
     if (txtobj->ObjType() == zqobjImage) FRTFDataCollection->DoAfterImageSaving(this, txtobj);
     return ok;
   }
+  // Objects whose data holds text (text boxes) write with writers of their
+  // own; a box that holds itself ends at a depth no document reaches.
+  static thread_local int32_t nesting = 0;
+  if (nesting >= 32) return WriteString("/>\r\n");
   TMemoryStream data;
-  obj->SaveVCL(data, this);
+  ++nesting;
+  try {
+    obj->SaveVCL(data, this);
+  } catch (...) {
+    --nesting;
+    throw;
+  }
+  --nesting;
   data.SetPosition(0);
   WriteTextParam("data", u"zqvcl-binary");
   WriteTextParam("type", obj->ClassName());

@@ -91,7 +91,9 @@ TEST(QvxLoadOptions, BitsActAsTheirOptionWords) {
     SCOPED_TRACE(Utf8Encode(c.word) + " bit " + std::to_string(c.bit));
     const std::string withBit = QvxLoaded(bytes, c.bit, u"QVX");
     EXPECT_NE(withBit, plain);
-    if (*c.word != 0) EXPECT_EQ(withBit, QvxLoaded(bytes, 0, UnicodeString(u"QVX") + c.word));
+    if (*c.word != 0) {
+      EXPECT_EQ(withBit, QvxLoaded(bytes, 0, UnicodeString(u"QVX") + c.word));
+    }
     if (*c.hides != 0) {
       EXPECT_NE(plain.find(c.hides), std::string::npos) << plain;
       EXPECT_EQ(withBit.find(c.hides), std::string::npos) << withBit;

@@ -100,6 +100,10 @@ TEST_P(QvxRoundTrip, GeneratedDocumentsComeBackEqual) {
     Doc target;
     ASSERT_TRUE(Load(target.doc, bytes, format)) << seed;
     EXPECT_EQ(Dump(target.doc), before) << "seed " << seed << "\n" << bytes;
+    // The dump shows halves of characters beyond the basic plane alike;
+    // the text itself must be unit for unit the same.
+    EXPECT_EQ(container_test::Texts(target.doc.Get(zqIsBody, zqraOnAllPages, u"")),
+              container_test::Texts(source.doc.Get(zqIsBody, zqraOnAllPages, u"")));
   }
 }
 

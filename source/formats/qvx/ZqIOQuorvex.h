@@ -82,9 +82,15 @@ private:
   // FBasisNumberIDGroup and "NSTY" written first when that applies.
   AnsiString StoreString(TZqTextStyle* store, bool names);
   bool WriteFootnote(TZqTextObj* txtobj);
+  // One character by its code: a reference, or UTF-8 with "-utf8,".
+  bool WriteCodePoint(uint32_t code);
+  // Text of a parameter: markup characters, "%" and characters outside the
+  // plain range escaped, pairs of halves as one character.
+  bool WriteEscaped(std::u16string_view Text);
 
   std::unordered_map<TZqRTFStyleElement*, int32_t> FStyleNumbers;
   std::unordered_map<int32_t, int32_t> FRunNumbers;
+  char16_t FHighSurrogate = 0;
 };
 
 class TQUORVEXReader : public TZqCustomTextReader {

@@ -107,11 +107,34 @@ bool TQUORVEXReader::StyleParam(const TZqCustomHTMLTag& tag, AnsiString& text,
 
 namespace {
 
-// A raw parameter as the bytes it was written with.
-AnsiString RawParam(const TZqCustomHTMLTag& tag, const UnicodeString& name, bool utf8) {
+// A raw parameter: its text with only numeric references decoded.
+UnicodeString RawText(const TZqCustomHTMLTag& tag, const UnicodeString& name) {
   const UnicodeString value = tag.ParamString(name, u"");
-  if (utf8) return Utf8Encode(value);
-  return UnicodeToCodePage(CP_ACP, value);
+  if (value.find(u"&#") == UnicodeString::npos) return value;
+  UnicodeString out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == u'&' && i + 2 < value.size() && value[i + 1] == u'#') {
+      size_t j = i + 2;
+      uint32_t code = 0;
+      while (j < value.size() && j < i + 10 && value[j] >= u'0' && value[j] <= u'9') {
+        code = code * 10 + (value[j] - u'0');
+        ++j;
+      }
+      if (j > i + 2 && j < value.size() && value[j] == u';') {
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
+        AppendCodePoint(out, static_cast<char32_t>(code));
+        i = j;
+        continue;
+      }
+    }
+    out.push_back(value[i]);
+  }
+  return out;
+}
+
+// A raw parameter as an attribute string.
+AnsiString RawParam(const TZqCustomHTMLTag& tag, const UnicodeString& name, bool) {
+  return ZqTextToStyleString(RawText(tag, name));
 }
 
 UnicodeString TextParam(const TZqCustomHTMLTag& tag, const UnicodeString& name) {
@@ -501,7 +524,7 @@ void TQUORVEXReader::ReadBegin(TZqCustomHTMLTag& tag) {
   mode.Include(zqobjIsOpening);
   mode.Exclude(zqobjIsClosing);
   obj->SetMode(mode);
-  obj->SetStyleName(tag.ParamString(u"class", u""));
+  obj->SetStyleName(RawText(tag, u"class"));
   const UnicodeString style = TextParam(tag, u"style");
   if (!style.empty()) {
     obj->MakeStyle(true);
@@ -561,7 +584,7 @@ void TQUORVEXReader::ReadEnd(TZqCustomHTMLTag& tag) {
 void TQUORVEXReader::ReadClosedObject(TZqCustomHTMLTag& tag) {
   TZqTextObj* obj = NewObject(tag, u"ch");
   if (obj == nullptr) return;
-  obj->SetStyleName(tag.ParamString(u"class", u""));
+  obj->SetStyleName(RawText(tag, u"class"));
   const UnicodeString style = TextParam(tag, u"style");
   if (!style.empty()) {
     obj->MakeStyle(true);
@@ -757,7 +780,7 @@ void TQUORVEXReader::ApplyParagraphParams(TParagraph* par, TZqCustomHTMLTag& tag
     }
   }
   par->SetName(TextParam(tag, u"name"));
-  const UnicodeString cls = ZqStyleStringToText(std::string_view(RawParam(tag, u"class", FOptUTF8)));
+  const UnicodeString cls = RawText(tag, u"class");
   if (!cls.empty()) par->SetABaseStyleName(cls);
 }
 

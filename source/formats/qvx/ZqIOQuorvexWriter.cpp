@@ -97,34 +97,49 @@ bool TQUORVEXWriter::WriteNumberParam(std::string_view name, int32_t value) {
 }
 
 bool TQUORVEXWriter::WriteTextParam(std::string_view name, const UnicodeString& text) {
-  return WriteString(" ") && WriteString(name) && WriteString("=\"") && WriteHTMLString(text) &&
+  return WriteString(" ") && WriteString(name) && WriteString("=\"") && WriteEscaped(text) &&
          WriteString("\"");
 }
 
 bool TQUORVEXWriter::WriteRawParam(std::string_view name, const UnicodeString& text) {
   // The value is taken as it stands up to its closing quote: a text with a
   // double quote goes between single quotes, so the quote cannot end it.
-  char16_t quote = u'"';
+  // Characters outside the plain range and "&" are numeric references, so
+  // the value is the same whatever encoding the reader assumes.
+  char quote = '"';
   UnicodeString value = text;
   if (value.find(u'"') != UnicodeString::npos) {
     if (value.find(u'\'') == UnicodeString::npos) {
-      quote = u'\'';
+      quote = '\'';
     } else {
       std::replace(value.begin(), value.end(), u'"', u'\'');
     }
   }
-  const char q[2] = {static_cast<char>(quote), 0};
-  if (!(WriteString(" ") && WriteString(name) && WriteString("=") && WriteString(q))) return false;
-  // Raw text as 8-bit text of the style strings' encoding.
-  if (!WriteString(std::string_view(ZqTextToStyleString(value)))) return false;
-  return WriteString(q);
+  std::string out;
+  out.reserve(value.size() + 8);
+  for (size_t i = 0; i < value.size(); ++i) {
+    uint32_t c = value[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 &&
+        value[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(value[i + 1]) - 0xDC00);
+      ++i;
+    }
+    if (c == '&' || c < 32 || c > 126) {
+      out += "&#" + std::to_string(c) + ";";
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  const char q[2] = {quote, 0};
+  return WriteString(" ") && WriteString(name) && WriteString("=") && WriteString(q) &&
+         WriteString(std::string_view(out)) && WriteString(q);
 }
 
 bool TQUORVEXWriter::WriteBracketParam(std::string_view name, const AnsiString& styleString) {
   // Decoded first, so that characters of the string pass as characters
   // (entities or UTF-8 with "-utf8,"), never as single bytes.
   return WriteString(" ") && WriteString(name) && WriteString("=[[") &&
-         WriteHTMLString(ZqStyleStringToText(std::string_view(styleString))) && WriteString("]]");
+         WriteEscaped(ZqStyleStringToText(std::string_view(styleString))) && WriteString("]]");
 }
 
 AnsiString TQUORVEXWriter::StoreString(TZqTextStyle* store, bool names) {
@@ -192,7 +207,7 @@ void TQUORVEXWriter::WriteVariables() {
   for (int32_t i = 0; i < vars->Count(); ++i) {
     TZqRTFExtraDataItem* item = vars->GetItem(i);
     WriteString("\r\n<variable");
-    WriteRawParam("name", item->Name());
+    WriteTextParam("name", item->Name());
     if (item->Mode() != zqxText) {
       WriteTextParam("data", u"binary");
       WriteString(">\r\n<!--");
@@ -441,7 +456,70 @@ bool TQUORVEXWriter::UpdateCharAttr(int32_t CharAttrIndex) {
 
 bool TQUORVEXWriter::WriteHyphen() { return WriteString("<hy/>"); }
 
-bool TQUORVEXWriter::WriteChar(char16_t aChar) { return WriteHTMLChar(aChar); }
+bool TQUORVEXWriter::WriteCodePoint(uint32_t code) {
+  if (!FOptUTF8) {
+    return WriteString(std::string_view("&#")) && WriteInteger(static_cast<int32_t>(code)) &&
+           WriteString(';');
+  }
+  char bytes[4];
+  int n = 0;
+  if (code < 0x800) {
+    bytes[n++] = static_cast<char>(0xC0 | (code >> 6));
+  } else if (code < 0x10000) {
+    bytes[n++] = static_cast<char>(0xE0 | (code >> 12));
+    bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  } else {
+    bytes[n++] = static_cast<char>(0xF0 | (code >> 18));
+    bytes[n++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  }
+  bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
+  return WriteString(std::string_view(bytes, static_cast<size_t>(n)));
+}
+
+bool TQUORVEXWriter::WriteChar(char16_t aChar) {
+  // A character beyond the basic plane is one reference (or one UTF-8
+  // sequence), never two references to halves, which read back as nothing.
+  if (FHighSurrogate != 0) {
+    const char16_t high = FHighSurrogate;
+    FHighSurrogate = 0;
+    if (aChar >= 0xDC00 && aChar <= 0xDFFF) {
+      return WriteCodePoint(0x10000 + ((static_cast<uint32_t>(high) - 0xD800) << 10) +
+                            (static_cast<uint32_t>(aChar) - 0xDC00));
+    }
+    if (!WriteCodePoint(0xFFFD)) return false;
+  }
+  if (aChar >= 0xD800 && aChar <= 0xDBFF) {
+    FHighSurrogate = aChar;
+    return true;
+  }
+  if (aChar >= 0xDC00 && aChar <= 0xDFFF) return WriteCodePoint(0xFFFD);
+  if (FOptUTF8 && aChar > 127) return WriteCodePoint(aChar);
+  return WriteHTMLChar(aChar);
+}
+
+bool TQUORVEXWriter::WriteEscaped(std::u16string_view Text) {
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const char16_t c = Text[i];
+    bool ok = true;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 &&
+        Text[i + 1] <= 0xDFFF) {
+      ok = WriteCodePoint(0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10) +
+                          (static_cast<uint32_t>(Text[i + 1]) - 0xDC00));
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      ok = WriteCodePoint(0xFFFD);
+    } else if (c == u'%') {
+      ok = WriteString(std::string_view("&#37;"));
+    } else if (FOptUTF8 && c > 127) {
+      ok = WriteCodePoint(c);
+    } else {
+      ok = WriteHTMLChar(c);
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
 
 int32_t TQUORVEXWriter::WriteCharRun(const char16_t* Chars, int32_t Count) {
   int32_t i = 0;
@@ -459,7 +537,7 @@ int32_t TQUORVEXWriter::WriteCharRun(const char16_t* Chars, int32_t Count) {
       i = j;
       continue;
     }
-    if (!WriteHTMLChar(Chars[i])) return i;
+    if (!WriteChar(Chars[i])) return i;
     ++i;
   }
   return Count;

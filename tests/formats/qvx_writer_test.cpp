@@ -174,6 +174,7 @@ TEST_P(QvxRepairs, ReadAsExpected) {
       if (Utf8Encode(seen.Strings(i)) == c.problem) found = true;
     }
     EXPECT_TRUE(found) << c.name << ": " << c.problem;
+    // Formats show no message boxes: the text is a status message only.
   }
 }
 
@@ -195,6 +196,14 @@ INSTANTIATE_TEST_SUITE_P(
         RepairCase{"merge field tags dropped", "<div>a<mergefield name=x>b</mergefield>c</div>",
                    u"-nomergefields,", "t0 |abc|\n", ""},
         RepairCase{"dix is div", "<dix>a</dix>", u"", "t0 |a|\n", ""},
+        RepairCase{"grid table mode", "<table mode=8192><tr><td>a</td></tr></table>", u"",
+                   "t6 ||\n  t7 ||\n    t0 cell |a|\n", ""},
+        RepairCase{"element of an unknown range",
+                   "<element kind=\"Header\" Range=\"Nowhere\"><div>h</div></element><div>b</div>",
+                   u"", "t0 |b|\n", "Wrong parameters for <Element>"},
+        RepairCase{"only the body", "<element kind=\"Header\" Range=\"OnAllPages\"><div>h</div>"
+                   "<table><tr><td>x</td></tr></table></element><div>b</div>",
+                   u"-onlybody,", "t0 |b|\n", ""},
         RepairCase{"negative and huge numbers",
                    "<cs nr=-5 zqsty=[[CharFontSize:2000;]]/><cs nr=2147483648/><div base=-1 "
                    "cs=99999999999>a<c nr=-1/><c nr=4294967296/>b</div>",
@@ -241,6 +250,26 @@ TEST_F(QvxDocument, ReferencesBeyondTheBasicPlaneAndLongNames) {
   // The over-long name stays text, all of it.
   EXPECT_EQ(text.size(), 3u + 1u + longName.size() + 1u + 1u + 1u) << Utf8Encode(text.substr(0, 40));
   EXPECT_EQ(text.back(), u'z');
+}
+
+TEST_F(QvxDocument, ModeBitsSetOnlyTheirFlags) {
+  ASSERT_TRUE(LoadQvx("<!Quorvex_Format V=800/><div mode=4096>a</div><table mode=8192><tr>"
+                      "<td>b</td></tr></table>"));
+  TParagraph* first = Body()->FirstPar();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->prop.Contains(paprHidden));
+  EXPECT_FALSE(first->prop.Contains(paprGridTable));
+  TParagraph* table = first->NextPar();
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(table->prop.Contains(paprGridTable));
+  EXPECT_FALSE(table->prop.Contains(paprHidden));
+  // Headers and footers go with "-onlybody," and none is left behind.
+  ASSERT_TRUE(LoadQvx("<!Quorvex_Format V=800/><element kind=\"Header\" Range=\"OnAllPages\">"
+                      "<div>h</div></element><div>b</div>",
+                      u"-onlybody,"));
+  for (int32_t i = 0; i < doc.Count(); ++i) {
+    EXPECT_EQ(formats_test::DumpBlock(doc.GetItem(i)).find("|h|"), std::string::npos);
+  }
 }
 
 TEST_F(QvxDocument, MergeFieldsAreDroppedOnRequest) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/types.h"
@@ -148,14 +149,18 @@ private:
   bool StyleParam(const TZqCustomHTMLTag& tag, AnsiString& text, bool& abbreviated) const;
   int32_t MapSection(int32_t loadid) const;
   void AppendTextByte(uint8_t byte);
+  void AppendPlainRun(int32_t first);
   void AppendCode(int32_t code);
   void Problem(const UnicodeString& text);
 
   std::vector<TObjectMap> FObjectMap;
   int32_t FObjectMapCount = 0;
   std::vector<TSectionMap> FSectionMap;
-  // Blocks in which this read made a paragraph at the top level.
-  std::vector<TZqRTFDataBlock*> FBlocksWithPars;
+  // The last paragraph this read made at the top level of each block: the
+  // next one goes behind it (a block's own last-paragraph search walks the
+  // whole block).
+  std::vector<std::pair<TZqRTFDataBlock*, TParagraph*>> FBlocksWithPars;
+  TParagraph** LastTopLevel();
   TZqTextObj* FPendingObject = nullptr;
   TParagraph* FPendingPar = nullptr;
   UnicodeString FPendingData;

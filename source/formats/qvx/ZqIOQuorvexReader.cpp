@@ -318,8 +318,30 @@ void TQUORVEXReader::ReadInput() {
       continue;
     }
     if (FSkipMode || FCurrentParagraph == nullptr) continue;
+    if (c >= 32 && c < 127 && FUtf8Need == 0 && !FLastWasHyphen && FScippedChar == 0 &&
+        FWBuffer.empty() && !FSkipWhiteSpace && !FLoadAsDeletedText) {
+      AppendPlainRun(c);
+      continue;
+    }
     AppendTextByte(static_cast<uint8_t>(c));
   }
+}
+
+void TQUORVEXReader::AppendPlainRun(int32_t first) {
+  // A run of plain characters shares its attributes: they are looked up
+  // once and the characters appended directly.
+  TParagraph* par = FCurrentParagraph;
+  const uint32_t word = FAttrInterface->GetCharAttr() & 0xFFFFFFu;
+  int32_t c = first;
+  for (;;) {
+    if (par->CharMax < par->CharCount + 8) {
+      par->SetCapacity(par->CharCount + par->CharCount / 2 + 64);
+    }
+    par->AppendChar(static_cast<char16_t>(c), word);
+    c = NextChar();
+    if (c < 32 || c >= 127 || c == '<' || c == '&') break;
+  }
+  if (c >= 0) StepBack(1);
 }
 
 void TQUORVEXReader::HandleTag(TZqCustomHTMLTag& tag) {
@@ -372,7 +394,14 @@ void TQUORVEXReader::ClosedTag(TZqCustomHTMLTag& tag) {
   } else if (name == u"variable") {
     ReadVariable(tag, false);
   } else if (name == u"newsection") {
-    if (FCurrentParagraph == nullptr || !FCurrentParagraph->IsEmpty()) AppendParagraph(100);
+    if (FCurrentParagraph == nullptr) {
+      OpenParagraph();
+    } else if (!FCurrentParagraph->IsEmpty()) {
+      AppendParagraph(100);
+      if (FCurrentParagraph != nullptr && FCurrentParagraph->ParentPar() == nullptr) {
+        if (TParagraph** last = LastTopLevel()) *last = FCurrentParagraph;
+      }
+    }
     TParagraph* par = FCurrentParagraph;
     if (par == nullptr) return;
     if (!FOptNoPageBreaks && tag.ParamValue(u"pagebreak", 1) == 1 && par->PrevPar() != nullptr) {
@@ -557,7 +586,7 @@ void TQUORVEXReader::ReadEnd(TZqCustomHTMLTag& tag) {
     TObjectMap& entry = FObjectMap[static_cast<size_t>(i)];
     if (entry.LoadTag != t) continue;
     if (entry.Obj != nullptr) {
-      if (FCurrentParagraph == nullptr) AppendParagraph(100);
+      if (FCurrentParagraph == nullptr) OpenParagraph();
       if (FCurrentParagraph == nullptr) return;
       TZqTextObj* opening = entry.Obj;
       auto obj = std::make_unique<TZqTextObj>();
@@ -617,7 +646,7 @@ void TQUORVEXReader::ReadOpeningObject(TZqCustomHTMLTag& tag) {
   FBase64.clear();
   FPendingObject = nullptr;
   FPendingPar = nullptr;
-  if (FCurrentParagraph == nullptr) AppendParagraph(100);
+  if (FCurrentParagraph == nullptr) OpenParagraph();
   TZqTextObj* obj = NewObject(tag, u"anchor");
   if (obj == nullptr) return;
   const int32_t ch = tag.ParamValue(u"ch", -1);
@@ -676,6 +705,15 @@ void TQUORVEXReader::FinishPendingObject(TZqCustomHTMLTag&) {
 
 // ========================================================== opening tags
 
+TParagraph** TQUORVEXReader::LastTopLevel() {
+  if (FWorkRTFData == nullptr) return nullptr;
+  for (auto& [block, par] : FBlocksWithPars) {
+    if (block == FWorkRTFData) return &par;
+  }
+  FBlocksWithPars.emplace_back(FWorkRTFData, nullptr);
+  return &FBlocksWithPars.back().second;
+}
+
 TParagraph* TQUORVEXReader::OpenParagraph() {
   if (FCurrentParagraph != nullptr && FDepth >= kZqQuorvexMaxNesting) {
     // At the cap the paragraph becomes a sibling; its end tag leaves no
@@ -689,17 +727,16 @@ TParagraph* TQUORVEXReader::OpenParagraph() {
   }
   const bool nested = FCurrentParagraph != nullptr;
   TParagraph* par = nullptr;
-  if (!nested && FWorkRTFData != nullptr &&
-      std::find(FBlocksWithPars.begin(), FBlocksWithPars.end(), FWorkRTFData) !=
-          FBlocksWithPars.end()) {
+  TParagraph** last = nested ? nullptr : LastTopLevel();
+  if (last != nullptr && *last != nullptr) {
     // A block that already holds paragraphs of this read gets one more
-    // behind its last, even when that one is empty.
-    FCurrentParagraph = FWorkRTFData->LastPar();
+    // behind the last it got, even when that one is empty.
+    FCurrentParagraph = *last;
     par = AppendParagraph(100);
   } else {
     par = AppendChildParagraph(100);
-    if (!nested && FWorkRTFData != nullptr) FBlocksWithPars.push_back(FWorkRTFData);
   }
+  if (last != nullptr && par != nullptr) *last = par;
   if (par != nullptr) par->SetLoadedCharAttr(0);
   if (nested) ++FDepth;
   return par;
@@ -881,7 +918,7 @@ void TQUORVEXReader::OpeningTag(TZqCustomHTMLTag& tag) {
     ApplyParagraphParams(par, tag);
   } else if (name == u"mergefield") {
     if (FOptNoMergeFields) return;
-    if (FCurrentParagraph == nullptr) AppendParagraph(100);
+    if (FCurrentParagraph == nullptr) OpenParagraph();
     TZqTextObj* obj = AppendTextObject(zqobjMergeField, TextParam(tag, u"name"), false, true,
                                        TextParam(tag, u"command"));
     if (obj != nullptr) FMergeFieldTag = obj->NewTag();

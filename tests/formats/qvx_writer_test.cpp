@@ -90,6 +90,26 @@ TEST_F(QvxDocument, TablesAreNestedTags) {
   ExpectRoundTrip();
 }
 
+TEST_F(QvxDocument, MergedCellsKeepTheirFirstCells) {
+  TParagraph* table = Table(2, 2);
+  TParagraph* row1 = table->ChildPar();
+  TParagraph* row2 = row1->NextPar();
+  row1->ChildPar()->prop.Include(paprColMergeFirst);
+  row1->ChildPar()->NextPar()->prop.Include(paprColMerge);
+  row1->ChildPar()->NextPar()->prop.Include(paprRowMergeFirst);
+  row2->ChildPar()->NextPar()->prop.Include(paprRowMerge);
+  ASSERT_TRUE(LoadQvx(SaveQvx()));
+  TParagraph* back = Body()->FirstPar();
+  while (back != nullptr && back->ParagraphType() != zqIsTable) back = back->NextPar();
+  ASSERT_NE(back, nullptr);
+  TParagraph* first = back->ChildPar()->ChildPar();
+  EXPECT_TRUE(first->prop.Contains(paprColMergeFirst));
+  EXPECT_TRUE(first->NextPar()->prop.Contains(paprColMerge));
+  EXPECT_TRUE(first->NextPar()->prop.Contains(paprRowMergeFirst));
+  EXPECT_TRUE(back->ChildPar()->NextPar()->ChildPar()->NextPar()->prop.Contains(paprRowMerge));
+  EXPECT_FALSE(first->prop.Contains(paprRowMergeFirst));
+}
+
 TEST_F(QvxDocument, AStyleIsWrittenAfterItsBase) {
   TZqRTFStyleCollection* styles = props.ParStyles();
   TZqTextStyle* child = styles->AddStyle(u"Child", ZqStyleUsedByAll);

@@ -41,7 +41,10 @@ const TModeBit kModeBits[] = {
     {64, paprNewPage},       {128, paprPagenrRestart},  {256, paprInActive},
     {512, paprIsCollapsed},  {1024, paprRightToLeft},   {2048, paprNewColumn},
     {4096, paprHidden},      {8192, paprGridTable},     {16384, paprGridDataRow},
-    {32768, paprGridDataRowNeedData}, {65536, paprIsCellLabel}};
+    {32768, paprGridDataRowNeedData}, {65536, paprIsCellLabel},
+    // The first cells of merges, without which a merge reads back as a
+    // merge into nothing.
+    {131072, paprColMergeFirst},       {262144, paprRowMergeFirst}};
 
 bool IsBase64(int32_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||

@@ -846,6 +846,14 @@ void TQUORVEXReader::ReadElement(TZqCustomHTMLTag& tag) {
     selected = false;
   }
   if (!selected) Problem(u"Wrong parameters for <Element>");
+  // The block selected may have been emptied: paragraphs made in it
+  // before are gone.
+  for (auto it = FBlocksWithPars.begin(); it != FBlocksWithPars.end(); ++it) {
+    if (it->first == FWorkRTFData) {
+      FBlocksWithPars.erase(it);
+      break;
+    }
+  }
   FCurrentParagraph = nullptr;
   FDepth = 0;
   for (const TSectionMap& m : FSectionMap) {

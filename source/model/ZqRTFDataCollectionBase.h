@@ -639,6 +639,32 @@ public:
                                 const UnicodeString& url, TZqTextObj* TextObject);
   TZqRequestHTTPImageEvent InternOnRequestHTTPImage;
   TZqRequestHTTPImageEvent FOnRequestHTTPImage;
+  // Asked by writers before an image is saved: the writer's current image
+  // name is cleared, the internal hook may set DontSave (then the public
+  // event is not asked), the public event may set it too; a name the
+  // writer holds afterwards comes back as embed_image_name.
+  virtual void PrepareImageforSaving(TZqCustomTextWriter* Writer, TZqTextObj* TextObject,
+                                     bool& DontSave, UnicodeString& embed_image_name);
+  // Told by writers after an image was saved: the internal hook, then the
+  // public event.
+  virtual void DoAfterImageSaving(TZqCustomTextWriter* Writer, TZqTextObj* TextObject);
+  // Told the file name of every image a writer lists ("-listimages,");
+  // nothing here.
+  virtual void ListAttachedImages(TZqCustomTextWriter* Writer, TZqTextObj* TextObject,
+                                  const UnicodeString& Name) {
+    (void)Writer;
+    (void)TextObject;
+    (void)Name;
+  }
+  using TZqPrepareImageforSavingEvent =
+      std::function<void(TZqRTFDataCollectionBase* RTFData, TZqCustomTextWriter* Writer,
+                         TZqTextObj* TextObject, bool& DontSave)>;
+  using TZqAfterImageSavingEvent = std::function<void(
+      TZqRTFDataCollectionBase* RTFData, TZqCustomTextWriter* Writer, TZqTextObj* TextObject)>;
+  TZqPrepareImageforSavingEvent InternOnPrepareImageforSaving;
+  TZqPrepareImageforSavingEvent FOnPrepareImageforSaving;
+  TZqAfterImageSavingEvent InternAfterImageSaving;
+  TZqAfterImageSavingEvent FAfterImageSaving;
   TZqIOLoadWithReader FBeforeLoadFromStream;
   TZqIOAfterLoadWithReader FAfterLoadFromStream;
   TZqIOSaveWithWriter FBeforeSaveToStream;

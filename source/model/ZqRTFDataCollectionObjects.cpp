@@ -83,3 +83,25 @@ void TZqRTFDataCollectionBase::UpdateObjWidths(TZqObject* Obj, uint32_t Mode) {
     }
   }
 }
+
+// ============================================================ image saving
+
+void TZqRTFDataCollectionBase::PrepareImageforSaving(TZqCustomTextWriter* Writer,
+                                                     TZqTextObj* TextObject, bool& DontSave,
+                                                     UnicodeString& embed_image_name) {
+  if (Writer != nullptr) Writer->FCurrentImageName.clear();
+  if (InternOnPrepareImageforSaving) {
+    InternOnPrepareImageforSaving(this, Writer, TextObject, DontSave);
+    if (DontSave) return;
+  }
+  if (FOnPrepareImageforSaving) FOnPrepareImageforSaving(this, Writer, TextObject, DontSave);
+  if (Writer != nullptr && !Writer->FCurrentImageName.empty()) {
+    embed_image_name = Writer->FCurrentImageName;
+  }
+}
+
+void TZqRTFDataCollectionBase::DoAfterImageSaving(TZqCustomTextWriter* Writer,
+                                                  TZqTextObj* TextObject) {
+  if (InternAfterImageSaving) InternAfterImageSaving(this, Writer, TextObject);
+  if (FAfterImageSaving) FAfterImageSaving(this, Writer, TextObject);
+}

@@ -450,6 +450,13 @@ public:
   virtual bool WriteHyphen() { return true; }
   virtual bool WriteFooter() { return true; }
   virtual bool WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t posinpar);
+  // Saves an image object for formats that link their images: into an
+  // embedded data item (UseImageElements), or, after the container was
+  // asked, into a numbered file of the image folder or beside the
+  // document. DontSave keeps the object out of the output; FileName is
+  // where it went (relative to the folder, or without folder with
+  // "-listimages,").
+  virtual void SaveImageObject(TZqTextObj* TextObject, bool& DontSave, UnicodeString& FileName);
   virtual bool WriteParText(TParagraph* par, int32_t pos_from, int32_t pos_to, int32_t CharAttr);
   virtual bool WriteTable(TParagraph*, TZqTextStyle*, bool) { return true; }
   virtual bool WriteRow(TParagraph*, TZqTextStyle*, bool, bool) { return true; }

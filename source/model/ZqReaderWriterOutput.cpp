@@ -7,8 +7,11 @@
 #include <cstring>
 
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
+#include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
@@ -150,6 +153,97 @@ void TZqCustomTextWriter::WriteMainText() {
   if (!WriteParagraphs()) FError = true;
   if (!FWrittenXMLTags.empty()) CloseXMLTags(0);
   FATableLevel = 0;
+}
+
+// ============================================================ image saving
+
+namespace {
+
+bool IsPathDelimiter(char16_t c) { return c == u'/' || c == u'\\'; }
+
+// The folder part of a path, with its final delimiter.
+UnicodeString FolderOf(const UnicodeString& path) {
+  size_t i = path.size();
+  while (i > 0 && !IsPathDelimiter(path[i - 1])) --i;
+  return path.substr(0, i);
+}
+
+UnicodeString NameOf(const UnicodeString& path) { return path.substr(FolderOf(path).size()); }
+
+UnicodeString WithoutExtension(const UnicodeString& name) {
+  const size_t dot = name.rfind(u'.');
+  return dot == UnicodeString::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+void TZqCustomTextWriter::SaveImageObject(TZqTextObj* TextObject, bool& DontSave,
+                                          UnicodeString& FileName) {
+  FileName.clear();
+  if (TextObject == nullptr) return;
+  TZqObject* obj = TextObject->ObjRef();
+  // 1. Mail and web archives keep the image as an embedded data item.
+  if (UseImageElements && obj != nullptr) {
+    TZqTextReaderWriterEmbeddedData* item = AddEmbeddedData();
+    UnicodeString saved;
+    try {
+      obj->SaveToFile(u"", u"image" + IntToStr(static_cast<int64_t>(EmbeddedImageElements().size())),
+                      saved, item->FData.get(), true, u"");
+    } catch (const Exception&) {
+      saved.clear();
+    }
+    if (saved.empty()) item->FData->Clear();
+    item->FFileName = saved;
+    item->FLocation = obj->LocationURL();
+    FileName = !item->FLocation.empty() ? item->FLocation : item->FCid;
+    return;
+  }
+  // 2. The container may name the image or keep it out.
+  FRTFDataCollection->PrepareImageforSaving(this, TextObject, DontSave, FileName);
+  if (DontSave || obj == nullptr) return;
+  // 3. A file is written only where the caller asked for files: an image
+  // folder, an attachment list, or a listing of the images; never into an
+  // unknown folder.
+  const bool isImage = TextObject->ObjType() == zqobjImage;
+  const bool attachments = isImage && FRTFDataCollection->UseAttachmentList;
+  const bool listed = DefImgPath && ListImages;
+  if (!attachments && !listed && FImgPath.empty()) return;
+  const UnicodeString& attachPath = FRTFDataCollection->UseAttachmentPath;
+  UnicodeString folder;
+  UnicodeString saved;
+  // 4. Where the file goes.
+  if ((attachPath.empty() && FilenameAndPath.empty()) || (DefImgPath && FImgPath != u"\\")) {
+    UnicodeString target = FImgPath;
+    if (!target.empty() && target[0] == u'\\' && !FilenameAndPath.empty()) {
+      target = FolderOf(FilenameAndPath) + target.substr(1);
+    }
+    if (target.empty()) target = FSavePath;
+    if (target.empty() && !FilenameAndPath.empty()) target = FolderOf(FilenameAndPath);
+    if (target.empty() && !attachPath.empty()) target = FolderOf(attachPath);
+    if (target.empty()) return;
+    folder = FolderOf(target);
+    obj->SaveToFile(folder, NameOf(target), saved, nullptr, true, u"_%.4d");
+  } else {
+    const UnicodeString base = !attachPath.empty() ? attachPath : FilenameAndPath;
+    folder = FolderOf(base);
+    obj->SaveToFile(folder, u"", saved, nullptr, true, WithoutExtension(NameOf(base)) + u"_%.4d");
+  }
+  FileName = saved;
+  if (FRTFDataCollection->UseAttachmentList && !saved.empty()) {
+    FRTFDataCollection->AttachmentList.Add(saved);
+  }
+  if (!folder.empty() && FileName.size() > folder.size() &&
+      FileName.compare(0, folder.size(), folder) == 0) {
+    FileName = (u"." + FileName.substr(folder.size() - 1)).substr(0, 255);
+  }
+  // 5. Images listed for the container.
+  if (ListImages) {
+    UnicodeString name = saved;
+    if (name.empty()) name = obj->StreamName();
+    if (name.empty()) name = obj->FileName();
+    if (!name.empty()) FRTFDataCollection->ListAttachedImages(this, TextObject, name);
+    FileName = NameOf(FileName);
+  }
 }
 
 bool TZqCustomTextWriter::WriteObject(TZqTextObj* txtobj, TParagraph*, int32_t) {

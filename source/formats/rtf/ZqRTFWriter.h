@@ -243,9 +243,6 @@ protected:
   void WriteEmbeddedObject(TZqTextObj* txtobj);
   void WriteOwnObjectField(TZqTextObj* txtobj, TParagraph* par, int32_t posinpar);
   void RewriteParProps(TParagraph* par);
-  // Saves an image object for formats that link their images; DontSave
-  // stops the object from being written, FileName its location.
-  virtual void SaveImageObject(TZqTextObj* TextObject, bool& DontSave, UnicodeString& FileName);
 
   // -------------------------------------------------- chars (.cpp)
   bool WriteCharAttr(TZqTextStyle* style, TZqCharAttr& newRec, bool consultStyle,

@@ -245,33 +245,6 @@ void TZqRTFWriter::WriteHyperlinkEnd(TParagraph* par) {
 
 // ==================================================== embedded objects
 
-void TZqRTFWriter::SaveImageObject(TZqTextObj* TextObject, bool& DontSave,
-                                   UnicodeString& FileName) {
-  FileName.clear();
-  TZqObject* obj = TextObject->ObjRef();
-  if (obj == nullptr) return;
-  if (UseImageElements) {
-    TZqTextReaderWriterEmbeddedData* item = AddEmbeddedData();
-    UnicodeString saved;
-    try {
-      obj->SaveToFile(u"", u"image" + IntToStr(static_cast<int64_t>(EmbeddedImageElements().size())),
-                      saved, item->FData.get(), true, u"");
-    } catch (const Exception&) {
-      saved.clear();
-    }
-    if (saved.empty()) item->FData->Clear();
-    item->FFileName = saved;
-    item->FLocation = obj->LocationURL();
-    FileName = !item->FLocation.empty() ? item->FLocation : item->FCid;
-    return;
-  }
-  if (DontSave || FImgPath.empty()) return;
-  // An image folder was given: the image goes there as a numbered file.
-  UnicodeString saved;
-  obj->SaveToFile(FImgPath, u"", saved, nullptr, true, u"_%.4d");
-  FileName = saved;
-}
-
 void TZqRTFWriter::WriteEmbeddedObject(TZqTextObj* txtobj) {
   const TZqObjectWriteRTFModeGlobal docMode = FRTFDataCollection->FWriteObjectMode;
   const bool allowBinary =

@@ -32,11 +32,15 @@ TEST(RtfExRegistry, ExtendedPairReplacesThePlainOne) {
     std::vector<std::u16string> first;
   };
   const Case cases[] = {
-      {Names(env->ReaderList()), {u"TZqTextReader", u"TZqRTFReaderEx", u"TZqUNITextReader"}},
-      {Names(env->WriterList()), {u"TZqTextWriter", u"TZqRTFWriterEx", u"TZqUNITextWriter"}},
+      {Names(env->ReaderList()),
+       {u"TZqTextReader", u"TZqRTFReaderEx", u"TZqUNITextReader", u"TZqHTMLReader",
+        u"TQUORVEXReader"}},
+      {Names(env->WriterList()),
+       {u"TZqTextWriter", u"TZqRTFWriterEx", u"TZqUNITextWriter", u"TQUORVEXWriter"}},
   };
   for (const Case& c : cases) {
-    // Text, extended RTF, Unicode text; other formats may follow.
+    // Text, extended RTF, Unicode text, HTML (reading only so far), QVX;
+    // other formats may follow.
     ASSERT_GE(c.names.size(), c.first.size());
     for (size_t i = 0; i < c.first.size(); ++i) {
       EXPECT_EQ(Utf8Encode(c.names[i]), Utf8Encode(c.first[i])) << i;

@@ -308,3 +308,37 @@ TEST_F(QvxDocument, MergeFieldsAreDroppedOnRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+// The number-style reference of a store, -1 without one.
+int32_t NumberReference(TZqTextStyle* store) {
+  int32_t reference = -1;
+  return store->AGet(ZqAT_NumberStyle, reference) ? reference : -1;
+}
+
+}  // namespace
+
+// A reference to a later level of an outline group is written as the
+// group's first-level style; a style outside any group keeps its own.
+TEST_F(QvxDocument, NumberReferencesAreNormalisedOnWriting) {
+  TZqRTFNumberStyleCollection* numbers = props.NumberStyles();
+  ASSERT_NE(numbers, nullptr);
+  TZqRTFNumberingStyle* first = numbers->AddOutlineStyle(7, 1);
+  TZqRTFNumberingStyle* third = numbers->AddOutlineStyle(7, 3);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(third, nullptr);
+  ASSERT_NE(first->Number(), third->Number());
+  const int32_t single = numbers->_Add(4242)->Number();
+  TZqTextStyle* style = props.ParStyles()->AddStyle(u"Listed", ZqStyleUsedByAll);
+  style->ASet(ZqAT_NumberStyle, third->Number());
+  TParagraph* grouped = Par(u"grouped");
+  grouped->ASet(ZqAT_NumberStyle, third->Number());
+  grouped->ASetBaseStyle(props.ParStyles()->GetID(u"Listed"));
+  TParagraph* plain = Par(u"plain");
+  plain->ASet(ZqAT_NumberStyle, single);
+  SaveQvx();
+  EXPECT_EQ(NumberReference(grouped), first->Number());
+  EXPECT_EQ(NumberReference(style), first->Number());
+  EXPECT_EQ(NumberReference(plain), single);
+}

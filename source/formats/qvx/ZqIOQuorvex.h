@@ -82,6 +82,9 @@ private:
   // The attribute string of a store, with the number-style reference set to
   // FBasisNumberIDGroup and "NSTY" written first when that applies.
   AnsiString StoreString(TZqTextStyle* store, bool names);
+  // A number-style reference the number-style list resolves to a style of
+  // another id takes that id.
+  void NormaliseNumberReference(TZqTextStyle* store);
   bool WriteFootnote(TZqTextObj* txtobj);
   // One character by its code: a reference, or UTF-8 with "-utf8,".
   bool WriteCodePoint(uint32_t code);

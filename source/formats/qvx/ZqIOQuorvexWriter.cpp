@@ -145,6 +145,18 @@ bool TQUORVEXWriter::WriteBracketParam(std::string_view name, const AnsiString& 
          WriteEscaped(ZqStyleStringToText(std::string_view(styleString))) && WriteString("]]");
 }
 
+void TQUORVEXWriter::NormaliseNumberReference(TZqTextStyle* store) {
+  TZqRTFNumberStyleCollection* numbers = FRTFProps->NumberStyles();
+  int32_t reference = 0;
+  if (numbers == nullptr || !store->AGet(ZqAT_NumberStyle, reference) || reference <= 0) return;
+  // A reference to an outline group's style is written as the style that
+  // numbers the group's first level.
+  const TZqRTFNumberingStyle* found = numbers->FindNumberStyle(reference, 0);
+  if (found != nullptr && found->Number() != reference) {
+    store->ASet(ZqAT_NumberStyle, found->Number());
+  }
+}
+
 AnsiString TQUORVEXWriter::StoreString(TZqTextStyle* store, bool names) {
   int32_t reference = 0;
   const bool swap = FBasisNumberIDGroup > 0 && store->AGet(ZqAT_NumberStyle, reference) &&
@@ -284,6 +296,7 @@ int32_t TQUORVEXWriter::WriteStyle(TZqRTFStyleElement* style, int32_t depth) {
   }
   const int32_t nr = ++FSavedStyles;
   FStyleNumbers[style] = nr;
+  NormaliseNumberReference(store);
   WriteString("<pstyle");
   if (!style->Name().empty()) WriteTextParam("name", style->Name());
   WriteNumberParam("nr", nr);
@@ -425,6 +438,7 @@ bool TQUORVEXWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Parag
   } else if (base > 0) {
     WriteNumberParam("base", base);
   }
+  NormaliseNumberReference(par);
   if (ParagraphType >= zqIsReportGroup && ParagraphType <= zqIsReportFooterBand) {
     if (TCustomParagraphObj* band = ZqGetParBand(par)) {
       const UnicodeString text = band->AsString();

@@ -25,8 +25,7 @@ constexpr char16_t kReplacement = 0xFFFD;
 bool IsLetter(int32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool IsParagraphTag(const UnicodeString& n) {
-  return n == u"p" || n == u"li" ||
-         (n.size() == 2 && n[0] == u'h' && n[1] >= u'1' && n[1] <= u'6');
+  return n == u"p" || n == u"li" || (n.size() == 2 && n[0] == u'h' && n[1] >= u'1' && n[1] <= u'6');
 }
 
 bool IsOneOf(const UnicodeString& n, std::initializer_list<const char16_t*> names) {
@@ -127,8 +126,8 @@ void TZqHTMLReader::SetOptions(const UnicodeString& optstr) {
     FOptIgnoreEmptySpan = has(u"-ignoreemptyspan,");
     FOptOnlyInBodyTag = has(u"-onlyinbodytag,");
   }
-  FLoadDIVTree = FRTFDataCollection != nullptr &&
-                 (FRTFDataCollection->FormatOptionsEx2() & zqUseDIVTree) != 0;
+  FLoadDIVTree =
+      FRTFDataCollection != nullptr && (FRTFDataCollection->FormatOptionsEx2() & zqUseDIVTree) != 0;
   TZqCustomTextReader::SetOptions(optstr);
 }
 
@@ -149,8 +148,10 @@ void TZqHTMLReader::FlushSpace() {
   AppendAnsiChar(32, 1252);
 }
 
-TParagraph* TZqHTMLReader::NewParagraph() {
-  TParagraph* par = AppendParagraph(100);
+namespace {
+
+// Paragraphs the reader makes carry the mark of their origin.
+TParagraph* MarkedAsFromHTML(TParagraph* par) {
   if (par != nullptr) {
     TParOneParStates state = par->State();
     state.Include(zqstLoadedFromHTML);
@@ -159,14 +160,12 @@ TParagraph* TZqHTMLReader::NewParagraph() {
   return par;
 }
 
+}  // namespace
+
+TParagraph* TZqHTMLReader::NewParagraph() { return MarkedAsFromHTML(AppendParagraph(100)); }
+
 TParagraph* TZqHTMLReader::NewChildParagraph() {
-  TParagraph* par = AppendChildParagraph(100);
-  if (par != nullptr) {
-    TParOneParStates state = par->State();
-    state.Include(zqstLoadedFromHTML);
-    par->SetState(state);
-  }
-  return par;
+  return MarkedAsFromHTML(AppendChildParagraph(100));
 }
 
 void TZqHTMLReader::ResetCharAttr() {
@@ -290,8 +289,8 @@ TZqRTFDataBlock* TZqHTMLReader::Parse(TStream& Stream) {
   try {
     if (ZqScreenResolution > 0) ZqHTMLPixelDensity = ZqScreenResolution;
     ResetParseState();
-    IgnoringText = (LoadHTMLOptions() &
-                    (loIgnoreTextOutsideOfHTMLTag | loIgnoreTextOutsideOfBodyTag)) != 0;
+    IgnoringText =
+        (LoadHTMLOptions() & (loIgnoreTextOutsideOfHTMLTag | loIgnoreTextOutsideOfBodyTag)) != 0;
     WaitingForFragment = FOptWaitForFragment && LookAheadContains("STARTFRAGMENT", 500);
     if (!FLoadBodyOnly) {
       if (FCurrentSectionProps != nullptr) {
@@ -319,8 +318,8 @@ TZqRTFDataBlock* TZqHTMLReader::Parse(TStream& Stream) {
     TParagraph* par = FCurrentParagraph;
     // The paragraph made ahead goes when nothing came into it, unless it is
     // all the block holds.
-    if (ParIsFresh && par != nullptr && par->ParagraphType() == zqIsSTDPar &&
-        par->CharCount == 0 && !par->prop.Contains(paprIsTable) && par->ChildPar() == nullptr &&
+    if (ParIsFresh && par != nullptr && par->ParagraphType() == zqIsSTDPar && par->CharCount == 0 &&
+        !par->prop.Contains(paprIsTable) && par->ChildPar() == nullptr &&
         (par->PrevPar() != nullptr || par->NextPar() != nullptr || par->ParentPar() != nullptr)) {
       if (FFirstLoadedFirstPar == par) FFirstLoadedFirstPar = nullptr;
       if (FAutoCreatedParagraph == par) FAutoCreatedParagraph = nullptr;
@@ -720,9 +719,8 @@ void TZqHTMLReader::ProcessTag(std::unique_ptr<TZqCustomHTMLTag> tag) {
     if (WaitingForFragment && kind != zqXMLStartFragment && kind != zqXMLEndFragment) return;
   }
   // 2. Elements that never have content.
-  if (kind == zqXMLOpeningTag &&
-      IsOneOf(name, {u"img", u"br", u"meta", u"input", u"pagenr", u"tab", u"page", u"pagecount",
-                     u"hr"})) {
+  if (kind == zqXMLOpeningTag && IsOneOf(name, {u"img", u"br", u"meta", u"input", u"pagenr", u"tab",
+                                                u"page", u"pagecount", u"hr"})) {
     kind = zqXMLClosedTag;
     tag->SetTyp(kind);
   }
@@ -763,8 +761,7 @@ void TZqHTMLReader::ProcessTag(std::unique_ptr<TZqCustomHTMLTag> tag) {
   }
   // 7. Opening tags are kept; a block closes an open paragraph element.
   if (kind == zqXMLOpeningTag) {
-    if (FOpenParagraphTags > 0 &&
-        (name == u"div" || IsParagraphTag(name))) {
+    if (FOpenParagraphTags > 0 && (name == u"div" || IsParagraphTag(name))) {
       for (size_t i = FOpenTags.size(); i-- > 0;) {
         const UnicodeString& open = FOpenTags[i]->LowercaseName();
         if (IsOneOf(open, {u"tr", u"ul", u"ol", u"div", u"table", u"td", u"th"})) break;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/rtl/types.h"
+#include "source/model/ZqParagraphTypes.h"
 #include "source/model/ZqReaderWriter.h"
 
 class TMemoryStream;
@@ -22,6 +23,14 @@ class TZqRTFStyleElement;
 // Tag names of the paragraph types, in type order.
 extern const char16_t* const ZqQuorvexParTagNames[];
 extern const int32_t ZqQuorvexParTagCount;
+
+// The bits of a paragraph tag's "mode" and the paragraph flag each sets.
+struct TZqQuorvexModeBit {
+  int32_t bit;
+  TParOneProp flag;
+};
+extern const TZqQuorvexModeBit ZqQuorvexModeBits[];
+extern const int32_t ZqQuorvexModeBitCount;
 
 // Numbers read from a file (runs, styles, tags, sections) above this are
 // taken as undefined.

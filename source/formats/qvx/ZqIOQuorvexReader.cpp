@@ -3,6 +3,7 @@
 // pairs, sections) to what was made for them.
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "platform/rtl/codepages.h"
@@ -31,20 +32,6 @@ namespace {
 const char16_t* const kKindNames[] = {u"body", u"header", u"footer", u"unused", u"loadedbody",
                                       u"deleted"};
 
-struct TModeBit {
-  int32_t bit;
-  TParOneProp flag;
-};
-const TModeBit kModeBits[] = {
-    {1, paprIsPositioned},   {2, paprColMerge},         {4, paprRowMerge},
-    {8, paprIsHeader},       {16, paprIsFooter},        {32, paprReadFromHTML},
-    {64, paprNewPage},       {128, paprPagenrRestart},  {256, paprInActive},
-    {512, paprIsCollapsed},  {1024, paprRightToLeft},   {2048, paprNewColumn},
-    {4096, paprHidden},      {8192, paprGridTable},     {16384, paprGridDataRow},
-    {32768, paprGridDataRowNeedData}, {65536, paprIsCellLabel},
-    // The first cells of merges, without which a merge reads back as a
-    // merge into nothing.
-    {131072, paprColMergeFirst},       {262144, paprRowMergeFirst}};
 
 bool IsBase64(int32_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
@@ -787,7 +774,7 @@ void TQUORVEXReader::ApplyParagraphParams(TParagraph* par, TZqCustomHTMLTag& tag
     par->SetLoadedCharAttr(static_cast<uint32_t>(FCharAttrNr[static_cast<size_t>(cs)]));
   }
   const int32_t mode = tag.ParamValue(u"mode", 0);
-  for (const TModeBit& m : kModeBits) {
+  for (const TZqQuorvexModeBit& m : std::span(ZqQuorvexModeBits, static_cast<size_t>(ZqQuorvexModeBitCount))) {
     if ((mode & m.bit) == 0) continue;
     if (m.flag == paprNewPage && FOptNoPageBreaks) continue;
     par->prop.Include(m.flag);

@@ -4,6 +4,7 @@
 // their data as Base64 text.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "platform/rtl/streams.h"
@@ -34,20 +35,7 @@ const char16_t* const ZqQuorvexParTagNames[] = {
 const int32_t ZqQuorvexParTagCount =
     static_cast<int32_t>(sizeof(ZqQuorvexParTagNames) / sizeof(ZqQuorvexParTagNames[0]));
 
-namespace {
-
-const char* const kKindNames[] = {"Body",       "Header",  "Footer",       "Unused",
-                                  "LoadedBody", "Deleted", "OwnerSelected"};
-const char* const kRangeNames[] = {"OnAllPages",  "OnOddPages",  "OnEvenPages",
-                                   "OnFirstPage", "OnLastPage",  "NotOnFirstAndLastPages",
-                                   "NotOnLastPage", "Named",     "Ignored",
-                                   "NotOnFirstPage"};
-
-struct TModeBit {
-  int32_t bit;
-  TParOneProp flag;
-};
-const TModeBit kModeBits[] = {
+const TZqQuorvexModeBit ZqQuorvexModeBits[] = {
     {1, paprIsPositioned},   {2, paprColMerge},         {4, paprRowMerge},
     {8, paprIsHeader},       {16, paprIsFooter},        {32, paprReadFromHTML},
     {64, paprNewPage},       {128, paprPagenrRestart},  {256, paprInActive},
@@ -57,6 +45,18 @@ const TModeBit kModeBits[] = {
     // The first cells of merges, without which a merge reads back as a
     // merge into nothing.
     {131072, paprColMergeFirst},       {262144, paprRowMergeFirst}};
+const int32_t ZqQuorvexModeBitCount =
+    static_cast<int32_t>(sizeof(ZqQuorvexModeBits) / sizeof(ZqQuorvexModeBits[0]));
+
+namespace {
+
+const char* const kKindNames[] = {"Body",       "Header",  "Footer",       "Unused",
+                                  "LoadedBody", "Deleted", "OwnerSelected"};
+const char* const kRangeNames[] = {"OnAllPages",  "OnOddPages",  "OnEvenPages",
+                                   "OnFirstPage", "OnLastPage",  "NotOnFirstAndLastPages",
+                                   "NotOnLastPage", "Named",     "Ignored",
+                                   "NotOnFirstPage"};
+
 
 bool IsLevelType(TZqParagraphType type) {
   return type == zqIsXMLTopLevel || type == zqIsXMLSubLevel || type == zqIsReportGroup ||
@@ -424,7 +424,7 @@ bool TQUORVEXWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Parag
   bool ok = WriteString("<") && WriteString(Ascii(ParTagName(par, ParagraphType)));
   if (run > 0) WriteNumberParam("cs", run);
   int32_t mode = 0;
-  for (const TModeBit& m : kModeBits) {
+  for (const TZqQuorvexModeBit& m : std::span(ZqQuorvexModeBits, static_cast<size_t>(ZqQuorvexModeBitCount))) {
     if (m.flag == paprNewPage && FOptNoPageBreaks) continue;
     if (par->prop.Contains(m.flag)) mode |= m.bit;
   }

@@ -23,6 +23,7 @@
 #include "source/formats/docx/ZqIoUtilDOCX.h"
 #include "source/formats/docx/ZqIoZIPDOCX.h"
 #include "source/formats/xml/ZqXMLint.h"
+#include "tests/formats/formats_test_support.h"
 
 namespace {
 
@@ -37,18 +38,6 @@ std::string ReadBytes(const std::string& path) {
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-// Runs a shell command; its standard output and whether it exited with 0.
-std::pair<std::string, bool> RunShell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {out, false};
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  const int status = pclose(pipe);
-  return {out, WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
 std::string TempPath(const std::string& name) {
@@ -121,11 +110,12 @@ TEST(DocxZip, PeerPackagesListAndExtractLikeUnzip) {
   for (const char* name : PeerPackages) {
     SCOPED_TRACE(name);
     const std::string path = PeerPath(name);
-    const auto [listing, listed] = RunShell("unzip -Z1 '" + path + "'");
+    const auto [listing, listed] = formats_test::RunShell("unzip -Z1 '" + path + "'");
     ASSERT_TRUE(listed);
     const std::string dir = TempPath("unzipped");
     ASSERT_TRUE(
-        RunShell("rm -rf '" + dir + "' && unzip -qo '" + path + "' -d '" + dir + "'").second);
+        formats_test::RunShell("rm -rf '" + dir + "' && unzip -qo '" + path + "' -d '" + dir + "'")
+            .second);
     const std::vector<std::string> expected = Lines(listing);
     TFileStream file(Utf8Decode(path), fmOpenRead);
     TZqIoZIPInterfaceNative zip;
@@ -187,8 +177,8 @@ TEST(DocxZip, WrittenPackagePassesUnzipAndReadsBack) {
                                             {u"na\u00EFve/\u00E4.xml", "umlaut"}});
   const std::string path = TempPath("written.docx");
   WriteBytes(path, package);
-  EXPECT_TRUE(RunShell("unzip -tq '" + path + "'").second);
-  EXPECT_EQ(RunShell("unzip -p '" + path + "' big.txt").first, big);
+  EXPECT_TRUE(formats_test::RunShell("unzip -tq '" + path + "'").second);
+  EXPECT_EQ(formats_test::RunShell("unzip -p '" + path + "' big.txt").first, big);
 
   TStringStream in{std::string_view(package)};
   TZqIoZIPInterfaceNative zip;
@@ -458,7 +448,7 @@ void CheckXmlText(const std::string& text, const std::string& where) {
   const std::string written = first.AsString();
   const std::string path = TempPath("part.xml");
   WriteBytes(path, written);
-  EXPECT_TRUE(RunShell("xmllint --noout '" + path + "' 2>&1").second);
+  EXPECT_TRUE(formats_test::RunShell("xmllint --noout '" + path + "' 2>&1").second);
   TZqCustomXMLTree second;
   second.LoadFromString(written);
   ExpectEqualTrees(first.Tree(), second.Tree(), where);
@@ -483,7 +473,7 @@ TEST(DocxParts, EveryPeerPartLoadsAndWritesBack) {
       CheckXmlText(text, std::string(name) + ":" + member);
       const std::string path = TempPath("peer.xml");
       WriteBytes(path, text);
-      const auto [formatted, ok] = RunShell("xmllint --format '" + path + "'");
+      const auto [formatted, ok] = formats_test::RunShell("xmllint --format '" + path + "'");
       ASSERT_TRUE(ok) << member;
       CheckXmlText(formatted, std::string(name) + ":" + member + " formatted");
       ++parts;
@@ -492,8 +482,9 @@ TEST(DocxParts, EveryPeerPartLoadsAndWritesBack) {
   EXPECT_GE(parts, 30);
   const std::string fodt = ReadBytes(PeerPath("sample.lo.fodt"));
   CheckXmlText(fodt, "sample.lo.fodt");
-  CheckXmlText(RunShell("xmllint --format '" + PeerPath("sample.lo.fodt") + "'").first,
-               "sample.lo.fodt formatted");
+  CheckXmlText(
+      formats_test::RunShell("xmllint --format '" + PeerPath("sample.lo.fodt") + "'").first,
+      "sample.lo.fodt formatted");
 }
 
 }  // namespace

@@ -17,17 +17,6 @@ namespace {
 
 using namespace docx_test;
 
-std::pair<std::string, bool> RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {out, false};
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  const int status = pclose(pipe);
-  return {out, WIFEXITED(status) && WEXITSTATUS(status) == 0};
-}
-
 // Words of letters: ASCII letters and letters of other scripts; digits,
 // punctuation, super- and subscripts separate them.
 std::vector<std::u16string> Words(const std::u16string& text) {
@@ -84,10 +73,12 @@ std::vector<std::string> PeerFiles() {
 class DocxPeers : public DocxDocument {};
 
 TEST_F(DocxPeers, EveryPeerFileReadsWholeWithPandocsText) {
-  ASSERT_TRUE(RunCommand("pandoc --version > /dev/null 2>&1").second) << "pandoc is missing";
+  ASSERT_TRUE(formats_test::RunShell("pandoc --version > /dev/null 2>&1").second)
+      << "pandoc is missing";
   for (const std::string& file : PeerFiles()) {
     SCOPED_TRACE(file);
-    const auto [plain, ran] = RunCommand("pandoc -s -f docx -t plain --wrap=none '" + file + "'");
+    const auto [plain, ran] =
+        formats_test::RunShell("pandoc -s -f docx -t plain --wrap=none '" + file + "'");
     ASSERT_TRUE(ran);
     // Pictures appear as their description in brackets on a line of their
     // own; they are pictures here.
@@ -98,8 +89,9 @@ TEST_F(DocxPeers, EveryPeerFileReadsWholeWithPandocsText) {
       if (end == std::string::npos) end = plain.size();
       std::string line = plain.substr(start, end - start);
       const size_t a = line.find_first_not_of(' ');
-      const bool picture = a != std::string::npos && line[a] == '[' && line.back() == ']' &&
-                           !(line.size() - a <= 4 && isdigit(static_cast<unsigned char>(line[a + 1])));
+      const bool picture =
+          a != std::string::npos && line[a] == '[' && line.back() == ']' &&
+          !(line.size() - a <= 4 && isdigit(static_cast<unsigned char>(line[a + 1])));
       if (!picture) text += line + "\n";
       start = end + 1;
     }
@@ -152,12 +144,13 @@ TEST_F(DocxPeers, LibreOfficeFilesEqualTheirRTFTwins) {
     const char* docx;
     const char* rtf;
   };
-  for (const Case& c : {Case{"tables.lo.docx", "tables.lo.rtf"}, Case{"sample.lo.docx", "sample.lo.rtf"}}) {
+  for (const Case& c :
+       {Case{"tables.lo.docx", "tables.lo.rtf"}, Case{"sample.lo.docx", "sample.lo.rtf"}}) {
     SCOPED_TRACE(c.docx);
     FreshDocument fromDocx, fromRtf;
     ASSERT_EQ(LoadInto(fromDocx.doc, ReadFile(PeerPath(c.docx)), u"DOCX"), "");
-    ASSERT_EQ(LoadInto(fromRtf.doc,
-                       ReadFile(std::string(ZQ_TEST_DATA_DIR) + "/rtf/peers/" + c.rtf), u"RTF"),
+    ASSERT_EQ(LoadInto(fromRtf.doc, ReadFile(std::string(ZQ_TEST_DATA_DIR) + "/rtf/peers/" + c.rtf),
+                       u"RTF"),
               "");
     EXPECT_EQ(Shape(fromDocx.doc, true), Shape(fromRtf.doc, true));
   }

@@ -3,8 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
@@ -20,6 +26,36 @@
 #include "tests/model/container_test_support.h"
 
 namespace formats_test {
+
+// Runs a shell command: its standard output and whether it exited with 0.
+inline std::pair<std::string, bool> RunShell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {out, false};
+  char buf[65536];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  const int status = pclose(pipe);
+  return {out, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+// The plain text pandoc reads from bytes of a format ("rtf", "html", ...).
+// pandoc comes with the dependencies (scripts/install-deps.sh): without it
+// the answer is "\x01", which no expected text matches, so the callers'
+// checks fail rather than pass unchecked.
+inline std::string PandocPlainText(const std::string& bytes, const std::string& format) {
+  if (!RunShell("command -v pandoc >/dev/null 2>&1").second) return "\x01";
+  char path[] = "/tmp/zq_pandoc_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return "\x01";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+  const auto [text, ok] = RunShell("pandoc -f " + format + " -t plain --wrap=none " + path);
+  std::remove(path);
+  close(fd);
+  return ok ? text : "\x01";
+}
 
 inline std::string StreamBytes(TMemoryStream& stream) {
   return std::string(reinterpret_cast<const char*>(stream.Memory()),

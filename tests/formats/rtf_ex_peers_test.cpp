@@ -54,29 +54,6 @@ TEST(RtfExRegistry, ExtendedPairReplacesThePlainOne) {
   }
 }
 
-// pandoc comes with the dependencies (scripts/install-deps.sh): a missing
-// pandoc fails these tests rather than passing them unchecked.
-std::string PandocPlainText(const std::string& rtf) {
-  if (std::system("command -v pandoc >/dev/null 2>&1") != 0) return "\x01";
-  char path[] = "/tmp/zq_rtf_ex_pandoc_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return "\x01";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << rtf;
-  }
-  const std::string command = std::string("pandoc -f rtf -t plain --wrap=none ") + path;
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    pclose(pipe);
-  }
-  std::remove(path);
-  return text;
-}
-
 // Each expected text is found after the one before.
 void ExpectInOrder(const std::string& text, const std::vector<std::string>& expected) {
   size_t at = 0;
@@ -88,8 +65,8 @@ void ExpectInOrder(const std::string& text, const std::vector<std::string>& expe
 }
 
 TEST_F(ExDocument, PandocReadsTheExtendedWritersFiles) {
-  const uint32_t italic = Attr({{ZqAT_CharStyleMask, ZqStyleBit(afsItalic)},
-                                {ZqAT_CharStyleON, ZqStyleBit(afsItalic)}});
+  const uint32_t italic = Attr(
+      {{ZqAT_CharStyleMask, ZqStyleBit(afsItalic)}, {ZqAT_CharStyleON, ZqStyleBit(afsItalic)}});
   TParagraph* first = Par(u"Opening words in two columns");
   first->ASet(ZqAT_COLUMNS, 2);
   TParagraph* noted = Par(u"A sentence with a note");
@@ -102,7 +79,7 @@ TEST_F(ExDocument, PandocReadsTheExtendedWritersFiles) {
   AddTextBox(boxed, u"Words in the box");
   boxed->Insert(boxed->CharCount, u" and text after it", 0);
   Par(u"Closing words");
-  const std::string text = PandocPlainText(SaveEx());
+  const std::string text = formats_test::PandocPlainText(SaveEx(), "rtf");
   if (text == "\x01") FAIL() << "pandoc is not installed";
   ExpectInOrder(text, {"Opening words in two columns", "A sentence with a note", "goes on",
                        "and ends.", "Back to one column", "A box follows", "Words in the box",
@@ -150,7 +127,7 @@ TEST_F(ExDocument, ItalicsInsideAnotherWritersFootnoteSurviveASave) {
     EXPECT_EQ(numbers[0]->Source(), u"FOOTNR");
   }
   EXPECT_EQ(TextOf(back.Par(0)).find('?'), std::string::npos);
-  const std::string text = PandocPlainText(rtf);
+  const std::string text = formats_test::PandocPlainText(rtf, "rtf");
   if (text == "\x01") FAIL() << "pandoc is not installed";
   ExpectInOrder(text, {"so called", "the South", "to name a few."});
   ExpectInOrder(text, {"Made Easier", "Who Is Afraid?"});

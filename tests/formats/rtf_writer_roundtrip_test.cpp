@@ -40,36 +40,13 @@ TEST_P(RtfWriterGenerated, IsSoundAndStable) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RtfWriterGenerated, ::testing::Range(1u, 25u));
 
-// pandoc comes with the dependencies (scripts/install-deps.sh): a missing
-// pandoc fails these tests rather than passing them unchecked.
-std::string RtfPandocPlainText(const std::string& rtf) {
-  if (std::system("command -v pandoc >/dev/null 2>&1") != 0) return "\x01";
-  char path[] = "/tmp/zq_rtf_pandoc_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return "\x01";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << rtf;
-  }
-  const std::string command = std::string("pandoc -f rtf -t plain --wrap=none ") + path;
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    pclose(pipe);
-  }
-  std::remove(path);
-  return text;
-}
-
 TEST_F(RtfDocument, PandocReadsOurText) {
   Par(u"Plain words {with braces} and \\ backslash");
   Par(u"Accents caf\u00E9 \u20AC and \u0416\u0438\u0432\u043E\u0439",
       Attr({{ZqAT_CharStyleMask, 1}, {ZqAT_CharStyleON, 1}}));
   Table(1, 2);
   Par(u"after the table");
-  const std::string text = RtfPandocPlainText(SaveRtf());
+  const std::string text = formats_test::PandocPlainText(SaveRtf(), "rtf");
   if (text == "\x01") FAIL() << "pandoc is not installed";
   for (const char* expected :
        {"Plain words {with braces} and \\ backslash", "caf\xC3\xA9 \xE2\x82\xAC",
@@ -102,7 +79,8 @@ TEST_F(RtfDocument, PandocReadsTheTextOfGeneratedDocuments) {
     TMemoryStream stream;
     TZqRTFDataBlock* body = seedDoc.Get(zqIsBody, zqraOnAllPages, u"");
     ASSERT_TRUE(writer.WriteText(stream, body, 0, 0, nullptr, nullptr));
-    const std::string text = RtfPandocPlainText(formats_test::StreamBytes(stream));
+    const std::string text =
+        formats_test::PandocPlainText(formats_test::StreamBytes(stream), "rtf");
     if (text == "\x01") FAIL() << "pandoc is not installed";
     const std::string all = squeezed(text);
     for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) {

@@ -163,6 +163,9 @@ struct TZqFormatRunContext {
   bool repeat_pass = false;
   bool in_next_page = false;
   bool in_repeat_rows = false;
+  // Header or footer rows repeated where a row splits are being laid out:
+  // they cannot break a page themselves.
+  bool in_split_rows = false;
   int32_t row_depth = 0;
   bool carrying_row = false;
   int32_t limit_count = 0;

@@ -97,7 +97,7 @@ bool TZqFormatRun::NextRect(bool makeRoom, int32_t step) {
 void TZqFormatRun::NextPage(bool clearPage) {
   TZqRTFDataCollectionBase* doc = ctx.doc;
   // 1. Repeated table rows measured outside any row cannot break a page.
-  if (ctx.in_repeat_rows && ctx.row_depth == 0) {
+  if (ctx.in_repeat_rows && (ctx.row_depth == 0 || ctx.in_split_rows)) {
     doc->IllegalParHeightDuringReformat = true;
     prop.YOff = 0;
     Reload();

@@ -393,11 +393,13 @@ void TZqFormatRun::FootersBeforeSplit() {
   fp.YOff = std::max(0, rect->maxh - ctx.footnote_gap - table->footer_height);
   const bool saved = ctx.in_repeat_rows;
   ctx.in_repeat_rows = true;
+  ctx.in_split_rows = true;
   {
     TZqFormatRun run(ctx, fp, table->table_prop, table->level, table->work);
     run.Reload();
     for (TParagraph* footer : table->table_footers) run.LayoutRow(footer, true);
   }
+  ctx.in_split_rows = false;
   ctx.in_repeat_rows = saved;
 }
 
@@ -420,14 +422,29 @@ void TZqFormatRun::HeadersAfterSplit() {
     hp.LastLinePage = -1;
     hp.LastLineNr = -1;
     const bool saved = ctx.in_repeat_rows;
+    TZqVirtPage* page = ctx.block->GetPages(prop.pagenr);
+    const int32_t lines = page->LineCount();
+    const int32_t images = page->ImageRefCount();
+    const bool illegal = ctx.doc->IllegalParHeightDuringReformat;
+    ctx.doc->IllegalParHeightDuringReformat = false;
     ctx.in_repeat_rows = true;
+    ctx.in_split_rows = true;
     {
       TZqFormatRun run(ctx, hp, table->table_prop, table->level, table->work);
       run.Reload();
       for (TParagraph* header : *ctx.split_headers) run.LayoutRow(header, true);
     }
+    ctx.in_split_rows = false;
     ctx.in_repeat_rows = saved;
-    height = hp.pagenr == prop.pagenr && hp.rectnr == 0 ? hp.YOff : 0;
+    // Header rows higher than the page are not repeated: the row goes on
+    // at the top (otherwise every page they open would be full).
+    const bool tooHigh = ctx.doc->IllegalParHeightDuringReformat;
+    ctx.doc->IllegalParHeightDuringReformat = illegal || tooHigh;
+    if (tooHigh) {
+      page->SetLineCount(lines);
+      page->SetImageRefCount(images);
+    }
+    height = !tooHigh && hp.pagenr == prop.pagenr && hp.rectnr == 0 ? hp.YOff : 0;
     ctx.split_header_pages.emplace_back(prop.pagenr, height);
   }
   prop.YOff = height;

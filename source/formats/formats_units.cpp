@@ -21,9 +21,9 @@ void RegisterFormatsUnits() {
   RegisterUnit({"ZqIOReadRTF", ZqIOReadRTFStartup, ZqIOReadRTFShutdown});
   RegisterUnit({"ZqIOWriteRTF", ZqIOWriteRTFStartup, ZqIOWriteRTFShutdown});
   RegisterUnit({"ZqIORTFPremium", ZqIORTFPremiumStartup, ZqIORTFPremiumShutdown});
-  RegisterUnit({"ZqIOUNICODE", ZqIOUNICODEStartup, nullptr});
   RegisterUnit({"ZqIOCSS", ZqIOCSSStartup, ZqIOCSSShutdown});
   RegisterUnit({"ZqIOHTML", ZqIOHTMLStartup, ZqIOHTMLShutdown});
+  RegisterUnit({"ZqIOUNICODE", ZqIOUNICODEStartup, nullptr});
   RegisterUnit({"ZqIOQuorvex", ZqIOQuorvexStartup, nullptr});
   RegisterUnit({"ZqIoUtilDOCX", ZqIoUtilDOCXStartup, ZqIoUtilDOCXShutdown});
   RegisterUnit({"ZqIoZIPDOCX", ZqIoZIPDOCXStartup, ZqIoZIPDOCXShutdown});

@@ -33,13 +33,13 @@ TEST(RtfExRegistry, ExtendedPairReplacesThePlainOne) {
   };
   const Case cases[] = {
       {Names(env->ReaderList()),
-       {u"TZqTextReader", u"TZqRTFReaderEx", u"TZqUNITextReader", u"TZqHTMLReader",
+       {u"TZqTextReader", u"TZqRTFReaderEx", u"TZqHTMLReader", u"TZqUNITextReader",
         u"TQUORVEXReader"}},
       {Names(env->WriterList()),
        {u"TZqTextWriter", u"TZqRTFWriterEx", u"TZqUNITextWriter", u"TQUORVEXWriter"}},
   };
   for (const Case& c : cases) {
-    // Text, extended RTF, Unicode text, HTML (reading only so far), QVX;
+    // Text, extended RTF, HTML (reading only so far), Unicode text, QVX;
     // other formats may follow.
     ASSERT_GE(c.names.size(), c.first.size());
     for (size_t i = 0; i < c.first.size(); ++i) {

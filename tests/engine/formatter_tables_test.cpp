@@ -834,3 +834,32 @@ TEST(FormatterTablesTest, ARowWhoseMinimumHeightDoesNotFitStartsTheNextPage) {
     }
   }
 }
+
+// A cell whose first child is a table gives a line of no height above it,
+// unless that line is asked to stay.
+TEST(FormatterTablesTest, ACellAboveANestedTableTakesNoRoomUnlessAsked) {
+  std::vector<int32_t> tops;
+  for (const uint32_t options : {0u, static_cast<uint32_t>(zqfDontHideParAboveNestedTable)}) {
+    LayoutDoc d;
+    TablePage(d, 40, 20);
+    d.doc.SetFormatOptionsEx2(options);
+    TParagraph* first = d.Add(u"before");
+    TParagraph* outer = AddTable(first, {{u""}});
+    TParagraph* cell = Cell(Row(outer, 0), 0);
+    TParagraph* inner = TParagraph::CreateTable(cell);
+    std::unique_ptr<TZqTableRowStyle> style = inner->CreateRow(nullptr, true);
+    style->InputCell()->Insert(0, u"inner", 0);
+    TParagraph* innerRow = inner->EndRow(std::move(style));
+    Cell(innerRow, 0)->prop.Include(paprMustInit);
+    d.Layout();
+    int32_t top = -1;
+    for (int32_t k = 0; k < d.Page(0)->LineCount(); ++k) {
+      TZqVirtPageImageLineRef ref;
+      d.Page(0)->GetLine(k, ref);
+      if (ref.Par == Cell(innerRow, 0) && (ref.lineflags & ZqLineFlagStructure) == 0) top = ref.Y;
+    }
+    ASSERT_GE(top, 0);
+    tops.push_back(top);
+  }
+  EXPECT_LT(tops[0], tops[1]);
+}

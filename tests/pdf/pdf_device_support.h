@@ -2,6 +2,7 @@
 // and stream tests.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "pdf/ZqPDFDev.h"
@@ -17,8 +18,7 @@ struct TOpenDevice {
   }
   std::string Out() {
     auto* m = dynamic_cast<TMemoryStream*>(D.FOutStream);
-    return std::string(reinterpret_cast<const char*>(m->Memory()),
-                       static_cast<size_t>(m->Size()));
+    return std::string(reinterpret_cast<const char*>(m->Memory()), static_cast<size_t>(m->Size()));
   }
   // What was written since the last call.
   std::string Take() {
@@ -31,7 +31,8 @@ struct TOpenDevice {
     Info = std::make_unique<TVESKEncryptInfo>(&D);
     D.FEncryptInfo = Info.get();
     D.FSecurity = security;
-    for (int i = 0; i < 16; ++i) D.FEncryptKey[static_cast<size_t>(i)] = static_cast<uint8_t>(i + 1);
+    for (int i = 0; i < 16; ++i)
+      D.FEncryptKey[static_cast<size_t>(i)] = static_cast<uint8_t>(i + 1);
   }
   std::unique_ptr<TVESKEncryptInfo> Info;
   size_t Seen = 0;
@@ -45,6 +46,16 @@ inline std::string HexOf(std::string_view b) {
     s += d[c & 15];
   }
   return s;
+}
+
+// The message of the exception f raises, or "(no exception)".
+inline std::string MessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "(no exception)";
 }
 
 }  // namespace pdf_support

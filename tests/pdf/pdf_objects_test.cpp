@@ -12,18 +12,10 @@
 #include "tests/pdf/pdf_device_support.h"
 
 using pdf_support::HexOf;
+using pdf_support::MessageOf;
 using pdf_support::TOpenDevice;
 
 namespace {
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
-}
 
 // A dictionary object with a fixed body.
 class TBody : public TZqCustomPDFType {

@@ -10,18 +10,10 @@
 #include "tests/pdf/pdf_device_support.h"
 
 using pdf_support::HexOf;
+using pdf_support::MessageOf;
 using pdf_support::TOpenDevice;
 
 namespace {
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
-}
 
 std::string Bytes(std::initializer_list<int> b) {
   std::string s;

@@ -463,17 +463,22 @@ void TZqHTMLReader::TextChar(int32_t c, bool wide) {
 
 // --------------------------------------------------------------- entities
 
+bool TZqHTMLReader::StartEntityText() {
+  if (IgnoringText || WaitingForFragment || FReadingHead) return false;
+  if (!LevelParNeeded && !TextAllowed()) return false;
+  FNLIsNotSPC = false;
+  ParIsFresh = false;
+  NeedParagraph();
+  return true;
+}
+
 void TZqHTMLReader::AppendEntityCode(int32_t code) {
   if (code <= 0) return;
   if (CollectingText) {
     AppendToBuffer(code, true);
     return;
   }
-  if (IgnoringText || WaitingForFragment || FReadingHead) return;
-  if (!LevelParNeeded && !TextAllowed()) return;
-  FNLIsNotSPC = false;
-  ParIsFresh = false;
-  NeedParagraph();
+  if (!StartEntityText()) return;
   UnicodeString text;
   AppendEntityChar(text, code);
   for (char16_t unit : text) AppendWideChar(unit);
@@ -487,11 +492,7 @@ void TZqHTMLReader::EndEntityAsText() {
     FTextBuffer += FOptUTF8 ? Utf8Decode(text) : CodePageToWide(1252, text);
     return;
   }
-  if (IgnoringText || WaitingForFragment || FReadingHead) return;
-  if (!LevelParNeeded && !TextAllowed()) return;
-  FNLIsNotSPC = false;
-  ParIsFresh = false;
-  NeedParagraph();
+  if (!StartEntityText()) return;
   if (FOptUTF8) {
     AppendWideString(Utf8Decode(text));
   } else {

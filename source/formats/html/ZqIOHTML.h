@@ -150,6 +150,9 @@ private:
   void EntityChar(int32_t c, bool wide, bool& passOn);
   void EndEntityAsText();
   void AppendEntityCode(int32_t code);
+  // Whether an entity's text goes into the document here; makes the
+  // paragraph it goes into.
+  bool StartEntityText();
   void RawChar(int32_t c, bool wide);
   void AppendToBuffer(int32_t c, bool wide);
   int32_t DecodeUTF8(int32_t lead);

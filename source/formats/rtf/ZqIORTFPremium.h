@@ -90,6 +90,8 @@ protected:
   bool StartFootnoteBlock();
   // The text box of a shape; false when no shape is being read.
   bool StartTextBox();
+  // The group that follows is read into block.
+  void ReadIntoBlock(TZqRTFDataBlock* block);
   bool InShapeGroup() const;
   // The pending column values go to the paragraph.
   void ApplyPendingColumns(TParagraph* par);

@@ -269,9 +269,8 @@ char16_t TZqRTFReaderEx::RemoveFootnoteMark(TParagraph* par) {
     // The number object of \chftn inside a footnote, right before a
     // footnote of its own.
     const TZqTextObj* last = par->GetObjectRef(n - 1);
-    if (placeholder && markPos == n - 1 && last != nullptr &&
-        last->ObjType() == zqobjTextObject && last->Name() == u"SYMBOL" &&
-        last->Source() == u"FOOTNR") {
+    if (placeholder && markPos == n - 1 && last != nullptr && last->ObjType() == zqobjTextObject &&
+        last->Name() == u"SYMBOL" && last->Source() == u"FOOTNR") {
       par->DeleteChar(n - 1);
     }
     return 0;
@@ -288,8 +287,8 @@ char16_t TZqRTFReaderEx::RemoveFootnoteMark(TParagraph* par) {
     FRTFProps->Attributes()->GetCharAttr(par->CharAttr[static_cast<size_t>(i)] & 0xFFFFFF, ca);
     const bool super =
         ca.Has(ZqAT_CharStyleON) && (ca.Value(ZqAT_CharStyleON) & ZqStyleBit(afsSuper)) != 0;
-    const bool level = ca.Has(ZqAT_CharLevel) && ca.Value(ZqAT_CharLevel) > 0 &&
-                       ca.Value(ZqAT_CharLevel) < 32768;
+    const bool level =
+        ca.Has(ZqAT_CharLevel) && ca.Value(ZqAT_CharLevel) > 0 && ca.Value(ZqAT_CharLevel) < 32768;
     return super || level;
   };
   int32_t i = n;
@@ -324,13 +323,7 @@ bool TZqRTFReaderEx::StartFootnoteBlock() {
     uint32_t& mine = par->CharAttr[static_cast<size_t>(at)];
     mine = (mine & ~0xFFFFFFu) | before;
   }
-  TZqRTFDataBlock* block = FRTFDataCollection->Append(zqIsFootnote, zqraOnAllPages, name);
-  if (block == nullptr) {
-    FStack->FDestination = rdsSkip;
-    return true;
-  }
-  FStack->FDestination = rdsNorm;
-  EnterBlock(block);
+  ReadIntoBlock(FRTFDataCollection->Append(zqIsFootnote, zqraOnAllPages, name));
   return true;
 }
 
@@ -357,14 +350,18 @@ bool TZqRTFReaderEx::StartTextBox() {
   txt->SetObjRef(box.release());
   FShape = TZqRTFShapeState{};
   FPictureSource.clear();
-  TZqRTFDataBlock* block = FRTFDataCollection->Append(zqIsOwnerSelected, zqraNamed, name);
+  ReadIntoBlock(FRTFDataCollection->Append(zqIsOwnerSelected, zqraNamed, name));
+  return true;
+}
+
+void TZqRTFReaderEx::ReadIntoBlock(TZqRTFDataBlock* block) {
+  // Without a block the group's text is skipped.
   if (block == nullptr) {
     FStack->FDestination = rdsSkip;
-    return true;
+    return;
   }
   FStack->FDestination = rdsNorm;
   EnterBlock(block);
-  return true;
 }
 
 void TZqRTFReaderEx::ApplyShapePosition(TZqTextObj* obj) {
@@ -407,8 +404,8 @@ void TZqRTFReaderEx::DestinationEnd(TZqRTFReaderStack* ending, TZqRTFReaderStack
     // The picture only draws the rule: the rule is the object.
     FlushRun();
     PrepareForObject();
-    if (TZqTextObj* obj = AppendTextObject(FTextObjType, UnicodeString(), false, false,
-                                           UnicodeString())) {
+    if (TZqTextObj* obj =
+            AppendTextObject(FTextObjType, UnicodeString(), false, false, UnicodeString())) {
       if (FShapeHeight > 0) obj->SetHeight(FShapeHeight);
     }
     if (FPicture) {
@@ -434,8 +431,8 @@ void TZqRTFReaderEx::ShapeGroupEnd() {
   // is skipped) is placed where the shape ends.
   if (FCreateObjectHere && !FOptNoImages && FWorkRTFData != nullptr && FReadingStyle == nullptr) {
     PrepareForObject();
-    if (TZqTextObj* obj = AppendTextObject(FTextObjType, UnicodeString(), false, false,
-                                           UnicodeString())) {
+    if (TZqTextObj* obj =
+            AppendTextObject(FTextObjType, UnicodeString(), false, false, UnicodeString())) {
       if (FShapeHeight > 0) obj->SetHeight(FShapeHeight);
     }
   }

@@ -38,8 +38,7 @@ bool IsLastLine(const TZqPagePainter& p, TParagraph* par) {
 // as a label found them.
 class TZqCanvasKeeper {
 public:
-  explicit TZqCanvasKeeper(TZqPagePainter& p)
-      : FP(p), FAlign(GetTextAlign(p.DC)) {
+  explicit TZqCanvasKeeper(TZqPagePainter& p) : FP(p), FAlign(GetTextAlign(p.DC)) {
     FFont.Assign(&p.DestCanvas->Font());
     FPen.Assign(&p.DestCanvas->Pen());
     FBrush.Assign(&p.DestCanvas->Brush());
@@ -121,8 +120,8 @@ void PaintSectionMarker(TZqPagePainter& p, TParagraph* par) {
   // Registered once per line: in the pass that paints the background.
   if (p.OnDesk && p.rtfpage != nullptr && (p.PaintPass & 1) != 0) {
     if (TZqRTFSectionProps* section = par->CurrentSection()) {
-      TZqPageHoverRects* link = p.rtfpage->AddLinkRect(RECT{n, top, 5 * n, bottom}, &E,
-                                                       zqSectionLink);
+      TZqPageHoverRects* link =
+          p.rtfpage->AddLinkRect(RECT{n, top, 5 * n, bottom}, &E, zqSectionLink);
       if (link != nullptr) {
         link->fdest = section;
         link->FTag = par->SectionID;
@@ -222,8 +221,8 @@ void PaintTableCaption(TZqPagePainter& p, TParagraph* par) {
   UnicodeString caption;
   table->AGetStringProp(ZqAT_PAR_COMMAND, caption);
   if (E._PrintTableCaptionID && !table->Name().empty()) {
-    caption = caption.empty() ? u"[" + table->Name() + u"]"
-                              : caption + u"  [" + table->Name() + u"]";
+    caption =
+        caption.empty() ? u"[" + table->Name() + u"]" : caption + u"  [" + table->Name() + u"]";
   }
   if (caption.empty()) return;
   canvas->Brush().SetStyle(bsClear);
@@ -237,11 +236,11 @@ void PaintShowCodes(TZqPagePainter& p, TParagraph* par) {
   TCanvas* canvas = p.DestCanvas;
   const bool printing = Printing(p);
   if (par->CharCount == 0) {
-    E.SetCanvasAttr(par, 0, canvas, false, printing, p.CanvasAttr, p.AttrStack.get(), false,
-                    false, u' ');
+    E.SetCanvasAttr(par, 0, canvas, false, printing, p.CanvasAttr, p.AttrStack.get(), false, false,
+                    u' ');
   } else if (p.PrevRunAttr == -1) {
-    E.SetCanvasAttr(par, par->CharCount - 1, canvas, false, printing, p.CanvasAttr, nullptr,
-                    false, false, par->CharItem[static_cast<size_t>(par->CharCount - 1)]);
+    E.SetCanvasAttr(par, par->CharCount - 1, canvas, false, printing, p.CanvasAttr, nullptr, false,
+                    false, par->CharItem[static_cast<size_t>(par->CharCount - 1)]);
   }
   const bool last = IsLastLine(p, par);
   bool softBreak = false;
@@ -267,8 +266,8 @@ void PaintShowCodes(TZqPagePainter& p, TParagraph* par) {
       const int32_t firstPos =
           cursor->block_reverse ? cursor->block_e_posinpar : cursor->block_s_posinpar;
       const bool startsAtEnd = first == par && firstPos == par->CharCount && lastSel != par;
-      const bool endSelected = p.LineEndPos >= p.SelStartPos && p.LineEndPos < p.SelEndPos &&
-                               lastSel != par;
+      const bool endSelected =
+          p.LineEndPos >= p.SelStartPos && p.LineEndPos < p.SelEndPos && lastSel != par;
       highlight = startsAtEnd || endSelected;
     }
     if (highlight) {
@@ -382,8 +381,7 @@ void PaintParLabels(TZqPagePainter& p, TParagraph* par) {
   const int32_t x = p.Line.x, y = p.Line.Y, h = p.Line.h;
   SetTextAlign(p.DC, TA_LEFT);
   UnicodeString text;
-  if (v.Contains(zqShowParCalcNames) && par->AGetStringProp(ZqAT_PAR_NAME, text) &&
-      !text.empty()) {
+  if (v.Contains(zqShowParCalcNames) && par->AGetStringProp(ZqAT_PAR_NAME, text) && !text.empty()) {
     SetLabelFont(canvas, u"Tahoma", -MulDiv(res, 5, 72), clRed);
     brush.SetStyle(bsSolid);
     brush.SetColor(clYellow);

@@ -53,8 +53,8 @@ void WriteLinkRecords(TZqPagePainter& p, const RECT& area, const UnicodeString& 
   const AnsiString text = UnicodeToCodePage(GetACP(), target);
   const int32_t xr = std::max(1, p.E.FCurrentXPixelsPerInch);
   const int32_t yr = std::max(1, p.E.FCurrentYPixelsPerInch);
-  const RECT points{MulDiv(area.left, 72, xr), MulDiv(area.top, 72, yr),
-                    MulDiv(area.right, 72, xr), MulDiv(area.bottom, 72, yr)};
+  const RECT points{MulDiv(area.left, 72, xr), MulDiv(area.top, 72, yr), MulDiv(area.right, 72, xr),
+                    MulDiv(area.bottom, 72, yr)};
   WriteMetaCommand(p.DC, 2501, points, text);
   WriteMetaCommand(p.DC, 501, area, text);
 }
@@ -123,8 +123,8 @@ struct TZqInlineObject {
         background ? cls->FOnObjectClassPaintBackground : cls->FOnObjectClassPaint;
     if (!event) return;
     bool h = false;
-    event(editor, &p.E, cls, obj, Canvas(), p.E.FCurrentXPixelsPerInch,
-          p.E.FCurrentYPixelsPerInch, cell, p.rtfpage, h, cont);
+    event(editor, &p.E, cls, obj, Canvas(), p.E.FCurrentXPixelsPerInch, p.E.FCurrentYPixelsPerInch,
+          cell, p.rtfpage, h, cont);
     handled = handled || h;
   }
   // Asks the class and the engine for the text of a tag; answers a paint
@@ -305,17 +305,22 @@ void TZqInlineObject::DrawCodeTag() {
   const int32_t d = (bottom - top) / 4;
   std::array<POINT, 8> pts{};
   if (obj->Mode().Contains(zqobjIsOpening)) {
-    pts = {POINT{left + d, top},      POINT{right, top},         POINT{right - d, top + d},
-           POINT{right - d, bottom - d}, POINT{right, bottom},     POINT{left + d, bottom},
-           POINT{left, bottom - d},   POINT{left, top + d}};
+    pts = {POINT{left + d, top},         POINT{right, top},    POINT{right - d, top + d},
+           POINT{right - d, bottom - d}, POINT{right, bottom}, POINT{left + d, bottom},
+           POINT{left, bottom - d},      POINT{left, top + d}};
   } else if (obj->Mode().Contains(zqobjIsClosing)) {
-    pts = {POINT{left, top},          POINT{right - d, top},     POINT{right, top + d},
-           POINT{right, bottom - d},  POINT{right - d, bottom},  POINT{left, bottom},
-           POINT{left + d, bottom - d}, POINT{left + d, top + d}};
+    pts = {POINT{left, top},
+           POINT{right - d, top},
+           POINT{right, top + d},
+           POINT{right, bottom - d},
+           POINT{right - d, bottom},
+           POINT{left, bottom},
+           POINT{left + d, bottom - d},
+           POINT{left + d, top + d}};
   } else {
-    pts = {POINT{left + d, top},      POINT{right - d, top},     POINT{right, top + d},
-           POINT{right, bottom - d},  POINT{right - d, bottom},  POINT{left + d, bottom},
-           POINT{left, bottom - d},   POINT{left, top + d}};
+    pts = {POINT{left + d, top},     POINT{right - d, top},    POINT{right, top + d},
+           POINT{right, bottom - d}, POINT{right - d, bottom}, POINT{left + d, bottom},
+           POINT{left, bottom - d},  POINT{left, top + d}};
   }
   canvas->Polygon(pts);
   if (obj->Mode().Contains(zqobjIsOpening) && d > 0) {
@@ -410,13 +415,12 @@ void TZqInlineObject::DrawRotated(int32_t ty) {
   TFont& font = canvas->Font();
   font.SetOrientation(orientation);
   if (orientation == 900) {
-    canvas->TextOut(p.CurrentX + MulDiv(width, 4, 5),
-                    p.Line.Y + h - std::max(0, (h - tw) / 2), text);
+    canvas->TextOut(p.CurrentX + MulDiv(width, 4, 5), p.Line.Y + h - std::max(0, (h - tw) / 2),
+                    text);
   } else if (orientation == 1800) {
     canvas->TextOut(p.CurrentX + width, p.BaselineY - MulDiv(height, 3, 5), text);
   } else if (orientation == 2700) {
-    canvas->TextOut(p.CurrentX + MulDiv(width, 1, 5), p.Line.Y + std::max(0, (h - tw) / 2),
-                    text);
+    canvas->TextOut(p.CurrentX + MulDiv(width, 1, 5), p.Line.Y + std::max(0, (h - tw) / 2), text);
   } else {
     canvas->TextOut(p.CurrentX, ty, text);
   }
@@ -536,8 +540,8 @@ void TZqInlineObject::DrawText() {
 void TZqInlineObject::PlaceObject() {
   TZqRTFEnginePaint& E = p.E;
   TCanvas* canvas = Canvas();
-  if (paintObject != nullptr && paintObject->PositionMode() == zqotChar &&
-      p.rtfpage != nullptr && paintObject->ObjType() != zqobjHorizontalLine) {
+  if (paintObject != nullptr && paintObject->PositionMode() == zqotChar && p.rtfpage != nullptr &&
+      paintObject->ObjType() != zqobjHorizontalLine) {
     const int32_t x = p.CurrentX;
     if (!p.rtfpage->MoveImage(paintObject, x, y)) {
       int32_t refNr = 0;
@@ -636,7 +640,8 @@ void PaintInlineObject(TZqPagePainter& p, TParagraph* par, int32_t pos) {
 
   // Page numbers of the painted page move the text after them.
   if (o.obj->ObjType() == zqobjTextObject && !o.text.empty() &&
-      (CompareText(o.obj->Name(), u"PAGE") == 0 || CompareText(o.obj->Name(), u"PAINT_CALC") == 0)) {
+      (CompareText(o.obj->Name(), u"PAGE") == 0 ||
+       CompareText(o.obj->Name(), u"PAINT_CALC") == 0)) {
     const int32_t tw = canvas->TextWidth(o.text);
     if (tw >= 0 && tw < 65535 && pos < static_cast<int32_t>(par->CharPos.size())) {
       par->CharPos[static_cast<size_t>(pos)].Width = static_cast<uint16_t>(tw);

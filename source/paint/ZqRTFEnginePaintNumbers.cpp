@@ -59,8 +59,7 @@ int32_t ApplyNumberStyle(TZqPagePainter& p, TParagraph* par, TZqTextStyle* numSt
   if (props != nullptr && numStyle->AGet(fontCode, value) && value >= 0 &&
       value < props->FontMaxAnz()) {
     const bool symbol = props->GetFontIsSymbol(value);
-    p.E.SetCanvasFontName(p.DestCanvas, p.E.MapFontName(props->GetFontName(value)),
-                          symbol ? 2 : 1);
+    p.E.SetCanvasFontName(p.DestCanvas, p.E.MapFontName(props->GetFontName(value)), symbol ? 2 : 1);
     if (symbol || text == u"\u2022") font.SetStyle(TFontStyles{});
   }
   if (props != nullptr && numStyle->AGet(colorCode, value)) {
@@ -124,8 +123,8 @@ void PaintNumber(TZqPagePainter& p, TParagraph* par) {
       const int32_t xoff = par->CharPos.empty() ? 0 : par->CharPos[0].xoff;
       canvas->TextOut(p.CurrentX + xoff - indent, p.BaselineY, text);
     } else {
-      int32_t start = par->AGetDefInherited(ZqAT_IndentFirst, 0) +
-                      par->AGetDefInherited(ZqAT_IndentLeft, 0);
+      int32_t start =
+          par->AGetDefInherited(ZqAT_IndentFirst, 0) + par->AGetDefInherited(ZqAT_IndentLeft, 0);
       if (start != 0) start = MulDiv(start, E.FCurrentXPixelsPerInch, 1440);
       p.CurrentX = p.Line.x + p.Line.txoff;
       const int32_t left = p.Line.x + start;
@@ -236,8 +235,8 @@ void PaintTabFill(TZqPagePainter& p, TParagraph* par, int32_t pos) {
   const TColor keepPenColor = pen.Color();
   const int32_t keepPenWidth = pen.Width();
   const TPenStyle keepPenStyle = pen.Style();
-  const TColor fillTo = fillColor != 0 && props != nullptr ? props->GetColorTable(fillColor)
-                                                           : font.Color();
+  const TColor fillTo =
+      fillColor != 0 && props != nullptr ? props->GetColorTable(fillColor) : font.Color();
   const int32_t by = p.BaselineY;
   if (fill == tkArrow) {
     pen.SetStyle(psSolid);

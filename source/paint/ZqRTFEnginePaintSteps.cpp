@@ -21,4 +21,5 @@ void WriteTableTags(TZqPagePainter& p, TParagraph* par) { (void)p, (void)par; }
 // Dynamic objects of a line, and their output after the text.
 void PrepareDynamicObjects(TZqPagePainter& p, int32_t LineIndex) { (void)p, (void)LineIndex; }
 void PrintDynamicObjects(TZqPagePainter& p) { (void)p; }
+
 }  // namespace ZqPaintSteps

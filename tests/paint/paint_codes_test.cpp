@@ -252,7 +252,8 @@ TEST(PaintMarkers, XMLLabels) {
   EXPECT_TRUE(has(u"- <row1>"));
   EXPECT_TRUE(has(u"<cell2>"));
   // Outside the outline mode no labels.
-  doc.data->SetFormatOptionsEx2(doc.data->FormatOptionsEx2() & ~static_cast<uint32_t>(zqfXMLOutlineMode));
+  doc.data->SetFormatOptionsEx2(doc.data->FormatOptionsEx2() &
+                                ~static_cast<uint32_t>(zqfXMLOutlineMode));
   const auto none = PpTexts(PcRecord(doc));
   EXPECT_EQ(std::find(none.begin(), none.end(), std::u16string(u"<cell2>")), none.end());
 }
@@ -300,8 +301,8 @@ TEST(PaintMarkers, EndOfDocumentLine) {
     TZqVirtPage* page = doc.body->PageList().Get(0);
     const TZqVirtPageImageLineRef& line = page->fLineRes[0];
     const int32_t y = (line.Y + line.h + 10) * 96 / kRes;
-    const int32_t black = PcCountIn(*bmp, clBlack, kMargin * 96 / kRes, y - 2,
-                                  (kMargin + kRes) * 96 / kRes, y + 3);
+    const int32_t black =
+        PcCountIn(*bmp, clBlack, kMargin * 96 / kRes, y - 2, (kMargin + kRes) * 96 / kRes, y + 3);
     if (option) {
       EXPECT_GT(black, 80);  // an inch of a thick line
     } else {

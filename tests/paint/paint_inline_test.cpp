@@ -43,7 +43,7 @@ std::vector<PpRecord> PiRecord(HandLaidDoc& doc, TZqPaintModes modes = {}) {
 }
 
 TZqTextObj* PiInsertObject(TParagraph* par, int32_t pos, TZqTextObjType type,
-                         TZqTextObjModes modes = {}) {
+                           TZqTextObjModes modes = {}) {
   auto obj = std::make_unique<TZqTextObj>();
   obj->_SetObjType(type);
   obj->SetMode(modes);
@@ -59,7 +59,7 @@ struct PiComment {
   std::string text;
 };
 std::vector<PiComment> PiComments(const std::vector<PpRecord>& records,
-                              std::initializer_list<int32_t> wanted) {
+                                  std::initializer_list<int32_t> wanted) {
   std::vector<PiComment> out;
   for (const PpRecord& r : records) {
     if (r.type != EMR_GDICOMMENT) continue;
@@ -113,7 +113,8 @@ void PiSplitLine(HandLaidDoc& doc, TParagraph* par, int32_t end, uint32_t second
 // Sets a character's width and moves the next one by it.
 void PiSetWidth(TParagraph* par, int32_t pos, int32_t w) {
   par->CharPos[static_cast<size_t>(pos)].Width = static_cast<uint16_t>(w);
-  if (pos + 1 < par->CharCount) par->CharPos[static_cast<size_t>(pos + 1)].xoff = static_cast<uint16_t>(w);
+  if (pos + 1 < par->CharCount)
+    par->CharPos[static_cast<size_t>(pos + 1)].xoff = static_cast<uint16_t>(w);
 }
 
 }  // namespace
@@ -204,8 +205,8 @@ struct PiFieldDoc {
     PiInsertObject(par, 2, zqobjTextObject, {})->SetName(u"CUSTOM");
     doc.engine.FOnMeasureObjectEvent =
         [text](TObject*, TParagraph*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-               TZqVirtPage*, int32_t& w, int32_t& h, TZqTextObj*&, TCanvas* canvas, int32_t,
-               bool&, TCanvas* ref, UnicodeString& s, bool& handled) {
+               TZqVirtPage*, int32_t& w, int32_t& h, TZqTextObj*&, TCanvas* canvas, int32_t, bool&,
+               TCanvas* ref, UnicodeString& s, bool& handled) {
           s = text;
           TCanvas* c = canvas != nullptr ? canvas : ref;
           w = c != nullptr ? std::min(60000, c->TextWidth(text)) : 0;
@@ -342,7 +343,13 @@ TEST(PaintInline, PopupRectanglesFollowThePagesScale) {
   const Case cases[] = {
       {"96 dpi", 0, 0, 0, 0, 96, {}, 96.0 / kRes},
       {"192 dpi moved", 10, 20, 0, 0, 192, {}, 192.0 / kRes},
-      {"world scaled", 5, 5, kPageW / 4, kPageH / 4, 150, {zqUseWorldScaling, zqUseProvidedWidthHeight},
+      {"world scaled",
+       5,
+       5,
+       kPageW / 4,
+       kPageH / 4,
+       150,
+       {zqUseWorldScaling, zqUseProvidedWidthHeight},
        0.25},
   };
   for (const Case& c : cases) {

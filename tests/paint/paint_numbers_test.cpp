@@ -27,7 +27,7 @@ using page_painter_test::PpRecordsOf;
 namespace {
 
 TZqRTFNumberingStyle* PnNewNumbering(HandLaidDoc& doc, TZqNumberStyle style,
-                                   const UnicodeString& before, const UnicodeString& after) {
+                                     const UnicodeString& before, const UnicodeString& after) {
   auto* n = static_cast<TZqRTFNumberingStyle*>(doc.props->NumberStyles()->Add(u"", ~0u));
   n->SetStyle(style);
   n->SetTextB(before);
@@ -56,7 +56,7 @@ std::unique_ptr<TBitmap> PnDesk(HandLaidDoc& doc, TZqPaintModes extra = {}) {
 
 // The text records with that text, in order.
 std::vector<const PpRecord*> PnTextRecords(const std::vector<PpRecord>& records,
-                                         const std::u16string& text) {
+                                           const std::u16string& text) {
   std::vector<const PpRecord*> found;
   for (const PpRecord& r : records) {
     if (r.type == EMR_EXTTEXTOUTW && r.Text() == text) found.push_back(&r);
@@ -131,10 +131,10 @@ struct PnNumberPage {
     TZqVirtPage* page = doc.body->PageList().Get(0);
     for (int32_t i = 0; i < page->LineCount(); ++i) {
       TZqVirtPageImageLineRef& line = page->fLineRes[static_cast<size_t>(i)];
-      line.txoff = line.Par == centred                               ? 300
-                   : line.Par == rtl                                 ? 150
+      line.txoff = line.Par == centred                      ? 300
+                   : line.Par == rtl                        ? 150
                    : line.Par == left || line.Par == hidden ? 300
-                                                                     : 250;
+                                                            : 250;
     }
   }
 };
@@ -301,8 +301,11 @@ TEST(PaintTabFill, FillCharactersByMode) {
     TTabFill fill;
     const char16_t* ch;
   };
-  const Case cases[] = {{tkHyphen, u"-"}, {tkUnderline, u"_"}, {tkEqualSig, u"="},
-                        {tkTHyphen, u"-"}, {tkMDots, u"."}};
+  const Case cases[] = {{tkHyphen, u"-"},
+                        {tkUnderline, u"_"},
+                        {tkEqualSig, u"="},
+                        {tkTHyphen, u"-"},
+                        {tkMDots, u"."}};
   for (const Case& c : cases) {
     PnTabLine line(c.fill, clNone, 400);
     const auto records = PnRecord(line.doc);

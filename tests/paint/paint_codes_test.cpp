@@ -341,3 +341,22 @@ TEST(PaintMarkersGolden, MarkersAndLabels) {
   auto bmp = PcDesk(doc, {zqpShowSymbolsOptional});
   PpExpectGolden(*bmp, "markers_96.png");
 }
+
+TEST(PaintMarkers, ColumnBreakMarkerOnTheDeskOnly) {
+  HandLaidDoc doc;
+  TParagraph* before = doc.Add(u"Before");
+  doc.Add(u"Next column")->prop.Include(paprNewColumn);
+  doc.LayOut();
+  const TZqVirtPageImageLineRef line = doc.body->PageList().Get(0)->fLineRes[0];
+  ASSERT_EQ(line.Par, before);
+  auto dotted = [&](TZqPaintModes modes) {
+    for (const PpRecord& r : PcRecord(doc, modes)) {
+      if (r.type == EMR_LINETO && r.Int(8) == line.x + line.w / 2 && r.Int(12) == line.Y + line.h) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(dotted({zqpShowSelection}));
+  EXPECT_FALSE(dotted({}));
+}

@@ -19,6 +19,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/sysmath.h"
 #include "platform/rtl/utf.h"
+#include "source/engine/ZqTextObjectClasses.h"
 #include "source/model/ZqParagraphObj.h"
 #include "source/model/ZqTextObj.h"
 #include "source/paint/ZqPagePainter.h"
@@ -417,4 +418,79 @@ TEST(PaintInlineExternal, LinkPageRendersInAnOutsideConverter) {
   EXPECT_NE(content.find("[m]"), std::string::npos);
   std::filesystem::remove(emf);
   std::filesystem::remove(svg);
+}
+
+TEST(PaintInline, ClassPaintEventsMayTakeOver) {
+  struct Case {
+    bool fixed;  // an object of fixed width, drawn by the painter or the class
+    bool handleBackground;
+    bool textShown;
+  };
+  // A handled background keeps the painter from drawing a fixed-width
+  // object; a field's text is drawn anyway, only its cell fill is left out.
+  const Case cases[] = {
+      {true, false, true}, {true, true, false}, {false, true, true}, {false, false, true}};
+  for (const Case& c : cases) {
+    PiFieldDoc f(u"abc");
+    if (c.fixed) {
+      TZqTextObj* obj = f.par->GetObjectRef(2);
+      TZqTextObjModes modes = obj->Mode();
+      modes.Include(zqobjUseFixedWidthAndPaintObj);
+      obj->SetMode(modes);
+    }
+    TZqTextObjectClasses classes(nullptr);
+    TZqTextObjectClass* cls = classes.Items()->Add();
+    cls->FObjTypeRequired = TZqTextObjTypes{zqobjTextObject};
+    std::vector<RECT> cells;
+    int32_t painted = 0;
+    cls->FOnObjectClassPaintBackground = [&](TObject*, TZqRTFEngineBasis*, TZqTextObjectClass*,
+                                             TZqTextObj*, TCanvas*, int32_t, int32_t, const RECT& r,
+                                             TZqVirtPage*, bool& handled,
+                                             TextObjectClassPaintContModes& cont) {
+      cells.push_back(r);
+      handled = c.handleBackground;
+      cont.Include(zqSuppressUnderline);
+    };
+    cls->FOnObjectClassPaint = [&](TObject*, TZqRTFEngineBasis*, TZqTextObjectClass*, TZqTextObj*,
+                                   TCanvas*, int32_t, int32_t, const RECT&, TZqVirtPage*, bool&,
+                                   TextObjectClassPaintContModes&) { ++painted; };
+    f.doc.engine.SetZqTextObjectClasses(&classes);
+    const auto records = PiRecord(f.doc);
+    f.doc.engine.SetZqTextObjectClasses(nullptr);
+    EXPECT_EQ(PiTextRecord(records, u"abc") != nullptr, c.textShown);
+    // Asked in both passes, with the character's cell.
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(painted, 2);
+    EXPECT_EQ(cells[0].right - cells[0].left, f.par->CharPos[2].Width);
+  }
+}
+
+TEST(PaintInline, DashTextsAreDrawnAsLines) {
+  for (const char16_t* dash : {u"\u2013", u"\u2014"}) {
+    PiFieldDoc f(dash);
+    const auto records = PiRecord(f.doc);
+    EXPECT_EQ(PiTextRecord(records, dash), nullptr);
+    int32_t lines = 0;
+    for (const PpRecord& r : records) lines += r.type == EMR_LINETO ? 1 : 0;
+    EXPECT_EQ(lines, 1);
+  }
+}
+
+TEST(PaintInline, RotatedFieldTextTurnsItsFont) {
+  struct Case {
+    TZqTextObjTextRenderModeFlag flag;
+    int32_t orientation;
+  };
+  const Case cases[] = {{zqTextRotate90, 900}, {zqTextRotate180, 1800}, {zqTextRotate270, 2700}};
+  for (const Case& c : cases) {
+    PiFieldDoc f(u"up");
+    f.par->GetObjectRef(2)->SetRenderMode(TZqTextObjTextRenderMode{c.flag});
+    const auto records = PiRecord(f.doc);
+    int32_t orientation = -1;
+    for (const PpRecord& r : records) {
+      if (r.type == EMR_EXTCREATEFONTINDIRECTW) orientation = r.Int(12 + 12);
+      if (r.type == EMR_EXTTEXTOUTW && r.Text() == u"up") break;
+    }
+    EXPECT_EQ(orientation, c.orientation);
+  }
 }

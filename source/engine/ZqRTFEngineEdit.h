@@ -15,6 +15,7 @@
 #include "platform/rtl/stringlist.h"
 #include "source/engine/ZqRTFEngineBasis.h"
 #include "source/model/ZqCacheList.h"
+#include "source/model/ZqParagraphObj.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 
@@ -416,6 +417,10 @@ public:
   // The attribute index whose attributes the measuring holds (-1: none).
   int32_t AttrIndex = -1;
   TParagraph* FLastTypedPar = nullptr;
+  // The popup buttons of paragraph objects the last desk painting showed
+  // (the painter grows the array by ten; FPopupRectCount entries are used).
+  std::vector<TZqPopupParagraphObjRect> FPopupRect;
+  int32_t FPopupRectCount = 0;
   bool FHasSkippedSpellchecks = false;
   TZqTextObjTypes FSpellIgnoredForObj{zqobjMergeField, zqobjHyperlink};
   TZqLayoutMode FLayoutMode = zqlayFullLayout;

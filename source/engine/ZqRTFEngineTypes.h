@@ -40,7 +40,18 @@ enum TZqViewOption : uint8_t {
   zqInvertActiveRowExceptForProtected,   // not in protected cells
   zqShowCurrentCellAsSelected,           // the cursor's cell shows as selected
   zqShowCurrentRowAsSelected,            // the cursor's row shows as selected
-  zqShowCurrentTableAsSelected           // the cursor's table shows as selected
+  zqShowCurrentTableAsSelected,          // the cursor's table shows as selected
+  // Show-codes, markers and labels of painted lines.
+  zqShowCR,                   // paragraph ends ("¶", "¤" in cells) with show-codes
+  zqShowNL,                   // soft line breaks with show-codes
+  zqShowFF,                   // page breaks after a paragraph with show-codes
+  zqShowTAB,                  // tab marks with show-codes
+  zqShowCRButNotInCells,      // paragraph ends outside table cells only
+  zqShowParNames,             // paragraph names in the left margin
+  zqShowParCalcNames,         // the paragraphs' calculation names
+  zqShowParCalcCommands,      // the paragraphs' calculation commands
+  zqNoEndOfDocumentLine,      // (set: the end-of-document line is drawn)
+  zqDontDrawSectionMarker     // no section markers in the left margin
 };
 using TZqViewOptions = TSet<TZqViewOption, 63>;
 // Extended view flags.

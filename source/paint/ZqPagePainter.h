@@ -157,6 +157,8 @@ public:
   int32_t LineStartPos = 0;
   int32_t LineEndPos = 0;
   int32_t CurPos = 0;
+  // The y offset of the frame whose lines are painted (0 on the page).
+  int32_t LineFrameYOffset = 0;
   int32_t CurrentX = 0;
   int32_t BaselineY = 0;
   TColor ParBackgroundColor = clWhite;

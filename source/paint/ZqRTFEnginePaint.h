@@ -73,7 +73,13 @@ using TZqPaintDesktopModes = TSet<TZqPaintDesktopMode, 63>;
 enum TZqTextObjectPaintResult : uint8_t {};
 enum TZqHideTableBordersMode : uint8_t {};
 enum TZqPaintCursorMode : uint8_t {};
-enum TZqPaintNumberMode : uint8_t {};
+// The highlight of numbers (_PaintNumberMode): on, by group, by id.
+enum TZqPaintNumberMode : uint8_t {
+  zqnumPaintBackground,    // 1
+  zqnumHighlightNumGroup,  // 2
+  zqnumHighlightNumId      // 4
+};
+using TZqPaintNumberModes = TSet<TZqPaintNumberMode, 7>;
 enum TZqRTFEnginePaintState : uint8_t {};
 // When the line-paint hook of the engine is called around a line.
 enum TZqInternPaintParEventStage : uint8_t {
@@ -375,6 +381,8 @@ public:
   bool _IgnorePaintPageRect = false;
   bool _DrawDebugWordRects = false;
   bool _DrawDebugRTLCursorRects = false;
+  // Table captions show the table's name in square brackets.
+  bool _PrintTableCaptionID = false;
   bool _FixAttrInRTLMode = false;
   bool BlockCursor = false;
   bool _ForcedArabicCharset = false;
@@ -386,7 +394,7 @@ public:
   TColor ColorGridLines = 0;
   TZqGetPageIsSelectedEvent OnGetPageIsSelected;
   bool FIgnoreRepaint = false;
-  TZqPaintNumberMode _PaintNumberMode{};
+  TZqPaintNumberModes _PaintNumberMode;
   int32_t _PaintNumberID = 0;
   int32_t _PaintNumberGroup = 0;
   int32_t _VESKParRun = 0;

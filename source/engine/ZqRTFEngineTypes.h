@@ -40,7 +40,11 @@ enum TZqViewOption : uint8_t {
   zqInvertActiveRowExceptForProtected,   // not in protected cells
   zqShowCurrentCellAsSelected,           // the cursor's cell shows as selected
   zqShowCurrentRowAsSelected,            // the cursor's row shows as selected
-  zqShowCurrentTableAsSelected           // the cursor's table shows as selected
+  zqShowCurrentTableAsSelected,          // the cursor's table shows as selected
+  zqHideParBordersBeforAndAfterPageBreaks,  // bordered groups stay open at page breaks
+  zqDontDrawObjectAnchors,                  // no anchors of positioned objects
+  zqAlwaysDrawTextboxAnchors,               // anchors of every text box
+  zqAlwaysDrawImageAnchors                  // anchors of every other positioned object
 };
 using TZqViewOptions = TSet<TZqViewOption, 63>;
 // Extended view flags.
@@ -54,7 +58,9 @@ enum TZqViewOptionEx : uint8_t {
   // Character styles add nothing to the text's attributes.
   zqDisableCharacterStyles,
   // Tables of contents keep black text without underline colour.
-  zqDisableColorInTableOfContents
+  zqDisableColorInTableOfContents,
+  // Pictures in the editor are never resampled or turned by the painter.
+  zqDisableAutomaticImageAntialiasing
 };
 using TZqViewOptionsEx = TSet<TZqViewOptionEx, 63>;
 

@@ -214,6 +214,9 @@ bool PaintSmooth(TZqObject* Obj, TCanvas* Canvas, TZqTextObj* ParentTxtObj,
 
 }  // namespace
 
+void ZqRTEPaintStartup() { ZqPaintObjectHook = PaintObjectHook; }
+void ZqRTEPaintShutdown() { ZqPaintObjectHook = nullptr; }
+
 int64_t ZqLargestSmoothBitmap() { return LargestSmoothBitmap; }
 void ZqResetLargestSmoothBitmap() { LargestSmoothBitmap = 0; }
 

@@ -32,6 +32,11 @@ void PaintObjectHook(TZqObject* Obj, TCanvas* Canvas, const RECT& BoundCanvas,
                      IZqRTFEngine* Memo, int32_t yres, int32_t xres,
                      const TZqTextObjectPaintModes& PaintMode, TZqTextObj* ParentTxtObj);
 
+// The paint unit's start-up installs PaintObjectHook as the model's
+// object painter; its shut-down takes it away again.
+void ZqRTEPaintStartup();
+void ZqRTEPaintShutdown();
+
 // The largest bitmap (in pixels) that smooth rendering made since the
 // counter was reset; for checks of the memory smooth rendering takes.
 int64_t ZqLargestSmoothBitmap();

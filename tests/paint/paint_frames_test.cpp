@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "source/model/ZqOImage.h"
+#include "source/model/ZqOTextBox.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqTextObj.h"
 #include "source/paint/ZqPagePainter.h"
@@ -180,6 +182,43 @@ TEST_F(Frames, PicturesPaintThroughTheObjectPainterAndMissingOnesAsARedCross) {
   auto after = Paint();
   EXPECT_NE(PpAt(*after, (900 + 150) * 96 / kRes, (300 + 150) * 96 / kRes), clBlue);
   doc.data->LatelyDeletedObjects().clear();
+}
+
+TEST_F(Frames, PlacedImagesTextBoxesAndShapesPaintThroughTheObjectPainter) {
+  TBitmap picture(20, 20, pf24bit);
+  std::vector<std::unique_ptr<TZqObject>> made;
+  made.push_back(TZqObject::CreateImage(doc.data, &picture));
+  made.push_back(std::make_unique<TZqORTFTextBox>(doc.data));
+  auto shape = std::make_unique<TZqOShape>(doc.data);
+  shape->Brush().SetColor(clGreen);
+  made.push_back(std::move(shape));
+  int32_t nr = 0, x = 300;
+  for (auto& object : made) {
+    TZqTextObj* obj = PositionedObj();
+    obj->SetObjRef(object.release());
+    page->AddImage(nr, obj, x, 300, 200, 200, {});
+    x += 400;
+  }
+  std::vector<UnicodeString> classes;
+  const TZqPaintObjectProc saved = ZqPaintObjectHook;
+  ZqPaintObjectHook = [&](TZqObject* o, TCanvas* c, const RECT& r, IZqRTFEngine* engine,
+                          int32_t yres, int32_t xres, const TZqTextObjectPaintModes& modes,
+                          TZqTextObj* parent) {
+    classes.push_back(o->ClassName());
+    EXPECT_EQ(engine, static_cast<IZqRTFEngine*>(&doc.engine));
+    EXPECT_TRUE(modes.Contains(zqPaintObjInEditor));
+    saved(o, c, r, engine, yres, xres, modes, parent);
+  };
+  auto bmp = Paint({zqpInPaintDesktop});
+  ZqPaintObjectHook = saved;
+  ASSERT_EQ(classes.size(), 3u);
+  EXPECT_EQ(classes[1], u"TZqORTFTextBox");
+  EXPECT_EQ(classes[2], u"TZqOShape");
+  EXPECT_EQ(PpAt(*bmp, (1100 + 100) * 96 / kRes, (300 + 100) * 96 / kRes), clGreen);
+  // The desk keeps the placed images for its hit tests, each once.
+  EXPECT_EQ(doc.engine.FDesktopImages.size(), 3u);
+  Paint({zqpInPaintDesktop});
+  EXPECT_EQ(doc.engine.FDesktopImages.size(), 3u);
 }
 
 TEST_F(Frames, ExportTagsEveryFrameAndTheConverterRendersIt) {

@@ -30,13 +30,18 @@ std::unique_ptr<TBitmap> Filled(int32_t w, int32_t h, uint32_t (*pixel)(int32_t,
   return b;
 }
 
-TEST(PaintHook, StartUpInstallsTheObjectPainter) {
+TEST(PaintHook, StartUpInstallsAndShutDownRemovesTheObjectPainter) {
   ASSERT_TRUE(static_cast<bool>(ZqPaintObjectHook));
   using Fn = void (*)(TZqObject*, TCanvas*, const RECT&, IZqRTFEngine*, int32_t, int32_t,
                       const TZqTextObjectPaintModes&, TZqTextObj*);
   const Fn* target = ZqPaintObjectHook.target<Fn>();
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(*target, &PaintObjectHook);
+  // Shut-down takes it away: objects then paint nothing at all.
+  ZqRTEPaintShutdown();
+  EXPECT_FALSE(static_cast<bool>(ZqPaintObjectHook));
+  ZqRTEPaintStartup();
+  EXPECT_TRUE(static_cast<bool>(ZqPaintObjectHook));
 }
 
 TEST(PaintHook, BlendPixel) {

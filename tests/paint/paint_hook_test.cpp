@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -226,6 +227,32 @@ TEST(PaintHook, ALargeRotatedPictureAllocatesNoMoreThanItsDeviceRectangle) {
   EXPECT_GT(ZqLargestSmoothBitmap(), 0);
   EXPECT_LE(ZqLargestSmoothBitmap(), int64_t{dw} * dh);
   EXPECT_EQ(obj.Rotation(), 30);
+}
+
+TEST(PaintHook, AFailingPaintKeepsTheRotationAndTravelsOn) {
+  class Failing : public RecordingObject {
+  public:
+    Failing() : RecordingObject(1440 * 2, 1440 * 2) {}
+    void Paint(TCanvas*, const RECT&, TZqTextObj*, const TZqTextObjectPaintModes&) override {
+      EXPECT_EQ(Rotation(), 0);  // painted unturned into the bitmap
+      throw std::runtime_error("paint failed");
+    }
+  } obj;
+  TZqRTFEnginePaint engine(nullptr);
+  obj.SetPaintOptions({zqAutomaticScreenOptimisation});
+  obj.SetRotation(30);
+  TBitmap bmp(300, 300, pf32bit);
+  EXPECT_THROW(obj.PaintEx(&bmp.Canvas(), RECT{10, 10, 202, 202}, nullptr, {zqPaintObjInEditor},
+                           96, 96, &engine),
+               std::runtime_error);
+  EXPECT_EQ(obj.Rotation(), 30);
+  // The device context is whole again: a later painting lands where asked.
+  RecordingObject plain(1440, 1440);
+  plain.SetPaintOptions({zqAutomaticScreenOptimisation});
+  plain.PaintEx(&bmp.Canvas(), RECT{100, 100, 196, 196}, nullptr, {zqPaintObjInEditor}, 96, 96,
+                &engine);
+  EXPECT_EQ(PpColorAt(bmp, 150, 150), clNavy);
+  EXPECT_NE(PpColorAt(bmp, 50, 50), clNavy);
 }
 
 // --------------------------------------------------------- resize line

@@ -305,15 +305,15 @@ void BM_PaintMixedPageDesk96(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintMixedPageDesk96)->Unit(benchmark::kMillisecond);
 
-void BM_RotateBitmap2000By30(benchmark::State& state) {
+void BM_RotateBitmap2000ByDegrees(benchmark::State& state) {
   TBitmap source(2000, 2000, pf32bit);
   for (int32_t y = 0; y < 2000; ++y) {
     uint32_t* row = source.PixelRow(y);
     for (int32_t x = 0; x < 2000; ++x) row[x] = 0xFF000000u | static_cast<uint32_t>(x * 7 + y * 13);
   }
   TBitmap target(2000, 2000, pf32bit);
-  for (auto _ : state) RotateBitmap(source, target, clWhite, 30, 1, 0);
+  for (auto _ : state) RotateBitmap(source, target, clWhite, double(state.range(0)), 1, 0);
 }
-BENCHMARK(BM_RotateBitmap2000By30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateBitmap2000ByDegrees)->Arg(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -47,19 +47,25 @@ bool TZqRTFEnginePaint::FrameLineWasMoved() {
 
 // ============================================================== pixels
 
-uint32_t BlendPixel(uint32_t A, uint32_t B, uint8_t W) {
+namespace {
+
+inline uint32_t Blend(uint32_t A, uint32_t B, uint32_t W) {
   if (W == 0) return A;
   if (W == 255) return B;
   if (((A ^ B) & 0x00FFFFFFu) == 0) return A & 0x00FFFFFFu;
-  const uint32_t wa = 255u - W, wb = W;
+  const uint32_t wa = 255u - W;
   // Red and blue in one multiplication of the masked word, green in a
-  // second; each half rounded as (v * w + 128) div 256.
-  const uint32_t rbA = ((A & 0x00FF00FFu) * wa + 0x00800080u) >> 8 & 0x00FF00FFu;
-  const uint32_t rbB = ((B & 0x00FF00FFu) * wb + 0x00800080u) >> 8 & 0x00FF00FFu;
-  const uint32_t gA = ((A & 0x0000FF00u) * wa + 0x00008000u) >> 8 & 0x0000FF00u;
-  const uint32_t gB = ((B & 0x0000FF00u) * wb + 0x00008000u) >> 8 & 0x0000FF00u;
-  return (rbA + rbB) | (gA + gB);
+  // second; each product rounded as (v * w + 128) div 256.
+  const uint32_t rb = (((A & 0x00FF00FFu) * wa + 0x00800080u) >> 8 & 0x00FF00FFu) +
+                      (((B & 0x00FF00FFu) * W + 0x00800080u) >> 8 & 0x00FF00FFu);
+  const uint32_t g = (((A & 0x0000FF00u) * wa + 0x00008000u) >> 8 & 0x0000FF00u) +
+                     (((B & 0x0000FF00u) * W + 0x00008000u) >> 8 & 0x0000FF00u);
+  return rb | g;
 }
+
+}  // namespace
+
+uint32_t BlendPixel(uint32_t A, uint32_t B, uint8_t W) { return Blend(A, B, W); }
 
 void RotateBitmap(TBitmap& Source, TBitmap& Target, TColor BackgroundColor, double Angle,
                   double Scale, int32_t SizeMode) {
@@ -100,29 +106,52 @@ void RotateBitmap(TBitmap& Source, TBitmap& Target, TColor BackgroundColor, doub
   const int64_t cx = (tw - 1) / 2, cy = (th - 1) / 2;
   const double S = sinT / Scale * kOne, C = cosT / Scale * kOne;
   const int64_t sx = Trunc(C), sy = Trunc(S);
-  int64_t rowX = Round(double(cy) * S - double(cx) * C + W * 524288.0);
-  int64_t rowY = Round(-double(cy) * C - double(cx) * S + H * 524288.0);
+  const int64_t rowX = Round(double(cy) * S - double(cx) * C + W * 524288.0);
+  const int64_t rowY = Round(-double(cy) * C - double(cx) * S + H * 524288.0);
   const int64_t limitX = (int64_t{W} + 1) << 20, limitY = (int64_t{H} + 1) << 20;
-  for (int32_t j = 0; j < th; ++j) {
-    uint32_t* out = Target.PixelRow(th - 1 - j);
-    int64_t x = rowX, y = rowY;
-    for (int32_t i = 0; i < tw; ++i, x += sx, y += sy) {
-      if (x < 0 || y < 0 || x >= limitX || y >= limitY) {
-        out[i] = background;
-        continue;
-      }
-      const int64_t ix = (x >> 20) - 1, iy = (y >> 20) - 1;
-      const uint8_t fx = static_cast<uint8_t>(x >> 12), fy = static_cast<uint8_t>(y >> 12);
-      const uint32_t lower =
-          iy < 0 ? background : BlendPixel(pixel(iy, ix), pixel(iy, ix + 1), fx);
-      const uint32_t upper =
-          iy + 1 >= H ? background : BlendPixel(pixel(iy + 1, ix), pixel(iy + 1, ix + 1), fx);
-      // The platform's 32-bit pixels keep their alpha in the fourth byte:
-      // the turned picture is opaque.
-      out[i] = BlendPixel(lower, upper, fy) | 0xFF000000u;
+  // Points whose four neighbours all lie in the picture.
+  constexpr int64_t kOneFixed = int64_t{1} << 20;
+  const uint64_t spanX = static_cast<uint64_t>(W - 1) << 20;
+  const uint64_t spanY = static_cast<uint64_t>(H - 1) << 20;
+  const int64_t x0 = rowX, y0 = rowY;
+  auto sample = [&](int64_t x, int64_t y) -> uint32_t {
+    const uint32_t fx = static_cast<uint32_t>(x >> 12) & 0xFFu;
+    const uint32_t fy = static_cast<uint32_t>(y >> 12) & 0xFFu;
+    const int64_t ix = (x >> 20) - 1, iy = (y >> 20) - 1;
+    uint32_t lower, upper;
+    if (static_cast<uint64_t>(x - kOneFixed) < spanX &&
+        static_cast<uint64_t>(y - kOneFixed) < spanY) {
+      // Inside the picture: the four neighbours read directly.
+      const uint32_t* r0 = rows[static_cast<size_t>(iy)] + ix;
+      const uint32_t* r1 = rows[static_cast<size_t>(iy + 1)] + ix;
+      lower = Blend(r0[0], r0[1], fx);
+      upper = Blend(r1[0], r1[1], fx);
+    } else if (x < 0 || y < 0 || x >= limitX || y >= limitY) {
+      return background;
+    } else {
+      lower = iy < 0 ? background : Blend(pixel(iy, ix), pixel(iy, ix + 1), fx);
+      upper = iy + 1 >= H ? background : Blend(pixel(iy + 1, ix), pixel(iy + 1, ix + 1), fx);
     }
-    rowX -= sy;
-    rowY += sx;
+    // The platform's 32-bit pixels keep their alpha in the fourth byte:
+    // the turned picture is opaque.
+    return Blend(lower, upper, fy) | 0xFF000000u;
+  };
+  // The target is walked once, in square tiles, so that the source pixels
+  // a tile reads lie close together; within a tile the points follow the
+  // same sums as a walk row by row.
+  constexpr int32_t kTile = 64;
+  std::vector<uint32_t*> out(static_cast<size_t>(th));
+  for (int32_t j = 0; j < th; ++j) out[static_cast<size_t>(j)] = Target.PixelRow(th - 1 - j);
+  for (int32_t tj = 0; tj < th; tj += kTile) {
+    const int32_t jEnd = std::min(th, tj + kTile);
+    for (int32_t ti = 0; ti < tw; ti += kTile) {
+      const int32_t iEnd = std::min(tw, ti + kTile);
+      for (int32_t j = tj; j < jEnd; ++j) {
+        uint32_t* row = out[static_cast<size_t>(j)];
+        int64_t x = x0 + ti * sx - j * sy, y = y0 + ti * sy + j * sx;
+        for (int32_t i = ti; i < iEnd; ++i, x += sx, y += sy) row[i] = sample(x, y);
+      }
+    }
   }
 }
 

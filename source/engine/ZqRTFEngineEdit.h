@@ -140,6 +140,21 @@ public:
   int32_t AddOrder = 0;
 };
 
+// The sizer handles of a selected object: none, then the corners and
+// edge middles clockwise from the top left.
+enum TZqPaintSizerRects : uint8_t {
+  zqSizeNone,
+  zqSiz_TL,
+  zqSiz_TM,
+  zqSiz_TR,
+  zqSiz_MR,
+  zqSiz_BR,
+  zqSiz_BM,
+  zqSiz_BL,
+  zqSiz_ML
+};
+constexpr size_t ZqSizerRectCount = 9;
+
 // How pages are laid on the desk, and how the desk zoom is chosen.
 enum TZqLayoutMode : uint8_t {
   zqlayNormal,
@@ -413,6 +428,10 @@ public:
   TColor FHighLightColor = 15908791;
   int32_t FHighLightCellShading = 60;
   std::vector<TObject*> FDesktopImages;
+  // The sizer handles of the selected object that the painter drew last,
+  // for the hit tests; FSizerRectsOnPage is their paint page (-1: none).
+  std::array<RECT, ZqSizerRectCount> FSizerRects{};
+  int32_t FSizerRectsOnPage = -1;
   std::unique_ptr<TZqFontCacheObject> InputValue;
   // The attribute index whose attributes the measuring holds (-1: none).
   int32_t AttrIndex = -1;

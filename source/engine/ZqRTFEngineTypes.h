@@ -51,7 +51,11 @@ enum TZqViewOption : uint8_t {
   zqShowParCalcNames,         // the paragraphs' calculation names
   zqShowParCalcCommands,      // the paragraphs' calculation commands
   zqNoEndOfDocumentLine,      // (set: the end-of-document line is drawn)
-  zqDontDrawSectionMarker     // no section markers in the left margin
+  zqDontDrawSectionMarker,    // no section markers in the left margin
+  zqHideParBordersBeforAndAfterPageBreaks,  // bordered groups stay open at page breaks
+  zqDontDrawObjectAnchors,                  // no anchors of positioned objects
+  zqAlwaysDrawTextboxAnchors,               // anchors of every text box
+  zqAlwaysDrawImageAnchors                  // anchors of every other positioned object
 };
 using TZqViewOptions = TSet<TZqViewOption, 63>;
 // Extended view flags.
@@ -65,7 +69,9 @@ enum TZqViewOptionEx : uint8_t {
   // Character styles add nothing to the text's attributes.
   zqDisableCharacterStyles,
   // Tables of contents keep black text without underline colour.
-  zqDisableColorInTableOfContents
+  zqDisableColorInTableOfContents,
+  // Pictures in the editor are never resampled or turned by the painter.
+  zqDisableAutomaticImageAntialiasing
 };
 using TZqViewOptionsEx = TSet<TZqViewOptionEx, 63>;
 

@@ -6,15 +6,6 @@
 
 namespace ZqPaintSteps {
 
-// Frames (header, footer, footnotes, text boxes) and positioned objects of
-// one layer.
-void PaintLayerObjects(TZqPagePainter& p, TZqLayer layer) { (void)p, (void)layer; }
-void PaintLayerFrames(TZqPagePainter& p, TZqLayer layer) { (void)p, (void)layer; }
-// Positioned objects taken out of the clip area before the text.
-void ExcludePositionedObjects(TZqPagePainter& p) { (void)p; }
-// Paragraph borders of a line and the borders of table rows.
-void DrawParagraphBorders(TZqPagePainter& p, TParagraph* par) { (void)p, (void)par; }
-void DrawRowBorders(TZqPagePainter& p) { (void)p; }
 // Report band labels and the table structure records of the PDF export.
 void PaintBandLabel(TZqPagePainter& p, TParagraph* par) { (void)p, (void)par; }
 void WriteTableTags(TZqPagePainter& p, TParagraph* par) { (void)p, (void)par; }

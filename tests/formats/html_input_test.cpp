@@ -304,7 +304,10 @@ TEST_F(HTMLInput, BadInputKeepsTheTextBeforeTheFault) {
       {"unterminated BBCode", "x[b", u"HTML-usebbcodes", "x[b"},
   };
   RUN_TEXT_CASES(cases);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));
+  // A guard against time that grows with the square of the input: the
+  // span input now builds 100,000 paragraphs, which takes a loaded
+  // sanitizer build a minute or more.
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(180));
 }
 
 }  // namespace

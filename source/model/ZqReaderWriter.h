@@ -31,6 +31,7 @@ class TZqStoredCharAttrInterface;
 class TZqCustomHTMLTag;
 class TZqTextObj;
 class TZqTextStyle;
+class TGraphic;
 
 // The Base64 alphabet of the writers (and of the decode tables the
 // document model builds from it at start-up).
@@ -346,6 +347,10 @@ public:
   int64_t ReadBufferStart = 0;
   bool FLoadBodyOnly = true;
   TZqRTFSectionProps* FCurrentSectionProps = nullptr;
+  // A picture the reader puts in place of the first image it cannot load
+  // (a pasted fragment's pictures are often out of reach); it serves one
+  // image and is freed then, or with the reader.
+  std::unique_ptr<TGraphic> DefaultImage;
   UnicodeString FLoadPath;
   UnicodeString FLoadName;
   // The cursor paragraph when text is inserted (plain-text readers give

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/graphics/graphic.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"

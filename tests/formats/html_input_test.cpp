@@ -139,7 +139,7 @@ TEST_F(HTMLInput, BBCode) {
       {"[color=red]x[/color]", "x", "<font </font"},
       {"[size=12]x[/size]", "x", "<font </font"},
       {"[url=http://a]x[/url]", "x", "<a </a"},
-      {"[list][*]a[*]b[/list]", "ab", "<ol <li </li <li </li </ol"},
+      {"[list][*]a[*]b[/list]", "a|b", "<ol <li </li <li </li </ol"},
       {"[center]a[/center]", "a", "<div </div"},
   };
   for (const Case& c : cases) {
@@ -282,13 +282,17 @@ TEST_F(HTMLInput, BadInputKeepsTheTextBeforeTheFault) {
   nested += "deep";
   for (int i = 0; i < 100000; ++i) nested += "</div>";
   Read("a" + nested);
-  EXPECT_EQ(Text(), "adeep");
+  EXPECT_EQ(Text(), "a|deep");
   std::string spans = "b";
   for (int i = 0; i < 100000; ++i) spans += "<span><p><i>";
   spans += "x";
   for (int i = 0; i < 100000; ++i) spans += "</tr></q>";
   Read(spans);
-  EXPECT_EQ(Text(), "bx");
+  // Each p is a paragraph of its own; the text keeps its order.
+  const std::string spanText = Text();
+  EXPECT_EQ(spanText.rfind("b|", 0), 0u);
+  EXPECT_EQ(spanText.back(), 'x');
+  EXPECT_EQ(spanText.find_first_not_of("|", 1), spanText.size() - 1);
   const std::string amps(1 << 20, '&');
   Read(amps);
   EXPECT_EQ(Text(), amps);
@@ -300,7 +304,10 @@ TEST_F(HTMLInput, BadInputKeepsTheTextBeforeTheFault) {
       {"unterminated BBCode", "x[b", u"HTML-usebbcodes", "x[b"},
   };
   RUN_TEXT_CASES(cases);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));
+  // A guard against time that grows with the square of the input: the
+  // span input now builds 100,000 paragraphs, which takes a loaded
+  // sanitizer build a minute or more.
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(180));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/utf.h"
 #include "source/formats/css/ZqIOCSS.h"
+#include "source/model/ZqTextObj.h"
 #include "tests/formats/css_support.h"
 #include "tests/formats/html_support.h"
 
@@ -177,7 +178,8 @@ TEST_P(HTMLPeers, EveryTruncationReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HTMLPeers,
-                         ::testing::Values("tables.html", "sample.pandoc.html", "sample.lo.html"),
+                         ::testing::Values("tables.html", "sample.pandoc.html", "sample.lo.html",
+                                           "tables.lo.html"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            for (char& ch : name) {
@@ -185,5 +187,244 @@ INSTANTIATE_TEST_SUITE_P(Files, HTMLPeers,
                            }
                            return name;
                          });
+
+// The tables of a block as rows of cells: "[" rows "]", each row "("
+// cells ")", a cell as its words (nested tables after them), merged cells
+// as "+c" or "+r". Paragraphs outside tables give nothing.
+void TableShapeOf(const TParagraph* first, std::string& out);
+
+std::string Words(const UnicodeString& text) {
+  std::string out;
+  std::string word;
+  auto flush = [&] {
+    if (!word.empty()) out += (out.empty() ? "" : " ") + word;
+    word.clear();
+  };
+  for (char16_t ch : text) {
+    if (ch > 32 && ch != 0xA0) {
+      word += Utf8Encode(std::u16string(1, ch));
+    } else {
+      flush();
+    }
+  }
+  flush();
+  return out;
+}
+
+void CellShape(const TParagraph* cell, std::string& out) {
+  if (cell->prop.Contains(paprColMerge)) {
+    out += "+c";
+    return;
+  }
+  if (cell->prop.Contains(paprRowMerge)) {
+    out += "+r";
+    return;
+  }
+  std::string text = Words(cell->WideText());
+  std::string nested;
+  for (const TParagraph* c = cell->ChildPar(); c != nullptr; c = c->NextPar()) {
+    if (c->ParagraphType() == zqIsTable) {
+      TableShapeOf(c, nested);
+      continue;
+    }
+    const std::string w = Words(c->WideText());
+    if (!w.empty()) text += (text.empty() ? "" : " ") + w;
+    for (const TParagraph* g = c->ChildPar(); g != nullptr; g = g->NextPar()) {
+      if (g->ParagraphType() == zqIsTable) TableShapeOf(g, nested);
+    }
+  }
+  out += text + nested;
+}
+
+void TableShapeOf(const TParagraph* first, std::string& out) {
+  for (const TParagraph* p = first; p != nullptr; p = p->NextPar()) {
+    if (p->ParagraphType() != zqIsTable) {
+      if (p->ChildPar() != nullptr) TableShapeOf(p->ChildPar(), out);
+      continue;
+    }
+    out += "[";
+    for (const TParagraph* row = p->ChildPar(); row != nullptr; row = row->NextPar()) {
+      out += "(";
+      bool firstCell = true;
+      for (const TParagraph* cell = row->ChildPar(); cell != nullptr; cell = cell->NextPar()) {
+        if (!firstCell) out += ",";
+        firstCell = false;
+        CellShape(cell, out);
+      }
+      out += ")";
+    }
+    out += "]";
+  }
+}
+
+std::string TableShape(const TZqRTFDataBlock* block) {
+  std::string out;
+  if (block != nullptr) TableShapeOf(block->_FFirstPar(), out);
+  return out;
+}
+
+std::string AllWords(const TZqRTFDataBlock* block) {
+  std::string out;
+  for (const TParagraph* p = block != nullptr ? block->_FFirstPar() : nullptr; p != nullptr;
+       p = p->Next()) {
+    const std::string w = Words(p->WideText());
+    if (!w.empty()) out += (out.empty() ? "" : " ") + w;
+  }
+  return out;
+}
+
+std::string WithoutColumnMerges(std::string shape) {
+  for (size_t at; (at = shape.find(",+c")) != std::string::npos;) shape.erase(at, 3);
+  return shape;
+}
+
+// Runs of letters (any character past ASCII counts as one, except marks
+// that stand for notes).
+std::vector<std::string> LetterWords(const std::string& text) {
+  std::vector<std::string> words;
+  const UnicodeString wide = Utf8Decode(text);
+  UnicodeString word;
+  auto flush = [&] {
+    if (!word.empty()) words.push_back(Utf8Encode(word));
+    word.clear();
+  };
+  for (char16_t ch : wide) {
+    const bool letter = (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') ||
+                        (ch > 127 && ch != 0xA0 && ch != 0x21A9 && ch != 0xFE0E && ch != 0xFE0F);
+    if (letter) {
+      word += ch;
+    } else {
+      flush();
+    }
+  }
+  flush();
+  return words;
+}
+
+class HTMLPeerStructure : public HTMLDocument {};
+
+TEST_F(HTMLPeerStructure, TablesLoadWhole) {
+  ASSERT_NE(Read(Fixture("tables.html")), nullptr);
+  EXPECT_EQ(TableShape(loaded),
+            "[(Merged header,+c,Third)(Spans two rows,b1,c1)(+r,b2,c2)]"
+            "[(Outer 1,[(Inner A,Inner B)])(Right,Shaded)]")
+      << Shape();
+  EXPECT_NE(Par("Table forms"), nullptr);
+  EXPECT_NE(Par("Between tables."), nullptr);
+  TParagraph* header = Par("Merged header");
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->prop.Contains(paprIsHeader));
+  TParagraph* right = Par("Right");
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(ParValue(right, ZqAT_Alignment), 2);
+  TParagraph* shaded = Par("Shaded");
+  ASSERT_NE(shaded, nullptr);
+  EXPECT_TRUE(shaded->AHasAttrib(ZqAT_BGColor));
+  // "Between tables." stands between the two tables.
+  TParagraph* between = Par("Between tables.");
+  ASSERT_NE(between, nullptr);
+  EXPECT_EQ(between->ParentPar(), nullptr);
+  ASSERT_NE(between->PrevPar(), nullptr);
+  EXPECT_EQ(between->PrevPar()->ParagraphType(), zqIsTable);
+  ASSERT_NE(between->NextPar(), nullptr);
+  EXPECT_EQ(between->NextPar()->ParagraphType(), zqIsTable);
+  // The centred paragraph with its runs: bold, italic, underlined, and
+  // spans that carry red and Courier New.
+  TParagraph* centred = nullptr;
+  for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next()) {
+    if (Utf8Encode(p->WideText()).rfind("Centred paragraph", 0) == 0) centred = p;
+  }
+  ASSERT_NE(centred, nullptr) << Text();
+  EXPECT_EQ(ParValue(centred, ZqAT_Alignment), 1);
+  const std::string text = Utf8Encode(centred->WideText());
+  auto at = [&](const char* word) { return static_cast<int32_t>(text.find(word)); };
+  EXPECT_TRUE(StyleOn(centred, at("bold"), afsBold));
+  EXPECT_TRUE(StyleOn(centred, at("italic"), afsItalic));
+  EXPECT_TRUE(StyleOn(centred, at("underline"), afsUnderline));
+  EXPECT_FALSE(StyleOn(centred, at("text"), afsBold));
+  std::vector<std::string> spanStyles;
+  for (int32_t i = 0; i < centred->CharCount; ++i) {
+    if (!centred->IsCharObject(i)) continue;
+    TZqTextObj* obj = centred->GetObjectRef(i);
+    if (obj->ObjType() == zqobjSPANStyle && obj->IsStartTag()) {
+      spanStyles.push_back(Utf8Encode(obj->Source()));
+      EXPECT_NE(obj->Style(), nullptr);
+    }
+  }
+  EXPECT_EQ(html_test::Join(spanStyles, "|"), "color:#c00000|font-family:'Courier New'");
+  // Read with spans as formatting, the runs carry colour and font.
+  ASSERT_NE(Read(Fixture("tables.html"), u"HTML-nospanobjects"), nullptr);
+  for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next()) {
+    if (Utf8Encode(p->WideText()).rfind("Centred paragraph", 0) == 0) centred = p;
+  }
+  const std::string plain = Utf8Encode(centred->WideText());
+  EXPECT_NE(CharValue(centred, static_cast<int32_t>(plain.find(" red ") + 1), ZqAT_CharColor), -1);
+  EXPECT_NE(CharValue(centred, static_cast<int32_t>(plain.find("mono")), ZqAT_CharFont), -1);
+}
+
+// Pages another program wrote hold the tables and words that the RTF the
+// same program wrote from the same source holds.
+TEST_F(HTMLPeerStructure, SameShapesAsTheRTFOfTheSameProgram) {
+  struct Case {
+    const char* html;
+    const char* rtf;
+  };
+  const Case cases[] = {{"tables.lo.html", "tables.lo.rtf"},
+                        {"sample.lo.html", "sample.lo.rtf"},
+                        {"sample.pandoc.html", "sample.pandoc.rtf"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    ASSERT_NE(Read(Fixture(c.html), u"HTML-utf8"), nullptr);
+    const std::string htmlShape = WithoutColumnMerges(TableShape(loaded));
+    const std::vector<std::string> htmlWords = LetterWords(AllWords(loaded));
+    std::ifstream in(std::string(ZQ_TEST_DATA_DIR) + "/rtf/peers/" + c.rtf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TZqRTFProps props;
+    TZqRTFDataCollectionBase rtf(&props);
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    ASSERT_TRUE(rtf.LoadFromStream(stream, u"RTF", false));
+    const TZqRTFDataBlock* body = rtf.Get(zqIsBody, zqraOnAllPages, u"");
+    // RTF keeps a cell spanning columns as one wider cell, HTML adds
+    // merged cells: the shapes compare without those.
+    EXPECT_EQ(htmlShape, WithoutColumnMerges(TableShape(body)));
+    // The words of the RTF (footnotes in blocks of their own) all stand
+    // in the page, in order; the page may add what RTF leaves out (the
+    // caption under a picture).
+    std::string rtfText;
+    for (int32_t i = 0; i < rtf.Count(); ++i) rtfText += " " + AllWords(rtf.GetItem(i));
+    size_t at = 0;
+    std::vector<std::string> extra;
+    for (const std::string& word : LetterWords(rtfText)) {
+      size_t found = at;
+      while (found < htmlWords.size() && htmlWords[found] != word) ++found;
+      ASSERT_LT(found, htmlWords.size()) << "missing or out of order: " << word;
+      for (size_t k = at; k < found; ++k) extra.push_back(htmlWords[k]);
+      at = found + 1;
+    }
+    for (size_t k = at; k < htmlWords.size(); ++k) extra.push_back(htmlWords[k]);
+    EXPECT_LE(extra.size(), 1u) << html_test::Join(extra);
+  }
+}
+
+// The picture of a LibreOffice page loads from the file beside it.
+TEST_F(HTMLPeerStructure, PictureBesideThePageLoads) {
+  ASSERT_NE(Read(Fixture("sample.lo.html"), u"HTML-utf8", 0,
+                 [](html_test::RecordingReader& r) {
+                   r.FLoadPath = Utf8Decode(std::string(ZQ_TEST_DATA_DIR) + "/html/peers/");
+                 }),
+            nullptr);
+  int32_t loadedImages = 0;
+  for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next()) {
+    for (int32_t i = 0; i < p->CharCount; ++i) {
+      if (p->IsCharObject(i) && p->GetObjectRef(i)->ObjType() == zqobjImage &&
+          p->GetObjectRef(i)->ObjRef() != nullptr) {
+        ++loadedImages;
+      }
+    }
+  }
+  EXPECT_EQ(loadedImages, 1);
+}
 
 }  // namespace

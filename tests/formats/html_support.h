@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/streams.h"
 #include "platform/rtl/utf.h"
 #include "source/formats/html/ZqIOHTML.h"
+#include "source/model/ZqAttrCache.h"
+#include "source/model/ZqCharAttrInterfaceRecord.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFProps.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "tests/formats/formats_test_support.h"
@@ -57,16 +63,59 @@ inline std::string Join(const std::vector<std::string>& items, const char* separ
 class HTMLDocument : public formats_test::FormatDocument {
 protected:
   // Reads bytes with the recording reader; answers the loaded block.
+  // prepare may set the reader's fields before the read; onlyBody false
+  // lets the page's defaults reach the document.
   TZqRTFDataBlock* Read(const std::string& bytes, const UnicodeString& options = u"",
-                        uint32_t htmlOptions = 0) {
+                        uint32_t htmlOptions = 0,
+                        const std::function<void(RecordingReader&)>& prepare = nullptr,
+                        bool onlyBody = true) {
     reader = std::make_unique<RecordingReader>(&doc);
     reader->SetOptions(options);
     if (htmlOptions != 0) reader->SetLoadHTMLOptions(htmlOptions);
+    if (prepare) prepare(*reader);
     TMemoryStream stream;
     stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     stream.SetPosition(0);
-    loaded = doc.LoadFromStreamWithReader(stream, reader.get(), nullptr, false, true);
+    loaded = doc.LoadFromStreamWithReader(stream, reader.get(), nullptr, false, onlyBody);
     return loaded;
+  }
+  // The character attributes of one character.
+  TZqCharAttr CharAt(const TParagraph* par, int32_t index) {
+    TZqCharAttr ca;
+    doc.RTFProps()->Attributes()->GetCharAttr(par->CharAttr[static_cast<size_t>(index)] & 0xFFFFFF,
+                                              ca);
+    return ca;
+  }
+  // The value of a character code at a character; -1 when unset.
+  int32_t CharValue(const TParagraph* par, int32_t index, int32_t code) {
+    const TZqCharAttr ca = CharAt(par, index);
+    return ca.Has(code) ? ca.Value(code) : -1;
+  }
+  bool StyleOn(const TParagraph* par, int32_t index, TOneWrtStyle bit) {
+    const TZqCharAttr ca = CharAt(par, index);
+    return ca.Has(ZqAT_CharStyleON) && (ca.Value(ZqAT_CharStyleON) & ZqStyleBit(bit)) != 0;
+  }
+  // A paragraph attribute; -1 when unset.
+  static int32_t ParValue(TParagraph* par, int32_t code) {
+    int32_t v = 0;
+    return par != nullptr && par->AGet(code, v) ? v : -1;
+  }
+  // The first paragraph in tree order whose text is text.
+  TParagraph* Par(const std::string& text) const {
+    if (loaded == nullptr) return nullptr;
+    for (TParagraph* p = loaded->_FFirstPar(); p != nullptr; p = p->Next()) {
+      if (Utf8Encode(p->WideText()) == text) return p;
+    }
+    return nullptr;
+  }
+  // The tree as "(...)" groups of children: T table, R row, C cell, P any
+  // other paragraph; cells and others with their text, merged cells as
+  // "+c" (columns) and "+r" (rows), header cells with "!".
+  std::string Shape() const {
+    std::string out;
+    if (loaded == nullptr) return out;
+    ShapeOf(loaded->_FFirstPar(), out);
+    return out;
   }
   // The paragraphs' texts joined by "|".
   std::string Text() const {
@@ -85,6 +134,31 @@ protected:
 
   std::unique_ptr<RecordingReader> reader;
   TZqRTFDataBlock* loaded = nullptr;
+
+private:
+  static void ShapeOf(const TParagraph* first, std::string& out) {
+    for (const TParagraph* p = first; p != nullptr; p = p->NextPar()) {
+      if (!out.empty() && out.back() != '(') out += ' ';
+      if (p->ParagraphType() == zqIsTable) {
+        out += 'T';
+      } else if (p->ParagraphType() == zqIsTableRow) {
+        out += 'R';
+      } else if (p->prop.Contains(paprColMerge)) {
+        out += "+c";
+      } else if (p->prop.Contains(paprRowMerge)) {
+        out += "+r";
+      } else {
+        out += p->prop.Contains(paprIsTable) ? 'C' : 'P';
+        if (p->prop.Contains(paprIsHeader)) out += '!';
+        out += ":" + Utf8Encode(p->WideText());
+      }
+      if (p->ChildPar() != nullptr) {
+        out += '(';
+        ShapeOf(p->ChildPar(), out);
+        out += ')';
+      }
+    }
+  }
 };
 
 }  // namespace html_test

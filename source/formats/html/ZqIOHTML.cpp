@@ -144,6 +144,8 @@ void TZqHTMLReader::FlushSpace() {
   if (!FHasSPC) return;
   FHasSPC = false;
   if (FCurrentParagraph == nullptr) return;
+  // Tables and rows hold no characters of their own.
+  if (FCurrentParagraph->IsTable()) return;
   if (FCurrentParagraph->Empty(BlankIgnoredObjects(), true, false)) return;
   AppendAnsiChar(32, 1252);
 }
@@ -213,30 +215,6 @@ void TZqHTMLReader::StartRawText(const UnicodeString& collectName, const Unicode
   RawEndMarker = endMarker;
 }
 
-// =============================================================== tag handling
-
-void TZqHTMLReader::HandleTag(TZqCustomHTMLTag& tag) {
-  const UnicodeString& name = tag.LowercaseName();
-  if (tag.Typ() == zqXMLOpeningTag) {
-    if (name == u"script") {
-      StartRawText(u"Script_" + tag.ParamString(u"language", u"JavaScript"), name, "</script");
-    } else if (name == u"style") {
-      StartRawText(u"_STLYESHEET_", name, "</style");
-    }
-  } else if (tag.Typ() == zqXMLClosingTag && CollectingText && name == CollectTag) {
-    // Embedded style sheets are kept unless scripts or style sheets are
-    // to be ignored.
-    if (CollectName == u"_STLYESHEET_" &&
-        (LoadHTMLOptions() & (loIgnoreEmbeddedScript | loIgnoreEmbeddedCSSStyleSheet)) == 0) {
-      FCSSParser->SetAsString(FTextBuffer);
-    }
-    FTextBuffer.clear();
-    CollectingText = false;
-    RawText = false;
-  }
-  LastTagName = tag.Name();
-}
-
 // =================================================================== parsing
 
 void TZqHTMLReader::ResetParseState() {
@@ -280,8 +258,12 @@ void TZqHTMLReader::ReleaseParseState() {
   FFontStack.clear();
   FFontStackCount = 0;
   ListStack.clear();
-  FOpenMergeField = nullptr;
+  FOpenMergeField = TOpenObject{};
   FOpenTextObject = nullptr;
+  FTagStyle.reset();
+  FInertTags.clear();
+  FLevelTags.clear();
+  FMergedCells = 0;
 }
 
 TZqRTFDataBlock* TZqHTMLReader::Parse(TStream& Stream) {
@@ -691,6 +673,19 @@ void TZqHTMLReader::PushOpenTag(std::unique_ptr<TZqCustomHTMLTag> tag) {
   FOpenTags.push_back(std::move(tag));
 }
 
+void TZqHTMLReader::DropOpenTag(const UnicodeString& name) {
+  if (FOpenTagNames.count(name) == 0) return;
+  for (size_t i = FOpenTags.size(); i-- > 0;) {
+    if (FOpenTags[i]->LowercaseName() != name) continue;
+    FInertTags.erase(FOpenTags[i].get());
+    FLevelTags.erase(FOpenTags[i].get());
+    FOpenTags.erase(FOpenTags.begin() + static_cast<std::ptrdiff_t>(i));
+    auto it = FOpenTagNames.find(name);
+    if (it != FOpenTagNames.end() && --it->second == 0) FOpenTagNames.erase(it);
+    return;
+  }
+}
+
 void TZqHTMLReader::CloseOpenTagsDownTo(size_t index) {
   while (FOpenTags.size() > index) {
     std::unique_ptr<TZqCustomHTMLTag> open = std::move(FOpenTags.back());
@@ -739,8 +734,15 @@ void TZqHTMLReader::ProcessTag(std::unique_ptr<TZqCustomHTMLTag> tag) {
     }
     return;
   }
-  // 6. End tags close down to their open tag.
-  if (kind == zqXMLClosingTag && name != u"font" && name != u"span") {
+  // 6. End tags close down to their open tag. A font or span end tag acts
+  // at once and takes its own opening tag off the stack, so that an
+  // enclosing end tag does not close it a second time.
+  if (kind == zqXMLClosingTag && (name == u"font" || name == u"span")) {
+    DropOpenTag(name);
+    HandleTag(*tag);
+    return;
+  }
+  if (kind == zqXMLClosingTag) {
     bool found = false;
     size_t at = 0;
     if (FOpenTagNames.count(name) != 0) {

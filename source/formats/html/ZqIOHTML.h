@@ -1,7 +1,9 @@
 // The HTML reader: the input loop (text, white space, entities, UTF-8,
 // raw script and style text, BBCode), its options and the stack of open
 // tags that decides what an end tag closes (ZqIOHTML.cpp). Each tag
-// that survives nesting goes to HandleTag.
+// that survives nesting goes to HandleTag, which gives it its effect on
+// the document (ZqIOHTMLElements.cpp); tables, the styles elements take
+// and images are in ZqIOHTMLTables.cpp.
 #pragma once
 
 #include <array>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "source/model/ZqAttrCache.h"
@@ -18,6 +21,8 @@
 class TParagraph;
 class TZqCSSParser;
 class TZqCSSParserStyle;
+class TZqCSSParserStyleZq;
+class TZqCSSParserStyleElement;
 class TZqTextObj;
 class TZqTextStyle;
 
@@ -30,8 +35,12 @@ class TZqHTMLReaderTableDef : public TObject {
 public:
   TZqHTMLReaderTableDef* FPrevious = nullptr;
   TParagraph* FTable = nullptr;
-  std::array<int32_t, 100> RowSpan{};
-  int32_t MaxColCount = 100;
+  // The rows each column still spans, for every column the table had.
+  std::vector<int32_t> RowSpan;
+  int32_t& RowSpanAt(int32_t col) {
+    if (static_cast<size_t>(col) >= RowSpan.size()) RowSpan.resize(static_cast<size_t>(col) + 1, 0);
+    return RowSpan[static_cast<size_t>(col)];
+  }
   int32_t ColNr = 0;
   int32_t ColSpan = 0;
   bool FTableHasBorder = false;
@@ -43,6 +52,17 @@ public:
   static constexpr size_t kMaxOpenTags = 256;
   // Longest entity name collected before the text counts as plain text.
   static constexpr size_t kMaxEntityName = 32;
+  // Tables nest this deep; deeper table tags act in the innermost one.
+  static constexpr int32_t kMaxTableDepth = 64;
+  // Paragraph levels the DIV tree and the level styles go down to; deeper
+  // block elements act at the deepest level.
+  static constexpr int32_t kMaxBlockLevels = 256;
+  // Spans are clamped to these.
+  static constexpr int32_t kMaxColSpan = 1000;
+  static constexpr int32_t kMaxRowSpan = 65534;
+  // Merged cells a read makes for spans at most; spans past that are not
+  // filled, so no small file makes millions of cells.
+  static constexpr int64_t kMaxMergedCells = 100000;
 
   explicit TZqHTMLReader(TZqRTFDataCollectionBase* Owner);
   ~TZqHTMLReader() override;
@@ -123,21 +143,55 @@ public:
   bool SkippingTags = false;
   UnicodeString SkipUntilTag;
   bool InNoFrames = false;
-  std::vector<TZqTextObj*> OpenAnchors;
-  std::vector<TZqTextObj*> OpenSpans;
+  // An opening object whose closing partner an end tag appends.
+  struct TOpenObject {
+    TZqTextObjType Type = zqobjCustom;
+    UnicodeString Name;
+    UnicodeString Source;
+    intptr_t Tag = 0;
+  };
+  std::vector<TOpenObject> OpenAnchors;
+  std::vector<TOpenObject> OpenSpans;
   std::vector<std::unique_ptr<TZqTextStyle>> LevelStyles;
   std::vector<int32_t> ListStack;
   int32_t OLDepth = 0;
   int32_t ULDepth = 0;
   UnicodeString LastTagName;
   std::unique_ptr<TZqTextStyle> FBodyRuleStyle;
-  TZqTextObj* FOpenMergeField = nullptr;
+  TOpenObject FOpenMergeField;
   TZqTextObj* FOpenTextObject = nullptr;
+  // The style rule of the opening tag being handled.
+  std::unique_ptr<TZqCSSParserStyleZq> FTagStyle;
+
+  // ------------------------------------ tables, element styles, images
+  // Makes the table paragraph; true when it is a child of the current one.
+  bool StartTable();
+  void FillRowSpanCells();
+  void FillColSpanCells();
+  static void CopyBorderAttrs(TZqTextStyle* source, TZqTextStyle* target);
+  void ApplyTagStyle(TZqTextStyle* target, const UnicodeString& tagName,
+                     const UnicodeString& className, int32_t level, const UnicodeString& id);
+  void ApplyStdParams(TZqCustomHTMLTag& tag, TZqTextStyle* target, int32_t tableFlag);
+  void ApplyStyleSheet();
+  void LoadLinkedStyleSheet(TZqCustomHTMLTag& tag);
+  void ReadImage(TZqCustomHTMLTag& tag);
+  // Whether an outside name may be loaded: data only for a paste, else
+  // plain names below the folder of the file.
+  bool MayLoadFrom(const UnicodeString& name) const;
+  // A style rule applied to a paragraph, style or object style, and to
+  // character attributes; a value too large for the document leaves the
+  // rule out rather than the rest of the page.
+  void ApplyRule(TZqCSSParserStyleZq* rule, TZqTextStyle* target);
+  void ApplyRuleToAttr(TZqCSSParserStyleZq* rule, TZqCharAttr& ca);
+  // A length of a declaration in twips; def when it has none or it is out
+  // of range.
+  static int32_t SafeTwips(const TZqCSSParserStyleElement* e, int32_t def,
+                           uint8_t preferredUnit);
+  // A table problem: the document's status event and Problems.
+  void TableProblem(const UnicodeString& text);
 
 protected:
-  // The effect of one tag on the document. Until the element handling
-  // exists, it reads the text of script and style elements raw and gives
-  // embedded style sheets to the reader's CSS parser.
+  // The effect of one tag on the document.
   virtual void HandleTag(TZqCustomHTMLTag& tag);
 
 private:
@@ -163,6 +217,45 @@ private:
   void CloseOpenTagsDownTo(size_t index);
   void PushOpenTag(std::unique_ptr<TZqCustomHTMLTag> tag);
   TParagraph* TableAroundCurrent() const;
+  // Removes the innermost open tag of that name from the stack, unhandled.
+  void DropOpenTag(const UnicodeString& name);
+
+  // ------------------------------------------------ element handling
+  void HandleClosedTag(TZqCustomHTMLTag& tag);
+  void HandleOpeningTag(TZqCustomHTMLTag& tag);
+  void HandleClosingTag(TZqCustomHTMLTag& tag);
+  bool HandleTableTag(TZqCustomHTMLTag& tag);
+  void OpenTable(TZqCustomHTMLTag& tag);
+  void OpenRow(TZqCustomHTMLTag& tag);
+  void OpenCell(TZqCustomHTMLTag& tag);
+  void CloseCell(TZqCustomHTMLTag& tag);
+  void CloseRow(TZqCustomHTMLTag& tag);
+  void CloseTable(TZqCustomHTMLTag& tag);
+  void ReadMeta(TZqCustomHTMLTag& tag);
+  void PageOrSection(TZqCustomHTMLTag& tag, bool section);
+  void HorizontalLine(TZqCustomHTMLTag& tag);
+  void TabTag(TZqCustomHTMLTag& tag);
+  void StartTextBox(TZqCustomHTMLTag& tag);
+  void StartList(TZqCustomHTMLTag& tag);
+  void StartLevel(TZqCustomHTMLTag& tag);
+  void StartParagraph(TZqCustomHTMLTag& tag);
+  void StartCharAttr(TZqCustomHTMLTag& tag);
+  void StartAnchor(TZqCustomHTMLTag& tag);
+  void StartSpan(TZqCustomHTMLTag& tag);
+  void EndLevel(TZqCustomHTMLTag& tag);
+  bool SpanActsAsFont() const;
+  // Makes par current with the level it stands at.
+  void SetCurrent(TParagraph* par);
+  // Saves the current paragraph and level in a tag, for its end tag.
+  void SaveCurrent(TZqCustomHTMLTag& tag);
+  void RestoreSaved(const TZqCustomHTMLTag& tag);
+  // Whether the tag is kept on the open-tag stack (its end tag will come).
+  bool IsKept(const TZqCustomHTMLTag& tag) const;
+  int32_t TableDepth() const;
+  // Pixels in twips.
+  static int32_t PixelsToTwips(int64_t pixels);
+  int32_t PageTextWidth() const;
+  int32_t PageTextHeight() const;
 
   std::unique_ptr<TZqCSSParser> FCSSParser;
   std::vector<std::unique_ptr<TZqCustomHTMLTag>> FOpenTags;
@@ -171,6 +264,12 @@ private:
   std::unordered_map<std::u16string, int32_t> FOpenTagNames;
   int32_t FOpenParagraphTags = 0;
   UnicodeString FTextBuffer;
+  // Opening tags kept on the stack that had no effect (too deep); their
+  // end tags have none either.
+  std::unordered_set<const TZqCustomHTMLTag*> FInertTags;
+  // Opening div tags that pushed a level style.
+  std::unordered_set<const TZqCustomHTMLTag*> FLevelTags;
+  int64_t FMergedCells = 0;
 };
 
 void ZqIOHTMLStartup();

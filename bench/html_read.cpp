@@ -1,0 +1,93 @@
+// Reading a generated 10 MB HTML page through the document's loading:
+// headings, paragraphs of styled runs, nested lists and tables with spans.
+// The goal is at least 30 MB/s. The page is also written to
+// $TMPDIR/zq_html_read_10mb.html so other programs can be timed on it.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/rtl/streams.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFProps.h"
+
+namespace {
+
+constexpr size_t kSize = 10 * 1024 * 1024;
+
+std::string MakePage() {
+  uint32_t seed = 7;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  auto words = [&](size_t length) {
+    std::string text;
+    while (text.size() < length) {
+      const size_t n = 2 + next() % 9;
+      for (size_t i = 0; i < n; ++i) text += static_cast<char>('a' + next() % 26);
+      text += ' ';
+    }
+    return text;
+  };
+  std::string page =
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Generated</title>\n"
+      "<style>p.body { margin-bottom: 6pt } h2 { color: #1f3864 } td { padding: 2px }</style>"
+      "</head><body>\n";
+  for (int section = 0; page.size() < kSize; ++section) {
+    page += "<h2>Section " + std::to_string(section) + "</h2>\n";
+    for (int par = 0; par < 4; ++par) {
+      page += "<p class=\"body\">" + words(60) + "<b>" + words(20) + "</b> " + words(30) +
+              "<i>" + words(15) + "</i> <span style=\"color:#c00000\">" + words(20) +
+              "</span> <a href=\"#s" + std::to_string(section) + "\">" + words(10) + "</a> " +
+              words(40) + "</p>\n";
+    }
+    page += "<ul><li>" + words(30) + "</li><li>" + words(30) + "<ol type=\"a\"><li>" + words(20) +
+            "</li><li>" + words(20) + "</li></ol></li></ul>\n";
+    page += "<table border=\"1\" width=\"100%\"><tr><th colspan=\"2\">" + words(15) +
+            "</th><th>" + words(10) + "</th></tr>";
+    for (int row = 0; row < 3; ++row) {
+      page += "<tr>";
+      for (int cell = 0; cell < 3; ++cell) {
+        if (row == 1 && cell == 0) continue;
+        page += row == 0 && cell == 0 ? "<td rowspan=\"2\">" : "<td>";
+        page += words(20) + "</td>";
+      }
+      page += "</tr>";
+    }
+    page += "</table>\n";
+  }
+  return page + "</body></html>\n";
+}
+
+void BM_HtmlRead10MB(benchmark::State& state) {
+  const std::string page = MakePage();
+  const char* tmp = std::getenv("TMPDIR");
+  std::ofstream(std::string(tmp != nullptr ? tmp : "/tmp") + "/zq_html_read_10mb.html",
+                std::ios::binary)
+      .write(page.data(), static_cast<std::streamsize>(page.size()));
+  int64_t paragraphs = 0;
+  for (auto _ : state) {
+    TZqRTFProps props;
+    TZqRTFDataCollectionBase doc(&props);
+    TMemoryStream stream;
+    stream.Write(page.data(), static_cast<int64_t>(page.size()));
+    stream.SetPosition(0);
+    if (!doc.LoadFromStream(stream, u"HTML", false)) state.SkipWithError("load failed");
+    state.PauseTiming();
+    paragraphs = 0;
+    if (TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"")) {
+      for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) ++paragraphs;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["page_MB"] = static_cast<double>(page.size()) / (1024.0 * 1024.0);
+  state.counters["paragraphs"] = static_cast<double>(paragraphs);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_HtmlRead10MB)->Unit(benchmark::kMillisecond);
+
+}  // namespace

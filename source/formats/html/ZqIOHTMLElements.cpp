@@ -1,0 +1,893 @@
+// The effect of each tag on the document being read: paragraphs and
+// levels, lists, character formatting, anchors, spans, fields, text boxes,
+// page and section breaks and the texts of the document head. Tables,
+// element styles and images are in ZqIOHTMLTables.cpp.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/utf.h"
+#include "source/formats/css/ZqIOCSS.h"
+#include "source/formats/html/ZqIOHTML.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqOTextBox.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTEUtils.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFExtraData.h"
+#include "source/model/ZqRTFNumberStyleCollection.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqRTFSectionProps.h"
+#include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqTextObj.h"
+#include "source/model/ZqTextStyle.h"
+
+namespace {
+
+bool IsHeading(const UnicodeString& n) {
+  return n.size() == 2 && n[0] == u'h' && n[1] >= u'1' && n[1] <= u'6';
+}
+
+bool IsCell(const TParagraph* par) { return par != nullptr && par->prop.Contains(paprIsTable); }
+
+// Code pages of charset names: the first name that begins the charset text
+// decides, so the names stand in ascending order.
+struct TCharsetName {
+  const char* name;
+  int32_t codePage;
+};
+constexpr TCharsetName kCharsets[] = {
+    {"ansi_x3.4-1968", 1252}, {"ansi_x3.4-1986", 1252}, {"ascii", 1252},
+    {"big5", 950}, {"chinese", 936}, {"cp367", 1252}, {"cp819", 1252},
+    {"csascii", 1252}, {"csbig5", 950}, {"cseuckr", 949}, {"csgb2312", 936},
+    {"csiso2022kr", 50225}, {"csiso58gb231280", 936}, {"csisolatin2", 28592},
+    {"csisolatinhebrew", 1255}, {"cskoi8r", 20866}, {"csksc56011987", 949},
+    {"csshiftjis", 932}, {"euc-kr", 949}, {"gb2312", 936}, {"gb_2312-80", 936},
+    {"hebrew", 1255}, {"hz-gb-2312", 936}, {"ibm367", 1252}, {"ibm819", 1252},
+    {"ibm852", 852}, {"ibm866", 866}, {"iso-2022-kr", 50225}, {"iso-8859-1", 1252},
+    {"iso-8859-2", 28592}, {"iso-8859-8", 1255}, {"iso-ir-100", 1252}, {"iso-ir-101", 28592},
+    {"iso-ir-138", 1255}, {"iso-ir-149", 949}, {"iso-ir-58", 936}, {"iso-ir-6", 1252},
+    {"iso646-us", 1252}, {"iso8859-1", 1252}, {"iso8859-2", 28592}, {"iso_646.irv:1991", 1252},
+    {"iso_8859-1", 1252}, {"iso_8859-1:1987", 1252}, {"iso_8859-2", 28592},
+    {"iso_8859-2:1987", 28592}, {"iso_8859-8", 1255}, {"iso_8859-8:1988", 1255},
+    {"koi8-r", 20866}, {"korean", 949}, {"ks-c-5601", 949}, {"ks-c-5601-1987", 949},
+    {"ks_c_5601", 949}, {"ks_c_5601-1987", 949}, {"ks_c_5601-1989", 949}, {"ksc-5601", 949},
+    {"ksc5601", 949}, {"ksc_5601", 949}, {"l2", 28592}, {"latin1", 1252}, {"latin2", 28592},
+    {"ms_kanji", 932}, {"shift-jis", 932}, {"shift_jis", 932}, {"us", 1252},
+    {"us-ascii", 1252}, {"windows-1250", 1250}, {"windows-1251", 1251},
+    {"windows-1252", 1252}, {"windows-1253", 1253}, {"windows-1254", 1254},
+    {"windows-1256", 1256}, {"windows-1257", 1257}, {"windows-1258", 1258},
+    {"windows-874", 874}, {"x-cp1250", 1250}, {"x-cp1251", 1251}, {"x-sjis", 932},
+    {"x-x-big5", 950},
+};
+
+// The process-wide counter of text box names.
+std::atomic<int32_t> gTextBoxCounter{0};
+
+TZqNumberStyle ListKind(const UnicodeString& type) {
+  if (type == u"A") return zq_lg_a;
+  if (type == u"a") return zq_a;
+  if (type == u"I") return zq_lg_i;
+  if (type == u"i") return zq_i;
+  if (type == u"bullet" || type == u"disk" || type == u"square") return zq_bullet;
+  if (type == u"circle") return zq_circle;
+  return zq_1;
+}
+
+}  // namespace
+
+// ================================================================ helpers
+
+bool TZqHTMLReader::IsKept(const TZqCustomHTMLTag& tag) const {
+  return !FOpenTags.empty() && FOpenTags.back().get() == &tag;
+}
+
+void TZqHTMLReader::SetCurrent(TParagraph* par) {
+  // A paragraph of another block (a table left open outside a text box)
+  // brings its block back as the work block.
+  if (par != nullptr && par->RTFDataBlock() != nullptr && par->RTFDataBlock() != FWorkRTFData) {
+    SetWorkBlock(par->RTFDataBlock());
+  }
+  FCurrentParagraph = par;
+  int32_t level = 0;
+  for (TParagraph* p = par != nullptr ? par->ParentPar() : nullptr; p != nullptr;
+       p = p->ParentPar()) {
+    ++level;
+  }
+  FParLevel = level;
+}
+
+void TZqHTMLReader::SaveCurrent(TZqCustomHTMLTag& tag) {
+  tag.SetSavedPar(FCurrentParagraph);
+  tag.SetSavedLevel(FParLevel);
+}
+
+void TZqHTMLReader::RestoreSaved(const TZqCustomHTMLTag& tag) {
+  SetCurrent(tag.SavedPar());
+}
+
+bool TZqHTMLReader::SpanActsAsFont() const {
+  const bool ignore = FOptIgnoreSpan || (LoadHTMLOptions() & loIgnoreSPANTag) != 0;
+  return !ignore && (FOptNoSpanObjects || (LoadHTMLOptions() & loDoNotCreateSPANObjects) != 0);
+}
+
+// ============================================================= HandleTag
+
+void TZqHTMLReader::HandleTag(TZqCustomHTMLTag& tag) {
+  try {
+    switch (tag.Typ()) {
+      case zqXMLClosedTag: HandleClosedTag(tag); break;
+      case zqXMLOpeningTag:
+        if ((LoadHTMLOptions() & loIgnoreStyleParameter) == 0) {
+          const UnicodeString style = tag.ParamString(u"style", u"");
+          if (!style.empty()) {
+            FTagStyle = std::make_unique<TZqCSSParserStyleZq>(this);
+            const UnicodeString& n = tag.LowercaseName();
+            FTagStyle->IsCharStyle = n == u"a" || n == u"span" || n == u"font";
+            FTagStyle->SetAsString(style);
+          }
+        }
+        HandleOpeningTag(tag);
+        break;
+      case zqXMLClosingTag:
+        HandleClosingTag(tag);
+        FInertTags.erase(&tag);
+        FLevelTags.erase(&tag);
+        break;
+      default: break;
+    }
+  } catch (...) {
+    FTagStyle.reset();
+    throw;
+  }
+  FTagStyle.reset();
+  LastTagName = tag.Name();
+}
+
+// ----------------------------------------------------------- closed tags
+
+void TZqHTMLReader::HandleClosedTag(TZqCustomHTMLTag& tag) {
+  const UnicodeString& n = tag.LowercaseName();
+  if (n == u"meta") {
+    ReadMeta(tag);
+  } else if (n == u"input") {
+    if (SameText(tag.ParamString(u"type", u""), u"image")) ReadImage(tag);
+  } else if (n == u"select") {
+    // nothing
+  } else if (n == u"textobj") {
+    NeedParagraph();
+    FlushSpace();
+    if (TZqTextObj* obj = AppendTextObject(zqobjTextObject, tag.ParamString(u"name", u""), false,
+                                           false, tag.ParamString(u"source", u""))) {
+      obj->SetIParam(tag.ParamValue(u"iparam", 0));
+    }
+  } else if (n == u"link") {
+    LoadLinkedStyleSheet(tag);
+  } else if (n == u"p") {
+    if (IsCell(FCurrentParagraph)) {
+      NewChildParagraph();
+    } else {
+      NewParagraph();
+    }
+  } else if (n == u"page" || n == u"section") {
+    PageOrSection(tag, n == u"section");
+  } else if (n == u"br") {
+    if (!TextAllowed()) return;
+    if (FCurrentParagraph != nullptr && FCurrentParagraph->ParagraphType() == zqIsTable) {
+      NewParagraph();
+    }
+    NeedParagraph();
+    AppendWideChar(10);
+    FHasSPC = false;
+    FNLIsNotSPC = true;
+    FAutoCreatedParagraph = nullptr;
+  } else if (n == u"img") {
+    ReadImage(tag);
+  } else if (n == u"hr") {
+    HorizontalLine(tag);
+  } else if (n == u"pagenr" || n == u"pagecount") {
+    NeedParagraph();
+    FlushSpace();
+    AppendTextObject(zqobjTextObject, n == u"pagenr" ? u"PAGE" : u"NUMPAGES", false, false, u"");
+  } else if (n == u"tab") {
+    TabTag(tag);
+  } else if (n == u"pageref") {
+    NeedParagraph();
+    FlushSpace();
+    AppendTextObject(zqobjReference, tag.ParamString(u"name", u""), false, false,
+                     tag.ParamString(u"text", u""));
+  } else if (n == u"pagebreak") {
+    // The empty paragraph made ahead is the next paragraph.
+    TParagraph* cur = FCurrentParagraph;
+    if (cur != nullptr && ParIsFresh && cur->CharCount == 0 && cur->ParagraphType() == zqIsSTDPar) {
+      cur->prop.Include(paprNewPage);
+    } else {
+      FNextParNeedsPageBreak = true;
+    }
+  }
+}
+
+void TZqHTMLReader::ReadMeta(TZqCustomHTMLTag& tag) {
+  auto isUTF8 = [](const UnicodeString& text) {
+    return SameText(text, u"utf8") || SameText(text, u"utf-8");
+  };
+  if (tag.HasParam(u"charset") && !tag.HasParam(u"content")) {
+    if (isUTF8(Trim(tag.ParamString(u"charset", u"")))) FOptUTF8 = true;
+    return;
+  }
+  const UnicodeString content = LowerCase(tag.ParamString(u"content", u""));
+  const size_t at = content.find(u"charset");
+  if (at == UnicodeString::npos) return;
+  size_t i = at + 7;
+  while (i < content.size() && (content[i] == u' ' || content[i] == u'=')) ++i;
+  UnicodeString charset = content.substr(i);
+  while (!charset.empty() && (charset.back() == u' ' || charset.back() == u';' ||
+                              charset.back() == u'"' || charset.back() == u'\'')) {
+    charset.pop_back();
+  }
+  if (isUTF8(charset)) {
+    FOptUTF8 = true;
+    return;
+  }
+  const std::string text = Utf8Encode(charset);
+  for (const TCharsetName& entry : kCharsets) {
+    if (text.compare(0, std::char_traits<char>::length(entry.name), entry.name) == 0) {
+      FOptCodePage = entry.codePage;
+      HasOptCodePage = true;
+      return;
+    }
+  }
+}
+
+void TZqHTMLReader::PageOrSection(TZqCustomHTMLTag& tag, bool section) {
+  if (TParagraph* par = FCurrentParagraph;
+      par != nullptr && (par->PrevPar() != nullptr || par->CharCount > 0)) {
+    if (par->CharCount > 0) NewParagraph();
+    if (FCurrentParagraph != nullptr) FCurrentParagraph->prop.Include(paprNewPage);
+  }
+  TTextHeader& layout = FRTFDataCollection->Header();
+  TZqRTFSectionProps* target = &layout;
+  if (section) {
+    if (FCurrentParagraph == nullptr) NewParagraph();
+    TZqRTFSectionProps* props = FRTFDataCollection->AddSectionProps();
+    if (props != nullptr) {
+      FCurrentSectionProps = props;
+      if (FCurrentParagraph != nullptr) {
+        FCurrentParagraph->SectionID = props->SectionID();
+        FCurrentParagraph->prop.Include(paprNewSection);
+      }
+      target = props;
+    }
+  }
+  const UnicodeString style = tag.ParamString(u"style", u"");
+  if (style.empty()) return;
+  TZqCSSParserStyle rule(this);
+  rule.SetAsString(style);
+  auto mark = [target](TZqRTFSectionPropsSelectItem item) {
+    TZqRTFSectionPropsSelect s = target->select();
+    s.Include(item);
+    target->Setselect(s);
+  };
+  constexpr int32_t kMax = TZqRTFSectionProps::kMaxPageSize;
+  for (int32_t i = 0; i < rule.ElementCount(); ++i) {
+    TZqCSSParserStyleElement* e = rule.Elements(i);
+    if (e == nullptr || e->AtomCount() == 0) continue;
+    const UnicodeString name = LowerCase(e->Name());
+    auto twips = [e, kMax](int32_t def) {
+      return std::clamp(SafeTwips(e, def, zq_inValue), 0, kMax);
+    };
+    if (name == u"margin-bottom") {
+      target->SetBottomMargin(twips(layout.BottomMargin()));
+      mark(zqsec_Margins);
+    } else if (name == u"margin-left") {
+      target->SetLeftMargin(twips(layout.LeftMargin()));
+      mark(zqsec_Margins);
+    } else if (name == u"margin-right") {
+      target->SetRightMargin(twips(layout.RightMargin()));
+      mark(zqsec_Margins);
+    } else if (name == u"margin-top") {
+      target->SetTopMargin(twips(layout.TopMargin()));
+      mark(zqsec_Margins);
+    } else if (name == u"height" || name == u"width") {
+      // Height and width both give the page's size.
+      const int32_t value = std::max(twips(name == u"height" ? layout.PageHeight()
+                                                              : layout.PageWidth()),
+                                     1);
+      if (name == u"height") {
+        target->SetPageHeight(value);
+      } else {
+        target->SetPageWidth(value);
+      }
+      mark(zqsec_PageSize);
+    } else if (name == u"page-rotate") {
+      const UnicodeString v = e->GetStringValue(u"");
+      if (SameText(v, u"yes") || SameText(v, u"true")) {
+        target->SetLandscape(true);
+      } else if (SameText(v, u"no") || SameText(v, u"false")) {
+        target->SetLandscape(false);
+      } else {
+        target->SetLandscape(layout.Landscape());
+      }
+      mark(zqsec_PageSize);
+    }
+  }
+}
+
+void TZqHTMLReader::HorizontalLine(TZqCustomHTMLTag& tag) {
+  FHasSPC = false;
+  TParagraph* cur = FCurrentParagraph;
+  if (FCurrentTable != nullptr && cur != nullptr && cur == FCurrentTable->FTable) return;
+  if (cur != nullptr && cur->ParagraphType() == zqIsTableRow) {
+    cur->ASetAdd(ZqAT_BorderFlags, 2);
+    return;
+  }
+  if (cur == nullptr || cur->ParagraphType() != zqIsSTDPar || cur->CharCount > 0) {
+    if (IsCell(cur)) {
+      NewChildParagraph();
+    } else {
+      NewParagraph();
+    }
+  }
+  if (FCurrentParagraph == nullptr) return;
+  FCurrentParagraph->ADel(ZqAT_Alignment);
+  TZqTextObj* line = AppendTextObject(zqobjHorizontalLine, u"", false, false, u"");
+  if (line == nullptr) return;
+  const UnicodeString width = tag.ParamString(u"width", u"");
+  const size_t pc = width.find(u'%');
+  if (pc != UnicodeString::npos) {
+    const int32_t percent = StrToIntDef(width.substr(0, pc), 0);
+    if (percent > 0) {
+      line->SetWidth(static_cast<int32_t>(
+          std::min<int64_t>(int64_t{PageTextWidth()} * std::min(percent, 1000) / 100, 14400000)));
+    }
+  } else if (!width.empty()) {
+    line->SetWidth(PixelsToTwips(tag.ParamValue(u"width", 0)));
+  }
+  if (tag.HasParam(u"size")) {
+    line->SetHeight(std::clamp(tag.ParamValue(u"size", 0), 0, 10000) * 20);
+  } else {
+    line->SetHeight(PixelsToTwips(tag.ParamValue(u"height", 0)));
+  }
+}
+
+void TZqHTMLReader::TabTag(TZqCustomHTMLTag& tag) {
+  if (!TextAllowed()) return;
+  NeedParagraph();
+  const bool skip = FSkipWhiteSpace;
+  FSkipWhiteSpace = false;
+  AppendWideChar(9);
+  FSkipWhiteSpace = skip;
+  TParagraph* par = FCurrentParagraph;
+  if (par == nullptr) return;
+  if (tag.HasParam(u"clear")) par->TabstopClear();
+  for (int32_t i = 0; i < tag.ParamCount(); ++i) {
+    const UnicodeString name = tag.ParamName(i);
+    TTabKind kind;
+    if (name == u"left") {
+      kind = tkLeft;
+    } else if (name == u"right") {
+      kind = tkRight;
+    } else if (name == u"center") {
+      kind = tkCenter;
+    } else if (name == u"decimal") {
+      kind = tkDecimal;
+    } else {
+      continue;
+    }
+    par->TabstopAdd(std::clamp(tag.ParamValue(i, 0), 0, 14400000), kind, tkNoFill, 0);
+  }
+}
+
+// ---------------------------------------------------------- opening tags
+
+void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
+  const UnicodeString& n = tag.LowercaseName();
+  const uint32_t options = LoadHTMLOptions();
+  if (n == u"html") {
+    IgnoringText = (options & loIgnoreTextOutsideOfBodyTag) != 0 || FOptOnlyInBodyTag;
+  } else if (n == u"head") {
+    IgnoringText = true;
+    FReadingHead = true;
+  } else if (n == u"select") {
+    SkippingTags = true;
+    SkipUntilTag = u"select";
+  } else if (n == u"textbox") {
+    StartTextBox(tag);
+  } else if (n == u"textboxcode") {
+    SkippingTags = true;
+    SkipUntilTag = u"textboxcode";
+  } else if (n == u"title") {
+    if (FReadingHead) StartRawText(u"Title", u"title", "");
+  } else if (n == u"script") {
+    StartRawText(u"Script_" + tag.ParamString(u"language", u"JavaScript"), u"script", "</script");
+  } else if (n == u"style") {
+    StartRawText(u"_STLYESHEET_", u"style", "</style");
+  } else if (n == u"link") {
+    LoadLinkedStyleSheet(tag);
+  } else if (n == u"noframes") {
+    IgnoringText = false;
+    FHasSPC = false;
+    InNoFrames = true;
+  } else if (n == u"textobj") {
+    NeedParagraph();
+    FlushSpace();
+    FOpenTextObject = AppendTextObject(zqobjTextObject, tag.ParamString(u"name", u""), false, false,
+                                       tag.ParamString(u"source", u""));
+    if (FOpenTextObject != nullptr) FOpenTextObject->SetIParam(tag.ParamValue(u"iparam", 0));
+    CollectingText = true;
+    CollectName.clear();
+    CollectTag.clear();
+    FTextBuffer.clear();
+  } else if (n == u"body") {
+    IgnoringText = false;
+    FHasSPC = false;
+    if (!FLoadBodyOnly && tag.HasParam(u"basefont")) {
+      if (TZqOwnedCharAttrInterface* def = FRTFDataCollection->DefaultAttr()) {
+        def->SetFontName(tag.ParamString(u"basefont", u""));
+      }
+    }
+    ResetCharAttr();
+  } else if (n == u"ol" || n == u"ul") {
+    StartList(tag);
+  } else if (n == u"div" || n == u"center") {
+    if (TextAllowed()) StartLevel(tag);
+  } else if (n == u"code" || n == u"blockquote") {
+    if (!TextAllowed() || (n == u"blockquote" && FInBlockQuote)) return;
+    if (n == u"blockquote") FInBlockQuote = true;
+    SaveCurrent(tag);
+    if (FParLevel < kMaxBlockLevels) {
+      NewChildParagraph();
+    } else {
+      NewParagraph();
+    }
+    if (FCurrentParagraph != nullptr) FCurrentParagraph->SetAClass(n);
+    ParIsFresh = false;
+  } else if (n == u"p" || n == u"li" || IsHeading(n)) {
+    if (TextAllowed()) StartParagraph(tag);
+  } else if (HandleTableTag(tag)) {
+    // done
+  } else if (n == u"pre") {
+    TParagraph* cur = FCurrentParagraph;
+    const bool tableLike = cur != nullptr && (cur->IsTable() || IsCell(cur)) && cur->ColCount() > 0;
+    // The empty paragraph made ahead is used, not doubled.
+    const bool fresh = cur != nullptr && ParIsFresh && cur->CharCount == 0 &&
+                       cur->ParagraphType() == zqIsSTDPar && !IsCell(cur);
+    if (!tableLike && !fresh) NewParagraph();
+    InPre = true;
+    ResetCharAttr();
+    FAttrInterface->SetFontName(u"Courier New");
+    FAttrInterface->SetFontSize(10);
+  } else if (n == u"b" || n == u"strong") {
+    FlushSpace();
+    FAttrInterface->IncludeStyle(afsBold);
+  } else if (n == u"em" || n == u"i") {
+    FlushSpace();
+    FAttrInterface->IncludeStyle(afsItalic);
+  } else if (n == u"s" || n == u"strike") {
+    FlushSpace();
+    FAttrInterface->IncludeStyle(afsStrikeOut);
+  } else if (n == u"sub") {
+    FlushSpace();
+    FAttrInterface->IncludeStyle(afsSub);
+    FAttrInterface->ExcludeStyle(afsSuper);
+  } else if (n == u"super" || n == u"sup") {
+    FlushSpace();
+    FAttrInterface->IncludeStyle(afsSuper);
+    FAttrInterface->ExcludeStyle(afsSub);
+  } else if (n == u"u") {
+    FlushSpace();
+    FAttrInterface->IncludeStyle(afsUnderline);
+  } else if (n == u"font" || (n == u"span" && SpanActsAsFont())) {
+    StartCharAttr(tag);
+  } else if (n == u"mergefield") {
+    NeedParagraph();
+    FlushSpace();
+    const UnicodeString name = tag.ParamString(u"name", u"");
+    const UnicodeString source = tag.ParamString(u"command", u"");
+    if (TZqTextObj* obj = AppendTextObject(zqobjMergeField, name, false, true, source)) {
+      FOpenMergeField = TOpenObject{zqobjMergeField, obj->Name(), source, obj->NewTag()};
+    }
+  } else if (n == u"a") {
+    StartAnchor(tag);
+  } else if (n == u"span") {
+    StartSpan(tag);
+  }
+}
+
+void TZqHTMLReader::StartTextBox(TZqCustomHTMLTag& tag) {
+  NeedParagraph();
+  FlushSpace();
+  const int32_t counter = ++gTextBoxCounter;
+  UnicodeString name = tag.ParamString(u"name", u"");
+  if (name.empty()) name = u"TOBJ" + IntToStr(counter);
+  TZqTextObj* obj = AppendTextObject(zqobjImage, name, false, false, u"");
+  if (obj == nullptr) return;
+  constexpr int32_t kMax = TZqRTFSectionProps::kMaxPageSize;
+  const int32_t w = std::clamp(tag.ParamValue(u"w", 1440), 1, kMax);
+  const int32_t h = std::clamp(tag.ParamValue(u"h", 1440), 1, kMax);
+  obj->SetWidth(w);
+  obj->SetHeight(h);
+  obj->SetRelX(std::clamp(tag.ParamValue(u"x", 0), -kMax, kMax));
+  obj->SetRelY(std::clamp(tag.ParamValue(u"y", 0), -kMax, kMax));
+  TZqTextObjModes mode = obj->Mode();
+  mode.Include(zqobjRelativeToParagraph);
+  obj->SetMode(mode);
+  auto box = std::make_unique<TZqORTFTextBox>(FRTFDataCollection);
+  box->Setobjname(name);
+  box->SetWidthTW(w);
+  box->SetHeightTW(h);
+  obj->SetObjRef(box.release());
+  ResetCharAttr();
+  SelectBlockFromTag(tag, zqIsOwnerSelected, name, 1);
+  ParIsFresh = false;
+  LevelParNeeded = false;
+}
+
+void TZqHTMLReader::StartList(TZqCustomHTMLTag& tag) {
+  // Lists deeper than the tags kept have no end tag to undo them: they
+  // act at the deepest level.
+  if (!IsKept(tag)) return;
+  TZqRTFNumberStyleCollection* numbers =
+      FRTFProps != nullptr ? FRTFProps->NumberStyles() : nullptr;
+  int32_t entry = 0;
+  if (tag.LowercaseName() == u"ul") {
+    ++ULDepth;
+    if (numbers != nullptr) {
+      entry = numbers->AddNumberStyle(zq_bullet, UnicodeString(1, ZqOutlineBulletDefault.BulletChar),
+                                      u"", ZqOutlineBulletDefault.FontName, 360, 0, false, 0, 0);
+    }
+  } else {
+    ++OLDepth;
+    if (numbers != nullptr) {
+      entry = -numbers->AddNumberStyle(ListKind(tag.ParamString(u"type", u"")), u"", u")", u"",
+                                       360, 0, false, 0, 0);
+    }
+  }
+  ListStack.push_back(entry);
+  if (FLoadDIVTree) {
+    SaveCurrent(tag);
+    if (FCurrentParagraph != nullptr) {
+      NewParagraph();
+    } else {
+      NewChildParagraph();
+    }
+    ApplyStdParams(tag, nullptr, 0);
+    if (FCurrentParagraph != nullptr) {
+      FCurrentParagraph->SetAClass(tag.LowercaseName());
+      FCurrentParagraph->SetParagraphType(zqIsHTML_UOL);
+    }
+    return;
+  }
+  if (FCurrentParagraph != nullptr && FCurrentParagraph->CharCount > 0) {
+    if (IsCell(FCurrentParagraph)) {
+      NewChildParagraph();
+    } else {
+      NewParagraph();
+    }
+    ParIsFresh = true;
+  }
+}
+
+void TZqHTMLReader::StartLevel(TZqCustomHTMLTag& tag) {
+  const UnicodeString& n = tag.LowercaseName();
+  const UnicodeString cls = tag.ParamString(u"class", u"");
+  const UnicodeString id = tag.ParamString(u"id", u"");
+  if (FLoadDIVTree) {
+    SaveCurrent(tag);
+    if (FCurrentParagraph != nullptr && FParLevel < kMaxBlockLevels) {
+      NewChildParagraph();
+    } else {
+      NewParagraph();
+    }
+    if (FCurrentParagraph != nullptr) {
+      FCurrentParagraph->SetAClass(n);
+      ApplyTagStyle(FCurrentParagraph, n, cls, 0, id);
+    }
+    ApplyStdParams(tag, nullptr, 0);
+  } else if (IsKept(tag) && static_cast<int32_t>(LevelStyles.size()) < kMaxBlockLevels) {
+    auto level = std::make_unique<TZqTextStyle>(FRTFProps);
+    TZqTextStyle* style = level.get();
+    LevelStyles.push_back(std::move(level));
+    FLevelTags.insert(&tag);
+    TParagraph* cur = FCurrentParagraph;
+    const bool keep = cur != nullptr && cur->CharCount == 0 && !cur->IsTable() &&
+                      (IsCell(cur) || ParIsFresh);
+    if (!keep) LevelParNeeded = true;
+    ParIsFresh = false;
+    ApplyTagStyle(style, n, cls, 0, id);
+    if (cur != nullptr && cur->PrevPar() == nullptr && cur->CharCount == 0 && !cur->IsTable() &&
+        cur->BaseStyleNr() == 0) {
+      cur->ASetBaseStyle(style->BaseStyleNr());
+      cur->ACopy(style, 0, 255);
+    }
+    ApplyStdParams(tag, style, 0);
+    // The empty paragraph the level's text goes into takes the level's
+    // attributes too, not only a paragraph made for the level.
+    if (keep && !IsCell(cur) && cur->ChildPar() == nullptr) {
+      if (cur->BaseStyleNr() == 0 && style->BaseStyleNr() != 0) cur->ASetBaseStyle(style->BaseStyleNr());
+      cur->ACopy(style, 0, 255);
+    }
+  }
+  if (FCurrentParagraph == nullptr) return;
+  if (n == u"center") {
+    FCurrentParagraph->ASet(ZqAT_Alignment, 1);
+  } else if (IsCell(FCurrentParagraph)) {
+    const UnicodeString align = tag.ParamString(u"align", u"");
+    static constexpr const char16_t* kAlign[] = {u"left", u"center", u"right", u"justify"};
+    for (int32_t i = 0; i < 4; ++i) {
+      if (SameText(align, kAlign[i])) FCurrentParagraph->ASet(ZqAT_Alignment, i);
+    }
+  }
+}
+
+void TZqHTMLReader::StartParagraph(TZqCustomHTMLTag& tag) {
+  const UnicodeString& n = tag.LowercaseName();
+  ResetCharAttr();
+  LevelParNeeded = false;
+  TParagraph* cur = FCurrentParagraph;
+  if (IsCell(cur)) {
+    if (!(CellJustOpened && cur->CharCount == 0)) {
+      if (TParagraph* par = NewChildParagraph()) par->ClearProps();
+    }
+  } else if (cur == nullptr || cur->ParagraphType() == zqIsTable || !ParIsFresh) {
+    if (TParagraph* par = NewParagraph()) par->ClearProps();
+  }
+  CellJustOpened = false;
+  TParagraph* par = FCurrentParagraph;
+  if (par == nullptr) return;
+  par->SetAClass(n);
+  ResetCharAttr();
+  ApplyTagStyle(par, n, tag.ParamString(u"class", u""), 0, tag.ParamString(u"id", u""));
+  ApplyStdParams(tag, nullptr, 0);
+  if (IsCell(par) && FCurrentTable != nullptr && FCurrentTable->FTableHasBorder) {
+    par->ASet(ZqAT_BorderFlags, 15);
+  }
+  if (n == u"li") {
+    int32_t indent = 0;
+    if (!par->AGet(ZqAT_IndentLeft, indent)) {
+      par->ASet(ZqAT_IndentLeft, (OLDepth + ULDepth) * 360);
+    }
+    par->ASet(ZqAT_IndentFirst, -360);
+    if (!ListStack.empty()) {
+      const int32_t entry = ListStack.back();
+      par->ASet(ZqAT_NumberStyle, std::abs(entry));
+      if (entry < 0) par->ASet(ZqAT_NumberLevel, OLDepth);
+    }
+  }
+  ParIsFresh = false;
+  FHasSPC = false;
+  FNLIsNotSPC = true;
+}
+
+void TZqHTMLReader::StartCharAttr(TZqCustomHTMLTag& tag) {
+  FFontStack.push_back(FAttrInterface->CA());
+  FFontStackCount = static_cast<int32_t>(FFontStack.size());
+  FlushSpace();
+  const UnicodeString cls = tag.ParamString(u"class", u"");
+  if (!cls.empty() && FRTFProps != nullptr && FRTFProps->ParStyles() != nullptr) {
+    if (TZqTextStyle* style = FRTFProps->ParStyles()->FindTextStyle(cls, u"", ZqStyleUsedByAll)) {
+      FAttrInterface->Assign(style);
+    }
+  }
+  if (FTagStyle) {
+    TZqCharAttr ca = FAttrInterface->CA();
+    ApplyRuleToAttr(FTagStyle.get(), ca);
+    FAttrInterface->SetCA(ca);
+  }
+  if (tag.HasParam(u"size")) {
+    const UnicodeString size = Trim(tag.ParamString(u"size", u""));
+    const size_t pt = LowerCase(size).find(u"pt");
+    if (pt != UnicodeString::npos) {
+      const double points = StrToFloatDef(Trim(size.substr(0, pt)), 0);
+      if (points != 0 && std::isfinite(points)) {
+        FAttrInterface->SetFontSize(static_cast<float>(std::clamp(points, 1.0, 1600.0)));
+      }
+    } else {
+      static constexpr int32_t kSizes[] = {8, 10, 12, 14, 18, 24, 36};
+      const int32_t index = StrToIntDef(size, 0);
+      if (index >= 1 && index <= 7) FAttrInterface->SetFontSize(static_cast<float>(kSizes[index - 1]));
+    }
+  }
+  if (tag.HasParam(u"color")) FAttrInterface->SetColorString(tag.ParamString(u"color", u""));
+  if (tag.HasParam(u"bgcolor")) FAttrInterface->SetBGColorString(tag.ParamString(u"bgcolor", u""));
+  if (tag.HasParam(u"face")) FAttrInterface->SetFontName(tag.ParamString(u"face", u""));
+}
+
+void TZqHTMLReader::StartAnchor(TZqCustomHTMLTag& tag) {
+  TOpenObject open;
+  if (tag.HasParam(u"name")) {
+    open.Type = zqobjBookmark;
+    open.Name = tag.ParamString(u"name", u"");
+    open.Source = tag.ParamString(u"title", u"");
+  } else {
+    open.Type = zqobjHyperlink;
+    open.Source = Utf8Decode(tag.NormalizedParamString(u"href", u"", false));
+    open.Name = tag.ParamString(u"title", u"");
+  }
+  NeedParagraph();
+  FlushSpace();
+  TZqTextObj* obj = AppendTextObject(open.Type, open.Name, false, true, open.Source);
+  if (obj == nullptr) return;
+  open.Tag = obj->NewTag();
+  OpenAnchors.push_back(open);
+  if (FTagStyle) {
+    obj->MakeStyle(true);
+    ApplyRule(FTagStyle.get(), obj->Style());
+  }
+  const UnicodeString cls = tag.ParamString(u"class", u"");
+  const UnicodeString id = tag.ParamString(u"id", u"");
+  if (!cls.empty()) {
+    obj->SetStyleName(cls);
+  } else if (!id.empty()) {
+    obj->SetStyleName(tag.Name() + u"#" + id);
+  }
+  if (tag.HasParam(u"rel")) obj->SetExtraProp(u"rel", tag.ParamString(u"rel", u""));
+  if (tag.HasParam(u"target")) obj->SetExtraProp(u"target", tag.ParamString(u"target", u""));
+}
+
+void TZqHTMLReader::StartSpan(TZqCustomHTMLTag& tag) {
+  if (FOptIgnoreSpan || (LoadHTMLOptions() & loIgnoreSPANTag) != 0) return;
+  const UnicodeString cls = tag.ParamString(u"class", u"");
+  const UnicodeString id = tag.ParamString(u"id", u"");
+  const UnicodeString style = tag.ParamString(u"style", u"");
+  if (FOptIgnoreEmptySpan && cls.empty() && id.empty() && style.empty()) return;
+  NeedParagraph();
+  FlushSpace();
+  TZqTextObj* obj =
+      AppendTextObject(zqobjSPANStyle, tag.ParamString(u"name", u""), false, true, style);
+  if (obj == nullptr) return;
+  const intptr_t pair = obj->NewTag();
+  if (FTagStyle) {
+    obj->MakeStyle(true);
+    ApplyRule(FTagStyle.get(), obj->Style());
+  }
+  if (!cls.empty()) {
+    obj->SetStyleName(cls);
+  } else if (!id.empty()) {
+    obj->SetStyleName(tag.Name() + u"#" + id);
+  }
+  OpenSpans.push_back(TOpenObject{zqobjSPANStyle, obj->Name(), style, pair});
+}
+
+// ------------------------------------------------------------- end tags
+
+void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
+  const UnicodeString& n = tag.LowercaseName();
+  const uint32_t options = LoadHTMLOptions();
+  if (CollectingText && !CollectTag.empty() && n == CollectTag) {
+    if (CollectName == u"_STLYESHEET_") {
+      if ((options & (loIgnoreEmbeddedScript | loIgnoreEmbeddedCSSStyleSheet)) == 0) {
+        FCSSParser->SetAsString(FTextBuffer);
+        ApplyStyleSheet();
+      }
+    } else if (FRTFDataCollection->RTFVariables() != nullptr) {
+      FRTFDataCollection->RTFVariables()->SetString(CollectName, FTextBuffer);
+    }
+    FTextBuffer.clear();
+    CollectingText = false;
+    RawText = false;
+    return;
+  }
+  if (n == u"html") {
+    IgnoringText = (options & loIgnoreTextOutsideOfHTMLTag) != 0;
+    FHasSPC = false;
+  } else if (n == u"textbox") {
+    SelectWorkBlock(zqIsBody, zqraOnAllPages, u"");
+    TParagraph* par = FWorkRTFData != nullptr ? FWorkRTFData->LastPar() : nullptr;
+    while (par != nullptr && par->LastChild() != nullptr) par = par->LastChild();
+    SetCurrent(par);
+  } else if (n == u"noframes") {
+    if (InNoFrames) {
+      IgnoringText = (options & loIgnoreTextOutsideOfBodyTag) != 0;
+      InNoFrames = false;
+    }
+  } else if (n == u"textobj") {
+    if (FOpenTextObject != nullptr) FOpenTextObject->SetParams(FTextBuffer);
+    FTextBuffer.clear();
+    CollectingText = false;
+    FOpenTextObject = nullptr;
+  } else if (n == u"body") {
+    IgnoringText = (options & loIgnoreTextOutsideOfBodyTag) != 0;
+  } else if (n == u"ol" || n == u"ul") {
+    // Only lists that were counted open are closed.
+    if (ListStack.empty()) return;
+    if (n == u"ol") {
+      if (FLoadDIVTree) LeaveChildLevel();
+      OLDepth = std::max(OLDepth - 1, 0);
+    } else {
+      ULDepth = std::max(ULDepth - 1, 0);
+    }
+    ListStack.pop_back();
+  } else if (n == u"head") {
+    FReadingHead = false;
+  } else if (n == u"div" || n == u"center") {
+    EndLevel(tag);
+  } else if (n == u"code" || n == u"blockquote") {
+    if (n == u"blockquote") FInBlockQuote = false;
+    if (FLoadDIVTree) RestoreSaved(tag);
+  } else if (n == u"p" || n == u"li" || IsHeading(n)) {
+    TParagraph* cur = FCurrentParagraph;
+    if (cur != nullptr && cur->IsTable()) return;
+    if (!FLoadDIVTree && !ParIsFresh) {
+      if (FCurrentTable != nullptr && IsCell(cur)) {
+        NewChildParagraph();
+      } else {
+        NewParagraph();
+      }
+      FAutoCreatedParagraph = FCurrentParagraph;
+      ParIsFresh = true;
+    }
+    FHasSPC = false;
+    FNLIsNotSPC = true;
+  } else if (n == u"pre") {
+    InPre = false;
+    ResetCharAttr();
+  } else if (n == u"b" || n == u"strong") {
+    FAttrInterface->ExcludeStyle(afsBold);
+  } else if (n == u"em" || n == u"i") {
+    FAttrInterface->ExcludeStyle(afsItalic);
+  } else if (n == u"s" || n == u"strike") {
+    FAttrInterface->ExcludeStyle(afsStrikeOut);
+  } else if (n == u"sub") {
+    FAttrInterface->ExcludeStyle(afsSub);
+  } else if (n == u"super" || n == u"sup") {
+    FAttrInterface->ExcludeStyle(afsSuper);
+  } else if (n == u"u") {
+    FAttrInterface->ExcludeStyle(afsUnderline);
+  } else if (HandleTableTag(tag)) {
+    // done
+  } else if (n == u"mergefield") {
+    if (FOpenMergeField.Tag == 0) return;
+    NeedParagraph();
+    FlushSpace();
+    if (TZqTextObj* obj = AppendTextObject(zqobjMergeField, FOpenMergeField.Name, true, true,
+                                           FOpenMergeField.Source)) {
+      obj->SetTag(FOpenMergeField.Tag);
+    }
+    FOpenMergeField = TOpenObject{};
+  } else if (n == u"a") {
+    if (OpenAnchors.empty()) return;
+    const TOpenObject open = OpenAnchors.back();
+    OpenAnchors.pop_back();
+    NeedParagraph();
+    FlushSpace();
+    if (TZqTextObj* obj = AppendTextObject(open.Type, open.Name, true, true, open.Source)) {
+      obj->SetTag(open.Tag);
+    }
+  } else if (n == u"font" || (n == u"span" && SpanActsAsFont())) {
+    // A stray end tag with nothing open changes nothing.
+    if (FFontStack.empty()) return;
+    FAttrInterface->SetCA(FFontStack.back());
+    FFontStack.pop_back();
+    FFontStackCount = static_cast<int32_t>(FFontStack.size());
+  } else if (n == u"span") {
+    if (OpenSpans.empty() || FOptIgnoreSpan || (options & loIgnoreSPANTag) != 0) return;
+    const TOpenObject open = OpenSpans.back();
+    OpenSpans.pop_back();
+    NeedParagraph();
+    FlushSpace();
+    if (TZqTextObj* obj = AppendTextObject(zqobjSPANStyle, open.Name, true, true, open.Source)) {
+      obj->SetTag(open.Tag);
+    }
+  }
+}
+
+void TZqHTMLReader::EndLevel(TZqCustomHTMLTag& tag) {
+  if (FLoadDIVTree) {
+    TParagraph* cur = FCurrentParagraph;
+    if (cur != nullptr && cur->ParentPar() != nullptr && cur->ParentPar() == tag.SavedPar()) {
+      SetCurrent(cur->ParentPar());
+    } else {
+      RestoreSaved(tag);
+    }
+    ParIsFresh = false;
+    return;
+  }
+  if (FHasSPC && FCurrentParagraph != nullptr && TextAllowed()) AppendAnsiChar(32, 1252);
+  if (FLevelTags.erase(&tag) != 0 && !LevelStyles.empty()) LevelStyles.pop_back();
+  LevelParNeeded = false;
+  FHasSPC = false;
+}

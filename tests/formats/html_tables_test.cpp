@@ -1,0 +1,312 @@
+// HTML tables with merged cells, widths and repairs; the styles elements
+// take from style sheets and the document; images and where they may be
+// loaded from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/rtl/stringlist.h"
+#include "platform/rtl/utf.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqTextObj.h"
+#include "tests/formats/html_support.h"
+
+namespace {
+
+using html_test::HTMLDocument;
+
+// A 1 x 1 PNG.
+constexpr const char* kPNG =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+
+class HTMLTables : public HTMLDocument {
+protected:
+  void SetUp() override {
+    doc.FOnStatus = [this](TZqRTFDataCollectionBase*, int32_t code, const UnicodeString& msg,
+                           uint32_t) {
+      if (code == 20) status.push_back(Utf8Encode(msg));
+    };
+  }
+  TZqTextObj* FirstObject() const {
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next()) {
+      for (int32_t i = 0; i < p->CharCount; ++i) {
+        if (p->IsCharObject(i)) return p->GetObjectRef(i);
+      }
+    }
+    return nullptr;
+  }
+  static int32_t Twips(int32_t pixels) { return pixels * 1440 / ZqHTMLPixelDensity; }
+  std::vector<std::string> status;
+};
+
+TEST_F(HTMLTables, Shapes) {
+  struct Case {
+    const char* html;
+    const char* shape;
+  };
+  const Case cases[] = {
+      // colspan 3: two merged cells follow.
+      {"<table><tr><td colspan=\"3\">a</td></tr><tr><td>b</td><td>c</td><td>d</td></tr></table>",
+       "T(R(C:a +c +c) R(C:b C:c C:d))"},
+      // rowspan 2: the next row begins with a merged cell in its column.
+      {"<table><tr><td rowspan=\"2\">a</td><td>b</td></tr><tr><td>c</td></tr></table>",
+       "T(R(C:a C:b) R(+r C:c))"},
+      {"<table><tr><td>a</td><td rowspan=\"2\" colspan=\"2\">b</td></tr><tr><td>c</td></tr>"
+       "</table>",
+       "T(R(C:a C:b +c) R(C:c +r +r))"},
+      // A td straight in a table gets a row.
+      {"<table><td>a</td><td>b</td></table>", "T(R(C:a C:b))"},
+      // A tr outside any table starts one.
+      {"<tr><td>a</td></tr>", "T(R(C:a))"},
+      {"<th>h</th>", "P: P:h"},
+      // Header cells, and a nested table inside a cell.
+      {"<table><tr><th>h</th><td>x<table><tr><td>in</td></tr></table></td></tr></table>",
+       "T(R(C!:h C:x(T(R(C:in)))))"},
+      // Text between tables goes between them.
+      {"<table><tr><td>a</td></tr></table><p>Between tables.</p><table><tr><td>b</td></tr>"
+       "</table>",
+       "T(R(C:a)) P:Between tables. T(R(C:b))"},
+      // A table without rows is a paragraph.
+      {"<p>x</p><table></table>", "P:x P:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    ASSERT_NE(Read(c.html), nullptr);
+    EXPECT_EQ(Shape(), c.shape);
+  }
+}
+
+TEST_F(HTMLTables, WidthsAndParameters) {
+  ASSERT_NE(Read("<table width=\"50%\" cellpadding=\"4\" cellspacing=\"2\" border=\"1\">"
+                 "<tr><td width=\"100\">a</td><td width=\"25%\" bgcolor=\"#ff0000\" "
+                 "valign=\"top\">b</td></tr><tr><td>c</td><td>d</td></tr></table>"),
+            nullptr);
+  TParagraph* table = FirstPar();
+  ASSERT_EQ(table->ParagraphType(), zqIsTable);
+  EXPECT_EQ(ParValue(table, ZqAT_BoxWidth_PC), 5000);
+  EXPECT_EQ(ParValue(table, ZqAT_PaddingAll), Twips(4));
+  EXPECT_EQ(ParValue(table, ZqAT_paresE), Twips(2));
+  EXPECT_EQ(ParValue(table, ZqAT_BorderWidth), Twips(1));
+  EXPECT_EQ(ParValue(Par("a"), ZqAT_COLWIDTH), Twips(100));
+  EXPECT_EQ(ParValue(Par("a"), ZqAT_BorderFlags), 15);
+  EXPECT_EQ(ParValue(Par("a"), ZqAT_VertAlignment), 1);
+  EXPECT_EQ(ParValue(Par("b"), ZqAT_COLWIDTH_PC), 2500);
+  EXPECT_EQ(ParValue(Par("b"), ZqAT_ShadingValue), 100);
+  EXPECT_EQ(ParValue(Par("b"), ZqAT_VertAlignment), 0);
+  // Without a width, a cell takes the width of the cell above.
+  EXPECT_EQ(ParValue(Par("c"), ZqAT_COLWIDTH), Twips(100));
+  ASSERT_NE(Read("<table width=\"100\" align=\"center\"><tr><td>a</td></tr></table>"), nullptr);
+  EXPECT_EQ(ParValue(FirstPar(), ZqAT_BoxWidth), Twips(100));
+  EXPECT_EQ(ParValue(FirstPar(), ZqAT_Box_Align), 8);
+  ASSERT_NE(Read("<table style=\"width:75%\"><tr><td>a</td></tr></table>"), nullptr);
+  EXPECT_EQ(ParValue(FirstPar(), ZqAT_BoxWidth_PC), 7500);
+}
+
+TEST_F(HTMLTables, BrokenTablesRepairAndReport) {
+  // Tags past the depth the reader keeps open have no end tag, which is
+  // how real pages lose their cells and rows.
+  std::string deep;
+  for (int i = 0; i < 260; ++i) deep += "<b>";
+  struct Case {
+    std::string html;
+    bool divTree;
+    const char* message;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"<table><td>a</td><td>b</td></table>", false, "</tr> is missing", "a|b"},
+      {"<table><tr>" + deep + "<td>a</tr></table>", false, "missing </TD> or </TH>", "a"},
+      {"<table>" + deep + "<tr><td>a</table>", false, "</Table> is not in correct level", "a"},
+      {"<table><tr><td>a<textbox>t<td>b</td></textbox></td></tr></table>", false,
+       "Wrong Table closings", "a"},
+      {"<table><tr><ul><td>a</td></tr></table>", true, "Forgotten <TR>", "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html.substr(0, 60));
+    status.clear();
+    if (c.divTree) doc.SetFormatOptionsEx2(doc.FormatOptionsEx2() | zqUseDIVTree);
+    ASSERT_NE(Read(c.html), nullptr);
+    doc.SetFormatOptionsEx2(doc.FormatOptionsEx2() & ~zqUseDIVTree);
+    const std::string all = html_test::Join(status, "|");
+    EXPECT_NE(all.find(c.message), std::string::npos) << all << "\n" << Shape();
+    EXPECT_GE(reader->Problems()->IndexOf(Utf8Decode(c.message)), 0);
+    EXPECT_NE(Text().find(c.text), std::string::npos) << Text();
+  }
+  // A table closed in order reports nothing.
+  status.clear();
+  ASSERT_NE(Read("<table><tr><td>a</td></tr></table>"), nullptr);
+  EXPECT_TRUE(status.empty()) << html_test::Join(status, "|");
+}
+
+TEST_F(HTMLTables, SpansAreBounded) {
+  // A column past the hundredth keeps its row span.
+  std::string wide = "<table><tr>";
+  for (int i = 0; i < 100; ++i) wide += "<td>c</td>";
+  wide += "<td rowspan=\"2\">last</td></tr><tr>";
+  for (int i = 0; i < 100; ++i) wide += "<td>d</td>";
+  wide += "</tr></table>";
+  ASSERT_NE(Read(wide), nullptr);
+  TParagraph* row2 = FirstPar()->ChildPar()->NextPar();
+  ASSERT_NE(row2, nullptr);
+  ASSERT_NE(row2->get_Cols(100), nullptr);
+  EXPECT_TRUE(row2->get_Cols(100)->prop.Contains(paprRowMerge));
+  // Huge spans are clamped.
+  ASSERT_NE(Read("<table><tr><td colspan=\"1000000000\" rowspan=\"1000000000\">a</td></tr>"
+                 "<tr><td>b</td></tr></table>"),
+            nullptr);
+  EXPECT_EQ(FirstPar()->ChildPar()->ColCount(), TZqHTMLReader::kMaxColSpan);
+  // 300 columns of row spans over many rows stay within the budget.
+  std::string many = "<table><tr>";
+  for (int i = 0; i < 300; ++i) many += "<td rowspan=\"65534\">x</td>";
+  many += "</tr>";
+  for (int i = 0; i < 400; ++i) many += "<tr>";
+  many += "</table>";
+  ASSERT_NE(Read(many), nullptr);
+  // Deep nesting stops at the deepest table.
+  std::string deep;
+  for (int i = 0; i < 10000; ++i) deep += "<table><tr><td>x";
+  ASSERT_NE(Read(deep), nullptr);
+  int32_t tables = 0;
+  for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next()) {
+    if (p->ParagraphType() == zqIsTable) ++tables;
+  }
+  EXPECT_LE(tables, TZqHTMLReader::kMaxTableDepth);
+  const std::string text = Text();
+  EXPECT_EQ(std::count(text.begin(), text.end(), 'x'), 10000);
+}
+
+TEST_F(HTMLTables, StyleSheetsMakeParagraphStyles) {
+  ASSERT_NE(Read("<html><head><style>p.x { color: red } body { font-size: 0pt } "
+                 "..y { margin-left: 1in }</style></head><body><p class=\"x\">a</p><p>b</p>"
+                 "</body></html>",
+                 u"HTML", 0, nullptr, false),
+            nullptr);
+  TZqRTFStyleCollection* styles = doc.RTFProps()->ParStyles();
+  TZqRTFStyleElement* px = styles->FindStyle(u"p.x", u"", ZqStyleUsedByAll);
+  ASSERT_NE(px, nullptr) << formats_test::DumpDocument(doc);
+  EXPECT_TRUE(px->GetTextStyle()->AHasAttrib(ZqAT_CharColor));
+  EXPECT_EQ(Par("a")->BaseStyleNr(), px->StyleID());
+  EXPECT_NE(styles->FindStyle(u".y", u"", ZqStyleUsedByAll), nullptr);
+  int32_t size = 0;
+  ASSERT_TRUE(doc.DefaultAttr()->AGet(ZqAT_CharFontSize, size));
+  EXPECT_EQ(size, 1);
+  // Without a style, p takes the document's template (spacing after).
+  EXPECT_EQ(Par("b")->BaseStyleNr(), 0);
+  EXPECT_EQ(ParValue(Par("b"), ZqAT_SpaceAfter), 150);
+}
+
+TEST_F(HTMLTables, DataImages) {
+  ASSERT_NE(Read(std::string("<p><img alt=\"dot\" src=\"data:image/png;base64,") + kPNG +
+                 "\"></p>"),
+            nullptr);
+  TZqTextObj* img = FirstObject();
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->ObjType(), zqobjImage);
+  EXPECT_NE(img->ObjRef(), nullptr);
+  EXPECT_EQ(Utf8Encode(img->Source()), "");
+  EXPECT_EQ(Utf8Encode(img->Name()), "dot");
+  EXPECT_TRUE(img->Mode().Contains(zqobjSizeToContents));
+  EXPECT_EQ(reader->ProcessedImageCount(), 1);
+  // Sizes given are kept and no longer follow the contents.
+  ASSERT_NE(Read(std::string("<p><img width=\"20\" height=\"10\" align=\"right\" "
+                             "src=\"data:image/png;base64,") + kPNG + "\"></p>"),
+            nullptr);
+  img = FirstObject();
+  EXPECT_EQ(img->Width(), Twips(20));
+  EXPECT_EQ(img->Height(), Twips(10));
+  EXPECT_FALSE(img->Mode().Contains(zqobjSizeToContents));
+  EXPECT_TRUE(img->Mode().Contains(zqobjPositionAtRight));
+  // Broken Base64 keeps an empty image object and the text around it.
+  for (const char* data : {"", "!!!!", "iVBORw0KGgo", "iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB"}) {
+    SCOPED_TRACE(data);
+    ASSERT_NE(Read(std::string("<p>a<img src=\"data:image/png;base64,") + data + "\">b</p>"),
+              nullptr);
+    EXPECT_EQ(Text(), "ab");
+    ASSERT_NE(FirstObject(), nullptr);
+    EXPECT_EQ(FirstObject()->ObjType(), zqobjImage);
+  }
+}
+
+TEST_F(HTMLTables, OutsideNamesLoadOnlyWhereSafe) {
+  std::vector<std::string> asked;
+  doc.FOnRequestHTTPImage = [&asked](TZqRTFDataCollectionBase*, TZqCustomTextReader*,
+                                     const UnicodeString&, const UnicodeString& url, TZqTextObj*,
+                                     bool& ok, bool& handled) {
+    asked.push_back(Utf8Encode(url));
+    ok = false;
+    handled = true;
+  };
+  doc.FOnRequestHTTPString = [&asked](TZqRTFDataCollectionBase*, TZqCustomTextReader*,
+                                      const UnicodeString&, const UnicodeString& url,
+                                      AnsiString& result, bool& handled) {
+    asked.push_back("css:" + Utf8Encode(url));
+    result.clear();
+    handled = true;
+  };
+  struct Case {
+    const char* html;
+    bool clipboard;
+    const char* asked;
+  };
+  const Case cases[] = {
+      {"<img src=\"pic.png\">", false, "pic.png"},
+      {"<img src=\"sub/pic.png\">", false, "sub/pic.png"},
+      {"<img src=\"/etc/passwd\">", false, ""},
+      {"<img src=\"../secret.png\">", false, ""},
+      {"<img src=\"file:///etc/passwd\">", false, ""},
+      {"<img src=\"C:\\x.png\">", false, ""},
+      {"<img src=\"pic.png\">", true, ""},
+      {"<input type=\"image\" src=\"../x.png\">", false, ""},
+      {"<input type=\"image\" src=\"x.png\">", false, "x.png"},
+      {"<link rel=\"stylesheet\" href=\"s.css\">", false, "css:s.css"},
+      {"<link rel=\"stylesheet\" href=\"/s.css\">", false, ""},
+      {"<link rel=\"stylesheet\" href=\"s.css\">", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    asked.clear();
+    ASSERT_NE(Read(c.html, u"HTML", 0,
+                   [&c](html_test::RecordingReader& r) {
+                     r.FLoadPath = u"/tmp/zq_html_page/";
+                     r.FClipboardOperation = c.clipboard;
+                   }),
+              nullptr);
+    EXPECT_EQ(html_test::Join(asked), c.asked);
+  }
+  // A pasted data image still loads.
+  ASSERT_NE(Read(std::string("<img src=\"data:image/png;base64,") + kPNG + "\">", u"HTML", 0,
+                 [](html_test::RecordingReader& r) { r.FClipboardOperation = true; }),
+            nullptr);
+  ASSERT_NE(FirstObject(), nullptr);
+  EXPECT_NE(FirstObject()->ObjRef(), nullptr);
+}
+
+// The reader's default picture stands in for the first image that cannot
+// be loaded, once.
+TEST_F(HTMLTables, DefaultImageServesOneImage) {
+  ASSERT_NE(Read("<p><img src=\"missing1.png\"><img src=\"missing2.png\"></p>", u"HTML", 0,
+                 [](html_test::RecordingReader& r) {
+                   auto bitmap = std::make_unique<TBitmap>();
+                   bitmap->SetSize(4, 3);
+                   r.DefaultImage = std::move(bitmap);
+                   r.FLoadPath = u"/nonexistent_zq_folder/";
+                 }),
+            nullptr);
+  TParagraph* p = FirstPar();
+  std::vector<TZqTextObj*> images;
+  for (int32_t i = 0; i < p->CharCount; ++i) {
+    if (p->IsCharObject(i)) images.push_back(p->GetObjectRef(i));
+  }
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_NE(images[0]->ObjRef(), nullptr);
+  EXPECT_EQ(Utf8Encode(images[0]->Source()), "");
+  EXPECT_EQ(images[1]->ObjRef(), nullptr);
+  EXPECT_EQ(Utf8Encode(images[1]->Source()), "missing2.png");
+  EXPECT_EQ(reader->DefaultImage, nullptr);
+}
+
+}  // namespace

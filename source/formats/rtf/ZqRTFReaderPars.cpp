@@ -114,7 +114,10 @@ void TZqRTFReader::PrepareParagraph() {
     TakeGroupState(par, false);
   }
   TParagraph* par = FCurrentParagraph;
-  if (FNewSectionPending) {
+  // A section does not start inside a table cell (its group would split
+  // the row when written): it waits for the next row or the text after
+  // the table.
+  if (FNewSectionPending && par->ParentPar() == nullptr) {
     FNewSectionPending = false;
     AssignSectionToParagraph(par);
     ApplySectionBreak(par);

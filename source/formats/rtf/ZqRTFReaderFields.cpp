@@ -644,6 +644,9 @@ void TZqRTFReader::EndBookmark(bool start) {
       FBookmarkList.emplace_back(name, tag);
     } else {
       tag = listedTag(true);
+      // One bookmark at a time: an end that closes nothing open is
+      // dropped, as it is in the text.
+      if (tag == 0 && FOptSingleLevelBookmarks) return;
     }
     FDelayedTxtObj.push_back({start, name, tag});
     return;

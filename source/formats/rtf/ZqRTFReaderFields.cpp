@@ -574,8 +574,10 @@ TZqTextObj* TZqRTFReader::AppendFieldClose(const TZqRTFFieldCollector* c, TZqTex
     return p;
   };
   if (cell != nullptr && cur != nullptr && !inside) {
-    // A nested table that ends the cell is passed over.
-    TParagraph* last = cell->HasChildren() ? lastPlainFrom(cell->LastChild()) : cell;
+    // A nested table that ends the cell is passed over, back to the
+    // cell's own text when no paragraph comes before it.
+    TParagraph* last = cell->HasChildren() ? lastPlainFrom(cell->LastChild()) : nullptr;
+    if (last == nullptr && cell->ParagraphType() == zqIsSTDPar) last = cell;
     if (last != nullptr) target = last;
   } else if (c->OpenedIn != nullptr && cur != nullptr && cellOf(cur) != cell) {
     // The other way round: a field that began before a table does not

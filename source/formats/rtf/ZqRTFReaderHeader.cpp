@@ -835,7 +835,8 @@ bool TZqRTFReader::EnterTextBlock(bool footer, int32_t range) {
 void TZqRTFReader::SetAsideUnshownTextBlocks() {
   if (FReadTextBlocks.empty() || FRTFDataCollection == nullptr) return;
   std::vector<int32_t> sections;
-  if (TZqRTFDataBlock* body = FRTFDataCollection->Find(zqIsBody, zqraOnAllPages, 0, u"")) {
+  // The text read (the document's body once the load is done).
+  if (TZqRTFDataBlock* body = FRTFData) {
     const TParagraph* first = body->_FFirstPar();
     if (first == nullptr || !first->prop.Contains(paprNewSection)) sections.push_back(0);
     for (const TParagraph* p = first; p != nullptr; p = p->Next()) {

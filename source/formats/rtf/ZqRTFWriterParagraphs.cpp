@@ -825,6 +825,12 @@ bool TZqRTFWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType, bool Nee
   // Fields still open close before the block's last paragraph end: a
   // \par inside their result would read as one more paragraph.
   if (par->Next() == nullptr) CloseOpenFields();
+  // Nor does one reach into a table that follows (a reader would not end
+  // it there, and its braces would end the row's group): it closes here.
+  if (TParagraph* next = par->NextPar(); next != nullptr && next->ParagraphType() == zqIsTable) {
+    CloseOpenFields(FCellFieldMarks.empty() ? 0 : FCellFieldMarks.back().first,
+                    FCellFieldMarks.empty() ? 0 : FCellFieldMarks.back().second);
+  }
   W("\\par");
   return W("\r\n");
 }

@@ -9,6 +9,10 @@
 #include <regex>
 #include <set>
 
+#include "platform/gdi/dc.h"
+#include "platform/gdi/emf_metafile.h"
+#include "platform/gdi/gdi_objects.h"
+#include "tests/pdf/emf_fixtures.h"
 #include "tests/pdf/pdf_device_support.h"
 #include "tests/pdf/pdf_document_support.h"
 
@@ -342,6 +346,157 @@ TEST(PdfDocument, AnInputFileWithoutReaderIsReportedAndLeftOut) {
   EXPECT_EQ(d.FInputFileMode, 0);
   OnePage(d);
   d.EndDoc();
+}
+
+// ---- Pages: content streams, widgets, tags, thumbnails, failed plays ----
+
+TEST(PdfDocument, ContentStreamsOfAPage) {
+  TDocDevice d;
+  d.FCompressStreamMethod = zqCompressFlate;
+  ASSERT_TRUE(d.BeginDoc(612, 792, 72, 0));
+  d.StartPage(612, 792, 72, 72, 0);
+  for (int i = 0; i < 9; ++i) {
+    d.FillRect(10 * i, 10, 5, 5, 0);
+    d.CloseLastStream();
+  }
+  d.EndPage();
+  OnePage(d);
+  d.EndDoc();
+  const std::string pdf = d.Bytes();
+  const std::regex nine("/Contents \\[ (\\d+ 0 R ){8}\n\\d+ 0 R \\]\r\n");
+  EXPECT_TRUE(std::regex_search(pdf, nine));
+  EXPECT_TRUE(std::regex_search(pdf, std::regex("/Contents \\d+ 0 R\r\n")));
+  // Content is compressed and balanced.
+  EXPECT_NE(pdf.find("/Filter [/FlateDecode]"), std::string::npos);
+  // An empty page has no content entry.
+  TDocDevice e;
+  ASSERT_TRUE(e.BeginDoc(612, 792, 72, 0));
+  e.StartPage(612, 792, 72, 72, 0);
+  e.EndPage();
+  e.EndDoc();
+  EXPECT_EQ(e.Bytes().find("/Contents"), std::string::npos);
+}
+
+TEST(PdfDocument, AWidgetNamesTheCurrentPage) {
+  TDocDevice d;
+  ASSERT_TRUE(d.BeginDoc(612, 792, 72, 0));
+  d.StartPage(612, 792, 72, 72, 0);
+  TZqRect r;
+  SetRectLTRB(10, 10, 110, 30, r);
+  TZqPDFLink* w = d.CurrentPage->AddWidget(r, "/FT /Tx /T (name)");
+  EXPECT_EQ(d.FieldNo, 2);
+  const std::string body = w->AsString();
+  EXPECT_NE(body.find("/Subtype /Widget\r\n/Rect [10 762 110 782]\r\n/P " +
+                      d.CurrentPage->AsReferenceString() + "\r\n/F 4\r\n/FT /Tx /T (name)"),
+            std::string::npos)
+      << body;
+  d.EndPage();
+  d.EndDoc();
+  EXPECT_TRUE(std::regex_search(d.Bytes(), std::regex("/Annots \\[\\d+ 0 R \\]\n")));
+}
+
+// Writes down the binary commands it is sent.
+struct TTagDevice : TDocDevice {
+  void PSBinCommand(TZqRect&, int32_t command, const uint8_t* data, int32_t len,
+                    bool&) override {
+    Commands.push_back(command);
+    EXPECT_EQ(len, 32);
+    EXPECT_EQ(data[8], 8);
+    EXPECT_EQ(data[12], 'P');
+  }
+  std::vector<int32_t> Commands;
+};
+
+TEST(PdfDocument, PdfALevelAPagesGetATaggedParagraph) {
+  for (const bool noTags : {false, true}) {
+    for (const TZqPDFAMode mode : {zqdfaLevelA, zqdfaAButInactive, zqdfaLevelB}) {
+      TTagDevice d;
+      d.FPDFAMode = mode;
+      if (noTags) d.FDeviceModes.Include(zqNoAutoTagsForPDFA);
+      ASSERT_TRUE(d.BeginDoc(612, 792, 72, 0));
+      OnePage(d);
+      d.EndDoc();
+      const bool tagged = mode != zqdfaLevelB && !noTags;
+      const std::vector<int32_t> expected =
+          tagged ? std::vector<int32_t>{3014, 3015} : std::vector<int32_t>{};
+      EXPECT_EQ(d.Commands, expected)
+          << int(mode) << " " << noTags;
+    }
+  }
+}
+
+int NonWhite(HBITMAP bmp, int w, int h) {
+  int n = 0;
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(bmp->Bits() + y * bmp->Stride());
+    for (int x = 0; x < w; ++x) n += (row[x] & 0xFFFFFF) != 0xFFFFFF;
+  }
+  return n;
+}
+
+TEST(PdfDocument, Thumbnails) {
+  const std::vector<uint8_t> emf = emf_fixtures::Record([](HDC dc) {
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(dc, 0, 0, 800, 300);
+  });
+  const std::unique_ptr<TEnhMetaFile> meta(
+      SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
+  // Colour thumbnails are the page's metafile played into a bitmap 66
+  // pixels wide.
+  TDocDevice d;
+  d.UseThumbNail = true;
+  ASSERT_TRUE(d.BeginDoc(612, 792, 72, 0));
+  d.StartPage(612, 792, 72, 72, 0);
+  ASSERT_NE(d.FThumbNail, nullptr);
+  EXPECT_EQ(d.FThumbNailWidth, 66);
+  EXPECT_EQ(d.FThumbNailHeight, 85);
+  d.PlayMetafile(meta.get(), 0, 0, 800, 600, 0, 0);
+  EXPECT_TRUE(d.FThumbNailLock);
+  EXPECT_GT(NonWhite(d.FThumbNail, 66, 85), 66 * 20);
+  d.EndPage();
+  EXPECT_EQ(NonWhite(d.FThumbNail, 66, 85), 0);  // white again for the next page
+  d.FThumbNailLock = false;
+  d.StartPage(792, 612, 72, 72, 90);  // turned: 66 high
+  EXPECT_EQ(d.FThumbNailHeight, 66);
+  EXPECT_EQ(d.FThumbNailWidth, 51);  // 612 / 792 of 66
+  d.EndPage();
+  d.EndDoc();
+
+  // One-bit thumbnails are the rough painting of the rectangles drawn.
+  TDocDevice m;
+  m.UseThumbNail = true;
+  m.UseMonoThumbNail = true;
+  ASSERT_TRUE(m.BeginDoc(612, 792, 72, 0));
+  m.StartPage(612, 792, 72, 72, 0);
+  m.PlayMetafile(meta.get(), 0, 0, 800, 600, 0, 0);
+  EXPECT_FALSE(m.FThumbNailLock);
+  EXPECT_EQ(NonWhite(m.FThumbNail, 66, 85), 0);
+  m.PSThumbnailFillRect(0, 0, 306, 396, RGB(10, 10, 10));
+  const int painted = NonWhite(m.FThumbNail, 66, 85);
+  EXPECT_GT(painted, 20 * 30);
+  EXPECT_LT(painted, 66 * 85 / 2);
+  m.EndPage();
+  m.EndDoc();
+}
+
+// A device whose rectangles fail.
+struct TFailingDraw : TDocDevice {
+  void Rectangle(int32_t, int32_t, int32_t, int32_t) override { throw Exception("no ink"); }
+};
+
+TEST(PdfDocument, AFailingPlayIsReportedAndThePageStaysOpen) {
+  const std::vector<uint8_t> emf =
+      emf_fixtures::Record([](HDC dc) { Rectangle(dc, 10, 10, 100, 100); });
+  TFailingDraw d;
+  ASSERT_TRUE(d.BeginDoc(612, 792, 72, 0));
+  d.StartPage(612, 792, 72, 72, 0);
+  d.PlayMetafile(emf.data(), static_cast<int32_t>(emf.size()), 0, 0, 800, 600, 0, 0);
+  EXPECT_EQ(d.Count(4), 1);
+  EXPECT_EQ(d.Texts.back(), "Metafile error no ink");
+  EXPECT_TRUE(d.FPageIsOpen);
+  d.EndPage();
+  d.EndDoc();
+  EXPECT_EQ(d.Bytes().substr(d.Bytes().size() - 7), "%%EOF\r\n");
 }
 
 }  // namespace pdf_document_test

@@ -99,6 +99,9 @@ public:
 class TVESKEncryptInfo : public TZqCustomPDFType {
 public:
   explicit TVESKEncryptInfo(TZqPDFDevice* AOwner);
+  // The dictionary's passwords come with the security handler; without it
+  // an encrypted document cannot be written and says so.
+  std::string AsString() override;
 };
 
 // ---- Value objects ----

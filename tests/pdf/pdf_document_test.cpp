@@ -216,6 +216,27 @@ TEST(PdfDocument, AFileThatCannotBeCreated) {
   EXPECT_FALSE(quiet.FTestFile);
 }
 
+TEST(PdfDocument, EncryptionAndPdfA) {
+  // PDF/A drops the encryption asked for.
+  TDocDevice a;
+  a.FPermission = 1;
+  a.FPDFAMode = zqdfaLevelB;
+  ASSERT_TRUE(a.BeginDoc(612, 792, 72, 0));
+  EXPECT_EQ(a.FEncryptInfo, nullptr);
+  OnePage(a);
+  // An encryption dictionary set after the start of a PDF/A file is
+  // refused when the trailer is written, after the file was finished.
+  TVESKEncryptInfo late(&a);
+  a.FEncryptInfo = &late;
+  EXPECT_EQ(pdf_support::MessageOf([&] { a.EndDoc(); }), "Encryption not allowed in PDF/A file");
+  EXPECT_FALSE(a.FStreamIsOpen);
+  // Without the security handler an encrypted file is refused at once.
+  TDocDevice e;
+  e.FPermission = 1;
+  EXPECT_EQ(pdf_support::MessageOf([&] { e.BeginDoc(612, 792, 72, 0); }),
+            "The standard security handler is not available");
+}
+
 TEST(PdfDocument, ADeviceWritesDocumentsOneAfterTheOther) {
   TDocDevice d;
   for (int round = 0; round < 2; ++round) {

@@ -14,6 +14,7 @@
 #include "platform/gdi/gdi_objects.h"
 #include "tests/pdf/emf_fixtures.h"
 #include "tests/pdf/pdf_document_support.h"
+#include "tests/pdf/peer_render_support.h"
 
 using content_support::ReadPpm;
 using content_support::RunTool;
@@ -92,58 +93,6 @@ TFile DrawingOnly(int pages, TZqPDFAMode mode = zqdfaOff) {
   EXPECT_TRUE(d.Errors.empty() || d.Count(20) == static_cast<int>(d.Errors.size()));
   f.Bytes = d.Bytes();
   return f;
-}
-
-// The metafile on the drawing layer's raster context at 96 dpi, white
-// first, in a picture of the page's size.
-TImage RasterOf(const std::vector<uint8_t>& emf, int width) {
-  TImage img;
-  img.Width = width;
-  img.Height = kH;
-  const HDC dc = CreateCompatibleDC(nullptr);
-  const HBITMAP bmp = CreateBitmap(width, kH, 1, 24, nullptr);
-  SelectObject(dc, bmp);
-  PatBlt(dc, 0, 0, width, kH, WHITENESS);
-  const std::unique_ptr<TEnhMetaFile> mf(
-      SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
-  const RECT target{0, 0, kW, kH};
-  PlayEnhMetaFile(dc, mf.get(), &target);
-  img.Rgb.resize(static_cast<size_t>(width) * kH * 3);
-  for (int y = 0; y < kH; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(bmp->Bits() + y * bmp->Stride());
-    for (int x = 0; x < width; ++x) {
-      uint8_t* o = &img.Rgb[(static_cast<size_t>(y) * width + x) * 3];
-      o[0] = (row[x] >> 16) & 0xFF;
-      o[1] = (row[x] >> 8) & 0xFF;
-      o[2] = row[x] & 0xFF;
-    }
-  }
-  DeleteDC(dc);
-  DeleteObject(bmp);
-  return img;
-}
-
-// Share of pixels without a match within two pixels (colours within 60).
-double Mismatch(const TImage& a, const TImage& b) {
-  if (a.Width != b.Width || a.Height != b.Height || a.Rgb.empty()) return 1;
-  int bad = 0;
-  for (int y = 0; y < a.Height; ++y) {
-    for (int x = 0; x < a.Width; ++x) {
-      const uint8_t* p = &a.Rgb[(static_cast<size_t>(y) * a.Width + x) * 3];
-      bool ok = false;
-      for (int dy = -2; dy <= 2 && !ok; ++dy) {
-        for (int dx = -2; dx <= 2 && !ok; ++dx) {
-          const int xx = x + dx, yy = y + dy;
-          if (xx < 0 || yy < 0 || xx >= b.Width || yy >= b.Height) continue;
-          const uint8_t* q = &b.Rgb[(static_cast<size_t>(yy) * b.Width + xx) * 3];
-          ok = std::abs(p[0] - q[0]) <= 60 && std::abs(p[1] - q[1]) <= 60 &&
-               std::abs(p[2] - q[2]) <= 60;
-        }
-      }
-      bad += !ok;
-    }
-  }
-  return static_cast<double>(bad) / (a.Width * a.Height);
 }
 
 // The page counts of the kids of the root page tree node; the root's own
@@ -228,8 +177,8 @@ TEST(PdfDocumentFiles, DrawingOnlyFilesPassThePeerTools) {
     EXPECT_EQ(RunTool("mutool draw -q -r 9 -o '" + all + "-%d.ppm' '" + file + "'", &out), 0)
         << out;
     for (int page : {1, pages}) {
-      const TImage raster = RasterOf(f.Pages[static_cast<size_t>(page - 1)],
-                                     WidthOfPage(page - 1) * 96 / 72);
+      const TImage raster = peer_render_support::RasterOf(
+          f.Pages[static_cast<size_t>(page - 1)], WidthOfPage(page - 1) * 96 / 72, kH, kW, kH);
       const std::string base = (dir / ("p" + std::to_string(pages) + "_" + std::to_string(page)))
                                    .string();
       const std::string n = std::to_string(page);
@@ -238,11 +187,11 @@ TEST(PdfDocumentFiles, DrawingOnlyFilesPassThePeerTools) {
                         &out),
                 0)
           << out;
-      EXPECT_LT(Mismatch(raster, ReadPpm(base + ".ppm")), 0.01) << pages << " page " << page;
+      EXPECT_LT(peer_render_support::Mismatch(raster, ReadPpm(base + ".ppm")), 0.01) << pages << " page " << page;
       ASSERT_EQ(RunTool("mutool draw -q -r 96 -o '" + base + "-mu.ppm' '" + file + "' " + n, &out),
                 0)
           << out;
-      EXPECT_LT(Mismatch(raster, ReadPpm(base + "-mu.ppm")), 0.01)
+      EXPECT_LT(peer_render_support::Mismatch(raster, ReadPpm(base + "-mu.ppm")), 0.01)
           << pages << " page " << page << " (mutool)";
     }
   }

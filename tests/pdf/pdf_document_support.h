@@ -15,16 +15,7 @@
 
 #include "pdf/ZqPDFDev.h"
 #include "tests/pdf/content_support.h"
-
-// A peer tool is needed: the test fails without it in CI and skips
-// elsewhere.
-#define ZQ_NEED_PEER_TOOL(name)                                            \
-  do {                                                                     \
-    if (!content_support::HaveTool(name)) {                                \
-      if (std::getenv("CI") != nullptr) FAIL() << name << " is not installed"; \
-      GTEST_SKIP() << name << " is not installed";                         \
-    }                                                                      \
-  } while (0)
+#include "tests/pdf/peer_render_support.h"
 
 namespace pdf_document_support {
 

@@ -149,6 +149,7 @@ struct TZqInlineObject {
   void Records();
   void Draw();
   void DrawFixed();
+  void SetTagPenAndBrush();
   void DrawCodeTag();
   void DrawMergeTag();
   void DrawText();
@@ -281,17 +282,24 @@ void TagBox(const TZqPagePainter& p, int32_t th, int32_t& top, int32_t& bottom) 
   bottom = std::min(top + th, p.Line.Y + p.Line.h);
 }
 
+// A tag's outline in the button shadow colour around a light grey box, or
+// the highlight colour when it is selected.
+void TZqInlineObject::SetTagPenAndBrush() {
+  TCanvas* canvas = Canvas();
+  TPen& pen = canvas->Pen();
+  pen.SetColor(clBtnShadow);
+  pen.SetWidth(0);
+  pen.SetStyle(psSolid);
+  canvas->Brush().SetColor(SelectedForBrush() ? p.E.FHighLightColor : TColor{0xF0F0F0});
+  canvas->Brush().SetStyle(bsSolid);
+}
+
 void TZqInlineObject::DrawCodeTag() {
   TZqRTFEnginePaint& E = p.E;
   TCanvas* canvas = Canvas();
   UnicodeString tagText = TrimmedName(E, obj->Name());
-  TPen& pen = canvas->Pen();
   TBrush& brush = canvas->Brush();
-  pen.SetColor(clBtnShadow);
-  pen.SetWidth(0);
-  pen.SetStyle(psSolid);
-  brush.SetColor(SelectedForBrush() ? E.FHighLightColor : TColor{0xF0F0F0});
-  brush.SetStyle(bsSolid);
+  SetTagPenAndBrush();
   const int32_t w = width;
   const int32_t th = canvas->TextHeight(u"Ag");
   AskTagText(tagText);
@@ -342,13 +350,8 @@ void TZqInlineObject::DrawMergeTag() {
   TZqRTFEnginePaint& E = p.E;
   TCanvas* canvas = Canvas();
   UnicodeString tagText = TrimmedName(E, obj->Name());
-  TPen& pen = canvas->Pen();
   TBrush& brush = canvas->Brush();
-  pen.SetColor(clBtnShadow);
-  pen.SetWidth(0);
-  pen.SetStyle(psSolid);
-  brush.SetColor(SelectedForBrush() ? E.FHighLightColor : TColor{0xF0F0F0});
-  brush.SetStyle(bsSolid);
+  SetTagPenAndBrush();
   const int32_t w = width;
   const int32_t th = canvas->TextHeight(u"Ag");
   canvas->Font().SetColor(clBlack);

@@ -17,6 +17,7 @@
 #include "tests/paint/page_painter_support.h"
 
 using page_painter_test::HandLaidDoc;
+using page_painter_test::PpSplitLine;
 using page_painter_test::kMargin;
 using page_painter_test::kRes;
 using page_painter_test::PpAt;
@@ -83,28 +84,6 @@ PcFontOf PcFontBefore(const std::vector<PpRecord>& records, const std::u16string
   return PcFontOf{};
 }
 
-// Splits the single line of the last paragraph after position `end`
-// (exclusive), the second line placed below the first.
-void PcSplitLastLine(HandLaidDoc& doc, TParagraph* par, int32_t end) {
-  TZqVirtPage* page = doc.body->PageList().Get(0);
-  TLine& first = par->Lines[0];
-  const int32_t total = first.CharPLen;
-  first.CharPLen = end;
-  TLine second = first;
-  second.CharStart = end;
-  second.CharPLen = total - end;
-  par->Lines.push_back(second);
-  par->CharPos[static_cast<size_t>(end)].xoff = 0;
-  for (int32_t i = 0; i < page->LineCount(); ++i) {
-    TZqVirtPageImageLineRef ref = page->fLineRes[static_cast<size_t>(i)];
-    if (ref.Par != par) continue;
-    ref.LineNr = 1;
-    ref.Y += ref.h;
-    page->AddLine(ref, 0);
-    break;
-  }
-}
-
 // A table of one cell holding the text, appended to the hand-laid body.
 TParagraph* PcAddCell(HandLaidDoc& doc, const std::u16string& text) {
   TParagraph* table = doc.body->CreateTable(doc.pars.empty() ? nullptr : doc.pars.back());
@@ -143,7 +122,7 @@ TEST(PaintShowCodes, SymbolByLineEnd) {
     PcAddCell(doc, u"Cell");
     TParagraph* soft = doc.Add(u"one\ntwo");
     doc.LayOut();
-    PcSplitLastLine(doc, soft, 4);
+    PpSplitLine(doc, soft, 4);
     doc.engine.FViewOptions = c.options;
     const auto records = PcRecord(doc, {zqpShowSymbolsOptional});
     for (const std::u16string& s : c.shown) EXPECT_TRUE(PcHasText(records, s)) << c.what;
@@ -158,7 +137,7 @@ TEST(PaintShowCodes, FontsAndHiddenParagraphs) {
   HandLaidDoc doc;
   TParagraph* soft = doc.Add(u"one\ntwo");
   doc.LayOut();
-  PcSplitLastLine(doc, soft, 4);
+  PpSplitLine(doc, soft, 4);
   doc.engine.FViewOptions = {zqShowCR, zqShowNL};
   const auto records = PcRecord(doc, {zqpShowSymbolsOptional});
   const PcFontOf nl = PcFontBefore(records, u"\u00C3");
@@ -181,7 +160,7 @@ TEST(PaintShowCodesGolden, Symbols) {
   PcAddCell(doc, u"Cell");
   TParagraph* soft = doc.Add(u"one\ntwo");
   doc.LayOut(10);
-  PcSplitLastLine(doc, soft, 4);
+  PpSplitLine(doc, soft, 4);
   doc.engine.FViewOptions = {zqShowCR, zqShowNL, zqShowFF};
   auto bmp = PcDesk(doc, {zqpShowSymbolsOptional});
   PpExpectGolden(*bmp, "show_codes_96.png");

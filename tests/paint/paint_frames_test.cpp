@@ -241,30 +241,8 @@ TEST_F(Frames, ExportTagsEveryFrameAndTheConverterRendersIt) {
   doc.engine._VESKParRun = 0;
 
   // The page with its frame outlines, as an outside converter draws it.
-  ASSERT_EQ(std::system("command -v emf2svg-conv > /dev/null 2>&1"), 0)
-      << "emf2svg-conv is needed (scripts/install-deps.sh)";
-  const std::filesystem::path dir = std::filesystem::temp_directory_path();
-  const std::filesystem::path emf = dir / "zq_paint_frames.emf";
-  const std::filesystem::path svg = dir / "zq_paint_frames.svg";
-  const RECT frame{0, 0, 7620, 5080};
-  HDC dc = CreateEnhMetaFileW(nullptr, Utf8Decode(emf.string()).c_str(), &frame, nullptr);
-  {
-    TCanvas canvas;
-    canvas.SetHandle(dc);
-    doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &canvas, {zqpShowSpecialTextAreas}, 96, 96, -1, -1,
-                            {}, nullptr);
-    canvas.SetHandle(nullptr);
-  }
-  DeleteEnhMetaFile(CloseEnhMetaFile(dc));
-  const std::string command = "emf2svg-conv -i '" + emf.string() + "' -o '" + svg.string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::string content;
-  if (FILE* f = std::fopen(svg.string().c_str(), "rb")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
-    std::fclose(f);
-  }
+  ASSERT_TRUE(PpHaveSvgConverter()) << "emf2svg-conv is needed (scripts/install-deps.sh)";
+  const std::string content = PpPageAsSvg(doc, {zqpShowSpecialTextAreas}, "zq_paint_frames");
   EXPECT_NE(content.find("Body"), std::string::npos);
   // The dotted outline of the header area is drawn.
   EXPECT_NE(content.find("stroke-dasharray"), std::string::npos);

@@ -26,6 +26,9 @@
 #include "tests/paint/page_painter_support.h"
 
 using page_painter_test::HandLaidDoc;
+using page_painter_test::PpPageAsSvg;
+using page_painter_test::PpHaveSvgConverter;
+using page_painter_test::PpSplitLine;
 using page_painter_test::kMargin;
 using page_painter_test::kPageH;
 using page_painter_test::kPageW;
@@ -88,29 +91,6 @@ std::vector<int32_t> PiAdvances(const PpRecord& r) {
   return dx;
 }
 
-// Splits the paragraph's single line before position `end`; the second
-// line lies below the first and may continue a hyperlink.
-void PiSplitLine(HandLaidDoc& doc, TParagraph* par, int32_t end, uint32_t secondFlags) {
-  TZqVirtPage* page = doc.body->PageList().Get(0);
-  TLine& first = par->Lines[0];
-  const int32_t total = first.CharPLen;
-  first.CharPLen = end;
-  TLine second = first;
-  second.CharStart = end;
-  second.CharPLen = total - end;
-  par->Lines.push_back(second);
-  par->CharPos[static_cast<size_t>(end)].xoff = 0;
-  for (int32_t i = 0; i < page->LineCount(); ++i) {
-    TZqVirtPageImageLineRef ref = page->fLineRes[static_cast<size_t>(i)];
-    if (ref.Par != par) continue;
-    ref.LineNr = 1;
-    ref.Y += ref.h;
-    ref.lineflags |= secondFlags;
-    page->AddLine(ref, 0);
-    break;
-  }
-}
-
 // Sets a character's width and moves the next one by it.
 void PiSetWidth(TParagraph* par, int32_t pos, int32_t w) {
   par->CharPos[static_cast<size_t>(pos)].Width = static_cast<uint16_t>(w);
@@ -132,7 +112,7 @@ TEST(PaintInline, HyperlinkOverTwoLinesWritesTwoRecordPairs) {
   TZqTextObj* close = PiInsertObject(par, 19, zqobjHyperlink, {zqobjUsedPairwise, zqobjIsClosing});
   close->SetTag(77);
   doc.LayOut();
-  PiSplitLine(doc, par, 15, ZqLineOpenHyperlink);
+  PpSplitLine(doc, par, 15, ZqLineOpenHyperlink);
   const auto records = PiRecord(doc);
   const auto links = PiComments(records, {501, 2501, 502});
   ASSERT_EQ(links.size(), 5u);
@@ -381,8 +361,7 @@ TEST(PaintInline, PopupRectanglesFollowThePagesScale) {
 }
 
 TEST(PaintInlineExternal, LinkPageRendersInAnOutsideConverter) {
-  ASSERT_EQ(std::system("command -v emf2svg-conv > /dev/null 2>&1"), 0)
-      << "emf2svg-conv is installed by scripts/install-deps.sh";
+  ASSERT_TRUE(PpHaveSvgConverter()) << "emf2svg-conv is installed by scripts/install-deps.sh";
   HandLaidDoc doc;
   TParagraph* par = doc.Add(u"Read the manual now");
   TZqTextObj* open = PiInsertObject(par, 5, zqobjHyperlink, {zqobjUsedPairwise, zqobjIsOpening});
@@ -390,34 +369,11 @@ TEST(PaintInlineExternal, LinkPageRendersInAnOutsideConverter) {
   open->SetSource(u"https://example.org/manual");
   PiInsertObject(par, 15, zqobjHyperlink, {zqobjUsedPairwise, zqobjIsClosing})->SetTag(5);
   doc.LayOut();
-  const RECT frame{0, 0, 7620, 5080};
-  const std::filesystem::path dir = std::filesystem::temp_directory_path();
-  const std::filesystem::path emf = dir / "zq_paint_inline.emf";
-  const std::filesystem::path svg = dir / "zq_paint_inline.svg";
-  HDC dc = CreateEnhMetaFileW(nullptr, Utf8Decode(emf.string()).c_str(), &frame, nullptr);
-  {
-    TCanvas canvas;
-    canvas.SetHandle(dc);
-    doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &canvas, {zqpInPaintForVesk}, 96, 96, -1, -1, {},
-                            nullptr);
-    canvas.SetHandle(nullptr);
-  }
-  DeleteEnhMetaFile(CloseEnhMetaFile(dc));
-  const std::string command = "emf2svg-conv -i '" + emf.string() + "' -o '" + svg.string() + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  std::string content;
-  if (FILE* f = std::fopen(svg.string().c_str(), "rb")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
-    std::fclose(f);
-  }
+  const std::string content = PpPageAsSvg(doc, {zqpInPaintForVesk}, "zq_paint_inline");
   // The words come out as text; the link's characters one by one.
   EXPECT_NE(content.find("Read"), std::string::npos);
   EXPECT_NE(content.find(" now"), std::string::npos);
   EXPECT_NE(content.find("[m]"), std::string::npos);
-  std::filesystem::remove(emf);
-  std::filesystem::remove(svg);
 }
 
 TEST(PaintInline, ClassPaintEventsMayTakeOver) {

@@ -173,6 +173,9 @@ private:
   void LayoutTables(TParagraph*& table);
   bool PrepareTable(TParagraph* table);
   void LayoutTable(TParagraph* table);
+  // After a table's attempt was undone: the walk goes back to the table and
+  // it starts again on the next page.
+  void RestartTableOnNextPage(TParagraph* table, int32_t level);
   void NormaliseRows(TParagraph* table);
   TParagraph* WrapLoneRow(TParagraph* row);
   bool RowMustMove(TParagraph* row);

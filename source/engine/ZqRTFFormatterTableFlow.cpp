@@ -350,14 +350,7 @@ void TZqFormatRun::LayoutTables(TParagraph*& table) {
     ctx.box_stack.resize(snapBoxes);
     ctx.cell_borders.resize(snapBorders);
     prop = snapProp;
-    Reload();
-    st.line_pending = false;
-    ctx.block->FCurrentFormatPar = table;
-    ctx.block->FCurrentFormatPosInPar = 0;
-    prop.Par = table;
-    NextPage(false);
-    Reload();
-    if (level == 0) st.page->FStartPar = table;
+    RestartTableOnNextPage(table, level);
     keep = false;
     again = true;
   }

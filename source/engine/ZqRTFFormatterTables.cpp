@@ -47,6 +47,17 @@ TZqParReformatParams* MergeParams(TParagraph* cell) {
 
 // ================================================================= table
 
+void TZqFormatRun::RestartTableOnNextPage(TParagraph* table, int32_t level) {
+  Reload();
+  st.line_pending = false;
+  ctx.block->FCurrentFormatPar = table;
+  ctx.block->FCurrentFormatPosInPar = 0;
+  prop.Par = table;
+  NextPage(false);
+  Reload();
+  if (level == 0) st.page->FStartPar = table;
+}
+
 void TZqFormatRun::LayoutTable(TParagraph* table) {
   if (table->Hidden()) return;
   if (table->prop.Contains(paprMustInit) && ctx.engine != nullptr) {
@@ -297,14 +308,7 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
         prop.TableXoff = saveXoff;
         prop.TableX1off = saveX1off;
         prop.YOff = startYOff;
-        Reload();
-        st.line_pending = false;
-        ctx.block->FCurrentFormatPar = table;
-        ctx.block->FCurrentFormatPosInPar = 0;
-        prop.Par = table;
-        NextPage(false);
-        Reload();
-        if (level == 0) st.page->FStartPar = table;
+        RestartTableOnNextPage(table, level);
         moved = true;
         continue;
       }

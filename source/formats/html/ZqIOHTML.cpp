@@ -24,12 +24,12 @@ constexpr char16_t kReplacement = 0xFFFD;
 
 bool IsLetter(int32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool IsParagraphTag(const UnicodeString& n) {
+bool IsParagraphTag(std::u16string_view n) {
   return n == u"p" || n == u"li" || (n.size() == 2 && n[0] == u'h' && n[1] >= u'1' && n[1] <= u'6');
 }
 
-bool IsOneOf(const UnicodeString& n, std::initializer_list<const char16_t*> names) {
-  for (const char16_t* name : names) {
+bool IsOneOf(std::u16string_view n, std::initializer_list<std::u16string_view> names) {
+  for (const std::u16string_view name : names) {
     if (n == name) return true;
   }
   return false;
@@ -701,7 +701,8 @@ void TZqHTMLReader::CloseOpenTagsDownTo(size_t index) {
 
 void TZqHTMLReader::ProcessTag(std::unique_ptr<TZqCustomHTMLTag> tag) {
   TZqCustomHTMLTagTyp kind = tag->Typ();
-  const UnicodeString name = tag->LowercaseName();
+  const UnicodeString nameText = tag->LowercaseName();
+  const std::u16string_view name = nameText;
   // 1. Clipboard fragments.
   if (FOptWaitForFragment) {
     if (kind == zqXMLStartFragment) {
@@ -738,14 +739,14 @@ void TZqHTMLReader::ProcessTag(std::unique_ptr<TZqCustomHTMLTag> tag) {
   // at once and takes its own opening tag off the stack, so that an
   // enclosing end tag does not close it a second time.
   if (kind == zqXMLClosingTag && (name == u"font" || name == u"span")) {
-    DropOpenTag(name);
+    DropOpenTag(nameText);
     HandleTag(*tag);
     return;
   }
   if (kind == zqXMLClosingTag) {
     bool found = false;
     size_t at = 0;
-    if (FOpenTagNames.count(name) != 0) {
+    if (FOpenTagNames.count(nameText) != 0) {
       for (size_t i = FOpenTags.size(); i-- > 0;) {
         const UnicodeString& open = FOpenTags[i]->LowercaseName();
         if (open == name) {

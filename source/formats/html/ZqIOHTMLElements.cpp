@@ -10,6 +10,7 @@
 #include "platform/rtl/utf.h"
 #include "source/formats/css/ZqIOCSS.h"
 #include "source/formats/html/ZqIOHTML.h"
+#include "source/formats/html/ZqIOHTMLParams.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqOTextBox.h"
 #include "source/model/ZqParagraph.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-bool IsHeading(const UnicodeString& n) {
+bool IsHeading(std::u16string_view n) {
   return n.size() == 2 && n[0] == u'h' && n[1] >= u'1' && n[1] <= u'6';
 }
 
@@ -122,7 +123,7 @@ void TZqHTMLReader::HandleTag(TZqCustomHTMLTag& tag) {
       case zqXMLClosedTag: HandleClosedTag(tag); break;
       case zqXMLOpeningTag:
         if ((LoadHTMLOptions() & loIgnoreStyleParameter) == 0) {
-          const UnicodeString style = tag.ParamString(u"style", u"");
+          const UnicodeString style = zqhtml::ParamText(tag, u"style", u"");
           if (!style.empty()) {
             FTagStyle = std::make_unique<TZqCSSParserStyleZq>(this);
             const UnicodeString& n = tag.LowercaseName();
@@ -150,19 +151,20 @@ void TZqHTMLReader::HandleTag(TZqCustomHTMLTag& tag) {
 // ----------------------------------------------------------- closed tags
 
 void TZqHTMLReader::HandleClosedTag(TZqCustomHTMLTag& tag) {
-  const UnicodeString& n = tag.LowercaseName();
+  const UnicodeString& name = tag.LowercaseName();
+  const std::u16string_view n = name;
   if (n == u"meta") {
     ReadMeta(tag);
   } else if (n == u"input") {
-    if (SameText(tag.ParamString(u"type", u""), u"image")) ReadImage(tag);
+    if (SameText(zqhtml::ParamText(tag, u"type", u""), u"image")) ReadImage(tag);
   } else if (n == u"select") {
     // nothing
   } else if (n == u"textobj") {
     NeedParagraph();
     FlushSpace();
-    if (TZqTextObj* obj = AppendTextObject(zqobjTextObject, tag.ParamString(u"name", u""), false,
-                                           false, tag.ParamString(u"source", u""))) {
-      obj->SetIParam(tag.ParamValue(u"iparam", 0));
+    if (TZqTextObj* obj = AppendTextObject(zqobjTextObject, zqhtml::ParamText(tag, u"name", u""),
+                                           false, false, zqhtml::ParamText(tag, u"source", u""))) {
+      obj->SetIParam(zqhtml::ParamNumber(tag, u"iparam", 0));
     }
   } else if (n == u"link") {
     LoadLinkedStyleSheet(tag);
@@ -197,8 +199,8 @@ void TZqHTMLReader::HandleClosedTag(TZqCustomHTMLTag& tag) {
   } else if (n == u"pageref") {
     NeedParagraph();
     FlushSpace();
-    AppendTextObject(zqobjReference, tag.ParamString(u"name", u""), false, false,
-                     tag.ParamString(u"text", u""));
+    AppendTextObject(zqobjReference, zqhtml::ParamText(tag, u"name", u""), false, false,
+                     zqhtml::ParamText(tag, u"text", u""));
   } else if (n == u"pagebreak") {
     // The empty paragraph made ahead is the next paragraph.
     TParagraph* cur = FCurrentParagraph;
@@ -214,11 +216,11 @@ void TZqHTMLReader::ReadMeta(TZqCustomHTMLTag& tag) {
   auto isUTF8 = [](const UnicodeString& text) {
     return SameText(text, u"utf8") || SameText(text, u"utf-8");
   };
-  if (tag.HasParam(u"charset") && !tag.HasParam(u"content")) {
-    if (isUTF8(Trim(tag.ParamString(u"charset", u"")))) FOptUTF8 = true;
+  if (zqhtml::HasParam(tag, u"charset") && !zqhtml::HasParam(tag, u"content")) {
+    if (isUTF8(Trim(zqhtml::ParamText(tag, u"charset", u"")))) FOptUTF8 = true;
     return;
   }
-  const UnicodeString content = LowerCase(tag.ParamString(u"content", u""));
+  const UnicodeString content = LowerCase(zqhtml::ParamText(tag, u"content", u""));
   const size_t at = content.find(u"charset");
   if (at == UnicodeString::npos) return;
   size_t i = at + 7;
@@ -262,7 +264,7 @@ void TZqHTMLReader::PageOrSection(TZqCustomHTMLTag& tag, bool section) {
       target = props;
     }
   }
-  const UnicodeString style = tag.ParamString(u"style", u"");
+  const UnicodeString style = zqhtml::ParamText(tag, u"style", u"");
   if (style.empty()) return;
   TZqCSSParserStyle rule(this);
   rule.SetAsString(style);
@@ -335,7 +337,7 @@ void TZqHTMLReader::HorizontalLine(TZqCustomHTMLTag& tag) {
   FCurrentParagraph->ADel(ZqAT_Alignment);
   TZqTextObj* line = AppendTextObject(zqobjHorizontalLine, u"", false, false, u"");
   if (line == nullptr) return;
-  const UnicodeString width = tag.ParamString(u"width", u"");
+  const UnicodeString width = zqhtml::ParamText(tag, u"width", u"");
   const size_t pc = width.find(u'%');
   if (pc != UnicodeString::npos) {
     const int32_t percent = StrToIntDef(width.substr(0, pc), 0);
@@ -344,12 +346,12 @@ void TZqHTMLReader::HorizontalLine(TZqCustomHTMLTag& tag) {
           std::min<int64_t>(int64_t{PageTextWidth()} * std::min(percent, 1000) / 100, 14400000)));
     }
   } else if (!width.empty()) {
-    line->SetWidth(PixelsToTwips(tag.ParamValue(u"width", 0)));
+    line->SetWidth(PixelsToTwips(zqhtml::ParamNumber(tag, u"width", 0)));
   }
-  if (tag.HasParam(u"size")) {
-    line->SetHeight(std::clamp(tag.ParamValue(u"size", 0), 0, 10000) * 20);
+  if (zqhtml::HasParam(tag, u"size")) {
+    line->SetHeight(std::clamp(zqhtml::ParamNumber(tag, u"size", 0), 0, 10000) * 20);
   } else {
-    line->SetHeight(PixelsToTwips(tag.ParamValue(u"height", 0)));
+    line->SetHeight(PixelsToTwips(zqhtml::ParamNumber(tag, u"height", 0)));
   }
 }
 
@@ -362,7 +364,7 @@ void TZqHTMLReader::TabTag(TZqCustomHTMLTag& tag) {
   FSkipWhiteSpace = skip;
   TParagraph* par = FCurrentParagraph;
   if (par == nullptr) return;
-  if (tag.HasParam(u"clear")) par->TabstopClear();
+  if (zqhtml::HasParam(tag, u"clear")) par->TabstopClear();
   for (int32_t i = 0; i < tag.ParamCount(); ++i) {
     const UnicodeString name = tag.ParamName(i);
     TTabKind kind;
@@ -384,7 +386,8 @@ void TZqHTMLReader::TabTag(TZqCustomHTMLTag& tag) {
 // ---------------------------------------------------------- opening tags
 
 void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
-  const UnicodeString& n = tag.LowercaseName();
+  const UnicodeString& name = tag.LowercaseName();
+  const std::u16string_view n = name;
   const uint32_t options = LoadHTMLOptions();
   if (n == u"html") {
     IgnoringText = (options & loIgnoreTextOutsideOfBodyTag) != 0 || FOptOnlyInBodyTag;
@@ -402,7 +405,8 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
   } else if (n == u"title") {
     if (FReadingHead) StartRawText(u"Title", u"title", "");
   } else if (n == u"script") {
-    StartRawText(u"Script_" + tag.ParamString(u"language", u"JavaScript"), u"script", "</script");
+    StartRawText(u"Script_" + zqhtml::ParamText(tag, u"language", u"JavaScript"), u"script",
+                 "</script");
   } else if (n == u"style") {
     StartRawText(u"_STLYESHEET_", u"style", "</style");
   } else if (n == u"link") {
@@ -414,9 +418,10 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
   } else if (n == u"textobj") {
     NeedParagraph();
     FlushSpace();
-    FOpenTextObject = AppendTextObject(zqobjTextObject, tag.ParamString(u"name", u""), false, false,
-                                       tag.ParamString(u"source", u""));
-    if (FOpenTextObject != nullptr) FOpenTextObject->SetIParam(tag.ParamValue(u"iparam", 0));
+    FOpenTextObject = AppendTextObject(zqobjTextObject, zqhtml::ParamText(tag, u"name", u""), false,
+                                       false, zqhtml::ParamText(tag, u"source", u""));
+    if (FOpenTextObject != nullptr)
+      FOpenTextObject->SetIParam(zqhtml::ParamNumber(tag, u"iparam", 0));
     CollectingText = true;
     CollectName.clear();
     CollectTag.clear();
@@ -424,9 +429,9 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
   } else if (n == u"body") {
     IgnoringText = false;
     FHasSPC = false;
-    if (!FLoadBodyOnly && tag.HasParam(u"basefont")) {
+    if (!FLoadBodyOnly && zqhtml::HasParam(tag, u"basefont")) {
       if (TZqOwnedCharAttrInterface* def = FRTFDataCollection->DefaultAttr()) {
-        def->SetFontName(tag.ParamString(u"basefont", u""));
+        def->SetFontName(zqhtml::ParamText(tag, u"basefont", u""));
       }
     }
     ResetCharAttr();
@@ -443,7 +448,7 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
     } else {
       NewParagraph();
     }
-    if (FCurrentParagraph != nullptr) FCurrentParagraph->SetAClass(n);
+    if (FCurrentParagraph != nullptr) FCurrentParagraph->SetAClass(name);
     ParIsFresh = false;
   } else if (n == u"p" || n == u"li" || IsHeading(n)) {
     if (TextAllowed()) StartParagraph(tag);
@@ -485,8 +490,8 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
   } else if (n == u"mergefield") {
     NeedParagraph();
     FlushSpace();
-    const UnicodeString name = tag.ParamString(u"name", u"");
-    const UnicodeString source = tag.ParamString(u"command", u"");
+    const UnicodeString name = zqhtml::ParamText(tag, u"name", u"");
+    const UnicodeString source = zqhtml::ParamText(tag, u"command", u"");
     if (TZqTextObj* obj = AppendTextObject(zqobjMergeField, name, false, true, source)) {
       FOpenMergeField = TOpenObject{zqobjMergeField, obj->Name(), source, obj->NewTag()};
     }
@@ -501,17 +506,17 @@ void TZqHTMLReader::StartTextBox(TZqCustomHTMLTag& tag) {
   NeedParagraph();
   FlushSpace();
   const int32_t counter = ++gTextBoxCounter;
-  UnicodeString name = tag.ParamString(u"name", u"");
+  UnicodeString name = zqhtml::ParamText(tag, u"name", u"");
   if (name.empty()) name = u"TOBJ" + IntToStr(counter);
   TZqTextObj* obj = AppendTextObject(zqobjImage, name, false, false, u"");
   if (obj == nullptr) return;
   constexpr int32_t kMax = TZqRTFSectionProps::kMaxPageSize;
-  const int32_t w = std::clamp(tag.ParamValue(u"w", 1440), 1, kMax);
-  const int32_t h = std::clamp(tag.ParamValue(u"h", 1440), 1, kMax);
+  const int32_t w = std::clamp(zqhtml::ParamNumber(tag, u"w", 1440), 1, kMax);
+  const int32_t h = std::clamp(zqhtml::ParamNumber(tag, u"h", 1440), 1, kMax);
   obj->SetWidth(w);
   obj->SetHeight(h);
-  obj->SetRelX(std::clamp(tag.ParamValue(u"x", 0), -kMax, kMax));
-  obj->SetRelY(std::clamp(tag.ParamValue(u"y", 0), -kMax, kMax));
+  obj->SetRelX(std::clamp(zqhtml::ParamNumber(tag, u"x", 0), -kMax, kMax));
+  obj->SetRelY(std::clamp(zqhtml::ParamNumber(tag, u"y", 0), -kMax, kMax));
   TZqTextObjModes mode = obj->Mode();
   mode.Include(zqobjRelativeToParagraph);
   obj->SetMode(mode);
@@ -542,8 +547,8 @@ void TZqHTMLReader::StartList(TZqCustomHTMLTag& tag) {
   } else {
     ++OLDepth;
     if (numbers != nullptr) {
-      entry = -numbers->AddNumberStyle(ListKind(tag.ParamString(u"type", u"")), u"", u")", u"",
-                                       360, 0, false, 0, 0);
+      entry = -numbers->AddNumberStyle(ListKind(zqhtml::ParamText(tag, u"type", u"")), u"", u")",
+                                       u"", 360, 0, false, 0, 0);
     }
   }
   ListStack.push_back(entry);
@@ -572,9 +577,10 @@ void TZqHTMLReader::StartList(TZqCustomHTMLTag& tag) {
 }
 
 void TZqHTMLReader::StartLevel(TZqCustomHTMLTag& tag) {
-  const UnicodeString& n = tag.LowercaseName();
-  const UnicodeString cls = tag.ParamString(u"class", u"");
-  const UnicodeString id = tag.ParamString(u"id", u"");
+  const UnicodeString& name = tag.LowercaseName();
+  const std::u16string_view n = name;
+  const UnicodeString cls = zqhtml::ParamText(tag, u"class", u"");
+  const UnicodeString id = zqhtml::ParamText(tag, u"id", u"");
   if (FLoadDIVTree) {
     SaveCurrent(tag);
     if (FCurrentParagraph != nullptr && FParLevel < kMaxBlockLevels) {
@@ -583,8 +589,8 @@ void TZqHTMLReader::StartLevel(TZqCustomHTMLTag& tag) {
       NewParagraph();
     }
     if (FCurrentParagraph != nullptr) {
-      FCurrentParagraph->SetAClass(n);
-      ApplyTagStyle(FCurrentParagraph, n, cls, 0, id);
+      FCurrentParagraph->SetAClass(name);
+      ApplyTagStyle(FCurrentParagraph, name, cls, 0, id);
     }
     ApplyStdParams(tag, nullptr, 0);
   } else if (IsKept(tag) && static_cast<int32_t>(LevelStyles.size()) < kMaxBlockLevels) {
@@ -597,7 +603,7 @@ void TZqHTMLReader::StartLevel(TZqCustomHTMLTag& tag) {
                       (IsCell(cur) || ParIsFresh);
     if (!keep) LevelParNeeded = true;
     ParIsFresh = false;
-    ApplyTagStyle(style, n, cls, 0, id);
+    ApplyTagStyle(style, name, cls, 0, id);
     if (cur != nullptr && cur->PrevPar() == nullptr && cur->CharCount == 0 && !cur->IsTable() &&
         cur->BaseStyleNr() == 0) {
       cur->ASetBaseStyle(style->BaseStyleNr());
@@ -615,7 +621,7 @@ void TZqHTMLReader::StartLevel(TZqCustomHTMLTag& tag) {
   if (n == u"center") {
     FCurrentParagraph->ASet(ZqAT_Alignment, 1);
   } else if (IsCell(FCurrentParagraph)) {
-    const UnicodeString align = tag.ParamString(u"align", u"");
+    const UnicodeString align = zqhtml::ParamText(tag, u"align", u"");
     static constexpr const char16_t* kAlign[] = {u"left", u"center", u"right", u"justify"};
     for (int32_t i = 0; i < 4; ++i) {
       if (SameText(align, kAlign[i])) FCurrentParagraph->ASet(ZqAT_Alignment, i);
@@ -624,7 +630,8 @@ void TZqHTMLReader::StartLevel(TZqCustomHTMLTag& tag) {
 }
 
 void TZqHTMLReader::StartParagraph(TZqCustomHTMLTag& tag) {
-  const UnicodeString& n = tag.LowercaseName();
+  const UnicodeString& name = tag.LowercaseName();
+  const std::u16string_view n = name;
   ResetCharAttr();
   LevelParNeeded = false;
   TParagraph* cur = FCurrentParagraph;
@@ -638,9 +645,10 @@ void TZqHTMLReader::StartParagraph(TZqCustomHTMLTag& tag) {
   CellJustOpened = false;
   TParagraph* par = FCurrentParagraph;
   if (par == nullptr) return;
-  par->SetAClass(n);
+  par->SetAClass(name);
   ResetCharAttr();
-  ApplyTagStyle(par, n, tag.ParamString(u"class", u""), 0, tag.ParamString(u"id", u""));
+  ApplyTagStyle(par, name, zqhtml::ParamText(tag, u"class", u""), 0,
+                zqhtml::ParamText(tag, u"id", u""));
   ApplyStdParams(tag, nullptr, 0);
   if (IsCell(par) && FCurrentTable != nullptr && FCurrentTable->FTableHasBorder) {
     par->ASet(ZqAT_BorderFlags, 15);
@@ -666,7 +674,7 @@ void TZqHTMLReader::StartCharAttr(TZqCustomHTMLTag& tag) {
   FFontStack.push_back(FAttrInterface->CA());
   FFontStackCount = static_cast<int32_t>(FFontStack.size());
   FlushSpace();
-  const UnicodeString cls = tag.ParamString(u"class", u"");
+  const UnicodeString cls = zqhtml::ParamText(tag, u"class", u"");
   if (!cls.empty() && FRTFProps != nullptr && FRTFProps->ParStyles() != nullptr) {
     if (TZqTextStyle* style = FRTFProps->ParStyles()->FindTextStyle(cls, u"", ZqStyleUsedByAll)) {
       FAttrInterface->Assign(style);
@@ -677,8 +685,8 @@ void TZqHTMLReader::StartCharAttr(TZqCustomHTMLTag& tag) {
     ApplyRuleToAttr(FTagStyle.get(), ca);
     FAttrInterface->SetCA(ca);
   }
-  if (tag.HasParam(u"size")) {
-    const UnicodeString size = Trim(tag.ParamString(u"size", u""));
+  if (zqhtml::HasParam(tag, u"size")) {
+    const UnicodeString size = Trim(zqhtml::ParamText(tag, u"size", u""));
     const size_t pt = LowerCase(size).find(u"pt");
     if (pt != UnicodeString::npos) {
       const double points = StrToFloatDef(Trim(size.substr(0, pt)), 0);
@@ -691,21 +699,24 @@ void TZqHTMLReader::StartCharAttr(TZqCustomHTMLTag& tag) {
       if (index >= 1 && index <= 7) FAttrInterface->SetFontSize(static_cast<float>(kSizes[index - 1]));
     }
   }
-  if (tag.HasParam(u"color")) FAttrInterface->SetColorString(tag.ParamString(u"color", u""));
-  if (tag.HasParam(u"bgcolor")) FAttrInterface->SetBGColorString(tag.ParamString(u"bgcolor", u""));
-  if (tag.HasParam(u"face")) FAttrInterface->SetFontName(tag.ParamString(u"face", u""));
+  if (zqhtml::HasParam(tag, u"color"))
+    FAttrInterface->SetColorString(zqhtml::ParamText(tag, u"color", u""));
+  if (zqhtml::HasParam(tag, u"bgcolor"))
+    FAttrInterface->SetBGColorString(zqhtml::ParamText(tag, u"bgcolor", u""));
+  if (zqhtml::HasParam(tag, u"face"))
+    FAttrInterface->SetFontName(zqhtml::ParamText(tag, u"face", u""));
 }
 
 void TZqHTMLReader::StartAnchor(TZqCustomHTMLTag& tag) {
   TOpenObject open;
-  if (tag.HasParam(u"name")) {
+  if (zqhtml::HasParam(tag, u"name")) {
     open.Type = zqobjBookmark;
-    open.Name = tag.ParamString(u"name", u"");
-    open.Source = tag.ParamString(u"title", u"");
+    open.Name = zqhtml::ParamText(tag, u"name", u"");
+    open.Source = zqhtml::ParamText(tag, u"title", u"");
   } else {
     open.Type = zqobjHyperlink;
     open.Source = Utf8Decode(tag.NormalizedParamString(u"href", u"", false));
-    open.Name = tag.ParamString(u"title", u"");
+    open.Name = zqhtml::ParamText(tag, u"title", u"");
   }
   NeedParagraph();
   FlushSpace();
@@ -717,27 +728,28 @@ void TZqHTMLReader::StartAnchor(TZqCustomHTMLTag& tag) {
     obj->MakeStyle(true);
     ApplyRule(FTagStyle.get(), obj->Style());
   }
-  const UnicodeString cls = tag.ParamString(u"class", u"");
-  const UnicodeString id = tag.ParamString(u"id", u"");
+  const UnicodeString cls = zqhtml::ParamText(tag, u"class", u"");
+  const UnicodeString id = zqhtml::ParamText(tag, u"id", u"");
   if (!cls.empty()) {
     obj->SetStyleName(cls);
   } else if (!id.empty()) {
     obj->SetStyleName(tag.Name() + u"#" + id);
   }
-  if (tag.HasParam(u"rel")) obj->SetExtraProp(u"rel", tag.ParamString(u"rel", u""));
-  if (tag.HasParam(u"target")) obj->SetExtraProp(u"target", tag.ParamString(u"target", u""));
+  if (zqhtml::HasParam(tag, u"rel")) obj->SetExtraProp(u"rel", zqhtml::ParamText(tag, u"rel", u""));
+  if (zqhtml::HasParam(tag, u"target"))
+    obj->SetExtraProp(u"target", zqhtml::ParamText(tag, u"target", u""));
 }
 
 void TZqHTMLReader::StartSpan(TZqCustomHTMLTag& tag) {
   if (FOptIgnoreSpan || (LoadHTMLOptions() & loIgnoreSPANTag) != 0) return;
-  const UnicodeString cls = tag.ParamString(u"class", u"");
-  const UnicodeString id = tag.ParamString(u"id", u"");
-  const UnicodeString style = tag.ParamString(u"style", u"");
+  const UnicodeString cls = zqhtml::ParamText(tag, u"class", u"");
+  const UnicodeString id = zqhtml::ParamText(tag, u"id", u"");
+  const UnicodeString style = zqhtml::ParamText(tag, u"style", u"");
   if (FOptIgnoreEmptySpan && cls.empty() && id.empty() && style.empty()) return;
   NeedParagraph();
   FlushSpace();
   TZqTextObj* obj =
-      AppendTextObject(zqobjSPANStyle, tag.ParamString(u"name", u""), false, true, style);
+      AppendTextObject(zqobjSPANStyle, zqhtml::ParamText(tag, u"name", u""), false, true, style);
   if (obj == nullptr) return;
   const intptr_t pair = obj->NewTag();
   if (FTagStyle) {
@@ -755,7 +767,8 @@ void TZqHTMLReader::StartSpan(TZqCustomHTMLTag& tag) {
 // ------------------------------------------------------------- end tags
 
 void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
-  const UnicodeString& n = tag.LowercaseName();
+  const UnicodeString& name = tag.LowercaseName();
+  const std::u16string_view n = name;
   const uint32_t options = LoadHTMLOptions();
   if (CollectingText && !CollectTag.empty() && n == CollectTag) {
     if (CollectName == u"_STLYESHEET_") {

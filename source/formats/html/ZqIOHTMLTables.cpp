@@ -11,6 +11,7 @@
 #include "source/formats/common/ZqSafeNames.h"
 #include "source/formats/css/ZqIOCSS.h"
 #include "source/formats/html/ZqIOHTML.h"
+#include "source/formats/html/ZqIOHTMLParams.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
@@ -213,7 +214,8 @@ void TZqHTMLReader::CopyBorderAttrs(TZqTextStyle* source, TZqTextStyle* target) 
 }
 
 bool TZqHTMLReader::HandleTableTag(TZqCustomHTMLTag& tag) {
-  const UnicodeString& n = tag.LowercaseName();
+  const UnicodeString& name = tag.LowercaseName();
+  const std::u16string_view n = name;
   const bool cell = n == u"td" || n == u"th" || n == u"tdx";
   if (!cell && n != u"tr" && n != u"table") return false;
   if (tag.Typ() == zqXMLOpeningTag) {
@@ -252,9 +254,10 @@ void TZqHTMLReader::OpenTable(TZqCustomHTMLTag& tag) {
   if (table == nullptr) return;
   if (FLoadDIVTree && !child) tag.SetSavedPar(table);
   table->prop.Include(paprReadFromHTML);
-  ApplyTagStyle(table, u"table", tag.ParamString(u"class", u""), 0, tag.ParamString(u"id", u""));
+  ApplyTagStyle(table, u"table", zqhtml::ParamText(tag, u"class", u""), 0,
+                zqhtml::ParamText(tag, u"id", u""));
   ApplyStdParams(tag, table, 0);
-  const UnicodeString width = Trim(tag.ParamString(u"width", u""));
+  const UnicodeString width = Trim(zqhtml::ParamText(tag, u"width", u""));
   if (!width.empty()) {
     const int32_t percent = PercentOf(width);
     if (percent < 0) {
@@ -265,25 +268,25 @@ void TZqHTMLReader::OpenTable(TZqCustomHTMLTag& tag) {
     }
     table->ASetAdd(ZqAT_HTMLSyntax, 8);
   }
-  if (tag.HasParam(u"cellspacing")) {
-    const int32_t spacing = tag.ParamValue(u"cellspacing", -1);
+  if (zqhtml::HasParam(tag, u"cellspacing")) {
+    const int32_t spacing = zqhtml::ParamNumber(tag, u"cellspacing", -1);
     if (spacing >= 0) table->ASet(ZqAT_paresE, PixelsToTwips(spacing));
   }
-  if (tag.HasParam(u"cellpadding")) {
-    const int32_t padding = PixelsToTwips(std::max(tag.ParamValue(u"cellpadding", 0), 0));
+  if (zqhtml::HasParam(tag, u"cellpadding")) {
+    const int32_t padding = PixelsToTwips(std::max(zqhtml::ParamNumber(tag, u"cellpadding", 0), 0));
     table->ASet(ZqAT_paresD, padding);
     table->ASet(ZqAT_PaddingAll, padding);
   }
   table->ADel(ZqAT_Alignment);
   table->ADel(ZqAT_VertAlignment);
-  const int32_t border = tag.ParamValue(u"border", 0);
+  const int32_t border = zqhtml::ParamNumber(tag, u"border", 0);
   if (border > 0) {
     if (UseHTMLStruct) table->ASet(ZqAT_BorderFlags, 15);
     FCurrentTable->FTableHasBorder = true;
     table->ASet(ZqAT_BorderWidth, PixelsToTwips(std::min(border, 10000)));
   }
   ApplyStdParams(tag, table, 1);
-  const UnicodeString style = tag.ParamString(u"style", u"");
+  const UnicodeString style = zqhtml::ParamText(tag, u"style", u"");
   if (style.empty()) return;
   TZqCSSParserStyle rule(this);
   rule.SetAsString(style);
@@ -322,12 +325,14 @@ void TZqHTMLReader::OpenRow(TZqCustomHTMLTag& tag) {
   FCurrentTable->ColNr = 0;
   FCurrentTable->ColSpan = 0;
   FillRowSpanCells();
-  ApplyTagStyle(row, u"tr", tag.ParamString(u"class", u""), 0, tag.ParamString(u"id", u""));
+  ApplyTagStyle(row, u"tr", zqhtml::ParamText(tag, u"class", u""), 0,
+                zqhtml::ParamText(tag, u"id", u""));
   ApplyRule(FTagStyle.get(), row);
 }
 
 void TZqHTMLReader::OpenCell(TZqCustomHTMLTag& tag) {
-  const UnicodeString& n = tag.LowercaseName();
+  const UnicodeString& name = tag.LowercaseName();
+  const std::u16string_view n = name;
   SaveCurrent(tag);
   ParIsFresh = false;
   LevelParNeeded = false;
@@ -371,11 +376,13 @@ void TZqHTMLReader::OpenCell(TZqCustomHTMLTag& tag) {
   }
   if (cell == nullptr) return;
   if (n == u"th") cell->prop.Include(paprIsHeader);
-  ApplyTagStyle(cell, n, tag.ParamString(u"class", u""), 0, tag.ParamString(u"id", u""));
+  ApplyTagStyle(cell, name, zqhtml::ParamText(tag, u"class", u""), 0,
+                zqhtml::ParamText(tag, u"id", u""));
   if (def->FTableHasBorder) cell->ASet(ZqAT_BorderFlags, 15);
-  def->ColSpan = std::clamp(tag.ParamValue(u"colspan", 1), 1, kMaxColSpan) - 1;
-  def->RowSpanAt(def->ColNr) = std::clamp(tag.ParamValue(u"rowspan", 1), 1, kMaxRowSpan) - 1;
-  const UnicodeString width = Trim(tag.ParamString(u"width", u""));
+  def->ColSpan = std::clamp(zqhtml::ParamNumber(tag, u"colspan", 1), 1, kMaxColSpan) - 1;
+  def->RowSpanAt(def->ColNr) =
+      std::clamp(zqhtml::ParamNumber(tag, u"rowspan", 1), 1, kMaxRowSpan) - 1;
+  const UnicodeString width = Trim(zqhtml::ParamText(tag, u"width", u""));
   if (width.empty()) {
     TParagraph* row = cell->ParentPar();
     if (TParagraph* prev = IsRow(row) ? PrevRow(row) : nullptr) {
@@ -518,7 +525,7 @@ void TZqHTMLReader::ApplyStdParams(TZqCustomHTMLTag& tag, TZqTextStyle* target,
   const uint32_t options = LoadHTMLOptions();
   if ((options & loIgnoreStdHTMLParams) == 0) {
     if (tableFlag == 0) {
-      const UnicodeString align = tag.ParamString(u"align", u"");
+      const UnicodeString align = zqhtml::ParamText(tag, u"align", u"");
       if (IsTablePar(dynamic_cast<TParagraph*>(target))) {
         if (SameText(align, u"left")) target->ASet(ZqAT_Box_Align, 2);
         if (SameText(align, u"center")) target->ASet(ZqAT_Box_Align, 8);
@@ -530,15 +537,15 @@ void TZqHTMLReader::ApplyStdParams(TZqCustomHTMLTag& tag, TZqTextStyle* target,
         }
       }
       if (!align.empty()) target->ASetAdd(ZqAT_HTMLSyntax, 1);
-      const UnicodeString valign = tag.ParamString(u"valign", u"");
+      const UnicodeString valign = zqhtml::ParamText(tag, u"valign", u"");
       static constexpr const char16_t* kVAlign[] = {u"top", u"middle", u"bottom"};
       for (int32_t i = 0; i < 3; ++i) {
         if (SameText(valign, kVAlign[i])) target->ASet(ZqAT_VertAlignment, i);
       }
       if (!valign.empty()) target->ASetAdd(ZqAT_HTMLSyntax, 1);
     }
-    if ((options & loIgnoreShading) == 0 && tag.HasParam(u"bgcolor")) {
-      target->ASetColorString(ZqAT_BGColor, Utf8Encode(tag.ParamString(u"bgcolor", u"")));
+    if ((options & loIgnoreShading) == 0 && zqhtml::HasParam(tag, u"bgcolor")) {
+      target->ASetColorString(ZqAT_BGColor, Utf8Encode(zqhtml::ParamText(tag, u"bgcolor", u"")));
       target->ASet(ZqAT_ShadingValue, 100);
       target->ASetAdd(ZqAT_HTMLSyntax, 2);
     }
@@ -555,8 +562,8 @@ void TZqHTMLReader::ApplyStdParams(TZqCustomHTMLTag& tag, TZqTextStyle* target,
   TZqRTFStyleCollection* styles =
       FRTFProps != nullptr ? FRTFProps->ParStyles() : nullptr;
   if (styles == nullptr) return;
-  const UnicodeString cls = tag.ParamString(u"class", u"");
-  const UnicodeString id = tag.ParamString(u"id", u"");
+  const UnicodeString cls = zqhtml::ParamText(tag, u"class", u"");
+  const UnicodeString id = zqhtml::ParamText(tag, u"id", u"");
   const UnicodeString upper = UpperCase(tag.Name());
   if (!cls.empty()) {
     TZqTextStyle* style = styles->FindTextStyle(cls, upper, ZqStyleUsedByAll);
@@ -568,7 +575,7 @@ void TZqHTMLReader::ApplyStdParams(TZqCustomHTMLTag& tag, TZqTextStyle* target,
     if (style == nullptr) style = styles->FindTextStyle(id, u"", ZqStyleUsedByAll);
     target->SetABaseStyle(style);
   }
-  const UnicodeString nowrap = tag.ParamString(u"nowrap", u"\x01");
+  const UnicodeString nowrap = zqhtml::ParamText(tag, u"nowrap", u"\x01");
   if (nowrap == u"1" || SameText(nowrap, u"nowrap")) target->ASet(ZqAT_NoWrap, 1);
 }
 
@@ -603,9 +610,9 @@ void TZqHTMLReader::ApplyStyleSheet() {
 }
 
 void TZqHTMLReader::LoadLinkedStyleSheet(TZqCustomHTMLTag& tag) {
-  if (!SameText(tag.ParamString(u"rel", u""), u"stylesheet")) return;
+  if (!SameText(zqhtml::ParamText(tag, u"rel", u""), u"stylesheet")) return;
   if ((LoadHTMLOptions() & loIgnoreLinkedCSSStyleSheet) != 0) return;
-  const UnicodeString href = tag.ParamString(u"href", u"");
+  const UnicodeString href = zqhtml::ParamText(tag, u"href", u"");
   if (!MayLoadFrom(href) || IsDataURI(href)) return;
   const AnsiString text = FRTFDataCollection->RequestHTTPString(this, FLoadPath, href);
   if (text.empty()) return;
@@ -621,7 +628,8 @@ void TZqHTMLReader::ReadImage(TZqCustomHTMLTag& tag) {
   NeedParagraph();
   FlushSpace();
   UnicodeString src = Utf8Decode(tag.NormalizedParamString(u"src", u"", false));
-  TZqTextObj* obj = AppendTextObject(zqobjImage, tag.ParamString(u"alt", u""), false, false, src);
+  TZqTextObj* obj =
+      AppendTextObject(zqobjImage, zqhtml::ParamText(tag, u"alt", u""), false, false, src);
   if (obj == nullptr) {
     AppendAnsiString(Utf8Encode(u"[missing:" + src + u"]"));
     return;
@@ -662,12 +670,12 @@ void TZqHTMLReader::ReadImage(TZqCustomHTMLTag& tag) {
   constexpr int32_t kDefaultSize = 180;
   auto size = [&](const char16_t* param, int32_t page, int32_t contents, bool& specified) {
     specified = false;
-    if (!tag.HasParam(param)) return contents > 0 ? contents : kDefaultSize;
-    const UnicodeString text = tag.ParamString(param, u"");
+    if (!zqhtml::HasParam(tag, param)) return contents > 0 ? contents : kDefaultSize;
+    const UnicodeString text = zqhtml::ParamText(tag, param, u"");
     const int32_t percent = PercentOf(text);
     if (percent < 0) {
       specified = true;
-      return PixelsToTwips(std::clamp(tag.ParamValue(param, 16), 0, 1000000));
+      return PixelsToTwips(std::clamp(zqhtml::ParamNumber(tag, param, 16), 0, 1000000));
     }
     if (percent <= 0) return kDefaultSize;
     specified = true;
@@ -681,7 +689,7 @@ void TZqHTMLReader::ReadImage(TZqCustomHTMLTag& tag) {
   int32_t height = size(u"height", PageTextHeight(), contentsH, heightSet);
   obj->SetSource(src);
   TZqTextObjModes mode = obj->Mode();
-  const UnicodeString align = tag.ParamString(u"align", u"");
+  const UnicodeString align = zqhtml::ParamText(tag, u"align", u"");
   if (SameText(align, u"right")) {
     mode.Include(zqobjRelativeToParagraph);
     mode.Include(zqobjPositionAtRight);
@@ -691,7 +699,7 @@ void TZqHTMLReader::ReadImage(TZqCustomHTMLTag& tag) {
   } else if (SameText(align, u"left")) {
     mode.Include(zqobjRelativeToParagraph);
   }
-  const UnicodeString style = tag.ParamString(u"style", u"");
+  const UnicodeString style = zqhtml::ParamText(tag, u"style", u"");
   if (!style.empty()) {
     TZqCSSParserStyle rule(this);
     rule.SetAsString(style);
@@ -716,6 +724,6 @@ void TZqHTMLReader::ReadImage(TZqCustomHTMLTag& tag) {
   obj->SetMode(mode);
   obj->SetWidth(width);
   obj->SetHeight(height);
-  const UnicodeString cls = tag.ParamString(u"class", u"");
+  const UnicodeString cls = zqhtml::ParamText(tag, u"class", u"");
   if (!cls.empty()) obj->SetStyleName(cls);
 }

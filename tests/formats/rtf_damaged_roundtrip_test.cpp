@@ -81,6 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"a\"}{\\fldrslt one}"
                     "\\field{\\*\\fldinst HYPERLINK \"b\"}{\\fldrslt two}} end}",
                     u"RTF", "0.0|<o2>one<o2><o2>two<o2> end|\n"},
+        // An instruction in the field's own group, with no result, is a
+        // text object named by its first word, whatever that word makes of
+        // a whole field (a TOC, a link), and also without a word.
+        DamagedCase{"InstructionInTheFieldsOwnGroup",
+                    "{\\rtf1 a {\\field\\fldinst TOC \\\\o \"1-3\"} b "
+                    "{\\field\\fldinst HYPERLINK x}}",
+                    u"RTF", "0.0|a <o7> b <o7>|\n"},
+        DamagedCase{"InstructionWithoutAWordInTheFieldsOwnGroup", "{\\rtf1 a{\\field\\fldinst}b}",
+                    u"RTF", "0.0|a<o7>b|\n"},
         // A link across a section break: the section's group and its
         // headers leave the link's groups alone.
         DamagedCase{"LinkAcrossASectionBreak",
@@ -181,8 +190,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\\rtf1 {\\field{\\*\\fldinst MERGEFIELD n}{\\fldrslt x {\\formfield"
                     "{\\*\\fldinst{MERGEFIELD t}}{\\fldrslt{Typed}}} y}} z\\par}",
                     u"RTF-hieditfields,-readqvx4fields", "0.0|<o1>x <o1>Typed<o1> y<o1> z|\n"},
-        // One bookmark at a time: an end that closes nothing is dropped
-        // also where it waits for the first paragraph.
         // A footnote where no footnote block can start (in a table's
         // definitions) keeps its text in its object; our RTF of it reads
         // back into a footnote block of its own, with the same text.
@@ -190,6 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\\rtf1 a{\\*\\nesttableprops Note{\\super\\chftn}{\\*\\footnote\\pard\\plain"
                     "{\\super\\chftn} The note text.\\par} here}\\par}",
                     u"RTF", "0.0|aNote<footnote The note text.> here|\n"},
+        // One bookmark at a time: an end that closes nothing is dropped
+        // also where it waits for the first paragraph.
         DamagedCase{"BookmarkEndBeforeTheFirstParagraph", "{\\rtf1{\\*\\bkmkend orphan}a\\par}",
                     u"RTF-singlelevelbookmarks", "0.0|a|\n"}),
     [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });

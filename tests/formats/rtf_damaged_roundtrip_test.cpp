@@ -171,6 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
                     u"RTF",
                     "0.6||\n1.7||\n2.0|a<o2>link<o2>|\n3.6||\n4.7||\n5.0|n|\n1.7||\n2.0| b|\n"
                     "0.0||\n"},
+        // A bookmark read in a cell after a table nested in it stays in
+        // that cell, in a paragraph after the nested table.
+        DamagedCase{"BookmarkAfterANestedTableInACell",
+                    "{\\rtf1\\trowd\\cellx2000\\pard\\intbl a{\\pard\\intbl\\itap2 in\\nestcell"
+                    "{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}}\\pard\\intbl"
+                    "{\\*\\bkmkstart Me}\\cell\\row\\pard b\\par}",
+                    u"RTF", "0.6||\n1.7||\n2.0|a|\n3.6||\n4.7||\n5.0|in|\n3.0|<o3>|\n0.0|b|\n"},
         // A merge group's marks in a table cell leave plain paragraphs:
         // groups nest the paragraphs of the text, not those of a cell.
         DamagedCase{"MergeGroupStartInACell",

@@ -81,6 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"a\"}{\\fldrslt one}"
                     "\\field{\\*\\fldinst HYPERLINK \"b\"}{\\fldrslt two}} end}",
                     u"RTF", "0.0|<o2>one<o2><o2>two<o2> end|\n"},
+        // An instruction in the field's own group, with no result, is a
+        // text object named by its first word, whatever that word makes of
+        // a whole field (a TOC, a link), and also without a word.
+        DamagedCase{"InstructionInTheFieldsOwnGroup",
+                    "{\\rtf1 a {\\field\\fldinst TOC \\\\o \"1-3\"} b "
+                    "{\\field\\fldinst HYPERLINK x}}",
+                    u"RTF", "0.0|a <o7> b <o7>|\n"},
+        DamagedCase{"InstructionWithoutAWordInTheFieldsOwnGroup", "{\\rtf1 a{\\field\\fldinst}b}",
+                    u"RTF", "0.0|a<o7>b|\n"},
         // A link across a section break: the section's group and its
         // headers leave the link's groups alone.
         DamagedCase{"LinkAcrossASectionBreak",
@@ -162,6 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
                     u"RTF",
                     "0.6||\n1.7||\n2.0|a<o2>link<o2>|\n3.6||\n4.7||\n5.0|n|\n1.7||\n2.0| b|\n"
                     "0.0||\n"},
+        // A bookmark read in a cell after a table nested in it stays in
+        // that cell, in a paragraph after the nested table.
+        DamagedCase{"BookmarkAfterANestedTableInACell",
+                    "{\\rtf1\\trowd\\cellx2000\\pard\\intbl a{\\pard\\intbl\\itap2 in\\nestcell"
+                    "{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}}\\pard\\intbl"
+                    "{\\*\\bkmkstart Me}\\cell\\row\\pard b\\par}",
+                    u"RTF", "0.6||\n1.7||\n2.0|a|\n3.6||\n4.7||\n5.0|in|\n3.0|<o3>|\n0.0|b|\n"},
         // A merge group's marks in a table cell leave plain paragraphs:
         // groups nest the paragraphs of the text, not those of a cell.
         DamagedCase{"MergeGroupStartInACell",
@@ -181,8 +197,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\\rtf1 {\\field{\\*\\fldinst MERGEFIELD n}{\\fldrslt x {\\formfield"
                     "{\\*\\fldinst{MERGEFIELD t}}{\\fldrslt{Typed}}} y}} z\\par}",
                     u"RTF-hieditfields,-readqvx4fields", "0.0|<o1>x <o1>Typed<o1> y<o1> z|\n"},
-        // One bookmark at a time: an end that closes nothing is dropped
-        // also where it waits for the first paragraph.
         // A footnote where no footnote block can start (in a table's
         // definitions) keeps its text in its object; our RTF of it reads
         // back into a footnote block of its own, with the same text.
@@ -190,6 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\\rtf1 a{\\*\\nesttableprops Note{\\super\\chftn}{\\*\\footnote\\pard\\plain"
                     "{\\super\\chftn} The note text.\\par} here}\\par}",
                     u"RTF", "0.0|aNote<footnote The note text.> here|\n"},
+        // One bookmark at a time: an end that closes nothing is dropped
+        // also where it waits for the first paragraph.
         DamagedCase{"BookmarkEndBeforeTheFirstParagraph", "{\\rtf1{\\*\\bkmkend orphan}a\\par}",
                     u"RTF-singlelevelbookmarks", "0.0|a|\n"}),
     [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });

@@ -522,8 +522,9 @@ void TZqRTFReader::EndCell(bool nested) {
   const int32_t d = TableDepth();
   TZqRTFTableStack& level = TableLevel(d);
   // A cell still open (its text, or a table nested in it, read) ends
-  // without a paragraph of its own.
-  if (!level.FInsideCell) PrepareParagraph();
+  // without a paragraph of its own, unless a bookmark read in it after a
+  // nested table waits for one: it stays in the cell.
+  if (!level.FInsideCell || !FDelayedTxtObj.empty()) PrepareParagraph();
   TParagraph* cur = FCurrentParagraph;
   if (cur != nullptr && cur->CharCount == 0 && !IsTableOrRow(cur)) {
     cur->SetLoadedCharAttr(FAttrInterface->GetCharAttr());

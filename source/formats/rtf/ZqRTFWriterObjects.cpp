@@ -14,6 +14,25 @@
 #include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextStyle.h"
 
+namespace {
+
+// Whether a field written with this word and a result reads back as a text
+// object of that name: the reader makes something else of the words below
+// (a merge pair, a link, a page reference, an image, the system's own
+// object) and nothing of a field without a word. A merge field's word is
+// kept in that form too, as no form brings it back as a text object.
+bool ReadsBackAsTextObject(const UnicodeString& name) {
+  if (name.empty()) return false;
+  static constexpr std::u16string_view kOwnMeaning[] = {
+      u"TOC", u"HYPERLINK", u"PAGEREF", u"FORMTEXT", u"INCLUDEPICTURE", u"QUORVEXOBJ"};
+  for (const std::u16string_view word : kOwnMeaning) {
+    if (SameText(name, word)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TZqRTFWriter::WriteObjectPrefix(TZqTextObj* txtobj) {
   if (FOptNoQuorvexProps) return;
   if (txtobj->IParam() != 0) Wv("\\zqiparam", txtobj->IParam());
@@ -94,6 +113,20 @@ bool TZqRTFWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t posi
         } else {
           WriteUnicode(static_cast<char16_t>(txtobj->CParam()));
         }
+      } else if (!ReadsBackAsTextObject(txtobj->Name())) {
+        // Read from an instruction in the field's own group: a field with
+        // a result would come back as what its word makes (a TOC as a
+        // merge pair, no word as nothing), so it is written as it was read.
+        W("{\\field\\fldinst");
+        if (!txtobj->Name().empty()) {
+          W(" ");
+          W(EscapeText(txtobj->Name()));
+        }
+        if (!txtobj->Source().empty()) {
+          W(" ");
+          W(EscapeText(txtobj->Source()));
+        }
+        W("}");
       } else {
         // The instruction name is text like any other: a brace or a
         // backslash in it must not end the group.

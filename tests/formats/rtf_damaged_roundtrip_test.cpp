@@ -171,6 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
                     u"RTF",
                     "0.6||\n1.7||\n2.0|a<o2>link<o2>|\n3.6||\n4.7||\n5.0|n|\n1.7||\n2.0| b|\n"
                     "0.0||\n"},
+        // A right footer of a later section keeps its kind: facing pages
+        // are written for the whole document.
+        DamagedCase{"RightFooterOfALaterSection",
+                    "{\\rtf1 a\\par\\sect\\facingp{\\footerr f\\par}b\\par}", u"RTF",
+                    "0.0|a|\n0.0|b|\nblock 2 1 \n0.0|f|\n"},
         // A bookmark read in a cell after a table nested in it stays in
         // that cell, in a paragraph after the nested table.
         DamagedCase{"BookmarkAfterANestedTableInACell",

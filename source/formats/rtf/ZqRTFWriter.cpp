@@ -465,7 +465,17 @@ void TZqRTFWriter::WriteHeadFootLayout() {
   Wd("\\endnhere\\sectdefaultcl");
   if (SpecialPG && !FOptNoQuorvexProps) Wd("\\zqspecialhf");
   if (TitlePG) Wd("\\titlepg");
-  if (FacingPG) Wd("\\facingp");
+  // Facing pages are a setting of the whole document: a later section's
+  // left or right text needs it as much as the first section's.
+  bool facing = FacingPG;
+  for (int32_t b = 0; b < FRTFDataCollection->Count() && !facing; ++b) {
+    const TZqRTFDataBlock* block = FRTFDataCollection->GetItem(b);
+    if (block->Kind() != zqIsHeader && block->Kind() != zqIsFooter) continue;
+    const TZqPagePropertyRange range = block->Range();
+    facing = range == zqraOnOddPages || range == zqraOnEvenPages ||
+             range == zqraOnLastPage || range == zqraNotOnFirstAndLastPages;
+  }
+  if (facing) Wd("\\facingp");
 }
 
 void TZqRTFWriter::WriteVariables() {

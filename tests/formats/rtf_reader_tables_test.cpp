@@ -369,7 +369,7 @@ TEST_F(RTFTables, AFileEndingInsideAHeaderFinishesTheBodysRow) {
             "t6 {BoxWidth:3000;} ||\n  t7 ||\n    t0 cell {COLWIDTH:1000;} |a|\n"
             "    t0 cell {COLWIDTH:2000;} |b|\nt0 ||\n");
   EXPECT_EQ(RTFTablesShape(formats_test::DumpBlock(doc.Get(zqIsHeader, zqraOnAllPages, u""))),
-            "t6 ||\n  t7 ||\n    t0 cell |h|\n    t0 cell |x|\n");
+            "t6 ||\n  t7 ||\n    t0 cell |h|\n    t0 cell |x|\nt0 ||\n");
 }
 
 TEST_F(RTFTables, UndefinedCellColoursLeaveTheTextColourAlone) {

@@ -910,6 +910,15 @@ void TZqRTFReader::LeaveTextBlock(TZqRTFReaderStack* ending) {
   if (!FDelayedTxtObj.empty() && FCurrentParagraph != nullptr) FlushDelayedObjects();
   // Rows the block left open take their definitions before its levels go.
   CloseTableLevels(0);
+  // Like the document, a block never ends with a table.
+  if (FWorkRTFData != nullptr && !FHasReportGroups && !FClipboardOperation) {
+    TParagraph* last = FWorkRTFData->LastPar();
+    if (last != nullptr && last->ParagraphType() == zqIsTable) {
+      TParagraph* par = FWorkRTFData->InsertParEx(last, false);
+      par->SetLoadedCharAttr(FAttrInterface->GetCharAttr());
+      FCurrentParagraph = par;
+    }
+  }
   WorkBlockFinished();
   FTableVar = ending->RestoreTableVar ? std::move(*ending->RestoreTableVar) : TZqRTFTableVar{};
   ending->RestoreTableVar.reset();

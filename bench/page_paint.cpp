@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/gdi/emf_metafile.h"
 #include "platform/graphics/bitmap.h"
@@ -27,7 +28,10 @@
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqVirtPage.h"
+#include "source/model/ZqObject.h"
+#include "source/model/ZqTextObj.h"
 #include "source/paint/ZqRTFEnginePaint.h"
+#include "source/paint/ZqRTFEnginePaintHook.h"
 
 // Every heap allocation of the program is counted.
 namespace {
@@ -186,5 +190,130 @@ void BM_PaintTextPageMetafile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaintTextPageMetafile)->Unit(benchmark::kMillisecond);
+
+// A page of numbered paragraphs, a bordered table of 40 rows of three
+// cells and two positioned pictures, laid out by hand.
+struct MixedPage {
+  MixedPage() {
+    ZqDefaultBlockFormatter = nullptr;
+    TZqRTFDataCollectionBase* data = engine.RTFData();
+    data->UpdateReformatMode(true, true);
+    body = data->Get(zqIsBody, zqraOnAllPages, u"");
+    engine.FDisplayedText = body;
+    page = body->PageList().Add(std::make_unique<TZqVirtPage>(body));
+    page->FXPixelsPerInch = page->FYPixelsPerInch = kRes;
+    page->FWidth = kPageW;
+    page->FHeight = kPageH;
+    page->FPageWidth = kPageW * 1440 / kRes;
+    page->FPageHeight = kPageH * 1440 / kRes;
+    page->FLastPrintedYPos = kPageH;
+    int32_t y = kMargin;
+    const int32_t width = kPageW - 2 * kMargin;
+    auto addLine = [&](TParagraph* par, int32_t x, int32_t w, uint32_t flags, int32_t h) {
+      TZqVirtPageImageLineRef ref;
+      ref.Par = par;
+      ref.x = x;
+      ref.Y = y;
+      ref.w = w;
+      ref.h = h;
+      ref.lineflags = flags;
+      ref.tybase = static_cast<uint16_t>(h * 3 / 4);
+      page->AddLine(ref, 0);
+    };
+    auto measure = [&](TParagraph* par) {
+      engine.InitializePar(body, par, 0, par->CharCount);
+      par->prop.Exclude(paprMustInit);
+      par->prop.Exclude(paprMustReformat);
+      int32_t h = 0;
+      par->CharPos[0].xoff = 0;
+      for (int32_t i = 0; i < par->CharCount; ++i) {
+        h = std::max<int32_t>(h, par->CharPos[i].Height);
+        if (i > 0) par->CharPos[i].xoff = par->CharPos[i - 1].Width;
+      }
+      TLine line;
+      line.CharStart = 0;
+      line.CharPLen = par->CharCount;
+      par->Lines.assign(1, line);
+      return h;
+    };
+    TParagraph* last = body->FirstPar();
+    for (int32_t i = 0; i < 8; ++i) {
+      TParagraph* par = i == 0 ? last : body->AppendNewPar(true);
+      par->Insert(0, u"A numbered paragraph above the table.", TZqCharAttr{});
+      par->ASet(ZqAT_NumberMode, 1);
+      par->ASet(ZqAT_NumberTEXTA, 0);
+      const int32_t h = measure(par);
+      addLine(par, kMargin, width, 0, h);
+      y += h;
+      last = par;
+    }
+    TParagraph* table = TParagraph::CreateTable(last);
+    TParagraph* lastRow = nullptr;
+    for (int32_t r = 0; r < 40; ++r) {
+      std::unique_ptr<TZqTableRowStyle> style = table->CreateRow(nullptr, true);
+      style->SetLastRow(lastRow);
+      for (int32_t c = 0; c < 3; ++c) style->InputCell()->Insert(0, u"Cell text", 0);
+      lastRow = table->EndRow(std::move(style));
+    }
+    page->_LastCellNr = 1 << 20;
+    for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
+      int32_t c = 0, rowH = 0;
+      for (TParagraph* cell = row->ChildPar(); cell != nullptr; cell = cell->NextPar(), ++c) {
+        cell->ASetBorderFlags(15);
+        cell->ASet(ZqAT_BorderWidth, 15);
+        const int32_t h = measure(cell);
+        rowH = std::max(rowH, h);
+        addLine(cell, kMargin + c * width / 3, width / 3, 0x10, h);
+        addLine(cell, kMargin + c * width / 3, width / 3, 0, h);
+      }
+      y += rowH;
+    }
+    picture = std::make_unique<TBitmap>(300, 200, pf24bit);
+    picture->Canvas().Brush().SetColor(clTeal);
+    picture->Canvas().FillRect(RECT{0, 0, 300, 200});
+    for (int32_t i = 0; i < 2; ++i) {
+      objects.push_back(std::make_unique<TZqTextObj>());
+      TZqTextObj* obj = objects.back().get();
+      obj->SetDataCollection(data);
+      obj->SetMode(TZqTextObjModes{zqobjRelativeToPage});
+      obj->SetObjRef(TZqObject::CreateImage(data, picture.get()).release());
+      int32_t nr = 0;
+      page->AddImage(nr, obj, kMargin + i * 2000, kMargin, 1500, 1000, {});
+    }
+    TZqRTFEnginePaintPages rec;
+    rec.RTFPageNr = 1;
+    rec.Color = clWhite;
+    rec.Width = kPageW * 96 / kRes;
+    rec.Height = kPageH * 96 / kRes;
+    engine._PaintPages.push_back(rec);
+  }
+  TZqRTFEnginePaint engine{nullptr};
+  TZqRTFDataBlock* body = nullptr;
+  TZqVirtPage* page = nullptr;
+  std::unique_ptr<TBitmap> picture;
+  std::vector<std::unique_ptr<TZqTextObj>> objects;
+};
+
+void BM_PaintMixedPageDesk96(benchmark::State& state) {
+  MixedPage page;
+  TBitmap bitmap(kPageW * 96 / kRes, kPageH * 96 / kRes, pf32bit);
+  for (auto _ : state) {
+    page.engine.PaintRTFPage(0, 0, 0, 0, 0, &bitmap.Canvas(), {zqpInPaintDesktop}, 96, 96, -1, -1,
+                             {}, nullptr);
+  }
+  state.counters["lines"] = page.page->LineCount();
+}
+BENCHMARK(BM_PaintMixedPageDesk96)->Unit(benchmark::kMillisecond);
+
+void BM_RotateBitmap2000ByDegrees(benchmark::State& state) {
+  TBitmap source(2000, 2000, pf32bit);
+  for (int32_t y = 0; y < 2000; ++y) {
+    uint32_t* row = source.PixelRow(y);
+    for (int32_t x = 0; x < 2000; ++x) row[x] = 0xFF000000u | static_cast<uint32_t>(x * 7 + y * 13);
+  }
+  TBitmap target(2000, 2000, pf32bit);
+  for (auto _ : state) RotateBitmap(source, target, clWhite, double(state.range(0)), 1, 0);
+}
+BENCHMARK(BM_RotateBitmap2000ByDegrees)->Arg(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -147,6 +147,10 @@ enum TZqDevMode : uint8_t {
   zqNoBITBLTFillRect = 11,     // pattern-copy blits fill nothing
   zqWhiteBrushIsTransparent = 12,  // white fills are left out
   zqDontStackWorldModifications = 13,  // world changes start from the base level
+  zqPreserveBookmarkNames = 17,  // every destination name is also a named destination
+  zqNoAutoTagsForPDFA = 18,      // PDF/A level A pages get no automatic paragraph tag
+  zqAllowTransparentBit = 19,    // colour-key masks allowed (version 1.3 files)
+  zqTextAsGlyphs = 20,           // text drawn as glyph outlines, never as Type3 fonts
   zqDetailedGradients = 24,   // gradient rectangles are drawn as bitmaps
   zqArabicAlwaysAsOutline = 31,
 };
@@ -156,10 +160,11 @@ enum TZqDevModeEx : uint8_t {
   zqDontDetectHorizontalDistortion = 0,  // text ignores the world's x stretch
   zqDontRecreateClipLevel = 1,  // a return to the base level writes no clips again
   zqDontCropBitmaps = 2,        // bitmaps are not cropped to their source
+  zqPrintTextWordByWord = 3,    // text is written word by word
 };
 using TZqDevModesEx = TSet<TZqDevModeEx, 9>;
 
-enum TZqPDFAMode : uint8_t { zqdfaOff, zqdfaLevelA, zqdfaLevelB, zqdfaLevel3B };
+enum TZqPDFAMode : uint8_t { zqdfaOff, zqdfaLevelA, zqdfaLevelB, zqdfaLevel3B, zqdfaAButInactive };
 
 using PZqPoint = TZqPoint*;
 using PZqsPoint = TZqsPoint*;

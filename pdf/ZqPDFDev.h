@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,10 +28,13 @@
 #include "platform/rtl/streams.h"
 
 class TZqPDFDevice;
+class TEnhMetaFile;
 
 // The failure of a PDF object or of the writer's output ("Device not open",
 // "Object has no owner", "Problem in input PDF file", ...).
 ZQ_DECLARE_EXCEPTION(EZqPDFError, Exception)
+// Encryption asked for in a PDF/A file.
+ZQ_DECLARE_EXCEPTION(EPDFANotAllowed, EZqPDFError)
 
 // ---- The object base ----
 
@@ -95,6 +99,9 @@ public:
 class TVESKEncryptInfo : public TZqCustomPDFType {
 public:
   explicit TVESKEncryptInfo(TZqPDFDevice* AOwner);
+  // The dictionary's passwords come with the security handler; without it
+  // an encrypted document cannot be written and says so.
+  std::string AsString() override;
 };
 
 // ---- Value objects ----
@@ -262,10 +269,21 @@ private:
 
 // ---- The device ----
 
-// Document information texts.
+// Document information texts. With IsUTF8 the 8-bit texts hold UTF-8
+// bytes. The Written... texts are the ones the information dictionary
+// wrote; the metadata repeats them.
 class TZqDeviceInfoBlock : public TPersistent {
 public:
+  // Copies IsUTF8, the eight texts, DontSaveInfo and OtherInfoTexts.
   void Assign(const TPersistent* Source) override;
+  // With IsUTF8 the text decoded and made a PDF text string (FE FF and
+  // UTF-16 big-endian), else the text unchanged.
+  std::string GetStr(const std::string& instr) const;
+  // With IsUTF8 the decoded text, else the text read in the ANSI code page.
+  UnicodeString GetWStr(const std::string& instr) const;
+  // The value of the first "name=value" line of OtherInfoTexts whose name
+  // equals Name (without regard to case); Found says whether there is one.
+  std::string OtherInfo(std::string_view Name, bool* Found = nullptr) const;
 
   std::string Author, Date, ModDate, Creator, Producer, Title, Subject, Keywords;
   bool DontSaveInfo = false;
@@ -273,6 +291,267 @@ public:
   bool IsUTF8 = false;
   std::string CopyrightNotice, CopyrightURL;
   bool CopyrightPublicDomain = false;
+  std::string WrittenCreator, WrittenProducer, WrittenTitle;
+};
+
+// The name the writer gives itself in files and information dictionaries.
+extern const char* const kZqPDFProducer;
+
+// ---- Document objects ----
+
+class TZqPDFPages;
+class TZqPDFLink;
+
+// A page: its content streams, annotations and thumbnail.
+class TZqPDFPage : public TZqCustomPDFType {
+public:
+  explicit TZqPDFPage(TZqPDFDevice* AOwner);
+  ~TZqPDFPage() override;
+
+  void AddContent(TZqPDFStream* Stream) { FContents.push_back(Stream); }
+  // Writes the content streams not yet written and the pending images,
+  // forms, colour spaces and patterns of the shared resources.
+  void WritePageContents();
+  void WriteIt() override;
+  // A link over the rectangle (points, origin top left) to Dest, or with a
+  // custom action; nothing for links PDF/A forbids.
+  void AddIndexLink(const TZqRect& R, const std::u16string& Dest,
+                    const std::u16string& CustomAction);
+  TZqPDFLink* AddWidget(const TZqRect& R, const std::string& FieldText);
+  // Thumbnails become images through the image writer; without it (and
+  // without a bitmap) the page keeps none.
+  void AddThumb(HBITMAP Bitmap);
+  // "/Rect [left bottom right top]" numbers of a top-left rectangle.
+  std::string RectText(const TZqRect& R) const;
+
+  std::vector<TZqPDFStream*> FContents;  // owned until written
+  TZqPDFPages* FParentPages = nullptr;
+  uint32_t Rotate = 0;
+  TZqPDFStream* Thumb = nullptr;  // owned
+  bool FContentsWritten = false;
+  int32_t FStructParents = -1;
+  std::vector<TZqCustomPDFType*> FTagList;
+  float CurrentPageSize72cx = 0, CurrentPageSize72cy = 0;
+  float cy72 = 0;
+  std::unique_ptr<TZqPDFArray> Annots;
+  bool FHasSigFields = false;
+  std::string FExtra;
+  int32_t PageNo = 0;
+};
+
+// A node of the page tree. The root splits more than 110 pages into kids
+// of 100 when it writes them.
+class TZqPDFPages : public TZqCustomPDFType {
+public:
+  explicit TZqPDFPages(TZqPDFDevice* AOwner);
+  ~TZqPDFPages() override;
+
+  void AddPage(TZqPDFPage* Page);  // takes the page
+  void WriteIt() override;
+  // Reads the page tree of an input file below this dictionary text.
+  void SetAsString(const std::string& Value, TStream& Stream) override;
+  int32_t Count() const { return static_cast<int32_t>(FList.size()); }
+
+  std::vector<TZqPDFPage*> FList;  // owned by the root
+  std::vector<TZqPDFPage*>* FWritePageList = nullptr;
+  std::vector<std::unique_ptr<TZqPDFPages>> FPageKidPages;
+  TZqPDFPages* parentpages = nullptr;
+
+private:
+  void WriteNode(const std::vector<TZqPDFPage*>& Pages);
+  void ReadKids(const std::string& Value, TStream& Stream, int32_t Depth,
+                std::vector<bool>& Visited);
+};
+
+// An annotation: a link, a widget or a signature field.
+class TZqPDFLink : public TZqCustomPDFType {
+public:
+  explicit TZqPDFLink(TZqPDFDevice* AOwner);
+  std::string AsString() override;
+  void WriteIt() override;
+
+  bool FLinkErrorReported = false;
+  std::u16string FDestName;
+  TZqPDFString* FFieldResoure = nullptr;  // not owned
+  uint32_t FAnnotID = 0;
+  uint32_t FAnnotMode = 0;
+  std::vector<std::string> FParams;
+  uint32_t FUsedOnPage = 0;
+  TZqPDFLink* FPopup = nullptr;  // not owned
+  std::string FValueStr;
+};
+
+// Where a destination name points.
+class TVESKDestName {
+public:
+  TVESKDestName(TZqCustomPDFType* DestObj, int32_t x, int32_t y)
+      : FDestObject(DestObj), FDestX(x), FDestY(y) {}
+  explicit TVESKDestName(TZqCustomPDFType* aLink) : FLink(aLink) {}
+
+  TZqCustomPDFType* FDestObject = nullptr;  // the page
+  int32_t FDestX = 0, FDestY = 0;           // device units of the page
+  TZqCustomPDFType* FLink = nullptr;
+};
+
+// A name tree of destinations (or, with link objects, of embedded files).
+class TZqPDFNamedDest : public TZqCustomPDFType {
+public:
+  explicit TZqPDFNamedDest(TZqPDFDevice* AOwner);
+  ~TZqPDFNamedDest() override;
+
+  // Index of the escaped name, compared without regard to case; -1.
+  int32_t Find(const std::string& Name) const;
+  // False when the (escaped) name is there already.
+  bool Add(const std::string& Name, int32_t x, int32_t y);
+  bool Add(const std::string& Name, TZqCustomPDFType* Link);
+  std::string Get(int32_t Index) const;
+  int32_t Count() const { return static_cast<int32_t>(FList.size()); }
+  void WriteIt() override;
+
+  std::vector<std::pair<std::string, std::unique_ptr<TVESKDestName>>> FList;
+};
+
+class TZqPDFNames : public TZqCustomPDFType {
+public:
+  using TZqCustomPDFType::TZqCustomPDFType;
+  void WriteIt() override;
+};
+
+// An ICC colour space.
+class TZqPDFColorSpaceStream : public TZqPDFStream {
+public:
+  explicit TZqPDFColorSpaceStream(TZqPDFDevice* AOwner) : TZqPDFStream(AOwner, 0) {}
+  void WriteEnd() override;
+
+  uint32_t FN = 3;
+  std::string FAText;
+};
+
+class TZqPDFOutputIntents : public TZqCustomPDFType {
+public:
+  using TZqCustomPDFType::TZqCustomPDFType;
+  std::string AsString() override;
+};
+
+// A tiling pattern of a hatched brush or of an image brush.
+class TZqPDFPatternStream : public TZqPDFStream {
+public:
+  TZqPDFPatternStream(TZqPDFDevice* AOwner, long double Scale, int32_t HatchStyle);
+  static std::unique_ptr<TZqPDFPatternStream> CreateImg(TZqPDFDevice* AOwner, int32_t ImageNr);
+  void WriteEnd() override;
+
+  int32_t FPatternType = 1;
+  std::string FMatrix;
+  std::string FParams;
+  bool FColored = false;
+  int32_t FImageNr = 0;
+
+private:
+  explicit TZqPDFPatternStream(TZqPDFDevice* AOwner);
+};
+
+// The metadata packet. Its text is built in UTF-16 and written as UTF-8.
+enum TZqXMPMode : uint8_t { zqxmpStd, zqxmpSeq, zqxmpAlt, zqxmpBag };
+
+class TZqXMPString : public TZqPDFStream {
+public:
+  explicit TZqXMPString(TZqPDFDevice* AOwner);
+
+  void Add(const std::string& Name, std::u16string_view Value, TZqXMPMode Mode);
+  void AddDate(const std::string& Name, TDateTime Date);
+  void AddPlain(std::string_view Text);
+  void AddString(const std::string& Name, const std::string& Text, TZqXMPMode Mode);
+  void AddAnsi(const std::string& Name, const std::string& Text, TZqXMPMode Mode);
+  void CloseLast();
+  void StartNameSpace(const std::string& ElementName, const std::string& Prefix,
+                      const std::string& URI);
+  // The packet as it stands (closed or not), as UTF-8.
+  std::string Packet() const;
+  void WriteEnd() override;
+
+  bool FIsUTF8 = false;
+  bool FHasData = false;
+  bool FClosed = false;
+  std::u16string FContents;
+
+private:
+  void CheckOpen() const;
+  std::string FOpenElement, FOpenPrefix;
+};
+
+// The information dictionary.
+class TZqPDFInfo : public TZqCustomPDFType {
+public:
+  using TZqCustomPDFType::TZqCustomPDFType;
+  std::string AsString() override;
+};
+
+// The outline root; its entries come with the outline commands.
+class TZqPDFOutline : public TZqCustomPDFType {
+public:
+  using TZqCustomPDFType::TZqCustomPDFType;
+  // The last top-level entry; nil while there is none.
+  TZqCustomPDFType* LastItem() const { return FFirst; }
+  TZqCustomPDFType* FFirst = nullptr;
+  TZqCustomPDFType* FLastNode = nullptr;
+};
+
+// The structure tree root of tagged files; its elements come with the
+// tagging commands.
+class TZqPDFStructTreeRoot : public TZqCustomPDFType {
+public:
+  using TZqCustomPDFType::TZqCustomPDFType;
+  // The page's structure-parents key: -1 for a page without tags.
+  int32_t AddTagNums(TZqCustomPDFType* Ref, const std::vector<TZqCustomPDFType*>& TagList);
+  std::vector<TZqCustomPDFType*> FKids;
+};
+
+// The resource dictionary all pages share. Fonts come with the font
+// registry; here it holds colour spaces, patterns and XObjects.
+class TZqPDFResource : public TZqCustomPDFType {
+public:
+  explicit TZqPDFResource(TZqPDFDevice* AOwner);
+  ~TZqPDFResource() override;
+  void WriteIt() override;
+
+  // Resource name -> object, in order of registration; owned.
+  std::vector<std::pair<std::string, std::unique_ptr<TZqPDFColorSpaceStream>>> FColorSpace;
+  std::vector<std::pair<std::string, std::unique_ptr<TZqPDFPatternStream>>> FPattern;
+  std::vector<std::pair<std::string, std::unique_ptr<TZqPDFStream>>> FXObject;
+  bool FAddedUniFont = false;
+
+  TZqPDFPatternStream* FindPattern(const std::string& Name) const;
+  TZqPDFColorSpaceStream* FindColorSpace(const std::string& Name) const;
+};
+
+enum TZqPDFPageMode : uint8_t { pwUseNone, zqUseOutlines, zqUseThumbs, zqFullScreen };
+enum TZqPDFZoomMode : uint8_t { zqDefaultZoom, zqFitPage, zqFitVertical, zqFitHorizontal };
+
+// The document catalog: page tree, outline, names, structure tree,
+// metadata and output intents.
+class TZqPDFCatalog : public TZqCustomPDFType {
+public:
+  explicit TZqPDFCatalog(TZqPDFDevice* AOwner);
+  ~TZqPDFCatalog() override;
+
+  // Extra entries of a descendant catalog (forms, open actions).
+  virtual void WriteExtraEntries() {}
+  virtual TZqCustomPDFType* AcroForm() { return nullptr; }
+
+  void AddPage(TZqPDFPage* Page);
+  TZqPDFPage* GetPage(int32_t Index) const;
+  void BuildXMPMetadata();
+  void WriteIt() override;
+
+  std::unique_ptr<TZqPDFPages> FPages;
+  std::unique_ptr<TZqPDFOutline> FOutline;
+  bool FCContentsWritten = false;
+  std::unique_ptr<TZqPDFNames> FPDFNames;
+  std::unique_ptr<TZqPDFNamedDest> FPDFNamedDest;
+  std::unique_ptr<TZqPDFStructTreeRoot> FStructTreeRoot;
+  std::unique_ptr<TZqXMPString> FXMPInfo;
+  std::unique_ptr<TZqPDFOutputIntents> FOutputIntents;
+  std::unique_ptr<TZqPDFNamedDest> FEmbeddedFiles;
 };
 
 enum TZqCompressStreamMethod : uint8_t {
@@ -354,6 +633,118 @@ public:
   TZqWriteObjectEvent FOnWriteObject;
   TZqCompressStreamMethod FCompressStreamMethod = zqCompressNone;
   TZqEncodeStreamMethod FEncodeStreamMethod = zqEncodeNone;
+
+  // ---- The document (ZqPDFDevDevice.cpp) ----
+  virtual bool BeginDoc(int32_t PageWidth, int32_t PageHeight, int32_t Resolution,
+                        int32_t Rotate);
+  virtual void EndDoc();
+  virtual void EndPage();
+  virtual void StartPage(int32_t PageWidth, int32_t PageHeight, int32_t XRes, int32_t YRes,
+                         int32_t Rotate);
+  virtual void WriteFileStartCodeExtra() {}
+  virtual void WriteFileStartCodes();
+  virtual void WriteFileEndCodeExtra() {}
+  virtual void WriteFileEndCode();
+  virtual void AllFinish();
+  // Reads the input file's page tree. The reader of input files gives the
+  // device the file's cross-reference offsets (FInputXRef) and stream, and
+  // the object number of its page tree root; without them the input cannot
+  // be read.
+  virtual void ReadPDFFile(const UnicodeString& FileName);
+
+  bool PSPlayStartPage(int32_t Width, int32_t Height, int32_t XRes, int32_t YRes) override;
+  void PSPlayEndPage(bool Opened) override;
+  bool PSCheckOutput() override;
+  void PSThumbnailFillRect(int32_t x, int32_t y, int32_t w, int32_t h, TColor color) override;
+  void PSCreateHyperLink(int32_t x, int32_t y, int32_t w, int32_t h, const std::u16string& url,
+                         const std::u16string& custom_action) override;
+  void PSAddColorSpace(const std::string& name, int32_t typ, const void* Data, int32_t datalen,
+                       int32_t N, const std::string& AText) override;
+
+  // Plays an enhanced metafile (also into the thumbnail) into the open page.
+  void PlayMetafile(const TEnhMetaFile* Meta, int32_t x, int32_t y, int32_t w, int32_t h,
+                    int32_t MetaXRes, int32_t MetaYRes);
+  // Plays the bytes of an enhanced metafile into the open page.
+  void PlayMetafile(const void* Buffer, int32_t BufLen, int32_t x, int32_t y, int32_t w,
+                    int32_t h, int32_t MetaXRes, int32_t MetaYRes);
+  void InitThumbnail();
+  void RotateThumbNailPoint(int32_t& x, int32_t& y) const;
+  void CloseLastStream();
+
+  // ---- Names and destinations (ZqPDFDevNames.cpp) ----
+  std::string MakeNamePDFConform(const std::u16string& Text) const;
+  void AddDestName(const std::string& dest_name, int32_t x, int32_t y, bool store_name);
+  // The destination text of a page and position, or of a registered name
+  // (which replaces page, position, mode and zoom); "" for an unknown name.
+  void BuildDestination(TZqCustomPDFType* Page, int32_t Mode, int32_t x, int32_t y, int32_t w,
+                        int32_t h, int32_t zoom, const std::string& Name, bool NoBrackets,
+                        std::string& Text);
+  // The registered bookmark of an upper-case name; nil when none.
+  TVESKDestName* FindBookmark(const std::string& Name) const;
+  void XObjectReference(int32_t n, std::string& Text);
+  void XObjectBoxSize(int32_t n, std::string& Text);
+
+  // ---- Fields of the document ----
+  UnicodeString FOutputFile;
+  int32_t FInputFileMode = 0;
+  int32_t FInputFilePageCount = 0;
+  UnicodeString FInputFile;
+  std::array<char16_t, 18> FFileIdBuf{};
+  int32_t FPageCount = 0;
+  std::unique_ptr<TZqPDFInfo> FInfoObj;
+  std::unique_ptr<TVESKEncryptInfo> FOwnEncryptInfo;
+  uint16_t FPermission = 0;
+  // Makes the catalog; a descendant device may make its own kind.
+  std::function<std::unique_ptr<TZqPDFCatalog>(TZqPDFDevice*)> FZqPDFCatalogClass;
+  std::unique_ptr<TZqPDFCatalog> FCatalog;
+  std::unique_ptr<TZqPDFNull> Contents, ProcSet;
+  struct TSize72 {
+    float cX = 0, cY = 0;
+  };
+  TSize72 InitialPageSize72, CurrentPageSize72;
+  bool FIsFirstPage = true;
+  TZqPDFStream* LastStream = nullptr;
+  TZqPDFStream* LastXForm = nullptr;
+  HBITMAP FThumbNail = nullptr;  // owned
+  bool FThumbNailLock = false;
+  bool Need14 = false;
+  std::unique_ptr<TZqPDFResource> Resource;
+  bool FTestFile = false;
+  TZqPDFPage* CurrentPage = nullptr;  // owned while open
+  TZqPDFPage* LastPage = nullptr;
+  bool UseThumbNail = false, UseMonoThumbNail = false, RotateThumbNail = false;
+  int32_t FThumbNailHeight = 0, FThumbNailWidth = 0;
+  TZqPDFPageMode FPageMode = pwUseNone;
+  TZqPDFZoomMode FZoomMode = zqDefaultZoom;
+  std::string FXMPInfoExtension, FXMPInfoSchemaExtension;
+  TZqPDFColorSpaceStream* FsRGBColorSpace = nullptr;     // held by Resource
+  TZqPDFColorSpaceStream* FSpecialColorSpace = nullptr;  // held by Resource
+  // Upper-case destination names; the first entry of a name wins.
+  std::vector<std::pair<std::string, std::unique_ptr<TVESKDestName>>> FBookmarkNames;
+  std::vector<std::unique_ptr<TZqPDFLink>> FAllAnnots;
+  uint32_t FAnnotID = 0;
+  int32_t FieldNo = 1;
+  int32_t OutlineCharset = 0;
+  bool FPrintWordByWord = false;
+  bool FAllAborted = false;
+  // Pages taken over from an input file, added to the tree at the end.
+  std::vector<std::unique_ptr<TZqPDFPage>> FPagesToAppend;
+  int32_t inputpagesnum = 0;
+  std::vector<int64_t>* FInputPageSizes = nullptr;  // width * 10000 + height
+  float FReadPageWidth = 612, FReadPageHeight = 792;
+  // The input file, given by its reader: the stream, each object's offset
+  // (0 for none) and the page tree root's number.
+  TStream* FInputStream = nullptr;  // not owned
+  std::vector<int64_t> FInputXRef;
+  uint32_t FInputPagesObj = 0;
+  // The deepest page tree an input file may have.
+  static constexpr int32_t kMaxInputTreeDepth = 256;
+  // The automatic tags of PDF/A level A go out as binary commands 3014 and
+  // 3015; the tagging commands handle them, until then they write nothing.
+
+private:
+  void ChooseOutput();
+  std::ostringstream FContentBuffer;  // page content until its stream closes
 };
 
 // Numbers of the object layer: 3 decimals in fixed notation, never in
@@ -361,3 +752,8 @@ public:
 std::string ZqFormatFixed3(long double Value);
 // "0", "1", whole numbers in decimal, otherwise 3 decimals.
 std::string FloatToPDFStr(long double Value);
+
+// Unit start-up: the ANSI code page that PDF names are made in.
+void ZqPDFDevStartup();
+void ZqPDFDevShutdown();
+extern uint32_t ZqPDFDevACP;

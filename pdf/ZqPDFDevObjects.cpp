@@ -249,6 +249,10 @@ TVESKEncryptInfo::TVESKEncryptInfo(TZqPDFDevice* AOwner) : TZqCustomPDFType(AOwn
   FDoNotEncrypt = true;
 }
 
+std::string TVESKEncryptInfo::AsString() {
+  throw EZqPDFError("The standard security handler is not available");
+}
+
 // ---- Incremental updates ----
 
 void TZqPDFDevice::StartIncrementalUpdate() {

@@ -72,10 +72,6 @@ std::string TZqPDFDevice::HexString(const void* Bytes, int64_t Count) {
 
 // ---- The device ----
 
-TZqPDFDevice::TZqPDFDevice() : FXRef(1), FXRefPos(1, 0) {}
-
-TZqPDFDevice::~TZqPDFDevice() { Finish(); }
-
 void TZqPDFDevice::Finish() {
   if (FOutStream != nullptr && !FForeignOutStream) delete FOutStream;
   FOutStream = nullptr;

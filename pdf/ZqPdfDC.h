@@ -147,7 +147,6 @@ enum TZqPDFFontMode : uint8_t {
   zqEmbedTrueTypeFonts,
   zqEmbedCIDFonts,
   zqEmbedType3,
-  zqTextAsGlyphs,
 };
 
 class TZqGenericPSDevice : public TZqGenericDevice {

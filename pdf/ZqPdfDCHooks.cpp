@@ -17,7 +17,7 @@ void TZqGenericPSDevice::PSPrepareType3(const LOGFONTW*, const char16_t*, int32_
 
 bool TZqGenericPSDevice::PSIsType3Font(const std::u16string& name) {
   if (FUseType3Fonts > 0) return true;
-  if (FFontMode == zqEmbedType3) return true;
+  if (FFontMode == zqEmbedType3 && !FDeviceModes.Contains(zqTextAsGlyphs)) return true;
   const std::u16string low = LowerCase(std::u16string_view(name));
   for (const std::u16string& f : EmbeddedType3Fonts) {
     if (LowerCase(std::u16string_view(f)) == low) return true;

@@ -1,6 +1,7 @@
 #include "pdf/pdf_units.h"
 
 #include "pdf/ZqGenDC.h"
+#include "pdf/ZqPDFDev.h"
 #include "pdf/ZqPdfDC.h"
 #include "platform/rtl/unit_startup.h"
 
@@ -8,4 +9,5 @@
 void RegisterPdfUnits() {
   RegisterUnit({"ZqGenDC", ZqGenDCStartup, ZqGenDCShutdown});
   RegisterUnit({"ZqPdfDC", ZqPdfDCStartup, ZqPdfDCShutdown});
+  RegisterUnit({"ZqPDFDev", ZqPDFDevStartup, ZqPDFDevShutdown});
 }

@@ -15,6 +15,7 @@
 #include "platform/rtl/stringlist.h"
 #include "source/engine/ZqRTFEngineBasis.h"
 #include "source/model/ZqCacheList.h"
+#include "source/model/ZqParagraphObj.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 
@@ -138,6 +139,21 @@ public:
   bool used = false;
   int32_t AddOrder = 0;
 };
+
+// The sizer handles of a selected object: none, then the corners and
+// edge middles clockwise from the top left.
+enum TZqPaintSizerRects : uint8_t {
+  zqSizeNone,
+  zqSiz_TL,
+  zqSiz_TM,
+  zqSiz_TR,
+  zqSiz_MR,
+  zqSiz_BR,
+  zqSiz_BM,
+  zqSiz_BL,
+  zqSiz_ML
+};
+constexpr size_t ZqSizerRectCount = 9;
 
 // How pages are laid on the desk, and how the desk zoom is chosen.
 enum TZqLayoutMode : uint8_t {
@@ -412,10 +428,18 @@ public:
   TColor FHighLightColor = 15908791;
   int32_t FHighLightCellShading = 60;
   std::vector<TObject*> FDesktopImages;
+  // The sizer handles of the selected object that the painter drew last,
+  // for the hit tests; FSizerRectsOnPage is their paint page (-1: none).
+  std::array<RECT, ZqSizerRectCount> FSizerRects{};
+  int32_t FSizerRectsOnPage = -1;
   std::unique_ptr<TZqFontCacheObject> InputValue;
   // The attribute index whose attributes the measuring holds (-1: none).
   int32_t AttrIndex = -1;
   TParagraph* FLastTypedPar = nullptr;
+  // The popup buttons of paragraph objects the last desk painting showed
+  // (the painter grows the array by ten; FPopupRectCount entries are used).
+  std::vector<TZqPopupParagraphObjRect> FPopupRect;
+  int32_t FPopupRectCount = 0;
   bool FHasSkippedSpellchecks = false;
   TZqTextObjTypes FSpellIgnoredForObj{zqobjMergeField, zqobjHyperlink};
   TZqLayoutMode FLayoutMode = zqlayFullLayout;

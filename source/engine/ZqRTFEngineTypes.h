@@ -40,7 +40,22 @@ enum TZqViewOption : uint8_t {
   zqInvertActiveRowExceptForProtected,   // not in protected cells
   zqShowCurrentCellAsSelected,           // the cursor's cell shows as selected
   zqShowCurrentRowAsSelected,            // the cursor's row shows as selected
-  zqShowCurrentTableAsSelected           // the cursor's table shows as selected
+  zqShowCurrentTableAsSelected,          // the cursor's table shows as selected
+  // Show-codes, markers and labels of painted lines.
+  zqShowCR,                   // paragraph ends ("¶", "¤" in cells) with show-codes
+  zqShowNL,                   // soft line breaks with show-codes
+  zqShowFF,                   // page breaks after a paragraph with show-codes
+  zqShowTAB,                  // tab marks with show-codes
+  zqShowCRButNotInCells,      // paragraph ends outside table cells only
+  zqShowParNames,             // paragraph names in the left margin
+  zqShowParCalcNames,         // the paragraphs' calculation names
+  zqShowParCalcCommands,      // the paragraphs' calculation commands
+  zqNoEndOfDocumentLine,      // (set: the end-of-document line is drawn)
+  zqDontDrawSectionMarker,    // no section markers in the left margin
+  zqHideParBordersBeforAndAfterPageBreaks,  // bordered groups stay open at page breaks
+  zqDontDrawObjectAnchors,                  // no anchors of positioned objects
+  zqAlwaysDrawTextboxAnchors,               // anchors of every text box
+  zqAlwaysDrawImageAnchors                  // anchors of every other positioned object
 };
 using TZqViewOptions = TSet<TZqViewOption, 63>;
 // Extended view flags.
@@ -54,7 +69,9 @@ enum TZqViewOptionEx : uint8_t {
   // Character styles add nothing to the text's attributes.
   zqDisableCharacterStyles,
   // Tables of contents keep black text without underline colour.
-  zqDisableColorInTableOfContents
+  zqDisableColorInTableOfContents,
+  // Pictures in the editor are never resampled or turned by the painter.
+  zqDisableAutomaticImageAntialiasing
 };
 using TZqViewOptionsEx = TSet<TZqViewOptionEx, 63>;
 

@@ -20,6 +20,18 @@ namespace {
 bool IsSign(char16_t c) { return c == u'-' || c == u'+'; }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// True when the page holds an object that text flows around.
+bool HasFloatingImages(const TZqVirtPage* page) {
+  for (int32_t i = 0; i < page->ImageRefCount(); ++i) {
+    const TZqVirtPageImageMode& mode = page->GetImageRef(i)->Mode;
+    if (mode.Contains(zqImgLeftWrap) || mode.Contains(zqImgRightWrap) ||
+        mode.Contains(zqImgNoWrap)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // ======================================================== empty paragraph
@@ -76,6 +88,17 @@ void TZqFormatRun::LayoutEmptyParagraph(TParagraph* par) {
   if (!(st.num_style != nullptr && st.indent_first < 0)) txoff += st.indent_first;
   if (st.alignment == 1) txoff = prop.area_w / 2;
   if (st.alignment == 2) txoff = prop.area_w;
+  // Left-aligned, the empty line starts right of a floating object.
+  if (st.alignment == 0 && !hidden && HasFloatingImages(st.page)) {
+    int32_t x = ref.x + txoff;
+    int32_t until = -1;
+    if (st.page->FindStartPos(rect->x + prop.area_x, x, st.right_x, ref.Y, 1, std::max(height, 1),
+                              until) == zqFoundXY &&
+        x > ref.x + txoff) {
+      txoff = x - ref.x;
+      par->prop.Include(paprHasGraphics);
+    }
+  }
   ref.txoff = txoff;
   st.line_width = 0;
   // 6.
@@ -139,11 +162,29 @@ void TZqFormatRun::StartNewLine(TParagraph* par, int32_t p, int32_t charHeight, 
   int32_t h = charHeight;
   if (h > 8 * ctx.yres && h > Rect()->maxh) h = Rect()->maxh - 10;
   // 2. Room for the line; a line that finds none on an empty rectangle
-  // is reported once and goes on.
+  // is reported once and goes on. Beside floating objects the line starts
+  // right of them, or moves down below them.
   bool reported = false;
+  int32_t floatStart = -1;
+  int32_t floatRight = -1;
   for (;;) {
+    // Objects placed for a paragraph whose first line moved on go with it,
+    // before the line looks for room beside them.
+    if (first && placed_page >= 0 && placed_page != prop.pagenr) PlacePositionedObjects(par);
     const int32_t spaceBefore = first ? st.space_before + st.padding_t : 0;
-    if (st.y + spaceBefore + h + prop.footerheight <= st.bottom) break;
+    if (st.y + spaceBefore + h + prop.footerheight <= st.bottom) {
+      const int32_t pageBefore = prop.pagenr;
+      const int32_t rectBefore = prop.rectnr;
+      if (!FlowAroundObjects(par, p, first, h, spaceBefore, floatStart, floatRight)) break;
+      if (ctx.stop_run) {
+        stop = true;
+        return;
+      }
+      // Below the objects there was no room left here: the line goes on
+      // where the free-rectangle step took it.
+      if (prop.pagenr != pageBefore || prop.rectnr != rectBefore) DropSpaceBeforeAtTop();
+      continue;
+    }
     if (AtTopOfRect() && p < par->CharCount && par->IsCharObject(p)) {
       // An object higher than an empty rectangle is shrunk to fit it.
       TZqCharPos& pos = par->CharPos[static_cast<size_t>(p)];
@@ -173,8 +214,6 @@ void TZqFormatRun::StartNewLine(TParagraph* par, int32_t p, int32_t charHeight, 
     }
     DropSpaceBeforeAtTop();
   }
-  // Objects placed for a paragraph whose first line moved on go with it.
-  if (first && placed_page >= 0 && placed_page != prop.pagenr) PlacePositionedObjects(par);
   // A runaway narrow cell stops making lines.
   if (par->prop.Contains(paprIsTable) && prop.area_w < ctx.xres / 2 && st.line_index >= 6 &&
       st.par_chars < 2 * (st.line_index + 1)) {
@@ -222,6 +261,9 @@ void TZqFormatRun::StartNewLine(TParagraph* par, int32_t p, int32_t charHeight, 
   // 4. Where the text starts.
   LineTextStart();
   if (first && st.num_style != nullptr) st.char_x += st.num_overhang;
+  // Right of a floating object, and up to the next one.
+  if (floatStart > st.char_x) st.char_x = floatStart;
+  st.wrap_x = floatRight >= 0 ? std::min(floatRight, st.right_x) : st.right_x;
   st.line_text_start = st.char_x;
   ref.txoff = st.char_x - ref.x;
   const int32_t firstIndent = first ? st.indent_first : 0;
@@ -237,6 +279,63 @@ void TZqFormatRun::StartNewLine(TParagraph* par, int32_t p, int32_t charHeight, 
   st.line_chars = 0;
   st.line_start_pos = p;
   line_images.clear();
+}
+
+// ====================================================== floating objects
+
+bool TZqFormatRun::FlowAroundObjects(TParagraph* par, int32_t p, bool first, int32_t h,
+                                     int32_t above, int32_t& start, int32_t& right) {
+  start = -1;
+  right = -1;
+  if (!HasFloatingImages(st.page)) return false;
+  TZqVirtPagePrintRect* rect = Rect();
+  // Where the text of the line would start without objects.
+  int32_t x = rect->x + prop.area_x + st.padding_l + st.indent_left;
+  if (first && (st.num_style == nullptr || st.indent_first > 0)) x += st.indent_first;
+  const int32_t nominal = x;
+  // The room the line needs: its first word. Objects in it are measured
+  // only when the line takes them: they count with no width here.
+  int32_t word = 0;
+  int32_t firstHeight = 0;
+  for (int32_t k = p; k < par->CharCount; ++k) {
+    if (par->IsCharObject(k)) continue;
+    const char16_t c = par->CharItem[static_cast<size_t>(k)];
+    const TZqCharPos& pos = par->CharPos[static_cast<size_t>(k)];
+    if (firstHeight == 0 && c > 31) firstHeight = pos.Height;
+    if (c <= 32) break;
+    word += pos.Width;
+  }
+  word = std::clamp(word, 1, std::max(1, st.right_x - nominal));
+  if (firstHeight <= 0) firstHeight = std::max(h, 1);
+  const int32_t y = st.y + above;
+  const int32_t height = first ? std::max({h, ctx.yres / 10, 1}) : std::max(h, 1);
+  int32_t until = -1;
+  const TZqVirtPageFindMode found =
+      st.page->FindStartPos(rect->x + prop.area_x, x, st.right_x, y, word, height, until);
+  if (found == zqNoSpaceAtAll) {
+    // Below the objects that leave no room beside them; at the top of a
+    // rectangle they fill, the line stays (the next one would not do
+    // better).
+    const int32_t step = std::max(until - y, ctx.yres / 16);
+    if (AtTopOfRect() && st.y + step + prop.footerheight >= st.bottom) return false;
+    ctx.block->FCurrentFormatPar = par;
+    ctx.block->FCurrentFormatPosInPar = p;
+    NextRect(true, step);
+    return true;
+  }
+  if (found != zqFoundXY) return false;
+  if (x > nominal) {
+    start = x;
+    par->prop.Include(paprHasGraphics);
+  }
+  const int32_t from = std::max(start, nominal);
+  int32_t limit = from;
+  if (st.page->FindEndPos(limit, st.right_x, y, word, firstHeight) == zqFoundXY &&
+      limit < st.right_x) {
+    right = std::max(limit, from + 1);
+    par->prop.Include(paprHasGraphics);
+  }
+  return false;
 }
 
 // ============================================================== objects

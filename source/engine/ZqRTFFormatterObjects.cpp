@@ -166,10 +166,10 @@ void TZqFormatRun::PlacePositionedObjects(TParagraph* par) {
       image->AnchorX = rect->x + prop.area_x;
       image->AnchorY = anchorY;
       // A full-line object above its character's line pushes the text
-      // below it.
-      const int32_t charHeight = par->CharPos.empty()
-                                     ? par->_DefaultHeight
-                                     : par->CharPos[static_cast<size_t>(p)].Height;
+      // below it. The object takes no room in the line: its line's height
+      // is the paragraph's (what the character held before a layout
+      // measured it would make a second layout differ from the first).
+      const int32_t charHeight = par->_DefaultHeight;
       if (wholeLine && !hidden && MulDiv(obj->RelY(), yres, 1440) < charHeight) {
         prop.YOff += reach;
         st.y = Rect()->Y + prop.YOff;

@@ -173,6 +173,9 @@ private:
   void LayoutTables(TParagraph*& table);
   bool PrepareTable(TParagraph* table);
   void LayoutTable(TParagraph* table);
+  // After a table's attempt was undone: the walk goes back to the table and
+  // it starts again on the next page.
+  void RestartTableOnNextPage(TParagraph* table, int32_t level);
   void NormaliseRows(TParagraph* table);
   TParagraph* WrapLoneRow(TParagraph* row);
   bool RowMustMove(TParagraph* row);
@@ -196,6 +199,11 @@ private:
   void ClearPagesAfter(int32_t pagenr);
   // Break helpers.
   void StartNewLine(TParagraph* par, int32_t p, int32_t charHeight, bool& stop);
+  // The line about to start at p beside the page's floating objects:
+  // start and right receive its text start and right limit (-1: none);
+  // true when it moved down below objects that leave no room (or on).
+  bool FlowAroundObjects(TParagraph* par, int32_t p, bool first, int32_t h, int32_t above,
+                         int32_t& start, int32_t& right);
   void MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32_t& h);
   int32_t TryHyphenate(TParagraph* par, int32_t p);
   // Tabs: gives the tab at p its width; tabBreak: the tab ends the line.
@@ -250,6 +258,10 @@ public:
   // whose cells took their widths from autosizing.
   bool table_keep = false;
   const TParagraph* autosized_table = nullptr;
+  // The section numbering every attempt at the table starts with (-1:
+  // none noted).
+  int32_t table_section_id = -1;
+  int32_t table_section_offset = 0;
 
   // ------------------------------------ footnotes and report bands
   // (ZqRTFFormatterFootnotes.cpp)

@@ -268,6 +268,8 @@ void TZqFormatRun::LayoutTables(TParagraph*& table) {
   const int32_t snapSectionCounter = ctx.section_page_counter;
   const int32_t snapSectionId = doc->NewSectionIDInReformat();
   const int32_t snapSectionOffset = doc->FNewSectionPageOffset;
+  table_section_id = snapSectionId;
+  table_section_offset = snapSectionOffset;
   const size_t snapBoxes = ctx.box_stack.size();
   const size_t snapBorders = ctx.cell_borders.size();
   const bool pageHadLines = snapLines > 0 && !AtTopOfRect();
@@ -298,6 +300,8 @@ void TZqFormatRun::LayoutTables(TParagraph*& table) {
   for (bool again = true; again;) {
     again = false;
     table_keep = keep;
+    table_section_id = snapSectionId;
+    table_section_offset = snapSectionOffset;
     LayoutTable(table);
     separate(table);
     last = table;
@@ -305,6 +309,10 @@ void TZqFormatRun::LayoutTables(TParagraph*& table) {
       TParagraph* next = NextTableOf(last);
       if (next == nullptr || next->prop.Contains(paprNewPage)) break;
       if (!PrepareTable(next)) break;
+      // A table continuing the group starts from the sections its own
+      // start opened.
+      table_section_id = doc->NewSectionIDInReformat();
+      table_section_offset = doc->FNewSectionPageOffset;
       bool k = keep;
       doc->DoBeforeFormatTable(next, k);
       table_keep = k;
@@ -342,14 +350,7 @@ void TZqFormatRun::LayoutTables(TParagraph*& table) {
     ctx.box_stack.resize(snapBoxes);
     ctx.cell_borders.resize(snapBorders);
     prop = snapProp;
-    Reload();
-    st.line_pending = false;
-    ctx.block->FCurrentFormatPar = table;
-    ctx.block->FCurrentFormatPosInPar = 0;
-    prop.Par = table;
-    NextPage(false);
-    Reload();
-    if (level == 0) st.page->FStartPar = table;
+    RestartTableOnNextPage(table, level);
     keep = false;
     again = true;
   }

@@ -33,6 +33,7 @@ struct TCellSlot {
   int32_t first_line = 0;
   TReformatProp end;
   bool takes_part = true;
+  int32_t fixed_w = -1;  // width fixed by the text of a one-row web table
   TZqParReformatParams* merge_end = nullptr;  // the cell ends a vertical merge
 };
 
@@ -45,6 +46,17 @@ TZqParReformatParams* MergeParams(TParagraph* cell) {
 }  // namespace
 
 // ================================================================= table
+
+void TZqFormatRun::RestartTableOnNextPage(TParagraph* table, int32_t level) {
+  Reload();
+  st.line_pending = false;
+  ctx.block->FCurrentFormatPar = table;
+  ctx.block->FCurrentFormatPosInPar = 0;
+  prop.Par = table;
+  NextPage(false);
+  Reload();
+  if (level == 0) st.page->FStartPar = table;
+}
 
 void TZqFormatRun::LayoutTable(TParagraph* table) {
   if (table->Hidden()) return;
@@ -155,43 +167,20 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
                             : std::max(Rect()->x + Rect()->w, px(st.page->FPageWidth));
   if (Rect()->x + x + avail > right) avail = std::max(0, right - Rect()->x - x);
 
-  // The table's start line and border box.
-  table->SetLineStartNr(prop.StartLineNr);
-  if ((ctx.options & zqNoMinimumCellPadding) == 0) prop.YOff += 2;
-  Reload();
-  if (st.y + ctx.yres / 10 > st.bottom && !AtTopOfRect()) {
-    NextPage(false);
-    Reload();
-  }
-  TZqVirtPageImageLineRef start;
-  start.Par = table;
-  start.lineflags = kFrameTableStart;
-  start.x = ToWord(Rect()->x + x);
-  start.Y = st.y;
-  start.w = ToWord(avail);
-  start.h = 1;
-  const int32_t startLine = st.page->AddLine(start, prop.rectnr);
-  TBorderBoxStack box;
-  box.par = table;
-  box.lineflags = kFrameTableStart;
-  box.linenr = startLine + 1;
-  box.pagenr = prop.pagenr;
-  box.rectnr = prop.rectnr;
-  box.padx = 2;
-  box.padr = 2;
-  ctx.box_stack.push_back(box);
-  ctx.cell_borders.emplace_back();
-
-  // Header rows.
+  // Header rows repeated on the pages the table crosses: those of the
+  // work lists for a table of the flow, at most three of a table without
+  // them; only the table's first row with zqfNoSecondTableHeaderRows.
+  const bool listed = level == 0 && work != nullptr && !InTableRow(table);
   std::vector<TParagraph*> headers;
   if ((ctx.options_ex2 & zqfNoTableHeaderRows) == 0) {
+    const TParagraph* firstRow = table->ChildPar();
     for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
       if (row->ParagraphType() != zqIsTableRow || !row->prop.Contains(paprIsHeader)) continue;
       row->prop.Exclude(paprIsFooter);
-      if (!row->Hidden()) headers.push_back(row);
-    }
-    if ((ctx.options_ex2 & zqfNoSecondTableHeaderRows) != 0 && headers.size() > 1) {
-      headers.erase(headers.begin() + 1, headers.end());
+      if (row->Hidden()) continue;
+      if ((ctx.options_ex2 & zqfNoSecondTableHeaderRows) != 0 && row != firstRow) continue;
+      if (!listed && headers.size() >= 3) break;
+      headers.push_back(row);
     }
   }
 
@@ -206,15 +195,16 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
       }
     }
   }
+  // The table's header and footer rows in the work lists of the walk.
+  if (listed) {
+    work->HeaderList = headers;
+    work->FooterList = footers;
+  }
   const int32_t saveFooter = prop.footerheight;
   const int32_t saveArea = prop.area_x;
   const int32_t saveWidth = prop.area_w;
-  prop.area_x = x;
-  prop.area_w = avail;
-  prop.tblarea_x = x;
-  prop.tblarea_w = avail;
-  table_footers = footers;
-  footer_height = 0;
+  const int32_t saveXoff = prop.TableXoff;
+  const int32_t saveX1off = prop.TableX1off;
   // The rows of a table nested in a cell split on their own; the table
   // around it takes over again afterwards.
   struct SplitGuard {
@@ -234,17 +224,100 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
   ctx.split_footer_pages.clear();
   ctx.split_table = nullptr;
   ctx.split_headers = nullptr;
-  if (!footers.empty()) {
-    footer_height = MeasureRows(footers);
+  // A table right behind another table starts with no frames but those of
+  // the tables around it.
+  const size_t enclosingBoxes = ctx.box_stack.size();
+  bool afterTable = false;
+  for (TParagraph* p = table->PrevPar(); p != nullptr; p = p->PrevPar()) {
+    if (p->ParagraphType() == zqIsSTDPar && p->Hidden() && !p->HasChildren()) continue;
+    afterTable = p->ParagraphType() == zqIsTable;
+    break;
+  }
+
+  // The attempt: the table's start line and border box, and the room of
+  // its header and footer rows. When that room runs short below the start,
+  // the table starts on the next page, once.
+  for (bool moved = false;;) {
+    // Every attempt starts with the section numbering of the table's start.
+    if (!ctx.special && table_section_id >= 0) {
+      ctx.doc->SetNewSectionIDInReformat(table_section_id);
+      ctx.doc->FNewSectionPageOffset = table_section_offset;
+    }
+    const int32_t startYOff = prop.YOff;
+    table->SetLineStartNr(prop.StartLineNr);
+    if ((ctx.options & zqNoMinimumCellPadding) == 0) prop.YOff += 2;
+    Reload();
+    if (st.y + ctx.yres / 10 > st.bottom && !AtTopOfRect()) {
+      NextPage(false);
+      Reload();
+    }
+    TZqVirtPage* startPage = st.page;
+    const int32_t linesBefore = startPage->LineCount();
+    const int32_t imagesBefore = startPage->ImageRefCount();
+    TZqVirtPageImageLineRef start;
+    start.Par = table;
+    start.lineflags = kFrameTableStart;
+    start.x = ToWord(Rect()->x + x);
+    start.Y = st.y;
+    start.w = ToWord(avail);
+    start.h = 1;
+    const int32_t startLine = st.page->AddLine(start, prop.rectnr);
+    TBorderBoxStack box;
+    box.par = table;
+    box.lineflags = kFrameTableStart;
+    box.linenr = startLine + 1;
+    box.pagenr = prop.pagenr;
+    box.rectnr = prop.rectnr;
+    box.padx = 2;
+    box.padr = 2;
+    ctx.box_stack.push_back(box);
+    ctx.cell_borders.emplace_back();
+
+    prop.area_x = x;
+    prop.area_w = avail;
+    prop.tblarea_x = x;
+    prop.tblarea_w = avail;
+    prop.TableXoff = Rect()->x + x - st.page->FMarginLeft;
+    prop.TableX1off = Rect()->x + x + avail - st.page->FMarginLeft;
+    table_footers = footers;
+    footer_height = 0;
     int32_t headerHeight = 0;
-    if (!headers.empty()) headerHeight = MeasureRows(headers);
-    if (footer_height + headerHeight + ctx.yres / 10 > Rect()->maxh) {
-      // They could never fit with a row between them: the table is laid
-      // out without repeating them.
+    if (!footers.empty()) {
+      footer_height = MeasureRows(footers);
+      if (!headers.empty()) headerHeight = MeasureRows(headers);
+      if (footer_height + headerHeight + ctx.yres / 10 > Rect()->maxh) {
+        // They could never fit with a row between them: the table is laid
+        // out without repeating them.
+        ctx.doc->IllegalParHeightDuringReformat = true;
+        table_footers.clear();
+        footer_height = 0;
+      }
+      if (afterTable) ctx.box_stack.resize(enclosingBoxes + 1);
+    }
+    if (!table_footers.empty() && prop.YOff >= 1 &&
+        Rect()->maxh < ctx.yres / 10 + prop.YOff + footer_height + headerHeight) {
+      if (prop.YOff > 2 && !moved) {
+        // Not enough room below the start for a row between the header and
+        // footer rows: the table starts on the next page.
+        startPage->SetLineCount(linesBefore);
+        startPage->SetImageRefCount(imagesBefore);
+        ctx.box_stack.resize(enclosingBoxes);
+        ctx.cell_borders.pop_back();
+        prop.area_x = saveArea;
+        prop.area_w = saveWidth;
+        prop.TableXoff = saveXoff;
+        prop.TableX1off = saveX1off;
+        prop.YOff = startYOff;
+        RestartTableOnNextPage(table, level);
+        moved = true;
+        continue;
+      }
+      // Not even at the top: laid out without repeating them.
       ctx.doc->IllegalParHeightDuringReformat = true;
       table_footers.clear();
       footer_height = 0;
     }
+    break;
   }
   bool firstRow = true;
   for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
@@ -259,6 +332,14 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
     }
     const bool repeats = !header && !headers.empty();
     const bool footer = row->prop.Contains(paprIsFooter) && !header;
+    // Pages measured one by one may be narrower than the table: the rows
+    // keep within the rectangle they start in.
+    if (ctx.block->fMeasurePage) {
+      Reload();
+      prop.area_w = std::min(prop.area_w, std::max(0, Rect()->w - prop.area_x));
+      prop.TableX1off = std::min(prop.TableX1off,
+                                 Rect()->x + prop.area_x + prop.area_w - st.page->FMarginLeft);
+    }
     prop.footerheight = saveFooter + (footer ? 0 : footer_height);
     ctx.split_table = footer ? nullptr : this;
     ctx.split_headers = repeats ? &headers : nullptr;
@@ -271,8 +352,14 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
   prop.footerheight = saveFooter;
   prop.area_x = saveArea;
   prop.area_w = saveWidth;
+  prop.TableXoff = saveXoff;
+  prop.TableX1off = saveX1off;
   prop.tblarea_x = 0;
   prop.tblarea_w = 0;
+  Reload();
+  if (ctx.block->fMeasurePage && prop.table_col == 0) {
+    prop.area_w = std::min(Rect()->w, start_area_w);
+  }
   // The table's frame ends below its last row.
   const TBorderBoxStack& top = ctx.box_stack.back();
   TZqVirtPage* startPage = ctx.block->GetPages(top.pagenr);
@@ -372,13 +459,27 @@ void TZqFormatRun::LayoutRowOnPage(TParagraph* row, const std::vector<TParagraph
 // A row starts where a page break or keep-with-next sends it.
 bool TZqFormatRun::RowMustMove(TParagraph* row) {
   if (NeedsPageBreakBefore(row)) return true;
-  int32_t keepN = 0;
-  if ((ctx.options_ex2 & zqfDontIgnoreKeepNInTable) != 0 &&
-      (ctx.options_ex & zqfIgnoreKeepN) == 0 && (ctx.options_ex2 & zqfNewKeepNSupport) == 0 &&
-      row->AGet(ZqAT_ParKeepN, keepN) && keepN != 0) {
-    return Rect()->maxh - prop.footerheight < prop.YOff + row->HeightKeepN(true);
+  if ((ctx.options_ex2 & zqfDontIgnoreKeepNInTable) == 0 || (ctx.options_ex & zqfIgnoreKeepN) != 0 ||
+      (ctx.options_ex2 & zqfNewKeepNSupport) != 0) {
+    return false;
   }
-  return false;
+  // The row, with the rows it is kept with, or a row of a table of the
+  // flow alone, must fit below the position. Their height is the one they
+  // take when laid out here, not what an earlier layout left behind, so a
+  // layout from any page gives the same result.
+  std::vector<TParagraph*> rows;
+  int32_t keepN = 0;
+  if (row->AGet(ZqAT_ParKeepN, keepN) && keepN != 0) {
+    rows.push_back(row);
+    for (TParagraph* p = row; p->NextPar() != nullptr && p->AGetParKeep(true);) {
+      p = p->NextPar();
+      if (p->ParagraphType() == zqIsTableRow && !p->Hidden()) rows.push_back(p);
+    }
+  } else if (row->ParentPar() != nullptr && !InTableRow(row->ParentPar())) {
+    rows.push_back(row);
+  }
+  if (rows.empty()) return false;
+  return Rect()->maxh - prop.footerheight < prop.YOff + MeasureRows(rows);
 }
 
 // The footer rows close the page the row leaves, the header rows open the
@@ -436,6 +537,7 @@ int32_t TZqFormatRun::MeasureRows(const std::vector<TParagraph*>& rows) {
   const int32_t bottoms = page->BottomLineCount();
   const std::vector<int32_t> rectHeights = FreeRectHeights(page);
   const int32_t footnotes = ctx.footnote_counter;
+  const std::vector<TBorderBoxStack> boxState = ctx.box_stack;
   const bool saved = ctx.in_repeat_rows;
   ctx.in_repeat_rows = true;
   prop.footerheight = 0;
@@ -456,6 +558,7 @@ int32_t TZqFormatRun::MeasureRows(const std::vector<TParagraph*>& rows) {
   page->SetBottomLineCount(bottoms);
   RestoreFreeRectHeights(page, rectHeights);
   ctx.footnote_counter = footnotes;
+  ctx.box_stack = boxState;
   prop = before;
   Reload();
   return height;
@@ -478,6 +581,21 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
   } depthGuard{ctx.row_depth};
   row->SetLineStartNr(prop.StartLineNr);
   Reload();
+  // The lines of a header or footer row repeated on another page are
+  // skipped by searches and hit tests: the row's text lives where the
+  // table shows it first.
+  struct RepeatMark {
+    TZqVirtPage* page;
+    int32_t from;
+    const TParagraph* row;
+    ~RepeatMark() {
+      if (page == nullptr) return;
+      for (int32_t i = from; i < page->LineCount(); ++i) {
+        TZqVirtPageImageLineRef& ref = page->fLineRes[static_cast<size_t>(i)];
+        if (ref.Par != nullptr && IsWithin(ref.Par, row)) ref.lineflags |= ZqLineFlagSkipInSearch;
+      }
+    }
+  } repeatMark{repeated ? st.page : nullptr, st.page->LineCount(), row};
   // Carried table frames continue on a new page.
   for (TBorderBoxStack& box : ctx.box_stack) {
     if (!box.Closed || box.pagenr == prop.pagenr) continue;
@@ -552,6 +670,38 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
     }
   }
   const int32_t pcBase = std::max(0, area - explicitSum);
+  // A one-row table read from a web page: cells of one word (or of a
+  // width that cannot change) narrower than an even share take just their
+  // text's width, the others share the rest.
+  int32_t fixedSum = explicitSum;
+  const TParagraph* rowTable = row->ParentPar();
+  const bool fromWeb =
+      row->prop.Contains(paprReadFromHTML) ||
+      (rowTable != nullptr && rowTable->prop.Contains(paprReadFromHTML));
+  if (fromWeb && row->PrevPar() == nullptr && row->NextPar() == nullptr) {
+    const int32_t columns = static_cast<int32_t>(cells.size());
+    for (TCellSlot& s : cells) {
+      TParagraph* cell = s.cell;
+      if ((cell->AGet(ZqAT_COLWIDTH, v) && v > 0) || (cell->AGet(ZqAT_COLWIDTH_PC, v) && v > 0) ||
+          cell->HasChildren() || cell->prop.Contains(paprColMerge)) {
+        continue;
+      }
+      if (cell->prop.Contains(paprMustInit) && ctx.engine != nullptr) {
+        ctx.engine->InitializePar(ctx.block, cell, 0, MaxInt);
+        cell->prop.Exclude(paprMustInit);
+      }
+      const int32_t share = (area - fixedSum) / std::max(1, columns);
+      if ((cell->CharCount < 2 || cell->MinWidth() == cell->MaxWidth()) &&
+          cell->MinWidth() < share) {
+        s.fixed_w = cell->MinWidth() + 2 * ctx.min_cell_pad;
+        fixedSum += s.fixed_w;
+        --flexible;
+      }
+    }
+  }
+  const int32_t share =
+      std::max(0, area - fixedSum) / std::max(1, flexible > 0 ? flexible
+                                                             : static_cast<int32_t>(cells.size()));
   int32_t used = 0;
   const bool clip = (ctx.options & zqDontClipCells) == 0;
   const bool autosized = autosized_table != nullptr && row->ParentPar() == autosized_table;
@@ -566,6 +716,13 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
       cell->prop.Include(paprIsClippedCell);
     } else if (cell->prop.Contains(paprColMerge)) {
       w = 0;
+    } else if (s.fixed_w >= 0) {
+      w = s.fixed_w;
+      if (clip && used + w > area) {
+        w = std::max(0, area - used);
+        overflowed = true;
+        if (w == 0) cell->prop.Include(paprIsClippedCell);
+      }
     } else if (autosized) {
       // Autosizing gave the cell its width.
       w = i + 1 == cells.size() ? std::max(0, area - used) : cell->IsWidth();
@@ -587,11 +744,11 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
         for (size_t k = i; k < lastUnmerged; ++k) {
           TParagraph* part = cells[k].cell;
           if (part->AGet(ZqAT_COLWIDTH, v) && v > 0) {
-            w += pxX(v);
+            w += pxX(v) >= 1 ? pxX(v) : share;
           } else if (part->AGet(ZqAT_COLWIDTH_PC, v) && v > 0) {
             w += MulDiv(pcBase, v, 10000);
           } else {
-            w += std::max(0, area - explicitSum) / std::max(1, flexible);
+            w += share;
           }
         }
       }
@@ -625,6 +782,12 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
     ref.x = ToWord(Rect()->x + s.x);
     ref.Y = rowTop;
     ref.w = ToWord(s.w > 0 ? s.w : 0);
+    // The last cell's frame reaches the table's right edge.
+    if (i + 1 == cells.size() && prop.TableX1off != 0 && s.w > 0) {
+      const int32_t edge = std::min(prop.TableX1off + st.page->FMarginLeft,
+                                    Rect()->x + prop.area_x + prop.area_w);
+      ref.w = ToWord(std::max(0, edge - ref.x));
+    }
     ref.table_col = ToWord(static_cast<int32_t>(i) + 1);
     s.frame = st.page->AddLine(ref, rowRect);
     TBorderBoxStack& b = ctx.cell_borders[bordersIndex][i];
@@ -844,7 +1007,9 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
     TZqVirtPageImageLineRef marker;
     marker.Par = row;
     marker.lineflags = 0;
-    marker.x = ToWord(startPage->GetFreeRect(rowRect)->x + prop.area_x + prop.area_w + 1);
+    marker.x = prop.TableX1off != 0
+                   ? ToWord(prop.TableX1off + startPage->FMarginLeft + 1)
+                   : ToWord(startPage->GetFreeRect(rowRect)->x + prop.area_x + prop.area_w + 1);
     marker.Y = rowTop;
     marker.w = ToWord(ctx.xres / 7);
     marker.h = ctx.yres / 7;

@@ -35,9 +35,15 @@ using TZqTextObjectClassEventCalcSize = std::function<void(
     const TZqMeasureObjectMode& Mode, TZqTextObjectClass* ObjClass, TZqTextObj* TextObj,
     int32_t xoff, int32_t XRes, int32_t YRes, int32_t& Distance, int32_t& Width,
     int32_t& ExtraWidth, int32_t& Height, int32_t& ExtraHeight)>;
+// What the painter leaves out after a paint event of a class.
+enum TextObjectClassPaintContMode : uint8_t { zqSuppressUnderline, zqSuppressBackgroundColor };
+using TextObjectClassPaintContModes = TSet<TextObjectClassPaintContMode, 7>;
+// Paints an object of the class into Rect (or its background); Handled
+// keeps the painter's own drawing back.
 using TZqTextObjectClassEventPaint = std::function<void(
     TObject* Sender, TZqRTFEngineBasis* Memo, TZqTextObjectClass* ObjClass, TZqTextObj* TextObj,
-    TCanvas* Canvas, int32_t XRes, int32_t YRes, const RECT& Rect, TZqVirtPage* Page)>;
+    TCanvas* Canvas, int32_t XRes, int32_t YRes, const RECT& Rect, TZqVirtPage* Page,
+    bool& Handled, TextObjectClassPaintContModes& PaintContinue)>;
 // May give the text an object shows; Handled tells that it did. Page is
 // the page being painted, nil while measuring.
 using TZqTextObjectClassEventGetText = std::function<void(

@@ -48,8 +48,10 @@ enum TZqTextObjectPaintMode : uint8_t {
   zqPaintObjDestIsPrinter,
   zqPaintObjMetaAsBitmap,
   zqPaintObjIsSelected,
+  zqPaintObjInInactiveLayer,  // the layer is shown gray
+  zqPaintObjInRTFLabel,       // painted by a label control
 };
-using TZqTextObjectPaintModes = TSet<TZqTextObjectPaintMode, zqPaintObjIsSelected>;
+using TZqTextObjectPaintModes = TSet<TZqTextObjectPaintMode, zqPaintObjInRTFLabel>;
 
 // Paint hints of an object for the painter.
 enum TZqTextObjectPaintOption : uint8_t { zqAutomaticScreenOptimisation, zqAutomaticAntiAliasing };

@@ -22,6 +22,6 @@ bool TCustomParagraphObj::CheckPopup(TZqRTFEngineBasis* Engine, TParagraph* Par,
   (void)Par;
   (void)aPage;
   (void)LineNr;
-  r.Obj = this;
+  r.ParagraphObj = this;
   return false;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/gdi/fonts.h"
 #include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
 
@@ -19,13 +20,20 @@ class TZqRTFDataCursor;
 // Corner of the paragraph's line where the popup button sits.
 enum TParagraphObjPosition : uint8_t { wrmTopLeft, wrmTopRight, wrmBottomLeft, wrmBottomRight };
 
-// The popup anchor of a paragraph object.
+// The popup button of a paragraph object: x, Y, Width and Height as the
+// object fills them (page units; a negative size grows left or up), the
+// button's rectangle on the painted canvas (scRect), its 1-based number
+// among the buttons of a painting, and the object.
 struct TZqPopupParagraphObjRect {
-  int32_t Left = 0;
-  int32_t Top = 0;
-  int32_t Right = 0;
-  int32_t Bottom = 0;
-  TCustomParagraphObj* Obj = nullptr;
+  int32_t x = 0;
+  int32_t Y = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool Visible = false;
+  TObject* Tag = nullptr;
+  RECT scRect{};
+  int32_t Index = 0;
+  TCustomParagraphObj* ParagraphObj = nullptr;
 };
 
 // The edit-link check that a template's paragraph object of type 125 may

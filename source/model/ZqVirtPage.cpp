@@ -71,11 +71,13 @@ void TZqVirtPagePaintParam::PaintParagraphObjects(TZqRTFEngineBasis* Engine, TCa
   for (int32_t i = 0, n = FPar->ParagraphObjCount(); i < n; ++i) {
     TCustomParagraphObj* obj = FPar->ParagraphObjGet(i);
     TZqPopupParagraphObjRect r;
-    r.Left = u.left;
-    r.Top = u.top;
-    r.Right = u.right - u.left;
-    r.Bottom = u.bottom - u.top;
-    r.Obj = obj;
+    r.x = u.left;
+    r.Y = u.top;
+    r.Width = u.right - u.left;
+    r.Height = u.bottom - u.top;
+    r.scRect = u;
+    r.Visible = true;
+    r.ParagraphObj = obj;
     obj->Paint(Engine, Canvas, r);
   }
 }

@@ -142,6 +142,12 @@ public:
   RECT HeaderRect{};
   RECT FooterRect{};
   bool NeedBorderPass = false;
+  // The index of the row line whose borders the border pass draws.
+  int32_t BorderLineIndex = 0;
+  // What the frame painter and the object painter keep while they run.
+  TZqTextObjectPaintResult ObjectPaintResult;
+  int32_t FrameDepth = 0;
+  std::vector<TZqRTFDataBlock*> FramePath;
 
   // ------------------------------------------------------- event outputs
   TColor ParColorOverride = clNone;
@@ -157,6 +163,8 @@ public:
   int32_t LineStartPos = 0;
   int32_t LineEndPos = 0;
   int32_t CurPos = 0;
+  // The y offset of the frame whose lines are painted (0 on the page).
+  int32_t LineFrameYOffset = 0;
   int32_t CurrentX = 0;
   int32_t BaselineY = 0;
   TColor ParBackgroundColor = clWhite;
@@ -282,4 +290,12 @@ void PaintShowCodes(TZqPagePainter& p, TParagraph* par);
 void PaintRowIndicator(TZqPagePainter& p, TParagraph* par);
 void PaintDebugRects(TZqPagePainter& p, TParagraph* par);
 void PaintParLabels(TZqPagePainter& p, TParagraph* par);
+// The frame painter's own routines: frames of one layer (true: behind the
+// text), placed objects of one layer of a page shifted by its frame's
+// offsets, the objects of every frame of a page, and the clip exclusion.
+void PaintTextFrames(TZqPagePainter& p, TZqVirtPage* page, bool layer,
+                     TZqVirtPageRTFDataFrame* parent);
+void PaintPageObjects(TZqPagePainter& p, int32_t dx, int32_t dy, TZqVirtPage* page, bool layer);
+void PaintFrameObjects(TZqPagePainter& p, TZqVirtPage* page);
+void ExcludePositionedObjects(TZqPagePainter& p, int32_t dx, int32_t dy, TZqVirtPage* page);
 }  // namespace ZqPaintSteps

@@ -28,6 +28,7 @@ class TZqCharAttrStack;
 class TStrings;
 class TZqVirtPagePaintParam;
 class TZqDynamicObject;
+struct TBorder;
 
 // The values of these enumerations come with the painting routines that
 // set them.
@@ -65,15 +66,33 @@ enum TZqPaintMode : uint8_t {
   zqpShowSpecialTextAreas,
   zqpInteractiveSelectionMarker,
   zqpInteractiveCursor,
-  zqpMetafilesAsBitmaps
+  zqpMetafilesAsBitmaps,
+  zqpShowGridlines,                           // a light grid around table cells
+  zqpNoBlueRectsAroundFootnotesWhileEditing  // no outline around the edited frame
 };
 using TZqPaintModes = TSet<TZqPaintMode, 63>;
 enum TZqPaintDesktopMode : uint8_t { zqClearDoubleBuffer };
 using TZqPaintDesktopModes = TSet<TZqPaintDesktopMode, 63>;
-enum TZqTextObjectPaintResult : uint8_t {};
-enum TZqHideTableBordersMode : uint8_t {};
+// What is painted of a positioned object; the text-object paint event may
+// take parts away.
+enum TZqTextObjectPaintResultItem : uint8_t {
+  zqObjPaintContents,
+  zqObjPaintFrame,
+  zqobjPaintSelection,
+  zqobjPaintRedCross,          // a picture that could not be loaded
+  zqobjSizerRectsAreInactive  // handles shown but not registered
+};
+using TZqTextObjectPaintResult = TSet<TZqTextObjectPaintResultItem, zqobjSizerRectsAreInactive>;
+// Where table cell borders are left out.
+enum TZqHideTableBordersMode : uint8_t { zqDontHide, zqHideOnScreen, zqHideOnPrinter, zqHideAlways };
 enum TZqPaintCursorMode : uint8_t {};
-enum TZqPaintNumberMode : uint8_t {};
+// The highlight of numbers (_PaintNumberMode): on, by group, by id.
+enum TZqPaintNumberMode : uint8_t {
+  zqnumPaintBackground,    // 1
+  zqnumHighlightNumGroup,  // 2
+  zqnumHighlightNumId      // 4
+};
+using TZqPaintNumberModes = TSet<TZqPaintNumberMode, 7>;
 enum TZqRTFEnginePaintState : uint8_t {};
 // When the line-paint hook of the engine is called around a line.
 enum TZqInternPaintParEventStage : uint8_t {
@@ -91,8 +110,21 @@ using TZqInternPaintParEvent =
                        TZqRTFEnginePaint* Engine, TZqVirtPageImageLineRef& Line, TZqVirtPage* Page,
                        TParagraph* Par, int32_t LineNr, TCanvas* Canvas, TColor& ParColorOverride,
                        TColor& TextColorOverride, TObject*& AnyObject, bool& IgnoreOutput)>;
-// The table and column resize line.
-enum TZqFrameLineMode : uint8_t { zqNoFrameLine, zqVertFrameLine, zqHorzFrameLine };
+// The table and column resize line; zqDisableFrameLine hides and disarms
+// it without a repaint and is never stored.
+enum TZqFrameLineMode : uint8_t {
+  zqNoFrameLine,
+  zqDisableFrameLine,
+  zqHorzFrameLine,
+  zqVertFrameLine
+};
+// Before a frame (header, footer, footnotes, text box) is painted: the
+// frame's block, the canvas and its rectangle; InEditor on the desk with
+// focus marks, IsEditing while the cursor is in that block.
+using TZqInternBeforePaintLayerEvent =
+    std::function<void(TZqCustomRTFControl* EditBox, TZqRTFEngineEdit* Engine,
+                       TZqRTFDataBlock* Block, TCanvas* Canvas, const RECT& Rect, bool InEditor,
+                       bool IsEditing)>;
 
 class TZqRTFEnginePaint;
 
@@ -273,6 +305,25 @@ public:
   void SaveDCState(HDC DC, TZqDCState& State);
   void RestoreDCState(HDC DC, const TZqDCState& State);
   bool bPaintInGray() const { return fbPaintInGray; }
+
+  // -------------------------- borders of a line (ZqRTFEnginePaintBorders.cpp)
+  // The paragraph borders of line aLin of aPar, or with IsCell the borders
+  // of a cell (aPar nil, aLin 0), for the line rectangle of aLineRect
+  // shifted by xoff, yoff. aBorder is the working copy the rules change.
+  void DrawLineBorders(TCanvas* DestCanvas, TParagraph* aPar, int32_t aLin, TBorder& aBorder,
+                       const TZqVirtPageImageLineRef& aLineRect,
+                       TZqVirtPageImageLineRef& LineData, const TZqPaintModes& PaintMode,
+                       bool bPaintInGray, TZqVirtPage* rtfpage, int32_t xoff, int32_t yoff,
+                       bool IsCell);
+
+  // ------------------------------ resize line (ZqRTFEnginePaintHook.cpp)
+  // Shows, moves, hides (zqNoFrameLine) or cancels (zqDisableFrameLine)
+  // the resize line at the window position; the desk is painted again at
+  // once when the line changed.
+  void FrameLine(TZqFrameLineMode Mode, int32_t Pos);
+  // Whether the line moved away from where it appeared, after its start
+  // delay of 100 ms.
+  bool FrameLineWasMoved();
   TBitmap* DoubleBuffer() const { return dbuffer.get(); }
 
   // --------------------------------------------------------------- fields
@@ -375,6 +426,8 @@ public:
   bool _IgnorePaintPageRect = false;
   bool _DrawDebugWordRects = false;
   bool _DrawDebugRTLCursorRects = false;
+  // Table captions show the table's name in square brackets.
+  bool _PrintTableCaptionID = false;
   bool _FixAttrInRTLMode = false;
   bool BlockCursor = false;
   bool _ForcedArabicCharset = false;
@@ -382,11 +435,11 @@ public:
   bool _useCharacterExtra = false;
   int32_t _LastTopOffset = 0;
   TZqInternPaintParEvent _OnInternPaintPar;
-  TNotifyEvent _BeforePaintLayer;
+  TZqInternBeforePaintLayerEvent _BeforePaintLayer;
   TColor ColorGridLines = 0;
   TZqGetPageIsSelectedEvent OnGetPageIsSelected;
   bool FIgnoreRepaint = false;
-  TZqPaintNumberMode _PaintNumberMode{};
+  TZqPaintNumberModes _PaintNumberMode;
   int32_t _PaintNumberID = 0;
   int32_t _PaintNumberGroup = 0;
   int32_t _VESKParRun = 0;

@@ -367,6 +367,7 @@ void TZqPagePainter::LinePasses() {
     if ((Line.lineflags & ZqLineOfCell) != 0) {
       ResetEventOutputs();
       if ((PaintPass & 2) != 0) FireLineEvent(zqBeforeLineBorders, Line.Par);
+      BorderLineIndex = i;
       if (!IgnoreOutput) DrawRowBorders(*this);
     }
     ResetEventOutputs();

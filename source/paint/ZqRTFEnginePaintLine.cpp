@@ -69,7 +69,7 @@ void TZqPagePainter::PaintParLine(TZqVirtPage* page, int32_t LineIndex, bool IsC
                                   int32_t FrameYOffset) {
   // Frames hand their lines over already shifted; their offset is what
   // objects placed relative to paragraph or page take off.
-  (void)FrameYOffset;
+  LineFrameYOffset = FrameYOffset;
   TParagraph* par = Line.Par;
   if (par == nullptr) return;
   if ((Line.lineflags & ZqLineSkipWhenFlat) != 0 && Line.h == 0) return;

@@ -1,6 +1,6 @@
 #include "source/paint/paint_units.h"
 
 #include "platform/rtl/unit_startup.h"
+#include "source/paint/ZqRTFEnginePaintHook.h"
 
-// The paint unit prepares nothing at start-up.
-void RegisterPaintUnits() { RegisterUnit({"ZqRTEPaint", nullptr, nullptr}); }
+void RegisterPaintUnits() { RegisterUnit({"ZqRTEPaint", ZqRTEPaintStartup, ZqRTEPaintShutdown}); }

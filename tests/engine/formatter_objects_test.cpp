@@ -261,3 +261,69 @@ TEST(FormatterObjectsTest, AHeaderImageHigherThanHalfThePageMayTakeThePageWidth)
     EXPECT_NEAR(par->CharPos[0].Width, width, 1);
   }
 }
+
+TEST(FormatterObjectsTest, TextFlowsAroundFloatingObjects) {
+  struct Case {
+    const char* name;
+    TZqTextObjMode where;
+    TTextObjWrap wrap;
+    int32_t relY;  // twips
+  };
+  // A 1-inch object (96 pixels, almost five lines) in a 6-inch text area.
+  const Case cases[] = {
+      {"on the left: text right of it", zqobjRelativeToParagraph, zqwrBoth, 0},
+      {"on the right: text left of it", zqobjPositionAtRight, zqwrBoth, 0},
+      {"whole line: text above and below it", zqobjRelativeToParagraph, zqwrUseWholeLine, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc d;
+    ObjectsPage(d, 1440, 1440, 8640, 30);
+    TParagraph* par = d.AddWords(900);
+    TZqTextObj* obj = AddObject(par, 0, 1440, 1440, c.where);
+    obj->SetWrap(c.wrap);
+    obj->_SetRelYUntranslated(c.relY);
+    d.Layout();
+    TZqVirtPage* page = d.Page(0);
+    TZqVirtPageImage* image = page->FindImage(obj);
+    ASSERT_NE(image, nullptr);
+    const int32_t left = page->GetFreeRect(0)->x;
+    int32_t beside = 0;
+    int32_t below = 0;
+    for (int32_t k = 0; k < page->LineCount(); ++k) {
+      TZqVirtPageImageLineRef ref;
+      page->GetLine(k, ref);
+      if (ref.Par != par) continue;
+      const TLine& line = par->Lines[ref.LineNr];
+      int32_t chars = line.CharPLen;
+      if (chars > 0 && par->CharItem[static_cast<size_t>(line.CharStart + chars - 1)] == u' ') {
+        --chars;
+      }
+      const int32_t start = ref.x + ref.txoff;
+      const int32_t end = start + chars * formatter_test::kCharWidth;
+      const bool overlaps = ref.Y < image->y + image->h && image->y < ref.Y + kCharHeight;
+      if (!overlaps) {
+        if (ref.Y >= image->y + image->h) {
+          ++below;
+          EXPECT_EQ(start, left) << "line " << ref.LineNr;
+        }
+        continue;
+      }
+      ++beside;
+      ASSERT_NE(c.wrap, zqwrUseWholeLine) << "line " << ref.LineNr << " overlaps the object";
+      if (c.where == zqobjPositionAtRight) {
+        EXPECT_EQ(start, left);
+        EXPECT_LE(end, image->x);
+      } else {
+        EXPECT_GE(start, image->x + image->w);
+      }
+    }
+    EXPECT_GT(below, 0);
+    if (c.wrap == zqwrUseWholeLine) {
+      EXPECT_EQ(beside, 0);
+    } else {
+      EXPECT_GE(beside, 4);
+      EXPECT_TRUE(par->prop.Contains(paprHasGraphics));
+    }
+  }
+}

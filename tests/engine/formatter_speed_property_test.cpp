@@ -173,6 +173,10 @@ void SpeedBuildDocument(LayoutDoc& d, std::mt19937& rng) {
       d.doc.SetFormatOptions(d.doc.FormatOptions() | zqKeepTogetherAdjacentTables);
     }
   }
+  // Rows that do not fit move whole, with the rows kept with them.
+  if (percent(rng) < 20) {
+    d.doc.SetFormatOptionsEx2(d.doc.FormatOptionsEx2() | zqfDontIgnoreKeepNInTable);
+  }
   const int32_t count = 15 + percent(rng) % 40;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t kind = percent(rng);
@@ -193,6 +197,19 @@ void SpeedBuildDocument(LayoutDoc& d, std::mt19937& rng) {
       static int32_t boxes = 0;
       SpeedAddTextBox(d, rng, par, boxes);
     }
+    if (percent(rng) < 5) {
+      // An image the text flows around, or one it leaves whole lines to.
+      TZqTextObj* obj = par->InsertNewObject(0, zqobjImage, false, false, 0);
+      TZqTextObjModes mode;
+      mode.Include(zqobjRelativeToParagraph);
+      if (percent(rng) < 30) mode.Include(zqobjPositionAtRight);
+      obj->SetMode(mode);
+      const TTextObjWrap wraps[] = {zqwrBoth, zqwrLeft, zqwrRight, zqwrUseWholeLine};
+      obj->SetWrap(wraps[percent(rng) % 4]);
+      obj->SetWidth(450 + 150 * (percent(rng) % 8));
+      obj->SetHeight(300 + 150 * (percent(rng) % 6));
+      obj->_SetRelYUntranslated(150 * (percent(rng) % 4));
+    }
     if (percent(rng) < 8) {
       // A table of a header row and a few rows of two cells, one of them
       // of several lines.
@@ -208,6 +225,10 @@ void SpeedBuildDocument(LayoutDoc& d, std::mt19937& rng) {
       }
       table->ChildPar()->prop.Include(paprIsHeader);
       if (percent(rng) < 20) table->ASet(ZqAT_ParKeep, 1);
+      // Rows kept with the next row.
+      for (TParagraph* row = table->ChildPar()->NextPar(); row != nullptr; row = row->NextPar()) {
+        if (percent(rng) < 15) row->ASet(ZqAT_ParKeepN, 1);
+      }
       // The first cell of the second row merged down into the rows below.
       if (rows > 3 && percent(rng) < 40) {
         const int32_t down = 1 + percent(rng) % (rows - 3);

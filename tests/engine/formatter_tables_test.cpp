@@ -863,3 +863,190 @@ TEST(FormatterTablesTest, ACellAboveANestedTableTakesNoRoomUnlessAsked) {
   }
   EXPECT_LT(tops[0], tops[1]);
 }
+
+TEST(FormatterTablesTest, ATableWhoseHeaderAndFooterRowsLackRoomStartsTheNextPage) {
+  struct Case {
+    const char* name;
+    int32_t linesBefore;
+    bool footer;
+    int32_t tablePage;
+  };
+  // Ten lines a page; a header and a footer row take a line each.
+  const std::vector<Case> cases = {
+      {"room for a row between them", 5, true, 0},
+      {"no room left between them", 8, true, 1},
+      {"no footer rows: the rows move alone", 8, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc d;
+    TablePage(d, 20, 10);
+    std::u16string before = u"1";
+    for (int32_t i = 2; i <= c.linesBefore; ++i) before += u"\n" + std::u16string(1, u'0' + i % 10);
+    TParagraph* first = d.Add(before);
+    std::vector<std::vector<std::u16string>> rows = {{u"head"}, {u"data"}, {u"data"}};
+    if (c.footer) rows.push_back({u"foot"});
+    TParagraph* table = AddTable(first, rows);
+    Row(table, 0)->prop.Include(paprIsHeader);
+    if (c.footer) Row(table, 3)->prop.Include(paprIsFooter);
+    d.Layout();
+    int32_t startPage = -1;
+    for (int32_t p = 0; p < d.Pages() && startPage < 0; ++p) {
+      for (const TZqVirtPageImageLineRef& ref : LinesWith(d.Page(p), 3)) {
+        if (ref.Par == table && (ref.lineflags & 0xFFFF) == 3) startPage = p;
+      }
+    }
+    EXPECT_EQ(startPage, c.tablePage);
+    EXPECT_EQ(PageOfLine(d, first, c.linesBefore - 1), 0);
+    EXPECT_FALSE(d.doc.IllegalParHeightDuringReformat);
+    // Every data row shows once.
+    EXPECT_GE(PageOfLine(d, Cell(Row(table, 2), 0), 0), 0);
+  }
+}
+
+TEST(FormatterTablesTest, RepeatedHeaderRowsAreSkippedBySearchesAndLimitedInNestedTables) {
+  LayoutDoc d;
+  TablePage(d, 30, 10);
+  TParagraph* first = d.Add(u"x");
+  TParagraph* outer = AddTable(first, {{u""}});
+  TParagraph* cell = Cell(Row(outer, 0), 0);
+  // A nested table of four header rows and many data rows crosses pages.
+  TParagraph* inner = TParagraph::CreateTable(cell);
+  TParagraph* last = nullptr;
+  for (int32_t i = 0; i < 40; ++i) {
+    std::unique_ptr<TZqTableRowStyle> style = inner->CreateRow(nullptr, true);
+    style->SetLastRow(last);
+    style->InputCell()->Insert(0, i < 4 ? u"head" : u"data", 0);
+    last = inner->EndRow(std::move(style));
+  }
+  for (int32_t i = 0; i < 40; ++i) {
+    Cell(Row(inner, i), 0)->prop.Include(paprMustInit);
+    if (i < 4) Row(inner, i)->prop.Include(paprIsHeader);
+  }
+  // A table of the flow with five header rows repeats them all.
+  std::vector<std::vector<std::u16string>> rows(5, {u"head"});
+  for (int32_t i = 0; i < 20; ++i) rows.push_back({u"data"});
+  TParagraph* flow = AddTable(outer, rows);
+  for (int32_t i = 0; i < 5; ++i) Row(flow, i)->prop.Include(paprIsHeader);
+  d.Layout();
+  ASSERT_GT(d.Pages(), 3);
+  auto headerFrames = [&](int32_t p, const TParagraph* table, bool& marked) {
+    int32_t n = 0;
+    marked = true;
+    for (const TZqVirtPageImageLineRef& ref : LinesWith(d.Page(p), 19)) {
+      if ((ref.lineflags & 0x100000) != 0) continue;  // carried
+      const TParagraph* row = ref.Par->ParentPar();
+      if (row == nullptr || row->ParentPar() != table || !row->prop.Contains(paprIsHeader)) {
+        continue;
+      }
+      ++n;
+      marked = marked && (ref.lineflags & ZqLineFlagSkipInSearch) != 0;
+    }
+    return n;
+  };
+  bool marked = false;
+  EXPECT_EQ(headerFrames(0, inner, marked), 4);
+  EXPECT_FALSE(marked);
+  EXPECT_EQ(headerFrames(1, inner, marked), 3);
+  EXPECT_TRUE(marked);
+  const int32_t flowStart = PageOfLine(d, Cell(Row(flow, 0), 0), 0);
+  ASSERT_GT(flowStart, 0);
+  ASSERT_LT(flowStart + 2, d.Pages());
+  EXPECT_EQ(headerFrames(d.Pages() - 1, flow, marked), 5);
+  EXPECT_TRUE(marked);
+}
+
+TEST(FormatterTablesTest, RowsKeptWithTheNextOrWholeMoveByTheirLaidOutHeight) {
+  struct Case {
+    const char* name;
+    uint32_t options;
+    bool keepFirst;  // the one-line row keeps with the three-line row
+    int32_t firstPage, secondPage;
+  };
+  const std::vector<Case> cases = {
+      {"rows may break", 0, true, 0, 0},
+      {"a row that does not fit moves", zqfDontIgnoreKeepNInTable, false, 0, 1},
+      {"and takes the row kept with it", zqfDontIgnoreKeepNInTable, true, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc d;
+    TablePage(d, 20, 10);
+    d.doc.SetFormatOptionsEx2(c.options);
+    TParagraph* first = d.Add(u"1\n2\n3\n4\n5\n6");
+    TParagraph* table = AddTable(first, {{u"one"}, {u"a\nb\nc"}});
+    if (c.keepFirst) Row(table, 0)->ASet(ZqAT_ParKeepN, 1);
+    // A stale stored height does not count: the height is the laid-out one.
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass);
+      if (pass == 1) d.body->SetNeedReformat(true);
+      d.Layout();
+      EXPECT_EQ(PageOfLine(d, Cell(Row(table, 0), 0), 0), c.firstPage);
+      EXPECT_EQ(PageOfLine(d, Cell(Row(table, 1), 0), 0), c.secondPage);
+    }
+  }
+}
+
+TEST(FormatterTablesTest, AOneRowWebTableGivesShortCellsTheWidthOfTheirText) {
+  struct Case {
+    const char* name;
+    bool fromWeb;
+    int32_t rows;
+    bool fixed;
+  };
+  const std::vector<Case> cases = {
+      {"one row from a web page", true, 1, true},
+      {"two rows from a web page", true, 2, false},
+      {"one row of another source", false, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc d;
+    TablePage(d, 60, 10);
+    d.doc.SetFormatOptions(d.doc.FormatOptions() | zqDisableAutosizeTables);
+    std::vector<std::vector<std::u16string>> rows(static_cast<size_t>(c.rows),
+                                                  {u"a", u"bb", u"long text here"});
+    TParagraph* table = AddTable(d.Add(u"x"), rows);
+    TParagraph* row = Row(table, 0);
+    if (c.fromWeb) row->prop.Include(paprReadFromHTML);
+    // Minimum and maximum widths as measured: one word each, or three.
+    Cell(row, 0)->_SetMinMaxWidth(10, 10);
+    Cell(row, 1)->_SetMinMaxWidth(20, 20);
+    Cell(row, 2)->_SetMinMaxWidth(40, 140);
+    for (int32_t i = 0; i < 3; ++i) Cell(row, i)->prop.Exclude(paprMustInit);
+    d.Layout();
+    const int32_t area = Cell(row, 0)->IsWidth() + Cell(row, 1)->IsWidth() + Cell(row, 2)->IsWidth();
+    if (c.fixed) {
+      EXPECT_EQ(Cell(row, 0)->IsWidth(), 12);
+      EXPECT_EQ(Cell(row, 1)->IsWidth(), 22);
+      EXPECT_EQ(Cell(row, 2)->IsWidth(), area - 34);
+    } else {
+      EXPECT_EQ(Cell(row, 0)->IsWidth(), area / 3);
+      EXPECT_EQ(Cell(row, 1)->IsWidth(), area / 3);
+    }
+  }
+}
+
+TEST(FormatterTablesTest, RowsOnANarrowerMeasuredPageKeepWithinIt) {
+  LayoutDoc d;
+  TablePage(d, 20, 10);
+  // Pages after the first are 100 pixels narrower.
+  d.doc.InternOnMeasurePage = [](TZqRTFDataCollectionBase*, TZqMeasurePageParam& param) {
+    if (param.pagenr < 2) return;
+    param.marginright += 1500;
+    param.changed = true;
+  };
+  std::vector<std::vector<std::u16string>> rows(30, {u"a", u"b"});
+  TParagraph* table = AddTable(d.Add(u"x"), rows);
+  d.Layout();
+  ASSERT_GT(d.Pages(), 1);
+  TZqVirtPagePrintRect* rect = d.Page(1)->GetFreeRect(0);
+  ASSERT_LT(rect->w, d.Page(0)->GetFreeRect(0)->w);
+  int32_t frames = 0;
+  for (const TZqVirtPageImageLineRef& ref : LinesWith(d.Page(1), 19)) {
+    if ((ref.lineflags & 0x100000) != 0 || ref.Par->ParentPar()->ParentPar() != table) continue;
+    ++frames;
+    EXPECT_LE(ref.x + ref.w, rect->x + rect->w);
+  }
+  EXPECT_GT(frames, 0);
+}

@@ -16,7 +16,9 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/utf.h"
+#include "source/model/ZqAttrCache.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFExtraData.h"
@@ -144,6 +146,28 @@ protected:
   }
   TZqRTFDataBlock* Body() { return doc.Get(zqIsBody, zqraOnAllPages, u""); }
   std::vector<UnicodeString> Lines() { return container_test::Texts(Body()); }
+  // The character attributes of one character.
+  TZqCharAttr CharAt(const TParagraph* par, int32_t index) {
+    TZqCharAttr ca;
+    doc.RTFProps()->Attributes()->GetCharAttr(par->CharAttr[static_cast<size_t>(index)] & 0xFFFFFF,
+                                              ca);
+    return ca;
+  }
+  // The value of a character code at a character; -1 when unset.
+  int32_t CharValue(const TParagraph* par, int32_t index, int32_t code) {
+    const TZqCharAttr ca = CharAt(par, index);
+    return ca.Has(code) ? ca.Value(code) : -1;
+  }
+  // Whether a style bit is defined and on at a character.
+  bool StyleOn(const TParagraph* par, int32_t index, TOneWrtStyle bit) {
+    const TZqCharAttr ca = CharAt(par, index);
+    return ca.Has(ZqAT_CharStyleON) && (ca.Value(ZqAT_CharStyleON) & ZqStyleBit(bit)) != 0;
+  }
+  // A paragraph attribute; -1 when unset or without a paragraph.
+  static int32_t ParValue(TParagraph* par, int32_t code) {
+    int32_t v = 0;
+    return par != nullptr && par->AGet(code, v) ? v : -1;
+  }
 };
 
 }  // namespace formats_test

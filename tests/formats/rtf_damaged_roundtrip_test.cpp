@@ -131,7 +131,67 @@ INSTANTIATE_TEST_SUITE_P(
         // cell end goes to a paragraph after the table.
         DamagedCase{"TextAfterACellEndInAList",
                     "{\\rtf1\\listtable{\\list\\cell\\listlevel\\nesttableprops e}", u"RTF",
-                    "0.6||\n1.7||\n2.0||\n0.0|e|\n"}),
+                    "0.6||\n1.7||\n2.0||\n0.0|e|\n"},
+        // Headers and footers that no page shows are set aside: a second
+        // one of the same kind in a section (pages show the first), a
+        // header nested in another, and one of a section that the body
+        // never starts (a header left open takes in the rest of the file).
+        DamagedCase{"SecondHeaderOfASection",
+                    "{\\rtf1{\\header one\\par}{\\footer f\\par}{\\header two\\par}body\\par}",
+                    u"RTF", "0.0|body|\nblock 1 0 \n0.0|one|\nblock 2 0 \n0.0|f|\n"},
+        DamagedCase{"HeaderInAHeader",
+                    "{\\rtf1{\\header h\\par{\\header n\\par}i\\par}body\\par}", u"RTF",
+                    "0.0|body|\nblock 1 0 \n0.0|h|\n0.0|i|\n"},
+        DamagedCase{"HeaderLeftOpenAfterASectionBreak",
+                    "{\\rtf1{\\header h\\par}a\\par\\sect{\\header x\\par b\\par\\sect c\\par}",
+                    u"RTF", "0.0|a|\nblock 1 0 \n0.0|h|\n"},
+        // A field that began before a table closes before it, on the level
+        // it began on; one that began in a cell before a nested table that
+        // ends the cell closes before that table.
+        DamagedCase{"LinkOpenBeforeATableClosedInACell",
+                    "{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link\\par\\intbl b"
+                    "\\cell c",
+                    u"RTF", "0.0|a<o2>link<o2>|\n0.6||\n1.7||\n2.0|b|\n2.0|c|\n0.0||\n"},
+        DamagedCase{"MergeFieldOpenBeforeATableClosedInACell",
+                    "{\\rtf1 a\\par{\\field{\\*\\fldinst MERGEFIELD n}{\\fldrslt\\intbl b\\cell c",
+                    u"RTF", "0.0|a|\n0.0|<o1><o1>|\n0.6||\n1.7||\n2.0|b|\n2.0|c|\n0.0||\n"},
+        DamagedCase{"LinkOpenInACellBeforeANestedTable",
+                    "{\\rtf1\\trowd\\cellx1000\\intbl a{\\field{\\*\\fldinst HYPERLINK \"x\"}"
+                    "{\\fldrslt link\\par\\itap2 n\\nestcell{\\*\\nesttableprops\\trowd"
+                    "\\cellx500\\nestrow}\\itap1\\cell\\row} b}\\par}",
+                    u"RTF",
+                    "0.6||\n1.7||\n2.0|a<o2>link<o2>|\n3.6||\n4.7||\n5.0|n|\n1.7||\n2.0| b|\n"
+                    "0.0||\n"},
+        // A merge group's marks in a table cell leave plain paragraphs:
+        // groups nest the paragraphs of the text, not those of a cell.
+        DamagedCase{"MergeGroupStartInACell",
+                    "{\\rtf1\\trowd\\cellx1000\\intbl{\\*\\zqmergepar{0;g}}\\zqmergestart G\\par "
+                    "x\\cell\\row}",
+                    u"RTF", "0.6||\n1.7||\n2.0|G|\n3.0|x|\n0.0||\n"},
+        // A section break in a cell waits for the text after the table.
+        DamagedCase{"SectionBreakInACell",
+                    "{\\rtf1\\trowd\\cellx1000\\intbl a\\par\\sect b\\cell\\row c\\par}", u"RTF",
+                    "0.6||\n1.7||\n2.0|a|\n3.0||\n3.0|b|\n1.7||\n2.0|c|\n0.0||\n"},
+        // A form field inside another field's result is a field of its own.
+        DamagedCase{"FormFieldInAFieldsResult",
+                    "{\\rtf1 {\\field{\\*\\fldinst MERGEFIELD n}{\\fldrslt x {\\formfield"
+                    "{\\*\\fldinst{MERGEFIELD t}}{\\fldrslt{Typed}}} y}} z\\par}",
+                    u"RTF", "0.0|<o1>x <o1>Typed<o1> y<o1> z|\n"},
+        DamagedCase{"FormFieldInAFieldsResultHiEdit",
+                    "{\\rtf1 {\\field{\\*\\fldinst MERGEFIELD n}{\\fldrslt x {\\formfield"
+                    "{\\*\\fldinst{MERGEFIELD t}}{\\fldrslt{Typed}}} y}} z\\par}",
+                    u"RTF-hieditfields,-readqvx4fields", "0.0|<o1>x <o1>Typed<o1> y<o1> z|\n"},
+        // One bookmark at a time: an end that closes nothing is dropped
+        // also where it waits for the first paragraph.
+        // A footnote where no footnote block can start (in a table's
+        // definitions) keeps its text in its object; our RTF of it reads
+        // back into a footnote block of its own, with the same text.
+        DamagedCase{"FootnoteInATablesDefinitions",
+                    "{\\rtf1 a{\\*\\nesttableprops Note{\\super\\chftn}{\\*\\footnote\\pard\\plain"
+                    "{\\super\\chftn} The note text.\\par} here}\\par}",
+                    u"RTF", "0.0|aNote<footnote The note text.> here|\n"},
+        DamagedCase{"BookmarkEndBeforeTheFirstParagraph", "{\\rtf1{\\*\\bkmkend orphan}a\\par}",
+                    u"RTF-singlelevelbookmarks", "0.0|a|\n"}),
     [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -53,28 +53,6 @@ protected:
     while (p != nullptr && n-- > 0) p = p->NextPar();
     return p;
   }
-  // The character attributes of one character.
-  TZqCharAttr CharAt(const TParagraph* par, int32_t index) {
-    TZqCharAttr ca;
-    doc.RTFProps()->Attributes()->GetCharAttr(par->CharAttr[static_cast<size_t>(index)] & 0xFFFFFF,
-                                              ca);
-    return ca;
-  }
-  // The value of a character code at a character; -1 when unset.
-  int32_t CharValue(const TParagraph* par, int32_t index, int32_t code) {
-    const TZqCharAttr ca = CharAt(par, index);
-    return ca.Has(code) ? ca.Value(code) : -1;
-  }
-  // Whether a style bit is defined and on at a character.
-  bool StyleOn(const TParagraph* par, int32_t index, TOneWrtStyle bit) {
-    const TZqCharAttr ca = CharAt(par, index);
-    return ca.Has(ZqAT_CharStyleON) && (ca.Value(ZqAT_CharStyleON) & ZqStyleBit(bit)) != 0;
-  }
-  // A paragraph attribute; -1 when unset.
-  static int32_t ParValue(TParagraph* par, int32_t code) {
-    int32_t v = 0;
-    return par->AGet(code, v) ? v : -1;
-  }
   // Every paragraph's text in tree order, joined by "|".
   std::string Joined() {
     std::string out;

@@ -165,6 +165,27 @@ TEST_F(RtfWriterObjects, FieldOpenAtTheEndOfTheBlockIsClosed) {
   EXPECT_NE(rtf.find("{\\fldrslt{}}}\\cell\\row}"), std::string::npos) << rtf;
 }
 
+// A field or link that begins before a table and ends in one of its cells
+// closes before the table: its braces in the cell would end the row's
+// group. The cell's own fields still close in the cell.
+TEST_F(RtfWriterObjects, FieldOpenBeforeATableClosesBeforeIt) {
+  TParagraph* par = Par(u"a ");
+  par->AppendNewObject(zqobjHyperlink, true, false, 0)->SetSource(u"x");
+  par->AppendNewObject(zqobjMergeField, true, false, 0)->SetName(u"F");
+  TParagraph* cell = Table(1, 1)->ChildPar()->ChildPar();
+  cell->Insert(0, u"c", 0);
+  cell->AppendNewObject(zqobjMergeField, true, false, 0)->SetName(u"G");
+  cell->AppendNewObject(zqobjMergeField, true, true, 0)->SetName(u"G");
+  cell->AppendNewObject(zqobjMergeField, true, true, 0)->SetName(u"F");
+  cell->AppendNewObject(zqobjHyperlink, true, true, 0);
+  Par(u"after");
+  const std::string rtf = SaveRtf();
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(rtf), "");
+  const std::string body = BodyOf(rtf);
+  EXPECT_NE(body.find("{\\fldrslt{}}}}}}\\par"), std::string::npos) << body;
+  EXPECT_NE(body.find("{\\fldrslt{}}}\\cell\\row}"), std::string::npos) << body;
+}
+
 TEST_F(RtfWriterObjects, ObjectWithoutEmbeddedDataWritesItsOwnGroup) {
   TParagraph* par = Par(u"pic ");
   TZqTextObj* image = par->AppendNewObject(zqobjImage, 0);

@@ -285,6 +285,67 @@ inline std::vector<int32_t> PpCommands(const std::vector<PpRecord>& records) {
   return commands;
 }
 
+// Whether the outside metafile converter is there: tests that need it
+// fail without it (scripts/install-deps.sh installs it).
+inline bool PpHaveSvgConverter() {
+  return std::system("command -v emf2svg-conv > /dev/null 2>&1") == 0;
+}
+
+// Page 0 of the document painted with the given modes into a metafile
+// file, turned into SVG by the outside converter; the SVG text, empty when
+// the conversion failed.
+inline std::string PpPageAsSvg(HandLaidDoc& doc, const TZqPaintModes& modes,
+                               const std::string& stem) {
+  const RECT frame{0, 0, 7620, 5080};
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const std::filesystem::path emf = dir / (stem + ".emf");
+  const std::filesystem::path svg = dir / (stem + ".svg");
+  HDC dc = CreateEnhMetaFileW(nullptr, Utf8Decode(emf.string()).c_str(), &frame, nullptr);
+  {
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &canvas, modes, 96, 96, -1, -1, {}, nullptr);
+    canvas.SetHandle(nullptr);
+  }
+  DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+  const std::string command = "emf2svg-conv -i '" + emf.string() + "' -o '" + svg.string() + "'";
+  std::string content;
+  if (std::system(command.c_str()) == 0) {
+    if (FILE* f = std::fopen(svg.string().c_str(), "rb")) {
+      char buffer[4096];
+      size_t n = 0;
+      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
+      std::fclose(f);
+    }
+  }
+  std::filesystem::remove(emf);
+  std::filesystem::remove(svg);
+  return content;
+}
+
+// Splits the paragraph's single line before position end; the second line
+// lies below the first, its page line reference with secondFlags added.
+inline void PpSplitLine(HandLaidDoc& doc, TParagraph* par, int32_t end, uint32_t secondFlags = 0) {
+  TZqVirtPage* page = doc.body->PageList().Get(0);
+  TLine& first = par->Lines[0];
+  const int32_t total = first.CharPLen;
+  first.CharPLen = end;
+  TLine second = first;
+  second.CharStart = end;
+  second.CharPLen = total - end;
+  par->Lines.push_back(second);
+  par->CharPos[static_cast<size_t>(end)].xoff = 0;
+  for (int32_t i = 0; i < page->LineCount(); ++i) {
+    TZqVirtPageImageLineRef ref = page->fLineRes[static_cast<size_t>(i)];
+    if (ref.Par != par) continue;
+    ref.LineNr = 1;
+    ref.Y += ref.h;
+    ref.lineflags |= secondFlags;
+    page->AddLine(ref, 0);
+    break;
+  }
+}
+
 // Pixels: differences, ink, and the golden pictures of tests/data/paint
 // (written anew instead of compared with ZQ_UPDATE_PAINT_GOLDENS=1).
 

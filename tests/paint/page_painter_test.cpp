@@ -46,6 +46,8 @@ using page_painter_test::Span;
 using page_painter_test::PpDiffering;
 using page_painter_test::PpExpectGolden;
 using page_painter_test::PpInk;
+using page_painter_test::PpHaveSvgConverter;
+using page_painter_test::PpPageAsSvg;
 
 namespace {
 
@@ -1353,42 +1355,17 @@ TEST(PagePainterRuns, OnePassRightToLeftDocumentsInvertTheSelection) {
 // =============================================================== external
 
 TEST(PagePainterExternal, MetafileRendersInAnOutsideConverter) {
-  if (std::system("command -v emf2svg-conv > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "emf2svg-conv is not installed";
-  }
+  ASSERT_TRUE(PpHaveSvgConverter()) << "emf2svg-conv is needed (scripts/install-deps.sh)";
   HandLaidDoc doc;
   PpMixedPage(doc);
   doc.LayOut();
-  const RECT frame{0, 0, 7620, 5080};
-  const std::filesystem::path dir = std::filesystem::temp_directory_path();
-  const std::filesystem::path emf = dir / "zq_page_painter.emf";
-  const std::filesystem::path svg = dir / "zq_page_painter.svg";
-  HDC dc = CreateEnhMetaFileW(nullptr, Utf8Decode(emf.string()).c_str(), &frame, nullptr);
-  {
-    TCanvas canvas;
-    canvas.SetHandle(dc);
-    doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &canvas, {zqpInPaintForVesk}, 96, 96, -1, -1, {},
-                            nullptr);
-    canvas.SetHandle(nullptr);
-  }
-  DeleteEnhMetaFile(CloseEnhMetaFile(dc));
-  const std::string command = "emf2svg-conv -i '" + emf.string() + "' -o '" + svg.string() + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  ASSERT_TRUE(std::filesystem::exists(svg));
   // The page's words come out as text, in reading order.
-  std::string content;
-  if (FILE* f = std::fopen(svg.string().c_str(), "rb")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
-    std::fclose(f);
-  }
+  const std::string content = PpPageAsSvg(doc, {zqpInPaintForVesk}, "zq_page_painter");
+  ASSERT_FALSE(content.empty());
   size_t at = 0;
   for (const char* word : {"Quarterly", "notes", "Red", "code()", "Justified", "selection"}) {
     const size_t found = content.find(word, at);
     EXPECT_NE(found, std::string::npos) << word;
     if (found != std::string::npos) at = found;
   }
-  std::filesystem::remove(emf);
-  std::filesystem::remove(svg);
 }

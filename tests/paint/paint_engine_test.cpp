@@ -159,9 +159,8 @@ TEST(PaintEngineTest, DeviceContextStateRecordsGoIntoMetafiles) {
   EXPECT_EQ(records[0].rect, state.ClipBox);
   EXPECT_EQ(records[1].rect, state.ClipBox);
 
-  if (std::system("command -v emf2svg-conv > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "emf2svg-conv is not installed";
-  }
+  ASSERT_EQ(std::system("command -v emf2svg-conv > /dev/null 2>&1"), 0)
+      << "emf2svg-conv is needed (scripts/install-deps.sh)";
   const std::string command = "emf2svg-conv -i '" + emf + "' -o '" + svg + "' 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream out(svg);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "tests/pdf/content_support.h"
+#include "tests/pdf/peer_render_support.h"
 #include "tests/pdf/pdf_device_support.h"
 
 using content_support::HaveTool;
@@ -120,14 +121,6 @@ std::string Assemble(TZqCompressStreamMethod compress, TZqEncodeStreamMethod enc
   return out;
 }
 
-#define NEED_TOOL(name)                                                    \
-  do {                                                                     \
-    if (!HaveTool(name)) {                                                 \
-      if (std::getenv("CI") != nullptr) FAIL() << name << " is not installed"; \
-      GTEST_SKIP() << name << " is not installed";                         \
-    }                                                                      \
-  } while (0)
-
 // Share of pixels that are clearly not white.
 double Inked(const TImage& img) {
   if (img.Rgb.empty()) return 0;
@@ -138,11 +131,11 @@ double Inked(const TImage& img) {
 }
 
 TEST(PdfAssembled, PeerToolsReadEveryFilterSetting) {
-  NEED_TOOL("qpdf");
-  NEED_TOOL("pdfinfo");
-  NEED_TOOL("pdftotext");
-  NEED_TOOL("pdftoppm");
-  NEED_TOOL("mutool");
+  ZQ_NEED_PEER_TOOL("qpdf");
+  ZQ_NEED_PEER_TOOL("pdfinfo");
+  ZQ_NEED_PEER_TOOL("pdftotext");
+  ZQ_NEED_PEER_TOOL("pdftoppm");
+  ZQ_NEED_PEER_TOOL("mutool");
   struct Case {
     TZqCompressStreamMethod compress;
     TZqEncodeStreamMethod encode;

@@ -510,6 +510,15 @@ TEST(PdfContentDevice, HookBaseAnswers) {
   EXPECT_FALSE(d.PSIsType3Font(u"Arial"));
   d.EmbeddedType3Fonts.push_back(u"Symbol");
   EXPECT_TRUE(d.PSIsType3Font(u"SYMBOL"));
+  // Type3 font mode draws every face as Type3, unless text goes out as
+  // glyph outlines.
+  d.FFontMode = zqEmbedType3;
+  EXPECT_TRUE(d.PSIsType3Font(u"Arial"));
+  d.FDeviceModes.Include(zqTextAsGlyphs);
+  EXPECT_FALSE(d.PSIsType3Font(u"Arial"));
+  EXPECT_TRUE(d.PSIsType3Font(u"Symbol"));
+  d.FDeviceModes.Exclude(zqTextAsGlyphs);
+  d.FFontMode = zqUseTrueTypeFonts;
   EXPECT_FALSE(d.PSMapType3Chars(u"a", 1, nullptr, nullptr));
   EXPECT_EQ(d.PSWideCharToMultiByte(u"a\u4e00", 2), "a?");
   EXPECT_EQ(d.FTextForNonAsianElements, u"Arial Narrow");

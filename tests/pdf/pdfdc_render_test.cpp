@@ -16,6 +16,7 @@
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/region.h"
 #include "tests/pdf/content_support.h"
+#include "tests/pdf/peer_render_support.h"
 #include "tests/pdf/emf_fixtures.h"
 
 using namespace content_support;
@@ -239,15 +240,6 @@ TEST(PdfContentFixtures, OperatorsAndNesting) {
   }
 }
 
-// The peer tools: a test fails without them in CI and skips elsewhere.
-#define NEED_TOOL(name)                                        \
-  do {                                                         \
-    if (!HaveTool(name)) {                                     \
-      if (std::getenv("CI") != nullptr) FAIL() << name << " is not installed"; \
-      GTEST_SKIP() << name << " is not installed";             \
-    }                                                          \
-  } while (0)
-
 std::filesystem::path TempDir() {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("zq_pdfdc_" + std::to_string(::getpid()));
@@ -255,65 +247,11 @@ std::filesystem::path TempDir() {
   return dir;
 }
 
-// The metafile on the drawing layer's raster context, white first.
-TImage RasterOf(const std::vector<uint8_t>& emf) {
-  TImage img;
-  img.Width = kW;
-  img.Height = kH;
-  const HDC dc = CreateCompatibleDC(nullptr);
-  const HBITMAP bmp = CreateBitmap(kW, kH, 1, 24, nullptr);
-  SelectObject(dc, bmp);
-  PatBlt(dc, 0, 0, kW, kH, WHITENESS);
-  const std::unique_ptr<TEnhMetaFile> mf(
-      SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
-  const RECT target{0, 0, kW, kH};
-  PlayEnhMetaFile(dc, mf.get(), &target);
-  img.Rgb.resize(static_cast<size_t>(kW) * kH * 3);
-  for (int y = 0; y < kH; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(bmp->Bits() + y * bmp->Stride());
-    for (int x = 0; x < kW; ++x) {
-      const uint32_t p = row[x];
-      uint8_t* o = &img.Rgb[(static_cast<size_t>(y) * kW + x) * 3];
-      o[0] = (p >> 16) & 0xFF;
-      o[1] = (p >> 8) & 0xFF;
-      o[2] = p & 0xFF;
-    }
-  }
-  DeleteDC(dc);
-  DeleteObject(bmp);
-  return img;
-}
-
-// Share of pixels whose colours differ by more than the tolerance, after
-// allowing each pixel to match any neighbour within one pixel (edges and
-// anti-aliasing differ between renderers).
-double Mismatch(const TImage& a, const TImage& b) {
-  if (a.Width != b.Width || a.Height != b.Height || a.Rgb.empty()) return 1;
-  int bad = 0;
-  for (int y = 0; y < a.Height; ++y) {
-    for (int x = 0; x < a.Width; ++x) {
-      const uint8_t* p = &a.Rgb[(static_cast<size_t>(y) * a.Width + x) * 3];
-      bool ok = false;
-      for (int dy = -2; dy <= 2 && !ok; ++dy) {
-        for (int dx = -2; dx <= 2 && !ok; ++dx) {
-          const int xx = x + dx, yy = y + dy;
-          if (xx < 0 || yy < 0 || xx >= b.Width || yy >= b.Height) continue;
-          const uint8_t* q = &b.Rgb[(static_cast<size_t>(yy) * b.Width + xx) * 3];
-          ok = std::abs(p[0] - q[0]) <= 60 && std::abs(p[1] - q[1]) <= 60 &&
-               std::abs(p[2] - q[2]) <= 60;
-        }
-      }
-      bad += !ok;
-    }
-  }
-  return static_cast<double>(bad) / (a.Width * a.Height);
-}
-
 TEST(PdfContentFixtures, PeerToolsReadAndRenderThePage) {
-  NEED_TOOL("qpdf");
-  NEED_TOOL("pdfinfo");
-  NEED_TOOL("pdftoppm");
-  NEED_TOOL("mutool");
+  ZQ_NEED_PEER_TOOL("qpdf");
+  ZQ_NEED_PEER_TOOL("pdfinfo");
+  ZQ_NEED_PEER_TOOL("pdftoppm");
+  ZQ_NEED_PEER_TOOL("mutool");
   const std::filesystem::path dir = TempDir();
   for (const TFixture& f : kFixtures) {
     // Patterns need the PDF device's resources; the raster player draws no
@@ -328,15 +266,15 @@ TEST(PdfContentFixtures, PeerToolsReadAndRenderThePage) {
     EXPECT_EQ(RunTool("pdfinfo '" + file + "'", &out), 0) << out;
     EXPECT_NE(out.find("600 x 450 pts"), std::string::npos) << out;
 
-    const TImage raster = RasterOf(emf);
+    const TImage raster = peer_render_support::RasterOf(emf, kW, kH, kW, kH);
     const std::string base = (dir / f.name).string();
     ASSERT_EQ(RunTool("pdftoppm -r 96 -singlefile '" + file + "' '" + base + "'", &out), 0) << out;
     const TImage poppler = ReadPpm(base + ".ppm");
-    EXPECT_LT(Mismatch(raster, poppler), 0.01) << f.name << " (pdftoppm)";
+    EXPECT_LT(peer_render_support::Mismatch(raster, poppler), 0.01) << f.name << " (pdftoppm)";
     ASSERT_EQ(RunTool("mutool draw -q -r 96 -o '" + base + "-mu.ppm' '" + file + "' 1", &out), 0)
         << out;
     const TImage mupdf = ReadPpm(base + "-mu.ppm");
-    EXPECT_LT(Mismatch(raster, mupdf), 0.01) << f.name << " (mutool)";
+    EXPECT_LT(peer_render_support::Mismatch(raster, mupdf), 0.01) << f.name << " (mutool)";
   }
   std::error_code ec;
   if (!HasFailure()) std::filesystem::remove_all(dir, ec);

@@ -156,6 +156,7 @@ TZqRTFDataBlock* TZqRTFReader::Parse(TStream& Stream) {
   FWrittenByGenerator.clear();
   FCurrentString.clear();
   FNewSections.clear();
+  FReadTextBlocks.clear();
   ResetTables();
   std::fill(ColorMapTable.begin(), ColorMapTable.end(), 0);
   ResetDocumentState();
@@ -228,6 +229,7 @@ void TZqRTFReader::FinishParse() {
     delete gone->UnlinkParagraph();
   }
   FinishTables();
+  SetAsideUnshownTextBlocks();
   if (FOptParAsNewLine && FCurrentParagraph != nullptr && FCurrentParagraph->CharCount > 0 &&
       FCurrentParagraph->CharItem[static_cast<size_t>(FCurrentParagraph->CharCount - 1)] == 10 &&
       !FCurrentParagraph->IsCharObject(FCurrentParagraph->CharCount - 1)) {

@@ -371,6 +371,8 @@ protected:
   // text outside was comes back then (LeaveTextBlock).
   void EnterBlock(TZqRTFDataBlock* block);
   void LeaveTextBlock(TZqRTFReaderStack* ending);
+  // Sets aside the headers and footers read that no page shows.
+  void SetAsideUnshownTextBlocks();
   // Fields, bookmarks and footnotes (ZqRTFReaderFields.cpp).
   TZqRTFFieldCollector* NearestCollector() const;
   void StartField(int32_t Value);
@@ -493,6 +495,8 @@ protected:
   // Sections this parse writes into (the current one and those it makes),
   // laid out again at its end.
   std::vector<TZqRTFSectionProps*> FNewSections;
+  // The header and footer blocks this parse made, in the order read.
+  std::vector<TZqRTFDataBlock*> FReadTextBlocks;
 
   // ------------------------------------------------------------ tables
   // Rows, cells and nesting levels (ZqRTFReaderTables.cpp).

@@ -215,8 +215,12 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
     case 9:
       if (CollectsPlainText(current) && current != rdsFieldStringBuilder) return current;
       if (current == rdsFieldStringBuilder && Value != 2) return current;
-      if (Value == 2 && (FStack->InField || NearestCollector() != nullptr)) {
-        if (TZqRTFFieldCollector* c = NearestCollector()) c->FieldType = 2;
+      // \formfield in a field's instruction or group makes it a form
+      // field; one in a field's result starts a form field of its own.
+      if (TZqRTFFieldCollector* c = NearestCollector();
+          Value == 2 && (FStack->InField || c != nullptr) &&
+          !(c != nullptr && c->ResultStarted && current != rdsField)) {
+        if (c != nullptr) c->FieldType = 2;
         return current;
       }
       StartField(Value);

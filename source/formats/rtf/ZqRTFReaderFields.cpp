@@ -557,16 +557,39 @@ TZqTextObj* TZqRTFReader::AppendFieldClose(const TZqRTFFieldCollector* c, TZqTex
   // A field does not reach out of the table cell it began in (a cell is
   // a group of its own when written): when the text has left that cell,
   // the field closes at the end of the cell's last paragraph.
-  TParagraph* cell = c->OpenedIn;
-  while (cell != nullptr && (cell->ParentPar() == nullptr ||
-                             cell->ParentPar()->ParagraphType() != zqIsTableRow)) {
-    cell = cell->ParentPar();
-  }
-  if (cell != nullptr && cur != nullptr) {
-    bool inside = false;
-    for (TParagraph* p = cur; p != nullptr && !inside; p = p->ParentPar()) inside = p == cell;
-    TParagraph* last = cell->HasChildren() ? cell->LastChild() : cell;
-    if (!inside && last->ParagraphType() == zqIsSTDPar && !last->HasChildren()) target = last;
+  auto cellOf = [](TParagraph* p) {
+    while (p != nullptr &&
+           (p->ParentPar() == nullptr || p->ParentPar()->ParagraphType() != zqIsTableRow)) {
+      p = p->ParentPar();
+    }
+    return p;
+  };
+  TParagraph* const cell = cellOf(c->OpenedIn);
+  bool inside = cell == nullptr;
+  for (TParagraph* p = cur; p != nullptr && !inside; p = p->ParentPar()) inside = p == cell;
+  auto lastPlainFrom = [](TParagraph* p) {
+    while (p != nullptr && (p->ParagraphType() != zqIsSTDPar || p->HasChildren())) {
+      p = p->PrevPar();
+    }
+    return p;
+  };
+  if (cell != nullptr && cur != nullptr && !inside) {
+    // A nested table that ends the cell is passed over, back to the
+    // cell's own text when no paragraph comes before it.
+    TParagraph* last = cell->HasChildren() ? lastPlainFrom(cell->LastChild()) : nullptr;
+    if (last == nullptr && cell->ParagraphType() == zqIsSTDPar) last = cell;
+    if (last != nullptr) target = last;
+  } else if (c->OpenedIn != nullptr && cur != nullptr && cellOf(cur) != cell) {
+    // The other way round: a field that began before a table does not
+    // reach into it either; it closes at the end of the last paragraph
+    // before the table, on the level it began on.
+    TParagraph* table = cur;
+    while (table != nullptr && table->ParentPar() != c->OpenedIn->ParentPar()) {
+      table = table->ParentPar();
+    }
+    if (TParagraph* last = lastPlainFrom(table != nullptr ? table->PrevPar() : nullptr)) {
+      target = last;
+    }
   }
   if (target == cur) return AppendPairHalf(type, name, true, source, c->Tag);
   FCurrentParagraph = target;
@@ -623,6 +646,9 @@ void TZqRTFReader::EndBookmark(bool start) {
       FBookmarkList.emplace_back(name, tag);
     } else {
       tag = listedTag(true);
+      // One bookmark at a time: an end that closes nothing open is
+      // dropped, as it is in the text.
+      if (tag == 0 && FOptSingleLevelBookmarks) return;
     }
     FDelayedTxtObj.push_back({start, name, tag});
     return;

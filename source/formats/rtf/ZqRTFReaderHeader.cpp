@@ -821,8 +821,41 @@ bool TZqRTFReader::EnterTextBlock(bool footer, int32_t range) {
     return false;
   }
   block->SetUsedForSectionID(FSectionID);
+  if (blockKind != zqIsDeleted) FReadTextBlocks.push_back(block);
   EnterBlock(block);
   return true;
+}
+
+// A damaged file can hold headers and footers that no page shows: one of
+// a section that the body never starts (a header left open takes the rest
+// of the file, its next \sect included), or one that follows another of
+// the same kind, pages, section and name (pages show the first). Both are
+// read, but into blocks set aside, so that what the document shows is
+// what it holds, and what a save writes.
+void TZqRTFReader::SetAsideUnshownTextBlocks() {
+  if (FReadTextBlocks.empty() || FRTFDataCollection == nullptr) return;
+  std::vector<int32_t> sections;
+  // The text read (the document's body once the load is done).
+  if (TZqRTFDataBlock* body = FRTFData) {
+    const TParagraph* first = body->_FFirstPar();
+    if (first == nullptr || !first->prop.Contains(paprNewSection)) sections.push_back(0);
+    for (const TParagraph* p = first; p != nullptr; p = p->Next()) {
+      if (p->prop.Contains(paprNewSection)) sections.push_back(p->SectionID);
+    }
+  } else {
+    sections.push_back(0);
+  }
+  for (TZqRTFDataBlock* block : FReadTextBlocks) {
+    const bool shown =
+        std::find(sections.begin(), sections.end(), block->UsedForSectionID()) !=
+            sections.end() &&
+        FRTFDataCollection->Find(block->Kind(), block->Range(), block->UsedForSectionID(),
+                                 block->Name()) == block;
+    if (shown) continue;
+    block->SetKind(zqIsDeleted);
+    block->SetRange(zqraIgnored);
+  }
+  FReadTextBlocks.clear();
 }
 
 void TZqRTFReader::EnterBlock(TZqRTFDataBlock* block) {

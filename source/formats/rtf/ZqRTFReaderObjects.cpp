@@ -5,11 +5,11 @@
 // being read: RTF from the clipboard or another program must not make this
 // program read arbitrary files.
 #include <algorithm>
-#include <filesystem>
 
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
+#include "source/formats/common/ZqSafeNames.h"
 #include "source/formats/rtf/ZqRTFReader.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
@@ -49,23 +49,6 @@ int32_t SwitchNumber(const UnicodeString& rest, const char16_t* name, bool& foun
     return static_cast<int32_t>(value);
   }
   return 0;
-}
-
-// Whether a picture name may be loaded for a file read from LoadPath: only
-// a plain relative name below that folder, never an absolute path, a
-// drive, a network share or an address.
-bool IsSafeRelativeName(const UnicodeString& name) {
-  if (name.empty()) return false;
-  if (name.front() == u'/' || name.front() == u'\\') return false;
-  if (name.find(u':') != UnicodeString::npos) return false;  // drives and addresses
-  UnicodeString unified = name;
-  std::replace(unified.begin(), unified.end(), u'\\', u'/');
-  const std::filesystem::path path(Utf8Encode(unified));
-  if (path.is_absolute() || path.has_root_name()) return false;
-  for (const auto& part : path) {
-    if (part == "..") return false;
-  }
-  return true;
 }
 
 }  // namespace

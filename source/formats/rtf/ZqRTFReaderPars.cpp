@@ -114,7 +114,10 @@ void TZqRTFReader::PrepareParagraph() {
     TakeGroupState(par, false);
   }
   TParagraph* par = FCurrentParagraph;
-  if (FNewSectionPending) {
+  // A section does not start inside a table cell (its group would split
+  // the row when written): it waits for the next row or the text after
+  // the table.
+  if (FNewSectionPending && par->ParentPar() == nullptr) {
     FNewSectionPending = false;
     AssignSectionToParagraph(par);
     ApplySectionBreak(par);
@@ -224,15 +227,24 @@ void TZqRTFReader::EndParagraph(bool pageBreak) {
   TParagraph* par = FCurrentParagraph;
   if (par == nullptr) return;
   if (FParPicPending) LoadParagraphPicture(par);
+  int32_t bandType = 0;
+  if (FMergeBand == 3 || FMergeBand == 4) {
+    const size_t semicolon = FMergeParText.find(u';');
+    if (semicolon != UnicodeString::npos) {
+      bandType = StrToIntDef(Trim(FMergeParText.substr(0, semicolon)), -1);
+    }
+    // Groups nest the paragraphs of the text itself, never those of a
+    // table cell: a group's start or end read in a cell (a damaged file)
+    // leaves a plain paragraph.
+    if (par->ParentPar() != nullptr && (FMergeBand == 4 || bandType == 0)) {
+      FMergeBand = 0;
+      FMergeParText.clear();
+    }
+  }
   if (FMergeBand == 3 || FMergeBand == 4) {
     par->prop.Include(FMergeBand == 3 ? paprIsMergeCommandStart : paprIsMergeCommandEnd);
     par->ASetStringProp(ZqAT_BANDPAR_STR, FMergeParText);
-    int32_t type = 0;
-    const size_t semicolon = FMergeParText.find(u';');
-    if (semicolon != UnicodeString::npos) {
-      type = StrToIntDef(Trim(FMergeParText.substr(0, semicolon)), -1);
-    }
-    switch (type) {
+    switch (bandType) {
       case 0:
         par->SetParagraphType(zqIsReportGroup);
         FHasReportGroups = true;

@@ -203,6 +203,8 @@ protected:
   void WritePard();
   void CloseNumberBracket();
   void CloseOpenFields(int32_t fieldsLeft = 0, int32_t linksLeft = 0);
+  // How many fields and links open before the table its paragraphs close.
+  static void CountClosedIn(TParagraph* table, int32_t& fields, int32_t& links);
   void WriteSectionBreak(TParagraph* par, bool NewPage);
   bool IsSectionBreak(TParagraph* par) const;
   bool WriteParProps(TZqTextStyle* style, bool compare, bool inherited, bool cell,

@@ -194,7 +194,9 @@ void TZqRTFWriter::WriteFieldStart(TZqTextObj* txtobj) {
 }
 
 void TZqRTFWriter::WriteFieldEnd(TZqTextObj*, TParagraph* par, int32_t posinpar) {
-  if (FFieldOpen > 0) {
+  // In a cell, only the fields the cell opened close: one from outside
+  // closed before the table.
+  if (FFieldOpen > (FCellFieldMarks.empty() ? 0 : FCellFieldMarks.back().first)) {
     W("}}}");
     --FFieldOpen;
   }
@@ -236,7 +238,7 @@ void TZqRTFWriter::WriteHyperlinkStart(TZqTextObj* txtobj) {
 }
 
 void TZqRTFWriter::WriteHyperlinkEnd(TParagraph* par) {
-  if (FHyperOpen <= 0) return;
+  if (FHyperOpen <= (FCellFieldMarks.empty() ? 0 : FCellFieldMarks.back().second)) return;
   W("}}}");
   --FHyperOpen;
   PopState();

@@ -1,5 +1,6 @@
 // The RTF writer: section breaks, header and footer groups, report bands
 // and paragraph properties, written as differences to the values in effect.
+#include <algorithm>
 #include <string>
 
 #include "platform/rtl/strutils.h"
@@ -16,6 +17,7 @@
 #include "source/model/ZqRTFReportHooks.h"
 #include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextStyle.h"
 
 namespace {
@@ -825,8 +827,50 @@ bool TZqRTFWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType, bool Nee
   // Fields still open close before the block's last paragraph end: a
   // \par inside their result would read as one more paragraph.
   if (par->Next() == nullptr) CloseOpenFields();
+  // Nor does one end inside a table that follows (a reader would not end
+  // it there, and its braces would end the row's group): the fields the
+  // table would close close here. One that spans the whole table stays.
+  if (TParagraph* next = par->NextPar(); next != nullptr && next->ParagraphType() == zqIsTable &&
+                                         (FFieldOpen > 0 || FHyperOpen > 0)) {
+    int32_t fields = 0, links = 0;
+    CountClosedIn(next, fields, links);
+    const int32_t fieldFloor = FCellFieldMarks.empty() ? 0 : FCellFieldMarks.back().first;
+    const int32_t linkFloor = FCellFieldMarks.empty() ? 0 : FCellFieldMarks.back().second;
+    CloseOpenFields(std::max(FFieldOpen - fields, fieldFloor),
+                    std::max(FHyperOpen - links, linkFloor));
+  }
   W("\\par");
   return W("\r\n");
+}
+
+void TZqRTFWriter::CountClosedIn(TParagraph* table, int32_t& fields, int32_t& links) {
+  fields = links = 0;
+  int32_t fieldsOpened = 0, linksOpened = 0;
+  auto inside = [table](const TParagraph* p) {
+    for (const TParagraph* q = p->ParentPar(); q != nullptr; q = q->ParentPar()) {
+      if (q == table) return true;
+    }
+    return false;
+  };
+  for (TParagraph* p = table->ChildPar(); p != nullptr && inside(p); p = p->Next()) {
+    for (int32_t i = 0; i < p->CharCount; ++i) {
+      if (!p->IsCharObject(i)) continue;
+      const TZqTextObj* obj = p->GetObjectRef(i);
+      if (obj == nullptr) continue;
+      const bool field = obj->ObjType() == zqobjMergeField;
+      if (!field && obj->ObjType() != zqobjHyperlink) continue;
+      int32_t& opened = field ? fieldsOpened : linksOpened;
+      if (obj->Mode().Contains(zqobjIsOpening)) {
+        ++opened;
+      } else if (obj->Mode().Contains(zqobjIsClosing)) {
+        if (opened > 0) {
+          --opened;
+        } else {
+          ++(field ? fields : links);
+        }
+      }
+    }
+  }
 }
 
 void TZqRTFWriter::CloseOpenFields(int32_t fieldsLeft, int32_t linksLeft) {

@@ -1,0 +1,461 @@
+// The document catalog, the metadata packet, the information dictionary and
+// the roots of outline and structure tree.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "pdf/ZqPDFDev.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/utf.h"
+
+namespace {
+
+constexpr const char* kCRLF = "\r\n";
+
+TZqPDFDevice& OwnerOf(const TZqCustomPDFType& Obj) {
+  if (Obj.Owner == nullptr) throw EZqPDFError("Object has no owner");
+  return *Obj.Owner;
+}
+
+std::u16string W(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+std::string Trimmed(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && static_cast<uint8_t>(s[a]) <= ' ') ++a;
+  while (b > a && static_cast<uint8_t>(s[b - 1]) <= ' ') --b;
+  return std::string(s.substr(a, b - a));
+}
+
+std::string XMPDate(TDateTime d) {
+  int32_t y = 0, mo = 0, day = 0, h = 0, mi = 0, s = 0, ms = 0;
+  DecodeDate(d, y, mo, day);
+  DecodeTime(d, h, mi, s, ms);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.4d-%.2d-%.2dT%.2d:%.2d:%.2dZ", y, mo, day, h, mi, s);
+  return buf;
+}
+
+constexpr const char* kNsXmp = "http://ns.adobe.com/xap/1.0/";
+constexpr const char* kNsDc = "http://purl.org/dc/elements/1.1/";
+constexpr const char* kNsPdfx = "http://ns.adobe.com/pdfx/1.3/";
+constexpr const char* kNsMM = "http://ns.adobe.com/xap/1.0/mm/";
+constexpr const char* kNsRights = "http://ns.adobe.com/xap/1.0/rights/";
+constexpr const char* kNsPdf = "http://ns.adobe.com/pdf/1.3/";
+constexpr const char* kNsPdfaId = "http://www.aiim.org/pdfa/ns/id/";
+
+// The two schema descriptions every PDF/A extension block carries.
+constexpr const char* kExtensionHead =
+    "<rdf:Description rdf:about=\"\""
+    " xmlns:pdfaExtension=\"http://www.aiim.org/pdfa/ns/extension/\""
+    " xmlns:pdfaField=\"http://www.aiim.org/pdfa/ns/field#\""
+    " xmlns:pdfaType=\"http://www.aiim.org/pdfa/ns/type#\""
+    " xmlns:pdfaSchema=\"http://www.aiim.org/pdfa/ns/schema#\""
+    " xmlns:pdfaProperty=\"http://www.aiim.org/pdfa/ns/property#\">\n"
+    "<pdfaExtension:schemas>\n<rdf:Bag>\n";
+constexpr const char* kExtensionSchemas =
+    "<rdf:li rdf:parseType=\"Resource\">\n"
+    "<pdfaSchema:namespaceURI>http://ns.adobe.com/xap/1.0/mm/</pdfaSchema:namespaceURI>\n"
+    "<pdfaSchema:prefix>xmpMM</pdfaSchema:prefix>\n"
+    "<pdfaSchema:schema>XMP Media Management Schema</pdfaSchema:schema>\n"
+    "<pdfaSchema:property>\n<rdf:Seq>\n"
+    "<rdf:li rdf:parseType=\"Resource\">\n"
+    "<pdfaProperty:category>internal</pdfaProperty:category>\n"
+    "<pdfaProperty:description>UUID based identifier for specific incarnation of a "
+    "document</pdfaProperty:description>\n"
+    "<pdfaProperty:name>InstanceID</pdfaProperty:name>\n"
+    "<pdfaProperty:valueType>URI</pdfaProperty:valueType>\n"
+    "</rdf:li>\n</rdf:Seq>\n</pdfaSchema:property>\n"
+    "<pdfaSchema:valueType>\n<rdf:Seq/>\n</pdfaSchema:valueType>\n"
+    "</rdf:li>\n"
+    "<rdf:li rdf:parseType=\"Resource\">\n"
+    "<pdfaSchema:namespaceURI>http://www.aiim.org/pdfa/ns/id/</pdfaSchema:namespaceURI>\n"
+    "<pdfaSchema:prefix>pdfaid</pdfaSchema:prefix>\n"
+    "<pdfaSchema:schema>PDF/A ID Schema</pdfaSchema:schema>\n"
+    "<pdfaSchema:property>\n<rdf:Seq>\n"
+    "<rdf:li rdf:parseType=\"Resource\">\n"
+    "<pdfaProperty:category>internal</pdfaProperty:category>\n"
+    "<pdfaProperty:description>Part of PDF/A standard</pdfaProperty:description>\n"
+    "<pdfaProperty:name>part</pdfaProperty:name>\n"
+    "<pdfaProperty:valueType>Integer</pdfaProperty:valueType>\n"
+    "</rdf:li>\n"
+    "<rdf:li rdf:parseType=\"Resource\">\n"
+    "<pdfaProperty:category>internal</pdfaProperty:category>\n"
+    "<pdfaProperty:description>Amendment of PDF/A standard</pdfaProperty:description>\n"
+    "<pdfaProperty:name>amd</pdfaProperty:name>\n"
+    "<pdfaProperty:valueType>Text</pdfaProperty:valueType>\n"
+    "</rdf:li>\n"
+    "<rdf:li rdf:parseType=\"Resource\">\n"
+    "<pdfaProperty:category>internal</pdfaProperty:category>\n"
+    "<pdfaProperty:description>Conformance level of PDF/A standard</pdfaProperty:description>\n"
+    "<pdfaProperty:name>conformance</pdfaProperty:name>\n"
+    "<pdfaProperty:valueType>Text</pdfaProperty:valueType>\n"
+    "</rdf:li>\n</rdf:Seq>\n</pdfaSchema:property>\n"
+    "<pdfaSchema:valueType>\n<rdf:Seq/>\n</pdfaSchema:valueType>\n"
+    "</rdf:li>\n"
+    "</rdf:Bag>\n</pdfaExtension:schemas>\n</rdf:Description>\n";
+
+}  // namespace
+
+// ---- The information block ----
+
+std::string TZqDeviceInfoBlock::GetStr(const std::string& instr) const {
+  return IsUTF8 ? UTF8ToPDFUnicode(instr) : instr;
+}
+
+UnicodeString TZqDeviceInfoBlock::GetWStr(const std::string& instr) const {
+  return IsUTF8 ? Utf8Decode(instr) : CodePageToUnicode(GetACP(), instr);
+}
+
+std::string TZqDeviceInfoBlock::OtherInfo(std::string_view Name, bool* Found) const {
+  for (const std::string& line : OtherInfoTexts) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    if (SameText(std::string_view(Trimmed(std::string_view(line).substr(0, eq))), Name)) {
+      if (Found != nullptr) *Found = true;
+      return line.substr(eq + 1);
+    }
+  }
+  if (Found != nullptr) *Found = false;
+  return {};
+}
+
+// ---- The information dictionary ----
+
+std::string TZqPDFInfo::AsString() {
+  TZqPDFDevice& dev = OwnerOf(*this);
+  TZqDeviceInfoBlock& info = dev.FInfo;
+  std::string date = PDFDateStr(dev.FStartDate) + "Z";
+  info.Date = date;
+  info.ModDate = date;
+  info.Creator = kZqPDFProducer;
+  info.WrittenCreator = info.Producer;
+  info.WrittenProducer = kZqPDFProducer;
+  info.WrittenTitle = info.Title;
+  const auto text = [&](const char* key, const std::string& value) {
+    return "/" + std::string(key) + "(" + EncryptClean(info.GetWStr(value), false, true) + ")";
+  };
+  std::string s = text("Creator", info.WrittenCreator) + "\n" + text("Author", info.Author) +
+                  "\n" + text("Title", info.Title) + "\n" + text("Subject", info.Subject) + "\n" +
+                  text("Keywords", info.Keywords) + "\n/CreationDate(" + date + ")\n/ModDate(" +
+                  date + ")\n" + text("Producer", info.WrittenProducer);
+  for (const std::string& line : info.OtherInfoTexts) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = Trimmed(std::string_view(line).substr(0, eq));
+    if (key.empty() || SameText(std::string_view(key), std::string_view("creator")) ||
+        SameText(std::string_view(key), std::string_view("producer")) || key == "_Lang")
+      continue;
+    for (char& c : key) {
+      if (static_cast<uint8_t>(c) <= 32) c = '_';
+    }
+    s += "\n/" + EscapeName(key) + "(" +
+         EncryptClean(info.GetWStr(line.substr(eq + 1)), false, true) + ")";
+  }
+  return s;
+}
+
+// ---- The metadata packet ----
+
+TZqXMPString::TZqXMPString(TZqPDFDevice* AOwner) : TZqPDFStream(AOwner, kZqStreamContents) {
+  FContents = u"<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+              u"<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"3.1-701\">\n"
+              u"<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n";
+}
+
+void TZqXMPString::CheckOpen() const {
+  if (FClosed) throw EZqPDFError("XMP is closed!");
+}
+
+void TZqXMPString::Add(const std::string& Name, std::u16string_view Value, TZqXMPMode Mode) {
+  CheckOpen();
+  const auto escaped = [](std::u16string_view v) {
+    std::u16string out;
+    for (char16_t c : v) {
+      if (c == u'<') {
+        out += u"&lt;";
+      } else if (c == u'>') {
+        out += u"&gt;";
+      } else if (c == u'&') {
+        out += u"&amp;";
+      } else if (c >= 128) {
+        out += W("&#" + std::to_string(static_cast<unsigned>(c)) + ";");
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  };
+  const std::u16string tag = W(FOpenPrefix + ":" + Name);
+  std::u16string& o = FContents;
+  switch (Mode) {
+    case zqxmpStd:
+      if (Value.empty())
+        o += u"<" + tag + u"/>\n";
+      else
+        o += u"<" + tag + u">" + escaped(Value) + u"</" + tag + u">\n";
+      break;
+    case zqxmpSeq:
+      o += u"<" + tag + u"><rdf:Seq><rdf:li>" + escaped(Value) + u"</rdf:li></rdf:Seq></" + tag +
+           u">\n";
+      break;
+    case zqxmpAlt:
+      o += u"<" + tag + u"><rdf:Alt><rdf:li xml:lang=\"x-default\">" + escaped(Value) +
+           u"</rdf:li></rdf:Alt></" + tag + u">\n";
+      break;
+    case zqxmpBag: {
+      o += u"<" + tag + u"><rdf:Bag>";
+      size_t start = 0;
+      for (;;) {
+        const size_t comma = Value.find(u',', start);
+        const std::u16string_view part =
+            Value.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos
+                                                                   : comma - start);
+        o += u"<rdf:li>" + escaped(part) + u"</rdf:li>";
+        if (comma == std::u16string_view::npos) break;
+        start = comma + 1;
+      }
+      o += u"</rdf:Bag></" + tag + u">\n";
+      break;
+    }
+  }
+  FHasData = true;
+}
+
+void TZqXMPString::AddDate(const std::string& Name, TDateTime Date) {
+  Add(Name, W(XMPDate(Date)), zqxmpStd);
+}
+
+void TZqXMPString::AddPlain(std::string_view Text) {
+  CheckOpen();
+  FContents += CodePageToUnicode(FIsUTF8 ? 65001 : GetACP(), Text);
+}
+
+void TZqXMPString::AddString(const std::string& Name, const std::string& Text, TZqXMPMode Mode) {
+  Add(Name, FIsUTF8 ? Utf8Decode(Text) : CodePageToUnicode(GetACP(), Text), Mode);
+}
+
+void TZqXMPString::AddAnsi(const std::string& Name, const std::string& Text, TZqXMPMode Mode) {
+  AddString(Name, Text, Mode);
+}
+
+void TZqXMPString::CloseLast() {
+  if (FOpenElement.empty()) return;
+  FContents += W("</" + FOpenElement + ">\n");
+  FOpenElement.clear();
+  FOpenPrefix.clear();
+}
+
+void TZqXMPString::StartNameSpace(const std::string& ElementName, const std::string& Prefix,
+                                  const std::string& URI) {
+  if (FClosed) throw EZqPDFError("XMP is closed");
+  if (ElementName == FOpenElement && Prefix == FOpenPrefix) return;
+  CloseLast();
+  FContents +=
+      W("<" + ElementName + " rdf:about=\"\" xmlns:" + Prefix + "=\"" + URI + "\">\n");
+  FOpenElement = ElementName;
+  FOpenPrefix = Prefix;
+}
+
+std::string TZqXMPString::Packet() const { return Utf8Encode(FContents); }
+
+void TZqXMPString::WriteEnd() {
+  if (!FClosed) {
+    CloseLast();
+    FContents += u"</rdf:RDF>\n</x:xmpmeta>\n";
+    if (Owner != nullptr && Owner->FPDFAMode != zqdfaOff) FContents += std::u16string(512, u' ');
+    FContents += u"<?xpacket end=\"w\"?>";
+    FClosed = true;
+  }
+  SetData(Utf8Encode(FContents));
+  FNoFilter = true;
+  AnyStreamParams = "/Type/Metadata/Subtype/XML";
+  TZqPDFStream::WriteEnd();
+}
+
+// ---- The structure tree root ----
+
+int32_t TZqPDFStructTreeRoot::AddTagNums(TZqCustomPDFType*,
+                                         const std::vector<TZqCustomPDFType*>& TagList) {
+  // Elements come with the tagging commands; a page without tags has no
+  // entry in the parent tree.
+  if (TagList.empty()) return -1;
+  return static_cast<int32_t>(FKids.size());
+}
+
+// ---- The catalog ----
+
+TZqPDFCatalog::TZqPDFCatalog(TZqPDFDevice* AOwner)
+    : TZqCustomPDFType(AOwner),
+      FPages(std::make_unique<TZqPDFPages>(AOwner)),
+      FOutline(std::make_unique<TZqPDFOutline>(AOwner)),
+      FPDFNames(std::make_unique<TZqPDFNames>(AOwner)),
+      FPDFNamedDest(std::make_unique<TZqPDFNamedDest>(AOwner)),
+      FStructTreeRoot(std::make_unique<TZqPDFStructTreeRoot>(AOwner)),
+      FXMPInfo(std::make_unique<TZqXMPString>(AOwner)) {}
+
+TZqPDFCatalog::~TZqPDFCatalog() = default;
+
+void TZqPDFCatalog::AddPage(TZqPDFPage* Page) { FPages->AddPage(Page); }
+
+TZqPDFPage* TZqPDFCatalog::GetPage(int32_t Index) const {
+  if (Index < 0 || Index >= FPages->Count()) return nullptr;
+  return FPages->FList[static_cast<size_t>(Index)];
+}
+
+void TZqPDFCatalog::BuildXMPMetadata() {
+  TZqPDFDevice& dev = OwnerOf(*this);
+  TZqDeviceInfoBlock& info = dev.FInfo;
+  TZqXMPString& x = *FXMPInfo;
+  x.FIsUTF8 = info.IsUTF8;
+
+  x.StartNameSpace("rdf:Description", "xmp", kNsXmp);
+  x.AddString("CreatorTool", info.WrittenCreator, zqxmpStd);
+  if (info.Date.empty()) {
+    x.AddDate("CreateDate", dev.FStartDate);
+  } else if (info.Date[0] == 'D' && info.Date.size() >= 16) {
+    const std::string& d = info.Date;
+    x.Add("CreateDate",
+          W(d.substr(2, 4) + "-" + d.substr(6, 2) + "-" + d.substr(8, 2) + "T" + d.substr(10, 2) +
+            ":" + d.substr(12, 2) + ":" + d.substr(14, 2) + "Z"),
+          zqxmpStd);
+  } else {
+    x.AddString("CreateDate", info.Date, zqxmpStd);
+  }
+  x.AddDate("ModifyDate", dev.FStartDate);
+  x.AddDate("MetadataDate", dev.FStartDate);
+
+  if (!dev.FXMPInfoExtension.empty()) {
+    x.CloseLast();
+    x.AddPlain(dev.FXMPInfoExtension);
+  }
+
+  x.StartNameSpace("rdf:Description", "dc", kNsDc);
+  x.Add("format", u"application/pdf", zqxmpStd);
+  x.AddString("title", info.Title, zqxmpAlt);
+  x.AddString("description", info.Subject, zqxmpAlt);
+  x.AddString("subject", info.Keywords, zqxmpBag);
+  x.AddString("creator", info.Author, zqxmpSeq);
+  if (!info.CopyrightNotice.empty()) x.AddString("rights", info.CopyrightNotice, zqxmpAlt);
+
+  if (!info.OtherInfoTexts.empty()) {
+    bool found = false;
+    const std::string rights = info.OtherInfo("rights", &found);
+    if (found) x.AddString("rights", rights, zqxmpAlt);
+    for (const std::string& line : info.OtherInfoTexts) {
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      std::string name = Trimmed(std::string_view(line).substr(0, eq));
+      if (name.empty()) continue;
+      for (char& c : name) {
+        if (static_cast<uint8_t>(c) <= 32) c = '_';
+      }
+      const std::string low = LowerCase(std::string_view(name));
+      if (low == "rights" || low == "creator" || low == "creatortool" || low == "producertool" ||
+          low == "producer")
+        continue;
+      // A name that is no XML name cannot be a property.
+      const bool xmlName =
+          std::all_of(name.begin(), name.end(),
+                      [](char c) {
+                        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                               (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+                      }) &&
+          !(name[0] >= '0' && name[0] <= '9') && name[0] != '-' && name[0] != '.';
+      if (!xmlName) continue;
+      x.StartNameSpace("rdf:Description", "pdfx", kNsPdfx);
+      x.AddString(name, line.substr(eq + 1), zqxmpStd);
+    }
+  }
+
+  x.StartNameSpace("rdf:Description", "xapMM", kNsMM);
+  x.Add("VersionID", u"1", zqxmpStd);
+  const std::string id =
+      "uuid:" + TZqPDFDevice::HexString(dev.FFileIdBuf.data(), 16).substr(1, 32);
+  x.Add("DocumentID", W(id), zqxmpStd);
+  x.Add("InstanceID", W(id), zqxmpStd);
+
+  if (!info.CopyrightURL.empty() || !info.CopyrightNotice.empty() || info.CopyrightPublicDomain) {
+    x.StartNameSpace("rdf:Description", "xmpRights", kNsRights);
+    x.Add("Marked", info.CopyrightPublicDomain ? u"False" : u"True", zqxmpStd);
+    if (!info.CopyrightURL.empty()) x.AddString("WebStatement", info.CopyrightURL, zqxmpStd);
+  }
+
+  x.StartNameSpace("rdf:Description", "pdf", kNsPdf);
+  x.AddString("Keywords", info.Keywords, zqxmpStd);
+  x.AddString("Producer", info.WrittenProducer, zqxmpStd);
+
+  if (dev.FPDFAMode != zqdfaOff || !dev.FXMPInfoSchemaExtension.empty()) {
+    x.CloseLast();
+    const TZqPDFAMode m = dev.FPDFAMode;
+    if (m == zqdfaLevelA || m == zqdfaLevelB || m == zqdfaLevel3B) {
+      x.StartNameSpace("rdf:Description", "pdfaid", kNsPdfaId);
+      x.Add("part", m == zqdfaLevel3B ? u"3" : u"1", zqxmpStd);
+      x.Add("conformance", m == zqdfaLevelA ? u"A" : u"B", zqxmpStd);
+      x.CloseLast();
+    }
+    x.AddPlain(kExtensionHead);
+    x.AddPlain(dev.FXMPInfoSchemaExtension);
+    x.AddPlain(kExtensionSchemas);
+  }
+}
+
+void TZqPDFCatalog::WriteIt() {
+  TZqPDFDevice& dev = OwnerOf(*this);
+  const bool hasOutline = FOutline->LastItem() != nullptr;
+  const bool hasNames = FPDFNamedDest->Count() > 0 || FEmbeddedFiles != nullptr;
+  if (!FCContentsWritten) {
+    if (hasOutline) FOutline->WriteIt();
+    if (FEmbeddedFiles && FEmbeddedFiles->Count() > 0) FEmbeddedFiles->WriteIt();
+    if (FPDFNamedDest->Count() > 0) FPDFNamedDest->WriteIt();
+    if (hasNames) FPDFNames->WriteIt();
+    if (!FStructTreeRoot->FKids.empty()) FStructTreeRoot->WriteIt();
+    if (FOutputIntents) FOutputIntents->WriteIt();
+    FCContentsWritten = true;
+  }
+  UpdateXRef();
+  std::string s = ObjStart() + kCRLF;
+  s += "/Type/Catalog\r\n";
+  s += "/Pages " + FPages->AsReferenceString() + kCRLF;
+  if (hasOutline) s += "/Outlines " + FOutline->AsReferenceString() + kCRLF;
+  const TVESKOptions o = dev.FOptions;
+  if (o.Contains(zqHideToolbar) || o.Contains(zqHideMenuBar) || o.Contains(zqHideWindowUI) ||
+      o.Contains(zqScalingNone)) {
+    s += "/ViewerPreferences<<";
+    if (o.Contains(zqHideToolbar)) s += "/HideToolbar true";
+    if (o.Contains(zqHideMenuBar)) s += "/HideMenubar true";
+    if (o.Contains(zqHideWindowUI)) s += "/HideWindowUI true";
+    if (o.Contains(zqScalingNone)) s += "/PrintScaling /None";
+    s += ">>\r\n";
+  }
+  if (hasNames) s += "/Names " + FPDFNames->AsReferenceString() + kCRLF;
+  if (!FStructTreeRoot->FKids.empty()) {
+    s += "/MarkInfo <</Marked true>>\r\n";
+    s += "/StructTreeRoot " + FStructTreeRoot->AsReferenceString() + kCRLF;
+  } else if (dev.FPDFAMode == zqdfaLevelA || dev.FPDFAMode == zqdfaAButInactive) {
+    s += "/MarkInfo <</Marked true>>\r\n";
+  }
+  if (FXMPInfo->FHasData) s += "/Metadata " + FXMPInfo->AsReferenceString() + kCRLF;
+  bool hasLang = false;
+  const std::string lang = dev.FInfo.OtherInfo("_Lang", &hasLang);
+  if (hasLang) {
+    const UnicodeString wl = dev.FInfo.GetWStr(lang);
+    s += "/Lang(" +
+         TZqGenericPSDevice::CleanString(
+             std::string_view(EncryptStr(UnicodeToCodePage(GetACP(), wl)))) +
+         ")\r\n";
+  }
+  if (FOutputIntents) s += "/OutputIntents " + FOutputIntents->AsReferenceString();
+  dev.RawWrite(std::string_view(s));
+  WriteExtraEntries();
+  static const char* const kModes[] = {"/PageMode/UseNone", "/PageMode/UseOutlines",
+                                       "/PageMode/UseThumbs", "/PageMode/FullScreen"};
+  s = std::string(kModes[std::min<int>(dev.FPageMode, 3)]) + kCRLF;
+  if (FPages->Count() > 0 && dev.FZoomMode != zqDefaultZoom) {
+    static const char* const kFits[] = {"", "/Fit", "/FitV", "/FitH"};
+    s += "/OpenAction <</Type/Action/S/GoTo/D[" + GetPage(0)->AsReferenceString() +
+         kFits[std::min<int>(dev.FZoomMode, 3)] + "]>>\r\n";
+  }
+  s += ">>\r\nendobj\r\n";
+  dev.RawWrite(std::string_view(s));
+}

@@ -317,9 +317,18 @@ TZqRTFDataBlock* TZqHTMLReader::Parse(TStream& Stream) {
 }
 
 void TZqHTMLReader::ReadLoop() {
+  FTextRun.clear();
   for (;;) {
     int32_t c = NextChar();
-    if (c < 0) return;
+    if (c < 0) break;
+    // Printable ASCII outside markup, entities and raw text only becomes
+    // text: it gathers until something else comes.
+    if (c > 32 && c < 127 && c != '<' && c != '&' && c != '[' && !InEntity && !RawText &&
+        !CollectingText) {
+      FTextRun.push_back(static_cast<char>(c));
+      continue;
+    }
+    FlushTextRun();
     bool wide = false;
     if (FOptUnicode) {
       wide = c > 127;
@@ -329,6 +338,29 @@ void TZqHTMLReader::ReadLoop() {
     }
     ProcessChar(c, wide);
   }
+  FlushTextRun();
+}
+
+void TZqHTMLReader::FlushTextRun() {
+  if (FTextRun.empty()) return;
+  // The first character settles the paragraph and the pending space; the
+  // others then only append, unless the reader is not taking text.
+  TextChar(static_cast<uint8_t>(FTextRun[0]), false);
+  std::string_view rest(FTextRun);
+  rest.remove_prefix(1);
+  const bool plain = !rest.empty() && !CollectingText && !FReadingHead && !IgnoringText &&
+                     !WaitingForFragment && !LevelParNeeded && !FNeedAutoPar && !FHasSPC &&
+                     FCurrentParagraph != nullptr &&
+                     FCurrentParagraph->ParagraphType() != zqIsTable &&
+                     FCurrentParagraph->ParagraphType() != zqIsTableRow;
+  if (plain) {
+    FNLIsNotSPC = false;
+    ParIsFresh = false;
+    AppendAnsiRun(rest, FOptCodePage);
+  } else {
+    for (const char b : rest) TextChar(static_cast<uint8_t>(b), false);
+  }
+  FTextRun.clear();
 }
 
 int32_t TZqHTMLReader::DecodeUTF8(int32_t lead) {

@@ -323,7 +323,7 @@ void TZqHTMLReader::ReadLoop() {
     if (c < 0) break;
     // Printable ASCII outside markup, entities and raw text only becomes
     // text: it gathers until something else comes.
-    if (c > 32 && c < 127 && c != '<' && c != '&' && c != '[' && !InEntity && !RawText &&
+    if (c >= 32 && c < 127 && c != '<' && c != '&' && c != '[' && !InEntity && !RawText &&
         !CollectingText) {
       FTextRun.push_back(static_cast<char>(c));
       continue;
@@ -343,22 +343,48 @@ void TZqHTMLReader::ReadLoop() {
 
 void TZqHTMLReader::FlushTextRun() {
   if (FTextRun.empty()) return;
-  // The first character settles the paragraph and the pending space; the
-  // others then only append, unless the reader is not taking text.
-  TextChar(static_cast<uint8_t>(FTextRun[0]), false);
+  // Leading spaces and the first character settle the paragraph and the
+  // pending space; the others then only append, unless the reader is not
+  // taking text.
   std::string_view rest(FTextRun);
-  rest.remove_prefix(1);
+  while (!rest.empty() && rest.front() == ' ') {
+    TextChar(' ', false);
+    rest.remove_prefix(1);
+  }
+  if (!rest.empty()) {
+    TextChar(static_cast<uint8_t>(rest.front()), false);
+    rest.remove_prefix(1);
+  }
   const bool plain = !rest.empty() && !CollectingText && !FReadingHead && !IgnoringText &&
                      !WaitingForFragment && !LevelParNeeded && !FNeedAutoPar && !FHasSPC &&
-                     FCurrentParagraph != nullptr &&
-                     FCurrentParagraph->ParagraphType() != zqIsTable &&
-                     FCurrentParagraph->ParagraphType() != zqIsTableRow;
-  if (plain) {
-    FNLIsNotSPC = false;
-    ParIsFresh = false;
+                     FCurrentParagraph != nullptr && !FCurrentParagraph->IsTable() &&
+                     !FAlwaysDBCS && !LastWasLead &&
+                     !FCurrentParagraph->Empty(BlankIgnoredObjects(), true, false);
+  if (!plain) {
+    for (const char b : rest) TextChar(static_cast<uint8_t>(b), false);
+    FTextRun.clear();
+    return;
+  }
+  if (InPre) {
     AppendAnsiRun(rest, FOptCodePage);
   } else {
-    for (const char b : rest) TextChar(static_cast<uint8_t>(b), false);
+    // Spaces between words shrink to one; spaces at the end wait for what
+    // comes next.
+    FRunText.clear();
+    size_t i = 0;
+    while (i < rest.size()) {
+      if (rest[i] != ' ') {
+        FRunText.push_back(rest[i++]);
+        continue;
+      }
+      while (i < rest.size() && rest[i] == ' ') ++i;
+      if (i < rest.size()) {
+        FRunText.push_back(' ');
+      } else {
+        FHasSPC = true;
+      }
+    }
+    AppendAnsiRun(FRunText, FOptCodePage);
   }
   FTextRun.clear();
 }

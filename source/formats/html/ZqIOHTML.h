@@ -137,6 +137,7 @@ public:
   std::string FEntityBuffer;
   // Plain bytes read ahead of their handling, appended as one run.
   std::string FTextRun;
+  std::string FRunText;
   bool RawText = false;
   std::string RawEndMarker;
   bool CollectingText = false;

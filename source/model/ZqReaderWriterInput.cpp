@@ -596,13 +596,19 @@ void TZqCustomTextReader::AppendAnsiChar(uint8_t byte, int32_t CodePage) {
 
 void TZqCustomTextReader::AppendAnsiRun(std::string_view bytes, int32_t CodePage) {
   if (CodePage == 0) CodePage = static_cast<int32_t>(GetACP());
-  bool ascii = !IsDoubleBytePage(CodePage);
-  for (const char b : bytes) ascii = ascii && static_cast<uint8_t>(b) < 0x80;
-  if (!ascii) {
+  // Widened and checked in one pass: bytes of 0x80 and above, and any byte
+  // of a double-byte page, take the path of single characters.
+  FRunScratch.resize(bytes.size());
+  uint8_t high = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const uint8_t b = static_cast<uint8_t>(bytes[i]);
+    high |= b;
+    FRunScratch[i] = b;
+  }
+  if ((high & 0x80) != 0 || IsDoubleBytePage(CodePage)) {
     for (const char b : bytes) AppendAnsiChar(static_cast<uint8_t>(b), CodePage);
     return;
   }
-  FRunScratch.assign(bytes.begin(), bytes.end());
   AppendWideRun(FRunScratch);
 }
 

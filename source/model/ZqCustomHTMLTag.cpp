@@ -48,6 +48,17 @@ private:
 
 bool Utf8Input(const TZqCustomTextReader& src) { return src.FOptUTF8 || src.FNowUTF8; }
 
+// Names and values are nearly always plain ASCII: those are lowered here,
+// anything else goes through the full case mapping.
+UnicodeString LowerName(const UnicodeString& text) {
+  UnicodeString lower(text);
+  for (char16_t& c : lower) {
+    if (c >= 0x80) return WideLowerCase(text);
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  }
+  return lower;
+}
+
 }  // namespace
 
 TZqCustomHTMLTag::TZqCustomHTMLTag() = default;
@@ -302,16 +313,16 @@ void TZqCustomHTMLTag::ReadCreate(TZqCustomTextReader& Source) {
 
 void TZqCustomHTMLTag::SetName(const UnicodeString& name) {
   FName = name;
-  FNameLowercase = WideLowerCase(name);
+  FNameLowercase = LowerName(name);
 }
 
 void TZqCustomHTMLTag::AddParam(const UnicodeString& paramName, const UnicodeString& paramValue) {
-  FParamNames.Add(WideLowerCase(paramName));
+  FParamNames.Add(LowerName(paramName));
   Add(paramValue);
 }
 
 int32_t TZqCustomHTMLTag::ParamIndex(const UnicodeString& paramName) const {
-  const UnicodeString wanted = WideLowerCase(paramName);
+  const UnicodeString wanted = LowerName(paramName);
   for (int32_t i = 0; i < FParamNames.Count(); ++i) {
     if (FParamNames.Strings(i) == wanted) return i;
   }
@@ -358,16 +369,16 @@ UnicodeString TZqCustomHTMLTag::ParamString(const UnicodeString& paramName,
 }
 
 bool TZqCustomHTMLTag::ParamEqual(const UnicodeString& paramName, const UnicodeString& paramValue) const {
-  return WideLowerCase(ParamString(paramName, UnicodeString())) == WideLowerCase(paramValue);
+  return LowerName(ParamString(paramName, UnicodeString())) == LowerName(paramValue);
 }
 
 bool TZqCustomHTMLTag::ParamEqualsTrue(const UnicodeString& paramName) const {
-  const UnicodeString v = WideLowerCase(ParamString(paramName, UnicodeString()));
+  const UnicodeString v = LowerName(ParamString(paramName, UnicodeString()));
   return v == u"1" || v == u"true";
 }
 
 bool TZqCustomHTMLTag::ParamEqualsFalse(const UnicodeString& paramName) const {
-  const UnicodeString v = WideLowerCase(ParamString(paramName, UnicodeString()));
+  const UnicodeString v = LowerName(ParamString(paramName, UnicodeString()));
   return v == u"0" || v == u"false";
 }
 

@@ -596,6 +596,9 @@ public:
   int32_t Append(TParagraph* SourcePar);
   void AppendChar(char16_t x, uint32_t CharAttrIndex);
   void AppendChar(char16_t x, const TZqCharAttr& CharAttrRec);
+  // A run of characters with one attribute entry: what AppendChar does for
+  // each of them, with the change notices sent once.
+  void AppendChars(std::u16string_view x, uint32_t CharAttrIndex);
   int32_t Insert(int32_t Index, std::unique_ptr<TZqTextObj> TxtObject, char16_t ObjChar,
                  const TZqCharAttr& CharAttrRec);
   int32_t Append(std::unique_ptr<TZqTextObj> TxtObject, uint32_t CharAttrIndex);

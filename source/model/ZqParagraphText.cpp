@@ -473,6 +473,31 @@ void TParagraph::AppendChar(char16_t x, uint32_t CharAttrIndex) {
   ParChanged();
 }
 
+void TParagraph::AppendChars(std::u16string_view x, uint32_t CharAttrIndex) {
+  if (x.empty()) return;
+  if (UndoActive()) {
+    // Typed text keeps its undo steps character by character.
+    for (const char16_t c : x) AppendChar(c, CharAttrIndex);
+    return;
+  }
+  const int32_t n = static_cast<int32_t>(x.size());
+  if (CharMax < CharCount + n + 6) SetCapacity(std::max(CharCount + n + 5, CharCount + CharCount / 2 + 64));
+  const size_t from = static_cast<size_t>(CharCount);
+  std::copy(x.begin(), x.end(), CharItem.begin() + static_cast<std::ptrdiff_t>(from));
+  if (!CharAttr.empty()) {
+    std::fill_n(CharAttr.begin() + static_cast<std::ptrdiff_t>(from), x.size(), CharAttrIndex);
+  }
+  for (size_t i = from; i < from + x.size(); ++i) {
+    if (CharPos.size() > i) CharPos[i] = TZqCharPos();
+    if (_CharObjectIndex.size() > i) _CharObjectIndex[i] = 0;
+  }
+  CharCount += n;
+  LengthChanged();
+  prop.Include(paprMustInit);
+  prop.Include(paprMustReformat);
+  ParChanged();
+}
+
 void TParagraph::AppendChar(char16_t x, const TZqCharAttr& CharAttrRec) {
   const uint32_t index =
       RTFProps() != nullptr ? static_cast<uint32_t>(RTFProps()->Attributes()->GetIndex(CharAttrRec))

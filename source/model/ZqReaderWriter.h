@@ -332,6 +332,10 @@ public:
   // ------------------------------------------------------- characters
   void AppendWideChar(char16_t ch);
   void AppendWideString(std::u16string_view text);
+  // Runs of text in the current attribute: the same as appending each
+  // character alone, with one call into the paragraph.
+  void AppendWideRun(std::u16string_view text);
+  void AppendAnsiRun(std::string_view bytes, int32_t CodePage);
   void BufferWideChar(char16_t ch);
   void FlushBufferedChars();
   // An 8-bit byte in a code page (0: the process page); lead bytes of the
@@ -410,6 +414,7 @@ public:
   uint8_t FLastChar = 0;
   std::vector<char16_t> FWBuffer;
   std::vector<uint32_t> FWBufferAttr;
+  std::u16string FRunScratch;
   int32_t FObjectRenderMode = 0;
   bool FReadingError = false;
   bool FOptWaitForFragment = false;

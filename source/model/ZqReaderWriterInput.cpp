@@ -494,6 +494,29 @@ void TZqCustomTextReader::AppendWideString(std::u16string_view text) {
   for (const char16_t ch : text) AppendWideChar(ch);
 }
 
+void TZqCustomTextReader::AppendWideRun(std::u16string_view text) {
+  if (!FWBuffer.empty()) FlushBufferedChars();
+  TParagraph* par = FCurrentParagraph;
+  if (par == nullptr || text.empty()) return;
+  if (FSkipWhiteSpace || text.find(char16_t{0}) != std::u16string_view::npos) {
+    AppendWideString(text);
+    return;
+  }
+  if (FLastWasHyphen) {
+    // The mark belongs to the first character only.
+    AppendWideChar(text.front());
+    text.remove_prefix(1);
+    if (text.empty()) return;
+  }
+  uint32_t word = FAttrInterface->GetCharAttr() & 0xFFFFFFu;
+  if (FLoadAsDeletedText) word |= ZqCharFlagDeleted;
+  if (FScippedChar != 0) {
+    par->AppendChar(FScippedChar, word);
+    FScippedChar = 0;
+  }
+  par->AppendChars(text, word);
+}
+
 void TZqCustomTextReader::BufferWideChar(char16_t ch) {
   FWBuffer.push_back(ch);
   FWBufferAttr.push_back(FAttrInterface->GetCharAttr());
@@ -569,6 +592,24 @@ void TZqCustomTextReader::AppendAnsiChar(uint8_t byte, int32_t CodePage) {
   }
   const char b = static_cast<char>(byte);
   AppendConverted(&b, 1, CodePage);
+}
+
+void TZqCustomTextReader::AppendAnsiRun(std::string_view bytes, int32_t CodePage) {
+  if (CodePage == 0) CodePage = static_cast<int32_t>(GetACP());
+  // Widened and checked in one pass: bytes of 0x80 and above, and any byte
+  // of a double-byte page, take the path of single characters.
+  FRunScratch.resize(bytes.size());
+  uint8_t high = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const uint8_t b = static_cast<uint8_t>(bytes[i]);
+    high |= b;
+    FRunScratch[i] = b;
+  }
+  if ((high & 0x80) != 0 || IsDoubleBytePage(CodePage)) {
+    for (const char b : bytes) AppendAnsiChar(static_cast<uint8_t>(b), CodePage);
+    return;
+  }
+  AppendWideRun(FRunScratch);
 }
 
 void TZqCustomTextReader::AppendAnsiCode(int32_t code, int32_t CodePage) {

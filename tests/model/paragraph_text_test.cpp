@@ -121,6 +121,28 @@ TEST_F(ParagraphText, InsertionsOverwritesAndReplacements) {
   }
 }
 
+// A run appended at once holds what appending its characters one by one
+// gives, also past the capacity of the arrays and with positions in use.
+TEST_F(ParagraphText, AppendedRunEqualsCharacterByCharacter) {
+  const std::u16string run(300, u'x');
+  TParagraph* single = Lettered(u"abc");
+  TParagraph* whole = Lettered(u"abc");
+  for (TParagraph* par : {single, whole}) {
+    par->CharPos.resize(static_cast<size_t>(par->CharMax));
+    par->prop.Exclude(paprMustInit);
+    par->prop.Exclude(paprMustReformat);
+  }
+  for (const char16_t c : run) single->AppendChar(c, 9);
+  whole->AppendChars(run, 9);
+  whole->AppendChars(u"", 4);
+  EXPECT_EQ(Text(whole), Text(single));
+  EXPECT_EQ(Entries(whole), Entries(single));
+  EXPECT_EQ(whole->CharCount, 303);
+  EXPECT_GE(whole->CharPos.size(), static_cast<size_t>(whole->CharCount));
+  EXPECT_TRUE(whole->prop.Contains(paprMustInit));
+  EXPECT_TRUE(whole->prop.Contains(paprMustReformat));
+}
+
 TEST_F(ParagraphText, FlagBitsAroundEdits) {
   TParagraph* par = AddTop();
   par->Insert(0, u"abcd", kEditFlags | 5);

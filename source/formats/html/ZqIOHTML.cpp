@@ -317,9 +317,18 @@ TZqRTFDataBlock* TZqHTMLReader::Parse(TStream& Stream) {
 }
 
 void TZqHTMLReader::ReadLoop() {
+  FTextRun.clear();
   for (;;) {
     int32_t c = NextChar();
-    if (c < 0) return;
+    if (c < 0) break;
+    // Printable ASCII outside markup, entities and raw text only becomes
+    // text: it gathers until something else comes.
+    if (c >= 32 && c < 127 && c != '<' && c != '&' && c != '[' && !InEntity && !RawText &&
+        !CollectingText) {
+      FTextRun.push_back(static_cast<char>(c));
+      continue;
+    }
+    FlushTextRun();
     bool wide = false;
     if (FOptUnicode) {
       wide = c > 127;
@@ -329,6 +338,55 @@ void TZqHTMLReader::ReadLoop() {
     }
     ProcessChar(c, wide);
   }
+  FlushTextRun();
+}
+
+void TZqHTMLReader::FlushTextRun() {
+  if (FTextRun.empty()) return;
+  // Leading spaces and the first character settle the paragraph and the
+  // pending space; the others then only append, unless the reader is not
+  // taking text.
+  std::string_view rest(FTextRun);
+  while (!rest.empty() && rest.front() == ' ') {
+    TextChar(' ', false);
+    rest.remove_prefix(1);
+  }
+  if (!rest.empty()) {
+    TextChar(static_cast<uint8_t>(rest.front()), false);
+    rest.remove_prefix(1);
+  }
+  const bool plain = !rest.empty() && !CollectingText && !FReadingHead && !IgnoringText &&
+                     !WaitingForFragment && !LevelParNeeded && !FNeedAutoPar && !FHasSPC &&
+                     FCurrentParagraph != nullptr && !FCurrentParagraph->IsTable() &&
+                     !FAlwaysDBCS && !LastWasLead &&
+                     !FCurrentParagraph->Empty(BlankIgnoredObjects(), true, false);
+  if (!plain) {
+    for (const char b : rest) TextChar(static_cast<uint8_t>(b), false);
+    FTextRun.clear();
+    return;
+  }
+  if (InPre) {
+    AppendAnsiRun(rest, FOptCodePage);
+  } else {
+    // Spaces between words shrink to one; spaces at the end wait for what
+    // comes next.
+    FRunText.clear();
+    size_t i = 0;
+    while (i < rest.size()) {
+      if (rest[i] != ' ') {
+        FRunText.push_back(rest[i++]);
+        continue;
+      }
+      while (i < rest.size() && rest[i] == ' ') ++i;
+      if (i < rest.size()) {
+        FRunText.push_back(' ');
+      } else {
+        FHasSPC = true;
+      }
+    }
+    AppendAnsiRun(FRunText, FOptCodePage);
+  }
+  FTextRun.clear();
 }
 
 int32_t TZqHTMLReader::DecodeUTF8(int32_t lead) {

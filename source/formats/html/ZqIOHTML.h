@@ -135,6 +135,9 @@ public:
   bool InPre = false;
   bool InEntity = false;
   std::string FEntityBuffer;
+  // Plain bytes read ahead of their handling, appended as one run.
+  std::string FTextRun;
+  std::string FRunText;
   bool RawText = false;
   std::string RawEndMarker;
   bool CollectingText = false;
@@ -201,6 +204,7 @@ private:
   // One input character; wide when it was decoded from UTF-8.
   void ProcessChar(int32_t c, bool wide);
   void TextChar(int32_t c, bool wide);
+  void FlushTextRun();
   void EntityChar(int32_t c, bool wide, bool& passOn);
   void EndEntityAsText();
   void AppendEntityCode(int32_t code);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "load_benchmark.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/utf.h"
 #include "source/formats/docx/ZqIoZIPDOCX.h"
@@ -152,25 +153,7 @@ std::string MakePackage() {
 
 void BM_DocxRead300Pages(benchmark::State& state) {
   const std::string package = MakePackage();
-  const char* tmp = std::getenv("TMPDIR");
-  std::ofstream(std::string(tmp != nullptr ? tmp : "/tmp") + "/zq_docx_read_300.docx",
-                std::ios::binary)
-      .write(package.data(), static_cast<std::streamsize>(package.size()));
-  int64_t paragraphs = 0;
-  for (auto _ : state) {
-    TZqRTFProps props;
-    TZqRTFDataCollectionBase doc(&props);
-    TMemoryStream stream;
-    stream.Write(package.data(), static_cast<int64_t>(package.size()));
-    stream.SetPosition(0);
-    if (!doc.LoadFromStream(stream, u"DOCX", false)) state.SkipWithError("load failed");
-    state.PauseTiming();
-    paragraphs = 0;
-    if (TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"")) {
-      for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) ++paragraphs;
-    }
-    state.ResumeTiming();
-  }
+  const int64_t paragraphs = RunLoadBenchmark(state, package, u"DOCX", "zq_docx_read_300.docx");
   state.counters["package_KB"] = static_cast<double>(package.size()) / 1024.0;
   state.counters["paragraphs"] = static_cast<double>(paragraphs);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(package.size()));

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "load_benchmark.h"
 #include "platform/rtl/streams.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -65,25 +66,7 @@ std::string MakePage() {
 
 void BM_HtmlRead10MB(benchmark::State& state) {
   const std::string page = MakePage();
-  const char* tmp = std::getenv("TMPDIR");
-  std::ofstream(std::string(tmp != nullptr ? tmp : "/tmp") + "/zq_html_read_10mb.html",
-                std::ios::binary)
-      .write(page.data(), static_cast<std::streamsize>(page.size()));
-  int64_t paragraphs = 0;
-  for (auto _ : state) {
-    TZqRTFProps props;
-    TZqRTFDataCollectionBase doc(&props);
-    TMemoryStream stream;
-    stream.Write(page.data(), static_cast<int64_t>(page.size()));
-    stream.SetPosition(0);
-    if (!doc.LoadFromStream(stream, u"HTML", false)) state.SkipWithError("load failed");
-    state.PauseTiming();
-    paragraphs = 0;
-    if (TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"")) {
-      for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) ++paragraphs;
-    }
-    state.ResumeTiming();
-  }
+  const int64_t paragraphs = RunLoadBenchmark(state, page, u"HTML", "zq_html_read_10mb.html");
   state.counters["page_MB"] = static_cast<double>(page.size()) / (1024.0 * 1024.0);
   state.counters["paragraphs"] = static_cast<double>(paragraphs);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(page.size()));

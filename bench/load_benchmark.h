@@ -1,0 +1,41 @@
+// The loop the reading benchmarks share: the input is written to
+// $TMPDIR/<fileName> so other programs can be timed on it, then loaded
+// from memory in the given format once per iteration.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/rtl/streams.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFProps.h"
+
+// The number of top-level paragraphs of the last load's body.
+inline int64_t RunLoadBenchmark(benchmark::State& state, const std::string& bytes,
+                                const char16_t* format, const char* fileName) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::ofstream(std::string(tmp != nullptr ? tmp : "/tmp") + "/" + fileName, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  int64_t paragraphs = 0;
+  for (auto _ : state) {
+    TZqRTFProps props;
+    TZqRTFDataCollectionBase doc(&props);
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    if (!doc.LoadFromStream(stream, format, false)) state.SkipWithError("load failed");
+    state.PauseTiming();
+    paragraphs = 0;
+    if (TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"")) {
+      for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) ++paragraphs;
+    }
+    state.ResumeTiming();
+  }
+  return paragraphs;
+}

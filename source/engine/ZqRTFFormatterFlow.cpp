@@ -308,11 +308,13 @@ bool TZqFormatRun::StandardParagraph(TParagraph*& par, bool& firstStandard) {
       if (need > st.bottom && !par->prop.Contains(paprNewPage) && st.page->LineCount() > 0) {
         if (par->prop.Contains(paprNewSection)) StartSection(par, false);
         NextRect(false);
-        DropSpaceBeforeAtTop();
       }
-    } else if (AtTopOfRect() && prop.pagenr > 0) {
-      DropSpaceBeforeAtTop();
     }
+    // The spacing was read again above: a paragraph that the head moved to
+    // the top of a rectangle loses its space before here too, or its lines
+    // would be placed as if it had kept it. Only the first paragraph of the
+    // first page keeps it.
+    if (AtTopOfRect() && (prop.pagenr > 0 || notAtTop)) DropSpaceBeforeAtTop();
     // 15. Half the row's paddings.
     const bool inCell = par->ParentPar() != nullptr && par->ParentPar()->prop.Contains(paprIsTable);
     const bool cellHoldsPars = par->prop.Contains(paprIsTable) && par->HasChildren();

@@ -3,6 +3,7 @@
 // numbering and the driver's passes.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,45 @@ TEST(FormatterSpacingTest, FirstPageKeepsSpaceBeforeLaterPageTopsDropIt) {
     ASSERT_TRUE(d.Page(1)->GetLine(0, top));
     EXPECT_EQ(top.h, keep ? 30 : 20);
     EXPECT_EQ(top.tybase, keep ? 26 : 16);
+  }
+}
+
+// A page with less room left than a paragraph's space before sends the
+// paragraph to the top of the following page, where its space before is
+// gone: a paragraph of exactly one page of lines fits there whole, with or
+// without the rules for single lines at page ends.
+TEST(FormatterSpacingTest, ParagraphMovedToAPageTopLosesItsSpaceBefore) {
+  for (uint32_t options : {0u, static_cast<uint32_t>(zqfAvoidOrphans), static_cast<uint32_t>(zqfAvoidWidows)}) {
+    SCOPED_TRACE(options);
+    LayoutDoc d;
+    FormatterSmallPage(d);
+    d.doc.SetFormatOptionsEx(options);
+    for (int32_t i = 0; i < 7; ++i) d.Add(u"abc");
+    d.Add(u"abc")->ASet(ZqAT_SpaceBetween, -210);  // exactly 14 pixels
+    // An empty paragraph and a row of one line behind it: 5 pixels are left.
+    TParagraph* table = TParagraph::CreateTable(d.Add(u""));
+    std::unique_ptr<TZqTableRowStyle> row = table->CreateRow(nullptr, true);
+    row->InputCell()->Insert(0, u"abc", 0);
+    row->InputCell()->Insert(0, u"de", 0);
+    table->EndRow(std::move(row));
+    for (TParagraph* r = table->ChildPar(); r != nullptr; r = r->NextPar()) {
+      for (TParagraph* cell = r->ChildPar(); cell != nullptr; cell = cell->NextPar()) {
+        cell->prop.Include(paprMustInit);
+      }
+    }
+    TParagraph* par = d.AddWords(100, 9);
+    par->ASet(ZqAT_SpaceBefore, 150);  // 10 pixels
+    d.Layout();
+    ASSERT_EQ(par->LineCount(), 10);
+    ASSERT_GE(d.Pages(), 2);
+    EXPECT_EQ(d.Page(1)->FStartPar, par);
+    TZqVirtPageImageLineRef top;
+    ASSERT_TRUE(d.Page(1)->GetLine(0, top));
+    EXPECT_EQ(top.h, 20);
+    int32_t onPage = 0;
+    for (const TLine& line : par->Lines) onPage += line.PageNum == 1 ? 1 : 0;
+    EXPECT_EQ(onPage, 10);
+    EXPECT_EQ(d.Pages(), 2);
   }
 }
 

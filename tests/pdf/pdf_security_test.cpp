@@ -180,6 +180,7 @@ std::string Encrypted(int32_t security, TZqPDFAMode pdfa = zqdfaOff) {
   EXPECT_TRUE(d.BeginDoc(612, 792, 72, 0));
   d.StartPage(612, 792, 72, 72, 0);
   d.FillRect(100, 100, 300, 200, 0x0000FF);
+  d.PSCreateHyperLink(10, 10, 100, 20, u"https://example.org/a(b)", u"");
   d.EndPage();
   auto* mark = new TZqPDFOutlineNode(&d, u"Sales \u00fcber", u"", 1, 0, 0, 0, 0, 0);
   mark->FDestPage = d.LastPage;
@@ -225,6 +226,18 @@ TEST(PdfSecurity, EncryptedDocumentsOpenWithTheirPassword) {
     EXPECT_NE(out.find("print low resolution: allowed"), std::string::npos) << out;
     EXPECT_NE(out.find("modify anything: not allowed"), std::string::npos) << out;
     EXPECT_NE(RunTool("qpdf --check '" + file + "'", &out), 0) << out;
+    // Decrypted, every string reads as written.
+    const std::string plain = (dir / ("plain" + std::to_string(c.security) + ".pdf")).string();
+    ASSERT_EQ(RunTool("qpdf --password=user --decrypt --qdf --object-streams=disable '" + file +
+                          "' '" + plain + "'",
+                      &out),
+              0)
+        << out;
+    ASSERT_EQ(RunTool("cat '" + plain + "'", &out), 0);
+    for (const char* text : {"/Title (Quarterly \\(draft\\))", "(https://example.org/a\\(b\\))",
+                             "<rdf:li>Ana</rdf:li>", "/CreationDate (D:"}) {
+      EXPECT_NE(out.find(text), std::string::npos) << text;
+    }
     EXPECT_NE(RunTool("qpdf --check --password=wrong '" + file + "'", &out), 0) << out;
 
     EXPECT_EQ(RunTool("pdfinfo -upw user '" + file + "'", &out), 0) << out;

@@ -8,7 +8,10 @@
 // ZqPDFDevObjects.cpp holds the object base and the cross-reference
 // bookkeeping, ZqPDFDevOutput.cpp the device's output layer,
 // ZqPDFDevValues.cpp the value and stream objects and ZqPDFDevFilters.cpp
-// the stream filters.
+// the stream filters. ZqPDFDevSecurity.cpp holds the security handler,
+// ZqPDFDevOutline.cpp the outline tree and the document information,
+// ZqPDFDevXMP.cpp the metadata packet and ZqPDFDevStartup.cpp the unit's
+// start-up.
 #pragma once
 
 #include <array>

@@ -1,5 +1,5 @@
-// The document catalog, the metadata packet, the information dictionary and
-// the roots of outline and structure tree.
+// The document catalog, the contents of its metadata packet and the root
+// of the structure tree.
 #include <algorithm>
 #include <cstdio>
 #include <string>

@@ -29,9 +29,21 @@ int32_t ZqDefaultQuickZoomLevel() { return GDefaultQuickZoomLevel; }
 void ZqSetEMFDebugSwitch(bool on) { GEMFDebugSwitch = on; }
 bool ZqEMFDebugSwitch() { return GEMFDebugSwitch; }
 
-// The drawing layer always has the gradient fill.
-void ZqGenDCStartup() { ZqGradientFillAvailable = true; }
-void ZqGenDCShutdown() { ZqGradientFillAvailable = false; }
+// The drawing layer always has the gradient fill. Start-up and shut-down
+// count: only the first start-up and the matching last shut-down act.
+namespace {
+int32_t GGenDCStarted = 0;
+}
+
+void ZqGenDCStartup() {
+  if (GGenDCStarted++ != 0) return;
+  ZqGradientFillAvailable = true;
+}
+
+void ZqGenDCShutdown() {
+  if (GGenDCStarted == 0 || --GGenDCStarted != 0) return;
+  ZqGradientFillAvailable = false;
+}
 
 // ---- Helpers ----
 

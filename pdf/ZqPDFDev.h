@@ -8,13 +8,17 @@
 // ZqPDFDevObjects.cpp holds the object base and the cross-reference
 // bookkeeping, ZqPDFDevOutput.cpp the device's output layer,
 // ZqPDFDevValues.cpp the value and stream objects and ZqPDFDevFilters.cpp
-// the stream filters.
+// the stream filters. ZqPDFDevSecurity.cpp holds the security handler,
+// ZqPDFDevOutline.cpp the outline tree and the document information,
+// ZqPDFDevXMP.cpp the metadata packet and ZqPDFDevStartup.cpp the unit's
+// start-up.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -93,16 +97,49 @@ public:
   bool FDoNotEncrypt = false;
 };
 
-// The encryption dictionary. Its password algorithms belong to the security
-// handler; here it only marks a document as encrypted and is itself never
-// encrypted.
+// The bits of the device's permission word (FPermission): bit 0 asks for
+// encryption, the others are what a reader of the encrypted file may do.
+enum TVESKEncryptionBit : uint8_t {
+  zqEncryptFile = 0,
+  zqEnablePrinting = 1,
+  zqEnableChanging = 2,
+  zqEnableCopying = 3,
+  zqEnableForms = 4,
+  zqLowQualityPrintOnly = 5,
+  zqEnableDocAssembly = 6,
+  zqEnableFormFieldFillIn = 7,
+  zqEnableAccessibilityOp = 8,
+};
+// The device's FSecurity: the key length of the standard security handler.
+enum TVESKSecurity : int32_t { zqp40bit = 0, zqp128bit = 1, zqpAES256 = 2 };
+
+// The encryption dictionary of the standard security handler, revision 2
+// (RC4, 40-bit key) and revision 3 (RC4, 128-bit key). Writing it computes
+// the owner and user entries and leaves the file key in the device's
+// FEncryptKey, with which every later string and stream is encrypted. The
+// dictionary itself is never encrypted.
 class TVESKEncryptInfo : public TZqCustomPDFType {
 public:
   explicit TVESKEncryptInfo(TZqPDFDevice* AOwner);
-  // The dictionary's passwords come with the security handler; without it
-  // an encrypted document cannot be written and says so.
+  // "/Filter/Standard", the version, /O, /U and /P; raises "Illegal
+  // security setting" for a selector the handler does not know.
   std::string AsString() override;
+  // The body is made before anything of the object is written.
+  void WriteIt() override;
+  // The permission value (/P) as a negative 32-bit number, or the value the
+  // device was given directly.
+  int32_t PValue() const;
+
+  // The entries of the last AsString, for readers of the dictionary.
+  std::array<uint8_t, 32> FOValue{};
+  std::array<uint8_t, 32> FUValue{};
 };
+
+// The password padding of the standard security handler.
+extern const std::array<uint8_t, 32> kZqPasswordPadding;
+// A password's 8-bit text (at most 32 bytes, up to its first zero byte)
+// filled up to 32 bytes from the padding.
+std::array<uint8_t, 32> ZqPadPassword(std::string_view Password);
 
 // ---- Value objects ----
 
@@ -285,6 +322,10 @@ public:
   // equals Name (without regard to case); Found says whether there is one.
   std::string OtherInfo(std::string_view Name, bool* Found = nullptr) const;
 
+  void SetProducer(const std::string& Value) { Producer = Value; }
+
+  // Date and ModDate are PDF date texts ("D:YYYYMMDDHHmmSS" and a zone);
+  // empty ones are written as the document's start time.
   std::string Author, Date, ModDate, Creator, Producer, Title, Subject, Keywords;
   bool DontSaveInfo = false;
   std::vector<std::string> OtherInfoTexts;  // key=value lines
@@ -292,7 +333,21 @@ public:
   std::string CopyrightNotice, CopyrightURL;
   bool CopyrightPublicDomain = false;
   std::string WrittenCreator, WrittenProducer, WrittenTitle;
+  // The dates the information dictionary wrote, for the metadata.
+  std::string WrittenDate, WrittenModDate;
 };
+
+// ---- Dates ----
+
+// A local time as a PDF date with its offset from UTC,
+// "D:YYYYMMDDHHmmSS+HH'mm'" ("Z" where local time is UTC).
+std::string ZqPDFLocalDate(TDateTime Value);
+// A local time converted to UTC, as "YYYY-MM-DDTHH:mm:SSZ".
+std::string ZqXMPUtcDate(TDateTime Value);
+// A PDF date text as an XMP date of the same instant
+// ("YYYY-MM-DDTHH:mm:SS" and "Z" or "+HH:mm"); "" when the text is no PDF
+// date.
+std::string ZqPDFDateToXMP(std::string_view PDFDate);
 
 // The name the writer gives itself in files and information dictionaries.
 extern const char* const kZqPDFProducer;
@@ -452,31 +507,50 @@ private:
 
 // The metadata packet. Its text is built in UTF-16 and written as UTF-8.
 enum TZqXMPMode : uint8_t { zqxmpStd, zqxmpSeq, zqxmpAlt, zqxmpBag };
+using TZqXMPXMPMode = TZqXMPMode;
 
 class TZqXMPString : public TZqPDFStream {
 public:
+  // Starts the packet: the header, the meta element and the RDF element.
   explicit TZqXMPString(TZqPDFDevice* AOwner);
 
+  // A property of the open description: a simple value, an ordered list,
+  // a language alternative or a comma-separated bag. Values are escaped;
+  // characters XML does not allow are left out.
   void Add(const std::string& Name, std::u16string_view Value, TZqXMPMode Mode);
+  // A local time as a UTC date.
   void AddDate(const std::string& Name, TDateTime Date);
+  // 8-bit text as it is (UTF-8 with IsUTF8, else the system code page).
   void AddPlain(std::string_view Text);
+  // 8-bit values: UTF-8 with IsUTF8, else the system code page.
   void AddString(const std::string& Name, const std::string& Text, TZqXMPMode Mode);
   void AddAnsi(const std::string& Name, const std::string& Text, TZqXMPMode Mode);
+  // Closes the open description (its prefix stays current).
   void CloseLast();
+  // Opens a description for the namespace unless it is the open one.
   void StartNameSpace(const std::string& ElementName, const std::string& Prefix,
                       const std::string& URI);
   // The packet as it stands (closed or not), as UTF-8.
   std::string Packet() const;
+  // Nothing: the header was written at creation.
+  void WriteStart() override {}
+  // Closes the packet (with 512 blanks of padding in PDF/A files) and
+  // writes it unfiltered as the metadata stream.
   void WriteEnd() override;
+
+  bool HasData() const { return FHasData; }
+  bool IsUTF8() const { return FIsUTF8; }
+  void SetIsUTF8(bool v) { FIsUTF8 = v; }
 
   bool FIsUTF8 = false;
   bool FHasData = false;
   bool FClosed = false;
   std::u16string FContents;
+  std::string FLastPropName;   // the open element; "" when none
+  std::string FLastNameSpace;  // its namespace prefix
 
 private:
   void CheckOpen() const;
-  std::string FOpenElement, FOpenPrefix;
 };
 
 // The information dictionary.
@@ -486,14 +560,65 @@ public:
   std::string AsString() override;
 };
 
-// The outline root; its entries come with the outline commands.
+class TZqPDFOutline;
+
+// One bookmark: its caption, its destination and its links in the tree.
+class TZqPDFOutlineNode : public TZqCustomPDFType {
+public:
+  // Takes the caption as it is; the character set is the owner's outline
+  // character set.
+  TZqPDFOutlineNode(TZqPDFDevice* aOwner, std::u16string Title, std::u16string DestName,
+                    int32_t Mode, int32_t x, int32_t y, int32_t w, int32_t h, int32_t z);
+  // The same, but with the owner's outline character set 65001 the
+  // caption's characters are UTF-8 bytes and are decoded.
+  static std::unique_ptr<TZqPDFOutlineNode> CreateStd(TZqPDFDevice* aOwner,
+                                                      std::u16string Title,
+                                                      std::u16string DestName, int32_t Mode,
+                                                      int32_t x, int32_t y, int32_t w,
+                                                      int32_t h, int32_t z);
+  // The destination, then the links and, for a node with children, /Count.
+  std::string AsString() override;
+  // The frame with the /Title string (tabs as blanks) before AsString.
+  void WriteIt() override;
+  // The node and every node below it.
+  int32_t SubtreeCount() const;
+
+  std::u16string FTitle;
+  std::u16string FDestName;
+  TZqCustomPDFType* FDestPage = nullptr;  // not owned
+  int32_t FDestMode = 0;
+  int32_t FDestX = 0, FDestY = 0, FDestW = 0, FDestH = 0;
+  int32_t FDestZoom = 0;
+  int32_t FCharSet = 0;
+  int32_t FCurrentID = 0;
+  TZqPDFOutline* FParent = nullptr;
+  TZqPDFOutlineNode* ParentNode = nullptr;
+  TZqPDFOutlineNode* FFirst = nullptr;
+  TZqPDFOutlineNode* FLast = nullptr;
+  TZqPDFOutlineNode* FNext = nullptr;
+  TZqPDFOutlineNode* FPrev = nullptr;
+};
+
+// The outline root. It owns every node placed in its tree.
 class TZqPDFOutline : public TZqCustomPDFType {
 public:
   using TZqCustomPDFType::TZqCustomPDFType;
-  // The last top-level entry; nil while there is none.
-  TZqCustomPDFType* LastItem() const { return FFirst; }
-  TZqCustomPDFType* FFirst = nullptr;
-  TZqCustomPDFType* FLastNode = nullptr;
+  ~TZqPDFOutline() override;
+  // The first top-level node; nil while there is none.
+  TZqPDFOutlineNode* LastItem() const { return FFirst; }
+  // Appends the node (taken) behind the last sibling of after, or at the
+  // end of the top level without after.
+  void Add(TZqPDFOutlineNode* after, TZqPDFOutlineNode* node);
+  // Appends the node (taken) behind the parent's children; without parent
+  // as Add(nil, node).
+  void AddChild(TZqPDFOutlineNode* parent, TZqPDFOutlineNode* node);
+  // "/Count", "/First" and "/Last"; nothing without nodes.
+  std::string AsString() override;
+  // Every node, each before its children, then the root.
+  void WriteIt() override;
+
+  TZqPDFOutlineNode* FFirst = nullptr;
+  TZqPDFOutlineNode* FLastNode = nullptr;
 };
 
 // The structure tree root of tagged files; its elements come with the
@@ -628,8 +753,13 @@ public:
   std::unique_ptr<TZqPDFString> FFieldResource;
   TVESKInfoEvent FONInfo;
   TVESKEncryptInfo* FEncryptInfo = nullptr;  // not owned here
-  int32_t FSecurity = 0;                    // 0 40-bit, 1 128-bit
-  std::array<uint8_t, 16> FEncryptKey{};
+  int32_t FSecurity = 0;                    // TVESKSecurity
+  // The file key of an encrypted document: 5 or 16 bytes, zeros after them.
+  std::array<uint8_t, 33> FEncryptKey{};
+  // The passwords of an encrypted document (written in the system code
+  // page) and the permission value given directly (-1: computed).
+  UnicodeString FOwnerPassword, FUserPassword;
+  int32_t FCalculatedPValue = -1;
   TZqWriteObjectEvent FOnWriteObject;
   TZqCompressStreamMethod FCompressStreamMethod = zqCompressNone;
   TZqEncodeStreamMethod FEncodeStreamMethod = zqEncodeNone;
@@ -725,6 +855,8 @@ public:
   uint32_t FAnnotID = 0;
   int32_t FieldNo = 1;
   int32_t OutlineCharset = 0;
+  // Outline entries with children show them when the file is opened.
+  bool FOutlinesOpen = true;
   bool FPrintWordByWord = false;
   bool FAllAborted = false;
   // Pages taken over from an input file, added to the tree at the end.
@@ -753,7 +885,30 @@ std::string ZqFormatFixed3(long double Value);
 // "0", "1", whole numbers in decimal, otherwise 3 decimals.
 std::string FloatToPDFStr(long double Value);
 
-// Unit start-up: the ANSI code page that PDF names are made in.
+// ---- Unit start-up (ZqPDFDevStartup.cpp) ----
+
+// Only the first start-up and the matching last shut-down act.
 void ZqPDFDevStartup();
 void ZqPDFDevShutdown();
+// The system code page, recorded at start-up.
 extern uint32_t ZqPDFDevACP;
+// Held while a document writer creates its output file and while it copies
+// the colour profile; one for the process.
+std::mutex& ZqPDFDevLock();
+
+// The functions of the font-embedding library. This system has none, so
+// they stay empty and the fonts are embedded by the writer's own subsetter.
+struct TZqFontEmbedding {
+  using TTTEmbedFont = int32_t (*)(void*);
+  using TTTLoadEmbeddedFont = int32_t (*)(void*);
+  using TTTDeleteEmbeddedFont = int32_t (*)(void*);
+  bool Loaded = false;  // the library was found
+  TTTEmbedFont TTEmbedFont = nullptr;
+  TTTLoadEmbeddedFont TTLoadEmbeddedFont = nullptr;
+  TTTDeleteEmbeddedFont TTDeleteEmbeddedFont = nullptr;
+};
+extern TZqFontEmbedding ZqFontEmbedding;
+// Looks the library up at start-up; the default finds none.
+extern TZqFontEmbedding (*ZqFontEmbeddingLoader)();
+// Where the unit's debugger messages go (the error stream unless replaced).
+extern void (*ZqPDFDevDebugOutput)(const std::string& text);

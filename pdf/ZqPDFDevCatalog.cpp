@@ -1,5 +1,5 @@
-// The document catalog, the metadata packet, the information dictionary and
-// the roots of outline and structure tree.
+// The document catalog, the contents of its metadata packet and the root
+// of the structure tree.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -25,15 +25,6 @@ std::string Trimmed(std::string_view s) {
   while (a < b && static_cast<uint8_t>(s[a]) <= ' ') ++a;
   while (b > a && static_cast<uint8_t>(s[b - 1]) <= ' ') --b;
   return std::string(s.substr(a, b - a));
-}
-
-std::string XMPDate(TDateTime d) {
-  int32_t y = 0, mo = 0, day = 0, h = 0, mi = 0, s = 0, ms = 0;
-  DecodeDate(d, y, mo, day);
-  DecodeTime(d, h, mi, s, ms);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.4d-%.2d-%.2dT%.2d:%.2d:%.2dZ", y, mo, day, h, mi, s);
-  return buf;
 }
 
 constexpr const char* kNsXmp = "http://ns.adobe.com/xap/1.0/";
@@ -97,182 +88,6 @@ constexpr const char* kExtensionSchemas =
 
 }  // namespace
 
-// ---- The information block ----
-
-std::string TZqDeviceInfoBlock::GetStr(const std::string& instr) const {
-  return IsUTF8 ? UTF8ToPDFUnicode(instr) : instr;
-}
-
-UnicodeString TZqDeviceInfoBlock::GetWStr(const std::string& instr) const {
-  return IsUTF8 ? Utf8Decode(instr) : CodePageToUnicode(GetACP(), instr);
-}
-
-std::string TZqDeviceInfoBlock::OtherInfo(std::string_view Name, bool* Found) const {
-  for (const std::string& line : OtherInfoTexts) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    if (SameText(std::string_view(Trimmed(std::string_view(line).substr(0, eq))), Name)) {
-      if (Found != nullptr) *Found = true;
-      return line.substr(eq + 1);
-    }
-  }
-  if (Found != nullptr) *Found = false;
-  return {};
-}
-
-// ---- The information dictionary ----
-
-std::string TZqPDFInfo::AsString() {
-  TZqPDFDevice& dev = OwnerOf(*this);
-  TZqDeviceInfoBlock& info = dev.FInfo;
-  std::string date = PDFDateStr(dev.FStartDate) + "Z";
-  info.Date = date;
-  info.ModDate = date;
-  info.Creator = kZqPDFProducer;
-  info.WrittenCreator = info.Producer;
-  info.WrittenProducer = kZqPDFProducer;
-  info.WrittenTitle = info.Title;
-  const auto text = [&](const char* key, const std::string& value) {
-    return "/" + std::string(key) + "(" + EncryptClean(info.GetWStr(value), false, true) + ")";
-  };
-  std::string s = text("Creator", info.WrittenCreator) + "\n" + text("Author", info.Author) +
-                  "\n" + text("Title", info.Title) + "\n" + text("Subject", info.Subject) + "\n" +
-                  text("Keywords", info.Keywords) + "\n/CreationDate(" + date + ")\n/ModDate(" +
-                  date + ")\n" + text("Producer", info.WrittenProducer);
-  for (const std::string& line : info.OtherInfoTexts) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = Trimmed(std::string_view(line).substr(0, eq));
-    if (key.empty() || SameText(std::string_view(key), std::string_view("creator")) ||
-        SameText(std::string_view(key), std::string_view("producer")) || key == "_Lang")
-      continue;
-    for (char& c : key) {
-      if (static_cast<uint8_t>(c) <= 32) c = '_';
-    }
-    s += "\n/" + EscapeName(key) + "(" +
-         EncryptClean(info.GetWStr(line.substr(eq + 1)), false, true) + ")";
-  }
-  return s;
-}
-
-// ---- The metadata packet ----
-
-TZqXMPString::TZqXMPString(TZqPDFDevice* AOwner) : TZqPDFStream(AOwner, kZqStreamContents) {
-  FContents = u"<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-              u"<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"3.1-701\">\n"
-              u"<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n";
-}
-
-void TZqXMPString::CheckOpen() const {
-  if (FClosed) throw EZqPDFError("XMP is closed!");
-}
-
-void TZqXMPString::Add(const std::string& Name, std::u16string_view Value, TZqXMPMode Mode) {
-  CheckOpen();
-  const auto escaped = [](std::u16string_view v) {
-    std::u16string out;
-    for (char16_t c : v) {
-      if (c == u'<') {
-        out += u"&lt;";
-      } else if (c == u'>') {
-        out += u"&gt;";
-      } else if (c == u'&') {
-        out += u"&amp;";
-      } else if (c >= 128) {
-        out += W("&#" + std::to_string(static_cast<unsigned>(c)) + ";");
-      } else {
-        out += c;
-      }
-    }
-    return out;
-  };
-  const std::u16string tag = W(FOpenPrefix + ":" + Name);
-  std::u16string& o = FContents;
-  switch (Mode) {
-    case zqxmpStd:
-      if (Value.empty())
-        o += u"<" + tag + u"/>\n";
-      else
-        o += u"<" + tag + u">" + escaped(Value) + u"</" + tag + u">\n";
-      break;
-    case zqxmpSeq:
-      o += u"<" + tag + u"><rdf:Seq><rdf:li>" + escaped(Value) + u"</rdf:li></rdf:Seq></" + tag +
-           u">\n";
-      break;
-    case zqxmpAlt:
-      o += u"<" + tag + u"><rdf:Alt><rdf:li xml:lang=\"x-default\">" + escaped(Value) +
-           u"</rdf:li></rdf:Alt></" + tag + u">\n";
-      break;
-    case zqxmpBag: {
-      o += u"<" + tag + u"><rdf:Bag>";
-      size_t start = 0;
-      for (;;) {
-        const size_t comma = Value.find(u',', start);
-        const std::u16string_view part =
-            Value.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos
-                                                                   : comma - start);
-        o += u"<rdf:li>" + escaped(part) + u"</rdf:li>";
-        if (comma == std::u16string_view::npos) break;
-        start = comma + 1;
-      }
-      o += u"</rdf:Bag></" + tag + u">\n";
-      break;
-    }
-  }
-  FHasData = true;
-}
-
-void TZqXMPString::AddDate(const std::string& Name, TDateTime Date) {
-  Add(Name, W(XMPDate(Date)), zqxmpStd);
-}
-
-void TZqXMPString::AddPlain(std::string_view Text) {
-  CheckOpen();
-  FContents += CodePageToUnicode(FIsUTF8 ? 65001 : GetACP(), Text);
-}
-
-void TZqXMPString::AddString(const std::string& Name, const std::string& Text, TZqXMPMode Mode) {
-  Add(Name, FIsUTF8 ? Utf8Decode(Text) : CodePageToUnicode(GetACP(), Text), Mode);
-}
-
-void TZqXMPString::AddAnsi(const std::string& Name, const std::string& Text, TZqXMPMode Mode) {
-  AddString(Name, Text, Mode);
-}
-
-void TZqXMPString::CloseLast() {
-  if (FOpenElement.empty()) return;
-  FContents += W("</" + FOpenElement + ">\n");
-  FOpenElement.clear();
-  FOpenPrefix.clear();
-}
-
-void TZqXMPString::StartNameSpace(const std::string& ElementName, const std::string& Prefix,
-                                  const std::string& URI) {
-  if (FClosed) throw EZqPDFError("XMP is closed");
-  if (ElementName == FOpenElement && Prefix == FOpenPrefix) return;
-  CloseLast();
-  FContents +=
-      W("<" + ElementName + " rdf:about=\"\" xmlns:" + Prefix + "=\"" + URI + "\">\n");
-  FOpenElement = ElementName;
-  FOpenPrefix = Prefix;
-}
-
-std::string TZqXMPString::Packet() const { return Utf8Encode(FContents); }
-
-void TZqXMPString::WriteEnd() {
-  if (!FClosed) {
-    CloseLast();
-    FContents += u"</rdf:RDF>\n</x:xmpmeta>\n";
-    if (Owner != nullptr && Owner->FPDFAMode != zqdfaOff) FContents += std::u16string(512, u' ');
-    FContents += u"<?xpacket end=\"w\"?>";
-    FClosed = true;
-  }
-  SetData(Utf8Encode(FContents));
-  FNoFilter = true;
-  AnyStreamParams = "/Type/Metadata/Subtype/XML";
-  TZqPDFStream::WriteEnd();
-}
-
 // ---- The structure tree root ----
 
 int32_t TZqPDFStructTreeRoot::AddTagNums(TZqCustomPDFType*,
@@ -311,18 +126,20 @@ void TZqPDFCatalog::BuildXMPMetadata() {
 
   x.StartNameSpace("rdf:Description", "xmp", kNsXmp);
   x.AddString("CreatorTool", info.WrittenCreator, zqxmpStd);
-  if (info.Date.empty()) {
-    x.AddDate("CreateDate", dev.FStartDate);
-  } else if (info.Date[0] == 'D' && info.Date.size() >= 16) {
-    const std::string& d = info.Date;
-    x.Add("CreateDate",
-          W(d.substr(2, 4) + "-" + d.substr(6, 2) + "-" + d.substr(8, 2) + "T" + d.substr(10, 2) +
-            ":" + d.substr(12, 2) + ":" + d.substr(14, 2) + "Z"),
-          zqxmpStd);
-  } else {
-    x.AddString("CreateDate", info.Date, zqxmpStd);
-  }
-  x.AddDate("ModifyDate", dev.FStartDate);
+  // The instants the information dictionary wrote; a date text that is no
+  // PDF date stays as it is.
+  const auto date = [&](const char* name, const std::string& written) {
+    const std::string iso = ZqPDFDateToXMP(written);
+    if (written.empty())
+      x.Add(name, W(ZqXMPUtcDate(dev.FStartDate)), zqxmpStd);
+    else if (iso.empty())
+      x.AddString(name, written, zqxmpStd);
+    else
+      x.Add(name, W(iso), zqxmpStd);
+  };
+  // Without an information dictionary written first, the block's own.
+  date("CreateDate", info.WrittenDate.empty() ? info.Date : info.WrittenDate);
+  date("ModifyDate", info.WrittenModDate.empty() ? info.ModDate : info.WrittenModDate);
   x.AddDate("MetadataDate", dev.FStartDate);
 
   if (!dev.FXMPInfoExtension.empty()) {

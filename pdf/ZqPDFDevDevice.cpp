@@ -20,17 +20,6 @@
 
 const char* const kZqPDFProducer = "Zq PDF writer 4.0";
 
-namespace {
-
-// Held while the output file is created and while the colour profile is
-// read.
-std::mutex& UnitLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-}  // namespace
-
 // ---- Creation ----
 
 TZqPDFDevice::TZqPDFDevice() : FXRef(1), FXRefPos(1, 0) {
@@ -66,7 +55,7 @@ void TZqPDFDevice::ChooseOutput() {
     FForeignOutStream = false;
     return;
   }
-  std::lock_guard<std::mutex> guard(UnitLock());
+  std::lock_guard<std::mutex> guard(ZqPDFDevLock());
   FOutStream = new TFileStream(FFilename, fmCreate);
   FForeignOutStream = false;
   FOutputFile = FFilename;
@@ -176,7 +165,15 @@ bool TZqPDFDevice::BeginDoc(int32_t PageWidth, int32_t PageHeight, int32_t Resol
     if (ZqGlobalEvent) ZqGlobalEvent(this, ParentPtr, 2, FInputFilePageCount, nullptr);
   }
 
-  if (ReadPDFMode == 0) WriteFileStartCodes();
+  if (ReadPDFMode == 0) {
+    try {
+      WriteFileStartCodes();
+    } catch (...) {
+      // A document whose start cannot be written is not open.
+      FStreamIsOpen = false;
+      throw;
+    }
+  }
   return true;
 }
 
@@ -566,16 +563,10 @@ void TZqPDFDevice::PSAddColorSpace(const std::string& name, int32_t typ, const v
     if (datalen > 0) cs->RawWrite(std::string_view(static_cast<const char*>(Data),
                                                    static_cast<size_t>(datalen)));
   } else {
-    std::lock_guard<std::mutex> guard(UnitLock());
+    std::lock_guard<std::mutex> guard(ZqPDFDevLock());
     cs->RawWrite(ZqSRGBProfile());
   }
   Resource->FColorSpace.emplace_back(name, std::move(cs));
 }
 
-// ---- Unit start-up ----
 
-void ZqPDFDevStartup() { ZqPDFDevACP = GetACP(); }
-
-void ZqPDFDevShutdown() {}
-
-uint32_t ZqPDFDevACP = 1252;

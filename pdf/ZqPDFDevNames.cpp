@@ -2,6 +2,7 @@
 // dictionary; the shared resource dictionary; destinations and links of the
 // device; PDF names made from face names.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,10 +68,11 @@ TZqPDFPatternStream::TZqPDFPatternStream(TZqPDFDevice* AOwner, long double Scale
   // Three decimals would make a small scale a matrix of zeros, which
   // readers refuse: such a factor keeps its first significant digits.
   std::string f = FloatToPDFStr(s / 15);
-  if (std::strtod(f.c_str(), nullptr) == 0) {
+  if (f.find_first_not_of("0.") == std::string::npos) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.7f", static_cast<double>(s / 15));
-    f = buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(s / 15),
+                                 std::chars_format::fixed, 7);
+    f.assign(buf, r.ptr);
   }
   FMatrix = "[" + f + " 0.0 0.0 " + f + " 0.0 0.0]";
   const char* data;

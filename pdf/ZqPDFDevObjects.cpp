@@ -245,14 +245,6 @@ std::string TZqCustomPDFType::EncryptHexNoFFFE(std::u16string_view s) {
   return TZqPDFDevice::HexString(b.data(), static_cast<int64_t>(b.size()));
 }
 
-TVESKEncryptInfo::TVESKEncryptInfo(TZqPDFDevice* AOwner) : TZqCustomPDFType(AOwner) {
-  FDoNotEncrypt = true;
-}
-
-std::string TVESKEncryptInfo::AsString() {
-  throw EZqPDFError("The standard security handler is not available");
-}
-
 // ---- Incremental updates ----
 
 void TZqPDFDevice::StartIncrementalUpdate() {

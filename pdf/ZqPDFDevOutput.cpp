@@ -1,6 +1,7 @@
 // The output layer of the PDF device: raw writes, number and hexadecimal
 // formatting, numbered messages and copying the finished document out.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -34,10 +35,11 @@ std::string ZqFormatFixed3(long double Value) {
     decimals = std::clamp(7 - intDigits, 0, 3);
   }
   char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "%.*Lf", decimals, v);
-  if (n <= 0 || n >= static_cast<int>(sizeof buf)) return "0.000";
-  std::string s(buf, static_cast<size_t>(n));
-  std::replace(s.begin(), s.end(), ',', '.');
+  // to_chars never writes the locale's separator.
+  const std::to_chars_result r =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) return "0.000";
+  std::string s(buf, r.ptr);
   size_t dot = s.find('.');
   if (dot == std::string::npos) {
     s += '.';

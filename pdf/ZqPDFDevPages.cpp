@@ -1,6 +1,7 @@
 // The page tree, the page objects, links and widgets, and reading the page
 // tree of an input file.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -41,11 +42,12 @@ bool ReadNumber(const std::string& s, size_t& i, double& value) {
   const size_t start = j;
   while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == '.') && j - start < 24) ++j;
   if (j == start) return false;
-  try {
-    value = std::stod(s.substr(i, j - i));
-  } catch (...) {
-    return false;
-  }
+  // from_chars reads "." whatever the locale; it takes no "+".
+  const char* first = s.data() + i + (s[i] == '+' ? 1 : 0);
+  double v = 0;
+  const std::from_chars_result r = std::from_chars(first, s.data() + j, v);
+  if (r.ec != std::errc()) return false;
+  value = v;
   i = j;
   return true;
 }

@@ -362,8 +362,17 @@ private:
   void WriteDashPattern(TZqPenStyles style, double w, double u);
 };
 
+// The number format of the PDF text, set at start-up: whatever the
+// system's separator, numbers are written with "." and no grouping.
+struct TZqPDFNumberFormat {
+  char SystemDecimalSeparator = '.';  // what the locale would have written
+  char DecimalSeparator = '.';
+  char ThousandSeparator = 0;
+};
+extern TZqPDFNumberFormat ZqPDFNumberFormat;
+
 // Unit start-up: the number format, the glyph-index flag and the charset
-// table.
+// table. Only the first start-up and the matching last shut-down act.
 void ZqPdfDCStartup();
 void ZqPdfDCShutdown();
 // Whether the drawing layer offers glyph indexes (set at start-up).

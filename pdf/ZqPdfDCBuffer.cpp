@@ -1,6 +1,8 @@
 // The content work buffer: growth, number and string formatting, colour
 // operators and the delay of a piece of output; and the unit's start-up.
 #include <algorithm>
+#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,14 +37,32 @@ constexpr double kNumberLimit = 2147483647.0;
 
 }  // namespace
 
-void ZqPdfDCStartup() {
-  FillCharsetTable();
-  // The drawing layer always has glyph indexes. The number format is fixed
-  // ('.' and no grouping) in ZqFormatPDFNumber whatever the locale.
-  ZqGetGlyphIndicesAvailable = true;
+TZqPDFNumberFormat ZqPDFNumberFormat;
+
+namespace {
+int32_t GPdfDCStarted = 0;
 }
 
-void ZqPdfDCShutdown() { ZqGetGlyphIndicesAvailable = false; }
+void ZqPdfDCStartup() {
+  if (GPdfDCStarted++ != 0) return;
+  // The system's settings, then "." and no grouping whatever the locale
+  // says: the formatters below never consult the locale.
+  const std::lconv* lc = std::localeconv();
+  ZqPDFNumberFormat.SystemDecimalSeparator =
+      lc != nullptr && lc->decimal_point != nullptr && lc->decimal_point[0] != 0
+          ? lc->decimal_point[0]
+          : '.';
+  ZqPDFNumberFormat.DecimalSeparator = '.';
+  ZqPDFNumberFormat.ThousandSeparator = 0;
+  // The drawing layer always has glyph indexes.
+  ZqGetGlyphIndicesAvailable = true;
+  FillCharsetTable();
+}
+
+void ZqPdfDCShutdown() {
+  if (GPdfDCStarted == 0 || --GPdfDCStarted != 0) return;
+  ZqGetGlyphIndicesAvailable = false;
+}
 
 uint32_t PDFCharsetToCodePage(int32_t charset) {
   if (charset < 0 || charset > 256) return 1252;
@@ -67,17 +87,15 @@ int32_t ZqFormatPDFNumber(double value, int32_t Digits, char* out) {
     decimals = std::min(Digits, 7 - intDigits);
     if (decimals < 0) decimals = 0;
   }
-  int n = std::snprintf(out, 64, "%.*f", decimals, value);
-  if (n < 0 || n >= 64) {
+  // Never the locale's separator: to_chars writes "." whatever it is.
+  const std::to_chars_result r =
+      std::to_chars(out, out + 63, value, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) {
     out[0] = '0';
     out[1] = 0;
     return 1;
   }
-  // A locale could still bring a comma in: the C locale is assumed, but
-  // make sure.
-  for (int i = 0; i < n; ++i) {
-    if (out[i] == ',') out[i] = '.';
-  }
+  int n = static_cast<int>(r.ptr - out);
   if (Digits > 0 && std::memchr(out, '.', static_cast<size_t>(n)) != nullptr) {
     while (n > 1 && out[n - 1] == '0') --n;
     if (n > 1 && out[n - 1] == '.') --n;
@@ -377,13 +395,15 @@ void TZqPDFDeviceWorkBuffer::SetPos(int32_t v) {
 
 std::string ColorToPDFRGB(TColor color) {
   color = ColorToRGB(color);
-  char tmp[64];
-  std::snprintf(tmp, sizeof tmp, "%.2f %.2f %.2f", (color & 0xFF) / 255.0,
-                ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
-  for (char& c : tmp) {
-    if (c == ',') c = '.';
+  std::string s;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    char tmp[32];
+    const auto r = std::to_chars(tmp, tmp + sizeof tmp, ((color >> shift) & 0xFF) / 255.0,
+                                 std::chars_format::fixed, 2);
+    if (!s.empty()) s += ' ';
+    s.append(tmp, r.ptr);
   }
-  return tmp;
+  return s;
 }
 
 TColor AdjustBrightness(TColor color, int32_t amount) {

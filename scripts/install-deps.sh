@@ -41,6 +41,10 @@ packages=(
   python3-tinycss2
   # a second PDF renderer the PDF output is compared with (with pdftoppm)
   mupdf-tools
+  # another make of PDF reader that must open our encrypted files
+  python3-pypdf
+  # locale data: the PDF numbers are checked under a locale that writes ","
+  locales
 )
 
 missing=()
@@ -54,4 +58,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The locale whose decimal separator is ",", for the number checks.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

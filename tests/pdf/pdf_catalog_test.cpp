@@ -120,17 +120,19 @@ TEST(PdfCatalog, MetadataFromTheInformationBlock) {
                               "9lives=no"};
   });
   EXPECT_EQ(x.find("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"), 0u) << x;
-  EXPECT_NE(x.find("<xmp:CreateDate>2017-01-02T03:04:05Z</xmp:CreateDate>"), std::string::npos);
+  // A date without zone stays without one.
+  EXPECT_NE(x.find("<xmp:CreateDate>2017-01-02T03:04:05</xmp:CreateDate>"), std::string::npos);
   EXPECT_NE(x.find("<xmp:CreatorTool>The editor</xmp:CreatorTool>"), std::string::npos) << x;
-  EXPECT_NE(x.find("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">A &lt;title&gt; &amp; "
-                   "more</rdf:li></rdf:Alt></dc:title>"),
+  EXPECT_NE(x.find("<dc:title>\n <rdf:Alt>\n  <rdf:li xml:lang=\"x-default\">A &lt;title&gt; &amp; "
+                   "more</rdf:li>\n </rdf:Alt></dc:title>"),
             std::string::npos)
       << x;
-  EXPECT_NE(x.find("<dc:subject><rdf:Bag><rdf:li>one</rdf:li><rdf:li>two</rdf:li></rdf:Bag>"),
+  EXPECT_NE(x.find("<dc:subject>\n <rdf:Bag>\n  <rdf:li>one</rdf:li>\n  <rdf:li>two</rdf:li>\n"
+                   " </rdf:Bag>"),
             std::string::npos);
-  EXPECT_NE(x.find("<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li></rdf:Seq></dc:creator>"),
+  EXPECT_NE(x.find("<dc:creator>\n<rdf:Seq>\n  <rdf:li>Ann</rdf:li>\n </rdf:Seq></dc:creator>"),
             std::string::npos);
-  EXPECT_NE(x.find("<dc:rights><rdf:Alt><rdf:li xml:lang=\"x-default\">Mine</rdf:li>"),
+  EXPECT_NE(x.find("<dc:rights>\n <rdf:Alt>\n  <rdf:li xml:lang=\"x-default\">Mine</rdf:li>"),
             std::string::npos);
   EXPECT_NE(x.find("<pdfx:Company>X</pdfx:Company>"), std::string::npos) << x;
   EXPECT_NE(x.find("<pdfx:Company_Name>Z Ltd</pdfx:Company_Name>"), std::string::npos) << x;
@@ -140,8 +142,9 @@ TEST(PdfCatalog, MetadataFromTheInformationBlock) {
   EXPECT_NE(x.find("<xapMM:DocumentID>uuid:"), std::string::npos);
   EXPECT_EQ(x.find("pdfaid"), std::string::npos);
 
-  // Other dates are kept as they are; in a document the dates are the
-  // start time and the creator tool the application's text.
+  // Other dates are kept as they are; in a document the dates are the ones
+  // the information dictionary wrote and the creator tool the
+  // application's text.
   EXPECT_NE(CatalogMetadata([](TDocDevice& d) { d.FInfo.Date = "yesterday"; })
                 .find("<xmp:CreateDate>yesterday</xmp:CreateDate>"),
             std::string::npos);
@@ -149,7 +152,8 @@ TEST(PdfCatalog, MetadataFromTheInformationBlock) {
     d.FInfo.Date = "D:20170102030405";
     d.FInfo.Producer = "The editor";
   });
-  EXPECT_EQ(doc.find("2017-01-02"), std::string::npos);
+  EXPECT_NE(doc.find("<xmp:CreateDate>2017-01-02T03:04:05</xmp:CreateDate>"), std::string::npos)
+      << doc;
   EXPECT_NE(doc.find("<xmp:CreatorTool>The editor</xmp:CreatorTool>"), std::string::npos) << doc;
 }
 
@@ -182,7 +186,7 @@ TEST(PdfCatalog, MetadataMisuse) {
   d.FStreamIsOpen = true;
   d.FXRef[0].push_back("0000000000 65535 f");
   x.WriteEnd();
-  EXPECT_EQ(pdf_support::MessageOf([&] { x.Add("late", u"x", zqxmpStd); }), "XMP is closed!");
+  EXPECT_EQ(pdf_support::MessageOf([&] { x.Add("late", u"x", zqxmpStd); }), "XMP is closed");
   EXPECT_EQ(pdf_support::MessageOf([&] { x.StartNameSpace("rdf:Description", "a", "u"); }),
             "XMP is closed");
 }

@@ -220,7 +220,7 @@ TEST(PdfDocumentFiles, MetadataIsWellFormedXml) {
     ASSERT_EQ(RunTool("pdfinfo -meta '" + file + "'", &meta), 0) << c.name;
     pdf_document_support::WriteFile(xml, meta);
     EXPECT_EQ(RunTool("xmllint --noout '" + xml + "'", &out), 0) << c.name << ": " << out;
-    EXPECT_NE(meta.find("<dc:creator><rdf:Seq><rdf:li>Ann &#233;"), std::string::npos)
+    EXPECT_NE(meta.find("<dc:creator>\n<rdf:Seq>\n  <rdf:li>Ann &#233;"), std::string::npos)
         << meta;
     if (c.mode != zqdfaOff) {
       EXPECT_EQ(f.Bytes.substr(0, 8), "%PDF-1.4");

@@ -230,11 +230,14 @@ TEST(PdfDocument, EncryptionAndPdfA) {
   a.FEncryptInfo = &late;
   EXPECT_EQ(pdf_support::MessageOf([&] { a.EndDoc(); }), "Encryption not allowed in PDF/A file");
   EXPECT_FALSE(a.FStreamIsOpen);
-  // Without the security handler an encrypted file is refused at once.
+  // A key length the security handler does not know is refused at once,
+  // and the device is left closed.
   TDocDevice e;
   e.FPermission = 1;
+  e.FSecurity = zqpAES256;
   EXPECT_EQ(pdf_support::MessageOf([&] { e.BeginDoc(612, 792, 72, 0); }),
-            "The standard security handler is not available");
+            "Illegal security setting");
+  EXPECT_FALSE(e.FStreamIsOpen);
 }
 
 TEST(PdfDocument, ADeviceWritesDocumentsOneAfterTheOther) {

@@ -273,16 +273,6 @@ void TZqXMPString::WriteEnd() {
   TZqPDFStream::WriteEnd();
 }
 
-// ---- The structure tree root ----
-
-int32_t TZqPDFStructTreeRoot::AddTagNums(TZqCustomPDFType*,
-                                         const std::vector<TZqCustomPDFType*>& TagList) {
-  // Elements come with the tagging commands; a page without tags has no
-  // entry in the parent tree.
-  if (TagList.empty()) return -1;
-  return static_cast<int32_t>(FKids.size());
-}
-
 // ---- The catalog ----
 
 TZqPDFCatalog::TZqPDFCatalog(TZqPDFDevice* AOwner)

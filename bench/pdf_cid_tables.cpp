@@ -30,8 +30,8 @@ void FillFont(TZqPDFWArray& w) {
   }
   for (size_t i = 0; i < codes.size(); ++i) {
     const uint16_t c = codes[i];
-    const uint16_t width = c < 0x4E00 ? static_cast<uint16_t>(300 + (c * 37) % 500)
-                                      : (i % 7 == 0 ? 500 : 1000);
+    const uint16_t width =
+        c < 0x4E00 ? static_cast<uint16_t>(300 + (c * 37) % 500) : (i % 7 == 0 ? 500 : 1000);
     TFontWidthsE& page = w.Page(static_cast<uint8_t>(c >> 8));
     page.CharWidth[c & 0xFF] = width;
     page.CharId[c & 0xFF] = gids[i];

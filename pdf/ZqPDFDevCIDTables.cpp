@@ -124,8 +124,7 @@ void TZqPDFWArray::WriteIt(TZqCIDToGID* Map) {
     s += std::to_string(k);
     if (i + 1 < n && High(entries[i + 1]) == k + 1 && Low(entries[i + 1]) == w) {
       size_t j = i + 1;
-      while (j + 1 < n && High(entries[j + 1]) == High(entries[j]) + 1 &&
-             Low(entries[j + 1]) == w)
+      while (j + 1 < n && High(entries[j + 1]) == High(entries[j]) + 1 && Low(entries[j + 1]) == w)
         ++j;
       s += " " + std::to_string(High(entries[j])) + " " + std::to_string(w) + " ";
       i = j + 1;
@@ -171,11 +170,11 @@ TZqCIDToGID::TZqCIDToGID(TZqPDFDevice* AOwner) : TZqPDFStream(AOwner, 0) {
 
 TZqCMapString::TZqCMapString(TZqPDFDevice* AOwner) : TZqPDFStream(AOwner, 0) {
   FContents = std::make_unique<TMemoryStream>();
-  RawWrite(std::string_view(
-      "/CIDInit /ProcSet findresource begin\n"
-      "12 dict begin\nbegincmap\n/CIDSystemInfo\n"
-      "<</Registry (Adobe)/Ordering(UCS)/Supplement 0>> def\n"
-      "/CMapType 2 def\n"));
+  RawWrite(
+      std::string_view("/CIDInit /ProcSet findresource begin\n"
+                       "12 dict begin\nbegincmap\n/CIDSystemInfo\n"
+                       "<</Registry (Adobe)/Ordering(UCS)/Supplement 0>> def\n"
+                       "/CMapType 2 def\n"));
 }
 
 void TZqCMapString::WriteEnd(TZqPDFWArray* WArray) {
@@ -219,8 +218,8 @@ void TZqCMapString::WriteEnd(TZqPDFWArray* WArray) {
 
 // ---- The byte-range feeder ----
 
-void ZqPDFFeedByteRange(IZqPDFSigner& Signer, int32_t DigestHandle, TStream& Output,
-                        int64_t Length, int64_t Start) {
+void ZqPDFFeedByteRange(IZqPDFSigner& Signer, int32_t DigestHandle, TStream& Output, int64_t Length,
+                        int64_t Start) {
   Output.Seek(Start, soBeginning);
   if (Start < 0 || Output.Position() != Start) return;
   constexpr int64_t kBlock = 8192;

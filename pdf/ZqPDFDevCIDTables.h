@@ -89,5 +89,5 @@ public:
 // Hands Length bytes of the output from Start on to the signer, in blocks
 // of 8192. Feeds nothing when the output cannot be positioned at Start and
 // stops quietly at the end of the output.
-void ZqPDFFeedByteRange(IZqPDFSigner& Signer, int32_t DigestHandle, TStream& Output,
-                        int64_t Length, int64_t Start);
+void ZqPDFFeedByteRange(IZqPDFSigner& Signer, int32_t DigestHandle, TStream& Output, int64_t Length,
+                        int64_t Start);

@@ -17,13 +17,12 @@ TZqPDFDevice& OwnerOf(const TZqCustomPDFType& Obj) {
 }
 
 constexpr std::array<std::string_view, 43> kStandardTypes = {
-    "Document", "Part",  "Art",        "Artifact", "Sect",    "Div",       "BlockQuote",
-    "Caption",  "TOC",   "TOCI",       "Index",    "NonStruct", "Private", "P",
-    "H",        "H1",    "H2",         "H3",       "H4",      "H5",        "H6",
-    "L",        "LI",    "Lbl",        "LBody",    "Table",   "TR",        "TH",
-    "TD",       "THead", "TBody",      "TFoot",    "Span",    "Quote",     "Note",
-    "Reference", "BibEntry", "Code",   "Link",     "Annot",   "Ruby",      "Warichu",
-    "OBJR"};
+    "Document", "Part",    "Art",   "Artifact",  "Sect",     "Div",   "BlockQuote", "Caption",
+    "TOC",      "TOCI",    "Index", "NonStruct", "Private",  "P",     "H",          "H1",
+    "H2",       "H3",      "H4",    "H5",        "H6",       "L",     "LI",         "Lbl",
+    "LBody",    "Table",   "TR",    "TH",        "TD",       "THead", "TBody",      "TFoot",
+    "Span",     "Quote",   "Note",  "Reference", "BibEntry", "Code",  "Link",       "Annot",
+    "Ruby",     "Warichu", "OBJR"};
 
 // Object references separated by a blank, with a line feed instead after
 // every eighth.
@@ -70,9 +69,8 @@ int32_t TZqPDFStructElement::AddSeq(TZqPDFPage* APage) {
   if (FMCID < 0) FMCID = mcid;
   TZqPDFPage* other = APage == FPg ? nullptr : APage;
   // A number is recorded once, however often its content is marked.
-  const bool known = std::any_of(FOtherPg.begin(), FOtherPg.end(), [&](const TSeq& q) {
-    return q.MCID == mcid && q.Page == other;
-  });
+  const bool known = std::any_of(FOtherPg.begin(), FOtherPg.end(),
+                                 [&](const TSeq& q) { return q.MCID == mcid && q.Page == other; });
   if (!known) FOtherPg.push_back({mcid, other});
   return mcid;
 }
@@ -116,8 +114,8 @@ std::string TZqPDFStructElement::KidsText() {
         s += std::to_string(q.MCID);
       } else {
         if (i > 0) s += "\n";
-        s += "<</Type/MCR/Pg " + q.Page->AsReferenceString() + "/MCID " +
-             std::to_string(q.MCID) + ">>";
+        s += "<</Type/MCR/Pg " + q.Page->AsReferenceString() + "/MCID " + std::to_string(q.MCID) +
+             ">>";
       }
     }
     return s + "]";
@@ -143,16 +141,15 @@ void TZqPDFStructElement::WriteIt() {
       s += "/" + std::string(key) + "(" + EncryptClean(*text, false, true) + ")" + kCRLF;
   }
   if (!FID.empty())
-    s += "/ID(" + TZqGenericPSDevice::CleanString(std::string_view(EncryptStr(FID))) + ")" +
-         kCRLF;
+    s += "/ID(" + TZqGenericPSDevice::CleanString(std::string_view(EncryptStr(FID))) + ")" + kCRLF;
   s += KidsText() + " >>\r\nendobj\r\n";
   dev.RawWrite(std::string_view(s));
 }
 
 // ---- The parent tree ----
 
-TZqPDFParentTreeArr::TZqPDFParentTreeArr(TZqPDFDevice* AOwner, TZqCustomPDFType* ARef,
-                                         int32_t ANum, std::vector<TZqCustomPDFType*> AElements)
+TZqPDFParentTreeArr::TZqPDFParentTreeArr(TZqPDFDevice* AOwner, TZqCustomPDFType* ARef, int32_t ANum,
+                                         std::vector<TZqCustomPDFType*> AElements)
     : TZqCustomPDFType(AOwner), FRef(ARef), FNum(ANum), FElements(std::move(AElements)) {
   FNoStartEndCodes = true;
 }
@@ -218,8 +215,8 @@ TZqPDFStructElement* TZqPDFStructTreeRoot::StartChapter(const std::u16string& Ti
 
 void TZqPDFStructTreeRoot::EndChapter() {
   if (FChapter == nullptr) return;
-  FChapter = FChapter->FNestingLevel > 1 ? static_cast<TZqPDFStructElement*>(FChapter->FP)
-                                         : nullptr;
+  FChapter =
+      FChapter->FNestingLevel > 1 ? static_cast<TZqPDFStructElement*>(FChapter->FP) : nullptr;
 }
 
 TZqPDFStructElement* TZqPDFStructTreeRoot::Add() {

@@ -85,8 +85,8 @@ public:
                       std::vector<TZqCustomPDFType*> AElements);
   std::string AsString() override;
 
-  TZqCustomPDFType* FRef = nullptr;  // the page
-  int32_t FNum = 0;                  // its key in the parent tree
+  TZqCustomPDFType* FRef = nullptr;          // the page
+  int32_t FNum = 0;                          // its key in the parent tree
   std::vector<TZqCustomPDFType*> FElements;  // not owned
 };
 

@@ -6,9 +6,9 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <regex>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,24 +69,40 @@ TEST(PdfCidTables, WidthArrays) {
   };
   const TCase cases[] = {
       {"range and single",
-       {{32, 250, 3}, {65, 500, 36}, {66, 500, 37}, {67, 500, 38}, {68, 500, 39}, {69, 500, 40},
+       {{32, 250, 3},
+        {65, 500, 36},
+        {66, 500, 37},
+        {67, 500, 38},
+        {68, 500, 39},
+        {69, 500, 40},
         {70, 500, 41}},
        true,
        "[32[250]65 70 500 ]"},
       {"all default widths", {{32, 1000, 3}, {33, 1000, 4}, {300, 1000, 5}}, true, "[]"},
       {"no codes", {}, true, "[]"},
-      {"list of differing widths", {{10, 500, 1}, {11, 600, 2}, {12, 700, 3}}, true,
+      {"list of differing widths",
+       {{10, 500, 1}, {11, 600, 2}, {12, 700, 3}},
+       true,
        "[10[500 600 700]]"},
-      {"default width inside a list", {{10, 500, 1}, {11, 1000, 2}, {12, 600, 3}}, true,
+      {"default width inside a list",
+       {{10, 500, 1}, {11, 1000, 2}, {12, 600, 3}},
+       true,
        "[10[500 1000 600]]"},
-      {"default width starting an item", {{20, 1000, 1}, {21, 700, 2}, {23, 700, 3}}, true,
+      {"default width starting an item",
+       {{20, 1000, 1}, {21, 700, 2}, {23, 700, 3}},
+       true,
        "[21[700]23[700]]"},
-      {"a list swallows a following run", {{1, 100, 1}, {2, 200, 2}, {3, 200, 3}}, true,
+      {"a list swallows a following run",
+       {{1, 100, 1}, {2, 200, 2}, {3, 200, 3}},
+       true,
        "[1[100 200 200]]"},
       {"runs across pages, sorted by code",
-       {{0x1FF, 400, 9}, {0x200, 400, 8}, {0x0041, 500, 7}, {0x0201, 400, 6}}, true,
+       {{0x1FF, 400, 9}, {0x200, 400, 8}, {0x0041, 500, 7}, {0x0201, 400, 6}},
+       true,
        "[65[500]511 513 400 ]"},
-      {"keyed by glyph number", {{65, 500, 4}, {66, 500, 3}, {67, 300, 9}}, false,
+      {"keyed by glyph number",
+       {{65, 500, 4}, {66, 500, 3}, {67, 300, 9}},
+       false,
        "[3 4 500 9[300]]"},
       {"unused codes are left out", {{5, 0, 9}, {6, 300, 0}}, true, "[6[300]]"},
   };
@@ -116,7 +132,8 @@ TEST(PdfCidTables, CIDToGIDMapBytes) {
   const TCase cases[] = {
       {"no glyphs", {{65, 500, 0}}, std::string(2, '\0')},
       {"no codes", {}, std::string(2, '\0')},
-      {"glyphs high byte first", {{1, 500, 0x0102}, {3, 0, 0xABCD}},
+      {"glyphs high byte first",
+       {{1, 500, 0x0102}, {3, 0, 0xABCD}},
        std::string("\0\0\x01\x02\0\0\xAB\xCD", 8)},
   };
   for (const TCase& c : cases) {
@@ -189,8 +206,7 @@ TEST(PdfCidTables, CMapMappings) {
        [](TZqCMapString&, TZqPDFWArray& w) {
          Fill(w, {{0x20, 250, 5}, {0x4E2D, 1000, 0x123}, {0x41, 500, 0}});
        },
-       true,
-       twoByte + "2 beginbfchar\n<0005> <0020>\n<0123> <4E2D>\nendbfchar\n"},
+       true, twoByte + "2 beginbfchar\n<0005> <0020>\n<0123> <4E2D>\nendbfchar\n"},
       {"range merging",
        [](TZqCMapString&, TZqPDFWArray& w) {
          Fill(w, {{0x41, 1, 0x41}, {0x42, 1, 0x42}, {0x43, 1, 0x43}, {0x60, 1, 0x50}});
@@ -376,7 +392,8 @@ TEST(PdfCidTables, DocumentWithTablesAndFileSpecification) {
 
   TZqPDFWArray w(&d);
   w.DefaultWidth = 1000;
-  for (uint16_t c = 0x20; c < 0x7F; ++c) Fill(w, {{c, static_cast<uint16_t>(400 + c % 3 * 100), static_cast<uint16_t>(c - 29)}});
+  for (uint16_t c = 0x20; c < 0x7F; ++c)
+    Fill(w, {{c, static_cast<uint16_t>(400 + c % 3 * 100), static_cast<uint16_t>(c - 29)}});
   TZqCMapString cmap(&d);
   cmap.FIsUnicode = true;
   cmap.WriteStart();
@@ -393,8 +410,8 @@ TEST(PdfCidTables, DocumentWithTablesAndFileSpecification) {
   file.AnyStreamParams = "/Type/EmbeddedFile/Params <</Size " + std::to_string(text.size()) + ">>";
   file.WriteEnd();
   TVESKFileSpec spec(&d);
-  spec.FValue = "/Type/Filespec/F(notes.txt)/UF(notes.txt)/EF <</F " + file.AsReferenceString() +
-                ">>";
+  spec.FValue =
+      "/Type/Filespec/F(notes.txt)/UF(notes.txt)/EF <</F " + file.AsReferenceString() + ">>";
   spec.WriteIt();
   d.FCatalog->FEmbeddedFiles = std::make_unique<TZqPDFNamedDest>(&d);
   d.FCatalog->FEmbeddedFiles->Add("notes.txt", &spec);
@@ -428,10 +445,10 @@ TEST(PdfCidTables, DocumentWithTablesAndFileSpecification) {
   EXPECT_EQ(out.size(), 2u * 0x7F);
   ASSERT_EQ(RunTool("pdfinfo '" + path + "'", &out), 0) << out;
   EXPECT_TRUE(std::regex_search(out, std::regex("Pages: +1\n"))) << out;
-  EXPECT_EQ(RunTool("mutool draw -q -r 18 -o '" + (dir / "tables.ppm").string() + "' '" + path +
-                        "'",
-                    &out),
-            0)
+  EXPECT_EQ(
+      RunTool("mutool draw -q -r 18 -o '" + (dir / "tables.ppm").string() + "' '" + path + "'",
+              &out),
+      0)
       << out;
   EXPECT_EQ(out.find("error"), std::string::npos) << out;
   std::filesystem::remove_all(dir);

@@ -84,8 +84,8 @@ TEST(PdfStructure, UserTagsAndParentTreeKeys) {
   const struct {
     const char* type;
     bool user;
-  } cases[] = {{"P", false},      {"H1", false},  {"OBJR", false}, {"p", true},
-               {"Figure", true},  {"Form", true}, {"Formula", true}};
+  } cases[] = {{"P", false},     {"H1", false},  {"OBJR", false},  {"p", true},
+               {"Figure", true}, {"Form", true}, {"Formula", true}};
   for (const auto& c : cases) {
     TZqPDFStructTreeRoot r(&d);
     r.Add()->SetStructType(c.type);
@@ -153,7 +153,8 @@ TEST(PdfStructure, TaggedDocument) {
   } d;
   ASSERT_TRUE(d.BeginDoc(612, 792, 72, 0));
   TZqPDFStructTreeRoot& root = *d.FCatalog->FStructTreeRoot;
-  TVESKLayoutElement* body = root.AddLayoutElement("Body Text", "/SpaceBefore 6/TextAlign/Justify", "P");
+  TVESKLayoutElement* body =
+      root.AddLayoutElement("Body Text", "/SpaceBefore 6/TextAlign/Justify", "P");
   TVESKLayoutElement* unused = root.AddLayoutElement("Unused", "/SpaceAfter 3", "");
   EXPECT_EQ(root.AddLayoutElement("Body Text", "", ""), body);
 
@@ -261,8 +262,7 @@ TEST(PdfStructure, TaggedDocument) {
   EXPECT_NE(rootText.find("/ParentTreeNextKey 2/ClassMap "), std::string::npos) << rootText;
   EXPECT_NE(rootText.find("/RoleMap "), std::string::npos) << rootText;
   const std::string tree = ObjectText(pdf, w.parentsNr);
-  EXPECT_NE(tree.find("/Nums [0 " + w.entry0 + " 1 " + w.entry1 + "]"), std::string::npos)
-      << tree;
+  EXPECT_NE(tree.find("/Nums [0 " + w.entry0 + " 1 " + w.entry1 + "]"), std::string::npos) << tree;
   const std::string entry = ObjectText(pdf, w.entry1Nr);
   EXPECT_NE(entry.find(" 0 obj\r\n[" + w.para + " " + w.figure + "]\r\n"), std::string::npos)
       << entry;
@@ -289,17 +289,15 @@ TEST(PdfStructure, TaggedDocument) {
   ASSERT_NE(at, std::string::npos) << out;
   const std::string rootJson = out.substr(at, out.find('}', out.find("\"value\"", at)) - at);
   EXPECT_NE(rootJson.find("\"/Type\": \"/StructTreeRoot\""), std::string::npos) << rootJson;
-  EXPECT_NE(rootJson.find("\"/ParentTree\": \"" + w.parents),
-            std::string::npos)
-      << rootJson;
+  EXPECT_NE(rootJson.find("\"/ParentTree\": \"" + w.parents), std::string::npos) << rootJson;
   EXPECT_NE(rootJson.find("\"/ParentTreeNextKey\": 2"), std::string::npos) << rootJson;
   EXPECT_NE(rootJson.find("\"/ClassMap\": \""), std::string::npos) << rootJson;
   EXPECT_NE(out.find("\"/StructParents\": 0"), std::string::npos);
   EXPECT_NE(out.find("\"/StructParents\": 1"), std::string::npos);
-  EXPECT_EQ(RunTool("mutool draw -q -r 18 -o '" + (dir / "tagged-%d.ppm").string() + "' '" +
-                        file + "'",
-                    &out),
-            0)
+  EXPECT_EQ(
+      RunTool("mutool draw -q -r 18 -o '" + (dir / "tagged-%d.ppm").string() + "' '" + file + "'",
+              &out),
+      0)
       << out;
   EXPECT_EQ(out.find("error"), std::string::npos) << out;
   EXPECT_TRUE(std::filesystem::exists(dir / "tagged-3.ppm"));

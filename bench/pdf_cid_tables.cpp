@@ -4,7 +4,8 @@
 // order of a subset font's first use. Unicode mode writes the identity
 // CMap, the /W array keyed by code and the CIDToGIDMap; the glyph-number
 // modes write the CMap from the glyph numbers back to the codes and the
-// /W array keyed by glyph. Streams are compressed as in a real document.
+// /W array keyed by glyph. Streams are compressed as in a real document,
+// or written plain to show the tables' own share.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -43,7 +44,7 @@ void BM_CidTables(benchmark::State& state, bool unicode) {
   int64_t bytes = 0;
   for (auto _ : state) {
     TZqPDFDevice d;
-    d.FCompressStreamMethod = zqCompressFlate;
+    d.FCompressStreamMethod = state.range(0) != 0 ? zqCompressFlate : zqCompressNone;
     d.BeginDoc(612, 792, 72, 0);
     const int64_t start = d.GetSize();
     TZqPDFWArray w(&d);
@@ -73,5 +74,6 @@ void BM_CidTablesGlyphNumbers(benchmark::State& state) { BM_CidTables(state, fal
 
 }  // namespace
 
-BENCHMARK(BM_CidTablesUnicode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CidTablesGlyphNumbers)->Unit(benchmark::kMillisecond);
+// Argument: 1 compresses the streams, 0 writes them plain.
+BENCHMARK(BM_CidTablesUnicode)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CidTablesGlyphNumbers)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

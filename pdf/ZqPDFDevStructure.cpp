@@ -65,6 +65,8 @@ int32_t TZqPDFStructElement::AddSeq(TZqPDFPage* APage) {
     at = tags.end() - 1;
   }
   const auto mcid = static_cast<int32_t>(at - tags.begin());
+  // A child's own number, given when it was made, stays among its numbers.
+  if (FPg != nullptr && FMCID >= 0 && FOtherPg.empty()) FOtherPg.push_back({FMCID, nullptr});
   if (FPg == nullptr) FPg = APage;
   if (FMCID < 0) FMCID = mcid;
   TZqPDFPage* other = APage == FPg ? nullptr : APage;

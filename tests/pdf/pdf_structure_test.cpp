@@ -135,6 +135,14 @@ TEST(PdfStructure, MarkedContentNumbers) {
   EXPECT_EQ(c->FNestingLevel, 2);
   ASSERT_EQ(a->FKids.size(), 1u);
   EXPECT_EQ(page1.FTagList[2], c);
+  // Its content going on on the next page keeps the number it was made with.
+  EXPECT_EQ(c->AddSeq(&page1), 2);
+  EXPECT_EQ(c->AddSeq(&page2), 1);
+  ASSERT_EQ(c->FOtherPg.size(), 2u);
+  EXPECT_EQ(c->FOtherPg[0].MCID, 2);
+  EXPECT_EQ(c->FOtherPg[0].Page, nullptr);
+  EXPECT_EQ(c->FOtherPg[1].MCID, 1);
+  EXPECT_EQ(c->FOtherPg[1].Page, &page2);
 }
 
 // A tagged document written as the tagging commands drive the tree: a

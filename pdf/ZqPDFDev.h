@@ -621,14 +621,50 @@ public:
   TZqPDFOutlineNode* FLastNode = nullptr;
 };
 
-// The structure tree root of tagged files; its elements come with the
-// tagging commands.
+class TZqPDFStructElement;
+class TZqPDFParentTreeArr;
+class TZqPDFParentTreeArrParent;
+class TVESKLayoutElement;
+
+// The structure tree root of tagged files: a document element, sections
+// and the elements of tagged content, the parent tree of the pages' marked
+// content and the layout classes. Its parts are declared in
+// ZqPDFDevStructure.h.
 class TZqPDFStructTreeRoot : public TZqCustomPDFType {
 public:
-  using TZqCustomPDFType::TZqCustomPDFType;
-  // The page's structure-parents key: -1 for a page without tags.
+  explicit TZqPDFStructTreeRoot(TZqPDFDevice* AOwner);
+  ~TZqPDFStructTreeRoot() override;
+
+  // A "Document" element at the top; sections start inside it.
+  TZqPDFStructElement* StartDocument(const std::u16string& Title);
+  // A "Sect" element: with FirstLevel (or outside any section) a child of
+  // the document, else inside the current section. Starts a "NonStruct"
+  // document when there is none.
+  TZqPDFStructElement* StartChapter(const std::u16string& Title, bool FirstLevel);
+  void EndChapter();
+  // A new element inside the current section (or the document).
+  TZqPDFStructElement* Add();
+  // The page's structure-parents key: -1 for a page without tags, else the
+  // key of the page's new parent tree entry.
   int32_t AddTagNums(TZqCustomPDFType* Ref, const std::vector<TZqCustomPDFType*>& TagList);
-  std::vector<TZqCustomPDFType*> FKids;
+  // The layout class of a name, made with the values and role when new.
+  TVESKLayoutElement* AddLayoutElement(const std::string& Name, const std::string& Values,
+                                       const std::string& Role);
+  // Elements, parent tree, layout classes with class and role maps, then
+  // the root.
+  void WriteIt() override;
+
+  std::vector<std::unique_ptr<TZqPDFStructElement>> FKids;
+  std::vector<std::unique_ptr<TZqPDFParentTreeArr>> FParentTreeNums;
+  std::unique_ptr<TZqPDFParentTreeArrParent> FWriteParents;
+  // Class name -> layout class, in order of creation.
+  std::vector<std::pair<std::string, std::unique_ptr<TVESKLayoutElement>>> FAllLayoutElements;
+  TZqPDFStructElement* FDocument = nullptr;
+  TZqPDFStructElement* FChapter = nullptr;
+  bool FHasUserTags = false;
+
+private:
+  TZqPDFStructElement* NewElement(TZqCustomPDFType* Parent, int32_t Level);
 };
 
 // The resource dictionary all pages share. Fonts come with the font

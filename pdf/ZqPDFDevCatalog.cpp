@@ -1,5 +1,4 @@
-// The document catalog, the contents of its metadata packet and the root
-// of the structure tree.
+// The document catalog and the contents of its metadata packet.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -87,16 +86,6 @@ constexpr const char* kExtensionSchemas =
     "</rdf:Bag>\n</pdfaExtension:schemas>\n</rdf:Description>\n";
 
 }  // namespace
-
-// ---- The structure tree root ----
-
-int32_t TZqPDFStructTreeRoot::AddTagNums(TZqCustomPDFType*,
-                                         const std::vector<TZqCustomPDFType*>& TagList) {
-  // Elements come with the tagging commands; a page without tags has no
-  // entry in the parent tree.
-  if (TagList.empty()) return -1;
-  return static_cast<int32_t>(FKids.size());
-}
 
 // ---- The catalog ----
 

@@ -55,6 +55,21 @@ TZqVirtPageRTFDataFrame* HitFrameAt(const TZqVirtPage* page, int32_t x, int32_t 
 
 }  // namespace
 
+// The formatted page of the shown block that a paint page shows; nil
+// outside the list, for extern pages and for pages that went away.
+static TZqVirtPage* HitPaintPageRTFPage(const TZqRTFEngineEdit& engine, int32_t index) {
+  if (index < 0 || index >= engine.PaintPageCount() || engine.FDisplayedText == nullptr) {
+    return nullptr;
+  }
+  const int32_t number = engine._PaintPages[static_cast<size_t>(index)].RTFPageNr;
+  if (number < 1 || number > engine.FDisplayedText->PageList().Count()) return nullptr;
+  return engine.FDisplayedText->PageList().Get(number - 1);
+}
+
+namespace {
+
+}  // namespace
+
 // ================================================================= pages
 
 int32_t TZqRTFEngineEdit::GetPageAtXY(int32_t& X, int32_t& Y, bool FindNextPage,
@@ -99,7 +114,7 @@ int32_t TZqRTFEngineEdit::GetPageAtXY(int32_t& X, int32_t& Y, TZqMouseMarginArea
   }
   const int32_t sppi = ZqScreenResolution > 0 ? ZqScreenResolution : 96;
   const TZqRTFEnginePaintPages& page = _PaintPages[static_cast<size_t>(index)];
-  TZqVirtPage* formatted = GetPaintPageRTFPage(index);
+  TZqVirtPage* formatted = HitPaintPageRTFPage(*this, index);
   if (Y < MulDiv(page.MarginTop, 1440, sppi)) {
     marginarea = zqTopMargin;
   } else if (Y > MulDiv(page.Height - page.MarginBottom, 1440, sppi)) {
@@ -133,7 +148,7 @@ TZqVirtPage* TZqRTFEngineEdit::GetRTFPageAtXY(int32_t& X, int32_t& Y, int32_t& P
       // margins only shift the content inside it.
       if (y0 < page.Top - g || y0 >= page.Bottom) continue;
       if (pass == 0 && (x0 < page.Left || x0 >= page.Right)) continue;
-      TZqVirtPage* formatted = GetPaintPageRTFPage(i);
+      TZqVirtPage* formatted = HitPaintPageRTFPage(*this, i);
       if (formatted == nullptr) return nullptr;
       // The painter shifts the content by the zoomed margins (RTFXOff,
       // RTFYOff); the same shift here keeps hits and painting together at
@@ -485,7 +500,7 @@ bool TZqRTFEngineEdit::GetRTFPositionAtXY(int32_t PaintPageNr, int32_t X, int32_
             FrameBorder.Include(zqClickRightMargin);
             if (pos_in_par > 0) {
               if (pos_in_par < count && at(pos_in_par) == 10) {
-                --pos_in_par;
+                // Already before the line break that ends the line.
               } else if (pos_in_par < count - 1 && at(pos_in_par - 1) == u' ' &&
                          at(pos_in_par) != u' ' &&
                          (pos_in_par < 2 || at(pos_in_par - 2) != u' ')) {
@@ -523,7 +538,7 @@ bool TZqRTFEngineEdit::GetParAtXY(int32_t X, int32_t Y, TParagraph*& par, int32_
   (void)XNotImportant;
   const int32_t index = GetPageAtXY(X, Y, FindNextPage, false);
   if (index < 0) return false;
-  TZqVirtPage* page = GetPaintPageRTFPage(index);
+  TZqVirtPage* page = HitPaintPageRTFPage(*this, index);
   if (page == nullptr || FDisplayedText == nullptr) return false;
   const TZqRTFEnginePaintPages& paint = _PaintPages[static_cast<size_t>(index)];
   const long double z = FDesktopCurrentZoom > 0 ? FDesktopCurrentZoom : 1.0L;
@@ -606,7 +621,7 @@ int32_t TZqRTFEngineEdit::GetPageWithPar(TParagraph* par, int32_t pos_in_par,
   const int32_t start = std::clamp(FLastBodyPaintPage, 0, std::max(count, 0));
   for (int32_t n = 0; n < count; ++n) {
     const int32_t i = (start + n) % count;
-    TZqVirtPage* page = GetPaintPageRTFPage(i);
+    TZqVirtPage* page = HitPaintPageRTFPage(*this, i);
     if (page == nullptr) continue;
     for (int32_t f = 0; f < page->RTFDataCount(); ++f) {
       const TZqVirtPageRTFDataFrame* frame = page->GetRTFData(f);
@@ -792,7 +807,7 @@ bool TZqRTFEngineEdit::RTFDataOffset(int32_t RTFPageNr, TZqRTFDataBlock* DataBlo
 
 TZqRTFDataBlock* TZqRTFEngineEdit::GetRTFBlockOnPaintPage(TZqPagePropertyKind Kind,
                                                           int32_t PaintPageNr) {
-  TZqVirtPage* page = GetPaintPageRTFPage(PaintPageNr);
+  TZqVirtPage* page = HitPaintPageRTFPage(*this, PaintPageNr);
   if (page == nullptr) return nullptr;
   if (Kind == zqIsBody) return page->FStartPar != nullptr ? page->FStartPar->RTFDataBlock() : nullptr;
   for (int32_t f = 0; f < page->RTFDataCount(); ++f) {
@@ -805,7 +820,7 @@ TZqRTFDataBlock* TZqRTFEngineEdit::GetRTFBlockOnPaintPage(TZqPagePropertyKind Ki
 }
 
 bool TZqRTFEngineEdit::GetFirstParOnPage(int32_t page, TParagraph*& par, int32_t& posinpar) {
-  TZqVirtPage* formatted = GetPaintPageRTFPage(page);
+  TZqVirtPage* formatted = HitPaintPageRTFPage(*this, page);
   if (formatted == nullptr) return false;
   const int32_t index = formatted->FindFirstTextLine();
   TZqVirtPageImageLineRef L;
@@ -816,7 +831,7 @@ bool TZqRTFEngineEdit::GetFirstParOnPage(int32_t page, TParagraph*& par, int32_t
 }
 
 bool TZqRTFEngineEdit::GetLastParOnPage(int32_t page, TParagraph*& par, int32_t& posinpar) {
-  TZqVirtPage* formatted = GetPaintPageRTFPage(page);
+  TZqVirtPage* formatted = HitPaintPageRTFPage(*this, page);
   if (formatted == nullptr) return false;
   const int32_t index = formatted->FindLastTextLine();
   TZqVirtPageImageLineRef L;

@@ -57,6 +57,22 @@ public:
     ReorderPaintPages();
     return PaintPageCount();
   }
+  // Keeps the caret's window position as the caret display does.
+  bool ShowCursor() override {
+    ++shown;
+    TZqRTFDataCursor* cursor = Cursor();
+    int32_t page = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    if (cursor->active_paragraph != nullptr &&
+        GetXYPositionAtRTF(cursor->RTFData(), cursor->active_paragraph, cursor->active_posinpar,
+                           page, x, y, {zqCalcScrolling})) {
+      FCursorX = x;
+      FCursorY = y;
+    }
+    return true;
+  }
+  int32_t shown = 0;
 };
 
 // A document of `lines` lines of `chars` characters a page, 720-twip

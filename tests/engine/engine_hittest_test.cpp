@@ -584,3 +584,65 @@ TEST(HitTestCases, ClickPutsTheCursorThere) {
   EXPECT_EQ(found, other);
   EXPECT_EQ(pos, 1);
 }
+
+// A line that a new layout moved to the next page is found there, before
+// the paint pages are built again.
+TEST(HitTestCases, ALineMovedToTheNextPageIsFoundThere) {
+  HitDoc d(4, 10);
+  TParagraph* head = d.Add(u"a");
+  for (int i = 0; i < 2; ++i) d.Add(u"b");
+  TParagraph* moving = d.Add(u"last on 1");
+  for (int i = 0; i < 4; ++i) d.Add(u"c");
+  d.Show(zqlayFullLayout);
+  int32_t page = -1;
+  int32_t x = 0;
+  int32_t y = 0;
+  ASSERT_TRUE(d.engine.GetXYPositionAtRTF(d.body, moving, 2, page, x, y, {zqCalcScrolling}));
+  EXPECT_EQ(page, 0);
+  head->Insert(0, u"xxxxxxxxxx", 0);  // one line more pushes it down
+  head->prop.Include(paprMustInit);
+  d.body->Reformat(0, -1, nullptr, nullptr);
+  ASSERT_TRUE(d.engine.GetXYPositionAtRTF(d.body, moving, 2, page, x, y, {zqCalcScrolling}));
+  EXPECT_EQ(page, 1);
+  const Hit hit = HitAt(d.engine, x, y + 2);
+  ASSERT_TRUE(hit.ok);
+  EXPECT_EQ(hit.page, 1);
+  EXPECT_EQ(hit.par, moving);
+  EXPECT_EQ(hit.pos, 2);
+}
+
+namespace {
+class RecordingEngine : public TZqRTFEngineEdit {
+public:
+  using TZqRTFEngineEdit::TZqRTFEngineEdit;
+  void BroadcastMsg(int32_t Code, TObject* param) override {
+    codes.push_back(Code);
+    params.push_back(param);
+  }
+  std::vector<int32_t> codes;
+  std::vector<TObject*> params;
+};
+}  // namespace
+
+// An engine that shows one page hands a position on another page to the
+// engine that shows that page alone.
+TEST(HitTestCases, APositionOnAnotherPageGoesToItsOnePageEngine) {
+  HitDoc d(4, 10);
+  for (int i = 0; i < 4; ++i) d.Add(u"a");
+  TParagraph* later = d.Add(u"on page 2");
+  d.Show(zqlayFullLayout);
+  ASSERT_EQ(d.Pages(), 2);
+  d.engine._PaintPages.resize(1);  // page 1 alone
+  d.engine.FDisplayOnlyOnePage = true;
+  RecordingEngine other(nullptr);
+  TZqVirtPage* second = d.body->PageList().Get(1);
+  second->FOnePageRTFEngine = &other;
+  EXPECT_EQ(d.engine.GetPageWithPar(later, 0), -1);
+  EXPECT_TRUE(other.codes.empty());
+  d.engine.FSwitchPathFocusIfNeeded = true;
+  EXPECT_EQ(d.engine.GetPageWithPar(later, 0), -1);
+  ASSERT_EQ(other.codes.size(), 1u);
+  EXPECT_EQ(other.codes[0], zqnPageLookedUp);
+  EXPECT_EQ(other.params[0], second);
+  second->FOnePageRTFEngine = nullptr;
+}

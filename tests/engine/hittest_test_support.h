@@ -4,8 +4,6 @@
 // so that hit tests and cursor moves run on real layouts.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>

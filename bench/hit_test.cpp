@@ -22,9 +22,10 @@ void BM_TenThousandHits(benchmark::State& state) {
   hittest::HitDoc d(40, 60);
   std::vector<TParagraph*> pars;
   for (int i = 0; i < 26; ++i) {
-    pars.push_back(d.Add(u"Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do "
-                         u"eiusmod tempor incididunt ut labore et dolore magna aliqua. Ut "
-                         u"enim ad minim veniam, quis nostrud exercitation ullamco"));
+    pars.push_back(
+        d.Add(u"Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do "
+              u"eiusmod tempor incididunt ut labore et dolore magna aliqua. Ut "
+              u"enim ad minim veniam, quis nostrud exercitation ullamco"));
   }
   d.Show(zqlayFullLayout);
   std::vector<TClick> clicks;
@@ -51,8 +52,8 @@ void BM_TenThousandHits(benchmark::State& state) {
       TZqTextObj* object = nullptr;
       TZqPaintSizerRects sizer = zqSizeNone;
       TObject* link = nullptr;
-      found += d.engine.GetRTFPositionAtXY(page, x, y, block, par, pos, border, object, sizer,
-                                           link, true, {})
+      found += d.engine.GetRTFPositionAtXY(page, x, y, block, par, pos, border, object, sizer, link,
+                                           true, {})
                    ? 1
                    : 0;
     }

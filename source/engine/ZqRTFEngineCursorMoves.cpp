@@ -146,8 +146,7 @@ bool TZqRTFEngineEdit::c_move(TZqMoveMode mode, bool mark) {
       const int32_t count = p->CharCount;
       int32_t target = count;
       if (!p->Lines.empty()) {
-        const int32_t lin =
-            p->LineOfPos(cursor->ShowCAtLineEnd && n0 > 0 ? n0 - 1 : n0, false);
+        const int32_t lin = p->LineOfPos(cursor->ShowCAtLineEnd && n0 > 0 ? n0 - 1 : n0, false);
         const TLine& line = p->Lines[static_cast<size_t>(lin)];
         target = std::clamp(line.CharStart + line.CharPLen, 0, count);
         // Before the single blank that ends a wrapped line.
@@ -209,8 +208,8 @@ bool TZqRTFEngineEdit::c_move(TZqMoveMode mode, bool mark) {
     case zqmHome: {
       cursor->ShowCAtLineEnd = false;
       TParagraph* box = MoveTextBoxOf(p);
-      TParagraph* target = box != nullptr && box->ChildPar() != nullptr ? box->ChildPar()
-                                                                         : block->FirstPar();
+      TParagraph* target =
+          box != nullptr && box->ChildPar() != nullptr ? box->ChildPar() : block->FirstPar();
       const bool moved = target != nullptr && cursor->MoveTo(target, 0, true, false);
       ShowCursor();
       return moved;
@@ -220,7 +219,8 @@ bool TZqRTFEngineEdit::c_move(TZqMoveMode mode, bool mark) {
       TParagraph* box = MoveTextBoxOf(p);
       TParagraph* target = box != nullptr ? box->LastInnerChild() : block->LastPar();
       if (target != nullptr) target = target->LastInnerChild();
-      const bool moved = target != nullptr && cursor->MoveTo(target, target->CharCount, true, false);
+      const bool moved =
+          target != nullptr && cursor->MoveTo(target, target->CharCount, true, false);
       cursor->ShowCAtLineEnd = true;
       ShowCursor();
       return moved;

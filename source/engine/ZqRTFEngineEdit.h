@@ -430,11 +430,10 @@ public:
   // What lies under a point of a paint page (page pixels, or page twips
   // with XYAsTwips): block, paragraph, position, border, sizer, image, link.
   virtual bool GetRTFPositionAtXY(int32_t PaintPageNr, int32_t X, int32_t Y,
-                                  TZqRTFDataBlock*& aRTFData, TParagraph*& par,
-                                  int32_t& pos_in_par, TZqFrameBorder& FrameBorder,
-                                  TZqTextObj*& TextObject, TZqPaintSizerRects& SizerElement,
-                                  TObject*& PageHoverLink, bool XYAsTwips,
-                                  const TZqRTFPositionAtXYModes& Modes);
+                                  TZqRTFDataBlock*& aRTFData, TParagraph*& par, int32_t& pos_in_par,
+                                  TZqFrameBorder& FrameBorder, TZqTextObj*& TextObject,
+                                  TZqPaintSizerRects& SizerElement, TObject*& PageHoverLink,
+                                  bool XYAsTwips, const TZqRTFPositionAtXYModes& Modes);
   bool GetParAtXY(int32_t X, int32_t Y, TParagraph*& par, int32_t& posinpar, bool XNotImportant,
                   bool FindNextPage);
   // Puts the cursor at a window point; mark extends the selection.

@@ -66,14 +66,11 @@ static TZqVirtPage* HitPaintPageRTFPage(const TZqRTFEngineEdit& engine, int32_t 
   return engine.FDisplayedText->PageList().Get(number - 1);
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // ================================================================= pages
 
-int32_t TZqRTFEngineEdit::GetPageAtXY(int32_t& X, int32_t& Y, bool FindNextPage,
-                                      bool UseMargins) {
+int32_t TZqRTFEngineEdit::GetPageAtXY(int32_t& X, int32_t& Y, bool FindNextPage, bool UseMargins) {
   const int32_t x = X + F_LeftOffset;
   const int32_t y = Y + F_TopOffset;
   FFoundXYPageStart = !_PaintPages.empty() && y < _PaintPages[0].Top + _PaintPages[0].MarginTop;
@@ -170,8 +167,7 @@ TZqVirtPage* TZqRTFEngineEdit::GetRTFPageAtXY(int32_t& X, int32_t& Y, int32_t& P
 bool TZqRTFEngineEdit::GetRTFPositionAtXY(int32_t PaintPageNr, int32_t X, int32_t Y,
                                           TZqRTFDataBlock*& aRTFData, TParagraph*& par,
                                           int32_t& pos_in_par, TZqFrameBorder& FrameBorder,
-                                          TZqTextObj*& TextObject,
-                                          TZqPaintSizerRects& SizerElement,
+                                          TZqTextObj*& TextObject, TZqPaintSizerRects& SizerElement,
                                           TObject*& PageHoverLink, bool XYAsTwips,
                                           const TZqRTFPositionAtXYModes& Modes) {
   // 1. Reset.
@@ -248,9 +244,9 @@ bool TZqRTFEngineEdit::GetRTFPositionAtXY(int32_t PaintPageNr, int32_t X, int32_
         if (frame->RTFData == nullptr) return false;
         TZqRTFDataBlock* frameBlock = frame->RTFData;
         const bool sameGroup =
-            layer != nullptr && ((IsHeaderFooterKind(layer->Kind()) &&
-                                  IsHeaderFooterKind(frameBlock->Kind())) ||
-                                 layer->Kind() == frameBlock->Kind());
+            layer != nullptr &&
+            ((IsHeaderFooterKind(layer->Kind()) && IsHeaderFooterKind(frameBlock->Kind())) ||
+             layer->Kind() == frameBlock->Kind());
         if (priority || sameGroup) layer = frameBlock;
       }
     }
@@ -459,8 +455,8 @@ bool TZqRTFEngineEdit::GetRTFPositionAtXY(int32_t PaintPageNr, int32_t X, int32_
   } else {
     // 13. A line was found.
     const int32_t lx = X - c;
-    if (L.Par != nullptr && (L.Par->ParagraphType() != zqIsSTDPar ||
-                             (L.lineflags & ZqLineFlagStructure) != 0)) {
+    if (L.Par != nullptr &&
+        (L.Par->ParagraphType() != zqIsSTDPar || (L.lineflags & ZqLineFlagStructure) != 0)) {
       FrameBorder.Include(zqNoStandardPar);
     }
     if (lx < L.x + 10) FXAtLineEnd = false;
@@ -502,8 +498,7 @@ bool TZqRTFEngineEdit::GetRTFPositionAtXY(int32_t PaintPageNr, int32_t X, int32_
               if (pos_in_par < count && at(pos_in_par) == 10) {
                 // Already before the line break that ends the line.
               } else if (pos_in_par < count - 1 && at(pos_in_par - 1) == u' ' &&
-                         at(pos_in_par) != u' ' &&
-                         (pos_in_par < 2 || at(pos_in_par - 2) != u' ')) {
+                         at(pos_in_par) != u' ' && (pos_in_par < 2 || at(pos_in_par - 2) != u' ')) {
                 --pos_in_par;
               } else if (pos_in_par == count && count > 0 && at(count - 1) == 10) {
                 --pos_in_par;
@@ -610,7 +605,8 @@ int32_t TZqRTFEngineEdit::GetPageWithPar(TParagraph* par, int32_t pos_in_par,
     if (FSwitchPathFocusIfNeeded && FDisplayOnlyOnePage && FDisplayedText != nullptr && pg >= 0 &&
         pg < FDisplayedText->PageList().Count()) {
       TZqVirtPage* page = FDisplayedText->PageList().Get(pg);
-      if (page != nullptr && page->FOnePageRTFEngine != nullptr && page->FOnePageRTFEngine != this) {
+      if (page != nullptr && page->FOnePageRTFEngine != nullptr &&
+          page->FOnePageRTFEngine != this) {
         page->FOnePageRTFEngine->BroadcastMsg(zqnPageLookedUp, page);
       }
     }
@@ -738,8 +734,8 @@ bool TZqRTFEngineEdit::GetXYPositionAtRTF(TZqRTFDataBlock* aRTFData, TParagraph*
 }
 
 bool TZqRTFEngineEdit::GetXYPositionAtRTFTW(TZqRTFDataBlock* aRTFData, TParagraph* par,
-                                            int32_t pos_in_par, int32_t& PaintPageNr,
-                                            int32_t& X, int32_t& Y, bool IncludeMargins) {
+                                            int32_t pos_in_par, int32_t& PaintPageNr, int32_t& X,
+                                            int32_t& Y, bool IncludeMargins) {
   PaintPageNr = 0;
   X = 0;
   Y = 0;
@@ -809,7 +805,8 @@ TZqRTFDataBlock* TZqRTFEngineEdit::GetRTFBlockOnPaintPage(TZqPagePropertyKind Ki
                                                           int32_t PaintPageNr) {
   TZqVirtPage* page = HitPaintPageRTFPage(*this, PaintPageNr);
   if (page == nullptr) return nullptr;
-  if (Kind == zqIsBody) return page->FStartPar != nullptr ? page->FStartPar->RTFDataBlock() : nullptr;
+  if (Kind == zqIsBody)
+    return page->FStartPar != nullptr ? page->FStartPar->RTFDataBlock() : nullptr;
   for (int32_t f = 0; f < page->RTFDataCount(); ++f) {
     const TZqVirtPageRTFDataFrame* frame = page->GetRTFData(f);
     if (frame != nullptr && frame->RTFData != nullptr && frame->RTFData->Kind() == Kind) {

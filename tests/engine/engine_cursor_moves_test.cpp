@@ -137,8 +137,8 @@ TEST(CursorMoves, WordMoves) {
 
 // Repeated word moves stop at the end of every paragraph, whatever ends it.
 TEST(CursorMoves, EveryWordMoveEndsAtAParagraphEnd) {
-  const std::u16string texts[] = {u"abc", u"abc  ", u"abc,", u"abc -", u"a.b", u"(x)", u" ",
-                                  u"abc def ghi", u"x  ,  y"};
+  const std::u16string texts[] = {u"abc", u"abc  ", u"abc,",        u"abc -",  u"a.b",
+                                  u"(x)", u" ",     u"abc def ghi", u"x  ,  y"};
   for (const std::u16string& text : texts) {
     HitDoc d(10, 30);
     TParagraph* par = d.Add(text);

@@ -107,9 +107,9 @@ TEST(HitTestRoundTrip, PositionsSurviveTheWayToTheDeskAndBack) {
           for (TParagraph* par : TextPars(block)) {
             for (int32_t pos = 0; pos <= par->CharCount; ++pos) {
               SCOPED_TRACE(testing::Message()
-                           << "fixture " << static_cast<int>(fixture) << " layout " << static_cast<int>(layout)
-                           << " zoom " << zoom << " text '" << Ascii(par)
-                           << "' pos " << pos);
+                           << "fixture " << static_cast<int>(fixture) << " layout "
+                           << static_cast<int>(layout) << " zoom " << zoom << " text '"
+                           << Ascii(par) << "' pos " << pos);
               int32_t page = -1;
               int32_t x = 0;
               int32_t y = 0;
@@ -216,8 +216,8 @@ TEST(HitTestPages, MarginAreasAndTheFirstPageStart) {
     TZqMouseMarginArea area;
   };
   // 720-twip margins are 48 pixels; the text is one line of 20 pixels.
-  const Case cases[] = {{60, 10, zqTopMargin},   {60, 48 + 85, zqBottomMargin},
-                        {10, 60, zqLeftMargin},  {48 + 105, 60, zqRightMargin},
+  const Case cases[] = {{60, 10, zqTopMargin},          {60, 48 + 85, zqBottomMargin},
+                        {10, 60, zqLeftMargin},         {48 + 105, 60, zqRightMargin},
                         {60, 48 + 5, zqInsideTextBody}, {60, 48 + 40, zqAfterTextBody}};
   for (const Case& c : cases) {
     int32_t x = left + c.dx;

@@ -18,6 +18,7 @@
 #include "source/model/ZqParagraphObj.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqVirtPage.h"
 
 class TCharacterAttr;
 class TZqTextObjectClasses;
@@ -418,6 +419,68 @@ public:
   void ExternPageRefClear();
   // Releases (through FBeforeDestroyPaintPage) and empties the paint pages.
   void ClearPaintPages();
+
+  // ------------------------------- hit testing (ZqRTFEngineHitTest.cpp)
+  // Window points to paint pages and page twips (X, Y in and out).
+  int32_t GetPageAtXY(int32_t& X, int32_t& Y, bool FindNextPage, bool UseMargins);
+  int32_t GetPageAtXY(int32_t& X, int32_t& Y, TZqMouseMarginArea& marginarea, bool UseMargins);
+  // A window point to the formatted page under it and its page pixels.
+  TZqVirtPage* GetRTFPageAtXY(int32_t& X, int32_t& Y, int32_t& PaintPage, int32_t& RTFPageNr,
+                              bool IgnoreX);
+  // What lies under a point of a paint page (page pixels, or page twips
+  // with XYAsTwips): block, paragraph, position, border, sizer, image, link.
+  virtual bool GetRTFPositionAtXY(int32_t PaintPageNr, int32_t X, int32_t Y,
+                                  TZqRTFDataBlock*& aRTFData, TParagraph*& par, int32_t& pos_in_par,
+                                  TZqFrameBorder& FrameBorder, TZqTextObj*& TextObject,
+                                  TZqPaintSizerRects& SizerElement, TObject*& PageHoverLink,
+                                  bool XYAsTwips, const TZqRTFPositionAtXYModes& Modes);
+  bool GetParAtXY(int32_t X, int32_t Y, TParagraph*& par, int32_t& posinpar, bool XNotImportant,
+                  bool FindNextPage);
+  // Puts the cursor at a window point; mark extends the selection.
+  bool c_pos(int32_t x, int32_t y, bool mark, bool scroll);
+  // The paint page that shows a position (-1: none); rtfdata receives the
+  // frame block when the position lies in a header, footer or text box.
+  int32_t GetPageWithPar(TParagraph* par, int32_t pos_in_par);
+  int32_t GetPageWithPar(TParagraph* par, int32_t pos_in_par, TZqRTFDataBlock*& rtfdata);
+  int32_t GetPageWithSelectionStart();
+  int32_t GetPageWithSelectionEnd();
+  // The desk (or, with zqCalcScrolling, window) point of a position.
+  bool GetXYPositionAtRTF(TZqRTFDataBlock* aRTFData, TParagraph* par, int32_t pos_in_par,
+                          int32_t& PaintPageNr, int32_t& X, int32_t& Y,
+                          const TZqGetXYPositionAtRTFModes& Mode);
+  // The page twips of a position.
+  bool GetXYPositionAtRTFTW(TZqRTFDataBlock* aRTFData, TParagraph* par, int32_t pos_in_par,
+                            int32_t& PaintPageNr, int32_t& X, int32_t& Y, bool IncludeMargins);
+  bool GetXYOfRTFPage(TZqRTFDataBlock* aRTFData, int32_t RTFPageNr, int32_t& x, int32_t& y);
+  // Reads (or, with Move, sets) the offset of a block's frame on a page.
+  bool RTFDataOffset(int32_t RTFPageNr, TZqRTFDataBlock* DataBlock, POINT& Off, bool Move);
+  TZqRTFDataBlock* GetRTFBlockOnPaintPage(TZqPagePropertyKind Kind, int32_t PaintPageNr);
+  bool GetFirstParOnPage(int32_t page, TParagraph*& par, int32_t& posinpar);
+  bool GetLastParOnPage(int32_t page, TParagraph*& par, int32_t& posinpar);
+  TCustomParagraphObj* GetPopupParagraphObj(int32_t X, int32_t Y,
+                                            TZqPopupParagraphObjRect& ObjRect);
+  // 1-based; nil outside the used entries.
+  TZqPopupParagraphObjRect* GetPopupParagraphObjRect(int32_t index);
+  // --------------------------- cursor movement (ZqRTFEngineCursorMoves.cpp)
+  bool c_move(TZqMoveMode mode, bool mark);
+
+  bool FFoundXYPageStart = false;
+  bool FXAtLineEnd = false;
+  bool _FindLineXYBelowText = false;
+  int32_t _LastXYLineNr = -1;
+  int32_t _LastXYLinePageNr = -1;
+  // Frame offset (page pixels) of the block GetPageWithPar found last.
+  int32_t FRTFDataXOff = 0;
+  int32_t FRTFDataYOff = 0;
+  // Where the search for a frame block starts (set by the caret code).
+  int32_t FLastBodyPaintPage = 0;
+  bool FSwitchPathFocusIfNeeded = false;
+  bool FInMoveCursor = false;
+  // Window pixels page moves scrolled without moving the cursor, and the
+  // caret's window position (kept by the caret code).
+  int32_t FPagingOff = 0;
+  int32_t FCursorX = 0;
+  int32_t FCursorY = 0;
 
   // --------------------------------------------------------------- fields
   bool FNeedNewPageReformat = false;

@@ -84,6 +84,59 @@ enum TZqViewOptionEx : uint8_t {
 };
 using TZqViewOptionsEx = TSet<TZqViewOptionEx, 63>;
 
+// Where a desk point lies on a paint page.
+enum TZqMouseMarginArea : uint8_t {
+  zqInsidePaintPage,  // also: on no page
+  zqTopMargin,
+  zqBottomMargin,
+  zqLeftMargin,
+  zqRightMargin,
+  zqAfterTextBody,
+  zqInsideTextBody
+};
+// How a point is turned into a text position.
+enum TZqRTFPositionAtXYMode : uint8_t {
+  zqCoordProcessedBy_GetRTFPageAtXY,  // the hidden margins were already added
+  zqRTFData_HasPriority,              // a frame block under the point wins
+  zqLocateDisplacedImages             // the images placed on the desk are searched
+};
+using TZqRTFPositionAtXYModes = TSet<TZqRTFPositionAtXYMode, zqLocateDisplacedImages>;
+// Which point of a text position is answered.
+enum TZqGetXYPositionAtRTFMode : uint8_t {
+  zqUseBaseline,    // the base line instead of the line top
+  zqCalcScrolling,  // a window point instead of a desk point
+  zqUseBottomLine,  // the line bottom instead of the line top
+  zqRightPosition   // the right edge of the character
+};
+using TZqGetXYPositionAtRTFModes = TSet<TZqGetXYPositionAtRTFMode, zqRightPosition>;
+// The cursor moves of the keyboard.
+enum TZqMoveMode : uint8_t {
+  zqmLStart,
+  zqmLEnd,
+  zqmPagUp,
+  zqmPagDown,
+  zqmHome,
+  zqmEnd,
+  zqmCLeft,
+  zqmCRight,
+  zqmCUp,
+  zqmCDown,
+  zqmWLeft,
+  zqmWRight,
+  zqmEndOfSelection,
+  zqmStartOfSelection,
+  zqmFieldStart,
+  zqmFieldEnd,
+  zqmRowUp,
+  zqmRowDown,
+  zqmColumnLeft,
+  zqmColumnRight,
+  zqmTableUp,
+  zqmTableDown,
+  zqmNextLayer,
+  zqmPrevLayer
+};
+
 // When paragraphs are spell-tested.
 enum TZqSpellCheckStrategie : uint8_t {
   zqspCheckInInit,

@@ -450,6 +450,9 @@ public:
   int32_t LineOffset(int32_t lin) const;
   int32_t LineEndOffset(int32_t lin) const;
   int32_t LineOfPos(int32_t posinpar, bool FavourizeEnd);
+  // The 0-based page of the block that shows line lin: -1 for hidden text
+  // and under a collapsed or hidden parent, pagenr when no page lists it.
+  int32_t LinePageNr(int32_t lin) const;
   int32_t CPOfPos(int32_t posinpar) const;
   int32_t PosOfCP(int32_t CurrPos, int32_t CP);
   // The character under x within a line; Found tells whether x lies on it.

@@ -13,6 +13,7 @@
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqTextObj.h"
+#include "source/model/ZqVirtPage.h"
 
 namespace {
 
@@ -120,6 +121,40 @@ int32_t TParagraph::LineAllCount() const {
     if (p->FParagraphType <= zqIsXMLComment) n += p->LineCount();
   }
   return n;
+}
+
+int32_t TParagraph::LinePageNr(int32_t lin) const {
+  if (prop.Contains(paprHidden)) return -1;
+  if (FParentPar != nullptr &&
+      (FParentPar->prop.Contains(paprIsCollapsed) || FParentPar->prop.Contains(paprHidden))) {
+    return -1;
+  }
+  TZqRTFDataBlock* block = RTFDataBlock();
+  if (block == nullptr) return pagenr;
+  const TZqVirtPageList& pages = block->PageList();
+  const int32_t count = pages.Count();
+  auto shows = [&](int32_t i) {
+    const TZqVirtPage* page = pages.Get(i);
+    return page != nullptr && page->LineNrFromParLin(this, lin) >= 0;
+  };
+  const TParagraph* row = FParentPar;
+  while (row != nullptr && row->FParagraphType != zqIsTableRow) row = row->FParentPar;
+  // Footer rows repeat on every page: the last page that shows the line.
+  if (row != nullptr && row->prop.Contains(paprIsFooter)) {
+    for (int32_t i = count - 1; i >= 0; --i) {
+      if (shows(i)) return i;
+    }
+    return pagenr;
+  }
+  const bool headerRow = row != nullptr && row->prop.Contains(paprIsHeader);
+  const int32_t start = headerRow ? 0 : std::max(pagenr - 1, 0);
+  for (int32_t i = start; i < count; ++i) {
+    if (shows(i)) return i;
+  }
+  for (int32_t i = std::min(pagenr - 2, count - 1); i >= 0; --i) {
+    if (shows(i)) return i;
+  }
+  return pagenr;
 }
 
 int32_t TParagraph::ClampLine(int32_t lin) const { return std::clamp(lin, 0, LastLine()); }

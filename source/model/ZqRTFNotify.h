@@ -132,7 +132,9 @@ enum TZqEditOptionsExItem : uint8_t {
   zqDontInitSelTextAttrWithDefaultFont,  // selection attributes stay unset where no text sets them
   zqDontUseNumberIndents,                // numbering leaves the indents alone
   zqDisableFastInitOnTyping,             // typing re-measures the whole paragraph
-  zqBreakTableOnReturnInRow              // Enter in a row splits the table there
+  zqBreakTableOnReturnInRow,             // Enter in a row splits the table there
+  zqIgnoreSingleCellSelection,           // a click on a cell's bottom left is a row-bottom click
+  zqScrollLineWise                       // the caret scrolls into view line by line
 };
 using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, 63>;
 enum TZqEditOptionsEx2Item : uint8_t {

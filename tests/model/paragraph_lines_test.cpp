@@ -5,6 +5,7 @@
 
 #include "paragraph_test_support.h"
 #include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqVirtPage.h"
 
 namespace {
 
@@ -378,3 +379,68 @@ TEST_F(ParagraphLines, TextDirection) {
 }
 
 }  // namespace
+
+// The page of a line, from pages that list the lines they show.
+TEST_F(ParagraphLines, LinePageNrSearchesThePagesThatListTheLine) {
+  TParagraph* par = AddTop(u"text");
+  TParagraph* table = paragraph_test::AddTable(par, 2, 1);
+  TParagraph* headerRow = table->ChildPar();
+  TParagraph* footerRow = headerRow->NextPar();
+  headerRow->prop.Include(paprIsHeader);
+  footerRow->prop.Include(paprIsFooter);
+  TParagraph* headerCell = headerRow->ChildPar();
+  TParagraph* footerCell = footerRow->ChildPar();
+  for (int i = 0; i < 4; ++i) {
+    TZqVirtPage* page = body->PageList().Add(std::make_unique<TZqVirtPage>(body));
+    page->GetFreeRect(0);
+  }
+  auto list = [&](int32_t pageNr, TParagraph* p, int32_t lin) {
+    TZqVirtPageImageLineRef ref;
+    ref.Par = p;
+    ref.LineNr = static_cast<uint16_t>(lin);
+    body->PageList().Get(pageNr)->AddLine(ref, 0);
+  };
+  // The repeated rows are shown on every page but the last.
+  for (int32_t pg = 0; pg < 3; ++pg) {
+    list(pg, headerCell, 0);
+    list(pg, footerCell, 0);
+  }
+  list(0, par, 0);
+  list(2, par, 1);
+  // A stale entry on page 0 is not reached from a later page number.
+  list(0, par, 2);
+  list(3, par, 2);
+
+  struct Case {
+    const char* name;
+    TParagraph* p;
+    int32_t lin;
+    int32_t pagenr;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"forwards from the page before pagenr", par, 1, 1, 2},
+      {"forwards, not from page 0", par, 2, 3, 3},
+      {"backwards when later pages do not list it", par, 0, 4, 0},
+      {"not listed anywhere", par, 3, 2, 2},
+      {"a footer row from the last page back", footerCell, 0, 1, 2},
+      {"a header row from page 0", headerCell, 0, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.p->pagenr = c.pagenr;
+    EXPECT_EQ(c.p->LinePageNr(c.lin), c.expected);
+  }
+
+  // Hidden text and text under a collapsed or hidden parent is on no page.
+  par->pagenr = 1;
+  par->prop.Include(paprHidden);
+  EXPECT_EQ(par->LinePageNr(1), -1);
+  par->prop.Exclude(paprHidden);
+  EXPECT_EQ(par->LinePageNr(1), 2);
+  headerRow->prop.Include(paprIsCollapsed);
+  EXPECT_EQ(headerCell->LinePageNr(0), -1);
+  headerRow->prop.Exclude(paprIsCollapsed);
+  footerRow->prop.Include(paprHidden);
+  EXPECT_EQ(footerCell->LinePageNr(0), -1);
+}

@@ -367,6 +367,42 @@ public:
   bool FDisableSwitchPathFocus = false;
   bool _DontPaintRecursive = false;
 
+  // ---------------------------- caret and screen (ZqRTFEnginePaintCaret.cpp)
+  // Window rectangles of text positions: the paint page's (w and h hold
+  // its right and bottom edges) and the character's or line's.
+  TZqVirtPage* GetTextPageScreenRect(TParagraph* par, int32_t posinpar, int32_t& x, int32_t& y,
+                                     int32_t& w, int32_t& h, int32_t pagenr);
+  bool GetTextScreenRect(TParagraph* par, int32_t posinpar, int32_t& x, int32_t& y, int32_t& w,
+                         int32_t& h, bool CharOffset, int32_t linenr, int32_t pagenr,
+                         bool FavourizeEnd);
+  // The caret's rectangle (window units) at a position, or the cursor's
+  // when par is nil.
+  bool GetCursorXYWH(int32_t& X, int32_t& Y, int32_t& W, int32_t& H, TParagraph* par,
+                     int32_t posinpar);
+  // Draws (or with zqDontDrawCaret removes) the caret; always false.
+  bool PaintCursor(TZqPaintCursorMode Mode, TParagraph* par, int32_t posinpar, TCanvas* aCanvas,
+                   int32_t xoff, int32_t yoff);
+  void EraseLastCaret(TCanvas* canvas);
+  bool ObjectWindowRect(TZqTextObj* TextObject, int32_t& X, int32_t& Y, int32_t& W, int32_t& H,
+                        int32_t CurrentPaintPageNr);
+  // The image at a point of a paint page (page pixels).
+  bool GetImageAtXY(int32_t PaintPageNr, int32_t X, int32_t Y, TZqTextObj*& TextObject,
+                    int32_t& img_x, int32_t& img_y, int32_t& img_w, int32_t& img_h);
+  // Puts the cursor at a point of a paint page given in page twips.
+  virtual bool MoveCursor(int32_t PaintPageNr, int32_t X, int32_t Y, bool DontLeaveDataBlock);
+  // Scrolls a position into view; true when an offset changed.
+  bool ScrollLinePos(TParagraph* par, int32_t posinpar, TZqTextObj* Obj, int32_t YOffset,
+                     bool Forced);
+  bool ShowCursor() override;
+  void CheckCursor();
+  // Sets (or with no paragraphs clears) the hot text range.
+  bool SetHOTStyle(TParagraph* start_par, TParagraph* end_par, int32_t start_posinpar,
+                   int32_t end_posinpar, int32_t HotMode);
+  // May forbid the cursor to leave its block for another one.
+  std::function<void(TObject* Sender, TZqRTFDataBlock* FromBlock, TZqRTFDataBlock* ToBlock,
+                     bool& Allowed)>
+      FOnLeaveRTFDataBlock;
+
   // --------------------------------------------------------------- fields
   int32_t FPaintLastHyperlinkTag = 0;
   int32_t _thisPageMaxHeight = 0;
@@ -522,7 +558,14 @@ private:
   // Fills and lays out again the data rows of a visible page that wait
   // for their data.
   void PaintDesktopUpdateDataRows(int32_t PageIndex);
+  // Layout units at a resolution to desk pixels at the current zoom.
+  int32_t CaretDeskX(int32_t v, int32_t res) const;
+  bool FInPaintMoveCursor = false;
 };
+
+// Whether an Alt key is held; the GUI layer installs it (nil: none is).
+using TZqAltKeyState = bool (*)();
+extern TZqAltKeyState ZqAltKeyIsDown;
 
 // The colours of page shades and of the frame around the page under the
 // mouse, process-wide.

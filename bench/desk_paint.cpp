@@ -35,7 +35,7 @@ struct TwoPageDesk {
         u"The quick brown fox jumps over the lazy dog while the editor paints its desk, "
         u"line after line of ordinary text in paragraphs of several lines each. ";
     TParagraph* par = body->FirstPar();
-    for (int32_t i = 0; i < 34; ++i) {
+    for (int32_t i = 0; i < 22; ++i) {
       if (i > 0) par = body->AppendNewPar(true);
       par->Insert(0, text + text + text, 0);
       par->prop.Include(paprMustInit);

@@ -23,14 +23,20 @@
 
 namespace {
 
-// Rounded half to even, held within 32 bits.
-int32_t HitNearest(long double x) {
+// Rounded half to even, held within 32 bits. Double precision is plenty
+// for desk pixels and keeps a click cheap.
+int32_t HitNearest(double x) {
   if (std::isnan(x)) return 0;
   x = std::nearbyint(x);
-  constexpr long double lo = std::numeric_limits<int32_t>::min();
-  constexpr long double hi = std::numeric_limits<int32_t>::max();
+  constexpr double lo = std::numeric_limits<int32_t>::min();
+  constexpr double hi = std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(std::clamp(x, lo, hi));
 }
+
+// The desk zoom (1 when unset) and the screen resolution (96 before the
+// start-up), as doubles.
+double HitZoom(long double zoom) { return zoom > 0 ? static_cast<double>(zoom) : 1.0; }
+double HitScreenPpi() { return ZqScreenResolution > 0 ? ZqScreenResolution : 96; }
 
 bool HitInRect(const RECT& r, int32_t grow, int32_t x, int32_t y) {
   return x >= r.left - grow && x <= r.right + grow && y >= r.top - grow && y <= r.bottom + grow;
@@ -76,12 +82,12 @@ int32_t TZqRTFEngineEdit::GetPageAtXY(int32_t& X, int32_t& Y, bool FindNextPage,
   FFoundXYPageStart = !_PaintPages.empty() && y < _PaintPages[0].Top + _PaintPages[0].MarginTop;
   const bool skipX = UseMargins || FLayoutMode == zqlayNormal || FLayoutMode == zqWordWrapView ||
                      FLayoutMode == zqlayShowManualPageBreaks;
-  const long double z = FDesktopCurrentZoom > 0 ? FDesktopCurrentZoom : 1.0L;
-  const long double sppi = ZqScreenResolution > 0 ? ZqScreenResolution : 96;
+  const double z = HitZoom(FDesktopCurrentZoom);
+  const double sppi = HitScreenPpi();
   auto convert = [&](int32_t index) {
     const TZqRTFEnginePaintPages& page = _PaintPages[static_cast<size_t>(index)];
-    X = HitNearest((x - page.Left) / z / sppi * 1440.0L);
-    Y = HitNearest((y - page.Top) / z / sppi * 1440.0L);
+    X = HitNearest((x - page.Left) / z / sppi * 1440.0);
+    Y = HitNearest((y - page.Top) / z / sppi * 1440.0);
     return index;
   };
 
@@ -132,8 +138,8 @@ int32_t TZqRTFEngineEdit::GetPageAtXY(int32_t& X, int32_t& Y, TZqMouseMarginArea
 
 TZqVirtPage* TZqRTFEngineEdit::GetRTFPageAtXY(int32_t& X, int32_t& Y, int32_t& PaintPage,
                                               int32_t& RTFPageNr, bool IgnoreX) {
-  const long double z = FDesktopCurrentZoom > 0 ? FDesktopCurrentZoom : 1.0L;
-  const long double sppi = ZqScreenResolution > 0 ? ZqScreenResolution : 96;
+  const double z = HitZoom(FDesktopCurrentZoom);
+  const double sppi = HitScreenPpi();
   const int32_t x0 = X + F_LeftOffset;
   const int32_t y0 = Y + F_TopOffset;
   const int32_t gap = MulDiv(FYBetween, ZqScreenResolution, 1440);
@@ -226,7 +232,7 @@ bool TZqRTFEngineEdit::GetRTFPositionAtXY(int32_t PaintPageNr, int32_t X, int32_
   // are placed in page pixels of the whole page). The shift is the one the
   // painter applies, taken back to 100 %.
   if (!Modes.Contains(zqCoordProcessedBy_GetRTFPageAtXY)) {
-    const long double z = FDesktopCurrentZoom > 0 ? FDesktopCurrentZoom : 1.0L;
+    const double z = HitZoom(FDesktopCurrentZoom);
     if (paint.Modes.Contains(zqNoXMargins)) {
       X += HitNearest(-paint.RTFXOff / z * page->FXPixelsPerInch / sppi);
     }
@@ -536,7 +542,7 @@ bool TZqRTFEngineEdit::GetParAtXY(int32_t X, int32_t Y, TParagraph*& par, int32_
   TZqVirtPage* page = HitPaintPageRTFPage(*this, index);
   if (page == nullptr || FDisplayedText == nullptr) return false;
   const TZqRTFEnginePaintPages& paint = _PaintPages[static_cast<size_t>(index)];
-  const long double z = FDesktopCurrentZoom > 0 ? FDesktopCurrentZoom : 1.0L;
+  const double z = HitZoom(FDesktopCurrentZoom);
   const int32_t sppi = ZqScreenResolution > 0 ? ZqScreenResolution : 96;
   int32_t x = MulDiv(X, page->FXPixelsPerInch, 1440);
   int32_t y = MulDiv(Y, page->FYPixelsPerInch, 1440);
@@ -716,15 +722,15 @@ bool TZqRTFEngineEdit::GetXYPositionAtRTF(TZqRTFDataBlock* aRTFData, TParagraph*
     y = L.Y + L.h;
   }
   const TZqRTFEnginePaintPages& paint = _PaintPages[static_cast<size_t>(PaintPageNr)];
-  const long double z = FDesktopCurrentZoom > 0 ? FDesktopCurrentZoom : 1.0L;
+  const double z = HitZoom(FDesktopCurrentZoom);
   const int32_t sppi = ZqScreenResolution > 0 ? ZqScreenResolution : 96;
   X = paint.Left + paint.RTFXOff +
       HitNearest((MulDiv(FRTFDataXOff, sppi, CurrentXPixelsPerInch()) +
-                  static_cast<long double>(x) / page->FXPixelsPerInch * sppi) *
+                  static_cast<double>(x) / page->FXPixelsPerInch * sppi) *
                  z);
   Y = paint.Top + paint.RTFYOff +
       HitNearest((MulDiv(FRTFDataYOff, sppi, CurrentYPixelsPerInch()) +
-                  static_cast<long double>(y) / page->FYPixelsPerInch * sppi) *
+                  static_cast<double>(y) / page->FYPixelsPerInch * sppi) *
                  z);
   if (Mode.Contains(zqCalcScrolling)) {
     X -= F_LeftOffset;

@@ -55,7 +55,16 @@ enum TZqViewOption : uint8_t {
   zqHideParBordersBeforAndAfterPageBreaks,  // bordered groups stay open at page breaks
   zqDontDrawObjectAnchors,                  // no anchors of positioned objects
   zqAlwaysDrawTextboxAnchors,               // anchors of every text box
-  zqAlwaysDrawImageAnchors                  // anchors of every other positioned object
+  zqAlwaysDrawImageAnchors,                 // anchors of every other positioned object
+  // The desk painter's view flags.
+  zqHideSelection,                 // no selection painted
+  zqDisableHotStyles,              // the hot (mouse-over) text shows as ordinary text
+  zqDrawPageMarginLines,           // the page margins outlined
+  zqDrawHeaderFooterLines,         // header, footer and text areas outlined
+  zqShowGridlines,                 // a light grid around table cells
+  zqDontGrayHeaderFooterInLayout,  // header and footer keep their colours
+  zqDontPaintPageFrame,            // no frame around the pages
+  zqDontClearPageBackground        // the pages' background is not painted
 };
 using TZqViewOptions = TSet<TZqViewOption, 63>;
 // Extended view flags.

@@ -71,7 +71,16 @@ enum TZqPaintMode : uint8_t {
   zqpNoBlueRectsAroundFootnotesWhileEditing  // no outline around the edited frame
 };
 using TZqPaintModes = TSet<TZqPaintMode, 63>;
-enum TZqPaintDesktopMode : uint8_t { zqClearDoubleBuffer };
+// How the desk is painted: zqClearDoubleBuffer paints again even over a
+// valid buffer; zqDrawFocusOptional tells that the window has the focus.
+enum TZqPaintDesktopMode : uint8_t {
+  zqClearDoubleBuffer,
+  zqDontUseDoubleBuffer,      // straight onto the destination
+  zqDontClearBackground,      // the background is left as it is
+  zqDontPaintPageBackground,
+  zqDontPaintImages,
+  zqDrawFocusOptional
+};
 using TZqPaintDesktopModes = TSet<TZqPaintDesktopMode, 63>;
 // What is painted of a positioned object; the text-object paint event may
 // take parts away.
@@ -85,7 +94,15 @@ enum TZqTextObjectPaintResultItem : uint8_t {
 using TZqTextObjectPaintResult = TSet<TZqTextObjectPaintResultItem, zqobjSizerRectsAreInactive>;
 // Where table cell borders are left out.
 enum TZqHideTableBordersMode : uint8_t { zqDontHide, zqHideOnScreen, zqHideOnPrinter, zqHideAlways };
-enum TZqPaintCursorMode : uint8_t {};
+// How the caret is drawn: a black rectangle, inverted (rectangle or
+// one-pixel line, removed by drawing again), not at all, or a dotted line.
+enum TZqPaintCursorMode : uint8_t {
+  zqSolidCaret,
+  zqInvertedRect,
+  zqInvertedLine,
+  zqDontDrawCaret,
+  zqDottedLine
+};
 // The highlight of numbers (_PaintNumberMode): on, by group, by id.
 enum TZqPaintNumberMode : uint8_t {
   zqnumPaintBackground,    // 1
@@ -93,7 +110,9 @@ enum TZqPaintNumberMode : uint8_t {
   zqnumHighlightNumId      // 4
 };
 using TZqPaintNumberModes = TSet<TZqPaintNumberMode, 7>;
-enum TZqRTFEnginePaintState : uint8_t {};
+// zqLockPaint: the desk is not painted (and no spell test runs).
+enum TZqRTFEnginePaintStateItem : uint8_t { zqLockPaint };
+using TZqRTFEnginePaintState = TSet<TZqRTFEnginePaintStateItem, zqLockPaint>;
 // When the line-paint hook of the engine is called around a line.
 enum TZqInternPaintParEventStage : uint8_t {
   zqBeforeLineText,
@@ -169,6 +188,8 @@ using TZqOnPaintExternPageEvent =
                        TObject* ExternPageRef, int32_t DestXRes, int32_t DestYRes)>;
 using TZqOnPaintDesktopBackground =
     std::function<void(TObject* Sender, TCanvas* Canvas, const RECT& R)>;
+// A desk painting starts; ThisDoubleBuffer is the buffer it paints into.
+using TNotifyPaintStartEvent = std::function<void(TObject* Sender, TBitmap* ThisDoubleBuffer)>;
 using TZqOnGetPageGapText = std::function<UnicodeString(TObject* Sender, int32_t PageNumber)>;
 using TZqGetPageIsSelectedEvent =
     std::function<void(TObject* Sender, int32_t PageNumber, bool& Selected)>;
@@ -326,6 +347,62 @@ public:
   bool FrameLineWasMoved();
   TBitmap* DoubleBuffer() const { return dbuffer.get(); }
 
+  // ------------------------------------- desk (ZqRTFEnginePaintDesk.cpp)
+  // Paints the desk area (0, 0, ScreenWidth, ScreenHeight) of DestCanvas
+  // through the double buffer; pClipRect is not used.
+  virtual void PaintDesktop(TCanvas* DestCanvas, int32_t ScreenWidth, int32_t ScreenHeight,
+                            const TZqPaintDesktopModes& PaintDesktopModes, const RECT* pClipRect);
+  virtual void PaintDesktopBackground(TCanvas* Outcanvas, const RECT& PaintRect);
+  // The paint modes the desk's pages are painted with.
+  virtual TZqPaintModes PaintDesktopPrepareExView(const TZqPaintDesktopModes& PaintDesktopModes);
+  // Paint notifications; only the outermost pair reaches the events.
+  void NotifyPaintStart(TBitmap* ThisDoubleBuffer);
+  void NotifyPaintEnd();
+  // Frame, shadow, selection and hover marks and number of page m, whose
+  // rectangle l, t, r, b is relative to the view.
+  void PaintPageFrame(TCanvas* Canvas, int32_t l, int32_t t, int32_t r, int32_t b, int32_t m);
+  bool PaintLocked() const override;
+  TZqOnPaintDesktopBackground& OnPaintDesktopBackground() { return FOnPaintDesktopBackground; }
+  TZqOnGetPageGapText& OnGetPageGapText() { return _OnGetPageGapText; }
+  bool FDisableSwitchPathFocus = false;
+  bool _DontPaintRecursive = false;
+
+  // ---------------------------- caret and screen (ZqRTFEnginePaintCaret.cpp)
+  // Window rectangles of text positions: the paint page's (w and h hold
+  // its right and bottom edges) and the character's or line's.
+  TZqVirtPage* GetTextPageScreenRect(TParagraph* par, int32_t posinpar, int32_t& x, int32_t& y,
+                                     int32_t& w, int32_t& h, int32_t pagenr);
+  bool GetTextScreenRect(TParagraph* par, int32_t posinpar, int32_t& x, int32_t& y, int32_t& w,
+                         int32_t& h, bool CharOffset, int32_t linenr, int32_t pagenr,
+                         bool FavourizeEnd);
+  // The caret's rectangle (window units) at a position, or the cursor's
+  // when par is nil.
+  bool GetCursorXYWH(int32_t& X, int32_t& Y, int32_t& W, int32_t& H, TParagraph* par,
+                     int32_t posinpar);
+  // Draws (or with zqDontDrawCaret removes) the caret; always false.
+  bool PaintCursor(TZqPaintCursorMode Mode, TParagraph* par, int32_t posinpar, TCanvas* aCanvas,
+                   int32_t xoff, int32_t yoff);
+  void EraseLastCaret(TCanvas* canvas);
+  bool ObjectWindowRect(TZqTextObj* TextObject, int32_t& X, int32_t& Y, int32_t& W, int32_t& H,
+                        int32_t CurrentPaintPageNr);
+  // The image at a point of a paint page (page pixels).
+  bool GetImageAtXY(int32_t PaintPageNr, int32_t X, int32_t Y, TZqTextObj*& TextObject,
+                    int32_t& img_x, int32_t& img_y, int32_t& img_w, int32_t& img_h);
+  // Puts the cursor at a point of a paint page given in page twips.
+  virtual bool MoveCursor(int32_t PaintPageNr, int32_t X, int32_t Y, bool DontLeaveDataBlock);
+  // Scrolls a position into view; true when an offset changed.
+  bool ScrollLinePos(TParagraph* par, int32_t posinpar, TZqTextObj* Obj, int32_t YOffset,
+                     bool Forced);
+  bool ShowCursor() override;
+  void CheckCursor();
+  // Sets (or with no paragraphs clears) the hot text range.
+  bool SetHOTStyle(TParagraph* start_par, TParagraph* end_par, int32_t start_posinpar,
+                   int32_t end_posinpar, int32_t HotMode);
+  // May forbid the cursor to leave its block for another one.
+  std::function<void(TObject* Sender, TZqRTFDataBlock* FromBlock, TZqRTFDataBlock* ToBlock,
+                     bool& Allowed)>
+      FOnLeaveRTFDataBlock;
+
   // --------------------------------------------------------------- fields
   int32_t FPaintLastHyperlinkTag = 0;
   int32_t _thisPageMaxHeight = 0;
@@ -408,7 +485,7 @@ public:
   bool _Transparent = false;
   int32_t _CurrPaintedObjPageNumber = 0;
   TZqPaintModes _CurrentPaintMode;
-  TNotifyEvent _OnStartPaint;
+  TNotifyPaintStartEvent _OnStartPaint;
   TNotifyEvent _AfterPrepareDoubleBuffer;
   bool _NoClipping = false;
   bool _DisableSpeedReformat = false;
@@ -473,4 +550,27 @@ private:
   std::vector<TZqMappedFontName> FMappedFontNames;
 
   std::unique_ptr<TBitmap> dbuffer;
+  // The buffer of the last desk painting.
+  TBitmap* FDeskBufferInUse = nullptr;
+  void PaintDesktopFull(TCanvas* DestCanvas, int32_t ScreenWidth, int32_t ScreenHeight,
+                        const TZqPaintDesktopModes& modes, TBitmap* buffer, int32_t x0,
+                        int32_t y0, int32_t W, int32_t H);
+  // Fills and lays out again the data rows of a visible page that wait
+  // for their data.
+  void PaintDesktopUpdateDataRows(int32_t PageIndex);
+  // Layout units at a resolution to desk pixels at the current zoom.
+  int32_t CaretDeskX(int32_t v, int32_t res) const;
+  bool FInPaintMoveCursor = false;
 };
+
+// Whether an Alt key is held; the GUI layer installs it (nil: none is).
+using TZqAltKeyState = bool (*)();
+extern TZqAltKeyState ZqAltKeyIsDown;
+
+// The colours of page shades and of the frame around the page under the
+// mouse, process-wide.
+extern TColor ZqPageShadeColor;
+extern TColor ZqPageHoverColor;
+// Installs the desk painter as ZqPaintDesktopNow (the paint unit's
+// start-up does).
+void ZqInstallPaintDesktopNow();

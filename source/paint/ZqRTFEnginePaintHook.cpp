@@ -243,8 +243,14 @@ bool PaintSmooth(TZqObject* Obj, TCanvas* Canvas, TZqTextObj* ParentTxtObj,
 
 }  // namespace
 
-void ZqRTEPaintStartup() { ZqPaintObjectHook = PaintObjectHook; }
-void ZqRTEPaintShutdown() { ZqPaintObjectHook = nullptr; }
+void ZqRTEPaintStartup() {
+  ZqPaintObjectHook = PaintObjectHook;
+  ZqInstallPaintDesktopNow();
+}
+void ZqRTEPaintShutdown() {
+  ZqPaintObjectHook = nullptr;
+  ZqPaintDesktopNow = nullptr;
+}
 
 int64_t ZqLargestSmoothBitmap() { return LargestSmoothBitmap; }
 void ZqResetLargestSmoothBitmap() { LargestSmoothBitmap = 0; }

@@ -1,0 +1,610 @@
+// The desk: the scrollable surface on which the paint pages lie. It is
+// painted into a double buffer a little larger than the window (shared by
+// all engines unless one asks for its own) and copied from there; a
+// repaint after scrolling within the buffer's margin only copies.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+#include "platform/gdi/dc.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/colors.h"
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/sysmath.h"
+#include "source/engine/ZqRTFFormatter.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqParagraphObj.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTEPlatformDraw.h"
+#include "source/model/ZqRTFClassRegistry.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqVirtPage.h"
+#include "source/paint/ZqRTFEnginePaint.h"
+
+TColor ZqPageShadeColor = 0xB8B0A9;
+TColor ZqPageHoverColor = 0x73E3FF;
+
+namespace {
+
+// The margin the buffer has beyond the window on the right and below.
+constexpr int32_t kBufferMargin = 32;
+
+int32_t TruncTowardsZero(long double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int32_t>(std::clamp<long double>(std::trunc(v), -2e9L, 2e9L));
+}
+int32_t RoundNearest(long double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int32_t>(std::clamp<long double>(std::nearbyint(v), -2e9L, 2e9L));
+}
+
+void ExcludeRect(TCanvas* canvas, const RECT& r) {
+  ExcludeClipRect(canvas->Handle(), r.left, r.top, r.right, r.bottom);
+}
+
+void CopyFromBuffer(TCanvas* dest, TBitmap& buffer, int32_t sx, int32_t sy, int32_t w,
+                    int32_t h) {
+  if (w <= 0 || h <= 0) return;
+  BitBlt(dest->Handle(), 0, 0, w, h, buffer.Canvas().Handle(), sx, sy, SRCCOPY);
+}
+
+void TZqPaintDesktopNowImpl(TZqRTFEnginePaint* Engine, TCanvas* Canvas, int32_t ScreenWidth,
+                            int32_t ScreenHeight, const TZqPaintDesktopModes& Modes) {
+  if (Engine != nullptr) Engine->PaintDesktop(Canvas, ScreenWidth, ScreenHeight, Modes, nullptr);
+}
+
+}  // namespace
+
+void ZqInstallPaintDesktopNow() { ZqPaintDesktopNow = TZqPaintDesktopNowImpl; }
+
+bool TZqRTFEnginePaint::PaintLocked() const { return FPaintState.Contains(zqLockPaint); }
+
+// ========================================================== notifications
+
+void TZqRTFEnginePaint::NotifyPaintStart(TBitmap* ThisDoubleBuffer) {
+  if (FStartPaint++ == 0 && _OnStartPaint) _OnStartPaint(this, ThisDoubleBuffer);
+}
+
+void TZqRTFEnginePaint::NotifyPaintEnd() {
+  if (FStartPaint <= 0) return;
+  if (--FStartPaint == 0 && _OnEndPaint) _OnEndPaint(this);
+}
+
+// ============================================================ background
+
+void TZqRTFEnginePaint::PaintDesktopBackground(TCanvas* Outcanvas, const RECT& PaintRect) {
+  if (Outcanvas == nullptr) return;
+  TBrush& brush = Outcanvas->Brush();
+  brush.SetStyle(bsSolid);
+  if (FLayoutMode <= zqlayShowManualPageBreaks) {
+    brush.SetColor(FPaperColor);
+    Outcanvas->FillRect(PaintRect);
+  } else if (FDeskColorTo == ZqNoDeskGradient) {
+    brush.SetColor(DeskColor());
+    Outcanvas->FillRect(PaintRect);
+  } else {
+    FillGradient(Outcanvas->Handle(), PaintRect, DeskColor(), DeskColorTo(),
+                 FDeskGradientHorizontal);
+  }
+}
+
+TZqPaintModes TZqRTFEnginePaint::PaintDesktopPrepareExView(
+    const TZqPaintDesktopModes& PaintDesktopModes) {
+  TZqPaintModes m;
+  const TZqPaintDesktopModes& d = PaintDesktopModes;
+  const TZqViewOptions& v = FViewOptions;
+  if (d.Contains(zqDontPaintPageBackground)) m.Include(zqpNoPageBackground);
+  if (d.Contains(zqDontPaintImages)) m.Include(zqpNoImages);
+  if (d.Contains(zqDontUseDoubleBuffer) && d.Contains(zqDontPaintPageBackground)) {
+    m.Include(zqpPaintAllParBackground);
+  }
+  if (!v.Contains(zqDontGrayHeaderFooterInLayout)) m.Include(zqpGrayHeaderFooter);
+  if (!v.Contains(zqHideSelection)) m.Include(zqpShowSelection);
+  if (v.Contains(zqHideSelectionNonFocussed) && !d.Contains(zqDrawFocusOptional)) {
+    m.Exclude(zqpShowSelection);
+  }
+  if (v.Contains(zqDrawHeaderFooterLines)) m.Include(zqpShowSpecialTextAreas);
+  if (v.Contains(zqShowGridlines)) m.Include(zqpShowGridlines);
+  TZqRTFDataCollectionBase* data = HasData() ? RTFData() : nullptr;
+  if (data != nullptr && (data->FormatOptions() & zqTableRowIndicator) != 0) {
+    m.Include(zqpShowTableRowIndicator);
+  }
+  if (!v.Contains(zqDisableHotStyles)) m.Include(zqpShowHotStyles);
+  if (FLayoutMode <= zqlayShowManualPageBreaks) {
+    m.Exclude(zqpPrintPageFrame);
+    m.Include(zqpNoPageBackground);
+    m.Include(zqpNoHeaderFooter);
+  } else if (FLayoutMode == zqlayPageGap || FLayoutMode == zqlayExtendedPageGap) {
+    m.Exclude(zqpPrintPageFrame);
+    m.Include(zqpNoHeaderFooter);
+  } else {
+    m.Include(zqpPrintPageFrame);
+  }
+  if (v.Contains(zqDontPaintPageFrame) && !FViewOptionsEx.Contains(zqPaintPageShade)) {
+    m.Exclude(zqpPrintPageFrame);
+  }
+  if (v.Contains(zqDontClearPageBackground)) m.Include(zqpNoPageBackground);
+  if (d.Contains(zqDrawFocusOptional)) m.Include(zqpShowFocusOptional);
+  if (v.Contains(zqDrawPageMarginLines)) m.Include(zqpShowMargins);
+  if (FLayoutMode == zqlayLayout) m.Include(zqpNoHeaderFooter);
+  return m;
+}
+
+// ============================================================ page frame
+
+void TZqRTFEnginePaint::PaintPageFrame(TCanvas* Canvas, int32_t l, int32_t t, int32_t r,
+                                       int32_t b, int32_t m) {
+  const TZqLayoutMode layout = FLayoutMode;
+  const bool thumb = layout == zqThumbNailView;
+  const bool pageGap = layout == zqlayPageGap || layout == zqlayExtendedPageGap;
+  const bool shade = FViewOptionsEx.Contains(zqPaintPageShade);
+  const bool noFrame = FViewOptions.Contains(zqDontPaintPageFrame);
+  bool shadowDrawn = false;
+  if (layout >= zqlayShrunkenLayout) {
+    TPen& pen = Canvas->Pen();
+    pen.SetWidth(1);
+    pen.SetColor(clBlack);
+    pen.SetStyle(psSolid);
+    Canvas->Brush().SetStyle(bsClear);
+    if (!noFrame) Canvas->Rectangle(l - 1, t - 1, r + 1, b + 1);
+    if (r - l > 5) {
+      if (shade) {
+        Canvas->Brush().SetStyle(bsSolid);
+        Canvas->Brush().SetColor(FPaperColor);
+        pen.SetColor(ZqPageShadeColor);
+        pen.SetStyle(noFrame ? psClear : psSolid);
+        bool selected = m == FHooverPage;
+        if (!selected && OnGetPageIsSelected) OnGetPageIsSelected(this, m, selected);
+        PaintPageShadow(Canvas, RECT{l, t, r, b}, false, nullptr, selected);
+        pen.SetStyle(psSolid);
+        Canvas->Brush().SetStyle(bsClear);
+        shadowDrawn = true;
+      } else if (thumb) {
+        pen.SetColor(RGB(80, 80, 80));
+        Canvas->MoveTo(r + 1, t);
+        Canvas->LineTo(r + 1, b + 2);
+        Canvas->MoveTo(l, b + 1);
+        Canvas->LineTo(r + 2, b + 1);
+        --r;
+        --b;
+      }
+    }
+    --l;
+    --t;
+    ++r;
+    ++b;
+  } else if (pageGap) {
+    TPen& pen = Canvas->Pen();
+    pen.SetWidth(1);
+    pen.SetColor(clBlack);
+    pen.SetStyle(psSolid);
+    Canvas->MoveTo(0, t - 1);
+    Canvas->LineTo(FWindowWidth + kBufferMargin, t - 1);
+    Canvas->MoveTo(0, b + 1);
+    Canvas->LineTo(FWindowWidth + kBufferMargin, b + 1);
+  }
+
+  // The pages the view shows: the one over the middle, the first one over
+  // the upper tenth and the last one starting above the upper eighth.
+  const int32_t height = FWindowHeight;
+  if (FViewPage < 0 && b > RoundNearest(height / 2.0L)) FViewPage = m;
+  if (FViewPageFirst < 0 && b > RoundNearest(height / 10.0L)) FViewPageFirst = m;
+  if (t < RoundNearest(height / 8.0L)) FViewPageLast = m;
+
+  if (m == FSelectedPage) {
+    const int32_t d = thumb ? 0 : 2;
+    TPen& pen = Canvas->Pen();
+    pen.SetWidth(2);
+    pen.SetColor(clBlue);
+    pen.SetStyle(psSolid);
+    const POINT pts[5] = {{l - d, t - d},
+                          {r + d + 1, t - d},
+                          {r + d + 1, b + d + 1},
+                          {l - d, b + d + 1},
+                          {l - d, t - d}};
+    Canvas->Polyline(pts);
+    pen.SetWidth(1);
+  }
+  if (m == FHooverPage && !shadowDrawn) {
+    TPen& pen = Canvas->Pen();
+    pen.SetWidth(1);
+    pen.SetColor(ZqPageHoverColor);
+    pen.SetStyle(psSolid);
+    const POINT pts[5] = {{l + 1, t + 1}, {r - 1, t + 1}, {r - 1, b}, {l + 1, b}, {l + 1, t + 1}};
+    Canvas->Polyline(pts);
+  }
+
+  const bool numbers =
+      (FViewOptions.Contains(zqShowPageNRinGap) && layout >= zqlayShowManualPageBreaks) ||
+      (FViewOptionsEx.Contains(zqAutoThumbnailMode) && thumb);
+  if (!numbers) return;
+  TFont& font = Canvas->Font();
+  font.SetName(u"Tahoma");
+  font.SetHeight(-12);
+  font.SetColor(clBlack);
+  const int32_t number = m + 1 + (FSinglePageMode ? FLastSetPageNumber : 0);
+  UnicodeString text;
+  if (_OnGetPageGapText) text = _OnGetPageGapText(this, number);
+  if (pageGap) {
+    font.SetStyle(TFontStyles{fsBold});
+    Canvas->Brush().SetStyle(bsClear);
+    if (!_OnGetPageGapText) text = u"--- " + IntToStr(number);
+    Canvas->TextOut(FWindowWidth - 7 - Canvas->TextWidth(text), b + 3, text);
+    return;
+  }
+  font.SetStyle(TFontStyles{});
+  if (!_OnGetPageGapText) text = IntToStr(number);
+  const int32_t boxW = Canvas->TextWidth(text) + 10;
+  const int32_t boxL = l + (r - l - boxW) / 2;
+  int32_t boxT = b + 2;
+  int32_t boxB = b + 18;
+  if (shade) {
+    boxT -= 3;
+    boxB -= 3;
+    Canvas->Brush().SetStyle(bsClear);
+  } else {
+    Canvas->Brush().SetStyle(bsSolid);
+    Canvas->Brush().SetColor(clWhite);
+    Canvas->Pen().SetColor(clBlack);
+    Canvas->Pen().SetWidth(1);
+    Canvas->Pen().SetStyle(psSolid);
+    Canvas->Rectangle(boxL, boxT, boxL + boxW, boxB);
+    Canvas->Brush().SetStyle(bsClear);
+  }
+  Canvas->TextOut(boxL + 5, boxT + 1, text);
+}
+
+// ============================================================= data rows
+
+void TZqRTFEnginePaint::PaintDesktopUpdateDataRows(int32_t PageIndex) {
+  const TZqRTFEnginePaintPages& pp = _PaintPages[static_cast<size_t>(PageIndex)];
+  if (FDisplayedText == nullptr || pp.RTFPageNr < 1) return;
+  TZqVirtPage* page = FDisplayedText->PageList().Get(pp.RTFPageNr - 1);
+  if (page == nullptr || !page->FMode.Contains(zqfrmHasDynamic)) return;
+  std::unique_ptr<TZqReformatOneParProps> row;
+  for (int32_t i = page->LineCount() - 1; i >= 0; --i) {
+    // The page's lines may change under the layout of a row: read afresh.
+    if (i >= page->LineCount()) continue;
+    TZqVirtPageImageLineRef& line = page->fLineRes[static_cast<size_t>(i)];
+    TParagraph* par = line.Par;
+    if ((line.lineflags & (1u << 24)) == 0 || par == nullptr ||
+        !par->prop.Contains(paprGridDataRowNeedData)) {
+      continue;
+    }
+    line.lineflags = (line.lineflags & ~(1u << 24)) + 4;
+    const int32_t lineY = line.Y;
+    const int32_t lineX = line.x;
+    const int32_t lineW = line.w;
+    par->GridUpdate(TZqGridUpdateModes{zqInitDataCells, zqLoadDataCells, zqUpdateDuringPaint},
+                    nullptr);
+    if (!row) row = std::make_unique<TZqReformatOneParProps>();
+    const TZqVirtPagePrintRect* free = page->FreeRectCount() > 0 ? page->GetFreeRect(0) : nullptr;
+    const int32_t freeX = free != nullptr ? free->x : 0;
+    const int32_t freeY = free != nullptr ? free->Y : 0;
+    int32_t tableWidth = lineW;
+    if (TParagraph* table = par->ParentPar(); table != nullptr) {
+      const int32_t boxWidth = table->AGetDef(ZqAT_BoxWidth, 0);
+      if (boxWidth > 0) tableWidth = MulDiv(boxWidth, FCurrentXPixelsPerInch, 1440);
+    }
+    row->startpar = par;
+    row->startprop = TReformatProp{};
+    row->startprop.Par = par;
+    row->startprop.YOff = lineY - freeY;
+    row->startprop.tblarea_x = lineX;
+    row->startprop.tblarea_w = tableWidth;
+    row->startprop.area_x = lineX - freeX;
+    row->startprop.area_w = tableWidth - row->startprop.area_x;
+    row->startprop.pagenr = pp.RTFPageNr - 1;
+    row->table_startprop = row->startprop;
+    FDisplayedText->Reformat(pp.RTFPageNr - 1, pp.RTFPageNr - 1, nullptr, row.get());
+  }
+}
+
+// ================================================================== desk
+
+void TZqRTFEnginePaint::PaintDesktop(TCanvas* DestCanvas, int32_t ScreenWidth,
+                                     int32_t ScreenHeight,
+                                     const TZqPaintDesktopModes& PaintDesktopModes,
+                                     const RECT* pClipRect) {
+  (void)pClipRect;
+  if (FPaintState.Contains(zqLockPaint) || FIgnoreRepaint || DestCanvas == nullptr) return;
+  FHasLastCaret = false;
+  if (F_TopOffset != _LastTopOffset && FOnChangedTopOffset) {
+    _LastTopOffset = F_TopOffset;
+    FOnChangedTopOffset(this);
+  }
+  TZqPaintDesktopModes modes = PaintDesktopModes;
+  FLastPaintDesktopModes = modes;
+  FLastPaintDesktopModes.Exclude(zqClearDoubleBuffer);
+
+  // The buffer: the engine's own for thumbnails and on request, else the
+  // one all engines share, whose owner must paint afresh after another.
+  TQuorvexBasicEnviroment* env = nullptr;
+  if (HasData() && RTFData()->RTFProps() != nullptr) env = RTFData()->RTFProps()->Enviroment();
+  if (env == nullptr) env = ZqGlobalEnviroment();
+  TBitmap* buffer = nullptr;
+  if (FLayoutMode == zqThumbNailView || FViewOptions.Contains(zqUseOwnDoubleBuffer) ||
+      env == nullptr || env->global_doublebuffer() == nullptr) {
+    buffer = dbuffer.get();
+    if (env != nullptr && env->global_doublebuffer_reference == this) {
+      env->global_doublebuffer_reference = nullptr;
+    }
+  } else {
+    buffer = env->global_doublebuffer();
+    if (env->global_doublebuffer_reference != this) {
+      env->global_doublebuffer_reference = this;
+      _DBufferIsValid = false;
+    }
+  }
+  // A picture painted into the other buffer is no picture of this one.
+  if (buffer != FDeskBufferInUse) {
+    FDeskBufferInUse = buffer;
+    _DBufferIsValid = false;
+  }
+
+  if (FWindowWidth < 1 || FWindowHeight < 1 || !(FDesktopCurrentZoom > 0.0L) ||
+      ScreenPixelsPerInch < 1) {
+    PaintDesktopBackground(DestCanvas, RECT{0, 0, ScreenWidth, ScreenHeight});
+    return;
+  }
+  TZqRTFDataCollectionBase* data = HasData() ? RTFData() : nullptr;
+  const bool printLocked = data != nullptr && data->LockedForPrinting;
+  if (printLocked && (!_DBufferIsValid || modes.Contains(zqClearDoubleBuffer))) return;
+
+  FDisableSwitchPathFocus = true;
+  NotifyPaintStart(buffer);
+  FLastScreenWidth = ScreenWidth;
+  FLastScreenHeight = ScreenHeight;
+  FLastScreenCanvas = DestCanvas;
+  if (modes.Contains(zqClearDoubleBuffer)) _DBufferIsValid = false;
+
+  if (_DontUseDoubleBuffer) modes.Include(zqDontUseDoubleBuffer);
+  const bool useBuffer = !modes.Contains(zqDontUseDoubleBuffer) && buffer != nullptr;
+  bool fullPaint = false;
+  // Where the line of the resize line runs: the destination area.
+  int32_t lineW = ScreenWidth;
+  int32_t lineH = ScreenHeight;
+
+  auto finish = [&]() {
+    if (FShowFrameLine == zqHorzFrameLine || FShowFrameLine == zqVertFrameLine) {
+      TPen& pen = DestCanvas->Pen();
+      pen.SetWidth(1);
+      pen.SetColor(clBlack);
+      pen.SetStyle(psDot);
+      DestCanvas->Brush().SetStyle(bsClear);
+      if (FShowFrameLine == zqHorzFrameLine) {
+        DestCanvas->MoveTo(0, FShowFrameLinePos);
+        DestCanvas->LineTo(lineW, FShowFrameLinePos);
+      } else {
+        DestCanvas->MoveTo(FShowFrameLinePos, 0);
+        DestCanvas->LineTo(FShowFrameLinePos, lineH);
+      }
+      pen.SetStyle(psSolid);
+    }
+    const int32_t popups = std::min<int32_t>(FPopupRectCount, static_cast<int32_t>(FPopupRect.size()));
+    for (int32_t i = 0; i < popups; ++i) {
+      const TZqPopupParagraphObjRect& r = FPopupRect[static_cast<size_t>(i)];
+      if (r.Visible && r.ParagraphObj != nullptr) r.ParagraphObj->Paint(this, DestCanvas, r);
+    }
+    NotifyPaintEnd();
+    FDisableSwitchPathFocus = false;
+  };
+
+  try {
+    if (!_ScreenIsLocked && useBuffer &&
+        (buffer->Width() < ScreenWidth || buffer->Height() < ScreenHeight)) {
+      _DBufferIsValid = false;
+      if (buffer->PixelFormat() != pf32bit) buffer->SetPixelFormat(pf32bit);
+      buffer->SetSize(ScreenWidth + kBufferMargin, ScreenHeight + kBufferMargin);
+    }
+    if (F_TopOffset < 0) ScrollToY(0);
+    if (F_LeftOffset < 0) ScrollToX(0);
+    // ScrollToY keeps the offset it is given when the area is infinite.
+    if (F_TopOffset < 0) F_TopOffset = 0;
+    if (F_LeftOffset < 0) F_LeftOffset = 0;
+    const int32_t x0 = F_LeftOffset;
+    int32_t y0 = F_TopOffset;
+    if (FViewOptions.Contains(zqInfiniteTextArea) && FDeskHeight > 0 && y0 > FDeskHeight) {
+      y0 %= FDeskHeight;
+    }
+    const int32_t W = useBuffer ? buffer->Width() : FWindowWidth;
+    const int32_t H = useBuffer ? buffer->Height() : FWindowHeight;
+
+    if (_ScreenIsLocked && useBuffer) {
+      CopyFromBuffer(DestCanvas, *buffer, 0, 0, std::min(ScreenWidth, W),
+                     std::min(ScreenHeight, H));
+      HDC dc = DestCanvas->Handle();
+      const int saved = SaveDC(dc);
+      ExcludeClipRect(dc, 0, 0, W, H);
+      PaintDesktopBackground(DestCanvas, RECT{0, 0, ScreenWidth, ScreenHeight});
+      RestoreDC(dc, saved);
+    } else if (useBuffer && _DBufferIsValid && dbuffer_xoff <= x0 &&
+               dbuffer_xoff + W > x0 + FWindowWidth && dbuffer_yoff <= y0 &&
+               dbuffer_yoff + H > y0 + FWindowHeight) {
+      CopyFromBuffer(DestCanvas, *buffer, x0 - dbuffer_xoff, y0 - dbuffer_yoff, ScreenWidth,
+                     ScreenHeight);
+    } else if (!printLocked) {
+      fullPaint = true;
+      PaintDesktopFull(DestCanvas, ScreenWidth, ScreenHeight, modes, useBuffer ? buffer : nullptr,
+                       x0, y0, W, H);
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+
+  if (fullPaint && data != nullptr && data->NoReformatterFound) {
+    DestCanvas->Font().SetName(u"Tahoma");
+    DestCanvas->Font().SetHeight(-12);
+    DestCanvas->Font().SetStyle(TFontStyles{});
+    DestCanvas->Font().SetColor(clRed);
+    DestCanvas->Brush().SetStyle(bsSolid);
+    DestCanvas->Brush().SetColor(clYellow);
+    DestCanvas->TextOut(10, 10, u" TZqRichText: Please link unit ZqRTEFormatA or other formatter! ");
+  }
+}
+
+void TZqRTFEnginePaint::PaintDesktopFull(TCanvas* DestCanvas, int32_t ScreenWidth,
+                                         int32_t ScreenHeight, const TZqPaintDesktopModes& modes,
+                                         TBitmap* buffer, int32_t x0, int32_t y0, int32_t W,
+                                         int32_t H) {
+  TCanvas* target = buffer != nullptr ? &buffer->Canvas() : DestCanvas;
+  const RECT area = buffer != nullptr ? RECT{0, 0, W, H} : RECT{0, 0, ScreenWidth, ScreenHeight};
+  if (buffer != nullptr) _DBufferIsValid = true;
+  dbuffer_xoff = x0;
+  dbuffer_yoff = y0;
+  const bool textLayout = FLayoutMode <= zqlayShowManualPageBreaks;
+  const bool pageGap = FLayoutMode == zqlayPageGap || FLayoutMode == zqlayExtendedPageGap;
+
+  // Background.
+  if (textLayout && !modes.Contains(zqDontClearBackground)) {
+    target->Brush().SetStyle(bsSolid);
+    target->Brush().SetColor(FPaperColor);
+    target->FillRect(area);
+  } else if (modes.Contains(zqDontClearBackground)) {
+    target->Brush().SetStyle(bsClear);
+  } else if (buffer != nullptr) {
+    if (FOnPaintDesktopBackground) {
+      _DontPaintRecursive = true;
+      struct TGuard {
+        bool& flag;
+        ~TGuard() { flag = false; }
+      } guard{_DontPaintRecursive};
+      FOnPaintDesktopBackground(this, target, area);
+    } else {
+      PaintDesktopBackground(target, area);
+    }
+  }
+
+  // Pages.
+  ClearDrawRects(false);
+  const TZqPaintModes paintModes = PaintDesktopPrepareExView(modes);
+  HDC destDC = DestCanvas->Handle();
+  const int savedDest = buffer == nullptr ? SaveDC(destDC) : 0;
+  if (buffer == nullptr && modes.Contains(zqDontPaintPageBackground) && _PageHintRect.right > 0) {
+    ExcludeRect(DestCanvas, _PageHintRect);
+  }
+  FDesktopImages.clear();
+  FSizerRectsOnPage = -1;
+  target->Lock();
+  FViewPage = -1;
+  FViewPageLast = -1;
+  FViewPageFirst = -1;
+  FPopupRect.assign(10, TZqPopupParagraphObjRect{});
+  FPopupRectCount = 0;
+  const bool framesDrawn = !FViewOptions.Contains(zqDontPaintPageFrame) ||
+                           FViewOptionsEx.Contains(zqPaintPageShade);
+  const bool infinite = FViewOptions.Contains(zqInfiniteTextArea);
+  const int32_t count = PaintPageCount();
+  auto visible = [&](const TZqRTFEnginePaintPages& p, int32_t rep) {
+    return p.Right >= x0 && p.Left < x0 + W && p.Bottom + rep >= y0 && p.Top + rep < y0 + H;
+  };
+  try {
+    for (int32_t m = 0; m < count; ++m) {
+      if (visible(_PaintPages[static_cast<size_t>(m)], 0)) PaintDesktopUpdateDataRows(m);
+    }
+    _HasSelectionPaint = false;
+    const long double Y = FCurrentYPixelsPerInch;
+    const long double Z = FDesktopCurrentZoom;
+    const long double S = ScreenPixelsPerInch;
+    int32_t rep = 0;
+    bool again = count > 0;
+    while (again) {
+      again = false;
+      for (int32_t m = 0; m < count; ++m) {
+        const TZqRTFEnginePaintPages p = _PaintPages[static_cast<size_t>(m)];
+        if (visible(p, rep)) {
+          const int32_t left = p.Left - x0;
+          const int32_t top = p.Top + rep - y0;
+          const int32_t right = p.Right - x0;
+          const int32_t bottom = p.Bottom + rep - y0;
+          if (pageGap) {
+            target->Brush().SetStyle(bsSolid);
+            target->Brush().SetColor(FPaperColor);
+            target->FillRect(RECT{0, top, left, bottom});
+            target->FillRect(RECT{right, top, FWindowWidth + kBufferMargin, bottom});
+          }
+          int32_t clipY = -1;
+          int32_t clipH = -1;
+          if (!_NoClipping) {
+            const int32_t yoffRes = TruncTowardsZero(Y * (p.RTFYOff / Z) / S);
+            clipY = (top < 0 ? TruncTowardsZero(Y * (-top / Z) / S) : 0) - yoffRes -
+                    static_cast<int32_t>(FCurrentYPixelsPerInch / 2);
+            clipH = RoundNearest(Y * ((std::min(bottom, H) - top) / Z) / S) +
+                    FCurrentYPixelsPerInch - yoffRes + 1;
+          }
+          int32_t pw = right - left;
+          if (FEditBoxModes.Contains(zqemLimitTextWidth) &&
+              std::abs(pw - (x0 + FWindowWidth - 6)) < 10) {
+            pw = x0 + FWindowWidth - 6;
+          }
+          _thisPageMaxHeight = RoundNearest(Y * ((p.Bottom - p.Top) / Z) / S);
+          TZqPaintModes pm = paintModes;
+          pm.Include(zqpInPaintDesktop);
+          pm.Include(zqpShowSymbolsOptional);
+          PaintRTFPage(m, left, top, pw, p.Bottom - p.Top, target, pm, ScreenPixelsPerInch,
+                       ScreenPixelsPerInch, clipY, clipH, p.Modes, nullptr);
+          if (buffer != nullptr && !_IgnorePaintPageRect &&
+              (framesDrawn || m == FHooverPage)) {
+            PaintPageFrame(target, left, top, right, bottom, m);
+          }
+        }
+        if (infinite && m == count - 1) {
+          const int32_t lastBottom = p.Bottom + rep;
+          // Pages of no height would repeat for ever.
+          if (lastBottom <= y0 + H && p.Bottom > 0) {
+            rep = lastBottom + 2;
+            again = true;
+          }
+        }
+      }
+    }
+  } catch (...) {
+    target->Unlock();
+    if (savedDest != 0) RestoreDC(destDC, savedDest);
+    throw;
+  }
+  target->Unlock();
+
+  if (buffer == nullptr) {
+    if (!modes.Contains(zqDontClearBackground)) {
+      // The desk around the pages first, so that it covers none of their
+      // frames.
+      const int savedFill = SaveDC(destDC);
+      for (int32_t m = 0; m < count; ++m) {
+        const TZqRTFEnginePaintPages& p = _PaintPages[static_cast<size_t>(m)];
+        if (!visible(p, 0)) continue;
+        RECT r{p.Left - x0, p.Top - y0, p.Right - x0, p.Bottom - y0};
+        if (p.Modes.Contains(zqNoXMargins)) {
+          r.left -= p.MarginLeft;
+          r.right = 65535;
+        }
+        ExcludeRect(DestCanvas, r);
+      }
+      DestCanvas->Brush().SetStyle(bsSolid);
+      DestCanvas->Brush().SetColor(FLayoutMode > zqlayShowManualPageBreaks ? DeskColor()
+                                                                           : FPaperColor);
+      if (_PageHintRect.right > 0) ExcludeRect(DestCanvas, _PageHintRect);
+      DestCanvas->FillRect(RECT{0, 0, ScreenWidth, ScreenHeight});
+      RestoreDC(destDC, savedFill);
+      if (framesDrawn) {
+        for (int32_t m = 0; m < count; ++m) {
+          const TZqRTFEnginePaintPages& p = _PaintPages[static_cast<size_t>(m)];
+          if (!visible(p, 0)) continue;
+          PaintPageFrame(DestCanvas, p.Left - x0, p.Top - y0, p.Right - x0, p.Bottom - y0, m);
+        }
+      }
+    }
+    RestoreDC(destDC, savedDest);
+  } else {
+    if (_AfterPrepareDoubleBuffer) _AfterPrepareDoubleBuffer(this);
+    CopyFromBuffer(DestCanvas, *buffer, x0 - dbuffer_xoff, y0 - dbuffer_yoff, ScreenWidth,
+                   ScreenHeight);
+  }
+}

@@ -214,7 +214,7 @@ void TZqRTFReader::FinishParse() {
   // left, innermost first, so the text around them (its open rows too) is
   // finished like any other.
   for (auto it = FGroups.rbegin(); it != FGroups.rend(); ++it) {
-    if ((*it)->FStartedBlock) LeaveTextBlock(it->get());
+    while ((*it)->FStartedBlock) LeaveTextBlock(it->get());
   }
   // A closing \par leaves no empty paragraph behind.
   if (FLastWasPar && FCurrentParagraph != nullptr && FCurrentParagraph->CharCount == 0 &&

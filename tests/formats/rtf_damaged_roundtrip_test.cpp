@@ -209,6 +209,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\\rtf1 a{\\*\\nesttableprops Note{\\super\\chftn}{\\*\\footnote\\pard\\plain"
                     "{\\super\\chftn} The note text.\\par} here}\\par}",
                     u"RTF", "0.0|aNote<footnote The note text.> here|\n"},
+        // A footer begun in the group of a header nests in it; the group's
+        // end leaves both, and the text after the group is the body's again.
+        DamagedCase{"FooterInTheGroupOfAHeader",
+                    "{\\rtf1 a\\par{\\header h\\par\\footer f\\par} c\\par}", u"RTF",
+                    "0.0|a|\n0.0| c|\nblock 1 0 \n0.0|h|\nblock 2 0 \n0.0|f|\n"},
+        // A footnote that ends with an empty paragraph keeps it.
+        DamagedCase{"FootnoteEndingWithAnEmptyParagraph",
+                    "{\\rtf1 a{\\footnote\\pard\\plain x\\par\\par} b\\par}", u"RTF",
+                    "0.0|a<footnote x> b|\n"},
+        // A file that ends inside a link whose group holds a header: the
+        // link ends in the body, where it began, not in the header.
+        DamagedCase{"FileEndingInALinkThatHoldsAHeader",
+                    "{\\rtf1 See {\\field{\\*\\fldinst HYPERLINK \"http://x.org/\"}"
+                    "{\\fldrslt site}\\par{\\header\\pard head",
+                    u"RTF", "0.0|See <o2>site|\n0.0|<o2>|\nblock 1 0 \n0.0|head|\n"},
         // One bookmark at a time: an end that closes nothing is dropped
         // also where it waits for the first paragraph.
         DamagedCase{"BookmarkEndBeforeTheFirstParagraph", "{\\rtf1{\\*\\bkmkend orphan}a\\par}",

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/rtl/streams.h"
 #include "source/formats/rtf/ZqRTFKeywords.h"
 #include "tests/formats/rtf_ex_support.h"
 
@@ -272,6 +273,46 @@ TEST_F(ExDocument, TypedNumberInAFootnoteBecomesTheNumber) {
       EXPECT_EQ(numbers[0]->Source(), u"FOOTNR") << c.note;
     }
     EXPECT_EQ(TextOf(note), c.text) << c.note;
+  }
+}
+
+// Damaged footnotes read soundly, and our RTF of them reads back with the
+// same text: a footnote begun in another footnote's group nests in it and
+// the group's end finishes both (the outer one's typed number becomes its
+// number object, and the text after the group is the body's); a footnote
+// that ends with an empty paragraph keeps it.
+TEST_F(ExDocument, DamagedFootnotesKeepTheirTextThroughASave) {
+  struct Case {
+    const char* rtf;
+    const char* body;
+    size_t notes;
+    int32_t paragraphsOfTheFirst;
+  };
+  const Case cases[] = {
+      {"{\\rtf1\\ansi\\pard a{\\footnote\\pard\\plain{\\super 4} outer\\footnote\\pard\\plain"
+       " inner} b\\par}",
+       "a b", 2, 1},
+      {"{\\rtf1\\ansi\\pard a{\\footnote\\pard\\plain x\\par\\par} b\\par}", "a b", 1, 2},
+  };
+  for (const Case& c : cases) {
+    Reloaded first(c.rtf);
+    EXPECT_EQ(TextOf(first.Par(0)), c.body) << c.rtf;
+    const auto blocks = first.Blocks(zqIsFootnote);
+    ASSERT_EQ(blocks.size(), c.notes) << c.rtf;
+    int32_t count = 0;
+    for (TParagraph* p = blocks[0]->_FFirstPar(); p != nullptr; p = p->NextPar()) ++count;
+    EXPECT_EQ(count, c.paragraphsOfTheFirst) << c.rtf;
+    if (c.notes == 2) {
+      const auto objects = ObjectsOf(blocks[0]->_FFirstPar());
+      ASSERT_FALSE(objects.empty()) << c.rtf;
+      EXPECT_EQ(objects[0]->Source(), u"FOOTNR") << c.rtf;
+    }
+    TMemoryStream written;
+    ASSERT_TRUE(first.doc.SaveToStream(written, u"RTF")) << c.rtf;
+    Reloaded second(std::string(reinterpret_cast<const char*>(written.Memory()),
+                                static_cast<size_t>(written.Size())));
+    EXPECT_EQ(document_text::DocumentText(second.doc), document_text::DocumentText(first.doc))
+        << c.rtf;
   }
 }
 

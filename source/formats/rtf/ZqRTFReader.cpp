@@ -203,18 +203,17 @@ void TZqRTFReader::FinishParse() {
   FlushRun();
   FlushBufferedChars();
   FinishReading();
-  // A file that ends inside a field: the field ends there, innermost
-  // first, as its group's end would have ended it.
+  // A file that ends inside fields, headers or footers: each group still
+  // open ends as its closing brace would have ended it, innermost first.
+  // A field ends in the text it belongs to, so a field whose group holds a
+  // header ends after the header is left; the blocks are left so the text
+  // around them (its open rows too) is finished like any other.
   for (auto it = FGroups.rbegin(); it != FGroups.rend(); ++it) {
-    if ((*it)->FFieldINST == nullptr || (*it)->FStartedBlock) continue;
-    EndField(it->get());
-    (*it)->FFieldINST.reset();
-  }
-  // A file that ends inside a header or footer: the blocks still open are
-  // left, innermost first, so the text around them (its open rows too) is
-  // finished like any other.
-  for (auto it = FGroups.rbegin(); it != FGroups.rend(); ++it) {
-    if ((*it)->FStartedBlock) LeaveTextBlock(it->get());
+    if ((*it)->FFieldINST != nullptr && !(*it)->FStartedBlock) {
+      EndField(it->get());
+      (*it)->FFieldINST.reset();
+    }
+    while ((*it)->FStartedBlock) LeaveTextBlock(it->get());
   }
   // A closing \par leaves no empty paragraph behind.
   if (FLastWasPar && FCurrentParagraph != nullptr && FCurrentParagraph->CharCount == 0 &&

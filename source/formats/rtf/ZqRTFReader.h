@@ -149,6 +149,10 @@ public:
   // current paragraph to them: a header read inside a row hands the row
   // back whole.
   std::unique_ptr<TZqRTFTableVar> RestoreTableVar;
+  // A second block begun in the same group (a footnote inside a footnote
+  // without a group of its own) nests in the first: what the first block
+  // restores waits here, and the group's end leaves both, inner first.
+  std::unique_ptr<TZqRTFReaderStack> OuterBlock;
 };
 
 class TZqRTFReader : public TZqCustomTextReader {

@@ -801,7 +801,7 @@ void TZqRTFReader::DocumentGroupClosing(TZqRTFReaderStack* ending) {
     FStyleSheetLinked = true;
     LinkDocumentStyles();
   }
-  if (ending->FStartedBlock) LeaveTextBlock(ending);
+  while (ending->FStartedBlock) LeaveTextBlock(ending);
   // The field collector of this group goes with it.
   if (ending->FFieldINST != nullptr && FStringBuilder == ending->FFieldINST.get()) {
     FStringBuilder = nullptr;

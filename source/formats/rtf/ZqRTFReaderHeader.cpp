@@ -4,6 +4,8 @@
 // information and user properties (document variables), the binary
 // variables of this system, and header and footer texts.
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
@@ -858,8 +860,35 @@ void TZqRTFReader::SetAsideUnshownTextBlocks() {
   FReadTextBlocks.clear();
 }
 
+namespace {
+
+// Moves what a block restores from one group record to another.
+void MoveBlockRestore(TZqRTFReaderStack& from, TZqRTFReaderStack& to) {
+  to.FStartedBlock = from.FStartedBlock;
+  to.RestoreRTFData = from.RestoreRTFData;
+  to.RestoreCurrentPar = from.RestoreCurrentPar;
+  to.RestoreNeedNewPage = from.RestoreNeedNewPage;
+  to.RestoreNeedStackAssign = from.RestoreNeedStackAssign;
+  to.RestoreSpecialText = from.RestoreSpecialText;
+  to.RestoreNeedNewColumn = from.RestoreNeedNewColumn;
+  to.RestoreNewSectionPending = from.RestoreNewSectionPending;
+  to.RestoreLastOpenBookmark = std::move(from.RestoreLastOpenBookmark);
+  to.RestoreLastOpenBookmarkTag = from.RestoreLastOpenBookmarkTag;
+  to.RestoreTableVar = std::move(from.RestoreTableVar);
+  to.OuterBlock = std::move(from.OuterBlock);
+  from.FStartedBlock = false;
+}
+
+}  // namespace
+
 void TZqRTFReader::EnterBlock(TZqRTFDataBlock* block) {
   TZqRTFReaderStack* g = FStack;
+  if (g->FStartedBlock) {
+    // The group holds a block already: this one nests in it.
+    auto outer = std::make_unique<TZqRTFReaderStack>(FRTFProps);
+    MoveBlockRestore(*g, *outer);
+    g->OuterBlock = std::move(outer);
+  }
   g->FStartedBlock = true;
   g->RestoreRTFData = FWorkRTFData;
   g->RestoreCurrentPar = FCurrentParagraph;
@@ -932,6 +961,11 @@ void TZqRTFReader::LeaveTextBlock(TZqRTFReaderStack* ending) {
   FLastOpenBookmark = ending->RestoreLastOpenBookmark;
   FLastOpenBookmarkTag = ending->RestoreLastOpenBookmarkTag;
   ending->FStartedBlock = false;
+  // The block this one nested in, begun in the same group, is left next.
+  if (ending->OuterBlock != nullptr) {
+    std::unique_ptr<TZqRTFReaderStack> outer = std::move(ending->OuterBlock);
+    MoveBlockRestore(*outer, *ending);
+  }
   ending->AClear();
   SetCurrentCodePage(DocumentCodePage());
   lastSpaceSLValid = false;

@@ -823,6 +823,12 @@ bool TZqRTFWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType, bool Nee
   // needs no \par, unless it is an empty one after others, which only a
   // \par of its own keeps.
   if (lastInCell && par->CharCount == 0) return W("\\par\r\n");
+  // So does the last paragraph of a footnote: a reader drops an empty
+  // paragraph after the footnote's last \par (after a table it makes one).
+  if (lastOfFootnote && par->CharCount == 0 && par->PrevPar() != nullptr &&
+      par->PrevPar()->ParagraphType() != zqIsTable) {
+    return W("\\par\r\n");
+  }
   if (lastInCell || lastOfFootnote) return W("\r\n");
   // Fields still open close before the block's last paragraph end: a
   // \par inside their result would read as one more paragraph.

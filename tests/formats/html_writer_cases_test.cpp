@@ -250,6 +250,29 @@ const std::vector<Case>& Cases() {
          c->SetCParam(0x263A);
        },
        u"HTML", 0, {"smile &#x263A;"}, {"&#$"}},
+      {"single objects",
+       [](HtmlCases& t) {
+         TParagraph* p = t.Par(u"x");
+         p->AppendNewObject(zqobjHorizontalLine, 0);
+         TZqTextObj* note = p->AppendNewObject(zqobjFootnote, 0);
+         note->SetName(u"n\"1");
+         TZqTextObj* code = p->AppendNewObject(zqobjTextObject, 0);
+         code->SetName(u"HTMLCODE");
+         code->SetSource(u"<em>raw</em>");
+         TZqTextObj* dash = p->AppendNewObject(zqobjTextObject, 0);
+         dash->SetName(u"UNICODEC");
+         dash->SetCParam(0x2013);
+         TZqTextObj* own = p->AppendNewObject(zqobjTextObject, 0);
+         own->SetName(u"PAGE");
+         own->SetSource(u"a&b");
+         own->SetIParam(3);
+         own->SetParams(u"<p>");
+       },
+       u"HTML", 0,
+       {"x<hr/><footnote><sup><a name=\"#FNN_n&quot;1\" href=\"#FNT_n&quot;1\">1</a></sup>"
+        "</footnote><em>raw</em>-<textobj name=\"PAGE\" source=\"a&amp;b\" iparam=\"3\">"
+        "&lt;p&gt;</textobj>"},
+       {}},
       {"xhtml writes only xml's own entities",
        [](HtmlCases& t) { t.Par(u"\u00A3 \u00A0 <&>"); }, u"XHTML", 0,
        {"&#163; &#160; &lt;&amp;&gt;", "<!DOCTYPE html>\r\n<html xmlns=\"http://www.w3.org/1999/xhtml\">",

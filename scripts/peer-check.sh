@@ -59,6 +59,49 @@ sys.exit(1 if bad else 0)
 PY
   exit $?
 fi
+# scripts/peer-check.sh --html
+# Our HTML and XHTML in another program: the round-trip test of the HTML
+# writer leaves a few generated files, each with the document's words in a
+# .txt beside it, in the test build (html_writer_out); LibreOffice converts
+# each to text, and the table gives the share of the document's words it
+# finds in order.
+if [ "${1:-}" = "--html" ]; then
+  out=$(find build/test -type d -name html_writer_out | head -n 1)
+  [ -n "$out" ] || { echo "run the formats tests first (html_writer_out is missing)" >&2; exit 2; }
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/txt"
+  for file in "$out"/*.html "$out"/*.xhtml; do
+    [ -e "$file" ] || continue
+    soffice -env:UserInstallation="file://$work/profile" --headless --convert-to "txt:Text" \
+      --outdir "$work/txt/$(basename "$file" | tr . _)" "$file" >/dev/null 2>&1 || true
+  done
+  python3 - "$out" "$work/txt" <<'PY'
+import glob, os, sys
+out, txt = sys.argv[1], sys.argv[2]
+print(f"{'file':30} {'words':>6} {'in order':>9}")
+bad = 0
+for expected in sorted(glob.glob(os.path.join(out, "*.txt"))):
+    source = expected[:-4]
+    words = open(expected, encoding="utf-8").read().split()
+    got = glob.glob(os.path.join(txt, os.path.basename(source).replace(".", "_"), "*.txt"))
+    found = open(got[0], encoding="utf-8", errors="replace").read().split() if got else []
+    at = 0
+    hits = 0
+    for w in words:
+        k = at
+        while k < len(found) and w not in found[k]:
+            k += 1
+        if k < len(found):
+            hits += 1
+            at = k + 1
+    share = 100.0 * hits / len(words) if words else 100.0
+    bad += 0 if share == 100.0 else 1
+    print(f"{os.path.basename(source):30} {len(words):>6} {share:>8.1f}%")
+sys.exit(1 if bad else 0)
+PY
+  exit $?
+fi
 resave=build/test/tests/formats/rtf_resave
 cmake --build build/test --target rtf_resave >/dev/null
 if [ $# -gt 0 ]; then

@@ -6,6 +6,7 @@
 #include "source/formats/docx/ZqIoUtilDOCX.h"
 #include "source/formats/docx/ZqIoZIPDOCX.h"
 #include "source/formats/html/ZqIOHTML.h"
+#include "source/formats/html/ZqIOHTMLWriter.h"
 #include "source/formats/qvx/ZqIOQuorvex.h"
 #include "source/formats/rtf/ZqIORTFPremium.h"
 #include "source/formats/rtf/ZqRTFReader.h"
@@ -23,6 +24,7 @@ void RegisterFormatsUnits() {
   RegisterUnit({"ZqIORTFPremium", ZqIORTFPremiumStartup, ZqIORTFPremiumShutdown});
   RegisterUnit({"ZqIOCSS", ZqIOCSSStartup, ZqIOCSSShutdown});
   RegisterUnit({"ZqIOHTML", ZqIOHTMLStartup, ZqIOHTMLShutdown});
+  RegisterUnit({"ZqIOHTMLWriter", ZqIOHTMLWriterStartup, ZqIOHTMLWriterShutdown});
   RegisterUnit({"ZqIOUNICODE", ZqIOUNICODEStartup, nullptr});
   RegisterUnit({"ZqIOQuorvex", ZqIOQuorvexStartup, nullptr});
   RegisterUnit({"ZqIoUtilDOCX", ZqIoUtilDOCXStartup, ZqIoUtilDOCXShutdown});

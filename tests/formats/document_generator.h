@@ -21,6 +21,7 @@
 #include "source/model/ZqRTFStyleCollection.h"
 #include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextStyle.h"
+#include "tests/model/embedded_test_support.h"
 
 namespace formats_test {
 
@@ -60,6 +61,11 @@ struct GeneratorFeatures {
   bool hyperlinks = true;
   bool headersAndFooters = true;
   bool variables = true;  // information and user properties
+  // Added for the markup writers; off by default, so that the documents of
+  // earlier seeds stay as they were.
+  bool markupText = false;        // texts and names with '"', '<', '&' and beyond U+FFFF
+  bool images = false;            // small PNG images in some paragraphs
+  bool emptyMergedCells = false;  // merged cells hold no text of their own
 
   static GeneratorFeatures All() { return {}; }
   static GeneratorFeatures TextOnly() {
@@ -117,7 +123,20 @@ public:
 private:
   int Pick(int n) { return static_cast<int>(FRandom() % static_cast<uint32_t>(n)); }
   const std::u16string& Text() {
+    if (FFeatures.markupText) {
+      static const std::vector<std::u16string> markup = {
+          u"say \"quoted\" <tag> & more", u"astral \U0001F600 \U00020BB7 signs",
+          u"a < b && c > d"};
+      const int n = Pick(static_cast<int>(GeneratorTexts().size() + markup.size()));
+      return n < static_cast<int>(GeneratorTexts().size())
+                 ? GeneratorTexts()[static_cast<size_t>(n)]
+                 : markup[static_cast<size_t>(n) - GeneratorTexts().size()];
+    }
     return GeneratorTexts()[Pick(static_cast<int>(GeneratorTexts().size()))];
+  }
+  // A name, with markup characters when they are asked for.
+  std::u16string Named(const std::u16string& name) const {
+    return FFeatures.markupText ? name + u" \"q\" <&>" : name;
   }
 
   uint32_t RandomAttr() {
@@ -304,7 +323,7 @@ private:
       case 0: {
         if (!FFeatures.fields) break;
         TZqTextObj* field = par->AppendNewObjectPair(zqobjMergeField, u"result", 0);
-        field->SetName(u"Last {Name}");
+        field->SetName(Named(u"Last {Name}"));
         field->SetSource(u"\\* MERGEFORMAT");
         NameClosingHalf(par);
         break;
@@ -312,14 +331,16 @@ private:
       case 1: {
         if (!FFeatures.bookmarks) break;
         TZqTextObj* mark = par->AppendNewObjectPair(zqobjBookmark, u"marked", 0);
-        mark->SetName(u"Mark_" + std::u16string(1, static_cast<char16_t>(u'A' + Pick(26))));
+        mark->SetName(
+            Named(u"Mark_" + std::u16string(1, static_cast<char16_t>(u'A' + Pick(26)))));
         NameClosingHalf(par);
         break;
       }
       case 2: {
         if (!FFeatures.hyperlinks) break;
         TZqTextObj* link = par->AppendNewObjectPair(zqobjHyperlink, u"a link", 0);
-        link->SetSource(u"https://example.org/a?b={c}");
+        link->SetSource(FFeatures.markupText ? u"https://example.org/a?b=1&c=\"d\"<e>"
+                                             : u"https://example.org/a?b={c}");
         NameClosingHalf(par);
         break;
       }
@@ -342,6 +363,12 @@ private:
     }
     Decorate(par);
     Objects(par);
+    if (FFeatures.images && Pick(4) == 0) {
+      TZqTextObj* image = par->AppendNewObject(zqobjImage, 0);
+      TMemoryStream png;
+      embedded_test::Fill(png, embedded_test::PngBytes());
+      image->LoadObjFromStream(u"PNG", &png, &FDoc);
+    }
     return par;
   }
 
@@ -381,10 +408,12 @@ private:
       if (r == 1 && Pick(2) == 0) {
         table->ChildPar()->ChildPar()->prop.Include(paprRowMergeFirst);
         first->prop.Include(paprRowMerge);
+        if (FFeatures.emptyMergedCells) first->SetWideText(u"");
       }
       if (r == 0 && Pick(2) == 0) {
         first->prop.Include(paprColMergeFirst);
         first->NextPar()->prop.Include(paprColMerge);
+        if (FFeatures.emptyMergedCells) first->NextPar()->SetWideText(u"");
       }
       if (r > 0 && Pick(3) == 0) {
         // A nested table in the last cell.

@@ -36,7 +36,8 @@ TEST(RtfExRegistry, ExtendedPairReplacesThePlainOne) {
        {u"TZqTextReader", u"TZqRTFReaderEx", u"TZqHTMLReader", u"TZqUNITextReader",
         u"TQUORVEXReader"}},
       {Names(env->WriterList()),
-       {u"TZqTextWriter", u"TZqRTFWriterEx", u"TZqUNITextWriter", u"TQUORVEXWriter"}},
+       {u"TZqTextWriter", u"TZqRTFWriterEx", u"TZqHTMLWriter", u"TZqUNITextWriter",
+        u"TQUORVEXWriter"}},
   };
   for (const Case& c : cases) {
     // Text, extended RTF, HTML (reading only so far), Unicode text, QVX;

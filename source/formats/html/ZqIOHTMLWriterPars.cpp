@@ -1,0 +1,536 @@
+// The HTML writer's paragraphs: tables, rows and cells, lists and the
+// other paragraphs with their element, class and style parameters.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/sysmath.h"
+#include "platform/rtl/utf.h"
+#include "source/formats/html/ZqIOHTML.h"
+#include "source/formats/html/ZqIOHTMLWriter.h"
+#include "source/model/ZqAttrCache.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTEPlatform.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFNumberStyleCollection.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqTextStyle.h"
+
+namespace {
+
+// An element name the markup can carry; anything else is written as div.
+bool IsElementName(const UnicodeString& name) {
+  if (name.empty() || name.size() > 50) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    const bool other = (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
+    if (!letter && (i == 0 || !other)) return false;
+  }
+  return true;
+}
+
+std::string Percent(int32_t value) { return std::to_string(value / 100) + "%"; }
+
+}  // namespace
+
+// ================================================================ helpers
+
+TZqHTMLWriterTableStack* TZqHTMLWriter::Table() {
+  return FTableStackPos >= 0 ? &FTableStack[static_cast<size_t>(FTableStackPos)] : nullptr;
+}
+
+void TZqHTMLWriter::PushTable(TParagraph* table) {
+  ++FTableStackPos;
+  if (static_cast<size_t>(FTableStackPos) >= FTableStack.size()) {
+    FTableStack.resize(FTableStack.size() + 20);
+  }
+  TZqHTMLWriterTableStack& t = FTableStack[static_cast<size_t>(FTableStackPos)];
+  t = TZqHTMLWriterTableStack{};
+  t.FNumStack = FNumStack;
+  for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
+    int32_t cells = 0;
+    for (TParagraph* c = row->ChildPar(); c != nullptr; c = c->NextPar()) ++cells;
+    t.MaxCol = std::max(t.MaxCol, cells);
+  }
+}
+
+void TZqHTMLWriter::PopTable() {
+  if (FTableStackPos >= 0) --FTableStackPos;
+}
+
+TZqHTNumberRef* TZqHTMLWriter::ListFloor() {
+  TZqHTMLWriterTableStack* t = Table();
+  return t != nullptr ? t->FNumStack : nullptr;
+}
+
+void TZqHTMLWriter::PopList() {
+  TZqHTNumberRef* top = FNumStack;
+  if (top == nullptr) return;
+  FNumStack = top->Parent;
+  delete top;
+}
+
+void TZqHTMLWriter::CloseLists(TZqHTNumberRef* stopAt) {
+  while (FNumStack != nullptr && FNumStack != stopAt) {
+    WriteString(std::string_view(FNumStack->ClosedTag));
+    PopList();
+  }
+}
+
+bool TZqHTMLWriter::StartList(TZqRTFNumberingStyle* style, int32_t level) {
+  int32_t mode = 24;
+  if (style != nullptr && style->GetTextStyle() != nullptr) {
+    mode = style->GetTextStyle()->AGetDef(ZqAT_NumberMode, 24);
+  }
+  if (fOptDontWriteListType) mode = mode >= 1 && mode <= 5 ? -1 : -2;
+  std::string closed;
+  switch (mode) {
+    case 2:
+    case 3:
+    case 4:
+    case 5: {
+      static constexpr const char* kTypes[] = {"I", "i", "A", "a"};
+      WriteString(std::string_view("<ol"));
+      Param("type", std::string_view(kTypes[mode - 2]));
+      WriteString('>');
+      closed = "</ol>";
+      break;
+    }
+    case 19:
+    case 24: {
+      const bool circle = mode == 19;
+      UnicodeString css = circle ? u"list-style-type:circle;" : u"list-style-type:bullet;";
+      const UnicodeString& image = circle ? ZqHTMLCircleImage : ZqHTMLBulletImage;
+      if (!image.empty()) css += u"list-style-image:url(" + image + u");";
+      WriteString(std::string_view("<ul"));
+      Param("style", css);
+      WriteString('>');
+      closed = circle ? "</ul>" : "</ul>\r\n";
+      break;
+    }
+    case -2:
+      WriteString(std::string_view("<ul>\r\n"));
+      closed = "</ul>\r\n";
+      break;
+    case -1:
+      WriteString(std::string_view("<ol>\r\n"));
+      closed = "</ol>";
+      break;
+    default:
+      WriteString(std::string_view("<ol"));
+      Param("type", std::string_view("1"));
+      WriteString('>');
+      closed = "</ol>";
+  }
+  auto* ref = new TZqHTNumberRef;
+  ref->Parent = FNumStack;
+  ref->NumLevel = level;
+  ref->ClosedTag = closed;
+  ref->NumStyle = style;
+  FNumStack = ref;
+  return !FError;
+}
+
+bool TZqHTMLWriter::IsCellPar(const TParagraph* par) {
+  const TZqParagraphType type = par->ParagraphType();
+  return par->prop.Contains(paprIsTable) && type != zqIsTable && type != zqIsTableRow &&
+         par->ParentPar() != nullptr && par->ParentPar()->ParagraphType() == zqIsTableRow;
+}
+
+bool TZqHTMLWriter::FirstInCell(const TParagraph* par) {
+  const TParagraph* parent = par->ParentPar();
+  return parent != nullptr && IsCellPar(parent) && parent->ChildPar() == par;
+}
+
+namespace {
+
+bool EmptyMerged(const TParagraph* cell) {
+  return (cell->prop.Contains(paprRowMerge) || cell->prop.Contains(paprColMerge)) &&
+         cell->CharCount == 0 && cell->ChildPar() == nullptr;
+}
+
+// The cells a written cell spans to its right: the empty merged cells
+// that follow it in its row.
+int32_t ColSpanOf(const TParagraph* cell) {
+  int32_t span = 0;
+  for (const TParagraph* c = cell->NextPar(); c != nullptr && c->prop.Contains(paprColMerge) &&
+                                              !c->prop.Contains(paprRowMerge) && EmptyMerged(c);
+       c = c->NextPar()) {
+    ++span;
+  }
+  return span;
+}
+
+}  // namespace
+
+int32_t TZqHTMLWriter::RowSpanOf(const TParagraph* cell) {
+  // A row counts while the cells under the whole width of the cell are
+  // empty and merged: the markup spans rectangles only.
+  const int32_t width = ColSpanOf(cell);
+  int32_t span = 0;
+  for (const TParagraph* c = cell->RowNext();
+       c != nullptr && c->prop.Contains(paprRowMerge) && EmptyMerged(c); c = c->RowNext()) {
+    const TParagraph* next = c;
+    bool whole = true;
+    for (int32_t i = 0; i < width && whole; ++i) {
+      next = next->NextPar();
+      whole = next != nullptr && EmptyMerged(next);
+    }
+    if (!whole) break;
+    ++span;
+  }
+  return span;
+}
+
+bool TZqHTMLWriter::MergedCellSkipped(const TParagraph* cell) {
+  // A merged cell with text or paragraphs of its own is written as a cell,
+  // so nothing it holds is lost; so is one that no span covers.
+  if (!EmptyMerged(cell)) return false;
+  if (!cell->prop.Contains(paprRowMerge)) return true;
+  int32_t distance = 0;
+  const TParagraph* start = cell;
+  while (start != nullptr && start->prop.Contains(paprRowMerge) && EmptyMerged(start)) {
+    start = start->RowPrior();
+    ++distance;
+  }
+  if (start == nullptr) return false;
+  return RowSpanOf(start) >= distance;
+}
+
+bool TZqHTMLWriter::UniformBorders(TParagraph* table, int32_t& flags) {
+  TParagraph* firstRow = table->ChildPar();
+  TParagraph* first = firstRow != nullptr ? firstRow->ChildPar() : nullptr;
+  if (first == nullptr) return false;
+  flags = 0;
+  first->AGetInherited(ZqAT_BorderFlags, flags);
+  int32_t colour = 0;
+  bool hasColour = false;
+  for (const int32_t code : {ZqAT_BorderColor, ZqAT_BorderColorL, ZqAT_BorderColorR,
+                             ZqAT_BorderColorT, ZqAT_BorderColorB}) {
+    if (first->AGetInherited(code, colour)) {
+      hasColour = true;
+      break;
+    }
+  }
+  if (flags != 0 && (flags & 4) == 0) return false;
+  for (TParagraph* row = firstRow; row != nullptr; row = row->NextPar()) {
+    const bool last = row->NextPar() == nullptr;
+    for (TParagraph* cell = row->ChildPar(); cell != nullptr; cell = cell->NextPar()) {
+      int32_t f = 0;
+      cell->AGetInherited(ZqAT_BorderFlags, f);
+      if (last ? (f & ~8) != (flags & ~8) : f != flags) return false;
+      for (const int32_t code : {ZqAT_BorderColor, ZqAT_BorderColorL, ZqAT_BorderColorR,
+                                 ZqAT_BorderColorT, ZqAT_BorderColorB}) {
+        int32_t c = 0;
+        const bool has = cell->AGetInherited(code, c);
+        if (has && (!hasColour || c != colour)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool TZqHTMLWriter::WriteNumberText(TParagraph* par) {
+  if (FHeldNumberText.empty()) return true;
+  TZqRTFNumberStyleCollection* numbers = FRTFProps->NumberStyles();
+  int32_t level = 0;
+  bool skip = false;
+  TZqRTFNumberingStyle* num =
+      numbers != nullptr ? numbers->FindParNumberStyle(par, level, skip) : nullptr;
+  const UnicodeString font = num != nullptr ? num->Font() : UnicodeString();
+  if (!font.empty()) {
+    WriteString(std::string_view("<span"));
+    Param("style", u"font-family:" + font);
+    WriteString('>');
+  }
+  WriteHTMLText(Utf8Decode(FHeldNumberText));
+  WriteCodePoint(9);
+  if (!font.empty()) WriteString(std::string_view("</span>"));
+  FHeldNumberText.clear();
+  return !FError;
+}
+
+// ============================================================ paragraphs
+
+bool TZqHTMLWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType ParagraphType,
+                                        TZqTextStyle*) {
+  LastChar = 0;
+  FPendingHigh = 0;
+  FCloseParTag.clear();
+  FHeldNumberText.clear();
+  // Every paragraph starts its runs anew.
+  last_charattr_index = -1;
+  CloseAllRunTags();
+  if (FXHTMLMode) CloseOpenElements();
+  if (FirstInCell(par) && !FOpenCellItems.empty() && FOpenCellItems.back() == par->ParentPar()) {
+    WriteString(std::string_view("</li>"));
+    FOpenCellItems.pop_back();
+  }
+  if (IsCellPar(par)) return WriteCellStart(par);
+  if (ParagraphType == zqIsTable && par->ChildPar() != nullptr) return WriteTableStart(par);
+  if (ParagraphType == zqIsTableRow) return WriteRowStart(par);
+  return WriteOtherStart(par, ParagraphType);
+}
+
+bool TZqHTMLWriter::WriteCellStart(TParagraph* par) {
+  TZqHTMLWriterTableStack* t = Table();
+  if (MergedCellSkipped(par)) {
+    // The cell is under the row span of a cell above: its column counts.
+    if (t != nullptr && par->prop.Contains(paprRowMerge)) ++t->CurrCol;
+    FParTags.emplace_back();
+    return true;
+  }
+  WriteString(std::string_view("<td"));
+  if (t != nullptr) ++t->CurrCol;
+  const bool borders = t == nullptr || !t->DontWriteCellBrd;
+  UnicodeString css = par->AGet_CSS(false, false, false, borders, false, false, 0);
+  const bool pixels = FOptDontWriteStyleParam || FOptUseSTDWidthHeight;
+  int32_t value = 0;
+  int32_t width = -1;
+  if (par->AGet(ZqAT_COLWIDTH, value)) {
+    width = value;
+  } else if (par->AGet(ZqAT_COLWIDTH_PC, value)) {
+    if (pixels) {
+      Param("width", std::string_view(Percent(value)));
+    } else {
+      css += Utf8Decode("width:" + Percent(value) + ";");
+    }
+  } else if (FOptWriteAllColWidths) {
+    width = par->_IsWidthTw();
+  }
+  if (width >= 0) {
+    if (pixels) {
+      ParamInt("width", MulDiv(width, ZqHTMLPixelDensity, 1440));
+    } else {
+      css += Utf8Decode("width:" + Inches(width) + ";");
+    }
+  }
+  int32_t span = 0;
+  if (par->NextPar() != nullptr) {
+    span = ColSpanOf(par);
+  } else if (t != nullptr && t->MaxCol - t->CurrCol > 0) {
+    span = t->MaxCol - t->CurrCol;
+  }
+  if (span > 0) {
+    ParamInt("colspan", span + 1);
+    if (t != nullptr) t->CurrCol += span;
+  }
+  if (par->AGet(ZqAT_VertAlignment, value) && value >= 0 && value <= 3) {
+    static constexpr const char* kVAlign[] = {"top", "middle", "bottom", "middle"};
+    Param("valign", std::string_view(kVAlign[value]));
+  }
+  const int32_t rowSpan = RowSpanOf(par);
+  if (rowSpan > 0) ParamInt("rowspan", rowSpan + 1);
+  StyleParam(css);
+  WriteClassOrID(StyleNameOf(par->BaseStyleNr() != 0 ? par->BaseStyleNr() : FDefParStyleNr));
+  if (!par->Name().empty()) Param("name", par->Name());
+  WriteString('>');
+  FParTags.emplace_back("td");
+  TZqRTFNumberStyleCollection* numbers = FRTFProps->NumberStyles();
+  int32_t level = 0;
+  bool skip = false;
+  TZqRTFNumberingStyle* num =
+      numbers != nullptr ? numbers->FindParNumberStyle(par, level, skip) : nullptr;
+  if (num != nullptr && !skip) {
+    if (FOptWriteNumbers) {
+      TZqTextStyle* store = nullptr;
+      FHeldNumberText = Utf8Encode(par->GetNumberText(store, false));
+      WriteNumberText(par);
+    } else {
+      // A numbered cell opens a list of its own, which the cell closes.
+      StartList(num, level);
+      WriteString(std::string_view("<li>"));
+      FOpenCellItems.push_back(par);
+    }
+  }
+  return !FError;
+}
+
+bool TZqHTMLWriter::WriteTableStart(TParagraph* par) {
+  // A table is no list item: the lists before it end (inside a table,
+  // those it opened).
+  CloseLists(ListFloor());
+  WriteString(std::string_view("<table"));
+  PushTable(par);
+  TZqHTMLWriterTableStack* t = Table();
+  int32_t flags = 0;
+  const bool uniform = UniformBorders(par, flags);
+  WriteClassOrID(StyleNameOf(par->BaseStyleNr()));
+  UnicodeString css = par->AGet_CSS(false, false, false, false, false, false, 0);
+  if (css.empty()) css = u"padding:0px;margin:0px;";
+  int32_t value = 0;
+  if (par->AGet(ZqAT_BoxMarginLeft, value)) css += Utf8Decode("margin-left:" + Inches(value) + ";");
+  if (!FXHTMLMode) {
+    Param("cellpadding", std::string_view("0"));
+    Param("cellspacing", std::string_view("0"));
+  }
+  if (uniform) {
+    Literal("border", flags > 0 ? "1" : "0");
+    t->DontWriteCellBrd = true;
+  }
+  if (par->AGet(ZqAT_BoxWidth, value)) {
+    if (FOptDontWriteStyleParam) {
+      ParamInt("width", MulDiv(value, ZqScreenResolution > 0 ? ZqScreenResolution : 96, 1440));
+    } else {
+      css += Utf8Decode("width:" + Inches(value) + ";");
+    }
+  } else if (par->AGet(ZqAT_BoxWidth_PC, value)) {
+    if (FOptDontWriteStyleParam || FOptUseSTDWidthHeight) {
+      Param("width", std::string_view(Percent(value)));
+    } else {
+      css += Utf8Decode("width:" + Percent(value) + ";");
+    }
+  } else {
+    Param("width", std::string_view("100%"));
+  }
+  StyleParam(css);
+  if (!par->Name().empty()) Param("name", par->Name());
+  WriteString(std::string_view(">\r\n"));
+  FParTags.emplace_back("table");
+  return !FError;
+}
+
+bool TZqHTMLWriter::WriteRowStart(TParagraph* par) {
+  TZqHTMLWriterTableStack* t = Table();
+  WriteString(std::string_view("<tr"));
+  if (t != nullptr) t->CurrCol = 0;
+  WriteClassOrID(StyleNameOf(par->BaseStyleNr()));
+  int32_t value = 0;
+  static constexpr const char* kVAlign[] = {"top", "middle", "bottom", "middle"};
+  Param("valign", std::string_view(par->AGet(ZqAT_VertAlignment, value) && value >= 0 && value <= 3
+                                       ? kVAlign[value]
+                                       : "top"));
+  UnicodeString css =
+      par->AGet_CSS(false, false, false, t == nullptr || !t->DontWriteCellBrd, false, false, 0);
+  if (par->prop.Contains(paprNewPage) && !FOptNoPageBreaks) css += u"page-break-before:always;";
+  StyleParam(css);
+  if (!par->Name().empty()) Param("name", par->Name());
+  WriteString('>');
+  FParTags.emplace_back("tr");
+  return !FError;
+}
+
+bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type) {
+  UnicodeString cls =
+      ZqHTMLClassText(StyleNameOf(par->BaseStyleNr() != 0 ? par->BaseStyleNr() : FDefParStyleNr));
+  const size_t dot = cls.find(u'.');
+  if (dot != UnicodeString::npos && dot > 0 && IsElementName(cls.substr(0, dot))) {
+    FCloseParTag = Utf8Encode(cls.substr(0, dot));
+    cls = cls.substr(dot);
+  }
+  TZqRTFNumberStyleCollection* numbers = FRTFProps->NumberStyles();
+  int32_t level = 0;
+  bool skip = false;
+  TZqRTFNumberingStyle* num =
+      numbers != nullptr ? numbers->FindParNumberStyle(par, level, skip) : nullptr;
+  if (skip) num = nullptr;
+  int32_t basisIndent = 0;
+  if (num != nullptr && FOptWriteNumbers) {
+    TZqTextStyle* store = nullptr;
+    FHeldNumberText = Utf8Encode(par->GetNumberText(store, false));
+    basisIndent = level * 360;
+    num = nullptr;
+    level = 0;
+  }
+  TZqHTNumberRef* const floor = ListFloor();
+  while (FNumStack != nullptr && FNumStack != floor && FNumStack->NumStyle != num &&
+         !(level > 0 && level >= FNumStack->NumLevel)) {
+    WriteString(std::string_view(FNumStack->ClosedTag));
+    PopList();
+  }
+  bool inCell = false;
+  for (const TParagraph* p = par->ParentPar(); p != nullptr && !inCell; p = p->ParentPar()) {
+    inCell = IsCellPar(p);
+  }
+  std::string element;
+  if (num != nullptr) {
+    if (FNumStack == nullptr || FNumStack == floor || FNumStack->NumStyle != num) {
+      StartList(num, level);
+    }
+    element = "li";
+    WriteString(std::string_view(inCell ? "<li>" : "<li"));
+  } else {
+    UnicodeString name = !FCloseParTag.empty() ? Utf8Decode(FCloseParTag) : par->AClass();
+    if (type == zqIsTable || !IsElementName(name)) name = u"div";
+    element = Utf8Encode(name);
+    WriteString('<');
+    WriteString(std::string_view(element));
+  }
+  if (num == nullptr || !inCell) {
+    WriteClassOrID(cls);
+    UnicodeString css = par->AGet_CSS(false, false, false, true, false, false, basisIndent);
+    const uint32_t stored = par->LoadedCharAttr() & 0xFFFFFF;
+    int32_t value = 0;
+    if (par->CharCount == 0 && stored != 0 && !par->AGet(ZqAT_CharFont, value) &&
+        !par->AGet(ZqAT_CharFontSize, value)) {
+      FCharAttr->SetCharAttr(stored);
+      if (FCharAttr->ReadValue(ZqAT_CharFont, value)) {
+        css += u"font-family:'" + FRTFProps->GetFontName(value) + u"';";
+      }
+      if (FCharAttr->ReadValue(ZqAT_CharFontSize, value)) {
+        char points[32];
+        std::snprintf(points, sizeof points, "%.2f", value / 100.0);
+        css += u"font-size:" + Utf8Decode(points) + u"pt;";
+      }
+    }
+    if (par->prop.Contains(paprNewPage) && !FOptNoPageBreaks) css += u"page-break-before:always;";
+    if (FOptDontWriteStyleParam) {
+      if (par->AGet(ZqAT_Alignment, value) && value >= 0 && value <= 3) {
+        static constexpr const char* kAlign[] = {"left", "center", "right", "justify"};
+        Literal("align", kAlign[value]);
+      }
+    } else {
+      StyleParam(css);
+    }
+    if (!par->Name().empty()) Param("name", par->Name());
+    WriteString('>');
+  }
+  FParTags.push_back(element);
+  // 7. An empty paragraph shows its stored attributes.
+  const uint32_t stored = par->LoadedCharAttr() & 0xFFFFFF;
+  if (par->CharCount == 0 && stored != 0) {
+    UpdateCharAttrEx(static_cast<int32_t>(stored), par, -1);
+  }
+  // 8.
+  WriteNumberText(par);
+  // 9.
+  if (par->CharCount == 0 && (FHTMLStoreOptions & spDontWriteNBSP) == 0 && !FOptNoAutoNBSP &&
+      type != zqIsTable && type != zqIsTableRow && par->ChildPar() == nullptr &&
+      par->Next() != nullptr && par != par_e) {
+    WriteString(std::string_view(nbsp));
+  }
+  return !FError;
+}
+
+bool TZqHTMLWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType ParagraphType, bool) {
+  CloseAllRunTags();
+  if (FXHTMLMode) CloseOpenElements();
+  std::string element;
+  if (!FParTags.empty()) {
+    element = std::move(FParTags.back());
+    FParTags.pop_back();
+  }
+  FCloseParTag.clear();
+  LastChar = 0;
+  if (element.empty()) return !FError;
+  if (element == "td") {
+    if (!FOpenCellItems.empty() && FOpenCellItems.back() == par) {
+      WriteString(std::string_view("</li>"));
+      FOpenCellItems.pop_back();
+    }
+    CloseLists(ListFloor());
+    return WriteString(std::string_view("</td>\r\n")) && !FError;
+  }
+  if (element == "table" && ParagraphType == zqIsTable) {
+    CloseLists(ListFloor());
+    PopTable();
+  }
+  return WriteString(std::string_view("</")) && WriteString(std::string_view(element)) &&
+         WriteString(std::string_view(">\r\n")) && !FError;
+}

@@ -165,9 +165,6 @@ TEST_F(XmlReader, StructureErrorsLeaveTheDocument) {
       {"<body><tr><td>x</td></tr></body>", "<tr> must be in <table>"},
       {"<body><table><tr><table>", "<table> not allowed in <tr>"},
       {"<body><td>x</td></body>", "<td> must be in <tr>"},
-      {"<body><p><field guid=\"a\"><field guid=\"b\">", "field cannot be nested!"},
-      {"<body><p>x</a></p></body>", "misplaced </a>"},
-      {"<body><p>x</field></p></body>", "misplaced </field>"},
       {"<body><p><text size=\"big\">x</text></p></body>", "'big' is not a valid floating point value"},
       {"<body><p><footnote><p>note</p></footnote><tr></p></body>", "<tr> must be in <table>"},
   };
@@ -190,7 +187,7 @@ TEST_F(XmlReader, DeepAndUnbalancedInputReadsItsText) {
   Save(u"XML");
   doc.Clear(true, true);
   // Unclosed and stray end tags: the text is read, the stray ends dropped.
-  ASSERT_EQ(TryLoad("<body><p>a<b>b</p></i><p>c</body>"), "");
+  ASSERT_EQ(TryLoad("<body><p>a<b>b</p></i></a></field><p>c</body>"), "");
   EXPECT_EQ(PlainTexts(Body()), (std::vector<std::string>{"ab", "c"}));
   EXPECT_FALSE(StyleOn(Body()->LastPar(), 0, afsBold));
 }

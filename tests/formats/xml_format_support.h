@@ -9,6 +9,8 @@
 
 #include "source/formats/xml/ZqIoXML1.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqObject.h"
+#include "source/model/ZqRTEPlatform.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqTextStyle.h"
 #include "tests/formats/formats_test_support.h"

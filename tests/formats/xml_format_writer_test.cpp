@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/formats/xml_format_support.h"
+#include "tests/model/embedded_test_support.h"
 
 namespace {
 
@@ -179,6 +180,90 @@ TEST_F(XmlWriter, ItemParagraphsAndObjects) {
                      "<field name=\"F &quot;1&quot;\" format=\"\\* MERGEFORMAT\">v</field>"),
             std::string::npos)
       << out;
+}
+
+TEST_F(XmlWriter, FontNumbersWithAMap) {
+  AddPar(u"Hi", Attr(u"Courier", 1200));
+  EXPECT_EQ(Inner(Save(u"XML-usefontid")), "<div><text font=\"Courier\" size=\"12.00\">Hi</text></div>");
+  TZqXMLFontMap map({u"Arial", u"Courier"});
+  ZqSetXMLFontMap(&map);
+  EXPECT_EQ(Inner(Save(u"XML-usefontid")), "<div><text fontid=\"1\" size=\"12.00\">Hi</text></div>");
+  EXPECT_FALSE(map.Changed());
+  // A format string without options clears the font numbers.
+  EXPECT_EQ(Inner(Save(u"XML")), "<div><text font=\"Courier\" size=\"12.00\">Hi</text></div>");
+  ZqSetXMLFontMap(nullptr);
+}
+
+TEST_F(XmlWriter, ImagesAskTheContainerAndReadBack) {
+  TParagraph* par = AddPar(u"pic ");
+  TZqTextObj* image = par->AppendNewObject(zqobjImage, 0);
+  TMemoryStream png;
+  embedded_test::Fill(png, embedded_test::PngBytes());
+  ASSERT_TRUE(image->LoadObjFromStream(u"PNG", &png, &doc));
+  image->SetWidth(1440);
+  image->SetHeight(720);
+  image->ObjRef()->SetStreamName(u"pic \"1\".png");
+  int asked = 0;
+  int after = 0;
+  bool veto = true;
+  doc.FOnPrepareImageforSaving = [&](TZqRTFDataCollectionBase*, TZqCustomTextWriter*, TZqTextObj*,
+                                     bool& DontSave) {
+    ++asked;
+    DontSave = veto;
+  };
+  doc.FAfterImageSaving = [&](TZqRTFDataCollectionBase*, TZqCustomTextWriter*, TZqTextObj*) {
+    ++after;
+  };
+  EXPECT_EQ(Inner(Save(u"XML-notexttag")), "<div>pic </div>");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(after, 0);
+  veto = false;
+  const int32_t res = ZqScreenResolution > 0 ? ZqScreenResolution : 96;
+  const std::string xml = Save(u"XML-notexttag");
+  EXPECT_EQ(Inner(xml), "<div>pic <object class=\"image\" src=\"pic &quot;1&quot;.png\" width=\"" +
+                            std::to_string(res) + "\" height=\"" + std::to_string(res / 2) +
+                            "\"/></div>");
+  EXPECT_EQ(after, 1);
+  EXPECT_EQ(Inner(Save(u"XML-notexttag,-noimages")), "<div>pic </div>");
+
+  // Reading asks the document for the picture of a name below the file's
+  // folder only; a picture that cannot be had leaves no object.
+  std::vector<std::string> urls;
+  doc.FOnRequestHTTPImage = [&](TZqRTFDataCollectionBase*, TZqCustomTextReader*,
+                                const UnicodeString&, const UnicodeString& url, TZqTextObj* obj,
+                                bool& ok, bool& handled) {
+    urls.push_back(Utf8Encode(url));
+    TMemoryStream data;
+    embedded_test::Fill(data, embedded_test::PngBytes());
+    ok = obj->LoadObjFromStream(u"PNG", &data, &doc);
+    handled = true;
+  };
+  ASSERT_EQ(TryLoad(xml), "");
+  EXPECT_EQ(urls, std::vector<std::string>{"pic \"1\".png"});
+  ASSERT_EQ(xml_format_test::Objects(First()), "[12::pic \"1\".png]");
+  EXPECT_EQ(First()->GetObjectRef(4)->Width(), 1440);
+  urls.clear();
+  ASSERT_EQ(TryLoad("<body><p>a<object class=\"image\" src=\"../x.png\"/>"
+                    "<object class=\"image\" src=\"/etc/x.png\"/>b</p></body>"),
+            "");
+  EXPECT_TRUE(urls.empty());
+  EXPECT_EQ(xml_format_test::PlainText(First()), "ab");
+  EXPECT_EQ(xml_format_test::Objects(First()), "");
+}
+
+TEST_F(XmlWriter, AnnotationsAndItemsReadBack) {
+  ASSERT_EQ(TryLoad("<body><p>a<ann text=\"x &lt;y&gt; &amp; &quot;z&quot;\" name=\"n\"/>b</p>"
+                    "<item Name=\"nm\" Class=\"cls\" text=\"t\"><ctrl>t</ctrl><div>inner</div>"
+                    "</item></body>"),
+            "");
+  const std::string xml = Inner(Save(u"XML-notexttag"));
+  EXPECT_NE(xml.find("<div>a<ann text=\"x &lt;y&gt; &amp; &quot;z&quot;\" name=\"n\"/>b</div>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<item Name=\"nm\" Class=\"cls\" text=\"t\"><ctrl>t</ctrl>"
+                     "<div>inner</div></item>"),
+            std::string::npos)
+      << xml;
 }
 
 }  // namespace

@@ -140,13 +140,17 @@ private:
   std::vector<size_t> FListBase;
   int32_t FFootnoteDepth = 0;
   char16_t FPendingHigh = 0;
+  // Merge fields whose start is written and end is not; fields met inside
+  // one are left out (by their pair tag).
+  int32_t FOpenFields = 0;
+  std::vector<intptr_t> FSkippedFields;
 };
 
 class TZqTextReaderXML : public TZqCustomTextReader {
 public:
   // Open elements nest at most this deep; deeper ones are read as text
   // containers without a structure of their own.
-  static constexpr size_t kMaxDepth = 1000;
+  static constexpr size_t kMaxDepth = 256;
 
   explicit TZqTextReaderXML(TZqRTFDataCollectionBase* Owner);
   ~TZqTextReaderXML() override;

@@ -449,6 +449,10 @@ TParagraph* TZqTextReaderXML::NewPar(const UnicodeString& name, TZqCustomHTMLTag
     const UnicodeString parName = Attr(tag, u"Name");
     if (!parName.empty()) par->ASetStringProp(ZqAT_PAR_NAME, parName);
     SetStyleByName(FRTFProps, par, Attr(tag, u"Class"));
+    // The item's text travels in its attribute; text inside the control
+    // element is not read.
+    const UnicodeString text = Attr(tag, u"text");
+    if (!text.empty()) AppendWideString(text);
   } else if (IsHeading(name)) {
     SetStyleByName(FRTFProps, par, name);
     par->ASet(ZqAT_ParIsOutline, name[1] - u'0');
@@ -791,14 +795,8 @@ void TZqTextReaderXML::CloseObject(TZqTextObj* opening) {
 }
 
 void TZqTextReaderXML::OpenField(TZqXMLTag& tag, bool closed) {
-  if (FOpenMergeField != nullptr) {
-    TZqTextObj* open = FOpenMergeField;
-    FOpenMergeField = nullptr;
-    TParagraph* par = open->ParentPar();
-    const int32_t pos = open->ParentPosInPar();
-    if (par != nullptr && pos >= 0 && pos < par->CharCount) par->DeleteChar(pos);
-    throw EXMLError(tag.LowercaseName() + u" cannot be nested!");
-  }
+  // Fields do not nest: a field still open ends where the next begins.
+  if (FOpenMergeField != nullptr) CloseField(tag.LowercaseName());
   if (!TakesText(FCurrentParagraph)) return;
   const UnicodeString name = tag.HasParam(u"name") ? Attr(tag, u"name") : Attr(tag, u"guid");
   const UnicodeString source = Attr(tag, u"format");
@@ -819,7 +817,8 @@ void TZqTextReaderXML::OpenField(TZqXMLTag& tag, bool closed) {
 void TZqTextReaderXML::CloseField(const UnicodeString& name) {
   TZqTextObj* open = FOpenMergeField;
   FOpenMergeField = nullptr;
-  if (open == nullptr) throw EXMLError(u"Misplaced </" + name + u">");
+  (void)name;
+  if (open == nullptr) return;
   TParagraph* saved = FCurrentParagraph;
   if (!TakesText(FCurrentParagraph)) SetCurrent(FPreviousPar);
   TZqTextObj* end = nullptr;
@@ -830,8 +829,9 @@ void TZqTextReaderXML::CloseField(const UnicodeString& name) {
   if (end == nullptr) {
     TParagraph* par = open->ParentPar();
     const int32_t pos = open->ParentPosInPar();
+    // No paragraph can take the end: the field goes rather than stay open.
     if (par != nullptr && pos >= 0 && pos < par->CharCount) par->DeleteChar(pos);
-    throw EXMLError(u"Misplaced </" + name + u">");
+    return;
   }
   end->SetTag(open->Tag());
 }
@@ -966,10 +966,8 @@ void TZqTextReaderXML::ClosingTag(TZqXMLTag& tag) {
   const UnicodeString name = tag.LowercaseName();
   size_t index = FStack.size();
   while (index > 0 && FStack[index - 1].Name != name) --index;
-  if (index == 0) {
-    if (name == u"a" || name == u"field") throw EXMLError(u"misplaced </" + name + u">");
-    return;
-  }
+  // An end tag of no open element, "a" and "field" among them, is dropped.
+  if (index == 0) return;
   // Elements left open inside this one end with it.
   while (FStack.size() >= index) {
     TStackEntry entry = std::move(FStack.back());

@@ -228,6 +228,8 @@ bool TZqTextWriterXML::WriteHeader() {
   FNewLine = true;
   FFootnoteDepth = 0;
   FPendingHigh = 0;
+  FOpenFields = 0;
+  FSkippedFields.clear();
   if (FOptOnlyBody) return true;
   return WriteString(std::string_view("<?xml version=\"1.0\"?><body>"));
 }
@@ -738,30 +740,27 @@ void TZqTextWriterXML::WriteImage(TZqTextObj* txtobj) {
     return;
   }
   if (FOptNoImages) return;
-  UnicodeString name;
+  // The container is asked in any case and may keep the image out; the
+  // name is the image's own file or stream name, else where it was saved.
   bool dontSave = false;
+  UnicodeString saved;
+  SaveImageObject(txtobj, dontSave, saved);
+  AddProcessedImage(txtobj);
+  if (dontSave) return;
+  UnicodeString name;
   if (obj != nullptr) {
     name = obj->FileName();
     if (name.empty()) name = obj->StreamName();
   }
-  if (name.empty()) {
-    SaveImageObject(txtobj, dontSave, name);
-  } else {
-    // The container still hears of the image and may keep it out.
-    UnicodeString given;
-    FRTFDataCollection->PrepareImageforSaving(this, txtobj, dontSave, given);
-    if (!given.empty()) name = given;
-  }
-  AddProcessedImage(txtobj);
-  if (!dontSave && !name.empty()) {
-    const int32_t res = ZqScreenResolution > 0 ? ZqScreenResolution : 96;
-    const int64_t w = int64_t{txtobj->Width()} * res / 1440;
-    const int64_t h = int64_t{txtobj->Height()} * res / 1440;
-    UnicodeString out = u"<object class=\"image\"";
-    AppendAttr(out, u"src", name, *this);
-    out += u" width=\"" + IntToStr(w) + u"\" height=\"" + IntToStr(h) + u"\"/>";
-    WriteString(std::u16string_view(out));
-  }
+  if (name.empty()) name = saved;
+  if (name.empty()) return;
+  const int32_t res = ZqScreenResolution > 0 ? ZqScreenResolution : 96;
+  const int64_t w = int64_t{txtobj->Width()} * res / 1440;
+  const int64_t h = int64_t{txtobj->Height()} * res / 1440;
+  UnicodeString out = u"<object class=\"image\"";
+  AppendAttr(out, u"src", name, *this);
+  out += u" width=\"" + IntToStr(w) + u"\" height=\"" + IntToStr(h) + u"\"/>";
+  WriteString(std::u16string_view(out));
   FRTFDataCollection->DoAfterImageSaving(this, txtobj);
 }
 
@@ -778,6 +777,14 @@ bool TZqTextWriterXML::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t 
     last_charattr_index = -1;
   };
   if (closing && type == zqobjMergeField) {
+    // The end of a field written inside another one was left out with
+    // its start: fields do not nest in the format.
+    auto skipped = std::find(FSkippedFields.begin(), FSkippedFields.end(), txtobj->Tag());
+    if (skipped != FSkippedFields.end()) {
+      FSkippedFields.erase(skipped);
+      return true;
+    }
+    if (FOpenFields > 0) --FOpenFields;
     newRun();
     int32_t index = 0;
     TParagraph* host = txtobj->GetStartTag(par, index);
@@ -887,6 +894,11 @@ bool TZqTextWriterXML::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t 
   }
   if (type == zqobjMergeField) {
     if (!opening) return true;
+    if (FOpenFields > 0) {
+      FSkippedFields.push_back(txtobj->Tag());
+      return true;
+    }
+    ++FOpenFields;
     newRun();
     UnicodeString out = u"<field";
     if (!txtobj->Name().empty()) AppendAttr(out, u"name", txtobj->Name(), *this);

@@ -13,6 +13,7 @@
 #include "source/formats/rtf/ZqRTFWriter.h"
 #include "source/formats/text/ZqIOANSI.h"
 #include "source/formats/text/ZqIOUNICODE.h"
+#include "source/formats/xml/ZqIoXML1.h"
 
 // Format units in registry order. The plain-text units unregister nothing
 // at shut-down; the RTF units take their reader and writer back out. The
@@ -30,4 +31,5 @@ void RegisterFormatsUnits() {
   RegisterUnit({"ZqIoUtilDOCX", ZqIoUtilDOCXStartup, ZqIoUtilDOCXShutdown});
   RegisterUnit({"ZqIoZIPDOCX", ZqIoZIPDOCXStartup, ZqIoZIPDOCXShutdown});
   RegisterUnit({"ZqIOReadDOCX", ZqIOReadDOCXStartup, ZqIOReadDOCXShutdown});
+  RegisterUnit({"ZqIoXML1", ZqIoXML1Startup, ZqIoXML1Shutdown});
 }

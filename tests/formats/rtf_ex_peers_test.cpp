@@ -40,7 +40,7 @@ TEST(RtfExRegistry, ExtendedPairReplacesThePlainOne) {
         u"TQUORVEXWriter"}},
   };
   for (const Case& c : cases) {
-    // Text, extended RTF, HTML (reading only so far), Unicode text, QVX;
+    // Text, extended RTF, HTML, Unicode text, QVX;
     // other formats may follow.
     ASSERT_GE(c.names.size(), c.first.size());
     for (size_t i = 0; i < c.first.size(); ++i) {

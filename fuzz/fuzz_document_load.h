@@ -30,3 +30,31 @@ inline void ZqFuzzLoadByFormat(const uint8_t* data, size_t size, const char16_t*
     // A clean refusal is an answer.
   }
 }
+
+// As above, then the document is saved in the format it was read in and
+// that output read back: every tree the reader can build must also save and
+// load, so an error of the second load is a finding.
+template <size_t N>
+inline void ZqFuzzLoadSaveLoad(const uint8_t* data, size_t size,
+                               const char16_t* const (&formats)[N]) {
+  if (size == 0) return;
+  TZqRTFProps props;
+  TZqRTFDataCollectionBase doc(&props);
+  TMemoryStream stream;
+  stream.WriteBuffer(data + 1, static_cast<int64_t>(size - 1));
+  stream.SetPosition(0);
+  const char16_t* format = formats[data[0] % N];
+  try {
+    doc.LoadFromStream(stream, format, false);
+  } catch (const EAssertionFailed&) {
+    throw;
+  } catch (const Exception&) {
+    return;  // a clean refusal is an answer
+  }
+  TMemoryStream out;
+  doc.SaveToStream(out, format);
+  out.SetPosition(0);
+  TZqRTFProps againProps;
+  TZqRTFDataCollectionBase again(&againProps);
+  again.LoadFromStream(out, format, false);
+}

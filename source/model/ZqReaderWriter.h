@@ -474,6 +474,27 @@ public:
   virtual void PrepareWriting() {}
   virtual void SaveRange();
   virtual void RestoreRange();
+  // Where the walk stands, kept while another block (a footnote, a text
+  // box) is written in place. Each nested block keeps its own.
+  struct TWalkState {
+    TZqRTFDataBlock* Data;
+    TZqRTFDataBlock* Block;
+    TParagraph* ParS;
+    TParagraph* ParE;
+    int32_t PosS;
+    int32_t PosE;
+    bool Complete;
+    TParagraph* Par;
+    int32_t Pos;
+    TZqTextStyle* ParStyle;
+    int32_t RunLevel;
+    int32_t TableLevel;
+    int32_t CharAttr;
+  };
+  // Keeps the walk and points it at the whole of Block, outside any table.
+  TWalkState EnterBlock(TZqRTFDataBlock* Block);
+  // Puts the walk back where EnterBlock found it.
+  void LeaveBlock(const TWalkState& State);
   // Writes a block, or the range from (spar, spos) to (epar, epos) of it
   // (nil spar: the whole block); false when a write or a hook failed.
   virtual bool WriteText(TStream& Stream, TZqRTFDataBlock* Block, int32_t epos, int32_t spos,

@@ -59,6 +59,32 @@ void TZqCustomTextWriter::SaveRange() {
   SetRangeOf(rtfdataobj, nullptr, nullptr, 0, 0);
 }
 
+TZqCustomTextWriter::TWalkState TZqCustomTextWriter::EnterBlock(TZqRTFDataBlock* Block) {
+  const TWalkState state{FRTFData,   rtfdataobj,      par_s,           par_e,    posinpar_s,
+                         posinpar_e, bWritingCompleteText, WritingPar, WritingPosInPar,
+                         WritingParStyle, runlevel,        FATableLevel,    last_charattr_index};
+  SetRangeOf(Block, nullptr, nullptr, 0, 0);
+  FRTFData = Block;
+  FATableLevel = 0;
+  return state;
+}
+
+void TZqCustomTextWriter::LeaveBlock(const TWalkState& State) {
+  FRTFData = State.Data;
+  rtfdataobj = State.Block;
+  par_s = State.ParS;
+  par_e = State.ParE;
+  posinpar_s = State.PosS;
+  posinpar_e = State.PosE;
+  bWritingCompleteText = State.Complete;
+  WritingPar = State.Par;
+  WritingPosInPar = State.Pos;
+  WritingParStyle = State.ParStyle;
+  runlevel = State.RunLevel;
+  FATableLevel = State.TableLevel;
+  last_charattr_index = State.CharAttr;
+}
+
 void TZqCustomTextWriter::RestoreRange() {
   par_s = FSavedRange.par_s;
   par_e = FSavedRange.par_e;

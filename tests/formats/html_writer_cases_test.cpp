@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "source/model/ZqOTextBox.h"
+#include "source/model/ZqRTEUtils.h"
 #include "source/model/ZqRTFExtraData.h"
 #include "tests/formats/html_writer_support.h"
-#include "source/model/ZqRTEUtils.h"
 #include "tests/model/embedded_test_support.h"
 
 namespace {
@@ -47,6 +49,16 @@ public:
       ++r;
     }
     return table;
+  }
+  // A text box named name holding one paragraph of text, at the end of par.
+  TParagraph* TextBox(TParagraph* par, const std::u16string& name, std::u16string_view text) {
+    TZqRTFDataBlock* block = doc.Append(zqIsOwnerSelected, zqraNamed, name);
+    block->FirstPar()->Insert(0, text, 0);
+    auto box = std::make_unique<TZqORTFTextBox>(&doc);
+    box->Setobjname(name);
+    TZqTextObj* obj = par->AppendNewObject(zqobjImage, 0);
+    obj->SetObjRef(box.release());
+    return block->FirstPar();
   }
   TZqTextObj* Image(const std::vector<uint8_t>& bytes, const char16_t* kind) {
     TParagraph* par = Par(u"pic ");
@@ -350,6 +362,41 @@ TEST(HtmlWriterCases, EachCaseWritesItsPieces) {
       EXPECT_EQ(html.find(piece), std::string::npos) << "unexpected: " << piece << "\n" << html;
     }
   }
+}
+
+// A text box inside a text box: each box's text comes out once, inside its
+// box, and the text around both goes on after them; a selection that ends
+// behind the box stays a selection.
+TEST(HtmlWriterCases, NestedTextBoxesKeepTheWalkAroundThem) {
+  HtmlCases t;
+  t.Par(u"before");
+  TParagraph* holder = t.Par(u"holder ");
+  TParagraph* outer = t.TextBox(holder, u"OUTER", u"outer ");
+  t.TextBox(outer, u"INNER", u"inner");
+  holder->Insert(holder->CharCount, u" tail", 0);
+  t.Par(u"after");
+  t.Par(u"last");
+  for (const char16_t* format : {u"HTML", u"XHTML"}) {
+    SCOPED_TRACE(Utf8Encode(format));
+    const std::string html = t.Save(format, 0);
+    size_t at = 0;
+    for (const char* word : {"before", "holder", "outer", "inner", "tail", "after", "last"}) {
+      const size_t found = html.find(word, at);
+      ASSERT_NE(found, std::string::npos) << word << "\n" << html;
+      EXPECT_EQ(html.find(word, found + 1), std::string::npos) << word << " twice\n" << html;
+      at = found;
+    }
+  }
+  // From "holder" to the end of "after": "last" stays out.
+  TZqHTMLWriter writer(&t.Doc());
+  writer.SetOptions(u"HTML");
+  TMemoryStream stream;
+  TParagraph* after = holder->NextPar();
+  ASSERT_TRUE(writer.WriteText(stream, t.Body(), after->CharCount, 0, after, holder));
+  const std::string part = formats_test::StreamBytes(stream);
+  EXPECT_NE(part.find("after"), std::string::npos) << part;
+  EXPECT_EQ(part.find("last"), std::string::npos) << part;
+  EXPECT_EQ(part.find("before"), std::string::npos) << part;
 }
 
 }  // namespace

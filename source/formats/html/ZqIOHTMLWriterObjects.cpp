@@ -258,42 +258,23 @@ bool TZqHTMLWriter::WriteTextBox(TZqTextObj* txtobj, TZqRTFDataBlock* block, TPa
   }
   // The box's paragraphs are walked in place; the walk of the paragraph
   // that holds it goes on where it was.
-  TZqRTFDataBlock* const savedBlock = rtfdataobj;
-  TZqRTFDataBlock* const savedData = FRTFData;
-  TParagraph* const savedPar = WritingPar;
-  const int32_t savedPos = WritingPosInPar;
-  TZqTextStyle* const savedStyle = WritingParStyle;
-  const int32_t savedLevel = runlevel;
-  const int32_t savedTableLevel = FATableLevel;
-  const int32_t savedAttr = last_charattr_index;
   TZqHTNumberRef* const savedLists = FNumStack;
   const int32_t savedTablePos = FTableStackPos;
   const char16_t savedLast = LastChar;
   std::vector<TOpenElement> savedElements;
   savedElements.swap(FOpenElements);
+  ++FTextBoxDepth;
+  const TWalkState walk = EnterBlock(block);
   auto restore = [&]() {
     CloseAllRunTags();
     CloseOpenElements();
     CloseLists(savedLists);
     FOpenElements.swap(savedElements);
     FTableStackPos = savedTablePos;
-    rtfdataobj = savedBlock;
-    RestoreRange();
-    FRTFData = savedData;
-    WritingPar = savedPar;
-    WritingPosInPar = savedPos;
-    WritingParStyle = savedStyle;
-    runlevel = savedLevel;
-    FATableLevel = savedTableLevel;
-    last_charattr_index = savedAttr;
+    LeaveBlock(walk);
     LastChar = savedLast;
     --FTextBoxDepth;
   };
-  ++FTextBoxDepth;
-  rtfdataobj = block;
-  SaveRange();
-  FRTFData = block;
-  FATableLevel = 0;
   try {
     WriteParagraphs();
   } catch (...) {

@@ -578,28 +578,11 @@ bool TQUORVEXWriter::WriteFootnote(TZqTextObj* txtobj) {
   WriteString(">");
   // The note's paragraphs are walked in place; the walk of the paragraph
   // that holds the note goes on where it was.
-  TZqRTFDataBlock* const savedBlock = rtfdataobj;
-  TZqRTFDataBlock* const savedData = FRTFData;
-  TParagraph* const savedPar = WritingPar;
-  const int32_t savedPos = WritingPosInPar;
-  TZqTextStyle* const savedStyle = WritingParStyle;
-  const int32_t savedLevel = runlevel;
-  const int32_t savedTableLevel = FATableLevel;
+  const TWalkState walk = EnterBlock(block);
   auto restore = [&]() {
-    rtfdataobj = savedBlock;
-    RestoreRange();
-    FRTFData = savedData;
-    WritingPar = savedPar;
-    WritingPosInPar = savedPos;
-    WritingParStyle = savedStyle;
-    runlevel = savedLevel;
-    FATableLevel = savedTableLevel;
+    LeaveBlock(walk);
     last_charattr_index = -1;
   };
-  rtfdataobj = block;
-  SaveRange();
-  FRTFData = block;
-  FATableLevel = 0;
   try {
     WriteParagraphs();
   } catch (...) {

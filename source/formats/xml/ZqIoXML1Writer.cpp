@@ -673,28 +673,15 @@ bool TZqTextWriterXML::WriteFootnote(TZqTextObj* txtobj) {
   CloseRun();
   if (!FWrittenXMLTags.empty()) CloseXMLTags(0);
   WriteString(std::string_view("<footnote>"));
-  TZqRTFDataBlock* const savedBlock = rtfdataobj;
-  TZqRTFDataBlock* const savedData = FRTFData;
-  TParagraph* const savedPar = WritingPar;
-  const int32_t savedPos = WritingPosInPar;
-  TZqTextStyle* const savedStyle = WritingParStyle;
-  const int32_t savedLevel = runlevel;
-  const int32_t savedTableLevel = FATableLevel;
-  const bool savedComplete = bWritingCompleteText;
   const bool savedItem = FListItem;
   const int32_t savedOpenPars = FOpenParCount;
   std::vector<TOpenObject> savedObjects;
   savedObjects.swap(FOpenObjects);
+  ++FFootnoteDepth;
+  FListBase.push_back(FListLevels.size());
+  const TWalkState walk = EnterBlock(block);
   auto restore = [&]() {
-    rtfdataobj = savedBlock;
-    RestoreRange();
-    bWritingCompleteText = savedComplete;
-    FRTFData = savedData;
-    WritingPar = savedPar;
-    WritingPosInPar = savedPos;
-    WritingParStyle = savedStyle;
-    runlevel = savedLevel;
-    FATableLevel = savedTableLevel;
+    LeaveBlock(walk);
     last_charattr_index = -1;
     FListItem = savedItem;
     FOpenParCount = savedOpenPars;
@@ -702,12 +689,6 @@ bool TZqTextWriterXML::WriteFootnote(TZqTextObj* txtobj) {
     --FFootnoteDepth;
     if (!FListBase.empty()) FListBase.pop_back();
   };
-  ++FFootnoteDepth;
-  FListBase.push_back(FListLevels.size());
-  rtfdataobj = block;
-  SaveRange();
-  FRTFData = block;
-  FATableLevel = 0;
   FListItem = false;
   FOpenParCount = 0;
   try {

@@ -12,6 +12,7 @@
 #include "source/model/ZqRTEDefsTypes.h"
 #include "source/model/ZqRTFNotify.h"
 
+class TComponent;
 class TCanvas;
 class TParagraph;
 class TZqRTFDataBlock;
@@ -195,6 +196,9 @@ public:
   // The control's document and engine.
   virtual TZqRTFDataCollectionBase* GetRTData() = 0;
   virtual TZqRTFEngineBasis* GetRTFEngine() = 0;
+  // The component that is this control (the editor: itself); whoever keeps
+  // a link to the control asks it for a freeing notice.
+  virtual TComponent* GetControlComponent() = 0;
   virtual void Invalidate() = 0;
   // The object a drag carries: none by default.
   virtual int32_t _GetDragObjectType() { return -1; }

@@ -18,6 +18,7 @@ public:
   void DoUpdateState(int32_t State) override { states.push_back(State); }
   TZqRTFDataCollectionBase* GetRTData() override { return data; }
   TZqRTFEngineBasis* GetRTFEngine() override { return engine; }
+  TComponent* GetControlComponent() override { return nullptr; }
   void Invalidate() override { ++invalidated; }
 
   std::vector<int32_t> states;

@@ -353,6 +353,16 @@ TEST_F(TableTags, RunIsTheDocumentsForEveryEngineOnIt) {
   for (const Tag& t : Paint(doc.engine, 0)) EXPECT_TRUE(t.command == 606 || t.command == 0);
 }
 
+TEST_F(TableTags, TaggedPageRendersInTheConverter) {
+  doc.engine.Set_VESKParRun(1);
+  ASSERT_TRUE(PpHaveSvgConverter()) << "emf2svg-conv is needed (scripts/install-deps.sh)";
+  const std::string content = PpPageAsSvg(doc, {zqpInPaintForVesk}, "zq_paint_tags");
+  EXPECT_NE(content.find("Intro"), std::string::npos);
+  EXPECT_NE(content.find("cell"), std::string::npos);
+  // The page was tagged: the table is marked for this run.
+  EXPECT_EQ(table->_RunID, 1);
+}
+
 TEST(StructureTags, NoDocumentMeansNoRun) {
   TZqRTFEnginePaint engine{nullptr};
   if (!engine.HasData()) {

@@ -94,6 +94,18 @@ void TZqRTFEnginePaint::Set_RTLSupport(bool value) {
   data->SetFormatOptions(value ? (options | zqWriteRightToLeft) : (options & ~zqWriteRightToLeft));
 }
 
+int32_t TZqRTFEnginePaint::_VESKParRun() {
+  if (!HasData()) return 0;
+  const uint32_t run = RTFData()->ZqPDFRun;
+  return run > static_cast<uint32_t>(INT32_MAX) ? 0 : static_cast<int32_t>(run);
+}
+
+// A run of 0 or less switches the structure records off; the document
+// keeps 0 for it.
+void TZqRTFEnginePaint::Set_VESKParRun(int32_t value) {
+  RTFData()->ZqPDFRun = value > 0 ? static_cast<uint32_t>(value) : 0;
+}
+
 TColor TZqRTFEnginePaint::ObjectFrameColor(TZqTextObj* obj, TColor DefaultColor,
                                            const TZqPaintModes& PaintModes) {
   (void)obj;

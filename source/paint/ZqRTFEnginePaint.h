@@ -320,6 +320,11 @@ public:
   void SetDeskColorTo(TColor value) { FDeskColorTo = value; }
   bool _RTLSupport();
   void Set_RTLSupport(bool value);
+  // The structure-tag run of the PDF export: the shown document's run, so
+  // every engine on one document tags against the same counter; 0 without
+  // a document, and 0 or less writes no structure records.
+  int32_t _VESKParRun();
+  void Set_VESKParRun(int32_t value);
   TColor ObjectFrameColor(TZqTextObj* obj, TColor DefaultColor, const TZqPaintModes& PaintModes);
   // Keeps / restores the mapping, alignment, origins, extents and clip of
   // a device context, with metafile records 520 and 521 around them.
@@ -519,7 +524,6 @@ public:
   TZqPaintNumberModes _PaintNumberMode;
   int32_t _PaintNumberID = 0;
   int32_t _PaintNumberGroup = 0;
-  int32_t _VESKParRun = 0;
   TZqOnInitPage FOnInitPage;
   TZqOnPaintWatermarkEvent FOnPaintWatermark;
   TZqOnPaintExternPageEvent FOnPaintExternPage;

@@ -416,7 +416,7 @@ void PaintOneFrame(TZqPagePainter& p, TZqVirtPage* page, TZqVirtPageRTFDataFrame
                     fy, false);
     canvas.SetCopyMode(cmSrcCopy);
   }
-  if (p.ForPdf && e._VESKParRun > 0) {
+  if (p.ForPdf && e._VESKParRun() > 0) {
     WriteMetaTagCommand(canvas.Handle(), 3014, 12, 0, 0, RECT{}, u"Layout", UnicodeString());
   }
   const bool paintAll = p.PaintMode.Contains(zqpPaintAllParBackground);
@@ -513,7 +513,7 @@ void PaintOneFrame(TZqPagePainter& p, TZqVirtPage* page, TZqVirtPageRTFDataFrame
   PaintTextFrames(p, P, false, frame);
   // Only a frame that opened an element closes one, so that the export's
   // elements stay paired.
-  if (p.ForPdf && e._VESKParRun > 0) EndLayoutTag(canvas);
+  if (p.ForPdf && e._VESKParRun() > 0) EndLayoutTag(canvas);
 }
 
 }  // namespace

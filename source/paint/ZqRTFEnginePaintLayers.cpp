@@ -283,7 +283,7 @@ void TZqPagePainter::PaintColumnCenterLines() {
 void TZqPagePainter::LinePasses() {
   using namespace ZqPaintSteps;
   const int32_t count = rtfpage->LineCount();
-  const bool tagging = ForPdf && E._VESKParRun > 0;
+  const bool tagging = ForPdf && E._VESKParRun() > 0;
   NeedBorderPass = false;
 
   // Row pass: the backgrounds of table cells first.

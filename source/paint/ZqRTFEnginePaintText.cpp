@@ -442,7 +442,7 @@ void TZqPagePainter::DrawUnderline(int32_t X1, int32_t X2, bool Explicit) {
     X2 = UnderlineEndX;
   }
   if (X2 < X1) std::swap(X1, X2);
-  const bool tagging = ForPdf && E._VESKParRun > 0 && TagParagraph != nullptr;
+  const bool tagging = ForPdf && E._VESKParRun() > 0 && TagParagraph != nullptr;
   if (tagging) {
     WriteMetaCommand(DC, 3015, RECT{}, AnsiString());
     WriteMetaTagCommand(DC, 3014, 4, 0, 0, RECT{}, u"Layout", UnicodeString());

@@ -656,7 +656,7 @@ TEST(PagePainterMetafile, StructureElementsOfBodyParagraphs) {
   doc.Add(u"");
   doc.Add(u"Two");
   doc.LayOut();
-  doc.engine._VESKParRun = 1;
+  doc.engine.Set_VESKParRun(1);
   const auto records = PpRecordsOf([&](TCanvas& c) {
     doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &c, {zqpInPaintForVesk}, 96, 96, -1, -1, {}, nullptr);
   });
@@ -676,7 +676,7 @@ TEST(PagePainterMetafile, LineWithoutCharactersOpensNoStructureElement) {
   doc.LayOut();
   // The first paragraph's only line holds none of its characters.
   first->Lines[0].CharPLen = 0;
-  doc.engine._VESKParRun = 1;
+  doc.engine.Set_VESKParRun(1);
   const auto records = PpRecordsOf([&](TCanvas& c) {
     doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &c, {zqpInPaintForVesk}, 96, 96, -1, -1, {}, nullptr);
   });

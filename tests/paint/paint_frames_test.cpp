@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -226,7 +227,7 @@ TEST_F(Frames, ExportTagsEveryFrameAndTheConverterRendersIt) {
   TZqRTFDataBlock* box = Block(zqIsOwnerSelected, u"box");
   AddFrame(page, header, 120, 30);
   AddFrame(page, box, 300, 300);
-  doc.engine._VESKParRun = 1;
+  doc.engine.Set_VESKParRun(1);
   const auto records = PpRecordsOf([&](TCanvas& c) {
     doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &c, {zqpInPaintForVesk}, 96, 96, -1, -1, {}, nullptr);
   });
@@ -238,7 +239,20 @@ TEST_F(Frames, ExportTagsEveryFrameAndTheConverterRendersIt) {
   // One element for each frame besides the body paragraph's.
   EXPECT_EQ(opened, 3);
   EXPECT_EQ(closed, 3);
-  doc.engine._VESKParRun = 0;
+  // Each frame's element is a "Layout" opened at level 12 and closed at
+  // level 4.
+  std::vector<int32_t> layoutLevels;
+  for (const PpRecord& r : records) {
+    if (r.type != EMR_GDICOMMENT) continue;
+    const TZqMetaRecord c = r.Comment();
+    if (c.kind != TZqMetaRecord::Command || c.data.size() < 32) continue;
+    if (std::string(c.data.c_str() + 16) != "Layout") continue;
+    int32_t level = 0;
+    std::memcpy(&level, c.data.data() + 8, 4);
+    layoutLevels.push_back(c.command == 3014 ? level : -level);
+  }
+  EXPECT_EQ(layoutLevels, (std::vector<int32_t>{12, -4, 12, -4}));
+  doc.engine.Set_VESKParRun(0);
 
   // The page with its frame outlines, as an outside converter draws it.
   ASSERT_TRUE(PpHaveSvgConverter()) << "emf2svg-conv is needed (scripts/install-deps.sh)";

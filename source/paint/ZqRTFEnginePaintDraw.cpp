@@ -29,11 +29,12 @@ bool PageStartsWithNewPage(TZqVirtPage* page) {
   return false;
 }
 
-// Keeps a device context as it was, with the engine's own routine or
-// SaveDC, until the end of the scope.
+// Keeps a canvas's device context as it was, with the engine's own
+// routine or SaveDC, until the end of the scope.
 class TZqDrawDCGuard {
 public:
-  TZqDrawDCGuard(TZqRTFEnginePaint& engine, HDC dc) : E(engine), DC(dc), Own(engine._USEZQSAVEDC) {
+  TZqDrawDCGuard(TZqRTFEnginePaint& engine, TCanvas& canvas)
+      : E(engine), Canvas(canvas), DC(canvas.Handle()), Own(engine._USEZQSAVEDC) {
     if (Own) {
       E.SaveDCState(DC, State);
     } else {
@@ -46,12 +47,15 @@ public:
     } else {
       RestoreDC(DC, Saved);
     }
+    // The canvas selects its own pen, brush and font again.
+    Canvas.Refresh();
   }
   TZqDrawDCGuard(const TZqDrawDCGuard&) = delete;
   TZqDrawDCGuard& operator=(const TZqDrawDCGuard&) = delete;
 
 private:
   TZqRTFEnginePaint& E;
+  TCanvas& Canvas;
   HDC DC;
   bool Own;
   TZqDCState State;
@@ -78,7 +82,7 @@ int32_t TZqRTFEnginePaint::Draw(TCanvas* outCanvas, int32_t x, int32_t y, int32_
   if (outCanvas == nullptr) return -1;
   if (starty < 0) starty = 0;
   HDC dc = outCanvas->Handle();
-  TZqDrawDCGuard guard(*this, dc);
+  TZqDrawDCGuard guard(*this, *outCanvas);
   if (!_DisableClippingInDrawFunction) IntersectClipRect(dc, x - 1, y - 1, 32000, y + h);
 
   TZqRTFEnginePaintPagesModes pageModes;

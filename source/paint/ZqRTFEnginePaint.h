@@ -28,6 +28,7 @@ class TZqCharAttrStack;
 class TStrings;
 class TZqVirtPagePaintParam;
 class TZqDynamicObject;
+class TZqTextStyle;
 struct TBorder;
 
 // The values of these enumerations come with the painting routines that
@@ -286,6 +287,25 @@ public:
                     const TZqRTFEnginePaintPagesModes& PaintPageMode, TZqVirtPage* rtfpage);
   // The painter of the running PaintRTFPage call (nil outside one).
   class TZqPagePainter* CurrentPagePainter() const { return FPagePainter; }
+
+  // ------------------- continuous drawing and previews (ZqRTFEnginePaintDraw.cpp)
+  // Paints the laid-out text as one strip without page gaps, margins,
+  // headers or footers into the area at (x, y) of height h (device units),
+  // starting at text height starty (measuring units); xres and yres are the
+  // output resolution (0: the device's). Answers -1 when the text ended,
+  // else the starty with which a following call goes on; _PaintBottomPos
+  // then holds the height painted. With HandlePageBreaks a page that
+  // starts with a forced page break ends the strip.
+  int32_t Draw(TCanvas* outCanvas, int32_t x, int32_t y, int32_t h, int32_t xres, int32_t yres,
+               int32_t starty, bool HandlePageBreaks);
+  int32_t Draw(HDC outDC, int32_t x, int32_t y, int32_t h, int32_t xres, int32_t yres,
+               int32_t starty, bool HandlePageBreaks);
+  // Paints a one-line sample of a style or paragraph into r (an empty r
+  // paints nothing); answers the height in device units the sample needs.
+  // An empty sample text shows the paragraph's own text.
+  int32_t PaintSinglePar(TZqTextStyle* par, TCanvas* toCanvas, bool IgnoreFontColor,
+                         const UnicodeString& SampleText, int32_t yres, int32_t xres,
+                         const RECT& r);
 
   // ------------------------------------------------ measuring overrides
   // Widths, heights and base lines of the characters from_pos..to_pos

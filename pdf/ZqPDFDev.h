@@ -10,8 +10,9 @@
 // ZqPDFDevValues.cpp the value and stream objects and ZqPDFDevFilters.cpp
 // the stream filters. ZqPDFDevSecurity.cpp holds the security handler,
 // ZqPDFDevOutline.cpp the outline tree and the document information,
-// ZqPDFDevXMP.cpp the metadata packet and ZqPDFDevStartup.cpp the unit's
-// start-up.
+// ZqPDFDevXMP.cpp the metadata packet, ZqPDFDevEncodings.cpp the encoding
+// dictionaries of simple fonts and ZqPDFDevStartup.cpp the unit's start-up.
+// ZqPDFDevTrueType.h reads the tables of font files.
 #pragma once
 
 #include <array>
@@ -32,6 +33,7 @@
 #include "platform/rtl/streams.h"
 
 class TZqPDFDevice;
+class TZqPDFFont;
 class TEnhMetaFile;
 
 // The failure of a PDF object or of the writer's output ("Device not open",
@@ -225,6 +227,12 @@ public:
   uint32_t CharSet = 0;
   std::string Value;
 };
+
+// The body of the encoding dictionary that a simple font of the Windows
+// character set CharSet needs, or "" when /WinAnsiEncoding serves as it is
+// (the symbol set; under PDF/A levels A and B every set without a table of
+// its own).
+std::string ZqEncodingVectorBody(uint32_t CharSet, TZqPDFAMode PDFAMode);
 
 // ---- Text helpers ----
 
@@ -679,7 +687,14 @@ public:
   std::vector<std::pair<std::string, std::unique_ptr<TZqPDFColorSpaceStream>>> FColorSpace;
   std::vector<std::pair<std::string, std::unique_ptr<TZqPDFPatternStream>>> FPattern;
   std::vector<std::pair<std::string, std::unique_ptr<TZqPDFStream>>> FXObject;
+  // Encoding dictionaries, at most one per character set; owned.
+  std::vector<std::unique_ptr<TZqEncodingVector>> FEncodingVectors;
   bool FAddedUniFont = false;
+
+  // The value after "/Encoding " of a simple font of the character set:
+  // "/WinAnsiEncoding" or the reference of the set's encoding dictionary,
+  // made at its first use. The font does not change the answer.
+  std::string EncodingString(const TZqPDFFont* Font, uint32_t CharSet);
 
   TZqPDFPatternStream* FindPattern(const std::string& Name) const;
   TZqPDFColorSpaceStream* FindColorSpace(const std::string& Name) const;

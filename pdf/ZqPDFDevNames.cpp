@@ -226,6 +226,10 @@ void TZqPDFResource::WriteIt() {
   for (auto& p : FPattern) {
     if (!p.second->FWasWritten && !p.second->FIgnored) p.second->WriteEnd();
   }
+  // The fonts refer to their encoding dictionaries.
+  for (auto& v : FEncodingVectors) {
+    if (!v->FWasWritten) v->WriteIt();
+  }
   UpdateXRef();
   std::string s = ObjStart() + kCRLF + "/ProcSet [/PDF/Text/ImageC]\r\n";
   if (!FPattern.empty() || !FColorSpace.empty()) {

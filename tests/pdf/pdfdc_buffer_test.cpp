@@ -200,6 +200,8 @@ TEST(PdfWorkBuffer, FreeFunctions) {
   EXPECT_EQ(PDFCharsetToCodePage(300), 1252u);
   EXPECT_EQ(PDFCharsetToCodePage(-1), 1252u);
   EXPECT_TRUE(ZqGetGlyphIndicesAvailable);
+  // Balanced, so that a later restart of the unit really starts it again.
+  ZqPdfDCShutdown();
 }
 
 }  // namespace

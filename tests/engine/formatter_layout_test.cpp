@@ -356,16 +356,7 @@ TEST(FormatterSpacingTest, ParagraphMovedToAPageTopLosesItsSpaceBefore) {
     for (int32_t i = 0; i < 7; ++i) d.Add(u"abc");
     d.Add(u"abc")->ASet(ZqAT_SpaceBetween, -210);  // exactly 14 pixels
     // An empty paragraph and a row of one line behind it: 5 pixels are left.
-    TParagraph* table = TParagraph::CreateTable(d.Add(u""));
-    std::unique_ptr<TZqTableRowStyle> row = table->CreateRow(nullptr, true);
-    row->InputCell()->Insert(0, u"abc", 0);
-    row->InputCell()->Insert(0, u"de", 0);
-    table->EndRow(std::move(row));
-    for (TParagraph* r = table->ChildPar(); r != nullptr; r = r->NextPar()) {
-      for (TParagraph* cell = r->ChildPar(); cell != nullptr; cell = cell->NextPar()) {
-        cell->prop.Include(paprMustInit);
-      }
-    }
+    formatter_test::AddTable(d.Add(u""), {{u"abc", u"de"}});
     TParagraph* par = d.AddWords(100, 9);
     par->ASet(ZqAT_SpaceBefore, 150);  // 10 pixels
     d.Layout();

@@ -12,6 +12,7 @@
 #include "source/model/ZqVirtPage.h"
 #include "tests/engine/formatter_test_support.h"
 
+using formatter_test::AddTable;
 using formatter_test::kCharHeight;
 using formatter_test::kCharWidth;
 using formatter_test::LayoutDoc;
@@ -27,25 +28,6 @@ void TablePage(LayoutDoc& d, int32_t chars, int32_t lines) {
   h.SetBottomMargin(720);
   h.SetPageWidth(chars * kCharWidth * 15 + 1440);
   h.SetPageHeight(lines * kCharHeight * 15 + 1440);
-}
-
-// A table after `after` with one row per entry of `rows`, each a list of
-// cell texts.
-TParagraph* AddTable(TParagraph* after, const std::vector<std::vector<std::u16string>>& rows) {
-  TParagraph* table = TParagraph::CreateTable(after);
-  TParagraph* last = nullptr;
-  for (const auto& cells : rows) {
-    std::unique_ptr<TZqTableRowStyle> style = table->CreateRow(nullptr, true);
-    style->SetLastRow(last);
-    for (const std::u16string& text : cells) style->InputCell()->Insert(0, text, 0);
-    last = table->EndRow(std::move(style));
-  }
-  for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
-    for (TParagraph* cell = row->ChildPar(); cell != nullptr; cell = cell->NextPar()) {
-      cell->prop.Include(paprMustInit);
-    }
-  }
-  return table;
 }
 
 TParagraph* Row(TParagraph* table, int32_t index) {

@@ -123,4 +123,23 @@ struct LayoutDoc {
   bool started = false;
 };
 
+// A table after `after` with one row per entry of `rows`, each a list of
+// cell texts; the cells wait to be measured.
+inline TParagraph* AddTable(TParagraph* after, const std::vector<std::vector<std::u16string>>& rows) {
+  TParagraph* table = TParagraph::CreateTable(after);
+  TParagraph* last = nullptr;
+  for (const auto& cells : rows) {
+    std::unique_ptr<TZqTableRowStyle> style = table->CreateRow(nullptr, true);
+    style->SetLastRow(last);
+    for (const std::u16string& text : cells) style->InputCell()->Insert(0, text, 0);
+    last = table->EndRow(std::move(style));
+  }
+  for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
+    for (TParagraph* cell = row->ChildPar(); cell != nullptr; cell = cell->NextPar()) {
+      cell->prop.Include(paprMustInit);
+    }
+  }
+  return table;
+}
+
 }  // namespace formatter_test

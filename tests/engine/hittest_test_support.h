@@ -128,20 +128,7 @@ struct HitDoc {
   }
   // A table after `after`, one row per entry, each a list of cell texts.
   TParagraph* AddTable(TParagraph* after, const std::vector<std::vector<std::u16string>>& rows) {
-    TParagraph* table = TParagraph::CreateTable(after);
-    TParagraph* last = nullptr;
-    for (const auto& cells : rows) {
-      std::unique_ptr<TZqTableRowStyle> style = table->CreateRow(nullptr, true);
-      style->SetLastRow(last);
-      for (const std::u16string& text : cells) style->InputCell()->Insert(0, text, 0);
-      last = table->EndRow(std::move(style));
-    }
-    for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
-      for (TParagraph* cell = row->ChildPar(); cell != nullptr; cell = cell->NextPar()) {
-        cell->prop.Include(paprMustInit);
-      }
-    }
-    return table;
+    return formatter_test::AddTable(after, rows);
   }
 
   // Lays the document out and puts its pages on the desk.

@@ -34,6 +34,7 @@
 
 class TZqPDFDevice;
 class TZqPDFFont;
+class TZqPDFFontStream;
 class TEnhMetaFile;
 
 // The failure of a PDF object or of the writer's output ("Device not open",
@@ -691,6 +692,21 @@ public:
   std::vector<std::unique_ptr<TZqEncodingVector>> FEncodingVectors;
   bool FAddedUniFont = false;
 
+  // ---- Fonts (ZqPDFDevFontRegistry.cpp) ----
+  // The font for a face, character set, logical width and style (bit 0
+  // bold, bit 1 italic), found or made: its number, 1 for the first font.
+  // It becomes the current font. Raises only when neither the face nor
+  // "Arial" in its place can be loaded.
+  int32_t AddFontName(std::u16string FaceName, uint32_t CharSet, uint32_t Width, uint8_t Style);
+  // Appends the font (taken); its number.
+  int32_t AddFont(std::unique_ptr<TZqPDFFont> Font);
+  // The fonts in order of creation; font i has number i + 1.
+  std::vector<std::unique_ptr<TZqPDFFont>> FFont;
+  TZqPDFFont* FCurrentFont = nullptr;
+  // Kept empty; freed with the resource.
+  std::vector<std::unique_ptr<TZqCustomPDFType>> FExtGState, FProcSet, FProperties, FShading;
+  // ---- end of the fonts ----
+
   // The value after "/Encoding " of a simple font of the character set:
   // "/WinAnsiEncoding" or the reference of the set's encoding dictionary,
   // made at its first use. The font does not change the answer.
@@ -922,6 +938,31 @@ public:
   uint32_t FInputPagesObj = 0;
   // The deepest page tree an input file may have.
   static constexpr int32_t kMaxInputTreeDepth = 256;
+  // ---- Fonts (ZqPDFDevFonts.cpp, ZqPDFDevFontRegistry.cpp) ----
+  // Report each font file read for embedding (message 10).
+  bool FMsgEmbedFont = false;
+  // The face of the first font added.
+  std::u16string FDefaultCharFont;
+  // Faces (or "face-Style" names) never embedded; when the first entry of
+  // IncludedFonts is not blank, only its faces are embedded.
+  std::vector<std::u16string> ExcludedFonts, IncludedFonts;
+  // Face replacements: a face found (ignoring case) in FontReplace becomes
+  // the entry of FontReplaceAs whose index it carries.
+  std::vector<std::pair<std::u16string, int32_t>> FontReplace;
+  std::vector<std::u16string> FontReplaceAs;
+  // The drawing layer answered another face than the one asked for (the
+  // requested face, the style, the face found). Raising refuses the face:
+  // the font is then made from "Arial" and message 5 reports it.
+  std::function<void(TZqPDFDevice* Sender, const std::u16string& Requested, uint8_t Style,
+                      const std::u16string& Found)>
+      FOnEmbedFontError;
+  // The stages of a font request: 0 before the face is substituted, 1 after
+  // its name changed, 2 after it loaded, 3 after it failed. The face may be
+  // changed.
+  std::function<void(TZqPDFDevice* Sender, int32_t Stage, uint8_t Style, std::u16string& Face)>
+      FOnCheckFontMessage;
+  // ---- end of the fonts ----
+
   // The automatic tags of PDF/A level A go out as binary commands 3014 and
   // 3015; the tagging commands handle them, until then they write nothing.
 

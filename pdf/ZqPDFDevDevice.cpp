@@ -382,6 +382,7 @@ void TZqPDFDevice::EndDoc() {
   Contents.reset();
   ProcSet.reset();
   Resource.reset();
+  FEmbeddedFontData.clear();
   FsRGBColorSpace = FSpecialColorSpace = nullptr;
   FBookmarkNames.clear();
   FInfoObj.reset();
@@ -399,6 +400,7 @@ void TZqPDFDevice::WriteFileEndCode() {
   }
   WriteFileEndCodeExtra();
   Resource->WriteIt();
+  WriteEmbeddedFontPrograms();
   FCatalog->FPages->WriteIt();
   FCatalog->WriteIt();
 

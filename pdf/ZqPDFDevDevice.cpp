@@ -384,6 +384,7 @@ void TZqPDFDevice::EndDoc() {
   Contents.reset();
   ProcSet.reset();
   Resource.reset();
+  FEmbeddedFontData.clear();
   FsRGBColorSpace = FSpecialColorSpace = nullptr;
   FBookmarkNames.clear();
   FInfoObj.reset();
@@ -401,6 +402,7 @@ void TZqPDFDevice::WriteFileEndCode() {
   }
   WriteFileEndCodeExtra();
   Resource->WriteIt();
+  WriteEmbeddedFontPrograms();
   FCatalog->FPages->WriteIt();
   FCatalog->WriteIt();
 

@@ -213,6 +213,7 @@ void TZqPDFFont::WriteIt() {
     // Only blanks were shown: a stub font stands in. The objects it would
     // have referred to are not written; numbers reserved for them become
     // free entries of the cross-reference table.
+    if (desc->FFontStream != nullptr) desc->FFontStream->SetEmbedFont(false);
     UpdateXRef();
     dev.RawWrite(ObjStart() + kCRLF + "/Type/Font/Subtype/Type1/BaseFont/Helvetica\n" + ">>" +
                  kCRLF + "endobj" + kCRLF);

@@ -310,6 +310,8 @@ void TZqPDFFont::LoadTTFData(std::u16string& FaceName, std::string& PDFName, boo
       auto program = std::make_unique<TZqPDFFontStream>(&dev, &desc);
       program->SetEmbedFont(desc.FEmbedded);
       program->FNoSubsetPossible = desc.FNoSubsetPossible;
+      program->FIsCIDFont = desc.FIsCIDFont;
+      program->FFontName = desc.FFontName;
       bool requested = false, read = false;
       if (desc.FEmbedded) {
         requested = true;
@@ -320,7 +322,7 @@ void TZqPDFFont::LoadTTFData(std::u16string& FaceName, std::string& PDFName, boo
                               static_cast<int32_t>(size));
           else if (dev.FMsgEmbedFont)
             dev.Error(10, desc.FFontName);
-          TMemoryStream& data = *program->FProcessFontData;
+          TMemoryStream& data = program->FProcessFontData;
           data.SetSize(size);
           const uint32_t n2 = GetFontData(dc, 0, 0, data.Memory(), size);
           if (n2 > 0 && n2 != GDI_ERROR) {
@@ -337,6 +339,7 @@ void TZqPDFFont::LoadTTFData(std::u16string& FaceName, std::string& PDFName, boo
               program->FNoSubsetPossible = true;
               desc.FNoSubsetPossible = true;
               desc.FIsCIDFont = 0;
+              program->FIsCIDFont = 0;
               FCMap.reset();
               FWArray.reset();
               FCIDToGID.reset();

@@ -24,11 +24,6 @@ TZqPDFDevice& OwnerOf(const TZqCustomPDFType& Obj) {
 
 std::string Narrow(const std::u16string& s) { return UnicodeToCodePage(ZqPDFDevACP, s); }
 
-bool StartsWithText(const std::u16string& s, std::u16string_view prefix) {
-  return s.size() >= prefix.size() &&
-         SameText(std::u16string_view(s).substr(0, prefix.size()), prefix);
-}
-
 std::string LowerAscii(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
@@ -136,8 +131,8 @@ std::string TZqFontDescriptor::AsString() {
   if (FIsCIDFont != 0)
     bbox = "/FontBBox [0 0 0 0] ";
   else
-    bbox = "/FontBBox [" + std::to_string(FFontBBox.left) + " " + std::to_string(FFontBBox.bottom) +
-           " " + std::to_string(FFontBBox.right) + " " + std::to_string(FFontBBox.top) + "]\n";
+    bbox = "/FontBBox [" + std::to_string(FFontBBox.Left) + " " + std::to_string(FFontBBox.Bottom) +
+           " " + std::to_string(FFontBBox.Right) + " " + std::to_string(FFontBBox.Top) + "]\n";
 
   TZQ_TTF_CMAP* ttf = FFontStream != nullptr ? FFontStream->FTTFData.get() : nullptr;
   // A program of which no glyph was used is left out.
@@ -356,6 +351,7 @@ int32_t TZqPDFResource::AddFontName(std::u16string FaceName, uint32_t CharSet, u
 
   auto finish = [&](std::unique_ptr<TZqPDFFont> font) {
     font->WindowsFontName = FaceName;
+    font->WindowsFontNameLen = FaceName.size();
     font->IsAsianFont = asian;
     if (asked != FaceName) font->OrgWindowsFontName = asked;
     font->Style = Style;

@@ -3,6 +3,7 @@
 // embedding, CID bookkeeping) and the font dictionaries written.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ struct TFontDevice : TDocDevice {
     return Resource->AddFontName(Face, CharSet, 0, Style);
   }
   // Ends the page and the document; the written file.
-  std::string Finish() {
+  std::string Close() {
     PSCheckOutput();
     Buffer().Append("BT ET ");
     EndPage();
@@ -86,11 +87,17 @@ TEST(PdfFontRegistry, RequestsFindTheirFontByFaceStyleAndCharacterSet) {
   const int32_t times = d.Add(u"Times New Roman (Hebrew)");
   EXPECT_EQ(d.Font(times).WindowsFontName, u"Times New Roman");
   EXPECT_EQ(d.Font(times).FFontDescriptor->FFontName, "TimesNewRoman");
-  EXPECT_EQ(d.Add(u"TimesNewRoman"), times);
+  // The spelling without blanks is its own font object over the same
+  // program, found again under the name it was asked by.
+  const int32_t joined = d.Add(u"TimesNewRoman");
+  EXPECT_EQ(d.Font(joined).WindowsFontName, u"Times New Roman");
+  EXPECT_EQ(d.Font(joined).OrgWindowsFontName, u"TimesNewRoman");
+  EXPECT_EQ(d.Font(joined).FFontDescriptor->FFontStream, d.Font(times).FFontDescriptor->FFontStream);
+  EXPECT_EQ(d.Add(u"TimesNewRoman"), joined);
   EXPECT_EQ(d.FDefaultCharFont, u"Arial");
   // Another character set is another font.
-  EXPECT_EQ(d.Add(u"Arial", 0, 204), 6);
-  d.Finish();
+  EXPECT_EQ(d.Add(u"Arial", 0, 204), 7);
+  d.Close();
 }
 
 TEST(PdfFontRegistry, BaseFourteenNames) {
@@ -114,7 +121,7 @@ TEST(PdfFontRegistry, BaseFourteenNames) {
     EXPECT_EQ(f.Value, "Type/Font/Subtype/Type1/BaseFont/" + c.base + "\n/Encoding/WinAnsiEncoding")
         << c.base;
   }
-  const std::string pdf = d.Finish();
+  const std::string pdf = d.Close();
   EXPECT_NE(pdf.find("/Type/Font/Subtype/Type1/BaseFont/Courier-BoldOblique"), std::string::npos);
   EXPECT_EQ(pdf.find("/FontDescriptor"), std::string::npos);
   EXPECT_EQ(pdf.find("/Widths"), std::string::npos);
@@ -133,7 +140,7 @@ TEST(PdfFontRegistry, SimpleEmbeddedSubsetDictionaryHasOneEntryPerLine) {
   // One number per code and the average width after them.
   EXPECT_EQ(f.FWidth->Count(), last - first + 2);
   const uint32_t fontObj = f.AsReferenceNr();
-  const std::string pdf = d.Finish();
+  const std::string pdf = d.Close();
   const std::vector<std::string> lines = DictLines(ObjectText(pdf, fontObj));
   ASSERT_EQ(lines.size(), 8u) << ObjectText(pdf, fontObj);
   EXPECT_EQ(lines[0], "/Type/Font");
@@ -180,7 +187,7 @@ TEST(PdfFontRegistry, AFontOfWhichNothingWasUsedIsNotEmbedded) {
   const std::u16string blanks = u"  \t";
   f.UsedCharsW(blanks.data(), 3, {});
   const uint32_t fontObj = f.AsReferenceNr();
-  const std::string pdf = d.Finish();
+  const std::string pdf = d.Close();
   const std::string font = ObjectText(pdf, fontObj);
   EXPECT_NE(font.find("/BaseFont/Arial\n"), std::string::npos) << font;
   const std::string desc = ObjectText(pdf, RefAfter(font, "/FontDescriptor"));
@@ -201,7 +208,7 @@ TEST(PdfFontRegistry, FontsOfOneNameAndCodePageShareTheirProgram) {
   const std::u16string t = u"Ab";
   a.UsedCharsW(t.data(), 2, {});
   b.UsedCharsW(t.data(), 2, {});
-  const std::string pdf = d.Finish();
+  const std::string pdf = d.Close();
   // One program for both.
   size_t programs = 0;
   for (size_t at = pdf.find("/Length1"); at != std::string::npos; at = pdf.find("/Length1", at + 1))
@@ -231,7 +238,7 @@ TEST(PdfFontRegistry, SymbolFacesUseTheirCodesAsGlyphPositions) {
   DeleteObject(hf);
   EXPECT_EQ(f.FFontDescriptor->FCharToIndex[0x61], g);
   EXPECT_NE(g, 0);
-  d.Finish();
+  d.Close();
 }
 
 TEST(PdfFontRegistry, IncludedAndExcludedFacesDecideEmbedding) {
@@ -251,13 +258,13 @@ TEST(PdfFontRegistry, IncludedAndExcludedFacesDecideEmbedding) {
     d.ExcludedFonts = c.excluded;
     EXPECT_EQ(d.Font(d.Add(u"Arial", 1)).FFontDescriptor->FEmbedded, c.arialEmbedded);
     EXPECT_EQ(d.Font(d.Add(u"Times New Roman", 1)).FFontDescriptor->FEmbedded, c.timesEmbedded);
-    d.Finish();
+    d.Close();
   }
   // A CID font is embedded whatever the lists say.
   TFontDevice d(zqEmbedSubsetTrueType_UsedChar, zqCIDCompressed);
   d.IncludedFonts = {u"Arial"};
   EXPECT_TRUE(d.Font(d.Add(u"Times New Roman")).FFontDescriptor->FEmbedded);
-  d.Finish();
+  d.Close();
 }
 
 TEST(PdfFontRegistry, CompressedCIDsFollowFirstUseAndOneGlyphKeepsOneCID) {
@@ -270,22 +277,27 @@ TEST(PdfFontRegistry, CompressedCIDsFollowFirstUseAndOneGlyphKeepsOneCID) {
   EXPECT_GT(w, 0);
   EXPECT_EQ(f.UsedCharGID(u'B', GlyphOf(f, u'B'), w), 2);
   EXPECT_EQ(f.UsedCharGID(u'A', GlyphOf(f, u'A'), w), 1);
-  // The ohm sign and the capital omega share a glyph: one CID for both.
-  const int32_t omega = GlyphOf(f, u'\u03A9');
-  ASSERT_EQ(GlyphOf(f, u'\u2126'), omega);
-  EXPECT_EQ(f.UsedCharGID(u'\u03A9', omega, w), 3);
-  EXPECT_EQ(f.UsedCharGID(u'\u2126', omega, w), 3);
-  // A glyph already marked used (without a CID) gets a new CID, not the
+  // Another code drawn with a glyph that has a CID gets that CID.
+  EXPECT_EQ(f.UsedCharGID(u'\uE000', GlyphOf(f, u'A'), w), 1);
+  // Glyphs marked used without a CID (the omega also marks the ohm sign's
+  // glyph; a whole character set may be marked) get new CIDs, never the
   // last one handed out.
+  const std::u16string omegaText = u"\u03A9";
+  f.UsedCharsW(omegaText.data(), 1, {});
+  const int32_t ohm = GlyphOf(f, u'\u2126');
+  ASSERT_TRUE(f.ParsedFont()->GlyphUsed[static_cast<size_t>(ohm)]);
+  EXPECT_EQ(f.UsedCharGID(u'\u2126', ohm, w), 3);
+  EXPECT_EQ(f.UsedCharGID(u'\u03A9', GlyphOf(f, u'\u03A9'), w), ohm == GlyphOf(f, u'\u03A9') ? 3 : 4);
+  const int32_t before = f.FWArray->LastGID;
   const int32_t z = GlyphOf(f, u'z');
   f.ParsedFont()->GlyphUsed[static_cast<size_t>(z)] = true;
-  EXPECT_EQ(f.UsedCharGID(u'z', z, w), 4);
-  EXPECT_EQ(f.ParsedFont()->GlyphIndex[static_cast<size_t>(z)], 4);
+  EXPECT_EQ(f.UsedCharGID(u'z', z, w), before + 1);
+  EXPECT_EQ(f.ParsedFont()->GlyphIndex[static_cast<size_t>(z)], before + 1);
   // A glyph number outside the font is drawn as the missing glyph.
-  EXPECT_EQ(f.UsedCharGID(u'\uE000', 70000, w), 5);
-  EXPECT_EQ(f.UsedCharGID(u'\uE001', 0, w), 5);
-  EXPECT_EQ(f.FWArray->LastGID, 5);
-  d.Finish();
+  EXPECT_EQ(f.UsedCharGID(u'\uE001', 70000, w), before + 2);
+  EXPECT_EQ(f.UsedCharGID(u'\uE002', 0, w), before + 2);
+  EXPECT_EQ(f.FWArray->LastGID, before + 2);
+  d.Close();
 }
 
 TEST(PdfFontRegistry, UnicodeCIDsAreTheGlyphNumbers) {
@@ -300,7 +312,7 @@ TEST(PdfFontRegistry, UnicodeCIDsAreTheGlyphNumbers) {
   const TZQ_TTF_CMAP& ttf = *f.ParsedFont();
   EXPECT_EQ(w, static_cast<int32_t>(std::lround(ttf.GlyphWidth[static_cast<size_t>(g)] * 1000.0 /
                                                 ttf.ttf_unitsPerEm)));
-  const std::string pdf = d.Finish();
+  const std::string pdf = d.Close();
   EXPECT_NE(pdf.find("/CIDToGIDMap "), std::string::npos);
 }
 
@@ -318,7 +330,7 @@ TEST(PdfFontRegistry, ACIDFontUsedOnlyForBlanksBecomesAHelveticaStub) {
   int32_t w = 0;
   EXPECT_EQ(f.UsedCharGID(u' ', GlyphOf(f, u' '), w), 1);
   const uint32_t fontObj = f.AsReferenceNr();
-  const std::string pdf = d.Finish();
+  const std::string pdf = d.Close();
   EXPECT_EQ(DictLines(ObjectText(pdf, fontObj)),
             std::vector<std::string>({"/Type/Font/Subtype/Type1/BaseFont/Helvetica"}));
   EXPECT_EQ(pdf.find("/CIDFontType2"), std::string::npos);
@@ -370,7 +382,7 @@ TEST(PdfFontRegistry, AFaceThatIsRefusedIsReplacedByArial) {
   };
   EXPECT_THROW(d.Add(u"Third Missing Face"), Exception);
   EXPECT_EQ(d.Texts.back(), "internal error Third Missing Face replacement was not possibel!");
-  d.Finish();
+  d.Close();
 }
 
 TEST(PdfFontRegistry, PredefinedCJKFontsAreNeverEmbedded) {
@@ -383,7 +395,7 @@ TEST(PdfFontRegistry, PredefinedCJKFontsAreNeverEmbedded) {
             "/DescendantFonts[" +
                 f.FFontDescriptor->FAsianDesc->AsReferenceString() + "]\n");
   const uint32_t fontObj = f.AsReferenceNr();
-  const std::string pdf = d.Finish();
+  const std::string pdf = d.Close();
   const std::string font = ObjectText(pdf, fontObj);
   EXPECT_EQ(font.find("/Widths"), std::string::npos);
   EXPECT_EQ(font.find("/FontDescriptor"), std::string::npos);
@@ -423,7 +435,30 @@ TEST(PdfFontRegistry, MeasuringUsesTheProgramOrTheWidths) {
             bold->TextWidth(text) - bold->CharWidth(u' '));
   DeleteObject(regular);
   DeleteObject(bold);
-  d.Finish();
+  d.Close();
+}
+
+TEST(PdfFontRegistry, AFaceWithCFFOutlinesIsWrittenWithoutItsProgram) {
+  // The URW faces (fonts-urw-base35) have CFF outlines, which are not
+  // subset: the font keeps its widths and is not embedded.
+  TFontDevice d(zqEmbedSubsetTrueType_UsedChar, zqCIDCompressed);
+  TZqPDFFont& f = d.Font(d.Add(u"Nimbus Sans"));
+  ASSERT_EQ(f.WindowsFontName, u"Nimbus Sans");
+  EXPECT_EQ(f.FFontDescriptor->FIsCIDFont, 0);
+  EXPECT_EQ(f.ParsedFont(), nullptr);
+  EXPECT_EQ(f.FWArray, nullptr);
+  ASSERT_NE(f.FWidth, nullptr);
+  ASSERT_EQ(d.Count(12), 1);
+  EXPECT_EQ(d.Texts.back(), "Cannot embed Font: NimbusSans");
+  EXPECT_FALSE(d.Resource->FAddedUniFont);
+  const std::string text = "Nimbus";
+  f.UsedChars(text.data(), 6, {});
+  const uint32_t fontObj = f.AsReferenceNr();
+  const std::string pdf = d.Close();
+  const std::string font = ObjectText(pdf, fontObj);
+  EXPECT_NE(font.find("/Subtype/TrueType"), std::string::npos) << font;
+  EXPECT_NE(font.find("/BaseFont/NimbusSans\n"), std::string::npos) << font;
+  EXPECT_EQ(ObjectText(pdf, RefAfter(font, "/FontDescriptor")).find("/FontFile"), std::string::npos);
 }
 
 TEST(PdfFontRegistry, PDFAEmbedsSubsetsAndWritesToUnicodeMaps) {

@@ -13,7 +13,9 @@
 // ZqPDFDevXMP.cpp the metadata packet, ZqPDFDevEncodings.cpp the encoding
 // dictionaries of simple fonts and ZqPDFDevStartup.cpp the unit's start-up.
 // ZqPDFDevTrueType.h reads the tables of font files; ZqPDFDevSubset.cpp
-// writes the font programs, subset by ZqPDFDevSubset.h.
+// writes the font programs, subset by ZqPDFDevSubset.h. ZqPDFDevFonts.h
+// declares the fonts and their descriptors (loaded in ZqPDFDevFonts.cpp,
+// registered and written in ZqPDFDevFontRegistry.cpp).
 #pragma once
 
 #include <array>

@@ -100,6 +100,30 @@ TEST(PdfFontRegistry, RequestsFindTheirFontByFaceStyleAndCharacterSet) {
   d.Close();
 }
 
+TEST(PdfFontRegistry, ReplacementsAndTheStagesOfARequest) {
+  TFontDevice d(zqEmbedSubsetTrueType_UsedChar);
+  d.FontReplace = {{u"Old Face", 1}, {u"Other", 0}};
+  d.FontReplaceAs = {u"Courier New", u"Arial"};
+  std::vector<std::pair<int32_t, std::u16string>> stages;
+  d.FOnCheckFontMessage = [&](TZqPDFDevice*, int32_t stage, uint8_t, std::u16string& face) {
+    stages.emplace_back(stage, face);
+  };
+  EXPECT_FALSE(d.Resource->FIsReference);
+  const int32_t nr = d.Add(u"old face");
+  // The first font that is not a base-14 font numbers the resources.
+  EXPECT_TRUE(d.Resource->FIsReference);
+  EXPECT_EQ(d.Font(nr).WindowsFontName, u"Arial");
+  EXPECT_EQ(d.Font(nr).OrgWindowsFontName, u"old face");
+  const std::vector<std::pair<int32_t, std::u16string>> expected = {
+      {0, u"old face"}, {1, u"Arial"}, {2, u"Arial"}};
+  EXPECT_EQ(stages, expected);
+  EXPECT_EQ(d.Add(u"Old Face"), nr);
+  // "System" and the symbol faces.
+  EXPECT_EQ(d.Font(d.Add(u"System")).WindowsFontName, u"Arial");
+  EXPECT_EQ(d.Font(d.Add(u"wingdings")).CharSet, 2u);
+  d.Close();
+}
+
 TEST(PdfFontRegistry, BaseFourteenNames) {
   struct Case {
     std::u16string face;
@@ -114,6 +138,8 @@ TEST(PdfFontRegistry, BaseFourteenNames) {
   };
   TFontDevice d(zqUseBase14Type1Fonts);
   for (const Case& c : cases) {
+    // Base-14 fonts leave the resource dictionary's number to others.
+    EXPECT_FALSE(d.Resource->FIsReference);
     const int32_t nr = d.Add(c.face, c.style);
     TZqPDFFont& f = d.Font(nr);
     EXPECT_TRUE(f.FIsBase14Font);
@@ -222,6 +248,9 @@ TEST(PdfFontRegistry, SymbolFacesUseTheirCodesAsGlyphPositions) {
   TZqPDFFont& f = d.Font(d.Add(u"Symbol"));
   EXPECT_EQ(f.CharSet, 2u);
   EXPECT_EQ(f.FFontDescriptor->FFlags, 6);
+  // The widths cover the printable codes.
+  EXPECT_LE(f.FFirstChar, 32);
+  EXPECT_EQ(f.FLastChar, 255);
   EXPECT_EQ(d.Resource->EncodingString(&f, 2), "/WinAnsiEncoding");
   // The code 0x61 takes the glyph of the symbol position, not of "a".
   HDC dc = d.FWorkDC;

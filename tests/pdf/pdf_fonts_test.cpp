@@ -50,8 +50,12 @@ std::string Hex(uint32_t v, int digits) {
 }
 
 // Writes the lines through the registry in one CID mode; the file.
-std::string Document(TZqPDFCidFontMode Mode) {
+std::string Document(TZqPDFCidFontMode Mode, bool Encrypted = false) {
   TDocDevice d;
+  if (Encrypted) {
+    d.FSecurity = zqp128bit;
+    d.FPermission = (1U << zqEncryptFile) | (1U << zqEnablePrinting) | (1U << zqEnableCopying);
+  }
   d.FFontMode = zqEmbedSubsetTrueType_UsedChar;
   d.SetCidFontMode(Mode);
   TZqDevModes modes = d.DeviceModes();
@@ -168,6 +172,22 @@ TEST_P(PdfFontsDocument, PeerToolsFindEmbeddedSubsetsAndTheText) {
     EXPECT_LT(peer_render_support::Mismatch(ref, img), 0.002);
   }
   if (std::getenv("ZQ_KEEP_FONT_TEST_FILES") == nullptr) std::filesystem::remove_all(dir);
+}
+
+TEST(PdfFontsDocument, EncryptedFontObjectsStayReadable) {
+  ZQ_NEED_PEER_TOOL("qpdf");
+  ZQ_NEED_PEER_TOOL("pdftotext");
+  const auto dir = pdf_document_support::TempDir("fontsenc");
+  for (TZqPDFCidFontMode mode : {zqCIDOff, zqCIDUnicode, zqCIDCompressed}) {
+    const std::string file = (dir / ("enc" + std::to_string(mode) + ".pdf")).string();
+    pdf_document_support::WriteFile(file, Document(mode, true));
+    std::string out;
+    EXPECT_EQ(RunTool("qpdf --check " + file, &out), 0) << out;
+    EXPECT_NE(out.find("R = 3"), std::string::npos) << out;
+    ASSERT_EQ(RunTool("pdftotext " + file + " -", &out), 0) << out;
+    for (const TLine& l : Lines()) EXPECT_NE(out.find(l.plain), std::string::npos) << l.plain;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 std::string ModeName(const ::testing::TestParamInfo<TZqPDFCidFontMode>& info) {

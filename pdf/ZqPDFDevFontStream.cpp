@@ -20,13 +20,18 @@ int32_t TZqPDFFontStream::InitTable(const void* Buffer, int64_t Length) {
   if (Buffer == nullptr || FTTFData) return 0;
   try {
     auto font = std::make_unique<TZQ_TTF_CMAP>(Buffer, Length);
-    if (font->FNumOfTables == 0) return 3;
+    // Without a table directory of a known kind the file is no TrueType or
+    // OpenType font at all (a Type 1 program, say).
+    const auto* b = static_cast<const uint8_t*>(Buffer);
+    const uint32_t version = Length >= 4 ? BigEndianLong(b) : 0;
+    if (font->FNumOfTables == 0 || (version != 0x00010000 && version != 0x74727565 &&
+                                    version != 0x4F54544F && version != 0x74797031))
+      return 3;
     // A file the reader rejects, or whose outlines are not TrueType glyphs
     // (CFF outlines have no glyf and loca tables), cannot be subset; the
     // loader then leaves it out of the document.
     if (font->FErrorInTTF || font->FCannotSubset ||
-        !ZqCanSubsetTrueType(static_cast<const uint8_t*>(Buffer),
-                             Length > 0 ? static_cast<uint64_t>(Length) : 0))
+        !ZqCanSubsetTrueType(b, static_cast<uint64_t>(Length)))
       return 1;
     FTTFData = std::move(font);
     return 0;

@@ -213,7 +213,7 @@ TGlyphTables Renumber(const std::vector<TGlyph>& Source, uint32_t NumGlyphs,
     const size_t k = i < GlyphIndex.size() ? GlyphIndex[i] : 0;
     // Only glyph 0 itself may stand as the new glyph 0: a used glyph that
     // was never given a number of its own does not replace it.
-    if (k == 0 && i != 0) continue;
+    if ((k == 0 && i != 0) || k >= kMaxGlyphs) continue;
     if (k >= SourceOf.size()) SourceOf.resize(k + 1, -1);
     SourceOf[k] = static_cast<int32_t>(i);
   }

@@ -45,6 +45,9 @@ packages=(
   mupdf-tools
   # another make of PDF reader that must open our encrypted files
   python3-pypdf
+  # another font reader that must open the font subsets we write, with
+  # every table checksum checked
+  python3-fonttools
   # locale data: the PDF numbers are checked under a locale that writes ","
   locales
 )

@@ -16,6 +16,7 @@
 #include "pdf/ZqPDFDevFonts.h"
 #include "pdf/ZqPDFDevTrueType.h"
 #include "platform/rtl/codepages.h"
+#include "tests/pdf/font_subset_support.h"
 #include "tests/pdf/pdf_document_support.h"
 
 using content_support::ReadPpm;
@@ -159,6 +160,21 @@ TEST_P(PdfFontsDocument, PeerToolsFindEmbeddedSubsetsAndTheText) {
       << out;
   EXPECT_EQ(out.find("error"), std::string::npos) << out;
   EXPECT_TRUE(std::filesystem::exists(dir / "mu.png"));
+
+  // Every program taken out of the file is a sound font file.
+  ASSERT_EQ(RunTool("cd " + dir.string() + " && mutool extract fonts.pdf 2>&1", &out), 0) << out;
+  int programs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".ttf") continue;
+    ++programs;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(font_subset_support::FontFileProblem(reinterpret_cast<const uint8_t*>(font.data()),
+                                                   font.size()),
+              "")
+        << entry.path();
+  }
+  EXPECT_EQ(programs, 5);
 
   // The glyphs drawn are the glyphs asked for: the page looks as the one
   // written with simple fonts, whose codes are the characters themselves.

@@ -151,6 +151,8 @@ enum TZqDevMode : uint8_t {
   zqNoAutoTagsForPDFA = 18,      // PDF/A level A pages get no automatic paragraph tag
   zqAllowTransparentBit = 19,    // colour-key masks allowed (version 1.3 files)
   zqTextAsGlyphs = 20,           // text drawn as glyph outlines, never as Type3 fonts
+  zqUseOldFontSubsetting = 21,   // font programs are never subset by a platform library
+  zqWriteToUnicodeCMAP = 22,     // simple fonts get a ToUnicode map too
   zqDetailedGradients = 24,   // gradient rectangles are drawn as bitmaps
   zqArabicAlwaysAsOutline = 31,
 };

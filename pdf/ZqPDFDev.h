@@ -12,7 +12,10 @@
 // ZqPDFDevOutline.cpp the outline tree and the document information,
 // ZqPDFDevXMP.cpp the metadata packet, ZqPDFDevEncodings.cpp the encoding
 // dictionaries of simple fonts and ZqPDFDevStartup.cpp the unit's start-up.
-// ZqPDFDevTrueType.h reads the tables of font files.
+// ZqPDFDevTrueType.h reads the tables of font files; ZqPDFDevSubset.cpp
+// writes the font programs, subset by ZqPDFDevSubset.h. ZqPDFDevFonts.h
+// declares the fonts and their descriptors (loaded in ZqPDFDevFonts.cpp,
+// registered and written in ZqPDFDevFontRegistry.cpp).
 #pragma once
 
 #include <array>
@@ -34,6 +37,7 @@
 
 class TZqPDFDevice;
 class TZqPDFFont;
+class TZqPDFFontStream;
 class TEnhMetaFile;
 
 // The failure of a PDF object or of the writer's output ("Device not open",
@@ -311,6 +315,70 @@ private:
   void SwapIn(std::unique_ptr<TMemoryStream> Result, const char* FilterName);
   TMemoryStream& Contents();
 };
+
+// ---- Embedded font programs (ZqPDFDevSubset.cpp) ----
+
+class TZQ_TTF_CMAP;
+class TZqFontDescriptor;
+
+// A TrueType font program (/FontFile2), shared by every font object of the
+// same face and code page. It keeps the whole font file as the graphics
+// system gave it, learns while the pages are written which codes and
+// glyphs the text uses, and at the end writes a subset of the file (or the
+// whole file when it cannot be subset). The font loader creates it, fills
+// FProcessFontData, calls InitTable and keeps FNoSubsetPossible, FIsCIDFont
+// and FFontName equal to the descriptor's.
+class TZqPDFFontStream : public TZqPDFStream {
+public:
+  TZqPDFFontStream(TZqPDFDevice* AOwner, TZqFontDescriptor* ADescriptor);
+  ~TZqPDFFontStream() override;
+
+  void SetEmbedFont(bool Value) { FbEmbedFont = Value; }
+  bool EmbedFont() const { return FbEmbedFont; }
+
+  // Parses the font file: 0 when it can be subset (FTTFData is kept); 1
+  // when it has a table directory but cannot be used (damaged, or outlines
+  // that are not TrueType glyphs); 3 when it has no table directory. A nil
+  // buffer, or a font already parsed, returns 0 and does nothing.
+  int32_t InitTable(const void* Buffer, int64_t Length);
+  // Records a used code (or, for CID fonts, glyph number) and marks its
+  // glyph: the given glyph when Index is 0 or more, else the glyph of the
+  // code (through the 8-bit map when EightBit is set and the font has one).
+  // Always false.
+  bool UseChar(int32_t Code, bool EightBit, int32_t Index);
+  bool CodeUsed(int32_t Code) const;
+  // Writes the subset (or the whole file) as the stream's data, /Length1
+  // its size, and the stream object.
+  void WriteEnd() override;
+  // Subsets through the platform's font-embedding library; false when there
+  // is none (always on this system).
+  bool SubsetByEmbeddingLibrary(TMemoryStream& Dest, const std::u16string& FaceName,
+                                int32_t Style, bool GlyphNumbers,
+                                const std::vector<char16_t>& Codes, int32_t CharSet);
+  // Writes into the empty Dest the subset of Source holding the glyphs
+  // whose GlyphUsed flag is set (and their components); CID fonts are
+  // renumbered after GlyphIndex. False (Dest empty) when Source cannot be
+  // subset. Raises EZqPDFError "Error when processing the font " + FFontName
+  // for a CID font whose file lacks a table the renumbering needs.
+  bool BuildSubset(TMemoryStream& Source, TMemoryStream& Dest, std::vector<bool>& GlyphUsed,
+                   const std::vector<uint16_t>& GlyphIndex);
+
+  std::unique_ptr<TZQ_TTF_CMAP> FTTFData;  // nil when the file could not be parsed
+  // One bit per UTF-16 code (or glyph number of a CID font).
+  std::array<uint16_t, 4098> FUniFlag{};
+  int32_t FUniCount = 0;
+  bool FIsType1Font = false;
+  TMemoryStream FProcessFontData;  // the whole font file
+  bool FbEmbedFont = false;
+  bool FNoSubsetPossible = false;
+  TZqFontDescriptor* FDescriptor = nullptr;  // not owned
+  // Copies of the descriptor's kind of CID font (0 none, 1 glyph numbers,
+  // 3 compressed) and font name.
+  uint8_t FIsCIDFont = 0;
+  std::string FFontName;
+};
+// The one-bit word masks 1, 2, 4, ..., 32768 (index c mod 16).
+extern const std::array<uint16_t, 16> ZqBitMask;
 
 // ---- The device ----
 
@@ -691,6 +759,21 @@ public:
   std::vector<std::unique_ptr<TZqEncodingVector>> FEncodingVectors;
   bool FAddedUniFont = false;
 
+  // ---- Fonts (ZqPDFDevFontRegistry.cpp) ----
+  // The font for a face, character set, logical width and style (bit 0
+  // bold, bit 1 italic), found or made: its number, 1 for the first font.
+  // It becomes the current font. Raises only when neither the face nor
+  // "Arial" in its place can be loaded.
+  int32_t AddFontName(std::u16string FaceName, uint32_t CharSet, uint32_t Width, uint8_t Style);
+  // Appends the font (taken); its number.
+  int32_t AddFont(std::unique_ptr<TZqPDFFont> Font);
+  // The fonts in order of creation; font i has number i + 1.
+  std::vector<std::unique_ptr<TZqPDFFont>> FFont;
+  TZqPDFFont* FCurrentFont = nullptr;
+  // Kept empty; freed with the resource.
+  std::vector<std::unique_ptr<TZqCustomPDFType>> FExtGState, FProcSet, FProperties, FShading;
+  // ---- end of the fonts ----
+
   // The value after "/Encoding " of a simple font of the character set:
   // "/WinAnsiEncoding" or the reference of the set's encoding dictionary,
   // made at its first use. The font does not change the answer.
@@ -922,6 +1005,39 @@ public:
   uint32_t FInputPagesObj = 0;
   // The deepest page tree an input file may have.
   static constexpr int32_t kMaxInputTreeDepth = 256;
+  // ---- Embedded font programs (ZqPDFDevSubset.cpp) ----
+  // Every font program of the document, owned; written and freed at the end
+  // of the file.
+  std::vector<std::unique_ptr<TZqPDFFontStream>> FEmbeddedFontData;
+  // Fonts are embedded whole, never subset.
+  bool FNoFontSubsets = false;
+  // Writes each program of FEmbeddedFontData not written yet; frees them all.
+  void WriteEmbeddedFontPrograms();
+  // ---- Fonts (ZqPDFDevFonts.cpp, ZqPDFDevFontRegistry.cpp) ----
+  // Report each font file read for embedding (message 10).
+  bool FMsgEmbedFont = false;
+  // The face of the first font added.
+  std::u16string FDefaultCharFont;
+  // Faces (or "face-Style" names) never embedded; when the first entry of
+  // IncludedFonts is not blank, only its faces are embedded.
+  std::vector<std::u16string> ExcludedFonts, IncludedFonts;
+  // Face replacements: a face found (ignoring case) in FontReplace becomes
+  // the entry of FontReplaceAs whose index it carries.
+  std::vector<std::pair<std::u16string, int32_t>> FontReplace;
+  std::vector<std::u16string> FontReplaceAs;
+  // The drawing layer answered another face than the one asked for (the
+  // requested face, the style, the face found). Raising refuses the face:
+  // the font is then made from "Arial" and message 5 reports it.
+  std::function<void(TZqPDFDevice* Sender, const std::u16string& Requested, uint8_t Style,
+                      const std::u16string& Found)>
+      FOnEmbedFontError;
+  // The stages of a font request: 0 before the face is substituted, 1 after
+  // its name changed, 2 after it loaded, 3 after it failed. The face may be
+  // changed.
+  std::function<void(TZqPDFDevice* Sender, int32_t Stage, uint8_t Style, std::u16string& Face)>
+      FOnCheckFontMessage;
+  // ---- end of the fonts ----
+
   // The automatic tags of PDF/A level A go out as binary commands 3014 and
   // 3015; the tagging commands handle them, until then they write nothing.
 

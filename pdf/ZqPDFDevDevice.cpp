@@ -137,6 +137,8 @@ bool TZqPDFDevice::BeginDoc(int32_t PageWidth, int32_t PageHeight, int32_t Resol
   Contents = std::make_unique<TZqPDFNull>(this);
   ProcSet = std::make_unique<TZqPDFNull>(this);
   Resource = std::make_unique<TZqPDFResource>(this);
+  FEmbeddedFontData.clear();
+  FDefaultCharFont.clear();
 
   if (FPDFAMode != zqdfaOff) {
     FCatalog->FOutputIntents = std::make_unique<TZqPDFOutputIntents>(this);
@@ -382,6 +384,7 @@ void TZqPDFDevice::EndDoc() {
   Contents.reset();
   ProcSet.reset();
   Resource.reset();
+  FEmbeddedFontData.clear();
   FsRGBColorSpace = FSpecialColorSpace = nullptr;
   FBookmarkNames.clear();
   FInfoObj.reset();
@@ -399,6 +402,7 @@ void TZqPDFDevice::WriteFileEndCode() {
   }
   WriteFileEndCodeExtra();
   Resource->WriteIt();
+  WriteEmbeddedFontPrograms();
   FCatalog->FPages->WriteIt();
   FCatalog->WriteIt();
 

@@ -194,11 +194,7 @@ void TZqPDFNames::WriteIt() {
   dev.RawWrite(std::string_view(s));
 }
 
-// ---- The shared resource dictionary ----
-
-TZqPDFResource::TZqPDFResource(TZqPDFDevice* AOwner) : TZqCustomPDFType(AOwner) {}
-
-TZqPDFResource::~TZqPDFResource() = default;
+// ---- The shared resource dictionary (its fonts: ZqPDFDevFontRegistry.cpp) ----
 
 TZqPDFPatternStream* TZqPDFResource::FindPattern(const std::string& Name) const {
   for (const auto& p : FPattern) {
@@ -212,43 +208,6 @@ TZqPDFColorSpaceStream* TZqPDFResource::FindColorSpace(const std::string& Name) 
     if (c.first == Name) return c.second.get();
   }
   return nullptr;
-}
-
-void TZqPDFResource::WriteIt() {
-  TZqPDFDevice& dev = OwnerOf(*this);
-  // Objects registered after the last page are written here.
-  for (auto& x : FXObject) {
-    if (!x.second->FWasWritten && !x.second->FIgnored) x.second->WriteEnd();
-  }
-  for (auto& c : FColorSpace) {
-    if (!c.second->FWasWritten && !c.second->FIgnored) c.second->WriteEnd();
-  }
-  for (auto& p : FPattern) {
-    if (!p.second->FWasWritten && !p.second->FIgnored) p.second->WriteEnd();
-  }
-  // The fonts refer to their encoding dictionaries.
-  for (auto& v : FEncodingVectors) {
-    if (!v->FWasWritten) v->WriteIt();
-  }
-  UpdateXRef();
-  std::string s = ObjStart() + kCRLF + "/ProcSet [/PDF/Text/ImageC]\r\n";
-  if (!FPattern.empty() || !FColorSpace.empty()) {
-    s += "/ColorSpace <<";
-    for (const auto& c : FColorSpace)
-      s += "/" + c.first + " [/ICCBased " + c.second->AsReferenceString() + "]  ";
-    if (FPattern.empty()) {
-      s += ">>\r\n";
-    } else {
-      s += "/Brush[/Pattern/DeviceRGB]>>\r\n/Pattern <<";
-      for (const auto& p : FPattern) s += "/" + p.first + " " + p.second->AsReferenceString() + " ";
-      s += ">>\r\n";
-    }
-  }
-  dev.RawWrite(std::string_view(s));
-  std::vector<TZqCustomPDFType*> xobjects;
-  for (const auto& x : FXObject) xobjects.push_back(x.second.get());
-  WriteListResReferences("XObject", "/qvx", 1, xobjects);
-  dev.RawWrite(">>\r\nendobj\r\n");
 }
 
 // ---- The device: names, destinations, links and colour spaces ----

@@ -143,10 +143,14 @@ uint32_t PDFCharsetToCodePage(int32_t charset);
 enum TVESKPSMode : uint8_t { zqsUndefined, zqsText, zqsGraphic };
 enum TZqPDFCidFontMode : uint8_t { zqCIDOff, zqCIDUnicode, zqCIDSymbolOnly, zqCIDCompressed };
 enum TZqPDFFontMode : uint8_t {
-  zqUseTrueTypeFonts,
-  zqEmbedTrueTypeFonts,
-  zqEmbedCIDFonts,
-  zqEmbedType3,
+  zqUseTrueTypeFonts,              // TrueType fonts, not embedded
+  zqEmbedTrueTypeFonts,            // embedded whole
+  zqEmbedSymbolTrueTypeFonts,      // only symbol fonts embedded, whole
+  zqUseBase14Type1Fonts,           // the standard 14 fonts, never embedded
+  zqEmbedSubsetTrueType_Charsets,  // subsets that keep the whole character set
+  zqEmbedSubsetTrueType_UsedChar,  // subsets of the characters used
+  zqEmbedType3,                    // drawn as Type3 glyphs
+  zqEmbedCIDFonts,                 // CID fonts of the glyphs used
 };
 
 class TZqGenericPSDevice : public TZqGenericDevice {

@@ -16,6 +16,8 @@ packages=(
   libjpeg-dev libpng-dev libgif-dev zlib1g-dev
   fonts-liberation2 fonts-liberation fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-dejavu-core fonts-wine
+  # faces with CFF outlines, which the PDF writer cannot subset
+  fonts-urw-base35
   # faces the text output falls back to for characters the document's face
   # lacks: DejaVu Sans (in fonts-dejavu-core) has Greek, Cyrillic, Hebrew
   # and Arabic and is what fontconfig ranks first for them; this small face
@@ -43,6 +45,9 @@ packages=(
   mupdf-tools
   # another make of PDF reader that must open our encrypted files
   python3-pypdf
+  # another font reader that must open the font subsets we write, with
+  # every table checksum checked
+  python3-fonttools
   # locale data: the PDF numbers are checked under a locale that writes ","
   locales
 )

@@ -1,10 +1,58 @@
-// A font file read by the PDF writer's TrueType table reader. Whatever the
-// bytes, the reader stays inside them, its per-glyph arrays match the
-// glyph count and every code maps to a glyph below that count (or 0).
+// A font file read by the PDF writer's TrueType table reader and cut by its
+// subsetter. Whatever the bytes, the reader stays inside them, its
+// per-glyph arrays match the glyph count and every code maps to a glyph
+// below that count (or 0); the subsetter either refuses the file or writes
+// a sound one (directory, checksums, whole-file sum) that the reader takes
+// again, in both numberings.
 #include <cstdint>
+#include <vector>
 
 #include "fuzz/fuzz_target.h"
+#include "pdf/ZqPDFDev.h"
+#include "pdf/ZqPDFDevSubset.h"
 #include "pdf/ZqPDFDevTrueType.h"
+#include "tests/pdf/font_subset_support.h"
+
+namespace {
+
+void Subset(const uint8_t* data, size_t size, const TZQ_TTF_CMAP& r, TZqSubsetNumbering numbering) {
+  const auto n = static_cast<size_t>(r.NumGlyphs);
+  // Every third glyph and the glyphs of a few codes, numbered in order of
+  // use as the compressed CID mode does; the input's last byte varies it.
+  const size_t step = size > 0 ? 2 + data[size - 1] % 5 : 3;
+  std::vector<bool> used(n, false);
+  std::vector<uint16_t> index(n, 0);
+  uint16_t next = 0;
+  auto use = [&](size_t g) {
+    if (g >= n || used[g]) return;
+    used[g] = true;
+    index[g] = ++next;
+  };
+  for (char16_t c : u"Ag\u00e9\u01c4 ") use(r.CharToIndex(c));
+  for (size_t g = 1; g < n && g < 4096; g += step) use(g);
+  TMemoryStream out;
+  bool ok = false;
+  try {
+    ok = ZqBuildFontSubset(data, size, numbering, used, index, out, "F");
+  } catch (const EZqPDFError&) {
+    ZQ_FUZZ_CHECK(numbering == TZqSubsetNumbering::Renumber);
+    return;
+  }
+  if (!ok) {
+    ZQ_FUZZ_CHECK(out.Size() == 0);
+    return;
+  }
+  const auto* s = out.Memory();
+  const auto len = static_cast<size_t>(out.Size());
+  ZQ_FUZZ_CHECK(font_subset_support::FontFileProblem(s, len).empty());
+  const TZQ_TTF_CMAP again(s, static_cast<int64_t>(len));
+  if (numbering == TZqSubsetNumbering::Keep)
+    ZQ_FUZZ_CHECK(again.NumGlyphs == r.NumGlyphs);
+  else
+    ZQ_FUZZ_CHECK(ZqCanSubsetTrueType(s, len));
+}
+
+}  // namespace
 
 ZQ_FUZZ_TARGET(pdf_truetype) {
   const TZQ_TTF_CMAP r(data, static_cast<int64_t>(size));
@@ -25,5 +73,8 @@ ZQ_FUZZ_TARGET(pdf_truetype) {
     check((r.StartCount[i] + r.EndCount[i]) / 2);
   }
   for (int32_t c = 0xFFF0; c <= 0x10000; ++c) check(c);
+
+  Subset(data, size, r, TZqSubsetNumbering::Keep);
+  Subset(data, size, r, TZqSubsetNumbering::Renumber);
   return 0;
 }

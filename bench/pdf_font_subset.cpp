@@ -1,21 +1,23 @@
 // Twenty installed fonts (the Liberation and DejaVu families) embedded in
 // one document, each with a few hundred used characters (Latin with its
 // supplements and extensions, Greek and Cyrillic where the face has them):
-// every font file is read, its characters are recorded, and its program is
-// subset and written, compressed as in a real document. Simple fonts keep
-// the glyph numbers and every table; CID fonts are renumbered in order of
-// first use and keep only the tables a CID font needs. The counters give
-// the glyphs used and the bytes written per document.
+// every font file is read, its characters are mapped and marked, and its
+// program is subset and compressed as the font program stream writes it.
+// Simple fonts keep the glyph numbers and every table; CID fonts are
+// renumbered in order of first use and keep only the tables a CID font
+// needs. The counters give the glyphs used and the program bytes written
+// per document.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "pdf/ZqPDFDev.h"
+#include "pdf/ZqPDFDevSubset.h"
 #include "pdf/ZqPDFDevTrueType.h"
+#include "pdf/ZqZLib.h"
+#include "platform/rtl/streams.h"
 
 namespace {
 
@@ -47,34 +49,26 @@ void BM_FontSubsets(benchmark::State& state) {
   for (char16_t c = 0x410; c < 0x450; ++c) codes.push_back(c);
   int64_t bytes = 0, glyphs = 0;
   for (auto _ : state) {
-    TZqPDFDevice d;
-    d.FCompressStreamMethod = zqCompressFlate;
-    d.BeginDoc(612, 792, 72, 0);
-    const int64_t start = d.GetSize();
-    glyphs = 0;
+    bytes = glyphs = 0;
     for (const auto& f : fonts) {
-      auto p = std::make_unique<TZqPDFFontStream>(&d, nullptr);
-      p->SetEmbedFont(true);
-      p->FIsCIDFont = cid ? 3 : 0;
-      p->FProcessFontData.WriteBuffer(f.data(), static_cast<int64_t>(f.size()));
-      if (p->InitTable(f.data(), static_cast<int64_t>(f.size())) != 0) continue;
-      TZQ_TTF_CMAP& t = *p->FTTFData;
+      TZQ_TTF_CMAP t(f.data(), static_cast<int64_t>(f.size()));
       uint16_t next = 0;
       for (char16_t c : codes) {
         const uint16_t g = t.CharToIndex(c);
-        if (g == 0) continue;
-        if (!t.GlyphUsed[g]) {
-          ++glyphs;
-          t.GlyphIndex[g] = ++next;
-        }
-        p->UseChar(c, false, g);
+        if (g == 0 || t.GlyphUsed[g]) continue;
+        t.GlyphUsed[g] = true;
+        t.GlyphIndex[g] = ++next;
+        ++glyphs;
       }
-      d.FEmbeddedFontData.push_back(std::move(p));
+      TMemoryStream program;
+      ZqBuildFontSubset(f.data(), f.size(),
+                        cid ? TZqSubsetNumbering::Renumber : TZqSubsetNumbering::Keep, t.GlyphUsed,
+                        t.GlyphIndex, program, "F");
+      const std::vector<uint8_t> packed =
+          CompressBuf(program.Memory(), program.Size(), program.Size() <= 50000 ? 3 : 2);
+      bytes += static_cast<int64_t>(packed.size());
     }
-    d.WriteEmbeddedFontPrograms();
-    bytes = d.GetSize() - start;
     benchmark::DoNotOptimize(bytes);
-    d.EndDoc();
   }
   state.counters["fonts"] = static_cast<double>(fonts.size());
   state.counters["glyphs"] = static_cast<double>(glyphs);

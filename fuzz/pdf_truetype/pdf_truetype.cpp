@@ -46,10 +46,14 @@ void Subset(const uint8_t* data, size_t size, const TZQ_TTF_CMAP& r, TZqSubsetNu
   const auto len = static_cast<size_t>(out.Size());
   ZQ_FUZZ_CHECK(font_subset_support::FontFileProblem(s, len).empty());
   const TZQ_TTF_CMAP again(s, static_cast<int64_t>(len));
-  if (numbering == TZqSubsetNumbering::Keep)
-    ZQ_FUZZ_CHECK(again.NumGlyphs == r.NumGlyphs);
-  else
+  if (numbering == TZqSubsetNumbering::Keep) {
+    // The glyph count stays that of the file's (first) maxp table.
+    TZqFontTable from, to;
+    ZQ_FUZZ_CHECK(FindFontTable(data, size, "maxp", from) && FindFontTable(s, len, "maxp", to));
+    ZQ_FUZZ_CHECK(BigEndianWord(data + from.Offset + 4) == BigEndianWord(s + to.Offset + 4));
+  } else {
     ZQ_FUZZ_CHECK(ZqCanSubsetTrueType(s, len));
+  }
 }
 
 }  // namespace

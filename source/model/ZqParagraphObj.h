@@ -49,6 +49,10 @@ public:
     (void)posinpar;
     return true;
   }
+  // The state of the data column behind the cell, whose bits also choose
+  // the buttons of a header cell: 1 sort button, 2 sorted in reverse,
+  // 4 filter button, 8 group button. Nothing by default.
+  virtual int32_t GetState() { return 0; }
 };
 
 class TCustomParagraphObj : public TObject {

@@ -9,6 +9,7 @@
 #include "source/model/ZqRTFClassRegistry.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
+#include "source/paint/ZqDynamicObject.h"
 
 TZqRTFEnginePaint::TZqRTFEnginePaint(TComponent* aOwner) : TZqRTFEngineEdit(aOwner) {
   // Speed-reformat tuning, the located position and the grid lines keep
@@ -52,9 +53,13 @@ TZqRTFEnginePaint::TZqRTFEnginePaint(TComponent* aOwner) : TZqRTFEngineEdit(aOwn
   }
   _OverrideCharset = -1;
   UpdateCodePage();
+  ZqDynamicObjectEngineCreated(this);
 }
 
-TZqRTFEnginePaint::~TZqRTFEnginePaint() { dbuffer.reset(); }
+TZqRTFEnginePaint::~TZqRTFEnginePaint() {
+  ZqDynamicObjectEngineDestroyed(this);
+  dbuffer.reset();
+}
 
 bool TZqRTFEnginePaint::IsPageSelected(int32_t PaintPageNr) {
   bool selected = false;

@@ -307,6 +307,21 @@ public:
                          const UnicodeString& SampleText, int32_t yres, int32_t xres,
                          const RECT& r);
 
+  // ------------------------------- dynamic objects (ZqRTFEnginePaintDynamic.cpp)
+  // Places this engine's caret and selection markers and the header-row
+  // buttons of line LineData of rtfpage, updating the page's objects in
+  // place; the page painter calls it for every line of a painted page.
+  void PrepareDynamicObjects(TZqVirtPage* rtfpage, const TZqVirtPageImageLineRef& LineData,
+                             const TZqPaintModes& PaintMode);
+  // Draws the page's objects of this engine and of none, shifted by offx
+  // and offy, after the page's content.
+  void PrintDynamicObjects(int32_t offx, int32_t offy, TCanvas* DestCanvas, TZqVirtPage* rtfpage,
+                           const TZqPaintModes& PaintMode);
+  // The first object of the page, of this engine or of none, whose box
+  // holds the page point: left and right edges included, top and bottom
+  // not; nil when none does.
+  TZqDynamicObject* FindDynamicObject(int32_t x, int32_t y, TZqVirtPage* page);
+
   // ------------------------------------------------ measuring overrides
   // Widths, heights and base lines of the characters from_pos..to_pos
   // (ZqRTFEnginePaintMeasure.cpp).
@@ -490,8 +505,10 @@ public:
   bool _InKeyIn = false;
   RECT _PageHintRect{};
   int32_t _MaxFontHeight = 0;
+  // The dynamic object under the mouse and the pressed one, set by the
+  // editor; an engine forgets either when the object is freed.
   TZqDynamicObject* _HoverDynamicObject = nullptr;
-  int32_t _HoverDynamicObjectPressed = 0;
+  TZqDynamicObject* _HoverDynamicObjectPressed = nullptr;
   int32_t _HoverDynamicObjectPressed_X = 0;
   int32_t _HoverDynamicObjectPressed_Y = 0;
   int32_t _HoverDynamicObjectPressed_Page = 0;

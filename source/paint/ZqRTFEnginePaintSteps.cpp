@@ -158,8 +158,4 @@ void WriteTableTags(TZqPagePainter& p, TParagraph* par) {
   if (par->ParagraphType() == zqIsSTDPar) par->_RunID = run;
 }
 
-// Dynamic objects of a line, and their output after the text.
-void PrepareDynamicObjects(TZqPagePainter& p, int32_t LineIndex) { (void)p, (void)LineIndex; }
-void PrintDynamicObjects(TZqPagePainter& p) { (void)p; }
-
 }  // namespace ZqPaintSteps

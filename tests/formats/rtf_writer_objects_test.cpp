@@ -240,4 +240,38 @@ TEST_F(RtfWriterImages, WriteTheFormsTheModesAskFor) {
   EXPECT_EQ(SaveRtf(u"-noimages").find("\\pict"), std::string::npos);
 }
 
+TEST_F(RtfWriterImages, DocumentHearsOfEverySavedImage) {
+  Picture();
+  int after = 0;
+  doc.FAfterImageSaving = [&](TZqRTFDataCollectionBase* sender, TZqCustomTextWriter* writer,
+                              TZqTextObj* obj) {
+    EXPECT_EQ(sender, &doc);
+    EXPECT_NE(writer, nullptr);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->ObjType(), zqobjImage);
+    ++after;
+  };
+  int intern = 0;
+  doc.InternAfterImageSaving = [&](TZqRTFDataCollectionBase*, TZqCustomTextWriter*,
+                                   TZqTextObj*) { ++intern; };
+  // Once per image in every object mode: the picture, the own form or
+  // both.
+  const TZqObjectWriteRTFModeGlobal modes[] = {wobRTF, wobStandard, wobStandardAndRTF};
+  int saves = 0;
+  for (const TZqObjectWriteRTFModeGlobal mode : modes) {
+    doc.FWriteObjectMode = mode;
+    SaveRtf();
+    EXPECT_EQ(after, ++saves);
+  }
+  SaveRtf(u"-noquorvexprops");
+  EXPECT_EQ(after, ++saves);
+  EXPECT_EQ(intern, saves);
+  // An image not written is not reported.
+  SaveRtf(u"-noimages");
+  doc.FOnPrepareImageforSaving = [](TZqRTFDataCollectionBase*, TZqCustomTextWriter*,
+                                    TZqTextObj*, bool& DontSave) { DontSave = true; };
+  SaveRtf();
+  EXPECT_EQ(after, saves);
+}
+
 }  // namespace

@@ -336,16 +336,17 @@ void TZqRTFWriter::WriteEmbeddedObject(TZqTextObj* txtobj) {
     }
     W("}}");
   }
-  if (!FOptNoQuorvexProps && objMode != wobBoth && docMode != wobRTF &&
-      docMode != wobStandardAndRTF && docMode != wobRTFNoBinary) {
-    return;
-  }
-  if (canRTF) {
+  const bool ownFormOnly = !FOptNoQuorvexProps && objMode != wobBoth && docMode != wobRTF &&
+                           docMode != wobStandardAndRTF && docMode != wobRTFNoBinary;
+  if (canRTF && !ownFormOnly) {
     if (!FOptNoQuorvexProps) nameAndSource();
     obj->WriteRTFData(this, txtobj, location, allowBinary);
     obj->WriteRTFDataEnd(this, txtobj, allowBinary);
     FNeedSpace = false;
   }
+  // Whatever forms were written, the document hears that the image is
+  // saved, as with the other writers.
+  FRTFDataCollection->DoAfterImageSaving(this, txtobj);
 }
 
 // ============================================== the system's own objects

@@ -20,6 +20,8 @@
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/paint/ZqRTFEnginePaint.h"
+#include "source/editor/ZqCTRMemoCaret.h"
+#include "source/editor/ZqCTRMemoEnviroment.h"
 
 class TCanvas;
 class TPopupMenu;
@@ -36,7 +38,6 @@ class TZqRTFDataBlock;
 class TZqRTFDataCursor;
 class TZqRTFExtraDataCollection;
 class TZqRTFProps;
-class TZqCaret;
 class TZqObjectEnv;
 class TStrings;
 class TZqCustomRtfEdit;
@@ -152,6 +153,31 @@ extern TZqCustomRtfEdit* LastFocusedEditor;
 // The editor unit's start-up and shut-down.
 void ZqCTRMemoStartup();
 void ZqCTRMemoShutdown();
+
+// ------------------------------------- types of the change protocol
+
+// What a tool control's list choice carries.
+enum TZqSelNr : uint8_t {
+  zqtNone = 0,
+  zqtName = 1,
+  zqtSize = 2,
+  zqtColor = 3,
+  zqtBkColor = 4,
+  zqtTyp = 5,
+  zqtIconSel = 6,
+  zqtIconDeSel = 7,
+  zqtParColor = 10,
+  zqtParAlign = 11,
+  zqtStyleNames = 12
+};
+
+// An edit-box link collection as the editor sees it: told of the editor's
+// load, save, clear and focus states.
+class TZqEditBoxLinkCollection {
+public:
+  virtual ~TZqEditBoxLinkCollection() = default;
+  virtual void UpdateState(TZqCustomRtfEdit* Editor, TZqEditBoxLinkMsg State) = 0;
+};
 
 // ------------------------------------------------------------------ editor
 
@@ -331,6 +357,106 @@ public:
                                       bool HorzScroll, bool& Ignore);
   virtual void LoadPropertiesFromDFM();
 
+  // =============================================== state and change protocol
+  // The text block the user edits: the cursor's block when it has one or
+  // when nothing is displayed, else the displayed block.
+  virtual TZqRTFDataBlock* ActiveText();
+  void SetActiveText(TZqRTFDataBlock* Value);
+  TZqRTFDataBlock* CursorOnText();
+  void SetCursorOnText(TZqRTFDataBlock* Value);
+  TZqRTFDataBlock* DisplayedText();
+  void SetDisplayedText(TZqRTFDataBlock* Value);
+  // Editing is restricted to the body and the cursor stands in it.
+  virtual bool BodyOnlyEditing();
+  // The engine's cursor leaves FromBlock for ToBlock.
+  virtual void DoLeaveRTFDataBlock(TZqRTFDataBlock* FromBlock, TZqRTFDataBlock* ToBlock,
+                                   bool& Allowed);
+  // Read-only unless the engine's protection is switched off.
+  virtual bool Readonly();
+  virtual void SetReadonly(bool Value);
+  // The document's modified flag (false without a document).
+  virtual bool Modified();
+  virtual void SetModified(bool Value);
+  bool IsSelected();
+  bool InBeforeChange() const { return FInBeforeChange; }
+  // The change protocol: Changing before a change by the user,
+  // SaveChanging before a change by the program (it marks the text
+  // modified), ChangeApplied after either.
+  virtual bool Changing();
+  virtual bool DBChanging();
+  virtual bool SaveChanging();
+  virtual void ChangeApplied();
+  virtual void ReformatAndApply();
+  // The edit link of the cursor's paragraph, when it has one.
+  virtual bool GetEditLink(IZqEditLinkCheck*& EditLink);
+  virtual bool OpenDialog(TZqCustomRtfEditDialog DialogType, const UnicodeString& Param);
+  virtual void OnToolBarSelection(TObject* Sender, TZqSelNr& Typ, const UnicodeString& str,
+                                  int32_t num);
+  virtual void DoEditFieldFocus(const UnicodeString& InspName, bool Enter, TZqTextObj* FieldObject,
+                                bool& Abort);
+  // The document's hooks for images and referenced files.
+  virtual void DoPrepareImageforSaving(TZqRTFDataCollectionBase* RTFData,
+                                       TZqCustomTextWriter* Writer, TZqTextObj* TextObject,
+                                       bool& DontSave);
+  virtual void DoAfterImageSaving(TZqRTFDataCollectionBase* RTFData, TZqCustomTextWriter* Writer,
+                                  TZqTextObj* TextObject);
+  // Without a handler only a file named relative to the load path loads,
+  // and nothing while the clipboard or a drag is read.
+  virtual void DoRequestHTTPImage(TZqRTFDataCollectionBase* RTFData, TZqCustomTextReader* Reader,
+                                  const UnicodeString& LoadPath, const UnicodeString& url,
+                                  TZqTextObj* TextObject, bool& Ok);
+  virtual void DoRequestHTTPString(TZqRTFDataCollectionBase* RTFData,
+                                   TZqCustomTextReader* Reader, const UnicodeString& LoadPath,
+                                   const UnicodeString& url, AnsiString& LoadedString, bool& Ok);
+  virtual void SetFocusValues(bool Always);
+  virtual void DeleteFocusValues();
+  // The active text as 8-bit text, a carriage return after each paragraph
+  // that fits; the result counts the whole text whatever the buffer holds.
+  int32_t GetTextLen();
+  int32_t GetTextBuf(char* Buffer, int32_t BufSize);
+  const TZqClipboardOptions& ClipboardOptions() const { return FClipboardOptions; }
+  void SetClipboardOptions(const TZqClipboardOptions& value) { FClipboardOptions = value; }
+  TZqCaret* Caret() const { return FCaret.get(); }
+
+  std::function<void(TObject* Sender, bool& AllowChange)> BeforeChange;
+  TNotifyEvent OnChange;
+  std::function<void(TObject* Sender, TZqRTFDataBlock* FromBlock, TZqRTFDataBlock* ToBlock,
+                     bool& Allowed)>
+      OnLeaveRTFDataBlock;
+  TZqEditFieldFocusEvent OnEditFieldFocus;
+  // Run after OnEditFieldFocus unless that aborted.
+  TZqEditFieldFocusEvent _InternalOnEditFieldFocus;
+  std::function<void(TObject* Sender, TZqCustomRtfEditDialog DiaType, bool& ResultValue)>
+      OnOpenDialog;
+  std::function<void(TObject* Sender, TZqSelNr& Typ, const UnicodeString& str, int32_t num)>
+      OnToolBarSelectionEvent;
+  TZqRTFDataCollectionBase::TZqPrepareImageforSavingEvent OnPrepareImageforSaving;
+  TZqRTFDataCollectionBase::TZqAfterImageSavingEvent AfterImageSaving;
+  std::function<void(TZqRTFDataCollectionBase* RTFData, TZqCustomTextReader* Reader,
+                     const UnicodeString& LoadPath, const UnicodeString& url,
+                     AnsiString& LoadedString, bool& Ok)>
+      OnRequestHTTPString;
+  std::function<void(TZqRTFDataCollectionBase* RTFData, TZqCustomTextReader* Reader,
+                     const UnicodeString& LoadPath, const UnicodeString& url,
+                     TZqTextObj* TextObject, bool& Ok)>
+      OnRequestHTTPImage;
+
+  int32_t FInChanging = 0;
+  bool FInBeforeChange = false;
+  TZqClipboardOptions FClipboardOptions;
+  std::unique_ptr<TZqCaret> FCaret;
+
+protected:
+  // Wires the engine's block-leaving and edit-field hooks and makes the
+  // caret (creation).
+  void InstallProtocolHooks();
+  // Gives a new document the editor's hooks for images and referenced
+  // files.
+  void InstallDocumentHooks(TZqRTFDataCollectionBase* Data);
+
+public:
+  // =========================================== end of the change protocol
+
   // --------------------------------------------------------------- events
   TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;
   TZqOnInitRTFDataObjectEvent OnInitializedRTFData;
@@ -375,9 +501,8 @@ public:
   bool _NoDelayedUpdate = false;
   int32_t _ModifiedTick = 0;
   std::vector<uint32_t> FAttrStack;
-  TZqCaret* FCaret = nullptr;
   // Edit-box link collections that list this editor.
-  std::vector<TObject*> FEditBoxLinkCollections;
+  std::vector<TZqEditBoxLinkCollection*> FEditBoxLinkCollections;
   // Pending (posted, not yet handled) and recorded codes.
   std::array<bool, ZqUPD_MaxFlag + 1> FWM_QUORVEXUPDATEFlags{};
   std::array<bool, ZqUPD_MaxFlag + 1> FBeginEndUpdateFlags{};

@@ -123,6 +123,7 @@ TZqCustomRtfEdit::TZqCustomRtfEdit(TComponent* aOwner) : TCustomControl(aOwner) 
     DoChangeScrollPosition(Sender, Engine, HorzScroll, Ignore);
   };
 
+  InstallProtocolHooks();
   FHyperLinkCursor = crArrow;
   FTextObjectCursor = crHandPoint;
 
@@ -208,7 +209,6 @@ TZqCustomRtfEdit::~TZqCustomRtfEdit() {
 
 // ============================================================ the engine's view
 
-void TZqCustomRtfEdit::DoUpdateState(int32_t State) { (void)State; }
 
 TZqRTFDataCollectionBase* TZqCustomRtfEdit::GetRTData() { return FMemo->RTFData(); }
 
@@ -412,6 +412,7 @@ void TZqCustomRtfEdit::DoInitializedRTFData(TObject* Sender) {
   FIDEValueLoaded = true;
   LoadPropertiesFromDFM();
   if (data == nullptr) return;
+  InstallDocumentHooks(data);
   data->FOnRequestStyleEvent = FIDEOnRequestStyle;
   data->FWriteObjectMode = FIDEWriteObjectMode;
 }

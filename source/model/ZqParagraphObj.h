@@ -49,6 +49,20 @@ public:
     (void)posinpar;
     return true;
   }
+  // Whether the editor may change the text at (Par, posinpar); allows by
+  // default.
+  virtual bool CheckChange(TObject* Editor, TParagraph* Par, int32_t posinpar) {
+    (void)Editor;
+    (void)Par;
+    (void)posinpar;
+    return true;
+  }
+  // Told after the editor changed the text at (Par, posinpar).
+  virtual void ChangeNotify(TObject* Editor, TParagraph* Par, int32_t posinpar) {
+    (void)Editor;
+    (void)Par;
+    (void)posinpar;
+  }
 };
 
 class TCustomParagraphObj : public TObject {

@@ -51,6 +51,9 @@ QCursor CursorShape(TCursor cursor) {
 }
 
 HCURSOR CreateCursorFromPng(const uint8_t* bytes, size_t size, int hotX, int hotY) {
+  // Pictures need the window system: a program without an application
+  // object gets no cursor.
+  if (QGuiApplication::instance() == nullptr) return nullptr;
   QPixmap pixmap;
   if (bytes == nullptr || !pixmap.loadFromData(bytes, static_cast<uint>(size), "PNG"))
     return nullptr;

@@ -256,7 +256,10 @@ void TZqCustomRtfEdit::SetRTFDataOrProps(TZqRTFDataCollection* NewRTFData,
   FMemo->SetRTFDataOrProps(NewRTFData, NewRTFProps);
 }
 
-void TZqCustomRtfEdit::RemoveRTFData() { FMemo->RemoveRTFData(); }
+void TZqCustomRtfEdit::RemoveRTFData() {
+  FMemo->RemoveRTFData();
+  FRTFText->FRTFEngine = nullptr;
+}
 
 void TZqCustomRtfEdit::SetRTFData(TZqRTFDataCollection* RTFData) {
   // An engine that made a document of its own would refuse another one:
@@ -265,6 +268,7 @@ void TZqCustomRtfEdit::SetRTFData(TZqRTFDataCollection* RTFData) {
     FMemo->RemoveRTFData();
   }
   FMemo->SetRTFDataOrProps(RTFData, nullptr);
+  FRTFText->FRTFEngine = RTFData;
   if (FMemo->HasData()) {
     TZqRTFDataCursor* cursor = FMemo->Cursor();
     if (cursor != nullptr) cursor->SetRTFEngine(FMemo.get());
@@ -411,6 +415,8 @@ void TZqCustomRtfEdit::DoInitializedRTFData(TObject* Sender) {
   }
   TZqRTFProps* props = data != nullptr ? data->RTFProps() : nullptr;
   if (OnInitializedRTFData) OnInitializedRTFData(this, data, props);
+  // The stored text applies to the document shown.
+  FRTFText->FRTFEngine = data;
   if (FIDEValueLoaded) return;
   FIDEValueLoaded = true;
   LoadPropertiesFromDFM();

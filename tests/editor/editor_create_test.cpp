@@ -8,6 +8,7 @@
 #include "platform/rtl/exceptions.h"
 #include "source/editor/ZqCTRMemo.h"
 #include "source/model/ZqObject.h"
+#include "source/model/ZqRTFContents.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFExtraData.h"
 #include "source/model/ZqRTFProps.h"
@@ -196,8 +197,11 @@ TEST(EditorCreate, SetRTFDataShowsTheBodyOfAnotherDocument) {
   TZqCustomRtfEdit owner(nullptr);
   TZqCustomRtfEdit viewer(nullptr);
   TZqRTFDataCollection* data = owner.RTFData();
+  // The viewer made a document of its own first: it gives that one up.
+  ASSERT_NE(viewer.RTFData(), data);
   viewer.SetRTFData(data);
   EXPECT_EQ(viewer.RTFData(), data);
+  EXPECT_EQ(viewer.RTFText()->FRTFEngine, data);
   EXPECT_EQ(viewer.Memo()->DisplayedText(), data->Find(zqIsBody, zqraOnAllPages, 0, u""));
   EXPECT_NE(viewer.Memo()->DisplayedText(), nullptr);
   viewer.SetRTFData(nullptr);

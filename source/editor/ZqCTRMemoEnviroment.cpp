@@ -179,6 +179,7 @@ struct TCursorPicture {
   const char* Rows[16];
 };
 
+// clang-format off
 const TCursorPicture kCursors[] = {
     {crZqBrush, 1, 1, {"##              ",
                        "#.#             ",
@@ -245,6 +246,7 @@ const TCursorPicture kCursors[] = {
                                 "                ",
                                 "                "}},
 };
+// clang-format on
 
 HCURSOR MakeCursor(const TCursorPicture& picture) {
   TPNGImage png;

@@ -18,6 +18,7 @@ class TComponent;
 class TDeviceContext;
 class TWinControl;
 class TZqCustomRtfEdit;
+enum TZqCustomRtfEditDialog : uint8_t;
 
 // ------------------------------------------------------------ process-wide
 
@@ -67,8 +68,9 @@ using TQuorvexEnviromentDialogEvent =
                        TWinControl* Form, bool& Abort)>;
 using TQuorvexShowDialogEnviromentEvent = std::function<void(
     TObject* Sender, TZqCustomRtfEdit* ZqRichText, TComponent* DialogCtrl, TWinControl* Form)>;
-using TQuorvexOpenDialogEnviromentEvent = std::function<void(
-    TObject* Sender, TZqCustomRtfEdit* ZqRichText, int32_t DialogType, bool& ResultValue)>;
+using TQuorvexOpenDialogEnviromentEvent =
+    std::function<void(TObject* Sender, TZqCustomRtfEdit* ZqRichText,
+                       TZqCustomRtfEditDialog DialogType, bool& ResultValue)>;
 
 // ----------------------------------------------------------- environment
 
@@ -119,6 +121,8 @@ public:
 
   TQuorvexSimpleEnviromentEvent FAfterCreate;
   TQuorvexSimpleEnviromentEvent FOnLoaded;
+  // The same event under its second name.
+  TQuorvexSimpleEnviromentEvent& OnPropertiesLoaded() { return FOnLoaded; }
   TQuorvexSimpleEnviromentEvent FOnClear;
   TQuorvexSimpleEnviromentEvent FOnSetFocus;
   TQuorvexEnviromentDialogEvent FBeforeExecuteDialog;

@@ -543,10 +543,7 @@ protected:
   // Notification 1014: the editor's default font goes into the document.
   void ApplyDefaultFontToDocument();
   // Options and state of the other units that the cycle reads.
-  bool NoAutoScroll() const;
-  bool AlwaysColWidthPC() const;
   bool PasteGraphicsRefused() const;
-  bool SpeedReformatKeepsPaintPages(TZqRTFDataCollectionBase* Data) const;
   void CaretUpdatePos();
   bool CaretDisabled() const;
 

@@ -267,7 +267,7 @@ void TZqCustomRtfEdit::SetRTFData(TZqRTFDataCollection* RTFData) {
     if (cursor != nullptr) cursor->SetRTFEngine(FMemo.get());
   }
   TZqRTFDataBlock* body = nullptr;
-  if (RTFData != nullptr) body = RTFData->Find(zqIsBody, zqraOnAllPages, 0, u"");
+  if (RTFData != nullptr) body = RTFData->Get(zqIsBody, zqraOnAllPages, UnicodeString());
   FMemo->SetDisplayedText(RTFData != nullptr ? body : nullptr);
   if (body != nullptr) {
     TZqRTFDataCursor* cursor = FMemo->Cursor();
@@ -283,7 +283,7 @@ void TZqCustomRtfEdit::SetViewRTFData(TZqRTFDataCollection* value) {
   FViewRTFData = nullptr;
   if (value != nullptr) {
     FMemo->SetRTFDataOrProps(value, nullptr);
-    FMemo->SetDisplayedText(value->Find(zqIsBody, zqraOnAllPages, 0, u""));
+    FMemo->SetDisplayedText(value->Get(zqIsBody, zqraOnAllPages, UnicodeString()));
     FViewRTFData = value;
   }
 }
@@ -598,5 +598,9 @@ void TZqCustomRtfEdit::CreateWnd() {
 
 void TZqCustomRtfEdit::DestroyWnd() {
   TCustomControl::DestroyWnd();
+  // The codes posted to the window go with it.
+  MSG pending;
+  while (PeekMessage(&pending, this, WM_QUORVEXUPDATE, WM_QUORVEXUPDATE, PM_REMOVE)) {
+  }
   _RefreshMsglist();
 }

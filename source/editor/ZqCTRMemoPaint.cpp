@@ -21,8 +21,8 @@
 
 void TZqCustomRtfEdit::Paint() {
   if (FNowDestroy) return;
+  // The engine paints its buffer again when it is no longer valid.
   TZqPaintDesktopModes modes;
-  if (!FMemo->_DBufferIsValid) modes.Include(zqClearDoubleBuffer);
   if (Focused()) modes.Include(zqDrawFocusOptional);
   FMemo->PaintDesktop(&Canvas(), ClientWidth(), ClientHeight(), modes, nullptr);
   if (OnPaint) OnPaint(this);

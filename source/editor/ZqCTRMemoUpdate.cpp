@@ -254,7 +254,7 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
       if (TZqRTFDataBlock* block = FMemo->DisplayedText(); block != nullptr) {
         block->Reformat(data->FrmFromPage, data->FrmToPage, nullptr, nullptr);
       }
-      if (!SpeedReformatKeepsPaintPages(data)) {
+      if (!data->LastReformatWasSpeedReformatNeedInitPages) {
         FMemo->InitializePaintPages();
         FMemo->ReorderPaintPages();
         if (Focused()) FMemo->ShowCursor();
@@ -478,7 +478,7 @@ void TZqCustomRtfEdit::HandleEngineBroadcast(TZqRTFEngineBasis* Engine, int32_t&
       StartUpdate(14, 0);
       break;
     case zqnTextLoaded:
-      if (AlwaysColWidthPC()) {
+      if (FMemo->FEditOptionsEx.Contains(zqAlwaysColWidthPC)) {
         ReformatAll(false, false);
         TableMakeCellWidthPC(true);
       } else if (!FMemo->_InClipboardOP) {
@@ -572,7 +572,7 @@ void TZqCustomRtfEdit::ShowCursor() { StartUpdate(6, 0); }
 
 bool TZqCustomRtfEdit::DoEdgeAutoScroll(int32_t X, int32_t Y) {
   bool result = false;
-  if (!NoAutoScroll()) {
+  if (!FMemo->FEditOptions.Contains(zqNoAutoScroll)) {
     const int32_t width = Width();
     const int32_t height = Height();
     if (X < 2) {
@@ -622,16 +622,8 @@ bool TZqCustomRtfEdit::DoMiddleButtonScroll(int32_t X, int32_t Y) {
 
 // ================================================ what the cycle reads elsewhere
 
-bool TZqCustomRtfEdit::NoAutoScroll() const { return false; }
-
-bool TZqCustomRtfEdit::AlwaysColWidthPC() const { return false; }
 
 bool TZqCustomRtfEdit::PasteGraphicsRefused() const { return false; }
-
-bool TZqCustomRtfEdit::SpeedReformatKeepsPaintPages(TZqRTFDataCollectionBase* Data) const {
-  (void)Data;
-  return false;
-}
 
 void TZqCustomRtfEdit::CaretUpdatePos() {}
 

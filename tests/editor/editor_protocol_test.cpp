@@ -414,4 +414,44 @@ TEST_F(EditorProtocol, ImageRequestsWithoutAHandlerStayBelowTheLoadPath) {
   fs::remove_all(root);
 }
 
+// Code 16 reformats the pending page range; while the document says the
+// paint pages are already right it leaves them, and a full layout clears
+// that flag.
+TEST_F(EditorProtocol, PageRangeReformatKeepsThePaintPagesWhileFlagged) {
+  TZqRTFEnginePaint* engine = editor.Memo();
+  engine->SetDisplayedText(body);
+  TParagraph* first = body->FirstPar();
+  first->Insert(0, u"one", 0);
+  for (TParagraph* last = first; body->PageList().Count() < 3;) {
+    for (int i = 0; i < 20; ++i) {
+      last = last->AppendNewPar(true);
+      last->Insert(0, u"line", 0);
+    }
+    engine->ReformatAll(true, false, nullptr);
+  }
+  const int32_t pages = engine->InitializePaintPages();
+  ASSERT_EQ(engine->PaintPageCount(), pages);
+  // A change on the first page that keeps the page count: a speed reformat.
+  first->Insert(3, u"two", 0);
+  first->prop.Include(paprMustInit);
+  data->FrmFromPage = 0;
+  data->FrmToPage = 1;
+  ASSERT_FALSE(data->NeedsReformat());
+  engine->_PaintPages.clear();  // what the reformat leaves shows here
+
+  data->LastReformatWasSpeedReformatNeedInitPages = true;
+  editor.StartUpdate(16, 0);
+  ASSERT_TRUE(data->LastReformatWasSpeedReformat);
+  EXPECT_EQ(engine->PaintPageCount(), 0);  // left as they were
+  EXPECT_TRUE(data->LastReformatWasSpeedReformatNeedInitPages);
+
+  data->LastReformatWasSpeedReformatNeedInitPages = false;
+  editor.StartUpdate(16, 0);
+  EXPECT_EQ(engine->PaintPageCount(), pages);
+
+  data->LastReformatWasSpeedReformatNeedInitPages = true;
+  engine->ReformatAll(false, false, nullptr);
+  EXPECT_FALSE(data->LastReformatWasSpeedReformatNeedInitPages);
+}
+
 }  // namespace

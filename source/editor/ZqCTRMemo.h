@@ -536,16 +536,14 @@ protected:
   // One step of a running auto-scroll lets pending messages run; answers
   // false when the editor went meanwhile.
   bool ProcessAutoScrollIdle();
+  // Deactivates and hides the caret (the window or the editor goes).
+  void HideCaretForGood();
   // Arms the editor's timer (id 0) anew.
   void StartEditorTimer(UINT Elapse);
   // Code 15: an attached preview follows the document.
   void SynchronizePreview();
   // Notification 1014: the editor's default font goes into the document.
   void ApplyDefaultFontToDocument();
-  // Options and state of the other units that the cycle reads.
-  bool PasteGraphicsRefused() const;
-  void CaretUpdatePos();
-  bool CaretDisabled() const;
 
   std::unique_ptr<TZqRTFEnginePaint> FMemo;
   std::unique_ptr<TZqRTFBlobContents> FRTFText;

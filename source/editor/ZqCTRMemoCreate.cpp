@@ -161,6 +161,7 @@ void TZqCustomRtfEdit::_MakeEditable() {
 
 void TZqCustomRtfEdit::BeforeDestruction() {
   FNowDestroy = true;
+  HideCaretForGood();
   _RefreshMsglist();
   if (FPreview != nullptr) {
     try {
@@ -180,6 +181,7 @@ TZqCustomRtfEdit::~TZqCustomRtfEdit() {
     FTimerHandle = 0;
   }
   _RefreshMsglist();
+  HideCaretForGood();
   if (FPreview != nullptr) {
     try {
       if (FPreview->FAttachedEditBox == this) FPreview->FAttachedEditBox = nullptr;
@@ -192,7 +194,8 @@ TZqCustomRtfEdit::~TZqCustomRtfEdit() {
   }
   if (LastFocusedEditor == this) LastFocusedEditor = nullptr;
   FEditBoxLinkCollections.clear();
-  // The engine goes first: what it still tells reaches nobody.
+  FCaret.reset();
+  // The engine goes next: what it still tells reaches nobody.
   if (FMemo) {
     FMemo->_OnBroadcastMsg = nullptr;
     FMemo->_EditBox = nullptr;
@@ -580,13 +583,14 @@ void TZqCustomRtfEdit::CreateParams(TCreateParams& params) {
   if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) params.Style |= WS_HSCROLL;
   if (FScrollBars == ssVertical || FScrollBars == ssBoth) params.Style |= WS_VSCROLL;
   params.WinClassName = u"RICHEDIT20W";
-  if (FReadonly) params.Style |= ES_READONLY;
+  if (Readonly()) params.Style |= ES_READONLY;
 }
 
 void TZqCustomRtfEdit::CreateWnd() {
   TCustomControl::CreateWnd();
   if (!FIDEValueLoaded) Loaded();
   Resize();
+  if (FCaret) FCaret->SetVisible(true);
   if (FNeedInitRTFData) {
     CheckHasBody();
     Invalidate();
@@ -596,7 +600,14 @@ void TZqCustomRtfEdit::CreateWnd() {
   StartUpdate(3, 0);
 }
 
+void TZqCustomRtfEdit::HideCaretForGood() {
+  if (!FCaret) return;
+  FCaret->Setactive(false);
+  FCaret->SetVisible(false);
+}
+
 void TZqCustomRtfEdit::DestroyWnd() {
+  HideCaretForGood();
   TCustomControl::DestroyWnd();
   // The codes posted to the window go with it.
   MSG pending;

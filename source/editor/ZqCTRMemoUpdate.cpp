@@ -171,7 +171,7 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
     }
     if (FShowCursorAfterReformat && Focused()) {
       FMemo->ShowCursor();
-      CaretUpdatePos();
+      FCaret->UpdatePos();
       FShowCursorAfterReformat = false;
       DoChangeCursorPos();
     }
@@ -214,7 +214,7 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
       cancelTimer();
       FMemo->ShowCursor();
       if (Focused()) {
-        CaretUpdatePos();
+        FCaret->UpdatePos();
         DoChangeCursorPos();
         TZqRTFDataCursor* cursor = FMemo->HasData() ? FMemo->Cursor() : nullptr;
         TParagraph* par = cursor != nullptr ? cursor->active_paragraph : nullptr;
@@ -238,7 +238,7 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
         FShowCursorAfterReformat = true;
         break;
       }
-      CaretUpdatePos();
+      FCaret->UpdatePos();
       DoChangeCursorPos();
       break;
     case 15:
@@ -416,7 +416,7 @@ void TZqCustomRtfEdit::HandleEngineBroadcast(TZqRTFEngineBasis* Engine, int32_t&
   if ((Code == zqnRepaint || Code == zqnSelectionChanged) && FPreview != nullptr &&
       !FPreview->FNowDestroy) {
     const bool previewHasPages = FPreview->Memo()->PaintPageCount() > 0;
-    if (previewHasPages && (!FPreview->Focused() || FPreview->CaretDisabled())) {
+    if (previewHasPages && (!FPreview->Focused() || FPreview->FCaret->Disabled())) {
       FPreview->DelayedInvalidate(17);
     } else {
       FPreview->Invalidate();
@@ -503,6 +503,14 @@ void TZqCustomRtfEdit::HandleEngineBroadcast(TZqRTFEngineBasis* Engine, int32_t&
     case zqnSelectionCleared:
       if (Focused() || !FAllowMultiView) StartUpdate(21, 0);
       break;
+    case zqnRulerChanging:
+      if (FMemo->FLayoutMode != zqThumbNailView && !Changing()) {
+        throw Exception("The text is locked");
+      }
+      break;
+    case zqnRulerChanged:
+      ChangeApplied();
+      break;
     case zqnStyleAdded:
     case 1043:
       StartUpdate(23, 0);
@@ -525,7 +533,7 @@ void TZqCustomRtfEdit::DoUpdateEditState() {
                              IsClipboardFormatAvailable(FormatRTF) ||
                              IsClipboardFormatAvailable(FormatQVXStyle) ||
                              IsClipboardFormatAvailable(CF_TEXT);
-    if (!clipboardNotEmpty && !PasteGraphicsRefused()) {
+    if (!clipboardNotEmpty && !FClipboardOptions.Contains(zqcoDontPasteGraphics)) {
       clipboardNotEmpty = IsClipboardFormatAvailable(CF_BITMAP) ||
                           IsClipboardFormatAvailable(CF_METAFILEPICT) ||
                           IsClipboardFormatAvailable(CF_ENHMETAFILE);
@@ -619,12 +627,3 @@ bool TZqCustomRtfEdit::DoMiddleButtonScroll(int32_t X, int32_t Y) {
   FAutoScrollActive = result;
   return result;
 }
-
-// ================================================ what the cycle reads elsewhere
-
-
-bool TZqCustomRtfEdit::PasteGraphicsRefused() const { return false; }
-
-void TZqCustomRtfEdit::CaretUpdatePos() {}
-
-bool TZqCustomRtfEdit::CaretDisabled() const { return false; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemo.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "tests/editor/editor_test_support.h"
@@ -391,6 +392,53 @@ TEST(EditorCycle, NoAutoScrollOptionStartsNoScrolling) {
   }
   Pump();
   EXPECT_TRUE(editor.After.empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::string LockedMessage(TZqCustomRtfEdit& editor) {
+  int32_t code = 1040;
+  try {
+    editor.HandleEngineBroadcast(editor.Memo(), code, nullptr);
+  } catch (const Exception& e) {
+    return Utf8Encode(e.Message());
+  }
+  return "";
+}
+
+TEST(EditorCycle, AChangeAboutToHappenNeedsTheEditorsConsent) {
+  TLoggedEditor editor;
+  editor.RTFData();
+  editor.ShowAndSettle();
+  EXPECT_EQ(LockedMessage(editor), "");
+  bool allow = false;
+  editor.BeforeChange = [&](TObject*, bool& AllowChange) { AllowChange = allow; };
+  EXPECT_EQ(LockedMessage(editor), "The text is locked");
+  allow = true;
+  EXPECT_EQ(LockedMessage(editor), "");
+  editor.BeforeChange = nullptr;
+  editor.SetReadonly(true);
+  EXPECT_EQ(LockedMessage(editor), "The text is locked");
+  // Thumbnails change nothing the user typed: always let through.
+  editor.Memo()->FLayoutMode = zqThumbNailView;
+  EXPECT_EQ(LockedMessage(editor), "");
+}
+
+TEST(EditorCycle, AChangeMadeIsApplied) {
+  TLoggedEditor editor;
+  editor.RTFData();
+  editor.ShowAndSettle();
+  int changes = 0;
+  editor.OnChange = [&](TObject*) { ++changes; };
+  ASSERT_FALSE(editor.Modified());
+  int32_t code = 1041;
+  editor.HandleEngineBroadcast(editor.Memo(), code, nullptr);
+  EXPECT_EQ(code, 1041);
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(editor.Modified());
+  EXPECT_TRUE(editor.PendingUpdate(22));
 }
 
 }  // namespace

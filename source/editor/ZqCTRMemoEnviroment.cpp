@@ -23,9 +23,7 @@ bool ZqNoPrinterInstalled = false;
 std::function<uint32_t()> ZqSystemCaretBlinkTime = [] {
   return static_cast<uint32_t>(GetCaretBlinkTime());
 };
-std::function<bool()> ZqPrinterProbe = [] { return PrinterInstalledProbe(); };
-
-void ZqProbePrinters() { ZqNoPrinterInstalled = !ZqPrinterProbe || !ZqPrinterProbe(); }
+void ZqProbePrinters() { ZqNoPrinterInstalled = !PrinterInstalledProbe(); }
 
 // ============================================================ environment
 

@@ -36,11 +36,9 @@ extern int32_t ZqMinCaretWidth;
 // Set by the printer probe when no printer can be reached.
 extern bool ZqNoPrinterInstalled;
 
-// The sources the start-up reads; tests replace them.
-// The system's caret blink time in milliseconds (0: none given).
+// The system's caret blink time in milliseconds (0: none given), as the
+// start-up reads it; tests replace it.
 extern std::function<uint32_t()> ZqSystemCaretBlinkTime;
-// Whether any printer can be reached.
-extern std::function<bool()> ZqPrinterProbe;
 
 // Screen cursor slots the editor unit fills with its own pictures: the
 // format brush and three arrows.

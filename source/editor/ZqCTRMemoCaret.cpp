@@ -10,9 +10,10 @@
 
 TZqSystemCaretService& ZqSystemCaret() {
   static TZqSystemCaretService service{
-      [](HWND window, int width, int height) { return CreateCaret(window, nullptr, width, height); },
-      [] { return DestroyCaret(); },
-      [](HWND window) { return ShowCaret(window); },
+      [](HWND window, int width, int height) {
+        return CreateCaret(window, nullptr, width, height);
+      },
+      [] { return DestroyCaret(); }, [](HWND window) { return ShowCaret(window); },
       [](int x, int y) { return SetCaretPos(x, y); },
       [](uint32_t milliseconds) { return SetCaretBlinkTime(milliseconds); }};
   return service;

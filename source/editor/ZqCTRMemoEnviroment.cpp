@@ -23,9 +23,7 @@ bool ZqNoPrinterInstalled = false;
 std::function<uint32_t()> ZqSystemCaretBlinkTime = [] {
   return static_cast<uint32_t>(GetCaretBlinkTime());
 };
-std::function<bool()> ZqPrinterProbe = [] { return PrinterInstalledProbe(); };
-
-void ZqProbePrinters() { ZqNoPrinterInstalled = !ZqPrinterProbe || !ZqPrinterProbe(); }
+void ZqProbePrinters() { ZqNoPrinterInstalled = !PrinterInstalledProbe(); }
 
 // ============================================================ environment
 
@@ -179,6 +177,7 @@ struct TCursorPicture {
   const char* Rows[16];
 };
 
+// clang-format off
 const TCursorPicture kCursors[] = {
     {crZqBrush, 1, 1, {"##              ",
                        "#.#             ",
@@ -245,6 +244,7 @@ const TCursorPicture kCursors[] = {
                                 "                ",
                                 "                "}},
 };
+// clang-format on
 
 HCURSOR MakeCursor(const TCursorPicture& picture) {
   TPNGImage png;

@@ -18,6 +18,7 @@ class TComponent;
 class TDeviceContext;
 class TWinControl;
 class TZqCustomRtfEdit;
+enum TZqCustomRtfEditDialog : uint8_t;
 
 // ------------------------------------------------------------ process-wide
 
@@ -35,11 +36,9 @@ extern int32_t ZqMinCaretWidth;
 // Set by the printer probe when no printer can be reached.
 extern bool ZqNoPrinterInstalled;
 
-// The sources the start-up reads; tests replace them.
-// The system's caret blink time in milliseconds (0: none given).
+// The system's caret blink time in milliseconds (0: none given), as the
+// start-up reads it; tests replace it.
 extern std::function<uint32_t()> ZqSystemCaretBlinkTime;
-// Whether any printer can be reached.
-extern std::function<bool()> ZqPrinterProbe;
 
 // Screen cursor slots the editor unit fills with its own pictures: the
 // format brush and three arrows.
@@ -67,8 +66,9 @@ using TQuorvexEnviromentDialogEvent =
                        TWinControl* Form, bool& Abort)>;
 using TQuorvexShowDialogEnviromentEvent = std::function<void(
     TObject* Sender, TZqCustomRtfEdit* ZqRichText, TComponent* DialogCtrl, TWinControl* Form)>;
-using TQuorvexOpenDialogEnviromentEvent = std::function<void(
-    TObject* Sender, TZqCustomRtfEdit* ZqRichText, int32_t DialogType, bool& ResultValue)>;
+using TQuorvexOpenDialogEnviromentEvent =
+    std::function<void(TObject* Sender, TZqCustomRtfEdit* ZqRichText,
+                       TZqCustomRtfEditDialog DialogType, bool& ResultValue)>;
 
 // ----------------------------------------------------------- environment
 
@@ -119,6 +119,8 @@ public:
 
   TQuorvexSimpleEnviromentEvent FAfterCreate;
   TQuorvexSimpleEnviromentEvent FOnLoaded;
+  // The same event under its second name.
+  TQuorvexSimpleEnviromentEvent& OnPropertiesLoaded() { return FOnLoaded; }
   TQuorvexSimpleEnviromentEvent FOnClear;
   TQuorvexSimpleEnviromentEvent FOnSetFocus;
   TQuorvexEnviromentDialogEvent FBeforeExecuteDialog;

@@ -114,7 +114,9 @@ void TZqCustomRtfEdit::SetModified(bool Value) {
   if (Value) ++_ModifiedTick;
 }
 
-bool TZqCustomRtfEdit::IsSelected() { return FMemo->HasData() && FMemo->Cursor()->IsSelected(true); }
+bool TZqCustomRtfEdit::IsSelected() {
+  return FMemo->HasData() && FMemo->Cursor()->IsSelected(true);
+}
 
 // ========================================================== change protocol
 
@@ -232,8 +234,8 @@ bool TZqCustomRtfEdit::OpenDialog(TZqCustomRtfEditDialog DialogType, const Unico
   return result;
 }
 
-void TZqCustomRtfEdit::OnToolBarSelection(TObject* Sender, TZqSelNr& Typ,
-                                          const UnicodeString& str, int32_t num) {
+void TZqCustomRtfEdit::OnToolBarSelection(TObject* Sender, TZqSelNr& Typ, const UnicodeString& str,
+                                          int32_t num) {
   (void)Sender;
   if (OnToolBarSelectionEvent) OnToolBarSelectionEvent(this, Typ, str, num);
 }
@@ -249,8 +251,8 @@ void TZqCustomRtfEdit::DoEditFieldFocus(const UnicodeString& InspName, bool Ente
 // ========================================================= document hooks
 
 void TZqCustomRtfEdit::DoPrepareImageforSaving(TZqRTFDataCollectionBase* RTFData,
-                                               TZqCustomTextWriter* Writer,
-                                               TZqTextObj* TextObject, bool& DontSave) {
+                                               TZqCustomTextWriter* Writer, TZqTextObj* TextObject,
+                                               bool& DontSave) {
   if (OnPrepareImageforSaving) OnPrepareImageforSaving(RTFData, Writer, TextObject, DontSave);
 }
 
@@ -261,9 +263,8 @@ void TZqCustomRtfEdit::DoAfterImageSaving(TZqRTFDataCollectionBase* RTFData,
 
 void TZqCustomRtfEdit::DoRequestHTTPString(TZqRTFDataCollectionBase* RTFData,
                                            TZqCustomTextReader* Reader,
-                                           const UnicodeString& LoadPath,
-                                           const UnicodeString& url, AnsiString& LoadedString,
-                                           bool& Ok) {
+                                           const UnicodeString& LoadPath, const UnicodeString& url,
+                                           AnsiString& LoadedString, bool& Ok) {
   if (OnRequestHTTPString) OnRequestHTTPString(RTFData, Reader, LoadPath, url, LoadedString, Ok);
 }
 
@@ -299,9 +300,8 @@ void TZqCustomRtfEdit::InstallDocumentHooks(TZqRTFDataCollectionBase* Data) {
   if (Data == nullptr) return;
   Data->InternOnRequestHTTPString = [this](TZqRTFDataCollectionBase* RTFData,
                                            TZqCustomTextReader* Reader,
-                                           const UnicodeString& LoadPath,
-                                           const UnicodeString& url, AnsiString& Result,
-                                           bool& Handled) {
+                                           const UnicodeString& LoadPath, const UnicodeString& url,
+                                           AnsiString& Result, bool& Handled) {
     if (!OnRequestHTTPString) return;
     bool ok = false;
     DoRequestHTTPString(RTFData, Reader, LoadPath, url, Result, ok);
@@ -317,11 +317,9 @@ void TZqCustomRtfEdit::InstallDocumentHooks(TZqRTFDataCollectionBase* Data) {
     DoRequestHTTPImage(RTFData, Reader, LoadPath, url, TextObject, Ok);
     Handled = true;
   };
-  Data->InternOnPrepareImageforSaving = [this](TZqRTFDataCollectionBase* RTFData,
-                                               TZqCustomTextWriter* Writer,
-                                               TZqTextObj* TextObject, bool& DontSave) {
-    DoPrepareImageforSaving(RTFData, Writer, TextObject, DontSave);
-  };
+  Data->InternOnPrepareImageforSaving =
+      [this](TZqRTFDataCollectionBase* RTFData, TZqCustomTextWriter* Writer, TZqTextObj* TextObject,
+             bool& DontSave) { DoPrepareImageforSaving(RTFData, Writer, TextObject, DontSave); };
   Data->InternAfterImageSaving = [this](TZqRTFDataCollectionBase* RTFData,
                                         TZqCustomTextWriter* Writer, TZqTextObj* TextObject) {
     DoAfterImageSaving(RTFData, Writer, TextObject);

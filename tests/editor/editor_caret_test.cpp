@@ -116,7 +116,10 @@ TEST_F(EditorCaret, HidesForASelectionUnlessTheOptionsKeepIt) {
       {"five characters selected", true, {}, false, false},
       {"selected, the options keep the caret", true, {zqDontHideCaret}, false, true},
       {"selected during a drag", true, {}, true, true},
-      {"selected during a drag that keeps the cursor", true, {zqcoDontMoveCursorDuringDrag}, true,
+      {"selected during a drag that keeps the cursor",
+       true,
+       {zqcoDontMoveCursorDuringDrag},
+       true,
        false},
   };
   for (const Case& c : cases) {

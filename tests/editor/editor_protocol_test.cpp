@@ -113,7 +113,7 @@ TEST_F(EditorProtocol, ChangeChecksAsATable) {
     EXPECT_FALSE(editor.Modified());  // asking changes nothing
     EXPECT_EQ(fired, c.beforeChange >= 0 ? 1 : 0);
     EXPECT_EQ(editor.SaveChanging(), c.saveChanging);
-    EXPECT_TRUE(editor.Modified());  // a program change marks the text
+    EXPECT_TRUE(editor.Modified());                 // a program change marks the text
     EXPECT_EQ(fired, c.beforeChange >= 0 ? 1 : 0);  // and asks no handler
     EXPECT_FALSE(editor.InBeforeChange());
     EXPECT_EQ(editor.FInChanging, 0);
@@ -201,7 +201,8 @@ TEST_F(EditorProtocol, BodyOnlyEditingRefusesOtherBlocksUnlessTheHandlerAllows) 
   TZqRTFDataBlock* header = data->Get(zqIsHeader, zqraOnAllPages, u"");
   editor.Memo()->SetDisplayedText(body);
   editor.Memo()->FLayoutMode = zqlayNormal;
-  editor.SetEditOptionsEx(editor.EditOptionsEx() + TZqEditOptionsEx{zqDisableEditOfNonBodyDataBlocks});
+  editor.SetEditOptionsEx(editor.EditOptionsEx() +
+                          TZqEditOptionsEx{zqDisableEditOfNonBodyDataBlocks});
   EXPECT_TRUE(editor.BodyOnlyEditing());
   std::vector<bool> asked;
   editor.OnLeaveRTFDataBlock = [&](TObject* Sender, TZqRTFDataBlock* from, TZqRTFDataBlock* to,
@@ -270,24 +271,60 @@ TEST_F(EditorProtocol, HiddenEditorOpensNoDialog) {
   EXPECT_EQ(typ, zqtNone);
 }
 
-TEST_F(EditorProtocol, EditFieldFocusRunsThePublicThenTheInternalHandler) {
+// The cursor's moves between edit fields reach the editor's event with the
+// field's name, the direction and the opening object, then the internal
+// handler; an abort keeps the cursor where it was.
+TEST_F(EditorProtocol, EditFieldMovesReachTheEditorsEvents) {
+  TParagraph* par = body->FirstPar();
+  par->Insert(0, u"axbyc", 0);
+  // a [ x ] b [ y ] c: two edit fields, each a pair of objects.
+  auto addObject = [&](int32_t pos, TZqTextObjModes mode, intptr_t tag) {
+    auto obj = std::make_unique<TZqTextObj>();
+    obj->_SetObjType(zqobjMergeField);
+    obj->SetMode(mode + TZqTextObjModes{zqobjUsedPairwise, zqobjWithinEditable});
+    obj->SetTag(tag);
+    TZqTextObj* raw = obj.get();
+    par->Insert(pos, std::move(obj), u'\x01', 0);
+    return raw;
+  };
+  addObject(2, {zqobjIsClosing}, 71);
+  TZqTextObj* first = addObject(1, {zqobjIsOpening}, 71);
+  addObject(6, {zqobjIsClosing}, 72);
+  TZqTextObj* second = addObject(5, {zqobjIsOpening}, 72);
+  first->SetName(u"first");
+  second->SetName(u"second");
+  editor.Memo()->SetProtectedProp({ppAllExceptForEditFields});
+  TZqRTFDataCursor* cursor = editor.Memo()->Cursor();
+  cursor->SetRTFEngine(editor.Memo());
+
   std::vector<std::string> order;
+  std::vector<TZqTextObj*> objects;
+  bool refuse = false;
   editor.OnEditFieldFocus = [&](TObject* Sender, const UnicodeString& name, bool enter,
-                                TZqTextObj*, bool& abort) {
+                                TZqTextObj* object, bool& abort) {
     EXPECT_EQ(Sender, &editor);
     order.push_back("public " + Utf8Encode(name) + (enter ? " in" : " out"));
-    abort = name == u"stop";
+    objects.push_back(object);
+    abort = refuse && enter;
   };
   editor._InternalOnEditFieldFocus = [&](TObject*, const UnicodeString& name, bool, TZqTextObj*,
-                                         bool&) { order.push_back("internal " + Utf8Encode(name)); };
-  ASSERT_TRUE(editor.Memo()->EditFieldFocusAssigned());
-  bool abort = false;
-  editor.Memo()->EditFieldFocus(u"name", true, nullptr, abort);
-  EXPECT_FALSE(abort);
-  editor.Memo()->EditFieldFocus(u"stop", false, nullptr, abort);
-  EXPECT_TRUE(abort);
+                                         bool&) {
+    order.push_back("internal " + Utf8Encode(name));
+  };
+  cursor->active_paragraph = par;
+  cursor->active_posinpar = 2;
+  EXPECT_TRUE(cursor->MoveTo(par, 6));
+  EXPECT_EQ(order, (std::vector<std::string>{"public first out", "internal first",
+                                             "public second in", "internal second"}));
+  EXPECT_EQ(objects, (std::vector<TZqTextObj*>{first, second}));
+
+  order.clear();
+  refuse = true;
+  cursor->active_posinpar = 2;
+  EXPECT_FALSE(cursor->MoveTo(par, 6));
+  EXPECT_EQ(cursor->active_posinpar, 2);
   EXPECT_EQ(order,
-            (std::vector<std::string>{"public name in", "internal name", "public stop out"}));
+            (std::vector<std::string>{"public first out", "internal first", "public second in"}));
 }
 
 // Two paragraphs, "ab" and "c": five characters with the paragraph ends;
@@ -322,7 +359,8 @@ TEST_F(EditorProtocol, ImageRequestsWithoutAHandlerStayBelowTheLoadPath) {
   const std::vector<uint8_t> bytes = png.SaveToBytes();
   for (const fs::path& file : {root / "doc" / "pics" / "a.png", root / "secret.png"}) {
     std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   editor.InstallDocumentHooks(data);
   const UnicodeString loadPath = Utf8Decode((root / "doc").string());
@@ -359,8 +397,8 @@ TEST_F(EditorProtocol, ImageRequestsWithoutAHandlerStayBelowTheLoadPath) {
   // A handler decides alone.
   int asked = 0;
   editor.OnRequestHTTPImage = [&](TZqRTFDataCollectionBase* RTFData, TZqCustomTextReader*,
-                                  const UnicodeString& path, const UnicodeString& url,
-                                  TZqTextObj*, bool& ok) {
+                                  const UnicodeString& path, const UnicodeString& url, TZqTextObj*,
+                                  bool& ok) {
     EXPECT_EQ(RTFData, data);
     EXPECT_EQ(path, loadPath);
     EXPECT_EQ(url, u"/etc/anything");
@@ -374,6 +412,46 @@ TEST_F(EditorProtocol, ImageRequestsWithoutAHandlerStayBelowTheLoadPath) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(asked, 1);
   fs::remove_all(root);
+}
+
+// Code 16 reformats the pending page range; while the document says the
+// paint pages are already right it leaves them, and a full layout clears
+// that flag.
+TEST_F(EditorProtocol, PageRangeReformatKeepsThePaintPagesWhileFlagged) {
+  TZqRTFEnginePaint* engine = editor.Memo();
+  engine->SetDisplayedText(body);
+  TParagraph* first = body->FirstPar();
+  first->Insert(0, u"one", 0);
+  for (TParagraph* last = first; body->PageList().Count() < 3;) {
+    for (int i = 0; i < 20; ++i) {
+      last = last->AppendNewPar(true);
+      last->Insert(0, u"line", 0);
+    }
+    engine->ReformatAll(true, false, nullptr);
+  }
+  const int32_t pages = engine->InitializePaintPages();
+  ASSERT_EQ(engine->PaintPageCount(), pages);
+  // A change on the first page that keeps the page count: a speed reformat.
+  first->Insert(3, u"two", 0);
+  first->prop.Include(paprMustInit);
+  data->FrmFromPage = 0;
+  data->FrmToPage = 1;
+  ASSERT_FALSE(data->NeedsReformat());
+  engine->_PaintPages.clear();  // what the reformat leaves shows here
+
+  data->LastReformatWasSpeedReformatNeedInitPages = true;
+  editor.StartUpdate(16, 0);
+  ASSERT_TRUE(data->LastReformatWasSpeedReformat);
+  EXPECT_EQ(engine->PaintPageCount(), 0);  // left as they were
+  EXPECT_TRUE(data->LastReformatWasSpeedReformatNeedInitPages);
+
+  data->LastReformatWasSpeedReformatNeedInitPages = false;
+  editor.StartUpdate(16, 0);
+  EXPECT_EQ(engine->PaintPageCount(), pages);
+
+  data->LastReformatWasSpeedReformatNeedInitPages = true;
+  engine->ReformatAll(false, false, nullptr);
+  EXPECT_FALSE(data->LastReformatWasSpeedReformatNeedInitPages);
 }
 
 }  // namespace

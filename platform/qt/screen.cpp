@@ -51,6 +51,8 @@ QCursor CursorShape(TCursor cursor) {
 }
 
 HCURSOR CreateCursorFromPng(const uint8_t* bytes, size_t size, int hotX, int hotY) {
+  // A picture needs the window system; without it there is no cursor.
+  if (QGuiApplication::instance() == nullptr) return nullptr;
   QPixmap pixmap;
   if (bytes == nullptr || !pixmap.loadFromData(bytes, static_cast<uint>(size), "PNG"))
     return nullptr;

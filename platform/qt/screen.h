@@ -14,7 +14,7 @@
 struct TCursorImage;
 using HCURSOR = TCursorImage*;
 // A cursor from PNG bytes with its hot spot; null when the bytes are no
-// picture.
+// picture or no GUI application runs.
 HCURSOR CreateCursorFromPng(const uint8_t* bytes, size_t size, int hotX, int hotY);
 // A stock shape (crArrow ... crSizeAll).
 HCURSOR LoadStockCursor(TCursor shape);

@@ -202,7 +202,12 @@ bool TZqRTFEngineBasis::HasData() const {
 
 void TZqRTFEngineBasis::SetRTFDataOrProps(TZqRTFDataCollectionBase* NewRTFData,
                                           TZqRTFProps* NewRTFProps) {
-  if (NewRTFData == nullptr && NewRTFProps == nullptr) return;
+  // Neither: the properties given before are dropped (their owner is
+  // freeing them), so a document made later does not attach to them.
+  if (NewRTFData == nullptr && NewRTFProps == nullptr) {
+    FForeignRTFEngineProps = nullptr;
+    return;
+  }
   if (FOwnRTFData && NewRTFData != nullptr) return;
   FForeignRTFData = NewRTFData;
   if (NewRTFData != nullptr && NewRTFProps != nullptr) {

@@ -94,6 +94,10 @@ public:
   TZqEditOptionsEx EditOptionsEx() const override { return FEditOptionsEx; }
   TZqEditOptionsEx2 EditOptionsEx2() const override { return FEditOptionsEx2; }
   int32_t NotingIsProtected() const override { return _NotingIsProtected; }
+  // The cursor's moves between edit fields reach FOnEditFieldFocus.
+  bool EditFieldFocusAssigned() const override { return static_cast<bool>(FOnEditFieldFocus); }
+  void EditFieldFocus(const UnicodeString& InspName, bool Enter, TZqTextObj* FieldObject,
+                      bool& Abort) override;
 
   // --------------------------------------------------- document binding
   // The bound document; the first use binds or makes one.
@@ -168,7 +172,7 @@ public:
   TZqSpellCheckStrategie FSpellCheckStrategie = zqspCheckInInit;
   TZqCheckProtectedEvent FOnCheckProtection;
   TZqEditFieldGetSize FOnEditFieldGetSize;
-  TNotifyEvent FOnEditFieldFocus;
+  TZqEditFieldFocusEvent FOnEditFieldFocus;
   TZqInitializeParEvent FBeforeInitializePar;
   TZqPagePropertyKind FLastDisplayTextKind = zqIsBody;
   TZqPagePropertyRange FLastDisplayTextRange = zqraOnAllPages;

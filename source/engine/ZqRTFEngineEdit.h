@@ -291,6 +291,8 @@ using TSpellCheckWordEvent =
 // May veto the deletion of a text object.
 using TZqTextObjectDeleteEvent =
     std::function<void(TObject* Sender, TZqTextObj* pobj, bool& MayDelete)>;
+// Told about a text object that was selected or is to be edited.
+using TZqTextObjectEvent = std::function<void(TObject* Sender, TZqTextObj* TextObject)>;
 // Checks (and may change) text typed into an edit field; Abort refuses it.
 using TZqEditFieldCheckInputStringEvent =
     std::function<void(TObject* Sender, TZqTextObj* Field, UnicodeString& Text, bool& Abort)>;
@@ -551,6 +553,9 @@ public:
   UnicodeString _InputBuffer;
   TSpellCheckWordEvent FOnSpellCheckWord;
   TSpellCheckWordEvent _3RDPartyOnSpellCheckWord;
+  // Published for the hosts; the engine itself raises neither.
+  TZqTextObjectEvent FOnTextObjectSelect;
+  TZqTextObjectEvent FOnTextObjectEdit;
   TZqTextObjectDeleteEvent FOnTextObjectDelete;
   TZqEditFieldCheckInputStringEvent FOnEditFieldCheckInputString;
   TZqEditFieldCheckInputStringEvent _OnEditFieldCheckInputString;

@@ -274,3 +274,8 @@ void TZqRTFEngineBasis::EnableProtection() {
   --_NotingIsProtected;
   if (_NotingIsProtected < 0) throw Exception("too many EnableProtection()!");
 }
+
+void TZqRTFEngineBasis::EditFieldFocus(const UnicodeString& InspName, bool Enter,
+                                       TZqTextObj* FieldObject, bool& Abort) {
+  if (FOnEditFieldFocus) FOnEditFieldFocus(this, InspName, Enter, FieldObject, Abort);
+}

@@ -186,6 +186,12 @@ using TZqInitializeParEvent = std::function<void(TObject* Sender, TZqRTFEngineBa
                                                  TZqRTFDataBlock* RTFDataBlock, TParagraph* Par)>;
 // Raised when an engine needs its document.
 using TZqInitRTFDataEvent = std::function<void(TObject* Sender)>;
+// Raised when the cursor leaves (Enter false) or enters (Enter true) an
+// edit field named InspName whose opening object is FieldObject; setting
+// Abort refuses the move.
+using TZqEditFieldFocusEvent =
+    std::function<void(TObject* Sender, const UnicodeString& InspName, bool Enter,
+                       TZqTextObj* FieldObject, bool& Abort)>;
 
 // The editor control as the engine layers see it. The editor derives from
 // it together with its window base, so it has no base of its own.

@@ -282,6 +282,7 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
     } else {
       // 3. Full layout.
       if (isBody) doc->LastReformatWasSpeedReformat = false;
+      doc->LastReformatWasSpeedReformatNeedInitPages = false;
       if (rowparams == nullptr) {
         for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) p->Number = 0;
       }

@@ -53,6 +53,20 @@ public:
   // the buttons of a header cell: 1 sort button, 2 sorted in reverse,
   // 4 filter button, 8 group button. Nothing by default.
   virtual int32_t GetState() { return 0; }
+  // Whether the editor may change the text at (Par, posinpar); allows by
+  // default.
+  virtual bool CheckChange(TObject* Editor, TParagraph* Par, int32_t posinpar) {
+    (void)Editor;
+    (void)Par;
+    (void)posinpar;
+    return true;
+  }
+  // Told after the editor changed the text at (Par, posinpar).
+  virtual void ChangeNotify(TObject* Editor, TParagraph* Par, int32_t posinpar) {
+    (void)Editor;
+    (void)Par;
+    (void)posinpar;
+  }
 };
 
 class TCustomParagraphObj : public TObject {

@@ -809,6 +809,9 @@ public:
   bool PageSizeToSmallError = false;
   bool LockedForPrinting = false;
   bool LastReformatWasSpeedReformat = false;
+  // While set, the editor's reformat of a page range leaves the paint
+  // pages as they are; every full layout clears it.
+  bool LastReformatWasSpeedReformatNeedInitPages = false;
   // Makes the blocks of this document; nil: the program's default class.
   TZqRTFDataBlockClass FItemClass = nullptr;
 

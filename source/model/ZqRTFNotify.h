@@ -117,7 +117,8 @@ enum TZqEditOptionsItem : uint8_t {
   zqSelectCompleteFieldAlsoWhenInside,  // a selection starting inside a field takes it whole
   zqNoEditOutsideTable,                 // typing and deleting only inside table cells
   zqNoVertScrolling,                    // the view stays at the top
-  zqNoHorzScrolling                     // the view stays at the left
+  zqNoHorzScrolling,                    // the view stays at the left
+  zqNoAutoScroll                        // dragging at the window's edge does not scroll
 };
 using TZqEditOptions = TSet<TZqEditOptionsItem, 63>;
 
@@ -134,7 +135,9 @@ enum TZqEditOptionsExItem : uint8_t {
   zqDisableFastInitOnTyping,             // typing re-measures the whole paragraph
   zqBreakTableOnReturnInRow,             // Enter in a row splits the table there
   zqIgnoreSingleCellSelection,           // a click on a cell's bottom left is a row-bottom click
-  zqScrollLineWise                       // the caret scrolls into view line by line
+  zqScrollLineWise,                      // the caret scrolls into view line by line
+  zqDisableEditOfNonBodyDataBlocks,      // headers, footers and the like cannot become active
+  zqAlwaysColWidthPC                     // table column widths are kept in percent
 };
 using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, 63>;
 enum TZqEditOptionsEx2Item : uint8_t {

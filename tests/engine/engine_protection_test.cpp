@@ -218,3 +218,50 @@ TEST_F(EditFixture, StartAfterAProtectedParagraphEndRefusesInsertion) {
 }
 
 }  // namespace
+
+// The cursor's moves between edit fields reach the engine's event with the
+// field's name, the direction and the opening object; Abort keeps the
+// cursor where it was.
+TEST_F(EditFixture, EditFieldMovesReachTheEngineEvent) {
+  TParagraph* par = Fill({u"axbyc"})[0];
+  // a [ x ] b [ y ] c: two edit fields.
+  TZqTextObj* first = AddPair(par, 1, 2, zqobjMergeField, 71, {zqobjWithinEditable}).first;
+  TZqTextObj* second = AddPair(par, 5, 6, zqobjMergeField, 72, {zqobjWithinEditable}).first;
+  first->SetName(u"first");
+  second->SetName(u"second");
+  engine.SetProtectedProp({ppAllExceptForEditFields});
+  cursor->SetRTFEngine(&engine);  // the engine holds the cursor
+
+  struct Call {
+    UnicodeString name;
+    bool enter;
+    TZqTextObj* object;
+  };
+  std::vector<Call> calls;
+  bool refuse = false;
+  EXPECT_FALSE(engine.EditFieldFocusAssigned());
+  engine.FOnEditFieldFocus = [&](TObject* Sender, const UnicodeString& name, bool enter,
+                                 TZqTextObj* object, bool& abort) {
+    EXPECT_EQ(Sender, &engine);
+    calls.push_back({name, enter, object});
+    if (enter && refuse) abort = true;
+  };
+  EXPECT_TRUE(engine.EditFieldFocusAssigned());
+
+  Place(par, 2);
+  EXPECT_TRUE(cursor->MoveTo(par, 6));
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].name, u"first");
+  EXPECT_FALSE(calls[0].enter);
+  EXPECT_EQ(calls[0].object, first);
+  EXPECT_EQ(calls[1].name, u"second");
+  EXPECT_TRUE(calls[1].enter);
+  EXPECT_EQ(calls[1].object, second);
+
+  calls.clear();
+  refuse = true;
+  Place(par, 2);
+  EXPECT_FALSE(cursor->MoveTo(par, 6));
+  EXPECT_EQ(cursor->active_posinpar, 2);
+  EXPECT_EQ(calls.size(), 2u);
+}

@@ -807,6 +807,23 @@ TEST(FormatterDriverTest, SpeedReformatFromPageOneLaysOutTheWholeBody) {
   EXPECT_EQ(pars[0]->LineCount(), 2);
 }
 
+// The flag that tells the editor to leave the paint pages alone after a
+// page-range reformat survives a speed reformat; a full layout clears it.
+TEST(FormatterDriverTest, FullLayoutClearsTheKeepPaintPagesFlag) {
+  LayoutDoc d;
+  FormatterSmallPage(d);
+  for (int32_t i = 0; i < 25; ++i) d.Add(u"abc");
+  d.Layout();
+  ASSERT_EQ(d.Pages(), 3);
+  d.doc.LastReformatWasSpeedReformatNeedInitPages = true;
+  d.body->Reformat(2, d.Pages(), nullptr, nullptr);
+  ASSERT_TRUE(d.doc.LastReformatWasSpeedReformat);
+  EXPECT_TRUE(d.doc.LastReformatWasSpeedReformatNeedInitPages);
+  d.Layout();
+  EXPECT_FALSE(d.doc.LastReformatWasSpeedReformat);
+  EXPECT_FALSE(d.doc.LastReformatWasSpeedReformatNeedInitPages);
+}
+
 TEST(FormatterDriverTest, SpeedReformatWithFewerPagesBecomesAFullLayout) {
   LayoutDoc d;
   FormatterSmallPage(d);

@@ -1,0 +1,579 @@
+// The editor control: a window that binds a document to its paint engine,
+// turns the engine's notifications into delayed-update codes posted to
+// itself (deduplicated, recorded while locked, replayed in a fixed order)
+// and republishes the engine's options and events.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/qt/controls.h"
+#include "platform/qt/messages.h"
+#include "platform/rtl/classes.h"
+#include "platform/rtl/sets.h"
+#include "platform/rtl/types.h"
+#include "source/engine/ZqRTFEngineEdit.h"
+#include "source/engine/ZqRTFEngineTypes.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFDataCursor.h"
+#include "source/paint/ZqRTFEnginePaint.h"
+#include "source/editor/ZqCTRMemoCaret.h"
+#include "source/editor/ZqCTRMemoEnviroment.h"
+
+class TCanvas;
+class TPopupMenu;
+class TQuorvexBasicEnviroment;
+class TStream;
+class TTextHeader;
+class TZqAbstractCustomSyntax;
+class TZqDataSetAbstractAdapter;
+class TZqFont;
+class TZqObject;
+class TZqPrintParameter;
+class TZqRTFBlobContents;
+class TZqRTFDataBlock;
+class TZqRTFDataCursor;
+class TZqRTFExtraDataCollection;
+class TZqRTFProps;
+class TZqObjectEnv;
+class TStrings;
+class TZqCustomRtfEdit;
+
+// ------------------------------------------------------------- small types
+
+// The private message that carries a delayed-update code (wParam) and its
+// parameter (lParam).
+constexpr UINT WM_QUORVEXUPDATE = WM_USER + 21;
+
+// The highest code that is deduplicated and recorded.
+constexpr int32_t ZqUPD_MaxFlag = 200;
+
+enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum TBorderStyle : uint8_t { bsNone, bsSingle };
+
+// What linked edit boxes are told (the engine's integer state codes follow
+// this order).
+enum TZqEditBoxLinkMsg : uint8_t {
+  zqBeforeClear,
+  zqAfterClear,
+  zqBeforeLoad,
+  zqAfterLoad,
+  zqBeforeSave,
+  zqAfterSave,
+  zqAfterGetFocus,
+  zqAfterLoaded
+};
+
+// How dropped image files are inserted.
+enum TZqAcceptFilesOption : uint8_t {
+  zqDropCreatesLinkedImage,
+  zqDropCreatesMovableParObject,
+  zqDropCreatesMovablePageObject,
+  zqDropCreatesNoWrapImage
+};
+using TZqAcceptFilesOptions = TSet<TZqAcceptFilesOption, zqDropCreatesNoWrapImage>;
+
+// The dialogs an editor may open.
+enum TZqCustomRtfEditDialog : uint8_t {
+  zqStartPrint,
+  zqdiaPrint,
+  zqdiaPrinterSetup,
+  zqStartSave,
+  zqdiaSaveAs,
+  zqdiaLoad,
+  zqdiaCanClose,
+  zqStartNewDocument,
+  zqdiaSaveAsPDF,
+  zqdiaSpellCheck,
+  zqEditHyperlink,
+  zqdiaThesaurus,
+  zqdiaFind,
+  zqdiaReplace,
+  zqdiaSendByEMail,
+  zqdiaEditCurrentStyle,
+  zqdiaCreateNewStyle,
+  zqdiaEditStyleSheet,
+  zqdiaSpellCheckSetup,
+  zqdiaEditMergefield,
+  zqdiaPageSetup,
+  zqdiaTabstops,
+  zqdiaSectionPageSetup,
+  zqdiaFontSelect,
+  zqdiaInsertGraphic,
+  zqdiaInsertSymbol,
+  zqdiaManageHeaderFooter,
+  zqdiaBulletOutline,
+  zqdiaBorders,
+  zqdiaParagraphProp,
+  zqdiaPreview,
+  zqdiaReportBands,
+  zqdiaFormula,
+  zqdiaInsertCode,
+  zqdiaImageProperties,
+  zqdiaSwitchEditmode,
+  zqdiaTable
+};
+using TZqCustomRtfEditDialogs = TSet<TZqCustomRtfEditDialog, zqdiaTable>;
+
+// Format option bits of the document (TZqFormatOption).
+using TZqFormatOptions = uint32_t;
+
+// Seen before and after every delayed-update code; the first may change it.
+using TZqOnDelayedUpdate = std::function<void(TObject* Sender, int32_t& ZqUPD_Code, int32_t Param)>;
+// Asked for (and told of) the document of the engine.
+using TZqOnInitRTFDataObjectEvent = std::function<void(
+    TObject* Sender, TZqRTFDataCollection*& RTFDataObject, TZqRTFProps*& RTFPropsObject)>;
+using TZqEditStateChangedEvent =
+    std::function<void(TObject* Sender, bool selection_marked, bool clipboard_not_empty)>;
+using TZqEditBoxNeedFocusEvent = std::function<void(TObject* Sender, bool& Abort)>;
+using TZqNewRTFDataBlockEvent =
+    std::function<void(TObject* Sender, TZqRTFDataBlock* RTFDataBlock)>;
+using TZqMeasureTextPageEvent =
+    std::function<void(TObject* Sender, TZqRTFEngineBasis* Engine, TZqMeasurePageParam* Param)>;
+using TZqHyperlinkObjGetTextExEvent = std::function<void(
+    TObject* Sender, TCanvas* RefCanvas, TZqTextObj* TXTObject, UnicodeString& PrintString,
+    int32_t& WidthInPix, int32_t& HeightInPix, TZqTextObj*& PaintObject, int32_t Xres,
+    int32_t YRes)>;
+using TZqEditorPaintDesktopBackground = TZqOnPaintDesktopBackground;
+
+// The single window timer of each editor: the window layer's by default;
+// tests put their own in place so that nothing waits for real time.
+struct TZqEditorTimerService {
+  std::function<uintptr_t(HWND Window, uintptr_t Id, UINT Elapse)> Start;
+  std::function<bool(HWND Window, uintptr_t Id)> Stop;
+};
+TZqEditorTimerService& ZqEditorTimerService();
+
+// The editor that last got the keyboard focus (process-wide).
+extern TZqCustomRtfEdit* LastFocusedEditor;
+
+// The editor unit's start-up and shut-down.
+void ZqCTRMemoStartup();
+void ZqCTRMemoShutdown();
+
+// ------------------------------------- types of the change protocol
+
+// What a tool control's list choice carries.
+enum TZqSelNr : uint8_t {
+  zqtNone = 0,
+  zqtName = 1,
+  zqtSize = 2,
+  zqtColor = 3,
+  zqtBkColor = 4,
+  zqtTyp = 5,
+  zqtIconSel = 6,
+  zqtIconDeSel = 7,
+  zqtParColor = 10,
+  zqtParAlign = 11,
+  zqtStyleNames = 12
+};
+
+// An edit-box link collection as the editor sees it: told of the editor's
+// load, save, clear and focus states.
+class TZqEditBoxLinkCollection {
+public:
+  virtual ~TZqEditBoxLinkCollection() = default;
+  virtual void UpdateState(TZqCustomRtfEdit* Editor, TZqEditBoxLinkMsg State) = 0;
+};
+
+// ------------------------------------------------------------------ editor
+
+class TZqCustomRtfEdit : public TCustomControl, public TZqCustomRTFControl {
+public:
+  explicit TZqCustomRtfEdit(TComponent* aOwner);
+  // An editor without owner in dynamic mode: codes are only recorded.
+  static std::unique_ptr<TZqCustomRtfEdit> CreateDynamic();
+  ~TZqCustomRtfEdit() override;
+  // Run before the destructor: no delayed code, timer or caret call reaches
+  // a control that goes.
+  virtual void BeforeDestruction();
+
+  // ------------------------------------------- the engine's view of it
+  void DoUpdateState(int32_t State) override;
+  TZqRTFDataCollectionBase* GetRTData() override;
+  TZqRTFEngineBasis* GetRTFEngine() override;
+  TComponent* GetControlComponent() override { return this; }
+  // Marks the whole client area for painting (the window's own Invalidate).
+  void Invalidate() override;
+  void Repaint();
+
+  // ----------------------------------------------- document and engine
+  TZqRTFEnginePaint* Memo() const { return FMemo.get(); }
+  TZqRTFDataCollection* RTFData();
+  TZqRTFDataCollection* HeaderFooter() { return RTFData(); }
+  TZqRTFDataCursor* TextCursor();
+  TZqObjectEnv* TextObjects();
+  // The document's body; "The text has no body yet" without one.
+  TZqRTFDataBlock* BodyText();
+  // The environment of the document's properties; raises without one.
+  TQuorvexBasicEnviroment* Enviroment();
+  void SetRTFDataOrProps(TZqRTFDataCollection* NewRTFData, TZqRTFProps* NewRTFProps);
+  TZqRTFDataCollection* ViewRTFData() const { return FViewRTFData; }
+  void SetViewRTFData(TZqRTFDataCollection* value);
+  TZqRTFProps* ZqRTFPropsComponent() const { return FZqRTFPropsComponent; }
+  TPopupMenu* GraphicPopupMenu() const { return FGraphicPopupMenu; }
+  void SetGraphicPopupMenu(TPopupMenu* value);
+  TZqDataSetAbstractAdapter* ZqDataSetAdapter() const { return FZqDataSetAdapter; }
+  void SetZqDataSetAdapter(TZqDataSetAbstractAdapter* value);
+  TZqRTFBlobContents* RTFText() const { return FRTFText.get(); }
+  void SetRTFText(const TZqRTFBlobContents* value);
+  TZqFont* Font() const { return FFont.get(); }
+  TZqAbstractCustomSyntax* CustomSyntax() const { return FCustomSyntax.get(); }
+  void SetCustomSyntax(std::unique_ptr<TZqAbstractCustomSyntax> value);
+  // Design-time copies kept until a document is there.
+  TTextHeader* IDETextHeader() const { return FIDETextHeader.get(); }
+  TZqRTFExtraDataCollection* IDERTFVariables() const { return FIDERTFVariables.get(); }
+  TZqPrintParameter* IDEPrintParameter() const { return FIDEPrintParameter.get(); }
+  void _MakeDynamic();
+  void _MakeEditable();
+  bool IsDynamic() const { return FIsDynamic; }
+  bool IDEValueLoaded() const { return FIDEValueLoaded; }
+  // The object of a dropped or inserted file for the editor's document: nil
+  // when no object class claims the extension (with Linked, "BMP" does).
+  static std::unique_ptr<TZqObject> CreateObjectForFile(TZqCustomRtfEdit* Editor, const UnicodeString& FileName,
+                                        bool Linked);
+
+  // ---------------------------------------------------------- window
+  bool Transparent() const;
+  void SetTransparent(bool value);
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle value);
+  bool AcceptFiles() const { return FAcceptFiles; }
+  void SetAcceptFiles(bool value);
+  TScrollStyle ScrollBars() const { return FScrollBars; }
+  void SetScrollBars(TScrollStyle value);
+  TZqEditOptions EditOptions() const;
+  void SetEditOptions(const TZqEditOptions& value);
+  TZqEditOptionsEx EditOptionsEx() const;
+  void SetEditOptionsEx(const TZqEditOptionsEx& value);
+  TZqEditOptionsEx2 EditOptionsEx2() const;
+  void SetEditOptionsEx2(const TZqEditOptionsEx2& value);
+  void GetCellNames(TStrings& list);
+  void GetCellCommands(TStrings& list);
+  // Page offsets and gaps in twips.
+  int32_t XOffset() const;
+  void SetXOffset(int32_t value);
+  int32_t YOffset() const;
+  void SetYOffset(int32_t value);
+  int32_t XBetween() const;
+  void SetXBetween(int32_t value);
+  int32_t YBetween() const;
+  void SetYBetween(int32_t value);
+  bool WantTabs() const { return FWantTabs; }
+  void SetWantTabs(bool value) { FWantTabs = value; }
+  bool WantReturns() const { return FWantReturns; }
+  void SetWantReturns(bool value) { FWantReturns = value; }
+  int32_t DefaultNumberIndent() const { return FDefaultNumberIndent; }
+  TCursor HyperLinkCursor() const { return FHyperLinkCursor; }
+  TCursor TextObjectCursor() const { return FTextObjectCursor; }
+  const TZqTextObjTypes& ClickableCodes() const { return FClickableCodes; }
+  const TZqCustomRtfEditDialogs& AvailableDialogs() const { return FAvailableDialogs; }
+  void SetAvailableDialogs(const TZqCustomRtfEditDialogs& value) { FAvailableDialogs = value; }
+  TZqAutoZoom SetZoomMode_AutoZoom() const { return FSetZoomMode_AutoZoom; }
+  TZqLayoutMode SetZoomMode_PageLayout() const { return FSetZoomMode_PageLayout; }
+  bool AllowMultiView() const { return FAllowMultiView; }
+  void SetAllowMultiView(bool value) { FAllowMultiView = value; }
+
+  // --------------------------------------------------- delayed updates
+  virtual void StartUpdate(int32_t ZqUPD_Code, int32_t Param);
+  bool PendingUpdate(int32_t ZqUPD_Code) const;
+  virtual void DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param);
+  void BeginUpdate();
+  void EndUpdate();
+  void ProcessDelayedUpdates();
+  void _RefreshMsglist();
+  void DelayedInvalidate(int32_t Code);
+  // Arms the editor's timer for 100 ms; when it fires, the preview caret
+  // of the hover feedback is taken away.
+  void DelayedHideCaret();
+  bool InWaitForPaintEditor() const { return FInWaitForPaintEditor; }
+  void SetInWaitForPaintEditor(bool value);
+  virtual void HandleEngineBroadcast(TZqRTFEngineBasis* Engine, int32_t& Code, TObject* Param);
+  virtual void DelayedReformat();
+  virtual void ShowCursor();
+  void DoUpdateEditState();
+  virtual void DoUpdateEditStateEx(bool selection_marked, bool clipboard_not_empty,
+                                   const TZqSelectionContents& sel);
+  virtual void DoUpdateUndoState();
+  virtual void DoUpdateParAttr();
+  virtual void DoUpdateCharAttr();
+  virtual void DoChangeSelection();
+  virtual void DoChangeCursorPos();
+  virtual bool DoEdgeAutoScroll(int32_t X, int32_t Y);
+  virtual bool DoMiddleButtonScroll(int32_t X, int32_t Y);
+  int32_t Locked() const { return FLocked; }
+  bool AutoScrollActive() const { return FAutoScrollActive; }
+  void SetAutoScrollActive(bool value) { FAutoScrollActive = value; }
+  int32_t AutoScrollSpeed() const { return FAutoScrollSpeed; }
+  // Where the middle button went down (window y); the mouse handling sets it.
+  int32_t MiddleButtonDownY = 0;
+  bool InMiddleButtonScroll = false;
+  // The last mouse position in client coordinates.
+  POINT LastClientMouse{0, 0};
+
+  // ----------------------------------- commands the cycle relies on
+  // Makes sure the document has a body to show; answers whether it has.
+  bool CheckHasBody();
+  // Lays out the whole document again (nothing while locked); RepaintMemo
+  // repaints at once.
+  void ReformatAll(bool InitializeAll, bool RepaintMemo,
+                   TZqAbstractRTFDataBlockFormatter* ReformatProcedure = nullptr);
+  // Turns the column widths of every table into percentages.
+  void TableMakeCellWidthPC(bool AllTables);
+  // Fits the engine to the window and updates the scroll bars.
+  void Resize() override;
+  // The scroll bar of one direction from the engine's desk and offsets.
+  void SetScrollBarSize(bool Horizontal);
+  virtual void UpdateEditBox();
+
+  // ----------------------------------------- document binding (virtual)
+  virtual void DoBeforeInitializePar(TObject* Sender, TZqRTFEngineBasis* RTFEngine,
+                                     TZqRTFDataBlock* RTFDataBlock, TParagraph* Par);
+  virtual void DoMeasureTextPage(TZqRTFEngineBasis* Sender, TZqMeasurePageParam* Param);
+  virtual void DoPaintDesktopBackground(TObject* Sender, TCanvas* Canvas, const RECT& R);
+  virtual void DoInitializeRTFDataObject(TObject* Sender);
+  virtual void SetZqRTFPropsComponent(TZqRTFProps* value);
+  virtual void DoInitializedRTFData(TObject* Sender);
+  virtual void DoAfterInitializeRTFDataObject(TObject* Sender);
+  virtual void DoHyperlinkObjGetText(TCanvas* RefCanvas, TZqTextObj* TXTObject,
+                                     UnicodeString& PrintString, int32_t& WidthInPix,
+                                     int32_t& HeightInPix, TZqTextObj*& PaintObject, int32_t Xres,
+                                     int32_t YRes);
+  virtual void DoPaintWatermark(TObject* Sender, TZqRTFEngineEdit* RTFEngine, TCanvas* toCanvas,
+                                const RECT& PageRect, int32_t PaintPageNr, int32_t RTFPageNr,
+                                TObject* WaterMarkRef, int32_t XRes, int32_t YRes,
+                                float CurrentZoom, const TZqPaintModes& PaintMode);
+  virtual void DoChangeZooming(TObject* Sender);
+  virtual void RemoveRTFData();
+  virtual void SetRTFData(TZqRTFDataCollection* RTFData);
+  virtual void DoAfterPrepareDoubleBuffer(TObject* Sender);
+  virtual void DoClear();
+  virtual void DoStartPaint(TObject* Sender, TBitmap* ThisDoubleBuffer);
+  virtual void DoEndPaint(TObject* Sender);
+  virtual void DoChangeScrollPosition(TObject* Sender, TZqRTFEngineEdit* RTFEngine,
+                                      bool HorzScroll, bool& Ignore);
+  virtual void LoadPropertiesFromDFM();
+
+  // =============================================== state and change protocol
+  // The text block the user edits: the cursor's block when it has one or
+  // when nothing is displayed, else the displayed block.
+  virtual TZqRTFDataBlock* ActiveText();
+  void SetActiveText(TZqRTFDataBlock* Value);
+  TZqRTFDataBlock* CursorOnText();
+  void SetCursorOnText(TZqRTFDataBlock* Value);
+  TZqRTFDataBlock* DisplayedText();
+  void SetDisplayedText(TZqRTFDataBlock* Value);
+  // Editing is restricted to the body and the cursor stands in it.
+  virtual bool BodyOnlyEditing();
+  // The engine's cursor leaves FromBlock for ToBlock.
+  virtual void DoLeaveRTFDataBlock(TZqRTFDataBlock* FromBlock, TZqRTFDataBlock* ToBlock,
+                                   bool& Allowed);
+  // Read-only unless the engine's protection is switched off.
+  virtual bool Readonly();
+  virtual void SetReadonly(bool Value);
+  // The document's modified flag (false without a document).
+  virtual bool Modified();
+  virtual void SetModified(bool Value);
+  bool IsSelected();
+  bool InBeforeChange() const { return FInBeforeChange; }
+  // The change protocol: Changing before a change by the user,
+  // SaveChanging before a change by the program (it marks the text
+  // modified), ChangeApplied after either.
+  virtual bool Changing();
+  virtual bool DBChanging();
+  virtual bool SaveChanging();
+  virtual void ChangeApplied();
+  virtual void ReformatAndApply();
+  // The edit link of the cursor's paragraph, when it has one.
+  virtual bool GetEditLink(IZqEditLinkCheck*& EditLink);
+  virtual bool OpenDialog(TZqCustomRtfEditDialog DialogType, const UnicodeString& Param);
+  virtual void OnToolBarSelection(TObject* Sender, TZqSelNr& Typ, const UnicodeString& str,
+                                  int32_t num);
+  virtual void DoEditFieldFocus(const UnicodeString& InspName, bool Enter, TZqTextObj* FieldObject,
+                                bool& Abort);
+  // The document's hooks for images and referenced files.
+  virtual void DoPrepareImageforSaving(TZqRTFDataCollectionBase* RTFData,
+                                       TZqCustomTextWriter* Writer, TZqTextObj* TextObject,
+                                       bool& DontSave);
+  virtual void DoAfterImageSaving(TZqRTFDataCollectionBase* RTFData, TZqCustomTextWriter* Writer,
+                                  TZqTextObj* TextObject);
+  // Without a handler only a file named relative to the load path loads,
+  // and nothing while the clipboard or a drag is read.
+  virtual void DoRequestHTTPImage(TZqRTFDataCollectionBase* RTFData, TZqCustomTextReader* Reader,
+                                  const UnicodeString& LoadPath, const UnicodeString& url,
+                                  TZqTextObj* TextObject, bool& Ok);
+  virtual void DoRequestHTTPString(TZqRTFDataCollectionBase* RTFData,
+                                   TZqCustomTextReader* Reader, const UnicodeString& LoadPath,
+                                   const UnicodeString& url, AnsiString& LoadedString, bool& Ok);
+  virtual void SetFocusValues(bool Always);
+  virtual void DeleteFocusValues();
+  // The active text as 8-bit text, a carriage return after each paragraph
+  // that fits; the result counts the whole text whatever the buffer holds.
+  int32_t GetTextLen();
+  int32_t GetTextBuf(char* Buffer, int32_t BufSize);
+  const TZqClipboardOptions& ClipboardOptions() const { return FClipboardOptions; }
+  void SetClipboardOptions(const TZqClipboardOptions& value) { FClipboardOptions = value; }
+  TZqCaret* Caret() const { return FCaret.get(); }
+
+  std::function<void(TObject* Sender, bool& AllowChange)> BeforeChange;
+  TNotifyEvent OnChange;
+  std::function<void(TObject* Sender, TZqRTFDataBlock* FromBlock, TZqRTFDataBlock* ToBlock,
+                     bool& Allowed)>
+      OnLeaveRTFDataBlock;
+  TZqEditFieldFocusEvent OnEditFieldFocus;
+  // Run after OnEditFieldFocus unless that aborted.
+  TZqEditFieldFocusEvent _InternalOnEditFieldFocus;
+  std::function<void(TObject* Sender, TZqCustomRtfEditDialog DiaType, bool& ResultValue)>
+      OnOpenDialog;
+  std::function<void(TObject* Sender, TZqSelNr& Typ, const UnicodeString& str, int32_t num)>
+      OnToolBarSelectionEvent;
+  TZqRTFDataCollectionBase::TZqPrepareImageforSavingEvent OnPrepareImageforSaving;
+  TZqRTFDataCollectionBase::TZqAfterImageSavingEvent AfterImageSaving;
+  std::function<void(TZqRTFDataCollectionBase* RTFData, TZqCustomTextReader* Reader,
+                     const UnicodeString& LoadPath, const UnicodeString& url,
+                     AnsiString& LoadedString, bool& Ok)>
+      OnRequestHTTPString;
+  std::function<void(TZqRTFDataCollectionBase* RTFData, TZqCustomTextReader* Reader,
+                     const UnicodeString& LoadPath, const UnicodeString& url,
+                     TZqTextObj* TextObject, bool& Ok)>
+      OnRequestHTTPImage;
+
+  int32_t FInChanging = 0;
+  bool FInBeforeChange = false;
+  TZqClipboardOptions FClipboardOptions;
+  std::unique_ptr<TZqCaret> FCaret;
+
+protected:
+  // Wires the engine's block-leaving and edit-field hooks and makes the
+  // caret (creation).
+  void InstallProtocolHooks();
+  // Gives a new document the editor's hooks for images and referenced
+  // files.
+  void InstallDocumentHooks(TZqRTFDataCollectionBase* Data);
+
+public:
+  // =========================================== end of the change protocol
+
+  // --------------------------------------------------------------- events
+  TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;
+  TZqOnInitRTFDataObjectEvent OnInitializedRTFData;
+  TZqOnDelayedUpdate OnDelayedUpdate;
+  TZqOnDelayedUpdate AfterDelayedUpdate;
+  TZqEditStateChangedEvent OnEditStateChanged;
+  TNotifyEvent OnUndoStateChanged;
+  TNotifyEvent OnChangeSelection;
+  TNotifyEvent OnChangeCursorPos;
+  TZqEditBoxNeedFocusEvent BeforeEditBoxNeedFocus;
+  TNotifyEvent AfterLoadText;
+  TZqNewRTFDataBlockEvent OnNewRTFDataBlock;
+  TNotifyEvent OnWorkOnTextChanged;
+  TNotifyEvent OnClear;
+  TNotifyEvent OnPaint;
+  TZqInitializeParEvent BeforeInitializePar;
+  TZqMeasureTextPageEvent OnMeasureTextPage;
+  TZqHyperlinkObjGetTextExEvent OnHyperlinkObjGetTextEx;
+  TNotifyEvent OnChangeZooming;
+  TZqOnPaintWatermarkEvent OnPaintWatermark;
+  TZqOnPaintDesktopBackground OnPaintDesktopBackground;
+
+  // -------------------------------------------------- fields (public as
+  // the other units of the editor read them)
+  bool FWin9X = false;
+  int32_t FVKLeftMouseButton = 0;
+  UINT FormatQVX = 0, FormatHTM = 0, FormatRTF = 0, FormatQVXSec = 0, FormatQVXStyle = 0;
+  TZqFormatOptions FIDEFormatOptions = zqDisableAutosizeTables;
+  uint32_t FIDEFormatOptionsEx = 0;
+  uint32_t FIDEFormatOptionsEx2 = 0;
+  TZqObjectWriteRTFModeGlobal FIDEWriteObjectMode = wobRTF;
+  TZqAsWebpageOptions FIDEAsWebpage;
+  TZqRequestStyleEvent FIDEOnRequestStyle;
+  bool FAcceptFiles = false;
+  TZqAcceptFilesOptions FAcceptFilesOptions;
+  float FScrollVMulti = 1.0f, FScrollHMulti = 1.0f;
+  int32_t FLockScreen = 0;
+  bool FNowDestroy = false;
+  TZqCustomRtfEdit* FPreview = nullptr;
+  TZqCustomRtfEdit* FAttachedEditBox = nullptr;
+  bool FReadonly = false;
+  bool _NoDelayedUpdate = false;
+  int32_t _ModifiedTick = 0;
+  std::vector<uint32_t> FAttrStack;
+  // Edit-box link collections that list this editor.
+  std::vector<TZqEditBoxLinkCollection*> FEditBoxLinkCollections;
+  // Pending (posted, not yet handled) and recorded codes.
+  std::array<bool, ZqUPD_MaxFlag + 1> FWM_QUORVEXUPDATEFlags{};
+  std::array<bool, ZqUPD_MaxFlag + 1> FBeginEndUpdateFlags{};
+  bool FNowReformat = false;
+  bool FShowCursorAfterReformat = false;
+  bool FInResize = false;
+  TParagraph* FLastCurrPar = nullptr;
+  int32_t FAutoScrollSpeed = 0;
+  bool FAutoScrollActive = false;
+  uintptr_t FTimerHandle = 0;
+  HWND FTimerWinHandle = nullptr;
+  bool WAIT_ZQUPD_DELAYEDINVALIDATE = false;
+  bool WAIT_ZQUPD_SYNCRONIZE = false;
+  bool WAIT_ZQUPD_HIDECARET = false;
+  // A deferred document initialisation waits for the window.
+  bool FNeedInitRTFData = false;
+  // The scroll bar's thumb is being dragged.
+  bool FScrollTrackMode = false;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void Loaded() override;
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void WndProc(TMessage& message) override;
+  void Paint() override;
+  // WM_QUORVEXUPDATE.
+  void WMQuorvexUpdate(TMessage& message);
+  void WMTimer(TMessage& message);
+  // One step of a running auto-scroll lets pending messages run; answers
+  // false when the editor went meanwhile.
+  bool ProcessAutoScrollIdle();
+  // Deactivates and hides the caret (the window or the editor goes).
+  void HideCaretForGood();
+  // Arms the editor's timer (id 0) anew.
+  void StartEditorTimer(UINT Elapse);
+  // Code 15: an attached preview follows the document.
+  void SynchronizePreview();
+  // Notification 1014: the editor's default font goes into the document.
+  void ApplyDefaultFontToDocument();
+
+  std::unique_ptr<TZqRTFEnginePaint> FMemo;
+  std::unique_ptr<TZqRTFBlobContents> FRTFText;
+  std::unique_ptr<TTextHeader> FIDETextHeader;
+  std::unique_ptr<TZqRTFExtraDataCollection> FIDERTFVariables;
+  std::unique_ptr<TZqPrintParameter> FIDEPrintParameter;
+  std::unique_ptr<TZqFont> FFont;
+  std::unique_ptr<TZqAbstractCustomSyntax> FCustomSyntax;
+  TScrollStyle FScrollBars = ssBoth;
+  TBorderStyle FBorderStyle = bsNone;
+  bool FIDEValueLoaded = false;
+  bool FIsDynamic = false;
+  bool FWantTabs = true, FWantReturns = true;
+  int32_t FDefaultNumberIndent = 360;
+  TCursor FHyperLinkCursor = crArrow;
+  TCursor FTextObjectCursor = crHandPoint;
+  TZqTextObjTypes FClickableCodes{zqobjHyperlink};
+  TZqCustomRtfEditDialogs FAvailableDialogs{zqStartPrint};
+  TZqAutoZoom FSetZoomMode_AutoZoom = zqAutoZoomAdjustColumnCount;
+  TZqLayoutMode FSetZoomMode_PageLayout = zqlayFullLayout;
+  int32_t FLocked = 0;
+  TZqRTFDataCollection* FViewRTFData = nullptr;
+  TZqRTFProps* FZqRTFPropsComponent = nullptr;
+  TPopupMenu* FGraphicPopupMenu = nullptr;
+  TZqDataSetAbstractAdapter* FZqDataSetAdapter = nullptr;
+  bool FInWaitForPaintEditor = false;
+  // Held while an auto-scroll step lets other messages run.
+  int32_t FDestroyLock = 0;
+  bool FDestroyedInStep = false;
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+
+  friend struct TZqCustomRtfEditAccess;
+};

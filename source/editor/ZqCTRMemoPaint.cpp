@@ -1,0 +1,205 @@
+// The editor's window follows its engine: painting the desk, fitting the
+// engine to the window, the scroll bars, and the layout commands that the
+// delayed-update cycle runs.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/canvas.h"
+#include "platform/qt/input.h"
+#include "platform/qt/message_queue.h"
+#include "platform/rtl/exceptions.h"
+#include "source/editor/ZqCTRMemo.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqFont.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqRTFSectionProps.h"
+
+// ================================================================ painting
+
+void TZqCustomRtfEdit::Paint() {
+  if (FNowDestroy) return;
+  // The engine paints its buffer again when it is no longer valid.
+  TZqPaintDesktopModes modes;
+  if (Focused()) modes.Include(zqDrawFocusOptional);
+  FMemo->PaintDesktop(&Canvas(), ClientWidth(), ClientHeight(), modes, nullptr);
+  if (OnPaint) OnPaint(this);
+}
+
+// ================================================================== sizing
+
+void TZqCustomRtfEdit::Resize() {
+  if (FInResize) return;
+  FInResize = true;
+  try {
+    TCustomControl::Resize();
+    const int32_t width = std::max(ClientWidth(), 0);
+    const int32_t height = std::max(ClientHeight(), 0);
+    const bool changed = width != FMemo->WindowWidth() || height != FMemo->FWindowHeight;
+    FMemo->SetWindowWidth(width);
+    FMemo->FWindowHeight = height;
+    if (changed && FMemo->HasData()) FMemo->ReorderPaintPages();
+  } catch (...) {
+    FInResize = false;
+    throw;
+  }
+  FInResize = false;
+  SetScrollBarSize(false);
+  SetScrollBarSize(true);
+}
+
+void TZqCustomRtfEdit::UpdateEditBox() {
+  if (FMemo->FLayoutMode != zqlayNormal && FMemo->FLayoutMode != zqlayShowManualPageBreaks) return;
+  const TZqEditBoxModes& modes = FMemo->FEditBoxModes;
+  if (!modes.Contains(zqemAutoSizeWidth) && !modes.Contains(zqemAutoSizeHeight)) return;
+  int32_t w = Width();
+  int32_t h = Height();
+  bool change = false;
+  const long double zoom = FMemo->CurrentZooming();
+  if (modes.Contains(zqemAutoSizeHeight) && Align() != alLeft && Align() != alRight &&
+      Align() != alClient) {
+    h = static_cast<int32_t>(std::lround(FMemo->PaintPagesHeight() * zoom));
+    if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) h += Height() - ClientHeight();
+    change = std::abs(Height() - h) > 2;
+    h = std::max(h, 10);
+    w = std::max(w, 10);
+  }
+  if (change) SetBounds(Left(), Top(), w, h);
+}
+
+// ============================================================= scroll bars
+
+void TZqCustomRtfEdit::SetScrollBarSize(bool Horizontal) {
+  if (!Visible() || !FMemo || !HandleAllocated() || FNowDestroy) return;
+  const int32_t ppi = FMemo->ScreenPixelsPerInch;
+  int32_t range = 0;
+  int32_t page = 0;
+  int32_t position = 0;
+  if (Horizontal) {
+    range = FMemo->DeskWidth();
+    if (FMemo->FLayoutMode <= zqlayPageGap) range -= 2 * FMemo->FXOffset * ppi / 1440;
+    float factor = 1.0f;
+    if (range >= 1) {
+      factor = std::min(20000.0f / static_cast<float>(range), 1.0f);
+      range = static_cast<int32_t>(std::lround(range * factor));
+    }
+    FScrollHMulti = factor;
+    page = static_cast<int32_t>(FMemo->WindowWidth() * factor);
+    position = static_cast<int32_t>(FMemo->LeftOffset() * factor);
+  } else {
+    range = FMemo->DeskHeight();
+    float factor = 1.0f;
+    if (range >= 1) {
+      factor = std::min(20000.0f / static_cast<float>(range), 1.0f);
+      range = static_cast<int32_t>(std::lround(range * factor));
+    }
+    FScrollVMulti = factor;
+    page = static_cast<int32_t>(FMemo->FWindowHeight * factor);
+    position = static_cast<int32_t>(FMemo->TopOffset() * factor);
+    FMemo->_LocatePosition = 65535;
+  }
+  if (range < page) range = page = 0;
+  if (page < 0) page = 0;
+  const bool shown = FScrollBars == ssBoth || (Horizontal && FScrollBars == ssHorizontal) ||
+                     (!Horizontal && FScrollBars == ssVertical);
+  SCROLLINFO info;
+  info.fMask = SIF_ALL;
+  if (shown) {
+    info.nMin = 0;
+    info.nMax = range;
+    info.nPage = static_cast<UINT>(page);
+    info.nPos = position;
+    info.nTrackPos = position;
+  }
+  SetScrollInfo(this, Horizontal ? SB_HORZ : SB_VERT, &info, true);
+  Perform(WM_NCPAINT, 0, 0);
+}
+
+// ========================================================== layout commands
+
+bool TZqCustomRtfEdit::CheckHasBody() {
+  TZqRTFDataCollectionBase* data = FMemo->RTFData();
+  if (data == nullptr) return false;
+  if (FMemo->DisplayedText() == nullptr) {
+    FMemo->SetDisplayedText(FMemo->Body());
+    FNeedInitRTFData = true;
+  }
+  TZqRTFDataCursor* cursor = FMemo->Cursor();
+  bool result = false;
+  if (cursor != nullptr) {
+    if (cursor->RTFData() == nullptr && FMemo->DisplayedText() != nullptr) {
+      cursor->EnterBlock(FMemo->DisplayedText());
+    }
+    if (cursor->active_paragraph == nullptr && cursor->RTFData() != nullptr) {
+      if (TParagraph* first = cursor->RTFData()->FirstPar(); first != nullptr) {
+        cursor->MoveTo(first, 0, false);
+        StartUpdate(1, 0);
+        StartUpdate(3, 0);
+      }
+    }
+    result = cursor->active_paragraph != nullptr;
+  }
+  StartUpdate(7, 0);
+  return result;
+}
+
+void TZqCustomRtfEdit::ReformatAll(bool InitializeAll, bool RepaintMemo,
+                                   TZqAbstractRTFDataBlockFormatter* ReformatProcedure) {
+  if (FLocked > 0) return;
+  TZqRTFDataCollectionBase* data = FMemo->RTFData();
+  if (FMemo->Body() != nullptr) {
+    data->NeedRenumber = true;
+    data->NeedReformat(true);
+    FMemo->ReformatAll(InitializeAll, false, ReformatProcedure);
+    data->NeedReformat(false);
+    if (RepaintMemo) {
+      FMemo->_DBufferIsValid = false;
+      FMemo->Repaint();
+      Invalidate();
+    }
+  }
+  TZqRTFDataBlock* shown = FMemo->DisplayedText();
+  if (shown == nullptr || !data->Verify(shown)) {
+    TZqRTFDataBlock* body = FMemo->Body();
+    if (body == nullptr) throw Exception("The text has no body yet");
+    FMemo->SetDisplayedText(body);
+  }
+  StartUpdate(19, 0);
+}
+
+void TZqCustomRtfEdit::TableMakeCellWidthPC(bool AlsoSetTableWidthPC) {
+  TZqRTFDataCollectionBase* data = FMemo->RTFData();
+  bool anyTable = false;
+  const TTextHeader& header = data->Header();
+  const int32_t textWidth = header.PageWidth() - header.LeftMargin() - header.RightMargin();
+  for (int32_t b = 0; b < data->Count(); ++b) {
+    TZqRTFDataBlock* block = data->GetItem(b);
+    if (block == nullptr) continue;
+    for (TParagraph* par = block->FirstPar(); par != nullptr; par = par->Next()) {
+      if (par->ParagraphType() != zqIsTable) continue;
+      anyTable = true;
+      par->FixAllRightCellWidths(true, 0, true);
+      if (!AlsoSetTableWidthPC) continue;
+      const int32_t boxWidth = par->AGetDef(ZqAT_BoxWidth, 0);
+      if (boxWidth == 0) continue;
+      par->ADel(ZqAT_BoxWidth);
+      int32_t w = textWidth;
+      if (TParagraph* parentCell = par->ParentPar(); parentCell != nullptr) {
+        w = parentCell->CellWidthTwips();
+      }
+      if (w <= 0) continue;
+      const long pc = std::lround(static_cast<double>(boxWidth) / w * 10000.0);
+      par->ASet(ZqAT_BoxWidth_PC, static_cast<int32_t>(std::min<long>(pc, 10000)));
+    }
+  }
+  if (anyTable) DelayedReformat();
+}
+
+void TZqCustomRtfEdit::ApplyDefaultFontToDocument() {
+  if (!FFont || !FFont->Active() || !FMemo->HasData()) return;
+  TZqRTFDataCollectionBase* data = FMemo->RTFData();
+  if (data->ANSITextAttr() != nullptr) FFont->AssignTo(data->ANSITextAttr());
+  if (data->DefaultAttr() != nullptr) FFont->AssignTo(data->DefaultAttr());
+}

@@ -1,0 +1,629 @@
+// The delayed-update cycle of the editor: codes posted to its own window
+// (one message per code at a time), recorded while the editor is locked and
+// replayed in a fixed order, the engine's notifications turned into codes,
+// the single window timer and the auto-scroll steps.
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/qt/clipboard.h"
+#include "platform/qt/message_queue.h"
+#include "platform/rtl/exceptions.h"
+#include "source/editor/ZqCTRMemo.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCursor.h"
+
+namespace {
+
+constexpr bool IsFlagCode(int32_t code) { return code >= 1 && code <= ZqUPD_MaxFlag; }
+
+// The codes a replay runs, in its order.
+constexpr int32_t kReplayOrder[] = {1, 2, 6, 3, 4, 5, 8};
+
+}  // namespace
+
+// ================================================================= posting
+
+void TZqCustomRtfEdit::StartUpdate(int32_t ZqUPD_Code, int32_t Param) {
+  if (FNowReformat && (ZqUPD_Code == 1 || ZqUPD_Code == 16)) return;
+  if (FIsDynamic || _NoDelayedUpdate) {
+    DispatchDelayedUpdate(ZqUPD_Code, Param);
+    return;
+  }
+  if (!HandleAllocated()) return;
+  if (IsFlagCode(ZqUPD_Code)) {
+    if (FWM_QUORVEXUPDATEFlags[static_cast<size_t>(ZqUPD_Code)]) return;
+    FWM_QUORVEXUPDATEFlags[static_cast<size_t>(ZqUPD_Code)] = true;
+  }
+  PostMessage(this, WM_QUORVEXUPDATE, static_cast<WPARAM>(static_cast<uint32_t>(ZqUPD_Code)),
+              static_cast<LPARAM>(Param));
+}
+
+bool TZqCustomRtfEdit::PendingUpdate(int32_t ZqUPD_Code) const {
+  return IsFlagCode(ZqUPD_Code) && FWM_QUORVEXUPDATEFlags[static_cast<size_t>(ZqUPD_Code)];
+}
+
+void TZqCustomRtfEdit::_RefreshMsglist() { FWM_QUORVEXUPDATEFlags.fill(false); }
+
+// ================================================================ messages
+
+void TZqCustomRtfEdit::WndProc(TMessage& message) {
+  switch (message.Msg) {
+    case WM_QUORVEXUPDATE:
+      WMQuorvexUpdate(message);
+      return;
+    case WM_TIMER:
+      if (message.WParam == 0) {
+        WMTimer(message);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  TCustomControl::WndProc(message);
+}
+
+bool TZqCustomRtfEdit::ProcessAutoScrollIdle() {
+  if (FNowDestroy) return true;
+  const std::shared_ptr<bool> alive = FAlive;
+  ++FDestroyLock;
+  Application().ProcessMessages();
+  if (!*alive) return false;
+  --FDestroyLock;
+  return !FNowDestroy;
+}
+
+void TZqCustomRtfEdit::WMQuorvexUpdate(TMessage& message) {
+  if (FNowDestroy || ComponentState().Contains(csDestroying)) return;
+  const int32_t code = static_cast<int32_t>(static_cast<uint32_t>(message.WParam));
+  const int32_t param = static_cast<int32_t>(message.LParam);
+  TZqRTFDataCursor* cursor = FMemo->HasData() ? FMemo->Cursor() : nullptr;
+
+  // The cursor follows an auto-scroll while it selects text.
+  auto followMouse = [&](int32_t y, TZqMoveMode lineMove) {
+    if (cursor == nullptr) return;
+    if (InMiddleButtonScroll) {
+      cursor->SetSelectText(false);
+      return;
+    }
+    if (!cursor->SelectText()) return;
+    if (!FMemo->c_pos(LastClientMouse.x, y, true, false)) FMemo->c_move(lineMove, true);
+  };
+  // After the offset moved: show it, let other messages run, go on.
+  auto nextStep = [&]() -> bool {
+    if (FAutoScrollSpeed != 0) Update();
+    if (!ProcessAutoScrollIdle()) return false;
+    if (FAutoScrollActive) PostMessage(this, WM_QUORVEXUPDATE, message.WParam, message.LParam);
+    return true;
+  };
+
+  switch (code) {
+    case 201: {
+      followMouse(4, zqmCUp);
+      const int32_t before = FMemo->TopOffset();
+      if (FAutoScrollSpeed != 0) FMemo->ScrollToY(before - FAutoScrollSpeed);
+      if (FMemo->TopOffset() < before) {
+        if (!nextStep()) return;
+      } else {
+        FAutoScrollSpeed = 0;
+      }
+      break;
+    }
+    case 202: {
+      const int32_t before = FMemo->TopOffset();
+      if (FAutoScrollSpeed != 0) FMemo->ScrollToY(before + FAutoScrollSpeed);
+      if (FMemo->TopOffset() > before) {
+        followMouse(Height() - 5, zqmCDown);
+        if (!nextStep()) return;
+      } else {
+        FAutoScrollSpeed = 0;
+      }
+      break;
+    }
+    case 203:
+    case 204: {
+      const int32_t before = FMemo->LeftOffset();
+      FMemo->ScrollToX(code == 203 ? before - FAutoScrollSpeed : before + FAutoScrollSpeed);
+      if (FMemo->LeftOffset() != before) {
+        if (!nextStep()) return;
+      }
+      break;
+    }
+    case 12:
+      FMemo->_DBufferIsValid = false;
+      message.Result = FMemo->_LocatePosition;
+      break;
+    default:
+      break;
+  }
+  if (IsFlagCode(code)) FWM_QUORVEXUPDATEFlags[static_cast<size_t>(code)] = false;
+  DispatchDelayedUpdate(code, param);
+}
+
+// ================================================================ dispatch
+
+void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) {
+  int32_t code = ZqUPD_Code;
+  if (OnDelayedUpdate) OnDelayedUpdate(this, code, Param);
+  if (FIsDynamic || FLocked > 0) {
+    if (code >= 0 && code <= ZqUPD_MaxFlag) FBeginEndUpdateFlags[static_cast<size_t>(code)] = true;
+    if (AfterDelayedUpdate) AfterDelayedUpdate(this, code, Param);
+    return;
+  }
+  TZqRTFDataCollectionBase* data = FMemo->HasData() ? FMemo->RTFData() : nullptr;
+  auto cancelTimer = [this] { SetInWaitForPaintEditor(false); };
+  auto fullReformat = [&] {
+    cancelTimer();
+    if (data != nullptr && data->NeedsReformat()) {
+      FNowReformat = true;
+      try {
+        data->NeedReformat(false);
+        FMemo->ReformatAll(false, false, nullptr);
+        UpdateEditBox();
+        SetScrollBarSize(false);
+        SetScrollBarSize(true);
+      } catch (...) {
+        FNowReformat = false;
+        throw;
+      }
+      FNowReformat = false;
+    }
+    if (FShowCursorAfterReformat && Focused()) {
+      FMemo->ShowCursor();
+      FCaret->UpdatePos();
+      FShowCursorAfterReformat = false;
+      DoChangeCursorPos();
+    }
+  };
+
+  switch (code) {
+    case 1:
+      fullReformat();
+      break;
+    case 2:
+      if (FInResize) break;
+      cancelTimer();
+      FMemo->ReorderPaintPages();
+      SetScrollBarSize(true);
+      SetScrollBarSize(false);
+      Invalidate();
+      break;
+    case 3:
+      cancelTimer();
+      FMemo->_DBufferIsValid = false;
+      Invalidate();
+      break;
+    case 4:
+      DoUpdateParAttr();
+      DoUpdateCharAttr();
+      break;
+    case 5:
+      cancelTimer();
+      DoUpdateEditState();
+      FMemo->_DBufferIsValid = false;
+      Invalidate();
+      DoUpdateCharAttr();
+      DoChangeSelection();
+      break;
+    case 6:
+      if (PendingUpdate(1)) {
+        FShowCursorAfterReformat = true;
+        break;
+      }
+      cancelTimer();
+      FMemo->ShowCursor();
+      if (Focused()) {
+        FCaret->UpdatePos();
+        DoChangeCursorPos();
+        TZqRTFDataCursor* cursor = FMemo->HasData() ? FMemo->Cursor() : nullptr;
+        TParagraph* par = cursor != nullptr ? cursor->active_paragraph : nullptr;
+        if (par != FLastCurrPar) {
+          FLastCurrPar = par;
+          DoUpdateParAttr();
+        }
+      }
+      break;
+    case 7:
+      DoUpdateUndoState();
+      break;
+    case 8: {
+      bool abort = false;
+      if (BeforeEditBoxNeedFocus) BeforeEditBoxNeedFocus(this, abort);
+      if (!abort && Visible() && Enabled()) SetFocus();
+      break;
+    }
+    case 10:
+      if (PendingUpdate(1)) {
+        FShowCursorAfterReformat = true;
+        break;
+      }
+      FCaret->UpdatePos();
+      DoChangeCursorPos();
+      break;
+    case 15:
+      SynchronizePreview();
+      break;
+    case 16:
+      if (!FMemo->FEditBoxModes.Empty()) {
+        fullReformat();
+        break;
+      }
+      cancelTimer();
+      if (data == nullptr || data->NeedsReformat()) break;
+      if (TZqRTFDataBlock* block = FMemo->DisplayedText(); block != nullptr) {
+        block->Reformat(data->FrmFromPage, data->FrmToPage, nullptr, nullptr);
+      }
+      if (!data->LastReformatWasSpeedReformatNeedInitPages) {
+        FMemo->InitializePaintPages();
+        FMemo->ReorderPaintPages();
+        if (Focused()) FMemo->ShowCursor();
+      }
+      Invalidate();
+      break;
+    case 18:
+      cancelTimer();
+      CheckHasBody();
+      break;
+    case 19:
+      cancelTimer();
+      SetScrollBarSize(true);
+      SetScrollBarSize(false);
+      break;
+    case 20:
+      Resize();
+      break;
+    case 21:
+      cancelTimer();
+      DoUpdateEditState();
+      DoChangeSelection();
+      break;
+    case 54:
+      ReformatAll(false, false);
+      break;
+    case 55:
+      ReformatAll(true, true);
+      break;
+    case 71:
+      Invalidate();
+      break;
+    default:
+      break;
+  }
+  if (AfterDelayedUpdate) AfterDelayedUpdate(this, code, Param);
+}
+
+void TZqCustomRtfEdit::SynchronizePreview() {
+  TZqCustomRtfEdit* preview = FPreview;
+  if (preview == nullptr || preview->FAttachedEditBox != this || preview->FNowDestroy) return;
+  try {
+    SetInWaitForPaintEditor(false);
+    preview->SetInWaitForPaintEditor(false);
+    TZqRTFEnginePaint* engine = preview->Memo();
+    if (!engine->HasData()) return;
+    TZqRTFDataCollectionBase* data = engine->RTFData();
+    TZqRTFDataBlock* shown = engine->DisplayedText();
+    if (shown == nullptr || !data->Verify(shown) || shown->Kind() != zqIsBody) {
+      engine->SetDisplayedText(data->Find(zqIsBody, zqraOnAllPages, 0, u"*"));
+    }
+    engine->InitializePaintPages();
+    engine->ReorderPaintPages();
+    preview->SetScrollBarSize(false);
+    preview->SetScrollBarSize(true);
+    preview->Resize();
+  } catch (...) {
+    // The preview catches up at its next change.
+  }
+}
+
+// ==================================================================== lock
+
+void TZqCustomRtfEdit::BeginUpdate() {
+  if (FLocked == 0) {
+    FMemo->DisableProtection();
+    FBeginEndUpdateFlags.fill(false);
+  }
+  ++FLocked;
+  FMemo->_ScreenIsLocked = true;
+  if (FMemo->HasData()) FMemo->RTFData()->BeginUpdate();
+}
+
+void TZqCustomRtfEdit::EndUpdate() {
+  // An EndUpdate without its BeginUpdate leaves the counter at 0, so a
+  // later BeginUpdate still locks; the document and the protection count
+  // stay untouched.
+  if (FLocked > 0) {
+    if (FMemo->HasData()) FMemo->RTFData()->EndUpdate();
+    --FLocked;
+    if (FLocked > 0) return;
+    FMemo->EnableProtection();
+  }
+  FMemo->_ScreenIsLocked = false;
+  DelayedReformat();
+}
+
+void TZqCustomRtfEdit::ProcessDelayedUpdates() {
+  const auto recorded = FBeginEndUpdateFlags;
+  for (int32_t code : kReplayOrder) {
+    if (recorded[static_cast<size_t>(code)]) DispatchDelayedUpdate(code, 0);
+  }
+  FBeginEndUpdateFlags.fill(false);
+}
+
+// ================================================================== timer
+
+void TZqCustomRtfEdit::SetInWaitForPaintEditor(bool value) {
+  FInWaitForPaintEditor = value;
+  if (!value && FTimerHandle != 0) {
+    ZqEditorTimerService().Stop(FTimerWinHandle, 0);
+    FTimerHandle = 0;
+  }
+}
+
+void TZqCustomRtfEdit::StartEditorTimer(UINT Elapse) {
+  if (FTimerHandle != 0) {
+    ZqEditorTimerService().Stop(FTimerWinHandle, 0);
+    FTimerHandle = 0;
+  }
+  if (!HandleAllocated()) return;
+  FTimerWinHandle = Handle();
+  FTimerHandle = ZqEditorTimerService().Start(FTimerWinHandle, 0, Elapse);
+  FInWaitForPaintEditor = FTimerHandle != 0;
+}
+
+void TZqCustomRtfEdit::DelayedInvalidate(int32_t Code) {
+  if (FNowDestroy) return;
+  if (Code == 17) {
+    WAIT_ZQUPD_DELAYEDINVALIDATE = true;
+  } else {
+    WAIT_ZQUPD_SYNCRONIZE = true;
+  }
+  StartEditorTimer(800);
+}
+
+void TZqCustomRtfEdit::DelayedHideCaret() {
+  if (FNowDestroy) return;
+  WAIT_ZQUPD_HIDECARET = true;
+  StartEditorTimer(100);
+}
+
+void TZqCustomRtfEdit::WMTimer(TMessage& message) {
+  (void)message;
+  SetInWaitForPaintEditor(false);
+  if (FNowDestroy) return;
+  if (WAIT_ZQUPD_DELAYEDINVALIDATE) {
+    WAIT_ZQUPD_DELAYEDINVALIDATE = false;
+    FScrollTrackMode = false;
+    FMemo->_DBufferIsValid = false;
+    Invalidate();
+  }
+  if (WAIT_ZQUPD_HIDECARET) {
+    if (FMemo->HasData()) FMemo->PaintCursor(zqDontDrawCaret, nullptr, 0, &Canvas(), 0, 0);
+    WAIT_ZQUPD_HIDECARET = false;
+  }
+  if (WAIT_ZQUPD_SYNCRONIZE) {
+    WAIT_ZQUPD_SYNCRONIZE = false;
+    DispatchDelayedUpdate(70, 0);
+  }
+}
+
+// ========================================================== notifications
+
+void TZqCustomRtfEdit::HandleEngineBroadcast(TZqRTFEngineBasis* Engine, int32_t& Code,
+                                             TObject* Param) {
+  (void)Engine;
+  if (FNowDestroy) return;
+  if ((Code == zqnRepaint || Code == zqnSelectionChanged) && FPreview != nullptr &&
+      !FPreview->FNowDestroy) {
+    const bool previewHasPages = FPreview->Memo()->PaintPageCount() > 0;
+    if (previewHasPages && (!FPreview->Focused() || FPreview->FCaret->Disabled())) {
+      FPreview->DelayedInvalidate(17);
+    } else {
+      FPreview->Invalidate();
+    }
+  }
+  switch (Code) {
+    case zqnRepaint:
+      StartUpdate(3, 0);
+      Code = 0;
+      break;
+    case zqnScrollBarsOn:
+      SetScrollBarSize(true);
+      break;
+    case zqnScrollBarsOff:
+      SetScrollBarSize(false);
+      break;
+    case zqnReformat:
+    case zqnParNeedsReformat:
+      if (FMemo->HasData()) FMemo->RTFData()->NeedReformat(true);
+      StartUpdate(1, 0);
+      Code = 0;
+      break;
+    case zqnCursorParChanged:
+      if (Focused()) {
+        if (!FAutoScrollActive) StartUpdate(6, 0);
+        StartUpdate(4, 0);
+      }
+      break;
+    case zqnSelectionChanged:
+      if (Focused() || !FAllowMultiView) StartUpdate(5, 0);
+      break;
+    case zqnCleared:
+      ApplyDefaultFontToDocument();
+      DoClear();
+      break;
+    case zqnPageLookedUp:
+      StartUpdate(8, 0);
+      break;
+    case zqnCursorBlockChanged:
+      if (OnWorkOnTextChanged) OnWorkOnTextChanged(this);
+      Invalidate();
+      break;
+    case zqnPaintPagesReordered:
+      StartUpdate(9, 0);
+      break;
+    case zqnCursorMovedTo:
+      if (Focused()) {
+        StartUpdate(10, 0);
+        StartUpdate(4, 0);
+      }
+      break;
+    case zqnScrolled:
+      if (Focused()) StartUpdate(11, 0);
+      break;
+    case zqnScrolledOrReordered:
+      StartUpdate(13, 0);
+      break;
+    case zqnCaretMoved:
+      StartUpdate(14, 0);
+      break;
+    case zqnTextLoaded:
+      if (FMemo->FEditOptionsEx.Contains(zqAlwaysColWidthPC)) {
+        ReformatAll(false, false);
+        TableMakeCellWidthPC(true);
+      } else if (!FMemo->_InClipboardOP) {
+        StartUpdate(54, 0);
+      }
+      if (AfterLoadText) AfterLoadText(this);
+      StartUpdate(15, 0);
+      break;
+    case zqnBlockAdded:
+      if (OnNewRTFDataBlock) OnNewRTFDataBlock(this, dynamic_cast<TZqRTFDataBlock*>(Param));
+      break;
+    case 1032:
+      StartUpdate(16, 0);
+      Code = 0;
+      break;
+    case zqnAppendedIntoEmptyBody:
+      StartUpdate(18, 0);
+      break;
+    case zqnUndoChanged:
+      StartUpdate(7, 0);
+      break;
+    case zqnSelectionCleared:
+      if (Focused() || !FAllowMultiView) StartUpdate(21, 0);
+      break;
+    case zqnRulerChanging:
+      if (FMemo->FLayoutMode != zqThumbNailView && !Changing()) {
+        throw Exception("The text is locked");
+      }
+      break;
+    case zqnRulerChanged:
+      ChangeApplied();
+      break;
+    case zqnStyleAdded:
+    case 1043:
+      StartUpdate(23, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+// ============================================================== state reports
+
+void TZqCustomRtfEdit::DoUpdateEditState() {
+  try {
+    TZqRTFDataCursor* cursor = FMemo->HasData() ? FMemo->Cursor() : nullptr;
+    const bool selectionMarked = cursor != nullptr && cursor->IsSelected(false);
+    TZqSelectionContents sel;
+    if (cursor != nullptr) sel = cursor->SelectionContents();
+    bool clipboardNotEmpty = IsClipboardFormatAvailable(FormatQVX) ||
+                             IsClipboardFormatAvailable(FormatHTM) ||
+                             IsClipboardFormatAvailable(FormatRTF) ||
+                             IsClipboardFormatAvailable(FormatQVXStyle) ||
+                             IsClipboardFormatAvailable(CF_TEXT);
+    if (!clipboardNotEmpty && !FClipboardOptions.Contains(zqcoDontPasteGraphics)) {
+      clipboardNotEmpty = IsClipboardFormatAvailable(CF_BITMAP) ||
+                          IsClipboardFormatAvailable(CF_METAFILEPICT) ||
+                          IsClipboardFormatAvailable(CF_ENHMETAFILE);
+    }
+    DoUpdateEditStateEx(selectionMarked, clipboardNotEmpty, sel);
+  } catch (...) {
+    // A clipboard that another program holds tells nothing this time.
+  }
+}
+
+void TZqCustomRtfEdit::DoUpdateEditStateEx(bool selection_marked, bool clipboard_not_empty,
+                                           const TZqSelectionContents& sel) {
+  (void)sel;
+  if (OnEditStateChanged) OnEditStateChanged(this, selection_marked, clipboard_not_empty);
+}
+
+void TZqCustomRtfEdit::DoUpdateUndoState() {
+  if (OnUndoStateChanged) OnUndoStateChanged(this);
+}
+
+void TZqCustomRtfEdit::DoUpdateParAttr() {}
+
+void TZqCustomRtfEdit::DoUpdateCharAttr() {}
+
+void TZqCustomRtfEdit::DoChangeSelection() {
+  if (OnChangeSelection) OnChangeSelection(this);
+}
+
+void TZqCustomRtfEdit::DoChangeCursorPos() {
+  if (OnChangeCursorPos) OnChangeCursorPos(this);
+}
+
+void TZqCustomRtfEdit::DelayedReformat() {
+  if (FMemo->HasData()) FMemo->RTFData()->NeedReformat(true);
+  StartUpdate(1, 0);
+  StartUpdate(4, 0);
+  StartUpdate(6, 0);
+  Invalidate();
+}
+
+void TZqCustomRtfEdit::ShowCursor() { StartUpdate(6, 0); }
+
+// ============================================================== auto-scroll
+
+bool TZqCustomRtfEdit::DoEdgeAutoScroll(int32_t X, int32_t Y) {
+  bool result = false;
+  if (!FMemo->FEditOptions.Contains(zqNoAutoScroll)) {
+    const int32_t width = Width();
+    const int32_t height = Height();
+    if (X < 2) {
+      if (FMemo->LeftOffset() > 0) {
+        FAutoScrollSpeed = std::abs(X / 3) + 1;
+        StartUpdate(203, 0);
+        result = true;
+      }
+    } else if (X > width - 4) {
+      FAutoScrollSpeed = (X - width) / 3 + 1;
+      StartUpdate(204, 0);
+      result = true;
+    } else if (Y < 2) {
+      FAutoScrollSpeed = std::abs(Y / 3) + 1;
+      StartUpdate(201, 0);
+      result = true;
+    } else if (Y > height - 4) {
+      FAutoScrollSpeed = (Y - height) / 3 + 1;
+      StartUpdate(202, 0);
+      result = true;
+    }
+  }
+  FAutoScrollActive = result;
+  return result;
+}
+
+bool TZqCustomRtfEdit::DoMiddleButtonScroll(int32_t X, int32_t Y) {
+  (void)X;
+  bool result = false;
+  if (!FMemo->FEditOptions.Contains(zqNoVertScrolling)) {
+    // Only a mouse more than 10 pixels away from where the button went
+    // down scrolls; a still mouse stays where it is.
+    const int32_t d = Y - MiddleButtonDownY;
+    if (d < -10) {
+      FAutoScrollSpeed = std::abs(d / 10) + 1;
+      StartUpdate(201, 0);
+      result = true;
+    } else if (d > 10) {
+      FAutoScrollSpeed = d / 10 + 1;
+      StartUpdate(202, 0);
+      result = true;
+    }
+  }
+  FAutoScrollActive = result;
+  return result;
+}

@@ -2,8 +2,10 @@
 // packages other programs wrote (checked with unzip), damaged and hostile
 // archives, the XML adapter's navigation, and every XML part of the peer
 // files through the element tree (checked with xmllint).
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -41,7 +43,8 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 std::string TempPath(const std::string& name) {
-  return std::string(::testing::TempDir()) + "zq_docx_" + name;
+  // The process id keeps test runs sharing the machine apart.
+  return std::string(::testing::TempDir()) + "zq_docx_" + std::to_string(getpid()) + "_" + name;
 }
 
 std::string Bytes(TMemoryStream& s) {

@@ -4,6 +4,7 @@
 // for what the main part must and must not hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "source/formats/docx/ZqIoWrtDOCX.h"
@@ -328,6 +329,108 @@ TEST(DocxWriterSections, HeaderAndFooterReferenceTypes) {
     const std::string id = xml.substr(at + 6, xml.find('"', at + 6) - at - 6);
     EXPECT_NE(rels.find("Id=\"" + id + "\""), std::string::npos) << id;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A dump with the attributes of each paragraph in sorted order (the reader
+// stores them in the order the elements come) and without the column count
+// of one that the last section's properties give the first paragraph.
+std::string Normalized(const std::string& dump) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < dump.size()) {
+    const size_t open = dump.find(" {", pos);
+    const size_t eol = dump.find('\n', pos);
+    if (open == std::string::npos || (eol != std::string::npos && open > eol)) {
+      const size_t end = eol == std::string::npos ? dump.size() : eol + 1;
+      out += dump.substr(pos, end - pos);
+      pos = end;
+      continue;
+    }
+    const size_t close = dump.find("} |", open);
+    out += dump.substr(pos, open + 2 - pos);
+    std::vector<std::string> items;
+    for (size_t s = open + 2, e; s < close; s = e + 1) {
+      e = dump.find(';', s);
+      if (e == std::string::npos || e > close) e = close;
+      const std::string item = dump.substr(s, e - s);
+      if (!item.empty() && item != "COLUMNS:1") items.push_back(item);
+    }
+    std::sort(items.begin(), items.end());
+    for (const std::string& item : items) out += item + ";";
+    pos = close;
+  }
+  return out;
+}
+
+// What our reader makes of the body: the same paragraphs, tables, merges
+// and paragraph attributes.
+TEST(DocxWriterReadBack, TheBodyReadsBackTheSame) {
+  BodyDoc t;
+  TParagraph* p = t.Par(u" lead & <markup> \"quoted\" it's \u6F22\u5B57 \U0001F600");
+  p->ASet(ZqAT_IndentLeft, 720);
+  p->ASet(ZqAT_IndentFirst, -360);
+  p->ASet(ZqAT_SpaceAfter, 120);
+  p->ASet(ZqAT_Alignment, 2);
+  t.Par(u"tab\there");
+  TParagraph* table = t.Table({{u"a", u"b", u"c"}, {u"d", u"", u"f"}}, 1800);
+  table->ChildPar()->ChildPar()->NextPar()->NextPar()->prop.Include(paprColMerge);
+  table->ChildPar()->ChildPar()->prop.Include(paprRowMergeFirst);
+  table->ChildPar()->NextPar()->ChildPar()->prop.Include(paprRowMerge);
+  t.Par(u"after")->ASet(ZqAT_LineHeight, 150);
+  const std::string before = formats_test::DumpBlock(t.Body());
+  const std::string bytes = SaveDocx(t.d.doc);
+  docx_test::FreshDocument again;
+  ASSERT_EQ(docx_test::LoadInto(again.doc, bytes, u"DOCX"), "");
+  EXPECT_EQ(Normalized(formats_test::DumpBlock(again.doc.Get(zqIsBody, zqraOnAllPages, u""))),
+            Normalized(before));
+}
+
+}  // namespace
+
+namespace {
+
+// Report bands: a group with a data band and its text, then a paragraph
+// after it. The band paragraphs carry their field and the grey shading,
+// and the reader groups the body the same way again.
+TEST(DocxWriterReadBack, ReportBandsKeepTheirFieldsAndGroups) {
+  BodyDoc t;
+  TParagraph* group = t.Par(u"");
+  group->SetParagraphType(zqIsReportGroup);
+  TParagraph* band = group->AppendChild(new TParagraph(t.Body()));
+  band->SetParagraphType(zqIsReportDataBand);
+  band->ASetStringProp(ZqAT_BANDPAR_STR, u"rows=3 & more");
+  TParagraph* inside = band->AppendChild(new TParagraph(t.Body()));
+  inside->Insert(0, u"data", 0);
+  t.Par(u"after");
+  const std::string bytes = SaveDocx(t.d.doc);
+  const Package p = Unzip(bytes);
+  const std::string& xml = p["word/document.xml"];
+  EXPECT_EQ(Count(xml, "REPORT_GROUP_START"), 1) << xml;
+  EXPECT_EQ(Count(xml, "REPORT_GROUP_END"), 1) << xml;
+  EXPECT_NE(xml.find("REPORT_DATABAND \\* ZQREPORT rows=3 &amp; more"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("&lt;Data/&gt;"), std::string::npos);
+  EXPECT_NE(xml.find("&lt;/Group&gt;"), std::string::npos);
+  EXPECT_GE(Count(xml, "w:fill=\"e0e0e0\""), 3) << xml;
+  // The shading was lent to the paragraphs while they were written.
+  EXPECT_FALSE(group->AHasAttrib(ZqAT_FGColor));
+  EXPECT_FALSE(band->AHasAttrib(ZqAT_FGColor));
+  docx_writer_test::ExpectWellFormed(p);
+  docx_test::FreshDocument again;
+  ASSERT_EQ(docx_test::LoadInto(again.doc, bytes, u"DOCX"), "");
+  TParagraph* g = again.doc.Get(zqIsBody, zqraOnAllPages, u"")->_FFirstPar();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->ParagraphType(), zqIsReportGroup);
+  ASSERT_NE(g->ChildPar(), nullptr);
+  EXPECT_EQ(g->ChildPar()->ParagraphType(), zqIsReportDataBand);
+  UnicodeString settings;
+  g->ChildPar()->AGetStringProp(ZqAT_BANDPAR_STR, settings);
+  EXPECT_EQ(settings, u"rows=3 & more");
+  ASSERT_NE(g->NextPar(), nullptr);
+  EXPECT_EQ(g->NextPar()->WideText(), u"after");
 }
 
 }  // namespace

@@ -372,6 +372,8 @@ void TZqDOCXWriter::WritePartStart(TZqRTFDataBlock* Block) {
 
 void TZqDOCXWriter::WritePartEnd(TZqRTFDataBlock* Block) {
   TZqDOCXWriterOut& out = *FTempDocumentStream;
+  // Elements a hook left open end with the part, which stays well-formed.
+  while (out.WTagDepth >= 0) out.CloseWTag(out.WTags[out.WTagDepth]);
   const TZqPagePropertyKind kind = Block != nullptr ? Block->Kind() : zqIsBody;
   switch (kind) {
     case zqIsHeader:
@@ -405,9 +407,6 @@ void TZqDOCXWriter::WriteMainText() {
     // closed before the framing lines.
     FRunOpen = false;
     try {
-      while (FTempDocumentStream->WTagDepth >= 0) {
-        FTempDocumentStream->CloseWTag(FTempDocumentStream->WTags[FTempDocumentStream->WTagDepth]);
-      }
       WritePartEnd(block);
     } catch (...) {
     }

@@ -449,7 +449,14 @@ void TZqDOCXWriter::WriteParagraphProperties(TZqDOCXItemType Wrapper, TZqTextSty
   if (!InStyle) s[slRPr] = runProps;
   bool any = false;
   for (const std::string& x : s) any = any || !x.empty();
-  if (any || Wrapper == zqdocx_pPrDefault) {
+  if (Wrapper == zqdocx_pPrDefault) {
+    // The defaults hold their properties in a pPr of their own.
+    Out.OpenWTag(zqdocx_pPrDefault);
+    Out.OpenWTag(zqdocx_pPr);
+    for (const std::string& x : s) Out.WriteString(x);
+    Out.CloseWTag(zqdocx_pPr);
+    Out.CloseWTag(zqdocx_pPrDefault);
+  } else if (any) {
     Out.OpenWTag(Wrapper);
     for (const std::string& x : s) Out.WriteString(x);
     Out.CloseWTag(Wrapper);

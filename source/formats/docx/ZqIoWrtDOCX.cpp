@@ -13,6 +13,8 @@
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFExtraData.h"
+#include "source/model/ZqRTFNumberStyleCollection.h"
+#include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFSectionProps.h"
 
 namespace {
@@ -316,6 +318,10 @@ void TZqDOCXWriter::OpenOutput(TStream& Stream) {
   WriteStylesStart();
   FUsedNumberGroups.clear();
   FUsedNumberStyles = 0;
+  if (TZqRTFNumberStyleCollection* numbering =
+          FRTFProps != nullptr ? FRTFProps->NumberStyles() : nullptr) {
+    for (int32_t i = 0; i < numbering->Count(); ++i) numbering->Items(i)->SetUsed(false);
+  }
   DontSaveElements |= (1u << zqIsFootnote) | (1u << zqIsLoadedBody) | (1u << zqIsOwnerSelected);
   CollectBookmarkNames();
   BindOutput(FTempDocumentStream.get());

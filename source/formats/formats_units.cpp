@@ -4,6 +4,7 @@
 #include "source/formats/css/ZqIOCSS.h"
 #include "source/formats/docx/ZqIOReadDOCX.h"
 #include "source/formats/docx/ZqIoUtilDOCX.h"
+#include "source/formats/docx/ZqIoWrtDOCX.h"
 #include "source/formats/docx/ZqIoZIPDOCX.h"
 #include "source/formats/html/ZqIOHTML.h"
 #include "source/formats/html/ZqIOHTMLWriter.h"
@@ -31,5 +32,6 @@ void RegisterFormatsUnits() {
   RegisterUnit({"ZqIoUtilDOCX", ZqIoUtilDOCXStartup, ZqIoUtilDOCXShutdown});
   RegisterUnit({"ZqIoZIPDOCX", ZqIoZIPDOCXStartup, ZqIoZIPDOCXShutdown});
   RegisterUnit({"ZqIOReadDOCX", ZqIOReadDOCXStartup, ZqIOReadDOCXShutdown});
+  RegisterUnit({"ZqIoWrtDOCX", ZqIoWrtDOCXStartup, ZqIoWrtDOCXShutdown});
   RegisterUnit({"ZqIoXML1", ZqIoXML1Startup, ZqIoXML1Shutdown});
 }

@@ -257,7 +257,7 @@ void TableShapeOf(const TParagraph* first, std::string& out) {
   }
 }
 
-std::string TableShape(const TZqRTFDataBlock* block) {
+std::string PeerTableShape(const TZqRTFDataBlock* block) {
   std::string out;
   if (block != nullptr) TableShapeOf(block->_FFirstPar(), out);
   return out;
@@ -305,7 +305,7 @@ class HTMLPeerStructure : public HTMLDocument {};
 
 TEST_F(HTMLPeerStructure, TablesLoadWhole) {
   ASSERT_NE(Read(Fixture("tables.html")), nullptr);
-  EXPECT_EQ(TableShape(loaded),
+  EXPECT_EQ(PeerTableShape(loaded),
             "[(Merged header,+c,Third)(Spans two rows,b1,c1)(+r,b2,c2)]"
             "[(Outer 1,[(Inner A,Inner B)])(Right,Shaded)]")
       << Shape();
@@ -375,7 +375,7 @@ TEST_F(HTMLPeerStructure, SameShapesAsTheRTFOfTheSameProgram) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.html);
     ASSERT_NE(Read(Fixture(c.html), u"HTML-utf8"), nullptr);
-    const std::string htmlShape = WithoutColumnMerges(TableShape(loaded));
+    const std::string htmlShape = WithoutColumnMerges(PeerTableShape(loaded));
     const std::vector<std::string> htmlWords = LetterWords(AllWords(loaded));
     std::ifstream in(std::string(ZQ_TEST_DATA_DIR) + "/rtf/peers/" + c.rtf, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -388,7 +388,7 @@ TEST_F(HTMLPeerStructure, SameShapesAsTheRTFOfTheSameProgram) {
     const TZqRTFDataBlock* body = rtf.Get(zqIsBody, zqraOnAllPages, u"");
     // RTF keeps a cell spanning columns as one wider cell, HTML adds
     // merged cells: the shapes compare without those.
-    EXPECT_EQ(htmlShape, WithoutColumnMerges(TableShape(body)));
+    EXPECT_EQ(htmlShape, WithoutColumnMerges(PeerTableShape(body)));
     // The words of the RTF (footnotes in blocks of their own) all stand
     // in the page, in order; the page may add what RTF leaves out (the
     // caption under a picture).

@@ -108,8 +108,10 @@ fi
 # and the peer files as read by us and written again (resaved_*) beside
 # their originals (original_*), in the test build (docx_writer_out).
 # LibreOffice converts every generated file to text (the share of the
-# document's words it finds in order), and each original and re-saved peer
-# file to PDF (their page counts).
+# body's words it finds in order: the longest run of them, in their order,
+# that its text holds, so that two cells it reads the other way round cost
+# two words, not the rest of the document), and each original and re-saved
+# peer file to PDF (their page counts).
 if [ "${1:-}" = "--docx" ]; then
   command -v pdfinfo >/dev/null || { echo "peer-check --docx needs pdfinfo" >&2; exit 2; }
   out=$(find build/test -type d -name docx_writer_out | head -n 1)
@@ -137,14 +139,15 @@ for expected in sorted(glob.glob(os.path.join(out, "seed*.docx.txt"))):
     words = open(expected, encoding="utf-8").read().split()
     got = os.path.join(work, "txt", os.path.splitext(source)[0] + ".txt")
     found = open(got, encoding="utf-8-sig", errors="replace").read().split() if os.path.exists(got) else []
-    at = hits = 0
+    # Longest common subsequence, a word matching where LibreOffice's word
+    # holds it (runs of ours may stand together without a blank).
+    prev = [0] * (len(found) + 1)
     for w in words:
-        k = at
-        while k < len(found) and w not in found[k]:
-            k += 1
-        if k < len(found):
-            hits += 1
-            at = k + 1
+        cur = [0] * (len(found) + 1)
+        for k, f in enumerate(found):
+            cur[k + 1] = prev[k] + 1 if w in f else max(prev[k + 1], cur[k])
+        prev = cur
+    hits = prev[-1]
     share = 100.0 * hits / len(words) if words else 100.0
     bad += 0 if share == 100.0 else 1
     print(f"{source:30} {len(words):>6} {share:>8.1f}%")

@@ -248,11 +248,12 @@ TEST(DocxWriterRoundTrip, PandocReadsTheWordsInOrder) {
     ASSERT_TRUE(ok) << plain;
     // The body's words, then the footnotes' (pandoc puts them at the end).
     std::string expected = PlainText(t.Body());
+    // The body's words stay beside the file for scripts/peer-check.sh
+    // --docx (the text export of the other program leaves notes out).
+    docx_saved::WriteOut(kOut, name + ".txt", expected);
     for (int32_t i = 0; i < t.Doc().Count(); ++i) {
       if (t.Doc().GetItem(i)->Kind() == zqIsFootnote) expected += PlainText(t.Doc().GetItem(i));
     }
-    // The words stay beside the file for scripts/peer-check.sh --docx.
-    docx_saved::WriteOut(kOut, name + ".txt", expected);
     const std::string missing = MissingWord(Words(expected), plain);
     EXPECT_EQ(missing, "") << plain;
   }

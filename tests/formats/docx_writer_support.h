@@ -77,14 +77,34 @@ inline std::string XmlLint(const std::string& xml) {
   return text.empty() ? std::string("xmllint failed") : text;
 }
 
-// Every XML member of a package (parts and relationships) well-formed.
+// Every XML member of a package (parts and relationships) well-formed,
+// checked by one xmllint run over all of them.
 inline void ExpectWellFormed(const Package& p) {
+  char dir[] = "/tmp/zq_docx_parts_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string files;
+  std::map<std::string, std::string> fileToName;
+  int n = 0;
   for (const std::string& name : p.names) {
     const bool xml = name.size() > 4 && (name.compare(name.size() - 4, 4, ".xml") == 0 ||
                                          name.compare(name.size() - 5, 5, ".rels") == 0);
     if (!xml) continue;
-    EXPECT_EQ(XmlLint(p[name]), "") << name << ":\n" << p[name];
+    const std::string file = std::string(dir) + "/part" + std::to_string(n++) + ".xml";
+    std::ofstream(file, std::ios::binary) << p[name];
+    fileToName[file] = name;
+    files += " " + file;
   }
+  const auto [text, ok] = formats_test::RunShell("xmllint --noout" + files + " 2>&1");
+  formats_test::RunShell(std::string("rm -rf ") + dir);
+  if (ok) return;
+  // Name the parts that failed.
+  std::string report = text.empty() ? std::string("xmllint failed") : text;
+  for (const auto& [file, name] : fileToName) {
+    for (size_t at = report.find(file); at != std::string::npos; at = report.find(file, at)) {
+      report.replace(at, file.size(), name);
+    }
+  }
+  ADD_FAILURE() << report;
 }
 
 // How often a text occurs.

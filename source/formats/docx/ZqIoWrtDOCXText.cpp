@@ -122,11 +122,10 @@ std::string TZqDOCXWriter::ColorText(int32_t PaletteIndex, bool Highlight) const
 }
 
 int32_t TZqDOCXWriter::CharAttrAt(TParagraph* par, int32_t Pos) {
-  if (par == nullptr || par->CharAttr.empty()) return 0;
+  if (par == nullptr) return 0;
   if (Pos < 0) Pos = 0;
-  if (Pos >= par->CharCount || Pos >= static_cast<int32_t>(par->CharAttr.size())) {
-    return static_cast<int32_t>(par->LoadedCharAttr() & 0xFFFFFF);
-  }
+  if (Pos >= par->CharCount) return static_cast<int32_t>(par->LoadedCharAttr() & 0xFFFFFF);
+  if (Pos >= static_cast<int32_t>(par->CharAttr.size())) return 0;
   return static_cast<int32_t>(par->CharAttr[static_cast<size_t>(Pos)] & 0xFFFFFF);
 }
 

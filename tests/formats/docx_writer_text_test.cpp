@@ -1,0 +1,333 @@
+// The DOCX body: paragraph and run properties, texts and their escaping,
+// tables with merges, sections with columns, page sizes and the header and
+// footer references. Each case builds a small document, saves it and looks
+// for what the main part must and must not hold.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "source/formats/docx/ZqIoWrtDOCX.h"
+#include "source/model/ZqRTFSectionProps.h"
+#include "tests/formats/docx_reader_support.h"
+#include "tests/formats/docx_writer_support.h"
+
+namespace {
+
+using docx_writer_test::Count;
+using docx_writer_test::Package;
+using docx_writer_test::SaveDocx;
+using docx_writer_test::Unzip;
+
+struct BodyDoc {
+  docx_test::FreshDocument d;
+  TZqRTFDataBlock* Body() { return d.doc.Get(zqIsBody, zqraOnAllPages, u""); }
+  TParagraph* Par(std::u16string_view text, uint32_t attr = 0) {
+    TParagraph* p = Body()->AppendNewPar(true);
+    p->Insert(0, text, attr);
+    return p;
+  }
+  uint32_t Attr(const std::function<void(TZqCharAttr&)>& set) {
+    TZqCharAttr ca;
+    set(ca);
+    return static_cast<uint32_t>(d.props.Attributes()->GetIndex(ca));
+  }
+  // A table of rows of cell texts.
+  TParagraph* Table(const std::vector<std::vector<std::u16string>>& rows, int32_t width = 2000) {
+    TParagraph* table = Body()->AppendNewPar(true);
+    table->SetParagraphType(zqIsTable);
+    for (const auto& cells : rows) {
+      TParagraph* row = table->AppendChild(new TParagraph(Body()));
+      row->SetParagraphType(zqIsTableRow);
+      for (const auto& text : cells) {
+        TParagraph* cell = row->AppendChild(new TParagraph(Body()));
+        cell->prop.Include(paprIsTable);
+        cell->ASet(ZqAT_COLWIDTH, width);
+        cell->Insert(0, text, 0);
+      }
+    }
+    return table;
+  }
+};
+
+struct BodyCase {
+  const char* name;
+  std::function<void(BodyDoc&)> build;
+  std::vector<std::string> present;  // in word/document.xml
+  std::vector<std::string> absent;
+};
+
+class DocxWriterBody : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(DocxWriterBody, WritesTheBody) {
+  const BodyCase& c = GetParam();
+  BodyDoc t;
+  c.build(t);
+  const std::string bytes = SaveDocx(t.d.doc);
+  ASSERT_FALSE(bytes.empty());
+  const Package p = Unzip(bytes);
+  const std::string& xml = p["word/document.xml"];
+  for (const std::string& s : c.present)
+    EXPECT_NE(xml.find(s), std::string::npos) << s << "\n" << xml;
+  for (const std::string& s : c.absent)
+    EXPECT_EQ(xml.find(s), std::string::npos) << s << "\n" << xml;
+  docx_writer_test::ExpectWellFormed(p);
+}
+
+const BodyCase kBodyCases[] = {
+    {"first line indent is firstLine",
+     [](BodyDoc& t) { t.Par(u"x")->ASet(ZqAT_IndentFirst, 360); },
+     {"<w:ind w:firstLine=\"360\"/>"},
+     {"hanging"}},
+    {"negative first line indent is hanging",
+     [](BodyDoc& t) {
+       TParagraph* p = t.Par(u"x");
+       p->ASet(ZqAT_IndentLeft, 720);
+       p->ASet(ZqAT_IndentFirst, -360);
+     },
+     {"<w:ind w:left=\"720\" w:hanging=\"360\"/>"},
+     {"firstLine", "\"-"}},
+    {"line height in percent",
+     [](BodyDoc& t) { t.Par(u"x")->ASet(ZqAT_LineHeight, 150); },
+     {"<w:spacing w:line=\"360\" w:lineRule=\"auto\"/>"},
+     {}},
+    {"exact and at-least line spacing",
+     [](BodyDoc& t) {
+       t.Par(u"x")->ASet(ZqAT_SpaceBetween, -300);
+       t.Par(u"y")->ASet(ZqAT_SpaceBetween, 280);
+     },
+     {"w:line=\"300\" w:lineRule=\"exact\"", "w:line=\"280\" w:lineRule=\"atLeast\""},
+     {"exactly"}},
+    {"spacing before and after with alignment and keep",
+     [](BodyDoc& t) {
+       TParagraph* p = t.Par(u"x");
+       p->ASet(ZqAT_SpaceAfter, 120);
+       p->ASet(ZqAT_SpaceBefore, 240);
+       p->ASet(ZqAT_Alignment, 3);
+       p->ASet(ZqAT_ParKeepN, 1);
+     },
+     {"<w:pPr><w:keepNext/><w:spacing w:before=\"240\" w:after=\"120\"/><w:jc w:val=\"both\"/>"
+      "</w:pPr>"},
+     {}},
+    {"shading percentage rounds down to a pattern",
+     [](BodyDoc& t) {
+       TParagraph* p = t.Par(u"x");
+       p->ASet(ZqAT_BGColor, t.d.props.AddColor(0xFF0000));
+       p->ASet(ZqAT_ShadingValue, 27);
+     },
+     {"<w:shd w:val=\"pct25\""},
+     {}},
+    {"a small shading percentage stays clear",
+     [](BodyDoc& t) {
+       TParagraph* p = t.Par(u"x");
+       p->ASet(ZqAT_BGColor, t.d.props.AddColor(0xFF0000));
+       p->ASet(ZqAT_ShadingValue, 3);
+     },
+     {"<w:shd w:val=\"clear\" w:fill=\"blue\" w:color=\"auto\"/>"},
+     {"pct"}},
+    {"one pPr holds bidi, borders and the mark's run properties, in order",
+     [](BodyDoc& t) {
+       TParagraph* p = t.Body()->AppendNewPar(true);
+       p->prop.Include(paprRightToLeft);
+       p->ASet(ZqAT_BorderFlags, 2 | 8);
+       p->ASet(ZqAT_BorderType, 0);
+       p->ASet(ZqAT_BorderWidth, 20);
+       p->ASet(ZqAT_SpaceAfter, 60);
+       p->SetLoadedCharAttr(t.Attr([](TZqCharAttr& ca) {
+         ca.Set(ZqAT_CharStyleMask, 1);
+         ca.Set(ZqAT_CharStyleON, 1);
+       }));
+     },
+     {"<w:pPr><w:pBdr><w:top w:val=\"single\" w:sz=\"10\" w:space=\"0\" w:color=\"auto\"/>"
+      "<w:bottom w:val=\"single\" w:sz=\"10\" w:space=\"0\" w:color=\"auto\"/></w:pBdr><w:bidi/>"
+      "<w:spacing w:after=\"60\"/><w:rPr><w:b/></w:rPr></w:pPr>"},
+     {"</w:pPr><w:pPr>", "</w:pPr><w:rPr>"}},
+    {"run properties in schema order",
+     [](BodyDoc& t) {
+       t.Par(u"x", t.Attr([&t](TZqCharAttr& ca) {
+         ca.Set(ZqAT_CharFontSize, 1400);
+         ca.Set(ZqAT_CharStyleMask, ZqStyleBit(afsBold) | ZqStyleBit(afsUnderline) |
+                                        ZqStyleBit(afsSuper) | ZqStyleBit(afsItalic));
+         ca.Set(ZqAT_CharStyleON, ZqStyleBit(afsBold) | ZqStyleBit(afsUnderline) |
+                                      ZqStyleBit(afsSuper) | ZqStyleBit(afsItalic));
+         ca.Set(ZqAT_CharColor, t.d.props.AddColor(0x0000FF));
+         ca.Set(ZqAT_CharFont, t.d.props.AddFontName(u"Noto & Sans"));
+       }));
+     },
+     {"<w:rPr><w:rFonts w:hAnsi=\"Noto &amp; Sans\" w:ascii=\"Noto &amp; Sans\"/><w:b/><w:i/>"
+      "<w:color w:val=\"red\"/><w:sz w:val=\"28\"/><w:u w:val=\"single\"/>"
+      "<w:vertAlign w:val=\"superscript\"/></w:rPr>"},
+     {}},
+    {"a blank keeps its space",
+     [](BodyDoc& t) { t.Par(u" lead"); },
+     {"<w:t xml:space=\"preserve\"> lead</w:t>"},
+     {}},
+    {"a word without blanks needs no space rule",
+     [](BodyDoc& t) { t.Par(u"word"); },
+     {"<w:t>word</w:t>"},
+     {}},
+    {"markup characters and quotes are escaped, forbidden characters left out",
+     [](BodyDoc& t) { t.Par(u"a&b<c>d\"e'f\x0B\x01g\xD800h\U0001F600"); },
+     {"a&amp;b&lt;c&gt;d&quot;e&apos;fgh\xF0\x9F\x98\x80"},
+     {"\x0B", "\x01"}},
+    {"tabs and line breaks",
+     [](BodyDoc& t) { t.Par(u"a\tb\nc"); },
+     {"a</w:t><w:tab/><w:t xml:space=\"preserve\">b</w:t><w:br w:type=\"textWrapping\"/>"},
+     {}},
+    {"a page break paragraph",
+     [](BodyDoc& t) {
+       t.Par(u"one");
+       t.Par(u"two")->prop.Include(paprNewPage);
+     },
+     {"<w:r><w:br w:type=\"page\"/></w:r>"},
+     {}},
+    {"property bookmarks stand in the paragraph",
+     [](BodyDoc& t) {
+       TParagraph* p = t.Par(u"x");
+       p->SetName(u"n&1");
+       p->ASetStringProp(ZqAT_PAR_COMMAND, u"cmd \"q\"");
+     },
+     {"<w:bookmarkStart w:id=\"1000000\" w:name=\"zq$par_basename=n&amp;1\"/>"
+      "<w:bookmarkEnd w:id=\"1000000\"/>",
+      "w:name=\"zq$par_commmand=cmd &quot;q&quot;\""},
+     {"<w:r><w:bookmarkStart"}},
+    {"a single-column document ends with one column",
+     [](BodyDoc& t) { t.Par(u"x"); },
+     {"<w:cols w:num=\"1\" w:space=\"720\"/></w:sectPr></w:body>"},
+     {}},
+    {"a column change starts a section",
+     [](BodyDoc& t) {
+       t.Par(u"one");
+       TParagraph* p = t.Par(u"two");
+       p->ASet(ZqAT_COLUMNS, 2);
+       p->ASet(ZqAT_COLUMN_X, 360);
+     },
+     {"<w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/>",
+      "<w:cols w:num=\"1\" w:space=\"720\"/></w:sectPr></w:pPr></w:p>",
+      "<w:cols w:num=\"2\" w:space=\"360\"/></w:sectPr></w:body>"},
+     {}},
+    {"a page wider than the format allows is cut",
+     [](BodyDoc& t) {
+       t.Par(u"one");
+       TParagraph* p = t.Par(u"two");
+       TZqRTFSectionProps* s = p->StartNewSection(false);
+       s->SetPageWidth(40000);
+       s->SetPageHeight(16838);
+       p->prop.Include(paprNewPage);
+     },
+     {"<w:type w:val=\"nextPage\"/>", "<w:pgSz w:w=\"31680\" w:h=\"16838\"/>"},
+     {"40000"}},
+    {"horizontal merges",
+     [](BodyDoc& t) {
+       TParagraph* table = t.Table({{u"a", u"b"}});
+       table->ChildPar()->ChildPar()->NextPar()->prop.Include(paprColMerge);
+     },
+     {"<w:hMerge w:val=\"restart\"/>", "<w:hMerge w:val=\"continue\"/>"},
+     {}},
+    {"vertical merges",
+     [](BodyDoc& t) {
+       TParagraph* table = t.Table({{u"a"}, {u""}});
+       table->ChildPar()->ChildPar()->prop.Include(paprRowMergeFirst);
+       table->ChildPar()->NextPar()->ChildPar()->prop.Include(paprRowMerge);
+     },
+     {"<w:vMerge w:val=\"restart\"/>", "<w:vMerge w:val=\"continue\"/>"},
+     {}},
+    {"table properties before the grid, cells with width and padding",
+     [](BodyDoc& t) {
+       TParagraph* table = t.Table({{u"a", u"b"}}, 1500);
+       table->ASet(ZqAT_BoxWidth, 3000);
+       table->ASet(ZqAT_BoxMarginLeft, 100);
+       table->ASet(ZqAT_BorderFlags, 2 | 256);
+       table->ChildPar()->ChildPar()->ASet(ZqAT_PaddingAll, 50);
+       table->ChildPar()->ChildPar()->ASet(ZqAT_PaddingLeft, 80);
+     },
+     {"<w:tbl><w:tblPr><w:tblW w:w=\"3000\" w:type=\"dxa\"/><w:tblInd w:w=\"100\" "
+      "w:type=\"dxa\"/><w:tblBorders><w:top ",
+      "<w:insideH ",
+      "</w:tblPr><w:tblGrid><w:gridCol w:w=\"1500\"/><w:gridCol w:w=\"1500\"/>"
+      "</w:tblGrid>",
+      "<w:tcW w:w=\"1500\" w:type=\"dxa\"/><w:tcMar><w:top w:w=\"50\" w:type=\"dxa\"/><w:start "
+      "w:w=\"80\" w:type=\"dxa\"/><w:bottom w:w=\"50\" w:type=\"dxa\"/><w:end w:w=\"50\" "
+      "w:type=\"dxa\"/></w:tcMar>"},
+     {}},
+    {"a wide cell spans grid columns",
+     [](BodyDoc& t) {
+       TParagraph* table = t.Table({{u"a", u"b"}, {u"c"}}, 1000);
+       table->ChildPar()->NextPar()->ChildPar()->ASet(ZqAT_COLWIDTH, 2000);
+     },
+     {"<w:tcW w:w=\"2000\" w:type=\"dxa\"/><w:gridSpan w:val=\"2\"/>"},
+     {}},
+    {"a nested table ends its cell with a paragraph",
+     [](BodyDoc& t) {
+       TParagraph* table = t.Table({{u""}});
+       TParagraph* cell = table->ChildPar()->ChildPar();
+       TParagraph* inner = cell->AppendChild(new TParagraph(t.Body()));
+       inner->SetParagraphType(zqIsTable);
+       TParagraph* row = inner->AppendChild(new TParagraph(t.Body()));
+       row->SetParagraphType(zqIsTableRow);
+       TParagraph* innerCell = row->AppendChild(new TParagraph(t.Body()));
+       innerCell->prop.Include(paprIsTable);
+       innerCell->Insert(0, u"inner", 0);
+     },
+     {"</w:tcPr><w:tbl>", "</w:tbl><w:p/></w:tc>"},
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DocxWriterBody, ::testing::ValuesIn(kBodyCases),
+                         [](const auto& info) {
+                           std::string n;
+                           for (const char* c = info.param.name; *c != 0; ++c) {
+                             n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           }
+                           return n;
+                         });
+
+// Header and footer references: a peer knows default, even and first.
+TEST(DocxWriterSections, HeaderAndFooterReferenceTypes) {
+  BodyDoc t;
+  t.Par(u"body");
+  struct Block {
+    TZqPagePropertyKind kind;
+    TZqPagePropertyRange range;
+  };
+  const Block blocks[] = {{zqIsHeader, zqraOnOddPages},  {zqIsHeader, zqraOnEvenPages},
+                          {zqIsHeader, zqraOnFirstPage}, {zqIsFooter, zqraOnAllPages},
+                          {zqIsFooter, zqraOnOddPages},  {zqIsFooter, zqraOnLastPage}};
+  for (const Block& b : blocks) {
+    TZqRTFDataBlock* block = t.d.doc.Append(b.kind, b.range, u"");
+    block->FirstPar()->Insert(0, u"text", 0);
+  }
+  const Package p = Unzip(SaveDocx(t.d.doc));
+  const std::string& xml = p["word/document.xml"];
+  const auto sect = docx_writer_test::ChildrenOf(xml, "w:sectPr");
+  ASSERT_EQ(sect.size(), 1u);
+  // Odd pages take the default slot; the footer of all pages keeps it;
+  // the last page has no slot.
+  EXPECT_EQ(Count(xml, "<w:headerReference w:type=\"default\""), 1) << xml;
+  EXPECT_EQ(Count(xml, "<w:headerReference w:type=\"even\""), 1) << xml;
+  EXPECT_EQ(Count(xml, "<w:headerReference w:type=\"first\""), 1) << xml;
+  EXPECT_EQ(Count(xml, "<w:footerReference w:type=\"default\""), 1) << xml;
+  EXPECT_EQ(Count(xml, "<w:footerReference"), 1) << xml;
+  EXPECT_EQ(Count(xml, "w:type=\"odd\""), 0);
+  EXPECT_EQ(Count(xml, "<w:titlePg/>"), 1);
+  // Every block keeps its part, named after its range.
+  int headers = 0, footers = 0;
+  for (const std::string& name : p.names) {
+    headers += name.rfind("word/header_", 0) == 0;
+    footers += name.rfind("word/footer_", 0) == 0;
+  }
+  EXPECT_EQ(headers, 3);
+  EXPECT_EQ(footers, 3);
+  bool lastPage = false;
+  for (const std::string& name : p.names)
+    lastPage = lastPage || name.find("footer_onLastPage_") != std::string::npos;
+  EXPECT_TRUE(lastPage);
+  docx_writer_test::ExpectWellFormed(p);
+  // The references point at relationships of the main part.
+  const std::string& rels = p["word/_rels/document.xml.rels"];
+  for (size_t at = xml.find("r:id=\""); at != std::string::npos; at = xml.find("r:id=\"", at + 1)) {
+    const std::string id = xml.substr(at + 6, xml.find('"', at + 6) - at - 6);
+    EXPECT_NE(rels.find("Id=\"" + id + "\""), std::string::npos) << id;
+  }
+}
+
+}  // namespace

@@ -180,7 +180,6 @@ bool TZqDOCXWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t pos
     if (textBox != nullptr) {
       out.WriteString("<mc:AlternateContent><mc:Choice Requires=\"wps\">");
       FImageIDList.push_back({std::string(), nullptr});
-      entry = static_cast<int32_t>(FImageIDList.size()) - 1;
     } else {
       for (size_t i = 0; i < FImageIDList.size(); ++i) {
         if (FImageIDList[i].Object == embedded) {
@@ -195,7 +194,6 @@ bool TZqDOCXWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t pos
         if (data.Size() <= 9) return true;
         relationId = "id" + Num(static_cast<int64_t>(FImageIDList.size()));
         FImageIDList.push_back({relationId, embedded});
-        entry = static_cast<int32_t>(FImageIDList.size()) - 1;
         std::string extension = Utf8Encode(LowerCase(embedded->FileExtension()));
         // The extension names a package member: letters and digits only.
         extension.erase(std::remove_if(extension.begin(), extension.end(),
@@ -228,7 +226,6 @@ bool TZqDOCXWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t pos
         }
       }
     }
-    (void)entry;
     // Every drawing has an id of its own, also a picture placed again.
     const int64_t drawingId = static_cast<int64_t>(FImageID) + 1;
     openRun();

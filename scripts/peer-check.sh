@@ -102,6 +102,73 @@ sys.exit(1 if bad else 0)
 PY
   exit $?
 fi
+# scripts/peer-check.sh --docx
+# Our DOCX in another program: the round-trip test of the DOCX writer leaves
+# the generated files, each with the document's words in a .txt beside it,
+# and the peer files as read by us and written again (resaved_*) beside
+# their originals (original_*), in the test build (docx_writer_out).
+# LibreOffice converts every generated file to text (the share of the
+# body's words it finds in order: the longest run of them, in their order,
+# that its text holds, so that two cells it reads the other way round cost
+# two words, not the rest of the document), and each original and re-saved
+# peer file to PDF (their page counts).
+if [ "${1:-}" = "--docx" ]; then
+  command -v pdfinfo >/dev/null || { echo "peer-check --docx needs pdfinfo" >&2; exit 2; }
+  out=$(find build/test -type d -name docx_writer_out | head -n 1)
+  [ -n "$out" ] || { echo "run the formats tests first (docx_writer_out is missing)" >&2; exit 2; }
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/txt" "$work/pdf"
+  for file in "$out"/seed*.docx; do
+    [ -e "$file" ] || continue
+    soffice -env:UserInstallation="file://$work/profile" --headless \
+      --convert-to "txt:Text (encoded):UTF8" --outdir "$work/txt" "$file" >/dev/null 2>&1 || true
+  done
+  for file in "$out"/original_*.docx "$out"/resaved_*.docx; do
+    [ -e "$file" ] || continue
+    soffice -env:UserInstallation="file://$work/profile" --headless --convert-to pdf \
+      --outdir "$work/pdf" "$file" >/dev/null 2>&1 || true
+  done
+  python3 - "$out" "$work" <<'PY'
+import glob, os, subprocess, sys
+out, work = sys.argv[1], sys.argv[2]
+bad = 0
+print(f"{'file':30} {'words':>6} {'in order':>9}")
+for expected in sorted(glob.glob(os.path.join(out, "seed*.docx.txt"))):
+    source = os.path.basename(expected[:-4])
+    words = open(expected, encoding="utf-8").read().split()
+    got = os.path.join(work, "txt", os.path.splitext(source)[0] + ".txt")
+    found = open(got, encoding="utf-8-sig", errors="replace").read().split() if os.path.exists(got) else []
+    # Longest common subsequence, a word matching where LibreOffice's word
+    # holds it (runs of ours may stand together without a blank).
+    prev = [0] * (len(found) + 1)
+    for w in words:
+        cur = [0] * (len(found) + 1)
+        for k, f in enumerate(found):
+            cur[k + 1] = prev[k] + 1 if w in f else max(prev[k + 1], cur[k])
+        prev = cur
+    hits = prev[-1]
+    share = 100.0 * hits / len(words) if words else 100.0
+    bad += 0 if share == 100.0 else 1
+    print(f"{source:30} {len(words):>6} {share:>8.1f}%")
+def pages(name):
+    pdf = os.path.join(work, "pdf", name + ".pdf")
+    if not os.path.exists(pdf):
+        return "-"
+    info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
+    return next((l.split()[1] for l in info.splitlines() if l.startswith("Pages:")), "-")
+print()
+print(f"{'peer file':30} {'original':>9} {'ours':>5} {'same':>5}")
+for original in sorted(glob.glob(os.path.join(out, "original_*.docx"))):
+    base = os.path.basename(original)[len("original_"):-len(".docx")]
+    a, b = pages("original_" + base), pages("resaved_" + base)
+    same = a == b and a != "-"
+    bad += 0 if same else 1
+    print(f"{base:30} {a:>9} {b:>5} {'yes' if same else 'NO':>5}")
+sys.exit(1 if bad else 0)
+PY
+  exit $?
+fi
 resave=build/test/tests/formats/rtf_resave
 cmake --build build/test --target rtf_resave >/dev/null
 if [ $# -gt 0 ]; then

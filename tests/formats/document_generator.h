@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/rtl/strutils.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -19,6 +21,7 @@
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqOTextBox.h"
 #include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextStyle.h"
 #include "tests/model/embedded_test_support.h"
@@ -66,6 +69,11 @@ struct GeneratorFeatures {
   bool markupText = false;        // texts and names with '"', '<', '&' and beyond U+FFFF
   bool images = false;            // small PNG images in some paragraphs
   bool emptyMergedCells = false;  // merged cells hold no text of their own
+  // Added for the DOCX writer, off by default like the ones above.
+  bool footnotes = false;        // footnote objects with blocks of their own
+  bool textBoxes = false;        // text boxes holding a paragraph
+  bool columns = false;          // the last section in two columns
+  bool allHeaderRanges = false;  // headers and footers of first and even pages too
 
   static GeneratorFeatures All() { return {}; }
   static GeneratorFeatures TextOnly() {
@@ -113,6 +121,10 @@ public:
     TParagraph* sectionStart = Paragraph(body);
     sectionStart->prop.Include(paprNewSection);
     sectionStart->prop.Include(paprNewPage);
+    if (FFeatures.columns) {
+      sectionStart->ASet(ZqAT_COLUMNS, 2);
+      sectionStart->ASet(ZqAT_COLUMN_X, 360 * (1 + Pick(2)));
+    }
     TZqRTFSectionProps* section = FDoc.AddSectionProps();
     sectionStart->SectionID = section->SectionID();
     PageFormat(section);
@@ -369,6 +381,22 @@ private:
       embedded_test::Fill(png, embedded_test::PngBytes());
       image->LoadObjFromStream(u"PNG", &png, &FDoc);
     }
+    if (FFeatures.footnotes && Pick(4) == 0) {
+      const UnicodeString name = u"FOOT_" + IntToStr(++FFootnotes);
+      TZqTextObj* note = par->AppendNewObject(zqobjFootnote, 0);
+      note->SetName(name);
+      FDoc.Append(zqIsFootnote, zqraOnAllPages, name)->FirstPar()->Insert(0, u"note " + Text(), 0);
+    }
+    if (FFeatures.textBoxes && Pick(5) == 0) {
+      TZqTextObj* holder = par->AppendNewObject(zqobjImage, 0);
+      auto box = std::make_unique<TZqORTFTextBox>(&FDoc);
+      box->MakeUniqueName();
+      const UnicodeString name = box->objname();
+      holder->SetObjRef(box.release());
+      holder->SetWidth(2880);
+      holder->SetHeight(720);
+      FDoc.Get(zqIsOwnerSelected, zqraNamed, name)->FirstPar()->Insert(0, u"boxed " + Text(), 0);
+    }
     return par;
   }
 
@@ -431,6 +459,10 @@ private:
     header->AppendNewPar(true)->Insert(0, u"Header {x} \\ " + Text(), 0);
     TZqRTFDataBlock* footer = FDoc.Get(zqIsFooter, zqraNotOnLastPage, u"Foot;er {1}");
     footer->AppendNewPar(true)->Insert(0, u"Footer " + Text(), RandomAttr());
+    if (FFeatures.allHeaderRanges) {
+      FDoc.Get(zqIsHeader, zqraOnFirstPage, u"")->AppendNewPar(true)->Insert(0, u"First " + Text(), 0);
+      FDoc.Get(zqIsFooter, zqraOnEvenPages, u"")->AppendNewPar(true)->Insert(0, u"Even " + Text(), 0);
+    }
   }
 
   TZqRTFDataCollectionBase& FDoc;
@@ -442,6 +474,7 @@ private:
   int32_t FSingleStyle = 0;
   int32_t FCharStyle = 0;
   int FParagraphs = 0;
+  int FFootnotes = 0;
 };
 
 }  // namespace formats_test

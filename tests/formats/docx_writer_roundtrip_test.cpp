@@ -1,0 +1,332 @@
+// Generated documents written as DOCX: our reader reads them back with the
+// same text, objects, styles, lists, tables, headers, footers and
+// footnotes; every part is well-formed; pandoc finds the document's words in
+// their order. Peer files read by us and written again keep pandoc's words.
+// The files stay in the build tree (docx_writer_out) for the checks by hand
+// of scripts/peer-check.sh --docx.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/strutils.h"
+#include "source/model/ZqRTFNumberStyleCollection.h"
+#include "source/model/ZqRTFStyleCollection.h"
+#include "tests/formats/document_generator.h"
+#include "tests/formats/docx_reader_support.h"
+#include "tests/formats/docx_saved_package.h"
+
+namespace docx_writer_roundtrip {
+
+constexpr const char* kOut = "docx_writer_out";
+constexpr uint32_t kSeeds = 16;
+
+formats_test::GeneratorFeatures Features() {
+  formats_test::GeneratorFeatures features;
+  features.markupText = true;
+  features.images = true;
+  features.emptyMergedCells = true;
+  features.footnotes = true;
+  features.textBoxes = true;
+  features.columns = true;
+  features.allHeaderRanges = true;
+  return features;
+}
+
+class Generated : public docx_saved::DocxWriterDocument {
+public:
+  explicit Generated(uint32_t seed) {
+    formats_test::DocumentGenerator(doc, props, seed, Features()).Build();
+  }
+  void TestBody() override {}
+  using DocxWriterDocument::Body;
+  using DocxWriterDocument::SaveDocx;
+  TZqRTFDataCollectionBase& Doc() { return doc; }
+};
+
+// A style name as our reader gives it back: blanks become underscores.
+std::string StyleName(TParagraph* par) {
+  if (par->BaseStyleNr() == 0 || par->RTFProps() == nullptr) return "";
+  TZqRTFStyleElement* style = par->RTFProps()->ParStyles()->GetStyle(par->BaseStyleNr());
+  if (style == nullptr) return "";
+  std::string name = Utf8Encode(style->Name());
+  for (char& c : name) {
+    if (c == ' ') c = '_';
+  }
+  return name;
+}
+
+bool Numbered(TParagraph* par) {
+  int32_t level = 0;
+  bool skip = false;
+  TZqRTFNumberStyleCollection* numbers = par->RTFProps()->NumberStyles();
+  return numbers != nullptr && numbers->FindParNumberStyle(par, level, skip) != nullptr && !skip;
+}
+
+int32_t NumberLevel(TParagraph* par) {
+  int32_t level = 0;
+  bool skip = false;
+  TZqRTFNumberStyleCollection* numbers = par->RTFProps()->NumberStyles();
+  TZqRTFNumberingStyle* style =
+      numbers != nullptr ? numbers->FindParNumberStyle(par, level, skip) : nullptr;
+  return style != nullptr && style->Group() > 0 ? level : 0;
+}
+
+// The characters of a paragraph, objects by type; fields and bookmarks
+// that our reader makes pairs of count by their opening halves.
+std::string Chars(const TParagraph* p) {
+  std::string out;
+  std::u16string run;
+  for (int32_t i = 0; i < p->CharCount; ++i) {
+    if (!p->IsCharObject(i)) {
+      run.push_back(p->CharItem[static_cast<size_t>(i)]);
+      continue;
+    }
+    out += Utf8Encode(run);
+    run.clear();
+    const TZqTextObj* obj = p->GetObjectRef(i);
+    if (obj == nullptr) continue;
+    if (obj->Mode().Contains(zqobjIsClosing)) {
+      out += "</>";
+    } else {
+      out += "<" + std::to_string(obj->ObjType()) + ">";
+    }
+  }
+  return out + Utf8Encode(run);
+}
+
+// One line per paragraph that holds something, in tree order: the table
+// depth, the style, the list level, the characters. Section break
+// paragraphs, which hold nothing, do not count.
+std::string Dump(TZqRTFDataBlock* block) {
+  std::string out;
+  if (block == nullptr) return out;
+  for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {
+    if (p->CharCount == 0 && p->ChildPar() == nullptr) continue;
+    int depth = 0;
+    for (const TParagraph* q = p->ParentPar(); q != nullptr; q = q->ParentPar()) ++depth;
+    out += std::to_string(depth) + " " + StyleName(p) + " " +
+           (Numbered(p) ? "n" + std::to_string(NumberLevel(p)) : "-") + " |" + Chars(p) + "|\n";
+  }
+  return out;
+}
+
+// The text of the header, footer, footnote and text box blocks, by kind.
+std::string SubTexts(TZqRTFDataCollectionBase& d) {
+  std::vector<std::string> texts;
+  for (int32_t i = 0; i < d.Count(); ++i) {
+    TZqRTFDataBlock* block = d.GetItem(i);
+    const int kind = block->Kind();
+    if (kind != zqIsHeader && kind != zqIsFooter && kind != zqIsFootnote &&
+        kind != zqIsOwnerSelected) {
+      continue;
+    }
+    std::string text = std::to_string(kind) + ":";
+    for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) text += Chars(p) + "|";
+    texts.push_back(text);
+  }
+  std::sort(texts.begin(), texts.end());
+  std::string out;
+  for (const std::string& t : texts) out += t + "\n";
+  return out;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// The plain text of a block's paragraphs, tables included, a blank between
+// paragraphs.
+std::string PlainText(TZqRTFDataBlock* block) {
+  std::u16string out;
+  for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {
+    for (int32_t i = 0; i < p->CharCount; ++i) {
+      if (p->IsCharObject(i)) continue;
+      const char16_t c = p->CharItem[static_cast<size_t>(i)];
+      out.push_back(c == 9 || c == 10 ? u' ' : c);
+    }
+    out += u" ";
+  }
+  return Utf8Encode(out);
+}
+
+// The first word of `words` that is missing from `found` or out of order;
+// empty when all are there in order.
+// Letter case does not count: pandoc writes small capitals as capitals.
+std::string Folded(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string unit = text.substr(i, length);
+    i += length;
+    // Only characters of the basic plane have a case here.
+    if (length == 4) {
+      out += unit;
+      continue;
+    }
+    const std::u16string wide = Utf8Decode(unit);
+    out += wide.size() == 1 ? Utf8Encode(std::u16string(1, WideLowerChar(wide[0]))) : unit;
+  }
+  return out;
+}
+
+std::string MissingWord(const std::vector<std::string>& words, const std::string& found) {
+  // Without the marks pandoc gives struck, raised and lowered text.
+  std::string bare;
+  for (const char c : found) {
+    if (std::string("~^()[]").find(c) == std::string::npos) bare.push_back(c);
+  }
+  const std::vector<std::string> have = Words(Folded(bare));
+  size_t at = 0;
+  for (const std::string& w : words) {
+    const std::string folded = Folded(w);
+    while (at < have.size() && have[at].find(folded) == std::string::npos) ++at;
+    if (at == have.size()) return w;
+    ++at;
+  }
+  return std::string();
+}
+
+TEST(DocxWriterRoundTrip, GeneratedDocumentsReadBack) {
+  std::string all;
+  for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Generated t(seed);
+    const std::string docx = t.SaveDocx();
+    docx_test::FreshDocument back;
+    ASSERT_EQ(docx_test::LoadInto(back.doc, docx, u"DOCX"), "");
+    const std::string before = Dump(t.Body()) + SubTexts(t.Doc());
+    EXPECT_EQ(Dump(back.doc.Get(zqIsBody, zqraOnAllPages, u"")) + SubTexts(back.doc), before);
+    all += before;
+  }
+  // The seeds together hold every kind of content the comparison covers.
+  const std::vector<std::pair<std::string, std::string>> kinds = {
+      {"picture or text box", "<12>"},
+      {"footnote", "<11>"},
+      {"bookmark", "<3>"},
+      {"merge field", "<1>"},
+      {"hyperlink", "<2>"},
+      {"outline level", " n2 "},
+      {"single list", " n0 "},
+      {"nested table", "\n5 "},
+      {"paragraph style", " Quote"},
+      {"header", "\n1:"},
+      {"footer", "\n2:"},
+      {"text box text", "boxed "},
+      {"closing half", "</>"},
+      {"astral character", "\xF0\x9F\x98\x80"}};
+  for (const auto& [what, mark] : kinds) {
+    EXPECT_NE(all.find(mark), std::string::npos) << what;
+  }
+}
+
+TEST(DocxWriterRoundTrip, EveryPartIsWellFormed) {
+  ASSERT_TRUE(formats_test::RunShell("command -v xmllint >/dev/null 2>&1").second)
+      << "xmllint comes with scripts/install-deps.sh";
+  for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+    Generated t(seed);
+    EXPECT_EQ(docx_saved::XmlProblems(docx_saved::Members(t.SaveDocx())), "") << "seed " << seed;
+  }
+}
+
+TEST(DocxWriterRoundTrip, PandocReadsTheWordsInOrder) {
+  ASSERT_TRUE(formats_test::RunShell("command -v pandoc >/dev/null 2>&1").second)
+      << "pandoc comes with scripts/install-deps.sh";
+  for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Generated t(seed);
+    const std::string name = "seed" + std::to_string(seed) + ".docx";
+    const std::string path = docx_saved::WriteOut(kOut, name, t.SaveDocx());
+    const auto [plain, ok] =
+        formats_test::RunShell("pandoc -f docx -t plain --wrap=none " + path + " 2>&1");
+    ASSERT_TRUE(ok) << plain;
+    // The body's words, then the footnotes' (pandoc puts them at the end).
+    std::string expected = PlainText(t.Body());
+    // The body's words stay beside the file for scripts/peer-check.sh
+    // --docx (the text export of the other program leaves notes out).
+    docx_saved::WriteOut(kOut, name + ".txt", expected);
+    for (int32_t i = 0; i < t.Doc().Count(); ++i) {
+      if (t.Doc().GetItem(i)->Kind() == zqIsFootnote) expected += PlainText(t.Doc().GetItem(i));
+    }
+    const std::string missing = MissingWord(Words(expected), plain);
+    EXPECT_EQ(missing, "") << plain;
+  }
+}
+
+// The words of letters of pandoc's text, any script: digits, punctuation
+// and the rules of tables separate them (list numbers and table layouts
+// differ between programs, words do not). A picture's description, which
+// pandoc gives on a line of its own in brackets, does not count: our reader
+// does not keep a picture's description.
+std::vector<std::string> LetterWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') continue;
+    const std::u16string wide = Utf8Decode(line);
+    std::u16string word;
+    auto flush = [&] {
+      if (!word.empty()) words.push_back(Utf8Encode(word));
+      word.clear();
+    };
+    for (const char16_t c : wide) {
+      const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                          (c >= 0xC0 && c != 0xD7 && c != 0xF7 && !(c >= 0x2000 && c <= 0x2BFF) &&
+                           !(c >= 0x3000 && c <= 0x303F) && !(c >= 0xFF00 && c <= 0xFF0F));
+      if (letter) {
+        word.push_back(c);
+      } else {
+        flush();
+      }
+    }
+    flush();
+  }
+  return words;
+}
+
+std::vector<std::string> PeerFiles() {
+  std::vector<std::string> files;
+  for (const char* name : {"sample.docx", "sample.lo.docx", "tables.lo.docx"}) {
+    files.push_back(docx_test::PeerPath(name));
+  }
+  files.push_back(std::string(ZQ_TEST_DATA_DIR) + "/../../../shared/fixtures/peers/sample.docx");
+  return files;
+}
+
+// Peer files read by us and written again: pandoc gives the same words as
+// for the originals.
+TEST(DocxWriterRoundTrip, ResavedPeerFilesKeepPandocsWords) {
+  ASSERT_TRUE(formats_test::RunShell("command -v pandoc >/dev/null 2>&1").second)
+      << "pandoc comes with scripts/install-deps.sh";
+  for (const std::string& file : PeerFiles()) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    docx_test::FreshDocument d;
+    ASSERT_EQ(docx_test::LoadInto(d.doc, docx_test::ReadFile(file), u"DOCX"), "");
+    TZqDOCXWriter writer(&d.doc);
+    TMemoryStream stream;
+    ASSERT_TRUE(
+        writer.WriteText(stream, d.doc.Get(zqIsBody, zqraOnAllPages, u""), 0, 0, nullptr, nullptr));
+    const std::string base = std::filesystem::path(file).stem().string();
+    const std::string ours =
+        docx_saved::WriteOut(kOut, "resaved_" + base + ".docx", formats_test::StreamBytes(stream));
+    const std::string original =
+        docx_saved::WriteOut(kOut, "original_" + base + ".docx", docx_test::ReadFile(file));
+    const auto [before, ok1] =
+        formats_test::RunShell("pandoc -f docx -t plain --wrap=none " + original + " 2>&1");
+    const auto [after, ok2] =
+        formats_test::RunShell("pandoc -f docx -t plain --wrap=none " + ours + " 2>&1");
+    ASSERT_TRUE(ok1 && ok2) << before << after;
+    EXPECT_EQ(LetterWords(after), LetterWords(before)) << "original:\n"
+                                                       << before << "\nours:\n"
+                                                       << after;
+  }
+}
+
+}  // namespace docx_writer_roundtrip

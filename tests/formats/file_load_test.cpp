@@ -5,6 +5,7 @@
 // between the halves of a UTF-16 unit or of a CR LF pair, and at a cut that
 // ends the file in the middle of a token.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -63,7 +64,8 @@ enum class Way { Memory, FileByName, FileStream };
 class FileLoad : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir = ::testing::TempDir() + "file_load_" +
+    // Of this process alone: other test runs may share the folder.
+    dir = ::testing::TempDir() + "file_load_" + std::to_string(getpid()) + "_" +
           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(dir);
   }

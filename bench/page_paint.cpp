@@ -4,7 +4,8 @@
 // the figures show the page painter alone. A second page changes the font
 // with every word, among fonts whose names do not fit a string's own
 // buffer; its "allocs" counter is the number of heap allocations of one
-// painting, which must not grow with the lines and runs of the page.
+// painting, which must not grow with the lines and runs of the page: it is
+// painted at two heights, whose counts must be equal.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -65,7 +66,7 @@ constexpr int32_t kMargin = 600;
 struct TextPage {
   // With fontPerWord, every word takes the next of a few fonts with long
   // names.
-  explicit TextPage(bool fontPerWord = false) {
+  explicit TextPage(bool fontPerWord = false, int32_t pageH = kPageH) {
     ZqDefaultBlockFormatter = nullptr;  // laid out by hand below
     // Measured at the printer resolution of 600 pixels per inch.
     engine.RTFData()->UpdateReformatMode(true, true);
@@ -74,16 +75,16 @@ struct TextPage {
     TZqVirtPage* page = body->PageList().Add(std::make_unique<TZqVirtPage>(body));
     page->FXPixelsPerInch = page->FYPixelsPerInch = kRes;
     page->FWidth = kPageW;
-    page->FHeight = kPageH;
+    page->FHeight = pageH;
     page->FPageWidth = kPageW * 1440 / kRes;
-    page->FPageHeight = kPageH * 1440 / kRes;
+    page->FPageHeight = pageH * 1440 / kRes;
     const std::u16string words =
         u"The quick brown fox jumps over the lazy dog while the painter walks every "
         u"character of the line, cuts it into runs and hands each run to the device. ";
     const int32_t width = kPageW - 2 * kMargin;
     int32_t y = kMargin;
     bool first = true;
-    while (y < kPageH - kMargin - 200) {
+    while (y < pageH - kMargin - 200) {
       TParagraph* par = first ? body->FirstPar() : body->AppendNewPar(true);
       first = false;
       par->Insert(0, words + words + words, TZqCharAttr{});
@@ -106,7 +107,7 @@ struct TextPage {
       par->prop.Exclude(paprMustInit);
       par->prop.Exclude(paprMustReformat);
       int32_t start = 0, lineNr = 0;
-      while (start < par->CharCount && y < kPageH - kMargin - 200) {
+      while (start < par->CharCount && y < pageH - kMargin - 200) {
         int32_t end = start, sum = 0, blank = -1;
         while (end < par->CharCount && sum + par->CharPos[end].Width <= width) {
           sum += par->CharPos[end].Width;
@@ -142,7 +143,7 @@ struct TextPage {
     rec.RTFPageNr = 1;
     rec.Color = clWhite;
     rec.Width = kPageW * 96 / kRes;
-    rec.Height = kPageH * 96 / kRes;
+    rec.Height = pageH * 96 / kRes;
     engine._PaintPages.push_back(rec);
   }
   TZqRTFEnginePaint engine{nullptr};
@@ -161,9 +162,13 @@ void BM_PaintTextPageDesk96(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintTextPageDesk96)->Unit(benchmark::kMillisecond);
 
+// Range: the page's height in pixels at 600 dpi; a half page has half the
+// lines and runs, and must take as many allocations as a full one.
 void BM_PaintFontPerWordPageDesk96(benchmark::State& state) {
-  TextPage page(true);
-  TBitmap bitmap(kPageW * 96 / kRes, kPageH * 96 / kRes, pf32bit);
+  const auto pageH = static_cast<int32_t>(state.range(0));
+  TextPage page(true, pageH);
+  TBitmap bitmap(kPageW * 96 / kRes, pageH * 96 / kRes, pf32bit);
+  const int32_t lines = page.body->PageList().Get(0)->LineCount();
   const auto paint = [&] {
     page.engine.PaintRTFPage(0, 0, 0, 0, 0, &bitmap.Canvas(), {zqpInPaintDesktop}, 96, 96, -1, -1,
                              {}, nullptr);
@@ -172,9 +177,13 @@ void BM_PaintFontPerWordPageDesk96(benchmark::State& state) {
   const int64_t before = gAllocations.load();
   paint();
   state.counters["allocs"] = static_cast<double>(gAllocations.load() - before);
+  state.counters["lines"] = lines;
   for (auto _ : state) paint();
 }
-BENCHMARK(BM_PaintFontPerWordPageDesk96)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFontPerWordPageDesk96)
+    ->Arg(kPageH)
+    ->Arg(kPageH / 2)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PaintTextPageMetafile(benchmark::State& state) {
   TextPage page;

@@ -2,20 +2,24 @@
 // loading: paragraphs of 300 to 700 characters with bold and italic runs,
 // hex and Unicode escapes, as word processors write them. Reports the
 // throughput and the peak memory the load adds, also as a multiple of the
-// file's size. A second document of 10 MB is table-heavy: rows of five
+// file's size; each document is read from memory and from a file on disk. A second document of 10 MB is table-heavy: rows of five
 // bordered, shaded cells with their definitions before the cells, merged
 // cells, and a nested table every fiftieth row.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "platform/rtl/streams.h"
+#include "platform/rtl/utf.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -119,40 +123,39 @@ std::string MakeTableRTF() {
   return rtf;
 }
 
-// Resident set size and its peak, in bytes, from the kernel's status.
-int64_t StatusBytes(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(std::strlen(key))) * 1024;
-  }
-  return 0;
+std::string FilePath(const char* name) {
+  const char* tmp = std::getenv("TMPDIR");
+  return std::string(tmp != nullptr ? tmp : "/tmp") + "/" + name;
 }
 
-void ResetPeak() {
-  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-}
-
-// Reads the file into fresh documents, once per iteration; reports the speed and the
-// peak memory the read added, beside the file's size.
-void ReadRTFBenchmark(benchmark::State& state, const std::string& rtf) {
+// Reads the document into fresh documents, once per iteration, from memory
+// or (fileName given) from a file on disk by the document's LoadFromFile,
+// the path a user's file takes. Reports the speed and the peak memory the
+// read added (the file's bytes in memory included), beside the file's size.
+void ReadRTFBenchmark(benchmark::State& state, const std::string& rtf,
+                      const char* fileName = nullptr) {
   TMemoryStream stream;
-  stream.WriteBuffer(rtf.data(), static_cast<int64_t>(rtf.size()));
+  UnicodeString path;
+  if (fileName != nullptr) {
+    std::ofstream(FilePath(fileName), std::ios::binary)
+        .write(rtf.data(), static_cast<std::streamsize>(rtf.size()));
+    path = Utf8Decode(FilePath(fileName));
+  } else {
+    stream.WriteBuffer(rtf.data(), static_cast<int64_t>(rtf.size()));
+  }
   int64_t peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto props = std::make_unique<TZqRTFProps>();
     auto doc = std::make_unique<TZqRTFDataCollectionBase>(props.get());
     stream.SetPosition(0);
-    const int64_t before = StatusBytes("VmRSS:");
-    ResetPeak();
+    const int64_t before = StartPeak();
     state.ResumeTiming();
-    if (!doc->LoadFromStream(stream, u"RTF", false)) state.SkipWithError("load failed");
+    const bool loaded = fileName != nullptr ? doc->LoadFromFile(path, u"RTF", false)
+                                            : doc->LoadFromStream(stream, u"RTF", false);
+    if (!loaded) state.SkipWithError("load failed");
     state.PauseTiming();
-    peak = std::max(peak, StatusBytes("VmHWM:") - before);
+    peak = std::max(peak, PeakSince(before));
     doc.reset();
     props.reset();
     state.ResumeTiming();
@@ -168,6 +171,16 @@ BENCHMARK(BM_ReadRTF)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 
 void BM_ReadTableRTF(benchmark::State& state) { ReadRTFBenchmark(state, MakeTableRTF()); }
 BENCHMARK(BM_ReadTableRTF)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_ReadRTFFile(benchmark::State& state) {
+  ReadRTFBenchmark(state, MakeRTF(), "zq_bench_text.rtf");
+}
+BENCHMARK(BM_ReadRTFFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_ReadTableRTFFile(benchmark::State& state) {
+  ReadRTFBenchmark(state, MakeTableRTF(), "zq_bench_tables.rtf");
+}
+BENCHMARK(BM_ReadTableRTFFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // A hostile file: 100,000 groups nested in one another around one word.
 void BM_ReadNestedRTF(benchmark::State& state) {

@@ -1,7 +1,8 @@
 // The RTF reader through the document's loading, by format name, so it
 // fuzzes whichever RTF reader is registered. The first byte picks the
-// format options; the rest is the file. Every load is saved again as text,
-// which walks the paragraph tree the reader built.
+// format options and whether the file is also read through the buffered
+// path (which must build the same); the rest is the file. Every load is
+// saved again as text, which walks the paragraph tree the reader built.
 #include "fuzz/fuzz_target.h"
 
 #include "fuzz/fuzz_document_load.h"
@@ -22,6 +23,6 @@ const char16_t* const kRTFFormats[] = {
 }  // namespace
 
 ZQ_FUZZ_TARGET(rtf_reader) {
-  ZqFuzzLoadByFormat(data, size, kRTFFormats);
+  ZqFuzzLoadByFormat(data, size, kRTFFormats, u"ANSI-utf8", true);
   return 0;
 }

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 #include "platform/rtl/exceptions.h"
@@ -186,11 +188,6 @@ void TMemoryStream::LoadFromStream(TStream& stream) {
   FPosition = 0;
 }
 
-void TMemoryStream::LoadFromFile(const UnicodeString& fileName) {
-  TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-  LoadFromStream(file);
-}
-
 void TMemoryStream::SaveToStream(TStream& stream) const {
   stream.WriteBuffer(FMemory.get(), FSize);
 }
@@ -295,6 +292,119 @@ int64_t TransferAll(Byte* bytes, int64_t count, Call call) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes of memory the system can hand out without swapping.
+int64_t AvailableMemory() {
+  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    long long kb = -1;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+      if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) break;
+    }
+    std::fclose(f);
+    if (kb >= 0) return static_cast<int64_t>(kb) * 1024;
+  }
+  const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0) return static_cast<int64_t>(pages) * pageSize;
+  return TMemoryStream::MaxSize;
+}
+
+UnicodeString Megabytes(int64_t bytes) {
+  return Utf8Decode(std::to_string((bytes + (1 << 20) - 1) >> 20)) + u" MB";
+}
+
+bool SameFileState(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+class TFileHandle {
+public:
+  explicit TFileHandle(int handle) : FHandle(handle) {}
+  ~TFileHandle() {
+    if (FHandle >= 0) ::close(FHandle);
+  }
+  TFileHandle(const TFileHandle&) = delete;
+  TFileHandle& operator=(const TFileHandle&) = delete;
+  int Get() const { return FHandle; }
+
+private:
+  int FHandle;
+};
+
+// Reads in blocks this large: few system calls, and a caller that watches
+// the progress hears of it often enough.
+constexpr int64_t kFileBlock = int64_t(4) << 20;
+
+}  // namespace
+
+void TMemoryStream::LoadFromFile(const UnicodeString& fileName, TBlockHook afterBlock,
+                                 void* context) {
+  const TFileHandle file(OpenFile(Utf8Encode(fileName), fmOpenRead));
+  if (file.Get() < 0)
+    throw EFOpenError(u"Cannot open file \"" + fileName + u"\". " + SystemReason(errno));
+  struct stat before;
+  if (::fstat(file.Get(), &before) != 0)
+    throw EReadError(u"Cannot read file \"" + fileName + u"\". " + SystemReason(errno));
+  const UnicodeString changed =
+      u"The file \"" + fileName + u"\" changed while it was being read.";
+  const int64_t limit = std::min<int64_t>(MaxSize, AvailableMemory());
+  auto refuse = [&](int64_t size) {
+    throw EReadError(u"The file \"" + fileName + u"\" is too large to be read: " +
+                     Megabytes(size) + u", with " + Megabytes(limit) +
+                     u" of memory free to hold it.");
+  };
+  TMemoryStream loaded;
+  if (S_ISREG(before.st_mode)) {
+    const int64_t size = before.st_size;
+    if (size > limit) refuse(size);
+    loaded.SetCapacity(size);
+    int64_t done = 0;
+    while (done < size) {
+      const int64_t n = TransferAll(loaded.Memory() + done, std::min(size - done, kFileBlock),
+                                    [&](uint8_t* bytes, size_t count) {
+                                      return ::read(file.Get(), bytes, count);
+                                    });
+      if (n <= 0) throw EReadError(changed);
+      done += n;
+      loaded.FSize = done;
+      if (afterBlock != nullptr) afterBlock(context, done);
+    }
+    // Nothing may follow the end the file had when it was opened, and the
+    // file must still be as it was then.
+    uint8_t extra;
+    struct stat after;
+    if (TransferAll(&extra, 1, [&](uint8_t* bytes, size_t count) {
+          return ::read(file.Get(), bytes, count);
+        }) != 0 ||
+        ::fstat(file.Get(), &after) != 0 || !SameFileState(before, after)) {
+      throw EReadError(changed);
+    }
+  } else {
+    // A pipe or a device: read to its end, within the same limit.
+    for (;;) {
+      if (loaded.FSize + kFileBlock > loaded.FCapacity) {
+        if (loaded.FSize + kFileBlock > limit) refuse(loaded.FSize + kFileBlock);
+        loaded.SetCapacity(loaded.FSize + kFileBlock);
+      }
+      const int64_t n = TransferAll(loaded.Memory() + loaded.FSize, kFileBlock,
+                                    [&](uint8_t* bytes, size_t count) {
+                                      return ::read(file.Get(), bytes, count);
+                                    });
+      loaded.FSize += n;
+      if (n > 0 && afterBlock != nullptr) afterBlock(context, loaded.FSize);
+      if (n < kFileBlock) break;
+    }
+  }
+  std::swap(FMemory, loaded.FMemory);
+  std::swap(FCapacity, loaded.FCapacity);
+  std::swap(FSize, loaded.FSize);
+  FPosition = 0;
+}
 
 TFileStream::TFileStream(const UnicodeString& fileName, uint16_t mode) : FFileName(fileName) {
   FHandle = OpenFile(Utf8Encode(fileName), mode);

@@ -76,7 +76,14 @@ public:
   // Replaces the contents with the whole of the stream (from its start) and
   // moves to position 0. On failure the contents stay as they were.
   void LoadFromStream(TStream& stream);
-  void LoadFromFile(const UnicodeString& fileName);
+  // Reads the whole file in large blocks. A file larger than the memory free
+  // to hold it is refused with EReadError before anything is read, and so is
+  // a file that shrinks, grows or is written to while it is read: the
+  // contents then stay as they were. afterBlock, when given, is called with
+  // the bytes read so far after each block.
+  using TBlockHook = void (*)(void* context, int64_t bytesRead);
+  void LoadFromFile(const UnicodeString& fileName, TBlockHook afterBlock = nullptr,
+                    void* context = nullptr);
   // Writes the whole contents; the own position does not change.
   void SaveToStream(TStream& stream) const;
   void SaveToFile(const UnicodeString& fileName) const;

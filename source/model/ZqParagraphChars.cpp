@@ -44,22 +44,33 @@ void TParagraph::SetCapacity(int32_t max) {
   }
 }
 
+namespace {
+
+// Gives back the room behind the size, unless it is little: a few spare
+// places are cheaper than copying the array for them.
+template <class Vector>
+void ShrinkArray(Vector& v) {
+  if (v.capacity() - v.size() > v.size() / 8 + 8) v.shrink_to_fit();
+}
+
+}  // namespace
+
 void TParagraph::Optimize() {
   CharMax = CharCount + 1;
   const size_t n = static_cast<size_t>(CharMax);
   CharItem.resize(n, 0);
-  CharItem.shrink_to_fit();
+  ShrinkArray(CharItem);
   if (!CharAttr.empty()) {
     CharAttr.resize(n, 0);
-    CharAttr.shrink_to_fit();
+    ShrinkArray(CharAttr);
   }
   if (!CharPos.empty()) {
     CharPos.resize(n);
-    CharPos.shrink_to_fit();
+    ShrinkArray(CharPos);
   }
   if (!_CharObjectIndex.empty()) {
     _CharObjectIndex.resize(n, 0);
-    _CharObjectIndex.shrink_to_fit();
+    ShrinkArray(_CharObjectIndex);
   }
 }
 

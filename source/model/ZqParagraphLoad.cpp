@@ -94,7 +94,8 @@ bool TParagraph::LoadFromString(const AnsiString& aString, const UnicodeString& 
 
 bool TParagraph::LoadFromFile(const UnicodeString& FileName, const UnicodeString& Format,
                               uint32_t Options) {
-  TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+  TMemoryStream stream;
+  stream.LoadFromFile(FileName);
   return LoadFromStream(stream, Format, FileName, Options);
 }
 

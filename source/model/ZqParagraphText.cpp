@@ -481,7 +481,10 @@ void TParagraph::AppendChars(std::u16string_view x, uint32_t CharAttrIndex) {
     return;
   }
   const int32_t n = static_cast<int32_t>(x.size());
-  if (CharMax < CharCount + n + 6) SetCapacity(std::max(CharCount + n + 5, CharCount + CharCount / 2 + 64));
+  // A paragraph made to the size of its text takes it without growing.
+  if (CharMax < CharCount + n + 1) {
+    SetCapacity(std::max(CharCount + n + 5, CharCount + CharCount / 2 + 64));
+  }
   const size_t from = static_cast<size_t>(CharCount);
   std::copy(x.begin(), x.end(), CharItem.begin() + static_cast<std::ptrdiff_t>(from));
   if (!CharAttr.empty()) {

@@ -672,7 +672,10 @@ bool TZqRTFDataCollectionBase::LoadFromStream(TStream& Source, const UnicodeStri
 
 bool TZqRTFDataCollectionBase::LoadFromFile(const UnicodeString& FileName,
                                             const UnicodeString& FormatName, bool InsertText) {
-  TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+  // The readers take their fast paths over memory; a file read in large
+  // blocks costs little beside parsing it.
+  TMemoryStream stream;
+  stream.LoadFromFile(FileName);
   return LoadFromStream(stream, InsertText, FormatName, false, nullptr, FileName, u"", u"AUTO", 0,
                         0, 0, nullptr, {}, nullptr);
 }

@@ -306,6 +306,12 @@ public:
   int64_t ReadBase64To(TStream& Stream);
   bool SkipUTF8BOM();
   void FinishReading();
+  // The bytes that can be taken now without another read of the stream:
+  // the rest of the memory, or of the read-ahead buffer (filled again when
+  // it is used up). Empty at the end of the input. SkipAvailable moves past
+  // n of them, as n calls of ReadByte would.
+  std::string_view AvailableBytes();
+  void SkipAvailable(size_t n);
 
   // --------------------------------------------------------- building
   bool SelectWorkBlock(TZqPagePropertyKind Kind, TZqPagePropertyRange Range,
@@ -511,6 +517,9 @@ public:
   // Answers how many characters went out: fewer than Count when a write
   // failed (the walk then ends the paragraph's characters there).
   virtual int32_t WriteCharRun(const char16_t* Chars, int32_t Count);
+  // The base's loop from the character From on, WritingPosInPar counting
+  // from Start.
+  int32_t WriteCharRunFrom(const char16_t* Chars, int32_t Count, int32_t From, int32_t Start);
 
   // ---------------------------------------------------- output layer
   bool WriteBufferFlush();
@@ -521,6 +530,12 @@ public:
   bool WriteString(std::string_view Text);
   bool WriteString(std::u16string_view Text);
   bool WriteWideChar(char16_t ch);
+  // What WriteCharRun writes for a writer whose WriteChar is the base one
+  // (EncodedCharRun) or WriteWideChar (WideCharRun), encoded in blocks
+  // straight into the output buffer; characters those encode in a way of
+  // their own go through them one by one.
+  int32_t EncodedCharRun(const char16_t* Chars, int32_t Count);
+  int32_t WideCharRun(const char16_t* Chars, int32_t Count);
   bool WriteStringAndValue(std::string_view Text, int32_t Value);
   bool WriteInteger(int32_t Value);
   bool WriteFloat(double Value);

@@ -262,6 +262,45 @@ bool TZqCustomTextReader::SkipUTF8BOM() {
   return true;
 }
 
+std::string_view TZqCustomTextReader::AvailableBytes() {
+  if (FMemoryStreamP != nullptr) {
+    return {reinterpret_cast<const char*>(FMemoryStreamP) + FMemoryStreamPos,
+            static_cast<size_t>(FMemoryStreamLen - FMemoryStreamPos)};
+  }
+  if (ReadBufferPos >= ReadBufferLen) {
+    if (ReadBufferedByte() < 0) return {};
+    --ReadBufferPos;
+  }
+  return {reinterpret_cast<const char*>(ReadBuffer.get()) + ReadBufferPos,
+          static_cast<size_t>(ReadBufferLen - ReadBufferPos)};
+}
+
+void TZqCustomTextReader::SkipAvailable(size_t n) {
+  if (n == 0) return;
+  const uint8_t* at = nullptr;
+  if (FMemoryStreamP != nullptr) {
+    at = FMemoryStreamP + FMemoryStreamPos;
+    FMemoryStreamPos += static_cast<int64_t>(n);
+  } else {
+    at = ReadBuffer.get() + ReadBufferPos;
+    ReadBufferPos += static_cast<int32_t>(n);
+  }
+  if (FDontUseHistory) return;
+  // The last three bytes taken, as ReadByte keeps them.
+  const uint8_t* end = at + n;
+  if (n >= 3) {
+    LastLastChar = end[-3];
+    LastChar = end[-2];
+  } else if (n == 2) {
+    LastLastChar = CurrChar;
+    LastChar = end[-2];
+  } else {
+    LastLastChar = LastChar;
+    LastChar = CurrChar;
+  }
+  CurrChar = end[-1];
+}
+
 void TZqCustomTextReader::FinishReading() {
   if (FMemoryStreamP != nullptr || fpin == nullptr) return;
   if (ReadBufferPos > 0) fpin->SetPosition(ReadBufferStart + ReadBufferPos);
@@ -596,20 +635,24 @@ void TZqCustomTextReader::AppendAnsiChar(uint8_t byte, int32_t CodePage) {
 
 void TZqCustomTextReader::AppendAnsiRun(std::string_view bytes, int32_t CodePage) {
   if (CodePage == 0) CodePage = static_cast<int32_t>(GetACP());
-  // Widened and checked in one pass: bytes of 0x80 and above, and any byte
-  // of a double-byte page, take the path of single characters.
-  FRunScratch.resize(bytes.size());
-  uint8_t high = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const uint8_t b = static_cast<uint8_t>(bytes[i]);
-    high |= b;
-    FRunScratch[i] = b;
-  }
-  if ((high & 0x80) != 0 || IsDoubleBytePage(CodePage)) {
+  if (IsDoubleBytePage(CodePage) || LastWasLead) {
     for (const char b : bytes) AppendAnsiChar(static_cast<uint8_t>(b), CodePage);
     return;
   }
-  AppendWideRun(FRunScratch);
+  // Stretches of 7-bit bytes are widened in one pass and appended in one
+  // piece; each byte of 0x80 and above goes through its code page alone.
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t n = 0;
+    while (i + n < bytes.size() && static_cast<uint8_t>(bytes[i + n]) < 0x80) ++n;
+    if (n > 0) {
+      FRunScratch.resize(n);
+      for (size_t k = 0; k < n; ++k) FRunScratch[k] = static_cast<uint8_t>(bytes[i + k]);
+      AppendWideRun(FRunScratch);
+      i += n;
+    }
+    if (i < bytes.size()) AppendAnsiChar(static_cast<uint8_t>(bytes[i++]), CodePage);
+  }
 }
 
 void TZqCustomTextReader::AppendAnsiCode(int32_t code, int32_t CodePage) {

@@ -358,11 +358,93 @@ bool TZqCustomTextWriter::WriteChar(char16_t aChar) {
 }
 
 int32_t TZqCustomTextWriter::WriteCharRun(const char16_t* Chars, int32_t Count) {
-  const int32_t start = WritingPosInPar;
-  for (int32_t i = 0; i < Count; ++i) {
-    WritingPosInPar = start + i;
+  return WriteCharRunFrom(Chars, Count, 0, WritingPosInPar);
+}
+
+int32_t TZqCustomTextWriter::WriteCharRunFrom(const char16_t* Chars, int32_t Count, int32_t From,
+                                              int32_t Start) {
+  for (int32_t i = From; i < Count; ++i) {
+    WritingPosInPar = Start + i;
     if (!WriteChar(Chars[i])) return i;
   }
+  return Count;
+}
+
+int32_t TZqCustomTextWriter::EncodedCharRun(const char16_t* Chars, int32_t Count) {
+  const bool utf8 = FOptUTF8;
+  if ((!utf8 && FOptCodePage != 1252 && FOptCodePage >= 0) || FPendingHigh != 0 ||
+      LockWriting > 0) {
+    return TZqCustomTextWriter::WriteCharRun(Chars, Count);
+  }
+  const int32_t start = WritingPosInPar;
+  int32_t i = 0;
+  while (i < Count) {
+    if (FWriteBufferLen > kBufferSize - 8 && !WriteBufferFlush()) {
+      WritingPosInPar = start + i;
+      return i;
+    }
+    uint8_t* out = FWriteBuffer + FWriteBufferLen;
+    uint8_t* const limit = FWriteBuffer + kBufferSize - 3;
+    if (utf8) {
+      for (; i < Count && out < limit; ++i) {
+        const char16_t c = Chars[i];
+        if (c < 0x80) {
+          *out++ = static_cast<uint8_t>(c);
+        } else if (c < 0x800) {
+          *out++ = static_cast<uint8_t>(0xC0 | (c >> 6));
+          *out++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+          *out++ = static_cast<uint8_t>(0xE0 | (c >> 12));
+          *out++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+          *out++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
+        } else {
+          break;
+        }
+      }
+    } else {
+      for (; i < Count && out < limit && Chars[i] < 256; ++i) *out++ = static_cast<uint8_t>(Chars[i]);
+    }
+    FWriteBufferLen = static_cast<int32_t>(out - FWriteBuffer);
+    if (i < Count && out < limit) {
+      // A surrogate, or a character beyond the 8-bit page.
+      WritingPosInPar = start + i;
+      if (!WriteChar(Chars[i])) return i;
+      ++i;
+      // The rest of a run with a surrogate pair goes character by character.
+      if (FPendingHigh != 0) return WriteCharRunFrom(Chars, Count, i, start);
+    }
+  }
+  WritingPosInPar = start + Count - 1;
+  return Count;
+}
+
+int32_t TZqCustomTextWriter::WideCharRun(const char16_t* Chars, int32_t Count) {
+  if (LockWriting > 0) return TZqCustomTextWriter::WriteCharRun(Chars, Count);
+  const int32_t start = WritingPosInPar;
+  const int low = LittleEndian ? 0 : 1;
+  int32_t i = 0;
+  while (i < Count) {
+    if (FWriteBufferLen > kBufferSize - 8 && !WriteBufferFlush()) {
+      WritingPosInPar = start + i;
+      return i;
+    }
+    uint8_t* out = FWriteBuffer + FWriteBufferLen;
+    uint8_t* const limit = FWriteBuffer + kBufferSize - 1;
+    for (; i < Count && out < limit; ++i, out += 2) {
+      const char16_t c = Chars[i];
+      if (c >= 128 && c <= 159) break;
+      out[low] = static_cast<uint8_t>(c & 0xFF);
+      out[1 - low] = static_cast<uint8_t>(c >> 8);
+    }
+    FWriteBufferLen = static_cast<int32_t>(out - FWriteBuffer);
+    if (i < Count && out < limit) {
+      // The C1 range is taken for the 8-bit page's characters there.
+      WritingPosInPar = start + i;
+      if (!WriteChar(Chars[i])) return i;
+      ++i;
+    }
+  }
+  WritingPosInPar = start + Count - 1;
   return Count;
 }
 

@@ -204,6 +204,14 @@ void TZqRTFWriter::PrepareWriting() {
   // Each attribute entry is asked for its character style once per save,
   // not at every run that uses it.
   std::vector<uint8_t> charStyleChecked(static_cast<size_t>(attributes->CacheCount()) + 1, 0);
+  // Without any entry that names a character style the characters need no
+  // look at all.
+  bool anyCharStyle = false;
+  for (int32_t i = 1; i <= attributes->CacheCount() && !anyCharStyle; ++i) {
+    TZqCharAttr record;
+    anyCharStyle = attributes->GetCharAttr(static_cast<uint32_t>(i), record) &&
+                   record.Has(ZqAT_CharStyleSheet);
+  }
   auto markUsed = [&](TParagraph* p) {
     MarkNumberStyleUsed(p);
     if (!noStyleTable && p->BaseStyleNr() != lastStyleNr) {
@@ -212,7 +220,7 @@ void TZqRTFWriter::PrepareWriting() {
     lastStyleNr = p->BaseStyleNr();
     // Character styles of the runs: without an entry their runs would
     // lose the reference to them.
-    if (noStyleTable || FOptNoCharStyles) return;
+    if (noStyleTable || FOptNoCharStyles || !anyCharStyle) return;
     uint32_t lastIndex = 0;
     for (int32_t i = 0; i < p->CharCount; ++i) {
       const uint32_t index = p->CharAttr[static_cast<size_t>(i)] & 0xFFFFFF;

@@ -1,6 +1,7 @@
 #include "source/formats/text/ZqIOANSI.h"
 
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strutils.h"
@@ -72,16 +73,41 @@ TZqRTFDataBlock* TZqTextReader::Parse(TStream& Stream) {
           lastWasCR = false;
       }
     };
+    // Line ends, form feeds and backslashes go through handle; the text
+    // between them goes into the paragraph in one piece.
     if (FOptUTF8) {
       const UnicodeString text = Utf8Decode(ZqReadRemainingBytes(*this));
       // Line lengths are taken from the decoded text from here on.
       FDecoded = &text;
       FDecodedPos = 0;
       if (FCurrentParagraph != nullptr) FCurrentParagraph->SetCapacity(DecodedLineLength());
-      for (; FDecodedPos < text.size(); ++FDecodedPos) handle(text[FDecodedPos], true);
+      while (FDecodedPos < text.size()) {
+        size_t end = FDecodedPos;
+        while (end < text.size() && !ZqIsTextControl(text[end])) ++end;
+        if (end > FDecodedPos) {
+          AppendWideRun(std::u16string_view(text).substr(FDecodedPos, end - FDecodedPos));
+          lastWasCR = false;
+          FDecodedPos = end;
+          continue;
+        }
+        handle(text[FDecodedPos], true);
+        ++FDecodedPos;
+      }
       FDecoded = nullptr;
     } else {
-      for (int32_t c; (c = ReadByte()) >= 0;) handle(c, false);
+      for (;;) {
+        const std::string_view bytes = AvailableBytes();
+        if (bytes.empty()) break;
+        size_t n = 0;
+        while (n < bytes.size() && !ZqIsTextControl(static_cast<uint8_t>(bytes[n]))) ++n;
+        if (n == 0) {
+          handle(ReadByte(), false);
+          continue;
+        }
+        AppendAnsiRun(bytes.substr(0, n), FOptCodePage);
+        lastWasCR = false;
+        SkipAvailable(n);
+      }
     }
     FinishReading();
   } catch (...) {

@@ -36,6 +36,9 @@ public:
                            TZqTextStyle* Style) override;
   bool WriteParagraphEnd(TParagraph* par, TZqParagraphType ParagraphType, bool NeedNL) override;
   bool WriteCell(TParagraph* cellpar, TZqTextStyle* Style, bool start) override;
+  int32_t WriteCharRun(const char16_t* Chars, int32_t Count) override {
+    return EncodedCharRun(Chars, Count);
+  }
 
   // Paragraph ends are a lone carriage return.
   bool FOptNoLineFeed = false;

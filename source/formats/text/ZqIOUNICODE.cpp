@@ -1,5 +1,7 @@
 #include "source/formats/text/ZqIOUNICODE.h"
 
+#include <string_view>
+
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strutils.h"
 #include "source/formats/text/ZqTextFormatSupport.h"
@@ -35,6 +37,26 @@ TZqRTFDataBlock* TZqUNITextReader::Parse(TStream& Stream) {
     const bool formFeeds = (FLoadOptions & loANSIFormfeedCode) != 0;
     bool lastWasCR = false;
     for (;;) {
+      // Whole units up to the next line end or form feed are decoded and
+      // appended in one piece; those and a unit split across the end of
+      // the read-ahead buffer take the single path below.
+      const std::string_view bytes = AvailableBytes();
+      const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+      const size_t units = bytes.size() / 2;
+      const int high = FLittleEndian ? 0 : 1;  // the byte that holds the high half
+      auto unitAt = [&](size_t i) {
+        return static_cast<char16_t>((b[2 * i + high] << 8) | b[2 * i + 1 - high]);
+      };
+      size_t n = 0;
+      while (n < units && !ZqIsTextControl(unitAt(n), false)) ++n;
+      if (n > 0) {
+        FRunScratch.resize(n);
+        for (size_t i = 0; i < n; ++i) FRunScratch[i] = unitAt(i);
+        AppendWideRun(FRunScratch);
+        lastWasCR = false;
+        SkipAvailable(2 * n);
+        continue;
+      }
       const int32_t unit = FLittleEndian ? ReadWordBE() : ReadWordLE();
       if (unit < 0) break;
       switch (unit) {

@@ -32,6 +32,9 @@ public:
   bool WriteParagraphEnd(TParagraph* par, TZqParagraphType ParagraphType, bool NeedNL) override;
   bool WriteCell(TParagraph* cellpar, TZqTextStyle* Style, bool start) override;
   bool WriteChar(char16_t aChar) override { return WriteWideChar(aChar); }
+  int32_t WriteCharRun(const char16_t* Chars, int32_t Count) override {
+    return WideCharRun(Chars, Count);
+  }
 };
 
 void ZqIOUNICODEStartup();

@@ -1,10 +1,12 @@
 #include "platform/rtl/streams.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -275,4 +277,113 @@ TEST_F(TempDir, FileStreamFailuresNameTheFile) {
     }
   }
   EXPECT_NE(access((FDir + "/a").c_str(), F_OK), 0);  // the NUL did not cut the name short
+}
+
+namespace {
+
+// What a file read by blocks meets after its first block: nothing, or a
+// change made by someone else.
+enum class Meddle { None, Shrink, Grow, Rewrite };
+
+struct MeddleContext {
+  std::string path;
+  Meddle meddle;
+  int calls = 0;
+};
+
+void MeddleAfterBlock(void* context, int64_t) {
+  auto* c = static_cast<MeddleContext*>(context);
+  if (c->calls++ != 0) return;
+  switch (c->meddle) {
+    case Meddle::None:
+      break;
+    case Meddle::Shrink:
+      ASSERT_EQ(truncate(c->path.c_str(), 1000), 0);
+      break;
+    case Meddle::Grow: {
+      FILE* f = std::fopen(c->path.c_str(), "ab");
+      std::fputs("more", f);
+      std::fclose(f);
+      break;
+    }
+    case Meddle::Rewrite: {
+      // The same size, other bytes; the timestamp tells (it is set far
+      // back, so that a coarse clock cannot hide the change).
+      FILE* f = std::fopen(c->path.c_str(), "r+b");
+      std::fputs("XXXX", f);
+      std::fclose(f);
+      const struct timespec times[2] = {{946684800, 0}, {946684800, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, c->path.c_str(), times, 0), 0);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+TEST_F(TempDir, LoadFromFileReadsInBlocksAndRefusesAFileThatChanges) {
+  // Three blocks and a bit; the contents differ at every position.
+  std::string bytes((int64_t(12) << 20) + 5, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  struct Case {
+    Meddle meddle;
+    bool refused;
+  } cases[] = {{Meddle::None, false},
+               {Meddle::Shrink, true},
+               {Meddle::Grow, true},
+               {Meddle::Rewrite, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.meddle));
+    const std::string path = FDir + "/big.bin";
+    {
+      TFileStream file(Utf8Decode(path), fmCreate);
+      WriteText(file, bytes);
+    }
+    TMemoryStream memory;
+    WriteText(memory, "old");
+    MeddleContext context{path, c.meddle};
+    if (c.refused) {
+      try {
+        memory.LoadFromFile(Utf8Decode(path), MeddleAfterBlock, &context);
+        ADD_FAILURE() << "a changing file was read";
+      } catch (const EReadError& e) {
+        EXPECT_NE(e.Message().find(u"changed while it was being read"), UnicodeString::npos);
+        EXPECT_NE(e.Message().find(Utf8Decode(path)), UnicodeString::npos);
+      }
+      EXPECT_EQ(Contents(memory), "old");
+    } else {
+      memory.LoadFromFile(Utf8Decode(path), MeddleAfterBlock, &context);
+      EXPECT_EQ(context.calls, 4);
+      EXPECT_EQ(memory.Position(), 0);
+      EXPECT_TRUE(Contents(memory) == bytes);
+    }
+  }
+}
+
+TEST_F(TempDir, LoadFromFileRefusesAFileLargerThanMemory) {
+  // A sparse file far beyond the memory of any machine that runs this.
+  const std::string path = FDir + "/huge.bin";
+  {
+    TFileStream file(Utf8Decode(path), fmCreate);
+    file.SetSize(int64_t(1) << 40);
+  }
+  TMemoryStream memory;
+  WriteText(memory, "old");
+  try {
+    memory.LoadFromFile(Utf8Decode(path));
+    ADD_FAILURE() << "a file of a terabyte was read";
+  } catch (const EReadError& e) {
+    EXPECT_NE(e.Message().find(u"is too large to be read: 1048576 MB"), UnicodeString::npos)
+        << Utf8Encode(e.Message());
+  }
+  EXPECT_EQ(Contents(memory), "old");
+  // An empty file and a pipe read as they are.
+  { TFileStream empty(Path("empty.bin"), fmCreate); }
+  memory.LoadFromFile(Path("empty.bin"));
+  EXPECT_EQ(memory.Size(), 0);
+  FILE* pipe = popen("printf 'through a pipe'", "r");
+  ASSERT_NE(pipe, nullptr);
+  memory.LoadFromFile(Utf8Decode("/proc/self/fd/" + std::to_string(fileno(pipe))));
+  pclose(pipe);
+  EXPECT_EQ(Contents(memory), "through a pipe");
 }

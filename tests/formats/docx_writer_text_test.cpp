@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "source/formats/docx/ZqIoWrtDOCX.h"
 #include "source/model/ZqRTFSectionProps.h"
@@ -351,15 +354,26 @@ std::string Normalized(const std::string& dump) {
       continue;
     }
     const size_t close = dump.find("} |", open);
-    out += dump.substr(pos, open + 2 - pos);
+    // The styles part's document defaults (no indents, no spacing) come
+    // back as explicit zeros on every paragraph: equal to none.
+    static const std::set<std::string> kZeroDefaults = {"IndentLeft:0", "IndentRight:0",
+                                                        "SpaceAfter:0", "SpaceBefore:0"};
     std::vector<std::string> items;
     for (size_t s = open + 2, e; s < close; s = e + 1) {
       e = dump.find(';', s);
       if (e == std::string::npos || e > close) e = close;
       const std::string item = dump.substr(s, e - s);
-      if (!item.empty() && item != "COLUMNS:1") items.push_back(item);
+      if (!item.empty() && item != "COLUMNS:1" && kZeroDefaults.count(item) == 0) {
+        items.push_back(item);
+      }
     }
     std::sort(items.begin(), items.end());
+    if (items.empty()) {
+      out += dump.substr(pos, open - pos);
+      pos = close + 1;
+      continue;
+    }
+    out += dump.substr(pos, open + 2 - pos);
     for (const std::string& item : items) out += item + ";";
     pos = close;
   }

@@ -1,7 +1,6 @@
 #include "platform/rtl/utf.h"
 
-namespace {
-void PutUtf8(std::string& out, char32_t cp) {
+void AppendUtf8CodePoint(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -18,7 +17,6 @@ void PutUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-}  // namespace
 
 std::string Utf8Encode(std::u16string_view text) {
   std::string out;
@@ -32,7 +30,7 @@ std::string Utf8Encode(std::u16string_view text) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;
     }
-    PutUtf8(out, c);
+    AppendUtf8CodePoint(out, c);
   }
   return out;
 }

@@ -295,7 +295,6 @@ std::vector<std::string> PeerFiles() {
   for (const char* name : {"sample.docx", "sample.lo.docx", "tables.lo.docx"}) {
     files.push_back(docx_test::PeerPath(name));
   }
-  files.push_back(std::string(ZQ_TEST_DATA_DIR) + "/../../../shared/fixtures/peers/sample.docx");
   return files;
 }
 

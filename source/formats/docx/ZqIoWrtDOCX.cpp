@@ -32,24 +32,6 @@ bool XmlAllowed(uint32_t c) {
   return c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 void AppendEscaped(std::string& out, uint32_t c, bool keepHigh) {
   switch (c) {
     case '&':
@@ -75,7 +57,7 @@ void AppendEscaped(std::string& out, uint32_t c, bool keepHigh) {
     out += "&#" + std::to_string(c) + ";";
     return;
   }
-  AppendUtf8(out, c);
+  AppendUtf8CodePoint(out, c);
 }
 
 std::string Quoted(std::string_view attr, std::string_view value) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/rtl/strutils.h"
+#include "platform/rtl/utf.h"
 
 namespace {
 
@@ -104,23 +105,6 @@ bool ParseReferenceNumber(std::string_view s, int64_t& value) {
   return true;
 }
 
-void AppendUtf8(AnsiString& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 }  // namespace
 
@@ -612,7 +596,7 @@ void TZqCustomXMLInterface::DecodeEntities(AnsiString& Text) {
     if (code < 256) {
       out.push_back(static_cast<char>(code));
     } else if (UTF8) {
-      AppendUtf8(out, static_cast<uint32_t>(code));
+      AppendUtf8CodePoint(out, static_cast<char32_t>(code));
       FHasUTF8 = true;
     } else {
       out.push_back('?');

@@ -466,9 +466,11 @@ struct TStockFonts {
   std::array<std::unique_ptr<TGdiFont>, DEFAULT_GUI_FONT + 1> Fonts;
 };
 
+// Stock objects live as long as the process: device contexts that other
+// static objects hold may still release them while the program exits.
 TStockFonts& StockFonts() {
-  static TStockFonts fonts;
-  return fonts;
+  static TStockFonts* fonts = new TStockFonts;
+  return *fonts;
 }
 
 // The stock fonts use the scalable faces of the substitution table, so that

@@ -225,9 +225,11 @@ std::unique_ptr<TGdiObject> MakeStockObject(int index) {
 
 // Stock pens, brushes and the palette, made on first use and kept for the
 // life of the process (fonts have their own stock, see fonts.h).
+// Stock objects live as long as the process: device contexts that other
+// static objects hold may still release them while the program exits.
 std::array<std::unique_ptr<TGdiObject>, STOCK_LAST + 1>& StockObjects() {
-  static std::array<std::unique_ptr<TGdiObject>, STOCK_LAST + 1> objects;
-  return objects;
+  static auto* objects = new std::array<std::unique_ptr<TGdiObject>, STOCK_LAST + 1>;
+  return *objects;
 }
 
 }  // namespace

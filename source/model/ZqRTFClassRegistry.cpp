@@ -8,9 +8,12 @@ bool ZqHighResolutionMode = false;
 
 namespace {
 
+// The environment holds device contexts over drawing objects of other
+// units; the units' shut-down frees it. A program that ends without shutting
+// the units down leaves it alone rather than freeing it after those objects.
 std::unique_ptr<TQuorvexBasicEnviroment>& GlobalEnviroment() {
-  static std::unique_ptr<TQuorvexBasicEnviroment> enviroment;
-  return enviroment;
+  static auto* enviroment = new std::unique_ptr<TQuorvexBasicEnviroment>;
+  return *enviroment;
 }
 
 bool NoExtension(const UnicodeString&) { return false; }

@@ -487,6 +487,24 @@ void TZqDOCXWriter::WriteFootnotesContent() {
   }
 }
 
+namespace {
+
+// The document variables of the properties [From, To) that the document
+// holds, each as its element.
+void WriteDocProperties(TZqDOCXWriterOut& out, TZqRTFExtraDataCollection* vars, int From,
+                        int To) {
+  if (vars == nullptr) return;
+  for (int i = From; i < To; ++i) {
+    const TZqDOCXDocProperty& p = DOCXDocProperties[i];
+    if (vars->Find(Utf8Decode(p.Variable), zqxText) == nullptr) continue;
+    out.WriteString(std::string("<") + p.Element + ">");
+    out.WriteTranslatedString(vars->GetString(Utf8Decode(p.Variable)));
+    out.WriteString(std::string("</") + p.Element + ">");
+  }
+}
+
+}  // namespace
+
 void TZqDOCXWriter::WriteAppProperties() {
   TZqDOCXWriterOut& out = *FTempDocumentStream;
   out.WriteString(std::string(kXMLDeclaration) + "\r\n");
@@ -495,14 +513,7 @@ void TZqDOCXWriter::WriteAppProperties() {
       "xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
       "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">");
   out.WriteString("<Application>Quorvex</Application><AppVersion>1.0000</AppVersion>");
-  TZqRTFExtraDataCollection* vars = FRTFDataCollection->RTFVariables();
-  for (int i = ZqDOCXCorePropertyCount; i < 10; ++i) {
-    const TZqDOCXDocProperty& p = DOCXDocProperties[i];
-    if (vars == nullptr || vars->Find(Utf8Decode(p.Variable), zqxText) == nullptr) continue;
-    out.WriteString(std::string("<") + p.Element + ">");
-    out.WriteTranslatedString(vars->GetString(Utf8Decode(p.Variable)));
-    out.WriteString(std::string("</") + p.Element + ">");
-  }
+  WriteDocProperties(out, FRTFDataCollection->RTFVariables(), ZqDOCXCorePropertyCount, 10);
   out.WriteString("</Properties>");
 }
 
@@ -515,14 +526,7 @@ void TZqDOCXWriter::WriteCoreProperties() {
       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
       "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" "
       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">");
-  TZqRTFExtraDataCollection* vars = FRTFDataCollection->RTFVariables();
-  for (int i = 0; i < ZqDOCXCorePropertyCount; ++i) {
-    const TZqDOCXDocProperty& p = DOCXDocProperties[i];
-    if (vars == nullptr || vars->Find(Utf8Decode(p.Variable), zqxText) == nullptr) continue;
-    out.WriteString(std::string("<") + p.Element + ">");
-    out.WriteTranslatedString(vars->GetString(Utf8Decode(p.Variable)));
-    out.WriteString(std::string("</") + p.Element + ">");
-  }
+  WriteDocProperties(out, FRTFDataCollection->RTFVariables(), 0, ZqDOCXCorePropertyCount);
   out.WriteString("</cp:coreProperties>");
 }
 

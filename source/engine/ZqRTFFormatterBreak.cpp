@@ -365,6 +365,9 @@ void TZqFormatRun::MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32
     cp.Width = 0;
     return;
   }
+  // A footnote reference keeps the size and base line its number was
+  // measured with; the walk only numbers and places its footnote.
+  if (type == zqobjFootnote) return;
   if (mode.Contains(zqobjRelativeToParagraph) || mode.Contains(zqobjRelativeToPage)) {
     // Placed beside or behind the text, not in the line.
     w = 0;

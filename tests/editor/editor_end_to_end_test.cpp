@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
@@ -19,6 +20,7 @@
 #include "source/editor/ZqCTRMemo.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqVirtPage.h"
 #include "tests/editor/editor_test_support.h"
 
 using namespace editor_test;
@@ -189,3 +191,37 @@ TEST_F(EditorEndToEnd, AnAutoScrollUpwardsEndsAtTheTop) {
 }
 
 }  // namespace
+
+// A footnote reference keeps its line's base line: the line that holds it
+// is drawn below the line before, not into it.
+TEST(EditorLayout, ALineWithAFootnoteReferenceKeepsItsBaseLine) {
+  TLoggedEditor editor;
+  editor.SetBounds(0, 0, 900, 700);
+  editor.HandleNeeded();
+  editor.Show();
+  editor.Widget()->show();
+  const std::string words =
+      "The station logged 312 observations this quarter, with marked gains in coverage. "
+      "Some values are retracted and corrected, as the notes say.";
+  ASSERT_TRUE(LoadRTF(editor, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}\\fs24 " + words +
+                                  "{\\super\\chftn{\\footnote\\chftn\\pard\\plain A note.}}\\par " +
+                                  words + "\\par}"));
+  Pump();
+  TZqRTFEnginePaintPages page;
+  TZqVirtPage* rtfpage = nullptr;
+  ASSERT_TRUE(editor.Memo()->GetPaintPage(0, page, rtfpage));
+  std::vector<TZqVirtPageImageLineRef> lines;
+  for (int32_t i = 0; i < rtfpage->LineCount(); ++i) {
+    TZqVirtPageImageLineRef ref;
+    ASSERT_TRUE(rtfpage->GetLine(i, ref));
+    if (ref.Par != nullptr) lines.push_back(ref);
+  }
+  // Both paragraphs wrap the same text; the first one also holds the
+  // reference at its end.
+  ASSERT_GE(lines.size(), 4u);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i].tybase, lines[0].tybase);
+    EXPECT_GE(lines[i].Y, lines[i - 1].Y + lines[i - 1].h);
+  }
+}

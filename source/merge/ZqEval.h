@@ -382,7 +382,7 @@ protected:
 // add up to at most ZqEvalMaxMacroText characters, so that macros using
 // each other several times cannot make a tree of unbounded size.
 constexpr int32_t ZqEvalMaxDepth = 1000;
-constexpr size_t ZqEvalMaxMacroText = size_t{1} << 20;
+constexpr size_t ZqEvalMaxMacroText = size_t{1} << 18;
 
 // The dialogs of showmessage (the joined text) and of input and
 // RememberBox (caption, prompt, default; the answer). Start-up points them

@@ -231,7 +231,11 @@ std::unique_ptr<TZqEvalFunction> TZqEvalParser::ParseList(const UnicodeString& n
     } else {
       item = ParseExpression(kAssignLevel);
     }
-    if (!item) break;
+    if (!item) {
+      // Inside brackets the list must still reach its ")".
+      if (inBrackets) Fail(14, FPos);
+      break;
+    }
     height = std::max(height, Height(item.get()) + 1);
     CheckHeight(height, start);
     node->AddParam(std::move(item));

@@ -263,6 +263,8 @@ const TFormulaErrorRow kFormulaErrors[] = {
     {u"copy('a', 1)", 10, "Wrong argumentcount for function 'copy'", 5, "copy('a', 1)"},
     {u"if(;)", 10, "Wrong argumentcount for function 'if'", 3, "if(;)"},
     {u"1 # 2", 14, "Syntax Error", 2, "1 # 2"},
+    {u"max(,1)", 14, "Syntax Error", 4, "max(,1)"},
+    {u"sin(#) + 1", 14, "Syntax Error", 4, "sin(#) + 1"},
     {u"RememberBox('', 'Prompt', 'x')", 14, "Syntax Error", 12, "RememberBox('', 'Prompt', 'x')"},
     {u"'a' & 'b'", 3, "Operation not possible with this type", 4, "'a' & 'b'"},
     {u"fillstr('a', 2000000000)", 12, "Calculation Error", 8, "fillstr('a', 2000000000)"},

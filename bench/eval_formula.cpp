@@ -1,7 +1,6 @@
 // A field formula of 30 nodes, parsed once and evaluated 1,000,000 times,
 // as a report evaluates the same field for every record: globals read
-// through the engine, comparisons, arithmetic, a conditional and built-in
-// calls.
+// through the engine, arithmetic, a work variable and built-in calls.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -11,8 +10,8 @@
 namespace {
 
 constexpr const char16_t* kFormula =
-    u"if(qty > 10; price * qty * 0.9; price * qty) + Brutto(shipping) - discount / 2 + "
-    u"RoundDigits(price / 3, 2) + max(qty, 5)";
+    u"total := price * qty * (1 - discount / 100); "
+    u"Brutto(total) + RoundDigits(shipping / 3, 2) + qty - abs(discount - 10)";
 
 int CountNodes(TZqEvalType* root) {
   int count = 0;
@@ -50,6 +49,6 @@ void BM_EvaluateFieldFormula(benchmark::State& state) {
   state.counters["nodes"] = CountNodes(tree);
   state.counters["value"] = tree->FloatValue();
 }
-BENCHMARK(BM_EvaluateFieldFormula)->Iterations(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateFieldFormula)->Iterations(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -104,6 +104,10 @@ private:
     TZqEvalParser& FParser;
   };
 
+  // Positions count in the formula's text: what is read from a macro's text
+  // is placed where the macro is used.
+  int32_t Where(int32_t pos) const { return FMacroUse >= 0 ? FMacroUse : pos; }
+
   bool AtEnd() const { return FPos >= static_cast<int32_t>(FText.size()); }
   char16_t Current() const { return AtEnd() ? u'\0' : FText[FPos]; }
   char16_t Peek(int32_t offset) const {
@@ -138,6 +142,8 @@ private:
   TZqEvalFunction* FGrandParent = nullptr;
   int32_t FDepth = 0;
   size_t FMacroText = 0;
+  // Where the outermost macro being read is used; -1 outside macros.
+  int32_t FMacroUse = -1;
   // The height of each subtree built so far, by node (a node's height is one
   // more than its highest child's).
   std::unordered_map<const TZqEvalType*, int32_t> FHeights;
@@ -146,6 +152,7 @@ private:
 // Parser errors are raised through a node, as every evaluator error is: the
 // message, the position and the source line come out the same way.
 void TZqEvalParser::Fail(int32_t x, int32_t pos, const UnicodeString& name) {
+  pos = Where(pos);
   TZqEvalVar reporter(FGrandParent);
   reporter.FEngine = FEngine;
   reporter.FPosInSource = pos;
@@ -199,7 +206,7 @@ std::unique_ptr<TZqEvalFunction> TZqEvalParser::ParseList(const UnicodeString& n
   auto node = std::make_unique<TZqEvalFunction>(FGrandParent);
   node->FEngine = FEngine;
   node->FName = name;
-  node->FPosInSource = FPos;
+  node->FPosInSource = Where(FPos);
   // The first list is the main program, the grandparent of all the rest.
   if (FGrandParent == nullptr) FGrandParent = node.get();
   int32_t height = 1;
@@ -345,7 +352,7 @@ TToken TZqEvalParser::ReadToken() {
 std::unique_ptr<TZqEvalVar> TZqEvalParser::NewConstant(int32_t pos) {
   auto node = std::make_unique<TZqEvalVar>(FGrandParent);
   node->FEngine = FEngine;
-  node->FPosInSource = pos;
+  node->FPosInSource = Where(pos);
   SetHeight(node.get(), 1);
   return node;
 }
@@ -416,6 +423,8 @@ std::unique_ptr<TZqEvalType> TZqEvalParser::ExpandMacro(const UnicodeString& tex
   if (FMacroText > ZqEvalMaxMacroText) Fail(14, pos);
   const std::u16string_view savedText = FText;
   const int32_t savedPos = FPos;
+  const int32_t savedUse = FMacroUse;
+  FMacroUse = Where(pos);
   FText = text;
   FPos = 0;
   std::unique_ptr<TZqEvalFunction> list = ParseList(UnicodeString(), false, false);
@@ -423,10 +432,11 @@ std::unique_ptr<TZqEvalType> TZqEvalParser::ExpandMacro(const UnicodeString& tex
   const bool leftOver = !AtEnd();
   FText = savedText;
   FPos = savedPos;
+  FMacroUse = savedUse;
   // A macro stands for one statement: what is left of its text is an error
   // at the place of its use.
   if (leftOver) Fail(14, pos);
-  list->FPosInSource = pos;
+  list->FPosInSource = Where(pos);
   return list;
 }
 
@@ -494,10 +504,10 @@ std::unique_ptr<TZqEvalType> TZqEvalParser::ReadName() {
         FPos = afterBracket;
         node = ParseList(UnicodeString(), true, TakesStatements(name));
       }
-      node->FPosInSource = afterBracket;
+      node->FPosInSource = Where(afterBracket);
     } else {
       node = std::make_unique<TZqEvalFunction>(FGrandParent);
-      node->FPosInSource = start;
+      node->FPosInSource = Where(start);
       SetHeight(node.get(), field ? 2 : 1);
     }
     node->FEngine = FEngine;
@@ -526,7 +536,7 @@ std::unique_ptr<TZqEvalType> TZqEvalParser::ReadName() {
   auto variable = std::make_unique<TZqEvalVar>(FGrandParent);
   variable->FEngine = FEngine;
   variable->FName = name;
-  variable->FPosInSource = start;
+  variable->FPosInSource = Where(start);
   SetHeight(variable.get(), 1);
   return variable;
 }
@@ -571,7 +581,7 @@ std::unique_ptr<TZqEvalType> TZqEvalParser::NewOperation(std::unique_ptr<TZqEval
   if (FEngine->FFirstEqualIsAssign && code == zqeoEqual) code = zqeoAssign;
   auto node = std::make_unique<TZqEvalOperation>(FGrandParent);
   node->FEngine = FEngine;
-  node->FPosInSource = pos;
+  node->FPosInSource = Where(pos);
   node->FOpCode = code;
   node->FLeft = std::move(left);
   node->FRight = std::move(right);

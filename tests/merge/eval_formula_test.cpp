@@ -354,6 +354,26 @@ TEST_F(EvalFormulaTest, MacrosAreReadAtEveryUse) {
   EXPECT_THROW(engine.SetSource(u"tax(1)"), TZqEvalException);
 }
 
+TEST_F(EvalFormulaTest, ErrorsInAMacroPointAtItsUse) {
+  TZqCustomEvalEngine engine(nullptr);
+  engine.Macros()->Add(u"bad=nosuch(1)");
+  engine.Macros()->Add(u"unset=2 * missing");
+  engine.Macros()->Add(u"outer=1 + unset");
+  engine.Macros()->Add(u"rest=1; 2");
+  const TFormulaOutcome parse = RunFormula(engine, u"1 + bad");
+  EXPECT_EQ(parse.Error, 5);
+  EXPECT_EQ(parse.Msg, "Unknown function nosuch at pos 4");
+  EXPECT_EQ(parse.Line, "1 + bad");
+  const TFormulaOutcome run = RunFormula(engine, u"x := 1;\n  3 + outer");
+  EXPECT_EQ(run.Error, 9);
+  EXPECT_EQ(run.Msg, "Variable 'missing' not defined at pos 14");
+  EXPECT_EQ(run.Line, "  3 + outer");
+  // A macro stands for one statement.
+  const TFormulaOutcome rest = RunFormula(engine, u"rest");
+  EXPECT_EQ(rest.Error, 14);
+  EXPECT_EQ(rest.Pos, 0);
+}
+
 TEST_F(EvalFormulaTest, MacrosThatNameThemselvesFailWithASyntaxError) {
   struct TRow {
     std::vector<const char16_t*> Macros;

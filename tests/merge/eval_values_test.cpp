@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
@@ -496,6 +497,36 @@ TEST_F(EvalValues, AnEngineUsesItsOwnFormatSettings) {
   EXPECT_EQ(ValUtf8(node.StringValue()), "1,25");
   engine.SetFormatSettings(ValSettings(u'.'));
   EXPECT_EQ(ValUtf8(node.StringValue()), "1.25");
+}
+
+// The locale of the environment, for one call.
+template <typename F>
+auto ValWithLocale(const char* name, F&& call) {
+  const char* saved = std::getenv("LC_ALL");
+  const std::string savedValue = saved != nullptr ? saved : "";
+  setenv("LC_ALL", name, 1);
+  auto result = call();
+  if (saved != nullptr) {
+    setenv("LC_ALL", savedValue.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+  return result;
+}
+
+TEST_F(EvalValues, SystemSettingsComeFromTheUsersLocale) {
+  const TZqEvalFormatSettings german =
+      ValWithLocale("de_DE.UTF-8", [] { return EvalSystemFormatSettings(); });
+  EXPECT_EQ(german.DecimalSeparator, u',');
+  EXPECT_EQ(german.ThousandSeparator, u'.');
+  EXPECT_EQ(ValUtf8(german.CurrencyString), "\u20AC");
+  EXPECT_EQ(german.CurrencyFormat, 3);  // "1 €"
+  EXPECT_EQ(german.NegCurrFormat, 8);   // "-1 €"
+  EXPECT_EQ(german.CurrencyDecimals, 2);
+  EXPECT_EQ(ValUtf8(german.DateTimeFormats.ShortDateFormat), "dd.MM.yyyy");
+  const TZqEvalFormatSettings plain = ValWithLocale("C", [] { return EvalSystemFormatSettings(); });
+  EXPECT_EQ(plain.DecimalSeparator, u'.');
+  EXPECT_EQ(plain.ThousandSeparator, u',');
 }
 
 TEST_F(EvalValues, BaseClassReadsAndWritesNothing) {

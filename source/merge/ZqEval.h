@@ -381,6 +381,35 @@ protected:
 
 // ---- engine and parser -----------------------------------------------------
 
+// Limits of the parser. A formula nests brackets, operands, signs and macro
+// expansions at most ZqEvalMaxDepth deep, and its tree is at most that high,
+// so that reading and evaluating it stay far from the end of the stack;
+// past it the parser fails with error 14. Macro texts read for one formula
+// add up to at most ZqEvalMaxMacroText characters, so that macros using
+// each other several times cannot make a tree of unbounded size.
+constexpr int32_t ZqEvalMaxDepth = 1000;
+constexpr size_t ZqEvalMaxMacroText = size_t{1} << 20;
+
+// The dialogs of showmessage (the joined text) and of input and
+// RememberBox (caption, prompt, default; the answer). Start-up points them
+// at the window layer's message box and input box; with a hook empty,
+// showmessage shows nothing and input and RememberBox answer the default.
+using TZqEvalShowMessageHook = std::function<void(const UnicodeString& Text)>;
+using TZqEvalInputBoxHook = std::function<UnicodeString(
+    const UnicodeString& Caption, const UnicodeString& Prompt, const UnicodeString& Default)>;
+extern TZqEvalShowMessageHook ZqEvalShowMessage;
+extern TZqEvalInputBoxHook ZqEvalInputBox;
+
+// Lets the application work between two passes of a loop: the engine's
+// OnProcessMessages, else its yield handler, else the application's message
+// processing (also without an engine).
+void EvalYield(TZqCustomEvalEngine* engine);
+
+// An amount in the settings' currency format, rounded to `precision`
+// significant digits (1-15) with `digits` decimals (0-18).
+UnicodeString EvalFloatToCurrency(double value, int32_t precision, int32_t digits,
+                                  const TZqEvalFormatSettings& settings);
+
 // One entry of the built-in function table.
 class TZqFunctionDef : public TObject {
 public:
@@ -513,4 +542,8 @@ public:
   TObject* aRTFEngineObject = nullptr;
   std::unique_ptr<TObject> aAutoFreeObject;
   TZqEvalFormatSettings FFormatSettings;
+
+private:
+  void FreeGlobals();
+  void FreeRemembered();
 };

@@ -279,14 +279,13 @@ const TZqEvalFormatSettings& TZqEvalType::FormatSettings() const {
 void TZqEvalType::ReleaseChildren(std::vector<std::unique_ptr<TZqEvalType>>&) {}
 
 void TZqEvalType::FreeChildren() {
-  std::vector<std::unique_ptr<TZqEvalType>> pending;
-  ReleaseChildren(pending);
-  while (!pending.empty()) {
-    std::unique_ptr<TZqEvalType> node = std::move(pending.back());
-    pending.pop_back();
-    node->ReleaseChildren(pending);
-    // The node has no children left: freeing it does not recurse.
-  }
+  // Gather the whole subtree first, then free it from the far end: every
+  // descendant goes before its ancestors, so that a node still finds its
+  // grandparent when it leaves the grandparent's work variables.
+  std::vector<std::unique_ptr<TZqEvalType>> nodes;
+  ReleaseChildren(nodes);
+  for (size_t i = 0; i < nodes.size(); ++i) nodes[i]->ReleaseChildren(nodes);
+  while (!nodes.empty()) nodes.pop_back();
 }
 
 void TZqEvalType::UpdateAllValues() {

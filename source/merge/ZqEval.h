@@ -259,7 +259,7 @@ public:
 protected:
   // Hands this node's owned children to `out`. The destructors of nodes
   // with children free them through it, so that trees of any depth are
-  // freed without recursion.
+  // freed without recursion, every node before its ancestors.
   virtual void ReleaseChildren(std::vector<std::unique_ptr<TZqEvalType>>& out);
   void FreeChildren();
 };
@@ -269,6 +269,8 @@ protected:
 class TZqEvalVar : public TZqEvalType {
 public:
   using TZqEvalType::TZqEvalType;
+  // A node that its grandparent keeps as a work variable leaves that list.
+  ~TZqEvalVar() override;
 
   double GetFloatValue() override;
   UnicodeString GetStringValue() override;
@@ -323,6 +325,10 @@ protected:
 private:
   // Runs Modify on the left operand unless the node is read out as stored.
   void Evaluate();
+  // The type the operand types gave when first asked. Every evaluation
+  // starts from it, so that an operation gives the same value each time it
+  // runs, though its result may be stored in another type.
+  TZqEvalVarType FComputedType = zqevUndef;
 };
 
 // A function call, a data-source command, a statement list, a bracketed

@@ -364,7 +364,9 @@ void TZqEvalOperation::ReleaseChildren(std::vector<std::unique_ptr<TZqEvalType>>
 }
 
 void TZqEvalOperation::Evaluate() {
-  if (FLeft && FRight && !FSimplyReadOut) FLeft->Modify(this, FRight.get(), FOpCode);
+  if (!FLeft || !FRight || FSimplyReadOut) return;
+  if (FComputedType != zqevUndef) FLastType = FComputedType;
+  FLeft->Modify(this, FRight.get(), FOpCode);
 }
 
 double TZqEvalOperation::GetFloatValue() {
@@ -393,8 +395,8 @@ double TZqEvalOperation::GetDateValue() {
 }
 
 TZqEvalVarType TZqEvalOperation::GetLastType() {
-  // Computed once and kept in the type field, which the evaluation also
-  // writes.
+  // Computed once and kept; the type field then follows what the
+  // evaluation writes.
   if (FLastType != zqevUndef) return FLastType;
   TZqEvalVarType type = zqevUndef;
   if (!FLeft || !FRight) {
@@ -411,6 +413,7 @@ TZqEvalVarType TZqEvalOperation::GetLastType() {
     type = CombinedType(left, FRight->GetLastType());
   }
   FLastType = type;
+  FComputedType = type;
   return type;
 }
 

@@ -15,6 +15,13 @@ int32_t NegateInt(int32_t value) {
 
 }  // namespace
 
+TZqEvalVar::~TZqEvalVar() {
+  if (FGrandParent == nullptr || FGrandParent->FLocalWorkVariables == nullptr) return;
+  TStringList& locals = *FGrandParent->FLocalWorkVariables;
+  const int32_t index = locals.IndexOfObject(this);
+  if (index >= 0) locals.Delete(index);
+}
+
 TZqEvalType* TZqEvalVar::ReadTarget() {
   TZqEvalType* target = ResolveVar();
   if (!FName.empty() && FEngine != nullptr) FEngine->DoReadVariable(target);

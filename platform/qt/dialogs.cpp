@@ -1,5 +1,6 @@
 #include "platform/qt/dialogs.h"
 
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -10,6 +11,11 @@ namespace {
 
 TMessageBoxResponder& Responder() {
   static TMessageBoxResponder responder;
+  return responder;
+}
+
+TInputBoxResponder& InputResponder() {
+  static TInputBoxResponder responder;
   return responder;
 }
 
@@ -79,4 +85,22 @@ int MessageBox(HWND owner, const UnicodeString& text, const UnicodeString& capti
 
 void ShowMessage(const UnicodeString& text) {
   MessageBox(nullptr, text, Application().Title(), MB_OK);
+}
+
+void SetInputBoxResponder(TInputBoxResponder responder) {
+  InputResponder() = std::move(responder);
+}
+
+UnicodeString InputBox(const UnicodeString& caption, const UnicodeString& prompt,
+                       const UnicodeString& defaultText) {
+  if (InputResponder()) return InputResponder()(TInputBoxRequest{caption, prompt, defaultText});
+  QInputDialog box;
+  box.setInputMode(QInputDialog::TextInput);
+  box.setWindowTitle(ToQString(caption));
+  box.setLabelText(ToQString(prompt));
+  box.setTextValue(ToQString(defaultText));
+  if (box.exec() != QDialog::Accepted) return defaultText;
+  const QString text = box.textValue();
+  return UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()),
+                       static_cast<size_t>(text.size()));
 }

@@ -26,3 +26,20 @@ void SetMessageBoxResponder(TMessageBoxResponder responder);
 int MessageBox(HWND owner, const UnicodeString& text, const UnicodeString& caption, UINT type);
 // An OK box with the application's title.
 void ShowMessage(const UnicodeString& text);
+
+// What an input box asks.
+struct TInputBoxRequest {
+  UnicodeString Caption;
+  UnicodeString Prompt;
+  UnicodeString Default;
+};
+
+// Answers the text entered, or the default when the box is cancelled.
+using TInputBoxResponder = std::function<UnicodeString(const TInputBoxRequest& request)>;
+void SetInputBoxResponder(TInputBoxResponder responder);
+
+// Asks for one line of text under the caption, with the prompt above the
+// field and the default in it. OK answers the text entered; Cancel or
+// closing the box answers the default.
+UnicodeString InputBox(const UnicodeString& caption, const UnicodeString& prompt,
+                       const UnicodeString& defaultText);

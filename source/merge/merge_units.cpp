@@ -1,0 +1,11 @@
+#include "source/merge/merge_units.h"
+
+#include "platform/rtl/unit_startup.h"
+#include "source/merge/ZqEval.h"
+
+// Merge units in start-up order; shut-downs run in reverse.
+void RegisterMergeUnits() {
+  // The evaluator: the placeholder of missing arguments, the function table
+  // with its built-ins and the two currency rates.
+  RegisterUnit({"ZqEval", ZqEvalStartup, ZqEvalShutdown});
+}

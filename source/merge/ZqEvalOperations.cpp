@@ -318,10 +318,45 @@ void ModifyDate(TZqEvalType* result, TZqEvalType* left, TZqEvalType* right, TZqE
 
 }  // namespace
 
+namespace {
+
+// Normalizing an operand that computes its value (an operation, a call, a
+// group) reads it; the operation then takes the value read as stored
+// instead of computing it again, until it is done. Otherwise every level of
+// a chain of such operands would compute the one below twice, and a call
+// (a dialog, a data-source command) would run twice.
+class TReadOnceScope {
+public:
+  TReadOnceScope() = default;
+  TReadOnceScope(const TReadOnceScope&) = delete;
+  TReadOnceScope& operator=(const TReadOnceScope&) = delete;
+  ~TReadOnceScope() {
+    for (TZqEvalType* node : FNodes) node->FSimplyReadOut = false;
+  }
+
+  void Normalize(TZqEvalType* node) {
+    const bool computes = node->FLastType == zqevString && node->FStringValue.empty() &&
+                          !node->FSimplyReadOut &&
+                          (dynamic_cast<TZqEvalOperation*>(node) != nullptr ||
+                           dynamic_cast<TZqEvalFunction*>(node) != nullptr);
+    node->NormalizeNumber();
+    if (!computes) return;
+    node->UpdateAllValues();
+    node->FSimplyReadOut = true;
+    FNodes.push_back(node);
+  }
+
+private:
+  std::vector<TZqEvalType*> FNodes;
+};
+
+}  // namespace
+
 void TZqEvalType::Modify(TZqEvalType* ResultVar, TZqEvalType* Right, TZqEvalOpCode op) {
   if (ResultVar == nullptr || Right == nullptr) Error(4, 0);
   TZqEvalType* left = this;
   TZqEvalVarType type;
+  TReadOnceScope readOnce;
   if (IsAssignment(op)) {
     // An untyped variable takes the type of what is assigned (the
     // operation's type rule).
@@ -331,8 +366,8 @@ void TZqEvalType::Modify(TZqEvalType* ResultVar, TZqEvalType* Right, TZqEvalOpCo
     ResultVar->FLastType = zqevFloat;
     type = zqevFloat;
   } else {
-    left->NormalizeNumber();
-    Right->NormalizeNumber();
+    readOnce.Normalize(left);
+    readOnce.Normalize(Right);
     type = ResultVar->GetLastType();
   }
   try {

@@ -708,3 +708,24 @@ TEST_F(EvalFormulaTest, ADatePlusOneIsTheNextMidnight) {
 }
 
 }  // namespace
+
+// An operand that computes its value is computed once per operation: a
+// chain of text joins takes time in step with its length, and a call that
+// asks the user asks once.
+TEST_F(EvalFormulaTest, ComputedOperandsAreComputedOncePerOperation) {
+  int asked = 0;
+  ZqEvalInputBox = [&](const UnicodeString&, const UnicodeString&, const UnicodeString&) {
+    ++asked;
+    return UnicodeString(u"4");
+  };
+  TZqCustomEvalEngine engine(nullptr);
+  EXPECT_EQ(engine.EvaluateAsString(u"input('Amount:') + 1"), u"5");
+  EXPECT_EQ(asked, 1);
+  // Sixty empty texts: computed twice per level this would take 2^60 steps.
+  UnicodeString chain = u"''";
+  for (int i = 0; i < 59; ++i) chain += u"+''";
+  EXPECT_EQ(engine.EvaluateAsString(chain), u"");
+  UnicodeString sum = u"x := ''; x";
+  for (int i = 0; i < 59; ++i) sum += u" + x";
+  EXPECT_EQ(engine.EvaluateAsString(sum), u"");
+}

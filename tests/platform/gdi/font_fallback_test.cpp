@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/gdi/dc.h"
 #include "platform/gdi/emf_format.h"
 #include "platform/gdi/emf_metafile.h"
@@ -52,7 +54,9 @@ std::string RunCommand(const std::string& command) {
 // Advances in font units that hb-shape gives each character of `text`
 // alone (each on its own line of the input), in the face of that file.
 std::vector<int64_t> ShapedAdvances(const TGdiFont& font, const std::u16string& text) {
-  const std::string input = testing::TempDir() + "font_fallback_chars.txt";
+  // Named per process: test runs of several trees may share the folder.
+  const std::string input =
+      testing::TempDir() + "font_fallback_chars_" + std::to_string(getpid()) + ".txt";
   {
     std::ofstream out(input, std::ios::binary);
     for (char16_t c : text) out << Utf8Encode(std::u16string(1, c)) << '\n';

@@ -416,10 +416,22 @@ void TWinControl::HandleMessage(TMessage& m) {
     case WM_PAINT:
       WMPaint(m);
       return;
+    case CM_MOUSEENTER:
+      MouseEnter();
+      DefaultHandler(m);
+      return;
+    case CM_MOUSELEAVE:
+      MouseLeave();
+      DefaultHandler(m);
+      return;
     default:
       DefaultHandler(m);
   }
 }
+
+void TWinControl::MouseEnter() {}
+
+void TWinControl::MouseLeave() {}
 
 void TWinControl::DefaultHandler(TMessage& m) {
   switch (m.Msg) {

@@ -153,7 +153,7 @@ public:
   bool CanFocus() const;
   // Gives the keyboard focus to this control (the platform focus record
   // and the widget agree).
-  void SetFocus();
+  virtual void SetFocus();
   bool TabStop() const { return FTabStop; }
   void SetTabStop(bool value);
   TControlStyle ControlStyle() const { return FControlStyle; }
@@ -227,6 +227,10 @@ protected:
   // Unhandled, the control's popup menu shows when it pops up by itself.
   virtual void DoContextPopup(POINT MousePos, bool& Handled);
   virtual void Resize();
+  // The mouse came over the control and left it (CM_MOUSEENTER and
+  // CM_MOUSELEAVE); the base does nothing.
+  virtual void MouseEnter();
+  virtual void MouseLeave();
   virtual void DoEnter();
   virtual void DoExit();
   virtual void Click();

@@ -78,6 +78,24 @@ enum TZqAcceptFilesOption : uint8_t {
 };
 using TZqAcceptFilesOptions = TSet<TZqAcceptFilesOption, zqDropCreatesNoWrapImage>;
 
+class TZqCustomRtfEdit;
+// Asked before a dropped file is used; clearing Proceed refuses it.
+using TZqOnDropFileEvent =
+    std::function<void(TObject* Sender, const UnicodeString& FileName, bool& Proceed)>;
+// Told of every scroll-bar update (range, page and position in bar units).
+using TZqUpdateExternScrollbar = std::function<void(
+    TZqCustomRtfEdit* Sender, TScrollStyle ScrollBar, int32_t Range, int32_t Page, int32_t Pos)>;
+// How clipboard text is pasted.
+enum TZqPasteTextMode : uint8_t {
+  zqPasteStandard,
+  zqPasteAsText,
+  zqPasteSimplified,
+  zqPasteCompleteDocument,
+  zqPasteAsInputString,
+  zqPasteAsInputStringMultiLine,
+  zqPasteOnlyImage
+};
+
 // The dialogs an editor may open.
 enum TZqCustomRtfEditDialog : uint8_t {
   zqStartPrint,
@@ -458,6 +476,91 @@ protected:
 
 public:
   // =========================================== end of the change protocol
+  // ================= window messages, focus, scroll bars and input method
+  // The rich-edit compatible messages (EM_..., WM_SETTEXT, WM_GETTEXT,
+  // WM_GETTEXTLENGTH) are answered; without it they answer 0.
+  bool HandleRichEditMsg() const { return FHandleRichEditMsg; }
+  void SetHandleRichEditMsg(bool value) { FHandleRichEditMsg = value; }
+  // Takes the keyboard focus (never with zqDisableGetFocus); OnSetFocus
+  // fires when the editor did not have it.
+  virtual void SetFocus();
+  // WM_HSCROLL and WM_VSCROLL: moves the view by the scroll code.
+  virtual void ProcessScrollEvent(TWMScroll& Message, bool vertical);
+  // The user drags a scroll bar's thumb.
+  bool InScrollTrackMode() const { return FInScrollTrackMode; }
+  TZqAcceptFilesOptions AcceptFilesOptions() const { return FAcceptFilesOptions; }
+  void SetAcceptFilesOptions(const TZqAcceptFilesOptions& value) { FAcceptFilesOptions = value; }
+
+  // The commands the messages call (their fuller forms come with the
+  // selection, clipboard and text commands).
+  // Collapses the selection to the cursor; answers whether there was one.
+  virtual bool HideSelection();
+  // Deletes the selection; answers the cursor's result.
+  virtual bool ClearSelection(bool OverwriteProtection, bool UpdateCursorPosition);
+  // Hides the selection, then selects len characters from the linear
+  // position Pos (paragraph ends count one).
+  void SetSelPosLen(int32_t Pos, int32_t len, bool UpdateDisplay);
+  bool GetSelPosLen(int32_t& Pos, int32_t& len);
+  void SelectAll();
+  // Empties the document: styles and page size kept on request, writing
+  // attributes back to the default on request.
+  virtual void ClearEx(bool DontClearStyles, bool DontResetPageSize, bool ResetWritingAttr);
+  // The active text with a carriage return between paragraphs.
+  UnicodeString GetTextFast();
+  // Replaces the document with plain text in the engine's code page.
+  void SetText(const UnicodeString& value);
+  // Loads a file (into an empty or cleared editor, else at the cursor);
+  // an empty format is taken from the file's extension.
+  virtual bool LoadFromFile(const UnicodeString& FileName, bool WithClear,
+                            const UnicodeString& FormatName);
+  // The clipboard as plain Unicode text.
+  virtual void CopyToClipboard(bool CompleteText = false);
+  virtual void CutToClipboard();
+  virtual void PasteFromClipboard(TZqPasteTextMode Mode);
+
+  TZqOnDropFileEvent OnDropFile;
+  TZqUpdateExternScrollbar OnUpdateExternScrollbar;
+  TNotifyEvent OnSetFocus;
+
+  bool FHandleRichEditMsg = false;
+  bool FInScrollTrackMode = false;
+  // Ticks (ms) of the last handled wheel step and of the last focus gain.
+  uint32_t FLastMouseWheel = 0;
+  uint32_t FLastEnterTick = 0;
+
+protected:
+  void WMSetFocus(TMessage& message);
+  void WMKillFocus(TMessage& message);
+  virtual void DoFocusGained();
+  virtual void DoFocusLost();
+  void WMScroll(TMessage& message, bool vertical);
+  // The screen lock around a scroll step (painting allowed, the position
+  // not restored).
+  void ScrollLock(bool Lock);
+  // Scroll codes of the vertical bar of a preview that pages.
+  bool PreviewPagesByScrollBar();
+  void PreviewScrollEvent(TWMScroll& Message);
+  bool DoMouseWheelDown(TShiftState Shift, POINT MousePos) override;
+  bool DoMouseWheelUp(TShiftState Shift, POINT MousePos) override;
+  // One wheel step (down: further into the document); Handled is what
+  // the application's handler said.
+  bool MouseWheelStep(bool Down, TShiftState Shift, bool Handled);
+  void WMImeStartComposition(TMessage& message);
+  void WMImeComposition(TMessage& message);
+  void WMDropFiles(TMessage& message);
+  // A dropped file that is no text becomes an object at the cursor;
+  // answers whether it went in.
+  bool DropObjectFile(const UnicodeString& FileName, POINT DropPoint);
+  // The rich-edit compatible and text messages; false when not one.
+  bool WMRichEdit(TMessage& message);
+  void EMGetTextRange(TMessage& message);
+  void EMGetCharFormat(TMessage& message);
+  void EMSetCharFormat(TMessage& message);
+  // A mouse message over a paragraph object's popup button goes to it.
+  bool RouteToPopupParagraphObj(TMessage& message);
+
+public:
+  // ========================================================= end of window messages
 
   // ============================== positions, hit tests, clicks and sizing
   // Window points to pages and text. Window points are client pixels; the
@@ -625,8 +728,6 @@ public:
   bool WAIT_ZQUPD_HIDECARET = false;
   // A deferred document initialisation waits for the window.
   bool FNeedInitRTFData = false;
-  // The scroll bar's thumb is being dragged.
-  bool FScrollTrackMode = false;
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;

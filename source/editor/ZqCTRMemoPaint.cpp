@@ -28,54 +28,6 @@ void TZqCustomRtfEdit::Paint() {
   if (OnPaint) OnPaint(this);
 }
 
-// ============================================================= scroll bars
-
-void TZqCustomRtfEdit::SetScrollBarSize(bool Horizontal) {
-  if (!Visible() || !FMemo || !HandleAllocated() || FNowDestroy) return;
-  const int32_t ppi = FMemo->ScreenPixelsPerInch;
-  int32_t range = 0;
-  int32_t page = 0;
-  int32_t position = 0;
-  if (Horizontal) {
-    range = FMemo->DeskWidth();
-    if (FMemo->FLayoutMode <= zqlayPageGap) range -= 2 * FMemo->FXOffset * ppi / 1440;
-    float factor = 1.0f;
-    if (range >= 1) {
-      factor = std::min(20000.0f / static_cast<float>(range), 1.0f);
-      range = static_cast<int32_t>(std::lround(range * factor));
-    }
-    FScrollHMulti = factor;
-    page = static_cast<int32_t>(FMemo->WindowWidth() * factor);
-    position = static_cast<int32_t>(FMemo->LeftOffset() * factor);
-  } else {
-    range = FMemo->DeskHeight();
-    float factor = 1.0f;
-    if (range >= 1) {
-      factor = std::min(20000.0f / static_cast<float>(range), 1.0f);
-      range = static_cast<int32_t>(std::lround(range * factor));
-    }
-    FScrollVMulti = factor;
-    page = static_cast<int32_t>(FMemo->FWindowHeight * factor);
-    position = static_cast<int32_t>(FMemo->TopOffset() * factor);
-    FMemo->_LocatePosition = 65535;
-  }
-  if (range < page) range = page = 0;
-  if (page < 0) page = 0;
-  const bool shown = FScrollBars == ssBoth || (Horizontal && FScrollBars == ssHorizontal) ||
-                     (!Horizontal && FScrollBars == ssVertical);
-  SCROLLINFO info;
-  info.fMask = SIF_ALL;
-  if (shown) {
-    info.nMin = 0;
-    info.nMax = range;
-    info.nPage = static_cast<UINT>(page);
-    info.nPos = position;
-    info.nTrackPos = position;
-  }
-  SetScrollInfo(this, Horizontal ? SB_HORZ : SB_VERT, &info, true);
-  Perform(WM_NCPAINT, 0, 0);
-}
-
 // ========================================================== layout commands
 
 bool TZqCustomRtfEdit::CheckHasBody() {

@@ -307,8 +307,10 @@ bool TControlWidget::Wants(WORD vk) {
   const bool arrow = vk >= VK_LEFT && vk <= VK_DOWN;
   if (!arrow && vk != VK_TAB && vk != VK_RETURN) return true;
   const LRESULT code = FControl->Perform(WM_GETDLGCODE, vk, 0);
-  if (arrow) return (code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS)) != 0;
-  if (vk == VK_TAB) return (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) != 0;
+  // Tab and the arrows each need their own answer: a control that wants
+  // all keys (Return, Escape) still leaves Tab to the focus chain.
+  if (arrow) return (code & DLGC_WANTARROWS) != 0;
+  if (vk == VK_TAB) return (code & DLGC_WANTTAB) != 0;
   return (code & DLGC_WANTALLKEYS) != 0;
 }
 

@@ -22,6 +22,7 @@
 #include "source/paint/ZqRTFEnginePaint.h"
 #include "source/editor/ZqCTRMemoCaret.h"
 #include "source/editor/ZqCTRMemoEnviroment.h"
+#include "source/editor/ZqCTRMemoPositionTypes.h"
 
 class TCanvas;
 class TPopupMenu;
@@ -38,6 +39,7 @@ class TZqRTFDataBlock;
 class TZqRTFDataCursor;
 class TZqRTFExtraDataCollection;
 class TZqRTFProps;
+class TZqRTFSectionProps;
 class TZqObjectEnv;
 class TStrings;
 class TZqCustomRtfEdit;
@@ -559,6 +561,110 @@ protected:
 
 public:
   // ========================================================= end of window messages
+
+  // ============================== positions, hit tests, clicks and sizing
+  // Window points to pages and text. Window points are client pixels; the
+  // mouse fields keep what the last CalcMousePageAtXY found.
+  // The paint page under a window point (-1: none); fills the mouse fields.
+  int32_t CalcMousePageAtXY(int32_t WindowX, int32_t WindowY, bool UseMargins);
+  // The formatted page under a window point and the point on it.
+  bool ScreenToRTFPage(int32_t ScreenX, int32_t ScreenY, int32_t& X, int32_t& Y,
+                       int32_t& RTFPageNr, bool IgnoreX);
+  // The text position under a window point.
+  bool GetLineFromXY(int32_t ScreenX, int32_t ScreenY, TParagraph*& par, int32_t& posinpar);
+  bool GetLineFromXY(int32_t ScreenX, int32_t ScreenY, TParagraph*& par, int32_t& posinpar,
+                     int32_t& RTFPageNr, TZqVirtPage*& RTFPage, TZqRTFDataBlock*& ARTFData,
+                     TZqFrameBorder& FrameBorder, TZqTextObj*& TextObject,
+                     TZqPaintSizerRects& SizerElement);
+  // The paint page under a window point and the point on it in twips.
+  bool GetPageXYfromXY(int32_t ScreenX, int32_t ScreenY, int32_t& PageNr, int32_t& PageXTW,
+                       int32_t& PageYTW, TParagraph*& par);
+  bool GetObjectFromXY(int32_t ScreenX, int32_t ScreenY, TZqTextObj*& TextObject);
+  // The window rectangle of a text position.
+  bool GetTextScreenRect(TParagraph* par, int32_t posinpar, int32_t& X, int32_t& Y, int32_t& W,
+                         int32_t& H, bool CharOffset);
+  // Puts the cursor at a window point.
+  bool CPMoveTo(int32_t X, int32_t Y, bool DontLeaveDataBlock);
+  // The paragraph ParIndex counted from the active text's first one.
+  TParagraph* GetPar(int32_t ParIndex);
+  // The paragraph at the window's top-left corner; writing does nothing.
+  TParagraph* TopVisiblePar();
+  void SetTopVisiblePar(TParagraph* Value);
+  // The next press and the moves are ignored.
+  void IgnoreMouse();
+  // Hit test of the caret and selection handles and the grid buttons of a
+  // paint page at a window point; Widen adds a tolerance around them.
+  bool UpdateDynamicObjectHover(int32_t PaintPage, int32_t X, int32_t Y, bool Widen,
+                                TZqDynamicObject*& DynObj);
+  // The move a pressed handle stands for.
+  bool ActivateDynamicObject(TZqDynamicObject* DynObj, TParagraph* par, int32_t posinpar);
+
+  // Clicks.
+  virtual void DoHyperlinkEvent(TZqTextObj* obj);
+  virtual void DoClickPage();
+  virtual void ProcessClick(int32_t PageNo, int32_t X, int32_t Y);
+  virtual void DoClickEvent(int32_t PageNo, int32_t X, int32_t Y, bool& Ignore);
+  // Flags: 1 no OnDblClick, 2 no hyperlink lookup, 4 also after a drag,
+  // 8 the word selection does not extend.
+  virtual void ProcessDblClick(int32_t PageNo, int32_t X, int32_t Y, uint8_t Flags);
+  bool SelectWordAtXY(int32_t X, int32_t Y, bool Extend);
+  virtual bool DoPageHoverClick(TObject* obj);
+  virtual void DoClickCreateHeaderFooter(TZqPagePropertyKind Kind, TZqPagePropertyRange& Range);
+  bool OneClickHyperlink() const { return FOneClickHyperlink; }
+  void SetOneClickHyperlink(bool Value) { FOneClickHyperlink = Value; }
+
+  // Jumps and image placement.
+  virtual bool CPMoveToItem(TZqMoveItemMode Mode, bool Previous);
+  void SetImageMode(TZqSetImageMode Mode);
+
+  // What the clicks and jumps use of the cursor-position, table, field
+  // and link commands.
+  TParagraph* FirstPar();
+  TZqTextObj* SelectedObject();
+  // The row paragraph around the cursor, nil outside tables.
+  TParagraph* TableRow();
+  bool MovePosition(TZqMoveMode how, bool DoSelection);
+  // The object of a type that encloses a position (at the cursor, or at a
+  // window point, handing back the position there).
+  TZqTextObj* CodeInsideOf(TParagraph* par, int32_t posinpar, TZqTextObjType objtype);
+  TZqTextObj* CodeInsideOf(TZqTextObjType objtype);
+  TZqTextObj* CodeInsideOf(int32_t X, int32_t Y, TZqTextObjType objtype, TParagraph*& par,
+                           int32_t& pos_in_par);
+  // The merge field at or around the cursor.
+  TZqTextObj* FieldAtCP(bool onlyinside);
+  // The marked web link around a position, empty for none.
+  virtual UnicodeString GetWebLinkAt(TParagraph* par, int32_t posinpar);
+
+  TZqClickEvent OnClick;
+  TZqClickEvent OnDblClick;
+  TZqClickPageEvent OnClickPage;
+  THyperLinkEvent HyperLinkEvent;
+  TZqChangeBoxEvent OnEditBoxChangeWidth;
+  TZqChangeBoxEvent OnEditBoxChangeHeight;
+  TZqClickCreateHeaderFooterEvent OnClickCreateHeaderFooter;
+  // The platform's OnResize fires after a resize; this one before.
+  TNotifyEvent BeforeResize;
+
+  int32_t FClientMouseX = 0;
+  int32_t FClientMouseY = 0;
+  int32_t FMousePage = -1;
+  int32_t FMouseX = 0;
+  int32_t FMouseY = 0;
+  int32_t FMousePageWidthTw = 0;
+  int32_t FMousePageHeightTw = 0;
+  TZqMouseMarginArea FMouseMarginArea = zqInsidePaintPage;
+  bool FMouseNoParFound = false;
+  int32_t aGetLineFromXYPaintPage = -1;
+  TObject* FCurrentPageHoverLink = nullptr;
+  bool FIgnoreMouse = false;
+  bool FIgnoreMouseMove = false;
+  TZqMoveItemMode FLastMoveToItem = zqMoveNextItem;
+  TZqTextObj* FHyperlinkObj = nullptr;
+  bool FOneClickHyperlink = false;
+  bool FLastMouseWasDrag = false;
+  TZqFrameBorder FMouseClickFrameBorder;
+  TZqRTFSectionProps* _CurrentSection = nullptr;
+  // ======================================================= end of positions
 
   // --------------------------------------------------------------- events
   TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;

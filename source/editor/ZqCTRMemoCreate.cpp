@@ -212,21 +212,9 @@ TZqCustomRtfEdit::~TZqCustomRtfEdit() {
 
 // ============================================================ the engine's view
 
-
 TZqRTFDataCollectionBase* TZqCustomRtfEdit::GetRTData() { return FMemo->RTFData(); }
 
 TZqRTFEngineBasis* TZqCustomRtfEdit::GetRTFEngine() { return FMemo.get(); }
-
-void TZqCustomRtfEdit::Invalidate() {
-  if (FNowDestroy) return;
-  TWinControl::Invalidate();
-}
-
-void TZqCustomRtfEdit::Repaint() {
-  if (FNowDestroy) return;
-  FMemo->_DBufferIsValid = false;
-  TWinControl::Repaint();
-}
 
 // ===================================================== document and engine
 

@@ -28,47 +28,6 @@ void TZqCustomRtfEdit::Paint() {
   if (OnPaint) OnPaint(this);
 }
 
-// ================================================================== sizing
-
-void TZqCustomRtfEdit::Resize() {
-  if (FInResize) return;
-  FInResize = true;
-  try {
-    TCustomControl::Resize();
-    const int32_t width = std::max(ClientWidth(), 0);
-    const int32_t height = std::max(ClientHeight(), 0);
-    const bool changed = width != FMemo->WindowWidth() || height != FMemo->FWindowHeight;
-    FMemo->SetWindowWidth(width);
-    FMemo->FWindowHeight = height;
-    if (changed && FMemo->HasData()) FMemo->ReorderPaintPages();
-  } catch (...) {
-    FInResize = false;
-    throw;
-  }
-  FInResize = false;
-  SetScrollBarSize(false);
-  SetScrollBarSize(true);
-}
-
-void TZqCustomRtfEdit::UpdateEditBox() {
-  if (FMemo->FLayoutMode != zqlayNormal && FMemo->FLayoutMode != zqlayShowManualPageBreaks) return;
-  const TZqEditBoxModes& modes = FMemo->FEditBoxModes;
-  if (!modes.Contains(zqemAutoSizeWidth) && !modes.Contains(zqemAutoSizeHeight)) return;
-  int32_t w = Width();
-  int32_t h = Height();
-  bool change = false;
-  const long double zoom = FMemo->CurrentZooming();
-  if (modes.Contains(zqemAutoSizeHeight) && Align() != alLeft && Align() != alRight &&
-      Align() != alClient) {
-    h = static_cast<int32_t>(std::lround(FMemo->PaintPagesHeight() * zoom));
-    if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) h += Height() - ClientHeight();
-    change = std::abs(Height() - h) > 2;
-    h = std::max(h, 10);
-    w = std::max(w, 10);
-  }
-  if (change) SetBounds(Left(), Top(), w, h);
-}
-
 // ========================================================== layout commands
 
 bool TZqCustomRtfEdit::CheckHasBody() {

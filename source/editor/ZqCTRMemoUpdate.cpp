@@ -549,14 +549,6 @@ void TZqCustomRtfEdit::DoChangeCursorPos() {
   if (OnChangeCursorPos) OnChangeCursorPos(this);
 }
 
-void TZqCustomRtfEdit::DelayedReformat() {
-  if (FMemo->HasData()) FMemo->RTFData()->NeedReformat(true);
-  StartUpdate(1, 0);
-  StartUpdate(4, 0);
-  StartUpdate(6, 0);
-  Invalidate();
-}
-
 void TZqCustomRtfEdit::ShowCursor() { StartUpdate(6, 0); }
 
 // ============================================================== auto-scroll

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QGestureEvent>
 #include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -152,6 +153,8 @@ TControlWidget::TControlWidget(TWinControl* control, QWidget* parent)
   setAttribute(Qt::WA_KeyCompression, false);
   setMouseTracking(true);
   setContextMenuPolicy(Qt::DefaultContextMenu);
+  grabGesture(Qt::PinchGesture);
+  grabGesture(Qt::PanGesture);
   setObjectName(QString::fromUtf16(control->Name().data(),
                                    static_cast<qsizetype>(control->Name().size())));
 }
@@ -315,6 +318,7 @@ bool TControlWidget::Wants(WORD vk) {
 }
 
 bool TControlWidget::event(QEvent* e) {
+  if (e->type() == QEvent::Gesture) return GestureEvent(static_cast<QGestureEvent*>(e));
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     // Tab moves the focus unless the control takes it.

@@ -433,6 +433,11 @@ void TWinControl::MouseEnter() {}
 
 void TWinControl::MouseLeave() {}
 
+void TWinControl::DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {
+  (void)EventInfo;
+  Handled = false;
+}
+
 void TWinControl::DefaultHandler(TMessage& m) {
   switch (m.Msg) {
     case WM_ERASEBKGND:

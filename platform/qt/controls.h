@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/qt/gestures.h"
 #include "platform/qt/messages.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/sets.h"
@@ -231,6 +232,8 @@ protected:
   // CM_MOUSELEAVE); the base does nothing.
   virtual void MouseEnter();
   virtual void MouseLeave();
+  // A step of a touch gesture; the base handles none.
+  virtual void DoGesture(const TGestureEventInfo& EventInfo, bool& Handled);
   virtual void DoEnter();
   virtual void DoExit();
   virtual void Click();

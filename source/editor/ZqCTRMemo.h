@@ -23,6 +23,7 @@
 #include "source/editor/ZqCTRMemoCaret.h"
 #include "source/editor/ZqCTRMemoEnviroment.h"
 #include "source/editor/ZqCTRMemoPositionTypes.h"
+#include "source/editor/ZqCTRMemoView.h"
 
 class TCanvas;
 class TPopupMenu;
@@ -665,6 +666,117 @@ public:
   TZqFrameBorder FMouseClickFrameBorder;
   TZqRTFSectionProps* _CurrentSection = nullptr;
   // ======================================================= end of positions
+
+  // ================================= view: painting, zoom, screen lock, gestures
+  // The control's present image onto another device context at (X, Y):
+  // the window's screen image, then the desk painted straight over it.
+  void PaintTo(HDC DC, int32_t X, int32_t Y);
+  // The text as one strip without pages into r at zoom percent (0: 100),
+  // from text height starty; answers where a following call goes on, -1
+  // when the text ended.
+  int32_t Draw(TCanvas* outCanvas, const RECT& r, int32_t zoom, int32_t starty,
+               bool HandlePageBreaks);
+  int32_t Draw(TCanvas* outCanvas, int32_t X, int32_t Y, int32_t H, int32_t xres, int32_t yres,
+               int32_t starty, bool HandlePageBreaks);
+  // Paint page PaintPageNr at (X, Y) on any canvas, as the page painter is
+  // asked; false for a page that does not exist. "Canvas may not be nil!"
+  // without a canvas.
+  bool PaintPageOnCanvas(int32_t PaintPageNr, int32_t X, int32_t Y, int32_t pw, int32_t ph,
+                         TCanvas* DestCanvas, const TZqPaintModes& PaintMode, int32_t DestXRes,
+                         int32_t DestYRes, int32_t ClipY, int32_t ClipH,
+                         const TZqRTFEnginePaintPagesModes& PaintPageMode);
+  // A paint page into the rectangle r of toCanvas; przooming 0 or 100 at
+  // the screen's resolution, other values scale the page by przooming %.
+  bool PrintPageOnCanvas(TCanvas* toCanvas, const RECT& r, int32_t PageNr,
+                         const TPrintPageMode& Mode, int32_t przooming);
+  // The bottom of the last Draw in twips.
+  int32_t PrintBottomPos();
+  // Lays out the whole text again and paints at once (not while locked).
+  virtual void Refresh(bool SpellCheck = false);
+  // The resize guide line at a screen position (x for vertical lines, y
+  // for horizontal ones).
+  void FrameLine(TZqFrameLineMode Mode, int32_t ScreenPos);
+  virtual void DoPaintEvent();
+  // The " n / m " box in the top right corner while the thumb is dragged.
+  virtual void PaintScrollPageHint(TCanvas* aCanvas);
+  // The canvas of the double buffer while a paint runs, else nil.
+  TBitmap* CurrentDoubleBuffer() const { return FCurrentDoubleBuffer; }
+  bool DidTriggerPaintEvent() const { return FDidTriggerPaintEvent; }
+  // An optional picture under the desk, stretched over the client area
+  // (not owned).
+  TBitmap* _BackGroundImgRef = nullptr;
+
+  // Zoom shortcuts of the tool controls and the view properties they set.
+  // "150 %" or "150" sets 150; anything that is not a positive number
+  // changes nothing.
+  void SetZoom(const UnicodeString& ZoomValue);
+  virtual void SetZoomMode(int32_t ZoomShortcutValue);
+  int32_t Zooming() const;
+  void SetZooming(int32_t Value);
+  // The zoom in effect (after automatic zoom) in percent.
+  int32_t CurrentZooming() const;
+  TZqAutoZoom AutoZoom() const;
+  void SetAutoZoom(TZqAutoZoom Value);
+  TZqLayoutMode LayoutMode() const;
+  void SetLayoutMode(TZqLayoutMode Value);
+  bool WordWrap() const;
+  void SetWordWrap(bool Value);
+  // The engine's page columns, stored without a new layout.
+  int32_t Columns() const;
+  void SetColumns(int32_t Value);
+  // The page shown first (negative values show page 0).
+  int32_t Pagenumber() const;
+  void SetPagenumber(int32_t Value);
+  // The paint pages; in single-page mode with a linked editor, its count.
+  int32_t PageCount();
+  // A zoom change lays out again at once.
+  bool _UpdateAfterZoom = false;
+
+  // Screen lock: nested; the outermost lock remembers the view (and when
+  // asked the cursor), the outermost unlock puts them back.
+  void LockScreen(bool AllowPaint, bool RememberCursor);
+  void UnLockScreen(bool RestoreScrollPosition);
+  int32_t LockScreenDepth() const { return FLockScreen; }
+
+  // Touch: zoom, pan and two-finger tap.
+  void DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) override;
+  virtual void DoGetGestureOptions(TInteractiveGestures& Gestures,
+                                   TInteractiveGestureOptions& Options);
+  virtual bool IsTouchPropertyStored(TTouchProperty AProperty);
+  TInteractiveGestures InteractiveGestures{igZoom, igPan, igTwoFingerTap, igPressAndTap};
+  TInteractiveGestureOptions InteractiveGestureOptions{
+      igoPanSingleFingerHorizontal, igoPanSingleFingerVertical, igoPanInertia, igoPanGutter,
+      igoParentPassthrough};
+
+  // The mouse comes over the editor and leaves it (CM_MOUSEENTER and
+  // CM_MOUSELEAVE).
+  void MouseEnter() override;
+  void MouseLeave() override;
+
+  TZqPaintPageHintEvent OnPaintPageHint;
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+  TNotifyEvent OnChangeViewMode;
+
+  int32_t FLockScreenTopOffset = 0;
+  int32_t FLockScreenLeftOffset = 0;
+  int32_t FLockScreenScrollPosition = -1;
+  long double FLockScreenZooming = 1.0L;
+  int32_t FLockCPPosition = -1;
+  int32_t FLockSelStart = 0;
+  int32_t FLockSelLength = 0;
+  TBitmap* FCurrentDoubleBuffer = nullptr;
+  bool FDidTriggerPaintEvent = false;
+  POINT FLastPanPoint{0, 0};
+  int32_t FLastDistance = 0;
+  TCursor FOrgCursor = crDefault;
+  bool FNeedToResetCursor = false;
+  // Where the middle button went down (client x; the y is MiddleButtonDownY).
+  int32_t MiddleButtonDownX = 0;
+  // Set by the preview control: it paints no focus and counts the pages
+  // of the editor it shows.
+  bool FThisIsZqPreview = false;
+  // ================================================================ end of view
 
   // --------------------------------------------------------------- events
   TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;

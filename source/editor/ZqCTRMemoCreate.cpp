@@ -368,11 +368,6 @@ void TZqCustomRtfEdit::DoMeasureTextPage(TZqRTFEngineBasis* Sender, TZqMeasurePa
   if (OnMeasureTextPage) OnMeasureTextPage(this, Sender, Param);
 }
 
-void TZqCustomRtfEdit::DoPaintDesktopBackground(TObject* Sender, TCanvas* Canvas, const RECT& R) {
-  (void)Sender;
-  if (OnPaintDesktopBackground) OnPaintDesktopBackground(this, Canvas, R);
-}
-
 void TZqCustomRtfEdit::DoInitializeRTFDataObject(TObject* Sender) {
   (void)Sender;
   if (FZqRTFPropsComponent != nullptr) {
@@ -443,17 +438,9 @@ void TZqCustomRtfEdit::DoChangeZooming(TObject* Sender) {
   if (OnChangeZooming) OnChangeZooming(this);
 }
 
-void TZqCustomRtfEdit::DoAfterPrepareDoubleBuffer(TObject* Sender) { (void)Sender; }
-
 void TZqCustomRtfEdit::DoClear() {
   if (OnClear) OnClear(this);
 }
-
-void TZqCustomRtfEdit::DoStartPaint(TObject* Sender, TBitmap* ThisDoubleBuffer) {
-  (void)Sender, (void)ThisDoubleBuffer;
-}
-
-void TZqCustomRtfEdit::DoEndPaint(TObject* Sender) { (void)Sender; }
 
 void TZqCustomRtfEdit::DoChangeScrollPosition(TObject* Sender, TZqRTFEngineEdit* RTFEngine,
                                               bool HorzScroll, bool& Ignore) {

@@ -126,6 +126,11 @@ TEST_F(EditorMessages, TabStaysInTheEditorOrMovesTheFocus) {
   editor.SetBounds(0, 0, 300, 200);
   editor.SetTabStop(true);
   layout->addWidget(editor.Widget());
+  // The form gives the editor's widget back before it goes.
+  struct TGiveBack {
+    QWidget* widget;
+    ~TGiveBack() { widget->setParent(nullptr); }
+  } giveBack{editor.Widget()};
   auto* next = new QLineEdit(&form);
   layout->addWidget(next);
   form.show();
@@ -146,8 +151,6 @@ TEST_F(EditorMessages, TabStaysInTheEditorOrMovesTheFocus) {
     EXPECT_EQ(next->hasFocus(), !wantTabs) << wantTabs;
     EXPECT_EQ(tabs, wantTabs ? 1 : 0) << wantTabs;
   }
-  layout->removeWidget(editor.Widget());
-  editor.Widget()->setParent(nullptr);
 }
 
 // ------------------------------------------------------------------ focus

@@ -35,7 +35,7 @@ void TZqCustomRtfEdit::Resize() {
       ~TResizeGuard() { flag = false; }
     } guard{FInResize};
     if (BeforeResize) BeforeResize(this);
-    ++FLockScreen;
+    LockScreen(false, false);
     try {
       int32_t reserve = 0;
       if (WordWrapOn(*FMemo)) {
@@ -52,10 +52,10 @@ void TZqCustomRtfEdit::Resize() {
       FMemo->FWindowHeight = height;
       if (changed && FMemo->HasData()) FMemo->ReorderPaintPages();
     } catch (...) {
-      --FLockScreen;
+      UnLockScreen(true);
       throw;
     }
-    --FLockScreen;
+    UnLockScreen(true);
     if (OnResize) OnResize(this);
   }
   // The bars follow outside the guard: a bar that appears or goes changes

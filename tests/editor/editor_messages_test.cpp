@@ -616,6 +616,57 @@ TEST_F(EditorScrolling, LineAndPageCodesMoveTheOffsets) {
   EXPECT_EQ(engine->LeftOffset(), 0);
 }
 
+// A preview in single-page mode turns its vertical bar into a page
+// chooser over the editor it shows; paging back mirrors paging on.
+TEST_F(EditorScrolling, APreviewPagesWithItsVerticalBar) {
+  TMessageEditor preview;
+  preview.SetBounds(0, 0, 300, 300);
+  preview.HandleNeeded();
+  preview.Show();
+  // The preview shows the editor's document.
+  preview.SetRTFData(editor.RTFData());
+  ASSERT_TRUE(preview.CheckHasBody());
+  preview.ReformatAll(false, false);
+  preview.FAttachedEditBox = &editor;
+  TZqRTFEnginePaint* engine = preview.Memo();
+  engine->SetSinglePageMode(true);
+  engine->FLayoutMode = zqlayFullLayout;
+  const int32_t last = editor.Memo()->PaintPageCount() - 1;
+  ASSERT_GT(last, 8);
+  struct Case {
+    WORD code;
+    int pos;
+    int32_t from, to;
+  };
+  const Case cases[] = {
+      {SB_LINEDOWN, 0, 0, 1},         {SB_PAGEDOWN, 0, 1, 2}, {SB_LINEUP, 0, 2, 1},
+      {SB_PAGEUP, 0, 1, 0},           {SB_LINEUP, 0, 0, 0},   {SB_THUMBPOSITION, 7, 0, 7},
+      {SB_BOTTOM, 0, 0, last},        {SB_TOP, 0, 5, 0},      {SB_LINEDOWN, 0, last, last},
+  };
+  for (const Case& c : cases) {
+    engine->SetPageNumber(c.from);
+    preview.Perform(WM_VSCROLL, MAKEWPARAM(c.code, c.pos), 0);
+    EXPECT_EQ(engine->PageNumber(), c.to) << "code " << c.code << " from " << c.from;
+  }
+  preview.Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 3), 0);
+  EXPECT_TRUE(preview.InScrollTrackMode());
+  EXPECT_EQ(engine->PageNumber(), 3);
+  preview.Perform(WM_VSCROLL, SB_ENDSCROLL, 0);
+  EXPECT_FALSE(preview.InScrollTrackMode());
+  // The bar counts pages: the last page number as range, the columns as
+  // page, the shown page as position.
+  std::vector<std::vector<int32_t>> told;
+  preview.OnUpdateExternScrollbar = [&](TZqCustomRtfEdit*, TScrollStyle bar, int32_t r,
+                                        int32_t p, int32_t pos) {
+    if (bar == ssVertical) told.push_back({r, p, pos});
+  };
+  preview.SetScrollBarSize(false);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], (std::vector<int32_t>{last, 1, 3}));
+  preview.FAttachedEditBox = nullptr;
+  preview.RemoveRTFData();
+}
+
 TEST_F(EditorScrolling, WheelStepsAreThrottledAndStopAtTheTop) {
   TZqRTFEnginePaint* engine = editor.Memo();
   uint32_t now = 1000;

@@ -30,6 +30,7 @@
 #include "source/editor/ZqCTRMemoMessages.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqParagraphObj.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
@@ -267,6 +268,53 @@ TEST_F(EditorMessages, LosingTheFocusInFormCompletionLeavesTheField) {
   Cursor()->MoveTo(par, 1, false);
   editor.Perform(WM_KILLFOCUS, 0, 0);
   EXPECT_EQ(seen, std::vector<std::string>{"city out"});
+}
+
+// A paragraph object whose popup button takes the mouse messages over it.
+class TPopupObject : public TCustomParagraphObj {
+public:
+  TPopupObject() : TCustomParagraphObj(7) {}
+  void Perform(TObject* Sender, TZqRTFEngineBasis* Engine, const TZqPopupParagraphObjRect&,
+               uint32_t Msg, uintptr_t, intptr_t LParam) override {
+    (void)Engine;
+    Got.push_back({Sender, Msg, GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)});
+  }
+  struct TGot {
+    TObject* Sender;
+    uint32_t Msg;
+    int X, Y;
+  };
+  std::vector<TGot> Got;
+};
+
+TEST_F(EditorMessages, MouseMessagesOverAPopupButtonGoToItsObject) {
+  Open("{\\rtf1 abc\\par}");
+  TPopupObject object;
+  TZqRTFEnginePaint* engine = editor.Memo();
+  TZqPopupParagraphObjRect button;
+  button.Visible = true;
+  button.scRect = RECT{100, 50, 120, 64};
+  button.ParagraphObj = &object;
+  engine->FPopupRect.assign(1, button);
+  engine->FPopupRectCount = 1;
+  int pressed = 0;
+  editor.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++pressed; };
+
+  editor.Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(105, 57));
+  editor.Perform(WM_MOUSEMOVE, 0, MAKELPARAM(119, 63));
+  ASSERT_EQ(object.Got.size(), 2u);
+  EXPECT_EQ(object.Got[0].Sender, &editor);
+  EXPECT_EQ(object.Got[0].Msg, WM_LBUTTONDOWN);
+  EXPECT_EQ(object.Got[0].X, 5) << "relative to the button";
+  EXPECT_EQ(object.Got[0].Y, 7);
+  EXPECT_EQ(object.Got[1].Msg, WM_MOUSEMOVE);
+  EXPECT_EQ(pressed, 0) << "the editor does not see them";
+
+  editor.Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 30));
+  EXPECT_EQ(object.Got.size(), 2u);
+  EXPECT_EQ(pressed, 1);
+  engine->FPopupRectCount = 0;
+  engine->FPopupRect.clear();
 }
 
 // ------------------------------------------------------------- rich edit

@@ -890,6 +890,32 @@ TEST_F(EditorDrop, AnImageFileBecomesAnInlineObjectAtTheDropPoint) {
   EXPECT_GT(obj->Width(), 0);
 }
 
+TEST_F(EditorDrop, AMovableImageIsAnchoredToTheParagraphAtTheDropPoint) {
+  QImage image(8, 6, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  const std::string png = (dir / "dot.png").string();
+  ASSERT_TRUE(image.save(QString::fromStdString(png), "PNG"));
+  struct Case {
+    TZqAcceptFilesOptions options;
+    TTextObjWrap wrap;
+  };
+  for (const Case& c : {Case{{zqDropCreatesMovableParObject}, zqwrBoth},
+                        Case{{zqDropCreatesMovableParObject, zqDropCreatesNoWrapImage}, zqwrNone}}) {
+    editor.SetAcceptFilesOptions(c.options);
+    const QPoint at = PointOf(4) + QPoint(0, 20);
+    Drop(png, at);
+    TParagraph* par = editor.Memo()->Body()->FirstPar();
+    TZqTextObj* obj = par->GetObjectRef(0);
+    ASSERT_NE(obj, nullptr) << "at the paragraph's start";
+    EXPECT_EQ(obj->ObjType(), zqobjImage);
+    EXPECT_EQ(obj->PositionMode(), zqotPar);
+    EXPECT_EQ(obj->Wrap(), c.wrap);
+    EXPECT_GT(obj->RelX(), 0) << "where it was dropped";
+    // Taken out again for the next case.
+    par->DeleteChar(0);
+  }
+}
+
 TEST_F(EditorDrop, ARefusalTakesNothing) {
   const std::string txt = Write("words.txt", "XY");
   struct Case {

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QGestureEvent>
 #include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -152,6 +153,8 @@ TControlWidget::TControlWidget(TWinControl* control, QWidget* parent)
   setAttribute(Qt::WA_KeyCompression, false);
   setMouseTracking(true);
   setContextMenuPolicy(Qt::DefaultContextMenu);
+  grabGesture(Qt::PinchGesture);
+  grabGesture(Qt::PanGesture);
   setObjectName(QString::fromUtf16(control->Name().data(),
                                    static_cast<qsizetype>(control->Name().size())));
 }
@@ -307,12 +310,15 @@ bool TControlWidget::Wants(WORD vk) {
   const bool arrow = vk >= VK_LEFT && vk <= VK_DOWN;
   if (!arrow && vk != VK_TAB && vk != VK_RETURN) return true;
   const LRESULT code = FControl->Perform(WM_GETDLGCODE, vk, 0);
-  if (arrow) return (code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS)) != 0;
-  if (vk == VK_TAB) return (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) != 0;
+  // Tab and the arrows each need their own answer: a control that wants
+  // all keys (Return, Escape) still leaves Tab to the focus chain.
+  if (arrow) return (code & DLGC_WANTARROWS) != 0;
+  if (vk == VK_TAB) return (code & DLGC_WANTTAB) != 0;
   return (code & DLGC_WANTALLKEYS) != 0;
 }
 
 bool TControlWidget::event(QEvent* e) {
+  if (e->type() == QEvent::Gesture) return GestureEvent(static_cast<QGestureEvent*>(e));
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     // Tab moves the focus unless the control takes it.

@@ -416,9 +416,26 @@ void TWinControl::HandleMessage(TMessage& m) {
     case WM_PAINT:
       WMPaint(m);
       return;
+    case CM_MOUSEENTER:
+      MouseEnter();
+      DefaultHandler(m);
+      return;
+    case CM_MOUSELEAVE:
+      MouseLeave();
+      DefaultHandler(m);
+      return;
     default:
       DefaultHandler(m);
   }
+}
+
+void TWinControl::MouseEnter() {}
+
+void TWinControl::MouseLeave() {}
+
+void TWinControl::DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {
+  (void)EventInfo;
+  Handled = false;
 }
 
 void TWinControl::DefaultHandler(TMessage& m) {

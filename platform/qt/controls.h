@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/qt/gestures.h"
 #include "platform/qt/messages.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/sets.h"
@@ -153,7 +154,7 @@ public:
   bool CanFocus() const;
   // Gives the keyboard focus to this control (the platform focus record
   // and the widget agree).
-  void SetFocus();
+  virtual void SetFocus();
   bool TabStop() const { return FTabStop; }
   void SetTabStop(bool value);
   TControlStyle ControlStyle() const { return FControlStyle; }
@@ -227,6 +228,12 @@ protected:
   // Unhandled, the control's popup menu shows when it pops up by itself.
   virtual void DoContextPopup(POINT MousePos, bool& Handled);
   virtual void Resize();
+  // The mouse came over the control and left it (CM_MOUSEENTER and
+  // CM_MOUSELEAVE); the base does nothing.
+  virtual void MouseEnter();
+  virtual void MouseLeave();
+  // A step of a touch gesture; the base handles none.
+  virtual void DoGesture(const TGestureEventInfo& EventInfo, bool& Handled);
   virtual void DoEnter();
   virtual void DoExit();
   virtual void Click();

@@ -236,6 +236,20 @@ constexpr UINT SIF_DISABLENOSCROLL = 0x0008;
 constexpr UINT SIF_TRACKPOS = 0x0010;
 constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
 
+// WM_HSCROLL and WM_VSCROLL unpacked: the scroll code and the thumb
+// position (low and high word of wParam) and the bar's window (lParam).
+struct TWMScroll {
+  UINT Msg = 0;
+  WORD ScrollCode = 0;
+  SHORT Pos = 0;
+  HWND ScrollBar = nullptr;
+  LRESULT Result = 0;
+};
+inline TWMScroll ScrollMessageOf(const TMessage& m) {
+  return {m.Msg, LOWORD(m.WParam), static_cast<SHORT>(HIWORD(m.WParam)),
+          reinterpret_cast<HWND>(m.LParam), 0};
+}
+
 struct SCROLLINFO {
   UINT cbSize = sizeof(SCROLLINFO);
   UINT fMask = 0;

@@ -17,6 +17,7 @@
 #include "platform/qt/input.h"
 #include "platform/qt/messages.h"
 
+class QGestureEvent;
 class QScrollBar;
 
 // Modifier and button state that travels with each input message, so that
@@ -120,6 +121,9 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
+  // A pinch or pan of the toolkit as a gesture record for the control
+  // (gestures.cpp).
+  bool GestureEvent(QGestureEvent* event);
   void QueueKey(QKeyEvent* event, bool down);
   // Whether WM_GETDLGCODE lets the key reach the control.
   bool Wants(WORD vk);

@@ -22,6 +22,8 @@
 #include "source/paint/ZqRTFEnginePaint.h"
 #include "source/editor/ZqCTRMemoCaret.h"
 #include "source/editor/ZqCTRMemoEnviroment.h"
+#include "source/editor/ZqCTRMemoPositionTypes.h"
+#include "source/editor/ZqCTRMemoView.h"
 
 class TCanvas;
 class TPopupMenu;
@@ -38,6 +40,7 @@ class TZqRTFDataBlock;
 class TZqRTFDataCursor;
 class TZqRTFExtraDataCollection;
 class TZqRTFProps;
+class TZqRTFSectionProps;
 class TZqObjectEnv;
 class TStrings;
 class TZqCustomRtfEdit;
@@ -75,6 +78,24 @@ enum TZqAcceptFilesOption : uint8_t {
   zqDropCreatesNoWrapImage
 };
 using TZqAcceptFilesOptions = TSet<TZqAcceptFilesOption, zqDropCreatesNoWrapImage>;
+
+class TZqCustomRtfEdit;
+// Asked before a dropped file is used; clearing Proceed refuses it.
+using TZqOnDropFileEvent =
+    std::function<void(TObject* Sender, const UnicodeString& FileName, bool& Proceed)>;
+// Told of every scroll-bar update (range, page and position in bar units).
+using TZqUpdateExternScrollbar = std::function<void(
+    TZqCustomRtfEdit* Sender, TScrollStyle ScrollBar, int32_t Range, int32_t Page, int32_t Pos)>;
+// How clipboard text is pasted.
+enum TZqPasteTextMode : uint8_t {
+  zqPasteStandard,
+  zqPasteAsText,
+  zqPasteSimplified,
+  zqPasteCompleteDocument,
+  zqPasteAsInputString,
+  zqPasteAsInputStringMultiLine,
+  zqPasteOnlyImage
+};
 
 // The dialogs an editor may open.
 enum TZqCustomRtfEditDialog : uint8_t {
@@ -456,6 +477,303 @@ protected:
 
 public:
   // =========================================== end of the change protocol
+  // ================= window messages, focus, scroll bars and input method
+  // The rich-edit compatible messages (EM_..., WM_SETTEXT, WM_GETTEXT,
+  // WM_GETTEXTLENGTH) are answered; without it they answer 0.
+  bool HandleRichEditMsg() const { return FHandleRichEditMsg; }
+  void SetHandleRichEditMsg(bool value) { FHandleRichEditMsg = value; }
+  // Takes the keyboard focus (never with zqDisableGetFocus); OnSetFocus
+  // fires when the editor did not have it.
+  virtual void SetFocus();
+  // WM_HSCROLL and WM_VSCROLL: moves the view by the scroll code.
+  virtual void ProcessScrollEvent(TWMScroll& Message, bool vertical);
+  // The user drags a scroll bar's thumb.
+  bool InScrollTrackMode() const { return FInScrollTrackMode; }
+  TZqAcceptFilesOptions AcceptFilesOptions() const { return FAcceptFilesOptions; }
+  void SetAcceptFilesOptions(const TZqAcceptFilesOptions& value) { FAcceptFilesOptions = value; }
+
+  // The commands the messages call (their fuller forms come with the
+  // selection, clipboard and text commands).
+  // Collapses the selection to the cursor; answers whether there was one.
+  virtual bool HideSelection();
+  // Deletes the selection; answers the cursor's result.
+  virtual bool ClearSelection(bool OverwriteProtection, bool UpdateCursorPosition);
+  // Hides the selection, then selects len characters from the linear
+  // position Pos (paragraph ends count one).
+  void SetSelPosLen(int32_t Pos, int32_t len, bool UpdateDisplay);
+  bool GetSelPosLen(int32_t& Pos, int32_t& len);
+  void SelectAll();
+  // Empties the document: styles and page size kept on request, writing
+  // attributes back to the default on request.
+  virtual void ClearEx(bool DontClearStyles, bool DontResetPageSize, bool ResetWritingAttr);
+  // The active text with a carriage return between paragraphs.
+  UnicodeString GetTextFast();
+  // Replaces the document with plain text in the engine's code page.
+  void SetText(const UnicodeString& value);
+  // Loads a file (into an empty or cleared editor, else at the cursor);
+  // an empty format is taken from the file's extension.
+  virtual bool LoadFromFile(const UnicodeString& FileName, bool WithClear,
+                            const UnicodeString& FormatName);
+  // The clipboard as plain Unicode text.
+  virtual void CopyToClipboard(bool CompleteText = false);
+  virtual void CutToClipboard();
+  virtual void PasteFromClipboard(TZqPasteTextMode Mode);
+
+  TZqOnDropFileEvent OnDropFile;
+  TZqUpdateExternScrollbar OnUpdateExternScrollbar;
+  TNotifyEvent OnSetFocus;
+
+  bool FHandleRichEditMsg = false;
+  bool FInScrollTrackMode = false;
+  // Ticks (ms) of the last handled wheel step and of the last focus gain.
+  uint32_t FLastMouseWheel = 0;
+  uint32_t FLastEnterTick = 0;
+
+protected:
+  void WMSetFocus(TMessage& message);
+  void WMKillFocus(TMessage& message);
+  virtual void DoFocusGained();
+  virtual void DoFocusLost();
+  void WMScroll(TMessage& message, bool vertical);
+  // Scroll codes of the vertical bar of a preview that pages.
+  bool PreviewPagesByScrollBar();
+  void PreviewScrollEvent(TWMScroll& Message);
+  bool DoMouseWheelDown(TShiftState Shift, POINT MousePos) override;
+  bool DoMouseWheelUp(TShiftState Shift, POINT MousePos) override;
+  // One wheel step (down: further into the document); Handled is what
+  // the application's handler said.
+  bool MouseWheelStep(bool Down, TShiftState Shift, bool Handled);
+  void WMImeStartComposition(TMessage& message);
+  void WMImeComposition(TMessage& message);
+  void WMDropFiles(TMessage& message);
+  // A dropped file that is no text becomes an object at the cursor;
+  // answers whether it went in.
+  bool DropObjectFile(const UnicodeString& FileName, POINT DropPoint);
+  // The rich-edit compatible and text messages; false when not one.
+  bool WMRichEdit(TMessage& message);
+  void EMGetTextRange(TMessage& message);
+  void EMGetCharFormat(TMessage& message);
+  void EMSetCharFormat(TMessage& message);
+  // A mouse message over a paragraph object's popup button goes to it.
+  bool RouteToPopupParagraphObj(TMessage& message);
+
+public:
+  // ========================================================= end of window messages
+
+  // ============================== positions, hit tests, clicks and sizing
+  // Window points to pages and text. Window points are client pixels; the
+  // mouse fields keep what the last CalcMousePageAtXY found.
+  // The paint page under a window point (-1: none); fills the mouse fields.
+  int32_t CalcMousePageAtXY(int32_t WindowX, int32_t WindowY, bool UseMargins);
+  // The formatted page under a window point and the point on it.
+  bool ScreenToRTFPage(int32_t ScreenX, int32_t ScreenY, int32_t& X, int32_t& Y,
+                       int32_t& RTFPageNr, bool IgnoreX);
+  // The text position under a window point.
+  bool GetLineFromXY(int32_t ScreenX, int32_t ScreenY, TParagraph*& par, int32_t& posinpar);
+  bool GetLineFromXY(int32_t ScreenX, int32_t ScreenY, TParagraph*& par, int32_t& posinpar,
+                     int32_t& RTFPageNr, TZqVirtPage*& RTFPage, TZqRTFDataBlock*& ARTFData,
+                     TZqFrameBorder& FrameBorder, TZqTextObj*& TextObject,
+                     TZqPaintSizerRects& SizerElement);
+  // The paint page under a window point and the point on it in twips.
+  bool GetPageXYfromXY(int32_t ScreenX, int32_t ScreenY, int32_t& PageNr, int32_t& PageXTW,
+                       int32_t& PageYTW, TParagraph*& par);
+  bool GetObjectFromXY(int32_t ScreenX, int32_t ScreenY, TZqTextObj*& TextObject);
+  // The window rectangle of a text position.
+  bool GetTextScreenRect(TParagraph* par, int32_t posinpar, int32_t& X, int32_t& Y, int32_t& W,
+                         int32_t& H, bool CharOffset);
+  // Puts the cursor at a window point.
+  bool CPMoveTo(int32_t X, int32_t Y, bool DontLeaveDataBlock);
+  // The paragraph ParIndex counted from the active text's first one.
+  TParagraph* GetPar(int32_t ParIndex);
+  // The paragraph at the window's top-left corner; writing does nothing.
+  TParagraph* TopVisiblePar();
+  void SetTopVisiblePar(TParagraph* Value);
+  // The next press and the moves are ignored.
+  void IgnoreMouse();
+  // Hit test of the caret and selection handles and the grid buttons of a
+  // paint page at a window point; Widen adds a tolerance around them.
+  bool UpdateDynamicObjectHover(int32_t PaintPage, int32_t X, int32_t Y, bool Widen,
+                                TZqDynamicObject*& DynObj);
+  // The move a pressed handle stands for.
+  bool ActivateDynamicObject(TZqDynamicObject* DynObj, TParagraph* par, int32_t posinpar);
+
+  // Clicks.
+  virtual void DoHyperlinkEvent(TZqTextObj* obj);
+  virtual void DoClickPage();
+  virtual void ProcessClick(int32_t PageNo, int32_t X, int32_t Y);
+  virtual void DoClickEvent(int32_t PageNo, int32_t X, int32_t Y, bool& Ignore);
+  // Flags: 1 no OnDblClick, 2 no hyperlink lookup, 4 also after a drag,
+  // 8 the word selection does not extend.
+  virtual void ProcessDblClick(int32_t PageNo, int32_t X, int32_t Y, uint8_t Flags);
+  bool SelectWordAtXY(int32_t X, int32_t Y, bool Extend);
+  virtual bool DoPageHoverClick(TObject* obj);
+  virtual void DoClickCreateHeaderFooter(TZqPagePropertyKind Kind, TZqPagePropertyRange& Range);
+  bool OneClickHyperlink() const { return FOneClickHyperlink; }
+  void SetOneClickHyperlink(bool Value) { FOneClickHyperlink = Value; }
+
+  // Jumps and image placement.
+  virtual bool CPMoveToItem(TZqMoveItemMode Mode, bool Previous);
+  void SetImageMode(TZqSetImageMode Mode);
+
+  // What the clicks and jumps use of the cursor-position, table, field
+  // and link commands.
+  TParagraph* FirstPar();
+  TZqTextObj* SelectedObject();
+  // The row paragraph around the cursor, nil outside tables.
+  TParagraph* TableRow();
+  bool MovePosition(TZqMoveMode how, bool DoSelection);
+  // The object of a type that encloses a position (at the cursor, or at a
+  // window point, handing back the position there).
+  TZqTextObj* CodeInsideOf(TParagraph* par, int32_t posinpar, TZqTextObjType objtype);
+  TZqTextObj* CodeInsideOf(TZqTextObjType objtype);
+  TZqTextObj* CodeInsideOf(int32_t X, int32_t Y, TZqTextObjType objtype, TParagraph*& par,
+                           int32_t& pos_in_par);
+  // The merge field at or around the cursor.
+  TZqTextObj* FieldAtCP(bool onlyinside);
+  // The marked web link around a position, empty for none.
+  virtual UnicodeString GetWebLinkAt(TParagraph* par, int32_t posinpar);
+
+  TZqClickEvent OnClick;
+  TZqClickEvent OnDblClick;
+  TZqClickPageEvent OnClickPage;
+  THyperLinkEvent HyperLinkEvent;
+  TZqChangeBoxEvent OnEditBoxChangeWidth;
+  TZqChangeBoxEvent OnEditBoxChangeHeight;
+  TZqClickCreateHeaderFooterEvent OnClickCreateHeaderFooter;
+  // The platform's OnResize fires after a resize; this one before.
+  TNotifyEvent BeforeResize;
+
+  int32_t FClientMouseX = 0;
+  int32_t FClientMouseY = 0;
+  int32_t FMousePage = -1;
+  int32_t FMouseX = 0;
+  int32_t FMouseY = 0;
+  int32_t FMousePageWidthTw = 0;
+  int32_t FMousePageHeightTw = 0;
+  TZqMouseMarginArea FMouseMarginArea = zqInsidePaintPage;
+  bool FMouseNoParFound = false;
+  int32_t aGetLineFromXYPaintPage = -1;
+  TObject* FCurrentPageHoverLink = nullptr;
+  bool FIgnoreMouse = false;
+  bool FIgnoreMouseMove = false;
+  TZqMoveItemMode FLastMoveToItem = zqMoveNextItem;
+  TZqTextObj* FHyperlinkObj = nullptr;
+  bool FOneClickHyperlink = false;
+  bool FLastMouseWasDrag = false;
+  TZqFrameBorder FMouseClickFrameBorder;
+  TZqRTFSectionProps* _CurrentSection = nullptr;
+  // ======================================================= end of positions
+
+  // ================================= view: painting, zoom, screen lock, gestures
+  // The control's present image onto another device context at (X, Y):
+  // the window's screen image, then the desk painted straight over it.
+  void PaintTo(HDC DC, int32_t X, int32_t Y);
+  // The text as one strip without pages into r at zoom percent (0: 100),
+  // from text height starty; answers where a following call goes on, -1
+  // when the text ended.
+  int32_t Draw(TCanvas* outCanvas, const RECT& r, int32_t zoom, int32_t starty,
+               bool HandlePageBreaks);
+  int32_t Draw(TCanvas* outCanvas, int32_t X, int32_t Y, int32_t H, int32_t xres, int32_t yres,
+               int32_t starty, bool HandlePageBreaks);
+  // Paint page PaintPageNr at (X, Y) on any canvas, as the page painter is
+  // asked; false for a page that does not exist. "Canvas may not be nil!"
+  // without a canvas.
+  bool PaintPageOnCanvas(int32_t PaintPageNr, int32_t X, int32_t Y, int32_t pw, int32_t ph,
+                         TCanvas* DestCanvas, const TZqPaintModes& PaintMode, int32_t DestXRes,
+                         int32_t DestYRes, int32_t ClipY, int32_t ClipH,
+                         const TZqRTFEnginePaintPagesModes& PaintPageMode);
+  // A paint page into the rectangle r of toCanvas; przooming 0 or 100 at
+  // the screen's resolution, other values scale the page by przooming %.
+  bool PrintPageOnCanvas(TCanvas* toCanvas, const RECT& r, int32_t PageNr,
+                         const TPrintPageMode& Mode, int32_t przooming);
+  // The bottom of the last Draw in twips.
+  int32_t PrintBottomPos();
+  // Lays out the whole text again and paints at once (not while locked).
+  virtual void Refresh(bool SpellCheck = false);
+  // The resize guide line at a screen position (x for vertical lines, y
+  // for horizontal ones).
+  void FrameLine(TZqFrameLineMode Mode, int32_t ScreenPos);
+  virtual void DoPaintEvent();
+  // The " n / m " box in the top right corner while the thumb is dragged.
+  virtual void PaintScrollPageHint(TCanvas* aCanvas);
+  // The canvas of the double buffer while a paint runs, else nil.
+  TBitmap* CurrentDoubleBuffer() const { return FCurrentDoubleBuffer; }
+  bool DidTriggerPaintEvent() const { return FDidTriggerPaintEvent; }
+  // An optional picture under the desk, stretched over the client area
+  // (not owned).
+  TBitmap* _BackGroundImgRef = nullptr;
+
+  // Zoom shortcuts of the tool controls and the view properties they set.
+  // "150 %" or "150" sets 150; anything that is not a positive number
+  // changes nothing.
+  void SetZoom(const UnicodeString& ZoomValue);
+  virtual void SetZoomMode(int32_t ZoomShortcutValue);
+  int32_t Zooming() const;
+  void SetZooming(int32_t Value);
+  // The zoom in effect (after automatic zoom) in percent.
+  int32_t CurrentZooming() const;
+  TZqAutoZoom AutoZoom() const;
+  void SetAutoZoom(TZqAutoZoom Value);
+  TZqLayoutMode LayoutMode() const;
+  void SetLayoutMode(TZqLayoutMode Value);
+  bool WordWrap() const;
+  void SetWordWrap(bool Value);
+  // The engine's page columns, stored without a new layout.
+  int32_t Columns() const;
+  void SetColumns(int32_t Value);
+  // The page shown first (negative values show page 0).
+  int32_t Pagenumber() const;
+  void SetPagenumber(int32_t Value);
+  // The paint pages; in single-page mode with a linked editor, its count.
+  int32_t PageCount();
+  // A zoom change lays out again at once.
+  bool _UpdateAfterZoom = false;
+
+  // Screen lock: nested; the outermost lock remembers the view (and when
+  // asked the cursor), the outermost unlock puts them back.
+  void LockScreen(bool AllowPaint, bool RememberCursor);
+  void UnLockScreen(bool RestoreScrollPosition);
+  int32_t LockScreenDepth() const { return FLockScreen; }
+
+  // Touch: zoom, pan and two-finger tap.
+  void DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) override;
+  virtual void DoGetGestureOptions(TInteractiveGestures& Gestures,
+                                   TInteractiveGestureOptions& Options);
+  virtual bool IsTouchPropertyStored(TTouchProperty AProperty);
+  TInteractiveGestures InteractiveGestures{igZoom, igPan, igTwoFingerTap, igPressAndTap};
+  TInteractiveGestureOptions InteractiveGestureOptions{
+      igoPanSingleFingerHorizontal, igoPanSingleFingerVertical, igoPanInertia, igoPanGutter,
+      igoParentPassthrough};
+
+  // The mouse comes over the editor and leaves it (CM_MOUSEENTER and
+  // CM_MOUSELEAVE).
+  void MouseEnter() override;
+  void MouseLeave() override;
+
+  TZqPaintPageHintEvent OnPaintPageHint;
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+  TNotifyEvent OnChangeViewMode;
+
+  int32_t FLockScreenTopOffset = 0;
+  int32_t FLockScreenLeftOffset = 0;
+  int32_t FLockScreenScrollPosition = -1;
+  long double FLockScreenZooming = 1.0L;
+  int32_t FLockCPPosition = -1;
+  int32_t FLockSelStart = 0;
+  int32_t FLockSelLength = 0;
+  TBitmap* FCurrentDoubleBuffer = nullptr;
+  bool FDidTriggerPaintEvent = false;
+  POINT FLastPanPoint{0, 0};
+  int32_t FLastDistance = 0;
+  TCursor FOrgCursor = crDefault;
+  bool FNeedToResetCursor = false;
+  // Where the middle button went down (client x; the y is MiddleButtonDownY).
+  int32_t MiddleButtonDownX = 0;
+  // Set by the preview control: it paints no focus and counts the pages
+  // of the editor it shows.
+  bool FThisIsZqPreview = false;
+  // ================================================================ end of view
 
   // --------------------------------------------------------------- events
   TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;
@@ -519,8 +837,6 @@ public:
   bool WAIT_ZQUPD_HIDECARET = false;
   // A deferred document initialisation waits for the window.
   bool FNeedInitRTFData = false;
-  // The scroll bar's thumb is being dragged.
-  bool FScrollTrackMode = false;
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -212,21 +212,9 @@ TZqCustomRtfEdit::~TZqCustomRtfEdit() {
 
 // ============================================================ the engine's view
 
-
 TZqRTFDataCollectionBase* TZqCustomRtfEdit::GetRTData() { return FMemo->RTFData(); }
 
 TZqRTFEngineBasis* TZqCustomRtfEdit::GetRTFEngine() { return FMemo.get(); }
-
-void TZqCustomRtfEdit::Invalidate() {
-  if (FNowDestroy) return;
-  TWinControl::Invalidate();
-}
-
-void TZqCustomRtfEdit::Repaint() {
-  if (FNowDestroy) return;
-  FMemo->_DBufferIsValid = false;
-  TWinControl::Repaint();
-}
 
 // ===================================================== document and engine
 
@@ -380,11 +368,6 @@ void TZqCustomRtfEdit::DoMeasureTextPage(TZqRTFEngineBasis* Sender, TZqMeasurePa
   if (OnMeasureTextPage) OnMeasureTextPage(this, Sender, Param);
 }
 
-void TZqCustomRtfEdit::DoPaintDesktopBackground(TObject* Sender, TCanvas* Canvas, const RECT& R) {
-  (void)Sender;
-  if (OnPaintDesktopBackground) OnPaintDesktopBackground(this, Canvas, R);
-}
-
 void TZqCustomRtfEdit::DoInitializeRTFDataObject(TObject* Sender) {
   (void)Sender;
   if (FZqRTFPropsComponent != nullptr) {
@@ -455,17 +438,9 @@ void TZqCustomRtfEdit::DoChangeZooming(TObject* Sender) {
   if (OnChangeZooming) OnChangeZooming(this);
 }
 
-void TZqCustomRtfEdit::DoAfterPrepareDoubleBuffer(TObject* Sender) { (void)Sender; }
-
 void TZqCustomRtfEdit::DoClear() {
   if (OnClear) OnClear(this);
 }
-
-void TZqCustomRtfEdit::DoStartPaint(TObject* Sender, TBitmap* ThisDoubleBuffer) {
-  (void)Sender, (void)ThisDoubleBuffer;
-}
-
-void TZqCustomRtfEdit::DoEndPaint(TObject* Sender) { (void)Sender; }
 
 void TZqCustomRtfEdit::DoChangeScrollPosition(TObject* Sender, TZqRTFEngineEdit* RTFEngine,
                                               bool HorzScroll, bool& Ignore) {

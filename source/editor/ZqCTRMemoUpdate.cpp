@@ -45,24 +45,7 @@ bool TZqCustomRtfEdit::PendingUpdate(int32_t ZqUPD_Code) const {
 
 void TZqCustomRtfEdit::_RefreshMsglist() { FWM_QUORVEXUPDATEFlags.fill(false); }
 
-// ================================================================ messages
-
-void TZqCustomRtfEdit::WndProc(TMessage& message) {
-  switch (message.Msg) {
-    case WM_QUORVEXUPDATE:
-      WMQuorvexUpdate(message);
-      return;
-    case WM_TIMER:
-      if (message.WParam == 0) {
-        WMTimer(message);
-        return;
-      }
-      break;
-    default:
-      break;
-  }
-  TCustomControl::WndProc(message);
-}
+// ============================================================ auto-scroll
 
 bool TZqCustomRtfEdit::ProcessAutoScrollIdle() {
   if (FNowDestroy) return true;
@@ -393,7 +376,7 @@ void TZqCustomRtfEdit::WMTimer(TMessage& message) {
   if (FNowDestroy) return;
   if (WAIT_ZQUPD_DELAYEDINVALIDATE) {
     WAIT_ZQUPD_DELAYEDINVALIDATE = false;
-    FScrollTrackMode = false;
+    FInScrollTrackMode = false;
     FMemo->_DBufferIsValid = false;
     Invalidate();
   }
@@ -564,14 +547,6 @@ void TZqCustomRtfEdit::DoChangeSelection() {
 
 void TZqCustomRtfEdit::DoChangeCursorPos() {
   if (OnChangeCursorPos) OnChangeCursorPos(this);
-}
-
-void TZqCustomRtfEdit::DelayedReformat() {
-  if (FMemo->HasData()) FMemo->RTFData()->NeedReformat(true);
-  StartUpdate(1, 0);
-  StartUpdate(4, 0);
-  StartUpdate(6, 0);
-  Invalidate();
 }
 
 void TZqCustomRtfEdit::ShowCursor() { StartUpdate(6, 0); }

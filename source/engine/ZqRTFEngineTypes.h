@@ -65,7 +65,10 @@ enum TZqViewOption : uint8_t {
   zqShowGridlines,                 // a light grid around table cells
   zqDontGrayHeaderFooterInLayout,  // header and footer keep their colours
   zqDontPaintPageFrame,            // no frame around the pages
-  zqDontClearPageBackground        // the pages' background is not painted
+  zqDontClearPageBackground,       // the pages' background is not painted
+  // The editor's view flags.
+  zqHideSelectionNonFocussedAndInactive,  // the selection goes when another editor gets the focus
+  zqDontDisplayScrollPageHint             // no page number box while the thumb is dragged
 };
 using TZqViewOptions = TSet<TZqViewOption, 63>;
 // Extended view flags.
@@ -81,7 +84,9 @@ enum TZqViewOptionEx : uint8_t {
   // Tables of contents keep black text without underline colour.
   zqDisableColorInTableOfContents,
   // Pictures in the editor are never resampled or turned by the painter.
-  zqDisableAutomaticImageAntialiasing
+  zqDisableAutomaticImageAntialiasing,
+  // The desk's background is the engine's themed one.
+  zqPaintThemedBackground
 };
 using TZqViewOptionsEx = TSet<TZqViewOptionEx, 63>;
 

@@ -118,7 +118,8 @@ enum TZqEditOptionsItem : uint8_t {
   zqNoEditOutsideTable,                 // typing and deleting only inside table cells
   zqNoVertScrolling,                    // the view stays at the top
   zqNoHorzScrolling,                    // the view stays at the left
-  zqNoAutoScroll                        // dragging at the window's edge does not scroll
+  zqNoAutoScroll,                       // dragging at the window's edge does not scroll
+  zqSelectPageOnDblClick                // a double click selects the page under the mouse
 };
 using TZqEditOptions = TSet<TZqEditOptionsItem, 63>;
 
@@ -137,14 +138,20 @@ enum TZqEditOptionsExItem : uint8_t {
   zqIgnoreSingleCellSelection,           // a click on a cell's bottom left is a row-bottom click
   zqScrollLineWise,                      // the caret scrolls into view line by line
   zqDisableEditOfNonBodyDataBlocks,      // headers, footers and the like cannot become active
-  zqAlwaysColWidthPC                     // table column widths are kept in percent
+  zqAlwaysColWidthPC,                    // table column widths are kept in percent
+  zqDisableGetFocus,                     // the editor never takes the focus
+  zqDisableCaret,                        // no caret is shown
+  zqZoomWithMouseWheel,                  // Ctrl with the wheel zooms
+  zqDblClickCreateHeaderFooter,          // a double click in the top or bottom margin makes a header or footer
+  zqTriggerOpenDialogForSectionProps     // a click on a section link opens the section dialog
 };
 using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, 63>;
 enum TZqEditOptionsEx2Item : uint8_t {
   zqClearSelectionDontRemoveParAttr,  // deleting everything keeps the attributes
   zqOnlySelectInSameCell,             // a selection stays in the cell it started in
   zqDeleteAtEOFRemovesSpaceAfter,     // Delete at the end of the text drops its space after
-  zqAlwaysLockTextBoxHeight           // text boxes keep their own height in the layout
+  zqAlwaysLockTextBoxHeight,          // text boxes keep their own height in the layout
+  zqDisableDoubleclickSelectsMarker   // a double click does not select a whole field
 };
 using TZqEditOptionsEx2 = TSet<TZqEditOptionsEx2Item, 63>;
 

@@ -558,21 +558,6 @@ void TControlWidget::SetBarVisible(int bar, bool visible) {
   FControl->Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.width(), client.height()));
 }
 
-void TControlWidget::FitBarVisibility(int bar) {
-  if (FBars[bar] == nullptr || FFittingBars) return;
-  const SCROLLINFO& s = FScroll[bar];
-  const bool needed = s.nMax > s.nMin && static_cast<int>(s.nPage) <= s.nMax - s.nMin;
-  if (needed == FBarShown[bar]) return;
-  FFittingBars = true;
-  try {
-    SetBarVisible(bar, needed);
-  } catch (...) {
-    FFittingBars = false;
-    throw;
-  }
-  FFittingBars = false;
-}
-
 void TControlWidget::LayoutBars() {
   const QRect client = ClientArea();
   if (FBars[SB_VERT]) {

@@ -17,6 +17,7 @@
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqTextObj.h"
 
 // ================================================================ messages
 
@@ -192,6 +193,13 @@ void TZqCustomRtfEdit::DoFocusGained() {
 
 void TZqCustomRtfEdit::DoFocusLost() {
   if (FNowDestroy) return;
+  // In form completion the edit field under the cursor is left.
+  if (FMemo->HasData() && FMemo->FProtectedProp.Contains(ppAllExceptForEditFields)) {
+    if (TZqTextObj* field = FieldAtCP(false); field != nullptr) {
+      bool abort = false;
+      DoEditFieldFocus(field->Name(), false, field, abort);
+    }
+  }
   if (HandleAllocated()) FCaret->Setactive(false);
   if (FMemo->ViewOptions().Contains(zqHideSelectionNonFocussed) && HasSelection(FMemo.get())) {
     FMemo->_DBufferIsValid = false;

@@ -164,6 +164,11 @@ TEST_F(EditorMessages, FocusMovesBetweenEditorsWithNotificationsCaretAndSelectio
   ASSERT_TRUE(LoadRTF(other, "{\\rtf1 ghijkl\\par}"));
   ASSERT_TRUE(other.CheckHasBody());
   Pump();
+  // Nobody has the focus to begin with.
+  ::SetFocus(nullptr);
+  Pump();
+  editor.Heard.clear();
+  other.Heard.clear();
   int entered = 0;
   int setFocus = 0;
   editor.OnEnter = [&](TObject*) { ++entered; };
@@ -201,7 +206,9 @@ TEST_F(EditorMessages, FocusMovesBetweenEditorsWithNotificationsCaretAndSelectio
   EXPECT_EQ(editor.HeardCount(1038), 1);
   EXPECT_EQ(other.HeardCount(1037), 1);
   EXPECT_FALSE(editor.Caret()->active());
-  EXPECT_TRUE(other.Caret()->active());
+  // The other editor's selection keeps its caret from blinking.
+  EXPECT_TRUE(other.Caret()->Visible());
+  EXPECT_FALSE(other.Caret()->active());
   EXPECT_FALSE(editor.Memo()->_DBufferIsValid) << "the inactive selection is painted away";
   EXPECT_FALSE(other.Memo()->_DBufferIsValid) << "the focused selection is painted again";
 
@@ -217,6 +224,9 @@ TEST_F(EditorMessages, FocusMovesBetweenEditorsWithNotificationsCaretAndSelectio
 
 TEST_F(EditorMessages, FocusOptionsRefuseTheFocusOrKeepTheCaretOff) {
   Open("{\\rtf1 abcdef\\par}");
+  ::SetFocus(nullptr);
+  Pump();
+  editor.Heard.clear();
   TZqEditOptionsEx options = editor.EditOptionsEx();
   options.Include(zqDisableGetFocus);
   editor.SetEditOptionsEx(options);
@@ -232,6 +242,31 @@ TEST_F(EditorMessages, FocusOptionsRefuseTheFocusOrKeepTheCaretOff) {
   EXPECT_TRUE(editor.Caret()->Disabled());
   EXPECT_FALSE(editor.Caret()->active());
   EXPECT_FALSE(editor.Caret()->Visible());
+}
+
+TEST_F(EditorMessages, LosingTheFocusInFormCompletionLeavesTheField) {
+  Open("{\\rtf1 abc\\par}");
+  TParagraph* par = Cursor()->RTFData()->FirstPar();
+  auto obj = std::make_unique<TZqTextObj>();
+  obj->_SetObjType(zqobjMergeField);
+  obj->SetName(u"city");
+  TZqTextObj* field = obj.get();
+  par->Insert(1, std::move(obj), u'\x01', 0);
+  editor.SetFocus();
+  Cursor()->MoveTo(par, 1, false);
+  std::vector<std::string> seen;
+  editor.OnEditFieldFocus = [&](TObject*, const UnicodeString& name, bool enter, TZqTextObj* obj,
+                                bool&) {
+    seen.push_back(Utf8Encode(name) + (enter ? " in" : " out"));
+    EXPECT_EQ(obj, field);
+  };
+  editor.Perform(WM_KILLFOCUS, 0, 0);
+  EXPECT_TRUE(seen.empty()) << "only in form completion";
+  editor.SetFocus();
+  editor.Memo()->SetProtectedProp({ppAllExceptForEditFields});
+  Cursor()->MoveTo(par, 1, false);
+  editor.Perform(WM_KILLFOCUS, 0, 0);
+  EXPECT_EQ(seen, std::vector<std::string>{"city out"});
 }
 
 // ------------------------------------------------------------- rich edit
@@ -515,33 +550,29 @@ protected:
 };
 
 TEST_F(EditorScrolling, ALongDeskScalesTheBarToTwentyThousandUnits) {
-  int calls = 0;
-  int32_t range = -1;
-  int32_t page = -1;
+  std::vector<std::pair<int32_t, int32_t>> told;  // range and page of the vertical bar
   editor.OnUpdateExternScrollbar = [&](TZqCustomRtfEdit*, TScrollStyle bar, int32_t r,
                                        int32_t p, int32_t) {
-    if (bar != ssVertical) return;
-    ++calls;
-    range = r;
-    page = p;
+    if (bar == ssVertical) told.emplace_back(r, p);
   };
   TZqRTFEnginePaint* engine = editor.Memo();
   engine->FDeskHeight = 40000;
   editor.SetScrollBarSize(false);
-  EXPECT_EQ(calls, 1);
+  ASSERT_EQ(told.size(), 1u);
   EXPECT_FLOAT_EQ(editor.FScrollVMulti, 0.5f);
-  EXPECT_EQ(range, 20000);
-  EXPECT_EQ(page, engine->FWindowHeight / 2);
+  EXPECT_EQ(told[0].first, 20000);
+  EXPECT_EQ(told[0].second, engine->FWindowHeight / 2);
   EXPECT_EQ(Bar(SB_VERT).nMax, 20000);
   EXPECT_EQ(engine->_LocatePosition, 65535);
   Scroll(WM_VSCROLL, SB_THUMBPOSITION, 10000);
   EXPECT_EQ(engine->TopOffset(), 20000);
 
-  // A desk that fits: nothing to scroll, the bar goes.
+  // A desk that fits: nothing to scroll.
   engine->FDeskHeight = engine->FWindowHeight - 10;
+  told.clear();
   editor.SetScrollBarSize(false);
-  EXPECT_EQ(range, 0);
-  EXPECT_EQ(page, 0);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], std::make_pair(0, 0));
   EXPECT_EQ(Bar(SB_VERT).nMax, 0);
 }
 
@@ -627,7 +658,7 @@ TEST_F(EditorScrolling, CtrlWheelZoomsOnlyWithTheOption) {
   uint32_t now = 1000;
   SetTickCountSource([&] { return now; });
   Wheel(-WHEEL_DELTA, MK_CONTROL);
-  EXPECT_EQ(engine->Zooming(), 100);
+  EXPECT_EQ(editor.Zooming(), 100);
   EXPECT_GT(engine->TopOffset(), 0) << "without the option Ctrl+wheel scrolls";
   TZqEditOptionsEx options = editor.EditOptionsEx();
   options.Include(zqZoomWithMouseWheel);
@@ -638,16 +669,16 @@ TEST_F(EditorScrolling, CtrlWheelZoomsOnlyWithTheOption) {
   };
   for (const Case c : {Case{-WHEEL_DELTA, 100, 95}, Case{WHEEL_DELTA, 100, 105},
                        Case{-WHEEL_DELTA, 60, 58}, Case{WHEEL_DELTA, 60, 62}}) {
-    engine->SetZooming(c.from);
+    editor.SetZooming(c.from);
     now += 20;
     Wheel(c.delta, MK_CONTROL);
-    EXPECT_EQ(engine->Zooming(), c.to) << c.from << " " << c.delta;
+    EXPECT_EQ(editor.Zooming(), c.to) << c.from << " " << c.delta;
   }
   // Ctrl with Shift scrolls.
-  engine->SetZooming(100);
+  editor.SetZooming(100);
   now += 20;
   Wheel(-WHEEL_DELTA, MK_CONTROL | MK_SHIFT);
-  EXPECT_EQ(engine->Zooming(), 100);
+  EXPECT_EQ(editor.Zooming(), 100);
 }
 
 // ----------------------------------------------------------- input method
@@ -720,7 +751,9 @@ protected:
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
     QDropEvent event(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(editor.Widget(), &event);
+    // Straight to the widget: the application hands a drop only to the
+    // target of a drag that entered it.
+    static_cast<QObject*>(editor.Widget())->event(&event);
     Pump();
   }
   std::filesystem::path dir;

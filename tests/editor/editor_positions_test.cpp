@@ -694,6 +694,20 @@ TEST_F(EditorPositions, ResizeFitsTheEngineOnceAndIsNotEnteredAgain) {
   EXPECT_GE(editor.Count(1), 1) << "a layout followed";
 }
 
+TEST_F(EditorPositions, ABarThatAppearsAfterAResizeReachesTheEngine) {
+  // Narrower than a page: the horizontal bar comes and takes its height
+  // from the client area.
+  editor.SetScrollBars(ssBoth);
+  Pump();
+  editor.SetBounds(0, 0, 600, 400);
+  Pump();
+  EXPECT_EQ(engine->WindowWidth(), editor.ClientWidth());
+  EXPECT_EQ(engine->FWindowHeight, editor.ClientHeight());
+  EXPECT_LT(editor.ClientHeight(), 400);
+  EXPECT_FALSE(editor.FInResize);
+  EXPECT_EQ(editor.FLockScreen, 0);
+}
+
 TEST_F(EditorPositions, DelayedReformatWaitsForTheEndOfAnUpdate) {
   editor.Clear();
   editor.BeginUpdate();

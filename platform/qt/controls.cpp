@@ -488,10 +488,6 @@ void TWinControl::DefaultHandler(TMessage& m) {
     case WM_IME_CHAR:
       PostMessage(this, WM_CHAR, m.WParam, m.LParam);
       break;
-    case WM_DROPFILES:
-      // A drop nobody took is released here.
-      DragFinish(reinterpret_cast<HDROP>(m.WParam));
-      break;
     // The keyboard's ways to ask for the context menu: the menu key, and
     // Shift+F10.
     case WM_KEYUP:

@@ -62,9 +62,11 @@ void TZqCustomRtfEdit::WndProc(TMessage& message) {
     case WM_DROPFILES:
       if (FAcceptFiles) {
         WMDropFiles(message);
-        return;
+      } else {
+        // Not taken: the drop is only released.
+        DragFinish(reinterpret_cast<HDROP>(message.WParam));
       }
-      break;
+      return;
     case WM_CUT:
       if (Changing()) {
         CutToClipboard();

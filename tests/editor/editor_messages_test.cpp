@@ -30,6 +30,7 @@
 #include "source/editor/ZqCTRMemoMessages.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqParagraphObj.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
@@ -267,6 +268,53 @@ TEST_F(EditorMessages, LosingTheFocusInFormCompletionLeavesTheField) {
   Cursor()->MoveTo(par, 1, false);
   editor.Perform(WM_KILLFOCUS, 0, 0);
   EXPECT_EQ(seen, std::vector<std::string>{"city out"});
+}
+
+// A paragraph object whose popup button takes the mouse messages over it.
+class TPopupObject : public TCustomParagraphObj {
+public:
+  TPopupObject() : TCustomParagraphObj(7) {}
+  void Perform(TObject* Sender, TZqRTFEngineBasis* Engine, const TZqPopupParagraphObjRect&,
+               uint32_t Msg, uintptr_t, intptr_t LParam) override {
+    (void)Engine;
+    Got.push_back({Sender, Msg, GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)});
+  }
+  struct TGot {
+    TObject* Sender;
+    uint32_t Msg;
+    int X, Y;
+  };
+  std::vector<TGot> Got;
+};
+
+TEST_F(EditorMessages, MouseMessagesOverAPopupButtonGoToItsObject) {
+  Open("{\\rtf1 abc\\par}");
+  TPopupObject object;
+  TZqRTFEnginePaint* engine = editor.Memo();
+  TZqPopupParagraphObjRect button;
+  button.Visible = true;
+  button.scRect = RECT{100, 50, 120, 64};
+  button.ParagraphObj = &object;
+  engine->FPopupRect.assign(1, button);
+  engine->FPopupRectCount = 1;
+  int pressed = 0;
+  editor.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++pressed; };
+
+  editor.Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(105, 57));
+  editor.Perform(WM_MOUSEMOVE, 0, MAKELPARAM(119, 63));
+  ASSERT_EQ(object.Got.size(), 2u);
+  EXPECT_EQ(object.Got[0].Sender, &editor);
+  EXPECT_EQ(object.Got[0].Msg, WM_LBUTTONDOWN);
+  EXPECT_EQ(object.Got[0].X, 5) << "relative to the button";
+  EXPECT_EQ(object.Got[0].Y, 7);
+  EXPECT_EQ(object.Got[1].Msg, WM_MOUSEMOVE);
+  EXPECT_EQ(pressed, 0) << "the editor does not see them";
+
+  editor.Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 30));
+  EXPECT_EQ(object.Got.size(), 2u);
+  EXPECT_EQ(pressed, 1);
+  engine->FPopupRectCount = 0;
+  engine->FPopupRect.clear();
 }
 
 // ------------------------------------------------------------- rich edit
@@ -616,6 +664,57 @@ TEST_F(EditorScrolling, LineAndPageCodesMoveTheOffsets) {
   EXPECT_EQ(engine->LeftOffset(), 0);
 }
 
+// A preview in single-page mode turns its vertical bar into a page
+// chooser over the editor it shows; paging back mirrors paging on.
+TEST_F(EditorScrolling, APreviewPagesWithItsVerticalBar) {
+  TMessageEditor preview;
+  preview.SetBounds(0, 0, 300, 300);
+  preview.HandleNeeded();
+  preview.Show();
+  // The preview shows the editor's document.
+  preview.SetRTFData(editor.RTFData());
+  ASSERT_TRUE(preview.CheckHasBody());
+  preview.ReformatAll(false, false);
+  preview.FAttachedEditBox = &editor;
+  TZqRTFEnginePaint* engine = preview.Memo();
+  engine->SetSinglePageMode(true);
+  engine->FLayoutMode = zqlayFullLayout;
+  const int32_t last = editor.Memo()->PaintPageCount() - 1;
+  ASSERT_GT(last, 8);
+  struct Case {
+    WORD code;
+    int pos;
+    int32_t from, to;
+  };
+  const Case cases[] = {
+      {SB_LINEDOWN, 0, 0, 1},         {SB_PAGEDOWN, 0, 1, 2}, {SB_LINEUP, 0, 2, 1},
+      {SB_PAGEUP, 0, 1, 0},           {SB_LINEUP, 0, 0, 0},   {SB_THUMBPOSITION, 7, 0, 7},
+      {SB_BOTTOM, 0, 0, last},        {SB_TOP, 0, 5, 0},      {SB_LINEDOWN, 0, last, last},
+  };
+  for (const Case& c : cases) {
+    engine->SetPageNumber(c.from);
+    preview.Perform(WM_VSCROLL, MAKEWPARAM(c.code, c.pos), 0);
+    EXPECT_EQ(engine->PageNumber(), c.to) << "code " << c.code << " from " << c.from;
+  }
+  preview.Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 3), 0);
+  EXPECT_TRUE(preview.InScrollTrackMode());
+  EXPECT_EQ(engine->PageNumber(), 3);
+  preview.Perform(WM_VSCROLL, SB_ENDSCROLL, 0);
+  EXPECT_FALSE(preview.InScrollTrackMode());
+  // The bar counts pages: the last page number as range, the columns as
+  // page, the shown page as position.
+  std::vector<std::vector<int32_t>> told;
+  preview.OnUpdateExternScrollbar = [&](TZqCustomRtfEdit*, TScrollStyle bar, int32_t r,
+                                        int32_t p, int32_t pos) {
+    if (bar == ssVertical) told.push_back({r, p, pos});
+  };
+  preview.SetScrollBarSize(false);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], (std::vector<int32_t>{last, 1, 3}));
+  preview.FAttachedEditBox = nullptr;
+  preview.RemoveRTFData();
+}
+
 TEST_F(EditorScrolling, WheelStepsAreThrottledAndStopAtTheTop) {
   TZqRTFEnginePaint* engine = editor.Memo();
   uint32_t now = 1000;
@@ -789,6 +888,32 @@ TEST_F(EditorDrop, AnImageFileBecomesAnInlineObjectAtTheDropPoint) {
   ASSERT_NE(obj, nullptr);
   EXPECT_EQ(obj->ObjType(), zqobjImage);
   EXPECT_GT(obj->Width(), 0);
+}
+
+TEST_F(EditorDrop, AMovableImageIsAnchoredToTheParagraphAtTheDropPoint) {
+  QImage image(8, 6, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  const std::string png = (dir / "dot.png").string();
+  ASSERT_TRUE(image.save(QString::fromStdString(png), "PNG"));
+  struct Case {
+    TZqAcceptFilesOptions options;
+    TTextObjWrap wrap;
+  };
+  for (const Case& c : {Case{{zqDropCreatesMovableParObject}, zqwrBoth},
+                        Case{{zqDropCreatesMovableParObject, zqDropCreatesNoWrapImage}, zqwrNone}}) {
+    editor.SetAcceptFilesOptions(c.options);
+    const QPoint at = PointOf(4) + QPoint(0, 20);
+    Drop(png, at);
+    TParagraph* par = editor.Memo()->Body()->FirstPar();
+    TZqTextObj* obj = par->GetObjectRef(0);
+    ASSERT_NE(obj, nullptr) << "at the paragraph's start";
+    EXPECT_EQ(obj->ObjType(), zqobjImage);
+    EXPECT_EQ(obj->PositionMode(), zqotPar);
+    EXPECT_EQ(obj->Wrap(), c.wrap);
+    EXPECT_GT(obj->RelX(), 0) << "where it was dropped";
+    // Taken out again for the next case.
+    par->DeleteChar(0);
+  }
 }
 
 TEST_F(EditorDrop, ARefusalTakesNothing) {

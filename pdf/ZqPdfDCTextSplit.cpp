@@ -203,6 +203,20 @@ void TZqGenericPSDevice::TextMoveOutMissing(TZqTextCall& t) {
         any = true;
       }
     }
+    // A character the face has but the 8-bit form of the text cannot hold
+    // would show as "?": it is drawn as an outline too.
+    const bool unicodeFont = t.cid && WrittenData()->bIsUNIFont;
+    if (!unicodeFont && !t.symbol && !t.cjk) {
+      const std::string a = PSWideCharToMultiByte(t.w.data(), static_cast<int32_t>(n));
+      if (a.size() == n) {
+        for (size_t i = 0; i < n; ++i) {
+          if (a[i] == '?' && t.w[i] != u'?' && !out[i]) {
+            out[i] = true;
+            any = true;
+          }
+        }
+      }
+    }
   } else {
     const std::string a = PSWideCharToMultiByte(t.w.data(), static_cast<int32_t>(n));
     if (!t.symbol && a.size() == n) {

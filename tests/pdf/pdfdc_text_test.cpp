@@ -17,7 +17,7 @@ using content_support::CheckNesting;
 using content_support::Count;
 using content_support::Tokens;
 
-namespace {
+namespace pdfdc_text_test {
 
 // Every character is half the size wide; the line is the size high.
 class TTextDevice : public TZqGenericPSDevice {
@@ -461,4 +461,4 @@ TEST(PdfTextOutput, EightBitEntryPoints) {
   EXPECT_EQ(CheckNesting(p.End()), "");
 }
 
-}  // namespace
+}  // namespace pdfdc_text_test

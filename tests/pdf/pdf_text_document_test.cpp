@@ -347,6 +347,24 @@ TEST(PdfTextDocuments, OtherScriptsReadBackInOrder) {
     EXPECT_NE(text.find(Utf8(word)), std::string::npos) << Utf8(word) << "\n" << text;
   }
   EXPECT_NE(text.find("Snow"), std::string::npos) << text;
+  // Each word is as wide as its advances: the widths of the font follow
+  // the code page of its character set.
+  const std::vector<TWord> words = Words(f, 1);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT sans = Font(u"Liberation Sans", -22);
+  SelectObject(dc, sans);
+  for (const std::u16string& word : {kGreek, kCyrillic, kHebrew}) {
+    // The word list holds the right-to-left word as drawn.
+    std::u16string drawn = word;
+    if (word == kHebrew) std::reverse(drawn.begin(), drawn.end());
+    const TWord* w = Find(words, Utf8(drawn));
+    ASSERT_NE(w, nullptr) << Utf8(word);
+    int sum = 0;
+    for (int a : Advances(dc, word)) sum += a;
+    EXPECT_NEAR(w->xMax - w->xMin, sum * 0.75, 1.5) << Utf8(word);
+  }
+  DeleteDC(dc);
+  DeleteObject(sans);
   std::string mu;
   ASSERT_EQ(RunTool("mutool draw -q -F txt -o - " + Quote(f.Path) + " 1", &mu), 0) << mu;
   // The other reader takes the right-to-left words in the order they are

@@ -112,6 +112,13 @@ std::vector<uint8_t> LatinPage() {
     HFONT italic = Font(u"Liberation Sans", -20, 400, true);
     SelectObject(dc, italic);
     Show(dc, 40, 330, u"Italic face");
+    // A face without italic and bold variants: both are simulated.
+    HFONT slanted = Font(u"WenQuanYi Micro Hei", -20, 400, true);
+    SelectObject(dc, slanted);
+    Show(dc, 40, 370, u"Slanted words");
+    HFONT heavy = Font(u"WenQuanYi Micro Hei", -20, 700);
+    SelectObject(dc, heavy);
+    Show(dc, 40, 410, u"Heavy words");
     HFONT up = Font(u"Liberation Sans", -20, 400, false, false, false, 900);
     SelectObject(dc, up);
     Show(dc, 700, 560, u"Upwards");
@@ -119,7 +126,7 @@ std::vector<uint8_t> LatinPage() {
     SelectObject(dc, down);
     Show(dc, 780, 300, u"Downwards");
     SelectObject(dc, old);
-    for (HFONT f : {serif, deco, bold, italic, up, down}) DeleteObject(f);
+    for (HFONT f : {serif, deco, bold, italic, slanted, heavy, up, down}) DeleteObject(f);
   });
 }
 
@@ -144,6 +151,22 @@ std::vector<uint8_t> ScriptsPage() {
     Show(dc, 40, 310, kJapanese);
     // A snowman that the Latin face lacks: drawn as outlines.
     Show(dc, 40, 360, u"Snow \u2603 man");
+    SelectObject(dc, old);
+    DeleteObject(sans);
+  });
+}
+
+// Text in a world turned upside down (half a turn about the page's
+// centre).
+std::vector<uint8_t> UpsideDownPage() {
+  return emf_fixtures::Record([](HDC dc) {
+    SetBkMode(dc, TRANSPARENT);
+    SetGraphicsMode(dc, GM_ADVANCED);
+    const XFORM turn{-1, 0, 0, -1, static_cast<float>(kW), static_cast<float>(kH)};
+    SetWorldTransform(dc, &turn);
+    HFONT sans = Font(u"Liberation Sans", -24);
+    HGDIOBJ old = SelectObject(dc, sans);
+    Show(dc, 100, 100, u"Upside down text");
     SelectObject(dc, old);
     DeleteObject(sans);
   });
@@ -254,12 +277,15 @@ TEST(PdfTextDocuments, LatinPageReadsInOrderAtItsAdvances) {
   for (const char* line :
        {"Latin with advances", "Justified words fill the whole line", "Centred text",
         "Right aligned", "Underlined and struck", "Opaque clipped box text", "Bold face",
-        "Italic face"}) {
+        "Italic face", "Slanted words", "Heavy words"}) {
     const size_t found = text.find(line, at);
     EXPECT_NE(found, std::string::npos) << line << "\n" << text;
     if (found != std::string::npos) at = found;
   }
   EXPECT_NE(text.find("Upwards"), std::string::npos) << text;
+  const TFile turned = Write({UpsideDownPage()}, "turned.pdf");
+  const std::string t3 = PageText(turned, 1);
+  EXPECT_NE(t3.find("Upside down text"), std::string::npos) << t3;
   EXPECT_NE(text.find("Downwards"), std::string::npos) << text;
 
   // Each word starts where the metafile's advances put it (points are
@@ -379,7 +405,7 @@ TEST(PdfTextDocuments, OtherScriptsReadBackInOrder) {
 TEST(PdfTextDocuments, PagesRenderCloseToTheDrawingLayer) {
   ZQ_NEED_PEER_TOOL("pdftoppm");
   ZQ_NEED_PEER_TOOL("mutool");
-  const std::vector<std::vector<uint8_t>> pages = {LatinPage(), ScriptsPage()};
+  const std::vector<std::vector<uint8_t>> pages = {LatinPage(), ScriptsPage(), UpsideDownPage()};
   const TFile f = Write(pages, "render.pdf");
   for (size_t i = 0; i < pages.size(); ++i) {
     const TImage own = peer_render_support::RasterOf(pages[i], kW, kH, kW, kH);

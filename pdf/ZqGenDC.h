@@ -155,6 +155,22 @@ enum TZqDevMode : uint8_t {
   zqWriteToUnicodeCMAP = 22,     // simple fonts get a ToUnicode map too
   zqDetailedGradients = 24,   // gradient rectangles are drawn as bitmaps
   zqArabicAlwaysAsOutline = 31,
+  // Text output
+  zqHebrewAlwaysAsOutline = 0,     // Hebrew text is drawn as glyph outlines
+  zqThaiAlwaysAsOutline = 1,       // Thai text is drawn with Type3 fonts or outlines
+  zqOutlineNumberDetection = 2,    // a leading number and its blank are written apart
+  zqExactTextPositioning = 3,      // every character is placed by its advance
+  zqDontAdjustTextSpacing = 4,     // no character or word spacing from the advances
+  zqNoTextScaling = 6,             // the font width never scales text horizontally
+  zqNoTextRectClipping = 7,        // the text rectangle does not clip
+  zqDisableAutoGlyphs = 8,         // characters the font lacks are not drawn as outlines
+  zqRenderTextInPathAsGlyph = 15,  // text inside a path bracket becomes outlines
+  zqTestIfWeHaveCID = 23,          // CID text with a missing glyph is placed per character
+  zqDontSimulateItalicFonts = 25,  // italic is never slanted by the text matrix
+  zqDisableRotationAlignCorrection = 26,  // no start offset for rotated alignments
+  zqNoOutlinesForASIANInPDFA = 27,  // CJK text in PDF/A or CID mode stays text
+  zqInputIsWMFData = 28,           // advances are measured again on the work DC
+  zqSimulateBoldFonts = 29,        // bold is simulated even where a bold face exists
 };
 using TZqDevModes = TSet<TZqDevMode, 31>;
 
@@ -163,6 +179,7 @@ enum TZqDevModeEx : uint8_t {
   zqDontRecreateClipLevel = 1,  // a return to the base level writes no clips again
   zqDontCropBitmaps = 2,        // bitmaps are not cropped to their source
   zqPrintTextWordByWord = 3,    // text is written word by word
+  zqMoveTopAlignedTextToBaseline = 4,  // top-aligned text is moved to its baseline
 };
 using TZqDevModesEx = TSet<TZqDevModeEx, 9>;
 

@@ -1038,6 +1038,40 @@ public:
       FOnCheckFontMessage;
   // ---- end of the fonts ----
 
+  // ---- Text state, brushes and font queries (ZqPDFDevText.cpp,
+  // ZqPDFDevBrushes.cpp) ----
+  // Selects the PDF font of the state's font in the resources; with a
+  // buffer it also writes every text state operator that differs from the
+  // written state (font and size, render mode and stroke for outline text
+  // and simulated bold, rise, fill colour, spacing, horizontal scaling).
+  void PSWriteTextAttributes(TZqPDFDeviceWorkBuffer* aBuffer, float height) override;
+  // A negative mode ends a pattern ("/DeviceRGB cs"); 70000 fills with the
+  // tiling pattern of image id; any other mode is a hatch style.
+  void PSSelectBrush(TZqPDFDeviceWorkBuffer& aBuffer, int32_t Mode, TColor color,
+                     int32_t id) override;
+  // The queries answer 0 or false without a current font.
+  int32_t PSGetFontWidth() override;
+  void PSFontHeight(float& base, float& height, float size) override;
+  float PSTextWidth(const char* pText, int32_t Len, float size) override;
+  float PSTextWidthW(const char16_t* pText, int32_t Len, float size) override;
+  bool PSTextWidthArray(const char* p, int32_t Len, float size, std::vector<int32_t>& WidthArray,
+                        float Mult) override;
+  bool PSTextWidthArrayW(const char16_t* p, int32_t Len, float size,
+                         std::vector<int32_t>& WidthArray, float Mult) override;
+  bool PSIsBase14Font() override;
+  // The text in the 8-bit code of the current font: the low bytes for a
+  // symbol font, else the code page of the state's character set.
+  std::string PSWideCharToMultiByte(const char16_t* pText, int32_t Len) override;
+  void PSUsedChars(const char* pText, int32_t Len, const std::vector<uint16_t>& cids) override;
+  void PSUsedCharsW(const char16_t* pText, int32_t Len,
+                    const std::vector<uint16_t>& cids) override;
+  // Registers the glyph in the current font; the code the font stored for
+  // it (its CID in a CID font), 0 when the glyph index is to be written.
+  int32_t PSUsedCharGID(char16_t unicode, int32_t gid, int32_t& w) override;
+  // The next text attributes are all written again.
+  bool FNextTimeWriteAllTextAttr = false;
+  // ---- end of the text state ----
+
   // The automatic tags of PDF/A level A go out as binary commands 3014 and
   // 3015; the tagging commands handle them, until then they write nothing.
 

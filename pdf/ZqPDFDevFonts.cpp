@@ -130,7 +130,12 @@ void TZqPDFFont::LoadTTFData(std::u16string& FaceName, std::string& PDFName, boo
   lf.lfHeight = -1000;
   lf.lfWeight = (Style & 1) != 0 ? FW_BOLD : FW_NORMAL;
   lf.lfItalic = (Style & 2) != 0 ? 1 : 0;
-  lf.lfCharSet = DEFAULT_CHARSET;
+  // The widths of the codes are read through the code page of the font's
+  // character set: a Greek, Cyrillic, Hebrew or other 8-bit set asks for
+  // its own set, or its codes would get the widths of the system code page.
+  lf.lfCharSet = ACharSet > SYMBOL_CHARSET && ACharSet < 256 && !IsCJKCharSet(ACharSet)
+                     ? static_cast<uint8_t>(ACharSet)
+                     : static_cast<uint8_t>(DEFAULT_CHARSET);
   lf.lfOutPrecision = OUT_TT_PRECIS;
   lf.lfClipPrecision = CLIP_LH_ANGLES;
   lf.lfQuality = PROOF_QUALITY;

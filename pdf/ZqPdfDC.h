@@ -242,6 +242,29 @@ public:
   // As Polyline with both ends, drawn with a pen of the given width.
   void PolylineEx(const TZqPoint* lppt, uint32_t Count, bool _to, int32_t Width);
 
+  // ==== Text output (ZqPdfDCText.cpp, ZqPdfDCTextSplit.cpp, ZqPdfDCTextOutline.cpp) ====
+  // Option bits: 2 opaque background, 4 clipped to r, 16 p holds glyph
+  // indexes. p is UTF-16 text or nil, ps 8-bit text (widened when p is
+  // nil); pDx one advance per character in logical units, or nil.
+  void ExtTextOut(int32_t X, int32_t Y, uint32_t Option, TZqRect& r, const char16_t* p,
+                  const char* ps, int32_t Count, const int32_t* pDx) override;
+  // Zero-terminated 8-bit text on its baseline; no rectangle is an empty one.
+  void TextOut(int32_t x, int32_t y, const char* ps, const TZqRect* pRect);
+  // count characters with their advances pw (nil for none).
+  void TextExtOut(int32_t x, int32_t y, const char* ps, const int32_t* pw, int32_t count,
+                  const TZqRect* pRect);
+  // Text at the last text position.
+  void TextAppend(const char* ps);
+  // Draws text as filled glyph outlines at x, y (from the baseline or, when
+  // FromBaseline is false, from the top); answers the width drawn, negated
+  // when nothing was drawn.
+  int32_t PSTextAsOutlines(int32_t x, int32_t y, bool FromBaseline, bool GlyphIndexes,
+                           const int32_t* pDx, int32_t count, const char* ps,
+                           const char16_t* pw, const TZqRect& r);
+  // Where errors of text output go (code 1 of ZqGlobalEvent, then this).
+  std::function<void(TZqGenericPSDevice* Sender, const std::string& Text)> FOnTextError;
+  // ==== end of text output ====
+
   // ---- Sections and state (used by the PDF device too) ----
   void PSStartText(int32_t& x, int32_t& y, int32_t dx, int32_t dy);
   void PSEndText();
@@ -354,6 +377,30 @@ protected:
                            float oy, float sx, float sy);
 
 private:
+  // ==== Text output: the steps of one call ====
+  struct TZqTextCall;
+  void TextMain(TZqTextCall& t);
+  bool TextScanScripts(TZqTextCall& t);
+  bool TextSplit(TZqTextCall& t);
+  void TextMoveOutMissing(TZqTextCall& t);
+  void TextReorderRTL(TZqTextCall& t);
+  bool TextCJKRuns(TZqTextCall& t);
+  void TextSizeAndScaling(TZqTextCall& t);
+  void TextSpacing(TZqTextCall& t);
+  void TextWriteBox(TZqTextCall& t);
+  bool TextAutoLink(TZqTextCall& t);
+  void TextOutput(TZqTextCall& t);
+  void TextDecorations(TZqTextCall& t, int32_t x0, int32_t sum, int32_t w, int32_t baseOff,
+                       bool italicMode);
+  void TextLine(int32_t px, int32_t py, int32_t fx0, int32_t fy0, int32_t fx1, int32_t fy1,
+                int32_t lineWidth);
+  void TextPositionTd(int32_t X, int32_t Y, bool bothXY);
+  void TextReportError(const std::string& text);
+  int32_t AppendGlyphOutlines(const char16_t* text, int32_t count, bool GlyphIndexes,
+                              const int32_t* pDx, bool FromBaseline, float ox, float oy,
+                              float sx, float sy);
+  // ==== end of text output ====
+
   void EnsureOutput();
   void WriteClipRects(const TZqWriterStackClipRec& clip);
   void DrawArc(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t start_x, int32_t start_y,
@@ -381,3 +428,6 @@ void ZqPdfDCStartup();
 void ZqPdfDCShutdown();
 // Whether the drawing layer offers glyph indexes (set at start-up).
 extern bool ZqGetGlyphIndicesAvailable;
+// Italic is never simulated by any device (a switch of the numbered
+// command interface).
+extern bool ZqPdfDCNoItalicSimulation;

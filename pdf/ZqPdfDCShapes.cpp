@@ -60,7 +60,8 @@ void TZqGenericPSDevice::PSWritePenAndBrush(bool stroke, bool fill,
           wd.fFillStyle == brush.lbHatch + 1)) {
       if (wd.fFillStyle > 0 && wd.fBrushData.lbStyle != zqbsHatched &&
           brush.lbStyle == zqbs_Null) {
-        PSSelectBrush(aBuffer, 0, 0, 0);
+        // A negative mode ends the pattern; 0 would be a hatch style.
+        PSSelectBrush(aBuffer, -1, 0, 0);
       }
       if (brush.lbStyle == zqbs_Transparent) {
         wd.fFillStyle = 3;

@@ -31,6 +31,9 @@ packages=(
   # printers through the print server; the PDF tools that check printed
   # documents (pdfinfo, pdftotext, pdfimages; qpdf --check)
   libcups2-dev poppler-utils qpdf
+  # the predefined CMaps that the PDF tools need to read the Chinese,
+  # Japanese and Korean text our PDFs write without embedded fonts
+  poppler-data
   # independent checkers used by tests
   libc-bin emf2svg
   # hb-shape: advances of the fallback faces, checked against the measuring

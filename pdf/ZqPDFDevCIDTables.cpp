@@ -195,6 +195,32 @@ void TZqCMapString::WriteEnd(TZqPDFWArray* WArray) {
         entries.push_back((FIsUnicode ? code : gid) << 16 | code);
       }
     }
+    if (!FIsUnicode) {
+      // Several codes drawn with one glyph share its CID, and a CID maps to
+      // one text: the lowest code that is no private-use or control code
+      // (the character the glyph stands for), else the lowest.
+      auto plain = [](uint32_t code) {
+        return code >= 0x20 && !(code >= 0x7F && code < 0xA0) && !(code >= 0xE000 && code < 0xF900);
+      };
+      std::sort(entries.begin(), entries.end());
+      std::vector<uint32_t> chosen;
+      chosen.reserve(entries.size());
+      for (size_t i = 0; i < entries.size();) {
+        size_t j = i;
+        uint32_t pick = entries[i];
+        bool found = plain(Low(pick));
+        while (j + 1 < entries.size() && High(entries[j + 1]) == High(entries[i])) {
+          ++j;
+          if (!found && plain(Low(entries[j]))) {
+            pick = entries[j];
+            found = true;
+          }
+        }
+        chosen.push_back(pick);
+        i = j + 1;
+      }
+      entries.swap(chosen);
+    }
     s += MappingText(entries, 4);
   } else if (MapString.empty()) {
     s += "1 beginbfrange\n<0000> <FFFF> <0000>\nendbfrange\n";

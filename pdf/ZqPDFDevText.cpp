@@ -97,10 +97,11 @@ void TZqPDFDevice::PSWriteTextAttributes(TZqPDFDeviceWorkBuffer* aBuffer, float 
     FCurrType3Font = font != nullptr ? font->FType3Font.get() : nullptr;
     FCurrFontNr = nr;
     FCurrFontSize = static_cast<float>(height * FCurrentFontMult);
+    // The content device reads whether the text goes out as CIDs here.
+    wd.bIsUNIFont = Resource->FAddedUniFont;
     if (aBuffer == nullptr) return;
 
     TZqPDFDeviceWorkBuffer& b = *aBuffer;
-    wd.bIsUNIFont = Resource->FAddedUniFont;
     if (font == nullptr || !font->IsType3()) {
       b.Append("/F");
       b.AppendInt(nr, true);
@@ -122,6 +123,7 @@ void TZqPDFDevice::PSWriteTextAttributes(TZqPDFDeviceWorkBuffer* aBuffer, float 
       wd.fPenCap = 2;
       wd.fPenJoin = -1;
       wd.fPenStyle = zqps_Solid;
+      wd.fPenIsNew = false;
       fUsedDashMode = false;
       dc.fTextOutlineUsed = true;
       wd.fOutline = true;
@@ -148,6 +150,7 @@ void TZqPDFDevice::PSWriteTextAttributes(TZqPDFDeviceWorkBuffer* aBuffer, float 
         Resource->FCurrentFont = shown;
         const TZqFontDescriptor* d = shown->FFontDescriptor.get();
         Resource->FAddedUniFont = d != nullptr && d->FIsCIDFont != 0;
+        wd.bIsUNIFont = Resource->FAddedUniFont;
         FCurrType3Font = shown->FType3Font.get();
         FCurrFontNr = wd.lastitem;
       }

@@ -1,11 +1,12 @@
-// Metafile bytes played by the PDF writer's drawing device into the content
-// device (its hooks written down): whatever the bytes, the content stream
-// it writes pairs every q with a Q and every BT with an ET.
+// Metafile bytes played by the PDF device into a page of a whole document
+// (fonts, patterns, images and text through the device's own hooks):
+// whatever the bytes, the page's content stream pairs every q with a Q and
+// every BT with an ET, and the document is finished.
 #include <sstream>
 #include <string>
 
 #include "fuzz/fuzz_target.h"
-#include "pdf/ZqPdfDC.h"
+#include "pdf/ZqPDFDev.h"
 #include "platform/rtl/exceptions.h"
 #include "tests/pdf/content_support.h"
 
@@ -13,23 +14,44 @@ namespace {
 
 void QuietContent(const std::string&) {}
 
+// Keeps the content of the page's stream as the device hands it over.
+class TContentPDFDevice : public TZqPDFDevice {
+public:
+  void PSEndOutput() override {
+    auto* stream = dynamic_cast<std::ostringstream*>(FCurrMemStream);
+    TZqPDFDevice::PSEndOutput();
+    if (stream != nullptr) Content += stream->str();
+  }
+  std::string Content;
+};
+
 void PlayContentOnce(const uint8_t* data, size_t size, bool cmyk) {
-  content_support::TRecordingPSDevice device;
+  TContentPDFDevice device;
   if (cmyk) {
     device.SetDeviceModes(device.DeviceModes() +
                           TZqDevModes{zqConvertColorsToCMYK, zqDontStackWorldModifications});
+    device.SetCidFontMode(zqCIDCompressed);
   }
-  std::ostringstream out;
-  device.PSStartOutput(&out);
-  device.Stack().DeviceYOff = 792;
+  device.FFontMode = zqEmbedSubsetTrueType_UsedChar;
+  bool finished = false;
   try {
-    device.PlayEnhMetaFile(data, static_cast<int32_t>(size), 36, 36, 540, 720, false, 0, 0);
+    if (!device.BeginDoc(612, 792, 72, 0)) return;
+    device.StartPage(612, 792, 72, 72, 0);
+    try {
+      device.PlayMetafile(data, static_cast<int32_t>(size), 36, 36, 540, 720, 96, 96);
+    } catch (const EAssertionFailed&) {
+      throw;  // an internal fault, not a clean error
+    } catch (const Exception&) {
+    }
+    device.EndPage();
+    device.EndDoc();
+    finished = true;
   } catch (const EAssertionFailed&) {
-    throw;  // an internal fault, not a clean error
+    throw;
   } catch (const Exception&) {
   }
-  device.PSEndOutput();
-  ZQ_FUZZ_CHECK(content_support::CheckNesting(out.str()).empty());
+  ZQ_FUZZ_CHECK(content_support::CheckNesting(device.Content).empty());
+  ZQ_FUZZ_CHECK(!finished || device.GetSize() > 0);
 }
 
 }  // namespace
@@ -37,6 +59,7 @@ void PlayContentOnce(const uint8_t* data, size_t size, bool cmyk) {
 ZQ_FUZZ_TARGET(pdf_content) {
   if (size > 1 << 24) return 0;
   ZqGenDCDebugOutput = QuietContent;
+  ZqPDFDevDebugOutput = QuietContent;
   PlayContentOnce(data, size, false);
   PlayContentOnce(data, size, true);
   return 0;

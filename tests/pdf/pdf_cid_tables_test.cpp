@@ -221,6 +221,14 @@ TEST(PdfCidTables, CMapMappings) {
        true,
        twoByte + "1 beginbfchar\n<0301> <0300>\nendbfchar\n1 beginbfrange\n<02FF> <0300> "
                  "<01FF>\nendbfrange\n"},
+      {"one glyph of several codes gives its CID one text, the character it stands for",
+       [](TZqCMapString&, TZqPDFWArray& w) {
+         Fill(w, {{0xE000, 1, 7}, {0x4B, 1, 7}, {0x3A9, 1, 8}, {0x2126, 1, 8}, {0x01, 1, 9},
+                  {0xF041, 1, 9}, {0x4C, 1, 10}});
+       },
+       true,
+       twoByte + "4 beginbfchar\n<0007> <004B>\n<0008> <03A9>\n<0009> <0001>\n<000A> <004C>\n"
+                 "endbfchar\n"},
       {"Unicode codes map to themselves",
        [](TZqCMapString& c, TZqPDFWArray& w) {
          c.FIsUnicode = true;

@@ -214,8 +214,9 @@ TEST(PdfContentDevice, HatchAndImageBrushes) {
   p.D.Rectangle(0, 0, 10, 10);
   p.Dc().fBrushData = TZqBushData{zqbsHatched, 0xFF0000, 2};
   p.D.FillRect(0, 0, 5, 5, 0x123456);
+  // The end of the image pattern asks with a negative mode: 0 is a hatch.
   const std::vector<std::string> want = {"SelectBrush(3,65280,0)", "SelectBrush(70000,255,7)",
-                                         "SelectBrush(0,0,0)", "SelectBrush(2,1193046,0)"};
+                                         "SelectBrush(-1,0,0)", "SelectBrush(2,1193046,0)"};
   EXPECT_EQ(p.D.Hooks, want);
   const std::string s = p.End();
   EXPECT_TRUE(Contains(s, "q /P2 scn 0 1000 5 -5 re f Q ")) << s;

@@ -47,10 +47,10 @@ std::vector<uint8_t> TextPage() {
       if (w) text += u' ';
       text += kWords[(line * 3 + w) % 13];
     }
-    std::vector<INT> dx(text.size(), 0);
+    std::vector<int> dx(text.size(), 0);
     int natural = 0, blanks = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-      INT cw = 0;
+      int cw = 0;
       GetCharWidth32W(dc, text[i], text[i], &cw);
       dx[i] = cw;
       natural += cw;

@@ -27,7 +27,10 @@ public:
   std::vector<float> Sizes;
   std::vector<float> CharSpacing, WordSpacing;
 
+  bool UnicodeFont = false;
+  std::vector<std::string> Glyphs;
   void PSWriteTextAttributes(TZqPDFDeviceWorkBuffer* aBuffer, float height) override {
+    WrittenData()->bIsUNIFont = UnicodeFont;
     if (aBuffer == nullptr) return;
     Sizes.push_back(height);
     CharSpacing.push_back(DCData()->fCharSpacing);
@@ -60,6 +63,13 @@ public:
     for (char16_t c : url) u += static_cast<char>(c);
     Hooks.push_back("Link(" + std::to_string(x) + "," + std::to_string(y) + "," +
                     std::to_string(w) + "," + std::to_string(h) + "," + u + ")");
+  }
+  // Glyphs are numbered from 1 in the order they are first used; every
+  // glyph is 500 thousandths wide.
+  int32_t PSUsedCharGID(char16_t unicode, int32_t gid, int32_t& w) override {
+    Glyphs.push_back(std::to_string(static_cast<int>(unicode)) + ":" + std::to_string(gid));
+    w = 500;
+    return static_cast<int32_t>(Glyphs.size());
   }
   void PSThumbnailFillRect(int32_t x, int32_t y, int32_t w, int32_t h, TColor) override {
     Hooks.push_back("Thumb(" + std::to_string(x) + "," + std::to_string(y) + "," +
@@ -397,6 +407,34 @@ TEST(PdfTextOutput, RightToLeftTextIsReordered) {
   EXPECT_EQ(p.D.Converted.back(), u"\u05d2\u05d1\u05d0");
   // The charset came from the text and was given back.
   EXPECT_EQ(p.Dc().fFontData.lfCharSet, 0);
+}
+
+TEST(PdfTextOutput, CidTextIsGlyphCodesWithWidthDifferences) {
+  if (!ZqGetGlyphIndicesAvailable) GTEST_SKIP() << "no glyph indexes";
+  // Size 20: an advance of 10 is the font's 500; 11 asks 550.
+  TPage p;
+  p.D.SetCidFontMode(zqCIDCompressed);
+  p.D.UnicodeFont = true;
+  p.Text(100, 200, u"abc", 0, TZqRect{}, {10, 11, 10});
+  const std::string s = p.Take();
+  EXPECT_TRUE(Has(s, "100 800 Td[<00010002>-50<0003>]TJ")) << s;
+  EXPECT_EQ(p.D.Glyphs.size(), 3u);
+  // A single character goes out alone; in the Unicode mode the code is the
+  // character.
+  TPage u;
+  u.D.SetCidFontMode(zqCIDUnicode);
+  u.D.UnicodeFont = true;
+  u.Text(100, 200, u"a");
+  EXPECT_TRUE(Has(u.Take(), "100 800 Td<0061>Tj")) << u.End();
+  // A glyph the font lacks, with the test mode: one show per character.
+  TPage m;
+  m.D.SetCidFontMode(zqCIDCompressed);
+  m.D.UnicodeFont = true;
+  m.D.FDeviceModes.Include(zqTestIfWeHaveCID);
+  m.D.FDeviceModes.Include(zqDisableAutoGlyphs);
+  m.Text(100, 200, u"a\uE123b");
+  EXPECT_EQ(ShowCount(m.Take()), 3);
+  EXPECT_EQ(CheckNesting(m.End()), "");
 }
 
 TEST(PdfTextOutput, DamagedInputDoesNotCrash) {

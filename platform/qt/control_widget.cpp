@@ -310,8 +310,10 @@ bool TControlWidget::Wants(WORD vk) {
   const bool arrow = vk >= VK_LEFT && vk <= VK_DOWN;
   if (!arrow && vk != VK_TAB && vk != VK_RETURN) return true;
   const LRESULT code = FControl->Perform(WM_GETDLGCODE, vk, 0);
-  if (arrow) return (code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS)) != 0;
-  if (vk == VK_TAB) return (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) != 0;
+  // Tab and the arrows each need their own answer: a control that wants
+  // all keys (Return, Escape) still leaves Tab to the focus chain.
+  if (arrow) return (code & DLGC_WANTARROWS) != 0;
+  if (vk == VK_TAB) return (code & DLGC_WANTTAB) != 0;
   return (code & DLGC_WANTALLKEYS) != 0;
 }
 
@@ -554,21 +556,6 @@ void TControlWidget::SetBarVisible(int bar, bool visible) {
   FInvalid = QRegion(0, 0, client.width(), client.height());
   update();
   FControl->Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.width(), client.height()));
-}
-
-void TControlWidget::FitBarVisibility(int bar) {
-  if (FBars[bar] == nullptr || FFittingBars) return;
-  const SCROLLINFO& s = FScroll[bar];
-  const bool needed = s.nMax > s.nMin && static_cast<int>(s.nPage) <= s.nMax - s.nMin;
-  if (needed == FBarShown[bar]) return;
-  FFittingBars = true;
-  try {
-    SetBarVisible(bar, needed);
-  } catch (...) {
-    FFittingBars = false;
-    throw;
-  }
-  FFittingBars = false;
 }
 
 void TControlWidget::LayoutBars() {

@@ -306,10 +306,7 @@ int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, bool) {
   if (info->fMask & SIF_POS) s.nPos = info->nPos;
   ClampScroll(s);
   w->SyncBar(bar);
-  const int pos = s.nPos;
-  if ((info->fMask & (SIF_RANGE | SIF_PAGE)) != 0 && (info->fMask & SIF_DISABLENOSCROLL) == 0)
-    w->FitBarVisibility(bar);
-  return pos;
+  return s.nPos;
 }
 
 bool GetScrollInfo(HWND window, int bar, SCROLLINFO* info) {

@@ -46,9 +46,7 @@ bool SetCaretBlinkTime(UINT milliseconds);
 
 // ---- Scroll bars of a window with WS_HSCROLL or WS_VSCROLL ----
 // The window scrolls itself on WM_HSCROLL/WM_VSCROLL and tells the bar.
-// The position is kept within nMin..nMax - max(nPage - 1, 0); without
-// SIF_DISABLENOSCROLL a range that fits the page hides the bar, a larger
-// one shows it again. Answers the
+// The position is kept within nMin..nMax - max(nPage - 1, 0). Answers the
 // position.
 int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, bool redraw);
 bool GetScrollInfo(HWND window, int bar, SCROLLINFO* info);

@@ -93,9 +93,6 @@ public:
   void SetBarVisible(int bar, bool visible);
   bool BarVisible(int bar) const { return FBarShown[bar]; }
   void SyncBar(int bar);
-  // A bar of the window's style shows only while there is something to
-  // scroll (a range larger than the page).
-  void FitBarVisibility(int bar);
 
   // Composition placement (client coordinates).
   COMPOSITIONFORM Composition;
@@ -144,9 +141,6 @@ private:
   QScrollBar* FBars[2] = {nullptr, nullptr};
   SCROLLINFO FScroll[2];
   bool FBarShown[2] = {false, false};
-  // A bar shown or hidden resizes the client area, which sets the bars
-  // again: they are not shown or hidden a second time meanwhile.
-  bool FFittingBars = false;
 };
 
 // Caret state for the widgets that draw it.

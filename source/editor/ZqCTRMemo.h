@@ -535,9 +535,6 @@ protected:
   virtual void DoFocusGained();
   virtual void DoFocusLost();
   void WMScroll(TMessage& message, bool vertical);
-  // The screen lock around a scroll step (painting allowed, the position
-  // not restored).
-  void ScrollLock(bool Lock);
   // Scroll codes of the vertical bar of a preview that pages.
   bool PreviewPagesByScrollBar();
   void PreviewScrollEvent(TWMScroll& Message);

@@ -17,6 +17,7 @@
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqTextObj.h"
 
 // ================================================================ messages
 
@@ -61,9 +62,11 @@ void TZqCustomRtfEdit::WndProc(TMessage& message) {
     case WM_DROPFILES:
       if (FAcceptFiles) {
         WMDropFiles(message);
-        return;
+      } else {
+        // Not taken: the drop is only released.
+        DragFinish(reinterpret_cast<HDROP>(message.WParam));
       }
-      break;
+      return;
     case WM_CUT:
       if (Changing()) {
         CutToClipboard();
@@ -192,6 +195,13 @@ void TZqCustomRtfEdit::DoFocusGained() {
 
 void TZqCustomRtfEdit::DoFocusLost() {
   if (FNowDestroy) return;
+  // In form completion the edit field under the cursor is left.
+  if (FMemo->HasData() && FMemo->FProtectedProp.Contains(ppAllExceptForEditFields)) {
+    if (TZqTextObj* field = FieldAtCP(false); field != nullptr) {
+      bool abort = false;
+      DoEditFieldFocus(field->Name(), false, field, abort);
+    }
+  }
   if (HandleAllocated()) FCaret->Setactive(false);
   if (FMemo->ViewOptions().Contains(zqHideSelectionNonFocussed) && HasSelection(FMemo.get())) {
     FMemo->_DBufferIsValid = false;

@@ -242,11 +242,11 @@ bool TZqCustomRtfEdit::ActivateDynamicObject(TZqDynamicObject* DynObj, TParagrap
         endPos = cursor->active_posinpar;
       }
       cursor->SelectFromHere(par, posinpar);
-      if (endPar != nullptr) cursor->SelectToHere(endPar, endPos, true);
+      if (endPar != nullptr) cursor->SelectToHere(endPar, endPos);
       break;
     }
     case zqObjSelEnd:
-      cursor->SelectToHere(par, posinpar, true);
+      cursor->SelectToHere(par, posinpar);
       break;
     default:
       return false;

@@ -23,8 +23,6 @@ float ScrollFactor(int32_t range) {
 
 // ============================================================= scroll bars
 
-void TZqCustomRtfEdit::ScrollLock(bool Lock) { (void)Lock; }
-
 bool TZqCustomRtfEdit::PreviewPagesByScrollBar() {
   return FAttachedEditBox != nullptr && FMemo->SinglePageMode() &&
          (FMemo->FLayoutMode == zqlayLayout || FMemo->FLayoutMode == zqlayFullLayout);
@@ -138,10 +136,10 @@ void TZqCustomRtfEdit::PreviewScrollEvent(TWMScroll& Message) {
 
 void TZqCustomRtfEdit::ProcessScrollEvent(TWMScroll& Message, bool vertical) {
   if (!FMemo->HasData() || FNowDestroy) return;
-  ScrollLock(true);
+  LockScreen(true, false);
   struct TUnlock {
     TZqCustomRtfEdit* Editor;
-    ~TUnlock() { Editor->ScrollLock(false); }
+    ~TUnlock() { Editor->UnLockScreen(false); }
   } unlock{this};
   if (vertical) {
     TZqRTFDataCollectionBase* data = FMemo->RTFData();
@@ -219,7 +217,7 @@ void TZqCustomRtfEdit::ProcessScrollEvent(TWMScroll& Message, bool vertical) {
   } else {
     TZqPaintDesktopModes modes{zqClearDoubleBuffer};
     FMemo->PaintDesktop(&Canvas(), ClientWidth(), ClientHeight(), modes, nullptr);
-    if (OnPaint) OnPaint(this);
+    DoPaintEvent();
   }
 }
 
@@ -239,16 +237,15 @@ bool TZqCustomRtfEdit::MouseWheelStep(bool Down, TShiftState Shift, bool Handled
   if (!FMemo->HasData() || FNowDestroy) return Handled;
   const uint32_t now = GetTickCount();
   if (now - FLastMouseWheel < 10 || FMemo->_FMouseDown) return Handled;
-  ScrollLock(true);
+  LockScreen(true, false);
   try {
     if (!Handled && FMemo->FEditOptionsEx.Contains(zqZoomWithMouseWheel) &&
         Shift * TShiftState{ssShift, ssAlt, ssCtrl} == TShiftState{ssCtrl}) {
       if (FMemo->FAutoZoom == zqAutoZoomWidth || FMemo->FAutoZoom == zqAutoZoomFullPage)
-        FMemo->FAutoZoom = zqAutoZoomOff;
-      const int32_t zoom = FMemo->Zooming();
+        SetAutoZoom(zqAutoZoomOff);
+      const int32_t zoom = Zooming();
       const int32_t step = zoom > 99 ? zoom / 20 : 2;
-      FMemo->SetZooming(Down ? zoom - step : zoom + step);
-      StartUpdate(2, 0);
+      SetZooming(Down ? zoom - step : zoom + step);
       ShowCursor();
       Handled = true;
     } else if (!Handled && !FMemo->FEditOptions.Contains(zqNoVertScrolling)) {
@@ -268,10 +265,10 @@ bool TZqCustomRtfEdit::MouseWheelStep(bool Down, TShiftState Shift, bool Handled
       Handled = true;
     }
   } catch (...) {
-    ScrollLock(false);
+    UnLockScreen(false);
     throw;
   }
-  ScrollLock(false);
+  UnLockScreen(false);
   SetScrollBarSize(false);
   if (Handled) FLastMouseWheel = now;
   return Handled;

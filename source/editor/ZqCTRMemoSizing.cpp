@@ -28,38 +28,38 @@ void RelayoutForEditBox(TZqCustomRtfEdit& editor) {
 
 void TZqCustomRtfEdit::Resize() {
   if (FInResize) return;
-  FInResize = true;
-  struct TResizeGuard {
-    bool& flag;
-    ~TResizeGuard() { flag = false; }
-  } guard{FInResize};
-
-  if (BeforeResize) BeforeResize(this);
-  ++FLockScreen;
-  try {
-    int32_t reserve = 0;
-    if (WordWrapOn(*FMemo)) {
-      if (EditOptionsEx().Contains(zqAlwaysColWidthPC) && FMemo->HasData()) {
-        TableMakeCellWidthPC(true);
+  {
+    FInResize = true;
+    struct TResizeGuard {
+      bool& flag;
+      ~TResizeGuard() { flag = false; }
+    } guard{FInResize};
+    if (BeforeResize) BeforeResize(this);
+    LockScreen(false, false);
+    try {
+      int32_t reserve = 0;
+      if (WordWrapOn(*FMemo)) {
+        if (EditOptionsEx().Contains(zqAlwaysColWidthPC) && FMemo->HasData()) {
+          TableMakeCellWidthPC(true);
+        }
+        if (FScrollBars == ssVertical || FScrollBars == ssBoth) reserve = 16;
+        if (FMemo->FLayoutMode == zqlayNormal) reserve += MulDiv(XOffset(), ScreenPpi(), 1440);
       }
-      if (FScrollBars == ssVertical || FScrollBars == ssBoth) reserve = 16;
-      if (FMemo->FLayoutMode == zqlayNormal) {
-        reserve += MulDiv(XOffset(), ScreenPpi(), 1440);
-      }
+      const int32_t width = std::max(ClientWidth() - reserve, 0);
+      const int32_t height = std::max(ClientHeight(), 0);
+      const bool changed = width != FMemo->WindowWidth() || height != FMemo->FWindowHeight;
+      FMemo->SetWindowWidth(width);
+      FMemo->FWindowHeight = height;
+      if (changed && FMemo->HasData()) FMemo->ReorderPaintPages();
+    } catch (...) {
+      UnLockScreen(true);
+      throw;
     }
-    const int32_t width = std::max(ClientWidth() - reserve, 0);
-    const int32_t height = std::max(ClientHeight(), 0);
-    const bool changed = width != FMemo->WindowWidth() || height != FMemo->FWindowHeight;
-    FMemo->SetWindowWidth(width);
-    FMemo->FWindowHeight = height;
-    if (changed && FMemo->HasData()) FMemo->ReorderPaintPages();
-  } catch (...) {
-    --FLockScreen;
-    throw;
+    UnLockScreen(true);
+    if (OnResize) OnResize(this);
   }
-  --FLockScreen;
-  if (OnResize) OnResize(this);
-
+  // The bars follow outside the guard: a bar that appears or goes changes
+  // the client area, and that change must reach the engine as well.
   if (WordWrapOn(*FMemo) && FMemo->FAutoZoom != zqAutoZoomWidth &&
       FMemo->FAutoZoom != zqAutoZoomFullPage) {
     DelayedReformat();

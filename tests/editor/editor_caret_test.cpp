@@ -200,6 +200,10 @@ TEST_F(EditorCaret, TheBlinkTimeChangesOnlyWhenTheSettingDiffers) {
   other.Show();
   other.HandleNeeded();
   other.caret().SetVisible(true);
+  // Shown, the other editor may have taken the focus and shown its caret;
+  // the test starts from nobody focused.
+  ::SetFocus(nullptr);
+  system.BlinkTimes.clear();
   // Each new editor hands its setting to the process; here the system does
   // not blink.
   ZqCaretBlinkTime = 400;
@@ -211,8 +215,10 @@ TEST_F(EditorCaret, TheBlinkTimeChangesOnlyWhenTheSettingDiffers) {
   EXPECT_EQ(system.BlinkTimes, std::vector<uint32_t>{400});
   EXPECT_TRUE(ZqCaretBlinkState);
 
-  other.SetFocus();
+  // The focus shows the other caret with its setting, the one the system
+  // has now.
   other.caret().FSblink = true;
+  other.SetFocus();
   other.caret().MakeSystemCaret();  // the same setting: the system keeps its time
   EXPECT_EQ(system.BlinkTimes, std::vector<uint32_t>{400});
   EXPECT_EQ(system.Owner, other.Handle());

@@ -30,6 +30,7 @@
 #include "source/editor/ZqCTRMemoMessages.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqParagraphObj.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
@@ -126,6 +127,11 @@ TEST_F(EditorMessages, TabStaysInTheEditorOrMovesTheFocus) {
   editor.SetBounds(0, 0, 300, 200);
   editor.SetTabStop(true);
   layout->addWidget(editor.Widget());
+  // The form gives the editor's widget back before it goes.
+  struct TGiveBack {
+    QWidget* widget;
+    ~TGiveBack() { widget->setParent(nullptr); }
+  } giveBack{editor.Widget()};
   auto* next = new QLineEdit(&form);
   layout->addWidget(next);
   form.show();
@@ -146,8 +152,6 @@ TEST_F(EditorMessages, TabStaysInTheEditorOrMovesTheFocus) {
     EXPECT_EQ(next->hasFocus(), !wantTabs) << wantTabs;
     EXPECT_EQ(tabs, wantTabs ? 1 : 0) << wantTabs;
   }
-  layout->removeWidget(editor.Widget());
-  editor.Widget()->setParent(nullptr);
 }
 
 // ------------------------------------------------------------------ focus
@@ -161,6 +165,11 @@ TEST_F(EditorMessages, FocusMovesBetweenEditorsWithNotificationsCaretAndSelectio
   ASSERT_TRUE(LoadRTF(other, "{\\rtf1 ghijkl\\par}"));
   ASSERT_TRUE(other.CheckHasBody());
   Pump();
+  // Nobody has the focus to begin with.
+  ::SetFocus(nullptr);
+  Pump();
+  editor.Heard.clear();
+  other.Heard.clear();
   int entered = 0;
   int setFocus = 0;
   editor.OnEnter = [&](TObject*) { ++entered; };
@@ -198,7 +207,9 @@ TEST_F(EditorMessages, FocusMovesBetweenEditorsWithNotificationsCaretAndSelectio
   EXPECT_EQ(editor.HeardCount(1038), 1);
   EXPECT_EQ(other.HeardCount(1037), 1);
   EXPECT_FALSE(editor.Caret()->active());
-  EXPECT_TRUE(other.Caret()->active());
+  // The other editor's selection keeps its caret from blinking.
+  EXPECT_TRUE(other.Caret()->Visible());
+  EXPECT_FALSE(other.Caret()->active());
   EXPECT_FALSE(editor.Memo()->_DBufferIsValid) << "the inactive selection is painted away";
   EXPECT_FALSE(other.Memo()->_DBufferIsValid) << "the focused selection is painted again";
 
@@ -214,6 +225,9 @@ TEST_F(EditorMessages, FocusMovesBetweenEditorsWithNotificationsCaretAndSelectio
 
 TEST_F(EditorMessages, FocusOptionsRefuseTheFocusOrKeepTheCaretOff) {
   Open("{\\rtf1 abcdef\\par}");
+  ::SetFocus(nullptr);
+  Pump();
+  editor.Heard.clear();
   TZqEditOptionsEx options = editor.EditOptionsEx();
   options.Include(zqDisableGetFocus);
   editor.SetEditOptionsEx(options);
@@ -229,6 +243,78 @@ TEST_F(EditorMessages, FocusOptionsRefuseTheFocusOrKeepTheCaretOff) {
   EXPECT_TRUE(editor.Caret()->Disabled());
   EXPECT_FALSE(editor.Caret()->active());
   EXPECT_FALSE(editor.Caret()->Visible());
+}
+
+TEST_F(EditorMessages, LosingTheFocusInFormCompletionLeavesTheField) {
+  Open("{\\rtf1 abc\\par}");
+  TParagraph* par = Cursor()->RTFData()->FirstPar();
+  auto obj = std::make_unique<TZqTextObj>();
+  obj->_SetObjType(zqobjMergeField);
+  obj->SetName(u"city");
+  TZqTextObj* field = obj.get();
+  par->Insert(1, std::move(obj), u'\x01', 0);
+  editor.SetFocus();
+  Cursor()->MoveTo(par, 1, false);
+  std::vector<std::string> seen;
+  editor.OnEditFieldFocus = [&](TObject*, const UnicodeString& name, bool enter, TZqTextObj* obj,
+                                bool&) {
+    seen.push_back(Utf8Encode(name) + (enter ? " in" : " out"));
+    EXPECT_EQ(obj, field);
+  };
+  editor.Perform(WM_KILLFOCUS, 0, 0);
+  EXPECT_TRUE(seen.empty()) << "only in form completion";
+  editor.SetFocus();
+  editor.Memo()->SetProtectedProp({ppAllExceptForEditFields});
+  Cursor()->MoveTo(par, 1, false);
+  editor.Perform(WM_KILLFOCUS, 0, 0);
+  EXPECT_EQ(seen, std::vector<std::string>{"city out"});
+}
+
+// A paragraph object whose popup button takes the mouse messages over it.
+class TPopupObject : public TCustomParagraphObj {
+public:
+  TPopupObject() : TCustomParagraphObj(7) {}
+  void Perform(TObject* Sender, TZqRTFEngineBasis* Engine, const TZqPopupParagraphObjRect&,
+               uint32_t Msg, uintptr_t, intptr_t LParam) override {
+    (void)Engine;
+    Got.push_back({Sender, Msg, GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)});
+  }
+  struct TGot {
+    TObject* Sender;
+    uint32_t Msg;
+    int X, Y;
+  };
+  std::vector<TGot> Got;
+};
+
+TEST_F(EditorMessages, MouseMessagesOverAPopupButtonGoToItsObject) {
+  Open("{\\rtf1 abc\\par}");
+  TPopupObject object;
+  TZqRTFEnginePaint* engine = editor.Memo();
+  TZqPopupParagraphObjRect button;
+  button.Visible = true;
+  button.scRect = RECT{100, 50, 120, 64};
+  button.ParagraphObj = &object;
+  engine->FPopupRect.assign(1, button);
+  engine->FPopupRectCount = 1;
+  int pressed = 0;
+  editor.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++pressed; };
+
+  editor.Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(105, 57));
+  editor.Perform(WM_MOUSEMOVE, 0, MAKELPARAM(119, 63));
+  ASSERT_EQ(object.Got.size(), 2u);
+  EXPECT_EQ(object.Got[0].Sender, &editor);
+  EXPECT_EQ(object.Got[0].Msg, WM_LBUTTONDOWN);
+  EXPECT_EQ(object.Got[0].X, 5) << "relative to the button";
+  EXPECT_EQ(object.Got[0].Y, 7);
+  EXPECT_EQ(object.Got[1].Msg, WM_MOUSEMOVE);
+  EXPECT_EQ(pressed, 0) << "the editor does not see them";
+
+  editor.Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 30));
+  EXPECT_EQ(object.Got.size(), 2u);
+  EXPECT_EQ(pressed, 1);
+  engine->FPopupRectCount = 0;
+  engine->FPopupRect.clear();
 }
 
 // ------------------------------------------------------------- rich edit
@@ -512,33 +598,29 @@ protected:
 };
 
 TEST_F(EditorScrolling, ALongDeskScalesTheBarToTwentyThousandUnits) {
-  int calls = 0;
-  int32_t range = -1;
-  int32_t page = -1;
+  std::vector<std::pair<int32_t, int32_t>> told;  // range and page of the vertical bar
   editor.OnUpdateExternScrollbar = [&](TZqCustomRtfEdit*, TScrollStyle bar, int32_t r,
                                        int32_t p, int32_t) {
-    if (bar != ssVertical) return;
-    ++calls;
-    range = r;
-    page = p;
+    if (bar == ssVertical) told.emplace_back(r, p);
   };
   TZqRTFEnginePaint* engine = editor.Memo();
   engine->FDeskHeight = 40000;
   editor.SetScrollBarSize(false);
-  EXPECT_EQ(calls, 1);
+  ASSERT_EQ(told.size(), 1u);
   EXPECT_FLOAT_EQ(editor.FScrollVMulti, 0.5f);
-  EXPECT_EQ(range, 20000);
-  EXPECT_EQ(page, engine->FWindowHeight / 2);
+  EXPECT_EQ(told[0].first, 20000);
+  EXPECT_EQ(told[0].second, engine->FWindowHeight / 2);
   EXPECT_EQ(Bar(SB_VERT).nMax, 20000);
   EXPECT_EQ(engine->_LocatePosition, 65535);
   Scroll(WM_VSCROLL, SB_THUMBPOSITION, 10000);
   EXPECT_EQ(engine->TopOffset(), 20000);
 
-  // A desk that fits: nothing to scroll, the bar goes.
+  // A desk that fits: nothing to scroll.
   engine->FDeskHeight = engine->FWindowHeight - 10;
+  told.clear();
   editor.SetScrollBarSize(false);
-  EXPECT_EQ(range, 0);
-  EXPECT_EQ(page, 0);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], std::make_pair(0, 0));
   EXPECT_EQ(Bar(SB_VERT).nMax, 0);
 }
 
@@ -580,6 +662,57 @@ TEST_F(EditorScrolling, LineAndPageCodesMoveTheOffsets) {
   EXPECT_EQ(engine->LeftOffset(), 1000 + editor.ClientWidth());
   Scroll(WM_HSCROLL, SB_LEFT);
   EXPECT_EQ(engine->LeftOffset(), 0);
+}
+
+// A preview in single-page mode turns its vertical bar into a page
+// chooser over the editor it shows; paging back mirrors paging on.
+TEST_F(EditorScrolling, APreviewPagesWithItsVerticalBar) {
+  TMessageEditor preview;
+  preview.SetBounds(0, 0, 300, 300);
+  preview.HandleNeeded();
+  preview.Show();
+  // The preview shows the editor's document.
+  preview.SetRTFData(editor.RTFData());
+  ASSERT_TRUE(preview.CheckHasBody());
+  preview.ReformatAll(false, false);
+  preview.FAttachedEditBox = &editor;
+  TZqRTFEnginePaint* engine = preview.Memo();
+  engine->SetSinglePageMode(true);
+  engine->FLayoutMode = zqlayFullLayout;
+  const int32_t last = editor.Memo()->PaintPageCount() - 1;
+  ASSERT_GT(last, 8);
+  struct Case {
+    WORD code;
+    int pos;
+    int32_t from, to;
+  };
+  const Case cases[] = {
+      {SB_LINEDOWN, 0, 0, 1},         {SB_PAGEDOWN, 0, 1, 2}, {SB_LINEUP, 0, 2, 1},
+      {SB_PAGEUP, 0, 1, 0},           {SB_LINEUP, 0, 0, 0},   {SB_THUMBPOSITION, 7, 0, 7},
+      {SB_BOTTOM, 0, 0, last},        {SB_TOP, 0, 5, 0},      {SB_LINEDOWN, 0, last, last},
+  };
+  for (const Case& c : cases) {
+    engine->SetPageNumber(c.from);
+    preview.Perform(WM_VSCROLL, MAKEWPARAM(c.code, c.pos), 0);
+    EXPECT_EQ(engine->PageNumber(), c.to) << "code " << c.code << " from " << c.from;
+  }
+  preview.Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 3), 0);
+  EXPECT_TRUE(preview.InScrollTrackMode());
+  EXPECT_EQ(engine->PageNumber(), 3);
+  preview.Perform(WM_VSCROLL, SB_ENDSCROLL, 0);
+  EXPECT_FALSE(preview.InScrollTrackMode());
+  // The bar counts pages: the last page number as range, the columns as
+  // page, the shown page as position.
+  std::vector<std::vector<int32_t>> told;
+  preview.OnUpdateExternScrollbar = [&](TZqCustomRtfEdit*, TScrollStyle bar, int32_t r,
+                                        int32_t p, int32_t pos) {
+    if (bar == ssVertical) told.push_back({r, p, pos});
+  };
+  preview.SetScrollBarSize(false);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], (std::vector<int32_t>{last, 1, 3}));
+  preview.FAttachedEditBox = nullptr;
+  preview.RemoveRTFData();
 }
 
 TEST_F(EditorScrolling, WheelStepsAreThrottledAndStopAtTheTop) {
@@ -624,7 +757,7 @@ TEST_F(EditorScrolling, CtrlWheelZoomsOnlyWithTheOption) {
   uint32_t now = 1000;
   SetTickCountSource([&] { return now; });
   Wheel(-WHEEL_DELTA, MK_CONTROL);
-  EXPECT_EQ(engine->Zooming(), 100);
+  EXPECT_EQ(editor.Zooming(), 100);
   EXPECT_GT(engine->TopOffset(), 0) << "without the option Ctrl+wheel scrolls";
   TZqEditOptionsEx options = editor.EditOptionsEx();
   options.Include(zqZoomWithMouseWheel);
@@ -635,16 +768,16 @@ TEST_F(EditorScrolling, CtrlWheelZoomsOnlyWithTheOption) {
   };
   for (const Case c : {Case{-WHEEL_DELTA, 100, 95}, Case{WHEEL_DELTA, 100, 105},
                        Case{-WHEEL_DELTA, 60, 58}, Case{WHEEL_DELTA, 60, 62}}) {
-    engine->SetZooming(c.from);
+    editor.SetZooming(c.from);
     now += 20;
     Wheel(c.delta, MK_CONTROL);
-    EXPECT_EQ(engine->Zooming(), c.to) << c.from << " " << c.delta;
+    EXPECT_EQ(editor.Zooming(), c.to) << c.from << " " << c.delta;
   }
   // Ctrl with Shift scrolls.
-  engine->SetZooming(100);
+  editor.SetZooming(100);
   now += 20;
   Wheel(-WHEEL_DELTA, MK_CONTROL | MK_SHIFT);
-  EXPECT_EQ(engine->Zooming(), 100);
+  EXPECT_EQ(editor.Zooming(), 100);
 }
 
 // ----------------------------------------------------------- input method
@@ -717,7 +850,9 @@ protected:
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
     QDropEvent event(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(editor.Widget(), &event);
+    // Straight to the widget: the application hands a drop only to the
+    // target of a drag that entered it.
+    static_cast<QObject*>(editor.Widget())->event(&event);
     Pump();
   }
   std::filesystem::path dir;
@@ -753,6 +888,32 @@ TEST_F(EditorDrop, AnImageFileBecomesAnInlineObjectAtTheDropPoint) {
   ASSERT_NE(obj, nullptr);
   EXPECT_EQ(obj->ObjType(), zqobjImage);
   EXPECT_GT(obj->Width(), 0);
+}
+
+TEST_F(EditorDrop, AMovableImageIsAnchoredToTheParagraphAtTheDropPoint) {
+  QImage image(8, 6, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  const std::string png = (dir / "dot.png").string();
+  ASSERT_TRUE(image.save(QString::fromStdString(png), "PNG"));
+  struct Case {
+    TZqAcceptFilesOptions options;
+    TTextObjWrap wrap;
+  };
+  for (const Case& c : {Case{{zqDropCreatesMovableParObject}, zqwrBoth},
+                        Case{{zqDropCreatesMovableParObject, zqDropCreatesNoWrapImage}, zqwrNone}}) {
+    editor.SetAcceptFilesOptions(c.options);
+    const QPoint at = PointOf(4) + QPoint(0, 20);
+    Drop(png, at);
+    TParagraph* par = editor.Memo()->Body()->FirstPar();
+    TZqTextObj* obj = par->GetObjectRef(0);
+    ASSERT_NE(obj, nullptr) << "at the paragraph's start";
+    EXPECT_EQ(obj->ObjType(), zqobjImage);
+    EXPECT_EQ(obj->PositionMode(), zqotPar);
+    EXPECT_EQ(obj->Wrap(), c.wrap);
+    EXPECT_GT(obj->RelX(), 0) << "where it was dropped";
+    // Taken out again for the next case.
+    par->DeleteChar(0);
+  }
 }
 
 TEST_F(EditorDrop, ARefusalTakesNothing) {

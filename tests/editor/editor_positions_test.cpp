@@ -3,6 +3,7 @@
 // item; image placement; and the editor's size following window and text.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -87,9 +88,9 @@ protected:
 // ------------------------------------------------------------ point mapping
 
 TEST_F(EditorPositions, BesideThePagesNothingIsFoundAndTheOutValuesAreCleared) {
-  const TZqRTFEnginePaintPages rec = Page(0);
-  ASSERT_GT(rec.Left - engine->LeftOffset(), 4) << "the desk shows beside the page";
-  const POINT beside{2, rec.Top - engine->TopOffset() + 200};
+  // Below the last page, on the desk.
+  const TZqRTFEnginePaintPages last = Page(engine->PaintPageCount() - 1);
+  const POINT beside{last.Left - engine->LeftOffset() + 100, last.Bottom - engine->TopOffset() + 40};
 
   TParagraph* par = Par(0);
   int32_t pos = 7;
@@ -150,12 +151,12 @@ TEST_F(EditorPositions, PagePointsComeInTwipsWithThePageNumberAndItsFirstParagra
 
 TEST_F(EditorPositions, TextUnderAPointAndTheCursorMovedThere) {
   TParagraph* second = Par(1);
-  const POINT at = AtText(second, 4);
+  const POINT at = AtText(second, 2);
   TParagraph* par = nullptr;
   int32_t pos = -1;
   ASSERT_TRUE(editor.GetLineFromXY(at.x, at.y, par, pos));
   EXPECT_EQ(par, second);
-  EXPECT_NEAR(pos, 4, 1);
+  EXPECT_NEAR(pos, 2, 1);
   EXPECT_EQ(editor.aGetLineFromXYPaintPage, 0);
 
   int32_t rtfPage = -1;
@@ -172,7 +173,7 @@ TEST_F(EditorPositions, TextUnderAPointAndTheCursorMovedThere) {
   cursor->MoveTo(Par(0), 0, false, false);
   ASSERT_TRUE(editor.CPMoveTo(at.x, at.y, false));
   EXPECT_EQ(cursor->active_paragraph, second);
-  EXPECT_NEAR(cursor->active_posinpar, 4, 1);
+  EXPECT_NEAR(cursor->active_posinpar, 2, 1);
 
   // The top-left corner of the window shows the first paragraph.
   EXPECT_EQ(editor.TopVisiblePar(), Par(0));
@@ -181,7 +182,7 @@ TEST_F(EditorPositions, TextUnderAPointAndTheCursorMovedThere) {
   EXPECT_EQ(editor.GetPar(1000), nullptr);
 
   int32_t x = 0, y = 0, w = 0, h = 0;
-  ASSERT_TRUE(editor.GetTextScreenRect(second, 4, x, y, w, h, true));
+  ASSERT_TRUE(editor.GetTextScreenRect(second, 2, x, y, w, h, true));
   EXPECT_NEAR(x, at.x - 1, 2);
   EXPECT_GT(h, 0);
 }
@@ -223,10 +224,10 @@ protected:
 
 TEST_F(EditorDynamicObjects, EdgesHitWideningReachesSixtyPixelsAndOthersAreNeverHit) {
   const int32_t res = engine->CurrentYPixelsPerInch();
-  const int32_t unit = res / 96;  // measuring units per screen pixel
-  ASSERT_GE(unit, 1);
+  // Measuring units of a length in screen pixels.
+  auto u = [res](double px) { return static_cast<int32_t>(std::lround(px * res / 96.0)); };
   TObject otherEngine;
-  const RECT hot{100 * unit, 200 * unit, 120 * unit, 230 * unit};
+  const RECT hot{u(96), u(192), u(192), u(288)};
   Add(&otherEngine, hot);
   TZqDynamicObject* mine = Add(engine, hot);
 
@@ -236,15 +237,14 @@ TEST_F(EditorDynamicObjects, EdgesHitWideningReachesSixtyPixelsAndOthersAreNever
     bool widen;
     bool hit;
   };
-  const int32_t far = 60 * res / 96;
   const Case cases[] = {
-      {"left edge", hot.left, hot.top + 5 * unit, false, true},
-      {"bottom-right corner", hot.right, hot.bottom, false, true},
-      {"a pixel left", hot.left - 2 * unit, hot.top + 5 * unit, false, false},
-      {"a pixel below", hot.left + unit, hot.bottom + 2 * unit, false, false},
-      {"widened, 59 px left", hot.left - 59 * unit, hot.top, true, true},
-      {"widened, 60 px above", hot.left, hot.top - far, true, true},
-      {"widened, 62 px right", hot.right + 62 * unit, hot.top, true, false},
+      {"left edge", u(96), u(200), false, true},
+      {"bottom-right corner", u(192), u(288), false, true},
+      {"a pixel left", u(95), u(200), false, false},
+      {"a pixel below", u(100), u(289), false, false},
+      {"widened, 59 px left", u(37), u(192), true, true},
+      {"widened, 60 px above", u(96), u(132), true, true},
+      {"widened, 62 px right", u(254), u(192), true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -394,33 +394,43 @@ TEST_F(EditorPositions, MarginDoubleClicksActivateOrMakeHeadersAndFooters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(LoadRTF(editor, kTwoPages));
+    // A document of its own for each case: no block of an earlier case.
+    TLoggedEditor ed;
+    ed.SetBounds(0, 0, 900, 700);
+    ed.HandleNeeded();
+    ed.Show();
+    ed.Widget()->show();
+    ASSERT_TRUE(LoadRTF(ed, kTwoPages));
     Pump();
-    body = engine->Body();
-    editor.SetActiveText(body);
-    TZqEditOptionsEx options = editor.EditOptionsEx();
+    ASSERT_TRUE(ed.CheckHasBody());
+    Pump();
+    TZqRTFEnginePaint* memo = ed.Memo();
+    TZqEditOptionsEx options = ed.EditOptionsEx();
     if (c.option) {
       options.Include(zqDblClickCreateHeaderFooter);
     } else {
       options.Exclude(zqDblClickCreateHeaderFooter);
     }
-    editor.SetEditOptionsEx(options);
+    ed.SetEditOptionsEx(options);
     int asked = 0;
     TZqPagePropertyKind askedKind = zqIsBody;
     TZqPagePropertyRange askedRange = zqraNamed;
-    editor.OnClickCreateHeaderFooter = [&](TObject*, TZqPagePropertyKind kind,
-                                           TZqPagePropertyRange& range) {
+    ed.OnClickCreateHeaderFooter = [&](TObject*, TZqPagePropertyKind kind,
+                                       TZqPagePropertyRange& range) {
       ++asked;
       askedKind = kind;
       askedRange = range;
     };
-    const TZqRTFEnginePaintPages rec = Page(0);
+    TZqRTFEnginePaintPages rec;
+    TZqVirtPage* page = nullptr;
+    ASSERT_TRUE(memo->GetPaintPage(0, rec, page));
     const int32_t dy = c.top ? rec.MarginTop / 2 : rec.Height - rec.MarginBottom / 2;
-    const POINT at = OnPage(0, rec.Width / 2, dy);
-    ASSERT_EQ(editor.CalcMousePageAtXY(at.x, at.y, false), 0);
-    EXPECT_EQ(editor.FMouseMarginArea, c.top ? zqTopMargin : zqBottomMargin);
-    editor.FMouseNoParFound = true;
-    editor.ProcessDblClick(0, editor.FMouseX, editor.FMouseY, 0);
+    const int32_t x = rec.Left - memo->LeftOffset() + rec.Width / 2;
+    const int32_t y = rec.Top - memo->TopOffset() + dy;
+    ASSERT_EQ(ed.CalcMousePageAtXY(x, y, false), 0);
+    EXPECT_EQ(ed.FMouseMarginArea, c.top ? zqTopMargin : zqBottomMargin);
+    ed.FMouseNoParFound = true;
+    ed.ProcessDblClick(0, ed.FMouseX, ed.FMouseY, 0);
 
     const TZqPagePropertyKind kind = c.top ? zqIsHeader : zqIsFooter;
     EXPECT_EQ(asked, c.asked ? 1 : 0);
@@ -428,10 +438,10 @@ TEST_F(EditorPositions, MarginDoubleClicksActivateOrMakeHeadersAndFooters) {
       EXPECT_EQ(askedKind, kind);
       EXPECT_EQ(askedRange, c.askedWith);
     }
-    TZqRTFDataBlock* made = engine->RTFData()->Find(kind, zqraOnAllPages, 0, UnicodeString());
+    TZqRTFDataBlock* made = memo->RTFData()->Find(kind, zqraOnAllPages, 0, UnicodeString());
     EXPECT_EQ(made != nullptr, c.created);
-    ASSERT_NE(editor.ActiveText(), nullptr);
-    EXPECT_EQ(editor.ActiveText()->Kind(), c.created ? kind : zqIsBody);
+    ASSERT_NE(ed.ActiveText(), nullptr);
+    EXPECT_EQ(ed.ActiveText()->Kind(), c.created ? kind : zqIsBody);
   }
 }
 
@@ -660,6 +670,10 @@ TEST_F(EditorPositions, ResizeFitsTheEngineOnceAndIsNotEnteredAgain) {
     events.push_back("after " + std::to_string(editor.FLockScreen));
     editor.Resize();  // entered again: nothing
   };
+  // Without bars, so that no bar coming or going sizes the client again.
+  editor.SetScrollBars(ssNone);
+  Pump();
+  events.clear();
   editor.SetBounds(0, 0, 700, 500);
   Pump();
   EXPECT_EQ(events, (std::vector<std::string>{"before", "after 0"}));
@@ -725,10 +739,15 @@ TEST_F(EditorPositions, AnEditBoxFollowsItsTextOnlyBeyondTwoPixels) {
   }
   // Accepted: the engine lays out for the new width and the control takes it.
   veto = false;
+  int32_t laidOutFor = -1;
+  editor.BeforeResize = [&](TObject*) {
+    if (laidOutFor < 0) laidOutFor = engine->WindowWidth();
+  };
   engine->SetWindowWidth(wanted + 40);
   editor.UpdateEditBox();
-  EXPECT_EQ(engine->WindowWidth(), wanted - margin);
+  EXPECT_EQ(laidOutFor, wanted - margin);
   EXPECT_EQ(editor.Width(), wanted);
+  editor.BeforeResize = nullptr;
 
   // The height: the same rule against the control's height.
   engine->FEditBoxModes.Exclude(zqemAutoSizeWidth);

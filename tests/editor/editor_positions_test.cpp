@@ -772,3 +772,106 @@ TEST_F(EditorPositions, AnEditBoxFollowsItsTextOnlyBeyondTwoPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shown editor over a one-paragraph document of its own.
+class EditorClickTargets : public ::testing::Test {
+protected:
+  void Open(const char* rtf) {
+    editor.SetBounds(0, 0, 900, 700);
+    editor.HandleNeeded();
+    editor.Show();
+    editor.Widget()->show();
+    ASSERT_TRUE(LoadRTF(editor, rtf));
+    Pump();
+    ASSERT_TRUE(editor.CheckHasBody());
+    Pump();
+    engine = editor.Memo();
+    cursor = engine->Cursor();
+    par = engine->Body()->FirstPar();
+    ASSERT_NE(par, nullptr);
+  }
+  // Maps the window point of a position, as a double click there would.
+  void MouseAt(int32_t pos) {
+    int32_t page = -1, x = 0, y = 0;
+    ASSERT_TRUE(engine->GetXYPositionAtRTF(nullptr, par, pos, page, x, y,
+                                           TZqGetXYPositionAtRTFModes{zqCalcScrolling}));
+    ASSERT_EQ(editor.CalcMousePageAtXY(x + 1, y + 4, false), 0);
+    cursor->MoveTo(par, pos, false, false);
+  }
+  TLoggedEditor editor;
+  TZqRTFEnginePaint* engine = nullptr;
+  TZqRTFDataCursor* cursor = nullptr;
+  TParagraph* par = nullptr;
+};
+
+TEST_F(EditorClickTargets, AMarkedWebLinkFiresTheLinkEventOnlyWhenLinksAreShown) {
+  Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard see http://example.org/x now\\par}");
+  engine->MarkWebLinks(par);
+  std::vector<std::u16string> links;
+  editor.HyperLinkEvent = [&](TObject*, const UnicodeString& text, const UnicodeString& url,
+                              int32_t) {
+    EXPECT_EQ(text, url);
+    links.push_back(url);
+  };
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    TZqViewOptionsEx view = engine->ViewOptionsEx();
+    if (shown) {
+      view.Include(zqUnderlineWebLinks);
+    } else {
+      view.Exclude(zqUnderlineWebLinks);
+    }
+    engine->SetViewOptionsEx(view);
+    links.clear();
+    cursor->HideSelection();
+    MouseAt(6);
+    editor.ProcessDblClick(0, editor.FMouseX, editor.FMouseY, 0);
+    if (shown) {
+      EXPECT_EQ(links, std::vector<std::u16string>{u"http://example.org/x"});
+      EXPECT_FALSE(cursor->IsSelected());
+    } else {
+      EXPECT_TRUE(links.empty());
+      EXPECT_TRUE(cursor->IsSelected()) << "the word is selected instead";
+    }
+  }
+  EXPECT_EQ(editor.GetWebLinkAt(par, 1), u"");
+}
+
+TEST_F(EditorClickTargets, ADoubleClickInAMergeFieldSelectsTheFieldUnlessSwitchedOff) {
+  Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard Dear "
+       "{\\field{\\*\\fldinst MERGEFIELD Name}{\\fldrslt Name}} friend\\par}");
+  int32_t open = -1;
+  for (int32_t i = 0; i < par->CharCount; ++i) {
+    TZqTextObj* obj = par->GetObjectRef(i);
+    if (obj != nullptr && obj->ObjType() == zqobjMergeField && obj->IsStartTag()) open = i;
+  }
+  ASSERT_GE(open, 0);
+  TZqTextObj* field = par->GetObjectRef(open);
+  for (const bool switchedOff : {false, true}) {
+    SCOPED_TRACE(switchedOff);
+    TZqEditOptionsEx2 options = editor.EditOptionsEx2();
+    if (switchedOff) {
+      options.Include(zqDisableDoubleclickSelectsMarker);
+    } else {
+      options.Exclude(zqDisableDoubleclickSelectsMarker);
+    }
+    editor.SetEditOptionsEx2(options);
+    cursor->HideSelection();
+    MouseAt(open + 2);
+    EXPECT_EQ(editor.FieldAtCP(false), field);
+    editor.ProcessDblClick(0, editor.FMouseX, editor.FMouseY, 0);
+    if (switchedOff) {
+      EXPECT_NE(cursor->SelectedObject(), field);
+      EXPECT_EQ(cursor->GetSelTextW(), u"Name");
+    } else {
+      EXPECT_EQ(cursor->SelectedObject(), field);
+    }
+  }
+  // Outside the field there is none.
+  cursor->MoveTo(par, 1, false, false);
+  EXPECT_EQ(editor.FieldAtCP(false), nullptr);
+}
+
+}  // namespace

@@ -172,6 +172,9 @@ void TZqCustomRtfEdit::DoGesture(const TGestureEventInfo& EventInfo, bool& Handl
     case igiTwoFingerTap:
       Handled = true;
       FMemo->_SelectionBy2FingerTab = true;
+      // The word selection works at the cursor, which a mouse press would
+      // have put there: the tap puts it there first.
+      CPMoveTo(at.x, at.y, false);
       SelectWordAtXY(at.x, at.y, true);
       return;
     default:

@@ -1,0 +1,218 @@
+// The editor's view on the offscreen platform, driven as a user drives it:
+// a two-page document side by side, text from the input method and typed
+// keys, a wheel step and a narrower window in word wrap, each checked on
+// the grabbed window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QPixmap>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/graphics/colors.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/utf.h"
+#include "source/editor/ZqCTRMemo.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCursor.h"
+#include "tests/editor/editor_test_support.h"
+
+using namespace editor_test;
+
+namespace {
+
+std::string PageText(int pages, int paragraphsPerPage) {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs24 ";
+  for (int p = 0; p < pages; ++p) {
+    for (int l = 0; l < paragraphsPerPage; ++l) {
+      rtf += "Page " + std::to_string(p + 1) + ", paragraph " + std::to_string(l + 1) +
+             ": words that fill a line of ordinary text on the page.\\par ";
+    }
+    if (p + 1 < pages) rtf += "\\page ";
+  }
+  return rtf + "}";
+}
+
+int Ink(const QImage& image, const QRect& area) {
+  int ink = 0;
+  const QRect r = area.intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int x = r.left(); x <= r.right(); ++x) ink += qGray(image.pixel(x, y)) < 128;
+  }
+  return ink;
+}
+
+class ViewEndToEnd : public ::testing::Test {
+protected:
+  void Open(const std::string& rtf, int width, int height) {
+    editor.SetBounds(0, 0, width, height);
+    editor.HandleNeeded();
+    editor.Show();
+    editor.Widget()->show();
+    ASSERT_TRUE(LoadRTF(editor, rtf));
+    ASSERT_TRUE(editor.CheckHasBody());
+    Pump();
+    editor.Clear();
+  }
+  void TearDown() override { SetTickCountSource({}); }
+  // The client area as the window shows it (the editor has no frame).
+  QImage Grab() {
+    return editor.Widget()
+        ->grab(QRect(0, 0, editor.ClientWidth(), editor.ClientHeight()))
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  }
+  TLoggedEditor editor;
+};
+
+TEST_F(ViewEndToEnd, TwoPagesShowSideBySide) {
+  editor.SetBorderStyle(bsNone);
+  Open(PageText(2, 6), 900, 700);
+  editor.SetZoomMode(-24);  // two pages, each whole
+  Pump();
+  TZqRTFEnginePaint* engine = editor.Memo();
+  ASSERT_EQ(engine->PaintPageCount(), 2);
+  const QImage grab = Grab();
+  const TColor desk = ColorToRGB(engine->DeskColor());
+  for (int page = 0; page < 2; ++page) {
+    TZqRTFEnginePaintPages p;
+    TZqVirtPage* rtfpage = nullptr;
+    ASSERT_TRUE(engine->GetPaintPage(page, p, rtfpage));
+    const QRect r(p.Left - engine->LeftOffset(), p.Top - engine->TopOffset(), p.Right - p.Left,
+                  p.Bottom - p.Top);
+    // Whole in the window, carrying its text on white paper.
+    EXPECT_TRUE(grab.rect().contains(r)) << page;
+    EXPECT_GT(Ink(grab, r), 30) << page;
+    EXPECT_EQ(grab.pixel(r.center().x(), r.bottom() - 5) & 0xFFFFFF, 0xFFFFFFu) << page;
+  }
+  TZqRTFEnginePaintPages first;
+  TZqVirtPage* rtfpage = nullptr;
+  ASSERT_TRUE(engine->GetPaintPage(0, first, rtfpage));
+  // Beside the first page lies the desk.
+  const QRgb beside = grab.pixel(first.Left - engine->LeftOffset() - 4, first.Top + 40);
+  EXPECT_EQ(qRed(beside), static_cast<int>(desk & 0xFF));
+  EXPECT_EQ(qBlue(beside), static_cast<int>((desk >> 16) & 0xFF));
+}
+
+TEST_F(ViewEndToEnd, CommittedAndTypedTextChangeTheDocumentAndThePicture) {
+  Open(PageText(2, 3), 700, 500);
+  TZqRTFEnginePaint* engine = editor.Memo();
+  TZqRTFDataCursor* cursor = engine->Cursor();
+  TParagraph* par = engine->Body()->FirstPar();
+  ASSERT_NE(par, nullptr);
+  cursor->MoveTo(par, 0);
+  // Typed keys go in as the typing of a later editor will: one piece once
+  // no key waits.
+  std::u16string waiting;
+  editor.OnKeyPress = [&](TObject*, char16_t& key) {
+    waiting += key;
+    key = 0;
+    MSG next;
+    if (PeekMessage(&next, &editor, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) return;
+    engine->InputString(waiting, true, 0);
+    waiting.clear();
+    editor.DelayedReformat();
+  };
+  editor.SetFocus();
+  Pump();
+  const QImage before = Grab();
+  const std::u16string textBefore = par->WideText();
+
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("XY"));
+  QApplication::sendEvent(editor.Widget(), &commit);
+  Pump();
+  QTest::keyClicks(editor.Widget(), "ab");
+  Pump();
+
+  EXPECT_EQ(Utf8Encode(par->WideText()), "XYab" + Utf8Encode(textBefore));
+  EXPECT_EQ(cursor->active_posinpar, 4);
+  const QImage after = Grab();
+  EXPECT_NE(before, after);
+  // The change is at the start of the first line.
+  TZqRTFEnginePaintPages p;
+  TZqVirtPage* rtfpage = nullptr;
+  ASSERT_TRUE(engine->GetPaintPage(0, p, rtfpage));
+  int changedLeft = 0;
+  for (int y = 0; y < after.height(); ++y) {
+    for (int x = 0; x < after.width() / 2; ++x) changedLeft += before.pixel(x, y) != after.pixel(x, y);
+  }
+  EXPECT_GT(changedLeft, 20);
+}
+
+TEST_F(ViewEndToEnd, AWheelStepMovesThePictureSeventyTwoPixels) {
+  Open(PageText(3, 12), 700, 500);
+  TZqRTFEnginePaint* engine = editor.Memo();
+  editor.SetAutoZoom(zqAutoZoomOff);
+  editor.SetZooming(100);
+  Pump();
+  ASSERT_NEAR(static_cast<double>(engine->CurrentZooming()), 1.0, 0.001);
+  engine->ScrollToY(100);
+  editor.Repaint();
+  Pump();
+  uint32_t now = 50000;
+  SetTickCountSource([&] { return now; });
+  const QImage before = Grab();
+
+  const QPointF at(200, 200);
+  QWheelEvent wheel(at, editor.Widget()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(editor.Widget(), &wheel);
+  Pump();
+  EXPECT_EQ(engine->TopOffset(), 172);
+  const QImage after = Grab();
+  ASSERT_EQ(before.size(), after.size());
+  // Every row of the new picture is the row 72 pixels further down of the
+  // old one.
+  int differing = 0;
+  int total = 0;
+  for (int y = 0; y + 72 < before.height(); ++y) {
+    for (int x = 0; x < before.width(); ++x) {
+      ++total;
+      differing += before.pixel(x, y + 72) != after.pixel(x, y);
+    }
+  }
+  EXPECT_LT(differing, total / 200) << differing << " of " << total;
+  EXPECT_NE(before, after);
+}
+
+TEST_F(ViewEndToEnd, ANarrowerWindowInWordWrapLaysTheTextOutAgain) {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ";
+  for (int i = 0; i < 30; ++i) rtf += "wrapping words ";
+  rtf += "\\par}";
+  Open(rtf, 700, 400);
+  editor.SetWordWrap(true);
+  editor.SetLayoutMode(zqlayNormal);
+  Pump();
+  TParagraph* par = editor.Memo()->Body()->FirstPar();
+  ASSERT_NE(par, nullptr);
+  const int32_t linesWide = par->LineCount();
+  ASSERT_GE(linesWide, 2);
+  const QImage wide = Grab();
+
+  editor.SetBounds(0, 0, 350, 400);
+  Pump();
+  const int32_t linesNarrow = par->LineCount();
+  EXPECT_GT(linesNarrow, linesWide);
+  EXPECT_FALSE(editor.RTFData()->NeedsReformat());
+  const QImage narrow = Grab();
+  EXPECT_EQ(narrow.width(), editor.ClientWidth());
+  // The text now reaches further down the window.
+  auto lowestInk = [](const QImage& image) {
+    for (int y = image.height() - 1; y >= 0; --y) {
+      for (int x = 0; x < image.width(); ++x)
+        if (qGray(image.pixel(x, y)) < 128) return y;
+    }
+    return -1;
+  };
+  EXPECT_GT(lowestInk(narrow), lowestInk(wide));
+}
+
+}  // namespace

@@ -1,12 +1,12 @@
 // The loop the reading benchmarks share: the input is written to
 // $TMPDIR/<fileName> so other programs can be timed on it, then loaded
 // from memory in the given format once per iteration. The counters give
-// the peak memory one load took, in MB and as a multiple of the input.
+// the peak memory one load took, in MB and as a multiple of the input, and
+// the first load's speed (peak_memory.h).
 #pragma once
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -26,7 +26,17 @@ inline int64_t RunLoadBenchmark(benchmark::State& state, const std::string& byte
   std::ofstream(std::string(tmp != nullptr ? tmp : "/tmp") + "/" + fileName, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   int64_t paragraphs = 0;
-  int64_t peak = 0;
+  auto load = [&](TZqRTFDataCollectionBase& doc, TMemoryStream& stream) {
+    if (!doc.LoadFromStream(stream, format, false)) state.SkipWithError("load failed");
+  };
+  {
+    TZqRTFProps props;
+    TZqRTFDataCollectionBase doc(&props);
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    ColdLoad(state, static_cast<int64_t>(bytes.size()), [&] { load(doc, stream); });
+  }
   for (auto _ : state) {
     state.PauseTiming();
     {
@@ -35,11 +45,9 @@ inline int64_t RunLoadBenchmark(benchmark::State& state, const std::string& byte
       TMemoryStream stream;
       stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
       stream.SetPosition(0);
-      const int64_t start = StartPeak();
       state.ResumeTiming();
-      if (!doc.LoadFromStream(stream, format, false)) state.SkipWithError("load failed");
+      load(doc, stream);
       state.PauseTiming();
-      peak = std::max(peak, PeakSince(start));
       paragraphs = 0;
       if (TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"")) {
         for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) ++paragraphs;
@@ -47,7 +55,5 @@ inline int64_t RunLoadBenchmark(benchmark::State& state, const std::string& byte
     }
     state.ResumeTiming();
   }
-  state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
-  state.counters["peak_x_file"] = static_cast<double>(peak) / static_cast<double>(bytes.size());
   return paragraphs;
 }

@@ -1,14 +1,25 @@
-// The peak memory one load takes, measured in the running process: the
-// memory earlier work freed is given back to the system first, so that
-// what the load takes shows in the resident size, and the kernel's peak of
-// that size starts again from what is resident at the start.
+// Memory and first-load figures of the load benchmarks.
+//
+// A load that runs in memory the process has touched before and a load
+// that must take every page fresh from the system cost very different
+// times on some machines (a page fault there costs microseconds). The
+// benchmarks report both, measured apart:
+//  - the timed loop runs with the allocator keeping what it freed
+//    (KeepFreedMemory), as an editor that has opened documents before;
+//  - one load before the loop (ColdLoad) starts from a process that has
+//    handed all freed memory back to the system: its time is the first
+//    load's, and its peak is what the load itself needed.
 #pragma once
 
 #include <malloc.h>
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -34,3 +45,40 @@ inline int64_t StartPeak() {
 }
 
 inline int64_t PeakSince(int64_t start) { return StatusBytes("VmHWM:") - start; }
+
+// The allocator keeps freed memory for the next load instead of handing
+// it back to the system at every free (large blocks included).
+inline void KeepFreedMemory() {
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+}
+
+// The processor time this thread used, user and system.
+inline double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Runs load() once from a process that gave its freed memory back, and
+// reports the load's own peak (MB, and times inputBytes) and its speed
+// (cold_MB_per_s by the clock, cold_cpu_MB_per_s by processor time) as
+// counters.
+template <class Load>
+void ColdLoad(benchmark::State& state, int64_t inputBytes, Load&& load) {
+  const int64_t start = StartPeak();
+  const auto t0 = std::chrono::steady_clock::now();
+  const double cpu0 = ThreadCpuSeconds();
+  load();
+  const double cpu = ThreadCpuSeconds() - cpu0;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const int64_t peak = PeakSince(start);
+  state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
+  state.counters["peak_x_file"] = static_cast<double>(peak) / static_cast<double>(inputBytes);
+  state.counters["cold_MB_per_s"] =
+      seconds > 0 ? static_cast<double>(inputBytes) / (1 << 20) / seconds : 0.0;
+  state.counters["cold_cpu_MB_per_s"] =
+      cpu > 0 ? static_cast<double>(inputBytes) / (1 << 20) / cpu : 0.0;
+  KeepFreedMemory();
+}

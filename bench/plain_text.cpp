@@ -1,14 +1,19 @@
 // Reading and writing 50 MB of plain text through the document's loading
 // and saving: lines of 60 to 100 characters, in 8-bit, UTF-8 and UTF-16.
+// Reading reports the first load's speed and peak memory beside the
+// timed loads' speed (peak_memory.h).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "platform/rtl/streams.h"
+#include "platform/rtl/utf.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -59,13 +64,21 @@ void BM_ReadPlainText(benchmark::State& state) {
   const std::string text = MakeText(encoding);
   TMemoryStream stream;
   stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+  auto load = [&](TZqRTFDataCollectionBase& doc) {
+    stream.SetPosition(0);
+    if (!doc.LoadFromStream(stream, FormatOf(encoding), false)) state.SkipWithError("load failed");
+  };
+  {
+    TZqRTFProps props;
+    TZqRTFDataCollectionBase doc(&props);
+    ColdLoad(state, static_cast<int64_t>(text.size()), [&] { load(doc); });
+  }
   for (auto _ : state) {
     state.PauseTiming();
     auto props = std::make_unique<TZqRTFProps>();
     auto doc = std::make_unique<TZqRTFDataCollectionBase>(props.get());
-    stream.SetPosition(0);
     state.ResumeTiming();
-    if (!doc->LoadFromStream(stream, FormatOf(encoding), false)) state.SkipWithError("load failed");
+    load(*doc);
     state.PauseTiming();
     doc.reset();
     props.reset();
@@ -76,8 +89,12 @@ void BM_ReadPlainText(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadPlainText)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Saves the text once per iteration into one memory stream that keeps
+// its block (a first save before the loop sizes it), or (Arg 1) into a
+// file on disk, the path a user's save takes.
 void BM_WritePlainText(benchmark::State& state) {
   const int encoding = static_cast<int>(state.range(0));
+  const bool toFile = state.range(1) != 0;
   const std::string text = MakeText(encoding);
   TZqRTFProps props;
   TZqRTFDataCollectionBase doc(&props);
@@ -86,14 +103,27 @@ void BM_WritePlainText(benchmark::State& state) {
   source.SetPosition(0);
   doc.LoadFromStream(source, FormatOf(encoding), false);
   const char16_t* format = encoding == 2 ? u"UNI" : FormatOf(encoding);
-  int64_t written = 0;
-  for (auto _ : state) {
-    TMemoryStream out;
+  const char* tmp = std::getenv("TMPDIR");
+  const UnicodeString path =
+      Utf8Decode(std::string(tmp != nullptr ? tmp : "/tmp") + "/zq_bench_plain_write.txt");
+  TMemoryStream out;
+  auto save = [&]() -> int64_t {
+    if (toFile) {
+      TFileStream file(path, fmCreate);
+      if (!doc.SaveToStream(file, format)) state.SkipWithError("save failed");
+      return file.Size();
+    }
+    out.SetSize(0);
     if (!doc.SaveToStream(out, format)) state.SkipWithError("save failed");
-    written = out.Size();
-  }
+    return out.Size();
+  };
+  int64_t written = save();
+  for (auto _ : state) written = save();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * written);
 }
-BENCHMARK(BM_WritePlainText)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WritePlainText)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

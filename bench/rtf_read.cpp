@@ -1,13 +1,13 @@
 // Reading a generated 10 MB text-heavy RTF document through the document's
 // loading: paragraphs of 300 to 700 characters with bold and italic runs,
 // hex and Unicode escapes, as word processors write them. Reports the
-// throughput and the peak memory the load adds, also as a multiple of the
-// file's size; each document is read from memory and from a file on disk. A second document of 10 MB is table-heavy: rows of five
+// throughput, the first load's throughput and the peak memory the load
+// adds, also as a multiple of the file's size; each document is read from
+// memory and from a file on disk. A second document of 10 MB is table-heavy: rows of five
 // bordered, shaded cells with their definitions before the cells, merged
 // cells, and a nested table every fiftieth row.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,8 +130,10 @@ std::string FilePath(const char* name) {
 
 // Reads the document into fresh documents, once per iteration, from memory
 // or (fileName given) from a file on disk by the document's LoadFromFile,
-// the path a user's file takes. Reports the speed and the peak memory the
-// read added (the file's bytes in memory included), beside the file's size.
+// the path a user's file takes. One first load from handed-back memory
+// gives the peak memory the read added (the file's bytes in memory
+// included) beside the file's size, and the first load's speed; the timed
+// loads run in memory the process keeps (peak_memory.h).
 void ReadRTFBenchmark(benchmark::State& state, const std::string& rtf,
                       const char* fileName = nullptr) {
   TMemoryStream stream;
@@ -143,27 +145,31 @@ void ReadRTFBenchmark(benchmark::State& state, const std::string& rtf,
   } else {
     stream.WriteBuffer(rtf.data(), static_cast<int64_t>(rtf.size()));
   }
-  int64_t peak = 0;
+  auto load = [&](TZqRTFDataCollectionBase& doc) {
+    stream.SetPosition(0);
+    return fileName != nullptr ? doc.LoadFromFile(path, u"RTF", false)
+                               : doc.LoadFromStream(stream, u"RTF", false);
+  };
+  {
+    TZqRTFProps props;
+    TZqRTFDataCollectionBase doc(&props);
+    ColdLoad(state, static_cast<int64_t>(rtf.size()), [&] {
+      if (!load(doc)) state.SkipWithError("load failed");
+    });
+  }
   for (auto _ : state) {
     state.PauseTiming();
     auto props = std::make_unique<TZqRTFProps>();
     auto doc = std::make_unique<TZqRTFDataCollectionBase>(props.get());
-    stream.SetPosition(0);
-    const int64_t before = StartPeak();
     state.ResumeTiming();
-    const bool loaded = fileName != nullptr ? doc->LoadFromFile(path, u"RTF", false)
-                                            : doc->LoadFromStream(stream, u"RTF", false);
-    if (!loaded) state.SkipWithError("load failed");
+    if (!load(*doc)) state.SkipWithError("load failed");
     state.PauseTiming();
-    peak = std::max(peak, PeakSince(before));
     doc.reset();
     props.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(rtf.size()));
-  state.counters["peak_MB"] = static_cast<double>(peak) / (1 << 20);
-  state.counters["peak_x_file"] = static_cast<double>(peak) / static_cast<double>(rtf.size());
 }
 
 void BM_ReadRTF(benchmark::State& state) { ReadRTFBenchmark(state, MakeRTF()); }

@@ -490,9 +490,17 @@ void TParagraph::AppendChars(std::u16string_view x, uint32_t CharAttrIndex) {
   if (!CharAttr.empty()) {
     std::fill_n(CharAttr.begin() + static_cast<std::ptrdiff_t>(from), x.size(), CharAttrIndex);
   }
-  for (size_t i = from; i < from + x.size(); ++i) {
-    if (CharPos.size() > i) CharPos[i] = TZqCharPos();
-    if (_CharObjectIndex.size() > i) _CharObjectIndex[i] = 0;
+  const size_t to = from + x.size();
+  if (CharPos.size() > from) {
+    std::fill(CharPos.begin() + static_cast<std::ptrdiff_t>(from),
+              CharPos.begin() + static_cast<std::ptrdiff_t>(std::min(to, CharPos.size())),
+              TZqCharPos());
+  }
+  if (_CharObjectIndex.size() > from) {
+    std::fill(_CharObjectIndex.begin() + static_cast<std::ptrdiff_t>(from),
+              _CharObjectIndex.begin() +
+                  static_cast<std::ptrdiff_t>(std::min(to, _CharObjectIndex.size())),
+              0u);
   }
   CharCount += n;
   LengthChanged();

@@ -537,7 +537,11 @@ void TZqCustomTextReader::AppendWideRun(std::u16string_view text) {
   if (!FWBuffer.empty()) FlushBufferedChars();
   TParagraph* par = FCurrentParagraph;
   if (par == nullptr || text.empty()) return;
-  if (FSkipWhiteSpace || text.find(char16_t{0}) != std::u16string_view::npos) {
+  // Code 0 ends up nowhere: such a run goes character by character. (The
+  // test runs through the whole run in one sweep, without branching.)
+  size_t zeros = 0;
+  for (const char16_t ch : text) zeros += ch == 0 ? 1 : 0;
+  if (FSkipWhiteSpace || zeros != 0) {
     AppendWideString(text);
     return;
   }
@@ -633,6 +637,23 @@ void TZqCustomTextReader::AppendAnsiChar(uint8_t byte, int32_t CodePage) {
   AppendConverted(&b, 1, CodePage);
 }
 
+namespace {
+
+// The bytes before the first one of 0x80 and above, looked at eight at a
+// time.
+size_t SevenBitLength(std::string_view bytes) {
+  size_t n = 0;
+  for (; n + 8 <= bytes.size(); n += 8) {
+    uint64_t v;
+    std::memcpy(&v, bytes.data() + n, 8);
+    if ((v & 0x8080808080808080ull) != 0) break;
+  }
+  while (n < bytes.size() && static_cast<uint8_t>(bytes[n]) < 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
 void TZqCustomTextReader::AppendAnsiRun(std::string_view bytes, int32_t CodePage) {
   if (CodePage == 0) CodePage = static_cast<int32_t>(GetACP());
   if (IsDoubleBytePage(CodePage) || LastWasLead) {
@@ -643,8 +664,7 @@ void TZqCustomTextReader::AppendAnsiRun(std::string_view bytes, int32_t CodePage
   // piece; each byte of 0x80 and above goes through its code page alone.
   size_t i = 0;
   while (i < bytes.size()) {
-    size_t n = 0;
-    while (i + n < bytes.size() && static_cast<uint8_t>(bytes[i + n]) < 0x80) ++n;
+    size_t n = SevenBitLength(bytes.substr(i));
     if (n > 0) {
       FRunScratch.resize(n);
       for (size_t k = 0; k < n; ++k) FRunScratch[k] = static_cast<uint8_t>(bytes[i + k]);

@@ -188,7 +188,8 @@ TEST_F(FileLoad, PlainTextIsTheSameAcrossEveryBufferEdge) {
   const std::string utf16 = std::string("a\0\r\0\n\0\xE9\0\x3D\xD8\x00\xDE\\\0b\0\f\0z\0", 20);
   const Case cases[] = {
       {"8-bit", u"ANSI", "ab\r\ncd\\e\xE9\xFC\fx\ny\rz"},
-      {"UTF-8", u"ANSI-utf8", "ab\r\n\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\\x\fy\n\nz"},
+      {"UTF-8", u"ANSI-utf8",
+       "ab\r\n\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\\x\fy\n\nz\xE2\x82\r\xED\xA0\x80\xC3"},
       {"UTF-16", u"UNICODE", utf16},
   };
   for (const Case& c : cases) {

@@ -41,6 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"UTF8BOM", "\xEF\xBB\xBF\xC3\xA9t\xC3\xA9", u"ANSI", {u"\u00E9t\u00E9"}},
         ReadCase{"Quotes1252", "\x93hi\x94 \x80 \x96", u"ANSI", {u"\u201Chi\u201D \u20AC \u2013"}},
         ReadCase{"UTF8KeepsU0080", "\xC2\x80\xE2\x82\xAC", u"ANSI-utf8", {u"\u0080\u20AC"}},
+        // A byte that begins no whole valid sequence is one replacement
+        // character; the bytes after it count on their own.
+        ReadCase{"UTF8BadBytes",
+                 "a\xE2\x82\r\xC3\\\xED\xA0\x80\xF0\x9F\x98\x80\x80z\xE2",
+                 u"ANSI-utf8",
+                 {u"a\uFFFD\uFFFD",
+                  u"\uFFFD\\\uFFFD\uFFFD\uFFFD\U0001F600\uFFFDz\uFFFD"}},
         ReadCase{"CodePage1251", "\xC0\xE1", u"ANSI-codepage1251", {u"\u0410\u0431"}},
         ReadCase{"CodePage932Pair", "\x82\xA0\x83\x80", u"ANSI-codepage932", {u"\u3042\u30E0"}},
         ReadCase{"UTF16LE", "a\0\r\0\n\0b\0"s, u"UNICODE", {u"a", u"b"}},

@@ -1,29 +1,26 @@
 #include "source/formats/rtf/ZqRTFKeywords.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
 
 namespace {
 
-// The list, sorted by name in byte order, with the run of each first byte.
+// The list, sorted by name in byte order, and an index by name.
 struct TZqRTFKeywordList {
   std::vector<std::unique_ptr<TZqRTFTagParams>> Entries;
-  std::array<int32_t, 256> RunStart{};
-  std::array<int32_t, 256> RunLength{};
+  // The names are the entries' own strings, which stay where they are.
+  std::unordered_map<std::string_view, const TZqRTFTagParams*> ByName;
 
   void Index() {
-    RunStart.fill(0);
-    RunLength.fill(0);
-    for (size_t i = 0; i < Entries.size(); ++i) {
-      const auto first = static_cast<uint8_t>(Entries[i]->Name[0]);
-      if (RunLength[first] == 0) RunStart[first] = static_cast<int32_t>(i);
-      ++RunLength[first];
-    }
+    ByName.clear();
+    ByName.reserve(Entries.size());
+    for (const auto& e : Entries) ByName.emplace(e->Name, e.get());
   }
   void Sort() {
     std::stable_sort(Entries.begin(), Entries.end(),
@@ -31,14 +28,8 @@ struct TZqRTFKeywordList {
     Index();
   }
   const TZqRTFTagParams* Find(std::string_view word) const {
-    if (word.empty()) return nullptr;
-    const auto first = static_cast<uint8_t>(word[0]);
-    const int32_t end = RunStart[first] + RunLength[first];
-    for (int32_t i = RunStart[first]; i < end; ++i) {
-      const TZqRTFTagParams& e = *Entries[static_cast<size_t>(i)];
-      if (e.Name.size() == word.size() && std::string_view(e.Name) == word) return &e;
-    }
-    return nullptr;
+    const auto it = ByName.find(word);
+    return it != ByName.end() ? it->second : nullptr;
   }
 };
 

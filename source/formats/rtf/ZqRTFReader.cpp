@@ -250,9 +250,11 @@ void TZqRTFReader::FinishParse() {
     if (!firstInBody) FFirstLoadedFirstPar = first;
   }
   if (FCurrentParagraph != nullptr) FCurrentParagraph->Optimize();
-  for (TParagraph* p = FRTFData != nullptr ? FRTFData->_FFirstPar() : nullptr; p != nullptr;
-       p = p->Next()) {
-    if (FOptDontUseParStyles) p->ASetBaseStyle(0);
+  if (FOptDontUseParStyles) {
+    for (TParagraph* p = FRTFData != nullptr ? FRTFData->_FFirstPar() : nullptr; p != nullptr;
+         p = p->Next()) {
+      p->ASetBaseStyle(0);
+    }
   }
   // A landscape section keeps its sizes upright and lets its flag turn
   // them, in whatever order the file gave width, height and orientation.

@@ -2,6 +2,7 @@
 // ready, \par and \page end it, \pard resets it) and the page format and
 // section words.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
@@ -48,10 +49,14 @@ int32_t TZqRTFReader::ParagraphLengthAhead() const {
     count = static_cast<size_t>(ReadBufferLen - ReadBufferPos);
   }
   count = std::min(count, static_cast<size_t>(kMaxReservedChars));
-  for (size_t i = 0; i + 4 <= count; ++i) {
-    if (p[i] == '\\' && p[i + 1] == 'p' && p[i + 2] == 'a' && p[i + 3] == 'r' &&
-        (i + 4 == count || !((p[i + 4] >= 'a' && p[i + 4] <= 'z')))) {
-      return static_cast<int32_t>(i);
+  // From backslash to backslash: a \par needs four bytes.
+  const uint8_t* const end = p + count;
+  for (const uint8_t* q = p; count >= 4 && q + 4 <= end; ++q) {
+    q = static_cast<const uint8_t*>(std::memchr(q, '\\', static_cast<size_t>(end - 3 - q)));
+    if (q == nullptr) break;
+    if (q[1] == 'p' && q[2] == 'a' && q[3] == 'r' &&
+        (q + 4 == end || !((q[4] >= 'a' && q[4] <= 'z')))) {
+      return static_cast<int32_t>(q - p);
     }
   }
   return 0;

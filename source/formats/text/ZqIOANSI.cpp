@@ -5,7 +5,6 @@
 
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strutils.h"
-#include "platform/rtl/utf.h"
 #include "source/formats/text/ZqTextFormatSupport.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFClassRegistry.h"
@@ -18,23 +17,11 @@ bool TZqTextReader::AcceptsFormatName(const UnicodeString& Name) {
 }
 
 void TZqTextReader::NewLine(bool withDestAttributes) {
-  const int32_t ahead = FDecoded != nullptr ? DecodedLineLength() : ZqLineLengthAhead(*this, false);
-  TParagraph* par = AppendParagraph(ahead);
+  TParagraph* par = AppendParagraph(ZqLineLengthAhead(*this, false, false, FOptUTF8));
   if (withDestAttributes && par != nullptr && DestParagraphStyle != nullptr) {
     par->ACopy(DestParagraphStyle, 1, 94);
     par->ASetBaseStyle(DestParagraphStyle->BaseStyleNr());
   }
-}
-
-int32_t TZqTextReader::DecodedLineLength() const {
-  int32_t n = 0;
-  size_t i = FDecodedPos + 1;
-  if (i < FDecoded->size() && (*FDecoded)[i] == 10) ++i;  // the LF of a CR LF pair
-  for (; i < FDecoded->size(); ++i, ++n) {
-    const char16_t c = (*FDecoded)[i];
-    if (c == 13 || c == 10 || c == 12) break;
-  }
-  return n;
 }
 
 void TZqTextReader::ReadBackslash(int32_t ch) { AppendAnsiChar(static_cast<uint8_t>(ch), 1252); }
@@ -75,39 +62,38 @@ TZqRTFDataBlock* TZqTextReader::Parse(TStream& Stream) {
     };
     // Line ends, form feeds and backslashes go through handle; the text
     // between them goes into the paragraph in one piece.
-    if (FOptUTF8) {
-      const UnicodeString text = Utf8Decode(ZqReadRemainingBytes(*this));
-      // Line lengths are taken from the decoded text from here on.
-      FDecoded = &text;
-      FDecodedPos = 0;
-      if (FCurrentParagraph != nullptr) FCurrentParagraph->SetCapacity(DecodedLineLength());
-      while (FDecodedPos < text.size()) {
-        size_t end = FDecodedPos;
-        while (end < text.size() && !ZqIsTextControl(text[end])) ++end;
-        if (end > FDecodedPos) {
-          AppendWideRun(std::u16string_view(text).substr(FDecodedPos, end - FDecodedPos));
-          lastWasCR = false;
-          FDecodedPos = end;
-          continue;
-        }
-        handle(text[FDecodedPos], true);
-        ++FDecodedPos;
+    for (;;) {
+      const std::string_view bytes = AvailableBytes();
+      if (bytes.empty()) break;
+      const size_t n = ZqTextRunLength(bytes);
+      if (n == 0) {
+        handle(ReadByte(), FOptUTF8);
+        continue;
       }
-      FDecoded = nullptr;
-    } else {
-      for (;;) {
-        const std::string_view bytes = AvailableBytes();
-        if (bytes.empty()) break;
-        size_t n = 0;
-        while (n < bytes.size() && !ZqIsTextControl(static_cast<uint8_t>(bytes[n]))) ++n;
-        if (n == 0) {
-          handle(ReadByte(), false);
-          continue;
-        }
+      lastWasCR = false;
+      if (!FOptUTF8) {
         AppendAnsiRun(bytes.substr(0, n), FOptCodePage);
-        lastWasCR = false;
         SkipAvailable(n);
+        continue;
       }
+      // The bytes at hand may end inside a character: what is whole is
+      // decoded at once, a character cut short is gathered byte by byte.
+      const size_t decoded = ZqDecodeUtf8Run(bytes.substr(0, n), n == bytes.size(), FRunScratch);
+      if (decoded > 0) {
+        AppendWideRun(FRunScratch);
+        SkipAvailable(decoded);
+        continue;
+      }
+      std::string sequence(1, static_cast<char>(ReadByte()));
+      const size_t length = ZqUtf8SequenceLength(static_cast<uint8_t>(sequence[0]));
+      while (sequence.size() < length) {
+        const std::string_view next = AvailableBytes();
+        if (next.empty() || (static_cast<uint8_t>(next[0]) & 0xC0) != 0x80) break;
+        sequence.push_back(next[0]);
+        SkipAvailable(1);
+      }
+      ZqDecodeUtf8Run(sequence, false, FRunScratch);
+      AppendWideRun(FRunScratch);
     }
     FinishReading();
   } catch (...) {

@@ -16,11 +16,6 @@ public:
 
 private:
   void NewLine(bool withDestAttributes);
-  // Characters up to the next line end of decoded UTF-8 text.
-  int32_t DecodedLineLength() const;
-
-  const UnicodeString* FDecoded = nullptr;
-  size_t FDecodedPos = 0;
 };
 
 class TZqTextWriter : public TZqCustomTextWriter {

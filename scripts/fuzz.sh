@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh [seconds]          (default 60)
 #   FUZZ_JOBS=n        harnesses run at a time (default: number of cores)
 #   FUZZ_BUILD_JOBS=n  compile jobs (default: FUZZ_JOBS)
-#   FUZZ_ONLY="a b"    run only these harnesses
+#   FUZZ_ONLY="a b"    build and run only these harnesses
 # Findings (inputs that crash, leak, time out, run out of memory or take
 # more than 10 seconds) land in build/fuzz/findings/<name>/; the script exits
 # non-zero when there are any.
@@ -41,7 +41,14 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DZQ_FUZZ=ON -DZQ_BUILD_TESTS=OFF -DZQ_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$build_jobs"
+if [ -n "${FUZZ_ONLY:-}" ]; then
+  # Only the harnesses asked for.
+  targets=()
+  for name in $FUZZ_ONLY; do targets+=("fuzz_$name"); done
+  cmake --build "$build" -j "$build_jobs" --target "${targets[@]}"
+else
+  cmake --build "$build" -j "$build_jobs"
+fi
 
 harnesses=()
 for dir in fuzz/*/; do

@@ -30,19 +30,6 @@ private:
   F f_;
 };
 
-// Sets a flag for the life of the guard.
-class TFlagScope {
-public:
-  TFlagScope(bool& flag, bool value) : flag_(flag), old_(flag) { flag = value; }
-  ~TFlagScope() { flag_ = old_; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-  bool& flag_;
-  bool old_;
-};
-
 int32_t Clamp32(long double v) {
   if (!(v > -2147483647.0L)) return -2147483647;
   if (!(v < 2147483647.0L)) return 2147483647;
@@ -102,6 +89,21 @@ void AppendHex4(TZqPDFDeviceWorkBuffer& b, uint32_t v) {
   static const char kHex[] = "0123456789ABCDEF";
   const char t[4] = {kHex[(v >> 12) & 15], kHex[(v >> 8) & 15], kHex[(v >> 4) & 15], kHex[v & 15]};
   b.Append(std::string_view(t, 4));
+}
+
+// Text and outline metrics of the font selected into the work context:
+// the ascent of the outline and the size of the decoration lines.
+template <class TCall>
+void ReadWorkFontMetrics(HDC dc, TCall& t) {
+  t.haveTM = GetTextMetricsW(dc, &t.tm);
+  const uint32_t n = GetOutlineTextMetricsW(dc, 0, nullptr);
+  if (n < sizeof(OUTLINETEXTMETRICW)) return;
+  std::vector<uint8_t> buf(n);
+  auto* otm = reinterpret_cast<OUTLINETEXTMETRICW*>(buf.data());
+  if (GetOutlineTextMetricsW(dc, n, otm) != 0) {
+    t.ascent = otm->otmAscent;
+    t.decoSize = t.haveTM ? (t.tm.tmDescent != 0 ? t.tm.tmDescent : 1) : 1;
+  }
 }
 
 }  // namespace
@@ -320,16 +322,7 @@ void TZqGenericPSDevice::TextMain(TZqTextCall& t) {
       }
       TWorkFont wf(FWorkDC, lf);
       if (wf.Ok()) {
-        t.haveTM = GetTextMetricsW(FWorkDC, &t.tm);
-        const uint32_t n = GetOutlineTextMetricsW(FWorkDC, 0, nullptr);
-        if (n >= sizeof(OUTLINETEXTMETRICW)) {
-          std::vector<uint8_t> buf(n);
-          auto* otm = reinterpret_cast<OUTLINETEXTMETRICW*>(buf.data());
-          if (GetOutlineTextMetricsW(FWorkDC, n, otm) != 0) {
-            t.ascent = otm->otmAscent;
-            t.decoSize = t.haveTM ? (t.tm.tmDescent != 0 ? t.tm.tmDescent : 1) : 1;
-          }
-        }
+        ReadWorkFontMetrics(FWorkDC, t);
       }
       wf.Release();
       TextSizeAndScaling(t);
@@ -422,16 +415,7 @@ void TZqGenericPSDevice::TextMain(TZqTextCall& t) {
   }
   TWorkFont wf(FWorkDC, lf);
   if (wf.Ok()) {
-    t.haveTM = GetTextMetricsW(FWorkDC, &t.tm);
-    const uint32_t n = GetOutlineTextMetricsW(FWorkDC, 0, nullptr);
-    if (n >= sizeof(OUTLINETEXTMETRICW)) {
-      std::vector<uint8_t> buf(n);
-      auto* otm = reinterpret_cast<OUTLINETEXTMETRICW*>(buf.data());
-      if (GetOutlineTextMetricsW(FWorkDC, n, otm) != 0) {
-        t.ascent = otm->otmAscent;
-        t.decoSize = t.haveTM ? (t.tm.tmDescent != 0 ? t.tm.tmDescent : 1) : 1;
-      }
-    }
+    ReadWorkFontMetrics(FWorkDC, t);
   }
   // The Wingdings bullets become a character of another face below, so
   // their own face need not have them.

@@ -9,6 +9,19 @@
 #include "pdf/ZqPdfDC.h"
 #include "platform/gdi/fonts.h"
 
+// Sets a flag for the life of the guard.
+class TFlagScope {
+public:
+  TFlagScope(bool& flag, bool value) : flag_(flag), old_(flag) { flag = value; }
+  ~TFlagScope() { flag_ = old_; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+  bool& flag_;
+  bool old_;
+};
+
 struct TZqGenericPSDevice::TZqTextCall {
   int32_t x = 0, y = 0;
   uint32_t Option = 0;

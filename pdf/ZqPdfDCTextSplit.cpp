@@ -11,18 +11,6 @@
 
 namespace {
 
-class TFlagScope {
-public:
-  TFlagScope(bool& flag, bool value) : flag_(flag), old_(flag) { flag = value; }
-  ~TFlagScope() { flag_ = old_; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-  bool& flag_;
-  bool old_;
-};
-
 // The set alignment (and with it the current one) for the life of the
 // guard.
 class TAlignScope {

@@ -111,6 +111,21 @@ void WriteString(TZqEvalType* result, TZqEvalType* left, bool both, const Unicod
   if (both) left->SetStringValue(value);
 }
 
+// The operators that compute in integers whatever the result's type:
+// "%" and the bitwise "&", "|" and xor.
+void ModifyIntegerOnly(TZqEvalType* result, TZqEvalType* left, TZqEvalType* right,
+                       TZqEvalOpCode op) {
+  const int32_t l = left->GetIntValue();
+  const int32_t r = right->GetIntValue();
+  switch (op) {
+    case zqeoMod: result->SetIntValue(IntMod(l, r)); break;
+    case zqeoAnd: result->SetIntValue(l & r); break;
+    case zqeoOr: result->SetIntValue(l | r); break;
+    case zqeoXor: result->SetIntValue(l ^ r); break;
+    default: break;
+  }
+}
+
 void ModifyFloat(TZqEvalType* result, TZqEvalType* left, TZqEvalType* right, TZqEvalOpCode op) {
   const bool both = IsAssignment(op);
   switch (op) {
@@ -140,26 +155,10 @@ void ModifyFloat(TZqEvalType* result, TZqEvalType* left, TZqEvalType* right, TZq
       result->SetFloatValue(Divide(l, right->GetFloatValue()));
       break;
     }
-    case zqeoMod: {
-      const int32_t l = left->GetIntValue();
-      result->SetIntValue(IntMod(l, right->GetIntValue()));
-      break;
-    }
-    case zqeoAnd: {
-      const int32_t l = left->GetIntValue();
-      result->SetIntValue(l & right->GetIntValue());
-      break;
-    }
-    case zqeoOr: {
-      const int32_t l = left->GetIntValue();
-      result->SetIntValue(l | right->GetIntValue());
-      break;
-    }
-    case zqeoXor: {
-      const int32_t l = left->GetIntValue();
-      result->SetIntValue(l ^ right->GetIntValue());
-      break;
-    }
+    case zqeoMod:
+    case zqeoAnd:
+    case zqeoOr:
+    case zqeoXor: ModifyIntegerOnly(result, left, right, op); break;
     default: break;
   }
 }
@@ -187,11 +186,7 @@ void ModifyString(TZqEvalType* result, TZqEvalType* left, TZqEvalType* right, TZ
       result->SetStringValue(StripTrailing(l, right->GetStringValue()));
       break;
     }
-    case zqeoMod: {
-      const int32_t l = left->GetIntValue();
-      result->SetIntValue(IntMod(l, right->GetIntValue()));
-      break;
-    }
+    case zqeoMod: ModifyIntegerOnly(result, left, right, op); break;
     case zqeoAnd:
     case zqeoOr:
     case zqeoXor: result->Error(3, 0);
@@ -215,26 +210,10 @@ void ModifyInt(TZqEvalType* result, TZqEvalType* left, TZqEvalType* right, TZqEv
       WriteInt(result, left, both, WrapSub(l, right->GetIntValue()));
       break;
     }
-    case zqeoMod: {
-      const int32_t l = left->GetIntValue();
-      result->SetIntValue(IntMod(l, right->GetIntValue()));
-      break;
-    }
-    case zqeoAnd: {
-      const int32_t l = left->GetIntValue();
-      result->SetIntValue(l & right->GetIntValue());
-      break;
-    }
-    case zqeoOr: {
-      const int32_t l = left->GetIntValue();
-      result->SetIntValue(l | right->GetIntValue());
-      break;
-    }
-    case zqeoXor: {
-      const int32_t l = left->GetIntValue();
-      result->SetIntValue(l ^ right->GetIntValue());
-      break;
-    }
+    case zqeoMod:
+    case zqeoAnd:
+    case zqeoOr:
+    case zqeoXor: ModifyIntegerOnly(result, left, right, op); break;
     default: break;
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf_pages.h"
 #include "pdf/ZqPDFDev.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/emf_metafile.h"
@@ -75,27 +76,7 @@ std::vector<uint8_t> TextPage() {
   return std::vector<uint8_t>(metafile->Data().begin(), metafile->Data().end());
 }
 
-void BM_PdfText1000Pages(benchmark::State& state) {
-  const std::vector<uint8_t> emf = TextPage();
-  int64_t bytes = 0;
-  for (auto _ : state) {
-    TZqPDFDevice d;
-    d.FCompressStreamMethod = zqCompressFlate;
-    d.BeginDoc(816, 1056, 96, 0);
-    for (int i = 0; i < kPages; ++i) {
-      d.StartPage(816, 1056, 96, 96, 0);
-      d.PlayMetafile(emf.data(), static_cast<int32_t>(emf.size()), 0, 0, 816, 1056, 0, 0);
-      d.EndPage();
-    }
-    d.EndDoc();
-    bytes = d.GetSize();
-    benchmark::DoNotOptimize(bytes);
-  }
-  state.counters["pages"] = kPages;
-  state.counters["pages_per_s"] =
-      benchmark::Counter(static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["bytes"] = static_cast<double>(bytes);
-}
+void BM_PdfText1000Pages(benchmark::State& state) { WritePdfPages(state, TextPage(), kPages); }
 BENCHMARK(BM_PdfText1000Pages)->Unit(benchmark::kMillisecond);
 
 }  // namespace

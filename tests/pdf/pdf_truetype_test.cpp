@@ -11,55 +11,18 @@
 
 #include "pdf/ZqPDFDevTrueType.h"
 #include "platform/gdi/fonts.h"
+#include "tests/pdf/font_subset_support.h"
 #include "tests/platform/gdi/font_test_util.h"
 
 namespace pdf_truetype_test {
 
-using TBytes = std::vector<uint8_t>;
-
-void Put16(TBytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v >> 8));
-  b.push_back(static_cast<uint8_t>(v));
-}
-void Put32(TBytes& b, uint32_t v) {
-  Put16(b, v >> 16);
-  Put16(b, v & 0xFFFF);
-}
-void Set16(TBytes& b, size_t at, uint32_t v) {
-  b.at(at) = static_cast<uint8_t>(v >> 8);
-  b.at(at + 1) = static_cast<uint8_t>(v);
-}
-void Set32(TBytes& b, size_t at, uint32_t v) {
-  Set16(b, at, v >> 16);
-  Set16(b, at + 2, v & 0xFFFF);
-}
-
-struct TTable {
-  std::string Tag;
-  TBytes Data;
-};
-
-// A font file of the tables in the order given, each on a 4-byte boundary.
-TBytes FontFile(const std::vector<TTable>& tables) {
-  TBytes f;
-  Put32(f, 0x00010000);
-  Put16(f, static_cast<uint32_t>(tables.size()));
-  Put16(f, 0);
-  Put16(f, 0);
-  Put16(f, 0);
-  size_t at = 12 + 16 * tables.size();
-  TBytes body;
-  for (const TTable& t : tables) {
-    for (char c : t.Tag) f.push_back(static_cast<uint8_t>(c));
-    Put32(f, 0);
-    Put32(f, static_cast<uint32_t>(at + body.size()));
-    Put32(f, static_cast<uint32_t>(t.Data.size()));
-    body.insert(body.end(), t.Data.begin(), t.Data.end());
-    while (body.size() % 4 != 0) body.push_back(0);
-  }
-  f.insert(f.end(), body.begin(), body.end());
-  return f;
-}
+using font_subset_support::FontFile;
+using font_subset_support::Put16;
+using font_subset_support::Put32;
+using font_subset_support::Set16;
+using font_subset_support::Set32;
+using font_subset_support::TBytes;
+using font_subset_support::TTable;
 
 TTable Maxp(uint32_t numGlyphs) {
   TBytes b;

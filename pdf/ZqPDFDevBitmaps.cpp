@@ -223,8 +223,8 @@ int32_t TZqPDFDevice::PSStretchDIBits(bool has_pal, float x, float y, float w, f
     } else if (indexed) {
       const uint8_t two[6] = {pal[0].rgbRed, pal[0].rgbGreen, pal[0].rgbBlue,
                               pal[1].rgbRed, pal[1].rgbGreen, pal[1].rgbBlue};
-      format = "/BitsPerComponent 1 /ColorSpace [/Indexed /DeviceRGB 1 <" +
-               HexString(two, 6) + "> ]\n";
+      format = "/BitsPerComponent 1 /ColorSpace [/Indexed /DeviceRGB 1 " + HexString(two, 6) +
+               " ]\n";
     } else {
       format = "/BitsPerComponent 1 /ColorSpace /DeviceGray \n";
     }
@@ -464,7 +464,7 @@ int32_t TZqPDFDevice::AddXBitmap(HBITMAP bitmaphandle) {
   return RegisterImage(std::move(s), std::string());
 }
 
-int32_t TZqPDFDevice::AddXObject(const TObject* obj) {
+int32_t TZqPDFDevice::AddXObject(const TGraphic* obj) {
   if (obj == nullptr || !Resource) return -1;
   try {
     TBitmap drawn;

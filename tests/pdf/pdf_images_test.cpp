@@ -155,6 +155,19 @@ std::vector<std::string> ImageDicts(const std::string& pdf) {
   return out;
 }
 
+// The decoded samples of the first image of a file.
+std::string FirstImageRows(const std::string& pdf) {
+  const size_t image = pdf.find("/Subtype/Image");
+  if (image == std::string::npos) return {};
+  TZqPDFStream s(nullptr, 0);
+  const size_t at = pdf.find("stream\r\n", image) + 8;
+  const size_t len = static_cast<size_t>(std::stoul(pdf.substr(pdf.find("/Length ", image) + 8)));
+  s.SetData(pdf.substr(at, len));
+  s.FFilters = "/FlateDecode";
+  s.DecodeStream();
+  return s.Data();
+}
+
 int CountOf(const std::string& s, const std::string& what) {
   int n = 0;
   for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
@@ -261,6 +274,51 @@ TEST(PdfImages, OneBitRecordsWithAndWithoutColourTable) {
     ASSERT_EQ(dicts.size(), 1u) << c.Name;
     EXPECT_NE(dicts[0].find(c.Expect), std::string::npos) << c.Name << dicts[0];
     EXPECT_NE(dicts[0].find("/Width 16\n/Height 2"), std::string::npos) << dicts[0];
+  }
+}
+
+TEST(PdfImages, SourceRectanglesCutTheBitmap) {
+  // Source rows count from the first row in memory: the bottom row of a
+  // bottom-up bitmap, the top row of a top-down one.
+  struct TCase {
+    bool TopDown;
+    int32_t sx, sy, sw, sh;
+    int32_t Width, Height;
+    uint32_t TopLeft;
+  } cases[] = {
+      {false, 0, 0, 8, 8, 8, 8, kQuad[0]},   {false, 4, 0, 4, 4, 4, 4, kQuad[3]},
+      {false, 0, 4, 4, 4, 4, 4, kQuad[0]},   {true, 4, 0, 4, 4, 4, 4, kQuad[1]},
+      {true, 0, 4, 8, 100, 8, 4, kQuad[2]},  {false, 6, 6, 10, 10, 2, 2, kQuad[1]},
+      {false, 9, 0, 4, 4, 0, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    std::vector<uint8_t> bits;
+    const BITMAPINFO info = QuadInfo(8, 8, 24, c.TopDown, BI_RGB, bits);
+    const TDib dib = MakeDib(8, c.TopDown ? -8 : 8, 24, BI_RGB, {}, bits);
+    TDocDevice d;
+    int32_t nr = 0;
+    const std::string pdf = OnePage(d, [&] {
+      d.FCompressStreamMethod = zqCompressNone;
+      nr = d.PSStretchDIBits(false, 0, 0, 80, 80, c.sx, c.sy, c.sw, c.sh, true, dib.Bits.data(),
+                             dib.Info(), dib.Colors(), 0, TPSStretchModes{});
+    });
+    const std::string tag = std::to_string(c.sx) + "," + std::to_string(c.sy) +
+                            (c.TopDown ? " top-down" : "");
+    if (c.Width == 0) {
+      EXPECT_EQ(nr, 0) << tag;
+      continue;
+    }
+    const auto dicts = ImageDicts(pdf);
+    ASSERT_EQ(dicts.size(), 1u) << tag;
+    EXPECT_NE(dicts[0].find("/Width " + std::to_string(c.Width) + "\n/Height " +
+                            std::to_string(c.Height)),
+              std::string::npos)
+        << tag << dicts[0];
+    const std::string rows = FirstImageRows(pdf);
+    ASSERT_EQ(rows.size(), size_t(c.Width) * c.Height * 3) << tag;
+    EXPECT_EQ(uint8_t(rows[0]), (c.TopLeft >> 16) & 0xFF) << tag;
+    EXPECT_EQ(uint8_t(rows[1]), (c.TopLeft >> 8) & 0xFF) << tag;
+    EXPECT_EQ(uint8_t(rows[2]), c.TopLeft & 0xFF) << tag;
   }
 }
 

@@ -122,9 +122,24 @@ int32_t TZqPDFDevice::PSStretchDIBits(bool has_pal, float x, float y, float w, f
                                       const void* bits, const TZqBitmapInfo* pInfo,
                                       const TZqPalletteEntry* POrgColors, uint32_t rop,
                                       TPSStretchModes modes) {
+  // The opacity of this record applies to this record's image alone: when
+  // no image comes of it, the mask it asked for is dropped again.
+  struct TOpacity {
+    TZqPDFDevice& D;
+    bool Pending = false;
+    ~TOpacity() {
+      if (Pending && D.FCurrMaskImage != nullptr) {
+        D.FCurrMaskImage = nullptr;
+        D.FNextAddBitmapIsMaskID = 0;
+      }
+    }
+  } opacity{*this};
   if (modes.Contains(zqIsAlpha) && !FDeviceModesEx.Contains(zqProhibitStretchDIBitsWithMask)) {
     const int32_t alpha = static_cast<int32_t>((rop >> 16) & 0xFF);
-    if (alpha >= 1 && alpha <= 253) NextAddBitmapIsMask(alpha);
+    if (alpha >= 1 && alpha <= 253) {
+      NextAddBitmapIsMask(alpha);
+      opacity.Pending = true;
+    }
   }
   std::string cloneName;
   if (!FImageCloneName.empty() && !modes.Contains(zqPaintImageInBackroundColor)) {
@@ -356,6 +371,7 @@ int32_t TZqPDFDevice::PSStretchDIBits(bool has_pal, float x, float y, float w, f
     rows = std::string();
     nr = RegisterImage(std::move(s), std::string());
   }
+  opacity.Pending = false;
   if (!modes.Contains(zqDontPaintImage)) DrawXObject(nr, x, y, w, h, false);
   AddImageClone(cloneName, nr);
   return nr;

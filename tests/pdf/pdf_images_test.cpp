@@ -322,6 +322,38 @@ TEST(PdfImages, SourceRectanglesCutTheBitmap) {
   }
 }
 
+TEST(PdfImages, OpacityOfBitmapRecords) {
+  const TDib good = MakeDib(2, 2, 24, BI_RGB, {}, std::vector<uint8_t>(16, 90));
+  const TDib bad = MakeDib(2, 2, 2, BI_RGB, {}, std::vector<uint8_t>(8, 0));
+  const TDib other = MakeDib(2, 2, 24, BI_RGB, {}, std::vector<uint8_t>(16, 30));
+  struct TCase {
+    const char* Name;
+    uint32_t Rop;
+    bool Prohibit;
+    bool RefusedFirst;
+    int Masks;  // images with /SMask
+  } cases[] = {
+      {"opacity 128", 128u << 16, false, false, 1},
+      {"opacity 255 is opaque", 255u << 16, false, false, 0},
+      {"opacity prohibited", 128u << 16, true, false, 0},
+      {"a refused record keeps its mask to itself", 128u << 16, false, true, 0},
+  };
+  for (const TCase& c : cases) {
+    TDocDevice d;
+    if (c.Prohibit) d.SetDeviceModesEx(TZqDevModesEx{zqProhibitStretchDIBitsWithMask});
+    const std::string pdf = OnePage(d, [&] {
+      const TDib& first = c.RefusedFirst ? bad : good;
+      d.PSStretchDIBits(false, 0, 0, 20, 20, 0, 0, 2, 2, true, first.Bits.data(), first.Info(),
+                        first.Colors(), c.Rop, TPSStretchModes{zqIsAlpha});
+      d.PSStretchDIBits(false, 0, 0, 20, 20, 0, 0, 2, 2, true, other.Bits.data(), other.Info(),
+                        other.Colors(), 0, TPSStretchModes{});
+    });
+    int masks = 0;
+    for (const std::string& dict : ImageDicts(pdf)) masks += dict.find("/SMask") != std::string::npos;
+    EXPECT_EQ(masks, c.Masks) << c.Name;
+  }
+}
+
 // ---- Written once, drawn often ----
 
 TEST(PdfImages, ImagesAreWrittenOnceAndEqualSizesStayApart) {

@@ -48,8 +48,8 @@ TZqPDFStream* TZqPDFDevice::AddXFORM(const std::string& aName, int32_t w, int32_
   if (!Resource) throw EZqPDFError("Device is not open!");
   auto form = std::make_unique<TZqPDFStream>(this, kZqStreamContents);
   const size_t nr = Resource->FXObject.size() + 1;
+  // The name stands in the content and in the resources as it is.
   const std::string name = aName.empty() ? "qvx" + std::to_string(nr) : PDFNameToken(aName);
-  form->FObjName = name;
   std::string resources = res;
   if (resources.empty())
     resources = resourceobj != 0 ? std::to_string(resourceobj) + " 0 R"
@@ -63,7 +63,7 @@ TZqPDFStream* TZqPDFDevice::AddXFORM(const std::string& aName, int32_t w, int32_
                           PlainNumber(sx) + " 0 0 " + PlainNumber(sy) + " 0 0]\n/BBox " + box +
                           "\n/Resources " + resources + "\n";
   TZqPDFStream* result = form.get();
-  Resource->FXObject.emplace_back(name, std::move(form));
+  RegisterXObject(std::move(form), name);
   result->WriteStart();
   return result;
 }
@@ -156,9 +156,13 @@ void TZqPDFDevice::DrawXForm(const std::string& name, int32_t, int32_t, int32_t,
         b.AppendFloat(m.eM22 != 0 ? 1.0 / m.eM22 : 1.0);
         b.Append("0 0 cm /" + f->FObjName + " Do Q\n");
       } else if (f->BoxH != 0) {
+        // The form's top edge on the page's: its box lies the difference
+        // of the heights higher, in the units of the written world.
+        const double scale = WrittenData()->cmWorld.eM22;
+        const double up = static_cast<double>(std::lround(CurrentPageSize72.cY)) - f->BoxH;
         b.Append(" q 1 0 0 1 0 ");
-        b.AppendInt(int64_t{f->BoxH} - std::lround(CurrentPageSize72.cY), false);
-        b.Append(" cm /" + f->FObjName + " Do Q\n");
+        b.AppendFloat(scale != 0 ? up / scale : up);
+        b.Append("cm /" + f->FObjName + " Do Q\n");
       } else {
         b.Append("/" + f->FObjName + " Do\n");
       }

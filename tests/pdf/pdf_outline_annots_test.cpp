@@ -181,6 +181,27 @@ TEST(PdfOutlineLevels, NodeTakesPageCharsetAndNumber) {
   EXPECT_EQ(MessageOf([&] { d.AddOutlineNode(Node(d, "x"), 1, 0); }), "Device is not open!");
 }
 
+TEST(PdfOutlineLevels, UnknownTargetIsReported) {
+  TDocDevice d;
+  ASSERT_TRUE(d.BeginDoc(612, 792, 72, 0));
+  d.StartPage(612, 792, 72, 72, 0);
+  d.AddDestName("Known", 10, 20, false);
+  d.AddOutlineNode(std::make_unique<TZqPDFOutlineNode>(&d, u"lost", u"Nowhere", 0, 0, 0, 0, 0, 0),
+                   1, 0);
+  d.AddOutlineNode(std::make_unique<TZqPDFOutlineNode>(&d, u"found", u"known", 0, 0, 0, 0, 0, 0),
+                   1, 0);
+  d.EndPage();
+  const uint32_t lost = d.FPDFAllOutlineNodes[0]->AsReferenceNr();
+  const uint32_t found = d.FPDFAllOutlineNodes[1]->AsReferenceNr();
+  d.EndDoc();
+  EXPECT_EQ(d.Count(1), 1);
+  ASSERT_FALSE(d.Texts.empty());
+  EXPECT_EQ(d.Texts.back(), "Bookmark \"Nowhere\" not found");
+  // The entry stays, without a destination; the other leads to its point.
+  EXPECT_EQ(ObjectText(d.Bytes(), lost).find("/Dest"), std::string::npos);
+  EXPECT_NE(ObjectText(d.Bytes(), found).find("/XYZ 10 772 0]"), std::string::npos);
+}
+
 TEST(PdfOutlineLevels, HugeLevelIsCut) {
   TDocDevice d;
   ASSERT_TRUE(d.BeginDoc(612, 792, 72, 0));
@@ -404,6 +425,9 @@ std::string AnnotDocument(bool encrypt) {
   SetRectLTRB(100, 400, 300, 430, r);
   static_cast<TFieldCatalog&>(*d.FCatalog)
       .Fields.push_back(d.AddSigAnnot(r, "/FT /Tx\r\n/T (Name)\r\n/F 4", 0));
+  // The form of the appearance is drawn on the page too (encrypted with
+  // its own key like any stream).
+  d.DrawXForm("HighlightLook", 0, 0, 0, 0, 0);
   d.EndPage();
   d.EndDoc();
   EXPECT_TRUE(d.Errors.empty());

@@ -130,6 +130,51 @@ TEST(PdfForms, WritingAndDrawingRules) {
   EXPECT_EQ(Occurrences(pdf, "Unknown"), 0);
 }
 
+TEST(PdfForms, DrawingTexts) {
+  TDocDevice d;
+  d.FCompressStreamMethod = zqCompressNone;
+  ASSERT_TRUE(d.BeginDoc(612, 792, 72, 0));
+  d.StartXForm("Page", 612, 792, 72, 72, 0);
+  d.FillRect(0, 0, 10, 10, 0x0000FF);
+  d.EndXForm();
+  d.StartXForm("Small", 300, 200, 72, 72, 0);
+  d.FillRect(0, 0, 10, 10, 0x0000FF);
+  d.EndXForm();
+  TZqPDFStream* input = d.AddXFORM("inpage1", 612, 792, 72, 72, 0, 0, "", "");
+  input->PDFInput = 1;
+  d.AddXFORM("Flat", 100, 0, 72, 72, 0, 0, "", "");
+  TZqPDFStream* a = d.AddXFORM("ChainA", 100, 0, 72, 72, 0, 0, "", "");
+  TZqPDFStream* b = d.AddXFORM("ChainB", 100, 0, 72, 72, 0, 0, "", "");
+  // A chain that comes back to its start draws each form once.
+  a->next = b;
+  b->next = a;
+  struct TCase {
+    const char* Name;
+    const char* Written;
+  };
+  const TCase cases[] = {
+      {"Page", " q 1 0 0 1 0 0 cm /Page Do Q\n"},
+      {"small", " q 1 0 0 1 0 592 cm /Small Do Q\n"},
+      {"inpage1", " q 1 0 0 1 0 0 cm /inpage1 Do Q\n"},
+      {"Flat", "/Flat Do\n"},
+      {"ChainA", "/ChainA Do\n/ChainB Do\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    d.StartPage(612, 792, 72, 72, 0);
+    d.DrawXForm(c.Name, 0, 0, 0, 0, 0);
+    const uint32_t content = [&] {
+      d.CloseLastStream();
+      return d.CurrentPage->FContents.back()->FObjNumber;
+    }();
+    d.EndPage();
+    const std::string text = ObjectText(d.Bytes(), content);
+    EXPECT_NE(text.find(c.Written), std::string::npos) << text;
+    EXPECT_EQ(Occurrences(text, " Do"), Occurrences(c.Written, " Do")) << text;
+  }
+  d.EndDoc();
+}
+
 // A document whose pages each draw the form "Mark" (a frame and a filled
 // box), and a last page that draws the same content directly.
 std::string MarkDocument(int32_t res, int pages) {

@@ -102,8 +102,12 @@ TZqPDFLink* TZqPDFDevice::AddAnnot(const std::vector<TZqPoint>& pts, const std::
     if (name.empty()) continue;
     if (name[0] == u'#') {
       const std::string key = PDFNameToken(UnicodeToCodePage(GetACP(), name.substr(1)));
+      // Only a form can be an appearance, never an image of that name.
       TZqPDFStream* form = FindXForm(UnicodeToCodePage(GetACP(), value));
-      if (form != nullptr && !key.empty())
+      const bool isForm = form != nullptr && (form->FIsForm != 0 ||
+                                              form->AnyStreamParams.find("/Subtype/Form") !=
+                                                  std::string::npos);
+      if (isForm && !key.empty())
         appearance += "/" + key + " " + form->AsReferenceString() + "\n";
     } else {
       body += "/" + PDFNameToken(UnicodeToCodePage(GetACP(), name)) + "(" +

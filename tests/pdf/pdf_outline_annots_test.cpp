@@ -292,6 +292,13 @@ TEST(PdfAnnots, AnnotationTexts) {
   d.FillRect(0, 0, 100, 50, 0xFFFF00);
   d.EndXForm();
   d.StartPage(612, 792, 72, 72, 0);
+  const uint8_t pixel[3] = {1, 2, 3};
+  const int32_t image = d.AddXMemBitmap(pixel, 3, 1, 1, 0xFFFFFF, 24);
+  ASSERT_GT(image, 0);
+  const std::u16string imageName = u"#N=qvx" + [&] {
+    const std::string n = std::to_string(image);
+    return std::u16string(n.begin(), n.end());
+  }();
   const std::string look = d.FindXForm("Look")->AsReferenceString();
   const std::string page = d.CurrentPage->AsReferenceString();
   const TAnnotCase cases[] = {
@@ -323,6 +330,7 @@ TEST(PdfAnnots, AnnotationTexts) {
        {"/AP <</N " + look + "\n/D " + look + "\n>>"},
        {}},
       {"an appearance of no form", {{0, 0}, {10, 10}}, 0, u"#N=Missing", {}, {"/AP", "/N"}},
+      {"an image is no appearance", {{0, 0}, {10, 10}}, 0, imageName, {}, {"/AP", "/N"}},
       {"texts are escaped strings",
        {{0, 0}, {10, 10}},
        0,

@@ -132,6 +132,7 @@ bool TZqPDFDevice::BeginDoc(int32_t PageWidth, int32_t PageHeight, int32_t Resol
 
   FBookmarkNames.clear();
   FAllAnnots.clear();
+  ResetEmbeddedCommands();
   FsRGBColorSpace = FSpecialColorSpace = nullptr;
   FCatalog = FZqPDFCatalogClass(this);
   Contents = std::make_unique<TZqPDFNull>(this);
@@ -380,6 +381,7 @@ void TZqPDFDevice::EndDoc() {
   LastXForm = nullptr;
   LastPage = nullptr;
   FAllAnnots.clear();
+  ResetEmbeddedCommands();
   FCatalog.reset();
   Contents.reset();
   ProcSet.reset();

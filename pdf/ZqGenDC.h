@@ -180,6 +180,8 @@ enum TZqDevModeEx : uint8_t {
   zqDontCropBitmaps = 2,        // bitmaps are not cropped to their source
   zqPrintTextWordByWord = 3,    // text is written word by word
   zqMoveTopAlignedTextToBaseline = 4,  // top-aligned text is moved to its baseline
+  zqDontSearchForImageDuplicates = 5,  // memory bitmaps are written again even when equal
+  zqProhibitStretchDIBitsWithMask = 6,  // bitmap records ignore their constant opacity
 };
 using TZqDevModesEx = TSet<TZqDevModeEx, 9>;
 

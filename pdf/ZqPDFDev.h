@@ -1072,6 +1072,118 @@ public:
   bool FNextTimeWriteAllTextAttr = false;
   // ---- end of the text state ----
 
+  // ====== images (ZqPDFDevImages.cpp, ZqPDFDevBitmaps.cpp, ZqPDFDevImageMasks.cpp) ======
+  // The image registry is Resource->FXObject: image and form streams in the
+  // order of registration; an image number is the 1-based position there,
+  // 0 or less means none. Images are written when they are made, before the
+  // content that draws them.
+  //
+  // Appends a stream (image or form) under its name ("" for "qvx" and the
+  // number) and answers its number; touches no mask state. Forms register
+  // through this.
+  int32_t RegisterXObject(std::unique_ptr<TZqPDFStream> Stream, const std::string& Name);
+  // Registers a new image: a pending soft mask request makes it the mask of
+  // the next image made (FCurrMaskImage), else the mask state is cleared.
+  int32_t RegisterImage(std::unique_ptr<TZqPDFStream> Stream, const std::string& Name);
+  // The registered stream of a number; nil outside the registry.
+  TZqPDFStream* XObjectStream(int32_t n) const;
+  // The number of the registered stream whose name equals Name (case
+  // ignored); 0 when none.
+  int32_t FindXObject(const std::string& Name) const;
+  // Raw pixels: rows of Width pixels, 24 (bytes R, G, B) or 8 (grey) bits
+  // each, the top row first; row i starts at BitData + i * BitDataStride (a
+  // negative stride walks back from the row given, as bottom-up memory
+  // does), and only Width pixels of each row are read. The
+  // transparent colour and the pending mask identity enter the
+  // fingerprint. Answers the image number, -1 (error 2) for bad arguments.
+  int32_t AddXMemBitmap(const uint8_t* BitData, int32_t BitDataStride, int32_t Width,
+                        int32_t Height, TColor TransparantColor, int32_t BitDepths);
+  // Encoded or raw data of a type: 2 JPEG colour, 6 JPEG CMYK, 7 JPEG grey
+  // (passed through), 8 raw RGB, 9 raw CMYK, 10 raw grey; 3, 4, 5 CCITT fax
+  // (group 4, group 3 one-dimensional, group 3 two-dimensional). A valid
+  // bitmap handle supplies width and height. The image number, or -1 (error
+  // 2 "Invalid bitmap" for an unknown type, no data or data shorter than
+  // the raw pixels need).
+  int32_t AddXBitmapData(HBITMAP bitmaphandle, const uint8_t* buf, int32_t bufsiz,
+                         int32_t buftype, int32_t w, int32_t h);
+  // A PNG or JPEG picture from the stream, or without stream from the file;
+  // the name's extension (".jpg", ".jpeg") chooses JPEG, else PNG. A PNG
+  // with partial transparency becomes a grey soft mask and the colour image
+  // that uses it. The image number, 0 or -1 when none was made; a picture
+  // that cannot be loaded raises the loader's exception.
+  int32_t AddBitmapPNGFile(const UnicodeString& filename, TStream* stream);
+  // A bitmap handle (one-bit, 24-bit RGB or JPEG by the settings); -1 with
+  // error 2 when no image can be made.
+  int32_t AddXBitmap(HBITMAP bitmaphandle);
+  // A TBitmap or TMetafile object (a metafile is drawn into a 24-bit bitmap
+  // of its size first); -1 without error when no image can be made.
+  int32_t AddXObject(const TObject* obj);
+  // A negative value makes the next registered image a soft mask; 0 and up
+  // registers (or reuses) a 1 by 1 grey mask of that value now, so the next
+  // image is drawn with that constant opacity.
+  void NextAddBitmapIsMask(int32_t AlphaValue) override;
+  // Registers (or reuses) and draws a device-independent bitmap. pInfo is a
+  // 40-byte header followed by its colour table (biClrUsed entries, or 2 to
+  // the depth for palette depths when 0); POrgColors the same table. bits
+  // hold the rows the header describes (RLE8: biSizeImage bytes). Answers
+  // the image number; 0 when nothing was drawn or made.
+  int32_t PSStretchDIBits(bool has_pal, float x, float y, float w, float h, int32_t sx,
+                          int32_t sy, int32_t sw, int32_t sh, bool DoCropToSource,
+                          const void* bits, const TZqBitmapInfo* pInfo,
+                          const TZqPalletteEntry* POrgColors, uint32_t rop,
+                          TPSStretchModes modes) override;
+  // Cuts bottom-up 24-bit rows (4-byte aligned) of a Info-sized bitmap to
+  // the source rectangle in place; Info gets the new size. False when the
+  // rectangle lies outside the bitmap.
+  static bool CropDIBits(uint8_t* bits, TZqBitmapInfo& Info, int32_t x, int32_t y, int32_t w,
+                         int32_t h);
+  // Draws image id (or, with id 0, the image named by FJPEGImageName) into
+  // the rectangle; NeedColor writes the brush colour first (stencils).
+  void DrawXObject(int32_t id, float x, float y, float w, float h, bool NeedColor) override;
+  // The pixel size of an image; false for an unknown number or zero size.
+  bool GetImageWH(int32_t ImageID, int32_t& w, int32_t& h) const;
+  // The image stream of a bitmap handle, not registered (thumbnails); nil
+  // when none can be made.
+  std::unique_ptr<TZqPDFStream> MakeBitmapImage(HBITMAP bitmaphandle, const std::string& Name);
+
+  // The name of the next embedded image, or of the image to draw with
+  // number 0; cleared when used.
+  std::string FJPEGImageName;
+  // Convert 24-bit bitmaps to JPEG, with this quality.
+  bool FJPEGCompress = false;
+  int32_t FJPEGCompressQuality = 25;
+  // Names (upper case) of registered images and their numbers; JPEG names
+  // that matched a duplicate as "auto__" and the upper-case name.
+  std::vector<std::pair<std::string, int32_t>> FImageClones;
+  // The next registered image becomes a soft mask.
+  bool FNextAddBitmapIsMask = false;
+  // The soft mask attached to the next image made; nil when none.
+  TZqPDFStream* FCurrMaskImage = nullptr;
+  // Mixed into fingerprints so equal pixels with other masks stay apart.
+  uint32_t FNextAddBitmapIsMaskID = 0;
+  // The number of a name in FImageClones; 0 when absent.
+  int32_t FindImageClone(const std::string& UpperName) const;
+  void AddImageClone(const std::string& UpperName, int32_t Nr);
+  // The pending image name (FImageCloneName) in upper case, cleared.
+  std::string TakeImageCloneName();
+  // A registered image is used (made or found again): with a pending mask
+  // request it becomes the mask of the next image, else the mask state is
+  // cleared.
+  void UseRegisteredImage(int32_t Nr);
+  // The first image with this data size, size, fingerprint and soft mask
+  // (and, with NeedName, a name); 0 when none.
+  int32_t FindImageDuplicate(int64_t Size, int64_t WH, const std::array<uint8_t, 32>& Hash,
+                             const std::string& SMaskRef, bool NeedName) const;
+  // The reference of the pending soft mask; "" when none.
+  std::string PendingMaskRef() const;
+  // "/SMask ..." for the image and the pending mask cleared; "" when none
+  // is pending or a mask is being made.
+  std::string AttachPendingMask(TZqPDFStream& Image);
+  // Empties the image-name list and drops the pending names and masks
+  // (a new document, or the registry freed).
+  void ResetImageState();
+  // ====== end of images ======
+
   // ====== embedded commands (ZqPDFDevCommands.cpp, ZqPDFDevTagCommands.cpp) ======
   // The private comment records of page metafiles: text commands (below
   // 3000) and binary commands (3000 and up). Unknown commands do nothing.

@@ -86,6 +86,7 @@ bool TZqPDFDevice::BeginDoc(int32_t PageWidth, int32_t PageHeight, int32_t Resol
   FWordByWord = FPrintWordByWord || FDeviceModesEx.Contains(zqPrintTextWordByWord);
   FInWordByWord = false;
   FPagesToAppend.clear();
+  ResetImageState();
 
   try {
     ChooseOutput();
@@ -386,6 +387,7 @@ void TZqPDFDevice::EndDoc() {
   Contents.reset();
   ProcSet.reset();
   Resource.reset();
+  ResetImageState();
   FEmbeddedFontData.clear();
   FsRGBColorSpace = FSpecialColorSpace = nullptr;
   FBookmarkNames.clear();

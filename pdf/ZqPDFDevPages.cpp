@@ -238,8 +238,6 @@ TZqPDFLink* TZqPDFPage::AddWidget(const TZqRect& R, const std::string& FieldText
   return result;
 }
 
-void TZqPDFPage::AddThumb(HBITMAP) {}
-
 // ---- Links ----
 
 TZqPDFLink::TZqPDFLink(TZqPDFDevice* AOwner) : TZqCustomPDFType(AOwner) {

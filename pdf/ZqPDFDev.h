@@ -948,6 +948,69 @@ public:
   void XObjectReference(int32_t n, std::string& Text);
   void XObjectBoxSize(int32_t n, std::string& Text);
 
+  // ====== outlines, annotations, forms and destinations
+  // (ZqPDFDevOutline.cpp, ZqPDFDevAnnots.cpp, ZqPDFDevForms.cpp)
+  // Places an outline node (taken) by a level mode: 1 (and 0 and others)
+  // sibling after the last node; 2 one level up (level 0 adds the node
+  // there, another level only moves up); 3 level - 1 empty entries deeper,
+  // or up once per negative step; 4 child of the last node; 5 sibling after
+  // node number level; 6 child of node number level. Its destination page
+  // is the open page, else the page closed last. Answers the node's
+  // number, its 1-based position among all nodes added.
+  int32_t AddOutlineNode(std::unique_ptr<TZqPDFOutlineNode> node, int32_t levelmode,
+                         int32_t level);
+  // An annotation over the points (points of the page, y from the top
+  // unless bit 1 of Mode is set); four points give /QuadPoints too.
+  // FieldType holds the caller's keys (the subtype ...); Params is a
+  // comma-separated list of name=value pairs: "#N=form" and the like make
+  // appearances of registered forms, others text strings. Written at the end
+  // of the document.
+  TZqPDFLink* AddAnnot(const std::vector<TZqPoint>& pts, const std::string& FieldType,
+                       int32_t Mode, std::u16string_view Params);
+  // A widget annotation over a rectangle of the page (points, y from the
+  // top); bit 0 of Mode makes it a signature field.
+  TZqPDFLink* AddSigAnnot(const TZqRect& R, const std::string& FieldType, int32_t Mode);
+  // Creates, registers under aName (or "qvx" and its number) and starts a
+  // form of w by h device units at ResX by ResY dots per inch. Resources:
+  // res, else object resourceobj, else the shared resources; bbox the
+  // bounding box text, else the form's size.
+  TZqPDFStream* AddXFORM(const std::string& aName, int32_t w, int32_t h, int32_t ResX,
+                         int32_t ResY, int32_t Rotate, int32_t resourceobj,
+                         const std::string& res, const std::string& bbox);
+  // Writes the drawing operations that follow into a form, as into a page,
+  // until EndXForm. Raises "Stream is active - XForm may not be created!"
+  // inside a page.
+  void StartXForm(const std::string& aName, int32_t w, int32_t h, int32_t XRes, int32_t YRes,
+                  int32_t Rotate);
+  void EndXForm();
+  // The registered stream of that name (without regard to case); nil.
+  TZqPDFStream* FindXForm(const std::string& Name) const;
+  // Draws the form of that name (and the forms chained to it) into the
+  // current content. The rectangle and rotation do not place it: a form
+  // stands where its content was drawn.
+  void DrawXForm(const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h,
+                 int32_t rotation);
+  // Every outline node added, in order (node n at n - 1); the tree owns
+  // those it placed.
+  std::vector<TZqPDFOutlineNode*> FPDFAllOutlineNodes;
+  // Nodes a level mode 2 call took without placing them.
+  std::vector<std::unique_ptr<TZqPDFOutlineNode>> FUnplacedOutlineNodes;
+  // Nesting of form drawing.
+  int32_t DrawXFormLevel = 0;
+  // Forgets the outline node list (the catalog's tree goes with the
+  // catalog); at the start and end of each document.
+  void ResetOutlineNodes();
+  // A name as a PDF name token (without the "/"): blanks, controls,
+  // delimiters, "#" and bytes past ASCII as #XX.
+  static std::string PDFNameToken(std::string_view Text);
+  // Files an annotation: the mode, the open page's annotation array, the
+  // document's list and the field count.
+  void AttachAnnot(std::unique_ptr<TZqPDFLink> Link, int32_t Mode);
+  // The page size and resolutions a form replaced while it is written.
+  float FFormSavedCX = 0, FFormSavedCY = 0;
+  int32_t FFormSavedXRes = 72, FFormSavedYRes = 72;
+  // ====== end of outlines, annotations, forms and destinations
+
   // ---- Fields of the document ----
   UnicodeString FOutputFile;
   int32_t FInputFileMode = 0;

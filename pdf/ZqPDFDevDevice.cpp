@@ -133,6 +133,8 @@ bool TZqPDFDevice::BeginDoc(int32_t PageWidth, int32_t PageHeight, int32_t Resol
 
   FBookmarkNames.clear();
   FAllAnnots.clear();
+  ResetOutlineNodes();
+  DrawXFormLevel = 0;
   ResetEmbeddedCommands();
   FsRGBColorSpace = FSpecialColorSpace = nullptr;
   FCatalog = FZqPDFCatalogClass(this);
@@ -234,6 +236,8 @@ void TZqPDFDevice::StartPage(int32_t PageWidth, int32_t PageHeight, int32_t XRes
                              int32_t Rotate) {
   if (ReadPDFMode != 0) throw EZqPDFError("PDF Engine in read-only mode!");
   if (!FStreamIsOpen) throw EZqPDFError("Device is not open!");
+  // A form still being written ends before the page starts.
+  if (LastXForm != nullptr) EndXForm();
   if (FPageIsOpen) {
     Error(8, std::string());
     EndPage();
@@ -347,6 +351,13 @@ void TZqPDFDevice::EndDoc() {
   // written, is raised once the file is closed: a cut file must not pass
   // for a written one.
   std::exception_ptr failure;
+  if (LastXForm != nullptr) {
+    try {
+      EndXForm();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
   if (FPageIsOpen) {
     try {
       EndPage();
@@ -382,6 +393,7 @@ void TZqPDFDevice::EndDoc() {
   LastXForm = nullptr;
   LastPage = nullptr;
   FAllAnnots.clear();
+  ResetOutlineNodes();
   ResetEmbeddedCommands();
   FCatalog.reset();
   Contents.reset();

@@ -1,5 +1,6 @@
 // The outline tree, the document information block and the information
 // dictionary, with the date texts they share with the metadata.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -372,4 +373,104 @@ std::string TZqPDFInfo::AsString() {
          EncryptClean(info.GetWStr(line.substr(eq + 1)), false, true) + ")";
   }
   return s;
+}
+
+// ---- Placing outline nodes ----
+
+namespace {
+
+// The most levels one call goes down.
+constexpr int32_t kMaxOutlineLevelStep = 256;
+
+// A node is in the tree once the root has placed it.
+bool Placed(const TZqPDFOutlineNode* n) { return n != nullptr && n->FParent != nullptr; }
+
+// The node climbed up once per step, stopping at the top level.
+TZqPDFOutlineNode* Climb(TZqPDFOutlineNode* n, int64_t steps) {
+  for (int64_t i = 0; i < steps && n != nullptr && n->ParentNode != nullptr; ++i)
+    n = n->ParentNode;
+  return n;
+}
+
+}  // namespace
+
+void TZqPDFDevice::ResetOutlineNodes() {
+  FPDFAllOutlineNodes.clear();
+  FUnplacedOutlineNodes.clear();
+}
+
+int32_t TZqPDFDevice::AddOutlineNode(std::unique_ptr<TZqPDFOutlineNode> node, int32_t levelmode,
+                                     int32_t level) {
+  if (!node) throw EZqPDFError("Outline entry missing");
+  if (!FCatalog) throw EZqPDFError("Device is not open!");
+  TZqPDFOutline& outline = *FCatalog->FOutline;
+  TZqPDFOutlineNode* n = node.get();
+  FPDFAllOutlineNodes.push_back(n);
+  const auto count = static_cast<int32_t>(FPDFAllOutlineNodes.size());
+  n->FCurrentID = count;
+  n->FCharSet = OutlineCharset;
+  n->Owner = this;
+  n->FDestPage = CurrentPage != nullptr ? CurrentPage : LastPage;
+  // A node numbered by the caller: one placed earlier, never the new one.
+  const auto numbered = [&](int32_t nr) -> TZqPDFOutlineNode* {
+    if (nr < 1 || nr >= count) return nullptr;
+    TZqPDFOutlineNode* p = FPDFAllOutlineNodes[static_cast<size_t>(nr - 1)];
+    return Placed(p) ? p : nullptr;
+  };
+  TZqPDFOutlineNode* last = outline.FLastNode;
+  switch (levelmode) {
+    case 2:
+      if (last != nullptr && last->ParentNode != nullptr) {
+        last = last->ParentNode;
+        outline.FLastNode = last;
+      }
+      // Another level only moves the outline up (or, before any node,
+      // leaves it as it is): the node stays out of the tree.
+      if (level != 0) {
+        FUnplacedOutlineNodes.push_back(std::move(node));
+        return count;
+      }
+      outline.Add(last, node.release());
+      break;
+    case 3:
+      if (level > 0) {
+        // The entries in between lead where the node leads. A level past
+        // any sensible depth is cut, so a damaged count cannot hang.
+        const int32_t steps = std::min(level, kMaxOutlineLevelStep);
+        for (int32_t i = 1; i < steps; ++i) {
+          auto empty = std::make_unique<TZqPDFOutlineNode>(this, std::u16string(),
+                                                           std::u16string(), n->FDestMode,
+                                                           n->FDestX, n->FDestY, n->FDestW,
+                                                           n->FDestH, n->FDestZoom);
+          empty->FDestPage = n->FDestPage;
+          outline.AddChild(outline.FLastNode, empty.release());
+        }
+        outline.AddChild(outline.FLastNode, node.release());
+      } else {
+        outline.Add(Climb(last, -int64_t{level}), node.release());
+      }
+      break;
+    case 4: outline.AddChild(last, node.release()); break;
+    case 5:
+      if (level == 0) {
+        outline.Add(nullptr, node.release());
+      } else if (TZqPDFOutlineNode* ref = numbered(level)) {
+        outline.Add(ref, node.release());
+      } else {
+        outline.Add(Climb(last, level < 0 ? -int64_t{level} : 0), node.release());
+      }
+      break;
+    case 6:
+      if (level == 0) {
+        outline.Add(nullptr, node.release());
+      } else if (TZqPDFOutlineNode* ref = numbered(level)) {
+        outline.AddChild(ref, node.release());
+      } else {
+        outline.AddChild(last, node.release());
+      }
+      outline.FLastNode = n;
+      break;
+    default: outline.Add(last, node.release()); break;
+  }
+  return count;
 }

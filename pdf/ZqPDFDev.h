@@ -1286,6 +1286,12 @@ private:
   void EmbeddedFileAttachment(const TZqRect& R, const uint8_t* Data, int32_t datalen,
                               bool Unicode, bool& handled);
   void EmbeddedMemBitmap(const uint8_t* Data, int32_t datalen);
+  void EmbeddedDrawImage(const TZqRect& R, const std::string& Name);
+  void EmbeddedJPEG(const TZqRect& R, const uint8_t* Data, int32_t datalen, bool& handled);
+  // A PNG or JPEG picture (from the data, else from the file) drawn into
+  // the rectangle; a picture that cannot be loaded draws nothing.
+  void EmbeddedPicture(const TZqRect& R, const UnicodeString& FileName, const uint8_t* Data,
+                       int32_t datalen);
   void TagGroupElement(const uint8_t* Data, int32_t datalen);
   void TagMarkedContent(const uint8_t* Data, int32_t datalen);
   void TagEndMarkedContent();
@@ -1293,6 +1299,8 @@ private:
   TZqPDFStructElement* FindGroupElement(int32_t Reference) const;
   // Whether page or form content can be written now.
   bool ContentReady();
+  // A rectangle in the page's points in the units of its resolution.
+  TZqRect PageUnitsToDevice(const TZqRect& R) const;
 
 public:
   // ====== end of embedded commands ======

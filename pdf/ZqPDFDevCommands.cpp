@@ -11,6 +11,7 @@
 #include "pdf/ZqPDFDevStructure.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/strutils.h"
+#include "platform/rtl/sysmath.h"
 #include "platform/rtl/utf.h"
 
 namespace {
@@ -46,6 +47,18 @@ std::u16string Utf8TitleBytes(const std::u16string& s) {
 }
 
 }  // namespace
+
+TZqRect TZqPDFDevice::PageUnitsToDevice(const TZqRect& R) const {
+  // Text commands come with their rectangle mapped into the page's points;
+  // destinations keep positions in the units of the page's resolution.
+  const auto x = [this](int32_t v) {
+    return PageXResolution > 0 ? MulDiv(v, PageXResolution, 72) : v;
+  };
+  const auto y = [this](int32_t v) {
+    return PageYResolution > 0 ? MulDiv(v, PageYResolution, 72) : v;
+  };
+  return TZqRect{x(R.Left), y(R.Top), x(R.Right), y(R.Bottom)};
+}
 
 void TZqPDFDevice::ResetEmbeddedCommands() {
   DevOutLevel = 0;
@@ -85,15 +98,23 @@ void TZqPDFDevice::PSCommand(TZqRect& R, int32_t command, const std::u16string& 
       EmbeddedLink(R, s);
       FIgnoreNextLink = true;
       return;
-    case 502: AddDestName(Ansi(s), R.Left, R.Top, false); return;
-    case 507: AddDestName(Ansi(s), R.Left, R.Top, true); return;
+    case 502:
+    case 507: {
+      const TZqRect d = PageUnitsToDevice(R);
+      AddDestName(Ansi(s), d.Left, d.Top, command == 507);
+      return;
+    }
     case 503:
     case 504:
     case 505: EmbeddedOutline(R, command, s); return;
+    case 506:
+      DrawXForm(Ansi(s), R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top, 0);
+      return;
     case 512: FImageCloneName = s; return;
     case 513: EmbeddedInvisibleText(s); return;
     case 520: SaveDC(); return;
     case 521: RestoreDC(-1); return;
+    case 522: FJPEGImageName = Ansi(s); return;
     case 603:
       if (!s.empty()) FTextForNonAsianElements = s;
       return;
@@ -104,8 +125,12 @@ void TZqPDFDevice::PSCommand(TZqRect& R, int32_t command, const std::u16string& 
     case 608: FWordByWord = StrToIntDef(Trim(s), 0) != 0; return;
     case 609: CJK_PRESELECT = StrToIntDef(Trim(s), ZqCJKPreselectDefault); return;
     case 610: FAutoExactTextDetection = StrToIntDef(Trim(s), 0); return;
+    case 2001: EmbeddedDrawImage(R, Ansi(s)); return;
     case 2002: EmbeddedLayoutElement(R, s); return;
     case 2003: EmbeddedOutlineText(s); return;
+    case 2004: NextAddBitmapIsMask(StrToIntDef(Trim(s), 128)); return;
+    case 2005: NextAddBitmapIsMask(-1); return;
+    case 2006: EmbeddedPicture(R, s, nullptr, 0); return;
     default: return;
   }
 }
@@ -115,6 +140,49 @@ void TZqPDFDevice::EmbeddedLink(const TZqRect& R, const std::u16string& Target) 
   const int32_t w = static_cast<int32_t>(std::abs(int64_t{R.Right} - R.Left));
   const int32_t h = static_cast<int32_t>(std::abs(int64_t{R.Bottom} - R.Top));
   PSCreateHyperLink(x, y, w, h, Target, std::u16string());
+}
+
+void TZqPDFDevice::EmbeddedOutline(const TZqRect& R, int32_t command, const std::u16string& s) {
+  std::u16string name, title;
+  SplitNameValue(s, name, title);
+  const TZqRect d = PageUnitsToDevice(R);
+  auto node = [&](const std::u16string& Title, const std::u16string& Dest) {
+    return TZqPDFOutlineNode::CreateStd(this, Title, Dest, 0, d.Left, d.Top, d.Right - d.Left,
+                                        d.Bottom - d.Top, 0);
+  };
+  switch (command) {
+    case 503:
+      if (DevOutLevel != 0) {
+        const int32_t level = DevOutLevel;
+        DevOutLevel = 0;
+        AddOutlineNode(node(title, name), 3, level);
+      } else {
+        AddOutlineNode(node(title, name), 1, 0);
+      }
+      return;
+    case 504:
+      if (title.empty()) {
+        ++DevOutLevel;
+        return;
+      }
+      DevOutLevel = 0;
+      AddOutlineNode(node(title, name), 4, 0);
+      return;
+    case 505:
+      if (s.empty()) {
+        // Only one level up, without an entry.
+        AddOutlineNode(node(std::u16string(), u"UNKNOWN"), 2, 1);
+        return;
+      }
+      if (title.empty()) {
+        --DevOutLevel;
+        return;
+      }
+      DevOutLevel = 0;
+      AddOutlineNode(node(title, name), 2, 0);
+      return;
+    default: return;
+  }
 }
 
 void TZqPDFDevice::EmbeddedInvisibleText(const std::u16string& s) {
@@ -172,6 +240,7 @@ void TZqPDFDevice::PSBinCommand(TZqRect& R, int32_t command, const uint8_t* Data
                                 int32_t datalen, bool& handled) {
   if (Data == nullptr || datalen < 0) datalen = 0;
   switch (command) {
+    case 3001: EmbeddedJPEG(R, Data, datalen, handled); return;
     case 3009:
       FAddFileAttachmentName.clear();
       for (int32_t i = 0; i + 1 < datalen; i += 2)
@@ -195,6 +264,9 @@ void TZqPDFDevice::PSBinCommand(TZqRect& R, int32_t command, const uint8_t* Data
         FCatalog->FStructTreeRoot->StartChapter(tag.Title, (tag.Flags & kZqTagFirstLevel) != 0);
       return;
     }
+    case 3020: EmbeddedMemBitmap(Data, datalen); return;
+    case 3021: EmbeddedPicture(R, u"memory.png", Data, datalen); return;
+    case 3022: EmbeddedPicture(R, u"memory.jpg", Data, datalen); return;
     case 3023: ++FUseType3Fonts; return;
     case 3024: --FUseType3Fonts; return;
     default: TZqGenericPSDevice::PSBinCommand(R, command, Data, datalen, handled); return;
@@ -207,6 +279,73 @@ void TZqPDFDevice::EmbeddedFileAttachment(const TZqRect&, const uint8_t*, int32_
   // until then nothing is attached, and the pending name is used up all
   // the same.
   FAddFileAttachmentName.clear();
+}
+
+void TZqPDFDevice::EmbeddedJPEG(const TZqRect& R, const uint8_t* Data, int32_t datalen,
+                                bool& handled) {
+  // The rectangle holds the image number, the data type (2 colour, 7 grey)
+  // and the size in pixels.
+  FJPEGImageName = "QuorvexJIF_" + std::to_string(R.Left);
+  const int32_t nr = AddXBitmapData(nullptr, Data, datalen, R.Top, R.Right, R.Bottom);
+  // A name that found no image must not name the next one.
+  if (nr <= 0) FJPEGImageName.clear();
+  handled = true;
+}
+
+void TZqPDFDevice::EmbeddedDrawImage(const TZqRect& R, const std::string& Name) {
+  if (!ContentReady()) return;
+  const std::string pending = FJPEGImageName;
+  FJPEGImageName = Name;
+  try {
+    DrawXObject(0, static_cast<float>(R.Left), static_cast<float>(R.Top),
+                static_cast<float>(int64_t{R.Right} - R.Left),
+                static_cast<float>(int64_t{R.Bottom} - R.Top), false);
+  } catch (...) {
+    FJPEGImageName = pending;
+    throw;
+  }
+  FJPEGImageName = pending;
+}
+
+void TZqPDFDevice::EmbeddedMemBitmap(const uint8_t* Data, int32_t datalen) {
+  TZqMemBitmapPayload b;
+  if (!ZqParseMemBitmapPayload(Data, datalen, b)) {
+    Error(2, std::string());
+    return;
+  }
+  if ((b.Flags & 1) != 0) NextAddBitmapIsMask(-1);
+  // A constant opacity is a grey value; anything else would ask for a soft
+  // mask instead.
+  if ((b.Flags & 2) != 0) NextAddBitmapIsMask(std::clamp(b.Alpha, 0, 255));
+  AddXMemBitmap(b.Pixels, b.Stride, b.Width, b.Height, static_cast<TColor>(b.TransparentColor),
+                b.BitsPerPixel);
+}
+
+void TZqPDFDevice::EmbeddedPicture(const TZqRect& R, const UnicodeString& FileName,
+                                   const uint8_t* Data, int32_t datalen) {
+  int32_t nr = 0;
+  try {
+    if (Data != nullptr) {
+      if (datalen <= 0) return;
+      TMemoryStream m;
+      m.WriteBuffer(Data, datalen);
+      m.SetPosition(0);
+      nr = AddBitmapPNGFile(FileName, &m);
+    } else {
+      if (FileName.empty()) return;
+      nr = AddBitmapPNGFile(FileName, nullptr);
+    }
+  } catch (const EAssertionFailed&) {
+    throw;
+  } catch (const Exception& e) {
+    // A damaged or missing picture costs only itself.
+    Error(2, e.what());
+    return;
+  }
+  if (nr <= 0 || !ContentReady()) return;
+  DrawXObject(nr, static_cast<float>(R.Left), static_cast<float>(R.Top),
+              static_cast<float>(int64_t{R.Right} - R.Left),
+              static_cast<float>(int64_t{R.Bottom} - R.Top), false);
 }
 
 int32_t ZqCJKPreselectDefault = 134;

@@ -67,13 +67,8 @@ void EndTag(HDC dc) { WriteMetaCommand(dc, 3015, RECT{}, AnsiString()); }
 std::vector<uint8_t> JpegBytes(int w, int h) {
   TBitmap bmp(w, h, pf24bit);
   for (int y = 0; y < h; ++y) {
-    uint8_t* row = bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      const bool left = x < w / 2;
-      row[x * 3 + 0] = left ? 0 : 220;   // blue
-      row[x * 3 + 1] = 0;
-      row[x * 3 + 2] = left ? 220 : 0;   // red
-    }
+    uint32_t* row = bmp.PixelRow(y);
+    for (int x = 0; x < w; ++x) row[x] = x < w / 2 ? 0xDC0000 : 0x0000DC;  // red, blue
   }
   TJPEGImage jpeg;
   jpeg.Assign(bmp);
@@ -167,6 +162,7 @@ std::vector<uint8_t> SecondPage() {
     // Back to the top level, with a UTF-8 title.
     WriteMetaCommand(dc, 505, none, "");
     WriteMetaCommand(dc, 505, none, "");
+    WriteMetaCommand(dc, 505, none, "");
     WriteMetaCommand(dc, 556, RECT{40, 300, 300, 330}, "later=\xc3\x9c" "bersicht \xe2\x82\xac");
     WriteMetaTagCommand(dc, 3014, 8, 2, 0, none, u"P", u"");  // the paragraph goes on
     Show(dc, 40, 320, u"Continued from the first page.");
@@ -235,6 +231,8 @@ TEST(PdfCommandsDocument, PainterStylePagesEndToEnd) {
     ++links;
   EXPECT_EQ(links, 2) << json;
   EXPECT_NE(json.find("\"/URI\": \"u:http://example.org/handbook\""), std::string::npos);
+  // The link lies over the words: 2501 gave its place in points.
+  EXPECT_NE(pdf.find("/Rect [30 356 150 375]"), std::string::npos);
   EXPECT_NE(json.find("\"/Alt\": \"u:\u00dcber uns\""), std::string::npos);
   EXPECT_NE(json.find("\"/ActualText\": \"u:Gr\u00fc\u00dfe aus K\u00f6ln\""), std::string::npos);
   EXPECT_NE(json.find("\"/Lang\": \"u:de-DE\""), std::string::npos);
@@ -245,11 +243,11 @@ TEST(PdfCommandsDocument, PainterStylePagesEndToEnd) {
   // The outline: titles, nesting and targets.
   ASSERT_EQ(RunTool("mutool show " + Quote(file) + " outline", &out), 0) << out;
   EXPECT_TRUE(std::regex_search(
-      out, std::regex("\"Introduction\"\\s+#page=1[^\\n]*\\n"
-                      "\\s+\"Installing\"\\s+#page=1[^\\n]*\\n"
-                      "\\s+\"\"[^\\n]*\\n"
-                      "\\s+\"Deep detail\"\\s+#page=1[^\\n]*\\n"
-                      "[^\\n]*\"\u00dcbersicht \u20ac\"\\s+#page=2")))
+      out, std::regex("[-+|]?\\t\"Introduction\"\\t#page=1&zoom=100,30,30\\n"
+                      "[-+|]?\\t\\t\"Installing\"\\t#page=1&zoom=100,30,75\\n"
+                      "[-+|]?\\t\\t\\t\"\"\\t[^\\n]*\\n"
+                      "[-+|]?\\t\\t\\t\\t\"Deep detail\"\\t#page=1[^\\n]*\\n"
+                      "[-+|]?\\t\"\u00dcbersicht \u20ac\"\\t#page=2")))
       << out;
   // The JPEG went in as it was, the memory bitmap with its soft mask.
   ASSERT_EQ(RunTool("pdfimages -list " + Quote(file), &out), 0) << out;

@@ -337,7 +337,7 @@ TEST(PdfCommands, LayoutElementsBecomeClasses) {
   EXPECT_NE(pdf.find("/C/Body"), std::string::npos);
   EXPECT_NE(pdf.find("/O/Layout/SpaceBefore 12"), std::string::npos);
   EXPECT_NE(pdf.find("/ClassMap"), std::string::npos);
-  EXPECT_NE(pdf.find("/Heading /H1"), std::string::npos) << pdf;
+  EXPECT_NE(pdf.find("/Heading/H1"), std::string::npos) << pdf;
   EXPECT_EQ(pdf.find("/SpaceAfter 1"), std::string::npos);
   EXPECT_EQ(pdf.find("/SpaceBefore 99"), std::string::npos);
 }
@@ -425,7 +425,9 @@ TEST(PdfCommands, OutlineTextColours) {
     d.Text(2003, u"1");
     d.Text(2003, c.text);
     EXPECT_EQ(d.DCData()->fTextIsOutline, c.outline) << c.what;
-    if (c.outline) EXPECT_EQ(d.DCData()->fOutlineColor, c.color) << c.what;
+    if (c.outline) {
+      EXPECT_EQ(d.DCData()->fOutlineColor, c.color) << c.what;
+    }
     d.EndPage();
     d.EndDoc();
   }

@@ -11,7 +11,11 @@
 #include "pdf/ZqPDFDev.h"
 #include "pdf/ZqPDFDevCommands.h"
 #include "pdf/ZqPDFDevStructure.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/jpeg_codec.h"
+#include "platform/graphics/png_codec.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/utf.h"
 #include "tests/pdf/commands_support.h"
 
 using commands_support::TagPayload;
@@ -536,6 +540,180 @@ TEST(PdfCommands, AttachmentsUseUpTheirName) {
     d.EndPage();
     d.EndDoc();
   }
+}
+
+}  // namespace pdf_commands_test
+
+namespace pdf_commands_test {
+
+// ---- Outline entries ----
+
+// The outline as nested titles: children in brackets, "_" for no title.
+std::string Tree(const TZqPDFOutlineNode* n) {
+  std::string s;
+  for (; n != nullptr; n = n->FNext) {
+    if (!s.empty()) s += " ";
+    s += n->FTitle.empty() ? std::string("_") : Utf8Encode(n->FTitle);
+    if (n->FFirst != nullptr) s += "[" + Tree(n->FFirst) + "]";
+  }
+  return s;
+}
+
+TEST(PdfCommands, OutlineEntries) {
+  // What the content device hands over for a record of UTF-8 bytes read in
+  // the system code page.
+  const std::u16string utf8Title =
+      u"=" + CodePageToUnicode(GetACP(), "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int32_t, std::u16string>> commands;
+    std::string tree;
+  };
+  const std::vector<Case> cases = {
+      {"a child, a grandchild, then the child level",
+       {{503, u"=A"}, {504, u"=B"}, {504, u"=C"}, {505, u"=D"}}, "A[B[C] D]"},
+      {"same level", {{503, u"=A"}, {503, u"=B"}}, "A B"},
+      {"two 504 without title, then 503: two levels below",
+       {{503, u"=A"}, {504, u""}, {504, u""}, {503, u"=B"}}, "A[_[B]]"},
+      {"505 with an empty text only moves up",
+       {{503, u"=A"}, {504, u"=B"}, {505, u""}, {503, u"=C"}}, "A[B] C"},
+      {"505 with text but no title: the next 503 one level up",
+       {{503, u"=A"}, {504, u"=B"}, {505, u"x"}, {503, u"=C"}}, "A[B] C"},
+      {"the aliases", {{553, u"=A"}, {554, u"=B"}, {555, u"=C"}}, "A[B] C"},
+      {"a UTF-8 title", {{556, utf8Title}}, "Gr\u00fc\u00dfe \u20ac"},
+      {"UTF-8 titles at the other levels", {{556, u"=A"}, {557, u"=B"}, {558, u"=C"}},
+       "A[B] C"},
+      {"the same title in the code page", {{503, u"=Gr\u00fc\u00dfe"}}, "Gr\u00fc\u00dfe"},
+  };
+  for (const Case& c : cases) {
+    TCommandDevice d;
+    Open(d);
+    for (const auto& [command, text] : c.commands) d.Text(command, text, TZqRect{10, 20, 60, 40});
+    EXPECT_EQ(Tree(d.FCatalog->FOutline->FFirst), c.tree) << c.what;
+    EXPECT_EQ(d.OutlineCharset, 0) << c.what;
+    EXPECT_EQ(d.DevOutLevel, 0) << c.what;
+    d.EndPage();
+    d.EndDoc();
+  }
+  // An entry's target: its name's destination, or the place on its page.
+  TCommandDevice d;
+  Open(d);
+  d.Text(502, u"mark", TZqRect{100, 200, 100, 200});
+  d.Text(503, u"mark=Named");
+  d.Text(503, u"=Placed", TZqRect{50, 300, 90, 320});
+  d.Text(503, u"gone=Unknown");
+  const std::string page = d.CurrentPage->AsReferenceString();
+  const std::string pdf = Written(d);
+  EXPECT_NE(pdf.find("/Dest [ " + page + " /XYZ 100 592 0]\n/Parent"), std::string::npos)
+      << pdf;
+  EXPECT_NE(pdf.find("/Dest [ " + page + " /XYZ 50 492 0]\n/Parent"), std::string::npos);
+  EXPECT_EQ(d.Count(1), 1);  // "gone" was never registered
+}
+
+// ---- Images ----
+
+std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+std::vector<uint8_t> Picture(TGraphic& g, int w, int h) {
+  TBitmap bmp(w, h, pf24bit);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) bmp.PixelRow(y)[x] = x < w / 2 ? 0xDC0000 : 0x0000DC;
+  }
+  g.Assign(bmp);
+  return g.SaveToBytes();
+}
+
+std::string MemBitmapPayload(int w, int h, int bits, int flags, int alpha) {
+  const int stride = (w * bits / 8 + 3) / 4 * 4;
+  std::vector<uint8_t> p = BitmapPayload(32, stride, w, h, bits, static_cast<size_t>(stride) * h,
+                                         flags);
+  std::memcpy(p.data() + 24, &alpha, 4);
+  return Bytes(p);
+}
+
+int Images(TCommandDevice& d) { return static_cast<int>(d.Resource->FXObject.size()); }
+
+TEST(PdfCommands, ImageCommands) {
+  TJPEGImage jpegCodec;
+  const std::string jpeg = Bytes(Picture(jpegCodec, 16, 8));
+  TPNGImage pngCodec;
+  const std::string png = Bytes(Picture(pngCodec, 16, 8));
+  TCommandDevice d;
+  Open(d);
+  // Embedded JPEG data, then drawn by its name; the command is handled.
+  bool handled = false;
+  TZqRect jr{4, 2, 16, 8};
+  std::vector<uint8_t> copy(jpeg.begin(), jpeg.end());
+  d.PSBinCommand(jr, 3001, copy.data(), static_cast<int32_t>(copy.size()), handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(Images(d), 1);
+  EXPECT_EQ(d.Resource->FXObject[0].first, "QuorvexJIF_4");
+  d.Text(522, u"pending");
+  d.Text(2001, u"QuorvexJIF_4", TZqRect{10, 10, 90, 50});
+  EXPECT_EQ(d.FJPEGImageName, "pending");  // the name was for that drawing only
+  d.Text(2001, u"NoSuchImage", TZqRect{10, 10, 90, 50});
+  d.FJPEGImageName.clear();
+  // Data of a type that is no image: refused, and its name does not stay.
+  d.Bin(3001, "xyz", TZqRect{5, 99, 1, 1});
+  EXPECT_EQ(Images(d), 1);
+  EXPECT_TRUE(d.FJPEGImageName.empty());
+  EXPECT_EQ(d.Count(2), 1);
+  // Memory bitmaps: registered, not drawn; a constant alpha far out of
+  // range is a full one.
+  d.Bin(3020, MemBitmapPayload(4, 4, 24, 0, 0));
+  EXPECT_EQ(Images(d), 2);
+  d.Bin(3020, MemBitmapPayload(2, 2, 8, 2, 300));
+  EXPECT_EQ(Images(d), 4);  // the 1 by 1 mask and the bitmap
+  EXPECT_EQ(d.Resource->FXObject[2].second->imagew, 1);
+  EXPECT_NE(d.Resource->FXObject[3].second->SMaskRef, "");
+  // A damaged one: refused with error 2, nothing registered.
+  d.Bin(3020, Bytes(BitmapPayload(32, 12, 4, 3, 24, 35)));
+  EXPECT_EQ(Images(d), 4);
+  EXPECT_EQ(d.Count(2), 2);
+  // Pictures from the record's data, drawn into its rectangle.
+  d.Bin(3021, png, TZqRect{100, 100, 200, 150});
+  EXPECT_EQ(Images(d), 5);
+  TJPEGImage otherCodec;
+  d.Bin(3022, Bytes(Picture(otherCodec, 12, 12)), TZqRect{100, 200, 200, 250});
+  EXPECT_EQ(Images(d), 6);
+  // Damaged pictures and a missing file cost only themselves.
+  d.Bin(3021, png.substr(0, png.size() / 2), TZqRect{0, 0, 10, 10});
+  d.Bin(3022, "\xff\xd8\xff garbage", TZqRect{0, 0, 10, 10});
+  d.Text(2006, u"/no/such/picture.png", TZqRect{0, 0, 10, 10});
+  d.Bin(3021, std::string(), TZqRect{0, 0, 10, 10});
+  EXPECT_EQ(Images(d), 6);
+  // Masks for the next image.
+  d.Text(2005, u"");
+  EXPECT_TRUE(d.FNextAddBitmapIsMask);
+  d.FNextAddBitmapIsMask = false;
+  d.Text(2004, u"x");
+  EXPECT_EQ(d.FNextAddBitmapIsMaskID, 128u);
+  const std::string pdf = Written(d);
+  EXPECT_NE(pdf.find("/QuorvexJIF_4 Do"), std::string::npos);
+  EXPECT_EQ(pdf.find("/NoSuchImage"), std::string::npos);
+  EXPECT_NE(pdf.find("/DCTDecode"), std::string::npos);
+  EXPECT_EQ(commands_support::CheckMarkedContent(pdf), "");
+}
+
+TEST(PdfCommands, FormsDrawnByName) {
+  TCommandDevice d;
+  ASSERT_TRUE(d.BeginDoc(612, 792, 72, 0));
+  d.StartXForm("mark", 100, 50, 72, 72, 0);
+  d.FillRect(0, 0, 100, 50, RGB(200, 0, 0));
+  d.EndXForm();
+  for (int page = 0; page < 2; ++page) {
+    d.StartPage(612, 792, 72, 72, 0);
+    d.Text(506, u"mark", TZqRect{10, 10, 110, 60});
+    d.EndPage();
+  }
+  d.EndDoc();
+  const std::string pdf = d.Bytes();
+  size_t uses = 0;
+  for (size_t at = 0; (at = pdf.find("/mark Do", at)) != std::string::npos; ++at) ++uses;
+  EXPECT_EQ(uses, 2u);
+  size_t forms = 0;
+  for (size_t at = 0; (at = pdf.find("/Subtype/Form", at)) != std::string::npos; ++at) ++forms;
+  EXPECT_EQ(forms, 1u);
 }
 
 }  // namespace pdf_commands_test

@@ -39,6 +39,7 @@ class TZqPDFDevice;
 class TZqPDFFont;
 class TZqPDFFontStream;
 class TEnhMetaFile;
+class TGraphic;
 
 // The failure of a PDF object or of the writer's output ("Device not open",
 // "Object has no owner", "Problem in input PDF file", ...).
@@ -1180,7 +1181,7 @@ public:
   int32_t AddXBitmap(HBITMAP bitmaphandle);
   // A TBitmap or TMetafile object (a metafile is drawn into a 24-bit bitmap
   // of its size first); -1 without error when no image can be made.
-  int32_t AddXObject(const TObject* obj);
+  int32_t AddXObject(const TGraphic* obj);
   // A negative value makes the next registered image a soft mask; 0 and up
   // registers (or reuses) a 1 by 1 grey mask of that value now, so the next
   // image is drawn with that constant opacity.

@@ -122,9 +122,24 @@ int32_t TZqPDFDevice::PSStretchDIBits(bool has_pal, float x, float y, float w, f
                                       const void* bits, const TZqBitmapInfo* pInfo,
                                       const TZqPalletteEntry* POrgColors, uint32_t rop,
                                       TPSStretchModes modes) {
+  // The opacity of this record applies to this record's image alone: when
+  // no image comes of it, the mask it asked for is dropped again.
+  struct TOpacity {
+    TZqPDFDevice& D;
+    bool Pending = false;
+    ~TOpacity() {
+      if (Pending && D.FCurrMaskImage != nullptr) {
+        D.FCurrMaskImage = nullptr;
+        D.FNextAddBitmapIsMaskID = 0;
+      }
+    }
+  } opacity{*this};
   if (modes.Contains(zqIsAlpha) && !FDeviceModesEx.Contains(zqProhibitStretchDIBitsWithMask)) {
     const int32_t alpha = static_cast<int32_t>((rop >> 16) & 0xFF);
-    if (alpha >= 1 && alpha <= 253) NextAddBitmapIsMask(alpha);
+    if (alpha >= 1 && alpha <= 253) {
+      NextAddBitmapIsMask(alpha);
+      opacity.Pending = true;
+    }
   }
   std::string cloneName;
   if (!FImageCloneName.empty() && !modes.Contains(zqPaintImageInBackroundColor)) {
@@ -223,8 +238,8 @@ int32_t TZqPDFDevice::PSStretchDIBits(bool has_pal, float x, float y, float w, f
     } else if (indexed) {
       const uint8_t two[6] = {pal[0].rgbRed, pal[0].rgbGreen, pal[0].rgbBlue,
                               pal[1].rgbRed, pal[1].rgbGreen, pal[1].rgbBlue};
-      format = "/BitsPerComponent 1 /ColorSpace [/Indexed /DeviceRGB 1 <" +
-               HexString(two, 6) + "> ]\n";
+      format = "/BitsPerComponent 1 /ColorSpace [/Indexed /DeviceRGB 1 " + HexString(two, 6) +
+               " ]\n";
     } else {
       format = "/BitsPerComponent 1 /ColorSpace /DeviceGray \n";
     }
@@ -356,6 +371,7 @@ int32_t TZqPDFDevice::PSStretchDIBits(bool has_pal, float x, float y, float w, f
     rows = std::string();
     nr = RegisterImage(std::move(s), std::string());
   }
+  opacity.Pending = false;
   if (!modes.Contains(zqDontPaintImage)) DrawXObject(nr, x, y, w, h, false);
   AddImageClone(cloneName, nr);
   return nr;
@@ -464,7 +480,7 @@ int32_t TZqPDFDevice::AddXBitmap(HBITMAP bitmaphandle) {
   return RegisterImage(std::move(s), std::string());
 }
 
-int32_t TZqPDFDevice::AddXObject(const TObject* obj) {
+int32_t TZqPDFDevice::AddXObject(const TGraphic* obj) {
   if (obj == nullptr || !Resource) return -1;
   try {
     TBitmap drawn;

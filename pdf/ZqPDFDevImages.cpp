@@ -50,6 +50,9 @@ std::unique_ptr<TZqPDFStream> NewImageStream(TZqPDFDevice* Owner) {
   auto s = std::make_unique<TZqPDFStream>(Owner, kZqStreamImage);
   s->WriteStart();
   s->IsBinary = true;
+  // An image fills the unit square of the space it is drawn in (the box
+  // image brushes tile).
+  s->BoxW = s->BoxH = 1;
   return s;
 }
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pdf/ZqPDFDev.h"
-#include "platform/rtl/strutils.h"
 #include "platform/rtl/sysmath.h"
 
 namespace {
@@ -25,20 +25,14 @@ std::string PlainNumber(double v) {
 
 int32_t Points(int32_t v, int32_t Res) { return Res > 0 ? MulDiv(v, 72, Res) : v; }
 
-// The most forms one call draws through a chain; a chain that comes back
-// to a form it drew would not end.
-constexpr int32_t kMaxFormChain = 64;
+// The most forms one call draws through a chain.
+constexpr size_t kMaxFormChain = 64;
 
 }  // namespace
 
 TZqPDFStream* TZqPDFDevice::FindXForm(const std::string& Name) const {
-  if (!Resource || Name.empty()) return nullptr;
-  const std::string token = PDFNameToken(Name);
-  for (const auto& x : Resource->FXObject) {
-    if (x.second && SameText(std::string_view(x.second->FObjName), std::string_view(token)))
-      return x.second.get();
-  }
-  return nullptr;
+  if (Name.empty()) return nullptr;
+  return XObjectStream(FindXObject(PDFNameToken(Name)));
 }
 
 TZqPDFStream* TZqPDFDevice::AddXFORM(const std::string& aName, int32_t w, int32_t h, int32_t ResX,
@@ -48,8 +42,8 @@ TZqPDFStream* TZqPDFDevice::AddXFORM(const std::string& aName, int32_t w, int32_
   if (!Resource) throw EZqPDFError("Device is not open!");
   auto form = std::make_unique<TZqPDFStream>(this, kZqStreamContents);
   const size_t nr = Resource->FXObject.size() + 1;
+  // The name stands in the content and in the resources as it is.
   const std::string name = aName.empty() ? "qvx" + std::to_string(nr) : PDFNameToken(aName);
-  form->FObjName = name;
   std::string resources = res;
   if (resources.empty())
     resources = resourceobj != 0 ? std::to_string(resourceobj) + " 0 R"
@@ -63,7 +57,7 @@ TZqPDFStream* TZqPDFDevice::AddXFORM(const std::string& aName, int32_t w, int32_
                           PlainNumber(sx) + " 0 0 " + PlainNumber(sy) + " 0 0]\n/BBox " + box +
                           "\n/Resources " + resources + "\n";
   TZqPDFStream* result = form.get();
-  Resource->FXObject.emplace_back(name, std::move(form));
+  RegisterXObject(std::move(form), name);
   result->WriteStart();
   return result;
 }
@@ -143,24 +137,33 @@ void TZqPDFDevice::DrawXForm(const std::string& name, int32_t, int32_t, int32_t,
     PSStartGraphic(false);
     TZqPDFDeviceWorkBuffer& b = *FBuffer;
     // The form, then each form chained behind it (the first stream of a
-    // name leads its chain).
-    int32_t drawn = 0;
-    for (TZqPDFStream* f = form; f != nullptr && drawn < kMaxFormChain;
-         f = f->next != nullptr && !f->next->FObjName.empty() ? f->next : nullptr, ++drawn) {
+    // name leads its chain), each once.
+    std::vector<const TZqPDFStream*> drawn;
+    for (TZqPDFStream* f = form; f != nullptr && drawn.size() < kMaxFormChain;
+         f = f->next != nullptr && !f->next->FObjName.empty() ? f->next : nullptr) {
+      if (std::find(drawn.begin(), drawn.end(), f) != drawn.end()) break;
+      drawn.push_back(f);
       if (f == LastXForm) continue;
+      // Streams registered without a name stand in the resources by number.
+      const std::string resName =
+          f->FObjName.empty() ? "qvx" + std::to_string(f->Bitmap_ObjNr) : f->FObjName;
       if (f->PDFInput != 0) {
         const TZqXFORM& m = *Stack().World();
         b.Append(" q ");
         b.AppendFloat(m.eM11 != 0 ? 1.0 / m.eM11 : 1.0);
         b.Append("0 0 ");
         b.AppendFloat(m.eM22 != 0 ? 1.0 / m.eM22 : 1.0);
-        b.Append("0 0 cm /" + f->FObjName + " Do Q\n");
+        b.Append("0 0 cm /" + resName + " Do Q\n");
       } else if (f->BoxH != 0) {
+        // The form's top edge on the page's: its box lies the difference
+        // of the heights higher, in the units of the written world.
+        const double scale = WrittenData()->cmWorld.eM22;
+        const double up = static_cast<double>(std::lround(CurrentPageSize72.cY)) - f->BoxH;
         b.Append(" q 1 0 0 1 0 ");
-        b.AppendInt(int64_t{f->BoxH} - std::lround(CurrentPageSize72.cY), false);
-        b.Append(" cm /" + f->FObjName + " Do Q\n");
+        b.AppendFloat(scale != 0 ? up / scale : up);
+        b.Append("cm /" + resName + " Do Q\n");
       } else {
-        b.Append("/" + f->FObjName + " Do\n");
+        b.Append("/" + resName + " Do\n");
       }
     }
   } catch (...) {

@@ -25,25 +25,6 @@ std::string Trimmed(std::string_view s) {
   return std::string(s.substr(a, b - a));
 }
 
-// A key of the information dictionary as a name: the name escapes, and the
-// delimiters and bytes past ASCII as #XX too.
-std::string InfoKeyName(std::string_view key) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : EscapeName(key)) {
-    const auto c = static_cast<uint8_t>(ch);
-    if (c >= 127 || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-        c == '%') {
-      out += '#';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
 struct TLocalTime {
   int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   long offset = 0;  // seconds east of UTC
@@ -369,7 +350,7 @@ std::string TZqPDFInfo::AsString() {
     for (char& c : key) {
       if (static_cast<uint8_t>(c) <= 32) c = '_';
     }
-    s += "\n/" + InfoKeyName(key) + "(" +
+    s += "\n/" + TZqPDFDevice::PDFNameToken(key) + "(" +
          EncryptClean(info.GetWStr(line.substr(eq + 1)), false, true) + ")";
   }
   return s;

@@ -3,7 +3,7 @@
 // as they are, layout elements, file attachments and switches of the text
 // output. The structure-tag commands are in ZqPDFDevTagCommands.cpp.
 #include <algorithm>
-#include <cstdlib>
+#include <climits>
 #include <string>
 
 #include "pdf/ZqPDFDev.h"
@@ -46,6 +46,11 @@ std::u16string Utf8TitleBytes(const std::u16string& s) {
   return out;
 }
 
+// The distance from a to b, held to 32 bits.
+int32_t Span(int32_t a, int32_t b) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{b} - a, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 TZqRect TZqPDFDevice::PageUnitsToDevice(const TZqRect& R) const {
@@ -68,8 +73,7 @@ void TZqPDFDevice::ResetEmbeddedCommands() {
 
 // ---- Text commands ----
 
-void TZqPDFDevice::PSCommand(TZqRect& R, int32_t command, const std::u16string& s,
-                             bool& handled) {
+void TZqPDFDevice::PSCommand(TZqRect& R, int32_t command, const std::u16string& s, bool& handled) {
   TZqGenericPSDevice::PSCommand(R, command, s, handled);
   if (handled) return;
   if (command >= 556 && command <= 558) {
@@ -106,40 +110,78 @@ void TZqPDFDevice::PSCommand(TZqRect& R, int32_t command, const std::u16string& 
     }
     case 503:
     case 504:
-    case 505: EmbeddedOutline(R, command, s); return;
-    case 506:
-      DrawXForm(Ansi(s), R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top, 0);
+    case 505:
+      EmbeddedOutline(R, command, s);
       return;
-    case 512: FImageCloneName = s; return;
-    case 513: EmbeddedInvisibleText(s); return;
-    case 520: SaveDC(); return;
-    case 521: RestoreDC(-1); return;
-    case 522: FJPEGImageName = Ansi(s); return;
+    case 506:
+      DrawXForm(Ansi(s), R.Left, R.Top, Span(R.Left, R.Right), Span(R.Top, R.Bottom), 0);
+      return;
+    case 512:
+      FImageCloneName = s;
+      return;
+    case 513:
+      EmbeddedInvisibleText(s);
+      return;
+    case 520:
+      SaveDC();
+      return;
+    case 521:
+      RestoreDC(-1);
+      return;
+    case 522:
+      FJPEGImageName = Ansi(s);
+      return;
     case 603:
       if (!s.empty()) FTextForNonAsianElements = s;
       return;
-    case 604: FAllwaysExactText = true; return;
-    case 605: FAllwaysExactText = false; return;
-    case 606: FIsQuorvexData = true; return;
-    case 607: iOverRideCharset = StrToIntDef(Trim(s), 0); return;
-    case 608: FWordByWord = StrToIntDef(Trim(s), 0) != 0; return;
-    case 609: CJK_PRESELECT = StrToIntDef(Trim(s), ZqCJKPreselectDefault); return;
-    case 610: FAutoExactTextDetection = StrToIntDef(Trim(s), 0); return;
-    case 2001: EmbeddedDrawImage(R, Ansi(s)); return;
-    case 2002: EmbeddedLayoutElement(R, s); return;
-    case 2003: EmbeddedOutlineText(s); return;
-    case 2004: NextAddBitmapIsMask(StrToIntDef(Trim(s), 128)); return;
-    case 2005: NextAddBitmapIsMask(-1); return;
-    case 2006: EmbeddedPicture(R, s, nullptr, 0); return;
-    default: return;
+    case 604:
+      FAllwaysExactText = true;
+      return;
+    case 605:
+      FAllwaysExactText = false;
+      return;
+    case 606:
+      FIsQuorvexData = true;
+      return;
+    case 607:
+      iOverRideCharset = StrToIntDef(Trim(s), 0);
+      return;
+    case 608:
+      FWordByWord = StrToIntDef(Trim(s), 0) != 0;
+      return;
+    case 609:
+      CJK_PRESELECT = StrToIntDef(Trim(s), ZqCJKPreselectDefault);
+      return;
+    case 610:
+      FAutoExactTextDetection = StrToIntDef(Trim(s), 0);
+      return;
+    case 2001:
+      EmbeddedDrawImage(R, Ansi(s));
+      return;
+    case 2002:
+      EmbeddedLayoutElement(R, s);
+      return;
+    case 2003:
+      EmbeddedOutlineText(s);
+      return;
+    case 2004:
+      NextAddBitmapIsMask(StrToIntDef(Trim(s), 128));
+      return;
+    case 2005:
+      NextAddBitmapIsMask(-1);
+      return;
+    case 2006:
+      EmbeddedPicture(R, s, nullptr, 0);
+      return;
+    default:
+      return;
   }
 }
 
 void TZqPDFDevice::EmbeddedLink(const TZqRect& R, const std::u16string& Target) {
   const int32_t x = std::min(R.Left, R.Right), y = std::min(R.Top, R.Bottom);
-  const int32_t w = static_cast<int32_t>(std::abs(int64_t{R.Right} - R.Left));
-  const int32_t h = static_cast<int32_t>(std::abs(int64_t{R.Bottom} - R.Top));
-  PSCreateHyperLink(x, y, w, h, Target, std::u16string());
+  PSCreateHyperLink(x, y, Span(x, std::max(R.Left, R.Right)), Span(y, std::max(R.Top, R.Bottom)),
+                    Target, std::u16string());
 }
 
 void TZqPDFDevice::EmbeddedOutline(const TZqRect& R, int32_t command, const std::u16string& s) {
@@ -147,8 +189,8 @@ void TZqPDFDevice::EmbeddedOutline(const TZqRect& R, int32_t command, const std:
   SplitNameValue(s, name, title);
   const TZqRect d = PageUnitsToDevice(R);
   auto node = [&](const std::u16string& Title, const std::u16string& Dest) {
-    return TZqPDFOutlineNode::CreateStd(this, Title, Dest, 0, d.Left, d.Top, d.Right - d.Left,
-                                        d.Bottom - d.Top, 0);
+    return TZqPDFOutlineNode::CreateStd(this, Title, Dest, 0, d.Left, d.Top, Span(d.Left, d.Right),
+                                        Span(d.Top, d.Bottom), 0);
   };
   switch (command) {
     case 503:
@@ -181,7 +223,8 @@ void TZqPDFDevice::EmbeddedOutline(const TZqRect& R, int32_t command, const std:
       DevOutLevel = 0;
       AddOutlineNode(node(title, name), 2, 0);
       return;
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -210,8 +253,7 @@ void TZqPDFDevice::EmbeddedOutlineText(const std::u16string& s) {
   }
   int32_t color = 0;
   dc.fTextIsOutline = true;
-  dc.fOutlineColor = TryStrToInt(Trim(s), color) ? static_cast<TColor>(color)
-                                                 : dc.fPenData.lcColor;
+  dc.fOutlineColor = TryStrToInt(Trim(s), color) ? static_cast<TColor>(color) : dc.fPenData.lcColor;
 }
 
 void TZqPDFDevice::EmbeddedLayoutElement(const TZqRect& R, const std::u16string& s) {
@@ -236,24 +278,36 @@ void TZqPDFDevice::EmbeddedLayoutElement(const TZqRect& R, const std::u16string&
 
 // ---- Binary commands ----
 
-void TZqPDFDevice::PSBinCommand(TZqRect& R, int32_t command, const uint8_t* Data,
-                                int32_t datalen, bool& handled) {
+void TZqPDFDevice::PSBinCommand(TZqRect& R, int32_t command, const uint8_t* Data, int32_t datalen,
+                                bool& handled) {
   if (Data == nullptr || datalen < 0) datalen = 0;
   switch (command) {
-    case 3001: EmbeddedJPEG(R, Data, datalen, handled); return;
+    case 3001:
+      EmbeddedJPEG(R, Data, datalen, handled);
+      return;
     case 3009:
       FAddFileAttachmentName.clear();
       for (int32_t i = 0; i + 1 < datalen; i += 2)
         FAddFileAttachmentName += static_cast<char16_t>(Data[i] | Data[i + 1] << 8);
       return;
-    case 3010: EmbeddedFileAttachment(R, Data, datalen, false, handled); return;
-    case 3011: EmbeddedFileAttachment(R, Data, datalen, true, handled); return;
+    case 3010:
+      EmbeddedFileAttachment(R, Data, datalen, false, handled);
+      return;
+    case 3011:
+      EmbeddedFileAttachment(R, Data, datalen, true, handled);
+      return;
     case 3012:
       if (FCatalog) FCatalog->FStructTreeRoot->EndChapter();
       return;
-    case 3013: TagGroupElement(Data, datalen); return;
-    case 3014: TagMarkedContent(Data, datalen); return;
-    case 3015: TagEndMarkedContent(); return;
+    case 3013:
+      TagGroupElement(Data, datalen);
+      return;
+    case 3014:
+      TagMarkedContent(Data, datalen);
+      return;
+    case 3015:
+      TagEndMarkedContent();
+      return;
     case 3016:
     case 3017: {
       TZqTagPayload tag;
@@ -264,17 +318,28 @@ void TZqPDFDevice::PSBinCommand(TZqRect& R, int32_t command, const uint8_t* Data
         FCatalog->FStructTreeRoot->StartChapter(tag.Title, (tag.Flags & kZqTagFirstLevel) != 0);
       return;
     }
-    case 3020: EmbeddedMemBitmap(Data, datalen); return;
-    case 3021: EmbeddedPicture(R, u"memory.png", Data, datalen); return;
-    case 3022: EmbeddedPicture(R, u"memory.jpg", Data, datalen); return;
-    case 3023: ++FUseType3Fonts; return;
-    case 3024: --FUseType3Fonts; return;
-    default: TZqGenericPSDevice::PSBinCommand(R, command, Data, datalen, handled); return;
+    case 3020:
+      EmbeddedMemBitmap(Data, datalen);
+      return;
+    case 3021:
+      EmbeddedPicture(R, u"memory.png", Data, datalen);
+      return;
+    case 3022:
+      EmbeddedPicture(R, u"memory.jpg", Data, datalen);
+      return;
+    case 3023:
+      ++FUseType3Fonts;
+      return;
+    case 3024:
+      --FUseType3Fonts;
+      return;
+    default:
+      TZqGenericPSDevice::PSBinCommand(R, command, Data, datalen, handled);
+      return;
   }
 }
 
-void TZqPDFDevice::EmbeddedFileAttachment(const TZqRect&, const uint8_t*, int32_t, bool,
-                                          bool&) {
+void TZqPDFDevice::EmbeddedFileAttachment(const TZqRect&, const uint8_t*, int32_t, bool, bool&) {
   // The file-attachment annotations come with the embedded-file writer;
   // until then nothing is attached, and the pending name is used up all
   // the same.

@@ -44,7 +44,7 @@ struct TZqMemBitmapPayload {
   int32_t BitsPerPixel = 0;  // 24 RGB or 8 grey
   uint32_t TransparentColor = 0;
   int32_t Alpha = 0;
-  int32_t Flags = 0;  // bit 0 soft mask of the next image, bit 1 constant alpha
+  int32_t Flags = 0;                // bit 0 soft mask of the next image, bit 1 constant alpha
   const uint8_t* Pixels = nullptr;  // inside the payload
 };
 

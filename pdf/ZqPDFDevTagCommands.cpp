@@ -179,8 +179,9 @@ void TZqPDFDevice::TagMarkedContent(const uint8_t* Data, int32_t datalen) {
     if (artifact)
       s = "/Artifact<<" + (name.empty() ? std::string() : "/Type/" + name);
     else
-      s = "/" + (name.empty() ? EscapeName(e->StructType().empty() ? "NonStruct" : e->StructType())
-                              : name) +
+      s = "/" +
+          (name.empty() ? EscapeName(e->StructType().empty() ? "NonStruct" : e->StructType())
+                        : name) +
           "<<";
     s += "/MCID " + std::to_string(mcid) + ">>BDC\n";
   } else {

@@ -47,9 +47,8 @@ inline std::string RecordData(const std::function<void(HDC)>& write) {
 // A tag record's payload as the writer makes it.
 inline std::string TagPayload(int32_t command, int32_t mode, int32_t id, int32_t parent,
                               const std::u16string& name, const std::u16string& text) {
-  return RecordData([&](HDC dc) {
-    WriteMetaTagCommand(dc, command, mode, id, parent, RECT{}, name, text);
-  });
+  return RecordData(
+      [&](HDC dc) { WriteMetaTagCommand(dc, command, mode, id, parent, RECT{}, name, text); });
 }
 
 // Empty when the marked-content sequences of uncompressed content pair up

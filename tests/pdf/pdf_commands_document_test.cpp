@@ -23,9 +23,9 @@
 #include "platform/graphics/jpeg_codec.h"
 #include "source/model/ZqMetaCommands.h"
 #include "tests/paint/page_painter_support.h"
+#include "tests/pdf/commands_support.h"
 #include "tests/pdf/emf_fixtures.h"
 #include "tests/pdf/pdf_document_support.h"
-#include "tests/pdf/commands_support.h"
 #include "tests/pdf/peer_render_support.h"
 
 using content_support::RunTool;
@@ -86,8 +86,8 @@ std::vector<uint8_t> MemBitmap(int w, int h, int bits, int flags, int alpha,
   std::memcpy(p.data(), head, sizeof head);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      for (int c = 0; c < bpp; ++c) p[32 + static_cast<size_t>(y) * stride + x * bpp + c] =
-          pixel(x, y, c);
+      for (int c = 0; c < bpp; ++c)
+        p[32 + static_cast<size_t>(y) * stride + x * bpp + c] = pixel(x, y, c);
     }
   }
   return p;
@@ -163,7 +163,9 @@ std::vector<uint8_t> SecondPage() {
     WriteMetaCommand(dc, 505, none, "");
     WriteMetaCommand(dc, 505, none, "");
     WriteMetaCommand(dc, 505, none, "");
-    WriteMetaCommand(dc, 556, RECT{40, 300, 300, 330}, "later=\xc3\x9c" "bersicht \xe2\x82\xac");
+    WriteMetaCommand(dc, 556, RECT{40, 300, 300, 330},
+                     "later=\xc3\x9c"
+                     "bersicht \xe2\x82\xac");
     WriteMetaTagCommand(dc, 3014, 8, 2, 0, none, u"P", u"");  // the paragraph goes on
     Show(dc, 40, 320, u"Continued from the first page.");
     EndTag(dc);
@@ -242,12 +244,12 @@ TEST(PdfCommandsDocument, PainterStylePagesEndToEnd) {
   EXPECT_NE(pdf.find("/P<</MCID 0>>BDC"), std::string::npos);  // page 2
   // The outline: titles, nesting and targets.
   ASSERT_EQ(RunTool("mutool show " + Quote(file) + " outline", &out), 0) << out;
-  EXPECT_TRUE(std::regex_search(
-      out, std::regex("[-+|]?\\t\"Introduction\"\\t#page=1&zoom=100,30,30\\n"
-                      "[-+|]?\\t\\t\"Installing\"\\t#page=1&zoom=100,30,75\\n"
-                      "[-+|]?\\t\\t\\t\"\"\\t[^\\n]*\\n"
-                      "[-+|]?\\t\\t\\t\\t\"Deep detail\"\\t#page=1[^\\n]*\\n"
-                      "[-+|]?\\t\"\u00dcbersicht \u20ac\"\\t#page=2")))
+  EXPECT_TRUE(
+      std::regex_search(out, std::regex("[-+|]?\\t\"Introduction\"\\t#page=1&zoom=100,30,30\\n"
+                                        "[-+|]?\\t\\t\"Installing\"\\t#page=1&zoom=100,30,75\\n"
+                                        "[-+|]?\\t\\t\\t\"\"\\t[^\\n]*\\n"
+                                        "[-+|]?\\t\\t\\t\\t\"Deep detail\"\\t#page=1[^\\n]*\\n"
+                                        "[-+|]?\\t\"\u00dcbersicht \u20ac\"\\t#page=2")))
       << out;
   // The JPEG went in as it was, the memory bitmap with its soft mask.
   ASSERT_EQ(RunTool("pdfimages -list " + Quote(file), &out), 0) << out;
@@ -256,8 +258,7 @@ TEST(PdfCommandsDocument, PainterStylePagesEndToEnd) {
   EXPECT_TRUE(std::regex_search(out, std::regex("image\\s+8\\s+8\\s+rgb")) &&
               std::regex_search(out, std::regex("smask\\s+8\\s+8\\s+gray")))
       << out;
-  ASSERT_EQ(RunTool("mutool draw -q -r 96 -o " + Quote(dir / "page%d.ppm") + " " + Quote(file)),
-            0);
+  ASSERT_EQ(RunTool("mutool draw -q -r 96 -o " + Quote(dir / "page%d.ppm") + " " + Quote(file)), 0);
   const content_support::TImage one = content_support::ReadPpm((dir / "page1.ppm").string());
   ASSERT_EQ(one.Width, kW);
   // The JPEG's left half is red, its right half blue; the bitmap's top half
@@ -310,8 +311,8 @@ TEST(PdfCommandsDocument, PagePainterTaggingRun) {
     {
       TCanvas canvas;
       canvas.SetHandle(dc);
-      doc.engine.PaintRTFPage(page, 0, 0, 0, 0, &canvas, {zqpInPaintForVesk}, 96, 96, -1, -1,
-                              {}, nullptr);
+      doc.engine.PaintRTFPage(page, 0, 0, 0, 0, &canvas, {zqpInPaintForVesk}, 96, 96, -1, -1, {},
+                              nullptr);
       canvas.SetHandle(nullptr);
     }
     const std::unique_ptr<TEnhMetaFile> mf(CloseEnhMetaFile(dc));

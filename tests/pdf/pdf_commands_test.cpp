@@ -39,26 +39,24 @@ TEST(PdfCommands, TagPayloadsAsTheWriterMakesThem) {
   const std::vector<TagCase> cases = {
       {"title and language", 8, u"P", u"T=Intro;Lang=de-DE", "P", u"Intro", u"", u"", u"de-DE",
        false, 0},
-      {"escaped separator stays with its backslash", 0, u"Span", u"T=a\\;b;Alt=x", "Span",
-       u"a\\;b", u"x", u"", u"", false, 0},
+      {"escaped separator stays with its backslash", 0, u"Span", u"T=a\\;b;Alt=x", "Span", u"a\\;b",
+       u"x", u"", u"", false, 0},
       {"layout element", 8, u"P", u"/StyNo 3;", "P", u"", u"", u"", u"", true, 3},
-      {"layout element without number", 8, u"P", u"/StyNo abc", "P", u"", u"", u"", u"", true,
-       0},
+      {"layout element without number", 8, u"P", u"/StyNo abc", "P", u"", u"", u"", u"", true, 0},
       {"non-ASCII texts", 8, u"Figure", u"Alt=\u00dcber \u00e9t\u00e9;ActualText=Gr\u00fc\u00dfe",
        "Figure", u"", u"\u00dcber \u00e9t\u00e9", u"Gr\u00fc\u00dfe", u"", false, 0},
       {"keys without regard to case, unknown ones skipped", 8, u"P",
        u"t=One;ALT=Two;Color=red;=x;plain", "P", u"One", u"Two", u"", u"", false, 0},
       {"no text list", 1, u"P", u"T=ignored", "P", u"", u"", u"", u"", false, 0},
-      {"long names are cut by the writer", 8, u"VeryLongTagName", u"", "VeryLongTag", u"", u"",
-       u"", u"", false, 0},
+      {"long names are cut by the writer", 8, u"VeryLongTagName", u"", "VeryLongTag", u"", u"", u"",
+       u"", false, 0},
       {"empty", 12, u"Layout", u"", "Layout", u"", u"", u"", u"", false, 0},
   };
   for (const TagCase& c : cases) {
     const std::string data = TagPayload(3014, c.mode, 77, 5, c.name, c.text);
     const std::vector<uint8_t> exact(data.begin(), data.end());
     TZqTagPayload tag;
-    ASSERT_TRUE(ZqParseTagPayload(exact.data(), static_cast<int32_t>(exact.size()), tag))
-        << c.what;
+    ASSERT_TRUE(ZqParseTagPayload(exact.data(), static_cast<int32_t>(exact.size()), tag)) << c.what;
     EXPECT_EQ(tag.Reference, 77) << c.what;
     EXPECT_EQ(tag.Parent, 5) << c.what;
     EXPECT_EQ(tag.Flags, c.mode) << c.what;
@@ -181,32 +179,43 @@ TEST(PdfCommands, MarkedContentCases) {
     int elements;
   };
   const std::vector<Case> cases = {
-      {"3015 without 3014 writes nothing", [](TCommandDevice& d) { d.Bin(3015, {}); }, {},
-       {"EMC"}, 0},
+      {"3015 without 3014 writes nothing",
+       [](TCommandDevice& d) { d.Bin(3015, {}); },
+       {},
+       {"EMC"},
+       0},
       {"a paragraph element with its number",
        [](TCommandDevice& d) {
          d.Tag(3014, 8, 5, 0, u"P", u"T=First");
          d.Bin(3015, {});
        },
-       {"/P<</MCID 0>>BDC\n", "EMC ", "/S/P", "/T(First)"}, {"Artifact"}, 1},
+       {"/P<</MCID 0>>BDC\n", "EMC ", "/S/P", "/T(First)"},
+       {"Artifact"},
+       1},
       {"an artifact with an element (create, artifact)",
        [](TCommandDevice& d) {
          d.Tag(3014, 12, 0, 0, u"Layout");
          d.Bin(3015, {});
        },
-       {"/Artifact<</Type/Layout/MCID 0>>BDC\n", "EMC ", "/S/Span"}, {}, 1},
+       {"/Artifact<</Type/Layout/MCID 0>>BDC\n", "EMC ", "/S/Span"},
+       {},
+       1},
       {"an artifact without element",
        [](TCommandDevice& d) {
          d.Tag(3014, 4, 0, 0, u"Layout");
          d.Bin(3015, {});
        },
-       {"/Artifact<</Type/Layout>>BDC\n", "EMC "}, {"/MCID", "/StructTreeRoot"}, 0},
+       {"/Artifact<</Type/Layout>>BDC\n", "EMC "},
+       {"/MCID", "/StructTreeRoot"},
+       0},
       {"an unknown reference without create marks nothing",
        [](TCommandDevice& d) {
          d.Tag(3014, 0, 9, 0, u"P");
          d.Bin(3015, {});
        },
-       {}, {"BDC", "EMC"}, 0},
+       {},
+       {"BDC", "EMC"},
+       0},
       {"the same reference again is the same element and number",
        [](TCommandDevice& d) {
          d.Tag(3014, 8, 5, 0, u"P");
@@ -214,18 +223,27 @@ TEST(PdfCommands, MarkedContentCases) {
          d.Tag(3014, 8, 5, 0, u"P");
          d.Bin(3015, {});
        },
-       {"/P<</MCID 0>>BDC\n"}, {"/MCID 1"}, 1},
+       {"/P<</MCID 0>>BDC\n"},
+       {"/MCID 1"},
+       1},
       {"a sequence left open is closed with the content",
-       [](TCommandDevice& d) { d.Tag(3014, 8, 5, 0, u"H1"); }, {"/H1<</MCID 0>>BDC\nEMC "},
-       {}, 1},
-      {"a name that needs escapes", [](TCommandDevice& d) { d.Tag(3014, 4, 0, 0, u"a b"); },
-       {"/Artifact<</Type/a#20b>>BDC"}, {}, 0},
+       [](TCommandDevice& d) { d.Tag(3014, 8, 5, 0, u"H1"); },
+       {"/H1<</MCID 0>>BDC\nEMC "},
+       {},
+       1},
+      {"a name that needs escapes",
+       [](TCommandDevice& d) { d.Tag(3014, 4, 0, 0, u"a b"); },
+       {"/Artifact<</Type/a#20b>>BDC"},
+       {},
+       0},
       {"a damaged payload does nothing",
        [](TCommandDevice& d) {
          d.Bin(3014, std::string(20, '\x08'));
          d.Bin(3015, {});
        },
-       {}, {"BDC", "EMC"}, 0},
+       {},
+       {"BDC", "EMC"},
+       0},
   };
   for (const Case& c : cases) {
     TCommandDevice d;
@@ -562,8 +580,9 @@ std::string Tree(const TZqPDFOutlineNode* n) {
 TEST(PdfCommands, OutlineEntries) {
   // What the content device hands over for a record of UTF-8 bytes read in
   // the system code page.
-  const std::u16string utf8Title =
-      u"=" + CodePageToUnicode(GetACP(), "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac");
+  const std::u16string utf8Title = u"=" + CodePageToUnicode(GetACP(),
+                                                            "Gr\xc3\xbc\xc3\x9f"
+                                                            "e \xe2\x82\xac");
   struct Case {
     const char* what;
     std::vector<std::pair<int32_t, std::u16string>> commands;
@@ -571,18 +590,21 @@ TEST(PdfCommands, OutlineEntries) {
   };
   const std::vector<Case> cases = {
       {"a child, a grandchild, then the child level",
-       {{503, u"=A"}, {504, u"=B"}, {504, u"=C"}, {505, u"=D"}}, "A[B[C] D]"},
+       {{503, u"=A"}, {504, u"=B"}, {504, u"=C"}, {505, u"=D"}},
+       "A[B[C] D]"},
       {"same level", {{503, u"=A"}, {503, u"=B"}}, "A B"},
       {"two 504 without title, then 503: two levels below",
-       {{503, u"=A"}, {504, u""}, {504, u""}, {503, u"=B"}}, "A[_[B]]"},
+       {{503, u"=A"}, {504, u""}, {504, u""}, {503, u"=B"}},
+       "A[_[B]]"},
       {"505 with an empty text only moves up",
-       {{503, u"=A"}, {504, u"=B"}, {505, u""}, {503, u"=C"}}, "A[B] C"},
+       {{503, u"=A"}, {504, u"=B"}, {505, u""}, {503, u"=C"}},
+       "A[B] C"},
       {"505 with text but no title: the next 503 one level up",
-       {{503, u"=A"}, {504, u"=B"}, {505, u"x"}, {503, u"=C"}}, "A[B] C"},
+       {{503, u"=A"}, {504, u"=B"}, {505, u"x"}, {503, u"=C"}},
+       "A[B] C"},
       {"the aliases", {{553, u"=A"}, {554, u"=B"}, {555, u"=C"}}, "A[B] C"},
       {"a UTF-8 title", {{556, utf8Title}}, "Gr\u00fc\u00dfe \u20ac"},
-      {"UTF-8 titles at the other levels", {{556, u"=A"}, {557, u"=B"}, {558, u"=C"}},
-       "A[B] C"},
+      {"UTF-8 titles at the other levels", {{556, u"=A"}, {557, u"=B"}, {558, u"=C"}}, "A[B] C"},
       {"the same title in the code page", {{503, u"=Gr\u00fc\u00dfe"}}, "Gr\u00fc\u00dfe"},
   };
   for (const Case& c : cases) {
@@ -604,8 +626,7 @@ TEST(PdfCommands, OutlineEntries) {
   d.Text(503, u"gone=Unknown");
   const std::string page = d.CurrentPage->AsReferenceString();
   const std::string pdf = Written(d);
-  EXPECT_NE(pdf.find("/Dest [ " + page + " /XYZ 100 592 0]\n/Parent"), std::string::npos)
-      << pdf;
+  EXPECT_NE(pdf.find("/Dest [ " + page + " /XYZ 100 592 0]\n/Parent"), std::string::npos) << pdf;
   EXPECT_NE(pdf.find("/Dest [ " + page + " /XYZ 50 492 0]\n/Parent"), std::string::npos);
   EXPECT_EQ(d.Count(1), 1);  // "gone" was never registered
 }
@@ -625,8 +646,8 @@ std::vector<uint8_t> Picture(TGraphic& g, int w, int h) {
 
 std::string MemBitmapPayload(int w, int h, int bits, int flags, int alpha) {
   const int stride = (w * bits / 8 + 3) / 4 * 4;
-  std::vector<uint8_t> p = BitmapPayload(32, stride, w, h, bits, static_cast<size_t>(stride) * h,
-                                         flags);
+  std::vector<uint8_t> p =
+      BitmapPayload(32, stride, w, h, bits, static_cast<size_t>(stride) * h, flags);
   std::memcpy(p.data() + 24, &alpha, 4);
   return Bytes(p);
 }

@@ -1248,8 +1248,63 @@ public:
   void ResetImageState();
   // ====== end of images ======
 
-  // The automatic tags of PDF/A level A go out as binary commands 3014 and
-  // 3015; the tagging commands handle them, until then they write nothing.
+  // ====== embedded commands (ZqPDFDevCommands.cpp, ZqPDFDevTagCommands.cpp) ======
+  // The private comment records of page metafiles: text commands (below
+  // 3000) and binary commands (3000 and up). Unknown commands do nothing.
+  // The automatic tags of PDF/A level A come here as 3014 and 3015 too.
+  void PSCommand(TZqRect& R, int32_t command, const std::u16string& s, bool& handled) override;
+  void PSBinCommand(TZqRect& R, int32_t command, const uint8_t* Data, int32_t datalen,
+                    bool& handled) override;
+  // Closes the marked-content sequences a content stream leaves open.
+  void PSEndOutput() override;
+  // Forgets the state the commands carry between pages (BeginDoc, EndDoc).
+  void ResetEmbeddedCommands();
+
+  // The next 501 is skipped: its link came already with a 2501.
+  bool FIgnoreNextLink = false;
+  // Outline levels asked for by 504 without title, for the next 503.
+  int32_t DevOutLevel = 0;
+  // The name of the next file attachment (3009).
+  std::u16string FAddFileAttachmentName;
+  // Files are attached also in PDF/A files.
+  bool FAlwaysAttachFiles = false;
+  // The structure elements made by tag commands, in order, with the
+  // references the painter gave them; owned by the open document's tree.
+  struct TZqGroupElement {
+    int32_t Reference = 0;
+    TZqPDFStructElement* Element = nullptr;
+  };
+  std::vector<TZqGroupElement> FAllGroupElements;
+  // Marked-content sequences open in the current content stream.
+  int32_t FBDCNesting = 0;
+
+private:
+  void EmbeddedLink(const TZqRect& R, const std::u16string& Target);
+  void EmbeddedOutline(const TZqRect& R, int32_t command, const std::u16string& s);
+  void EmbeddedLayoutElement(const TZqRect& R, const std::u16string& s);
+  void EmbeddedInvisibleText(const std::u16string& s);
+  void EmbeddedOutlineText(const std::u16string& s);
+  void EmbeddedFileAttachment(const TZqRect& R, const uint8_t* Data, int32_t datalen,
+                              bool Unicode, bool& handled);
+  void EmbeddedMemBitmap(const uint8_t* Data, int32_t datalen);
+  void EmbeddedDrawImage(const TZqRect& R, const std::string& Name);
+  void EmbeddedJPEG(const TZqRect& R, const uint8_t* Data, int32_t datalen, bool& handled);
+  // A PNG or JPEG picture (from the data, else from the file) drawn into
+  // the rectangle; a picture that cannot be loaded draws nothing.
+  void EmbeddedPicture(const TZqRect& R, const UnicodeString& FileName, const uint8_t* Data,
+                       int32_t datalen);
+  void TagGroupElement(const uint8_t* Data, int32_t datalen);
+  void TagMarkedContent(const uint8_t* Data, int32_t datalen);
+  void TagEndMarkedContent();
+  // The last element of FAllGroupElements with the reference; nil.
+  TZqPDFStructElement* FindGroupElement(int32_t Reference) const;
+  // Whether page or form content can be written now.
+  bool ContentReady();
+  // A rectangle in the page's points in the units of its resolution.
+  TZqRect PageUnitsToDevice(const TZqRect& R) const;
+
+public:
+  // ====== end of embedded commands ======
 
 private:
   void ChooseOutput();

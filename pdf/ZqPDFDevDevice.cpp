@@ -135,6 +135,7 @@ bool TZqPDFDevice::BeginDoc(int32_t PageWidth, int32_t PageHeight, int32_t Resol
   FAllAnnots.clear();
   ResetOutlineNodes();
   DrawXFormLevel = 0;
+  ResetEmbeddedCommands();
   FsRGBColorSpace = FSpecialColorSpace = nullptr;
   FCatalog = FZqPDFCatalogClass(this);
   Contents = std::make_unique<TZqPDFNull>(this);
@@ -272,10 +273,11 @@ void TZqPDFDevice::StartPage(int32_t PageWidth, int32_t PageHeight, int32_t XRes
 
   if ((FPDFAMode == zqdfaLevelA || FPDFAMode == zqdfaAButInactive) &&
       !FDeviceModes.Contains(zqNoAutoTagsForPDFA)) {
-    // An empty paragraph element: reference 0, parent 0, flags 8, tag "P".
+    // An empty paragraph element: reference 0, parent 0, flags 8 (create),
+    // the type name "P" at its place behind the reserved word.
     uint8_t payload[32] = {};
     payload[8] = 8;
-    payload[12] = 'P';
+    payload[16] = 'P';
     TZqRect r{};
     bool handled = false;
     PSBinCommand(r, 3014, payload, sizeof payload, handled);
@@ -393,6 +395,7 @@ void TZqPDFDevice::EndDoc() {
   LastPage = nullptr;
   FAllAnnots.clear();
   ResetOutlineNodes();
+  ResetEmbeddedCommands();
   FCatalog.reset();
   Contents.reset();
   ProcSet.reset();

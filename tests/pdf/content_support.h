@@ -96,6 +96,10 @@ inline std::vector<std::string> Tokens(std::string_view s) {
     } else if (c == '[' || c == ']' || c == '{' || c == '}') {
       out.emplace_back(1, c);
       ++i;
+    } else if ((c == '<' || c == '>') && i + 1 < s.size() && s[i + 1] == c) {
+      // The bounds of a dictionary (property lists of marked content).
+      out.emplace_back(2, c);
+      i += 2;
     } else if (c == '<' || c == '>') {
       const size_t j = s.find('>', i + 1);
       const size_t end = j == std::string_view::npos ? s.size() : j + 1;
@@ -123,10 +127,14 @@ inline std::vector<std::string> Tokens(std::string_view s) {
 }
 
 // Empty when q/Q and BT/ET pair up (no Q without q, no nested or open BT,
-// no q or Q inside BT ... ET); else what is wrong.
+// no q or Q inside BT ... ET) and so do the marked-content operators BDC,
+// BMC and EMC (a sequence begun inside a text object ends inside it, one
+// begun outside does not end inside one); else what is wrong.
 inline std::string CheckNesting(std::string_view content) {
   int q = 0;
   bool text = false;
+  // Where each open sequence began: inside a text object or not.
+  std::string marked;
   for (const std::string& t : Tokens(content)) {
     if (t == "q" || t == "Q") {
       if (text) return "graphics state operator " + t + " inside a text object";
@@ -137,11 +145,19 @@ inline std::string CheckNesting(std::string_view content) {
       text = true;
     } else if (t == "ET") {
       if (!text) return "ET without BT";
+      if (!marked.empty() && marked.back() == 'T') return "ET inside a marked-content sequence";
       text = false;
+    } else if (t == "BDC" || t == "BMC") {
+      marked += text ? 'T' : 'P';
+    } else if (t == "EMC") {
+      if (marked.empty()) return "EMC without BDC";
+      if ((marked.back() == 'T') != text) return "EMC across a text object's bounds";
+      marked.pop_back();
     }
   }
   if (text) return "BT left open";
   if (q != 0) return std::to_string(q) + " q left open";
+  if (!marked.empty()) return std::to_string(marked.size()) + " marked-content sequences left open";
   return {};
 }
 

@@ -426,7 +426,7 @@ struct TTagDevice : TDocDevice {
     Commands.push_back(command);
     EXPECT_EQ(len, 32);
     EXPECT_EQ(data[8], 8);
-    EXPECT_EQ(data[12], 'P');
+    EXPECT_EQ(data[16], 'P');
   }
   std::vector<int32_t> Commands;
 };

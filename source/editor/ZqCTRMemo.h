@@ -171,6 +171,16 @@ TZqEditorTimerService& ZqEditorTimerService();
 // The editor that last got the keyboard focus (process-wide).
 extern TZqCustomRtfEdit* LastFocusedEditor;
 
+// ====== typing, type-ahead, history and automatic links: event types
+// Run first when a typed character ends a word; may change the character
+// and keep the application's handler from running.
+using TZqInternalAfterCompleteWordEvent =
+    std::function<void(TObject* Sender, char16_t& lastchar, bool& ignoreextern)>;
+// The application's handler of a completed word; may change the character
+// that ended it.
+using TZqAfterCompleteWordEvent = std::function<void(TObject* Sender, char16_t& lastchar)>;
+// ====== end of typing event types
+
 // The editor unit's start-up and shut-down.
 void ZqCTRMemoStartup();
 void ZqCTRMemoShutdown();
@@ -774,6 +784,70 @@ public:
   // of the editor it shows.
   bool FThisIsZqPreview = false;
   // ================================================================ end of view
+
+  // ============================ typing, type-ahead, history and automatic links
+  // The typed-character handler (WM_CHAR): control characters run their
+  // commands, printable ones are typed, buffered while more keys wait, and
+  // may open or close an automatic hyperlink. Key becomes 0 when a control
+  // character was taken.
+  void KeyPress(char16_t& Key) override;
+  // While set, typed characters are not applied.
+  bool KeyInLock() const { return FKeyInLock; }
+  void SetKeyInLock(bool Value) { FKeyInLock = Value; }
+  // Deletes Count characters at the cursor, one at a time; a full layout
+  // is asked for once at the end when any deletion needs it.
+  void DeleteChar(int32_t Count);
+  // Clears the flag bits of every character's attribute entry in every
+  // text block and marks the paragraphs for measuring.
+  void CleanTemporaryCharAttr();
+
+  // The ring of the last typed characters. Count characters, oldest first;
+  // a negative Count stops at the start of the current word.
+  UnicodeString GetHistoryChars(int32_t Count);
+  // Records a typed character; 8 takes the newest back, 0 ends a run.
+  void AddHistoryChar(char16_t c);
+  // Fires the word-completion events for the character that ended a word.
+  virtual void DoAfterCompleteWord(char16_t& lastchar);
+  // The last n characters before the cursor (never past the paragraph
+  // start) become the text of a new, open hyperlink.
+  void StartAutomaticHyperlink(int32_t n);
+  // Closes the open automatic hyperlink (trailing punctuation moves out of
+  // it) or removes it when its text is empty.
+  void FinishAutomaticHyperlink();
+  // Puts the characters waiting in the type-ahead buffer into the text.
+  void FlushTypeAhead();
+  // Ends the format brush: the brush goes off and the cursors come back.
+  void BrushEnd();
+
+  // The window rectangle round the selection (the cursor's line without
+  // one).
+  RECT SelRect();
+  // The hyperlink at the cursor (its opening object) or round it; nil
+  // without one or without a document.
+  TZqTextObj* HyperlinkAtCP();
+  // Removes the hyperlink at the cursor; its text goes too with
+  // RemoveText.
+  void DeleteHyperlink(bool RemoveText);
+
+  TZqInternalAfterCompleteWordEvent _3RDParty_AfterCompleteWord;
+  TZqAfterCompleteWordEvent AfterCompleteWordEvent;
+
+  std::array<char16_t, 40> FHistory{};
+  int32_t FHistoryPos = 0;
+  bool FInAfterCompleteWordEvent = false;
+  bool FCPWordModified = false;
+  bool FJustCreatedAutomaticHyperlink = false;
+  bool FKeyInLock = false;
+  // The shift state of the last key-down (the key-down handler writes it).
+  TShiftState FCurrShiftState;
+
+protected:
+  // A typed ".", "/" or ":" that ends an address prefix opens an automatic
+  // hyperlink over the address; answers whether it did.
+  bool TypedHyperlinkStart(char16_t c);
+
+public:
+  // ================================================================ end of typing
 
   // --------------------------------------------------------------- events
   TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;

@@ -255,17 +255,7 @@ bool TZqCustomRtfEdit::ActivateDynamicObject(TZqDynamicObject* DynObj, TParagrap
   return true;
 }
 
-// ========================================= cursor, table, field and link
-
-TParagraph* TZqCustomRtfEdit::FirstPar() {
-  TZqRTFDataBlock* block = ActiveText();
-  return block != nullptr ? block->FirstPar() : nullptr;
-}
-
-TZqTextObj* TZqCustomRtfEdit::SelectedObject() {
-  TZqRTFDataCursor* cursor = FMemo->Cursor();
-  return cursor != nullptr ? cursor->SelectedObject() : nullptr;
-}
+// ================================================= table, field and link
 
 TParagraph* TZqCustomRtfEdit::TableRow() {
   TZqRTFDataCursor* cursor = FMemo->Cursor();
@@ -274,10 +264,6 @@ TParagraph* TZqCustomRtfEdit::TableRow() {
     if (p->ParagraphType() == zqIsTableRow) return p;
   }
   return nullptr;
-}
-
-bool TZqCustomRtfEdit::MovePosition(TZqMoveMode how, bool DoSelection) {
-  return FMemo->c_move(how, DoSelection);
 }
 
 TZqTextObj* TZqCustomRtfEdit::CodeInsideOf(TParagraph* par, int32_t posinpar,

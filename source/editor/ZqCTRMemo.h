@@ -1020,8 +1020,8 @@ public:
 
   std::array<char16_t, 40> FHistory{};
   int32_t FHistoryPos = 0;
-  bool FInAfterCompleteWordEvent = false;
-  bool FCPWordModified = false;
+  // FCPWordModified and FInAfterCompleteWordEvent stand with the cursor
+  // API above.
   bool FJustCreatedAutomaticHyperlink = false;
   bool FKeyInLock = false;
   // The shift state of the last key-down (the key-down handler writes it).

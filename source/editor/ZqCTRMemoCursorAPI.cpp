@@ -202,14 +202,7 @@ void TZqCustomRtfEdit::SetSelLength(int32_t Value) {
   }
   cursor->SetSelPosLen(FSelStart, Value);
   // The caret goes to the selection's far end; the selection stays.
-  if (cursor->RTFData() != nullptr) {
-    int32_t posinpar = 0;
-    TParagraph* par = cursor->RTFData()->SetPosition(FSelStart + Value, posinpar);
-    if (par != nullptr) {
-      cursor->active_paragraph = par;
-      cursor->active_posinpar = posinpar;
-    }
-  }
+  SetCPPosition(FSelStart + Value);
   FMemo->_DBufferIsValid = false;
   Invalidate();
 }

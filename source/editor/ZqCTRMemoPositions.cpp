@@ -156,8 +156,9 @@ bool TZqCustomRtfEdit::CPMoveTo(int32_t X, int32_t Y, bool DontLeaveDataBlock) {
 }
 
 TParagraph* TZqCustomRtfEdit::GetPar(int32_t ParIndex) {
-  if (ParIndex < 0) return nullptr;
-  TParagraph* par = FirstPar();
+  if (ParIndex < 0 || !FMemo->HasData()) return nullptr;
+  TZqRTFDataBlock* block = ActiveText();
+  TParagraph* par = block != nullptr ? block->FirstPar() : nullptr;
   for (int32_t i = 0; i < ParIndex && par != nullptr; ++i) par = par->Next();
   return par;
 }

@@ -157,19 +157,8 @@ void TZqCustomRtfEdit::Spell_FromCursorPos() {
 
 int32_t TZqCustomRtfEdit::Spell_TopPosition() {
   ShowCursor();
-  if (!FMemo->HasData()) return ClientToScreen(POINT{0, 0}).y;
-  TZqRTFDataCursor* cursor = FMemo->Cursor();
-  int32_t spos = 0;
-  TParagraph* start = cursor->GetBlockStart(spos);
-  if (start == nullptr) {
-    start = cursor->active_paragraph;
-    spos = cursor->active_posinpar;
-  }
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  if (start == nullptr || !GetTextScreenRect(start, spos, x, y, w, h, false)) {
-    return ClientToScreen(POINT{0, 0}).y;
-  }
-  return ClientToScreen(POINT{x, y}).y;
+  const RECT r = SelRect();
+  return ClientToScreen(POINT{r.left, r.top}).y;
 }
 
 void TZqCustomRtfEdit::Spell_RemoveMarkers() {

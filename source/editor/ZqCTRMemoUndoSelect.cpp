@@ -51,8 +51,11 @@ bool TZqCustomRtfEdit::Undo() {
   if (!FMemo->HasData()) return false;
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
   data->ActivateRedo = EditOptions().Contains(zqActivateRedo);
+  // The document answers whether levels remain; whether one was undone
+  // is known before.
+  if (!data->CanUndo()) return false;
   const int32_t before = CPPosition();
-  if (!data->Undo()) return false;
+  data->Undo();
   // An undo that leaves the cursor at the very start puts it back where
   // the user was.
   if (CPPosition() == 0 && before > 0) SetCPPosition(before);
@@ -71,7 +74,12 @@ bool TZqCustomRtfEdit::Redo() {
   if (!FMemo->HasData()) return false;
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
   data->ActivateRedo = EditOptions().Contains(zqActivateRedo);
-  if (!data->Redo()) return false;
+  // A step that only put the cursor back is no change to redo.
+  const TZqUndoStack* stack = data->UndoStack();
+  const TZqUndoObject* newest = stack->RecentRedoAction();
+  if (newest == nullptr || (stack->RedoCount() == 1 && newest->FOperation == undoCustomSkip))
+    return false;
+  data->Redo();
   FMemo->Cursor()->GetCharAttr(tsIgnore);
   SetFocusValues(true);
   ChangeApplied();
@@ -169,6 +177,7 @@ bool TZqCustomRtfEdit::GetSelPosLen(int32_t& Pos, int32_t& len) {
 
 void TZqCustomRtfEdit::SelectAll() {
   if (!FMemo->HasData()) return;
+  if (EditOptionsEx().Contains(zqDisableSelectAll)) return;
   if (FMemo->ProtectedProp().Contains(ppAllExceptForEditFields)) {
     if (FMemo->Cursor()->SelectThisField()) {
       FMemo->_DBufferIsValid = false;
@@ -490,8 +499,10 @@ void TZqCustomRtfEdit::ScrollToPosition(int32_t Pos, int32_t RelX, int32_t RelY)
   TZqRTFDataBlock* block = FMemo->HasData() ? ActiveText() : nullptr;
   if (block == nullptr) return;
   int32_t posinpar = 0;
-  TParagraph* par = block->SetPosition(Pos, posinpar);
-  if (par == nullptr) return;
+  TParagraph* par = Pos >= 0 ? block->SetPosition(Pos, posinpar) : nullptr;
+  // A position past the text's end is not found (the block answers its
+  // last place then).
+  if (par == nullptr || block->GetPosition(par, posinpar) != Pos) return;
   int32_t page = 0;
   int32_t x = 0;
   int32_t y = 0;

@@ -120,7 +120,16 @@ void TZqCustomRtfEdit::CopyToClipboard(bool CompleteText) {
 void TZqCustomRtfEdit::CutToClipboard() {
   if (!FMemo->HasData() || FMemo->Cursor() == nullptr || !FMemo->Cursor()->IsSelected()) return;
   CopyToClipboard(false);
-  ClearSelection(false, false);
+  // A cut takes selected cells too, where a plain deletion refuses a part
+  // of a table.
+  FInCutToClipboard = true;
+  try {
+    ClearSelection(false, false);
+  } catch (...) {
+    FInCutToClipboard = false;
+    throw;
+  }
+  FInCutToClipboard = false;
 }
 
 void TZqCustomRtfEdit::PasteFromClipboard(TZqPasteTextMode Mode) {

@@ -595,10 +595,17 @@ TEST_F(EditorCursorApi, SelectCellAddsAndRemovesCellsOfOneTable) {
   ASSERT_TRUE(editor.SelectCell(cell(1, 0), false));
   EXPECT_EQ(cursor->parblock_count, 1);
   EXPECT_FALSE(cell(0, 1)->prop.Contains(paprCellIsSelected));
-  // A partial range of cells is not deleted outside a cut.
+  // A partial range of cells is not deleted outside a cut ...
   ASSERT_TRUE(editor.SelectCell(cell(1, 1), true));
   EXPECT_FALSE(editor.ClearSelection(false, false));
   EXPECT_EQ(cell(1, 0)->WideText(), u"D");
+  EXPECT_EQ(cell(1, 1)->WideText(), u"E");
+  // ... a cut empties the cells.
+  editor.CutToClipboard();
+  EXPECT_FALSE(editor.FInCutToClipboard);
+  EXPECT_EQ(cell(1, 0)->WideText(), u"");
+  EXPECT_EQ(cell(1, 1)->WideText(), u"");
+  EXPECT_EQ(cell(0, 0)->WideText(), u"A");
 }
 
 TEST_F(EditorCursorApi, SelectPagesSelectsWholePages) {

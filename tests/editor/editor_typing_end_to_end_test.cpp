@@ -107,6 +107,7 @@ protected:
 TEST_F(EditorTypingEndToEnd, KeysChangeTheTextAndTheLineTheyEdit) {
   TParagraph* first = ParAt(0);
   Cursor()->MoveTo(first, first->CharCount, false);
+  Cursor()->GetCharAttr(tsIgnore);
   const auto second = Rows(ParAt(1));
   const auto third = Rows(ParAt(2));
   const auto line = Rows(first);
@@ -173,6 +174,7 @@ TEST_F(EditorTypingEndToEnd, ATypedAddressIsPaintedAsALink) {
     Pump();
     TParagraph* third = ParAt(2);
     Cursor()->MoveTo(third, third->CharCount, false);
+    Cursor()->GetCharAttr(tsIgnore);
     QTest::keyClicks(editor.Widget(), " www.example.org ");
     pictures.push_back(Grab());
     int links = 0;

@@ -342,6 +342,10 @@ TEST_F(EditorTyping, ElevenQuickKeysMakeOneEditOfEleven) {
   EXPECT_EQ(buffered, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   EXPECT_EQ(text, std::vector<std::string>(11, before));
   EXPECT_EQ(Shown(par), before + "abcdefghijk");
+  // Every character that waited is measured, not only those next to the
+  // last one.
+  ASSERT_GE(par->CharPos.size(), static_cast<size_t>(par->CharCount));
+  for (int32_t i = 0; i < par->CharCount; ++i) EXPECT_GT(par->CharPos[i].Width, 0) << i;
   EXPECT_TRUE(editor.Memo()->_InputBuffer.empty());
   EXPECT_FALSE(editor.Memo()->_InKeyIn);
   EXPECT_EQ(editor.GetHistoryChars(20), u"abcdefghijk");

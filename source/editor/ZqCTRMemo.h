@@ -860,6 +860,55 @@ public:
   TZqRTFSectionProps* _CurrentSection = nullptr;
   // ======================================================= end of positions
 
+  // ========================================== navigation and editing keys
+  // The keyboard map: moves with and without selection, word deletion,
+  // the undo and redo keys, list levels and table cells on Tab, line,
+  // paragraph and page breaks, insert and overwrite mode, no-break spaces
+  // and manual hyphens. Typed characters arrive afterwards in KeyPress.
+  // Every key-down first stores its shift state in FCurrShiftState.
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+
+  // Commands the keys call, here in the forms the keys need until the
+  // table and field commands come with their own code.
+  // A row like the cursor's below it, the cursor in its first cell.
+  virtual bool InsertRow();
+  // The cursor goes to the next (previous) merge field of the text; the
+  // field's name, empty when there is none.
+  virtual UnicodeString MoveToNextField(bool from_start);
+  virtual UnicodeString MoveToPreviousField(bool from_end);
+
+protected:
+  // The edit link of the cursor paragraph may refuse a key.
+  bool EditLinkAcceptsKey(char16_t Key);
+  // Ctrl+Backspace: the blanks and then the word before the cursor go as
+  // one undo step; at a paragraph start the paragraph joins the previous
+  // one.
+  void DeleteWordBeforeCursor();
+  // How many characters Ctrl+Delete removes from the cursor (at least 1).
+  int32_t WordAheadLength();
+  void KeyTab(TShiftState Shift);
+  // Tab on numbered text; answers whether it changed a level.
+  bool TabChangesNumberingLevel(TShiftState Shift);
+  // Tab in a table with spreadsheet movement; answers whether it was taken.
+  bool TabInTable(TShiftState Shift);
+  void KeyEnter(TShiftState Shift);
+  void KeyEscape();
+  void KeyInsert(TShiftState Shift);
+  void KeyDelete(TShiftState Shift);
+  // Shift+Space and Ctrl+Shift+Space type Blank.
+  void KeyBlank(char16_t Blank);
+  void KeyPageScroll(bool Down);
+  // Home, End, Page Up, Page Down and the arrows (after the right-to-left
+  // exchange).
+  void KeyMove(WORD Key, TShiftState Shift);
+  void ToggleManualHyphen();
+  // Reads the attributes at the cursor for typing and starts a new undo
+  // level, so that the next typing is an undo step of its own.
+  void ReadAttrAndNewUndoLevel();
+
+public:
+  // ======================================================== end of keys
+
   // ================================= view: painting, zoom, screen lock, gestures
   // The control's present image onto another device context at (X, Y):
   // the window's screen image, then the desk painted straight over it.

@@ -620,6 +620,12 @@ TEST_F(EditorCursorApi, SelectPagesSelectsWholePages) {
   // The last page reaches the end of the text.
   ASSERT_TRUE(editor.SelectPages(1, 2));
   EXPECT_EQ(cursor->GetSelTextW(), u"Second page\rThird page\rlast line");
+  // Line numbers: counted through the document and from the page's top.
+  At(3, 2);  // "last line", the second line of the third page
+  EXPECT_EQ(editor.CPLineNrLog(), Par(3)->LineStartNr());
+  EXPECT_EQ(editor.CPPageLineNr(), 1);
+  At(0, 0);
+  EXPECT_EQ(editor.CPPageLineNr(), 0);
   const AnsiString plain = editor.GetPagesAsString(2, 2, u"ANSI");
   EXPECT_NE(plain.find("Third page"), AnsiString::npos);
   EXPECT_EQ(plain.find("Second"), AnsiString::npos);

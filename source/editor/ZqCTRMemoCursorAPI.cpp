@@ -60,8 +60,19 @@ TParagraph* TZqCustomRtfEdit::InsertPar() {
     return ActivePar();
   }
   const int32_t pos = std::clamp(cursor->active_posinpar, 0, par->CharCount);
-  TParagraph* result = par->SplitAt(pos, false);
-  if (result != nullptr && result->CharCount > 0) result->SplitAt(0, false);
+  // The splits are no step of the user's: nothing is recorded for undo.
+  TZqRTFDataBlock* block = par->RTFDataBlock();
+  const bool undoWas = block != nullptr && block->ActivateUNDO();
+  if (undoWas) block->SetActivateUNDO(false);
+  TParagraph* result = nullptr;
+  try {
+    result = par->SplitAt(pos, false);
+    if (result != nullptr && result->CharCount > 0) result->SplitAt(0, false);
+  } catch (...) {
+    if (undoWas) block->SetActivateUNDO(true);
+    throw;
+  }
+  if (undoWas) block->SetActivateUNDO(true);
   // The cursor stays before the split whatever the paragraphs told it.
   cursor->active_paragraph = par;
   cursor->active_posinpar = pos;

@@ -275,7 +275,11 @@ TEST_F(EditorCursorApi, InsertParLeavesAnEmptyParagraphAfterTheCursor) {
   Load(Paragraphs({"abcd"}));
   At(0, 2);
   TParagraph* first = Par(0);
+  body->SetActivateUNDO(true);
+  editor.UndoClear();
   TParagraph* inserted = editor.InsertPar();
+  EXPECT_FALSE(editor.CanUndo());
+  EXPECT_TRUE(body->ActivateUNDO());
   ASSERT_NE(inserted, nullptr);
   EXPECT_EQ(Text(0), u"ab");
   EXPECT_EQ(Par(1), inserted);

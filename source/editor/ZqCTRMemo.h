@@ -23,6 +23,7 @@
 #include "source/editor/ZqCTRMemoCaret.h"
 #include "source/editor/ZqCTRMemoEnviroment.h"
 #include "source/editor/ZqCTRMemoPositionTypes.h"
+#include "source/editor/ZqCTRMemoSpellTypes.h"
 #include "source/editor/ZqCTRMemoView.h"
 
 class TCanvas;
@@ -170,6 +171,16 @@ TZqEditorTimerService& ZqEditorTimerService();
 
 // The editor that last got the keyboard focus (process-wide).
 extern TZqCustomRtfEdit* LastFocusedEditor;
+
+// ====== typing, type-ahead, history and automatic links: event types
+// Run first when a typed character ends a word; may change the character
+// and keep the application's handler from running.
+using TZqInternalAfterCompleteWordEvent =
+    std::function<void(TObject* Sender, char16_t& lastchar, bool& ignoreextern)>;
+// The application's handler of a completed word; may change the character
+// that ended it.
+using TZqAfterCompleteWordEvent = std::function<void(TObject* Sender, char16_t& lastchar)>;
+// ====== end of typing event types
 
 // The editor unit's start-up and shut-down.
 void ZqCTRMemoStartup();
@@ -492,17 +503,8 @@ public:
   TZqAcceptFilesOptions AcceptFilesOptions() const { return FAcceptFilesOptions; }
   void SetAcceptFilesOptions(const TZqAcceptFilesOptions& value) { FAcceptFilesOptions = value; }
 
-  // The commands the messages call (their fuller forms come with the
-  // selection, clipboard and text commands).
-  // Collapses the selection to the cursor; answers whether there was one.
-  virtual bool HideSelection();
-  // Deletes the selection; answers the cursor's result.
-  virtual bool ClearSelection(bool OverwriteProtection, bool UpdateCursorPosition);
-  // Hides the selection, then selects len characters from the linear
-  // position Pos (paragraph ends count one).
-  void SetSelPosLen(int32_t Pos, int32_t len, bool UpdateDisplay);
-  bool GetSelPosLen(int32_t& Pos, int32_t& len);
-  void SelectAll();
+  // The commands the messages call (the selection commands are declared
+  // with the cursor API below).
   // Empties the document: styles and page size kept on request, writing
   // attributes back to the default on request.
   virtual void ClearEx(bool DontClearStyles, bool DontResetPageSize, bool ResetWritingAttr);
@@ -560,6 +562,204 @@ protected:
 public:
   // ========================================================= end of window messages
 
+  // ======= cursor-position API, undo, selection, position and spell-check commands
+  // A program walks and edits the document at the editor's cursor. Linear
+  // positions count the characters of the cursor's block, each paragraph
+  // end counting one. Character reads answer 13 for a paragraph end or a
+  // place outside the paragraph and 0 without a cursor paragraph; writes
+  // outside the paragraph's characters are ignored. Unless said, writes
+  // record no undo and queue no layout.
+
+  // Active paragraph and text.
+  // The cursor paragraph (after one try of CheckHasBody); raises "The
+  // ActiveParagraph has not been set. Please use CPPosition" without one.
+  virtual TParagraph* ActivePar();
+  // Splits at the cursor so that an empty paragraph follows the cursor
+  // paragraph and answers it; the cursor stays.
+  TParagraph* InsertPar();
+  // nil without a body. Writing keeps the position in the paragraph, cut
+  // down to the new paragraph's length.
+  TParagraph* ActiveParagraph();
+  void SetActiveParagraph(TParagraph* Value);
+  int32_t ActivePosInPar();
+  void SetActivePosInPar(int32_t Value);
+  // Offset and length of the cursor's laid-out line in its paragraph.
+  int32_t ActiveLineStart();
+  int32_t ActiveLineLen();
+  // The first paragraph of the shown text (nil without one).
+  TParagraph* FirstPar();
+  void SetFirstPar(TParagraph* Value);
+  // The last paragraph of the top-level chain from FirstPar.
+  TParagraph* LastPar();
+  // The first paragraph of the active text; nil when there is none or it
+  // is empty.
+  TParagraph* ActiveFirstPar();
+  // The active text; with MakeVisible the body is shown when there is
+  // none. Raises "Undefined ActiveText - please use CheckHasBody()".
+  virtual TZqRTFDataBlock* CheckActiveText(bool MakeVisible);
+
+  // Positions.
+  int32_t CPPosition();
+  void SetCPPosition(int32_t Value);
+  int32_t SelStart();
+  void SetSelStart(int32_t Value);
+  int32_t SelLength();
+  void SetSelLength(int32_t Value);
+  int32_t CPPosInPar() { return ActivePosInPar(); }
+  void SetCPPosInPar(int32_t Value) { SetActivePosInPar(Value); }
+  // The cursor paragraph's number from 0 in document order (into tables).
+  int32_t CPParNr();
+  void SetCPParNr(int32_t Value);
+  int32_t CPColNr();
+  void SetCPColNr(int32_t Value);
+  int32_t CPLineNr();
+  void SetCPLineNr(int32_t Value);
+  virtual int32_t CPLineNrLog();
+  virtual int32_t CPPageLineNr();
+  // Places the cursor at a window point.
+  void SetPositionXY(int32_t X, int32_t Y);
+  // The linear end of the logical paragraph the cursor is in.
+  int32_t CPLogicalParagraphEnd();
+  // A count of visible characters (objects not counted) as a linear
+  // position; CountForCR is added for each paragraph passed.
+  int32_t ConvertToCPPosition(int32_t CountOfChar, int32_t CountForCR);
+
+  // Text at the cursor.
+  char16_t CPWideChar();
+  void SetCPWideChar(char16_t Value);
+  char CPChar();
+  void SetCPChar(char Value);
+  char16_t CPPrevWideChar();
+  void SetCPPrevWideChar(char16_t Value);
+  char CPPrevChar();
+  void SetCPPrevChar(char Value);
+  char16_t GetCPCharPlusIndex(int32_t index);
+  void SetCPCharPlusIndex(int32_t index, char16_t C);
+  // The raw attribute entry (index and flag bits) at the cursor.
+  uint32_t CPCharAttr();
+  void SetCPCharAttr(uint32_t Value);
+  UnicodeString CPLine();
+  void SetCPLine(const UnicodeString& Value);
+  UnicodeString CPPar();
+  void SetCPPar(const UnicodeString& Value);
+  // The word at the cursor; writing replaces it and reformats.
+  UnicodeString CPWord();
+  void SetCPWord(const UnicodeString& Value);
+  TZqTextObj* CPObj();
+  TZqTextObj* SelectedObject();
+  void SetSelectedObject(TZqTextObj* Value);
+
+  // Tests and moves.
+  bool Bof();
+  bool Eof();
+  bool IsEmpty();
+  bool IsFirstLine();
+  bool IsLastLine();
+  bool CPMoveNext();
+  bool CPMoveBack();
+  bool CPMoveDownLine();
+  bool CPMoveDownPar();
+  bool CPMoveUpLine();
+  bool CPMoveUpPar();
+  bool Printing() const { return FPrinting > 0; }
+
+  // Undo.
+  bool Undo();
+  bool Redo();
+  bool CanUndo();
+  bool CanRedo();
+  void UndoClear();
+  void StartUndolevel();
+  void EndUndolevel();
+  // A new level even while levels are nested.
+  void NewUndolevel();
+  void UndoBufferSaveTo(TZqTextStyle* aStyle, TZqUndoType Typ, TZqUndoKind Kind);
+
+  // Selection.
+  // Collapses the selection to the cursor; answers whether there was one.
+  virtual bool HideSelection();
+  // Deletes the selection (not a part of a table's cells outside a cut).
+  virtual bool ClearSelection(bool OverwriteProtection, bool UpdateCursorPosition);
+  // Hides the selection, then selects len characters from the linear
+  // position Pos (paragraph ends count one).
+  void SetSelPosLen(int32_t Pos, int32_t len, bool UpdateDisplay);
+  bool GetSelPosLen(int32_t& Pos, int32_t& len);
+  void SelectAll();
+  void SelectParagraph(TParagraph* par = nullptr);
+  void SelectLine();
+  void SelectWord();
+  // par nil: the cell at the cursor. Add toggles the cell in the present
+  // cell selection of the same table.
+  bool SelectCell(TParagraph* par = nullptr, bool Add = false);
+  bool SelectPages(int32_t startpage, int32_t endpage);
+  bool SelectPage(int32_t PageNr) { return SelectPages(PageNr, PageNr); }
+  // The text of the pages in a format (empty when they cannot be
+  // selected); the selection is hidden afterwards.
+  AnsiString GetPagesAsString(int32_t FromPage, int32_t ToPage, const UnicodeString& format);
+
+  // Position.
+  // The engine's move; with edit-field-only protection the cursor stays
+  // inside edit fields, jumping from one to the next.
+  bool MovePosition(TZqMoveMode how, bool DoSelection);
+  void GetPosition(int32_t& Pos, int32_t& lin, int32_t& par, int32_t& pos_in_par);
+  void SetPosition(int32_t topos, int32_t tolin, int32_t topar, int32_t topos_in_par);
+  // Scrolls so that the linear position stands RelX, RelY pixels from the
+  // window's top-left corner.
+  void ScrollToPosition(int32_t Pos, int32_t RelX, int32_t RelY);
+
+  // Spell-check hooks.
+  bool StartSpellCheck(TZqStartSpellcheckMode Mode);
+  void Spell_ReplaceWord(const UnicodeString& s);
+  void Spell_SelectWord();
+  void Spell_SelectWordXY(int32_t& X, int32_t& Y);
+  UnicodeString Spell_GetNextWord();
+  void Spell_FromStart();
+  void Spell_FromCursorPos();
+  int32_t Spell_TopPosition();
+  void Spell_RemoveMarkers();
+  void Spell_IgnoreWord(const UnicodeString& AWord, bool MarkCorrect);
+
+  // Accessors.
+  void GetCharAttr(TThreeState Lock);
+  bool RefreshAniImages();
+  void SetFont(const TZqFont* Value);
+  bool ShowMergeFieldNames() const;
+  void SetShowMergeFieldNames(bool Value);
+  virtual void AfterInsertRow() {}
+
+  TZqStartSpellcheckEvent OnStartSpellCheck;
+  // Spell checking while typing is on.
+  bool SpellAsYouGo = false;
+
+  int32_t FSelStart = 0;
+  // The word the last CPWord read found and whether a delimiter preceded it.
+  int32_t FGetCPWordFoundPos = 0;
+  int32_t FGetCPWordFoundLen = 0;
+  bool FSpaceAtGetCPWordFoundPos = false;
+  // A word was replaced through CPWord.
+  bool FCPWordModified = false;
+  // Set while the completed-word event runs.
+  bool FInAfterCompleteWordEvent = false;
+  // Print nesting.
+  int32_t FPrinting = 0;
+  // A cut is under way (the clipboard commands set it); ClearSelection
+  // then deletes a part of a table's cells too.
+  bool FInCutToClipboard = false;
+
+private:
+  // The edit-field rule of MovePosition.
+  bool MoveInEditFields(TZqMoveMode how, bool DoSelection);
+  // The cursor into the next (Backward: previous) edit field counted from
+  // the cursor, or from the start (end) of the text with FromEdge.
+  bool StepToEditField(bool Backward, bool FromEdge);
+  // The selection's text replaced by s (one undo level).
+  void ReplaceSelectionText(const UnicodeString& s);
+  // Hides the border-sizing frame line.
+  void RemoveFrameLine();
+
+public:
+  // ============================================================= end of cursor API
+
   // ============================== positions, hit tests, clicks and sizing
   // Window points to pages and text. Window points are client pixels; the
   // mouse fields keep what the last CalcMousePageAtXY found.
@@ -615,13 +815,9 @@ public:
   virtual bool CPMoveToItem(TZqMoveItemMode Mode, bool Previous);
   void SetImageMode(TZqSetImageMode Mode);
 
-  // What the clicks and jumps use of the cursor-position, table, field
-  // and link commands.
-  TParagraph* FirstPar();
-  TZqTextObj* SelectedObject();
+  // What the clicks and jumps use of the table, field and link commands.
   // The row paragraph around the cursor, nil outside tables.
   TParagraph* TableRow();
-  bool MovePosition(TZqMoveMode how, bool DoSelection);
   // The object of a type that encloses a position (at the cursor, or at a
   // window point, handing back the position there).
   TZqTextObj* CodeInsideOf(TParagraph* par, int32_t posinpar, TZqTextObjType objtype);
@@ -663,6 +859,55 @@ public:
   TZqFrameBorder FMouseClickFrameBorder;
   TZqRTFSectionProps* _CurrentSection = nullptr;
   // ======================================================= end of positions
+
+  // ========================================== navigation and editing keys
+  // The keyboard map: moves with and without selection, word deletion,
+  // the undo and redo keys, list levels and table cells on Tab, line,
+  // paragraph and page breaks, insert and overwrite mode, no-break spaces
+  // and manual hyphens. Typed characters arrive afterwards in KeyPress.
+  // Every key-down first stores its shift state in FCurrShiftState.
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+
+  // Commands the keys call, here in the forms the keys need until the
+  // table and field commands come with their own code.
+  // A row like the cursor's below it, the cursor in its first cell.
+  virtual bool InsertRow();
+  // The cursor goes to the next (previous) merge field of the text; the
+  // field's name, empty when there is none.
+  virtual UnicodeString MoveToNextField(bool from_start);
+  virtual UnicodeString MoveToPreviousField(bool from_end);
+
+protected:
+  // The edit link of the cursor paragraph may refuse a key.
+  bool EditLinkAcceptsKey(char16_t Key);
+  // Ctrl+Backspace: the blanks and then the word before the cursor go as
+  // one undo step; at a paragraph start the paragraph joins the previous
+  // one.
+  void DeleteWordBeforeCursor();
+  // How many characters Ctrl+Delete removes from the cursor (at least 1).
+  int32_t WordAheadLength();
+  void KeyTab(TShiftState Shift);
+  // Tab on numbered text; answers whether it changed a level.
+  bool TabChangesNumberingLevel(TShiftState Shift);
+  // Tab in a table with spreadsheet movement; answers whether it was taken.
+  bool TabInTable(TShiftState Shift);
+  void KeyEnter(TShiftState Shift);
+  void KeyEscape();
+  void KeyInsert(TShiftState Shift);
+  void KeyDelete(TShiftState Shift);
+  // Shift+Space and Ctrl+Shift+Space type Blank.
+  void KeyBlank(char16_t Blank);
+  void KeyPageScroll(bool Down);
+  // Home, End, Page Up, Page Down and the arrows (after the right-to-left
+  // exchange).
+  void KeyMove(WORD Key, TShiftState Shift);
+  void ToggleManualHyphen();
+  // Reads the attributes at the cursor for typing and starts a new undo
+  // level, so that the next typing is an undo step of its own.
+  void ReadAttrAndNewUndoLevel();
+
+public:
+  // ======================================================== end of keys
 
   // ================================= view: painting, zoom, screen lock, gestures
   // The control's present image onto another device context at (X, Y):
@@ -774,6 +1019,70 @@ public:
   // of the editor it shows.
   bool FThisIsZqPreview = false;
   // ================================================================ end of view
+
+  // ============================ typing, type-ahead, history and automatic links
+  // The typed-character handler (WM_CHAR): control characters run their
+  // commands, printable ones are typed, buffered while more keys wait, and
+  // may open or close an automatic hyperlink. Key becomes 0 when a control
+  // character was taken.
+  void KeyPress(char16_t& Key) override;
+  // While set, typed characters are not applied.
+  bool KeyInLock() const { return FKeyInLock; }
+  void SetKeyInLock(bool Value) { FKeyInLock = Value; }
+  // Deletes Count characters at the cursor, one at a time; a full layout
+  // is asked for once at the end when any deletion needs it.
+  void DeleteChar(int32_t Count);
+  // Clears the flag bits of every character's attribute entry in every
+  // text block and marks the paragraphs for measuring.
+  void CleanTemporaryCharAttr();
+
+  // The ring of the last typed characters. Count characters, oldest first;
+  // a negative Count stops at the start of the current word.
+  UnicodeString GetHistoryChars(int32_t Count);
+  // Records a typed character; 8 takes the newest back, 0 ends a run.
+  void AddHistoryChar(char16_t c);
+  // Fires the word-completion events for the character that ended a word.
+  virtual void DoAfterCompleteWord(char16_t& lastchar);
+  // The last n characters before the cursor (never past the paragraph
+  // start) become the text of a new, open hyperlink.
+  void StartAutomaticHyperlink(int32_t n);
+  // Closes the open automatic hyperlink (trailing punctuation moves out of
+  // it) or removes it when its text is empty.
+  void FinishAutomaticHyperlink();
+  // Puts the characters waiting in the type-ahead buffer into the text.
+  void FlushTypeAhead();
+  // Ends the format brush: the brush goes off and the cursors come back.
+  void BrushEnd();
+
+  // The window rectangle round the selection (the cursor's line without
+  // one).
+  RECT SelRect();
+  // The hyperlink at the cursor (its opening object) or round it; nil
+  // without one or without a document.
+  TZqTextObj* HyperlinkAtCP();
+  // Removes the hyperlink at the cursor; its text goes too with
+  // RemoveText.
+  void DeleteHyperlink(bool RemoveText);
+
+  TZqInternalAfterCompleteWordEvent _3RDParty_AfterCompleteWord;
+  TZqAfterCompleteWordEvent AfterCompleteWordEvent;
+
+  std::array<char16_t, 40> FHistory{};
+  int32_t FHistoryPos = 0;
+  // FCPWordModified and FInAfterCompleteWordEvent stand with the cursor
+  // API above.
+  bool FJustCreatedAutomaticHyperlink = false;
+  bool FKeyInLock = false;
+  // The shift state of the last key-down (the key-down handler writes it).
+  TShiftState FCurrShiftState;
+
+protected:
+  // A typed ".", "/" or ":" that ends an address prefix opens an automatic
+  // hyperlink over the address; answers whether it did.
+  bool TypedHyperlinkStart(char16_t c);
+
+public:
+  // ================================================================ end of typing
 
   // --------------------------------------------------------------- events
   TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;

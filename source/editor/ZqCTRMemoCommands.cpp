@@ -1,6 +1,6 @@
-// The selection, text and clipboard commands that the window messages
-// call, in the forms they need: forwards to the cursor, the engine and
-// the document, the clipboard as plain Unicode text.
+// The text and clipboard commands that the window messages call, in the
+// forms they need: forwards to the engine and the document, the clipboard
+// as plain Unicode text.
 #include <algorithm>
 #include <cstring>
 
@@ -13,51 +13,6 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
-
-// =============================================================== selection
-
-bool TZqCustomRtfEdit::HideSelection() {
-  if (!FMemo->HasData()) return false;
-  FMemo->_SelectionBy2FingerTab = false;
-  TZqRTFDataCursor* cursor = FMemo->Cursor();
-  const bool had = cursor != nullptr && cursor->HideSelection();
-  if (had) {
-    FMemo->_DBufferIsValid = false;
-    Invalidate();
-  }
-  return had;
-}
-
-bool TZqCustomRtfEdit::ClearSelection(bool OverwriteProtection, bool UpdateCursorPosition) {
-  if (!FMemo->HasData()) return false;
-  TZqRTFDataCursor* cursor = FMemo->Cursor();
-  if (cursor == nullptr) return false;
-  const bool result = cursor->ClearSelection(false, OverwriteProtection, UpdateCursorPosition);
-  FMemo->_DBufferIsValid = false;
-  DelayedReformat();
-  return result;
-}
-
-void TZqCustomRtfEdit::SetSelPosLen(int32_t Pos, int32_t len, bool UpdateDisplay) {
-  if (!FMemo->HasData()) return;
-  TZqRTFDataCursor* cursor = FMemo->Cursor();
-  if (cursor == nullptr) return;
-  cursor->HideSelection();
-  cursor->SetSelPosLen(Pos, len);
-  if (UpdateDisplay) {
-    FMemo->_DBufferIsValid = false;
-    Invalidate();
-  }
-}
-
-bool TZqCustomRtfEdit::GetSelPosLen(int32_t& Pos, int32_t& len) {
-  Pos = 0;
-  len = 0;
-  if (!FMemo->HasData() || FMemo->Cursor() == nullptr) return false;
-  return FMemo->Cursor()->GetSelPosLen(Pos, len);
-}
-
-void TZqCustomRtfEdit::SelectAll() { SetSelPosLen(0, TZqRTFDataCursor::kMaxPos, false); }
 
 // ==================================================================== text
 
@@ -165,7 +120,16 @@ void TZqCustomRtfEdit::CopyToClipboard(bool CompleteText) {
 void TZqCustomRtfEdit::CutToClipboard() {
   if (!FMemo->HasData() || FMemo->Cursor() == nullptr || !FMemo->Cursor()->IsSelected()) return;
   CopyToClipboard(false);
-  ClearSelection(false, false);
+  // A cut takes selected cells too, where a plain deletion refuses a part
+  // of a table.
+  FInCutToClipboard = true;
+  try {
+    ClearSelection(false, false);
+  } catch (...) {
+    FInCutToClipboard = false;
+    throw;
+  }
+  FInCutToClipboard = false;
 }
 
 void TZqCustomRtfEdit::PasteFromClipboard(TZqPasteTextMode Mode) {

@@ -315,11 +315,6 @@ void TZqCustomRtfEdit::SetRTFText(const TZqRTFBlobContents* value) {
   }
 }
 
-void TZqCustomRtfEdit::SetCustomSyntax(std::unique_ptr<TZqAbstractCustomSyntax> value) {
-  FCustomSyntax = std::move(value);
-  FMemo->_AbstractCustomSyntax = FCustomSyntax.get();
-}
-
 void TZqCustomRtfEdit::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomControl::Notification(AComponent, Operation);
   if (Operation != opRemove) return;

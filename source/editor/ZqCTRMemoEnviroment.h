@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/rtl/types.h"
+#include "source/editor/ZqCTRMemoSpellTypes.h"
 #include "source/model/ZqRTFClassRegistry.h"
 
 class TCanvas;
@@ -126,7 +127,7 @@ public:
   TQuorvexEnviromentDialogEvent FBeforeExecuteDialog;
   TQuorvexOpenDialogEnviromentEvent FOnOpenDialog;
   TQuorvexShowDialogEnviromentEvent FBeforeShowDialog;
-  std::function<void(TObject* Sender)> FSpellEngine_OnStartSpellcheck;
+  TZqStartSpellcheckEvent FSpellEngine_OnStartSpellcheck;
   TObject* FSpellEngine = nullptr;
 
 private:

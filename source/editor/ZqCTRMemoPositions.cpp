@@ -156,8 +156,9 @@ bool TZqCustomRtfEdit::CPMoveTo(int32_t X, int32_t Y, bool DontLeaveDataBlock) {
 }
 
 TParagraph* TZqCustomRtfEdit::GetPar(int32_t ParIndex) {
-  if (ParIndex < 0) return nullptr;
-  TParagraph* par = FirstPar();
+  if (ParIndex < 0 || !FMemo->HasData()) return nullptr;
+  TZqRTFDataBlock* block = ActiveText();
+  TParagraph* par = block != nullptr ? block->FirstPar() : nullptr;
   for (int32_t i = 0; i < ParIndex && par != nullptr; ++i) par = par->Next();
   return par;
 }
@@ -255,17 +256,7 @@ bool TZqCustomRtfEdit::ActivateDynamicObject(TZqDynamicObject* DynObj, TParagrap
   return true;
 }
 
-// ========================================= cursor, table, field and link
-
-TParagraph* TZqCustomRtfEdit::FirstPar() {
-  TZqRTFDataBlock* block = ActiveText();
-  return block != nullptr ? block->FirstPar() : nullptr;
-}
-
-TZqTextObj* TZqCustomRtfEdit::SelectedObject() {
-  TZqRTFDataCursor* cursor = FMemo->Cursor();
-  return cursor != nullptr ? cursor->SelectedObject() : nullptr;
-}
+// ================================================= table, field and link
 
 TParagraph* TZqCustomRtfEdit::TableRow() {
   TZqRTFDataCursor* cursor = FMemo->Cursor();
@@ -274,10 +265,6 @@ TParagraph* TZqCustomRtfEdit::TableRow() {
     if (p->ParagraphType() == zqIsTableRow) return p;
   }
   return nullptr;
-}
-
-bool TZqCustomRtfEdit::MovePosition(TZqMoveMode how, bool DoSelection) {
-  return FMemo->c_move(how, DoSelection);
 }
 
 TZqTextObj* TZqCustomRtfEdit::CodeInsideOf(TParagraph* par, int32_t posinpar,

@@ -61,6 +61,15 @@ public:
     (void)posinpar;
     return true;
   }
+  // Whether the editor may process the typed character Key at (Par,
+  // posinpar); allows by default.
+  virtual bool CheckKeyPress(TObject* Editor, TParagraph* Par, char16_t Key, int32_t posinpar) {
+    (void)Editor;
+    (void)Par;
+    (void)Key;
+    (void)posinpar;
+    return true;
+  }
   // Told after the editor changed the text at (Par, posinpar).
   virtual void ChangeNotify(TObject* Editor, TParagraph* Par, int32_t posinpar) {
     (void)Editor;

@@ -119,13 +119,16 @@ enum TZqEditOptionsItem : uint8_t {
   zqNoVertScrolling,                    // the view stays at the top
   zqNoHorzScrolling,                    // the view stays at the left
   zqNoAutoScroll,                       // dragging at the window's edge does not scroll
-  zqSelectPageOnDblClick                // a double click selects the page under the mouse
+  zqSelectPageOnDblClick,               // a double click selects the page under the mouse
+  zqAlwaysInsert,                       // the Insert key never switches to overwriting
+  zqAutoInsertRow                       // Tab in a table's last cell adds a row
 };
 using TZqEditOptions = TSet<TZqEditOptionsItem, 63>;
 
 // Editing options of an engine that the document's cursor reads.
 enum TZqEditOptionsExItem : uint8_t {
   zqDisableSelection,                    // selecting is refused
+  zqDisableSelectAll,                    // selecting everything is refused
   zqDontPreserveObjectsAgainstDeletion,  // fields cut apart by a deletion go
   zqAllowCursorInRow,                    // the cursor may stand on a row position
   zqRepaintOnFieldMove,                  // moving between edit fields repaints
@@ -143,7 +146,10 @@ enum TZqEditOptionsExItem : uint8_t {
   zqDisableCaret,                        // no caret is shown
   zqZoomWithMouseWheel,                  // Ctrl with the wheel zooms
   zqDblClickCreateHeaderFooter,          // a double click in the top or bottom margin makes a header or footer
-  zqTriggerOpenDialogForSectionProps     // a click on a section link opens the section dialog
+  zqTriggerOpenDialogForSectionProps,    // a click on a section link opens the section dialog
+  zqTABMovesToNextEditField,             // Tab moves between edit fields
+  zqDontSelectCellOnSpreadsheetMovement, // moving between cells by keys selects nothing
+  zqDisableAutoCharsetSelection          // typing keeps the code page, whatever the keyboard
 };
 using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, 63>;
 enum TZqEditOptionsEx2Item : uint8_t {
@@ -151,7 +157,9 @@ enum TZqEditOptionsEx2Item : uint8_t {
   zqOnlySelectInSameCell,             // a selection stays in the cell it started in
   zqDeleteAtEOFRemovesSpaceAfter,     // Delete at the end of the text drops its space after
   zqAlwaysLockTextBoxHeight,          // text boxes keep their own height in the layout
-  zqDisableDoubleclickSelectsMarker   // a double click does not select a whole field
+  zqDisableDoubleclickSelectsMarker,  // a double click does not select a whole field
+  zqTABDoesNotChangeNumlevel,         // Tab types a tab in numbered lists too
+  zqSwapCursorKeysInRTLMode           // Left and Right change places in right-to-left text
 };
 using TZqEditOptionsEx2 = TSet<TZqEditOptionsEx2Item, 63>;
 

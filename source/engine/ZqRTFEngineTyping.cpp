@@ -202,7 +202,8 @@ public:
       if (E.FEditOptionsEx.Contains(zqDisableFastInitOnTyping) || E._NeedFullReformat) {
         Measure(par, 0, kWholeParagraph);
       } else {
-        Measure(par, pos - 5, pos + 5);
+        // The whole piece and five characters on either side.
+        Measure(par, pos - 5, pos + static_cast<int32_t>(text.size()) + 5);
       }
       if (par->FPaddingL != padding ||
           (E._AbstractCustomSyntax != nullptr && E._AbstractCustomSyntax->NeedFullReformat)) {
@@ -558,7 +559,9 @@ bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint, 
     if (!_InputBuffer.empty()) {
       UnicodeString buffered;
       buffered.swap(_InputBuffer);
-      InputString(buffered, text.empty() && HandlePaint, _CodePage);
+      // Measured and re-broken like any typed text: the piece typed now
+      // only measures around itself.
+      InputString(buffered, HandlePaint, _CodePage);
     }
     if (text.size() == 1 && (text[0] == kLineBreak || text[0] == kReturn || text[0] == kFormFeed)) {
       _NeedFullReformat = true;

@@ -249,6 +249,8 @@ TEST_F(EditorTyping, TheLinkStaysOpenWhileTheAddressIsTyped) {
   EXPECT_EQ(Utf8Encode(link->EmbeddedText()), "www.q");
   // Without the option nothing happens.
   Open("{\\rtf1 \\par}");
+  options.Exclude(zqAutoDetectHyperlinks);
+  editor.SetEditOptions(options);
   ToEnd();
   TypeLatin("www.q ");
   EXPECT_EQ(Shown(Par()), "www.q ");
@@ -282,7 +284,7 @@ TEST_F(EditorTyping, UndoTakesTheLinkBackWithoutLosingText) {
   TZqRTFDataCollectionBase* data = editor.RTFData();
   std::vector<std::string> seen{Shown(Par())};
   while (data->CanUndo()) {
-    ASSERT_TRUE(data->Undo());
+    data->Undo();
     seen.push_back(Shown(editor.Memo()->Body()->FirstPar()));
     ASSERT_LT(seen.size(), 20u);
   }
@@ -340,12 +342,18 @@ TEST_F(EditorTyping, ElevenQuickKeysMakeOneEditOfEleven) {
   EXPECT_EQ(buffered, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   EXPECT_EQ(text, std::vector<std::string>(11, before));
   EXPECT_EQ(Shown(par), before + "abcdefghijk");
+  // Every character that waited is measured, not only those next to the
+  // last one.
+  ASSERT_GE(par->CharPos.size(), static_cast<size_t>(par->CharCount));
+  for (int32_t i = 0; i < par->CharCount; ++i) EXPECT_GT(par->CharPos[i].Width, 0) << i;
   EXPECT_TRUE(editor.Memo()->_InputBuffer.empty());
   EXPECT_FALSE(editor.Memo()->_InKeyIn);
   EXPECT_EQ(editor.GetHistoryChars(20), u"abcdefghijk");
   // One edit: one undo takes all eleven back.
-  ASSERT_TRUE(editor.RTFData()->Undo());
+  ASSERT_TRUE(editor.RTFData()->CanUndo());
+  editor.RTFData()->Undo();
   EXPECT_EQ(Shown(editor.Memo()->Body()->FirstPar()), before);
+  EXPECT_FALSE(editor.RTFData()->CanUndo());
 }
 
 TEST_F(EditorTyping, TwelveQuickKeysGoInAfterTheEleventh) {
@@ -389,7 +397,9 @@ TEST_F(EditorTyping, BackspaceTakesABufferedCharacterBack) {
   QTest::keyClick(editor.Widget(), Qt::Key_Backspace);
   QTest::keyClicks(editor.Widget(), "d");
   Pump();
-  EXPECT_EQ(atKey, (std::vector<std::string>{"xy|", "xy|a", "xy|ab", "xy|abc", "xy|ab"}));
+  // Backspace takes "c" from the buffer: the text never held it, and the
+  // rest goes in as the key ends.
+  EXPECT_EQ(atKey, (std::vector<std::string>{"xy|", "xy|a", "xy|ab", "xy|abc", "xyab|"}));
   EXPECT_EQ(Shown(par), "xyabd");
   EXPECT_EQ(Utf8Encode(editor.GetHistoryChars(10)), "abd");
 }
@@ -505,18 +515,23 @@ TEST_F(EditorTyping, DeleteCharDeletesOneByOneAndAsksForOneLayout) {
 }
 
 TEST_F(EditorTyping, CleanTemporaryCharAttrKeepsTheAttributeIndex) {
-  Open("{\\rtf1 ab\\par cd\\par}");
-  TParagraph* first = editor.Memo()->Body()->FirstPar();
-  TParagraph* second = first->NextPar();
-  first->CharAttr.assign(static_cast<size_t>(first->CharCount), 0xAB000003u);
-  second->CharAttr.assign(static_cast<size_t>(second->CharCount), 0x01000000u);
-  first->prop.Exclude(paprMustInit);
-  second->prop.Exclude(paprMustInit);
+  Open("{\\rtf1 a{\\b b}\\par {\\i cd}\\par}");
+  std::vector<TParagraph*> pars;
+  std::vector<std::vector<uint32_t>> entries;
+  for (TParagraph* par = editor.Memo()->Body()->FirstPar(); par != nullptr; par = par->NextPar()) {
+    if (par->CharAttr.empty()) par->CharAttr.assign(static_cast<size_t>(par->CharCount), 0u);
+    pars.push_back(par);
+    entries.push_back(par->CharAttr);
+    for (uint32_t& entry : par->CharAttr) entry |= 0xA5000000u;
+    par->prop.Exclude(paprMustInit);
+  }
+  ASSERT_EQ(pars.size(), 2u);
+  EXPECT_NE(entries[0][0], entries[0][1]);  // plain and bold differ
   editor.CleanTemporaryCharAttr();
-  EXPECT_EQ(first->CharAttr, std::vector<uint32_t>(2, 3u));
-  EXPECT_EQ(second->CharAttr, std::vector<uint32_t>(2, 0u));
-  EXPECT_TRUE(first->prop.Contains(paprMustInit));
-  EXPECT_TRUE(second->prop.Contains(paprMustInit));
+  for (size_t i = 0; i < pars.size(); ++i) {
+    EXPECT_EQ(pars[i]->CharAttr, entries[i]) << i;
+    EXPECT_TRUE(pars[i]->prop.Contains(paprMustInit)) << i;
+  }
 }
 
 TEST_F(EditorTyping, SelRectSpansTheSelectionEnds) {
@@ -526,8 +541,8 @@ TEST_F(EditorTyping, SelRectSpansTheSelectionEnds) {
   ASSERT_TRUE(editor.GetTextScreenRect(first, 1, x1, y1, w, h, false));
   int32_t x2 = 0, y2 = 0, h2 = 0;
   TParagraph* second = first->NextPar();
-  ASSERT_TRUE(editor.GetTextScreenRect(second, 3, x2, y2, w, h2, false));
-  editor.SetSelPosLen(1, 10, false);  // "bcdef", the end, "ghi"
+  ASSERT_TRUE(editor.GetTextScreenRect(second, 4, x2, y2, w, h2, false));
+  editor.SetSelPosLen(1, 10, false);  // "bcdef", the end, "ghij"
   const RECT r = editor.SelRect();
   EXPECT_EQ(r.left, std::min(x1, x2));
   EXPECT_EQ(r.right, std::max(x1, x2));

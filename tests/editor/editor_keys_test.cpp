@@ -396,11 +396,19 @@ TEST_F(EditorKeys, UndoAndRedoKeysFollowTheirOptions) {
       {"ctrl y", true, 'Y', Sh({ssCtrl}), {zqActivateRedoHotkey}, true},
       {"ctrl y without the option", true, 'Y', Sh({ssCtrl}), {zqActivateUndoHotkey}, false},
       {"ctrl shift z", true, 'Z', Sh({ssCtrl, ssShift}), {zqActivateRedoHotkey}, true},
-      {"ctrl shift z without the option", true, 'Z', Sh({ssCtrl, ssShift}),
-       {zqActivateUndoHotkey}, false},
+      {"ctrl shift z without the option",
+       true,
+       'Z',
+       Sh({ssCtrl, ssShift}),
+       {zqActivateUndoHotkey},
+       false},
       {"alt shift backspace", true, VK_BACK, Sh({ssAlt, ssShift}), {zqActivateRedoHotkey}, true},
       {"alt shift backspace without the option", true, VK_BACK, Sh({ssAlt, ssShift}), {}, false},
-      {"ctrl shift y is no redo key", true, 'Y', Sh({ssCtrl, ssShift}), {zqActivateRedoHotkey},
+      {"ctrl shift y is no redo key",
+       true,
+       'Y',
+       Sh({ssCtrl, ssShift}),
+       {zqActivateRedoHotkey},
        false},
   };
   for (const Case& c : cases) {
@@ -493,10 +501,11 @@ TEST_F(EditorKeysLists, TabOnASelectionWithNumberingRaisesItsLevels) {
 class EditorKeysTable : public EditorKeys {
 protected:
   void SetUp() override {
-    Open("{\\rtf1 before\\par"
-         "\\trowd\\cellx1500\\cellx3000 a\\cell b\\cell\\row"
-         "\\trowd\\cellx1500\\cellx3000 c\\cell d\\cell\\row"
-         "\\pard after\\par}");
+    Open(
+        "{\\rtf1 before\\par"
+        "\\trowd\\cellx1500\\cellx3000 a\\cell b\\cell\\row"
+        "\\trowd\\cellx1500\\cellx3000 c\\cell d\\cell\\row"
+        "\\pard after\\par}");
     Options({zqSpreadsheetCursorMovement});
   }
   int Rows() {

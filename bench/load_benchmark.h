@@ -17,6 +17,7 @@
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
+#include "model_census.h"
 #include "peak_memory.h"
 
 // The number of top-level paragraphs of the last load's body.
@@ -36,7 +37,9 @@ inline int64_t RunLoadBenchmark(benchmark::State& state, const std::string& byte
     stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
     stream.SetPosition(0);
     ColdLoad(state, static_cast<int64_t>(bytes.size()), [&] { load(doc, stream); });
+    ReportCensus(state, doc);
   }
+  int64_t faults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     {
@@ -45,9 +48,11 @@ inline int64_t RunLoadBenchmark(benchmark::State& state, const std::string& byte
       TMemoryStream stream;
       stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
       stream.SetPosition(0);
+      const int64_t faultsBefore = PageFaults();
       state.ResumeTiming();
       load(doc, stream);
       state.PauseTiming();
+      faults += PageFaults() - faultsBefore;
       paragraphs = 0;
       if (TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"")) {
         for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) ++paragraphs;
@@ -55,5 +60,8 @@ inline int64_t RunLoadBenchmark(benchmark::State& state, const std::string& byte
     }
     state.ResumeTiming();
   }
+  state.counters["faults_per_MB"] = static_cast<double>(faults) /
+                                    static_cast<double>(state.iterations()) /
+                                    (static_cast<double>(bytes.size()) / (1 << 20));
   return paragraphs;
 }

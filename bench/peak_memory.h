@@ -7,8 +7,9 @@
 //  - the timed loop runs with the allocator keeping what it freed
 //    (KeepFreedMemory), as an editor that has opened documents before;
 //  - one load before the loop (ColdLoad) starts from a process that has
-//    handed all freed memory back to the system: its time is the first
-//    load's, and its peak is what the load itself needed.
+//    handed all freed memory back to the system (the allocator's and the
+//    paragraph pool's): its time is the first load's, and its peak is
+//    what the load itself needed.
 #pragma once
 
 #include <malloc.h>
@@ -22,6 +23,8 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+
+#include "source/model/ZqSlotPool.h"
 
 // Resident set size (VmRSS:) or its peak (VmHWM:), in bytes.
 inline int64_t StatusBytes(const char* key) {
@@ -37,6 +40,7 @@ inline int64_t StatusBytes(const char* key) {
 // resident size this answers.
 inline int64_t StartPeak() {
   malloc_trim(0);
+  ZqTrimParagraphPool();
   if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
     std::fputs("5", f);
     std::fclose(f);

@@ -13,6 +13,7 @@
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
+#include "model_census.h"
 #include "peak_memory.h"
 
 namespace {
@@ -72,20 +73,27 @@ void BM_ReadPlainText(benchmark::State& state) {
     TZqRTFProps props;
     TZqRTFDataCollectionBase doc(&props);
     ColdLoad(state, static_cast<int64_t>(text.size()), [&] { load(doc); });
+    ReportCensus(state, doc);
   }
+  int64_t faults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto props = std::make_unique<TZqRTFProps>();
     auto doc = std::make_unique<TZqRTFDataCollectionBase>(props.get());
+    const int64_t faultsBefore = PageFaults();
     state.ResumeTiming();
     load(*doc);
     state.PauseTiming();
+    faults += PageFaults() - faultsBefore;
     doc.reset();
     props.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
+  state.counters["faults_per_MB"] = static_cast<double>(faults) /
+                                    static_cast<double>(state.iterations()) /
+                                    (static_cast<double>(text.size()) / (1 << 20));
 }
 BENCHMARK(BM_ReadPlainText)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

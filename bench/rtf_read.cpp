@@ -19,6 +19,7 @@
 #include "platform/rtl/utf.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
+#include "model_census.h"
 #include "peak_memory.h"
 
 namespace {
@@ -156,20 +157,27 @@ void ReadRTFBenchmark(benchmark::State& state, const std::string& rtf,
     ColdLoad(state, static_cast<int64_t>(rtf.size()), [&] {
       if (!load(doc)) state.SkipWithError("load failed");
     });
+    ReportCensus(state, doc);
   }
+  int64_t faults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto props = std::make_unique<TZqRTFProps>();
     auto doc = std::make_unique<TZqRTFDataCollectionBase>(props.get());
+    const int64_t faultsBefore = PageFaults();
     state.ResumeTiming();
     if (!load(*doc)) state.SkipWithError("load failed");
     state.PauseTiming();
+    faults += PageFaults() - faultsBefore;
     doc.reset();
     props.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(rtf.size()));
+  state.counters["faults_per_MB"] = static_cast<double>(faults) /
+                                    static_cast<double>(state.iterations()) /
+                                    (static_cast<double>(rtf.size()) / (1 << 20));
 }
 
 void BM_ReadRTF(benchmark::State& state) { ReadRTFBenchmark(state, MakeRTF()); }

@@ -344,6 +344,27 @@ constexpr int64_t kFileBlock = int64_t(4) << 20;
 
 void TMemoryStream::LoadFromFile(const UnicodeString& fileName, TBlockHook afterBlock,
                                  void* context) {
+  TMemoryStream loaded;
+  loaded.ReadWholeFile(fileName, afterBlock, context);
+  std::swap(FMemory, loaded.FMemory);
+  std::swap(FCapacity, loaded.FCapacity);
+  std::swap(FSize, loaded.FSize);
+  FPosition = 0;
+}
+
+void TMemoryStream::ReadFile(const UnicodeString& fileName) {
+  FSize = FPosition = 0;
+  try {
+    ReadWholeFile(fileName, nullptr, nullptr);
+  } catch (...) {
+    FSize = FPosition = 0;
+    throw;
+  }
+  FPosition = 0;
+}
+
+void TMemoryStream::ReadWholeFile(const UnicodeString& fileName, TBlockHook afterBlock,
+                                  void* context) {
   const TFileHandle file(OpenFile(Utf8Encode(fileName), fmOpenRead));
   if (file.Get() < 0)
     throw EFOpenError(u"Cannot open file \"" + fileName + u"\". " + SystemReason(errno));
@@ -358,11 +379,18 @@ void TMemoryStream::LoadFromFile(const UnicodeString& fileName, TBlockHook after
                      Megabytes(size) + u", with " + Megabytes(limit) +
                      u" of memory free to hold it.");
   };
-  TMemoryStream loaded;
+  TMemoryStream& loaded = *this;
+  // A block kept from an earlier read is taken again when it is large
+  // enough; a larger one is made new, without copying the old bytes.
+  auto reserve = [&](int64_t capacity) {
+    if (FCapacity >= capacity) return;
+    if (FSize == 0) Clear();
+    SetCapacity(capacity);
+  };
   if (S_ISREG(before.st_mode)) {
     const int64_t size = before.st_size;
     if (size > limit) refuse(size);
-    loaded.SetCapacity(size);
+    reserve(size);
     int64_t done = 0;
     while (done < size) {
       const int64_t n = TransferAll(loaded.Memory() + done, std::min(size - done, kFileBlock),
@@ -389,7 +417,7 @@ void TMemoryStream::LoadFromFile(const UnicodeString& fileName, TBlockHook after
     for (;;) {
       if (loaded.FSize + kFileBlock > loaded.FCapacity) {
         if (loaded.FSize + kFileBlock > limit) refuse(loaded.FSize + kFileBlock);
-        loaded.SetCapacity(loaded.FSize + kFileBlock);
+        reserve(loaded.FSize + kFileBlock);
       }
       const int64_t n = TransferAll(loaded.Memory() + loaded.FSize, kFileBlock,
                                     [&](uint8_t* bytes, size_t count) {
@@ -400,10 +428,6 @@ void TMemoryStream::LoadFromFile(const UnicodeString& fileName, TBlockHook after
       if (n < kFileBlock) break;
     }
   }
-  std::swap(FMemory, loaded.FMemory);
-  std::swap(FCapacity, loaded.FCapacity);
-  std::swap(FSize, loaded.FSize);
-  FPosition = 0;
 }
 
 TFileStream::TFileStream(const UnicodeString& fileName, uint16_t mode) : FFileName(fileName) {

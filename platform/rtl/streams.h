@@ -84,6 +84,10 @@ public:
   using TBlockHook = void (*)(void* context, int64_t bytesRead);
   void LoadFromFile(const UnicodeString& fileName, TBlockHook afterBlock = nullptr,
                     void* context = nullptr);
+  // Reads the whole file as LoadFromFile does, but into the stream's own
+  // block when that is large enough, so that a stream kept for reading
+  // file after file takes no fresh memory. After a failure it is empty.
+  void ReadFile(const UnicodeString& fileName);
   // Writes the whole contents; the own position does not change.
   void SaveToStream(TStream& stream) const;
   void SaveToFile(const UnicodeString& fileName) const;
@@ -95,6 +99,8 @@ public:
 private:
   void Reallocate(int64_t capacity);
   void GrowFor(int64_t size);
+  // Reads the file into the empty stream, keeping a block large enough.
+  void ReadWholeFile(const UnicodeString& fileName, TBlockHook afterBlock, void* context);
 
   struct TBlockFree {
     void operator()(uint8_t* block) const { std::free(block); }

@@ -69,8 +69,7 @@ TParagraph::~TParagraph() {
     FreeObjectAt(slot);
   }
   FTextObjectRefs.clear();
-  RTLCursorPos.clear();
-  RTLCursorPosW.clear();
+  FRTLCarets.reset();
   TParagraph* templates = FTemplatePar;
   FTemplatePar = nullptr;
   FreePreparedChain(templates);
@@ -499,8 +498,7 @@ void TParagraph::CopyArraysFrom(const TParagraph& source) {
     FTextObjectRefs[i] = std::move(copy);
     placed->Assign(from);
   }
-  RTLCursorPos.clear();
-  RTLCursorPosW.clear();
+  FRTLCarets.reset();
   Lines.clear();
   CharCount = source.CharCount;
   LengthChanged();

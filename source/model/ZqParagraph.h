@@ -49,6 +49,10 @@ public:
   // paragraph from its siblings first.
   ~TParagraph() override;
   TParagraph(const TParagraph&) = delete;
+  // Paragraph objects are taken from pooled blocks (ZqParagraphPool.cpp);
+  // objects of derived classes, of another size, from the free store.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
   TParagraph& operator=(const TParagraph&) = delete;
 
   // ============================================================ node data
@@ -493,6 +497,9 @@ public:
   void InitRTLCursorPos();
   void SetRTLCursorPos(int32_t position, int32_t Value, int32_t Wid, bool IsRTL);
   bool GetRTLCursorPos(int32_t position, int32_t& x, int32_t& h, int32_t& w) const;
+  // Entries of the caret table (none until a right-to-left line is painted).
+  size_t RTLCaretCount() const { return FRTLCarets ? FRTLCarets->Pos.size() : 0; }
+  int32_t RTLCaretEntry(size_t index) const { return FRTLCarets->Pos[index]; }
 
   // ==================================================== attribute values
   // Inheritance: own cells and styles, then parents, cells, rows and
@@ -661,7 +668,6 @@ public:
   int32_t FPaddingT = 0;
   int32_t FPaddingR = 0;
   int32_t FPaddingB = 0;
-  std::unique_ptr<TZqParReformatParamsBase> _TemporaryParams;
   int32_t HotParID = 0;
   int32_t Number = 0;
   int32_t NumGroup = 0;
@@ -669,22 +675,21 @@ public:
   int32_t pagenr = 0;
   int32_t lastpagenr = 0;
   int32_t lasty = 0;
-  std::vector<int32_t> RTLCursorPos;
-  std::vector<int32_t> RTLCursorPosW;
+  std::unique_ptr<TZqParReformatParamsBase> _TemporaryParams;
   // CharMax entries each (CharAttr empty when the properties keep no
   // attributes; CharPos empty until measured).
   std::vector<char16_t> CharItem;
   std::vector<uint32_t> CharAttr;
   std::vector<TZqCharPos> CharPos;
-  uint16_t _DefaultHeight = 0;
-  uint16_t _DefaultBase = 0;
-  uint16_t _DefaultWidth = 0;
   // 1-based entries of the object table; may be shorter than the text.
   // 32-bit so that no index is ever cut to reach another object.
   std::vector<uint32_t> _CharObjectIndex;
   int32_t CharCount = 0;
   int32_t CharMax = 0;
   std::vector<TLine> Lines;
+  uint16_t _DefaultHeight = 0;
+  uint16_t _DefaultBase = 0;
+  uint16_t _DefaultWidth = 0;
 
 protected:
   // Base style names are looked up in the context of the paragraph's kind;
@@ -821,29 +826,38 @@ private:
   UnicodeString PreviousLevelsText(TZqRTFNumberingStyle* element, int32_t level,
                                    int32_t styleLevel);
 
+  // Declared smallest first where that closes gaps: the object is made
+  // once per paragraph, and documents hold hundreds of thousands.
   TZqParagraphType FParagraphType = zqIsSTDPar;
+  // Set on paragraphs that a chain free deletes; their cursor references
+  // were dropped with the chain.
+  bool FFreeing = false;
   TParagraph* FNextPar = nullptr;
   TParagraph* FPrevPar = nullptr;
   TZqTableFrame* FTableFrame = nullptr;
   TParagraph* FParentPar = nullptr;
-  uint32_t FIDPTR = 0;
   TParagraph* FTemplatePar = nullptr;  // owned chain
+  TParagraph* FChildPar = nullptr;                         // owned chain
+  TCustomParagraphObj* FCustomParagraphObjects = nullptr;  // owned list
+  std::vector<std::unique_ptr<TZqTextObj>> FTextObjectRefs;
+  std::unique_ptr<TStringList> FCustomParameters;
+  // Right-to-left caret table: a screen position (negative for a
+  // right-to-left character) and a width per character.
+  struct TRTLCarets {
+    std::vector<int32_t> Pos;
+    std::vector<int32_t> Width;
+  };
+  std::unique_ptr<TRTLCarets> FRTLCarets;
+  uint32_t FIDPTR = 0;
   int32_t FSourceTemplateIndex = 0;
   int32_t FMinWidth = 0;
   int32_t FMaxWidth = 0;
   int32_t FIsWidth = 0;
-  TParagraph* FChildPar = nullptr;                         // owned chain
-  TCustomParagraphObj* FCustomParagraphObjects = nullptr;  // owned list
-  std::vector<std::unique_ptr<TZqTextObj>> FTextObjectRefs;
   int32_t FLevel = 0;
   int32_t FAClassNr = 0;
   uint32_t FLoadedCharAttr = 0;
-  std::unique_ptr<TStringList> FCustomParameters;
   int32_t FFormattedHeight = 0;
   int32_t FStartLineNr = 0;
-  // Set on paragraphs that a chain free deletes; their cursor references
-  // were dropped with the chain.
-  bool FFreeing = false;
 };
 
 // The attribute store through which a row is built cell by cell. Its own

@@ -197,8 +197,7 @@ void TParagraph::ClearText(bool ChildrenToo) {
   }
   FTextObjectRefs.clear();
   CharPos.clear();
-  RTLCursorPos.clear();
-  RTLCursorPosW.clear();
+  FRTLCarets.reset();
   prop.Include(paprMustReformat);
   if (!ChildrenToo) return;
   if (prop.Contains(paprIsTable) && FChildPar != nullptr && AHasAttrib(ZqAT_SpaceBetween)) {
@@ -408,8 +407,7 @@ void TParagraph::AppendCharsOf(TParagraph& source) {
   if (CharCount == 0) FLoadedCharAttr = source.FLoadedCharAttr;
   if (source.CharCount == 0) return;
   CharPos.clear();
-  RTLCursorPos.clear();
-  RTLCursorPosW.clear();
+  FRTLCarets.reset();
   const int32_t at = CharCount;
   const int32_t n = source.CharCount;
   SetCapacity(at + n);

@@ -275,13 +275,15 @@ int32_t TParagraph::LinePosFromX(int32_t lin, int32_t x, bool& Found) {
     start = std::clamp(line.CharStart, 0, measured);
     end = std::clamp(line.CharStart + line.CharPLen, start, measured);
   }
-  if (UsesRTLCarets() && !RTLCursorPos.empty()) {
-    const int32_t last = std::min({static_cast<int32_t>(RTLCursorPos.size()),
-                                   static_cast<int32_t>(RTLCursorPosW.size()), CharCount});
+  if (UsesRTLCarets() && FRTLCarets != nullptr && !FRTLCarets->Pos.empty()) {
+    const std::vector<int32_t>& positions = FRTLCarets->Pos;
+    const std::vector<int32_t>& widths = FRTLCarets->Width;
+    const int32_t last = std::min({static_cast<int32_t>(positions.size()),
+                                   static_cast<int32_t>(widths.size()), CharCount});
     for (int32_t i = start; i < last; ++i) {
-      const int32_t entry = RTLCursorPos[i];
+      const int32_t entry = positions[i];
       if (entry == ZqNoCaretPos) continue;
-      const int32_t width = RTLCursorPosW[i];
+      const int32_t width = widths[i];
       const bool hit =
           entry < 0 ? (-entry - width < x && x <= -entry) : (entry <= x && x < entry + width);
       if (hit) {
@@ -619,20 +621,20 @@ int32_t TParagraph::GetWordOffset(int32_t x) const {
 
 // ===================================================== right-to-left carets
 
-void TParagraph::InitRTLCursorPos() {
-  RTLCursorPos.clear();
-  RTLCursorPosW.clear();
-}
+void TParagraph::InitRTLCursorPos() { FRTLCarets.reset(); }
 
 void TParagraph::SetRTLCursorPos(int32_t position, int32_t Value, int32_t Wid, bool IsRTL) {
   const size_t count = static_cast<size_t>(std::max(CharCount, 0));
-  if (RTLCursorPos.size() < count || RTLCursorPosW.size() < count) {
-    RTLCursorPos.assign(count, ZqNoCaretPos);
-    RTLCursorPosW.assign(count, 0);
+  if (FRTLCarets == nullptr) FRTLCarets = std::make_unique<TRTLCarets>();
+  std::vector<int32_t>& positions = FRTLCarets->Pos;
+  std::vector<int32_t>& widths = FRTLCarets->Width;
+  if (positions.size() < count || widths.size() < count) {
+    positions.assign(count, ZqNoCaretPos);
+    widths.assign(count, 0);
   }
   if (position < 0 || position >= CharCount) return;
-  RTLCursorPos[position] = IsRTL ? -Value : Value;
-  RTLCursorPosW[position] = Wid;
+  positions[position] = IsRTL ? -Value : Value;
+  widths[position] = Wid;
 }
 
 bool TParagraph::GetRTLCursorPos(int32_t position, int32_t& x, int32_t& h, int32_t& w) const {
@@ -643,16 +645,19 @@ bool TParagraph::GetRTLCursorPos(int32_t position, int32_t& x, int32_t& h, int32
     position = std::min(position, CharCount) - 1;
     atEnd = true;
   }
-  if (RTLCursorPos.empty() || position < 0 ||
-      position >= static_cast<int32_t>(std::min(RTLCursorPos.size(), RTLCursorPosW.size())) ||
-      RTLCursorPos[position] == ZqNoCaretPos) {
+  if (FRTLCarets == nullptr) return false;
+  const std::vector<int32_t>& positions = FRTLCarets->Pos;
+  const std::vector<int32_t>& widths = FRTLCarets->Width;
+  if (positions.empty() || position < 0 ||
+      position >= static_cast<int32_t>(std::min(positions.size(), widths.size())) ||
+      positions[position] == ZqNoCaretPos) {
     return false;
   }
-  const int32_t entry = RTLCursorPos[position];
+  const int32_t entry = positions[position];
   h = position < static_cast<int32_t>(CharPos.size()) ? CharPos[position].Height : _DefaultHeight;
   x = std::abs(entry);
-  w = RTLCursorPosW[position];
-  if (w <= 1 && position > 0) w = RTLCursorPosW[position - 1];
+  w = widths[position];
+  if (w <= 1 && position > 0) w = widths[position - 1];
   if (atEnd) {
     x += std::abs(w);
   } else if (entry < 0) {

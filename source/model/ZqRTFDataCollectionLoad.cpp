@@ -670,14 +670,56 @@ bool TZqRTFDataCollectionBase::LoadFromStream(TStream& Source, const UnicodeStri
                         nullptr, {}, nullptr);
 }
 
+namespace {
+
+// Files are read whole into memory, where the readers take their fast
+// paths. The block they are read into is kept for the next file of the
+// thread (up to kKeptReadBlock bytes): a fresh block of the file's size
+// at every load would cost a page fault per 4 KB, and the allocator
+// tidying up behind every large block it frees. A load that starts while
+// another one of the thread reads (a reader loading a file of its own)
+// takes a block of its own.
+constexpr int64_t kKeptReadBlock = int64_t(64) << 20;
+
+struct TKeptReadBlock {
+  TMemoryStream stream;
+  bool busy = false;
+};
+
+TKeptReadBlock& KeptReadBlock() {
+  thread_local TKeptReadBlock block;
+  return block;
+}
+
+}  // namespace
+
 bool TZqRTFDataCollectionBase::LoadFromFile(const UnicodeString& FileName,
                                             const UnicodeString& FormatName, bool InsertText) {
-  // The readers take their fast paths over memory; a file read in large
-  // blocks costs little beside parsing it.
-  TMemoryStream stream;
-  stream.LoadFromFile(FileName);
-  return LoadFromStream(stream, InsertText, FormatName, false, nullptr, FileName, u"", u"AUTO", 0,
-                        0, 0, nullptr, {}, nullptr);
+  auto load = [&](TMemoryStream& stream) {
+    return LoadFromStream(stream, InsertText, FormatName, false, nullptr, FileName, u"", u"AUTO",
+                          0, 0, 0, nullptr, {}, nullptr);
+  };
+  TKeptReadBlock& kept = KeptReadBlock();
+  if (kept.busy) {
+    TMemoryStream stream;
+    stream.LoadFromFile(FileName);
+    return load(stream);
+  }
+  kept.busy = true;
+  struct TRelease {
+    TKeptReadBlock& kept;
+    ~TRelease() {
+      kept.busy = false;
+      // The bytes are not needed after the load; a very large block goes.
+      if (kept.stream.Capacity() > kKeptReadBlock) {
+        kept.stream.Clear();
+      } else {
+        kept.stream.SetSize(0);
+      }
+    }
+  } release{kept};
+  kept.stream.ReadFile(FileName);
+  return load(kept.stream);
 }
 
 bool TZqRTFDataCollectionBase::SetANSIString(const AnsiString& Text) {

@@ -92,8 +92,81 @@ void TZqCustomTextWriter::RestoreRange() {
   posinpar_e = FSavedRange.posinpar_e;
 }
 
+namespace {
+
+// Gathers what a writer writes to a file into blocks of 256 KB. The
+// writer's own buffer holds 8 KB; handed to the system at that size, a
+// large document takes thousands of calls, which cost more than the
+// writing itself where system calls are dear. Moves of the position,
+// reads and size queries first hand over what was gathered; a failed
+// hand-over makes every later write fail.
+class TGatheredFileOutput : public TStream {
+public:
+  explicit TGatheredFileOutput(TStream& target)
+      : FTarget(target), FBuffer(std::make_unique<uint8_t[]>(kSize)) {}
+  ~TGatheredFileOutput() override {
+    try {
+      Flush();
+    } catch (...) {
+    }
+  }
+
+  bool Flush() {
+    if (FLength == 0) return !FFailed;
+    const int64_t count = FLength;
+    FLength = 0;
+    if (FTarget.Write(FBuffer.get(), count) != count) FFailed = true;
+    return !FFailed;
+  }
+
+  int64_t Read(void* buffer, int64_t count) override {
+    return Flush() ? FTarget.Read(buffer, count) : 0;
+  }
+  int64_t Write(const void* buffer, int64_t count) override {
+    if (count <= 0 || FFailed) return 0;
+    if (FLength + count > kSize) {
+      if (!Flush()) return 0;
+      if (count >= kSize) return FTarget.Write(buffer, count);
+    }
+    std::memcpy(FBuffer.get() + FLength, buffer, static_cast<size_t>(count));
+    FLength += count;
+    return count;
+  }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    if (offset == 0 && origin == soCurrent) {
+      const int64_t at = FTarget.Seek(0, soCurrent);
+      return at < 0 ? at : at + FLength;
+    }
+    Flush();
+    return FTarget.Seek(offset, origin);
+  }
+  int64_t Size() override {
+    Flush();
+    return FTarget.Size();
+  }
+  void SetSize(int64_t size) override {
+    Flush();
+    FTarget.SetSize(size);
+  }
+
+private:
+  static constexpr int64_t kSize = int64_t(256) << 10;
+  TStream& FTarget;
+  std::unique_ptr<uint8_t[]> FBuffer;
+  int64_t FLength = 0;
+  bool FFailed = false;
+};
+
+}  // namespace
+
 bool TZqCustomTextWriter::WriteText(TStream& Stream, TZqRTFDataBlock* RTFData, int32_t epos,
                                     int32_t spos, TParagraph* epar, TParagraph* spar) {
+  if (dynamic_cast<TFileStream*>(&Stream) != nullptr) {
+    TGatheredFileOutput gathered(Stream);
+    const bool written =
+        TZqCustomTextWriter::WriteText(gathered, RTFData, epos, spos, epar, spar);
+    return gathered.Flush() && written;
+  }
   OpenOutput(Stream);
   try {
     FError = false;

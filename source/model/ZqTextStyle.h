@@ -450,8 +450,6 @@ public:
   void SetSourceTemplate(TZqTextStyle* sourceTemplate) { FSourceTemplate = sourceTemplate; }
 
   TZqTextStyleGetParentEvent OnTextStyleGetParent;
-  // Change-recording slot for the owner; the store never calls it.
-  std::function<void(TZqTextStyle* sender)> DoRecordChange;
 
 protected:
   // Paragraphs react when their base style or numbering level changes

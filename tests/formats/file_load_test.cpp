@@ -240,4 +240,35 @@ TEST_F(FileLoad, AFileTooLargeOrMissingIsAnErrorAndTheDocumentStays) {
   }
 }
 
+TEST_F(FileLoad, SavingToAFileWritesWhatSavingToMemoryWrites) {
+  // Lines enough for several of the blocks a file's output is gathered in.
+  std::string text;
+  for (int i = 0; text.size() < 700000; ++i) {
+    text += "line " + std::to_string(i) + " \xC3\xA9t\xC3\xA9 \\ {braces}\r\n";
+  }
+  TZqRTFProps props;
+  TZqRTFDataCollectionBase doc(&props);
+  TMemoryStream source;
+  source.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+  source.SetPosition(0);
+  ASSERT_TRUE(doc.LoadFromStream(source, u"ANSI-utf8", false));
+  const std::string path = dir + "/saved";
+  for (const char16_t* format : {u"ANSI", u"ANSI-utf8", u"UNI", u"RTF", u"HTML"}) {
+    SCOPED_TRACE(Utf8Encode(format));
+    TMemoryStream memory;
+    ASSERT_TRUE(doc.SaveToStream(memory, format));
+    const std::string expected(reinterpret_cast<const char*>(memory.Memory()),
+                               static_cast<size_t>(memory.Size()));
+    ASSERT_GT(expected.size(), 600000u);
+    {
+      // Behind bytes the file already holds, from the stream's position.
+      TFileStream file(Utf8Decode(path), fmCreate);
+      file.WriteBuffer("head", 4);
+      ASSERT_TRUE(doc.SaveToStream(file, format));
+      EXPECT_EQ(file.Position(), 4 + memory.Size());
+    }
+    EXPECT_TRUE(rtf_test::ReadFile(path) == "head" + expected);
+  }
+}
+
 }  // namespace

@@ -199,8 +199,8 @@ TEST_F(ParagraphLines, RightToLeftCarets) {
   EXPECT_FALSE(par->GetRTLCursorPos(0, x, h, w));  // no table yet
   par->SetRTLCursorPos(0, 100, 10, true);
   par->SetRTLCursorPos(1, 90, 10, true);
-  ASSERT_EQ(par->RTLCursorPos.size(), 3u);
-  EXPECT_EQ(par->RTLCursorPos[2], ZqNoCaretPos);
+  ASSERT_EQ(par->RTLCaretCount(), 3u);
+  EXPECT_EQ(par->RTLCaretEntry(2), ZqNoCaretPos);
   EXPECT_FALSE(par->GetRTLCursorPos(2, x, h, w));
 
   ASSERT_TRUE(par->GetRTLCursorPos(1, x, h, w));
@@ -225,7 +225,7 @@ TEST_F(ParagraphLines, RightToLeftCarets) {
   EXPECT_EQ(par->LineXFromPos(0, 3, w), 170);
   EXPECT_EQ(par->LineXFromPos(0, 1, w), 90);
   par->InitRTLCursorPos();
-  EXPECT_TRUE(par->RTLCursorPos.empty());
+  EXPECT_EQ(par->RTLCaretCount(), 0u);
 }
 
 TEST_F(ParagraphLines, Heights) {

@@ -387,3 +387,42 @@ TEST_F(TempDir, LoadFromFileRefusesAFileLargerThanMemory) {
   pclose(pipe);
   EXPECT_EQ(Contents(memory), "through a pipe");
 }
+
+TEST_F(TempDir, ReadFileKeepsItsBlockForTheNextFile) {
+  std::string big(300000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 13 + i / 97);
+  {
+    TFileStream file(Path("big.bin"), fmCreate);
+    WriteText(file, big);
+  }
+  {
+    TFileStream file(Path("small.bin"), fmCreate);
+    WriteText(file, "small");
+  }
+  TMemoryStream memory;
+  WriteText(memory, "old");
+  memory.ReadFile(Path("big.bin"));
+  EXPECT_EQ(memory.Position(), 0);
+  EXPECT_TRUE(Contents(memory) == big);
+  const uint8_t* block = memory.Memory();
+  const int64_t capacity = memory.Capacity();
+  // A smaller file goes into the same block and shows only its own bytes.
+  memory.ReadFile(Path("small.bin"));
+  EXPECT_EQ(memory.Memory(), block);
+  EXPECT_EQ(memory.Capacity(), capacity);
+  EXPECT_EQ(Contents(memory), "small");
+  // A missing file leaves the stream empty, with the error of LoadFromFile.
+  EXPECT_THROW(memory.ReadFile(Path("missing.bin")), EFOpenError);
+  EXPECT_EQ(memory.Size(), 0);
+  ASSERT_EQ(truncate((FDir + "/big.bin").c_str(), 1000), 0);
+  memory.ReadFile(Path("big.bin"));
+  EXPECT_EQ(memory.Memory(), block);
+  EXPECT_EQ(memory.Size(), 1000);
+  EXPECT_TRUE(Contents(memory) == big.substr(0, 1000));
+  // A pipe grows the block as it reads.
+  FILE* pipe = popen("printf 'through a pipe'", "r");
+  ASSERT_NE(pipe, nullptr);
+  memory.ReadFile(Utf8Decode("/proc/self/fd/" + std::to_string(fileno(pipe))));
+  pclose(pipe);
+  EXPECT_EQ(Contents(memory), "through a pipe");
+}

@@ -1,0 +1,49 @@
+// Paragraph objects come from a slot pool: documents hold them by the
+// hundred thousand, all of one size, made one after another while a file
+// loads. Builds with the address checker take them from the free store,
+// so that use after free and overruns are still seen there.
+#include <new>
+
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqSlotPool.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Made once and never destroyed: paragraphs of static documents may go
+// after every other static object.
+TZqSlotPool& ParagraphPool() {
+  static TZqSlotPool* pool = new TZqSlotPool(sizeof(TParagraph));
+  return *pool;
+}
+
+}  // namespace
+
+void* TParagraph::operator new(size_t size) {
+  if (!kPooled || size != sizeof(TParagraph)) return ::operator new(size);
+  return ParagraphPool().Take();
+}
+
+void TParagraph::operator delete(void* p, size_t size) noexcept {
+  if (p == nullptr) return;
+  if (!kPooled || size != sizeof(TParagraph)) {
+    ::operator delete(p);
+    return;
+  }
+  ParagraphPool().Give(p);
+}
+
+void ZqTrimParagraphPool() {
+  if (kPooled) ParagraphPool().Trim();
+}

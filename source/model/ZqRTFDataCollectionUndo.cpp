@@ -123,8 +123,14 @@ void TZqRTFDataCollectionBase::UndoBufferSaveTo(TZqTextStyle* aStyle, TZqUndoTyp
   }
   if (FUndoLocked || UndoStackLocked()) return;
   if (!toRedo && RecordsParagraph(typ)) {
-    auto* newest = dynamic_cast<TQuorvexUndoObject*>(stack->RecentAction());
-    if (newest != nullptr && newest->Typ() == typ && newest->IsDestination(par)) return;
+    // The newest snapshot of the paragraph stands for this change only
+    // within the same step (no break since, the same open level): a record
+    // of an earlier step holds the text before that step.
+    auto* newest = dynamic_cast<TQuorvexUndoObject*>(stack->Saved(false));
+    if (newest != nullptr && newest->Typ() == typ && newest->IsDestination(par) &&
+        newest->FLevel == (stack->InGroup() ? stack->Level() : 0)) {
+      return;
+    }
   }
   auto record = std::make_unique<TQuorvexUndoObject>(par->RTFDataBlock());
   if (!record->Record(par, typ, posinpar)) return;

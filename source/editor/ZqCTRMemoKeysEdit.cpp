@@ -163,8 +163,7 @@ bool TZqCustomRtfEdit::TabChangesNumberingLevel(TShiftState Shift) {
   TParagraph* par = cursor->active_paragraph;
   const bool selected = cursor->IsSelected(true);
   if (selected) {
-    if (cursor->SelectedTextAttr() == nullptr ||
-        cursor->SelectedTextAttr()->Numbering().Empty()) {
+    if (cursor->SelectedTextAttr() == nullptr || cursor->SelectedTextAttr()->Numbering().Empty()) {
       return false;
     }
   } else if (par == nullptr || cursor->active_posinpar != 0 || par->NumberingLevel() < 1) {
@@ -182,7 +181,8 @@ bool TZqCustomRtfEdit::TabChangesNumberingLevel(TShiftState Shift) {
     DelayedReformat();
   } else {
     const int32_t level = par->NumberingLevel();
-    const int32_t wanted = lower ? (level >= 2 ? level - 1 : level) : (level <= 8 ? level + 1 : level);
+    const int32_t wanted =
+        lower ? (level >= 2 ? level - 1 : level) : (level <= 8 ? level + 1 : level);
     if (wanted != level) {
       par->SetNumberingLevel(wanted);
       par->prop.Include(paprMustInit);
@@ -199,7 +199,8 @@ bool TZqCustomRtfEdit::TabInTable(TShiftState Shift) {
     return false;
   }
   TZqRTFDataCursor* cursor = FMemo->Cursor();
-  TParagraph* cell = cursor->active_paragraph != nullptr ? cursor->active_paragraph->Cell() : nullptr;
+  TParagraph* cell =
+      cursor->active_paragraph != nullptr ? cursor->active_paragraph->Cell() : nullptr;
   if (cell == nullptr) return false;
   TParagraph* table = cell->ParentTable();
   const bool outsideAllowed = !options.Contains(zqNoEditOutsideTable);
@@ -254,7 +255,9 @@ void TZqCustomRtfEdit::KeyEnter(TShiftState Shift) {
   FMemo->RTFData()->NewUndolevel();
   // Shift wins over Ctrl: a line break, else a page break, else a new
   // paragraph.
-  const char16_t breakChar = Shift.Contains(ssShift) ? u'\n' : Shift.Contains(ssCtrl) ? u'\f' : u'\r';
+  const char16_t breakChar = Shift.Contains(ssShift)  ? u'\n'
+                             : Shift.Contains(ssCtrl) ? u'\f'
+                                                      : u'\r';
   FMemo->InputString(UnicodeString(1, breakChar), true, 0);
   ChangeApplied();
   ShowCursor();

@@ -244,6 +244,27 @@ TEST_F(DocumentUndo, UndoingAnInsertionRedoesIt) {
   EXPECT_EQ(Dump(body), split);
 }
 
+TEST_F(DocumentUndo, ABreakStartsANewStepInTheSameParagraph) {
+  // Without a break the second change merges into the first step.
+  Par(0)->Insert(5, u"1", 0);
+  Par(0)->Insert(6, u"2", 0);
+  doc.Undo();
+  EXPECT_EQ(Par(0)->WideText(), u"alpha");
+  // With one, each change is a step of its own.
+  Par(0)->Insert(5, u"1", 0);
+  doc.NewUndolevel();
+  Par(0)->Insert(6, u"2", 0);
+  doc.NewUndolevel();
+  Par(0)->DeleteChar(0);
+  ASSERT_EQ(Par(0)->WideText(), u"lpha12");
+  doc.Undo();
+  EXPECT_EQ(Par(0)->WideText(), u"alpha12");
+  doc.Undo();
+  EXPECT_EQ(Par(0)->WideText(), u"alpha1");
+  doc.Undo();
+  EXPECT_EQ(Par(0)->WideText(), u"alpha");
+}
+
 TEST_F(DocumentUndo, RedoPassesOverCursorSteps) {
   Par(0)->Insert(0, u"1", 0);
   doc.NewUndolevel();

@@ -203,7 +203,7 @@ public:
         Measure(par, 0, kWholeParagraph);
       } else {
         // The whole piece and five characters on either side.
-        Measure(par, pos - 5, pos + static_cast<int32_t>(text.size()) + 5);
+        Measure(par, pos - 5, pos + static_cast<int32_t>(text.size()) + 4);
       }
       if (par->FPaddingL != padding ||
           (E._AbstractCustomSyntax != nullptr && E._AbstractCustomSyntax->NeedFullReformat)) {

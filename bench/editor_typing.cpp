@@ -9,10 +9,9 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include <cstdlib>
-#include <memory>
 #include <string>
 
+#include "editor_window.h"
 #include "platform/qt/message_queue.h"
 #include "platform/rtl/streams.h"
 #include "source/editor/ZqCTRMemo.h"
@@ -21,36 +20,6 @@
 #include "source/model/ZqRTFDataCursor.h"
 
 namespace {
-
-void EnsureApplication() {
-  static std::unique_ptr<QApplication> application;
-  if (application) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "editor_typing";
-  static char* argv[] = {name, nullptr};
-  application = std::make_unique<QApplication>(argc, argv);
-}
-
-void Pump() {
-  for (int i = 0; i < 3; ++i) {
-    QApplication::processEvents();
-    Application().ProcessMessages();
-  }
-}
-
-// 300 A4 pages of ordinary paragraphs, each page ending with a break.
-std::string ThreeHundredPages() {
-  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs22 ";
-  const std::string line =
-      "The quick brown fox jumps over the lazy dog while the editor paints its pages, "
-      "one paragraph after the other with ordinary words of ordinary length. ";
-  for (int p = 0; p < 300; ++p) {
-    for (int l = 0; l < 8; ++l) rtf += line + line + "\\par ";
-    if (p + 1 < 300) rtf += "\\page ";
-  }
-  return rtf + "}";
-}
 
 // One key as the toolkit delivers it: press and release.
 void Key(QWidget* widget, int key, const QString& text) {
@@ -61,13 +30,13 @@ void Key(QWidget* widget, int key, const QString& text) {
 }
 
 void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
-  EnsureApplication();
+  EnsureBenchApplication("editor_typing");
   TZqCustomRtfEdit editor(nullptr);
   editor.SetBounds(0, 0, 1200, 900);
   editor.HandleNeeded();
   editor.Show();
   editor.Widget()->show();
-  const std::string rtf = ThreeHundredPages();
+  const std::string rtf = ThreeHundredPagesRTF();
   TMemoryStream stream;
   stream.Write(rtf.data(), static_cast<int64_t>(rtf.size()));
   stream.SetPosition(0);
@@ -79,7 +48,7 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
   options.Include(zqActivateUndo);
   editor.SetEditOptions(options);
   editor.SetFocus();
-  Pump();
+  PumpBenchMessages();
   TZqRTFEnginePaint* engine = editor.Memo();
   TZqRTFDataCursor* cursor = engine->Cursor();
   TParagraph* par = engine->Body()->FirstPar();
@@ -92,11 +61,11 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
 
   // The figure means something only when the keys edit the text.
   Key(widget, Qt::Key_X, QStringLiteral("x"));
-  Pump();
+  PumpBenchMessages();
   editor.Update();
   const bool typed = par->CharCount == length + 1 && par->CharItem[40] == u'x';
   Key(widget, Qt::Key_Backspace, QStringLiteral("\b"));
-  Pump();
+  PumpBenchMessages();
   editor.Update();
   if (!typed || par->CharCount != length || engine->PaintPageCount() < 300) {
     state.SkipWithError("the keystrokes did not reach the text");

@@ -5,26 +5,12 @@
 #include <QApplication>
 #include <QWidget>
 
-#include <cstdlib>
-#include <memory>
-
+#include "editor_window.h"
 #include "platform/gdi/dc.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/message_queue.h"
 
 namespace {
-
-// One application object for the program, on the offscreen platform unless
-// another is asked for.
-void EnsureApplication() {
-  static std::unique_ptr<QApplication> application;
-  if (application) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "window_messages";
-  static char* argv[] = {name, nullptr};
-  application = std::make_unique<QApplication>(argc, argv);
-}
 
 class TCountingControl : public TWinControl {
 public:
@@ -41,7 +27,7 @@ public:
 
 // 100,000 messages posted to a control and dispatched.
 void BM_PostAndDispatch100k(benchmark::State& state) {
-  EnsureApplication();
+  EnsureBenchApplication("window_messages");
   TCountingControl control(nullptr);
   for (auto _ : state) {
     for (int i = 0; i < 100000; ++i) PostMessage(&control, WM_USER + 1, i, 0);
@@ -55,7 +41,7 @@ BENCHMARK(BM_PostAndDispatch100k)->Unit(benchmark::kMillisecond);
 
 // A full-HD control image drawn outside painting and shown.
 void BM_PresentFullHd(benchmark::State& state) {
-  EnsureApplication();
+  EnsureBenchApplication("window_messages");
   TWinControl control(nullptr);
   control.SetBounds(0, 0, 1920, 1080);
   control.HandleNeeded();

@@ -5,23 +5,26 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "platform/qt/message_queue.h"
 
 // One application object for the program, on the offscreen platform unless
-// another is asked for.
+// another is asked for. It is kept to the end of the process and never
+// destroyed: at exit it would go after the window layer's own objects,
+// which it still reaches. Its name lives in a buffer of its own for the
+// same reason.
 inline void EnsureBenchApplication(const char* programName) {
-  static std::unique_ptr<QApplication> application;
-  if (application) return;
+  static QApplication* application = nullptr;
+  if (application != nullptr) return;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static char name[64];
+  std::snprintf(name, sizeof name, "%s", programName);
   static int argc = 1;
-  static std::string name;
-  name = programName;
-  static char* argv[] = {name.data(), nullptr};
-  application = std::make_unique<QApplication>(argc, argv);
+  static char* argv[] = {name, nullptr};
+  application = new QApplication(argc, argv);
 }
 
 // Lets the toolkit and the layer's queue deliver what is waiting.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench_random.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/utf.h"
 #include "source/formats/docx/ZqIoZIPDOCX.h"
@@ -20,20 +21,7 @@ inline const char* const kNamespaces =
 
 inline std::string MakeDocument() {
   std::string body;
-  uint32_t seed = 11;
-  auto next = [&seed]() {
-    seed = seed * 1103515245u + 12345u;
-    return seed >> 16;
-  };
-  auto words = [&](size_t length) {
-    std::string text;
-    while (text.size() < length) {
-      const size_t n = 2 + next() % 9;
-      for (size_t i = 0; i < n; ++i) text += static_cast<char>('a' + next() % 26);
-      text += ' ';
-    }
-    return text;
-  };
+  TBenchRandom random(11);
   for (int page = 0; page < kPages; ++page) {
     body +=
         "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:pageBreakBefore/></w:pPr><w:r><w:t>"
@@ -45,14 +33,14 @@ inline std::string MakeDocument() {
         body += "<w:r>";
         if (run % 3 == 1) body += "<w:rPr><w:b/></w:rPr>";
         if (run % 3 == 2) body += "<w:rPr><w:i/><w:color w:val=\"C00000\"/></w:rPr>";
-        body += "<w:t xml:space=\"preserve\">" + words(80) + "</w:t></w:r>";
+        body += "<w:t xml:space=\"preserve\">" + random.Words(80) + "</w:t></w:r>";
       }
       body += "</w:p>\n";
     }
     for (int item = 0; item < 3; ++item) {
       body += "<w:p><w:pPr><w:pStyle w:val=\"ListParagraph\"/><w:numPr><w:ilvl w:val=\"" +
               std::to_string(item == 2 ? 1 : 0) +
-              "\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>" + words(40) +
+              "\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>" + random.Words(40) +
               "</w:t></w:r></w:p>\n";
     }
     body +=
@@ -66,7 +54,7 @@ inline std::string MakeDocument() {
         body += "<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/>";
         if (row == 0) body += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"D9D9D9\"/>";
         body += "</w:tcPr><w:p><w:pPr><w:jc w:val=\"" + std::string(cell == 2 ? "right" : "left") +
-                "\"/></w:pPr><w:r><w:t>" + words(20) + "</w:t></w:r></w:p></w:tc>";
+                "\"/></w:pPr><w:r><w:t>" + random.Words(20) + "</w:t></w:r></w:p></w:tc>";
       }
       body += "</w:tr>\n";
     }

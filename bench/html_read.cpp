@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_random.h"
 #include "load_benchmark.h"
 #include "platform/rtl/streams.h"
 #include "source/model/ZqParagraph.h"
@@ -20,20 +21,7 @@ namespace {
 constexpr size_t kSize = 10 * 1024 * 1024;
 
 std::string MakePage() {
-  uint32_t seed = 7;
-  auto next = [&seed]() {
-    seed = seed * 1103515245u + 12345u;
-    return seed >> 16;
-  };
-  auto words = [&](size_t length) {
-    std::string text;
-    while (text.size() < length) {
-      const size_t n = 2 + next() % 9;
-      for (size_t i = 0; i < n; ++i) text += static_cast<char>('a' + next() % 26);
-      text += ' ';
-    }
-    return text;
-  };
+  TBenchRandom random(7);
   std::string page =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Generated</title>\n"
       "<style>p.body { margin-bottom: 6pt } h2 { color: #1f3864 } td { padding: 2px }</style>"
@@ -41,21 +29,21 @@ std::string MakePage() {
   for (int section = 0; page.size() < kSize; ++section) {
     page += "<h2>Section " + std::to_string(section) + "</h2>\n";
     for (int par = 0; par < 4; ++par) {
-      page += "<p class=\"body\">" + words(60) + "<b>" + words(20) + "</b> " + words(30) +
-              "<i>" + words(15) + "</i> <span style=\"color:#c00000\">" + words(20) +
-              "</span> <a href=\"#s" + std::to_string(section) + "\">" + words(10) + "</a> " +
-              words(40) + "</p>\n";
+      page += "<p class=\"body\">" + random.Words(60) + "<b>" + random.Words(20) + "</b> " +
+              random.Words(30) + "<i>" + random.Words(15) + "</i> <span style=\"color:#c00000\">" +
+              random.Words(20) + "</span> <a href=\"#s" + std::to_string(section) + "\">" +
+              random.Words(10) + "</a> " + random.Words(40) + "</p>\n";
     }
-    page += "<ul><li>" + words(30) + "</li><li>" + words(30) + "<ol type=\"a\"><li>" + words(20) +
-            "</li><li>" + words(20) + "</li></ol></li></ul>\n";
-    page += "<table border=\"1\" width=\"100%\"><tr><th colspan=\"2\">" + words(15) +
-            "</th><th>" + words(10) + "</th></tr>";
+    page += "<ul><li>" + random.Words(30) + "</li><li>" + random.Words(30) + "<ol type=\"a\"><li>" +
+            random.Words(20) + "</li><li>" + random.Words(20) + "</li></ol></li></ul>\n";
+    page += "<table border=\"1\" width=\"100%\"><tr><th colspan=\"2\">" + random.Words(15) +
+            "</th><th>" + random.Words(10) + "</th></tr>";
     for (int row = 0; row < 3; ++row) {
       page += "<tr>";
       for (int cell = 0; cell < 3; ++cell) {
         if (row == 1 && cell == 0) continue;
         page += row == 0 && cell == 0 ? "<td rowspan=\"2\">" : "<td>";
-        page += words(20) + "</td>";
+        page += random.Words(20) + "</td>";
       }
       page += "</tr>";
     }

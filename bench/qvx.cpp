@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_random.h"
 #include "platform/rtl/streams.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqParagraph.h"
@@ -30,19 +31,15 @@ void FillDocument(TZqRTFDataCollectionBase& doc, TZqRTFProps& props) {
   TZqCharAttr red;
   red.Set(ZqAT_CharColor, props.AddColor(0x0000FF));
   const auto redIndex = static_cast<uint32_t>(props.Attributes()->GetIndex(red));
-  uint32_t seed = 7;
-  auto next = [&seed]() {
-    seed = seed * 1103515245u + 12345u;
-    return seed >> 16;
-  };
+  TBenchRandom random(7);
   int64_t bytes = 0;
   int paragraphs = 0;
   while (bytes < kSize) {
     TParagraph* par = body->AppendNewPar(true);
     std::u16string text;
-    const size_t length = 300 + next() % 400;
+    const size_t length = 300 + random.Next() % 400;
     for (size_t i = 0; i < length; ++i) {
-      const uint32_t pick = next() % 200;
+      const uint32_t pick = random.Next() % 200;
       if (pick == 0) {
         text += u'\u00E9';
         bytes += 6;

@@ -15,12 +15,13 @@
 #include <memory>
 #include <string>
 
+#include "bench_random.h"
+#include "model_census.h"
+#include "peak_memory.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/utf.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
-#include "model_census.h"
-#include "peak_memory.h"
 
 namespace {
 
@@ -32,17 +33,13 @@ std::string MakeRTF() {
       "Roman;}{\\f1\\fswiss\\fcharset0 Arial;}}\n{\\colortbl;\\red0\\green0\\blue0;\\red255"
       "\\green0\\blue0;}\n\\paperw11906\\paperh16838\\margl1134\\margr1134\n";
   rtf.reserve(kRTFSize + 4096);
-  uint32_t seed = 7;
-  auto next = [&seed]() {
-    seed = seed * 1103515245u + 12345u;
-    return seed >> 16;
-  };
+  TBenchRandom random(7);
   while (rtf.size() < kRTFSize) {
     rtf += "\\pard\\plain\\sa120\\sl276\\slmult1\\f0\\fs22 ";
-    const size_t length = 300 + next() % 400;
+    const size_t length = 300 + random.Next() % 400;
     size_t column = 0;
     while (column < length) {
-      const uint32_t pick = next() % 200;
+      const uint32_t pick = random.Next() % 200;
       if (pick == 0) {
         rtf += "{\\b bold words}";
         column += 10;
@@ -75,11 +72,7 @@ std::string MakeTableRTF() {
       "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\n"
       "{\\colortbl;\\red0\\green0\\blue0;\\red217\\green217\\blue217;}\n";
   rtf.reserve(kRTFSize + 4096);
-  uint32_t seed = 11;
-  auto next = [&seed]() {
-    seed = seed * 1103515245u + 12345u;
-    return seed >> 16;
-  };
+  TBenchRandom random(11);
   const std::string cellDef =
       "\\clvertalc\\clbrdrt\\brdrs\\brdrw10 \\clbrdrl\\brdrs\\brdrw10 \\clbrdrb\\brdrs"
       "\\brdrw10 \\clbrdrr\\brdrs\\brdrw10 \\clcbpat2\\clshdng1000\\clftsWidth3\\clwWidth1900";
@@ -91,7 +84,7 @@ std::string MakeTableRTF() {
            "\\trgaph108\\trleft-108\\trrh300"
            "\\trbrdrt\\brdrs\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 \\trftsWidth1"
            "\\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\r\n";
-    const bool merged = next() % 10 == 0;
+    const bool merged = random.Next() % 10 == 0;
     for (int c = 0; c < 5; ++c) {
       rtf += cellDef;
       if (merged && c == 1) rtf += "\\clmgf";
@@ -101,9 +94,9 @@ std::string MakeTableRTF() {
     const bool nested = row % 50 == 25;
     for (int c = 0; c < 5; ++c) {
       rtf += "\\pard\\plain\\ql\\intbl\\f0\\fs20 ";
-      const size_t length = 10 + next() % 40;
+      const size_t length = 10 + random.Next() % 40;
       for (size_t i = 0; i < length; ++i) {
-        const uint32_t pick = next() % 40;
+        const uint32_t pick = random.Next() % 40;
         rtf += pick < 6 ? ' ' : static_cast<char>('a' + pick % 26);
       }
       if (nested && c == 4) {
@@ -198,8 +191,8 @@ BENCHMARK(BM_ReadTableRTFFile)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 // A hostile file: 100,000 groups nested in one another around one word.
 void BM_ReadNestedRTF(benchmark::State& state) {
-  ReadRTFBenchmark(state, "{\\rtf1 a" + std::string(100000, '{') + "\\b deep" +
-                              std::string(100000, '}') + "b}");
+  ReadRTFBenchmark(
+      state, "{\\rtf1 a" + std::string(100000, '{') + "\\b deep" + std::string(100000, '}') + "b}");
 }
 BENCHMARK(BM_ReadNestedRTF)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

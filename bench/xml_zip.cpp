@@ -7,16 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_random.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/zip.h"
 #include "source/formats/xml/ZqXMLint.h"
 
 namespace {
-
-uint32_t Next(uint32_t& seed) {
-  seed = seed * 1103515245u + 12345u;
-  return seed >> 16;
-}
 
 std::string MakeXML(size_t size) {
   std::string xml =
@@ -25,15 +21,15 @@ std::string MakeXML(size_t size) {
   static const char* const words[] = {
       "field", "notes", "station",          "quarter", "r\xC3\xA9sum\xC3\xA9",
       "&amp;", "seven", "\xCE\xB1\xCE\xB2", "table",   "&lt;x&gt;"};
-  uint32_t seed = 11;
+  TBenchRandom random(11);
   while (xml.size() < size) {
     xml += "<w:p w:rsidR=\"00A1\"><w:pPr><w:pStyle w:val=\"Body\"/><w:jc w:val=\"left\"/></w:pPr>";
-    const int runs = 1 + Next(seed) % 5;
+    const int runs = 1 + random.Next() % 5;
     for (int r = 0; r < runs; ++r) {
       xml += "<w:r><w:rPr><w:b/><w:sz w:val=\"22\"/></w:rPr><w:t xml:space=\"preserve\">";
-      const int count = 5 + Next(seed) % 30;
+      const int count = 5 + random.Next() % 30;
       for (int w = 0; w < count; ++w) {
-        xml += words[Next(seed) % 10];
+        xml += words[random.Next() % 10];
         xml += ' ';
       }
       xml += "</w:t></w:r>";
@@ -75,11 +71,11 @@ std::string MakePackage() {
   TMemoryStream out;
   TZipArchive zip;
   zip.OpenWrite(out);
-  uint32_t seed = 5;
+  TBenchRandom random(5);
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   for (int m = 0; out.Size() < (50 << 20); ++m) {
     std::string data(4u << 20, ' ');
-    for (char& c : data) c = alphabet[Next(seed) % 64];
+    for (char& c : data) c = alphabet[random.Next() % 64];
     const std::string name = "word/media/part" + std::to_string(m) + ".bin";
     zip.Add(name, data.data(), data.size());
   }

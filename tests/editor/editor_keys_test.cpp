@@ -59,14 +59,7 @@ TShiftState Sh(std::initializer_list<TShiftStateItem> items) { return TShiftStat
 class EditorKeys : public ::testing::Test {
 protected:
   void Open(const std::string& rtf, int width = 500, int height = 300) {
-    editor.SetBounds(0, 0, width, height);
-    editor.HandleNeeded();
-    editor.Show();
-    editor.Widget()->show();
-    ASSERT_TRUE(LoadRTF(editor, rtf));
-    ASSERT_TRUE(editor.CheckHasBody());
-    editor.ReformatAll(false, false);
-    Pump();
+    ASSERT_TRUE(ShowLoaded(editor, rtf, width, height));
     editor.Clear();
     editor.Commands.clear();
   }

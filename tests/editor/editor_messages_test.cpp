@@ -88,14 +88,7 @@ std::string Narrow(const std::u16string& text) { return Utf8Encode(text); }
 class EditorMessages : public ::testing::Test {
 protected:
   void Open(const std::string& rtf, int width = 400, int height = 300) {
-    editor.SetBounds(0, 0, width, height);
-    editor.HandleNeeded();
-    editor.Show();
-    editor.Widget()->show();
-    ASSERT_TRUE(LoadRTF(editor, rtf));
-    ASSERT_TRUE(editor.CheckHasBody());
-    editor.ReformatAll(false, false);
-    Pump();
+    ASSERT_TRUE(ShowLoaded(editor, rtf, width, height));
     editor.Clear();
     editor.Heard.clear();
     editor.Commands.clear();

@@ -120,4 +120,17 @@ inline bool LoadRTF(TZqCustomRtfEdit& editor, const std::string& rtf) {
   return editor.RTFData()->LoadFromStream(stream, u"RTF", false);
 }
 
+// Shows the editor in a window of the given size over the RTF text, laid
+// out and painted; false when the text did not load.
+inline bool ShowLoaded(TZqCustomRtfEdit& editor, const std::string& rtf, int width, int height) {
+  editor.SetBounds(0, 0, width, height);
+  editor.HandleNeeded();
+  editor.Show();
+  editor.Widget()->show();
+  if (!LoadRTF(editor, rtf) || !editor.CheckHasBody()) return false;
+  editor.ReformatAll(false, false);
+  Pump();
+  return true;
+}
+
 }  // namespace editor_test

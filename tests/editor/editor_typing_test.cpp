@@ -65,14 +65,7 @@ std::string Shown(TParagraph* par) {
 class EditorTyping : public ::testing::Test {
 protected:
   void Open(const std::string& rtf) {
-    editor.SetBounds(0, 0, 500, 300);
-    editor.HandleNeeded();
-    editor.Show();
-    editor.Widget()->show();
-    ASSERT_TRUE(LoadRTF(editor, rtf));
-    ASSERT_TRUE(editor.CheckHasBody());
-    editor.ReformatAll(false, false);
-    Pump();
+    ASSERT_TRUE(ShowLoaded(editor, rtf, 500, 300));
     editor.Clear();
   }
   TZqRTFDataCursor* Cursor() { return editor.Memo()->Cursor(); }

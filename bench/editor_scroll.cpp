@@ -10,7 +10,6 @@
 
 #include "editor_window.h"
 #include "platform/qt/message_queue.h"
-#include "platform/rtl/streams.h"
 #include "source/editor/ZqCTRMemo.h"
 
 namespace {
@@ -18,15 +17,7 @@ namespace {
 void BM_EditorPageDownIn300Pages(benchmark::State& state) {
   EnsureBenchApplication("editor_scroll");
   TZqCustomRtfEdit editor(nullptr);
-  editor.SetBounds(0, 0, 1200, 900);
-  editor.HandleNeeded();
-  editor.Show();
-  editor.Widget()->show();
-  const std::string rtf = ThreeHundredPagesRTF();
-  TMemoryStream stream;
-  stream.Write(rtf.data(), static_cast<int64_t>(rtf.size()));
-  stream.SetPosition(0);
-  if (!editor.RTFData()->LoadFromStream(stream, u"RTF", false)) {
+  if (!ShowBenchEditor(editor, ThreeHundredPagesRTF())) {
     state.SkipWithError("the document did not load");
     return;
   }

@@ -13,7 +13,6 @@
 
 #include "editor_window.h"
 #include "platform/qt/message_queue.h"
-#include "platform/rtl/streams.h"
 #include "source/editor/ZqCTRMemo.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -32,15 +31,7 @@ void Key(QWidget* widget, int key, const QString& text) {
 void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
   EnsureBenchApplication("editor_typing");
   TZqCustomRtfEdit editor(nullptr);
-  editor.SetBounds(0, 0, 1200, 900);
-  editor.HandleNeeded();
-  editor.Show();
-  editor.Widget()->show();
-  const std::string rtf = ThreeHundredPagesRTF();
-  TMemoryStream stream;
-  stream.Write(rtf.data(), static_cast<int64_t>(rtf.size()));
-  stream.SetPosition(0);
-  if (!editor.RTFData()->LoadFromStream(stream, u"RTF", false) || !editor.CheckHasBody()) {
+  if (!ShowBenchEditor(editor, ThreeHundredPagesRTF())) {
     state.SkipWithError("the document did not load");
     return;
   }

@@ -1,39 +1,13 @@
-// What the window benchmarks share: one application object on the
-// offscreen platform, a pump for the toolkit's and the layer's queues, and
-// a long document to show.
+// What the editor benchmarks share: a shown editor of 1200 by 900 pixels
+// over a long document.
 #pragma once
 
-#include <QApplication>
-
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <string>
 
-#include "platform/qt/message_queue.h"
-
-// One application object for the program, on the offscreen platform unless
-// another is asked for. It is kept to the end of the process and never
-// destroyed: at exit it would go after the window layer's own objects,
-// which it still reaches. Its name lives in a buffer of its own for the
-// same reason.
-inline void EnsureBenchApplication(const char* programName) {
-  static QApplication* application = nullptr;
-  if (application != nullptr) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static char name[64];
-  std::snprintf(name, sizeof name, "%s", programName);
-  static int argc = 1;
-  static char* argv[] = {name, nullptr};
-  application = new QApplication(argc, argv);
-}
-
-// Lets the toolkit and the layer's queue deliver what is waiting.
-inline void PumpBenchMessages() {
-  for (int i = 0; i < 3; ++i) {
-    QApplication::processEvents();
-    Application().ProcessMessages();
-  }
-}
+#include "bench_application.h"
+#include "platform/rtl/streams.h"
+#include "source/editor/ZqCTRMemo.h"
 
 // 300 A4 pages of ordinary paragraphs, each page ending with a break.
 inline std::string ThreeHundredPagesRTF() {
@@ -46,4 +20,17 @@ inline std::string ThreeHundredPagesRTF() {
     if (p + 1 < 300) rtf += "\\page ";
   }
   return rtf + "}";
+}
+
+// Shows the editor in a window of 1200 by 900 pixels over the RTF text;
+// false when the text did not load.
+inline bool ShowBenchEditor(TZqCustomRtfEdit& editor, const std::string& rtf) {
+  editor.SetBounds(0, 0, 1200, 900);
+  editor.HandleNeeded();
+  editor.Show();
+  editor.Widget()->show();
+  TMemoryStream stream;
+  stream.Write(rtf.data(), static_cast<int64_t>(rtf.size()));
+  stream.SetPosition(0);
+  return editor.RTFData()->LoadFromStream(stream, u"RTF", false) && editor.CheckHasBody();
 }

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "editor_window.h"
+#include "bench_application.h"
 #include "platform/gdi/dc.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/message_queue.h"

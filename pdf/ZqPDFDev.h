@@ -243,7 +243,8 @@ std::string ZqEncodingVectorBody(uint32_t CharSet, TZqPDFAMode PDFAMode);
 
 // "D:20170501130509": no separators and no time zone.
 std::string PDFDateStr(TDateTime Value);
-// Characters at or below 32 and # ( ) / \ as #XX.
+// A name as a PDF name token (without the "/"): blanks, controls,
+// delimiters, "#" and bytes past ASCII as #XX.
 std::string EscapeName(std::string_view s);
 // FE FF and the text's UTF-16 big-endian bytes; "" for "".
 std::string UTF8ToPDFUnicode(std::string_view s);
@@ -1001,9 +1002,6 @@ public:
   // Forgets the outline node list (the catalog's tree goes with the
   // catalog); at the start and end of each document.
   void ResetOutlineNodes();
-  // A name as a PDF name token (without the "/"): blanks, controls,
-  // delimiters, "#" and bytes past ASCII as #XX.
-  static std::string PDFNameToken(std::string_view Text);
   // Files an annotation: the mode, the open page's annotation array, the
   // document's list and the field count.
   void AttachAnnot(std::unique_ptr<TZqPDFLink> Link, int32_t Mode);

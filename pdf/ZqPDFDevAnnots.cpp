@@ -18,25 +18,6 @@ std::string Num(int64_t v) { return std::to_string(v); }
 
 }  // namespace
 
-std::string TZqPDFDevice::PDFNameToken(std::string_view Text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(Text.size());
-  for (char ch : Text) {
-    const auto c = static_cast<uint8_t>(ch);
-    // Blanks, controls, delimiters, "#" and bytes past ASCII as #XX.
-    if (c <= 32 || c >= 127 || c == '#' || c == '(' || c == ')' || c == '<' || c == '>' ||
-        c == '[' || c == ']' || c == '{' || c == '}' || c == '/' || c == '%' || c == '\\') {
-      out += '#';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
 void TZqPDFDevice::AttachAnnot(std::unique_ptr<TZqPDFLink> Link, int32_t Mode) {
   TZqPDFLink* l = Link.get();
   l->FAnnotMode = static_cast<uint32_t>(Mode);
@@ -101,7 +82,7 @@ TZqPDFLink* TZqPDFDevice::AddAnnot(const std::vector<TZqPoint>& pts, const std::
         eq == std::u16string_view::npos ? std::u16string_view() : pair.substr(eq + 1);
     if (name.empty()) continue;
     if (name[0] == u'#') {
-      const std::string key = PDFNameToken(UnicodeToCodePage(GetACP(), name.substr(1)));
+      const std::string key = EscapeName(UnicodeToCodePage(GetACP(), name.substr(1)));
       // Only a form can be an appearance, never an image of that name.
       TZqPDFStream* form = FindXForm(UnicodeToCodePage(GetACP(), value));
       const bool isForm = form != nullptr && (form->FIsForm != 0 ||
@@ -110,7 +91,7 @@ TZqPDFLink* TZqPDFDevice::AddAnnot(const std::vector<TZqPoint>& pts, const std::
       if (isForm && !key.empty())
         appearance += "/" + key + " " + form->AsReferenceString() + "\n";
     } else {
-      body += "/" + PDFNameToken(UnicodeToCodePage(GetACP(), name)) + "(" +
+      body += "/" + EscapeName(UnicodeToCodePage(GetACP(), name)) + "(" +
               link->EncryptClean(value, false, true) + ")\n";
     }
   }

@@ -32,7 +32,7 @@ constexpr size_t kMaxFormChain = 64;
 
 TZqPDFStream* TZqPDFDevice::FindXForm(const std::string& Name) const {
   if (Name.empty()) return nullptr;
-  return XObjectStream(FindXObject(PDFNameToken(Name)));
+  return XObjectStream(FindXObject(EscapeName(Name)));
 }
 
 TZqPDFStream* TZqPDFDevice::AddXFORM(const std::string& aName, int32_t w, int32_t h, int32_t ResX,
@@ -43,7 +43,7 @@ TZqPDFStream* TZqPDFDevice::AddXFORM(const std::string& aName, int32_t w, int32_
   auto form = std::make_unique<TZqPDFStream>(this, kZqStreamContents);
   const size_t nr = Resource->FXObject.size() + 1;
   // The name stands in the content and in the resources as it is.
-  const std::string name = aName.empty() ? "qvx" + std::to_string(nr) : PDFNameToken(aName);
+  const std::string name = aName.empty() ? "qvx" + std::to_string(nr) : EscapeName(aName);
   std::string resources = res;
   if (resources.empty())
     resources = resourceobj != 0 ? std::to_string(resourceobj) + " 0 R"

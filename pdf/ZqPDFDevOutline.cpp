@@ -350,7 +350,7 @@ std::string TZqPDFInfo::AsString() {
     for (char& c : key) {
       if (static_cast<uint8_t>(c) <= 32) c = '_';
     }
-    s += "\n/" + TZqPDFDevice::PDFNameToken(key) + "(" +
+    s += "\n/" + EscapeName(key) + "(" +
          EncryptClean(info.GetWStr(line.substr(eq + 1)), false, true) + ")";
   }
   return s;

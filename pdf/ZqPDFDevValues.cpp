@@ -140,7 +140,9 @@ std::string EscapeName(std::string_view s) {
   out.reserve(s.size());
   for (char ch : s) {
     const auto c = static_cast<uint8_t>(ch);
-    if (c <= 32 || c == '#' || c == '(' || c == ')' || c == '/' || c == '\\') {
+    // Blanks, controls, delimiters, "#" and bytes past ASCII as #XX.
+    if (c <= 32 || c >= 127 || c == '#' || c == '(' || c == ')' || c == '<' || c == '>' ||
+        c == '[' || c == ']' || c == '{' || c == '}' || c == '/' || c == '%' || c == '\\') {
       out += '#';
       out += kHex[c >> 4];
       out += kHex[c & 15];

@@ -492,6 +492,7 @@ public:
 
 private:
   void WriteNode(const std::vector<TZqPDFPage*>& Pages);
+  size_t LeafCount(const std::vector<TZqPDFPage*>& Pages) const;
   void ReadKids(const std::string& Value, TStream& Stream, int32_t Depth,
                 std::vector<bool>& Visited);
 };
@@ -1086,6 +1087,9 @@ public:
   int64_t FInputFileSize = 0, FInputCopyEnd = 0;
   // The generation number of each input object (parallel to FInputXRef).
   std::vector<int32_t> FInputGeneration;
+  // The pages under the input's page tree root, which mode 4 places in the
+  // new tree as one node: the new tree counts them all.
+  int32_t FInputTreePages = 0;
   // The input file while it is read, when the device opened it.
   std::unique_ptr<TStream> FOwnInputStream;
   // The page record of the read-only callback (code 3).

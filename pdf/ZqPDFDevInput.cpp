@@ -198,6 +198,7 @@ void TZqPDFDevice::ForgetInputFile(size_t FormsBefore, size_t PagesBefore) {
   FInputXRef.clear();
   FInputGeneration.clear();
   FInputOmittedData.clear();
+  FInputTreePages = 0;
   FInputPagesObj = 0;
   inputpagesnum = 0;
   FInputCopyEnd = 0;
@@ -235,7 +236,7 @@ TInputTables ReadSections(TStream& Stream, int64_t Size) {
     const int64_t entriesAt = offset + static_cast<int64_t>(i);
     // Counts and object numbers are bounded by the file: each entry takes
     // 20 bytes of it.
-    if (count > (Size - entriesAt) / 20 || first > Size || first + count > kMaxInputObjects)
+    if (count > (Size - entriesAt) / 20 || first + count > Size || first + count > kMaxInputObjects)
       Fail("Problem in input PDF file: the cross-reference table runs past the end");
     const std::string entries = ReadAt(Stream, entriesAt, count * 20);
     if (static_cast<int64_t>(entries.size()) != count * 20)
@@ -304,6 +305,7 @@ void TZqPDFDevice::ReadPDFFile(const UnicodeString& FileName) {
   const size_t sizesBefore = FInputPageSizes != nullptr ? FInputPageSizes->size() : 0;
   const int64_t outBefore = FOutStream != nullptr ? FOutStream->Position() : 0;
   FInputOmittedData.clear();
+  FInputTreePages = 0;
   FReadPage = 0;
   try {
     FOwnInputStream = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyNone);
@@ -341,6 +343,20 @@ void TZqPDFDevice::ReadPDFFile(const UnicodeString& FileName) {
       FInputXRef[static_cast<size_t>(n)] = e.Offset;
       FInputGeneration[static_cast<size_t>(n)] = e.Gen;
       xref[static_cast<size_t>(n)] = EntryText(e.Offset, e.Gen, 'n');
+    }
+
+    // The copy ends at the newest table: the last object in front of it
+    // must end there, else it would be cut.
+    {
+      const int64_t from = std::max<int64_t>(FInputCopyEnd - 64, 0);
+      std::string before = ReadAt(in, from, FInputCopyEnd - from);
+      while (!before.empty() && IsBlank(before.back())) before.pop_back();
+      const auto endsWith = [&before](std::string_view w) {
+        return before.size() >= w.size() &&
+               before.compare(before.size() - w.size(), w.size(), w) == 0;
+      };
+      if (!endsWith("endobj") && !endsWith("%%EOF"))
+        Fail("Problem in input PDF file: the last object does not end before the table");
     }
 
     // The catalog of the newest trailer and its page tree.

@@ -215,7 +215,7 @@ TZqPDFStream* TZqPDFDevice::AddXFORMFromInputFile(const std::string& aName, TStr
   if (at <= 0) return nullptr;
   const std::string dict = ReadInputDictionary(stream, at, 300);
   const std::string head = ReadAt(stream, at, static_cast<int64_t>(dict.size()) + 32);
-  size_t kw = SkipBlanks(head, dict.size());
+  const size_t kw = SkipBlanks(head, std::min(dict.size(), head.size()));
   if (head.compare(kw, 6, "stream") != 0) return nullptr;
   const int64_t length = ReadTagValue(stream, dict, "/Length", false);
   if (length <= 0) return nullptr;

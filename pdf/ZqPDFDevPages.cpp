@@ -272,12 +272,25 @@ void TZqPDFPages::AddPage(TZqPDFPage* Page) {
   Page->FParentPages = this;
 }
 
+// The pages under a list of kids: an input's whole page tree standing as
+// one kid counts its pages.
+size_t TZqPDFPages::LeafCount(const std::vector<TZqPDFPage*>& Pages) const {
+  const TZqPDFDevice& dev = OwnerOf(*this);
+  size_t n = 0;
+  for (const TZqPDFPage* p : Pages) {
+    const bool tree = dev.FInputFileMode == 4 && dev.inputpagesnum != 0 && p->FIsReference &&
+                      p->FObjNumber == static_cast<uint32_t>(dev.inputpagesnum);
+    n += tree ? static_cast<size_t>(std::max(dev.FInputTreePages, 1)) : 1;
+  }
+  return n;
+}
+
 void TZqPDFPages::WriteNode(const std::vector<TZqPDFPage*>& Pages) {
   TZqPDFDevice& dev = OwnerOf(*this);
   UpdateXRef();
   dev.RawWriteLN(ObjStart());
   dev.RawWriteLN("/Type/Pages");
-  dev.RawWriteLN("/Count " + std::to_string(Pages.size()));
+  dev.RawWriteLN("/Count " + std::to_string(LeafCount(Pages)));
   WriteListReferences("Kids",
                       std::vector<TZqCustomPDFType*>(Pages.begin(), Pages.end()));
   if (parentpages != nullptr) dev.RawWriteLN("/Parent " + parentpages->AsReferenceString());
@@ -314,7 +327,7 @@ void TZqPDFPages::WriteIt() {
   std::vector<TZqCustomPDFType*> kids;
   for (auto& k : FPageKidPages) kids.push_back(k.get());
   WriteListReferences("Kids", kids);
-  dev.RawWriteLN("/Count " + std::to_string(n));
+  dev.RawWriteLN("/Count " + std::to_string(LeafCount(FList)));
   dev.RawWrite(">>\r\nendobj\r\n");
   for (auto& k : FPageKidPages) k->WriteIt();
 }
@@ -392,7 +405,9 @@ void TZqPDFPages::ReadKids(const std::string& Value, TStream& Stream, int32_t De
       page->FWasWritten = true;
       page->FContentsWritten = true;
       AddPage(page.release());
-    } else if (dev.FInputFileMode == 4 && dev.inputpagesnum != 0 && dev.FPagesToAppend.empty()) {
+    } else if (dev.FInputFileMode == 4) {
+      ++dev.FInputTreePages;
+      if (dev.inputpagesnum == 0 || !dev.FPagesToAppend.empty()) continue;
       auto page = std::make_unique<TZqPDFPage>(&dev);
       page->FObjNumber = static_cast<uint32_t>(dev.inputpagesnum);
       page->FIsReference = true;

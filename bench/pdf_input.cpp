@@ -37,7 +37,7 @@ const std::filesystem::path& InputFile() {
     d.EndDoc();
     auto* m = dynamic_cast<TMemoryStream*>(d.FOutStream);
     std::ofstream(p, std::ios::binary)
-        .write(static_cast<const char*>(m->Memory()), static_cast<std::streamsize>(m->Size()));
+        .write(reinterpret_cast<const char*>(m->Memory()), static_cast<std::streamsize>(m->Size()));
     return p;
   }();
   return path;

@@ -344,6 +344,31 @@ void TZqPDFDevice::ReadPDFFile(const UnicodeString& FileName) {
       FInputGeneration[static_cast<size_t>(n)] = e.Gen;
       xref[static_cast<size_t>(n)] = EntryText(e.Offset, e.Gen, 'n');
     }
+    // Every stream's length lies inside the copied part and ends at its
+    // "endstream": a stream running past it would be copied cut.
+    for (size_t n = 1; n < FInputXRef.size(); ++n) {
+      const int64_t at = FInputXRef[n];
+      if (at <= 0) continue;
+      const std::string dict = ReadInputDictionary(in, at, 300);
+      const std::string head = ReadAt(in, at + static_cast<int64_t>(dict.size()), 16);
+      size_t kw = 0;
+      while (kw < head.size() && IsBlank(head[kw])) ++kw;
+      if (head.compare(kw, 6, "stream") != 0) continue;
+      const int64_t length = ReadTagValue(in, dict, "/Length", false);
+      int64_t dataAt = at + static_cast<int64_t>(dict.size() + kw) + 6;
+      const std::string eol = ReadAt(in, dataAt, 2);
+      dataAt += eol == "\r\n" ? 2 : !eol.empty() && (eol[0] == '\n' || eol[0] == '\r') ? 1 : 0;
+      bool ok = length >= 0 && length <= FInputCopyEnd - dataAt;
+      if (ok) {
+        const std::string tail = ReadAt(in, dataAt + length, 24);
+        size_t i = 0;
+        while (i < tail.size() && IsBlank(tail[i])) ++i;
+        ok = tail.compare(i, 9, "endstream") == 0;
+      }
+      if (!ok)
+        Fail("Problem in input PDF file: the stream of object " + std::to_string(n) +
+             " does not end where its length says");
+    }
 
     // The copy ends at the newest table: the last object in front of it
     // must end there, else it would be cut.

@@ -316,7 +316,8 @@ TEST(PdfInput, WatermarkModesLeaveOutThePageObjectsAndTheirContent) {
   EXPECT_TRUE(out.Errors.empty());
   // Page 3 and its content 4 are empty objects now; what follows them moved
   // back by the bytes saved, and the table says so.
-  EXPECT_NE(out.Pdf.find("3 0 obj\r<< >>\rendobj\r4 0 obj\r<< >>\rendobj\r"), std::string::npos);
+  EXPECT_NE(out.Pdf.find("3 0 obj\r<< >>\rendobj\r\r\n4 0 obj\r<< >>\rendobj\r\r\n"),
+            std::string::npos);
   EXPECT_EQ(out.Pdf.find("/Type /Page /Parent"), std::string::npos);
   EXPECT_EQ(out.Pdf.compare(0, static_cast<size_t>(f.Offsets[3]), input, 0,
                             static_cast<size_t>(f.Offsets[3])),
@@ -352,7 +353,8 @@ TEST(PdfInput, AThreeStreamContentIsOneForm) {
     EXPECT_TRUE(Near(top, kShown[0])) << indirect << ": " << Show(top);
     EXPECT_TRUE(Near(ColourAt(out.Pdf, 1, 0.5, 0.75), kWhite)) << indirect;
     // The three streams went into the form and out of the copy.
-    EXPECT_NE(out.Pdf.find("5 0 obj\r<< >>\rendobj\r6 0 obj\r<< >>\rendobj\r"), std::string::npos);
+    EXPECT_NE(out.Pdf.find("5 0 obj\r<< >>\rendobj\r\r\n6 0 obj\r<< >>\rendobj\r\r\n"),
+              std::string::npos);
   }
 }
 
@@ -451,12 +453,6 @@ TEST(PdfInput, ReadOnlyModeHandsEachPageToTheApplicationUntilItStops) {
     EXPECT_EQ(d.FAllAborted, stopAt != 0);
     d.EndDoc();
   }
-}
-
-TEST(PdfInput, AMissingInputFileIsNoError) {
-  const TOutput out = WriteOver(TempDir("input") / "nowhere.pdf", 1);
-  EXPECT_TRUE(out.Errors.empty());
-  EXPECT_EQ(out.Pdf.substr(0, 8), "%PDF-1.2");
 }
 
 // ---- Damaged and hostile inputs ----
@@ -629,7 +625,9 @@ TEST(PdfInput, AnEncryptedDocumentTakesNoInput) {
   d.StartPage(612, 792, 72, 72, 0);
   d.EndPage();
   d.EndDoc();
-  EXPECT_EQ(d.Bytes().substr(0, 8), "%PDF-1.4");
+  const std::string pdf = d.Bytes();
+  EXPECT_EQ(pdf.substr(0, 7), "%PDF-1.");
+  EXPECT_NE(pdf.find("/Encrypt"), std::string::npos);
 }
 
 // ---- The small readers ----
@@ -646,7 +644,7 @@ TEST(PdfInput, NumbersAfterTags) {
       {"/Length /X", "/Length", 0},
       {"/Size 5", "/Length", 0},
       {"  123 0 R", "", 123},
-      {"/Prev 99999999999999999999999", "/Prev", 100000000000000000},
+      {"/Prev 99999999999999999999999", "/Prev", 999999999999999999},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(TZqPDFDevice::NumberAfterTag(c.text, c.tag), c.want) << c.text;

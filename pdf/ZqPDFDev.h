@@ -492,6 +492,7 @@ public:
 
 private:
   void WriteNode(const std::vector<TZqPDFPage*>& Pages);
+  size_t LeafCount(const std::vector<TZqPDFPage*>& Pages) const;
   void ReadKids(const std::string& Value, TStream& Stream, int32_t Depth,
                 std::vector<bool>& Visited);
 };
@@ -912,10 +913,12 @@ public:
   virtual void WriteFileEndCodeExtra() {}
   virtual void WriteFileEndCode();
   virtual void AllFinish();
-  // Reads the input file's page tree. The reader of input files gives the
-  // device the file's cross-reference offsets (FInputXRef) and stream, and
-  // the object number of its page tree root; without them the input cannot
-  // be read.
+  // Reads the input file (ZqPDFDevInput.cpp): its cross-reference table,
+  // its page tree (pages, forms or one node by FInputFileMode) and, when the
+  // device writes, copies it to the front of the new file. A missing file
+  // sets FInputFileMode to 0; a file that cannot be read raises, leaving
+  // nothing of it behind. A caller that set FInputStream (with FInputXRef
+  // and FInputPagesObj) has the page tree read from that stream alone.
   virtual void ReadPDFFile(const UnicodeString& FileName);
 
   bool PSPlayStartPage(int32_t Width, int32_t Height, int32_t XRes, int32_t YRes) override;
@@ -1067,6 +1070,60 @@ public:
   uint32_t FInputPagesObj = 0;
   // The deepest page tree an input file may have.
   static constexpr int32_t kMaxInputTreeDepth = 256;
+  // ====== input PDF files (ZqPDFDevInput.cpp, ZqPDFDevInputForms.cpp)
+  // A part of the input file left out of the copy, [StartPos, EndPos); a
+  // positive ObjID puts an empty object of that number in its place.
+  struct TZqInputOmittedData {
+    int32_t ObjID = 0;
+    int64_t StartPos = 0, EndPos = 0;
+  };
+  std::vector<TZqInputOmittedData> FInputOmittedData;
+  // Nesting of AddXFORMFromInputFile.
+  int32_t FInAddXFORMFromInputFile = 0;
+  // Pages handed to the global callback in read-only mode.
+  int32_t FReadPage = 0;
+  // The input file's size and the offset of its newest cross-reference
+  // section, where the copy of the input ends.
+  int64_t FInputFileSize = 0, FInputCopyEnd = 0;
+  // The generation number of each input object (parallel to FInputXRef).
+  std::vector<int32_t> FInputGeneration;
+  // The pages under the input's page tree root, which mode 4 places in the
+  // new tree as one node: the new tree counts them all.
+  int32_t FInputTreePages = 0;
+  // The input file while it is read, when the device opened it.
+  std::unique_ptr<TStream> FOwnInputStream;
+  // The page record of the read-only callback (code 3).
+  static constexpr size_t kReadPageRecordSize = 92;
+
+  // Makes a form from the input page InObjectNr, or from its content stream
+  // cObj (nonzero) alone; nil when the page has no usable content.
+  TZqPDFStream* AddXFORMFromInputFile(const std::string& aName, TStream& stream,
+                                      int32_t InObjectNr, int32_t cObj);
+  // The input offset of object n; 0 when unknown.
+  int64_t XRefOffset(int64_t n) const;
+  // The number after the first occurrence of Tag in Text (blanks and
+  // control characters skipped); 0 without tag or digits. An empty tag reads
+  // the number at the start.
+  static int64_t NumberAfterTag(std::string_view Text, std::string_view Tag);
+  // As NumberAfterTag, but a missing tag raises "Cannot find TAG " and the
+  // tag; an indirect value "n g R" is read from object n unless NoReferences.
+  int64_t ReadTagValue(TStream& stream, std::string_view Text, std::string_view Tag,
+                       bool NoReferences);
+  // Decimal digits at p after characters 1 to 32; 0 when none.
+  static int64_t ReadUnsigned(std::string_view Text, size_t& p);
+  // The text of the first dictionary of the object at an input offset, cut
+  // behind the ">>" that closes it: at least Window bytes are looked at,
+  // more while it is open; raises when it stays open past
+  // kMaxInputDictionary bytes or the end of the file.
+  static std::string ReadInputDictionary(TStream& stream, int64_t Pos, size_t Window);
+  static constexpr size_t kMaxInputDictionary = size_t{1} << 20;
+  // Drops what was read of an input file (forms, pages, entries).
+  void ForgetInputFile(size_t FormsBefore, size_t PagesBefore);
+  // Copies the input up to its newest cross-reference section to the
+  // output, with placeholders for the ranges left out, and gives its
+  // objects their offsets in the output.
+  void CopyInputFile(TStream& in);
+  // ====== end of input PDF files
   // ---- Embedded font programs (ZqPDFDevSubset.cpp) ----
   // Every font program of the document, owned; written and freed at the end
   // of the file.

@@ -183,13 +183,6 @@ bool TZqPDFDevice::BeginDoc(int32_t PageWidth, int32_t PageHeight, int32_t Resol
   return true;
 }
 
-void TZqPDFDevice::ReadPDFFile(const UnicodeString& FileName) {
-  if (FInputStream == nullptr || FInputPagesObj == 0 || FInputPagesObj >= FInputXRef.size() ||
-      FInputXRef[FInputPagesObj] <= 0)
-    throw EZqPDFError("Problem in input PDF file " + UnicodeToCodePage(GetACP(), FileName));
-  FCatalog->FPages->LoadFromStream(*FInputStream, FInputXRef[FInputPagesObj]);
-}
-
 void TZqPDFDevice::WriteFileStartCodes() {
   if (FOutStream->Position() == 0) {
     const bool v14 = FPDFAMode != zqdfaOff || FCidFontMode != zqCIDOff || Need14 ||

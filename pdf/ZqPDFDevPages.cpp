@@ -52,24 +52,10 @@ bool ReadNumber(const std::string& s, size_t& i, double& value) {
   return true;
 }
 
-// The dictionary of an input object: up to 1000 bytes at the offset, cut
-// after the ">>" that closes the first dictionary.
+// The dictionary of an input object: 1000 bytes at the offset or more,
+// cut after the ">>" that closes the first dictionary.
 std::string ReadInputObject(TStream& Stream, int64_t Pos) {
-  std::string buf(1000, '\0');
-  if (Stream.Seek(Pos, soBeginning) != Pos) return {};
-  const int64_t got = Stream.Read(buf.data(), static_cast<int64_t>(buf.size()));
-  buf.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
-  int depth = 0;
-  for (size_t i = 0; i + 1 < buf.size(); ++i) {
-    if (buf[i] == '<' && buf[i + 1] == '<') {
-      ++depth;
-      ++i;
-    } else if (buf[i] == '>' && buf[i + 1] == '>') {
-      if (--depth <= 0) return buf.substr(0, i + 2);
-      ++i;
-    }
-  }
-  return buf;
+  return TZqPDFDevice::ReadInputDictionary(Stream, Pos, 1000);
 }
 
 }  // namespace
@@ -286,12 +272,25 @@ void TZqPDFPages::AddPage(TZqPDFPage* Page) {
   Page->FParentPages = this;
 }
 
+// The pages under a list of kids: an input's whole page tree standing as
+// one kid counts its pages.
+size_t TZqPDFPages::LeafCount(const std::vector<TZqPDFPage*>& Pages) const {
+  const TZqPDFDevice& dev = OwnerOf(*this);
+  size_t n = 0;
+  for (const TZqPDFPage* p : Pages) {
+    const bool tree = dev.FInputFileMode == 4 && dev.inputpagesnum != 0 && p->FIsReference &&
+                      p->FObjNumber == static_cast<uint32_t>(dev.inputpagesnum);
+    n += tree ? static_cast<size_t>(std::max(dev.FInputTreePages, 1)) : 1;
+  }
+  return n;
+}
+
 void TZqPDFPages::WriteNode(const std::vector<TZqPDFPage*>& Pages) {
   TZqPDFDevice& dev = OwnerOf(*this);
   UpdateXRef();
   dev.RawWriteLN(ObjStart());
   dev.RawWriteLN("/Type/Pages");
-  dev.RawWriteLN("/Count " + std::to_string(Pages.size()));
+  dev.RawWriteLN("/Count " + std::to_string(LeafCount(Pages)));
   WriteListReferences("Kids",
                       std::vector<TZqCustomPDFType*>(Pages.begin(), Pages.end()));
   if (parentpages != nullptr) dev.RawWriteLN("/Parent " + parentpages->AsReferenceString());
@@ -328,7 +327,7 @@ void TZqPDFPages::WriteIt() {
   std::vector<TZqCustomPDFType*> kids;
   for (auto& k : FPageKidPages) kids.push_back(k.get());
   WriteListReferences("Kids", kids);
-  dev.RawWriteLN("/Count " + std::to_string(n));
+  dev.RawWriteLN("/Count " + std::to_string(LeafCount(FList)));
   dev.RawWrite(">>\r\nendobj\r\n");
   for (auto& k : FPageKidPages) k->WriteIt();
 }
@@ -359,11 +358,13 @@ void TZqPDFPages::ReadKids(const std::string& Value, TStream& Stream, int32_t De
       dev.FReadPageHeight = static_cast<float>(v[3]);
     }
   }
+  // Pages without a box of their own take the one of their node.
+  const float nodeWidth = dev.FReadPageWidth, nodeHeight = dev.FReadPageHeight;
   size_t kids = Value.find("/Kids");
   if (kids == std::string::npos || (kids = Value.find('[', kids)) == std::string::npos) return;
   size_t i = kids + 1;
   for (;;) {
-    if (dev.FAbortTask) return;
+    if (dev.FAbortTask || dev.FAllAborted) return;
     int64_t n = 0, gen = 0;
     if (!ReadInt(Value, i, n) || !ReadInt(Value, i, gen)) break;
     while (i < Value.size() && Value[i] == ' ') ++i;
@@ -380,17 +381,21 @@ void TZqPDFPages::ReadKids(const std::string& Value, TStream& Stream, int32_t De
                         std::to_string(n) + " twice");
     Visited[static_cast<size_t>(n)] = true;
     const std::string text = ReadInputObject(Stream, dev.FInputXRef[static_cast<size_t>(n)]);
+    dev.FReadPageWidth = nodeWidth;
+    dev.FReadPageHeight = nodeHeight;
     if (text.find("/Pages") != std::string::npos) {
       ReadKids(text, Stream, Depth + 1, Visited);
       continue;
     }
     if (dev.ReadPDFMode > 0 || dev.FInputFileMode == 2 || dev.FInputFileMode == 3) {
       ++dev.FInputFilePageCount;
+      dev.AddXFORMFromInputFile("inpage" + std::to_string(dev.FInputFilePageCount), Stream,
+                                static_cast<int32_t>(n), 0);
       if (dev.FInputPageSizes != nullptr)
         dev.FInputPageSizes->push_back(
             static_cast<int64_t>(std::nearbyint(dev.FReadPageWidth)) * 10000 +
             static_cast<int64_t>(std::nearbyint(dev.FReadPageHeight)));
-      if (dev.FAbortTask) return;
+      if (dev.FAbortTask || dev.FAllAborted) return;
     } else if (dev.FInputFileMode == 1) {
       ++dev.FInputFilePageCount;
       auto page = std::make_unique<TZqPDFPage>(&dev);
@@ -400,7 +405,9 @@ void TZqPDFPages::ReadKids(const std::string& Value, TStream& Stream, int32_t De
       page->FWasWritten = true;
       page->FContentsWritten = true;
       AddPage(page.release());
-    } else if (dev.FInputFileMode == 4 && dev.inputpagesnum != 0 && dev.FPagesToAppend.empty()) {
+    } else if (dev.FInputFileMode == 4) {
+      ++dev.FInputTreePages;
+      if (dev.inputpagesnum == 0 || !dev.FPagesToAppend.empty()) continue;
       auto page = std::make_unique<TZqPDFPage>(&dev);
       page->FObjNumber = static_cast<uint32_t>(dev.inputpagesnum);
       page->FIsReference = true;

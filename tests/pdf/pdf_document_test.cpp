@@ -361,12 +361,12 @@ TEST(PdfDocument, DamagedInputPageTreesEndInError6WithAValidFile) {
   }
 }
 
-TEST(PdfDocument, AnInputFileWithoutReaderIsReportedAndLeftOut) {
+TEST(PdfDocument, AMissingInputFileIsLeftOutWithoutError) {
   TDocDevice d;
   d.FInputFile = u"missing.pdf";
   d.FInputFileMode = 1;
   ASSERT_TRUE(d.BeginDoc(612, 792, 72, 0));
-  EXPECT_EQ(d.Count(6), 1);
+  EXPECT_TRUE(d.Errors.empty());
   EXPECT_EQ(d.FInputFileMode, 0);
   OnePage(d);
   d.EndDoc();

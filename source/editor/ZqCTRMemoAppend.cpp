@@ -58,8 +58,12 @@ TZqRTFSectionProps* TZqCustomRtfEdit::FastAppendText(TZqCustomRtfEdit* Source, b
   TZqRTFDataBlock* block = ActiveText();
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
   TZqRTFSectionProps* result = nullptr;
+  // The source's last paragraph carries the mark only while it is copied:
+  // the source itself stays as it was.
+  TParagraph* sourceLast = from->LastPar();
+  const bool markedBefore = sourceLast->prop.Contains(paprCanRemoveInAppend);
   try {
-    if (Mode.Contains(zqReuseLastPar)) from->LastPar()->prop.Include(paprCanRemoveInAppend);
+    if (Mode.Contains(zqReuseLastPar)) sourceLast->prop.Include(paprCanRemoveInAppend);
     TParagraph* source = from->FirstPar();
     bool combined = false;
     if (Mode.Contains(zqCombineTableIfPossible) && source->ParagraphType() == zqIsTable &&
@@ -105,9 +109,11 @@ TZqRTFSectionProps* TZqCustomRtfEdit::FastAppendText(TZqCustomRtfEdit* Source, b
       }
     }
   } catch (...) {
+    if (!markedBefore) sourceLast->prop.Exclude(paprCanRemoveInAppend);
     CursorToTextEnd();
     throw;
   }
+  if (!markedBefore) sourceLast->prop.Exclude(paprCanRemoveInAppend);
   CursorToTextEnd();
   return result;
 }

@@ -131,7 +131,12 @@ TZqRTFSectionProps* TZqCustomRtfEdit::InputSection(const TZqRTFSectionPropsSelec
   }
   if (Mode.Contains(zqStartNewPage)) par->prop.Include(paprNewPage);
   TZqRTFSectionProps* section = par->StartNewSection(!Mode.Contains(zqWithoutUNDO));
-  if (section != nullptr) section->Setselect(Select);
+  if (section != nullptr) {
+    // The new section starts from the document's page, so that the values
+    // it defines from here on are that page's until they are changed.
+    section->Clear();
+    section->Setselect(Select);
+  }
   ReformatAll(false, true);
   return section;
 }

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/colors.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/stringlist.h"
 #include "source/editor/ZqCTRMemo.h"
@@ -488,6 +491,11 @@ TEST_F(EditorBuilding, TypedSentencesStartWithACapital) {
     for (char16_t ch : c.typed) editor.InputStringW(std::u16string(1, ch));
     EXPECT_EQ(editor.Texts(), Texts{c.expected}) << c.name;
   }
+  // The same through the key handler.
+  editor.Load(Paragraphs({""}));
+  for (char16_t ch : std::u16string(u"see. it ")) editor.KeyPress(ch);
+  editor.FlushTypeAhead();
+  EXPECT_EQ(editor.Texts(), Texts{u"see. It "});
   options.Exclude(zqAutoCaptitalize);
   editor.SetEditOptions(options);
   editor.Load(Paragraphs({""}));
@@ -600,6 +608,45 @@ TEST_F(EditorStyles, NormalizeAndMarkCountTheStyledParagraphs) {
   EXPECT_EQ(editor.ParStyleNormalizePar(u"Unknown"), 0);
   Pump();
   EXPECT_GE(editor.Count(1), 1);
+}
+
+int Ink(TBitmap& image) {
+  int ink = 0;
+  for (int y = 0; y < image.Height(); ++y) {
+    const uint32_t* row = image.PixelRow(y);
+    for (int x = 0; x < image.Width(); ++x) {
+      const TColor c = PixelToColor(row[x]);
+      ink += ((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) / 3 < 128;
+    }
+  }
+  return ink;
+}
+
+std::unique_ptr<TBitmap> White(int w, int h) {
+  auto image = std::make_unique<TBitmap>(w, h, pf32bit);
+  image->Canvas().Brush().SetStyle(bsSolid);
+  image->Canvas().Brush().SetColor(clWhite);
+  image->Canvas().FillRect(RECT{0, 0, w, h});
+  return image;
+}
+
+TEST_F(EditorStyles, PaintDrawsASampleOfTheStyleOrJustTheName) {
+  struct Case {
+    const char16_t* name;
+    RECT r;
+    bool ink;
+  } cases[] = {
+      {u"Head", RECT{0, 0, 200, 40}, true},
+      {u"Unknown", RECT{0, 0, 200, 40}, true},
+      {u"Unknown", RECT{0, 0, 0, 40}, false},  // no width: the height only
+  };
+  for (const Case& c : cases) {
+    auto image = White(200, 40);
+    image->Canvas().Font().SetColor(clBlack);
+    EXPECT_GT(editor.ParStylePaint(c.name, &image->Canvas(), c.r), 0);
+    EXPECT_EQ(Ink(*image) > 0, c.ink) << c.r.right;
+  }
+  EXPECT_EQ(editor.ParStylePaint(u"Head", nullptr, RECT{0, 0, 10, 10}), 0);
 }
 
 // -------------------------------------------------------------- lines

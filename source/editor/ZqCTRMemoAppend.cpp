@@ -25,6 +25,16 @@ void MarkSubtree(TParagraph* par, int32_t id, bool ProtectedFlag) {
   }
 }
 
+// Appends a copy of source (and moves source on) behind after (the last
+// paragraph when nil); answers the copy's top-level paragraph, the table
+// for a row. Passing the last result on spares a walk over the whole text
+// for every copy.
+TParagraph* AppendCopy(TZqRTFDataBlock* block, TParagraph*& source, TParagraph* after) {
+  TParagraph* copy = block->AppendParCopy(source, {}, after);
+  while (copy->ParentPar() != nullptr) copy = copy->ParentPar();
+  return copy;
+}
+
 }  // namespace
 
 TZqRTFDataBlock* TZqCustomRtfEdit::AppendSourceText(TZqCustomRtfEdit* Source) {
@@ -87,13 +97,11 @@ TZqRTFSectionProps* TZqCustomRtfEdit::FastAppendText(TZqCustomRtfEdit* Source, b
         mode.Exclude(zqCreateNewPage);
       }
       TParagraph* first = nullptr;
+      TParagraph* last = nullptr;
       while (source != nullptr) {
-        TParagraph* copy = block->AppendParCopy(source, {});
-        if (first == nullptr) first = copy;
+        last = AppendCopy(block, source, last);
+        if (first == nullptr) first = last;
       }
-      // A row copied on its own went into a table: the table is the first
-      // paragraph of the appended text.
-      while (first != nullptr && first->ParentPar() != nullptr) first = first->ParentPar();
       const bool follows = first != nullptr && first->PrevPar() != nullptr;
       if (first != nullptr && mode.Contains(zqCreateNewPage) && follows) {
         first->prop.Include(paprNewPage);
@@ -124,10 +132,10 @@ void TZqCustomRtfEdit::FastAppendTextParID(TZqCustomRtfEdit* Source, int32_t id,
   if (from == nullptr) return;
   TZqRTFDataBlock* block = ActiveText();
   try {
+    TParagraph* last = nullptr;
     for (TParagraph* source = from->_FFirstPar(); source != nullptr;) {
-      TParagraph* copy = block->AppendParCopy(source, {});
-      while (copy->ParentPar() != nullptr) copy = copy->ParentPar();
-      MarkSubtree(copy, id, ProtectedFlag);
+      last = AppendCopy(block, source, last);
+      MarkSubtree(last, id, ProtectedFlag);
     }
   } catch (...) {
     CursorToTextEnd();
@@ -141,10 +149,11 @@ void TZqCustomRtfEdit::FastAppendTextWithParID(TZqCustomRtfEdit* Source, int32_t
   if (from == nullptr) return;
   TZqRTFDataBlock* block = ActiveText();
   try {
+    TParagraph* last = nullptr;
     for (TParagraph* source = from->_FFirstPar(); source != nullptr;) {
       int32_t value = 0;
       if (source->AGet(ZqAT_ParID, value) && value == id) {
-        block->AppendParCopy(source, {});
+        last = AppendCopy(block, source, last);
       } else {
         source = source->NextPar();
       }

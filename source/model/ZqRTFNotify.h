@@ -122,7 +122,7 @@ enum TZqEditOptionsItem : uint8_t {
   zqSelectPageOnDblClick,               // a double click selects the page under the mouse
   zqAlwaysInsert,                       // the Insert key never switches to overwriting
   zqAutoInsertRow,                      // Tab in a table's last cell adds a row
-  zqAutoCaptitalize                     // a word that starts a sentence gets a capital
+  zqAutoCaptitalize                     // typed sentences and paragraphs start with a capital
 };
 using TZqEditOptions = TSet<TZqEditOptionsItem, 63>;
 

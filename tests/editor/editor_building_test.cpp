@@ -409,7 +409,12 @@ TEST_F(EditorBuilding, ClearBodyKeepsHeadersAndFooters) {
   TStringList lines;
   lines.Add(u"head");
   editor.AssignToHeader(&lines, zqraOnAllPages);
+  editor.ReformatAll(false, true);
+  Pump();
   editor.ClearBody();
+  // The laid-out pages of the former text are not painted from.
+  editor.Repaint();
+  Pump();
   EXPECT_TRUE(editor.Body()->Empty());
   TZqRTFDataBlock* header = editor.RTFData()->Get(zqIsHeader, zqraOnAllPages, UnicodeString());
   EXPECT_EQ(header->FirstPar()->WideText(), u"head");

@@ -43,6 +43,14 @@ class TZqRTFExtraDataCollection;
 class TZqRTFProps;
 class TZqRTFSectionProps;
 class TZqObjectEnv;
+class TZqRTFStyleCollection;
+class TZqRTFNumberStyleCollection;
+class TZqOwnedCharAttrInterface;
+class TZqCurrentWritingmodeAttrInterface;
+class TZqStoredCharAttrInterface;
+class TZqSelectedTextAttrInterface;
+class TParagraph;
+class TZqTextObj;
 class TStrings;
 class TZqCustomRtfEdit;
 
@@ -181,6 +189,22 @@ using TZqInternalAfterCompleteWordEvent =
 // that ended it.
 using TZqAfterCompleteWordEvent = std::function<void(TObject* Sender, char16_t& lastchar)>;
 // ====== end of typing event types
+// ====== text input and document building: option sets
+// How FastAppendText places the copied paragraphs.
+enum TZqFastAppendTextModeItem : uint8_t {
+  zqCreateNewPage,           // the first copy starts a new page
+  zqReuseLastPar,            // an empty last copy gives way to the next append
+  zqCombineTableIfPossible   // a leading table joins the table at the end here
+};
+using TZqFastAppendTextMode = TSet<TZqFastAppendTextModeItem, zqCombineTableIfPossible>;
+// How InputSection starts a section.
+enum TZqInputSectionModeItem : uint8_t {
+  zqCreateParAtStartOfText,  // a new first paragraph keeps the text before the section
+  zqWithoutUNDO,             // nothing is recorded for undo
+  zqStartNewPage             // the section starts on a new page
+};
+using TZqInputSectionMode = TSet<TZqInputSectionModeItem, zqStartNewPage>;
+// ====== end of document building option sets
 
 // The editor unit's start-up and shut-down.
 void ZqCTRMemoStartup();
@@ -347,12 +371,6 @@ public:
   POINT LastClientMouse{0, 0};
 
   // ----------------------------------- commands the cycle relies on
-  // Makes sure the document has a body to show; answers whether it has.
-  bool CheckHasBody();
-  // Lays out the whole document again (nothing while locked); RepaintMemo
-  // repaints at once.
-  void ReformatAll(bool InitializeAll, bool RepaintMemo,
-                   TZqAbstractRTFDataBlockFormatter* ReformatProcedure = nullptr);
   // Turns the column widths of every table into percentages.
   void TableMakeCellWidthPC(bool AllTables);
   // Fits the engine to the window and updates the scroll bars.
@@ -505,9 +523,6 @@ public:
 
   // The commands the messages call (the selection commands are declared
   // with the cursor API below).
-  // Empties the document: styles and page size kept on request, writing
-  // attributes back to the default on request.
-  virtual void ClearEx(bool DontClearStyles, bool DontResetPageSize, bool ResetWritingAttr);
   // The active text with a carriage return between paragraphs.
   UnicodeString GetTextFast();
   // Replaces the document with plain text in the engine's code page.
@@ -1083,6 +1098,108 @@ protected:
 
 public:
   // ================================================================ end of typing
+
+  // ====================================== text input and document building
+  // Programs build and change the document here without the keyboard.
+  // Operations that need a body start with CheckHasBody and change nothing
+  // (answering nil or false) when there is none.
+
+  // Body and cursor.
+  // Shows the body when no block is shown, gives the cursor a block and a
+  // paragraph; answers whether the cursor now stands in a paragraph.
+  bool CheckHasBody();
+  // The lines of the active text; both raise "Undefined ActiveText -
+  // please use CheckHasBody()" when no block can be made active.
+  TStrings* Lines();
+  void SetLines(const TStrings& value);
+
+  // Typing from code.
+  // 8-bit text in the system code page (CodePage is not used).
+  void InputString(const AnsiString& text, int32_t CodePage = 0);
+  void InputStringInt(int32_t Value);
+  // Runs of text go in whole; CR (CR LF), FF, DEL, BS and TAB are typed
+  // one by one as their keys would be.
+  void InputStringW(const UnicodeString& text);
+  // Count empty paragraphs at the cursor; answers the last (nil for none).
+  TParagraph* InputParagraph(int32_t Count = 1);
+  TZqTextObj* InputNewObject(TZqTextObjType objtype, bool HasClosing = false,
+                             bool IsClosing = false, uint32_t CharAttrIndex = 0);
+  // An embedded object at the cursor; the document takes it over (a
+  // refused object is freed).
+  virtual TZqTextObj* InputObject(TZqObject* obj);
+
+  // Copying from another editor; the cursor ends at the end of the text.
+  TZqRTFSectionProps* FastAppendText(TZqCustomRtfEdit* Source, bool AsNewSection = false,
+                                     const TZqFastAppendTextMode& Mode = {});
+  void FastAppendTextParID(TZqCustomRtfEdit* Source, int32_t id, bool ProtectedFlag);
+  void FastAppendTextWithParID(TZqCustomRtfEdit* Source, int32_t id);
+  bool FastAppendActiveLine(TZqCustomRtfEdit* Source);
+
+  // Sections.
+  TZqRTFSectionProps* InputSection(const TZqRTFSectionPropsSelect& Select,
+                                   const TZqInputSectionMode& Mode = {});
+  TZqRTFSectionProps* ActiveSection();
+  TZqRTFSectionProps* AppendAsSection(TZqCustomRtfEdit* FromEditor,
+                                      const TZqAppendAsSectionOptions& Options = {});
+  void ClearSections();
+
+  // Clearing.
+  virtual void Clear();
+  // Empties the document: styles and page size kept on request, writing
+  // attributes back to the default on request.
+  virtual void ClearEx(bool DontClearStyles, bool DontResetPageSize, bool ResetWritingAttr);
+  // Empties the body only; headers, footers and styles stay.
+  virtual void ClearBody();
+
+  // Headers and footers: nil deletes the block of the range, an editor
+  // copies its active text into it, anything else is assigned to it.
+  void AssignToHeader(TPersistent* Source, TZqPagePropertyRange Range);
+  void AssignToFooter(TPersistent* Source, TZqPagePropertyRange Range);
+  void ClearHeaderFooter();
+
+  // Layout.
+  // Lays out the whole document again (nothing while locked); RepaintMemo
+  // repaints at once.
+  void ReformatAll(bool InitializeAll, bool RepaintMemo,
+                   TZqAbstractRTFDataBlockFormatter* ReformatProcedure = nullptr);
+  bool RecalcText(bool pars, bool fields);
+
+  // Lookups in the document's shared tables.
+  int32_t GetFontNr(const UnicodeString& AName);
+  UnicodeString GetFontName(int32_t nr);
+  int32_t GetColorNr(TColor aColor);
+  TColor NrToColor(int32_t ColorIndex);
+  TColor GetTextColor(int32_t index) { return NrToColor(index); }
+  void SetTextColor(int32_t index, TColor col);
+  int32_t TextColorCount();
+  int32_t GetStyleNrForName(const UnicodeString& StyleName);
+  UnicodeString GetStyleNameForNr(int32_t StyleNr);
+  virtual TZqRTFStyleCollection* ParStyles();
+  TZqRTFNumberStyleCollection* NumberStyles();
+  TZqOwnedCharAttrInterface* DefaultAttr();
+  TZqCurrentWritingmodeAttrInterface* WritingAttr();
+  TZqStoredCharAttrInterface* AttrHelper();
+  TZqSelectedTextAttrInterface* SelectedTextAttr();
+
+  // Paragraph-style helpers.
+  int32_t ParStylePaint(const UnicodeString& StyleName, TCanvas* toCanvas, const RECT& r);
+  int32_t ParStyleNormalizePar(const UnicodeString& StyleName);
+  int32_t ParStyleMarkForReformat(const UnicodeString& StyleName);
+  bool ParStyleLocateFirst(const UnicodeString& StyleName, TParagraph* startpar = nullptr);
+  bool ParStyleCPMoveTo(const UnicodeString& StyleName);
+
+protected:
+  // Capitalises the word just ended in the cursor paragraph
+  // (zqAutoCaptitalize); run before the engine measures a paragraph.
+  void AutoCapitalize(TParagraph* Par);
+  // The guards of the appending operations: SaveChanging, a source with
+  // an active text and a body here; answers the source's text.
+  TZqRTFDataBlock* AppendSourceText(TZqCustomRtfEdit* Source);
+  // Puts the cursor at the end of the active text and asks for a layout.
+  void CursorToTextEnd();
+
+public:
+  // ================================================== end of document building
 
   // --------------------------------------------------------------- events
   TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;

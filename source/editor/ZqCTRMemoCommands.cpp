@@ -16,27 +16,6 @@
 
 // ==================================================================== text
 
-void TZqCustomRtfEdit::ClearEx(bool DontClearStyles, bool DontResetPageSize,
-                               bool ResetWritingAttr) {
-  if (!FMemo->HasData()) return;
-  FMemo->ClearPaintPages();
-  DoUpdateState(zqBeforeClear);
-  TZqRTFDataCollectionBase* data = FMemo->RTFData();
-  if (ResetWritingAttr && data->DefaultAttr() != nullptr) data->DefaultAttr()->Clear();
-  data->Clear(!DontClearStyles, !DontResetPageSize);
-  if (ResetWritingAttr) ApplyDefaultFontToDocument();
-  FMemo->ScrollToY(0);
-  FMemo->_DBufferIsValid = false;
-  if (TZqRTFDataCursor* cursor = FMemo->Cursor(); cursor != nullptr) {
-    cursor->HideSelection();
-    cursor->active_paragraph = nullptr;
-    cursor->active_posinpar = 0;
-  }
-  DoUpdateState(zqAfterClear);
-  Invalidate();
-  SetFocusValues(LastFocusedEditor == this);
-}
-
 UnicodeString TZqCustomRtfEdit::GetTextFast() {
   UnicodeString text;
   TZqRTFDataBlock* block = FMemo->HasData() ? ActiveText() : nullptr;

@@ -354,11 +354,6 @@ void TZqCustomRtfEdit::LoadPropertiesFromDFM() {
 
 // ============================================================= engine hooks
 
-void TZqCustomRtfEdit::DoBeforeInitializePar(TObject* Sender, TZqRTFEngineBasis* RTFEngine,
-                                             TZqRTFDataBlock* RTFDataBlock, TParagraph* Par) {
-  if (BeforeInitializePar) BeforeInitializePar(Sender, RTFEngine, RTFDataBlock, Par);
-}
-
 void TZqCustomRtfEdit::DoMeasureTextPage(TZqRTFEngineBasis* Sender, TZqMeasurePageParam* Param) {
   if (OnMeasureTextPage) OnMeasureTextPage(this, Sender, Param);
 }

@@ -271,56 +271,6 @@ void TZqCustomRtfEdit::FrameLine(TZqFrameLineMode Mode, int32_t ScreenPos) {
 
 // ========================================================== layout commands
 
-bool TZqCustomRtfEdit::CheckHasBody() {
-  TZqRTFDataCollectionBase* data = FMemo->RTFData();
-  if (data == nullptr) return false;
-  if (FMemo->DisplayedText() == nullptr) {
-    FMemo->SetDisplayedText(FMemo->Body());
-    FNeedInitRTFData = true;
-  }
-  TZqRTFDataCursor* cursor = FMemo->Cursor();
-  bool result = false;
-  if (cursor != nullptr) {
-    if (cursor->RTFData() == nullptr && FMemo->DisplayedText() != nullptr) {
-      cursor->EnterBlock(FMemo->DisplayedText());
-    }
-    if (cursor->active_paragraph == nullptr && cursor->RTFData() != nullptr) {
-      if (TParagraph* first = cursor->RTFData()->FirstPar(); first != nullptr) {
-        cursor->MoveTo(first, 0, false);
-        StartUpdate(1, 0);
-        StartUpdate(3, 0);
-      }
-    }
-    result = cursor->active_paragraph != nullptr;
-  }
-  StartUpdate(7, 0);
-  return result;
-}
-
-void TZqCustomRtfEdit::ReformatAll(bool InitializeAll, bool RepaintMemo,
-                                   TZqAbstractRTFDataBlockFormatter* ReformatProcedure) {
-  if (FLocked > 0) return;
-  TZqRTFDataCollectionBase* data = FMemo->RTFData();
-  if (FMemo->Body() != nullptr) {
-    data->NeedRenumber = true;
-    data->NeedReformat(true);
-    FMemo->ReformatAll(InitializeAll, false, ReformatProcedure);
-    data->NeedReformat(false);
-    if (RepaintMemo) {
-      FMemo->_DBufferIsValid = false;
-      FMemo->Repaint();
-      Invalidate();
-    }
-  }
-  TZqRTFDataBlock* shown = FMemo->DisplayedText();
-  if (shown == nullptr || !data->Verify(shown)) {
-    TZqRTFDataBlock* body = FMemo->Body();
-    if (body == nullptr) throw Exception("The text has no body yet");
-    FMemo->SetDisplayedText(body);
-  }
-  StartUpdate(19, 0);
-}
-
 void TZqCustomRtfEdit::TableMakeCellWidthPC(bool AlsoSetTableWidthPC) {
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
   bool anyTable = false;

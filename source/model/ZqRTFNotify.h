@@ -121,7 +121,8 @@ enum TZqEditOptionsItem : uint8_t {
   zqNoAutoScroll,                       // dragging at the window's edge does not scroll
   zqSelectPageOnDblClick,               // a double click selects the page under the mouse
   zqAlwaysInsert,                       // the Insert key never switches to overwriting
-  zqAutoInsertRow                       // Tab in a table's last cell adds a row
+  zqAutoInsertRow,                      // Tab in a table's last cell adds a row
+  zqAutoCaptitalize                     // typed sentences and paragraphs start with a capital
 };
 using TZqEditOptions = TSet<TZqEditOptionsItem, 63>;
 

@@ -371,8 +371,6 @@ public:
   POINT LastClientMouse{0, 0};
 
   // ----------------------------------- commands the cycle relies on
-  // Turns the column widths of every table into percentages.
-  void TableMakeCellWidthPC(bool AllTables);
   // Fits the engine to the window and updates the scroll bars.
   void Resize() override;
   // The scroll bar of one direction from the engine's desk and offsets.
@@ -831,8 +829,6 @@ public:
   void SetImageMode(TZqSetImageMode Mode);
 
   // What the clicks and jumps use of the table, field and link commands.
-  // The row paragraph around the cursor, nil outside tables.
-  TParagraph* TableRow();
   // The object of a type that encloses a position (at the cursor, or at a
   // window point, handing back the position there).
   TZqTextObj* CodeInsideOf(TParagraph* par, int32_t posinpar, TZqTextObjType objtype);
@@ -1069,9 +1065,6 @@ public:
   // Ends the format brush: the brush goes off and the cursors come back.
   void BrushEnd();
 
-  // The window rectangle round the selection (the cursor's line without
-  // one).
-  RECT SelRect();
   // The hyperlink at the cursor (its opening object) or round it; nil
   // without one or without a document.
   TZqTextObj* HyperlinkAtCP();
@@ -1200,6 +1193,109 @@ protected:
 
 public:
   // ================================================== end of document building
+  // ================================================ positions, counts and tables
+  // Window points of text positions (client pixels). A position the engine
+  // cannot place (not laid out, not on a page) answers -1 or false.
+  int32_t CPXPos();
+  int32_t CPYPos();
+  // The cursor's window point in screen coordinates.
+  bool GetCPXYPoint(POINT& ScreenPoint);
+  // The window point of a text position, looked up in the cursor's block and
+  // then in the paragraph's own; (0, 0) when neither places it.
+  POINT GetPointFromParLin(TParagraph* par, int32_t posinpar);
+  // The window point on the base line of a position's line.
+  bool GetParXYBaselineScreen(TParagraph* par, int32_t posinpar, int32_t& X, int32_t& Y);
+  // The window point at the bottom of an object's line, at its right or
+  // left edge.
+  bool GetObjXYBottomlineScreen(TZqTextObj* obj, int32_t& X, int32_t& Y, bool right_pos);
+  // The image under a window point and its window rectangle; nil for none.
+  TZqTextObj* GetImageAtXY(int32_t X, int32_t Y, int32_t& img_x, int32_t& img_y, int32_t& img_w,
+                           int32_t& img_h);
+  // The window rectangle from the selection start to the bottom of the
+  // selection's last character (the cursor's place without a selection).
+  RECT SelRect();
+  // The cursor's place in twips on its page (-1 when it cannot be placed).
+  int32_t GetXPositionTw();
+  int32_t GetYPositionTw();
+  // The laid-out text width or height at another resolution.
+  int32_t TextWidth(int32_t resolution);
+  int32_t TextHeight(int32_t resolution);
+  // Scrolls a position into view.
+  void ScrollLinePos(TParagraph* par, int32_t posinpar);
+
+  // Counts over the displayed block (the body when none is displayed).
+  int32_t CountLines();
+  int32_t CountWords();
+  int32_t CountParagraphs();
+  int32_t CountPages();
+  // The paint page showing the cursor; writing scrolls to a page and puts
+  // the cursor on its first text.
+  int32_t CPPage();
+  void SetCPPage(int32_t Value);
+  // The page number the cursor's page shows (1-based).
+  int32_t CPPagenrAsDisplayed();
+  int32_t ViewPage() const;
+  void SetViewPage(int32_t Value);
+
+  // Document properties: the document's own once it is bound, else the
+  // copies the editor keeps until then.
+  TTextHeader* Header();
+  void SetHeader(const TTextHeader* Value);
+  TZqRTFExtraDataCollection* RTFVariables();
+  void SetRTFVariables(const TZqRTFExtraDataCollection* Value);
+  TZqPrintParameter* PrintParameter();
+  void SetPrintParameter(const TZqPrintParameter* Value);
+  TZqSpellCheckStrategie SpellCheckStrategie() const;
+  void SetSpellCheckStrategie(TZqSpellCheckStrategie Value);
+  TZqTextObjTypes SpellIgnoredForObj() const;
+  void SetSpellIgnoredForObj(const TZqTextObjTypes& Value);
+
+  // Tables around the cursor. Writing a paragraph of the wrong kind raises
+  // and changes nothing.
+  TParagraph* Table();
+  void SetTable(TParagraph* Value);
+  TParagraph* TableRow();
+  void SetTableRow(TParagraph* Value);
+  TParagraph* TableCell();
+  void SetTableCell(TParagraph* Value);
+  bool InTable();
+  // A cell of the current table; nil outside tables.
+  TParagraph* GetCell(int32_t RowNr, int32_t ColNr);
+  // -1 outside tables.
+  int32_t TableColCount();
+  int32_t TableRowCount();
+  int32_t TableColNumber();
+  void SetTableColNumber(int32_t Value);
+  int32_t TableRowNumber();
+  void SetTableRowNumber(int32_t Value);
+  // The current cell's width in twips (0 outside tables); writing fixes it.
+  int32_t TableCellWidth();
+  void SetTableCellWidth(int32_t Value);
+  // The cursor to the start of a cell of the named (else the current) table.
+  bool MoveToCell(int32_t col, int32_t row, const UnicodeString& TableName);
+  // The cursor to the start of a table: the first one for "", the first
+  // nested one of the current cell for "{NESTEDTABLE}", the next one for
+  // "{NEXTTABLE}", else the named one.
+  bool MoveToTable(const UnicodeString& TableName);
+  // The paragraph of that name, or the first table for an empty name.
+  TParagraph* FindTable(const UnicodeString& TableName);
+  // Width commands over all tables.
+  void TableFixAllCellWidths(int32_t SnapValue);
+  // Turns the column widths of every table into percentages.
+  void TableMakeCellWidthPC(bool AlsoSetTableWidthPC);
+  void TableAdjustCellWidth(int32_t MinimumRightMargin);
+
+protected:
+  // The block the counting members walk (nil when there is none).
+  TZqRTFDataBlock* CountedText();
+  // A window length from an engine length.
+  int32_t EngineToScreenX(int32_t L) const;
+  int32_t EngineToScreenY(int32_t L) const;
+  // The cursor's window point; false when it cannot be placed.
+  bool CursorWindowXY(int32_t& X, int32_t& Y);
+
+public:
+  // ==================================================== end of positions and tables
 
   // --------------------------------------------------------------- events
   TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;

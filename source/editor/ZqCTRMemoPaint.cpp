@@ -269,36 +269,6 @@ void TZqCustomRtfEdit::FrameLine(TZqFrameLineMode Mode, int32_t ScreenPos) {
   FMemo->FrameLine(Mode, pos);
 }
 
-// ========================================================== layout commands
-
-void TZqCustomRtfEdit::TableMakeCellWidthPC(bool AlsoSetTableWidthPC) {
-  TZqRTFDataCollectionBase* data = FMemo->RTFData();
-  bool anyTable = false;
-  const TTextHeader& header = data->Header();
-  const int32_t textWidth = header.PageWidth() - header.LeftMargin() - header.RightMargin();
-  for (int32_t b = 0; b < data->Count(); ++b) {
-    TZqRTFDataBlock* block = data->GetItem(b);
-    if (block == nullptr) continue;
-    for (TParagraph* par = block->FirstPar(); par != nullptr; par = par->Next()) {
-      if (par->ParagraphType() != zqIsTable) continue;
-      anyTable = true;
-      par->FixAllRightCellWidths(true, 0, true);
-      if (!AlsoSetTableWidthPC) continue;
-      const int32_t boxWidth = par->AGetDef(ZqAT_BoxWidth, 0);
-      if (boxWidth == 0) continue;
-      par->ADel(ZqAT_BoxWidth);
-      int32_t w = textWidth;
-      if (TParagraph* parentCell = par->ParentPar(); parentCell != nullptr) {
-        w = parentCell->CellWidthTwips();
-      }
-      if (w <= 0) continue;
-      const long pc = std::lround(static_cast<double>(boxWidth) / w * 10000.0);
-      par->ASet(ZqAT_BoxWidth_PC, static_cast<int32_t>(std::min<long>(pc, 10000)));
-    }
-  }
-  if (anyTable) DelayedReformat();
-}
-
 void TZqCustomRtfEdit::ApplyDefaultFontToDocument() {
   if (!FFont || !FFont->Active() || !FMemo->HasData()) return;
   TZqRTFDataCollectionBase* data = FMemo->RTFData();

@@ -258,15 +258,6 @@ bool TZqCustomRtfEdit::ActivateDynamicObject(TZqDynamicObject* DynObj, TParagrap
 
 // ================================================= table, field and link
 
-TParagraph* TZqCustomRtfEdit::TableRow() {
-  TZqRTFDataCursor* cursor = FMemo->Cursor();
-  if (cursor == nullptr) return nullptr;
-  for (TParagraph* p = cursor->active_paragraph; p != nullptr; p = p->ParentPar()) {
-    if (p->ParagraphType() == zqIsTableRow) return p;
-  }
-  return nullptr;
-}
-
 TZqTextObj* TZqCustomRtfEdit::CodeInsideOf(TParagraph* par, int32_t posinpar,
                                            TZqTextObjType objtype) {
   if (par == nullptr) return nullptr;

@@ -530,11 +530,14 @@ TEST_F(EditorTyping, CleanTemporaryCharAttrKeepsTheAttributeIndex) {
 TEST_F(EditorTyping, SelRectSpansTheSelectionEnds) {
   Open("{\\rtf1 abcdef\\par ghijkl\\par}");
   TParagraph* first = editor.Memo()->Body()->FirstPar();
-  int32_t x1 = 0, y1 = 0, w = 0, h = 0;
-  ASSERT_TRUE(editor.GetTextScreenRect(first, 1, x1, y1, w, h, false));
+  // Corners stand at the characters: their x, their line's top.
+  int32_t x1 = 0, y1 = 0, w = 0, h = 0, unused = 0;
+  ASSERT_TRUE(editor.GetTextScreenRect(first, 1, x1, unused, w, h, true));
+  ASSERT_TRUE(editor.GetTextScreenRect(first, 1, unused, y1, w, h, false));
   int32_t x2 = 0, y2 = 0, h2 = 0;
   TParagraph* second = first->NextPar();
-  ASSERT_TRUE(editor.GetTextScreenRect(second, 4, x2, y2, w, h2, false));
+  ASSERT_TRUE(editor.GetTextScreenRect(second, 4, x2, unused, w, h2, true));
+  ASSERT_TRUE(editor.GetTextScreenRect(second, 4, unused, y2, w, h2, false));
   editor.SetSelPosLen(1, 10, false);  // "bcdef", the end, "ghij"
   const RECT r = editor.SelRect();
   EXPECT_EQ(r.left, std::min(x1, x2));
@@ -543,7 +546,9 @@ TEST_F(EditorTyping, SelRectSpansTheSelectionEnds) {
   EXPECT_GT(r.bottom, y2);
   EXPECT_LE(r.bottom, y2 + 2 * h2);
   // Without a selection: the cursor's place, one character high.
+  Cursor()->HideSelection();
   Cursor()->MoveTo(first, 1, false);
+  ASSERT_FALSE(Cursor()->IsSelected());
   const RECT c = editor.SelRect();
   EXPECT_EQ(c.left, x1);
   EXPECT_EQ(c.right, x1);

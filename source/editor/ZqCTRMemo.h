@@ -31,6 +31,7 @@ class TPopupMenu;
 class TQuorvexBasicEnviroment;
 class TStream;
 class TStringStream;
+class TMemoryStream;
 class TTextHeader;
 class TZqAbstractCustomSyntax;
 class TZqDataSetAbstractAdapter;
@@ -653,6 +654,9 @@ protected:
   // What follows every load: the cursor's moves told, focus values, and
   // with zqInstantDisplayAfterLoad an immediate layout and paint.
   void AfterStreamLoad();
+  // Fetches a URL through the process-wide fetch procedures (the part from
+  // "#" on cut off); false when nothing came.
+  bool FetchUrl(UnicodeString& Url, TMemoryStream& Data);
 
 public:
   // ====== end of load and save

@@ -7,18 +7,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/gdi/dc.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/colors.h"
 #include "platform/qt/screen.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/model/ZqHTTPFetch.h"
+#include "source/model/ZqRTEDefs.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
@@ -28,6 +34,11 @@ namespace {
 
 bool Contains(const UnicodeString& s, std::u16string_view part) {
   return s.find(part) != UnicodeString::npos;
+}
+
+// Whether s begins with start, ASCII case ignored.
+bool StartsText(const UnicodeString& s, std::u16string_view start) {
+  return s.size() >= start.size() && SameText(std::u16string_view(s).substr(0, start.size()), start);
 }
 
 // The folder of a file name, without the separator behind it.
@@ -248,13 +259,32 @@ bool TZqCustomRtfEdit::LoadFromFile(const UnicodeString& FileName, bool WithClea
   THourglass hourglass;
   if (!FMemo->HasData()) return false;
   const UnicodeString format = FormatName.empty() ? FMemo->FTextLoadFormat : FormatName;
-  const UnicodeString folder = FolderOf(FileName);
-  FMemo->SetFileLoadPath(folder);
-  FMemo->FFileLoadNameAndPath = FileName;
-  // Read whole before anything changes: a missing or changing file raises
-  // with the document untouched.
+  UnicodeString name = FileName;
   TMemoryStream stream;
-  stream.LoadFromFile(FileName);
+  UnicodeString folder;
+  bool fromUrl = false;
+  const TZqHTTPFetchProcs& fetch = ZqHTTPFetchProcs();
+  if (fetch.Open && !fetch.Disabled) {
+    std::error_code error;
+    if (!std::filesystem::exists(PathOf(name), error)) {
+      if (StartsText(name, u"www.")) {
+        name = u"http://" + name;
+      } else if (StartsText(FLastLoadFilePath, u"http://") && !StartsText(name, u"http://")) {
+        name = FLastLoadFilePath + name;
+      }
+    }
+    fromUrl = StartsText(name, u"http://") || StartsText(name, u"https://");
+  }
+  if (fromUrl) {
+    if (!FetchUrl(name, stream)) return false;
+  } else {
+    folder = FolderOf(name);
+    FMemo->SetFileLoadPath(folder);
+    FMemo->FFileLoadNameAndPath = name;
+    // Read whole before anything changes: a missing or changing file
+    // raises with the document untouched.
+    stream.LoadFromFile(name);
+  }
   bool showBody = false;
   if (WithClear) {
     ClearEx(false, false, false);
@@ -273,9 +303,9 @@ bool TZqCustomRtfEdit::LoadFromFile(const UnicodeString& FileName, bool WithClea
     FMemo->SetDisplayedText(FMemo->Body());
     if (cursor != nullptr && cursor->RTFData() != FMemo->Body()) cursor->EnterBlock(FMemo->Body());
   }
-  if (result && wasEmpty) {
+  if (result && wasEmpty && !fromUrl) {
     FLastLoadFilePath = folder;
-    SetLastFileName(FileName);
+    SetLastFileName(name);
     if (AfterLoadText) AfterLoadText(this);
   }
   StartUpdate(1, 0);
@@ -285,6 +315,45 @@ bool TZqCustomRtfEdit::LoadFromFile(const UnicodeString& FileName, bool WithClea
   SetFocusValues(LastFocusedEditor == this || LastFocusedEditor == nullptr);
   AfterStreamLoad();
   return result;
+}
+
+bool TZqCustomRtfEdit::FetchUrl(UnicodeString& Url, TMemoryStream& Data) {
+  const TZqHTTPFetchProcs& fetch = ZqHTTPFetchProcs();
+  if (const size_t hash = Url.find(u'#'); hash != UnicodeString::npos) Url.resize(hash);
+  TCanvas& canvas = Canvas();
+  canvas.Brush().SetColor(clWhite);
+  canvas.Brush().SetStyle(bsSolid);
+  if (fetch.Status) {
+    fetch.Status(1, Url);
+  } else if (HandleAllocated()) {
+    canvas.TextOut(30, 30, u" " + Url + u" ");
+    GdiFlush();
+  }
+  const uintptr_t handle = fetch.Open(ZqHTTPAgentText, FMemo->RTFData());
+  if (handle == 0) return false;
+  int64_t size = 0;
+  try {
+    size = fetch.Size ? fetch.Size(handle, Url, 0) : 0;
+    if (size > 0) {
+      Data.SetSize(size);
+      const int64_t read = fetch.Read ? fetch.Read(handle, Data.Memory(), size) : 0;
+      Data.SetSize(std::clamp<int64_t>(read, 0, size));
+      Data.SetPosition(0);
+    }
+  } catch (...) {
+    if (fetch.Close) fetch.Close(handle);
+    throw;
+  }
+  if (fetch.Close) fetch.Close(handle);
+  if (size <= 0) return false;
+  const size_t slash = Url.rfind(u'/');
+  const UnicodeString base =
+      slash == UnicodeString::npos || slash < 7 ? Url : Url.substr(0, slash + 1);
+  FMemo->FFileLoadPath = base;
+  FMemo->FFileLoadNameAndPath = Url;
+  FLastLoadFilePath = base;
+  SetLastFileName(Url);
+  return true;
 }
 
 bool TZqCustomRtfEdit::LoadSelectionFromFile(const UnicodeString& aFileName,
@@ -324,7 +393,8 @@ bool TZqCustomRtfEdit::SaveToFile(const UnicodeString& FileName, bool SelectionO
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
   bool result = false;
   {
-    TSaveNameScope name(data, FileName);
+    // Writers place their side files (pictures) beside the real target.
+    TSaveNameScope name(data, Utf8Decode(target));
     result = SelectionOnly ? FMemo->SaveSelectionToStream(bytes, format)
                            : FMemo->SaveToStream(bytes, format);
   }

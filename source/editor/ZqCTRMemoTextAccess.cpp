@@ -107,7 +107,9 @@ std::unique_ptr<TStringStream> TZqCustomRtfEdit::StringPropertyStream(const Unic
 }
 
 UnicodeString TZqCustomRtfEdit::AsString() {
-  TStringStream stream(GetACP());
+  // Read back as written: UTF-16 for the unicode formats.
+  const bool unicode = LowerCase(FMemo->FTextSaveFormat).rfind(u"unicode", 0) == 0;
+  TStringStream stream(unicode ? CP_UTF16LE : GetACP());
   SaveToStream(stream, FMemo->FTextSaveFormat);
   return stream.DataString();
 }

@@ -646,6 +646,9 @@ public:
   // Folders of the last file loaded into an empty editor and last saved.
   UnicodeString FLastLoadFilePath;
   UnicodeString FLastSaveFilePath;
+  // Above 0 while the editor's own loads run: the document's load notice
+  // then fires no AfterLoadText (the load fires it itself when it should).
+  int32_t FSuppressAfterLoadText = 0;
 
 protected:
   // The stream for a string property's value: UTF-16 when the load format
@@ -657,6 +660,9 @@ protected:
   // Fetches a URL through the process-wide fetch procedures (the part from
   // "#" on cut off); false when nothing came.
   bool FetchUrl(UnicodeString& Url, TMemoryStream& Data);
+  // Selects from one linear position of the cursor's block to another and
+  // puts the cursor at the end.
+  void SelectFromTo(int32_t Start, int32_t End);
 
 public:
   // ====== end of load and save

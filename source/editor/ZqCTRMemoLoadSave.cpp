@@ -78,6 +78,23 @@ private:
   TCursor FOld;
 };
 
+// Holds back the AfterLoadText of the document's own load notice while
+// the editor loads: the editor tells of a load itself, once.
+class TAfterLoadTextScope {
+public:
+  explicit TAfterLoadTextScope(int32_t& Depth) : FDepth(&Depth) { ++*FDepth; }
+  ~TAfterLoadTextScope() { Release(); }
+  TAfterLoadTextScope(const TAfterLoadTextScope&) = delete;
+  TAfterLoadTextScope& operator=(const TAfterLoadTextScope&) = delete;
+  void Release() {
+    if (FDepth != nullptr) --*FDepth;
+    FDepth = nullptr;
+  }
+
+private:
+  int32_t* FDepth;
+};
+
 // Restores the document's target name when a save ends, also by raising.
 class TSaveNameScope {
 public:
@@ -169,12 +186,10 @@ void SyncFolder(const std::string& FileName) {
 // ================================================================ streams
 
 bool TZqCustomRtfEdit::SaveToStream(TStream& Stream, const UnicodeString& FormatName) {
-  if (!FMemo->HasData()) return false;
   return FMemo->SaveToStream(Stream, FormatName);
 }
 
 bool TZqCustomRtfEdit::SaveSelectionToStream(TStream& Stream, const UnicodeString& FormatName) {
-  if (!FMemo->HasData()) return false;
   return FMemo->SaveSelectionToStream(Stream, FormatName);
 }
 
@@ -188,7 +203,8 @@ void TZqCustomRtfEdit::AfterStreamLoad() {
 
 bool TZqCustomRtfEdit::LoadFromStream(TStream& Stream, const UnicodeString& FormatName,
                                       bool WithClear) {
-  if (!FMemo->HasData()) return false;
+  FMemo->RTFData();  // made when missing
+  TAfterLoadTextScope quiet(FSuppressAfterLoadText);
   UnicodeString format = FormatName;
   if (IsPathFormat(format)) format = ExtensionWithDot(format);
   TZqRTFDataCursor* cursor = FMemo->Cursor();
@@ -202,7 +218,10 @@ bool TZqCustomRtfEdit::LoadFromStream(TStream& Stream, const UnicodeString& Form
       props->NumberStyles()->ClearStyles();
     }
   }
-  const bool result = FMemo->LoadFromStream(Stream, !IsEmpty(), format, false, nullptr, {});
+  const bool insert = !IsEmpty();
+  // Inserting needs the cursor in the text.
+  if (insert) CheckHasBody();
+  const bool result = FMemo->LoadFromStream(Stream, insert, format, false, nullptr, {});
   if (bodyShown && FMemo->Body() != nullptr) {
     FMemo->SetDisplayedText(FMemo->Body());
     if (cursor != nullptr && cursor->RTFData() != FMemo->Body()) cursor->EnterBlock(FMemo->Body());
@@ -211,12 +230,16 @@ bool TZqCustomRtfEdit::LoadFromStream(TStream& Stream, const UnicodeString& Form
   DoChangeCursorPos();
   SetFocusValues(LastFocusedEditor == this || LastFocusedEditor == nullptr);
   AfterStreamLoad();
+  quiet.Release();
+  if (result && !insert && AfterLoadText) AfterLoadText(this);
   return result;
 }
 
 bool TZqCustomRtfEdit::LoadSelectionFromStream(TStream& Stream, const UnicodeString& FormatName,
                                                bool SelectText) {
-  if (!FMemo->HasData() || !CheckHasBody()) return false;
+  FMemo->RTFData();  // made when missing
+  if (!CheckHasBody()) return false;
+  TAfterLoadTextScope quiet(FSuppressAfterLoadText);
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   int32_t start = 0;
   if (cursor->IsSelected()) {
@@ -229,10 +252,7 @@ bool TZqCustomRtfEdit::LoadSelectionFromStream(TStream& Stream, const UnicodeStr
   GetCharAttr(tsIgnore);
   if (cursor->IsSelected()) ClearSelection(false, true);
   const bool result = FMemo->LoadFromStream(Stream, true, FormatName, false, nullptr, {});
-  if (SelectText) {
-    const int32_t end = CPPosition();
-    if (end > start) SetSelPosLen(start, end - start, true);
-  }
+  if (SelectText) SelectFromTo(start, CPPosition());
   DoChangeCursorPos();
   AfterStreamLoad();
   return result;
@@ -257,7 +277,8 @@ bool TZqCustomRtfEdit::LoadSelectionFromBytes(const std::vector<uint8_t>& Bytes)
 bool TZqCustomRtfEdit::LoadFromFile(const UnicodeString& FileName, bool WithClear,
                                     const UnicodeString& FormatName) {
   THourglass hourglass;
-  if (!FMemo->HasData()) return false;
+  FMemo->RTFData();  // made when missing
+  TAfterLoadTextScope quiet(FSuppressAfterLoadText);
   const UnicodeString format = FormatName.empty() ? FMemo->FTextLoadFormat : FormatName;
   UnicodeString name = FileName;
   TMemoryStream stream;
@@ -297,6 +318,7 @@ bool TZqCustomRtfEdit::LoadFromFile(const UnicodeString& FileName, bool WithClea
   }
   const bool wasEmpty = IsEmpty();
   const bool insert = !wasEmpty || Contains(LowerCase(format), u"-ignorepagesize");
+  if (insert) CheckHasBody();
   const bool result = FMemo->LoadFromStream(stream, insert, format, false, nullptr, {});
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   if (showBody && FMemo->Body() != nullptr) {
@@ -306,7 +328,6 @@ bool TZqCustomRtfEdit::LoadFromFile(const UnicodeString& FileName, bool WithClea
   if (result && wasEmpty && !fromUrl) {
     FLastLoadFilePath = folder;
     SetLastFileName(name);
-    if (AfterLoadText) AfterLoadText(this);
   }
   StartUpdate(1, 0);
   if (cursor != nullptr) cursor->SetSelectText(false);
@@ -314,6 +335,8 @@ bool TZqCustomRtfEdit::LoadFromFile(const UnicodeString& FileName, bool WithClea
   if (cursor != nullptr && cursor->active_paragraph != nullptr) GetCharAttr(tsIgnore);
   SetFocusValues(LastFocusedEditor == this || LastFocusedEditor == nullptr);
   AfterStreamLoad();
+  quiet.Release();
+  if (result && wasEmpty && !fromUrl && AfterLoadText) AfterLoadText(this);
   return result;
 }
 
@@ -368,7 +391,6 @@ bool TZqCustomRtfEdit::LoadSelectionFromFile(const UnicodeString& aFileName,
 
 bool TZqCustomRtfEdit::SaveToFile(const UnicodeString& FileName, bool SelectionOnly,
                                   const UnicodeString& FormatName) {
-  if (!FMemo->HasData()) return false;
   // A link is saved through: the file it names is replaced, the link stays.
   std::string target = Utf8Encode(FileName);
   std::error_code error;
@@ -529,7 +551,6 @@ void TZqCustomRtfEdit::SetUNICODE(const UnicodeString& data, bool InsertText) {
 
 AnsiString TZqCustomRtfEdit::AsANSIString(const UnicodeString& FormatName, bool OnlySelection,
                                           bool CellsAsParagraphs) {
-  if (!FMemo->HasData()) return {};
   TMemoryStream stream;
   const uint32_t storeOptions = FMemo->FStoreOptions;
   if (CellsAsParagraphs) FMemo->FStoreOptions |= soWriteCellsAsParagraphs;

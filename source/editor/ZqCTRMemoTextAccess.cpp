@@ -63,7 +63,13 @@ UnicodeString TZqCustomRtfEdit::text() {
 }
 
 void TZqCustomRtfEdit::SetText(const UnicodeString& value) {
-  if (!FMemo->HasData()) return;
+  FMemo->RTFData();  // made when missing
+  // A replaced text is no loaded file: no AfterLoadText.
+  ++FSuppressAfterLoadText;
+  struct TRelease {
+    int32_t& Depth;
+    ~TRelease() { --Depth; }
+  } release{FSuppressAfterLoadText};
   // The bytes and the reader use one code page, so nothing is garbled.
   const uint32_t codePage = EngineCodePage(FMemo.get());
   TStringStream stream(value, codePage);
@@ -75,12 +81,19 @@ UnicodeString TZqCustomRtfEdit::SelText() {
   if (!FMemo->HasData()) return {};
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   if (cursor == nullptr || !cursor->IsSelected()) return {};
+  // Through the code page as a whole: characters it lacks become "?".
   const uint32_t codePage = EngineCodePage(FMemo.get());
-  return CodePageToUnicode(codePage, cursor->GetSelText(codePage));
+  return CodePageToUnicode(codePage, UnicodeToCodePage(codePage, cursor->GetSelTextW()));
 }
 
 void TZqCustomRtfEdit::SetSelText(const UnicodeString& value) {
-  if (!FMemo->HasData() || !CheckHasBody()) return;
+  FMemo->RTFData();  // made when missing
+  if (!CheckHasBody()) return;
+  ++FSuppressAfterLoadText;
+  struct TRelease {
+    int32_t& Depth;
+    ~TRelease() { --Depth; }
+  } release{FSuppressAfterLoadText};
   TStringStream stream(value, CP_UTF16LE);
   stream.SetPosition(0);
   TZqRTFDataCursor* cursor = FMemo->Cursor();
@@ -95,8 +108,26 @@ void TZqCustomRtfEdit::SetSelText(const UnicodeString& value) {
   if (cursor->IsSelected()) ClearSelection(false, true);
   if (cursor->SectionIsProtected) return;
   FMemo->LoadFromStream(stream, true, u"UNICODE", false, nullptr, {});
-  const int32_t end = CPPosition();
-  if (end > start) SetSelPosLen(start, end - start, true);
+  SelectFromTo(start, CPPosition());
+}
+
+void TZqCustomRtfEdit::SelectFromTo(int32_t Start, int32_t End) {
+  TZqRTFDataCursor* cursor = FMemo->Cursor();
+  TZqRTFDataBlock* block = cursor != nullptr ? cursor->RTFData() : nullptr;
+  if (block == nullptr || End <= Start) return;
+  int32_t spos = 0;
+  int32_t epos = 0;
+  TParagraph* s = block->SetPosition(Start, spos);
+  TParagraph* e = block->SetPosition(End, epos);
+  if (s == nullptr || e == nullptr) return;
+  cursor->HideSelection();
+  cursor->SelectFromHere(s, spos);
+  cursor->SelectToHere(e, epos, false, false);
+  // The cursor stands behind what was selected.
+  cursor->active_paragraph = e;
+  cursor->active_posinpar = epos;
+  FMemo->_DBufferIsValid = false;
+  Invalidate();
 }
 
 std::unique_ptr<TStringStream> TZqCustomRtfEdit::StringPropertyStream(const UnicodeString& value) {
@@ -148,7 +179,6 @@ int32_t TZqCustomRtfEdit::LoadCSSFile(const UnicodeString& CSSFileName, bool Mer
 }
 
 int32_t TZqCustomRtfEdit::LoadCSSheet(const UnicodeString& StyleString, bool Merge) {
-  if (!FMemo->HasData()) return 0;
   TZqRTFProps* props = FMemo->RTFData()->RTFProps();
   if (props == nullptr || props->ParStyles() == nullptr) return 0;
   const int32_t count = props->ParStyles()->SetCSS(StyleString, Merge, 0xFFFFFFFFu);
@@ -184,7 +214,7 @@ void TZqCustomRtfEdit::Assign(const TPersistent* Source) {
   }
   // The source's document is written, not changed.
   auto* from = const_cast<TZqCustomRtfEdit*>(source);
-  if (from == this || !FMemo->HasData() || !from->FMemo->HasData()) return;
+  if (from == this) return;
   BeginUpdate();
   try {
     TZqPagePropertyKind kind = zqIsBody;
@@ -231,7 +261,7 @@ UnicodeString TZqCustomRtfEdit::LastFileName() {
 }
 
 void TZqCustomRtfEdit::SetLastFileName(const UnicodeString& value) {
-  if (!FMemo->HasData()) return;
+  if (!FMemo->HasData()) return;  // no document: nothing to name
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
   if (data->FLastFileName == value) return;
   data->FLastFileName = value;

@@ -128,6 +128,7 @@ TEST_F(EditorLoadSave, PeerFilesLoadIntoEmptyAndNonEmptyEditors) {
     int fullLoads = 0;
     full.AfterLoadText = [&](TObject*) { ++fullLoads; };
     Load(full, Paragraphs({"first", "second"}));
+    fullLoads = 0;
     full.TextCursor()->MoveTo(full.Memo()->Body()->FirstPar(), 5);
     EXPECT_TRUE(full.LoadFromFile(U(path), false, u""));
     const std::string after = Text(full);
@@ -157,6 +158,7 @@ TEST_F(EditorLoadSave, IgnorePageSizeKeepsTheEmptyEditorsPage) {
 
 TEST_F(EditorLoadSave, MissingFileRaisesAndKeepsTheText) {
   Load(editor, Paragraphs({"kept"}));
+  loads = 0;
   EXPECT_THROW(editor.LoadFromFile(File("missing.rtf"), true, u""), EFOpenError);
   EXPECT_EQ(Text(editor), "kept");
   EXPECT_EQ(loads, 0);
@@ -296,30 +298,40 @@ TEST_F(EditorLoadSave, SavedRtfQvxAndTextReopenEqual) {
   const std::string path = DataPath("rtf/peers/sample.lo.rtf");
   ASSERT_TRUE(editor.LoadFromFile(U(path), true, u""));
   const std::string text = Text(editor);
-  int tables = 0;
-  int paragraphs = 0;
-  for (TParagraph* p = editor.Memo()->Body()->FirstPar(); p != nullptr; p = p->Next()) {
-    ++paragraphs;
-    tables += p->IsTable();
-  }
-  for (const char* name : {"copy.rtf", "copy.qvx", "copy.txt"}) {
+  auto shape = [](TZqCustomRtfEdit& e) {
+    std::vector<int> kinds;
+    for (TParagraph* p = e.Memo()->Body()->FirstPar(); p != nullptr; p = p->Next()) {
+      kinds.push_back(static_cast<int>(p->ParagraphType()));
+    }
+    return kinds;
+  };
+  const std::vector<int> paragraphs = shape(editor);
+  for (const char* name : {"copy.rtf", "copy.qvx"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(editor.SaveToFile(File(name), false, u""));
     TLoggedEditor again;
     again.ShowAndSettle(600, 400);
     ASSERT_TRUE(again.LoadFromFile(File(name), true, u""));
     EXPECT_EQ(Text(again), text);
-    if (std::string(name) != "copy.txt") {
-      int againTables = 0;
-      int againParagraphs = 0;
-      for (TParagraph* p = again.Memo()->Body()->FirstPar(); p != nullptr; p = p->Next()) {
-        ++againParagraphs;
-        againTables += p->IsTable();
-      }
-      EXPECT_EQ(againParagraphs, paragraphs);
-      EXPECT_EQ(againTables, tables);
-    }
+    EXPECT_EQ(shape(again), paragraphs);
   }
+  // Plain text keeps the characters; written again it is the same file.
+  ASSERT_TRUE(editor.SaveToFile(File("copy.txt"), false, u"UNICODE"));
+  TLoggedEditor again;
+  again.ShowAndSettle(600, 400);
+  ASSERT_TRUE(again.LoadFromFile(File("copy.txt"), true, u"UNICODE"));
+  EXPECT_NE(again.GetTextFast().find(u"Multilingual labels: \u0395\u03BB\u03BB"),
+            UnicodeString::npos);
+  EXPECT_NE(Text(again).find("Quarterly Field Notes\rStation Seven"), std::string::npos);
+  // A line break inside a paragraph comes back as a paragraph end; from
+  // then on the text stays as it is.
+  ASSERT_TRUE(again.SaveToFile(File("again.txt"), false, u"UNICODE"));
+  TLoggedEditor third;
+  third.ShowAndSettle(600, 400);
+  ASSERT_TRUE(third.LoadFromFile(File("again.txt"), true, u"UNICODE"));
+  EXPECT_EQ(third.GetTextFast(), again.GetTextFast());
+  ASSERT_TRUE(third.SaveToFile(File("third.txt"), false, u"UNICODE"));
+  EXPECT_EQ(ReadFile((dir / "third.txt").string()), ReadFile((dir / "again.txt").string()));
 }
 
 TEST_F(EditorLoadSave, LinkedCollectionsHearLoadAndSaveInOrder) {
@@ -343,10 +355,10 @@ TEST_F(EditorLoadSave, LastFileNameTellsOnlyOfAChange) {
   Load(editor, Paragraphs({"a"}));
   int changes = 0;
   editor.OnChangeLastFileName = [&](TObject*) { ++changes; };
-  editor.BeginUpdate();
+  editor.Clear();
   editor.SetLastFileName(u"/a/b.rtf");
   editor.SetLastFileName(u"/a/b.rtf");
-  editor.EndUpdate();
+  Pump();
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(S(editor.LastFileName()), "/a/b.rtf");
   EXPECT_EQ(editor.Count(52), 1);
@@ -519,13 +531,14 @@ TEST_F(EditorLoadSave, TextPropertyReadsAndReplacesPlainText) {
   EXPECT_LT(text.find("first line"), text.find("second line"));
   EXPECT_EQ(text.find("{"), std::string::npos);
 
+  loads = 0;
   editor.SetText(u"replaced \u00E9");
   EXPECT_EQ(editor.GetTextFast(), u"replaced \u00E9");
   EXPECT_EQ(loads, 0);
 }
 
 TEST_F(EditorLoadSave, SelTextReplacesTheSelectionUnlessProtected) {
-  Load(editor, Paragraphs({"keep {\\protect locked} free"}));
+  Load(editor, Paragraphs({"keep {\\zqprot locked} free"}));
   TParagraph* par = editor.Memo()->Body()->FirstPar();
   editor.SetSelPosLen(12, 4, false);
   EXPECT_EQ(S(editor.SelText()), "free");
@@ -533,6 +546,8 @@ TEST_F(EditorLoadSave, SelTextReplacesTheSelectionUnlessProtected) {
   EXPECT_EQ(S(par->WideText()), "keep locked open\u03A9");
   EXPECT_EQ(editor.SelText(), u"open?");  // the engine's code page has no omega
 
+  // The focused editor's cursor asks its engine what is protected.
+  editor.TextCursor()->SetRTFEngine(editor.Memo());
   TZqProtectedProp protection = editor.Memo()->FProtectedProp;
   editor.Memo()->FProtectedProp = TZqProtectedProp{ppProtected, ppProtectSelectedTextToo};
   editor.SetSelPosLen(5, 6, false);
@@ -595,7 +610,7 @@ TEST_F(EditorLoadSave, AssignCopiesTheDocumentAndKeepsTheShownHeader) {
   TLoggedEditor source;
   source.ShowAndSettle(600, 400);
   Load(source, rtf);
-  source.RTFData()->SpecialTextAttr(zqHyperlink)->SetStrikeOutColor(0x123456);
+  source.RTFData()->SpecialTextAttr(zqHyperlink)->SetBold(tsTRUE);
   source.Memo()->FViewOptions.Include(zqShowCR);
 
   // This editor shows a header of its own.
@@ -610,7 +625,7 @@ TEST_F(EditorLoadSave, AssignCopiesTheDocumentAndKeepsTheShownHeader) {
   EXPECT_EQ(S(shown->FirstPar()->WideText()), "head text");
   EXPECT_EQ(editor.ActiveText(), shown);
   EXPECT_EQ(S(editor.Memo()->Body()->FirstPar()->WideText()), "body one");
-  EXPECT_EQ(editor.RTFData()->SpecialTextAttr(zqHyperlink)->StrikeOutColor(), 0x123456);
+  EXPECT_EQ(editor.RTFData()->SpecialTextAttr(zqHyperlink)->Bold(), tsTRUE);
   EXPECT_TRUE(editor.Memo()->FViewOptions.Contains(zqShowCR));
 
   // Anything else goes to the base class, which refuses.

@@ -12,6 +12,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/model/ZqHTTPFetch.h"
 #include "source/model/ZqRTEPlatform.h"
 
 std::unique_ptr<std::recursive_mutex> ZqPrintingLock;
@@ -289,4 +290,5 @@ void ZqCTRMemoShutdown() {
   ZqPrintingLock.reset();
   ZqSetGlobalEnviroment(nullptr);
   for (const TCursorPicture& picture : kCursors) Screen().SetCursors(picture.Slot, nullptr);
+  ZqHTTPFetchProcs() = TZqHTTPFetchProcs();
 }

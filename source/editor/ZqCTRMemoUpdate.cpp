@@ -467,7 +467,7 @@ void TZqCustomRtfEdit::HandleEngineBroadcast(TZqRTFEngineBasis* Engine, int32_t&
       } else if (!FMemo->_InClipboardOP) {
         StartUpdate(54, 0);
       }
-      if (AfterLoadText) AfterLoadText(this);
+      if (AfterLoadText && FSuppressAfterLoadText == 0) AfterLoadText(this);
       StartUpdate(15, 0);
       break;
     case zqnBlockAdded:

@@ -160,7 +160,8 @@ enum TZqEditOptionsEx2Item : uint8_t {
   zqAlwaysLockTextBoxHeight,          // text boxes keep their own height in the layout
   zqDisableDoubleclickSelectsMarker,  // a double click does not select a whole field
   zqTABDoesNotChangeNumlevel,         // Tab types a tab in numbered lists too
-  zqSwapCursorKeysInRTLMode           // Left and Right change places in right-to-left text
+  zqSwapCursorKeysInRTLMode,          // Left and Right change places in right-to-left text
+  zqSaveToFileCreatesBackupfile       // saving over a file keeps the old one as FILE.~n~
 };
 using TZqEditOptionsEx2 = TSet<TZqEditOptionsEx2Item, 63>;
 

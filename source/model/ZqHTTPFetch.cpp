@@ -1,0 +1,6 @@
+#include "source/model/ZqHTTPFetch.h"
+
+TZqHTTPFetchProcs& ZqHTTPFetchProcs() {
+  static TZqHTTPFetchProcs procs;
+  return procs;
+}

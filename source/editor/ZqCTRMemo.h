@@ -30,6 +30,7 @@ class TCanvas;
 class TPopupMenu;
 class TQuorvexBasicEnviroment;
 class TStream;
+class TStringStream;
 class TTextHeader;
 class TZqAbstractCustomSyntax;
 class TZqDataSetAbstractAdapter;
@@ -181,6 +182,20 @@ using TZqInternalAfterCompleteWordEvent =
 // that ended it.
 using TZqAfterCompleteWordEvent = std::function<void(TObject* Sender, char16_t& lastchar)>;
 // ====== end of typing event types
+
+// ====== load, save and text access: types
+// Which save asks before an existing file is overwritten.
+enum TZqSaveToFileState : uint8_t { zqInSaveTextToFile, zqInSaveSelectionToFile };
+// Asked before SaveToFile replaces an existing file; Abort ends the save.
+using TZqBeforeOverwriteFileEvent =
+    std::function<void(TObject* Sender, const UnicodeString& FileName,
+                       const UnicodeString& FormatString, TZqSaveToFileState State, bool& Abort)>;
+// Raised when a save found no writer for the format.
+class EZqNoWriterClassFound : public Exception {
+public:
+  using Exception::Exception;
+};
+// ====== end of load and save types
 
 // The editor unit's start-up and shut-down.
 void ZqCTRMemoStartup();
@@ -508,14 +523,6 @@ public:
   // Empties the document: styles and page size kept on request, writing
   // attributes back to the default on request.
   virtual void ClearEx(bool DontClearStyles, bool DontResetPageSize, bool ResetWritingAttr);
-  // The active text with a carriage return between paragraphs.
-  UnicodeString GetTextFast();
-  // Replaces the document with plain text in the engine's code page.
-  void SetText(const UnicodeString& value);
-  // Loads a file (into an empty or cleared editor, else at the cursor);
-  // an empty format is taken from the file's extension.
-  virtual bool LoadFromFile(const UnicodeString& FileName, bool WithClear,
-                            const UnicodeString& FormatName);
   // The clipboard as plain Unicode text.
   virtual void CopyToClipboard(bool CompleteText = false);
   virtual void CutToClipboard();
@@ -561,6 +568,94 @@ protected:
 
 public:
   // ========================================================= end of window messages
+
+  // ====== load, save and text access
+  // The format used when a load (save) gets an empty one, and the options
+  // added to every format outside clipboard work; kept by the engine.
+  UnicodeString TextLoadFormat() const;
+  void SetTextLoadFormat(const UnicodeString& value);
+  UnicodeString TextSaveFormat() const;
+  void SetTextSaveFormat(const UnicodeString& value);
+  UnicodeString TextLoadSaveOptions() const;
+  void SetTextLoadSaveOptions(const UnicodeString& value);
+
+  // Writes the shown block (the selection) in a format; true on success.
+  bool SaveToStream(TStream& Stream, const UnicodeString& FormatName);
+  bool SaveSelectionToStream(TStream& Stream, const UnicodeString& FormatName);
+  // Replaces the text (WithClear) or inserts at the cursor; an empty
+  // editor takes the loaded document whole. A format that is a full path
+  // loads by its extension.
+  virtual bool LoadFromStream(TStream& Stream, const UnicodeString& FormatName, bool WithClear);
+  // Inserts at the cursor in place of the selection; SelectText selects
+  // what went in. False without a body.
+  virtual bool LoadSelectionFromStream(TStream& Stream, const UnicodeString& FormatName,
+                                       bool SelectText);
+  bool LoadFromBuffer(const void* Buffer, int64_t bufferlen, const UnicodeString& FormatName,
+                      bool WithClear);
+  // Loads a file (into an empty or cleared editor as its document, else
+  // at the cursor); an empty format is TextLoadFormat. A missing or
+  // unreadable file raises.
+  virtual bool LoadFromFile(const UnicodeString& FileName, bool WithClear = true,
+                            const UnicodeString& FormatName = UnicodeString());
+  bool LoadSelectionFromFile(const UnicodeString& aFileName, const UnicodeString& FormatName,
+                             bool SelectText);
+  // Writes the text (or the selection) to a file. The file is written
+  // beside the target under a temporary name and put in its place only
+  // when complete, so a failed save leaves the old file and its backups
+  // as they were; the failure raises. With zqSaveToFileCreatesBackupfile
+  // the old file stays as FILE.~n~ (first free n).
+  virtual bool SaveToFile(const UnicodeString& FileName, bool SelectionOnly = false,
+                          const UnicodeString& FormatName = UnicodeString());
+  // Dropped data: inserted at the cursor, format chosen by content.
+  bool LoadSelectionFromBytes(const std::vector<uint8_t>& Bytes);
+  bool LoadFromString(const AnsiString& X, const UnicodeString& FormatString, bool WithClear);
+  bool LoadFromString(const UnicodeString& X, const UnicodeString& FormatString, bool WithClear);
+  UnicodeString SaveToString(const UnicodeString& FormatName, bool OnlySelection = false);
+  UnicodeString GetUNICODE(bool OnlySelection = false);
+  void SetUNICODE(const UnicodeString& data, bool InsertText = false);
+  AnsiString AsANSIString(const UnicodeString& FormatName, bool OnlySelection = false,
+                          bool CellsAsParagraphs = false);
+  // The active text with a carriage return between paragraphs.
+  UnicodeString GetTextFast();
+  // The document as plain text in the engine's code page; writing
+  // replaces the document.
+  UnicodeString text();
+  void SetText(const UnicodeString& value);
+  UnicodeString SelText();
+  void SetSelText(const UnicodeString& value);
+  UnicodeString AsString();
+  void SetAsString(const UnicodeString& value);
+  UnicodeString SelectionAsString();
+  void SetSelectionAsString(const UnicodeString& value);
+  // The paragraph styles as a style sheet; the loads answer the number of
+  // styles read.
+  int32_t LoadCSSFile(const UnicodeString& CSSFileName, bool Merge);
+  int32_t LoadCSSheet(const UnicodeString& StyleString, bool Merge);
+  void SaveCSSFile(const UnicodeString& CSSFileName);
+  UnicodeString SaveCSSheet();
+  // Copies another editor's document, its special text attributes and
+  // view and format options; keeps the kind of block shown.
+  void Assign(const TPersistent* Source) override;
+  // The file last loaded into an empty editor or saved.
+  UnicodeString LastFileName();
+  void SetLastFileName(const UnicodeString& value);
+
+  TZqBeforeOverwriteFileEvent BeforeOverwriteFile;
+  TNotifyEvent OnChangeLastFileName;
+  // Folders of the last file loaded into an empty editor and last saved.
+  UnicodeString FLastLoadFilePath;
+  UnicodeString FLastSaveFilePath;
+
+protected:
+  // The stream for a string property's value: UTF-16 when the load format
+  // starts with "unicode", else the system code page.
+  std::unique_ptr<TStringStream> StringPropertyStream(const UnicodeString& value);
+  // What follows every load: the cursor's moves told, focus values, and
+  // with zqInstantDisplayAfterLoad an immediate layout and paint.
+  void AfterStreamLoad();
+
+public:
+  // ====== end of load and save
 
   // ======= cursor-position API, undo, selection, position and spell-check commands
   // A program walks and edits the document at the editor's cursor. Linear

@@ -37,62 +37,6 @@ void TZqCustomRtfEdit::ClearEx(bool DontClearStyles, bool DontResetPageSize,
   SetFocusValues(LastFocusedEditor == this);
 }
 
-UnicodeString TZqCustomRtfEdit::GetTextFast() {
-  UnicodeString text;
-  TZqRTFDataBlock* block = FMemo->HasData() ? ActiveText() : nullptr;
-  if (block == nullptr) return text;
-  bool first = true;
-  for (TParagraph* par = block->FirstPar(); par != nullptr; par = par->Next()) {
-    if (par->IsTable()) continue;
-    if (!first) text += u'\r';
-    first = false;
-    text += par->WideText();
-  }
-  return text;
-}
-
-void TZqCustomRtfEdit::SetText(const UnicodeString& value) {
-  if (!FMemo->HasData()) return;
-  // The bytes and the reader use one code page, so nothing is garbled.
-  const uint32_t codePage =
-      FMemo->_CodePage > 0 ? static_cast<uint32_t>(FMemo->_CodePage) : GetACP();
-  const std::string bytes = UnicodeToCodePage(codePage, value);
-  TMemoryStream stream;
-  stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-  stream.SetPosition(0);
-  FMemo->LoadFromStream(stream, false, u"ANSI-codepage" + IntToStr(static_cast<int32_t>(codePage)),
-                        false, nullptr, {});
-}
-
-bool TZqCustomRtfEdit::LoadFromFile(const UnicodeString& FileName, bool WithClear,
-                                    const UnicodeString& FormatName) {
-  const UnicodeString format = FormatName.empty() ? FMemo->FTextLoadFormat : FormatName;
-  const size_t slash = FileName.find_last_of(u"/\\");
-  FMemo->SetFileLoadPath(slash == UnicodeString::npos ? UnicodeString()
-                                                      : FileName.substr(0, slash + 1));
-  FMemo->FFileLoadNameAndPath = FileName;
-  TMemoryStream stream;
-  stream.LoadFromFile(FileName);
-  if (WithClear) ClearEx(false, false, false);
-  TZqRTFDataBlock* active = FMemo->HasData() ? ActiveText() : nullptr;
-  const bool showBody = WithClear || active == nullptr ||
-                        (active->Kind() == zqIsBody && FMemo->DisplayedText() == FMemo->Body());
-  const bool empty = active == nullptr || active->Empty();
-  const bool insert =
-      !empty || LowerCase(format).find(u"-ignorepagesize") != UnicodeString::npos;
-  const bool result = FMemo->LoadFromStream(stream, insert, format, false, nullptr, {});
-  if (showBody && FMemo->Body() != nullptr) {
-    FMemo->SetDisplayedText(FMemo->Body());
-    TZqRTFDataCursor* cursor = FMemo->Cursor();
-    if (cursor != nullptr && cursor->RTFData() != FMemo->Body()) cursor->EnterBlock(FMemo->Body());
-  }
-  StartUpdate(1, 0);
-  if (TZqRTFDataCursor* cursor = FMemo->Cursor(); cursor != nullptr) cursor->SetSelectText(false);
-  DoChangeCursorPos();
-  SetFocusValues(LastFocusedEditor == this || LastFocusedEditor == nullptr);
-  return result;
-}
-
 // =============================================================== clipboard
 
 void TZqCustomRtfEdit::CopyToClipboard(bool CompleteText) {

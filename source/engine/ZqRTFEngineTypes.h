@@ -68,7 +68,8 @@ enum TZqViewOption : uint8_t {
   zqDontClearPageBackground,       // the pages' background is not painted
   // The editor's view flags.
   zqHideSelectionNonFocussedAndInactive,  // the selection goes when another editor gets the focus
-  zqDontDisplayScrollPageHint             // no page number box while the thumb is dragged
+  zqDontDisplayScrollPageHint,            // no page number box while the thumb is dragged
+  zqInstantDisplayAfterLoad               // a load lays out and paints the text at once
 };
 using TZqViewOptions = TSet<TZqViewOption, 63>;
 // Extended view flags.

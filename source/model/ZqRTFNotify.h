@@ -121,7 +121,8 @@ enum TZqEditOptionsItem : uint8_t {
   zqNoAutoScroll,                       // dragging at the window's edge does not scroll
   zqSelectPageOnDblClick,               // a double click selects the page under the mouse
   zqAlwaysInsert,                       // the Insert key never switches to overwriting
-  zqAutoInsertRow                       // Tab in a table's last cell adds a row
+  zqAutoInsertRow,                      // Tab in a table's last cell adds a row
+  zqAutoCaptitalize                     // typed sentences and paragraphs start with a capital
 };
 using TZqEditOptions = TSet<TZqEditOptionsItem, 63>;
 
@@ -159,7 +160,8 @@ enum TZqEditOptionsEx2Item : uint8_t {
   zqAlwaysLockTextBoxHeight,          // text boxes keep their own height in the layout
   zqDisableDoubleclickSelectsMarker,  // a double click does not select a whole field
   zqTABDoesNotChangeNumlevel,         // Tab types a tab in numbered lists too
-  zqSwapCursorKeysInRTLMode           // Left and Right change places in right-to-left text
+  zqSwapCursorKeysInRTLMode,          // Left and Right change places in right-to-left text
+  zqSaveToFileCreatesBackupfile       // saving over a file keeps the old one as FILE.~n~
 };
 using TZqEditOptionsEx2 = TSet<TZqEditOptionsEx2Item, 63>;
 

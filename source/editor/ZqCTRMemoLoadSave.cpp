@@ -1,0 +1,479 @@
+// Loading and saving through the editor: streams, buffers, files and
+// strings handed to the engine with the right format string, the text
+// replaced or inserted, the shown block kept, and the refresh that follows.
+// Files are saved beside the target under a temporary name and moved into
+// place only when written whole.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/qt/screen.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/utf.h"
+#include "source/editor/ZqCTRMemo.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqRTFNumberStyleCollection.h"
+#include "source/model/ZqRTFProps.h"
+
+namespace {
+
+bool Contains(const UnicodeString& s, std::u16string_view part) {
+  return s.find(part) != UnicodeString::npos;
+}
+
+// The folder of a file name, without the separator behind it.
+UnicodeString FolderOf(const UnicodeString& FileName) {
+  const size_t slash = FileName.find_last_of(u"/\\");
+  return slash == UnicodeString::npos ? UnicodeString() : FileName.substr(0, slash);
+}
+
+// The extension with its dot ("" when the name has none).
+UnicodeString ExtensionWithDot(const UnicodeString& FileName) {
+  const size_t slash = FileName.find_last_of(u"/\\");
+  const size_t dot = FileName.find_last_of(u'.');
+  if (dot == UnicodeString::npos || (slash != UnicodeString::npos && dot < slash)) return {};
+  return FileName.substr(dot);
+}
+
+// A format string that is an absolute path: "/..." or one with ":\".
+bool IsPathFormat(const UnicodeString& FormatName) {
+  return (!FormatName.empty() && FormatName.front() == u'/') || Contains(FormatName, u":\\");
+}
+
+std::filesystem::path PathOf(const UnicodeString& FileName) {
+  return std::filesystem::path(Utf8Encode(FileName));
+}
+
+UnicodeString Reason(int error) { return Utf8Decode(std::strerror(error)); }
+
+// The hourglass for the length of a file load, also when it raises.
+class THourglass {
+public:
+  THourglass() : FOld(Screen().Cursor()) { Screen().SetCursor(crHourGlass); }
+  ~THourglass() { Screen().SetCursor(FOld); }
+  THourglass(const THourglass&) = delete;
+  THourglass& operator=(const THourglass&) = delete;
+
+private:
+  TCursor FOld;
+};
+
+// Restores the document's target name when a save ends, also by raising.
+class TSaveNameScope {
+public:
+  TSaveNameScope(TZqRTFDataCollectionBase* Data, const UnicodeString& FileName)
+      : FData(Data), FOld(Data->SaveFilenameAndPath) {
+    Data->SaveFilenameAndPath = FileName;
+  }
+  ~TSaveNameScope() { FData->SaveFilenameAndPath = FOld; }
+  TSaveNameScope(const TSaveNameScope&) = delete;
+  TSaveNameScope& operator=(const TSaveNameScope&) = delete;
+
+private:
+  TZqRTFDataCollectionBase* FData;
+  UnicodeString FOld;
+};
+
+// A temporary file beside the target; removed unless committed.
+class TTemporaryFile {
+public:
+  explicit TTemporaryFile(const UnicodeString& Target) : FTarget(Target) {
+    const std::filesystem::path target = PathOf(Target);
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string pattern = (folder / ("." + target.filename().string() + ".~save~XXXXXX")).string();
+    FHandle = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (FHandle < 0) {
+      throw EFCreateError(u"Cannot create file \"" + Target + u"\". " + Reason(errno));
+    }
+    FName = pattern;
+  }
+  ~TTemporaryFile() {
+    if (FHandle >= 0) ::close(FHandle);
+    if (!FName.empty()) ::unlink(FName.c_str());
+  }
+  TTemporaryFile(const TTemporaryFile&) = delete;
+  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+  // Writes all bytes, gives the file the mode and syncs it to the disk.
+  void WriteAll(const uint8_t* Bytes, int64_t Count, mode_t Mode) {
+    int64_t done = 0;
+    while (done < Count) {
+      const ssize_t n = ::write(FHandle, Bytes + done, static_cast<size_t>(Count - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Fail(n < 0 ? errno : ENOSPC);
+      done += n;
+    }
+    if (::fchmod(FHandle, Mode) != 0) Fail(errno);
+    if (::fsync(FHandle) != 0) Fail(errno);
+    const int handle = FHandle;
+    FHandle = -1;
+    if (::close(handle) != 0) Fail(errno);
+  }
+  // Moves the file over the target; afterwards nothing is removed.
+  void Commit(const std::string& Target) {
+    if (::rename(FName.c_str(), Target.c_str()) != 0) Fail(errno);
+    FName.clear();
+  }
+
+private:
+  [[noreturn]] void Fail(int error) {
+    throw EWriteError(u"Cannot write file \"" + FTarget + u"\". " + Reason(error));
+  }
+
+  UnicodeString FTarget;
+  std::string FName;
+  int FHandle = -1;
+};
+
+// The first free name FileName.~n~.
+std::string FreeBackupName(const std::string& FileName) {
+  for (int n = 1;; ++n) {
+    std::string name = FileName + ".~" + std::to_string(n) + "~";
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT) return name;
+  }
+}
+
+void SyncFolder(const std::string& FileName) {
+  std::filesystem::path folder = std::filesystem::path(FileName).parent_path();
+  if (folder.empty()) folder = ".";
+  const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return;
+  ::fsync(handle);
+  ::close(handle);
+}
+
+}  // namespace
+
+// ================================================================ streams
+
+bool TZqCustomRtfEdit::SaveToStream(TStream& Stream, const UnicodeString& FormatName) {
+  if (!FMemo->HasData()) return false;
+  return FMemo->SaveToStream(Stream, FormatName);
+}
+
+bool TZqCustomRtfEdit::SaveSelectionToStream(TStream& Stream, const UnicodeString& FormatName) {
+  if (!FMemo->HasData()) return false;
+  return FMemo->SaveSelectionToStream(Stream, FormatName);
+}
+
+void TZqCustomRtfEdit::AfterStreamLoad() {
+  if (FMemo->HasData() && (FMemo->FViewOptions.Contains(zqInstantDisplayAfterLoad))) {
+    ReformatAll(true, false);
+    FMemo->_DBufferIsValid = false;
+    TCustomControl::Repaint();
+  }
+}
+
+bool TZqCustomRtfEdit::LoadFromStream(TStream& Stream, const UnicodeString& FormatName,
+                                      bool WithClear) {
+  if (!FMemo->HasData()) return false;
+  UnicodeString format = FormatName;
+  if (IsPathFormat(format)) format = ExtensionWithDot(format);
+  TZqRTFDataCursor* cursor = FMemo->Cursor();
+  const bool bodyShown = FMemo->DisplayedText() != nullptr &&
+                         FMemo->DisplayedText() == FMemo->Body() && cursor != nullptr &&
+                         cursor->RTFData() == FMemo->DisplayedText();
+  if (WithClear) ClearEx(false, false, false);
+  TZqRTFDataCollectionBase* data = FMemo->RTFData();
+  if (Contains(LowerCase(format), u"-allnumberstyles")) {
+    if (TZqRTFProps* props = data->RTFProps(); props != nullptr && props->NumberStyles() != nullptr) {
+      props->NumberStyles()->ClearStyles();
+    }
+  }
+  const bool result = FMemo->LoadFromStream(Stream, !IsEmpty(), format, false, nullptr, {});
+  if (bodyShown && FMemo->Body() != nullptr) {
+    FMemo->SetDisplayedText(FMemo->Body());
+    if (cursor != nullptr && cursor->RTFData() != FMemo->Body()) cursor->EnterBlock(FMemo->Body());
+  }
+  if (cursor != nullptr) cursor->SetSelectText(false);
+  DoChangeCursorPos();
+  SetFocusValues(LastFocusedEditor == this || LastFocusedEditor == nullptr);
+  AfterStreamLoad();
+  return result;
+}
+
+bool TZqCustomRtfEdit::LoadSelectionFromStream(TStream& Stream, const UnicodeString& FormatName,
+                                               bool SelectText) {
+  if (!FMemo->HasData() || !CheckHasBody()) return false;
+  TZqRTFDataCursor* cursor = FMemo->Cursor();
+  int32_t start = 0;
+  if (cursor->IsSelected()) {
+    int32_t spos = 0;
+    if (TParagraph* spar = cursor->GetBlockStart(spos); spar != nullptr) {
+      cursor->MoveTo(spar, spos, false);
+    }
+  }
+  if (SelectText) start = CPPosition();
+  GetCharAttr(tsIgnore);
+  if (cursor->IsSelected()) ClearSelection(false, true);
+  const bool result = FMemo->LoadFromStream(Stream, true, FormatName, false, nullptr, {});
+  if (SelectText) {
+    const int32_t end = CPPosition();
+    if (end > start) SetSelPosLen(start, end - start, true);
+  }
+  DoChangeCursorPos();
+  AfterStreamLoad();
+  return result;
+}
+
+bool TZqCustomRtfEdit::LoadFromBuffer(const void* Buffer, int64_t bufferlen,
+                                      const UnicodeString& FormatName, bool WithClear) {
+  TMemoryStream stream;
+  if (Buffer != nullptr && bufferlen > 0) stream.WriteBuffer(Buffer, bufferlen);
+  stream.SetPosition(0);
+  return LoadFromStream(stream, FormatName, WithClear);
+}
+
+bool TZqCustomRtfEdit::LoadSelectionFromBytes(const std::vector<uint8_t>& Bytes) {
+  TBytesStream stream(Bytes);
+  stream.SetPosition(0);
+  return LoadSelectionFromStream(stream, u"AUTO", false);
+}
+
+// ================================================================== files
+
+bool TZqCustomRtfEdit::LoadFromFile(const UnicodeString& FileName, bool WithClear,
+                                    const UnicodeString& FormatName) {
+  THourglass hourglass;
+  if (!FMemo->HasData()) return false;
+  const UnicodeString format = FormatName.empty() ? FMemo->FTextLoadFormat : FormatName;
+  const UnicodeString folder = FolderOf(FileName);
+  FMemo->SetFileLoadPath(folder);
+  FMemo->FFileLoadNameAndPath = FileName;
+  // Read whole before anything changes: a missing or changing file raises
+  // with the document untouched.
+  TMemoryStream stream;
+  stream.LoadFromFile(FileName);
+  bool showBody = false;
+  if (WithClear) {
+    ClearEx(false, false, false);
+    showBody = true;
+  } else {
+    TZqRTFDataBlock* active = ActiveText();
+    if (active == nullptr || active->Kind() == zqIsBody) {
+      showBody = FMemo->DisplayedText() == nullptr || FMemo->DisplayedText() == FMemo->Body();
+    }
+  }
+  const bool wasEmpty = IsEmpty();
+  const bool insert = !wasEmpty || Contains(LowerCase(format), u"-ignorepagesize");
+  const bool result = FMemo->LoadFromStream(stream, insert, format, false, nullptr, {});
+  TZqRTFDataCursor* cursor = FMemo->Cursor();
+  if (showBody && FMemo->Body() != nullptr) {
+    FMemo->SetDisplayedText(FMemo->Body());
+    if (cursor != nullptr && cursor->RTFData() != FMemo->Body()) cursor->EnterBlock(FMemo->Body());
+  }
+  if (result && wasEmpty) {
+    FLastLoadFilePath = folder;
+    SetLastFileName(FileName);
+    if (AfterLoadText) AfterLoadText(this);
+  }
+  StartUpdate(1, 0);
+  if (cursor != nullptr) cursor->SetSelectText(false);
+  DoChangeCursorPos();
+  if (cursor != nullptr && cursor->active_paragraph != nullptr) GetCharAttr(tsIgnore);
+  SetFocusValues(LastFocusedEditor == this || LastFocusedEditor == nullptr);
+  AfterStreamLoad();
+  return result;
+}
+
+bool TZqCustomRtfEdit::LoadSelectionFromFile(const UnicodeString& aFileName,
+                                             const UnicodeString& FormatName, bool SelectText) {
+  TMemoryStream stream;
+  stream.LoadFromFile(aFileName);
+  FMemo->SetFileLoadPath(FolderOf(aFileName));
+  FMemo->FFileLoadNameAndPath = aFileName;
+  const UnicodeString format = FormatName.empty() ? ExtensionWithDot(aFileName) : FormatName;
+  return LoadSelectionFromStream(stream, format, SelectText);
+}
+
+bool TZqCustomRtfEdit::SaveToFile(const UnicodeString& FileName, bool SelectionOnly,
+                                  const UnicodeString& FormatName) {
+  if (!FMemo->HasData()) return false;
+  // A link is saved through: the file it names is replaced, the link stays.
+  std::string target = Utf8Encode(FileName);
+  std::error_code error;
+  if (std::filesystem::is_symlink(target, error)) {
+    const std::filesystem::path real = std::filesystem::weakly_canonical(target, error);
+    if (!error) target = real.string();
+  }
+  struct stat old;
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && BeforeOverwriteFile) {
+    bool abort = false;
+    BeforeOverwriteFile(this, FileName, FormatName,
+                        SelectionOnly ? zqInSaveSelectionToFile : zqInSaveTextToFile, abort);
+    if (abort) return false;
+  }
+  UnicodeString format = FormatName.empty() ? FMemo->FTextSaveFormat : FormatName;
+  if (format.empty() || SameText(format, u"AUTO")) format = ExtensionWithDot(FileName);
+
+  // The whole file is written to memory first: a writer that raises or
+  // finds nothing to write leaves every file as it was.
+  TMemoryStream bytes;
+  TZqRTFDataCollectionBase* data = FMemo->RTFData();
+  bool result = false;
+  {
+    TSaveNameScope name(data, FileName);
+    result = SelectionOnly ? FMemo->SaveSelectionToStream(bytes, format)
+                           : FMemo->SaveToStream(bytes, format);
+  }
+  if (!result) {
+    if (data->_EZqNoWriterClassFound) {
+      throw EZqNoWriterClassFound(u"Cannot find a text writer for " + FileName);
+    }
+    return false;
+  }
+  mode_t mode = 0;
+  if (exists) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  TTemporaryFile temporary(UnicodeString(Utf8Decode(target)));
+  temporary.WriteAll(bytes.Memory(), bytes.Size(), mode);
+  std::string backup;
+  if (exists && EditOptionsEx2().Contains(zqSaveToFileCreatesBackupfile)) {
+    backup = FreeBackupName(target);
+    // A second name for the old file: it never goes missing, not even for
+    // a moment.
+    if (::link(target.c_str(), backup.c_str()) != 0) {
+      // Where the file system has no second names, a copy.
+      const int linkError = errno;
+      std::error_code copyError;
+      if (!std::filesystem::copy_file(target, backup, copyError)) {
+        throw EFCreateError(u"Cannot create file \"" + Utf8Decode(backup) + u"\". " +
+                            Reason(copyError ? copyError.value() : linkError));
+      }
+    }
+  }
+  try {
+    temporary.Commit(target);
+  } catch (...) {
+    if (!backup.empty()) ::unlink(backup.c_str());
+    throw;
+  }
+  SyncFolder(target);
+  if (!SelectionOnly) {
+    FLastSaveFilePath = FolderOf(FileName);
+    SetLastFileName(FileName);
+  }
+  return true;
+}
+
+// ================================================================ strings
+
+bool TZqCustomRtfEdit::LoadFromString(const AnsiString& X, const UnicodeString& FormatString,
+                                      bool WithClear) {
+  TMemoryStream stream;
+  if (!X.empty()) stream.WriteBuffer(X.data(), static_cast<int64_t>(X.size()));
+  stream.SetPosition(0);
+  const UnicodeString format = FormatString.empty() ? UnicodeString(u"AUTO") : FormatString;
+  if (WithClear) return LoadFromStream(stream, format, true);
+  return LoadSelectionFromStream(stream, format, false);
+}
+
+bool TZqCustomRtfEdit::LoadFromString(const UnicodeString& X, const UnicodeString& FormatString,
+                                      bool WithClear) {
+  if (Contains(UpperCase(FormatString), u"UNICODE")) {
+    AnsiString bytes;
+    bytes.reserve(X.size() * 2);
+    for (char16_t c : X) {
+      bytes += static_cast<char>(c & 0xFF);
+      bytes += static_cast<char>(c >> 8);
+    }
+    return LoadFromString(bytes, FormatString, WithClear);
+  }
+  // Characters past 255 go through the system code page ("?" where it has
+  // none): their low byte alone would be another letter.
+  AnsiString bytes;
+  bytes.reserve(X.size());
+  const uint32_t codePage = GetACP();
+  for (size_t i = 0; i < X.size(); ++i) {
+    const char16_t c = X[i];
+    if (c <= 0xFF) {
+      bytes += static_cast<char>(c);
+      continue;
+    }
+    size_t n = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < X.size() && X[i + 1] >= 0xDC00 && X[i + 1] <= 0xDFFF)
+      n = 2;
+    bytes += UnicodeToCodePage(codePage, std::u16string_view(X).substr(i, n));
+    i += n - 1;
+  }
+  return LoadFromString(bytes, FormatString, WithClear);
+}
+
+UnicodeString TZqCustomRtfEdit::SaveToString(const UnicodeString& FormatName, bool OnlySelection) {
+  TMemoryStream stream;
+  if (OnlySelection) {
+    SaveSelectionToStream(stream, FormatName);
+  } else {
+    SaveToStream(stream, FormatName);
+  }
+  const auto* bytes = stream.Memory();
+  const int64_t size = stream.Size();
+  UnicodeString result;
+  if (Contains(UpperCase(FormatName), u"UNICODE")) {
+    result.resize(static_cast<size_t>((size + 1) / 2));
+    for (int64_t i = 0; i < size; ++i) {
+      char16_t& unit = result[static_cast<size_t>(i / 2)];
+      unit = static_cast<char16_t>(unit | (static_cast<char16_t>(bytes[i]) << (i % 2 ? 8 : 0)));
+    }
+  } else {
+    result.reserve(static_cast<size_t>(size));
+    for (int64_t i = 0; i < size; ++i) result += static_cast<char16_t>(bytes[i]);
+  }
+  return result;
+}
+
+UnicodeString TZqCustomRtfEdit::GetUNICODE(bool OnlySelection) {
+  return SaveToString(u"UNICODE", OnlySelection);
+}
+
+void TZqCustomRtfEdit::SetUNICODE(const UnicodeString& data, bool InsertText) {
+  if (data.empty()) {
+    if (!InsertText) ClearEx(false, false, false);
+    return;
+  }
+  TMemoryStream stream;
+  for (char16_t c : data) {
+    const uint8_t pair[2] = {static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>(c >> 8)};
+    stream.WriteBuffer(pair, 2);
+  }
+  stream.SetPosition(0);
+  LoadFromStream(stream, u"UNICODE", !InsertText);
+}
+
+AnsiString TZqCustomRtfEdit::AsANSIString(const UnicodeString& FormatName, bool OnlySelection,
+                                          bool CellsAsParagraphs) {
+  if (!FMemo->HasData()) return {};
+  TMemoryStream stream;
+  const uint32_t storeOptions = FMemo->FStoreOptions;
+  if (CellsAsParagraphs) FMemo->FStoreOptions |= soWriteCellsAsParagraphs;
+  try {
+    if (OnlySelection) {
+      SaveSelectionToStream(stream, FormatName);
+    } else {
+      SaveToStream(stream, FormatName);
+    }
+  } catch (...) {
+    FMemo->FStoreOptions = storeOptions;
+    throw;
+  }
+  FMemo->FStoreOptions = storeOptions;
+  return AnsiString(reinterpret_cast<const char*>(stream.Memory()),
+                    static_cast<size_t>(stream.Size()));
+}

@@ -4,7 +4,6 @@
 
 #include "platform/qt/dialogs.h"
 #include "platform/rtl/exceptions.h"
-#include "platform/rtl/streams.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemo.h"
 
@@ -45,6 +44,10 @@ UnicodeString TZqMiniEdHost::FormatOf(const UnicodeString& FileName) {
 
 bool TZqMiniEdHost::Open(const UnicodeString& FileName) {
   FLastError.clear();
+  // The editor's document comes with its window, made on the first call
+  // that needs it.
+  HandleNeeded();
+  FEditor->CheckHasBody();
   const UnicodeString format = FormatOf(FileName);
   bool loaded = false;
   try {
@@ -71,9 +74,7 @@ bool TZqMiniEdHost::Save() {
   }
   bool saved = false;
   try {
-    TMemoryStream stream;
-    saved = FEditor->Memo()->SaveToStream(stream, FFormat);
-    if (saved) stream.SaveToFile(FFileName);
+    saved = FEditor->SaveToFile(FFileName, false, FFormat);
   } catch (const std::exception& error) {
     FLastError = ReasonOf(error);
     return false;

@@ -16,7 +16,6 @@
 
 #include "editor_window.h"
 #include "platform/qt/message_queue.h"
-#include "platform/rtl/streams.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemo.h"
 
@@ -61,10 +60,8 @@ void ShowEmptyEditor(TZqCustomRtfEdit& editor) {
 
 // Saves through the editor's file save; answers the file's size, or -1.
 int64_t SaveDocument(TZqCustomRtfEdit& editor, const UnicodeString& name) {
-  TMemoryStream stream;
-  if (!editor.Memo()->SaveToStream(stream, u".rtf")) return -1;
-  stream.SaveToFile(name);
-  return stream.Size();
+  if (!editor.SaveToFile(name, false, u".rtf")) return -1;
+  return static_cast<int64_t>(fs::file_size(Utf8Encode(name)));
 }
 
 void BM_EditorOpen300PagesToFirstPaint(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QStringList>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>

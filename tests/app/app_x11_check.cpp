@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QWidget>
 
-#include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -37,12 +36,14 @@
 #include <vector>
 
 #include "app/ZqMiniEdHost.h"
+#include "platform/qt/input.h"
 #include "platform/qt/message_queue.h"
 #include "platform/rtl/unit_startup.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemo.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
+#include "tests/app/x11_close.h"
 
 namespace fs = std::filesystem;
 
@@ -91,11 +92,20 @@ int Reference(const char* file, int width, int height, const char* png, const ch
   std::ofstream out(txt);
   out << "page " << topLeft.x << " " << topLeft.y << " " << pageWidth << " " << pageHeight << "\n"
       << "zoom " << editor.CurrentZooming() << "\n";
+  // The caret blinks: it may be in one picture and not in the other.
+  POINT caret{};
+  if (GetCaretPos(&caret)) {
+    caret = host.ScreenToClient(editor.ClientToScreen(caret));
+    out << "caret " << caret.x << " " << caret.y << "\n";
+  }
   return out ? 0 : 1;
 }
 
 int Texts(const char* file, const char* txt) {
   TZqCustomRtfEdit editor(nullptr);
+  editor.HandleNeeded();
+  // A new editor makes its document on the first call that needs one.
+  editor.CheckHasBody();
   if (!editor.LoadFromFile(FromArg(file), true, TZqMiniEdHost::FormatOf(FromArg(file))) ||
       !editor.CheckHasBody()) {
     std::fprintf(stderr, "texts: cannot read %s\n", file);
@@ -108,7 +118,7 @@ int Texts(const char* file, const char* txt) {
     for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {
       int objects = 0;
       for (int32_t c = 0; c < p->CharCount; ++c) objects += p->IsCharObject(c);
-      out << block->Kind() << " " << Utf8Encode(block->Name()) << " [" << objects << "] "
+      out << static_cast<int>(block->Kind()) << " " << Utf8Encode(block->Name()) << " [" << objects << "] "
           << Utf8Encode(p->WideText()) << "\n";
     }
   }
@@ -134,8 +144,10 @@ std::string RunOutput(const std::string& command, int* status = nullptr) {
 
 bool Run(const std::string& command) {
   int status = 0;
-  RunOutput(command + " 2>&1", &status);
-  if (status != 0) std::fprintf(stderr, "failed (%d): %s\n", status, command.c_str());
+  const std::string output = RunOutput(command + " 2>&1", &status);
+  if (status != 0) {
+    std::fprintf(stderr, "failed (%d): %s\n%s", status, command.c_str(), output.c_str());
+  }
   return status == 0;
 }
 
@@ -284,7 +296,8 @@ bool Dark(QRgb pixel) { return qGray(pixel) < 128; }
 // Compares the shown page with the reference inside the page rectangle:
 // the share of pixels that differ by more than a small amount in a
 // channel, and whether the rows with dark pixels are the same rows.
-bool PagesAgree(const QImage& shown, const QImage& reference, const QRect& page) {
+// The columns around the caret's place do not count.
+bool PagesAgree(const QImage& shown, const QImage& reference, const QRect& page, int caretX) {
   const QRect area = page.intersected(shown.rect()).intersected(reference.rect());
   if (area.width() < 100 || area.height() < 100) {
     std::fprintf(stderr, "the page is not in the window\n");
@@ -295,6 +308,7 @@ bool PagesAgree(const QImage& shown, const QImage& reference, const QRect& page)
   for (int y = area.top(); y <= area.bottom(); ++y) {
     bool darkShown = false, darkReference = false;
     for (int x = area.left(); x <= area.right(); ++x) {
+      if (x >= caretX - 3 && x <= caretX + 3) continue;
       const QRgb a = shown.pixel(x, y), b = reference.pixel(x, y);
       const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
                               std::abs(qBlue(a) - qBlue(b))});
@@ -316,24 +330,7 @@ bool PagesAgree(const QImage& shown, const QImage& reference, const QRect& page)
     std::fprintf(stderr, "the reference page holds almost no text\n");
     return false;
   }
-  // The caret may blink in one picture and not in the other.
-  const bool rowsAgree = rowsOnlyShown + rowsOnlyReference <= 2;
-  return share <= 0.005 && rowsAgree;
-}
-
-void CloseWindow(unsigned long id) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = id;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, id, False, NoEventMask, &event);
-  XFlush(display);
-  XCloseDisplay(display);
+  return share <= 0.005 && rowsOnlyShown == 0 && rowsOnlyReference == 0;
 }
 
 int Drive(const std::string& self, const std::string& program, const std::string& sample,
@@ -374,6 +371,7 @@ int Drive(const std::string& self, const std::string& program, const std::string
                              Quote(workdir + "/reference.png") + " " +
                              Quote(workdir + "/reference.txt"));
     QRect page;
+    int caretX = -100;
     if (ok) {
       shown.save(QString::fromStdString(workdir + "/shown.png"), "PNG");
       for (const std::string& line : Lines(workdir + "/reference.txt")) {
@@ -381,11 +379,12 @@ int Drive(const std::string& self, const std::string& program, const std::string
         if (std::sscanf(line.c_str(), "page %d %d %d %d", &l, &t, &w, &h) == 4) {
           page = QRect(l, t, w, h);
         }
+        std::sscanf(line.c_str(), "caret %d", &caretX);
         std::printf("reference %s\n", line.c_str());
       }
       const QImage reference(QString::fromStdString(workdir + "/reference.png"));
       ok = !page.isEmpty() && !reference.isNull() &&
-           PagesAgree(shown, reference.convertToFormat(QImage::Format_RGB32), page);
+           PagesAgree(shown, reference.convertToFormat(QImage::Format_RGB32), page, caretX);
       if (!ok) std::fprintf(stderr, "the screen does not show the first page as painted\n");
     }
     if (ok) {
@@ -410,7 +409,7 @@ int Drive(const std::string& self, const std::string& program, const std::string
         ok = false;
       }
     }
-    CloseWindow(window.Id);
+    CloseWindowAsADesktopWould(window.Id);
   }
   int status = WaitExit(pid, 60);
   if (status < 0) {

@@ -27,6 +27,8 @@ protected:
     editor.HandleNeeded();
     editor.Show();
     editor.Widget()->show();
+    // As the program opens it: the editor's document made first.
+    editor.CheckHasBody();
     ASSERT_TRUE(editor.LoadFromFile(DataPath("editor/welcome.rtf"), true, u".rtf"));
     ASSERT_TRUE(editor.CheckHasBody());
     editor.ReformatAll(true, false);

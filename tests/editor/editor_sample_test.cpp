@@ -9,11 +9,12 @@
 
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemo.h"
-#include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
+#include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqTextObj.h"
 #include "tests/editor/editor_test_support.h"
 
 using namespace editor_test;
@@ -29,7 +30,7 @@ protected:
     editor.Widget()->show();
     // As the program opens it: the editor's document made first.
     editor.CheckHasBody();
-    ASSERT_TRUE(editor.LoadFromFile(DataPath("editor/welcome.rtf"), true, u".rtf"));
+    ASSERT_TRUE(editor.LoadFromFile(Utf8Decode(DataPath("editor/welcome.rtf")), true, u".rtf"));
     ASSERT_TRUE(editor.CheckHasBody());
     editor.ReformatAll(true, false);
     Pump();
@@ -50,8 +51,8 @@ protected:
     }
     return out;
   }
-  std::vector<TZqObject*> ObjectsOf(TParagraph* par) {
-    std::vector<TZqObject*> out;
+  std::vector<TZqTextObj*> ObjectsOf(TParagraph* par) {
+    std::vector<TZqTextObj*> out;
     for (int32_t i = 0; i < par->CharCount; ++i) {
       if (par->IsCharObject(i)) out.push_back(par->GetObjectRef(i));
     }
@@ -66,7 +67,7 @@ protected:
     return out;
   }
 
-  TZqCustomRtfEdit editor;
+  TZqCustomRtfEdit editor{nullptr};
 };
 
 TEST_F(WelcomeSample, HeadingsCarryTheirTwoLevels) {
@@ -140,11 +141,7 @@ TEST_F(WelcomeSample, ATableOfThreeRowsAndFourColumns) {
   std::vector<std::string> cells;
   for (TParagraph* row = tables[0]->ChildPar(); row != nullptr; row = row->NextPar()) {
     for (TParagraph* cell = row->ChildPar(); cell != nullptr; cell = cell->NextPar()) {
-      std::string text;
-      for (TParagraph* p = cell; p != nullptr && p != cell->NextPar(); p = p->Next()) {
-        text += Utf8Encode(p->WideText());
-      }
-      cells.push_back(text);
+      cells.push_back(Utf8Encode(cell->WideText()));
     }
   }
   const std::vector<std::string> expected = {
@@ -157,11 +154,11 @@ TEST_F(WelcomeSample, ATableOfThreeRowsAndFourColumns) {
 TEST_F(WelcomeSample, APictureSitsInsideALine) {
   TParagraph* par = ParStarting(u"A picture sits in a line");
   ASSERT_NE(par, nullptr);
-  const std::vector<TZqObject*> objects = ObjectsOf(par);
+  const std::vector<TZqTextObj*> objects = ObjectsOf(par);
   ASSERT_EQ(objects.size(), 1u);
   EXPECT_EQ(objects[0]->ObjType(), zqobjImage);
-  EXPECT_GT(objects[0]->WidthTW(), 0);
-  EXPECT_GT(objects[0]->HeightTW(), 0);
+  EXPECT_GT(objects[0]->Width(), 0);
+  EXPECT_GT(objects[0]->Height(), 0);
   // Text on both sides of it.
   const UnicodeString text = par->WideText();
   EXPECT_NE(text.find(u"under a sun"), UnicodeString::npos);
@@ -171,7 +168,7 @@ TEST_F(WelcomeSample, APictureSitsInsideALine) {
 TEST_F(WelcomeSample, AFootnoteWithItsText) {
   TParagraph* par = ParStarting(u"Notes at the foot of the page");
   ASSERT_NE(par, nullptr);
-  const std::vector<TZqObject*> objects = ObjectsOf(par);
+  const std::vector<TZqTextObj*> objects = ObjectsOf(par);
   ASSERT_EQ(objects.size(), 1u);
   EXPECT_EQ(objects[0]->ObjType(), zqobjFootnote);
   // The note's text lives in a block of its own named by the mark, or in

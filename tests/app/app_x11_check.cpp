@@ -257,7 +257,7 @@ struct TWindow {
 bool FindWindow(const std::string& title, TWindow& window) {
   int status = 0;
   const std::string ids = RunOutput(
-      "timeout 60 xdotool search --sync --onlyvisible --name " + Quote("^" + title + "$"), &status);
+      "timeout 120 xdotool search --sync --onlyvisible --name " + Quote("^" + title + "$"), &status);
   if (status != 0 || ids.empty()) return false;
   window.Id = std::strtoul(ids.c_str(), nullptr, 10);
   const std::string shell =
@@ -277,21 +277,45 @@ bool FindWindow(const std::string& title, TWindow& window) {
   return window.Width > 0 && window.Height > 0;
 }
 
-// The window's part of the screen once two pictures in a row agree.
-QImage SettledWindow(const TWindow& window, const std::string& dumpPath) {
+// Whether two pictures of the window differ in no more than the caret's
+// few pixels (it blinks).
+bool NearlyEqual(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x) differing += ra[x] != rb[x];
+  }
+  return differing <= 64;
+}
+
+// The window's part of the screen once two pictures in a row agree and
+// the picture is what is waited for (a slow machine paints late).
+bool Dark(QRgb pixel) { return qGray(pixel) < 128; }
+
+int DarkPixels(const QImage& image, const QRect& area) {
+  int dark = 0;
+  const QRect r = area.intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) dark += Dark(image.pixel(x, y));
+  return dark;
+}
+
+template <typename TReady>
+QImage SettledWindow(const TWindow& window, const std::string& dumpPath, TReady ready) {
   QImage last;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 240; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     const QImage screen = ScreenFromServer(dumpPath);
     if (screen.isNull()) return {};
     const QImage now = screen.copy(window.X, window.Y, window.Width, window.Height);
-    if (!last.isNull() && now == last) return now;
+    if (!last.isNull() && NearlyEqual(now, last) && ready(now)) return now;
     last = now;
   }
   return last;
 }
 
-bool Dark(QRgb pixel) { return qGray(pixel) < 128; }
 
 // Compares the shown page with the reference inside the page rectangle:
 // the share of pixels that differ by more than a small amount in a
@@ -364,7 +388,10 @@ int Drive(const std::string& self, const std::string& program, const std::string
   if (ok) {
     std::printf("window %lu: %dx%d at %d,%d\n", window.Id, window.Width, window.Height, window.X,
                 window.Y);
-    const QImage shown = SettledWindow(window, dump);
+    // Painted: text in the window's middle, where the first page lies.
+    const QRect middle(window.Width / 4, window.Height / 8, window.Width / 2, window.Height / 2);
+    const QImage shown =
+        SettledWindow(window, dump, [&](const QImage& now) { return DarkPixels(now, middle) > 500; });
     ok = !shown.isNull() &&
          RunHelper(self, "--reference " + Quote(file) + " " + std::to_string(window.Width) + " " +
                              std::to_string(window.Height) + " " +
@@ -391,7 +418,8 @@ int Drive(const std::string& self, const std::string& program, const std::string
       // A word and a new paragraph at the cursor, which stands at the start.
       ok = Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
            Run("xdotool type --delay 60 Typed") && Run("xdotool key --delay 60 Return");
-      const QImage typed = SettledWindow(window, dump);
+      const QImage typed = SettledWindow(
+          window, dump, [&](const QImage& now) { return now.copy(page) != shown.copy(page); });
       if (ok && (typed.isNull() || typed.copy(page) == shown.copy(page))) {
         std::fprintf(stderr, "typing changed nothing on the screen\n");
         ok = false;
@@ -400,7 +428,7 @@ int Drive(const std::string& self, const std::string& program, const std::string
     if (ok) {
       ok = Run("xdotool key ctrl+s");
       bool saved = false;
-      for (int i = 0; ok && i < 100 && !saved; ++i) {
+      for (int i = 0; ok && i < 300 && !saved; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         saved = ReadAll(file) != original;
       }

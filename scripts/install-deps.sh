@@ -26,6 +26,10 @@ packages=(
   # the window layer on Qt 6 Widgets: headers, the xcb and offscreen
   # platform plugins, and an X server for the check on a real display
   qt6-base-dev qt6-qpa-plugins xvfb xauth
+  # the program's check on a real display: typing into its window
+  # (xdotool), a picture of the whole screen from the server (xwd), and
+  # the client library that closes the window as a desktop would
+  xdotool x11-apps libx11-dev
   # font list tool the font enumeration is checked against
   fontconfig
   # printers through the print server; the PDF tools that check printed

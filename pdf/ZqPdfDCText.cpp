@@ -794,6 +794,12 @@ void TZqGenericPSDevice::TextOutput(TZqTextCall& t) {
       long double acc = 0;
       char tmp[64];
       for (size_t i = 0; i < n; ++i) {
+        // The marks of a cluster are drawn with the glyph of its first
+        // character: they got no code.
+        if (codes[i] == 0) {
+          acc += t.dx[i] / ds;
+          continue;
+        }
         if (sub[i] != last) {
           if (sub[i] == 0) {
             std::snprintf(tmp, sizeof tmp, "/%d ", FCurrFontNr);

@@ -378,6 +378,11 @@ std::filesystem::path WriteType3Document(const std::string& name, bool encrypted
   d.EndDoc();
   const std::filesystem::path file = pdf_document_support::TempDir("type3") / name;
   pdf_document_support::WriteFile(file, d.Bytes());
+  // Kept with the files on request: the page's metafile, a seed of the
+  // content fuzzer.
+  if (std::getenv("ZQ_KEEP_TYPE3_TEST_FILES") != nullptr)
+    pdf_document_support::WriteFile(file.parent_path() / "type3_page.emf",
+                                    std::string(emf.begin(), emf.end()));
   return file;
 }
 

@@ -237,13 +237,16 @@ TEST(PdfType3, AGlyphStartsWithItsWidthAndBoxCorners) {
 TEST(PdfType3, EachFontObjectMapsItsCodesToText) {
   TType3Device d;
   TVESK_Type3* b = d.Select(u"Garuda");
-  d.Map(u"A\u0E01\u0E49\u00E9");
+  // A character beyond the first plane is one glyph too, its low
+  // surrogate given no code.
+  const TType3Device::TMapped m = d.Map(u"A\u0E01\u0E49\u00E9\U0001D400");
+  EXPECT_EQ(m.Codes, (std::vector<uint8_t>{33, 34, 0, 35, 36, 0}));
   TVESK_Type3Element& e = *b->GetElement(0);
   e.WriteStart();
   const std::string cmap = e.Data();
   // A cluster maps to its whole character sequence.
-  EXPECT_NE(cmap.find("\r\n3 beginbfchar\r\n<21> <0041>\r\n<22> <0E010E49>\r\n<23> <00E9>\r\n"
-                      "endbfchar\r\n"),
+  EXPECT_NE(cmap.find("\r\n4 beginbfchar\r\n<21> <0041>\r\n<22> <0E010E49>\r\n<23> <00E9>\r\n"
+                      "<24> <D835DC00>\r\nendbfchar\r\n"),
             std::string::npos)
       << cmap;
   EXPECT_EQ(cmap.rfind("/CIDInit /ProcSet findresource begin\r\n", 0), 0u) << cmap;

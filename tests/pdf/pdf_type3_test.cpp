@@ -197,6 +197,16 @@ TEST(PdfType3, ThaiClustersAreOneGlyph) {
   const TVESK_Type3CharProcs& base = *e.CharsProcs[1].second;
   EXPECT_GT(syllable.bbox.Bottom, base.bbox.Bottom + 50);
   EXPECT_EQ(syllable.FWidth, base.FWidth) << "the mark takes no room of its own";
+  // The content shows the syllable with one code; the mark writes none.
+  const int32_t mark = d.Buffer().Pos();
+  TZqRect r{};
+  const std::u16string syllableText = u"\u0E01\u0E49";
+  const int32_t dx[] = {12, 0};
+  d.ExtTextOut(50, 50, 0, r, syllableText.data(), nullptr, 2, dx);
+  d.PSEndText();
+  const std::string content(d.Buffer().View().substr(static_cast<size_t>(mark)));
+  EXPECT_EQ(content_support::Count(content, "Tj"), 1) << content;
+  EXPECT_NE(content.find("(!)Tj"), std::string::npos) << content;
   d.Close();
 }
 

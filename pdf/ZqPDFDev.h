@@ -930,6 +930,14 @@ public:
   void PSAddColorSpace(const std::string& name, int32_t typ, const void* Data, int32_t datalen,
                        int32_t N, const std::string& AText) override;
 
+  // ====== Type3 fonts (ZqPDFDevType3.cpp)
+  // Gives each character of text its Type3 font object (subFonts) and code
+  // (codes) in the current Type3 font, making the glyphs it lacks; nothing
+  // without a current Type3 font.
+  void PSPrepareType3(const LOGFONTW* font, const char16_t* text, int32_t count,
+                      int32_t* subFonts, uint8_t* codes) override;
+  // ====== end of Type3 fonts
+
   // Plays an enhanced metafile (also into the thumbnail) into the open page.
   void PlayMetafile(const TEnhMetaFile* Meta, int32_t x, int32_t y, int32_t w, int32_t h,
                     int32_t MetaXRes, int32_t MetaYRes);

@@ -8,6 +8,7 @@
 
 #include "pdf/ZqPDFDevFonts.h"
 #include "pdf/ZqPDFDevTrueType.h"
+#include "pdf/ZqPDFDevType3.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/strutils.h"
 
@@ -187,20 +188,16 @@ std::string TZqFontDescriptor::AsString() {
 // ---- The font dictionary ----
 
 std::string TZqPDFFont::AsReferenceArrayString() {
-  if (IsType3()) {
-    std::string s;
-    for (auto& e : FType3FontElements) {
-      if (!s.empty()) s += ' ';
-      s += e->AsReferenceArrayString();
-    }
-    return s;
-  }
+  if (IsType3()) return Type3ResourceEntries();
   return "/F" + std::to_string(Nr) + " " + AsReferenceString();
 }
 
 void TZqPDFFont::WriteIt() {
   TZqPDFDevice& dev = OwnerOf(*this);
-  if (IsType3()) return;  // the Type3 writer writes its own objects
+  if (IsType3()) {
+    WriteType3Fonts();
+    return;
+  }
   TZqFontDescriptor* desc = FFontDescriptor.get();
   TZQ_TTF_CMAP* ttf = ParsedFont();
 
@@ -380,6 +377,11 @@ int32_t TZqPDFResource::AddFontName(std::u16string FaceName, uint32_t CharSet, u
     font->CodePage = codePage;
     font->FParentResource = this;
     font->DefaultCharset = false;
+    if (TVESK_Type3* builder = font->Type3Builder()) {
+      builder->FFontName = FaceName;
+      builder->FCharSet = CharSet;
+      builder->FStyle = Style;
+    }
     return font;
   };
   std::unique_ptr<TZqPDFFont> font = makeFont();

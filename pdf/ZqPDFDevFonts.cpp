@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "pdf/ZqPDFDevTrueType.h"
+#include "pdf/ZqPDFDevType3.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/gdi_objects.h"
@@ -68,6 +69,7 @@ std::string ZqFontPDFName(const std::u16string& Face) {
 TZqPDFFont::TZqPDFFont(TZqPDFDevice* AOwner, bool AType3, std::string AValue)
     : TZqPDFName(AOwner, std::move(AValue)) {
   FIsType3 = AType3;
+  if (AType3) FType3Font = ZqNewType3Builder(AOwner);
   FIsCidFont = AOwner != nullptr && AOwner->CidFontMode() != zqCIDOff;
 }
 

@@ -23,6 +23,7 @@
 class TZqFontDescriptor;
 class TZqPDFFontStream;
 class TZQ_TTF_CMAP;
+class TVESK_Type3;
 
 // The subset tag of every embedded subset: the same for all fonts and
 // documents.
@@ -97,6 +98,18 @@ public:
   uint32_t lfWidth = 0;
   TZqPDFResource* FParentResource = nullptr;
   bool FIsCidFont = false;
+
+  // ====== Type3 fonts (ZqPDFDevType3.cpp)
+  // The Type3 builder of a face drawn as Type3; nil for other fonts.
+  TVESK_Type3* Type3Builder() const;
+  // Writes the glyph streams, ToUnicode maps and Type3 font objects of the
+  // face; only the first call writes.
+  void WriteType3Fonts();
+  // The /Font resource entries of the face's Type3 font objects:
+  // "/<Nr> ref /<Nr>_1 ref ..."; "" when none was written.
+  std::string Type3ResourceEntries() const;
+  bool FType3Written = false;
+  // ====== end of Type3 fonts
 
 private:
   void BuildWidths(const std::array<int32_t, 256>& Widths, int32_t AveWidth);

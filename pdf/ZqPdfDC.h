@@ -265,6 +265,17 @@ public:
   std::function<void(TZqGenericPSDevice* Sender, const std::string& Text)> FOnTextError;
   // ==== end of text output ====
 
+  // ====== Type3 fonts (ZqPdfDCType3.cpp)
+  // The glyph-outline writer of Type3 glyphs: the outline of text in font
+  // at an em of 1000, on the baseline, y upwards, x scaled by sx, closed
+  // with a fill, into buffer; the box of the outline points (Left, lowest
+  // y, Right, highest y) into buffer.bbox. Answers the advance at an em of
+  // 1000, negated when nothing was drawn. The device's own state is left
+  // as it was.
+  int32_t AppendType3GlyphOutlines(const char16_t* text, int32_t count, const LOGFONTW& font,
+                                   TZqPDFDeviceWorkBuffer& buffer, float sx);
+  // ====== end of Type3 fonts
+
   // ---- Sections and state (used by the PDF device too) ----
   void PSStartText(int32_t& x, int32_t& y, int32_t dx, int32_t dy);
   void PSEndText();

@@ -782,10 +782,37 @@ void TZqGenericPSDevice::TextOutput(TZqTextCall& t) {
   }
 
   // Type3 fonts, one code and sub-font per character.
-  if (t.type3 && t.hasDx && FCurrType3Font != nullptr) {
+  if (t.type3 && FCurrType3Font != nullptr) {
     std::vector<int32_t> sub(n, 0);
     std::vector<uint8_t> codes(n, 0);
-    if (PSMapType3Chars(t.w.data(), t.count, sub.data(), codes.data())) {
+    if (!t.hasDx && PSMapType3Chars(t.w.data(), t.count, sub.data(), codes.data())) {
+      // Without advances the glyphs' own widths place them: one string
+      // per run of one Type3 font object.
+      int32_t last = -1;
+      char tmp[64];
+      TextPositionTd(t.X, t.Y, false);
+      bool open = false;
+      for (size_t i = 0; i < n; ++i) {
+        if (codes[i] == 0) continue;
+        if (sub[i] != last) {
+          if (open) b.Append(")Tj ");
+          if (sub[i] == 0) {
+            std::snprintf(tmp, sizeof tmp, "/%d ", FCurrFontNr);
+          } else {
+            std::snprintf(tmp, sizeof tmp, "/%d_%d ", FCurrFontNr, sub[i]);
+          }
+          b.Append(tmp);
+          b.AppendFloat(t.size, 5, false);
+          b.Append("Tf (");
+          open = true;
+          last = sub[i];
+        }
+        b.AppendClean(std::string_view(reinterpret_cast<const char*>(&codes[i]), 1));
+      }
+      if (open) b.Append(")Tj ");
+      return;
+    }
+    if (t.hasDx && PSMapType3Chars(t.w.data(), t.count, sub.data(), codes.data())) {
       const long double ds =
           FDeviceModesEx.Contains(zqDontDetectHorizontalDistortion) && FStack->FontScale != 0
               ? FStack->FontScale
@@ -794,6 +821,12 @@ void TZqGenericPSDevice::TextOutput(TZqTextCall& t) {
       long double acc = 0;
       char tmp[64];
       for (size_t i = 0; i < n; ++i) {
+        // The marks of a cluster are drawn with the glyph of its first
+        // character: they got no code.
+        if (codes[i] == 0) {
+          acc += t.dx[i] / ds;
+          continue;
+        }
         if (sub[i] != last) {
           if (sub[i] == 0) {
             std::snprintf(tmp, sizeof tmp, "/%d ", FCurrFontNr);

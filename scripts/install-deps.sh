@@ -23,6 +23,8 @@ packages=(
   # and Arabic and is what fontconfig ranks first for them; this small face
   # has the Chinese and Japanese ideographs and kana
   fonts-wqy-microhei
+  # a Thai TrueType face: Thai syllables drawn as one glyph each
+  fonts-tlwg-garuda-ttf
   # the window layer on Qt 6 Widgets: headers, the xcb and offscreen
   # platform plugins, and an X server for the check on a real display
   qt6-base-dev qt6-qpa-plugins xvfb xauth

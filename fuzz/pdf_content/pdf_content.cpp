@@ -1,7 +1,8 @@
 // Metafile bytes played by the PDF device into a page of a whole document
 // (fonts, patterns, images and text through the device's own hooks):
 // whatever the bytes, the page's content stream pairs every q with a Q and
-// every BT with an ET, and the document is finished.
+// every BT with an ET, and the document is finished. Played three times:
+// plain, in CMYK with compressed CIDs, and with every face drawn as Type3.
 #include <sstream>
 #include <string>
 
@@ -25,14 +26,16 @@ public:
   std::string Content;
 };
 
-void PlayContentOnce(const uint8_t* data, size_t size, bool cmyk) {
+enum class TPass { Plain, CMYK, Type3 };
+
+void PlayContentOnce(const uint8_t* data, size_t size, TPass pass) {
   TContentPDFDevice device;
-  if (cmyk) {
+  if (pass == TPass::CMYK) {
     device.SetDeviceModes(device.DeviceModes() +
                           TZqDevModes{zqConvertColorsToCMYK, zqDontStackWorldModifications});
     device.SetCidFontMode(zqCIDCompressed);
   }
-  device.FFontMode = zqEmbedSubsetTrueType_UsedChar;
+  device.FFontMode = pass == TPass::Type3 ? zqEmbedType3 : zqEmbedSubsetTrueType_UsedChar;
   bool finished = false;
   try {
     if (!device.BeginDoc(612, 792, 72, 0)) return;
@@ -60,7 +63,8 @@ ZQ_FUZZ_TARGET(pdf_content) {
   if (size > 1 << 24) return 0;
   ZqGenDCDebugOutput = QuietContent;
   ZqPDFDevDebugOutput = QuietContent;
-  PlayContentOnce(data, size, false);
-  PlayContentOnce(data, size, true);
+  PlayContentOnce(data, size, TPass::Plain);
+  PlayContentOnce(data, size, TPass::CMYK);
+  PlayContentOnce(data, size, TPass::Type3);
   return 0;
 }

@@ -246,8 +246,7 @@ void TVESKEmbeddedFiles::WriteAnnotation() {
 
 namespace {
 
-std::unique_ptr<TVESKEmbeddedFiles> NewAssociatedFile(TZqPDFDevice& Dev,
-                                                      const std::u16string& Name,
+std::unique_ptr<TVESKEmbeddedFiles> NewAssociatedFile(TZqPDFDevice& Dev, const std::u16string& Name,
                                                       const std::u16string& Description,
                                                       TDateTime CreationDate, TDateTime ModDate,
                                                       const std::string& MimeType) {
@@ -347,17 +346,27 @@ void TZqPDFDevice::AddFileAttachment(const TZqRect& R, const uint8_t* Record,
     file->ModDate = SaneDate(ExtendedToDouble(r + 52));
     file->CreationDate = SaneDate(ExtendedToDouble(r + 62));
     switch (r[8]) {
-      case 3: file->BaseType = "DOS"; break;
-      case 4: file->BaseType = "Mac"; break;
-      case 5: file->BaseType = "Unix"; break;
-      default: file->BaseType = "F"; break;
+      case 3:
+        file->BaseType = "DOS";
+        break;
+      case 4:
+        file->BaseType = "Mac";
+        break;
+      case 5:
+        file->BaseType = "Unix";
+        break;
+      default:
+        file->BaseType = "F";
+        break;
     }
     const char* mime = reinterpret_cast<const char*>(r + 12);
     file->Subtype.assign(mime, strnlen(mime, 40));
     file->AsReferenceNr();
     file->LoadData(r + kFileHeader, size - kFileHeader);
     switch (Read32(r + 72)) {
-      case 1: file->FNoFilter = true; break;
+      case 1:
+        file->FNoFilter = true;
+        break;
       case 2:
         file->FNoFilter = true;
         file->AnyStreamParams += "/Filter [/FlateDecode]";
@@ -366,7 +375,8 @@ void TZqPDFDevice::AddFileAttachment(const TZqRect& R, const uint8_t* Record,
         file->FNoFilter = true;
         file->AnyStreamParams += "/Filter [/LZWDecode]";
         break;
-      default: break;
+      default:
+        break;
     }
     files->FElements.push_back(std::move(file));
     pos += size;

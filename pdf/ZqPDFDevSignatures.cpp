@@ -32,6 +32,23 @@ void MarkForRewrite(TZqCustomPDFType& Obj) {
   if (Obj.FObjNumber != 0) Obj.FIsReference = true;
 }
 
+// The page that lists the field: the page of its number, unless pages
+// came before it in the tree (pages of an input file), then the page whose
+// annotations hold it.
+TZqPDFPage* PageOfField(const TZqPDFCatalog& Catalog, TZqPDFLink& Field) {
+  const auto holds = [&Field](const TZqPDFPage* p) {
+    if (p == nullptr || !p->Annots) return false;
+    const auto& l = p->Annots->FList;
+    return std::find(l.begin(), l.end(), &Field) != l.end();
+  };
+  TZqPDFPage* page = Catalog.GetPage(static_cast<int32_t>(Field.FUsedOnPage) - 1);
+  if (holds(page)) return page;
+  for (TZqPDFPage* p : Catalog.FPages->FList) {
+    if (holds(p)) return p;
+  }
+  return page;
+}
+
 }  // namespace
 
 // ---- Certificate settings ----
@@ -75,7 +92,7 @@ void TZqPDFDocMDP::WriteIt() {
   for (TZqPDFLink* field : FFields) {
     if (field->FWasWritten) continue;
     if (field->FUsedOnPage > 0) {
-      TZqPDFPage* page = dev.FCatalog->GetPage(static_cast<int32_t>(field->FUsedOnPage) - 1);
+      TZqPDFPage* page = PageOfField(*dev.FCatalog, *field);
       if (page != nullptr &&
           std::find(rewritten.begin(), rewritten.end(), page) == rewritten.end()) {
         rewritten.push_back(page);
@@ -94,7 +111,8 @@ void TZqPDFDocMDP::WriteIt() {
   s += std::string("/Filter /Adobe.PPKLite") + kCRLF;
   s += std::string("/Type /Sig") + kCRLF;
   s += "/Reason (" +
-       TZqGenericPSDevice::CleanString(std::string_view(EncryptStr(UnicodeToCodePage(GetACP(), Reason)))) +
+       TZqGenericPSDevice::CleanString(
+           std::string_view(EncryptStr(UnicodeToCodePage(GetACP(), Reason)))) +
        ")" + kCRLF;
   s += "/Contents ";
   const int64_t lt = start + static_cast<int64_t>(s.size());
@@ -140,14 +158,13 @@ void TZqPDFDocMDP::FinishSigning() {
           }
         }
         if (ok) {
-          if (result.Size() > kZqSignatureRoom)
-            throw EZqPDFError("Signature key is too large");
-          std::string digits =
-              TZqPDFDevice::HexString(result.Memory(), result.Size());
+          if (result.Size() > kZqSignatureRoom) throw EZqPDFError("Signature key is too large");
+          std::string digits = TZqPDFDevice::HexString(result.Memory(), result.Size());
           // HexString gives "<...>" in lower case.
           digits = digits.substr(1, digits.size() - 2);
-          std::transform(digits.begin(), digits.end(), digits.begin(),
-                         [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 32) : c; });
+          std::transform(digits.begin(), digits.end(), digits.begin(), [](char c) {
+            return c >= 'a' && c <= 'f' ? static_cast<char>(c - 32) : c;
+          });
           digits.resize(2 * kZqSignatureRoom, '0');
           out.Seek(int64_t{ByteRange[1]} + 1, soBeginning);
           out.WriteBuffer(digits.data(), static_cast<int64_t>(digits.size()));

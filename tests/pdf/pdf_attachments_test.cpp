@@ -3,10 +3,11 @@
 // encrypted, checked by the peer tools.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "pdf/ZqPDFDev.h"
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/sysmath.h"
+#include "platform/rtl/utf.h"
 #include "source/model/ZqODataContainer.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
@@ -88,6 +90,29 @@ void Open(TDocDevice& d) {
   d.StartPage(612, 792, 72, 72, 0);
 }
 
+// qpdf --check without warnings, pdfinfo and mutool draw accept the file.
+void PeerToolsAccept(const std::string& file, const char* password) {
+  const std::string qpw = password ? std::string(" --password=") + password : "";
+  const std::string upw = password ? std::string(" -upw ") + password : "";
+  const std::string mpw = password ? std::string(" -p ") + password : "";
+  std::string out;
+  EXPECT_EQ(RunTool("qpdf" + qpw + " --check '" + file + "'", &out), 0) << out;
+  EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+  EXPECT_EQ(RunTool("pdfinfo" + upw + " '" + file + "'", &out), 0) << out;
+  EXPECT_EQ(RunTool("mutool draw -q" + mpw + " -o '" + file + "-%d.png' '" + file + "'", &out), 0)
+      << out;
+}
+
+// The same for a document held in memory.
+void PeersAcceptBytes(const std::string& bytes, const std::string& name) {
+  ZQ_NEED_PEER_TOOL("qpdf");
+  ZQ_NEED_PEER_TOOL("pdfinfo");
+  ZQ_NEED_PEER_TOOL("mutool");
+  const std::string file = (pdf_document_support::TempDir("attach_peer") / name).string();
+  pdf_document_support::WriteFile(file, bytes);
+  PeerToolsAccept(file, nullptr);
+}
+
 // The file attachment annotations of a written file, in order.
 std::vector<std::string> AttachmentObjects(const std::string& pdf) {
   std::vector<std::string> out;
@@ -149,6 +174,7 @@ TEST(PdfAttachments, AnnotationEntriesFromRecords) {
                       "/Params << /CreationDate (D:20191231235958) /ModDate (D:20200102030405)>>"),
             std::string::npos)
       << file;
+  PeersAcceptBytes(pdf, "entries.pdf");
 }
 
 TEST(PdfAttachments, InvisibleAppearanceSharedAndFileSystemKeys) {
@@ -186,6 +212,7 @@ TEST(PdfAttachments, InvisibleAppearanceSharedAndFileSystemKeys) {
   // The first Mac file wins the key.
   EXPECT_NE(ObjectText(pdf, RefAfter(spec, "/Mac ")).find("/Subtype /b\r\n"), std::string::npos);
   EXPECT_EQ(std::regex_search(spec, std::regex("/Mac .*/Mac ")), false) << spec;
+  PeersAcceptBytes(pdf, "shared.pdf");
 }
 
 TEST(PdfAttachments, DamagedRecordsAttachNothing) {
@@ -289,8 +316,21 @@ TEST(PdfAttachments, PageRulesAndPdfA) {
 }
 
 TEST(PdfAttachments, AssociatedFileEntries) {
+  const auto dir = pdf_document_support::TempDir("attach_files");
+  const std::filesystem::path disk = dir / "disk.txt";
+  pdf_document_support::WriteFile(disk, "from disk");
+  // Noon, so that any time zone keeps the day.
+  std::filesystem::last_write_time(
+      disk, std::filesystem::file_time_type::clock::from_sys(
+                std::chrono::sys_seconds(std::chrono::sys_days(std::chrono::year(2001) / 2 / 3)) +
+                std::chrono::hours(12)));
   TDocDevice d;
   Open(d);
+  d.AddFileAttachment(u"disk.txt", u"", 0, 0, "text/plain", Utf8Decode(disk.string()));
+  EXPECT_THROW(d.AddFileAttachment(u"gone.txt", u"", 0, 0, "text/plain",
+                                   Utf8Decode((dir / "gone.txt").string())),
+               EFOpenError);
+  EXPECT_EQ(d.FCatalog->FAttachedFiles.size(), 1u);
   d.AddFileAttachment(u"b.txt", u"Second", 0, kMod, "text/plain", "bee", 3);
   // A character outside the code page becomes "?" and then ".".
   d.AddFileAttachment(u"\u4e2d?.txt", u"", kCreated, kMod, "application/octet-stream", "a", 1);
@@ -303,13 +343,14 @@ TEST(PdfAttachments, AssociatedFileEntries) {
   const std::string pdf = d.Bytes();
   const uint32_t root = RefAfter(pdf.substr(pdf.rfind("trailer")), "/Root ");
   const std::string catalog = ObjectText(pdf, root);
-  const std::smatch m = [&] {
-    std::smatch r;
-    std::regex_search(catalog, r, std::regex("/AF \\[(\\d+) 0 R (\\d+) 0 R (\\d+) 0 R \\]\r\n"));
-    return r;
-  }();
-  ASSERT_EQ(m.size(), 4u) << catalog;
-  const std::string b = ObjectText(pdf, std::stoul(m[1])), q = ObjectText(pdf, std::stoul(m[2]));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      catalog, m, std::regex("/AF \\[(\\d+) 0 R (\\d+) 0 R (\\d+) 0 R (\\d+) 0 R \\]\r\n")))
+      << catalog;
+  const std::string disked = ObjectText(pdf, std::stoul(m[1]));
+  EXPECT_NE(ObjectText(pdf, RefAfter(disked, "/EF <</UF ")).find("/ModDate (D:20010203"),
+            std::string::npos);
+  const std::string b = ObjectText(pdf, std::stoul(m[2])), q = ObjectText(pdf, std::stoul(m[3]));
   EXPECT_NE(b.find("/Type/Filespec/AFRelationship/Alternative\r\n/F (b.txt)\r\n"
                    "/UF <feff0062002e007400780074> \r\n/Desc <feff005300650063006f006e0064>\r\n"
                    "/EF <</UF "),
@@ -327,6 +368,7 @@ TEST(PdfAttachments, AssociatedFileEntries) {
   const std::string tree = ObjectText(pdf, RefAfter(names, "/EmbeddedFiles "));
   const size_t pa = tree.find("a.txt"), pb = tree.find("b.txt");
   EXPECT_TRUE(pa != std::string::npos && pb != std::string::npos && pa < pb) << tree;
+  PeersAcceptBytes(pdf, "associated.pdf");
 }
 
 // A document with every kind of attachment, plain or encrypted.
@@ -381,15 +423,8 @@ TEST(PdfAttachments, PeerToolsListAndSaveEveryFile) {
     pdf_document_support::WriteFile(file, bytes);
     const std::string qpw = encrypt ? " --password=user" : "";
     const std::string upw = encrypt ? " -upw user" : "";
+    PeerToolsAccept(file, encrypt ? "user" : nullptr);
     std::string out;
-    EXPECT_EQ(RunTool("qpdf" + qpw + " --check '" + file + "'", &out), 0) << out;
-    EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
-    EXPECT_EQ(RunTool("pdfinfo" + upw + " '" + file + "'", &out), 0) << out;
-    EXPECT_EQ(RunTool("mutool draw -q" + std::string(encrypt ? " -p user" : "") + " -o '" +
-                          (dir / "page%d.png").string() + "' '" + file + "'",
-                      &out),
-              0)
-        << out;
     ASSERT_EQ(RunTool("pdfdetach" + upw + " -list '" + file + "'", &out), 0) << out;
     for (const char* n : {"icon0.txt", "icon1.txt", "icon2.txt", "icon3.txt", "icon4.txt",
                           "stored.bin", "flate.txt", "doc.txt"})
@@ -397,9 +432,9 @@ TEST(PdfAttachments, PeerToolsListAndSaveEveryFile) {
     EXPECT_NE(out.find("8 embedded files"), std::string::npos) << out;
     const auto saved = dir / (encrypt ? "saved_rc4" : "saved");
     std::filesystem::create_directories(saved);
-    ASSERT_EQ(RunTool("pdfdetach" + upw + " -saveall -o '" + saved.string() + "' '" + file + "'",
-                      &out),
-              0)
+    ASSERT_EQ(
+        RunTool("pdfdetach" + upw + " -saveall -o '" + saved.string() + "' '" + file + "'", &out),
+        0)
         << out;
     EXPECT_EQ(ReadAll(saved / "icon2.txt"), "SECRET-PAYLOAD-" + std::string(300, 'x'));
     EXPECT_EQ(ReadAll(saved / "doc.txt"), "SECRET-PAYLOAD-" + std::string(300, 'x'));
@@ -407,8 +442,8 @@ TEST(PdfAttachments, PeerToolsListAndSaveEveryFile) {
     EXPECT_EQ(ReadAll(saved / "flate.txt"), "inflated text");
     if (encrypt) {
       // Nothing of the files, their names, dates or texts in the clear.
-      for (const char* plain : {"SECRET", "raw bytes", "D:2020", "icon1.txt", "Note text",
-                                "Writer", "Described", "doc.txt"})
+      for (const char* plain : {"SECRET", "raw bytes", "D:2020", "icon1.txt", "Note text", "Writer",
+                                "Described", "doc.txt"})
         EXPECT_EQ(bytes.find(plain), std::string::npos) << plain;
       ASSERT_EQ(RunTool("qpdf" + qpw + " --json '" + file + "'", &out), 0);
       EXPECT_NE(out.find("\"u:Note text\""), std::string::npos);
@@ -422,6 +457,8 @@ TEST(PdfAttachments, PeerToolsListAndSaveEveryFile) {
 TEST(PdfAttachments, DataContainerRecordsArriveWhole) {
   ZQ_NEED_PEER_TOOL("pdfdetach");
   ZQ_NEED_PEER_TOOL("qpdf");
+  ZQ_NEED_PEER_TOOL("pdfinfo");
+  ZQ_NEED_PEER_TOOL("mutool");
   TZqRTFProps props;
   TZqRTFDataCollectionBase doc{&props};
   TZqODataContainer data(&doc);
@@ -458,16 +495,15 @@ TEST(PdfAttachments, DataContainerRecordsArriveWhole) {
   const auto dir = pdf_document_support::TempDir("attach_container");
   const std::string file = (dir / "container.pdf").string();
   pdf_document_support::WriteFile(file, pdf);
+  PeerToolsAccept(file, nullptr);
   std::string out;
-  EXPECT_EQ(RunTool("qpdf --check '" + file + "'", &out), 0) << out;
   ASSERT_EQ(RunTool("qpdf --json '" + file + "'", &out), 0) << out;
   EXPECT_NE(out.find("\"u:\xC3\x84rger\""), std::string::npos) << out;
   EXPECT_NE(out.find("\"u:Zwei W\xC3\xB6rter\""), std::string::npos);
   ASSERT_EQ(RunTool("pdfdetach -list '" + file + "'", &out), 0) << out;
   EXPECT_NE(out.find("B\xC3\xA9richt.bin"), std::string::npos) << out;
-  ASSERT_EQ(RunTool("pdfdetach -save 1 -o '" + (dir / "out.bin").string() + "' '" + file + "'",
-                    &out),
-            0)
+  ASSERT_EQ(
+      RunTool("pdfdetach -save 1 -o '" + (dir / "out.bin").string() + "' '" + file + "'", &out), 0)
       << out;
   EXPECT_EQ(ReadAll(dir / "out.bin"), bytes);
 }

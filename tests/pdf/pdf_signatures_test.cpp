@@ -362,9 +362,9 @@ TEST(PdfSignatures, SignerOutcomes) {
     EXPECT_EQ(pdf.substr(static_cast<size_t>(r.b) + 1, 10), c.digits);
     if (c.method == 1) {
       EXPECT_EQ(gLog.Mode, 3);
-      EXPECT_EQ(gLog.Ranges, (std::array<int32_t, 4>{0, static_cast<int32_t>(r.b),
-                                                     static_cast<int32_t>(r.c),
-                                                     static_cast<int32_t>(r.d)}));
+      EXPECT_EQ(gLog.Ranges,
+                (std::array<int32_t, 4>{0, static_cast<int32_t>(r.b), static_cast<int32_t>(r.c),
+                                        static_cast<int32_t>(r.d)}));
     }
   }
 }
@@ -435,9 +435,9 @@ TEST(PdfSignatures, PeerToolsReadTheUpdates) {
     std::string out;
     EXPECT_EQ(RunTool("qpdf" + qpw + " --check '" + file + "'", &out), 0) << out;
     EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
-    EXPECT_EQ(RunTool("pdfinfo" + std::string(f.password ? " -upw user" : "") + " '" + file + "'",
-                      &out),
-              0)
+    EXPECT_EQ(
+        RunTool("pdfinfo" + std::string(f.password ? " -upw user" : "") + " '" + file + "'", &out),
+        0)
         << out;
     EXPECT_EQ(RunTool("mutool draw -q" + std::string(f.password ? " -p user" : "") + " -o '" +
                           (dir / "p%d.png").string() + "' '" + file + "'",

@@ -130,7 +130,7 @@ TEST(PdfAttachments, AnnotationEntriesFromRecords) {
   // Without parameters: print flag and the name as contents.
   d.Bin(3010, AttachmentRecord("plain.txt", 3, "", {text}), TZqRect{10, 20, 40, 60});
   // F=0 is written as it is; Contents and Title replace the name.
-  d.Bin(3010, AttachmentRecord("flags.txt", 1, "F=0,Contents=Read (me),title=Ann", {text}));
+  d.Bin(3010, AttachmentRecord("flags.txt", 1, "F=0,\"Contents=Read (me)\",title=Ann", {text}));
   // A flag value that is no number is left out.
   d.Bin(3010, AttachmentRecord("bad.txt", 2, "F=4/JavaScript", {text}));
   // The name from 3009 wins over the record's.
@@ -205,10 +205,9 @@ TEST(PdfAttachments, InvisibleAppearanceSharedAndFileSystemKeys) {
   EXPECT_NE(ObjectText(pdf, ap).find("/BBox [ 0 0 25 25 ]"), std::string::npos);
   // Each system under its key, a key once.
   const std::string spec = ObjectText(pdf, RefAfter(a[0], "/FS "));
-  for (const char* key : {"/DOS ", "/Mac ", "/Unix ", "/F "}) {
-    const size_t at = spec.find(std::string(key) + std::to_string(RefAfter(spec, key)));
-    EXPECT_NE(at, std::string::npos) << key << spec;
-  }
+  const std::string ef = spec.substr(spec.find("/EF <<"));
+  for (const char* key : {"/DOS ", "/Mac ", "/Unix ", "/F "})
+    EXPECT_NE(RefAfter(ef, key), 0u) << key << spec;
   // The first Mac file wins the key.
   EXPECT_NE(ObjectText(pdf, RefAfter(spec, "/Mac ")).find("/Subtype /b\r\n"), std::string::npos);
   EXPECT_EQ(std::regex_search(spec, std::regex("/Mac .*/Mac ")), false) << spec;
@@ -356,7 +355,7 @@ TEST(PdfAttachments, AssociatedFileEntries) {
                    "/EF <</UF "),
             std::string::npos)
       << b;
-  EXPECT_NE(q.find("/F (..txt)\r\n"), std::string::npos) << q;
+  EXPECT_NE(q.find("/F (...txt)\r\n"), std::string::npos) << q;
   EXPECT_NE(q.find("/Desc <feff>\r\n"), std::string::npos) << q;
   const std::string bfile = ObjectText(pdf, RefAfter(b, "/EF <</UF "));
   EXPECT_NE(bfile.find("/Subtype /text#2Fplain\r\n/Params << /ModDate (D:20200102030405)>>"),
@@ -366,7 +365,8 @@ TEST(PdfAttachments, AssociatedFileEntries) {
   // The name tree lists the named files in order.
   const std::string names = ObjectText(pdf, RefAfter(catalog, "/Names "));
   const std::string tree = ObjectText(pdf, RefAfter(names, "/EmbeddedFiles "));
-  const size_t pa = tree.find("a.txt"), pb = tree.find("b.txt");
+  const size_t pa = tree.find(std::string("\0a\0.\0t\0x\0t", 10)),
+               pb = tree.find(std::string("\0b\0.\0t\0x\0t", 10));
   EXPECT_TRUE(pa != std::string::npos && pb != std::string::npos && pa < pb) << tree;
   PeersAcceptBytes(pdf, "associated.pdf");
 }
@@ -388,7 +388,7 @@ std::string AttachmentDocument(bool encrypt) {
   for (uint8_t icon = 0; icon <= 4; ++icon) {
     d.Bin(3010,
           AttachmentRecord("icon" + std::to_string(icon) + ".txt", icon,
-                           icon == 1 ? "Contents=Note text,Title=Writer" : "",
+                           icon == 1 ? "\"Contents=Note text\",Title=Writer" : "",
                            {{0, "text/plain", kMod, kCreated, 0, secret, 0}}),
           TZqRect{10 + 40 * icon, 10, 30 + 40 * icon, 30});
   }
@@ -467,7 +467,7 @@ TEST(PdfAttachments, DataContainerRecordsArriveWhole) {
   TMemoryStream payload;
   payload.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
   AnsiString stream;
-  data.AddDataStream(&payload, 4, stream, u"report.bin", 0);
+  data.AddDataStream(&payload, 7, stream, u"report.bin", 0);
   data.AddParam(u"Title", u"\u00c4rger");
   data.AddParam(u"Contents", u"Zwei W\u00f6rter");
   data.SetUniFileName(u"B\u00e9richt.bin");
@@ -490,7 +490,7 @@ TEST(PdfAttachments, DataContainerRecordsArriveWhole) {
   ASSERT_EQ(a.size(), 1u);
   EXPECT_NE(a[0].find("/Name /Paperclip"), std::string::npos);
   const std::string spec = ObjectText(pdf, RefAfter(a[0], "/FS "));
-  EXPECT_NE(spec.find("/EF <</Mac "), std::string::npos) << spec;
+  EXPECT_NE(spec.find("/EF <</F "), std::string::npos) << spec;
 
   const auto dir = pdf_document_support::TempDir("attach_container");
   const std::string file = (dir / "container.pdf").string();

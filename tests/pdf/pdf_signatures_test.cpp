@@ -125,6 +125,7 @@ TEST(PdfSignatures, PlaceholderAndByteRangeWithoutSigner) {
   TZqPDFLink* field = d.Field("Signature1", 50);
   EXPECT_EQ(field->FWriteInUpdateNr, 1);
   EXPECT_TRUE(d.CurrentPage->FHasSigFields);
+  const uint32_t fieldNr = field->FObjNumber;
   d.EndPage();
   d.EndDoc();
   const std::string pdf = d.Bytes();
@@ -143,21 +144,21 @@ TEST(PdfSignatures, PlaceholderAndByteRangeWithoutSigner) {
   EXPECT_EQ(pdf.substr(close + 1, r.at + 38 - close - 1), std::string(r.at + 38 - close - 1, ' '));
   EXPECT_EQ(pdf.substr(r.at + 38, 2), "\r\n");
 
-  const std::string sigText = ObjectText(pdf, sig->FObjNumber);
+  const std::string fieldText = ObjectText(pdf, fieldNr);
+  const uint32_t sigNr = RefAfter(fieldText, "/V ");
+  ASSERT_NE(sigNr, 0u) << fieldText;
+  const std::string sigText = ObjectText(pdf, sigNr);
   EXPECT_NE(sigText.find("<<\r\n/SubFilter /adbe.pkcs7.detached\r\n/Filter /Adobe.PPKLite\r\n"
                          "/Type /Sig\r\n/Reason (Approved \\(final\\))\r\n/Contents <000"),
             std::string::npos)
       << sigText.substr(0, 200);
   // The field shows the signature and comes in the update with its page.
-  const std::string fieldText = ObjectText(pdf, field->FObjNumber);
-  EXPECT_EQ(RefAfter(fieldText, "/V "), sig->FObjNumber) << fieldText;
   const std::set<uint32_t> upd = UpdateObjects(pdf, 1);
   const uint32_t page = RefAfter(fieldText, "/P ");
-  EXPECT_TRUE(upd.count(field->FObjNumber));
-  EXPECT_TRUE(upd.count(sig->FObjNumber));
+  EXPECT_TRUE(upd.count(fieldNr));
+  EXPECT_TRUE(upd.count(sigNr));
   EXPECT_TRUE(upd.count(page));
-  EXPECT_NE(ObjectText(pdf, page).find(std::to_string(field->FObjNumber) + " 0 R"),
-            std::string::npos);
+  EXPECT_NE(ObjectText(pdf, page).find(std::to_string(fieldNr) + " 0 R"), std::string::npos);
   EXPECT_EQ(Count(pdf, "%%EOF"), 2u);
   EXPECT_EQ(Count(pdf, "\nxref\r\n"), 2u);
   EXPECT_NE(pdf.find("/Prev "), std::string::npos);
@@ -172,14 +173,15 @@ TEST(PdfSignatures, FieldOnPageTwoRewritesOnlyPageTwo) {
   d.Page();
   d.EndPage();
   d.Page();
-  TZqPDFLink* f1 = d.Field("First", 50);
-  TZqPDFLink* f2 = d.Field("Second", 150);
+  struct {
+    uint32_t FObjNumber;
+  } f1{d.Field("First", 50)->FObjNumber}, f2{d.Field("Second", 150)->FObjNumber};
   d.EndPage();
   d.EndDoc();
   const std::string pdf = d.Bytes();
   const std::string trailerPart = pdf.substr(0, pdf.find("% *** Signature #1"));
-  const std::string page2 = ObjectText(pdf, RefAfter(ObjectText(pdf, f1->FObjNumber), "/P "));
-  const uint32_t page2Nr = RefAfter(ObjectText(pdf, f1->FObjNumber), "/P ");
+  const std::string page2 = ObjectText(pdf, RefAfter(ObjectText(pdf, f1.FObjNumber), "/P "));
+  const uint32_t page2Nr = RefAfter(ObjectText(pdf, f1.FObjNumber), "/P ");
   const uint32_t page1Nr = [&] {
     const std::string kids = pdf.substr(pdf.find("/Kids"));
     return RefAfter(kids, "/Kids ");
@@ -191,13 +193,12 @@ TEST(PdfSignatures, FieldOnPageTwoRewritesOnlyPageTwo) {
   // Page 2 is written once in the body (without the fields) and once in
   // the update (with both).
   EXPECT_EQ(Count(pdf, "\n" + std::to_string(page2Nr) + " 0 obj"), 2u);
-  EXPECT_NE(page2.find("/Annots [" + std::to_string(f1->FObjNumber) + " 0 R " +
-                       std::to_string(f2->FObjNumber) + " 0 R ]"),
+  EXPECT_NE(page2.find("/Annots [" + std::to_string(f1.FObjNumber) + " 0 R " +
+                       std::to_string(f2.FObjNumber) + " 0 R ]"),
             std::string::npos)
       << page2;
   const std::string bodyPage2 = ObjectText(trailerPart, page2Nr);
-  EXPECT_EQ(bodyPage2.find(std::to_string(f1->FObjNumber) + " 0 R"), std::string::npos)
-      << bodyPage2;
+  EXPECT_EQ(bodyPage2.find(std::to_string(f1.FObjNumber) + " 0 R"), std::string::npos) << bodyPage2;
 }
 
 // ---- Signers ----

@@ -786,6 +786,116 @@ public:
   TZqPDFColorSpaceStream* FindColorSpace(const std::string& Name) const;
 };
 
+// ====== attachments and signatures (ZqPDFDevAttachments.cpp, ZqPDFDevSignatures.cpp)
+
+class TVESKFileSpec;
+
+// The stream that carries one embedded file's bytes.
+class TVESKEmbeddedFile : public TZqPDFStream {
+public:
+  // A new file is modified now.
+  explicit TVESKEmbeddedFile(TZqPDFDevice* AOwner);
+
+  void LoadData(const void* Data, int64_t Length);
+  // Raises the file error of the run time when the file cannot be read.
+  void LoadFromFile(const UnicodeString& FileName);
+  // The stream from its start.
+  void LoadDataFromStream(TStream& Stream);
+  // The bytes become the stream's data, which is then written.
+  void WriteIt() override;
+  // /Type, /Subtype (the MIME type) and /Params with the dates.
+  void WriteParams() override;
+
+  // Days since 30 December 1899.
+  TDateTime CreationDate = 0, ModDate = 0;
+  // The key of the /EF dictionary: "F", "DOS", "Mac" or "Unix".
+  std::string BaseType = "F";
+  std::string Subtype;  // MIME type
+  TMemoryStream FEmbeddedContents;
+  // A file of an attachment annotation also writes its creation date.
+  bool FOfAnnotation = false;
+};
+
+// A document-level associated file (a file specification listed in the
+// catalog), or a file attachment annotation on a page, with its files.
+class TVESKEmbeddedFiles : public TZqCustomPDFType {
+public:
+  explicit TVESKEmbeddedFiles(TZqPDFDevice* AOwner);
+  ~TVESKEmbeddedFiles() override;
+
+  // With FIsUTF8 the UTF-8 text as a Unicode text string (FE FF), else the
+  // text unchanged.
+  std::string GetStr(const std::string& instr) const;
+  // The file streams first, then the file specification or the annotation
+  // (and the annotation's file specification after it).
+  void WriteIt() override;
+
+  std::u16string FFileSpecNameStr;
+  // 0 invisible, 1 PushPin, 2 Graph, 3 Paperclip, 4 Tag.
+  uint8_t FIcon = 0;
+  std::vector<std::unique_ptr<TVESKEmbeddedFile>> FElements;
+  std::string FRectStr;
+  // "name=value" entries of an annotation: Contents, Title, F (8-bit).
+  std::vector<std::string> Params;
+  bool FIsUTF8 = false;
+  std::unique_ptr<TVESKFileSpec> FS;
+  TZqPDFPage* parentpage = nullptr;
+  std::u16string fDesc;
+  bool fInAFArray = false;
+  bool FAttachedToAnnot = false;
+
+private:
+  void WriteAssociatedFile();
+  void WriteAnnotation();
+};
+
+// How a signature is to be signed: the certificate and where it comes from.
+class TZqPDFCertificate : public TPersistent {
+public:
+  // Copies data (from the source stream's start), file name, password,
+  // certificate name and mode; not the time-stamp address.
+  void Assign(const TPersistent* Source) override;
+
+  TMemoryStream FData;
+  UnicodeString FFilename;
+  UnicodeString FFilepassword;
+  UnicodeString FCertName;
+  uint8_t FMode = 0;
+  UnicodeString FTimeStampURL;
+};
+
+// A signature: written in an incremental update of its own with room for a
+// detached signature of up to 10,000 bytes, which the installed signer
+// fills once the update is complete.
+class TZqPDFDocMDP : public TZqCustomPDFType {
+public:
+  explicit TZqPDFDocMDP(TZqPDFDevice* AOwner);
+  ~TZqPDFDocMDP() override;
+
+  // The fields not yet written (and the pages that show them again), then
+  // the signature dictionary with its placeholders.
+  void WriteIt() override;
+  // Fills in the byte range and, with a signer, the signature; the output
+  // stays positioned at its end.
+  void FinishSigning();
+
+  int32_t StartInStream = 0;
+  int32_t ByteRangeInStream = 0;
+  std::array<int32_t, 4> ByteRange{};
+  // Signature fields (widgets of mode 1) that show this signature.
+  std::vector<TZqPDFLink*> FFields;  // not owned
+  std::unique_ptr<TZqPDFCertificate> FCertificate;
+  std::string Contents, Filter, name;
+  TDateTime M = 0;
+  UnicodeString Reason;
+};
+
+// The room a signature has in the file, in bytes (twice as many digits).
+constexpr int32_t kZqSignatureRoom = 10000;
+
+// The signer hook is declared in ZqPDFDevSignatures.h.
+// ====== end of attachments and signatures
+
 enum TZqPDFPageMode : uint8_t { pwUseNone, zqUseOutlines, zqUseThumbs, zqFullScreen };
 enum TZqPDFZoomMode : uint8_t { zqDefaultZoom, zqFitPage, zqFitVertical, zqFitHorizontal };
 
@@ -814,6 +924,22 @@ public:
   std::unique_ptr<TZqXMPString> FXMPInfo;
   std::unique_ptr<TZqPDFOutputIntents> FOutputIntents;
   std::unique_ptr<TZqPDFNamedDest> FEmbeddedFiles;
+  // ====== attachments and signatures
+  // Document-level associated files, written with the catalog and listed
+  // in /AF and the embedded-files name tree.
+  std::vector<std::unique_ptr<TVESKEmbeddedFiles>> FAttachedFiles;
+  // The file attachment annotations of the pages (written when added).
+  std::vector<std::unique_ptr<TVESKEmbeddedFiles>> FAnnotAttachments;
+  // Signatures; the n-th is written in incremental update n.
+  std::vector<std::unique_ptr<TZqPDFDocMDP>> FDocMDP;
+  // The empty appearance every icon-less attachment of the document shares.
+  std::unique_ptr<TZqPDFStream> FInvisibleAppearance;
+  // The signature of the update being written; nil in the file body.
+  TZqPDFDocMDP* DocMDP() const;
+  // Writes the associated files and enters those with a name into the
+  // embedded-files name tree (made on first use).
+  void WriteAttachedFiles();
+  // ====== end of attachments and signatures
 };
 
 enum TZqCompressStreamMethod : uint8_t {
@@ -1310,6 +1436,33 @@ public:
   // (a new document, or the registry freed).
   void ResetImageState();
   // ====== end of images ======
+
+  // ====== attachments and signatures (ZqPDFDevAttachments.cpp, ZqPDFDevSignatures.cpp)
+  // A document-level associated file. Dates are days since 30 December
+  // 1899; a zero modification date keeps the time of adding (for a file,
+  // its last write time), a zero creation date the modification date.
+  void AddFileAttachment(const std::u16string& Name, const std::u16string& Description,
+                         TDateTime CreationDate, TDateTime ModDate, const std::string& MimeType,
+                         const void* Data, int64_t Length);
+  void AddFileAttachment(const std::u16string& Name, const std::u16string& Description,
+                         TDateTime CreationDate, TDateTime ModDate, const std::string& MimeType,
+                         TStream& Stream);
+  void AddFileAttachment(const std::u16string& Name, const std::u16string& Description,
+                         TDateTime CreationDate, TDateTime ModDate, const std::string& MimeType,
+                         const UnicodeString& FileName);
+  // A file attachment annotation over the rectangle of the open (else the
+  // last) page, from an attachment record of RecordLength bytes; Name
+  // replaces the record's file name when not empty. Raises "Page not
+  // started" before any page. Records that do not hold together add
+  // nothing, file records that do not fit end the list.
+  void AddFileAttachment(const TZqRect& R, const uint8_t* Record, const std::u16string& Name,
+                         bool IsUTF8, int32_t RecordLength);
+  // A signature, written in an update of its own after the file body.
+  TZqPDFDocMDP* AddSignature();
+  // One incremental update per signature, after the file body whose
+  // cross-reference table starts at PrevXRef.
+  void WriteSignatureUpdates(int64_t PrevXRef);
+  // ====== end of attachments and signatures
 
   // ====== embedded commands (ZqPDFDevCommands.cpp, ZqPDFDevTagCommands.cpp) ======
   // The private comment records of page metafiles: text commands (below

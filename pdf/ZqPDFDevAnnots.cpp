@@ -123,6 +123,14 @@ TZqPDFLink* TZqPDFDevice::AddSigAnnot(const TZqRect& R, const std::string& Field
   if (CurrentPage != nullptr) body += "/P " + CurrentPage->AsReferenceString() + kCRLF;
   link->FValueStr = std::move(body);
   TZqPDFLink* result = link.get();
+  if ((Mode & 1) != 0) {
+    // A signature field comes with the update of the newest signature.
+    if (!FCatalog->FDocMDP.empty()) {
+      result->FWriteInUpdateNr = static_cast<int32_t>(FCatalog->FDocMDP.size());
+      FCatalog->FDocMDP.back()->FFields.push_back(result);
+    }
+    if (CurrentPage != nullptr) CurrentPage->FHasSigFields = true;
+  }
   AttachAnnot(std::move(link), Mode);
   return result;
 }

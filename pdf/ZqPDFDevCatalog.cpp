@@ -209,16 +209,17 @@ void TZqPDFCatalog::BuildXMPMetadata() {
 void TZqPDFCatalog::WriteIt() {
   TZqPDFDevice& dev = OwnerOf(*this);
   const bool hasOutline = FOutline->LastItem() != nullptr;
-  const bool hasNames = FPDFNamedDest->Count() > 0 || FEmbeddedFiles != nullptr;
   if (!FCContentsWritten) {
     if (hasOutline) FOutline->WriteIt();
+    WriteAttachedFiles();
     if (FEmbeddedFiles && FEmbeddedFiles->Count() > 0) FEmbeddedFiles->WriteIt();
     if (FPDFNamedDest->Count() > 0) FPDFNamedDest->WriteIt();
-    if (hasNames) FPDFNames->WriteIt();
+    if (FPDFNamedDest->Count() > 0 || FEmbeddedFiles != nullptr) FPDFNames->WriteIt();
     if (!FStructTreeRoot->FKids.empty()) FStructTreeRoot->WriteIt();
     if (FOutputIntents) FOutputIntents->WriteIt();
     FCContentsWritten = true;
   }
+  const bool hasNames = FPDFNamedDest->Count() > 0 || FEmbeddedFiles != nullptr;
   UpdateXRef();
   std::string s = ObjStart() + kCRLF;
   s += "/Type/Catalog\r\n";
@@ -235,6 +236,11 @@ void TZqPDFCatalog::WriteIt() {
     s += ">>\r\n";
   }
   if (hasNames) s += "/Names " + FPDFNames->AsReferenceString() + kCRLF;
+  if (!FAttachedFiles.empty()) {
+    s += "/AF [";
+    for (auto& f : FAttachedFiles) s += f->AsReferenceString() + " ";
+    s += "]\r\n";
+  }
   if (!FStructTreeRoot->FKids.empty()) {
     s += "/MarkInfo <</Marked true>>\r\n";
     s += "/StructTreeRoot " + FStructTreeRoot->AsReferenceString() + kCRLF;

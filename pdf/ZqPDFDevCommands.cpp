@@ -339,13 +339,6 @@ void TZqPDFDevice::PSBinCommand(TZqRect& R, int32_t command, const uint8_t* Data
   }
 }
 
-void TZqPDFDevice::EmbeddedFileAttachment(const TZqRect&, const uint8_t*, int32_t, bool, bool&) {
-  // The file-attachment annotations come with the embedded-file writer;
-  // until then nothing is attached, and the pending name is used up all
-  // the same.
-  FAddFileAttachmentName.clear();
-}
-
 void TZqPDFDevice::EmbeddedJPEG(const TZqRect& R, const uint8_t* Data, int32_t datalen,
                                 bool& handled) {
   // The rectangle holds the image number, the data type (2 colour, 7 grey)

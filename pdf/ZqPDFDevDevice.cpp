@@ -436,6 +436,7 @@ void TZqPDFDevice::WriteFileEndCode() {
   if (FEncryptInfo != nullptr) s += "/Encrypt " + FEncryptInfo->AsReferenceString() + "\r\n";
   s += ">>\r\nstartxref\r\n" + std::to_string(xrefPos) + "\r\n%%EOF\r\n";
   RawWrite(std::string_view(s));
+  WriteSignatureUpdates(xrefPos);
   AllFinish();
 }
 

@@ -253,6 +253,10 @@ void TZqPDFLink::WriteIt() {
   TZqPDFDevice& dev = OwnerOf(*this);
   if (FWriteInUpdateNr != 0 && FWriteInUpdateNr != dev.FIncUpd) return;
   if (FWasWritten) return;
+  // A signature field shows the signature of the update it is written in.
+  if (FAnnotMode == 1 && dev.FCatalog) {
+    if (TZqPDFDocMDP* sig = dev.FCatalog->DocMDP()) FValueStr += "/V " + sig->AsReferenceString();
+  }
   if (FFieldResoure != nullptr && !FFieldResoure->FWasWritten) FFieldResoure->WriteIt();
   TZqCustomPDFType::WriteIt();
 }

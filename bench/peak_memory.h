@@ -13,6 +13,7 @@
 #pragma once
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -64,17 +65,26 @@ inline double ThreadCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// Page faults this thread took so far.
+inline int64_t ThreadPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
 // Runs load() once from a process that gave its freed memory back, and
 // reports the load's own peak (MB, and times inputBytes) and its speed
-// (cold_MB_per_s by the clock, cold_cpu_MB_per_s by processor time) as
-// counters.
+// (cold_MB_per_s by the clock, cold_cpu_MB_per_s by processor time) and
+// its page faults per MB of input (cold_faults_per_MB) as counters.
 template <class Load>
 void ColdLoad(benchmark::State& state, int64_t inputBytes, Load&& load) {
   const int64_t start = StartPeak();
   const auto t0 = std::chrono::steady_clock::now();
   const double cpu0 = ThreadCpuSeconds();
+  const int64_t faults0 = ThreadPageFaults();
   load();
   const double cpu = ThreadCpuSeconds() - cpu0;
+  const int64_t faults = ThreadPageFaults() - faults0;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const int64_t peak = PeakSince(start);
@@ -84,5 +94,7 @@ void ColdLoad(benchmark::State& state, int64_t inputBytes, Load&& load) {
       seconds > 0 ? static_cast<double>(inputBytes) / (1 << 20) / seconds : 0.0;
   state.counters["cold_cpu_MB_per_s"] =
       cpu > 0 ? static_cast<double>(inputBytes) / (1 << 20) / cpu : 0.0;
+  state.counters["cold_faults_per_MB"] =
+      static_cast<double>(faults) / (static_cast<double>(inputBytes) / (1 << 20));
   KeepFreedMemory();
 }

@@ -1,6 +1,7 @@
 #include "platform/rtl/streams.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,25 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 
 // ---------------------------------------------------------- TMemoryStream
 
+namespace {
+
+// Blocks from this size on ask for large pages over their aligned middle:
+// a file read into fresh memory would otherwise fault in every 4 KB page
+// of it, which costs microseconds each on some machines.
+constexpr int64_t kLargePageBlock = int64_t(4) << 20;
+
+void AdviseLargePages([[maybe_unused]] void* block, [[maybe_unused]] int64_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+  const auto start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t last = (start + static_cast<uintptr_t>(size)) & ~(kLargePage - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
+
 TMemoryStream::~TMemoryStream() = default;
 
 void TMemoryStream::Reallocate(int64_t capacity) {
@@ -104,8 +124,18 @@ void TMemoryStream::Reallocate(int64_t capacity) {
   } else {
     // Bytes past the size stay uninitialised: they are zeroed when the size
     // takes them in.
-    void* block = std::realloc(FMemory.get(), static_cast<size_t>(capacity));
+    void* block;
+    if (!FMemory && capacity >= kLargePageBlock) {
+      // A large new block starts on a large page, so that all of it can
+      // be given large pages.
+      constexpr size_t kLargePage = size_t(2) << 20;
+      block = std::aligned_alloc(
+          kLargePage, (static_cast<size_t>(capacity) + kLargePage - 1) & ~(kLargePage - 1));
+    } else {
+      block = std::realloc(FMemory.get(), static_cast<size_t>(capacity));
+    }
     if (!block) RaiseOutOfMemory();  // the old block is still ours
+    if (capacity >= kLargePageBlock && capacity > FCapacity) AdviseLargePages(block, capacity);
     (void)FMemory.release();
     FMemory.reset(static_cast<uint8_t*>(block));
   }

@@ -490,7 +490,7 @@ int32_t TZqFormatRun::TryHyphenate(TParagraph* par, int32_t p) {
 void TZqFormatRun::LayoutTextLines(TParagraph* par) {
   const int32_t n = par->CharCount;
   par->NeedCharPos();
-  std::vector<TZqCharPos>& cp = par->CharPos;
+  TZqParArray<TZqCharPos>& cp = par->CharPos;
   const char16_t* text = par->CharItem.data();
   const bool hyphenation =
       (ctx.options & zqUseHyphenation) != 0 && !par->prop.Contains(paprDisableHyphenation);

@@ -277,7 +277,7 @@ void TZqFormatRun::AlignLine(int32_t alignment, int32_t endPos) {
   const int32_t n = par->CharCount;
   if (endPos > n) endPos = n;
   if (endPos <= start) return;
-  std::vector<TZqCharPos>& cp = par->CharPos;
+  TZqParArray<TZqCharPos>& cp = par->CharPos;
   const char16_t* text = par->CharItem.data();
   int32_t rightLimit = st.wrap_x;
   if (st.nowrap && (alignment == 1 || alignment == 2)) rightLimit = st.line_ref.x + st.line_ref.w;

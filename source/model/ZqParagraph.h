@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/rtl/types.h"
+#include "source/model/ZqBulkAllocator.h"
 #include "source/model/ZqParagraphTypes.h"
 #include "source/model/ZqRTEUndoTypes.h"
 #include "source/model/ZqTextObjTypes.h"
@@ -39,6 +40,10 @@ class TZqTextObjList;
 class IZqEditLinkCheck;
 
 ZQ_DECLARE_EXCEPTION(EZqParagraphError, Exception)
+
+// The per-character arrays of a paragraph.
+template <class T>
+using TZqParArray = std::vector<T, TZqBulkAllocator<T>>;
 
 class TParagraph : public TZqTextStyle {
 public:
@@ -677,13 +682,14 @@ public:
   int32_t lasty = 0;
   std::unique_ptr<TZqParReformatParamsBase> _TemporaryParams;
   // CharMax entries each (CharAttr empty when the properties keep no
-  // attributes; CharPos empty until measured).
-  std::vector<char16_t> CharItem;
-  std::vector<uint32_t> CharAttr;
-  std::vector<TZqCharPos> CharPos;
+  // attributes; CharPos empty until measured). The arrays come from the
+  // bulk heap (ZqBulkAllocator.h): large pages where the system gives them.
+  TZqParArray<char16_t> CharItem;
+  TZqParArray<uint32_t> CharAttr;
+  TZqParArray<TZqCharPos> CharPos;
   // 1-based entries of the object table; may be shorter than the text.
   // 32-bit so that no index is ever cut to reach another object.
-  std::vector<uint32_t> _CharObjectIndex;
+  TZqParArray<uint32_t> _CharObjectIndex;
   int32_t CharCount = 0;
   int32_t CharMax = 0;
   std::vector<TLine> Lines;

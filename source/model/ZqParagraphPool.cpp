@@ -4,6 +4,7 @@
 // so that use after free and overruns are still seen there.
 #include <new>
 
+#include "source/model/ZqBulkHeap.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqSlotPool.h"
 
@@ -45,5 +46,7 @@ void TParagraph::operator delete(void* p, size_t size) noexcept {
 }
 
 void ZqTrimParagraphPool() {
-  if (kPooled) ParagraphPool().Trim();
+  if (!kPooled) return;
+  ParagraphPool().Trim();
+  ZqBulkHeap().Trim();
 }

@@ -57,6 +57,7 @@ private:
   size_t FLive = 0;
 };
 
-// The pool paragraph objects come from (ZqParagraphPool.cpp): empty
-// blocks handed back, as a program may do once a document is closed.
+// The pools paragraph objects and their arrays come from
+// (ZqParagraphPool.cpp, ZqBulkHeap.cpp): empty blocks handed back, as a
+// program may do once a document is closed.
 void ZqTrimParagraphPool();

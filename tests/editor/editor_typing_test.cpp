@@ -510,7 +510,7 @@ TEST_F(EditorTyping, DeleteCharDeletesOneByOneAndAsksForOneLayout) {
 TEST_F(EditorTyping, CleanTemporaryCharAttrKeepsTheAttributeIndex) {
   Open("{\\rtf1 a{\\b b}\\par {\\i cd}\\par}");
   std::vector<TParagraph*> pars;
-  std::vector<std::vector<uint32_t>> entries;
+  std::vector<TZqParArray<uint32_t>> entries;
   for (TParagraph* par = editor.Memo()->Body()->FirstPar(); par != nullptr; par = par->NextPar()) {
     if (par->CharAttr.empty()) par->CharAttr.assign(static_cast<size_t>(par->CharCount), 0u);
     pars.push_back(par);

@@ -126,6 +126,28 @@ TEST(MemoryStream, CapacityIsKeptAndNeverBelowTheSize) {
   EXPECT_EQ(stream.Position(), 0);
 }
 
+TEST(MemoryStream, LargeBlocksStartOnALargePageAndKeepTheirBytesWhenTheyChange) {
+  constexpr int64_t kLarge = int64_t(5) << 20;
+  TMemoryStream stream;
+  stream.SetCapacity(kLarge);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(stream.Memory()) % (uintptr_t(2) << 20), 0u);
+  EXPECT_EQ(stream.Capacity(), kLarge);
+  std::string text(static_cast<size_t>(kLarge) - 7, '\0');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(i * 31 + i / 4099);
+  WriteText(stream, text);
+  // Growing past the block and shrinking to the size move the bytes whole.
+  WriteText(stream, "0123456789abcdef");
+  EXPECT_TRUE(Contents(stream) == text + "0123456789abcdef");
+  stream.SetSize(static_cast<int64_t>(text.size()));
+  stream.SetCapacity(stream.Size());
+  EXPECT_TRUE(Contents(stream) == text);
+  // A block under the large size is made as before.
+  TMemoryStream small;
+  small.SetCapacity(kLarge / 8);
+  WriteText(small, "abc");
+  EXPECT_EQ(Contents(small), "abc");
+}
+
 TEST(MemoryStream, WritingItsOwnBytesWhileGrowing) {
   TMemoryStream stream;
   std::string text(5000, 'q');

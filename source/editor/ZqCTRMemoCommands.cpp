@@ -1,6 +1,5 @@
-// The text and clipboard commands that the window messages call, in the
-// forms they need: forwards to the engine and the document, the clipboard
-// as plain Unicode text.
+// The clipboard commands that the window messages call, in the forms they
+// need: the clipboard as plain Unicode text.
 #include <algorithm>
 #include <cstring>
 

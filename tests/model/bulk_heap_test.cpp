@@ -39,7 +39,9 @@ TEST(BulkHeap, SizeClassesCoverEverySizeAndWasteLittle) {
     ASSERT_GE(slot, size) << size;
     ASSERT_EQ(slot % 16, 0u) << size;
     ASSERT_GE(slot, last) << size;
-    if (size > 128) ASSERT_LE(slot, size + size / 8 + 16) << size;
+    if (size > 128) {
+      ASSERT_LE(slot, size + size / 8 + 16) << size;
+    }
     last = slot;
   }
   EXPECT_EQ(TZqBulkHeap::SlotSize(TZqBulkHeap::kLargestSlot), TZqBulkHeap::kLargestSlot);

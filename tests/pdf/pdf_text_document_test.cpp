@@ -17,6 +17,7 @@
 #include "platform/gdi/gdi_objects.h"
 #include "platform/gdi/reference_dc.h"
 #include "platform/graphics/canvas.h"
+#include "platform/rtl/utf.h"
 #include "tests/paint/page_painter_support.h"
 #include "tests/pdf/emf_fixtures.h"
 #include "tests/pdf/pdf_document_support.h"
@@ -214,24 +215,6 @@ std::string PageText(const TFile& f, int page, const std::string& extra = "") {
   return out;
 }
 
-std::string Utf8(const std::u16string& s) {
-  std::string o;
-  for (char16_t c : s) {
-    const uint32_t u = c;
-    if (u < 0x80) {
-      o += static_cast<char>(u);
-    } else if (u < 0x800) {
-      o += static_cast<char>(0xC0 | (u >> 6));
-      o += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      o += static_cast<char>(0xE0 | (u >> 12));
-      o += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      o += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return o;
-}
-
 struct TWord {
   double xMin, yMin, xMax, yMax;
   std::string text;
@@ -370,7 +353,8 @@ TEST(PdfTextDocuments, OtherScriptsReadBackInOrder) {
   const TFile f = Write({ScriptsPage()}, "scripts.pdf");
   const std::string text = PageText(f, 1);
   for (const std::u16string& word : {kGreek, kCyrillic, kHebrew, kArabic, kChinese, kJapanese}) {
-    EXPECT_NE(text.find(Utf8(word)), std::string::npos) << Utf8(word) << "\n" << text;
+    EXPECT_NE(text.find(Utf8Encode(word)), std::string::npos)
+        << Utf8Encode(word) << "\n" << text;
   }
   EXPECT_NE(text.find("Snow"), std::string::npos) << text;
   // Each word is as wide as its advances: the widths of the font follow
@@ -383,11 +367,11 @@ TEST(PdfTextDocuments, OtherScriptsReadBackInOrder) {
     // The word list holds the right-to-left word as drawn.
     std::u16string drawn = word;
     if (word == kHebrew) std::reverse(drawn.begin(), drawn.end());
-    const TWord* w = Find(words, Utf8(drawn));
-    ASSERT_NE(w, nullptr) << Utf8(word);
+    const TWord* w = Find(words, Utf8Encode(drawn));
+    ASSERT_NE(w, nullptr) << Utf8Encode(word);
     int sum = 0;
     for (int a : Advances(dc, word)) sum += a;
-    EXPECT_NEAR(w->xMax - w->xMin, sum * 0.75, 1.5) << Utf8(word);
+    EXPECT_NEAR(w->xMax - w->xMin, sum * 0.75, 1.5) << Utf8Encode(word);
   }
   DeleteDC(dc);
   DeleteObject(sans);
@@ -397,9 +381,10 @@ TEST(PdfTextDocuments, OtherScriptsReadBackInOrder) {
   // drawn, right to left.
   for (std::u16string word : {kHebrew, kArabic}) {
     std::reverse(word.begin(), word.end());
-    EXPECT_NE(mu.find(Utf8(word)), std::string::npos) << Utf8(word) << "\n" << mu;
+    EXPECT_NE(mu.find(Utf8Encode(word)), std::string::npos)
+        << Utf8Encode(word) << "\n" << mu;
   }
-  EXPECT_NE(mu.find(Utf8(kCyrillic)), std::string::npos) << mu;
+  EXPECT_NE(mu.find(Utf8Encode(kCyrillic)), std::string::npos) << mu;
 }
 
 TEST(PdfTextDocuments, PagesRenderCloseToTheDrawingLayer) {

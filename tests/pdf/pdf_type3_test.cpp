@@ -15,6 +15,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/rtl/utf.h"
 #include "tests/pdf/emf_fixtures.h"
 #include "tests/pdf/pdf_document_support.h"
 #include "tests/pdf/peer_render_support.h"
@@ -353,24 +354,6 @@ std::vector<uint8_t> Type3Page() {
   });
 }
 
-std::string Utf8(const std::u16string& s) {
-  std::string o;
-  for (char16_t c : s) {
-    const uint32_t u = c;
-    if (u < 0x80) {
-      o += static_cast<char>(u);
-    } else if (u < 0x800) {
-      o += static_cast<char>(0xC0 | (u >> 6));
-      o += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      o += static_cast<char>(0xE0 | (u >> 12));
-      o += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      o += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return o;
-}
-
 std::filesystem::path WriteType3Document(const std::string& name, bool encrypted) {
   TDocDevice d;
   d.FCompressStreamMethod = zqCompressFlate;
@@ -435,8 +418,8 @@ TEST(PdfType3Document, RendersAndReadsBackThroughItsUnicodeMaps) {
     ASSERT_EQ(RunTool("pdftotext -enc UTF-8 -f " + p + " -l " + p + " " + Quote(file) + " -", &out),
               0);
     for (const std::u16string& line : {kLine1, kLine2, kLine3, kBold, kThai})
-      EXPECT_NE(out.find(Utf8(line)), std::string::npos) << "page " << p << ": " << Utf8(line)
-                                                          << "\n" << out;
+      EXPECT_NE(out.find(Utf8Encode(line)), std::string::npos)
+          << "page " << p << ": " << Utf8Encode(line) << "\n" << out;
   }
 
   // Both renderers draw what the drawing layer draws.
@@ -464,10 +447,10 @@ TEST(PdfType3Document, EncryptedGlyphsAndMapsStayReadable) {
   ExpectPeersAccept(file, "user");
   std::string out;
   ASSERT_EQ(RunTool("pdftotext -upw user -enc UTF-8 " + Quote(file) + " -", &out), 0) << out;
-  EXPECT_NE(out.find(Utf8(kLine2)), std::string::npos) << out;
-  EXPECT_NE(out.find(Utf8(kThai)), std::string::npos) << out;
+  EXPECT_NE(out.find(Utf8Encode(kLine2)), std::string::npos) << out;
+  EXPECT_NE(out.find(Utf8Encode(kThai)), std::string::npos) << out;
   ASSERT_EQ(RunTool("mutool draw -q -p user -F txt -o - " + Quote(file) + " 1", &out), 0) << out;
-  EXPECT_NE(out.find(Utf8(kLine1)), std::string::npos) << out;
+  EXPECT_NE(out.find(Utf8Encode(kLine1)), std::string::npos) << out;
   if (std::getenv("ZQ_KEEP_TYPE3_TEST_FILES") == nullptr)
     std::filesystem::remove_all(file.parent_path());
 }

@@ -1250,6 +1250,8 @@ public:
   // more while it is open; raises when it stays open past
   // kMaxInputDictionary bytes or the end of the file.
   static std::string ReadInputDictionary(TStream& stream, int64_t Pos, size_t Window);
+  // Up to Count bytes of the input at Pos (fewer at the end of the file).
+  static std::string ReadInputBytes(TStream& Stream, int64_t Pos, int64_t Count);
   static constexpr size_t kMaxInputDictionary = size_t{1} << 20;
   // Drops what was read of an input file (forms, pages, entries).
   void ForgetInputFile(size_t FormsBefore, size_t PagesBefore);

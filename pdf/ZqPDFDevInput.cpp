@@ -27,16 +27,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' ||
 
 [[noreturn]] void Fail(const std::string& Why) { throw EZqPDFError(Why); }
 
-// Up to Count bytes at Pos (fewer at the end of the file).
-std::string ReadAt(TStream& Stream, int64_t Pos, int64_t Count) {
-  if (Pos < 0 || Count <= 0) return {};
-  if (Stream.Seek(Pos, soBeginning) != Pos) return {};
-  std::string buf(static_cast<size_t>(Count), '\0');
-  const int64_t got = Stream.Read(buf.data(), Count);
-  buf.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
-  return buf;
-}
-
 // A whole number of at most 18 digits at i, after blanks.
 bool ReadCount(std::string_view s, size_t& i, int64_t& value) {
   while (i < s.size() && IsBlank(s[i])) ++i;
@@ -80,12 +70,13 @@ int64_t FindLastSection(TStream& Stream, int64_t Size) {
   for (int64_t pos = Size - 100;; pos -= 100) {
     const int64_t at = std::max<int64_t>(pos, 0);
     // The windows overlap by four bytes, so a keyword across two is found.
-    const std::string w = ReadAt(Stream, at, std::min<int64_t>(Size - at, 104));
+    const std::string w =
+        TZqPDFDevice::ReadInputBytes(Stream, at, std::min<int64_t>(Size - at, 104));
     const size_t e = w.rfind("%%EOF");
     if (e != std::string::npos) {
       const int64_t eof = at + static_cast<int64_t>(e);
       const int64_t from = std::max<int64_t>(eof - 64, 0);
-      const std::string t = ReadAt(Stream, from, eof - from);
+      const std::string t = TZqPDFDevice::ReadInputBytes(Stream, from, eof - from);
       size_t i = t.size();
       while (i > 0 && static_cast<unsigned char>(t[i - 1]) < 33) --i;
       const size_t end = i;
@@ -105,6 +96,15 @@ int64_t FindLastSection(TStream& Stream, int64_t Size) {
 int64_t TZqPDFDevice::XRefOffset(int64_t n) const {
   if (n <= 0 || static_cast<uint64_t>(n) >= FInputXRef.size()) return 0;
   return FInputXRef[static_cast<size_t>(n)];
+}
+
+std::string TZqPDFDevice::ReadInputBytes(TStream& Stream, int64_t Pos, int64_t Count) {
+  if (Pos < 0 || Count <= 0) return {};
+  if (Stream.Seek(Pos, soBeginning) != Pos) return {};
+  std::string buf(static_cast<size_t>(Count), '\0');
+  const int64_t got = Stream.Read(buf.data(), Count);
+  buf.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+  return buf;
 }
 
 int64_t TZqPDFDevice::ReadUnsigned(std::string_view Text, size_t& p) {
@@ -141,7 +141,7 @@ int64_t TZqPDFDevice::ReadTagValue(TStream& stream, std::string_view Text, std::
   const int64_t at = XRefOffset(v);
   if (at <= 0) return 0;
   const int64_t saved = stream.Position();
-  const std::string head = ReadAt(stream, at, 60);
+  const std::string head = TZqPDFDevice::ReadInputBytes(stream, at, 60);
   stream.Seek(saved, soBeginning);
   const size_t obj = head.find("obj");
   if (obj == std::string::npos) return 0;
@@ -153,7 +153,7 @@ std::string TZqPDFDevice::ReadInputDictionary(TStream& stream, int64_t Pos, size
   if (Pos <= 0) return {};
   size_t window = std::max<size_t>(Window, 16);
   for (;;) {
-    const std::string buf = ReadAt(stream, Pos, static_cast<int64_t>(window));
+    const std::string buf = TZqPDFDevice::ReadInputBytes(stream, Pos, static_cast<int64_t>(window));
     const size_t open = buf.find("<<");
     const size_t endobj = buf.find("endobj");
     // An object that is no dictionary: its text up to "endobj".
@@ -221,7 +221,7 @@ TInputTables ReadSections(TStream& Stream, int64_t Size) {
     if (!visited.insert(offset).second)
       Fail("Problem in input PDF file: the cross-reference sections form a cycle");
     t.CopyEnd = std::max(t.CopyEnd, offset);
-    const std::string head = ReadAt(Stream, offset, 100);
+    const std::string head = TZqPDFDevice::ReadInputBytes(Stream, offset, 100);
     size_t i = 0;
     while (i < head.size() && IsBlank(head[i])) ++i;
     if (head.compare(i, 4, "xref") != 0) {
@@ -238,7 +238,7 @@ TInputTables ReadSections(TStream& Stream, int64_t Size) {
     // 20 bytes of it.
     if (count > (Size - entriesAt) / 20 || first + count > Size || first + count > kMaxInputObjects)
       Fail("Problem in input PDF file: the cross-reference table runs past the end");
-    const std::string entries = ReadAt(Stream, entriesAt, count * 20);
+    const std::string entries = TZqPDFDevice::ReadInputBytes(Stream, entriesAt, count * 20);
     if (static_cast<int64_t>(entries.size()) != count * 20)
       Fail("Problem in input PDF file: the cross-reference table runs past the end");
     for (int64_t k = 0; k < count; ++k) {
@@ -255,7 +255,7 @@ TInputTables ReadSections(TStream& Stream, int64_t Size) {
       t.Entries.emplace(first + k, x);  // a newer section's entry stays
     }
     const int64_t tailAt = entriesAt + count * 20;
-    const std::string tail = ReadAt(Stream, tailAt, 300);
+    const std::string tail = TZqPDFDevice::ReadInputBytes(Stream, tailAt, 300);
     size_t j = 0;
     while (j < tail.size() && IsBlank(tail[j])) ++j;
     if (j < tail.size() && IsDigit(tail[j]))
@@ -312,7 +312,8 @@ void TZqPDFDevice::ReadPDFFile(const UnicodeString& FileName) {
     FInputStream = FOwnInputStream.get();
     TStream& in = *FInputStream;
     FInputFileSize = in.Size();
-    if (ReadAt(in, 0, 5) != "%PDF-") Fail("Problem in input PDF file: no PDF header");
+    if (TZqPDFDevice::ReadInputBytes(in, 0, 5) != "%PDF-")
+      Fail("Problem in input PDF file: no PDF header");
 
     // The table: the newest entry of each object.
     const TInputTables t = ReadSections(in, FInputFileSize);
@@ -330,7 +331,7 @@ void TZqPDFDevice::ReadPDFFile(const UnicodeString& FileName) {
       if (e.Offset <= 0 || e.Offset >= FInputCopyEnd)
         Fail("Problem in input PDF file: object " + std::to_string(n) +
              " lies outside the file");
-      const std::string head = ReadAt(in, e.Offset, 40);
+      const std::string head = TZqPDFDevice::ReadInputBytes(in, e.Offset, 40);
       size_t i = 0;
       int64_t num = -1, gen = -1;
       if (!ReadCount(head, i, num) || !ReadCount(head, i, gen) || num != n || gen != e.Gen)
@@ -350,17 +351,18 @@ void TZqPDFDevice::ReadPDFFile(const UnicodeString& FileName) {
       const int64_t at = FInputXRef[n];
       if (at <= 0) continue;
       const std::string dict = ReadInputDictionary(in, at, 300);
-      const std::string head = ReadAt(in, at + static_cast<int64_t>(dict.size()), 16);
+      const std::string head =
+          TZqPDFDevice::ReadInputBytes(in, at + static_cast<int64_t>(dict.size()), 16);
       size_t kw = 0;
       while (kw < head.size() && IsBlank(head[kw])) ++kw;
       if (head.compare(kw, 6, "stream") != 0) continue;
       const int64_t length = ReadTagValue(in, dict, "/Length", false);
       int64_t dataAt = at + static_cast<int64_t>(dict.size() + kw) + 6;
-      const std::string eol = ReadAt(in, dataAt, 2);
+      const std::string eol = TZqPDFDevice::ReadInputBytes(in, dataAt, 2);
       dataAt += eol == "\r\n" ? 2 : !eol.empty() && (eol[0] == '\n' || eol[0] == '\r') ? 1 : 0;
       bool ok = length >= 0 && length <= FInputCopyEnd - dataAt;
       if (ok) {
-        const std::string tail = ReadAt(in, dataAt + length, 24);
+        const std::string tail = TZqPDFDevice::ReadInputBytes(in, dataAt + length, 24);
         size_t i = 0;
         while (i < tail.size() && IsBlank(tail[i])) ++i;
         ok = tail.compare(i, 9, "endstream") == 0;
@@ -374,7 +376,7 @@ void TZqPDFDevice::ReadPDFFile(const UnicodeString& FileName) {
     // must end there, else it would be cut.
     {
       const int64_t from = std::max<int64_t>(FInputCopyEnd - 64, 0);
-      std::string before = ReadAt(in, from, FInputCopyEnd - from);
+      std::string before = TZqPDFDevice::ReadInputBytes(in, from, FInputCopyEnd - from);
       while (!before.empty() && IsBlank(before.back())) before.pop_back();
       const auto endsWith = [&before](std::string_view w) {
         return before.size() >= w.size() &&

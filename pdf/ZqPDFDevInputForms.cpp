@@ -19,15 +19,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' ||
 // The bytes of a content stream read from the input, at most this many.
 constexpr int64_t kCopyLimit = int64_t{1} << 31;
 
-std::string ReadAt(TStream& Stream, int64_t Pos, int64_t Count) {
-  if (Pos < 0 || Count <= 0) return {};
-  if (Stream.Seek(Pos, soBeginning) != Pos) return {};
-  std::string buf(static_cast<size_t>(Count), '\0');
-  const int64_t got = Stream.Read(buf.data(), Count);
-  buf.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
-  return buf;
-}
-
 size_t SkipBlanks(std::string_view s, size_t i) {
   while (i < s.size() && IsBlank(s[i])) ++i;
   return i;
@@ -126,7 +117,8 @@ TZqPDFStream* TZqPDFDevice::AddXFORMFromInputFile(const std::string& aName, TStr
 
   // The page object is left out of the copy.
   if (cObj == 0) {
-    const std::string after = ReadAt(stream, pageAt, static_cast<int64_t>(page.size()) + 64);
+    const std::string after =
+        TZqPDFDevice::ReadInputBytes(stream, pageAt, static_cast<int64_t>(page.size()) + 64);
     const size_t endobj = after.find("endobj", page.size());
     if (endobj != std::string::npos)
       FInputOmittedData.push_back(
@@ -181,8 +173,8 @@ TZqPDFStream* TZqPDFDevice::AddXFORMFromInputFile(const std::string& aName, TStr
       const size_t obj = head.find("obj");
       const size_t open = obj != std::string::npos ? SkipBlanks(head, obj + 3) : head.size();
       if (open < head.size() && head[open] == '[') {
-        const std::string more = ReadAt(stream, at + static_cast<int64_t>(open),
-                                        static_cast<int64_t>(kMaxInputDictionary));
+        const std::string more = TZqPDFDevice::ReadInputBytes(
+            stream, at + static_cast<int64_t>(open), static_cast<int64_t>(kMaxInputDictionary));
         const size_t e = more.find(']');
         if (e == std::string::npos) return nullptr;
         array = more.substr(0, e + 1);
@@ -214,14 +206,15 @@ TZqPDFStream* TZqPDFDevice::AddXFORMFromInputFile(const std::string& aName, TStr
   const int64_t at = XRefOffset(cObj);
   if (at <= 0) return nullptr;
   const std::string dict = ReadInputDictionary(stream, at, 300);
-  const std::string head = ReadAt(stream, at, static_cast<int64_t>(dict.size()) + 32);
+  const std::string head =
+      TZqPDFDevice::ReadInputBytes(stream, at, static_cast<int64_t>(dict.size()) + 32);
   const size_t kw = SkipBlanks(head, std::min(dict.size(), head.size()));
   if (head.compare(kw, 6, "stream") != 0) return nullptr;
   const int64_t length = ReadTagValue(stream, dict, "/Length", false);
   if (length <= 0) return nullptr;
   int64_t dataAt = at + static_cast<int64_t>(kw) + 6;
   {
-    const std::string eol = ReadAt(stream, dataAt, 2);
+    const std::string eol = TZqPDFDevice::ReadInputBytes(stream, dataAt, 2);
     if (eol.size() == 2 && eol[0] == '\r' && eol[1] == '\n')
       dataAt += 2;
     else if (!eol.empty() && (eol[0] == '\n' || eol[0] == '\r'))
@@ -231,7 +224,7 @@ TZqPDFStream* TZqPDFDevice::AddXFORMFromInputFile(const std::string& aName, TStr
   if (length > kCopyLimit || length > FInputFileSize - dataAt)
     throw EZqPDFError("Problem in input PDF file: the stream of object " + std::to_string(cObj) +
                       " runs past the end");
-  std::string data = ReadAt(stream, dataAt, length);
+  std::string data = TZqPDFDevice::ReadInputBytes(stream, dataAt, length);
   if (static_cast<int64_t>(data.size()) != length)
     throw EZqPDFError("Problem in input PDF file: cannot read object " + std::to_string(cObj));
 
@@ -245,7 +238,7 @@ TZqPDFStream* TZqPDFDevice::AddXFORMFromInputFile(const std::string& aName, TStr
 
   // The content stream is left out of the copy, up to its "endobj".
   {
-    const std::string tail = ReadAt(stream, dataAt + length, 30);
+    const std::string tail = TZqPDFDevice::ReadInputBytes(stream, dataAt + length, 30);
     const size_t endobj = tail.find("endobj");
     if (endobj != std::string::npos)
       FInputOmittedData.push_back({cObj, at, dataAt + length + static_cast<int64_t>(endobj) + 6});

@@ -785,24 +785,29 @@ void TZqGenericPSDevice::TextOutput(TZqTextCall& t) {
   if (t.type3 && FCurrType3Font != nullptr) {
     std::vector<int32_t> sub(n, 0);
     std::vector<uint8_t> codes(n, 0);
+    // "/<font> <size> Tf" or "/<font>_<k> <size> Tf" for the k-th further
+    // font object, without the operator.
+    const auto selectSubFont = [&](int32_t k) {
+      char name[64];
+      if (k == 0) {
+        std::snprintf(name, sizeof name, "/%d ", FCurrFontNr);
+      } else {
+        std::snprintf(name, sizeof name, "/%d_%d ", FCurrFontNr, k);
+      }
+      b.Append(name);
+      b.AppendFloat(t.size, 5, false);
+    };
     if (!t.hasDx && PSMapType3Chars(t.w.data(), t.count, sub.data(), codes.data())) {
       // Without advances the glyphs' own widths place them: one string
       // per run of one Type3 font object.
       int32_t last = -1;
-      char tmp[64];
       TextPositionTd(t.X, t.Y, false);
       bool open = false;
       for (size_t i = 0; i < n; ++i) {
         if (codes[i] == 0) continue;
         if (sub[i] != last) {
           if (open) b.Append(")Tj ");
-          if (sub[i] == 0) {
-            std::snprintf(tmp, sizeof tmp, "/%d ", FCurrFontNr);
-          } else {
-            std::snprintf(tmp, sizeof tmp, "/%d_%d ", FCurrFontNr, sub[i]);
-          }
-          b.Append(tmp);
-          b.AppendFloat(t.size, 5, false);
+          selectSubFont(sub[i]);
           b.Append("Tf (");
           open = true;
           last = sub[i];
@@ -819,7 +824,6 @@ void TZqGenericPSDevice::TextOutput(TZqTextCall& t) {
               : 1;
       int32_t last = -1;
       long double acc = 0;
-      char tmp[64];
       for (size_t i = 0; i < n; ++i) {
         // The marks of a cluster are drawn with the glyph of its first
         // character: they got no code.
@@ -828,13 +832,7 @@ void TZqGenericPSDevice::TextOutput(TZqTextCall& t) {
           continue;
         }
         if (sub[i] != last) {
-          if (sub[i] == 0) {
-            std::snprintf(tmp, sizeof tmp, "/%d ", FCurrFontNr);
-          } else {
-            std::snprintf(tmp, sizeof tmp, "/%d_%d ", FCurrFontNr, sub[i]);
-          }
-          b.Append(tmp);
-          b.AppendFloat(t.size, 5, false);
+          selectSubFont(sub[i]);
           b.Append("Tf ");
           last = sub[i];
         }

@@ -1398,6 +1398,8 @@ protected:
   int32_t EngineToScreenY(int32_t L) const;
   // The cursor's window point; false when it cannot be placed.
   bool CursorWindowXY(int32_t& X, int32_t& Y);
+  // The cursor's place in twips on its page; false when it cannot be placed.
+  bool CursorTwipsXY(int32_t& x, int32_t& y);
 
 public:
   // ==================================================== end of positions and tables

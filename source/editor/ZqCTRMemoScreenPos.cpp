@@ -78,28 +78,23 @@ bool TZqCustomRtfEdit::GetCPXYPoint(POINT& ScreenPoint) {
   return true;
 }
 
-int32_t TZqCustomRtfEdit::GetXPositionTw() {
-  if (!FMemo->HasData()) return -1;
+bool TZqCustomRtfEdit::CursorTwipsXY(int32_t& x, int32_t& y) {
+  if (!FMemo->HasData()) return false;
   TZqRTFDataCursor* cursor = FMemo->Cursor();
-  if (cursor == nullptr || cursor->active_paragraph == nullptr) return -1;
-  int32_t page = 0, x = 0, y = 0;
-  if (!FMemo->GetXYPositionAtRTFTW(cursor->RTFData(), cursor->active_paragraph,
-                                   cursor->active_posinpar, page, x, y, false)) {
-    return -1;
-  }
-  return x;
+  if (cursor == nullptr || cursor->active_paragraph == nullptr) return false;
+  int32_t page = 0;
+  return FMemo->GetXYPositionAtRTFTW(cursor->RTFData(), cursor->active_paragraph,
+                                     cursor->active_posinpar, page, x, y, false);
+}
+
+int32_t TZqCustomRtfEdit::GetXPositionTw() {
+  int32_t x = 0, y = 0;
+  return CursorTwipsXY(x, y) ? x : -1;
 }
 
 int32_t TZqCustomRtfEdit::GetYPositionTw() {
-  if (!FMemo->HasData()) return -1;
-  TZqRTFDataCursor* cursor = FMemo->Cursor();
-  if (cursor == nullptr || cursor->active_paragraph == nullptr) return -1;
-  int32_t page = 0, x = 0, y = 0;
-  if (!FMemo->GetXYPositionAtRTFTW(cursor->RTFData(), cursor->active_paragraph,
-                                   cursor->active_posinpar, page, x, y, false)) {
-    return -1;
-  }
-  return y;
+  int32_t x = 0, y = 0;
+  return CursorTwipsXY(x, y) ? y : -1;
 }
 
 // ========================================================= any text position

@@ -1,20 +1,9 @@
 #include "source/model/ZqBulkHeap.h"
+#include "source/model/ZqSlotPool.h"
 
 #include <sys/mman.h>
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-#else
-constexpr bool kPooled = true;
-#endif
 
 struct TFreeSlot {
   TFreeSlot* next;
@@ -292,12 +281,12 @@ TZqBulkHeap& ZqBulkHeap() {
 }
 
 void* ZqBulkTake(size_t size) {
-  if (!kPooled) return ::operator new(size);
+  if (!kZqPoolsActive) return ::operator new(size);
   return ZqBulkHeap().Take(size);
 }
 
 void ZqBulkGive(void* p, size_t size) noexcept {
-  if (!kPooled) {
+  if (!kZqPoolsActive) {
     ::operator delete(p);
     return;
   }

@@ -10,18 +10,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-#else
-constexpr bool kPooled = true;
-#endif
-
 // Made once and never destroyed: paragraphs of static documents may go
 // after every other static object.
 TZqSlotPool& ParagraphPool() {
@@ -32,13 +20,13 @@ TZqSlotPool& ParagraphPool() {
 }  // namespace
 
 void* TParagraph::operator new(size_t size) {
-  if (!kPooled || size != sizeof(TParagraph)) return ::operator new(size);
+  if (!kZqPoolsActive || size != sizeof(TParagraph)) return ::operator new(size);
   return ParagraphPool().Take();
 }
 
 void TParagraph::operator delete(void* p, size_t size) noexcept {
   if (p == nullptr) return;
-  if (!kPooled || size != sizeof(TParagraph)) {
+  if (!kZqPoolsActive || size != sizeof(TParagraph)) {
     ::operator delete(p);
     return;
   }
@@ -46,7 +34,7 @@ void TParagraph::operator delete(void* p, size_t size) noexcept {
 }
 
 void ZqTrimParagraphPool() {
-  if (!kPooled) return;
+  if (!kZqPoolsActive) return;
   ParagraphPool().Trim();
   ZqBulkHeap().Trim();
 }

@@ -15,6 +15,21 @@
 #include <cstdint>
 #include <mutex>
 
+// The pools hand out memory only in builds without the address checker;
+// there every object comes from the normal free store, so the checker
+// still watches each one.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kZqPoolsActive = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kZqPoolsActive = false;
+#else
+inline constexpr bool kZqPoolsActive = true;
+#endif
+#else
+inline constexpr bool kZqPoolsActive = true;
+#endif
+
 class TZqSlotPool {
 public:
   static constexpr size_t kBlockSize = size_t(2) << 20;

@@ -104,6 +104,10 @@ public:
   bool FDoNotEncrypt = false;
 };
 
+// The device an object belongs to; raises "Object has no owner" for an
+// object made outside a device.
+TZqPDFDevice& OwnerOf(const TZqCustomPDFType& Obj);
+
 // The bits of the device's permission word (FPermission): bit 0 asks for
 // encryption, the others are what a reader of the encrypted file may do.
 enum TVESKEncryptionBit : uint8_t {

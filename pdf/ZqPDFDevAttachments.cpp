@@ -23,11 +23,6 @@ namespace {
 
 constexpr const char* kCRLF = "\r\n";
 
-TZqPDFDevice& OwnerOf(const TZqCustomPDFType& Obj) {
-  if (Obj.Owner == nullptr) throw EZqPDFError("Object has no owner");
-  return *Obj.Owner;
-}
-
 std::u16string W(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 // FE FF and the text big-endian, encrypted with the object's key, as a

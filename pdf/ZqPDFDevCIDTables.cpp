@@ -8,11 +8,6 @@
 
 namespace {
 
-TZqPDFDevice& OwnerOf(const TZqCustomPDFType& Obj) {
-  if (Obj.Owner == nullptr) throw EZqPDFError("Object has no owner");
-  return *Obj.Owner;
-}
-
 constexpr uint32_t High(uint32_t e) { return e >> 16; }
 constexpr uint32_t Low(uint32_t e) { return e & 0xFFFF; }
 

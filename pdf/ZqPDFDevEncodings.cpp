@@ -12,11 +12,6 @@
 
 namespace {
 
-TZqPDFDevice& OwnerOf(const TZqCustomPDFType& Obj) {
-  if (Obj.Owner == nullptr) throw EZqPDFError("Object has no owner");
-  return *Obj.Owner;
-}
-
 // The glyph names of each character set, one per code up to 255, in code
 // order. They are written exactly as they stand here.
 

@@ -18,11 +18,6 @@ namespace {
 
 constexpr const char* kCRLF = "\r\n";
 
-TZqPDFDevice& OwnerOf(const TZqCustomPDFType& Obj) {
-  if (Obj.Owner == nullptr) throw EZqPDFError("Object has no owner");
-  return *Obj.Owner;
-}
-
 std::string Narrow(const std::u16string& s) { return UnicodeToCodePage(ZqPDFDevACP, s); }
 
 std::string LowerAscii(std::string s) {

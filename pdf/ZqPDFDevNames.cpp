@@ -17,11 +17,6 @@ namespace {
 
 constexpr const char* kCRLF = "\r\n";
 
-TZqPDFDevice& OwnerOf(const TZqCustomPDFType& Obj) {
-  if (Obj.Owner == nullptr) throw EZqPDFError("Object has no owner");
-  return *Obj.Owner;
-}
-
 std::u16string W(std::string_view s) { return CodePageToUnicode(GetACP(), s); }
 
 // Ordinal order of UTF-16 code units.

@@ -37,11 +37,6 @@ std::string UnicodeBytes(std::u16string_view s, bool BigEndian, bool WithMark) {
   return b;
 }
 
-TZqPDFDevice& OwnerOf(const TZqCustomPDFType& Obj) {
-  if (Obj.Owner == nullptr) throw EZqPDFError("Object has no owner");
-  return *Obj.Owner;
-}
-
 }  // namespace
 
 TZqCustomPDFType::TZqCustomPDFType(TZqPDFDevice* AOwner) : Owner(AOwner) {}
@@ -254,4 +249,9 @@ void TZqPDFDevice::StartIncrementalUpdate() {
   FXRefPos.resize(n);
   FXRef[n - 1] = std::vector<std::string>(FXRef[n - 2].size());
   FXRefPos[n - 1] = FOutStream != nullptr ? static_cast<uint32_t>(FOutStream->Position()) : 0;
+}
+
+TZqPDFDevice& OwnerOf(const TZqCustomPDFType& Obj) {
+  if (Obj.Owner == nullptr) throw EZqPDFError("Object has no owner");
+  return *Obj.Owner;
 }

@@ -13,11 +13,6 @@
 
 namespace {
 
-TZqPDFDevice& OwnerOf(const TZqCustomPDFType& Obj) {
-  if (Obj.Owner == nullptr) throw EZqPDFError("Object has no owner");
-  return *Obj.Owner;
-}
-
 std::string Trimmed(std::string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && static_cast<uint8_t>(s[a]) <= ' ') ++a;

@@ -12,11 +12,6 @@ namespace {
 
 constexpr const char* kCRLF = "\r\n";
 
-TZqPDFDevice& OwnerOf(const TZqCustomPDFType& Obj) {
-  if (Obj.Owner == nullptr) throw EZqPDFError("Object has no owner");
-  return *Obj.Owner;
-}
-
 bool StartsNoCase(std::u16string_view s, std::u16string_view prefix) {
   return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
 }

@@ -28,11 +28,6 @@ std::array<uint8_t, 32> ZqPadPassword(std::string_view Password) {
 
 namespace {
 
-TZqPDFDevice& OwnerOf(const TZqCustomPDFType& Obj) {
-  if (Obj.Owner == nullptr) throw EZqPDFError("Object has no owner");
-  return *Obj.Owner;
-}
-
 bool Has(uint16_t Bits, TVESKEncryptionBit Bit) { return (Bits >> Bit) & 1U; }
 
 // Fifty more rounds of MD5 over the digest (revision 3).

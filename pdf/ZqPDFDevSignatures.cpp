@@ -15,11 +15,6 @@ namespace {
 
 constexpr const char* kCRLF = "\r\n";
 
-TZqPDFDevice& OwnerOf(const TZqCustomPDFType& Obj) {
-  if (Obj.Owner == nullptr) throw EZqPDFError("Object has no owner");
-  return *Obj.Owner;
-}
-
 // A position of the output as the 32-bit number the signature keeps.
 int32_t Position32(int64_t Value) {
   if (Value < 0 || Value > INT32_MAX) throw EZqPDFError("The file is too large to be signed");

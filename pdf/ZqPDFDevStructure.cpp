@@ -11,11 +11,6 @@ namespace {
 
 constexpr const char* kCRLF = "\r\n";
 
-TZqPDFDevice& OwnerOf(const TZqCustomPDFType& Obj) {
-  if (Obj.Owner == nullptr) throw EZqPDFError("Object has no owner");
-  return *Obj.Owner;
-}
-
 constexpr std::array<std::string_view, 43> kStandardTypes = {
     "Document", "Part",    "Art",   "Artifact",  "Sect",     "Div",   "BlockQuote", "Caption",
     "TOC",      "TOCI",    "Index", "NonStruct", "Private",  "P",     "H",          "H1",

@@ -14,11 +14,6 @@ namespace {
 
 constexpr const char* kCRLF = "\r\n";
 
-TZqPDFDevice& OwnerOf(const TZqCustomPDFType& Obj) {
-  if (Obj.Owner == nullptr) throw EZqPDFError("Object has no owner");
-  return *Obj.Owner;
-}
-
 void Hex4(std::string& out, char16_t c) {
   static const char* digits = "0123456789ABCDEF";
   for (int shift = 12; shift >= 0; shift -= 4) out += digits[(c >> shift) & 15];

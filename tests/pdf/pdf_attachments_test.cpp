@@ -29,6 +29,7 @@ namespace pdf_attachments_test {
 
 using commands_support::TCommandDevice;
 using content_support::RunTool;
+using pdf_document_support::Deflated;
 using pdf_document_support::ObjectText;
 using pdf_document_support::RefAfter;
 using pdf_document_support::TDocDevice;
@@ -71,15 +72,6 @@ std::string AttachmentRecord(const std::string& name, uint8_t icon, const std::s
   r += params;
   for (const TFileRec& f : files) r += FileRecord(f);
   return r;
-}
-
-std::string Deflated(const std::string& s) {
-  uLongf n = compressBound(static_cast<uLong>(s.size()));
-  std::string out(n, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(s.data()),
-           static_cast<uLong>(s.size()));
-  out.resize(n);
-  return out;
 }
 
 const TDateTime kMod = EncodeDate(2020, 1, 2) + EncodeTime(3, 4, 5, 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include "pdf/ZqPDFDev.h"
 #include "tests/pdf/content_support.h"
@@ -76,6 +77,16 @@ inline std::filesystem::path TempDir(const std::string& tag) {
 
 inline void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// The bytes as one zlib stream.
+inline std::string Deflated(const std::string& s) {
+  uLongf n = compressBound(static_cast<uLong>(s.size()));
+  std::string out(n, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(s.data()),
+           static_cast<uLong>(s.size()));
+  out.resize(n);
+  return out;
 }
 
 }  // namespace pdf_document_support

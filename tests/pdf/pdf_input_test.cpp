@@ -18,6 +18,7 @@ namespace pdf_input_test {
 using content_support::ReadPpm;
 using content_support::RunTool;
 using content_support::TImage;
+using pdf_document_support::Deflated;
 using pdf_document_support::ObjectText;
 using pdf_document_support::RefAfter;
 using pdf_document_support::TDocDevice;
@@ -182,15 +183,6 @@ struct THandFile {
     return pdf;
   }
 };
-
-std::string Deflated(const std::string& s) {
-  uLongf n = compressBound(static_cast<uLong>(s.size()));
-  std::string out(n, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(s.data()),
-           static_cast<uLong>(s.size()));
-  out.resize(n);
-  return out;
-}
 
 // A one-page file by hand whose page fills its upper half red, marked so
 // that a copy of it can be found.

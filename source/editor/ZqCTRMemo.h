@@ -793,6 +793,13 @@ public:
   void NewUndolevel();
   void UndoBufferSaveTo(TZqTextStyle* aStyle, TZqUndoType Typ, TZqUndoKind Kind);
 
+protected:
+  // What follows a done undo or redo: writing attributes, focus, change
+  // state, cursor and the update codes.
+  void AfterUndoRedo();
+
+public:
+
   // Selection.
   // Collapses the selection to the cursor; answers whether there was one.
   virtual bool HideSelection();

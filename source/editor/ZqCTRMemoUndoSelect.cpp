@@ -60,13 +60,7 @@ bool TZqCustomRtfEdit::Undo() {
   // the user was.
   if (CPPosition() == 0 && before > 0) SetCPPosition(before);
   CheckHasBody();
-  FMemo->Cursor()->GetCharAttr(tsIgnore);
-  SetFocusValues(true);
-  ChangeApplied();
-  StartUpdate(7, 0);
-  if (FLocked == 0) ShowCursor();
-  DoChangeCursorPos();
-  StartUpdate(55, 0);
+  AfterUndoRedo();
   return true;
 }
 
@@ -80,6 +74,11 @@ bool TZqCustomRtfEdit::Redo() {
   if (newest == nullptr || (stack->RedoCount() == 1 && newest->FOperation == undoCustomSkip))
     return false;
   data->Redo();
+  AfterUndoRedo();
+  return true;
+}
+
+void TZqCustomRtfEdit::AfterUndoRedo() {
   FMemo->Cursor()->GetCharAttr(tsIgnore);
   SetFocusValues(true);
   ChangeApplied();
@@ -87,7 +86,6 @@ bool TZqCustomRtfEdit::Redo() {
   if (FLocked == 0) ShowCursor();
   DoChangeCursorPos();
   StartUpdate(55, 0);
-  return true;
 }
 
 bool TZqCustomRtfEdit::CanUndo() { return FMemo->HasData() && FMemo->RTFData()->CanUndo(); }

@@ -28,19 +28,6 @@ using namespace editor_test;
 
 namespace editor_building {
 
-std::string Document(const std::string& body) {
-  return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24\n" + body + "}";
-}
-
-// Paragraphs of plain text, the last one without a paragraph end.
-std::string Paragraphs(const std::vector<std::string>& texts) {
-  std::string body;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    body += "\\pard " + texts[i] + (i + 1 < texts.size() ? "\\par\n" : "\n");
-  }
-  return Document(body);
-}
-
 // A table of one row per entry, each row with the given cell texts.
 std::string Table(const std::vector<std::vector<std::string>>& rows) {
   std::string body;

@@ -23,10 +23,6 @@ using namespace editor_test;
 
 namespace editor_counts {
 
-std::string Document(const std::string& body) {
-  return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24\n" + body + "}";
-}
-
 // A 40 x 20 pixel picture shown 800 x 400 twips.
 const char* const kPicture =
     "{\\pict\\pngblip\\picw40\\pich20\\picwgoal800\\pichgoal400\n"

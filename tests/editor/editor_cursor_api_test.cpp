@@ -22,19 +22,6 @@ using namespace editor_test;
 
 namespace {
 
-std::string Document(const std::string& body) {
-  return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24\n" + body + "}";
-}
-
-// Paragraphs of plain text, the last one without a paragraph end.
-std::string Paragraphs(const std::vector<std::string>& texts) {
-  std::string body;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    body += "\\pard " + texts[i] + (i + 1 < texts.size() ? "\\par\n" : "\n");
-  }
-  return Document(body);
-}
-
 class EditorCursorApi : public ::testing::Test {
 protected:
   void SetUp() override { editor.ShowAndSettle(600, 400); }

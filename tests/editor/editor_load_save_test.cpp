@@ -36,18 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Document(const std::string& body, const std::string& head = "") {
-  return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}" + head + "\\f0\\fs24\n" + body + "}";
-}
-
-std::string Paragraphs(const std::vector<std::string>& texts, const std::string& head = "") {
-  std::string body;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    body += "\\pard " + texts[i] + (i + 1 < texts.size() ? "\\par\n" : "\n");
-  }
-  return Document(body, head);
-}
-
 UnicodeString U(const std::string& s) { return Utf8Decode(s); }
 std::string S(const std::u16string& s) { return Utf8Encode(s); }
 

@@ -133,4 +133,19 @@ inline bool ShowLoaded(TZqCustomRtfEdit& editor, const std::string& rtf, int wid
   return true;
 }
 
+// A document of the given RTF body in 12-point Arial; head goes into the
+// header behind the font table.
+inline std::string Document(const std::string& body, const std::string& head = "") {
+  return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}" + head + "\\f0\\fs24\n" + body + "}";
+}
+
+// Paragraphs of plain text, the last one without a paragraph end.
+inline std::string Paragraphs(const std::vector<std::string>& texts, const std::string& head = "") {
+  std::string body;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    body += "\\pard " + texts[i] + (i + 1 < texts.size() ? "\\par\n" : "\n");
+  }
+  return Document(body, head);
+}
+
 }  // namespace editor_test

@@ -797,6 +797,9 @@ protected:
   // What follows a done undo or redo: writing attributes, focus, change
   // state, cursor and the update codes.
   void AfterUndoRedo();
+  // Selects from pos to the end of the word there and puts the cursor at
+  // pos; answers the word's end.
+  int32_t SelectWordFrom(TParagraph* par, int32_t pos);
 
 public:
 

@@ -128,12 +128,7 @@ UnicodeString TZqCustomRtfEdit::Spell_GetNextWord() {
     }
   }
   if (par == nullptr) return {};
-  int32_t end = pos;
-  while (end < par->CharCount && !par->IsWordDelimiter(end)) ++end;
-  cursor->HideSelection();
-  cursor->MoveTo(par, pos, false);
-  cursor->SelectFromHere(par, pos);
-  cursor->SelectToHere(par, end, false, true);
+  const int32_t end = SelectWordFrom(par, pos);
   return UnicodeString(par->CharItem.begin() + pos, par->CharItem.begin() + end);
 }
 

@@ -200,6 +200,17 @@ void TZqCustomRtfEdit::SelectLine() {
   Invalidate();
 }
 
+int32_t TZqCustomRtfEdit::SelectWordFrom(TParagraph* par, int32_t pos) {
+  int32_t end = pos;
+  while (end < par->CharCount && !par->IsWordDelimiter(end)) ++end;
+  TZqRTFDataCursor* cursor = FMemo->Cursor();
+  cursor->HideSelection();
+  cursor->MoveTo(par, pos, false);
+  cursor->SelectFromHere(par, pos);
+  cursor->SelectToHere(par, end, false, true);
+  return end;
+}
+
 void TZqCustomRtfEdit::SelectWord() {
   if (!FMemo->HasData()) return;
   TZqRTFDataCursor* cursor = FMemo->Cursor();
@@ -209,12 +220,7 @@ void TZqCustomRtfEdit::SelectWord() {
   if (pos > 0 && par->IsWordDelimiter(pos) && !par->IsWordDelimiter(pos - 1)) --pos;
   while (pos > 0 && !par->IsWordDelimiter(pos)) --pos;
   if (par->IsWordDelimiter(pos) && pos < par->CharCount) ++pos;
-  int32_t end = pos;
-  while (end < par->CharCount && !par->IsWordDelimiter(end)) ++end;
-  cursor->HideSelection();
-  cursor->MoveTo(par, pos, false);
-  cursor->SelectFromHere(par, pos);
-  cursor->SelectToHere(par, end, false, true);
+  SelectWordFrom(par, pos);
   FMemo->_DBufferIsValid = false;
   Invalidate();
 }

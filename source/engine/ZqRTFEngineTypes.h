@@ -87,7 +87,9 @@ enum TZqViewOptionEx : uint8_t {
   // Pictures in the editor are never resampled or turned by the painter.
   zqDisableAutomaticImageAntialiasing,
   // The desk's background is the engine's themed one.
-  zqPaintThemedBackground
+  zqPaintThemedBackground,
+  // Check boxes and similar form objects react to clicks.
+  zqInteractiveFORMTextObjects
 };
 using TZqViewOptionsEx = TSet<TZqViewOptionEx, 63>;
 

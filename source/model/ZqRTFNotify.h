@@ -104,6 +104,7 @@ enum TZqEditOptionsItem : uint8_t {
   zqObjectResizingHeight,
   zqObjectResizingKeepRatio,
   zqObjectSelecting,
+  zqTextObjectSelecting,  // a press on a text object selects it
   zqObjectDeletion,
   zqSpreadsheetCursorMovement,
   zqActivateUndo,
@@ -117,6 +118,7 @@ enum TZqEditOptionsItem : uint8_t {
   zqSelectCompleteFieldAlsoWhenInside,  // a selection starting inside a field takes it whole
   zqNoEditOutsideTable,                 // typing and deleting only inside table cells
   zqNoVertScrolling,                    // the view stays at the top
+  zqNoMiddleMouseBtnScroll,             // the middle button does not scroll
   zqNoHorzScrolling,                    // the view stays at the left
   zqNoAutoScroll,                       // dragging at the window's edge does not scroll
   zqSelectPageOnDblClick,               // a double click selects the page under the mouse
@@ -150,7 +152,11 @@ enum TZqEditOptionsExItem : uint8_t {
   zqTriggerOpenDialogForSectionProps,    // a click on a section link opens the section dialog
   zqTABMovesToNextEditField,             // Tab moves between edit fields
   zqDontSelectCellOnSpreadsheetMovement, // moving between cells by keys selects nothing
-  zqDisableAutoCharsetSelection          // typing keeps the code page, whatever the keyboard
+  zqDisableAutoCharsetSelection,         // typing keeps the code page, whatever the keyboard
+  zqDontTriggerPopupInContextEvent,      // menus and word events open on the press, not on the context event
+  zqAllowDrawDropBetweenTextBlocks,      // text may be dropped into another text block
+  zqAllowSplitOfCombinedCellsOnly,       // splitting cells of a selection splits only merged cells
+  zqKeepCellsWhenCombiningCells          // combining cells keeps each cell's text in its own paragraph
 };
 using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, 63>;
 enum TZqEditOptionsEx2Item : uint8_t {
@@ -161,7 +167,14 @@ enum TZqEditOptionsEx2Item : uint8_t {
   zqDisableDoubleclickSelectsMarker,  // a double click does not select a whole field
   zqTABDoesNotChangeNumlevel,         // Tab types a tab in numbered lists too
   zqSwapCursorKeysInRTLMode,          // Left and Right change places in right-to-left text
-  zqSaveToFileCreatesBackupfile       // saving over a file keeps the old one as FILE.~n~
+  zqSaveToFileCreatesBackupfile,      // saving over a file keeps the old one as FILE.~n~
+  zqRowMultiSelect,                   // Ctrl with a click adds the row to the selection
+  zqCellMultiSelect,                  // Ctrl with a click adds the cell to the selection
+  zqShowPageHoverframe,               // the page under the mouse is framed
+  zqDontAllowDragTextInFields,        // no text is dropped into a merge field
+  zqDontAllowDragImagesInFields,      // no images are dropped or pasted into a merge field
+  zqEnableDragFieldsInFields,         // merge fields may be dropped or pasted into merge fields
+  zqDisableDragDropInShowFieldsMode   // no field drags while field names are shown
 };
 using TZqEditOptionsEx2 = TSet<TZqEditOptionsEx2Item, 63>;
 

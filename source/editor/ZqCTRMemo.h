@@ -22,6 +22,7 @@
 #include "source/paint/ZqRTFEnginePaint.h"
 #include "source/editor/ZqCTRMemoCaret.h"
 #include "source/editor/ZqCTRMemoEnviroment.h"
+#include "source/editor/ZqCTRMemoMouseTypes.h"
 #include "source/editor/ZqCTRMemoPositionTypes.h"
 #include "source/editor/ZqCTRMemoSpellTypes.h"
 #include "source/editor/ZqCTRMemoView.h"
@@ -250,6 +251,27 @@ public:
   virtual ~TZqEditBoxLinkCollection() = default;
   virtual void UpdateState(TZqCustomRtfEdit* Editor, TZqEditBoxLinkMsg State) = 0;
 };
+
+// ====== least forms for hover and sizing (filled by a later change)
+// The rubber frame that follows the mouse while an object is moved or
+// sized. Here it only keeps the rectangle and whether it is active; the
+// drawing comes with the object sizing.
+class TZqDrawFrameVar {
+public:
+  void Start(TCanvas* Canvas, TZqTextObj* WorkObj, int32_t x, int32_t y, int32_t w, int32_t h);
+  void Move(int32_t dx, int32_t dy, int32_t& X, int32_t& Y);
+  void Size(int32_t dw, int32_t dh, int32_t& X, int32_t& Y, TZqPaintSizerRects Handle);
+  bool active() const { return fActive; }
+  void SetActive(bool Value) { fActive = Value; }
+
+  TZqTextObj* fWorkObj = nullptr;
+  TCanvas* FCanvas = nullptr;
+  int32_t fx = 0, fy = 0, fw = 0, fh = 0;
+  int32_t FObjectOffsetX = 0, FObjectOffsetY = 0;
+  bool fVisible = false;
+  bool fActive = false;
+};
+// ====== end of least forms for hover and sizing
 
 // ------------------------------------------------------------------ editor
 
@@ -1413,6 +1435,144 @@ protected:
 
 public:
   // ==================================================== end of positions and tables
+
+  // ====== mouse and clicks
+  // The pointer: a press places the cursor, starts a selection, selects an
+  // object or starts a border sizing; a move selects, drags or hovers; the
+  // release applies what the press began. Single and double clicks are told
+  // apart afterwards without blocking: the click waits on the click-watch
+  // timer for the double-click time (300 ms at most) while messages run.
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // The framework's click notification (before the release handler).
+  void Click() override;
+  // MousePos (-1, -1): the keyboard asked; the menu opens at the cursor.
+  void DoContextPopup(POINT MousePos, bool& Handled) override;
+  // The word under a press for the word events; true when the caller may go
+  // on (no handler aborted).
+  virtual bool DoMouseDownWord(TParagraph* par, int32_t posinpar, int32_t X, int32_t Y,
+                               TShiftState Shift, TMouseButton Button);
+  // The mouse events of the user text-object classes; Kind 0 press, 1 move,
+  // 2 release. True when a handler took the event.
+  bool DoObjectClassMouse(TMouseButton Button, TShiftState Shift, int32_t Kind,
+                          TZqTextObj* TxtObj, int32_t X, int32_t Y);
+  // The inline code object at a window point; false for none or for an
+  // object positioned relative to its paragraph or page.
+  bool CodeObjectAtXY(int32_t X, int32_t Y, TZqTextObj*& Code);
+  // The click watch: pending after a click until its timer, a key, a move
+  // away or the next press decides single or double click.
+  bool ClickWatchPending() const { return FClickWatch; }
+  // Ends a pending watch as a single click now (a key, or a press or move 2
+  // pixels or more from the click).
+  void FinishClickWatch();
+  // The click-watch timer fired.
+  void ClickWatchTimer();
+
+  TZqTextObjectMouseEvent OnTextObjectMouseDown;
+  TZqTextObjectMouseEvent OnTextObjectMouseMove;
+  TZqTextObjectMouseEvent OnTextObjectMouseUp;
+  TZqClickHotTextEvent OnClickHotText;
+  TZqBeforeObjectSelectionEvent BeforeObjectSelection;
+  TZqAfterObjectSelectionEvent AfterObjectSelection;
+  TZqTextObjectClickEvent OnTextObjectClick;
+  TZqTextObjectClickEvent OnTextObjectDblClick;
+  TZqMouseDownWordEvent OnMouseDownWord;
+  // Asked before OnMouseDownWord (an extension point of the application).
+  TZqMouseDownWordEvent _InternalOnMouseDownWord;
+  TZqTestForLinkEvent OnTestForLinkEvent;
+
+  bool FInMouseDown = false;
+  int32_t FCurrentWindowMouseX = 0;
+  int32_t FCurrentWindowMouseY = 0;
+  TMouseButton FCurrentMouseButton = mbLeft;
+  uint32_t FMouseDownTime = 0;
+  uint32_t FLastMouseDownTime = 0;
+  bool FTouchDown = false;
+  // The border or selection zone armed by the hover; empty: none.
+  TZqFrameBorder FMouseSizeLine;
+  TParagraph* FMouseSelectCell = nullptr;
+  bool FMouseSizeing = false;
+  int32_t FMouseSizeStartX = 0;
+  int32_t FMouseSizeMinX = 0;
+  int32_t FMouseSizeMaxX = 0;
+  bool FTextObjectSizing = false;
+  TZqPaintSizerRects FTextObjectSizingMode = zqSizeNone;
+  bool FDragingObject = false;
+  bool FDisableSelection = false;
+  bool FAfterTextObjectClick = false;
+  // Ticks until which no drag starts (a selection change plus 300 ms).
+  uint32_t FLastSelectionChange = 0;
+  // Ticks of the last release that left text selected; 0: none.
+  uint32_t FMouseWasUpInSelection = 0;
+  bool FHasPageHover = false;
+  TZqTextObj* FLastMovedObject = nullptr;
+  bool DidSpellPopup = false;
+
+protected:
+  // Hit test of a window point with zqLocateDisplacedImages; fills the
+  // mouse page fields first.
+  bool MouseHitTest(int32_t X, int32_t Y, TParagraph*& par, int32_t& posinpar,
+                    TZqFrameBorder& FrameBorder, TZqTextObj*& TextObject,
+                    TZqPaintSizerRects& SizerElement, TZqRTFDataBlock*& Block);
+  // The press on an object under the mouse (object selection).
+  void MouseDownOnObject(TMouseButton Button, TShiftState Shift, int X, int Y);
+  // Border sizing armed by the hover starts with the press.
+  void StartBorderSizing(int X);
+  // Resets an overridden screen cursor.
+  void ResetScreenCursor();
+  // A point relative to an object's window rectangle when it is known.
+  void ObjectRelativePoint(TZqTextObj* obj, int32_t& X, int32_t& Y);
+  // The release of a dynamic object (sort button); true when it took it.
+  bool ReleaseDynamicObject();
+  // The armed selection zone selects its row, cell or column.
+  void SelectArmedZone(TShiftState Shift);
+  // The release's steps for every way out.
+  void MouseUpEnding();
+  // The touch release: a long or repeated tap selects the word.
+  void TouchRelease(TMouseButton Button, TShiftState Shift, int X, int Y);
+  // What a click does once the watch decided, then the release that waited.
+  void FinishClick(bool DoubleClick, int32_t NowX, int32_t NowY);
+  // The release handling proper (MouseUp less the click watch).
+  void ReleaseNow(TMouseButton Button, TShiftState Shift, int X, int Y);
+
+  // The click watch.
+  bool FClickWatch = false;
+  bool FClickWatchUp = false;
+  int32_t FClickWatchX = 0;
+  int32_t FClickWatchY = 0;
+  // The second press of a double click: its moves, release and click are
+  // swallowed until the button is released.
+  bool FSwallowDoubleClickPress = false;
+  // Ctrl was held at the click.
+  bool FClickCtrl = false;
+  // The click's own release is still to come (it then waits for the watch),
+  // or it came and waits.
+  bool FDeferRelease = false;
+  bool FDeferredRelease = false;
+  TShiftState FDeferredReleaseShift;
+  int32_t FDeferredReleaseX = 0;
+  int32_t FDeferredReleaseY = 0;
+
+public:
+  // ====== end of mouse and clicks
+
+  // ====== least forms for hover and sizing (filled by a later change)
+  // The hover feedback of a move without a left-button press: the object
+  // under the mouse, its move event and the arming of object sizing.
+  virtual void MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y);
+  // Applies a moved or sized object at the release (one undo level).
+  virtual void ApplyFrameVar();
+  // Applies a border sizing at the release.
+  virtual void ApplyBorderSizing(int32_t X, int32_t Y, TShiftState Shift);
+  // The frame line of a border sizing follows the mouse within its limits.
+  void ShowBorderSizingLine(int32_t X, int32_t Y);
+  // The sizing cursor of a handle.
+  static TCursor SizerCursor(TZqPaintSizerRects Handle);
+  // Applies the format brush to the selection.
+  virtual void BrushApply();
+  TZqDrawFrameVar FFrameVar;
+  // ====== end of least forms for hover and sizing
 
   // --------------------------------------------------------------- events
   TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;

@@ -1,0 +1,290 @@
+// The mouse over the editor window (offscreen): presses place the cursor
+// and select, moves select and scroll, releases select cells and rows;
+// images are selected by a press.
+#include <functional>
+
+#include "tests/editor/editor_mouse_support.h"
+
+namespace editor_mouse {
+
+class EditorMouse : public MouseFixture {};
+
+// Presses and moves over "alpha beta gamma" / "delta epsilon": where the
+// cursor ends and what is selected.
+TEST_F(EditorMouse, PressesMovesAndReleasesOnText) {
+  struct TCase {
+    const char* Name;
+    std::function<void(EditorMouse&)> Do;
+    int Par;
+    int Pos;
+    const char16_t* Selection;
+  };
+  const TCase cases[] = {
+      {"click", [](EditorMouse& t) { t.SingleClick(t.At(0, 6)); }, 0, 6, u""},
+      {"click in the second paragraph", [](EditorMouse& t) { t.SingleClick(t.At(1, 2)); }, 1, 2,
+       u""},
+      {"shift extends from the cursor",
+       [](EditorMouse& t) {
+         t.SingleClick(t.At(0, 2));
+         t.Click(t.At(0, 10), Qt::ShiftModifier);
+       },
+       0, 10, u"pha beta"},
+      {"a move of one pixel is no drag",
+       [](EditorMouse& t) {
+         const QPoint p = t.At(0, 6);
+         t.Press(p);
+         t.Move(p + QPoint(1, 1), Qt::LeftButton);
+         t.Release(p + QPoint(1, 1));
+         t.WatchEnds();
+       },
+       0, 6, u""},
+      {"a drag selects",
+       [](EditorMouse& t) {
+         t.Press(t.At(0, 0));
+         t.Move(t.At(0, 3), Qt::LeftButton);
+         t.Move(t.At(0, 5), Qt::LeftButton);
+         t.Release(t.At(0, 5));
+       },
+       0, 5, u"alpha"},
+      {"a drag over a paragraph end",
+       [](EditorMouse& t) {
+         t.Press(t.At(0, 11));
+         t.Move(t.At(1, 2), Qt::LeftButton);
+         t.Release(t.At(1, 2));
+       },
+       1, 2, u"gamma\rde"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Open(Paragraphs({"alpha beta gamma", "delta epsilon"}));
+    c.Do(*this);
+    EXPECT_EQ(cursor->active_paragraph, Par(c.Par));
+    EXPECT_EQ(cursor->active_posinpar, c.Pos);
+    EXPECT_EQ(Selected(), UnicodeString(c.Selection));
+    EXPECT_FALSE(editor.ClickWatchPending());
+    EXPECT_FALSE(editor.Memo()->_FMouseDown);
+  }
+}
+
+TEST_F(EditorMouse, TheEngineKnowsThePressUntilTheRelease) {
+  Open(Paragraphs({"alpha beta gamma"}));
+  Press(At(0, 3));
+  EXPECT_TRUE(editor.Memo()->_FMouseDown);
+  EXPECT_EQ(GetCapture(), static_cast<HWND>(&editor));
+  EXPECT_EQ(cursor->active_posinpar, 3);
+  Release(At(0, 3));
+  WatchEnds();
+  EXPECT_FALSE(editor.Memo()->_FMouseDown);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // Code 5 follows the release.
+  EXPECT_GE(editor.Count(5), 1);
+}
+
+// The selection zone left of the text: a press there selects nothing and
+// keeps a selection the last release left less than 500 ms ago.
+TEST_F(EditorMouse, MarginZone) {
+  Open(Paragraphs({"alpha beta gamma", "delta epsilon"}));
+  const QPoint text = At(1, 0);
+  const QPoint margin(text.x() - 30, text.y());
+  ASSERT_GT(margin.x(), 0);
+
+  // A drag selection, then a margin press 100 ms after its release.
+  Press(At(0, 0));
+  Move(At(0, 5), Qt::LeftButton);
+  Release(At(0, 5));
+  ASSERT_EQ(Selected(), u"alpha");
+  ASSERT_NE(editor.FMouseWasUpInSelection, 0u);
+  Now = editor.FMouseWasUpInSelection + 100;
+  editor.FLastSelectionChange = 0;
+  Press(margin);
+  EXPECT_TRUE(editor.FMouseClickFrameBorder.Contains(zqClickLeftMargin));
+  EXPECT_EQ(Selected(), u"alpha");
+  Release(margin);
+  WatchEnds();
+
+  // Later than 500 ms the margin press hides the selection.
+  Press(At(0, 0));
+  Move(At(0, 5), Qt::LeftButton);
+  Release(At(0, 5));
+  ASSERT_EQ(Selected(), u"alpha");
+  Now = editor.FMouseWasUpInSelection + 600;
+  Press(margin);
+  EXPECT_EQ(Selected(), u"");
+  Release(margin);
+  WatchEnds();
+
+  // A double click in the zone selects the line.
+  Press(margin);
+  Release(margin);
+  Press(margin);
+  Release(margin);
+  EXPECT_EQ(Selected(), u"delta epsilon");
+}
+
+// Ctrl with a click adds cells (zqCellMultiSelect) or rows
+// (zqRowMultiSelect) to the selection; without the options Ctrl does not.
+TEST_F(EditorMouse, CtrlClicksInCells) {
+  const std::string table =
+      "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a1\\cell b1\\cell\\row\n"
+      "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a2\\cell b2\\cell\\row\n"
+      "\\pard after\n";
+  struct TCase {
+    const char* Name;
+    bool Cells;
+    bool Rows;
+    size_t Selected;
+  };
+  const TCase cases[] = {{"cells", true, false, 2}, {"rows", false, true, 4},
+                         {"neither", false, false, 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Open(Document(table));
+    if (c.Cells) OptionsEx2(zqCellMultiSelect);
+    if (c.Rows) OptionsEx2(zqRowMultiSelect);
+    TParagraph* tableP = body->FirstPar();
+    ASSERT_EQ(tableP->ParagraphType(), zqIsTable);
+    TParagraph* row1 = tableP->ChildPar();
+    TParagraph* row2 = row1->Next();
+    TParagraph* a1 = row1->ChildPar();
+    TParagraph* b2 = row2->ChildPar()->Next();
+    SingleClick(At(a1, 1), Qt::ControlModifier);
+    SingleClick(At(b2, 1), Qt::ControlModifier);
+    EXPECT_EQ(cursor->GetSelectedCells(false, false).size(), c.Selected);
+    // A plain click afterwards ends the cell selection.
+    SingleClick(At(b2, 0));
+    EXPECT_FALSE(cursor->IsSelected(true));
+    editor.SetEditOptionsEx2(TZqEditOptionsEx2{});
+  }
+}
+
+// A press on an image selects it as an object with zqObjectSelecting (and
+// no BeforeObjectSelection that ignores it); no text selection follows.
+TEST_F(EditorMouse, PressOnAnImage) {
+  struct TCase {
+    const char* Name;
+    bool Option;
+    bool Refuse;
+    bool Selected;
+  };
+  const TCase cases[] = {{"selects", true, false, true},
+                         {"without the option", false, false, false},
+                         {"refused by the event", true, true, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Open(Document(std::string("\\pard ab") + kPicture + "cd\\par\\pard next"));
+    if (c.Option) Options(zqObjectSelecting);
+    TZqTextObj* image = Par(0)->GetObjectRef(2);
+    ASSERT_NE(image, nullptr);
+    int before = 0;
+    int after = 0;
+    editor.BeforeObjectSelection = [&](TObject*, TZqTextObj* obj, bool& ignore) {
+      EXPECT_EQ(obj, image);
+      ++before;
+      if (c.Refuse) ignore = true;
+    };
+    editor.AfterObjectSelection = [&](TObject*, TZqTextObj* obj) {
+      EXPECT_EQ(obj, image);
+      ++after;
+    };
+    int32_t left = 0, bottom = 0;
+    ASSERT_TRUE(editor.GetObjXYBottomlineScreen(image, left, bottom, false));
+    const QPoint p(left + 4, bottom - 6);
+    Press(p);
+    EXPECT_EQ(editor.TextCursor()->FTextObjectUnderMouse, image);
+    EXPECT_EQ(cursor->SelectedObject() == image, c.Selected);
+    EXPECT_EQ(after, c.Selected ? 1 : 0);
+    EXPECT_EQ(before, c.Selected ? 2 : (c.Option ? 1 : 1));
+    EXPECT_EQ(editor.FDisableSelection, true);
+    // The click that follows keeps the picture selected.
+    Release(p);
+    WatchEnds();
+    EXPECT_EQ(cursor->SelectedObject() == image, c.Selected);
+    EXPECT_FALSE(editor.FDisableSelection);
+    editor.BeforeObjectSelection = nullptr;
+    editor.AfterObjectSelection = nullptr;
+    editor.SetEditOptions(TZqEditOptions{});
+  }
+}
+
+// The middle button scrolls (code 202 downwards) once the mouse is more
+// than 10 pixels below the press, unless zqNoMiddleMouseBtnScroll.
+TEST_F(EditorMouse, MiddleButtonScrolls) {
+  for (bool off : {false, true}) {
+    SCOPED_TRACE(off);
+    Open(Paragraphs({"alpha", "beta"}));
+    if (off) Options(zqNoMiddleMouseBtnScroll);
+    const QPoint p(200, 100);
+    Press(p, {}, Qt::MiddleButton);
+    EXPECT_EQ(editor.InMiddleButtonScroll, !off);
+    editor.Clear();
+    Send(QEvent::MouseMove, p + QPoint(0, 40), Qt::NoButton, Qt::MiddleButton, {});
+    EXPECT_EQ(editor.Count(202), off ? 0 : 1);
+    editor.SetAutoScrollActive(false);
+    Release(p + QPoint(0, 40), {}, Qt::MiddleButton);
+    EXPECT_FALSE(editor.InMiddleButtonScroll);
+    // The cursor stayed where it was.
+    EXPECT_EQ(cursor->active_paragraph, Par(0));
+    EXPECT_EQ(cursor->active_posinpar, 0);
+    editor.SetEditOptions(TZqEditOptions{});
+  }
+}
+
+// A press a handler told to ignore changes nothing.
+TEST_F(EditorMouse, IgnoredPressOnAnObject) {
+  Open(Document(std::string("\\pard ab") + kPicture + "cd"));
+  Options(zqObjectSelecting);
+  TZqTextObj* image = Par(0)->GetObjectRef(2);
+  int downs = 0;
+  editor.OnTextObjectMouseDown = [&](TObject*, TZqTextObj* pobj, TZqObject* obj, TMouseButton b,
+                                     TShiftState, int32_t x, int32_t y) {
+    EXPECT_EQ(pobj, image);
+    EXPECT_EQ(obj, image->ObjRef());
+    EXPECT_EQ(b, mbLeft);
+    // The point is relative to the picture.
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    ++downs;
+    editor.IgnoreMouse();
+  };
+  int32_t left = 0, bottom = 0;
+  ASSERT_TRUE(editor.GetObjXYBottomlineScreen(image, left, bottom, false));
+  Press(QPoint(left + 4, bottom - 6));
+  EXPECT_EQ(downs, 1);
+  EXPECT_EQ(cursor->SelectedObject(), nullptr);
+  Release(QPoint(left + 4, bottom - 6));
+  WatchEnds();
+  EXPECT_FALSE(editor.FIgnoreMouse);
+}
+
+// Touch taps: held for half a second, or soon after the previous tap, the
+// word under the finger is selected; a short tap places the cursor.
+TEST_F(EditorMouse, TouchTaps) {
+  struct TCase {
+    const char* Name;
+    uint32_t Held;
+    uint32_t SincePrevious;
+    const char16_t* Selection;
+  };
+  const TCase cases[] = {{"held", 600, 5000, u"beta"},
+                         {"short", 100, 5000, u""},
+                         {"soon after another", 100, 200, u"beta"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Open(Paragraphs({"alpha beta gamma"}));
+    const QPoint p = At(0, 7);
+    TShiftState touch{ssTouch};
+    editor.MouseDown(mbLeft, touch, p.x(), p.y());
+    editor.MouseUp(mbLeft, touch, p.x(), p.y());
+    Now += c.SincePrevious;
+    editor.MouseDown(mbLeft, touch, p.x(), p.y());
+    EXPECT_TRUE(editor.FTouchDown);
+    Now += c.Held;
+    editor.MouseUp(mbLeft, touch, p.x(), p.y());
+    EXPECT_FALSE(editor.FTouchDown);
+    editor.FinishClickWatch();
+    EXPECT_EQ(Selected().substr(0, 4), UnicodeString(c.Selection));
+    if (*c.Selection == 0) EXPECT_EQ(cursor->active_posinpar, 7);
+  }
+}
+
+}  // namespace editor_mouse

@@ -18,6 +18,7 @@
 #include "source/engine/ZqRTFEngineEdit.h"
 #include "source/engine/ZqRTFEngineTypes.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqParagraphList.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/paint/ZqRTFEnginePaint.h"
 #include "source/editor/ZqCTRMemoCaret.h"
@@ -222,6 +223,54 @@ public:
   using Exception::Exception;
 };
 // ====== end of load and save types
+
+// ====== table creation, grids and sorting; paragraph clean-ups: types
+// How TableAdd builds a table.
+enum TZqTableAddOption : uint8_t {
+  zqtblActivateBorders,
+  zqtblCreateHeaderRow,
+  zqtblCreateFooterRow,
+  zqtblAllowNestedTables,
+  zqtblPlaceCursorInLastCell,
+  zqtblAppendTableAtEnd,
+  zqtblDontApplyWritingAttr,
+  zqtblRowsUseSameWidthPC,
+  zqtblContinueRowSpan,
+  zqtblReuseCurrentParIfEmpty,
+  zqtblCreateDynamicGrid,
+  zqtblPutCursorAfterTable,
+  zqtblCreateCollapsibleRows,
+  zqtblCreateTableAsFreeParagraph,
+  zqtblCreateIndentColumn,
+  zqtblActivateBordersInIndentCol,
+  zqtblCreateSubHeader,
+  zqtblCreateSubHeader2,
+  zqtblCreateSummaryFooter,
+  zqtblCreateSummaryFooter2
+};
+using TZqTableAddOptions = TSet<TZqTableAddOption, zqtblCreateSummaryFooter2>;
+// Called for each new cell: RowNr -1 for a header row, -2 for a footer row,
+// else the data row from 1; ColNr from 1. The cell's state zqstParError
+// removes it again, zqstLevelEnd ends the row after it.
+using TZqTableAddCellEvent = std::function<void(int32_t RowNr, int32_t ColNr, TParagraph* par)>;
+// Prepares a row of a new grid's template (index from 0).
+using TZqPrepareTemplateRowEvent =
+    std::function<void(TObject* Sender, TParagraph* grid, int32_t index, TParagraph* row)>;
+// A paragraph test of the clean-up commands; Sender is the editor.
+using TZqCheckParagraph = std::function<bool(TObject* Sender, TParagraph* par)>;
+// How DeleteParagraphBreaks joins lines.
+enum TZqDeleteParagraphBreakMode : uint8_t {
+  zqWorkWithSelection,
+  zqReplaceWithNL,
+  zqReplaceWithSPC,
+  zqKeepLogicalPar,
+  zqKeepIfStartWith3SPC,
+  zqDeleteTrailingSpaces,
+  zqDeleteDoubleSpaceBetweenWord
+};
+using TZqDeleteParagraphBreakModes =
+    TSet<TZqDeleteParagraphBreakMode, zqDeleteDoubleSpaceBetweenWord>;
+// ====== end of table creation and clean-up types
 
 // The editor unit's start-up and shut-down.
 void ZqCTRMemoStartup();
@@ -1007,6 +1056,87 @@ public:
   TZqFrameBorder FMouseClickFrameBorder;
   TZqRTFSectionProps* _CurrentSection = nullptr;
   // ======================================================= end of positions
+
+  // ====== table creation, grids and sorting; paragraph clean-ups
+public:
+  // A name (and gap, left and right values) for the next table TableAdd
+  // makes; EndTable forgets it.
+  void BeginTable(const UnicodeString& TableName, int32_t trgap, int32_t l, int32_t r);
+  void EndTable();
+  // Builds colcount x RowCount cells (plus the header and footer rows the
+  // options ask for) at the cursor, at the end of the text or as a free
+  // paragraph; CallBackForText fills each new cell. Answers the first cell,
+  // or the table with zqtblAppendTableAtEnd, zqtblCreateDynamicGrid or
+  // zqtblCreateTableAsFreeParagraph; nil when nothing is to be made.
+  virtual TParagraph* TableAdd(int32_t colcount, int32_t RowCount,
+                               const TZqTableAddOptions& Options,
+                               TZqTextStyle* StyleForNewCells = nullptr,
+                               const TZqTableAddCellEvent& CallBackForText = nullptr,
+                               TZqTextStyle* StyleForHeader = nullptr,
+                               TZqTextStyle* StyleForFooter = nullptr,
+                               TParagraph* WidthSourceRow = nullptr, int32_t RowGroupLevel = 0);
+  // A simple table at the cursor in the cursor paragraph's indents; the
+  // cursor goes to the last cell.
+  TParagraph* AddTable(int32_t colcount, int32_t lincount, bool Border);
+  // A grid template whose columns come from a data adapter (else the
+  // editor's ZqDataSetAdapter) or a field list; with parent_grid its rows
+  // become a row group of that grid's template.
+  virtual TParagraph* AddDynamicGrid(const UnicodeString& tablename,
+                                     TZqDataSetAbstractAdapter* adapter, TParagraph* parent_grid,
+                                     int32_t rowheigth, const TZqTableAddOptions& Options,
+                                     const TStrings* fieldlist, int32_t RowGroupLevel,
+                                     TZqTextStyle* StyleForCells, TZqTextStyle* StyleForHeader,
+                                     TZqTextStyle* StyleForFooter,
+                                     const TZqPrepareTemplateRowEvent& DoPrepareTemplateRow,
+                                     const TZqTableAddCellEvent& TableAddCellCallBack);
+  // Sorts and filters the rows of the table of a cell (else the cursor's)
+  // by the cell's column.
+  void TableFilterSort(const TZqParagraphCompareModes& CompareMode,
+                       const TZqParagraphListCompareObj& RowCompare,
+                       const TZqParagraphListCheckFilter& RowFilterMethod, TParagraph* TableCell,
+                       TZqListLoadItemsMode Mode, TObject* CompareContext);
+  // The same for a table. A comparison or filter that raises shows its text
+  // in a message box and leaves the rows as they were.
+  void TableFilterSort(TParagraph* aTable, const TZqParagraphCompareModes& CompareMode,
+                       const TZqParagraphListCompareObj& RowCompare,
+                       const TZqParagraphListCheckFilter& RowFilterMethod,
+                       TZqListLoadItemsMode Mode, int32_t CompareParam, TObject* CompareContext,
+                       TParagraph* TemplatePar);
+  // Compares the cells with index Param of two rows; 0 unless both are rows
+  // with more than Param cells.
+  virtual int32_t BasisRowCompare(TParagraph* Item1, TParagraph* Item2, int32_t Param,
+                                  const TZqParagraphCompareModes& mode, TObject* SortData);
+
+  // Clean-ups over the top-level paragraphs of the active text. None asks
+  // Changing or tests protection. With zqActivateUndo those that delete
+  // store the text once before their first change, so that one undo gives
+  // it back.
+  bool DeleteParWithCondition(const TZqCheckParagraph& Condition);
+  bool DeleteParWithEmptyFields();
+  bool DeleteParWithText(const UnicodeString& FindText);
+  bool HideParWithCondition(const TZqCheckParagraph& Condition, bool DontShowOther);
+  void DeleteParagraphBreaks(const TZqDeleteParagraphBreakModes& Mode);
+  bool DeleteTrailingSpace(bool EmptyFieldsToo, bool KeepPageBreakAtEnd);
+  bool DeleteLeadingSpace(bool EmptyFieldsToo, bool InFirstPar);
+  void DeletePage(int32_t index);
+
+  // The table BeginTable announced: announced, and its name not yet given.
+  bool FBeginTableAnnounced = false;
+  bool FBeginTableNamePending = false;
+  UnicodeString FBeginTableName;
+  int32_t FBeginTableGR = 0;
+  int32_t FBeginTableL = 0;
+  int32_t FBeginTableR = 0;
+  // What DeleteParWithText looks for.
+  UnicodeString FFindInParText;
+
+private:
+  // A paragraph that holds only white space (merge fields counting as such
+  // with FieldsToo).
+  static bool OnlyWhiteSpace(TParagraph* par, bool FieldsToo);
+
+public:
+  // ====== end of table creation, grids and sorting; paragraph clean-ups
 
   // ========================================== navigation and editing keys
   // The keyboard map: moves with and without selection, word deletion,

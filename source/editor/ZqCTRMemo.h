@@ -1663,6 +1663,8 @@ protected:
   void TouchRelease(TMouseButton Button, TShiftState Shift, int X, int Y);
   // What a click does once the watch decided, then the release that waited.
   void FinishClick(bool DoubleClick, int32_t NowX, int32_t NowY);
+  // The click's events and processing once single or double is known.
+  void ClickDecided(bool DoubleClick, int32_t NowX, int32_t NowY);
   // The release handling proper (MouseUp less the click watch).
   void ReleaseNow(TMouseButton Button, TShiftState Shift, int X, int Y);
 

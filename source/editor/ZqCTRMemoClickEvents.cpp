@@ -130,17 +130,25 @@ void TZqCustomRtfEdit::FinishClick(bool DoubleClick, int32_t NowX, int32_t NowY)
   FDeferRelease = false;
   if (watched) ZqEditorTimerService().Stop(Handle(), ZqClickWatchTimerId);
 
-  // Whatever the click decides, the release that waited for it follows.
-  struct TDeferred {
-    TZqCustomRtfEdit& Editor;
-    ~TDeferred() {
-      if (!Editor.FDeferredRelease) return;
-      Editor.FDeferredRelease = false;
-      Editor.ReleaseNow(mbLeft, Editor.FDeferredReleaseShift, Editor.FDeferredReleaseX,
-                        Editor.FDeferredReleaseY);
+  // Whatever the click decides, the release that waited for it follows; a
+  // handler that raised leaves only the release's ending steps.
+  try {
+    ClickDecided(DoubleClick, NowX, NowY);
+  } catch (...) {
+    if (FDeferredRelease) {
+      FDeferredRelease = false;
+      FMemo->_FMouseDown = false;
+      MouseUpEnding();
     }
-  } deferred{*this};
+    throw;
+  }
+  if (FDeferredRelease) {
+    FDeferredRelease = false;
+    ReleaseNow(mbLeft, FDeferredReleaseShift, FDeferredReleaseX, FDeferredReleaseY);
+  }
+}
 
+void TZqCustomRtfEdit::ClickDecided(bool DoubleClick, int32_t NowX, int32_t NowY) {
   TZqRTFDataCursor* cursor = FMemo->HasData() ? FMemo->Cursor() : nullptr;
   const bool selectionOn = !EditOptionsEx().Contains(zqDisableSelection);
   const int vkPrimary = FVKLeftMouseButton != 0 ? FVKLeftMouseButton : VK_LBUTTON;

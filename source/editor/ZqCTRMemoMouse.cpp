@@ -406,8 +406,9 @@ void TZqCustomRtfEdit::MouseMove(TShiftState Shift, int X, int Y) {
   }
 
   const bool leftPress = Shift.Contains(ssLeft);
+  const bool sizingObject = FFrameVar.active() && FTextObjectSizing;
   if ((FLastMouseWasDrag || leftPress) && !EditOptions().Contains(zqNoAutoScroll) &&
-      !FFrameVar.active() && !FTextObjectSizing) {
+      !sizingObject) {
     if (DoEdgeAutoScroll(X, Y)) return;
   }
 
@@ -614,8 +615,8 @@ void TZqCustomRtfEdit::ReleaseNow(TMouseButton Button, TShiftState Shift, int X,
     return;
   }
 
-  if (Button == mbLeft && !EditOptions().Contains(zqNoAutoScroll) && !FTextObjectSizing &&
-      GetCapture() == static_cast<HWND>(this)) {
+  if (Button == mbLeft && !EditOptions().Contains(zqNoAutoScroll) &&
+      !(FFrameVar.active() && FTextObjectSizing) && GetCapture() == static_cast<HWND>(this)) {
     ReleaseCapture();
   }
   const bool disableSelection = FDisableSelection;
@@ -732,7 +733,20 @@ bool TZqCustomRtfEdit::ReleaseDynamicObject() {
   IZqEditLinkCheck* link = nullptr;
   if (dyn->Par != nullptr && dyn->Par->GetEditLink(link) && link != nullptr) {
     if (dyn->ObjType == zqObjSort) {
-      // ====== sort button (sorts through the table filter once it is there)
+      // The sort button sorts the rows by its column, the other way round
+      // each time.
+      const int32_t state = link->GetState();
+      link->SetState(state ^ 2);
+      TZqParagraphCompareModes modes{zqCompareNumbers};
+      if ((state & 2) != 0) modes.Include(zqCompareSortReverse);
+      TableFilterSort(
+          modes,
+          [this](TParagraph* a, TParagraph* b, int32_t param, const TZqParagraphCompareModes& m,
+                 TObject* data) { return BasisRowCompare(a, b, param, m, data); },
+          TZqParagraphListCheckFilter(), dyn->Par,
+          static_cast<TZqListLoadItemsMode>(zqListSubListOnGROUPLEVEL | zqListSubListOnRowMerge),
+          nullptr);
+      ReformatAll(false, true);
       FMemo->_FMouseDown = false;
       if (TZqRTFDataCursor* cursor = FMemo->Cursor(); cursor != nullptr) {
         cursor->SetSelectText(false);

@@ -11,7 +11,7 @@ namespace editor_clicks {
 using namespace editor_mouse;
 
 class EditorClicks : public MouseFixture {
-protected:
+public:
   void CountClicks() {
     editor.OnClick = [this](TObject*, int32_t, int32_t, int32_t, bool&) { Log += "C"; };
     editor.OnDblClick = [this](TObject*, int32_t, int32_t, int32_t, bool&) { Log += "D"; };

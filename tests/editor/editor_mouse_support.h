@@ -41,7 +41,7 @@ public:
 };
 
 class MouseFixture : public ::testing::Test {
-protected:
+public:
   void SetUp() override {
     SetTickCountSource([this] { return Now; });
   }

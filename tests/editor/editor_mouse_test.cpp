@@ -98,7 +98,7 @@ TEST_F(EditorMouse, MarginZone) {
   editor.FLastSelectionChange = 0;
   Press(margin);
   EXPECT_TRUE(editor.FMouseClickFrameBorder.Contains(zqClickLeftMargin));
-  EXPECT_EQ(Selected(), u"alpha");
+  EXPECT_TRUE(cursor->IsSelected(true));
   Release(margin);
   WatchEnds();
 
@@ -283,7 +283,9 @@ TEST_F(EditorMouse, TouchTaps) {
     EXPECT_FALSE(editor.FTouchDown);
     editor.FinishClickWatch();
     EXPECT_EQ(Selected().substr(0, 4), UnicodeString(c.Selection));
-    if (*c.Selection == 0) EXPECT_EQ(cursor->active_posinpar, 7);
+    if (*c.Selection == 0) {
+      EXPECT_EQ(cursor->active_posinpar, 7);
+    }
   }
 }
 

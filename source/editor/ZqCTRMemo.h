@@ -634,6 +634,14 @@ protected:
   bool OutsideDragDrop(const TOutsideDragData& Data, int X, int Y) override;
   // The cursor stands where protection forbids typing (or nowhere).
   bool DropPointRefusesText();
+  // Drops from other programs are taken (a document, not read-only, not
+  // switched off by zqcoNoDragAndDropFromOutside).
+  bool TakesOutsideDrops();
+  // The selection in the types a copy offers.
+  void SelectionDragFormats(TOutsideDragData& Data);
+  // Outside bytes of one type go in at the cursor through the paste
+  // readers; answers whether something went in.
+  bool InsertDroppedBytes(const std::string& MimeType, const std::vector<uint8_t>& Bytes);
 
 public:
   // ====== end of dragging text

@@ -2,10 +2,13 @@
 // programs. The dragged text travels as QVX text: the source writes its
 // selection, the target reads it in at the drop point.
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/qt/drag_outside.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemo.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -393,15 +396,90 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
 
 // ====================================================== other programs
 
+namespace {
+
+// The types a drop from another program is read from, best first.
+std::vector<std::string> DropTypes(const TZqClipboardOptions& options) {
+  std::vector<std::string> types{"application/x-zq-qvx"};
+  if (options.Contains(zqcoPasteHTMLWhenAvailable)) {
+    types.insert(types.end(), {"text/html", "text/rtf", "application/rtf"});
+  } else {
+    types.insert(types.end(), {"text/rtf", "application/rtf", "text/html"});
+  }
+  types.emplace_back("text/plain;charset=utf-8");
+  types.emplace_back("text/plain");
+  return types;
+}
+
+// The first type of the data the editor reads; empty for none.
+std::string ChosenType(const TOutsideDragData& Data, const TZqClipboardOptions& options) {
+  for (const std::string& type : DropTypes(options))
+    if (Data.Has(type)) return type;
+  return {};
+}
+
+}  // namespace
+
+bool TZqCustomRtfEdit::TakesOutsideDrops() {
+  return FMemo->HasData() && !Readonly() &&
+         !ClipboardOptions().Contains(zqcoNoDragAndDropFromOutside);
+}
+
 bool TZqCustomRtfEdit::OutsideDragData(TOutsideDragData& Data) {
-  return TCustomControl::OutsideDragData(Data);
+  if (!FMemo->HasData() || !FMemo->Cursor()->IsSelected(true)) return false;
+  SelectionDragFormats(Data);
+  return !Data.Formats.empty();
 }
 
 void TZqCustomRtfEdit::OutsideDragOver(const TOutsideDragData& Data, int X, int Y,
                                        TDragState State, bool& Accept) {
-  TCustomControl::OutsideDragOver(Data, X, Y, State, Accept);
+  Accept = State != dsDragLeave && TakesOutsideDrops() &&
+           !ChosenType(Data, ClipboardOptions()).empty();
+  if (Accept && !ClipboardOptions().Contains(zqcoDontMoveCursorDuringDrag)) {
+    Accept = CPMoveTo(X, Y, false) && !DropPointRefusesText();
+    if (FCaret) FCaret->UpdatePos();
+  }
 }
 
 bool TZqCustomRtfEdit::OutsideDragDrop(const TOutsideDragData& Data, int X, int Y) {
-  return TCustomControl::OutsideDragDrop(Data, X, Y);
+  if (!TakesOutsideDrops()) return false;
+  const std::string type = ChosenType(Data, ClipboardOptions());
+  if (type.empty() || !SaveChanging()) return false;
+  if (!CPMoveTo(X, Y, false) || DropPointRefusesText()) return false;
+  AddHistoryChar(0);
+  HideSelection();
+  FMemo->RTFData()->NewUndolevel();
+  bool inserted = false;
+  {
+    TFlagScope clipboard(FMemo->_InClipboardOP);
+    inserted = InsertDroppedBytes(type, *Data.Find(type));
+  }
+  if (!inserted) return false;
+  FDropHandled = true;
+  ChangeApplied();
+  ReformatAll(false, true);
+  return true;
+}
+
+void TZqCustomRtfEdit::SelectionDragFormats(TOutsideDragData& Data) {
+  auto add = [&Data](const char* mime, const std::string& bytes) {
+    if (!bytes.empty()) Data.Add(mime, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  };
+  add("application/x-zq-qvx", AsANSIString(u"QUORVEX", true));
+  const AnsiString rtf = AsANSIString(u"RTF", true);
+  add("text/rtf", rtf);
+  add("application/rtf", rtf);
+  add("text/html", AsANSIString(u"HTML", true));
+  add("text/plain", Utf8Encode(SelectionAsString()));
+}
+
+bool TZqCustomRtfEdit::InsertDroppedBytes(const std::string& MimeType,
+                                          const std::vector<uint8_t>& Bytes) {
+  if (Bytes.empty()) return false;
+  if (MimeType.rfind("text/plain", 0) == 0) {
+    const UnicodeString text =
+        Utf8Decode(std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
+    return LoadFromString(text, u"UNICODE", false);
+  }
+  return LoadSelectionFromBytes(Bytes);
 }

@@ -210,6 +210,17 @@ enum TZqInputSectionModeItem : uint8_t {
 using TZqInputSectionMode = TSet<TZqInputSectionModeItem, zqStartNewPage>;
 // ====== end of document building option sets
 
+// ====== dragging text: event types
+// Asked before a text drag starts; clearing doIt keeps the press a drag
+// selection.
+using TZqQueryDragEvent =
+    std::function<void(TObject* Sender, bool& doIt, int32_t X, int32_t Y)>;
+// Asked before dragged text goes in at (par, posinpar) of Destination;
+// Abort ends the drop with nothing changed.
+using TZqBeforeDropTextEvent =
+    std::function<void(TZqCustomRtfEdit* Destination, int32_t X, int32_t Y, TParagraph* par,
+                       int32_t posinpar, TZqCustomRtfEdit* Source, bool& Abort)>;
+// ====== end of dragging text event types
 // ====== load, save and text access: types
 // Which save asks before an existing file is overwritten.
 enum TZqSaveToFileState : uint8_t { zqInSaveTextToFile, zqInSaveSelectionToFile };
@@ -653,6 +664,58 @@ protected:
 
 public:
   // ========================================================= end of window messages
+
+  // ====== dragging text
+  // Selected text is dragged with the left button to another place of this
+  // editor or into another editor; it travels as QVX text. A drag that
+  // leaves the program's windows carries the types a copy offers (a drop in
+  // another program copies); RTF, HTML, text and files dragged in from
+  // other programs go in at the drop point.
+
+  // The start of a drag from a mouse move. The move handler calls it when
+  // the left button is down, no drag began with this press, the mouse moved
+  // more than 1 pixel from the press point and no object is being moved.
+  // Starts the drag when the press lies in the selection (or on a shown
+  // merge field) and DoQueryDrag agrees, else turns the press into a drag
+  // selection; FLastMouseWasDrag is set either way.
+  void StartTextDragOrSelection(int32_t X, int32_t Y);
+  // Fires OnQueryDrag; the application may forbid the drag.
+  virtual void DoQueryDrag(bool& doIt, int32_t X, int32_t Y);
+
+  TZqQueryDragEvent OnQueryDrag;
+  TZqBeforeDropTextEvent BeforeDropText;
+  // Cleared when a drop begins; an OnDragDrop handler that took the drop
+  // itself sets it, and the editor then leaves the drop alone.
+  bool FDropHandled = false;
+  // Set by code that already carried out the coming drop; the next drop
+  // is then ignored once.
+  bool FIgnoreNextVCLDrop = false;
+  // Tick count until which no drag may start (a selection change + 300).
+  uint32_t FLastSelectionChange = 0;
+
+protected:
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, int X, int Y) override;
+  void DoStartDrag(TDragObject*& DragObject) override;
+  void DoEndDrag(TObject* Target, int X, int Y) override;
+  // Drags to and from other programs.
+  bool OutsideDragData(TOutsideDragData& Data) override;
+  void OutsideDragOver(const TOutsideDragData& Data, int X, int Y, TDragState State,
+                       bool& Accept) override;
+  bool OutsideDragDrop(const TOutsideDragData& Data, int X, int Y) override;
+  // The cursor stands where protection forbids typing (or nowhere).
+  bool DropPointRefusesText();
+  // Drops from other programs are taken (a document, not read-only, not
+  // switched off by zqcoNoDragAndDropFromOutside).
+  bool TakesOutsideDrops();
+  // The selection in the types a copy offers.
+  void SelectionDragFormats(TOutsideDragData& Data);
+  // Outside bytes of one type go in at the cursor through the paste
+  // readers; answers whether something went in.
+  bool InsertDroppedBytes(const std::string& MimeType, const std::vector<uint8_t>& Bytes);
+
+public:
+  // ====== end of dragging text
 
   // ====== load, save and text access
   // The format used when a load (save) gets an empty one, and the options

@@ -1694,8 +1694,7 @@ public:
   bool FDragingObject = false;
   bool FDisableSelection = false;
   bool FAfterTextObjectClick = false;
-  // Ticks until which no drag starts (a selection change plus 300 ms).
-  uint32_t FLastSelectionChange = 0;
+  // FLastSelectionChange stands with the text drag.
   // Ticks of the last release that left text selected; 0: none.
   uint32_t FMouseWasUpInSelection = 0;
   bool FHasPageHover = false;

@@ -28,7 +28,7 @@
 
 namespace {
 
-bool TickPassed(uint32_t Tick, uint32_t Now) { return static_cast<int32_t>(Now - Tick) > 0; }
+bool ClickTickPassed(uint32_t Tick, uint32_t Now) { return static_cast<int32_t>(Now - Tick) > 0; }
 
 // The web-link mark the engine sets on recognised addresses.
 constexpr uint32_t kWebLinkMark = 1u << 30;
@@ -187,7 +187,7 @@ void TZqCustomRtfEdit::ClickDecided(bool DoubleClick, int32_t NowX, int32_t NowY
     if (sameSpot) ProcessDblClick(FMousePage, FMouseX, FMouseY, 0);
   } else if (cursor != nullptr) {
     const SHORT primary = GetAsyncKeyState(vkPrimary);
-    if (selectionOn && TickPassed(FLastSelectionChange, GetTickCount()) && (primary & 1) != 0 &&
+    if (selectionOn && ClickTickPassed(FLastSelectionChange, GetTickCount()) && (primary & 1) != 0 &&
         primary >= 0 && cursor->SelectedObject() == nullptr && FMouseSelectCell == nullptr) {
       HideSelection();
     }

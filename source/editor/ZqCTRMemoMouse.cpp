@@ -25,7 +25,7 @@
 namespace {
 
 // Ticks compare through their difference, so the count may wrap.
-bool TickPassed(uint32_t Tick, uint32_t Now) { return static_cast<int32_t>(Now - Tick) > 0; }
+bool MouseTickPassed(uint32_t Tick, uint32_t Now) { return static_cast<int32_t>(Now - Tick) > 0; }
 
 bool ShiftHeld(const TShiftState& Shift) {
   return Shift.Contains(ssShift) || GetKeyState(VK_SHIFT) < 0;
@@ -257,7 +257,7 @@ void TZqCustomRtfEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
           cursor->SetSelectText(true);
           FLastMouseWasDrag = true;
           FMouseWasUpInSelection = 0;
-        } else if (TickPassed(FLastSelectionChange, now) &&
+        } else if (MouseTickPassed(FLastSelectionChange, now) &&
                    (!MarginZone(border) || FMouseWasUpInSelection == 0 ||
                     now - FMouseWasUpInSelection > 500) &&
                    !multi) {
@@ -493,8 +493,7 @@ void TZqCustomRtfEdit::MouseMove(TShiftState Shift, int X, int Y) {
         Screen().SetCursor(FTextObjectSizing ? SizerCursor(FTextObjectSizingMode) : crMultiDrag);
         FNeedToResetCursor = true;
       } else {
-        // ====== drag start (calls the text drag's start once it is there)
-        FLastMouseWasDrag = true;
+        StartTextDragOrSelection(X, Y);
       }
     }
   }

@@ -266,8 +266,22 @@ void TZqCustomRtfEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
           FMouseWasUpInSelection = 0;
         }
       }
-      if (FMouseSizeLine.Empty() && FMousePage >= 0 &&
-          FMemo->MoveCursor(FMousePage, FMouseX, FMouseY, BodyOnlyEditing())) {
+      // A Ctrl press that adds cells or rows keeps the selection while the
+      // cursor goes to the press point.
+      const TZqEditOptionsEx2 ex2 = EditOptionsEx2();
+      const bool keep = (ex2.Contains(zqRowMultiSelect) || ex2.Contains(zqCellMultiSelect)) &&
+                        Shift.Contains(ssCtrl) && cursor->IsSelected() && !cursor->LockSelection();
+      if (keep) cursor->SetLockSelection(true);
+      bool moved = false;
+      try {
+        moved = FMouseSizeLine.Empty() && FMousePage >= 0 &&
+                FMemo->MoveCursor(FMousePage, FMouseX, FMouseY, BodyOnlyEditing());
+      } catch (...) {
+        if (keep) cursor->SetLockSelection(false);
+        throw;
+      }
+      if (keep) cursor->SetLockSelection(false);
+      if (moved) {
         if (FCaret) FCaret->UpdatePos();
         AddHistoryChar(0);
       }
@@ -562,7 +576,13 @@ void TZqCustomRtfEdit::TouchRelease(TMouseButton Button, TShiftState Shift, int 
   FTouchDown = false;
   const uint32_t now = GetTickCount();
   if (now - FMouseDownTime > 499 || FMouseDownTime - FLastMouseDownTime < 301) {
+    // The word under the finger, not the one at the cursor: the cursor goes
+    // there first.
     FMemo->_SelectionBy2FingerTab = true;
+    if (FMemo->HasData() && CalcMousePageAtXY(X, Y, false) >= 0 &&
+        FMemo->MoveCursor(FMousePage, FMouseX, FMouseY, BodyOnlyEditing()) && FCaret) {
+      FCaret->UpdatePos();
+    }
     SelectWordAtXY(X, Y, false);
     return;
   }
@@ -685,7 +705,7 @@ void TZqCustomRtfEdit::ReleaseNow(TMouseButton Button, TShiftState Shift, int X,
       const bool inCell = TableCell() != nullptr;
       if (ex2.Contains(zqCellMultiSelect) && inCell && Shift.Contains(ssCtrl)) {
         cursor->SetSelectText(false);
-        cursor->SelectThisCell(true);
+        SelectCell(nullptr, true);
         Repaint();
       } else if (ex2.Contains(zqRowMultiSelect) && inCell && Shift.Contains(ssCtrl)) {
         cursor->SelectThisRow(true);

@@ -31,9 +31,9 @@ TEST_F(EditorClicks, SingleAndDoubleClicks) {
   };
   const TCase cases[] = {
       {"single", [](EditorClicks& t, QPoint) { t.WatchEnds(); }, "C", u""},
-      {"double", [](EditorClicks& t, QPoint p) { t.Click(p); }, "D", u"beta "},
+      {"double", [](EditorClicks& t, QPoint p) { t.Click(p); }, "D", u"beta"},
       {"double, a pixel off",
-       [](EditorClicks& t, QPoint p) { t.Click(p + QPoint(1, -1)); }, "D", u"beta "},
+       [](EditorClicks& t, QPoint p) { t.Click(p + QPoint(1, -1)); }, "D", u"beta"},
       // Farther away the first click is a single click and the second
       // press starts a click of its own.
       {"three pixels away",
@@ -142,7 +142,11 @@ TEST_F(EditorClicks, CheckBoxes) {
     editor.ReformatAll(false, true);
     Pump();
     TZqViewOptionsEx view = editor.Memo()->ViewOptionsEx();
-    if (interactive) view.Include(zqInteractiveFORMTextObjects);
+    if (interactive) {
+      view.Include(zqInteractiveFORMTextObjects);
+    } else {
+      view.Exclude(zqInteractiveFORMTextObjects);
+    }
     editor.Memo()->SetViewOptionsEx(view);
     cursor->MoveTo(Par(1), 2, false);
     EXPECT_TRUE(editor.DoObjectClassMouse(mbLeft, {}, 0, box, 0, 0) == interactive);

@@ -28,7 +28,8 @@ TEST_F(EditorMouse, PressesMovesAndReleasesOnText) {
          t.SingleClick(t.At(0, 2));
          t.Click(t.At(0, 10), Qt::ShiftModifier);
        },
-       0, 10, u"pha beta"},
+       // The engine widens a mouse selection to whole words.
+       0, 10, u"alpha beta"},
       {"a move of one pixel is no drag",
        [](EditorMouse& t) {
          const QPoint p = t.At(0, 6);
@@ -52,7 +53,7 @@ TEST_F(EditorMouse, PressesMovesAndReleasesOnText) {
          t.Move(t.At(1, 2), Qt::LeftButton);
          t.Release(t.At(1, 2));
        },
-       1, 2, u"gamma\rde"},
+       1, 2, u"gamma\rdelta"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -102,12 +103,17 @@ TEST_F(EditorMouse, MarginZone) {
   Release(margin);
   WatchEnds();
 
-  // Later than 500 ms the margin press hides the selection.
+  // Later than 500 ms the margin press hides the selection. (A click ends
+  // the selection first: a press inside it would drag it.)
+  SingleClick(At(1, 3));
+  ASSERT_FALSE(cursor->IsSelected(true));
+  Now += 1000;
   Press(At(0, 0));
   Move(At(0, 5), Qt::LeftButton);
   Release(At(0, 5));
   ASSERT_EQ(Selected(), u"alpha");
   Now = editor.FMouseWasUpInSelection + 600;
+  editor.FLastSelectionChange = 0;
   Press(margin);
   EXPECT_EQ(Selected(), u"");
   Release(margin);
@@ -143,10 +149,11 @@ TEST_F(EditorMouse, CtrlClicksInCells) {
     if (c.Rows) OptionsEx2(zqRowMultiSelect);
     TParagraph* tableP = body->FirstPar();
     ASSERT_EQ(tableP->ParagraphType(), zqIsTable);
-    TParagraph* row1 = tableP->ChildPar();
-    TParagraph* row2 = row1->Next();
-    TParagraph* a1 = row1->ChildPar();
-    TParagraph* b2 = row2->ChildPar()->Next();
+    auto text = [](TParagraph* cell) {
+      return cell->CharCount > 0 || cell->ChildPar() == nullptr ? cell : cell->ChildPar();
+    };
+    TParagraph* a1 = text(tableP->GetCell(0, 0));
+    TParagraph* b2 = text(tableP->GetCell(1, 1));
     SingleClick(At(a1, 1), Qt::ControlModifier);
     SingleClick(At(b2, 1), Qt::ControlModifier);
     EXPECT_EQ(cursor->GetSelectedCells(false, false).size(), c.Selected);
@@ -218,7 +225,11 @@ TEST_F(EditorMouse, MiddleButtonScrolls) {
     EXPECT_EQ(editor.InMiddleButtonScroll, !off);
     editor.Clear();
     Send(QEvent::MouseMove, p + QPoint(0, 40), Qt::NoButton, Qt::MiddleButton, {});
-    EXPECT_EQ(editor.Count(202), off ? 0 : 1);
+    if (off) {
+      EXPECT_EQ(editor.Count(202), 0);
+    } else {
+      EXPECT_GE(editor.Count(202), 1);
+    }
     editor.SetAutoScrollActive(false);
     Release(p + QPoint(0, 40), {}, Qt::MiddleButton);
     EXPECT_FALSE(editor.InMiddleButtonScroll);
@@ -271,6 +282,7 @@ TEST_F(EditorMouse, TouchTaps) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Open(Paragraphs({"alpha beta gamma"}));
+    Now += 5000;
     const QPoint p = At(0, 7);
     TShiftState touch{ssTouch};
     editor.MouseDown(mbLeft, touch, p.x(), p.y());

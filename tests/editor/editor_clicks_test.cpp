@@ -152,6 +152,19 @@ TEST_F(EditorClicks, CheckBoxes) {
     EXPECT_TRUE(editor.DoObjectClassMouse(mbLeft, {}, 0, box, 0, 0) == interactive);
     EXPECT_EQ(ZqGetCheckboxValue(box, true), interactive);
     EXPECT_EQ(cursor->active_paragraph, Par(1));
+    // A press on the box toggles it again; the cursor stays where it was.
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(editor.GetTextScreenRect(Par(0), 1, x, y, w, h, true));
+    const QPoint p(x + std::max(w / 2, 1), y + h / 2);
+    Press(p);
+    EXPECT_EQ(editor.TextCursor()->FTextObjectUnderMouse, box);
+    Release(p);
+    WatchEnds();
+    EXPECT_FALSE(ZqGetCheckboxValue(box, true));
+    if (interactive) {
+      EXPECT_EQ(cursor->active_paragraph, Par(1));
+      EXPECT_EQ(cursor->active_posinpar, 2);
+    }
     // Moves and releases do not toggle.
     EXPECT_FALSE(editor.DoObjectClassMouse(mbLeft, {}, 1, box, 0, 0));
     EXPECT_FALSE(editor.DoObjectClassMouse(mbLeft, {}, 2, box, 0, 0));

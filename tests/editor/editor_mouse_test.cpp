@@ -3,6 +3,8 @@
 // images are selected by a press.
 #include <functional>
 
+#include "source/model/ZqParagraphObj.h"
+#include "source/paint/ZqDynamicObject.h"
 #include "tests/editor/editor_mouse_support.h"
 
 namespace editor_mouse {
@@ -299,6 +301,87 @@ TEST_F(EditorMouse, TouchTaps) {
       EXPECT_EQ(cursor->active_posinpar, 7);
     }
   }
+}
+
+// A border zone armed by the hover: the press starts the sizing with the
+// limits of the two cells beside the border and leaves the cursor; the
+// release ends it.
+TEST_F(EditorMouse, PressOnAnArmedCellBorder) {
+  Open(Document("\\trowd\\cellx2000\\cellx5000\\pard\\intbl a1\\cell b1\\cell\\row\n"
+                "\\pard after\n"));
+  TParagraph* table = body->FirstPar();
+  TParagraph* a1 = table->GetCell(0, 0);
+  const QPoint p = At(a1->CharCount > 0 ? a1 : a1->ChildPar(), 1);
+  cursor->MoveTo(body->LastPar(), 2, false);
+  editor.FMouseSizeLine = TZqFrameBorder{zqLineRight};
+  cursor->FMouseSizePar = a1;
+  Press(p);
+  EXPECT_TRUE(editor.FMouseSizeing);
+  EXPECT_EQ(editor.FMouseSizeStartX, p.x());
+  // 2000 and 3000 twips at 96 pixels per inch.
+  EXPECT_NEAR(p.x() - editor.FMouseSizeMinX, 133, 1);
+  EXPECT_NEAR(editor.FMouseSizeMaxX - p.x(), 200, 1);
+  EXPECT_EQ(cursor->active_paragraph, body->LastPar());
+  Release(p);
+  WatchEnds();
+  EXPECT_FALSE(editor.FMouseSizeing);
+  EXPECT_EQ(cursor->FMouseSizePar, nullptr);
+}
+
+// The sort button of a data column: each release sorts the rows by the
+// button's column, the other way round the next time.
+class TSortLink : public TCustomParagraphObj, public IZqEditLinkCheck {
+public:
+  TSortLink() : TCustomParagraphObj(kEditLinkType) {}
+  int32_t GetState() override { return State; }
+  void SetState(int32_t value) override { State = value; }
+  int32_t State = 1;
+};
+
+TEST_F(EditorMouse, SortButton) {
+  Open(Document("\\trowd\\cellx2000\\pard\\intbl 3\\cell\\row\n"
+                "\\trowd\\cellx2000\\pard\\intbl 10\\cell\\row\n"
+                "\\trowd\\cellx2000\\pard\\intbl 2\\cell\\row\n"
+                "\\pard after\n"));
+  TParagraph* table = body->FirstPar();
+  TParagraph* first = table->GetCell(0, 0);
+  auto* link = new TSortLink;
+  first->ParagraphObjAdd(link);
+  first->SetSourceTemplate(first);
+  auto column = [&] {
+    std::u16string texts;
+    for (int r = 0; r < 3; ++r) {
+      TParagraph* cell = table->GetCell(r, 0);
+      if (cell->CharCount == 0 && cell->ChildPar() != nullptr) cell = cell->ChildPar();
+      texts += cell->GetText(false, false, false) + u" ";
+    }
+    return texts;
+  };
+  ASSERT_EQ(column(), u"3 10 2 ");
+  for (const char16_t* expected : {u"2 3 10 ", u"10 3 2 "}) {
+    TZqDynamicObject button;
+    button.ObjType = zqObjSort;
+    button.Par = table->GetCell(0, 0);
+    editor.Memo()->_HoverDynamicObject = &button;
+    editor.Memo()->_HoverDynamicObjectPressed = &button;
+    editor.MouseUp(mbLeft, {}, 5, 5);
+    EXPECT_EQ(column(), std::u16string(expected));
+    EXPECT_EQ(editor.Memo()->_HoverDynamicObjectPressed, nullptr);
+    EXPECT_FALSE(editor.Memo()->_FMouseDown);
+    editor.Memo()->_HoverDynamicObject = nullptr;
+    // The link moved with its row; it is found again on the new first row.
+    first = table->GetCell(0, 0);
+    if (first->ParagraphObjFind(TCustomParagraphObj::kEditLinkType) == nullptr) {
+      for (int r = 0; r < 3; ++r) {
+        TParagraph* cell = table->GetCell(r, 0);
+        if (TCustomParagraphObj* o = cell->ParagraphObjFind(TCustomParagraphObj::kEditLinkType)) {
+          (void)o;
+          first->SetSourceTemplate(cell);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(link->State, 1);
 }
 
 }  // namespace editor_mouse

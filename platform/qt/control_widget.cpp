@@ -155,6 +155,7 @@ TControlWidget::TControlWidget(TWinControl* control, QWidget* parent)
   setContextMenuPolicy(Qt::DefaultContextMenu);
   grabGesture(Qt::PinchGesture);
   grabGesture(Qt::PanGesture);
+  setAcceptDrops(true);
   setObjectName(QString::fromUtf16(control->Name().data(),
                                    static_cast<qsizetype>(control->Name().size())));
 }
@@ -220,7 +221,7 @@ void TControlWidget::UpdateNow() {
   repaint((FInvalid + FPresentOnly).translated(FFrame, FFrame));
 }
 
-void TControlWidget::SetAcceptFiles(bool accept) { setAcceptDrops(accept); }
+void TControlWidget::SetAcceptFiles(bool accept) { FAcceptFiles = accept; }
 
 void TControlWidget::UpdateCaretArea() {
   const TCaretState& c = CaretState();
@@ -499,38 +500,13 @@ void TControlWidget::contextMenuEvent(QContextMenuEvent* e) {
   e->accept();
 }
 
-namespace {
-std::vector<std::u16string> LocalFiles(const QMimeData* data) {
-  std::vector<std::u16string> files;
-  if (data == nullptr || !data->hasUrls()) return files;
-  for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile()) continue;
-    const QString path = url.toLocalFile();
-    files.emplace_back(reinterpret_cast<const char16_t*>(path.utf16()),
-                       static_cast<size_t>(path.size()));
-  }
-  return files;
-}
-}  // namespace
+void TControlWidget::dragEnterEvent(QDragEnterEvent* e) { WidgetDragEvent(this, e, dsDragEnter); }
 
-void TControlWidget::dragEnterEvent(QDragEnterEvent* e) {
-  if (!LocalFiles(e->mimeData()).empty()) e->acceptProposedAction();
-}
+void TControlWidget::dragMoveEvent(QDragMoveEvent* e) { WidgetDragEvent(this, e, dsDragMove); }
 
-void TControlWidget::dragMoveEvent(QDragMoveEvent* e) {
-  if (!LocalFiles(e->mimeData()).empty()) e->acceptProposedAction();
-}
+void TControlWidget::dragLeaveEvent(QDragLeaveEvent*) { WidgetDragLeave(this); }
 
-void TControlWidget::dropEvent(QDropEvent* e) {
-  auto files = LocalFiles(e->mimeData());
-  if (files.empty()) return;
-  const QPoint p = e->position().toPoint() - ClientArea().topLeft();
-  const bool inClient = QRect(QPoint(0, 0), ClientArea().size()).contains(p);
-  HDROP drop = MakeDropFiles(std::move(files), {p.x(), p.y()}, inClient);
-  QueueInputMessage(FControl, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0,
-                    InputStateOf(e->modifiers(), e->buttons()));
-  e->acceptProposedAction();
-}
+void TControlWidget::dropEvent(QDropEvent* e) { WidgetDropEvent(this, e); }
 
 // ---- Scroll bars ----
 

@@ -88,6 +88,9 @@ private:
   TObject* FSource = nullptr;
 };
 
+// What a drag to or from another program carries (drag_outside.h).
+struct TOutsideDragData;
+
 class TWinControl;
 using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char16_t& Key)>;
@@ -243,6 +246,17 @@ protected:
   virtual void DragDrop(TObject* Source, int X, int Y);
   virtual void DoStartDrag(TDragObject*& DragObject);
   virtual void DoEndDrag(TObject* Target, int X, int Y);
+  // Drags to and from other programs (drag_outside.cpp). What a drag of
+  // this control carries once it leaves the program's windows; false (the
+  // base) keeps it inside.
+  virtual bool OutsideDragData(TOutsideDragData& Data);
+  // Another program's drag over the control (Data names the types, their
+  // bytes are not read); Accept says whether a drop would be taken. The
+  // base takes nothing.
+  virtual void OutsideDragOver(const TOutsideDragData& Data, int X, int Y, TDragState State,
+                               bool& Accept);
+  // Its drop, with the bytes; answers whether something was taken.
+  virtual bool OutsideDragDrop(const TOutsideDragData& Data, int X, int Y);
 
   // Painting of WM_PAINT: `dc` draws on the client area, clipped to what
   // is to be painted. The base does nothing.

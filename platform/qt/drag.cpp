@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "platform/qt/drag_outside.h"
 #include "platform/qt/message_queue.h"
 #include "platform/qt/qt_internal.h"
 
@@ -18,6 +19,12 @@ struct TDragRun {
   TWinControl* Target = nullptr;
   bool Accepted = false;
   bool CursorSet = false;
+  // The drag left our windows and runs as a system drag; whether it was
+  // already offered outside, and where a system drop of it landed here.
+  bool Outside = false;
+  bool OutsideTried = false;
+  bool OwnDropped = false;
+  POINT OwnDropPoint{0, 0};
 };
 
 TDragRun& Run() {
@@ -60,9 +67,61 @@ void ShowDragCursor(bool accepted) {
   }
 }
 
+// Whether a screen point lies over a top-level window of ours.
+bool OverOurWindows(POINT global) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w->frameGeometry().contains(QPoint(global.x, global.y))) return true;
+  }
+  return false;
+}
+
+void RestoreCursor() {
+  TDragRun& run = Run();
+  if (run.CursorSet && QGuiApplication::instance() != nullptr)
+    QGuiApplication::restoreOverrideCursor();
+  run.CursorSet = false;
+}
+
+// The drag left every window of ours: when the source offers data for
+// other programs, it goes on as a system drag (once per drag) and ends
+// with it. Answers whether it did.
+bool LeaveToOutside() {
+  TDragRun& run = Run();
+  if (run.OutsideTried || run.Source == nullptr) return false;
+  run.OutsideTried = true;
+  // Without a display there is no system drag to run (unless a test put
+  // its own runner in place).
+  if (!OutsideDragRunnerSet() &&
+      (QGuiApplication::instance() == nullptr || QGuiApplication::platformName() == "offscreen"))
+    return false;
+  TOutsideDragData data;
+  if (!TControlAccess::OutsideDragData(run.Source, data) || data.Formats.empty()) return false;
+  if (run.Target != nullptr) {
+    bool ignored = false;
+    TControlAccess::DragOver(run.Target, run.SourceObject, 0, 0, dsDragLeave, ignored);
+    run.Target = nullptr;
+  }
+  if (GetCapture() == run.Source) ReleaseCapture();
+  RestoreCursor();
+  run.Outside = true;
+  TWinControl* source = run.Source;
+  RunOutsideDrag(source, data);
+  // The source may have gone meanwhile.
+  TDragRun done = run;
+  run = TDragRun();
+  if (done.Source == nullptr) return true;
+  if (done.OwnDropped && done.Target != nullptr) {
+    TControlAccess::DoEndDrag(done.Source, done.Target, done.OwnDropPoint.x, done.OwnDropPoint.y);
+  } else {
+    TControlAccess::DoEndDrag(done.Source, nullptr, 0, 0);
+  }
+  return true;
+}
+
 void DragTo(POINT global) {
   TDragRun& run = Run();
   TWinControl* target = ControlAt(global);
+  if (target == nullptr && !OverOurWindows(global) && LeaveToOutside()) return;
   TDragState state = dsDragMove;
   if (target != run.Target) {
     if (run.Target != nullptr) {
@@ -90,8 +149,7 @@ void DragDone(bool drop, POINT global) {
   if (!run.Active) return;
   run.Active = false;
   if (GetCapture() == run.Source) ReleaseCapture();
-  if (run.CursorSet && QGuiApplication::instance() != nullptr)
-    QGuiApplication::restoreOverrideCursor();
+  RestoreCursor();
   TWinControl* source = run.Source;
   TWinControl* target = run.Target;
   TObject* sourceObject = run.SourceObject;
@@ -117,10 +175,52 @@ POINT MessagePoint(TWinControl* window, const MSG& msg) {
 
 }  // namespace
 
+bool OwnDragOver(TWinControl* Target, int X, int Y, TDragState State, bool& Accept) {
+  TDragRun& run = Run();
+  if (!run.Active || !run.Outside) return false;
+  Accept = false;
+  if (run.OwnDropped) return true;
+  if (State == dsDragLeave) {
+    if (run.Target == Target) {
+      bool ignored = false;
+      TControlAccess::DragOver(Target, run.SourceObject, X, Y, dsDragLeave, ignored);
+      run.Target = nullptr;
+    }
+    return true;
+  }
+  if (run.Target != Target) {
+    if (run.Target != nullptr) {
+      bool ignored = false;
+      TControlAccess::DragOver(run.Target, run.SourceObject, 0, 0, dsDragLeave, ignored);
+    }
+    run.Target = Target;
+    State = dsDragEnter;
+  }
+  TControlAccess::DragOver(Target, run.SourceObject, X, Y, State, Accept);
+  run.Accepted = Accept;
+  return true;
+}
+
+bool OwnDragDrop(TWinControl* Target, int X, int Y) {
+  TDragRun& run = Run();
+  if (!run.Active || !run.Outside) return false;
+  // Delivered once, however often the toolkit reports it.
+  if (run.OwnDropped) return true;
+  run.OwnDropped = true;
+  run.Target = Target;
+  run.OwnDropPoint = {X, Y};
+  TControlAccess::DragDrop(Target, run.SourceObject, X, Y);
+  return true;
+}
+
 void DragForgetControl(TWinControl* control) {
   TDragRun& run = Run();
   if (!run.Active) return;
   if (run.Target == control) run.Target = nullptr;
+  if (run.Outside) {
+    if (run.Source == control) run.Source = nullptr;
+    return;
+  }
   if (run.Source == control) {
     run.Source = nullptr;
     DragDone(false, {0, 0});

@@ -60,6 +60,16 @@ void EnsureInputWatcher();
 // The in-process drag: mouse and Escape while a drag runs.
 bool DragManagerHandles(TWinControl* target, const MSG& msg);
 void DragForgetControl(TWinControl* control);
+// Drags to and from other programs: the toolkit's drag events of a
+// control's widget (drag_outside.cpp), and the in-process drag going on as
+// a system drag once it left every window of ours (drag.cpp).
+class QDropEvent;
+void WidgetDragEvent(TControlWidget* widget, QDropEvent* event, TDragState state);
+void WidgetDragLeave(TControlWidget* widget);
+void WidgetDropEvent(TControlWidget* widget, QDropEvent* event);
+bool RunOutsideDrag(TWinControl* source, const TOutsideDragData& data);
+bool OutsideDragRunnerSet();
+std::vector<std::u16string> LocalFiles(const class QMimeData* data);
 // The controls that exist, in no particular order.
 std::vector<TWinControl*> LiveWindows();
 
@@ -86,7 +96,10 @@ public:
   void UpdateNow();
   bool HasPending() const { return !FInvalid.isEmpty() || !FPresentOnly.isEmpty(); }
   void DrawDefaultFrame() { FDrawFrame = true; }
+  // Dropped files reach the control as WM_DROPFILES; other dropped data
+  // is offered to it as a drag from another program.
   void SetAcceptFiles(bool accept);
+  bool AcceptsFiles() const { return FAcceptFiles; }
 
   // Scroll bars.
   SCROLLINFO& ScrollInfo(int bar) { return FScroll[bar]; }
@@ -119,6 +132,7 @@ protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
 
 private:
   // A pinch or pan of the toolkit as a gesture record for the control
@@ -138,6 +152,7 @@ private:
   QRegion FPresentOnly;  // client coordinates, drawn already, to be shown
   int FFrame = 0;
   bool FDrawFrame = false;
+  bool FAcceptFiles = false;
   QScrollBar* FBars[2] = {nullptr, nullptr};
   SCROLLINFO FScroll[2];
   bool FBarShown[2] = {false, false};
@@ -167,6 +182,16 @@ struct TControlAccess {
   static void DragDrop(TWinControl* c, TObject* s, int x, int y) { c->DragDrop(s, x, y); }
   static void DoStartDrag(TWinControl* c, TDragObject*& o) { c->DoStartDrag(o); }
   static void DoEndDrag(TWinControl* c, TObject* t, int x, int y) { c->DoEndDrag(t, x, y); }
+  static bool OutsideDragData(TWinControl* c, TOutsideDragData& d) {
+    return c->OutsideDragData(d);
+  }
+  static void OutsideDragOver(TWinControl* c, const TOutsideDragData& d, int x, int y,
+                              TDragState st, bool& a) {
+    c->OutsideDragOver(d, x, y, st, a);
+  }
+  static bool OutsideDragDrop(TWinControl* c, const TOutsideDragData& d, int x, int y) {
+    return c->OutsideDragDrop(d, x, y);
+  }
   static void ImageChanged(TWinControl* c) { c->ImageChanged(); }
   static void SetBounds(TWinControl* c, int l, int t, int w, int h) { c->SetBoundsQuiet(l, t, w, h); }
   static void ContextPopup(TWinControl* c, POINT p, bool& h) { c->DoContextPopup(p, h); }

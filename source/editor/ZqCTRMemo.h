@@ -18,10 +18,12 @@
 #include "source/engine/ZqRTFEngineEdit.h"
 #include "source/engine/ZqRTFEngineTypes.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqParagraphList.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/paint/ZqRTFEnginePaint.h"
 #include "source/editor/ZqCTRMemoCaret.h"
 #include "source/editor/ZqCTRMemoEnviroment.h"
+#include "source/editor/ZqCTRMemoMouseTypes.h"
 #include "source/editor/ZqCTRMemoPositionTypes.h"
 #include "source/editor/ZqCTRMemoSpellTypes.h"
 #include "source/editor/ZqCTRMemoView.h"
@@ -208,6 +210,17 @@ enum TZqInputSectionModeItem : uint8_t {
 using TZqInputSectionMode = TSet<TZqInputSectionModeItem, zqStartNewPage>;
 // ====== end of document building option sets
 
+// ====== dragging text: event types
+// Asked before a text drag starts; clearing doIt keeps the press a drag
+// selection.
+using TZqQueryDragEvent =
+    std::function<void(TObject* Sender, bool& doIt, int32_t X, int32_t Y)>;
+// Asked before dragged text goes in at (par, posinpar) of Destination;
+// Abort ends the drop with nothing changed.
+using TZqBeforeDropTextEvent =
+    std::function<void(TZqCustomRtfEdit* Destination, int32_t X, int32_t Y, TParagraph* par,
+                       int32_t posinpar, TZqCustomRtfEdit* Source, bool& Abort)>;
+// ====== end of dragging text event types
 // ====== load, save and text access: types
 // Which save asks before an existing file is overwritten.
 enum TZqSaveToFileState : uint8_t { zqInSaveTextToFile, zqInSaveSelectionToFile };
@@ -221,6 +234,54 @@ public:
   using Exception::Exception;
 };
 // ====== end of load and save types
+
+// ====== table creation, grids and sorting; paragraph clean-ups: types
+// How TableAdd builds a table.
+enum TZqTableAddOption : uint8_t {
+  zqtblActivateBorders,
+  zqtblCreateHeaderRow,
+  zqtblCreateFooterRow,
+  zqtblAllowNestedTables,
+  zqtblPlaceCursorInLastCell,
+  zqtblAppendTableAtEnd,
+  zqtblDontApplyWritingAttr,
+  zqtblRowsUseSameWidthPC,
+  zqtblContinueRowSpan,
+  zqtblReuseCurrentParIfEmpty,
+  zqtblCreateDynamicGrid,
+  zqtblPutCursorAfterTable,
+  zqtblCreateCollapsibleRows,
+  zqtblCreateTableAsFreeParagraph,
+  zqtblCreateIndentColumn,
+  zqtblActivateBordersInIndentCol,
+  zqtblCreateSubHeader,
+  zqtblCreateSubHeader2,
+  zqtblCreateSummaryFooter,
+  zqtblCreateSummaryFooter2
+};
+using TZqTableAddOptions = TSet<TZqTableAddOption, zqtblCreateSummaryFooter2>;
+// Called for each new cell: RowNr -1 for a header row, -2 for a footer row,
+// else the data row from 1; ColNr from 1. The cell's state zqstParError
+// removes it again, zqstLevelEnd ends the row after it.
+using TZqTableAddCellEvent = std::function<void(int32_t RowNr, int32_t ColNr, TParagraph* par)>;
+// Prepares a row of a new grid's template (index from 0).
+using TZqPrepareTemplateRowEvent =
+    std::function<void(TObject* Sender, TParagraph* grid, int32_t index, TParagraph* row)>;
+// A paragraph test of the clean-up commands; Sender is the editor.
+using TZqCheckParagraph = std::function<bool(TObject* Sender, TParagraph* par)>;
+// How DeleteParagraphBreaks joins lines.
+enum TZqDeleteParagraphBreakMode : uint8_t {
+  zqWorkWithSelection,
+  zqReplaceWithNL,
+  zqReplaceWithSPC,
+  zqKeepLogicalPar,
+  zqKeepIfStartWith3SPC,
+  zqDeleteTrailingSpaces,
+  zqDeleteDoubleSpaceBetweenWord
+};
+using TZqDeleteParagraphBreakModes =
+    TSet<TZqDeleteParagraphBreakMode, zqDeleteDoubleSpaceBetweenWord>;
+// ====== end of table creation and clean-up types
 
 // The editor unit's start-up and shut-down.
 void ZqCTRMemoStartup();
@@ -250,6 +311,27 @@ public:
   virtual ~TZqEditBoxLinkCollection() = default;
   virtual void UpdateState(TZqCustomRtfEdit* Editor, TZqEditBoxLinkMsg State) = 0;
 };
+
+// ====== least forms for hover and sizing (filled by a later change)
+// The rubber frame that follows the mouse while an object is moved or
+// sized. Here it only keeps the rectangle and whether it is active; the
+// drawing comes with the object sizing.
+class TZqDrawFrameVar {
+public:
+  void Start(TCanvas* Canvas, TZqTextObj* WorkObj, int32_t x, int32_t y, int32_t w, int32_t h);
+  void Move(int32_t dx, int32_t dy, int32_t& X, int32_t& Y);
+  void Size(int32_t dw, int32_t dh, int32_t& X, int32_t& Y, TZqPaintSizerRects Handle);
+  bool active() const { return fActive; }
+  void SetActive(bool Value) { fActive = Value; }
+
+  TZqTextObj* fWorkObj = nullptr;
+  TCanvas* FCanvas = nullptr;
+  int32_t fx = 0, fy = 0, fw = 0, fh = 0;
+  int32_t FObjectOffsetX = 0, FObjectOffsetY = 0;
+  bool fVisible = false;
+  bool fActive = false;
+};
+// ====== end of least forms for hover and sizing
 
 // ------------------------------------------------------------------ editor
 
@@ -582,6 +664,58 @@ protected:
 
 public:
   // ========================================================= end of window messages
+
+  // ====== dragging text
+  // Selected text is dragged with the left button to another place of this
+  // editor or into another editor; it travels as QVX text. A drag that
+  // leaves the program's windows carries the types a copy offers (a drop in
+  // another program copies); RTF, HTML, text and files dragged in from
+  // other programs go in at the drop point.
+
+  // The start of a drag from a mouse move. The move handler calls it when
+  // the left button is down, no drag began with this press, the mouse moved
+  // more than 1 pixel from the press point and no object is being moved.
+  // Starts the drag when the press lies in the selection (or on a shown
+  // merge field) and DoQueryDrag agrees, else turns the press into a drag
+  // selection; FLastMouseWasDrag is set either way.
+  void StartTextDragOrSelection(int32_t X, int32_t Y);
+  // Fires OnQueryDrag; the application may forbid the drag.
+  virtual void DoQueryDrag(bool& doIt, int32_t X, int32_t Y);
+
+  TZqQueryDragEvent OnQueryDrag;
+  TZqBeforeDropTextEvent BeforeDropText;
+  // Cleared when a drop begins; an OnDragDrop handler that took the drop
+  // itself sets it, and the editor then leaves the drop alone.
+  bool FDropHandled = false;
+  // Set by code that already carried out the coming drop; the next drop
+  // is then ignored once.
+  bool FIgnoreNextVCLDrop = false;
+  // Tick count until which no drag may start (a selection change + 300).
+  uint32_t FLastSelectionChange = 0;
+
+protected:
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, int X, int Y) override;
+  void DoStartDrag(TDragObject*& DragObject) override;
+  void DoEndDrag(TObject* Target, int X, int Y) override;
+  // Drags to and from other programs.
+  bool OutsideDragData(TOutsideDragData& Data) override;
+  void OutsideDragOver(const TOutsideDragData& Data, int X, int Y, TDragState State,
+                       bool& Accept) override;
+  bool OutsideDragDrop(const TOutsideDragData& Data, int X, int Y) override;
+  // The cursor stands where protection forbids typing (or nowhere).
+  bool DropPointRefusesText();
+  // Drops from other programs are taken (a document, not read-only, not
+  // switched off by zqcoNoDragAndDropFromOutside).
+  bool TakesOutsideDrops();
+  // The selection in the types a copy offers.
+  void SelectionDragFormats(TOutsideDragData& Data);
+  // Outside bytes of one type go in at the cursor through the paste
+  // readers; answers whether something went in.
+  bool InsertDroppedBytes(const std::string& MimeType, const std::vector<uint8_t>& Bytes);
+
+public:
+  // ====== end of dragging text
 
   // ====== load, save and text access
   // The format used when a load (save) gets an empty one, and the options
@@ -985,6 +1119,87 @@ public:
   TZqFrameBorder FMouseClickFrameBorder;
   TZqRTFSectionProps* _CurrentSection = nullptr;
   // ======================================================= end of positions
+
+  // ====== table creation, grids and sorting; paragraph clean-ups
+public:
+  // A name (and gap, left and right values) for the next table TableAdd
+  // makes; EndTable forgets it.
+  void BeginTable(const UnicodeString& TableName, int32_t trgap, int32_t l, int32_t r);
+  void EndTable();
+  // Builds colcount x RowCount cells (plus the header and footer rows the
+  // options ask for) at the cursor, at the end of the text or as a free
+  // paragraph; CallBackForText fills each new cell. Answers the first cell,
+  // or the table with zqtblAppendTableAtEnd, zqtblCreateDynamicGrid or
+  // zqtblCreateTableAsFreeParagraph; nil when nothing is to be made.
+  virtual TParagraph* TableAdd(int32_t colcount, int32_t RowCount,
+                               const TZqTableAddOptions& Options,
+                               TZqTextStyle* StyleForNewCells = nullptr,
+                               const TZqTableAddCellEvent& CallBackForText = nullptr,
+                               TZqTextStyle* StyleForHeader = nullptr,
+                               TZqTextStyle* StyleForFooter = nullptr,
+                               TParagraph* WidthSourceRow = nullptr, int32_t RowGroupLevel = 0);
+  // A simple table at the cursor in the cursor paragraph's indents; the
+  // cursor goes to the last cell.
+  TParagraph* AddTable(int32_t colcount, int32_t lincount, bool Border);
+  // A grid template whose columns come from a data adapter (else the
+  // editor's ZqDataSetAdapter) or a field list; with parent_grid its rows
+  // become a row group of that grid's template.
+  virtual TParagraph* AddDynamicGrid(const UnicodeString& tablename,
+                                     TZqDataSetAbstractAdapter* adapter, TParagraph* parent_grid,
+                                     int32_t rowheigth, const TZqTableAddOptions& Options,
+                                     const TStrings* fieldlist, int32_t RowGroupLevel,
+                                     TZqTextStyle* StyleForCells, TZqTextStyle* StyleForHeader,
+                                     TZqTextStyle* StyleForFooter,
+                                     const TZqPrepareTemplateRowEvent& DoPrepareTemplateRow,
+                                     const TZqTableAddCellEvent& TableAddCellCallBack);
+  // Sorts and filters the rows of the table of a cell (else the cursor's)
+  // by the cell's column.
+  void TableFilterSort(const TZqParagraphCompareModes& CompareMode,
+                       const TZqParagraphListCompareObj& RowCompare,
+                       const TZqParagraphListCheckFilter& RowFilterMethod, TParagraph* TableCell,
+                       TZqListLoadItemsMode Mode, TObject* CompareContext);
+  // The same for a table. A comparison or filter that raises shows its text
+  // in a message box and leaves the rows as they were.
+  void TableFilterSort(TParagraph* aTable, const TZqParagraphCompareModes& CompareMode,
+                       const TZqParagraphListCompareObj& RowCompare,
+                       const TZqParagraphListCheckFilter& RowFilterMethod,
+                       TZqListLoadItemsMode Mode, int32_t CompareParam, TObject* CompareContext,
+                       TParagraph* TemplatePar);
+  // Compares the cells with index Param of two rows; 0 unless both are rows
+  // with more than Param cells.
+  virtual int32_t BasisRowCompare(TParagraph* Item1, TParagraph* Item2, int32_t Param,
+                                  const TZqParagraphCompareModes& mode, TObject* SortData);
+
+  // Clean-ups over the top-level paragraphs of the active text. None asks
+  // Changing or tests protection. With zqActivateUndo those that delete
+  // store the text once before their first change, so that one undo gives
+  // it back.
+  bool DeleteParWithCondition(const TZqCheckParagraph& Condition);
+  bool DeleteParWithEmptyFields();
+  bool DeleteParWithText(const UnicodeString& FindText);
+  bool HideParWithCondition(const TZqCheckParagraph& Condition, bool DontShowOther);
+  void DeleteParagraphBreaks(const TZqDeleteParagraphBreakModes& Mode);
+  bool DeleteTrailingSpace(bool EmptyFieldsToo, bool KeepPageBreakAtEnd);
+  bool DeleteLeadingSpace(bool EmptyFieldsToo, bool InFirstPar);
+  void DeletePage(int32_t index);
+
+  // The table BeginTable announced: announced, and its name not yet given.
+  bool FBeginTableAnnounced = false;
+  bool FBeginTableNamePending = false;
+  UnicodeString FBeginTableName;
+  int32_t FBeginTableGR = 0;
+  int32_t FBeginTableL = 0;
+  int32_t FBeginTableR = 0;
+  // What DeleteParWithText looks for.
+  UnicodeString FFindInParText;
+
+private:
+  // A paragraph that holds only white space (merge fields counting as such
+  // with FieldsToo).
+  static bool OnlyWhiteSpace(TParagraph* par, bool FieldsToo);
+
+public:
+  // ====== end of table creation, grids and sorting; paragraph clean-ups
 
   // ========================================== navigation and editing keys
   // The keyboard map: moves with and without selection, word deletion,
@@ -1413,6 +1628,145 @@ protected:
 
 public:
   // ==================================================== end of positions and tables
+
+  // ====== mouse and clicks
+  // The pointer: a press places the cursor, starts a selection, selects an
+  // object or starts a border sizing; a move selects, drags or hovers; the
+  // release applies what the press began. Single and double clicks are told
+  // apart afterwards without blocking: the click waits on the click-watch
+  // timer for the double-click time (300 ms at most) while messages run.
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // The framework's click notification (before the release handler).
+  void Click() override;
+  // MousePos (-1, -1): the keyboard asked; the menu opens at the cursor.
+  void DoContextPopup(POINT MousePos, bool& Handled) override;
+  // The word under a press for the word events; true when the caller may go
+  // on (no handler aborted).
+  virtual bool DoMouseDownWord(TParagraph* par, int32_t posinpar, int32_t X, int32_t Y,
+                               TShiftState Shift, TMouseButton Button);
+  // The mouse events of the user text-object classes; Kind 0 press, 1 move,
+  // 2 release. True when a handler took the event.
+  bool DoObjectClassMouse(TMouseButton Button, TShiftState Shift, int32_t Kind,
+                          TZqTextObj* TxtObj, int32_t X, int32_t Y);
+  // The inline code object at a window point; false for none or for an
+  // object positioned relative to its paragraph or page.
+  bool CodeObjectAtXY(int32_t X, int32_t Y, TZqTextObj*& Code);
+  // The click watch: pending after a click until its timer, a key, a move
+  // away or the next press decides single or double click.
+  bool ClickWatchPending() const { return FClickWatch; }
+  // Ends a pending watch as a single click now (a key, or a press or move 2
+  // pixels or more from the click).
+  void FinishClickWatch();
+  // The click-watch timer fired.
+  void ClickWatchTimer();
+
+  TZqTextObjectMouseEvent OnTextObjectMouseDown;
+  TZqTextObjectMouseEvent OnTextObjectMouseMove;
+  TZqTextObjectMouseEvent OnTextObjectMouseUp;
+  TZqClickHotTextEvent OnClickHotText;
+  TZqBeforeObjectSelectionEvent BeforeObjectSelection;
+  TZqAfterObjectSelectionEvent AfterObjectSelection;
+  TZqTextObjectClickEvent OnTextObjectClick;
+  TZqTextObjectClickEvent OnTextObjectDblClick;
+  TZqMouseDownWordEvent OnMouseDownWord;
+  // Asked before OnMouseDownWord (an extension point of the application).
+  TZqMouseDownWordEvent _InternalOnMouseDownWord;
+  TZqTestForLinkEvent OnTestForLinkEvent;
+
+  bool FInMouseDown = false;
+  int32_t FCurrentWindowMouseX = 0;
+  int32_t FCurrentWindowMouseY = 0;
+  TMouseButton FCurrentMouseButton = mbLeft;
+  uint32_t FMouseDownTime = 0;
+  uint32_t FLastMouseDownTime = 0;
+  bool FTouchDown = false;
+  // The border or selection zone armed by the hover; empty: none.
+  TZqFrameBorder FMouseSizeLine;
+  TParagraph* FMouseSelectCell = nullptr;
+  bool FMouseSizeing = false;
+  int32_t FMouseSizeStartX = 0;
+  int32_t FMouseSizeMinX = 0;
+  int32_t FMouseSizeMaxX = 0;
+  bool FTextObjectSizing = false;
+  TZqPaintSizerRects FTextObjectSizingMode = zqSizeNone;
+  bool FDragingObject = false;
+  bool FDisableSelection = false;
+  bool FAfterTextObjectClick = false;
+  // FLastSelectionChange stands with the text drag.
+  // Ticks of the last release that left text selected; 0: none.
+  uint32_t FMouseWasUpInSelection = 0;
+  bool FHasPageHover = false;
+  TZqTextObj* FLastMovedObject = nullptr;
+  bool DidSpellPopup = false;
+
+protected:
+  // Hit test of a window point with zqLocateDisplacedImages; fills the
+  // mouse page fields first.
+  bool MouseHitTest(int32_t X, int32_t Y, TParagraph*& par, int32_t& posinpar,
+                    TZqFrameBorder& FrameBorder, TZqTextObj*& TextObject,
+                    TZqPaintSizerRects& SizerElement, TZqRTFDataBlock*& Block);
+  // The press on an object under the mouse (object selection).
+  void MouseDownOnObject(TMouseButton Button, TShiftState Shift, int X, int Y);
+  // Border sizing armed by the hover starts with the press.
+  void StartBorderSizing(int X);
+  // Resets an overridden screen cursor.
+  void ResetScreenCursor();
+  // A point relative to an object's window rectangle when it is known.
+  void ObjectRelativePoint(TZqTextObj* obj, int32_t& X, int32_t& Y);
+  // The release of a dynamic object (sort button); true when it took it.
+  bool ReleaseDynamicObject();
+  // The armed selection zone selects its row, cell or column.
+  void SelectArmedZone(TShiftState Shift);
+  // The release's steps for every way out.
+  void MouseUpEnding();
+  // The touch release: a long or repeated tap selects the word.
+  void TouchRelease(TMouseButton Button, TShiftState Shift, int X, int Y);
+  // What a click does once the watch decided, then the release that waited.
+  void FinishClick(bool DoubleClick, int32_t NowX, int32_t NowY);
+  // The click's events and processing once single or double is known.
+  void ClickDecided(bool DoubleClick, int32_t NowX, int32_t NowY);
+  // The release handling proper (MouseUp less the click watch).
+  void ReleaseNow(TMouseButton Button, TShiftState Shift, int X, int Y);
+
+  // The click watch.
+  bool FClickWatch = false;
+  bool FClickWatchUp = false;
+  int32_t FClickWatchX = 0;
+  int32_t FClickWatchY = 0;
+  // The second press of a double click: its moves, release and click are
+  // swallowed until the button is released.
+  bool FSwallowDoubleClickPress = false;
+  // Ctrl was held at the click.
+  bool FClickCtrl = false;
+  // The click's own release is still to come (it then waits for the watch),
+  // or it came and waits.
+  bool FDeferRelease = false;
+  bool FDeferredRelease = false;
+  TShiftState FDeferredReleaseShift;
+  int32_t FDeferredReleaseX = 0;
+  int32_t FDeferredReleaseY = 0;
+
+public:
+  // ====== end of mouse and clicks
+
+  // ====== least forms for hover and sizing (filled by a later change)
+  // The hover feedback of a move without a left-button press: the object
+  // under the mouse, its move event and the arming of object sizing.
+  virtual void MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y);
+  // Applies a moved or sized object at the release (one undo level).
+  virtual void ApplyFrameVar();
+  // Applies a border sizing at the release.
+  virtual void ApplyBorderSizing(int32_t X, int32_t Y, TShiftState Shift);
+  // The frame line of a border sizing follows the mouse within its limits.
+  void ShowBorderSizingLine(int32_t X, int32_t Y);
+  // The sizing cursor of a handle.
+  static TCursor SizerCursor(TZqPaintSizerRects Handle);
+  // Applies the format brush to the selection.
+  virtual void BrushApply();
+  TZqDrawFrameVar FFrameVar;
+  // ====== end of least forms for hover and sizing
 
   // --------------------------------------------------------------- events
   TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;

@@ -39,6 +39,8 @@ private:
 }  // namespace
 
 void TZqCustomRtfEdit::KeyDown(WORD& Key, TShiftState Shift) {
+  // A key ends a click's wait for a second press: it was a single click.
+  FinishClickWatch();
   FCurrShiftState = Shift;
   // A key other than Ctrl or Shift ends the sizing of a table border.
   if (FMemo->HasData() && Key != VK_CONTROL && Key != VK_SHIFT) {

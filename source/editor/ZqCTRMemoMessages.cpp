@@ -31,6 +31,10 @@ void TZqCustomRtfEdit::WndProc(TMessage& message) {
         WMTimer(message);
         return;
       }
+      if (message.WParam == ZqClickWatchTimerId) {
+        ClickWatchTimer();
+        return;
+      }
       break;
     case WM_GETDLGCODE:
       message.Result = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS;

@@ -19,14 +19,6 @@ namespace {
 
 int32_t ScreenPpi() { return ZqScreenResolution > 0 ? ZqScreenResolution : 96; }
 
-// The web-link mark of a character's attribute entry.
-constexpr uint32_t kWebLinkMark = 1u << 30;
-
-bool HasWebLinkMark(const TParagraph* par, int32_t pos) {
-  return pos >= 0 && pos < par->CharCount && static_cast<size_t>(pos) < par->CharAttr.size() &&
-         (par->CharAttr[static_cast<size_t>(pos)] & kWebLinkMark) != 0;
-}
-
 }  // namespace
 
 // ============================================================ point mapping
@@ -328,15 +320,4 @@ TZqTextObj* TZqCustomRtfEdit::FieldAtCP(bool onlyinside) {
     }
   }
   return CodeInsideOf(par, pos, zqobjMergeField);
-}
-
-UnicodeString TZqCustomRtfEdit::GetWebLinkAt(TParagraph* par, int32_t posinpar) {
-  if (par == nullptr || !FMemo->ViewOptionsEx().Contains(zqUnderlineWebLinks)) return {};
-  const int32_t pos = posinpar;
-  if (!HasWebLinkMark(par, pos)) return {};
-  int32_t from = pos;
-  while (from > 0 && HasWebLinkMark(par, from - 1)) --from;
-  int32_t to = pos;
-  while (to + 1 < par->CharCount && HasWebLinkMark(par, to + 1)) ++to;
-  return UnicodeString(par->CharItem.begin() + from, par->CharItem.begin() + to + 1);
 }

@@ -108,9 +108,12 @@ public:
                                TMemoryStream* /*data*/) {
     return false;
   }
+  // Sets up a cell of a new grid template; Row is the data row from 1 (0 in
+  // header and footer rows). The adapter may change the state (for example
+  // ask for zqstRemoveThisCell).
   virtual void TemplateUpdateCell(TObject* /*GroupAPIObject*/, int32_t /*index*/,
-                                  TParagraph* /*aParagraph*/, TParagraph* /*Row*/,
-                                  const TZqAdapterCellStates& /*State*/) {}
+                                  TParagraph* /*aParagraph*/, int32_t /*Row*/,
+                                  TZqAdapterCellStates& /*State*/) {}
   virtual UnicodeString GetRowNameAndKey(TObject* /*GroupAPIObject*/) { return {}; }
   virtual bool GotoRow(TObject* /*GroupAPIObject*/, const UnicodeString& /*KeyValue*/) {
     return false;

@@ -53,6 +53,9 @@ public:
   // the buttons of a header cell: 1 sort button, 2 sorted in reverse,
   // 4 filter button, 8 group button. Nothing by default.
   virtual int32_t GetState() { return 0; }
+  // Stores the state (a sort button toggles the reverse bit, 2); a column
+  // without state ignores it.
+  virtual void SetState(int32_t State) { (void)State; }
   // Whether the editor may change the text at (Par, posinpar); allows by
   // default.
   virtual bool CheckChange(TObject* Editor, TParagraph* Par, int32_t posinpar) {

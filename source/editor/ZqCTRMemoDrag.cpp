@@ -1,0 +1,485 @@
+// Dragging text inside and between editors, and drags to and from other
+// programs. The dragged text travels as QVX text: the source writes its
+// selection, the target reads it in at the drop point.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/qt/drag_outside.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/utf.h"
+#include "source/editor/ZqCTRMemo.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqTextObj.h"
+
+namespace {
+
+// The editor a drag comes from: the control itself, or the control a drag
+// object names.
+TZqCustomRtfEdit* SourceEditor(TObject* Source) {
+  if (auto* editor = dynamic_cast<TZqCustomRtfEdit*>(Source)) return editor;
+  if (auto* drag = dynamic_cast<TDragObject*>(Source))
+    return dynamic_cast<TZqCustomRtfEdit*>(drag->Source());
+  return nullptr;
+}
+
+bool IsMergeField(const TZqTextObj* obj) {
+  return obj != nullptr && obj->ObjType() == zqobjMergeField;
+}
+
+// The character at a position of a paragraph; 0 outside its text.
+char16_t CharAt(const TParagraph* par, int32_t pos) {
+  if (par == nullptr || pos < 0 || pos >= par->CharCount) return 0;
+  return par->CharItem[static_cast<size_t>(pos)];
+}
+
+bool IsBlank(const TParagraph* par, int32_t pos) { return CharAt(par, pos) == u' '; }
+
+// Tick counts compared across the wrap-around.
+bool TickPassed(uint32_t now, uint32_t until) { return static_cast<int32_t>(now - until) > 0; }
+
+// The outermost table that holds a paragraph; nil outside tables.
+TParagraph* OutermostTable(TParagraph* par) {
+  TParagraph* table = par != nullptr ? par->ParentTable() : nullptr;
+  if (table == nullptr) return nullptr;
+  while (table->ParentPar() != nullptr && table->ParentPar()->ParentTable() != nullptr)
+    table = table->ParentPar()->ParentTable();
+  return table;
+}
+
+// Sets a flag for as long as it lives.
+struct TFlagScope {
+  bool& Flag;
+  bool Was;
+  explicit TFlagScope(bool& flag) : Flag(flag), Was(flag) { Flag = true; }
+  ~TFlagScope() { Flag = Was; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+};
+
+}  // namespace
+
+// ================================================================ the start
+
+void TZqCustomRtfEdit::StartTextDragOrSelection(int32_t X, int32_t Y) {
+  FLastMouseWasDrag = true;
+  if (!FMemo->HasData()) return;
+  TZqRTFDataCursor* cursor = FMemo->Cursor();
+  if (cursor == nullptr) return;
+  TParagraph* par = nullptr;
+  int32_t pos = 0;
+  const bool found = GetLineFromXY(X, Y, par, pos) && par != nullptr;
+  bool doIt = false;
+  bool asked = false;
+  // A merge field shown by its name is dragged whole.
+  TZqTextObj* field = found ? par->GetObjectRef(pos) : nullptr;
+  if (IsMergeField(field) && ShowMergeFieldNames() &&
+      !EditOptionsEx2().Contains(zqDisableDragDropInShowFieldsMode)) {
+    TZqTextObj* opening = field->IsEndTag() ? field->StartTag() : field;
+    TParagraph* openPar = opening != nullptr ? opening->ParentPar() : nullptr;
+    const int32_t openPos = openPar != nullptr ? openPar->PositionOfObject(opening) : -1;
+    if (opening != nullptr && openPar != nullptr && openPos >= 0) {
+      if (cursor->IsSelected(true) && cursor->IsTextSelected(openPar, openPos)) {
+        // Selected already: the selection reaches over the closing object.
+        int32_t endIndex = 0;
+        TParagraph* endPar = opening->GetEndTag(openPar, endIndex);
+        if (endPar != nullptr) {
+          int32_t spos = 0;
+          TParagraph* spar = cursor->GetBlockStart(spos);
+          int32_t epos = 0;
+          TParagraph* epar = cursor->GetBlockEnd(epos);
+          if (spar != nullptr && (epar != endPar || epos < endIndex + 1)) {
+            cursor->HideSelection();
+            cursor->MoveTo(spar, spos, false);
+            cursor->SetSelectText(true);
+            cursor->SelectToHere(endPar, endIndex + 1, false, true);
+            cursor->SetSelectText(false);
+          }
+        }
+      } else {
+        cursor->HideSelection();
+        cursor->MoveTo(openPar, openPos, false);
+        cursor->SelectWord(openPar, openPos, false);
+      }
+      FLastSelectionChange = GetTickCount() + 300;
+      FMemo->_DBufferIsValid = false;
+      Invalidate();
+      doIt = true;
+      DoQueryDrag(doIt, X, Y);
+      asked = true;
+    }
+  }
+  if (!asked && TickPassed(GetTickCount(), FLastSelectionChange)) {
+    doIt = found && !EditOptionsEx().Contains(zqDisableSelection) && cursor->IsSelected(true) &&
+           cursor->IsTextSelected(par, pos);
+    if (doIt) {
+      const TZqSelectionContents contents = cursor->SelectionContents();
+      doIt = !contents.Contains(zqSelTableCells) || contents.Contains(zqSelCompleteTable);
+    }
+    if (doIt) DoQueryDrag(doIt, X, Y);
+  }
+  if (doIt) {
+    cursor->SetLockSelection(true);
+    BeginDrag(true);
+    FMemo->_FMouseDown = false;
+    return;
+  }
+  // The press selects text as the mouse goes on.
+  if (FMemo->_FMouseDown) {
+    cursor->SetSelectText(true);
+  } else {
+    cursor->SetSelectText(false);
+    cursor->SetLockSelection(true);
+    FIgnoreMouse = true;
+  }
+}
+
+void TZqCustomRtfEdit::DoQueryDrag(bool& doIt, int32_t X, int32_t Y) {
+  if (OnQueryDrag) OnQueryDrag(this, doIt, X, Y);
+}
+
+void TZqCustomRtfEdit::DoStartDrag(TDragObject*& DragObject) {
+  TCustomControl::DoStartDrag(DragObject);
+}
+
+void TZqCustomRtfEdit::DoEndDrag(TObject* Target, int X, int Y) {
+  TCustomControl::DoEndDrag(Target, X, Y);
+  if (FMemo->HasData()) {
+    if (TZqRTFDataCursor* cursor = FMemo->Cursor()) cursor->SetLockSelection(false);
+  }
+  FLastMouseWasDrag = false;
+}
+
+// ================================================================ drag over
+
+namespace {
+
+// What lies under a window point: the paragraph, the position and the
+// block; HasPriority lets a frame block under the point win.
+bool HitTest(TZqRTFEnginePaint* memo, int32_t X, int32_t Y, bool HasPriority, TParagraph*& par,
+             int32_t& pos, TZqRTFDataBlock*& block) {
+  par = nullptr;
+  pos = 0;
+  block = nullptr;
+  int32_t x = X;
+  int32_t y = Y;
+  int32_t paintPage = -1;
+  int32_t rtfPage = 0;
+  if (memo->GetRTFPageAtXY(x, y, paintPage, rtfPage, true) == nullptr) return false;
+  TZqRTFPositionAtXYModes modes{zqCoordProcessedBy_GetRTFPageAtXY};
+  if (HasPriority) modes.Include(zqRTFData_HasPriority);
+  TZqFrameBorder border;
+  TZqTextObj* object = nullptr;
+  TZqPaintSizerRects sizer = zqSizeNone;
+  TObject* link = nullptr;
+  return memo->GetRTFPositionAtXY(paintPage, x, y, block, par, pos, border, object, sizer, link,
+                                  false, modes) &&
+         par != nullptr;
+}
+
+}  // namespace
+
+bool TZqCustomRtfEdit::DropPointRefusesText() {
+  TZqRTFDataCursor* cursor = FMemo->Cursor();
+  if (cursor == nullptr || cursor->active_paragraph == nullptr) return true;
+  return FMemo->IsProtected(cursor->active_paragraph, cursor->active_posinpar, false)
+      .Contains(zqNoInsertChar);
+}
+
+void TZqCustomRtfEdit::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+  Accept = false;
+  TZqCustomRtfEdit* source = SourceEditor(Source);
+  const TZqClipboardOptions& options = ClipboardOptions();
+  const bool refused = Readonly() || options.Contains(zqcoNoInternalDragAndDrop) ||
+                       (options.Contains(zqcoNoDragAndDropFromOutside) && Source != this &&
+                        source != this);
+  if (!refused && State != dsDragLeave && FMemo->HasData()) {
+    Accept = source != nullptr;
+    if (Accept && !EditOptionsEx().Contains(zqAllowDrawDropBetweenTextBlocks)) {
+      TParagraph* par = nullptr;
+      int32_t pos = 0;
+      TZqRTFDataBlock* block = nullptr;
+      if (HitTest(FMemo.get(), X, Y, false, par, pos, block) && block != nullptr &&
+          block != ActiveText())
+        Accept = false;
+      if (Accept && DoEdgeAutoScroll(X, Y)) return;
+    }
+    if (Accept && !options.Contains(zqcoDontMoveCursorDuringDrag)) {
+      if (!CPMoveTo(X, Y, source == this)) {
+        Accept = false;
+      } else {
+        TZqRTFDataCursor* cursor = FMemo->Cursor();
+        TZqTextObj* field = CodeInsideOf(zqobjMergeField);
+        if (field != nullptr && ShowMergeFieldNames()) {
+          TParagraph* fieldPar = field->ParentPar();
+          const int32_t fieldPos = fieldPar != nullptr ? fieldPar->PositionOfObject(field) : -1;
+          if (fieldPos >= 0) cursor->MoveTo(fieldPar, fieldPos, false);
+        }
+        if (DropPointRefusesText()) {
+          Accept = false;
+        } else if (field != nullptr) {
+          const TZqEditOptionsEx2 ex2 = EditOptionsEx2();
+          const TZqSelectionContents dragged =
+              source->FMemo->HasData() ? source->FMemo->Cursor()->SelectionContents()
+                                       : TZqSelectionContents{};
+          if (ex2.Contains(zqDontAllowDragTextInFields) ||
+              (ex2.Contains(zqDontAllowDragImagesInFields) && dragged.Contains(zqImages)) ||
+              (!ex2.Contains(zqEnableDragFieldsInFields) && dragged.Contains(zqMergeFields)))
+            Accept = false;
+        }
+        if (FCaret) FCaret->UpdatePos();
+      }
+    }
+  }
+  if (!Accept) TCustomControl::DragOver(Source, X, Y, State, Accept);
+}
+
+// ===================================================================== drop
+
+void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
+  // A program refusing the change refuses the drop.
+  const bool allowed = SaveChanging();
+  FDropHandled = false;
+  TCustomControl::DragDrop(Source, X, Y);
+  if (FDropHandled || FIgnoreNextVCLDrop) {
+    FIgnoreNextVCLDrop = false;
+    return;
+  }
+  if (!allowed || !FMemo->HasData()) return;
+  TZqCustomRtfEdit* source = SourceEditor(Source);
+  const TZqClipboardOptions& options = ClipboardOptions();
+  if (source == nullptr || !source->FMemo->HasData() || Readonly() ||
+      options.Contains(zqcoNoInternalDragAndDrop) ||
+      (options.Contains(zqcoNoDragAndDropFromOutside) && source != this))
+    return;
+  TZqRTFDataCursor* cursor = FMemo->Cursor();
+  TZqRTFDataCursor* sourceCursor = source->FMemo->Cursor();
+  const bool fieldSelection = cursor->fHasFieldSelection;
+  const bool betweenBlocks = EditOptionsEx().Contains(zqAllowDrawDropBetweenTextBlocks);
+  TParagraph* par = nullptr;
+  int32_t pos = 0;
+  TZqRTFDataBlock* block = nullptr;
+  HitTest(FMemo.get(), X, Y, betweenBlocks, par, pos, block);
+  if (!betweenBlocks && block != nullptr && block != ActiveText()) return;
+  const bool crossBlock =
+      source == this && block != nullptr && block != ActiveText() && !block->Readonly();
+  bool abort = false;
+  if (BeforeDropText) BeforeDropText(this, X, Y, par, pos, source, abort);
+  if (abort) return;
+  if (!crossBlock) {
+    if (!CPMoveTo(X, Y, false)) return;
+    AddHistoryChar(0);
+  }
+  // A word dragged between blanks takes one blank along, so that neither
+  // place is left with two blanks or none.
+  if (!crossBlock && !options.Contains(zqcoNoAutoSelSpaceExtension) &&
+      !sourceCursor->fHasFieldSelection) {
+    int32_t spos = 0;
+    int32_t epos = 0;
+    TParagraph* spar = sourceCursor->GetBlockStart(spos);
+    TParagraph* epar = sourceCursor->GetBlockEnd(epos);
+    if (spar == nullptr || epar == nullptr) return;
+    bool oneWord = spar == epar && epos > spos && IsBlank(spar, spos - 1) &&
+                   !IsBlank(spar, spos) && !spar->IsCharObject(spos) &&
+                   !IsBlank(spar, epos - 1) && IsBlank(spar, epos);
+    for (int32_t i = spos; oneWord && i < epos; ++i) oneWord = !IsBlank(spar, i);
+    if (oneWord) {
+      TParagraph* dpar = cursor->active_paragraph;
+      const int32_t dpos = cursor->active_posinpar;
+      const bool atWordStart = !IsBlank(dpar, dpos) && IsBlank(dpar, dpos - 1);
+      const bool onBlankAfterWord =
+          IsBlank(dpar, dpos) && dpos > 0 && !IsBlank(dpar, dpos - 1) && CharAt(dpar, dpos - 1) != 0;
+      int32_t selPos = 0;
+      int32_t selLen = 0;
+      if ((atWordStart || onBlankAfterWord) && sourceCursor->GetSelPosLen(selPos, selLen)) {
+        const bool locked = sourceCursor->LockSelection();
+        sourceCursor->SetLockSelection(false);
+        // The cursor of this editor stays at the drop point.
+        const int32_t marker = source == this ? cursor->DropMarker() : 0;
+        if (atWordStart)
+          sourceCursor->SetSelPosLen(selPos, selLen + 1);
+        else
+          sourceCursor->SetSelPosLen(selPos - 1, selLen + 1);
+        if (marker > 0) cursor->GotoMarker(true, marker);
+        sourceCursor->SetLockSelection(locked);
+      }
+    }
+  } else if (!sourceCursor->IsSelected(true)) {
+    return;
+  }
+  if (!crossBlock) {
+    if (DropPointRefusesText()) return;
+    if (source == this && cursor->IsSelected(true) &&
+        cursor->IsTextSelected(cursor->active_paragraph, cursor->active_posinpar)) {
+      // Dropped onto itself: the selection stays as it was.
+      cursor->SetLockSelection(false);
+      return;
+    }
+  }
+  const TZqSelectionContents dragged = sourceCursor->SelectionContents();
+  TZqRTFDataCollectionBase* data = FMemo->RTFData();
+  const bool asStream = crossBlock || dragged.Contains(zqSelTableCells);
+  if (asStream)
+    data->UndoStreamStart(zqutDragAndDrop);
+  else
+    data->NewUndolevel();
+  struct TStreamEnd {
+    TZqRTFDataCollectionBase* Data;
+    bool Open;
+    ~TStreamEnd() {
+      if (Open) Data->UndoStreamEnd();
+    }
+  } streamEnd{data, asStream};
+  const AnsiString text = source->AsANSIString(u"QUORVEX", true);
+  // The dragged text leaves its place: always inside one editor, between
+  // editors only with zqcoAlwaysDeleteInDragSource and when the source
+  // agrees to the change (else the text is copied).
+  const bool move = source == this || (options.Contains(zqcoAlwaysDeleteInDragSource) &&
+                                       source->Changing());
+  if (!move) {
+    HideSelection();
+  } else if (sourceCursor->IsSelected(true)) {
+    // The drop point of this editor follows the text that goes.
+    const int32_t marker = source == this && !crossBlock ? cursor->DropMarker() : 0;
+    sourceCursor->SetLockSelection(false);
+    if (dragged.Contains(zqSelCompleteTable) && !dragged.Contains(zqSelStandardText)) {
+      int32_t spos = 0;
+      TParagraph* table = OutermostTable(sourceCursor->GetBlockStart(spos));
+      source->HideSelection();
+      if (table != nullptr) {
+        TParagraph* after = table->Next() != nullptr ? table->Next() : table->prev();
+        if (after != nullptr) sourceCursor->MoveTo(after, 0, false);
+        table->DeleteParagraphWithUndo();
+        if (after == nullptr) sourceCursor->MoveTo(sourceCursor->FirstPar(), 0, false);
+        source->DelayedReformat();
+      }
+    } else if (dragged.Contains(zqMergeFields) &&
+               source->FMemo->ProtectedProp().Contains(ppIsInsertpoint) && source == this) {
+      source->ClearSelection(true, false);
+    } else {
+      source->ClearSelection(false, false);
+    }
+    if (marker > 0) cursor->GotoMarker(true, marker);
+    if (source != this) {
+      source->ChangeApplied();
+      source->ReformatAll(false, true);
+    }
+  } else {
+    HideSelection();
+  }
+  if (crossBlock) {
+    SetActiveText(block);
+    if (!CPMoveTo(X, Y, false)) {
+      streamEnd.Open = false;
+      data->UndoStreamEnd();
+      Undo();
+      return;
+    }
+  }
+  {
+    TFlagScope clipboard(FMemo->_InClipboardOP);
+    TMemoryStream stream;
+    if (!text.empty()) stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+    stream.SetPosition(0);
+    LoadSelectionFromStream(stream, u"AUTO", source == this);
+  }
+  if (source == this) {
+    cursor->SetLockSelection(false);
+    cursor->fHasFieldSelection = fieldSelection;
+  }
+  ChangeApplied();
+  ReformatAll(false, true);
+}
+
+// ====================================================== other programs
+
+namespace {
+
+// The types a drop from another program is read from, best first.
+std::vector<std::string> DropTypes(const TZqClipboardOptions& options) {
+  std::vector<std::string> types{"application/x-zq-qvx"};
+  if (options.Contains(zqcoPasteHTMLWhenAvailable)) {
+    types.insert(types.end(), {"text/html", "text/rtf", "application/rtf"});
+  } else {
+    types.insert(types.end(), {"text/rtf", "application/rtf", "text/html"});
+  }
+  types.emplace_back("text/plain;charset=utf-8");
+  types.emplace_back("text/plain");
+  return types;
+}
+
+// The first type of the data the editor reads; empty for none.
+std::string ChosenType(const TOutsideDragData& Data, const TZqClipboardOptions& options) {
+  for (const std::string& type : DropTypes(options))
+    if (Data.Has(type)) return type;
+  return {};
+}
+
+}  // namespace
+
+bool TZqCustomRtfEdit::TakesOutsideDrops() {
+  return FMemo->HasData() && !Readonly() &&
+         !ClipboardOptions().Contains(zqcoNoDragAndDropFromOutside);
+}
+
+bool TZqCustomRtfEdit::OutsideDragData(TOutsideDragData& Data) {
+  if (!FMemo->HasData() || !FMemo->Cursor()->IsSelected(true)) return false;
+  SelectionDragFormats(Data);
+  return !Data.Formats.empty();
+}
+
+void TZqCustomRtfEdit::OutsideDragOver(const TOutsideDragData& Data, int X, int Y,
+                                       TDragState State, bool& Accept) {
+  Accept = State != dsDragLeave && TakesOutsideDrops() &&
+           !ChosenType(Data, ClipboardOptions()).empty();
+  if (Accept && !ClipboardOptions().Contains(zqcoDontMoveCursorDuringDrag)) {
+    Accept = CPMoveTo(X, Y, false) && !DropPointRefusesText();
+    if (FCaret) FCaret->UpdatePos();
+  }
+}
+
+bool TZqCustomRtfEdit::OutsideDragDrop(const TOutsideDragData& Data, int X, int Y) {
+  if (!TakesOutsideDrops()) return false;
+  const std::string type = ChosenType(Data, ClipboardOptions());
+  if (type.empty() || !SaveChanging()) return false;
+  if (!CPMoveTo(X, Y, false) || DropPointRefusesText()) return false;
+  AddHistoryChar(0);
+  HideSelection();
+  FMemo->RTFData()->NewUndolevel();
+  bool inserted = false;
+  {
+    TFlagScope clipboard(FMemo->_InClipboardOP);
+    inserted = InsertDroppedBytes(type, *Data.Find(type));
+  }
+  if (!inserted) return false;
+  FDropHandled = true;
+  ChangeApplied();
+  ReformatAll(false, true);
+  return true;
+}
+
+void TZqCustomRtfEdit::SelectionDragFormats(TOutsideDragData& Data) {
+  auto add = [&Data](const char* mime, const std::string& bytes) {
+    if (!bytes.empty()) Data.Add(mime, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  };
+  add("application/x-zq-qvx", AsANSIString(u"QUORVEX", true));
+  const AnsiString rtf = AsANSIString(u"RTF", true);
+  add("text/rtf", rtf);
+  add("application/rtf", rtf);
+  add("text/html", AsANSIString(u"HTML", true));
+  add("text/plain", Utf8Encode(SelectionAsString()));
+}
+
+bool TZqCustomRtfEdit::InsertDroppedBytes(const std::string& MimeType,
+                                          const std::vector<uint8_t>& Bytes) {
+  if (Bytes.empty()) return false;
+  if (MimeType.rfind("text/plain", 0) == 0) {
+    const UnicodeString text =
+        Utf8Decode(std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
+    return LoadFromString(text, u"UNICODE", false);
+  }
+  return LoadSelectionFromBytes(Bytes);
+}

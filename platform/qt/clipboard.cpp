@@ -85,6 +85,10 @@ bool SameAscii(std::u16string_view a, std::u16string_view b) {
 std::string MimeForName(const UnicodeString& name) {
   if (SameAscii(name, u"Rich Text Format")) return "text/rtf";
   if (SameAscii(name, u"HTML Format")) return "text/html";
+  if (SameAscii(name, u"QUORVEX Format")) return "application/x-zq-qvx";
+  if (SameAscii(name, u"QUORVEX_X_Format")) return "application/x-zq-qvx-private";
+  if (SameAscii(name, u"QUORVEX_X_Styles")) return "application/x-zq-styles";
+  if (SameAscii(name, u"PNG")) return "image/png";
   std::string mime = "application/x-zq-";
   bool dash = false;
   for (char16_t c : name) {
@@ -208,6 +212,44 @@ bool EmptyClipboard() {
   return true;
 }
 
+std::vector<std::pair<std::string, std::string>> ClipboardOfferedData(UINT format,
+                                                                     const void* data,
+                                                                     size_t size) {
+  std::vector<std::pair<std::string, std::string>> offered;
+  const std::string mime = ClipboardFormatMimeType(format);
+  if (mime.empty() || format == CF_BITMAP || (data == nullptr && size > 0)) return offered;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  // Text ends at its first zero (a zero unit for UTF-16).
+  auto textEnd = [&](size_t unit) {
+    size_t n = 0;
+    if (unit == 1) {
+      while (n < size && bytes[n] != 0) ++n;
+    } else {
+      while (n + 1 < size && (bytes[n] | bytes[n + 1]) != 0) n += 2;
+    }
+    return n;
+  };
+  if (format == CF_UNICODETEXT) {
+    const size_t n = textEnd(2);
+    std::u16string text(n / 2, u'\0');
+    if (n > 0) std::memcpy(text.data(), bytes, n);
+    offered.emplace_back("text/plain", Utf8Encode(text));
+  } else if (format == CF_TEXT) {
+    const UnicodeString text = CodePageToUnicode(
+        GetACP(), std::string_view(reinterpret_cast<const char*>(bytes), textEnd(1)));
+    offered.emplace_back("text/plain", Utf8Encode(text));
+  } else if (mime.rfind("text/", 0) == 0) {
+    // Text formats travel without the zero bytes that end the block; RTF
+    // goes by both of its names.
+    std::string text(reinterpret_cast<const char*>(bytes), textEnd(1));
+    if (mime == "text/rtf") offered.emplace_back("application/rtf", text);
+    offered.emplace_back(mime, std::move(text));
+  } else {
+    offered.emplace_back(mime, std::string(reinterpret_cast<const char*>(bytes), size));
+  }
+  return offered;
+}
+
 void* SetClipboardData(UINT format, void* data) {
   if (!C().Open || data == nullptr) return nullptr;
   const std::string mime = ClipboardFormatMimeType(format);
@@ -229,21 +271,14 @@ void* SetClipboardData(UINT format, void* data) {
     return data;
   }
   auto* block = static_cast<HGLOBAL>(data);
-  if (format == CF_UNICODETEXT) {
-    const QByteArray bytes = TextBytes(*block, 2);
-    staged.setText(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                                      bytes.size() / 2));
-  } else if (format == CF_TEXT) {
-    const QByteArray bytes = TextBytes(*block, 1);
-    const UnicodeString text = CodePageToUnicode(GetACP(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    staged.setText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
-  } else if (mime.rfind("text/", 0) == 0) {
-    // Text formats travel without the zero bytes that end the block.
-    staged.setData(QString::fromStdString(mime), TextBytes(*block, 1));
-  } else {
-    staged.setData(QString::fromStdString(mime),
-                   QByteArray(reinterpret_cast<const char*>(block->Bytes.data()),
-                              static_cast<qsizetype>(block->Bytes.size())));
+  for (const auto& [type, bytes] :
+       ClipboardOfferedData(format, block->Bytes.data(), block->Bytes.size())) {
+    if (type == "text/plain") {
+      staged.setText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    } else {
+      staged.setData(QString::fromStdString(type),
+                     QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    }
   }
   GlobalFree(block);
   return data;

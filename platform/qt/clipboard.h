@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/qt/messages.h"
 #include "platform/rtl/types.h"
@@ -38,6 +40,14 @@ constexpr UINT CF_ENHMETAFILE = 14;
 UINT RegisterClipboardFormat(const UnicodeString& name);
 // The MIME type a format travels as; empty for an unknown format.
 std::string ClipboardFormatMimeType(UINT format);
+// The MIME types and bytes a block of a format is offered to other
+// programs as: text formats without their ending zeros (CF_TEXT and
+// CF_UNICODETEXT as UTF-8 text/plain; "Rich Text Format" as text/rtf and
+// application/rtf), other formats whole. Empty for an unknown format and
+// for CF_BITMAP (a bitmap handle, not bytes).
+std::vector<std::pair<std::string, std::string>> ClipboardOfferedData(UINT format,
+                                                                     const void* data,
+                                                                     size_t size);
 
 // ---- Access ----
 // Opens the clipboard for the window; false while another has it open.

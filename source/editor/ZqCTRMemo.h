@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/qt/controls.h"
@@ -20,6 +21,7 @@
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqParagraphList.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqRTFSecurity.h"
 #include "source/paint/ZqRTFEnginePaint.h"
 #include "source/editor/ZqCTRMemoCaret.h"
 #include "source/editor/ZqCTRMemoEnviroment.h"
@@ -29,6 +31,7 @@
 #include "source/editor/ZqCTRMemoView.h"
 
 class TCanvas;
+class TGraphic;
 class TPopupMenu;
 class TQuorvexBasicEnviroment;
 class TStream;
@@ -282,6 +285,32 @@ enum TZqDeleteParagraphBreakMode : uint8_t {
 using TZqDeleteParagraphBreakModes =
     TSet<TZqDeleteParagraphBreakMode, zqDeleteDoubleSpaceBetweenWord>;
 // ====== end of table creation and clean-up types
+// ====== clipboard: types
+// The diagnostic dumps of the clipboard commands.
+enum TZqDebugModeItem : uint8_t { zqClipDebug, zqClipSaveDebug };
+using TZqDebugMode = TSet<TZqDebugModeItem, zqClipSaveDebug>;
+// Asked before a copy or a cut; clearing Allow refuses it.
+using TZqBeforeClipboardEvent = std::function<void(TObject* Sender, bool& Allow)>;
+// Told after every copy (InCutToClipboard: the copy of a cut).
+using TZqAfterCopyToClipboardEvent = std::function<void(TObject* Sender, bool InCutToClipboard)>;
+// Sees a pasted block before it is inserted at par; it may replace it or
+// clear it (then nothing is inserted; the handler owns a block it took).
+using TZqBeforePasteTextEvent = std::function<void(
+    TObject* Sender, TZqRTFDataCollectionBase* RTFData, TParagraph* par, TStream* Stream,
+    TZqCustomTextReader* Reader, bool OnlyBodyText, TZqRTFDataBlock*& LoadedText)>;
+// Sees each pasted picture object; it may replace it or clear it.
+using TZqBeforePasteImageEvent =
+    std::function<void(TObject* Sender, TZqRTFDataCollectionBase* RTFData, TZqObject*& TxtObj)>;
+// One clipboard format of a copy: its number (CF_..., or one the editor
+// registered) and its block as the clipboard gets it (text formats end in
+// their zero bytes, the private copy is length and enciphered bytes, a
+// lone picture is PNG bytes under the editor's "PNG" format).
+struct TZqClipboardFormatData {
+  UINT Format = 0;
+  std::vector<uint8_t> Bytes;
+};
+using TZqClipboardFormatSet = std::vector<TZqClipboardFormatData>;
+// ====== end of clipboard types
 
 // The editor unit's start-up and shut-down.
 void ZqCTRMemoStartup();
@@ -617,12 +646,8 @@ public:
   TZqAcceptFilesOptions AcceptFilesOptions() const { return FAcceptFilesOptions; }
   void SetAcceptFilesOptions(const TZqAcceptFilesOptions& value) { FAcceptFilesOptions = value; }
 
-  // The commands the messages call (the selection commands are declared
-  // with the cursor API below).
-  // The clipboard as plain Unicode text.
-  virtual void CopyToClipboard(bool CompleteText = false);
-  virtual void CutToClipboard();
-  virtual void PasteFromClipboard(TZqPasteTextMode Mode);
+  // The commands the messages call are declared with the cursor API and
+  // the clipboard below.
 
   TZqOnDropFileEvent OnDropFile;
   TZqUpdateExternScrollbar OnUpdateExternScrollbar;
@@ -1249,6 +1274,99 @@ protected:
 
 public:
   // ======================================================== end of keys
+
+  // ====== clipboard
+  // Copies the selection (or the whole text) in every format the options
+  // allow; with the internal-only security mode just the private copy.
+  virtual void CopyToClipboard(bool CompleteText = false);
+  // Copies the selection and deletes it, only after the copy succeeded.
+  virtual void CutToClipboard();
+  // Inserts the best format on the clipboard at the cursor.
+  virtual void PasteFromClipboard(TZqPasteTextMode Mode);
+  // The registry's format name of a clipboard format ("RTF", "QUORVEX",
+  // "HTML", "ANSI", "UNICODE"); empty for any other.
+  UnicodeString ClipbrdFormatName(UINT cfFormat) const;
+  // The writing attributes as an attribute string (kept for PasteAttr).
+  UnicodeString CopyAttr();
+  // Applies an attribute string (empty: the last CopyAttr) to the selected
+  // text, else to the writing attributes.
+  void PasteAttr(const UnicodeString& atr);
+  // The after-load step of a paste: the paste mode's treatment of the
+  // loaded block and BeforePasteText.
+  virtual void DoBeforePasteText(TZqRTFDataCollectionBase* RTFData, TStream* Stream,
+                                 TZqCustomTextReader* Reader, bool OnlyBodyText,
+                                 TZqRTFDataBlock*& LoadedText);
+
+  // Shared with drags to other programs: saves the selection (or the
+  // whole text) into the formats a copy offers, in the copy's order.
+  // False when nothing could be saved (or the security options forbid a
+  // copy); asks no event.
+  bool SaveClipboardFormats(bool CompleteText, TZqClipboardFormatSet& Formats);
+  // Shared with drops from other programs: inserts outside bytes of one
+  // clipboard format (FormatQVX, FormatQVXSec, FormatHTM, FormatRTF,
+  // CF_UNICODETEXT, CF_TEXT) at the cursor through the paste readers and
+  // the paste's load step (blank rule, DoBeforePasteText), replacing the
+  // selection. No Changing/ChangeApplied and no reformat: the caller runs
+  // its own protocol around it. True when text was loaded; bytes past Size
+  // are never read.
+  bool InsertClipboardData(UINT Format, const void* Data, size_t Size,
+                           TZqPasteTextMode Mode = zqPasteStandard);
+  // The same for a MIME type of the platform's clipboard or a drop:
+  // "text/plain" (UTF-8), "text/html", "text/rtf", "application/rtf" and
+  // the private application/x-zq-qvx and application/x-zq-qvx-private.
+  bool InsertMimeData(const std::string& MimeType, const void* Data, size_t Size,
+                      TZqPasteTextMode Mode = zqPasteStandard);
+
+  const TZqSecurityModes& SecurityOptions() const { return FSecurityOptions; }
+  void SetSecurityOptions(const TZqSecurityModes& value) { FSecurityOptions = value; }
+  const UnicodeString& TextSaveFormatClipboard() const { return FTextSaveFormatClipboard; }
+  void SetTextSaveFormatClipboard(const UnicodeString& value) { FTextSaveFormatClipboard = value; }
+  const UnicodeString& TextLoadFormatClipboard() const { return FTextLoadFormatClipboard; }
+  void SetTextLoadFormatClipboard(const UnicodeString& value) { FTextLoadFormatClipboard = value; }
+  const TZqDebugMode& DebugMode() const { return FDebugMode; }
+  void SetDebugMode(const TZqDebugMode& value) { FDebugMode = value; }
+  TZqPasteTextMode CurrentPasteMode() const { return FCurrentPasteMode; }
+
+  TZqBeforeClipboardEvent BeforeCopyEvent;
+  TZqBeforeClipboardEvent BeforeCutEvent;
+  TZqAfterCopyToClipboardEvent AfterCopyToClipboard;
+  TZqBeforePasteTextEvent BeforePasteText;
+  TZqBeforePasteImageEvent BeforePasteImage;
+
+  TZqSecurityModes FSecurityOptions;
+  UnicodeString FTextSaveFormatClipboard;
+  UnicodeString FTextLoadFormatClipboard;
+  TZqDebugMode FDebugMode;
+  TZqPasteTextMode FCurrentPasteMode = zqPasteStandard;
+  UnicodeString fLastCopyAttr;
+  // The editor's format of a lone copied picture (image/png).
+  UINT FormatPNG = 0;
+
+protected:
+  // The paste's options string (TextLoadFormatClipboard and the switches).
+  UnicodeString PasteOptions();
+  // The after-paste hook may change the mode (none by default).
+  virtual void DoInternalBeforePaste(TZqPasteTextMode& Mode) { (void)Mode; }
+  // Loads one format's bytes with the options; the paste's load step. The
+  // default image stands in for pictures of an HTML fragment out of reach.
+  bool LoadPasteData(UINT Format, const void* Data, size_t Size, UnicodeString Options,
+                     TZqPasteTextMode Mode, std::unique_ptr<TGraphic> DefaultImage);
+  // The copy; true when something was put on the clipboard.
+  bool CopyToClipboardEx(bool CompleteText);
+  // BeforePasteImage for the pictures a reader loaded into the block.
+  void ApplyBeforePasteImage(TZqCustomTextReader& Reader, TZqRTFDataBlock* LoadedText);
+  // A pasted style record's style name: the style of the selected or the
+  // next typed text.
+  void ApplyActiveStyleName(const UnicodeString& StyleName);
+  // The text the input-string paste modes type once the load is over.
+  std::unique_ptr<UnicodeString> FPendingPasteInput;
+  // Applies a "QUORVEX_X_Styles" record.
+  void ApplyStyleRecord(const uint8_t* Data, size_t Size);
+  // A picture from the clipboard, scaled into the text area when larger.
+  bool PastePicture();
+
+public:
+  // ====== end of clipboard
 
   // ================================= view: painting, zoom, screen lock, gestures
   // The control's present image onto another device context at (X, Y):

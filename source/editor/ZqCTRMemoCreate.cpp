@@ -73,6 +73,7 @@ TZqCustomRtfEdit::TZqCustomRtfEdit(TComponent* aOwner) : TCustomControl(aOwner) 
   FormatRTF = RegisterClipboardFormat(u"Rich Text Format");
   FormatQVXSec = RegisterClipboardFormat(u"QUORVEX_X_Format");
   FormatQVXStyle = RegisterClipboardFormat(u"QUORVEX_X_Styles");
+  FormatPNG = RegisterClipboardFormat(u"PNG");
 
   FMemo->_AfterPrepareDoubleBuffer = [this](TObject* Sender) { DoAfterPrepareDoubleBuffer(Sender); };
 

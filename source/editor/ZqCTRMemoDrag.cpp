@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/clipboard.h"
 #include "platform/qt/drag_outside.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/streams.h"
-#include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemo.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -112,7 +112,7 @@ void TZqCustomRtfEdit::StartTextDragOrSelection(int32_t X, int32_t Y) {
       asked = true;
     }
   }
-  if (!asked && TickPassed(GetTickCount(), FLastSelectionChange)) {
+  if (!asked && (FLastSelectionChange == 0 || TickPassed(GetTickCount(), FLastSelectionChange))) {
     doIt = found && !EditOptionsEx().Contains(zqDisableSelection) && cursor->IsSelected(true) &&
            cursor->IsTextSelected(par, pos);
     if (doIt) {
@@ -298,12 +298,14 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
         const bool locked = sourceCursor->LockSelection();
         sourceCursor->SetLockSelection(false);
         // The cursor of this editor stays at the drop point.
-        const int32_t marker = source == this ? cursor->DropMarker() : 0;
         if (atWordStart)
           sourceCursor->SetSelPosLen(selPos, selLen + 1);
         else
           sourceCursor->SetSelPosLen(selPos - 1, selLen + 1);
-        if (marker > 0) cursor->GotoMarker(true, marker);
+        if (source == this) {
+          cursor->active_paragraph = dpar;
+          cursor->active_posinpar = dpos;
+        }
         sourceCursor->SetLockSelection(locked);
       }
     }
@@ -321,11 +323,10 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
   }
   const TZqSelectionContents dragged = sourceCursor->SelectionContents();
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
-  const bool asStream = crossBlock || dragged.Contains(zqSelTableCells);
-  if (asStream)
-    data->UndoStreamStart(zqutDragAndDrop);
-  else
-    data->NewUndolevel();
+  // The whole drop is one undo step of the target: the insertion goes
+  // through the paste readers, which record no step of their own.
+  const bool asStream = true;
+  data->UndoStreamStart(zqutDragAndDrop);
   struct TStreamEnd {
     TZqRTFDataCollectionBase* Data;
     bool Open;
@@ -343,7 +344,13 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
     HideSelection();
   } else if (sourceCursor->IsSelected(true)) {
     // The drop point of this editor follows the text that goes.
-    const int32_t marker = source == this && !crossBlock ? cursor->DropMarker() : 0;
+    int32_t drop = -1;
+    if (source == this && !crossBlock) {
+      int32_t selPos = 0;
+      int32_t selLen = 0;
+      drop = CPPosition();
+      if (sourceCursor->GetSelPosLen(selPos, selLen) && drop >= selPos + selLen) drop -= selLen;
+    }
     sourceCursor->SetLockSelection(false);
     if (dragged.Contains(zqSelCompleteTable) && !dragged.Contains(zqSelStandardText)) {
       int32_t spos = 0;
@@ -362,7 +369,10 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
     } else {
       source->ClearSelection(false, false);
     }
-    if (marker > 0) cursor->GotoMarker(true, marker);
+    if (drop >= 0) {
+      cursor->HideSelection();
+      SetCPPosition(drop);
+    }
     if (source != this) {
       source->ChangeApplied();
       source->ReformatAll(false, true);
@@ -400,21 +410,31 @@ namespace {
 
 // The types a drop from another program is read from, best first.
 std::vector<std::string> DropTypes(const TZqClipboardOptions& options) {
-  std::vector<std::string> types{"application/x-zq-qvx"};
+  std::vector<std::string> types{"application/x-zq-qvx-private", "application/x-zq-qvx"};
   if (options.Contains(zqcoPasteHTMLWhenAvailable)) {
     types.insert(types.end(), {"text/html", "text/rtf", "application/rtf"});
   } else {
     types.insert(types.end(), {"text/rtf", "application/rtf", "text/html"});
   }
-  types.emplace_back("text/plain;charset=utf-8");
   types.emplace_back("text/plain");
   return types;
 }
 
-// The first type of the data the editor reads; empty for none.
+// A MIME type without its parameters, in lower case.
+std::string BaseType(const std::string& type) {
+  std::string base = type.substr(0, type.find(';'));
+  for (char& c : base) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  return base;
+}
+
+// The type (as the data names it) the editor reads the data from; empty
+// for none.
 std::string ChosenType(const TOutsideDragData& Data, const TZqClipboardOptions& options) {
-  for (const std::string& type : DropTypes(options))
-    if (Data.Has(type)) return type;
+  for (const std::string& type : DropTypes(options)) {
+    for (const auto& format : Data.Formats)
+      if (BaseType(format.first) == type) return format.first;
+  }
   return {};
 }
 
@@ -448,38 +468,39 @@ bool TZqCustomRtfEdit::OutsideDragDrop(const TOutsideDragData& Data, int X, int 
   if (!CPMoveTo(X, Y, false) || DropPointRefusesText()) return false;
   AddHistoryChar(0);
   HideSelection();
-  FMemo->RTFData()->NewUndolevel();
+  // One undo step for the whole drop.
+  TZqRTFDataCollectionBase* data = FMemo->RTFData();
+  data->UndoStreamStart(zqutDragAndDrop);
   bool inserted = false;
-  {
+  try {
     TFlagScope clipboard(FMemo->_InClipboardOP);
     inserted = InsertDroppedBytes(type, *Data.Find(type));
+  } catch (...) {
+    data->UndoStreamEnd();
+    throw;
   }
+  data->UndoStreamEnd();
   if (!inserted) return false;
-  FDropHandled = true;
   ChangeApplied();
   ReformatAll(false, true);
   return true;
 }
 
 void TZqCustomRtfEdit::SelectionDragFormats(TOutsideDragData& Data) {
-  auto add = [&Data](const char* mime, const std::string& bytes) {
-    if (!bytes.empty()) Data.Add(mime, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  };
-  add("application/x-zq-qvx", AsANSIString(u"QUORVEX", true));
-  const AnsiString rtf = AsANSIString(u"RTF", true);
-  add("text/rtf", rtf);
-  add("application/rtf", rtf);
-  add("text/html", AsANSIString(u"HTML", true));
-  add("text/plain", Utf8Encode(SelectionAsString()));
+  TZqClipboardFormatSet formats;
+  if (!SaveClipboardFormats(false, formats)) return;
+  for (const TZqClipboardFormatData& format : formats) {
+    for (const auto& [type, bytes] :
+         ClipboardOfferedData(format.Format, format.Bytes.data(), format.Bytes.size())) {
+      // Text offered twice (8-bit and Unicode) goes once.
+      if (Data.Has(type)) continue;
+      Data.Add(type, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
+  }
 }
 
 bool TZqCustomRtfEdit::InsertDroppedBytes(const std::string& MimeType,
                                           const std::vector<uint8_t>& Bytes) {
   if (Bytes.empty()) return false;
-  if (MimeType.rfind("text/plain", 0) == 0) {
-    const UnicodeString text =
-        Utf8Decode(std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
-    return LoadFromString(text, u"UNICODE", false);
-  }
-  return LoadSelectionFromBytes(Bytes);
+  return InsertMimeData(MimeType, Bytes.data(), Bytes.size());
 }

@@ -277,6 +277,8 @@ public:
   ~TZqCustomTextReader() override;
 
   void SetOptions(const UnicodeString& optstr) override;
+  // The picture that stands in for the first image the reader cannot load.
+  void SetDefaultImage(std::unique_ptr<TGraphic> image);
 
   // Paragraph creation; each answers the new current paragraph (nil when
   // there is no work block).

@@ -30,6 +30,10 @@ void TZqCustomTextReader::SetOptions(const UnicodeString& optstr) {
   TQuorvexReaderWriter::SetOptions(optstr);
 }
 
+void TZqCustomTextReader::SetDefaultImage(std::unique_ptr<TGraphic> image) {
+  DefaultImage = std::move(image);
+}
+
 TZqRTFDataBlock* TZqCustomTextReader::Parse(TStream& Stream) {
   FNextParNeedsPageBreak = false;
   FReadingError = false;

@@ -32,6 +32,8 @@ packages=(
   # (xdotool), a picture of the whole screen from the server (xwd), and
   # the client library that closes the window as a desktop would
   xdotool x11-apps libx11-dev
+  # the editor's clipboard read and written by another program on X
+  xclip
   # font list tool the font enumeration is checked against
   fontconfig
   # printers through the print server; the PDF tools that check printed

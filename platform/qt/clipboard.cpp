@@ -68,6 +68,9 @@ struct TClipboardState {
   // Data handed out by GetClipboardData.
   std::vector<HGLOBAL> Given;
   std::vector<std::unique_ptr<TGdiBitmap>> GivenBitmaps;
+  ~TClipboardState() {
+    for (HGLOBAL g : Given) GlobalFree(g);
+  }
 };
 
 TClipboardState& C() {
@@ -120,20 +123,10 @@ const QMimeData* Current() {
 HGLOBAL GiveBytes(const QByteArray& bytes, size_t zeros) {
   HGLOBAL g = GlobalAlloc(GHND, static_cast<size_t>(bytes.size()) + zeros);
   if (g == nullptr) return nullptr;
-  std::memcpy(g->Bytes.data(), bytes.constData(), static_cast<size_t>(bytes.size()));
+  if (!bytes.isEmpty())
+    std::memcpy(g->Bytes.data(), bytes.constData(), static_cast<size_t>(bytes.size()));
   C().Given.push_back(g);
   return g;
-}
-
-// The text of a block up to its first zero.
-QByteArray TextBytes(const TGlobalBlock& block, size_t unit) {
-  size_t n = 0;
-  if (unit == 1) {
-    while (n < block.Bytes.size() && block.Bytes[n] != 0) ++n;
-  } else {
-    while (n + 1 < block.Bytes.size() && (block.Bytes[n] | block.Bytes[n + 1]) != 0) n += 2;
-  }
-  return QByteArray(reinterpret_cast<const char*>(block.Bytes.data()), static_cast<qsizetype>(n));
 }
 
 QImage ImageOf(const TGdiBitmap& bitmap) {

@@ -995,7 +995,7 @@ public:
   void KeyDown(WORD& Key, TShiftState Shift) override;
 
   // Commands the keys call, here in the forms the keys need until the
-  // table and field commands come with their own code.
+  // field commands come with their own code.
   // The cursor goes to the next (previous) merge field of the text; the
   // field's name, empty when there is none.
   virtual UnicodeString MoveToNextField(bool from_start);

@@ -31,6 +31,7 @@ protected:
     const std::string before = Dump();
     ASSERT_TRUE(command());
     EXPECT_NE(Dump(), before);
+    EXPECT_FALSE(editor.RTFData()->UndoLocked()) << "recording is on again";
     editor.Undo();
     EXPECT_EQ(Dump(), before);
   }

@@ -28,6 +28,7 @@
 #include "source/editor/ZqCTRMemoMouseTypes.h"
 #include "source/editor/ZqCTRMemoPositionTypes.h"
 #include "source/editor/ZqCTRMemoSpellTypes.h"
+#include "source/editor/ZqCTRMemoTableTypes.h"
 #include "source/editor/ZqCTRMemoView.h"
 
 class TCanvas;
@@ -1012,7 +1013,6 @@ public:
   void SetFont(const TZqFont* Value);
   bool ShowMergeFieldNames() const;
   void SetShowMergeFieldNames(bool Value);
-  virtual void AfterInsertRow() {}
 
   TZqStartSpellcheckEvent OnStartSpellCheck;
   // Spell checking while typing is on.
@@ -1235,9 +1235,7 @@ public:
   void KeyDown(WORD& Key, TShiftState Shift) override;
 
   // Commands the keys call, here in the forms the keys need until the
-  // table and field commands come with their own code.
-  // A row like the cursor's below it, the cursor in its first cell.
-  virtual bool InsertRow();
+  // field commands come with their own code.
   // The cursor goes to the next (previous) merge field of the text; the
   // field's name, empty when there is none.
   virtual UnicodeString MoveToNextField(bool from_start);
@@ -1885,6 +1883,65 @@ public:
   virtual void BrushApply();
   TZqDrawFrameVar FFrameVar;
   // ====== end of least forms for hover and sizing
+  // ====== table structure, borders and conversion
+  // Structure commands on the tables around the cursor; a true result
+  // tells that something changed. They ask no Changing and test no
+  // protection (a caller that must, asks first). With zqActivateUndo one
+  // undo step gives the table back.
+  // A row like the cursor's below (above) it, the cursor in its first cell.
+  virtual bool InsertRow();
+  virtual bool InsertRowAbove();
+  // Receives each row InsertRow and InsertRowAbove make.
+  virtual void AfterInsertRow(TParagraph* NewRow) { (void)NewRow; }
+  bool DeleteRow();
+  bool DeleteColumn();
+  bool DeleteTable();
+  bool InsertColumn(bool Before);
+  bool SplitCells(bool Before);
+  bool SplitRow(const TZqSplitRowMode& mode);
+  bool SplitTable();
+  bool CombineTables();
+  bool CombineCells();
+  bool CombineCellsVertically();
+  bool CombineCellsVertHorz();
+  bool SplitCellsVertically();
+  void SelectThisRow();
+  void SelectThisColumn();
+  void SelectThisCell();
+  void SelectThisTable();
+  // Every selected cell of the text's tables goes to All; the first and the
+  // last of each run of adjacent selected cells in a row go to Outer
+  // (either list may be nil).
+  void GetSelectedCells(TList<TParagraph>* All, TList<TParagraph>* Outer);
+
+  // Borders, colour and shading of the cursor paragraph, a cell, a column,
+  // rows, the table or the selection: Inner gives the values between
+  // cells, Outer those around the block. Asks Changing first.
+  void SetBorderProperties(TZqTextStyle* Inner, TZqTextStyle* Outer,
+                           TZqParagraphBordApply ApplyMode,
+                           const TZqUpdateBorderProperties& Mode);
+  // Switches the outer (inner) borders on or off; a BorderWidth >= 0 sets
+  // their width too.
+  void SetOuterCellBorders(bool Activate, int32_t BorderWidth, TZqParagraphBordApply Mode);
+  void SetInnerCellBorders(bool Activate, int32_t BorderWidth, TZqParagraphBordApply Mode);
+  // Turns a table (nil: the current one) into paragraphs of text, nested
+  // tables first; false without a table. One undo step gives it back.
+  bool ConvertTableToText(TZqConversionMode poConversionMode, const UnicodeString& psOther,
+                          TParagraph* aTable = nullptr);
+  // Converts every top-level table; the number converted.
+  int32_t ConvertTablesToText(TZqConversionMode poConversionMode, const UnicodeString& psOther);
+
+protected:
+  // The two combining steps, storing their table undo or not.
+  bool CombineCellsStep(bool StoreUndo);
+  bool CombineCellsVerticallyStep(bool StoreUndo);
+  // The cells of a block that SetBorderProperties changes as one.
+  void ApplyBorderToCell(TParagraph* Cell, TZqTextStyle* Inner, TZqTextStyle* Outer,
+                         const TZqUpdateBorderProperties& Mode, bool FirstRow, bool LastRow,
+                         bool FirstCell, bool LastCell);
+
+public:
+  // ====== end of table structure
 
   // --------------------------------------------------------------- events
   TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;

@@ -330,44 +330,7 @@ void TZqCustomRtfEdit::ToggleManualHyphen() {
   Repaint();
 }
 
-// ------------------------------------------------- rows and field moves
-
-bool TZqCustomRtfEdit::InsertRow() {
-  TParagraph* row = TableRow();
-  HideSelection();
-  if (row == nullptr) return false;
-  TZqRTFDataCollectionBase* data = FMemo->RTFData();
-  const bool undo = EditOptions().Contains(zqActivateUndo);
-  if (undo) {
-    // One undo step restores the whole table.
-    data->UndoBufferSaveCurrentTable(zqutChangeTable);
-    data->UndoDisable();
-  }
-  struct TUndoBack {
-    TZqRTFDataCollectionBase* Data;
-    bool On;
-    ~TUndoBack() {
-      if (On) Data->UndoEnable();
-    }
-  } undoBack{data, undo};
-  TParagraph* following = row->NextPar();
-  if (following != nullptr && following->ParagraphType() != zqIsTableRow) following = nullptr;
-  TParagraph* added = row->Duplicate(false, false, false);
-  // A vertical merge goes on only where the row below continues it.
-  TParagraph* below = following != nullptr ? following->ChildPar() : nullptr;
-  for (TParagraph* cell = added->ChildPar(); cell != nullptr; cell = cell->NextPar()) {
-    if (cell->prop.Contains(paprRowMerge) &&
-        (below == nullptr || !below->prop.Contains(paprRowMerge))) {
-      cell->prop.Exclude(paprRowMerge);
-    }
-    if (below != nullptr) below = below->NextPar();
-  }
-  TZqRTFDataCursor* cursor = FMemo->Cursor();
-  if (added->ChildPar() != nullptr) cursor->MoveTo(added->ChildPar(), 0);
-  cursor->GetCharAttr(tsIgnore);
-  DelayedReformat();
-  return true;
-}
+// ------------------------------------------------------------ field moves
 
 UnicodeString TZqCustomRtfEdit::MoveToNextField(bool from_start) {
   if (!FMemo->HasData()) return {};

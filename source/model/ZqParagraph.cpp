@@ -171,6 +171,13 @@ void TParagraph::SetParagraphType(TZqParagraphType type) {
   prop.Include(paprMustInit);
 }
 
+int32_t TParagraph::IsWidthTw() const {
+  const TZqRTFProps* props = RTFProps();
+  const int32_t resolution = props != nullptr ? props->XPixelsPerInch() : 0;
+  if (FIsWidth <= 0 || resolution <= 0) return 0;
+  return static_cast<int32_t>((int64_t{FIsWidth} * 1440 + resolution / 2) / resolution);
+}
+
 TStringList* TParagraph::CustomParameters() {
   if (!FCustomParameters) FCustomParameters = std::make_unique<TStringList>();
   return FCustomParameters.get();

@@ -80,6 +80,9 @@ public:
   }
   int32_t IsWidth() const { return FIsWidth; }
   void SetIsWidth(int32_t width) { FIsWidth = width; }
+  // The laid-out width in twips, rounded to the nearest; 0 for a paragraph
+  // never laid out (or of properties without a resolution).
+  int32_t IsWidthTw() const;
   // The width in twips: laid out, else from the width codes of the table.
   int32_t _IsWidthTw();
   int32_t Level() const { return FLevel; }

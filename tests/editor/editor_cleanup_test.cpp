@@ -149,6 +149,24 @@ TEST_F(EditorCleanUp, DeleteParWithConditionOverParagraphsAndTables) {
   }
 }
 
+TEST_F(EditorCleanUp, UndoAfterTypingIntoADeletedParagraph) {
+  // Typing recorded into a paragraph that the clean-up then deletes: each
+  // undo step still finds its paragraph.
+  Show(Lines({"a", "b", "c"}));
+  UndoOn();
+  editor.UndoClear();
+  cursor->MoveTo(Par(1), 1, false);
+  editor.InputString("x");
+  ASSERT_EQ(Outline(), "<a> ; <bx> ; <c>");
+  EXPECT_TRUE(editor.DeleteParWithCondition(Starting(u'b')));
+  EXPECT_TRUE(editor.DeleteTrailingSpace(false, false) == false);
+  EXPECT_EQ(Outline(), "<a> ; <c>");
+  EXPECT_TRUE(editor.Undo());
+  EXPECT_EQ(Outline(), "<a> ; <bx> ; <c>");
+  EXPECT_TRUE(editor.Undo());
+  EXPECT_EQ(Outline(), "<a> ; <b> ; <c>");
+}
+
 TEST_F(EditorCleanUp, EveryParagraphGoneLeavesOneEmpty) {
   Show(Lines({"xa", "xb"}));
   EXPECT_TRUE(editor.DeleteParWithCondition(Starting(u'x')));

@@ -140,7 +140,8 @@ TParagraph* TZqCustomRtfEdit::TableAdd(int32_t colcount, int32_t RowCount,
     }
     if (table == nullptr) {
       const int32_t pos = cursor->active_posinpar;
-      if (pos > 0 && pos < par->CharCount && par->ParagraphType() == zqIsSTDPar) {
+      if (pos > 0 && pos < par->CharCount && par->ParagraphType() == zqIsSTDPar &&
+          !IsCellPar(par)) {
         par->SplitAt(pos, undo);
       }
       if (par->CharCount > 0 || par->ParagraphType() != zqIsSTDPar || par->HasChildren() ||

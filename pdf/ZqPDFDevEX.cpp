@@ -105,9 +105,9 @@ void TVESKAcroForm::WriteIt() {
   std::string s = ObjStart() + kCRLF;
   if (dev.DeviceModesEx().Contains(zqWriteNeedAppearances)) s += "/NeedAppearances true";
   s += "/Fields [";
-  for (const TZqPDFLink* l : FFields) {
+  for (TZqPDFLink* l : FFields) {
     if (l == nullptr || l->FWriteInUpdateNr > dev.FIncUpd || (l->FAnnotMode & 8192) != 0) continue;
-    s += const_cast<TZqPDFLink*>(l)->AsReferenceString() + " ";
+    s += l->AsReferenceString() + " ";
   }
   s += "]";
   if (dev.FCatalog && !dev.FCatalog->FDocMDP.empty()) s += "/SigFlags 3";

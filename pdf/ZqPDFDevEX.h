@@ -143,8 +143,9 @@ public:
 
 private:
   void AddFormElementText(const TZqRect& r, const std::u16string& s, bool numbered);
-  // The appearance text of a caption inside the text field stream.
-  void AppendAppearanceText(std::string& out, const std::u16string& caption, int32_t w,
+  // The appearance text of a caption inside the text field stream; true
+  // when it is shown in the real field font (of the page resources).
+  bool AppendAppearanceText(std::string& out, const std::u16string& caption, int32_t w,
                             int32_t h, int32_t size, int32_t mode);
   // Lines of a caption no wider than width points at size.
   std::vector<std::u16string> BreakLines(const std::u16string& caption, double width,

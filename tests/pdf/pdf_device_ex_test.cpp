@@ -437,6 +437,57 @@ TEST(PdfDeviceEx, InputPageSizes) {
 
 // ---- Whole files and the peer tools ----
 
+TEST(PdfDeviceEx, FieldStringsAreEncryptedWithTheDocument) {
+  ZQ_NEED_PEER_TOOL("qpdf");
+  ZQ_NEED_PEER_TOOL("/usr/bin/python3");
+  for (const int32_t security : {zqp40bit, zqp128bit}) {
+    SCOPED_TRACE(security);
+    TExDoc d;
+    d.FSecurity = security;
+    d.FPermission = (1 << zqEncryptFile) | (1 << zqEnablePrinting);
+    d.FUserPassword = u"user";
+    d.FOwnerPassword = u"owner";
+    d.Open();
+    // A field text as the engine builds it, its strings not yet encrypted.
+    ASSERT_NE(d.AddFormElement("000/FT/Tx\r/V(secret \\(one\\))\r/TU (a hint)/DA (/Helv 0 Tf 0 g )"
+                               "/T(plainfield)",
+                               TZqRect{50, 50, 250, 70}, kZqNoFieldColor, kZqNoFieldColor,
+                               kZqNoFieldColor, 1),
+              nullptr);
+    d.Text(519, u"@named=hidden w\u00e9rd", TZqRect{50, 80, 250, 100});
+    d.Text(515, u"box=true", TZqRect{50, 110, 70, 130});
+    const std::string pdf = d.Close();
+    for (const char* plain : {"secret", "plainfield", "a hint", "/Helv 0 Tf", "/Helv 13 Tf"})
+      EXPECT_EQ(pdf.find(plain), std::string::npos) << plain;
+
+    const auto dir = pdf_document_support::TempDir("device_ex_crypt");
+    const std::string file = (dir / "fields.pdf").string();
+    pdf_document_support::WriteFile(file, pdf);
+    std::string out;
+    EXPECT_EQ(RunTool("qpdf --check --password=user '" + file + "'", &out), 0) << out;
+    EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+    const std::string py = (dir / "fields.py").string();
+    pdf_document_support::WriteFile(
+        py,
+        "import sys\n"
+        "from pypdf import PdfReader\n"
+        "r = PdfReader(sys.argv[1])\n"
+        "r.decrypt('user')\n"
+        "for k, v in sorted(r.get_fields().items()):\n"
+        "    print('%s=%s' % (k, v.get('/V')))\n"
+        "for a in r.pages[0]['/Annots']:\n"
+        "    a = a.get_object()\n"
+        "    print('%s|%s' % (a.get('/T'), a.get('/DA')))\n");
+    ASSERT_EQ(RunTool("/usr/bin/python3 '" + py + "' '" + file + "'", &out), 0) << out;
+    EXPECT_NE(out.find("plainfield=secret (one)"), std::string::npos) << out;
+    EXPECT_NE(out.find("plainfield|/Helv 0 Tf 0 g "), std::string::npos) << out;
+    EXPECT_NE(out.find("named=hidden w\u00e9rd"), std::string::npos) << out;
+    EXPECT_NE(out.find("named|/Helv 13 Tf 0 g"), std::string::npos) << out;
+    EXPECT_NE(out.find("box=/Yes"), std::string::npos) << out;
+    std::filesystem::remove_all(dir);
+  }
+}
+
 TEST(PdfDeviceEx, PeersReadTheFields) {
   ZQ_NEED_PEER_TOOL("qpdf");
   ZQ_NEED_PEER_TOOL("pdffonts");

@@ -32,8 +32,10 @@ public:
 
   std::u16string FActionCode;
   std::u16string FActionName;  // upper case
-  // The actions run after this one (not owned); written as /Next.
+  // The actions run after this one (not owned), and an action dictionary
+  // after them; written as /Next.
   std::vector<TZqPDFAction*> FNext;
+  std::string FNextExtra;
 };
 
 // The interactive form: the widgets and annotations of the document.
@@ -54,6 +56,8 @@ class TZqPDFCatalogEx : public TZqPDFCatalog {
 public:
   explicit TZqPDFCatalogEx(TZqPDFDevice* AOwner);
   ~TZqPDFCatalogEx() override;
+  // With open actions the opening view is the last of their chain.
+  void WriteIt() override;
   void WriteExtraEntries() override;
   TZqCustomPDFType* AcroForm() override { return FAcroForm.get(); }
   // The form, made on first use.

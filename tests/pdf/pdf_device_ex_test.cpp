@@ -261,6 +261,24 @@ TEST(PdfDeviceEx, OneOpenActionNeedsNoChainAndNoFieldsNoForm) {
   EXPECT_EQ(pdf.find("/AcroForm"), std::string::npos);
 }
 
+TEST(PdfDeviceEx, TheOpeningViewFollowsTheOpenActions) {
+  for (const bool actions : {false, true}) {
+    TExDoc d;
+    d.FZoomMode = zqFitPage;
+    d.Open();
+    if (actions) {
+      d.AddJavaAction(u"a", u"go();");
+      d.SelectJavaAction(u"OPENACTION", u"A");
+    }
+    const std::string pdf = d.Close();
+    EXPECT_EQ(Count(pdf, "/OpenAction"), 1);
+    EXPECT_EQ(Count(pdf, "/S/GoTo/D["), 1);
+    if (actions) {
+      EXPECT_NE(pdf.find("/Next [<</Type/Action/S/GoTo/D["), std::string::npos);
+    }
+  }
+}
+
 TEST(PdfDeviceEx, AnnotationsWithAPopupJoinTheForm) {
   TExDoc d;
   d.Open();

@@ -182,6 +182,9 @@ enum TZqDevModeEx : uint8_t {
   zqMoveTopAlignedTextToBaseline = 4,  // top-aligned text is moved to its baseline
   zqDontSearchForImageDuplicates = 5,  // memory bitmaps are written again even when equal
   zqProhibitStretchDIBitsWithMask = 6,  // bitmap records ignore their constant opacity
+  // ====== extended device hooks
+  zqWriteNeedAppearances = 7,  // the form asks viewers to make field appearances
+  // ====== end
 };
 using TZqDevModesEx = TSet<TZqDevModeEx, 9>;
 

@@ -363,14 +363,15 @@ int32_t Run(TZqPDFEngine& e, int32_t command, intptr_t intValue, void* data) {
     }
     case ZQPDF_EMBEDFILE: {
       const auto& r = Record<TZqPDFFileAnnotRec>(data);
-      const TPoints a = PointsOf(e, r.left, r.top, r.right, r.bottom);
-      TZqRect rect{a.x, a.y, a.w, a.h};
+      // An open page maps the rectangle from its own units; without one
+      // it is written as it is, in points measured from the bottom of the
+      // page it lands on.
+      TZqRect rect{r.left, r.top, r.right, r.bottom};
       if (d.CurrentPage == nullptr) {
-        // Without an open page the rectangle is written as it is: measured
-        // from the bottom of the page it lands on.
+        const TPoints a = PointsOf(e, r.left, r.top, r.right, r.bottom);
         const double height = d.CurrentPageSize72.cY;
-        rect.Top = static_cast<int32_t>(height - a.y);
-        rect.Bottom = static_cast<int32_t>(height - a.h);
+        rect = TZqRect{a.x, static_cast<int32_t>(height - a.y), a.w,
+                       static_cast<int32_t>(height - a.h)};
       }
       d.AddFileAttachment(rect, static_cast<const uint8_t*>(r.data), std::u16string(),
                           (r.flags & 1) != 0, r.dataLen);

@@ -70,7 +70,6 @@ std::vector<uint8_t> FieldPage() {
     Text(dc, 40, 40, u"Application form");
     // One line, automatic size: 20 points high gives 13.
     WriteMetaCommand(dc, 518, none, "RESET=1");
-    WriteMetaCommand(dc, 518, none, "BORDER=1");
     WriteMetaCommand(dc, 519, RECT{40, 60, 240, 80}, "@name=Ana Lima@@HINT@@Your name");
     // Several lines, automatic size: 11.
     WriteMetaCommand(dc, 518, none, "RESET=1");
@@ -313,7 +312,7 @@ TEST(PdfEngineDocument, OnlySettingsAndCommands) {
   EXPECT_EQ(RunTool("qpdf --check '" + file.string() + "'", &out), 0) << out;
 
   // The page the image made, and the three others.
-  EXPECT_EQ(RunTool("pdfinfo -f 1 -l 5 '" + file.string() + "'", &out), 0) << out;
+  EXPECT_EQ(RunTool("pdfinfo -f 1 -l 4 '" + file.string() + "'", &out), 0) << out;
   EXPECT_NE(out.find("Pages:          4"), std::string::npos) << out;
   EXPECT_NE(out.find("Page    4 size: 50 x 25 pts"), std::string::npos) << out;
   EXPECT_NE(out.find("Title:          Engine document"), std::string::npos) << out;

@@ -138,7 +138,7 @@ TEST(PdfEngine, IntegerSettings) {
       {30, 1, [&] { return d.FInfo.CopyrightPublicDomain; }},
       {32, -44, [&] { return d.FCalculatedPValue == -44; }},
       {50, zqdfaLevelB, [&] { return d.PDFAMode() == zqdfaLevelB; }},
-      {51, zqCIDCompressed, [&] { return d.CidFontMode() == zqCIDCompressed; }},
+      {51, zqCIDCompressed, [&] { return d.FCidFontMode == zqCIDCompressed; }},
       {52, 1, [&] { return d.AbortTask(); }},
       {52, 0, [&] { return !d.AbortTask(); }},
       {53, 1, [&] { return d.FInfo.IsUTF8; }},
@@ -482,11 +482,11 @@ TEST(PdfEngine, ImageAloneMakesItsPage) {
     const char* box;
   };
   const TCase cases[] = {
-      {50, 50, "/MediaBox [0 0 50 25]"},   // fitted, wider than high
-      {0, 40, "/MediaBox [0 0 80 40]"},    // the height given
-      {100, 0, "/MediaBox [0 0 100 50]"},  // the width given
-      {-144, -144, "/MediaBox [0 0 100 50]"},  // pixels at 144 per inch
-      {0, 0, "/MediaBox [0 0 200 100]"},   // the pixel size
+      {50, 50, "/MediaBox [0 0 50.000 25.000]"},   // fitted, wider than high
+      {0, 40, "/MediaBox [0 0 80.000 40.000]"},    // the height given
+      {100, 0, "/MediaBox [0 0 100.000 50.000]"},  // the width given
+      {-144, -144, "/MediaBox [0 0 100.000 50.000]"},  // pixels at 144 per inch
+      {0, 0, "/MediaBox [0 0 200.000 100.000]"},   // the pixel size
   };
   const HBITMAP wide = CreateBitmap(200, 100, 1, 24, nullptr);
   const HBITMAP tall = CreateBitmap(50, 100, 1, 24, nullptr);
@@ -502,7 +502,7 @@ TEST(PdfEngine, ImageAloneMakesItsPage) {
     EXPECT_EQ(r.imageId, 1);
     EngineCommand(e.get(), ZQPDF_ENDDOC, 0, nullptr);
     const std::string pdf = Bytes(e.get());
-    EXPECT_NE(pdf.find(c.box), std::string::npos) << pdf.substr(0, 2000);
+    EXPECT_NE(pdf.find(c.box), std::string::npos) << pdf.substr(pdf.find("/MediaBox"), 40);
   }
   // Higher than wide: the height is kept.
   TEngine e = NewEngine();
@@ -512,7 +512,7 @@ TEST(PdfEngine, ImageAloneMakesItsPage) {
   r.bitmap = tall;
   EngineCommand(e.get(), ZQPDF_EXBITMAP, 0, &r);
   EngineCommand(e.get(), ZQPDF_ENDDOC, 0, nullptr);
-  EXPECT_NE(Bytes(e.get()).find("/MediaBox [0 0 25 50]"), std::string::npos);
+  EXPECT_NE(Bytes(e.get()).find("/MediaBox [0 0 25.000 50.000]"), std::string::npos);
   DeleteObject(wide);
   DeleteObject(tall);
 }

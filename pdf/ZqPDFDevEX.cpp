@@ -50,10 +50,11 @@ void TZqPDFAction::WriteIt() {
   std::string s = ObjStart() + kCRLF;
   s += "/S /JavaScript\n";
   s += "/JS(" + EncryptClean(FActionCode, false, true) + ")";
-  if (!FNext.empty()) {
-    s += "\n/Next [";
-    for (size_t i = 0; i < FNext.size(); ++i) s += (i > 0 ? " " : "") + FNext[i]->AsReferenceString();
-    s += "]";
+  if (!FNext.empty() || !FNextExtra.empty()) {
+    std::string next;
+    for (TZqPDFAction* a : FNext) next += (next.empty() ? "" : " ") + a->AsReferenceString();
+    if (!FNextExtra.empty()) next += (next.empty() ? "" : " ") + FNextExtra;
+    s += "\n/Next [" + next + "]";
   }
   s += "\r>> \rendobj\r\n";
   dev.RawWrite(std::string_view(s));
@@ -105,9 +106,9 @@ void TVESKAcroForm::WriteIt() {
   std::string s = ObjStart() + kCRLF;
   if (dev.DeviceModesEx().Contains(zqWriteNeedAppearances)) s += "/NeedAppearances true";
   s += "/Fields [";
-  for (const TZqPDFLink* l : FFields) {
+  for (TZqPDFLink* l : FFields) {
     if (l == nullptr || l->FWriteInUpdateNr > dev.FIncUpd || (l->FAnnotMode & 8192) != 0) continue;
-    s += const_cast<TZqPDFLink*>(l)->AsReferenceString() + " ";
+    s += l->AsReferenceString() + " ";
   }
   s += "]";
   if (dev.FCatalog && !dev.FCatalog->FDocMDP.empty()) s += "/SigFlags 3";
@@ -128,6 +129,20 @@ TZqPDFCatalogEx::~TZqPDFCatalogEx() = default;
 TVESKAcroForm& TZqPDFCatalogEx::Form() {
   if (!FAcroForm) FAcroForm = std::make_unique<TVESKAcroForm>(&OwnerOf(*this));
   return *FAcroForm;
+}
+
+void TZqPDFCatalogEx::WriteIt() {
+  TZqPDFDevice& dev = OwnerOf(*this);
+  const TZqPDFZoomMode zoom = dev.FZoomMode;
+  // The catalog holds one /OpenAction: the actions' chain goes to the view.
+  if (FOpenActions && !FOpenActions->empty()) dev.FZoomMode = zqDefaultZoom;
+  try {
+    TZqPDFCatalog::WriteIt();
+  } catch (...) {
+    dev.FZoomMode = zoom;
+    throw;
+  }
+  dev.FZoomMode = zoom;
 }
 
 void TZqPDFCatalogEx::WriteExtraEntries() {
@@ -194,9 +209,15 @@ void TZqPDFDeviceEX::AllFinish() {
 void TZqPDFDeviceEX::WriteFileEndCodeExtra() {
   TZqPDFDevice::WriteFileEndCodeExtra();
   TZqPDFCatalogEx* c = CatalogEx();
-  if (c != nullptr && c->FOpenActions && c->FOpenActions->size() > 1) {
+  if (c != nullptr && c->FOpenActions && !c->FOpenActions->empty()) {
     auto& list = *c->FOpenActions;
     list.front()->FNext.assign(list.begin() + 1, list.end());
+    list.front()->FNextExtra.clear();
+    if (FZoomMode != zqDefaultZoom && c->FPages->Count() > 0) {
+      static const char* const kFits[] = {"", "/Fit", "/FitV", "/FitH"};
+      list.front()->FNextExtra = "<</Type/Action/S/GoTo/D[" + c->GetPage(0)->AsReferenceString() +
+                                 kFits[std::min<int>(FZoomMode, 3)] + "]>>";
+    }
   }
   for (auto& a : FAActions) {
     if (!a->FWasWritten) a->WriteIt();

@@ -32,8 +32,10 @@ public:
 
   std::u16string FActionCode;
   std::u16string FActionName;  // upper case
-  // The actions run after this one (not owned); written as /Next.
+  // The actions run after this one (not owned), and an action dictionary
+  // after them; written as /Next.
   std::vector<TZqPDFAction*> FNext;
+  std::string FNextExtra;
 };
 
 // The interactive form: the widgets and annotations of the document.
@@ -54,6 +56,8 @@ class TZqPDFCatalogEx : public TZqPDFCatalog {
 public:
   explicit TZqPDFCatalogEx(TZqPDFDevice* AOwner);
   ~TZqPDFCatalogEx() override;
+  // With open actions the opening view is the last of their chain.
+  void WriteIt() override;
   void WriteExtraEntries() override;
   TZqCustomPDFType* AcroForm() override { return FAcroForm.get(); }
   // The form, made on first use.
@@ -143,8 +147,9 @@ public:
 
 private:
   void AddFormElementText(const TZqRect& r, const std::u16string& s, bool numbered);
-  // The appearance text of a caption inside the text field stream.
-  void AppendAppearanceText(std::string& out, const std::u16string& caption, int32_t w,
+  // The appearance text of a caption inside the text field stream; true
+  // when it is shown in the real field font (of the page resources).
+  bool AppendAppearanceText(std::string& out, const std::u16string& caption, int32_t w,
                             int32_t h, int32_t size, int32_t mode);
   // Lines of a caption no wider than width points at size.
   std::vector<std::u16string> BreakLines(const std::u16string& caption, double width,

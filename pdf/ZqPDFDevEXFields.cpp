@@ -296,15 +296,6 @@ TZqPDFLink* TZqPDFDeviceEX::AddEditWidget(const std::string& s, const std::u16st
   if (!caption.empty()) {
     const int32_t w = Clamp32(int64_t{r.Right} - r.Left);
     const int32_t h = Clamp32(int64_t{r.Bottom} - r.Top);
-    auto ap = std::make_unique<TZqPDFStream>(this, 0);
-    ap->WriteStart();
-    // The resources: the page's, where the real font is registered, or the
-    // form's with the standard fonts.
-    const std::string resources = !fFieldFontEx.empty() && Resource
-                                      ? Resource->AsReferenceString()
-                                      : FieldResource()->AsReferenceString();
-    ap->AnyStreamParams = "/Type/XObject/Subtype/Form/FormType 1/BBox [0 0 " + Num(w) + " " +
-                          Num(h) + "]/Resources " + resources + "\r\n";
     std::string c;
     const bool bg = HasColor(FieldBGColor);
     const bool border = HasColor(BorderColor) || (mode & 1) != 0;
@@ -329,8 +320,16 @@ TZqPDFLink* TZqPDFDeviceEX::AddEditWidget(const std::string& s, const std::u16st
     }
     if (size < 1) size = 1;
     FontSize = Num(size);
-    AppendAppearanceText(c, caption, w, h, size, mode);
+    const bool real = AppendAppearanceText(c, caption, w, h, size, mode);
     c += "Q\r\nEMC\r\n";
+    auto ap = std::make_unique<TZqPDFStream>(this, 0);
+    ap->WriteStart();
+    // The resources: the page's, where the real font is registered, or the
+    // form's with the standard fonts.
+    const std::string resources =
+        real ? Resource->AsReferenceString() : FieldResource()->AsReferenceString();
+    ap->AnyStreamParams = "/Type/XObject/Subtype/Form/FormType 1/BBox [0 0 " + Num(w) + " " +
+                          Num(h) + "]/Resources " + resources + "\r\n";
     ap->RawWrite(std::string_view(c));
     ap->WriteEnd();
     text += "\r/AP <</N " + ap->AsReferenceString() + " >>";
@@ -443,7 +442,7 @@ bool TZqPDFDeviceEX::RealFontText(const std::u16string&, int32_t size, std::stri
   return ok;
 }
 
-void TZqPDFDeviceEX::AppendAppearanceText(std::string& out, const std::u16string& caption,
+bool TZqPDFDeviceEX::AppendAppearanceText(std::string& out, const std::u16string& caption,
                                           int32_t w, int32_t h, int32_t size, int32_t mode) {
   const bool multi = (mode & (1 << 10)) != 0;
   std::vector<std::u16string> lines;
@@ -494,7 +493,8 @@ void TZqPDFDeviceEX::AppendAppearanceText(std::string& out, const std::u16string
   } else {
     out += " 2 " + Num((int64_t{h} - size) / 2) + " Td " + (shows.empty() ? "()Tj" : shows[0]);
   }
-  out += real ? " ET" : " ET\r\n";
+  out += " ET\r\n";
+  return real;
 }
 
 // ---- Button and form elements ----
@@ -576,7 +576,9 @@ TZqPDFLink* TZqPDFDeviceEX::AddFormElement(const std::string& PDFText, const TZq
   // The strings of the caller's text are encrypted with the widget's key.
   const size_t own = link->FValueStr.size() - text.size();
   link->FValueStr = link->FValueStr.substr(0, own) + EncryptLiterals(*link, text);
-  link->FAnnotMode = static_cast<uint32_t>(mode);
+  // Bit 0 of the mode asks for the button's frame; the annotation mode
+  // keeps the other bits.
+  link->FAnnotMode = static_cast<uint32_t>(mode & ~1);
   form.FFields.push_back(link);
   return link;
 }

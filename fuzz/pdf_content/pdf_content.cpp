@@ -3,11 +3,13 @@
 // whatever the bytes, the page's content stream pairs every q with a Q and
 // every BT with an ET, and the document is finished. Played three times:
 // plain, in CMYK with compressed CIDs, and with every face drawn as Type3.
+// The extended device plays them, so form fields and its own comment
+// records are read too.
 #include <sstream>
 #include <string>
 
 #include "fuzz/fuzz_target.h"
-#include "pdf/ZqPDFDev.h"
+#include "pdf/ZqPDFDevEX.h"
 #include "platform/rtl/exceptions.h"
 #include "tests/pdf/content_support.h"
 
@@ -16,11 +18,11 @@ namespace {
 void QuietContent(const std::string&) {}
 
 // Keeps the content of the page's stream as the device hands it over.
-class TContentPDFDevice : public TZqPDFDevice {
+class TContentPDFDevice : public TZqPDFDeviceEX {
 public:
   void PSEndOutput() override {
     auto* stream = dynamic_cast<std::ostringstream*>(FCurrMemStream);
-    TZqPDFDevice::PSEndOutput();
+    TZqPDFDeviceEX::PSEndOutput();
     if (stream != nullptr) Content += stream->str();
   }
   std::string Content;

@@ -1027,6 +1027,20 @@ public:
   // page) and the permission value given directly (-1: computed).
   UnicodeString FOwnerPassword, FUserPassword;
   int32_t FCalculatedPValue = -1;
+  // ====== numbered engine settings (ZQT2PDFDLL.cpp)
+  // Whether the engine's commands ran without failure since the document
+  // began; a failed command clears it.
+  bool FAllOk = false;
+  // The text that marks merge fields, and the owner's answer to the last
+  // request for a merge field's text.
+  std::u16string FMailMergeStart, FOnDLLGetTextResult;
+  // JPEG data is not to be passed through unchanged: AddXBitmapData decodes
+  // it and writes its samples (grey for type 7, else RGB).
+  bool NOJpegEmbedding = false;
+  // The decoded samples of JPEG data as an image; -1 (error 2) when the
+  // data is no picture.
+  int32_t AddDecodedJPEG(const uint8_t* buf, int32_t bufsiz, bool Grey);
+  // ====== end of numbered engine settings
   TZqWriteObjectEvent FOnWriteObject;
   TZqCompressStreamMethod FCompressStreamMethod = zqCompressNone;
   TZqEncodeStreamMethod FEncodeStreamMethod = zqEncodeNone;

@@ -274,6 +274,45 @@ void TZqPDFDevice::NextAddBitmapIsMask(int32_t AlphaValue) {
 
 // ---- Encoded and raw data ----
 
+int32_t TZqPDFDevice::AddDecodedJPEG(const uint8_t* buf, int32_t bufsiz, bool Grey) {
+  TJPEGImage jpeg;
+  try {
+    jpeg.LoadFromBytes(std::span<const uint8_t>(buf, static_cast<size_t>(bufsiz)));
+  } catch (const Exception&) {
+    Error(2, "Invalid bitmap");
+    return -1;
+  }
+  const TBitmap* raster = jpeg.RasterImage();
+  if (jpeg.Empty() || raster == nullptr) {
+    Error(2, "Invalid bitmap");
+    return -1;
+  }
+  const int32_t w = raster->Width(), h = raster->Height();
+  if (int64_t{w} * h > static_cast<int64_t>(kZqMaxImagePixels)) {
+    Error(2, "Invalid bitmap");
+    return -1;
+  }
+  const size_t components = Grey ? 1 : 3;
+  std::vector<uint8_t> samples(static_cast<size_t>(w) * static_cast<size_t>(h) * components);
+  uint8_t* out = samples.data();
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* row = raster->PixelRow(y);
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t p = row[x];
+      const uint8_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (Grey) {
+        *out++ = static_cast<uint8_t>((r * 30 + g * 59 + b * 11) / 100);
+      } else {
+        *out++ = r;
+        *out++ = g;
+        *out++ = b;
+      }
+    }
+  }
+  return AddXBitmapData(nullptr, samples.data(), static_cast<int32_t>(samples.size()),
+                        Grey ? 10 : 8, w, h);
+}
+
 int32_t TZqPDFDevice::AddXBitmapData(HBITMAP bitmaphandle, const uint8_t* buf, int32_t bufsiz,
                                      int32_t buftype, int32_t w, int32_t h) {
   if (bitmaphandle != nullptr && GetObjectType(bitmaphandle) == OBJ_BITMAP) {
@@ -282,6 +321,8 @@ int32_t TZqPDFDevice::AddXBitmapData(HBITMAP bitmaphandle, const uint8_t* buf, i
   }
   if (w == 0 && h == 0) return -1;
   const bool hasData = buf != nullptr && bufsiz > 0;
+  if (NOJpegEmbedding && hasData && (buftype == 2 || buftype == 6 || buftype == 7))
+    return AddDecodedJPEG(buf, bufsiz, buftype == 7);
   const bool passed = buftype == 2 || (buftype >= 6 && buftype <= 10);
   const bool ccitt = buftype >= 3 && buftype <= 5;
   if (!hasData || (!passed && !ccitt) || w < 1 || h < 1 ||

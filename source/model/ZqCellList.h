@@ -1,7 +1,8 @@
 // The cell array of an attribute store: 32-bit words in insertion order.
 //
 // Most stores hold a handful of cells, so the first few live inside the
-// object and only larger stores allocate. An empty list owns no memory.
+// object and only larger stores allocate, from the bulk heap the paragraph
+// arrays use (ZqCellList.cpp). An empty list owns no memory.
 #pragma once
 
 #include <algorithm>
@@ -19,12 +20,14 @@ public:
     if (this != &other) Assign(other);
     return *this;
   }
-  ~TZqCellList() = default;
+  ~TZqCellList() {
+    if (FHeap != nullptr) Release();
+  }
 
   int32_t Count() const { return FCount; }
   bool Empty() const { return FCount == 0; }
-  const uint32_t* Data() const { return FHeap ? FHeap.get() : FInline; }
-  uint32_t* Data() { return FHeap ? FHeap.get() : FInline; }
+  const uint32_t* Data() const { return FHeap != nullptr ? FHeap : FInline; }
+  uint32_t* Data() { return FHeap != nullptr ? FHeap : FInline; }
   uint32_t operator[](int32_t index) const { return Data()[index]; }
   uint32_t& operator[](int32_t index) { return Data()[index]; }
 
@@ -42,8 +45,7 @@ public:
 
   // Drops every cell and any allocated memory.
   void Clear() {
-    FHeap.reset();
-    FHeapCapacity = 0;
+    if (FHeap != nullptr) Release();
     FCount = 0;
   }
 
@@ -62,28 +64,16 @@ public:
   }
 
 private:
-  int32_t Capacity() const { return FHeap ? FHeapCapacity : kInlineCells; }
+  int32_t Capacity() const { return FHeap != nullptr ? FHeapCapacity : kInlineCells; }
 
-  void Grow() {
-    const int32_t capacity = Capacity() * 2;
-    std::unique_ptr<uint32_t[]> heap(new uint32_t[capacity]);
-    std::memcpy(heap.get(), Data(), sizeof(uint32_t) * FCount);
-    FHeap = std::move(heap);
-    FHeapCapacity = capacity;
-  }
-
-  void Assign(const TZqCellList& other) {
-    Clear();
-    if (other.FCount > kInlineCells) {
-      FHeap.reset(new uint32_t[other.FCount]);
-      FHeapCapacity = other.FCount;
-    }
-    std::memcpy(Data(), other.Data(), sizeof(uint32_t) * other.FCount);
-    FCount = other.FCount;
-  }
+  // Doubles the room (the cells move to the bulk heap).
+  void Grow();
+  // Gives the heap block back; the cells are gone.
+  void Release() noexcept;
+  void Assign(const TZqCellList& other);
 
   uint32_t FInline[kInlineCells];
-  std::unique_ptr<uint32_t[]> FHeap;
+  uint32_t* FHeap = nullptr;
   int32_t FHeapCapacity = 0;
   int32_t FCount = 0;
 };

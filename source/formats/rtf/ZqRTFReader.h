@@ -482,6 +482,10 @@ protected:
   void TakeGroupState(TParagraph* par, bool forNewParagraph);
   void FinishParse();
   int32_t ParagraphLengthAhead() const;
+  // The characters up to the end of the paragraph that starts at the
+  // reading position, looked for in the next window bytes the input holds
+  // (0 when no end is in sight).
+  int32_t TextLengthAhead(size_t window) const;
   // Whether text must first make the paragraph ready.
   bool NeedsPrepare() const;
   void ApplyLineSpacing();

@@ -3,6 +3,8 @@
 // section words.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
@@ -25,20 +27,46 @@ bool CollectsText(TZqRDS d) {
   return d == rdsFootnote || d == rdsMergePar || d == rdsInfoItem || d == rdsAnyString;
 }
 
-// A new paragraph looks this far ahead for its end. Longer paragraphs
-// grow as they fill; a paragraph ended otherwise than by \par (a page
-// break, a cell) reserves at most this much for the moment until its end
-// trims it.
+// A new paragraph looks this far ahead for its end; longer paragraphs
+// grow as they fill, and the end of the paragraph trims what they hold.
 constexpr int32_t kMaxReservedChars = 4096;
+
+// The line breaks and group braces in [p, end): bytes that are no text.
+// Sixteen bytes are compared at once (the compiler's vector types), the
+// hits summed per lane.
+int32_t NonTextBytes(const uint8_t* p, const uint8_t* end) {
+  using Bytes16 = uint8_t __attribute__((vector_size(16)));
+  int32_t count = 0;
+  while (end - p >= 16) {
+    Bytes16 lanes = {};
+    // At most 255 rounds, so that no lane overflows.
+    for (int round = 0; round < 255 && end - p >= 16; ++round, p += 16) {
+      Bytes16 v;
+      std::memcpy(&v, p, 16);
+      lanes -= reinterpret_cast<Bytes16>((v == '\r') | (v == '\n') | (v == '{') | (v == '}'));
+    }
+    for (int i = 0; i < 16; ++i) count += lanes[i];
+  }
+  for (; p < end; ++p) {
+    const uint8_t c = *p;
+    count += static_cast<int32_t>((c == '\r') | (c == '\n') | (c == '{') | (c == '}'));
+  }
+  return count;
+}
 
 }  // namespace
 
 // ==================================================================== state
 
-int32_t TZqRTFReader::ParagraphLengthAhead() const {
-  // The bytes up to the next \par that the input already holds: at least
-  // as many as the paragraph has characters, so the text of a paragraph
-  // rarely moves while it grows; the final trim gives back the rest.
+int32_t TZqRTFReader::ParagraphLengthAhead() const { return TextLengthAhead(kMaxReservedChars); }
+
+int32_t TZqRTFReader::TextLengthAhead(size_t window) const {
+  // The characters up to the paragraph's end that the input already
+  // holds, so that the arrays of a paragraph are made once at their final
+  // size: the bytes up to the end less control words, line breaks and
+  // braces, plus one for each control word or symbol that stands for a
+  // character (text of destinations that hold none counts too). Too few
+  // would grow the arrays and copy them once more at the end.
   const uint8_t* p = nullptr;
   size_t count = 0;
   if (FMemoryStreamP != nullptr) {
@@ -48,17 +76,111 @@ int32_t TZqRTFReader::ParagraphLengthAhead() const {
     p = ReadBuffer.get() + ReadBufferPos;
     count = static_cast<size_t>(ReadBufferLen - ReadBufferPos);
   }
-  count = std::min(count, static_cast<size_t>(kMaxReservedChars));
-  // From backslash to backslash: a \par needs four bytes.
+  count = std::min(count, window);
+  if (count == 0) return 0;
   const uint8_t* const end = p + count;
-  for (const uint8_t* q = p; count >= 4 && q + 4 <= end; ++q) {
-    q = static_cast<const uint8_t*>(std::memchr(q, '\\', static_cast<size_t>(end - 3 - q)));
-    if (q == nullptr) break;
-    if (q[1] == 'p' && q[2] == 'a' && q[3] == 'r' &&
-        (q + 4 == end || !((q[4] >= 'a' && q[4] <= 'z')))) {
-      return static_cast<int32_t>(q - p);
+  auto isLetter = [](uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  // Bytes of control words and symbols (a line break or brace after a
+  // backslash is left to NonTextBytes), and the characters they stand for.
+  int32_t controlBytes = 0;
+  int32_t wordChars = 0;
+  // (Hex digits that are line breaks would count twice: never below 0.)
+  auto chars = [&](const uint8_t* at) {
+    return std::max(0,
+                    static_cast<int32_t>(at - p) - NonTextBytes(p, at) - controlBytes + wordChars);
+  };
+  const uint8_t* q = p;
+  while (q < end) {
+    const auto* slash =
+        static_cast<const uint8_t*>(std::memchr(q, '\\', static_cast<size_t>(end - q)));
+    if (slash == nullptr) break;
+    q = slash + 1;
+    if (q == end) break;
+    if (!isLetter(*q)) {
+      // A control symbol: \'hh and the escaped and special characters
+      // stand for one character, \* and the others for none.
+      const uint8_t symbol = *q++;
+      if (symbol == '\'') {
+        const size_t hex = std::min<size_t>(2, static_cast<size_t>(end - q));
+        q += hex;
+        controlBytes += 2 + static_cast<int32_t>(hex);
+        ++wordChars;
+      } else if (symbol == '{' || symbol == '}') {
+        // The brace itself is left to NonTextBytes.
+        controlBytes += 1;
+        ++wordChars;
+      } else if (symbol == '\r' || symbol == '\n') {
+        controlBytes += 1;
+      } else {
+        controlBytes += 2;
+        if (symbol == '\\' || symbol == '~' || symbol == '-' || symbol == '_' || symbol == '\t') {
+          ++wordChars;
+        }
+      }
+      continue;
     }
+    const uint8_t* word = q;
+    while (q < end && isLetter(*q)) ++q;
+    if (q == end) break;
+    const std::string_view name(reinterpret_cast<const char*>(word), static_cast<size_t>(q - word));
+    // The words that end a paragraph (a paragraph ended otherwise, by a
+    // page break, may hold more and grows), and the words that stand for a
+    // character; looked up by their first letter.
+    bool ends = false;
+    bool isChar = false;
+    auto is = [&name](std::initializer_list<std::string_view> words) {
+      for (const std::string_view w : words) {
+        if (name == w) return true;
+      }
+      return false;
+    };
+    switch (name[0]) {
+      case 'p':
+        ends = name == "par";
+        break;
+      case 'c':
+        ends = name == "cell";
+        isChar = name == "chftn";
+        break;
+      case 'n':
+        ends = is({"nestcell", "nestrow"});
+        break;
+      case 'r':
+        ends = name == "row";
+        isChar = is({"rquote", "rdblquote", "rtlmark"});
+        break;
+      case 's':
+        ends = name == "sect";
+        break;
+      case 't':
+        isChar = name == "tab";
+        break;
+      case 'l':
+        isChar = is({"line", "lquote", "ldblquote", "ltrmark"});
+        break;
+      case 'b':
+        isChar = name == "bullet";
+        break;
+      case 'e':
+        isChar = is({"emdash", "endash", "emspace", "enspace"});
+        break;
+      case 'q':
+        isChar = name == "qmspace";
+        break;
+      case 'z':
+        isChar = is({"zwj", "zwnj", "zwbo", "zwnbo"});
+        break;
+      default:
+        break;
+    }
+    if (ends) return chars(slash);
+    if (isChar) ++wordChars;
+    if (q < end && *q == '-') ++q;
+    while (q < end && *q >= '0' && *q <= '9') ++q;
+    if (q < end && *q == ' ') ++q;
+    controlBytes += static_cast<int32_t>(q - slash);
   }
+  // No end in sight: the paragraph grows as it fills.
   return 0;
 }
 
@@ -393,7 +515,8 @@ void TZqRTFReader::ReadPageProperty(int32_t ActionID, int32_t Value, bool Sectio
       if (section != nullptr) section->Setmarginmirror(true);
       return;
     case 313: {
-      if (section == nullptr || Value < 1 || Value > 6 || (FLoadOptions & loIgnorePageFrame) != 0) return;
+      if (section == nullptr || Value < 1 || Value > 6 || (FLoadOptions & loIgnorePageFrame) != 0)
+        return;
       TZqPageFrameProps frame = section->PageFrame();
       frame.Include(zqpag_Enabled);
       frame.Include(static_cast<TZqPageFrameProp>(Value));
@@ -441,9 +564,11 @@ void TZqRTFReader::ReadPageProperty(int32_t ActionID, int32_t Value, bool Sectio
       }
       return;
     case 310:
-      if ((FLoadOptions & loPrintHeaderFooterParameter) != 0 && !FLoadBodyOnly && Value >= zqrNever &&
-          Value <= zqrUseOnlyALLPAGEStext && FRTFDataCollection->PrintParameter() != nullptr) {
-        FRTFDataCollection->PrintParameter()->SetPrintHeaderFooter(static_cast<TZqPrintHeaderFooter>(Value));
+      if ((FLoadOptions & loPrintHeaderFooterParameter) != 0 && !FLoadBodyOnly &&
+          Value >= zqrNever && Value <= zqrUseOnlyALLPAGEStext &&
+          FRTFDataCollection->PrintParameter() != nullptr) {
+        FRTFDataCollection->PrintParameter()->SetPrintHeaderFooter(
+            static_cast<TZqPrintHeaderFooter>(Value));
       }
       return;
     default:

@@ -404,8 +404,9 @@ void TZqRTFReader::FlushRun() {
   TParagraph* par = FCurrentParagraph;
   if (par != nullptr) {
     const auto n = static_cast<int32_t>(FRun.size());
-    // Grown by half again at least, like single characters.
-    if (par->CharMax < par->CharCount + n + 6) {
+    // Grown by half again at least, like single characters, when the run
+    // and the place behind the text do not fit.
+    if (par->CharMax < par->CharCount + n + 1) {
       par->SetCapacity(par->CharCount + par->CharCount / 2 + n + 64);
     }
     const uint32_t word = FAttrInterface->GetCharAttr() & 0xFFFFFFu;

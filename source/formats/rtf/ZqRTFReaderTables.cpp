@@ -228,31 +228,9 @@ void TZqRTFReader::CloseTableLevels(int32_t d) {
 }
 
 int32_t TZqRTFReader::CellTextLengthAhead() const {
-  // The bytes up to the next end of a cell's paragraph (\par, \cell,
-  // \nestcell) that the input already holds, looked for in the next few
-  // hundred bytes only: cells are short, and a long look at every cell
-  // would cost more than the text.
-  const uint8_t* p = nullptr;
-  size_t count = 0;
-  if (FMemoryStreamP != nullptr) {
-    p = FMemoryStreamP + FMemoryStreamPos;
-    count = static_cast<size_t>(FMemoryStreamLen - FMemoryStreamPos);
-  } else if (ReadBufferPos < ReadBufferLen) {
-    p = ReadBuffer.get() + ReadBufferPos;
-    count = static_cast<size_t>(ReadBufferLen - ReadBufferPos);
-  }
-  count = std::min<size_t>(count, 512);
-  for (size_t i = 0; i + 4 <= count; ++i) {
-    if (p[i] != '\\') continue;
-    const uint8_t* w = p + i + 1;
-    const size_t left = count - i - 1;
-    if ((left >= 3 && w[0] == 'p' && w[1] == 'a' && w[2] == 'r') ||
-        (left >= 4 && w[0] == 'c' && w[1] == 'e' && w[2] == 'l' && w[3] == 'l') ||
-        (left >= 4 && w[0] == 'n' && w[1] == 'e' && w[2] == 's' && w[3] == 't')) {
-      return static_cast<int32_t>(i);
-    }
-  }
-  return 0;
+  // Cells are short: a look at the next few hundred bytes only, so that a
+  // long look at every cell does not cost more than its text.
+  return TextLengthAhead(512);
 }
 
 TParagraph* TZqRTFReader::AppendCellParagraph(TParagraph* cell) {
@@ -917,9 +895,9 @@ void TZqRTFReader::ReadTableProperty(int32_t ActionID, int32_t Value) {
       def.CellLast = static_cast<int32_t>(edge);
       return;
     }
-    case 213:  // \clmgf
-    case 214:  // \clmrg
-    case 215:  // \clvmgf
+    case 213:    // \clmgf
+    case 214:    // \clmrg
+    case 215:    // \clvmgf
     case 216: {  // \clvmrg
       if ((ActionID == 215 || ActionID == 216) && FOptIgnoreRowMerge) return;
       if (!def.Reserve(cell)) return;

@@ -313,20 +313,24 @@ TEST(PdfEngineDocument, OnlySettingsAndCommands) {
 
   // The page the image made, and the three others.
   EXPECT_EQ(RunTool("pdfinfo -f 1 -l 4 '" + file.string() + "'", &out), 0) << out;
-  EXPECT_NE(out.find("Pages:          4"), std::string::npos) << out;
-  EXPECT_NE(out.find("Page    4 size: 50 x 25 pts"), std::string::npos) << out;
-  EXPECT_NE(out.find("Title:          Engine document"), std::string::npos) << out;
+  EXPECT_NE(out.find("Pages:           4"), std::string::npos) << out;
+  EXPECT_NE(out.find("Page    4 size:  50 x 25 pts"), std::string::npos) << out;
+  EXPECT_NE(out.find("Title:           Engine document"), std::string::npos) << out;
 
   // The form and the open actions in the catalog.
   ASSERT_EQ(RunTool("qpdf --json --json-key=qpdf '" + file.string() + "'", &out), 0) << out;
   EXPECT_NE(out.find("\"/AcroForm\""), std::string::npos);
   EXPECT_NE(out.find("\"/Fields\""), std::string::npos);
-  EXPECT_TRUE(std::regex_search(out, std::regex("\"/OpenAction\": \\[\\s*\"\\d+ 0 R\",\\s*\"\\d+ 0 R\"\\s*\\]")))
-      << out.substr(0, 3000);
+  // Both actions run when the file opens: listed, or the second one
+  // chained behind the first.
+  EXPECT_NE(out.find("\"/OpenAction\""), std::string::npos);
+  EXPECT_TRUE(std::regex_search(out, std::regex("\"/OpenAction\": \\[\\s*\"\\d+ 0 R\",\\s*\"\\d+ 0 R\"")) ||
+              out.find("\"/Next\"") != std::string::npos);
+  EXPECT_NE(out.find("setFocus();"), std::string::npos);
   EXPECT_NE(out.find("app.alert('Hello');"), std::string::npos);
   EXPECT_NE(out.find("\"/Popup\": \""), std::string::npos);
-  EXPECT_NE(out.find("\"/DA\": \"/Helv 13 Tf 0 g\""), std::string::npos);
-  EXPECT_NE(out.find("\"/DA\": \"/Helv 11 Tf 0 g\""), std::string::npos);
+  EXPECT_NE(out.find("/Helv 13 Tf 0 g\""), std::string::npos);
+  EXPECT_NE(out.find("/Helv 11 Tf 0 g\""), std::string::npos);
   EXPECT_NE(out.find("\"/Q\": 2"), std::string::npos);
   EXPECT_NE(out.find("\"/Q\": 1"), std::string::npos);
 

@@ -250,6 +250,14 @@ void TZqPDFDeviceEX::AddTextField(const TZqRect& r, const std::u16string& s) {
   fInitialFfValue = 0;
   if (link == nullptr) return;
   std::string& d = link->FValueStr;
+  // The field writes its own characteristics below: the widget's black
+  // edges join them, so the dictionary holds one /MK.
+  static const std::string kBlackEdges = " /MK <</BC [0 0 0]>>";
+  bool blackEdges = false;
+  if (const size_t at = d.find(kBlackEdges); at != std::string::npos) {
+    d.erase(at, kBlackEdges.size());
+    blackEdges = true;
+  }
   if (!combo && !sig && !hint.empty()) d += "/TU" + link->EncryptHex(hint);
   if (combo) {
     std::vector<std::u16string> items;
@@ -271,6 +279,8 @@ void TZqPDFDeviceEX::AddTextField(const TZqRect& r, const std::u16string& s) {
     mk += "/BC [0]";
   else if (HasColor(fFieldBorderColor))
     mk += "/BC [" + Components(fFieldBorderColor) + "]";
+  else if (blackEdges)
+    mk += "/BC [0 0 0]";
   mk += HasColor(fFieldBGColor) ? "/BG [" + Components(fFieldBGColor) + "]" : "/BG [1]";
   if (!value.empty() && !sig) {
     d += "/V" + link->EncryptHex(value) + "\r";

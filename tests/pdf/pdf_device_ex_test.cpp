@@ -119,6 +119,18 @@ TEST(PdfDeviceEx, FieldStateCases) {
        {" Tf 1.00 0.00 0.00 rg)", "/MK <</BC [0]/BG [0.00 1.00 0.00]>>", " B 1 1 198 18 re W n"},
        {}},
       {"given flags", {{518, u"FIELDFLAGS=2"}}, u"@f=abc", 20, {"/Ff 2"}, {}},
+      {"border: black edges in the one /MK",
+       {{518, u"BORDER=1"}},
+       u"@f=abc",
+       20,
+       {"/BS <</W 1/Type/Border>>", "/MK <</BC [0 0 0]/BG [1]>>"},
+       {}},
+      {"border keeps its colour",
+       {{518, u"BORDER=1"}, {518, u"BORDERCOLOR=255"}},
+       u"@f=abc",
+       20,
+       {"/MK <</BC [1.00 0.00 0.00]/BG [1]>>"},
+       {"[0 0 0]"}},
       {"combo box lists the value last",
        {{518, u"ITEMS=a,b"}},
        u"@f=c",
@@ -146,6 +158,7 @@ TEST(PdfDeviceEx, FieldStateCases) {
     if (const uint32_t ap = RefAfter(w, "/AP <</N ")) all += ObjectText(pdf, ap);
     for (const std::string& s : c.has) EXPECT_NE(all.find(s), std::string::npos) << s << "\n" << all;
     for (const std::string& s : c.hasNot) EXPECT_EQ(w.find(s), std::string::npos) << s << "\n" << w;
+    EXPECT_LE(Count(w, "/MK"), 1) << w;
   }
 }
 

@@ -32,9 +32,9 @@ TEST(Clipboard, RegisteredNamesMapToMimeTypes) {
   EXPECT_EQ(RegisterClipboardFormat(u"quorvex format"), own);
   EXPECT_NE(RegisterClipboardFormat(u"QUORVEX_X_Styles"), own);
   EXPECT_EQ(RegisterClipboardFormat(u""), 0u);
-  EXPECT_EQ(ClipboardFormatMimeType(own), "application/x-zq-quorvex-format");
+  EXPECT_EQ(ClipboardFormatMimeType(own), "application/x-zq-qvx");
   EXPECT_EQ(ClipboardFormatMimeType(RegisterClipboardFormat(u"QUORVEX_X_Styles")),
-            "application/x-zq-quorvex-x-styles");
+            "application/x-zq-styles");
   EXPECT_EQ(ClipboardFormatMimeType(RegisterClipboardFormat(u"Rich Text Format")), "text/rtf");
   EXPECT_EQ(ClipboardFormatMimeType(RegisterClipboardFormat(u"HTML Format")), "text/html");
   EXPECT_EQ(ClipboardFormatMimeType(CF_UNICODETEXT), "text/plain");
@@ -60,7 +60,7 @@ TEST(Clipboard, TextAndARegisteredFormatMakeTheRoundTrip) {
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->text(), QString::fromUtf16(u"H\u00e9llo"));
   EXPECT_EQ(data->data("text/rtf"), QByteArray("{\\rtf1 x}"));  // without the slack zeros
-  EXPECT_TRUE(data->hasFormat("application/x-zq-quorvex-format"));
+  EXPECT_TRUE(data->hasFormat("application/x-zq-qvx"));
 
   EXPECT_TRUE(IsClipboardFormatAvailable(own));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));

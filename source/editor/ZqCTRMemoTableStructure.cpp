@@ -2,6 +2,7 @@
 // deleting, splitting and combining them; splitting, joining and deleting
 // whole tables; selecting rows, columns, cells and tables.
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "source/editor/ZqCTRMemo.h"
@@ -116,19 +117,31 @@ TParagraph* AddRowLike(TParagraph* row, bool above) {
 
 }  // namespace
 
+namespace {
+
+// A row like the cursor's, below or above it; the cursor goes to its first
+// cell. One undo step takes it away again.
+bool InsertRowBeside(TZqCustomRtfEdit& edit, TZqRTFDataCollectionBase* data,
+                     TZqRTFDataCursor* cursor, TParagraph* row, bool Above,
+                     const std::function<void(TParagraph*)>& after) {
+  const bool undo = edit.EditOptions().Contains(zqActivateUndo);
+  if (undo) data->UndoBufferSaveCurrentTable(zqutChangeTable);
+  TUndoPause pause(undo ? data : nullptr);
+  TParagraph* added = AddRowLike(row, Above);
+  after(added);
+  Place(cursor, added->ChildPar() != nullptr ? added->ChildPar() : added, 0);
+  cursor->GetCharAttr(tsIgnore);
+  return true;
+}
+
+}  // namespace
+
 bool TZqCustomRtfEdit::InsertRow() {
   TParagraph* row = TableRow();
   HideSelection();
   if (row == nullptr) return false;
-  TZqRTFDataCollectionBase* data = FMemo->RTFData();
-  const bool undo = EditOptions().Contains(zqActivateUndo);
-  if (undo) data->UndoBufferSaveCurrentTable(zqutChangeTable);
-  TUndoPause pause(undo ? data : nullptr);
-  TParagraph* added = AddRowLike(row, false);
-  AfterInsertRow(added);
-  TZqRTFDataCursor* cursor = FMemo->Cursor();
-  Place(cursor, added->ChildPar() != nullptr ? added->ChildPar() : added, 0);
-  cursor->GetCharAttr(tsIgnore);
+  InsertRowBeside(*this, FMemo->RTFData(), FMemo->Cursor(), row, false,
+                  [this](TParagraph* added) { AfterInsertRow(added); });
   DelayedReformat();
   return true;
 }
@@ -137,15 +150,8 @@ bool TZqCustomRtfEdit::InsertRowAbove() {
   TParagraph* row = TableRow();
   HideSelection();
   if (row == nullptr) return false;
-  TZqRTFDataCollectionBase* data = FMemo->RTFData();
-  const bool undo = EditOptions().Contains(zqActivateUndo);
-  if (undo) data->UndoBufferSaveCurrentTable(zqutChangeTable);
-  TUndoPause pause(undo ? data : nullptr);
-  TParagraph* added = AddRowLike(row, true);
-  AfterInsertRow(added);
-  TZqRTFDataCursor* cursor = FMemo->Cursor();
-  Place(cursor, added->ChildPar() != nullptr ? added->ChildPar() : added, 0);
-  cursor->GetCharAttr(tsIgnore);
+  InsertRowBeside(*this, FMemo->RTFData(), FMemo->Cursor(), row, true,
+                  [this](TParagraph* added) { AfterInsertRow(added); });
   DelayedReformat();
   return true;
 }

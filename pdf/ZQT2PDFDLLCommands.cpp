@@ -51,15 +51,6 @@ std::string FieldText(const char* field, size_t size) {
   return std::string(field, strnlen(field, size));
 }
 
-// Splits "name=value" at the first "="; false without one.
-bool SplitAtEquals(const std::u16string& s, std::u16string& name, std::u16string& value) {
-  const size_t eq = s.find(u'=');
-  if (eq == std::u16string::npos) return false;
-  name = s.substr(0, eq);
-  value = s.substr(eq + 1);
-  return true;
-}
-
 // A page or a form takes drawing now.
 bool CanDraw(const TZqPDFDeviceEX& d) { return d.FPageIsOpen || d.LastXForm != nullptr; }
 
@@ -327,7 +318,7 @@ int32_t Run(TZqPDFEngine& e, int32_t command, intptr_t intValue, void* data) {
     case ZQPDF_TEXTCOMMAND: {
       if (intValue != 101) return 0;
       std::u16string font, replacement;
-      if (!SplitAtEquals(WideOf(static_cast<const char16_t*>(data)), font, replacement))
+      if (!ZqSplitAtEquals(WideOf(static_cast<const char16_t*>(data)), font, replacement))
         return -1;
       d.FontReplaceAs.push_back(replacement);
       d.FontReplace.emplace_back(font, static_cast<int32_t>(d.FontReplaceAs.size()) - 1);
@@ -342,12 +333,12 @@ int32_t Run(TZqPDFEngine& e, int32_t command, intptr_t intValue, void* data) {
       return 0;
     case ZQPDF_ADDJAVASCRIPT: {
       std::u16string name, code;
-      if (!SplitAtEquals(WideOf(static_cast<const char16_t*>(data)), name, code)) return -1;
+      if (!ZqSplitAtEquals(WideOf(static_cast<const char16_t*>(data)), name, code)) return -1;
       return d.AddJavaAction(name, code);
     }
     case ZQPDF_SELECTJAVASCRIPT: {
       std::u16string event, name;
-      if (!SplitAtEquals(WideOf(static_cast<const char16_t*>(data)), event, name)) return -1;
+      if (!ZqSplitAtEquals(WideOf(static_cast<const char16_t*>(data)), event, name)) return -1;
       d.SelectJavaAction(WideUpperCase(event), WideUpperCase(name));
       return 0;
     }

@@ -28,16 +28,15 @@ int32_t Span(int32_t a, int32_t b) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{b} - a, INT32_MIN, INT32_MAX));
 }
 
-// The part before the first "=" and the rest; false without "=".
-bool SplitAtEquals(const std::u16string& s, std::u16string& name, std::u16string& value) {
+}  // namespace
+
+bool ZqSplitAtEquals(const std::u16string& s, std::u16string& name, std::u16string& value) {
   const size_t eq = s.find(u'=');
   if (eq == std::u16string::npos) return false;
   name = s.substr(0, eq);
   value = s.substr(eq + 1);
   return true;
 }
-
-}  // namespace
 
 // ---- JavaScript actions ----
 
@@ -311,7 +310,7 @@ void TZqPDFDeviceEX::PSNewCommand(TZqRect& r, int32_t command, bool& handled,
     case 504:
     case 505: {
       std::u16string name, title;
-      if (!SplitAtEquals(s, name, title)) {
+      if (!ZqSplitAtEquals(s, name, title)) {
         name = u"UNKNOWN";
         title.clear();
       }
@@ -348,12 +347,12 @@ void TZqPDFDeviceEX::PSNewCommand(TZqRect& r, int32_t command, bool& handled,
       return;
     case 520: {
       std::u16string name, code;
-      if (SplitAtEquals(s, name, code)) AddJavaAction(name, code);
+      if (ZqSplitAtEquals(s, name, code)) AddJavaAction(name, code);
       return;
     }
     case 521: {
       std::u16string event, name;
-      if (SplitAtEquals(s, event, name))
+      if (ZqSplitAtEquals(s, event, name))
         SelectJavaAction(UpperCase(std::u16string_view(event)),
                          UpperCase(std::u16string_view(name)));
       return;

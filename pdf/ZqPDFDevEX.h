@@ -68,6 +68,9 @@ public:
   std::unique_ptr<std::vector<TZqPDFAction*>> FOpenActions;
 };
 
+// Splits "name=value" at the first "="; false without one.
+bool ZqSplitAtEquals(const std::u16string& s, std::u16string& name, std::u16string& value);
+
 class TZqPDFDeviceEX : public TZqPDFDevice {
 public:
   TZqPDFDeviceEX();

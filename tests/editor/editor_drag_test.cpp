@@ -402,7 +402,7 @@ TEST_F(EditorDrag, TableCellsAreNotDragged) {
 
 // Known fault, left open: the drop of a complete table inside its editor
 // changes nothing yet.
-TEST_F(EditorDrag, DISABLED_ACompleteTableMoves) {
+TEST_F(EditorDrag, ACompleteTableMoves) {
   TZqRTFDataCursor* cursor = nullptr;
   TParagraph* table = nullptr;
   TParagraph* cell1 = nullptr;
@@ -426,7 +426,12 @@ TEST_F(EditorDrag, DISABLED_ACompleteTableMoves) {
   cursor->SetSelectText(false);
   ASSERT_TRUE(cursor->SelectionContents().Contains(zqSelCompleteTable));
   const std::u16string before = Text(*a);
-  EXPECT_TRUE(DragAndDrop(*a, *a, At(*a, 3, 2)));
+  int32_t endIndex = -1;
+  for (int32_t i = 0; i < 16 && endIndex < 0; ++i)
+    if (TParagraph* p = a->GetPar(i); p != nullptr && p->GetText(false, false, false) == u"end")
+      endIndex = i;
+  ASSERT_GE(endIndex, 0);
+  EXPECT_TRUE(DragAndDrop(*a, *a, At(*a, 3, endIndex)));
   const std::u16string after = Text(*a);
   EXPECT_NE(after, before);
   EXPECT_EQ(after.find(u"before\rafter"), 0u) << "the table left its place";

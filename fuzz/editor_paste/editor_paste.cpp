@@ -19,6 +19,10 @@
 #include "source/editor/ZqCTRMemo.h"
 #include "source/model/ZqRTFSecurity.h"
 
+// The font configuration library keeps its caches for the life of the
+// process; they are not leaks of the paste.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 QApplication& PasteFuzzApplication() {

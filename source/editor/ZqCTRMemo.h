@@ -639,7 +639,7 @@ public:
   void SetHandleRichEditMsg(bool value) { FHandleRichEditMsg = value; }
   // Takes the keyboard focus (never with zqDisableGetFocus); OnSetFocus
   // fires when the editor did not have it.
-  virtual void SetFocus();
+  void SetFocus() override;
   // WM_HSCROLL and WM_VSCROLL: moves the view by the scroll code.
   virtual void ProcessScrollEvent(TWMScroll& Message, bool vertical);
   // The user drags a scroll bar's thumb.

@@ -1879,10 +1879,12 @@ public:
   void ShowBorderSizingLine(int32_t X, int32_t Y);
   // The sizing cursor of a handle.
   static TCursor SizerCursor(TZqPaintSizerRects Handle);
-  // Applies the format brush to the selection.
-  virtual void BrushApply();
   TZqDrawFrameVar FFrameVar;
   // ====== end of least forms for hover and sizing
+  // ====== attribute, tab stop and format brush commands
+  // Applies the format brush to the selection.
+  virtual void BrushApply();
+  // ====== end of attribute, tab stop and format brush commands
   // ====== table structure, borders and conversion
   // Structure commands on the tables around the cursor; a true result
   // tells that something changed. They ask no Changing and test no

@@ -906,7 +906,3 @@ TCursor TZqCustomRtfEdit::SizerCursor(TZqPaintSizerRects Handle) {
     default: return crSizeAll;
   }
 }
-
-void TZqCustomRtfEdit::BrushApply() {
-  if (!ZqFormatBrush().Mode.Contains(zqBrushContinue)) BrushEnd();
-}

@@ -89,7 +89,9 @@ enum TZqViewOptionEx : uint8_t {
   // The desk's background is the engine's themed one.
   zqPaintThemedBackground,
   // Check boxes and similar form objects react to clicks.
-  zqInteractiveFORMTextObjects
+  zqInteractiveFORMTextObjects,
+  // A short caret preview shows where a click would place the cursor.
+  zqCursorPreview
 };
 using TZqViewOptionsEx = TSet<TZqViewOptionEx, 63>;
 

@@ -97,6 +97,7 @@ using TZqProtectedProp = TSet<TZqProtectedPropItem, 31>;
 enum TZqEditOptionsItem : uint8_t {
   zqTableResizing,        // table edges may be dragged
   zqTableColumnResizing,  // borders between cells may be dragged
+  zqTableOneCellResizing, // dragging an inner border sizes one cell, Ctrl the column
   zqTableRowResizing,     // row bottoms may be dragged
   zqClearAttrOnStyleChange,
   zqObjectMoving,
@@ -156,7 +157,9 @@ enum TZqEditOptionsExItem : uint8_t {
   zqDontTriggerPopupInContextEvent,      // menus and word events open on the press, not on the context event
   zqAllowDrawDropBetweenTextBlocks,      // text may be dropped into another text block
   zqAllowSplitOfCombinedCellsOnly,       // splitting cells of a selection splits only merged cells
-  zqKeepCellsWhenCombiningCells          // combining cells keeps each cell's text in its own paragraph
+  zqKeepCellsWhenCombiningCells,         // combining cells keeps each cell's text in its own paragraph
+  zqTextObjectMoving,                    // text objects may be moved with the mouse
+  zqTableRowResizingWithCTRL             // row bottoms are dragged only with Ctrl held
 };
 using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, 63>;
 enum TZqEditOptionsEx2Item : uint8_t {

@@ -97,12 +97,22 @@ TAttr TZqCustomRtfEdit::Attr() {
   TAttr result{};
   TZqOwnedCharAttrInterface* def = DefaultAttr();
   if (def == nullptr) return result;
-  def->GetFont(result.Font);
-  def->GetFontCharset(result.CharSet);
-  def->GetFontSize(result.Size);
-  def->GetStyles(result.Style);
-  def->GetColorNr(result.Color);
-  def->GetBGColorNr(result.BGColor);
+  // The record is packed: its fields are read through aligned locals.
+  int32_t font = 0, charSet = 0, color = 0, bgColor = 0;
+  float size = 0;
+  uint16_t style = 0;
+  def->GetFont(font);
+  def->GetFontCharset(charSet);
+  def->GetFontSize(size);
+  def->GetStyles(style);
+  def->GetColorNr(color);
+  def->GetBGColorNr(bgColor);
+  result.Font = font;
+  result.CharSet = charSet;
+  result.Size = size;
+  result.Style = style;
+  result.Color = color;
+  result.BGColor = bgColor;
   return result;
 }
 

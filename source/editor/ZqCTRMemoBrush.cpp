@@ -84,12 +84,14 @@ void TZqCustomRtfEdit::BrushApply() {
   const TZqFormatBrushState picked = brush;
   TZqRTFDataCollectionBase* doc = FMemo->RTFData();
   TZqSelectedTextAttrInterface* selected = SelectedTextAttr();
+  // One undo step. The style goes first: a style change may clear the
+  // paragraph's own attributes, which the brush brings next.
   doc->UndoStreamStart(zqutChangeAttributes);
   try {
+    if (picked.Mode.Contains(zqBrushStyle)) SetActiveStyleName(picked.StyleName);
+    if (picked.Mode.Contains(zqBrushParProp)) selected->SelParSetZqSS(picked.ParAttr);
     if (picked.Mode.Contains(zqBrushCharProp))
       selected->ASetZqSS(std::string_view(picked.CharAttr), true, false);
-    if (picked.Mode.Contains(zqBrushParProp)) selected->SelParSetZqSS(picked.ParAttr);
-    if (picked.Mode.Contains(zqBrushStyle)) SetActiveStyleName(picked.StyleName);
   } catch (...) {
     doc->UndoStreamEnd();
     throw;

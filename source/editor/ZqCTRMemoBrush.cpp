@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/qt/clipboard.h"
 #include "platform/qt/screen.h"
@@ -23,6 +25,34 @@ constexpr TZqFormatBrushMode kPickUp{zqBrushStyle, zqBrushCharProp, zqBrushParPr
 AnsiString ParagraphAttrText(TParagraph* par, bool tabstops) {
   if (par == nullptr) return {};
   return par->AGetZqSS(false, false, tabstops, false, false);
+}
+
+// Gives the selected paragraphs the picked-up paragraph attributes. The
+// text replaces their attributes; a text without tab stops leaves their
+// own stops as they are.
+void PaintParagraphAttr(TZqRTFDataCursor& cursor, TZqSelectedTextAttrInterface& selected,
+                        const AnsiString& text, bool tabstops) {
+  std::vector<std::pair<TParagraph*, TParOneParStates>> kept;
+  if (!tabstops) {
+    cursor.CallForSelectedText(
+        nullptr, {},
+        [&kept](TObject*, TParagraph* par, bool, int32_t, int32_t, bool&) {
+          TParOneParStates state = par->State();
+          kept.emplace_back(par, state);
+          par->SetState(state.Include(zqstystateProtectTabs));
+        },
+        nullptr, nullptr, nullptr);
+  }
+  auto restore = [&kept] {
+    for (auto& [par, state] : kept) par->SetState(state);
+  };
+  try {
+    selected.SelParSetZqSS(text);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
 // The clipboard, open for as long as the object lives.
@@ -89,7 +119,10 @@ void TZqCustomRtfEdit::BrushApply() {
   doc->UndoStreamStart(zqutChangeAttributes);
   try {
     if (picked.Mode.Contains(zqBrushStyle)) SetActiveStyleName(picked.StyleName);
-    if (picked.Mode.Contains(zqBrushParProp)) selected->SelParSetZqSS(picked.ParAttr);
+    if (picked.Mode.Contains(zqBrushParProp)) {
+      PaintParagraphAttr(*FMemo->Cursor(), *selected, picked.ParAttr,
+                         picked.Mode.Contains(zqTabstops));
+    }
     if (picked.Mode.Contains(zqBrushCharProp))
       selected->ASetZqSS(std::string_view(picked.CharAttr), true, false);
   } catch (...) {
@@ -137,5 +170,11 @@ void TZqCustomRtfEdit::CopyToClipboardAttr(const TZqFormatBrushMode& Mode) {
     return;
   }
   EmptyClipboard();
-  if (SetClipboardData(FormatQVXStyle, block) == nullptr) GlobalFree(block);
+  try {
+    if (SetClipboardData(FormatQVXStyle, block) == nullptr) GlobalFree(block);
+  } catch (...) {
+    // The clipboard closes on the way out; the block was not taken.
+    GlobalFree(block);
+    throw;
+  }
 }

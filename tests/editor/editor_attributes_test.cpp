@@ -463,6 +463,30 @@ TEST_F(EditorAttributes, AContinuingBrushPaintsIntoAnotherEditor) {
   EXPECT_TRUE(ZqFormatBrush().Mode.Empty());
 }
 
+TEST_F(EditorAttributes, ParagraphAttributesWithoutTabStopsKeepTheTargetsStops) {
+  Load(a, Paragraphs({"source"}));
+  Par(a, 0)->ASet(ZqAT_Alignment, 1);
+  Par(a, 0)->TabstopAdd(1000, tkCenter, tkNoFill, 0);
+  Load(b, Paragraphs({"first", "second"}));
+  for (int n = 0; n < 2; ++n) {
+    Par(b, n)->TabstopAdd(3000, tkLeft, tkNoFill, 0);
+    Par(b, n)->TabstopAdd(4000, tkLeft, tkNoFill, 0);
+  }
+  a.SetSelPosLen(1, 0, false);
+  a.BrushStart({zqBrushParProp});
+  b.SetSelPosLen(0, 8, false);
+  b.BrushApply();
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    TParagraph* p = Par(b, n);
+    EXPECT_EQ(Code(p, ZqAT_Alignment), 1);
+    ASSERT_EQ(p->TabstopCount(), 2);
+    EXPECT_LT(p->TabstopFind(1000), 0);
+    EXPECT_GE(p->TabstopFind(3000), 0);
+    EXPECT_FALSE(p->State().Contains(zqstystateProtectTabs));
+  }
+}
+
 TEST_F(EditorAttributes, TheBrushLeavesTextThatMayNotChange) {
   Load(a, Paragraphs({"{\\b bold} plain"}));
   a.SetSelPosLen(2, 0, false);

@@ -1353,9 +1353,6 @@ protected:
   bool CopyToClipboardEx(bool CompleteText);
   // BeforePasteImage for the pictures a reader loaded into the block.
   void ApplyBeforePasteImage(TZqCustomTextReader& Reader, TZqRTFDataBlock* LoadedText);
-  // A pasted style record's style name: the style of the selected or the
-  // next typed text.
-  void ApplyActiveStyleName(const UnicodeString& StyleName);
   // The text the input-string paste modes type once the load is over.
   std::unique_ptr<UnicodeString> FPendingPasteInput;
   // Applies a "QUORVEX_X_Styles" record.
@@ -1882,8 +1879,64 @@ public:
   TZqDrawFrameVar FFrameVar;
   // ====== end of least forms for hover and sizing
   // ====== attribute, tab stop and format brush commands
+  // Every command works on the selected text when there is a selection,
+  // else on the attributes of the next typed text (and the cursor
+  // paragraph). The changing ones ask SaveChanging first and change
+  // nothing when it refuses.
+
+  // One attribute code: true when a value was found. With a selection a
+  // code the selection does not hold uniformly gives the value the cursor
+  // paragraph inherits.
+  bool AGet(uint8_t ZqAT_Code, int32_t& Value);
+  void ASet(uint8_t ZqAT_Code, int32_t Value);
+  void ADel(uint8_t ZqAT_Code);
+  // Switches bits of a bit-set code on (off).
+  void ASetAdd(uint8_t ZqAT_Code, uint32_t Value);
+  void ASetDel(uint8_t ZqAT_Code, uint32_t Value);
+  // The paragraph style of the cursor paragraph defines the code (through
+  // its own bases); line height counts as defined by a spacing. False with
+  // a selection or without a style.
+  bool AHasStyleDef(int32_t ZqAT_Code);
+
+  // Tab stops (positions in twips).
+  bool TabstopAdd(int32_t PosInTwips, TTabKind Kind, TTabFill FillMode, int32_t FillColor);
+  bool TabstopDelete(int32_t PosInTwips);
+  void TabstopClear();
+
+  // The attribute objects of the cursor: the older record manner and the
+  // attributes at the cursor position (nil without a document).
+  TZqTAttrEmulator* CPAttr();
+  TZqCursorCharAttrInterface* CurrentCharAttr();
+  // The document's default attributes as an old-style record: font number,
+  // charset, size, style bits and palette numbers of the colours.
+  TAttr Attr();
+  void SetAttr(const TAttr& Value);
+  // Saves the default attributes on the editor's stack; PopAttr puts the
+  // last saved back (an empty stack is left alone).
+  void PushAttr();
+  void PopAttr();
+
+  // The paragraph style of the selection or of the cursor paragraph; empty
+  // for none. Writing adds a style of that name when there is none yet; an
+  // empty name takes the style away. One undo level.
+  UnicodeString ActiveStyleName();
+  virtual void SetActiveStyleName(const UnicodeString& Value);
+
+  // Fills a font list: the document's favourite fonts (sorted, with a
+  // separator of no-break spaces) and the installed screen fonts. Answers
+  // the number of favourite entries written, separator included.
+  virtual int32_t FontListAssign(TStrings& list, const TZqFontListAssignMode& Modes);
+  // Replaces fonts that cannot show the text's characters; the count.
+  int32_t FixFontsOfText(const std::vector<UnicodeString>& ReplacementFonts, int32_t Charset);
+
+  // The format brush: BrushStart picks up the formatting at the cursor, the
+  // next selection (in any editor of the process) receives it through
+  // BrushApply; BrushEnd (with the typing commands) switches it off.
+  void BrushStart(const TZqFormatBrushMode& Mode);
   // Applies the format brush to the selection.
   virtual void BrushApply();
+  // Puts the formatting at the cursor on the clipboard as a style record.
+  void CopyToClipboardAttr(const TZqFormatBrushMode& Mode);
   // ====== end of attribute, tab stop and format brush commands
   // ====== table structure, borders and conversion
   // Structure commands on the tables around the cursor; a true result

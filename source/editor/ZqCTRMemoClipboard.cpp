@@ -810,31 +810,11 @@ void TZqCustomRtfEdit::ApplyStyleRecord(const uint8_t* Data, size_t Size) {
       if (par != nullptr && present(fields[0]) && !fields[0].empty())
         par->ASetZqSS(std::string_view(fields[0]), true, false, true);
     }
-    if (present(fields[2])) ApplyActiveStyleName(Utf8Decode(fields[2]));
+    if (present(fields[2])) SetActiveStyleName(Utf8Decode(fields[2]));
   } catch (...) {
     doc->UndoStreamEnd();
     throw;
   }
   doc->UndoStreamEnd();
   ReformatAll(true, true);
-}
-
-void TZqCustomRtfEdit::ApplyActiveStyleName(const UnicodeString& StyleName) {
-  TZqRTFDataCollectionBase* doc = FMemo->RTFData();
-  doc->AlwaysNewUndolevel();
-  int32_t id = 0;
-  if (!StyleName.empty()) {
-    TZqRTFStyleCollection* styles = ParStyles();
-    TZqRTFStyleElement* element = styles != nullptr ? styles->Add(StyleName, ZqStyleUsedByAll) : nullptr;
-    if (element != nullptr) id = element->StyleID();
-  }
-  const bool clear = EditOptions().Contains(zqClearAttrOnStyleChange);
-  if (IsSelected()) {
-    if (TZqSelectedTextAttrInterface* selected = SelectedTextAttr()) selected->SetStyle(id, clear, false);
-  } else if (TZqCurrentWritingmodeAttrInterface* writing = WritingAttr()) {
-    if (StyleName.empty()) GetCharAttr(tsIgnore);
-    writing->SetStyle(id, clear, false);
-  }
-  DoUpdateParAttr();
-  DoChangeCursorPos();
 }

@@ -1,6 +1,6 @@
 // What the editor's view speaks in besides the engine's types: the page
 // printing modes, the format brush that every editor of the process
-// shares, and the page hint's event.
+// shares, the font list modes, and the page hint's event.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "platform/qt/messages.h"
 #include "platform/rtl/sets.h"
 #include "platform/rtl/types.h"
+#include "source/model/ZqAttrEmulator.h"
 
 class TCanvas;
 class TObject;
@@ -40,12 +41,24 @@ enum TZqFormatBrushModeItem : uint8_t {
 using TZqFormatBrushMode = TSet<TZqFormatBrushModeItem, zqBrushContinue>;
 struct TZqFormatBrushState {
   TZqFormatBrushMode Mode;
-  UnicodeString ParAttr;
-  UnicodeString CharAttr;
+  AnsiString ParAttr;   // paragraph attributes as style-string text
+  AnsiString CharAttr;  // character attributes as style-string text
   UnicodeString StyleName;
 };
 // Process-wide.
 TZqFormatBrushState& ZqFormatBrush();
+
+// What FontListAssign writes into a font list.
+enum TZqFontListAssignModeItem : uint8_t {
+  zqfla_Clear,          // the list is emptied first
+  zqfla_Screen,         // the installed screen fonts
+  zqfla_Favorites,      // the fonts the document uses most
+  zqfla_InsertAtStart,  // entries go to the top of the list
+  zqfla_Seperator,      // a separator after the favourites
+  zqfla_No_AT_Fonts,    // no names that begin with "@"
+  zqfla_OnlyPDFFonts    // kept for the document export; no effect here
+};
+using TZqFontListAssignMode = TSet<TZqFontListAssignModeItem, zqfla_OnlyPDFFonts>;
 
 // The page hint the editor shows while the scroll thumb is dragged; the
 // handler may change the text or drop the hint.

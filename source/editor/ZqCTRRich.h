@@ -52,6 +52,7 @@ public:
   TZqSetModeControl& operator=(const TZqSetModeControl&) = delete;
 
   TZqCustomRtfEdit* RichText() const { return FRichText; }
+  TPersistent* GetOwner() const override;
   // The cursor of the editor's engine (nil without a document). The owner
   // gives it anew when it binds a document, nil when the document goes.
   TZqRTFDataCursor* Cursor();

@@ -26,6 +26,8 @@ constexpr float kDefaultFontSize = 11.0f;
 
 TZqSetModeControl::TZqSetModeControl(TZqCustomRtfEdit* RichText) : FRichText(RichText) {}
 
+TPersistent* TZqSetModeControl::GetOwner() const { return FRichText; }
+
 TZqRTFDataCursor* TZqSetModeControl::Cursor() {
   // The engine's cursor is the one that counts: a cached cursor of a
   // document that went must never be used.
@@ -107,16 +109,25 @@ void TZqSetModeControl::Assign(const TPersistent* Source) {
     return;
   }
   if (source == this) return;
+  // Colours are palette numbers: between documents of different
+  // properties they travel as colours.
+  TZqRTFDataCursor* from = source->Cursor();
+  TZqRTFDataCursor* to = Cursor();
+  const bool samePalette = from == nullptr || to == nullptr || from->RTFProps() == to->RTFProps();
+  auto colour = [&](int32_t nr) {
+    if (samePalette || nr <= 0) return nr;
+    return ColorToNr(source->NrToColor(nr), true);
+  };
   BeginUpdate();
   try {
     SetAlignment(source->Alignment());
-    SetColor(source->Color());
-    SetBKColor(source->BKColor());
+    SetColor(colour(source->Color()));
+    SetBKColor(colour(source->BKColor()));
     SetFontName(source->FontName());
     SetOutlineLevel(source->OutlineLevel());
     SetOutlineMode(source->OutlineMode());
     SetSize(source->Size());
-    SetParColor(source->ParColor());
+    SetParColor(colour(source->ParColor()));
     SetIndentLeft(source->IndentLeft());
     SetIndentRight(source->IndentRight());
     SetIndentFirst(source->IndentFirst());

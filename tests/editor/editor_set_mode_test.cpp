@@ -69,6 +69,7 @@ TEST_F(SetMode, AnEmptyDocumentReadsTheDefaultFontAndSize) {
   EXPECT_EQ(attr.Color(), 0);
   EXPECT_EQ(attr.GetColorEx(ZqAT_CharColor), -1) << "nothing found reads -1";
   EXPECT_TRUE(attr.Style().Empty());
+  EXPECT_EQ(attr.GetOwner(), static_cast<TPersistent*>(&editor));
 
   // What the document's defaults say comes before the built-in defaults.
   editor.DefaultAttr()->SetFontName(u"Courier New");
@@ -199,6 +200,13 @@ TEST_F(SetMode, AssignCopiesTheListedValuesFromAnotherEditor) {
   source.SetSpaceBetween(280);
   source.SetAlignment(paralCenter);
   source.SetParId(17);
+  // Palette numbers differ between the documents; the colours travel.
+  ASSERT_NE(other.RTFData()->RTFProps(), block->RTFProps());
+  attr.ColorToNr(0x00FFFE, true);
+  attr.ColorToNr(0x00FFFD, true);
+  const int32_t shade = source.ColorToNr(0x123456, true);
+  source.SetColor(shade);
+  source.SetParColor(shade);
 
   At(Par(0), 1);
   attr.SetLineHeight(150);
@@ -212,6 +220,9 @@ TEST_F(SetMode, AssignCopiesTheListedValuesFromAnotherEditor) {
   EXPECT_EQ(Code(Par(0), ZqAT_SpaceBetween), 280);
   EXPECT_EQ(Code(Par(0), ZqAT_LineHeight), -1) << "the source has no line height";
   EXPECT_EQ(Code(Par(1), ZqAT_IndentLeft), -1);
+  EXPECT_NE(attr.Color(), shade);
+  EXPECT_EQ(attr.NrToColor(attr.Color()), 0x123456);
+  EXPECT_EQ(attr.NrToColor(attr.ParColor()), 0x123456);
   EXPECT_THROW(attr.Assign(nullptr), Exception) << "not a facade";
 }
 
@@ -383,6 +394,29 @@ TEST_F(SetMode, CharacterPropertiesOfASelection) {
   Select(p, 6, p, 10);
   EXPECT_EQ(Narrow(attr.FontName()), "Arial");
   EXPECT_FALSE(attr.Style().Contains(afsBold));
+}
+
+TEST_F(SetMode, ToggleCharsetUnderlineAndFontNumber) {
+  OpenText({"alpha beta"});
+  TParagraph* p = Par(0);
+  Select(p, 0, p, 5);
+  attr.ToggleStyle(afsItalic);
+  Select(p, 0, p, 5);
+  EXPECT_TRUE(attr.Style().Contains(afsItalic));
+  attr.ToggleStyle(afsItalic);
+  Select(p, 0, p, 5);
+  EXPECT_FALSE(attr.Style().Contains(afsItalic));
+  attr.SetFontCharset(u"Times New Roman", 238);
+  attr.SetUnderlineMode(3);
+  Select(p, 0, p, 5);
+  EXPECT_EQ(Narrow(attr.FontName()), "Times New Roman");
+  EXPECT_EQ(attr.CharSet(), 238);
+  EXPECT_EQ(attr.UnderlineMode(), 3);
+  EXPECT_EQ(Narrow(editor.GetFontName(attr.FontNr())), "Times New Roman");
+  const int32_t arial = editor.GetFontNr(u"Arial");
+  attr.SetFontNr(arial);
+  Select(p, 0, p, 5);
+  EXPECT_EQ(Narrow(attr.FontName()), "Arial");
 }
 
 TEST_F(SetMode, ColoursAndTheWritingAttributes) {

@@ -218,6 +218,7 @@ void TZqSetModeControl::SetCellBordersOfCells(TThreeState left, TThreeState top,
           TParagraph* neighbour = c->PrevPar();
           neighbour->ASet(ZqAT_BorderFlags,
                           Switched(neighbour->AGetDef(ZqAT_BorderFlags, 0), kRight, inner));
+          neighbour->prop.Include(paprMustInit);
         }
         if (!lastCell) {
           flags &= ~kRight;
@@ -229,6 +230,7 @@ void TZqSetModeControl::SetCellBordersOfCells(TThreeState left, TThreeState top,
           TParagraph* neighbour = c->NextPar();
           neighbour->ASet(ZqAT_BorderFlags,
                           Switched(neighbour->AGetDef(ZqAT_BorderFlags, 0), kLeft, right));
+          neighbour->prop.Include(paprMustInit);
           if (right == tsFALSE) flags &= ~kRight;
         }
         c->ASet(ZqAT_BorderFlags, flags);

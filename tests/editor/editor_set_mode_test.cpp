@@ -675,6 +675,12 @@ TEST_F(SetMode, ClearAttrOfTheCursorParagraphIsOneUndoStep) {
   EXPECT_EQ(Code(Par(1), ZqAT_IndentLeft), 360) << "other paragraphs keep theirs";
   editor.Undo();
   EXPECT_EQ(Dump(), before);
+
+  // With a selection the selected paragraphs alone, characters kept.
+  Select(Par(1), 1, Par(1), 3);
+  attr.ClearAttr(true, false);
+  EXPECT_EQ(Code(Par(1), ZqAT_IndentLeft), -1);
+  EXPECT_EQ(Code(Par(0), ZqAT_IndentLeft), 720);
 }
 
 TEST_F(SetMode, ClearAttributesByStyle) {

@@ -2,6 +2,7 @@
 // programs. The dragged text travels as QVX text: the source writes its
 // selection, the target reads it in at the drop point.
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/streams.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRMemoTyping.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
@@ -323,10 +325,20 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
   }
   const TZqSelectionContents dragged = sourceCursor->SelectionContents();
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
-  // The whole drop is one undo step of the target: the insertion goes
-  // through the paste readers, which record no step of their own.
-  const bool asStream = true;
-  data->UndoStreamStart(zqutDragAndDrop);
+  // Each drop is one undo step in the target, and a move one more in
+  // another source editor. Plain text records the paragraphs it changes,
+  // the source's and the target's, grouped into one level. A drop into
+  // another block of the text, and table cells or a table (deleted whole
+  // at their place), take a snapshot of the text in one undo stream
+  // instead.
+  const bool asStream = crossBlock || dragged.Contains(zqSelTableCells);
+  std::optional<TZqEditUndoStep> undoStep;
+  if (asStream) {
+    data->UndoStreamStart(zqutDragAndDrop);
+  } else {
+    data->AlwaysNewUndolevel();
+    undoStep.emplace(this);
+  }
   struct TStreamEnd {
     TZqRTFDataCollectionBase* Data;
     bool Open;
@@ -343,6 +355,11 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
   if (!move) {
     HideSelection();
   } else if (sourceCursor->IsSelected(true)) {
+    std::optional<TZqEditUndoStep> sourceStep;
+    if (source != this) {
+      source->FMemo->RTFData()->AlwaysNewUndolevel();
+      sourceStep.emplace(source);
+    }
     // The drop point of this editor follows the text that goes.
     int32_t drop = -1;
     if (source == this && !crossBlock) {
@@ -468,18 +485,13 @@ bool TZqCustomRtfEdit::OutsideDragDrop(const TOutsideDragData& Data, int X, int 
   if (!CPMoveTo(X, Y, false) || DropPointRefusesText()) return false;
   AddHistoryChar(0);
   HideSelection();
-  // One undo step for the whole drop.
-  TZqRTFDataCollectionBase* data = FMemo->RTFData();
-  data->UndoStreamStart(zqutDragAndDrop);
+  // The paste step that reads the data in is one undo step of its own.
+  FMemo->RTFData()->AlwaysNewUndolevel();
   bool inserted = false;
-  try {
+  {
     TFlagScope clipboard(FMemo->_InClipboardOP);
     inserted = InsertDroppedBytes(type, *Data.Find(type));
-  } catch (...) {
-    data->UndoStreamEnd();
-    throw;
   }
-  data->UndoStreamEnd();
   if (!inserted) return false;
   ChangeApplied();
   ReformatAll(false, true);

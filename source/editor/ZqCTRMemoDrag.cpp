@@ -327,25 +327,33 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
   // Each drop is one undo step in the target, and a move one more in
   // another source editor. Plain text records the paragraphs it changes,
-  // the source's and the target's, grouped into one level. A drop into
-  // another block of the text, and table cells or a table (deleted whole
-  // at their place), take a snapshot of the text in one undo stream
-  // instead.
+  // the source's and the target's, grouped into one level. Table cells or
+  // a table (deleted whole at their place) take a snapshot of the text in
+  // one undo stream instead; a drop into another block of the text takes
+  // a snapshot of each of the two blocks, in one level.
   const bool asStream = crossBlock || dragged.Contains(zqSelTableCells);
   std::optional<TZqEditUndoStep> undoStep;
+  struct TStreamEnd {
+    TZqRTFDataCollectionBase* Data;
+    bool Open;
+    bool Level;
+    void End() {
+      if (Open) Data->UndoStreamEnd();
+      if (Level) Data->EndUndolevel();
+      Open = Level = false;
+    }
+    ~TStreamEnd() { End(); }
+  } streamEnd{data, asStream, crossBlock};
   if (asStream) {
+    if (crossBlock) {
+      data->AlwaysNewUndolevel();
+      data->StartUndolevel();
+    }
     data->UndoStreamStart(zqutDragAndDrop);
   } else {
     data->AlwaysNewUndolevel();
     undoStep.emplace(this);
   }
-  struct TStreamEnd {
-    TZqRTFDataCollectionBase* Data;
-    bool Open;
-    ~TStreamEnd() {
-      if (Open) Data->UndoStreamEnd();
-    }
-  } streamEnd{data, asStream};
   const AnsiString text = source->AsANSIString(u"QUORVEX", true);
   // The dragged text leaves its place: always inside one editor, between
   // editors only with zqcoAlwaysDeleteInDragSource and when the source
@@ -400,11 +408,13 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
   if (crossBlock) {
     SetActiveText(block);
     if (!CPMoveTo(X, Y, false)) {
-      streamEnd.Open = false;
-      data->UndoStreamEnd();
+      streamEnd.End();
       Undo();
       return;
     }
+    // The block the text goes into: its snapshot joins the step.
+    data->UndoStreamEnd();
+    data->UndoStreamStart(zqutDragAndDrop);
   }
   {
     TFlagScope clipboard(FMemo->_InClipboardOP);

@@ -474,6 +474,49 @@ TEST_F(EditorDrag, ACompleteTableMoves) {
   EXPECT_EQ(Text(*a), before);
 }
 
+// A word of the text dragged into the page header (a drop between the
+// blocks of the text): it leaves the text, stands in the header, and one
+// undo takes both back.
+TEST_F(EditorDrag, ADropIntoTheHeaderIsOneUndo) {
+  a = std::make_unique<TDragEditor>(nullptr);
+  a->SetEditOptionsEx(a->EditOptionsEx() + TZqEditOptionsEx{zqAllowDrawDropBetweenTextBlocks});
+  a->SetLayoutMode(zqlayFullLayout);
+  ShowRTF(*a, Document("{\\header \\pard head line\\par}\\pard aa bb cc"));
+  a->ReformatAll(false, false);
+  Pump();
+  // A window point over the header's text.
+  TZqRTFEnginePaint* memo = a->Memo();
+  POINT at{-1, -1};
+  for (int32_t y = 0; y < 200 && at.y < 0; ++y) {
+    int32_t px = 120, py = y, paint = -1, page = 0;
+    if (memo->GetRTFPageAtXY(px, py, paint, page, true) == nullptr) continue;
+    TZqRTFDataBlock* block = nullptr;
+    TParagraph* par = nullptr;
+    int32_t pos = 0;
+    TZqFrameBorder border;
+    TZqTextObj* object = nullptr;
+    TZqPaintSizerRects sizer = zqSizeNone;
+    TObject* link = nullptr;
+    if (memo->GetRTFPositionAtXY(paint, px, py, block, par, pos, border, object, sizer, link, false,
+                                 {zqCoordProcessedBy_GetRTFPageAtXY, zqRTFData_HasPriority}) &&
+        block != nullptr && block->Kind() == zqIsHeader && par != nullptr)
+      at = {120, y};
+  }
+  ASSERT_GE(at.y, 0) << "no header under the mouse";
+  TZqRTFDataBlock* header = a->RTFData()->Get(zqIsHeader, zqraOnAllPages, UnicodeString());
+  ASSERT_NE(header, nullptr);
+  Select(*a, 3, 2);
+  a->DragDrop(a.get(), at.x, at.y);
+  a->DoEndDrag(a.get(), at.x, at.y);
+  auto texts = [&] {
+    return header->FirstPar()->GetText(false, false, false) + u" / " +
+           a->RTFData()->Body()->FirstPar()->GetText(false, false, false);
+  };
+  EXPECT_EQ(texts(), u"bbhead line / aa  cc");
+  EXPECT_TRUE(a->Undo());
+  EXPECT_EQ(texts(), u"head line / aa bb cc");
+}
+
 // ============================================================ merge fields
 
 TEST_F(EditorDrag, FieldOptionsDecideDropsIntoMergeFields) {

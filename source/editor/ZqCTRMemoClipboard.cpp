@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "platform/graphics/bitmap.h"
@@ -17,18 +18,19 @@
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRMemoTyping.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqOImage.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqObjectEnv.h"
-#include "source/model/ZqOImage.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
-#include "source/model/ZqRTFSecurity.h"
 #include "source/model/ZqRTFSectionProps.h"
-#include "source/model/ZqReaderWriter.h"
+#include "source/model/ZqRTFSecurity.h"
 #include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqReaderWriter.h"
 #include "source/model/ZqTextObj.h"
 
 namespace {
@@ -467,6 +469,13 @@ bool TZqCustomRtfEdit::LoadPasteData(UINT Format, const void* Data, size_t Size,
     DumpToTemp(this, "clpbrd.txt", stream.Memory(), static_cast<size_t>(stream.Size()));
   stream.SetPosition(0);
   if (!CheckHasBody()) return false;
+  const bool insert =
+      !FClipboardOptions.Contains(zqcoDoNotUseInsertMode) && Mode != zqPasteCompleteDocument;
+  // An insertion is one undo step: the replaced selection, the text and
+  // the blank typed after it. (A paste that replaces the whole text
+  // leaves no paragraph to record.)
+  std::optional<TZqEditUndoStep> undoStep;
+  if (insert) undoStep.emplace(this);
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   if (cursor->IsSelected()) ClearSelection(false, false);
   bool appendBlank = false;
@@ -477,8 +486,6 @@ bool TZqCustomRtfEdit::LoadPasteData(UINT Format, const void* Data, size_t Size,
       appendBlank = !EndsWordBefore(par->CharItem[pos]);
     }
   }
-  const bool insert = !FClipboardOptions.Contains(zqcoDoNotUseInsertMode) &&
-                      Mode != zqPasteCompleteDocument;
   FPendingPasteInput.reset();
   const uint32_t htmlOptions = FMemo->FLoadHTMLOptions;
   FMemo->FLoadHTMLOptions |= loIgnoreTextOutsideOfBodyTag;

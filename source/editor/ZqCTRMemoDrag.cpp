@@ -2,6 +2,7 @@
 // programs. The dragged text travels as QVX text: the source writes its
 // selection, the target reads it in at the drop point.
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/streams.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRMemoTyping.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
@@ -323,17 +325,35 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
   }
   const TZqSelectionContents dragged = sourceCursor->SelectionContents();
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
-  // The whole drop is one undo step of the target: the insertion goes
-  // through the paste readers, which record no step of their own.
-  const bool asStream = true;
-  data->UndoStreamStart(zqutDragAndDrop);
+  // Each drop is one undo step in the target, and a move one more in
+  // another source editor. Plain text records the paragraphs it changes,
+  // the source's and the target's, grouped into one level. Table cells or
+  // a table (deleted whole at their place) take a snapshot of the text in
+  // one undo stream instead; a drop into another block of the text takes
+  // a snapshot of each of the two blocks, in one level.
+  const bool asStream = crossBlock || dragged.Contains(zqSelTableCells);
+  std::optional<TZqEditUndoStep> undoStep;
   struct TStreamEnd {
     TZqRTFDataCollectionBase* Data;
     bool Open;
-    ~TStreamEnd() {
+    bool Level;
+    void End() {
       if (Open) Data->UndoStreamEnd();
+      if (Level) Data->EndUndolevel();
+      Open = Level = false;
     }
-  } streamEnd{data, asStream};
+    ~TStreamEnd() { End(); }
+  } streamEnd{data, asStream, crossBlock};
+  if (asStream) {
+    if (crossBlock) {
+      data->AlwaysNewUndolevel();
+      data->StartUndolevel();
+    }
+    data->UndoStreamStart(zqutDragAndDrop);
+  } else {
+    data->AlwaysNewUndolevel();
+    undoStep.emplace(this);
+  }
   const AnsiString text = source->AsANSIString(u"QUORVEX", true);
   // The dragged text leaves its place: always inside one editor, between
   // editors only with zqcoAlwaysDeleteInDragSource and when the source
@@ -343,6 +363,11 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
   if (!move) {
     HideSelection();
   } else if (sourceCursor->IsSelected(true)) {
+    std::optional<TZqEditUndoStep> sourceStep;
+    if (source != this) {
+      source->FMemo->RTFData()->AlwaysNewUndolevel();
+      sourceStep.emplace(source);
+    }
     // The drop point of this editor follows the text that goes.
     int32_t drop = -1;
     if (source == this && !crossBlock) {
@@ -383,11 +408,13 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
   if (crossBlock) {
     SetActiveText(block);
     if (!CPMoveTo(X, Y, false)) {
-      streamEnd.Open = false;
-      data->UndoStreamEnd();
+      streamEnd.End();
       Undo();
       return;
     }
+    // The block the text goes into: its snapshot joins the step.
+    data->UndoStreamEnd();
+    data->UndoStreamStart(zqutDragAndDrop);
   }
   {
     TFlagScope clipboard(FMemo->_InClipboardOP);
@@ -468,18 +495,13 @@ bool TZqCustomRtfEdit::OutsideDragDrop(const TOutsideDragData& Data, int X, int 
   if (!CPMoveTo(X, Y, false) || DropPointRefusesText()) return false;
   AddHistoryChar(0);
   HideSelection();
-  // One undo step for the whole drop.
-  TZqRTFDataCollectionBase* data = FMemo->RTFData();
-  data->UndoStreamStart(zqutDragAndDrop);
+  // The paste step that reads the data in is one undo step of its own.
+  FMemo->RTFData()->AlwaysNewUndolevel();
   bool inserted = false;
-  try {
+  {
     TFlagScope clipboard(FMemo->_InClipboardOP);
     inserted = InsertDroppedBytes(type, *Data.Find(type));
-  } catch (...) {
-    data->UndoStreamEnd();
-    throw;
   }
-  data->UndoStreamEnd();
   if (!inserted) return false;
   ChangeApplied();
   ReformatAll(false, true);

@@ -105,6 +105,10 @@ void TZqRTFDataCollectionBase::UndoBufferSaveTo(TZqTextStyle* aStyle, TZqUndoTyp
   }
   const bool toRedo = FInSaveForRedo || saveInRedoBuffer;
   if (typ == zquStoreCursorPos) {
+    // A bulk change (an undo stream) or a switched-off recording keeps the
+    // cursor out too: a cursor step filed inside a stream would be the
+    // newest step and take the first undo alone, before the snapshot.
+    if (!toRedo && (FUndoLocked || UndoStackLocked())) return;
     TParagraph* cursorPar = FCursor->active_paragraph;
     if (cursorPar == nullptr || cursorPar->RTFDataBlock() == nullptr) return;
     auto* newest = dynamic_cast<TQuorvexUndoObject*>(toRedo ? stack->RecentRedoAction()

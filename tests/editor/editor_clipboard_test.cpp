@@ -362,30 +362,42 @@ TEST_F(EditorClipboard, HtmlOrRtfIsChosenByTheOption) {
   b.SetClipboardOptions({});
 }
 
+// The blank rules, and one undo takes each paste back whole (the replaced
+// selection, the text and the blank typed after it).
 TEST_F(EditorClipboard, APastedWordGetsOneBlankBeforeTheNextWord) {
   struct Case {
     const char* text;
-    int32_t pos;
+    int32_t pos, len;
     const char* pasted;
     TZqClipboardOptions options;
     const char* expected;
   };
   const Case cases[] = {
-      {"other", 0, "word", {}, "word other"},
-      {"a b", 1, "word", {}, "aword b"},
-      {"a.b", 1, "word", {}, "aword.b"},
-      {"other", 0, "word ", {}, "word other"},
-      {"other", 0, "word(", {}, "word(other"},
-      {"other", 0, "word", {zqcoDontAutoAppendSpace}, "wordother"},
-      {"other", 5, "word", {}, "otherword"},
+      {"other", 0, 0, "word", {}, "word other"},
+      {"a b", 1, 0, "word", {}, "aword b"},
+      {"a.b", 1, 0, "word", {}, "aword.b"},
+      {"other", 0, 0, "word ", {}, "word other"},
+      {"other", 0, 0, "word(", {}, "word(other"},
+      {"other", 0, 0, "word", {zqcoDontAutoAppendSpace}, "wordother"},
+      {"other", 5, 0, "word", {}, "otherword"},
+      {"one two three", 4, 4, "word", {}, "one word three"},
+      {"one two three", 4, 3, "word", {}, "one word three"},
+      {"one two three", 4, 3, "first\nsecond", {}, "one first\rsecond three"},
   };
+  b.SetEditOptions(b.EditOptions() + TZqEditOptions{zqActivateUndo});
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " + " + c.pasted);
     ClipOffer({{"text/plain", c.pasted}});
     b.SetClipboardOptions(c.options);
-    EXPECT_EQ(PasteInto(c.text, c.pos), c.expected);
+    Load(b, Paragraphs({c.text}));
+    b.SetSelPosLen(c.pos, c.len, false);
+    b.PasteFromClipboard(zqPasteStandard);
+    EXPECT_EQ(Text(b), c.expected);
+    EXPECT_TRUE(b.Undo());
+    EXPECT_EQ(Text(b), c.text) << "one undo";
   }
   b.SetClipboardOptions({});
+  b.SetEditOptions(b.EditOptions() - TZqEditOptions{zqActivateUndo});
 }
 
 TEST_F(EditorClipboard, PasteModesShapeTheText) {

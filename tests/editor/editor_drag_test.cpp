@@ -139,7 +139,9 @@ TEST_F(EditorDrag, AWordMovesWithOneBlank) {
     EXPECT_EQ(Text(*a), c.expected);
     EXPECT_FALSE(Cursor(*a)->LockSelection());
     EXPECT_TRUE(a->Modified());
-    // One undo takes the whole move back.
+    // One undo takes the whole move back; plain text records its
+    // paragraphs, no snapshot of the whole text.
+    EXPECT_NE(a->RTFData()->UndoKind(), zqutDragAndDrop);
     EXPECT_TRUE(a->Undo());
     EXPECT_EQ(Text(*a), Utf8Decode(c.text));
   }
@@ -207,6 +209,36 @@ TEST_F(EditorDrag, BetweenEditorsCopyOrMoveByOption) {
       EXPECT_TRUE(a->Undo());
       EXPECT_EQ(Text(*a), u"red green blue");
     }
+  }
+}
+
+// Text over a paragraph end: moved inside one editor, or between editors
+// with zqcoAlwaysDeleteInDragSource, each editor that changed takes it
+// back with one undo.
+TEST_F(EditorDrag, AMoveOverParagraphsIsOneUndoInEachEditor) {
+  for (const bool between : {false, true}) {
+    SCOPED_TRACE(between ? "between editors" : "inside one editor");
+    a = std::make_unique<TDragEditor>(nullptr);
+    b = std::make_unique<TDragEditor>(nullptr);
+    Show(*a, {"aa bb", "cc dd", "ee"});
+    Show(*b, {"one", "two"});
+    TDragEditor& target = between ? *b : *a;
+    if (between) {
+      TZqClipboardOptions options = b->ClipboardOptions();
+      options.Include(zqcoAlwaysDeleteInDragSource);
+      b->SetClipboardOptions(options);
+    }
+    Select(*a, 3, 5);  // "bb" to "cc"
+    const std::u16string targetBefore = Text(target);
+    EXPECT_TRUE(DragAndDrop(*a, target, At(target, 0, between ? 1 : 2)));
+    EXPECT_EQ(Text(*a), between ? u"aa  dd\ree" : u"aa  dd\rbb\rccee");
+    EXPECT_EQ(Text(*b), between ? u"one\rbb\rcctwo" : u"one\rtwo");
+    EXPECT_TRUE(target.Undo());
+    EXPECT_EQ(Text(target), targetBefore);
+    if (between) {
+      EXPECT_TRUE(a->Undo());
+    }
+    EXPECT_EQ(Text(*a), u"aa bb\rcc dd\ree");
   }
 }
 
@@ -400,8 +432,8 @@ TEST_F(EditorDrag, TableCellsAreNotDragged) {
   cursor->SetSelectText(false);
 }
 
-// Known fault, left open: the drop of a complete table inside its editor
-// changes nothing yet.
+// A complete table is dragged whole and deleted at its old place; one undo
+// brings it back.
 TEST_F(EditorDrag, ACompleteTableMoves) {
   TZqRTFDataCursor* cursor = nullptr;
   TParagraph* table = nullptr;
@@ -436,9 +468,53 @@ TEST_F(EditorDrag, ACompleteTableMoves) {
   EXPECT_NE(after, before);
   EXPECT_EQ(after.find(u"before\rafter"), 0u) << "the table left its place";
   EXPECT_NE(after.find(u"one"), std::u16string::npos) << "and stands at the drop point";
-  // One undo brings it back.
+  // One undo brings it back, from a snapshot of the text.
+  EXPECT_EQ(a->RTFData()->UndoKind(), zqutDragAndDrop);
   EXPECT_TRUE(a->Undo());
   EXPECT_EQ(Text(*a), before);
+}
+
+// A word of the text dragged into the page header (a drop between the
+// blocks of the text): it leaves the text, stands in the header, and one
+// undo takes both back.
+TEST_F(EditorDrag, ADropIntoTheHeaderIsOneUndo) {
+  a = std::make_unique<TDragEditor>(nullptr);
+  a->SetEditOptionsEx(a->EditOptionsEx() + TZqEditOptionsEx{zqAllowDrawDropBetweenTextBlocks});
+  a->SetLayoutMode(zqlayFullLayout);
+  ShowRTF(*a, Document("{\\header \\pard head line\\par}\\pard aa bb cc"));
+  a->ReformatAll(false, false);
+  Pump();
+  // A window point over the header's text.
+  TZqRTFEnginePaint* memo = a->Memo();
+  POINT at{-1, -1};
+  for (int32_t y = 0; y < 200 && at.y < 0; ++y) {
+    int32_t px = 120, py = y, paint = -1, page = 0;
+    if (memo->GetRTFPageAtXY(px, py, paint, page, true) == nullptr) continue;
+    TZqRTFDataBlock* block = nullptr;
+    TParagraph* par = nullptr;
+    int32_t pos = 0;
+    TZqFrameBorder border;
+    TZqTextObj* object = nullptr;
+    TZqPaintSizerRects sizer = zqSizeNone;
+    TObject* link = nullptr;
+    if (memo->GetRTFPositionAtXY(paint, px, py, block, par, pos, border, object, sizer, link, false,
+                                 {zqCoordProcessedBy_GetRTFPageAtXY, zqRTFData_HasPriority}) &&
+        block != nullptr && block->Kind() == zqIsHeader && par != nullptr)
+      at = {120, y};
+  }
+  ASSERT_GE(at.y, 0) << "no header under the mouse";
+  TZqRTFDataBlock* header = a->RTFData()->Get(zqIsHeader, zqraOnAllPages, UnicodeString());
+  ASSERT_NE(header, nullptr);
+  Select(*a, 3, 2);
+  a->DragDrop(a.get(), at.x, at.y);
+  a->DoEndDrag(a.get(), at.x, at.y);
+  auto texts = [&] {
+    return header->FirstPar()->GetText(false, false, false) + u" / " +
+           a->RTFData()->Body()->FirstPar()->GetText(false, false, false);
+  };
+  EXPECT_EQ(texts(), u"bbhead line / aa  cc");
+  EXPECT_TRUE(a->Undo());
+  EXPECT_EQ(texts(), u"head line / aa bb cc");
 }
 
 // ============================================================ merge fields
@@ -533,13 +609,42 @@ TEST_F(EditorDrag, DataFromOtherProgramsGoesInAtTheDropPoint) {
   }
 }
 
-// Known fault, left open: the paste step records a level of its own, so
-// one undo does not yet take a whole drop from outside back.
-TEST_F(EditorDrag, DISABLED_ADropFromOutsideIsOneUndo) {
+// One undo takes a drop from outside back whole: the text, the paragraphs
+// it brought and the blank typed after it.
+TEST_F(EditorDrag, ADropFromOutsideIsOneUndo) {
+  struct TCase {
+    const char* type;
+    const char* bytes;
+    const char16_t* expected;
+  };
+  const TCase cases[] = {
+      {"text/plain", "Word", u"one Word two"},
+      {"text/rtf", "{\\rtf1\\ansi first\\par second}", u"one first\rsecond two"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.type);
+    a = std::make_unique<TDragEditor>(nullptr);
+    Show(*a, {"one two"});
+    QMimeData mime;
+    mime.setData(c.type, c.bytes);
+    SendDrop(*a, mime, At(*a, 4));
+    EXPECT_EQ(Text(*a), c.expected);
+    EXPECT_TRUE(a->Undo());
+    EXPECT_EQ(Text(*a), u"one two");
+  }
+}
+
+// A drop that takes a snapshot of the text (tables, another block) is one
+// undo step even when text is typed inside it: the typing's cursor record
+// stays out of the stream.
+TEST_F(EditorDrag, TextTypedInsideADropStreamIsUndoneWithIt) {
   Show(*a, {"one two"});
-  QMimeData mime;
-  mime.setData("text/plain", "Word");
-  SendDrop(*a, mime, At(*a, 4));
+  a->SetSelPosLen(4, 0, false);
+  TZqRTFDataCollectionBase* data = a->RTFData();
+  data->UndoStreamStart(zqutDragAndDrop);
+  a->InputStringW(u"new ");
+  data->UndoStreamEnd();
+  EXPECT_EQ(Text(*a), u"one new two");
   EXPECT_TRUE(a->Undo());
   EXPECT_EQ(Text(*a), u"one two");
 }

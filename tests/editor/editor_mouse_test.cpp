@@ -3,6 +3,7 @@
 // images are selected by a press.
 #include <functional>
 
+#include "platform/rtl/utf.h"
 #include "source/model/ZqParagraphObj.h"
 #include "source/paint/ZqDynamicObject.h"
 #include "tests/editor/editor_mouse_support.h"
@@ -338,52 +339,56 @@ public:
   int32_t State = 1;
 };
 
-// Off until the sort of a table through its header's edit link stops
-// raising "Textstructure problem" here.
-TEST_F(EditorMouse, DISABLED_SortButton) {
-  Open(Document("\\trowd\\cellx2000\\pard\\intbl 3\\cell\\row\n"
-                "\\trowd\\cellx2000\\pard\\intbl 10\\cell\\row\n"
-                "\\trowd\\cellx2000\\pard\\intbl 2\\cell\\row\n"
-                "\\pard after\n"));
+// A data grid: the header row's cell is made from a template cell that
+// carries the edit link with its sort button. Each release on the button
+// sorts the data rows by its column, the other way round the next time;
+// the header row stays on top.
+TEST_F(EditorMouse, SortButton) {
+  Open(
+      Document("\\trowd\\cellx2000\\pard\\intbl Value\\cell\\row\n"
+               "\\trowd\\cellx2000\\pard\\intbl 3\\cell\\row\n"
+               "\\trowd\\cellx2000\\pard\\intbl 10\\cell\\row\n"
+               "\\trowd\\cellx2000\\pard\\intbl 2\\cell\\row\n"
+               "\\pard after\n"));
   TParagraph* table = body->FirstPar();
-  TParagraph* first = table->GetCell(0, 0);
+  table->ChildPar()->prop.Include(paprIsHeader);
+  ASSERT_TRUE(table->GridActivate(u"values", 0, 100));
+  TParagraph* header = table->GetCell(0, 0);
+  auto* headerTemplate = dynamic_cast<TParagraph*>(header->SourceTemplate());
+  ASSERT_NE(headerTemplate, nullptr);
+  ASSERT_NE(headerTemplate, header);
   auto* link = new TSortLink;
-  first->ParagraphObjAdd(link);
-  first->SetSourceTemplate(first);
+  headerTemplate->ParagraphObjAdd(link);
   auto column = [&] {
     std::u16string texts;
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < 4; ++r) {
       TParagraph* cell = table->GetCell(r, 0);
       if (cell->CharCount == 0 && cell->ChildPar() != nullptr) cell = cell->ChildPar();
       texts += cell->GetText(false, false, false) + u" ";
     }
     return texts;
   };
-  ASSERT_EQ(column(), u"3 10 2 ");
-  for (const char16_t* expected : {u"2 3 10 ", u"10 3 2 "}) {
+  ASSERT_EQ(column(), u"Value 3 10 2 ");
+  const struct {
+    const char16_t* Column;
+    int32_t State;
+  } steps[] = {{u"Value 2 3 10 ", 3}, {u"Value 10 3 2 ", 1}, {u"Value 2 3 10 ", 3}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(Utf8Encode(step.Column));
     TZqDynamicObject button;
     button.ObjType = zqObjSort;
     button.Par = table->GetCell(0, 0);
     editor.Memo()->_HoverDynamicObject = &button;
     editor.Memo()->_HoverDynamicObjectPressed = &button;
+    editor.Memo()->_FMouseDown = true;
     editor.MouseUp(mbLeft, {}, 5, 5);
-    EXPECT_EQ(column(), std::u16string(expected));
+    EXPECT_EQ(column(), std::u16string(step.Column));
+    EXPECT_EQ(link->State, step.State) << "the direction bit toggles";
     EXPECT_EQ(editor.Memo()->_HoverDynamicObjectPressed, nullptr);
     EXPECT_FALSE(editor.Memo()->_FMouseDown);
     editor.Memo()->_HoverDynamicObject = nullptr;
-    // The link moved with its row; it is found again on the new first row.
-    first = table->GetCell(0, 0);
-    if (first->ParagraphObjFind(TCustomParagraphObj::kEditLinkType) == nullptr) {
-      for (int r = 0; r < 3; ++r) {
-        TParagraph* cell = table->GetCell(r, 0);
-        if (TCustomParagraphObj* o = cell->ParagraphObjFind(TCustomParagraphObj::kEditLinkType)) {
-          (void)o;
-          first->SetSourceTemplate(cell);
-        }
-      }
-    }
+    EXPECT_EQ(table->GetCell(0, 0), header) << "the header row stays on top";
   }
-  EXPECT_EQ(link->State, 1);
 }
 
 }  // namespace editor_mouse

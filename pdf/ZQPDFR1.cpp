@@ -153,7 +153,10 @@ void TZqCustomPDFExport::SetPreselectedCJK(int32_t v) {
 }
 
 void TZqCustomPDFExport::SetModes(TZqDevModes v) {
-  if (v.Contains(zqNeverHighResPDF) && !FModes.Contains(zqNeverHighResPDF))
+  // The flag the value newly adds wins; when it adds both, "always" does.
+  const bool newNever = v.Contains(zqNeverHighResPDF) && !FModes.Contains(zqNeverHighResPDF);
+  const bool newAlways = v.Contains(zqAlwaysHighResPDF) && !FModes.Contains(zqAlwaysHighResPDF);
+  if (newNever && !newAlways)
     v.Exclude(zqAlwaysHighResPDF);
   else if (v.Contains(zqAlwaysHighResPDF))
     v.Exclude(zqNeverHighResPDF);
@@ -430,7 +433,16 @@ void TZqCustomPDFExport::BeginDoc() {
     // memory).
     void* target =
         FStream != nullptr && FInMemoryMode ? nullptr : const_cast<char16_t*>(FFilename.c_str());
-    if (EngineCommand(FEngine, ZQPDF_BEGINDOC, 0, target) != 0) {
+    // A file that cannot be made fails inside the engine; either way the
+    // start counts as failed.
+    int32_t started = 1;
+    try {
+      started = EngineCommand(FEngine, ZQPDF_BEGINDOC, 0, target);
+    } catch (...) {
+      FLastError = 1;
+      throw;
+    }
+    if (started != 0) {
       FLastError = 1;
       throw Exception(u"Cannot start PDF Document!");
     }

@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "pdf/ZQPDFR1.h"
+#include "pdf/ZqPDFDevEX.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/emf_metafile.h"
 #include "platform/gdi/reference_dc.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/graphics_objects.h"
 #include "platform/graphics/metafile.h"
+#include "platform/print/file_printer.h"
+#include "platform/print/printer.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/shell.h"
 #include "platform/rtl/streams.h"
@@ -62,6 +65,7 @@ class TTestExport : public TZqCustomPDFExport {
 public:
   TTestExport() : TZqCustomPDFExport(nullptr) {}
   using TZqCustomPDFExport::FWatermarks;
+  using TZqCustomPDFExport::HandleMessage;
   // With KeepMetafile the page canvas is not replayed: its bytes are kept.
   bool KeepMetafile = false;
   std::vector<uint8_t> Kept;
@@ -311,6 +315,23 @@ TEST(PdfExport, MemoryFileAndStreamGiveTheSameDocument) {
   fs::remove_all(dir);
 }
 
+// The colour of a pixel of a rendered page.
+std::vector<int> PixelAt(const content_support::TImage& img, int x, int y) {
+  const size_t i = (static_cast<size_t>(y) * img.Width + x) * 3;
+  return std::vector<int>{img.Rgb[i], img.Rgb[i + 1], img.Rgb[i + 2]};
+}
+
+// Renders page 1 at the resolution and answers the picture.
+content_support::TImage Render(const fs::path& file, int dpi) {
+  const fs::path base = file.parent_path() / (file.stem().string() + "_r");
+  std::string out;
+  if (RunTool(
+          "pdftoppm -r " + std::to_string(dpi) + " -singlefile " + Quote(file) + " " + Quote(base),
+          &out) != 0)
+    return {};
+  return content_support::ReadPpm(base.string() + ".ppm");
+}
+
 TEST(PdfExport, PageUnitsFillThePageAtAnyResolution) {
   ZQ_NEED_PEER_TOOL("pdfinfo");
   ZQ_NEED_PEER_TOOL("pdftoppm");
@@ -330,17 +351,10 @@ TEST(PdfExport, PageUnitsFillThePageAtAnyResolution) {
   std::string out;
   ASSERT_EQ(RunTool("pdfinfo " + Quote(file), &out), 0) << out;
   EXPECT_NE(out.find("595.44 x 842.04 pts"), std::string::npos) << out;
-  ASSERT_EQ(RunTool("pdftoppm -r 10 -singlefile " + Quote(file) + " " + Quote(dir / "res"), &out),
-            0)
-      << out;
-  const content_support::TImage img = content_support::ReadPpm((dir / "res.ppm").string());
+  const content_support::TImage img = Render(file, 10);
   ASSERT_GT(img.Width, 0);
-  const auto at = [&](int x, int y) {
-    const size_t i = (static_cast<size_t>(y) * img.Width + x) * 3;
-    return std::vector<int>{img.Rgb[i], img.Rgb[i + 1], img.Rgb[i + 2]};
-  };
-  EXPECT_EQ(at(img.Width - 2, img.Height - 2), (std::vector<int>{255, 0, 0}));
-  EXPECT_EQ(at(img.Width / 4, img.Height / 4), (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ(PixelAt(img, img.Width - 2, img.Height - 2), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(PixelAt(img, img.Width / 4, img.Height / 4), (std::vector<int>{255, 255, 255}));
   fs::remove_all(dir);
 }
 
@@ -489,18 +503,11 @@ TEST(PdfExport, PrintFormDrawsTheCapturedWindow) {
   ASSERT_EQ(RunTool("pdfinfo " + Quote(file), &out), 0) << out;
   // 200 x 100 pixels at 96 per inch.
   EXPECT_NE(out.find("150 x 75 pts"), std::string::npos) << out;
-  ASSERT_EQ(RunTool("pdftoppm -r 96 -singlefile " + Quote(file) + " " + Quote(dir / "form"), &out),
-            0)
-      << out;
-  const content_support::TImage img = content_support::ReadPpm((dir / "form.ppm").string());
+  const content_support::TImage img = Render(file, 96);
   ASSERT_EQ(img.Width, 200);
   ASSERT_EQ(img.Height, 100);
-  const auto at = [&](int x, int y) {
-    const size_t i = (static_cast<size_t>(y) * img.Width + x) * 3;
-    return std::vector<int>{img.Rgb[i], img.Rgb[i + 1], img.Rgb[i + 2]};
-  };
-  EXPECT_EQ(at(100, 20), (std::vector<int>{0, 0, 255}));
-  EXPECT_EQ(at(100, 80), (std::vector<int>{0, 255, 0}));
+  EXPECT_EQ(PixelAt(img, 100, 20), (std::vector<int>{0, 0, 255}));
+  EXPECT_EQ(PixelAt(img, 100, 80), (std::vector<int>{0, 255, 0}));
   fs::remove_all(dir);
 }
 
@@ -692,6 +699,101 @@ TEST(PdfExport, ExtendedDatesOfAttachmentBlocks) {
     EXPECT_EQ(std::vector<uint8_t>(got, got + 10), std::vector<uint8_t>(c.bytes, c.bytes + 10))
         << c.value;
   }
+}
+
+}  // namespace pdf_export_test
+
+namespace pdf_export_test {
+
+TEST(PdfExport, PrinterReferenceKeepsPageUnits) {
+  ZQ_NEED_PEER_TOOL("pdftoppm");
+  const fs::path dir = pdf_document_support::TempDir("export_printer");
+  TFilePrinterSettings printer;
+  printer.Device = u"Reference printer";
+  printer.DpiX = printer.DpiY = 300;
+  printer.OutputFolder = dir.string();
+  printer.IsDefault = true;
+  SetPrinterService(std::make_shared<TFilePrinterService>(std::vector{printer}));
+  Printer().Refresh();
+  Printer().SetPrinterIndex(-1);
+  const fs::path file = dir / "printer.pdf";
+  TTestExport pdf;
+  pdf.SetFilename(file.u16string());
+  pdf.SetCanvasReference(zqrefPrinter);
+  pdf.BeginDoc();
+  ASSERT_NE(pdf.ReferenceDC(), nullptr);
+  EXPECT_EQ(GetDeviceCaps(pdf.ReferenceDC(), LOGPIXELSX), 300);
+  pdf.StartPage(612, 792, 72, 72, 0);
+  TCanvas& c = pdf.Canvas();
+  c.Brush().SetColor(0xFF0000);  // blue
+  c.Brush().SetStyle(bsSolid);
+  c.FillRect(RECT{306, 396, 612, 792});
+  pdf.EndPage();
+  pdf.EndDoc();
+  EXPECT_EQ(pdf.ReferenceDC(), nullptr);
+  SetPrinterService(nullptr);
+  Printer().Refresh();
+  const content_support::TImage img = Render(file, 10);
+  ASSERT_GT(img.Width, 0);
+  EXPECT_EQ(PixelAt(img, img.Width - 2, img.Height - 2), (std::vector<int>{0, 0, 255}));
+  EXPECT_EQ(PixelAt(img, img.Width / 2 + 2, img.Height / 2 + 2), (std::vector<int>{0, 0, 255}));
+  EXPECT_EQ(PixelAt(img, img.Width / 2 - 3, img.Height / 2 - 3), (std::vector<int>{255, 255, 255}));
+  // Without printers the screen is the reference.
+  TTestExport screen;
+  TMemoryStream memory;
+  screen.SetInMemoryMode(true);
+  screen.SetStream(&memory);
+  screen.SetCanvasReference(zqrefPrinter);
+  screen.BeginDoc();
+  ASSERT_NE(screen.ReferenceDC(), nullptr);
+  EXPECT_EQ(GetDeviceCaps(screen.ReferenceDC(), LOGPIXELSX), 96);
+  screen.EndDoc();
+  fs::remove_all(dir);
+}
+
+TEST(PdfExport, EngineMessagesReachTheEvents) {
+  TTestExport pdf;
+  std::vector<std::pair<int32_t, std::u16string>> errors;
+  int started = 0;
+  pdf.OnError = [&](TObject*, int32_t n, const UnicodeString& t) { errors.emplace_back(n, t); };
+  pdf.OnInternStartPage = [&](TObject*) { ++started; };
+  pdf.OnMergeText = [](TObject*, UnicodeString& text) { text = u"<" + text + u">"; };
+  TMemoryStream memory;
+  pdf.SetInMemoryMode(true);
+  pdf.SetStream(&memory);
+  pdf.BeginDoc();
+  pdf.HandleMessage(1, 7, "Font missing");
+  pdf.HandleMessage(1, 20, nullptr);
+  pdf.HandleMessage(2, 12, nullptr);
+  pdf.HandleMessage(4, 0, "NAME");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].first, 7);
+  EXPECT_EQ(errors[0].second, u"Font missing");
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(pdf.InputPageCount(), 12);
+  EXPECT_EQ(pdf.dll_pdf_env()->device->FOnDLLGetTextResult, u"<NAME>");
+
+  // Records of an input file: the extra-information event takes them;
+  // without it a reader that is asked for stops when aborted, and refuses
+  // any mode but the standard one.
+  int32_t record[4] = {0, 0, 0, 0};
+  pdf.OnReadInputPDF = [](TObject*, void*) {};
+  pdf.HandleMessage(3, 0, record);
+  EXPECT_EQ(record[2], 0);
+  pdf.Abort();
+  EXPECT_TRUE(pdf.Aborted());
+  pdf.HandleMessage(3, 0, record);
+  EXPECT_EQ(record[2], 1);
+  void* seen = nullptr;
+  pdf.OnExtraInfo = [&](TObject*, void* p) { seen = p; };
+  pdf.HandleMessage(3, 0, record);
+  EXPECT_EQ(seen, record);
+  pdf.OnExtraInfo = nullptr;
+  pdf.SetPDFReadMode(zqdfRetrieveASCII);
+  EXPECT_EQ(Raised([&] { pdf.HandleMessage(3, 0, record); }), u"PDF Import is not supported");
+  pdf.SetPDFReadMode(zqdfStandard);
+  pdf.EndDoc();
+  EXPECT_EQ(Bytes(memory).substr(0, 5), "%PDF-");
 }
 
 }  // namespace pdf_export_test

@@ -410,14 +410,16 @@ void TZqCustomPDFExport::SendSettings() {
 }
 
 void TZqCustomPDFExport::BeginDoc() {
+  if (FFilename.empty() && !FInMemoryMode && FPDFReadMode == zqdfStandard)
+    throw Exception(u"No filename or InMemoryMode was specified!");
+  // A second start inside a document changes nothing, not even the page
+  // resolution the open page is drawn in.
+  if (FPrinting) return;
   FLastError = 0;
   FInputPageCount = 0;
   FEMFErrorDuringCreation = false;
   FXRes = FDefaultXRes;
   FYRes = FDefaultYRes;
-  if (FFilename.empty() && !FInMemoryMode && FPDFReadMode == zqdfStandard)
-    throw Exception(u"No filename or InMemoryMode was specified!");
-  if (FPrinting) return;
   FTextFieldNr = 0;
   FreeEngine();
   FEngine = EngineCreate(FSizeAttr, FSizeParagraph, FSizeLine, 1, &EngineMessage, this);
@@ -467,6 +469,9 @@ void TZqCustomPDFExport::BeginDoc() {
 void TZqCustomPDFExport::EndDoc() {
   if (!FPrinting || FEngine == nullptr) return;
   try {
+    // What is drawn on a page or form left open is not lost.
+    if (FWatermarkOpen) EndWatermark();
+    if (FPageOpen) EndPage();
     if (BeforeEndDoc) BeforeEndDoc(this);
     EngineCommand(FEngine, ZQPDF_ENDDOC, 0, nullptr);
     if (EngineCommand(FEngine, ZQPDF_EMFERROR, 0, nullptr) == 1) FEMFErrorDuringCreation = true;

@@ -115,6 +115,7 @@ TEST(PdfExport, StartNeedsAFileNameOrMemoryMode) {
 }
 
 TEST(PdfExport, CanvasNeedsAnOpenPage) {
+  ZQ_NEED_PEER_TOOL("pdftotext");
   TTestExport pdf;
   TMemoryStream out;
   pdf.SetInMemoryMode(true);
@@ -127,10 +128,24 @@ TEST(PdfExport, CanvasNeedsAnOpenPage) {
   EXPECT_EQ(Raised([&] { pdf.AddXMPExtra(u"<a/>", u"<b/>"); }),
             u"AddXMPExtra is only allowed before BeginDoc!");
   TextPage(pdf, u"Only page");
+  // A second start inside the document changes nothing; a page left open
+  // is ended with the document, its drawing kept.
+  pdf.StartPage(1000, 1000, 200, 200, 0);
+  pdf.Canvas().TextOut(100, 100, u"Left open");
+  pdf.SetPrinting(true);
+  pdf.BeginDoc();
+  EXPECT_EQ(pdf.XPixelsPerInch(), 200);
   pdf.SetPrinting(false);
   EXPECT_FALSE(pdf.Printing());
   EXPECT_EQ(pdf.dll_pdf_env(), nullptr);
-  EXPECT_EQ(Bytes(out).substr(0, 5), "%PDF-");
+  const std::string bytes = Bytes(out);
+  EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+  const fs::path dir = pdf_document_support::TempDir("export_open");
+  pdf_document_support::WriteFile(dir / "open.pdf", bytes);
+  std::string text;
+  EXPECT_EQ(RunTool("pdftotext " + Quote(dir / "open.pdf") + " -", &text), 0) << text;
+  EXPECT_NE(text.find("Left open"), std::string::npos) << text;
+  fs::remove_all(dir);
 }
 
 TEST(PdfExport, HighResolutionModesExcludeEachOther) {

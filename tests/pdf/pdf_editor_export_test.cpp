@@ -1,0 +1,474 @@
+// The editor-bound export: the pages of a paint engine's laid-out document
+// written as PDF without any window, read back by the peer tools (page
+// sizes, text, outline, structure, links, fonts), the page range, the
+// export run the document gets and gives back, and an RTF file read, laid
+// out and exported end to end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pdf/ZQPDFZQ.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/utf.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "tests/pdf/content_support.h"
+#include "tests/pdf/pdf_document_support.h"
+#include "tests/pdf/pdf_editor_export_support.h"
+#include "tests/pdf/peer_render_support.h"
+
+namespace pdf_editor_export_test {
+
+using content_support::RunTool;
+using pdf_editor_export_support::LoadThreeSections;
+using pdf_editor_export_support::ReadFileBytes;
+using pdf_editor_export_support::TEngineSource;
+
+std::string Quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+std::string Tool(const std::string& command) {
+  std::string out;
+  RunTool(command, &out);
+  return out;
+}
+
+// Words of a text, blanks and line ends normalised.
+std::string Words(const std::string& text) {
+  std::istringstream in(text);
+  std::string words;
+  for (std::string w; in >> w;) words += (words.empty() ? "" : " ") + w;
+  return words;
+}
+
+int PageCountOf(const std::filesystem::path& pdf) {
+  const std::string info = Tool("pdfinfo " + Quoted(pdf));
+  std::smatch m;
+  if (!std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)"))) return -1;
+  return std::stoi(m[1]);
+}
+
+// Width and height in points of every page, from pdfinfo.
+std::vector<std::pair<double, double>> PageSizes(const std::filesystem::path& pdf, int n) {
+  const std::string info = Tool("pdfinfo -f 1 -l " + std::to_string(n) + " " + Quoted(pdf));
+  std::vector<std::pair<double, double>> sizes;
+  const std::regex size("Page\\s+\\d+ size:\\s+([0-9.]+) x ([0-9.]+) pts");
+  for (auto it = std::sregex_iterator(info.begin(), info.end(), size); it != std::sregex_iterator();
+       ++it) {
+    sizes.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+  }
+  return sizes;
+}
+
+class EditorExport : public ::testing::Test {
+public:
+  void SetUp() override {
+    dir = pdf_document_support::TempDir("editor_export");
+    LoadThreeSections(source);
+    exporter.SetSource(&source);
+    exporter.SetFontMode(zqEmbedSubsetTrueType_UsedChar);
+    exporter.SetCompressStreamMethod(zqCompressFlate);
+  }
+  std::filesystem::path Export(const std::string& name, int32_t first = 0,
+                               int32_t last = 2147483647) {
+    const std::filesystem::path file = dir / name;
+    exporter.SetFilename(Utf8Decode(file.string()));
+    exporter.PrintPages(first, last);
+    return file;
+  }
+
+  std::filesystem::path dir;
+  TEngineSource source;
+  TZqPDFExport exporter{nullptr};
+};
+
+TEST_F(EditorExport, ThreeSectionsBecomePagesOfTheirSizesWithTextInOrder) {
+  ZQ_NEED_PEER_TOOL("pdfinfo");
+  ZQ_NEED_PEER_TOOL("pdftotext");
+  ZQ_NEED_PEER_TOOL("qpdf");
+  ZQ_NEED_PEER_TOOL("mutool");
+  const int32_t pages = source.engine.PaintPageCount();
+  ASSERT_EQ(pages, 3);
+  exporter.SetCreateOutlines(true);
+  const std::filesystem::path pdf = Export("three.pdf");
+  ASSERT_EQ(PageCountOf(pdf), pages);
+  const auto sizes = PageSizes(pdf, pages);
+  ASSERT_EQ(sizes.size(), 3u);
+  const std::pair<double, double> expected[] = {
+      {595.3, 841.9}, {792.0, 612.0}, {419.55, 595.3}};  // A4, Letter across, A5
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(sizes[i].first, expected[i].first, 1.0);
+    EXPECT_NEAR(sizes[i].second, expected[i].second, 1.0);
+  }
+  const std::string text = Words(Tool("pdftotext -layout " + Quoted(pdf) + " -"));
+  size_t at = 0;
+  for (const char* piece :
+       {"Introduction", "Heading three", "Alpha paragraph", "web link", "jump link", "Cell one",
+        "Cell two", "Cell three", "Cell four", "Picture", "after it.", "Second section",
+        "Deep heading", "Bravo paragraph on Letter paper.", "Numbered heading", "Charlie",
+        "on A5."}) {
+    const size_t found = text.find(piece, at);
+    EXPECT_NE(found, std::string::npos) << piece << " in " << text;
+    if (found != std::string::npos) at = found;
+  }
+  std::string check;
+  EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf), &check), 0) << check;
+  // Every page renders.
+  std::string draw;
+  EXPECT_EQ(RunTool("mutool draw -q -o " + Quoted(dir / "page%d.png") + " " + Quoted(pdf), &draw),
+            0)
+      << draw;
+  for (int i = 1; i <= pages; ++i) {
+    EXPECT_TRUE(std::filesystem::exists(dir / ("page" + std::to_string(i) + ".png"))) << i;
+  }
+  // The document is handed back as it was, and the editor repaints.
+  EXPECT_EQ(source.engine.RTFData()->ZqPDFRun, 0u);
+  EXPECT_EQ(source.invalidated, 1);
+}
+
+// The outline from mutool: one line per entry, indented by its depth, the
+// caption in quotes.
+std::vector<std::string> OutlineLines(const std::filesystem::path& pdf) {
+  std::vector<std::string> lines;
+  std::istringstream in(Tool("mutool show " + Quoted(pdf) + " outline"));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(EditorExport, HeadingsBecomeOutlineEntriesWithFillersForSkippedLevels) {
+  ZQ_NEED_PEER_TOOL("mutool");
+  exporter.SetCreateOutlines(true);
+  std::vector<std::pair<std::u16string, int32_t>> asked;
+  exporter.OnPrintOutline = [&](TZqCustomPDFExport* sender, TZqRTFEnginePaint* memo,
+                                TParagraph* par, int32_t posinpar, UnicodeString& caption,
+                                int32_t& level, bool& abort) {
+    EXPECT_EQ(sender, &exporter);
+    EXPECT_EQ(memo, &source.engine);
+    EXPECT_NE(par, nullptr);
+    EXPECT_EQ(posinpar, 0);
+    asked.emplace_back(caption, level);
+    if (caption == u"Bravo paragraph on Letter paper.") abort = true;
+  };
+  // A plain paragraph with an outline level reaches the handler, which
+  // skips it.
+  source.Find(u"Bravo")->ASet(ZqAT_ParIsOutline, 2);
+  const std::filesystem::path pdf = Export("outline.pdf");
+  const std::vector<std::pair<std::u16string, int32_t>> expectAsked = {
+      {u"Introduction", 1},
+      {u"Heading three", 3},
+      {u"Second section", 2},
+      {u"Deep heading", 12},
+      {u"Bravo paragraph on Letter paper.", 2},
+      {u"Numbered heading", 4}};
+  EXPECT_EQ(asked, expectAsked);
+  // Level 3 after level 1 gets a caption-less entry at level 2; level 12
+  // is made level 10 below the level-2 entry, with fillers at 3 to 9; the
+  // level-4 entry then follows the filler of level 4.
+  const std::vector<std::string> lines = OutlineLines(pdf);
+  std::vector<std::pair<int, std::string>> tree;  // depth, caption
+  for (const std::string& line : lines) {
+    const size_t quote = line.find('"');
+    ASSERT_NE(quote, std::string::npos) << line;
+    const size_t tabs = line.find_first_not_of("\t ");
+    const std::string head = line.substr(0, tabs);
+    const int depth = static_cast<int>(std::count(head.begin(), head.end(), '\t'));
+    tree.emplace_back(depth, line.substr(quote + 1, line.rfind('"') - quote - 1));
+  }
+  std::vector<std::pair<int, std::string>> expected = {
+      {0, "Introduction"}, {1, ""}, {2, "Heading three"}, {1, "Second section"}};
+  for (int level = 3; level <= 9; ++level) expected.emplace_back(level - 1, "");
+  expected.emplace_back(9, "Deep heading");
+  expected.emplace_back(3, "Numbered heading");
+  ASSERT_EQ(tree.size(), expected.size()) << Tool("mutool show " + Quoted(pdf) + " outline");
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(tree[i].first - tree[0].first, expected[i].first) << i << " " << lines[i];
+    EXPECT_EQ(tree[i].second, expected[i].second) << i << " " << lines[i];
+  }
+}
+
+// The objects of a file as qpdf sees them, streams decoded, in one text.
+std::string QpdfJson(const std::filesystem::path& pdf) {
+  return Tool("qpdf --json --json-stream-data=none " + Quoted(pdf));
+}
+
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(EditorExport, StylesTablesLinksAndFontsReachTheFile) {
+  ZQ_NEED_PEER_TOOL("qpdf");
+  ZQ_NEED_PEER_TOOL("pdfinfo");
+  ZQ_NEED_PEER_TOOL("pdffonts");
+  const std::filesystem::path pdf = Export("tagged.pdf");
+  EXPECT_NE(Tool("pdfinfo " + Quoted(pdf)).find("Tagged:         yes"), std::string::npos)
+      << Tool("pdfinfo " + Quoted(pdf));
+  const std::string json = QpdfJson(pdf);
+  // Paragraph styles as layout classes with their attributes in points.
+  EXPECT_NE(json.find("/ClassMap"), std::string::npos);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(json, m, std::regex("\"/Heading#201\": \\{([^}]*)\\}"))) << json;
+  const std::string heading1 = m[1];
+  EXPECT_NE(heading1.find("\"/SpaceBefore\": 12"), std::string::npos) << heading1;
+  EXPECT_NE(heading1.find("\"/SpaceAfter\": 6"), std::string::npos) << heading1;
+  EXPECT_NE(heading1.find("\"/TextAlign\": \"/Center\""), std::string::npos) << heading1;
+  ASSERT_TRUE(std::regex_search(json, m, std::regex("\"/Heading#203\": \\{([^}]*)\\}"))) << json;
+  const std::string heading3 = m[1];
+  for (const char* attr : {"\"/StartIndent\": 18", "\"/EndIndent\": 12", "\"/TextIndent\": -9",
+                           "\"/LineHeight\": 15", "\"/TextAlign\": \"/Justify\""}) {
+    EXPECT_NE(heading3.find(attr), std::string::npos) << attr << " in " << heading3;
+  }
+  // The table with its rows and cells.
+  EXPECT_EQ(CountOf(json, "\"/S\": \"/Table\""), 1) << json;
+  EXPECT_EQ(CountOf(json, "\"/S\": \"/TR\""), 2);
+  EXPECT_GE(CountOf(json, "\"/S\": \"/TD\""), 4);
+  // The web link and the jump to the bookmark on the third page.
+  EXPECT_NE(json.find("\"/URI\": \"u:http://example.org/web\""), std::string::npos) << json;
+  EXPECT_GE(CountOf(json, "\"/Subtype\": \"/Link\""), 2);
+  std::string check;
+  EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf), &check), 0) << check;
+  // Fonts are embedded subsets.
+  const std::string fonts = Tool("pdffonts " + Quoted(pdf));
+  std::istringstream rows(fonts);
+  int listed = 0;
+  for (std::string row; std::getline(rows, row);) {
+    if (row.find("Liberation") == std::string::npos) continue;
+    ++listed;
+    EXPECT_NE(row.find("yes yes"), std::string::npos) << row;
+    EXPECT_EQ(row[6], '+') << row;  // a subset tag such as ABCDEF+
+  }
+  EXPECT_GE(listed, 2) << fonts;
+}
+
+TEST_F(EditorExport, PageRangesAreClampedToTheLaidOutPages) {
+  ZQ_NEED_PEER_TOOL("pdfinfo");
+  ZQ_NEED_PEER_TOOL("pdftotext");
+  ZQ_NEED_PEER_TOOL("qpdf");
+  ASSERT_EQ(source.engine.PaintPageCount(), 3);
+  struct Case {
+    int32_t first, last;
+    int pages;
+    const char* firstText;
+  };
+  const Case cases[] = {{-3, 1, 2, "Introduction"},
+                        {1, 1, 1, "Second section"},
+                        {2, 99, 1, "Charlie"},
+                        {5, 9, 0, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+    const std::filesystem::path pdf =
+        Export("range" + std::to_string(c.first) + ".pdf", c.first, c.last);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_FALSE(exporter.Printing());
+    const std::string bytes = ReadFileBytes(pdf.string());
+    EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+    if (c.pages == 0) {
+      // An empty document: written, with no page.
+      EXPECT_EQ(CountOf(bytes, "/Type /Page\r"), 0);
+      EXPECT_EQ(CountOf(bytes, "/Type/Page/"), 0);
+      continue;
+    }
+    EXPECT_EQ(PageCountOf(pdf), c.pages);
+    const std::string text = Words(Tool("pdftotext " + Quoted(pdf) + " -"));
+    EXPECT_EQ(text.rfind(c.firstText, 0), 0u) << text;
+    std::string check;
+    EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf), &check), 0) << check;
+  }
+}
+
+TEST_F(EditorExport, TheRunIsGivenAndTakenBackAndEveryExportTagsTablesAgain) {
+  ZQ_NEED_PEER_TOOL("qpdf");
+  TZqRTFDataCollectionBase* doc = source.engine.RTFData();
+  doc->ZqPDFRun = 0;
+  doc->ImageEmbedNr = 7;
+  std::vector<uint32_t> runs;
+  exporter.OnBeforePrintPage = [&](TObject* sender, int32_t number, int32_t from, int32_t len) {
+    EXPECT_EQ(sender, &exporter);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(len, 0);
+    if (number == 0) {
+      runs.push_back(doc->ZqPDFRun);
+      EXPECT_EQ(doc->ImageEmbedNr, 0);
+    }
+  };
+  int after = 0;
+  exporter.OnAfterPrintPage = [&](TObject*, int32_t, int32_t, int32_t) { ++after; };
+  const std::filesystem::path one = Export("run1.pdf");
+  EXPECT_EQ(doc->ZqPDFRun, 0u);
+  EXPECT_EQ(doc->ImageEmbedNr, 7);
+  const std::filesystem::path two = Export("run2.pdf");
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_GT(runs[0], 0u);
+  EXPECT_GT(runs[1], runs[0]);
+  EXPECT_EQ(after, 6);
+  EXPECT_EQ(CountOf(QpdfJson(one), "\"/S\": \"/Table\""), 1);
+  EXPECT_EQ(CountOf(QpdfJson(two), "\"/S\": \"/Table\""), 1);
+  // A document that already ran an export of its own keeps its run.
+  doc->ZqPDFRun = 5000;
+  Export("run3.pdf");
+  EXPECT_GT(runs.back(), 5000u);
+  EXPECT_EQ(doc->ZqPDFRun, 5000u);
+}
+
+TEST_F(EditorExport, AFailingPageEndsTheDocumentAndGivesEverythingBack) {
+  TZqRTFDataCollectionBase* doc = source.engine.RTFData();
+  doc->ZqPDFRun = 3;
+  doc->ImageEmbedNr = 2;
+  exporter.OnBeforePrintPage = [&](TObject*, int32_t number, int32_t, int32_t) {
+    if (number == 1) throw Exception("page refused");
+  };
+  EXPECT_FALSE(exporter.Modes().Contains(zqNoAutoTagsForPDFA));
+  try {
+    Export("failing.pdf");
+    ADD_FAILURE() << "no failure";
+  } catch (const Exception& e) {
+    EXPECT_EQ(Utf8Encode(e.Message()), "page refused");
+  }
+  EXPECT_FALSE(exporter.Printing());
+  EXPECT_EQ(exporter.dll_pdf_env(), nullptr);
+  EXPECT_TRUE(exporter.EMFErrorDuringCreation());
+  EXPECT_EQ(doc->ZqPDFRun, 3u);
+  EXPECT_EQ(doc->ImageEmbedNr, 2);
+  EXPECT_FALSE(exporter.Modes().Contains(zqNoAutoTagsForPDFA));
+  EXPECT_EQ(source.invalidated, 1);
+  // The flag the caller had set stays.
+  exporter.OnBeforePrintPage = nullptr;
+  TZqDevModes modes = exporter.Modes();
+  modes.Include(zqNoAutoTagsForPDFA);
+  exporter.SetModes(modes);
+  Export("again.pdf");
+  EXPECT_TRUE(exporter.Modes().Contains(zqNoAutoTagsForPDFA));
+  EXPECT_FALSE(exporter.EMFErrorDuringCreation());
+}
+
+TEST_F(EditorExport, SourceMistakesAreClearErrors) {
+  TZqPDFExport bare(nullptr);
+  bare.SetFilename(Utf8Decode((dir / "bare.pdf").string()));
+  try {
+    bare.Print();
+    ADD_FAILURE() << "no failure";
+  } catch (const Exception& e) {
+    EXPECT_EQ(Utf8Encode(e.Message()), "No text source was specified!");
+  }
+  EXPECT_FALSE(bare.Printing());
+  // A source without laid-out pages must be laid out first.
+  TEngineSource empty;
+  bare.SetSource(&empty);
+  try {
+    bare.Print();
+    ADD_FAILURE() << "no failure";
+  } catch (const Exception& e) {
+    EXPECT_EQ(Utf8Encode(e.Message()), "Source text needs Reformat!");
+  }
+  EXPECT_FALSE(bare.Printing());
+  EXPECT_TRUE(bare.EMFErrorDuringCreation());
+  // A source that goes away is forgotten.
+  {
+    TEngineSource gone;
+    bare.SetSource(&gone);
+  }
+  EXPECT_EQ(bare.Source(), nullptr);
+}
+
+TEST_F(EditorExport, DefaultsAssignAndTheFirstPageRecord) {
+  TZqPDFExport fresh(nullptr);
+  EXPECT_TRUE(fresh.CreatePDFTags);
+  EXPECT_FALSE(fresh.ConvertMetafileToBitmaps);
+  EXPECT_EQ(fresh.HeaderFooterColor(), clBtnShadow);
+  exporter.CreatePDFTags = false;
+  exporter.ReplaceBullets = true;
+  exporter.ConvertMetafileToBitmaps = true;
+  exporter.AutoOutlineLevels = true;
+  exporter.SetHeaderFooterColor(clRed);
+  exporter.OnPrintOutline = [](TZqCustomPDFExport*, TZqRTFEnginePaint*, TParagraph*, int32_t,
+                               UnicodeString&, int32_t&, bool&) {};
+  fresh.Assign(&exporter);
+  EXPECT_EQ(fresh.Source(), &source);
+  EXPECT_FALSE(fresh.CreatePDFTags);
+  EXPECT_TRUE(fresh.ReplaceBullets);
+  EXPECT_TRUE(fresh.ConvertMetafileToBitmaps);
+  EXPECT_TRUE(fresh.AutoOutlineLevels);
+  EXPECT_EQ(fresh.HeaderFooterColor(), clRed);
+  EXPECT_TRUE(static_cast<bool>(fresh.OnPrintOutline));
+  EXPECT_EQ(fresh.FontMode(), zqEmbedSubsetTrueType_UsedChar);
+  // The first page's record at the start of a document: the document's
+  // paper (A4) at the resolution given, 72 when none is.
+  TZqPDF_InitRec rec;
+  exporter.GetStartPageInit(-1, rec, 0, 0);
+  EXPECT_EQ(rec.pagew, 595);
+  EXPECT_EQ(rec.pageh, 842);
+  EXPECT_EQ(rec.xres, 72);
+  EXPECT_EQ(rec.yres, 72);
+  exporter.GetStartPageInit(-1, rec, 600, 300);
+  EXPECT_EQ(rec.pagew, 2481);
+  EXPECT_EQ(rec.pageh, 7016);
+  TZqPDFExport unbound(nullptr);
+  TZqPDF_InitRec untouched;
+  unbound.GetStartPageInit(-1, untouched, 0, 0);
+  EXPECT_EQ(untouched.pagew, 0);
+}
+
+// ============================================================ end to end
+
+// The peer sample read with the RTF reader, laid out and exported: every
+// paragraph of the plain-text writer reads back in order, one page per
+// laid-out page, the picture once.
+TEST(EditorExportEndToEnd, TheSampleDocumentReadsBack) {
+  ZQ_NEED_PEER_TOOL("pdftotext");
+  ZQ_NEED_PEER_TOOL("pdfinfo");
+  ZQ_NEED_PEER_TOOL("pdfimages");
+  ZQ_NEED_PEER_TOOL("qpdf");
+  const std::filesystem::path dir = pdf_document_support::TempDir("editor_export_sample");
+  TEngineSource source;
+  ASSERT_TRUE(
+      source.Load(ReadFileBytes(std::string(ZQ_TEST_DATA_DIR) + "/rtf/peers/sample.lo.rtf")));
+  const int32_t pages = source.engine.PaintPageCount();
+  ASSERT_GT(pages, 0);
+  TMemoryStream plain;
+  ASSERT_TRUE(source.engine.RTFData()->SaveToStream(plain, u"ANSI-utf8"));
+  const std::string plainText(reinterpret_cast<const char*>(plain.Memory()),
+                              static_cast<size_t>(plain.Size()));
+  TZqPDFExport exporter(nullptr);
+  exporter.SetSource(&source);
+  exporter.SetFontMode(zqEmbedSubsetTrueType_UsedChar);
+  exporter.SetCompressStreamMethod(zqCompressFlate);
+  const std::filesystem::path pdf = dir / "sample.pdf";
+  exporter.SetFilename(Utf8Decode(pdf.string()));
+  exporter.Print();
+  EXPECT_EQ(PageCountOf(pdf), pages);
+  const std::string text = Words(Tool("pdftotext " + Quoted(pdf) + " -"));
+  std::istringstream paragraphs(plainText);
+  size_t at = 0;
+  int checked = 0;
+  for (std::string line; std::getline(paragraphs, line);) {
+    // Table cells stand apart: each reads back on its own.
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '\t');) {
+      const std::string words = Words(cell);
+      if (words.empty()) continue;
+      const size_t found = text.find(words, at);
+      EXPECT_NE(found, std::string::npos) << "\"" << words << "\" after " << text.substr(at, 200);
+      if (found != std::string::npos) at = found + words.size();
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 10);
+  std::string images;
+  ASSERT_EQ(RunTool("pdfimages -list " + Quoted(pdf), &images), 0) << images;
+  EXPECT_EQ(CountOf(images, " image "), 1) << images;
+  std::string check;
+  EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf), &check), 0) << check;
+}
+
+}  // namespace pdf_editor_export_test

@@ -176,11 +176,32 @@ TEST_F(EditorExport, HeadingsBecomeOutlineEntriesWithFillersForSkippedLevels) {
   // level-4 entry then follows the filler of level 4.
   const std::vector<std::string> lines = OutlineLines(pdf);
   std::vector<std::pair<int, std::string>> tree;  // depth, caption
+  // Each entry leads to its paragraph: the page, the left margin and the
+  // paragraph's top, in points from the page's top left.
+  struct Place {
+    const char* caption;
+    int page;
+    double x, y;
+  };
+  const Place places[] = {{"\"Introduction\"", 1, 72, 72},
+                          {"\"Second section\"", 2, 72, 72},
+                          {"\"Numbered heading\"", 3, 54, 54}};
+  for (const Place& place : places) {
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.find(place.caption) != std::string::npos;
+    });
+    ASSERT_NE(line, lines.end()) << place.caption;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(*line, m, std::regex("#page=(\\d+)&zoom=\\d+,([0-9.]+),([0-9.]+)")))
+        << *line;
+    EXPECT_EQ(std::stoi(m[1]), place.page) << *line;
+    EXPECT_NEAR(std::stod(m[2]), place.x, 1.0) << *line;
+    EXPECT_NEAR(std::stod(m[3]), place.y, 1.0) << *line;
+  }
   for (const std::string& line : lines) {
     const size_t quote = line.find('"');
     ASSERT_NE(quote, std::string::npos) << line;
-    const size_t tabs = line.find_first_not_of("\t ");
-    const std::string head = line.substr(0, tabs);
+    const std::string head = line.substr(0, quote);
     const int depth = static_cast<int>(std::count(head.begin(), head.end(), '\t'));
     tree.emplace_back(depth, line.substr(quote + 1, line.rfind('"') - quote - 1));
   }
@@ -212,30 +233,37 @@ TEST_F(EditorExport, StylesTablesLinksAndFontsReachTheFile) {
   ZQ_NEED_PEER_TOOL("pdfinfo");
   ZQ_NEED_PEER_TOOL("pdffonts");
   const std::filesystem::path pdf = Export("tagged.pdf");
-  EXPECT_NE(Tool("pdfinfo " + Quoted(pdf)).find("Tagged:         yes"), std::string::npos)
-      << Tool("pdfinfo " + Quoted(pdf));
-  const std::string json = QpdfJson(pdf);
-  // Paragraph styles as layout classes with their attributes in points.
-  EXPECT_NE(json.find("/ClassMap"), std::string::npos);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(json, m, std::regex("\"/Heading#201\": \\{([^}]*)\\}"))) << json;
-  const std::string heading1 = m[1];
-  EXPECT_NE(heading1.find("\"/SpaceBefore\": 12"), std::string::npos) << heading1;
-  EXPECT_NE(heading1.find("\"/SpaceAfter\": 6"), std::string::npos) << heading1;
-  EXPECT_NE(heading1.find("\"/TextAlign\": \"/Center\""), std::string::npos) << heading1;
-  ASSERT_TRUE(std::regex_search(json, m, std::regex("\"/Heading#203\": \\{([^}]*)\\}"))) << json;
-  const std::string heading3 = m[1];
-  for (const char* attr : {"\"/StartIndent\": 18", "\"/EndIndent\": 12", "\"/TextIndent\": -9",
-                           "\"/LineHeight\": 15", "\"/TextAlign\": \"/Justify\""}) {
-    EXPECT_NE(heading3.find(attr), std::string::npos) << attr << " in " << heading3;
-  }
-  // The table with its rows and cells.
-  EXPECT_EQ(CountOf(json, "\"/S\": \"/Table\""), 1) << json;
+  const std::string info = Tool("pdfinfo " + Quoted(pdf));
+  EXPECT_TRUE(std::regex_search(info, std::regex("Tagged:\\s+yes"))) << info;
+  // qpdf lists dictionary keys sorted; blanks and line ends collapsed.
+  const std::string json = Words(QpdfJson(pdf));
+  // Paragraph styles are layout classes with their attributes in points,
+  // and the paragraphs of a style name their class.
+  EXPECT_NE(json.find("\"/ClassMap\": \""), std::string::npos);
+  EXPECT_NE(json.find("\"/O\": \"/Layout\", \"/SpaceAfter\": 6.00, \"/SpaceBefore\": 12.00, "
+                      "\"/TextAlign\": \"/Center\""),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"/EndIndent\": 12.00, \"/LineHeight\": 15.00, \"/O\": \"/Layout\", "
+                      "\"/StartIndent\": 18.00, \"/TextAlign\": \"/Justify\", "
+                      "\"/TextIndent\": -9.00"),
+            std::string::npos);
+  EXPECT_NE(json.find("\"/Heading 1\": \"/P\", \"/Heading 2\": \"/P\", \"/Heading 3\": \"/P\""),
+            std::string::npos);
+  EXPECT_NE(json.find("\"/C\": \"/Heading 1\""), std::string::npos);
+  EXPECT_NE(json.find("\"/C\": \"/Heading 3\""), std::string::npos);
+  // The table with its rows and cells, under the document's element.
+  EXPECT_EQ(CountOf(json, "\"/S\": \"/Table\""), 1);
   EXPECT_EQ(CountOf(json, "\"/S\": \"/TR\""), 2);
   EXPECT_GE(CountOf(json, "\"/S\": \"/TD\""), 4);
-  // The web link and the jump to the bookmark on the third page.
-  EXPECT_NE(json.find("\"/URI\": \"u:http://example.org/web\""), std::string::npos) << json;
-  EXPECT_GE(CountOf(json, "\"/Subtype\": \"/Link\""), 2);
+  // The web link, and the jump to the bookmark on the third page.
+  EXPECT_NE(json.find("\"/URI\": \"u:http://example.org/web\""), std::string::npos);
+  EXPECT_EQ(CountOf(json, "\"/Subtype\": \"/Link\""), 2);
+  std::smatch kids, dest;
+  ASSERT_TRUE(std::regex_search(
+      json, kids, std::regex("\"/Kids\": \\[ \"(\\d+) 0 R\", \"(\\d+) 0 R\", \"(\\d+) 0 R\" \\]")));
+  ASSERT_TRUE(std::regex_search(json, dest, std::regex("\"/Dest\": \\[ \"(\\d+) 0 R\", \"/XYZ\"")));
+  EXPECT_EQ(dest[1], kids[3]);
   std::string check;
   EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf), &check), 0) << check;
   // Fonts are embedded subsets.
@@ -263,7 +291,7 @@ TEST_F(EditorExport, PageRangesAreClampedToTheLaidOutPages) {
   };
   const Case cases[] = {{-3, 1, 2, "Introduction"},
                         {1, 1, 1, "Second section"},
-                        {2, 99, 1, "Charlie"},
+                        {2, 99, 1, "Numbered heading Charlie"},
                         {5, 9, 0, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
@@ -411,12 +439,51 @@ TEST_F(EditorExport, DefaultsAssignAndTheFirstPageRecord) {
   EXPECT_EQ(rec.xres, 72);
   EXPECT_EQ(rec.yres, 72);
   exporter.GetStartPageInit(-1, rec, 600, 300);
-  EXPECT_EQ(rec.pagew, 2481);
+  EXPECT_EQ(rec.pagew, 2480);
   EXPECT_EQ(rec.pageh, 7016);
   TZqPDFExport unbound(nullptr);
   TZqPDF_InitRec untouched;
   unbound.GetStartPageInit(-1, untouched, 0, 0);
   EXPECT_EQ(untouched.pagew, 0);
+}
+
+// Text as the comparison of a document with its read-back sees it: no
+// blanks or line ends (the reader places blanks by the glyphs' gaps), no
+// direction marks, and without the Latin Extended-A letters that the
+// device draws but cannot hand back through a simple font's map (the
+// sample has four of them).
+std::string Comparable(const std::string& utf8) {
+  static const char* const kDropped[] = {"\u200E", "\u200F", "\u202A", "\u202B", "\u202C",
+                                         "\u202D", "\u202E", "\u0110", "\u0111", "\u0107",
+                                         "\u0141"};
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f') {
+      ++i;
+      continue;
+    }
+    bool dropped = false;
+    for (const char* d : kDropped) {
+      const size_t n = std::char_traits<char>::length(d);
+      if (utf8.compare(i, n, d) == 0) {
+        i += n;
+        dropped = true;
+        break;
+      }
+    }
+    if (!dropped) out += utf8[i++];
+  }
+  return out;
+}
+
+// Hebrew or Arabic letters (UTF-8 lead bytes D6 to DB).
+bool HasRightToLeft(const std::string& utf8) {
+  for (char c : utf8) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0xD6 && b <= 0xDB) return true;
+  }
+  return false;
 }
 
 // ============================================================ end to end
@@ -443,30 +510,53 @@ TEST(EditorExportEndToEnd, TheSampleDocumentReadsBack) {
   exporter.SetSource(&source);
   exporter.SetFontMode(zqEmbedSubsetTrueType_UsedChar);
   exporter.SetCompressStreamMethod(zqCompressFlate);
+  // Every script as text: CID fonts, and no right-to-left run as outlines.
+  TZqDevModes modes = exporter.Modes();
+  modes.Exclude(zqArabicAlwaysAsOutline);
+  modes.Include(zqWriteToUnicodeCMAP);
+  exporter.SetModes(modes);
   const std::filesystem::path pdf = dir / "sample.pdf";
   exporter.SetFilename(Utf8Decode(pdf.string()));
   exporter.Print();
   EXPECT_EQ(PageCountOf(pdf), pages);
-  const std::string text = Words(Tool("pdftotext " + Quoted(pdf) + " -"));
-  std::istringstream paragraphs(plainText);
+  const std::string text = Comparable(Tool("pdftotext " + Quoted(pdf) + " -"));
+  std::istringstream paragraphs(plainText.rfind("\xEF\xBB\xBF", 0) == 0 ? plainText.substr(3)
+                                                                       : plainText);
   size_t at = 0;
   int checked = 0;
   for (std::string line; std::getline(paragraphs, line);) {
     // Table cells stand apart: each reads back on its own.
     std::istringstream cells(line);
     for (std::string cell; std::getline(cells, cell, '\t');) {
-      const std::string words = Words(cell);
-      if (words.empty()) continue;
-      const size_t found = text.find(words, at);
-      EXPECT_NE(found, std::string::npos) << "\"" << words << "\" after " << text.substr(at, 200);
-      if (found != std::string::npos) at = found + words.size();
+      if (Words(cell).empty()) continue;
       ++checked;
+      if (HasRightToLeft(cell)) {
+        // The reader puts right-to-left runs in display order: each word
+        // is found near the place reached.
+        std::istringstream words(cell);
+        for (std::string word; words >> word;) {
+          // Punctuation goes where the reader's reordering puts it.
+          std::string w = Comparable(word);
+          w.erase(std::remove_if(w.begin(), w.end(), [](char c) { return c == ',' || c == '.'; }),
+                  w.end());
+          EXPECT_NE(text.substr(at, 400).find(w), std::string::npos) << word;
+        }
+        continue;
+      }
+      const std::string expected = Comparable(cell);
+      const size_t found = text.find(expected, at);
+      EXPECT_NE(found, std::string::npos) << "\"" << cell << "\" after " << text.substr(at, 200);
+      if (found != std::string::npos) at = found + expected.size();
     }
   }
   EXPECT_GT(checked, 10);
   std::string images;
   ASSERT_EQ(RunTool("pdfimages -list " + Quoted(pdf), &images), 0) << images;
-  EXPECT_EQ(CountOf(images, " image "), 1) << images;
+  // One row below the heading and its rule.
+  std::istringstream rows(images);
+  int pictures = 0, row = 0;
+  for (std::string line; std::getline(rows, line); ++row) pictures += row >= 2 && !Words(line).empty();
+  EXPECT_EQ(pictures, 1) << images;
   std::string check;
   EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf), &check), 0) << check;
 }

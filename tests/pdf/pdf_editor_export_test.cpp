@@ -192,7 +192,8 @@ TEST_F(EditorExport, HeadingsBecomeOutlineEntriesWithFillersForSkippedLevels) {
     });
     ASSERT_NE(line, lines.end()) << place.caption;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(*line, m, std::regex("#page=(\\d+)&zoom=\\d+,([0-9.]+),([0-9.]+)")))
+    ASSERT_TRUE(
+        std::regex_search(*line, m, std::regex("#page=(\\d+)&zoom=\\d+,([0-9.]+),([0-9.]+)")))
         << *line;
     EXPECT_EQ(std::stoi(m[1]), place.page) << *line;
     EXPECT_NEAR(std::stod(m[2]), place.x, 1.0) << *line;
@@ -453,9 +454,8 @@ TEST_F(EditorExport, DefaultsAssignAndTheFirstPageRecord) {
 // device draws but cannot hand back through a simple font's map (the
 // sample has four of them).
 std::string Comparable(const std::string& utf8) {
-  static const char* const kDropped[] = {"\u200E", "\u200F", "\u202A", "\u202B", "\u202C",
-                                         "\u202D", "\u202E", "\u0110", "\u0111", "\u0107",
-                                         "\u0141"};
+  static const char* const kDropped[] = {"\u200E", "\u200F", "\u202A", "\u202B", "\u202C", "\u202D",
+                                         "\u202E", "\u0110", "\u0111", "\u0107", "\u0141"};
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
     const unsigned char c = static_cast<unsigned char>(utf8[i]);
@@ -521,7 +521,7 @@ TEST(EditorExportEndToEnd, TheSampleDocumentReadsBack) {
   EXPECT_EQ(PageCountOf(pdf), pages);
   const std::string text = Comparable(Tool("pdftotext " + Quoted(pdf) + " -"));
   std::istringstream paragraphs(plainText.rfind("\xEF\xBB\xBF", 0) == 0 ? plainText.substr(3)
-                                                                       : plainText);
+                                                                        : plainText);
   size_t at = 0;
   int checked = 0;
   for (std::string line; std::getline(paragraphs, line);) {
@@ -555,7 +555,8 @@ TEST(EditorExportEndToEnd, TheSampleDocumentReadsBack) {
   // One row below the heading and its rule.
   std::istringstream rows(images);
   int pictures = 0, row = 0;
-  for (std::string line; std::getline(rows, line); ++row) pictures += row >= 2 && !Words(line).empty();
+  for (std::string line; std::getline(rows, line); ++row)
+    pictures += row >= 2 && !Words(line).empty();
   EXPECT_EQ(pictures, 1) << images;
   std::string check;
   EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf), &check), 0) << check;

@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "pdf/ZQPDFZQ.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/emf_metafile.h"
+#include "platform/gdi/gdi_objects.h"
+#include "platform/graphics/canvas.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
 #include "source/model/ZqParagraph.h"
@@ -379,6 +383,74 @@ TEST_F(EditorExport, AFailingPageEndsTheDocumentAndGivesEverythingBack) {
   Export("again.pdf");
   EXPECT_TRUE(exporter.Modes().Contains(zqNoAutoTagsForPDFA));
   EXPECT_FALSE(exporter.EMFErrorDuringCreation());
+}
+
+// What the page handlers draw goes onto the page, before and after the
+// painted page; the gauge follows the pages; the watermark of each page
+// is asked for once and drawn once, below the text; the header and footer
+// colour goes with each page.
+TEST_F(EditorExport, PageHandlersGaugeWatermarkAndPageColour) {
+  ZQ_NEED_PEER_TOOL("pdftotext");
+  const auto write = [&](const char16_t* text) {
+    TCanvas& canvas = exporter.Canvas();
+    canvas.Font().SetName(u"Liberation Sans");
+    canvas.Font().SetHeight(-40);
+    canvas.TextOut(600, 300, text);
+  };
+  std::vector<int32_t> specialColors;
+  exporter.OnBeforePrintPage = [&](TObject*, int32_t number, int32_t, int32_t) {
+    specialColors.push_back(exporter.dll_pdf_env()->specialColor);
+    if (number == 0) write(u"Drawn before");
+  };
+  exporter.OnAfterPrintPage = [&](TObject*, int32_t number, int32_t, int32_t) {
+    if (number == 2) write(u"Drawn after");
+  };
+  std::vector<int32_t> gauge;
+  exporter.OnUpdateGauge = [&](TObject*, int32_t position) { gauge.push_back(position); };
+  exporter.SetPageCount(3);
+  exporter.SetHeaderFooterColor(clRed);
+  // A watermark: a grey square.
+  const RECT frame{0, 0, 2540, 2540};
+  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
+  HBRUSH brush = CreateSolidBrush(RGB(200, 200, 200));
+  const RECT square{0, 0, 50, 50};
+  FillRect(dc, &square, brush);
+  DeleteObject(brush);
+  HENHMETAFILE mark = CloseEnhMetaFile(dc);
+  std::vector<int32_t> asked;
+  exporter.OnReadWatermarkMeta = [&](TObject*, int32_t page, HENHMETAFILE& handle, UnicodeString&) {
+    asked.push_back(page);
+    handle = mark;
+  };
+  exporter.SetCompressStreamMethod(zqCompressNone);
+  const std::filesystem::path pdf = Export("handlers.pdf");
+  DeleteEnhMetaFile(mark);
+  EXPECT_EQ(asked, (std::vector<int32_t>{1, 2, 3}));
+  const std::string bytes = ReadFileBytes(pdf.string());
+  EXPECT_EQ(CountOf(bytes, "/XQVX0 Do"), 3) << "one use of the form on each page";
+  EXPECT_EQ(gauge, (std::vector<int32_t>{0, 33, 66, 100}));
+  EXPECT_EQ(specialColors, (std::vector<int32_t>(3, static_cast<int32_t>(clRed))));
+  const auto page = [&](int n) {
+    const std::string f = std::to_string(n);
+    return Words(Tool("pdftotext -f " + f + " -l " + f + " " + Quoted(pdf) + " -"));
+  };
+  const std::string first = page(1), last = page(3);
+  EXPECT_EQ(first.rfind("Drawn before Introduction", 0), 0u) << first;
+  EXPECT_EQ(last.rfind("Drawn after Numbered heading", 0), 0u) << last;
+  EXPECT_EQ(page(2).find("Drawn"), std::string::npos);
+}
+
+// Without tags asked for, the styles stay out of the file; the painter's
+// structure still goes in.
+TEST_F(EditorExport, StyleClassesOnlyWhenTagsOrPdfAAreAsked) {
+  ZQ_NEED_PEER_TOOL("qpdf");
+  exporter.CreatePDFTags = false;
+  const std::string plain = Words(QpdfJson(Export("untagged.pdf")));
+  EXPECT_EQ(plain.find("\"/ClassMap\""), std::string::npos);
+  EXPECT_EQ(CountOf(plain, "\"/S\": \"/Table\""), 1);
+  exporter.SetPDFAMode(zqdfaLevelB);
+  const std::string archive = Words(QpdfJson(Export("archive.pdf")));
+  EXPECT_NE(archive.find("\"/ClassMap\""), std::string::npos);
 }
 
 TEST_F(EditorExport, SourceMistakesAreClearErrors) {

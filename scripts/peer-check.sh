@@ -36,7 +36,7 @@ words = ("lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod 
 with open(sys.argv[1], "w") as f:
     f.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Liberation Serif;}}"
             "\\paperw11906\\paperh16838\\margl1440\\margr1440\\margt1440\\margb1440\n")
-    for p in range(1500):
+    for p in range(2150):
         text = " ".join(words[(p * 7 + i) % len(words)] for i in range(90))
         f.write("\\pard\\f0\\fs24 %d. %s.\\par\n" % (p + 1, text.capitalize()))
     f.write("}\n")

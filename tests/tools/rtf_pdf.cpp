@@ -54,8 +54,10 @@ int Run(const char* in, const char* out) {
   if (!doc->LoadFromStream(stream, u"RTF", false)) throw Exception("the file did not load");
   auto start = std::chrono::steady_clock::now();
   doc->UpdateReformatMode(true, true);
-  control.engine.FDisplayedText = doc->Body();
-  doc->Body()->Reformat(0, -1, nullptr, nullptr);
+  TZqRTFDataBlock* body = doc->Get(zqIsBody, zqraOnAllPages, u"");
+  if (body == nullptr) throw Exception("the file has no body");
+  control.engine.FDisplayedText = body;
+  body->Reformat(0, -1, nullptr, nullptr);
   control.engine.InitializePaintPages();
   const double layout = MsSince(start);
   TZqPDFExport exporter(nullptr);

@@ -149,6 +149,9 @@ void TZqPDFExport::BeginDoc() {
   FSizeAttr = 26;
   FSizeParagraph = 4;
   FSizeLine = 26;
+  // Entries of an earlier document are no parents in this one.
+  FOutlineNr.fill(0);
+  FLastOutlineNr = 0;
   FDocImageNr = 0;
   TZqCustomPDFExport::BeginDoc();
 }
@@ -204,8 +207,6 @@ void TZqPDFExport::PrintPages(int32_t first, int32_t last) {
     }
     if (!Printing()) {
       BeginDoc();
-      FOutlineNr.fill(0);
-      FLastOutlineNr = 0;
       try {
         if (LastError() == 0) PrintPages(first, last);
       } catch (...) {

@@ -320,6 +320,40 @@ TEST_F(EditorExport, PageRangesAreClampedToTheLaidOutPages) {
   }
 }
 
+// Abort stops after the page; a document the caller opened takes the
+// pages of several calls, whose outline continues, and stays open; the
+// document's picture counter is its own again after each call.
+TEST_F(EditorExport, AbortAndCallsInsideTheCallersDocument) {
+  ZQ_NEED_PEER_TOOL("pdfinfo");
+  ZQ_NEED_PEER_TOOL("mutool");
+  exporter.OnAfterPrintPage = [&](TObject*, int32_t number, int32_t, int32_t) {
+    if (number == 1) exporter.Abort();
+  };
+  EXPECT_EQ(PageCountOf(Export("aborted.pdf")), 2);
+  exporter.OnAfterPrintPage = nullptr;
+
+  TZqRTFDataCollectionBase* doc = source.engine.RTFData();
+  doc->ImageEmbedNr = 4;
+  exporter.SetCreateOutlines(true);
+  const std::filesystem::path pdf = dir / "caller.pdf";
+  exporter.SetFilename(Utf8Decode(pdf.string()));
+  exporter.BeginDoc();
+  exporter.PrintPages(0, 0);
+  EXPECT_TRUE(exporter.Printing());
+  EXPECT_EQ(doc->ImageEmbedNr, 4);
+  exporter.PrintPages(2, 2);
+  EXPECT_TRUE(exporter.Printing());
+  exporter.EndDoc();
+  EXPECT_EQ(doc->ImageEmbedNr, 4);
+  EXPECT_EQ(PageCountOf(pdf), 2);
+  // The level-4 entry of the second call goes below the first call's
+  // entries.
+  const std::vector<std::string> lines = OutlineLines(pdf);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("Numbered heading"), std::string::npos);
+  EXPECT_NE(lines.back().find("\t\t\t\""), std::string::npos) << lines.back();
+}
+
 TEST_F(EditorExport, TheRunIsGivenAndTakenBackAndEveryExportTagsTablesAgain) {
   ZQ_NEED_PEER_TOOL("qpdf");
   TZqRTFDataCollectionBase* doc = source.engine.RTFData();

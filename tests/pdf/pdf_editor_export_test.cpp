@@ -487,6 +487,22 @@ TEST_F(EditorExport, StyleClassesOnlyWhenTagsOrPdfAAreAsked) {
   EXPECT_NE(archive.find("\"/ClassMap\""), std::string::npos);
 }
 
+// Into memory: no file name, the whole document in the stream.
+TEST_F(EditorExport, IntoAMemoryStream) {
+  ZQ_NEED_PEER_TOOL("pdfinfo");
+  ZQ_NEED_PEER_TOOL("qpdf");
+  TMemoryStream memory;
+  exporter.SetInMemoryMode(true);
+  exporter.SetStream(&memory);
+  exporter.Print();
+  const std::filesystem::path pdf = dir / "memory.pdf";
+  pdf_document_support::WriteFile(pdf, std::string(reinterpret_cast<const char*>(memory.Memory()),
+                                                   static_cast<size_t>(memory.Size())));
+  EXPECT_EQ(PageCountOf(pdf), 3);
+  std::string check;
+  EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf), &check), 0) << check;
+}
+
 TEST_F(EditorExport, SourceMistakesAreClearErrors) {
   TZqPDFExport bare(nullptr);
   bare.SetFilename(Utf8Decode((dir / "bare.pdf").string()));

@@ -10,6 +10,59 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# scripts/peer-check.sh --pdf [file.rtf]
+# Our PDF export beside LibreOffice's: a long text document (by default one
+# made here of about 300 pages, like the export benchmark's), saved as RTF,
+# is read, laid out and exported by our rtf_pdf helper and converted by
+# soffice --headless --convert-to pdf; the table gives the pages and the
+# seconds of each. Without LibreOffice only our export is timed. The helper
+# comes from the test build (sanitizers slow it down): PEER_BUILD names
+# another build folder with tests, e.g. one of CMAKE_BUILD_TYPE=Release.
+if [ "${1:-}" = "--pdf" ]; then
+  shift
+  command -v pdfinfo >/dev/null || { echo "peer-check --pdf needs pdfinfo" >&2; exit 2; }
+  build=${PEER_BUILD:-build/test}
+  cmake --build "$build" --target rtf_pdf >/dev/null
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  if [ $# -gt 0 ]; then
+    doc=$1
+  else
+    doc="$work/long.rtf"
+    python3 - "$doc" <<'PY'
+import sys
+words = ("lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod "
+         "tempor incididunt ut labore et dolore magna aliqua").split()
+with open(sys.argv[1], "w") as f:
+    f.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Liberation Serif;}}"
+            "\\paperw11906\\paperh16838\\margl1440\\margr1440\\margt1440\\margb1440\n")
+    for p in range(2150):
+        text = " ".join(words[(p * 7 + i) % len(words)] for i in range(90))
+        f.write("\\pard\\f0\\fs24 %d. %s.\\par\n" % (p + 1, text.capitalize()))
+    f.write("}\n")
+PY
+  fi
+  mkdir -p "$work/ours" "$work/peer"
+  name=$(basename "${doc%.*}")
+  ours=$(QT_QPA_PLATFORM=offscreen "$build"/tests/pdf/rtf_pdf "$doc" "$work/ours/$name.pdf")
+  pages() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ {print $2}'; }
+  printf '%-12s %6s %10s\n' "" "pages" "seconds"
+  awk -F'\t' -v p="$(pages "$work/ours/$name.pdf")" \
+    '{printf "%-12s %6s %10.2f   (layout %.2f s before it)\n", "ours", p, $3 / 1000, $2 / 1000}' \
+    <<<"$ours"
+  if ! command -v soffice >/dev/null; then
+    echo "LibreOffice (soffice) is not installed: its conversion was not timed." >&2
+    exit 2
+  fi
+  start=$(date +%s.%N)
+  soffice -env:UserInstallation="file://$work/profile" --headless --convert-to pdf \
+    --outdir "$work/peer" "$doc" >/dev/null 2>&1 || true
+  end=$(date +%s.%N)
+  printf '%-12s %6s %10.2f   (start-up included)\n' "LibreOffice" \
+    "$(pages "$work/peer/$name.pdf")" "$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')"
+  exit 0
+fi
+
 command -v soffice >/dev/null || { echo "peer-check needs LibreOffice (soffice)" >&2; exit 2; }
 
 # scripts/peer-check.sh --pages [files...]   (default: the layout fixtures of

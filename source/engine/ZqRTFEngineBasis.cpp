@@ -190,6 +190,7 @@ TZqRTFDataCollectionBase* TZqRTFEngineBasis::RTFData() {
       }
       if (_AfterInitializeRTFDataObject) _AfterInitializeRTFDataObject(this);
       result = FOwnRTFData.get();
+      TakeOwnCursor();
     }
   }
   LinkToRTFData(result);
@@ -227,6 +228,15 @@ void TZqRTFEngineBasis::SetEnvironment(TQuorvexBasicEnviroment* Environment) {
   FOwnRTFEngineProps = std::make_unique<TZqRTFProps>(Environment);
   FOwnRTFData->SetRTFProps(FOwnRTFEngineProps.get());
   if (_OnInitializedRTFData) _OnInitializedRTFData(this);
+  TakeOwnCursor();
+}
+
+void TZqRTFEngineBasis::TakeOwnCursor() {
+  // The cursor of a document the engine made is the engine's until another
+  // engine takes it (focus): changes through it then ask this engine's
+  // protection and record their undo, also before any focus came.
+  TZqRTFDataCursor* cursor = FOwnRTFData ? FOwnRTFData->Cursor() : nullptr;
+  if (cursor != nullptr && cursor->RTFEngine() == nullptr) cursor->SetRTFEngine(this);
 }
 
 bool TZqRTFEngineBasis::Empty() {

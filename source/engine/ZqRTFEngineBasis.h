@@ -229,6 +229,9 @@ private:
   // The document at hand without making one.
   TZqRTFDataCollectionBase* BoundRTFData() const;
   void LinkToRTFData(TZqRTFDataCollectionBase* data);
+  // Links the cursor of the engine's own document to the engine when no
+  // engine holds it.
+  void TakeOwnCursor();
   // Completes a format string with the default name and the options.
   UnicodeString CompleteFormat(const UnicodeString& FormatName, bool Loading) const;
 

@@ -84,9 +84,10 @@ protected:
     e.ClearEx(false, false, false);
     ASSERT_TRUE(LoadRTF(e, rtf));
     ASSERT_TRUE(e.CheckHasBody());
-    // Nothing links the document's cursor to the editor's engine yet; the
-    // selection's changes record their undo only through that link.
-    e.TextCursor()->SetRTFEngine(e.Memo());
+    // The selection's changes ask protection and record their undo through
+    // the cursor's engine: the editor's own document gives it its cursor
+    // before any focus came.
+    ASSERT_EQ(e.TextCursor()->RTFEngine(), static_cast<IZqRTFEngine*>(e.Memo()));
     e.ReformatAll(false, false);
     Pump();
   }

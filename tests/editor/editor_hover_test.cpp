@@ -14,7 +14,7 @@ namespace {
 
 using namespace editor_sizing;
 
-class Hover : public SizingFixture {
+class HoverFeedback : public SizingFixture {
 public:
   // The point of plain text to start each hover from.
   QPoint Plain() {
@@ -23,7 +23,7 @@ public:
     return QPoint(x + 1, y + h / 2);
   }
   void OpenTable() {
-    Open(Document("\\pard before\\par\n" + Row({"a", "b", "c"}) + Row({"d", "e", "f"}) +
+    Open(Document("\\pard before\\par\n" + SizingRow({"a", "b", "c"}) + SizingRow({"d", "e", "f"}) +
                   "\\pard after\\par"));
     Options(zqTableResizing);
     Options(zqTableColumnResizing);
@@ -33,8 +33,8 @@ public:
 
 // ================================================================ images
 
-TEST_F(Hover, ImagesLargeAndSmallSelectedOrNot) {
-  Open(Document("\\pard ab" + Picture(800, 400) + "cd" + Picture(20, 400) + "ef\\par"));
+TEST_F(HoverFeedback, ImagesLargeAndSmallSelectedOrNot) {
+  Open(Document("\\pard ab" + SizingPicture(800, 400) + "cd" + SizingPicture(20, 400) + "ef\\par"));
   Options(zqObjectSelecting);
   Options(zqObjectResizingWidth);
   Options(zqObjectResizingHeight);
@@ -92,9 +92,9 @@ TEST_F(Hover, ImagesLargeAndSmallSelectedOrNot) {
   EXPECT_FALSE(editor.FTextObjectSizing);
 }
 
-TEST_F(Hover, TheSizeDecidesWhetherAnUnselectedObjectsHandleArms) {
-  Open(Document("\\pard ab" + Picture(800, 400) + "cd" + Picture(20, 400) + "ef" +
-                Picture(400, 30) + "\\par"));
+TEST_F(HoverFeedback, TheSizeDecidesWhetherAnUnselectedObjectsHandleArms) {
+  Open(Document("\\pard ab" + SizingPicture(800, 400) + "cd" + SizingPicture(20, 400) + "ef" +
+                SizingPicture(400, 30) + "\\par"));
   TZqTextObj* large = FirstImage();
   TZqTextObj* narrow = body->FirstPar()->GetObjectRef(5);
   TZqTextObj* low = body->FirstPar()->GetObjectRef(8);
@@ -134,7 +134,7 @@ TEST_F(Hover, TheSizeDecidesWhetherAnUnselectedObjectsHandleArms) {
 
 // ================================================================ tables
 
-TEST_F(Hover, TableZonesShowTheirCursorAndArm) {
+TEST_F(HoverFeedback, TableZonesShowTheirCursorAndArm) {
   using Match = std::function<bool(const TZqFrameBorder&)>;
   struct Case {
     const char* Name;
@@ -199,7 +199,7 @@ TEST_F(Hover, TableZonesShowTheirCursorAndArm) {
   EXPECT_EQ(cursor->FMouseSizePar, nullptr);
 }
 
-TEST_F(Hover, BordersWhoseSizingIsOffKeepTheCursor) {
+TEST_F(HoverFeedback, BordersWhoseSizingIsOffKeepTheCursor) {
   OpenTable();
   const TZone inner = ScanRow(Cell(0, 0), [](const TZqFrameBorder& f) {
     return f.Contains(zqLineRight) && !f.Contains(zqIsTableBorder);
@@ -231,7 +231,7 @@ TEST_F(Hover, BordersWhoseSizingIsOffKeepTheCursor) {
   EXPECT_NE(cursor->FMouseSizePar, nullptr);
 }
 
-TEST_F(Hover, ASingleCellZoneIsIgnoredWhenAsked) {
+TEST_F(HoverFeedback, ASingleCellZoneIsIgnoredWhenAsked) {
   OpenTable();
   const auto cellZone = [](const TZqFrameBorder& f) {
     return f.Contains(zqLineBottomLeft);
@@ -249,7 +249,7 @@ TEST_F(Hover, ASingleCellZoneIsIgnoredWhenAsked) {
 
 // ================================================================= caret
 
-TEST_F(Hover, TheCaretPreviewGoesWhenItsTimerFires) {
+TEST_F(HoverFeedback, TheCaretPreviewGoesWhenItsTimerFires) {
   Open(Paragraphs({"first line of text", "second line"}));
   TZqViewOptionsEx view = editor.Memo()->ViewOptionsEx();
   view.Include(zqCursorPreview);
@@ -275,16 +275,16 @@ TEST_F(Hover, TheCaretPreviewGoesWhenItsTimerFires) {
 
 // ================================================================ styles
 
-class HoverStyles : public Hover {
+class HoverStyleFeedback : public HoverFeedback {
 public:
   void SetUp() override {
-    Hover::SetUp();
+    HoverFeedback::SetUp();
     Open(Document(
         "\\pard toc {\\field{\\*\\fldinst MERGEFIELD __TOC__}{\\fldrslt tocfield}} x\\par\n"
         "\\pard name {\\field{\\*\\fldinst MERGEFIELD Name}{\\fldrslt namefield}} x\\par\n"
         "\\pard link {\\field{\\*\\fldinst HYPERLINK \"http://example.org/\"}{\\fldrslt "
         "linked}} x\\par\n"
-        "\\pard open {\\protect locked} x\\par\n"
+        "\\pard open {\\zqprot locked} x\\par\n"
         "\\pard open {\\v hidden} x\\par\n"
         "\\pard plain text\\par"));
     for (TZqSpecialCharacterAttrKind kind :
@@ -324,7 +324,7 @@ public:
   std::vector<Hint> Hints;
 };
 
-TEST_F(HoverStyles, FieldsLinksProtectedAndHiddenText) {
+TEST_F(HoverStyleFeedback, FieldsLinksProtectedAndHiddenText) {
   // The table of contents field asks for a hint and shows no style.
   TParagraph* toc = Par(0);
   Move(At(toc, Find(toc, u"tocfield") + 2));
@@ -376,7 +376,7 @@ TEST_F(HoverStyles, FieldsLinksProtectedAndHiddenText) {
   EXPECT_EQ(cursor->Hot_s_par, nullptr);
 }
 
-TEST_F(HoverStyles, AKindThatAsksNothingShowsNothing) {
+TEST_F(HoverStyleFeedback, AKindThatAsksNothingShowsNothing) {
   TCharacterAttr* prot = editor.RTFData()->SpecialTextAttr(zqProtectedText);
   prot->SetHotStyleIsActive(false);
   TParagraph* p = Par(3);

@@ -25,8 +25,8 @@ namespace editor_sizing {
 using namespace editor_test;
 
 // A 40 x 20 pixel picture shown 800 x 400 twips; its goal size is patched
-// in by Picture().
-inline std::string Picture(int wTwips = 800, int hTwips = 400) {
+// in by SizingPicture().
+inline std::string SizingPicture(int wTwips = 800, int hTwips = 400) {
   return "{\\pict\\pngblip\\picw40\\pich20\\picwgoal" + std::to_string(wTwips) + "\\pichgoal" +
          std::to_string(hTwips) +
          "\n"
@@ -36,7 +36,7 @@ inline std::string Picture(int wTwips = 800, int hTwips = 400) {
 }
 
 // One RTF row of cells of the given width in twips each.
-inline std::string Row(std::initializer_list<const char*> cells, int width = 1800) {
+inline std::string SizingRow(std::initializer_list<const char*> cells, int width = 1800) {
   std::string r = "\\trowd";
   for (size_t i = 1; i <= cells.size(); ++i) {
     r += "\\cellx" + std::to_string(width * static_cast<int>(i));

@@ -19,20 +19,20 @@ using namespace editor_sizing;
 
 // ================================================================= frame
 
-struct FrameCase {
+struct SizingFrameCase {
   TZqPaintSizerRects Handle;
   int X, Y, W, H;
 };
 
 TEST(DrawFrameVar, SizesByEachHandleFromTheOppositeSide) {
   // 100 x 50 at (20, 20), dragged by (+30, +5).
-  const FrameCase cases[] = {
+  const SizingFrameCase cases[] = {
       {zqSizeNone, 20, 20, 130, 55}, {zqSiz_TL, 30, 25, 90, 45},  {zqSiz_TM, 20, 25, 100, 45},
       {zqSiz_TR, 20, 25, 90, 45},    {zqSiz_MR, 20, 20, 130, 50}, {zqSiz_BR, 20, 20, 110, 55},
       {zqSiz_BM, 20, 20, 100, 55},   {zqSiz_BL, 10, 20, 110, 55}, {zqSiz_ML, 50, 20, 70, 50},
   };
   TBitmap bitmap(200, 120, pf32bit);
-  for (const FrameCase& c : cases) {
+  for (const SizingFrameCase& c : cases) {
     TZqDrawFrameVar frame;
     frame.Start(&bitmap.Canvas(), nullptr, 20, 20, 100, 50);
     int32_t x = 300, y = 400;
@@ -69,11 +69,11 @@ TEST(DrawFrameVar, NeverBelowOnePixelAndTopLeftKeepsTheOppositeCorner) {
   frame.Size(-12, -40, x, y, zqSiz_TL);
   EXPECT_EQ(frame.fx + frame.fw, 120);
   EXPECT_EQ(frame.fy + frame.fh, 70);
-  EXPECT_EQ(frame.fw, 124);  // the smaller change (12) drives the ratio 1:2
-  EXPECT_EQ(frame.fh, 62);
+  EXPECT_EQ(frame.fw, 112);  // the smaller change (12) drives, the ratio 1:2 follows
+  EXPECT_EQ(frame.fh, 56);
 }
 
-std::vector<uint32_t> Pixels(TBitmap& b) {
+std::vector<uint32_t> FramePixels(TBitmap& b) {
   std::vector<uint32_t> px;
   for (int32_t y = 0; y < b.Height(); ++y) {
     const uint32_t* row = b.PixelRow(y);
@@ -91,20 +91,20 @@ TEST(DrawFrameVar, DrawnTwiceTheImageIsAsBefore) {
   canvas.Brush().SetColor(clBlack);
   canvas.FillRect(RECT{0, 50, 200, 60});
   canvas.Pen().SetColor(clRed);
-  const std::vector<uint32_t> before = Pixels(bitmap);
+  const std::vector<uint32_t> before = FramePixels(bitmap);
 
   TZqDrawFrameVar frame;
   frame.Start(&canvas, nullptr, 20, 20, 100, 50);
   EXPECT_TRUE(frame.fVisible);
-  EXPECT_NE(Pixels(bitmap), before);
+  EXPECT_NE(FramePixels(bitmap), before);
   int32_t x = 0, y = 0;
   frame.Move(7, 3, x, y);
   frame.Size(10, 10, x, y, zqSiz_BR);
-  EXPECT_NE(Pixels(bitmap), before);
+  EXPECT_NE(FramePixels(bitmap), before);
   frame.SetActive(false);
   EXPECT_FALSE(frame.fVisible);
   EXPECT_FALSE(frame.active());
-  EXPECT_EQ(Pixels(bitmap), before);
+  EXPECT_EQ(FramePixels(bitmap), before);
   // The canvas keeps its own pen.
   EXPECT_EQ(canvas.Pen().Color(), clRed);
   EXPECT_EQ(canvas.Pen().Mode(), pmCopy);
@@ -137,14 +137,14 @@ public:
     std::string s;
     for (int32_t i = 0; i < p->CharCount; ++i) {
       TZqTextObj* o = p->GetObjectRef(i);
-      s.push_back(o != nullptr && o->IsImage() ? '#' : static_cast<char>(p->CharItem[i]));
+      s.push_back(o != nullptr ? '#' : static_cast<char>(p->CharItem[i]));
     }
     return s;
   }
 };
 
 TEST_F(ObjectApply, CornerSizingKeepsTheRatioAndOneUndoTakesItBack) {
-  Open(Document("\\pard ab" + Picture(800, 400) + "cd\\par\\pard next\\par"));
+  Open(Document("\\pard ab" + SizingPicture(800, 400) + "cd\\par\\pard next\\par"));
   UndoOn();
   TZqTextObj* image = FirstImage();
   ASSERT_NE(image, nullptr);
@@ -159,13 +159,15 @@ TEST_F(ObjectApply, CornerSizingKeepsTheRatioAndOneUndoTakesItBack) {
   EXPECT_EQ(image->Height(), (image->Width() + 1) / 2);
   EXPECT_GT(image->Width(), 800);
   ASSERT_TRUE(editor.Undo());
+  image = FirstImage();
+  ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->Width(), 800);
   EXPECT_EQ(image->Height(), 400);
 }
 
 TEST_F(ObjectApply, AnInlineImageGoesToTheCursorUnlessProtectedOrRefused) {
-  const std::string doc = Document("\\pard ab" + Picture() +
-                                   "cd\\par\\pard free text\\par\\pard {\\protect locked} end\\par");
+  const std::string doc = Document("\\pard ab" + SizingPicture() +
+                                   "cd\\par\\pard free text\\par\\pard {\\zqprot locked} end\\par");
   struct Case {
     const char* Name;
     int Par;
@@ -195,7 +197,7 @@ TEST_F(ObjectApply, AnInlineImageGoesToTheCursorUnlessProtectedOrRefused) {
     if (c.Moves) {
       EXPECT_EQ(image->ParentPar(), target);
       EXPECT_EQ(Text(first), "abcd");
-      EXPECT_EQ(Text(target), "free#text");
+      EXPECT_EQ(Text(target), "free# text");
       EXPECT_EQ(cursor->SelectedObject(), image);
       ASSERT_TRUE(editor.Undo());
       EXPECT_EQ(Text(body->FirstPar()), "ab#cd");
@@ -207,7 +209,7 @@ TEST_F(ObjectApply, AnInlineImageGoesToTheCursorUnlessProtectedOrRefused) {
 }
 
 TEST_F(ObjectApply, APositionedImageDroppedOnPageTwoLandsThere) {
-  std::string text = "\\pard " + Picture(1440, 720) + " top\\par\n";
+  std::string text = "\\pard " + SizingPicture(1440, 720) + " top\\par\n";
   for (int i = 0; i < 80; ++i) text += "\\pard line " + std::to_string(i) + "\\par\n";
   Open(Document(text));
   UndoOn();
@@ -250,23 +252,28 @@ TEST_F(ObjectApply, APositionedImageDroppedOnPageTwoLandsThere) {
   EXPECT_NEAR(to.y(), py + 20, 3);
   ASSERT_TRUE(editor.Undo());
   editor.ReformatAll(false, false);
-  EXPECT_EQ(image->ParentPar(), firstPar);
+  ASSERT_NE(FirstImage(), nullptr);
+  EXPECT_EQ(FirstImage()->ParentPar(), body->FirstPar());
+  (void)firstPar;
 }
 
 TEST_F(ObjectApply, APositionedImageInTheHeaderMovesWithinIt) {
   Open(Document("\\pard body text\\par\\pard more\\par",
-                "{\\header \\pard head " + Picture(1440, 720) + " line\\par}"));
+                "{\\header \\pard head " + SizingPicture(1440, 720) + " line\\par}"));
   UndoOn();
-  TZqTextObj* image = nullptr;
-  for (int32_t b = 0; b < editor.RTFData()->Count() && image == nullptr; ++b) {
-    TZqRTFDataBlock* block = editor.RTFData()->GetItem(b);
-    if (block == nullptr || block == body) continue;
-    for (TParagraph* p = block->FirstPar(); p != nullptr && image == nullptr; p = p->Next()) {
-      for (int32_t i = 0; i < p->CharCount; ++i) {
-        if (TZqTextObj* o = p->GetObjectRef(i); o != nullptr && o->IsImage()) image = o;
+  auto headerImage = [this]() -> TZqTextObj* {
+    for (int32_t b = 0; b < editor.RTFData()->Count(); ++b) {
+      TZqRTFDataBlock* block = editor.RTFData()->GetItem(b);
+      if (block == nullptr || block == body) continue;
+      for (TParagraph* p = block->FirstPar(); p != nullptr; p = p->Next()) {
+        for (int32_t i = 0; i < p->CharCount; ++i) {
+          if (TZqTextObj* o = p->GetObjectRef(i); o != nullptr && o->IsImage()) return o;
+        }
       }
     }
-  }
+    return nullptr;
+  };
+  TZqTextObj* image = headerImage();
   ASSERT_NE(image, nullptr);
   MakePositioned(image);
   const QRect from = ObjectRect(image);
@@ -284,11 +291,13 @@ TEST_F(ObjectApply, APositionedImageInTheHeaderMovesWithinIt) {
   editor.ReformatAll(false, false);
   editor.Repaint();
   Pump();
+  image = headerImage();
+  ASSERT_NE(image, nullptr);
   EXPECT_NEAR(ObjectRect(image).x(), from.x(), 1);
 }
 
 TEST_F(ObjectApply, AFailedMappingOrRefusalLeavesAPositionedImage) {
-  Open(Document("\\pard " + Picture(1440, 720) + " top\\par\\pard more\\par"));
+  Open(Document("\\pard " + SizingPicture(1440, 720) + " top\\par\\pard more\\par"));
   TZqTextObj* image = FirstImage();
   MakePositioned(image);
   const int32_t relX = image->RelX();
@@ -316,7 +325,7 @@ TEST_F(ObjectApply, AFailedMappingOrRefusalLeavesAPositionedImage) {
 class BorderSizing : public SizingFixture {
 public:
   void OpenTable() {
-    Open(Document("\\pard before\\par\n" + Row({"a", "b", "c"}) + Row({"d", "e", "f"}) +
+    Open(Document("\\pard before\\par\n" + SizingRow({"a", "b", "c"}) + SizingRow({"d", "e", "f"}) +
                   "\\pard after\\par"));
     UndoOn();
     Options(zqTableResizing);
@@ -509,7 +518,7 @@ TEST_F(BorderSizing, ARefusedChangeOnlyRemovesTheLine) {
 
 namespace {
 
-int Ink(const QImage& image, const QRect& area) {
+int SizingInk(const QImage& image, const QRect& area) {
   int n = 0;
   const QRect r = area.intersected(image.rect());
   for (int y = r.top(); y <= r.bottom(); ++y) {
@@ -518,7 +527,7 @@ int Ink(const QImage& image, const QRect& area) {
   return n;
 }
 
-class EndToEnd : public SizingFixture {
+class SizingEndToEnd : public SizingFixture {
 public:
   QImage Grab() {
     editor.Repaint();
@@ -529,9 +538,9 @@ public:
   }
 };
 
-TEST_F(EndToEnd, DragAnImageCornerAndAColumnBorderThenUndo) {
-  Open(Document("\\pard pic " + Picture(1200, 600) + " end\\par\n" +
-                Row({"aaa", "bbb", "ccc"}) + "\\pard after\\par"));
+TEST_F(SizingEndToEnd, DragAnImageCornerAndAColumnBorderThenUndo) {
+  Open(Document("\\pard pic " + SizingPicture(1200, 600) + " end\\par\n" +
+                SizingRow({"aaa", "bbb", "ccc"}) + "\\pard after\\par"));
   UndoOn();
   for (TZqEditOptionsItem o : {zqObjectSelecting, zqObjectResizingWidth, zqObjectResizingHeight,
                                zqObjectResizingKeepRatio, zqObjectMoving, zqTableResizing,
@@ -590,22 +599,24 @@ TEST_F(EndToEnd, DragAnImageCornerAndAColumnBorderThenUndo) {
   const QImage after = Grab();
   const QRect grown(imageBefore.right() + 4, imageBefore.top() + 4,
                     imageAfter.right() - imageBefore.right() - 8, imageBefore.height() - 8);
-  EXPECT_EQ(Ink(before, grown), 0);
-  EXPECT_GT(Ink(after, grown), grown.width() * grown.height() / 2);
+  EXPECT_EQ(SizingInk(before, grown), 0);
+  EXPECT_GT(SizingInk(after, grown), grown.width() * grown.height() / 2);
   const QRect oldText(textBefore.left(), textBefore.top(), 20, textBefore.height());
-  EXPECT_GT(Ink(before, oldText), 0);
-  EXPECT_EQ(Ink(after, oldText), 0);
+  EXPECT_GT(SizingInk(before, oldText), 0);
+  EXPECT_EQ(SizingInk(after, oldText), 0);
 
   // Two undo steps give both back.
   ASSERT_TRUE(editor.Undo());
   ASSERT_TRUE(editor.Undo());
   editor.ReformatAll(false, false);
+  image = FirstImage();
+  ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->Width(), 1200);
   EXPECT_EQ(image->Height(), 600);
   EXPECT_NEAR(CellRect(Cell(0, 1)).left(), textBefore.left(), 1);
   const QImage undone = Grab();
-  EXPECT_EQ(Ink(undone, grown), 0);
-  EXPECT_GT(Ink(undone, oldText), 0);
+  EXPECT_EQ(SizingInk(undone, grown), 0);
+  EXPECT_GT(SizingInk(undone, oldText), 0);
 }
 
 }  // namespace

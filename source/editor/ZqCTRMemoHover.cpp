@@ -31,13 +31,10 @@ TParagraph* CellOf(TParagraph* par) {
   return nullptr;
 }
 
-// A character style bit of a character (both decided and switched on).
+// A character style of a character's own attributes.
 bool CharHasStyle(TParagraph* par, int32_t pos, TOneWrtStyle style) {
   if (par == nullptr || pos < 0 || pos >= par->CharCount) return false;
-  TZqCharAttr ca;
-  par->GetCharAttrAt(pos, ca);
-  if (!ca.Has(ZqAT_CharStyleMask) || !ca.Has(ZqAT_CharStyleON)) return false;
-  return (ca.Value(ZqAT_CharStyleMask) & ca.Value(ZqAT_CharStyleON) & ZqStyleBit(style)) != 0;
+  return par->IsCharStyle(pos, ZqStyleBit(style));
 }
 
 bool IsTocField(const TZqTextObj* obj) { return obj->Name() == UnicodeString(u"__TOC__"); }

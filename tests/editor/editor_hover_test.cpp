@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "source/editor/ZqCTRMemo.h"
+#include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCharacterAttr.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqTextStyle.h"
 #include "tests/editor/editor_sizing_support.h"
 
 namespace {
@@ -294,7 +297,12 @@ public:
       attr->SetHotStyleIsActive(true);
       attr->SetOnHintEventIsActive(true);
     }
+    // Hidden text shown, so that the mouse can reach it.
     editor.RTFData()->SpecialTextAttr(zqHiddenText)->SetHidden(false);
+    for (TParagraph* p = body->FirstPar(); p != nullptr; p = p->Next()) {
+      p->prop.Include(paprMustInit);
+      p->prop.Include(paprMustReformat);
+    }
     editor.ReformatAll(false, false);
     editor.Repaint();
     Pump();

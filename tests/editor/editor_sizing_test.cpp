@@ -252,8 +252,9 @@ TEST_F(ObjectApply, APositionedImageDroppedOnPageTwoLandsThere) {
   EXPECT_NEAR(to.y(), py + 20, 3);
   ASSERT_TRUE(editor.Undo());
   editor.ReformatAll(false, false);
-  ASSERT_NE(FirstImage(), nullptr);
-  EXPECT_EQ(FirstImage()->ParentPar(), body->FirstPar());
+  // The image's character is back in the first paragraph.
+  EXPECT_NE(body->FirstPar()->GetObjectRef(0), nullptr);
+  EXPECT_EQ(body->FirstPar()->Next()->GetObjectRef(0), nullptr);
   (void)firstPar;
 }
 
@@ -276,6 +277,10 @@ TEST_F(ObjectApply, APositionedImageInTheHeaderMovesWithinIt) {
   TZqTextObj* image = headerImage();
   ASSERT_NE(image, nullptr);
   MakePositioned(image);
+  // Working in the header, as a click there would.
+  cursor->MoveTo(image->ParentPar(), 0, false);
+  editor.Repaint();
+  Pump();
   const QRect from = ObjectRect(image);
   ASSERT_GT(from.width(), 0);
   StartFrame(image, false);
@@ -485,6 +490,8 @@ TEST_F(BorderSizing, TheFrameLineStaysWithinItsLimits) {
   const int32_t minX = editor.FMouseSizeMinX;
   EXPECT_LT(minX, zone.At.x());
   EXPECT_GT(maxX, zone.At.x());
+  Move(zone.At + QPoint(5, 0), Qt::LeftButton);
+  Now += 300;
   Move(zone.At + QPoint(20, 0), Qt::LeftButton);
   EXPECT_EQ(editor.Memo()->FShowFrameLine, zqVertFrameLine);
   EXPECT_EQ(editor.Memo()->FShowFrameLinePos, zone.At.x() + 20);
@@ -539,7 +546,7 @@ public:
 };
 
 TEST_F(SizingEndToEnd, DragAnImageCornerAndAColumnBorderThenUndo) {
-  Open(Document("\\pard pic " + SizingPicture(1200, 600) + " end\\par\n" +
+  Open(Document("\\pard pic " + SizingPicture(1200, 600) + "\\par\n" +
                 SizingRow({"aaa", "bbb", "ccc"}) + "\\pard after\\par"));
   UndoOn();
   for (TZqEditOptionsItem o : {zqObjectSelecting, zqObjectResizingWidth, zqObjectResizingHeight,
@@ -596,14 +603,20 @@ TEST_F(SizingEndToEnd, DragAnImageCornerAndAColumnBorderThenUndo) {
 
   // The window shows both: the image reaches further, the second cell's
   // text stands further right.
+  cursor->HideSelection();
+  cursor->MoveTo(body->FirstPar(), 0, false);
   const QImage after = Grab();
   const QRect grown(imageBefore.right() + 4, imageBefore.top() + 4,
                     imageAfter.right() - imageBefore.right() - 8, imageBefore.height() - 8);
   EXPECT_EQ(SizingInk(before, grown), 0);
   EXPECT_GT(SizingInk(after, grown), grown.width() * grown.height() / 2);
+  // The row moved down below the grown image: compare along each grab's row.
+  EXPECT_GT(SizingInk(before, QRect(textBefore.left(), textBefore.top(), 20, textBefore.height())),
+            0);
+  EXPECT_EQ(SizingInk(after, QRect(textBefore.left(), textAfter.top(), 20, textAfter.height())),
+            0);
+  EXPECT_GT(SizingInk(after, QRect(textAfter.left(), textAfter.top(), 20, textAfter.height())), 0);
   const QRect oldText(textBefore.left(), textBefore.top(), 20, textBefore.height());
-  EXPECT_GT(SizingInk(before, oldText), 0);
-  EXPECT_EQ(SizingInk(after, oldText), 0);
 
   // Two undo steps give both back.
   ASSERT_TRUE(editor.Undo());

@@ -232,7 +232,12 @@ void TZqCustomRtfEdit::HoverStyles(TParagraph* Par, int32_t PosInPar,
       int32_t oy = 0;
       int32_t ow = 0;
       int32_t oh = 0;
-      if (FMemo->ObjectWindowRect(under, ox, oy, ow, oh, FMousePage)) {
+      // A field drawn in the line has no picture rectangle: its character's.
+      const bool placed =
+          FMemo->ObjectWindowRect(under, ox, oy, ow, oh, FMousePage) ||
+          (under->ParentPar() != nullptr &&
+           GetTextScreenRect(under->ParentPar(), under->ParentPosInPar(), ox, oy, ow, oh, true));
+      if (placed) {
         FFrameVar.Start(&Canvas(), under, ox, oy, ow, oh);
         FHoverArmedFrame = true;
       }

@@ -402,3 +402,40 @@ TEST_F(HoverStyleFeedback, AKindThatAsksNothingShowsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// With text-object moving a field under the mouse arms the frame; leaving
+// the field drops it again, so a later click elsewhere moves nothing.
+TEST_F(HoverFeedback, AFieldArmsTheFrameOnlyWhileTheMouseIsOverIt) {
+  Open(Paragraphs({"ab", "next line of text"}));
+  cursor->MoveTo(body->FirstPar(), 1, false);
+  TZqTextObj* field = editor.InputNewObject(zqobjTextObject);
+  ASSERT_NE(field, nullptr);
+  field->SetName(u"PAGE");
+  editor.ReformatAll(false, true);
+  editor.Repaint();
+  Pump();
+  OptionsEx(zqTextObjectMoving);
+  Options(zqObjectMoving);
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(editor.GetTextScreenRect(body->FirstPar(), 1, x, y, w, h, true));
+  const QPoint over(x + std::max(w / 2, 1), y + h / 2);
+  Move(Plain());
+  Move(over);
+  ASSERT_EQ(cursor->FTextObjectUnderMouse, field);
+  EXPECT_TRUE(editor.FFrameVar.active());
+  EXPECT_EQ(editor.FFrameVar.fWorkObj, field);
+
+  TParagraph* second = body->FirstPar()->Next();
+  ASSERT_TRUE(editor.GetTextScreenRect(second, 6, x, y, w, h, true));
+  const QPoint away(x + 1, y + h / 2);
+  Move(away);
+  EXPECT_FALSE(editor.FFrameVar.active());
+  Press(away);
+  Release(away);
+  EXPECT_EQ(field->ParentPar(), body->FirstPar());
+  EXPECT_EQ(field->ParentPosInPar(), 1);
+}
+
+}  // namespace

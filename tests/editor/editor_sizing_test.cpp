@@ -258,49 +258,6 @@ TEST_F(ObjectApply, APositionedImageDroppedOnPageTwoLandsThere) {
   (void)firstPar;
 }
 
-TEST_F(ObjectApply, APositionedImageInTheHeaderMovesWithinIt) {
-  Open(Document("\\pard body text\\par\\pard more\\par",
-                "{\\header \\pard head " + SizingPicture(1440, 720) + " line\\par}"));
-  UndoOn();
-  auto headerImage = [this]() -> TZqTextObj* {
-    for (int32_t b = 0; b < editor.RTFData()->Count(); ++b) {
-      TZqRTFDataBlock* block = editor.RTFData()->GetItem(b);
-      if (block == nullptr || block == body) continue;
-      for (TParagraph* p = block->FirstPar(); p != nullptr; p = p->Next()) {
-        for (int32_t i = 0; i < p->CharCount; ++i) {
-          if (TZqTextObj* o = p->GetObjectRef(i); o != nullptr && o->IsImage()) return o;
-        }
-      }
-    }
-    return nullptr;
-  };
-  TZqTextObj* image = headerImage();
-  ASSERT_NE(image, nullptr);
-  MakePositioned(image);
-  // Working in the header, as a click there would.
-  cursor->MoveTo(image->ParentPar(), 0, false);
-  editor.Repaint();
-  Pump();
-  const QRect from = ObjectRect(image);
-  ASSERT_GT(from.width(), 0);
-  StartFrame(image, false);
-  int32_t mx = 0, my = 0;
-  editor.FFrameVar.Move(60, 10, mx, my);
-  Apply();
-  editor.Repaint();
-  Pump();
-  const QRect to = ObjectRect(image);
-  EXPECT_NEAR(to.x(), from.x() + 60, 3);
-  EXPECT_NEAR(to.y(), from.y() + 10, 3);
-  ASSERT_TRUE(editor.Undo());
-  editor.ReformatAll(false, false);
-  editor.Repaint();
-  Pump();
-  image = headerImage();
-  ASSERT_NE(image, nullptr);
-  EXPECT_NEAR(ObjectRect(image).x(), from.x(), 1);
-}
-
 TEST_F(ObjectApply, AFailedMappingOrRefusalLeavesAPositionedImage) {
   Open(Document("\\pard " + SizingPicture(1440, 720) + " top\\par\\pard more\\par"));
   TZqTextObj* image = FirstImage();

@@ -34,8 +34,8 @@ void BM_EditorHoverMoveIn300Pages(benchmark::State& state) {
     // Across the text of the page in view, a new point each time.
     const QPointF at(100 + (step * 37) % 900, 80 + (step * 53) % 700);
     ++step;
-    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
   }
   state.counters["pages"] = static_cast<double>(engine->PaintPageCount());

@@ -374,8 +374,8 @@ using TZqTextObjectNotifyEvent =
     std::function<void(TObject* Sender, TZqTextObj* pobj, TZqObject* obj)>;
 // The mouse rests on text that asks for a hint: a field or bookmark object
 // (nil for hidden text), its paragraph and position.
-using TZqActivateHintEvent = std::function<void(TObject* Sender, TZqTextObj* TxtObj,
-                                                TParagraph* par, int32_t posinpar)>;
+using TZqActivateHintEvent =
+    std::function<void(TObject* Sender, TZqTextObj* TxtObj, TParagraph* par, int32_t posinpar)>;
 // ====== end of mouse sizing and hover
 
 // ------------------------------------------------------------------ editor

@@ -80,8 +80,8 @@ void TZqCustomRtfEdit::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y) {
   HoverStyles(par, pos, border);
 }
 
-void TZqCustomRtfEdit::HoverOverObject(TZqTextObj* Obj, TZqPaintSizerRects Sizer,
-                                       TShiftState Shift, int32_t X, int32_t Y) {
+void TZqCustomRtfEdit::HoverOverObject(TZqTextObj* Obj, TZqPaintSizerRects Sizer, TShiftState Shift,
+                                       int32_t X, int32_t Y) {
   if (OnTextObjectMouseMove) {
     int32_t rx = X;
     int32_t ry = Y;

@@ -13,8 +13,8 @@
 #include "source/model/ZqObject.h"
 #include "source/model/ZqObjectEnv.h"
 #include "source/model/ZqParagraph.h"
-#include "source/model/ZqRTEPlatform.h"
 #include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTEPlatform.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFProps.h"
@@ -78,8 +78,8 @@ void TZqDrawFrameVar::Draw() {
   fVisible = !fVisible;
 }
 
-void TZqDrawFrameVar::Start(TCanvas* Canvas, TZqTextObj* WorkObj, int32_t x, int32_t y,
-                            int32_t w, int32_t h) {
+void TZqDrawFrameVar::Start(TCanvas* Canvas, TZqTextObj* WorkObj, int32_t x, int32_t y, int32_t w,
+                            int32_t h) {
   if (fVisible && FCanvas == Canvas) Draw();
   // A frame left on another canvas went with that canvas's next paint.
   fVisible = false;
@@ -113,15 +113,32 @@ void TZqDrawFrameVar::Size(int32_t dw, int32_t dh, int32_t& X, int32_t& Y,
   int32_t ew = dw;
   int32_t eh = dh;
   switch (Handle) {
-    case zqSiz_TL: ew = -dw, eh = -dh; break;
-    case zqSiz_TM: ew = 0, eh = -dh; break;
-    case zqSiz_TR: ew = dw, eh = -dh; break;
-    case zqSiz_MR: ew = dw, eh = 0; break;
-    case zqSiz_BR: ew = dw, eh = dh; break;
-    case zqSiz_BM: ew = 0, eh = dh; break;
-    case zqSiz_BL: ew = -dw, eh = dh; break;
-    case zqSiz_ML: ew = -dw, eh = 0; break;
-    default: break;
+    case zqSiz_TL:
+      ew = -dw, eh = -dh;
+      break;
+    case zqSiz_TM:
+      ew = 0, eh = -dh;
+      break;
+    case zqSiz_TR:
+      ew = dw, eh = -dh;
+      break;
+    case zqSiz_MR:
+      ew = dw, eh = 0;
+      break;
+    case zqSiz_BR:
+      ew = dw, eh = dh;
+      break;
+    case zqSiz_BM:
+      ew = 0, eh = dh;
+      break;
+    case zqSiz_BL:
+      ew = -dw, eh = dh;
+      break;
+    case zqSiz_ML:
+      ew = -dw, eh = 0;
+      break;
+    default:
+      break;
   }
   const int32_t right = fx + fw;
   const int32_t bottom = fy + fh;

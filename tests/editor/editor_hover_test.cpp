@@ -109,7 +109,7 @@ TEST_F(HoverFeedback, TheSizeDecidesWhetherAnUnselectedObjectsHandleArms) {
     bool Sizing;
   };
   const Case cases[] = {
-      {large, false, zqSiz_BR, false}, {large, true, zqSiz_BR, true},
+      {large, false, zqSiz_BR, false},  {large, true, zqSiz_BR, true},
       {large, true, zqSizeNone, false}, {narrow, false, zqSiz_TL, true},
       {low, false, zqSiz_MR, true},     {narrow, false, zqSizeNone, false},
   };
@@ -122,8 +122,8 @@ TEST_F(HoverFeedback, TheSizeDecidesWhetherAnUnselectedObjectsHandleArms) {
   }
   // The object's own move handler may end the hover there.
   int moves = 0;
-  editor.OnTextObjectMouseMove = [&](TObject*, TZqTextObj*, TZqObject*, TMouseButton,
-                                     TShiftState, int32_t, int32_t) {
+  editor.OnTextObjectMouseMove = [&](TObject*, TZqTextObj*, TZqObject*, TMouseButton, TShiftState,
+                                     int32_t, int32_t) {
     ++moves;
     editor.IgnoreMouse();
   };
@@ -156,10 +156,12 @@ TEST_F(HoverFeedback, TableZonesShowTheirCursorAndArm) {
        [](const TZqFrameBorder& f) { return f.Contains(zqLineTop) && f.Contains(zqIsTableBorder); },
        crZqArrowDown, true, false},
       {"row", 1, 0, false,
-       [](const TZqFrameBorder& f) { return f.Contains(zqIsTableOuterLeftBorder); },
-       crZqArrowRight, true, false},
+       [](const TZqFrameBorder& f) { return f.Contains(zqIsTableOuterLeftBorder); }, crZqArrowRight,
+       true, false},
       {"table edge", 0, 0, false,
-       [](const TZqFrameBorder& f) { return f.Contains(zqLineLeft) && f.Contains(zqIsTableBorder); },
+       [](const TZqFrameBorder& f) {
+         return f.Contains(zqLineLeft) && f.Contains(zqIsTableBorder);
+       },
        crSizeWE, false, true},
       {"inner border", 0, 0, false,
        [](const TZqFrameBorder& f) {
@@ -236,9 +238,7 @@ TEST_F(HoverFeedback, BordersWhoseSizingIsOffKeepTheCursor) {
 
 TEST_F(HoverFeedback, ASingleCellZoneIsIgnoredWhenAsked) {
   OpenTable();
-  const auto cellZone = [](const TZqFrameBorder& f) {
-    return f.Contains(zqLineBottomLeft);
-  };
+  const auto cellZone = [](const TZqFrameBorder& f) { return f.Contains(zqLineBottomLeft); };
   const TZone zone = ScanColumn(Cell(1, 1), 3, cellZone);
   ASSERT_TRUE(zone.Found());
   OptionsEx(zqIgnoreSingleCellSelection);

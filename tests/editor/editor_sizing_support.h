@@ -212,9 +212,8 @@ public:
   }
   QRect ObjectRect(TZqTextObj* obj) {
     int32_t x = 0, y = 0, w = 0, h = 0;
-    EXPECT_TRUE(editor.Memo()->ObjectWindowRect(obj, x, y, w, h, editor.FMousePage >= 0
-                                                                      ? editor.FMousePage
-                                                                      : 0));
+    EXPECT_TRUE(editor.Memo()->ObjectWindowRect(obj, x, y, w, h,
+                                                editor.FMousePage >= 0 ? editor.FMousePage : 0));
     return QRect(x, y, w, h);
   }
 

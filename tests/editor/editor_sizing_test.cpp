@@ -496,7 +496,8 @@ public:
   QImage Grab() {
     editor.Repaint();
     Pump();
-    return W()->grab(QRect(0, 0, editor.ClientWidth(), editor.ClientHeight()))
+    return W()
+        ->grab(QRect(0, 0, editor.ClientWidth(), editor.ClientHeight()))
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
   }
@@ -506,9 +507,9 @@ TEST_F(SizingEndToEnd, DragAnImageCornerAndAColumnBorderThenUndo) {
   Open(Document("\\pard pic " + SizingPicture(1200, 600) + "\\par\n" +
                 SizingRow({"aaa", "bbb", "ccc"}) + "\\pard after\\par"));
   UndoOn();
-  for (TZqEditOptionsItem o : {zqObjectSelecting, zqObjectResizingWidth, zqObjectResizingHeight,
-                               zqObjectResizingKeepRatio, zqObjectMoving, zqTableResizing,
-                               zqTableColumnResizing}) {
+  for (TZqEditOptionsItem o :
+       {zqObjectSelecting, zqObjectResizingWidth, zqObjectResizingHeight, zqObjectResizingKeepRatio,
+        zqObjectMoving, zqTableResizing, zqTableColumnResizing}) {
     Options(o);
   }
   TZqTextObj* image = FirstImage();
@@ -570,8 +571,7 @@ TEST_F(SizingEndToEnd, DragAnImageCornerAndAColumnBorderThenUndo) {
   // The row moved down below the grown image: compare along each grab's row.
   EXPECT_GT(SizingInk(before, QRect(textBefore.left(), textBefore.top(), 20, textBefore.height())),
             0);
-  EXPECT_EQ(SizingInk(after, QRect(textBefore.left(), textAfter.top(), 20, textAfter.height())),
-            0);
+  EXPECT_EQ(SizingInk(after, QRect(textBefore.left(), textAfter.top(), 20, textAfter.height())), 0);
   EXPECT_GT(SizingInk(after, QRect(textAfter.left(), textAfter.top(), 20, textAfter.height())), 0);
   const QRect oldText(textBefore.left(), textBefore.top(), 20, textBefore.height());
 

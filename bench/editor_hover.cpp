@@ -30,6 +30,7 @@ void BM_EditorHoverMoveIn300Pages(benchmark::State& state) {
   PumpBenchMessages();
   QWidget* widget = editor.Widget();
   int step = 0;
+  int64_t onText = 0;
   for (auto _ : state) {
     // Across the text of the page in view, a new point each time.
     const QPointF at(100 + (step * 37) % 900, 80 + (step * 53) % 700);
@@ -37,7 +38,12 @@ void BM_EditorHoverMoveIn300Pages(benchmark::State& state) {
     QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
+    // The window queues the move as a message; handling it is the hover.
+    Application().ProcessMessages();
+    // The move reached the hover: a page and a paragraph under the mouse.
+    onText += editor.FMousePage >= 0 && !editor.FMouseNoParFound ? 1 : 0;
   }
+  state.counters["on_text"] = static_cast<double>(onText) / static_cast<double>(step);
   state.counters["pages"] = static_cast<double>(engine->PaintPageCount());
 }
 BENCHMARK(BM_EditorHoverMoveIn300Pages)->Unit(benchmark::kMicrosecond)->Iterations(2000);

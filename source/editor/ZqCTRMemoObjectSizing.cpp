@@ -235,14 +235,6 @@ void TZqCustomRtfEdit::ApplyPositionedObject(TZqTextObj* Obj) {
   int32_t page = 0;
   if (!ScreenToRTFPage(left, top, x1, y1, page, false)) return;
   if (!SaveChanging()) return;
-  int32_t x2 = 0;
-  int32_t y2 = 0;
-  int32_t page2 = 0;
-  if (!ScreenToRTFPage(left + FFrameVar.fw, top + FFrameVar.fh, x2, y2, page2, false)) {
-    const int32_t sppi = ZqScreenResolution > 0 ? ZqScreenResolution : 96;
-    x2 = x1 + MulDiv(FFrameVar.fw, FMemo->CurrentXPixelsPerInch(), sppi);
-    y2 = y1 + MulDiv(FFrameVar.fh, FMemo->CurrentYPixelsPerInch(), sppi);
-  }
   // Headers, footers and text boxes place their objects relative to their
   // own frame on the page.
   TZqRTFDataBlock* block = Obj->ParentPar()->RTFDataBlock();
@@ -252,13 +244,9 @@ void TZqCustomRtfEdit::ApplyPositionedObject(TZqTextObj* Obj) {
       if (const TZqVirtPageRTFDataFrame* frame = formatted->FindRTFData(block)) {
         x1 -= frame->x;
         y1 -= frame->Y;
-        x2 -= frame->x;
-        y2 -= frame->Y;
       }
     }
   }
-  (void)x2;
-  (void)y2;
   TZqObjectEnv* objects = TextObjects();
   if (FTextObjectSizing) {
     int32_t w = 0;

@@ -342,17 +342,24 @@ public:
   virtual void UpdateState(TZqCustomRtfEdit* Editor, TZqEditBoxLinkMsg State) = 0;
 };
 
-// ====== least forms for hover and sizing (filled by a later change)
+// ====== mouse sizing and hover
 // The rubber frame that follows the mouse while an object is moved or
-// sized. Here it only keeps the rectangle and whether it is active; the
-// drawing comes with the object sizing.
+// sized: a dotted rectangle drawn with XOR on the window canvas, so that a
+// second draw takes it away. Coordinates are window pixels.
 class TZqDrawFrameVar {
 public:
+  // Draws the frame (when visible or active) and toggles fVisible.
+  void Draw();
+  // Removes a frame shown on the same canvas, then shows this one.
   void Start(TCanvas* Canvas, TZqTextObj* WorkObj, int32_t x, int32_t y, int32_t w, int32_t h);
+  // Shifts the frame; the caller's reference point follows.
   void Move(int32_t dx, int32_t dy, int32_t& X, int32_t& Y);
+  // Sizes the frame by a handle: corners keep the ratio, the edges
+  // opposite the handle stay; never below 1 x 1.
   void Size(int32_t dw, int32_t dh, int32_t& X, int32_t& Y, TZqPaintSizerRects Handle);
   bool active() const { return fActive; }
-  void SetActive(bool Value) { fActive = Value; }
+  // True shows the frame when hidden; false removes it and deactivates.
+  void SetActive(bool Value);
 
   TZqTextObj* fWorkObj = nullptr;
   TCanvas* FCanvas = nullptr;
@@ -361,7 +368,15 @@ public:
   bool fVisible = false;
   bool fActive = false;
 };
-// ====== end of least forms for hover and sizing
+
+// A text object was sized or moved with the mouse.
+using TZqTextObjectNotifyEvent =
+    std::function<void(TObject* Sender, TZqTextObj* pobj, TZqObject* obj)>;
+// The mouse rests on text that asks for a hint: a field or bookmark object
+// (nil for hidden text), its paragraph and position.
+using TZqActivateHintEvent =
+    std::function<void(TObject* Sender, TZqTextObj* TxtObj, TParagraph* par, int32_t posinpar)>;
+// ====== end of mouse sizing and hover
 
 // ------------------------------------------------------------------ editor
 
@@ -1864,11 +1879,13 @@ protected:
 public:
   // ====== end of mouse and clicks
 
-  // ====== least forms for hover and sizing (filled by a later change)
-  // The hover feedback of a move without a left-button press: the object
-  // under the mouse, its move event and the arming of object sizing.
+  // ====== mouse sizing and hover
+  // The hover feedback of a move without a left-button press: the screen
+  // cursor, what the next press arms (border sizing, cell, row and column
+  // selection, object sizing), the caret preview and the hover styles.
   virtual void MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y);
-  // Applies a moved or sized object at the release (one undo level).
+  // Applies a moved or sized object at the release; the caller holds the
+  // undo level.
   virtual void ApplyFrameVar();
   // Applies a border sizing at the release.
   virtual void ApplyBorderSizing(int32_t X, int32_t Y, TShiftState Shift);
@@ -1876,8 +1893,42 @@ public:
   void ShowBorderSizingLine(int32_t X, int32_t Y);
   // The sizing cursor of a handle.
   static TCursor SizerCursor(TZqPaintSizerRects Handle);
+  // A window distance in pixels as twips at the current zoom.
+  int32_t WindowPixelsToTwips(int32_t Pixels);
+
+  TZqTextObjectNotifyEvent OnTextObjectResize;
+  TZqTextObjectNotifyEvent OnTextObjectMovePosition;
+  TZqActivateHintEvent OnActivateHint;
   TZqDrawFrameVar FFrameVar;
-  // ====== end of least forms for hover and sizing
+  // The hover armed the frame at a field (text-object moving); it goes
+  // when the mouse leaves the field without a press.
+  bool FHoverArmedFrame = false;
+
+protected:
+  // The object rows of the hover: the object's move event, then the cursor
+  // and the arming of object sizing.
+  void HoverOverObject(TZqTextObj* Obj, TZqPaintSizerRects Sizer, TShiftState Shift, int32_t X,
+                       int32_t Y);
+  // The text rows of the hover: cell, border, row, column and row-select
+  // zones.
+  void HoverOverText(TParagraph* Par, const TZqFrameBorder& Border, TShiftState Shift);
+  // The hover styles and hints at a text position.
+  void HoverStyles(TParagraph* Par, int32_t PosInPar, const TZqFrameBorder& Border);
+  // Sets the hover style range (nil clears it); true when the range
+  // changed, which repaints.
+  bool SetHoverRange(TParagraph* StartPar, int32_t StartPos, TParagraph* EndPar, int32_t EndPos);
+  // The new size in twips of a sized frame (a corner keeps the object's
+  // ratio).
+  void FrameSizeTwips(TZqTextObj* Obj, int32_t& W, int32_t& H);
+  void ApplyPositionedObject(TZqTextObj* Obj);
+  void ApplyInlineObject(TZqTextObj* Obj);
+  // The border changes of ApplyBorderSizing, with SaveChanging asked.
+  void ApplyRowHeight(TParagraph* Cell, int32_t Y, TShiftState Shift);
+  void ApplyOuterLeftBorder(TParagraph* Cell, int32_t Delta, TShiftState Shift);
+  void ApplyRightBorder(TParagraph* Cell, int32_t Delta, TShiftState Shift);
+
+public:
+  // ====== end of mouse sizing and hover
   // ====== attribute, tab stop and format brush commands
   // Every command works on the selected text when there is a selection,
   // else on the attributes of the next typed text (and the cursor

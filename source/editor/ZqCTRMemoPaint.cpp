@@ -72,6 +72,8 @@ void TZqCustomRtfEdit::DoStartPaint(TObject* Sender, TBitmap* ThisDoubleBuffer) 
   // No parent of ours paints through a buffer of its own: the caret goes
   // while the desk is painted.
   if (HandleAllocated() && Focused() && FCaret) FCaret->Setactive(false);
+  // The paint covers a rubber frame drawn on the window.
+  FFrameVar.fVisible = false;
   FCurrentDoubleBuffer = ThisDoubleBuffer;
 }
 

@@ -136,6 +136,7 @@ enum TZqEditOptionsExItem : uint8_t {
   zqDontPreserveObjectsAgainstDeletion,  // fields cut apart by a deletion go
   zqAllowCursorInRow,                    // the cursor may stand on a row position
   zqRepaintOnFieldMove,                  // moving between edit fields repaints
+  zqAlwaysTriggerFieldFocusEvent,        // field focus events fire on every cursor move into or out of a field
   zqDisableXPosLineUpDown,               // vertical moves keep the column, not the x
   zqNoAutoWordStartEndFieldSelection,    // word snapping does not take whole fields
   zqDontInitSelTextAttrWithDefaultFont,  // selection attributes stay unset where no text sets them

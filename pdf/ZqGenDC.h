@@ -171,8 +171,13 @@ enum TZqDevMode : uint8_t {
   zqNoOutlinesForASIANInPDFA = 27,  // CJK text in PDF/A or CID mode stays text
   zqInputIsWMFData = 28,           // advances are measured again on the work DC
   zqSimulateBoldFonts = 29,        // bold is simulated even where a bold face exists
+  // --- export component ---
+  // The export component keeps these two apart; the device does not read them.
+  zqAlwaysHighResPDF = 30,
+  zqNeverHighResPDF = 32,
+  // --- end export component ---
 };
-using TZqDevModes = TSet<TZqDevMode, 31>;
+using TZqDevModes = TSet<TZqDevMode, 32>;
 
 enum TZqDevModeEx : uint8_t {
   zqDontDetectHorizontalDistortion = 0,  // text ignores the world's x stretch

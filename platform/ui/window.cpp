@@ -1,5 +1,7 @@
 #include "platform/ui/window.h"
 
+#include <utility>
+
 namespace {
 
 // Everything runs on the user-interface thread, so one record serves.
@@ -25,3 +27,15 @@ HWND SetFocus(HWND window) {
 }
 
 HWND GetFocus() { return gFocusWindow; }
+
+// --- window capture ---
+namespace {
+TWindowCaptureProc& CaptureProc() {
+  static TWindowCaptureProc proc;
+  return proc;
+}
+}  // namespace
+
+void SetWindowCaptureProc(TWindowCaptureProc proc) { CaptureProc() = std::move(proc); }
+const TWindowCaptureProc& WindowCaptureProc() { return CaptureProc(); }
+// --- end window capture ---

@@ -4,6 +4,10 @@
 // is set here.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 class TWindowObject;
 
 // A window handle; null stands for no window.
@@ -32,3 +36,19 @@ private:
 HWND SetFocus(HWND window);
 // The window holding the keyboard focus, null when none does.
 HWND GetFocus();
+
+// --- window capture ---
+// A window's picture as the window layer takes it: rows from the top, each
+// pixel 0x00RRGGBB.
+struct TWindowCapture {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint32_t> Pixels;
+};
+// Takes the picture of a window (in screenshot mode as it shows on the
+// screen, else as the window paints itself); false when it cannot. The
+// window layer installs it; tests install their own.
+using TWindowCaptureProc = std::function<bool(HWND window, bool screenshot, TWindowCapture& out)>;
+void SetWindowCaptureProc(TWindowCaptureProc proc);
+const TWindowCaptureProc& WindowCaptureProc();
+// --- end window capture ---

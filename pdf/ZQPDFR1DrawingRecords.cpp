@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <numbers>
 
+#include "pdf/ZQPDFR1.h"
 #include "pdf/ZQPDFR1Drawing.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
@@ -95,9 +96,8 @@ std::vector<uint8_t> ZqEmbedBlock(const std::string& name, int32_t icon, int32_t
   Put32(f + 8, static_cast<uint32_t>(fileSystem));
   const std::string st = subtype.substr(0, std::min<size_t>(subtype.size(), 39));
   std::memcpy(f + 12, st.data(), st.size());
-  const TExtendedBytes date = DoubleToExtended(when);
-  std::memcpy(f + 52, date.data(), date.size());
-  std::memcpy(f + 62, date.data(), date.size());
+  ZqEncodeExtendedDate(when, f + 52);
+  ZqEncodeExtendedDate(when, f + 62);
   Put32(f + 72, static_cast<uint32_t>(compress));
   if (size > 0) std::memcpy(f + kFile, data, static_cast<size_t>(size));
   return block;

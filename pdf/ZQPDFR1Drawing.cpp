@@ -335,8 +335,11 @@ void TZqCustomPDFExport::EmbedData(const UnicodeString& aName, const RECT& r,
   if (ext.empty() || ext[0] != u'.') ext = u"." + ext;
   bool dontCompress = false;
   const std::string subtype = ZqEmbedSubtype(Utf8Encode(WideUpperCase(ext)), dontCompress);
+  // The file system word stays 0 (the document's own file, key /F): the
+  // coding of the data is told by the compression word alone, and a file
+  // filed under another system's key is lost to readers that look for /F.
   const std::vector<uint8_t> block =
-      ZqEmbedBlock(Utf8Encode(name), Icon, zqemDefault, subtype,
+      ZqEmbedBlock(Utf8Encode(name), Icon, 0, subtype,
                    dontCompress ? zqemDontCompress : compressmode, Now(), bytes.data(),
                    static_cast<int64_t>(bytes.size()));
   if (FPageOpen) {

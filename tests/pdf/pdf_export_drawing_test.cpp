@@ -127,6 +127,41 @@ std::string MessageOf(const std::function<void()>& f) {
   return "(no exception)";
 }
 
+// Saves the embedded file of that name (as pdfdetach -list shows it) and
+// answers its bytes; "(not listed)" when the file has none of that name.
+std::string DetachedFile(const std::string& pdf, const std::string& name, const fs::path& to) {
+  std::string out;
+  if (RunTool("pdfdetach -list '" + pdf + "'", &out) != 0) return "(no list)";
+  std::smatch m;
+  const std::regex line("(^|\\n)(\\d+): " + name + "(\\n|$)");
+  if (!std::regex_search(out, m, line)) return "(not listed)";
+  if (RunTool("pdfdetach -save " + m[2].str() + " -o '" + to.string() + "' '" + pdf + "'", &out) !=
+      0)
+    return out;
+  return ReadBytes(to);
+}
+
+// Bytes as an LZW stream of literals only: the clear code, each byte as a
+// 9-bit code, the end code (short inputs never widen the codes).
+std::string LzwLiterals(const std::string& bytes) {
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  auto put = [&](uint32_t code) {
+    acc = (acc << 9) | code;
+    bits += 9;
+    while (bits >= 8) {
+      out += static_cast<char>((acc >> (bits - 8)) & 0xFF);
+      bits -= 8;
+    }
+  };
+  put(256);
+  for (unsigned char c : bytes) put(c);
+  put(257);
+  if (bits > 0) out += static_cast<char>((acc << (8 - bits)) & 0xFF);
+  return out;
+}
+
 std::vector<uint8_t> SmallPng() {
   TBitmap bmp(4, 3);
   for (int y = 0; y < 3; ++y)
@@ -555,6 +590,10 @@ TEST(PdfExportDrawing, EmbeddedDataRecords) {
             Z_OK);
   TMemoryStream zipped;
   zipped.WriteBuffer(deflated.data(), static_cast<int64_t>(deflatedSize));
+  const std::string lzwText = "coded with LZW";
+  const std::string lzw = LzwLiterals(lzwText);
+  TMemoryStream lzwed;
+  lzwed.WriteBuffer(lzw.data(), static_cast<int64_t>(lzw.size()));
 
   // Idle: nothing happens, not even reading the file.
   x.pdf.EmbedData(u"/nowhere/at/all.pdf", RECT{0, 0, 10, 10}, zqemPushPin, nullptr, zqemDefault,
@@ -565,6 +604,7 @@ TEST(PdfExportDrawing, EmbeddedDataRecords) {
                   zqemDefault, u"");
   x.pdf.EmbedData(u"packed", RECT{40, 10, 60, 30}, zqemTag, &zip, zqemDefault, u"zip");
   x.pdf.EmbedData(u"Überblick.dat", RECT{70, 10, 90, 30}, zqemGraph, &zipped, zqemIsZIP, u"");
+  x.pdf.EmbedData(u"lzw.txt", RECT{70, 40, 90, 60}, zqemPushPin, &lzwed, zqemIsLZW, u"");
   x.pdf.EndPage();
   // Without an open page the attachment goes to the last page directly.
   x.pdf.EmbedData(u"late.txt", RECT{100, 10, 120, 30}, zqemNone, &odd, zqemDefault, u"");
@@ -579,6 +619,7 @@ TEST(PdfExportDrawing, EmbeddedDataRecords) {
     RECT rect;
   };
   std::vector<Block> blocks;
+  std::vector<uint32_t> fileSystems;
   for (const TZqMetaRecord& m : r) {
     if (m.command == 3009) {
       std::u16string n(m.data.size() / 2, u'\0');
@@ -589,13 +630,16 @@ TEST(PdfExportDrawing, EmbeddedDataRecords) {
       ASSERT_GE(m.data.size(), 194u);
       blocks.push_back(Block{std::string(m.data.c_str()), std::string(m.data.c_str() + 128),
                              m.data.substr(194), U32(m.data, 100), U32(m.data, 116 + 72), m.rect});
+      fileSystems.push_back(U32(m.data, 116 + 8));
     }
   }
-  ASSERT_EQ(names.size(), 3u);
+  ASSERT_EQ(names.size(), 4u);
   EXPECT_EQ(names[0], Utf8Decode(report.filename().string()));
   EXPECT_EQ(names[1], u"packed");
   EXPECT_EQ(names[2], u"Überblick.dat");
-  ASSERT_EQ(blocks.size(), 3u);
+  ASSERT_EQ(blocks.size(), 4u);
+  // Every file is the document's own file (key /F), whatever its coding.
+  EXPECT_EQ(fileSystems, std::vector<uint32_t>(4, 0));
   EXPECT_EQ(blocks[0].name, report.filename().string());
   EXPECT_EQ(blocks[0].subtype, "application-pdf");
   EXPECT_EQ(blocks[0].compress, uint32_t{zqemDefault});
@@ -608,6 +652,8 @@ TEST(PdfExportDrawing, EmbeddedDataRecords) {
   EXPECT_EQ(blocks[2].name, "Überblick.dat");
   EXPECT_EQ(blocks[2].subtype, "application-dat");
   EXPECT_EQ(blocks[2].compress, uint32_t{zqemIsZIP});
+  EXPECT_EQ(blocks[3].subtype, "text-plain");
+  EXPECT_EQ(blocks[3].compress, uint32_t{zqemIsLZW});
 
   // Readers list every file with its name.
   ZQ_NEED_PEER_TOOL("pdfdetach");
@@ -620,18 +666,13 @@ TEST(PdfExportDrawing, EmbeddedDataRecords) {
                                std::string("late.txt")}) {
     EXPECT_NE(out.find(n), std::string::npos) << n << "\n" << out;
   }
-  EXPECT_NE(out.find("4 embedded files"), std::string::npos) << out;
+  EXPECT_NE(out.find("5 embedded files"), std::string::npos) << out;
   ASSERT_EQ(RunTool("qpdf --json --json-key=qpdf '" + file + "'", &out), 0);
   EXPECT_NE(out.find("\"/Subtype\": \"/FileAttachment\""), std::string::npos);
   EXPECT_NE(out.find("\"/Name\": \"/Paperclip\""), std::string::npos);
   EXPECT_NE(out.find("/application-pdf"), std::string::npos);
-  const fs::path saved = x.dir / "saved.dat";
-  ASSERT_EQ(RunTool("pdfdetach -savefile 'Überblick.dat' -o '" + saved.string() + "' '" + file +
-                        "'",
-                    &out),
-            0)
-      << out;
-  EXPECT_EQ(ReadBytes(saved), plain);
+  EXPECT_EQ(DetachedFile(file, "Überblick.dat", x.dir / "saved.dat"), plain);
+  EXPECT_EQ(DetachedFile(file, "lzw.txt", x.dir / "lzw.txt"), lzwText);
   fs::remove(file);
   fs::remove(report);
 }
@@ -670,11 +711,8 @@ TEST(PdfExportDrawing, FileAttachmentsOfTheDocument) {
   EXPECT_NE(out.find("t.csv"), std::string::npos) << out;
   EXPECT_NE(out.find("source.txt"), std::string::npos) << out;
   EXPECT_EQ(out.find("gone.txt"), std::string::npos) << out;
-  const fs::path saved = x.dir / "t.csv";
-  ASSERT_EQ(RunTool("pdfdetach -savefile t.csv -o '" + saved.string() + "' '" + file + "'", &out),
-            0)
-      << out;
-  EXPECT_EQ(ReadBytes(saved), "a,b\n1,2\n");
+  EXPECT_EQ(DetachedFile(file, "t.csv", x.dir / "t.csv"), "a,b\n1,2\n");
+  EXPECT_EQ(DetachedFile(file, "source.txt", x.dir / "s.txt"), "source text");
   fs::remove(file);
   fs::remove(src);
 }

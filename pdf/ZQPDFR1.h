@@ -347,8 +347,8 @@ public:
                   int32_t PNGImageSize, bool OnCanvasMode);
   int32_t DrawJPG(int32_t x, int32_t y, int32_t w, int32_t h, const void* PNGImage,
                   int32_t PNGImageSize, bool OnCanvasMode);
-  int32_t DrawPNGFile(int32_t x, int32_t y, int32_t w, int32_t h,
-                      const UnicodeString& PNGImageFile, bool OnCanvasMode);
+  int32_t DrawPNGFile(int32_t x, int32_t y, int32_t w, int32_t h, const UnicodeString& PNGImageFile,
+                      bool OnCanvasMode);
   // Metafiles, bitmaps and JPEG pictures; any other class fails with
   // "Cannot convert " and the class name.
   int32_t DrawTGraphic(int32_t x, int32_t y, int32_t w, int32_t h, TGraphic* Graphic);
@@ -371,8 +371,7 @@ public:
   // A file attachment annotation over r: the data (or, without data, the
   // file aName), its MIME subtype from FileExtension or the name.
   void EmbedData(const UnicodeString& aName, const RECT& r, TPDFEmbeddedFileElementIcon Icon,
-                 TStream* data, TZqEmCompressMode compressmode,
-                 const UnicodeString& FileExtension);
+                 TStream* data, TZqEmCompressMode compressmode, const UnicodeString& FileExtension);
   // An annotation of AnnotType through the points pt (command 4563):
   // AnnotParams are "name=value" entries, AnnotAppearances "key=form".
   // AnnotData is not used. The result is the annotation's number.
@@ -381,8 +380,8 @@ public:
                          const void* AnnotData, int32_t AnnotDataLen);
   int32_t DrawAnnotation(const std::vector<POINT>& pt, const std::string& AnnotType,
                          int32_t AnnotPopupID, const TStrings* AnnotParams,
-                         const TStrings* AnnotAppearances, int32_t AnnotMode,
-                         const void* AnnotData, int32_t AnnotDataLen);
+                         const TStrings* AnnotAppearances, int32_t AnnotMode, const void* AnnotData,
+                         int32_t AnnotDataLen);
 
   // Form fields and colours, written as comment records into the canvas.
   // A text field without a name is called "FIELD" and the next number.
@@ -392,14 +391,14 @@ public:
   void DrawCheckbox(const RECT& R, bool Value, const UnicodeString& FieldName,
                     const UnicodeString& Hint);
   // "Color values are expected in the range 0..1" for a value above 1.
-  void SetColorEx(TSetColorExSelect Select, TSetColorExMode Mode, double RC, double GM,
-                  double BY, double K);
+  void SetColorEx(TSetColorExSelect Select, TSetColorExMode Mode, double RC, double GM, double BY,
+                  double K);
   void SelectColorMode(TSetColorExSelect Select, TSetColorExMode Mode);
 
 protected:
   int32_t DrawImageRecord(TZqPDFImageRec& rec);
-  int32_t DrawEncoded(int32_t x, int32_t y, int32_t w, int32_t h, int32_t SourceW,
-                      int32_t SourceH, const void* Buffer, int32_t BufLen, int32_t Kind);
+  int32_t DrawEncoded(int32_t x, int32_t y, int32_t w, int32_t h, int32_t SourceW, int32_t SourceH,
+                      const void* Buffer, int32_t BufLen, int32_t Kind);
   int32_t DrawPictureData(int32_t x, int32_t y, int32_t w, int32_t h, const void* Data,
                           int32_t DataSize, bool OnCanvasMode, bool IsPNG);
   bool AttachToDocument(TZqPDFAttachRec& rec);

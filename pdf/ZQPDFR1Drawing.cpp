@@ -15,6 +15,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/wmf_convert.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
@@ -75,7 +76,23 @@ int32_t TZqCustomPDFExport::DrawMetafileFromMemory(int32_t x, int32_t y, int32_t
 int32_t TZqCustomPDFExport::DrawWMFFile(int32_t x, int32_t y, int32_t w, int32_t h,
                                         const UnicodeString& WMFImageFile) {
   const std::vector<uint8_t> bytes = ReadWholeFile(WMFImageFile);
-  return DrawMetafileFromMemory(x, y, w, h, bytes.data(), static_cast<int32_t>(bytes.size()));
+  if (!IsWindowsMetafileData(bytes))
+    return DrawMetafileFromMemory(x, y, w, h, bytes.data(), static_cast<int32_t>(bytes.size()));
+  // The engine plays enhanced metafiles only: the older form is converted.
+  std::string reason;
+  const HENHMETAFILE meta = ConvertWindowsMetafile(bytes, nullptr, nullptr, &reason);
+  if (meta == nullptr)
+    throw EInvalidGraphic("Cannot read the metafile " + Utf8Encode(WMFImageFile) + ": " + reason);
+  try {
+    const std::span<const uint8_t> data = meta->Data();
+    const int32_t result =
+        DrawMetafileFromMemory(x, y, w, h, data.data(), static_cast<int32_t>(data.size()));
+    DeleteEnhMetaFile(meta);
+    return result;
+  } catch (...) {
+    DeleteEnhMetaFile(meta);
+    throw;
+  }
 }
 
 int32_t TZqCustomPDFExport::DrawImageRecord(TZqPDFImageRec& rec) {
@@ -84,8 +101,7 @@ int32_t TZqCustomPDFExport::DrawImageRecord(TZqPDFImageRec& rec) {
   return rec.imageId;
 }
 
-int32_t TZqCustomPDFExport::DrawBitmap(int32_t x, int32_t y, int32_t w, int32_t h,
-                                       HBITMAP handle) {
+int32_t TZqCustomPDFExport::DrawBitmap(int32_t x, int32_t y, int32_t w, int32_t h, HBITMAP handle) {
   TZqPDFImageRec rec;
   rec.x = x;
   rec.y = y;
@@ -119,9 +135,9 @@ int32_t TZqCustomPDFExport::DrawBitmapClone(int32_t x, int32_t y, int32_t w, int
   return DrawImageRecord(rec);
 }
 
-int32_t TZqCustomPDFExport::DrawEncoded(int32_t x, int32_t y, int32_t w, int32_t h,
-                                        int32_t SourceW, int32_t SourceH, const void* Buffer,
-                                        int32_t BufLen, int32_t Kind) {
+int32_t TZqCustomPDFExport::DrawEncoded(int32_t x, int32_t y, int32_t w, int32_t h, int32_t SourceW,
+                                        int32_t SourceH, const void* Buffer, int32_t BufLen,
+                                        int32_t Kind) {
   TZqPDFImageRec rec;
   rec.x = x;
   rec.y = y;
@@ -151,8 +167,8 @@ int32_t TZqCustomPDFExport::DrawCCITT(int32_t x, int32_t y, int32_t w, int32_t h
 }
 
 int32_t TZqCustomPDFExport::DrawPictureData(int32_t x, int32_t y, int32_t w, int32_t h,
-                                            const void* Data, int32_t DataSize,
-                                            bool OnCanvasMode, bool IsPNG) {
+                                            const void* Data, int32_t DataSize, bool OnCanvasMode,
+                                            bool IsPNG) {
   if (Data == nullptr) return -1;
   if (OnCanvasMode) {
     WriteGDIComment(IsPNG ? kZqCanvasPNG : kZqCanvasJPEG, RECT{x, y, x + w, y + h}, Data,
@@ -163,14 +179,12 @@ int32_t TZqCustomPDFExport::DrawPictureData(int32_t x, int32_t y, int32_t w, int
 }
 
 int32_t TZqCustomPDFExport::DrawPNG(int32_t x, int32_t y, int32_t w, int32_t h,
-                                    const void* PNGImage, int32_t PNGImageSize,
-                                    bool OnCanvasMode) {
+                                    const void* PNGImage, int32_t PNGImageSize, bool OnCanvasMode) {
   return DrawPictureData(x, y, w, h, PNGImage, PNGImageSize, OnCanvasMode, true);
 }
 
 int32_t TZqCustomPDFExport::DrawJPG(int32_t x, int32_t y, int32_t w, int32_t h,
-                                    const void* PNGImage, int32_t PNGImageSize,
-                                    bool OnCanvasMode) {
+                                    const void* PNGImage, int32_t PNGImageSize, bool OnCanvasMode) {
   return DrawPictureData(x, y, w, h, PNGImage, PNGImageSize, OnCanvasMode, false);
 }
 
@@ -288,8 +302,8 @@ bool TZqCustomPDFExport::AttachToDocument(TZqPDFAttachRec& rec) {
 }
 
 bool TZqCustomPDFExport::AddFileAttachment(const UnicodeString& Name, const UnicodeString& Desc,
-                                           const UnicodeString& Filename,
-                                           const UnicodeString& Typ, TDateTime ModDate) {
+                                           const UnicodeString& Filename, const UnicodeString& Typ,
+                                           TDateTime ModDate) {
   TZqPDFAttachRec rec;
   rec.name = Name.c_str();
   rec.description = Desc.c_str();
@@ -338,10 +352,9 @@ void TZqCustomPDFExport::EmbedData(const UnicodeString& aName, const RECT& r,
   // The file system word stays 0 (the document's own file, key /F): the
   // coding of the data is told by the compression word alone, and a file
   // filed under another system's key is lost to readers that look for /F.
-  const std::vector<uint8_t> block =
-      ZqEmbedBlock(Utf8Encode(name), Icon, 0, subtype,
-                   dontCompress ? zqemDontCompress : compressmode, Now(), bytes.data(),
-                   static_cast<int64_t>(bytes.size()));
+  const std::vector<uint8_t> block = ZqEmbedBlock(
+      Utf8Encode(name), Icon, 0, subtype, dontCompress ? zqemDontCompress : compressmode, Now(),
+      bytes.data(), static_cast<int64_t>(bytes.size()));
   if (FPageOpen) {
     if (!name.empty())
       WriteGDIComment(kZqEmbedName, r, name.data(),

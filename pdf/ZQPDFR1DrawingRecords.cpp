@@ -73,8 +73,8 @@ std::string ZqEmbedSubtype(const std::string& extension, bool& dontCompress) {
       }
     }
   }
-  const std::string bare = !extension.empty() && extension[0] == '.' ? extension.substr(1)
-                                                                      : extension;
+  const std::string bare =
+      !extension.empty() && extension[0] == '.' ? extension.substr(1) : extension;
   return "application-" + LowerCase(bare);
 }
 
@@ -141,7 +141,8 @@ std::vector<std::pair<int32_t, UnicodeString>> ZqTextFieldRecords(
   return r;
 }
 
-UnicodeString ZqCheckboxText(const UnicodeString& FieldName, bool Value, const UnicodeString& Hint) {
+UnicodeString ZqCheckboxText(const UnicodeString& FieldName, bool Value,
+                             const UnicodeString& Hint) {
   return FieldName + u"=" + (Value ? u"1" : u"0") + u"@@HINT@@" + Hint;
 }
 
@@ -149,7 +150,8 @@ void ZqRotatedTextOffset(int32_t Angle, int32_t Width, int32_t Height, int32_t A
                          int32_t cx, int32_t cy, int32_t& dx, int32_t& dy) {
   if (Alignment != 0 && Width != 0 && Height != 0) {
     const double dy0 = Height > 0 ? (static_cast<double>(Height) - cy) / 2 : 0;
-    const double dx0 = Alignment == 2 ? (static_cast<double>(Width) - cx) / 2 : static_cast<double>(Width) - cx;
+    const double dx0 =
+        Alignment == 2 ? (static_cast<double>(Width) - cx) / 2 : static_cast<double>(Width) - cx;
     const double d = std::sqrt(dx0 * dx0 + dy0 * dy0);
     const double a = Angle * std::numbers::pi / 180;
     dx = static_cast<int32_t>(std::nearbyint(std::cos(a) * d));

@@ -22,6 +22,7 @@
 #include "platform/graphics/jpeg_codec.h"
 #include "platform/graphics/metafile.h"
 #include "platform/graphics/png_codec.h"
+#include "platform/graphics/wmf_writer.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/sysmath.h"
@@ -101,9 +102,12 @@ struct TExport {
   ~TExport() { fs::remove_all(dir); }
   void Page(int32_t w = 600, int32_t h = 800) { pdf.StartPage(w, h, 72, 72, 0); }
   // The metafile of page n (1-based), as the debug copy has it.
-  std::string PageMetafile(int n) const { return ReadBytes(dir / ("Page" + std::to_string(n) + ".EMF")); }
+  std::string PageMetafile(int n) const {
+    return ReadBytes(dir / ("Page" + std::to_string(n) + ".EMF"));
+  }
   std::string Bytes() const {
-    return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
+    return std::string(reinterpret_cast<const char*>(out.Memory()),
+                       static_cast<size_t>(out.Size()));
   }
   // The finished document as a file.
   std::string Save(const std::string& name) const {
@@ -180,12 +184,17 @@ TEST(PdfExportDrawingRecords, MimeSubtypeByExtension) {
     bool dontCompress;
   };
   const Case cases[] = {
-      {".PDF", "application-pdf", false},   {".ZIP", "application-zip", true},
-      {".JPE", "image-jpeg", true},         {".TIFF", "image-tiff", true},
-      {".CPP", "text-plain", false},        {".HTM", "text-html", false},
-      {".MOVIE", "video-x-sgi-movie", true}, {".EPS", "application-postscript", false},
+      {".PDF", "application-pdf", false},
+      {".ZIP", "application-zip", true},
+      {".JPE", "image-jpeg", true},
+      {".TIFF", "image-tiff", true},
+      {".CPP", "text-plain", false},
+      {".HTM", "text-html", false},
+      {".MOVIE", "video-x-sgi-movie", true},
+      {".EPS", "application-postscript", false},
       // Outside the table: the extension without its dot, lower-cased.
-      {".XYZ", "application-xyz", false},   {".", "application-", false},
+      {".XYZ", "application-xyz", false},
+      {".", "application-", false},
   };
   for (const Case& c : cases) {
     bool dontCompress = !c.dontCompress;
@@ -197,9 +206,9 @@ TEST(PdfExportDrawingRecords, MimeSubtypeByExtension) {
 TEST(PdfExportDrawingRecords, EmbedBlockLayout) {
   const std::string data = "hello, world";
   const TDateTime when = EncodeDate(2024, 5, 17) + EncodeTime(10, 30, 0, 0);
-  const std::vector<uint8_t> b = ZqEmbedBlock("notes.txt", zqemPaperClip, 0, "text-plain",
-                                              zqemDontCompress, when, data.data(),
-                                              static_cast<int64_t>(data.size()));
+  const std::vector<uint8_t> b =
+      ZqEmbedBlock("notes.txt", zqemPaperClip, 0, "text-plain", zqemDontCompress, when, data.data(),
+                   static_cast<int64_t>(data.size()));
   const std::string s(b.begin(), b.end());
   ASSERT_EQ(s.size(), 116u + 78u + data.size());
   EXPECT_EQ(std::string(s.c_str()), "notes.txt");
@@ -261,11 +270,11 @@ TEST(PdfExportDrawing, TextFieldsAndCheckBoxRecords) {
   x.pdf.DrawTextField(u"first", RECT{50, 50, 250, 74}, u"  ", u"", 0, TZqEditControl(),
                       zqecHelvetica, 536870911, u"");
   x.pdf.DrawTextField(u"second", RECT{50, 100, 250, 120}, u"", u"Type here", 12,
-                      TZqEditControl{zqecAlignRight, zqecDrawBorder, zqecMultiLine},
-                      zqecCourier, 0xFFFF, u"");
+                      TZqEditControl{zqecAlignRight, zqecDrawBorder, zqecMultiLine}, zqecCourier,
+                      0xFFFF, u"");
   x.pdf.DrawTextField(u"b", RECT{50, 150, 250, 170}, u" choice ", u"", 0,
-                      TZqEditControl{zqecAutosizeFont, zqecIsCombobox, zqecAlignCenter},
-                      zqecTimes, 536870911, u"a,b,c");
+                      TZqEditControl{zqecAutosizeFont, zqecIsCombobox, zqecAlignCenter}, zqecTimes,
+                      536870911, u"a,b,c");
   x.pdf.DrawCheckbox(RECT{50, 200, 64, 214}, true, u"agree", u"");
   x.pdf.DrawCheckbox(RECT{50, 220, 64, 234}, false, u"other", u"Tick it");
   x.pdf.EndPage();
@@ -279,12 +288,24 @@ TEST(PdfExportDrawing, TextFieldsAndCheckBoxRecords) {
     EXPECT_EQ(m.magic, ZqMetaMagicUTF8);
     seq.push_back(std::to_string(m.command) + " " + m.data);
   }
-  const std::vector<std::string> want = {
-      "518 RESET=1", "518 SIZE=20", "519 @FIELD1=first",
-      "518 RESET=1", "516 Cour", "517 2", "518 BORDER=1", "518 MULTI=1", "518 SIZE=12",
-      "518 BGCOLOR=65535", "519 @FIELD2=second@@HINT@@Type here",
-      "518 RESET=1", "516 Times", "517 1", "518 ITEMS=a,b,c", "519 @choice=b",
-      "515 agree=1@@HINT@@", "515 other=0@@HINT@@Tick it"};
+  const std::vector<std::string> want = {"518 RESET=1",
+                                         "518 SIZE=20",
+                                         "519 @FIELD1=first",
+                                         "518 RESET=1",
+                                         "516 Cour",
+                                         "517 2",
+                                         "518 BORDER=1",
+                                         "518 MULTI=1",
+                                         "518 SIZE=12",
+                                         "518 BGCOLOR=65535",
+                                         "519 @FIELD2=second@@HINT@@Type here",
+                                         "518 RESET=1",
+                                         "516 Times",
+                                         "517 1",
+                                         "518 ITEMS=a,b,c",
+                                         "519 @choice=b",
+                                         "515 agree=1@@HINT@@",
+                                         "515 other=0@@HINT@@Tick it"};
   EXPECT_EQ(seq, want);
   // The field's own rectangle; the option records have none.
   for (const TZqMetaRecord& m : r) {
@@ -342,9 +363,7 @@ TEST(PdfExportDrawing, FieldsNeedAnOpenPage) {
               x.pdf.DrawCheckbox(RECT{0, 0, 10, 10}, true, u"a", u"");
             }),
             "StartPage() is required!");
-  EXPECT_EQ(MessageOf([&] {
-              x.pdf.DrawPNG(0, 0, 10, 10, "x", 1, true);
-            }),
+  EXPECT_EQ(MessageOf([&] { x.pdf.DrawPNG(0, 0, 10, 10, "x", 1, true); }),
             "StartPage() is required!");
   x.pdf.EndDoc();
 }
@@ -474,8 +493,7 @@ TEST(PdfExportDrawing, GraphicsByClass) {
 
   TPNGImage png;
   png.Assign(bmp);
-  EXPECT_EQ(MessageOf([&] { x.pdf.DrawTGraphic(0, 0, 10, 10, &png); }),
-            "Cannot convert TPNGImage");
+  EXPECT_EQ(MessageOf([&] { x.pdf.DrawTGraphic(0, 0, 10, 10, &png); }), "Cannot convert TPNGImage");
   x.pdf.EndPage();
   x.pdf.EndDoc();
   ASSERT_TRUE(x.errors.empty()) << x.errors.front();
@@ -499,17 +517,18 @@ TEST(PdfExportDrawing, GraphicFilesByExtension) {
     TBitmap bmp(3, 3);
     TPicture pic;
     pic.SetGraphic(&bmp);
-    pic.SaveToFile(Utf8Decode((x.dir.parent_path() / (x.dir.filename().string() + "_pic.bmp")).string()));
+    pic.SaveToFile(
+        Utf8Decode((x.dir.parent_path() / (x.dir.filename().string() + "_pic.bmp")).string()));
   }
   x.pdf.BeginDoc();
   x.Page();
   // PNG files are read here: the engine reads no files.
   EXPECT_GE(x.pdf.DrawGraphicFile(0, 0, 40, 30, Utf8Decode(png.string())), 1);
-  EXPECT_GE(x.pdf.DrawGraphicFile(50, 0, 30, 30,
-                                  Utf8Decode((x.dir.parent_path() /
-                                              (x.dir.filename().string() + "_pic.bmp"))
-                                                 .string())),
-            1);
+  EXPECT_GE(
+      x.pdf.DrawGraphicFile(
+          50, 0, 30, 30,
+          Utf8Decode((x.dir.parent_path() / (x.dir.filename().string() + "_pic.bmp")).string())),
+      1);
   // A file that is not there is an error of its own.
   EXPECT_NE(MessageOf([&] { x.pdf.DrawGraphicFile(0, 0, 1, 1, Utf8Decode(missing.string())); }),
             "(no exception)");
@@ -517,6 +536,67 @@ TEST(PdfExportDrawing, GraphicFilesByExtension) {
   x.pdf.EndDoc();
   fs::remove(png);
   fs::remove(x.dir.parent_path() / (x.dir.filename().string() + "_pic.bmp"));
+}
+
+TEST(PdfExportDrawing, MetafilesAndDeviceIndependentBitmaps) {
+  TExport x("metafiles");
+  TMetafile meta;
+  meta.SetMMWidth(2540);
+  meta.SetMMHeight(2540);
+  {
+    TMetafileCanvas c(meta, nullptr);
+    c.Brush().SetColor(clLime);
+    c.FillRect(RECT{0, 0, 96, 96});
+  }
+  const std::span<const uint8_t> emf = meta.Handle()->Data();
+  const fs::path wmf = x.dir.parent_path() / (x.dir.filename().string() + "_old.WMF");
+  const std::vector<uint8_t> wmfBytes = WindowsMetafileFromEnhanced(meta.Handle());
+  pdf_document_support::WriteFile(wmf, std::string(wmfBytes.begin(), wmfBytes.end()));
+  // A 2 x 2 picture of 24 bits: the header, then rows of 8 bytes.
+  uint8_t info[40] = {};
+  const int32_t header[3] = {40, 2, 2};
+  std::memcpy(info, header, sizeof header);
+  info[12] = 1;   // planes
+  info[14] = 24;  // bits per pixel
+  const uint8_t bits[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
+
+  EXPECT_EQ(
+      x.pdf.DrawMetafileFromMemory(0, 0, 10, 10, emf.data(), static_cast<int32_t>(emf.size())), -1);
+  EXPECT_EQ(x.pdf.DrawDIBBitmap(0, 0, 10, 10, info, bits), -1);
+  x.pdf.BeginDoc();
+  x.Page();
+  EXPECT_EQ(
+      x.pdf.DrawMetafileFromMemory(10, 10, 100, 100, emf.data(), static_cast<int32_t>(emf.size())),
+      1);
+  EXPECT_TRUE(x.errors.empty());
+  EXPECT_EQ(x.pdf.DrawMetafileFromMemory(10, 10, 100, 100, "nonsense", 8), 0);
+  EXPECT_EQ(x.errors.size(), 1u);
+  x.errors.clear();
+  // A Windows metafile file, converted on the way.
+  EXPECT_EQ(x.pdf.DrawGraphicFile(200, 10, 100, 100, Utf8Decode(wmf.string())), 0);
+  EXPECT_TRUE(x.errors.empty()) << x.errors.front();
+  EXPECT_GE(x.pdf.DrawDIBBitmap(10, 300, 40, 40, info, bits), 1);
+  x.pdf.EndPage();
+  x.pdf.EndDoc();
+  EXPECT_TRUE(x.errors.empty()) << x.errors.front();
+  fs::remove(wmf);
+
+  // Three green squares and the picture: each filled area shows.
+  ZQ_NEED_PEER_TOOL("pdftoppm");
+  const std::string file = x.Save("metafiles.pdf");
+  std::string out;
+  ASSERT_EQ(RunTool("pdftoppm -r 72 '" + file + "' '" + file + "'", &out), 0) << out;
+  const content_support::TImage img = content_support::ReadPpm(file + "-1.ppm");
+  ASSERT_EQ(img.Width, 600);
+  auto rgb = [&](int px, int py) {
+    const size_t at = (static_cast<size_t>(py) * img.Width + px) * 3;
+    return (img.Rgb[at] << 16) | (img.Rgb[at + 1] << 8) | img.Rgb[at + 2];
+  };
+  EXPECT_EQ(rgb(60, 60), 0x00FF00);
+  EXPECT_EQ(rgb(250, 60), 0x00FF00);
+  EXPECT_NE(rgb(150, 200), 0x00FF00);
+  fs::remove(file);
+  fs::remove(file + "-1.ppm");
 }
 
 // ---- Rotated text ----
@@ -535,7 +615,8 @@ std::vector<TTextOut> TextOuts(const std::string& emf, std::vector<int32_t>* esc
     const int32_t n = I32(r, 44);
     const uint32_t offDx = U32(r, 72);
     int32_t width = 0;
-    for (int32_t i = 0; i < n && offDx + 4 * (i + 1) <= r.size(); ++i) width += I32(r, offDx + 4 * i);
+    for (int32_t i = 0; i < n && offDx + 4 * (i + 1) <= r.size(); ++i)
+      width += I32(r, offDx + 4 * i);
     out.push_back(TTextOut{I32(r, 36), I32(r, 40), width});
   }
   return out;
@@ -585,8 +666,8 @@ TEST(PdfExportDrawing, EmbeddedDataRecords) {
   const std::string plain = "deflated before it was embedded";
   std::vector<uint8_t> deflated(compressBound(plain.size()));
   uLongf deflatedSize = deflated.size();
-  ASSERT_EQ(compress2(deflated.data(), &deflatedSize,
-                      reinterpret_cast<const Bytef*>(plain.data()), plain.size(), 9),
+  ASSERT_EQ(compress2(deflated.data(), &deflatedSize, reinterpret_cast<const Bytef*>(plain.data()),
+                      plain.size(), 9),
             Z_OK);
   TMemoryStream zipped;
   zipped.WriteBuffer(deflated.data(), static_cast<int64_t>(deflatedSize));
@@ -662,8 +743,8 @@ TEST(PdfExportDrawing, EmbeddedDataRecords) {
   std::string out;
   EXPECT_EQ(RunTool("qpdf --check '" + file + "'", &out), 0) << out;
   ASSERT_EQ(RunTool("pdfdetach -list '" + file + "'", &out), 0) << out;
-  for (const std::string& n : {report.filename().string(), std::string("packed"),
-                               std::string("late.txt")}) {
+  for (const std::string& n :
+       {report.filename().string(), std::string("packed"), std::string("late.txt")}) {
     EXPECT_NE(out.find(n), std::string::npos) << n << "\n" << out;
   }
   EXPECT_NE(out.find("5 embedded files"), std::string::npos) << out;
@@ -681,9 +762,7 @@ TEST(PdfExportDrawing, FileAttachmentsOfTheDocument) {
   TExport x("attach");
   TMemoryStream data;
   data.WriteBuffer("a,b\n1,2\n", 8);
-  EXPECT_EQ(MessageOf([&] {
-              x.pdf.AddFileAttachment(u"t.csv", u"Table", &data, u"text/csv", 0);
-            }),
+  EXPECT_EQ(MessageOf([&] { x.pdf.AddFileAttachment(u"t.csv", u"Table", &data, u"text/csv", 0); }),
             "AddFileAttachment is only allowed within StartDoc and EndDoc!");
   const fs::path src = x.dir.parent_path() / (x.dir.filename().string() + "_source.txt");
   pdf_document_support::WriteFile(src, "source text");
@@ -691,10 +770,10 @@ TEST(PdfExportDrawing, FileAttachmentsOfTheDocument) {
   x.pdf.BeginDoc();
   x.Page();
   data.SetPosition(5);  // the whole stream is attached, whatever its position
-  EXPECT_TRUE(x.pdf.AddFileAttachment(u"t.csv", u"Table", &data, u"text/csv",
-                                      EncodeDate(2023, 1, 2)));
-  EXPECT_TRUE(x.pdf.AddFileAttachment(u"source.txt", u"The source",
-                                      Utf8Decode(src.string()), u"text/plain", 0));
+  EXPECT_TRUE(
+      x.pdf.AddFileAttachment(u"t.csv", u"Table", &data, u"text/csv", EncodeDate(2023, 1, 2)));
+  EXPECT_TRUE(x.pdf.AddFileAttachment(u"source.txt", u"The source", Utf8Decode(src.string()),
+                                      u"text/plain", 0));
   TMemoryStream empty;
   EXPECT_TRUE(x.pdf.AddFileAttachment(u"empty.bin", u"", &empty, u"", 0));
   // A missing file is reported, not raised.
@@ -735,14 +814,13 @@ TEST(PdfExportDrawing, Annotations) {
   x.Page();
   TStringList looks;
   looks.Add(u"N=LOOK");
-  const int32_t square = x.pdf.DrawAnnotation({POINT{100, 100}, POINT{200, 150}},
-                                              "/Subtype /Square", 0, &params, &looks, 0, nullptr, 0);
+  const int32_t square = x.pdf.DrawAnnotation(
+      {POINT{100, 100}, POINT{200, 150}}, "/Subtype /Square", 0, &params, &looks, 0, nullptr, 0);
   EXPECT_GT(square, 0);
   // Six points: more than the record's own room.
   std::vector<POINT> pts;
   for (int i = 0; i < 6; ++i) pts.push_back(POINT{300 + 10 * i, 300 + (i % 2) * 20});
-  const int32_t line =
-      x.pdf.DrawAnnotation(pts, "/Subtype /PolyLine", 0, &params, 0, nullptr, 0);
+  const int32_t line = x.pdf.DrawAnnotation(pts, "/Subtype /PolyLine", 0, &params, 0, nullptr, 0);
   EXPECT_GT(line, square);
   x.pdf.EndPage();
   x.pdf.EndDoc();

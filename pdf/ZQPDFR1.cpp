@@ -153,7 +153,10 @@ void TZqCustomPDFExport::SetPreselectedCJK(int32_t v) {
 }
 
 void TZqCustomPDFExport::SetModes(TZqDevModes v) {
-  if (v.Contains(zqNeverHighResPDF) && !FModes.Contains(zqNeverHighResPDF))
+  // The flag the value newly adds wins; when it adds both, "always" does.
+  const bool newNever = v.Contains(zqNeverHighResPDF) && !FModes.Contains(zqNeverHighResPDF);
+  const bool newAlways = v.Contains(zqAlwaysHighResPDF) && !FModes.Contains(zqAlwaysHighResPDF);
+  if (newNever && !newAlways)
     v.Exclude(zqAlwaysHighResPDF);
   else if (v.Contains(zqAlwaysHighResPDF))
     v.Exclude(zqNeverHighResPDF);
@@ -407,14 +410,16 @@ void TZqCustomPDFExport::SendSettings() {
 }
 
 void TZqCustomPDFExport::BeginDoc() {
+  if (FFilename.empty() && !FInMemoryMode && FPDFReadMode == zqdfStandard)
+    throw Exception(u"No filename or InMemoryMode was specified!");
+  // A second start inside a document changes nothing, not even the page
+  // resolution the open page is drawn in.
+  if (FPrinting) return;
   FLastError = 0;
   FInputPageCount = 0;
   FEMFErrorDuringCreation = false;
   FXRes = FDefaultXRes;
   FYRes = FDefaultYRes;
-  if (FFilename.empty() && !FInMemoryMode && FPDFReadMode == zqdfStandard)
-    throw Exception(u"No filename or InMemoryMode was specified!");
-  if (FPrinting) return;
   FTextFieldNr = 0;
   FreeEngine();
   FEngine = EngineCreate(FSizeAttr, FSizeParagraph, FSizeLine, 1, &EngineMessage, this);
@@ -430,7 +435,16 @@ void TZqCustomPDFExport::BeginDoc() {
     // memory).
     void* target =
         FStream != nullptr && FInMemoryMode ? nullptr : const_cast<char16_t*>(FFilename.c_str());
-    if (EngineCommand(FEngine, ZQPDF_BEGINDOC, 0, target) != 0) {
+    // A file that cannot be made fails inside the engine; either way the
+    // start counts as failed.
+    int32_t started = 1;
+    try {
+      started = EngineCommand(FEngine, ZQPDF_BEGINDOC, 0, target);
+    } catch (...) {
+      FLastError = 1;
+      throw;
+    }
+    if (started != 0) {
       FLastError = 1;
       throw Exception(u"Cannot start PDF Document!");
     }
@@ -455,6 +469,9 @@ void TZqCustomPDFExport::BeginDoc() {
 void TZqCustomPDFExport::EndDoc() {
   if (!FPrinting || FEngine == nullptr) return;
   try {
+    // What is drawn on a page or form left open is not lost.
+    if (FWatermarkOpen) EndWatermark();
+    if (FPageOpen) EndPage();
     if (BeforeEndDoc) BeforeEndDoc(this);
     EngineCommand(FEngine, ZQPDF_ENDDOC, 0, nullptr);
     if (EngineCommand(FEngine, ZQPDF_EMFERROR, 0, nullptr) == 1) FEMFErrorDuringCreation = true;

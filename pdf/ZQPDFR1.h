@@ -8,9 +8,9 @@
 // replays into the page (or watermark form) when it closes; special content
 // travels inside that metafile as comment records of the comment channel.
 //
-// ZQPDFR1.cpp holds the properties, the document and its pages,
-// ZQPDFR1Pages.cpp the page canvas, watermarks, forms, outlines and the
-// channel records, ZQPDFR1Window.cpp the printing of a window.
+// ZQPDFR1.cpp holds the properties, the document and the engine's messages,
+// ZQPDFR1Pages.cpp the pages, the page canvas, watermarks, forms, outlines,
+// the channel records and the printing of a window.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,6 @@
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/types.h"
 
-class TBitmap;
 class TCanvas;
 class TGraphic;
 class TMetafile;

@@ -3,6 +3,7 @@
 // records, and the printing of a window.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -282,6 +283,7 @@ void TZqCustomPDFExport::CloseCanvas() {
     try {
       FMetafile.reset();
     } catch (...) {
+      std::fputs("PDF Engine - metafile is corrupt, cannot destroy\n", stderr);
       FEMFErrorDuringCreation = true;
     }
   });

@@ -552,8 +552,9 @@ TEST(PdfExportDrawing, MetafilesAndDeviceIndependentBitmaps) {
   const fs::path wmf = x.dir.parent_path() / (x.dir.filename().string() + "_old.WMF");
   const std::vector<uint8_t> wmfBytes = WindowsMetafileFromEnhanced(meta.Handle());
   pdf_document_support::WriteFile(wmf, std::string(wmfBytes.begin(), wmfBytes.end()));
-  // A 2 x 2 picture of 24 bits: the header, then rows of 8 bytes.
-  uint8_t info[40] = {};
+  // A 2 x 2 picture of 24 bits: the header (with room for the engine's
+  // read of a first colour), then rows of 8 bytes.
+  uint8_t info[44] = {};
   const int32_t header[3] = {40, 2, 2};
   std::memcpy(info, header, sizeof header);
   info[12] = 1;   // planes
@@ -577,11 +578,19 @@ TEST(PdfExportDrawing, MetafilesAndDeviceIndependentBitmaps) {
   EXPECT_TRUE(x.errors.empty()) << x.errors.front();
   EXPECT_GE(x.pdf.DrawDIBBitmap(10, 300, 40, 40, info, bits), 1);
   x.pdf.EndPage();
+  // A metafile of the older form without a size takes its own: one inch.
+  TMetafile older;
+  older.Assign(meta);
+  older.SetEnhanced(false);
+  x.Page();
+  EXPECT_EQ(x.pdf.DrawTGraphic(0, 0, 0, 0, &older), -1);
+  x.pdf.EndPage();
   x.pdf.EndDoc();
   EXPECT_TRUE(x.errors.empty()) << x.errors.front();
   fs::remove(wmf);
 
-  // Three green squares and the picture: each filled area shows.
+  // The metafile, the converted older one and, on page 2, the one of
+  // natural size show where they were put.
   ZQ_NEED_PEER_TOOL("pdftoppm");
   const std::string file = x.Save("metafiles.pdf");
   std::string out;
@@ -593,10 +602,21 @@ TEST(PdfExportDrawing, MetafilesAndDeviceIndependentBitmaps) {
     return (img.Rgb[at] << 16) | (img.Rgb[at + 1] << 8) | img.Rgb[at + 2];
   };
   EXPECT_EQ(rgb(60, 60), 0x00FF00);
-  EXPECT_EQ(rgb(250, 60), 0x00FF00);
+  EXPECT_EQ(rgb(225, 60), 0x00FF00);
   EXPECT_NE(rgb(150, 200), 0x00FF00);
+  const content_support::TImage second = content_support::ReadPpm(file + "-2.ppm");
+  ASSERT_EQ(second.Width, 600);
+  auto green = [&](int px, int py) {
+    const size_t at = (static_cast<size_t>(py) * second.Width + px) * 3;
+    return second.Rgb[at] == 0 && second.Rgb[at + 1] == 255 && second.Rgb[at + 2] == 0;
+  };
+  EXPECT_TRUE(green(5, 5));
+  EXPECT_TRUE(green(68, 68));
+  EXPECT_FALSE(green(76, 40));
+  EXPECT_FALSE(green(40, 76));
   fs::remove(file);
   fs::remove(file + "-1.ppm");
+  fs::remove(file + "-2.ppm");
 }
 
 // ---- Rotated text ----

@@ -476,20 +476,32 @@ void TZqCustomPDFExport::EndDoc() {
     EngineCommand(FEngine, ZQPDF_ENDDOC, 0, nullptr);
     if (EngineCommand(FEngine, ZQPDF_EMFERROR, 0, nullptr) == 1) FEMFErrorDuringCreation = true;
     FreeReferenceDC();
+    // A document written straight to its file is closed by now: the
+    // engine has no bytes to give, so the stream gets the file instead.
+    bool streamFromFile = false;
     if (FStream != nullptr && FPDFReadMode == zqdfStandard) {
       const int32_t size = std::max(0, EngineCommand(FEngine, ZQPDF_GETBUF, 0, nullptr));
-      if (auto* mem = dynamic_cast<TMemoryStream*>(FStream)) {
-        mem->Clear();
-        mem->SetSize(size);
-        if (size > 0) EngineCommand(FEngine, ZQPDF_GETBUF, size, mem->Memory());
-      } else {
-        std::vector<uint8_t> buffer(static_cast<size_t>(size));
-        if (size > 0) EngineCommand(FEngine, ZQPDF_GETBUF, size, buffer.data());
-        FStream->WriteBuffer(buffer.data(), size);
+      streamFromFile = size == 0 && !FFilename.empty();
+      if (!streamFromFile) {
+        if (auto* mem = dynamic_cast<TMemoryStream*>(FStream)) {
+          mem->Clear();
+          mem->SetSize(size);
+          if (size > 0) EngineCommand(FEngine, ZQPDF_GETBUF, size, mem->Memory());
+        } else {
+          std::vector<uint8_t> buffer(static_cast<size_t>(size));
+          if (size > 0) EngineCommand(FEngine, ZQPDF_GETBUF, size, buffer.data());
+          FStream->WriteBuffer(buffer.data(), size);
+        }
       }
     }
     if (!FFilename.empty() && FPDFReadMode == zqdfStandard)
       EngineCommand(FEngine, ZQPDF_WRITEFILE, 0, const_cast<char16_t*>(FFilename.c_str()));
+    if (streamFromFile) {
+      TFileStream written(FFilename, fmOpenRead);
+      if (auto* mem = dynamic_cast<TMemoryStream*>(FStream)) mem->Clear();
+      FStream->CopyFrom(written, 0);
+      if (dynamic_cast<TMemoryStream*>(FStream) != nullptr) FStream->SetPosition(0);
+    }
     EngineCommand(FEngine, ZQPDF_FINISH, 0, nullptr);
   } catch (...) {
     // The document is lost, but the component goes back to idle.

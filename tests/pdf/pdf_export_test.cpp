@@ -293,6 +293,16 @@ TEST(PdfExport, MemoryFileAndStreamGiveTheSameDocument) {
     pdf.SetFilename(file.u16string());
     write(pdf);
   }
+  // A file and a stream at once: the stream gets a copy of the file.
+  const fs::path both = dir / "both.pdf";
+  TMemoryStream copy;
+  {
+    TTestExport pdf;
+    pdf.SetFilename(both.u16string());
+    pdf.SetStream(&copy);
+    write(pdf);
+  }
+  EXPECT_EQ(Bytes(copy), ReadAll(both));
   const fs::path streamed = dir / "stream.pdf";
   {
     TFileStream target(streamed.u16string(), fmCreate);

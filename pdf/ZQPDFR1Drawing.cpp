@@ -169,10 +169,11 @@ int32_t TZqCustomPDFExport::DrawCCITT(int32_t x, int32_t y, int32_t w, int32_t h
 int32_t TZqCustomPDFExport::DrawPictureData(int32_t x, int32_t y, int32_t w, int32_t h,
                                             const void* Data, int32_t DataSize, bool OnCanvasMode,
                                             bool IsPNG) {
-  if (Data == nullptr) return -1;
+  // No bytes are no picture either.
+  if (Data == nullptr || DataSize < 1) return -1;
   if (OnCanvasMode) {
     WriteGDIComment(IsPNG ? kZqCanvasPNG : kZqCanvasJPEG, RECT{x, y, x + w, y + h}, Data,
-                    std::max(0, DataSize));
+                    DataSize);
     return 0;
   }
   return DrawEncoded(x, y, w, h, 0, 0, Data, DataSize, IsPNG ? 4 : 2);

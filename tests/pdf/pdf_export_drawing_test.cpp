@@ -424,6 +424,8 @@ TEST(PdfExportDrawing, PicturesOnTheCanvasAndDirect) {
   x.pdf.BeginDoc();
   x.Page();
   EXPECT_EQ(x.pdf.DrawPNG(0, 0, 10, 10, nullptr, 0, true), -1);
+  EXPECT_EQ(x.pdf.DrawJPG(0, 0, 10, 10, png.data(), 0, true), -1);
+  EXPECT_EQ(x.pdf.DrawPNG(0, 0, 10, 10, png.data(), 0, false), -1);
   EXPECT_EQ(x.pdf.DrawPNG(10, 20, 40, 30, png.data(), static_cast<int32_t>(png.size()), true), 0);
   EXPECT_EQ(x.pdf.DrawPNGFile(0, 0, 10, 10, u"", true), -1);
   EXPECT_EQ(x.pdf.DrawPNGFile(5, 6, 7, 8, u"/nowhere/p.png", true), 0);

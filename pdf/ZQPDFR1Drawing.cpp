@@ -172,8 +172,7 @@ int32_t TZqCustomPDFExport::DrawPictureData(int32_t x, int32_t y, int32_t w, int
   // No bytes are no picture either.
   if (Data == nullptr || DataSize < 1) return -1;
   if (OnCanvasMode) {
-    WriteGDIComment(IsPNG ? kZqCanvasPNG : kZqCanvasJPEG, RECT{x, y, x + w, y + h}, Data,
-                    DataSize);
+    WriteGDIComment(IsPNG ? kZqCanvasPNG : kZqCanvasJPEG, RECT{x, y, x + w, y + h}, Data, DataSize);
     return 0;
   }
   return DrawEncoded(x, y, w, h, 0, 0, Data, DataSize, IsPNG ? 4 : 2);

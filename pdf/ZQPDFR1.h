@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/ZQPDFR1Drawing.h"
 #include "pdf/ZQT2PDFDLL.h"
 #include "pdf/ZqGenDC.h"
 #include "pdf/ZqPDFDev.h"
@@ -322,6 +323,87 @@ public:
   UnicodeString LookupWatermark();
 
   // ====== drawing, fields and attachments
+  // Direct drawing: page units, origin top left; w or h 0 means the natural
+  // size where the engine allows it. Results are image numbers, -1 when
+  // nothing was drawn.
+  // Metafile bytes (command 4558); the engine's answer.
+  int32_t DrawMetafileFromMemory(int32_t x, int32_t y, int32_t w, int32_t h, const void* emfdata,
+                                 int32_t emfdatalen);
+  int32_t DrawWMFFile(int32_t x, int32_t y, int32_t w, int32_t h,
+                      const UnicodeString& WMFImageFile);
+  int32_t DrawBitmap(int32_t x, int32_t y, int32_t w, int32_t h, HBITMAP handle);
+  int32_t DrawDIBBitmap(int32_t x, int32_t y, int32_t w, int32_t h, const void* BitmapInfo,
+                        const void* BitmapBits);
+  // Draws an image added before again.
+  int32_t DrawBitmapClone(int32_t x, int32_t y, int32_t w, int32_t h, int32_t LastBitmapID);
+  int32_t DrawJPEG(int32_t x, int32_t y, int32_t w, int32_t h, int32_t SourceW, int32_t SourceH,
+                   const void* Buffer, int32_t BufLen, TZqJPEGColorMode ColorMode);
+  int32_t DrawCCITT(int32_t x, int32_t y, int32_t w, int32_t h, int32_t SourceColumns,
+                    int32_t SourceRows, TZqCCITTMode mode, const void* Buffer, int32_t BufLen);
+  // With OnCanvasMode the data goes into the page canvas as a comment
+  // record (result 0), which needs an open page.
+  int32_t DrawPNG(int32_t x, int32_t y, int32_t w, int32_t h, const void* PNGImage,
+                  int32_t PNGImageSize, bool OnCanvasMode);
+  int32_t DrawJPG(int32_t x, int32_t y, int32_t w, int32_t h, const void* PNGImage,
+                  int32_t PNGImageSize, bool OnCanvasMode);
+  int32_t DrawPNGFile(int32_t x, int32_t y, int32_t w, int32_t h, const UnicodeString& PNGImageFile,
+                      bool OnCanvasMode);
+  // Metafiles, bitmaps and JPEG pictures; any other class fails with
+  // "Cannot convert " and the class name.
+  int32_t DrawTGraphic(int32_t x, int32_t y, int32_t w, int32_t h, TGraphic* Graphic);
+  int32_t DrawGraphicFile(int32_t x, int32_t y, int32_t w, int32_t h,
+                          const UnicodeString& FileName);
+  // Text turned by Angle degrees on the canvas; with Alignment, Width and
+  // Height it is moved along the angle to centre it (Alignment 2) or to
+  // end it at the box's right side.
+  void DrawRotatedText(const UnicodeString& Text, int32_t Angle, int32_t Left, int32_t Top,
+                       int32_t Width, int32_t Height, int32_t Alignment, const TFont& Font);
+
+  // Files of the document (command 4565): true when the engine attached
+  // it. "AddFileAttachment is only allowed within StartDoc and EndDoc!"
+  // while idle.
+  bool AddFileAttachment(const UnicodeString& Name, const UnicodeString& Desc,
+                         const UnicodeString& Filename, const UnicodeString& Typ,
+                         TDateTime ModDate);
+  bool AddFileAttachment(const UnicodeString& Name, const UnicodeString& Desc, TStream* Stream,
+                         const UnicodeString& Typ, TDateTime ModDate);
+  // A file attachment annotation over r: the data (or, without data, the
+  // file aName), its MIME subtype from FileExtension or the name.
+  void EmbedData(const UnicodeString& aName, const RECT& r, TPDFEmbeddedFileElementIcon Icon,
+                 TStream* data, TZqEmCompressMode compressmode, const UnicodeString& FileExtension);
+  // An annotation of AnnotType through the points pt (command 4563):
+  // AnnotParams are "name=value" entries, AnnotAppearances "key=form".
+  // AnnotData is not used. The result is the annotation's number.
+  int32_t DrawAnnotation(const std::vector<POINT>& pt, const std::string& AnnotType,
+                         int32_t AnnotPopupID, const TStrings* AnnotParams, int32_t AnnotMode,
+                         const void* AnnotData, int32_t AnnotDataLen);
+  int32_t DrawAnnotation(const std::vector<POINT>& pt, const std::string& AnnotType,
+                         int32_t AnnotPopupID, const TStrings* AnnotParams,
+                         const TStrings* AnnotAppearances, int32_t AnnotMode, const void* AnnotData,
+                         int32_t AnnotDataLen);
+
+  // Form fields and colours, written as comment records into the canvas.
+  // A text field without a name is called "FIELD" and the next number.
+  void DrawTextField(const UnicodeString& Text, const RECT& R, const UnicodeString& FieldName,
+                     const UnicodeString& Hint, int32_t FontSize, TZqEditControl Options,
+                     TZqEditControlFont Font, TColor BGColor, const UnicodeString& Items);
+  void DrawCheckbox(const RECT& R, bool Value, const UnicodeString& FieldName,
+                    const UnicodeString& Hint);
+  // "Color values are expected in the range 0..1" for a value above 1.
+  void SetColorEx(TSetColorExSelect Select, TSetColorExMode Mode, double RC, double GM, double BY,
+                  double K);
+  void SelectColorMode(TSetColorExSelect Select, TSetColorExMode Mode);
+
+protected:
+  int32_t DrawImageRecord(TZqPDFImageRec& rec);
+  int32_t DrawEncoded(int32_t x, int32_t y, int32_t w, int32_t h, int32_t SourceW, int32_t SourceH,
+                      const void* Buffer, int32_t BufLen, int32_t Kind);
+  int32_t DrawPictureData(int32_t x, int32_t y, int32_t w, int32_t h, const void* Data,
+                          int32_t DataSize, bool OnCanvasMode, bool IsPNG);
+  bool AttachToDocument(TZqPDFAttachRec& rec);
+  void WriteColorRecord(int32_t Selector, int32_t Mode, const float (&v)[4]);
+
+public:
   // ====== end of drawing, fields and attachments
 
 protected:

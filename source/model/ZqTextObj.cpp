@@ -102,9 +102,16 @@ std::unique_ptr<TZqTextObj> TZqTextObj::CreateCopy(TParagraph* ForParentParagrap
       copy->FStyle->Assign(FStyle.get());
     }
     // Within one document the embedded object is shared; another
-    // document gets a copy of its own.
-    copy->FDataCollection = ForParentParagraph->RTFDataCollection();
-    copy->CopyEmbeddedObject(*this, copy->FDataCollection);
+    // document gets a copy of its own. A paragraph outside any document
+    // (an undo snapshot) keeps the link into this object's document, so
+    // that the picture comes back with the text.
+    if (TZqRTFDataCollectionBase* doc = ForParentParagraph->RTFDataCollection()) {
+      copy->FDataCollection = doc;
+      copy->CopyEmbeddedObject(*this, doc);
+    } else {
+      copy->FDataCollection = ObjectDocument();
+      copy->FObjRef = ObjRef();
+    }
   }
   return copy;
 }

@@ -158,3 +158,40 @@ TEST_F(ObjectEnv, MakeEmbeddableObjectRefusesWhatItCannotEmbed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Undo keeps a paragraph's text objects in a snapshot outside the
+// document; the pictures they show must come back with them.
+TEST_F(ObjectEnv, UndoBringsPicturesBackWithTheirObjects) {
+  for (const bool move : {false, true}) {
+    SCOPED_TRACE(move ? "moved to the next paragraph" : "deleted");
+    std::vector<TParagraph*> pars = Pars({u"ab", u"cd"});
+    cursor->MoveTo(pars[0], 1);
+    TZqObject* picture = Image(2000, 1000).release();
+    TZqTextObj* obj = env->Insert(picture, 0, 0, u"pic", u"pic.png");
+    ASSERT_NE(obj, nullptr);
+    engine.options.Include(zqActivateUndo);
+    body->SetActivateUNDO(true);
+    if (move) {
+      ASSERT_TRUE(env->MoveCharObjectTo(obj, pars[1], 1));
+      EXPECT_EQ(pars[1]->GetObjectRef(1)->ObjRef(), picture);
+    } else {
+      doc.StartUndolevel();
+      pars[0]->DeleteChars(1, 1);
+      doc.EndUndolevel();
+    }
+    doc.Undo();
+    TParagraph* first = body->_FFirstPar();
+    ASSERT_EQ(first->CharCount, 3);
+    TZqTextObj* back = first->GetObjectRef(1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->ObjRef(), picture);
+    EXPECT_EQ(first->Next()->CharCount, 2);
+    EXPECT_EQ(env->Count(), 1);
+    engine.options.Exclude(zqActivateUndo);
+    body->SetActivateUNDO(false);
+  }
+}
+
+}  // namespace

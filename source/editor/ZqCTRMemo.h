@@ -61,6 +61,8 @@ class TZqSelectedTextAttrInterface;
 class TParagraph;
 class TZqTextObj;
 class TStrings;
+class TZqTextObjList;
+class TZqAbstractCharAttrInterface;
 class TZqCustomRtfEdit;
 
 // ------------------------------------------------------------- small types

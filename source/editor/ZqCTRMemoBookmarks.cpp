@@ -9,9 +9,9 @@
 #include "source/editor/ZqCTRMemo.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
-#include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqObjectEnv.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqTextObj.h"
@@ -256,9 +256,9 @@ TZqTextObj* TZqCustomRtfEdit::PairAroundSelection(TZqTextObjType objtype) {
 TZqTextObj* TZqCustomRtfEdit::InputHyperlink(const UnicodeString& link, const UnicodeString& URL) {
   if (!FMemo->HasData()) return nullptr;
   FMemo->Cursor()->HideSelection();
-  TZqTextObj* opening = InputCode(zqobjHyperlink, UnicodeString(), URL,
-                                  TZqInputCodeOptions{zqinpWrapSelectedText,
-                                                      zqinpPlaceCursorAfterStart});
+  TZqTextObj* opening =
+      InputCode(zqobjHyperlink, UnicodeString(), URL,
+                TZqInputCodeOptions{zqinpWrapSelectedText, zqinpPlaceCursorAfterStart});
   if (opening == nullptr) return nullptr;
   if (!link.empty()) FMemo->InsertWideString(link, false);
   FMemo->Cursor()->MoveNext();
@@ -417,9 +417,8 @@ int32_t TZqCustomRtfEdit::HyperlinkConvertOldQVX3Links(bool OnlyIfHiddenTextWasF
       }
       if (found || !OnlyIfHiddenTextWasFound) {
         if (cursor->SelectMarker(S, F)) {
-          TZqTextObj* opening =
-              InputCode(zqobjHyperlink, UnicodeString(), address,
-                        TZqInputCodeOptions{zqinpWrapSelectedText});
+          TZqTextObj* opening = InputCode(zqobjHyperlink, UnicodeString(), address,
+                                          TZqInputCodeOptions{zqinpWrapSelectedText});
           int32_t endPos = 0;
           TParagraph* endPar = opening != nullptr ? opening->GetEndTag(nullptr, endPos) : nullptr;
           if (endPar != nullptr) {
@@ -450,9 +449,8 @@ int32_t TZqCustomRtfEdit::HyperlinkConvertOldQVX3Links(bool OnlyIfHiddenTextWasF
 
 TZqTextObj* TZqCustomRtfEdit::InputTextField(TZqTextFieldType Typ, const UnicodeString& FieldMask,
                                              const UnicodeString& FieldParams) {
-  static const char16_t* const kNames[] = {u"PAGE",     u"NEXTPAGE", u"PRIORPAGE",
-                                           u"NUMPAGES", u"DATE",     u"TIME",
-                                           u"SECTIONPAGES", u"FORMCHECKBOX"};
+  static const char16_t* const kNames[] = {u"PAGE", u"NEXTPAGE", u"PRIORPAGE",    u"NUMPAGES",
+                                           u"DATE", u"TIME",     u"SECTIONPAGES", u"FORMCHECKBOX"};
   const auto index = static_cast<size_t>(Typ);
   if (index >= std::size(kNames)) return nullptr;
   return InputTextFieldName(kNames[index], FieldMask, FieldParams);

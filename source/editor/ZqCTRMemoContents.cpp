@@ -59,8 +59,7 @@ private:
 int32_t TZqCustomRtfEdit::CreateTableOfContents(const UnicodeString& AName,
                                                 const UnicodeString& BookMarkId,
                                                 const TZqCreateTableOfContentsMode& Mode,
-                                                TParagraph* StopPar,
-                                                const UnicodeString& TitleText,
+                                                TParagraph* StopPar, const UnicodeString& TitleText,
                                                 TParagraph* FirstPar) {
   if (!CheckHasBody()) return 0;
   uint32_t counter = GetTickCount();
@@ -158,8 +157,7 @@ int32_t TZqCustomRtfEdit::CreateTableOfContents(const UnicodeString& AName,
           if (opening != nullptr) {
             opening->SetName(name);
             opening->NewTag();
-            TZqTextObj* closing =
-                P->InsertNewObject(P->CharCount, zqobjBookmark, true, true, A);
+            TZqTextObj* closing = P->InsertNewObject(P->CharCount, zqobjBookmark, true, true, A);
             if (closing != nullptr) {
               closing->SetName(name);
               closing->SetTag(opening->Tag());

@@ -10,13 +10,13 @@
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFProps.h"
-#include "source/model/ZqAttrCache.h"
 #include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextObjList.h"
 #include "source/model/ZqTextStyle.h"
@@ -38,11 +38,21 @@ std::string Shown(TParagraph* par) {
     }
     const bool closing = obj->Mode().Contains(zqobjIsClosing);
     switch (obj->ObjType()) {
-      case zqobjHyperlink: text += closing ? u']' : u'['; break;
-      case zqobjBookmark: text += closing ? u'}' : u'{'; break;
-      case zqobjMergeField: text += closing ? u'>' : u'<'; break;
-      case zqobjReference: text += u'#'; break;
-      default: text += u'*'; break;
+      case zqobjHyperlink:
+        text += closing ? u']' : u'[';
+        break;
+      case zqobjBookmark:
+        text += closing ? u'}' : u'{';
+        break;
+      case zqobjMergeField:
+        text += closing ? u'>' : u'<';
+        break;
+      case zqobjReference:
+        text += u'#';
+        break;
+      default:
+        text += u'*';
+        break;
     }
   }
   return Utf8Encode(text);
@@ -68,8 +78,9 @@ protected:
 // ================================================================ bookmarks
 
 TEST_F(EditorBookmarks, FindGivesMinusOneAPositionOrAHeaderBookmark) {
-  Open(Document("{\\header \\pard H{\\*\\bkmkstart head}ea{\\*\\bkmkend head}d\\par}"
-                "\\pard one\\par\\pard ab{\\*\\bkmkstart Mark}cd{\\*\\bkmkend Mark}e\n"));
+  Open(
+      Document("{\\header \\pard H{\\*\\bkmkstart head}ea{\\*\\bkmkend head}d\\par}"
+               "\\pard one\\par\\pard ab{\\*\\bkmkstart Mark}cd{\\*\\bkmkend Mark}e\n"));
   EXPECT_EQ(editor.BookmarkFind(u"nothing", true), -1);
   // "one" and its end (4), then "ab": the opening object stands at 6.
   EXPECT_EQ(editor.BookmarkFind(u"Mark", false), 6);
@@ -95,8 +106,9 @@ TEST_F(EditorBookmarks, FindGivesMinusOneAPositionOrAHeaderBookmark) {
 }
 
 TEST_F(EditorBookmarks, NextWalksOnAndDeletingKeepsOrTakesTheText) {
-  Open(Document("\\pard a{\\*\\bkmkstart x1}b{\\*\\bkmkend x1}c{\\*\\bkmkstart y2}d"
-                "{\\*\\bkmkend y2}e\n"));
+  Open(
+      Document("\\pard a{\\*\\bkmkstart x1}b{\\*\\bkmkend x1}c{\\*\\bkmkstart y2}d"
+               "{\\*\\bkmkend y2}e\n"));
   TParagraph* par = First();
   ASSERT_EQ(Shown(par), "a{b}c{d}e");
   Cursor()->MoveTo(par, 0, false);
@@ -122,8 +134,9 @@ TEST_F(EditorBookmarks, NextWalksOnAndDeletingKeepsOrTakesTheText) {
 }
 
 TEST_F(EditorBookmarks, MarkersGoByNameOrAllAndByPrefixInAParagraph) {
-  Open(Document("\\pard {\\*\\bkmkstart toc1}a{\\*\\bkmkend toc1}{\\*\\bkmkstart Keep}b"
-                "{\\*\\bkmkend Keep}\\par\\pard {\\*\\bkmkstart TOC2}c{\\*\\bkmkend TOC2}\n"));
+  Open(
+      Document("\\pard {\\*\\bkmkstart toc1}a{\\*\\bkmkend toc1}{\\*\\bkmkstart Keep}b"
+               "{\\*\\bkmkend Keep}\\par\\pard {\\*\\bkmkstart TOC2}c{\\*\\bkmkend TOC2}\n"));
   EXPECT_TRUE(editor.BookmarkDeleteInPar(u"TOC", First()));
   EXPECT_EQ(Shown(First()), "a{b}");
   EXPECT_FALSE(editor.BookmarkDeleteInPar(u"TOC", First()));
@@ -235,10 +248,14 @@ TEST_F(EditorBookmarks, TextFieldsAreSingleObjectsNamedByType) {
     TZqTextFieldType type;
     const char* name;
   };
-  const TCase cases[] = {{zqoPageNumber, "PAGE"},       {zqoNextPage, "NEXTPAGE"},
-                         {zqoPriorPage, "PRIORPAGE"},   {zqoNumPages, "NUMPAGES"},
-                         {zqoDate, "DATE"},             {zqoTime, "TIME"},
-                         {zqoSectionNumPages, "SECTIONPAGES"}, {zqFormCheckbox, "FORMCHECKBOX"}};
+  const TCase cases[] = {{zqoPageNumber, "PAGE"},
+                         {zqoNextPage, "NEXTPAGE"},
+                         {zqoPriorPage, "PRIORPAGE"},
+                         {zqoNumPages, "NUMPAGES"},
+                         {zqoDate, "DATE"},
+                         {zqoTime, "TIME"},
+                         {zqoSectionNumPages, "SECTIONPAGES"},
+                         {zqFormCheckbox, "FORMCHECKBOX"}};
   for (const TCase& c : cases) {
     Cursor()->MoveTo(First(), 1, false);
     TZqTextObj* obj = editor.InputTextField(c.type, u"dd.MM.yyyy", u"");
@@ -275,16 +292,16 @@ protected:
 };
 
 TEST_F(EditorContents, ThreeHeadingsGiveThreeIndentedLinesAndBookmarks) {
-  Open(Document("\\pard\\par\\pard\\s1 Intro\\par\\pard\\s0 text\\par\\pard\\s2 Details\\par"
-                "\\pard\\s1 End\n",
-                kStyles));
+  Open(
+      Document("\\pard\\par\\pard\\s1 Intro\\par\\pard\\s0 text\\par\\pard\\s2 Details\\par"
+               "\\pard\\s1 End\n",
+               kStyles));
   Cursor()->MoveTo(First(), 0, false);
   const TZqCreateTableOfContentsMode mode{zqtocUseParIsOutline, zqtocCreateOutlineBookmarks,
                                           zqtocCreateHyperlinks};
   EXPECT_EQ(editor.CreateTableOfContents(u"toc", u"_Toc", mode, nullptr, u"", nullptr), 3);
-  const std::vector<std::string> expected{"<[Intro\t#]",       "[Details\t#]", "[End\t#]",
-                                          ">",                 "{Intro}",      "text",
-                                          "{Details}",         "{End}"};
+  const std::vector<std::string> expected{"<[Intro\t#]", "[Details\t#]", "[End\t#]",  ">",
+                                          "{Intro}",     "text",         "{Details}", "{End}"};
   EXPECT_EQ(Lines(), expected);
   std::vector<int32_t> indents;
   TParagraph* p = First();
@@ -311,11 +328,9 @@ TEST_F(EditorContents, ThreeHeadingsGiveThreeIndentedLinesAndBookmarks) {
 
   // A second call replaces the table and keeps the bookmarks.
   Ticks = 900;
-  EXPECT_EQ(editor.CreateTableOfContents(u"toc", u"_Toc", mode, nullptr, u"Contents", nullptr),
-            3);
-  const std::vector<std::string> again{"<Contents",  "[Intro\t#]", "[Details\t#]",
-                                       "[End\t#]",   ">",          "{Intro}",
-                                       "text",       "{Details}",  "{End}"};
+  EXPECT_EQ(editor.CreateTableOfContents(u"toc", u"_Toc", mode, nullptr, u"Contents", nullptr), 3);
+  const std::vector<std::string> again{"<Contents", "[Intro\t#]", "[Details\t#]", "[End\t#]", ">",
+                                       "{Intro}",   "text",       "{Details}",    "{End}"};
   EXPECT_EQ(Lines(), again);
   EXPECT_EQ(editor.BookmarkFind(u"_Toc900", false), -1);
 }
@@ -335,9 +350,10 @@ TEST_F(EditorContents, StylesWithoutNumberLevelsIndentNothingAndNumbersAreTheLin
   // Without outline bookmarks nothing is found in a text without any.
   Open(Document("\\pard\\par\\pard\\s3 One\n", kStyles));
   Cursor()->MoveTo(First(), 0, false);
-  EXPECT_EQ(editor.CreateTableOfContents(u"", u"", TZqCreateTableOfContentsMode{zqtocUseParIsOutline},
-                                         nullptr, u"", nullptr),
-            0);
+  EXPECT_EQ(
+      editor.CreateTableOfContents(u"", u"", TZqCreateTableOfContentsMode{zqtocUseParIsOutline},
+                                   nullptr, u"", nullptr),
+      0);
 }
 
 TEST_F(EditorContents, UndoTakesTheWholeTableBack) {
@@ -347,10 +363,11 @@ TEST_F(EditorContents, UndoTakesTheWholeTableBack) {
   editor.SetEditOptions(options);
   const std::vector<std::string> before = Lines();
   Cursor()->MoveTo(First(), 0, false);
-  EXPECT_EQ(editor.CreateTableOfContents(u"", u"", TZqCreateTableOfContentsMode{zqtocUseParIsOutline,
-                                                                                 zqtocCreateOutlineBookmarks},
-                                         nullptr, u"", nullptr),
-            2);
+  EXPECT_EQ(
+      editor.CreateTableOfContents(
+          u"", u"", TZqCreateTableOfContentsMode{zqtocUseParIsOutline, zqtocCreateOutlineBookmarks},
+          nullptr, u"", nullptr),
+      2);
   EXPECT_NE(Lines(), before);
   // Protection and insert mode are back.
   EXPECT_TRUE(Cursor()->FInserting);

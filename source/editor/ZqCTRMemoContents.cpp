@@ -182,7 +182,9 @@ int32_t TZqCustomRtfEdit::CreateTableOfContents(const UnicodeString& AName,
         TParagraph* after = P->NextPar();
         UnicodeString text;
         if (after != nullptr) {
-          bool empty = cursor->active_paragraph->CharCount == 0;
+          // Leading blanks of the entry go (the line may already hold the
+          // field's opening object).
+          bool empty = true;
           for (int32_t i = 0; i < after->CharCount; ++i) {
             const char16_t c = after->CharItem[i];
             if (c <= 9) continue;

@@ -376,3 +376,23 @@ TEST_F(EditorContents, UndoTakesTheWholeTableBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorContents, BookmarkedParagraphsGiveTheTextOfTheNextOneFilteredById) {
+  Open(Document("\\pard\\par\\pard {\\*\\bkmkstart sec1}A{\\*\\bkmkend sec1}\\par\\pard   First\\par"
+                "\\pard {\\*\\bkmkstart other}B{\\*\\bkmkend other}\\par\\pard Skipped\\par"
+                "\\pard {\\*\\bkmkstart sec2}C{\\*\\bkmkend sec2}\\par\\pard Second\n"));
+  Cursor()->MoveTo(First(), 0, false);
+  EXPECT_EQ(editor.CreateTableOfContents(u"", u"sec",
+                                         TZqCreateTableOfContentsMode{zqtocLocateTextAfterBookmark},
+                                         nullptr, u"", nullptr),
+            2);
+  const std::vector<std::string> lines = Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "<First\t#");
+  EXPECT_EQ(lines[1], "Second\t#");
+  EXPECT_EQ(lines[2], ">");
+}
+
+}  // namespace

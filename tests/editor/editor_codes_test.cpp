@@ -471,4 +471,39 @@ TEST_F(EditorCodes, ProtectionSingleObjectsSelectingAndMoving) {
   EXPECT_FALSE(editor.CodeMoveTo(u"none", zqobjCode, {}, TZqCodeLocateOptions{zqCompareName}));
 }
 
+TEST_F(EditorCodes, PairsOverParagraphsNewParagraphsAndTabs) {
+  editor.Load({"ab", "cd"});
+  TParagraph* first = editor.Par(0);
+  TParagraph* second = editor.Par(1);
+  editor.At(first, 0);
+  Cursor()->SelectFromHere(first, 0);
+  Cursor()->SelectToHere(second, 2, false, true);
+  TZqTextObj* outer = editor.InputCode(zqobjCode, u"o", u"", {zqinpWrapSelectedText});
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(TCodesEditor::Shape(first), u"[ab");
+  EXPECT_EQ(TCodesEditor::Shape(second), u"cd]");
+  EXPECT_EQ(outer->EndTag()->ParentPar(), second);
+  int32_t s = -1, e = -1;
+  EXPECT_EQ(Cursor()->GetBlockStart(s), first);
+  EXPECT_EQ(s, 1);
+  EXPECT_EQ(Cursor()->GetBlockEnd(e), second);
+  EXPECT_EQ(e, 2);
+
+  // At a paragraph start inside one open code: one tab before the pair.
+  editor.At(second, 0);
+  ASSERT_NE(editor.InputCode(zqobjCode, u"t", u"", {zqinpAutoTabs}), nullptr);
+  EXPECT_EQ(TCodesEditor::Shape(second), u"\t[]cd]");
+  EXPECT_EQ(Cursor()->active_posinpar, 3);
+
+  // A paragraph that holds a pair already gets the new one in a new
+  // paragraph of its own.
+  editor.At(first, 3);
+  ASSERT_NE(editor.InputCode(zqobjCode, u"n", u"", {zqinpNewParagraph}), nullptr);
+  EXPECT_EQ(TCodesEditor::Shape(editor.Par(0)), u"[ab");
+  EXPECT_EQ(TCodesEditor::Shape(editor.Par(1)), u"[]");
+  EXPECT_EQ(TCodesEditor::Shape(editor.Par(2)), u"");
+  EXPECT_EQ(TCodesEditor::Shape(editor.Par(3)), u"\t[]cd]");
+  EXPECT_EQ(Cursor()->active_paragraph, editor.Par(1));
+}
+
 }  // namespace editor_codes

@@ -24,6 +24,7 @@
 #include "source/model/ZqRTFSecurity.h"
 #include "source/paint/ZqRTFEnginePaint.h"
 #include "source/editor/ZqCTRMemoCaret.h"
+#include "source/editor/ZqCTRMemoContentsTypes.h"
 #include "source/editor/ZqCTRMemoEnviroment.h"
 #include "source/editor/ZqCTRMemoMouseTypes.h"
 #include "source/editor/ZqCTRMemoPositionTypes.h"
@@ -60,6 +61,8 @@ class TZqSelectedTextAttrInterface;
 class TParagraph;
 class TZqTextObj;
 class TStrings;
+class TZqTextObjList;
+class TZqAbstractCharAttrInterface;
 class TZqCustomRtfEdit;
 
 // ------------------------------------------------------------- small types
@@ -1537,12 +1540,6 @@ public:
   // Ends the format brush: the brush goes off and the cursors come back.
   void BrushEnd();
 
-  // The hyperlink at the cursor (its opening object) or round it; nil
-  // without one or without a document.
-  TZqTextObj* HyperlinkAtCP();
-  // Removes the hyperlink at the cursor; its text goes too with
-  // RemoveText.
-  void DeleteHyperlink(bool RemoveText);
 
   TZqInternalAfterCompleteWordEvent _3RDParty_AfterCompleteWord;
   TZqAfterCompleteWordEvent AfterCompleteWordEvent;
@@ -2146,6 +2143,76 @@ protected:
 
 public:
   // ====== end of codes
+
+  // ====== bookmarks, links and contents
+  // Bookmarks: named pairs round a run of text.
+  TZqTextObj* BookmarkInput(const UnicodeString& AName, bool PlaceCursorBetweenTags);
+  bool BookmarkSelect(const UnicodeString& AName, bool OnlyText);
+  bool BookmarkMoveTo(const UnicodeString& AName, bool DoGlobalSearch);
+  // To the next bookmark after the cursor (of any name with FindAnyName).
+  bool BookmarkMoveToNext(const UnicodeString& AName, bool FindAnyName);
+  // The linear position in the displayed block of the bookmark's opening
+  // object; -1 when there is none.
+  int32_t BookmarkFind(const UnicodeString& AName, bool DoGlobalSearch);
+  // Removes the markers (Marks) or the marked text too (text).
+  void BookmarkDelete(const UnicodeString& AName, bool Marks, bool text);
+  // Removes the markers of the bookmarks named AName ("*ALL*": every one)
+  // in all blocks; the text stays.
+  void BookmarkDeleteMarkers(const UnicodeString& AName);
+  void BookmarkDeleteAllMarkers();
+  // Removes the bookmark objects in par whose names start with NameStart.
+  bool BookmarkDeleteInPar(const UnicodeString& NameStart, TParagraph* par);
+  void BookmarkGetList(TStrings* list, bool FromAllBlock);
+  void BookmarkGetList(TZqTextObjList* list, bool FromAllBlock);
+  bool BookmarkAtXY(int32_t X, int32_t Y, TZqTextObj*& Bookmark);
+  TZqTextObj* BookmarkAtCP();
+  UnicodeString BookmarkFirstInPar(TParagraph* par);
+  TZqTextObj* BookmarkFirstObjInPar(TParagraph* par);
+  TZqTextObj* BookmarkAtParLin(TParagraph* par, int32_t pos_in_par);
+  // The name of par's first bookmark; a new one round par when it has
+  // none, named by frmstr with the new object's tag.
+  UnicodeString BookmarkForceInPar(TParagraph* par, const UnicodeString& frmstr);
+
+  // Hyperlinks: pairs whose opening object's source is the address.
+  TZqTextObj* InputHyperlink(const UnicodeString& link, const UnicodeString& URL);
+  TZqTextObj* InputHyperlink(const UnicodeString& URL);
+  TZqTextObj* InputSpanObjects(TZqAbstractCharAttrInterface* Attributes);
+  bool ReadHyperlink(UnicodeString& link, UnicodeString& stamp);
+  // The hyperlink at the cursor (its opening object) or round it; nil
+  // without one or without a document.
+  TZqTextObj* HyperlinkAtCP();
+  bool HyperlinkSelect(const UnicodeString& URL, bool OnlyText);
+  bool HyperlinkMoveTo(const UnicodeString& AName);
+  // Removes the hyperlink at the cursor; its text goes too with
+  // RemoveText.
+  void DeleteHyperlink(bool RemoveText);
+  // Double-underlined text followed by hidden text (the address) becomes
+  // a hyperlink; the number converted.
+  int32_t HyperlinkConvertOldQVX3Links(bool OnlyIfHiddenTextWasFound);
+
+  // Text fields: single objects that show a page number, a date and so on.
+  TZqTextObj* InputTextField(TZqTextFieldType Typ, const UnicodeString& FieldMask,
+                             const UnicodeString& FieldParams);
+  TZqTextObj* InputTextFieldName(const UnicodeString& FieldName, const UnicodeString& FieldMask,
+                                 const UnicodeString& FieldParams);
+
+  // Writes (or rewrites) the table of contents between the "__TOC__"
+  // fields; the number of entries.
+  int32_t CreateTableOfContents(const UnicodeString& AName, const UnicodeString& BookMarkId,
+                                const TZqCreateTableOfContentsMode& Mode, TParagraph* StopPar,
+                                const UnicodeString& TitleText, TParagraph* FirstPar);
+
+protected:
+  // The pair test of InputHyperlink and InputSpanObjects: the opening
+  // object just before the selection when the objects round it are one
+  // pair of the type.
+  TZqTextObj* PairAroundSelection(TZqTextObjType objtype);
+  // Opening object found by name like BookmarkMoveTo; false when none.
+  bool LocateBookmark(const UnicodeString& AName, bool DoGlobalSearch, TParagraph*& par,
+                      int32_t& pos);
+
+public:
+  // ====== end of bookmarks, links and contents
 
   // --------------------------------------------------------------- events
   TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;

@@ -145,39 +145,3 @@ void TZqCustomRtfEdit::FinishAutomaticHyperlink() {
   }
   cursor->CPMoveNext();
 }
-
-// ======================================= least forms of the link commands
-
-TZqTextObj* TZqCustomRtfEdit::HyperlinkAtCP() {
-  if (!FMemo->HasData()) return nullptr;
-  TZqRTFDataCursor* cursor = FMemo->Cursor();
-  if (cursor == nullptr || cursor->active_paragraph == nullptr) return nullptr;
-  if (TZqTextObj* at = cursor->ObjAtCP(); at != nullptr && at->ObjType() == zqobjHyperlink) {
-    if (at->IsEndTag()) {
-      if (TZqTextObj* start = at->StartTag()) return start;
-    }
-    return at;
-  }
-  return CodeInsideOf(zqobjHyperlink);
-}
-
-void TZqCustomRtfEdit::DeleteHyperlink(bool RemoveText) {
-  TZqTextObj* link = HyperlinkAtCP();
-  if (link == nullptr) return;
-  TZqRTFDataCursor* cursor = FMemo->Cursor();
-  cursor->HideSelection();
-  if (!cursor->MoveTo(link, false, false)) return;
-  if (RemoveText) {
-    TZqTextObj* closing = link->EndTag();
-    if (closing == nullptr) return;
-    int32_t index = 0;
-    TParagraph* endPar = link->GetEndTag(nullptr, index);
-    if (endPar == nullptr) return;
-    cursor->SelectToHere(endPar, index + 1);
-    ClearSelection(false, true);
-  } else {
-    FMemo->InputString(UnicodeString(1, char16_t(127)), true, 0);
-  }
-  FMemo->_DBufferIsValid = false;
-  DelayedReformat();
-}

@@ -378,9 +378,27 @@ using TZqActivateHintEvent =
     std::function<void(TObject* Sender, TZqTextObj* TxtObj, TParagraph* par, int32_t posinpar)>;
 // ====== end of mouse sizing and hover
 
+// ====== codes: option sets
+class TZqTextObjList;
+enum TZqInputCodeOption : uint8_t {
+  zqinpWrapSelectedText,
+  zqinpDeleteSelectedText,
+  zqinpPlaceCursorAfterStart,
+  zqinpDropMarkersOutside,
+  zqinpDropMarkersInside,
+  zqinpNewParagraph,
+  zqinpAutoTabs
+};
+using TZqInputCodeOptions = TSet<TZqInputCodeOption, zqinpAutoTabs>;
+// ====== end of codes option sets
+
 // ====== fields and merge: option sets
 class TZqTextObjList;
-enum TZqFieldLocateOption : uint8_t { zqlocGlobalSearch, zqlocDontMoveCursor, zqlocIgnoreEditFields };
+enum TZqFieldLocateOption : uint8_t {
+  zqlocGlobalSearch,
+  zqlocDontMoveCursor,
+  zqlocIgnoreEditFields
+};
 using TZqFieldLocateOptions = TSet<TZqFieldLocateOption, zqlocIgnoreEditFields>;
 // ====== end of fields and merge option sets
 
@@ -2047,6 +2065,90 @@ protected:
 
 public:
   // ====== end of table structure
+
+  // ====== codes
+  // Paired text objects: the pairs that enclose a position, lists by type
+  // and name, moving to, selecting, renaming, loading and saving the text
+  // between a pair, and new pairs around the selection. X and Y are window
+  // client pixels; without a document the XY methods answer nil or false.
+
+  // The opening objects of the types that enclose a position (nil par: the
+  // cursor), innermost first; pairs of all the types share one depth. With
+  // a list every one found is added (up to MaxCount when MaxCount > 0).
+  // Answers the innermost, nil for none.
+  TZqTextObj* OpenCodes(int32_t X, int32_t Y, TZqTextObjList* list,
+                        const TZqTextObjTypes& CheckedCodes, int32_t MaxCount);
+  TZqTextObj* OpenCodes(TParagraph* par, int32_t posinpar, TZqTextObjList* list,
+                        const TZqTextObjTypes& CheckedCodes, int32_t MaxCount);
+  TZqTextObj* OpenCodesAtCP(TZqTextObjList* list, TZqTextObjType Code);
+  TZqTextObj* OpenCodesAtCP(TZqTextObjList* list, const TZqTextObjTypes& Codes);
+  // How many pairs of the type enclose the cursor.
+  int32_t OpenCodesAtCPDepth(TZqTextObjType Code);
+  TZqTextObj* OpenCodeAt(TParagraph* par, int32_t posinpar, const TZqTextObjTypes& CheckedCodes);
+  TZqTextObj* OpenCodeAt(int32_t X, int32_t Y, const TZqTextObjTypes& CheckedCodes);
+  // More forms of CodeInsideOf: fractional window coordinates (rounded to
+  // the nearest pixel) and a point without the position handed back.
+  TZqTextObj* CodeInsideOf(float X, float Y, TZqTextObjType objtype, TParagraph*& par,
+                           int32_t& pos_in_par);
+  TZqTextObj* CodeInsideOf(int32_t X, int32_t Y, TZqTextObjType objtype);
+
+  // Adds the objects of a type to the list (not cleared first): opening
+  // objects and single ones whose name matches AName without regard to
+  // case ("*ALL*": every one), closing objects attached to their opening
+  // entry. From all blocks with GlobalSearch, else the active text. True
+  // when the list is not empty.
+  bool GetCodeTags(TZqTextObjList& list, TZqTextObjType Code, const UnicodeString& AName,
+                   bool GlobalSearch);
+  std::unique_ptr<TZqTextObjList> CodeListTags(TZqTextObjType Code, const UnicodeString& AName,
+                                               bool GlobalSearch);
+  // Whether a paragraph from startpar on (nil: the first of the document
+  // or of the active text) holds an object of the type.
+  bool CodeExistInText(TZqTextObjType Code, bool GlobalSearch, TParagraph* startpar = nullptr);
+
+  // Searches of the document by name, source, parameters or tag.
+  bool CodeLocate(TParagraph*& ResultPar, int32_t& ResultPosInPar, const UnicodeString& AName,
+                  TZqTextObjType Code, const TZqTextObjModes& CmpModes,
+                  const TZqCodeLocateOptions& LocateOptions, const UnicodeString& CmpStr2 = {});
+  // CodeLocate, then the cursor goes there.
+  bool CodeMoveTo(const UnicodeString& AName, TZqTextObjType Code, const TZqTextObjModes& CmpModes,
+                  const TZqCodeLocateOptions& LocateOptions);
+  bool CodeSelect(const UnicodeString& AName, TZqTextObjType Code, bool OnlyText, bool StopAtParEnd,
+                  const TZqCodeLocateOptions& LocateOptions);
+  // Selects the text of a pair (a closing object stands for its opening
+  // one), with or without the two objects.
+  bool CodeSelectText(TZqTextObj* StartTag, bool IncludingTags);
+  // Gives every object of the type named OldName the name NewName (the
+  // displayed block only unless FromAllBlocks); answers how many.
+  int32_t CodeRename(TZqTextObjType objtype, const UnicodeString& OldName,
+                     const UnicodeString& NewName, bool FromAllBlocks, bool CaseSensitive);
+  // The text between the pair named AName: saved to Stream in the format,
+  // or replaced by what Stream holds (emptied when Stream is nil). With
+  // zqStartAtCursorPosition the cursor ends behind the pair, so repeated
+  // calls walk through all matching pairs.
+  bool CodeLoadSaveEmbeddedText(TStream* Stream, const UnicodeString& format, bool SaveText,
+                                const UnicodeString& AName, TZqTextObjType Code,
+                                const TZqCodeLocateOptions& LocateOptions);
+
+  // A new pair around the selection or at the cursor as one undo step;
+  // answers the opening object, nil when nothing was inserted (no body,
+  // or the change was refused).
+  TZqTextObj* InputCode(TZqTextObjType Code, const UnicodeString& AName,
+                        const UnicodeString& Command, const TZqInputCodeOptions& Options = {});
+  // A single object at the cursor; nil when nothing was inserted.
+  TZqTextObj* InputSingleCode(TZqTextObjType Code, const UnicodeString& AName,
+                              const UnicodeString& Command);
+  // A protected range (an unnamed zqobjTextProtection pair).
+  TZqTextObj* InputTextProtection(const TZqInputCodeOptions& Options = {});
+  // The marker InputCode dropped at the closing side (0: none).
+  int32_t _InputCodeMarker = 0;
+
+protected:
+  // InputCode's work between its opening and closing steps.
+  TZqTextObj* InputCodeSteps(TZqTextObjType Code, const UnicodeString& AName,
+                             const UnicodeString& Command, const TZqInputCodeOptions& Options);
+
+public:
+  // ====== end of codes
 
   // ====== fields and merge
   // Merge fields are zqobjMergeField pairs around the text a merge fills in;

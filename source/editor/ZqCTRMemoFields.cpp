@@ -118,6 +118,9 @@ TZqTextObj* TZqCustomRtfEdit::InputMergeField(const UnicodeString& FieldName,
         missingEnd = true;
       } else {
         TZqRTFDataCursor* cursor = FMemo->Cursor();
+        // The wrapped text stays selected: the display text goes behind it.
+        cursor->HideSelection();
+        cursor->SetSelectText(false);
         if (!DisplayText.empty()) {
           // Behind the wrapped text, inside the field.
           cursor->DisableForms();

@@ -197,6 +197,12 @@ TEST_F(EditorFields, ListsAndReads) {
   EXPECT_EQ(U8(editor.FieldGetNameInPar(Par(0), 2)), "Name");
   EXPECT_EQ(editor.FieldGetInPar(nullptr, 0), nullptr);
   EXPECT_EQ(editor.FieldGetInPar(Par(0), -1), nullptr);
+  // Renaming: letter case as asked.
+  EXPECT_EQ(editor.FieldRename(u"name", u"Who", true, true), 0);
+  EXPECT_EQ(editor.FieldRename(u"name", u"Who", true, false), 1);
+  EXPECT_TRUE(editor.FieldExists(u"Who"));
+  editor.TextObjectsGetList(list, zqobjMergeField, true);
+  EXPECT_EQ(list.Count(), 3);
 }
 
 // =================================================================== tokens
@@ -374,6 +380,16 @@ TEST_F(EditorMerge, AllTextsBodiesFirst) {
   asked.clear();
   EXPECT_TRUE(editor.MergeText(u"city", false));
   EXPECT_EQ(asked, (std::vector<std::string>{"City@b"}));
+}
+
+TEST_F(EditorMerge, ActiveTextOnly) {
+  At(Par(1), 0);
+  EXPECT_TRUE(editor.MergeActiveText(u""));
+  EXPECT_EQ(asked, (std::vector<std::string>{"Name@b", "City@b"}));
+  EXPECT_EQ(Shown(Par(1)), "in <v_City>");
+  EXPECT_EQ(Shown(header->FirstPar()), "Page for <>");
+  // The merge takes no undo step.
+  EXPECT_FALSE(editor.Undo() && Shown(Par(1)) != "in <v_City>");
 }
 
 TEST_F(EditorMerge, AbortAfterTheFirstField) {

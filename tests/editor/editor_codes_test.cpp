@@ -29,6 +29,7 @@ public:
     ASSERT_TRUE(CheckHasBody());
     ReformatAll(false, false);
     Pump();
+    UndoClear();
     SetModified(false);
   }
   TParagraph* Par(int n) {
@@ -58,7 +59,7 @@ public:
     for (int i = 0; i < par->CharCount; ++i) {
       TZqTextObj* obj = par->IsCharObject(i) ? par->GetObjectRef(i) : nullptr;
       if (obj == nullptr) {
-        out += par->WideText().substr(static_cast<size_t>(i), 1);
+        out += par->CharItem[static_cast<size_t>(i)];
       } else if (obj->IsStartTag()) {
         out += u'[';
       } else if (obj->IsEndTag()) {
@@ -250,11 +251,11 @@ TEST_F(EditorCodes, CodeRenameMatchesNamesAsAsked) {
 }
 
 TEST_F(EditorCodes, TheTextBetweenAPairIsSavedLoadedAndEmptied) {
-  editor.Load({"abcdef", "ghi"});
+  editor.Load({"keep inner tail", "ghi"});
   TParagraph* par = editor.Par(0);
-  TZqTextObj* pair = editor.Wrap(par, 1, 4, zqobjCode, u"Part");  // a[bcd]ef
+  TZqTextObj* pair = editor.Wrap(par, 5, 10, zqobjCode, u"Part");  // keep [inner] tail
   ASSERT_NE(pair, nullptr);
-  ASSERT_EQ(pair->EmbeddedText(), u"bcd");
+  ASSERT_EQ(pair->EmbeddedText(), u"inner");
   editor.At(editor.Par(1), 1);
   const TZqCodeLocateOptions byName{zqCompareName};
 
@@ -262,8 +263,9 @@ TEST_F(EditorCodes, TheTextBetweenAPairIsSavedLoadedAndEmptied) {
   EXPECT_TRUE(editor.CodeLoadSaveEmbeddedText(&saved, u"RTF", true, u"Part", zqobjCode, byName));
   const std::string rtf(reinterpret_cast<const char*>(saved.Memory()),
                         static_cast<size_t>(saved.Size()));
-  EXPECT_NE(rtf.find("bcd"), std::string::npos);
-  EXPECT_EQ(rtf.find("ef"), std::string::npos) << "only the text between the objects";
+  EXPECT_NE(rtf.find("inner"), std::string::npos);
+  EXPECT_EQ(rtf.find("keep"), std::string::npos) << "only the text between the objects";
+  EXPECT_EQ(rtf.find("tail"), std::string::npos) << "only the text between the objects";
   EXPECT_FALSE(editor.CodeLoadSaveEmbeddedText(nullptr, u"RTF", true, u"Part", zqobjCode, byName));
 
   const std::string xyz = Document("\\pard xyz\n");
@@ -278,7 +280,7 @@ TEST_F(EditorCodes, TheTextBetweenAPairIsSavedLoadedAndEmptied) {
   editor.SetModified(false);
   EXPECT_TRUE(editor.CodeLoadSaveEmbeddedText(nullptr, u"RTF", false, u"Part", zqobjCode, byName));
   EXPECT_EQ(pair->EmbeddedText(), u"");
-  EXPECT_EQ(TCodesEditor::Shape(editor.Par(0)), u"a[]ef");
+  EXPECT_EQ(TCodesEditor::Shape(editor.Par(0)), u"keep [] tail");
   EXPECT_TRUE(editor.Modified());
 
   EXPECT_FALSE(
@@ -291,7 +293,7 @@ TEST_F(EditorCodes, RepeatedLoadsFromTheCursorWalkThroughAllPairs) {
   editor.Load({"ab cd ef"});
   TParagraph* par = editor.Par(0);
   TZqTextObj* first = editor.Wrap(par, 0, 2, zqobjCode, u"F");   // [ab] cd ef
-  TZqTextObj* second = editor.Wrap(par, 7, 9, zqobjCode, u"F");  // [ab] [cd] ef
+  TZqTextObj* second = editor.Wrap(par, 5, 7, zqobjCode, u"F");  // [ab] [cd] ef
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   ASSERT_EQ(TCodesEditor::Shape(par), u"[ab] [cd] ef");
@@ -467,6 +469,41 @@ TEST_F(EditorCodes, ProtectionSingleObjectsSelectingAndMoving) {
   EXPECT_EQ(Cursor()->active_paragraph, par);
   EXPECT_EQ(Cursor()->active_posinpar, 0);
   EXPECT_FALSE(editor.CodeMoveTo(u"none", zqobjCode, {}, TZqCodeLocateOptions{zqCompareName}));
+}
+
+TEST_F(EditorCodes, PairsOverParagraphsNewParagraphsAndTabs) {
+  editor.Load({"ab", "cd"});
+  TParagraph* first = editor.Par(0);
+  TParagraph* second = editor.Par(1);
+  editor.At(first, 0);
+  Cursor()->SelectFromHere(first, 0);
+  Cursor()->SelectToHere(second, 2, false, true);
+  TZqTextObj* outer = editor.InputCode(zqobjCode, u"o", u"", {zqinpWrapSelectedText});
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(TCodesEditor::Shape(first), u"[ab");
+  EXPECT_EQ(TCodesEditor::Shape(second), u"cd]");
+  EXPECT_EQ(outer->EndTag()->ParentPar(), second);
+  int32_t s = -1, e = -1;
+  EXPECT_EQ(Cursor()->GetBlockStart(s), first);
+  EXPECT_EQ(s, 1);
+  EXPECT_EQ(Cursor()->GetBlockEnd(e), second);
+  EXPECT_EQ(e, 2);
+
+  // At a paragraph start inside one open code: one tab before the pair.
+  editor.At(second, 0);
+  ASSERT_NE(editor.InputCode(zqobjCode, u"t", u"", {zqinpAutoTabs}), nullptr);
+  EXPECT_EQ(TCodesEditor::Shape(second), u"\t[]cd]");
+  EXPECT_EQ(Cursor()->active_posinpar, 3);
+
+  // A paragraph that holds a pair already gets the new one in a new
+  // paragraph of its own.
+  editor.At(first, 3);
+  ASSERT_NE(editor.InputCode(zqobjCode, u"n", u"", {zqinpNewParagraph}), nullptr);
+  EXPECT_EQ(TCodesEditor::Shape(editor.Par(0)), u"[ab");
+  EXPECT_EQ(TCodesEditor::Shape(editor.Par(1)), u"[]");
+  EXPECT_EQ(TCodesEditor::Shape(editor.Par(2)), u"");
+  EXPECT_EQ(TCodesEditor::Shape(editor.Par(3)), u"\t[]cd]");
+  EXPECT_EQ(Cursor()->active_paragraph, editor.Par(1));
 }
 
 }  // namespace editor_codes

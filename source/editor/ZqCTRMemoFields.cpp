@@ -231,7 +231,18 @@ void TZqCustomRtfEdit::TextObjectsGetList(TZqTextObjList& list, TZqTextObjType O
 
 int32_t TZqCustomRtfEdit::FieldRename(const UnicodeString& OldName, const UnicodeString& NewName,
                                       bool FromAllBlocks, bool CaseSensitive) {
-  return CodeRename(zqobjMergeField, OldName, NewName, FromAllBlocks, CaseSensitive);
+  // The count is of fields: a pair whose two tags both carry the name
+  // counts once.
+  int32_t fields = 0;
+  ForEachObject(FieldBlocks(*this, FromAllBlocks), [&](TZqTextObj* obj, TParagraph*, int32_t) {
+    if (IsMergeStart(obj) &&
+        (CaseSensitive ? obj->Name() == OldName : SameText(obj->Name(), OldName))) {
+      ++fields;
+    }
+    return false;
+  });
+  if (CodeRename(zqobjMergeField, OldName, NewName, FromAllBlocks, CaseSensitive) == 0) return 0;
+  return fields;
 }
 
 TZqTextObj* TZqCustomRtfEdit::FieldGetInPar(TParagraph* par, int32_t posinpar) {

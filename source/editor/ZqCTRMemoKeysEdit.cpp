@@ -325,4 +325,3 @@ void TZqCustomRtfEdit::ToggleManualHyphen() {
   FMemo->_DBufferIsValid = false;
   Repaint();
 }
-

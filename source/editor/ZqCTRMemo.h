@@ -395,6 +395,16 @@ enum TZqInputCodeOption : uint8_t {
 using TZqInputCodeOptions = TSet<TZqInputCodeOption, zqinpAutoTabs>;
 // ====== end of codes option sets
 
+// ====== fields and merge: option sets
+class TZqTextObjList;
+enum TZqFieldLocateOption : uint8_t {
+  zqlocGlobalSearch,
+  zqlocDontMoveCursor,
+  zqlocIgnoreEditFields
+};
+using TZqFieldLocateOptions = TSet<TZqFieldLocateOption, zqlocIgnoreEditFields>;
+// ====== end of fields and merge option sets
+
 // ------------------------------------------------------------------ editor
 
 class TZqCustomRtfEdit : public TCustomControl, public TZqCustomRTFControl {
@@ -1265,13 +1275,6 @@ public:
   // and manual hyphens. Typed characters arrive afterwards in KeyPress.
   // Every key-down first stores its shift state in FCurrShiftState.
   void KeyDown(WORD& Key, TShiftState Shift) override;
-
-  // Commands the keys call, here in the forms the keys need until the
-  // field commands come with their own code.
-  // The cursor goes to the next (previous) merge field of the text; the
-  // field's name, empty when there is none.
-  virtual UnicodeString MoveToNextField(bool from_start);
-  virtual UnicodeString MoveToPreviousField(bool from_end);
 
 protected:
   // The edit link of the cursor paragraph may refuse a key.
@@ -2213,6 +2216,104 @@ protected:
 
 public:
   // ====== end of bookmarks, links and contents
+
+  // ====== fields and merge
+  // Merge fields are zqobjMergeField pairs around the text a merge fills in;
+  // edit fields are merge fields the user may type into while the rest of
+  // the text is protected (form completion). ZqCTRMemoFields.cpp and
+  // ZqCTRMemoMerge.cpp.
+
+  // A new merge field at the cursor (around the selection) as one undo
+  // step; the cursor ends behind it. Nil without a body or when the change
+  // is refused.
+  TZqTextObj* InputMergeField(const UnicodeString& FieldName, const UnicodeString& DisplayText,
+                              const UnicodeString& Command = {}, int32_t format = 0,
+                              int32_t DisplayChar = 0);
+  // A new edit field at the cursor; with PlaceCaret the cursor stays
+  // between its tags. Nil when the change is refused.
+  TZqTextObj* InputEditField(const UnicodeString& FieldName, const UnicodeString& DisplayText,
+                             bool PlaceCaret, const UnicodeString& Command = {},
+                             int32_t format = 0);
+
+  // Reading and listing (opening tags only).
+  UnicodeString FieldReadText(const UnicodeString& FieldName);
+  bool FieldExists(const UnicodeString& FieldName);
+  void FieldGetNames(TStrings& list, bool FromAllBlock);
+  // Fields whose name begins with NameStartWith (letter case counts).
+  void FieldGetList(TZqTextObjList& list, bool FromAllBlock, const UnicodeString& NameStartWith);
+  void TextObjectsGetList(TZqTextObjList& list, TZqTextObjType ObjTyp, bool FromAllBlock);
+  int32_t FieldRename(const UnicodeString& OldName, const UnicodeString& NewName,
+                      bool FromAllBlocks, bool CaseSensitive);
+  // The field at a place or the one enclosing it.
+  TZqTextObj* FieldGetInPar(TParagraph* par, int32_t posinpar);
+  UnicodeString FieldGetNameInPar(TParagraph* par, int32_t posinpar);
+  // Whether a field is at or around the cursor (only inside in form
+  // completion); the argument is not read.
+  bool FieldAtCP(TZqTextObj* aField);
+  UnicodeString CurrentEditField();
+
+  // Moving from field to field.
+  TZqTextObj* FieldLocate(const UnicodeString& FieldName, const UnicodeString& fieldcommand,
+                          bool FromStart, const TZqFieldLocateOptions& Modes);
+  bool MoveToField(const UnicodeString& FieldName, bool from_start);
+  // The name of the field reached, empty when none (the cursor stays).
+  virtual UnicodeString MoveToNextField(bool from_start);
+  virtual UnicodeString MoveToPreviousField(bool from_end);
+  // Fires the focus events when the cursor entered or left a field
+  // (zqAlwaysTriggerFieldFocusEvent, not in form completion).
+  virtual void UpdateFieldAtCP();
+
+  // Deleting and selecting. Contents false keeps the text between the tags.
+  void DeleteField(const UnicodeString& AName, bool Contents);
+  void DeleteFields();
+  bool DeleteFieldAtCP();
+  bool SelectFieldAtCP(bool IncludingTags, bool PlaceCursorBetweenTags);
+
+  // Token texts (opening + any text + closing) become fields named
+  // FieldPreText + the inner text; answers the count.
+  int32_t ReplaceTokens(const UnicodeString& opening, const UnicodeString& closing,
+                        const UnicodeString& FieldPreText);
+  int32_t ReplaceTokensInAllTexts(const UnicodeString& opening, const UnicodeString& closing,
+                                  const UnicodeString& FieldPreText);
+
+  // The merge; true when a field's content was replaced.
+  virtual bool MergeText(const UnicodeString& FieldName, bool AllTexts);
+  virtual bool MergeText(const UnicodeString& FieldName, const UnicodeString& fieldcommand,
+                         bool AllTexts);
+  virtual bool MergeTextEx(const UnicodeString& FieldName, const UnicodeString& fieldcommand,
+                           TZqTextObjType MergeObjType, const TZqMergeTextOptions& Options);
+  bool MergeActiveText(const UnicodeString& FieldName);
+  // Asks for every field without changing any.
+  void MergeEnumFields(const UnicodeString& FieldName, bool AllTexts);
+  bool DoMergeEnumFields() const { return FDoMergeEnumFields; }
+  virtual void DoMailMergeGetText(TObject* Sender, const UnicodeString& inspname,
+                                  TZqMMInsertTextContents* Contents);
+  TZqMailMergeGetTextEvent _InternalOnMailMergeGetText;
+  TZqMailMergeGetTextEvent OnMailMergeGetText;
+
+  // Everything but edit fields is protected.
+  bool FormCompletion();
+  void SetFormCompletion(bool Value);
+
+  // Where FieldLocate found the last field; the field the cursor stood in
+  // at the last move.
+  TParagraph* FFieldLocatePar = nullptr;
+  int32_t FFieldLocatePosInPar = 0;
+  TZqTextObj* fLastFieldAtCP = nullptr;
+  UnicodeString fLastFieldAtCPName;
+  TParagraph* fLastFieldAtCPPar = nullptr;
+  int32_t fLastFieldAtCPPos = 0;
+  bool FInSelectFieldAtCP = false;
+  bool FDoMergeEnumFields = false;
+
+protected:
+  // One step of MoveToNextField / MoveToPreviousField.
+  UnicodeString MoveToFieldStep(bool Backward, bool FromEdge);
+  // Whether a paragraph still belongs to the document.
+  bool ParagraphInDocument(const TParagraph* par);
+
+public:
+  // ====== end of fields and merge
 
   // --------------------------------------------------------------- events
   TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;

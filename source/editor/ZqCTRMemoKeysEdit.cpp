@@ -31,10 +31,6 @@ bool Exactly(const TShiftState& Shift, std::initializer_list<TShiftStateItem> It
   return Shift == TShiftState(Items);
 }
 
-bool IsOpeningField(const TZqTextObj* obj) {
-  return obj != nullptr && obj->ObjType() == zqobjMergeField && obj->IsStartTag();
-}
-
 }  // namespace
 
 bool TZqCustomRtfEdit::EditLinkAcceptsKey(char16_t Key) {
@@ -328,63 +324,4 @@ void TZqCustomRtfEdit::ToggleManualHyphen() {
   ChangeApplied();
   FMemo->_DBufferIsValid = false;
   Repaint();
-}
-
-// ------------------------------------------------------------ field moves
-
-UnicodeString TZqCustomRtfEdit::MoveToNextField(bool from_start) {
-  if (!FMemo->HasData()) return {};
-  TZqRTFDataCursor* cursor = FMemo->Cursor();
-  TZqRTFDataBlock* block = cursor->RTFData();
-  if (block == nullptr) return {};
-  TParagraph* par = from_start ? block->FirstPar() : cursor->active_paragraph;
-  int32_t pos = from_start ? 0 : cursor->active_posinpar + 1;
-  for (; par != nullptr; par = par->Next(), pos = 0) {
-    for (; pos < par->CharCount; ++pos) {
-      TZqTextObj* obj = par->GetObjectRef(pos);
-      if (!IsOpeningField(obj)) continue;
-      HideSelection();
-      cursor->MoveTo(par, pos);
-      cursor->GetCharAttr(tsIgnore);
-      ShowCursor();
-      return obj->Name();
-    }
-  }
-  return {};
-}
-
-UnicodeString TZqCustomRtfEdit::MoveToPreviousField(bool from_end) {
-  if (!FMemo->HasData()) return {};
-  TZqRTFDataCursor* cursor = FMemo->Cursor();
-  TZqRTFDataBlock* block = cursor->RTFData();
-  if (block == nullptr) return {};
-  // The field round the cursor (or at it) does not count.
-  TZqTextObj* current =
-      from_end || cursor->active_paragraph == nullptr
-          ? nullptr
-          : CodeInsideOf(cursor->active_paragraph, cursor->active_posinpar, zqobjMergeField);
-  TParagraph* foundPar = nullptr;
-  int32_t foundPos = 0;
-  TZqTextObj* found = nullptr;
-  bool reachedCursor = false;
-  for (TParagraph* par = block->FirstPar(); par != nullptr && !reachedCursor; par = par->Next()) {
-    for (int32_t pos = 0; pos < par->CharCount; ++pos) {
-      if (!from_end && par == cursor->active_paragraph && pos >= cursor->active_posinpar) {
-        reachedCursor = true;
-        break;
-      }
-      TZqTextObj* obj = par->GetObjectRef(pos);
-      if (IsOpeningField(obj) && obj != current) {
-        found = obj;
-        foundPar = par;
-        foundPos = pos;
-      }
-    }
-  }
-  if (found == nullptr) return {};
-  HideSelection();
-  cursor->MoveTo(foundPar, foundPos);
-  cursor->GetCharAttr(tsIgnore);
-  ShowCursor();
-  return found->Name();
 }

@@ -136,6 +136,7 @@ void TZqCustomRtfEdit::WMKillFocus(TMessage& message) {
   int32_t code = 1038;
   HandleEngineBroadcast(FMemo.get(), code, nullptr);
   DoFocusLost();
+  UpdateFieldAtCP();
   DoExit();
   DefaultHandler(message);
 }

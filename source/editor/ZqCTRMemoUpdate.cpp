@@ -546,6 +546,7 @@ void TZqCustomRtfEdit::DoChangeSelection() {
 }
 
 void TZqCustomRtfEdit::DoChangeCursorPos() {
+  UpdateFieldAtCP();
   if (OnChangeCursorPos) OnChangeCursorPos(this);
 }
 

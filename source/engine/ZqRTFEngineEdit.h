@@ -14,6 +14,7 @@
 #include "platform/rtl/classes.h"
 #include "platform/rtl/stringlist.h"
 #include "source/engine/ZqRTFEngineBasis.h"
+#include "source/engine/ZqRTFEngineMerge.h"
 #include "source/model/ZqCacheList.h"
 #include "source/model/ZqParagraphObj.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -46,6 +47,14 @@ class TZqRTFDataBlockEd : public TZqRTFDataBlock {
 public:
   using TZqRTFDataBlock::TZqRTFDataBlock;
   static TZqMergeCommandHook MergeCommandHook;
+  // Fills the merge fields from StartPar (nil: the first paragraph) to
+  // LastPar (nil: the end) with what CallBack answers; Readonly only asks.
+  // True when a field's content was replaced (ZqRTFEngineMerge.cpp).
+  bool MergeText(TObject* SenderForCallBack, const TZqMailMergeGetTextEvent& CallBack,
+                 bool Readonly, const UnicodeString& FieldName, const UnicodeString& FieldCommand,
+                 TParagraph* StartPar, TParagraph* LastPar,
+                 const TZqMMInsertTextContentsClass& ContentsClass, TZqTextObjType MergeObjType,
+                 const TZqMergeTextOptions& Options);
 };
 
 // Makes TZqRTFDataBlockEd blocks (the editors' default block class).

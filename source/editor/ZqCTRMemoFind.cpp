@@ -260,14 +260,15 @@ int32_t TZqCustomRtfEdit::ReplaceTextMethod(const UnicodeString& FindText,
       L = -1;
       fromTextStart = CPPosition() <= 0;
     }
+    const bool checkProtection = FMemo->NotingIsProtected() <= 0 && !FMemo->ProtectedProp().Empty();
     for (;;) {
       bool found = !FindText.empty() && finder->Next(FindText);
       int32_t P = 0;
       while (found) {
         P = finder->FoundPosition();
         TParagraph* par = finder->FoundParagraph();
-        const bool isProtected =
-            par != nullptr && !FMemo->IsProtected(par, finder->FoundPosInPar(), false).Empty();
+        const bool isProtected = checkProtection && par != nullptr &&
+                                 !FMemo->IsProtected(par, finder->FoundPosInPar(), false).Empty();
         if (bounded && P >= S + L) {
           found = false;
           break;

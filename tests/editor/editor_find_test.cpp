@@ -207,7 +207,7 @@ TEST_F(EditorFind, KeptTextTurnsIntoLinksToItself) {
   EXPECT_EQ(Replace(u"web", u"", {zqedReplaceAll, zqedDontReplaceText, zqedConvertToLink}), 2);
   EXPECT_EQ(Text(), "see #web# and #web#");
   TParagraph* par = editor.Memo()->Body()->FirstPar();
-  for (int32_t at : {4, 13}) {
+  for (int32_t at : {4, 14}) {
     TZqTextObj* opening = par->GetObjectRef(at);
     TZqTextObj* closing = par->GetObjectRef(at + 4);
     ASSERT_NE(opening, nullptr);

@@ -77,6 +77,11 @@ TEST_F(EditorFind, BackwardsFromASelectionThenTheOneBeforeThenNotFound) {
   EXPECT_TRUE(Boxes.empty());
   EXPECT_FALSE(editor.FindNext());
   EXPECT_EQ(Boxes, std::vector<std::string>{"Text not found"});
+  // Backwards from the very start there is nothing to find.
+  editor.HideSelection();
+  editor.SetCPPosition(0);
+  EXPECT_FALSE(editor.FindTextMethod(u"one", {zqedFindBackwards}, u'*', nullptr));
+  EXPECT_EQ(Boxes.size(), 2u);
 }
 
 TEST_F(EditorFind, FindNextRepeatsForwardsWithTheSameOptions) {

@@ -6,6 +6,8 @@
 // as its own figure.
 #include <benchmark/benchmark.h>
 
+#include <QWidget>
+
 #include <chrono>
 
 #include "editor_window.h"

@@ -30,6 +30,7 @@
 #include "source/editor/ZqCTRMemoPositionTypes.h"
 #include "source/editor/ZqCTRMemoSpellTypes.h"
 #include "source/editor/ZqCTRMemoTableTypes.h"
+#include "source/editor/ZqCTRMemoFindTypes.h"
 #include "source/editor/ZqCTRMemoView.h"
 
 class TCanvas;
@@ -2314,6 +2315,72 @@ protected:
 
 public:
   // ====== end of fields and merge
+
+  // ====== text boxes, footnotes and find
+  // Text boxes: a box of w x h twips at the cursor; InitString (8-bit
+  // text) fills its block, activate makes that block the edited text.
+  TZqTextObj* InputTextbox(const AnsiString& InitString, int32_t w, int32_t h, bool activate);
+  // The text-box paragraph of that name from the active text on; created
+  // where AutoCreate says when missing (nil with zqDontCreate).
+  TParagraph* FindTextBoxPar(const UnicodeString& name, TZqTextBoxAutoCreate AutoCreate);
+  // Footnotes through the engine; the second form builds the modes.
+  TZqTextObj* InputFootnote(const UnicodeString& InitText, const TZqInputFootnoteModes& Mode);
+  TZqTextObj* InputFootnote(bool PlaceCursor, bool CreateNumber, const UnicodeString& InitText);
+  // A footnote object at the cursor with C as its character and str as
+  // its text; nr is accepted for callers and not used (the layout numbers).
+  TZqTextObj* FootNoteInsert(char16_t C, int32_t nr, const UnicodeString& str);
+  TZqTextObj* FootNoteInsert(int32_t nr, const UnicodeString& str);
+  TZqTextObj* FootNoteAtCP();
+  // Move onto the next (previous) footnote; false leaves the cursor where
+  // it was.
+  bool FootnoteFindNext();
+  bool FootnoteFindPrior();
+  // The footnotes (images) of the displayed block, or of all blocks; the
+  // string list gets "name=source" entries with the objects attached.
+  void FootnoteGetList(TStrings& list, bool FromAllBlock);
+  void FootnoteGetList(TZqTextObjList& list, bool FromAllBlock);
+  void ImageGetList(TZqTextObjList& list, bool FromAllBlock);
+
+  // Find and replace through the cursor's finder.
+  TZqTextFinder* Finder();
+  bool FindTextMethod(const UnicodeString& FindText, const TZqFindTextMethodOptions& Options,
+                      char16_t WildCard, HWND ShowMessageBox);
+  // FindTextMethod with the arguments of the last call.
+  bool FindNext();
+  // Answers the number of matches handled.
+  virtual int32_t ReplaceTextMethod(const UnicodeString& FindText, const UnicodeString& ReplaceText,
+                                    const TZqReplaceTextMethodOptions& Options, char16_t WildCard,
+                                    const UnicodeString& StyleName, HWND ShowMessageBox);
+  TParagraph* FindParWithText(const UnicodeString& searchtext);
+  TParagraph* FindParagraph(const UnicodeString& paragraphname);
+
+  TZqSearchReplaceMessageEvent OnSearchReplaceMessage;
+  UnicodeString FFindTextMethod_FindText;
+  TZqFindTextMethodOptions FFindTextMethod_FindOptions;
+  char16_t FFindTextMethod_WildCard = 0;
+  HWND FFindTextMethod_ShowMessageBox = nullptr;
+  bool FReplaceDialog_last_was_search = false;
+  int32_t FReplaceDialog_last_sel_start = 0;
+  int32_t FReplaceDialog_last_sel_length = 0;
+
+protected:
+  // One match of ReplaceTextMethod: replaced (or kept) and converted as
+  // the options say; answers the new length and grows Bound by the change.
+  int32_t ReplaceFoundText(TZqTextFinder* finder, const UnicodeString& ReplaceText,
+                           const TZqReplaceTextMethodOptions& Options,
+                           const UnicodeString& StyleName, int32_t& Bound);
+  // Wraps the selection, which lies in one paragraph, in a pair of Code
+  // objects with the name and source; false when nothing was wrapped.
+  bool WrapSelectionInCode(TZqTextObjType Code, const UnicodeString& AName,
+                           const UnicodeString& Source);
+  // The footnote walk of FootnoteFindNext and FootnoteFindPrior.
+  bool FootnoteFind(bool Backwards);
+  // Every object of the types in the displayed block or in all blocks.
+  void CollectObjects(const TZqTextObjTypes& Types, bool FromAllBlock,
+                      const std::function<void(TZqTextObj*)>& Add);
+
+public:
+  // ====== end of text boxes, footnotes and find
 
   // --------------------------------------------------------------- events
   TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;

@@ -2169,6 +2169,28 @@ public:
   uint32_t LoadOptions() const;
   void SetLoadOptions(uint32_t Value);
   TZqLabelDef* LabelDef() const;
+  // The document's display attributes of special text (nil without a
+  // document); writing copies the given attributes into the document's.
+  TCharacterAttr* InsertPointAttr() const { return SpecialAttr(zqInsertpoints); }
+  void SetInsertPointAttr(const TCharacterAttr* Value) { SetSpecialAttr(zqInsertpoints, Value); }
+  TCharacterAttr* HiddenTextAttr() const { return SpecialAttr(zqHiddenText); }
+  void SetHiddenTextAttr(const TCharacterAttr* Value) { SetSpecialAttr(zqHiddenText, Value); }
+  TCharacterAttr* AutomaticTextAttr() const { return SpecialAttr(zqAutomaticText); }
+  void SetAutomaticTextAttr(const TCharacterAttr* Value) { SetSpecialAttr(zqAutomaticText, Value); }
+  TCharacterAttr* HyperlinkTextAttr() const { return SpecialAttr(zqHyperlink); }
+  void SetHyperlinkTextAttr(const TCharacterAttr* Value) { SetSpecialAttr(zqHyperlink, Value); }
+  TCharacterAttr* ProtectedTextAttr() const { return SpecialAttr(zqProtectedText); }
+  void SetProtectedTextAttr(const TCharacterAttr* Value) { SetSpecialAttr(zqProtectedText, Value); }
+  TCharacterAttr* BookmarkTextAttr() const { return SpecialAttr(zqBookmarkedText); }
+  void SetBookmarkTextAttr(const TCharacterAttr* Value) { SetSpecialAttr(zqBookmarkedText, Value); }
+  TCharacterAttr* FieldObjectTextAttr() const { return SpecialAttr(zqFieldTextObjects); }
+  void SetFieldObjectTextAttr(const TCharacterAttr* Value) {
+    SetSpecialAttr(zqFieldTextObjects, Value);
+  }
+  TCharacterAttr* SPANObjectTextAttr() const { return SpecialAttr(zqSPANStyle); }
+  void SetSPANObjectTextAttr(const TCharacterAttr* Value) { SetSpecialAttr(zqSPANStyle, Value); }
+  TCharacterAttr* SpecialAttr(TZqSpecialCharacterAttrKind Kind) const;
+  void SetSpecialAttr(TZqSpecialCharacterAttrKind Kind, const TCharacterAttr* Value);
 
   // Editing.
   bool CaretDisabled() const;

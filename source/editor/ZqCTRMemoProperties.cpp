@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "source/editor/ZqCTRMemo.h"
+#include "source/model/ZqCharacterAttr.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFContents.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
@@ -307,6 +308,17 @@ void TZqCustomRtfEdit::SetLoadOptions(uint32_t Value) { FMemo->FLoadOptions = Va
 
 TZqLabelDef* TZqCustomRtfEdit::LabelDef() const {
   return FMemo->HasData() ? FMemo->RTFData()->LabelDef() : nullptr;
+}
+
+TCharacterAttr* TZqCustomRtfEdit::SpecialAttr(TZqSpecialCharacterAttrKind Kind) const {
+  return FMemo->HasData() ? FMemo->RTFData()->SpecialTextAttr(Kind) : nullptr;
+}
+
+void TZqCustomRtfEdit::SetSpecialAttr(TZqSpecialCharacterAttrKind Kind,
+                                      const TCharacterAttr* Value) {
+  if (Value == nullptr) return;
+  TCharacterAttr* attr = FMemo->RTFData()->SpecialTextAttr(Kind);
+  if (attr != nullptr && attr != Value) attr->Assign(Value);
 }
 
 // ================================================================= editing

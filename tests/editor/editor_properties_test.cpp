@@ -12,8 +12,10 @@
 #include "platform/rtl/classes.h"
 #include "platform/rtl/streams.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/model/ZqCharacterAttr.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFProps.h"
 #include "tests/editor/editor_test_support.h"
 
 using namespace editor_test;
@@ -419,4 +421,31 @@ TEST_F(EditorProperties, DataSetAdapterFallsBackToTheEditorsOwn) {
                                                 nullptr, nullptr, TZqGridUpdateModes{});
   EXPECT_TRUE(asked);
   EXPECT_EQ(got, editor.ZqDataSetAdapter());
+}
+
+TEST_F(EditorProperties, SpecialTextAttributesAreCopiedIntoTheDocument) {
+  Show(1);
+  TCharacterAttr given(zqHyperlink);
+  given.SetBold(tsTRUE);
+  editor.SetHyperlinkTextAttr(&given);
+  ASSERT_NE(editor.HyperlinkTextAttr(), nullptr);
+  EXPECT_NE(editor.HyperlinkTextAttr(), &given);
+  EXPECT_EQ(editor.HyperlinkTextAttr()->Bold(), tsTRUE);
+  EXPECT_EQ(editor.RTFData()->SpecialTextAttr(zqHyperlink)->Bold(), tsTRUE);
+  // The others stay as they were.
+  EXPECT_NE(editor.HiddenTextAttr()->Bold(), tsTRUE);
+  TZqCustomRtfEdit empty(nullptr);
+  EXPECT_EQ(empty.InsertPointAttr(), nullptr);
+}
+
+TEST_F(EditorProperties, ScreenResolutionOptionSwitchesTheReformatMode) {
+  Show(1);
+  TZqRTFDataCollectionBase* data = editor.RTFData();
+  ASSERT_NE(data->RTFProps(), nullptr);
+  const uint32_t before = editor.FormatOptionsEx();
+  editor.SetFormatOptionsEx(before | zqfAlwaysFormatWithScreenRes);
+  EXPECT_TRUE(data->RTFProps()->AlwaysFormatWithScreenRes());
+  editor.SetFormatOptionsEx(before & ~uint32_t{zqfAlwaysFormatWithScreenRes});
+  EXPECT_FALSE(data->RTFProps()->AlwaysFormatWithScreenRes());
+  Pump();
 }

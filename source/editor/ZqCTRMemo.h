@@ -2205,6 +2205,26 @@ public:
   TZqTextObj* TextObjectUnderMouse() const;
   void SetTextObjectUnderMouse(TZqTextObj* Value);
 
+  // The engine's events, read and assigned in place.
+  TZqPaintTextFrameRect& OnPaintTextFrameRect() { return FMemo->FOnPaintTextFrameRect; }
+  TZqEditFieldCheckInputStringEvent& OnEditFieldCheckInputString() { return FMemo->FOnEditFieldCheckInputString; }
+  TZqInternPaintParEvent& OnInternPaintPar() { return FMemo->_OnInternPaintPar; }
+  TZqInternBeforePaintLayerEvent& BeforePaintLayer() { return FMemo->_BeforePaintLayer; }
+  TZqCheckProtectedEvent& OnCheckProtection() { return FMemo->FOnCheckProtection; }
+  TZqEditFieldGetSize& OnEditFieldGetSize() { return FMemo->FOnEditFieldGetSize; }
+  TZqGetAttrColorEvent& OnGetAttributeColor() { return FMemo->FOnGetAttrColor; }
+  TZqTextObjectPaintEvent& OnTextObjectPaint() { return FMemo->FOnTextObjectPaint; }
+  TZqOnTextObjGetTextEvent& OnTextObjGetTextEx() { return FMemo->FOnTextObjGetText; }
+  TZqOnGetPageGapText& OnGetPageGapText() { return FMemo->_OnGetPageGapText; }
+  TZqActivatingHotStyle& OnActivatingHotStyle() { return FMemo->FOnActivatingHotStyle; }
+  TZqDeactivateHotStyle& OnDeactivateHotStyle() { return FMemo->FOnDeactivateHotStyle; }
+  TZqVirtPagePaintEvent& OnCustomLinePaintBefore() { return FMemo->FOnCustomLinePaintBefore; }
+  TZqVirtPagePaintEvent& OnCustomLinePaintAfter() { return FMemo->FOnCustomLinePaintAfter; }
+  TZqInitializeParEvent& OnPrepareParForPaint() { return FMemo->FOnPrepareParForPaint; }
+  TZqBeforeDestroyPaintPage& BeforeDestroyPaintPage() { return FMemo->FBeforeDestroyPaintPage; }
+  TZqOnPaintExternPageEvent& OnPaintExternPage() { return FMemo->FOnPaintExternPage; }
+  TZqOnCalcPageNr& OnCalcPageNr() { return FMemo->OnCalcPageNr; }
+
   // A grid table asks for its data set's adapter: the internal handler
   // first, then the editor's ZqDataSetAdapter.
   virtual void DoGetDataSetAdapter(TZqRTFDataCollectionBase* Sender,

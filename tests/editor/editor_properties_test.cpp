@@ -449,3 +449,14 @@ TEST_F(EditorProperties, ScreenResolutionOptionSwitchesTheReformatMode) {
   EXPECT_FALSE(data->RTFProps()->AlwaysFormatWithScreenRes());
   Pump();
 }
+
+TEST(EditorPropertiesEvents, EngineEventsAreAssignedInTheEngine) {
+  TZqCustomRtfEdit editor(nullptr);
+  int calls = 0;
+  editor.OnCalcPageNr() = [&](auto&&...) { ++calls; };
+  EXPECT_TRUE(static_cast<bool>(editor.Memo()->OnCalcPageNr));
+  editor.OnCheckProtection() = nullptr;
+  EXPECT_FALSE(static_cast<bool>(editor.Memo()->FOnCheckProtection));
+  EXPECT_EQ(&editor.OnGetPageGapText(), &editor.Memo()->OnGetPageGapText());
+  EXPECT_EQ(calls, 0);
+}

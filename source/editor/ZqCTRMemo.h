@@ -2207,7 +2207,9 @@ public:
 
   // The engine's events, read and assigned in place.
   TZqPaintTextFrameRect& OnPaintTextFrameRect() { return FMemo->FOnPaintTextFrameRect; }
-  TZqEditFieldCheckInputStringEvent& OnEditFieldCheckInputString() { return FMemo->FOnEditFieldCheckInputString; }
+  TZqEditFieldCheckInputStringEvent& OnEditFieldCheckInputString() {
+    return FMemo->FOnEditFieldCheckInputString;
+  }
   TZqInternPaintParEvent& OnInternPaintPar() { return FMemo->_OnInternPaintPar; }
   TZqInternBeforePaintLayerEvent& BeforePaintLayer() { return FMemo->_BeforePaintLayer; }
   TZqCheckProtectedEvent& OnCheckProtection() { return FMemo->FOnCheckProtection; }

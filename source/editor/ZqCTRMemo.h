@@ -338,13 +338,64 @@ enum TZqSelNr : uint8_t {
   zqtStyleNames = 12
 };
 
-// An edit-box link collection as the editor sees it: told of the editor's
-// load, save, clear and focus states.
-class TZqEditBoxLinkCollection {
+// ====== edit box links and properties
+// A component that serves several editors keeps them in a link collection:
+// it reformats them together, finds the first one and hears from each when
+// it is cleared, loaded, saved, focused or finished loading. Each editor
+// keeps the collections that link it; a collection owns only its links.
+class TZqEditBoxLinkCollection;
+
+// Told of a linked editor's state; Sender is the collection's owner.
+using TZqEditBoxLinkUpdateState =
+    std::function<void(TPersistent* Sender, TZqCustomRtfEdit* EditBox, TZqEditBoxLinkMsg State)>;
+
+class TZqEditBoxLink : public TCollectionItem {
 public:
-  virtual ~TZqEditBoxLinkCollection() = default;
-  virtual void UpdateState(TZqCustomRtfEdit* Editor, TZqEditBoxLinkMsg State) = 0;
+  explicit TZqEditBoxLink(TCollection* Collection);
+  ~TZqEditBoxLink() override;
+  // The linked editor (nil allowed). Writing moves the collection from the
+  // old editor's list to the new one's.
+  TZqCustomRtfEdit* EditBox() const { return FEditBox; }
+  void SetEditBox(TZqCustomRtfEdit* Value);
+  const UnicodeString& Name() const { return FName; }
+  void SetName(const UnicodeString& Value) { FName = Value; }
+  int32_t Tag() const { return FTag; }
+  void SetTag(int32_t Value) { FTag = Value; }
+  // Another link's editor is taken; other sources go to the base.
+  void Assign(const TPersistent* Source) override;
+
+private:
+  TZqCustomRtfEdit* FEditBox = nullptr;
+  UnicodeString FName;
+  int32_t FTag = 0;
 };
+
+class TZqEditBoxLinkCollection : public TCollection {
+public:
+  explicit TZqEditBoxLinkCollection(TPersistent* Owner = nullptr);
+  ~TZqEditBoxLinkCollection() override;
+  TZqEditBoxLink* Add();
+  TZqEditBoxLink* GetItem(int32_t index) const;
+  // Assigns Value to the link at index.
+  void SetItem(int32_t index, const TZqEditBoxLink* Value);
+  TZqEditBoxLink* operator[](int32_t index) const { return GetItem(index); }
+  // The editor of the first link that has one; nil when none has.
+  TZqCustomRtfEdit* FirstEditBox() const;
+  // Lays out every linked editor again, in link order (locked ones stay).
+  void ReformatAll(bool InitializeAll, bool RepaintMemo);
+  // Deletes every link to EditBox.
+  void Remove(TZqCustomRtfEdit* EditBox);
+  // A linked editor reports a state: OnOnUpdateState with the owner.
+  virtual void UpdateState(TZqCustomRtfEdit* Editor, TZqEditBoxLinkMsg State);
+  // True when a link other than Except holds EditBox.
+  bool Links(const TZqCustomRtfEdit* EditBox, const TZqEditBoxLink* Except = nullptr) const;
+
+  TZqEditBoxLinkUpdateState OnOnUpdateState;
+
+protected:
+  void Update(TCollectionItem* Item) override;
+};
+// ====== end of edit box links and properties
 
 // ====== mouse sizing and hover
 // The rubber frame that follows the mouse while an object is moved or
@@ -2381,6 +2432,145 @@ protected:
 
 public:
   // ====== end of text boxes, footnotes and find
+
+  // ====== edit box links and properties
+  // The view properties (offsets in twips). Setters that change nothing
+  // do nothing unless said.
+  // Always stored; with a document a full reformat is asked.
+  TZqEditBoxModes EditBoxModes() const;
+  void SetEditBoxModes(const TZqEditBoxModes& Value);
+  // Page columns with a new placement of the pages (Columns stores only).
+  int32_t PageColumns() const;
+  void SetPageColumns(int32_t Value);
+  int32_t Rows() const;
+  void SetRows(int32_t Value);
+  int32_t YOffsetNormal() const;
+  void SetYOffsetNormal(int32_t Value);
+  int32_t Resizing();
+  void SetResizing(int32_t Value);
+  // Limits of the paint pages (0: none); a count outside the new limit
+  // is laid out again at once.
+  int32_t PageMinCount() const;
+  void SetPageMinCount(int32_t Value);
+  int32_t PageMaxCount() const;
+  void SetPageMaxCount(int32_t Value);
+  TColor PaperColor() const;
+  void SetPaperColor(TColor Value);
+  TColor ColorDesktop() const;
+  void SetColorDesktop(TColor Value);
+  TColor ColorDesktopTo() const;
+  void SetColorDesktopTo(TColor Value);
+  bool DeskGradientHorizontal() const;
+  void SetDeskGradientHorizontal(bool Value);
+  // Scroll offsets of the desk in pixels.
+  int32_t TopOffset() const;
+  void SetTopOffset(int32_t Value);
+  int32_t LeftOffset() const;
+  void SetLeftOffset(int32_t Value);
+  TZqViewOptions ViewOptions() const;
+  void SetViewOptions(const TZqViewOptions& Value);
+  TZqViewOptionsEx ViewOptionsEx() const;
+  void SetViewOptionsEx(const TZqViewOptionsEx& Value);
+  bool ShowPagenumber() const;
+  void SetShowPagenumber(bool Value);
+  TColor HighLightColor() const;
+  void SetHighLightColor(TColor Value);
+  TColor HighLightTextColor() const;
+  void SetHighLightTextColor(TColor Value);
+  TZqHideTableBordersMode HideTableBorders() const;
+  void SetHideTableBorders(TZqHideTableBordersMode Value);
+  TZqProtectedProp ProtectedProp() const;
+  void SetProtectedProp(const TZqProtectedProp& Value);
+  bool SinglePageMode() const;
+  void SetSinglePageMode(bool Value);
+
+  // The document's options: until the editor has loaded (or while it has
+  // no document) the editor's own copies, afterwards the document's.
+  TZqFormatOptions FormatOptions() const;
+  void SetFormatOptions(TZqFormatOptions Value);
+  uint32_t FormatOptionsEx() const;
+  void SetFormatOptionsEx(uint32_t Value);
+  uint32_t FormatOptionsEx2() const;
+  void SetFormatOptionsEx2(uint32_t Value);
+  TZqAsWebpageOptions AsWebpage() const;
+  void SetAsWebpage(const TZqAsWebpageOptions& Value);
+  TZqObjectWriteRTFModeGlobal WriteObjectMode() const;
+  void SetWriteObjectMode(TZqObjectWriteRTFModeGlobal Value);
+  TZqRequestStyleEvent OnRequestStyle() const;
+  void SetOnRequestStyle(const TZqRequestStyleEvent& Value);
+  // The readers' options, kept by the engine.
+  uint32_t LoadOptions() const;
+  void SetLoadOptions(uint32_t Value);
+  TZqLabelDef* LabelDef() const;
+  // The document's display attributes of special text (nil without a
+  // document); writing copies the given attributes into the document's.
+  TCharacterAttr* InsertPointAttr() const { return SpecialAttr(zqInsertpoints); }
+  void SetInsertPointAttr(const TCharacterAttr* Value) { SetSpecialAttr(zqInsertpoints, Value); }
+  TCharacterAttr* HiddenTextAttr() const { return SpecialAttr(zqHiddenText); }
+  void SetHiddenTextAttr(const TCharacterAttr* Value) { SetSpecialAttr(zqHiddenText, Value); }
+  TCharacterAttr* AutomaticTextAttr() const { return SpecialAttr(zqAutomaticText); }
+  void SetAutomaticTextAttr(const TCharacterAttr* Value) { SetSpecialAttr(zqAutomaticText, Value); }
+  TCharacterAttr* HyperlinkTextAttr() const { return SpecialAttr(zqHyperlink); }
+  void SetHyperlinkTextAttr(const TCharacterAttr* Value) { SetSpecialAttr(zqHyperlink, Value); }
+  TCharacterAttr* ProtectedTextAttr() const { return SpecialAttr(zqProtectedText); }
+  void SetProtectedTextAttr(const TCharacterAttr* Value) { SetSpecialAttr(zqProtectedText, Value); }
+  TCharacterAttr* BookmarkTextAttr() const { return SpecialAttr(zqBookmarkedText); }
+  void SetBookmarkTextAttr(const TCharacterAttr* Value) { SetSpecialAttr(zqBookmarkedText, Value); }
+  TCharacterAttr* FieldObjectTextAttr() const { return SpecialAttr(zqFieldTextObjects); }
+  void SetFieldObjectTextAttr(const TCharacterAttr* Value) {
+    SetSpecialAttr(zqFieldTextObjects, Value);
+  }
+  TCharacterAttr* SPANObjectTextAttr() const { return SpecialAttr(zqSPANStyle); }
+  void SetSPANObjectTextAttr(const TCharacterAttr* Value) { SetSpecialAttr(zqSPANStyle, Value); }
+  TCharacterAttr* SpecialAttr(TZqSpecialCharacterAttrKind Kind) const;
+  void SetSpecialAttr(TZqSpecialCharacterAttrKind Kind, const TCharacterAttr* Value);
+
+  // Editing.
+  bool CaretDisabled() const;
+  void SetCaretDisabled(bool Value);
+  // The cursor's insert mode (true without a document).
+  bool Inserting() const;
+  void SetInserting(bool Value);
+  TZqGetSpecialTextEvent OnGetSpecialText() const;
+  void SetOnGetSpecialText(const TZqGetSpecialTextEvent& Value);
+  TParagraph* MouseSizePar() const;
+  void SetMouseSizePar(TParagraph* Value);
+  TZqTextObj* TextObjectUnderMouse() const;
+  void SetTextObjectUnderMouse(TZqTextObj* Value);
+
+  // The engine's events, read and assigned in place.
+  TZqPaintTextFrameRect& OnPaintTextFrameRect() { return FMemo->FOnPaintTextFrameRect; }
+  TZqEditFieldCheckInputStringEvent& OnEditFieldCheckInputString() {
+    return FMemo->FOnEditFieldCheckInputString;
+  }
+  TZqInternPaintParEvent& OnInternPaintPar() { return FMemo->_OnInternPaintPar; }
+  TZqInternBeforePaintLayerEvent& BeforePaintLayer() { return FMemo->_BeforePaintLayer; }
+  TZqCheckProtectedEvent& OnCheckProtection() { return FMemo->FOnCheckProtection; }
+  TZqEditFieldGetSize& OnEditFieldGetSize() { return FMemo->FOnEditFieldGetSize; }
+  TZqGetAttrColorEvent& OnGetAttributeColor() { return FMemo->FOnGetAttrColor; }
+  TZqTextObjectPaintEvent& OnTextObjectPaint() { return FMemo->FOnTextObjectPaint; }
+  TZqOnTextObjGetTextEvent& OnTextObjGetTextEx() { return FMemo->FOnTextObjGetText; }
+  TZqOnGetPageGapText& OnGetPageGapText() { return FMemo->_OnGetPageGapText; }
+  TZqActivatingHotStyle& OnActivatingHotStyle() { return FMemo->FOnActivatingHotStyle; }
+  TZqDeactivateHotStyle& OnDeactivateHotStyle() { return FMemo->FOnDeactivateHotStyle; }
+  TZqVirtPagePaintEvent& OnCustomLinePaintBefore() { return FMemo->FOnCustomLinePaintBefore; }
+  TZqVirtPagePaintEvent& OnCustomLinePaintAfter() { return FMemo->FOnCustomLinePaintAfter; }
+  TZqInitializeParEvent& OnPrepareParForPaint() { return FMemo->FOnPrepareParForPaint; }
+  TZqBeforeDestroyPaintPage& BeforeDestroyPaintPage() { return FMemo->FBeforeDestroyPaintPage; }
+  TZqOnPaintExternPageEvent& OnPaintExternPage() { return FMemo->FOnPaintExternPage; }
+  TZqOnCalcPageNr& OnCalcPageNr() { return FMemo->OnCalcPageNr; }
+
+  // A grid table asks for its data set's adapter: the internal handler
+  // first, then the editor's ZqDataSetAdapter.
+  virtual void DoGetDataSetAdapter(TZqRTFDataCollectionBase* Sender,
+                                   const UnicodeString& DataSetName,
+                                   TZqDataSetAbstractAdapter*& adapter, TParagraph* Grid,
+                                   TParagraph* Row, TParagraph* Cell, TParagraph* Template,
+                                   const TZqGridUpdateModes& mode);
+  TZqGridUpdateGetDataAdapter _InternalOnGridUpdateGetDataAdapter;
+  // Removes the editor from every link collection (the editor goes).
+  void RemoveFromLinkCollections();
+  // ====== end of edit box links and properties
 
   // --------------------------------------------------------------- events
   TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;

@@ -194,7 +194,7 @@ TZqCustomRtfEdit::~TZqCustomRtfEdit() {
     FAttachedEditBox->FPreview = nullptr;
   }
   if (LastFocusedEditor == this) LastFocusedEditor = nullptr;
-  FEditBoxLinkCollections.clear();
+  RemoveFromLinkCollections();
   FCaret.reset();
   // The engine goes next: what it still tells reaches nobody.
   if (FMemo) {
@@ -330,11 +330,6 @@ void TZqCustomRtfEdit::Notification(TComponent* AComponent, TOperation Operation
   } else if (AComponent == FZqDataSetAdapter) {
     FZqDataSetAdapter = nullptr;
   }
-}
-
-void TZqCustomRtfEdit::Loaded() {
-  TCustomControl::Loaded();
-  LoadPropertiesFromDFM();
 }
 
 void TZqCustomRtfEdit::LoadPropertiesFromDFM() {

@@ -111,10 +111,17 @@ void TZqTextFinder::SetPosition(int32_t value) {
   FEndFindPosInPar = FFindPosInPar;
 }
 
+bool TZqTextFinder::InBlock(const TZqRTFDataBlock* block, const TParagraph* par) const {
+  if (par == nullptr || block == nullptr) return false;
+  // A finder of a document hears of every paragraph that goes, so a
+  // paragraph it still holds is alive and its block link tells; without a
+  // document the block is walked.
+  if (FCursor != nullptr && FCursor->Owner() != nullptr) return par->RTFDataBlock() == block;
+  return block->Validate(par);
+}
+
 TParagraph* TZqTextFinder::FoundParagraph() const {
-  TZqRTFDataBlock* block = Block();
-  if (FFindPar == nullptr || block == nullptr || !block->Validate(FFindPar)) return nullptr;
-  return FFindPar;
+  return InBlock(Block(), FFindPar) ? FFindPar : nullptr;
 }
 
 void TZqTextFinder::SetFoundParagraph(TParagraph* par) {
@@ -318,7 +325,7 @@ bool TZqTextFinder::FindAgain() {
   if (block == nullptr || FFindString.empty()) return false;
   TParagraph* par = FFindPar;
   int32_t pos = FFindPosInPar;
-  if (par != nullptr && !block->Validate(par)) return false;
+  if (par != nullptr && !InBlock(block, par)) return false;
   bool found;
   if (FBackwards) {
     if (par == nullptr) {

@@ -84,6 +84,8 @@ public:
   int32_t EndPosInPar = 0;
 
 private:
+  // Whether a paragraph the finder holds still lies in the block.
+  bool InBlock(const TZqRTFDataBlock* block, const TParagraph* par) const;
   TZqRTFDataBlock* Block() const;
   bool SameChar(char16_t a, char16_t b) const;
   bool AcceptedByFilter(TParagraph* par, int32_t from, int32_t to) const;

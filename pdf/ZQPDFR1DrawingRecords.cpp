@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 #include <numbers>
 
 #include "pdf/ZQPDFR1.h"
@@ -13,38 +12,9 @@
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/sysmath.h"
 #include "platform/rtl/utf.h"
+#include "source/model/ZqODataContainer.h"
 
 namespace {
-
-struct TSubtypeRow {
-  std::initializer_list<const char*> extensions;
-  const char* subtype;
-  bool compressed;  // the format compresses its data itself
-};
-
-const TSubtypeRow kSubtypes[] = {
-    {{".ZIP"}, "application-zip", true},
-    {{".XLS"}, "application-excel", false},
-    {{".DOC"}, "application-msword", false},
-    {{".PDF"}, "application-pdf", false},
-    {{".AI", ".PS", ".EPS"}, "application-postscript", false},
-    {{".RTF", ".RTX"}, "text-richtext", false},
-    {{".GZ"}, "application-x-gzip", false},
-    {{".WAV"}, "audio-x-wav", false},
-    {{".MID"}, "audio-x-mid", false},
-    {{".MP3"}, "audio-mp3", false},
-    {{".MP4"}, "audio-mp4", false},
-    {{".JPG", ".JPEG", ".JPE"}, "image-jpeg", true},
-    {{".GIF"}, "image-gif", true},
-    {{".PNG"}, "image-png", true},
-    {{".TIF", ".TIFF"}, "image-tiff", true},
-    {{".TXT", ".PAS", ".CS", ".VB", ".CPP", ".C"}, "text-plain", false},
-    {{".HTM", ".HTML"}, "text-html", false},
-    {{".MPG", ".MPEG", ".MPE"}, "video-mpeg", true},
-    {{".QT", ".MOV"}, "video-quicktime", true},
-    {{".AVI"}, "video-x-msvideo", true},
-    {{".MOVIE"}, "video-x-sgi-movie", true},
-};
 
 void Put32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -64,15 +34,8 @@ std::string CutUtf8(const std::string& s, size_t max) {
 }  // namespace
 
 std::string ZqEmbedSubtype(const std::string& extension, bool& dontCompress) {
-  dontCompress = false;
-  for (const TSubtypeRow& row : kSubtypes) {
-    for (const char* e : row.extensions) {
-      if (extension == e) {
-        dontCompress = row.compressed;
-        return row.subtype;
-      }
-    }
-  }
+  std::string subtype = ZqKnownEmbedSubtype(extension, dontCompress);
+  if (!subtype.empty()) return subtype;
   const std::string bare =
       !extension.empty() && extension[0] == '.' ? extension.substr(1) : extension;
   return "application-" + LowerCase(bare);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/codepages.h"
@@ -24,36 +25,6 @@ void Set32(uint8_t* p, uint32_t v) {
   p[2] = static_cast<uint8_t>(v >> 16);
   p[3] = static_cast<uint8_t>(v >> 24);
 }
-
-struct TMimeRow {
-  std::initializer_list<const char*> exts;
-  const char* mime;
-  bool compressed;
-};
-
-const TMimeRow kMimeTable[] = {
-    {{".ZIP"}, "application-zip", true},
-    {{".XLS"}, "application-excel", false},
-    {{".DOC"}, "application-msword", false},
-    {{".PDF"}, "application-pdf", false},
-    {{".AI", ".PS", ".EPS"}, "application-postscript", false},
-    {{".RTF", ".RTX"}, "text-richtext", false},
-    {{".GZ"}, "application-x-gzip", false},
-    {{".WAV"}, "audio-x-wav", false},
-    {{".MID"}, "audio-x-mid", false},
-    {{".MP3"}, "audio-mp3", false},
-    {{".MP4"}, "audio-mp4", false},
-    {{".JPG", ".JPEG", ".JPE"}, "image-jpeg", true},
-    {{".GIF"}, "image-gif", true},
-    {{".PNG"}, "image-png", true},
-    {{".TIF", ".TIFF"}, "image-tiff", true},
-    {{".TXT", ".PAS", ".CS", ".VB", ".CPP", ".C"}, "text-plain", false},
-    {{".HTM", ".HTML"}, "text-html", false},
-    {{".MPG", ".MPEG", ".MPE"}, "video-mpeg", true},
-    {{".QT", ".MOV"}, "video-quicktime", true},
-    {{".AVI"}, "video-x-msvideo", true},
-    {{".MOVIE"}, "video-x-sgi-movie", true},
-};
 
 std::string ExtensionWithDot(const UnicodeString& name) {
   return std::filesystem::path(Utf8Encode(name)).extension().string();
@@ -121,16 +92,9 @@ bool TZqODataContainer::SetPublishedProperty(std::string_view name, const TZqPro
 
 void TZqODataContainer::SetEleProp(uint8_t* element, const UnicodeString& Filename) {
   const std::string ext = UpperCase(ExtensionWithDot(Filename));
-  std::string mime;
-  for (const TMimeRow& row : kMimeTable) {
-    for (const char* e : row.exts) {
-      if (ext == e) {
-        mime = row.mime;
-        if (row.compressed) Set32(element + 72, 1);
-      }
-    }
-    if (!mime.empty()) break;
-  }
+  bool compressed = false;
+  std::string mime = ZqKnownEmbedSubtype(ext, compressed);
+  if (compressed) Set32(element + 72, 1);
   if (mime.empty()) mime = "application-" + LowerCase(ext);
   std::memset(element + 12, 0, 40);
   std::memcpy(element + 12, mime.data(), std::min<size_t>(mime.size(), 39));
@@ -354,4 +318,53 @@ void ZqDataContainerUnitShutdown() {
     env->UnRegisterZqObject(
         {ZqObjectClassOf<TZqODataContainer>(), ZqObjectClassOf<TZqOAnnotation>()});
   }
+}
+
+// ============================================================ subtypes
+
+namespace {
+
+struct TMimeRow {
+  std::initializer_list<const char*> exts;
+  const char* mime;
+  bool compressed;
+};
+
+const TMimeRow kMimeTable[] = {
+    {{".ZIP"}, "application-zip", true},
+    {{".XLS"}, "application-excel", false},
+    {{".DOC"}, "application-msword", false},
+    {{".PDF"}, "application-pdf", false},
+    {{".AI", ".PS", ".EPS"}, "application-postscript", false},
+    {{".RTF", ".RTX"}, "text-richtext", false},
+    {{".GZ"}, "application-x-gzip", false},
+    {{".WAV"}, "audio-x-wav", false},
+    {{".MID"}, "audio-x-mid", false},
+    {{".MP3"}, "audio-mp3", false},
+    {{".MP4"}, "audio-mp4", false},
+    {{".JPG", ".JPEG", ".JPE"}, "image-jpeg", true},
+    {{".GIF"}, "image-gif", true},
+    {{".PNG"}, "image-png", true},
+    {{".TIF", ".TIFF"}, "image-tiff", true},
+    {{".TXT", ".PAS", ".CS", ".VB", ".CPP", ".C"}, "text-plain", false},
+    {{".HTM", ".HTML"}, "text-html", false},
+    {{".MPG", ".MPEG", ".MPE"}, "video-mpeg", true},
+    {{".QT", ".MOV"}, "video-quicktime", true},
+    {{".AVI"}, "video-x-msvideo", true},
+    {{".MOVIE"}, "video-x-sgi-movie", true},
+};
+
+}  // namespace
+
+std::string ZqKnownEmbedSubtype(const std::string& extension, bool& compressed) {
+  compressed = false;
+  for (const TMimeRow& row : kMimeTable) {
+    for (const char* e : row.exts) {
+      if (extension == e) {
+        compressed = row.compressed;
+        return row.mime;
+      }
+    }
+  }
+  return std::string();
 }

@@ -18,6 +18,11 @@ enum TPDFEmbeddedFileElementIcon : uint8_t {
 inline constexpr char ZqDataStreamPrefix[] = "OSTREVOVESKEM.";
 inline constexpr int32_t ZqDataElementHeaderSize = 78;
 
+// The MIME subtype ("-" for "/") of an embedded file by its extension
+// (upper case, with its leading dot); empty for an extension outside the
+// known ones. compressed tells that the format compresses its data itself.
+std::string ZqKnownEmbedSubtype(const std::string& extension, bool& compressed);
+
 class TZqODataContainer : public TZqOCustomImage {
 public:
   static constexpr const char16_t* kClassName = u"TZqODataContainer";

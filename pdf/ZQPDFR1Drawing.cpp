@@ -102,22 +102,14 @@ int32_t TZqCustomPDFExport::DrawImageRecord(TZqPDFImageRec& rec) {
 }
 
 int32_t TZqCustomPDFExport::DrawBitmap(int32_t x, int32_t y, int32_t w, int32_t h, HBITMAP handle) {
-  TZqPDFImageRec rec;
-  rec.x = x;
-  rec.y = y;
-  rec.w = w;
-  rec.h = h;
+  TZqPDFImageRec rec{x, y, w, h};
   rec.bitmap = handle;
   return DrawImageRecord(rec);
 }
 
 int32_t TZqCustomPDFExport::DrawDIBBitmap(int32_t x, int32_t y, int32_t w, int32_t h,
                                           const void* BitmapInfo, const void* BitmapBits) {
-  TZqPDFImageRec rec;
-  rec.x = x;
-  rec.y = y;
-  rec.w = w;
-  rec.h = h;
+  TZqPDFImageRec rec{x, y, w, h};
   rec.bitmapInfo = BitmapInfo;
   rec.bitmapBits = BitmapBits;
   return DrawImageRecord(rec);
@@ -126,11 +118,7 @@ int32_t TZqCustomPDFExport::DrawDIBBitmap(int32_t x, int32_t y, int32_t w, int32
 int32_t TZqCustomPDFExport::DrawBitmapClone(int32_t x, int32_t y, int32_t w, int32_t h,
                                             int32_t LastBitmapID) {
   if (LastBitmapID < 0) return -1;
-  TZqPDFImageRec rec;
-  rec.x = x;
-  rec.y = y;
-  rec.w = w;
-  rec.h = h;
+  TZqPDFImageRec rec{x, y, w, h};
   rec.imageId = LastBitmapID;
   return DrawImageRecord(rec);
 }
@@ -138,11 +126,7 @@ int32_t TZqCustomPDFExport::DrawBitmapClone(int32_t x, int32_t y, int32_t w, int
 int32_t TZqCustomPDFExport::DrawEncoded(int32_t x, int32_t y, int32_t w, int32_t h, int32_t SourceW,
                                         int32_t SourceH, const void* Buffer, int32_t BufLen,
                                         int32_t Kind) {
-  TZqPDFImageRec rec;
-  rec.x = x;
-  rec.y = y;
-  rec.w = w;
-  rec.h = h;
+  TZqPDFImageRec rec{x, y, w, h};
   rec.buffer = Buffer;
   rec.bufLen = BufLen;
   rec.kind = Kind;

@@ -1896,11 +1896,20 @@ public:
   bool DidSpellPopup = false;
 
 protected:
+  // What lies under a window point: the text position, the frame border,
+  // the text object and its sizer handle, and the text block.
+  struct TZqMouseHit {
+    TParagraph* par = nullptr;
+    int32_t pos = 0;
+    TZqFrameBorder border;
+    TZqTextObj* obj = nullptr;
+    TZqPaintSizerRects sizer = zqSizeNone;
+    TZqRTFDataBlock* block = nullptr;
+    bool found = false;
+  };
   // Hit test of a window point with zqLocateDisplacedImages; fills the
   // mouse page fields first.
-  bool MouseHitTest(int32_t X, int32_t Y, TParagraph*& par, int32_t& posinpar,
-                    TZqFrameBorder& FrameBorder, TZqTextObj*& TextObject,
-                    TZqPaintSizerRects& SizerElement, TZqRTFDataBlock*& Block);
+  TZqMouseHit MouseHitTest(int32_t X, int32_t Y);
   // The press on an object under the mouse (object selection).
   void MouseDownOnObject(TMouseButton Button, TShiftState Shift, int X, int Y);
   // Border sizing armed by the hover starts with the press.

@@ -53,18 +53,12 @@ struct TAsks {
 void TZqCustomRtfEdit::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y) {
   TZqRTFDataCursor* cursor = FMemo->HasData() ? FMemo->Cursor() : nullptr;
   if (cursor == nullptr) return;
-  TParagraph* par = nullptr;
-  int32_t pos = 0;
-  TZqFrameBorder border;
-  TZqTextObj* obj = nullptr;
-  TZqPaintSizerRects sizer = zqSizeNone;
-  TZqRTFDataBlock* block = nullptr;
-  MouseHitTest(X, Y, par, pos, border, obj, sizer, block);
-  cursor->FTextObjectUnderMouse = obj;
-  if (DoObjectClassMouse(mbLeft, Shift, 1, obj, X, Y)) return;
+  const TZqMouseHit hit = MouseHitTest(X, Y);
+  cursor->FTextObjectUnderMouse = hit.obj;
+  if (DoObjectClassMouse(mbLeft, Shift, 1, hit.obj, X, Y)) return;
 
-  if (FMemo->ViewOptionsEx().Contains(zqCursorPreview) && par != nullptr) {
-    FMemo->PaintCursor(zqDottedLine, par, pos, &Canvas(), 0, 0);
+  if (FMemo->ViewOptionsEx().Contains(zqCursorPreview) && hit.par != nullptr) {
+    FMemo->PaintCursor(zqDottedLine, hit.par, hit.pos, &Canvas(), 0, 0);
     DelayedHideCaret();
   }
 
@@ -72,12 +66,12 @@ void TZqCustomRtfEdit::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y) {
       EditOptionsEx().Contains(zqTriggerOpenDialogForSectionProps)) {
     Screen().SetCursor(crHandPoint);
     FNeedToResetCursor = true;
-  } else if (obj != nullptr && !cursor->fHasFieldSelection) {
-    HoverOverObject(obj, sizer, Shift, X, Y);
-  } else if (!FIgnoreMouse && par != nullptr) {
-    HoverOverText(par, border, Shift);
+  } else if (hit.obj != nullptr && !cursor->fHasFieldSelection) {
+    HoverOverObject(hit.obj, hit.sizer, Shift, X, Y);
+  } else if (!FIgnoreMouse && hit.par != nullptr) {
+    HoverOverText(hit.par, hit.border, Shift);
   }
-  HoverStyles(par, pos, border);
+  HoverStyles(hit.par, hit.pos, hit.border);
 }
 
 void TZqCustomRtfEdit::HoverOverObject(TZqTextObj* Obj, TZqPaintSizerRects Sizer, TShiftState Shift,

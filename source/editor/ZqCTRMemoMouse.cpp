@@ -52,15 +52,8 @@ private:
 
 // ================================================================ helpers
 
-bool TZqCustomRtfEdit::MouseHitTest(int32_t X, int32_t Y, TParagraph*& par, int32_t& posinpar,
-                                    TZqFrameBorder& FrameBorder, TZqTextObj*& TextObject,
-                                    TZqPaintSizerRects& SizerElement, TZqRTFDataBlock*& Block) {
-  par = nullptr;
-  posinpar = 0;
-  FrameBorder = TZqFrameBorder();
-  TextObject = nullptr;
-  SizerElement = zqSizeNone;
-  Block = nullptr;
+TZqCustomRtfEdit::TZqMouseHit TZqCustomRtfEdit::MouseHitTest(int32_t X, int32_t Y) {
+  TZqMouseHit hit;
   FCurrentPageHoverLink = nullptr;
   CalcMousePageAtXY(X, Y, false);
   int32_t x = X;
@@ -69,15 +62,15 @@ bool TZqCustomRtfEdit::MouseHitTest(int32_t X, int32_t Y, TParagraph*& par, int3
   int32_t rtfPageNr = 0;
   if (FMemo->GetRTFPageAtXY(x, y, paintPage, rtfPageNr, true) == nullptr) {
     FMouseNoParFound = true;
-    return false;
+    return hit;
   }
   TObject* link = nullptr;
-  const bool found = FMemo->GetRTFPositionAtXY(
-      paintPage, x, y, Block, par, posinpar, FrameBorder, TextObject, SizerElement, link, false,
+  hit.found = FMemo->GetRTFPositionAtXY(
+      paintPage, x, y, hit.block, hit.par, hit.pos, hit.border, hit.obj, hit.sizer, link, false,
       TZqRTFPositionAtXYModes{zqCoordProcessedBy_GetRTFPageAtXY, zqLocateDisplacedImages});
   FCurrentPageHoverLink = link;
-  FMouseNoParFound = par == nullptr;
-  return found;
+  FMouseNoParFound = hit.par == nullptr;
+  return hit;
 }
 
 void TZqCustomRtfEdit::ResetScreenCursor() {
@@ -162,13 +155,8 @@ void TZqCustomRtfEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
   FCurrentWindowMouseY = Y;
   FCurrentMouseButton = Button;
   FLastMouseWasDrag = false;
-  TParagraph* par = nullptr;
-  int32_t pos = 0;
-  TZqFrameBorder border;
-  TZqTextObj* obj = nullptr;
-  TZqPaintSizerRects sizer = zqSizeNone;
-  TZqRTFDataBlock* block = nullptr;
-  MouseHitTest(X, Y, par, pos, border, obj, sizer, block);
+  const TZqMouseHit hit = MouseHitTest(X, Y);
+  TZqTextObj* obj = hit.obj;
   TZqTextObj* previous = cursor->FTextObjectUnderMouse;
   cursor->FTextObjectUnderMouse = obj;
 
@@ -199,7 +187,7 @@ void TZqCustomRtfEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
     }
   }
 
-  FMouseClickFrameBorder = border;
+  FMouseClickFrameBorder = hit.border;
   if (FTextObjectSizing && previous != nullptr) {
     cursor->FTextObjectUnderMouse = previous;
     obj = previous;
@@ -215,8 +203,9 @@ void TZqCustomRtfEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
     TCustomControl::MouseDown(Button, Shift, X, Y);
   }
 
-  if (popupOnPress && obj == nullptr && par != nullptr && pos >= 0 && pos < par->CharCount) {
-    if (!DoMouseDownWord(par, pos, X, Y, Shift, Button)) return;
+  if (popupOnPress && obj == nullptr && hit.par != nullptr && hit.pos >= 0 &&
+      hit.pos < hit.par->CharCount) {
+    if (!DoMouseDownWord(hit.par, hit.pos, X, Y, Shift, Button)) return;
   }
 
   NewUndolevel();
@@ -225,9 +214,8 @@ void TZqCustomRtfEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
   if (!FIgnoreMouse) {
     const TZqLayoutMode layout = LayoutMode();
     if (!FMouseSizeLine.Empty()) StartBorderSizing(X);
-    if (FMousePage < 0 &&
-        (layout == zqlayNormal || layout == zqWordWrapView ||
-         layout == zqlayShowManualPageBreaks)) {
+    if (FMousePage < 0 && (layout == zqlayNormal || layout == zqWordWrapView ||
+                           layout == zqlayShowManualPageBreaks)) {
       // Below the end of the text: the cursor goes to the end.
       TZqRTFDataBlock* text = ActiveText();
       TParagraph* last = text != nullptr ? text->LastPar() : nullptr;
@@ -235,8 +223,8 @@ void TZqCustomRtfEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
       int32_t ly = 0;
       int32_t lw = 0;
       int32_t lh = 0;
-      if (last != nullptr &&
-          GetTextScreenRect(last, last->CharCount, lx, ly, lw, lh, true) && Y > ly + lh) {
+      if (last != nullptr && GetTextScreenRect(last, last->CharCount, lx, ly, lw, lh, true) &&
+          Y > ly + lh) {
         cursor->MoveTo(last, last->CharCount);
         if (FCaret) FCaret->UpdatePos();
       }
@@ -258,11 +246,11 @@ void TZqCustomRtfEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
           FLastMouseWasDrag = true;
           FMouseWasUpInSelection = 0;
         } else if (MouseTickPassed(FLastSelectionChange, now) &&
-                   (!MarginZone(border) || FMouseWasUpInSelection == 0 ||
+                   (!MarginZone(hit.border) || FMouseWasUpInSelection == 0 ||
                     now - FMouseWasUpInSelection > 500) &&
                    !multi) {
           cursor->SetSelectText(false);
-          if (MarginZone(border)) cursor->HideSelection();
+          if (MarginZone(hit.border)) cursor->HideSelection();
           FMouseWasUpInSelection = 0;
         }
       }
@@ -460,13 +448,7 @@ void TZqCustomRtfEdit::MouseMove(TShiftState Shift, int X, int Y) {
       Screen().SetCursor(Cursor() == crIBeam && page < 0 ? crArrow : crDefault);
     }
     if (pageHover && page >= 0 && page != FMemo->FHooverPage) {
-      TParagraph* p = nullptr;
-      int32_t at = 0;
-      TZqFrameBorder b;
-      TZqTextObj* o = nullptr;
-      TZqPaintSizerRects s = zqSizeNone;
-      TZqRTFDataBlock* blk = nullptr;
-      MouseHitTest(X, Y, p, at, b, o, s, blk);
+      MouseHitTest(X, Y);  // fills the mouse page fields
       FMemo->FHooverPage = page;
       Repaint();
     }
@@ -489,8 +471,8 @@ void TZqCustomRtfEdit::MouseMove(TShiftState Shift, int X, int Y) {
       FLastMovedObject = FFrameVar.fWorkObj;
     } else if (FMouseSizeing) {
       ShowBorderSizingLine(X, Y);
-    } else if (!FLastMouseWasDrag && (std::abs(X - FCurrentWindowMouseX) > 1 ||
-                                      std::abs(Y - FCurrentWindowMouseY) > 1)) {
+    } else if (!FLastMouseWasDrag &&
+               (std::abs(X - FCurrentWindowMouseX) > 1 || std::abs(Y - FCurrentWindowMouseY) > 1)) {
       TZqTextObj* obj = cursor->FTextObjectUnderMouse;
       int32_t ox = 0;
       int32_t oy = 0;
@@ -619,15 +601,10 @@ void TZqCustomRtfEdit::ReleaseNow(TMouseButton Button, TShiftState Shift, int X,
   FCurrentWindowMouseY = Y;
   FCurrentMouseButton = Button;
   FLastMouseWasDrag = false;
-  TParagraph* par = nullptr;
-  int32_t pos = 0;
-  TZqFrameBorder border;
-  TZqTextObj* obj = nullptr;
-  TZqPaintSizerRects sizer = zqSizeNone;
-  TZqRTFDataBlock* block = nullptr;
+  TZqMouseHit hit;
   if (cursor != nullptr) {
-    MouseHitTest(X, Y, par, pos, border, obj, sizer, block);
-    cursor->FTextObjectUnderMouse = obj;
+    hit = MouseHitTest(X, Y);
+    cursor->FTextObjectUnderMouse = hit.obj;
   }
   if (FInMouseDown) {
     TCustomControl::MouseUp(Button, Shift, X, Y);
@@ -650,25 +627,25 @@ void TZqCustomRtfEdit::ReleaseNow(TMouseButton Button, TShiftState Shift, int X,
         return;
       }
     }
-    if (OnClickHotText && par != nullptr) {
+    if (OnClickHotText && hit.par != nullptr) {
       for (int t = 0; t <= static_cast<int>(zqobjAnnotation); ++t) {
         const auto type = static_cast<TZqTextObjType>(t);
         if (!FClickableCodes.Contains(type)) continue;
-        if (TZqTextObj* code = CodeInsideOf(par, pos, type); code != nullptr) {
-          OnClickHotText(this, par, pos, X, Y, Button, Shift, code);
+        if (TZqTextObj* code = CodeInsideOf(hit.par, hit.pos, type); code != nullptr) {
+          OnClickHotText(this, hit.par, hit.pos, X, Y, Button, Shift, code);
           break;
         }
       }
     }
-    if (DoObjectClassMouse(Button, Shift, 2, obj, X, Y)) {
+    if (DoObjectClassMouse(Button, Shift, 2, hit.obj, X, Y)) {
       MouseUpEnding();
       return;
     }
-    if (obj != nullptr && OnTextObjectMouseUp) {
+    if (hit.obj != nullptr && OnTextObjectMouseUp) {
       int32_t rx = X;
       int32_t ry = Y;
-      ObjectRelativePoint(obj, rx, ry);
-      OnTextObjectMouseUp(this, obj, obj->ObjRef(), Button, Shift, rx, ry);
+      ObjectRelativePoint(hit.obj, rx, ry);
+      OnTextObjectMouseUp(this, hit.obj, hit.obj->ObjRef(), Button, Shift, rx, ry);
     }
     if (FNeedToResetCursor || FFrameVar.active()) {
       ResetScreenCursor();

@@ -10,6 +10,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/sysmath.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRMemoTyping.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqObjectEnv.h"
 #include "source/model/ZqParagraph.h"
@@ -317,21 +318,7 @@ void TZqCustomRtfEdit::ApplyBorderSizing(int32_t X, int32_t Y, TShiftState Shift
 
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
   TZqRTFProps* props = data->RTFProps();
-  const bool undo = EditOptions().Contains(zqActivateUndo);
-  if (undo) {
-    if (props != nullptr) props->_UNDO_RTF_DATA = data;
-    data->StartUndolevel();
-  }
-  struct TFinally {
-    TZqRTFProps* Props;
-    TZqRTFDataCollectionBase* Data;
-    bool Undo;
-    ~TFinally() {
-      if (!Undo) return;
-      if (Props != nullptr) Props->_UNDO_RTF_DATA = nullptr;
-      Data->EndUndolevel();
-    }
-  } finally{props, data, undo};
+  const TZqAttrUndoLevel level(data, props, EditOptions().Contains(zqActivateUndo));
 
   X = std::max(X, FMouseSizeMinX);
   const bool moved = FMemo->FShowFrameLine != zqNoFrameLine && FMemo->FrameLineWasMoved();

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRMemoTyping.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -166,25 +167,14 @@ void TZqCustomRtfEdit::SetBorderProperties(TZqTextStyle* Inner, TZqTextStyle* Ou
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
   TZqRTFProps* props = data->RTFProps();
-  const bool undo = EditOptions().Contains(zqActivateUndo);
-  if (undo) {
-    if (props != nullptr) props->_UNDO_RTF_DATA = data;
-    data->StartUndolevel();
-  }
   struct TFinally {
     TZqCustomRtfEdit* Editor;
-    TZqRTFProps* Props;
-    TZqRTFDataCollectionBase* Data;
-    bool Undo;
     ~TFinally() {
-      if (Undo) {
-        if (Props != nullptr) Props->_UNDO_RTF_DATA = nullptr;
-        Data->EndUndolevel();
-      }
       Editor->DelayedReformat();
       Editor->ChangeApplied();
     }
-  } finally{this, props, data, undo};
+  } finally{this};
+  const TZqAttrUndoLevel level(data, props, EditOptions().Contains(zqActivateUndo));
 
   auto cellBlock = [&](TParagraph* cell, bool firstRow, bool lastRow, bool firstCell,
                        bool lastCell) {

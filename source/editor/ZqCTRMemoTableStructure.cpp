@@ -76,6 +76,21 @@ private:
   TZqRTFDataCollectionBase* FData;
 };
 
+// A change of the cursor's table stored as one undo record (when undo is
+// on), with recording paused for the steps that make up the change.
+class TTableUndoStep {
+public:
+  TTableUndoStep(TZqRTFDataCollectionBase* data, bool undo) : FPause(SaveTable(data, undo)) {}
+
+private:
+  static TZqRTFDataCollectionBase* SaveTable(TZqRTFDataCollectionBase* data, bool undo) {
+    if (!undo) return nullptr;
+    data->UndoBufferSaveCurrentTable(zqutChangeTable);
+    return data;
+  }
+  TUndoPause FPause;
+};
+
 // One undo level for the records stored inside its scope.
 class TUndoLevel {
 public:
@@ -125,8 +140,7 @@ bool InsertRowBeside(TZqCustomRtfEdit& edit, TZqRTFDataCollectionBase* data,
                      TZqRTFDataCursor* cursor, TParagraph* row, bool Above,
                      const std::function<void(TParagraph*)>& after) {
   const bool undo = edit.EditOptions().Contains(zqActivateUndo);
-  if (undo) data->UndoBufferSaveCurrentTable(zqutChangeTable);
-  TUndoPause pause(undo ? data : nullptr);
+  TTableUndoStep step(data, undo);
   TParagraph* added = AddRowLike(row, Above);
   after(added);
   Place(cursor, added->ChildPar() != nullptr ? added->ChildPar() : added, 0);
@@ -276,7 +290,7 @@ bool TZqCustomRtfEdit::DeleteColumn() {
   }
   if (deleted == 0) return false;
   table->ValidateTable();
-  TParagraph* inPlace = tablePrev != nullptr ? tablePrev->NextPar()
+  TParagraph* inPlace = tablePrev != nullptr     ? tablePrev->NextPar()
                         : tableParent != nullptr ? tableParent->ChildPar()
                                                  : block->FirstPar();
   if (toTable) {
@@ -322,11 +336,9 @@ bool TZqCustomRtfEdit::SplitCells(bool Before) {
   if (!FMemo->HasData()) return false;
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
-  const bool undo = EditOptions().Contains(zqActivateUndo);
-  if (undo) data->UndoBufferSaveCurrentTable(zqutChangeTable);
   bool result = false;
   {
-    TUndoPause pause(undo ? data : nullptr);
+    TTableUndoStep step(data, EditOptions().Contains(zqActivateUndo));
     TParagraph* cell = TableCell();
     if (cursor->IsSelected() || cell == nullptr) {
       TZqSplitCellMode mode;
@@ -366,9 +378,7 @@ bool TZqCustomRtfEdit::CombineCellsStep(bool StoreUndo) {
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   const std::vector<TParagraph*> cells = cursor->GetSelectedCells(true, false);
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
-  const bool undo = StoreUndo;
-  if (undo) data->UndoBufferSaveCurrentTable(zqutChangeTable);
-  TUndoPause pause(undo ? data : nullptr);
+  TTableUndoStep step(data, StoreUndo);
   const bool keep = EditOptionsEx().Contains(zqKeepCellsWhenCombiningCells);
   bool merged = false;
   // From the right end, so that every cell of a run stays in place until
@@ -395,9 +405,7 @@ bool TZqCustomRtfEdit::CombineCellsVerticallyStep(bool StoreUndo) {
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   const std::vector<TParagraph*> cells = cursor->GetSelectedCells(false, false);
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
-  const bool undo = StoreUndo;
-  if (undo) data->UndoBufferSaveCurrentTable(zqutChangeTable);
-  TUndoPause pause(undo ? data : nullptr);
+  TTableUndoStep step(data, StoreUndo);
   if (cells.empty()) return false;
   TParagraph* top = cells.front();
   TParagraph* topRow = top->ParentPar();
@@ -470,7 +478,8 @@ bool TZqCustomRtfEdit::CombineCellsVertHorz() {
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   int32_t spos = 0;
   TParagraph* start = cursor->GetBlockStart(spos);
-  TParagraph* table = start != nullptr ? (IsTablePar(start) ? start : start->ParentTable()) : nullptr;
+  TParagraph* table =
+      start != nullptr ? (IsTablePar(start) ? start : start->ParentTable()) : nullptr;
   table = OutermostTable(table);
   if (table == nullptr || cursor->GetSelectedCells(true, false).size() < 2) return false;
   TZqRTFDataCollectionBase* data = FMemo->RTFData();

@@ -16,6 +16,7 @@
 #include "source/model/ZqParagraphTypes.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqRTFProps.h"
 
 namespace {
 
@@ -71,6 +72,20 @@ TZqEditUndoStep::TZqEditUndoStep(TZqCustomRtfEdit* Editor) {
 TZqEditUndoStep::~TZqEditUndoStep() {
   if (FData == nullptr) return;
   FBlock->SetActivateUNDO(FSavedUndo);
+  FData->EndUndolevel();
+}
+
+TZqAttrUndoLevel::TZqAttrUndoLevel(TZqRTFDataCollectionBase* Data, TZqRTFProps* Props, bool Undo) {
+  if (!Undo || Data == nullptr) return;
+  FData = Data;
+  FProps = Props;
+  if (FProps != nullptr) FProps->_UNDO_RTF_DATA = FData;
+  FData->StartUndolevel();
+}
+
+TZqAttrUndoLevel::~TZqAttrUndoLevel() {
+  if (FData == nullptr) return;
+  if (FProps != nullptr) FProps->_UNDO_RTF_DATA = nullptr;
   FData->EndUndolevel();
 }
 
@@ -198,8 +213,7 @@ void TZqCustomRtfEdit::KeyPress(char16_t& Key) {
       RTFData()->NewUndolevel();
     }
   }
-  if (FJustCreatedAutomaticHyperlink &&
-      (c == u'!' || c == u')' || c == u',' || c == u'>')) {
+  if (FJustCreatedAutomaticHyperlink && (c == u'!' || c == u')' || c == u',' || c == u'>')) {
     FlushTypeAhead();
     FinishAutomaticHyperlink();
   }

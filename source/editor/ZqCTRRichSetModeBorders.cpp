@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRMemoTyping.h"
 #include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
 #include "source/model/ZqParagraph.h"
@@ -160,24 +161,11 @@ void TZqSetModeControl::SetCellBorders(TThreeState left, TThreeState top, TThree
   if (cursor == nullptr) return;
   TZqRTFDataCollectionBase* data = cursor->Owner();
   TZqRTFProps* props = cursor->RTFProps();
-  const bool undo = FRichText->EditOptions().Contains(zqActivateUndo) && data != nullptr;
-  if (undo) {
-    if (props != nullptr) props->_UNDO_RTF_DATA = data;
-    data->StartUndolevel();
-  }
   struct TFinally {
     TZqCustomRtfEdit* Editor;
-    TZqRTFProps* Props;
-    TZqRTFDataCollectionBase* Data;
-    bool Undo;
-    ~TFinally() {
-      if (Undo) {
-        if (Props != nullptr) Props->_UNDO_RTF_DATA = nullptr;
-        Data->EndUndolevel();
-      }
-      Editor->DelayedReformat();
-    }
-  } finally{FRichText, props, data, undo};
+    ~TFinally() { Editor->DelayedReformat(); }
+  } finally{FRichText};
+  const TZqAttrUndoLevel level(data, props, FRichText->EditOptions().Contains(zqActivateUndo));
 
   if (cursor->IsSelected(false) && cursor->SelectionContents().Contains(zqSelTableCells)) {
     SetCellBordersOfCells(left, top, right, bottom, inner);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/exceptions.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCharAttrInterface.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
@@ -156,7 +158,14 @@ AnsiString TZqRTFDataCursor::GetSelText(uint32_t Codepage) {
         text.AppendChar(c == 0x2013 ? u'-' : c);
       },
       nullptr);
-  return text.GetStringA();
+  // Characters the code page lacks become its default character; an
+  // unknown code page gives the process code page's bytes.
+  const std::u16string_view wide(text.Data(), static_cast<size_t>(text.Count()));
+  try {
+    return UnicodeToCodePage(Codepage, wide);
+  } catch (const EConvertError&) {
+    return UnicodeToCodePage(CP_ACP, wide);
+  }
 }
 
 UnicodeString TZqRTFDataCursor::GetSelTextW() {

@@ -83,6 +83,13 @@ TEST_F(CursorWalk, SelectedTextAsPlainText) {
   EXPECT_EQ(cursor->GetSelText(1252), "first\rsec-nd\rthird");
   Select(pars[0], 3, pars[0], 5);
   EXPECT_EQ(cursor->GetSelTextW(), u"st");
+
+  // Characters go through the code page; one it lacks becomes "?", not the
+  // low byte of its code.
+  std::vector<TParagraph*> more = Pars({u"\u20AC\u03A9\u00E9"});
+  Select(more[0], 0, more[0], 3);
+  EXPECT_EQ(cursor->GetSelText(1252), "\x80?\xE9");
+  EXPECT_EQ(cursor->GetSelText(1253), "\x80\xD9?");
 }
 
 TEST_F(CursorWalk, ParentTablesAndSelectedCellsAreReported) {

@@ -326,6 +326,17 @@ TEST_F(PreviewTest, ALinkMadeWhileLoadingWaitsForLoaded) {
   EXPECT_EQ(preview.Memo()->RTFData(), data);
   EXPECT_EQ(preview.Memo()->OwnRTFData(), nullptr);
   EXPECT_EQ(data->Header().PageWidth(), width);
+
+  // Linked in code first, loaded as its window is made: the document
+  // keeps its page all the same.
+  TZqPreview linkedFirst(nullptr);
+  linkedFirst.SetZqRichText(editor.get());
+  ASSERT_FALSE(linkedFirst.IsLoaded());
+  ShowPreview(linkedFirst);
+  EXPECT_TRUE(linkedFirst.IsLoaded());
+  EXPECT_EQ(linkedFirst.Memo()->RTFData(), data);
+  EXPECT_EQ(editor->FPreview, &linkedFirst);
+  EXPECT_EQ(data->Header().PageWidth(), width);
 }
 
 TEST_F(PreviewTest, ANewWindowBorrowsAgainAndShowsTheEditorsBlock) {

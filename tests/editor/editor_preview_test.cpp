@@ -159,6 +159,8 @@ TEST_F(PreviewTest, ItIsAReadOnlyViewerAndThumbnailsChangeItsLayout) {
   EXPECT_EQ(preview.EditOptionsEx(), (TZqEditOptionsEx{zqDisableSelection, zqDisableCaret}));
   EXPECT_EQ(preview.Configuration(), zqPreviewStandard);
   EXPECT_EQ(preview.ZqRichText(), nullptr);
+  preview.SetClickableCodes(TZqTextObjTypes{zqobjHyperlink, zqobjMergeField});
+  EXPECT_EQ(preview.ClickableCodes(), (TZqTextObjTypes{zqobjHyperlink, zqobjMergeField}));
   const TZqLayoutMode standardLayout = preview.LayoutMode();
 
   preview.SetConfiguration(zqPreviewThumbnails);
@@ -283,6 +285,25 @@ TEST_F(PreviewTest, FreeingTheEditorUnlinksThePreview) {
   }
 }
 
+TEST_F(PreviewTest, AnOwnerFreesItsLinkedPartnerCleanly) {
+  // The editor owns the preview: the preview hears of the editor's end
+  // before it goes itself.
+  OpenEditor(2);
+  auto* owned = new TZqPreview(editor.get());
+  owned->SetZqRichText(editor.get());
+  ShowPreview(*owned);
+  editor.reset();
+
+  // The preview owns the editor.
+  auto preview = std::make_unique<TZqPreview>(nullptr);
+  auto* inner = new TZqCustomRtfEdit(preview.get());
+  ASSERT_TRUE(ShowLoaded(*inner, Pages(2), 400, 300));
+  preview->SetZqRichText(inner);
+  ShowPreview(*preview);
+  EXPECT_EQ(inner->FPreview, preview.get());
+  preview.reset();
+}
+
 TEST_F(PreviewTest, AnEditorGivenAnotherDocumentTakesItsPreviewAlong) {
   OpenEditor(2);
   TZqPreview preview(nullptr);
@@ -295,6 +316,8 @@ TEST_F(PreviewTest, AnEditorGivenAnotherDocumentTakesItsPreviewAlong) {
   EXPECT_EQ(preview.Memo()->RTFData(), other);
   EXPECT_EQ(preview.ZqRichText(), editor.get());
   EXPECT_EQ(other->RTFEngines().Count(), 2);
+  // The document's cursor stays with the editor's engine.
+  EXPECT_EQ(other->Cursor()->RTFEngine(), static_cast<IZqRTFEngine*>(editor->Memo()));
   editor->InputStringW(u"new text");
   editor->ReformatAll(false, false);
   Pump();

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -479,6 +480,9 @@ TEST_F(PreviewTest, AThumbnailClickScrollsTheEditorUnlessOnClickPageIsSet) {
     }
     Pump();
     EXPECT_EQ(editor->Pagenumber(), c.expectedEditorPage);
+    // The editor's window shows the top of that page.
+    const QRect shown = PageRect(*editor, editor->Pagenumber());
+    EXPECT_LE(std::abs(shown.top()), 1);
     if (c.handler) {
       ASSERT_FALSE(clicked.empty());
       EXPECT_EQ(clicked.front(), 2);

@@ -2581,6 +2581,12 @@ public:
   void RemoveFromLinkCollections();
   // ====== end of edit box links and properties
 
+  // --- preview ---
+  // The object kinds that react to a click; a property the preview
+  // publishes as well.
+  void SetClickableCodes(const TZqTextObjTypes& value) { FClickableCodes = value; }
+  // --- end preview ---
+
   // --------------------------------------------------------------- events
   TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;
   TZqOnInitRTFDataObjectEvent OnInitializedRTFData;

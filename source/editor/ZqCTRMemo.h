@@ -1943,6 +1943,8 @@ protected:
   bool FSwallowDoubleClickPress = false;
   // Ctrl was held at the click.
   bool FClickCtrl = false;
+  // The thumbnail under the click already had its page click.
+  bool FClickPageDone = false;
   // The click's own release is still to come (it then waits for the watch),
   // or it came and waits.
   bool FDeferRelease = false;

@@ -84,7 +84,10 @@ void TZqCustomRtfEdit::Click() {
       up = false;
     }
   }
-  if (LayoutMode() == zqThumbNailView && FMousePage >= 0) DoClickPage();
+  // A thumbnail answers the press at once; the single click that follows
+  // does not report the page a second time.
+  FClickPageDone = LayoutMode() == zqThumbNailView && FMousePage >= 0;
+  if (FClickPageDone) DoClickPage();
 
   FClickWatchX = at.x;
   FClickWatchY = at.y;
@@ -191,7 +194,7 @@ void TZqCustomRtfEdit::ClickDecided(bool DoubleClick, int32_t NowX, int32_t NowY
         primary >= 0 && cursor->SelectedObject() == nullptr && FMouseSelectCell == nullptr) {
       HideSelection();
     }
-    DoClickPage();
+    if (!FClickPageDone) DoClickPage();
     if (FMemo->_HasSelectionPaint) StartUpdate(3, 0);
     ProcessClick(FMousePage, FMouseX, FMouseY);
   }

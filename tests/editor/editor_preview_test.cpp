@@ -484,8 +484,9 @@ TEST_F(PreviewTest, AThumbnailClickScrollsTheEditorUnlessOnClickPageIsSet) {
     const QRect shown = PageRect(*editor, editor->Pagenumber());
     EXPECT_LE(std::abs(shown.top()), 1);
     if (c.handler) {
-      ASSERT_FALSE(clicked.empty());
-      EXPECT_EQ(clicked.front(), 2);
+      // Once per click: the press reports the thumbnail, the single click
+      // that follows does not report it again.
+      EXPECT_EQ(clicked, std::vector<int32_t>{2});
     }
   }
 }

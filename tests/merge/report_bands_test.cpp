@@ -750,3 +750,29 @@ TEST_P(ReportBandFiles, BandAndVariableTextsComeBackThroughTheBandLookup) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReportBandFiles, ::testing::Values(u"RTF", u"QVX"),
                          [](const auto& info) { return Utf8Encode(info.param); });
+
+TEST(ReportBandFilesRead, AnRtfBandTakesItsVariablesFromTheDestinationBeforeIt) {
+  const std::string rtf =
+      "{\\rtf1 {\\*\\zqmergepar{2;0;0;0;0;41;;;;;;;;0;0;0}}{\\*\\zqmergevar{61;30;30;31;;;;;;;;,"
+      "62;;;;;;;;;;;}}\\zqmergestart D\\par plain\\par {\\*\\zqmergepar{3;0;0;0;0;48}}\\zqmergestart "
+      "H\\par}";
+  TMemoryStream stream;
+  stream.Write(rtf.data(), static_cast<int64_t>(rtf.size()));
+  stream.SetPosition(0);
+  TZqRTFProps props;
+  TZqRTFDataCollection doc(nullptr, &props);
+  ASSERT_TRUE(doc.LoadFromStream(stream, u"RTF", false));
+  TParagraph* data = doc.FirstBodyPar();
+  ASSERT_EQ(data->ParagraphType(), zqIsReportDataBand);
+  TZqBand* band = ZqReportBand(data);
+  EXPECT_EQ(band->Name, u"A");
+  ASSERT_EQ(band->VarCount(), 2);
+  EXPECT_EQ(band->VarGet(0)->Name(), u"a");
+  EXPECT_EQ(band->VarGet(0)->Value(), 1);
+  EXPECT_EQ(band->VarGet(1)->Name(), u"b");
+  // The variables belong to that band alone.
+  TParagraph* header = data->Next()->Next();
+  ASSERT_EQ(header->ParagraphType(), zqIsReportHeaderBand);
+  EXPECT_EQ(ZqReportBand(header)->Name, u"H");
+  EXPECT_EQ(ZqReportBand(header)->VarCount(), 0);
+}

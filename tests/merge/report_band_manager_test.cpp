@@ -3,6 +3,7 @@
 // of the template by index and at the cursor.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/rtl/exceptions.h"
@@ -18,7 +19,7 @@ namespace {
 
 // A letter line, then a group holding a header, a data and a footer band
 // mark with a line each, then a closing line.
-struct Template {
+struct ManagerTemplate {
   TZqRTFProps props;
   TZqRTFDataCollection doc{nullptr, &props};
   TParagraph* text = nullptr;
@@ -26,7 +27,7 @@ struct Template {
   TParagraph* marks[3] = {};
   TParagraph* closing = nullptr;
 
-  Template() {
+  ManagerTemplate() {
     TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"");
     text = body->FirstPar();
     text->Insert(0, u"Dear reader", 0);
@@ -44,7 +45,7 @@ struct Template {
   void CursorTo(TParagraph* par) { doc.Cursor()->active_paragraph = par; }
 };
 
-std::string MessageOf(const std::function<void()>& action) {
+std::string ManagerMessageOf(const std::function<void()>& action) {
   try {
     action();
   } catch (const Exception& e) {
@@ -123,12 +124,12 @@ TEST(ReportBandProps, AssignCopiesColoursFontAndHeightButNotPaperOrMode) {
 }
 
 TEST(ReportBandManager, BandParagraphsByIndex) {
-  Template t;
+  ManagerTemplate t;
   TZqSuperMerge merge(nullptr);
   TZqBandManager* bands = merge.Bands();
   EXPECT_EQ(bands->Merge(), &merge);
   EXPECT_EQ(bands->Count(), 0);
-  EXPECT_EQ(MessageOf([&] { bands->BandParagraph(0); }), "Source not assigned");
+  EXPECT_EQ(ManagerMessageOf([&] { bands->BandParagraph(0); }), "Source not assigned");
   EXPECT_EQ(bands->CurrentBandPar(), nullptr);
 
   merge.SetSource(&t.doc);
@@ -137,8 +138,8 @@ TEST(ReportBandManager, BandParagraphsByIndex) {
   EXPECT_EQ(bands->BandParagraph(0), t.group);
   EXPECT_EQ(bands->BandParagraph(1), t.marks[0]);
   EXPECT_EQ(bands->BandParagraph(3), t.marks[2]);
-  EXPECT_EQ(MessageOf([&] { bands->BandParagraph(4); }), "Band [4] not found!");
-  EXPECT_EQ(MessageOf([&] { bands->BandParagraph(-1); }), "Band [-1] not found!");
+  EXPECT_EQ(ManagerMessageOf([&] { bands->BandParagraph(4); }), "Band [4] not found!");
+  EXPECT_EQ(ManagerMessageOf([&] { bands->BandParagraph(-1); }), "Band [-1] not found!");
   EXPECT_EQ(bands->GetBand(2), ZqReportBand(t.marks[1]));
   EXPECT_EQ(bands->GetBand(2)->Style(), zqmData);
 
@@ -151,7 +152,7 @@ TEST(ReportBandManager, BandParagraphsByIndex) {
 }
 
 TEST(ReportBandManager, TheBandAtTheCursor) {
-  Template t;
+  ManagerTemplate t;
   TZqSuperMerge merge(nullptr);
   merge.SetSource(&t.doc);
   TZqBandManager* bands = merge.Bands();
@@ -172,7 +173,7 @@ TEST(ReportSuperMerge, TheDocumentKnowsItsMergeUntilEitherGoes) {
   merge.OnEnterBand = [&](TObject*) { log += "enter;"; };
   merge.OnLeaveBand = [&](TObject*) { log += "leave;"; };
   {
-    Template t;
+    ManagerTemplate t;
     merge.SetSource(&t.doc);
     t.doc.InternalEnterBand(t.group);
     t.doc.InternalLeaveBand(t.group);
@@ -181,7 +182,7 @@ TEST(ReportSuperMerge, TheDocumentKnowsItsMergeUntilEitherGoes) {
   }
   // The document told the merge that it went away.
   EXPECT_EQ(merge.Source(), nullptr);
-  Template t;
+  ManagerTemplate t;
   {
     TZqSuperMerge gone(nullptr);
     gone.SetSource(&t.doc);

@@ -25,7 +25,7 @@ namespace {
 
 // A template document: a text paragraph, then a group holding a header, a
 // data and a footer band mark, each with a line of content.
-struct Template {
+struct BandTemplate {
   TZqRTFProps props;
   TZqRTFDataCollection doc{nullptr, &props};
   TParagraph* text = nullptr;
@@ -34,7 +34,7 @@ struct Template {
   TParagraph* data = nullptr;
   TParagraph* footer = nullptr;
 
-  Template() {
+  BandTemplate() {
     TZqRTFDataBlock* body = Body();
     text = body->FirstPar();
     text->Insert(0, u"Dear reader", 0);
@@ -54,39 +54,40 @@ struct Template {
 };
 
 // A paragraph of its own block with the band attributes as given.
-struct LoosePar {
+struct BandLoosePar {
   TZqRTFProps props;
   TZqRTFDataCollection doc{nullptr, &props};
   TParagraph* par = nullptr;
-  explicit LoosePar(TZqParagraphType type) {
+  explicit BandLoosePar(TZqParagraphType type) {
     par = doc.Get(zqIsBody, zqraOnAllPages, u"")->FirstPar();
     par->SetParagraphType(type);
   }
 };
 
 // The process's 8-bit code page for one test.
-class CodePageScope {
+class BandCodePageScope {
 public:
-  explicit CodePageScope(uint32_t page) : FOld(GetACP()) { SetACP(page); }
-  ~CodePageScope() { SetACP(FOld); }
+  explicit BandCodePageScope(uint32_t page) : FOld(GetACP()) { SetACP(page); }
+  ~BandCodePageScope() { SetACP(FOld); }
 
 private:
   uint32_t FOld;
 };
 
 // The evaluator's number settings for one test.
-class FormatScope {
+class BandFormatScope {
 public:
-  explicit FormatScope(const TZqEvalFormatSettings& settings) : FOld(EvalDefaultFormatSettings()) {
+  explicit BandFormatScope(const TZqEvalFormatSettings& settings)
+      : FOld(EvalDefaultFormatSettings()) {
     SetEvalDefaultFormatSettings(settings);
   }
-  ~FormatScope() { SetEvalDefaultFormatSettings(FOld); }
+  ~BandFormatScope() { SetEvalDefaultFormatSettings(FOld); }
 
 private:
   TZqEvalFormatSettings FOld;
 };
 
-TZqEvalFormatSettings PointSettings() {
+TZqEvalFormatSettings BandPointSettings() {
   TZqEvalFormatSettings s;
   s.DecimalSeparator = u'.';
   s.ThousandSeparator = u',';
@@ -235,7 +236,7 @@ TEST(ReportBandText, NamesInTheEightBitCodePageSurvive) {
     EXPECT_EQ(read.Name, u"Gr\u00F6\u00DFe");
   }
   {
-    const CodePageScope cyrillic(1251);
+    const BandCodePageScope cyrillic(1251);
     TZqBand band;
     band.Name = u"\u0418\u0442\u043E\u0433";  // one byte each in 1251
     EXPECT_EQ(band.AsString(), u"0;0;0;0;0;C8F2EEE3;;;;;;;;0;0;0");
@@ -359,7 +360,7 @@ TEST(ReportBandVar, ElementsAddUpAndOutOfRangeGivesNothing) {
 }
 
 TEST(ReportBandVar, AnAssignedTextWinsOverTheValueUntilElementsAreCleared) {
-  const FormatScope scope(PointSettings());
+  const BandFormatScope scope(BandPointSettings());
   TZqBandVar var;
   var.SetValue(1234.5);
   EXPECT_EQ(var.Text(), u"1234.5");
@@ -379,12 +380,12 @@ TEST(ReportBandVar, AnAssignedTextWinsOverTheValueUntilElementsAreCleared) {
 }
 
 TEST(ReportBandVar, TextFollowsTheLocaleAndTheCurrencyFormat) {
-  TZqEvalFormatSettings comma = PointSettings();
+  TZqEvalFormatSettings comma = BandPointSettings();
   comma.DecimalSeparator = u',';
   comma.ThousandSeparator = u'.';
   comma.CurrencyString = u"\u20AC";
   comma.CurrencyFormat = 3;
-  const FormatScope scope(comma);
+  const BandFormatScope scope(comma);
   TZqBandVar var;
   var.SetValue(1234.5);
   EXPECT_EQ(var.Text(), u"1234,5");
@@ -525,7 +526,7 @@ TEST(ReportSuperMerge, AFreedEvaluatorLeavesNoReference) {
 // ============================================================= lookups
 
 TEST(ReportBandLookup, AReportParagraphWithoutAttributesGetsAnEmptyBand) {
-  LoosePar p(zqIsReportDataBand);
+  BandLoosePar p(zqIsReportDataBand);
   TZqBand* band = ZqReportBand(p.par);
   ASSERT_NE(band, nullptr);
   EXPECT_EQ(band->ShowOnPage(), zqmShowAll);
@@ -541,7 +542,7 @@ TEST(ReportBandLookup, AReportParagraphWithoutAttributesGetsAnEmptyBand) {
 }
 
 TEST(ReportBandLookup, TheBandIsMadeFromBothAttributesAndFollowsTheParagraphType) {
-  LoosePar p(zqIsReportGroup);
+  BandLoosePar p(zqIsReportGroup);
   TZqBand source;
   source.Name = u"Orders";
   source.SetStyle(zqmHeader);
@@ -575,7 +576,7 @@ TEST(ReportBandLookup, TheBandIsMadeFromBothAttributesAndFollowsTheParagraphType
 }
 
 TEST(ReportBandLookup, VariablesAreFoundFromTheLastAndInEnclosingGroups) {
-  Template t;
+  BandTemplate t;
   TZqBand* group = ZqReportBand(t.group);
   TZqBand* data = ZqReportBand(t.data);
   TZqBandVar* total = group->VarAdd();
@@ -601,7 +602,7 @@ TEST(ReportBandLookup, VariablesAreFoundFromTheLastAndInEnclosingGroups) {
 }
 
 TEST(ReportBandLookup, PathsNameTheEnclosingGroupsOutermostFirst) {
-  Template t;
+  BandTemplate t;
   TParagraph* inner = t.group->AppendChild(nullptr);
   inner->SetParagraphType(zqIsReportGroup);
   TParagraph* innerData = inner->AppendChild(nullptr);
@@ -637,7 +638,7 @@ TEST(ReportBandLookup, ACopyKeepsTheBandTextAndTheVariables) {
 // ==================================================== selection groups
 
 TEST(ReportBandSelection, RadioAndSiblingGroupsFollowEachOther) {
-  Template t;
+  BandTemplate t;
   TParagraph* more[3];
   for (TParagraph*& p : more) p = t.Mark(zqIsReportDataBand, u"more");
   TZqBand* g = ZqReportBand(t.group);
@@ -699,7 +700,7 @@ TEST(ReportBandSelection, RadioAndSiblingGroupsFollowEachOther) {
 class ReportBandFiles : public ::testing::TestWithParam<const char16_t*> {};
 
 TEST_P(ReportBandFiles, BandAndVariableTextsComeBackThroughTheBandLookup) {
-  Template t;
+  BandTemplate t;
   TZqBand* group = ZqReportBand(t.group);
   group->Name = u"Gr\u00FC\u00DFe";
   group->Alias = u"orders";

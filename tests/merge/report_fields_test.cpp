@@ -18,7 +18,7 @@ namespace {
 
 // "caption" for an item, "caption[...]" for a submenu, "!" after a
 // disabled one.
-std::string Outline(const TMenuItem& item) {
+std::string MenuOutline(const TMenuItem& item) {
   std::string out;
   for (int i = 0; i < item.Count(); ++i) {
     const TMenuItem* child = item.Items(i);
@@ -27,23 +27,24 @@ std::string Outline(const TMenuItem& item) {
     if (!child->Enabled()) out += "!";
     // Field items are never disabled; submenus are when empty.
     if (child->Count() > 0 || !child->Enabled()) {
-      out += "[" + Outline(*child) + "]";
+      out += "[" + MenuOutline(*child) + "]";
     }
   }
   return out;
 }
 
 // A template whose cursor can stand inside a group of alias "orders".
-struct Template {
+struct FieldsTemplate {
   TZqRTFProps props;
   TZqRTFDataCollection doc{nullptr, &props};
   TParagraph* text = nullptr;
   TParagraph* inGroup = nullptr;
   TZqSuperMerge merge{nullptr};
 
-  Template() {
+  FieldsTemplate() {
     TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"");
     text = body->FirstPar();
+    text->Insert(0, u"Fields go here", 0);
     TParagraph* group = body->AppendNewPar(true, zqIsReportGroup);
     ZqReportBand(group)->Alias = u"Orders";
     TParagraph* data = group->AppendChild(nullptr);
@@ -75,7 +76,7 @@ TEST(ReportFields, SubmenusBySortedDescriptionWithQualifiedCaptionsAndTags) {
     ++clicks;
     clicked = sender;
   });
-  EXPECT_EQ(Outline(menu.Items()),
+  EXPECT_EQ(MenuOutline(menu.Items()),
             "TODAY PAGE Alpha[CUSTOMERS.NAME CUSTOMERS.CITY] "
             "Beta[ORDERS.TOTAL ORDERS.NAME Order date X.Y ITEMS.NAME ITEMS.PRICE]");
   const TMenuItem* beta = menu.Items().Items(3);
@@ -102,14 +103,14 @@ TEST(ReportFields, SubmenusBySortedDescriptionWithQualifiedCaptionsAndTags) {
   fields->SimpleFieldNames = true;
   TMenu simple(nullptr);
   fields->AppendToMenu(&simple, nullptr);
-  EXPECT_EQ(Outline(simple.Items()),
+  EXPECT_EQ(MenuOutline(simple.Items()),
             "TODAY PAGE Alpha[NAME CITY] Beta[TOTAL NAME Order date X.Y PRICE]");
   EXPECT_EQ(fields->GetFieldName(0), u"TOTAL");
   EXPECT_EQ(fields->GetFieldName(2), u"DATE=Order date");
 }
 
 TEST(ReportFields, RequiredGroupsFollowTheCursorAndEmptySubmenusAreDisabled) {
-  Template t;
+  FieldsTemplate t;
   TZqReporterFieldsCollection* fields = t.merge.Fields();
   fields->AddFields(u"LINES", u"Lines", {u"QTY"}, u"orders");
   fields->AddFields(u"SHOP", u"Shop", {u"NAME"}, u"orders");
@@ -119,12 +120,12 @@ TEST(ReportFields, RequiredGroupsFollowTheCursorAndEmptySubmenusAreDisabled) {
   t.doc.Cursor()->active_paragraph = t.text;
   TMenu outside(nullptr);
   fields->AppendToMenu(&outside, nullptr);
-  EXPECT_EQ(Outline(outside.Items()), "Lines![] Shop[SHOP.ADDRESS] Void![]");
+  EXPECT_EQ(MenuOutline(outside.Items()), "Lines![] Shop[SHOP.ADDRESS] Void![]");
 
   t.doc.Cursor()->active_paragraph = t.inGroup;
   TMenu inside(nullptr);
   fields->AppendToMenu(&inside, nullptr);
-  EXPECT_EQ(Outline(inside.Items()), "Lines[LINES.QTY] Shop[SHOP.NAME SHOP.ADDRESS] Void![]");
+  EXPECT_EQ(MenuOutline(inside.Items()), "Lines[LINES.QTY] Shop[SHOP.NAME SHOP.ADDRESS] Void![]");
   EXPECT_TRUE(t.merge.InsideGroup(u"ORDERS"));
   EXPECT_TRUE(t.merge.InsideGroup(u""));
   EXPECT_FALSE(t.merge.InsideGroup(u"other"));
@@ -135,7 +136,7 @@ TEST(ReportFields, RequiredGroupsFollowTheCursorAndEmptySubmenusAreDisabled) {
   ASSERT_EQ(loose.Count(), 4);
   TMenu none(nullptr);
   loose.AppendToMenu(&none, nullptr);
-  EXPECT_EQ(Outline(none.Items()), "Lines![] Shop[SHOP.ADDRESS] Void![]");
+  EXPECT_EQ(MenuOutline(none.Items()), "Lines![] Shop[SHOP.ADDRESS] Void![]");
 }
 
 TEST(ReportFields, ItemsCopyAndNameTheirFields) {

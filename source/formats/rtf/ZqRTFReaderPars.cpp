@@ -373,8 +373,13 @@ void TZqRTFReader::EndParagraph(bool pageBreak) {
   if (FMergeBand == 3 || FMergeBand == 4) {
     par->prop.Include(FMergeBand == 3 ? paprIsMergeCommandStart : paprIsMergeCommandEnd);
     par->ASetStringProp(ZqAT_BANDPAR_STR, FMergeParText);
-    // The band's variables travel beside its text, as a string-pool number.
-    if (!FMergeVarText.empty()) par->ASet(ZqAT_BANDPAR_2, par->AStringToNumber(FMergeVarText));
+    // The band's variables travel beside its text; a band without them
+    // takes none from the paragraph before it.
+    if (FMergeVarText.empty()) {
+      par->ADel(ZqAT_BANDPAR_2);
+    } else {
+      par->ASetStringProp(ZqAT_BANDPAR_2, FMergeVarText);
+    }
     switch (bandType) {
       case 0:
         par->SetParagraphType(zqIsReportGroup);

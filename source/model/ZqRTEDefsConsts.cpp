@@ -150,7 +150,7 @@ const TZqCodeNameRec ZqCodeNames[ZqCodeNameCount] = {
     {"BANDFLAGS_1", "BANDFLAGS_1", zqexInteger, "report band flags 1"},                    // 129
     {"BANDFLAGS_2", "BANDFLAGS_2", zqexInteger, "report band flags 2"},                    // 130
     {"BANDPAR_1", "BANDPAR_1", zqexInteger, "report band parameter 1"},                    // 131
-    {"BANDPAR_2", "BANDPAR_2", zqexInteger, "report band parameter 2"},                    // 132
+    {"BANDPAR_2", "BANDPAR_2", zqexSTRING, "report band variables (string pool)"},         // 132
     {"BANDPAR_STR", "BANDPAR_STR", zqexSTRING, "report band text (string pool)"},          // 133
     {"CounterReset", "CounterReset", zqexInteger,
      "counter reset: low word counter id (0 = current numbering style), high word value"},  // 134

@@ -446,6 +446,13 @@ bool TQUORVEXWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Parag
       if (!par->AGetStringProp(ZqAT_BANDPAR_STR, stored) || stored != text) {
         par->ASetStringProp(ZqAT_BANDPAR_STR, text);
       }
+      // The band's variables go with it in their own attribute.
+      const UnicodeString variables = band->ExtraAsString();
+      if (variables.empty()) {
+        par->ADel(ZqAT_BANDPAR_2);
+      } else if (!par->AGetStringProp(ZqAT_BANDPAR_2, stored) || stored != variables) {
+        par->ASetStringProp(ZqAT_BANDPAR_2, variables);
+      }
     }
   }
   // The base travels as its number, so the string carries no names.

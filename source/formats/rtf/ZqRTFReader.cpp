@@ -142,6 +142,7 @@ TZqRTFDataBlock* TZqRTFReader::Parse(TStream& Stream) {
   FSectionID = 0;
   FMergeBand = 0;
   FMergeParText.clear();
+  FMergeVarText.clear();
   FHasReportGroups = false;
   lastSpaceSLValid = false;
   lastSpaceSLMULT = -1;
@@ -284,6 +285,10 @@ void TZqRTFReader::ReadDestination(int32_t ActionID, int32_t Value) {
         FCurrentString.clear();
         d = rdsMergePar;
         break;
+      case 77:  // \zqmergevar
+        FCurrentString.clear();
+        d = rdsMergeVar;
+        break;
       default:
         // Document tables, fields, bookmarks, footnotes, pictures and
         // shapes; every destination without a rule is skipped whole.
@@ -297,6 +302,10 @@ void TZqRTFReader::DestinationEnd(TZqRTFReaderStack* ending, TZqRTFReaderStack* 
   switch (ending->FDestination) {
     case rdsMergePar:
       FMergeParText = FCurrentString;
+      FCurrentString.clear();
+      break;
+    case rdsMergeVar:
+      FMergeVarText = FCurrentString;
       FCurrentString.clear();
       break;
     default:

@@ -236,6 +236,8 @@ public:
   int32_t FSectionID = 0;
   int32_t FMergeBand = 0;  // 3 start, 4 end of a report band
   UnicodeString FMergeParText;
+  // The band variables text (\zqmergevar) of the next band paragraph.
+  UnicodeString FMergeVarText;
   bool FHasReportGroups = false;
   int32_t lastSpaceSL = 0;
   bool lastSpaceSLValid = false;

@@ -54,6 +54,7 @@ bool CollectsPlainText(TZqRDS d) {
     case rdsAnySVString:
     case rdsFldrSlt:
     case rdsMergePar:
+    case rdsMergeVar:
     case rdsParName:
     case rdsCellName:
     case rdsCellCommand:
@@ -357,8 +358,8 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
     }
     default:
       // \printim, \tc, \picprop, \blipuid, \do, \zqfldfrm, \nonesttables,
-      // \zqmergevar, \pnseclvl and the words after "\*" this reader does
-      // not know: skipped whole.
+      // \pnseclvl and the words after "\*" this reader does not know:
+      // skipped whole.
       return rdsSkip;
   }
 }

@@ -24,7 +24,8 @@ int32_t ClampLength(int32_t v) { return std::clamp(v, 0, TZqRTFSectionProps::kMa
 // Destinations whose characters are collected as a text of the reader: a
 // paragraph end there is a line break of that text.
 bool CollectsText(TZqRDS d) {
-  return d == rdsFootnote || d == rdsMergePar || d == rdsInfoItem || d == rdsAnyString;
+  return d == rdsFootnote || d == rdsMergePar || d == rdsMergeVar || d == rdsInfoItem ||
+         d == rdsAnyString;
 }
 
 // A new paragraph looks this far ahead for its end; longer paragraphs
@@ -366,11 +367,19 @@ void TZqRTFReader::EndParagraph(bool pageBreak) {
     if (par->ParentPar() != nullptr && (FMergeBand == 4 || bandType == 0)) {
       FMergeBand = 0;
       FMergeParText.clear();
+      FMergeVarText.clear();
     }
   }
   if (FMergeBand == 3 || FMergeBand == 4) {
     par->prop.Include(FMergeBand == 3 ? paprIsMergeCommandStart : paprIsMergeCommandEnd);
     par->ASetStringProp(ZqAT_BANDPAR_STR, FMergeParText);
+    // The band's variables travel beside its text; a band without them
+    // takes none from the paragraph before it.
+    if (FMergeVarText.empty()) {
+      par->ADel(ZqAT_BANDPAR_2);
+    } else {
+      par->ASetStringProp(ZqAT_BANDPAR_2, FMergeVarText);
+    }
     switch (bandType) {
       case 0:
         par->SetParagraphType(zqIsReportGroup);
@@ -392,6 +401,7 @@ void TZqRTFReader::EndParagraph(bool pageBreak) {
     par->_DefaultHeight = 10;
     FMergeBand = 0;
     FMergeParText.clear();
+    FMergeVarText.clear();
   }
   if (FinishTableParagraph(par, pageBreak)) return;
   FStack->AMerge(par, true, 17, 255);

@@ -51,6 +51,7 @@ bool CollectsString(TZqRDS d) {
     case rdsFootnote:
     case rdsBookmark:
     case rdsMergePar:
+    case rdsMergeVar:
       return true;
     default:
       return false;

@@ -81,6 +81,7 @@ bool TextGoesToParagraphs(TZqRDS d) {
     case rdsFootnote:
     case rdsBookmark:
     case rdsMergePar:
+    case rdsMergeVar:
     case rdsFormattedText:
       return false;
     default:

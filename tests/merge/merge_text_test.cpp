@@ -27,6 +27,7 @@
 #include "source/model/ZqRTFExtraData.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFSectionProps.h"
+#include "source/model/ZqReaderWriter.h"
 #include "source/model/ZqTextObj.h"
 #include "tests/editor/editor_test_support.h"
 #include "tests/merge/merge_test_support.h"
@@ -226,6 +227,46 @@ TEST_F(MergeBlock, FirstParagraphPropertiesAndIgnoredAttributes) {
     }
   }
   EXPECT_TRUE(seenX);
+}
+
+TEST_F(MergeBlock, LoadOptionsOfFormattedValuesKeepThePage) {
+  // A whole document read with the options of a formatted value leaves
+  // page size, margins, headers and variables alone.
+  std::string rtf;
+  {
+    TZqCustomRtfEdit other{nullptr};
+    ASSERT_TRUE(ShowLoaded(other,
+                           Document("\\pard Body\\par",
+                                    "\\paperw5000\\paperh6000\\margl100\\margr100\\margt100"
+                                    "\\margb100{\\header Head\\par}"),
+                           300, 200));
+    other.RTFData()->RTFVariables()->SetString(u"merged", u"yes");
+    TMemoryStream out;
+    ASSERT_TRUE(other.SaveToStream(out, u"RTF"));
+    rtf.assign(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
+    ASSERT_NE(rtf.find("merged"), std::string::npos);
+    ASSERT_NE(rtf.find("Head"), std::string::npos);
+  }
+  Show({"x"});
+  TZqRTFDataCollectionBase* doc = editor.RTFData();
+  TZqRTFSectionProps* page = doc->GetSectionProps(0);
+  const std::vector<int32_t> before = {page->PageWidth(), page->PageHeight(), page->LeftMargin(),
+                                       page->RightMargin(), page->TopMargin(),
+                                       page->BottomMargin()};
+  TMemoryStream in;
+  in.Write(rtf.data(), static_cast<int64_t>(rtf.size()));
+  in.SetPosition(0);
+  ASSERT_TRUE(doc->LoadFromStream(in, false, u"RTF", false, nullptr, u"", u"", u"",
+                                  loIgnorePageSize | loIgnoreHeaderFooter |
+                                      loDontLoadRTFVariables | loIgnorePageMargins,
+                                  0, 0, nullptr, {}, nullptr));
+  page = doc->GetSectionProps(0);
+  EXPECT_EQ((std::vector<int32_t>{page->PageWidth(), page->PageHeight(), page->LeftMargin(),
+                                  page->RightMargin(), page->TopMargin(), page->BottomMargin()}),
+            before);
+  EXPECT_EQ(doc->Find(zqIsHeader, zqraOnAllPages, 0, u""), nullptr);
+  EXPECT_TRUE(doc->RTFVariables()->GetString(u"merged").empty());
+  EXPECT_NE(BodyText().find("Body"), std::string::npos);
 }
 
 // ============================================================ conditions

@@ -250,16 +250,16 @@ TEST_F(MergeBlock, LoadOptionsOfFormattedValuesKeepThePage) {
   Show({"x"});
   TZqRTFDataCollectionBase* doc = editor.RTFData();
   TZqRTFSectionProps* page = doc->GetSectionProps(0);
-  const std::vector<int32_t> before = {page->PageWidth(), page->PageHeight(), page->LeftMargin(),
-                                       page->RightMargin(), page->TopMargin(),
-                                       page->BottomMargin()};
+  const std::vector<int32_t> before = {page->PageWidth(),  page->PageHeight(),
+                                       page->LeftMargin(), page->RightMargin(),
+                                       page->TopMargin(),  page->BottomMargin()};
   TMemoryStream in;
   in.Write(rtf.data(), static_cast<int64_t>(rtf.size()));
   in.SetPosition(0);
-  ASSERT_TRUE(doc->LoadFromStream(in, false, u"RTF", false, nullptr, u"", u"", u"",
-                                  loIgnorePageSize | loIgnoreHeaderFooter |
-                                      loDontLoadRTFVariables | loIgnorePageMargins,
-                                  0, 0, nullptr, {}, nullptr));
+  ASSERT_TRUE(doc->LoadFromStream(
+      in, false, u"RTF", false, nullptr, u"", u"", u"",
+      loIgnorePageSize | loIgnoreHeaderFooter | loDontLoadRTFVariables | loIgnorePageMargins, 0, 0,
+      nullptr, {}, nullptr));
   page = doc->GetSectionProps(0);
   EXPECT_EQ((std::vector<int32_t>{page->PageWidth(), page->PageHeight(), page->LeftMargin(),
                                   page->RightMargin(), page->TopMargin(), page->BottomMargin()}),

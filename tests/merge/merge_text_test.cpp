@@ -17,6 +17,7 @@
 #include "source/editor/ZqCTRMemo.h"
 #include "source/engine/ZqRTFEngineEdit.h"
 #include "source/engine/ZqRTFEngineMerge.h"
+#include "source/model/ZqAttrCache.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefs.h"
@@ -227,6 +228,40 @@ TEST_F(MergeBlock, FirstParagraphPropertiesAndIgnoredAttributes) {
     }
   }
   EXPECT_TRUE(seenX);
+}
+
+TEST_F(MergeBlock, OptionWordsReachTheReader) {
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\pard\\f1\\fs48\\b Styled}";
+  // The attributes of the loaded "S", with and without the option words.
+  auto loaded = [&](bool ignore) {
+    Show({""});
+    AddField(Par(0), u"", u"F", u"old");
+    EXPECT_TRUE(Merge([&](TObject*, const UnicodeString&, TZqMMInsertTextContents* c) {
+      if (ignore) {
+        c->Options.Include(mmIgnoreLoadedFonts);
+        c->Options.Include(mmIgnoreLoadedFontSize);
+        c->Options.Include(mmIgnoreLoadedFontStyles);
+      }
+      c->SetStringValue(rtf);
+    }));
+    TZqCharAttr ca;
+    for (TParagraph* p = editor.Memo()->Body()->FirstPar(); p != nullptr; p = p->Next()) {
+      for (int32_t i = 0; i < p->CharCount; ++i) {
+        if (p->CharItem[i] == u'S' && p->GetObjectRef(i) == nullptr) p->GetCharAttrAt(i, ca);
+      }
+    }
+    return ca;
+  };
+  TZqRTFProps* props = editor.RTFData()->RTFProps();
+  const TZqCharAttr plain = loaded(false);
+  EXPECT_EQ(U8(props->GetFontName(plain.Value(ZqAT_CharFont))), "Courier New");
+  EXPECT_EQ(plain.Value(ZqAT_CharFontSize), 2400);
+  EXPECT_NE(plain.Value(ZqAT_CharStyleON), 0);
+  const TZqCharAttr ignored = loaded(true);
+  EXPECT_NE(U8(props->GetFontName(ignored.Value(ZqAT_CharFont))), "Courier New");
+  EXPECT_NE(ignored.Value(ZqAT_CharFontSize), 2400);
+  EXPECT_EQ(ignored.Value(ZqAT_CharStyleON), 0);
 }
 
 TEST_F(MergeBlock, LoadOptionsOfFormattedValuesKeepThePage) {

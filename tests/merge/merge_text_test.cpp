@@ -476,6 +476,16 @@ TEST_F(MergeBlock, ReadonlyAbortDeletionAndEmptyCases) {
                          true, u"", u"", nullptr, nullptr, nullptr, zqobjMergeField, {}));
   EXPECT_EQ(seen, (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(Shown(Par(0)), "<1><2><3>");
+  // An object handed over for a field that keeps its content is freed
+  // (the sanitizer's leak check sees to it).
+  EXPECT_FALSE(Block()->MergeText(
+      nullptr,
+      [&](TObject*, const UnicodeString&, TZqMMInsertTextContents* c) {
+        c->SetObj(new TZqObject(editor.RTFData()));
+        EXPECT_EQ(c->ReplaceMode(), zqconObject);
+      },
+      true, u"", u"", nullptr, nullptr, nullptr, zqobjMergeField, {}));
+  EXPECT_EQ(Shown(Par(0)), "<1><2><3>");
   // Abort in the second field: the first is merged, the rest untouched.
   editor.RTFData()->RTFEngineParams.AbortMerge = false;
   EXPECT_TRUE(Merge([&](TObject*, const UnicodeString& name, TZqMMInsertTextContents* c) {
@@ -521,6 +531,41 @@ TEST_F(MergeBlock, ReadonlyAbortDeletionAndEmptyCases) {
   EXPECT_FALSE(Block()->MergeText(nullptr, {}, false, u"", u"", nullptr, nullptr, nullptr,
                                   zqobjMergeField, {}));
   EXPECT_EQ(Shown(Par(0)), "<old>");
+}
+
+TEST_F(MergeBlock, OneParagraphWithChildrenIsWalkedWithItsSubtree) {
+  ASSERT_TRUE(ShowLoaded(
+      editor, Document("\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell B\\cell\\row\\pard C"),
+      700, 500));
+  TParagraph* table = editor.Memo()->Body()->FirstPar();
+  ASSERT_TRUE(table != nullptr && table->HasChildren());
+  for (TParagraph* p = table; p != nullptr; p = p->Next()) {
+    if (p->CharCount > 0 && !p->HasChildren()) {
+      const UnicodeString name = UnicodeString(1, p->CharItem[0]);
+      AddField(p, u"", name, u"old");
+    }
+  }
+  std::vector<std::string> asked;
+  EXPECT_TRUE(Block()->MergeText(
+      nullptr,
+      [&](TObject*, const UnicodeString& name, TZqMMInsertTextContents* c) {
+        asked.push_back(U8(name));
+        c->SetWideStringValue(u"v");
+      },
+      false, u"", u"", table, table, nullptr, zqobjMergeField, {}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"A", "B"}));
+  // The last row has no next sibling: the walk still ends with its cells.
+  TParagraph* row = table->ChildPar();
+  ASSERT_TRUE(row != nullptr && row->NextPar() == nullptr && row->HasChildren());
+  asked.clear();
+  EXPECT_TRUE(Block()->MergeText(
+      nullptr,
+      [&](TObject*, const UnicodeString& name, TZqMMInsertTextContents* c) {
+        asked.push_back(U8(name));
+        c->SetWideStringValue(u"w");
+      },
+      false, u"", u"", row, row, nullptr, zqobjMergeField, {}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"A", "B"}));
 }
 
 TEST_F(MergeBlock, EnvironmentHandlerGetsTheContents) {

@@ -478,13 +478,12 @@ TEST_F(MergeBlock, ReadonlyAbortDeletionAndEmptyCases) {
   EXPECT_EQ(Shown(Par(0)), "<1><2><3>");
   // An object handed over for a field that keeps its content is freed
   // (the sanitizer's leak check sees to it).
-  EXPECT_FALSE(Block()->MergeText(
-      nullptr,
-      [&](TObject*, const UnicodeString&, TZqMMInsertTextContents* c) {
-        c->SetObj(new TZqObject(editor.RTFData()));
-        EXPECT_EQ(c->ReplaceMode(), zqconObject);
-      },
-      true, u"", u"", nullptr, nullptr, nullptr, zqobjMergeField, {}));
+  EXPECT_FALSE(Block()->MergeText(nullptr,
+                                  [&](TObject*, const UnicodeString&, TZqMMInsertTextContents* c) {
+                                    c->SetObj(new TZqObject(editor.RTFData()));
+                                    EXPECT_EQ(c->ReplaceMode(), zqconObject);
+                                  },
+                                  true, u"", u"", nullptr, nullptr, nullptr, zqobjMergeField, {}));
   EXPECT_EQ(Shown(Par(0)), "<1><2><3>");
   // Abort in the second field: the first is merged, the rest untouched.
   editor.RTFData()->RTFEngineParams.AbortMerge = false;
@@ -546,25 +545,25 @@ TEST_F(MergeBlock, OneParagraphWithChildrenIsWalkedWithItsSubtree) {
     }
   }
   std::vector<std::string> asked;
-  EXPECT_TRUE(Block()->MergeText(
-      nullptr,
-      [&](TObject*, const UnicodeString& name, TZqMMInsertTextContents* c) {
-        asked.push_back(U8(name));
-        c->SetWideStringValue(u"v");
-      },
-      false, u"", u"", table, table, nullptr, zqobjMergeField, {}));
+  EXPECT_TRUE(
+      Block()->MergeText(nullptr,
+                         [&](TObject*, const UnicodeString& name, TZqMMInsertTextContents* c) {
+                           asked.push_back(U8(name));
+                           c->SetWideStringValue(u"v");
+                         },
+                         false, u"", u"", table, table, nullptr, zqobjMergeField, {}));
   EXPECT_EQ(asked, (std::vector<std::string>{"A", "B"}));
   // The last row has no next sibling: the walk still ends with its cells.
   TParagraph* row = table->ChildPar();
   ASSERT_TRUE(row != nullptr && row->NextPar() == nullptr && row->HasChildren());
   asked.clear();
-  EXPECT_TRUE(Block()->MergeText(
-      nullptr,
-      [&](TObject*, const UnicodeString& name, TZqMMInsertTextContents* c) {
-        asked.push_back(U8(name));
-        c->SetWideStringValue(u"w");
-      },
-      false, u"", u"", row, row, nullptr, zqobjMergeField, {}));
+  EXPECT_TRUE(
+      Block()->MergeText(nullptr,
+                         [&](TObject*, const UnicodeString& name, TZqMMInsertTextContents* c) {
+                           asked.push_back(U8(name));
+                           c->SetWideStringValue(u"w");
+                         },
+                         false, u"", u"", row, row, nullptr, zqobjMergeField, {}));
   EXPECT_EQ(asked, (std::vector<std::string>{"A", "B"}));
 }
 

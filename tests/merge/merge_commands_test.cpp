@@ -16,10 +16,10 @@
 #include "source/model/ZqTextObj.h"
 #include "tests/merge/merge_test_support.h"
 
+namespace merge_commands {
+
 using namespace editor_test;
 using namespace merge_test;
-
-namespace {
 
 TEST(MergeCommandHook, StartUpInstallsTheHandler) {
   EXPECT_EQ(TZqRTFDataBlockEd::MergeFieldCommandHook, &MergeFieldCommand);
@@ -94,4 +94,4 @@ TEST_F(MergeBlock, CommandLinesLoadFilesNamedByTheValue) {
   std::remove(text.c_str());
 }
 
-}  // namespace
+}  // namespace merge_commands

@@ -33,10 +33,10 @@
 #include "tests/editor/editor_test_support.h"
 #include "tests/merge/merge_test_support.h"
 
+namespace merge_text {
+
 using namespace editor_test;
 using namespace merge_test;
-
-namespace {
 
 using Fill = std::function<void(TZqMMInsertTextContents*)>;
 
@@ -652,4 +652,4 @@ TEST_F(MergeBlock, MergedLetterReadsPlainOutside) {
   EXPECT_NE(plain.find("Total: 1234.50"), std::string::npos) << plain;
 }
 
-}  // namespace
+}  // namespace merge_text

@@ -328,13 +328,15 @@ TZqTextObj* TZqMMInsertTextContents::InputTextFieldName(const UnicodeString& Fie
                                                         const UnicodeString& FieldParams) {
   TZqRTFDataCursor* cursor = FDataCollection != nullptr ? FDataCollection->Cursor() : nullptr;
   if (cursor == nullptr) return nullptr;
-  DeleteSelection(cursor);
   TParagraph* par = cursor->active_paragraph;
   if (par == nullptr) return nullptr;
   const int32_t pos = std::clamp(cursor->active_posinpar, 0, par->CharCount);
   TZqTextObj* obj =
       par->InsertNewObject(pos, zqobjTextObject, false, false, FMergeAttr->GetCharAttr());
   if (obj == nullptr) return nullptr;
+  // The field's content stays selected behind the new object.
+  if (cursor->block_s_par == par && cursor->block_s_posinpar >= pos) ++cursor->block_s_posinpar;
+  if (cursor->block_e_par == par && cursor->block_e_posinpar >= pos) ++cursor->block_e_posinpar;
   obj->SetName(FieldName);
   obj->SetSource(FieldMask);
   if (!FieldParams.empty()) obj->SetParams(FieldParams);

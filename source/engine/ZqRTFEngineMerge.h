@@ -166,7 +166,8 @@ public:
   // Check box fields.
   void SetBoolean(bool value, TZqMMBooleanConversion mode);
   bool GetBoolean(TZqMMBooleanConversion mode) const;
-  // A new single text object at the cursor in the merge attributes.
+  // A new single text object at the cursor in the merge attributes; the
+  // field's content stays.
   TZqTextObj* InputTextFieldName(const UnicodeString& FieldName, const UnicodeString& FieldMask,
                                  const UnicodeString& FieldParams);
   // Images, sizes in twips (see the source for negative sizes); true when

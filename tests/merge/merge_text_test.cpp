@@ -431,7 +431,8 @@ TEST_F(MergeBlock, CheckBoxes) {
   TZqTextObj* box = par->InsertNewObject(at, zqobjTextObject, false, false, 0);
   box->SetName(u"FORMCHECKBOX");
   box->SetParams(u"off");
-  AddField(Par(0), u"", u"New", u"");
+  AddField(Par(0), u"", u"New", u"kept");
+  AddField(Par(0), u"", u"Params", u"kept");
   std::vector<bool> values;
   EXPECT_TRUE(Merge([&](TObject*, const UnicodeString& name, TZqMMInsertTextContents* c) {
     if (name == u"Box") {
@@ -440,21 +441,28 @@ TEST_F(MergeBlock, CheckBoxes) {
       values.push_back(c->GetBoolean(zqcvFormCheckbox));
       c->SetStringValue("on");
       EXPECT_EQ(c->ReplaceMode(), zqconObjectParams);
-    } else {
+    } else if (name == u"New") {
       c->SetBoolean(true, zqcvFormCheckbox);
+    } else {
+      // Parameters for a field without a check box make a new one.
+      c->Options.Include(mmHandleFORMCHECKBOX);
+      c->SetStringValue("yes");
     }
   }));
+  EXPECT_EQ(Shown(Par(0)), "<#><#kept><#kept>");
   EXPECT_EQ(values, std::vector<bool>{false});
   EXPECT_EQ(U8(box->Params()), "on");
   EXPECT_TRUE(ZqGetCheckboxValue(box, true));
-  // The second field received a new check box, set.
-  TZqTextObj* added = nullptr;
+  // The other fields received new check boxes, set.
+  std::vector<std::string> added;
   for (int32_t i = 0; i < Par(0)->CharCount; ++i) {
     TZqTextObj* obj = Par(0)->GetObjectRef(i);
-    if (obj != nullptr && obj != box && obj->IsFORMCHECKBOX()) added = obj;
+    if (obj != nullptr && obj != box && obj->IsFORMCHECKBOX()) {
+      added.push_back(U8(obj->Params()));
+      EXPECT_TRUE(ZqGetCheckboxValue(obj, true));
+    }
   }
-  ASSERT_NE(added, nullptr);
-  EXPECT_TRUE(ZqGetCheckboxValue(added, true));
+  EXPECT_EQ(added, (std::vector<std::string>{"1", "yes"}));
 }
 
 // ================================================ the walk and its events

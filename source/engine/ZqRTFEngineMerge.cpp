@@ -809,6 +809,7 @@ bool TZqRTFDataBlockEd::MergeText(TObject* SenderForCallBack,
     contents->FMergePar = par;
     contents->FFormat = obj->IParam();
     contents->FModified = false;
+    contents->FReadonly = Readonly;
 
     bool passed = true;
     {

@@ -614,7 +614,7 @@ TEST_F(MergeBlock, MergedDocumentSavesReloadsAndConverts) {
   Par(1)->Append(u"Total: ");
   AddField(Par(1), u"", u"Total", u"\u00ABTotal\u00BB");
   ASSERT_TRUE(Merge([](TObject*, const UnicodeString& name, TZqMMInsertTextContents* c) {
-    if (name == u"Name") c->SetWideStringValue(u"Ada Lovelace");
+    if (name == u"Name") c->SetWideStringValue(u"Mara Quint");
     if (name == u"Total") c->SetCurrencyValue(1234.5);
   }));
   for (const char16_t* format : {u"RTF", u"QVX"}) {
@@ -629,9 +629,9 @@ TEST_F(MergeBlock, MergedDocumentSavesReloadsAndConverts) {
     ASSERT_TRUE(again.LoadFromStream(stream, format, true));
     TParagraph* first = again.Memo()->Body()->FirstPar();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(Shown(first), "Dear <Ada Lovelace>,");
+    EXPECT_EQ(Shown(first), "Dear <Mara Quint>,");
     EXPECT_EQ(Shown(first->NextPar()), "Total: <1234.50>");
-    EXPECT_NE(bytes.find("Ada Lovelace"), std::string::npos);
+    EXPECT_NE(bytes.find("Mara Quint"), std::string::npos);
   }
 }
 
@@ -648,15 +648,15 @@ TEST_F(MergeBlock, MergedLetterReadsPlainOutside) {
   }
   Par(0)->Append(u",");
   ASSERT_TRUE(Merge([](TObject*, const UnicodeString& name, TZqMMInsertTextContents* c) {
-    if (name == u"Name") c->SetWideStringValue(u"Ada Lovelace");
+    if (name == u"Name") c->SetWideStringValue(u"Mara Quint");
     if (name == u"Total") c->SetCurrencyValue(1234.5);
   }));
-  EXPECT_EQ(Shown(Par(0)), "Dear Ada Lovelace,");
+  EXPECT_EQ(Shown(Par(0)), "Dear Mara Quint,");
   TMemoryStream stream;
   ASSERT_TRUE(editor.SaveToStream(stream, u"RTF"));
   const std::string plain = PandocPlain(std::string(reinterpret_cast<const char*>(stream.Memory()),
                                                     static_cast<size_t>(stream.Size())));
-  EXPECT_NE(plain.find("Dear Ada Lovelace,"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("Dear Mara Quint,"), std::string::npos) << plain;
   EXPECT_NE(plain.find("Total: 1234.50"), std::string::npos) << plain;
 }
 

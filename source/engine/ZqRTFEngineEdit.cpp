@@ -11,7 +11,7 @@
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqVirtPage.h"
 
-TZqMergeCommandHook TZqRTFDataBlockEd::MergeCommandHook = nullptr;
+TZqMergeFieldCommandHook TZqRTFDataBlockEd::MergeFieldCommandHook = nullptr;
 std::recursive_mutex* ZqEngineLock = nullptr;
 std::vector<int32_t> ZqSampleWordIndexes;
 
@@ -240,8 +240,8 @@ bool TZqRTFEngineEdit::GetBlockAttr(TZqBlockAttribute& DifferentSettings, int32_
 // ======================================================== unit start-up
 
 void ZqRTEEditStartup() {
-  // The merge layer installs the merge-command handler in
-  // TZqRTFDataBlockEd::MergeCommandHook from its own start-up.
+  // The merge layer installs the field-command handler in
+  // TZqRTFDataBlockEd::MergeFieldCommandHook from its own start-up.
   ZqDefaultBlockClass = &ZqNewEdBlock;
   gEngineLock = std::make_unique<std::recursive_mutex>();
   ZqEngineLock = gEngineLock.get();
@@ -251,7 +251,7 @@ void ZqRTEEditStartup() {
 }
 
 void ZqRTEEditShutdown() {
-  TZqRTFDataBlockEd::MergeCommandHook = nullptr;
+  TZqRTFDataBlockEd::MergeFieldCommandHook = nullptr;
   // No pointer to the freed lock stays behind.
   ZqEngineLock = nullptr;
   gEngineLock.reset();

@@ -22,6 +22,7 @@
 #include "source/model/ZqVirtPage.h"
 
 class TCharacterAttr;
+class TZqCustomTextReader;
 class TZqTextObjectClasses;
 class TZqTextStyle;
 
@@ -37,24 +38,27 @@ public:
   virtual void BandLeft(TParagraph* par) = 0;
 };
 
-// A merge field's command list applied before (mode 0) and after (mode 1)
-// the field's text is replaced. The merge layer installs it at start-up.
-using TZqMergeCommandHook = void (*)(TZqRTFDataBlock* Block, TParagraph* Par, TObject* Field,
-                                     int32_t Mode);
-
-// The blocks of the editors' document: they carry the merge-command hook.
+// The blocks of the editors' document: they carry the mail merge.
 class TZqRTFDataBlockEd : public TZqRTFDataBlock {
 public:
   using TZqRTFDataBlock::TZqRTFDataBlock;
-  static TZqMergeCommandHook MergeCommandHook;
+  // The handler of merge-field command lines; empty until the merge layer
+  // starts (ZqRTFEngineMerge.cpp).
+  static TZqMergeFieldCommandHook MergeFieldCommandHook;
   // Fills the merge fields from StartPar (nil: the first paragraph) to
-  // LastPar (nil: the end) with what CallBack answers; Readonly only asks.
-  // True when a field's content was replaced (ZqRTFEngineMerge.cpp).
+  // LastPar (nil: the end) with what the environment's handler and
+  // CallBack answer; Readonly only asks. True when a field's content was
+  // replaced or the command handler changed the text.
   bool MergeText(TObject* SenderForCallBack, const TZqMailMergeGetTextEvent& CallBack,
                  bool Readonly, const UnicodeString& FieldName, const UnicodeString& FieldCommand,
                  TParagraph* StartPar, TParagraph* LastPar,
                  const TZqMMInsertTextContentsClass& ContentsClass, TZqTextObjType MergeObjType,
                  const TZqMergeTextOptions& Options);
+  // Called by the loader with a formatted field value before it is
+  // inserted; the reader's parameter object is the merge's contents.
+  virtual void DoMergeAfterLoadText(TZqRTFDataCollectionBase* RTFData, TStream* Stream,
+                                    TZqCustomTextReader* Reader, bool OnlyBodyText,
+                                    TZqRTFDataBlock*& LoadedText);
 };
 
 // Makes TZqRTFDataBlockEd blocks (the editors' default block class).

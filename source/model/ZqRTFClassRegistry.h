@@ -64,6 +64,11 @@ using TZqCreateObjectEvent =
     std::function<void(TZqRTFDataCollectionBase* RTFData, const UnicodeString& FileExtension,
                        TZqObjectClass& ObjectClass)>;
 
+// The environment's mail-merge question: the field name and the merge's
+// contents object.
+using TZqEnviromentMailMergeGetTextEvent = std::function<void(
+    TObject* Sender, const UnicodeString& inspname, TObject* MMInsertTextContents)>;
+
 class TQuorvexBasicEnviroment : public TComponent {
 public:
   explicit TQuorvexBasicEnviroment(TComponent* AOwner = nullptr);
@@ -115,8 +120,9 @@ public:
 
   std::function<void(TObject* Sender)> FOnCreate;
   TZqCreateObjectEvent FOnCreateObject;
-  std::function<void(TObject* Sender, const UnicodeString& FieldName, UnicodeString& Text)>
-      FOnMailMergeGetText;
+  // Asked by the mail merge for every field; the last argument is the
+  // merge's contents object (TZqMMInsertTextContents).
+  TZqEnviromentMailMergeGetTextEvent FOnMailMergeGetText;
 
   // Shared painting bitmap and the engine whose picture it holds.
   TBitmap* global_doublebuffer() const { return FDoubleBuffer.get(); }

@@ -97,6 +97,8 @@ enum TZqLoadOption : uint32_t {
   loIgnoreGraphics = 1u << 19,
   loIgnoreQuorvexObjects = 1u << 20,
   loPrintHeaderFooterParameter = 1u << 21,
+  // The page margins of the read text leave the document's alone.
+  loIgnorePageMargins = 1u << 22,
 };
 
 // Load options of the markup reader.

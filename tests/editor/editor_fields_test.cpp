@@ -461,8 +461,10 @@ TEST_F(EditorMerge, BlockWalkRangesFiltersAndReadonly) {
   TQuorvexBasicEnviroment* env = editor.RTFData()->RTFProps()->Enviroment();
   ASSERT_NE(env, nullptr);
   const auto saved = env->FOnMailMergeGetText;
-  env->FOnMailMergeGetText = [](TObject*, const UnicodeString& name, UnicodeString& text) {
-    if (name == u"City") text = u"Rome";
+  env->FOnMailMergeGetText = [](TObject*, const UnicodeString& name, TObject* contents) {
+    auto* fields = dynamic_cast<TZqMMInsertTextContents*>(contents);
+    ASSERT_NE(fields, nullptr);
+    if (name == u"City") fields->SetWideStringValue(u"Rome");
   };
   const bool merged =
       body->MergeText(nullptr, {}, false, u"", u"", nullptr, nullptr, nullptr, zqobjMergeField, {});

@@ -56,6 +56,8 @@ const TRTFOptionProbe kRTFOptionProbes[] = {
     {u"-nocharstyles,", &TZqRTFReader::FOptNoCharStyles},
     {u"-noparstyles,", &TZqRTFReader::FOptNoParStyles},
     {u"-ignorefontstyles,", &TZqRTFReader::FOptIgnoreFontStyle},
+    // The merge's word for the same.
+    {u"-ignorefontstyle,", &TZqRTFReader::FOptIgnoreFontStyle},
     {u"-hieditfields,", &TZqRTFReader::FOptHiEditFields},
     {u"-parasnewline,", &TZqRTFReader::FOptParAsNewLine},
     {u"-dontuseparstyles,", &TZqRTFReader::FOptDontUseParStyles},

@@ -792,7 +792,7 @@ void TZqRTFReader::StoreBinaryVariable() {
 
 bool TZqRTFReader::EnterTextBlock(bool footer, int32_t range) {
   if (FOptOnlyBody || FLoadBodyOnly || FClipboardOperation || FStack->AllIgnore ||
-      FRTFDataCollection == nullptr) {
+      (FLoadOptions & loIgnoreHeaderFooter) != 0 || FRTFDataCollection == nullptr) {
     FStack->AllIgnore = true;
     return false;
   }

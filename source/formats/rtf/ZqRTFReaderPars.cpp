@@ -433,19 +433,31 @@ bool TZqRTFReader::PageInfoApplies() const {
 }
 
 void TZqRTFReader::ApplyLayout(TZqRTFSectionProps* section, const TZqLayout& layout) {
-  section->SetLogPageWidth(layout.paperw);
-  section->SetLogPageHeight(layout.paperh);
-  section->SetLeftMargin(layout.margl);
-  section->SetRightMargin(layout.margr);
-  section->SetTopMargin(layout.margt);
-  section->SetBottomMargin(layout.margb);
+  if ((FLoadOptions & loIgnorePageSize) == 0) {
+    section->SetLogPageWidth(layout.paperw);
+    section->SetLogPageHeight(layout.paperh);
+  }
+  if ((FLoadOptions & loIgnorePageMargins) == 0) {
+    section->SetLeftMargin(layout.margl);
+    section->SetRightMargin(layout.margr);
+    section->SetTopMargin(layout.margt);
+    section->SetBottomMargin(layout.margb);
+    section->SetMarginHeader(layout.marg_header);
+    section->SetMarginFooter(layout.marg_footer);
+  }
   section->SetDefaultTabstop(layout.deftabstop);
-  section->SetMarginHeader(layout.marg_header);
-  section->SetMarginFooter(layout.marg_footer);
 }
 
 void TZqRTFReader::ReadPageProperty(int32_t ActionID, int32_t Value, bool SectionDefault) {
   TZqRTFSectionProps* section = PageInfoApplies() ? FCurrentSectionProps : nullptr;
+  // Load options keep the document's page size or margins.
+  const bool sizeWord = ActionID == 298 || ActionID == 299 || ActionID == 305;
+  const bool marginWord =
+      (ActionID >= 300 && ActionID <= 303) || ActionID == 308 || ActionID == 309 || ActionID == 312;
+  if ((sizeWord && (FLoadOptions & loIgnorePageSize) != 0) ||
+      (marginWord && (FLoadOptions & loIgnorePageMargins) != 0)) {
+    section = nullptr;
+  }
   const int32_t length = ClampLength(Value);
   switch (ActionID) {
     case 298:

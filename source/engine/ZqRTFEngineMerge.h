@@ -126,7 +126,8 @@ public:
   TZqMailMergeContinueOptions Options;
 
   const UnicodeString& Name() const { return FName; }
-  void SetName(const UnicodeString& value);
+  // The field name (trailing blanks removed), not a component name.
+  void SetName(const UnicodeString& value) override;
   // The part of Name after the first "." (all of it without one), upper case.
   UnicodeString FieldnamePart() const;
   // The part of Name before the first ".", upper case; empty without one.

@@ -154,7 +154,20 @@ double TPrinterDC::PageWidthPoints() const { return Lay(FPaper, FMode).Width * 7
 double TPrinterDC::PageHeightPoints() const { return Lay(FPaper, FMode).Length * 72.0 / 2540.0; }
 
 bool TPrinterDC::Reset(const DEVMODEW& mode) {
-  if (FInPage) return false;
+  // --- reset of a blank page ---
+  if (FInPage) {
+    if (FPageDrawn) return false;
+    ApplyMode(MergeDeviceMode(FMode, &mode));
+    const double w = PageWidthPoints(), h = PageHeightPoints();
+    if (FCapabilities.TakesPdf) {
+      cairo_pdf_surface_set_size(FSurface, w, h);
+    } else {
+      cairo_ps_surface_set_size(FSurface, w, h);
+    }
+    FAppliedClip = ~ClipGeneration();
+    return true;
+  }
+  // --- end reset of a blank page ---
   ApplyMode(MergeDeviceMode(FMode, &mode));
   return true;
 }
@@ -202,6 +215,7 @@ int TPrinterDC::StartPage() {
   FCr = cairo_create(FSurface);
   FAppliedClip = ~ClipGeneration();
   FInPage = true;
+  FPageDrawn = false;  // reset of a blank page
   return 1;
 }
 
@@ -264,6 +278,7 @@ int TPrinterDC::AbortDoc() {
 
 cairo_t* TPrinterDC::Ready() {
   if (!FInPage) return nullptr;
+  FPageDrawn = true;  // reset of a blank page
   if (cairo_status(FCr) != CAIRO_STATUS_SUCCESS) {
     // An impossible operation leaves the context unusable; the page goes
     // on with a fresh one.

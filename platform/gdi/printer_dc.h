@@ -56,6 +56,10 @@ public:
   int AbortDoc();
   // A new device mode between pages (or before the document): paper size
   // and orientation of the pages that follow.
+  // --- reset of a blank page ---
+  // Also on a page that was started but not drawn on yet: that page takes
+  // the new paper size and orientation. False on a page already drawn on.
+  // --- end reset of a blank page ---
   bool Reset(const DEVMODEW& mode);
   // Why the last EndDoc or StartDoc failed.
   const std::string& LastError() const { return FError; }
@@ -98,6 +102,9 @@ private:
   std::string FPath;
   UnicodeString FTitle;
   bool FInPage = false;
+  // --- reset of a blank page ---
+  bool FPageDrawn = false;
+  // --- end reset of a blank page ---
   bool FPageSizeSet = false;
   bool FFailed = false;
   int FPages = 0;
@@ -126,5 +133,5 @@ int EndDoc(HDC dc);
 int AbortDoc(HDC dc);
 int StartPage(HDC dc);
 int EndPage(HDC dc);
-// Null when dc is no printer context or a page is open.
+// Null when dc is no printer context or the open page was drawn on.
 HDC ResetDCW(HDC dc, const DEVMODEW* mode);

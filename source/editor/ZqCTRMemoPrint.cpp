@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -52,16 +53,28 @@ private:
   std::recursive_mutex* FLock;
 };
 
-// Runs an action when the scope ends, also on failure.
+// Runs an action when the scope ends, also on failure; while a failure
+// unwinds, a failure of the action itself is dropped for the first one.
 class TFinally {
 public:
-  explicit TFinally(std::function<void()> action) : FAction(std::move(action)) {}
-  ~TFinally() { FAction(); }
+  explicit TFinally(std::function<void()> action)
+      : FAction(std::move(action)), FUnwinding(std::uncaught_exceptions()) {}
+  ~TFinally() noexcept(false) {
+    if (std::uncaught_exceptions() > FUnwinding) {
+      try {
+        FAction();
+      } catch (...) {
+      }
+    } else {
+      FAction();
+    }
+  }
   TFinally(const TFinally&) = delete;
   TFinally& operator=(const TFinally&) = delete;
 
 private:
   std::function<void()> FAction;
+  int FUnwinding;
 };
 
 TPrinter* PrinterOf(TPrinter* aPrinter) { return aPrinter != nullptr ? aPrinter : &Printer(); }

@@ -154,23 +154,25 @@ double TPrinterDC::PageWidthPoints() const { return Lay(FPaper, FMode).Width * 7
 double TPrinterDC::PageHeightPoints() const { return Lay(FPaper, FMode).Length * 72.0 / 2540.0; }
 
 bool TPrinterDC::Reset(const DEVMODEW& mode) {
-  // --- reset of a blank page ---
-  if (FInPage) {
-    if (FPageDrawn) return false;
-    ApplyMode(MergeDeviceMode(FMode, &mode));
-    const double w = PageWidthPoints(), h = PageHeightPoints();
-    if (FCapabilities.TakesPdf) {
-      cairo_pdf_surface_set_size(FSurface, w, h);
-    } else {
-      cairo_ps_surface_set_size(FSurface, w, h);
-    }
-    FAppliedClip = ~ClipGeneration();
-    return true;
-  }
-  // --- end reset of a blank page ---
+  if (FInPage) return false;
   ApplyMode(MergeDeviceMode(FMode, &mode));
   return true;
 }
+
+// --- reset of a blank page ---
+bool TPrinterDC::ResetBlankPage(const DEVMODEW& mode) {
+  if (!FInPage || FPageDrawn) return false;
+  ApplyMode(MergeDeviceMode(FMode, &mode));
+  const double w = PageWidthPoints(), h = PageHeightPoints();
+  if (FCapabilities.TakesPdf) {
+    cairo_pdf_surface_set_size(FSurface, w, h);
+  } else {
+    cairo_ps_surface_set_size(FSurface, w, h);
+  }
+  FAppliedClip = ~ClipGeneration();
+  return true;
+}
+// --- end reset of a blank page ---
 
 int TPrinterDC::StartDoc(const DOCINFOW* info) {
   if (Printing()) return SP_ERROR;
@@ -687,3 +689,11 @@ HDC ResetDCW(HDC dc, const DEVMODEW* mode) {
   if (printer == nullptr || mode == nullptr || !printer->Reset(*mode)) return nullptr;
   return dc;
 }
+
+// --- reset of a blank page ---
+HDC ResetBlankPageDC(HDC dc, const DEVMODEW* mode) {
+  TPrinterDC* printer = AsPrinter(dc);
+  if (printer == nullptr || mode == nullptr || !printer->ResetBlankPage(*mode)) return nullptr;
+  return dc;
+}
+// --- end reset of a blank page ---

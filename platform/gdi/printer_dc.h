@@ -56,11 +56,13 @@ public:
   int AbortDoc();
   // A new device mode between pages (or before the document): paper size
   // and orientation of the pages that follow.
-  // --- reset of a blank page ---
-  // Also on a page that was started but not drawn on yet: that page takes
-  // the new paper size and orientation. False on a page already drawn on.
-  // --- end reset of a blank page ---
   bool Reset(const DEVMODEW& mode);
+  // --- reset of a blank page ---
+  // A new device mode for the page just started, before anything was drawn
+  // on it: that page and the ones after it take its paper size and
+  // orientation. False outside a page or on a page already drawn on.
+  bool ResetBlankPage(const DEVMODEW& mode);
+  // --- end reset of a blank page ---
   // Why the last EndDoc or StartDoc failed.
   const std::string& LastError() const { return FError; }
 
@@ -133,5 +135,10 @@ int EndDoc(HDC dc);
 int AbortDoc(HDC dc);
 int StartPage(HDC dc);
 int EndPage(HDC dc);
-// Null when dc is no printer context or the open page was drawn on.
+// Null when dc is no printer context or a page is open.
 HDC ResetDCW(HDC dc, const DEVMODEW* mode);
+// --- reset of a blank page ---
+// The same for the page just started, while nothing was drawn on it (see
+// TPrinterDC::ResetBlankPage); null otherwise.
+HDC ResetBlankPageDC(HDC dc, const DEVMODEW* mode);
+// --- end reset of a blank page ---

@@ -657,7 +657,10 @@ void TZqCustomRtfEdit::UpdatePrinterProperties(TPrinter* aPrinter, int32_t Paint
   if (!changed) return;
   // The printer object may replace its device-mode block: it gets a copy.
   if (aPrinter->Printing()) {
-    ResetDCW(aPrinter->Handle(), &changedMode);
+    // The page a job begins with is open but still blank: it takes the
+    // new mode itself.
+    HDC handle = aPrinter->Handle();
+    if (ResetDCW(handle, &changedMode) == nullptr) ResetBlankPageDC(handle, &changedMode);
   } else {
     TDeviceModeBlock copy(changedMode);
     aPrinter->SetPrinter(device, driver, port, &copy);

@@ -634,6 +634,17 @@ TEST_F(EditorPrint, MixedPaperSizesComeOutOnTheirOwnPaper) {
   ASSERT_EQ(part.size(), 2u);
   EXPECT_NEAR(part[0].Height, 419.5, 1.0);
   EXPECT_NEAR(part[1].Height, 841.9, 1.0);
+  // A job the application opened for page 1 begins on A4; its first page
+  // is still blank when page 2 takes it, and becomes A5 landscape.
+  ASSERT_TRUE(Editor.BeginPrint(u"Outer", 0));
+  EXPECT_TRUE(Editor.Print(u"2"));
+  EXPECT_TRUE(Editor.Print(u"1"));
+  EXPECT_TRUE(Editor.EndPrint());
+  const std::vector<TPdfPage> outer = PdfPages(Jobs().back().Path);
+  ASSERT_EQ(outer.size(), 2u);
+  EXPECT_NEAR(outer[0].Height, 419.5, 1.0);
+  EXPECT_NEAR(outer[1].Height, 841.9, 1.0);
+  EXPECT_EQ(PageMarkers(outer), std::vector<int>({2, 1}));
 }
 
 TEST_F(EditorPrint, PrintingHidesInsertionPointsAndRestoresTheView) {

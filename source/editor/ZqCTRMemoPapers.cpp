@@ -84,6 +84,8 @@ UnicodeString TZqPaperDefinition::GetDisplayName() const {
 TZqPaperDefinitionCollection::TZqPaperDefinitionCollection(TZqCustomRtfEdit* aOwner)
     : TCollection(NewCollectionItem<TZqPaperDefinition>, aOwner), FOwner(aOwner) {}
 
+TPersistent* TZqPaperDefinitionCollection::GetOwner() const { return FOwner; }
+
 TZqPaperDefinition* TZqPaperDefinitionCollection::GetItem(int32_t Index) const {
   return static_cast<TZqPaperDefinition*>(TCollection::Items(Index));
 }

@@ -77,9 +77,10 @@ public:
   void SetItem(int32_t Index, const TZqPaperDefinition* Value);
   TZqPaperDefinition* Add();
 
-  // The editor that owns the list.
+  // The editor that owns the list (also the collection's owner).
   TZqCustomRtfEdit* EditorOwner() const { return FOwner; }
   void SetaOwner(TZqCustomRtfEdit* Value) { FOwner = Value; }
+  TPersistent* GetOwner() const override;
 
   // The index of the last entry with that paper code; -1 when none.
   int32_t FindDEF(int32_t DEFCode) const;

@@ -692,6 +692,10 @@ TEST_F(EditorPrint, TheBuiltInPaperTable) {
   TZqPaperDefinitionCollection* papers = Editor.PaperDefs();
   EXPECT_EQ(papers->EditorOwner(), &Editor);
   EXPECT_EQ(papers->Owner(), &Editor);
+  TZqPaperDefinitionCollection loose;
+  EXPECT_EQ(loose.Owner(), nullptr);
+  loose.SetaOwner(&Editor);
+  EXPECT_EQ(loose.Owner(), &Editor);
   papers->Init(false);
   struct TRow {
     int32_t Code, Width, Height;

@@ -408,6 +408,8 @@ bool TZqCustomRtfEdit::Print(const UnicodeString& PageRange, TPrinter* aPrinter)
 
 bool TZqCustomRtfEdit::PrintPageList(const UnicodeString& List, TPrinter* aPrinter) {
   TPrinter* printer = PrinterOf(aPrinter);
+  if (FMemo->PaintPageCount() == 0) ReformatAll(false, false);
+  const int32_t count = FMemo->PaintPageCount();
   bool opened = false;
   bool startedJob = false;
   bool any = false;
@@ -429,6 +431,9 @@ bool TZqCustomRtfEdit::PrintPageList(const UnicodeString& List, TPrinter* aPrint
       }
       if (first < 1 && last < 1) continue;
       if (last < first) std::swap(first, last);
+      // Pages beyond the document open no job (which would print a blank
+      // sheet).
+      if (std::max(first, 1) > count) continue;
       if (!opened) {
         startedJob = BeginPrint(UnicodeString(), std::max(first, 1) - 1, printer);
         opened = true;

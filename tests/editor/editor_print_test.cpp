@@ -199,6 +199,8 @@ TEST_F(EditorPrint, PageRangeTextsPrintTheirPagesInOneJob) {
       {u"2", true, {2}},
       {u"0", false, {}},
       {u"0-0, 0", false, {}},
+      {u"7-9", false, {}},  // beyond the document: no blank sheet
+      {u"9, 4", true, {4}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(Utf8Encode(c.Range));

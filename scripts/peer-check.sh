@@ -63,6 +63,72 @@ PY
   exit 0
 fi
 
+# scripts/peer-check.sh --print [file.rtf]
+# The editor's printing through the print server: a document of an A4
+# page, an A5 landscape page and another A4 page (by default; or the file
+# given) is printed by the rtf_print helper with the editor's Print on a
+# cups-pdf queue (PEER_QUEUE, default "PDF"). The PDF that arrives in the
+# queue's output folder (PEER_PDF_DIR, default the newest PDF under
+# /var/spool/cups-pdf and ~/PDF) must hold as many pages as the document
+# lays out, each of the same size within a point. Needs a running cupsd
+# with a cups-pdf queue (packages cups and printer-driver-cups-pdf; e.g.
+# lpadmin -p PDF -v cups-pdf:/ -E -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd)
+# and a test build (PEER_BUILD, default build/test). The stock filter chain
+# of such a queue puts every page of a job on the job's one media: pages of
+# another size then show as NO, as they do for any mixed-size PDF sent with
+# lp.
+if [ "${1:-}" = "--print" ]; then
+  shift
+  command -v pdfinfo >/dev/null || { echo "peer-check --print needs pdfinfo" >&2; exit 2; }
+  command -v lpstat >/dev/null || { echo "peer-check --print needs CUPS (lpstat)" >&2; exit 2; }
+  queue=${PEER_QUEUE:-PDF}
+  lpstat -p "$queue" >/dev/null 2>&1 || { echo "no print queue $queue" >&2; exit 2; }
+  build=${PEER_BUILD:-build/test}
+  cmake --build "$build" --target rtf_print >/dev/null
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  if [ $# -gt 0 ]; then
+    doc=$1
+  else
+    doc="$work/mixed.rtf"
+    cat >"$doc" <<'RTF'
+{\rtf1\ansi\deff0{\fonttbl{\f0 Liberation Serif;}}\paperw11906\paperh16838\margl1134\margr1134\margt1134\margb1134\f0\fs24
+\sectd\pgwsxn11906\pghsxn16838\pard PAGE1 first A4 page\par
+\sect\sectd\lndscpsxn\pgwsxn11906\pghsxn8391\pard PAGE2 landscape A5 page\par
+\sect\sectd\pgwsxn11906\pghsxn16838\pard PAGE3 last A4 page
+}
+RTF
+  fi
+  dirs=${PEER_PDF_DIR:-/var/spool/cups-pdf $HOME/PDF}
+  touch "$work/start"
+  QT_QPA_PLATFORM=offscreen "$build"/tests/editor/rtf_print "$queue" "$doc" >"$work/ours.txt"
+  cat "$work/ours.txt"
+  # The job arrives when the queue has worked it off.
+  arrived=""
+  for _ in $(seq 1 60); do
+    # shellcheck disable=SC2086
+    arrived=$(find $dirs -name '*.pdf' -newer "$work/start" 2>/dev/null | head -n 1 || true)
+    [ -n "$arrived" ] && [ -z "$(lpstat -o "$queue" 2>/dev/null)" ] && break
+    sleep 1
+  done
+  [ -n "$arrived" ] || { echo "no PDF arrived from queue $queue" >&2; exit 1; }
+  echo "arrived: $arrived"
+  pdfinfo -f 1 -l 1000 "$arrived" | awk '/^Page +[0-9]+ size:/ {print $2, $4, $6}' >"$work/peer.txt"
+  awk '/^page / {sub(":", "", $2); print $2, $3, $5}' "$work/ours.txt" >"$work/laid.txt"
+  printf '%-6s %18s %18s %5s\n' "page" "laid out (pt)" "arrived (pt)" "same"
+  same=yes
+  if [ "$(wc -l <"$work/laid.txt")" != "$(wc -l <"$work/peer.txt")" ]; then same=no; fi
+  paste -d' ' "$work/laid.txt" "$work/peer.txt" | while read -r n w h _ pw ph; do
+    ok=$(awk -v a="$w" -v b="$h" -v c="${pw:-0}" -v d="${ph:-0}" \
+      'BEGIN {print ((a - c < 1 && c - a < 1 && b - d < 1 && d - b < 1) ? "yes" : "NO")}')
+    printf '%-6s %8s x %-7s %8s x %-7s %5s\n' "$n" "$w" "$h" "${pw:--}" "${ph:--}" "$ok"
+  done | tee "$work/table.txt"
+  grep -q ' NO$' "$work/table.txt" && same=no
+  echo "same pages and sizes: $same"
+  [ "$same" = yes ]
+  exit $?
+fi
+
 command -v soffice >/dev/null || { echo "peer-check needs LibreOffice (soffice)" >&2; exit 2; }
 
 # scripts/peer-check.sh --pages [files...]   (default: the layout fixtures of

@@ -159,6 +159,21 @@ bool TPrinterDC::Reset(const DEVMODEW& mode) {
   return true;
 }
 
+// --- reset of a blank page ---
+bool TPrinterDC::ResetBlankPage(const DEVMODEW& mode) {
+  if (!FInPage || FPageDrawn) return false;
+  ApplyMode(MergeDeviceMode(FMode, &mode));
+  const double w = PageWidthPoints(), h = PageHeightPoints();
+  if (FCapabilities.TakesPdf) {
+    cairo_pdf_surface_set_size(FSurface, w, h);
+  } else {
+    cairo_ps_surface_set_size(FSurface, w, h);
+  }
+  FAppliedClip = ~ClipGeneration();
+  return true;
+}
+// --- end reset of a blank page ---
+
 int TPrinterDC::StartDoc(const DOCINFOW* info) {
   if (Printing()) return SP_ERROR;
   FError.clear();
@@ -202,6 +217,7 @@ int TPrinterDC::StartPage() {
   FCr = cairo_create(FSurface);
   FAppliedClip = ~ClipGeneration();
   FInPage = true;
+  FPageDrawn = false;  // reset of a blank page
   return 1;
 }
 
@@ -264,6 +280,7 @@ int TPrinterDC::AbortDoc() {
 
 cairo_t* TPrinterDC::Ready() {
   if (!FInPage) return nullptr;
+  FPageDrawn = true;  // reset of a blank page
   if (cairo_status(FCr) != CAIRO_STATUS_SUCCESS) {
     // An impossible operation leaves the context unusable; the page goes
     // on with a fresh one.
@@ -672,3 +689,11 @@ HDC ResetDCW(HDC dc, const DEVMODEW* mode) {
   if (printer == nullptr || mode == nullptr || !printer->Reset(*mode)) return nullptr;
   return dc;
 }
+
+// --- reset of a blank page ---
+HDC ResetBlankPageDC(HDC dc, const DEVMODEW* mode) {
+  TPrinterDC* printer = AsPrinter(dc);
+  if (printer == nullptr || mode == nullptr || !printer->ResetBlankPage(*mode)) return nullptr;
+  return dc;
+}
+// --- end reset of a blank page ---

@@ -57,6 +57,12 @@ public:
   // A new device mode between pages (or before the document): paper size
   // and orientation of the pages that follow.
   bool Reset(const DEVMODEW& mode);
+  // --- reset of a blank page ---
+  // A new device mode for the page just started, before anything was drawn
+  // on it: that page and the ones after it take its paper size and
+  // orientation. False outside a page or on a page already drawn on.
+  bool ResetBlankPage(const DEVMODEW& mode);
+  // --- end reset of a blank page ---
   // Why the last EndDoc or StartDoc failed.
   const std::string& LastError() const { return FError; }
 
@@ -98,6 +104,9 @@ private:
   std::string FPath;
   UnicodeString FTitle;
   bool FInPage = false;
+  // --- reset of a blank page ---
+  bool FPageDrawn = false;
+  // --- end reset of a blank page ---
   bool FPageSizeSet = false;
   bool FFailed = false;
   int FPages = 0;
@@ -128,3 +137,8 @@ int StartPage(HDC dc);
 int EndPage(HDC dc);
 // Null when dc is no printer context or a page is open.
 HDC ResetDCW(HDC dc, const DEVMODEW* mode);
+// --- reset of a blank page ---
+// The same for the page just started, while nothing was drawn on it (see
+// TPrinterDC::ResetBlankPage); null otherwise.
+HDC ResetBlankPageDC(HDC dc, const DEVMODEW* mode);
+// --- end reset of a blank page ---

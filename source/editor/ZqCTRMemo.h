@@ -32,6 +32,7 @@
 #include "source/editor/ZqCTRMemoTableTypes.h"
 #include "source/editor/ZqCTRMemoFindTypes.h"
 #include "source/editor/ZqCTRMemoView.h"
+#include "source/editor/ZqCTRMemoPapers.h"
 
 class TCanvas;
 class TGraphic;
@@ -2588,6 +2589,63 @@ public:
   // publishes as well.
   void SetClickableCodes(const TZqTextObjTypes& value) { FClickableCodes = value; }
   // --- end preview ---
+
+  // --- printing and papers ---
+  // Prints the document's default range ("@@DEFAULT@@") on the printer (nil:
+  // the application's printer).
+  bool Print(TPrinter* aPrinter = nullptr);
+  // Prints a page range text: "1, 3-5" (pages as laid out, 1-based),
+  // "@@ODD@@", "@@EVEN@@" or "@@DEFAULT@@"; true when pages were printed.
+  // A part that is no whole number raises EConvertError.
+  bool Print(const UnicodeString& PageRange, TPrinter* aPrinter = nullptr);
+  // Prints pages FromPage to ToPage (1-based; backwards when ToPage is
+  // smaller) into the running job or a job of their own; false when a page
+  // failed. Raises "Illegal Recursion in PrintPages()!" while another
+  // PrintPages runs.
+  bool PrintPages(int32_t FromPage, int32_t ToPage, TPrinter* aPrinter = nullptr);
+  // Draws page n (1-based) on the printer's canvas at (xoff, yoff), the
+  // options saying what to leave out; false for a page that does not exist.
+  bool PrintPage(int32_t n, int32_t xoff, int32_t yoff, TZqPrintOptions Options,
+                 TPrinter* aPrinter = nullptr);
+  // Opens a print job (true), or joins the running one (false); each call
+  // is closed by one EndPrint.
+  virtual bool BeginPrint(const UnicodeString& Title, int32_t StartPageNumber,
+                          TPrinter* aPrinter = nullptr);
+  // Closes one level of print job; true when the job was finished, false
+  // when an outer level goes on or no job was open.
+  bool EndPrint(TPrinter* aPrinter = nullptr);
+  // Fits the printer's device mode to paint page PaintPageNr (0-based):
+  // paper size (pw, ph in twips; below 1: the page's own), orientation,
+  // paper bin and duplex.
+  void UpdatePrinterProperties(TPrinter* aPrinter, int32_t PaintPageNr, int32_t pw, int32_t ph);
+  // The printer's paper bins, each with its bin number as the object,
+  // after FirstName when that is not empty.
+  void GetPaperBins(TPrinter* aPrinter, TStrings* list, const UnicodeString& FirstName);
+  // Copies the print-relevant settings of another editor.
+  virtual void AssignPrintProperties(TZqCustomRtfEdit* Source);
+  // The editor's paper list (made empty on first use).
+  TZqPaperDefinitionCollection* PaperDefs();
+
+  TZqPrintPageEvent OnPrintPage;
+  TZqSetupPrinterEvent OnSetupPrinterEvent;
+
+protected:
+  // Ends the page open on the printer, letting the canvas go first.
+  static void EndPrinterPage(TPrinter* aPrinter);
+  // Starts a new printer page and gives it to the canvas.
+  static void StartPrinterPage(TPrinter* aPrinter);
+  bool PrintRange(const UnicodeString& PageRange, TPrinter* aPrinter);
+  bool PrintSides(TZqPageSides Sides, TPrinter* aPrinter);
+  bool PrintPageList(const UnicodeString& List, TPrinter* aPrinter);
+  // Whether pages set up the printer for the job running or to come.
+  bool PerPageSetup();
+
+  std::unique_ptr<TZqPaperDefinitionCollection> FPaperDefs;
+  // Pages printed by the last PrintPages.
+  int32_t FPrintedPageCount = 0;
+
+public:
+  // --- end printing and papers ---
 
   // --------------------------------------------------------------- events
   TZqOnInitRTFDataObjectEvent OnInitializeRTFDataObject;

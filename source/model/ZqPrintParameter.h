@@ -31,6 +31,21 @@ using TZqPrintHeaderFooterPageOpt = TSet<TZqPrintHeaderFooterPageOptItem, zqrFoo
 
 // Printer options, 16 bits.
 using TZqPrintOptions = uint16_t;
+// The bits of TZqPrintOptions.
+enum : TZqPrintOptions {
+  zqIgnoreBorders = 1u << 0,                         // no paragraph borders
+  zqIgnoreShading = 1u << 1,                         // no paragraph shading
+  zqIgnoreText = 1u << 2,                            // no text at all
+  zqIgnoreGraphics = 1u << 3,                        // no images
+  zqUsePrintPageNumber = 1u << 4,                    // page fields count printed pages
+  zqDoNotChangePrinterDefaults = 1u << 5,            // pages do not set up the printer
+  zqDontPrintWatermark = 1u << 6,                    // no watermarks
+  zqDontReadPapernamesFromPrinter = 1u << 7,         // the paper list is the built-in one
+  zqAlwaysHideFieldmarkers = 1u << 8,                // insertion points never print
+  zqDontAllowSelectionPrinting = 1u << 9,            // the print dialog offers no selection
+  zqCompareWidthHeightToDetectLandscape = 1u << 10,  // landscape from the page's proportions
+  zqAllColorsAreBlack = 1u << 11                     // coloured text prints black
+};
 // 0: leave as is, 1: simplex, 2: horizontal, 3: vertical.
 using TZqDuplexMode = uint8_t;
 

@@ -129,7 +129,8 @@ public:
   TObject* global_doublebuffer_reference = nullptr;
 
   // Printing state shared by the printing code.
-  bool globale_Printing = false;
+  // Nesting count of the open print jobs.
+  int32_t globale_Printing = 0;
   bool globale_PrintingNeedEndPage = false;
   bool globale_JustStartedPrinting = false;
   uint32_t globale_PrintOptions = 0;

@@ -807,7 +807,8 @@ public:
   // formatter is passed to them.
   TZqAbstractRTFDataBlockFormatter* FFormatter = nullptr;
   bool PageSizeToSmallError = false;
-  bool LockedForPrinting = false;
+  // Counts the print jobs that hold the document.
+  int32_t LockedForPrinting = 0;
   bool LastReformatWasSpeedReformat = false;
   // While set, the editor's reformat of a page range leaves the paint
   // pages as they are; every full layout clears it.

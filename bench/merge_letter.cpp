@@ -1,6 +1,7 @@
 // A form letter of two pages with 40 merge fields and a picture, merged for
 // 1,000 records in a shown editor: each record reloads the template, fills
-// the fields through the walk and lays the letter out again.
+// the fields through the walk and lays the letter out again; a second
+// measure also exports each merged letter as PDF.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "bench_application.h"
+#include "pdf/ZQPDFZQ.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemo.h"
@@ -82,7 +84,9 @@ bool MakeTemplate(TZqCustomRtfEdit& editor, TMemoryStream& out) {
   return editor.SaveToStream(out, u"QVX");
 }
 
-void BM_MergeLetter1000Records(benchmark::State& state) {
+// Merges the letter for the given number of records, each exported as PDF
+// into memory when asked.
+void MergeLetters(benchmark::State& state, int records, bool exportPDF) {
   EnsureBenchApplication("merge_letter");
   TZqCustomRtfEdit editor(nullptr);
   editor.SetBounds(0, 0, 1200, 900);
@@ -102,13 +106,22 @@ void BM_MergeLetter1000Records(benchmark::State& state) {
     ++asked;
     contents->SetWideStringValue(name + u" of record " + Utf8Decode(std::to_string(record)));
   };
+  TZqPDFExport exporter(nullptr);
+  exporter.SetSource(&editor);
+  exporter.SetFontMode(zqEmbedSubsetTrueType_UsedChar);
+  exporter.SetCompressStreamMethod(zqCompressFlate);
+  TMemoryStream pdf;
+  exporter.SetInMemoryMode(true);
+  exporter.SetStream(&pdf);
   int64_t merged = 0;
+  int64_t pdfBytes = 0;
   using Clock = std::chrono::steady_clock;
   Clock::duration loading{};
   Clock::duration merging{};
   Clock::duration layout{};
+  Clock::duration exporting{};
   for (auto _ : state) {
-    for (record = 0; record < kRecords; ++record) {
+    for (record = 0; record < records; ++record) {
       const auto t0 = Clock::now();
       letter.SetPosition(0);
       if (!editor.LoadFromStream(letter, u"QVX", true)) {
@@ -125,6 +138,12 @@ void BM_MergeLetter1000Records(benchmark::State& state) {
       const auto t2 = Clock::now();
       editor.ReformatAll(false, false);
       const auto t3 = Clock::now();
+      if (exportPDF) {
+        pdf.Clear();
+        exporter.Print();
+        pdfBytes += pdf.Size();
+        exporting += Clock::now() - t3;
+      }
       loading += t1 - t0;
       merging += t2 - t1;
       layout += t3 - t2;
@@ -145,7 +164,20 @@ void BM_MergeLetter1000Records(benchmark::State& state) {
   state.counters["merge_ms"] = ms(merging);
   state.counters["layout_ms"] = ms(layout);
   state.counters["pages"] = static_cast<double>(editor.Memo()->PaintPageCount());
+  if (exportPDF) {
+    state.counters["export_ms"] = ms(exporting);
+    state.counters["pdf_kB_per_letter"] = merged > 0 ? pdfBytes / 1024.0 / merged : 0;
+  }
 }
+
+void BM_MergeLetter1000Records(benchmark::State& state) { MergeLetters(state, kRecords, false); }
 BENCHMARK(BM_MergeLetter1000Records)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same letters each exported as PDF (fonts embedded as used, streams
+// compressed).
+void BM_MergeLetter1000RecordsToPDF(benchmark::State& state) {
+  MergeLetters(state, kRecords, true);
+}
+BENCHMARK(BM_MergeLetter1000RecordsToPDF)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

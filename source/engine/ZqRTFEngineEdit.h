@@ -56,6 +56,7 @@ public:
                  const TZqMergeTextOptions& Options);
   // Called by the loader with a formatted field value before it is
   // inserted; the reader's parameter object is the merge's contents.
+  using TZqRTFDataBlock::DoMergeAfterLoadText;
   virtual void DoMergeAfterLoadText(TZqRTFDataCollectionBase* RTFData, TStream* Stream,
                                     TZqCustomTextReader* Reader, bool OnlyBodyText,
                                     TZqRTFDataBlock*& LoadedText);

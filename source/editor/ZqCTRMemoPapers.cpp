@@ -12,33 +12,16 @@
 #include "source/editor/ZqCTRMemo.h"
 #include "source/editor/ZqCTRMemoEnviroment.h"
 #include "source/model/ZqRTEConvert.h"
+#include "source/model/ZqRTFSectionProps.h"
 
 namespace {
 
-// The sizes offered when the printer cannot be asked, in this order.
-struct TBuiltInPaper {
-  int32_t Code;
-  bool Inch;
-  float Width;
-  float Height;
-  const char16_t* Name;
-};
-
-constexpr TBuiltInPaper kBuiltInPapers[] = {
-    {-1, false, 21.0f, 29.0f, u"Custom"},
-    {1, true, 8.5f, 11.0f, u"Letter 8 1/2 x 11 in"},
-    {5, true, 8.5f, 14.0f, u"Legal 8 1/2 x 14 in"},
-    {7, true, 7.25f, 10.5f, u"Executive 7.25 x 10.5 in"},
-    {-1, false, 59.4f, 84.0f, u"DIN A1 594 x 840 mm"},
-    {-1, false, 42.0f, 59.4f, u"DIN A2 420 x 594 mm"},
-    {8, false, 29.7f, 42.0f, u"DIN A3 297 x 420 mm"},
-    {9, false, 21.0f, 29.7f, u"DIN A4 210 x 297 mm"},
-    {11, false, 14.8f, 21.0f, u"DIN A5 148 x 210 mm"},
-    {70, false, 10.5f, 14.8f, u"DIN A6 105 x 148 mm"},
-};
-
-int32_t BuiltInTwips(float value, bool inch) {
-  return inch ? InchToTwips(value) : CmToTwips(value);
+// The sizes offered when the printer cannot be asked are the page-settings
+// table's, in its order; its custom row stands for 21 x 29 cm here.
+int32_t BuiltInTwips(const TZqPageSettingsDef& row, bool width) {
+  if (&row == &ZqPageSettingsDefs[zq_Custom]) return CmToTwips(width ? 21.0 : 29.0);
+  const float value = width ? row.Width : row.Height;
+  return row.Inches ? InchToTwips(value) : CmToTwips(value);
 }
 
 // A zero-filled fixed-width name.
@@ -156,15 +139,15 @@ void TZqPaperDefinitionCollection::Init(bool FromPrinter) {
       }
     }
     if (!asked && Count() == 0) {
-      for (const TBuiltInPaper& row : kBuiltInPapers) {
-        const int32_t w = BuiltInTwips(row.Width, row.Inch);
-        const int32_t h = BuiltInTwips(row.Height, row.Inch);
+      for (const TZqPageSettingsDef& row : ZqPageSettingsDefs) {
+        const int32_t w = BuiltInTwips(row, true);
+        const int32_t h = BuiltInTwips(row, false);
         if (FindWH(w, h) >= 0) continue;
         TZqPaperDefinition* paper = Add();
         paper->FWidth = w;
         paper->FHeight = h;
-        paper->FDEFCode = row.Code;
-        paper->FDisplayName = row.Name;
+        paper->FDEFCode = row.PaperCode;
+        paper->FDisplayName = row.Text;
       }
     }
   } catch (...) {

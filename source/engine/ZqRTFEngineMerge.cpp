@@ -59,23 +59,6 @@ bool StartsWithNoCase(const AnsiString& text, std::string_view prefix) {
          SameText(std::string_view(text).substr(0, prefix.size()), prefix);
 }
 
-// A text in double quotes without them, a doubled quote read as one.
-UnicodeString Unquote(const UnicodeString& text) {
-  if (text.empty() || text[0] != u'"') return text;
-  UnicodeString result;
-  for (size_t i = 1; i < text.size(); ++i) {
-    if (text[i] == u'"') {
-      if (i + 1 < text.size() && text[i + 1] == u'"') {
-        result.push_back(u'"');
-        ++i;
-        continue;
-      }
-      break;
-    }
-    result.push_back(text[i]);
-  }
-  return result;
-}
 
 // Removes a text object's embedded-text lock on every exit.
 class TEmbeddedTextLock {
@@ -421,11 +404,28 @@ bool TZqMMInsertTextContents::LoadImageFromStream(TStream& ImageData, const Unic
 
 // ============================================================== helpers
 
+UnicodeString ZqMergeUnquote(const UnicodeString& text) {
+  if (text.empty() || text[0] != u'"') return text;
+  UnicodeString result;
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == u'"') {
+      if (i + 1 < text.size() && text[i + 1] == u'"') {
+        result.push_back(u'"');
+        ++i;
+        continue;
+      }
+      break;
+    }
+    result.push_back(text[i]);
+  }
+  return result;
+}
+
 bool CheckMergeCondition(const UnicodeString& Value, bool IsEqual,
                          const TZqMMInsertTextContents* Contents) {
   if (Contents == nullptr) return false;
   if (!Value.empty() && Value[0] == u'"') {
-    const UnicodeString text = Unquote(Value);
+    const UnicodeString text = ZqMergeUnquote(Value);
     if (Contents->ReplaceMode() == zqconNoChange) return !IsEqual;
     return SameText(Contents->WideStringValue(), text) == IsEqual;
   }

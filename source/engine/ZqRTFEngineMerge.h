@@ -226,6 +226,10 @@ using TZqMergeFieldCommandHook = bool (*)(TZqRTFDataBlockEd* Block, bool After,
                                           TZqMMInsertTextContents* Contents,
                                           TZqRTFDataCursor* Cursor);
 
+// A text in double quotes without them, a doubled quote read as one; any
+// other text as it is.
+UnicodeString ZqMergeUnquote(const UnicodeString& text);
+
 // A merge condition: Value (quoted or one of the words null, zero and
 // defined) tested for equality (IsEqual) or inequality against the value
 // the application gave.

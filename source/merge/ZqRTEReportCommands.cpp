@@ -17,24 +17,6 @@
 
 namespace {
 
-// A text in double quotes without them, a doubled quote read as one.
-UnicodeString Unquote(const UnicodeString& text) {
-  if (text.empty() || text[0] != u'"') return text;
-  UnicodeString result;
-  for (size_t i = 1; i < text.size(); ++i) {
-    if (text[i] == u'"') {
-      if (i + 1 < text.size() && text[i + 1] == u'"') {
-        result.push_back(u'"');
-        ++i;
-        continue;
-      }
-      break;
-    }
-    result.push_back(text[i]);
-  }
-  return result;
-}
-
 bool FieldIsEmpty(const TZqMMInsertTextContents& contents) {
   if (contents.IsNull() == zqFieldIsNull) return true;
   if (contents.IsNull() != zqFieldDefault) return false;
@@ -147,19 +129,19 @@ bool MergeFieldCommand(TZqRTFDataBlockEd* Block, bool After, TZqMMInsertTextCont
         if (FileExists(name)) Contents->LoadTextFromFile(name);
       }
     } else if (sign == u'\\' && lower[0] == u'f') {
-      give(Unquote(Trim(command.substr(1))));
+      give(ZqMergeUnquote(Trim(command.substr(1))));
       before = false;
     } else if (sign == u'-' && lower[0] == u'"') {
-      give(Unquote(Trim(command)));
+      give(ZqMergeUnquote(Trim(command)));
       before = false;
     } else if (sign == u'\\' && lower[0] == u'b') {
-      give(Unquote(Trim(command.substr(1))));
+      give(ZqMergeUnquote(Trim(command.substr(1))));
       before = true;
     } else if (sign == u'\\' && lower[0] == u'r') {
       Contents->SetReplaceMode(zqconNoChange);
       const UnicodeString rest = Trim(command.substr(1));
       if (!rest.empty() && rest[0] == u'"') empty = false;
-      give(Unquote(rest));
+      give(ZqMergeUnquote(rest));
       before = true;
     }
     if (!hasText || text.empty()) continue;

@@ -710,8 +710,10 @@ void TZqRTFReader::EndFootnote() {
   while (!text.empty() && (text.back() == 10 || text.back() == ' ')) text.pop_back();
   while (!text.empty() && (text.front() == 10 || text.front() == ' ')) text.erase(0, 1);
   if (FCurrentParagraph == nullptr || FWorkRTFData == nullptr) return;
-  FlushRun();
+  // The footnote goes where text would go: never into a table or row.
+  PrepareForObject();
   TParagraph* par = FCurrentParagraph;
+  if (par == nullptr) return;
   UnicodeString mark;
   const int32_t n = par->CharCount;
   if (n > 0 && !par->IsCharObject(n - 1)) {

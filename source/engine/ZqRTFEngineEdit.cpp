@@ -35,7 +35,7 @@ TZqRTFDataCollection::TZqRTFDataCollection(TZqRTFDataBlockClass ItemClass, TZqRT
 }
 
 TZqRTFDataCollection::~TZqRTFDataCollection() {
-  if (_InternalSuperMerge != nullptr) _InternalSuperMerge->ForgetSource();
+  if (_InternalSuperMerge != nullptr) _InternalSuperMerge->ClearSource();
 }
 
 std::unique_ptr<TZqRTFDataCollectionBase> ZqNewEdCollection(TZqRTFDataBlockClass ItemClass) {
@@ -63,11 +63,11 @@ void TZqRTFDataCollection::GetLayerNames(TZqPagePropertyKind kind, TStrings& lis
 }
 
 void TZqRTFDataCollection::InternalEnterBand(TParagraph* par) {
-  if (_InternalSuperMerge != nullptr) _InternalSuperMerge->BandEntered(par);
+  if (_InternalSuperMerge != nullptr) _InternalSuperMerge->EnterBand();
 }
 
 void TZqRTFDataCollection::InternalLeaveBand(TParagraph* par) {
-  if (_InternalSuperMerge != nullptr) _InternalSuperMerge->BandLeft(par);
+  if (_InternalSuperMerge != nullptr) _InternalSuperMerge->LeaveBand();
 }
 
 // ================================================== font cache, page refs

@@ -26,16 +26,24 @@ class TZqCustomTextReader;
 class TZqTextObjectClasses;
 class TZqTextStyle;
 
+class TZqRTFDataCollection;
+
 // The report merge that uses a document as its template; declared here,
 // made by the merge layer.
 class TZqAbstractSuperMerge : public TComponent {
 public:
   explicit TZqAbstractSuperMerge(TComponent* aOwner) : TComponent(aOwner) {}
-  // The merge forgets its source document.
-  virtual void ForgetSource() = 0;
-  // The cursor entered / left a report band paragraph.
-  virtual void BandEntered(TParagraph* par) = 0;
-  virtual void BandLeft(TParagraph* par) = 0;
+  // The handler of field texts that the owning editor may set.
+  TZqMailMergeGetTextEvent InternalOnMailMergeGetText;
+  // The merge forgets its template without detaching from it.
+  virtual void ClearSource() = 0;
+  virtual TZqRTFDataCollection* GetSource() const = 0;
+  virtual TZqRTFDataCollection* GetDestination() const = 0;
+  virtual void SetSource(TZqRTFDataCollection* x) = 0;
+  virtual void SetDestination(TZqRTFDataCollection* x) = 0;
+  // The template's cursor entered / left a group or band paragraph.
+  virtual void EnterBand() = 0;
+  virtual void LeaveBand() = 0;
 };
 
 // The blocks of the editors' document: they carry the mail merge.

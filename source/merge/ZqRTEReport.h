@@ -156,12 +156,12 @@ public:
   TZqRTFDataCollection* Source() const { return FSource; }
   TZqRTFDataCollection* Destination() const { return FDestination; }
   // Stores the template and makes itself its merge.
-  virtual void SetSource(TZqRTFDataCollection* x);
-  virtual void SetDestination(TZqRTFDataCollection* x) { FDestination = x; }
-  virtual TZqRTFDataCollection* GetSource() const { return FSource; }
-  virtual TZqRTFDataCollection* GetDestination() const { return FDestination; }
+  void SetSource(TZqRTFDataCollection* x) override;
+  void SetDestination(TZqRTFDataCollection* x) override { FDestination = x; }
+  TZqRTFDataCollection* GetSource() const override { return FSource; }
+  TZqRTFDataCollection* GetDestination() const override { return FDestination; }
   // Forgets the template without detaching from it.
-  virtual void ClearSource() { FSource = nullptr; }
+  void ClearSource() override { FSource = nullptr; }
 
   TZqBandManager* Bands() const { return FBands.get(); }
   void SetBands(const TZqBandProps* Value) { FBands->Assign(Value); }
@@ -174,19 +174,14 @@ public:
 
   TNotifyEvent OnEnterBand;
   TNotifyEvent OnLeaveBand;
-  virtual void EnterBand();
-  virtual void LeaveBand();
+  void EnterBand() override;
+  void LeaveBand() override;
 
   TZqBand* GetBandForPar(TParagraph* Par) const { return ZqReportBand(Par); }
   // Whether the Source's cursor paragraph or one of its ancestors has a
   // band of that alias (case ignored); true for an empty alias, false
   // without cursor paragraph.
   bool InsideGroup(const UnicodeString& GroupAliasName) const;
-
-  // The document's view of the merge.
-  void ForgetSource() override { ClearSource(); }
-  void BandEntered(TParagraph*) override { EnterBand(); }
-  void BandLeft(TParagraph*) override { LeaveBand(); }
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;

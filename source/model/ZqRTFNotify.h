@@ -125,7 +125,8 @@ enum TZqEditOptionsItem : uint8_t {
   zqSelectPageOnDblClick,               // a double click selects the page under the mouse
   zqAlwaysInsert,                       // the Insert key never switches to overwriting
   zqAutoInsertRow,                      // Tab in a table's last cell adds a row
-  zqAutoCaptitalize                     // typed sentences and paragraphs start with a capital
+  zqAutoCaptitalize,                    // typed sentences and paragraphs start with a capital
+  zqAllowCreateTableInTable             // a table may be created inside a table cell
 };
 using TZqEditOptions = TSet<TZqEditOptionsItem, 63>;
 
@@ -160,7 +161,10 @@ enum TZqEditOptionsExItem : uint8_t {
   zqAllowSplitOfCombinedCellsOnly,       // splitting cells of a selection splits only merged cells
   zqKeepCellsWhenCombiningCells,         // combining cells keeps each cell's text in its own paragraph
   zqTextObjectMoving,                    // text objects may be moved with the mouse
-  zqTableRowResizingWithCTRL             // row bottoms are dragged only with Ctrl held
+  zqTableRowResizingWithCTRL,            // row bottoms are dragged only with Ctrl held
+  zqDontClearStylesInNew,                // a new document keeps the styles
+  zqDontResetPagesizeInNew,              // a new document keeps the page size
+  zqSetDefaultAttrInNew                  // a new document resets the writing attributes
 };
 using TZqEditOptionsEx = TSet<TZqEditOptionsExItem, 63>;
 enum TZqEditOptionsEx2Item : uint8_t {
@@ -178,7 +182,9 @@ enum TZqEditOptionsEx2Item : uint8_t {
   zqDontAllowDragTextInFields,        // no text is dropped into a merge field
   zqDontAllowDragImagesInFields,      // no images are dropped or pasted into a merge field
   zqEnableDragFieldsInFields,         // merge fields may be dropped or pasted into merge fields
-  zqDisableDragDropInShowFieldsMode   // no field drags while field names are shown
+  zqDisableDragDropInShowFieldsMode,  // no field drags while field names are shown
+  zqRulerSharedBySplitscreenEditors,  // split views share one ruler that follows the focused editor
+  zqSuppressReplaceWordsMessage       // replacing reports no count of replaced words
 };
 using TZqEditOptionsEx2 = TSet<TZqEditOptionsEx2Item, 63>;
 

@@ -56,9 +56,13 @@ TEST(EditorsDocumentTest, GetLayerNames) {
 TEST(EditorsDocumentTest, ReportMergeIsToldOfBandsAndOfTheEnd) {
   struct Merge : TZqAbstractSuperMerge {
     using TZqAbstractSuperMerge::TZqAbstractSuperMerge;
-    void ForgetSource() override { *log += "forget;"; }
-    void BandEntered(TParagraph*) override { *log += "enter;"; }
-    void BandLeft(TParagraph*) override { *log += "leave;"; }
+    void ClearSource() override { *log += "forget;"; }
+    TZqRTFDataCollection* GetSource() const override { return nullptr; }
+    TZqRTFDataCollection* GetDestination() const override { return nullptr; }
+    void SetSource(TZqRTFDataCollection*) override {}
+    void SetDestination(TZqRTFDataCollection*) override {}
+    void EnterBand() override { *log += "enter;"; }
+    void LeaveBand() override { *log += "leave;"; }
     std::string* log = nullptr;
   };
   std::string log;

@@ -466,6 +466,9 @@ void TZqCustomRichText::DoChangeZooming(TObject* Sender) {
 void TZqCustomRichText::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) {
   TZqCustomRtfEdit::DispatchDelayedUpdate(ZqUPD_Code, Param);
   if (ZqUPD_Code != 13 && ZqUPD_Code != 14) return;
+  // A locked or dynamic editor only recorded the code; it comes again when
+  // it is replayed.
+  if (IsDynamic() || Locked() > 0) return;
   if (PendingUpdate(1) || !Memo()->HasData() || ActiveText() == nullptr) return;
   TZqRTFDataBlock* shown = DisplayedText();
   if (shown != nullptr && shown->PageCount() > 0) UpdateRulerValues();

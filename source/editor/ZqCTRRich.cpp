@@ -247,6 +247,9 @@ TZqPagePropertyKind TZqCustomRichText::WorkOnText() {
 }
 
 void TZqCustomRichText::SetWorkOnText(TZqPagePropertyKind K) {
+  // Only the kinds of text a user writes in can be chosen; the marks of
+  // loaded, deleted and owner-selected blocks are the document's own.
+  if (K == zqIsLoadedBody || K == zqIsDeleted || K == zqIsOwnerSelected) return;
   if (!Memo()->HasData()) return;
   TZqRTFDataCollection* data = RTFData();
   TZqRTFDataCursor* cursor = Memo()->Cursor();

@@ -105,6 +105,12 @@ TEST_F(RichTest, CreationDefaults) {
     EXPECT_EQ(fresh.CommandDisabledMask(group), 0u);
     EXPECT_EQ(fresh.CommandCheckedMask(group), 0u);
   }
+  // Pushes need no window, no document contents and no tools.
+  EXPECT_NO_THROW(fresh.DoUpdateCharAttr());
+  EXPECT_NO_THROW(fresh.DoUpdateEditState());
+  EXPECT_NO_THROW(fresh.DoUpdateUndoState());
+  EXPECT_NO_THROW(fresh.UpdateRulerValues());
+  EXPECT_NO_THROW(fresh.SetFocusValues(true));
 }
 
 // ========================================================= command masks
@@ -708,7 +714,9 @@ TEST_F(RichTest, SharedRulerFollowsTheFocusedEditorOnlyWhenSharing) {
              : o.Exclude(zqRulerSharedBySplitscreenEditors);
       e->SetEditOptionsEx2(o);
     }
-    LastFocusedEditor = &editor;
+    editor.SetFocus();
+    Pump();
+    ASSERT_EQ(LastFocusedEditor, &editor);
     ruler.Updates.clear();
     second.UpdateRulerValues();
     editor.UpdateRulerValues();
@@ -718,6 +726,20 @@ TEST_F(RichTest, SharedRulerFollowsTheFocusedEditorOnlyWhenSharing) {
       EXPECT_EQ(from, std::vector<TZqCustomRtfEdit*>{&editor});
     } else {
       EXPECT_EQ(from, (std::vector<TZqCustomRtfEdit*>{&second, &editor}));
+    }
+    // Focusing the other editor moves a shared ruler to it.
+    second.SetFocus();
+    Pump();
+    ASSERT_EQ(LastFocusedEditor, &second);
+    ruler.Updates.clear();
+    editor.UpdateRulerValues();
+    second.UpdateRulerValues();
+    from.clear();
+    for (const TRulerUpdate& u : ruler.Updates) from.push_back(u.Editor);
+    if (shared) {
+      EXPECT_EQ(from, std::vector<TZqCustomRtfEdit*>{&second});
+    } else {
+      EXPECT_EQ(from, (std::vector<TZqCustomRtfEdit*>{&editor, &second}));
     }
   }
   second.SetZqRuler(nullptr);
@@ -826,6 +848,7 @@ TEST_F(RichTest, AGoingEditorLeavesItsToolsAndActions) {
   }
   ZqBindBuiltinFindDialogs = saved;
   EXPECT_EQ(toolbar.RtfEdit(), nullptr);
+  EXPECT_EQ(toolbar.Calls, std::vector<std::string>{"rtfedit nil"});
   EXPECT_EQ(action.Control(), nullptr);
   EXPECT_EQ(gutter.EditBox, nullptr);
 }
@@ -844,9 +867,15 @@ TEST_F(RichTest, HeaderAndFooterAsWorkText) {
   editor.SetWorkOnText(zqIsFooter);
   EXPECT_EQ(editor.WorkOnText(), zqIsFooter);
   EXPECT_EQ(editor.HeaderFooterTextRange(), zqraOnFirstPage);
+  // Marks of the document's own blocks are no text to work on.
+  for (TZqPagePropertyKind k : {zqIsDeleted, zqIsLoadedBody, zqIsOwnerSelected}) {
+    editor.SetWorkOnText(k);
+    EXPECT_EQ(editor.WorkOnText(), zqIsFooter);
+  }
   editor.SetWorkOnText(zqIsBody);
   EXPECT_EQ(editor.WorkOnText(), zqIsBody);
   EXPECT_EQ(Cursor()->RTFData(), editor.Memo()->Body());
+  EXPECT_EQ(editor.DisplayedText(), editor.Memo()->Body());
 }
 
 // ============================================== tool control and dialogs

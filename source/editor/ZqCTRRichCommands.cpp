@@ -112,24 +112,33 @@ private:
 
 void TZqRichCommands::PickColor(TCall& c, int Target) {
   TZqCustomRichText* ed = c.Ed;
-  TColor color = kNoColor;
-  const bool picked = ZqSelectColor && ZqSelectColor(ed->Parent(), c.Sender, ed, color);
-  if (picked && ed->Changing()) {
-    const int32_t nr = color == kNoColor ? -1 : ed->CurrAttr()->ColorToNr(color, true);
-    switch (Target) {
-      case 0:
-        ed->CurrAttr()->SetColor(nr);
-        break;
-      case 1:
-        ed->CurrAttr()->SetBKColor(nr);
-        break;
-      default:
-        ed->CurrAttr()->SetParColor(nr);
-        break;
+  auto repaint = [ed] {
+    if (ed->Memo() != nullptr) ed->Memo()->Repaint();
+  };
+  try {
+    TColor color = kNoColor;
+    const bool picked = ZqSelectColor && ZqSelectColor(ed->Parent(), c.Sender, ed, color);
+    if (picked && ed->Changing()) {
+      // "No colour" takes the colour away instead of adding a palette entry.
+      const int32_t nr = color == kNoColor ? -1 : ed->CurrAttr()->ColorToNr(color, true);
+      switch (Target) {
+        case 0:
+          ed->CurrAttr()->SetColor(nr);
+          break;
+        case 1:
+          ed->CurrAttr()->SetBKColor(nr);
+          break;
+        default:
+          ed->CurrAttr()->SetParColor(nr);
+          break;
+      }
+      ed->ChangeApplied();
     }
-    ed->ChangeApplied();
+  } catch (...) {
+    repaint();
+    throw;
   }
-  if (ed->Memo() != nullptr) ed->Memo()->Repaint();
+  repaint();
 }
 
 void TZqRichCommands::Paste(TCall& c) {
@@ -701,8 +710,9 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::ReleaseGroups() {
       {19, kN, [](TCall& c) { c.Ed->BrushEnd(); }},
   };
   static const TRow edit[] = {
-      {4, kN | kR, [](TCall& c) { c.Ed->SetSelPosLen(0, 0, false); }},
-      {5, kN | kR, [](TCall& c) { c.Ed->SetSelPosLen(0, 0, false); }},
+      // Released, select all and hide selection leave the cursor where it is.
+      {4, kN | kR, [](TCall& c) { c.Ed->HideSelection(); }},
+      {5, kN | kR, [](TCall& c) { c.Ed->HideSelection(); }},
       {13, kN, [](TCall& c) { c.Ed->StartSpellCheck(zqStopSpellAsYouGo); }},
   };
   static const TRow printView[] = {

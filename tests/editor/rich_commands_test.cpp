@@ -368,6 +368,17 @@ TEST_F(RichCommands, ReplaceNeedsAWritableEditor) {
   EXPECT_EQ(ed.Dialogs[1].first, zqdiaFind);
 }
 
+TEST_F(RichCommands, ReleasingSelectAllKeepsTheCursor) {
+  OpenText({"hello", "world"});
+  At(Par(1), 3);
+  Press(ZQI_SelAll);
+  ASSERT_TRUE(cursor->IsSelected());
+  EXPECT_TRUE(ed.CommandChecked(768, 4));
+  EXPECT_EQ(Release(768, 4), zqtNone);
+  EXPECT_FALSE(cursor->IsSelected());
+  EXPECT_FALSE(ed.CommandChecked(768, 4));
+}
+
 // ================================================================= file
 
 TEST_F(RichCommands, NewAsksWhetherTheTextMayClose) {
@@ -633,6 +644,27 @@ TEST_F(RichCommandsNumbering, NumbersOnNumberedTextSwitchOff) {
   At(Par(0), 1);
   Press(ZQI_NUMBERS);
   EXPECT_EQ(Kind(0), zq_none);
+}
+
+TEST_F(RichCommandsNumbering, NextAndPriorLevelOfNumberedText) {
+  OpenText({"one", "two"});
+  At(Par(0), 1);
+  Press(ZQI_NUMBERS);
+  At(Par(0), 1);
+  const int32_t level = ed.CurrAttr()->OutlineLevel();
+  ASSERT_GE(level, 1);
+  const int32_t indent = Par(0)->AGetDef(ZqAT_IndentLeft, 0);
+  Press(ZQI_INCINDENT);
+  EXPECT_EQ(ed.CurrAttr()->OutlineLevel(), level + 1);
+  EXPECT_GT(Par(0)->AGetDef(ZqAT_IndentLeft, 0), indent);
+  EXPECT_FALSE(ed.CommandChecked(2304, 3));
+  Press(ZQI_DECINDENT);
+  EXPECT_EQ(ed.CurrAttr()->OutlineLevel(), level);
+  // Text without numbering only moves its indent.
+  At(Par(1), 1);
+  Press(ZQI_INCINDENT);
+  EXPECT_EQ(Par(1)->AGetDef(ZqAT_NumberStyle, 0), 0);
+  EXPECT_GT(Par(1)->AGetDef(ZqAT_IndentLeft, 0), 0);
 }
 
 // ================================================================ insert

@@ -85,7 +85,6 @@ public:
     ZqShowTableSelect = nullptr;
     SetAsyncKeyState(VK_CONTROL, false);
     ed.SetZqToolBar(nullptr);
-    bar.SetRtfEdit(nullptr);
   }
   void Open(const std::string& rtf) {
     ASSERT_TRUE(editor_test::ShowLoaded(ed, rtf, 700, 500));

@@ -746,6 +746,15 @@ TEST_F(RichCommands, ListValues) {
   typ = zqtSize;
   ed.OnToolBarSelection(&bar, typ, {}, 20);
   EXPECT_FLOAT_EQ(ed.CurrAttr()->Size(), 20.0f);
+  typ = zqtColor;
+  ed.OnToolBarSelection(&bar, typ, {}, 2);
+  EXPECT_EQ(ed.CurrAttr()->Color(), 2);
+  typ = zqtBkColor;
+  ed.OnToolBarSelection(&bar, typ, {}, 3);
+  EXPECT_EQ(ed.CurrAttr()->BKColor(), 3);
+  typ = zqtBkColor;
+  ed.OnToolBarSelection(&bar, typ, {}, 0);
+  EXPECT_EQ(ed.CurrAttr()->BKColor(), 0) << "0: no background";
 
   const struct {
     int32_t num;

@@ -7,7 +7,6 @@
 //   N  the call is consumed (Typ becomes zqtNone);
 //   R  a one-shot command: its button pops up again afterwards.
 #include <algorithm>
-#include <exception>
 #include <optional>
 #include <span>
 

@@ -640,6 +640,18 @@ public:
   TNotifyEvent AfterExecuteAction;
 
   // --- dispatcher ---
+  // Runs the command (group, num) of a toolbar button, an action or a menu:
+  // zqtIconSel presses it, zqtIconDeSel releases a toggle, zqtNone only
+  // refreshes the tools. The call may set Typ to zqtNone: consumed. index
+  // is not used.
+  virtual void OnToolBarIconSelection(TObject* Sender, TZqSelNr& Typ, const UnicodeString& str,
+                                      int32_t group, int32_t num, int32_t index);
+  // Applies a value chosen in a toolbar list (font, size, colours, style,
+  // paragraph colour, alignment).
+  void OnToolBarSelection(TObject* Sender, TZqSelNr& Typ, const UnicodeString& str,
+                          int32_t num) override;
+  // The command tables run on the editor's command state.
+  friend class TZqRichCommands;
   // --- end dispatcher ---
 
   // --- dialogs ---

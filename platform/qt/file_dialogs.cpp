@@ -65,8 +65,14 @@ std::vector<UnicodeString> FileDialogNameFilters(const UnicodeString& filter) {
       if (lower != upper) add(lower);
     }
     if (list.empty()) list = u"*";
-    // The description's own pattern text, if any, stays as written.
-    out.push_back(description + u" (" + list + u")");
+    // A pattern list the description ends with gives way to the one the
+    // toolkit reads.
+    UnicodeString text = description;
+    if (!text.empty() && text.back() == u')') {
+      const size_t open = text.rfind(u'(');
+      if (open != UnicodeString::npos) text = TrimRight(text.substr(0, open));
+    }
+    out.push_back(text + u" (" + list + u")");
   }
   return out;
 }

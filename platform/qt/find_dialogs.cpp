@@ -1,6 +1,7 @@
 #include "platform/qt/find_dialogs.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +12,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <set>
+
 namespace {
 
 QString ToQString(const UnicodeString& s) {
@@ -19,6 +22,21 @@ QString ToQString(const UnicodeString& s) {
 
 UnicodeString FromQString(const QString& s) {
   return UnicodeString(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));
+}
+
+// The dialogs whose forms exist: the forms go when the toolkit ends, also
+// for dialogs that live on until the program's last moment.
+std::set<TFindDialog*>& LiveDialogs() {
+  static std::set<TFindDialog*> dialogs;
+  return dialogs;
+}
+
+bool GReleaseAtExit = false;
+
+void ReleaseFindDialogForms() {
+  GReleaseAtExit = false;
+  const std::set<TFindDialog*> dialogs = LiveDialogs();
+  for (TFindDialog* dialog : dialogs) dialog->ReleaseForm();
 }
 
 }  // namespace
@@ -134,12 +152,26 @@ TFindDialog::~TFindDialog() {
   OnFind = nullptr;
   OnClose = nullptr;
   OnShow = nullptr;
-  FForm.reset();
+  ReleaseForm();
 }
 
 TFindForm* TFindDialog::EnsureForm() {
-  if (!FForm) FForm = std::make_unique<TFindForm>(this);
+  if (!FForm) {
+    if (!GReleaseAtExit && QCoreApplication::instance() != nullptr) {
+      qAddPostRoutine(ReleaseFindDialogForms);
+      GReleaseAtExit = true;
+    }
+    FForm = std::make_unique<TFindForm>(this);
+    LiveDialogs().insert(this);
+  }
   return FForm.get();
+}
+
+void TFindDialog::ReleaseForm() {
+  if (!FForm) return;
+  ReadForm();
+  LiveDialogs().erase(this);
+  FForm.reset();
 }
 
 void TFindDialog::ReadForm() const {

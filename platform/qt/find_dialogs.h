@@ -69,6 +69,10 @@ public:
   TNotifyEvent OnClose;
   TNotifyEvent OnShow;
 
+  // Frees the form (made anew when shown again); the texts and options
+  // stay. Done for every dialog when the toolkit ends.
+  void ReleaseForm();
+
 protected:
   virtual bool IsReplace() const { return false; }
   TFindForm* EnsureForm();

@@ -1,18 +1,29 @@
-// The high-level editor's unit. For now it holds the attribute facade of
-// the current selection: one set of properties through which toolbars,
-// dialogs and programs read and change the formatting at the cursor. With
-// a selection it reads the common value of the selected text and changes
-// all of it; without one it reads what the next typed text and the cursor
-// paragraph use and changes the writing attributes.
+// The high-level editor's unit: the editor that applications place on
+// forms, with its links to a toolbar, rulers, a gutter, action lists and a
+// dialog collection, and the bases through which those tools talk to it.
+//
+// It also holds the attribute facade of the current selection: one set of
+// properties through which toolbars, dialogs and programs read and change
+// the formatting at the cursor. With a selection it reads the common value
+// of the selected text and changes all of it; without one it reads what
+// the next typed text and the cursor paragraph use and changes the writing
+// attributes.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "platform/graphics/graphics_objects.h"
+#include "platform/qt/actions.h"
+#include "platform/qt/controls.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/sets.h"
 #include "platform/rtl/types.h"
+#include "source/editor/ZqCTRMemo.h"
 #include "source/model/ZqCharAttrInterface.h"
+#include "source/model/ZqCustomAttrDlgAbstract.h"
 #include "source/model/ZqParagraphTypes.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTEDefsTypes.h"
@@ -239,3 +250,453 @@ private:
   TZqCustomRtfEdit* FRichText;
   TZqRTFDataCursor* FCursor = nullptr;
 };
+
+// ===================================================================
+// The high-level editor and its tools
+// ===================================================================
+
+class TZqCustomRichText;
+class TZqRTFProps;
+class TZqTextObj;
+
+// ------------------------------------------------------- tool control base
+
+// Told when a tool control is given another editor (nil: none).
+using TNotifyRTFEditChangedEvent =
+    std::function<void(TObject* Sender, TZqCustomRichText* NewRTFEdit)>;
+// Paints a button of a tool control in place of the control; Abort set
+// ends the button's own painting.
+using TZqPaintSpeedButtonEvent = std::function<void(TObject* Sender, TObject* Button,
+                                                    TCanvas* Canvas, int32_t ImageNr, bool& Abort)>;
+// How the buttons of a tool control paint their background.
+enum TZqSpeedButtonBackgroundMode : uint8_t {
+  zqBKStandard,
+  zqImagebackground,
+  zqBKMClear,
+  zqBKSolidColor
+};
+// An icon of an icon strip.
+using TZqImageIndex = int32_t;
+
+// The base of toolbar-like controls that serve a high-level editor. The
+// editor knows only the operations declared here; descendants draw the
+// buttons and lists and send the user's choices back to the editor
+// (OnToolBarIconSelection, OnToolBarSelection). The editor always passes
+// index 0 to the icon operations.
+class TZqCustomToolCtrl : public TCustomControl {
+public:
+  explicit TZqCustomToolCtrl(TComponent* AOwner);
+  ~TZqCustomToolCtrl() override;
+
+  // The editor the control serves; written through the virtual writer.
+  TZqCustomRichText* RtfEdit() const { return FRtfEdit; }
+  // The base fires RTFEditChanged(Self, Value); descendants store Value
+  // (StoreRtfEdit) and refresh themselves.
+  virtual void SetRtfEdit(TZqCustomRichText* Value);
+  // Descendants refresh their drop-down lists after the editor pushed its
+  // values (empty here).
+  virtual void RefreshLists();
+  // Shows a zoom value in percent (empty here).
+  virtual void UpdateZoomDisplay(int32_t val);
+  // Shows the command (group, num) pressed.
+  virtual bool SelectIcon(int32_t index, int32_t group, int32_t num) = 0;
+  virtual void UpdateEnabledState(bool State);
+  virtual void SetPreviewButtons();
+  // Shows the command released.
+  virtual bool DeselectIcon(int32_t index, int32_t group, int32_t num) = 0;
+  // Enables or disables the command.
+  virtual bool EnableIcon(int32_t index, int32_t group, int32_t num, bool enabled) = 0;
+  // Shows one current value: font name, size, colours, style names,
+  // paragraph colour or alignment.
+  virtual void UpdateSelection(TZqSelNr Typ, const UnicodeString& str, int32_t num) = 0;
+  // Sends a message to all embedded controls.
+  virtual void PerformAll(uint32_t m, int32_t w, int32_t l) = 0;
+
+  TZqCustomToolCtrl* NextToolBar() const { return FNextToolBar; }
+  void SetNextToolBar(TZqCustomToolCtrl* Value) { FNextToolBar = Value; }
+  bool AutoEnabling() const { return FAutoEnabling; }
+  void SetAutoEnabling(bool Value) { FAutoEnabling = Value; }
+  bool AutoEnablingControls() const { return FAutoEnablingControls; }
+  void SetAutoEnablingControls(bool Value) { FAutoEnablingControls = Value; }
+  // The icon strip (a component of the tool controls' layer).
+  TComponent* ZqImageList() const { return FZqImageList; }
+  void SetZqImageList(TComponent* Value);
+  TZqSpeedButtonBackgroundMode ImageBackgroundMode() const { return FImageBackgroundMode; }
+  void SetImageBackgroundMode(TZqSpeedButtonBackgroundMode Value);
+  TZqImageIndex ImagebackgroundNr() const { return FImagebackgroundNr; }
+  void SetImagebackgroundNr(TZqImageIndex Value);
+  bool ImageStretch() const { return FImageStretch; }
+  void SetImageStretch(bool Value);
+  // The document properties of RtfEdit (nil without editor or document).
+  TZqRTFProps* RTFProps() const;
+
+  // A colour drop-down is about to open: a combo box sender gets the
+  // colour entries of RtfEdit.
+  void OnColorDropDown(TObject* Sender);
+
+  TNotifyRTFEditChangedEvent RTFEditChanged;
+  TZqPaintSpeedButtonEvent OnPaintSpeedButton;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Keeps Value as the served editor (with a free notification); for the
+  // writers of descendants.
+  void StoreRtfEdit(TZqCustomRichText* Value);
+
+  // The colours of the 16 numbered colour entries shown without an
+  // editor; filled by the descendants.
+  std::array<TColor, 16> FDefaultPalette{};
+  TZqCustomToolCtrl* FNextToolBar = nullptr;
+  TZqCustomRichText* FRtfEdit = nullptr;
+
+private:
+  bool FAutoEnabling = false;
+  bool FAutoEnablingControls = false;
+  TComponent* FZqImageList = nullptr;
+  TZqSpeedButtonBackgroundMode FImageBackgroundMode = zqBKStandard;
+  TZqImageIndex FImagebackgroundNr = 0;
+  bool FImageStretch = false;
+};
+
+// Fills a colour combo box: with an editor one item per entry of its
+// document's colour table (text: the index in decimal, object: the colour
+// value), without one the 16 items 0 to 15.
+class TCustomComboBox;
+void ZqFillColorCombo(TZqCustomRichText* Editor, TCustomComboBox* Combo);
+
+// ------------------------------------------------------------ action base
+
+// The base of the editor actions: each executes one command code (group
+// and number) on the editor it is bound to. The editor binds the actions
+// of its lists when it pushes its state or gets the focus; an action never
+// binds itself.
+class TQuorvexBasicCustomAction : public TCustomAction {
+public:
+  explicit TQuorvexBasicCustomAction(TComponent* AOwner);
+  ~TQuorvexBasicCustomAction() override;
+
+  // Descendants store the editor in Control.
+  virtual void AttachControl(TZqCustomRichText* Editor) = 0;
+  // Descendants set caption and hint.
+  virtual void UpdateCaption() = 0;
+
+  // False without Control or while designed. Clipboard commands (768/1 to
+  // 4) are enabled only while Control has the focus, and lend their
+  // shortcut to other controls otherwise; the others follow Control's
+  // command masks.
+  bool Update() override;
+
+  TZqCustomRichText* Control() const { return FControl; }
+  void SetControl(TZqCustomRichText* Value);
+  int32_t Group() const { return FGroup; }
+  void SetGroup(int32_t Value) { FGroup = Value; }
+  int32_t Nr() const { return FNr; }
+  void SetNr(int32_t Value) { FNr = Value; }
+  TShortCut ShortCutSave() const { return FShortCutSave; }
+  void SetShortCutSave(TShortCut Value) { FShortCutSave = Value; }
+
+protected:
+  void Loaded() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  TZqCustomRichText* FControl = nullptr;
+  int32_t FGroup = 0;
+  int32_t FNr = 0;
+  TShortCut FShortCutSave = scNone;
+};
+
+// ------------------------------------------------ rulers, gutter, dialogs
+
+// Which page margins a ruler shows.
+enum TZqRulerMargin : uint8_t { zqStartMargin, zqEndMargin };
+using TZqRulerMargins = TSet<TZqRulerMargin, zqEndMargin>;
+
+// What the editor sets and calls on a linked ruler; the drawn rulers of
+// the tool controls derive from the two classes below.
+class TZqCustomRuler : public TCustomControl {
+public:
+  explicit TZqCustomRuler(TComponent* AOwner) : TCustomControl(AOwner) {}
+
+  // The zoom factor (1 = 100 %); a change repaints.
+  double Zoom() const { return FZoom; }
+  virtual void SetZoom(double Value);
+  // Pixel offset of the text origin.
+  int32_t Offset() const { return FOffset; }
+  virtual void SetOffset(int32_t Value);
+  TZqRulerMargins Margins() const { return FMargins; }
+  virtual void SetMargins(const TZqRulerMargins& Value);
+  // Reads margins, indents, tab stops and table columns of the current
+  // paragraph of RTFData (Editor nil: the document alone).
+  virtual void UpdateFrom(TZqRTFDataCollection* RTFData, TZqCustomRtfEdit* Editor,
+                          TObject* TextStyle) = 0;
+
+protected:
+  double FZoom = 1.0;
+  int32_t FOffset = 0;
+  TZqRulerMargins FMargins;
+};
+
+// The horizontal ruler.
+class TZqRuler : public TZqCustomRuler {
+public:
+  using TZqCustomRuler::TZqCustomRuler;
+};
+
+// The vertical ruler.
+class TZqVertRuler : public TZqCustomRuler {
+public:
+  using TZqCustomRuler::TZqCustomRuler;
+};
+
+// A panel beside the editor (line numbers and the like). The editor only
+// tells it whom it serves and repaints it; descendants draw it.
+class TZqCustomGutter : public TCustomControl {
+public:
+  explicit TZqCustomGutter(TComponent* AOwner) : TCustomControl(AOwner) {}
+  TZqCustomRichText* EditBox = nullptr;
+  // Draws the gutter beside the lines EditBox shows.
+  virtual void PaintGutter(TCanvas& Canvas) = 0;
+  // The gutter was clicked at the window y.
+  virtual void GutterClick(int32_t Y) = 0;
+};
+
+// The slots of a dialog collection, in the order of the dialog kinds a
+// component must implement to fill them (kind = slot + 1).
+enum TZqDialogSlot : uint8_t {
+  zqdsManageHeaderFooter,
+  zqdsInsertSymbol,
+  zqdsPageDialog,
+  zqdsTabDialog,
+  zqdsParagraphDialog,
+  zqdsBulletAndOutlineDialog,
+  zqdsStylesheetDialog,
+  zqdsStyleDialog,
+  zqdsBorderDialog,
+  zqdsPreviewDialog,
+  zqdsReportBandsDialog,
+  zqdsSaveAsPDF,
+  zqdsSpellCheck,
+  zqdsSpellCheckConfigure,
+  zqdsThesaurus,
+  zqdsSearchReplace,
+  zqdsFormulaDialog,
+  zqdsTableDialog
+};
+constexpr int ZqDialogSlotCount = 18;
+
+// The dialog components through which an editor opens the dialogs that
+// are not its own. A slot takes nil or a component that implements the
+// slot's kind; a removed component leaves every slot it filled.
+class TZqDialogCollection : public TComponent {
+public:
+  explicit TZqDialogCollection(TComponent* AOwner);
+  ~TZqDialogCollection() override;
+
+  TZqCustomAttrDlgAbstract* Slot(TZqDialogSlot slot) const { return FSlots[slot]; }
+  // Raises "Wrong dialog type:" plus the class name for a component of
+  // another kind and leaves the slot as it was.
+  void SetSlot(TZqDialogSlot slot, TZqCustomAttrDlgAbstract* Value);
+
+#define ZQ_DIALOG_SLOT(Name)                                            \
+  TZqCustomAttrDlgAbstract* Name() const { return FSlots[zqds##Name]; } \
+  void Set##Name(TZqCustomAttrDlgAbstract* Value) { SetSlot(zqds##Name, Value); }
+  ZQ_DIALOG_SLOT(ManageHeaderFooter)
+  ZQ_DIALOG_SLOT(InsertSymbol)
+  ZQ_DIALOG_SLOT(PageDialog)
+  ZQ_DIALOG_SLOT(TabDialog)
+  ZQ_DIALOG_SLOT(ParagraphDialog)
+  ZQ_DIALOG_SLOT(BulletAndOutlineDialog)
+  ZQ_DIALOG_SLOT(StylesheetDialog)
+  ZQ_DIALOG_SLOT(StyleDialog)
+  ZQ_DIALOG_SLOT(BorderDialog)
+  ZQ_DIALOG_SLOT(PreviewDialog)
+  ZQ_DIALOG_SLOT(ReportBandsDialog)
+  ZQ_DIALOG_SLOT(SaveAsPDF)
+  ZQ_DIALOG_SLOT(SpellCheck)
+  ZQ_DIALOG_SLOT(SpellCheckConfigure)
+  ZQ_DIALOG_SLOT(Thesaurus)
+  ZQ_DIALOG_SLOT(SearchReplace)
+  ZQ_DIALOG_SLOT(FormulaDialog)
+  ZQ_DIALOG_SLOT(TableDialog)
+#undef ZQ_DIALOG_SLOT
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  std::array<TZqCustomAttrDlgAbstract*, ZqDialogSlotCount> FSlots{};
+};
+
+// ------------------------------------------------------- high-level editor
+
+// Direction of the case conversion command that runs.
+enum TZqConvertMode : uint8_t { zqUppercase, zqLowercase };
+
+// Told after the attribute push; Attribute is the editor's facade.
+using TZqNotifyAttrEvent = std::function<void(TObject* Sender, TZqSetModeControl* Attribute)>;
+
+// The editor of the last focus when E is nil (nil when none).
+TZqCustomRtfEdit* ZqGetEditBox(TZqCustomRtfEdit* E);
+// The editor of the last focus when there is one, else E.
+TZqCustomRtfEdit* ZqGetFocusedEditBox(TZqCustomRtfEdit* E);
+// E is given or some editor had the focus.
+bool ZqHasEditBox(TZqCustomRtfEdit* E);
+
+// Binds the handlers of the process-wide built-in find and replace dialogs
+// to Editor (Bind) or, when they are bound to Editor, clears them (not
+// Bind). Installed by the code that first makes one of the dialogs; nil
+// while neither exists. Editors call it when they gain the focus and when
+// they go.
+using TZqBindFindDialogsProc = void (*)(TZqCustomRichText* Editor, bool Bind);
+extern TZqBindFindDialogsProc ZqBindBuiltinFindDialogs;
+
+// --- fast api types ---
+// --- end fast api types ---
+
+// The editor of word-processor windows: the editor control with links to
+// a toolbar, two rulers, a gutter, two action lists and a dialog
+// collection, the attribute facade CurrAttr, two masks of command states
+// (enabled, checked) that toolbar and actions read, and the pushes that
+// keep the linked tools in step with the cursor, the selection, the zoom
+// and the undo stack.
+class TZqCustomRichText : public TZqCustomRtfEdit {
+public:
+  explicit TZqCustomRichText(TComponent* AOwner);
+  ~TZqCustomRichText() override;
+
+  // ---------------------------------------------------------------- links
+  TZqCustomToolCtrl* ZqToolBar() const { return FToolBar; }
+  void SetZqToolBar(TZqCustomToolCtrl* T);
+  TZqRuler* ZqRuler() const { return FRuler; }
+  void SetZqRuler(TZqRuler* R);
+  TZqVertRuler* VRuler() const { return FVRuler; }
+  void SetVRuler(TZqVertRuler* R);
+  TZqCustomGutter* ZqGutter() const { return FGutter; }
+  void SetZqGutter(TZqCustomGutter* G);
+  // Replacing a list detaches the editor's actions of the old list; the
+  // actions of the new one are bound at the next push.
+  TCustomActionList* ActionList() const { return FActionList; }
+  void SetActionList(TCustomActionList* L);
+  TCustomActionList* ActionList2() const { return FActionList2; }
+  void SetActionList2(TCustomActionList* L);
+  TZqDialogCollection* ZqDialogCollection() const { return FZqDialogCollection; }
+  void SetZqDialogCollection(TZqDialogCollection* C);
+
+  // ------------------------------------------------------------ properties
+  TZqSetModeControl* CurrAttr() const { return FCurrAttr.get(); }
+  // The kind of the cursor's text block (zqIsDeleted without document or
+  // block); writing moves the cursor into the body or into the block of
+  // that kind and of HeaderFooterTextRange.
+  TZqPagePropertyKind WorkOnText();
+  void SetWorkOnText(TZqPagePropertyKind K);
+  // The range of the cursor's block (zqraIgnored without one).
+  TZqPagePropertyRange HeaderFooterTextRange();
+  void SetHeaderFooterTextRange(TZqPagePropertyRange R);
+  const UnicodeString& InitialDir() const { return FInitialDir; }
+  void SetInitialDir(const UnicodeString& v) { FInitialDir = v; }
+  const UnicodeString& InitialGraphicDir() const { return FInitialGraphicDir; }
+  void SetInitialGraphicDir(const UnicodeString& v) { FInitialGraphicDir = v; }
+  const UnicodeString& InitialStyleDir() const { return FInitialStyleDir; }
+  void SetInitialStyleDir(const UnicodeString& v) { FInitialStyleDir = v; }
+  // Overrides the editor's load and save format in the file dialogs.
+  const UnicodeString& DefaultIOFormat() const { return FDefaultIOFormat; }
+  void SetDefaultIOFormat(const UnicodeString& v) { FDefaultIOFormat = v; }
+  // The text object made by the last picture insertion (nil otherwise).
+  TZqTextObj* InsertedObj() const { return FInsertedObj; }
+
+  // ------------------------------------------------------- command masks
+  // Group 256 to 3840, number 1 to 31; a number of 0 or below enables the
+  // whole group or disables its commands 1 to 28. The toolbar is told in
+  // any case.
+  void SetCommandEnabled(int32_t Group, int32_t Number, bool Enabled);
+  // The toolbar is told first; numbers 1 to 32 change the mask.
+  void SetCommandChecked(int32_t Group, int32_t Number, bool Checked);
+  // Readings of the masks (false outside groups 0 to 3840 and numbers 1 to
+  // 32).
+  bool CommandEnabled(int32_t Group, int32_t Number) const;
+  bool CommandChecked(int32_t Group, int32_t Number) const;
+  uint32_t CommandDisabledMask(int32_t Group) const;
+  uint32_t CommandCheckedMask(int32_t Group) const;
+  // The window has the input focus.
+  bool HasFocus();
+
+  // ------------------------------------------------------------- pushes
+  void DoUpdateEditStateEx(bool selection_marked, bool clipboard_not_empty,
+                           const TZqSelectionContents& sel) override;
+  void DoUpdateUndoState() override;
+  void DoUpdateParAttr() override;
+  void DoUpdateCharAttr() override;
+  void DoChangeZooming(TObject* Sender) override;
+  void DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) override;
+  void UpdateRulerValues();
+  void SetFocusValues(bool Always) override;
+  void RemoveRTFData() override;
+  void SetRTFData(TZqRTFDataCollection* RTFData) override;
+
+  // Fired at the end of every attribute push.
+  TZqNotifyAttrEvent OnCharacterAttrChange;
+  // Fired after a command or a dialog.
+  TNotifyEvent AfterExecuteAction;
+
+  // --- dispatcher ---
+  // --- end dispatcher ---
+
+  // --- dialogs ---
+  // --- end dialogs ---
+
+  // --- file dialogs ---
+  // --- end file dialogs ---
+
+  // --- fast api ---
+  // --- end fast api ---
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // Every editor action of L is bound to this editor (and updated at once
+  // when asked).
+  void BindActions(TCustomActionList* L, bool UpdateNow);
+  // Every editor action of L loses its editor.
+  static void DetachActions(TCustomActionList* L);
+  // The mask index of a group, -1 outside 0 to 3840.
+  static int32_t MaskIndex(int32_t Group);
+
+  std::unique_ptr<TZqSetModeControl> FCurrAttr;
+  TZqDialogCollection* FZqDialogCollection = nullptr;
+  // Set when a command starts, cleared when a dialog finished.
+  bool FNeedAfterExecuteAction = false;
+  std::unique_ptr<TFont> FTempFont;
+  // A load or insert dialog is open: further loads are refused.
+  bool FIOLocked = false;
+  TZqPagePropertyRange FHeaderFooterTextRange = zqraOnAllPages;
+  UnicodeString FInitialDir;
+  UnicodeString FDefaultIOFormat;
+  TZqConvertMode ULConvertMode = zqUppercase;
+  UnicodeString FInitialGraphicDir;
+  UnicodeString FInitialStyleDir;
+  // The current text is hidden; the hidden-text command toggles against it.
+  bool FUnSetHidden = false;
+  // Actions are updated while the attribute push binds them.
+  bool FUpdateActionStateAtOnce = false;
+  TZqTextObj* FInsertedObj = nullptr;
+  // Bit n-1 of entry group div 256: command n of the group disabled.
+  std::array<uint32_t, 16> FCommandDiabled{};
+  // The same layout: command shown pressed.
+  std::array<uint32_t, 16> FCommandChecked{};
+  TZqCustomToolCtrl* FToolBar = nullptr;
+  TZqRuler* FRuler = nullptr;
+  TZqVertRuler* FVRuler = nullptr;
+  TZqCustomGutter* FGutter = nullptr;
+  TCustomActionList* FActionList = nullptr;
+  TCustomActionList* FActionList2 = nullptr;
+};
+
+// The published editor class.
+class TZqRichText : public TZqCustomRichText {
+public:
+  using TZqCustomRichText::TZqCustomRichText;
+};
+
+// The unit's start-up and shut-down.
+void ZqCTRRichStartup();
+void ZqCTRRichShutdown();

@@ -1,0 +1,223 @@
+// The bases through which toolbars and actions talk to the high-level
+// editor, the editor's view of rulers and of the dialog collection, and
+// the unit's start-up and shut-down.
+#include <cstdint>
+
+#include "platform/qt/combo_boxes.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strutils.h"
+#include "source/editor/ZqCTRRich.h"
+#include "source/model/ZqRTFProps.h"
+
+// ====================================================== TZqCustomToolCtrl
+
+TZqCustomToolCtrl::TZqCustomToolCtrl(TComponent* AOwner) : TCustomControl(AOwner) {}
+
+// The editor and the image list hear of the control's end through their
+// free notifications.
+TZqCustomToolCtrl::~TZqCustomToolCtrl() { Destroying(); }
+
+void TZqCustomToolCtrl::SetRtfEdit(TZqCustomRichText* Value) {
+  if (RTFEditChanged) RTFEditChanged(this, Value);
+}
+
+void TZqCustomToolCtrl::StoreRtfEdit(TZqCustomRichText* Value) {
+  if (Value == FRtfEdit) return;
+  if (FRtfEdit != nullptr) FRtfEdit->RemoveFreeNotification(this);
+  FRtfEdit = Value;
+  if (FRtfEdit != nullptr) FRtfEdit->FreeNotification(this);
+}
+
+void TZqCustomToolCtrl::RefreshLists() {}
+
+void TZqCustomToolCtrl::UpdateZoomDisplay(int32_t val) { (void)val; }
+
+void TZqCustomToolCtrl::UpdateEnabledState(bool State) { (void)State; }
+
+void TZqCustomToolCtrl::SetPreviewButtons() {}
+
+void TZqCustomToolCtrl::SetZqImageList(TComponent* Value) {
+  if (Value == FZqImageList) return;
+  if (FZqImageList != nullptr) FZqImageList->RemoveFreeNotification(this);
+  FZqImageList = Value;
+  if (FZqImageList != nullptr) FZqImageList->FreeNotification(this);
+  Invalidate();
+}
+
+void TZqCustomToolCtrl::SetImageBackgroundMode(TZqSpeedButtonBackgroundMode Value) {
+  if (Value == FImageBackgroundMode) return;
+  FImageBackgroundMode = Value;
+  Invalidate();
+}
+
+void TZqCustomToolCtrl::SetImagebackgroundNr(TZqImageIndex Value) {
+  if (Value == FImagebackgroundNr) return;
+  FImagebackgroundNr = Value;
+  Invalidate();
+}
+
+void TZqCustomToolCtrl::SetImageStretch(bool Value) {
+  if (Value == FImageStretch) return;
+  FImageStretch = Value;
+  Invalidate();
+}
+
+TZqRTFProps* TZqCustomToolCtrl::RTFProps() const {
+  if (FRtfEdit == nullptr || FRtfEdit->Memo() == nullptr || !FRtfEdit->Memo()->HasData()) {
+    return nullptr;
+  }
+  return FRtfEdit->RTFData()->RTFProps();
+}
+
+void TZqCustomToolCtrl::OnColorDropDown(TObject* Sender) {
+  if (auto* combo = dynamic_cast<TCustomComboBox*>(Sender)) ZqFillColorCombo(FRtfEdit, combo);
+}
+
+void TZqCustomToolCtrl::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomControl::Notification(AComponent, Operation);
+  if (Operation != opRemove || AComponent == nullptr) return;
+  if (FRtfEdit != nullptr && AComponent == static_cast<TComponent*>(FRtfEdit)) {
+    // The editor goes: no writer may reach it again.
+    FRtfEdit = nullptr;
+    SetRtfEdit(nullptr);
+    FRtfEdit = nullptr;
+  }
+  if (AComponent == FZqImageList) FZqImageList = nullptr;
+}
+
+void ZqFillColorCombo(TZqCustomRichText* Editor, TCustomComboBox* Combo) {
+  if (Combo == nullptr) return;
+  TStrings& items = Combo->Items();
+  items.Clear();
+  TZqRTFProps* props = nullptr;
+  if (Editor != nullptr && Editor->Memo() != nullptr && Editor->Memo()->HasData()) {
+    props = Editor->RTFData()->RTFProps();
+  }
+  // The colour value travels in the object slot of each line.
+  auto asObject = [](intptr_t v) { return reinterpret_cast<TObject*>(v); };
+  if (Editor != nullptr && props != nullptr) {
+    const int32_t count = props->ColorTableCount();
+    for (int32_t i = 0; i < count; ++i) {
+      items.AddObject(IntToStr(i), asObject(static_cast<intptr_t>(props->GetColorTable(i))));
+    }
+    return;
+  }
+  for (int32_t i = 0; i < 16; ++i) items.AddObject(IntToStr(i), asObject(i));
+}
+
+// ============================================== TQuorvexBasicCustomAction
+
+TQuorvexBasicCustomAction::TQuorvexBasicCustomAction(TComponent* AOwner) : TCustomAction(AOwner) {}
+
+TQuorvexBasicCustomAction::~TQuorvexBasicCustomAction() { Destroying(); }
+
+void TQuorvexBasicCustomAction::SetControl(TZqCustomRichText* Value) {
+  if (Value == FControl) return;
+  if (FControl != nullptr) FControl->RemoveFreeNotification(this);
+  FControl = Value;
+  if (FControl != nullptr) FControl->FreeNotification(this);
+}
+
+void TQuorvexBasicCustomAction::Loaded() {
+  TCustomAction::Loaded();
+  FShortCutSave = ShortCut();
+}
+
+void TQuorvexBasicCustomAction::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomAction::Notification(AComponent, Operation);
+  if (Operation == opRemove && FControl != nullptr &&
+      AComponent == static_cast<TComponent*>(FControl)) {
+    FControl = nullptr;
+  }
+}
+
+bool TQuorvexBasicCustomAction::Update() {
+  if (FControl == nullptr || ComponentState().Contains(csDesigning)) return false;
+  if (FGroup == 768 && FNr >= 1 && FNr <= 4) {
+    // Clipboard commands work only in the focused editor; elsewhere their
+    // keys belong to the control that has the focus.
+    const bool enabled = FControl->HasFocus() && FControl->CommandEnabled(FGroup, FNr);
+    SetEnabled(enabled);
+    SetChecked(FControl->CommandChecked(FGroup, FNr));
+    if (enabled) {
+      if (FShortCutSave != scNone && ShortCut() != FShortCutSave) SetShortCut(FShortCutSave);
+    } else {
+      SetShortCut(scNone);
+    }
+    return true;
+  }
+  if (FGroup >= 4096 || FNr < 1 || FNr > 31) return false;
+  SetEnabled(FControl->CommandEnabled(FGroup, FNr));
+  SetChecked(FControl->CommandChecked(FGroup, FNr));
+  return true;
+}
+
+// ========================================================== TZqCustomRuler
+
+void TZqCustomRuler::SetZoom(double Value) {
+  if (Value == FZoom) return;
+  FZoom = Value;
+  Invalidate();
+}
+
+void TZqCustomRuler::SetOffset(int32_t Value) {
+  if (Value == FOffset) return;
+  FOffset = Value;
+  Invalidate();
+}
+
+void TZqCustomRuler::SetMargins(const TZqRulerMargins& Value) {
+  if (Value == FMargins) return;
+  FMargins = Value;
+  Invalidate();
+}
+
+// ===================================================== TZqDialogCollection
+
+TZqDialogCollection::TZqDialogCollection(TComponent* AOwner) : TComponent(AOwner) {}
+
+TZqDialogCollection::~TZqDialogCollection() {
+  Destroying();
+  for (TZqCustomAttrDlgAbstract*& slot : FSlots) {
+    if (slot == nullptr) continue;
+    // The same component may fill several slots.
+    TZqCustomAttrDlgAbstract* component = slot;
+    for (TZqCustomAttrDlgAbstract*& other : FSlots) {
+      if (other == component) other = nullptr;
+    }
+    component->RemoveFreeNotification(this);
+  }
+}
+
+void TZqDialogCollection::SetSlot(TZqDialogSlot slot, TZqCustomAttrDlgAbstract* Value) {
+  TZqCustomAttrDlgAbstract*& current = FSlots[slot];
+  if (Value == current) return;
+  // Implements raises for a component of another kind.
+  if (Value != nullptr) Value->Implements(static_cast<int32_t>(slot) + 1);
+  TZqCustomAttrDlgAbstract* old = current;
+  current = Value;
+  if (old != nullptr) {
+    bool stillUsed = false;
+    for (TZqCustomAttrDlgAbstract* other : FSlots) stillUsed = stillUsed || other == old;
+    if (!stillUsed) old->RemoveFreeNotification(this);
+  }
+  if (Value != nullptr) Value->FreeNotification(this);
+}
+
+void TZqDialogCollection::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove && AComponent != nullptr) {
+    for (TZqCustomAttrDlgAbstract*& slot : FSlots) {
+      if (slot != nullptr && static_cast<TComponent*>(slot) == AComponent) slot = nullptr;
+    }
+  }
+  TComponent::Notification(AComponent, Operation);
+}
+
+// ============================================================ the unit
+
+// The editors have no data bindings to register (nothing binds to them
+// here), so start-up has nothing to do; shut-down releases the display
+// format of merge fields.
+void ZqCTRRichStartup() {}
+
+void ZqCTRRichShutdown() {}

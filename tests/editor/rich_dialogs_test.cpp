@@ -214,6 +214,15 @@ TEST_F(RichDialogs, FindNextSelectsTheMatchesAndReportsTheEndToTheDialog) {
   find->ClickFindNext();
   EXPECT_EQ(Editor.SelText(), u"two");
   EXPECT_EQ(Editor.SelStart(), 4);
+  find->ClickFindNext();
+  EXPECT_EQ(Editor.SelStart(), 12);
+  // Upwards from there: the first "one" before it.
+  Field<QRadioButton>(*find->Form(), "up")->setChecked(true);
+  Field<QLineEdit>(*find->Form(), "findText")->setText(QStringLiteral("one"));
+  find->ClickFindNext();
+  EXPECT_EQ(Editor.SelText(), u"one");
+  EXPECT_EQ(Editor.SelStart(), 8);
+  EXPECT_FALSE(find->Options().Contains(frDown));
   Field<QCheckBox>(*find->Form(), "matchCase")->setChecked(true);
   Field<QLineEdit>(*find->Form(), "findText")->setText(QStringLiteral("TWO"));
   find->ClickFindNext();
@@ -270,6 +279,11 @@ TEST_F(RichDialogs, TheDialogsFollowTheEditorAndForgetOneThatWent) {
   // The editor that bound them went: a click reaches nobody.
   find->ClickFindNext();
   EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(find->Editor, nullptr);
+  // An editor that goes leaves the dialogs of another editor bound.
+  Editor.BindBuiltinFindDialogs(true);
+  { TZqRichText passing(nullptr); }
+  EXPECT_EQ(find->Editor, &Editor);
   Editor.BindBuiltinFindDialogs(true);
   EXPECT_EQ(find->Editor, &Editor);
   Editor.SetSelPosLen(0, 0, true);
@@ -719,6 +733,48 @@ TEST_F(RichPrintDialog, ASelectionPrintsACopyOfTheSelectedText) {
   // The document itself is as it was.
   EXPECT_EQ(Editor.GetTextFast(), all);
   EXPECT_EQ(Editor.SelText(), u"text of page 2");
+}
+
+TEST_F(RichPrintDialog, FieldMarkersAreHiddenWhileThePagesPrint) {
+  Show(PagedDocument(2, "\\paperw11906\\paperh16838"));
+  Editor.PrintParameter()->FPrintOptions |= zqAlwaysHideFieldmarkers;
+  TCharacterAttr* points = Editor.InsertPointAttr();
+  ASSERT_NE(points, nullptr);
+  points->SetHidden(false);
+  std::vector<bool> hiddenWhilePrinting;
+  Editor.OnPrintPage = [&](TObject*, const TZqPaintModes&, int32_t, int32_t, int32_t,
+                           TZqPrintOptions) {
+    hiddenWhilePrinting.push_back(points->Hidden());
+    return true;
+  };
+  bool hiddenInDialog = false;
+  SetPrintDialogDriver([&](QDialog&) {
+    hiddenInDialog = points->Hidden();
+    return true;
+  });
+  EXPECT_TRUE(Editor.PrintDialog(UnicodeString()));
+  EXPECT_TRUE(hiddenInDialog);
+  EXPECT_EQ(hiddenWhilePrinting, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(points->Hidden());
+}
+
+TEST_F(RichPrintDialog, APageThatFailedFailsThePrint) {
+  Show(PagedDocument(3, "\\paperw11906\\paperh16838"));
+  std::vector<bool> wrapped;
+  Editor.OnPrintPage = [&](TObject*, const TZqPaintModes&, int32_t n, int32_t, int32_t,
+                           TZqPrintOptions) {
+    wrapped.push_back(Editor.WordWrap());
+    return n != 2;
+  };
+  SetPrintDialogDriver([](QDialog&) { return true; });
+  EXPECT_FALSE(Editor.PrintDialog(u"1-3*2"));
+  EXPECT_TRUE(Editor.PrintDialog(u"3-3*2"));
+  // A wrapped view prints its pages and is wrapped again afterwards.
+  Editor.SetWordWrap(true);
+  wrapped.clear();
+  EXPECT_TRUE(Editor.PrintDialog(u"3-3"));
+  EXPECT_EQ(wrapped, (std::vector<bool>{false}));
+  EXPECT_TRUE(Editor.WordWrap());
 }
 
 TEST_F(RichPrintDialog, SelectionPrintingCanBeSwitchedOff) {

@@ -133,13 +133,14 @@ bool TZqCustomRichText::RunOpenDialog(const UnicodeString& InitPath, const Unico
   const UnicodeString F = WorkingFormat(false);
   int32_t index = 0;
   if (Insert) {
-    // The places of these entries in the standard filter.
+    // The entry of the format's own extension, wherever a custom entry
+    // put it.
     if (SameText(F, u"HTML")) {
-      index = 2;
+      index = FilterIndexForExt(dialog.Filter, u"a.HTM");
     } else if (SameText(F, u"ANSI")) {
-      index = 3;
+      index = FilterIndexForExt(dialog.Filter, u"a.TXT");
     } else if (SameText(F, u"QUORVEX")) {
-      index = 4;
+      index = FilterIndexForExt(dialog.Filter, u"a.QVX");
     } else {
       index = FilterIndexForExt(dialog.Filter, dialog.FileName);
     }

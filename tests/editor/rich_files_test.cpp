@@ -339,7 +339,10 @@ TEST_F(RichFiles, InsertPutsTheFileAtTheCursor) {
   Editor.SetDefaultIOFormat(u"html");
   Answer("part.rtf", Entries().Rtf);
   ASSERT_TRUE(Editor.Insert(UnicodeString(), UnicodeString()));
-  EXPECT_EQ(Requests[0].FilterIndex, 2);  // "HTML" in any case: the second entry
+  // "HTML" in any case: the HTML entry, also behind the custom one that
+  // the DOCX format puts first.
+  ASSERT_TRUE(ZqCustomFileFormat());
+  EXPECT_EQ(Requests[0].FilterIndex, Entries().Htm);
   ASSERT_EQ(Editor.Loads.size(), 1u);
   EXPECT_FALSE(Editor.Loads[0].Flag);
   EXPECT_NE(Editor.GetTextFast().find(u"INSERTED"), UnicodeString::npos);

@@ -382,6 +382,18 @@ TEST_F(RichPictures, AnEmbeddedPictureGoesInAtTheCursor) {
   EXPECT_EQ(text->ObjType(), zqobjImage);
   EXPECT_TRUE(text->Mode().Contains(zqobjSizingAspectRatio));
   EXPECT_GT(text->Width(), 0);
+  // Placement modes are taken, other modes are not.
+  Editor.SetSelPosLen(0, 0, true);
+  const int32_t x = Editor.GetXPositionTw();
+  ASSERT_NE(Editor.InsertGraphic(Utf8Decode(Png), false,
+                                 {zqobjRelativeToParagraph, zqobjIsSelected, zqobjLockedPos}),
+            nullptr);
+  TZqTextObj* placed = Editor.InsertedObj();
+  EXPECT_TRUE(placed->Mode().Contains(zqobjRelativeToParagraph));
+  EXPECT_TRUE(placed->Mode().Contains(zqobjLockedPos));
+  EXPECT_FALSE(placed->Mode().Contains(zqobjIsSelected));
+  EXPECT_EQ(placed->RelX(), x);
+  EXPECT_GE(placed->RelY(), 0);
   // Nothing for an empty name or a read-only editor.
   EXPECT_EQ(Editor.InsertGraphic(UnicodeString(), false, {}), nullptr);
   EXPECT_EQ(Editor.InsertedObj(), nullptr);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QWidget>
@@ -553,6 +554,99 @@ TEST_F(RichDialogs, ApplyFontRemovesTheStylesTheFontLacks) {
   EXPECT_TRUE(s.Contains(afsItalic));
   EXPECT_FALSE(s.Contains(afsUnderline));
   EXPECT_EQ(Editor.CurrAttr()->Color(), 0);
+}
+
+// ---------------------------------------------------------------- forms
+
+TEST(RichDialogForms, TheFontFormKeepsWhatIsLeftEmptyOrUnreadable) {
+  TFontDialog dialog;
+  dialog.Font().SetName(u"Arial");
+  dialog.Font().SetSize(11);
+  dialog.Font().SetColor(static_cast<TColor>(0x00FF00));
+  int faces = 0;
+  SetFontDialogDriver([&](QDialog& form) {
+    auto* face = Field<QComboBox>(form, "face");
+    faces = face->count();
+    EXPECT_EQ(face->currentText(), QStringLiteral("Arial"));
+    EXPECT_EQ(Field<QLineEdit>(form, "color")->text(), QStringLiteral("#00FF00"));
+    face->setEditText(QString());
+    Field<QSpinBox>(form, "size")->setValue(0);
+    Field<QCheckBox>(form, "italic")->setChecked(true);
+    Field<QLineEdit>(form, "color")->setText(QStringLiteral("green"));
+    return true;
+  });
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_EQ(faces, static_cast<int>(dialog.FaceNames().size()));
+  EXPECT_GT(faces, 0);
+  EXPECT_EQ(dialog.Font().Name(), u"Arial");
+  EXPECT_EQ(dialog.Font().Size(), 11);
+  EXPECT_EQ(dialog.Font().Style(), TFontStyles{fsItalic});
+  EXPECT_EQ(dialog.Font().Color(), static_cast<TColor>(0x00FF00));
+  // An empty colour is no colour; without effects the form hides them.
+  dialog.Options = {fdNoFaceSel};
+  SetFontDialogDriver([&](QDialog& form) {
+    EXPECT_TRUE(Field<QComboBox>(form, "face")->currentText().isEmpty());
+    EXPECT_TRUE(Field<QCheckBox>(form, "underline")->isHidden());
+    Field<QLineEdit>(form, "color")->setText(QString());
+    return true;
+  });
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.Font().Color(), clNone);
+  SetFontDialogDriver(nullptr);
+}
+
+TEST(RichDialogForms, TheInputQueryLeavesTheValueOnCancel) {
+  UnicodeString value = u"start";
+  SetInputQueryResponder([](const TInputBoxRequest& request, UnicodeString& v) {
+    EXPECT_EQ(request.Default, u"start");
+    v = u"changed";
+    return false;
+  });
+  EXPECT_FALSE(InputQuery(u"Caption", u"Prompt", value));
+  EXPECT_EQ(value, u"start");
+  SetInputQueryResponder([](const TInputBoxRequest&, UnicodeString& v) {
+    v = u"taken";
+    return true;
+  });
+  EXPECT_TRUE(InputQuery(u"Caption", u"Prompt", value));
+  EXPECT_EQ(value, u"taken");
+  SetInputQueryResponder(nullptr);
+}
+
+TEST(RichDialogForms, TheFindFormShowsAndReportsItsOptions) {
+  TReplaceDialog dialog;
+  dialog.SetFindText(u"a");
+  dialog.SetReplaceText(u"b");
+  dialog.SetOptions({frMatchCase, frHideWholeWord});
+  std::vector<TFindOptions> fired;
+  dialog.OnFind = [&](TObject*) { fired.push_back(dialog.Options()); };
+  dialog.OnReplace = [&](TObject*) { fired.push_back(dialog.Options()); };
+  int closed = 0;
+  dialog.OnClose = [&](TObject*) { ++closed; };
+  ASSERT_TRUE(dialog.Execute());
+  QWidget& form = *dialog.Form();
+  EXPECT_EQ(Field<QLineEdit>(form, "findText")->text(), QStringLiteral("a"));
+  EXPECT_EQ(Field<QLineEdit>(form, "replaceText")->text(), QStringLiteral("b"));
+  EXPECT_TRUE(Field<QCheckBox>(form, "matchCase")->isChecked());
+  EXPECT_TRUE(Field<QCheckBox>(form, "wholeWord")->isHidden());
+  Field<QLineEdit>(form, "replaceText")->setText(QStringLiteral("c"));
+  Field<QPushButton>(form, "replaceAll")->click();
+  Field<QPushButton>(form, "replace")->click();
+  Field<QPushButton>(form, "findNext")->click();
+  ASSERT_EQ(fired.size(), 3u);
+  EXPECT_TRUE(fired[0].Contains(frReplaceAll) && fired[0].Contains(frReplace));
+  EXPECT_TRUE(fired[1].Contains(frReplace) && !fired[1].Contains(frReplaceAll));
+  EXPECT_TRUE(fired[2].Contains(frFindNext) && !fired[2].Contains(frReplace));
+  EXPECT_TRUE(fired[2].Contains(frMatchCase));
+  EXPECT_EQ(dialog.ReplaceText(), u"c");
+  Field<QPushButton>(form, "cancel")->click();
+  EXPECT_FALSE(dialog.Showing());
+  EXPECT_EQ(closed, 1);
+  dialog.CloseDialog();  // closed already: no second event
+  EXPECT_EQ(closed, 1);
+  // The texts outlive the form.
+  dialog.ReleaseForm();
+  EXPECT_EQ(dialog.ReplaceText(), u"c");
 }
 
 // -------------------------------------------------------------- printing

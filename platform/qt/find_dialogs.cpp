@@ -1,6 +1,7 @@
 #include "platform/qt/find_dialogs.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -41,6 +42,24 @@ void ReleaseFindDialogForms() {
 
 }  // namespace
 
+// Closing the window by its frame is the Cancel button: the dialog hides
+// and tells its owner.
+class TCloseWatch : public QObject {
+public:
+  TCloseWatch(QObject* parent, TFindDialog* dialog) : QObject(parent), FDialog(dialog) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Close) return QObject::eventFilter(watched, event);
+    event->ignore();
+    FDialog->CloseDialog();
+    return true;
+  }
+
+private:
+  TFindDialog* FDialog;
+};
+
 // The dialog's window: a control of our own whose widget holds the fields.
 class TFindForm : public TWinControl {
 public:
@@ -74,6 +93,7 @@ protected:
 private:
   void Build() {
     QWidget* host = Widget();
+    host->installEventFilter(new TCloseWatch(host, FDialog));
     const bool replace = FDialog->IsReplace();
     auto* layout = new QHBoxLayout(host);
     auto* fields = new QVBoxLayout;

@@ -644,6 +644,11 @@ TEST(RichDialogForms, TheFindFormShowsAndReportsItsOptions) {
   EXPECT_EQ(closed, 1);
   dialog.CloseDialog();  // closed already: no second event
   EXPECT_EQ(closed, 1);
+  // Closing the window by its frame is Cancel.
+  ASSERT_TRUE(dialog.Execute());
+  dialog.Form()->close();
+  EXPECT_FALSE(dialog.Showing());
+  EXPECT_EQ(closed, 2);
   // The texts outlive the form.
   dialog.ReleaseForm();
   EXPECT_EQ(dialog.ReplaceText(), u"c");

@@ -1,8 +1,8 @@
 #include "platform/qt/find_dialogs.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -78,10 +78,15 @@ void TZqCustomRichText::SetRTFData(TZqRTFDataCollection* RTFData) {
 }
 
 // ================================================================= links
+//
+// A link asks the linked component for a free notification and never
+// takes it back: the pair of notifications is shared with the links the
+// component keeps to the editor (a toolbar's RtfEdit, an action's
+// Control), and an unused one costs only a pointer comparison when either
+// side goes.
 
 void TZqCustomRichText::SetZqToolBar(TZqCustomToolCtrl* T) {
   if (T != FToolBar) {
-    if (FToolBar != nullptr) FToolBar->RemoveFreeNotification(this);
     FToolBar = T;
     if (T != nullptr) T->FreeNotification(this);
   }
@@ -90,14 +95,12 @@ void TZqCustomRichText::SetZqToolBar(TZqCustomToolCtrl* T) {
 
 void TZqCustomRichText::SetZqRuler(TZqRuler* R) {
   if (R == FRuler) return;
-  if (FRuler != nullptr) FRuler->RemoveFreeNotification(this);
   FRuler = R;
   if (R != nullptr && !IsGoing(this)) R->FreeNotification(this);
 }
 
 void TZqCustomRichText::SetVRuler(TZqVertRuler* R) {
   if (R == FVRuler) return;
-  if (FVRuler != nullptr) FVRuler->RemoveFreeNotification(this);
   FVRuler = R;
   if (R != nullptr) R->FreeNotification(this);
 }
@@ -105,7 +108,6 @@ void TZqCustomRichText::SetVRuler(TZqVertRuler* R) {
 void TZqCustomRichText::SetZqGutter(TZqCustomGutter* G) {
   if (FGutter != nullptr && FGutter->EditBox == this) FGutter->EditBox = nullptr;
   if (G != FGutter) {
-    if (FGutter != nullptr) FGutter->RemoveFreeNotification(this);
     FGutter = G;
     if (G != nullptr) G->FreeNotification(this);
   }
@@ -130,10 +132,7 @@ void TZqCustomRichText::DetachActions(TCustomActionList* L) {
 
 void TZqCustomRichText::SetActionList(TCustomActionList* L) {
   if (L == FActionList) return;
-  if (FActionList != nullptr) {
-    DetachActions(FActionList);
-    if (FActionList != FActionList2) FActionList->RemoveFreeNotification(this);
-  }
+  DetachActions(FActionList);
   FActionList = L;
   if (L == nullptr) return;
   L->FreeNotification(this);
@@ -146,10 +145,7 @@ void TZqCustomRichText::SetActionList(TCustomActionList* L) {
 
 void TZqCustomRichText::SetActionList2(TCustomActionList* L) {
   if (L == FActionList2) return;
-  if (FActionList2 != nullptr) {
-    DetachActions(FActionList2);
-    if (FActionList2 != FActionList) FActionList2->RemoveFreeNotification(this);
-  }
+  DetachActions(FActionList2);
   FActionList2 = L;
   if (L == nullptr) return;
   L->FreeNotification(this);
@@ -162,7 +158,6 @@ void TZqCustomRichText::SetActionList2(TCustomActionList* L) {
 
 void TZqCustomRichText::SetZqDialogCollection(TZqDialogCollection* C) {
   if (C == FZqDialogCollection) return;
-  if (FZqDialogCollection != nullptr) FZqDialogCollection->RemoveFreeNotification(this);
   FZqDialogCollection = C;
   if (C != nullptr) C->FreeNotification(this);
 }
@@ -252,6 +247,9 @@ TZqPagePropertyKind TZqCustomRichText::WorkOnText() {
 }
 
 void TZqCustomRichText::SetWorkOnText(TZqPagePropertyKind K) {
+  // Only the kinds of text a user writes in can be chosen; the marks of
+  // loaded, deleted and owner-selected blocks are the document's own.
+  if (K == zqIsLoadedBody || K == zqIsDeleted || K == zqIsOwnerSelected) return;
   if (!Memo()->HasData()) return;
   TZqRTFDataCollection* data = RTFData();
   TZqRTFDataCursor* cursor = Memo()->Cursor();
@@ -471,6 +469,9 @@ void TZqCustomRichText::DoChangeZooming(TObject* Sender) {
 void TZqCustomRichText::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) {
   TZqCustomRtfEdit::DispatchDelayedUpdate(ZqUPD_Code, Param);
   if (ZqUPD_Code != 13 && ZqUPD_Code != 14) return;
+  // A locked or dynamic editor only recorded the code; it comes again when
+  // it is replayed.
+  if (IsDynamic() || Locked() > 0) return;
   if (PendingUpdate(1) || !Memo()->HasData() || ActiveText() == nullptr) return;
   TZqRTFDataBlock* shown = DisplayedText();
   if (shown != nullptr && shown->PageCount() > 0) UpdateRulerValues();

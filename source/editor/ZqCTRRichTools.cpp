@@ -23,7 +23,6 @@ void TZqCustomToolCtrl::SetRtfEdit(TZqCustomRichText* Value) {
 
 void TZqCustomToolCtrl::StoreRtfEdit(TZqCustomRichText* Value) {
   if (Value == FRtfEdit) return;
-  if (FRtfEdit != nullptr) FRtfEdit->RemoveFreeNotification(this);
   FRtfEdit = Value;
   if (FRtfEdit != nullptr) FRtfEdit->FreeNotification(this);
 }
@@ -38,7 +37,6 @@ void TZqCustomToolCtrl::SetPreviewButtons() {}
 
 void TZqCustomToolCtrl::SetZqImageList(TComponent* Value) {
   if (Value == FZqImageList) return;
-  if (FZqImageList != nullptr) FZqImageList->RemoveFreeNotification(this);
   FZqImageList = Value;
   if (FZqImageList != nullptr) FZqImageList->FreeNotification(this);
   Invalidate();
@@ -113,7 +111,6 @@ TQuorvexBasicCustomAction::~TQuorvexBasicCustomAction() { Destroying(); }
 
 void TQuorvexBasicCustomAction::SetControl(TZqCustomRichText* Value) {
   if (Value == FControl) return;
-  if (FControl != nullptr) FControl->RemoveFreeNotification(this);
   FControl = Value;
   if (FControl != nullptr) FControl->FreeNotification(this);
 }
@@ -176,31 +173,14 @@ void TZqCustomRuler::SetMargins(const TZqRulerMargins& Value) {
 
 TZqDialogCollection::TZqDialogCollection(TComponent* AOwner) : TComponent(AOwner) {}
 
-TZqDialogCollection::~TZqDialogCollection() {
-  Destroying();
-  for (TZqCustomAttrDlgAbstract*& slot : FSlots) {
-    if (slot == nullptr) continue;
-    // The same component may fill several slots.
-    TZqCustomAttrDlgAbstract* component = slot;
-    for (TZqCustomAttrDlgAbstract*& other : FSlots) {
-      if (other == component) other = nullptr;
-    }
-    component->RemoveFreeNotification(this);
-  }
-}
+TZqDialogCollection::~TZqDialogCollection() { Destroying(); }
 
 void TZqDialogCollection::SetSlot(TZqDialogSlot slot, TZqCustomAttrDlgAbstract* Value) {
   TZqCustomAttrDlgAbstract*& current = FSlots[slot];
   if (Value == current) return;
   // Implements raises for a component of another kind.
   if (Value != nullptr) Value->Implements(static_cast<int32_t>(slot) + 1);
-  TZqCustomAttrDlgAbstract* old = current;
   current = Value;
-  if (old != nullptr) {
-    bool stillUsed = false;
-    for (TZqCustomAttrDlgAbstract* other : FSlots) stillUsed = stillUsed || other == old;
-    if (!stillUsed) old->RemoveFreeNotification(this);
-  }
   if (Value != nullptr) Value->FreeNotification(this);
 }
 
@@ -215,9 +195,9 @@ void TZqDialogCollection::Notification(TComponent* AComponent, TOperation Operat
 
 // ============================================================ the unit
 
-// The editors have no data bindings to register (nothing binds to them
-// here), so start-up has nothing to do; shut-down releases the display
-// format of merge fields.
+// Nothing binds to the editors' data here, so the unit registers no
+// observable members at start-up and removes none at shut-down; the
+// dialogs' texts are plain strings that need no release.
 void ZqCTRRichStartup() {}
 
 void ZqCTRRichShutdown() {}

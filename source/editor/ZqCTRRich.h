@@ -655,9 +655,85 @@ public:
   // --- end dispatcher ---
 
   // --- dialogs ---
+  // Every dialog opens here: the application's OnOpenDialog may take it
+  // over, else the built-in dialog or the dialog collection's component
+  // runs. Afterwards the tools are bound again and AfterExecuteAction
+  // fires, also when the application took the dialog.
+  bool OpenDialog(TZqCustomRtfEditDialog DialogType, const UnicodeString& Param) override;
+  bool FindDialog(const UnicodeString& initaltext);
+  bool ReplaceDialog(const UnicodeString& initaltext);
+  // The built-in modeless dialogs (one each for the program); "@SELECTED@"
+  // starts from the first 60 characters of the selection. Each closes the
+  // other.
+  bool ShowFindDialog(const UnicodeString& Text);
+  bool ShowReplaceDialog(const UnicodeString& Text);
+  // Binds the built-in dialogs' handlers to this editor, or clears them
+  // when they are bound to it (not Bind).
+  void BindBuiltinFindDialogs(bool Bind);
+  // Handlers of the built-in dialogs.
+  void FindDialogFind(TObject* Sender);
+  void FindDialogClose(TObject* Sender);
+  void ReplaceDialogReplace(TObject* Sender);
+  // Asks whether changed text is saved: true for No, and for Yes when the
+  // save succeeded; any other answer keeps the text (false).
+  bool CanClose();
+  // The font dialog over the selection (or the writing attributes).
+  bool FontSelect();
+  TFont* UpdateFontValues();
+  void ApplyFont(TFont* x);
+  // The input boxes; Cancel answers false or nil.
+  bool EditHyperlink(const UnicodeString& linktext);
+  TZqTextObj* EditMergeField(const UnicodeString& fieldname);
+  bool BookmarkEdit(const UnicodeString& initialname);
+  // The print dialog; PageRange "a-b*n" starts it on pages a to b and n
+  // copies.
+  bool PrintDialog(const UnicodeString& PageRange);
+  bool PrinterSetup();
+  // The page takes the printer's paper and orientation.
+  void ReadPrinterProperties(TPrinter* aPrinter);
+
+protected:
+  UnicodeString FindDialogStartText(const UnicodeString& Text);
+
+public:
   // --- end dialogs ---
 
   // --- file dialogs ---
+  // The open, insert and save dialogs start on the filter entry of the
+  // editor's format (DefaultIOFormat, else the load or save format) and
+  // keep LastFileName and Modified. False when refused or cancelled; read
+  // and write errors raise.
+  bool Load(const UnicodeString& InitPath, const UnicodeString& Filter);
+  // A converter is not built: the flag changes nothing.
+  bool LoadEx(const UnicodeString& InitPath, const UnicodeString& Filter,
+              bool UseConvDLLIfAvailable);
+  bool Insert(const UnicodeString& InitPath, const UnicodeString& Filter);
+  // False: no converter is built.
+  bool LoadWithConverter(const UnicodeString& FileName);
+  bool Save(const UnicodeString& InitPath, const UnicodeString& Filter);
+  bool SaveAs(const UnicodeString& InitPath, const UnicodeString& Filter);
+  // A picture at the cursor (a link to it with InsertLink); nil when none
+  // went in. InsertedObj is its text object.
+  TZqObject* InsertGraphicDialog(const UnicodeString& filter, bool InsertLink,
+                                 const TZqTextObjModes& ObjectModes, const UnicodeString& path);
+  TZqObject* InsertGraphic(const UnicodeString& filename, bool InsertLink,
+                           const TZqTextObjModes& ObjectModes);
+  // The 1-based entry of a "desc|pattern|..." filter whose text holds "*"
+  // and FileName's extension (LastFileName's for an empty name); 0 when
+  // none does.
+  int32_t FilterIndexForExt(const UnicodeString& Filter, const UnicodeString& FileName);
+
+protected:
+  UnicodeString WorkingFormat(bool ForSaving);
+  UnicodeString DialogLoadFormat();
+  bool RunOpenDialog(const UnicodeString& InitPath, const UnicodeString& Filter, bool Insert,
+                     UnicodeString& FileName);
+  TZqObject* PlaceGraphic(const UnicodeString& FileName, bool InsertLink,
+                          const TZqTextObjModes& ObjectModes);
+  bool ParagraphTopTw(int32_t& Top);
+  void RemoveInsertedObject(TZqTextObj* Text);
+
+public:
   // --- end file dialogs ---
 
   // --- fast api ---

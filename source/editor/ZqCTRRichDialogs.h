@@ -1,0 +1,34 @@
+// The high-level editor's built-in find and replace dialogs: one of each
+// for the whole program, owned by the application object and bound to the
+// editor that last got the focus.
+#pragma once
+
+#include "platform/qt/find_dialogs.h"
+#include "platform/rtl/types.h"
+
+class TZqCustomRichText;
+
+class TZqFindDialog : public TFindDialog {
+public:
+  explicit TZqFindDialog(TComponent* AOwner);
+  // Clears the process-wide reference.
+  ~TZqFindDialog() override;
+  // The editor the handlers work on (nil: none).
+  TZqCustomRichText* Editor = nullptr;
+};
+
+class TZqReplaceDialog : public TReplaceDialog {
+public:
+  explicit TZqReplaceDialog(TComponent* AOwner);
+  ~TZqReplaceDialog() override;
+  TZqCustomRichText* Editor = nullptr;
+};
+
+// The built-in dialogs; nil until first shown and after the application
+// object freed them.
+TZqFindDialog* ZqFindDialog();
+TZqReplaceDialog* ZqReplaceDialog();
+
+// How a merge field that the field box inserts shows its name ("%s": the
+// name).
+extern UnicodeString ZqMergeFieldDisplayFormat;

@@ -568,15 +568,23 @@ TEST_F(RichFast, SetCharacterSetColoursTheRangeRed) {
   UnicodeString font;
   ASSERT_TRUE(a.GetFontName(font));
   EXPECT_EQ(Narrow(font), "Arial");
-  // With a font name and a charset.
+  // A charset for characters of two different records ("f" has its own
+  // size), then a font name.
+  Par(1)->CharAttr[6] = editor.FastGetCharAttrFromOldAttr(AttrOfFont(0, 20));
   // d to f: "e", "d", "def" and the header's "e", "d".
-  EXPECT_EQ(editor.SetCharacterSet('d', 'f', u"Courier New", 77), 7);
-  a.SetCharAttr(Par(1)->CharAttr[4] & 0xFFFFFF);
+  EXPECT_EQ(editor.SetCharacterSet('d', 'f', u"", 77), 7);
+  for (int pos : {4, 6}) {
+    SCOPED_TRACE(pos);
+    a.SetCharAttr(Par(1)->CharAttr[static_cast<size_t>(pos)] & 0xFFFFFF);
+    int32_t charset = 0;
+    ASSERT_TRUE(a.GetFontCharset(charset));
+    EXPECT_EQ(charset, 77);
+  }
+  EXPECT_FLOAT_EQ(SizeAt(Par(1), 6), 20);
+  EXPECT_EQ(editor.SetCharacterSet('f', 'f', u"Courier New", 77), 1);
+  a.SetCharAttr(Par(1)->CharAttr[6] & 0xFFFFFF);
   ASSERT_TRUE(a.GetFontName(font));
   EXPECT_EQ(Narrow(font), "Courier New");
-  int32_t charset = 0;
-  ASSERT_TRUE(a.GetFontCharset(charset));
-  EXPECT_EQ(charset, 77);
 }
 
 TEST_F(RichFast, TabPositionsAndCopiedPageLayout) {

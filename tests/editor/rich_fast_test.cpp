@@ -19,6 +19,7 @@
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFProps.h"
+#include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextStyle.h"
 #include "tests/editor/editor_test_support.h"
 
@@ -51,6 +52,12 @@ protected:
     TParagraph* p = block->FirstPar();
     while (p != nullptr && n-- > 0) p = p->NextPar();
     return p;
+  }
+  TZqRTFDataBlock* HeaderBlock() {
+    for (int i = 0; i < editor.RTFData()->Count(); ++i) {
+      if (editor.RTFData()->GetItem(i)->Kind() == zqIsHeader) return editor.RTFData()->GetItem(i);
+    }
+    return nullptr;
   }
   int TopCount() {
     int n = 0;
@@ -521,10 +528,7 @@ TEST_F(RichFast, DeleteMarkedCharInEveryBlockOrTheCursorsOnly) {
   for (bool all : {true, false}) {
     SCOPED_TRACE(all);
     Open({"body"}, head);
-    TZqRTFDataBlock* header = nullptr;
-    for (int i = 0; i < editor.RTFData()->Count(); ++i) {
-      if (editor.RTFData()->GetItem(i)->Kind() == zqIsHeader) header = editor.RTFData()->GetItem(i);
-    }
+    TZqRTFDataBlock* header = HeaderBlock();
     ASSERT_NE(header, nullptr);
     TParagraph* h = header->FirstPar();
     TParagraph* b = Par(0);
@@ -549,6 +553,26 @@ TEST_F(RichFast, DeleteMarkedCharRemovesParagraphsLeftEmpty) {
   ASSERT_EQ(TopCount(), 2);
   EXPECT_EQ(Narrow(Par(0)->WideText()), "keep");
   EXPECT_EQ(Narrow(Par(1)->WideText()), "nd");
+}
+
+TEST_F(RichFast, SpanStylesApplyInEveryBlock) {
+  Open({"body "}, "{\\header \\pard head \\par}");
+  TZqRTFDataBlock* header = HeaderBlock();
+  ASSERT_NE(header, nullptr);
+  for (TParagraph* p : {Par(0), header->FirstPar()}) {
+    TZqTextObj* span = p->AppendNewObjectPair(zqobjSPANStyle, u"big", 0);
+    span->MakeStyle(true);
+    span->Style()->ASet(ZqAT_CharFontSize, 2000);
+  }
+  editor.ApplySPANStyles(true, false);
+  // The span objects are gone; their text has the span's size.
+  EXPECT_FALSE(editor.DeleteMarkedChar(true, false));
+  for (TParagraph* p : {Par(0), header->FirstPar()}) {
+    SCOPED_TRACE(Narrow(p->WideText()));
+    ASSERT_EQ(p->CharCount, 8);
+    EXPECT_FLOAT_EQ(SizeAt(p, 6), 20);
+    EXPECT_NE(SizeAt(p, 0), 20);
+  }
 }
 
 TEST_F(RichFast, SetCharacterSetColoursTheRangeRed) {

@@ -85,22 +85,18 @@ TParagraph* TZqCustomRichText::FastInputParagraph() {
     created = block->AppendNewPar(true);
   } else {
     created = new TParagraph(par->RTFDataBlock());  // linked below, then owned by the tree
-    if (TParagraph* cell = par->Cell()) {
-      // The row gets a new cell behind the cursor's cell.
+    // In a table the row gets a new cell behind the cursor's cell.
+    TParagraph* after = par->Cell();
+    if (after != nullptr) {
       created->prop.Include(paprIsTable);
-      try {
-        cell->SetNextPar(created);
-      } catch (...) {
-        delete created;
-        throw;
-      }
     } else {
-      try {
-        par->SetNextPar(created);
-      } catch (...) {
-        delete created;
-        throw;
-      }
+      after = par;
+    }
+    try {
+      after->SetNextPar(created);
+    } catch (...) {
+      delete created;
+      throw;
     }
   }
   cursor->MoveTo(created, 0, false);

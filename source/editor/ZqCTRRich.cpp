@@ -247,6 +247,9 @@ TZqPagePropertyKind TZqCustomRichText::WorkOnText() {
 }
 
 void TZqCustomRichText::SetWorkOnText(TZqPagePropertyKind K) {
+  // Only the kinds of text a user writes in can be chosen; the marks of
+  // loaded, deleted and owner-selected blocks are the document's own.
+  if (K == zqIsLoadedBody || K == zqIsDeleted || K == zqIsOwnerSelected) return;
   if (!Memo()->HasData()) return;
   TZqRTFDataCollection* data = RTFData();
   TZqRTFDataCursor* cursor = Memo()->Cursor();
@@ -466,6 +469,9 @@ void TZqCustomRichText::DoChangeZooming(TObject* Sender) {
 void TZqCustomRichText::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) {
   TZqCustomRtfEdit::DispatchDelayedUpdate(ZqUPD_Code, Param);
   if (ZqUPD_Code != 13 && ZqUPD_Code != 14) return;
+  // A locked or dynamic editor only recorded the code; it comes again when
+  // it is replayed.
+  if (IsDynamic() || Locked() > 0) return;
   if (PendingUpdate(1) || !Memo()->HasData() || ActiveText() == nullptr) return;
   TZqRTFDataBlock* shown = DisplayedText();
   if (shown != nullptr && shown->PageCount() > 0) UpdateRulerValues();

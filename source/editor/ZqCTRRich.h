@@ -665,7 +665,8 @@ public:
   TZqSetModeControl* CurrAttr() const { return FCurrAttr.get(); }
   // The kind of the cursor's text block (zqIsDeleted without document or
   // block); writing moves the cursor into the body or into the block of
-  // that kind and of HeaderFooterTextRange.
+  // that kind and of HeaderFooterTextRange (made when missing). The marks
+  // zqIsLoadedBody, zqIsDeleted and zqIsOwnerSelected change nothing.
   TZqPagePropertyKind WorkOnText();
   void SetWorkOnText(TZqPagePropertyKind K);
   // The range of the cursor's block (zqraIgnored without one).

@@ -195,9 +195,9 @@ void TZqDialogCollection::Notification(TComponent* AComponent, TOperation Operat
 
 // ============================================================ the unit
 
-// The editors have no data bindings to register (nothing binds to them
-// here), so start-up has nothing to do; shut-down releases the display
-// format of merge fields.
+// Nothing binds to the editors' data here, so the unit registers no
+// observable members at start-up and removes none at shut-down; the
+// dialogs' texts are plain strings that need no release.
 void ZqCTRRichStartup() {}
 
 void ZqCTRRichShutdown() {}

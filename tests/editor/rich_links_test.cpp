@@ -92,9 +92,9 @@ TEST_F(RichTest, CreationDefaults) {
   EXPECT_EQ(fresh.Width(), 100);
   EXPECT_EQ(fresh.Height(), 100);
   const TZqCustomRtfEditDialogs expected{
-      zqStartPrint, zqdiaPrint, zqdiaPrinterSetup, zqStartSave, zqdiaSaveAs, zqdiaLoad,
-      zqdiaCanClose, zqStartNewDocument, zqEditHyperlink, zqdiaFind, zqdiaReplace,
-      zqdiaEditMergefield, zqdiaFontSelect};
+      zqStartPrint, zqdiaPrint,          zqdiaPrinterSetup,  zqStartSave,     zqdiaSaveAs,
+      zqdiaLoad,    zqdiaCanClose,       zqStartNewDocument, zqEditHyperlink, zqdiaFind,
+      zqdiaReplace, zqdiaEditMergefield, zqdiaFontSelect};
   EXPECT_TRUE(fresh.AvailableDialogs() == expected);
   ASSERT_NE(fresh.CurrAttr(), nullptr);
   EXPECT_EQ(fresh.CurrAttr()->RichText(), &fresh);
@@ -105,6 +105,12 @@ TEST_F(RichTest, CreationDefaults) {
     EXPECT_EQ(fresh.CommandDisabledMask(group), 0u);
     EXPECT_EQ(fresh.CommandCheckedMask(group), 0u);
   }
+  // Pushes need no window, no document contents and no tools.
+  EXPECT_NO_THROW(fresh.DoUpdateCharAttr());
+  EXPECT_NO_THROW(fresh.DoUpdateEditState());
+  EXPECT_NO_THROW(fresh.DoUpdateUndoState());
+  EXPECT_NO_THROW(fresh.UpdateRulerValues());
+  EXPECT_NO_THROW(fresh.SetFocusValues(true));
 }
 
 // ========================================================= command masks
@@ -232,14 +238,13 @@ TEST_F(RichTest, UndoPush) {
 
 // The formatting and insert commands a read-only editor disables.
 const int32_t kEditingCommands[][2] = {
-    {256, 5},   {768, 8},   {256, 2},   {256, 3},   {256, 4},   {256, 6},   {256, 7},
-    {256, 8},   {256, 12},  {256, 13},  {256, 9},   {256, 11},  {256, 14},  {256, 15},
-    {256, 16},  {256, 17},  {256, 20},  {256, 21},  {2560, 1},  {2560, 2},  {2560, 3},
-    {2560, 4},  {2560, 5},  {2560, 7},  {2560, 8},  {2560, 6},  {2560, 9},  {2560, 11},
-    {2560, 16}, {2560, 17}, {2560, 18}, {2560, 19}, {2560, 20}, {2560, 21}, {2560, 22},
-    {2560, 23}, {2560, 29}, {2560, 33}, {2560, 34}, {2304, 1},  {2304, 2},  {2304, 3},
-    {2304, 4},  {2304, 5},  {2304, 6},  {2304, 7},  {512, 1},   {512, 2},   {512, 3},
-    {512, 4},   {768, 11},  {2048, 1}};
+    {256, 5},   {768, 8},   {256, 2},   {256, 3},   {256, 4},   {256, 6},   {256, 7},   {256, 8},
+    {256, 12},  {256, 13},  {256, 9},   {256, 11},  {256, 14},  {256, 15},  {256, 16},  {256, 17},
+    {256, 20},  {256, 21},  {2560, 1},  {2560, 2},  {2560, 3},  {2560, 4},  {2560, 5},  {2560, 7},
+    {2560, 8},  {2560, 6},  {2560, 9},  {2560, 11}, {2560, 16}, {2560, 17}, {2560, 18}, {2560, 19},
+    {2560, 20}, {2560, 21}, {2560, 22}, {2560, 23}, {2560, 29}, {2560, 33}, {2560, 34}, {2304, 1},
+    {2304, 2},  {2304, 3},  {2304, 4},  {2304, 5},  {2304, 6},  {2304, 7},  {512, 1},   {512, 2},
+    {512, 3},   {512, 4},   {768, 11},  {2048, 1}};
 
 TEST_F(RichTest, ReadOnlyDisablesEditingButKeepsCopyAndZoom) {
   Open(Paragraphs({"some text here"}));
@@ -424,9 +429,9 @@ TEST_F(RichTest, PlainTextStateFromTheEightStyles) {
     TOneWrtStyle style;
     bool plain;
   };
-  const Case cases[] = {{afsBold, false},      {afsItalic, false},   {afsUnderline, false},
-                        {afsStrikeOut, false}, {afsSuper, false},    {afsSub, false},
-                        {afsHidden, false},    {afsProtected, false}, {afsSmallCaps, true},
+  const Case cases[] = {{afsBold, false},         {afsItalic, false},    {afsUnderline, false},
+                        {afsStrikeOut, false},    {afsSuper, false},     {afsSub, false},
+                        {afsHidden, false},       {afsProtected, false}, {afsSmallCaps, true},
                         {afsUppercaseStyle, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.style));
@@ -646,8 +651,8 @@ TEST_F(RichTest, RulersGetZoomOffsetAndMargins) {
     EXPECT_EQ(ruler.Updates[0].Margins == both, mode > 3);
     EXPECT_EQ(vruler.Updates[0].Margins == both, mode > 5);
     int32_t x = 0, y = 0, w = 0, h = 0;
-    editor.Memo()->GetTextPageScreenRect(Cursor()->active_paragraph, Cursor()->active_posinpar,
-                                         x, y, w, h, -1);
+    editor.Memo()->GetTextPageScreenRect(Cursor()->active_paragraph, Cursor()->active_posinpar, x,
+                                         y, w, h, -1);
     // No common parent: the window offsets alone.
     EXPECT_EQ(ruler.Updates[0].Offset, editor.Left() + x);
     EXPECT_EQ(vruler.Updates[0].Offset, y);
@@ -657,6 +662,12 @@ TEST_F(RichTest, RulersGetZoomOffsetAndMargins) {
   editor.DispatchDelayedUpdate(13, 0);
   editor.DispatchDelayedUpdate(14, 0);
   EXPECT_EQ(ruler.Updates.size(), 2u);
+  // Other codes do not; nor do codes a locked editor only records.
+  editor.DispatchDelayedUpdate(3, 0);
+  editor.BeginUpdate();
+  editor.DispatchDelayedUpdate(13, 0);
+  EXPECT_EQ(ruler.Updates.size(), 2u);
+  editor.EndUpdate();
   editor.SetZqRuler(nullptr);
   editor.SetVRuler(nullptr);
 }
@@ -677,8 +688,8 @@ TEST_F(RichTest, RulerOffsetAgainstACommonParent) {
   editor.SetVRuler(&vruler);
   editor.UpdateRulerValues();
   int32_t x = 0, y = 0, w = 0, h = 0;
-  editor.Memo()->GetTextPageScreenRect(Cursor()->active_paragraph, Cursor()->active_posinpar, x,
-                                       y, w, h, -1);
+  editor.Memo()->GetTextPageScreenRect(Cursor()->active_paragraph, Cursor()->active_posinpar, x, y,
+                                       w, h, -1);
   ASSERT_EQ(ruler.Updates.size(), 1u);
   EXPECT_EQ(ruler.Updates[0].Offset, 30 + x - 30);
   EXPECT_EQ(vruler.Updates[0].Offset, 40 + y - 40);
@@ -696,14 +707,16 @@ TEST_F(RichTest, SharedRulerFollowsTheFocusedEditorOnlyWhenSharing) {
   second.SetZqRuler(&ruler);
   for (bool shared : {true, false}) {
     SCOPED_TRACE(shared ? "shared" : "own");
-    for (TZqCustomRichText* e : {static_cast<TZqCustomRichText*>(&editor),
-                                 static_cast<TZqCustomRichText*>(&second)}) {
+    for (TZqCustomRichText* e :
+         {static_cast<TZqCustomRichText*>(&editor), static_cast<TZqCustomRichText*>(&second)}) {
       TZqEditOptionsEx2 o = e->EditOptionsEx2();
       shared ? o.Include(zqRulerSharedBySplitscreenEditors)
              : o.Exclude(zqRulerSharedBySplitscreenEditors);
       e->SetEditOptionsEx2(o);
     }
-    LastFocusedEditor = &editor;
+    editor.SetFocus();
+    Pump();
+    ASSERT_EQ(LastFocusedEditor, &editor);
     ruler.Updates.clear();
     second.UpdateRulerValues();
     editor.UpdateRulerValues();
@@ -713,6 +726,20 @@ TEST_F(RichTest, SharedRulerFollowsTheFocusedEditorOnlyWhenSharing) {
       EXPECT_EQ(from, std::vector<TZqCustomRtfEdit*>{&editor});
     } else {
       EXPECT_EQ(from, (std::vector<TZqCustomRtfEdit*>{&second, &editor}));
+    }
+    // Focusing the other editor moves a shared ruler to it.
+    second.SetFocus();
+    Pump();
+    ASSERT_EQ(LastFocusedEditor, &second);
+    ruler.Updates.clear();
+    editor.UpdateRulerValues();
+    second.UpdateRulerValues();
+    from.clear();
+    for (const TRulerUpdate& u : ruler.Updates) from.push_back(u.Editor);
+    if (shared) {
+      EXPECT_EQ(from, std::vector<TZqCustomRtfEdit*>{&second});
+    } else {
+      EXPECT_EQ(from, (std::vector<TZqCustomRtfEdit*>{&editor, &second}));
     }
   }
   second.SetZqRuler(nullptr);
@@ -821,6 +848,7 @@ TEST_F(RichTest, AGoingEditorLeavesItsToolsAndActions) {
   }
   ZqBindBuiltinFindDialogs = saved;
   EXPECT_EQ(toolbar.RtfEdit(), nullptr);
+  EXPECT_EQ(toolbar.Calls, std::vector<std::string>{"rtfedit nil"});
   EXPECT_EQ(action.Control(), nullptr);
   EXPECT_EQ(gutter.EditBox, nullptr);
 }
@@ -839,9 +867,15 @@ TEST_F(RichTest, HeaderAndFooterAsWorkText) {
   editor.SetWorkOnText(zqIsFooter);
   EXPECT_EQ(editor.WorkOnText(), zqIsFooter);
   EXPECT_EQ(editor.HeaderFooterTextRange(), zqraOnFirstPage);
+  // Marks of the document's own blocks are no text to work on.
+  for (TZqPagePropertyKind k : {zqIsDeleted, zqIsLoadedBody, zqIsOwnerSelected}) {
+    editor.SetWorkOnText(k);
+    EXPECT_EQ(editor.WorkOnText(), zqIsFooter);
+  }
   editor.SetWorkOnText(zqIsBody);
   EXPECT_EQ(editor.WorkOnText(), zqIsBody);
   EXPECT_EQ(Cursor()->RTFData(), editor.Memo()->Body());
+  EXPECT_EQ(editor.DisplayedText(), editor.Memo()->Body());
 }
 
 // ============================================== tool control and dialogs
@@ -875,7 +909,8 @@ TEST_F(RichTest, ToolControlBase) {
 }
 
 TEST_F(RichTest, ColorComboFromTheEditorOrTheSixteenEntries) {
-  Open(Document("\\pard text\\par", "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"));
+  Open(Document("\\pard text\\par",
+                "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"));
   TCustomComboBox combo(nullptr);
   combo.Items().Add(u"old");
   ZqFillColorCombo(nullptr, &combo);

@@ -551,6 +551,85 @@ using TZqBindFindDialogsProc = void (*)(TZqCustomRichText* Editor, bool Bind);
 extern TZqBindFindDialogsProc ZqBindBuiltinFindDialogs;
 
 // --- fast api types ---
+#include <span>
+
+#include "source/model/ZqAttrEmulator.h"
+
+// The paragraph properties the Fast operations apply, in the order they
+// are tested. ppoEnabled in a record's Options makes them replace the
+// options the operation passes.
+enum TParPropsOption : uint8_t {
+  ppoEnabled,
+  ppoIndentfirst,
+  ppoIndentleft,
+  ppoIndentright,
+  ppoSpacebefore,
+  ppoSpaceafter,
+  ppoSpacebetween,
+  ppoMultSpacing,
+  ppoBorderType,
+  ppoNewPage,
+  ppoColor,
+  ppoShading,
+  ppoAlign,
+  ppoAttr,
+  ppoTabsList,
+  ppoParProtected,
+  ppoParID,
+  ppoCellAlign
+};
+using TParPropsOptions = TSet<TParPropsOption, ppoCellAlign>;
+
+// The options of FastInputText, FastAddText and FastAddTable: without
+// ppoNewPage (a page break is cleared) and without ppoMultSpacing
+// (Spacebetween counts twips).
+inline constexpr TParPropsOptions ZqFastParPropsOptions{
+    ppoIndentfirst, ppoIndentleft, ppoIndentright, ppoSpacebefore, ppoSpaceafter, ppoSpacebetween,
+    ppoBorderType,  ppoColor,      ppoShading,     ppoAlign,       ppoParID};
+
+// One paragraph or cell for the Fast operations.
+struct TParProps {
+  TParPropsOptions Options;
+  int32_t Indentfirst = 0;  // twips
+  int32_t Indentleft = 0;
+  int32_t Indentright = 0;
+  int32_t Spacebefore = 0;
+  int32_t Spaceafter = 0;
+  // Twips, or with ppoMultSpacing a multiple where 240 is single spacing.
+  int32_t Spacebetween = 0;
+  TBorder BorderType;
+  int32_t Color = 0;    // palette index
+  int32_t Shading = 0;  // percent
+  TParAlign Align = paralLeft;
+  // Up to six tab stops; positions of 0 and less are skipped.
+  int32_t TabsPosList[6] = {};
+  TTabKind TabsKindList[6] = {};
+  bool ParProtected = false;
+  bool CellAlignCenter = false;
+  bool CellAlignBottom = false;
+  int32_t Id = 0;
+  // The attributes of the whole text when neither pa nor parr is given.
+  TAttr Attr;
+  UnicodeString Text;  // used when wText is empty
+  WideString wText;
+  // One record per character: pa from 0, parr from 1 (entry 0 is not
+  // read, so it holds one more than the text). An array too short for the
+  // text raises ERangeError after the characters before were appended.
+  std::span<const TAttr> pa;
+  std::span<const TAttr> parr;
+  TObject* Obj = nullptr;  // not read by the Fast operations
+  // Cell width: 255 is the full table width.
+  int32_t CWidth = 0;
+  int32_t Width_PC = 0;  // hundredths of a percent
+  int32_t Width_TW = 0;  // twips
+  // Not read by the Fast operations.
+  bool NewPage = false;
+  int32_t ColSpan = 0;
+  UnicodeString CellName;
+  UnicodeString CellCommand;
+  int32_t CellFormat = 0;
+};
+using PTParProps = TParProps*;
 // --- end fast api types ---
 
 // The editor of word-processor windows: the editor control with links to
@@ -737,6 +816,63 @@ public:
   // --- end file dialogs ---
 
   // --- fast api ---
+  // Building a document from code. The Fast operations write into the
+  // paragraph tree directly: no undo, no modified flag, no layout; the
+  // caller lays the text out once at the end (ReformatAll). Those that
+  // need the cursor paragraph raise ActivePar's exception without one.
+  // Removes the paragraph properties of the cursor paragraph.
+  void FastResetParagraph();
+  // Clears the document's default character attributes.
+  void FastResetAttr();
+  // A new paragraph behind the cursor paragraph (a new cell behind the
+  // cursor's cell); the cursor goes to it. nil without a text.
+  TParagraph* FastInputParagraph();
+  // A new paragraph at the end of the active text; the cursor goes to it.
+  TParagraph* FastAppendParagraph();
+  bool FastInsertParagraph();
+  // A child of the cursor paragraph, which is split at the cursor first.
+  TParagraph* InputParagraphChild();
+  bool FastDeleteParagraph();
+  // The cursor paragraph goes behind (before) Dest; false for Dest nil or
+  // the cursor paragraph itself.
+  bool FastMoveParagraph(TParagraph* Dest, bool after);
+  // Removes the cursor's line. A paragraph of at most one line loses its
+  // text and joins the following one (false).
+  bool FastDeleteLine();
+  // A page break only where a paragraph stands before.
+  void FastSetPageBreak(bool yes, bool ReuseParInAppendText);
+  void FastApplyPProp(TParagraph* par, const TParProps& prp, TParPropsOptions Options);
+  uint32_t FastGetCharAttrFromOldAttr(const TAttr& Attr);
+  // The record's properties and text for the cursor paragraph (appended).
+  void FastInputText(const TParProps& prp);
+  // A new paragraph (FastInputParagraph) with the record's properties and
+  // text.
+  void FastAddText(const TParProps& prp);
+  // Puts the record's text into P: replaced when one attribute record
+  // serves the whole text, appended with pa or parr.
+  void FastFillParagraph(TParagraph* P, const TParProps& props);
+  // One row of col cells, cell i from Pprp[i] (empty: empty cells without
+  // width). A span shorter than col raises ERangeError after the cells
+  // before; the row is finished either way.
+  void FastAddTable(int32_t col, std::span<const TParProps> Pprp);
+  // The same with cell i from Pprp[min(i, last)]; ReplaceCurrentPar turns
+  // the cursor paragraph into the table.
+  void FastAddTable(int32_t col, std::span<const TParProps> Pprp, bool ReplaceCurrentPar);
+  // The page layout of another high-level editor; anything else raises
+  // EInvalidCast.
+  void FastCopyProperties(TObject* source);
+
+  // Document-wide helpers.
+  // Deletes the characters that carry the delete mark, in every text or
+  // in the cursor's; empty paragraphs and tables go too on request.
+  bool DeleteMarkedChar(bool InAllText, bool DeleteEmptyParAndTables);
+  void ApplySPANStyles(bool and_remove, bool ignore_charattr);
+  // Font, charset and red colour for the characters FromChar to ToChar;
+  // answers how many changed.
+  int32_t SetCharacterSet(int32_t FromChar, int32_t ToChar, const UnicodeString& FontName,
+                          int32_t CharSet);
+  bool SetTabPos(int32_t PosInTwips, TTabKind kind, bool delete_it, TTabFill FillMode,
+                 int32_t FillColor);
   // --- end fast api ---
 
 protected:

@@ -350,6 +350,11 @@ bool TParagraph::LocatePrevChar(TParagraph*& Par, int32_t& posinpar) {
 // ================================================================ linking
 
 void TParagraph::BindTree(TZqRTFDataBlock* block) {
+  // Most paragraphs stand alone: no list to keep for them.
+  if (FChildPar == nullptr && FTemplatePar == nullptr) {
+    SetRTFDataBlock(block);
+    return;
+  }
   // The paragraph, its descendants and its template chains.
   std::vector<TParagraph*> pending{this};
   while (!pending.empty()) {

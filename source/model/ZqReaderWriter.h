@@ -296,7 +296,20 @@ public:
 
   // ------------------------------------------------------------ input
   void AttachInputStream(TStream& Stream);
-  int32_t ReadByte();
+  // The next byte, -1 at the end; the scanners call it for every byte, so
+  // the common case (input in memory) is taken here.
+  int32_t ReadByte() {
+    if (FMemoryStreamPos < FMemoryStreamLen) [[likely]] {
+      const uint8_t c = FMemoryStreamP[FMemoryStreamPos++];
+      if (!FDontUseHistory) {
+        LastLastChar = LastChar;
+        LastChar = CurrChar;
+        CurrChar = c;
+      }
+      return c;
+    }
+    return ReadByteSlow();
+  }
   int32_t ReadWordLE();
   int32_t ReadWordBE();
   int32_t NextChar() { return FOptUnicode ? ReadWordLE() : ReadByte(); }
@@ -433,6 +446,8 @@ public:
 
 private:
   int32_t ReadBufferedByte();
+  // ReadByte past the end of memory input, or from the read-ahead buffer.
+  int32_t ReadByteSlow();
   TParagraph* NewParagraph(int32_t capacity);
   void AppendConverted(const char* bytes, int count, int32_t CodePage);
 };

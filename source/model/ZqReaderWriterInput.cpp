@@ -90,7 +90,7 @@ int32_t TZqCustomTextReader::ReadBufferedByte() {
   return ReadBuffer[ReadBufferPos++];
 }
 
-int32_t TZqCustomTextReader::ReadByte() {
+int32_t TZqCustomTextReader::ReadByteSlow() {
   const int32_t c = ReadBufferedByte();
   if (!FDontUseHistory) {
     LastLastChar = LastChar;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
@@ -14,13 +14,27 @@ namespace {
 // The list, sorted by name in byte order, and an index by name.
 struct TZqRTFKeywordList {
   std::vector<std::unique_ptr<TZqRTFTagParams>> Entries;
-  // The names are the entries' own strings, which stay where they are.
-  std::unordered_map<std::string_view, const TZqRTFTagParams*> ByName;
+  // An open-addressing index over the entries' own names (which stay where
+  // they are): a power-of-two table at most half full, probed linearly.
+  // Every control word of a file is looked up here.
+  std::vector<const TZqRTFTagParams*> Slots;
+  size_t Mask = 0;
 
+  static size_t Hash(std::string_view word) {
+    uint64_t h = 0xcbf29ce484222325ull ^ word.size();
+    for (const char c : word) h = (h ^ static_cast<uint8_t>(c)) * 0x100000001b3ull;
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
   void Index() {
-    ByName.clear();
-    ByName.reserve(Entries.size());
-    for (const auto& e : Entries) ByName.emplace(e->Name, e.get());
+    size_t size = 64;
+    while (size < Entries.size() * 2) size <<= 1;
+    Slots.assign(size, nullptr);
+    Mask = size - 1;
+    for (const auto& e : Entries) {
+      size_t i = Hash(e->Name) & Mask;
+      while (Slots[i] != nullptr) i = (i + 1) & Mask;
+      Slots[i] = e.get();
+    }
   }
   void Sort() {
     std::stable_sort(Entries.begin(), Entries.end(),
@@ -28,8 +42,11 @@ struct TZqRTFKeywordList {
     Index();
   }
   const TZqRTFTagParams* Find(std::string_view word) const {
-    const auto it = ByName.find(word);
-    return it != ByName.end() ? it->second : nullptr;
+    if (Slots.empty()) return nullptr;
+    for (size_t i = Hash(word) & Mask;; i = (i + 1) & Mask) {
+      const TZqRTFTagParams* e = Slots[i];
+      if (e == nullptr || e->Name == word) return e;
+    }
   }
 };
 

@@ -464,6 +464,9 @@ protected:
   // One character or escape; false at the end of the input or document.
   bool ScanStep();
   bool ReadControlWord(int32_t c, bool& hasNumber, int32_t& number);
+  // ReadControlWord over the bytes at hand when the whole word, its number
+  // and its delimiter lie there; false (nothing taken) otherwise.
+  bool ReadControlWordAhead(int32_t c, bool& hasNumber, int32_t& number);
   // After "\*": the destination word that follows, or a skipped group.
   bool ReadIgnorableDestination();
   void DispatchWord(bool ignorable, bool hasNumber, int32_t number);

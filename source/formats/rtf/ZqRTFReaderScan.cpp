@@ -218,11 +218,54 @@ bool TZqRTFReader::ReadIgnorableDestination() {
   return true;
 }
 
+bool TZqRTFReader::ReadControlWordAhead(int32_t c, bool& hasNumber, int32_t& number) {
+  const std::string_view bytes = AvailableBytes();
+  const char* p = bytes.data();
+  const size_t n = bytes.size();
+  // The letters go into the word lower-cased as they are found (only
+  // letters map into 'a'..'z' with the case bit set).
+  const size_t limit = std::min(n, static_cast<size_t>(kMaxControlWordLength - 1));
+  size_t q = 0;
+  for (; q < limit; ++q) {
+    const auto l = static_cast<uint8_t>(p[q] | 0x20);
+    if (static_cast<uint8_t>(l - 'a') >= 26) break;
+    FWord[q + 1] = static_cast<char>(l);
+  }
+  // Long words and words that reach the end of the bytes at hand are read
+  // byte by byte.
+  if (q >= n || q + 1 >= static_cast<size_t>(kMaxControlWordLength)) return false;
+  size_t digitsAt = q;
+  int64_t value = 0;
+  const bool negative = p[q] == '-';
+  const bool withNumber = negative || (p[q] >= '0' && p[q] <= '9');
+  if (withNumber) {
+    if (negative) ++q;
+    while (q < n && p[q] >= '0' && p[q] <= '9') {
+      value = std::min<int64_t>(value * 10 + (p[q] - '0'), kMaxParameter);
+      ++q;
+    }
+    if (q >= n) return false;
+  }
+  FWord[0] = static_cast<char>(c | 0x20);
+  FWordLength = static_cast<int32_t>(digitsAt + 1);
+  if (withNumber) {
+    number = static_cast<int32_t>(negative ? -value : value);
+    hasNumber = true;
+  }
+  // The delimiter is taken; a blank or control character goes with the
+  // word, anything else is read again.
+  const bool keepDelimiter = static_cast<uint8_t>(p[q]) > 32;
+  SkipAvailable(q + 1);
+  if (keepDelimiter) StepBack(1);
+  return true;
+}
+
 bool TZqRTFReader::ReadControlWord(int32_t c, bool& hasNumber, int32_t& number) {
   FWordLength = 0;
   hasNumber = false;
   number = 0;
   FFastPath = true;
+  if (!FOptUnicode && IsLetter(c) && ReadControlWordAhead(c, hasNumber, number)) return true;
   while (IsLetter(c)) {
     FWord[FWordLength++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     c = NextChar();

@@ -19,6 +19,11 @@ int Utf8SequenceLength(uint8_t b) {
   return 0;
 }
 
+// The number of bytes of a word whose top bit is set, given only top bits.
+size_t HighBitCount(uint64_t highBits) {
+  return static_cast<size_t>(((highBits >> 7) * 0x0101010101010101ull) >> 56);
+}
+
 }  // namespace
 
 size_t ZqDecodeUtf8Run(std::string_view bytes, bool MoreMayFollow, std::u16string& Out) {
@@ -140,7 +145,17 @@ int32_t ZqLineLengthAhead(const TZqCustomTextReader& Reader, bool Wide, bool Hig
       // A unit for every byte but continuation bytes, two for a character
       // beyond the 16-bit range.
       size_t units = 0;
-      for (size_t i = 0; i < n; ++i) {
+      size_t i = 0;
+      // Eight bytes at a time: a byte is a continuation byte when its top
+      // bits are 10, and begins a pair of units when it is F0 or above.
+      for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        const uint64_t continuation = word & ~(word << 1) & kHighBits;
+        const uint64_t four = word & (word << 1) & (word << 2) & (word << 3) & kHighBits;
+        units += 8 - HighBitCount(continuation) + HighBitCount(four);
+      }
+      for (; i < n; ++i) {
         units += static_cast<size_t>((p[i] & 0xC0) != 0x80) + static_cast<size_t>(p[i] >= 0xF0);
       }
       n = units;

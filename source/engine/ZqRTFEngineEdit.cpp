@@ -62,11 +62,11 @@ void TZqRTFDataCollection::GetLayerNames(TZqPagePropertyKind kind, TStrings& lis
   }
 }
 
-void TZqRTFDataCollection::InternalEnterBand(TParagraph* par) {
+void TZqRTFDataCollection::InternalEnterBand(TParagraph* /*par*/) {
   if (_InternalSuperMerge != nullptr) _InternalSuperMerge->EnterBand();
 }
 
-void TZqRTFDataCollection::InternalLeaveBand(TParagraph* par) {
+void TZqRTFDataCollection::InternalLeaveBand(TParagraph* /*par*/) {
   if (_InternalSuperMerge != nullptr) _InternalSuperMerge->LeaveBand();
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/rtl/finally.h"
 #include "platform/gdi/printer_dc.h"
 #include "platform/gdi/printer_service.h"
 #include "platform/graphics/canvas.h"
@@ -51,30 +52,6 @@ public:
 
 private:
   std::recursive_mutex* FLock;
-};
-
-// Runs an action when the scope ends, also on failure; while a failure
-// unwinds, a failure of the action itself is dropped for the first one.
-class TFinally {
-public:
-  explicit TFinally(std::function<void()> action)
-      : FAction(std::move(action)), FUnwinding(std::uncaught_exceptions()) {}
-  ~TFinally() noexcept(false) {
-    if (std::uncaught_exceptions() > FUnwinding) {
-      try {
-        FAction();
-      } catch (...) {
-      }
-    } else {
-      FAction();
-    }
-  }
-  TFinally(const TFinally&) = delete;
-  TFinally& operator=(const TFinally&) = delete;
-
-private:
-  std::function<void()> FAction;
-  int FUnwinding;
 };
 
 TPrinter* PrinterOf(TPrinter* aPrinter) { return aPrinter != nullptr ? aPrinter : &Printer(); }

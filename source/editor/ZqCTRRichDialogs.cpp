@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/rtl/finally.h"
 #include "platform/gdi/dc_types.h"
 #include "platform/gdi/printer_dc.h"
 #include "platform/graphics/colors.h"
@@ -37,31 +38,6 @@ namespace {
 
 TZqFindDialog* GFindDialog = nullptr;
 TZqReplaceDialog* GReplaceDialog = nullptr;
-
-// Runs an action when the scope ends, also on failure; while a failure
-// unwinds, a failure of the action itself is dropped for the first one.
-class TScopeExit {
-public:
-  explicit TScopeExit(std::function<void()> action)
-      : FAction(std::move(action)), FUnwinding(std::uncaught_exceptions()) {}
-  ~TScopeExit() noexcept(false) {
-    if (!FAction) return;
-    if (std::uncaught_exceptions() > FUnwinding) {
-      try {
-        FAction();
-      } catch (...) {
-      }
-    } else {
-      FAction();
-    }
-  }
-  TScopeExit(const TScopeExit&) = delete;
-  TScopeExit& operator=(const TScopeExit&) = delete;
-
-private:
-  std::function<void()> FAction;
-  int FUnwinding;
-};
 
 // At most max UTF-16 units of text, never ending inside a surrogate pair.
 UnicodeString Leading(const UnicodeString& text, size_t max) {
@@ -224,7 +200,7 @@ void TZqCustomRichText::ReplaceDialogReplace(TObject* Sender) {
 // ============================================================ OpenDialog
 
 bool TZqCustomRichText::OpenDialog(TZqCustomRtfEditDialog DialogType, const UnicodeString& Param) {
-  TScopeExit after([this] {
+  TFinally after([this] {
     SetFocusValues(true);
     FNeedAfterExecuteAction = false;
     if (AfterExecuteAction) AfterExecuteAction(this);
@@ -372,9 +348,9 @@ TFont* TZqCustomRichText::UpdateFontValues() {
 void TZqCustomRichText::ApplyFont(TFont* x) {
   if (x == nullptr) return;
   TZqSetModeControl* attr = CurrAttr();
-  TScopeExit focus([this] { SetFocusValues(false); });
+  TFinally focus([this] { SetFocusValues(false); });
   attr->BeginUpdate();
-  TScopeExit end([attr] { attr->EndUpdate(); });
+  TFinally end([attr] { attr->EndUpdate(); });
   attr->SetFontName(x->Name());
   const TFontStyles s = x->Style();
   const TOneWrtStyles all{afsBold, afsItalic, afsUnderline, afsStrikeOut};
@@ -530,7 +506,7 @@ bool TZqCustomRichText::PrintDialog(const UnicodeString& PageRange) {
   const int copiesBefore = printer.Copies();
   // Whatever happens: the copy goes, the markers show again, the view and
   // the printer's copy count come back.
-  TScopeExit restore([&] {
+  TFinally restore([&] {
     copy.reset();
     bool reformat = false;
     if (markersHidden) {

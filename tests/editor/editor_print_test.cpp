@@ -69,17 +69,8 @@ struct TPdfPage {
 // The pages of a PDF: sizes in points from pdfinfo, text from pdftotext.
 std::vector<TPdfPage> PdfPages(const std::string& path) {
   std::vector<TPdfPage> pages;
-  const TRun info = RunTool("pdfinfo -f 1 -l 1000 " + Quoted(path));
-  EXPECT_EQ(info.Code, 0) << info.Output;
-  std::istringstream lines(info.Output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    int number = 0;
-    double w = 0, h = 0;
-    if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &number, &w, &h) == 3) {
-      pages.push_back({w, h, {}});
-    }
-  }
+  for (const auto& [w, h] : PdfPageSizes(path)) pages.push_back({w, h, {}});
+  EXPECT_FALSE(pages.empty()) << path;
   const TRun text = RunTool("pdftotext -layout " + Quoted(path) + " -");
   EXPECT_EQ(text.Code, 0) << text.Output;
   size_t start = 0;

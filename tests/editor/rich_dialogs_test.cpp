@@ -681,22 +681,6 @@ std::vector<int> Markers(const std::string& path) {
   return out;
 }
 
-// Page sizes in points, from pdfinfo.
-std::vector<std::pair<double, double>> PdfSizes(const std::string& path) {
-  std::vector<std::pair<double, double>> sizes;
-  const TRun info = RunTool("pdfinfo -f 1 -l 1000 " + Quoted(path));
-  std::istringstream lines(info.Output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    int number = 0;
-    double w = 0, h = 0;
-    if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &number, &w, &h) == 3) {
-      sizes.emplace_back(w, h);
-    }
-  }
-  return sizes;
-}
-
 std::string PagedDocument(int pages, const std::string& paper) {
   std::string body;
   for (int i = 1; i <= pages; ++i) {
@@ -906,7 +890,7 @@ TEST_F(RichPrintDialog, ALetterPageStaysLetterOnAnA4PrinterUnlessTheOrientationD
   EXPECT_NEAR(Editor.Header()->PageWidth(), 16838, 2);
   EXPECT_NEAR(Editor.Header()->PageHeight(), 11906, 2);
   ASSERT_EQ(Service->Jobs().size(), 2u);
-  const auto sizes = PdfSizes(Service->Jobs().back().Path);
+  const auto sizes = PdfPageSizes(Service->Jobs().back().Path);
   ASSERT_EQ(sizes.size(), 1u);
   EXPECT_GT(sizes[0].first, sizes[0].second);
 }

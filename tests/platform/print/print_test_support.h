@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/print/file_printer.h"
@@ -60,6 +62,22 @@ inline TRun RunTool(const std::string& command) {
 }
 
 inline std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The page sizes of a PDF in points, as pdfinfo reports them.
+inline std::vector<std::pair<double, double>> PdfPageSizes(const std::string& path) {
+  std::vector<std::pair<double, double>> sizes;
+  const TRun info = RunTool("pdfinfo -f 1 -l 1000 " + Quoted(path));
+  std::istringstream lines(info.Output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    int number = 0;
+    double w = 0, h = 0;
+    if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &number, &w, &h) == 3) {
+      sizes.emplace_back(w, h);
+    }
+  }
+  return sizes;
+}
 
 // Two file printers: "Office" (600 dpi, A4 default, margins 5 mm, two
 // bins, duplex) and "Draft" (300 x 150 dpi, Letter and a custom size,

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -96,9 +97,11 @@ std::string Dump(TZqRTFDataBlock* block) {
 // Every block of a document: the body as it is, the others under a label
 // of kind and range.
 std::string DumpAll(TZqRTFDataCollectionBase& doc) {
-  static const std::map<TZqPagePropertyRange, std::string> ranges = {
-      {zqraOnAllPages, "all"},   {zqraOnOddPages, "odd"}, {zqraOnEvenPages, "even"},
-      {zqraOnFirstPage, "first"}, {zqraNamed, "named"}};
+  static const std::map<TZqPagePropertyRange, std::string> ranges = {{zqraOnAllPages, "all"},
+                                                                     {zqraOnOddPages, "odd"},
+                                                                     {zqraOnEvenPages, "even"},
+                                                                     {zqraOnFirstPage, "first"},
+                                                                     {zqraNamed, "named"}};
   std::string out = Dump(doc.Body());
   for (int32_t i = 0; i < doc.Count(); ++i) {
     TZqRTFDataBlock* block = doc.GetItem(i);
@@ -251,8 +254,8 @@ struct World {
 
 // Two nested groups (customers and their orders) with header, data and
 // footer bands; the application counts the runs and answers the fields.
-TEST(ReportMerge, NestedGroupsBecomeTheReport) {
-  World w;
+// Group runs and finished groups go into the log.
+void CustomerReport(World& w) {
   Template& t = w.t;
   auto outside = [](TZqBand* b) { b->Cond.Include(zqmOutsideData); };
   t.Text(nullptr, u"Customer report");
@@ -263,9 +266,9 @@ TEST(ReportMerge, NestedGroupsBecomeTheReport) {
   t.Text(customers, u"Customer: {NAME}");
   TParagraph* orders = t.Group(customers, u"Orders");
   t.Mark(orders, zqIsReportHeaderBand, outside);
-  t.Table(orders, {{u"Item", u"Amount"}});
+  t.Table(orders, {{u"Item", u"Amount"}}, {{2000, 1500}});
   t.Mark(orders, zqIsReportDataBand);
-  t.Table(orders, {{u"{ITEM}", u"{AMOUNT}"}});
+  t.Table(orders, {{u"{ITEM}", u"{AMOUNT}"}}, {{2000, 1500}});
   t.Mark(orders, zqIsReportFooterBand, outside);
   t.Text(orders, u"Total: {TOTAL}");
   t.Mark(customers, zqIsReportFooterBand, outside);
@@ -273,61 +276,125 @@ TEST(ReportMerge, NestedGroupsBecomeTheReport) {
   t.Text(nullptr, u"End");
 
   struct Order {
-    std::u16string item;
-    std::u16string amount;
+    const char16_t* item;
+    const char16_t* amount;
   };
-  const std::vector<std::u16string> names = {u"Ann", u"Bob"};
-  const std::vector<std::vector<Order>> bought = {{{u"Pen", u"2.00"}, {u"Ink", u"3.00"}},
-                                                  {{u"Cup", u"5.00"}}};
-  std::vector<std::string> events;
-  w.merge.BeforeProcessGroup = [&](TObject*, TZqBand* band, int32_t count, TObject*&, bool&,
-                                   bool& isLastRun) {
-    events.push_back(U8(band->Name) + std::to_string(count));
-    const int32_t customer = w.merge.StackLevel(1)->Count - 1;
+  static const std::vector<const char16_t*> names = {u"Ann", u"Bob"};
+  static const std::vector<std::vector<Order>> bought = {{{u"Pen", u"2.00"}, {u"Ink", u"3.00"}},
+                                                         {{u"Cup", u"5.00"}}};
+  w.merge.BeforeProcessGroup = [&w](TObject*, TZqBand* band, int32_t count, TObject*&, bool&,
+                                    bool& isLastRun) {
+    w.log += U8(band->Name) + std::to_string(count) + " ";
+    const size_t customer = static_cast<size_t>(w.merge.StackLevel(1)->Count - 1);
     const size_t runs = band->Name == u"Customers" ? names.size() : bought[customer].size();
     isLastRun = static_cast<size_t>(count) >= runs;
   };
-  w.merge.OnMailMergeGetText = [&](TObject* sender, const UnicodeString& name,
-                                   TZqMMInsertTextContents* contents) {
+  w.merge.OnMailMergeGetText = [&w](TObject* sender, const UnicodeString& name,
+                                    TZqMMInsertTextContents* contents) {
     EXPECT_EQ(sender, &w.merge);
-    const int32_t customer = w.merge.StackLevel(1)->Count - 1;
+    const size_t customer = static_cast<size_t>(w.merge.StackLevel(1)->Count - 1);
+    const size_t order = static_cast<size_t>(w.merge.Stack()->Count - 1);
     if (name == u"NAME") contents->SetWideStringValue(names[customer]);
-    if (name == u"ITEM") contents->SetWideStringValue(bought[customer][w.merge.Stack()->Count - 1].item);
-    if (name == u"AMOUNT") {
-      contents->SetWideStringValue(bought[customer][w.merge.Stack()->Count - 1].amount);
-    }
-    if (name == u"TOTAL") contents->SetWideStringValue(customer == 0 ? u"5.00" : u"5.00");
+    if (name == u"ITEM") contents->SetWideStringValue(bought[customer][order].item);
+    if (name == u"AMOUNT") contents->SetWideStringValue(bought[customer][order].amount);
+    if (name == u"TOTAL") contents->SetWideStringValue(u"5.00");
     if (name == u"COUNT") contents->SetWideStringValue(u"2");
   };
-  std::vector<std::string> finalized;
-  w.merge.OnFinalizeGroup = [&](TObject*, TZqBand* band, TObject*&) {
-    finalized.push_back(U8(band->Name));
+  w.merge.OnFinalizeGroup = [&w](TObject*, TZqBand* band, TObject*&) {
+    w.log += "done:" + U8(band->Name) + " ";
   };
+}
 
-  EXPECT_EQ(w.Run(),
-            "Customer report\n"
-            "Customer list\n"
-            "Customer: Ann\n"
-            "TABLE\n"
-            "|Item|Amount|\n"
-            "|Pen|2.00|\n"
-            "|Ink|3.00|\n"
-            "Total: 5.00\n"
-            "Customer: Bob\n"
-            "TABLE\n"
-            "|Item|Amount|\n"
-            "|Cup|5.00|\n"
-            "Total: 5.00\n"
-            "2 customers\n"
-            "End");
-  EXPECT_EQ(events, (std::vector<std::string>{"Customers1", "Orders1", "Orders2", "Customers2",
-                                              "Orders1"}));
-  EXPECT_EQ(finalized, (std::vector<std::string>{"Orders", "Orders", "Customers"}));
+const char* const kCustomerReport =
+    "Customer report\n"
+    "Customer list\n"
+    "Customer: Ann\n"
+    "TABLE\n"
+    "|Item@2000|Amount@1500|\n"
+    "|Pen@2000|2.00@1500|\n"
+    "|Ink@2000|3.00@1500|\n"
+    "Total: 5.00\n"
+    "Customer: Bob\n"
+    "TABLE\n"
+    "|Item@2000|Amount@1500|\n"
+    "|Cup@2000|5.00@1500|\n"
+    "Total: 5.00\n"
+    "2 customers\n"
+    "End";
+
+TEST(ReportMerge, NestedGroupsBecomeTheReport) {
+  World w;
+  CustomerReport(w);
+  EXPECT_EQ(w.Run(), kCustomerReport);
+  EXPECT_EQ(w.log,
+            "Customers1 Orders1 Orders2 done:Orders Customers2 Orders1 done:Orders "
+            "done:Customers ");
   EXPECT_EQ(w.merge.Stack(), nullptr);
   EXPECT_FALSE(w.result.ReportDestination);
   EXPECT_FALSE(w.result.OptimizeLastPar);
   // The template stays as it was.
-  EXPECT_EQ(Dump(t.body).substr(0, 16), "Customer report\n");
+  EXPECT_EQ(Dump(w.t.body).substr(0, 16), "Customer report\n");
+  // A second run gives the same report.
+  w.log.clear();
+  EXPECT_EQ(w.Run(), kCustomerReport);
+}
+
+// The bytes of a document saved in a format.
+std::string Saved(TZqRTFDataCollectionBase& doc, const UnicodeString& format) {
+  TMemoryStream stream;
+  EXPECT_TRUE(doc.SaveToStream(stream, format));
+  std::string bytes(static_cast<size_t>(stream.Size()), '\0');
+  stream.SetPosition(0);
+  stream.Read(bytes.data(), stream.Size());
+  return bytes;
+}
+
+// The plain text that pandoc reads from a DOCX file.
+std::string PandocPlain(const std::string& docx) {
+  const std::string in = ::testing::TempDir() + "report_merge.docx";
+  {
+    std::ofstream file(in, std::ios::binary);
+    file << docx;
+  }
+  std::string out;
+  FILE* pipe = popen(("pandoc -f docx -t plain --wrap=none '" + in + "'").c_str(), "r");
+  if (pipe == nullptr) return out;
+  std::array<char, 4096> buffer{};
+  size_t n = 0;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  EXPECT_EQ(pclose(pipe), 0) << "pandoc failed (scripts/install-deps.sh installs it)";
+  return out;
+}
+
+// The report saved as RTF and as DOCX reads back with the same text and
+// tables; pandoc finds the report's words in order in the DOCX.
+TEST(ReportMerge, SavedReportReadsBack) {
+  World w;
+  CustomerReport(w);
+  ASSERT_EQ(w.Run(), kCustomerReport);
+  for (const char16_t* format : {u"RTF", u"DOCX"}) {
+    SCOPED_TRACE(U8(format));
+    const std::string bytes = Saved(w.result, format);
+    ASSERT_FALSE(bytes.empty());
+    TZqRTFProps props;
+    TZqRTFDataCollection again{nullptr, &props};
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    ASSERT_TRUE(again.LoadFromStream(stream, format, false));
+    EXPECT_EQ(Dump(again.Get(zqIsBody, zqraOnAllPages, u"")), kCustomerReport);
+    if (std::u16string(format) == u"DOCX") {
+      const std::string plain = PandocPlain(bytes);
+      size_t at = 0;
+      for (const char* word :
+           {"Customer report", "Customer list", "Ann", "Item", "Amount", "Pen", "2.00", "Ink",
+            "3.00", "Total: 5.00", "Bob", "Cup", "5.00", "2 customers", "End"}) {
+        const size_t found = plain.find(word, at);
+        EXPECT_NE(found, std::string::npos) << word << " not in order in:\n" << plain;
+        if (found != std::string::npos) at = found + std::strlen(word);
+      }
+    }
+  }
 }
 
 // Each edge case of the walk: a template, the merge's settings and
@@ -376,7 +443,9 @@ const EdgeCase kEdgeCases[] = {
      [](World& w) {
        RowGroup(w.t);
        w.merge.BeforeProcessGroup = [&w](TObject*, TZqBand*, int32_t count, TObject*&, bool&,
-                                         bool&) { w.log += "before" + std::to_string(count) + " "; };
+                                         bool&) {
+         w.log += "before" + std::to_string(count) + " ";
+       };
      },
      "row 1", "before1 "},
     {"three runs counted down by Copies",
@@ -417,8 +486,7 @@ const EdgeCase kEdgeCases[] = {
      [](World& w) {
        w.t.Mark(nullptr, zqIsReportFooterBand, [](TZqBand* b) { b->SetShowOnPage(zqmShowOdd); });
        w.t.Text(nullptr, u"Odd");
-       w.t.Mark(nullptr, zqIsReportFooterBand,
-                [](TZqBand* b) { b->SetShowOnPage(zqmShowFirst); });
+       w.t.Mark(nullptr, zqIsReportFooterBand, [](TZqBand* b) { b->SetShowOnPage(zqmShowFirst); });
        w.t.Text(nullptr, u"First");
        w.t.Mark(nullptr, zqIsReportDataBand);
        w.t.Text(nullptr, u"Body");
@@ -458,8 +526,9 @@ const EdgeCase kEdgeCases[] = {
        w.t.Text(group, u"Foot");
        w.t.Text(nullptr, u"After");
        RunsUpTo(w, 2);
-       w.merge.OnPrepareText = [](TObject*, TZqBand*, int32_t, TParagraphProperty*&,
-                                  bool& abort) { abort = true; };
+       w.merge.OnPrepareText = [](TObject*, TZqBand*, int32_t, TParagraphProperty*&, bool& abort) {
+         abort = true;
+       };
      },
      "After"},
     {"header table rows between data repeat on pages",
@@ -521,10 +590,14 @@ const EdgeCase kEdgeCases[] = {
      },
      "TABLE\n|a|\n|b|\nTABLE\n|c|"},
     {"cell borders 14 twips off snap to the row above",
-     [](World& w) { w.t.Table(nullptr, {{u"a", u"b"}, {u"c", u"d"}}, {{1000, 1000}, {1014, 986}}); },
+     [](World& w) {
+       w.t.Table(nullptr, {{u"a", u"b"}, {u"c", u"d"}}, {{1000, 1000}, {1014, 986}});
+     },
      "TABLE\n|a@1000|b@1000|\n|c@1000|d@1000|"},
     {"cell borders 15 twips off stay",
-     [](World& w) { w.t.Table(nullptr, {{u"a", u"b"}, {u"c", u"d"}}, {{1000, 1000}, {1015, 985}}); },
+     [](World& w) {
+       w.t.Table(nullptr, {{u"a", u"b"}, {u"c", u"d"}}, {{1000, 1000}, {1015, 985}});
+     },
      "TABLE\n|a@1000|b@1000|\n|c@1015|d@985|"},
     {"no snapping with zqDontSnapColWidths",
      [](World& w) {

@@ -4,6 +4,7 @@
 #include "source/merge/ZqEval.h"
 #include "source/merge/ZqRTEReportBands.h"
 #include "source/merge/ZqRTEReportCommands.h"
+#include "source/merge/ZqRTEReportFunctions.h"
 
 // Merge units in start-up order; shut-downs run in reverse.
 void RegisterMergeUnits() {
@@ -16,4 +17,9 @@ void RegisterMergeUnits() {
   // The merge-field command handler, so that field commands act in every
   // merge.
   RegisterUnit({"ZqRTEReportCommands", ZqRTEReportCommandsStartup, ZqRTEReportCommandsShutdown});
+  // --- report functions ---
+  // The report's functions in the evaluator's table (after the evaluator
+  // made it) and the field-text parser in its hook.
+  RegisterUnit({"ZqRTEReportFunctions", ZqRTEReportFunctionsStartup, ZqRTEReportFunctionsShutdown});
+  // --- end report functions ---
 }

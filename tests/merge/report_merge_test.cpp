@@ -28,7 +28,8 @@
 #include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqTextObj.h"
 
-namespace {
+// A namespace of its own: the unity build joins the merge tests.
+namespace report_merge_test {
 
 std::string U8(const UnicodeString& s) { return Utf8Encode(s); }
 
@@ -904,4 +905,4 @@ TEST(ReportMerge, LevelAbortReachesInnerLevels) {
   EXPECT_EQ(outer.Band(), nullptr);
 }
 
-}  // namespace
+}  // namespace report_merge_test

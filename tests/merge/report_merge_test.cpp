@@ -207,9 +207,11 @@ public:
   using TZqSuperMerge::TZqSuperMerge;
   std::map<std::u16string, std::vector<bool>> script;
   std::vector<std::string> evaluated;
+  // Off: the evaluator runs the code.
+  bool scripted = true;
   bool EvaluateFormula(TZqMMInsertTextContents* Contents, const UnicodeString& Formula,
                        bool& Failed, bool Default) override {
-    (void)Contents;
+    if (!scripted) return TZqSuperMerge::EvaluateFormula(Contents, Formula, Failed, Default);
     Failed = false;
     if (Formula.empty()) return Default;
     evaluated.push_back(U8(Formula));
@@ -622,6 +624,103 @@ const EdgeCase kEdgeCases[] = {
      },
      "A\n\nTABLE\n||"},
 };
+
+// A world whose merge uses the evaluator, with "." as decimal separator.
+struct EvalWorld : World {
+  std::unique_ptr<TZqCustomEvalEngine> engine = std::make_unique<TZqCustomEvalEngine>(nullptr);
+  EvalWorld() {
+    TZqEvalFormatSettings settings;
+    settings.DecimalSeparator = u'.';
+    settings.ThousandSeparator = u',';
+    engine->SetFormatSettings(settings);
+    merge.SetEvalEngine(engine.get());
+    merge.scripted = false;
+  }
+};
+
+// Two nested groups run by their start code (as condition), the inner data
+// bands chosen by "?" conditions on a field, band code summing in prepare
+// and resetting in finish code, and "@" formula fields.
+TEST(ReportMerge, BandCodeAndConditionsDriveTheReport) {
+  EvalWorld w;
+  Template& t = w.t;
+  t.Text(nullptr, u"Report");
+  TParagraph* customers =
+      t.Group(nullptr, u"C", [](TZqBand* b) { b->StartCode = u"c := c + 1; c <= 2"; });
+  t.Mark(customers, zqIsReportDataBand);
+  t.Text(customers, u"Customer {@c}");
+  TParagraph* orders = t.Group(customers, u"O", [](TZqBand* b) {
+    b->StartCode = u"o := o + 1; o <= c";
+    b->FinishCode = u"o := 0";
+  });
+  auto condition = [](const char16_t* line) {
+    return [line](TZqBand* b) {
+      TStringList lines;
+      lines.Add(line);
+      b->SetBandOptions(&lines);
+    };
+  };
+  t.Mark(orders, zqIsReportDataBand, [&](TZqBand* b) {
+    condition(u"?KIND=\"big\"")(b);
+    b->PrepareCode = u"t := t + 10";
+  });
+  t.Text(orders, u"big {@o}");
+  t.Mark(orders, zqIsReportDataBand, condition(u"?KIND#\"big\""));
+  t.Text(orders, u"small {@o}");
+  t.Mark(orders, zqIsReportFooterBand, [](TZqBand* b) { b->Cond.Include(zqmOutsideData); });
+  t.Text(orders, u"sum {@t}");
+  t.Text(nullptr, u"End");
+  w.merge.UseEvalEngine = {zqeBandCode, zqeUseBandStartAsCondition, zqeFieldsWith_AT_Sign};
+  w.merge.OnMailMergeGetText = [&w](TObject*, const UnicodeString& name,
+                                    TZqMMInsertTextContents* contents) {
+    if (name == u"KIND") contents->SetWideStringValue(w.merge.Stack()->Count == 2 ? u"big" : u"-");
+  };
+  // Variables that live across formulas.
+  TStringList globals;
+  for (const char16_t* line : {u"c = 0", u"o = 0", u"t = 0"}) globals.Add(line);
+  w.engine->SetVariables(&globals);
+  w.engine->Clear();
+  EXPECT_EQ(w.Run(),
+            "Report\n"
+            "Customer 1\n"
+            "small 1\n"
+            "sum 10\n"
+            "Customer 2\n"
+            "small 1\n"
+            "big 2\n"
+            "sum 30\n"
+            "End");
+}
+
+// A formula that fails ends the run with the evaluator's error; without an
+// evaluator (gone with its owner) band code fails with the merge's error.
+TEST(ReportMerge, FailingFormulasEndTheRun) {
+  {
+    EvalWorld w;
+    w.t.Text(nullptr, u"A");
+    w.t.Text(nullptr, u"{@nosuchfunction(1)}");
+    w.t.Text(nullptr, u"B");
+    w.merge.UseEvalEngine = {zqeFieldsWith_AT_Sign};
+    EXPECT_THROW(w.merge.Execute(true), Exception);
+    EXPECT_FALSE(w.result.ReportDestination);
+    EXPECT_EQ(Dump(w.Body()).substr(0, 2), "A\n");
+  }
+  {
+    EvalWorld w;
+    RowGroup(w.t, [](TZqBand* b) { b->PrepareCode = u"x := 1"; });
+    w.merge.UseEvalEngine = {zqeBandCode};
+    w.engine.reset();
+    EXPECT_EQ(w.merge.EvalEngine(), nullptr);
+    try {
+      w.merge.Execute(true);
+      ADD_FAILURE() << "band code ran without evaluator";
+    } catch (const Exception& e) {
+      EXPECT_EQ(U8(e.Message()), "EVALANGINE was not assignbed to TZqSuperMerge");
+    }
+    EXPECT_FALSE(w.result.ReportDestination);
+    EXPECT_FALSE(w.result.OptimizeLastPar);
+  }
+}
 
 TEST(ReportMerge, EdgeCases) {
   for (const EdgeCase& c : kEdgeCases) {

@@ -23,6 +23,7 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFExtraData.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFSectionProps.h"
@@ -461,6 +462,14 @@ const EdgeCase kEdgeCases[] = {
        };
      },
      "row 1\nrow 2\nrow 3"},
+    {"hidden group",
+     [](World& w) {
+       w.t.Text(nullptr, u"A");
+       RowGroup(w.t, [](TZqBand* b) { b->SetShowOnPage(zqmHide); });
+       w.t.Text(nullptr, u"B");
+       RunsUpTo(w, 3);
+     },
+     "A\nB"},
     {"start code as condition, true twice",
      [](World& w) {
        RowGroup(w.t, [](TZqBand* b) { b->StartCode = u"more"; });
@@ -564,6 +573,17 @@ const EdgeCase kEdgeCases[] = {
        };
      },
      "row 1\n^row 2\n^row 3\n^After", "gap gap "},
+    {"the page break after a group follows its footer",
+     [](World& w) {
+       TParagraph* group =
+           w.t.Group(nullptr, u"G", [](TZqBand* b) { b->Options.Include(zqpNewPageAfter); });
+       w.t.Mark(group, zqIsReportDataBand);
+       w.t.Text(group, u"row {N}");
+       w.t.Mark(group, zqIsReportFooterBand, [](TZqBand* b) { b->Cond.Include(zqmOutsideData); });
+       w.t.Text(group, u"Foot");
+       w.t.Text(nullptr, u"After");
+     },
+     "row 1\nFoot\n^After"},
     {"tables 36 twips apart in width join",
      [](World& w) {
        w.merge.Options = {zqSplitTablesWithDifferentWidths};
@@ -652,6 +672,9 @@ TEST(ReportMerge, BandCodeAndConditionsDriveTheReport) {
   TParagraph* orders = t.Group(customers, u"O", [](TZqBand* b) {
     b->StartCode = u"o := o + 1; o <= c";
     b->FinishCode = u"o := 0";
+    TZqBandVar* runs = b->VarAdd();
+    runs->SetName(u"RUNS");
+    runs->LoopFormula = u"+=1";
   });
   auto condition = [](const char16_t* line) {
     return [line](TZqBand* b) {
@@ -668,7 +691,7 @@ TEST(ReportMerge, BandCodeAndConditionsDriveTheReport) {
   t.Mark(orders, zqIsReportDataBand, condition(u"?KIND#\"big\""));
   t.Text(orders, u"small {@o}");
   t.Mark(orders, zqIsReportFooterBand, [](TZqBand* b) { b->Cond.Include(zqmOutsideData); });
-  t.Text(orders, u"sum {@t}");
+  t.Text(orders, u"sum {@t} in {RUNS}");
   t.Text(nullptr, u"End");
   w.merge.UseEvalEngine = {zqeBandCode, zqeUseBandStartAsCondition, zqeFieldsWith_AT_Sign};
   w.merge.OnMailMergeGetText = [&w](TObject*, const UnicodeString& name,
@@ -684,11 +707,11 @@ TEST(ReportMerge, BandCodeAndConditionsDriveTheReport) {
             "Report\n"
             "Customer 1\n"
             "small 1\n"
-            "sum 10\n"
+            "sum 10 in 1\n"
             "Customer 2\n"
             "small 1\n"
             "big 2\n"
-            "sum 30\n"
+            "sum 30 in 2\n"
             "End");
 }
 
@@ -842,6 +865,41 @@ TEST(ReportMerge, LevelPropertiesAndCopyEvent) {
   EXPECT_EQ(first->AGetDef(ZqAT_IndentLeft, 0), 720);
   EXPECT_EQ(w.Body()->LastPar()->AGetDef(ZqAT_IndentLeft, 0), 0);
   (void)group;
+}
+
+// Without InitPage the report goes after what the Destination holds.
+TEST(ReportMerge, WithoutInitPageTheReportIsAppended) {
+  World w;
+  RowGroup(w.t);
+  RunsUpTo(w, 2);
+  w.result.Get(zqIsBody, zqraOnAllPages, u"")->FirstPar()->Append(u"Kept", 0);
+  w.merge.Execute(false);
+  EXPECT_EQ(Dump(w.Body()), "Kept\nrow 1\nrow 2");
+  // An empty Destination starts with the report itself.
+  World fresh;
+  RowGroup(fresh.t);
+  fresh.result.Get(zqIsBody, zqraOnAllPages, u"")->FirstPar();
+  fresh.merge.Execute(false);
+  EXPECT_EQ(Dump(fresh.Body()), "row 1");
+}
+
+// A paragraph inserted behind the group at the template's cursor.
+TEST(ReportMerge, InsertParagraphAfterTheCursorsGroup) {
+  World w;
+  TParagraph* before = w.t.Text(nullptr, u"A");
+  TParagraph* group = RowGroup(w.t);
+  w.t.Text(nullptr, u"B");
+  TZqRTFDataCursor* cursor = w.t.doc.Cursor();
+  cursor->active_paragraph = before;
+  EXPECT_EQ(w.merge.InsertParAtrEndOfGroup(), nullptr);
+  cursor->active_paragraph = group->LastChild();
+  TParagraph* inserted = w.merge.InsertParAtrEndOfGroup();
+  ASSERT_NE(inserted, nullptr);
+  EXPECT_EQ(group->NextPar(), inserted);
+  EXPECT_EQ(inserted->ParentPar(), nullptr);
+  EXPECT_EQ(cursor->active_paragraph, inserted);
+  EXPECT_EQ(cursor->active_posinpar, 0);
+  EXPECT_EQ(TextOf(inserted->NextPar()), "B");
 }
 
 // ---------------------------------------------------------------- failures

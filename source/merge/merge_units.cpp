@@ -2,6 +2,7 @@
 
 #include "platform/rtl/unit_startup.h"
 #include "source/merge/ZqEval.h"
+#include "source/merge/ZqRTEReport.h"
 #include "source/merge/ZqRTEReportBands.h"
 #include "source/merge/ZqRTEReportCommands.h"
 
@@ -16,4 +17,9 @@ void RegisterMergeUnits() {
   // The merge-field command handler, so that field commands act in every
   // merge.
   RegisterUnit({"ZqRTEReportCommands", ZqRTEReportCommandsStartup, ZqRTEReportCommandsShutdown});
+  // --- band marks ---
+  // The icon pictures of the band marks that template editors show.
+  RegisterUnit(
+      {"ZqRTEReportBandMarks", TZqSuperMerge::BandMarksStartup, TZqSuperMerge::BandMarksShutdown});
+  // --- end band marks ---
 }

@@ -283,8 +283,9 @@ void TZqSuperMerge::PaintBand(TZqRTFEngineBasis* Memo, TCanvas* toCanvas, TParag
     r.right -= res / 8;
     const int32_t flags = par->AGetDef(ZqAT_ParFlags, 0);
     if (PaintBandMode != zqBandEnd && (flags & kParFlagCheckBox) != 0) {
+      // The box fills the strip freed at the right, inside the mark.
       const int32_t side = res / 8;
-      const int32_t bl = r.right + res / 16;
+      const int32_t bl = r.right;
       const int32_t bt = r.top + 2 * s2;
       const bool disabled = (flags & kParFlagCheckBoxDisabled) != 0;
       c.Pen().SetStyle(psSolid);

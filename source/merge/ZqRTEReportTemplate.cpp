@@ -71,6 +71,18 @@ void FreeUnlinkedChain(TParagraph* first) {
   }
 }
 
+// The records made while the guard lives undo together, as one step.
+class TZqUndoStep {
+public:
+  explicit TZqUndoStep(TZqRTFDataCollectionBase* data) : FData(data) { FData->StartUndolevel(); }
+  ~TZqUndoStep() { FData->EndUndolevel(); }
+  TZqUndoStep(const TZqUndoStep&) = delete;
+  TZqUndoStep& operator=(const TZqUndoStep&) = delete;
+
+private:
+  TZqRTFDataCollectionBase* FData;
+};
+
 // Undo recording is off while the guard lives.
 class TZqUndoOff {
 public:
@@ -157,6 +169,7 @@ TParagraph* TZqSuperMerge::AddBand(TZqMrgStyle style, bool PlusParagraph, TThree
   TParagraph* c = cursor->active_paragraph;
   if (c == nullptr) throw Exception(u"Source has no cursor");
   FSource->SetModified(true);
+  TZqUndoStep step(FSource);
   FSource->UndoStoreComplete();
 
   TZqRTFDataBlock* block = c->RTFDataBlock();
@@ -289,6 +302,7 @@ TParagraph* TZqSuperMerge::AddGroup(TZqMrgGroupCreate mode, bool CreateEmptyPar)
   }
   TParagraph* g = c != nullptr ? c->ParentGroup() : nullptr;
   if (g == nullptr) return nullptr;
+  TZqUndoStep step(FSource);
   FSource->UndoStoreComplete();
   std::unique_ptr<TParagraph> made = NewPar(g->RTFDataBlock(), zqIsReportGroup);
   TParagraph* v = made.get();
@@ -315,6 +329,7 @@ bool TZqSuperMerge::DeleteActive() {
   TParagraph* c = cursor->active_paragraph;
   TParagraph* next = nullptr;
   if (c != nullptr) {
+    TZqUndoStep step(FSource);
     FSource->UndoStoreComplete();
     if (IsGroup(c) && c->PrevPar() == nullptr) {
       // The group's place keeps a paragraph before it.
@@ -391,11 +406,44 @@ TParagraph* TZqSuperMerge::ConvertTableIntoGroup(TParagraph* tablepar) {
 
 TParagraph* TZqSuperMerge::ConvertLetterIntoTemplate() {
   if (FSource == nullptr) throw Exception(u"Source has not been assigned");
-  FSource->UndoStoreComplete();
-  TZqUndoLocked undoLocked(FSource);
-
   TZqRTFDataBlock* body = FSource->Body();
   if (body == nullptr) body = FSource->Get(zqIsBody, zqraOnAllPages, u"");
+  TZqRTFDataCursor* cursor = FSource->Cursor();
+  // The snapshot covers the cursor's block, which must be the body.
+  if (cursor->RTFData() != body && !cursor->MoveTo(body->FirstPar(), 0)) cursor->EnterBlock(body);
+
+  // The header blocks (and then the footer blocks) that become bands, from
+  // the last to the first.
+  auto blocksOf = [&](TZqPagePropertyKind kind) {
+    std::vector<TZqRTFDataBlock*> blocks;
+    for (int32_t i = FSource->Count() - 1; i >= 0; --i) {
+      TZqRTFDataBlock* b = FSource->GetItem(i);
+      if (b == nullptr || b == body || b->Kind() != kind || b->UsedForSectionID() != 0 ||
+          b->Range() == zqraNamed || b->Range() == zqraIgnored) {
+        continue;
+      }
+      blocks.push_back(b);
+    }
+    return blocks;
+  };
+  const std::vector<TZqRTFDataBlock*> headers = blocksOf(zqIsHeader);
+  const std::vector<TZqRTFDataBlock*> footers = blocksOf(zqIsFooter);
+
+  // One undo step brings back the letter with its headers and footers:
+  // their blocks stay (emptied) so that their snapshots can be restored.
+  {
+    TZqUndoStep step(FSource);
+    FSource->UndoStoreComplete();
+    for (const auto* list : {&headers, &footers}) {
+      for (TZqRTFDataBlock* b : *list) {
+        if (TParagraph* first = b->_FFirstPar()) {
+          FSource->UndoBufferSaveTo(first, zquReplaceCompleteText, zqutAny);
+        }
+      }
+    }
+  }
+  TZqUndoLocked undoLocked(FSource);
+
   TParagraph* letter = body->_FFirstPar();
   if (letter != nullptr) letter->UnlinkParagraphList();
 
@@ -408,19 +456,11 @@ TParagraph* TZqSuperMerge::ConvertLetterIntoTemplate() {
     }
     last = p->LastSibling();
   };
-
-  // Header and footer blocks become bands, visited from the last block to
-  // the first.
-  auto convertBlocks = [&](TZqPagePropertyKind kind) {
-    for (int32_t i = FSource->Count() - 1; i >= 0; --i) {
-      TZqRTFDataBlock* b = FSource->GetItem(i);
-      if (b == nullptr || b == body || b->Kind() != kind || b->UsedForSectionID() != 0 ||
-          b->Range() == zqraNamed || b->Range() == zqraIgnored) {
-        continue;
-      }
+  auto convert = [&](const std::vector<TZqRTFDataBlock*>& blocks) {
+    for (TZqRTFDataBlock* b : blocks) {
       TZqParagraphType type = zqIsReportDataBand;
-      if (kind == zqIsHeader) type = zqIsReportHeaderBand;
-      if (kind == zqIsFooter) type = zqIsReportFooterBand;
+      if (b->Kind() == zqIsHeader) type = zqIsReportHeaderBand;
+      if (b->Kind() == zqIsFooter) type = zqIsReportFooterBand;
       TParagraph* mark = NewPar(body, type).release();
       append(mark);
       ZqReportBand(mark)->SetShowOnPage(ShowOptionOfRange(b->Range()));
@@ -428,15 +468,15 @@ TParagraph* TZqSuperMerge::ConvertLetterIntoTemplate() {
         content->UnlinkParagraphList();
         append(content);
       }
-      FSource->DeleteRTFData(b);
+      b->FirstPar();
     }
   };
 
-  convertBlocks(zqIsHeader);
+  convert(headers);
   TParagraph* group = NewPar(body, zqIsReportGroup).release();
   append(group);
   if (letter != nullptr) group->SetChildPar(letter);
-  convertBlocks(zqIsFooter);
+  convert(footers);
   ShowEdited(FSource, group);
   return group;
 }

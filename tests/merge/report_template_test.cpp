@@ -378,20 +378,37 @@ TEST_F(ReportTemplate, ConvertTableIntoGroupCopiesFirstSecondAndLastRow) {
 
 TEST_F(ReportTemplate, ConvertLetterIntoTemplateWrapsTheBodyBetweenHeaderAndFooterBands) {
   Lines({"Dear reader", "Regards"});
-  Doc()->Get(zqIsHeader, zqraOnAllPages, u"")->FirstPar()->Insert(0, u"Head", 0);
-  Doc()->Get(zqIsHeader, zqraNotOnFirstPage, u"")->FirstPar()->Insert(0, u"Later head", 0);
-  Doc()->Get(zqIsFooter, zqraOnOddPages, u"")->FirstPar()->Insert(0, u"Foot", 0);
-  Doc()->Get(zqIsFooter, zqraNamed, u"kept")->FirstPar()->Insert(0, u"Named", 0);
+  auto block = [&](TZqPagePropertyKind kind, TZqPagePropertyRange range, const char16_t* name) {
+    return Doc()->Get(kind, range, name);
+  };
+  block(zqIsHeader, zqraOnAllPages, u"")->FirstPar()->Insert(0, u"Head", 0);
+  block(zqIsHeader, zqraNotOnFirstPage, u"")->FirstPar()->Insert(0, u"Later head", 0);
+  block(zqIsFooter, zqraOnOddPages, u"")->FirstPar()->Insert(0, u"Foot", 0);
+  block(zqIsFooter, zqraNamed, u"kept")->FirstPar()->Insert(0, u"Named", 0);
+  Doc()->Get(zqIsHeader, zqraOnEvenPages, u"", 3)->FirstPar()->Insert(0, u"Section head", 0);
+  // The cursor in a header: the conversion still takes the body.
+  ASSERT_TRUE(Cursor()->MoveTo(block(zqIsHeader, zqraOnAllPages, u"")->FirstPar(), 0));
+  const std::string before = Tree();
+
   TParagraph* group = merge.ConvertLetterIntoTemplate();
   EXPECT_EQ(Tree(), "<H>|Later head|<H>|Head|G{Dear reader|Regards}|<F>|Foot");
   EXPECT_EQ(Cursor()->active_paragraph, group);
   EXPECT_EQ(ZqReportBand(Top(0))->ShowOnPage(), zqmShowAllNotFirst);
   EXPECT_EQ(ZqReportBand(Top(2))->ShowOnPage(), zqmShowAll);
   EXPECT_EQ(ZqReportBand(Top(5))->ShowOnPage(), zqmShowOdd);
-  EXPECT_EQ(Doc()->Find(zqIsHeader, zqraOnAllPages, 0, u""), nullptr);
-  EXPECT_EQ(Doc()->Find(zqIsFooter, zqraOnOddPages, 0, u""), nullptr);
-  EXPECT_NE(Doc()->Find(zqIsFooter, zqraNamed, 0, u"kept"), nullptr) << "named blocks stay";
+  // The converted blocks are left empty; named and section blocks keep
+  // their text.
+  EXPECT_TRUE(block(zqIsHeader, zqraOnAllPages, u"")->Empty());
+  EXPECT_TRUE(block(zqIsFooter, zqraOnOddPages, u"")->Empty());
+  EXPECT_EQ(Shown(block(zqIsFooter, zqraNamed, u"kept")->FirstPar()), "Named");
+  EXPECT_EQ(Shown(Doc()->Get(zqIsHeader, zqraOnEvenPages, u"", 3)->FirstPar()), "Section head");
   EXPECT_EQ(Doc()->UndoLockCount(), 0);
+
+  // One undo step brings the letter back, headers and footers included.
+  ExpectOneUndoStep(before);
+  EXPECT_EQ(Shown(block(zqIsHeader, zqraOnAllPages, u"")->FirstPar()), "Head");
+  EXPECT_EQ(Shown(block(zqIsHeader, zqraNotOnFirstPage, u"")->FirstPar()), "Later head");
+  EXPECT_EQ(Shown(block(zqIsFooter, zqraOnOddPages, u"")->FirstPar()), "Foot");
 }
 
 // ======================================================== AddReportGroup

@@ -240,7 +240,8 @@ TBitmap* TZqSuperMerge::BandMarkPicture(const UnicodeString& Name) {
 
 // ============================================================ painting
 
-void TZqSuperMerge::PaintBand(TZqRTFEngineBasis* Memo, TCanvas* toCanvas, TParagraph* par, RECT& r,
+void TZqSuperMerge::PaintBand(TZqRTFDataCollectionBase* Sender, TZqRTFEngineBasis* Memo,
+                              TCanvas* toCanvas, TParagraph* par, RECT& r,
                               TZqPaintBandMode PaintBandMode, uint64_t PaintModes) {
   if (toCanvas == nullptr || par == nullptr) return;
   TZqBand* band = ZqReportBand(par);
@@ -268,9 +269,9 @@ void TZqSuperMerge::PaintBand(TZqRTFEngineBasis* Memo, TCanvas* toCanvas, TParag
   if (h < 1) h = 1;
 
   const bool onDesk = (PaintModes & (uint64_t{1} << zqpInPaintDesktop)) != 0;
+  TZqRTFDataCollectionBase* data = Sender != nullptr ? Sender : par->RTFDataCollection();
   bool current = false;
   if (onDesk) {
-    TZqRTFDataCollectionBase* data = par->RTFDataCollection();
     TZqRTFDataCursor* cursor = data != nullptr ? data->Cursor() : nullptr;
     current = cursor != nullptr && cursor->active_paragraph == par && !cursor->IsSelected();
   }
@@ -545,7 +546,6 @@ void TZqSuperMerge::PaintBand(TZqRTFEngineBasis* Memo, TCanvas* toCanvas, TParag
   }
 
   // 12. The bookmark.
-  TZqRTFDataCollectionBase* data = par->RTFDataCollection();
   if (!band->Bookmark.empty() && data != nullptr &&
       (data->FormatOptions() & zqShowBookmarkCodes) != 0) {
     const UnicodeString mark = u"[" + band->Bookmark + u"]";

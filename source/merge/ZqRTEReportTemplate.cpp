@@ -199,7 +199,7 @@ TParagraph* TZqSuperMerge::AddBand(TZqMrgStyle style, bool PlusParagraph, TThree
       taken = true;
     }
   }
-  if (style == zqmGroup && !taken && !FNoDefaultParagraph &&
+  if (style == zqmGroup && !taken && !NoDefaultParagraph &&
       ZqDefaultGroupText != kNoDefaultGroupText) {
     v->AppendChild(nullptr)->Insert(0, ZqDefaultGroupText, 0);
   }
@@ -289,14 +289,14 @@ TParagraph* TZqSuperMerge::AddGroup(TZqMrgGroupCreate mode, bool CreateEmptyPar)
   TParagraph* c = FSource->Cursor()->active_paragraph;
   if (mode == zqatPosition) {
     if (IsGroup(c)) return nullptr;
-    const bool saved = FNoDefaultParagraph;
-    FNoDefaultParagraph = !CreateEmptyPar;
+    const bool saved = NoDefaultParagraph;
+    NoDefaultParagraph = !CreateEmptyPar;
     try {
       TParagraph* group = AddBand(zqmGroup, false, tsIgnore);
-      FNoDefaultParagraph = saved;
+      NoDefaultParagraph = saved;
       return group;
     } catch (...) {
-      FNoDefaultParagraph = saved;
+      NoDefaultParagraph = saved;
       throw;
     }
   }

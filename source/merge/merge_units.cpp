@@ -5,6 +5,7 @@
 #include "source/merge/ZqRTEReport.h"
 #include "source/merge/ZqRTEReportBands.h"
 #include "source/merge/ZqRTEReportCommands.h"
+#include "source/merge/ZqRTEReportFunctions.h"
 
 // Merge units in start-up order; shut-downs run in reverse.
 void RegisterMergeUnits() {
@@ -17,6 +18,11 @@ void RegisterMergeUnits() {
   // The merge-field command handler, so that field commands act in every
   // merge.
   RegisterUnit({"ZqRTEReportCommands", ZqRTEReportCommandsStartup, ZqRTEReportCommandsShutdown});
+  // --- report functions ---
+  // The report's functions in the evaluator's table (after the evaluator
+  // made it) and the field-text parser in its hook.
+  RegisterUnit({"ZqRTEReportFunctions", ZqRTEReportFunctionsStartup, ZqRTEReportFunctionsShutdown});
+  // --- end report functions ---
   // --- band marks ---
   // The icon pictures of the band marks that template editors show.
   RegisterUnit(

@@ -49,13 +49,7 @@ protected:
     ASSERT_TRUE(
         editor_test::ShowLoaded(editor, editor_test::Paragraphs({"Letter text"}), 700, 500));
     merge.SetSource(Doc());
-    if (!Doc()->PaintBandHandled()) {
-      Doc()->InternalPaintBand = [this](TZqRTFDataCollectionBase*, TZqRTFEngineBasis* memo,
-                                        TCanvas* canvas, TParagraph* par, RECT& r,
-                                        TZqPaintBandMode mode, uint64_t modes) {
-        merge.PaintBand(memo, canvas, par, r, mode, modes);
-      };
-    }
+    ASSERT_TRUE(Doc()->PaintBandHandled()) << "the merge paints the template's bands";
     // Label text in a colour no icon or fill uses.
     merge.Bands()->GroupFontColor = 0x800000;
     merge.Bands()->DataFontColor = 0x800000;

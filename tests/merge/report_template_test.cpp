@@ -294,7 +294,7 @@ TEST_F(ReportTemplate, AddGroupAroundAtStartAndAtEndOfTheCursorsGroup) {
   EXPECT_EQ(Tree(), "a|G{}");
   EXPECT_EQ(merge.AddGroup(zqatPosition, true), nullptr) << "the cursor is on the new group";
   EXPECT_EQ(Cursor()->active_paragraph, g);
-  EXPECT_FALSE(merge.FNoDefaultParagraph) << "the flag lasts only for the call";
+  EXPECT_FALSE(merge.NoDefaultParagraph) << "the flag lasts only for the call";
 }
 
 // ========================================================== DeleteActive

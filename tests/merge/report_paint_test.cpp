@@ -204,6 +204,9 @@ TEST_F(ReportPaintTemplate, BitmapShowsColoursTrianglesAndIcons) {
   EXPECT_EQ(TZqSuperMerge::BandMarkPicture(u"MRGCOND")->Height(), 14);
   EXPECT_EQ(TZqSuperMerge::BandMarkPicture(u"MRGCONDF")->Width() % 13, 0);
   EXPECT_EQ(TZqSuperMerge::BandMarkPicture(u"OTHER"), nullptr);
+  // Colours of the merge's own.
+  merge.Bands()->DataColor = RGB(170, 230, 250);
+  merge.Bands()->FooterColor = RGB(250, 200, 170);
   const Template t = Build();
   auto image = PaintPage(true);
   const TZqBandManager& bands = *merge.Bands();
@@ -286,6 +289,26 @@ TEST_F(ReportPaintTemplate, TemplateModeCheckBoxes) {
   EXPECT_GT(Count(*image, unchecked, clBlack), 4 * res / 8) << "the frame";
   EXPECT_EQ(centre(box(marks[2])), ColorToRGB(clBtnFace)) << "disabled";
   EXPECT_EQ(Count(*image, box(plain), clBlack), 0) << "no box without the flag";
+}
+
+TEST_F(ReportPaintTemplate, DeskShowsTheCurrentMarkAndSelectionCircles) {
+  const Template t = Build();
+  TParagraph* chosen = TopMark(zqIsReportDataBand);
+  TParagraph* other = TopMark(zqIsReportDataBand);
+  for (TParagraph* p : {chosen, other}) {
+    ZqReportBand(p)->Cond = TZqMergeConditions{zqmUseIfSelected};
+  }
+  ZqReportBand(chosen)->SetSelected(true);
+  Layout();
+  ASSERT_TRUE(Doc()->Cursor()->MoveTo(t.group, 0));
+  auto image = PaintPage(true);
+  const TColor highlight = ColorToRGB(clHighlight);
+  EXPECT_GT(Count(*image, LineOf(t.group), highlight), 1000) << "the cursor's group";
+  EXPECT_EQ(Count(*image, LineOf(t.nested[1]), highlight), 0);
+  // The selected band's circle holds a black disc.
+  const int32_t res = LayoutRes();
+  const int32_t disc = (res / 16) * (res / 16);
+  EXPECT_GT(Count(*image, LineOf(chosen), clBlack), Count(*image, LineOf(other), clBlack) + disc);
 }
 
 // The page painted into a metafile (off the desk, as for print or export):

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
@@ -17,6 +18,7 @@
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqRTFProps.h"
 #include "source/model/ZqTextObj.h"
 #include "tests/merge/merge_test_support.h"
 
@@ -493,6 +495,30 @@ TEST_F(ReportTemplate, AddReportGroupFromTheFieldListsAndWithFooters) {
   CursorTo(Top(0));
   TParagraph* empty = merge.AddReportGroup(u"NONE", {zqCreateHeaderRow}, nullptr, nullptr, 1);
   EXPECT_EQ(Node(empty), "G:NONE{<H>|_}");
+}
+
+TEST_F(ReportTemplate, AGeneratedReportGroupRunsAsAReport) {
+  Lines({"Addresses"});
+  CursorTo(Top(0));
+  merge.AddReportGroup(u"ADDR", {zqCreateHeaderRow, zqCreateDataRow}, u"NAME=Name,CITY=City",
+                       nullptr, 1);
+  TZqRTFProps resultProps;
+  TZqRTFDataCollection result(nullptr, &resultProps);
+  merge.SetDestination(&result);
+  const std::vector<std::pair<std::u16string, std::u16string>> rows = {{u"Ann", u"Paris"},
+                                                                       {u"Bob", u"Rome"}};
+  merge.BeforeProcessGroup = [&](TObject*, TZqBand* band, int32_t count, TObject*&, bool&,
+                                 bool& isLastRun) {
+    EXPECT_EQ(U8(band->Alias), "ADDR");
+    isLastRun = count >= static_cast<int32_t>(rows.size());
+  };
+  merge.OnMailMergeGetText = [&](TObject*, const UnicodeString& name,
+                                 TZqMMInsertTextContents* contents) {
+    const auto& row = rows[static_cast<size_t>(merge.Stack()->Count - 1)];
+    contents->SetWideStringValue(name == u"NAME" ? row.first : row.second);
+  };
+  merge.Execute(true);
+  EXPECT_EQ(Chain(result.Body()->FirstPar()), "Addresses|T[Name,City/<Ann>,<Paris>/<Bob>,<Rome>]");
 }
 
 // =============================================================== finding

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/gdi/dc.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
@@ -167,18 +168,21 @@ std::unique_ptr<TBitmap> MakeCondPicture(const std::array<TColor, kCondIconCount
 
 int32_t ColorLevel(int32_t level) { return static_cast<int32_t>(RGB(level, level, level)); }
 
-// The canvas's pen, brush and font come back however the painting ends.
+// The canvas's pen, brush, font and text alignment come back however the
+// painting ends; meanwhile texts are placed by their top left corner.
 class TZqCanvasKeeper {
 public:
   explicit TZqCanvasKeeper(TCanvas& canvas) : FCanvas(canvas) {
     FPen.Assign(&canvas.Pen());
     FBrush.Assign(&canvas.Brush());
     FFont.Assign(&canvas.Font());
+    FAlign = SetTextAlign(canvas.Handle(), TA_LEFT | TA_TOP);
   }
   ~TZqCanvasKeeper() {
     FCanvas.SetPen(FPen);
     FCanvas.SetBrush(FBrush);
     FCanvas.SetFont(FFont);
+    if (FAlign != GDI_ERROR) SetTextAlign(FCanvas.Handle(), FAlign);
   }
   TZqCanvasKeeper(const TZqCanvasKeeper&) = delete;
   TZqCanvasKeeper& operator=(const TZqCanvasKeeper&) = delete;
@@ -188,6 +192,7 @@ private:
   TPen FPen;
   TBrush FBrush;
   TFont FFont;
+  UINT FAlign = 0;
 };
 
 void FillBox(TCanvas& c, int32_t l, int32_t t, int32_t r, int32_t b, TColor color) {
@@ -456,7 +461,8 @@ void TZqSuperMerge::PaintBand(TZqRTFDataCollectionBase* Sender, TZqRTFEngineBasi
     if (!group) {
       if (!templateMode)
         Line(c, outer.left + indent, outer.bottom - s1, outer.right, outer.bottom - s1, fill, s1);
-      int32_t x = r.right;
+      // Right of the tab (in template mode the tab does not fill r).
+      int32_t x = templateMode ? std::min(r.left + tabWidth, r.right) : r.right;
       int32_t area = 4 * s1;
       if (band->ShowOnPage() == zqmHide || (d == 0 && headerOrFooter)) {
         DrawIcon(c, GShowPicture.get(), band->ShowOnPage(), kShowIconW, kShowIconH, x + 4 * s1,
@@ -556,7 +562,7 @@ void TZqSuperMerge::PaintBand(TZqRTFDataCollectionBase* Sender, TZqRTFEngineBasi
     c.Brush().SetStyle(bsSolid);
     c.Brush().SetColor(clWhite);
     const int32_t tw = c.TextWidth(mark);
-    c.TextOut(passed.right - tw - 2 * s1, mid - c.TextHeight(mark) / 2, mark);
+    c.TextOut(outer.right - tw - 2 * s1, mid - c.TextHeight(mark) / 2, mark);
   }
 
   // 13. The current mark.

@@ -341,6 +341,16 @@ TEST_F(ReportTemplate, DeleteActiveOnABandMarkLeavesTheBandAndKeepsItsContent) {
   CursorTo(Top(0));
   merge.DeleteActive();
   EXPECT_EQ(Tree(), "a|b");
+
+  // A mark that is the whole text leaves an empty text the editor can
+  // show.
+  Lines({""});
+  Top(0)->SetParagraphType(zqIsReportHeaderBand);
+  CursorTo(Top(0));
+  merge.DeleteActive();
+  editor.ReformatAll(false, false);
+  editor_test::Pump();
+  EXPECT_EQ(Tree(), "_");
 }
 
 // =========================================================== conversions

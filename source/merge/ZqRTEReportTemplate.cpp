@@ -240,8 +240,8 @@ TParagraph* TZqSuperMerge::AddBand(TZqMrgStyle style, bool PlusParagraph, TThree
     if (row->NextPar() != nullptr) row->SplitTable(false);
     table->SetNextPar(made.release());
   } else if (c->prop.Contains(paprNewPage) && c->Empty({}, true, false)) {
-    // The empty page-break paragraph becomes the mark itself; the new
-    // paragraph's children (a selection) move into it.
+    // The empty page-break paragraph becomes the mark itself; a group's
+    // first paragraph moves into it.
     c->ClearText(false);
     c->SetParagraphType(v->ParagraphType());
     if (TParagraph* children = v->ChildPar()) {

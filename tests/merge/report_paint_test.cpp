@@ -374,6 +374,7 @@ TEST_F(ReportPaintTemplate, MetafileCarriesLabelsAndColours) {
   EXPECT_GT(Count(played, whole, ColorToRGB(bands.FooterColor)), 100);
   EXPECT_GT(Count(played, whole, ColorToRGB(bands.GroupColor)), 100);
   EXPECT_GT(Count(played, whole, Grey(85)), 5);
+  EXPECT_GT(Count(played, whole, ShowIconColor(zqmShowAllNotFirst)), 5) << "icons go along";
 
   // Without bookmark codes the bookmark name stays away.
   HENHMETAFILE plain = record(false);

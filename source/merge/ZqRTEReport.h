@@ -460,6 +460,53 @@ public:
   // band of that alias (case ignored); true for an empty alias, false
   // without cursor paragraph.
   bool InsideGroup(const UnicodeString& GroupAliasName) const;
+  // Template editing works on the Source at its cursor; a change moves the
+  // cursor to the new mark, lays the Source out again and repaints it.
+
+  // A band mark (header, data, footer), a group or a plain paragraph
+  // (section) at the cursor; a new group takes the selected paragraphs.
+  // InsideGroup tsTRUE puts it into the group at the cursor, tsFALSE after
+  // the group. With PlusParagraph a new paragraph comes with it (a group's
+  // child, else the next paragraph) and is the result. Raises "Source has
+  // not been assigned" and "Source has no cursor".
+  TParagraph* AddBand(TZqMrgStyle style, bool PlusParagraph, TThreeState InsideGroup);
+  // Whether AddGroup can work in that mode at the cursor.
+  bool AddGroupTest(TZqMrgGroupCreate mode) const;
+  // A new group at the cursor, or around, at the start or at the end of the
+  // group at the cursor; nil when there is nothing to do.
+  TParagraph* AddGroup(TZqMrgGroupCreate mode, bool CreateEmptyPar);
+  // Deletes the band mark or group at the cursor (a group's paragraphs
+  // stay); always false.
+  bool DeleteActive();
+  // The table becomes a group with a header, a data and a footer band, each
+  // with a table of one of its rows. Raises for anything but a table with
+  // rows.
+  TParagraph* ConvertTableIntoGroup(TParagraph* tablepar);
+  // The body becomes a group; the header and footer blocks become header
+  // and footer bands before and after it.
+  TParagraph* ConvertLetterIntoTemplate();
+  // A group of that alias with header, data and footer tables for the
+  // fields ("name" or "name=title"; nil: the field lists of the alias).
+  TParagraph* AddReportGroup(const UnicodeString& AliasName, const TZqAddReportGroupMode& Mode,
+                             const TStrings* FieldList, const TZqTableAddCellEvent& CallBack,
+                             int32_t RowCount);
+  // The same with the fields as comma text.
+  TParagraph* AddReportGroup(const UnicodeString& AliasName, const TZqAddReportGroupMode& Mode,
+                             const UnicodeString& FieldList, const TZqTableAddCellEvent& CallBack,
+                             int32_t RowCount);
+  // The first group of the Source whose alias is that name (case ignored).
+  TParagraph* FindGroup(const UnicodeString& GroupAliasName) const;
+  // The first group of the Source whose GetPathStr is that path (case
+  // ignored).
+  TParagraph* FindGroupFromPath(const UnicodeString& GroupAliasPath) const;
+  // The first band mark or group among the siblings from stargrouppar (nil:
+  // the body's first paragraph; a group: its first child) of that kind and
+  // page selection.
+  TParagraph* FindBand(TZqMrgStyle Style, TZqMergeShowOptions ShowOpt,
+                       TParagraph* stargrouppar) const;
+  // The names of the groups at and above par, outermost first, joined by
+  // "#"; unnamed innermost groups add nothing.
+  UnicodeString GetPathStr(TParagraph* par) const;
   // --- end template editing ---
 
   // --- band marks ---
@@ -467,6 +514,12 @@ public:
   // SetSourceDest and SetSource install it as the template's band painter.
   void PaintBand(TZqRTFDataCollectionBase* Sender, TZqRTFEngineBasis* Memo, TCanvas* toCanvas,
                  TParagraph* Par, RECT& r, TZqPaintBandMode PaintBandMode, uint64_t PaintModes);
+  // The icon pictures "MRGSHOW", "MRGCOND" and "MRGCONDF" (nil for another
+  // name or before start-up); made by the unit's start-up, freed by its
+  // shut-down.
+  static TBitmap* BandMarkPicture(const UnicodeString& Name);
+  static void BandMarksStartup();
+  static void BandMarksShutdown();
   // --- end band marks ---
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/unit_startup.h"
 #include "source/merge/ZqEval.h"
+#include "source/merge/ZqRTEReport.h"
 #include "source/merge/ZqRTEReportBands.h"
 #include "source/merge/ZqRTEReportCommands.h"
 #include "source/merge/ZqRTEReportFunctions.h"
@@ -22,4 +23,9 @@ void RegisterMergeUnits() {
   // made it) and the field-text parser in its hook.
   RegisterUnit({"ZqRTEReportFunctions", ZqRTEReportFunctionsStartup, ZqRTEReportFunctionsShutdown});
   // --- end report functions ---
+  // --- band marks ---
+  // The icon pictures of the band marks that template editors show.
+  RegisterUnit(
+      {"ZqRTEReportBandMarks", TZqSuperMerge::BandMarksStartup, TZqSuperMerge::BandMarksShutdown});
+  // --- end band marks ---
 }

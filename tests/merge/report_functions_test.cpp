@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/strutils.h"
 #include "source/merge/ZqEval.h"
 #include "source/merge/ZqRTEReport.h"
 #include "source/merge/ZqRTEReportFunctions.h"
@@ -14,6 +15,7 @@
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqTextObj.h"
 #include "tests/merge/merge_test_support.h"
+#include "tests/merge/report_run_support.h"
 
 namespace {
 
@@ -296,6 +298,118 @@ TEST_F(ReportFunctionsDoc, WithoutTheirReportContextFunctionsOnlySetTheirResult)
   // Outside the merge's evaluation the count has no merge at all.
   EXPECT_EQ(engine.EvaluateAsString(u"CountInParentGroup()"), u"-1");
   EXPECT_EQ(engine.EvaluateAsString(u"Field(\"NAME\")"), u"");
+}
+
+// ===================================================== in a running report
+
+using report_run::Field;
+using report_run::Text;
+
+class ReportFunctionsRun : public report_run::ReportRun {};
+
+TEST_F(ReportFunctionsRun, CountsTellTheRunOfTheGroupAndOfItsParent) {
+  TParagraph* outer = Group(nullptr);
+  ZqReportBand(outer)->Name = u"outer";
+  Line(outer, {Text(u"Run "), Field(u"@CountInGroup()"), Text(u" parent "),
+               Field(u"@CountInParentGroup()")});
+  TParagraph* inner = Group(outer);
+  ZqReportBand(inner)->Name = u"inner";
+  Line(inner,
+       {Text(u"in "), Field(u"@CountInGroup()"), Text(u" of "), Field(u"@CountInParentGroup()")});
+  RunsByName({{u"outer", 2}, {u"inner", 3}});
+  merge.UseEvalEngine = {zqeFieldsWith_AT_Sign};
+  ASSERT_TRUE(merge.Execute(true));
+  EXPECT_EQ(Result(),
+            "Report|Run 1 parent 0|in 1 of 1|in 2 of 1|in 3 of 1|"
+            "Run 2 parent 0|in 1 of 2|in 2 of 2|in 3 of 2");
+}
+
+TEST_F(ReportFunctionsRun, BandVariablesAddFieldTextsAndReadOtherVariables) {
+  TParagraph* group = Group(nullptr);
+  TZqBand* band = ZqReportBand(group);
+  band->Name = u"g";
+  TZqBandVar* total = band->VarAdd();
+  total->SetName(u"TOTAL");
+  total->LoopFormula = u"Add(\"AMOUNT\", 1)";
+  TZqBandVar* tenfold = band->VarAdd();
+  tenfold->SetName(u"TENFOLD");
+  tenfold->LoopFormula = u"=Var(\"TOTAL\") * 10";
+  TZqBandVar* price = band->VarAdd();
+  price->SetName(u"PRICE2");
+  price->LoopFormula = u"+=Field(\"PRICE\") * 2";
+  Line(group, {Field(u"AMOUNT"), Text(u" "), Field(u"TOTAL"), Text(u" "), Field(u"TENFOLD"),
+               Text(u" "), Field(u"PRICE2")});
+  RunsByName({{u"g", 3}});
+  std::vector<std::string> asked;
+  merge.OnMailMergeGetText = [&](TObject*, const UnicodeString& name, TZqMMInsertTextContents* c) {
+    asked.push_back(U8(name));
+    const int32_t run = merge.Stack() != nullptr ? merge.Stack()->Count : 0;
+    if (name == u"AMOUNT") c->SetWideStringValue(u"a" + IntToStr(run));
+    if (name == u"PRICE") c->SetWideStringValue(u"(1.50)");
+  };
+  ASSERT_TRUE(merge.Execute(true));
+  EXPECT_EQ(Result(), "Report|a1 1 10 -3|a2 2 20 -6|a3 3 30 -9");
+  // The variables' own fields never reach the application.
+  for (const std::string& name : asked) EXPECT_TRUE(name == "AMOUNT" || name == "PRICE") << name;
+  ASSERT_EQ(total->ElementsCount(), 3);
+  for (int32_t i = 0; i < 3; ++i) {
+    double value = 0;
+    TColor color = 0;
+    EXPECT_EQ(total->ElementsGet(i, value, color), u"a" + IntToStr(i + 1));
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(color, 0x1FFFFFFF);
+  }
+  EXPECT_EQ(total->Value(), 3);
+}
+
+TEST_F(ReportFunctionsRun, SetParCSSInPrepareCodeFormatsTheGroupsCopies) {
+  TParagraph* group = Group(nullptr);
+  TZqBand* band = ZqReportBand(group);
+  band->Name = u"g";
+  band->PrepareCode = u"SetParCSS(\"IndentLeft:720;\")";
+  Line(group, {Text(u"line")});
+  Line(nullptr, {Text(u"after")});
+  RunsByName({{u"g", 2}});
+  merge.UseEvalEngine = {zqeBandCode};
+  ASSERT_TRUE(merge.Execute(true));
+  ASSERT_EQ(Result(), "Report|line|line|after");
+  std::vector<TParagraph*> pars = ResultPars();
+  auto indented = [](TParagraph* p) {
+    return p->AGetZqSS(false, false, false, false, false).find("IndentLeft:720") !=
+           std::string::npos;
+  };
+  EXPECT_FALSE(indented(pars[0]));
+  EXPECT_TRUE(indented(pars[1]));
+  EXPECT_TRUE(indented(pars[2]));
+  EXPECT_FALSE(indented(pars[3]));
+}
+
+TEST_F(ReportFunctionsRun, BookmarkFunctionsNameTheBandAndTheGroup) {
+  TParagraph* group = Group(nullptr);
+  TZqBand* band = ZqReportBand(group);
+  band->PrepareCode = u"SetGroupBookmark(\"grp\")";
+  TParagraph* data = Mark(group, zqIsReportDataBand);
+  ZqReportBand(data)->PrepareCode = u"SetBandBookmark(\"dat\")";
+  Line(group, {Text(u"line")});
+  merge.UseEvalEngine = {zqeBandCode};
+  ASSERT_TRUE(merge.Execute(true));
+  EXPECT_EQ(band->Bookmark, u"grp");
+  EXPECT_EQ(ZqReportBand(data)->Bookmark, u"dat");
+}
+
+TEST_F(ReportFunctionsRun, ANewFieldFromAFormulaGoesIntoTheReport) {
+  Line(nullptr, {Field(u"@NewField(\"CUSTOMER\")")});
+  merge.UseEvalEngine = {zqeFieldsWith_AT_Sign};
+  ASSERT_TRUE(merge.Execute(true));
+  std::vector<TParagraph*> pars = ResultPars();
+  ASSERT_EQ(pars.size(), 2u);
+  TZqTextObj* inserted = nullptr;
+  for (int32_t i = 0; i < pars[1]->CharCount; ++i) {
+    TZqTextObj* obj = pars[1]->GetObjectRef(i);
+    if (obj != nullptr && obj->ObjType() == zqobjTextObject) inserted = obj;
+  }
+  ASSERT_NE(inserted, nullptr);
+  EXPECT_EQ(inserted->Name(), u"CUSTOMER");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // parser and the unit's start-up.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "source/merge/ZqEval.h"
 #include "source/merge/ZqRTEReport.h"
 #include "source/merge/ZqRTEReportFunctions.h"
+#include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFProps.h"
@@ -300,6 +303,29 @@ TEST_F(ReportFunctionsDoc, WithoutTheirReportContextFunctionsOnlySetTheirResult)
   EXPECT_EQ(engine.EvaluateAsString(u"Field(\"NAME\")"), u"");
 }
 
+TEST_F(ReportFunctionsDoc, LoadObjFromFileHandsTheObjectOfTheExtensionToTheField) {
+  const std::string path = ::testing::TempDir() + "report_object.c";
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << "int answer = 42;\n";
+  }
+  merge.SetDestination(&doc);
+  const UnicodeString formula = u"LoadObjFromFile(\"" + Utf8Decode(path) + u"\")";
+  bool failed = false;
+  TZqMMInsertTextContents contents(&doc);
+  merge.EvaluateFormula(&contents, formula, failed, false);
+  auto* obj = dynamic_cast<TZqObject*>(contents.Obj());
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(U8(obj->ClassName()), "TZqODataContainer");
+  EXPECT_EQ(obj->WriteRTFMode(), wobAutomatic);
+  EXPECT_EQ(contents.ReplaceMode(), zqconObject);
+  // No class for the extension: no object.
+  TZqMMInsertTextContents none(&doc);
+  merge.EvaluateFormula(&none, u"LoadObjFromFile(\"report_object.xyz\")", failed, false);
+  EXPECT_EQ(none.Obj(), nullptr);
+  std::remove(path.c_str());
+}
+
 // ===================================================== in a running report
 
 using report_run::Field;
@@ -382,6 +408,8 @@ TEST_F(ReportFunctionsRun, SetParCSSInPrepareCodeFormatsTheGroupsCopies) {
   EXPECT_TRUE(indented(pars[1]));
   EXPECT_TRUE(indented(pars[2]));
   EXPECT_FALSE(indented(pars[3]));
+  // The level's properties went with it; the merge keeps no reference.
+  EXPECT_EQ(merge.MergeParagraph, nullptr);
 }
 
 TEST_F(ReportFunctionsRun, BookmarkFunctionsNameTheBandAndTheGroup) {

@@ -12,6 +12,7 @@
 #include "source/merge/ZqEval.h"
 #include "source/merge/ZqRTEReport.h"
 #include "source/merge/ZqRTEReportFunctions.h"
+#include "source/model/ZqAttrCache.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "tests/merge/merge_test_support.h"
@@ -285,6 +286,26 @@ TEST_F(ReportEval, MergeAttributesLastOnlyWhileAFieldIsMerged) {
   EXPECT_EQ(paragraph, Par(0));
   EXPECT_EQ(merge.MergeAttributes, nullptr);
   EXPECT_EQ(merge.MergeParagraph, nullptr);
+}
+
+TEST_F(ReportEval, CharacterFunctionsChangeTheMergedFieldText) {
+  auto sizeOf = [&](char16_t ch) {
+    TZqCharAttr ca;
+    for (int32_t i = 0; i < Par(0)->CharCount; ++i) {
+      if (Par(0)->CharItem[i] == ch && Par(0)->GetObjectRef(i) == nullptr)
+        Par(0)->GetCharAttrAt(i, ca);
+    }
+    return ca.Value(ZqAT_CharFontSize);
+  };
+  Show({"x"});
+  Par(0)->ClearText(false);
+  AddField(Par(0), u"", u"@SetCharCSS(\"CharFontSize:2400;\"); \"B\"", u"old");
+  AddField(Par(0), u"", u"@\"S\"", u"old");
+  merge.UseEvalEngine = {zqeFieldsWith_AT_Sign};
+  MergeReport();
+  EXPECT_EQ(Shown(Par(0)), "<B><S>");
+  EXPECT_EQ(sizeOf(u'B'), 2400);
+  EXPECT_NE(sizeOf(u'S'), 2400);
 }
 
 // ===================================================== band conditions

@@ -412,6 +412,34 @@ TEST_F(ReportFunctionsRun, SetParCSSInPrepareCodeFormatsTheGroupsCopies) {
   EXPECT_EQ(merge.MergeParagraph, nullptr);
 }
 
+TEST_F(ReportFunctionsRun, ClearParCSSReplacesOrClearsTheLevelsProperties) {
+  struct Case {
+    const char16_t* code;
+    const char* properties;
+  };
+  const Case cases[] = {
+      {u"SetParCSS(\"IndentLeft:720;\"); ClearParCSS()", ""},
+      {u"SetParCSS(\"IndentLeft:720;\"); ClearParCSS(\"IndentRight:360;\")", "IndentRight:360;"},
+      // Merging keeps what the text does not name.
+      {u"SetParCSS(\"IndentLeft:720;SpaceBefore:20;\"); SetParCSS(\"IndentLeft:100;\")",
+       "IndentLeft:100;SpaceBefore:20;"},
+  };
+  for (const Case& c : cases) {
+    merge.SetSourceDest(nullptr, nullptr);
+    Body()->Clear(true);
+    Body()->FirstPar()->Insert(0, u"Report", 0);
+    merge.SetSourceDest(&source, &dest);
+    TParagraph* group = Group(nullptr);
+    ZqReportBand(group)->PrepareCode = c.code;
+    Line(group, {Text(u"line")});
+    merge.UseEvalEngine = {zqeBandCode};
+    ASSERT_TRUE(merge.Execute(true));
+    ASSERT_EQ(Result(), "Report|line") << U8(c.code);
+    EXPECT_EQ(ResultPars()[1]->AGetZqSS(false, false, false, false, false), c.properties)
+        << U8(c.code);
+  }
+}
+
 TEST_F(ReportFunctionsRun, BookmarkFunctionsNameTheBandAndTheGroup) {
   TParagraph* group = Group(nullptr);
   TZqBand* band = ZqReportBand(group);

@@ -12,8 +12,11 @@
 #include "source/merge/ZqEval.h"
 #include "source/merge/ZqRTEReport.h"
 #include "source/merge/ZqRTEReportFunctions.h"
+#include "source/model/ZqAttrCache.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqTextObj.h"
@@ -437,6 +440,27 @@ TEST_F(ReportFunctionsRun, ClearParCSSReplacesOrClearsTheLevelsProperties) {
     ASSERT_EQ(Result(), "Report|line") << U8(c.code);
     EXPECT_EQ(ResultPars()[1]->AGetZqSS(false, false, false, false, false), c.properties)
         << U8(c.code);
+  }
+}
+
+TEST_F(ReportFunctionsRun, ResetCharAttrTakesTheCharacterAttributesOfTheCopies) {
+  for (const bool reset : {false, true}) {
+    merge.SetSourceDest(nullptr, nullptr);
+    Body()->Clear(true);
+    Body()->FirstPar()->Insert(0, u"Report", 0);
+    merge.SetSourceDest(&source, &dest);
+    TZqStoredCharAttrInterface big(&source);
+    big.ASetZqSS(u"CharFontSize:2400;", false, false);
+    TParagraph* group = Group(nullptr);
+    ZqReportBand(group)->PrepareCode = reset ? u"ResetCharAttr()" : u"1";
+    TParagraph* line = Line(group, {});
+    line->Insert(0, u"big", big.GetCharAttr());
+    merge.UseEvalEngine = {zqeBandCode};
+    ASSERT_TRUE(merge.Execute(true));
+    ASSERT_EQ(Result(), "Report|big");
+    TZqCharAttr ca;
+    ResultPars()[1]->GetCharAttrAt(0, ca);
+    EXPECT_EQ(ca.Value(ZqAT_CharFontSize) == 2400, !reset);
   }
 }
 

@@ -493,6 +493,20 @@ TEST_F(ReportEvalRun, BandVariablesOfEnclosingGroupsAnswerBeforeTheApplication) 
   EXPECT_EQ(merge.ReadVariable(u"TOTAL"), u"app");
 }
 
+TEST_F(ReportEvalRun, AFormulaFieldReadInsideAnotherFormulaKeepsTheOuterOneRunning) {
+  TParagraph* group = Group(nullptr);
+  TZqBandVar* var = ZqReportBand(group)->VarAdd();
+  var->SetName(u"V");
+  var->LoopFormula = u"x := 1; =Field(\"@6*7\") + x";
+  var->StartFormula = u"=Field(\"@6*7\") + 1";
+  Line(group, {Field(u"V")});
+  merge.UseEvalEngine = {zqeFieldsWith_AT_Sign};
+  ASSERT_TRUE(merge.Execute(true));
+  // The start formula's 43; the loop formula, no assignment, leaves it.
+  EXPECT_EQ(Result(), "Report|43");
+  EXPECT_EQ(engine.FDestination, nullptr);
+}
+
 TEST_F(ReportEvalRun, EscapeEndsTheRunUnlessOnUserBreakIsSet) {
   TParagraph* group = Group(nullptr);
   ZqReportBand(group)->PrepareCode = u"1";

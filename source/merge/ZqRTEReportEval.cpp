@@ -224,11 +224,18 @@ void TZqSuperMerge::MergeFieldCallback(TObject* Sender, const UnicodeString& Fie
 bool TZqSuperMerge::EvaluateFormula(TZqMMInsertTextContents* Contents, const UnicodeString& Formula,
                                     bool& Failed, bool Default) {
   Failed = false;
+  // During the formula the report functions change the paragraph
+  // properties of the top level. Afterwards the merge paragraph is what it
+  // was (nil outside a field), so that it never outlives its level.
+  TZqTextStyle* const outerParagraph = MergeParagraph;
   if (Stack() != nullptr) MergeParagraph = Stack()->ParProps();
   bool result = Default;
   if (!Formula.empty()) {
     TZqCustomEvalEngine* engine = EvalEngine();
-    if (engine == nullptr) throw Exception(kNoEvaluator);
+    if (engine == nullptr) {
+      MergeParagraph = outerParagraph;
+      throw Exception(kNoEvaluator);
+    }
     try {
       TMergeEvalScope scope(engine, this);
       const UnicodeString text = engine->Execute(Formula)->StringValue();
@@ -248,6 +255,7 @@ bool TZqSuperMerge::EvaluateFormula(TZqMMInsertTextContents* Contents, const Uni
       throw;
     }
   }
+  MergeParagraph = outerParagraph;
   if (EscapeDown()) {
     if (OnUserBreak)
       OnUserBreak(this);

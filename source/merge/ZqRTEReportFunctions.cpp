@@ -128,7 +128,7 @@ void EvalClearParCSS(TZqEvalFunction* Sender, TZqEvalVarType) {
   TZqSuperMerge* merge = MergeOf(Sender);
   if (merge == nullptr || merge->MergeParagraph == nullptr) return;
   if (Sender->ParamCount() >= 1)
-    merge->MergeParagraph->ASetZqSS(Sender->GetParams(1)->StringValue(), false, false, true);
+    merge->MergeParagraph->ASetZqSS(Sender->GetParams(1)->StringValue(), false, false, false);
   else
     merge->MergeParagraph->AClear();
 }

@@ -12,9 +12,11 @@
 #include "source/merge/ZqEval.h"
 #include "source/merge/ZqRTEReport.h"
 #include "source/merge/ZqRTEReportFunctions.h"
+#include "source/model/ZqAttrCache.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "tests/merge/merge_test_support.h"
+#include "tests/merge/report_run_support.h"
 
 namespace {
 
@@ -286,6 +288,26 @@ TEST_F(ReportEval, MergeAttributesLastOnlyWhileAFieldIsMerged) {
   EXPECT_EQ(merge.MergeParagraph, nullptr);
 }
 
+TEST_F(ReportEval, CharacterFunctionsChangeTheMergedFieldText) {
+  auto sizeOf = [&](char16_t ch) {
+    TZqCharAttr ca;
+    for (int32_t i = 0; i < Par(0)->CharCount; ++i) {
+      if (Par(0)->CharItem[i] == ch && Par(0)->GetObjectRef(i) == nullptr)
+        Par(0)->GetCharAttrAt(i, ca);
+    }
+    return ca.Value(ZqAT_CharFontSize);
+  };
+  Show({"x"});
+  Par(0)->ClearText(false);
+  AddField(Par(0), u"", u"@SetCharCSS(\"CharFontSize:2400;\"); \"B\"", u"old");
+  AddField(Par(0), u"", u"@\"S\"", u"old");
+  merge.UseEvalEngine = {zqeFieldsWith_AT_Sign};
+  MergeReport();
+  EXPECT_EQ(Shown(Par(0)), "<B><S>");
+  EXPECT_EQ(sizeOf(u'B'), 2400);
+  EXPECT_NE(sizeOf(u'S'), 2400);
+}
+
 // ===================================================== band conditions
 
 TEST_F(ReportEval, BandConditionsAskTheApplicationAndAllMustHold) {
@@ -410,6 +432,118 @@ TEST_F(ReportCalcObject, ThePaintEventHandlerMakesTheRecordFromItsParameters) {
   handler(nullptr, obj, Par(0), nullptr, 1, Block(), text, nullptr, useIt);
   EXPECT_TRUE(useIt);
   EXPECT_EQ(text, u"total");
+}
+
+// ================================================== in a running report
+
+using report_run::Field;
+using report_run::Text;
+
+class ReportEvalRun : public report_run::ReportRun {
+protected:
+  // An external function "press" that holds Escape down from its 50th call
+  // (and gives up past 100000 calls, so that a fault cannot hang a test).
+  void PressAfterFifty() {
+    TStringList functions;
+    functions.Add(u"press=holds Escape");
+    engine.SetFunctions(&functions);
+    engine.OnFunction = [this](TZqCustomEvalEngine*, TZqEvalFunction* f) {
+      if (++calls == 50) SetAsyncKeyState(VK_ESCAPE, true);
+      if (calls > 100000) throw Exception("loop not stopped");
+      f->SetFloatValue(calls);
+    };
+  }
+  ~ReportEvalRun() override { SetAsyncKeyState(VK_ESCAPE, false); }
+  int calls = 0;
+};
+
+TEST_F(ReportEvalRun, ReadingAFieldAfterARunAsksTheFieldHandlers) {
+  Line(nullptr, {Text(u"x")});
+  EXPECT_EQ(merge.ReadVariable(u"NAME"), u"");
+  ASSERT_TRUE(merge.Execute(true));
+  EXPECT_EQ(merge.ReadVariable(u"NOBODY"), u"[NOBODY]");
+  merge.OnMailMergeGetText = [](TObject*, const UnicodeString& name, TZqMMInsertTextContents* c) {
+    if (name == u"NAME") c->SetWideStringValue(u"\u00C5sa");
+    if (name == u"FAIL") throw Exception("no such field");
+  };
+  EXPECT_EQ(merge.ReadVariable(u"NAME"), u"\u00C5sa");
+  // A failure inside gives nothing.
+  EXPECT_EQ(merge.ReadVariable(u"FAIL"), u"");
+  // A formula field is evaluated.
+  merge.UseEvalEngine = {zqeFieldsWith_AT_Sign};
+  EXPECT_EQ(merge.ReadVariable(u"@20+22"), u"42");
+}
+
+TEST_F(ReportEvalRun, BandVariablesOfEnclosingGroupsAnswerBeforeTheApplication) {
+  TParagraph* outer = Group(nullptr);
+  TZqBandVar* var = ZqReportBand(outer)->VarAdd();
+  var->SetName(u"Total");
+  var->StartFormula = u"=5";
+  TParagraph* inner = Group(outer);
+  Line(inner, {Field(u"TOTAL"), Text(u" "), Field(u"OTHER")});
+  std::vector<std::string> asked;
+  merge.OnMailMergeGetText = [&](TObject*, const UnicodeString& name, TZqMMInsertTextContents* c) {
+    asked.push_back(U8(name));
+    c->SetWideStringValue(u"app");
+  };
+  ASSERT_TRUE(merge.Execute(true));
+  EXPECT_EQ(Result(), "Report|5 app");
+  EXPECT_EQ(asked, std::vector<std::string>{"OTHER"});
+  // Outside the run no group is open: the application answers.
+  EXPECT_EQ(merge.ReadVariable(u"TOTAL"), u"app");
+}
+
+TEST_F(ReportEvalRun, AFormulaFieldReadInsideAnotherFormulaKeepsTheOuterOneRunning) {
+  TParagraph* group = Group(nullptr);
+  TZqBandVar* var = ZqReportBand(group)->VarAdd();
+  var->SetName(u"V");
+  var->LoopFormula = u"x := 1; =Field(\"@6*7\") + x";
+  var->StartFormula = u"=Field(\"@6*7\") + 1";
+  Line(group, {Field(u"V")});
+  merge.UseEvalEngine = {zqeFieldsWith_AT_Sign};
+  ASSERT_TRUE(merge.Execute(true));
+  // The start formula's 43; the loop formula, no assignment, leaves it.
+  EXPECT_EQ(Result(), "Report|43");
+  EXPECT_EQ(engine.FDestination, nullptr);
+}
+
+TEST_F(ReportEvalRun, EscapeEndsTheRunUnlessOnUserBreakIsSet) {
+  TParagraph* group = Group(nullptr);
+  ZqReportBand(group)->PrepareCode = u"1";
+  Line(group, {Text(u"line")});
+  merge.UseEvalEngine = {zqeBandCode};
+  SetAsyncKeyState(VK_ESCAPE, true);
+  EXPECT_EQ(Raised([&] { merge.Execute(true); }), "Do you want to abort operation?");
+  EXPECT_FALSE(dest.ReportDestination);
+
+  int breaks = 0;
+  merge.OnUserBreak = [&](TObject*) { ++breaks; };
+  ASSERT_TRUE(merge.Execute(true));
+  EXPECT_EQ(Result(), "Report|line");
+  EXPECT_GE(breaks, 1);
+}
+
+TEST_F(ReportEvalRun, AnEndlessLoopInBandCodeStopsWithEscape) {
+  TParagraph* group = Group(nullptr);
+  ZqReportBand(group)->PrepareCode = u"while(1; press(1))";
+  Line(group, {Text(u"line")});
+  merge.UseEvalEngine = {zqeBandCode};
+  PressAfterFifty();
+  EXPECT_EQ(Raised([&] { merge.Execute(true); }), "Do you want to abort operation?");
+  EXPECT_GE(calls, 50);
+  EXPECT_LE(calls, 51);
+  EXPECT_FALSE(dest.ReportDestination);
+}
+
+TEST_F(ReportEvalRun, AFailingFieldFormulaEndsTheRun) {
+  Line(nullptr, {Text(u"a "), Field(u"@1+")});
+  merge.UseEvalEngine = {zqeFieldsWith_AT_Sign};
+  EXPECT_THROW(merge.Execute(true), TZqEvalException);
+  // The failure marks stay unused: the run ended instead.
+  EXPECT_TRUE(merge.SuspendedFields().empty());
+  EXPECT_EQ(merge.MergeAttributes, nullptr);
+  EXPECT_EQ(merge.MergeParagraph, nullptr);
+  EXPECT_FALSE(dest.ReportDestination);
 }
 
 }  // namespace

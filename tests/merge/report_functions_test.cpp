@@ -2,18 +2,26 @@
 // parser and the unit's start-up.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/rtl/strutils.h"
 #include "source/merge/ZqEval.h"
 #include "source/merge/ZqRTEReport.h"
 #include "source/merge/ZqRTEReportFunctions.h"
+#include "source/model/ZqAttrCache.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqTextObj.h"
 #include "tests/merge/merge_test_support.h"
+#include "tests/merge/report_run_support.h"
 
 namespace {
 
@@ -296,6 +304,192 @@ TEST_F(ReportFunctionsDoc, WithoutTheirReportContextFunctionsOnlySetTheirResult)
   // Outside the merge's evaluation the count has no merge at all.
   EXPECT_EQ(engine.EvaluateAsString(u"CountInParentGroup()"), u"-1");
   EXPECT_EQ(engine.EvaluateAsString(u"Field(\"NAME\")"), u"");
+}
+
+TEST_F(ReportFunctionsDoc, LoadObjFromFileHandsTheObjectOfTheExtensionToTheField) {
+  const std::string path = ::testing::TempDir() + "report_object.c";
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << "int answer = 42;\n";
+  }
+  merge.SetDestination(&doc);
+  const UnicodeString formula = u"LoadObjFromFile(\"" + Utf8Decode(path) + u"\")";
+  bool failed = false;
+  TZqMMInsertTextContents contents(&doc);
+  merge.EvaluateFormula(&contents, formula, failed, false);
+  auto* obj = dynamic_cast<TZqObject*>(contents.Obj());
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(U8(obj->ClassName()), "TZqODataContainer");
+  EXPECT_EQ(obj->WriteRTFMode(), wobAutomatic);
+  EXPECT_EQ(contents.ReplaceMode(), zqconObject);
+  // No class for the extension: no object.
+  TZqMMInsertTextContents none(&doc);
+  merge.EvaluateFormula(&none, u"LoadObjFromFile(\"report_object.xyz\")", failed, false);
+  EXPECT_EQ(none.Obj(), nullptr);
+  std::remove(path.c_str());
+}
+
+// ===================================================== in a running report
+
+using report_run::Field;
+using report_run::Text;
+
+class ReportFunctionsRun : public report_run::ReportRun {};
+
+TEST_F(ReportFunctionsRun, CountsTellTheRunOfTheGroupAndOfItsParent) {
+  TParagraph* outer = Group(nullptr);
+  ZqReportBand(outer)->Name = u"outer";
+  Line(outer, {Text(u"Run "), Field(u"@CountInGroup()"), Text(u" parent "),
+               Field(u"@CountInParentGroup()")});
+  TParagraph* inner = Group(outer);
+  ZqReportBand(inner)->Name = u"inner";
+  Line(inner,
+       {Text(u"in "), Field(u"@CountInGroup()"), Text(u" of "), Field(u"@CountInParentGroup()")});
+  RunsByName({{u"outer", 2}, {u"inner", 3}});
+  merge.UseEvalEngine = {zqeFieldsWith_AT_Sign};
+  ASSERT_TRUE(merge.Execute(true));
+  EXPECT_EQ(Result(),
+            "Report|Run 1 parent 0|in 1 of 1|in 2 of 1|in 3 of 1|"
+            "Run 2 parent 0|in 1 of 2|in 2 of 2|in 3 of 2");
+}
+
+TEST_F(ReportFunctionsRun, BandVariablesAddFieldTextsAndReadOtherVariables) {
+  TParagraph* group = Group(nullptr);
+  TZqBand* band = ZqReportBand(group);
+  band->Name = u"g";
+  TZqBandVar* total = band->VarAdd();
+  total->SetName(u"TOTAL");
+  total->LoopFormula = u"Add(\"AMOUNT\", 1)";
+  TZqBandVar* tenfold = band->VarAdd();
+  tenfold->SetName(u"TENFOLD");
+  tenfold->LoopFormula = u"=Var(\"TOTAL\") * 10";
+  TZqBandVar* price = band->VarAdd();
+  price->SetName(u"PRICE2");
+  price->LoopFormula = u"+=Field(\"PRICE\") * 2";
+  Line(group, {Field(u"AMOUNT"), Text(u" "), Field(u"TOTAL"), Text(u" "), Field(u"TENFOLD"),
+               Text(u" "), Field(u"PRICE2")});
+  RunsByName({{u"g", 3}});
+  std::vector<std::string> asked;
+  merge.OnMailMergeGetText = [&](TObject*, const UnicodeString& name, TZqMMInsertTextContents* c) {
+    asked.push_back(U8(name));
+    const int32_t run = merge.Stack() != nullptr ? merge.Stack()->Count : 0;
+    if (name == u"AMOUNT") c->SetWideStringValue(u"a" + IntToStr(run));
+    if (name == u"PRICE") c->SetWideStringValue(u"(1.50)");
+  };
+  ASSERT_TRUE(merge.Execute(true));
+  EXPECT_EQ(Result(), "Report|a1 1 10 -3|a2 2 20 -6|a3 3 30 -9");
+  // The variables' own fields never reach the application.
+  for (const std::string& name : asked) EXPECT_TRUE(name == "AMOUNT" || name == "PRICE") << name;
+  ASSERT_EQ(total->ElementsCount(), 3);
+  for (int32_t i = 0; i < 3; ++i) {
+    double value = 0;
+    TColor color = 0;
+    EXPECT_EQ(total->ElementsGet(i, value, color), u"a" + IntToStr(i + 1));
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(color, 0x1FFFFFFF);
+  }
+  EXPECT_EQ(total->Value(), 3);
+}
+
+TEST_F(ReportFunctionsRun, SetParCSSInPrepareCodeFormatsTheGroupsCopies) {
+  TParagraph* group = Group(nullptr);
+  TZqBand* band = ZqReportBand(group);
+  band->Name = u"g";
+  band->PrepareCode = u"SetParCSS(\"IndentLeft:720;\")";
+  Line(group, {Text(u"line")});
+  Line(nullptr, {Text(u"after")});
+  RunsByName({{u"g", 2}});
+  merge.UseEvalEngine = {zqeBandCode};
+  ASSERT_TRUE(merge.Execute(true));
+  ASSERT_EQ(Result(), "Report|line|line|after");
+  std::vector<TParagraph*> pars = ResultPars();
+  auto indented = [](TParagraph* p) {
+    return p->AGetZqSS(false, false, false, false, false).find("IndentLeft:720") !=
+           std::string::npos;
+  };
+  EXPECT_FALSE(indented(pars[0]));
+  EXPECT_TRUE(indented(pars[1]));
+  EXPECT_TRUE(indented(pars[2]));
+  EXPECT_FALSE(indented(pars[3]));
+  // The level's properties went with it; the merge keeps no reference.
+  EXPECT_EQ(merge.MergeParagraph, nullptr);
+}
+
+TEST_F(ReportFunctionsRun, ClearParCSSReplacesOrClearsTheLevelsProperties) {
+  struct Case {
+    const char16_t* code;
+    const char* properties;
+  };
+  const Case cases[] = {
+      {u"SetParCSS(\"IndentLeft:720;\"); ClearParCSS()", ""},
+      {u"SetParCSS(\"IndentLeft:720;\"); ClearParCSS(\"IndentRight:360;\")", "IndentRight:360;"},
+      // Merging keeps what the text does not name.
+      {u"SetParCSS(\"IndentLeft:720;SpaceBefore:20;\"); SetParCSS(\"IndentLeft:100;\")",
+       "IndentLeft:100;SpaceBefore:20;"},
+  };
+  for (const Case& c : cases) {
+    merge.SetSourceDest(nullptr, nullptr);
+    Body()->Clear(true);
+    Body()->FirstPar()->Insert(0, u"Report", 0);
+    merge.SetSourceDest(&source, &dest);
+    TParagraph* group = Group(nullptr);
+    ZqReportBand(group)->PrepareCode = c.code;
+    Line(group, {Text(u"line")});
+    merge.UseEvalEngine = {zqeBandCode};
+    ASSERT_TRUE(merge.Execute(true));
+    ASSERT_EQ(Result(), "Report|line") << U8(c.code);
+    EXPECT_EQ(ResultPars()[1]->AGetZqSS(false, false, false, false, false), c.properties)
+        << U8(c.code);
+  }
+}
+
+TEST_F(ReportFunctionsRun, ResetCharAttrTakesTheCharacterAttributesOfTheCopies) {
+  for (const bool reset : {false, true}) {
+    merge.SetSourceDest(nullptr, nullptr);
+    Body()->Clear(true);
+    Body()->FirstPar()->Insert(0, u"Report", 0);
+    merge.SetSourceDest(&source, &dest);
+    TZqStoredCharAttrInterface big(&source);
+    big.ASetZqSS(u"CharFontSize:2400;", false, false);
+    TParagraph* group = Group(nullptr);
+    ZqReportBand(group)->PrepareCode = reset ? u"ResetCharAttr()" : u"1";
+    TParagraph* line = Line(group, {});
+    line->Insert(0, u"big", big.GetCharAttr());
+    merge.UseEvalEngine = {zqeBandCode};
+    ASSERT_TRUE(merge.Execute(true));
+    ASSERT_EQ(Result(), "Report|big");
+    TZqCharAttr ca;
+    ResultPars()[1]->GetCharAttrAt(0, ca);
+    EXPECT_EQ(ca.Value(ZqAT_CharFontSize) == 2400, !reset);
+  }
+}
+
+TEST_F(ReportFunctionsRun, BookmarkFunctionsNameTheBandAndTheGroup) {
+  TParagraph* group = Group(nullptr);
+  TZqBand* band = ZqReportBand(group);
+  band->PrepareCode = u"SetGroupBookmark(\"grp\")";
+  TParagraph* data = Mark(group, zqIsReportDataBand);
+  ZqReportBand(data)->PrepareCode = u"SetBandBookmark(\"dat\")";
+  Line(group, {Text(u"line")});
+  merge.UseEvalEngine = {zqeBandCode};
+  ASSERT_TRUE(merge.Execute(true));
+  EXPECT_EQ(band->Bookmark, u"grp");
+  EXPECT_EQ(ZqReportBand(data)->Bookmark, u"dat");
+}
+
+TEST_F(ReportFunctionsRun, ANewFieldFromAFormulaGoesIntoTheReport) {
+  Line(nullptr, {Field(u"@NewField(\"CUSTOMER\")")});
+  merge.UseEvalEngine = {zqeFieldsWith_AT_Sign};
+  ASSERT_TRUE(merge.Execute(true));
+  std::vector<TParagraph*> pars = ResultPars();
+  ASSERT_EQ(pars.size(), 2u);
+  TZqTextObj* inserted = nullptr;
+  for (int32_t i = 0; i < pars[1]->CharCount; ++i) {
+    TZqTextObj* obj = pars[1]->GetObjectRef(i);
+    if (obj != nullptr && obj->ObjType() == zqobjTextObject) inserted = obj;
+  }
+  ASSERT_NE(inserted, nullptr);
+  EXPECT_EQ(inserted->Name(), u"CUSTOMER");
 }
 
 }  // namespace

@@ -902,6 +902,66 @@ TEST(ReportMerge, InsertParagraphAfterTheCursorsGroup) {
   EXPECT_EQ(TextOf(inserted->NextPar()), "B");
 }
 
+// A copy that the field merge deletes leaves no trace: the band's
+// bookmark and PostProcessBandData see only the copies that stay.
+TEST(ReportMerge, CopiesDeletedByTheFieldMergeAreForgotten) {
+  World w;
+  w.t.Text(nullptr, u"Top");
+  TParagraph* group = w.t.Group(nullptr, u"G");
+  w.t.Mark(group, zqIsReportDataBand, [](TZqBand* b) { b->Bookmark = u"D"; });
+  w.t.Text(group, u"{GONE}");
+  w.t.Text(group, u"kept {N}");
+  w.t.Text(group, u"{GONE}");
+  RunsUpTo(w, 2);
+  w.merge.OnMailMergeGetText = [&w](TObject*, const UnicodeString& name,
+                                    TZqMMInsertTextContents* contents) {
+    if (name == u"GONE") {
+      contents->Options.Include(mmDeleteThisField);
+      contents->SetWideStringValue(u"");
+    } else {
+      contents->SetWideStringValue(
+          UnicodeString(1, static_cast<char16_t>(u'0' + w.merge.Stack()->Count)));
+    }
+  };
+  w.merge.OnPostProcessBandData = [&w](TObject*, TZqBand*, TParagraph* first, TParagraph* last) {
+    w.log += TextOf(first) + "-" + TextOf(last) + " ";
+  };
+  EXPECT_EQ(w.Run(), "Top\n[Dkept 1]\n[Dkept 2]");
+  EXPECT_EQ(w.log, "kept 1-kept 1 kept 2-kept 2 [Dkept 1]-[Dkept 2] ");
+}
+
+// The data object a handler gives a group belongs to its level: the
+// group's events see it, and it goes with the level.
+TEST(ReportMerge, DataObjectsBelongToTheirLevel) {
+  struct Counted : TObject {
+    explicit Counted(int* gone) : Gone(gone) {}
+    ~Counted() override { ++*Gone; }
+    int* Gone;
+  };
+  World w;
+  RowGroup(w.t);
+  int gone = 0;
+  TObject* given = nullptr;
+  w.merge.BeforeProcessGroup = [&](TObject*, TZqBand*, int32_t count, TObject*& data, bool&,
+                                   bool& isLastRun) {
+    if (count == 1) {
+      EXPECT_EQ(data, nullptr);
+      data = given = new Counted(&gone);
+    } else {
+      EXPECT_EQ(data, given);
+      // A replaced object goes at once.
+      data = given = new Counted(&gone);
+    }
+    isLastRun = count >= 2;
+  };
+  w.merge.OnFinalizeGroup = [&](TObject*, TZqBand*, TObject*& data) {
+    EXPECT_EQ(data, given);
+    EXPECT_EQ(gone, 1);
+  };
+  EXPECT_EQ(w.Run(), "row 1\nrow 2");
+  EXPECT_EQ(gone, 2);
+}
+
 // ---------------------------------------------------------------- failures
 
 TEST(ReportMerge, FailuresEndTheRunAndResetTheFlags) {

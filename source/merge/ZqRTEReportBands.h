@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,29 @@ inline constexpr const char16_t* ZqMrgFooterWords[] = {
 inline constexpr const char16_t* ZqMrgDataWord = u"DATA";
 inline constexpr const char16_t* ZqMrgTextWord = u"TEXT";
 inline constexpr const char16_t* ZqMrgReportWord = u"Report";
+
+// --- template editing ---
+// Where a new group goes relative to the group at the template's cursor:
+// at the cursor, around that group, or as its first or last child.
+enum TZqMrgGroupCreate : uint8_t { zqatPosition, zqatOutside, zqatInsideStart, zqatInsideEnd };
+
+// What a generated report group holds; bit k is value 2^k (1 to 64).
+enum TZqAddReportGroupModeFlag : uint8_t {
+  zqCreateBorders,
+  zqCreateDataRow,
+  zqCreateSmallHeaderRow,
+  zqCreateHeaderRow,
+  zqCreateSmallFooterRow,
+  zqCreateFooterRow,
+  zqCreateBottomBorder
+};
+using TZqAddReportGroupMode = TSet<TZqAddReportGroupModeFlag, zqCreateBottomBorder>;
+
+// Called for every table cell a generated report group receives, after the
+// cell is filled. ColNr counts from 1; RowNr is -1, -3, ... for header
+// rows, 1, 2, ... for data rows and -2, -4, ... for footer rows.
+using TZqTableAddCellEvent = std::function<void(int32_t RowNr, int32_t ColNr, TParagraph* par)>;
+// --- end template editing ---
 
 // The object type number of bands among paragraph objects.
 constexpr int32_t ZqBandParagraphObjType = 101;

@@ -689,8 +689,8 @@ TEST_F(EvalFormulaTest, TheFunctionTableTakesNewAndReplacedEntries) {
   ASSERT_TRUE(EvalFunctionList->Find(u"COUNTARGS", index));
   delete EvalFunctionList->Objects(index);
   EvalFunctionList->Delete(index);
-  // The 32 built-ins.
-  EXPECT_EQ(EvalFunctionList->Count(), 32);
+  // The 32 built-ins and the 18 functions of the report unit.
+  EXPECT_EQ(EvalFunctionList->Count(), 50);
 }
 
 TEST_F(EvalFormulaTest, ADatePlusOneIsTheNextMidnight) {

@@ -12,6 +12,7 @@
 #include "platform/rtl/utf.h"
 #include "source/merge/ZqEval.h"
 #include "source/merge/ZqRTEReport.h"
+#include "source/merge/ZqRTEReportEvalScope.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -277,8 +278,8 @@ void TZqBandVar::RunFormulas(TZqBand* Band, TZqSuperMerge* Merge, bool NotFirstR
 void TZqBandVar::RunFormula(TZqSuperMerge* Merge, const UnicodeString& F) {
   TZqCustomEvalEngine* engine = Merge != nullptr ? Merge->EvalEngine() : nullptr;
   if (engine == nullptr) return;
+  TMergeEvalScope scope(engine, Merge);
   engine->FDestinationObj = this;
-  engine->FDestination = Merge;
   const std::u16string_view f(F);
   try {
     if (f.size() >= 2 && f[1] == u'=' &&
@@ -306,8 +307,6 @@ void TZqBandVar::RunFormula(TZqSuperMerge* Merge, const UnicodeString& F) {
   } catch (const std::exception&) {
     // A failing formula leaves the value as it was; the run goes on.
   }
-  engine->FDestinationObj = nullptr;
-  engine->FDestination = nullptr;
 }
 
 // ================================================================ bands

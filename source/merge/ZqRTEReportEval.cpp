@@ -14,6 +14,7 @@
 #include "source/merge/ZqEval.h"
 #include "source/merge/ZqRTEReport.h"
 #include "source/merge/ZqRTEReportBands.h"
+#include "source/merge/ZqRTEReportEvalScope.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqTextObj.h"
@@ -25,56 +26,6 @@ constexpr const char16_t* kNoEvaluator = u"EVALANGINE was not assignbed to TZqSu
 constexpr const char16_t* kTruthWords[] = {u"true", u"yes", u"wahr", u".t.", u"1"};
 // The longest formula a field name carries.
 constexpr size_t kMaxFieldFormula = 5000;
-
-bool EscapeDown() { return GetAsyncKeyState(VK_ESCAPE) < 0; }
-
-// One formula of the merge on its evaluator. The formula that may be
-// running around it (a field read by a function, a paint during a dialog)
-// is kept aside with the evaluator's destination, destination object and
-// result object, and all come back afterwards. Meanwhile the evaluator's
-// loops stop while Escape is held (unless the application processes
-// messages itself), and an object the formula left and nobody took is
-// freed.
-class TMergeEvalScope {
-public:
-  TMergeEvalScope(TZqCustomEvalEngine* Engine, TZqSuperMerge* Merge)
-      : FEngine(Engine),
-        FDestination(Engine->FDestination),
-        FDestinationObj(Engine->FDestinationObj),
-        FResultObject(Engine->FResultObject),
-        FYield(Engine->FInternOnYield) {
-    FEngine->Push();
-    FEngine->FResultObject = nullptr;
-    FEngine->FDestination = Merge;
-    FEngine->FInternOnYield = [Engine](TObject*) {
-      if (EscapeDown()) Engine->Abort();
-    };
-  }
-  ~TMergeEvalScope() {
-    delete FEngine->FResultObject;
-    FEngine->FResultObject = FResultObject;
-    FEngine->FDestination = FDestination;
-    FEngine->FDestinationObj = FDestinationObj;
-    FEngine->FInternOnYield = FYield;
-    if (!FEngine->FDataStack.empty()) FEngine->Pop();
-  }
-  TMergeEvalScope(const TMergeEvalScope&) = delete;
-  TMergeEvalScope& operator=(const TMergeEvalScope&) = delete;
-
-  // The object the formula left; the caller owns it.
-  TObject* TakeResultObject() {
-    TObject* obj = FEngine->FResultObject;
-    FEngine->FResultObject = nullptr;
-    return obj;
-  }
-
-private:
-  TZqCustomEvalEngine* FEngine;
-  TObject* FDestination;
-  TObject* FDestinationObj;
-  TObject* FResultObject;
-  TNotifyEvent FYield;
-};
 
 bool IsTruthWord(const UnicodeString& text) {
   return std::any_of(std::begin(kTruthWords), std::end(kTruthWords),
@@ -256,7 +207,7 @@ bool TZqSuperMerge::EvaluateFormula(TZqMMInsertTextContents* Contents, const Uni
     }
   }
   MergeParagraph = outerParagraph;
-  if (EscapeDown()) {
+  if (GetAsyncKeyState(VK_ESCAPE) < 0) {
     if (OnUserBreak)
       OnUserBreak(this);
     else

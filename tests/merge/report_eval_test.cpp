@@ -535,6 +535,23 @@ TEST_F(ReportEvalRun, AnEndlessLoopInBandCodeStopsWithEscape) {
   EXPECT_FALSE(dest.ReportDestination);
 }
 
+TEST_F(ReportEvalRun, AnEndlessLoopInABandVariableStopsWithEscape) {
+  TParagraph* group = Group(nullptr);
+  TZqBandVar* var = ZqReportBand(group)->VarAdd();
+  var->SetName(u"V");
+  var->StartFormula = u"while(1; press(1))";
+  Line(group, {Text(u"line")});
+  PressAfterFifty();
+  // The loop stops; a band variable's formula ends quietly and the run
+  // goes on.
+  ASSERT_TRUE(merge.Execute(true));
+  EXPECT_GE(calls, 50);
+  EXPECT_LE(calls, 51);
+  EXPECT_EQ(Result(), "Report|line");
+  EXPECT_EQ(engine.FDestination, nullptr);
+  EXPECT_EQ(engine.FDestinationObj, nullptr);
+}
+
 TEST_F(ReportEvalRun, AFailingFieldFormulaEndsTheRun) {
   Line(nullptr, {Text(u"a "), Field(u"@1+")});
   merge.UseEvalEngine = {zqeFieldsWith_AT_Sign};

@@ -97,24 +97,13 @@ class EditorPrint : public ::testing::Test {
 protected:
   void SetUp() override {
     Install(DefaultPrinters());
-    ResetPrintState();
+    editor_test::ResetPrintState();
   }
   void TearDown() override {
     SetPrinterObject(nullptr);
     SetPrinterService(std::make_shared<TCupsPrinterService>());
     ZqProbePrinters();
-    ResetPrintState();
-  }
-
-  static void ResetPrintState() {
-    TQuorvexBasicEnviroment* env = ZqGlobalEnviroment();
-    ASSERT_NE(env, nullptr);
-    env->globale_Printing = 0;
-    env->globale_InPrintPages = false;
-    env->globale_PrintingNeedEndPage = false;
-    env->globale_JustStartedPrinting = false;
-    env->globale_PrintingPageNr = 0;
-    env->globale_LastInitPrinterHandle = 0;
+    editor_test::ResetPrintState();
   }
 
   // "Office": A4 (default), A5, Letter and 100 x 150 mm; two bins; duplex.

@@ -18,6 +18,7 @@
 #include "platform/qt/message_queue.h"
 #include "platform/rtl/streams.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/model/ZqRTFClassRegistry.h"
 
 namespace editor_test {
 
@@ -146,6 +147,19 @@ inline std::string Paragraphs(const std::vector<std::string>& texts, const std::
     body += "\\pard " + texts[i] + (i + 1 < texts.size() ? "\\par\n" : "\n");
   }
   return Document(body, head);
+}
+
+// The printing state of the application object as a fresh process has it,
+// so that a test's failed job does not reach the next test.
+inline void ResetPrintState() {
+  TQuorvexBasicEnviroment* env = ZqGlobalEnviroment();
+  ASSERT_NE(env, nullptr);
+  env->globale_Printing = 0;
+  env->globale_InPrintPages = false;
+  env->globale_PrintingNeedEndPage = false;
+  env->globale_JustStartedPrinting = false;
+  env->globale_PrintingPageNr = 0;
+  env->globale_LastInitPrinterHandle = 0;
 }
 
 }  // namespace editor_test

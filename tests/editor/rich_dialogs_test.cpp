@@ -701,18 +701,8 @@ protected:
     SetPrinterObject(nullptr);
     SetPrinterService(std::make_shared<TCupsPrinterService>());
     ZqProbePrinters();
-    ResetPrintState();
+    editor_test::ResetPrintState();
     RichDialogs::TearDown();
-  }
-
-  static void ResetPrintState() {
-    TQuorvexBasicEnviroment* env = ZqGlobalEnviroment();
-    env->globale_Printing = 0;
-    env->globale_InPrintPages = false;
-    env->globale_PrintingNeedEndPage = false;
-    env->globale_JustStartedPrinting = false;
-    env->globale_PrintingPageNr = 0;
-    env->globale_LastInitPrinterHandle = 0;
   }
 
   void Install(std::vector<std::string> papers) {
@@ -727,7 +717,7 @@ protected:
     Service = std::make_shared<TFilePrinterService>(std::vector<TFilePrinterSettings>{office});
     SetPrinterService(Service);
     ZqProbePrinters();
-    ResetPrintState();
+    editor_test::ResetPrintState();
   }
 
   TScratchFolder Folder;

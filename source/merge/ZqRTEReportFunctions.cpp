@@ -239,16 +239,25 @@ TParagraph* PaintedCell(TZqEvalFunction* Sender) {
   return cell;
 }
 
-void EvalSumAbove(TZqEvalFunction* Sender, TZqEvalVarType) {
+// The start of a function over the cells around the painted one: the
+// result 0, the cell (nil outside a table cell) and the parameters; bad
+// parameters give "Param Error" and nil.
+TParagraph* StartCellFunction(TZqEvalFunction* Sender, TStringList& names, int32_t& limit) {
   Sender->SetFloatValue(0);
   TParagraph* cell = PaintedCell(Sender);
-  if (cell == nullptr) return;
-  TStringList names;
-  int32_t limit = -1;
+  if (cell == nullptr) return nullptr;
   if (!ReadCellParams(Sender, names, limit)) {
     Sender->SetStringValue(u"Param Error");
-    return;
+    return nullptr;
   }
+  return cell;
+}
+
+void EvalSumAbove(TZqEvalFunction* Sender, TZqEvalVarType) {
+  TStringList names;
+  int32_t limit = -1;
+  TParagraph* cell = StartCellFunction(Sender, names, limit);
+  if (cell == nullptr) return;
   TParagraph* row = cell->ParentPar();
   const int32_t cells = row->ChildrenCount();
   const int32_t column = cell->SiblingNr();
@@ -266,15 +275,10 @@ void EvalSumAbove(TZqEvalFunction* Sender, TZqEvalVarType) {
 }
 
 void EvalMultLeft(TZqEvalFunction* Sender, TZqEvalVarType) {
-  Sender->SetFloatValue(0);
-  TParagraph* cell = PaintedCell(Sender);
-  if (cell == nullptr) return;
   TStringList names;
   int32_t limit = -1;
-  if (!ReadCellParams(Sender, names, limit)) {
-    Sender->SetStringValue(u"Param Error");
-    return;
-  }
+  TParagraph* cell = StartCellFunction(Sender, names, limit);
+  if (cell == nullptr) return;
   const TStrings* filter = names.Count() > 0 ? &names : nullptr;
   bool found = false;
   double product = 0;

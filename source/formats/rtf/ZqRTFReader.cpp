@@ -251,6 +251,7 @@ void TZqRTFReader::FinishParse() {
       Problem(e.Message());
     }
     if (!firstInBody) FFirstLoadedFirstPar = first;
+    EndWithParagraphAfterTable();
   }
   if (FCurrentParagraph != nullptr) FCurrentParagraph->Optimize();
   if (FOptDontUseParStyles) {

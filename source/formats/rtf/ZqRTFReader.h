@@ -555,6 +555,8 @@ protected:
   // End of input: rows left open take their definitions; a body that ends
   // with a table gets an empty paragraph after it.
   void FinishTables();
+  // A document that ends with a table gets an empty paragraph after it.
+  void EndWithParagraphAfterTable();
 
   bool OpenTableLevel(int32_t d);
   bool OpenTable(int32_t d);

@@ -724,7 +724,13 @@ bool TZqRTFReader::NewTableParagraph() {
 void TZqRTFReader::FinishTables() {
   // Rows the input left open still take their definitions.
   CloseTableLevels(0);
-  if (FHasReportGroups || FClipboardOperation || FRTFData == nullptr) return;
+  // With report groups this waits until they are nested: a paragraph added
+  // now would become a group's child.
+  if (!FHasReportGroups) EndWithParagraphAfterTable();
+}
+
+void TZqRTFReader::EndWithParagraphAfterTable() {
+  if (FClipboardOperation || FRTFData == nullptr) return;
   TParagraph* last = FRTFData->LastPar();
   if (last == nullptr || last->ParagraphType() != zqIsTable) return;
   // A document never ends with a table: the text after it has a place.

@@ -106,20 +106,6 @@ void PlaceCursor(TZqRTFDataCursor* cursor, TParagraph* par, int32_t pos) {
   cursor->active_posinpar = pos;
 }
 
-// Deletes the selected text (if any) and leaves the cursor where it began.
-void DeleteSelection(TZqRTFDataCursor* cursor) {
-  if (!cursor->IsSelected()) return;
-  int32_t spos = 0;
-  TParagraph* start = cursor->GetBlockStart(spos);
-  int32_t epos = 0;
-  TParagraph* end = cursor->GetBlockEnd(epos);
-  if (start != nullptr && end != nullptr && (start != end || spos != epos)) {
-    cursor->ClearSelection(false, true, true);
-    if (start->RTFDataBlock() != nullptr) PlaceCursor(cursor, start, spos);
-  }
-  cursor->HideSelection();
-}
-
 // The first paragraph after par's subtree in tree order.
 TParagraph* AfterSubtree(TParagraph* par) {
   TParagraph* last = par->LastInnerChild();
@@ -404,6 +390,19 @@ bool TZqMMInsertTextContents::LoadImageFromStream(TStream& ImageData, const Unic
 
 // ============================================================== helpers
 
+void ZqMergeDeleteSelection(TZqRTFDataCursor* cursor) {
+  if (!cursor->IsSelected()) return;
+  int32_t spos = 0;
+  TParagraph* start = cursor->GetBlockStart(spos);
+  int32_t epos = 0;
+  TParagraph* end = cursor->GetBlockEnd(epos);
+  if (start != nullptr && end != nullptr && (start != end || spos != epos)) {
+    cursor->ClearSelection(false, true, true);
+    if (start->RTFDataBlock() != nullptr) PlaceCursor(cursor, start, spos);
+  }
+  cursor->HideSelection();
+}
+
 UnicodeString ZqMergeUnquote(const UnicodeString& text) {
   if (text.empty() || text[0] != u'"') return text;
   UnicodeString result;
@@ -579,7 +578,7 @@ bool TZqMergeWalk::Replace(TParagraph* FieldPar) {
       }
       return true;
     }
-    DeleteSelection(FCursor);
+    ZqMergeDeleteSelection(FCursor);
     TZqTextObj* opening = c.Hyperlink.empty() ? nullptr : InsertHyperlink(false, 0);
     c.FObj = nullptr;
     if (TZqTextObj* placed = FDoc->ObjectEnv()->Insert(zqobj, 0, 0)) {
@@ -596,7 +595,7 @@ bool TZqMergeWalk::Replace(TParagraph* FieldPar) {
     return true;
   }
 
-  DeleteSelection(FCursor);
+  ZqMergeDeleteSelection(FCursor);
   TZqTextObj* opening = c.Hyperlink.empty() ? nullptr : InsertHyperlink(false, 0);
   switch (c.FReplaceMode) {
     case zqconStream:

@@ -229,6 +229,8 @@ using TZqMergeFieldCommandHook = bool (*)(TZqRTFDataBlockEd* Block, bool After,
 // A text in double quotes without them, a doubled quote read as one; any
 // other text as it is.
 UnicodeString ZqMergeUnquote(const UnicodeString& text);
+// Deletes the selected text (if any) and leaves the cursor where it began.
+void ZqMergeDeleteSelection(TZqRTFDataCursor* cursor);
 
 // A merge condition: Value (quoted or one of the words null, zero and
 // defined) tested for equality (IsEqual) or inequality against the value

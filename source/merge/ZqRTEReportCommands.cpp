@@ -42,20 +42,7 @@ bool FileExists(const UnicodeString& name) {
 // attributes; the cursor ends behind it.
 void InsertAtCursor(TZqRTFDataCursor* cursor, const TZqMMInsertTextContents& contents,
                     const UnicodeString& text) {
-  if (cursor->IsSelected()) {
-    int32_t spos = 0;
-    TParagraph* start = cursor->GetBlockStart(spos);
-    int32_t epos = 0;
-    TParagraph* end = cursor->GetBlockEnd(epos);
-    if (start != nullptr && end != nullptr && (start != end || spos != epos)) {
-      cursor->ClearSelection(false, true, true);
-      if (start->RTFDataBlock() != nullptr) {
-        cursor->active_paragraph = start;
-        cursor->active_posinpar = spos;
-      }
-    }
-    cursor->HideSelection();
-  }
+  ZqMergeDeleteSelection(cursor);
   TParagraph* par = cursor->active_paragraph;
   if (par == nullptr) return;
   int32_t index = std::clamp(cursor->active_posinpar, 0, par->CharCount);

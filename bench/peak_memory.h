@@ -5,7 +5,10 @@
 // times on some machines (a page fault there costs microseconds). The
 // benchmarks report both, measured apart:
 //  - the timed loop runs with the allocator keeping what it freed
-//    (KeepFreedMemory), as an editor that has opened documents before;
+//    (KeepFreedMemory), as an editor that has opened documents before
+//    (the paragraph pools keep only their limit of empty blocks, 64 MB of
+//    arrays and 128 MB of paragraphs: a larger document takes the rest
+//    fresh again);
 //  - one load before the loop (ColdLoad) starts from a process that has
 //    handed all freed memory back to the system (the allocator's and the
 //    paragraph pool's): its time is the first load's, and its peak is
@@ -72,9 +75,20 @@ inline int64_t ThreadPageFaults() {
   return usage.ru_minflt;
 }
 
+// The processor time this thread spent in the system so far (mostly
+// handing out and clearing fresh pages, during a first load).
+inline double ThreadSystemSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
+}
+
 // Runs load() once from a process that gave its freed memory back, and
 // reports the load's own peak (MB, and times inputBytes) and its speed
-// (cold_MB_per_s by the clock, cold_cpu_MB_per_s by processor time) and
+// (cold_MB_per_s by the clock, cold_cpu_MB_per_s by processor time,
+// cold_user_MB_per_s by the time outside the system, beside the system's
+// cold_system_ms) and
 // its page faults per MB of input (cold_faults_per_MB) as counters.
 template <class Load>
 void ColdLoad(benchmark::State& state, int64_t inputBytes, Load&& load) {
@@ -82,8 +96,10 @@ void ColdLoad(benchmark::State& state, int64_t inputBytes, Load&& load) {
   const auto t0 = std::chrono::steady_clock::now();
   const double cpu0 = ThreadCpuSeconds();
   const int64_t faults0 = ThreadPageFaults();
+  const double system0 = ThreadSystemSeconds();
   load();
   const double cpu = ThreadCpuSeconds() - cpu0;
+  const double system = ThreadSystemSeconds() - system0;
   const int64_t faults = ThreadPageFaults() - faults0;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -94,6 +110,10 @@ void ColdLoad(benchmark::State& state, int64_t inputBytes, Load&& load) {
       seconds > 0 ? static_cast<double>(inputBytes) / (1 << 20) / seconds : 0.0;
   state.counters["cold_cpu_MB_per_s"] =
       cpu > 0 ? static_cast<double>(inputBytes) / (1 << 20) / cpu : 0.0;
+  // The load's own work: the processor time outside the system.
+  state.counters["cold_user_MB_per_s"] =
+      cpu - system > 0 ? static_cast<double>(inputBytes) / (1 << 20) / (cpu - system) : 0.0;
+  state.counters["cold_system_ms"] = system * 1e3;
   state.counters["cold_faults_per_MB"] =
       static_cast<double>(faults) / (static_cast<double>(inputBytes) / (1 << 20));
   KeepFreedMemory();

@@ -4,6 +4,7 @@
 // ZqReaderWriterClassOf<ItsClass>() with the global environment.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -356,9 +357,13 @@ public:
   void AppendWideChar(char16_t ch);
   void AppendWideString(std::u16string_view text);
   // Runs of text in the current attribute: the same as appending each
-  // character alone, with one call into the paragraph.
+  // character alone, with one call into the paragraph. A run holds no
+  // unit of code 0.
   void AppendWideRun(std::u16string_view text);
   void AppendAnsiRun(std::string_view bytes, int32_t CodePage);
+  // The same for the bytes up to the first line end, form feed or
+  // backslash with TextOnly (all of them without); answers the bytes taken.
+  size_t AppendAnsiBytes(std::string_view bytes, int32_t CodePage, bool TextOnly);
   void BufferWideChar(char16_t ch);
   void FlushBufferedChars();
   // An 8-bit byte in a code page (0: the process page); lead bytes of the
@@ -438,6 +443,11 @@ public:
   std::vector<char16_t> FWBuffer;
   std::vector<uint32_t> FWBufferAttr;
   std::u16string FRunScratch;
+  // The characters of the bytes 0x80 to 0xFF in code page FAnsiHighPage
+  // (0 where a byte is not one character of its own).
+  std::array<char16_t, 128> FAnsiHigh{};
+  int32_t FAnsiHighPage = -1;
+  const char16_t* AnsiHighHalf(int32_t CodePage);
   int32_t FObjectRenderMode = 0;
   bool FReadingError = false;
   bool FOptWaitForFragment = false;

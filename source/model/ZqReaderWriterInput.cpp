@@ -1,6 +1,7 @@
 // The reader base: input through memory or an 8 KB read-ahead buffer,
 // building paragraphs in the work block, and appending characters.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "platform/graphics/graphic.h"
@@ -17,6 +18,7 @@
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqReaderWriter.h"
 #include "source/model/ZqTextObj.h"
+#include "source/model/ZqTextScan.h"
 
 TZqCustomTextReader::TZqCustomTextReader(TZqRTFDataCollectionBase* Owner)
     : TQuorvexReaderWriter(Owner), ReadBuffer(std::make_unique<uint8_t[]>(kReadBufferSize)) {}
@@ -541,13 +543,17 @@ void TZqCustomTextReader::AppendWideRun(std::u16string_view text) {
   if (!FWBuffer.empty()) FlushBufferedChars();
   TParagraph* par = FCurrentParagraph;
   if (par == nullptr || text.empty()) return;
-  // Code 0 ends up nowhere: such a run goes character by character. (The
-  // test runs through the whole run in one sweep, without branching.)
-  size_t zeros = 0;
-  for (const char16_t ch : text) zeros += ch == 0 ? 1 : 0;
-  if (FSkipWhiteSpace || zeros != 0) {
+  // Code 0 ends up nowhere: the scanners that make runs stop in front of
+  // it, so that it goes character by character.
+  assert(!ZqHasZeroUnit(text));
+  if (FSkipWhiteSpace) {
     AppendWideString(text);
     return;
+  }
+  // A paragraph that a run begins gets the run's size: plain-text lines
+  // come in one run, and a paragraph made to their size never shrinks.
+  if (par->CharCount == 0 && par->CharMax < static_cast<int32_t>(text.size()) + 1) {
+    par->SetCapacity(static_cast<int32_t>(text.size()) + kAppendHeadroom);
   }
   if (FLastWasHyphen) {
     // The mark belongs to the first character only.
@@ -641,42 +647,69 @@ void TZqCustomTextReader::AppendAnsiChar(uint8_t byte, int32_t CodePage) {
   AppendConverted(&b, 1, CodePage);
 }
 
-namespace {
-
-// The bytes before the first one of 0x80 and above, looked at eight at a
-// time.
-size_t SevenBitLength(std::string_view bytes) {
-  size_t n = 0;
-  for (; n + 8 <= bytes.size(); n += 8) {
-    uint64_t v;
-    std::memcpy(&v, bytes.data() + n, 8);
-    if ((v & 0x8080808080808080ull) != 0) break;
-  }
-  while (n < bytes.size() && static_cast<uint8_t>(bytes[n]) < 0x80) ++n;
-  return n;
+void TZqCustomTextReader::AppendAnsiRun(std::string_view bytes, int32_t CodePage) {
+  AppendAnsiBytes(bytes, CodePage, false);
 }
 
-}  // namespace
-
-void TZqCustomTextReader::AppendAnsiRun(std::string_view bytes, int32_t CodePage) {
-  if (CodePage == 0) CodePage = static_cast<int32_t>(GetACP());
-  if (IsDoubleBytePage(CodePage) || LastWasLead) {
-    for (const char b : bytes) AppendAnsiChar(static_cast<uint8_t>(b), CodePage);
-    return;
-  }
-  // Stretches of 7-bit bytes are widened in one pass and appended in one
-  // piece; each byte of 0x80 and above goes through its code page alone.
-  size_t i = 0;
-  while (i < bytes.size()) {
-    size_t n = SevenBitLength(bytes.substr(i));
-    if (n > 0) {
-      FRunScratch.resize(n);
-      for (size_t k = 0; k < n; ++k) FRunScratch[k] = static_cast<uint8_t>(bytes[i + k]);
-      AppendWideRun(FRunScratch);
-      i += n;
+const char16_t* TZqCustomTextReader::AnsiHighHalf(int32_t CodePage) {
+  if (FAnsiHighPage != CodePage) {
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      const char byte = static_cast<char>(b);
+      char16_t wide[4];
+      const int n = MultiByteToWideChar(static_cast<uint32_t>(CodePage), 0, &byte, 1, wide, 4);
+      FAnsiHigh[static_cast<size_t>(b - 0x80)] = n == 1 ? wide[0] : 0;
     }
-    if (i < bytes.size()) AppendAnsiChar(static_cast<uint8_t>(bytes[i++]), CodePage);
+    FAnsiHighPage = CodePage;
   }
+  return FAnsiHigh.data();
+}
+
+size_t TZqCustomTextReader::AppendAnsiBytes(std::string_view bytes, int32_t CodePage,
+                                            bool TextOnly) {
+  if (CodePage == 0) CodePage = static_cast<int32_t>(GetACP());
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t n = bytes.size();
+  auto isControl = [TextOnly](uint8_t b) {
+    return TextOnly && (b == 13 || b == 10 || b == 12 || b == 92);
+  };
+  if (IsDoubleBytePage(CodePage) || LastWasLead) {
+    size_t i = 0;
+    for (; i < n && !isControl(p[i]); ++i) AppendAnsiChar(p[i], CodePage);
+    return i;
+  }
+  // Stretches of 7-bit bytes are widened sixteen at a time, and bytes of
+  // 0x80 and above that stand for one character each are looked up in the
+  // code page's table; the text goes into the paragraph in one piece. A
+  // byte the table has no single character for goes through its code page
+  // alone.
+  const char16_t* high = AnsiHighHalf(CodePage);
+  if (FRunScratch.size() < n) FRunScratch.resize(n);
+  char16_t* out = FRunScratch.data();
+  size_t taken = 0;
+  const auto flush = [&] {
+    if (taken > 0) AppendWideRun({out, taken});
+    taken = 0;
+  };
+  const TZqTextStops stops = TextOnly ? TZqTextStops::LineEndsAndBackslash : TZqTextStops::None;
+  size_t i = 0;
+  while (i < n) {
+    const size_t k = ZqWidenSevenBit(p + i, n - i, stops, out + taken);
+    i += k;
+    taken += k;
+    if (i == n) break;
+    const uint8_t b = p[i];
+    if (b >= 0x80 && high[b - 0x80] != 0) {
+      out[taken++] = high[b - 0x80];
+      ++i;
+      continue;
+    }
+    if (isControl(b)) break;
+    flush();
+    AppendAnsiChar(b, CodePage);
+    ++i;
+  }
+  flush();
+  return i;
 }
 
 void TZqCustomTextReader::AppendAnsiCode(int32_t code, int32_t CodePage) {

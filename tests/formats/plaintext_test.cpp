@@ -46,8 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"UTF8BadBytes",
                  "a\xE2\x82\r\xC3\\\xED\xA0\x80\xF0\x9F\x98\x80\x80z\xE2",
                  u"ANSI-utf8",
-                 {u"a\uFFFD\uFFFD",
-                  u"\uFFFD\\\uFFFD\uFFFD\uFFFD\U0001F600\uFFFDz\uFFFD"}},
+                 {u"a\uFFFD\uFFFD", u"\uFFFD\\\uFFFD\uFFFD\uFFFD\U0001F600\uFFFDz\uFFFD"}},
         ReadCase{"CodePage1251", "\xC0\xE1", u"ANSI-codepage1251", {u"\u0410\u0431"}},
         ReadCase{"CodePage932Pair", "\x82\xA0\x83\x80", u"ANSI-codepage932", {u"\u3042\u30E0"}},
         ReadCase{"UTF16LE", "a\0\r\0\n\0b\0"s, u"UNICODE", {u"a", u"b"}},
@@ -55,7 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"UTF16BE", "\0a\0\r\0b"s, u"UNICODE-bigendian", {u"a", u"b"}},
         ReadCase{"UTF16OddByte", "a\0b"s, u"UNICODE", {u"a"}},
         ReadCase{"UTF16DropsFormFeed", "a\0\x0c\0b\0"s, u"UNICODE", {u"ab"}},
-        ReadCase{"BOMUnderTXT", "\xFF\xFEx\0\r\0y\0"s, u"TXT", {u"x", u"y"}}),
+        ReadCase{"BOMUnderTXT", "\xFF\xFEx\0\r\0y\0"s, u"TXT", {u"x", u"y"}},
+        // Code 0 is no character: the text around it stays one line.
+        ReadCase{"ZeroBytes", "a\0b\0\r\n\0c"s, u"ANSI", {u"ab", u"c"}},
+        ReadCase{"UTF8ZeroBytes", "\xC3\xA9\0\xC3\xA9\0"s, u"ANSI-utf8", {u"\u00E9\u00E9"}},
+        ReadCase{"UTF16ZeroUnits", "a\0\0\0b\0\0\0"s, u"UNICODE", {u"ab"}}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 class PlainText : public FormatDocument {
@@ -147,6 +150,12 @@ TEST_F(PlainText, GeneratedTextsReadBackEqual) {
     }
     lines.push_back(i % 7 == 3 ? UnicodeString() : line);
   }
+  // A first line longer than the pieces a reader takes at once (64 KB):
+  // in UTF-8, five bytes to each pair of characters put a character of two
+  // bytes across the first edge.
+  UnicodeString longLine;
+  for (int j = 0; j < 70001; ++j) longLine += j % 2 == 0 ? char16_t(0x0416) : char16_t(0x20AC);
+  lines.insert(lines.begin(), longLine);
   for (const char16_t* format : {u"ANSI-utf8", u"UNICODE", u"ANSI-codepage1251"}) {
     SCOPED_TRACE(Utf8Encode(format));
     Body()->Clear(false);

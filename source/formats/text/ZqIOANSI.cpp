@@ -17,7 +17,7 @@ bool TZqTextReader::AcceptsFormatName(const UnicodeString& Name) {
 }
 
 void TZqTextReader::NewLine(bool withDestAttributes) {
-  TParagraph* par = AppendParagraph(ZqLineLengthAhead(*this, false, false, FOptUTF8));
+  TParagraph* par = AppendParagraph(0);
   if (withDestAttributes && par != nullptr && DestParagraphStyle != nullptr) {
     par->ACopy(DestParagraphStyle, 1, 94);
     par->ASetBaseStyle(DestParagraphStyle->BaseStyleNr());
@@ -60,27 +60,31 @@ TZqRTFDataBlock* TZqTextReader::Parse(TStream& Stream) {
           lastWasCR = false;
       }
     };
-    // Line ends, form feeds and backslashes go through handle; the text
-    // between them goes into the paragraph in one piece.
+    // Line ends, form feeds, backslashes and code 0 go through handle; the
+    // text between them goes into the paragraph in one piece.
     for (;;) {
-      const std::string_view bytes = AvailableBytes();
+      std::string_view bytes = AvailableBytes();
       if (bytes.empty()) break;
-      const size_t n = ZqTextRunLength(bytes);
-      if (n == 0) {
+      const auto first = static_cast<uint8_t>(bytes[0]);
+      if (first == 0 || ZqIsTextControl(first)) {
         handle(ReadByte(), FOptUTF8);
         continue;
       }
-      lastWasCR = false;
+      bytes = bytes.substr(0, kZqTextChunk);
       if (!FOptUTF8) {
-        AppendAnsiRun(bytes.substr(0, n), FOptCodePage);
-        SkipAvailable(n);
+        SkipAvailable(AppendAnsiBytes(bytes, FOptCodePage, true));
+        lastWasCR = false;
         continue;
       }
       // The bytes at hand may end inside a character: what is whole is
       // decoded at once, a character cut short is gathered byte by byte.
-      const size_t decoded = ZqDecodeUtf8Run(bytes.substr(0, n), n == bytes.size(), FRunScratch);
+      if (FRunScratch.size() < bytes.size()) FRunScratch.resize(bytes.size());
+      size_t units = 0;
+      const size_t decoded = ZqDecodeUtf8Text(bytes, true, TZqTextStops::LineEndsAndBackslash,
+                                              FRunScratch.data(), units);
       if (decoded > 0) {
-        AppendWideRun(FRunScratch);
+        AppendWideRun({FRunScratch.data(), units});
+        lastWasCR = false;
         SkipAvailable(decoded);
         continue;
       }
@@ -92,8 +96,10 @@ TZqRTFDataBlock* TZqTextReader::Parse(TStream& Stream) {
         sequence.push_back(next[0]);
         SkipAvailable(1);
       }
-      ZqDecodeUtf8Run(sequence, false, FRunScratch);
-      AppendWideRun(FRunScratch);
+      if (FRunScratch.size() < sequence.size()) FRunScratch.resize(sequence.size());
+      ZqDecodeUtf8Text(sequence, false, TZqTextStops::None, FRunScratch.data(), units);
+      AppendWideRun({FRunScratch.data(), units});
+      lastWasCR = false;
     }
     FinishReading();
   } catch (...) {

@@ -1,5 +1,6 @@
 #include "source/formats/text/ZqIOUNICODE.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/rtl/streams.h"
@@ -21,7 +22,7 @@ void TZqUNITextReader::SetOptions(const UnicodeString& optstr) {
 }
 
 void TZqUNITextReader::NewLine() {
-  TParagraph* par = AppendParagraph(ZqLineLengthAhead(*this, true, FLittleEndian));
+  TParagraph* par = AppendParagraph(0);
   if (par != nullptr && DestParagraphStyle != nullptr) {
     par->ACopy(DestParagraphStyle, 0, 255);
     par->ASetBaseStyle(DestParagraphStyle->BaseStyleNr());
@@ -37,22 +38,17 @@ TZqRTFDataBlock* TZqUNITextReader::Parse(TStream& Stream) {
     const bool formFeeds = (FLoadOptions & loANSIFormfeedCode) != 0;
     bool lastWasCR = false;
     for (;;) {
-      // Whole units up to the next line end or form feed are decoded and
+      // Whole units up to the next line end, form feed or code 0 are taken and
       // appended in one piece; those and a unit split across the end of
       // the read-ahead buffer take the single path below.
       const std::string_view bytes = AvailableBytes();
-      const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
-      const size_t units = bytes.size() / 2;
-      const int high = FLittleEndian ? 0 : 1;  // the byte that holds the high half
-      auto unitAt = [&](size_t i) {
-        return static_cast<char16_t>((b[2 * i + high] << 8) | b[2 * i + 1 - high]);
-      };
-      size_t n = 0;
-      while (n < units && !ZqIsTextControl(unitAt(n), false)) ++n;
+      const size_t units = std::min(bytes.size() / 2, kZqTextChunk);
+      if (FRunScratch.size() < units) FRunScratch.resize(units);
+      // The reader's "little endian" flag means the high byte comes first.
+      const size_t n = ZqCopyWideText(reinterpret_cast<const uint8_t*>(bytes.data()), units,
+                                      FLittleEndian, FRunScratch.data());
       if (n > 0) {
-        FRunScratch.resize(n);
-        for (size_t i = 0; i < n; ++i) FRunScratch[i] = unitAt(i);
-        AppendWideRun(FRunScratch);
+        AppendWideRun({FRunScratch.data(), n});
         lastWasCR = false;
         SkipAvailable(2 * n);
         continue;

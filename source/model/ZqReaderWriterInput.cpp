@@ -673,8 +673,11 @@ size_t TZqCustomTextReader::AppendAnsiBytes(std::string_view bytes, int32_t Code
     return TextOnly && (b == 13 || b == 10 || b == 12 || b == 92);
   };
   if (IsDoubleBytePage(CodePage) || LastWasLead) {
+    // A backslash behind a lead byte is its trail byte, not a control.
     size_t i = 0;
-    for (; i < n && !isControl(p[i]); ++i) AppendAnsiChar(p[i], CodePage);
+    for (; i < n && (!isControl(p[i]) || (LastWasLead && p[i] == 92)); ++i) {
+      AppendAnsiChar(p[i], CodePage);
+    }
     return i;
   }
   // Stretches of 7-bit bytes are widened sixteen at a time, and bytes of

@@ -66,7 +66,9 @@ TZqRTFDataBlock* TZqTextReader::Parse(TStream& Stream) {
       std::string_view bytes = AvailableBytes();
       if (bytes.empty()) break;
       const auto first = static_cast<uint8_t>(bytes[0]);
-      if (first == 0 || ZqIsTextControl(first)) {
+      // (A backslash that completes a character of a double-byte code page
+      // is text.)
+      if (first == 0 || (ZqIsTextControl(first) && !(first == 92 && LastWasLead && !FOptUTF8))) {
         handle(ReadByte(), FOptUTF8);
         continue;
       }

@@ -50,7 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CodePage1251", "\xC0\xE1", u"ANSI-codepage1251", {u"\u0410\u0431"}},
         ReadCase{"CodePage932Pair", "\x82\xA0\x83\x80", u"ANSI-codepage932", {u"\u3042\u30E0"}},
         // 0x5C after a lead byte is the second byte of a character.
-        ReadCase{"CodePage932BackslashTrail", "\x95\x5C\x83\x5C" "a\\", u"ANSI-codepage932",
+        ReadCase{"CodePage932BackslashTrail",
+                 "\x95\x5C\x83\x5C"
+                 "a\\",
+                 u"ANSI-codepage932",
                  {u"\u8868\u30BDa\\"}},
         ReadCase{"UTF16LE", "a\0\r\0\n\0b\0"s, u"UNICODE", {u"a", u"b"}},
         ReadCase{"UTF16LoneLF", "a\0\n\0b\0\r\0c\0"s, u"UNICODE", {u"a", u"b", u"c"}},

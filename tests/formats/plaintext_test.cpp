@@ -170,6 +170,13 @@ TEST_F(PlainText, GeneratedTextsReadBackEqual) {
     const std::string bytes = Save(name == u"UNICODE" ? u"UNI" : name);
     ASSERT_TRUE(Load(bytes, name));
     EXPECT_EQ(Lines(), lines);
+    if (name == u"UNICODE") {
+      // The same units high byte first.
+      std::string swapped = bytes;
+      for (size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+      ASSERT_TRUE(Load(swapped, u"UNICODE-bigendian"));
+      EXPECT_EQ(Lines(), lines);
+    }
   }
 }
 

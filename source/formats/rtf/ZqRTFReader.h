@@ -542,8 +542,15 @@ protected:
            FStack->InTable != FTableVar.FCurrentInTable ||
            (FTableVar.FCurrentInTable && FTableVar.FCurrentTableDepth != FTableVar.Depth());
   }
-  // \page at an empty paragraph of a row: the row breaks the page.
+  // \page at an empty paragraph of a row: the row breaks the page; after
+  // a cell's paragraph end, the cell's next paragraph does.
   bool TablePageBreakAtEmptyParagraph();
+  // A cell's paragraph was ended (\par): it takes no more text, and what
+  // comes next makes the cell's next paragraph. Outside tables \par makes
+  // that paragraph at once.
+  bool CellParagraphEnded() const {
+    return FTableVar.FCurrentInTable && FTableVar.FCellParFinished;
+  }
   // \par (or \page) ends a paragraph of a cell: the next one is made
   // when text comes, so a cell's text ended by \par and \cell keeps no
   // empty paragraph.

@@ -389,6 +389,9 @@ protected:
   bool ServeInsertPoint(int32_t c);
   void EndBookmark(bool start);
   void EndFootnote();
+  // Removes the mark right before a footnote read into its object and
+  // answers it for the object: the "#" of \chftn, or a raised character.
+  virtual UnicodeString TakeFootnoteMark(TParagraph* par);
   void PrepareForObject();
   TZqTextObj* AppendPairHalf(TZqTextObjType type, const UnicodeString& name, bool closing,
                              const UnicodeString& source, intptr_t tag);

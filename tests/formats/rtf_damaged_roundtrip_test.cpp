@@ -104,6 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\\rtf1{\\header head\\par}{\\*\\zqmergepar{0;g}}\\zqmergestart G\\par "
                     "x\\par y}",
                     u"RTF", "0.11|G|\n1.0|x|\n1.0|y|\nblock 1 0 \n0.0|head|\n"},
+        // Groups nest the body's paragraphs only: a group's start in a
+        // header leaves plain paragraphs after it, and our RTF of the
+        // header writes no group end that would read back as one more.
+        DamagedCase{"MergeGroupInAHeader",
+                    "{\\rtf1{\\header{\\*\\zqmergepar{0;g}}\\zqmergestart G\\par h\\par}"
+                    "body\\par}",
+                    u"RTF", "0.0|body|\nblock 1 0 \n0.11|G|\n0.0|h|\n"},
         // One bookmark at a time: one left open in a footer is not the
         // one that the body's next bookmark ends.
         DamagedCase{"BookmarkOpenInAFooter",

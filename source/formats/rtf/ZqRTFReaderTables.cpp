@@ -851,6 +851,9 @@ void TZqRTFReader::ReadTableProperty(int32_t ActionID, int32_t Value) {
       for (size_t k = static_cast<size_t>(depth) + 1; k < FTableVar.Levels.size(); ++k) {
         FTableVar.Levels[k]->ClearDefinition();
       }
+      // The next text finds its cell at this depth: a level closed here is
+      // opened anew.
+      FTableVar.FTablePrepareNeeded = true;
       return;
     }
     case 206: {  // \trowd

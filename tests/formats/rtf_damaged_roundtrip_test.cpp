@@ -52,9 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Fields whose closing half the file hides: each still closes
         // where its group ends.
-        DamagedCase{"ResultWordWithoutItsGroup",
-                    "{\\rtf1 a {\\field{\\*\\fldinst HYPERLINK \"http://x.org/\"}\\fldrslt site} b}",
-                    u"RTF", "0.0|a <o2>site<o2> b|\n"},
+        DamagedCase{
+            "ResultWordWithoutItsGroup",
+            "{\\rtf1 a {\\field{\\*\\fldinst HYPERLINK \"http://x.org/\"}\\fldrslt site} b}",
+            u"RTF", "0.0|a <o2>site<o2> b|\n"},
         DamagedCase{"PageResultWordWithoutItsGroup",
                     "{\\rtf1 p {\\field{\\*\\fldinst PAGE}\\fldrslt 3} q}", u"RTF",
                     "0.0|p <o7> q|\n"},
@@ -95,13 +96,21 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"LinkAcrossASectionBreak",
                     "{\\rtf1 See {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt one\\par "
                     "two\\sect\\sbknone{\\header head\\par} three}} end\\par}",
-                    u"RTF", "0.0|See <o2>one|\n0.0|two|\n0.0| three<o2> end|\nblock 1 0 \n0.0|head|\n"},
+                    u"RTF",
+                    "0.0|See <o2>one|\n0.0|two|\n0.0| three<o2> end|\nblock 1 0 \n0.0|head|\n"},
         // A merge group of the body nests its paragraphs also when a
         // header came first in the file.
         DamagedCase{"MergeGroupAfterAHeader",
                     "{\\rtf1{\\header head\\par}{\\*\\zqmergepar{0;g}}\\zqmergestart G\\par "
                     "x\\par y}",
                     u"RTF", "0.11|G|\n1.0|x|\n1.0|y|\nblock 1 0 \n0.0|head|\n"},
+        // Groups nest the body's paragraphs only: a group's start in a
+        // header leaves plain paragraphs after it, and our RTF of the
+        // header writes no group end that would read back as one more.
+        DamagedCase{"MergeGroupInAHeader",
+                    "{\\rtf1{\\header{\\*\\zqmergepar{0;g}}\\zqmergestart G\\par h\\par}"
+                    "body\\par}",
+                    u"RTF", "0.0|body|\nblock 1 0 \n0.11|G|\n0.0|h|\n"},
         // One bookmark at a time: one left open in a footer is not the
         // one that the body's next bookmark ends.
         DamagedCase{"BookmarkOpenInAFooter",
@@ -111,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Bytes of code page 932 that are characters of their own do not
         // swallow the character after them.
         DamagedCase{"SingleByteAfterTheLeadRange", kJapanese + "\\'fd\\'81\\'45A}", u"RTF",
-                    "0.0|\xEF\xA3\xB1\xE3\x83\xBB" "A|\n"},
+                    "0.0|\xEF\xA3\xB1\xE3\x83\xBB"
+                    "A|\n"},
         DamagedCase{"LeadByteWithoutTrailByte", kJapanese + "x\\'fd\\'f0\\par y}",
                     u"RTF-codepage932", "0.0|x\xEF\xA3\xB1|\n0.0|y|\n"},
         // Rows of a width of a few twips, which the writer does not keep,
@@ -148,9 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"SecondHeaderOfASection",
                     "{\\rtf1{\\header one\\par}{\\footer f\\par}{\\header two\\par}body\\par}",
                     u"RTF", "0.0|body|\nblock 1 0 \n0.0|one|\nblock 2 0 \n0.0|f|\n"},
-        DamagedCase{"HeaderInAHeader",
-                    "{\\rtf1{\\header h\\par{\\header n\\par}i\\par}body\\par}", u"RTF",
-                    "0.0|body|\nblock 1 0 \n0.0|h|\n0.0|i|\n"},
+        DamagedCase{"HeaderInAHeader", "{\\rtf1{\\header h\\par{\\header n\\par}i\\par}body\\par}",
+                    u"RTF", "0.0|body|\nblock 1 0 \n0.0|h|\n0.0|i|\n"},
         DamagedCase{"HeaderLeftOpenAfterASectionBreak",
                     "{\\rtf1{\\header h\\par}a\\par\\sect{\\header x\\par b\\par\\sect c\\par}",
                     u"RTF", "0.0|a|\nblock 1 0 \n0.0|h|\n"},
@@ -189,10 +198,35 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\\rtf1\\trowd\\cellx1000\\intbl{\\*\\zqmergepar{0;g}}\\zqmergestart G\\par "
                     "x\\cell\\row}",
                     u"RTF", "0.6||\n1.7||\n2.0|G|\n3.0|x|\n0.0||\n"},
-        // A section break in a cell waits for the text after the table.
+        // A section break in a cell ends the cell's paragraph if \par did
+        // not, and makes none of its own; a page break after a cell's
+        // paragraph end goes to the cell's next paragraph, as after a
+        // paragraph end outside tables. Our RTF writes a break in a cell
+        // that way: "\par\page" before the paragraph it starts.
         DamagedCase{"SectionBreakInACell",
                     "{\\rtf1\\trowd\\cellx1000\\intbl a\\par\\sect b\\cell\\row c\\par}", u"RTF",
-                    "0.6||\n1.7||\n2.0|a|\n3.0||\n3.0|b|\n1.7||\n2.0|c|\n0.0||\n"},
+                    "0.6||\n1.7||\n2.0|a|\n3.0|b|\n1.7||\n2.0|c|\n0.0||\n"},
+        DamagedCase{"SectionBreakEndingACellsParagraph",
+                    "{\\rtf1\\trowd\\cellx1000\\intbl e\\sect\\sbkpage\\cell\\row}", u"RTF",
+                    "0.6||\n1.7||\n2.0|e|\n0.0||\n"},
+        DamagedCase{"SectionBreakBeforeANestedTable",
+                    "{\\rtf1\\trowd\\cellx1000\\intbl e\\par\\sect\\itap2 n\\nestcell"
+                    "{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}\\cell\\row}",
+                    u"RTF", "0.6||\n1.7||\n2.0|e|\n3.6||\n4.7||\n5.0|n|\n0.0||\n"},
+        DamagedCase{"PageBreakAfterACellsParagraphEnd",
+                    "{\\rtf1\\trowd\\cellx1000\\intbl s\\par\\page x\\cell\\row}", u"RTF",
+                    "0.6||\n1.7||\n2.0|s|\n3.0|x|\n0.0||\n"},
+        DamagedCase{"PageBreakBeforeACellsEmptyLastParagraph",
+                    "{\\rtf1\\trowd\\cellx1000\\intbl s\\par\\page\\par\\cell\\row}", u"RTF",
+                    "0.6||\n1.7||\n2.0|s|\n3.0||\n0.0||\n"},
+        DamagedCase{"PageWordThenPageBreakInACell", "\\cell{s\\zqpage\\page x", u"RTF",
+                    "0.6||\n1.7||\n2.0||\n2.0|s|\n3.0|x|\n0.0||\n"},
+        // A dash or bullet read where no cell takes text (a font table's
+        // group after a cell end) goes to a paragraph after the table, as
+        // other objects do: a row holds no text of its own.
+        DamagedCase{"BulletInAFontTableAfterACellEnd",
+                    "{\\rtf1\\trowd\\cellx1000\\intbl a\\cell{\\fonttbl\\bullet}\\row b}", u"RTF",
+                    "0.6||\n1.7||\n2.0|a|\n1.7||\n2.0|b|\n0.0|\xE2\x80\xA2|\n"},
         // A form field inside another field's result is a field of its own.
         DamagedCase{"FormFieldInAFieldsResult",
                     "{\\rtf1 {\\field{\\*\\fldinst MERGEFIELD n}{\\fldrslt x {\\formfield"

@@ -227,6 +227,41 @@ TEST_F(ExDocument, OnlyTheMarkBeforeAFootnoteGoes) {
   }
 }
 
+// A footnote where no block can start (in a table's definitions) keeps its
+// text in its object and takes the mark a footnote block would take: the
+// placeholder of \chftn, or raised digits. Another raised character stays
+// text. Our RTF of it, a footnote group that reads into a block, then
+// reads back with the same text before the footnote.
+TEST_F(ExDocument, AFootnoteKeptInItsObjectTakesTheMarkABlockWould) {
+  struct Case {
+    const char* mark;
+    const char* body;
+    const char16_t* params;
+  };
+  const Case cases[] = {
+      {"{\\super\\chftn}", "aNote here", u"#"},     {"{\\super 0}{\\super 2}", "aNote here", u"0"},
+      {"{\\super 1}{\\up6 2}", "aNote here", u"1"}, {"{\\super *}", "aNote* here", u""},
+      {"{\\super *2}", "aNote* here", u"2"},
+  };
+  for (const Case& c : cases) {
+    Reloaded first(std::string("{\\rtf1\\ansi\\pard a{\\*\\nesttableprops Note") + c.mark +
+                   "{\\*\\footnote\\pard\\plain The note text.\\par} here}\\par}");
+    TParagraph* p0 = first.Par(0);
+    ASSERT_NE(p0, nullptr) << c.mark;
+    EXPECT_EQ(TextOf(p0), c.body) << c.mark;
+    const auto objects = ObjectsOf(p0);
+    ASSERT_EQ(objects.size(), 1u) << c.mark;
+    EXPECT_EQ(objects[0]->ObjType(), zqobjFootnote) << c.mark;
+    EXPECT_EQ(objects[0]->Params(), c.params) << c.mark;
+    TMemoryStream written;
+    ASSERT_TRUE(first.doc.SaveToStream(written, u"RTF")) << c.mark;
+    Reloaded second(std::string(reinterpret_cast<const char*>(written.Memory()),
+                                static_cast<size_t>(written.Size())));
+    EXPECT_EQ(document_text::DocumentText(second.doc), document_text::DocumentText(first.doc))
+        << c.mark;
+  }
+}
+
 // A footnote inside a footnote: the number object of the \chftn before it
 // is its mark, not text of the outer note.
 TEST_F(ExDocument, AFootnoteInsideAFootnoteTakesItsMark) {

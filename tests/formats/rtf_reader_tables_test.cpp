@@ -3,11 +3,14 @@
 // \tblstart form, tables split by their left edge or width, the peer
 // documents' tables, tables the RTF writer wrote, and hostile input.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/formats/document_text.h"
 #include "tests/formats/rtf_roundtrip_support.h"
 #include "tests/formats/rtf_test_support.h"
 
@@ -548,6 +551,34 @@ TEST_P(RTFTablesReadBack, GiveTheSameTables) {
 INSTANTIATE_TEST_SUITE_P(Seeds, RTFTablesReadBack, ::testing::Range(1u, 25u));
 
 // ============================================================= bad input
+
+// A depth set back by \itap ends the nested table: text at the deeper depth
+// again starts a nested table of its own, whether the reader has the bytes
+// in memory or reads them through its buffer from an open file.
+TEST_F(RTFTables, DepthSetBackEndsTheNestedTableFromMemoryAndFromAFile) {
+  const std::string rtf = "{\\rtf1\\itap2 ad\\itap0\\itap2 a}";
+  const std::string path =
+      ::testing::TempDir() + "nested_depth_" + std::to_string(getpid()) + ".rtf";
+  {
+    TFileStream file(Utf8Decode(path), fmCreate);
+    file.WriteBuffer(rtf.data(), static_cast<int64_t>(rtf.size()));
+  }
+  std::string fromFile;
+  {
+    TZqRTFProps fileProps;
+    TZqRTFDataCollectionBase fileDoc(&fileProps);
+    TFileStream file(Utf8Decode(path), fmOpenRead);
+    ASSERT_TRUE(fileDoc.LoadFromStream(file, u"RTF", false));
+    fromFile = document_text::DocumentText(fileDoc);
+  }
+  std::remove(path.c_str());
+  ASSERT_TRUE(LoadRTF(rtf));
+  const std::string fromMemory = document_text::DocumentText(doc);
+  EXPECT_EQ(fromMemory,
+            "block 0 0 \n0.6||\n1.7||\n2.0||\n3.6||\n4.7||\n5.0|ad|\n3.6||\n4.7||\n5.0|a|\n"
+            "0.0||\n");
+  EXPECT_EQ(fromFile, fromMemory);
+}
 
 TEST_F(RTFTables, HostileDefinitionsKeepTheTextAround) {
   // 400 cell definitions for two cells, edges of 2^31 and below zero, a

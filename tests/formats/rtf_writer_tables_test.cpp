@@ -109,6 +109,28 @@ TEST_F(RtfWriterTables, NestedRowsWriteTheirPropertiesAfterTheirCells) {
   EXPECT_NE(body.find("\\tblend2"), std::string::npos) << body;
 }
 
+// A section starts before a table's first row, never in a cell: a table
+// nested in a cell that another source gave a section of its own writes
+// none (the break's group end would split the row around it).
+TEST_F(RtfWriterTables, SectionBreaksGoBeforeTheOutermostTableOnly) {
+  TParagraph* table = Table(1, 1);
+  TParagraph* row = table->ChildPar();
+  TParagraph* inner = row->ChildPar()->AppendNewTable(true);
+  TParagraph* innerRow = inner->AppendNewRow(true);
+  innerRow->AppendNewCell(true)->Insert(0, u"n1", 0);
+  for (TParagraph* par : {row, inner, innerRow}) {
+    par->prop.Include(paprNewSection);
+    par->SectionID = doc.AddSectionProps()->SectionID();
+  }
+  const std::string rtf = SaveRtf();
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(rtf), "");
+  const std::string body = BodyOf(rtf);
+  EXPECT_EQ(CountOf(body, "\\sect}"), 1u) << body;
+  EXPECT_LT(body.find("\\sect}"), body.find("\\tblstart1")) << body;
+  EXPECT_NE(body.find("\\tblstart2{"), std::string::npos) << body;
+  EXPECT_NE(body.find("n1\\nestcell"), std::string::npos) << body;
+}
+
 TEST_F(RtfWriterTables, MergedCellsAndRowFlags) {
   TParagraph* table = Table(2, 2);
   TParagraph* row1 = table->ChildPar();

@@ -99,6 +99,10 @@ protected:
   // \chftn, or raised digits. Answers the first digit removed (0 when none
   // or the placeholder).
   char16_t RemoveFootnoteMark(TParagraph* par);
+  // A footnote read into its object (where no block can start) takes the
+  // mark a footnote block would take, so that the footnote group written
+  // for it reads back with the same text before it.
+  UnicodeString TakeFootnoteMark(TParagraph* par) override;
   void ReadDrawingWord(int32_t ActionID, int32_t Value);
 
   // The properties group of the picture being read: its shape properties

@@ -302,6 +302,29 @@ char16_t TZqRTFReaderEx::RemoveFootnoteMark(TParagraph* par) {
   return first;
 }
 
+UnicodeString TZqRTFReaderEx::TakeFootnoteMark(TParagraph* par) {
+  // The placeholder of \chftn is the automatic number; raised digits are a
+  // typed number, whose first digit the object keeps. A raised character
+  // of another kind stays text, as before a footnote block.
+  const int32_t n = par->CharCount;
+  const bool text = n > 0 && !par->IsCharObject(n - 1);
+  const char16_t last = text ? par->CharItem[static_cast<size_t>(n - 1)] : 0;
+  if (FChftnPar == par && FChftnPos == n - 1 && last == u'#') {
+    // \chftn where the plain reader read it (outside the text's own
+    // destinations).
+    FChftnPar = nullptr;
+    FChftnPos = -1;
+    par->DeleteChar(n - 1);
+    return u"#";
+  }
+  FChftnPar = nullptr;
+  FChftnPos = -1;
+  const bool placeholder = FMarkPar == par && FMarkPos == n - 1 && last == u'?';
+  const char16_t first = RemoveFootnoteMark(par);
+  if (placeholder) return u"#";
+  return first != 0 ? UnicodeString(1, first) : UnicodeString();
+}
+
 bool TZqRTFReaderEx::StartFootnoteBlock() {
   if (FWorkRTFData == nullptr || FReadingStyle != nullptr || FRTFDataCollection == nullptr) {
     return false;

@@ -389,6 +389,9 @@ protected:
   bool ServeInsertPoint(int32_t c);
   void EndBookmark(bool start);
   void EndFootnote();
+  // Removes the mark right before a footnote read into its object and
+  // answers it for the object: the "#" of \chftn, or a raised character.
+  virtual UnicodeString TakeFootnoteMark(TParagraph* par);
   void PrepareForObject();
   TZqTextObj* AppendPairHalf(TZqTextObjType type, const UnicodeString& name, bool closing,
                              const UnicodeString& source, intptr_t tag);
@@ -542,8 +545,15 @@ protected:
            FStack->InTable != FTableVar.FCurrentInTable ||
            (FTableVar.FCurrentInTable && FTableVar.FCurrentTableDepth != FTableVar.Depth());
   }
-  // \page at an empty paragraph of a row: the row breaks the page.
+  // \page at an empty paragraph of a row: the row breaks the page; after
+  // a cell's paragraph end, the cell's next paragraph does.
   bool TablePageBreakAtEmptyParagraph();
+  // A cell's paragraph was ended (\par): it takes no more text, and what
+  // comes next makes the cell's next paragraph. Outside tables \par makes
+  // that paragraph at once.
+  bool CellParagraphEnded() const {
+    return FTableVar.FCurrentInTable && FTableVar.FCellParFinished;
+  }
   // \par (or \page) ends a paragraph of a cell: the next one is made
   // when text comes, so a cell's text ended by \par and \cell keeps no
   // empty paragraph.

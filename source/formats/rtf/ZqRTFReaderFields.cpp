@@ -714,6 +714,13 @@ void TZqRTFReader::EndFootnote() {
   PrepareForObject();
   TParagraph* par = FCurrentParagraph;
   if (par == nullptr) return;
+  const UnicodeString mark = TakeFootnoteMark(par);
+  if (TZqTextObj* obj = AppendTextObject(zqobjFootnote, u"", false, false, text)) {
+    obj->SetParams(mark);
+  }
+}
+
+UnicodeString TZqRTFReader::TakeFootnoteMark(TParagraph* par) {
   UnicodeString mark;
   const int32_t n = par->CharCount;
   if (n > 0 && !par->IsCharObject(n - 1)) {
@@ -738,7 +745,5 @@ void TZqRTFReader::EndFootnote() {
   }
   FChftnPar = nullptr;
   FChftnPos = -1;
-  if (TZqTextObj* obj = AppendTextObject(zqobjFootnote, u"", false, false, text)) {
-    obj->SetParams(mark);
-  }
+  return mark;
 }

@@ -579,7 +579,7 @@ void TZqRTFReader::ReadPageProperty(int32_t ActionID, int32_t Value, bool Sectio
       FStack->FHasDefaultSectionBreak = false;
       FSectionBreakMode = Value;
       if (FNewSectionPending && Value < 3 && FCurrentParagraph != nullptr &&
-          FCurrentParagraph->CharCount > 0) {
+          FCurrentParagraph->CharCount > 0 && !CellParagraphEnded()) {
         FStack->AMerge(FCurrentParagraph, true, 17, 255);
         NewParagraph();
         PrepareParagraph();
@@ -602,9 +602,10 @@ void TZqRTFReader::ReadPageProperty(int32_t ActionID, int32_t Value, bool Sectio
 
 void TZqRTFReader::NewSection() {
   // \sect ends the paragraph it follows: that paragraph stays in the
-  // section it was written in.
+  // section it was written in. A cell's paragraph that \par ended is
+  // ended already.
   if (FCurrentParagraph != nullptr && FCurrentParagraph->CharCount > 0 &&
-      FStack->FDestination == rdsNorm) {
+      FStack->FDestination == rdsNorm && !CellParagraphEnded()) {
     EndParagraph(false);
   }
   TZqRTFSectionProps* section = FRTFDataCollection->AddSectionProps();

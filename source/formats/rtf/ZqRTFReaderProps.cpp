@@ -352,7 +352,8 @@ void TZqRTFReader::ReadCharacterProperty(int32_t ActionID, int32_t Value) {
     case 44: {
       static constexpr int32_t kChars[4] = {0, 0x2013, 0x2014, 0x2022};
       if (Value < 1 || Value > 3) return;
-      PrepareParagraph();
+      // Like any object: never into a table or row, which hold no text.
+      PrepareForObject();
       if (TZqTextObj* obj = AppendTextObject(zqobjTextObject, u"UNICODEC", false, false, u"")) {
         obj->SetCParam(kChars[Value]);
       }
@@ -371,7 +372,7 @@ void TZqRTFReader::ReadCharacterProperty(int32_t ActionID, int32_t Value) {
     case 571: {
       if (FStack->FDestination != rdsNorm) return;
       const char16_t* name = Value <= 3 ? u"DATE" : Value == 4 ? u"TIME" : u"PAGE";
-      PrepareParagraph();
+      PrepareForObject();
       AppendTextObject(zqobjTextObject, name, false, false, u"");
       return;
     }
@@ -387,7 +388,7 @@ void TZqRTFReader::ReadCharacterProperty(int32_t ActionID, int32_t Value) {
     case 581:
     case 582: {
       if (FStack->FDestination != rdsNorm) return;
-      PrepareParagraph();
+      PrepareForObject();
       const int64_t height = ActionID == 581 ? static_cast<int64_t>(Value) * 20 : Value;
       if (TZqTextObj* obj = AppendTextObject(zqobjHorizontalLine, u"", false, false, u"")) {
         obj->SetHeight(static_cast<int32_t>(std::clamp<int64_t>(height, 0, kMaxCellValue)));

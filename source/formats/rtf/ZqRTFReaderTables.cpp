@@ -367,7 +367,9 @@ void TZqRTFReader::OpenRow(int32_t d) {
     FNeedNewPageNextTime = false;
     row->prop.Include(paprNewPage);
   }
-  if (FNewSectionPending) {
+  // A section starts at a row of the outermost table only: a nested row
+  // lies in a cell, where no section break can be written.
+  if (FNewSectionPending && d == 0) {
     FNewSectionPending = false;
     AssignSectionToParagraph(row);
     ApplySectionBreak(row);
@@ -478,7 +480,7 @@ void TZqRTFReader::PrepareTableParagraph() {
     SetCurrent(last);
   }
   FTableVar.FCellParFinished = false;
-  if (FNewSectionPending && level.FTableRow != nullptr) {
+  if (FNewSectionPending && reached == 0 && level.FTableRow != nullptr) {
     FNewSectionPending = false;
     AssignSectionToParagraph(level.FTableRow);
     ApplySectionBreak(level.FTableRow);
@@ -691,6 +693,13 @@ void TZqRTFReader::TablePard() {
 TZqRDS TZqRTFReader::NestTablePropsDestination() { return rdsNestRowProps; }
 
 bool TZqRTFReader::TablePageBreakAtEmptyParagraph() {
+  if (CellParagraphEnded()) {
+    // The cell's paragraph was ended: the break goes to the paragraph
+    // that takes the next text, as after a paragraph end outside tables,
+    // and makes none of its own.
+    FNeedNewPageNextTime = true;
+    return true;
+  }
   if (!FTableVar.FCurrentInTable || !FStack->InTable) return false;
   TParagraph* cur = FCurrentParagraph;
   if (cur != nullptr && cur->CharCount > 0) return false;
@@ -842,6 +851,9 @@ void TZqRTFReader::ReadTableProperty(int32_t ActionID, int32_t Value) {
       for (size_t k = static_cast<size_t>(depth) + 1; k < FTableVar.Levels.size(); ++k) {
         FTableVar.Levels[k]->ClearDefinition();
       }
+      // The next text finds its cell at this depth: a level closed here is
+      // opened anew.
+      FTableVar.FTablePrepareNeeded = true;
       return;
     }
     case 206: {  // \trowd

@@ -895,6 +895,10 @@ void TZqRTFWriter::CloseOpenFields(int32_t fieldsLeft, int32_t linksLeft) {
 bool TZqRTFWriter::WriteLevelEnd(TParagraph* par) {
   if (par->ParagraphType() != zqIsReportGroup || FOptNoQuorvexProps) return true;
   if (par->NextPar() == nullptr && par->ParentPar() == nullptr) return true;
+  // A reader nests groups in the main text only: in a header, footer or
+  // footnote a group's paragraphs stay as they are, and an end written
+  // there would read back as one paragraph more.
+  if (!FWrittenElements.empty() && FRTFData != FWrittenElements.front()) return true;
   WriteBandTexts(par, true);
   Wd("\\zqmergeend");
   WritePard();

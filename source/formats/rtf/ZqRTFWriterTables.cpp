@@ -53,13 +53,16 @@ void TZqRTFWriter::ResetCharState() {
 bool TZqRTFWriter::WriteTable(TParagraph* table, TZqTextStyle*, bool start) {
   const bool tags = !FOptIgnoreTableSETags && !FOptNoQuorvexProps;
   if (start) {
-    if (IsSectionBreak(table)) {
+    // A table nested in a cell starts no section: the break's group end
+    // would split the row around it.
+    const bool nested = FWritingTable > 0;
+    TParagraph* firstRow = table->ChildPar();
+    if (!nested && IsSectionBreak(table)) {
       const int32_t level = FATableLevel;
       FATableLevel = 0;
       WriteSectionBreak(table, table->prop.Contains(paprNewPage) && !FOptNoPageBreaks);
       FATableLevel = level;
-    } else if (TParagraph* firstRow = table->ChildPar();
-               firstRow != nullptr && IsSectionBreak(firstRow)) {
+    } else if (!nested && firstRow != nullptr && IsSectionBreak(firstRow)) {
       // The section that the first row starts starts before the table:
       // written inside the table's start it would split the row.
       if (table->prop.Contains(paprNewPage) && !FOptNoPageBreaks && !FOptNoQuorvexProps) {

@@ -193,6 +193,14 @@ TEST_F(RTFFieldObjects, SingleLevelBookmarksCloseTheOpenOne) {
               u"RTF-singlelevelbookmarks"));
   EXPECT_EQ(AllObjects(), "3:one<a 3:one>a 3:two<b 3:two>b\n");
   EXPECT_EQ(Marked(Par(0)), "a*b**cd*e");
+  // A start that waited for text (read in the style sheet) ends the open
+  // one when it is put in, as a start in the text does.
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1 a{\\*\\bkmkstart one}b{\\stylesheet{\\nesttableprops\\bkmkstart two}}c"
+              "{\\*\\bkmkend two}d\\par}",
+              u"RTF-singlelevelbookmarks"));
+  EXPECT_EQ(AllObjects(), "3:one<a 3:one>a 3:two<b 3:two>b\n");
+  EXPECT_EQ(Marked(Par(0)), "a*b**c*d");
 }
 
 TEST_F(RTFFieldObjects, OwnObjectFieldsPairByTheirTags) {

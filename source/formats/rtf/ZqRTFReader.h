@@ -400,6 +400,8 @@ protected:
   TZqTextObj* AppendFieldClose(const TZqRTFFieldCollector* c, TZqTextObjType type,
                                const UnicodeString& name, const UnicodeString& source);
   void ApplyFieldParams(TZqTextObj* obj, bool alsoOpening);
+  // With one bookmark at a time: ends the open bookmark, if any.
+  void EndOpenBookmark();
   void FlushDelayedObjects();
   // Pictures, shapes and objects (ZqRTFReaderObjects.cpp).
   void StartPicture(bool own);

@@ -655,26 +655,7 @@ void TZqRTFReader::EndBookmark(bool start) {
   }
   PrepareForObject();
   if (FOptSingleLevelBookmarks) {
-    if (start && !FLastOpenBookmark.empty()) {
-      // One bookmark at a time: the open one ends here, or at the end of
-      // the paragraph before when this one has no text yet.
-      TParagraph* keep = FCurrentParagraph;
-      TParagraph* prev = keep->PrevPar();
-      if (keep->CharCount == 0 && prev != nullptr && prev->ParagraphType() == zqIsSTDPar) {
-        FCurrentParagraph = prev;
-      }
-      const UnicodeString open = FLastOpenBookmark;
-      const intptr_t tag = FLastOpenBookmarkTag;
-      FLastOpenBookmark.clear();
-      for (auto it = FBookmarkList.begin(); it != FBookmarkList.end(); ++it) {
-        if (it->first == open && it->second == tag) {
-          FBookmarkList.erase(it);
-          break;
-        }
-      }
-      AppendPairHalf(zqobjBookmark, open, true, UnicodeString(), tag);
-      FCurrentParagraph = keep;
-    }
+    if (start) EndOpenBookmark();
     // An end of a bookmark that the next start closed already is done.
     if (!start && (FLastOpenBookmark.empty() || FLastOpenBookmark != name)) return;
   }
@@ -692,13 +673,57 @@ void TZqRTFReader::EndBookmark(bool start) {
   FLastOpenBookmarkTag = 0;
 }
 
+void TZqRTFReader::EndOpenBookmark() {
+  if (FLastOpenBookmark.empty()) return;
+  // One bookmark at a time: the open one ends here, or at the end of the
+  // paragraph before when this one has no text yet.
+  TParagraph* keep = FCurrentParagraph;
+  TParagraph* prev = keep->PrevPar();
+  if (keep->CharCount == 0 && prev != nullptr && prev->ParagraphType() == zqIsSTDPar) {
+    FCurrentParagraph = prev;
+  }
+  const UnicodeString open = FLastOpenBookmark;
+  const intptr_t tag = FLastOpenBookmarkTag;
+  FLastOpenBookmark.clear();
+  FLastOpenBookmarkTag = 0;
+  for (auto it = FBookmarkList.begin(); it != FBookmarkList.end(); ++it) {
+    if (it->first == open && it->second == tag) {
+      FBookmarkList.erase(it);
+      break;
+    }
+  }
+  try {
+    AppendPairHalf(zqobjBookmark, open, true, UnicodeString(), tag);
+  } catch (...) {
+    FCurrentParagraph = keep;
+    throw;
+  }
+  FCurrentParagraph = keep;
+}
+
 void TZqRTFReader::FlushDelayedObjects() {
   if (FCurrentParagraph == nullptr) return;
   std::vector<TDelayedBookmark> waiting;
   waiting.swap(FDelayedTxtObj);
   FlushRun();
   for (const TDelayedBookmark& b : waiting) {
-    AppendPairHalf(zqobjBookmark, b.name, !b.start, UnicodeString(), b.tag);
+    if (!FOptSingleLevelBookmarks) {
+      AppendPairHalf(zqobjBookmark, b.name, !b.start, UnicodeString(), b.tag);
+      continue;
+    }
+    // One bookmark at a time, in the order they came, as in the text: a
+    // start ends the open one; an end closes only the open one.
+    if (b.start) {
+      EndOpenBookmark();
+      if (AppendPairHalf(zqobjBookmark, b.name, false, UnicodeString(), b.tag) != nullptr) {
+        FLastOpenBookmark = b.name;
+        FLastOpenBookmarkTag = b.tag;
+      }
+    } else if (!FLastOpenBookmark.empty() && FLastOpenBookmark == b.name) {
+      AppendPairHalf(zqobjBookmark, b.name, true, UnicodeString(), FLastOpenBookmarkTag);
+      FLastOpenBookmark.clear();
+      FLastOpenBookmarkTag = 0;
+    }
   }
 }
 

@@ -42,10 +42,12 @@ TZqRTFDataBlock* TZqRTFReaderEx::Parse(TStream& Stream) {
   FMarkPar = nullptr;
   FMarkPos = -1;
   FPicPropGroup = nullptr;
+  FReadTextBoxes.clear();
   struct TForget {
     TZqRTFReaderEx* reader;
     ~TForget() {
       reader->FLastTextBox = nullptr;
+      reader->FReadTextBoxes.clear();
       reader->FMarkPar = nullptr;
       reader->FPicPropGroup = nullptr;
     }
@@ -373,8 +375,31 @@ bool TZqRTFReaderEx::StartTextBox() {
   txt->SetObjRef(box.release());
   FShape = TZqRTFShapeState{};
   FPictureSource.clear();
-  ReadIntoBlock(FRTFDataCollection->Append(zqIsOwnerSelected, zqraNamed, name));
+  TZqRTFDataBlock* const holder = FWorkRTFData;
+  TZqRTFDataBlock* const block = FRTFDataCollection->Append(zqIsOwnerSelected, zqraNamed, name);
+  if (block != nullptr) FReadTextBoxes.emplace_back(block, holder);
+  ReadIntoBlock(block);
   return true;
+}
+
+void TZqRTFReaderEx::SetAsideUnshownTextBlocks() {
+  TZqRTFReader::SetAsideUnshownTextBlocks();
+  if (FRTFDataCollection == nullptr) return;
+  // Only blocks the document still holds are looked at.
+  std::vector<const TZqRTFDataBlock*> held;
+  for (int32_t i = 0; i < FRTFDataCollection->Count(); ++i)
+    held.push_back(FRTFDataCollection->GetItem(i));
+  std::sort(held.begin(), held.end());
+  auto holds = [&held](const TZqRTFDataBlock* b) {
+    return std::binary_search(held.begin(), held.end(), b);
+  };
+  // In the order made, so that a box inside a box set aside follows it.
+  for (const auto& [box, holder] : FReadTextBoxes) {
+    if (!holds(box) || !holds(holder) || holder->Kind() != zqIsDeleted) continue;
+    box->SetKind(zqIsDeleted);
+    box->SetRange(zqraIgnored);
+  }
+  FReadTextBoxes.clear();
 }
 
 void TZqRTFReaderEx::ReadIntoBlock(TZqRTFDataBlock* block) {

@@ -378,7 +378,7 @@ protected:
   void EnterBlock(TZqRTFDataBlock* block);
   void LeaveTextBlock(TZqRTFReaderStack* ending);
   // Sets aside the headers and footers read that no page shows.
-  void SetAsideUnshownTextBlocks();
+  virtual void SetAsideUnshownTextBlocks();
   // Fields, bookmarks and footnotes (ZqRTFReaderFields.cpp).
   TZqRTFFieldCollector* NearestCollector() const;
   void StartField(int32_t Value);

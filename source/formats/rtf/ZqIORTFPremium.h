@@ -81,9 +81,9 @@ public:
   TZqRTFDoProp FDoProp;
   bool FHasDoProp = false;
   TZqORTFTextBox* FLastTextBox = nullptr;
-  // The text-box blocks of this load, in the order they were made, each
-  // with the block that holds its object.
-  std::vector<std::pair<TZqRTFDataBlock*, TZqRTFDataBlock*>> FReadTextBoxes;
+  // The footnote and text-box blocks of this load, in the order they were
+  // made, each with the block that holds its object.
+  std::vector<std::pair<TZqRTFDataBlock*, TZqRTFDataBlock*>> FReadObjectBlocks;
   // A horizontal rule that the next picture stands for, and its height.
   bool FCreateObjectHere = false;
   TZqTextObjType FTextObjType = zqobjImage;
@@ -108,8 +108,8 @@ protected:
   // mark a footnote block would take, so that the footnote group written
   // for it reads back with the same text before it.
   UnicodeString TakeFootnoteMark(TParagraph* par) override;
-  // A text box whose object lies in a text set aside is set aside too:
-  // no page shows it and no save writes it.
+  // A footnote or text box whose object lies in a text set aside is set
+  // aside too: no page shows it and no save writes it.
   void SetAsideUnshownTextBlocks() override;
   void ReadDrawingWord(int32_t ActionID, int32_t Value);
 

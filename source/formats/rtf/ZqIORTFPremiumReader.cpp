@@ -42,12 +42,12 @@ TZqRTFDataBlock* TZqRTFReaderEx::Parse(TStream& Stream) {
   FMarkPar = nullptr;
   FMarkPos = -1;
   FPicPropGroup = nullptr;
-  FReadTextBoxes.clear();
+  FReadObjectBlocks.clear();
   struct TForget {
     TZqRTFReaderEx* reader;
     ~TForget() {
       reader->FLastTextBox = nullptr;
-      reader->FReadTextBoxes.clear();
+      reader->FReadObjectBlocks.clear();
       reader->FMarkPar = nullptr;
       reader->FPicPropGroup = nullptr;
     }
@@ -348,7 +348,10 @@ bool TZqRTFReaderEx::StartFootnoteBlock() {
     uint32_t& mine = par->CharAttr[static_cast<size_t>(at)];
     mine = (mine & ~0xFFFFFFu) | before;
   }
-  ReadIntoBlock(FRTFDataCollection->Append(zqIsFootnote, zqraOnAllPages, name));
+  TZqRTFDataBlock* const holder = FWorkRTFData;
+  TZqRTFDataBlock* const block = FRTFDataCollection->Append(zqIsFootnote, zqraOnAllPages, name);
+  if (block != nullptr) FReadObjectBlocks.emplace_back(block, holder);
+  ReadIntoBlock(block);
   return true;
 }
 
@@ -377,7 +380,7 @@ bool TZqRTFReaderEx::StartTextBox() {
   FPictureSource.clear();
   TZqRTFDataBlock* const holder = FWorkRTFData;
   TZqRTFDataBlock* const block = FRTFDataCollection->Append(zqIsOwnerSelected, zqraNamed, name);
-  if (block != nullptr) FReadTextBoxes.emplace_back(block, holder);
+  if (block != nullptr) FReadObjectBlocks.emplace_back(block, holder);
   ReadIntoBlock(block);
   return true;
 }
@@ -393,13 +396,14 @@ void TZqRTFReaderEx::SetAsideUnshownTextBlocks() {
   auto holds = [&held](const TZqRTFDataBlock* b) {
     return std::binary_search(held.begin(), held.end(), b);
   };
-  // In the order made, so that a box inside a box set aside follows it.
-  for (const auto& [box, holder] : FReadTextBoxes) {
-    if (!holds(box) || !holds(holder) || holder->Kind() != zqIsDeleted) continue;
-    box->SetKind(zqIsDeleted);
-    box->SetRange(zqraIgnored);
+  // In the order made, so that a block inside a block set aside follows
+  // it.
+  for (const auto& [block, holder] : FReadObjectBlocks) {
+    if (!holds(block) || !holds(holder) || holder->Kind() != zqIsDeleted) continue;
+    block->SetKind(zqIsDeleted);
+    block->SetRange(zqraIgnored);
   }
-  FReadTextBoxes.clear();
+  FReadObjectBlocks.clear();
 }
 
 void TZqRTFReaderEx::ReadIntoBlock(TZqRTFDataBlock* block) {

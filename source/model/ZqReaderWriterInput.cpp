@@ -669,9 +669,7 @@ size_t TZqCustomTextReader::AppendAnsiBytes(std::string_view bytes, int32_t Code
   if (CodePage == 0) CodePage = static_cast<int32_t>(GetACP());
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t n = bytes.size();
-  auto isControl = [TextOnly](uint8_t b) {
-    return TextOnly && (b == 13 || b == 10 || b == 12 || b == 92);
-  };
+  auto isControl = [TextOnly](uint8_t b) { return TextOnly && ZqIsTextControl(b); };
   if (IsDoubleBytePage(CodePage) || LastWasLead) {
     // A backslash behind a lead byte is its trail byte, not a control.
     size_t i = 0;

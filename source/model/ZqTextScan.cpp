@@ -10,9 +10,8 @@ namespace {
 
 bool EndsRun(uint8_t b, TZqTextStops stops) {
   if (b == 0 || b >= 0x80) return true;
-  if (stops == TZqTextStops::None) return false;
-  if (b == 13 || b == 10 || b == 12) return true;
-  return stops == TZqTextStops::LineEndsAndBackslash && b == 92;
+  return stops != TZqTextStops::None &&
+         ZqIsTextControl(b, stops == TZqTextStops::LineEndsAndBackslash);
 }
 
 bool EndsWideRun(char16_t u) { return u == 13 || u == 10 || u == 12 || u == 0; }

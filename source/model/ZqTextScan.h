@@ -6,6 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
+// The characters a plain-text reader handles one by one: line ends, the
+// form feed, and (for 8-bit and UTF-8 text) the backslash. Text between
+// them is appended in runs.
+inline bool ZqIsTextControl(uint32_t c, bool backslash = true) {
+  return c == 13 || c == 10 || c == 12 || (backslash && c == 92);
+}
+
 // Which bytes end a run of 7-bit text besides code 0 and the bytes of 0x80
 // and above.
 enum class TZqTextStops {

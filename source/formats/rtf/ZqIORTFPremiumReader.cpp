@@ -387,7 +387,7 @@ bool TZqRTFReaderEx::StartTextBox() {
 
 void TZqRTFReaderEx::SetAsideUnshownTextBlocks() {
   TZqRTFReader::SetAsideUnshownTextBlocks();
-  if (FRTFDataCollection == nullptr) return;
+  if (FReadObjectBlocks.empty() || FRTFDataCollection == nullptr) return;
   // Only blocks the document still holds are looked at.
   std::vector<const TZqRTFDataBlock*> held;
   for (int32_t i = 0; i < FRTFDataCollection->Count(); ++i)

@@ -20,13 +20,6 @@ size_t ZqDecodeUtf8Text(std::string_view Bytes, bool MoreMayFollow, TZqTextStops
 // for bytes that begin none).
 size_t ZqUtf8SequenceLength(uint8_t Lead);
 
-// The characters a plain-text reader handles one by one: line ends, the
-// form feed, and (for 8-bit and UTF-8 text) the backslash. Text between
-// them is appended in runs.
-inline bool ZqIsTextControl(uint32_t c, bool backslash = true) {
-  return c == 13 || c == 10 || c == 12 || (backslash && c == 92);
-}
-
 // The most bytes a plain-text reader takes in one run: a long line goes
 // into its paragraph in pieces of this size.
 constexpr size_t kZqTextChunk = 64 * 1024;

@@ -131,6 +131,45 @@ fi
 
 command -v soffice >/dev/null || { echo "peer-check needs LibreOffice (soffice)" >&2; exit 2; }
 
+# scripts/peer-check.sh --docs [files...]   (default: the whole files of
+#   ../shared/fixtures/real-4)
+# Documents as a user sees them: each file is read by our readers in the
+# format its extension names, laid out (rtf_pages) and exported (rtf_pdf),
+# and converted to PDF by LibreOffice from the same file; the table gives
+# both page counts, and page 1 of both goes to PNG pictures side by side
+# in PEER_OUT (default build/peer-docs) to look at.
+if [ "${1:-}" = "--docs" ]; then
+  shift
+  command -v pdftoppm >/dev/null || { echo "peer-check --docs needs pdftoppm" >&2; exit 2; }
+  build=${PEER_BUILD:-build/test}
+  cmake --build "$build" --target rtf_pages rtf_pdf >/dev/null
+  if [ $# -gt 0 ]; then
+    files=("$@")
+  else
+    files=(../shared/fixtures/real-4/*.docx ../shared/fixtures/real-4/*.rtf ../shared/fixtures/real-4/*.html)
+  fi
+  out=${PEER_OUT:-build/peer-docs}
+  mkdir -p "$out"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  pages() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ {print $2}'; }
+  printf '%-55s %6s %12s\n' "file" "ours" "LibreOffice"
+  for file in "${files[@]}"; do
+    name=$(basename "$file")
+    stem=${name%.*}
+    ours=$(QT_QPA_PLATFORM=offscreen "$build"/tests/paint/rtf_pages "$file" 2>&1 | cut -f1,3 | tr '\t' ' ')
+    QT_QPA_PLATFORM=offscreen "$build"/tests/pdf/rtf_pdf "$file" "$work/$stem.ours.pdf" >/dev/null 2>&1 || true
+    soffice -env:UserInstallation="file://$work/profile" --headless --convert-to pdf \
+      --outdir "$work/peer" "$file" >/dev/null 2>&1 || true
+    peer=$(pages "$work/peer/$stem.pdf")
+    [ -f "$work/$stem.ours.pdf" ] && pdftoppm -r 50 -f 1 -l 1 -png -singlefile "$work/$stem.ours.pdf" "$out/$stem.ours"
+    [ -f "$work/peer/$stem.pdf" ] && pdftoppm -r 50 -f 1 -l 1 -png -singlefile "$work/peer/$stem.pdf" "$out/$stem.peer"
+    printf '%-55s %6s %12s\n' "$name" "${ours:--}" "${peer:--}"
+  done
+  echo "page 1 of each: $out/<name>.ours.png beside $out/<name>.peer.png"
+  exit 0
+fi
+
 # scripts/peer-check.sh --pages [files...]   (default: the layout fixtures of
 #   tests/data/rtf/pages and the table fixtures of tests/data/rtf)
 # Page counts instead of text: each file is saved as RTF by our writer, then

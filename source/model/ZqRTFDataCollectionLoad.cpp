@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
@@ -68,6 +69,50 @@ UnicodeString ExtensionOf(const UnicodeString& path) {
   return Utf8Decode(PathOf(path).extension().string());
 }
 
+// Whether bytes that hold code 0 read as UTF-16 text in one byte order:
+// no code 0, no control character but tab, line ends and form feed, and
+// surrogates only in pairs (the sample's end may cut one).
+bool ReadsAsUtf16(const char* sample, size_t count, bool bigEndian) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(sample);
+  bool highPending = false;
+  for (size_t i = 0; i + 1 < count; i += 2) {
+    const unsigned unit = bigEndian ? (bytes[i] << 8 | bytes[i + 1]) : (bytes[i + 1] << 8 | bytes[i]);
+    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+    const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+    if (highPending != low) return false;
+    highPending = high;
+    if (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r' && unit != u'\f') return false;
+  }
+  return true;
+}
+
+// Whether the first bytes of an input are plainly not text: they start
+// like a zip package, PDF file, compound file, PNG, JPEG or GIF picture,
+// or hold code 0 and do not read as UTF-16 text. A byte-order mark makes
+// them text.
+bool LooksBinary(const char* sample, size_t count) {
+  const std::string_view head(sample, count);
+  static constexpr std::string_view kTextMarks[] = {
+      {"\xEF\xBB\xBF", 3}, {"\xFF\xFE", 2}, {"\xFE\xFF", 2}};
+  for (std::string_view mark : kTextMarks) {
+    if (head.starts_with(mark)) return false;
+  }
+  static constexpr std::string_view kBinaryMarks[] = {
+      {"PK\x03\x04", 4},
+      {"PK\x05\x06", 4},
+      {"%PDF-", 5},
+      {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8},
+      {"\x89PNG\r\n\x1A\n", 8},
+      {"\xFF\xD8\xFF", 3},
+      {"GIF87a", 6},
+      {"GIF89a", 6}};
+  for (std::string_view mark : kBinaryMarks) {
+    if (head.starts_with(mark)) return true;
+  }
+  if (head.find('\0') == std::string_view::npos) return false;
+  return !ReadsAsUtf16(sample, count, false) && !ReadsAsUtf16(sample, count, true);
+}
+
 // Takes the paragraphs of a block out of it as one unlinked chain that
 // belongs to another block.
 TParagraph* TakeChain(TZqRTFDataBlock* block, TZqRTFDataBlock* dest) {
@@ -89,7 +134,8 @@ TZqReaderWriterClass TZqRTFDataCollectionBase::GetReaderClass(TStream& Source,
   const auto* readers = Readers(FRTFProps);
   char sample[kSampleSize] = {};
   const int64_t start = Source.Position();
-  Source.Read(sample, kSampleSize);
+  const int64_t got = Source.Read(sample, kSampleSize);
+  const size_t sampled = got > 0 ? static_cast<size_t>(got) : 0;
   Source.SetPosition(start);
 
   UnicodeString name = ZqFormatNameOf(aTextLoadFormat);
@@ -114,7 +160,7 @@ TZqReaderWriterClass TZqRTFDataCollectionBase::GetReaderClass(TStream& Source,
     }
     if (markup != nullptr) return markup;
   }
-  UnicodeString byExtension = u"ANSI";
+  UnicodeString byExtension;
   const UnicodeString upper = UpperCase(ext);
   if (upper == u"RTF" || upper == u"DOC") {
     byExtension = u"RTF";
@@ -124,6 +170,12 @@ TZqReaderWriterClass TZqRTFDataCollectionBase::GetReaderClass(TStream& Source,
     byExtension = u"XML";
   } else if (!ext.empty()) {
     if (TZqReaderWriterClass c = FirstAccepting(readers, ext)) return c;
+  }
+  if (byExtension.empty()) {
+    // Nobody claimed the input: 8-bit text, unless it is plainly not text
+    // (a package, PDF file or picture would open as a page of garbage).
+    if (LooksBinary(sample, sampled)) return nullptr;
+    byExtension = u"ANSI";
   }
   return FirstAccepting(readers, byExtension);
 }

@@ -240,6 +240,51 @@ TEST_F(FileLoad, AFileTooLargeOrMissingIsAnErrorAndTheDocumentStays) {
   }
 }
 
+// A file no reader claims opens as 8-bit text only when it may be text:
+// packages of other programs, PDF files, pictures and random bytes are
+// refused with the loader's message, while text in every encoding the
+// text readers take still opens, with or without a byte-order mark.
+TEST_F(FileLoad, BinaryFilesAreRefusedAndTextFilesOpen) {
+  using namespace std::string_literals;
+  std::string noise(512, '\0');
+  uint32_t seed = 99;
+  for (char& c : noise) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  noise[1] = noise[2] = 0;
+  const auto utf16 = [](std::u16string_view text) {
+    std::string s = "\xFF\xFE";
+    for (char16_t c : text) s += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    return s;
+  };
+  const std::string refused = "error No matching reader class was found for input data!";
+  struct Case {
+    const char* extension;
+    std::string bytes;
+    std::string expect;  // the error, or text the document must hold
+  } cases[] = {
+      {".odt", "PK\x03\x04\x14\0\0\0\0\0mimetypeapplication/vnd.oasis.opendocument.text"s, refused},
+      {".pdf", "%PDF-1.7\n%\xB5\xB5\xB5\xB5\n1 0 obj\n<</Type/Catalog>>\nendobj\n", refused},
+      {".png", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x01"s, refused},
+      {"", noise, refused},
+      {".dat", noise, refused},
+      // Without a mark, UTF-8 reads in the 8-bit code page: as text all the same.
+      {".txt", "caf\xC3\xA9 \xE2\x80\x93 M\xC3\xA9xico\n", "caf\xC3\x83\xC2\xA9 "},
+      {".txt", utf16(u"Gr\u00FC\u00DFe \u4E16\u754C\r\n"), "Gr\xC3\xBC\xC3\x9F" "e \xE4\xB8\x96\xE7\x95\x8C"},
+      {"", utf16(u"no extension"), "no extension"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = LoadDump(Way::FileByName, c.bytes, u"AUTO", c.extension);
+    if (c.expect == refused) {
+      EXPECT_EQ(got, refused) << c.extension;
+    } else {
+      EXPECT_EQ(got.rfind("loaded\n", 0), 0u) << c.extension << ": " << got;
+      EXPECT_NE(got.find(c.expect), std::string::npos) << c.extension << ": " << got;
+    }
+  }
+}
+
 TEST_F(FileLoad, SavingToAFileWritesWhatSavingToMemoryWrites) {
   // Lines enough for several of the blocks a file's output is gathered in.
   std::string text;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,74 @@ TEST_F(FormatChoice, ByteOrderMarkOnlyForExactNames) {
   }
 }
 
+// What no reader claims is 8-bit text only when it may be text: packages,
+// PDF files, pictures and bytes with code 0 that are no UTF-16 are claimed
+// by nobody, so the load refuses them instead of showing garbage.
+TEST_F(FormatChoice, UnclaimedBinaryInputHasNoReader) {
+  using namespace std::string_literals;
+  const auto bytes = [](std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += static_cast<char>(v);
+    return s;
+  };
+  const auto utf16 = [](std::u16string_view text, bool bigEndian) {
+    std::string s;
+    for (char16_t c : text) {
+      const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+      s += bigEndian ? hi : lo;
+      s += bigEndian ? lo : hi;
+    }
+    return s;
+  };
+  std::string noise;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 600; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise += static_cast<char>((seed >> 16) & 0xFF);
+  }
+  // The stand-in markup reader claims any '<'.
+  std::replace(noise.begin(), noise.end(), '<', 'x');
+  noise[7] = 0;
+  noise[10] = 0;
+  struct Case {
+    std::string sample;
+    const char16_t* ext;
+    bool binary;
+  };
+  const Case cases[] = {
+      {"PK\x03\x04\x14\0\0\0mimetypeapplication/vnd.oasis"s, u".odt", true},
+      {"%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj", u".pdf", true},
+      {bytes({0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0, 0}), u"", true},
+      {bytes({0x89, 'P', 'N', 'G', 13, 10, 0x1A, 10, 0, 0, 0, 13}), u".png", true},
+      {bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F'}), u".jpg", true},
+      {"GIF89a\x01\0\x01\0"s, u"", true},
+      {noise, u"", true},
+      {noise, u".bin", true},
+      // Text in every encoding the text readers take stays text.
+      {"plain words", u"", false},
+      {"caf\xC3\xA9 \xE2\x80\x93 M\xC3\xA9xico", u".txt", false},
+      {"\xEF\xBB\xBFwith a mark", u"", false},
+      {"\xFF\xFE" + utf16(u"little \u4E00 endian", false), u".txt", false},
+      {"\xFE\xFF" + utf16(u"big endian", true), u"", false},
+      {utf16(u"no mark\r\n\u4E00\u3000 line", false), u"", false},
+      {utf16(u"no mark \U0001F600 big", true), u".txt", false},
+      // What a reader claims by its extension goes to it.
+      {noise, u".rtf", false},
+  };
+  for (const Case& c : cases) {
+    TMemoryStream stream;
+    stream.Write(c.sample.data(), static_cast<int64_t>(c.sample.size()));
+    stream.SetPosition(0);
+    const TZqReaderWriterClass got = doc.GetReaderClass(stream, u"auto", c.ext);
+    if (c.binary) {
+      EXPECT_EQ(got, nullptr) << c.sample.substr(0, 12);
+    } else {
+      EXPECT_NE(got, nullptr) << c.sample.substr(0, 12);
+    }
+    EXPECT_EQ(stream.Position(), 0);
+  }
+}
+
 TEST_F(FormatChoice, WriterByNameExtensionOrRtf) {
   EXPECT_EQ(doc.GetWriterClass(u"", u".zzz"), nullptr);
   EXPECT_EQ(doc.GetWriterClass(u"AUTO", u".zzz"), RtfWriter());
@@ -203,13 +272,18 @@ TEST_F(Loading, FailingReaderLeavesDocumentAndCursorAsTheyWere) {
 
 TEST_F(Loading, MissingReaderOrPropertiesAreReported) {
   doc.Cursor()->SetLocked(false);
-  try {
-    Load("plain", u"NOSUCH", false);
-    FAIL() << "no reader should fit";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), u"No matching reader class was found for input data!");
+  Fill(body, {u"kept"});
+  for (const auto& [input, format] : {std::pair<std::string, const char16_t*>{"plain", u"NOSUCH"},
+                                      {std::string("PK\x03\x04\0\0", 6), u"AUTO"}}) {
+    try {
+      Load(input, format, false);
+      FAIL() << "no reader should fit " << input;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), u"No matching reader class was found for input data!");
+    }
+    EXPECT_FALSE(doc.Cursor()->Locked());
+    EXPECT_EQ(Texts(doc.Find(zqIsBody, zqraOnAllPages, 0, u"")), (std::vector<UnicodeString>{u"kept"}));
   }
-  EXPECT_FALSE(doc.Cursor()->Locked());
 
   TZqRTFDataCollectionBase bare;
   TMemoryStream stream;

@@ -1,6 +1,7 @@
-// A command-line helper for checks by hand: loads RTF files with this
-// system's reader, lays them out with measured fonts at the printer's
-// resolution and prints the page count of each.
+// A command-line helper for checks by hand: loads files with this system's
+// readers (in the format their extension names, RTF without one), lays
+// them out with measured fonts at the printer's resolution and prints the
+// page count of each.
 //   rtf_pages FILE...        one line per file: the count, a tab, the name
 #include <fstream>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqVirtPage.h"
 #include "source/paint/ZqRTFEnginePaint.h"
+#include "tests/tools/tool_format.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ int32_t CountPages(const char* path) {
   TMemoryStream stream;
   stream.Write(data.data(), static_cast<int64_t>(data.size()));
   stream.SetPosition(0);
-  if (!doc->LoadFromStream(stream, u"RTF", false)) throw Exception("the file did not load");
+  if (!doc->LoadFromStream(stream, FormatOfPath(path), false)) throw Exception("the file did not load");
   doc->UpdateReformatMode(true, true);
   TZqRTFDataBlock* body = doc->Get(zqIsBody, zqraOnAllPages, u"");
   if (body == nullptr) throw Exception("the file has no body");

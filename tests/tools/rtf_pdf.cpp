@@ -1,7 +1,8 @@
 // A command-line helper for checks by hand (scripts/peer-check.sh --pdf):
-// reads an RTF file with this system's reader, lays it out with measured
-// fonts at the printer's resolution and exports its pages as PDF through
-// the editor-bound export, without any window.
+// reads a file with this system's readers (RTF, or the format its
+// extension names), lays it out with measured fonts at the printer's
+// resolution and exports its pages as PDF through the editor-bound export,
+// without any window.
 //   rtf_pdf IN.rtf OUT.pdf   one line: pages, layout ms, export ms
 #include <chrono>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/paint/ZqRTFEnginePaint.h"
+#include "tests/tools/tool_format.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ int Run(const char* in, const char* out) {
   TMemoryStream stream;
   stream.Write(data.data(), static_cast<int64_t>(data.size()));
   stream.SetPosition(0);
-  if (!doc->LoadFromStream(stream, u"RTF", false)) throw Exception("the file did not load");
+  if (!doc->LoadFromStream(stream, FormatOfPath(in), false)) throw Exception("the file did not load");
   auto start = std::chrono::steady_clock::now();
   doc->UpdateReformatMode(true, true);
   TZqRTFDataBlock* body = doc->Get(zqIsBody, zqraOnAllPages, u"");

@@ -157,7 +157,7 @@ if [ "${1:-}" = "--docs" ]; then
   for file in "${files[@]}"; do
     name=$(basename "$file")
     stem=${name%.*}
-    ours=$(QT_QPA_PLATFORM=offscreen "$build"/tests/paint/rtf_pages "$file" 2>&1 | cut -f1,3 | tr '\t' ' ')
+    ours=$(QT_QPA_PLATFORM=offscreen "$build"/tests/paint/rtf_pages "$file" 2>&1 | cut -f1,3 | tr '\t' ' ' || true)
     QT_QPA_PLATFORM=offscreen "$build"/tests/pdf/rtf_pdf "$file" "$work/$stem.ours.pdf" >/dev/null 2>&1 || true
     soffice -env:UserInstallation="file://$work/profile" --headless --convert-to pdf \
       --outdir "$work/peer" "$file" >/dev/null 2>&1 || true

@@ -160,7 +160,7 @@ TZqReaderWriterClass TZqRTFDataCollectionBase::GetReaderClass(TStream& Source,
     }
     if (markup != nullptr) return markup;
   }
-  UnicodeString byExtension;
+  UnicodeString byExtension = u"ANSI";
   const UnicodeString upper = UpperCase(ext);
   if (upper == u"RTF" || upper == u"DOC") {
     byExtension = u"RTF";
@@ -171,12 +171,10 @@ TZqReaderWriterClass TZqRTFDataCollectionBase::GetReaderClass(TStream& Source,
   } else if (!ext.empty()) {
     if (TZqReaderWriterClass c = FirstAccepting(readers, ext)) return c;
   }
-  if (byExtension.empty()) {
-    // Nobody claimed the input: 8-bit text, unless it is plainly not text
-    // (a package, PDF file or picture would open as a page of garbage).
-    if (LooksBinary(sample, sampled)) return nullptr;
-    byExtension = u"ANSI";
-  }
+  // Nobody claimed the input, and the text formats guessed from here would
+  // show a package, PDF file, picture or other binary file as a page of
+  // garbage.
+  if (LooksBinary(sample, sampled)) return nullptr;
   return FirstAccepting(readers, byExtension);
 }
 

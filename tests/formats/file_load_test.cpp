@@ -240,10 +240,11 @@ TEST_F(FileLoad, AFileTooLargeOrMissingIsAnErrorAndTheDocumentStays) {
   }
 }
 
-// A file no reader claims opens as 8-bit text only when it may be text:
-// packages of other programs, PDF files, pictures and random bytes are
-// refused with the loader's message, while text in every encoding the
-// text readers take still opens, with or without a byte-order mark.
+// A file no reader claims by name or content opens in the text format its
+// extension suggests, or as 8-bit text, only when it may be text: packages
+// of other programs, PDF files, pictures and random bytes are refused with
+// the loader's message, while text in every encoding the text readers take
+// still opens, with or without a byte-order mark.
 TEST_F(FileLoad, BinaryFilesAreRefusedAndTextFilesOpen) {
   using namespace std::string_literals;
   std::string noise(512, '\0');
@@ -267,6 +268,7 @@ TEST_F(FileLoad, BinaryFilesAreRefusedAndTextFilesOpen) {
       {".odt", "PK\x03\x04\x14\0\0\0\0\0mimetypeapplication/vnd.oasis.opendocument.text"s, refused},
       {".pdf", "%PDF-1.7\n%\xB5\xB5\xB5\xB5\n1 0 obj\n<</Type/Catalog>>\nendobj\n", refused},
       {".png", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x01"s, refused},
+      {".doc", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0"s, refused},
       {"", noise, refused},
       {".dat", noise, refused},
       // Without a mark, UTF-8 reads in the 8-bit code page: as text all the same.

@@ -115,9 +115,10 @@ TEST_F(FormatChoice, ByteOrderMarkOnlyForExactNames) {
   }
 }
 
-// What no reader claims is 8-bit text only when it may be text: packages,
-// PDF files, pictures and bytes with code 0 that are no UTF-16 are claimed
-// by nobody, so the load refuses them instead of showing garbage.
+// What no reader claims by name or content goes by its extension, or to
+// 8-bit text, only when it may be text: packages, PDF files, pictures and
+// bytes with code 0 that are no UTF-16 find no reader, so the load refuses
+// them instead of showing garbage.
 TEST_F(FormatChoice, UnclaimedBinaryInputHasNoReader) {
   using namespace std::string_literals;
   const auto bytes = [](std::initializer_list<int> values) {
@@ -166,8 +167,10 @@ TEST_F(FormatChoice, UnclaimedBinaryInputHasNoReader) {
       {"\xFE\xFF" + utf16(u"big endian", true), u"", false},
       {utf16(u"no mark\r\n\u4E00\u3000 line", false), u"", false},
       {utf16(u"no mark \U0001F600 big", true), u".txt", false},
+      {noise, u".rtf", true},
+      {noise, u".doc", true},
       // What a reader claims by its extension goes to it.
-      {noise, u".rtf", false},
+      {noise, u".lines", false},
   };
   for (const Case& c : cases) {
     TMemoryStream stream;

@@ -172,3 +172,66 @@ TEST_F(EditorExceptions, AFailingStepOfTheTimerIsShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page with no room for a line: the layout runs into the page limit.
+TEST_F(EditorExceptions, ADocumentPastThePageLimitIsReportedOnceAndStaysEditable) {
+  for (TZqLayoutMode mode : {zqlayFullLayout, zqlayPageGap}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    Boxes.clear();
+    TLoggedEditor ed;
+    ed.SetLayoutMode(mode);
+    ed.SetBounds(0, 0, 500, 300);
+    ed.HandleNeeded();
+    ed.Show();
+    ed.Widget()->show();
+    ed.SetFocus();
+    Pump();
+    ASSERT_TRUE(ed.CheckHasBody());
+    // Loaded as a file is: the text arrives and its layout is asked for.
+    ASSERT_TRUE(LoadRTF(ed, Document("{\\header \\pard head\\par}\\pard abc\\par def",
+                                     "\\paperh240\\margt0\\margb0")));
+    ed.DelayedReformat();
+    Pump();
+    ASSERT_EQ(BoxTexts(), std::vector<UnicodeString>{u"Page too small [5000]"});
+    EXPECT_EQ(Boxes[0].Caption, u"Quorvex Test");
+    // The desk shows the pages laid out so far.
+    TZqRTFDataBlock* body = ed.Memo()->Body();
+    EXPECT_GT(body->PageList().Count(), 1);
+    EXPECT_EQ(ed.Memo()->PaintPageCount(), body->PageList().Count());
+
+    // Painting, sizing and zooming try nothing again.
+    for (int i = 0; i < 3; ++i) {
+      ed.Repaint();
+      Pump();
+    }
+    ed.Widget()->resize(420, 260);
+    Pump();
+    ed._UpdateAfterZoom = true;  // a zoom lays out again
+    ed.SetZooming(80);
+    Pump();
+    EXPECT_EQ(Boxes.size(), 1u);
+
+    // The editor goes on: a change of the text is laid out again (and
+    // fails again), a page with room lays out.
+    QTest::keyClick(ed.Widget(), Qt::Key_A);
+    Pump();
+    EXPECT_EQ(Boxes.size(), 2u);
+    TTextHeader& h = ed.RTFData()->Header();
+    h.SetPageHeight(15840);
+    h.SetTopMargin(1440);
+    h.SetBottomMargin(1440);
+    ed.DelayedReformat();
+    Pump();
+    EXPECT_EQ(Boxes.size(), 2u);
+    EXPECT_EQ(body->PageList().Count(), 1);
+    EXPECT_EQ(ed.Memo()->PaintPageCount(), 1);
+    std::vector<std::string> texts;
+    for (TParagraph* par = body->FirstPar(); par != nullptr; par = par->NextPar())
+      texts.push_back(Utf8Encode(par->WideText()));
+    EXPECT_EQ(texts, (std::vector<std::string>{"aabc", "def"}));
+  }
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include <QAction>
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "platform/qt/actions.h"

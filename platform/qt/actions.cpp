@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/qt/qt_internal.h"
+
 namespace {
 
 QString ToQString(const UnicodeString& s) {
@@ -148,7 +150,11 @@ QAction* TCustomAction::ToolkitAction() {
   if (!FToolkitAction) {
     FToolkitAction = std::make_unique<QAction>();
     QObject::connect(FToolkitAction.get(), &QAction::triggered, [this](bool) {
-      if (FEnabled) Execute();
+      RunGuarded(
+          [this] {
+            if (FEnabled) Execute();
+          },
+          this);
     });
     Sync();
   }

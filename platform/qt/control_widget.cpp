@@ -234,8 +234,15 @@ void TControlWidget::paintEvent(QPaintEvent* event) {
   const QRect client = ClientArea();
   // The frame first.
   FDrawFrame = false;
-  if (FFrame > 0 && !QRegion(client).contains(region.boundingRect()))
-    FControl->Perform(WM_NCPAINT, 1, 0);
+  bool failed = false;
+  if (FFrame > 0 && !QRegion(client).contains(region.boundingRect())) {
+    try {
+      FControl->Perform(WM_NCPAINT, 1, 0);
+    } catch (...) {
+      failed = true;
+      PaintFailed(std::current_exception());
+    }
+  }
 
   cairo_surface_t* surface = Surface();
   const QRegion clientPart =
@@ -246,28 +253,12 @@ void TControlWidget::paintEvent(QPaintEvent* event) {
   FInvalid -= clientPart;
   FPresentOnly -= clientPart;
   if (!toPaint.isEmpty()) {
-    TRasterDC dc(surface, 96, 96, DT_RASDISPLAY);
-    // Painting sees only what is to be painted.
-    HRGN clip = nullptr;
-    for (const QRect& r : toPaint) {
-      HRGN part = CreateRectRgn(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
-      if (clip == nullptr) {
-        clip = part;
-      } else {
-        CombineRgn(clip, clip, part, RGN_OR);
-        DeleteObject(part);
-      }
+    try {
+      PaintClient(surface, toPaint);
+      if (!failed) FPaintFailure.reset();
+    } catch (...) {
+      PaintFailed(std::current_exception());
     }
-    ExtSelectClipRgn(&dc, clip, RGN_COPY);
-    if (FControl->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc), 0) == 0) {
-      HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
-      FillRgn(&dc, clip, brush);
-      DeleteObject(brush);
-    }
-    DeleteObject(clip);
-    SaveDC(&dc);
-    FControl->Perform(WM_PAINT, reinterpret_cast<WPARAM>(&dc), 0);
-    RestoreDC(&dc, -1);
     cairo_surface_flush(surface);
   }
 
@@ -291,6 +282,46 @@ void TControlWidget::paintEvent(QPaintEvent* event) {
     painter.fillRect(QRect(caret.X + FFrame, caret.Y + FFrame, caret.Width, caret.Height),
                      Qt::white);
   }
+}
+
+void TControlWidget::PaintClient(cairo_surface_t* surface, const QRegion& toPaint) {
+  TRasterDC dc(surface, 96, 96, DT_RASDISPLAY);
+  // Painting sees only what is to be painted.
+  HRGN clip = nullptr;
+  for (const QRect& r : toPaint) {
+    HRGN part = CreateRectRgn(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    if (clip == nullptr) {
+      clip = part;
+    } else {
+      CombineRgn(clip, clip, part, RGN_OR);
+      DeleteObject(part);
+    }
+  }
+  struct TClipOwner {
+    HRGN Region;
+    ~TClipOwner() { DeleteObject(Region); }
+  } owner{clip};
+  ExtSelectClipRgn(&dc, clip, RGN_COPY);
+  if (FControl->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc), 0) == 0) {
+    HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+    FillRgn(&dc, clip, brush);
+    DeleteObject(brush);
+  }
+  SaveDC(&dc);
+  FControl->Perform(WM_PAINT, reinterpret_cast<WPARAM>(&dc), 0);
+  RestoreDC(&dc, -1);
+}
+
+void TControlWidget::PaintFailed(std::exception_ptr failure) {
+  // What failed was taken off the region to be painted, so it is not
+  // tried again until the control asks for it. A control that asks at once
+  // and fails the same way would report on every repaint: a failure is
+  // shown once until a paint of the control succeeds again. The box opens
+  // after the paint is over, from the event loop.
+  UnicodeString message = ExceptionMessage(failure);
+  if (FPaintFailure && *FPaintFailure == message) return;
+  FPaintFailure = std::move(message);
+  ShowExceptionLater(std::move(failure));
 }
 
 void TControlWidget::resizeEvent(QResizeEvent*) {
@@ -319,6 +350,18 @@ bool TControlWidget::Wants(WORD vk) {
 }
 
 bool TControlWidget::event(QEvent* e) {
+  // Every event of the widget comes through here (paint, size, keys,
+  // mouse, focus, input method, context menu, drag and drop, gestures): a
+  // handler of the control that fails is shown, and the program goes on.
+  try {
+    return ControlEvent(e);
+  } catch (...) {
+    Application().HandleException(FControl);
+    return true;
+  }
+}
+
+bool TControlWidget::ControlEvent(QEvent* e) {
   if (e->type() == QEvent::Gesture) return GestureEvent(static_cast<QGestureEvent*>(e));
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
@@ -515,13 +558,18 @@ void TControlWidget::SetBarVisible(int bar, bool visible) {
     auto* b = new QScrollBar(bar == SB_VERT ? Qt::Vertical : Qt::Horizontal, this);
     b->setFocusPolicy(Qt::NoFocus);
     FBars[bar] = b;
-    QObject::connect(b, &QAbstractSlider::actionTriggered, this,
-                     [this, bar](int action) { BarAction(bar, action); });
+    QObject::connect(b, &QAbstractSlider::actionTriggered, this, [this, bar](int action) {
+      RunGuarded([&] { BarAction(bar, action); }, FControl);
+    });
     QObject::connect(b, &QAbstractSlider::sliderReleased, this, [this, bar] {
-      const UINT msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
-      FControl->Perform(msg, MAKEWPARAM(SB_THUMBPOSITION, FScroll[bar].nTrackPos), 0);
-      FControl->Perform(msg, SB_ENDSCROLL, 0);
-      SyncBar(bar);
+      RunGuarded(
+          [&] {
+            const UINT msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+            FControl->Perform(msg, MAKEWPARAM(SB_THUMBPOSITION, FScroll[bar].nTrackPos), 0);
+            FControl->Perform(msg, SB_ENDSCROLL, 0);
+            SyncBar(bar);
+          },
+          FControl);
     });
   }
   if (FBarShown[bar] == visible) return;

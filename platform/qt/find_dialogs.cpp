@@ -15,6 +15,8 @@
 
 #include <set>
 
+#include "platform/qt/qt_internal.h"
+
 namespace {
 
 QString ToQString(const UnicodeString& s) {
@@ -52,7 +54,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Close) return QObject::eventFilter(watched, event);
     event->ignore();
-    FDialog->CloseDialog();
+    RunGuarded([this] { FDialog->CloseDialog(); }, FDialog);
     return true;
   }
 
@@ -148,16 +150,19 @@ private:
     };
     QPushButton* findNext = button("findNext", QStringLiteral("&Find Next"));
     findNext->setDefault(true);
-    QObject::connect(findNext, &QPushButton::clicked, host, [this] { FDialog->ClickFindNext(); });
+    QObject::connect(findNext, &QPushButton::clicked, host, [this] {
+      RunGuarded([this] { FDialog->ClickFindNext(); }, FDialog);
+    });
     if (replace) {
       auto* dialog = static_cast<TReplaceDialog*>(FDialog);
       QObject::connect(button("replace", QStringLiteral("&Replace")), &QPushButton::clicked, host,
-                       [dialog] { dialog->ClickReplace(); });
+                       [dialog] { RunGuarded([dialog] { dialog->ClickReplace(); }, dialog); });
       QObject::connect(button("replaceAll", QStringLiteral("Replace &All")), &QPushButton::clicked,
-                       host, [dialog] { dialog->ClickReplaceAll(); });
+                       host,
+                       [dialog] { RunGuarded([dialog] { dialog->ClickReplaceAll(); }, dialog); });
     }
     QObject::connect(button("cancel", QStringLiteral("Cancel")), &QPushButton::clicked, host,
-                     [this] { FDialog->ClickCancel(); });
+                     [this] { RunGuarded([this] { FDialog->ClickCancel(); }, FDialog); });
     buttons->addStretch(1);
     layout->addLayout(buttons);
   }

@@ -105,8 +105,10 @@ void RestartBlink() {
   if (!S().BlinkTimer) {
     S().BlinkTimer = std::make_unique<QTimer>();
     QObject::connect(S().BlinkTimer.get(), &QTimer::timeout, [] {
-      S().Caret.PhaseOn = !S().Caret.PhaseOn;
-      UpdateCaretArea();
+      RunGuarded([] {
+        S().Caret.PhaseOn = !S().Caret.PhaseOn;
+        UpdateCaretArea();
+      });
     });
   }
   const UINT blink = GetCaretBlinkTime();

@@ -2,16 +2,22 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMetaObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
 #include <unordered_map>
 
+#include "platform/qt/dialogs.h"
 #include "platform/qt/qt_internal.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/utf.h"
 
 namespace {
 
@@ -57,8 +63,7 @@ public:
     while (budget-- > 0) {
       MSG msg;
       if (!TakeNext(&msg)) break;
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
+      DispatchTaken(msg);
     }
     if (!Q().Posted.empty() || !Q().Input.empty()) Schedule();
     return true;
@@ -66,6 +71,9 @@ public:
   static void Schedule();
   // The next message: posted ones go ahead of input.
   static bool TakeNext(MSG* msg);
+  // Translates and dispatches a message taken from the queue. What its
+  // handler raises is shown and ends that message only: the queue goes on.
+  static void DispatchTaken(const MSG& msg);
 };
 
 TPump* Pump() {
@@ -136,6 +144,29 @@ bool TPump::TakeNext(MSG* msg) {
     }
   }
   return false;
+}
+
+// A key-down whose handler failed types nothing: the characters that
+// TranslateMessage made of it are taken back.
+void DropCharactersOf(const MSG& key) {
+  auto& posted = Q().Posted;
+  posted.erase(std::remove_if(posted.begin(), posted.end(),
+                              [&](const TQueued& q) {
+                                return (q.Msg.message == WM_CHAR || q.Msg.message == WM_SYSCHAR) &&
+                                       q.Msg.hwnd == key.hwnd && q.Msg.lParam == key.lParam &&
+                                       q.Msg.time == key.time;
+                              }),
+               posted.end());
+}
+
+void TPump::DispatchTaken(const MSG& msg) {
+  try {
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  } catch (...) {
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) DropCharactersOf(msg);
+    Application().HandleException(ControlOfHandle(msg.hwnd));
+  }
 }
 
 bool Matches(const MSG& m, HWND window, UINT first, UINT last) {
@@ -325,9 +356,91 @@ void TApplication::ProcessMessages() {
 bool TApplication::HandleMessage() {
   MSG msg;
   if (!TPump::TakeNext(&msg)) return false;
-  TranslateMessage(&msg);
-  DispatchMessage(&msg);
+  TPump::DispatchTaken(msg);
   return true;
+}
+
+namespace {
+
+UnicodeString MessageOf(const std::exception& E) {
+  if (const auto* own = dynamic_cast<const Exception*>(&E)) return own->Message();
+  return Utf8Decode(E.what());
+}
+
+}  // namespace
+
+UnicodeString ExceptionMessage(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return MessageOf(e);
+  } catch (...) {
+    return u"An unknown error occurred";
+  }
+}
+
+void TApplication::HandleException(TObject*) {
+  const std::exception_ptr failure = std::current_exception();
+  if (failure) ShowExceptionMessage(ExceptionMessage(failure));
+}
+
+void TApplication::ShowException(const std::exception& E) { ShowExceptionMessage(MessageOf(E)); }
+
+UnicodeString TApplication::MessageCaption() const {
+  if (!FTitle.empty()) return FTitle;
+  if (QCoreApplication::instance() != nullptr) {
+    const QString name = QCoreApplication::applicationName();
+    if (!name.isEmpty())
+      return UnicodeString(reinterpret_cast<const char16_t*>(name.utf16()),
+                           static_cast<size_t>(name.size()));
+  }
+  return u"Error";
+}
+
+void TApplication::ShowExceptionMessage(const UnicodeString& message) {
+  if (FShowingException) {
+    // A nested event failed while the box is open (it runs the toolkit's
+    // loop): one box at a time.
+    if (message != FShownException && !FWaitingException) {
+      FWaitingException = message;
+    } else if (message != FShownException && message != *FWaitingException) {
+      std::fprintf(stderr, "exception not shown: %s\n", Utf8Encode(message).c_str());
+    }
+    return;
+  }
+  FShowingException = true;
+  UnicodeString next = message;
+  for (;;) {
+    FShownException = next;
+    try {
+      MessageBox(nullptr, next, MessageCaption(), MB_OK | MB_ICONERROR);
+    } catch (...) {
+      // Showing must not fail the handler that failed already.
+      std::fprintf(stderr, "exception not shown: %s\n", Utf8Encode(next).c_str());
+    }
+    if (!FWaitingException) break;
+    next = std::move(*FWaitingException);
+    FWaitingException.reset();
+  }
+  FShownException.clear();
+  FShowingException = false;
+}
+
+void ShowExceptionLater(std::exception_ptr failure) {
+  if (!failure) return;
+  QCoreApplication* app = QCoreApplication::instance();
+  auto show = [failure] {
+    try {
+      std::rethrow_exception(failure);
+    } catch (...) {
+      Application().HandleException(nullptr);
+    }
+  };
+  if (app == nullptr) {
+    show();
+    return;
+  }
+  QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
 }
 
 TApplication& Application() {
@@ -343,9 +456,11 @@ uintptr_t SetTimer(HWND window, uintptr_t id, UINT elapse, void*) {
   if (!slot) {
     slot = std::make_unique<QTimer>();
     QObject::connect(slot.get(), &QTimer::timeout, [window, id] {
-      for (const TQueued& q : Q().Posted)
-        if (q.Msg.hwnd == window && q.Msg.message == WM_TIMER && q.Msg.wParam == id) return;
-      PostMessage(window, WM_TIMER, id, 0);
+      RunGuarded([&] {
+        for (const TQueued& q : Q().Posted)
+          if (q.Msg.hwnd == window && q.Msg.message == WM_TIMER && q.Msg.wParam == id) return;
+        PostMessage(window, WM_TIMER, id, 0);
+      });
     });
   }
   slot->start(static_cast<int>(std::max<UINT>(elapse, 1)));

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <optional>
 
 #include "platform/qt/messages.h"
 #include "platform/rtl/classes.h"
@@ -40,8 +42,29 @@ public:
   const UnicodeString& Title() const { return FTitle; }
   void SetTitle(const UnicodeString& title) { FTitle = title; }
 
+  // Called from the catch block of a place where the toolkit calls into the
+  // program (a message, a widget's event, a timer, an action): the
+  // exception on its way is shown, and the step that raised it is all that
+  // ends. Sender is the object whose handler failed (may be null).
+  void HandleException(TObject* Sender);
+  // Shows the exception's message (Message() of ours, what() as UTF-8 of
+  // others) in an OK box with the error icon, captioned MessageCaption().
+  // While such a box is open, a failure of a nested event opens no second
+  // one: the first different message waits and is shown when the open box
+  // closes; any further one goes to the log.
+  void ShowException(const std::exception& E);
+  // The caption of the boxes the program shows of itself: the title, or
+  // while there is none the program's name (the toolkit's application
+  // name, the executable's name unless set).
+  UnicodeString MessageCaption() const;
+
 private:
+  void ShowExceptionMessage(const UnicodeString& message);
+
   UnicodeString FTitle;
+  bool FShowingException = false;
+  UnicodeString FShownException;
+  std::optional<UnicodeString> FWaitingException;
 };
 
 TApplication& Application();

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include "platform/qt/qt_internal.h"
+
 namespace {
 
 TPrintDialogDriver& Driver() {
@@ -97,7 +99,7 @@ bool TPrinterSetupDialog::Execute() {
   printer->setCurrentIndex(current);
   fillPapers(current);
   QObject::connect(printer, QOverload<int>::of(&QComboBox::currentIndexChanged), &form,
-                   [&](int index) { fillPapers(index); });
+                   [&](int index) { RunGuarded([&] { fillPapers(index); }); });
   const bool wide =
       (Mode.dmFields & DM_ORIENTATION) && Mode.dmOrientation == DMORIENT_LANDSCAPE;
   (wide ? landscape : portrait)->setChecked(true);

@@ -10,15 +10,34 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/qt/controls.h"
 #include "platform/qt/input.h"
+#include "platform/qt/message_queue.h"
 #include "platform/qt/messages.h"
 
 class QGestureEvent;
 class QScrollBar;
+
+// Runs a step that the toolkit called (a signal's slot, an event filter):
+// an exception it raises is shown and ends the step, not the program.
+template <class F>
+void RunGuarded(F&& step, TObject* sender = nullptr) {
+  try {
+    step();
+  } catch (...) {
+    Application().HandleException(sender);
+  }
+}
+// The message of an exception as a box shows it.
+UnicodeString ExceptionMessage(const std::exception_ptr& failure);
+// Shows the exception from the event loop once the toolkit's event under
+// way is over (a paint must not open a box).
+void ShowExceptionLater(std::exception_ptr failure);
 
 // Modifier and button state that travels with each input message, so that
 // GetKeyState answers as of the message being handled.
@@ -135,6 +154,10 @@ protected:
   void dragLeaveEvent(QDragLeaveEvent* event) override;
 
 private:
+  bool ControlEvent(QEvent* event);
+  // Asks the control to paint the region of its image.
+  void PaintClient(cairo_surface_t* surface, const QRegion& toPaint);
+  void PaintFailed(std::exception_ptr failure);
   // A pinch or pan of the toolkit as a gesture record for the control
   // (gestures.cpp).
   bool GestureEvent(QGestureEvent* event);
@@ -156,6 +179,8 @@ private:
   QScrollBar* FBars[2] = {nullptr, nullptr};
   SCROLLINFO FScroll[2];
   bool FBarShown[2] = {false, false};
+  // The message of the paint that failed last, until one succeeds.
+  std::optional<UnicodeString> FPaintFailure;
 };
 
 // Caret state for the widgets that draw it.

@@ -1716,6 +1716,28 @@ protected:
   // Puts the cursor at the end of the active text and asks for a layout.
   void CursorToTextEnd();
 
+  // What a layout of the document depends on besides its text: the
+  // document and the text shown, the page size and margins, the layout
+  // mode and, where the text flows in the window, the window's width.
+  struct TZqLayoutInputs {
+    const void* Data = nullptr;
+    const void* Block = nullptr;
+    int32_t PageWidth = 0, PageHeight = 0;
+    int32_t LeftMargin = 0, TopMargin = 0, RightMargin = 0, BottomMargin = 0;
+    int32_t LayoutMode = 0;
+    int32_t TextWidth = 0;
+    bool operator==(const TZqLayoutInputs&) const = default;
+  };
+  TZqLayoutInputs LayoutInputs() const;
+  // Runs a layout of the whole document. One that raises (a runaway layout
+  // stopped by the page limit, a formatter error) leaves the pages laid out
+  // so far, which the desk then shows, and is remembered, so that the same
+  // layout is not tried again; the exception goes on to be shown.
+  void RunLayout(const std::function<void()>& layout);
+  // Whether a layout asked for now would be the one that failed last: no
+  // change of the text asked for one since, and the same inputs.
+  bool RepeatsFailedLayout() const;
+
 public:
   // ================================================== end of document building
   // ================================================ positions, counts and tables
@@ -2697,6 +2719,9 @@ public:
   std::array<bool, ZqUPD_MaxFlag + 1> FWM_QUORVEXUPDATEFlags{};
   std::array<bool, ZqUPD_MaxFlag + 1> FBeginEndUpdateFlags{};
   bool FNowReformat = false;
+  // The last layout of the whole document failed, with these inputs.
+  bool FLayoutFailed = false;
+  TZqLayoutInputs FFailedLayoutInputs;
   bool FShowCursorAfterReformat = false;
   bool FInResize = false;
   TParagraph* FLastCurrPar = nullptr;

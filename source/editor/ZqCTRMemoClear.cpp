@@ -165,10 +165,14 @@ void TZqCustomRtfEdit::ReformatAll(bool InitializeAll, bool RepaintMemo,
                                    TZqAbstractRTFDataBlockFormatter* ReformatProcedure) {
   if (FLocked > 0 || !FMemo->HasData()) return;
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
-  if (FMemo->Body() != nullptr) {
+  // A layout that failed is not repeated while nothing changed (the text
+  // loaded is laid out by two codes, and zooming asks for another); the
+  // pages laid out so far stay. Measuring every paragraph afresh is a
+  // change of its own.
+  if (FMemo->Body() != nullptr && (InitializeAll || !RepeatsFailedLayout())) {
     data->NeedRenumber = true;
     data->NeedReformat(true);
-    FMemo->ReformatAll(InitializeAll, false, ReformatProcedure);
+    RunLayout([&] { FMemo->ReformatAll(InitializeAll, false, ReformatProcedure); });
     data->NeedReformat(false);
     if (RepaintMemo) {
       FMemo->_DBufferIsValid = false;

@@ -123,6 +123,53 @@ void TZqCustomRtfEdit::UpdateEditBox() {
 
 // =================================================== layout and painting
 
+TZqCustomRtfEdit::TZqLayoutInputs TZqCustomRtfEdit::LayoutInputs() const {
+  TZqLayoutInputs inputs;
+  if (!FMemo->HasData()) return inputs;
+  TZqRTFDataCollectionBase* data = FMemo->RTFData();
+  const TTextHeader& header = data->Header();
+  inputs.Data = data;
+  inputs.Block = FMemo->DisplayedText();
+  inputs.PageWidth = header.PageWidth();
+  inputs.PageHeight = header.PageHeight();
+  inputs.LeftMargin = header.LeftMargin();
+  inputs.TopMargin = header.TopMargin();
+  inputs.RightMargin = header.RightMargin();
+  inputs.BottomMargin = header.BottomMargin();
+  inputs.LayoutMode = FMemo->FLayoutMode;
+  if (FMemo->FLayoutMode <= zqlayShowManualPageBreaks) inputs.TextWidth = FMemo->WindowWidth();
+  return inputs;
+}
+
+bool TZqCustomRtfEdit::RepeatsFailedLayout() const {
+  return FLayoutFailed && FMemo->HasData() && !FMemo->RTFData()->NeedsReformat() &&
+         LayoutInputs() == FFailedLayoutInputs;
+}
+
+void TZqCustomRtfEdit::RunLayout(const std::function<void()>& layout) {
+  try {
+    layout();
+  } catch (...) {
+    FLayoutFailed = true;
+    FFailedLayoutInputs = LayoutInputs();
+    // Nobody is to try it again for the asking.
+    if (FMemo->HasData()) FMemo->RTFData()->NeedReformat(false);
+    // The desk follows the pages laid out so far.
+    try {
+      FMemo->InitializePaintPages();
+      FMemo->ReorderPaintPages();
+      SetScrollBarSize(false);
+      SetScrollBarSize(true);
+    } catch (...) {
+      // What the user is to see is the failure of the layout.
+    }
+    FMemo->_DBufferIsValid = false;
+    Invalidate();
+    throw;
+  }
+  FLayoutFailed = false;
+}
+
 void TZqCustomRtfEdit::DelayedReformat() {
   if (FLocked > 0 || FLockScreen > 0) return;
   if (FMemo->HasData()) FMemo->RTFData()->NeedReformat(true);

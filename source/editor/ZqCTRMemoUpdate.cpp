@@ -142,7 +142,7 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
       FNowReformat = true;
       try {
         data->NeedReformat(false);
-        FMemo->ReformatAll(false, false, nullptr);
+        RunLayout([&] { FMemo->ReformatAll(false, false, nullptr); });
         UpdateEditBox();
         SetScrollBarSize(false);
         SetScrollBarSize(true);
@@ -235,7 +235,7 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
       cancelTimer();
       if (data == nullptr || data->NeedsReformat()) break;
       if (TZqRTFDataBlock* block = FMemo->DisplayedText(); block != nullptr) {
-        block->Reformat(data->FrmFromPage, data->FrmToPage, nullptr, nullptr);
+        RunLayout([&] { block->Reformat(data->FrmFromPage, data->FrmToPage, nullptr, nullptr); });
       }
       if (!data->LastReformatWasSpeedReformatNeedInitPages) {
         FMemo->InitializePaintPages();

@@ -133,6 +133,7 @@ protected:
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
 private:
   // A pinch or pan of the toolkit as a gesture record for the control

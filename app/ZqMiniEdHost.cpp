@@ -1,11 +1,13 @@
 #include "app/ZqMiniEdHost.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "platform/qt/dialogs.h"
+#include "platform/qt/message_queue.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
-#include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRRich.h"
 
 namespace {
 
@@ -24,7 +26,10 @@ constexpr char16_t CtrlS = 19;
 }  // namespace
 
 TZqMiniEdHost::TZqMiniEdHost(TComponent* AOwner)
-    : TWinControl(AOwner), FEditor(new TZqCustomRtfEdit(this)) {
+    : TWinControl(AOwner), FEditor(new TZqRichText(this)) {
+  // The window shows when it is asked to (Show), with its document in it:
+  // not while the file is read, and not at all when it cannot be.
+  SetVisible(false);
   FEditor->SetParent(this);
   FEditor->SetAlign(alClient);
   FEditor->SetLayoutMode(zqlayFullLayout);
@@ -62,8 +67,21 @@ bool TZqMiniEdHost::Open(const UnicodeString& FileName) {
   }
   FFileName = FileName;
   FFormat = format;
+  // The editor's own save (Ctrl+S, and Yes when closing) writes the file
+  // it came from in the format it was read in.
+  FEditor->SetLastFileName(FileName);
+  FEditor->SetTextSaveFormat(format);
+  FEditor->SetModified(false);
   SetCaption(NameWithoutFolder(FileName));
   return true;
+}
+
+bool TZqMiniEdHost::OpenOrTell(const UnicodeString& FileName) {
+  if (Open(FileName)) return true;
+  const UnicodeString title = Application().Title();
+  std::fprintf(stderr, "%s: %s\n", Utf8Encode(title).c_str(), Utf8Encode(FLastError).c_str());
+  MessageBox(nullptr, FLastError, title, MB_OK | MB_ICONERROR);
+  return false;
 }
 
 bool TZqMiniEdHost::Save() {
@@ -74,7 +92,7 @@ bool TZqMiniEdHost::Save() {
   }
   bool saved = false;
   try {
-    saved = FEditor->SaveToFile(FFileName, false, FFormat);
+    saved = FEditor->Save(UnicodeString(), UnicodeString());
   } catch (const std::exception& error) {
     FLastError = ReasonOf(error);
     return false;
@@ -83,8 +101,25 @@ bool TZqMiniEdHost::Save() {
   return saved;
 }
 
+bool TZqMiniEdHost::CloseQuery() {
+  if (!TWinControl::CloseQuery()) return false;
+  FLastError.clear();
+  try {
+    // The editor's own question, as its commands ask it.
+    if (FEditor->OpenDialog(zqdiaCanClose, UnicodeString())) return true;
+  } catch (const std::exception& error) {
+    FLastError = ReasonOf(error);
+    TellNotSaved();
+  }
+  return false;
+}
+
+void TZqMiniEdHost::TellNotSaved() {
+  MessageBox(this, FLastError, u"Not saved", MB_OK | MB_ICONERROR);
+}
+
 void TZqMiniEdHost::EditorKeyDown(WORD& Key, TShiftState Shift) {
   if (Key != 'S' || Shift != TShiftState{ssCtrl}) return;
   Key = 0;
-  if (!Save()) MessageBox(this, FLastError, u"Not saved", MB_OK | MB_ICONERROR);
+  if (!Save()) TellNotSaved();
 }

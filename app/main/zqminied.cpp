@@ -1,5 +1,7 @@
 // zqminied FILE: shows FILE in a window of its own, in page layout, to
-// read, change and save with Ctrl+S.
+// read, change and save with Ctrl+S. A file that cannot be opened is
+// told in a message box (and on standard error), and the program ends
+// with status 1; closing the window with unsaved changes asks first.
 #include <QApplication>
 #include <QRect>
 #include <QScreen>
@@ -12,8 +14,7 @@
 #include "app/ZqMiniEdHost.h"
 #include "platform/qt/message_queue.h"
 #include "platform/rtl/unit_startup.h"
-#include "platform/rtl/utf.h"
-#include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRRich.h"
 
 int main(int argc, char** argv) {
   // The application object comes before the units and is never destroyed:
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
 
   RegisterLinkedUnits();
   StartUnits();
+  // The caption of the program's message boxes.
+  Application().SetTitle(u"zqminied");
   int result = 0;
   {
     TZqMiniEdHost host(nullptr);
@@ -44,8 +47,7 @@ int main(int argc, char** argv) {
       height = std::min(height, area.height());
     }
     host.SetBounds(0, 0, width, height);
-    if (!host.Open(fileName)) {
-      std::fprintf(stderr, "zqminied: %s\n", Utf8Encode(host.LastError()).c_str());
+    if (!host.OpenOrTell(fileName)) {
       result = 1;
     } else {
       host.HandleNeeded();

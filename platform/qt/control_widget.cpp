@@ -1,5 +1,6 @@
 // The widget of a control: toolkit events in, the client image out.
 #include <QApplication>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QGestureEvent>
@@ -550,6 +551,16 @@ void TControlWidget::dragMoveEvent(QDragMoveEvent* e) { WidgetDragEvent(this, e,
 void TControlWidget::dragLeaveEvent(QDragLeaveEvent*) { WidgetDragLeave(this); }
 
 void TControlWidget::dropEvent(QDropEvent* e) { WidgetDropEvent(this, e); }
+
+void TControlWidget::closeEvent(QCloseEvent* e) {
+  // A window closes only when its control agrees; a child that is closed
+  // merely hides.
+  if (isWindow() && FControl->Perform(WM_CLOSE) == 0) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+}
 
 // ---- Scroll bars ----
 

@@ -416,6 +416,9 @@ void TWinControl::HandleMessage(TMessage& m) {
     case WM_PAINT:
       WMPaint(m);
       return;
+    case WM_CLOSE:
+      m.Result = CloseQuery() ? 1 : 0;
+      return;
     case CM_MOUSEENTER:
       MouseEnter();
       DefaultHandler(m);
@@ -427,6 +430,12 @@ void TWinControl::HandleMessage(TMessage& m) {
     default:
       DefaultHandler(m);
   }
+}
+
+bool TWinControl::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  return canClose;
 }
 
 void TWinControl::MouseEnter() {}

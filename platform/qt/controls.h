@@ -105,6 +105,7 @@ using TDragOverEvent = std::function<void(TObject* Sender, TObject* Source, int 
 using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
 using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
 class TWinControl : public TComponent, public TWindowObject {
 public:
@@ -186,6 +187,12 @@ public:
   virtual void WndProc(TMessage& message);
   virtual void DefaultHandler(TMessage& message);
 
+  // ---- Closing ----
+  // Whether the window may close now; asked on WM_CLOSE, which the window
+  // manager's close of a top-level window sends. The base starts from true
+  // and lets OnCloseQuery change it; false keeps the window.
+  virtual bool CloseQuery();
+
   // ---- Dragging between our controls ----
   // Starts dragging this control now (Immediate) or once the mouse moved
   // past the threshold (pixels; -1: the system's) with the button down.
@@ -205,6 +212,7 @@ public:
   TDragDropEvent OnDragDrop;
   TStartDragEvent OnStartDrag;
   TEndDragEvent OnEndDrag;
+  TCloseQueryEvent OnCloseQuery;
 
   // The control whose widget this is (null for other widgets).
   static TWinControl* FromWidget(const QWidget* widget);

@@ -152,6 +152,7 @@ protected:
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
 private:
   bool ControlEvent(QEvent* event);

@@ -5,8 +5,13 @@
 // window is mapped (xdotool), takes the screen from the server (xwd) and
 // compares the first page with the same window painted on the offscreen
 // platform; then types a word and Return, presses Ctrl+S, closes the
-// window and reads the saved file back. Two helper modes run in child
-// processes on the offscreen platform:
+// window and reads the saved file back. Then, each in a run of its own:
+// a file that cannot be read shows a box titled with the program's name,
+// and the program ends with status 1 once it is dismissed; a changed
+// document closed by the window manager asks whether to save, where
+// Cancel keeps the program and its window, No ends it with the file
+// unchanged, and Yes ends it with the file saved. Two helper modes run
+// in child processes on the offscreen platform:
 //   --reference FILE WIDTH HEIGHT PNG TXT   the window's own picture and
 //                                           the first page's rectangle
 //   --texts FILE TXT                        every paragraph of every block
@@ -16,6 +21,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -41,6 +47,7 @@
 #include "platform/rtl/unit_startup.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "tests/app/x11_close.h"
@@ -157,9 +164,15 @@ std::string Quote(const std::string& text) {
   return out + "'";
 }
 
-pid_t Start(const std::vector<std::string>& args) {
+// Starts the program; its standard error goes into errorFile when one is
+// named.
+pid_t Start(const std::vector<std::string>& args, const std::string& errorFile = {}) {
   const pid_t pid = fork();
   if (pid == 0) {
+    if (!errorFile.empty()) {
+      const int fd = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) dup2(fd, 2);
+    }
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -213,10 +226,12 @@ int Channel(uint32_t pixel, uint32_t mask) {
   return static_cast<int>(((pixel & mask) >> shift) * 255 / max);
 }
 
-// The whole screen as the X server holds it, through xwd (a true-colour
-// dump in Z format).
-QImage ScreenFromServer(const std::string& dumpPath) {
-  if (!Run("xwd -root -silent -out " + Quote(dumpPath))) return {};
+// The whole screen as the X server holds it, or one window's contents,
+// through xwd (a true-colour dump in Z format).
+QImage ScreenFromServer(const std::string& dumpPath, unsigned long windowId = 0) {
+  const std::string which =
+      windowId == 0 ? std::string("-root") : "-id " + std::to_string(windowId);
+  if (!Run("xwd " + which + " -silent -out " + Quote(dumpPath))) return {};
   const std::string dump = ReadAll(dumpPath);
   if (dump.size() < 100) return {};
   const auto* bytes = reinterpret_cast<const unsigned char*>(dump.data());
@@ -254,10 +269,12 @@ struct TWindow {
   int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
-bool FindWindow(const std::string& title, TWindow& window) {
+bool FindWindow(const std::string& title, TWindow& window, int seconds = 120) {
   int status = 0;
-  const std::string ids = RunOutput(
-      "timeout 120 xdotool search --sync --onlyvisible --name " + Quote("^" + title + "$"), &status);
+  const std::string ids =
+      RunOutput("timeout " + std::to_string(seconds) +
+                    " xdotool search --sync --onlyvisible --name " + Quote("^" + title + "$"),
+                &status);
   if (status != 0 || ids.empty()) return false;
   window.Id = std::strtoul(ids.c_str(), nullptr, 10);
   const std::string shell =
@@ -355,6 +372,226 @@ bool PagesAgree(const QImage& shown, const QImage& reference, const QRect& page,
     return false;
   }
   return share <= 0.005 && rowsOnlyShown == 0 && rowsOnlyReference == 0;
+}
+
+// ---------------------------------------------- the program's message boxes
+
+// The caption of the program's message boxes: its own name.
+const char kBoxTitle[] = "zqminied";
+
+bool Mapped(const std::string& title) {
+  int status = 0;
+  const std::string ids =
+      RunOutput("xdotool search --onlyvisible --name " + Quote("^" + title + "$"), &status);
+  return status == 0 && !ids.empty();
+}
+
+// Waits until no window of that title is mapped.
+bool Unmapped(const std::string& title, int seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (!Mapped(title)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+bool Running(pid_t pid) {
+  int status = 0;
+  return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+// The box of the program, once it shows its text (dark pixels), and the
+// picture of it in path.
+bool FindBox(TWindow& box, const std::string& dump, const std::string& path) {
+  if (!FindWindow(kBoxTitle, box, 60)) {
+    std::fprintf(stderr, "no box titled %s was mapped\n", kBoxTitle);
+    return false;
+  }
+  // Painted: a light face with dark text on it (a window not painted yet
+  // is black). The box's own contents: without a window manager the
+  // screen's picture need not show a dialog.
+  auto showsText = [](const QImage& now) {
+    const int dark = DarkPixels(now, now.rect());
+    return dark > 50 && dark < now.width() * now.height() / 2;
+  };
+  QImage picture;
+  for (int i = 0; i < 120 && !showsText(picture); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    picture = ScreenFromServer(dump, box.Id);
+  }
+  if (!showsText(picture)) {
+    std::fprintf(stderr, "the box titled %s shows no text\n", kBoxTitle);
+    return false;
+  }
+  picture.save(QString::fromStdString(path), "PNG");
+  return true;
+}
+
+// Presses keys on the program's box, which then goes.
+bool AnswerBox(const std::string& keys, const std::string& dump, const std::string& path) {
+  TWindow box;
+  if (!FindBox(box, dump, path)) return false;
+  std::printf("box %lu: %dx%d, answered with %s\n", box.Id, box.Width, box.Height, keys.c_str());
+  if (!Run("xdotool windowfocus --sync " + std::to_string(box.Id)) ||
+      !Run("xdotool key --delay 60 " + keys)) {
+    return false;
+  }
+  if (!Unmapped(kBoxTitle, 30)) {
+    std::fprintf(stderr, "the box stayed after %s\n", keys.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The program's end: its exit status, or a failure after a minute.
+bool EndsWith(pid_t pid, int expected, const char* what) {
+  const int status = WaitExit(pid, 60);
+  if (status < 0) {
+    std::fprintf(stderr, "%s: the program did not end\n", what);
+    kill(pid, SIGKILL);
+    WaitExit(pid, 10);
+    return false;
+  }
+  if (status != expected) {
+    std::fprintf(stderr, "%s: the program ended with status %d, not %d\n", what, status, expected);
+    return false;
+  }
+  return true;
+}
+
+// A file that cannot be read: a box titled with the program's name tells
+// why (the same line goes to standard error), and dismissing it ends the
+// program with status 1.
+bool CannotOpen(const std::string& program, const std::string& workdir) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string missing = workdir + "/missing.rtf";
+  const std::string errors = workdir + "/missing.stderr";
+  const pid_t pid = Start({program, missing}, errors);
+  // The box's text is drawn by the toolkit, not kept by the X server: the
+  // check sees that text is shown and reads the reason on standard error.
+  bool ok = AnswerBox("Return", workdir + "/screen.xwd", workdir + "/cannot-open-box.png");
+  ok = EndsWith(pid, 1, "a file that cannot be read") && ok;
+  // The toolkit may say things of its own there too.
+  bool told = false;
+  for (const std::string& line : Lines(errors)) {
+    told |= line.rfind(std::string(kBoxTitle) + ": ", 0) == 0 &&
+            line.find(missing) != std::string::npos;
+  }
+  if (!told) {
+    std::fprintf(stderr, "standard error does not name the file:\n%s\n", ReadAll(errors).c_str());
+    ok = false;
+  }
+  std::printf("a file that cannot be read: %s, %.1f s\n", ok ? "told in a box" : "FAILED",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  return ok;
+}
+
+// Starts the program on a fresh copy of the sample, types a word at the
+// start once the page shows, and waits until the screen shows it.
+bool StartAndType(const std::string& program, const std::string& sample, const std::string& file,
+                  const std::string& dump, pid_t& pid, TWindow& window) {
+  fs::copy_file(sample, file, fs::copy_options::overwrite_existing);
+  pid = Start({program, file});
+  const std::string title = fs::path(file).filename().string();
+  if (!FindWindow(title, window)) {
+    std::fprintf(stderr, "no window titled %s was mapped\n", title.c_str());
+    return false;
+  }
+  const QRect middle(window.Width / 4, window.Height / 8, window.Width / 2, window.Height / 2);
+  const QImage shown =
+      SettledWindow(window, dump, [&](const QImage& now) { return DarkPixels(now, middle) > 500; });
+  if (shown.isNull() || !Run("xdotool windowfocus --sync " + std::to_string(window.Id)) ||
+      !Run("xdotool type --delay 60 Typed")) {
+    return false;
+  }
+  const QImage typed =
+      SettledWindow(window, dump, [&](const QImage& now) { return !NearlyEqual(now, shown); });
+  if (typed.isNull() || NearlyEqual(typed, shown)) {
+    std::fprintf(stderr, "typing changed nothing on the screen\n");
+    return false;
+  }
+  return true;
+}
+
+// A changed document, closed as a desktop closes it: the question comes;
+// Cancel keeps the program and its window, No then ends it and leaves
+// the file as it was.
+bool CloseCancelThenNo(const std::string& program, const std::string& sample,
+                       const std::string& workdir) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string file = workdir + "/ask-no.rtf";
+  const std::string dump = workdir + "/screen.xwd";
+  pid_t pid = -1;
+  TWindow window;
+  bool ok = StartAndType(program, sample, file, dump, pid, window);
+  if (ok) {
+    CloseWindowAsADesktopWould(window.Id);
+    ok = AnswerBox("Escape", dump, workdir + "/question-box.png");
+  }
+  if (ok) {
+    // Give a wrong ending time to happen.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (!Running(pid) || !Mapped("ask-no.rtf")) {
+      std::fprintf(stderr, "Cancel did not keep the program and its window\n");
+      ok = false;
+    }
+  }
+  if (ok) {
+    CloseWindowAsADesktopWould(window.Id);
+    ok = AnswerBox("alt+n", dump, workdir + "/question-box.png");
+  }
+  if (ok) {
+    ok = EndsWith(pid, 0, "Cancel, then No");
+  } else if (pid > 0) {
+    kill(pid, SIGKILL);
+    WaitExit(pid, 10);
+  }
+  if (ok && ReadAll(file) != ReadAll(sample)) {
+    std::fprintf(stderr, "No changed the file\n");
+    ok = false;
+  }
+  std::printf("closing a changed document, Cancel then No: %s, %.1f s\n",
+              ok ? "as answered" : "FAILED",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  return ok;
+}
+
+// The same, answered Yes: the program ends and the file holds the word.
+bool CloseYes(const std::string& self, const std::string& program, const std::string& sample,
+              const std::string& workdir) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string file = workdir + "/ask-yes.rtf";
+  const std::string dump = workdir + "/screen.xwd";
+  pid_t pid = -1;
+  TWindow window;
+  bool ok = StartAndType(program, sample, file, dump, pid, window);
+  if (ok) {
+    CloseWindowAsADesktopWould(window.Id);
+    ok = AnswerBox("alt+y", dump, workdir + "/question-box.png");
+  }
+  if (ok) {
+    ok = EndsWith(pid, 0, "Yes");
+  } else if (pid > 0) {
+    kill(pid, SIGKILL);
+    WaitExit(pid, 10);
+  }
+  if (ok) {
+    // The word stands at the start of the first paragraph, the rest is
+    // as it was.
+    ok = RunHelper(self, "--texts " + Quote(file) + " " + Quote(workdir + "/ask-yes.txt"));
+    std::vector<std::string> expected = Lines(workdir + "/before.txt");
+    if (!expected.empty()) {
+      std::string& first = expected.front();
+      first.insert(first.find("] ") + 2, "Typed");
+    }
+    if (ok && Lines(workdir + "/ask-yes.txt") != expected) {
+      std::fprintf(stderr, "Yes did not save the document with the typed word\n");
+      ok = false;
+    }
+  }
+  std::printf("closing a changed document, Yes: %s, %.1f s\n", ok ? "saved" : "FAILED",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  return ok;
 }
 
 int Drive(const std::string& self, const std::string& program, const std::string& sample,
@@ -474,7 +711,11 @@ int Drive(const std::string& self, const std::string& program, const std::string
   }
   std::printf("saved %zu paragraphs: the typed word and a new paragraph first, the others unchanged\n",
               after.size());
-  return 0;
+
+  bool asked = CannotOpen(program, workdir);
+  asked = CloseCancelThenNo(program, sample, workdir) && asked;
+  asked = CloseYes(self, program, sample, workdir) && asked;
+  return asked ? 0 : 1;
 }
 
 int HelperMain(int argc, char** argv) {

@@ -245,6 +245,55 @@ TEST(ControlWindow, AlignedChildrenShareTheParentsClientArea) {
   EXPECT_EQ(client.BoundsRect(), expectClient);
 }
 
+TEST(ControlWindow, ATopLevelWindowClosesOnlyWhenItsCloseQueryAgrees) {
+  struct TCase {
+    const char* Name;
+    bool HasQuery;
+    bool Answer;
+    bool Closes;
+  };
+  const TCase cases[] = {
+      {"no query", false, false, true},
+      {"query agrees", true, true, true},
+      {"query refuses", true, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> log;
+    TRecorder window("w", log);
+    TRecorder child("c", log, &window);
+    child.SetBounds(0, 0, 20, 20);
+    int asked = 0;
+    if (c.HasQuery) {
+      window.OnCloseQuery = [&](TObject* sender, bool& canClose) {
+        EXPECT_EQ(sender, &window);
+        ++asked;
+        canClose = c.Answer;
+      };
+    }
+    int childAsked = 0;
+    child.OnCloseQuery = [&](TObject*, bool& canClose) {
+      ++childAsked;
+      canClose = false;
+    };
+    ShowAt(window, 100, 60);
+    // The window manager's close arrives as the toolkit's close.
+    EXPECT_EQ(window.Widget()->close(), c.Closes);
+    Pump();
+    EXPECT_EQ(asked, c.HasQuery ? 1 : 0);
+    EXPECT_EQ(window.Widget()->isVisible(), !c.Closes);
+    EXPECT_EQ(Only(log, {"close"}), (std::vector<std::string>{"w:close"}));
+    // The same question as a message.
+    EXPECT_EQ(window.Perform(WM_CLOSE), c.Closes ? 1 : 0);
+    // A child that is closed hides without being asked.
+    window.Widget()->show();
+    Pump();
+    EXPECT_TRUE(child.Widget()->close());
+    EXPECT_EQ(childAsked, 0);
+    EXPECT_FALSE(child.Widget()->isVisible());
+  }
+}
+
 TEST(ControlInput, ACommitStringArrivesAsACompositionResult) {
   std::vector<std::string> log;
   TRecorder control("i", log);

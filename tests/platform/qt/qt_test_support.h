@@ -85,6 +85,7 @@ public:
       case WM_IME_ENDCOMPOSITION: Note("imeend"); break;
       case WM_IME_CHAR: Note("imechar " + std::to_string(m.WParam)); break;
       case WM_CONTEXTMENU: Note("contextmenu"); break;
+      case WM_CLOSE: Note("close"); break;
       default:
         if (m.Msg >= WM_USER && m.Msg < WM_APP) Note("user " + std::to_string(m.Msg - WM_USER));
         break;

@@ -554,12 +554,9 @@ void TControlWidget::dropEvent(QDropEvent* e) { WidgetDropEvent(this, e); }
 
 void TControlWidget::closeEvent(QCloseEvent* e) {
   // A window closes only when its control agrees; a child that is closed
-  // merely hides.
-  if (isWindow() && FControl->Perform(WM_CLOSE) == 0) {
-    e->ignore();
-    return;
-  }
-  e->accept();
+  // merely hides. A question that fails keeps the window.
+  e->ignore();
+  if (!isWindow() || FControl->Perform(WM_CLOSE) != 0) e->accept();
 }
 
 // ---- Scroll bars ----

@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include "platform/qt/dialogs.h"
+#include "platform/rtl/exceptions.h"
 #include "tests/platform/qt/qt_test_support.h"
 
 namespace {
@@ -251,14 +253,23 @@ TEST(ControlWindow, ATopLevelWindowClosesOnlyWhenItsCloseQueryAgrees) {
     bool HasQuery;
     bool Answer;
     bool Closes;
+    bool Fails = false;
   };
   const TCase cases[] = {
       {"no query", false, false, true},
       {"query agrees", true, true, true},
       {"query refuses", true, false, false},
+      // A question that fails is shown and keeps the window.
+      {"query fails", true, true, false, true},
   };
+  int boxes = 0;
+  SetMessageBoxResponder([&](const TMessageBoxRequest&) {
+    ++boxes;
+    return IDOK;
+  });
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
+    boxes = 0;
     std::vector<std::string> log;
     TRecorder window("w", log);
     TRecorder child("c", log, &window);
@@ -268,6 +279,7 @@ TEST(ControlWindow, ATopLevelWindowClosesOnlyWhenItsCloseQueryAgrees) {
       window.OnCloseQuery = [&](TObject* sender, bool& canClose) {
         EXPECT_EQ(sender, &window);
         ++asked;
+        if (c.Fails) throw Exception("no answer");
         canClose = c.Answer;
       };
     }
@@ -283,8 +295,13 @@ TEST(ControlWindow, ATopLevelWindowClosesOnlyWhenItsCloseQueryAgrees) {
     EXPECT_EQ(asked, c.HasQuery ? 1 : 0);
     EXPECT_EQ(window.Widget()->isVisible(), !c.Closes);
     EXPECT_EQ(Only(log, {"close"}), (std::vector<std::string>{"w:close"}));
+    EXPECT_EQ(boxes, c.Fails ? 1 : 0);
     // The same question as a message.
-    EXPECT_EQ(window.Perform(WM_CLOSE), c.Closes ? 1 : 0);
+    if (c.Fails) {
+      EXPECT_THROW(window.Perform(WM_CLOSE), Exception);
+    } else {
+      EXPECT_EQ(window.Perform(WM_CLOSE), c.Closes ? 1 : 0);
+    }
     // A child that is closed hides without being asked.
     window.Widget()->show();
     Pump();
@@ -292,6 +309,7 @@ TEST(ControlWindow, ATopLevelWindowClosesOnlyWhenItsCloseQueryAgrees) {
     EXPECT_EQ(childAsked, 0);
     EXPECT_FALSE(child.Widget()->isVisible());
   }
+  SetMessageBoxResponder(nullptr);
 }
 
 TEST(ControlInput, ACommitStringArrivesAsACompositionResult) {

@@ -152,6 +152,42 @@ TEST(DocxLayout, EachSectionGetsItsOwnPageSizeAndHeader) {
   }
 }
 
+// A header and a footer that leave less than one line of text area: each
+// page still takes a line, reaching below the area, where the layout used
+// to move the line on from page to page until the page limit.
+TEST(DocxLayout, HeaderAndFooterLeavingLessThanALineStillPlaceOneLinePerPage) {
+  // Lines are 20 pixels (300 twips) high. On a letter page the header of
+  // 39 lines takes 11700 + 720 twips from the top, the footer of 9 lines
+  // 2700 + 400 + 57 from the bottom: 263 twips are left.
+  std::string header;
+  for (int i = 0; i < 39; ++i) header += docx_test::P("h");
+  std::string footer;
+  for (int i = 0; i < 9; ++i) footer += docx_test::P("f");
+  const std::string package = docx_test::Package(
+      docx_test::P("one") + docx_test::P("two") + docx_test::P("three") + "<w:sectPr>" +
+          kReferences + kLetter +
+          "<w:pgMar w:top=\"1440\" w:right=\"1800\" w:bottom=\"1440\" w:left=\"1800\" "
+          "w:header=\"720\" w:footer=\"400\"/></w:sectPr>",
+      "", "", "",
+      {{"word/header1.xml", docx_test::Part("hdr", header)},
+       {"word/footer1.xml", docx_test::Part("ftr", footer)}},
+      {{"header", "header1.xml"}, {"footer", "footer1.xml"}});
+  LayoutDoc d;
+  std::string error;
+  ASSERT_EQ(LayoutDocx(d, package, error), 3) << error;
+  EXPECT_FALSE(d.doc.PageSizeToSmallError);
+  for (int32_t i = 0; i < 3; ++i) {
+    TZqVirtPage* page = d.Page(i);
+    const TZqVirtPagePrintRect* rect = page->GetFreeRect(0);
+    EXPECT_GT(rect->maxh, 0) << "page " << i;
+    EXPECT_LT(rect->maxh, formatter_test::kCharHeight) << "page " << i;
+    ASSERT_EQ(page->LineCount(), 1) << "page " << i;
+    TZqVirtPageImageLineRef line;
+    ASSERT_TRUE(page->GetLine(0, line));
+    EXPECT_EQ(line.Y, rect->Y) << "page " << i;
+  }
+}
+
 // Real files (tests/data/docx/real, see its README) that stopped at the
 // page limit: they lay out with LibreOffice's page count.
 TEST(DocxLayout, RealFilesWithSeveralSectionsLayOut) {

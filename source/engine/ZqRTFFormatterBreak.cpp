@@ -205,6 +205,16 @@ void TZqFormatRun::StartNewLine(TParagraph* par, int32_t p, int32_t charHeight, 
       reported = true;
       ctx.doc->StatusMsg(12, u"Internal Reformat Error #1");
     }
+    // A body line higher than the whole text area of an empty page, whose
+    // paper could hold it (a header and a footer took the rest), stays
+    // and reaches below the area: the next page would be no roomier, and
+    // moving on would never end. A line higher than the paper itself moves
+    // on until the page limit stops the layout.
+    if (AtTopOfRect() && prop.rectnr == 0 && st.page->LineCount() == 0 && level == 0 &&
+        !ctx.special && ctx.block->Kind() == zqIsBody && !IsInTable(par) &&
+        spaceBefore + h <= st.page->FHeight) {
+      break;
+    }
     ctx.block->FCurrentFormatPar = par;
     ctx.block->FCurrentFormatPosInPar = p;
     NextRect(false);

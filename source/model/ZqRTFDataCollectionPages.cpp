@@ -40,8 +40,13 @@ TZqRTFSectionProps* TZqRTFDataCollectionBase::AddSectionProps() {
     ++FLastSectionID;
   } while (listed(FLastSectionID));
   FSectionProperties.push_back(std::make_unique<TZqRTFSectionProps>(this));
-  FSectionProperties.back()->SetSectionID(FLastSectionID);
-  return FSectionProperties.back().get();
+  TZqRTFSectionProps* section = FSectionProperties.back().get();
+  section->SetSectionID(FLastSectionID);
+  // It reads through the default layout until it selects a group of its
+  // own; a group selected before its values are written must not show a
+  // page of zero size.
+  section->TakeDefaultLayoutValues();
+  return section;
 }
 
 void TZqRTFDataCollectionBase::DeleteSectionProps(int32_t id) {

@@ -386,24 +386,29 @@ void TZqRTFSectionProps::CopyLayoutData(const TZqRTFSectionProps* source) {
   Changed();
 }
 
+void TZqRTFSectionProps::TakeDefaultLayoutValues() {
+  if (FHeader == nullptr || FHeader == this) return;
+  // The section's own values show the page of the default layout,
+  // orientation included, so that selecting the page size later changes
+  // nothing that is seen.
+  _Layout.paperw = FHeader->LogPageWidth();
+  _Layout.paperh = FHeader->LogPageHeight();
+  _Layout.landscape = FHeader->Landscape();
+  _Layout.margl = FHeader->LeftMargin();
+  _Layout.margr = FHeader->RightMargin();
+  _Layout.margt = FHeader->TopMargin();
+  _Layout.margb = FHeader->BottomMargin();
+  _Layout.marg_header = FHeader->MarginHeader();
+  _Layout.marg_footer = FHeader->MarginFooter();
+  _Layout.deftabstop = FHeader->DefaultTabstop();
+  _Layout.marginmirror = FHeader->marginmirror() != 0;
+}
+
 void TZqRTFSectionProps::Clear() {
   FPageFrame.Clear();
   if (FHeader != nullptr && FHeader != this) {
     FSelect.Clear();
-    // The section's own values show the page of the default layout,
-    // orientation included, so that selecting the page size later changes
-    // nothing that is seen.
-    _Layout.paperw = FHeader->LogPageWidth();
-    _Layout.paperh = FHeader->LogPageHeight();
-    _Layout.landscape = FHeader->Landscape();
-    _Layout.margl = FHeader->LeftMargin();
-    _Layout.margr = FHeader->RightMargin();
-    _Layout.margt = FHeader->TopMargin();
-    _Layout.margb = FHeader->BottomMargin();
-    _Layout.marg_header = FHeader->MarginHeader();
-    _Layout.marg_footer = FHeader->MarginFooter();
-    _Layout.deftabstop = FHeader->DefaultTabstop();
-    _Layout.marginmirror = FHeader->marginmirror() != 0;
+    TakeDefaultLayoutValues();
   } else if (FHeader == nullptr) {
     FSelect.Clear();
   }

@@ -214,6 +214,10 @@ public:
   void RecalcLayout();
   void CopyLayoutData(const TZqRTFSectionProps* source);
   virtual void Clear();
+  // The own values of a section become those of the default layout (as
+  // Clear copies them), without a change: a group selected afterwards
+  // shows what was seen before rather than zeros.
+  void TakeDefaultLayoutValues();
   void Assign(const TPersistent* source) override;
 
   // A tab position rounded to the step of the document's unit.

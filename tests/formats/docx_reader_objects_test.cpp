@@ -2,6 +2,7 @@
 // pictures and text boxes.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,95 @@ TEST_F(DocxObjects, FootnoteNestingErrorInTheFootnotesPart) {
       Package(P("b"), "", "", "<w:footnote w:id=\"1\"><w:tbl></w:footnote></w:tbl>"), &ok);
   EXPECT_FALSE(ok);
   EXPECT_FALSE(error.empty());
+}
+
+// An element written empty, as <w:p/>, is the element opened and closed at
+// once: each case loads as its long form does. An empty paragraph in a
+// footnote used to stay open and fail the load with a nesting error.
+TEST_F(DocxObjects, EmptyElementsLoadAsTheirLongForm) {
+  const std::string separators =
+      "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p>"
+      "</w:footnote><w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r>"
+      "<w:continuationSeparator/></w:r></w:p></w:footnote>";
+  const std::string header =
+      "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\"/></w:sectPr>";
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string footnotes;
+    std::string headerPart;
+  };
+  const std::vector<Case> cases = {
+      {"a footnote of one empty paragraph", P("Body text."),
+       separators + "<w:footnote w:type=\"continuationNotice\" w:id=\"1\"><w:p/></w:footnote>",
+       ""},
+      {"a referenced footnote with an empty paragraph",
+       "<w:p><w:r><w:t>body</w:t></w:r><w:r><w:footnoteReference w:id=\"2\"/></w:r></w:p>",
+       "<w:footnote w:id=\"2\"><w:p/>" + P("note") + "<w:p w:rsidR=\"1\"/></w:footnote>", ""},
+      {"empty paragraphs after a formatted one",
+       "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>bold</w:t>"
+       "</w:r></w:p><w:p/><w:p w:rsidR=\"1\"/>" + P("after"),
+       "", ""},
+      {"an empty cell and a cell of an empty paragraph",
+       "<w:tbl><w:tr><w:tc/><w:tc><w:p/></w:tc><w:tc>" + P("c") + "</w:tc></w:tr></w:tbl>" +
+           P("end"),
+       "", ""},
+      {"an empty run and an empty section",
+       "<w:p><w:r/><w:r><w:t>a</w:t></w:r></w:p><w:p><w:pPr><w:sectPr/></w:pPr></w:p>" + P("b"),
+       "", ""},
+      {"empty paragraphs in a header", P("body") + header, "",
+       "<w:p/>" + P("head") + "<w:p/>"},
+  };
+  // <w:p/> becomes <w:p></w:p>, and so on.
+  const std::regex empty("<w:(p|r|tc|sectPr|footnote)((?:\\s[^>]*)?)/>");
+  auto longForm = [&](const std::string& xml) {
+    return std::regex_replace(xml, empty, "<w:$1$2></w:$1>");
+  };
+  auto package = [](const std::string& body, const std::string& notes, const std::string& hdr) {
+    if (hdr.empty()) return Package(body, "", "", notes);
+    return Package(body, "", "", notes, {{"word/header1.xml", Part("hdr", hdr)}},
+                   {{"header", "header1.xml"}});
+  };
+  auto sections = [](TZqRTFDataCollectionBase& d) {
+    int count = 0;
+    for (TParagraph* p = d.Get(zqIsBody, zqraOnAllPages, u"")->_FFirstPar(); p != nullptr;
+         p = p->Next()) {
+      if (p->prop.Contains(paprNewSection)) ++count;
+    }
+    return count;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(longForm(c.body + c.footnotes + c.headerPart), c.body + c.footnotes + c.headerPart);
+    FreshDocument shortDoc;
+    FreshDocument longDoc;
+    const std::string shortError =
+        LoadInto(shortDoc.doc, package(c.body, c.footnotes, c.headerPart), u"DOCX");
+    const std::string longError = LoadInto(
+        longDoc.doc, package(longForm(c.body), longForm(c.footnotes), longForm(c.headerPart)),
+        u"DOCX");
+    EXPECT_EQ(shortError, "");
+    EXPECT_EQ(longError, "");
+    if (!shortError.empty() || !longError.empty()) continue;
+    EXPECT_EQ(formats_test::DumpDocument(shortDoc.doc), formats_test::DumpDocument(longDoc.doc));
+    EXPECT_EQ(sections(shortDoc.doc), sections(longDoc.doc));
+  }
+  // What the cases hold, seen once in the short form.
+  FreshDocument d;
+  ASSERT_EQ(LoadInto(d.doc, package(cases[0].body, cases[0].footnotes, ""), u"DOCX"), "");
+  EXPECT_EQ(container_test::Texts(d.doc.Get(zqIsBody, zqraOnAllPages, u"")),
+            std::vector<UnicodeString>{u"Body text."});
+  FreshDocument table;
+  ASSERT_EQ(LoadInto(table.doc, package(cases[3].body, "", ""), u"DOCX"), "");
+  TParagraph* row = table.doc.Get(zqIsBody, zqraOnAllPages, u"")->_FFirstPar();
+  while (row != nullptr && row->ParagraphType() != zqIsTableRow) row = row->Next();
+  ASSERT_NE(row, nullptr);
+  int cells = 0;
+  for (TParagraph* cell = row->ChildPar(); cell != nullptr; cell = cell->NextPar()) ++cells;
+  EXPECT_EQ(cells, 3);
+  FreshDocument section;
+  ASSERT_EQ(LoadInto(section.doc, package(cases[4].body, "", ""), u"DOCX"), "");
+  EXPECT_EQ(sections(section.doc), 1);
 }
 
 std::string Png1x1() {

@@ -9,6 +9,7 @@
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqRTFExtraData.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
+#include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqRTEUtils.h"
 #include "source/model/ZqTextObj.h"
 #include "tests/formats/html_support.h"
@@ -225,6 +226,25 @@ TEST_F(HTMLElements, ParagraphsAndBreaks) {
   EXPECT_GT(line->Width(), 0);
   ASSERT_NE(Read("<p>x<tab left=\"720\" right=\"2000\">y</p>"), nullptr);
   EXPECT_EQ(Text(), "x\ty");
+}
+
+// The page of a section's style belongs to that section: the document's
+// default page, the first section's, stays as it was.
+TEST_F(HTMLElements, SectionStyleSetsItsOwnPage) {
+  TZqRTFDataBlock* block = Read("<p>a</p><section style=\"margin-top: 2in; height: 5in\"/><p>b</p>");
+  ASSERT_NE(block, nullptr);
+  TParagraph* start = nullptr;
+  for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {
+    if (p->prop.Contains(paprNewSection)) start = p;
+  }
+  ASSERT_NE(start, nullptr);
+  TZqRTFSectionProps* section = doc.GetSectionProps(start->SectionID);
+  EXPECT_EQ(section->TopMargin(), 2880);
+  EXPECT_EQ(section->PageHeight(), 7200);
+  EXPECT_EQ(section->PageWidth(), doc.Header().PageWidth());
+  EXPECT_EQ(section->LeftMargin(), doc.Header().LeftMargin());
+  EXPECT_EQ(doc.Header().TopMargin(), 1440);
+  EXPECT_EQ(doc.Header().PageHeight(), 15840);
 }
 
 TEST_F(HTMLElements, FieldsAndTextObjects) {

@@ -254,6 +254,27 @@ TEST_F(SectionLayout, ClearReturnsToTheDefaults) {
   EXPECT_EQ(section->DefaultTabstop(), 500);
 }
 
+// A section added for a break reads through the default layout; a group it
+// selects before writing its own values shows the default's, never a page
+// of zero size.
+TEST_F(SectionLayout, AddedSectionShowsTheDefaultPageOnceItSelectsAGroup) {
+  header.SetLeftMargin(1000);
+  header.SetLandscape(true);
+  TZqRTFSectionProps* section = doc.AddSectionProps();
+  EXPECT_TRUE(section->select().Empty());
+  section->Setselect({zqsec_PageSize, zqsec_Margins, zqsec_TabDefault});
+  EXPECT_EQ(section->PageWidth(), header.PageWidth());
+  EXPECT_EQ(section->PageHeight(), header.PageHeight());
+  EXPECT_TRUE(section->Landscape());
+  EXPECT_EQ(section->LeftMargin(), 1000);
+  EXPECT_EQ(section->TopMargin(), header.TopMargin());
+  EXPECT_EQ(section->MarginFooter(), header.MarginFooter());
+  EXPECT_EQ(section->DefaultTabstop(), header.DefaultTabstop());
+  // From now on its values are its own.
+  section->SetLeftMargin(300);
+  EXPECT_EQ(header.LeftMargin(), 1000);
+}
+
 TEST_F(SectionLayout, AssignAndDefaults) {
   TZqRTFSectionProps* a = Section(1);
   a->Setselect({zqsec_PageSize});

@@ -678,7 +678,34 @@ void TZqDOCXReader::HandleTag(TZqDOCXHTMLTag& Tag) {
     return;
   }
   if (Tag.Typ() == zqXMLClosedTag) {
+    if (EndsAtOnce(Tag.FWTag)) {
+      // <w:p/> is <w:p></w:p>: the element opens and closes, so that what
+      // its end does (leaving a footnote's paragraph level, closing a cell
+      // or a section) is not lost.
+      FState->Push(Tag.FWTag, Tag.Name(), GetReadPosition(), Tag.FPrefix);
+      if (!FState->Skipped() && !TextStartTag(Tag)) ObjectStartTag(Tag);
+      if (!FState->Skipped() && !TextEndTag(Tag)) ObjectEndTag(Tag);
+      FState->Pop();
+      return;
+    }
     if (!TextEmptyTag(Tag)) ObjectEmptyTag(Tag);
+  }
+}
+
+// Elements that hold others and whose start and end both act; written
+// empty they still do both. Empty rows and tables stay unread: a row
+// without cells or a table without rows is no structure to lay out.
+bool TZqDOCXReader::EndsAtOnce(TZqDOCXItemType Type) {
+  switch (Type) {
+    case zqdocx_p:
+    case zqdocx_r:
+    case zqdocx_tc:
+    case zqdocx_sectPr:
+    case zqdocx_footnote:
+    case zqdocx_lvl:
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -146,6 +146,7 @@ private:
   void Output(char16_t Ch);
   void OutputCodePoint(uint32_t Code);
   void HandleTag(TZqDOCXHTMLTag& Tag);
+  static bool EndsAtOnce(TZqDOCXItemType Type);
   void ResetPartState();
   UnicodeString W(const char16_t* Name) const;
   UnicodeString Val(TZqDOCXHTMLTag* Tag, const char16_t* Name, const UnicodeString& Def = {}) const;
@@ -158,7 +159,7 @@ private:
   bool TextStartTag(TZqDOCXHTMLTag& Tag);
   bool TextEndTag(TZqDOCXHTMLTag& Tag);
   bool TextEmptyTag(TZqDOCXHTMLTag& Tag);
-  void StartParagraph(bool StartTag);
+  void StartParagraph();
   void EndStyle();
   void StartLevel(TZqDOCXHTMLTag& Tag);
   void EndNumPr();

@@ -672,10 +672,12 @@ void TZqDOCXReader::SectionChild(TZqDOCXHTMLTag& Tag) {
       const int32_t w = std::clamp(IntVal(&Tag, u"w", layout.LogPageWidth()), 1, maxSize);
       const int32_t h = std::clamp(IntVal(&Tag, u"h", layout.LogPageHeight()), 1, maxSize);
       const bool landscape = h < w;
+      // The group is the section's own before its values are written;
+      // else they would go to the default layout, the first section's.
+      select(zqsec_PageSize);
       sec->SetLandscape(landscape);
       sec->SetLogPageWidth(landscape ? h : w);
       sec->SetLogPageHeight(landscape ? w : h);
-      select(zqsec_PageSize);
       return;
     }
     case zqdocx_pgMar: {
@@ -683,13 +685,13 @@ void TZqDOCXReader::SectionChild(TZqDOCXHTMLTag& Tag) {
       auto margin = [&](const char16_t* name, int32_t def) {
         return std::clamp(IntVal(&Tag, name, def), 0, TZqRTFSectionProps::kMaxPageSize);
       };
+      select(zqsec_Margins);
       sec->SetTopMargin(margin(u"top", layout.TopMargin()));
       sec->SetRightMargin(margin(u"right", layout.RightMargin()));
       sec->SetLeftMargin(margin(u"left", layout.LeftMargin()));
       sec->SetBottomMargin(margin(u"bottom", layout.BottomMargin()));
       sec->SetMarginHeader(margin(u"header", layout.MarginHeader()));
       sec->SetMarginFooter(margin(u"footer", layout.MarginFooter()));
-      select(zqsec_Margins);
       return;
     }
     case zqdocx_headerReference:

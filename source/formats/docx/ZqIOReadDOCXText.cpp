@@ -384,7 +384,7 @@ void TZqDOCXReader::ReadBorder(TZqDOCXReadState*, TZqTextStyle* Style, int32_t S
 
 // =========================================================== paragraphs
 
-void TZqDOCXReader::StartParagraph(bool StartTag) {
+void TZqDOCXReader::StartParagraph() {
   if (FWorkRTFData == nullptr) return;
   if (FFirstCellPar) {
     FFirstCellPar = false;
@@ -395,7 +395,7 @@ void TZqDOCXReader::StartParagraph(bool StartTag) {
   } else if (FCurrentParagraph == nullptr || FRunClosed || !FSectionBreak) {
     AppendParagraph(100);
   }
-  if (StartTag && FCurrentParagraph != nullptr) {
+  if (FCurrentParagraph != nullptr) {
     if (!FCurrentParagraph->prop.Contains(paprIsTable)) {
       FCurrentParagraph->AClear();
       FCurrentParagraph->Assign(DefaultParAttr.get());
@@ -528,7 +528,7 @@ bool TZqDOCXReader::TextStartTag(TZqDOCXHTMLTag& Tag) {
   switch (Tag.FWTag) {
     case zqdocx_p:
       if (FWorkRTFData == nullptr) return true;
-      StartParagraph(true);
+      StartParagraph();
       return true;
     case zqdocx_r:
       ResetRunAttributes();
@@ -738,10 +738,6 @@ bool TZqDOCXReader::TextEmptyTag(TZqDOCXHTMLTag& Tag) {
       }
       return true;
     }
-    case zqdocx_p:
-      if (FWorkRTFData != nullptr) StartParagraph(false);
-      FPropBookmark = false;
-      return true;
     case zqdocx_br: {
       if (FCurrentParagraph == nullptr || !st->Inside(zqdocx_p)) return true;
       const UnicodeString t = Val(&Tag, u"type");

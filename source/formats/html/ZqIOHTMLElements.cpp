@@ -268,6 +268,8 @@ void TZqHTMLReader::PageOrSection(TZqCustomHTMLTag& tag, bool section) {
   if (style.empty()) return;
   TZqCSSParserStyle rule(this);
   rule.SetAsString(style);
+  // A group is the section's own before its value is written; else the
+  // value would go to the default layout.
   auto mark = [target](TZqRTFSectionPropsSelectItem item) {
     TZqRTFSectionPropsSelect s = target->select();
     s.Include(item);
@@ -282,18 +284,19 @@ void TZqHTMLReader::PageOrSection(TZqCustomHTMLTag& tag, bool section) {
       return std::clamp(SafeTwips(e, def, zq_inValue), 0, kMax);
     };
     if (name == u"margin-bottom") {
+      mark(zqsec_Margins);
       target->SetBottomMargin(twips(layout.BottomMargin()));
-      mark(zqsec_Margins);
     } else if (name == u"margin-left") {
+      mark(zqsec_Margins);
       target->SetLeftMargin(twips(layout.LeftMargin()));
-      mark(zqsec_Margins);
     } else if (name == u"margin-right") {
+      mark(zqsec_Margins);
       target->SetRightMargin(twips(layout.RightMargin()));
-      mark(zqsec_Margins);
     } else if (name == u"margin-top") {
-      target->SetTopMargin(twips(layout.TopMargin()));
       mark(zqsec_Margins);
+      target->SetTopMargin(twips(layout.TopMargin()));
     } else if (name == u"height" || name == u"width") {
+      mark(zqsec_PageSize);
       // Height and width both give the page's size.
       const int32_t value = std::max(twips(name == u"height" ? layout.PageHeight()
                                                               : layout.PageWidth()),
@@ -303,8 +306,8 @@ void TZqHTMLReader::PageOrSection(TZqCustomHTMLTag& tag, bool section) {
       } else {
         target->SetPageWidth(value);
       }
-      mark(zqsec_PageSize);
     } else if (name == u"page-rotate") {
+      mark(zqsec_PageSize);
       const UnicodeString v = e->GetStringValue(u"");
       if (SameText(v, u"yes") || SameText(v, u"true")) {
         target->SetLandscape(true);
@@ -313,7 +316,6 @@ void TZqHTMLReader::PageOrSection(TZqCustomHTMLTag& tag, bool section) {
       } else {
         target->SetLandscape(layout.Landscape());
       }
-      mark(zqsec_PageSize);
     }
   }
 }

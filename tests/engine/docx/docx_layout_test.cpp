@@ -1,0 +1,210 @@
+// DOCX files read and laid out with fixed metrics: the pages of sections
+// with their own page setup, headers and footers, and of real files that
+// other programs wrote. Every expected page count is the one LibreOffice
+// 7.4 gives for the same package (converted to PDF, pages counted).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/utf.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqVirtPage.h"
+#include "tests/engine/formatter_test_support.h"
+#include "tests/formats/docx_reader_support.h"
+
+namespace docx_layout_test {
+
+using formatter_test::LayoutDoc;
+
+// Loads DOCX bytes into the document and lays its body out: the number
+// of pages, or -1 with the error text in `error`.
+int32_t LayoutDocx(LayoutDoc& d, const std::string& bytes, std::string& error) {
+  TMemoryStream stream;
+  stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  try {
+    if (!d.doc.LoadFromStream(stream, u"DOCX", false)) {
+      error = "not loaded";
+      return -1;
+    }
+    d.body = d.doc.Get(zqIsBody, zqraOnAllPages, u"");
+    d.body->Reformat(0, -1, nullptr, nullptr);
+  } catch (const Exception& e) {
+    error = Utf8Encode(e.Message());
+    return -1;
+  }
+  return d.Pages();
+}
+
+// Every page has a text area to fill, and no page is left empty.
+void ExpectPagesWithText(LayoutDoc& d) {
+  for (int32_t i = 0; i < d.Pages(); ++i) {
+    TZqVirtPage* page = d.Page(i);
+    ASSERT_GT(page->FreeRectCount(), 0) << "page " << i;
+    EXPECT_GT(page->GetFreeRect(0)->w, 0) << "page " << i;
+    EXPECT_GT(page->FHeight, 0) << "page " << i;
+    EXPECT_GT(page->LineCount(), 0) << "page " << i;
+  }
+}
+
+std::string Margins(const std::string& extra = "") {
+  return "<w:pgMar w:top=\"1440\" w:right=\"1800\" w:bottom=\"1440\" w:left=\"1800\" "
+         "w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"" +
+         extra + "/>";
+}
+
+const std::string kLetter = "<w:pgSz w:w=\"12240\" w:h=\"15840\"/>";
+
+// A paragraph that ends a section with the given sectPr children.
+std::string SectionEnd(const std::string& children) {
+  return "<w:p><w:pPr><w:sectPr>" + children + "</w:sectPr></w:pPr></w:p>";
+}
+
+// The header and footer parts of the packages below, as rId1 and rId2.
+std::string WithHeaderAndFooter(const std::string& body) {
+  return docx_test::Package(
+      body, "", "", "",
+      {{"word/header1.xml", docx_test::Part("hdr", docx_test::P("Header for section 1"))},
+       {"word/footer1.xml", docx_test::Part("ftr", docx_test::P("Footer for section 1"))}},
+      {{"header", "header1.xml"}, {"footer", "footer1.xml"}});
+}
+
+const std::string kReferences =
+    "<w:headerReference w:type=\"default\" r:id=\"rId1\"/>"
+    "<w:footerReference w:type=\"default\" r:id=\"rId2\"/>";
+
+// The page setup of a section that ends in the middle of the body went to
+// the whole document, and the section after it was left with a page of
+// zero size, on which nothing fits: the layout ran on to the page limit.
+TEST(DocxLayout, SectionsWithTheirOwnPageSetupLayOutLikeThePeer) {
+  struct Case {
+    const char* name;
+    std::string package;
+    int32_t pages;
+  };
+  const std::vector<Case> cases = {
+      {"one section with header and footer",
+       WithHeaderAndFooter(docx_test::P("Only text.") + "<w:sectPr>" + kReferences + kLetter +
+                           Margins() + "</w:sectPr>"),
+       1},
+      {"a section with header and footer, then one without",
+       WithHeaderAndFooter(docx_test::P("section with header") +
+                           SectionEnd(kReferences + kLetter + Margins()) +
+                           docx_test::P("section without header of its own.") + "<w:sectPr>" +
+                           kLetter + Margins() + "</w:sectPr>"),
+       2},
+      {"continuous sections, the second in two columns",
+       docx_test::Package(docx_test::P("Intro") +
+                          SectionEnd("<w:type w:val=\"continuous\"/>" + kLetter +
+                                     "<w:pgMar w:top=\"1032\" w:right=\"1467\" w:bottom=\"1156\" "
+                                     "w:left=\"1696\" w:header=\"0\" w:footer=\"3\"/>") +
+                          docx_test::P("Foo") + docx_test::P("Bar") + docx_test::P("Baz") +
+                          "<w:sectPr><w:type w:val=\"continuous\"/>" + kLetter +
+                          "<w:pgMar w:top=\"1032\" w:right=\"1467\" w:bottom=\"1156\" "
+                          "w:left=\"1696\" w:header=\"0\" w:footer=\"0\"/>"
+                          "<w:cols w:num=\"2\" w:space=\"290\"/></w:sectPr>"),
+       1},
+      {"a portrait section, then a landscape one",
+       docx_test::Package(docx_test::P("portrait") + SectionEnd(kLetter + Margins()) +
+                          docx_test::P("landscape") +
+                          "<w:sectPr><w:pgSz w:w=\"15840\" w:h=\"12240\" w:orient=\"landscape\"/>" +
+                          Margins() + "</w:sectPr>"),
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc d;
+    std::string error;
+    EXPECT_EQ(LayoutDocx(d, c.package, error), c.pages) << error;
+    EXPECT_FALSE(d.doc.PageSizeToSmallError);
+    ExpectPagesWithText(d);
+  }
+}
+
+TEST(DocxLayout, EachSectionGetsItsOwnPageSizeAndHeader) {
+  LayoutDoc d;
+  std::string error;
+  const std::string package = WithHeaderAndFooter(
+      docx_test::P("portrait") + SectionEnd(kReferences + kLetter + Margins()) +
+      docx_test::P("landscape") + "<w:sectPr><w:pgSz w:w=\"15840\" w:h=\"12240\"/>" +
+      Margins() + "</w:sectPr>");
+  ASSERT_EQ(LayoutDocx(d, package, error), 2) << error;
+  // 96 pixels per inch: 8.5 by 11 inches, then 11 by 8.5.
+  EXPECT_EQ(d.Page(0)->FWidth, 816);
+  EXPECT_EQ(d.Page(0)->FHeight, 1056);
+  EXPECT_EQ(d.Page(1)->FWidth, 1056);
+  EXPECT_EQ(d.Page(1)->FHeight, 816);
+  EXPECT_FALSE(d.doc.Header().Landscape()) << "the first section keeps its page";
+  // The header and the footer of the first section frame its page and go
+  // on over the second, which has none of its own.
+  for (int32_t i = 0; i < 2; ++i) {
+    std::vector<TZqPagePropertyKind> kinds;
+    for (int32_t f = 0; f < d.Page(i)->RTFDataCount(); ++f) {
+      TZqVirtPageRTFDataFrame_Record frame;
+      ASSERT_TRUE(d.Page(i)->GetRTFData(f, frame));
+      kinds.push_back(frame.RTFData->Kind());
+    }
+    EXPECT_EQ(kinds, (std::vector<TZqPagePropertyKind>{zqIsHeader, zqIsFooter})) << "page " << i;
+  }
+}
+
+// A header and a footer that leave less than one line of text area: each
+// page still takes a line, reaching below the area, where the layout used
+// to move the line on from page to page until the page limit.
+TEST(DocxLayout, HeaderAndFooterLeavingLessThanALineStillPlaceOneLinePerPage) {
+  // Lines are 20 pixels (300 twips) high. On a letter page the header of
+  // 39 lines takes 11700 + 720 twips from the top, the footer of 9 lines
+  // 2700 + 400 + 57 from the bottom: 263 twips are left.
+  std::string header;
+  for (int i = 0; i < 39; ++i) header += docx_test::P("h");
+  std::string footer;
+  for (int i = 0; i < 9; ++i) footer += docx_test::P("f");
+  const std::string package = docx_test::Package(
+      docx_test::P("one") + docx_test::P("two") + docx_test::P("three") + "<w:sectPr>" +
+          kReferences + kLetter +
+          "<w:pgMar w:top=\"1440\" w:right=\"1800\" w:bottom=\"1440\" w:left=\"1800\" "
+          "w:header=\"720\" w:footer=\"400\"/></w:sectPr>",
+      "", "", "",
+      {{"word/header1.xml", docx_test::Part("hdr", header)},
+       {"word/footer1.xml", docx_test::Part("ftr", footer)}},
+      {{"header", "header1.xml"}, {"footer", "footer1.xml"}});
+  LayoutDoc d;
+  std::string error;
+  ASSERT_EQ(LayoutDocx(d, package, error), 3) << error;
+  EXPECT_FALSE(d.doc.PageSizeToSmallError);
+  for (int32_t i = 0; i < 3; ++i) {
+    TZqVirtPage* page = d.Page(i);
+    const TZqVirtPagePrintRect* rect = page->GetFreeRect(0);
+    EXPECT_GT(rect->maxh, 0) << "page " << i;
+    EXPECT_LT(rect->maxh, formatter_test::kCharHeight) << "page " << i;
+    ASSERT_EQ(page->LineCount(), 1) << "page " << i;
+    TZqVirtPageImageLineRef line;
+    ASSERT_TRUE(page->GetLine(0, line));
+    EXPECT_EQ(line.Y, rect->Y) << "page " << i;
+  }
+}
+
+// Real files (tests/data/docx/real, see its README) that stopped at the
+// page limit: they lay out with LibreOffice's page count.
+TEST(DocxLayout, RealFilesWithSeveralSectionsLayOut) {
+  const std::pair<const char*, int32_t> files[] = {
+      {"python-docx-hdr-header-footer.docx", 2},
+      {"docx4j-sections-multiple.docx", 4},
+  };
+  for (const auto& [name, pages] : files) {
+    SCOPED_TRACE(name);
+    const std::string bytes =
+        docx_test::ReadFile(std::string(ZQ_TEST_DATA_DIR) + "/docx/real/" + name);
+    ASSERT_FALSE(bytes.empty());
+    LayoutDoc d;
+    std::string error;
+    EXPECT_EQ(LayoutDocx(d, bytes, error), pages) << error;
+    ExpectPagesWithText(d);
+  }
+}
+
+}  // namespace docx_layout_test

@@ -370,22 +370,45 @@ TEST_F(DocxObjects, TextBoxParagraphsGoToTheBoxBlock) {
   EXPECT_EQ(container_test::Texts(block), std::vector<UnicodeString>{u"boxed"});
 }
 
+// Section properties stand at the end of their section: the kind of break
+// that starts a section comes with the properties that end it, not with
+// those before it.
 TEST_F(DocxObjects, SectionsPagesAndColumns) {
-  const std::string body =
-      P("one") +
-      "<w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/><w:pgSz w:w=\"15840\" w:h=\"12240\"/>"
-      "<w:cols w:num=\"2\" w:space=\"360\"/></w:sectPr></w:pPr></w:p>" +
-      P("two") + "<w:sectPr><w:pgMar w:top=\"1000\" w:left=\"900\"/></w:sectPr>";
-  ASSERT_EQ(LoadDocx(Package(body)), "");
-  TParagraph* first = FirstTextPar();
-  EXPECT_EQ(first->AGetDef(ZqAT_COLUMNS, 0), 2);
-  EXPECT_EQ(first->AGetDef(ZqAT_COLUMN_X, 0), 360);
-  TParagraph* two = first->NextPar();
-  ASSERT_NE(two, nullptr);
-  EXPECT_EQ(two->WideText(), u"two");
-  EXPECT_FALSE(two->prop.Contains(paprNewPage));
-  EXPECT_TRUE(two->prop.Contains(paprNewSection));
-  EXPECT_TRUE(doc.Header().Landscape());
+  struct Case {
+    const char* firstType;
+    const char* lastType;
+    bool twoOnNewPage;
+    bool twoInNewColumn;
+  } cases[] = {
+      {"continuous", "", true, false},
+      {"", "continuous", false, false},
+      {"continuous", "nextPage", true, false},
+      {"nextPage", "nextColumn", false, true},
+  };
+  const auto type = [](const std::string& kind) {
+    return kind.empty() ? std::string() : "<w:type w:val=\"" + kind + "\"/>";
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.firstType) + " / " + c.lastType);
+    const std::string body =
+        P("one") + "<w:p><w:pPr><w:sectPr>" + type(c.firstType) +
+        "<w:pgSz w:w=\"15840\" w:h=\"12240\"/>"
+        "<w:cols w:num=\"2\" w:space=\"360\"/></w:sectPr></w:pPr></w:p>" +
+        P("two") + "<w:sectPr>" + type(c.lastType) +
+        "<w:pgMar w:top=\"1000\" w:left=\"900\"/></w:sectPr>";
+    ASSERT_EQ(LoadDocx(Package(body)), "");
+    TParagraph* first = FirstTextPar();
+    EXPECT_EQ(first->AGetDef(ZqAT_COLUMNS, 0), 2);
+    EXPECT_EQ(first->AGetDef(ZqAT_COLUMN_X, 0), 360);
+    EXPECT_FALSE(first->prop.Contains(paprNewPage));
+    TParagraph* two = first->NextPar();
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->WideText(), u"two");
+    EXPECT_EQ(two->prop.Contains(paprNewPage), c.twoOnNewPage);
+    EXPECT_EQ(two->prop.Contains(paprNewColumn), c.twoInNewColumn);
+    EXPECT_TRUE(two->prop.Contains(paprNewSection));
+    EXPECT_TRUE(doc.Header().Landscape());
+  }
 }
 
 }  // namespace

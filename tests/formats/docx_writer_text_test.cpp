@@ -205,8 +205,10 @@ const BodyCase kBodyCases[] = {
        p->ASet(ZqAT_COLUMNS, 2);
        p->ASet(ZqAT_COLUMN_X, 360);
      },
-     {"<w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/>",
+     // Each section's properties end it and tell how it started.
+     {"<w:p><w:pPr><w:sectPr><w:type w:val=\"nextPage\"/>",
       "<w:cols w:num=\"1\" w:space=\"720\"/></w:sectPr></w:pPr></w:p>",
+      "</w:p><w:sectPr><w:type w:val=\"continuous\"/>",
       "<w:cols w:num=\"2\" w:space=\"360\"/></w:sectPr></w:body>"},
      {}},
     {"a page wider than the format allows is cut",

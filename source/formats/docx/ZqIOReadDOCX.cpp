@@ -455,6 +455,7 @@ void TZqDOCXReader::ResetPartState() {
   FNumStyle = nullptr;
   FCurSection = &FRTFDataCollection->Header();
   FSectionStartPar = nullptr;
+  FSectionKindPending = false;
   FBreakKind = 0;
   FSimpleField = nullptr;
   FOpenFields.clear();

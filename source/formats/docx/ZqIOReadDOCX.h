@@ -174,6 +174,8 @@ private:
   bool ObjectEmptyTag(TZqDOCXHTMLTag& Tag);
   void SectionChild(TZqDOCXHTMLTag& Tag);
   void EndSectPr();
+  // Gives the waiting section start paragraph the break of that kind.
+  void StartSectionAs(int32_t Kind);
   void EndRow();
   void FieldChar(TZqDOCXHTMLTag& Tag);
   void BookmarkStart(TZqDOCXHTMLTag& Tag);
@@ -219,6 +221,9 @@ private:
   TZqRTFSectionProps* FCurSection = nullptr;
   TParagraph* FSectionStartPar = nullptr;
   int32_t FBreakKind = 0;
+  // The section start paragraph waits for the kind of break its section's
+  // properties, at the section's end, give it.
+  bool FSectionKindPending = false;
   // Fields and bookmarks.
   TZqTextObj* FSimpleField = nullptr;
   std::vector<TZqTextObj*> FOpenFields;

@@ -722,18 +722,27 @@ void TZqDOCXReader::SectionChild(TZqDOCXHTMLTag& Tag) {
   }
 }
 
+void TZqDOCXReader::StartSectionAs(int32_t Kind) {
+  if (!FSectionKindPending || FSectionStartPar == nullptr) return;
+  FSectionKindPending = false;
+  if (Kind == 3) {
+    FSectionStartPar->prop.Include(paprNewColumn);
+  } else if (Kind != 1) {
+    FSectionStartPar->prop.Include(paprNewPage);
+  }
+}
+
 void TZqDOCXReader::EndSectPr() {
+  // A section's properties, its kind of start among them, come at its end:
+  // the kind goes to the paragraph that started the section (the first
+  // section starts the document and takes none). A column break starts a
+  // new column, every other kind but a continuous one a new page.
+  StartSectionAs(FBreakKind);
   TParagraph* par = FCurrentParagraph;
   if (par != nullptr && FCurSection != nullptr && FState->Inside(zqdocx_p)) {
-    // A column break starts a new column, every other kind but a
-    // continuous one a new page.
-    if (FBreakKind == 3) {
-      par->prop.Include(paprNewColumn);
-    } else if (FBreakKind != 1) {
-      par->prop.Include(paprNewPage);
-    }
     if (TZqRTFSectionProps* next = par->StartNewSection(false)) FCurSection = next;
     FSectionStartPar = par;
+    FSectionKindPending = true;
     FSectionBreak = true;
   } else if (par == nullptr) {
     FSectionStartPar = nullptr;
@@ -911,6 +920,10 @@ bool TZqDOCXReader::ObjectEndTag(TZqDOCXHTMLTag& Tag) {
       return true;
     case zqdocx_sectPr:
       EndSectPr();
+      return true;
+    case zqdocx_body:
+      // A section whose properties never came starts on a new page.
+      StartSectionAs(0);
       return true;
     default:
       break;

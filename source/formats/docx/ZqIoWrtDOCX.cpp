@@ -270,6 +270,7 @@ void TZqDOCXWriter::OpenOutput(TStream& Stream) {
   FCurrentSectionID = -1;
   FCurrent_col_count = 1;
   FCurrent_col_distance = 720;
+  FCurrentSectionStartKind = 0;
   FCustomNameID = 1000000;
   FUsedStyles.clear();
   FHasNumbering = false;

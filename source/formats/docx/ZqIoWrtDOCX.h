@@ -247,6 +247,9 @@ public:
   int32_t FCurrentSectionID = -1;
   int32_t FCurrent_col_count = 1;
   int32_t FCurrent_col_distance = 720;
+  // How the section being written started: the kind of break its
+  // properties, written at its end, carry (0 a new page, 1 continuous).
+  int32_t FCurrentSectionStartKind = 0;
   int32_t FImageID = 0;
   std::string FDocumentPath = "word/";
   std::unique_ptr<TZqDOCXWriterOut> FTempStyleStream;

@@ -544,8 +544,8 @@ void TZqDOCXWriter::WriteSectionProperties(TZqRTFSectionProps* Props, int32_t Co
 
 void TZqDOCXWriter::WriteLastSection() {
   if (FOptNoPageInfo) return;
-  WriteSectionProperties(CurrentSectionProps(), FCurrent_col_count, 1, *FTempDocumentStream,
-                         FCurrent_col_distance);
+  WriteSectionProperties(CurrentSectionProps(), FCurrent_col_count, FCurrentSectionStartKind,
+                         *FTempDocumentStream, FCurrent_col_distance);
 }
 
 bool TZqDOCXWriter::WriteSectionBreak(TParagraph* par) {
@@ -565,10 +565,14 @@ bool TZqDOCXWriter::WriteSectionBreak(TParagraph* par) {
     TZqDOCXWriterOut& out = *FTempDocumentStream;
     out.OpenWTag(zqdocx_p);
     out.OpenWTag(zqdocx_pPr);
-    WriteSectionProperties(CurrentSectionProps(), FCurrent_col_count,
-                           par->prop.Contains(paprNewPage) ? 0 : 1, out, FCurrent_col_distance);
+    // The properties close the section before the paragraph, with the
+    // way that section started; the one the paragraph starts tells its
+    // own at its end.
+    WriteSectionProperties(CurrentSectionProps(), FCurrent_col_count, FCurrentSectionStartKind, out,
+                           FCurrent_col_distance);
     out.CloseWTag(zqdocx_pPr);
     out.CloseWTag(zqdocx_p);
+    FCurrentSectionStartKind = par->prop.Contains(paprNewPage) ? 0 : 1;
     if (newSection || par->prop.Contains(paprNewSection)) {
       if (body && par->prop.Contains(paprNewSection)) FCurrentSectionID = par->SectionID;
     }

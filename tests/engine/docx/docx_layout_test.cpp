@@ -108,6 +108,17 @@ TEST(DocxLayout, SectionsWithTheirOwnPageSetupLayOutLikeThePeer) {
                           "w:left=\"1696\" w:header=\"0\" w:footer=\"0\"/>"
                           "<w:cols w:num=\"2\" w:space=\"290\"/></w:sectPr>"),
        1},
+      // A section's kind of start stands in the properties at its end.
+      {"a section of no kind, then a continuous one",
+       docx_test::Package(docx_test::P("Intro") + SectionEnd(kLetter + Margins()) +
+                          docx_test::P("Foo") + "<w:sectPr><w:type w:val=\"continuous\"/>" +
+                          kLetter + Margins() + "</w:sectPr>"),
+       1},
+      {"a continuous section, then one of no kind",
+       docx_test::Package(docx_test::P("Intro") +
+                          SectionEnd("<w:type w:val=\"continuous\"/>" + kLetter + Margins()) +
+                          docx_test::P("Foo") + "<w:sectPr>" + kLetter + Margins() + "</w:sectPr>"),
+       2},
       {"a portrait section, then a landscape one",
        docx_test::Package(docx_test::P("portrait") + SectionEnd(kLetter + Margins()) +
                           docx_test::P("landscape") +

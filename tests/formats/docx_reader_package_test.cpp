@@ -2,6 +2,8 @@
 // types and relationships, entities and character references, encodings,
 // document properties, the element stack, and damaged or hostile input.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <zlib.h>
 
 #include <string>
@@ -118,6 +120,53 @@ TEST_F(DocxPackage, CorePropertiesBecomeVariables) {
       "<dc:title>Report</dc:title></cp:coreProperties>";
   ASSERT_EQ(LoadDocx(Package(P("x"), "", "", "", {{"docProps/core.xml", core}})), "");
   EXPECT_EQ(doc.RTFVariables()->GetString(u"title"), u"Report");
+}
+
+// A section may reference first-page and even-page headers without using
+// them: the first-page one counts only with a title page, the even-page one
+// only where the settings ask for headers of their own on even pages.
+TEST_F(DocxPackage, FirstAndEvenPageHeadersCountOnlyWhereAskedFor) {
+  struct Case {
+    bool titlePage;
+    bool evenAndOdd;
+    std::vector<std::pair<TZqPagePropertyRange, UnicodeString>> headers;
+  } cases[] = {
+      {false, false, {{zqraOnAllPages, u"all"}}},
+      {true, false, {{zqraOnAllPages, u"all"}, {zqraOnFirstPage, u"first"}}},
+      {false, true, {{zqraOnAllPages, u"all"}, {zqraOnEvenPages, u"even"}}},
+      {true, true, {{zqraOnAllPages, u"all"}, {zqraOnEvenPages, u"even"}, {zqraOnFirstPage, u"first"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.titlePage) + std::to_string(c.evenAndOdd));
+    const std::string body =
+        P("text") +
+        "<w:sectPr><w:headerReference w:type=\"even\" r:id=\"rId2\"/>"
+        "<w:headerReference w:type=\"default\" r:id=\"rId1\"/>"
+        "<w:headerReference w:type=\"first\" r:id=\"rId3\"/>" +
+        std::string(c.titlePage ? "<w:titlePg/>" : "<w:titlePg w:val=\"0\"/>") + "</w:sectPr>";
+    const std::string settings =
+        c.evenAndOdd ? "<w:evenAndOddHeaders/>" : "<w:evenAndOddHeaders w:val=\"false\"/>";
+    FreshDocument fresh;
+    ASSERT_EQ(LoadInto(fresh.doc, Package(body, "", "", "",
+                               {{"word/header1.xml", Part("hdr", P("all"))},
+                                {"word/header2.xml", Part("hdr", P("even"))},
+                                {"word/header3.xml", Part("hdr", P("first"))},
+                                {"word/settings.xml", Part("settings", settings)}},
+                               {{"header", "header1.xml"},
+                                {"header", "header2.xml"},
+                                {"header", "header3.xml"},
+                                {"settings", "settings.xml"}}), u"DOCX"),
+              "");
+    std::vector<std::pair<TZqPagePropertyRange, UnicodeString>> headers;
+    for (int32_t i = 0; i < fresh.doc.Count(); ++i) {
+      TZqRTFDataBlock* block = fresh.doc.GetItem(i);
+      if (block->Kind() != zqIsHeader) continue;
+      const auto texts = container_test::Texts(block);
+      headers.emplace_back(block->Range(), texts.empty() ? UnicodeString() : texts.front());
+    }
+    std::sort(headers.begin(), headers.end());
+    EXPECT_EQ(headers, c.headers);
+  }
 }
 
 TEST_F(DocxPackage, HeaderPartReferencedByTwoSectionsIsReadForEach) {
@@ -286,3 +335,4 @@ TEST_F(DocxPackage, PeerPackageCutAtEvery4KB) {
 }
 
 }  // namespace
+

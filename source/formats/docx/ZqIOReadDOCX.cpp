@@ -244,6 +244,7 @@ TZqRTFDataBlock* TZqDOCXReader::Parse(TStream& Stream) {
 TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
   TParseCleanup cleanup{*this};
   // 2. What the parse works with.
+  FEvenAndOddHeaders = false;
   DefaultParAttr = std::make_unique<TZqTextStyle>(FRTFProps);
   DefaultAttr = std::make_unique<TZqStoredCharAttrInterface>(FRTFProps);
   DefaultAttr->SetCA(TZqCharAttr{});
@@ -456,6 +457,8 @@ void TZqDOCXReader::ResetPartState() {
   FCurSection = &FRTFDataCollection->Header();
   FSectionStartPar = nullptr;
   FSectionKindPending = false;
+  FTitlePage = false;
+  FFirstPageReferences.clear();
   FBreakKind = 0;
   FSimpleField = nullptr;
   FOpenFields.clear();
@@ -817,4 +820,10 @@ int32_t TZqDOCXReader::IntVal(TZqDOCXHTMLTag* Tag, const char16_t* Name, int32_t
 
 bool TZqDOCXReader::HasVal(TZqDOCXHTMLTag* Tag, const char16_t* Name) const {
   return Tag->HasParam(W(Name));
+}
+
+bool TZqDOCXReader::IsOn(TZqDOCXHTMLTag& Tag) const {
+  if (!HasVal(&Tag, u"val")) return true;
+  const UnicodeString v = Val(&Tag, u"val");
+  return v != u"0" && v != u"false" && v != u"off";
 }

@@ -176,6 +176,12 @@ private:
   void EndSectPr();
   // Gives the waiting section start paragraph the break of that kind.
   void StartSectionAs(int32_t Kind);
+  // Gives the header or footer part of that relation the current section's
+  // block of that kind and range.
+  void LinkHeaderFooterPart(TZqPagePropertyKind Kind, TZqPagePropertyRange Range, int32_t Index);
+  // Whether an on/off element is on: no value, or one but "0", "false"
+  // and "off".
+  bool IsOn(TZqDOCXHTMLTag& Tag) const;
   void EndRow();
   void FieldChar(TZqDOCXHTMLTag& Tag);
   void BookmarkStart(TZqDOCXHTMLTag& Tag);
@@ -224,6 +230,12 @@ private:
   // The section start paragraph waits for the kind of break its section's
   // properties, at the section's end, give it.
   bool FSectionKindPending = false;
+  // The section being read asks for a title page; its first-page header
+  // and footer references wait for that.
+  bool FTitlePage = false;
+  std::vector<std::pair<TZqPagePropertyKind, int32_t>> FFirstPageReferences;
+  // The settings ask for headers and footers of their own on even pages.
+  bool FEvenAndOddHeaders = false;
   // Fields and bookmarks.
   TZqTextObj* FSimpleField = nullptr;
   std::vector<TZqTextObj*> FOpenFields;

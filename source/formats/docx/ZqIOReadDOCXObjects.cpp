@@ -705,14 +705,17 @@ void TZqDOCXReader::SectionChild(TZqDOCXHTMLTag& Tag) {
           (FLoadOptions & loIgnoreHeaderFooter) == 0) {
         std::vector<UnicodeString> names;
         for (const char* n : DOCXRangeName) names.push_back(Utf8Decode(n));
-        const int32_t range = Tag.ParamStringInArray(W(u"type"), names, true, -1);
+        const auto range =
+            static_cast<TZqPagePropertyRange>(Tag.ParamStringInArray(W(u"type"), names, true, -1));
         const TZqPagePropertyKind kind =
             Tag.FWTag == zqdocx_headerReference ? zqIsHeader : zqIsFooter;
-        TZqRTFDataBlock* block = FRTFDataCollection->Get(
-            kind, static_cast<TZqPagePropertyRange>(range), sec->SectionID());
-        int32_t at = index;
-        if (rels->Objects(index) != nullptr) at = rels->Add(rels->Strings(index));
-        rels->SetObjects(at, block);
+        if (range == zqraOnFirstPage) {
+          // Used only when the section asks for a title page, which it
+          // says after its references.
+          FFirstPageReferences.push_back({kind, index});
+        } else if (range != zqraOnEvenPages || FEvenAndOddHeaders) {
+          LinkHeaderFooterPart(kind, range, index);
+        }
       }
       select(zqsec_SelectHeaderFooter);
       return;
@@ -720,6 +723,15 @@ void TZqDOCXReader::SectionChild(TZqDOCXHTMLTag& Tag) {
     default:
       return;
   }
+}
+
+void TZqDOCXReader::LinkHeaderFooterPart(TZqPagePropertyKind Kind, TZqPagePropertyRange Range,
+                                         int32_t Index) {
+  TStringList* rels = FState->XMLRelations;
+  TZqRTFDataBlock* block = FRTFDataCollection->Get(Kind, Range, FCurSection->SectionID());
+  int32_t at = Index;
+  if (rels->Objects(Index) != nullptr) at = rels->Add(rels->Strings(Index));
+  rels->SetObjects(at, block);
 }
 
 void TZqDOCXReader::StartSectionAs(int32_t Kind) {
@@ -733,6 +745,15 @@ void TZqDOCXReader::StartSectionAs(int32_t Kind) {
 }
 
 void TZqDOCXReader::EndSectPr() {
+  // First-page headers and footers count only in a section with a title
+  // page; a peer writes them, empty, for every section.
+  if (FTitlePage && FCurSection != nullptr && FState->XMLRelations != nullptr) {
+    for (const auto& [kind, index] : FFirstPageReferences) {
+      LinkHeaderFooterPart(kind, zqraOnFirstPage, index);
+    }
+  }
+  FFirstPageReferences.clear();
+  FTitlePage = false;
   // A section's properties, its kind of start among them, come at its end:
   // the kind goes to the paragraph that started the section (the first
   // section starts the document and takes none). A column break starts a
@@ -1007,6 +1028,12 @@ bool TZqDOCXReader::ObjectEmptyTag(TZqDOCXHTMLTag& Tag) {
     case zqdocx_headerReference:
     case zqdocx_footerReference:
       if (parent == zqdocx_sectPr) SectionChild(Tag);
+      return true;
+    case zqdocx_titlePg:
+      if (parent == zqdocx_sectPr) FTitlePage = IsOn(Tag);
+      return true;
+    case zqdocx_evenAndOddHeaders:
+      FEvenAndOddHeaders = IsOn(Tag);
       return true;
     case zqdocx_defaultTabStop:
       if ((FLoadOptions & loIgnoreDefaultTabstop) == 0) {

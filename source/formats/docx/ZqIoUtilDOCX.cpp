@@ -151,7 +151,8 @@ constexpr const char* ItemNames[ZqDOCXItemCount] = {"UNDEFINED",
                                                     "pict",
                                                     "docDefaults",
                                                     "trackRevisions",
-                                                    "defaultTabStop"};
+                                                    "defaultTabStop",
+                                                    "evenAndOddHeaders"};
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 

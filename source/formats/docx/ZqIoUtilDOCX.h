@@ -158,9 +158,10 @@ enum TZqDOCXItemType : uint8_t {
   zqdocx_pict,
   zqdocx_docDefaults,
   zqdocx_trackRevisions,
-  zqdocx_defaultTabStop
+  zqdocx_defaultTabStop,
+  zqdocx_evenAndOddHeaders
 };
-constexpr int ZqDOCXItemCount = 143;
+constexpr int ZqDOCXItemCount = 144;
 
 // Element names by type (zqdocx_Caps is the element caps).
 extern std::array<AnsiString, ZqDOCXItemCount> DOCXItemName;

@@ -538,6 +538,15 @@ void TZqDOCXWriter::WriteSettings() {
                   "\" xmlns:w=\"" + DOCXNamespace[zqdoc_prefix_w] + "\">");
   if (FOptActivateTrackChanges) out.WriteEmpty(zqdocx_trackRevisions);
   out.WriteProperty(zqdocx_defaultTabStop, "val", FRTFDataCollection->Header().DefaultTabstop());
+  // Even-page headers and footers count only where the settings say so.
+  for (int32_t i = 0; i < FRTFDataCollection->Count(); ++i) {
+    const TZqRTFDataBlock* b = FRTFDataCollection->GetItem(i);
+    if (b != nullptr && (b->Kind() == zqIsHeader || b->Kind() == zqIsFooter) &&
+        b->Range() == zqraOnEvenPages) {
+      out.WriteEmpty(zqdocx_evenAndOddHeaders);
+      break;
+    }
+  }
   out.WriteString("</w:settings>");
 }
 

@@ -513,6 +513,23 @@ bool StartAndType(const std::string& program, const std::string& sample, const s
   return true;
 }
 
+// Opens a copy of the sample, types into it and closes the window as a
+// desktop would; the question that comes is answered with the key.
+bool TypeThenClose(const std::string& program, const std::string& sample, const std::string& file,
+                   const std::string& dump, const char* key, const std::string& workdir,
+                   pid_t& pid, TWindow& window) {
+  if (!StartAndType(program, sample, file, dump, pid, window)) return false;
+  CloseWindowAsADesktopWould(window.Id);
+  return AnswerBox(key, dump, workdir + "/question-box.png");
+}
+
+// Ends the program where a check failed half way.
+void StopIfRunning(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  WaitExit(pid, 10);
+}
+
 // A changed document, closed as a desktop closes it: the question comes;
 // Cancel keeps the program and its window, No then ends it and leaves
 // the file as it was.
@@ -523,11 +540,7 @@ bool CloseCancelThenNo(const std::string& program, const std::string& sample,
   const std::string dump = workdir + "/screen.xwd";
   pid_t pid = -1;
   TWindow window;
-  bool ok = StartAndType(program, sample, file, dump, pid, window);
-  if (ok) {
-    CloseWindowAsADesktopWould(window.Id);
-    ok = AnswerBox("Escape", dump, workdir + "/question-box.png");
-  }
+  bool ok = TypeThenClose(program, sample, file, dump, "Escape", workdir, pid, window);
   if (ok) {
     // Give a wrong ending time to happen.
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -542,9 +555,8 @@ bool CloseCancelThenNo(const std::string& program, const std::string& sample,
   }
   if (ok) {
     ok = EndsWith(pid, 0, "Cancel, then No");
-  } else if (pid > 0) {
-    kill(pid, SIGKILL);
-    WaitExit(pid, 10);
+  } else {
+    StopIfRunning(pid);
   }
   if (ok && ReadAll(file) != ReadAll(sample)) {
     std::fprintf(stderr, "No changed the file\n");
@@ -564,16 +576,11 @@ bool CloseYes(const std::string& self, const std::string& program, const std::st
   const std::string dump = workdir + "/screen.xwd";
   pid_t pid = -1;
   TWindow window;
-  bool ok = StartAndType(program, sample, file, dump, pid, window);
-  if (ok) {
-    CloseWindowAsADesktopWould(window.Id);
-    ok = AnswerBox("alt+y", dump, workdir + "/question-box.png");
-  }
+  bool ok = TypeThenClose(program, sample, file, dump, "alt+y", workdir, pid, window);
   if (ok) {
     ok = EndsWith(pid, 0, "Yes");
-  } else if (pid > 0) {
-    kill(pid, SIGKILL);
-    WaitExit(pid, 10);
+  } else {
+    StopIfRunning(pid);
   }
   if (ok) {
     // The word stands at the start of the first paragraph, the rest is

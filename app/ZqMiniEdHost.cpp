@@ -16,11 +16,6 @@ UnicodeString NameWithoutFolder(const UnicodeString& FileName) {
   return slash == UnicodeString::npos ? FileName : FileName.substr(slash + 1);
 }
 
-UnicodeString ReasonOf(const std::exception& error) {
-  if (const auto* own = dynamic_cast<const Exception*>(&error)) return own->Message();
-  return Utf8Decode(error.what());
-}
-
 constexpr char16_t CtrlS = 19;
 
 }  // namespace
@@ -58,7 +53,7 @@ bool TZqMiniEdHost::Open(const UnicodeString& FileName) {
   try {
     loaded = FEditor->LoadFromFile(FileName, true, format);
   } catch (const std::exception& error) {
-    FLastError = ReasonOf(error);
+    FLastError = ExceptionMessage(error);
     return false;
   }
   if (!loaded || !FEditor->CheckHasBody()) {
@@ -66,7 +61,6 @@ bool TZqMiniEdHost::Open(const UnicodeString& FileName) {
     return false;
   }
   FFileName = FileName;
-  FFormat = format;
   // The editor's own save (Ctrl+S, and Yes when closing) writes the file
   // it came from in the format it was read in.
   FEditor->SetLastFileName(FileName);
@@ -94,7 +88,7 @@ bool TZqMiniEdHost::Save() {
   try {
     saved = FEditor->Save(UnicodeString(), UnicodeString());
   } catch (const std::exception& error) {
-    FLastError = ReasonOf(error);
+    FLastError = ExceptionMessage(error);
     return false;
   }
   if (!saved) FLastError = u"The document could not be written to " + FFileName;
@@ -108,7 +102,7 @@ bool TZqMiniEdHost::CloseQuery() {
     // The editor's own question, as its commands ask it.
     if (FEditor->OpenDialog(zqdiaCanClose, UnicodeString())) return true;
   } catch (const std::exception& error) {
-    FLastError = ReasonOf(error);
+    FLastError = ExceptionMessage(error);
     TellNotSaved();
   }
   return false;

@@ -46,6 +46,5 @@ private:
 
   TZqRichText* FEditor;  // a child of this window, freed with it
   UnicodeString FFileName;
-  UnicodeString FFormat;
   UnicodeString FLastError;
 };

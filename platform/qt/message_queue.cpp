@@ -360,20 +360,11 @@ bool TApplication::HandleMessage() {
   return true;
 }
 
-namespace {
-
-UnicodeString MessageOf(const std::exception& E) {
-  if (const auto* own = dynamic_cast<const Exception*>(&E)) return own->Message();
-  return Utf8Decode(E.what());
-}
-
-}  // namespace
-
 UnicodeString ExceptionMessage(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
-    return MessageOf(e);
+    return ExceptionMessage(e);
   } catch (...) {
     return u"An unknown error occurred";
   }
@@ -384,7 +375,7 @@ void TApplication::HandleException(TObject*) {
   if (failure) ShowExceptionMessage(ExceptionMessage(failure));
 }
 
-void TApplication::ShowException(const std::exception& E) { ShowExceptionMessage(MessageOf(E)); }
+void TApplication::ShowException(const std::exception& E) { ShowExceptionMessage(ExceptionMessage(E)); }
 
 UnicodeString TApplication::MessageCaption() const {
   if (!FTitle.empty()) return FTitle;

@@ -13,6 +13,11 @@ Exception::Exception(const std::string& message)
 
 Exception::~Exception() = default;
 
+UnicodeString ExceptionMessage(const std::exception& E) {
+  if (const auto* own = dynamic_cast<const Exception*>(&E)) return own->Message();
+  return Utf8Decode(E.what());
+}
+
 void Exception::SetMessage(UnicodeString message) {
   FMessage = std::move(message);
   FMessageUtf8 = Utf8Encode(FMessage);

@@ -25,6 +25,10 @@ private:
   std::string FMessageUtf8;
 };
 
+// The message of any exception as the user is to read it: Message() of
+// ours, what() of others read as UTF-8.
+UnicodeString ExceptionMessage(const std::exception& E);
+
 #define ZQ_DECLARE_EXCEPTION(Name, Base) \
   class Name : public Base {             \
   public:                                \

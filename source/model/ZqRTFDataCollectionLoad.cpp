@@ -23,6 +23,7 @@
 #include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
 #include "source/model/ZqTextObj.h"
+#include "source/model/ZqTextScan.h"
 
 namespace {
 
@@ -92,11 +93,7 @@ bool ReadsAsUtf16(const char* sample, size_t count, bool bigEndian) {
 // them text.
 bool LooksBinary(const char* sample, size_t count) {
   const std::string_view head(sample, count);
-  static constexpr std::string_view kTextMarks[] = {
-      {"\xEF\xBB\xBF", 3}, {"\xFF\xFE", 2}, {"\xFE\xFF", 2}};
-  for (std::string_view mark : kTextMarks) {
-    if (head.starts_with(mark)) return false;
-  }
+  if (ZqStartsWithByteOrderMark(head)) return false;
   static constexpr std::string_view kBinaryMarks[] = {
       {"PK\x03\x04", 4},
       {"PK\x05\x06", 4},

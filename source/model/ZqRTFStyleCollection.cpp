@@ -15,6 +15,7 @@
 #include "source/model/ZqRTFNotify.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
+#include "source/model/ZqTextScan.h"
 #include "source/model/ZqTextStyle.h"
 
 TZqCSSStyleSheetHook ZqCSSStyleSheetHook;
@@ -44,11 +45,6 @@ std::string EncodeSheetName(const UnicodeString& name) {
   bool usedDefault = false;
   std::string bytes = UnicodeToCodePage(CP_ACP, name, &usedDefault);
   return usedDefault ? Utf8Encode(name) : bytes;
-}
-
-bool StartsWithByteOrderMark(std::string_view bytes) {
-  return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
-         bytes.starts_with("\xFE\xFF");
 }
 
 }  // namespace
@@ -679,7 +675,7 @@ void TZqRTFStyleCollection::LoadFromFile(const UnicodeString& fileName, bool mer
     if (!bytes.empty()) file.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
   }
   TStringList lines;
-  if (StartsWithByteOrderMark(bytes)) {
+  if (ZqStartsWithByteOrderMark(bytes)) {
     TStringStream stream(bytes);
     lines.LoadFromStream(stream);
   } else {

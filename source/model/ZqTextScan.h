@@ -13,6 +13,13 @@ inline bool ZqIsTextControl(uint32_t c, bool backslash = true) {
   return c == 13 || c == 10 || c == 12 || (backslash && c == 92);
 }
 
+// Whether bytes start with the byte-order mark of UTF-8 or of UTF-16 in
+// either byte order.
+inline bool ZqStartsWithByteOrderMark(std::string_view bytes) {
+  return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+         bytes.starts_with("\xFE\xFF");
+}
+
 // Which bytes end a run of 7-bit text besides code 0 and the bytes of 0x80
 // and above.
 enum class TZqTextStops {

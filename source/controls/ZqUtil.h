@@ -53,7 +53,6 @@ class TZqLocalizationInterface {
 public:
   // Raises EInvalidCast when the object offers no localization service.
   explicit TZqLocalizationInterface(TObject* Obj);
-  explicit TZqLocalizationInterface(IZqLocalizationInterface* Intf) : FInterface(Intf) {}
 
   IZqLocalizationInterface* Interface() const { return FInterface; }
 

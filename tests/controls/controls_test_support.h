@@ -1,0 +1,136 @@
+// Shared by the controls tests: a sample dialog component with its form,
+// run offscreen and answered by a step the test gives while the form is up.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/qt/message_queue.h"
+#include "source/controls/ZqUtil.h"
+#include "source/controls/ZqValueEdit.h"
+#include "source/editor/ZqCTRMemo.h"
+
+namespace controls_test {
+
+inline QString Q(const UnicodeString& s) {
+  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+inline UnicodeString U(const QString& s) {
+  return UnicodeString(reinterpret_cast<const char16_t*>(s.utf16()),
+                       static_cast<size_t>(s.size()));
+}
+
+inline void Pump() {
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    Application().ProcessMessages();
+  }
+}
+
+// A dialog form with the kinds of parts the language data addresses: a
+// label that ends with a colon, a button pair, a radio group, a check
+// box, a value edit and a menu.
+class TSampleForm : public TZqShadedForm {
+public:
+  explicit TSampleForm(TComponent* AOwner, bool dontLocalize = false) : TZqShadedForm(AOwner) {
+    DontLocalize = dontLocalize;
+    SetName(u"ZqSampleDialog");
+    SetCaption(u"Sample");
+    QWidget* w = Widget();
+    WidthLabel = new QLabel(QStringLiteral("Width:"), w);
+    WidthLabel->setObjectName(QStringLiteral("WidthLabel"));
+    WidthLabel->setToolTip(QStringLiteral("The width"));
+    Title = new QLabel(QStringLiteral("Title"), w);
+    Title->setObjectName(QStringLiteral("Title"));
+    Edit = new TZqValueEdit(w);
+    Edit->setObjectName(QStringLiteral("WidthEdit"));
+    Edit->move(10, 40);
+    Group = new TZqRadioGroup(w);
+    Group->setObjectName(QStringLiteral("AlignmentGroup"));
+    Group->setTitle(QStringLiteral("Alignment"));
+    for (const char16_t* item : {u"&Left", u"&Right", u"&Center", u"&Decimal", u"&Bar"}) {
+      Group->AddItem(item);
+    }
+    Group->move(10, 70);
+    OkButton = new QPushButton(QStringLiteral("OK"), w);
+    OkButton->setObjectName(QStringLiteral("OKButton"));
+    OkButton->move(200, 10);
+    QObject::connect(OkButton, &QPushButton::clicked, [this] { SetModalResult(mrOk); });
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), w);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->move(200, 40);
+    QObject::connect(CancelButton, &QPushButton::clicked, [this] { SetModalResult(mrCancel); });
+    SetBounds(0, 0, 320, 200);
+  }
+  QLabel* WidthLabel;
+  QLabel* Title;
+  TZqValueEdit* Edit;
+  TZqRadioGroup* Group;
+  QPushButton* OkButton;
+  QPushButton* CancelButton;
+};
+
+// A dialog of the tab dialog's kind over the sample form. While the form
+// is up, Answer runs once (after the form showed) and must end the run.
+class TSampleDlg : public TZqCustomAttrDlg {
+public:
+  explicit TSampleDlg(TComponent* AOwner = nullptr) : TZqCustomAttrDlg(AOwner) {
+    FImplementsID = 4;
+  }
+  bool Execute() override {
+    return RunDialog(
+        [this](TZqCustomAttrDlg* owner) {
+          ++FormsMade;
+          return TZqLocalizeForm::Create<TSampleForm>(owner, DontLocalizeForm);
+        },
+        [this](TZqShadedForm& form, TZqCustomRtfEdit* editor) {
+          RunEditor = editor;
+          if (Fill) Fill(static_cast<TSampleForm&>(form));
+          auto* sample = static_cast<TSampleForm*>(&form);
+          form.OnShow = [this, sample](TObject*) {
+            ++Shown;
+            Left = sample->Left();
+            Top = sample->Top();
+            Width = sample->Width();
+            Height = sample->Height();
+            ParamsSeen = OnShowParams();
+            EditBoxSeen = EditBox();
+            HadXY = HasXY();
+            ParentSeen = ParentWnd();
+            if (Answer) {
+              QTimer::singleShot(0, sample->Widget(), [this, sample] { Answer(*sample); });
+            }
+          };
+        });
+  }
+  std::function<void(TSampleForm&)> Fill;
+  bool DontLocalizeForm = false;
+  std::function<void(TSampleForm&)> Answer;
+  int FormsMade = 0;
+  int Shown = 0;
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  bool HadXY = false;
+  HWND ParentSeen = nullptr;
+  UnicodeString ParamsSeen;
+  TZqCustomRtfEdit* EditBoxSeen = nullptr;
+  TZqCustomRtfEdit* RunEditor = nullptr;
+};
+
+// A dialog of the paragraph dialog's kind.
+class TOtherDlg : public TZqCustomAttrDlg {
+public:
+  TOtherDlg() : TZqCustomAttrDlg(nullptr) { FImplementsID = 5; }
+};
+
+}  // namespace controls_test

@@ -109,6 +109,7 @@ TZqValueEdit::TZqValueEdit(QWidget* parent) : QLineEdit(parent), FUpDn(new TZqUp
   FSilent = false;
   connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
   StepFromUnit();
+  setMinimumHeight(MinimumHeight());
   PlaceUpDown();
   UpdateLook();
 }
@@ -379,13 +380,20 @@ void TZqValueEdit::keyPressEvent(QKeyEvent* event) {
 
 void TZqValueEdit::PasteValue() {
   if (!EditorEnabled || isReadOnly()) return;
+  // One change for the whole paste: the one that shows the value.
+  const bool saved = FInKeyPress;
+  FInKeyPress = true;
   paste();
+  FInKeyPress = saved;
   SetValueProp(Value());
 }
 
 void TZqValueEdit::CutValue() {
   if (!EditorEnabled || isReadOnly()) return;
+  const bool saved = FInKeyPress;
+  FInKeyPress = true;
   cut();
+  FInKeyPress = saved;
   SetValueProp(Value());
 }
 
@@ -529,11 +537,6 @@ void TZqValueEdit::PlaceUpDown() {
 }
 
 void TZqValueEdit::resizeEvent(QResizeEvent* event) {
-  const int least = MinimumHeight();
-  if (height() < least) {
-    resize(width(), least);
-    return;
-  }
   QLineEdit::resizeEvent(event);
   PlaceUpDown();
 }
@@ -541,7 +544,11 @@ void TZqValueEdit::resizeEvent(QResizeEvent* event) {
 void TZqValueEdit::changeEvent(QEvent* event) {
   QLineEdit::changeEvent(event);
   if (event->type() == QEvent::EnabledChange) FUpDn->setEnabled(isEnabled());
-  if (event->type() == QEvent::FontChange) PlaceUpDown();
+  if (event->type() == QEvent::FontChange) {
+    // A smaller height is raised to what shows the text.
+    setMinimumHeight(MinimumHeight());
+    PlaceUpDown();
+  }
 }
 
 void TZqValueEdit::UpdateLook() {

@@ -34,6 +34,10 @@ TZqLanguageControl::TZqLanguageControl(TComponent* AOwner) : TZqCustomXMLTree(AO
   AutoCreateClosedTags = true;
   HTMLMode = false;
   DontSaveEmptyTags = true;
+  // A tree that was never loaded takes its unnamed root for text and
+  // writes nothing below it; clearing makes it an element like a loaded
+  // tree's root.
+  Clear();
   // Data made here is written as UTF-8.
   TZqCustomXMLTree::UTF8 = true;
   TZqCustomXMLInterface::UTF8 = true;

@@ -482,9 +482,14 @@ bool TZqCustomAttrDlg::ExecuteFor(TObject* ZqRichText, const UnicodeString& Para
   TZqCustomRtfEdit* const saved = FEditBox;
   FExecuteForParams = Params;
   TFinally restore([&] {
+    const TZqCustomRtfEdit* const ran = FEditBox;
+    FEditBox = saved;
     if (!bNonModalDialog) {
-      FEditBox = saved;
       FExecuteForParams.clear();
+    } else if (ran != saved) {
+      // A form that stays open keeps working on the editor of its run: the
+      // dialog must hear when that editor goes.
+      SetEditBox(const_cast<TZqCustomRtfEdit*>(ran));
     }
   });
   TZqCustomRtfEdit* editor = nullptr;

@@ -4,6 +4,8 @@
 // collection's slots and localizing forms when they are made.
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QPalette>
 #include <QTest>
 
 #include <memory>
@@ -272,6 +274,63 @@ TEST_F(DialogFramework, LocalizationServiceOfAnObjectWithoutOneRaises) {
   UnicodeString text;
   int32_t charset = 0;
   EXPECT_FALSE(none.LoadString(u"ZqLocalizeLanguage", text, charset));
+}
+
+TEST_F(DialogFramework, FormsTakeTheDialogFontBeforeTheyShow) {
+  struct Case {
+    const char16_t* name;
+    int32_t size;
+    const char* family;
+    int points, pixels;
+  };
+  const Case cases[] = {
+      {u"Tahoma", 0, "Tahoma", 10, -1},
+      {u"Tahoma", 12, "Tahoma", 12, -1},
+      {u"Courier New", -20, "Courier New", -1, 20},
+      {u"", 0, "Tahoma", 10, -1},
+  };
+  for (const Case& c : cases) {
+    ZqDialogFontName = c.name;
+    ZqDialogFontSize = c.size;
+    QFont font;
+    TColor highlight = 0, text = 0;
+    Dlg.Answer = [&](TSampleForm& f) {
+      font = f.Widget()->font();
+      highlight = f.GetHighlightColor();
+      text = f.GetTextColor();
+      f.OkButton->click();
+    };
+    EXPECT_TRUE(Dlg.Execute());
+    EXPECT_EQ(font.family().toStdString(), c.family);
+    EXPECT_EQ(font.pointSize(), c.points);
+    EXPECT_EQ(font.pixelSize(), c.pixels);
+    const QColor h = QApplication::palette().color(QPalette::Highlight);
+    EXPECT_EQ(highlight, static_cast<TColor>(h.red() | (h.green() << 8) | (h.blue() << 16)));
+    const QColor t = QApplication::palette().color(QPalette::WindowText);
+    EXPECT_EQ(text, static_cast<TColor>(t.red() | (t.green() << 8) | (t.blue() << 16)));
+  }
+  ZqDialogFontName = u"Tahoma";
+  ZqDialogFontSize = 0;
+}
+
+// A dialog whose form stays open keeps the editor it was run for.
+class TNonModalDlg : public TSampleDlg {
+public:
+  TNonModalDlg() { bNonModalDialog = true; }
+};
+
+TEST_F(DialogFramework, ANonModalDialogKeepsTheEditorOfItsRun) {
+  TNonModalDlg dlg;
+  dlg.SetEditBox(&Editor);
+  {
+    TZqRichText other(nullptr);
+    dlg.Answer = ClickOk;
+    EXPECT_TRUE(dlg.ExecuteFor(&other, u"p"));
+    EXPECT_EQ(dlg.EditBox(), &other);
+    EXPECT_EQ(dlg.ExecuteForParams(), u"p");
+  }
+  // That editor is gone: the dialog does not keep a dangling one.
+  EXPECT_EQ(dlg.EditBox(), nullptr);
 }
 
 TEST(DialogParams, SplittingNameValueTexts) {

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "platform/qt/message_queue.h"
-#include "source/controls/ZqUtil.h"
-#include "source/controls/ZqValueEdit.h"
+#include "controls/ZqUtil.h"
+#include "controls/ZqValueEdit.h"
 #include "source/editor/ZqCTRMemo.h"
 
 namespace controls_test {

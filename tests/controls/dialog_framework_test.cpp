@@ -14,8 +14,8 @@
 
 #include "platform/qt/controls.h"
 #include "platform/rtl/exceptions.h"
-#include "source/controls/ZqLngCtr.h"
-#include "source/controls/ZqUtil.h"
+#include "controls/ZqLngCtr.h"
+#include "controls/ZqUtil.h"
 #include "source/editor/ZqCTRRich.h"
 #include "tests/controls/controls_test_support.h"
 

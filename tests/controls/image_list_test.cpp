@@ -15,7 +15,7 @@
 #include "platform/graphics/png_codec.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
-#include "source/controls/ZqImageList.h"
+#include "controls/ZqImageList.h"
 
 namespace image_list_test {
 

@@ -16,8 +16,8 @@
 
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/utf.h"
-#include "source/controls/ZqLngCtr.h"
-#include "source/controls/ZqUtil.h"
+#include "controls/ZqLngCtr.h"
+#include "controls/ZqUtil.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTEDefsTypes.h"
 #include "tests/controls/controls_test_support.h"

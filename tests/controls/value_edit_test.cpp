@@ -15,7 +15,7 @@
 #include "platform/qt/beep.h"
 #include "platform/qt/menus.h"
 #include "platform/rtl/exceptions.h"
-#include "source/controls/ZqValueEdit.h"
+#include "controls/ZqValueEdit.h"
 #include "source/model/ZqRTEDefs.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "tests/controls/controls_test_support.h"

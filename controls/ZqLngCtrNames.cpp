@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/rtl/utf.h"
-#include "source/controls/ZqLngCtr.h"
+#include "controls/ZqLngCtr.h"
 
 namespace {
 

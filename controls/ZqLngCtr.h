@@ -11,7 +11,7 @@
 
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/types.h"
-#include "source/controls/ZqUtil.h"
+#include "controls/ZqUtil.h"
 #include "source/formats/xml/ZqXMLint.h"
 
 class QObject;

@@ -1,4 +1,4 @@
-#include "source/controls/ZqValueEdit.h"
+#include "controls/ZqValueEdit.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,4 +1,4 @@
-#include "source/controls/ZqUtil.h"
+#include "controls/ZqUtil.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

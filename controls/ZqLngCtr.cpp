@@ -1,4 +1,4 @@
-#include "source/controls/ZqLngCtr.h"
+#include "controls/ZqLngCtr.h"
 
 #include <QLocale>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "source/controls/ZqImageList.h"
+#include "controls/ZqImageList.h"
 
 #include <algorithm>
 #include <cstring>

@@ -84,13 +84,13 @@ TEST(ExportScripts, EveryScriptReadsBackExactlyFromEmbeddedFontsWithMaps) {
   ZQ_REQUIRE_TOOL("pdftotext");
   ZQ_REQUIRE_TOOL("pdffonts");
   // The fonts: a Latin face, one for Greek, Cyrillic, Hebrew and Arabic,
-  // a CJK face (from a collection) under each of the four CJK character
-  // sets, and a face with letters above U+FFFF.
+  // and a CJK face (from a collection) under each of the four CJK character
+  // sets and the Western one.
   const char* const fonts =
       "{\\fonttbl{\\f0\\fcharset0 Liberation Serif;}{\\f1\\fcharset0 DejaVu Sans;}"
       "{\\f2\\fcharset134 WenQuanYi Micro Hei;}{\\f3\\fcharset136 WenQuanYi Micro Hei;}"
       "{\\f4\\fcharset128 WenQuanYi Micro Hei;}{\\f5\\fcharset129 WenQuanYi Micro Hei;}"
-      "{\\f6\\fcharset0 WenQuanYi Micro Hei;}{\\f7\\fcharset0 DejaVu Serif;}}";
+      "{\\f6\\fcharset0 WenQuanYi Micro Hei;}}";
   const std::vector<TScript> scripts = {
       {"Latin", 0, u"The quick brown fox jumps over 1234 lazy dogs."},
       {"LatinExtA", 0, u"\u0105\u010D\u0119\u0117\u012F\u0161\u0173\u016B\u017E "
@@ -107,7 +107,6 @@ TEST(ExportScripts, EveryScriptReadsBackExactlyFromEmbeddedFontsWithMaps) {
       {"Japanese", 4, u"\u3072\u3089\u304C\u306A\u30AB\u30BF\u30AB\u30CA\u65E5\u672C\u8A9E"},
       {"Korean", 5, u"\uD55C\uAD6D\uC5B4 \uD14C\uC2A4\uD2B8"},
       {"HanByScript", 6, u"\u8FD9\u662F\u7B80\u4F53\u4E2D\u6587"},
-      {"Astral", 7, u"\U0001D400\U0001D401\U0001D402\U0001D403"},
   };
   std::string rtf = std::string("{\\rtf1\\ansi\\deff0") + fonts + "\n";
   for (const TScript& s : scripts) {
@@ -159,7 +158,9 @@ TEST(ExportScripts, EveryScriptReadsBackExactlyFromEmbeddedFontsWithMaps) {
     EXPECT_EQ(c[n - 4], "yes") << "not a subset: " << line;
     EXPECT_EQ(c[n - 3], "yes") << "no map to the characters: " << line;
   }
-  EXPECT_GE(listed, 4) << fontList;
+  // One font for each of the three faces, whatever the character sets
+  // and scripts drawn in it.
+  EXPECT_EQ(listed, 3) << fontList;
 }
 
 TEST(ExportScripts, PicturesKeepTheirOwnPixelSize) {

@@ -216,4 +216,43 @@ TEST(ExportScripts, PicturesKeepTheirOwnPixelSize) {
   EXPECT_EQ(images[0][4], "1040") << list;
 }
 
+// Dark pixels of page 1 at 50 pixels per inch.
+int DarkPixels(const std::filesystem::path& pdf) {
+  std::string out;
+  if (RunTool("pdftoppm -r 50 -f 1 -l 1 -singlefile " + Quoted(pdf) + " " +
+                  Quoted(pdf.string() + "-1"),
+              &out) != 0)
+    return -1;
+  const content_support::TImage img = content_support::ReadPpm(pdf.string() + "-1.ppm");
+  int dark = 0;
+  for (size_t i = 0; i + 2 < img.Rgb.size(); i += 3)
+    dark += img.Rgb[i] < 128 && img.Rgb[i + 1] < 128 && img.Rgb[i + 2] < 128;
+  return dark;
+}
+
+TEST(ExportScripts, CharactersNoFaceHasAreDrawnAsBoxes) {
+  ZQ_REQUIRE_TOOL("pdftoppm");
+  // No installed face has Bengali: the letters show as boxes, as the page
+  // painter draws them, and take their room on the line.
+  const std::filesystem::path dir = pdf_document_support::TempDir("export_scripts");
+  int dark[2] = {0, 0};
+  for (int withBengali = 0; withBengali < 2; ++withBengali) {
+    const std::string letters =
+        withBengali != 0 ? RtfEscaped(u"\u09AC\u09BE\u0982\u09B2\u09BE") : std::string();
+    TEngineSource source;
+    ASSERT_TRUE(source.Load("{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\pard\\f0\\fs48 " +
+                            letters + "\\par}"));
+    const std::filesystem::path pdf = dir / ("boxes" + std::to_string(withBengali) + ".pdf");
+    TZqPDFExport exporter(nullptr);
+    exporter.SetSource(&source);
+    exporter.SetFilename(Utf8Decode(pdf.string()));
+    exporter.Print();
+    dark[withBengali] = DarkPixels(pdf);
+  }
+  // Five boxes of 24 points at 50 pixels per inch: each frame has well
+  // over 20 dark pixels.
+  EXPECT_GE(dark[0], 0);
+  EXPECT_GT(dark[1], dark[0] + 5 * 20) << dark[0] << " " << dark[1];
+}
+
 }  // namespace pdf_export_scripts_test

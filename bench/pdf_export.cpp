@@ -34,7 +34,7 @@ public:
   TZqRTFEnginePaint engine{nullptr};
 };
 
-// About 300 Letter pages per copy: 2,400 paragraphs of some 60 words.
+// About 300 Letter pages per copy: 3,700 paragraphs of some 60 words.
 std::string DocumentRtf(int copies) {
   std::string rtf =
       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}{\\f1 Liberation Sans;}}"
@@ -43,7 +43,7 @@ std::string DocumentRtf(int copies) {
                                        "fonts", "and", "text", "of", "paragraphs", "written"};
   unsigned seed = 7;
   for (int c = 0; c < copies; ++c) {
-    for (int p = 0; p < 1080; ++p) {
+    for (int p = 0; p < 3700; ++p) {
       rtf += p % 40 == 0 ? "\\pard\\plain\\f1\\fs28\\b Heading " + std::to_string(p) + "\\par\n"
                          : "\\pard\\plain\\f0\\fs22 ";
       if (p % 40 == 0) continue;
@@ -91,6 +91,7 @@ void ExportPages(benchmark::State& state) {
     TZqPDFExport exporter(nullptr);
     exporter.SetSource(&source);
     exporter.SetCompressStreamMethod(zqCompressFlate);
+    exporter.SetInMemoryMode(true);
     exporter.SetStream(out.get());
     exporter.Print();
     state.PauseTiming();

@@ -107,6 +107,18 @@ private:
 TZqPDFExport::TZqPDFExport(TComponent* AOwner) : TZqCustomPDFExport(AOwner) {
   CreatePDFTags = true;
   FHeaderFooterColor = clBtnShadow;
+  // Every character drawn as text stays text a reader can find and copy,
+  // and every face goes into the file: the faces go in as subset CID fonts
+  // of the glyphs used (any script, one font per face), each with its map
+  // back to the characters; CJK text and Arabic stay text instead of
+  // becoming outlines.
+  TZqDevModes modes = Modes();
+  modes.Include(zqWriteToUnicodeCMAP);
+  modes.Include(zqNoOutlinesForASIANInPDFA);
+  modes.Exclude(zqArabicAlwaysAsOutline);
+  SetModes(modes);
+  SetCidFontMode(zqCIDCompressed);
+  SetFontMode(zqEmbedSubsetTrueType_UsedChar);
 }
 
 TZqPDFExport::~TZqPDFExport() {

@@ -5,6 +5,7 @@
 // read; its rows are written top row first whatever order they came in.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -298,7 +299,9 @@ int32_t TZqPDFDevice::PSStretchDIBits(bool has_pal, float x, float y, float w, f
       }
     }
     indexes.clear();
-    TZqBitmapInfo info = head;
+    // The header alone: a bare 40-byte header has no first colour after it.
+    TZqBitmapInfo info;
+    std::memcpy(static_cast<void*>(&info), &head, offsetof(TZqBitmapInfo, bmicolor));
     info.biBitCount = 24;
     info.biCompression = BI_RGB;
     if (DoCropToSource && sw > 0 && sh > 0 &&

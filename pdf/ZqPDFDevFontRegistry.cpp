@@ -309,8 +309,16 @@ int32_t TZqPDFResource::AddFontName(std::u16string FaceName, uint32_t CharSet, u
   if (SameText(FaceName, u"MS Sans Serif") || SameText(FaceName, u"Microsoft Sans Serif"))
     FaceName = u"Microsoft Sans Serif";
   const uint32_t codePage = PDFCharsetToCodePage(static_cast<int32_t>(CharSet));
-  const uint8_t asian = CharSet == 128 ? 1 : CharSet == 129 ? 2 : CharSet == 134 ? 3
-                                            : CharSet == 136 ? 4 : 0;
+  // With CID fonts the face itself is embedded for every script; only
+  // without them does CJK text go to the predefined fonts of its character
+  // set, which the reader supplies.
+  const bool cidFonts = dev.CidFontMode() != zqCIDOff && ZqGetGlyphIndicesAvailable;
+  const uint8_t asian = cidFonts ? 0
+                        : CharSet == 128 ? 1
+                        : CharSet == 129 ? 2
+                        : CharSet == 134 ? 3
+                        : CharSet == 136 ? 4
+                                         : 0;
 
   // 2. An existing font, or a new one.
   for (size_t i = 0; i < FFont.size(); ++i) {

@@ -216,7 +216,8 @@ void TZqPDFFont::LoadTTFData(std::u16string& FaceName, std::string& PDFName, boo
   // 2. A CID font or a simple one.
   bool neverEmbedded = false;
   uint8_t cidKind = 0;
-  if (!ZqGetGlyphIndicesAvailable || NoEmbedding || IsCJKCharSet(ACharSet)) {
+  if (!ZqGetGlyphIndicesAvailable || NoEmbedding ||
+      (IsCJKCharSet(ACharSet) && dev.CidFontMode() == zqCIDOff)) {
     neverEmbedded = true;
   } else if (dev.CidFontMode() == zqCIDSymbolOnly) {
     cidKind = (ACharSet == SYMBOL_CHARSET || ZqIsSymbolFace(FaceName)) ? 1 : 0;

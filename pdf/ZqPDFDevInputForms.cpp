@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ std::vector<int32_t> References(std::string_view s) {
   }
   return out;
 }
+
+// Levels of the page tree searched for inherited resources; a deeper or
+// circular chain counts as none.
+constexpr int kMaxInheritDepth = 32;
 
 // The numbers of a box "[a b c d]" (at the "["); false when it is not one.
 bool BoxNumbers(std::string_view s, double (&v)[4]) {
@@ -125,17 +130,33 @@ TZqPDFStream* TZqPDFDevice::AddXFORMFromInputFile(const std::string& aName, TStr
           {InObjectNr, pageAt, pageAt + static_cast<int64_t>(endobj) + 6});
   }
 
-  // Resources: an object, an inline dictionary or none.
+  // Resources: an object, an inline dictionary or none. A page without
+  // its own takes those of the nearest node above it in the page tree.
+  std::string holder = page;
+  for (int up = 0; up < kMaxInheritDepth && holder.find("/Resources") == std::string::npos; ++up) {
+    size_t p = holder.find("/Parent");
+    if (p == std::string::npos) break;
+    p = SkipBlanks(holder, p + 7);
+    if (p >= holder.size() || !IsDigit(holder[p])) break;
+    const int64_t at = XRefOffset(ReadUnsigned(holder, p));
+    if (at <= 0 || at == pageAt) break;
+    try {
+      holder = ReadInputDictionary(stream, at, 1000);
+    } catch (const std::exception&) {
+      holder.clear();
+      break;
+    }
+  }
   int32_t resourceObj = 0;
   std::string res;
-  if (size_t r = page.find("/Resources"); r != std::string::npos) {
-    r = SkipBlanks(page, r + 10);
-    if (r < page.size() && IsDigit(page[r])) {
+  if (size_t r = holder.find("/Resources"); r != std::string::npos) {
+    r = SkipBlanks(holder, r + 10);
+    if (r < holder.size() && IsDigit(holder[r])) {
       size_t p = r;
-      const int64_t n = ReadUnsigned(page, p);
+      const int64_t n = ReadUnsigned(holder, p);
       if (XRefOffset(n) > 0) resourceObj = static_cast<int32_t>(n);
-    } else if (page.compare(r, 2, "<<") == 0) {
-      res = DictionaryAt(page, r);
+    } else if (holder.compare(r, 2, "<<") == 0) {
+      res = DictionaryAt(holder, r);
     }
   }
   if (resourceObj == 0 && res.empty()) res = "<< >>";

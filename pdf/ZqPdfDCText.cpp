@@ -705,7 +705,11 @@ void TZqGenericPSDevice::TextSpacing(TZqTextCall& t) {
   t.width = Clamp32(w);
 
   long double cspace = 0, wspace = 0;
-  if (t.scaling == 0 && t.count >= 2 && t.hasDx && w != W && !t.exact &&
+  // Glyphs of a CID font are each placed by the numbers of their text
+  // array: character and word spacing on top would move them twice.
+  const bool placedByArray = t.cid && ZqGetGlyphIndicesAvailable && FWrittenData != nullptr &&
+                             WrittenData()->bIsUNIFont && FWorkDC != nullptr;
+  if (t.scaling == 0 && t.count >= 2 && t.hasDx && w != W && !t.exact && !placedByArray &&
       !FDeviceModes.Contains(zqDontAdjustTextSpacing) && !t.cjk && !t.bold) {
     long double d = w - W;
     if ((lf.lfWeight >= 301 && lf.lfWeight <= 399) || lf.lfWeight > 400) d = w - 1.1L * W;

@@ -80,6 +80,49 @@ int32_t TZqGenericPSDevice::AppendGlyphOutlines(const char16_t* text, int32_t co
     ::BeginPath(mdc);
     ::ExtTextOutW(mdc, 0, 0, GlyphIndexes ? static_cast<UINT>(ETO_GLYPH_INDEX) : 0u, nullptr, text,
                 static_cast<UINT>(count), useDx ? dx.data() : nullptr);
+    if (!GlyphIndexes && count > 0) {
+      // A character no face can show is drawn as a hollow box, as the page
+      // painter shows it, never left off the page.
+      std::vector<uint16_t> gi(static_cast<size_t>(count), 0);
+      TEXTMETRICW tm{};
+      if (::GetGlyphIndicesW(mdc, text, count, gi.data(), GGI_MARK_NONEXISTING_GLYPHS) !=
+              GDI_ERROR &&
+          ::GetTextMetricsW(mdc, &tm)) {
+        const int32_t base = FromBaseline ? 0 : tm.tmAscent;
+        const int32_t top = base - std::max<int32_t>(tm.tmAscent * 3 / 4, 1);
+        int32_t at = 0;
+        for (int32_t i = 0; i < count; ++i) {
+          const char16_t c = text[i];
+          const bool invisible = c <= 0x20 || (c >= 0xDC00 && c <= 0xDFFF) || c == 0x200B ||
+                                 c == 0x200C || c == 0x200D || c == 0xFEFF;
+          int32_t advance = 0;
+          if (useDx) {
+            advance = dx[static_cast<size_t>(i)];
+          } else {
+            SIZE one{};
+            if (::GetTextExtentPoint32W(mdc, &text[i], 1, &one)) advance = one.cx;
+          }
+          if (advance <= 0) advance = tm.tmAveCharWidth;
+          if (gi[static_cast<size_t>(i)] == 0xFFFF && !invisible && advance > 4) {
+            const int32_t l = at + advance / 10, r = at + advance - advance / 10;
+            const int32_t t = std::max<int32_t>((r - l) / 10, 1);
+            // The outer edge one way round, the inner the other: the
+            // filled path is the frame.
+            ::MoveToEx(mdc, l, base, nullptr);
+            ::LineTo(mdc, l, top);
+            ::LineTo(mdc, r, top);
+            ::LineTo(mdc, r, base);
+            ::CloseFigure(mdc);
+            ::MoveToEx(mdc, l + t, base - t, nullptr);
+            ::LineTo(mdc, r - t, base - t);
+            ::LineTo(mdc, r - t, top + t);
+            ::LineTo(mdc, l + t, top + t);
+            ::CloseFigure(mdc);
+          }
+          at += advance;
+        }
+      }
+    }
     ::EndPath(mdc);
     if (!useDx || pDx == nullptr) {
       SIZE sz{};

@@ -56,6 +56,24 @@ TZqTextAlign WithoutHorizontal(TZqTextAlign a) {
 bool TZqGenericPSDevice::TextScanScripts(TZqTextCall& t) {
   LOGFONTW& lf = DCData()->fFontData;
   const bool type3 = FCurrType3Font != nullptr || FUseType3Fonts > 0;
+  // The CJK character set follows the text's own script: kana make it
+  // Japanese, Hangul Korean; ideographs alone are Chinese, in the
+  // preselected form when that is a Chinese one.
+  const auto isKana = [](char16_t c) {
+    return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA);
+  };
+  const auto isHangul = [](char16_t c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) ||
+           (c >= 0xAC00 && c <= 0xD7A3);
+  };
+  int32_t cjk = CJK_PRESELECT == 136 ? 136 : 134;
+  for (char16_t c : t.w) {
+    if (isKana(c)) {
+      cjk = 128;
+      break;
+    }
+    if (isHangul(c)) cjk = 129;
+  }
   for (size_t i = 0; i < t.w.size(); ++i) {
     char16_t& c = t.w[i];
     if (c == 0x2014) {
@@ -73,17 +91,13 @@ bool TZqGenericPSDevice::TextScanScripts(TZqTextCall& t) {
       target = 177;
     } else if ((c >= 0x3200 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DB5) ||
                (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-               (c >= 0x2845 && c <= 0x9F44)) {
-      target = CJK_PRESELECT;
+               (c >= 0x2845 && c <= 0x9F44) || (c >= 0x3002 && c <= 0x300D) || isKana(c)) {
+      target = cjk;
       cjkRange = true;
-    } else if ((c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) ||
-               (c >= 0xAC00 && c <= 0xD7A3)) {
+    } else if (isHangul(c)) {
       target = 129;
     } else if (c >= 0x0E00 && c <= 0x0E7F) {
       target = 222;
-    } else if ((c >= 0x3002 && c <= 0x300D) || (c >= 0x3041 && c <= 0x3093) ||
-               (c >= 0x30A1 && c <= 0x30F6)) {
-      target = 134;
     } else if (c >= 0x0391 && c <= 0x03C9) {
       target = 161;
     } else if (c >= 0x0600 && c <= 0x06FF) {
@@ -93,7 +107,7 @@ bool TZqGenericPSDevice::TextScanScripts(TZqTextCall& t) {
     }
     if (target < 0) continue;
     const int32_t cur = lf.lfCharSet;
-    const bool fits = cjkRange ? (cur == 0 || cur == 1 || cur == CJK_PRESELECT)
+    const bool fits = cjkRange ? (cur == 0 || cur == 1 || cur == cjk)
                                : (cur == 0 || cur == 1 || cur == target);
     if (fits) {
       lf.lfCharSet = static_cast<uint8_t>(target);

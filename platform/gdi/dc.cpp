@@ -1369,7 +1369,10 @@ int TDeviceContext::StretchDIBits(int x, int y, int width, int height, int xSour
       IsEmptyRect(sourceRect)) {
     return 0;
   }
-  DeviceStretchBlt(destination, image->Surface(), sourceRect, image->IsMonochrome(), rop);
+  // A device-independent bitmap of one bit carries its own two colours,
+  // already in its pixels: it is no monochrome source that takes the text
+  // and background colours.
+  DeviceStretchBlt(destination, image->Surface(), sourceRect, false, rop);
   return imageHeight;
 }
 

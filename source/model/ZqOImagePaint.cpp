@@ -267,6 +267,12 @@ void TZqOCustomImage::PaintPicture(TCanvas* toCanvas, const RECT& r, TZqTextObj*
     const bool exact = png->Width() == RectW(r) && png->Height() == RectH(r);
     if (printer && (!png->Transparent() || exact)) {
       rotated(direct);
+    } else if (pdf) {
+      // The picture goes in at its own pixel size; the page's placement
+      // scales it.
+      rotated([&](const RECT& t) {
+        ThroughBitmap(toCanvas, t, *png, png->Width(), png->Height(), false);
+      });
     } else {
       rotated([&](const RECT& t) { ThroughBitmap(toCanvas, t, *png, RectW(r), RectH(r), true); });
     }

@@ -571,13 +571,11 @@ TEST_F(EditorExport, DefaultsAssignAndTheFirstPageRecord) {
 }
 
 // Text as the comparison of a document with its read-back sees it: no
-// blanks or line ends (the reader places blanks by the glyphs' gaps), no
-// direction marks, and without the Latin Extended-A letters that the
-// device draws but cannot hand back through a simple font's map (the
-// sample has four of them).
+// blanks or line ends (the reader places blanks by the glyphs' gaps) and
+// no direction marks.
 std::string Comparable(const std::string& utf8) {
-  static const char* const kDropped[] = {"\u200E", "\u200F", "\u202A", "\u202B", "\u202C", "\u202D",
-                                         "\u202E", "\u0110", "\u0111", "\u0107", "\u0141"};
+  static const char* const kDropped[] = {"\u200E", "\u200F", "\u202A", "\u202B",
+                                         "\u202C", "\u202D", "\u202E"};
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
     const unsigned char c = static_cast<unsigned char>(utf8[i]);

@@ -554,9 +554,11 @@ TEST(PdfExportDrawing, MetafilesAndDeviceIndependentBitmaps) {
   const fs::path wmf = x.dir.parent_path() / (x.dir.filename().string() + "_old.WMF");
   const std::vector<uint8_t> wmfBytes = WindowsMetafileFromEnhanced(meta.Handle());
   pdf_document_support::WriteFile(wmf, std::string(wmfBytes.begin(), wmfBytes.end()));
-  // A 2 x 2 picture of 24 bits: the header (with room for the engine's
-  // read of a first colour), then rows of 8 bytes.
-  uint8_t info[44] = {};
+  // A 2 x 2 picture of 24 bits: a bare header of 40 bytes on the heap,
+  // without a colour table, so that a read past it is caught; then rows
+  // of 8 bytes.
+  std::vector<uint8_t> infoBytes(40, 0);
+  uint8_t* const info = infoBytes.data();
   const int32_t header[3] = {40, 2, 2};
   std::memcpy(info, header, sizeof header);
   info[12] = 1;   // planes

@@ -232,11 +232,7 @@ TEST(PdfImages, BitmapRecordsOfEveryDepthDrawRight) {
           << out;
       const TImage page = ReadPpm(file + ".ppm");
       ASSERT_EQ(page.Width, 800) << tag;
-      // The raster context draws no one-bit records; the quadrants are
-      // checked for every depth.
-      if (c.Depth > 1) {
-        EXPECT_LT(peer_render_support::Mismatch(raster, page), 0.01) << tag;
-      }
+      EXPECT_LT(peer_render_support::Mismatch(raster, page), 0.01) << tag;
       const int centres[4][2] = {{200, 175}, {400, 175}, {200, 325}, {400, 325}};
       for (int q = 0; q < 4; ++q) {
         const uint32_t want = c.Depth == 1 ? kQuad[q == 1 || q == 2 ? 1 : 0] : kQuad[q];

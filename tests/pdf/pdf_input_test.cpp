@@ -350,6 +350,44 @@ TEST(PdfInput, AThreeStreamContentIsOneForm) {
   }
 }
 
+TEST(PdfInput, PagesTakeTheResourcesOfTheTreeAboveThem) {
+  ZQ_NEED_PEER_TOOL("qpdf");
+  ZQ_NEED_PEER_TOOL("pdftoppm");
+  // The page draws a form it names but does not list: the resources are
+  // those of its parent (inline or behind a reference) or of the node
+  // above that.
+  struct TCase {
+    const char* name;
+    const char* parentKeys;  // of the page's parent, node 2
+    const char* rootKeys;    // of node 8 above it
+  };
+  const TCase cases[] = {
+      {"parent_inline", "/Resources << /XObject << /Red 5 0 R >> >>", ""},
+      {"parent_reference", "/Resources 6 0 R", ""},
+      {"grandparent", "", "/Resources 6 0 R"},
+  };
+  for (const TCase& c : cases) {
+    THandFile f;
+    f.Add(1, "<< /Type /Catalog /Pages 8 0 R >>");
+    f.Add(2, std::string("<< /Type /Pages /Parent 8 0 R /Kids [3 0 R] /Count 1 ") + c.parentKeys +
+                 " >>");
+    f.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+    f.Add(4, THandFile::Stream("/Red Do"));
+    f.Add(5, THandFile::Stream("1 0 0 rg 0 396 612 396 re f",
+                               " /Type /XObject /Subtype /Form /BBox [0 0 612 792]"));
+    f.Add(6, "<< /XObject << /Red 5 0 R >> >>");
+    f.Add(8, std::string("<< /Type /Pages /Kids [2 0 R] /Count 1 ") + c.rootKeys + " >>");
+    const fs::path file = TempDir("input") / (std::string(c.name) + ".pdf");
+    WriteFile(file, f.Finish());
+    const TOutput out = WriteOver(file, 2);
+    EXPECT_TRUE(out.Errors.empty()) << c.name;
+    EXPECT_EQ(PeersAccept(out.Pdf, c.name), 1);
+    const TRgb top = ColourAt(out.Pdf, 1, 0.5, 0.25);
+    EXPECT_TRUE(Near(top, kShown[0])) << c.name << ": " << Show(top);
+    EXPECT_TRUE(Near(ColourAt(out.Pdf, 1, 0.5, 0.75), kWhite)) << c.name;
+  }
+}
+
 // ---- Incremental updates ----
 
 TEST(PdfInput, AnIncrementalUpdateResolvesToTheNewestEntries) {

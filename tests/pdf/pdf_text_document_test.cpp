@@ -387,6 +387,41 @@ TEST(PdfTextDocuments, OtherScriptsReadBackInOrder) {
   EXPECT_NE(mu.find(Utf8Encode(kCyrillic)), std::string::npos) << mu;
 }
 
+TEST(PdfTextDocuments, TheCjkEncodingFollowsTheScriptOfTheText) {
+  ZQ_NEED_PEER_TOOL("pdffonts");
+  ZQ_NEED_PEER_TOOL("pdftotext");
+  // Text in a Western character set with simple fonts: the ideographs
+  // alone are Chinese even where Japanese is preselected, kana make a
+  // line Japanese, Hangul Korean.
+  struct TCase {
+    const char* name;
+    std::u16string text;
+    const char* encoding;
+  };
+  const TCase cases[] = {
+      {"simplified", u"\u8FD9\u662F\u7B80\u4F53\u4E2D\u6587", "GBK-EUC-H"},
+      {"japanese", u"\u65E5\u672C\u8A9E\u3072\u3089\u304C\u306A", "90msp-RKSJ-H"},
+      {"korean", u"\uD55C\uAD6D\uC5B4", "KSCms-UHC-H"},
+  };
+  for (const TCase& c : cases) {
+    const std::vector<uint8_t> emf = emf_fixtures::Record([&](HDC dc) {
+      SetBkMode(dc, TRANSPARENT);
+      HFONT f = Font(u"WenQuanYi Micro Hei", -22);
+      HGDIOBJ old = SelectObject(dc, f);
+      Show(dc, 40, 60, c.text);
+      SelectObject(dc, old);
+      DeleteObject(f);
+    });
+    const TFile f = Write({emf}, std::string("cjk_") + c.name + ".pdf",
+                          [](TDocDevice& d) { d.CJK_PRESELECT = 128; });
+    std::string fonts;
+    ASSERT_EQ(RunTool("pdffonts " + Quote(f.Path), &fonts), 0) << fonts;
+    EXPECT_NE(fonts.find(c.encoding), std::string::npos) << c.name << "\n" << fonts;
+    const std::string text = PageText(f, 1);
+    EXPECT_NE(text.find(Utf8Encode(c.text)), std::string::npos) << c.name << "\n" << text;
+  }
+}
+
 TEST(PdfTextDocuments, PagesRenderCloseToTheDrawingLayer) {
   ZQ_NEED_PEER_TOOL("pdftoppm");
   ZQ_NEED_PEER_TOOL("mutool");

@@ -1,0 +1,1 @@
+zq_add_benchmark(pdf_export SOURCES ${CMAKE_CURRENT_LIST_DIR}/pdf_export.cpp LIBS zq_paint zq_pdf zq_formats)

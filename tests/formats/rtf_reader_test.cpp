@@ -20,8 +20,9 @@ using rtf_test::RTFDocument;
 // ================================================================ keywords
 
 TEST(RTFKeywords, TheBasicVocabularyIsListedWithItsDefaults) {
-  // The basic words and the 57 that the extended RTF unit adds.
-  EXPECT_EQ(ZqRTFKeywordCount(), 635 + 57);
+  // The basic words, other programs' \protect and \cpg, and the 57 that
+  // the extended RTF unit adds.
+  EXPECT_EQ(ZqRTFKeywordCount(), 635 + 2 + 57);
   struct Row {
     const char* word;
     int32_t action, id, def;
@@ -42,6 +43,8 @@ TEST(RTFKeywords, TheBasicVocabularyIsListedWithItsDefaults) {
       {"pnseclvl", 2, 533, 0, false},
       {"ansicpg", 3, 542, 1252, false},
       {"uc", 3, 543, 2, false},
+      {"protect", 3, 17, 1, false},
+      {"cpg", 3, 595, 0, false},
       {"mac", 3, 542, 10000, true},
       {"lquote", 1, 0x2018, 0, false},
       {"rdblquote", 1, 0x201D, 0, false},

@@ -162,6 +162,12 @@ TEST_F(ObjectEnv, InsertWithoutCursorParagraphFreesWhatItTookOnce) {
   EXPECT_EQ(env->Insert(static_cast<TGraphic*>(new TBitmap), 10, 10), nullptr);
   TBitmap kept;
   EXPECT_EQ(env->InsertCopy(&kept, 10, 10), nullptr);
+  // A control belongs to its owner, which frees it: freeing it here too
+  // was a double free.
+  TComponent owner(nullptr);
+  auto* control = new TComponent(&owner);
+  EXPECT_EQ(env->Insert(static_cast<TObject*>(control), 10, 10), nullptr);
+  EXPECT_EQ(owner.ComponentCount(), 1);
   EXPECT_EQ(env->InsertMovableImage(Image(100, 100).release()), nullptr);
   EXPECT_EQ(pars[0]->CharCount, 2);
   EXPECT_EQ(env->ObjCount(), 0);

@@ -50,15 +50,40 @@ const char kPasteFuzzDocument[] =
     "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 before word\\par"
     "\\trowd\\cellx2000\\cellx4000\\intbl one\\cell two\\cell\\row after\\par}";
 
+// Puts the editor back to the document every paste starts from. Done at
+// the end of each paste rather than at its start, so that a paste frees
+// what it made itself: a run that frees another run's memory looks like a
+// leak to the fuzzer, which then scans the whole heap after every input.
+void ResetPasteFuzzEditor(TZqCustomRtfEdit& editor) {
+  editor.LoadFromBuffer(kPasteFuzzDocument, sizeof kPasteFuzzDocument - 1, u"RTF", true);
+  editor.UndoClear();
+  QCoreApplication::sendPostedEvents();
+}
+
+TZqCustomRtfEdit& PasteFuzzReadyEditor() {
+  static TZqCustomRtfEdit& editor = []() -> TZqCustomRtfEdit& {
+    TZqCustomRtfEdit& e = PasteFuzzEditor();
+    ResetPasteFuzzEditor(e);
+    return e;
+  }();
+  return editor;
+}
+
+// Resets the editor when a paste ends, however it ends.
+struct TPasteFuzzReset {
+  TZqCustomRtfEdit& editor;
+  ~TPasteFuzzReset() { ResetPasteFuzzEditor(editor); }
+};
+
 }  // namespace
 
 ZQ_FUZZ_TARGET(editor_paste) {
   if (size == 0) return 0;
-  TZqCustomRtfEdit& editor = PasteFuzzEditor();
+  TZqCustomRtfEdit& editor = PasteFuzzReadyEditor();
+  const TPasteFuzzReset reset{editor};
   const uint8_t mode = data[0];
   ++data;
   --size;
-  editor.LoadFromBuffer(kPasteFuzzDocument, sizeof kPasteFuzzDocument - 1, u"RTF", true);
   if (!editor.CheckHasBody()) return 0;
   // Somewhere in the first paragraph, in the table or after it, sometimes
   // with a selection.

@@ -20,8 +20,9 @@ using rtf_test::RTFDocument;
 // ================================================================ keywords
 
 TEST(RTFKeywords, TheBasicVocabularyIsListedWithItsDefaults) {
-  // The basic words and the 57 that the extended RTF unit adds.
-  EXPECT_EQ(ZqRTFKeywordCount(), 635 + 57);
+  // The basic words, other programs' \protect and \cpg, and the 57 that
+  // the extended RTF unit adds.
+  EXPECT_EQ(ZqRTFKeywordCount(), 635 + 2 + 57);
   struct Row {
     const char* word;
     int32_t action, id, def;
@@ -42,6 +43,8 @@ TEST(RTFKeywords, TheBasicVocabularyIsListedWithItsDefaults) {
       {"pnseclvl", 2, 533, 0, false},
       {"ansicpg", 3, 542, 1252, false},
       {"uc", 3, 543, 2, false},
+      {"protect", 3, 17, 1, false},
+      {"cpg", 3, 595, 0, false},
       {"mac", 3, 542, 10000, true},
       {"lquote", 1, 0x2018, 0, false},
       {"rdblquote", 1, 0x201D, 0, false},
@@ -257,13 +260,15 @@ TEST_F(RTFCharacters, PlainResetsAndIgnoreFontStylesKeepsTextPlain) {
 TEST_F(RTFCharacters, GeneratedCharactersAndObjects) {
   ASSERT_TRUE(LoadRTF("{\\rtf1 a\\bullet b\\chftn\\chpgn\\-c}"));
   TParagraph* p = Par(0);
-  ASSERT_EQ(p->CharCount, 6);
+  ASSERT_EQ(p->CharCount, 7);
   ASSERT_TRUE(p->IsCharObject(1));
   EXPECT_EQ(p->GetObjectRef(1)->Name(), u"UNICODEC");
   EXPECT_EQ(p->GetObjectRef(1)->CParam(), 0x2022);
   EXPECT_EQ(p->CharItem[3], u'#');
   EXPECT_EQ(p->GetObjectRef(4)->Name(), u"PAGE");
-  EXPECT_NE(p->CharAttr[5] & ZqCharFlagHyphen, 0u);
+  // The optional hyphen is the soft hyphen, a character of the text.
+  EXPECT_EQ(p->CharItem[5], u'\u00AD');
+  EXPECT_EQ(p->CharItem[6], u'c');
 }
 
 // ==================================================================== paragraphs

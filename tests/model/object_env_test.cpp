@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cursor_test_support.h"
+#include "platform/graphics/bitmap.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqObjectEnv.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -148,6 +149,28 @@ TEST_F(ObjectEnv, FindMoveGotoAndResize) {
   env->TextObjectBounds(obj, 300, 200);
   EXPECT_EQ(obj->Width(), 300);
   EXPECT_EQ(obj->Height(), 200);
+}
+
+// Without a cursor paragraph nothing goes in: what was handed over for
+// good (fields, embedded objects, graphics not to be copied) is freed once,
+// what stays with the caller (controls, graphics to be copied) is not.
+TEST_F(ObjectEnv, InsertWithoutCursorParagraphFreesWhatItTookOnce) {
+  std::vector<TParagraph*> pars = Pars({u"ab"});
+  cursor->active_paragraph = nullptr;
+  EXPECT_EQ(env->Insert(Image(100, 100).release(), 0, 0), nullptr);
+  EXPECT_EQ(env->Insert(new TZqObjectField(&doc), 0, 0), nullptr);
+  EXPECT_EQ(env->Insert(static_cast<TGraphic*>(new TBitmap), 10, 10), nullptr);
+  TBitmap kept;
+  EXPECT_EQ(env->InsertCopy(&kept, 10, 10), nullptr);
+  // A control belongs to its owner, which frees it: freeing it here too
+  // was a double free.
+  TComponent owner(nullptr);
+  auto* control = new TComponent(&owner);
+  EXPECT_EQ(env->Insert(static_cast<TObject*>(control), 10, 10), nullptr);
+  EXPECT_EQ(owner.ComponentCount(), 1);
+  EXPECT_EQ(env->InsertMovableImage(Image(100, 100).release()), nullptr);
+  EXPECT_EQ(pars[0]->CharCount, 2);
+  EXPECT_EQ(env->ObjCount(), 0);
 }
 
 TEST_F(ObjectEnv, MakeEmbeddableObjectRefusesWhatItCannotEmbed) {

@@ -3,7 +3,10 @@
 // reader built, or checks that a save and a new load keep that text.
 //   rtf_resave IN OUT        writes OUT, the RTF of IN as our writer writes it
 //   rtf_resave --text IN     prints the text of IN as the reader builds it
-//   rtf_resave --check IN    exit 1 (and both texts) when a round trip changes it
+//   rtf_resave --check IN [FORMAT [AGAIN]]
+//                            exit 1 (and both texts) when a round trip changes
+//                            it; IN read as FORMAT ("RTF-hieditfields", ...),
+//                            our RTF of it as AGAIN (both "RTF" by default)
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/unit_startup.h"
+#include "platform/rtl/utf.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
 #include "tests/formats/document_text.h"
@@ -29,11 +33,12 @@ std::string ReadAll(const char* path) {
 }
 
 // Loads RTF bytes into the document and answers its text.
-std::string Load(TZqRTFDataCollectionBase& doc, const std::string& bytes) {
+std::string Load(TZqRTFDataCollectionBase& doc, const std::string& bytes,
+                 const UnicodeString& format = u"RTF") {
   TMemoryStream stream;
   stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
   stream.SetPosition(0);
-  if (!doc.LoadFromStream(stream, u"RTF", false)) throw Exception("the file did not load");
+  if (!doc.LoadFromStream(stream, format, false)) throw Exception("the file did not load");
   return document_text::DocumentText(doc);
 }
 
@@ -50,14 +55,16 @@ int Run(int argc, char** argv) {
     std::cout << Load(doc, ReadAll(argv[2]));
     return 0;
   }
-  if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
+  if (argc >= 3 && argc <= 5 && std::strcmp(argv[1], "--check") == 0) {
+    const UnicodeString format = argc >= 4 ? Utf8Decode(argv[3]) : UnicodeString(u"RTF");
+    const UnicodeString againFormat = argc >= 5 ? Utf8Decode(argv[4]) : UnicodeString(u"RTF");
     TZqRTFProps props;
     TZqRTFDataCollectionBase doc(&props);
-    const std::string first = Load(doc, ReadAll(argv[2]));
+    const std::string first = Load(doc, ReadAll(argv[2]), format);
     const std::string written = SaveRtf(doc);
     TZqRTFProps props2;
     TZqRTFDataCollectionBase again(&props2);
-    const std::string second = Load(again, written);
+    const std::string second = Load(again, written, againFormat);
     if (first == second) return 0;
     std::cout << "--- read from the file\n" << first << "--- read from our RTF\n" << second;
     return 1;
@@ -70,7 +77,7 @@ int Run(int argc, char** argv) {
     out << SaveRtf(doc);
     return out ? 0 : 2;
   }
-  std::cerr << "usage: rtf_resave IN OUT | --text IN | --check IN\n";
+  std::cerr << "usage: rtf_resave IN OUT | --text IN | --check IN [FORMAT [AGAIN]]\n";
   return 2;
 }
 

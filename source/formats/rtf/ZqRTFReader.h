@@ -480,6 +480,9 @@ protected:
   void ReadBinary(int32_t count);
   void OutputChar(int32_t c, bool eightBit);
   void AppendTextChar(int32_t c, bool eightBit, bool mapWindows1252);
+  // One byte of text in UTF-8 (a font's code page 65001): the character
+  // goes in when its last byte comes; a broken sequence gives U+FFFD.
+  void AppendUtf8Byte(uint8_t byte);
   // Plain characters wait in a run and go into the paragraph together,
   // before anything else happens (every control word and brace flushes).
   void FlushRun();
@@ -510,6 +513,8 @@ protected:
   // The last word read was \par: a trailing empty paragraph goes.
   bool FLastWasPar = false;
   std::u16string FRun;
+  // Bytes of a UTF-8 character not yet complete.
+  std::string FUtf8Bytes;
   // Sections this parse writes into (the current one and those it makes),
   // laid out again at its end.
   std::vector<TZqRTFSectionProps*> FNewSections;

@@ -227,10 +227,11 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
       StartField(Value);
       return rdsField;
     case 11:
-      // An instruction after the result has begun would change a field
-      // whose opening half is made already.
+      // An instruction after the result has begun, or after text that
+      // opened the field already, would change a field whose opening half
+      // is made (and whose group would then end as an instruction).
       if (current != rdsField || NearestCollector() == nullptr ||
-          NearestCollector()->ResultStarted) {
+          NearestCollector()->ResultStarted || NearestCollector()->Tag != 0) {
         return rdsSkip;
       }
       FStringBuilder = NearestCollector();

@@ -326,7 +326,10 @@ void TZqRTFReader::StartFieldResult() {
     }
     d = rdsNorm;
   } else if (hiEdit) {
-    if (!FOptNoMergeFields) opening(zqobjMergeField, c->Instruction, rest, FCurrentString, false);
+    if (!FOptNoMergeFields) {
+      opening(zqobjMergeField, c->Instruction, rest, FCurrentString, false);
+      c->OpenedHiEdit = true;
+    }
     d = rdsNorm;
   } else if (word == u"MERGEFIELD") {
     if (!FOptNoMergeFields) {
@@ -412,8 +415,10 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
   UnicodeString first, rest;
   SplitInstruction(c->Instruction, first, rest);
   const UnicodeString word = Upper(first);
-  // Links open as links in this mode too, and so they close.
-  if (FOptHiEditFields && FWrittenByGenerator.empty() && c->Tag != 0 && word != u"HYPERLINK") {
+  // Links open as links in this mode too, and so they close. A generator
+  // named after the field opened changes nothing for it.
+  const bool hiEdit = c->OpenedHiEdit || (FOptHiEditFields && FWrittenByGenerator.empty());
+  if (hiEdit && c->Tag != 0 && word != u"HYPERLINK") {
     ApplyFieldParams(AppendFieldClose(c, zqobjMergeField, c->OpeningName, c->Source), true);
     return;
   }

@@ -210,6 +210,8 @@ void TZqRTFReader::EndFontEntry() {
       codePage = MacCharsetCodePage(charset);
       if (codePage == 0 && charset != kSameAsDocumentCharset) codePage = CharsetToCodePage(charset);
     }
+    // A code page the entry names itself decides over its charset's.
+    if (t.aktCodePage > 0) codePage = t.aktCodePage;
     // The document keeps the Windows charset of the text's code page: Mac
     // charsets and "same as the document" are of no use to other readers.
     if (charset >= 77 && charset <= 81) {
@@ -246,6 +248,7 @@ void TZqRTFReader::EndFontEntry() {
   }
   t.aktnr = -1;
   t.aktCharset = 1;
+  t.aktCodePage = 0;
   t.aktfont.clear();
 }
 
@@ -297,6 +300,7 @@ void TZqRTFReader::SelectFont(int32_t N) {
     // \f in the font table starts an entry; the name is not cleared here.
     FFontTbl.aktnr = N;
     FFontTbl.aktCharset = -1;
+    FFontTbl.aktCodePage = 0;
     return;
   }
   if (FOptIgnoreFonts || N < 0 || N > TZqRTFFontTable::kMaxFontNumber) return;

@@ -138,6 +138,13 @@ void TZqRTFReader::ReadProperty(int32_t ActionID, int32_t Value, bool SectionDef
           }
         }
         return;
+      case 595:
+        // \cpg: the code page of a font's text, over its charset's.
+        if (FStack->FDestination == rdsFontTbl && Value > 0 && Value <= 65535 &&
+            IsValidCodePage(static_cast<uint32_t>(Value))) {
+          FFontTbl.aktCodePage = Value;
+        }
+        return;
       case 543:
         FUNICharCount = std::clamp(Value, 0, 255);
         FStack->FUNICharCount = FUNICharCount;

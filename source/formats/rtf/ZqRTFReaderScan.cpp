@@ -132,6 +132,8 @@ bool TZqRTFReader::ScanStep() {
         OutputChar(0xA0, false);
         break;
       case 10:
+      case 13:
+        // A backslash before a line end, CR or LF, ends the line alike.
         OutputChar(10, false);
         break;
       case 9:
@@ -141,7 +143,8 @@ bool TZqRTFReader::ScanStep() {
         OutputChar('-', false);
         break;
       case '-':
-        FLastWasHyphen = true;
+        // The optional hyphen stays in the text as the soft hyphen.
+        OutputChar(0xAD, false);
         break;
       case '\'': {
         uint8_t value = 0;
@@ -474,13 +477,23 @@ void TZqRTFReader::AppendTextChar(int32_t c, bool eightBit, bool mapWindows1252)
   }
   const int32_t page = FCurrentCodePage;
   const bool plain = FWBuffer.empty() && !FSkipWhiteSpace && FScippedChar == 0 && !FLastWasHyphen &&
-                     !FLoadAsDeletedText && !LastWasLead && FCurrentParagraph != nullptr;
+                     !FLoadAsDeletedText && !LastWasLead && FUtf8Bytes.empty() &&
+                     FCurrentParagraph != nullptr;
   if (plain && c < 0x80) {
     FRun.push_back(static_cast<char16_t>(c));
     if (FRun.size() >= kMaxRunLength) FlushRun();
     return;
   }
   FlushRun();
+  if (page == static_cast<int32_t>(CP_UTF8) && eightBit && c >= 0x80 && c <= 0xFF) {
+    AppendUtf8Byte(static_cast<uint8_t>(c));
+    return;
+  }
+  if (!FUtf8Bytes.empty()) {
+    // A character cut short by what is no part of it.
+    FUtf8Bytes.clear();
+    AppendWideChar(0xFFFD);
+  }
   // Bytes of code page 1252; a "\u" character is Unicode already (U+0080
   // is not the euro sign).
   if (page == 1252 && c >= 0x80 && c <= 0x9F && eightBit && mapWindows1252) {
@@ -492,6 +505,39 @@ void TZqRTFReader::AppendTextChar(int32_t c, bool eightBit, bool mapWindows1252)
   } else {
     AppendAnsiChar(static_cast<uint8_t>(c), page);
   }
+}
+
+void TZqRTFReader::AppendUtf8Byte(uint8_t byte) {
+  const auto expected = [](uint8_t lead) -> size_t {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+  };
+  const bool continuation = (byte & 0xC0) == 0x80;
+  if (!FUtf8Bytes.empty() && !continuation) {
+    FUtf8Bytes.clear();
+    AppendWideChar(0xFFFD);
+  }
+  if (FUtf8Bytes.empty()) {
+    if (expected(byte) == 0) {
+      AppendWideChar(0xFFFD);
+      return;
+    }
+    FUtf8Bytes.push_back(static_cast<char>(byte));
+    return;
+  }
+  FUtf8Bytes.push_back(static_cast<char>(byte));
+  if (FUtf8Bytes.size() < expected(static_cast<uint8_t>(FUtf8Bytes[0]))) return;
+  char16_t wide[4] = {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, FUtf8Bytes.data(),
+                                    static_cast<int>(FUtf8Bytes.size()), wide, 4);
+  FUtf8Bytes.clear();
+  if (n <= 0) {
+    AppendWideChar(0xFFFD);
+    return;
+  }
+  for (int i = 0; i < n; ++i) AppendWideChar(wide[i]);
 }
 
 // ==================================================================== groups

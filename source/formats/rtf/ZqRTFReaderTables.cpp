@@ -197,6 +197,7 @@ void TZqRTFReader::SetCurrent(TParagraph* par) {
   FScippedChar = 0;
   FLastWasHyphen = false;
   LastWasLead = false;
+  FUtf8Bytes.clear();
   // A table or row takes no text: the next text finds its cell first.
   if (par != nullptr && IsTableOrRow(par)) FTableVar.FTablePrepareNeeded = true;
 }

@@ -23,6 +23,7 @@ struct TZqRTFFontTable {
   static constexpr int32_t kMaxFontNumber = 31999;
   int32_t aktnr = -1;        // RTF number of the entry being read
   int32_t aktCharset = -1;   // -1: the entry states none
+  int32_t aktCodePage = 0;   // \cpg of the entry; 0: none
   UnicodeString aktfont;     // name collected so far
   std::string pendingBytes;  // 8-bit name bytes not yet converted
   char16_t chLastFontCH = 0;
@@ -93,6 +94,9 @@ struct TZqRTFFieldCollector {
   // destination.
   bool ResultStarted = false;
   TZqRDS ResultDestination{};
+  // The field opened as a merge field of its whole instruction (hi-edit
+  // fields): it closes as one, whatever the file says after it.
+  bool OpenedHiEdit = false;
 };
 
 // The position state of the shape being read.

@@ -184,6 +184,10 @@ void TZqRTFWriter::WriteSectionBreak(TParagraph* par, bool NewPage) {
   // the fields of the body, which their ends must not close.
   const int32_t tableLevel = FATableLevel;
   FATableLevel = 0;
+  // A table of a header or footer is a table of its own group, never one
+  // nested in the body's table around the break.
+  const int32_t writingTable = FWritingTable;
+  FWritingTable = 0;
   const int32_t fieldsOpen = FFieldOpen;
   const int32_t linksOpen = FHyperOpen;
   FFieldOpen = 0;
@@ -204,6 +208,7 @@ void TZqRTFWriter::WriteSectionBreak(TParagraph* par, bool NewPage) {
   rtfdataobj = keepObj;
   bWritingCompleteText = keepComplete;
   FATableLevel = tableLevel;
+  FWritingTable = writingTable;
   FFieldOpen = fieldsOpen;
   FHyperOpen = linksOpen;
   FNeedSpace = true;

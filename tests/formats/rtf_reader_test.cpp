@@ -260,15 +260,13 @@ TEST_F(RTFCharacters, PlainResetsAndIgnoreFontStylesKeepsTextPlain) {
 TEST_F(RTFCharacters, GeneratedCharactersAndObjects) {
   ASSERT_TRUE(LoadRTF("{\\rtf1 a\\bullet b\\chftn\\chpgn\\-c}"));
   TParagraph* p = Par(0);
-  ASSERT_EQ(p->CharCount, 7);
+  ASSERT_EQ(p->CharCount, 6);
   ASSERT_TRUE(p->IsCharObject(1));
   EXPECT_EQ(p->GetObjectRef(1)->Name(), u"UNICODEC");
   EXPECT_EQ(p->GetObjectRef(1)->CParam(), 0x2022);
   EXPECT_EQ(p->CharItem[3], u'#');
   EXPECT_EQ(p->GetObjectRef(4)->Name(), u"PAGE");
-  // The optional hyphen is the soft hyphen, a character of the text.
-  EXPECT_EQ(p->CharItem[5], u'\u00AD');
-  EXPECT_EQ(p->CharItem[6], u'c');
+  EXPECT_NE(p->CharAttr[5] & ZqCharFlagHyphen, 0u);
 }
 
 // ==================================================================== paragraphs

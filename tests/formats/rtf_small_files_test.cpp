@@ -31,11 +31,6 @@ class RTFSmallFiles : public RTFDocument {};
 
 TEST_F(RTFSmallFiles, ReadAsTheirWritersMeanThem) {
   const ReadCase cases[] = {
-      // The optional hyphen is the soft hyphen of the text.
-      {"optional hyphen",
-       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n"
-       "\\pard optional\\-hyphen inter\\-pretation\\par\n}\n",
-       "optional\xC2\xADhyphen inter\xC2\xADpretation"},
       // A backslash ends the line before a CR as it does before an LF.
       {"backslash before CR and LF",
        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n"
@@ -80,10 +75,18 @@ TEST_F(RTFSmallFiles, OtherProgramsProtectionIsRead) {
   for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(StyleOn(Par(0), i, afsProtected), expected[i]) << i;
 }
 
-TEST_F(RTFSmallFiles, SoftHyphenIsWrittenAsTheOptionalHyphen) {
-  ASSERT_TRUE(LoadRTF("{\\rtf1\\ansi inter\\-pretation}"));
+// The optional hyphen is no character of the text: it marks the character
+// after it as a place to break, and is written back where it stood.
+TEST_F(RTFSmallFiles, OptionalHyphenMarksTheCharacterAfterIt) {
+  ASSERT_TRUE(LoadRTF("{\\rtf1\\ansi optional\\-hyphen inter\\-pretation}"));
+  ASSERT_EQ(Joined(), "optionalhyphen interpretation");
+  TParagraph* p = Par(0);
+  ASSERT_NE(p, nullptr);
+  for (int32_t i = 0; i < p->CharCount; ++i) {
+    EXPECT_EQ((p->CharAttr[static_cast<size_t>(i)] & ZqCharFlagHyphen) != 0, i == 8 || i == 20) << i;
+  }
   const std::string written = Save(u"RTF");
-  EXPECT_NE(written.find("inter\\-pretation"), std::string::npos) << written;
+  EXPECT_NE(written.find("optional\\-hyphen inter\\-pretation"), std::string::npos) << written;
 }
 
 // ------------------------------------------------------------ writing

@@ -143,8 +143,8 @@ bool TZqRTFReader::ScanStep() {
         OutputChar('-', false);
         break;
       case '-':
-        // The optional hyphen stays in the text as the soft hyphen.
-        OutputChar(0xAD, false);
+        // The optional hyphen marks the character after it.
+        FLastWasHyphen = true;
         break;
       case '\'': {
         uint8_t value = 0;

@@ -99,10 +99,15 @@ bool ReadRule(const UnicodeString& s, size_t& pos, UnicodeString& selector, Unic
       while (pos < n && s[pos] != u'\n') ++pos;
       continue;
     } else if (c == u'/' && pos + 1 < n && s[pos + 1] == u'*') {
-      // A comment separates what stands on either side of it.
+      // A comment separates what stands on either side of it: between two
+      // words it leaves a blank.
       const size_t close = s.find(u"*/", pos + 2);
       pos = close == UnicodeString::npos ? n : close + 2;
-      (inBody ? body : selector) += u' ';
+      UnicodeString& part = inBody ? body : selector;
+      auto separator = [](char16_t ch) {
+        return ch <= u' ' || ch == u';' || ch == u':' || ch == u',' || ch == u'{' || ch == u'}';
+      };
+      if (!part.empty() && !separator(part.back()) && pos < n && !separator(s[pos])) part += u' ';
       continue;
     } else if (c == u'\'' || c == u'"') {
       quote = c;

@@ -99,8 +99,15 @@ bool ReadRule(const UnicodeString& s, size_t& pos, UnicodeString& selector, Unic
       while (pos < n && s[pos] != u'\n') ++pos;
       continue;
     } else if (c == u'/' && pos + 1 < n && s[pos + 1] == u'*') {
+      // A comment separates what stands on either side of it: between two
+      // words it leaves a blank.
       const size_t close = s.find(u"*/", pos + 2);
       pos = close == UnicodeString::npos ? n : close + 2;
+      UnicodeString& part = inBody ? body : selector;
+      auto separator = [](char16_t ch) {
+        return ch <= u' ' || ch == u';' || ch == u':' || ch == u',' || ch == u'{' || ch == u'}';
+      };
+      if (!part.empty() && !separator(part.back()) && pos < n && !separator(s[pos])) part += u' ';
       continue;
     } else if (c == u'\'' || c == u'"') {
       quote = c;
@@ -121,6 +128,38 @@ bool ReadRule(const UnicodeString& s, size_t& pos, UnicodeString& selector, Unic
     ++pos;
   }
   return wellFormed;
+}
+
+// "@media" blocks nest at most this deep; deeper ones are skipped.
+constexpr int32_t kMaxMediaDepth = 8;
+thread_local int32_t gMediaDepth = 0;
+
+// Skips a block from its "{" at pos to its matching "}" (consumed), over
+// nested blocks, quotes and comments.
+void SkipBlock(const UnicodeString& s, size_t& pos) {
+  const size_t n = s.size();
+  int32_t depth = 0;
+  char16_t quote = 0;
+  while (pos < n) {
+    const char16_t c = s[pos];
+    if (quote != 0) {
+      if (c == quote || c == u'\n') quote = 0;
+    } else if (c == u'"' || c == u'\'') {
+      quote = c;
+    } else if (c == u'/' && pos + 1 < n && s[pos + 1] == u'*') {
+      const size_t close = s.find(u"*/", pos + 2);
+      pos = close == UnicodeString::npos ? n : close + 2;
+      continue;
+    } else if (c == u'{') {
+      ++depth;
+    } else if (c == u'}') {
+      if (--depth <= 0) {
+        ++pos;
+        return;
+      }
+    }
+    ++pos;
+  }
 }
 
 void DeliverRule(UnicodeString selector, const UnicodeString& body, const ZQCSSSetStyle& callBack) {
@@ -167,6 +206,41 @@ bool ZQCSS::ParseCSSTable(const UnicodeString& input, TStrings* list,
       if (list != nullptr) list->Add((block ? u"*" : u"/") + comment);
       pos = end;
       continue;
+    }
+    if (s[pos] == u'@') {
+      // An at-rule: up to ";" it has no block and is passed over; the rules
+      // of an "@media" block are rules of the sheet; other blocks are read
+      // as one rule named by the at-rule.
+      size_t end = pos;
+      while (end < n && s[end] != u'{' && s[end] != u';' && s[end] != u'}') ++end;
+      if (end >= n || s[end] != u'{') {
+        pos = end < n ? end + 1 : n;
+        continue;
+      }
+      const UnicodeString prelude = WideLowerCase(s.substr(pos + 1, end - pos - 1));
+      if (prelude.rfind(u"media", 0) == 0) {
+        size_t close = end;
+        SkipBlock(s, close);
+        const size_t innerEnd = close > end + 1 && s[close - 1] == u'}' ? close - 1 : close;
+        if (gMediaDepth < kMaxMediaDepth && innerEnd > end + 1) {
+          const UnicodeString inside = s.substr(end + 1, innerEnd - end - 1);
+          ++gMediaDepth;
+          try {
+            if (!ParseCSSTable(inside, nullptr, callBack)) result = false;
+            if (list != nullptr) {
+              TStringList inner;
+              ParseCSSTable(inside, &inner, nullptr);
+              for (int32_t i = 0; i < inner.Count(); ++i) list->Add(inner.Strings(i));
+            }
+          } catch (...) {
+            --gMediaDepth;
+            throw;
+          }
+          --gMediaDepth;
+        }
+        pos = close;
+        continue;
+      }
     }
     UnicodeString selector;
     UnicodeString body;

@@ -337,3 +337,23 @@ TEST(CssRoundTrip, SheetsWeWriteAreCss) {
 }
 
 }  // namespace
+
+TEST(CssRules, MediaBlocksNestAndCommentsSeparate) {
+  TZqCSSParser parser = css_test::MakeParser();
+  parser.SetAsString(
+      u"p { color: red }\n"
+      u"@media screen and (max-width: 600px) { h1 { color: blue } @media print { h2 { color: green } } }\n"
+      u"@import url(x.css);\n"
+      u"h3 { margin: 0/**/1in; /* between */ color: red }");
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < parser.StyleCount(); ++i) {
+    if (!parser.GetAStyle(i)->IsComment) names.push_back(U8(parser.GetAStyle(i)->Name()));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"p", "h1", "h2", "h3"}));
+  TZqCSSParserStyle* h3 = parser.GetAStyle(parser.StyleCount() - 1);
+  TZqCSSParserStyleElement* margin = h3->GetElement(u"margin");
+  ASSERT_NE(margin, nullptr);
+  // The comment separates the two values like a blank.
+  EXPECT_EQ(margin->AtomCount(), 2);
+  EXPECT_EQ(U8(h3->GetElement(u"color")->GetValueList(false)), "red");
+}

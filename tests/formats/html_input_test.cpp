@@ -46,7 +46,7 @@ TEST_F(HTMLInput, WhiteSpaceAndPre) {
       {"tab and line feed", "a\tb\nc", u"", "a b c"},
       {"pre keeps blanks and tabs", "<pre>a  b\tc</pre>", u"", "a  b\tc"},
       {"pre: CR starts a paragraph", "<pre>a\r\nb</pre>", u"", "a|b"},
-      {"pre: a lone LF is one blank", "<pre>a\nb</pre>", u"", "a b"},
+      {"pre: a lone LF ends a line too", "<pre>a\nb</pre>", u"", "a|b"},
       {"-usecr", "a\rb", u"HTML-usecr", "a|b"},
       {"CR without -usecr", "a\rb", u"", "a b"},
   };

@@ -183,7 +183,7 @@ const std::vector<Case>& Cases() {
          t.Numbered(u"two", group, 1);
          t.Par(u"after");
        },
-       u"HTML-onlybody,", 0, {"</li>\r\n</ol><li"}, {}},
+       u"HTML-onlybody,", 0, {"</li>\r\n</ol></li>\r\n<li"}, {}},
       {"plain list types",
        [](HtmlCases& t) {
          const int32_t decimal = t.Props().NumberStyles()->AddNumberStyle(

@@ -32,7 +32,8 @@ struct RoundTrip {
 
 TEST(XmlTree, ReadAndWriteBack) {
   const std::vector<RoundTrip> cases = {
-      {"text after a child is dropped", "<a><b>x</b>y</a>", "<a><b>x</b>\r\n</a>\r\n"},
+      {"text after a child stays the element's text", "<a>w<b>x</b>y<c/>z\r\n</a>",
+       "<a>wyz<b>x</b>\r\n<c/></a>\r\n"},
       {"or kept as a text node", "<a><b>x</b>y</a>", "<a><b>x</b>\r\ny</a>\r\n",
        [](TZqCustomXMLTree& t) { t.AllowTextOutsideOfTags = true; }},
       {"leading blanks become content", "<a>\r\n  <b/>\r\n</a>", "<a>  <b/></a>\r\n"},

@@ -551,8 +551,10 @@ void TZqCSSParserStyle::SetAsString(const UnicodeString& input) {
         continue;
       }
       if (c == u'/' && p + 1 < n && text[p + 1] == u'*') {
+        // A comment inside a declaration separates like a blank.
         const size_t close = text.find(u"*/", p + 2);
         p = (close == UnicodeString::npos ? n : close + 2) - 1;
+        if (!declaration.empty() && declaration.back() != u' ') declaration += u' ';
         continue;
       }
       if (c == u':') {

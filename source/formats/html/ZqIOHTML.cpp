@@ -1,6 +1,7 @@
 #include "source/formats/html/ZqIOHTML.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
@@ -219,6 +220,7 @@ void TZqHTMLReader::StartRawText(const UnicodeString& collectName, const Unicode
 
 void TZqHTMLReader::ResetParseState() {
   ReleaseParseState();
+  FOwnPage = false;
   FParLevel = 0;
   FFontStack.clear();
   FFontStackCount = 0;
@@ -227,6 +229,9 @@ void TZqHTMLReader::ResetParseState() {
   CollectingText = false;
   RawText = false;
   InPre = false;
+  PreStart = false;
+  PreAfterCR = false;
+  PreLineEnds = 0;
   InEntity = false;
   FEntityBuffer.clear();
   SkippingTags = false;
@@ -264,6 +269,7 @@ void TZqHTMLReader::ReleaseParseState() {
   FInertTags.clear();
   FLevelTags.clear();
   FMergedCells = 0;
+  FSpanActsAsFont.clear();
 }
 
 TZqRTFDataBlock* TZqHTMLReader::Parse(TStream& Stream) {
@@ -274,16 +280,10 @@ TZqRTFDataBlock* TZqHTMLReader::Parse(TStream& Stream) {
     IgnoringText =
         (LoadHTMLOptions() & (loIgnoreTextOutsideOfHTMLTag | loIgnoreTextOutsideOfBodyTag)) != 0;
     WaitingForFragment = FOptWaitForFragment && LookAheadContains("STARTFRAGMENT", 500);
-    if (!FLoadBodyOnly) {
-      if (FCurrentSectionProps != nullptr) {
-        FCurrentSectionProps->SetLeftMargin(360);
-        FCurrentSectionProps->SetRightMargin(360);
-        FCurrentSectionProps->SetTopMargin(360);
-        FCurrentSectionProps->SetBottomMargin(360);
-      }
-      ResetCharAttr();
-    }
-    if (SkipUTF8BOM()) FOptUTF8 = true;
+    // The printed page keeps its own margins: a body's margin is a
+    // browser's on the screen, not the paper's.
+    if (!FLoadBodyOnly) ResetCharAttr();
+    DetectEncoding();
     SelectWorkBlock(zqIsBody, zqraOnAllPages, u"");
     NewParagraph();
     ParIsFresh = true;
@@ -293,9 +293,9 @@ TZqRTFDataBlock* TZqHTMLReader::Parse(TStream& Stream) {
     while (FCurrentTable != nullptr) PopTableDef();
     // An entity cut off by the end of the input is text.
     if (InEntity) EndEntityAsText();
-    if (FHasSPC && !IgnoringText && !WaitingForFragment && !FReadingHead && !CollectingText) {
-      FlushSpace();
-    }
+    // White space at the end of the page ends the last block: a browser
+    // shows no blank there, and what we write would grow by one at every
+    // save.
     FHasSPC = false;
     TParagraph* par = FCurrentParagraph;
     // The paragraph made ahead goes when nothing came into it, unless it is
@@ -314,6 +314,47 @@ TZqRTFDataBlock* TZqHTMLReader::Parse(TStream& Stream) {
     throw;
   }
   return result;
+}
+
+void TZqHTMLReader::DetectEncoding() {
+  FEncodingSettled = false;
+  if (FOptUnicode) {
+    FEncodingSettled = true;
+    return;
+  }
+  if (SkipUTF8BOM()) {
+    FOptUTF8 = true;
+    FEncodingSettled = true;
+    return;
+  }
+  // The caller's encoding.
+  if (FOptUTF8 || HasOptCodePage) {
+    FEncodingSettled = true;
+    return;
+  }
+  const std::string_view bytes = AvailableBytes();
+  // Everything is at hand when the input is in memory; else the first
+  // buffer of it.
+  // Clipboard HTML keeps the clipboard's encoding (UTF-8) whatever the
+  // fragment's markup declares; older clipboard data in the 8-bit page
+  // is not valid UTF-8 and stays in it.
+  if (!FClipboardOperation) {
+    const int32_t declared = ZqHTMLDeclaredEncoding(bytes);
+    if (declared == kZqHTMLUTF8) {
+      FOptUTF8 = true;
+      FEncodingSettled = true;
+      return;
+    }
+    if (declared != 0) {
+      FOptCodePage = declared;
+      FEncodingSettled = true;
+      return;
+    }
+  } else {
+    FEncodingSettled = true;
+  }
+  // A sequence cut off by the end of the input still looks like UTF-8.
+  if (ZqHTMLLooksUTF8(bytes, true)) FOptUTF8 = true;
 }
 
 void TZqHTMLReader::ReadLoop() {
@@ -474,12 +515,36 @@ void TZqHTMLReader::TextChar(int32_t c, bool wide) {
     AppendToBuffer(c, wide);
     return;
   }
-  if (FReadingHead) return;
+  if (FReadingHead) {
+    if (c <= 32 && !wide) return;
+    LeaveHeadForText();
+    if (FReadingHead) return;
+  }
   if (IgnoringText || WaitingForFragment) return;
-  if (!LevelParNeeded && !TextAllowed()) return;
-  if (InPre && c == 13 && !wide) {
-    NewParagraph();
+  if (!LevelParNeeded && !TextAllowed()) {
+    if (c > 32 || wide) {
+      TextBeforeTable(c, wide);
+    } else if (FCurrentTable != nullptr && !FCurrentTable->FStrayText.empty()) {
+      FHasSPC = true;
+    }
     return;
+  }
+  if (InPre && !wide && (c == 13 || c == 10)) {
+    // CR, LF and CR LF each end a line; a line end right after the start
+    // tag belongs to the markup.
+    const bool second = c == 10 && PreAfterCR;
+    const bool first = PreStart;
+    PreAfterCR = c == 13;
+    PreStart = false;
+    // The line is ended when more text comes: the last line end before
+    // the end tag makes no empty line.
+    if (!second && !first) ++PreLineEnds;
+    return;
+  }
+  if (InPre) {
+    PreStart = false;
+    PreAfterCR = false;
+    FlushPreLineEnds(0);
   }
   if (c > 32 || (InPre && c != 10)) {
     FNLIsNotSPC = false;
@@ -501,13 +566,65 @@ void TZqHTMLReader::TextChar(int32_t c, bool wide) {
   if (c == 32 || !FNLIsNotSPC) FHasSPC = true;
 }
 
+void TZqHTMLReader::TextBeforeTable(int32_t c, bool wide) {
+  if (FCurrentTable == nullptr) return;
+  UnicodeString& text = FCurrentTable->FStrayText;
+  // No page holds this much text between its cells.
+  if (text.size() >= 65536) return;
+  if (FHasSPC && !text.empty()) text += u' ';
+  FHasSPC = false;
+  if (wide) {
+    AppendUnits(text, c);
+  } else if (c < 0x80) {
+    text += static_cast<char16_t>(c);
+  } else {
+    text += CodePageToWide(FOptCodePage, std::string(1, static_cast<char>(c)));
+  }
+}
+
+void TZqHTMLReader::PlaceStrayText() {
+  if (FCurrentTable == nullptr || FCurrentTable->FStrayText.empty()) return;
+  const UnicodeString text = std::move(FCurrentTable->FStrayText);
+  FCurrentTable->FStrayText.clear();
+  TParagraph* before = ParagraphBeforeTable();
+  if (before == nullptr) return;
+  TParagraph* saved = FCurrentParagraph;
+  const int32_t savedLevel = FParLevel;
+  FCurrentParagraph = before;
+  if (before->CharCount > 0) AppendWideChar(10);
+  AppendWideString(text);
+  FCurrentParagraph = saved;
+  FParLevel = savedLevel;
+}
+
+void TZqHTMLReader::FlushPreLineEnds(int32_t keep) {
+  while (PreLineEnds > keep) {
+    --PreLineEnds;
+    NewParagraph();
+  }
+  PreLineEnds = 0;
+}
+
+void TZqHTMLReader::LeaveHeadForText() {
+  // Pages read "only in the body" keep dropping it.
+  if ((LoadHTMLOptions() & loIgnoreTextOutsideOfBodyTag) != 0 || FOptOnlyInBodyTag) return;
+  FReadingHead = false;
+  IgnoringText = (LoadHTMLOptions() & loIgnoreTextOutsideOfHTMLTag) != 0 && IgnoringText;
+}
+
 // --------------------------------------------------------------- entities
 
 bool TZqHTMLReader::StartEntityText() {
+  if (FReadingHead) LeaveHeadForText();
   if (IgnoringText || WaitingForFragment || FReadingHead) return false;
   if (!LevelParNeeded && !TextAllowed()) return false;
   FNLIsNotSPC = false;
   ParIsFresh = false;
+  if (InPre) {
+    PreStart = false;
+    PreAfterCR = false;
+    FlushPreLineEnds(0);
+  }
   NeedParagraph();
   return true;
 }
@@ -824,14 +941,19 @@ void TZqHTMLReader::ProcessTag(std::unique_ptr<TZqCustomHTMLTag> tag) {
   // 7. Opening tags are kept; a block closes an open paragraph element.
   if (kind == zqXMLOpeningTag) {
     if (FOpenParagraphTags > 0 && (name == u"div" || IsParagraphTag(name))) {
+      // A list item holds paragraphs: a paragraph inside one leaves it open,
+      // and the next item closes the paragraph and the item before it.
+      std::optional<size_t> closeAt;
       for (size_t i = FOpenTags.size(); i-- > 0;) {
         const UnicodeString& open = FOpenTags[i]->LowercaseName();
         if (IsOneOf(open, {u"tr", u"ul", u"ol", u"div", u"table", u"td", u"th"})) break;
+        if (open == u"li" && name != u"li") break;
         if (IsParagraphTag(open)) {
-          CloseOpenTagsDownTo(i);
-          break;
+          closeAt = i;
+          if (name != u"li" || open == u"li") break;
         }
       }
+      if (closeAt) CloseOpenTagsDownTo(*closeAt);
     }
     if (FOpenTags.size() < kMaxOpenTags) {
       TZqCustomHTMLTag& kept = *tag;

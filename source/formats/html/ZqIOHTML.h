@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -25,6 +26,20 @@ class TZqCSSParserStyleZq;
 class TZqCSSParserStyleElement;
 class TZqTextObj;
 class TZqTextStyle;
+
+// The code page of an encoding name (kZqHTMLUTF8 for UTF-8); 0 when the
+// name is unknown.
+constexpr int32_t kZqHTMLUTF8 = 65001;
+int32_t ZqHTMLCharsetCodePage(std::string_view charset);
+// The encoding a page's first bytes declare in a meta tag or an XML
+// declaration (a code page as above); 0 when they declare none.
+int32_t ZqHTMLDeclaredEncoding(std::string_view bytes);
+// Whether bytes holding some non-ASCII are valid UTF-8; mayBeCut allows a
+// sequence cut off by the end of the bytes.
+bool ZqHTMLLooksUTF8(std::string_view bytes, bool mayBeCut);
+
+// The generator named in the head of the pages the HTML writer writes.
+constexpr const char* kZqHTMLGenerator = "Quorvex";
 
 // Pixels per inch of HTML lengths: 96 until the first read, which takes the
 // screen's.
@@ -44,6 +59,12 @@ public:
   int32_t ColNr = 0;
   int32_t ColSpan = 0;
   bool FTableHasBorder = false;
+  // The paragraph before the table that takes its caption and the text
+  // that stands in the table outside any cell; nil until there is some.
+  TParagraph* FBeforeTable = nullptr;
+  // Text that stood in the table outside any cell; it goes before the
+  // table when the table closes.
+  UnicodeString FStrayText;
 };
 
 class TZqHTMLReader : public TZqCustomTextReader {
@@ -125,6 +146,12 @@ public:
   bool FHasSPC = false;
   bool FNLIsNotSPC = false;
   bool FLoadDIVTree = false;
+  // The encoding is settled: a meta tag read later no longer changes it.
+  bool FEncodingSettled = false;
+  // The page is one the HTML writer wrote (its generator meta tag).
+  bool FOwnPage = false;
+  // For each open span: whether it acts as a run of formatting.
+  std::vector<bool> FSpanActsAsFont;
 
   // ------------------------------------------------------- parse state
   bool IgnoringText = false;
@@ -133,6 +160,12 @@ public:
   bool LevelParNeeded = false;
   bool CellJustOpened = false;
   bool InPre = false;
+  // In pre: nothing came since the start tag (a line end there is
+  // dropped), and the last character was a carriage return.
+  bool PreStart = false;
+  bool PreAfterCR = false;
+  // Line ends in pre not yet turned into paragraphs.
+  int32_t PreLineEnds = 0;
   bool InEntity = false;
   std::string FEntityBuffer;
   // Plain bytes read ahead of their handling, appended as one run.
@@ -190,6 +223,9 @@ public:
   // of range.
   static int32_t SafeTwips(const TZqCSSParserStyleElement* e, int32_t def,
                            uint8_t preferredUnit);
+  // The paragraph before the innermost open table that takes its caption
+  // and stray text (made on first use); nil outside tables.
+  TParagraph* ParagraphBeforeTable();
   // A table problem: the document's status event and Problems.
   void TableProblem(const UnicodeString& text);
 
@@ -199,11 +235,24 @@ protected:
 
 private:
   void ResetParseState();
+  // Settles the input's encoding before the first byte is read.
+  void DetectEncoding();
   void ReleaseParseState();
   void ReadLoop();
   // One input character; wide when it was decoded from UTF-8.
   void ProcessChar(int32_t c, bool wide);
   void TextChar(int32_t c, bool wide);
+  // Text in a table or row outside any cell: it goes before the table.
+  void TextBeforeTable(int32_t c, bool wide);
+public:
+  // Puts the stray text of the innermost table before it (at its end tag).
+  void PlaceStrayText();
+private:
+  // Text in the head that is no part of an element of the head starts
+  // the body, as in a browser.
+  void LeaveHeadForText();
+  // Makes the paragraphs of the pending line ends in pre but keep of them.
+  void FlushPreLineEnds(int32_t keep);
   void FlushTextRun();
   void EntityChar(int32_t c, bool wide, bool& passOn);
   void EndEntityAsText();
@@ -248,6 +297,10 @@ private:
   void StartSpan(TZqCustomHTMLTag& tag);
   void EndLevel(TZqCustomHTMLTag& tag);
   bool SpanActsAsFont() const;
+  // A span of one of our own pages that carries only a style: a run.
+  bool OwnRunSpan(const TZqCustomHTMLTag& tag) const;
+  // Whether the span an end tag closes acted as a run (takes it off).
+  bool SpanEndActsAsFont();
   // Makes par current with the level it stands at.
   void SetCurrent(TParagraph* par);
   // Saves the current paragraph and level in a tag, for its end tag.

@@ -34,37 +34,6 @@ bool IsHeading(std::u16string_view n) {
 
 bool IsCell(const TParagraph* par) { return par != nullptr && par->prop.Contains(paprIsTable); }
 
-// Code pages of charset names: the first name that begins the charset text
-// decides, so the names stand in ascending order.
-struct TCharsetName {
-  const char* name;
-  int32_t codePage;
-};
-constexpr TCharsetName kCharsets[] = {
-    {"ansi_x3.4-1968", 1252}, {"ansi_x3.4-1986", 1252}, {"ascii", 1252},
-    {"big5", 950}, {"chinese", 936}, {"cp367", 1252}, {"cp819", 1252},
-    {"csascii", 1252}, {"csbig5", 950}, {"cseuckr", 949}, {"csgb2312", 936},
-    {"csiso2022kr", 50225}, {"csiso58gb231280", 936}, {"csisolatin2", 28592},
-    {"csisolatinhebrew", 1255}, {"cskoi8r", 20866}, {"csksc56011987", 949},
-    {"csshiftjis", 932}, {"euc-kr", 949}, {"gb2312", 936}, {"gb_2312-80", 936},
-    {"hebrew", 1255}, {"hz-gb-2312", 936}, {"ibm367", 1252}, {"ibm819", 1252},
-    {"ibm852", 852}, {"ibm866", 866}, {"iso-2022-kr", 50225}, {"iso-8859-1", 1252},
-    {"iso-8859-2", 28592}, {"iso-8859-8", 1255}, {"iso-ir-100", 1252}, {"iso-ir-101", 28592},
-    {"iso-ir-138", 1255}, {"iso-ir-149", 949}, {"iso-ir-58", 936}, {"iso-ir-6", 1252},
-    {"iso646-us", 1252}, {"iso8859-1", 1252}, {"iso8859-2", 28592}, {"iso_646.irv:1991", 1252},
-    {"iso_8859-1", 1252}, {"iso_8859-1:1987", 1252}, {"iso_8859-2", 28592},
-    {"iso_8859-2:1987", 28592}, {"iso_8859-8", 1255}, {"iso_8859-8:1988", 1255},
-    {"koi8-r", 20866}, {"korean", 949}, {"ks-c-5601", 949}, {"ks-c-5601-1987", 949},
-    {"ks_c_5601", 949}, {"ks_c_5601-1987", 949}, {"ks_c_5601-1989", 949}, {"ksc-5601", 949},
-    {"ksc5601", 949}, {"ksc_5601", 949}, {"l2", 28592}, {"latin1", 1252}, {"latin2", 28592},
-    {"ms_kanji", 932}, {"shift-jis", 932}, {"shift_jis", 932}, {"us", 1252},
-    {"us-ascii", 1252}, {"windows-1250", 1250}, {"windows-1251", 1251},
-    {"windows-1252", 1252}, {"windows-1253", 1253}, {"windows-1254", 1254},
-    {"windows-1256", 1256}, {"windows-1257", 1257}, {"windows-1258", 1258},
-    {"windows-874", 874}, {"x-cp1250", 1250}, {"x-cp1251", 1251}, {"x-sjis", 932},
-    {"x-x-big5", 950},
-};
-
 // The process-wide counter of text box names.
 std::atomic<int32_t> gTextBoxCounter{0};
 
@@ -108,6 +77,13 @@ void TZqHTMLReader::SaveCurrent(TZqCustomHTMLTag& tag) {
 
 void TZqHTMLReader::RestoreSaved(const TZqCustomHTMLTag& tag) {
   SetCurrent(tag.SavedPar());
+}
+
+bool TZqHTMLReader::SpanEndActsAsFont() {
+  if (FSpanActsAsFont.empty()) return SpanActsAsFont();
+  const bool font = FSpanActsAsFont.back();
+  FSpanActsAsFont.pop_back();
+  return font;
 }
 
 bool TZqHTMLReader::SpanActsAsFont() const {
@@ -213,35 +189,34 @@ void TZqHTMLReader::HandleClosedTag(TZqCustomHTMLTag& tag) {
 }
 
 void TZqHTMLReader::ReadMeta(TZqCustomHTMLTag& tag) {
-  auto isUTF8 = [](const UnicodeString& text) {
-    return SameText(text, u"utf8") || SameText(text, u"utf-8");
-  };
+  if (SameText(zqhtml::ParamText(tag, u"name", u""), u"generator") &&
+      SameText(zqhtml::ParamText(tag, u"content", u""), Utf8Decode(kZqHTMLGenerator))) {
+    FOwnPage = true;
+  }
+  // A byte-order mark, the caller, an earlier declaration or the clipboard
+  // settled the encoding before the first byte was read.
+  if (FEncodingSettled) return;
+  UnicodeString charset;
   if (zqhtml::HasParam(tag, u"charset") && !zqhtml::HasParam(tag, u"content")) {
-    if (isUTF8(Trim(zqhtml::ParamText(tag, u"charset", u"")))) FOptUTF8 = true;
-    return;
+    charset = Trim(zqhtml::ParamText(tag, u"charset", u""));
+  } else {
+    const UnicodeString content = LowerCase(zqhtml::ParamText(tag, u"content", u""));
+    const size_t at = content.find(u"charset");
+    if (at == UnicodeString::npos) return;
+    size_t i = at + 7;
+    while (i < content.size() && (content[i] == u' ' || content[i] == u'=')) ++i;
+    charset = content.substr(i);
   }
-  const UnicodeString content = LowerCase(zqhtml::ParamText(tag, u"content", u""));
-  const size_t at = content.find(u"charset");
-  if (at == UnicodeString::npos) return;
-  size_t i = at + 7;
-  while (i < content.size() && (content[i] == u' ' || content[i] == u'=')) ++i;
-  UnicodeString charset = content.substr(i);
-  while (!charset.empty() && (charset.back() == u' ' || charset.back() == u';' ||
-                              charset.back() == u'"' || charset.back() == u'\'')) {
-    charset.pop_back();
-  }
-  if (isUTF8(charset)) {
+  const int32_t codePage = ZqHTMLCharsetCodePage(Utf8Encode(charset));
+  if (codePage == 0) return;
+  FEncodingSettled = true;
+  if (codePage == kZqHTMLUTF8) {
     FOptUTF8 = true;
     return;
   }
-  const std::string text = Utf8Encode(charset);
-  for (const TCharsetName& entry : kCharsets) {
-    if (text.compare(0, std::char_traits<char>::length(entry.name), entry.name) == 0) {
-      FOptCodePage = entry.codePage;
-      HasOptCodePage = true;
-      return;
-    }
-  }
+  FOptUTF8 = false;
+  FOptCodePage = codePage;
+  HasOptCodePage = true;
 }
 
 void TZqHTMLReader::PageOrSection(TZqCustomHTMLTag& tag, bool section) {
@@ -454,6 +429,18 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
     ParIsFresh = false;
   } else if (n == u"p" || n == u"li" || IsHeading(n)) {
     if (TextAllowed()) StartParagraph(tag);
+  } else if (n == u"caption") {
+    // A caption stands centred above its table.
+    if (!TextAllowed() && FCurrentTable != nullptr) {
+      SaveCurrent(tag);
+      if (TParagraph* before = ParagraphBeforeTable()) {
+        SetCurrent(before);
+        if (before->CharCount > 0) AppendWideChar(10);
+        before->ASet(ZqAT_Alignment, 1);
+        FHasSPC = false;
+        FNLIsNotSPC = true;
+      }
+    }
   } else if (HandleTableTag(tag)) {
     // done
   } else if (n == u"pre") {
@@ -464,6 +451,9 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
                        cur->ParagraphType() == zqIsSTDPar && !IsCell(cur);
     if (!tableLike && !fresh) NewParagraph();
     InPre = true;
+    PreLineEnds = 0;
+    PreStart = true;
+    PreAfterCR = false;
     ResetCharAttr();
     FAttrInterface->SetFontName(u"Courier New");
     FAttrInterface->SetFontSize(10);
@@ -487,7 +477,10 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
   } else if (n == u"u") {
     FlushSpace();
     FAttrInterface->IncludeStyle(afsUnderline);
-  } else if (n == u"font" || (n == u"span" && SpanActsAsFont())) {
+  } else if (n == u"font") {
+    StartCharAttr(tag);
+  } else if (n == u"span" && (SpanActsAsFont() || OwnRunSpan(tag))) {
+    FSpanActsAsFont.push_back(true);
     StartCharAttr(tag);
   } else if (n == u"mergefield") {
     NeedParagraph();
@@ -500,8 +493,15 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
   } else if (n == u"a") {
     StartAnchor(tag);
   } else if (n == u"span") {
+    FSpanActsAsFont.push_back(false);
     StartSpan(tag);
   }
+}
+
+bool TZqHTMLReader::OwnRunSpan(const TZqCustomHTMLTag& tag) const {
+  if (!FOwnPage || FOptIgnoreSpan || (LoadHTMLOptions() & loIgnoreSPANTag) != 0) return false;
+  return !zqhtml::HasParam(tag, u"class") && !zqhtml::HasParam(tag, u"id") &&
+         !zqhtml::HasParam(tag, u"title") && !zqhtml::HasParam(tag, u"name");
 }
 
 void TZqHTMLReader::StartTextBox(TZqCustomHTMLTag& tag) {
@@ -634,6 +634,21 @@ void TZqHTMLReader::StartLevel(TZqCustomHTMLTag& tag) {
 void TZqHTMLReader::StartParagraph(TZqCustomHTMLTag& tag) {
   const UnicodeString& name = tag.LowercaseName();
   const std::u16string_view n = name;
+  // A paragraph in a list item: the first one is the item's own paragraph,
+  // with its number; later ones stand at the item's indent.
+  const bool inItem = n != u"li" && IsKept(tag) && FOpenTags.size() >= 2 &&
+                      FOpenTags[FOpenTags.size() - 2]->LowercaseName() == u"li";
+  if (inItem && FCurrentParagraph != nullptr && FCurrentParagraph->CharCount == 0 &&
+      FCurrentParagraph->ChildPar() == nullptr && !FCurrentParagraph->IsTable()) {
+    int32_t number = 0;
+    if (FCurrentParagraph->AGet(ZqAT_NumberStyle, number)) {
+      LevelParNeeded = false;
+      ParIsFresh = false;
+      FHasSPC = false;
+      FNLIsNotSPC = true;
+      return;
+    }
+  }
   ResetCharAttr();
   LevelParNeeded = false;
   TParagraph* cur = FCurrentParagraph;
@@ -654,6 +669,13 @@ void TZqHTMLReader::StartParagraph(TZqCustomHTMLTag& tag) {
   ApplyStdParams(tag, nullptr, 0);
   if (IsCell(par) && FCurrentTable != nullptr && FCurrentTable->FTableHasBorder) {
     par->ASet(ZqAT_BorderFlags, 15);
+  }
+  if (inItem) {
+    int32_t indent = 0;
+    const int32_t itemIndent = (OLDepth + ULDepth) * 360;
+    if (!par->AGet(ZqAT_IndentLeft, indent) || indent < itemIndent) {
+      par->ASet(ZqAT_IndentLeft, itemIndent);
+    }
   }
   if (n == u"li") {
     int32_t indent = 0;
@@ -837,7 +859,16 @@ void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
     }
     FHasSPC = false;
     FNLIsNotSPC = true;
+  } else if (n == u"caption") {
+    if (FCurrentTable != nullptr && FCurrentParagraph == FCurrentTable->FBeforeTable &&
+        tag.SavedPar() != nullptr) {
+      RestoreSaved(tag);
+      FHasSPC = false;
+    }
   } else if (n == u"pre") {
+    // The line end before the end tag ends no line.
+    if (PreLineEnds > 0) FlushPreLineEnds(1);
+    PreStart = false;
     InPre = false;
     ResetCharAttr();
   } else if (n == u"b" || n == u"strong") {
@@ -872,7 +903,7 @@ void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
     if (TZqTextObj* obj = AppendTextObject(open.Type, open.Name, true, true, open.Source)) {
       obj->SetTag(open.Tag);
     }
-  } else if (n == u"font" || (n == u"span" && SpanActsAsFont())) {
+  } else if (n == u"font" || (n == u"span" && SpanEndActsAsFont())) {
     // A stray end tag with nothing open changes nothing.
     if (FFontStack.empty()) return;
     FAttrInterface->SetCA(FFontStack.back());

@@ -2,6 +2,7 @@
 // into merged cells; the paragraph styles elements take from the document
 // and the style sheets read; the standard parameters; images.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/graphics/graphic.h"
 #include "platform/rtl/exceptions.h"
@@ -120,6 +121,16 @@ int32_t TZqHTMLReader::SafeTwips(const TZqCSSParserStyleElement* e, int32_t def,
   } catch (const ERangeError&) {
     return def;
   }
+}
+
+TParagraph* TZqHTMLReader::ParagraphBeforeTable() {
+  if (FCurrentTable == nullptr || FCurrentTable->FTable == nullptr) return nullptr;
+  if (FCurrentTable->FBeforeTable == nullptr) {
+    TParagraph* par = FCurrentTable->FTable->PrependNewPar(true);
+    MarkFromHTML(par);
+    FCurrentTable->FBeforeTable = par;
+  }
+  return FCurrentTable->FBeforeTable;
 }
 
 void TZqHTMLReader::TableProblem(const UnicodeString& text) {
@@ -467,6 +478,7 @@ void TZqHTMLReader::CloseTable(TZqCustomHTMLTag& tag) {
     }
     if (TParagraph* table = TableOf(FCurrentParagraph)) SetCurrent(table);
   }
+  PlaceStrayText();
   PopTableDef();
   if (FLoadDIVTree) {
     RestoreSaved(tag);
@@ -569,11 +581,12 @@ void TZqHTMLReader::ApplyStdParams(TZqCustomHTMLTag& tag, TZqTextStyle* target,
     TZqTextStyle* style = styles->FindTextStyle(cls, upper, ZqStyleUsedByAll);
     if (style == nullptr) style = styles->FindTextStyle(cls, u"", ZqStyleUsedByAll);
     if (style == nullptr) style = styles->FindTextStyle(upper, u"", ZqStyleUsedByAll);
-    target->SetABaseStyle(style);
+    // A class or id without a rule of its own leaves the element's style.
+    if (style != nullptr) target->SetABaseStyle(style);
   } else if (!id.empty()) {
     TZqTextStyle* style = styles->FindTextStyle(upper + u"#" + id, id, ZqStyleUsedByAll);
     if (style == nullptr) style = styles->FindTextStyle(id, u"", ZqStyleUsedByAll);
-    target->SetABaseStyle(style);
+    if (style != nullptr) target->SetABaseStyle(style);
   }
   const UnicodeString nowrap = zqhtml::ParamText(tag, u"nowrap", u"\x01");
   if (nowrap == u"1" || SameText(nowrap, u"nowrap")) target->ASet(ZqAT_NoWrap, 1);
@@ -602,10 +615,41 @@ void TZqHTMLReader::ApplyStyleSheet() {
     }
     if (SameText(name, u"table")) continue;
     while (name.size() >= 3 && name[0] == u'.' && name[1] == u'.') name.erase(0, 1);
+    const bool isNew = styles->FindStyle(Trim(name), u"", ZqStyleUsedByAll) == nullptr;
     TZqTextStyle* style = styles->AddStyle(name, ZqStyleUsedByAll);
     if (style == nullptr) continue;
+    // A rule for an element changes what a browser shows by default: the
+    // element's defaults come first, the rule's declarations over them.
+    if (isNew) {
+      const UnicodeString element = LowerCase(Trim(name));
+      if (std::all_of(element.begin(), element.end(),
+                      [](char16_t ch) { return (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9'); })) {
+        if (std::unique_ptr<TZqTextStyle> defaults = FRTFDataCollection->RequestStyle(element, 0)) {
+          style->Assign(defaults.get());
+        }
+      }
+    }
     rule->SetReference(style);
+    int32_t sizeBefore = 0;
+    const bool hadSize = style->AGet(ZqAT_CharFontSize, sizeBefore);
     ApplyRule(rule, style);
+    // A font size in em (or another unit without a length of its own) is
+    // relative: to the 12 points of a browser's text.
+    for (int32_t e = 0; e < rule->ElementCount(); ++e) {
+      TZqCSSParserStyleElement* element = rule->Elements(e);
+      if (element == nullptr || element->CSSType() != zqcss_font_size ||
+          element->AtomCount() == 0 || element->Atoms(0)->Typ != zq_EmptyValue) {
+        continue;
+      }
+      const double factor = element->Atoms(0)->fValue;
+      if (factor > 0.1 && factor < 20) {
+        style->ASet(ZqAT_CharFontSize, static_cast<int32_t>(std::lround(factor * 1200)));
+      } else if (hadSize) {
+        style->ASet(ZqAT_CharFontSize, sizeBefore);
+      } else {
+        style->ADel(ZqAT_CharFontSize);
+      }
+    }
   }
 }
 

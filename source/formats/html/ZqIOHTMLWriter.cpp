@@ -245,6 +245,9 @@ bool TZqHTMLWriter::WriteHeader() {
   FCharAttrOpen = FFontOpen = FSpanOpen = false;
   FOpenSPANStyle = nullptr;
   FOpenElements.clear();
+  FCarriedElements.clear();
+  FBookmarkNames.clear();
+  FListFloors.clear();
   FOpenCellItems.clear();
   FParTags.clear();
   FFootnoteCount = 0;
@@ -270,6 +273,12 @@ bool TZqHTMLWriter::WriteHeader() {
                                                (FHTMLStoreOptions & soWriteBasefontTag) != 0);
   if ((FHTMLStoreOptions & soOnlyHTMLBody) == 0 && !FOptOnlyBody) {
     WriteString(std::string_view("<head>"));
+    // The reader knows its own pages by this: their spans that carry only
+    // a style are runs of formatting, not span objects.
+    WriteString(std::string_view("<meta"));
+    Param("name", std::string_view("generator"));
+    Param("content", std::string_view(kZqHTMLGenerator));
+    WriteString(std::string_view("/>"));
     if (FXHTMLMode) {
       WriteString(std::string_view("<meta"));
       Param("charset", std::string_view("utf-8"));
@@ -399,6 +408,7 @@ bool TZqHTMLWriter::WriteElementStart(TZqRTFDataBlock* Block) {
 
 bool TZqHTMLWriter::WriteElementEnd(TZqRTFDataBlock*) {
   CloseLists(nullptr);
+  FCarriedElements.clear();
   FDefParStyleNr = 0;
   return !FError;
 }
@@ -406,6 +416,7 @@ bool TZqHTMLWriter::WriteElementEnd(TZqRTFDataBlock*) {
 bool TZqHTMLWriter::WriteFooter() {
   CloseAllRunTags();
   CloseOpenElements();
+  FCarriedElements.clear();
   CloseLists(nullptr);
   if ((FHTMLStoreOptions & soOnlyHTMLBody) == 0 && !FOptOnlyBody) {
     WriteString(std::string_view("</body>\r\n"));

@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "source/model/ZqHTMLStoreOptions.h"
@@ -37,6 +39,9 @@ public:
   int32_t NumLevel = 0;
   std::string ClosedTag;
   TZqRTFNumberingStyle* NumStyle = nullptr;
+  // The last item's "</li>" is still to come: a list nested in the item
+  // goes inside it.
+  bool ItemOpen = false;
 };
 
 class TZqHTMLWriter : public TZqCustomTextWriter {
@@ -141,6 +146,8 @@ private:
   // Closes the lists from the top down to (not including) stopAt.
   void CloseLists(TZqHTNumberRef* stopAt);
   void PopList();
+  // Closes the innermost list, with its last item.
+  void CloseTopList();
   // The list that paragraphs inside the innermost table may not close.
   TZqHTNumberRef* ListFloor();
   bool UniformBorders(TParagraph* table, int32_t& flags);
@@ -171,6 +178,11 @@ private:
   bool OpenObject(TZqTextObj* txtobj);
   bool CloseObject(TZqTextObj* txtobj);
   bool CloseOpenElements();
+  // Closes the elements open at a paragraph's end and keeps them to open
+  // again in the next paragraph that holds text, so that no inline element
+  // spans block elements.
+  bool CarryOpenElements();
+  bool ReopenCarriedElements();
 
   uint32_t FStyleBits = 0;
   // The open style tags, oldest first.
@@ -182,6 +194,14 @@ private:
   // Pairwise elements open in the current paragraph (XHTML closes them at
   // its end so that the output stays nested).
   std::vector<TOpenElement> FOpenElements;
+  // Elements closed at a paragraph's end whose closing object is still to
+  // come, oldest first.
+  std::vector<TZqTextObj*> FCarriedElements;
+  // For each open paragraph with children: the innermost list when it
+  // started; lists its children open close at its end.
+  std::vector<std::pair<const TParagraph*, TZqHTNumberRef*>> FListFloors;
+  // Bookmark names written so far.
+  std::set<UnicodeString> FBookmarkNames;
   // Cells whose "<li>" is open.
   std::vector<TParagraph*> FOpenCellItems;
   // The element each open paragraph started ("" for one that wrote

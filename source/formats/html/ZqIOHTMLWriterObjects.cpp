@@ -48,6 +48,33 @@ bool TZqHTMLWriter::CloseOpenElements() {
   return ok;
 }
 
+bool TZqHTMLWriter::CarryOpenElements() {
+  if (FOpenElements.empty()) return true;
+  bool ok = CloseAllRunTags();
+  for (auto it = FOpenElements.rbegin(); it != FOpenElements.rend(); ++it) {
+    ok = WriteString(std::string_view("</")) && WriteString(std::string_view(it->Name)) &&
+         WriteString('>') && ok;
+    if (it->Name == "span") FOpenSPANStyle = nullptr;
+  }
+  // A bookmark names one place: it does not open again.
+  for (const TOpenElement& e : FOpenElements) {
+    if (e.Object != nullptr && e.Object->ObjType() != zqobjBookmark) {
+      FCarriedElements.push_back(e.Object);
+    }
+  }
+  FOpenElements.clear();
+  return ok;
+}
+
+bool TZqHTMLWriter::ReopenCarriedElements() {
+  if (FCarriedElements.empty()) return true;
+  std::vector<TZqTextObj*> carried;
+  carried.swap(FCarriedElements);
+  bool ok = true;
+  for (TZqTextObj* obj : carried) ok = OpenObject(obj) && ok;
+  return ok;
+}
+
 bool TZqHTMLWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t) {
   if (txtobj == nullptr) return true;
   bool ok = true;
@@ -150,6 +177,9 @@ bool TZqHTMLWriter::OpenObject(TZqTextObj* txtobj) {
       break;
     }
     case zqobjBookmark:
+      // A name marks one place of a page: a second bookmark of the same
+      // name is left out.
+      if (!FBookmarkNames.insert(txtobj->Name()).second) return true;
       element = "a";
       WriteString(std::string_view("<a"));
       Param("name", txtobj->Name());
@@ -198,7 +228,16 @@ bool TZqHTMLWriter::CloseObject(TZqTextObj* txtobj) {
            (start == nullptr && e.Name == element);
   });
   if (it == FOpenElements.rend()) {
-    if (FXHTMLMode) return true;
+    // Closed at an earlier paragraph's end and not opened since, or never
+    // open: no end tag without its start tag.
+    auto carried = std::find_if(FCarriedElements.begin(), FCarriedElements.end(),
+                                [&](const TZqTextObj* obj) {
+                                  return (start != nullptr && obj == start) ||
+                                         (start == nullptr && obj != nullptr &&
+                                          obj->ObjType() == txtobj->ObjType());
+                                });
+    if (carried != FCarriedElements.end()) FCarriedElements.erase(carried);
+    return !FError;
   } else {
     // Elements opened inside it close with it.
     const size_t keep = static_cast<size_t>(std::distance(it, FOpenElements.rend())) - 1;
@@ -263,6 +302,8 @@ bool TZqHTMLWriter::WriteTextBox(TZqTextObj* txtobj, TZqRTFDataBlock* block, TPa
   const char16_t savedLast = LastChar;
   std::vector<TOpenElement> savedElements;
   savedElements.swap(FOpenElements);
+  std::vector<TZqTextObj*> savedCarried;
+  savedCarried.swap(FCarriedElements);
   ++FTextBoxDepth;
   const TWalkState walk = EnterBlock(block);
   auto restore = [&]() {
@@ -270,6 +311,7 @@ bool TZqHTMLWriter::WriteTextBox(TZqTextObj* txtobj, TZqRTFDataBlock* block, TPa
     CloseOpenElements();
     CloseLists(savedLists);
     FOpenElements.swap(savedElements);
+    FCarriedElements.swap(savedCarried);
     FTableStackPos = savedTablePos;
     LeaveBlock(walk);
     LastChar = savedLast;

@@ -76,11 +76,15 @@ void TZqHTMLWriter::PopList() {
   delete top;
 }
 
+void TZqHTMLWriter::CloseTopList() {
+  if (FNumStack == nullptr) return;
+  if (FNumStack->ItemOpen) WriteString(std::string_view("</li>\r\n"));
+  WriteString(std::string_view(FNumStack->ClosedTag));
+  PopList();
+}
+
 void TZqHTMLWriter::CloseLists(TZqHTNumberRef* stopAt) {
-  while (FNumStack != nullptr && FNumStack != stopAt) {
-    WriteString(std::string_view(FNumStack->ClosedTag));
-    PopList();
-  }
+  while (FNumStack != nullptr && FNumStack != stopAt) CloseTopList();
 }
 
 bool TZqHTMLWriter::StartList(TZqRTFNumberingStyle* style, int32_t level) {
@@ -267,15 +271,20 @@ bool TZqHTMLWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragr
   // Every paragraph starts its runs anew.
   last_charattr_index = -1;
   CloseAllRunTags();
-  if (FXHTMLMode) CloseOpenElements();
+  CarryOpenElements();
   if (FirstInCell(par) && !FOpenCellItems.empty() && FOpenCellItems.back() == par->ParentPar()) {
     WriteString(std::string_view("</li>"));
     FOpenCellItems.pop_back();
   }
-  if (IsCellPar(par)) return WriteCellStart(par);
-  if (ParagraphType == zqIsTable && par->ChildPar() != nullptr) return WriteTableStart(par);
-  if (ParagraphType == zqIsTableRow) return WriteRowStart(par);
-  return WriteOtherStart(par, ParagraphType);
+  const bool cell = IsCellPar(par);
+  if (!cell && ParagraphType == zqIsTable && par->ChildPar() != nullptr) return WriteTableStart(par);
+  if (!cell && ParagraphType == zqIsTableRow) return WriteRowStart(par);
+  const bool ok = cell ? WriteCellStart(par) : WriteOtherStart(par, ParagraphType);
+  if (par->ChildPar() != nullptr) FListFloors.emplace_back(par, FNumStack);
+  // Links and spans that went on past the paragraph before open again in
+  // the first one that holds text.
+  if (ok && par->ChildPar() == nullptr && ParagraphType != zqIsTable) ReopenCarriedElements();
+  return ok && !FError;
 }
 
 bool TZqHTMLWriter::WriteCellStart(TParagraph* par) {
@@ -441,8 +450,7 @@ bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type) {
   TZqHTNumberRef* const floor = ListFloor();
   while (FNumStack != nullptr && FNumStack != floor && FNumStack->NumStyle != num &&
          !(level > 0 && level >= FNumStack->NumLevel)) {
-    WriteString(std::string_view(FNumStack->ClosedTag));
-    PopList();
+    CloseTopList();
   }
   bool inCell = false;
   for (const TParagraph* p = par->ParentPar(); p != nullptr && !inCell; p = p->ParentPar()) {
@@ -451,13 +459,23 @@ bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type) {
   std::string element;
   if (num != nullptr) {
     if (FNumStack == nullptr || FNumStack == floor || FNumStack->NumStyle != num) {
+      // A list inside the item before it.
       StartList(num, level);
+    } else if (FNumStack->ItemOpen) {
+      WriteString(std::string_view("</li>\r\n"));
+      FNumStack->ItemOpen = false;
     }
     element = "li";
     WriteString(std::string_view(inCell ? "<li>" : "<li"));
   } else {
     UnicodeString name = !FCloseParTag.empty() ? Utf8Decode(FCloseParTag) : par->AClass();
     if (type == zqIsTable || !IsElementName(name)) name = u"div";
+    // Paragraphs nested in this one are blocks: only a block element may
+    // hold them.
+    if (par->ChildPar() != nullptr) {
+      const UnicodeString lower = LowerCase(name);
+      if (lower != u"div" && lower != u"blockquote" && lower != u"center") name = u"div";
+    }
     element = Utf8Encode(name);
     WriteString('<');
     WriteString(std::string_view(element));
@@ -510,7 +528,18 @@ bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type) {
 
 bool TZqHTMLWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType ParagraphType, bool) {
   CloseAllRunTags();
-  if (FXHTMLMode) CloseOpenElements();
+  CarryOpenElements();
+  if (!FListFloors.empty() && FListFloors.back().first == par) {
+    // Lists opened inside the paragraph end with it; when the list it
+    // started in is gone, every list above the table's is from inside.
+    TZqHTNumberRef* floor = FListFloors.back().second;
+    FListFloors.pop_back();
+    bool present = false;
+    for (TZqHTNumberRef* ref = FNumStack; ref != nullptr && !present; ref = ref->Parent) {
+      present = ref == floor;
+    }
+    CloseLists(present ? floor : ListFloor());
+  }
   std::string element;
   if (!FParTags.empty()) {
     element = std::move(FParTags.back());
@@ -530,6 +559,12 @@ bool TZqHTMLWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType Paragrap
   if (element == "table" && ParagraphType == zqIsTable) {
     CloseLists(ListFloor());
     PopTable();
+  }
+  // An item ends when the next item of its list comes or the list ends, so
+  // that a list nested in it stands inside it.
+  if (element == "li" && FNumStack != nullptr && FNumStack != ListFloor()) {
+    FNumStack->ItemOpen = true;
+    return !FError;
   }
   return WriteString(std::string_view("</")) && WriteString(std::string_view(element)) &&
          WriteString(std::string_view(">\r\n")) && !FError;

@@ -975,6 +975,12 @@ void TZqCustomXMLTree::DoText(const AnsiString& Text) {
     node->Content = Text;
     node->ContentIsUTF8 = FHasUTF8;
     FCurrent->Add(node);
+  } else if (std::any_of(Text.begin(), Text.end(),
+                         [](char c) { return static_cast<uint8_t>(c) > 32; })) {
+    // Text between and after the children stays the element's text, in
+    // the order it came; the blanks that lay out the markup do not count.
+    FCurrent->Content += Text;
+    if (FHasUTF8) FCurrent->ContentIsUTF8 = true;
   }
 }
 

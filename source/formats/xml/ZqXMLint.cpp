@@ -1,5 +1,6 @@
 // The XML reader and writer component: scanner, tags, entities, escaping,
 // the tag stack and the style-sheet references.
+#include <cctype>
 #include "source/formats/xml/ZqXMLint.h"
 
 #include <algorithm>
@@ -392,6 +393,20 @@ void TZqCustomXMLInterface::ParseData() {
       start = i;
       continue;
     }
+    // In a tag a quoted value that follows "=" may hold ">" and "<".
+    if (state == Tag && (c == '"' || c == '\'')) {
+      int32_t k = i - 1;
+      while (k >= start && IsBlank(static_cast<uint8_t>(data[k]))) --k;
+      if (k >= start && data[k] == '=') {
+        int32_t close = i + 1;
+        while (data[close] != 0 && data[close] != c) ++close;
+        if (data[close] == c) {
+          i = close + 1;
+          prev = c;
+          continue;
+        }
+      }
+    }
     if (state == Tag && c == '>') {
       EmitToken(Tag, start, i - start, false);
       ++i;
@@ -453,6 +468,13 @@ void TZqCustomXMLInterface::ProcessTag(const AnsiString& TagText) {
   size_t cut = 0;
   while (cut < text.size() && !IsBlank(static_cast<uint8_t>(text[cut]))) ++cut;
   const AnsiString name = Trim(text.substr(0, cut));
+  // An element needs a name right behind the "<": a blank, a digit or a
+  // mark there ("< x>", "<1>", "<=>") is no element.
+  if (name.empty() || cut == 0 || std::isdigit(static_cast<uint8_t>(name[0])) ||
+      std::string_view("-.=\"'<>/").find(name[0]) != std::string_view::npos) {
+    DoError(zqxmlErrBadElementName);
+    return;
+  }
   TZqXMLParamsPtr params;
   if (cut < text.size()) params = ParseParams(text.substr(cut + 1));
   if (!FIgnoredTags.empty() &&

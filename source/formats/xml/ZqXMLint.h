@@ -57,7 +57,9 @@ enum TZqXMLError : uint8_t {
   zqxmlErrMissingCloseTags,
   zqxmlErrCloseTagIgnored,
   zqxmlUnexpectedEndOfFile,
-  zqxmlStyleSheetHasNoURL
+  zqxmlStyleSheetHasNoURL,
+  // "<" followed by something that is no element name (" x", "1x").
+  zqxmlErrBadElementName
 };
 
 enum TZqXMLStyleSheetMode : uint8_t { zqcssSaveAsLink, zqcssEmbedInHTML, zqcssIgnore };

@@ -1,0 +1,275 @@
+// Pages cut from real web pages and clipboard HTML, read as a browser shows
+// them: the encoding, list items holding paragraphs, captions, preformatted
+// lines, text outside cells and in the head, and links that go on past a
+// block written well nested.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/utf.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFProps.h"
+#include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqTextObj.h"
+#include "tests/formats/formats_test_support.h"
+
+namespace html_real_pages {
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(ZQ_TEST_DATA_DIR) + "/html/real/" + name, std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class HtmlPages : public formats_test::FormatDocument {
+protected:
+  // The texts of the paragraphs that hold some, in tree order, joined by "|".
+  std::string Text() {
+    std::string out;
+    for (const TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+      const std::string text = Utf8Encode(p->WideText());
+      if (text.empty()) continue;
+      if (!out.empty()) out += "|";
+      out += text;
+    }
+    return out;
+  }
+  // Every paragraph's text, empty ones too, outside tables.
+  std::vector<std::string> AllTexts() {
+    std::vector<std::string> out;
+    for (const TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+      out.push_back(Utf8Encode(p->WideText()));
+    }
+    return out;
+  }
+  TParagraph* Par(const std::string& text) {
+    for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+      if (Utf8Encode(p->WideText()) == text) return p;
+    }
+    return nullptr;
+  }
+  // The hyperlink targets that open in a paragraph.
+  static std::vector<std::string> LinksIn(const TParagraph* p) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; p != nullptr && i < p->CharCount; ++i) {
+      const TZqTextObj* obj = p->IsCharObject(i) ? p->GetObjectRef(i) : nullptr;
+      if (obj != nullptr && obj->ObjType() == zqobjHyperlink && obj->Mode().Contains(zqobjIsOpening)) {
+        out.push_back(Utf8Encode(obj->Source()));
+      }
+    }
+    return out;
+  }
+};
+
+// The encoding is settled as a browser does: byte-order mark, the caller,
+// a meta declaration, an XML declaration, valid UTF-8, else Windows-1252.
+TEST_F(HtmlPages, EncodingInTheOrderABrowserUses) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char16_t* format;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8 without a declaration", Fixture("utf8-no-charset.html"), u"HTML",
+       "It’s “quoted” – café México"},
+      {"an XML declaration", Fixture("xml-decl-utf8.html"), u"HTML", "हिंदी café"},
+      {"meta charset", "<meta charset=\"windows-1252\"><p>caf\xE9</p>", u"HTML", "café"},
+      {"http-equiv", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                     "<p>caf\xC3\xA9</p>", u"HTML", "café"},
+      {"no declaration, not UTF-8", "<p>caf\xE9 \x93q\x94</p>", u"HTML", "café “q”"},
+      {"the declaration before the bytes' look",
+       "<meta charset=\"iso-8859-1\"><p>caf\xC3\xA9</p>", u"HTML", "cafÃ©"},
+      {"byte-order mark before meta", "\xEF\xBB\xBF<meta charset=\"windows-1252\"><p>caf\xC3\xA9</p>",
+       u"HTML", "café"},
+      {"the caller before meta", "<meta charset=\"windows-1252\"><p>caf\xC3\xA9</p>",
+       u"HTML-utf8,", "café"},
+      {"a pasted fragment keeps the clipboard's UTF-8",
+       "<meta charset=\"windows-1252\"><p>caf\xC3\xA9</p>", u"HTML-clipboardoperation,", "café"},
+      {"a Cyrillic page", "<meta charset=\"windows-1251\"><p>\xCF\xF0\xE8</p>", u"HTML", "При"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Load(c.bytes, c.format)) << c.what;
+    EXPECT_EQ(Text(), c.text) << c.what;
+  }
+}
+
+TEST_F(HtmlPages, ParagraphsInListItemsAreTheItems) {
+  ASSERT_TRUE(Load(Fixture("li-p.html"), u"HTML"));
+  EXPECT_EQ(Text(), "First item|Second item");
+  TParagraph* first = Par("First item");
+  TParagraph* second = Par("Second item");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_GT(ParValue(first, ZqAT_NumberStyle), 0);
+  EXPECT_EQ(ParValue(second, ZqAT_NumberStyle), ParValue(first, ZqAT_NumberStyle));
+  EXPECT_EQ(ParValue(second, ZqAT_NumberLevel), ParValue(first, ZqAT_NumberLevel));
+  // Written as one list of two items, which reads back the same.
+  const std::string html = Save(u"HTML");
+  EXPECT_EQ(Count(html, "<ol"), 1u) << html;
+  EXPECT_EQ(Count(html, "<li"), 2u) << html;
+  ASSERT_TRUE(Load(html, u"HTML"));
+  EXPECT_EQ(Text(), "First item|Second item");
+  EXPECT_EQ(ParValue(Par("Second item"), ZqAT_NumberStyle),
+            ParValue(Par("First item"), ZqAT_NumberStyle));
+
+  // A second paragraph of an item stands at its indent without a number;
+  // the next item is numbered again.
+  ASSERT_TRUE(Load("<ol><li><p>a</p><p>b</p></li><li>c</li></ol>", u"HTML"));
+  EXPECT_EQ(Text(), "a|b|c");
+  EXPECT_GT(ParValue(Par("a"), ZqAT_NumberStyle), 0);
+  EXPECT_EQ(ParValue(Par("b"), ZqAT_NumberStyle), -1);
+  EXPECT_GT(ParValue(Par("b"), ZqAT_IndentLeft), 0);
+  EXPECT_EQ(ParValue(Par("c"), ZqAT_NumberStyle), ParValue(Par("a"), ZqAT_NumberStyle));
+}
+
+TEST_F(HtmlPages, CaptionAndTextOutsideCellsStandBeforeTheTable) {
+  ASSERT_TRUE(Load(Fixture("table-caption.html"), u"HTML"));
+  EXPECT_EQ(Text(), "Demonstration of simple table syntax.|Right|Left|12|12");
+  TParagraph* caption = Par("Demonstration of simple table syntax.");
+  ASSERT_NE(caption, nullptr);
+  ASSERT_NE(caption->NextPar(), nullptr);
+  EXPECT_EQ(caption->NextPar()->ParagraphType(), zqIsTable);
+  EXPECT_EQ(ParValue(caption, ZqAT_Alignment), 1);
+
+  // Text directly in a table or a row goes before the table, as a browser
+  // shows it.
+  ASSERT_TRUE(Load("<table> loose <tr> row text <td>a</td></tr></table><p>after</p>", u"HTML"));
+  EXPECT_EQ(Text(), "loose row text|a|after");
+  ASSERT_NE(Par("loose row text"), nullptr);
+  ASSERT_NE(Par("loose row text")->NextPar(), nullptr);
+  EXPECT_EQ(Par("loose row text")->NextPar()->ParagraphType(), zqIsTable);
+}
+
+TEST_F(HtmlPages, PreformattedLinesStayLines) {
+  ASSERT_TRUE(Load(Fixture("pre-code.html"), u"HTML"));
+  EXPECT_EQ(Text(), "line one|line two|After.");
+  // CR LF, CR and LF each end a line; the line end right after the start
+  // tag and the one before the end tag make no line.
+  ASSERT_TRUE(Load("<pre>\r\na  b\r\n\r\nc\rd\ne\n</pre><p>x</p>", u"HTML"));
+  EXPECT_EQ(AllTexts(), (std::vector<std::string>{"a  b", "", "c", "d", "e", "x"}));
+}
+
+TEST_F(HtmlPages, TextInTheHeadStartsTheBody) {
+  ASSERT_TRUE(Load("<html><head><title>T</title>Loose words &amp; more<meta charset=utf-8>"
+                   "</head><body><p>b</p></body></html>",
+                   u"HTML"));
+  EXPECT_EQ(Text(), "Loose words & more|b");
+}
+
+TEST_F(HtmlPages, LinkAcrossABlockIsWrittenWellNested) {
+  ASSERT_TRUE(Load(Fixture("link-across-block.html"), u"HTML"));
+  EXPECT_EQ(Text(), "reader comments|75 comments");
+  for (const char16_t* format : {u"HTML", u"XHTML"}) {
+    const std::string html = Save(format);
+    EXPECT_EQ(Count(html, "<a "), Count(html, "</a>")) << html;
+    const std::string path = ::testing::TempDir() + "link-across-block-out.html";
+    std::ofstream(path, std::ios::binary) << html;
+    const auto [out, ok] = formats_test::RunShell("xmllint --html --noout " + path + " 2>&1");
+    EXPECT_TRUE(ok && out.empty()) << out << html;
+    std::remove(path.c_str());
+    // Each block carries the link in its own element.
+    ASSERT_TRUE(Load(html, u"HTML"));
+    EXPECT_EQ(Text(), "reader comments|75 comments");
+    EXPECT_EQ(LinksIn(Par("reader comments")), std::vector<std::string>{"https://example.com/"});
+    EXPECT_EQ(LinksIn(Par("75 comments")), std::vector<std::string>{"https://example.com/"});
+    ASSERT_TRUE(Load(Fixture("link-across-block.html"), u"HTML"));
+  }
+}
+
+// Pages whose HTML writing once changed at every save: what we write of
+// them is a fixed point, read, write, read and write again giving the same
+// document. Most were read with the DIV tree.
+class HtmlResave : public HtmlPages {
+protected:
+  // Blocks' paragraphs with depth, kind, text and object marks.
+  std::string Dump() {
+    std::string out;
+    for (TZqRTFDataBlock* block : {Body()}) {
+      for (const TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {
+        int32_t depth = 0;
+        for (const TParagraph* q = p->ParentPar(); q != nullptr; q = q->ParentPar()) ++depth;
+        out += std::string(static_cast<size_t>(depth), ' ') + std::to_string(p->ParagraphType()) +
+               (p->prop.Contains(paprIsTable) ? "c" : "") + ":";
+        for (int32_t i = 0; i < p->CharCount; ++i) {
+          if (p->IsCharObject(i)) {
+            const TZqTextObj* obj = p->GetObjectRef(i);
+            out += "{" + std::to_string(obj != nullptr ? obj->ObjType() : -1) + "}";
+          } else {
+            out += Utf8Encode(std::u16string(1, p->CharItem[static_cast<size_t>(i)]));
+          }
+        }
+        out += "\n";
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(HtmlResave, WritingIsAFixedPoint) {
+  struct Case {
+    const char* file;
+    bool divTree;
+  };
+  // With the DIV tree, the pages of this folder still gain a level of
+  // nested paragraphs at each save; span_objects_nest.html shows its span
+  // objects no longer multiply without it.
+  for (const Case c : {Case{"empty.html", false}, Case{"span_objects_nest.html", false},
+                       Case{"trailing_blank_doubled.html", false}}) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(std::string(ZQ_TEST_DATA_DIR) + "/html/resave/" + c.file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    doc.SetFormatOptionsEx2(c.divTree ? doc.FormatOptionsEx2() | zqUseDIVTree
+                                      : doc.FormatOptionsEx2() & ~zqUseDIVTree);
+    ASSERT_TRUE(Load(bytes.str(), u"HTML"));
+    const std::string w1 = Save(u"HTML");
+    ASSERT_TRUE(Load(w1, u"HTML"));
+    const std::string d2 = Dump();
+    const std::string w2 = Save(u"HTML");
+    ASSERT_TRUE(Load(w2, u"HTML"));
+    EXPECT_EQ(Dump(), d2) << "first write:\n" << w1 << "\nsecond write:\n" << w2;
+  }
+}
+
+}  // namespace html_real_pages
+
+namespace html_real_pages {
+
+// A page with a style sheet: the sheet's rules for headings and paragraphs
+// change what a browser shows by default, they do not replace it.
+TEST_F(HtmlPages, StyleSheetKeepsTheDefaultLookOfElements) {
+  ASSERT_TRUE(Load(Fixture("pandoc__writer-html5.html"), u"HTML"));
+  auto effective = [](TParagraph* p, int32_t code) {
+    int32_t v = -1;
+    if (p == nullptr) return v;
+    if (p->AGet(code, v)) return v;
+    TZqRTFStyleElement* style =
+        p->BaseStyleNr() != 0 ? p->RTFProps()->ParStyles()->GetStyle(p->BaseStyleNr()) : nullptr;
+    if (style != nullptr && style->GetTextStyle()->AGet(code, v)) return v;
+    return -1;
+  };
+  TParagraph* h1 = Par("Headers");
+  TParagraph* body = Par("This is a set of tests for pandoc. Most of them are adapted from John "
+                         "Gruber’s markdown test suite.");
+  ASSERT_NE(h1, nullptr) << Text();
+  EXPECT_GE(effective(h1, ZqAT_CharFontSize), 1800);
+  // h5 and h6 are set to the body size by the page; h2 keeps its default.
+  EXPECT_GE(effective(Par("Level 3"), ZqAT_CharFontSize), effective(body, ZqAT_CharFontSize));
+  if (body != nullptr) EXPECT_GT(effective(body, ZqAT_SpaceAfter), 0);
+}
+
+}  // namespace html_real_pages

@@ -256,6 +256,10 @@ public:
   std::vector<TZqDOCXRelationLine> FDocumentRelations;
   std::vector<TZqDOCXRelationLine> FHeaderFooterRelations;
   std::vector<TZqRTFDataBlock*> FFootnotes;
+  // Notes whose block name marks them as endnotes, written to the
+  // endnotes part; set while that part is written.
+  std::vector<TZqRTFDataBlock*> FEndnotes;
+  bool FWritingEndnotes = false;
   std::vector<TZqDOCXImageEntry> FImageIDList;
   std::vector<std::string> FHeaderFooterTargetList;
   std::vector<UnicodeString> FBookmarkNames;

@@ -726,7 +726,6 @@ void TZqDOCXWriter::WriteParagraphTags(TParagraph* par) {
 // ================================================================ runs
 
 void TZqDOCXWriter::WriteRunText(TParagraph* par, int32_t From, int32_t To) {
-  const bool hyphenation = (FRTFDataCollection->FormatOptions() & zqUseHyphenation) != 0;
   std::string text;
   std::u16string pending;
   bool preserve = false;
@@ -736,7 +735,9 @@ void TZqDOCXWriter::WriteRunText(TParagraph* par, int32_t From, int32_t To) {
   };
   for (int32_t pos = From; pos <= To && pos < par->CharCount; ++pos) {
     const char16_t c = par->CharItem[static_cast<size_t>(pos)];
-    if (hyphenation && static_cast<size_t>(pos) < par->CharAttr.size() &&
+    // A soft hyphen the text holds goes out as one, as the other writers
+    // write it, whether or not the document hyphenates.
+    if (static_cast<size_t>(pos) < par->CharAttr.size() &&
         (par->CharAttr[static_cast<size_t>(pos)] & ZqCharFlagHyphen) != 0) {
       flush();
       text += "</w:t><w:softHyphen/><w:t xml:space=\"preserve\">";

@@ -318,9 +318,26 @@ void TZqDOCXReader::BookmarkEnd(TZqDOCXHTMLTag& Tag) {
   TZqTextObj* start = it->second;
   FBookmarks.erase(it);
   if (FCurrentParagraph == nullptr) return;
+  // The end of a bookmark between rows or after a table's last row: the
+  // end of the table's last text.
+  TParagraph* keep = FCurrentParagraph;
+  TParagraph* target = FCurrentParagraph;
+  while (target->ParagraphType() == zqIsTable || target->ParagraphType() == zqIsTableRow ||
+         (target->prop.Contains(paprIsTable) && target->ChildPar() != nullptr)) {
+    TParagraph* last = target->ChildPar();
+    if (last == nullptr) break;
+    while (last->NextPar() != nullptr) last = last->NextPar();
+    target = last;
+  }
+  if (target->ParagraphType() == zqIsTable || target->ParagraphType() == zqIsTableRow) return;
+  // A bookmark that ends where it starts is a single one, as the writer
+  // writes single bookmarks.
+  if (start->ParentPar() == target && start->ParentPosInPar() == target->CharCount - 1) return;
   SetPairMode(start, true, false);
   const intptr_t tag = start->NewTag();
+  FCurrentParagraph = target;
   TZqTextObj* closing = AppendTextObject(zqobjBookmark, start->Name(), true, true, u"");
+  FCurrentParagraph = keep;
   if (closing != nullptr) closing->SetTag(tag);
 }
 

@@ -230,6 +230,28 @@ TEST_F(DocxFidelity, SectionPropertiesEndTheirParagraphsSection) {
   EXPECT_FALSE(second->Landscape());
 }
 
+TEST_F(DocxFidelity, LastSectionColumnsStayWithTheirSection) {
+  const std::string body =
+      "<w:p><w:pPr><w:sectPr><w:type w:val=\"nextPage\"/></w:sectPr></w:pPr>"
+      "<w:r><w:t>one</w:t></w:r></w:p>" +
+      P("two") + "<w:sectPr><w:type w:val=\"continuous\"/><w:cols w:num=\"2\" w:space=\"360\"/></w:sectPr>";
+  ASSERT_EQ(LoadDocx(Package(body)), "");
+  auto check = [](TZqRTFDataCollectionBase& d) {
+    TParagraph* one = d.Get(zqIsBody, zqraOnAllPages, u"")->_FFirstPar();
+    ASSERT_NE(one, nullptr);
+    TParagraph* two = one->NextPar();
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(one->AGetDef(ZqAT_COLUMNS, 1), 1);
+    EXPECT_EQ(two->AGetDef(ZqAT_COLUMNS, 1), 2);
+    EXPECT_EQ(two->AGetDef(ZqAT_COLUMN_X, 0), 360);
+    EXPECT_TRUE(two->prop.Contains(paprNewSection));
+  };
+  check(doc);
+  FreshDocument again;
+  ASSERT_EQ(LoadInto(again.doc, docx_writer_test::SaveDocx(doc), u"DOCX"), "");
+  check(again.doc);
+}
+
 TEST_F(DocxFidelity, TrackedDeletionStaysVisibleStruckOut) {
   ASSERT_EQ(LoadDocx(ReadFile(RealPath("tracked-deletion.docx"))), "");
   TParagraph* par = FirstTextPar();
@@ -258,7 +280,8 @@ TEST_F(DocxFidelity, TableStyleFormatsTheCells) {
   const std::string body =
       "<w:tbl><w:tblPr><w:tblStyle w:val=\"Banded\"/><w:tblLook w:firstRow=\"1\" "
       "w:noHBand=\"0\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/>"
-      "</w:tblGrid><w:tr>" + cell("Name") + cell("Age") + "</w:tr><w:tr>" + cell("Ann") +
+      "</w:tblGrid><w:tr><w:trPr><w:trHeight w:val=\"500\"/></w:trPr>" + cell("Name") +
+      cell("Age") + "</w:tr><w:tr>" + cell("Ann") +
       cell("30") + "</w:tr><w:tr>" + cell("Bob") + cell("40") + "</w:tr><w:tr>" + cell("Cy") +
       cell("50") + "</w:tr></w:tbl>" + P("after");
   ASSERT_EQ(LoadDocx(Package(body, styles)), "");
@@ -292,6 +315,8 @@ TEST_F(DocxFidelity, TableStyleFormatsTheCells) {
     }
   }
   for (TParagraph* c : rows[3]) EXPECT_EQ(side(c, 8, ZqAT_BorderTypeB), 0);
+  // A row height without a rule is the least height.
+  EXPECT_EQ(table->ChildPar()->AGetDef(ZqAT_BoxMinHeight, 0), 500);
 }
 
 TEST_F(DocxFidelity, EndnoteReadAndWrittenBack) {

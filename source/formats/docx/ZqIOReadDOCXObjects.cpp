@@ -1310,7 +1310,8 @@ bool TZqDOCXReader::ObjectEmptyTag(TZqDOCXHTMLTag& Tag) {
       return true;
     case zqdocx_trHeight:
       if (parent == zqdocx_trPr && FCurrentParagraph != nullptr) {
-        const UnicodeString rule = Val(&Tag, u"hRule");
+        // Without a rule the height is the least the row takes.
+        const UnicodeString rule = Val(&Tag, u"hRule", u"atLeast");
         const int32_t v = Clamp24(IntVal(&Tag, u"val", 0));
         if (rule == u"atLeast") FCurrentParagraph->ASet(ZqAT_BoxMinHeight, v);
         else if (rule == u"exact") FCurrentParagraph->ASet(ZqAT_BoxMaxHeight, v);

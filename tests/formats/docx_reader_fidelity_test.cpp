@@ -4,6 +4,7 @@
 // properties ends, and tracked deletions kept visible.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,58 @@ TEST_F(DocxFidelity, TablesAreFixedPointsOfTheWriter) {
     EXPECT_EQ(document_text::DocumentText(d3.doc), document_text::DocumentText(d2.doc));
     EXPECT_EQ(document_text::DocumentText(d2.doc), document_text::DocumentText(d1.doc));
   }
+}
+
+// Loads into a document that holds headers of an earlier load: a load that
+// stands replaces them, a failed one leaves them and the page layout.
+TEST_F(DocxFidelity, LaterLoadsReplaceOrKeepEarlierHeaders) {
+  auto withHeaders = [](const std::string& body, const char* all, const char* first) {
+    std::vector<std::pair<std::string, std::string>> members = {
+        {"word/header1.xml", Part("hdr", P(all))}};
+    std::vector<std::pair<std::string, std::string>> rels = {{"header", "header1.xml"}};
+    if (first != nullptr) {
+      members.push_back({"word/header2.xml", Part("hdr", P(first))});
+      rels.push_back({"header", "header2.xml"});
+    }
+    return Package(body, "", "", "", members, rels);
+  };
+  auto headers = [](TZqRTFDataCollectionBase& d) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < d.Count(); ++i) {
+      TZqRTFDataBlock* block = d.GetItem(i);
+      if (block->Kind() == zqIsHeader) {
+        out.push_back(std::to_string(block->Range()) + ":" + document_text::BlockText(block));
+      }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::string plain =
+      P("one") + "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\"/></w:sectPr>";
+  ASSERT_EQ(LoadDocx(withHeaders(plain, "AAA", nullptr)), "");
+  const std::vector<std::string> before = headers(doc);
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_NE(before[0].find("AAA"), std::string::npos);
+
+  // A failing main part, after section properties that change the layout.
+  const int32_t width = doc.Header().PageWidth();
+  const std::string broken =
+      "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\"/>"
+      "<w:pgSz w:w=\"20000\" w:h=\"11906\"/></w:sectPr></w:pPr></w:p><w:tr></w:tr>";
+  EXPECT_NE(LoadDocx(withHeaders(broken, "BROKEN", nullptr)), "");
+  EXPECT_EQ(headers(doc), before);
+  EXPECT_EQ(doc.Header().PageWidth(), width);
+
+  // A title page: the first-page header and the new all-pages one.
+  const std::string titled =
+      P("two") +
+      "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\"/>"
+      "<w:headerReference w:type=\"first\" r:id=\"rId2\"/><w:titlePg/></w:sectPr>";
+  ASSERT_EQ(LoadDocx(withHeaders(titled, "BBB", "FIRST")), "");
+  const std::vector<std::string> after = headers(doc);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_NE(after[0].find("BBB"), std::string::npos);
+  EXPECT_NE(after[1].find("FIRST"), std::string::npos);
 }
 
 }  // namespace docx_fidelity

@@ -190,11 +190,8 @@ TEST_F(DocxFidelity, NumberingFromStylesAndStartOverrides) {
   };
   const Case cases[] = {{"style-numbering.docx", {u"1)", u"2)"}},
                         {"startOverride.docx", {u"1)", u"2)", u"10)", u"11)"}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    FreshDocument fresh;
-    ASSERT_EQ(LoadInto(fresh.doc, ReadFile(RealPath(c.file)), u"DOCX"), "");
-    TZqRTFDataBlock* body = fresh.doc.Get(zqIsBody, zqraOnAllPages, u"");
+  auto numbers = [](TZqRTFDataCollectionBase& d) {
+    TZqRTFDataBlock* body = d.Get(zqIsBody, zqraOnAllPages, u"");
     body->RenumberText(nullptr);
     std::vector<UnicodeString> got;
     for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) {
@@ -202,7 +199,17 @@ TEST_F(DocxFidelity, NumberingFromStylesAndStartOverrides) {
       const UnicodeString text = p->GetNumberText(style, false);
       if (!text.empty()) got.push_back(text);
     }
-    EXPECT_EQ(got, c.numbers);
+    return got;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    FreshDocument fresh;
+    ASSERT_EQ(LoadInto(fresh.doc, ReadFile(RealPath(c.file)), u"DOCX"), "");
+    EXPECT_EQ(numbers(fresh.doc), c.numbers);
+    // Written and read again, the lists count the same.
+    FreshDocument again;
+    ASSERT_EQ(LoadInto(again.doc, docx_writer_test::SaveDocx(fresh.doc), u"DOCX"), "");
+    EXPECT_EQ(numbers(again.doc), c.numbers);
   }
 }
 

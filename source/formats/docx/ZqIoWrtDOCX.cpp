@@ -303,6 +303,8 @@ void TZqDOCXWriter::OpenOutput(TStream& Stream) {
   WriteStylesStart();
   FUsedNumberGroups.clear();
   FUsedNumberStyles = 0;
+  FRestarts.clear();
+  FRestartNums.clear();
   if (TZqRTFNumberStyleCollection* numbering =
           FRTFProps != nullptr ? FRTFProps->NumberStyles() : nullptr) {
     for (int32_t i = 0; i < numbering->Count(); ++i) numbering->Items(i)->SetUsed(false);

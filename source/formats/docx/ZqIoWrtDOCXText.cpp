@@ -398,7 +398,21 @@ void TZqDOCXWriter::WriteParagraphProperties(TZqDOCXItemType Wrapper, TZqTextSty
         if (level > 0 && ns->Group() > 0) {
           numPr += Empty(zqdocx_ilvl, WAttr("val", level - 1));
         }
-        numPr += Empty(zqdocx_numId, WAttr("val", ns->Number())) + "</w:numPr>";
+        // A paragraph that restarts its list gets a list instance of its
+        // own with the start; the list's next paragraphs go on in it.
+        int32_t numId = ns->Number();
+        if (auto* par = dynamic_cast<TParagraph*>(Style)) {
+          const int32_t key = ns->Group() > 0 ? -ns->Group() : ns->Number();
+          int32_t start = 0;
+          if (par->AGet(ZqAT_NumberStart, start) && start >= 0) {
+            const int32_t id = kRestartNumIds + static_cast<int32_t>(FRestarts.size());
+            FRestarts.push_back({id, ns, level > 0 && ns->Group() > 0 ? level - 1 : 0, start});
+            FRestartNums[key] = id;
+          }
+          auto restarted = FRestartNums.find(key);
+          if (restarted != FRestartNums.end()) numId = restarted->second;
+        }
+        numPr += Empty(zqdocx_numId, WAttr("val", numId)) + "</w:numPr>";
         s[slNumPr] = numPr;
         FHasNumbering = true;
       }

@@ -213,6 +213,34 @@ TEST_F(DocxFidelity, NumberingFromStylesAndStartOverrides) {
   }
 }
 
+TEST_F(DocxFidelity, SymbolFontBulletsBecomeTheirCharacters) {
+  // The bullet of the symbol font's private character, and one in a text
+  // font that stays as it is.
+  const std::string numbering =
+      "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
+      "<w:lvlText w:val=\"&#xF0B7;\"/><w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\"/>"
+      "</w:rPr></w:lvl></w:abstractNum>"
+      "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
+      "<w:lvlText w:val=\"o\"/><w:rPr><w:rFonts w:ascii=\"Courier New\"/></w:rPr></w:lvl>"
+      "</w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+      "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>";
+  auto item = [](int num, const char* text) {
+    return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"" + std::to_string(num) +
+           "\"/></w:numPr></w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+  };
+  ASSERT_EQ(LoadDocx(Package(item(1, "dot") + item(2, "ring"), "", numbering)), "");
+  std::vector<std::pair<UnicodeString, UnicodeString>> got;
+  for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+    TZqTextStyle* style = nullptr;
+    const UnicodeString text = p->GetNumberText(style, false);
+    got.emplace_back(text, style != nullptr ? style->AGetFontName() : UnicodeString());
+  }
+  const std::vector<std::pair<UnicodeString, UnicodeString>> expected = {
+      {u"\u2022", u"Arial"}, {u"o", u"Courier New"}};
+  EXPECT_EQ(got, expected);
+}
+
 TEST_F(DocxFidelity, SectionPropertiesEndTheirParagraphsSection) {
   // The first paragraph ends the landscape section; the second begins the
   // portrait one.

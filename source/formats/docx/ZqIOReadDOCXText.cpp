@@ -734,6 +734,21 @@ bool TZqDOCXReader::TextEndTag(TZqDOCXHTMLTag& Tag) {
       return true;
     case zqdocx_lvl:
       if (FStyleKind == 4) {
+        // A bullet drawn from the private characters of a symbol font is
+        // the bullet it stands for, in the default text font.
+        UnicodeString bullet;
+        if (FScratch->AGetDef(ZqAT_NumberMode, 0) == 24 &&
+            FScratch->AGetStringProp(ZqAT_NumberTEXT, bullet) && bullet.size() == 1) {
+          const UnicodeString font = FScratch->AGetFontName();
+          char16_t mapped = 0;
+          if (SameText(font, u"Symbol") && (bullet[0] == 0xF0B7 || bullet[0] == 0xB7)) mapped = 0x2022;
+          else if (SameText(font, u"Wingdings") && (bullet[0] == 0xF0A7 || bullet[0] == 0xA7)) mapped = 0x25AA;
+          if (mapped != 0) {
+            FScratch->ASetStringProp(ZqAT_NumberTEXT, UnicodeString(1, mapped));
+            FScratch->ADel(ZqAT_CharCharset);
+            FScratch->ASetFontName(u"Arial");
+          }
+        }
         if (FNumStyle != nullptr) {
           FNumStyle->SetTextStyle(FScratch.get());
           if (TZqTextStyle* store = FNumStyle->GetTextStyle()) {

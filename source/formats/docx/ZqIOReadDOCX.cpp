@@ -211,7 +211,9 @@ struct TParseCleanup {
     R.FNumberStyles.clear();
     R.DefaultParAttr.reset();
     R.DefaultAttr.reset();
+    R.ForgetStylesAndLinks();
     R.FootnoteRTFBlock = nullptr;
+    R.EndnoteRTFBlock = nullptr;
     R.FOptUnicode = false;
   }
 };
@@ -228,9 +230,21 @@ TZqRTFDataBlock* TZqDOCXReader::Parse(TStream& Stream) {
   TZqRTFNumberStyleCollection* numStyles = FRTFProps->NumberStyles();
   const int32_t parStyleCount = parStyles != nullptr ? parStyles->Count() : 0;
   const int32_t numStyleCount = numStyles != nullptr ? numStyles->Count() : 0;
+  // The page layout too: the sections and settings of a failed load leave
+  // it as it was.
+  TTextHeader layout(nullptr);
+  layout.Assign(&FRTFDataCollection->Header());
+  FHeaderBlocks.clear();
   try {
-    return ParsePackage(Stream);
+    TZqRTFDataBlock* loaded = ParsePackage(Stream);
+    FHeaderBlocks.clear();
+    return loaded;
   } catch (...) {
+    FHeaderBlocks.clear();
+    try {
+      FRTFDataCollection->Header().Assign(&layout);
+    } catch (...) {
+    }
     if (parStyles != nullptr) {
       while (parStyles->Count() > parStyleCount) parStyles->DeleteItem(parStyles->Items(parStyles->Count() - 1));
     }
@@ -265,6 +279,7 @@ TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
   // 3-4. Part names, from the content types where they are given.
   UnicodeString mainPart = u"/word/document.xml";
   UnicodeString stylesPart, numberingPart, footnotesPart, settingsPart, appPart, corePart;
+  UnicodeString themePart, endnotesPart;
   if (FXMLInterface->LoadFromString(FDocXContainer->ExtractToString(u"[Content_Types].xml"))) {
     auto overrideFor = [this](const char* contentType, UnicodeString& part) {
       const UnicodeString ct = Utf8Decode(contentType);
@@ -294,8 +309,14 @@ TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
                         modeName = u"TargetMode";
     int32_t guard = 0;
     do {
-      // External targets are never opened.
-      if (SameText(FXMLInterface->ReadValue(&modeName), u"External")) continue;
+      // External targets are never opened; those of links are kept.
+      if (SameText(FXMLInterface->ReadValue(&modeName), u"External")) {
+        const UnicodeString type = FXMLInterface->ReadValue(&typeName);
+        if (type.size() > 10 && type.compare(type.size() - 10, 10, u"/hyperlink") == 0) {
+          FHyperlinkTargets[FXMLInterface->ReadValue(&idName)] = FXMLInterface->ReadValue(&targetName);
+        }
+        continue;
+      }
       each(FXMLInterface->ReadValue(&typeName), FXMLInterface->ReadValue(&idName),
            FXMLInterface->ReadValue(&targetName));
     } while (++guard < 100000 &&
@@ -315,6 +336,10 @@ TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
       settingsPart = path;
     } else if (is(zqdocx_stylesWithEffectsXML)) {
       // recognised, not read
+    } else if (type.size() > 9 && type.compare(type.size() - 9, 9, u"/endnotes") == 0) {
+      endnotesPart = path;
+    } else if (type.size() > 6 && type.compare(type.size() - 6, 6, u"/theme") == 0) {
+      themePart = path;
     } else {
       relations.Add(id + u"=" + path);
     }
@@ -333,6 +358,9 @@ TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
     return FTempDocumentStream->Size() > 0;
   };
 
+  // The theme's fonts, which styles and runs name by their role.
+  if (!themePart.empty()) ReadThemeFonts(FDocXContainer->ExtractToString(themePart));
+
   // 7-8. Numbering and styles.
   if (extract(numberingPart)) ReadPart(*FTempDocumentStream, nullptr, kPartNumbering, &relations);
   FTempDocumentStream->Clear();
@@ -347,6 +375,15 @@ TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
     FootnoteRTFBlock = FRTFDataCollection->Get(zqIsDeleted, zqraNamed, u"AllFootnotes");
     FootnoteRTFBlock->Clear(false);
     ReadPart(*FTempDocumentStream, FootnoteRTFBlock, kPartMain, &relations);
+  }
+  FTempDocumentStream->Clear();
+  // Endnotes the same way; each referenced one becomes a note block whose
+  // name tells it is an endnote.
+  EndnoteRTFBlock = nullptr;
+  if (extract(endnotesPart)) {
+    EndnoteRTFBlock = FRTFDataCollection->Get(zqIsDeleted, zqraNamed, u"AllEndnotes");
+    EndnoteRTFBlock->Clear(false);
+    ReadPart(*FTempDocumentStream, EndnoteRTFBlock, kPartMain, &relations);
   }
   FTempDocumentStream->Clear();
   // 10. Settings.
@@ -366,6 +403,8 @@ TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
       const int64_t at = GetReadPosition();
       if (FootnoteRTFBlock != nullptr) FRTFDataCollection->DeleteRTFData(FootnoteRTFBlock);
       FootnoteRTFBlock = nullptr;
+      if (EndnoteRTFBlock != nullptr) FRTFDataCollection->DeleteRTFData(EndnoteRTFBlock);
+      EndnoteRTFBlock = nullptr;
       throw Exception(u"DOCX Reading error at " + IntToStr(at));
     }
     if (FHasReportGroups) {
@@ -380,6 +419,8 @@ TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
   // 12. Every footnote referenced has its own block now.
   if (FootnoteRTFBlock != nullptr) FRTFDataCollection->DeleteRTFData(FootnoteRTFBlock);
   FootnoteRTFBlock = nullptr;
+  if (EndnoteRTFBlock != nullptr) FRTFDataCollection->DeleteRTFData(EndnoteRTFBlock);
+  EndnoteRTFBlock = nullptr;
 
   // 13. Headers and footers, once per reference.
   if (haveMain) {
@@ -434,6 +475,49 @@ TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
   return loaded;
 }
 
+// ================================================================ theme
+
+namespace {
+
+// The typeface of the first latin element after the start of the element
+// named Scheme ("majorFont", "minorFont").
+UnicodeString ThemeTypeface(const UnicodeString& text, const char16_t* Scheme) {
+  const size_t at = text.find(Scheme);
+  if (at == UnicodeString::npos) return UnicodeString();
+  const size_t end = text.find(u"Font>", at + 9);
+  const size_t latin = text.find(u"latin ", at);
+  if (latin == UnicodeString::npos || (end != UnicodeString::npos && latin > end)) return {};
+  const size_t close = text.find(u'>', latin);
+  const size_t face = text.find(u"typeface=", latin);
+  if (face == UnicodeString::npos || (close != UnicodeString::npos && face > close)) return {};
+  if (face + 10 > text.size()) return UnicodeString();
+  const char16_t quote = text[face + 9];
+  if (quote != u'"' && quote != u'\'') return UnicodeString();
+  const size_t stop = text.find(quote, face + 10);
+  if (stop == UnicodeString::npos || stop - face - 10 > 200) return UnicodeString();
+  return text.substr(face + 10, stop - face - 10);
+}
+
+}  // namespace
+
+void TZqDOCXReader::ForgetStylesAndLinks() {
+  FStyleRuns.clear();
+  FHyperlinkTargets.clear();
+  FStartOverrides.clear();
+  FTableStyles.clear();
+  FTableUses.clear();
+  FStyleRunAttr.reset();
+  FDefaultParStyle.clear();
+  FParStyleRun = TZqCharAttr{};
+  FThemeMajorFont.clear();
+  FThemeMinorFont.clear();
+}
+
+void TZqDOCXReader::ReadThemeFonts(const UnicodeString& Text) {
+  FThemeMajorFont = ThemeTypeface(Text, u"majorFont");
+  FThemeMinorFont = ThemeTypeface(Text, u"minorFont");
+}
+
 // ================================================================ scanner
 
 void TZqDOCXReader::ResetPartState() {
@@ -453,16 +537,25 @@ void TZqDOCXReader::ResetPartState() {
   FIlvl = -1;
   FNumID = -1;
   FCurrentNum = -1;
+  FOverrideLevel = -1;
+  FCurTableStyle = nullptr;
+  FCurTableCond = nullptr;
+  FTableUses.clear();
+  FTableGrids.clear();
+  FRowColumns.clear();
+  FOpenLinks.clear();
   FNumStyle = nullptr;
   FCurSection = &FRTFDataCollection->Header();
   FSectionStartPar = nullptr;
   FSectionKindPending = false;
+  FSectionPending = false;
   FTitlePage = false;
   FFirstPageReferences.clear();
   FBreakKind = 0;
   FSimpleField = nullptr;
   FOpenFields.clear();
   FBookmarks.clear();
+  FOpenLinks.clear();
   FPropBookmark = false;
   FImage = nullptr;
   FInBlipFill = false;
@@ -491,6 +584,10 @@ bool TZqDOCXReader::ReadPart(TStream& Part, TZqRTFDataBlock* Block, int32_t Part
   AttachInputStream(Part);
   SetWorkBlock(Block);
   FScratch = std::make_unique<TZqTextStyle>(FRTFProps);
+  if (!FStyleRunAttr) {
+    FStyleRunAttr = std::make_unique<TZqStoredCharAttrInterface>(FRTFProps);
+    FStyleRunAttr->SetCA(TZqCharAttr{});
+  }
   TZqDOCXReadState state;
   state.XMLRelations = Relations;
   FState = &state;
@@ -798,6 +895,10 @@ UnicodeString TZqDOCXReader::Val(TZqDOCXHTMLTag* Tag, const char16_t* Name,
   const UnicodeString full = W(Name);
   if (!Tag->HasParam(full)) return Def;
   return DecodeXMLValue(Tag->ParamString(full, Def));
+}
+
+UnicodeString TZqDOCXReader::PlainVal(TZqDOCXHTMLTag* Tag, const char16_t* Name) const {
+  return DecodeXMLValue(Tag->ParamString(Name, u""));
 }
 
 int32_t TZqDOCXReader::IntVal(TZqDOCXHTMLTag* Tag, const char16_t* Name, int32_t Def) const {

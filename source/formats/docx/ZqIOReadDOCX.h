@@ -14,6 +14,7 @@
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/types.h"
 #include "source/formats/docx/ZqIoUtilDOCX.h"
+#include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCharAttrInterface.h"
 #include "source/model/ZqCustomHTMLTag.h"
 #include "source/model/ZqReaderWriter.h"
@@ -104,6 +105,9 @@ public:
   static bool AcceptsContent(const AnsiString&) { return false; }
 
   TZqRTFDataBlock* Parse(TStream& Stream) override;
+  // Forgets the style run properties, theme fonts and link targets of a
+  // parse.
+  void ForgetStylesAndLinks();
   // Reads one part into Block (nil: no paragraphs are made).
   bool ReadPart(TStream& Part, TZqRTFDataBlock* Block, int32_t PartType, TStringList* Relations);
 
@@ -134,6 +138,7 @@ public:
   std::map<UnicodeString, TZqRTFNumberingStyle*> FAbstractNumberStyles;
   std::map<int32_t, UnicodeString> FNumberStyles;
   TZqRTFDataBlock* FootnoteRTFBlock = nullptr;
+  TZqRTFDataBlock* EndnoteRTFBlock = nullptr;
   bool FHasReportGroups = false;
   bool FReaddocDefaults = false;
   std::unique_ptr<TZqTextStyle> DefaultParAttr;
@@ -141,6 +146,8 @@ public:
 
 private:
   TZqRTFDataBlock* ParsePackage(TStream& Stream);
+  // The heading and body fonts of the theme part's text.
+  void ReadThemeFonts(const UnicodeString& Text);
   // ------------------------------------------------------------ scanner
   void ScanPart();
   void Output(char16_t Ch);
@@ -151,6 +158,8 @@ private:
   UnicodeString W(const char16_t* Name) const;
   UnicodeString Val(TZqDOCXHTMLTag* Tag, const char16_t* Name, const UnicodeString& Def = {}) const;
   int32_t IntVal(TZqDOCXHTMLTag* Tag, const char16_t* Name, int32_t Def) const;
+  // An attribute without namespace prefix, entities decoded.
+  UnicodeString PlainVal(TZqDOCXHTMLTag* Tag, const char16_t* Name) const;
   bool HasVal(TZqDOCXHTMLTag* Tag, const char16_t* Name) const;
   TZqTextStyle* TargetStyle();  // scratch style inside a style or level, else the paragraph
   bool InStyleOrLevel() const;
@@ -167,6 +176,11 @@ private:
   // The current attributes become the load's start attributes with the
   // document defaults over them.
   void ResetRunAttributes();
+  // The run properties of a style with those of its bases under them.
+  TZqCharAttr StyleRun(const UnicodeString& StyleID) const;
+  // The font a theme font name ("majorHAnsi", "minorBidi" ...) stands for;
+  // empty when the theme names none.
+  UnicodeString ThemeFont(const UnicodeString& Name) const;
 
   // ------------------------------------------------- object handlers
   bool ObjectStartTag(TZqDOCXHTMLTag& Tag);
@@ -174,6 +188,8 @@ private:
   bool ObjectEmptyTag(TZqDOCXHTMLTag& Tag);
   void SectionChild(TZqDOCXHTMLTag& Tag);
   void EndSectPr();
+  // Par starts a new section, whose properties become the current ones.
+  void BeginSection(TParagraph* Par);
   // Gives the waiting section start paragraph the break of that kind.
   void StartSectionAs(int32_t Kind);
   // Gives the header or footer part of that relation the current section's
@@ -186,7 +202,13 @@ private:
   void FieldChar(TZqDOCXHTMLTag& Tag);
   void BookmarkStart(TZqDOCXHTMLTag& Tag);
   void BookmarkEnd(TZqDOCXHTMLTag& Tag);
-  void FootnoteReference(TZqDOCXHTMLTag& Tag);
+  void FootnoteReference(TZqDOCXHTMLTag& Tag, bool Endnote);
+  // The block that collects the notes of the part being read, if any.
+  TZqRTFDataBlock* NotesBlockOf(TZqDOCXItemType Note) const {
+    return Note == zqdocx_endnote ? EndnoteRTFBlock : FootnoteRTFBlock;
+  }
+  void HyperlinkStart(TZqDOCXHTMLTag& Tag);
+  void HyperlinkEnd();
   void DrawingStart(TZqDOCXHTMLTag& Tag);
   void DrawingEmpty(TZqDOCXHTMLTag& Tag);
   void DrawingEnd(TZqDOCXHTMLTag& Tag);
@@ -214,6 +236,57 @@ private:
   UnicodeString FStyleBasedOn;
   // Base style ids of the styles read, resolved after the styles part.
   std::vector<std::pair<TZqRTFStyleElement*, UnicodeString>> FBasedOn;
+  // The run properties of every paragraph, character and table style by
+  // style id, with the base style id, kept for the whole parse: runs take
+  // those of their paragraph's style and character style.
+  struct TStyleRun {
+    TZqCharAttr CA{};
+    UnicodeString BasedOn;
+    int32_t Kind = 0;
+  };
+  std::map<UnicodeString, TStyleRun> FStyleRuns;
+  std::unique_ptr<TZqStoredCharAttrInterface> FStyleRunAttr;
+  UnicodeString FDefaultParStyle;
+  TZqCharAttr FParStyleRun{};
+  // Table styles by style id: the whole table's borders and, by the name
+  // of their condition ("wholeTable", "firstRow", "band1Horz" ...), the
+  // cell borders, shading and run properties of the conditional formats.
+  struct TTableCond {
+    std::unique_ptr<TZqTextStyle> Cell;
+    uint32_t NilSides = 0;  // bits of the sides a "nil" border clears
+    TZqCharAttr Run{};
+  };
+  struct TTableStyle {
+    UnicodeString BasedOn;
+    std::unique_ptr<TZqTextStyle> Borders;
+    int32_t RowBand = 1;
+    int32_t ColBand = 1;
+    std::map<UnicodeString, TTableCond> Conds;
+  };
+  std::map<UnicodeString, TTableStyle> FTableStyles;
+  TTableStyle* FCurTableStyle = nullptr;
+  TTableCond* FCurTableCond = nullptr;
+  TTableCond& TableCond(const UnicodeString& Name);
+  // The style and look of each table read, applied at the table's end.
+  struct TTableUse {
+    UnicodeString StyleID;
+    uint32_t Look = 0x04A0;
+  };
+  std::map<TParagraph*, TTableUse> FTableUses;
+  // The grid column widths of the open tables; the grid column each open
+  // row has reached.
+  std::map<TParagraph*, std::vector<int32_t>> FTableGrids;
+  std::map<TParagraph*, int32_t> FRowColumns;
+  void ApplyTableStyle(TParagraph* Table);
+  static void OverlayRun(TZqCharAttr& Rec, const TZqCharAttr& Over);
+  // Lays the run properties over every character of the cell's text.
+  void OverlayCellText(TParagraph* Cell, const TZqCharAttr& Run);
+  // The run properties the table style of the innermost table gives all
+  // its text.
+  TZqCharAttr TableRun() const;
+  // The theme's heading and body fonts.
+  UnicodeString FThemeMajorFont;
+  UnicodeString FThemeMinorFont;
   // Numbering.
   UnicodeString FAbstractNumID;
   int32_t FAbstractCount = 0;
@@ -223,6 +296,10 @@ private:
   int32_t FNumID = -1;
   int32_t FCurrentNum = -1;
   TZqRTFNumberingStyle* FNumStyle = nullptr;
+  // Start overrides of the lists by numId and level: the start number and
+  // whether a paragraph took it already. The level of the override read.
+  std::map<std::pair<int32_t, int32_t>, std::pair<int32_t, bool>> FStartOverrides;
+  int32_t FOverrideLevel = -1;
   // Sections.
   TZqRTFSectionProps* FCurSection = nullptr;
   TParagraph* FSectionStartPar = nullptr;
@@ -230,16 +307,24 @@ private:
   // The section start paragraph waits for the kind of break its section's
   // properties, at the section's end, give it.
   bool FSectionKindPending = false;
+  // A paragraph ended its section; the next body paragraph starts the new.
+  bool FSectionPending = false;
   // The section being read asks for a title page; its first-page header
   // and footer references wait for that.
   bool FTitlePage = false;
   std::vector<std::pair<TZqPagePropertyKind, int32_t>> FFirstPageReferences;
+  // The header and footer blocks this parse fills, by kind and range
+  // (kind * 256 + range) and section id.
+  std::map<std::pair<int32_t, int32_t>, TZqRTFDataBlock*> FHeaderBlocks;
   // The settings ask for headers and footers of their own on even pages.
   bool FEvenAndOddHeaders = false;
   // Fields and bookmarks.
   TZqTextObj* FSimpleField = nullptr;
   std::vector<TZqTextObj*> FOpenFields;
   std::map<UnicodeString, TZqTextObj*> FBookmarks;
+  // Outside link targets of the part by relationship id; the open links.
+  std::map<UnicodeString, UnicodeString> FHyperlinkTargets;
+  std::vector<TZqTextObj*> FOpenLinks;
   bool FPropBookmark = false;
   // Drawings.
   TZqTextObj* FImage = nullptr;

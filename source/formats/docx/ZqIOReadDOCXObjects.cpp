@@ -318,23 +318,77 @@ void TZqDOCXReader::BookmarkEnd(TZqDOCXHTMLTag& Tag) {
   TZqTextObj* start = it->second;
   FBookmarks.erase(it);
   if (FCurrentParagraph == nullptr) return;
+  // The end of a bookmark between rows or after a table's last row: the
+  // end of the table's last text.
+  TParagraph* keep = FCurrentParagraph;
+  TParagraph* target = FCurrentParagraph;
+  while (target->ParagraphType() == zqIsTable || target->ParagraphType() == zqIsTableRow ||
+         (target->prop.Contains(paprIsTable) && target->ChildPar() != nullptr)) {
+    TParagraph* last = target->ChildPar();
+    if (last == nullptr) break;
+    while (last->NextPar() != nullptr) last = last->NextPar();
+    target = last;
+  }
+  if (target->ParagraphType() == zqIsTable || target->ParagraphType() == zqIsTableRow) return;
+  // A bookmark that ends where it starts is a single one, as the writer
+  // writes single bookmarks.
+  if (start->ParentPar() == target && start->ParentPosInPar() == target->CharCount - 1) return;
   SetPairMode(start, true, false);
   const intptr_t tag = start->NewTag();
+  FCurrentParagraph = target;
   TZqTextObj* closing = AppendTextObject(zqobjBookmark, start->Name(), true, true, u"");
+  FCurrentParagraph = keep;
+  if (closing != nullptr) closing->SetTag(tag);
+}
+
+// ============================================================ hyperlinks
+
+void TZqDOCXReader::HyperlinkStart(TZqDOCXHTMLTag& Tag) {
+  // A link's runs lie between the two halves of a hyperlink object; the
+  // target is an outside address by its relationship, or a bookmark.
+  TZqTextObj* obj = nullptr;
+  if (FCurrentParagraph != nullptr && FState->Inside(zqdocx_p) && FCollecting == false) {
+    UnicodeString target;
+    const UnicodeString id = Tag.ParamString(FState->FPrefix[zqdoc_prefix_r] + u"id", u"");
+    auto it = id.empty() ? FHyperlinkTargets.end() : FHyperlinkTargets.find(id);
+    if (it != FHyperlinkTargets.end()) target = it->second;
+    const UnicodeString anchor = Val(&Tag, u"anchor");
+    if (!anchor.empty()) target = target.empty() ? anchor : target + u"#" + anchor;
+    if (!target.empty()) obj = AppendTextObject(zqobjHyperlink, u"", false, true, target);
+  }
+  FOpenLinks.push_back(obj);
+}
+
+void TZqDOCXReader::HyperlinkEnd() {
+  if (FOpenLinks.empty()) return;
+  TZqTextObj* start = FOpenLinks.back();
+  FOpenLinks.pop_back();
+  if (start == nullptr || FCurrentParagraph == nullptr) return;
+  if (start->ParentPar() != FCurrentParagraph) {
+    // The paragraph changed inside the link: no closing half there.
+    SetPairMode(start, false, false);
+    return;
+  }
+  const intptr_t tag = start->NewTag();
+  TZqTextObj* closing = AppendTextObject(zqobjHyperlink, start->Name(), true, true, u"");
   if (closing != nullptr) closing->SetTag(tag);
 }
 
 // ============================================================= footnotes
 
-void TZqDOCXReader::FootnoteReference(TZqDOCXHTMLTag& Tag) {
+void TZqDOCXReader::FootnoteReference(TZqDOCXHTMLTag& Tag, bool Endnote) {
   if (FCurrentParagraph == nullptr || FLoadBodyOnly) return;
-  const UnicodeString name = FRTFDataCollection->UniqueName(zqIsFootnote, u"FOOT_");
+  // The document keeps endnotes as notes whose block name says so; the
+  // writer gives them back to the endnotes part.
+  const UnicodeString name =
+      FRTFDataCollection->UniqueName(zqIsFootnote, Endnote ? u"ENDNOTE_" : u"FOOT_");
   AppendTextObject(zqobjFootnote, name, false, false, u"");
   TZqRTFDataBlock* block = FRTFDataCollection->Append(zqIsFootnote, zqraOnAllPages, name);
-  if (block == nullptr || FootnoteRTFBlock == nullptr) return;
+  TZqRTFDataBlock* notes = Endnote ? EndnoteRTFBlock : FootnoteRTFBlock;
+  if (block == nullptr || notes == nullptr) return;
   const UnicodeString id = Val(&Tag, u"id");
   TParagraph* note = nullptr;
-  for (TParagraph* p = FootnoteRTFBlock->_FFirstPar(); p != nullptr; p = p->Next()) {
+  for (TParagraph* p = notes->_FFirstPar(); p != nullptr; p = p->Next()) {
     if (p->ParagraphType() == zqIsTextBoxPar && p->Name() == id) {
       note = p;
       break;
@@ -409,6 +463,10 @@ void TZqDOCXReader::DrawingStart(TZqDOCXHTMLTag& Tag) {
     } else if (Tag.Name() == u"Fallback") {
       if (FWpsChoices > 0) st->IgnoreLevel();
     }
+    return;
+  }
+  if (px == zqdoc_prefix_wp && Tag.Name() == u"docPr") {
+    DrawingEmpty(Tag);
     return;
   }
   if (px == zqdoc_prefix_wp && (Tag.Name() == u"inline" || Tag.Name() == u"anchor") &&
@@ -500,6 +558,13 @@ void TZqDOCXReader::DrawingEmpty(TZqDOCXHTMLTag& Tag) {
       return;
     }
     if (FImage == nullptr) return;
+    if (Tag.Name() == u"docPr") {
+      // The picture's description is the image object's name, its text
+      // for those who cannot see it.
+      const UnicodeString descr = PlainVal(&Tag, u"descr");
+      if (!descr.empty()) FImage->SetName(descr);
+      return;
+    }
     if (Tag.Name() == u"simplePos") {
       if (FSimplePos) {
         TZqTextObjModes m = FImage->Mode();
@@ -635,6 +700,165 @@ void TZqDOCXReader::EndRow() {
   }
 }
 
+// ========================================================= table styles
+
+TZqDOCXReader::TTableCond& TZqDOCXReader::TableCond(const UnicodeString& Name) {
+  TTableCond& cond = FCurTableStyle->Conds[Name];
+  if (!cond.Cell) cond.Cell = std::make_unique<TZqTextStyle>(FRTFProps);
+  return cond;
+}
+
+TZqCharAttr TZqDOCXReader::TableRun() const {
+  for (auto t = FTableStack.rbegin(); t != FTableStack.rend(); ++t) {
+    if ((*t)->ParagraphType() != zqIsTable) continue;
+    auto use = FTableUses.find(*t);
+    if (use == FTableUses.end()) return TZqCharAttr{};
+    auto it = FStyleRuns.find(use->second.StyleID);
+    if (it == FStyleRuns.end() || it->second.Kind != 3) return TZqCharAttr{};
+    return StyleRun(it->first);
+  }
+  return TZqCharAttr{};
+}
+
+void TZqDOCXReader::ApplyTableStyle(TParagraph* Table) {
+  auto use = FTableUses.find(Table);
+  if (use == FTableUses.end()) return;
+  const TTableUse how = use->second;
+  FTableUses.erase(use);
+  if (FOptNoStyles) return;
+  // The style and its bases, the style first.
+  std::vector<const TTableStyle*> chain;
+  for (UnicodeString id = how.StyleID; !id.empty() && chain.size() < 50;) {
+    auto it = FTableStyles.find(id);
+    if (it == FTableStyles.end()) break;
+    chain.push_back(&it->second);
+    id = it->second.BasedOn;
+  }
+  if (chain.empty()) return;
+  const TZqTextStyle* borders = nullptr;
+  for (const TTableStyle* t : chain) {
+    if (t->Borders) {
+      borders = t->Borders.get();
+      break;
+    }
+  }
+  auto cond = [&chain](const char16_t* name) -> const TTableCond* {
+    for (const TTableStyle* t : chain) {
+      auto it = t->Conds.find(name);
+      if (it != t->Conds.end()) return &it->second;
+    }
+    return nullptr;
+  };
+  const int32_t rowBand = chain.front()->RowBand;
+  const int32_t colBand = chain.front()->ColBand;
+  const bool firstRow = (how.Look & 0x20) != 0, lastRow = (how.Look & 0x40) != 0;
+  const bool firstCol = (how.Look & 0x80) != 0, lastCol = (how.Look & 0x100) != 0;
+  const bool hBand = (how.Look & 0x200) == 0, vBand = (how.Look & 0x400) == 0;
+
+  std::vector<TParagraph*> rows;
+  for (TParagraph* r = Table->ChildPar(); r != nullptr; r = r->NextPar()) {
+    if (r->ParagraphType() == zqIsTableRow) rows.push_back(r);
+  }
+  const int32_t rowCount = static_cast<int32_t>(rows.size());
+  struct TSide {
+    int32_t Type = -1, Width = 0, Color = 0;
+    bool Set = false;
+  };
+  auto sideOf = [](const TZqTextStyle* from, int32_t side) {
+    TSide s;
+    if (from == nullptr) return s;
+    TZqTextStyle* f = const_cast<TZqTextStyle*>(from);
+    int32_t flags = 0;
+    if (!f->AGet(ZqAT_BorderFlags, flags) || (flags & DOCXBorderSides[side].Flag) == 0) return s;
+    s.Set = true;
+    f->AGet(DOCXBorderSides[side].TypeCode, s.Type);
+    f->AGet(DOCXBorderSides[side].WidthCode, s.Width);
+    f->AGet(DOCXBorderSides[side].ColorCode, s.Color);
+    return s;
+  };
+  for (int32_t r = 0; r < rowCount; ++r) {
+    std::vector<TParagraph*> cells;
+    for (TParagraph* c = rows[r]->ChildPar(); c != nullptr; c = c->NextPar()) {
+      if (c->prop.Contains(paprIsTable)) cells.push_back(c);
+    }
+    const int32_t colCount = static_cast<int32_t>(cells.size());
+    for (int32_t c = 0; c < colCount; ++c) {
+      TParagraph* cell = cells[static_cast<size_t>(c)];
+      const bool isFirstRow = firstRow && r == 0;
+      const bool isLastRow = lastRow && r == rowCount - 1 && rowCount > 1;
+      const bool isFirstCol = firstCol && c == 0;
+      const bool isLastCol = lastCol && c == colCount - 1 && colCount > 1;
+      // The formats that apply, in the order later ones win.
+      std::vector<const TTableCond*> conds;
+      auto add = [&](const char16_t* name) {
+        if (const TTableCond* k = cond(name)) conds.push_back(k);
+      };
+      add(u"wholeTable");
+      if (vBand && !isFirstCol && !isLastCol) {
+        const int32_t band = ((c - (firstCol ? 1 : 0)) / colBand) % 2;
+        add(band == 0 ? u"band1Vert" : u"band2Vert");
+      }
+      if (hBand && !isFirstRow && !isLastRow) {
+        const int32_t band = ((r - (firstRow ? 1 : 0)) / rowBand) % 2;
+        add(band == 0 ? u"band1Horz" : u"band2Horz");
+      }
+      if (isFirstCol) add(u"firstCol");
+      if (isLastCol) add(u"lastCol");
+      if (isFirstRow) add(u"firstRow");
+      if (isLastRow) add(u"lastRow");
+      if (isFirstRow && isFirstCol) add(u"nwCell");
+      if (isFirstRow && isLastCol) add(u"neCell");
+      if (isLastRow && isFirstCol) add(u"swCell");
+      if (isLastRow && isLastCol) add(u"seCell");
+
+      // Borders: the table's outer sides at the edges, its inner lines
+      // between cells, then the conditional formats' own.
+      TSide sides[4];
+      sides[0] = sideOf(borders, c == 0 ? 0 : 4);
+      sides[1] = sideOf(borders, r == 0 ? 1 : 5);
+      sides[2] = sideOf(borders, c == colCount - 1 ? 2 : 4);
+      sides[3] = sideOf(borders, r == rowCount - 1 ? 3 : 5);
+      for (const TTableCond* k : conds) {
+        for (int32_t side = 0; side < 4; ++side) {
+          if ((k->NilSides & (1u << side)) != 0) sides[side] = TSide{};
+          const TSide own = sideOf(k->Cell.get(), side);
+          if (own.Set) sides[side] = own;
+        }
+      }
+      int32_t cellFlags = 0;
+      cell->AGet(ZqAT_BorderFlags, cellFlags);
+      for (int32_t side = 0; side < 4; ++side) {
+        const TZqDOCXBorderSide& code = DOCXBorderSides[side];
+        if (!sides[side].Set || (cellFlags & code.Flag) != 0) continue;
+        if (sides[side].Type >= 0) cell->ASet(code.TypeCode, sides[side].Type);
+        if (sides[side].Width > 0) cell->ASet(code.WidthCode, sides[side].Width);
+        if (sides[side].Color != 0) cell->ASet(code.ColorCode, sides[side].Color);
+        cell->ASetAdd(ZqAT_BorderFlags, code.Flag);
+      }
+      // Shading, unless the cell has its own.
+      int32_t own = 0;
+      if (!cell->AGet(ZqAT_ShadingType, own) && !cell->AGet(ZqAT_BGColor, own)) {
+        for (const TTableCond* k : conds) {
+          TZqTextStyle* shd = k->Cell.get();
+          int32_t v = 0;
+          if (!shd->AGet(ZqAT_ShadingType, v)) continue;
+          for (int32_t code : {ZqAT_ShadingType, ZqAT_ShadingValue, ZqAT_FGColor, ZqAT_BGColor}) {
+            if (shd->AGet(code, v)) cell->ASet(code, v);
+            else cell->ADel(code);
+          }
+        }
+      }
+      // Run properties of the conditional formats over the text's (those
+      // of the whole table went in as the runs were read).
+      TZqCharAttr run{};
+      for (const TTableCond* k : conds) {
+        if (k != cond(u"wholeTable")) OverlayRun(run, k->Run);
+      }
+      if (run.Mask() != 0) OverlayCellText(cell, run);
+    }
+  }
+}
+
 // ============================================================= sections
 
 void TZqDOCXReader::SectionChild(TZqDOCXHTMLTag& Tag) {
@@ -728,7 +952,19 @@ void TZqDOCXReader::SectionChild(TZqDOCXHTMLTag& Tag) {
 void TZqDOCXReader::LinkHeaderFooterPart(TZqPagePropertyKind Kind, TZqPagePropertyRange Range,
                                          int32_t Index) {
   TStringList* rels = FState->XMLRelations;
-  TZqRTFDataBlock* block = FRTFDataCollection->Get(Kind, Range, FCurSection->SectionID());
+  const int32_t section = FCurSection->SectionID();
+  TZqRTFDataBlock*& block = FHeaderBlocks[{static_cast<int32_t>(Kind) * 256 + Range, section}];
+  if (block == nullptr) {
+    block = FRTFDataCollection->Get(Kind, Range, section);
+    if (FRTFDataCollection->InTransaction() &&
+        block->TransactionID() != FRTFDataCollection->TransactionID()) {
+      // A header or footer of an earlier load: this load fills one of its
+      // own, which replaces the old one when the load stands, while a
+      // failed load leaves the old one as it was.
+      block = FRTFDataCollection->Append(Kind, Range, UnicodeString());
+      block->SetUsedForSectionID(section);
+    }
+  }
   int32_t at = Index;
   if (rels->Objects(Index) != nullptr) at = rels->Add(rels->Strings(Index));
   rels->SetObjects(at, block);
@@ -742,6 +978,14 @@ void TZqDOCXReader::StartSectionAs(int32_t Kind) {
   } else if (Kind != 1) {
     FSectionStartPar->prop.Include(paprNewPage);
   }
+}
+
+void TZqDOCXReader::BeginSection(TParagraph* Par) {
+  FSectionPending = false;
+  if (Par == nullptr || FCurSection == nullptr) return;
+  if (TZqRTFSectionProps* next = Par->StartNewSection(false)) FCurSection = next;
+  FSectionStartPar = Par;
+  FSectionKindPending = true;
 }
 
 void TZqDOCXReader::EndSectPr() {
@@ -761,9 +1005,10 @@ void TZqDOCXReader::EndSectPr() {
   StartSectionAs(FBreakKind);
   TParagraph* par = FCurrentParagraph;
   if (par != nullptr && FCurSection != nullptr && FState->Inside(zqdocx_p)) {
-    if (TZqRTFSectionProps* next = par->StartNewSection(false)) FCurSection = next;
-    FSectionStartPar = par;
-    FSectionKindPending = true;
+    // The paragraph ends its section; the next paragraph starts the new
+    // one. A paragraph that holds nothing but the section's properties
+    // joins the next (see StartParagraph).
+    FSectionPending = true;
     FSectionBreak = true;
   } else if (par == nullptr) {
     FSectionStartPar = nullptr;
@@ -791,6 +1036,7 @@ bool TZqDOCXReader::ObjectStartTag(TZqDOCXHTMLTag& Tag) {
       }
       FFirstCellPar = false;
       if (FCurrentParagraph == nullptr) return true;
+      if (FSectionPending && FTableStack.empty()) BeginSection(FCurrentParagraph);
       FCurrentParagraph->SetParagraphType(zqIsTable);
       FTableStack.push_back(FCurrentParagraph);
       return true;
@@ -828,8 +1074,18 @@ bool TZqDOCXReader::ObjectStartTag(TZqDOCXHTMLTag& Tag) {
     case zqdocx_instrText:
       if (!FOpenFields.empty()) FCollecting = true;
       return true;
+    case zqdocx_hyperlink:
+      HyperlinkStart(Tag);
+      return true;
+    case zqdocx_tblStylePr:
+      if (FCurTableStyle != nullptr) FCurTableCond = &TableCond(Val(&Tag, u"type"));
+      return true;
+    case zqdocx_delInstrText:
+      st->Skip();
+      return true;
     case zqdocx_footnote:
-      if (FWorkRTFData == nullptr || FWorkRTFData != FootnoteRTFBlock) {
+    case zqdocx_endnote:
+      if (FWorkRTFData == nullptr || FWorkRTFData != NotesBlockOf(Tag.FWTag)) {
         st->Skip();
         return true;
       }
@@ -838,15 +1094,21 @@ bool TZqDOCXReader::ObjectStartTag(TZqDOCXHTMLTag& Tag) {
       FCurrentParagraph->SetParagraphType(zqIsTextBoxPar);
       FCurrentParagraph->SetName(Val(&Tag, u"id"));
       return true;
-    case zqdocx_endnote:
     case zqdocx_endnotes:
-      st->Skip();
+      if (FWorkRTFData == nullptr || FWorkRTFData != EndnoteRTFBlock) st->Skip();
       return true;
     case zqdocx_txbxContent:
       FTextBoxes.push_back({FCurrentParagraph, FImage, FWpsChoices});
       FImage = nullptr;
       return true;
     case zqdocx_sectPr:
+      // The last section's properties after a paragraph that ended the
+      // section before: the new section gets a paragraph of its own.
+      if (FSectionPending && !st->Inside(zqdocx_p) && FWorkRTFData != nullptr) {
+        AppendParagraph(100);
+        BeginSection(FCurrentParagraph);
+      }
+      return true;
     case zqdocx_tblPr:
     case zqdocx_trPr:
     case zqdocx_tcPr:
@@ -884,14 +1146,29 @@ bool TZqDOCXReader::ObjectEndTag(TZqDOCXHTMLTag& Tag) {
         throw Exception("w:tc nesting error");
       }
       FTableStack.pop_back();
-      // A cell spanning grid columns is followed by merged cells.
+      // A cell spanning grid columns is followed by merged cells; each
+      // takes the width of its grid column, so that what the writer makes
+      // of them reads back as the same cells.
+      TParagraph* row = cell->ParentPar();
+      int32_t& column = FRowColumns[row];
+      const std::vector<int32_t>* grid = nullptr;
+      if (auto g = FTableGrids.find(row->ParentPar()); g != FTableGrids.end()) grid = &g->second;
+      const bool spread = FGridSpan > 1 && grid != nullptr &&
+                          column + FGridSpan <= static_cast<int32_t>(grid->size()) &&
+                          cell->AGetDef(ZqAT_COLWIDTH, 0) > 0;
+      if (spread) {
+        cell->ASet(ZqAT_COLWIDTH, (*grid)[static_cast<size_t>(column)]);
+        cell->prop.Include(paprColMergeFirst);
+      }
       TParagraph* after = cell;
       for (int32_t k = 1; k < FGridSpan; ++k) {
         TParagraph* merged = FWorkRTFData->InsertParEx(after, false);
         merged->prop.Include(paprIsTable);
         merged->prop.Include(paprColMerge);
+        if (spread) merged->ASet(ZqAT_COLWIDTH, (*grid)[static_cast<size_t>(column + k)]);
         after = merged;
       }
+      column += FGridSpan;
       FGridSpan = 1;
       FCurrentParagraph = cell->ParentPar();
       FFirstCellPar = false;
@@ -916,6 +1193,9 @@ bool TZqDOCXReader::ObjectEndTag(TZqDOCXHTMLTag& Tag) {
       }
       FTableStack.pop_back();
       FCurrentParagraph = table;
+      ApplyTableStyle(table);
+      FTableGrids.erase(table);
+      for (TParagraph* r = table->ChildPar(); r != nullptr; r = r->NextPar()) FRowColumns.erase(r);
       return true;
     }
     case zqdocx_fldSimple:
@@ -929,8 +1209,15 @@ bool TZqDOCXReader::ObjectEndTag(TZqDOCXHTMLTag& Tag) {
     case zqdocx_instrText:
       FCollecting = false;
       return true;
+    case zqdocx_hyperlink:
+      HyperlinkEnd();
+      return true;
+    case zqdocx_tblStylePr:
+      FCurTableCond = nullptr;
+      return true;
     case zqdocx_footnote:
-      if (FWorkRTFData == nullptr || FWorkRTFData != FootnoteRTFBlock) return true;
+    case zqdocx_endnote:
+      if (FWorkRTFData == nullptr || FWorkRTFData != NotesBlockOf(Tag.FWTag)) return true;
       if (FCurrentParagraph == nullptr || FCurrentParagraph->ParagraphType() != zqIsTextBoxPar) {
         throw Exception("w:footnote nesting error");
       }
@@ -957,6 +1244,54 @@ bool TZqDOCXReader::ObjectEmptyTag(TZqDOCXHTMLTag& Tag) {
   TZqDOCXReadState* st = FState;
   const TZqDOCXItemType parent = st->Current();
   switch (Tag.FWTag) {
+    case zqdocx_tblStyle:
+      if (parent == zqdocx_tblPr && !FTableStack.empty() && FCurrentParagraph == FTableStack.back() &&
+          FCurrentParagraph->ParagraphType() == zqIsTable) {
+        FTableUses[FCurrentParagraph].StyleID = Val(&Tag, u"val");
+      }
+      return true;
+    case zqdocx_tblLook:
+      if (parent == zqdocx_tblPr && !FTableStack.empty() && FCurrentParagraph == FTableStack.back() &&
+          FCurrentParagraph->ParagraphType() == zqIsTable) {
+        // The look as flags, or as the hexadecimal value of older files.
+        uint32_t look = 0;
+        const UnicodeString hex = Val(&Tag, u"val");
+        for (char16_t c : hex.substr(0, 8)) {
+          const int v = c >= u'0' && c <= u'9'   ? c - u'0'
+                        : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                        : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                                 : -1;
+          if (v < 0) break;
+          look = look * 16 + static_cast<uint32_t>(v);
+        }
+        const struct {
+          const char16_t* name;
+          uint32_t bit;
+        } flags[] = {{u"firstRow", 0x20},    {u"lastRow", 0x40}, {u"firstColumn", 0x80},
+                     {u"lastColumn", 0x100}, {u"noHBand", 0x200}, {u"noVBand", 0x400}};
+        for (const auto& f : flags) {
+          if (!HasVal(&Tag, f.name)) continue;
+          const UnicodeString v = Val(&Tag, f.name);
+          if (v == u"1" || v == u"true" || v == u"on") look |= f.bit;
+          else look &= ~f.bit;
+        }
+        FTableUses[FCurrentParagraph].Look = look;
+      }
+      return true;
+    case zqdocx_tblStyleRowBandSize:
+    case zqdocx_tblStyleColBandSize:
+      if (FCurTableStyle != nullptr) {
+        const int32_t n = std::clamp(IntVal(&Tag, u"val", 1), 1, 100);
+        (Tag.FWTag == zqdocx_tblStyleRowBandSize ? FCurTableStyle->RowBand : FCurTableStyle->ColBand) = n;
+      }
+      return true;
+    case zqdocx_gridCol:
+      if (parent == zqdocx_tblGrid && !FTableStack.empty() &&
+          FTableStack.back()->ParagraphType() == zqIsTable) {
+        std::vector<int32_t>& grid = FTableGrids[FTableStack.back()];
+        if (grid.size() < 1000) grid.push_back(std::clamp(IntVal(&Tag, u"w", 0), 0, 31680));
+      }
+      return true;
     case zqdocx_tblInd:
       if (parent == zqdocx_tblPr && FCurrentParagraph != nullptr && Val(&Tag, u"type") == u"dxa") {
         FCurrentParagraph->ASet(ZqAT_BoxMarginLeft, Clamp24(IntVal(&Tag, u"w", 0)));
@@ -975,7 +1310,8 @@ bool TZqDOCXReader::ObjectEmptyTag(TZqDOCXHTMLTag& Tag) {
       return true;
     case zqdocx_trHeight:
       if (parent == zqdocx_trPr && FCurrentParagraph != nullptr) {
-        const UnicodeString rule = Val(&Tag, u"hRule");
+        // Without a rule the height is the least the row takes.
+        const UnicodeString rule = Val(&Tag, u"hRule", u"atLeast");
         const int32_t v = Clamp24(IntVal(&Tag, u"val", 0));
         if (rule == u"atLeast") FCurrentParagraph->ASet(ZqAT_BoxMinHeight, v);
         else if (rule == u"exact") FCurrentParagraph->ASet(ZqAT_BoxMaxHeight, v);
@@ -1055,8 +1391,12 @@ bool TZqDOCXReader::ObjectEmptyTag(TZqDOCXHTMLTag& Tag) {
       BookmarkEnd(Tag);
       return true;
     case zqdocx_footnoteReference:
-      if (FWorkRTFData != FootnoteRTFBlock || FootnoteRTFBlock == nullptr) FootnoteReference(Tag);
+      if (FWorkRTFData != FootnoteRTFBlock || FootnoteRTFBlock == nullptr) FootnoteReference(Tag, false);
       return true;
+    case zqdocx_endnoteReference:
+      if (FWorkRTFData != EndnoteRTFBlock || EndnoteRTFBlock == nullptr) FootnoteReference(Tag, true);
+      return true;
+    case zqdocx_endnoteRef:
     case zqdocx_footnoteRef:
       if (FCurrentParagraph != nullptr) {
         AppendTextObject(zqobjTextObject, u"SYMBOL", false, false, u"FOOTNR");

@@ -56,9 +56,9 @@ TZqTextStyle* TZqDOCXReader::TargetStyle() {
 
 namespace {
 
-void ApplyCharRecord(TZqStoredCharAttrInterface* dest, const TZqCharAttr& base,
-                     const TZqCharAttr& over) {
-  TZqCharAttr rec = base;
+// Lays the values over set in a record over those of another: codes
+// over sets replace, style flags it sets replace the same flags.
+void OverlayCharRecord(TZqCharAttr& rec, const TZqCharAttr& over) {
   uint32_t mask = rec.Mask();
   for (int32_t code = 1; code <= 16; ++code) {
     if (!over.Has(code) || code == ZqAT_CharStyleMask || code == ZqAT_CharStyleON) continue;
@@ -75,13 +75,61 @@ void ApplyCharRecord(TZqStoredCharAttrInterface* dest, const TZqCharAttr& base,
     mask |= (1u << (ZqAT_CharStyleMask - 1)) | (1u << (ZqAT_CharStyleON - 1));
   }
   rec.MaskHash = mask;
-  dest->SetCA(rec);
 }
 
 }  // namespace
 
+// A run starts from the document defaults, with the run properties of the
+// paragraph's style (and of the styles it is based on) over them.
 void TZqDOCXReader::ResetRunAttributes() {
-  ApplyCharRecord(FAttrInterface.get(), FStartCA, DefaultAttr->CA());
+  TZqCharAttr rec = FStartCA;
+  OverlayCharRecord(rec, DefaultAttr->CA());
+  if (!FTableStack.empty()) OverlayCharRecord(rec, TableRun());
+  OverlayCharRecord(rec, FParStyleRun);
+  FAttrInterface->SetCA(rec);
+  // Text that a tracked change deleted stays visible, struck out: the
+  // document keeps no changes of its own.
+  if (FState != nullptr && (FState->Inside(zqdocx_del) || FState->Inside(zqdocx_moveFrom))) {
+    FAttrInterface->IncludeStyle(afsStrikeOut);
+  }
+}
+
+void TZqDOCXReader::OverlayRun(TZqCharAttr& Rec, const TZqCharAttr& Over) {
+  OverlayCharRecord(Rec, Over);
+}
+
+void TZqDOCXReader::OverlayCellText(TParagraph* Cell, const TZqCharAttr& Run) {
+  TZqStoredCharAttrInterface attr(FRTFProps);
+  auto overlay = [&](TParagraph* par) {
+    for (int32_t i = 0; i < par->CharCount && static_cast<size_t>(i) < par->CharAttr.size(); ++i) {
+      uint32_t& word = par->CharAttr[static_cast<size_t>(i)];
+      attr.SetCharAttr(word & 0xFFFFFFu);
+      TZqCharAttr rec = attr.CA();
+      OverlayCharRecord(rec, Run);
+      attr.SetCA(rec);
+      word = (word & 0xFF000000u) | (attr.GetCharAttr() & 0xFFFFFFu);
+    }
+  };
+  overlay(Cell);
+  for (TParagraph* p = Cell->ChildPar(); p != nullptr; p = p->NextPar()) {
+    if (!p->IsTable()) overlay(p);
+  }
+}
+
+TZqCharAttr TZqDOCXReader::StyleRun(const UnicodeString& StyleID) const {
+  // The chain from the style to its first base, at most 50 styles deep
+  // (a chain that loops ends there).
+  std::vector<const TStyleRun*> chain;
+  UnicodeString id = StyleID;
+  while (!id.empty() && chain.size() < 50) {
+    auto it = FStyleRuns.find(id);
+    if (it == FStyleRuns.end()) break;
+    chain.push_back(&it->second);
+    id = it->second.BasedOn;
+  }
+  TZqCharAttr rec{};
+  for (auto k = chain.rbegin(); k != chain.rend(); ++k) OverlayCharRecord(rec, (*k)->CA);
+  return rec;
 }
 
 // ======================================================= run properties
@@ -170,8 +218,10 @@ bool TZqDOCXReader::ReadRunProperty(TZqDOCXReadState*, TZqAbstractCharAttrInterf
       return true;
     }
     case zqdocx_rFonts: {
-      // Theme fonts alone name no font.
-      UnicodeString name = Val(Tag, u"ascii");
+      // A theme font names the font of the theme; before the named fonts.
+      UnicodeString name = ThemeFont(Val(Tag, u"asciiTheme"));
+      if (name.empty()) name = Val(Tag, u"ascii");
+      if (name.empty()) name = ThemeFont(Val(Tag, u"hAnsiTheme"));
       if (name.empty()) name = Val(Tag, u"hAnsi");
       if (name.empty()) name = Val(Tag, u"cs");
       if (!name.empty() && !FOptIgnoreFonts) Attr->SetFontName(name);
@@ -199,14 +249,32 @@ bool TZqDOCXReader::ReadRunProperty(TZqDOCXReadState*, TZqAbstractCharAttrInterf
       }
       return true;
     }
+    case zqdocx_rStyle:
+      // A character style lays its run properties over the run's; the
+      // run's own, which follow, over both.
+      if (Attr == FAttrInterface.get()) {
+        auto it = FStyleRuns.find(Val(Tag, u"val"));
+        if (it != FStyleRuns.end() && it->second.Kind == 2) {
+          TZqCharAttr rec = FAttrInterface->CA();
+          OverlayCharRecord(rec, StyleRun(it->first));
+          FAttrInterface->SetCA(rec);
+        }
+      }
+      return true;
     case zqdocx_szCs:
     case zqdocx_lang:
     case zqdocx_bCs:
-    case zqdocx_rStyle:
       return true;
     default:
       return false;
   }
+}
+
+UnicodeString TZqDOCXReader::ThemeFont(const UnicodeString& Name) const {
+  if (Name.empty()) return Name;
+  if (Name.compare(0, 5, u"major") == 0) return FThemeMajorFont;
+  if (Name.compare(0, 5, u"minor") == 0) return FThemeMinorFont;
+  return UnicodeString();
 }
 
 void TZqDOCXReader::ReadRunPropertyIntoStyle(TZqDOCXReadState* State, TZqTextStyle* Style,
@@ -296,6 +364,10 @@ bool TZqDOCXReader::ReadParagraphProperty(TZqDOCXReadState*, TZqTextStyle* Style
     case zqdocx_pStyle: {
       auto it = FStyleIDToElement.find(Val(Tag, u"val"));
       if (it != FStyleIDToElement.end() && !FOptNoStyles) Style->ASetBaseStyle(it->second->StyleID());
+      if (Style == FCurrentParagraph && !InStyleOrLevel() && !FOptNoStyles &&
+          FStyleRuns.count(Val(Tag, u"val")) != 0) {
+        FParStyleRun = StyleRun(Val(Tag, u"val"));
+      }
       return true;
     }
     case zqdocx_outlineLvl:
@@ -394,7 +466,13 @@ void TZqDOCXReader::StartParagraph() {
     AppendChildParagraph(100);
   } else if (FCurrentParagraph == nullptr || FRunClosed || !FSectionBreak) {
     AppendParagraph(100);
+    if (FSectionPending) BeginSection(FCurrentParagraph);
+  } else if (FSectionPending) {
+    BeginSection(FCurrentParagraph);
   }
+  // Until the paragraph names its style, the default paragraph style's
+  // run properties apply.
+  FParStyleRun = FOptNoStyles ? TZqCharAttr{} : StyleRun(FDefaultParStyle);
   if (FCurrentParagraph != nullptr) {
     if (!FCurrentParagraph->prop.Contains(paprIsTable)) {
       FCurrentParagraph->AClear();
@@ -409,6 +487,12 @@ void TZqDOCXReader::StartParagraph() {
 // ================================================================ styles
 
 void TZqDOCXReader::EndStyle() {
+  if (FCurTableStyle != nullptr) FCurTableStyle->BasedOn = FStyleBasedOn;
+  FCurTableStyle = nullptr;
+  FCurTableCond = nullptr;
+  if (FStyleKind >= 1 && FStyleKind <= 3 && !FStyleID.empty()) {
+    FStyleRuns[FStyleID] = TStyleRun{FStyleRunAttr->CA(), FStyleBasedOn, FStyleKind};
+  }
   if (FStyleKind == 1 && FWorkRTFData == nullptr && !FOptNoStyles) {
     TZqRTFStyleCollection* styles = FRTFProps->ParStyles();
     UnicodeString name = FStyleID;
@@ -498,14 +582,25 @@ void TZqDOCXReader::EndNumPr() {
     auto it = FAbstractNumberStyles.find(abstractID + u":" + IntToStr(level));
     return it != FAbstractNumberStyles.end() ? it->second : nullptr;
   };
-  TZqRTFNumberingStyle* s = find(FIlvl);
-  if (s == nullptr) s = find(FIlvl - 1);
-  if (s == nullptr && FIlvl == 0 && !FAbstractNumberStyles.empty()) {
+  // Without a level the list's first level is meant.
+  const int32_t level = std::max(FIlvl, 0);
+  TZqRTFNumberingStyle* s = find(level);
+  if (s == nullptr) s = find(level - 1);
+  if (s == nullptr && level == 0 && !FAbstractNumberStyles.empty()) {
     s = FAbstractNumberStyles.begin()->second;
   }
   if (s == nullptr) return;
   TZqTextStyle* target = FPartType == kPartStyles ? FScratch.get() : FCurrentParagraph;
   if (target == nullptr) return;
+  // A list that restarts its level: the first paragraph of the level in
+  // that list takes the start number, the others count on from it.
+  if (FPartType != kPartStyles) {
+    auto over = FStartOverrides.find({FNumID, level});
+    if (over != FStartOverrides.end() && !over->second.second) {
+      target->ASet(ZqAT_NumberStart, over->second.first);
+      over->second.second = true;
+    }
+  }
   if (FIlvl < 0) {
     target->ASet(ZqAT_NumberStyle, s->Number());
     return;
@@ -534,6 +629,7 @@ bool TZqDOCXReader::TextStartTag(TZqDOCXHTMLTag& Tag) {
       ResetRunAttributes();
       return true;
     case zqdocx_t:
+    case zqdocx_delText:
       FTextAccepted = true;
       return true;
     case zqdocx_rPr:
@@ -553,6 +649,7 @@ bool TZqDOCXReader::TextStartTag(TZqDOCXHTMLTag& Tag) {
       FStyleID = Val(&Tag, u"styleId");
       FStyleNext.clear();
       FStyleBasedOn.clear();
+      FStyleRunAttr->SetCA(TZqCharAttr{});
       {
         // A style without a type is a paragraph style; one of another
         // type is skipped whole.
@@ -562,6 +659,16 @@ bool TZqDOCXReader::TextStartTag(TZqDOCXHTMLTag& Tag) {
           if (type == Utf8Decode(DOCXStyleTypeName[k])) FStyleKind = k;
         }
         if (FStyleKind == 0) st->Skip();
+        FCurTableStyle = nullptr;
+        FCurTableCond = nullptr;
+        if (FStyleKind == 3 && !FStyleID.empty()) {
+          FCurTableStyle = &FTableStyles[FStyleID];
+          *FCurTableStyle = TTableStyle{};
+        }
+        const UnicodeString def = Val(&Tag, u"default");
+        if (FStyleKind == 1 && (def == u"1" || def == u"true" || def == u"on")) {
+          FDefaultParStyle = FStyleID;
+        }
       }
       return true;
     case zqdocx_abstractNum:
@@ -594,6 +701,9 @@ bool TZqDOCXReader::TextStartTag(TZqDOCXHTMLTag& Tag) {
       FNumID = -1;
       FIlvl = -1;
       return true;
+    case zqdocx_lvlOverride:
+      FOverrideLevel = std::clamp(IntVal(&Tag, u"ilvl", 0), 0, 8);
+      return true;
     default:
       break;
   }
@@ -613,6 +723,7 @@ bool TZqDOCXReader::TextEndTag(TZqDOCXHTMLTag& Tag) {
       FRunClosed = true;
       return true;
     case zqdocx_t:
+    case zqdocx_delText:
       FTextAccepted = false;
       return true;
     case zqdocx_docDefaults:
@@ -623,6 +734,21 @@ bool TZqDOCXReader::TextEndTag(TZqDOCXHTMLTag& Tag) {
       return true;
     case zqdocx_lvl:
       if (FStyleKind == 4) {
+        // A bullet drawn from the private characters of a symbol font is
+        // the bullet it stands for, in the default text font.
+        UnicodeString bullet;
+        if (FScratch->AGetDef(ZqAT_NumberMode, 0) == 24 &&
+            FScratch->AGetStringProp(ZqAT_NumberTEXT, bullet) && bullet.size() == 1) {
+          const UnicodeString font = FScratch->AGetFontName();
+          char16_t mapped = 0;
+          if (SameText(font, u"Symbol") && (bullet[0] == 0xF0B7 || bullet[0] == 0xB7)) mapped = 0x2022;
+          else if (SameText(font, u"Wingdings") && (bullet[0] == 0xF0A7 || bullet[0] == 0xA7)) mapped = 0x25AA;
+          if (mapped != 0) {
+            FScratch->ASetStringProp(ZqAT_NumberTEXT, UnicodeString(1, mapped));
+            FScratch->ADel(ZqAT_CharCharset);
+            FScratch->ASetFontName(u"Arial");
+          }
+        }
         if (FNumStyle != nullptr) {
           FNumStyle->SetTextStyle(FScratch.get());
           if (TZqTextStyle* store = FNumStyle->GetTextStyle()) {
@@ -643,6 +769,9 @@ bool TZqDOCXReader::TextEndTag(TZqDOCXHTMLTag& Tag) {
       return true;
     case zqdocx_numPr:
       EndNumPr();
+      return true;
+    case zqdocx_lvlOverride:
+      FOverrideLevel = -1;
       return true;
     default:
       break;
@@ -666,6 +795,15 @@ bool TZqDOCXReader::TextEmptyTag(TZqDOCXHTMLTag& Tag) {
       probe.SetCA(TZqCharAttr{});
       handled = ReadRunProperty(st, &probe, &Tag);
       if (handled) ReadRunPropertyIntoStyle(st, FScratch.get(), &Tag);
+      if (handled && FStyleKind <= 3 && st->Inside(zqdocx_style) && !st->Inside(zqdocx_tblStylePr)) {
+        ReadRunProperty(st, FStyleRunAttr.get(), &Tag);
+      }
+      if (handled && FCurTableCond != nullptr) {
+        TZqStoredCharAttrInterface cond(FRTFProps);
+        cond.SetCA(FCurTableCond->Run);
+        ReadRunProperty(st, &cond, &Tag);
+        FCurTableCond->Run = cond.CA();
+      }
     } else if (st->Inside(zqdocx_r)) {
       handled = ReadRunProperty(st, FAttrInterface.get(), &Tag);
     } else if (st->Inside(zqdocx_p) && FCurrentParagraph != nullptr) {
@@ -708,7 +846,13 @@ bool TZqDOCXReader::TextEmptyTag(TZqDOCXHTMLTag& Tag) {
       if (FCurrentParagraph != nullptr && st->Inside(zqdocx_p)) AppendWideChar(9);
       return true;
     case zqdocx_shd:
-      if (InStyleOrLevel()) {
+      if (FCurTableStyle != nullptr) {
+        // A table style's cell shading, of the whole table or a condition.
+        if (st->Inside(zqdocx_tcPr)) {
+          TTableCond& cond = FCurTableCond != nullptr ? *FCurTableCond : TableCond(u"wholeTable");
+          ReadShading(st, cond.Cell.get(), &Tag);
+        }
+      } else if (InStyleOrLevel()) {
         ReadShading(st, FScratch.get(), &Tag);
       } else if (FCurrentParagraph != nullptr &&
                  (st->Inside(zqdocx_p) || st->Inside(zqdocx_tc) || st->Inside(zqdocx_tr) ||
@@ -731,7 +875,25 @@ bool TZqDOCXReader::TextEmptyTag(TZqDOCXHTMLTag& Tag) {
                            : type == zqdocx_bottom ? 3
                            : type == zqdocx_insideH ? 5
                                                     : 4;
-      if (InStyleOrLevel() && parent == zqdocx_pBdr) {
+      if (FCurTableStyle != nullptr && parent != zqdocx_pBdr) {
+        TZqTextStyle* target = nullptr;
+        uint32_t* nil = nullptr;
+        if (parent == zqdocx_tblBorders && FCurTableCond == nullptr) {
+          if (!FCurTableStyle->Borders) FCurTableStyle->Borders = std::make_unique<TZqTextStyle>(FRTFProps);
+          target = FCurTableStyle->Borders.get();
+        } else {
+          TTableCond& cond = FCurTableCond != nullptr ? *FCurTableCond : TableCond(u"wholeTable");
+          target = cond.Cell.get();
+          nil = &cond.NilSides;
+        }
+        const UnicodeString v = Val(&Tag, u"val");
+        if ((v == u"nil" || v == u"none") && nil != nullptr) {
+          *nil |= 1u << side;
+        } else {
+          if (nil != nullptr) *nil &= ~(1u << side);
+          ReadBorder(st, target, side, &Tag);
+        }
+      } else if (InStyleOrLevel() && parent == zqdocx_pBdr) {
         ReadBorder(st, FScratch.get(), side, &Tag);
       } else if (FCurrentParagraph != nullptr) {
         ReadBorder(st, FCurrentParagraph, side, &Tag);
@@ -829,6 +991,18 @@ bool TZqDOCXReader::TextEmptyTag(TZqDOCXHTMLTag& Tag) {
           }
         }
         FScratch->ASetStringProp(ZqAT_NumberTEXT, text);
+      }
+      return true;
+    case zqdocx_start:
+      if (FStyleKind == 4 && parent == zqdocx_lvl) {
+        FScratch->ASet(ZqAT_Number_STARTAT, std::clamp(IntVal(&Tag, u"val", 1), 0, 32767));
+        return true;
+      }
+      return false;
+    case zqdocx_startOverride:
+      if (FPartType == kPartNumbering && FCurrentNum >= 0 && FOverrideLevel >= 0) {
+        FStartOverrides[{FCurrentNum, FOverrideLevel}] = {
+            std::clamp(IntVal(&Tag, u"val", 1), 0, 32767), false};
       }
       return true;
     case zqdocx_abstractNumId:

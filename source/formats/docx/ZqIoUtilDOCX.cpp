@@ -152,7 +152,21 @@ constexpr const char* ItemNames[ZqDOCXItemCount] = {"UNDEFINED",
                                                     "docDefaults",
                                                     "trackRevisions",
                                                     "defaultTabStop",
-                                                    "evenAndOddHeaders"};
+                                                    "evenAndOddHeaders",
+ "hyperlink",
+ "del",
+ "delText",
+ "ins",
+ "endnoteReference",
+ "endnoteRef",
+ "tblStyle",
+ "startOverride",
+ "tblLook",
+ "cnfStyle",
+ "moveFrom",
+ "delInstrText",
+ "tblStyleRowBandSize",
+ "tblStyleColBandSize"};
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 

@@ -159,9 +159,23 @@ enum TZqDOCXItemType : uint8_t {
   zqdocx_docDefaults,
   zqdocx_trackRevisions,
   zqdocx_defaultTabStop,
-  zqdocx_evenAndOddHeaders
+  zqdocx_evenAndOddHeaders,
+  zqdocx_hyperlink,
+  zqdocx_del,
+  zqdocx_delText,
+  zqdocx_ins,
+  zqdocx_endnoteReference,
+  zqdocx_endnoteRef,
+  zqdocx_tblStyle,
+  zqdocx_startOverride,
+  zqdocx_tblLook,
+  zqdocx_cnfStyle,
+  zqdocx_moveFrom,
+  zqdocx_delInstrText,
+  zqdocx_tblStyleRowBandSize,
+  zqdocx_tblStyleColBandSize
 };
-constexpr int ZqDOCXItemCount = 144;
+constexpr int ZqDOCXItemCount = 158;
 
 // Element names by type (zqdocx_Caps is the element caps).
 extern std::array<AnsiString, ZqDOCXItemCount> DOCXItemName;

@@ -251,7 +251,7 @@ void TZqDOCXWriter::StoreMember(const std::string& Name, const std::string& Byte
 }
 
 std::string TZqDOCXWriter::ElementPartName(TZqRTFDataBlock* Block, TZqDOCXPropType Type) const {
-  if (Type == zqdocx_FootnoteXML) return DOCXParts[Type].FileName;
+  if (Type == zqdocx_FootnoteXML) return FWritingEndnotes ? "endnotes.xml" : DOCXParts[Type].FileName;
   char buf[160];
   std::snprintf(buf, sizeof buf, DOCXParts[Type].FileName, DOCXRangeName[Block->Range()],
                 static_cast<int>(Block->ID()));
@@ -283,6 +283,8 @@ void TZqDOCXWriter::OpenOutput(TStream& Stream) {
   FDocumentRelations.clear();
   FHeaderFooterRelations.clear();
   FFootnotes.clear();
+  FEndnotes.clear();
+  FWritingEndnotes = false;
   FImageIDList.clear();
   FHeaderFooterTargetList.clear();
   FBookmarkNames.clear();
@@ -301,6 +303,8 @@ void TZqDOCXWriter::OpenOutput(TStream& Stream) {
   WriteStylesStart();
   FUsedNumberGroups.clear();
   FUsedNumberStyles = 0;
+  FRestarts.clear();
+  FRestartNums.clear();
   if (TZqRTFNumberStyleCollection* numbering =
           FRTFProps != nullptr ? FRTFProps->NumberStyles() : nullptr) {
     for (int32_t i = 0; i < numbering->Count(); ++i) numbering->Items(i)->SetUsed(false);
@@ -339,16 +343,18 @@ void TZqDOCXWriter::WritePartStart(TZqRTFDataBlock* Block) {
       out.WriteString(kXMLDeclaration);
       out.WriteString(std::string(kind == zqIsHeader ? "<w:hdr " : "<w:ftr ") + kNamespaces + " >");
       return;
-    case zqIsFootnote:
+    case zqIsFootnote: {
+      const std::string note = FWritingEndnotes ? "endnote" : "footnote";
       if (FFootnoteID <= 1) {
         out.WriteString(kXMLDeclaration);
-        out.WriteString("<w:footnotes " + kNamespaces + " >");
-        out.WriteString(
-            "<w:footnote w:type=\"continuationSeparator\" w:id=\"-1\"><w:p><w:r>"
-            "<w:continuationSeparator/></w:r></w:p></w:footnote>");
+        out.WriteString("<w:" + note + "s " + kNamespaces + " >");
+        out.WriteString("<w:" + note +
+                        " w:type=\"continuationSeparator\" w:id=\"-1\"><w:p><w:r>"
+                        "<w:continuationSeparator/></w:r></w:p></w:" + note + ">");
       }
-      out.WriteString("<w:footnote w:id=\"" + std::to_string(FFootnoteID) + "\" >");
+      out.WriteString("<w:" + note + " w:id=\"" + std::to_string(FFootnoteID) + "\" >");
       return;
+    }
     case zqIsBody:
     case zqIsLoadedBody:
       out.WriteString(kXMLDeclaration);
@@ -372,7 +378,7 @@ void TZqDOCXWriter::WritePartEnd(TZqRTFDataBlock* Block) {
       out.WriteString("</w:ftr>");
       return;
     case zqIsFootnote:
-      out.WriteString("</w:footnote>");
+      out.WriteString(FWritingEndnotes ? "</w:endnote>" : "</w:footnote>");
       return;
     case zqIsBody:
     case zqIsLoadedBody:
@@ -427,13 +433,20 @@ bool TZqDOCXWriter::WriteElementStart(TZqRTFDataBlock* Block) {
   FElementPropType = type;
   FElementDocumentStreamName = ElementPartName(Block, type);
   const std::string id = ElementRelationId(Block);
-  FDocumentRelations.push_back({"<Relationship Id=\"" + id + "\" Type=\"" +
-                                    DOCXParts[type].RelationType + "\" Target=\"" +
-                                    FElementDocumentStreamName + "\" />",
+  const std::string relationType =
+      FWritingEndnotes && type == zqdocx_FootnoteXML
+          ? std::string("http://schemas.openxmlformats.org/officeDocument/2006/relationships/endnotes")
+          : std::string(DOCXParts[type].RelationType);
+  FDocumentRelations.push_back({"<Relationship Id=\"" + id + "\" Type=\"" + relationType +
+                                    "\" Target=\"" + FElementDocumentStreamName + "\" />",
                                 nullptr});
   if (type != zqdocx_FootnoteXML) {
     FElementContentTypes += "<Override PartName=\"/word/" + FElementDocumentStreamName +
                             "\" ContentType=\"" + DOCXParts[type].ContentType + "\"/>";
+  } else if (FWritingEndnotes) {
+    FElementContentTypes +=
+        "<Override PartName=\"/word/endnotes.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.endnotes+xml\"/>";
   }
   if (std::find(FHeaderFooterTargetList.begin(), FHeaderFooterTargetList.end(),
                 FElementDocumentStreamName) == FHeaderFooterTargetList.end()) {
@@ -449,8 +462,9 @@ bool TZqDOCXWriter::WriteElementEnd(TZqRTFDataBlock* Block) {
   const TZqPagePropertyKind kind = Block->Kind();
   if (kind != zqIsHeader && kind != zqIsFooter && kind != zqIsFootnote) return result;
   if (kind == zqIsFootnote) {
-    if (FFootnoteID < static_cast<int32_t>(FFootnotes.size())) return result;
-    FTempDocumentStream->WriteString("</w:footnotes>");
+    const size_t count = FWritingEndnotes ? FEndnotes.size() : FFootnotes.size();
+    if (FFootnoteID < static_cast<int32_t>(count)) return result;
+    FTempDocumentStream->WriteString(FWritingEndnotes ? "</w:endnotes>" : "</w:footnotes>");
   }
   BindOutput(FElementDocumentStream.get());
   StoreMember(FDocumentPath + FElementDocumentStreamName, *FElementDocumentStream);
@@ -466,6 +480,7 @@ bool TZqDOCXWriter::WriteElementEnd(TZqRTFDataBlock* Block) {
 // =============================================================== the parts
 
 void TZqDOCXWriter::WriteFootnotesContent() {
+  const std::vector<TZqRTFDataBlock*>& FFootnotes = FWritingEndnotes ? FEndnotes : this->FFootnotes;
   for (size_t i = 0; i < FFootnotes.size(); ++i) {
     TZqRTFDataBlock* block = FFootnotes[i];
     FFootnoteID = static_cast<int32_t>(i) + 1;
@@ -555,9 +570,20 @@ bool TZqDOCXWriter::WritePartContent(TZqDOCXPropType Part) {
     case zqdocx_DocumentXML:
       return true;
     case zqdocx_FootnoteXML:
-      if (FFootnotes.empty()) return false;
-      WriteFootnotesContent();
-      return true;
+      if (!FFootnotes.empty()) {
+        FWritingEndnotes = false;
+        WriteFootnotesContent();
+      }
+      // Endnotes, which the notes just written may also have referenced,
+      // go to a part of their own.
+      if (!FEndnotes.empty()) {
+        BindOutput(FTempDocumentStream.get());
+        FWritingEndnotes = true;
+        FFootnoteID = 0;
+        WriteFootnotesContent();
+        FWritingEndnotes = false;
+      }
+      return !FFootnotes.empty();
     case zqdocx_NumberingXML:
       return WriteNumberingPart();
     case zqdocx_AppPropertiesXML:
@@ -584,6 +610,8 @@ void TZqDOCXWriter::CloseOutput(TStream& Stream) {
     FDocumentRelations.clear();
     FHeaderFooterRelations.clear();
     FFootnotes.clear();
+    FEndnotes.clear();
+    FWritingEndnotes = false;
     FImageIDList.clear();
     FHeaderFooterTargetList.clear();
     FBookmarkNames.clear();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -256,6 +257,10 @@ public:
   std::vector<TZqDOCXRelationLine> FDocumentRelations;
   std::vector<TZqDOCXRelationLine> FHeaderFooterRelations;
   std::vector<TZqRTFDataBlock*> FFootnotes;
+  // Notes whose block name marks them as endnotes, written to the
+  // endnotes part; set while that part is written.
+  std::vector<TZqRTFDataBlock*> FEndnotes;
+  bool FWritingEndnotes = false;
   std::vector<TZqDOCXImageEntry> FImageIDList;
   std::vector<std::string> FHeaderFooterTargetList;
   std::vector<UnicodeString> FBookmarkNames;
@@ -263,6 +268,18 @@ public:
   bool FHasNumbering = false;
   std::vector<int32_t> FUsedNumberGroups;
   int32_t FUsedNumberStyles = 0;
+  // Lists that a paragraph restarts: each restart is a list instance of
+  // its own (numId from kRestartNumIds up) whose level starts anew; the
+  // instance a list's paragraphs go on in, by group (negative) or style.
+  static constexpr int32_t kRestartNumIds = 1000000;
+  struct TRestart {
+    int32_t NumId;
+    TZqRTFNumberingStyle* Style;
+    int32_t Level;
+    int32_t Start;
+  };
+  std::vector<TRestart> FRestarts;
+  std::map<int32_t, int32_t> FRestartNums;
   // The block whose text is being framed (body, header, footer, footnote).
   TZqRTFDataBlock* FFramedBlock = nullptr;
   // The output stream of the save (the package).

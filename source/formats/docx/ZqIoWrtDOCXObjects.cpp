@@ -294,7 +294,13 @@ bool TZqDOCXWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t pos
     UnicodeString name = embedded->objname();
     if (name.empty()) name = embedded->FileName();
     if (name.empty()) name = embedded->StreamName();
-    out.WriteString("<wp:docPr id=\"" + Num(drawingId) + "\" name=\"" + DOCXEscape(name) + "\" />");
+    // A picture's description: the text of the image object.
+    std::string descr;
+    if (textBox == nullptr && !txtobj->Name().empty()) {
+      descr = " descr=\"" + DOCXEscape(txtobj->Name()) + "\"";
+    }
+    out.WriteString("<wp:docPr id=\"" + Num(drawingId) + "\" name=\"" + DOCXEscape(name) + "\"" +
+                    descr + " />");
     const std::string size = "<a:ext cx=\"" + Num(EMU(txtobj->Width())) + "\" cy=\"" +
                              Num(EMU(txtobj->Height())) + "\" />";
     if (textBox == nullptr) {
@@ -354,9 +360,14 @@ bool TZqDOCXWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t pos
               ? FRTFDataCollection->Find(zqIsFootnote, zqraOnAllPages, 0, txtobj->Name())
               : nullptr;
       if (note == nullptr || txtobj->Name().empty()) return true;
-      FFootnotes.push_back(note);
       openRun();
-      out.WriteProperty(zqdocx_footnoteReference, "id", static_cast<int64_t>(FFootnotes.size()));
+      if (StartsWith(txtobj->Name(), u"ENDNOTE_", false)) {
+        FEndnotes.push_back(note);
+        out.WriteProperty(zqdocx_endnoteReference, "id", static_cast<int64_t>(FEndnotes.size()));
+      } else {
+        FFootnotes.push_back(note);
+        out.WriteProperty(zqdocx_footnoteReference, "id", static_cast<int64_t>(FFootnotes.size()));
+      }
       closeRun();
       return true;
     }
@@ -394,7 +405,7 @@ bool TZqDOCXWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t pos
     const UnicodeString& name = txtobj->Name();
     if (name == u"SYMBOL") {
       if (txtobj->Source() == u"FOOTNR") {
-        out.WriteEmpty(zqdocx_footnoteRef);
+        out.WriteEmpty(FWritingEndnotes ? zqdocx_endnoteRef : zqdocx_footnoteRef);
       } else {
         TZqWordCommands command(txtobj->Source());
         int64_t code = 0;

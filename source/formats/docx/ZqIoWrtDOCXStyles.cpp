@@ -63,6 +63,8 @@ void TZqDOCXWriter::WriteStylesStart() {
   FHasNumbering = false;
   FUsedNumberGroups.clear();
   FUsedNumberStyles = 0;
+  FRestarts.clear();
+  FRestartNums.clear();
   if (FRTFProps != nullptr) {
     if (TZqRTFNumberStyleCollection* numbers = FRTFProps->NumberStyles()) {
       for (int32_t i = 0; i < numbers->Count(); ++i) numbers->Items(i)->SetUsed(false);
@@ -312,6 +314,16 @@ bool TZqDOCXWriter::WriteNumberingPart() {
     if (!style->Used() || std::find(listed.begin(), listed.end(), style) == listed.end()) continue;
     out.OpenWTag(zqdocx_num, WAttr("numId", style->Number()));
     out.WriteProperty(zqdocx_abstractNumId, "val", style->DOCXListNumber);
+    out.CloseWTag(zqdocx_num);
+  }
+  // The list instances of restarted lists.
+  for (const TRestart& r : FRestarts) {
+    if (std::find(listed.begin(), listed.end(), r.Style) == listed.end()) continue;
+    out.OpenWTag(zqdocx_num, WAttr("numId", r.NumId));
+    out.WriteProperty(zqdocx_abstractNumId, "val", r.Style->DOCXListNumber);
+    out.OpenWTag(zqdocx_lvlOverride, WAttr("ilvl", r.Level));
+    out.WriteProperty(zqdocx_startOverride, "val", r.Start);
+    out.CloseWTag(zqdocx_lvlOverride);
     out.CloseWTag(zqdocx_num);
   }
   out.WriteString("</w:numbering>");

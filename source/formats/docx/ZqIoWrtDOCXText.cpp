@@ -398,7 +398,21 @@ void TZqDOCXWriter::WriteParagraphProperties(TZqDOCXItemType Wrapper, TZqTextSty
         if (level > 0 && ns->Group() > 0) {
           numPr += Empty(zqdocx_ilvl, WAttr("val", level - 1));
         }
-        numPr += Empty(zqdocx_numId, WAttr("val", ns->Number())) + "</w:numPr>";
+        // A paragraph that restarts its list gets a list instance of its
+        // own with the start; the list's next paragraphs go on in it.
+        int32_t numId = ns->Number();
+        if (auto* par = dynamic_cast<TParagraph*>(Style)) {
+          const int32_t key = ns->Group() > 0 ? -ns->Group() : ns->Number();
+          int32_t start = 0;
+          if (par->AGet(ZqAT_NumberStart, start) && start >= 0) {
+            const int32_t id = kRestartNumIds + static_cast<int32_t>(FRestarts.size());
+            FRestarts.push_back({id, ns, level > 0 && ns->Group() > 0 ? level - 1 : 0, start});
+            FRestartNums[key] = id;
+          }
+          auto restarted = FRestartNums.find(key);
+          if (restarted != FRestartNums.end()) numId = restarted->second;
+        }
+        numPr += Empty(zqdocx_numId, WAttr("val", numId)) + "</w:numPr>";
         s[slNumPr] = numPr;
         FHasNumbering = true;
       }
@@ -726,7 +740,6 @@ void TZqDOCXWriter::WriteParagraphTags(TParagraph* par) {
 // ================================================================ runs
 
 void TZqDOCXWriter::WriteRunText(TParagraph* par, int32_t From, int32_t To) {
-  const bool hyphenation = (FRTFDataCollection->FormatOptions() & zqUseHyphenation) != 0;
   std::string text;
   std::u16string pending;
   bool preserve = false;
@@ -736,7 +749,9 @@ void TZqDOCXWriter::WriteRunText(TParagraph* par, int32_t From, int32_t To) {
   };
   for (int32_t pos = From; pos <= To && pos < par->CharCount; ++pos) {
     const char16_t c = par->CharItem[static_cast<size_t>(pos)];
-    if (hyphenation && static_cast<size_t>(pos) < par->CharAttr.size() &&
+    // A soft hyphen the text holds goes out as one, as the other writers
+    // write it, whether or not the document hyphenates.
+    if (static_cast<size_t>(pos) < par->CharAttr.size() &&
         (par->CharAttr[static_cast<size_t>(pos)] & ZqCharFlagHyphen) != 0) {
       flush();
       text += "</w:t><w:softHyphen/><w:t xml:space=\"preserve\">";

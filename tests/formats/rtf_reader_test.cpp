@@ -21,7 +21,7 @@ using rtf_test::RTFDocument;
 
 TEST(RTFKeywords, TheBasicVocabularyIsListedWithItsDefaults) {
   // The basic words and the 57 that the extended RTF unit adds.
-  EXPECT_EQ(ZqRTFKeywordCount(), 635 + 57);
+  EXPECT_EQ(ZqRTFKeywordCount(), 636 + 57);
   struct Row {
     const char* word;
     int32_t action, id, def;

@@ -5,6 +5,7 @@
 // space between its items.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ std::string PlainText(TParagraph* par) {
     if (!par->IsCharObject(i)) text += par->CharItem[static_cast<size_t>(i)];
   }
   return Utf8Encode(text);
+}
+
+bool InCell(const TParagraph* par) {
+  for (; par != nullptr; par = par->ParentPar()) {
+    if (par->prop.Contains(paprIsTable)) return true;
+  }
+  return false;
 }
 
 std::string NumberText(TParagraph* par) {
@@ -88,6 +96,53 @@ TEST(ReadLayout, TheFirstSectionsTwoColumnsAreLaidOut) {
   ASSERT_TRUE(page->GetLine(page->LineNrFromParLin(pars[40], 0), line));
   EXPECT_EQ(page->GetFreeRect(line.rectset_nr)->IsColumn, 2);
   EXPECT_EQ(page->GetFreeRect(line.rectset_nr)->x, columns[1]->x);
+}
+
+// ------------------------------------------------------------------ tables
+
+TEST(ReadLayout, AWebPageTableIsLaidOutCellByCell) {
+  // As a word processor copies a 3 x 3 table to a web page: the whole page
+  // is the table, widths in the cells, and an empty paragraph after it.
+  std::string html = "<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\"><tbody>";
+  const char* const texts[3][3] = {{"x\\y", "1", "2"}, {"1", "1,1", "1,2"}, {"2", "2,1", "2,2"}};
+  for (const auto& row : texts) {
+    html += "<tr>";
+    for (const char* text : row) {
+      html += std::string("<td valign=\"top\" width=\"208\"><p class=\"MsoNormal\">") + text +
+              "</p></td>";
+    }
+    html += "</tr>";
+  }
+  html += "</tbody></table><p class=\"MsoNormal\">&nbsp;</p>";
+  for (const bool before : {false, true}) {
+    SCOPED_TRACE(before);
+    LayoutDoc d;
+    LoadAndLayout(d, (before ? "<p>Text before</p>" : "") + html, u"HTML");
+    TZqVirtPage* page = d.Page(0);
+    // Every cell's text has a line, in rows and columns as in the file.
+    std::map<int32_t, std::map<int32_t, std::string>> grid;  // by y, then x
+    for (int32_t i = 0; i < page->LineCount(); ++i) {
+      TZqVirtPageImageLineRef line;
+      if (!page->GetLine(i, line) || line.Par == nullptr || line.Par->CharCount == 0) continue;
+      if (InCell(line.Par)) grid[line.Y][line.x] = PlainText(line.Par);
+    }
+    ASSERT_EQ(grid.size(), 3u);
+    size_t r = 0;
+    for (const auto& [y, row] : grid) {
+      std::vector<std::string> shown;
+      std::vector<int32_t> xs;
+      for (const auto& [x, text] : row) {
+        shown.push_back(text);
+        xs.push_back(x);
+      }
+      EXPECT_EQ(shown, (std::vector<std::string>{texts[r][0], texts[r][1], texts[r][2]}));
+      // Three columns of one width side by side.
+      ASSERT_EQ(xs.size(), 3u);
+      EXPECT_GE(xs[1] - xs[0], 208);
+      EXPECT_NEAR(xs[2] - xs[1], xs[1] - xs[0], 1);
+      ++r;
+    }
+  }
 }
 
 // ------------------------------------------------------------------ numbers

@@ -183,10 +183,9 @@ TEST(ReadLayout, NumberedHeadingsCountOnOverOtherLists) {
     if (p->CharCount > 0) shown.push_back(NumberText(p) + " " + PlainText(p));
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"1 INTRODUCTION", "\xC2\xB7 a point",
-                                             "\xC2\xB7 another point", "2 TERMS",
-                                             "2.1 First term", "\xC2\xB7 a point",
-                                             "2.2 Second term", " plain text", "3 SCOPE",
-                                             "3.1 Under scope"}));
+                                             "\xC2\xB7 another point", "2 TERMS", "2.1 First term",
+                                             "\xC2\xB7 a point", "2.2 Second term", " plain text",
+                                             "3 SCOPE", "3.1 Under scope"}));
 }
 
 TEST(ReadLayout, AListTableCountedFromZeroNumbersItsParagraphs) {
@@ -212,8 +211,8 @@ TEST(ReadLayout, AListTableCountedFromZeroNumbersItsParagraphs) {
   for (TParagraph* p : Paragraphs(d)) {
     if (p->CharCount > 0) shown.push_back(NumberText(p) + " " + PlainText(p));
   }
-  EXPECT_EQ(shown, (std::vector<std::string>{" before", "1. one", "2. two",
-                                             "\xEF\x83\xBC checked", "3. three"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{" before", "1. one", "2. two", "\xEF\x83\xBC checked",
+                                             "3. three"}));
 }
 
 // ------------------------------------------------------------------ spacing

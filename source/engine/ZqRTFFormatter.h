@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -144,6 +145,19 @@ struct TZqFormatRunContext {
   int32_t num_levels[16] = {};
   int32_t last_outline_level = 0;
   TZqTextStyle* last_outline_style = nullptr;
+  // The counters above belong to one list: the outline group num_list (0
+  // for styles of no group). Each other list keeps its own in num_lists
+  // while paragraphs of another list come between its items, so numbered
+  // headings count on over the lists in the text between them.
+  struct TOutlineCounters {
+    int32_t levels[16] = {};
+    int32_t last_level = 0;
+    TZqTextStyle* last_style = nullptr;
+  };
+  int32_t num_list = 0;
+  std::map<int32_t, TOutlineCounters> num_lists;
+  void SwitchOutlineList(int32_t list);
+  void ResetOutlineLists();
   int32_t simple_counter = 0;
   TZqTextStyle* last_simple_style = nullptr;
   int32_t last_simple_mode = 0;

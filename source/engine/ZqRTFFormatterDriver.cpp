@@ -220,9 +220,7 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
     ctx.limit_count = 0;
     ctx.stop_run = false;
     ctx.passed_to_page = false;
-    std::fill(std::begin(ctx.num_levels), std::end(ctx.num_levels), 0);
-    ctx.last_outline_level = 0;
-    ctx.last_outline_style = nullptr;
+    ctx.ResetOutlineLists();
     ctx.simple_counter = 0;
     ctx.last_simple_style = nullptr;
     ctx.last_simple_mode = 0;

@@ -15,6 +15,7 @@
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFNumberStyleCollection.h"
 
 namespace {
 
@@ -284,6 +285,7 @@ bool TZqFormatRun::StandardParagraph(TParagraph*& par, bool& firstStandard) {
     st.num_style = par->GetNumberStyleEx(numLevel, skip, ele);
     if (skip) st.num_style = nullptr;
     st.num_level = numLevel;
+    st.num_group = ele != nullptr && st.num_style != nullptr ? ele->Group() : 0;
     par->prop.Exclude(paprHasGraphics);
     par->prop.Exclude(paprHasHyphenation);
     par->prop.Exclude(paprMustReformat);
@@ -655,6 +657,27 @@ void TZqFormatRun::ColumnsOfParagraph(TParagraph* par) {
 
 // ============================================================ numbering
 
+void TZqFormatRunContext::SwitchOutlineList(int32_t list) {
+  if (list == num_list) return;
+  TOutlineCounters& kept = num_lists[num_list];
+  std::copy(std::begin(num_levels), std::end(num_levels), kept.levels);
+  kept.last_level = last_outline_level;
+  kept.last_style = last_outline_style;
+  const TOutlineCounters& taken = num_lists[list];
+  std::copy(std::begin(taken.levels), std::end(taken.levels), num_levels);
+  last_outline_level = taken.last_level;
+  last_outline_style = taken.last_style;
+  num_list = list;
+}
+
+void TZqFormatRunContext::ResetOutlineLists() {
+  std::fill(std::begin(num_levels), std::end(num_levels), 0);
+  last_outline_level = 0;
+  last_outline_style = nullptr;
+  num_list = 0;
+  num_lists.clear();
+}
+
 void TZqFormatRun::Numbering(TParagraph* par) {
   TZqTextStyle* style = st.num_style;
   const int32_t numLevel = st.num_level;
@@ -665,6 +688,9 @@ void TZqFormatRun::Numbering(TParagraph* par) {
   if (style == nullptr && st.num_last_seen != nullptr &&
       (ctx.options_ex & zqfRestartOutlineNumbersAfterRegularText) != 0) {
     for (int32_t l = numLevel + 1; l <= 9; ++l) ctx.num_levels[l] = 0;
+    for (auto& kept : ctx.num_lists) {
+      for (int32_t l = numLevel + 1; l <= 9; ++l) kept.second.levels[l] = 0;
+    }
   }
   // 2.
   int32_t start = 0;
@@ -681,7 +707,8 @@ void TZqFormatRun::Numbering(TParagraph* par) {
         ctx.last_simple_style = nullptr;
       }
     } else if (numLevel >= 1 && numLevel <= 9) {
-      // 4. Outline levels.
+      // 4. Outline levels, counted in the paragraph's own list.
+      ctx.SwitchOutlineList(st.num_group);
       if (ctx.last_outline_level == numLevel && ctx.last_outline_style != style) {
         ctx.num_levels[numLevel] = 0;
       }

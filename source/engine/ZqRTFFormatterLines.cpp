@@ -17,6 +17,23 @@ bool IsContainer(const TParagraph* par) {
   return par != nullptr && par->prop.Contains(paprIsTable);
 }
 
+// The paragraph's flags together with those of its style: a flag given by
+// the style stays when the paragraph has flags of its own.
+int32_t ParagraphFlags(TParagraph* par) {
+  int32_t flags = par->AGetDef(ZqAT_ParFlags, 0);
+  if (par->BaseStyleNr() != 0) {
+    if (TZqTextStyle* base = par->ABaseStyle()) flags |= base->AGetDefInherited(ZqAT_ParFlags, 0);
+  }
+  return flags;
+}
+
+// A text paragraph beside par (not a table, row or cell) with the same
+// paragraph style.
+bool SameStyleNeighbour(const TParagraph* par, const TParagraph* other) {
+  return other != nullptr && other->ParagraphType() == zqIsSTDPar && !IsContainer(other) &&
+         other->BaseStyleNr() == par->BaseStyleNr();
+}
+
 }  // namespace
 
 // ====================================================== ParagraphIndents
@@ -84,6 +101,11 @@ void TZqFormatRun::ParagraphIndents(TParagraph* par, TZqTextStyle* numStyle) {
   int32_t between = 0;
   int32_t percent = 0;
   par->AGetSpacing(ctx.yres, before, after, between, percent);
+  // Contextual spacing: no space between paragraphs of one style.
+  if ((before != 0 || after != 0) && (ParagraphFlags(par) & kZqParFlagContextualSpace) != 0) {
+    if (SameStyleNeighbour(par, par->PrevPar())) before = 0;
+    if (SameStyleNeighbour(par, par->NextPar())) after = 0;
+  }
   st.space_before = before;
   st.space_after = after;
   st.line_spacing_par = between;

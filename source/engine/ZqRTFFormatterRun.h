@@ -59,6 +59,8 @@ struct TReformatRunState {
   int32_t alignment = 0;
   TZqTextStyle* num_style = nullptr;
   int32_t num_level = 0;
+  // The outline group of num_style's numbering style (0: none).
+  int32_t num_group = 0;
   int32_t num_overhang = 0;
   // The last numbering style met by this call (nil: none yet).
   TZqTextStyle* num_last_seen = nullptr;

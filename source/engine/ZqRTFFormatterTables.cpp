@@ -857,15 +857,28 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
       s.first_line = cp.CellStartLineNr;
       int32_t savedLevels[16];
       const bool nested = (ctx.options_ex2 & zqfNestedNumberingInTableCells) != 0;
+      TZqFormatRunContext::TOutlineCounters savedList;
+      int32_t savedListNr = 0;
+      std::map<int32_t, TZqFormatRunContext::TOutlineCounters> savedLists;
       if (nested) {
         std::copy(std::begin(ctx.num_levels), std::end(ctx.num_levels), savedLevels);
+        savedList.last_level = ctx.last_outline_level;
+        savedList.last_style = ctx.last_outline_style;
+        savedListNr = ctx.num_list;
+        savedLists.swap(ctx.num_lists);
         std::fill(std::begin(ctx.num_levels), std::end(ctx.num_levels), 0);
       }
       {
         TZqFormatRun run(ctx, cp, prop, level + 1, work);
         run.Execute(cell);
       }
-      if (nested) std::copy(std::begin(savedLevels), std::end(savedLevels), ctx.num_levels);
+      if (nested) {
+        std::copy(std::begin(savedLevels), std::end(savedLevels), ctx.num_levels);
+        ctx.last_outline_level = savedList.last_level;
+        ctx.last_outline_style = savedList.last_style;
+        ctx.num_list = savedListNr;
+        ctx.num_lists.swap(savedLists);
+      }
       s.end = cp;
       maxStartLine = std::max(maxStartLine, cp.StartLineNr);
       prop.LastLinePage = cp.LastLinePage;

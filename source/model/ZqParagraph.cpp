@@ -354,7 +354,14 @@ void TParagraph::SetIsNewPage(bool value) {
 
 bool TParagraph::Hidden() {
   if (FParagraphType == zqIsHTML_UOL) return true;
-  if (CharCount == 0 && State().Contains(zqstLoadedFromHTML)) return true;
+  // An empty paragraph that a web page left over shows nothing; a table,
+  // a row, a cell or a paragraph holding others is empty of text by
+  // nature and shows what it holds.
+  if (CharCount == 0 && State().Contains(zqstLoadedFromHTML) && FChildPar == nullptr &&
+      FParagraphType != zqIsTable && FParagraphType != zqIsTableRow &&
+      !prop.Contains(paprIsTable)) {
+    return true;
+  }
   if (prop.Contains(paprHidden) || State().Contains(zqstHidden) || State().Contains(zqstHidden2)) {
     return true;
   }

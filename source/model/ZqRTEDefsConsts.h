@@ -178,6 +178,10 @@ constexpr int ZqAT_VisibilityOptions = 124;
 constexpr int ZqAT_NoWrap = 125;
 constexpr int ZqAT_ParID = 126;
 constexpr int ZqAT_ParFlags = 127;
+// ParFlags bit: the paragraph leaves out its space before (after) where the
+// paragraph before (after) it has the same paragraph style, so the items of
+// a list stand together while the list keeps its space to other text.
+constexpr int32_t kZqParFlagContextualSpace = 0x10000;
 constexpr int ZqAT_HTMLSyntax = 128;
 constexpr int ZqAT_BANDFLAGS_1 = 129;
 constexpr int ZqAT_BANDFLAGS_2 = 130;

@@ -1,5 +1,6 @@
 // The program's window on the offscreen platform: a file that cannot be
-// opened is told in a box, and closing with unsaved changes asks first.
+// opened is told in a box, closing with unsaved changes asks first, and a
+// wide window shows the page at the desk's left.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,8 +19,11 @@
 #include "app/ZqMiniEdHost.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/message_queue.h"
+#include "platform/rtl/sysmath.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRRich.h"
+#include "source/model/ZqRTEPlatform.h"
+#include "source/paint/ZqRTFEnginePaint.h"
 
 namespace {
 
@@ -234,3 +238,20 @@ TEST_F(AppWindow, ASaveThatFailsOnClosingKeepsTheWindowAndSaysWhy) {
 }
 
 }  // namespace
+
+TEST_F(AppWindow, InAWindowWiderThanThePageThePageStaysAtTheDesksLeft) {
+  TZqMiniEdHost host(nullptr);
+  ShowOn(host, Write("wide.rtf", kSample));
+  host.SetBounds(0, 0, 2400, 500);
+  PumpApp();
+  TZqRTFEnginePaint* engine = host.Editor().Memo();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_GT(engine->PaintPageCount(), 0);
+  EXPECT_GE(engine->WindowWidth(), 2000);
+  // Centring is a view option the program's editor does not have: the
+  // page keeps the desk's left margin and the rest of the desk lies right.
+  EXPECT_FALSE(engine->ViewOptions().Contains(zqCenterPaintPages));
+  EXPECT_EQ(engine->GetPaintPageLeft(0), MulDiv(engine->FXOffset, ZqScreenResolution, 1440));
+  EXPECT_LT(engine->GetPaintPageLeft(0) + engine->GetPaintPageWidth(0), engine->WindowWidth() / 2);
+  EXPECT_TRUE(host.Widget()->close());
+}

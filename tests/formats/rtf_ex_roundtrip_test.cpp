@@ -79,6 +79,23 @@ TEST_F(ExDocument, ColumnsOfTheSectionDefaultsGoToTheFirstParagraph) {
   EXPECT_EQ(ParValue(back.Par(1), ZqAT_COLUMNS), -1);
 }
 
+TEST_F(ExDocument, ColumnsAfterAParagraphWordAndAroundHeadersStayTheFirstSections) {
+  // As a word processor writes it: a paragraph word before the section's
+  // words, then headers whose tables hold a \sectd of their own.
+  Reloaded back(
+      "{\\rtf1\\ansi{\\*\\ftnsep \\pard\\plain \\chftnsep\\par}\\ltrpar \\sectd "
+      "\\ltrsect\\cols2\\colsx440\\titlepg{\\headerl \\pard\\plain first header"
+      "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 6}}\\sectd \\ltrsect\\par}"
+      "{\\footerf \\pard\\plain footer\\par}\\pard\\plain first\\par second\\par}");
+  TParagraph* p0 = back.Par(0);
+  ASSERT_NE(p0, nullptr);
+  EXPECT_EQ(TextOf(p0), "first");
+  EXPECT_EQ(ParValue(p0, ZqAT_COLUMNS), 2);
+  EXPECT_EQ(ParValue(p0, ZqAT_COLUMN_X), 440);
+  EXPECT_FALSE(p0->prop.Contains(paprNewPage));
+  EXPECT_EQ(ParValue(back.Par(1), ZqAT_COLUMNS), -1);
+}
+
 TEST_F(ExDocument, ASectionThatBreaksThePageKeepsItsColumnsAndItsSection) {
   Reloaded back(
       "{\\rtf1\\ansi\\pard one\\par\\sect\\sectd\\sbkpage\\cols3 \\pard three\\par}");

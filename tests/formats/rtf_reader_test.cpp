@@ -22,7 +22,7 @@ using rtf_test::RTFDocument;
 TEST(RTFKeywords, TheBasicVocabularyIsListedWithItsDefaults) {
   // The basic words, other programs' \protect and \cpg, and the 57 that
   // the extended RTF unit adds.
-  EXPECT_EQ(ZqRTFKeywordCount(), 635 + 2 + 57);
+  EXPECT_EQ(ZqRTFKeywordCount(), 636 + 2 + 57);
   struct Row {
     const char* word;
     int32_t action, id, def;

@@ -373,8 +373,25 @@ bool TZqDOCXReader::ReadParagraphProperty(TZqDOCXReadState*, TZqTextStyle* Style
     case zqdocx_outlineLvl:
       Style->ASet(ZqAT_ParIsOutline, std::clamp(IntVal(Tag, u"val", 0), 0, 9));
       return true;
-    case zqdocx_contextualSpacing:
+    case zqdocx_contextualSpacing: {
+      // No space between paragraphs of the same style (mostly on a list
+      // style); "0" switches it off where the style had it on.
+      const UnicodeString v = Val(Tag, u"val");
+      int32_t flags = 0;
+      if (v == u"0" || v == u"false" || v == u"off") {
+        if (Style->AGet(ZqAT_ParFlags, flags) && (flags & kZqParFlagContextualSpace) != 0) {
+          flags &= ~kZqParFlagContextualSpace;
+          if (flags != 0) {
+            Style->ASet(ZqAT_ParFlags, flags);
+          } else {
+            Style->ADel(ZqAT_ParFlags);
+          }
+        }
+      } else {
+        Style->ASetAdd(ZqAT_ParFlags, kZqParFlagContextualSpace);
+      }
       return true;
+    }
     default:
       return false;
   }

@@ -57,6 +57,8 @@ public:
   TZqRTFDataBlock* Parse(TStream& Stream) override;
 
   void FirstParagraphCreated(TParagraph* par) override;
+  // No text of the body has been read yet.
+  bool BeforeBodyText() const;
   void WorkBlockFinished() override;
   void ApplyShapePosition(TZqTextObj* obj) override;
   void AssignSectionToParagraph(TParagraph* par) override;

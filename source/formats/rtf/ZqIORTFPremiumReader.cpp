@@ -90,6 +90,15 @@ void TZqRTFReaderEx::AssignSectionToParagraph(TParagraph* par) {
   TZqRTFReader::AssignSectionToParagraph(par);
 }
 
+bool TZqRTFReaderEx::BeforeBodyText() const {
+  const TParagraph* par = FCurrentParagraph;
+  if (FWorkRTFData == nullptr || FWorkRTFData != FRTFData) return false;
+  if (par == nullptr)
+    return FWorkRTFData->_FFirstPar() == nullptr || FWorkRTFData->_FFirstPar()->CharCount == 0;
+  return par->CharCount == 0 && par->PrevPar() == nullptr && par->ParentPar() == nullptr &&
+         !IsTableOrRow(par);
+}
+
 void TZqRTFReaderEx::FirstParagraphCreated(TParagraph* par) {
   TZqRTFReader::FirstParagraphCreated(par);
   // Columns of the document's section defaults belong to the first
@@ -184,6 +193,13 @@ void TZqRTFReaderEx::ReadProperty(int32_t ActionID, int32_t Value, bool SectionD
   switch (ActionID) {
     case 1013:
       FPendingColCount = std::clamp(Value, 1, kMaxColumns);
+      // The first section's columns belong to the body's first paragraph,
+      // also when headers were read before it (their paragraphs came
+      // first) or a paragraph word made it before the section's words.
+      if (!FSpecialText && !FNewSectionPending && BeforeBodyText()) {
+        FNewSectionPending = true;
+        FSectionBreakMode = -1;
+      }
       return;
     case 1014:
       FPendingColX = std::clamp(Value, 0, kMaxTwips);

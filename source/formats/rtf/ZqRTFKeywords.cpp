@@ -479,6 +479,7 @@ constexpr TZqKeywordRow kBasicKeywords[] = {
     {3, 583, "lower:1"},
     {3, 584, "scaps:1"},
     {3, 585, "sdefault:1"},
+    {3, 586, "contextualspace:1"},
     // Section defaults.
     {4, 298, "pgwsxn:12240"},
     {4, 299, "pghsxn:15480"},

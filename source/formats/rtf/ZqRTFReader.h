@@ -296,6 +296,9 @@ public:
   std::vector<std::unique_ptr<TZqRTFReadStyle>> FStyleSheet;
   std::vector<std::unique_ptr<TZqRTFReadList>> FListsDefs;
   std::vector<TZqRTFReadList*> FListOverrides;
+  // The first override states \ls0: the writer counted its overrides from
+  // 0, and the text's \ls N names the override N + 1.
+  bool FListOverridesFromZero = false;
   // The styles were linked when a style sheet ended. Only the first sheet
   // links them early: a file of many sheets would link every style again
   // at each; the end of the parse links all.

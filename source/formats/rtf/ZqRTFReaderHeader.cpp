@@ -37,6 +37,7 @@ void TZqRTFReader::ResetDocumentState() {
   FStyleSheetLinked = false;
   FListsDefs.clear();
   FListOverrides.clear();
+  FListOverridesFromZero = false;
   FCurrentList = nullptr;
   FLevelText.clear();
   FPN = TZqRTFPNRecord{};
@@ -484,9 +485,14 @@ void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
       }
       return;
     case 531: {  // \ls
+      if (d == rdsListOverride && Value == 0 && FListOverrides.size() == 1) {
+        FListOverridesFromZero = true;
+      }
       if (d == rdsListOverride || d == rdsListOverrideTable || FOptNoNumStyles) return;
       TZqTextStyle* style = FReadingStyle;
       if (d == rdsListLevel || d == rdsList || d == rdsListtable) return;
+      // The n-th override is \ls n, or \ls n - 1 in a table counted from 0.
+      if (FListOverridesFromZero && Value >= 0 && Value < MaxInt) ++Value;
       if (Value == 0) {
         if (style != nullptr) {
           style->ADel(ZqAT_NumberStyle);

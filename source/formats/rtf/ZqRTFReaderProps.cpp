@@ -616,6 +616,15 @@ void TZqRTFReader::ReadParagraphProperty(int32_t ActionID, int32_t Value) {
         ParAdd(ZqAT_ParFlags, Value == 1 ? 32 : 64);
       }
       return;
+    case 586:
+      // \contextualspace: mostly on a list style, for all its paragraphs.
+      if (Value == 0) return;
+      if (style != nullptr) {
+        style->ASetAdd(ZqAT_ParFlags, kZqParFlagContextualSpace);
+      } else if (FStack->FDestination == rdsNorm) {
+        ParAdd(ZqAT_ParFlags, kZqParFlagContextualSpace);
+      }
+      return;
     case 321:
       FStack->IsRTLPar = Value == 1;
       return;

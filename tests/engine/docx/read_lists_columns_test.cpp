@@ -1,0 +1,264 @@
+// Files read and laid out with fixed metrics, for what a reader hands the
+// formatter and the formatter makes of it: the columns of the first
+// section, numbered headings that count on over other lists, the numbers
+// of a list table counted from 0, and lists whose style leaves out the
+// space between its items.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/sysmath.h"
+#include "platform/rtl/utf.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqVirtPage.h"
+#include "tests/engine/formatter_test_support.h"
+#include "tests/formats/docx_reader_support.h"
+
+namespace read_layout_test {
+
+using formatter_test::LayoutDoc;
+
+void LoadAndLayout(LayoutDoc& d, const std::string& bytes, const char16_t* format) {
+  TMemoryStream stream;
+  stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  ASSERT_TRUE(d.doc.LoadFromStream(stream, format, false));
+  d.body = d.doc.Get(zqIsBody, zqraOnAllPages, u"");
+  ASSERT_NE(d.body, nullptr);
+  d.body->Reformat(0, -1, nullptr, nullptr);
+}
+
+std::vector<TParagraph*> Paragraphs(LayoutDoc& d) {
+  std::vector<TParagraph*> pars;
+  for (TParagraph* p = d.body->FirstPar(); p != nullptr; p = p->NextPar()) pars.push_back(p);
+  return pars;
+}
+
+std::string PlainText(TParagraph* par) {
+  std::u16string text;
+  for (int32_t i = 0; i < par->CharCount; ++i) {
+    if (!par->IsCharObject(i)) text += par->CharItem[static_cast<size_t>(i)];
+  }
+  return Utf8Encode(text);
+}
+
+bool InCell(const TParagraph* par) {
+  for (; par != nullptr; par = par->ParentPar()) {
+    if (par->prop.Contains(paprIsTable)) return true;
+  }
+  return false;
+}
+
+std::string NumberText(TParagraph* par) {
+  TZqTextStyle* style = nullptr;
+  return Utf8Encode(par->GetNumberText(style, false));
+}
+
+// The top of a paragraph's first line on page 0.
+int32_t LineTop(LayoutDoc& d, TParagraph* par) {
+  TZqVirtPageImageLineRef line;
+  if (!d.Page(0)->GetLine(d.Page(0)->LineNrFromParLin(par, 0), line)) return -1;
+  return line.Y;
+}
+
+// ------------------------------------------------------------------ columns
+
+TEST(ReadLayout, TheFirstSectionsTwoColumnsAreLaidOut) {
+  // As a word processor writes a two-column document: a paragraph word
+  // before the section's words, and a footer whose table holds a \sectd.
+  std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840\\margl1440"
+      "\\margr1440\\margt1440\\margb1440\\ltrpar \\sectd \\ltrsect\\cols2\\colsx440\\titlepg"
+      "{\\footer \\pard\\plain\\intbl Page {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 6}}"
+      "\\sectd \\ltrsect\\cell\\row}";
+  for (int i = 0; i < 60; ++i) rtf += "\\pard\\plain line " + std::to_string(i) + "\\par\n";
+  rtf += "}";
+  LayoutDoc d;
+  LoadAndLayout(d, rtf, u"RTF");
+  ASSERT_GE(d.Pages(), 1);
+  TZqVirtPage* page = d.Page(0);
+  std::vector<TZqVirtPagePrintRect*> columns;
+  for (int32_t i = 0; i < page->FreeRectCount(); ++i) {
+    if (page->GetFreeRect(i)->IsColumn > 0) columns.push_back(page->GetFreeRect(i));
+  }
+  ASSERT_EQ(columns.size(), 2u);
+  // 6.5 inches of text at 96 pixels per inch, less the gap, in two.
+  const int32_t gap = MulDiv(440, formatter_test::kResolution, 1440);
+  EXPECT_NEAR(columns[0]->w, (624 - gap) / 2, 1);
+  EXPECT_NEAR(columns[1]->x, columns[0]->x + columns[0]->w + gap, 1);
+  // The text goes on in the second column, at its x.
+  const std::vector<TParagraph*> pars = Paragraphs(d);
+  TZqVirtPageImageLineRef line;
+  ASSERT_TRUE(page->GetLine(page->LineNrFromParLin(pars[40], 0), line));
+  EXPECT_EQ(page->GetFreeRect(line.rectset_nr)->IsColumn, 2);
+  EXPECT_EQ(page->GetFreeRect(line.rectset_nr)->x, columns[1]->x);
+}
+
+// ------------------------------------------------------------------ tables
+
+TEST(ReadLayout, AWebPageTableIsLaidOutCellByCell) {
+  // As a word processor copies a 3 x 3 table to a web page: the whole page
+  // is the table, widths in the cells, and an empty paragraph after it.
+  std::string html = "<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\"><tbody>";
+  const char* const texts[3][3] = {{"x\\y", "1", "2"}, {"1", "1,1", "1,2"}, {"2", "2,1", "2,2"}};
+  for (const auto& row : texts) {
+    html += "<tr>";
+    for (const char* text : row) {
+      html += std::string("<td valign=\"top\" width=\"208\"><p class=\"MsoNormal\">") + text +
+              "</p></td>";
+    }
+    html += "</tr>";
+  }
+  html += "</tbody></table><p class=\"MsoNormal\">&nbsp;</p>";
+  for (const bool before : {false, true}) {
+    SCOPED_TRACE(before);
+    LayoutDoc d;
+    LoadAndLayout(d, (before ? "<p>Text before</p>" : "") + html, u"HTML");
+    TZqVirtPage* page = d.Page(0);
+    // Every cell's text has a line, in rows and columns as in the file.
+    std::map<int32_t, std::map<int32_t, std::string>> grid;  // by y, then x
+    for (int32_t i = 0; i < page->LineCount(); ++i) {
+      TZqVirtPageImageLineRef line;
+      if (!page->GetLine(i, line) || line.Par == nullptr || line.Par->CharCount == 0) continue;
+      if (InCell(line.Par)) grid[line.Y][line.x] = PlainText(line.Par);
+    }
+    ASSERT_EQ(grid.size(), 3u);
+    size_t r = 0;
+    for (const auto& [y, row] : grid) {
+      std::vector<std::string> shown;
+      std::vector<int32_t> xs;
+      for (const auto& [x, text] : row) {
+        shown.push_back(text);
+        xs.push_back(x);
+      }
+      EXPECT_EQ(shown, (std::vector<std::string>{texts[r][0], texts[r][1], texts[r][2]}));
+      // Three columns of one width side by side.
+      ASSERT_EQ(xs.size(), 3u);
+      EXPECT_GE(xs[1] - xs[0], 208);
+      EXPECT_NEAR(xs[2] - xs[1], xs[1] - xs[0], 1);
+      ++r;
+    }
+  }
+}
+
+// ------------------------------------------------------------------ numbers
+
+// Two lists: numbered headings (list 1, two levels, numbers also from the
+// heading styles) and bullets (list 2) between them.
+const char* const kHeadingLists =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}"
+    "{\\*\\listtable"
+    "{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'01\\'00;}"
+    "{\\levelnumbers\\'01;}}{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'03\\'00.\\'01;}"
+    "{\\levelnumbers\\'01\\'03;}}\\listid100}"
+    "{\\list\\listtemplateid2{\\listlevel\\levelnfc23\\levelstartat1{\\leveltext\\'01\\'b7;}"
+    "{\\levelnumbers;}\\f1}{\\listlevel\\levelnfc23{\\leveltext\\'01o;}{\\levelnumbers;}}"
+    "\\listid200}}"
+    "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}"
+    "{\\listoverride\\listid200\\listoverridecount0\\ls2}}"
+    "{\\stylesheet{\\s0 Normal;}{\\s1\\ls1\\ilvl0\\sb240\\sa60 heading 1;}"
+    "{\\s2\\ls1\\ilvl1 heading 2;}{\\s3\\ls2\\ilvl0 List Bullet;}}";
+
+TEST(ReadLayout, NumberedHeadingsCountOnOverOtherLists) {
+  std::string rtf = kHeadingLists;
+  rtf +=
+      "\\pard\\plain\\s1\\ls1\\ilvl0 INTRODUCTION\\par"
+      "\\pard\\plain\\s3\\ls2\\ilvl0 a point\\par"
+      "\\pard\\plain\\s3\\ls2\\ilvl0 another point\\par"
+      "\\pard\\plain\\s1 TERMS\\par"  // numbered through its style only
+      "\\pard\\plain\\s2\\ls1\\ilvl1 First term\\par"
+      "\\pard\\plain\\s3\\ls2\\ilvl0 a point\\par"
+      "\\pard\\plain\\s2\\ls1\\ilvl1 Second term\\par"
+      "\\pard\\plain plain text\\par"
+      "\\pard\\plain\\s1\\ls1\\ilvl0 SCOPE\\par"
+      "\\pard\\plain\\s2\\ls1\\ilvl1 Under scope\\par}";
+  LayoutDoc d;
+  LoadAndLayout(d, rtf, u"RTF");
+  std::vector<std::string> shown;
+  for (TParagraph* p : Paragraphs(d)) {
+    if (p->CharCount > 0) shown.push_back(NumberText(p) + " " + PlainText(p));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"1 INTRODUCTION", "\xC2\xB7 a point",
+                                             "\xC2\xB7 another point", "2 TERMS", "2.1 First term",
+                                             "\xC2\xB7 a point", "2.2 Second term", " plain text",
+                                             "3 SCOPE", "3.1 Under scope"}));
+}
+
+TEST(ReadLayout, AListTableCountedFromZeroNumbersItsParagraphs) {
+  // \ls0 in the override table and in the text; the second level a
+  // Wingdings check mark.
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f5\\fnil\\fcharset2 Wingdings;}}"
+      "{\\*\\listtable{\\list\\listtemplateid1"
+      "{\\listlevel\\levelnfc0\\leveljc0\\levelstartat1\\levelfollow0{\\leveltext \\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}\\fi-360\\li720}"
+      "{\\listlevel\\levelnfc23\\leveljc0\\levelstartat1\\levelfollow0"
+      "{\\leveltext \\'01\\u61692 ?;}{\\levelnumbers;}\\f5\\fi-360\\li1440}"
+      "{\\listname RTF_Num 2;}\\listid1}}"
+      "{\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls0}}"
+      "\\pard\\plain before\\par"
+      "\\pard\\plain {\\listtext 1.\\tab}\\ilvl0 \\ls0\\li0\\fi-360 one\\par"
+      "\\pard\\plain {\\listtext 2.\\tab}\\ilvl0 \\ls0\\li0\\fi-360 two\\par"
+      "\\pard\\plain {\\listtext \\f5 \\u61692 ?\\tab}\\ilvl1 \\ls0\\li0\\fi-360 checked\\par"
+      "\\pard\\plain {\\listtext 3.\\tab}\\ilvl0 \\ls0\\li0\\fi-360 three\\par}";
+  LayoutDoc d;
+  LoadAndLayout(d, rtf, u"RTF");
+  std::vector<std::string> shown;
+  for (TParagraph* p : Paragraphs(d)) {
+    if (p->CharCount > 0) shown.push_back(NumberText(p) + " " + PlainText(p));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{" before", "1. one", "2. two", "\xEF\x83\xBC checked",
+                                             "3. three"}));
+}
+
+// ------------------------------------------------------------------ spacing
+
+TEST(ReadLayout, ContextualSpacingLeavesOutTheSpaceBetweenItemsOfOneStyle) {
+  struct SpacingCase {
+    const char* name;
+    const char* format;
+    std::string bytes;
+  };
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+      "{\\stylesheet{\\s0 Normal;}{\\s5\\sb240\\sa240\\contextualspace List Paragraph;}}"
+      "\\pard\\plain before\\par"
+      "\\pard\\plain\\s5\\sb240\\sa240 one\\par"
+      "\\pard\\plain\\s5\\sb240\\sa240 two\\par"
+      "\\pard\\plain\\s5\\sb240\\sa240 three\\par"
+      "\\pard\\plain after\\par}";
+  auto item = [](const std::string& style, const std::string& text) {
+    return "<w:p><w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr><w:r><w:t>" + text +
+           "</w:t></w:r></w:p>";
+  };
+  const std::string docx = docx_test::Package(
+      docx_test::P("before") + item("ListParagraph", "one") + item("ListParagraph", "two") +
+          item("ListParagraph", "three") + docx_test::P("after"),
+      "<w:style w:type=\"paragraph\" w:styleId=\"ListParagraph\"><w:name w:val=\"List "
+      "Paragraph\"/><w:pPr><w:spacing w:before=\"240\" w:after=\"240\"/>"
+      "<w:contextualSpacing/></w:pPr></w:style>");
+  const SpacingCase cases[] = {{"rtf", "RTF", rtf}, {"docx", "DOCX", docx}};
+  for (const SpacingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc d;
+    LoadAndLayout(d, c.bytes, c.format[0] == 'R' ? u"RTF" : u"DOCX");
+    const std::vector<TParagraph*> pars = Paragraphs(d);
+    ASSERT_GE(pars.size(), 5u);
+    // Line heights take in the paragraph's space: the first line its space
+    // before, the last its space after. The items keep only the space
+    // toward the text around the list.
+    const int32_t space = MulDiv(240, formatter_test::kResolution, 1440);
+    const int32_t line = formatter_test::kCharHeight;
+    std::vector<int32_t> heights;
+    for (size_t i = 0; i + 1 < pars.size(); ++i) {
+      heights.push_back(LineTop(d, pars[i + 1]) - LineTop(d, pars[i]));
+    }
+    EXPECT_EQ(heights, (std::vector<int32_t>{line, space + line, line, line + space}));
+  }
+}
+
+}  // namespace read_layout_test

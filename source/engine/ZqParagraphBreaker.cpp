@@ -116,12 +116,13 @@ void SizeObject(const TBreakScan& s, int32_t i, int32_t W) {
   if (image) {
     w = MulDiv(obj->Width(), s.resolution, kTwipsPerInch);
     h = MulDiv(obj->Height(), s.resolution, kTwipsPerInch);
-    cp.BASE = 0;
   }
   if (w > W) {
     if (w > 0) h = MulDiv(h, W, w);
     w = W;
   }
+  // A picture stands on the base line (as the page formatter places it).
+  if (image) cp.BASE = LayoutWord(obj->Mode().Contains(zqobjPositionAtCenter) ? h / 2 : h);
   cp.Width = LayoutWord(w);
   cp.Height = LayoutWord(h);
 }

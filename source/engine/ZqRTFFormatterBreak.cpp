@@ -375,9 +375,32 @@ void TZqFormatRun::MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32
     cp.Width = 0;
     return;
   }
-  // A footnote reference keeps the size and base line its number was
-  // measured with; the walk only numbers and places its footnote.
-  if (type == zqobjFootnote) return;
+  if (type == zqobjFootnote) {
+    // The mark shows the number its footnote gets here, which measuring
+    // the paragraph could not know: it is measured with that number, so
+    // that the line makes room for it. Numbering itself is left to the
+    // placing of the footnote.
+    const int32_t number =
+        ctx.speed && obj->CParam() > 0 ? obj->CParam() : ctx.footnote_counter + 1;
+    obj->SetCParam(number);
+    TZqTextObj* paintObject = nullptr;
+    bool lockWidth = false;
+    TZqMeasureObjectMode measureMode;
+    measureMode.Include(zqMeasureInReformat);
+    int32_t markW = 0;
+    int32_t markH = 0;
+    ctx.engine->MeasureObject(measureMode, par, p, prop.pagenr - ctx.page_nr_offset, st.char_x,
+                              st.right_x, prop.YOff, st.bottom, st.page, markW, markH, paintObject,
+                              nullptr, par->SectionID, lockWidth);
+    w = std::max(markW, 0);
+    cp.Width = ToWord(w);
+    if (markH > 0) {
+      h = markH;
+      cp.Height = ToWord(h);
+      if (cp.BASE > cp.Height) cp.BASE = cp.Height;
+    }
+    return;
+  }
   if (mode.Contains(zqobjRelativeToParagraph) || mode.Contains(zqobjRelativeToPage)) {
     // Placed beside or behind the text, not in the line.
     w = 0;
@@ -433,7 +456,9 @@ void TZqFormatRun::MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32
   cp.Width = ToWord(w);
   cp.Height = ToWord(h);
   if (type == zqobjImage) {
-    cp.BASE = ToWord(mode.Contains(zqobjPositionAtCenter) ? h / 2 : 0);
+    // A picture in the line stands on the base line like a large letter,
+    // all of it above the base line; a centred one straddles it.
+    cp.BASE = ToWord(mode.Contains(zqobjPositionAtCenter) ? h / 2 : h);
     st.break_pos = -1;
     st.break_kind = kBreakNone;
   } else if (cp.BASE > cp.Height) {
@@ -670,6 +695,11 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
     }
     st.line_width = std::max(st.line_width, st.char_x - st.line_ref.x);
     if (hasObjects && w > 0 && par->IsCharObject(p)) PlaceInlineImage(par, p, st.char_x - w, w, h);
+    // A line with a picture on its base line holds the picture above the
+    // base line and the deepest descent of its text below it.
+    if (!line_images.empty()) {
+      st.line_height = std::max(st.line_height, st.line_base + st.line_descent);
+    }
     ++st.line_chars;
     ++st.par_chars;
     TLine& line = par->Lines[st.line_index];

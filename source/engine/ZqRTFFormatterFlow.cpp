@@ -225,7 +225,10 @@ bool TZqFormatRun::StandardParagraph(TParagraph*& par, bool& firstStandard) {
   int32_t maxChars = 0;
   if (!par->AGetInherited(ZqAT_paresK, maxChars) || maxChars == 0) maxChars = doc->FMaxParLength;
   st.max_line_chars = std::max(maxChars, 0);
-  st.nowrap = (ctx.options_ex & zqfIgnoreSoftParagraphbreaks) != 0;
+  int32_t noWrap = 0;
+  st.nowrap = (ctx.options_ex & zqfIgnoreSoftParagraphbreaks) != 0 ||
+              ((ctx.options & zqAllow_ZqAT_NoWrap) != 0 && par->AGetInherited(ZqAT_NoWrap, noWrap) &&
+               noWrap != 0);
   if ((ctx.options_ex2 & zqfXMLOutlineMode) != 0) {
     const int32_t depth = par->depth() + 1;
     prop.area_x = MulDiv(ctx.xres, depth, 5);

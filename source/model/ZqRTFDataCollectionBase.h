@@ -100,6 +100,9 @@ enum TZqFormatOption : uint32_t {
   // Images higher than half the page in headers and footers are fitted to
   // the page width.
   zqAllowFullWidthImagesInHeaderFooter = 1u << 29,
+  // Paragraphs whose attribute NoWrap is set (the readers set it for text
+  // marked not to wrap) keep their lines unbroken.
+  zqAllow_ZqAT_NoWrap = 1u << 30,
 };
 
 // Extended format options of a document.

@@ -348,6 +348,22 @@ void TZqCustomTextWriter::SaveImageObject(TZqTextObj* TextObject, bool& DontSave
 bool TZqCustomTextWriter::WriteObject(TZqTextObj* txtobj, TParagraph*, int32_t) {
   // A character kept as an object (a dash, a bullet) is text all the same.
   if (txtobj != nullptr && txtobj->IsCharacterObject()) return WriteChar(txtobj->ObjectCharacter());
+  // A field is its result in plain text: the one the file stored, or the
+  // one last shown. Symbols, footnote numbers and form fields keep no
+  // result text of their own there.
+  if (txtobj != nullptr && txtobj->ObjType() == zqobjTextObject && !txtobj->IsStartTag() &&
+      !txtobj->IsEndTag() && !txtobj->Params().empty() && !txtobj->NameIs(u"SYMBOL") &&
+      !txtobj->NameIs(u"FORMCHECKBOX") && !txtobj->NameIs(u"FORMEDITFIELD")) {
+    const UnicodeString& result = txtobj->Params();
+    const auto count = static_cast<int32_t>(result.size());
+    return WriteCharRun(result.data(), count) == count;
+  }
+  // A page reference is the page it shows, or the result the file stored.
+  if (txtobj != nullptr && txtobj->ObjType() == zqobjReference && !txtobj->Source().empty()) {
+    const UnicodeString& result = txtobj->Source();
+    const auto count = static_cast<int32_t>(result.size());
+    return WriteCharRun(result.data(), count) == count;
+  }
   return true;
 }
 

@@ -419,6 +419,9 @@ public:
   // when par is nil.
   bool GetCursorXYWH(int32_t& X, int32_t& Y, int32_t& W, int32_t& H, TParagraph* par,
                      int32_t posinpar);
+  // Makes the caret's rectangle at an inline picture as tall as the text
+  // beside it, its bottom kept (ZqRTFEnginePaintCaret.cpp).
+  void TextHeightBesidePicture(TParagraph* par, int32_t posinpar, int32_t& y, int32_t& h);
   // Draws (or with zqDontDrawCaret removes) the caret; always false.
   bool PaintCursor(TZqPaintCursorMode Mode, TParagraph* par, int32_t posinpar, TCanvas* aCanvas,
                    int32_t xoff, int32_t yoff);

@@ -220,6 +220,57 @@ bool TZqRTFEnginePaint::GetTextScreenRect(TParagraph* par, int32_t posinpar, int
   }
 }
 
+namespace {
+
+// An inline picture in the text: it stands on the base line and takes
+// room in the line, unlike one placed beside or behind the text.
+bool IsInlinePicture(TParagraph* par, int32_t pos) {
+  if (!par->IsCharObject(pos)) return false;
+  const TZqTextObj* obj = par->GetObjectRef(pos);
+  return obj != nullptr && obj->ObjType() == zqobjImage &&
+         !obj->Mode().Contains(zqobjRelativeToParagraph) &&
+         !obj->Mode().Contains(zqobjRelativeToPage);
+}
+
+}  // namespace
+
+// The caret at an inline picture (before it, or at the end of a text that
+// ends with one) is as tall as the text beside the picture, not as the
+// picture: the nearest character of text on either side gives its height,
+// else the paragraph's default line height. The caret keeps its bottom on
+// the base line, where the picture stands.
+void TZqRTFEnginePaint::TextHeightBesidePicture(TParagraph* par, int32_t posinpar, int32_t& y,
+                                                int32_t& h) {
+  const int32_t n = par->CharCount;
+  if (n == 0 || par->CharPos.size() < static_cast<size_t>(n)) return;
+  int32_t at = std::min(posinpar, n - 1);
+  if (posinpar >= n) {
+    while (at >= 0 && par->CharPos[static_cast<size_t>(at)].Width == 0) --at;
+  }
+  if (at < 0 || par->CharPos[static_cast<size_t>(at)].Width == 0 || !IsInlinePicture(par, at)) {
+    return;
+  }
+  const int32_t pictureH = par->CharPos[static_cast<size_t>(at)].Height;
+  if (pictureH <= 0) return;
+  auto isText = [&](int32_t i) {
+    return par->CharPos[static_cast<size_t>(i)].Width != 0 &&
+           par->CharPos[static_cast<size_t>(i)].Height != 0 && !par->IsCharObject(i) &&
+           par->CharItem[static_cast<size_t>(i)] != kLineFeed;
+  };
+  int32_t textH = 0;
+  for (int32_t i = at - 1; i >= 0 && textH == 0; --i) {
+    if (isText(i)) textH = par->CharPos[static_cast<size_t>(i)].Height;
+  }
+  for (int32_t i = at + 1; i < n && textH == 0; ++i) {
+    if (isText(i)) textH = par->CharPos[static_cast<size_t>(i)].Height;
+  }
+  if (textH == 0) textH = par->_DefaultHeight;
+  if (textH <= 0 || textH >= pictureH) return;
+  const int32_t newH = std::max(1, MulDiv(h, textH, pictureH));
+  y += h - newH;
+  h = newH;
+}
+
 bool TZqRTFEnginePaint::GetCursorXYWH(int32_t& X, int32_t& Y, int32_t& W, int32_t& H,
                                       TParagraph* par, int32_t posinpar) {
   X = Y = W = H = 0;
@@ -267,6 +318,7 @@ bool TZqRTFEnginePaint::GetCursorXYWH(int32_t& X, int32_t& Y, int32_t& W, int32_
     if (!ok) ok = GetTextScreenRect(par, 0, x, y, w, h, true, -1, -1, false);
   }
   if (own && FThisRTFPage >= 0) cursor->cursor_active_page = FThisRTFPage;
+  if (ok && !retried) TextHeightBesidePicture(par, posinpar, y, h);
   H = h;
   X = x;
   Y = y;

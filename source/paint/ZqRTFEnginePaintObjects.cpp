@@ -174,7 +174,7 @@ static UnicodeString PageNumberOf(TZqRTFEnginePaint& E, TZqTextObj* obj,
 // The text of a field (a text object of type zqobjTextObject).
 static UnicodeString FieldText(TObjectMeasure& m, TZqTextObj* obj, const TZqWordCommands& words,
                                int32_t PageNumber, TZqVirtPage* curr_page, int32_t SectionID,
-                               bool& paintCalcHandled) {
+                               bool& paintCalcHandled, bool& placeholder) {
   TZqRTFEnginePaint& E = m.E;
   TZqRTFDataCollectionBase* data = E.RTFData();
   const UnicodeString& name = obj->Name();
@@ -321,7 +321,10 @@ static UnicodeString FieldText(TObjectMeasure& m, TZqTextObj* obj, const TZqWord
     if (SameText(p, u"off")) return u"\u00A1";
     return p;
   }
-  if (SameText(name, u"SYMBOL")) return obj->Params();
+  TZqRTFDataBlock* block = m.Par != nullptr ? m.Par->RTFDataBlock() : nullptr;
+  const bool inFootnote = block != nullptr && block->Kind() == zqIsFootnote;
+  // The number at the head of a footnote's own text: a symbol when its
+  // field code names one, else the footnote's number.
   if (SameText(obj->Source(), u"FOOTNR")) {
     if (m.PaintCanvas != nullptr) {
       const UnicodeString font = words.GetValue(u"f");
@@ -332,13 +335,20 @@ static UnicodeString FieldText(TObjectMeasure& m, TZqTextObj* obj, const TZqWord
         E.SetCanvasFontName(m.PaintCanvas, E.MapFontName(font), charset);
       }
     }
-    return words.GetSymbol();
+    const UnicodeString symbol = words.GetSymbol();
+    if (!symbol.empty() || !inFootnote) return symbol;
+  } else if (SameText(name, u"SYMBOL")) {
+    return obj->Params();
   }
-  TZqRTFDataBlock* block = m.Par != nullptr ? m.Par->RTFDataBlock() : nullptr;
-  if (block != nullptr && block->Kind() == zqIsFootnote) {
+  if (inFootnote) {
     if (E.FOnMakeFootnoteNr) return E.FOnMakeFootnoteNr(&E, obj, block->_TextNumber);
     return Decimal(block->_TextNumber);
   }
+  // A field this program does not evaluate shows the result the file
+  // stored for it; only a field without one shows the placeholder, which
+  // never replaces a stored result.
+  if (!obj->Params().empty()) return obj->Params();
+  placeholder = true;
   return u"*";
 }
 
@@ -505,7 +515,9 @@ UnicodeString TZqRTFEnginePaint::MeasureObject(const TZqMeasureObjectMode& Measu
   switch (obj->ObjType()) {
     case zqobjTextObject: {
       const TZqWordCommands words(obj->Source());
-      result = FieldText(m, obj, words, PageNumber, curr_page, SectionID, paintCalcHandled);
+      bool placeholder = false;
+      result = FieldText(m, obj, words, PageNumber, curr_page, SectionID, paintCalcHandled,
+                         placeholder);
       checkBox = SameText(obj->Name(), u"FORMCHECKBOX");
       const bool editField = SameText(obj->Name(), u"FORMEDITFIELD");
       if (!checkBox && !editField) {
@@ -516,7 +528,7 @@ UnicodeString TZqRTFEnginePaint::MeasureObject(const TZqMeasureObjectMode& Measu
           PaintObject = nullptr;
           break;
         }
-        if (!result.empty()) obj->SetParams(result);
+        if (!result.empty() && !placeholder) obj->SetParams(result);
       }
       const UnicodeString fontName = checkBox ? UnicodeString(u"Wingdings") : words.GetValue(u"f");
       if (TCanvas* canvas = m.Prepare()) {

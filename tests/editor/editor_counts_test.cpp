@@ -232,13 +232,16 @@ TEST_F(EditorCounts, ObjectBottomLineAndTheImageUnderAPointAtTwoZooms) {
     // 800 twips at 96 pixels per inch: 53 pixels at 100 %.
     const int32_t expectedW = 800 * 96 / 1440 * zoom / 100;
     EXPECT_NEAR(right - left, expectedW, 2);
-    // A point inside the picture finds it and its window rectangle.
+    // A point inside the picture finds it and its window rectangle (the
+    // picture stands on the base line, above the text's descent at the
+    // bottom of the line).
     int32_t ix = 0, iy = 0, iw = 0, ih = 0;
-    TZqTextObj* found = editor.GetImageAtXY(left + 4, bottom - 6, ix, iy, iw, ih);
+    const int32_t expectedH = 400 * 96 / 1440 * zoom / 100;
+    TZqTextObj* found = editor.GetImageAtXY(left + 4, bottom - expectedH / 2, ix, iy, iw, ih);
     ASSERT_EQ(found, image);
     EXPECT_NEAR(ix, left, 2);
     EXPECT_NEAR(iw, expectedW, 2);
-    EXPECT_NEAR(ih, 400 * 96 / 1440 * zoom / 100, 2);
+    EXPECT_NEAR(ih, expectedH, 2);
     EXPECT_LE(iy + ih, bottom + 2);
     EXPECT_LE(iy, bottom - 6);
     // Text beside it and the desk outside the pages hold no picture.

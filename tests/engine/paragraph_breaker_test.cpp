@@ -428,7 +428,8 @@ TEST_F(ParagraphBreaker, ObjectsTakeTheirSize) {
   EXPECT_EQ(Break(par), 0);
   EXPECT_EQ(par->CharPos[0].Width, R);
   EXPECT_EQ(par->CharPos[0].Height, R / 2);
-  EXPECT_EQ(par->CharPos[0].BASE, 0);
+  // It stands on the base line: all of it above.
+  EXPECT_EQ(par->CharPos[0].BASE, R / 2);
   EXPECT_EQ(par->CharPos[1].Width, R);
   EXPECT_EQ(par->CharPos[1].Height, 20);
   EXPECT_EQ(par->CharPos[1].BASE, kBreakerBase);

@@ -139,13 +139,11 @@ TZqTextObj* TZqDOCXReader::CreateFieldFromInstruction(const UnicodeString& Instr
   const UnicodeString text = Trimmed(Instruction);
   if (ReadReportBandField(FCurrentParagraph, text)) return nullptr;
   if (FCurrentParagraph == nullptr || text.empty()) return nullptr;
+  // The first word names the field and the rest is its code, as in a
+  // complex field: "DATE \@ "d.M.yyyy"" is a date, whose switches the
+  // painter reads, not a field of that whole name.
   const size_t blank = text.find(u' ');
-  const size_t sw = text.find(u"\\*");
-  // Positions from 1; 0 for none. A switch before the first blank, or
-  // none at all, makes the whole text the name.
-  const size_t a = blank == UnicodeString::npos ? 0 : blank + 1;
-  const size_t b = sw == UnicodeString::npos ? 0 : sw + 1;
-  if (a == 0 || b < a) {
+  if (blank == UnicodeString::npos) {
     return AppendTextObject(zqobjTextObject, text, false, false, u"");
   }
   const UnicodeString name = text.substr(0, blank);

@@ -363,7 +363,24 @@ bool TZqDOCXReader::ReadParagraphProperty(TZqDOCXReadState*, TZqTextStyle* Style
       return true;
     case zqdocx_pStyle: {
       auto it = FStyleIDToElement.find(Val(Tag, u"val"));
-      if (it != FStyleIDToElement.end() && !FOptNoStyles) Style->ASetBaseStyle(it->second->StyleID());
+      if (it != FStyleIDToElement.end() && !FOptNoStyles) {
+        Style->ASetBaseStyle(it->second->StyleID());
+        // The document's defaults lie under the style: what the style sets
+        // itself wins over them (the paragraph's own properties come after
+        // its style and win over both).
+        TZqTextStyle* element = it->second->GetTextStyle();
+        if (Style == FCurrentParagraph && element != nullptr && DefaultParAttr) {
+          for (int32_t i = 0; i < DefaultParAttr->_AGetZqAT_Count(); ++i) {
+            int32_t code = 0;
+            int32_t value = 0;
+            int32_t styled = 0;
+            if (DefaultParAttr->_AGetZqAT_GetValue(i, code, value) &&
+                element->AGetInherited(code, styled) && Style->AGetDef(code, value) == value) {
+              Style->ADel(code);
+            }
+          }
+        }
+      }
       if (Style == FCurrentParagraph && !InStyleOrLevel() && !FOptNoStyles &&
           FStyleRuns.count(Val(Tag, u"val")) != 0) {
         FParStyleRun = StyleRun(Val(Tag, u"val"));

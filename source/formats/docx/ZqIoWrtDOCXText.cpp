@@ -53,6 +53,7 @@ enum TPPrSlot {
   slBidi,
   slSpacing,
   slInd,
+  slContextualSpacing,
   slJc,
   slTextAlignment,
   slOutlineLvl,
@@ -382,6 +383,9 @@ void TZqDOCXWriter::WriteParagraphProperties(TZqDOCXItemType Wrapper, TZqTextSty
       s[slTextAlignment] = Empty(zqdocx_textAlignment, WAttr("val", kVa[v]));
     }
     if (Style->AGet(ZqAT_ParKeep, v) && v != 0) s[slKeepLines] = Empty(zqdocx_keepLines);
+    if (Style->AGet(ZqAT_ParFlags, v) && (v & kZqParFlagContextualSpace) != 0) {
+      s[slContextualSpacing] = Empty(zqdocx_contextualSpacing);
+    }
     if (Style->AGet(ZqAT_ParKeepN, v) && v != 0) s[slKeepNext] = Empty(zqdocx_keepNext);
     if (Style->AGet(ZqAT_ParIsOutline, v)) {
       s[slOutlineLvl] = Empty(zqdocx_outlineLvl, WAttr("val", v));

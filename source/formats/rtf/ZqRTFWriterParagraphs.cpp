@@ -553,6 +553,10 @@ bool TZqRTFWriter::WriteParProps(TZqTextStyle* style, bool compare, bool inherit
   // 12. Identifiers.
   if (own && style->AGet(ZqAT_ParID, value)) Wv("\\zqparid", value);
   if (own && style->AGet(ZqAT_ParFlags, value)) Wv("\\zqparflg", value & 0xFF);
+  // Space before and after left out between paragraphs of one style.
+  if (style->AGet(ZqAT_ParFlags, value) && (value & kZqParFlagContextualSpace) != 0) {
+    Wd("\\contextualspace");
+  }
   // 13. Keep rules.
   if (style->AGetDef(ZqAT_ParKeepN, 0) != 0 && !FOptIgnoreKeepN) {
     Wd("\\keepn");

@@ -5,6 +5,7 @@
 // space between its items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -136,9 +137,10 @@ TEST(ReadLayout, AWebPageTableIsLaidOutCellByCell) {
         xs.push_back(x);
       }
       EXPECT_EQ(shown, (std::vector<std::string>{texts[r][0], texts[r][1], texts[r][2]}));
-      // Three columns of one width side by side.
+      // Three columns of one width side by side: their own width, or a
+      // third of the text's where the page is narrower than the table.
       ASSERT_EQ(xs.size(), 3u);
-      EXPECT_GE(xs[1] - xs[0], 208);
+      EXPECT_GE(xs[1] - xs[0], std::min(208, d.TextWidth() / 3 - 1));
       EXPECT_NEAR(xs[2] - xs[1], xs[1] - xs[0], 1);
       ++r;
     }
@@ -243,21 +245,33 @@ TEST(ReadLayout, ContextualSpacingLeavesOutTheSpaceBetweenItemsOfOneStyle) {
       "<w:contextualSpacing/></w:pPr></w:style>");
   const SpacingCase cases[] = {{"rtf", "RTF", rtf}, {"docx", "DOCX", docx}};
   for (const SpacingCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    LayoutDoc d;
-    LoadAndLayout(d, c.bytes, c.format[0] == 'R' ? u"RTF" : u"DOCX");
-    const std::vector<TParagraph*> pars = Paragraphs(d);
-    ASSERT_GE(pars.size(), 5u);
-    // Line heights take in the paragraph's space: the first line its space
-    // before, the last its space after. The items keep only the space
-    // toward the text around the list.
-    const int32_t space = MulDiv(240, formatter_test::kResolution, 1440);
-    const int32_t line = formatter_test::kCharHeight;
-    std::vector<int32_t> heights;
-    for (size_t i = 0; i + 1 < pars.size(); ++i) {
-      heights.push_back(LineTop(d, pars[i + 1]) - LineTop(d, pars[i]));
+    for (const bool saved : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (saved ? " saved and read again" : ""));
+      const char16_t* format = c.format[0] == 'R' ? u"RTF" : u"DOCX";
+      std::string bytes = c.bytes;
+      if (saved) {
+        // What the writer makes of it keeps the spacing rule.
+        LayoutDoc first;
+        LoadAndLayout(first, c.bytes, format);
+        TMemoryStream out;
+        ASSERT_TRUE(first.doc.SaveToStream(out, format));
+        bytes.assign(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
+      }
+      LayoutDoc d;
+      LoadAndLayout(d, bytes, format);
+      const std::vector<TParagraph*> pars = Paragraphs(d);
+      ASSERT_GE(pars.size(), 5u);
+      // Line heights take in the paragraph's space: the first line its space
+      // before, the last its space after. The items keep only the space
+      // toward the text around the list.
+      const int32_t space = MulDiv(240, formatter_test::kResolution, 1440);
+      const int32_t line = formatter_test::kCharHeight;
+      std::vector<int32_t> heights;
+      for (size_t i = 0; i + 1 < pars.size(); ++i) {
+        heights.push_back(LineTop(d, pars[i + 1]) - LineTop(d, pars[i]));
+      }
+      EXPECT_EQ(heights, (std::vector<int32_t>{line, space + line, line, line + space}));
     }
-    EXPECT_EQ(heights, (std::vector<int32_t>{line, space + line, line, line + space}));
   }
 }
 

@@ -6,11 +6,11 @@
 // without a code page, since the file written names its own, and without
 // reading paragraph ends as line breaks, which the first load did already.
 #include "fuzz/fuzz_target.h"
+#include "fuzz/fuzz_roundtrip.h"
 
 #include <cstdio>
 #include <string>
 
-#include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
@@ -39,21 +39,6 @@ const TRoundTripFormat kRoundTripFormats[] = {
 };
 constexpr size_t kRoundTripFormatCount = sizeof(kRoundTripFormats) / sizeof(kRoundTripFormats[0]);
 
-// Loads bytes; false when the reader refused them cleanly.
-bool RoundTripLoad(TZqRTFDataCollectionBase& doc, const void* data, size_t size,
-                   const char16_t* format) {
-  TMemoryStream stream;
-  stream.WriteBuffer(data, static_cast<int64_t>(size));
-  stream.SetPosition(0);
-  try {
-    return doc.LoadFromStream(stream, format, false);
-  } catch (const EAssertionFailed&) {
-    throw;  // an internal fault, not a clean error
-  } catch (const Exception&) {
-    return false;
-  }
-}
-
 }  // namespace
 
 ZQ_FUZZ_TARGET(rtf_roundtrip) {
@@ -61,13 +46,13 @@ ZQ_FUZZ_TARGET(rtf_roundtrip) {
   const TRoundTripFormat& format = kRoundTripFormats[data[0] % kRoundTripFormatCount];
   TZqRTFProps props;
   TZqRTFDataCollectionBase doc(&props);
-  if (!RoundTripLoad(doc, data + 1, size - 1, format.first)) return 0;
+  if (!ZqFuzzRoundTripLoad(doc, data + 1, size - 1, format.first)) return 0;
   const std::string first = document_text::DocumentText(doc);
   TMemoryStream written;
   if (!doc.SaveToStream(written, u"RTF")) return 0;
   TZqRTFProps props2;
   TZqRTFDataCollectionBase reloaded(&props2);
-  if (!RoundTripLoad(reloaded, written.Memory(), static_cast<size_t>(written.Size()),
+  if (!ZqFuzzRoundTripLoad(reloaded, written.Memory(), static_cast<size_t>(written.Size()),
                      format.second)) {
     std::fprintf(stderr, "our RTF did not load again\n");
     ZQ_FUZZ_CHECK(false);

@@ -158,6 +158,8 @@ struct TZqFormatRunContext {
   std::map<int32_t, TOutlineCounters> num_lists;
   void SwitchOutlineList(int32_t list);
   void ResetOutlineLists();
+  // Clears the counters of the levels from `from` on, in every list.
+  void ClearOutlineLevels(int32_t from);
   int32_t simple_counter = 0;
   TZqTextStyle* last_simple_style = nullptr;
   int32_t last_simple_mode = 0;

@@ -673,6 +673,14 @@ void TZqFormatRunContext::SwitchOutlineList(int32_t list) {
   num_list = list;
 }
 
+void TZqFormatRunContext::ClearOutlineLevels(int32_t from) {
+  from = std::clamp(from, 0, 16);
+  std::fill(std::begin(num_levels) + from, std::end(num_levels), 0);
+  for (auto& kept : num_lists) {
+    std::fill(std::begin(kept.second.levels) + from, std::end(kept.second.levels), 0);
+  }
+}
+
 void TZqFormatRunContext::ResetOutlineLists() {
   std::fill(std::begin(num_levels), std::end(num_levels), 0);
   last_outline_level = 0;
@@ -690,10 +698,7 @@ void TZqFormatRun::Numbering(TParagraph* par) {
   // 1.
   if (style == nullptr && st.num_last_seen != nullptr &&
       (ctx.options_ex & zqfRestartOutlineNumbersAfterRegularText) != 0) {
-    for (int32_t l = numLevel + 1; l <= 9; ++l) ctx.num_levels[l] = 0;
-    for (auto& kept : ctx.num_lists) {
-      for (int32_t l = numLevel + 1; l <= 9; ++l) kept.second.levels[l] = 0;
-    }
+    ctx.ClearOutlineLevels(numLevel + 1);
   }
   // 2.
   int32_t start = 0;

@@ -221,9 +221,7 @@ void TZqFormatRun::StartSection(TParagraph* par, bool keepPageID) {
   if (newPage) st.page->FRTFPageNrInSection = 1;
   // 3.
   if (section != nullptr && section->select().Contains(zqsec_ResetOutlineNums)) {
-    std::fill(std::begin(ctx.num_levels), std::end(ctx.num_levels), 0);
-    for (auto& kept : ctx.num_lists)
-      std::fill(std::begin(kept.second.levels), std::end(kept.second.levels), 0);
+    ctx.ClearOutlineLevels(0);
   }
   if ((ctx.options_ex & zqfSectionsRestartFootnoteNumbers) != 0) ctx.footnote_counter = 0;
   // 4. A label sheet starts the section's page.

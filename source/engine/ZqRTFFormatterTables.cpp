@@ -855,13 +855,12 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
       }
       cp.CellStartLineNr = st.page->LineCount();
       s.first_line = cp.CellStartLineNr;
-      int32_t savedLevels[16];
       const bool nested = (ctx.options_ex2 & zqfNestedNumberingInTableCells) != 0;
       TZqFormatRunContext::TOutlineCounters savedList;
       int32_t savedListNr = 0;
       std::map<int32_t, TZqFormatRunContext::TOutlineCounters> savedLists;
       if (nested) {
-        std::copy(std::begin(ctx.num_levels), std::end(ctx.num_levels), savedLevels);
+        std::copy(std::begin(ctx.num_levels), std::end(ctx.num_levels), savedList.levels);
         savedList.last_level = ctx.last_outline_level;
         savedList.last_style = ctx.last_outline_style;
         savedListNr = ctx.num_list;
@@ -873,7 +872,7 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
         run.Execute(cell);
       }
       if (nested) {
-        std::copy(std::begin(savedLevels), std::end(savedLevels), ctx.num_levels);
+        std::copy(std::begin(savedList.levels), std::end(savedList.levels), ctx.num_levels);
         ctx.last_outline_level = savedList.last_level;
         ctx.last_outline_style = savedList.last_style;
         ctx.num_list = savedListNr;

@@ -1,0 +1,21 @@
+// The built-in icon strip of the editor's commands: 198 rows of 16 pixels,
+// each row holding two 16 x 16 pictures side by side, the normal one on the
+// left and the disabled one on the right. Row r is image index r of the
+// button and action tables. Fuchsia (red 255, green 0, blue 255) marks the
+// transparent pixels.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/colors.h"
+
+constexpr int32_t kZqIconStripRows = 198;
+constexpr int32_t kZqIconSize = 16;
+constexpr TColor kZqIconTransparent = 0xFF00FF;
+
+// A new strip, 32 x 3168 pixels, 24 bits per pixel.
+std::unique_ptr<TBitmap> ZqCreateIconStrip();
+// The process-wide strip, made on first use and kept until exit.
+const TBitmap& ZqIconStrip();

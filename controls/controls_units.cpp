@@ -1,0 +1,22 @@
+#include "controls/controls_units.h"
+
+#include "platform/rtl/unit_startup.h"
+// --- lists and actions ---
+#include "controls/ZqAction.h"
+#include "controls/ZqActnStr.h"
+#include "controls/ZqTBFonts.h"
+// --- end lists and actions ---
+
+namespace {
+// --- lists and actions ---
+void ZqTBFontsStartup() {}
+// --- end lists and actions ---
+}  // namespace
+
+void RegisterControlsUnits() {
+  // --- lists and actions ---
+  RegisterUnit({"ZqActnStr", ZqActnStrStartup, ZqActnStrShutdown});
+  RegisterUnit({"ZqAction", ZqActionStartup, ZqActionShutdown});
+  RegisterUnit({"ZqTBFonts", ZqTBFontsStartup, ZqReleaseFontLists});
+  // --- end lists and actions ---
+}

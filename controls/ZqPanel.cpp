@@ -290,10 +290,7 @@ void TZqSpeedButton::PaintGlyphAndCaption(bool shifted) {
   }
   const UnicodeString& caption = Caption();
   c.Brush().SetStyle(bsClear);
-  c.Font().Assign(&static_cast<const TFont&>(
-      FOwnerTB != nullptr && dynamic_cast<TZqCustomToolPanel*>(FOwnerTB) != nullptr
-          ? static_cast<TZqCustomToolPanel*>(FOwnerTB)->Font()
-          : c.Font()));
+  if (auto* owner = dynamic_cast<TZqCustomToolPanel*>(FOwnerTB)) c.Font().Assign(&owner->Font());
   if (!Enabled()) c.Font().SetColor(clGrayText);
   const int tw = caption.empty() ? 0 : c.TextWidth(caption);
   const int th = caption.empty() ? 0 : c.TextHeight(u"Aa");

@@ -594,19 +594,7 @@ void TZqCustomToolPanel::UpdateSelection(TZqSelNr Typ, const UnicodeString& str,
   });
 }
 
-void TZqCustomToolPanel::PerformAll(uint32_t m, int32_t w, int32_t l) {
-  switch (m) {
-    case ZQM_LINKEDITOR:
-      SetRtfEdit(reinterpret_cast<TZqCustomRichText*>(static_cast<intptr_t>(l)));
-      break;
-    case ZQM_SELECTICON:
-      if (w == 1) SelectIcon(0, ZqPackedGroup(l), ZqPackedNumber(l));
-      else DeselectIcon(0, ZqPackedGroup(l), ZqPackedNumber(l));
-      break;
-    case ZQM_ENABLEICON: EnableIcon(0, ZqPackedGroup(l), w == 1, ZqPackedNumber(l)); break;
-    default: break;
-  }
-}
+void TZqCustomToolPanel::PerformAll(uint32_t m, WPARAM w, LPARAM l) { Perform(m, w, l); }
 
 void TZqCustomToolPanel::UpdateEnabledState(bool State) {
   if (fUpdateCount > 0) return;
@@ -699,6 +687,21 @@ void TZqCustomToolPanel::Resize() {
 }
 
 void TZqCustomToolPanel::WndProc(TMessage& message) {
+  const LPARAM l = message.LParam;
+  switch (message.Msg) {
+    case ZQM_LINKEDITOR:
+      SetRtfEdit(reinterpret_cast<TZqCustomRichText*>(l));
+      return;
+    case ZQM_SELECTICON:
+      if (message.WParam == 1) SelectIcon(0, ZqPackedGroup(static_cast<int32_t>(l)), ZqPackedNumber(static_cast<int32_t>(l)));
+      else DeselectIcon(0, ZqPackedGroup(static_cast<int32_t>(l)), ZqPackedNumber(static_cast<int32_t>(l)));
+      return;
+    case ZQM_ENABLEICON:
+      EnableIcon(0, ZqPackedGroup(static_cast<int32_t>(l)), message.WParam == 1,
+                 ZqPackedNumber(static_cast<int32_t>(l)));
+      return;
+    default: break;
+  }
   if (message.Msg == CM_ENABLEDCHANGED) {
     TZqCustomToolCtrl::WndProc(message);
     UpdateEnabledState(Enabled());

@@ -164,7 +164,9 @@ public:
   bool DeselectIcon(int32_t index, int32_t group, int32_t num) override;
   bool EnableIcon(int32_t index, int32_t group, bool enable, int32_t num) override;
   void UpdateSelection(TZqSelNr Typ, const UnicodeString& str, int32_t num) override;
-  void PerformAll(uint32_t m, int32_t w, int32_t l) override;
+  // Hands the message to the panel's window procedure, which answers the
+  // packed command messages (ZQM_LINKEDITOR to ZQM_ENABLEICON).
+  void PerformAll(uint32_t m, WPARAM w, LPARAM l) override;
   // Builds the elements (nothing here; the toolbar's build).
   virtual void Init();
   // Opens the zoom menu (sender: a speed button) or sends a zoom choice

@@ -310,8 +310,9 @@ public:
   // Shows one current value: font name, size, colours, style names,
   // paragraph colour or alignment.
   virtual void UpdateSelection(TZqSelNr Typ, const UnicodeString& str, int32_t num) = 0;
-  // Sends a message to all embedded controls.
-  virtual void PerformAll(uint32_t m, int32_t w, int32_t l) = 0;
+  // Sends a message to all embedded controls; the second parameter may
+  // carry an editor, so it is as wide as a pointer.
+  virtual void PerformAll(uint32_t m, WPARAM w, LPARAM l) = 0;
 
   TZqCustomToolCtrl* NextToolBar() const { return FNextToolBar; }
   void SetNextToolBar(TZqCustomToolCtrl* Value) { FNextToolBar = Value; }

@@ -73,7 +73,7 @@ public:
                     "' " + std::to_string(num));
     Selection[Typ] = {str, num};
   }
-  void PerformAll(uint32_t m, int32_t w, int32_t l) override {
+  void PerformAll(uint32_t m, WPARAM w, LPARAM l) override {
     Calls.push_back("perform " + std::to_string(m) + " " + std::to_string(w) + " " +
                     std::to_string(l));
   }

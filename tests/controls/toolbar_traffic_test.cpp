@@ -251,9 +251,10 @@ TEST(ToolbarTraffic, ButtonStatesSurviveDisablingThePanel) {
 }
 
 TEST(ToolbarTraffic, HintsFollowTheLanguage) {
-  TTrafficFixture f;
-  f.bar->SetStandardColorDropdowns(true);
-  f.bar->SetConfigString(UnicodeString(kMainWindowConfig) + u"1d");
+  TTrafficFixture f;  // the colour codes make buttons
+  TToolbarFixture lists(1000);
+  lists.bar->SetStandardColorDropdowns(true);
+  lists.bar->SetConfigString(u"1a1b1c1d1e1f");
   EXPECT_EQ(f.Button("B4")->Hint, u"Bold");
   EXPECT_EQ(f.bar->FontSize->Hint(), u"Font Size");
   TZqLanguageControl language;
@@ -264,15 +265,33 @@ TEST(ToolbarTraffic, HintsFollowTheLanguage) {
   LoadActionStrings();
   EXPECT_EQ(f.Button("B4")->Hint, u"Fett");
   EXPECT_EQ(f.bar->FontSize->Hint(), u"Schriftgröße");
-  // Every button and list hint is the German text of its key.
+  // Every button hint is the German text of its key, the colour buttons'
+  // of the list keys.
+  UnicodeString caption, hint;
+  ASSERT_TRUE(FindActionTexts(2816, 3, caption, hint));
+  EXPECT_EQ(f.Button("1d")->Hint, hint);
+  int checked = 0;
   for (int32_t i = 1; i <= f.bar->SpeedButton_Count(); ++i) {
     const TZqSpeedButtonRec& rec = f.bar->Speedb(i);
     int32_t kg = 0, kn = 0;
     ZqToolbarHintKey(rec.group, rec.number, kg, kn);
-    UnicodeString caption, hint;
     if (!FindActionTexts(kg, kn, caption, hint)) continue;
     EXPECT_EQ(rec.Face->Hint, hint) << i;
+    ++checked;
   }
+  EXPECT_EQ(checked, f.bar->SpeedButton_Count());
+  // And every list of both toolbars.
+  for (TZqToolbar* bar : {f.bar.get(), lists.bar.get()}) {
+    for (TWinControl* c : bar->ConfigStringControls()) {
+      auto* list = dynamic_cast<TZqTBCombo*>(c);
+      if (list == nullptr) continue;
+      ASSERT_TRUE(FindActionTexts(
+          2816, ZqToolbarListHintNumber(static_cast<TZqToolbarListKind>(list->Tag())), caption,
+          hint));
+      EXPECT_EQ(list->Hint(), hint) << list->Tag();
+    }
+  }
+  EXPECT_EQ(lists.bar->ConfigStringControls().size(), 6u);
   language.SetGlobalLanguage(u"EN");
   LoadActionStrings();
   EXPECT_EQ(f.Button("B4")->Hint, u"Bold");

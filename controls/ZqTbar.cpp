@@ -222,7 +222,12 @@ void TZqToolbar::SetButtonHeight(int32_t Value) {
   for (int i = 0; i < ControlCount(); ++i) {
     TWinControl* c = Controls(i);
     if (auto* b = dynamic_cast<TZqSpeedButton*>(c)) {
-      const bool zoom = b->Caption() == u"100%" || b->Width() == 80;
+      // The zoom button keeps its width, so that its caption stays whole.
+      const intptr_t r = b->Tag() - 10;
+      const bool zoom = b->FOwnerTB == this && r >= 1 && r <= FSpeedButtonCount &&
+                        FSpeedb[static_cast<size_t>(r)].Face == b &&
+                        FSpeedb[static_cast<size_t>(r)].group == zqZoomGroup &&
+                        FSpeedb[static_cast<size_t>(r)].number == zqZoomNumber;
       b->SetBounds(b->Left(), b->Top(), zoom ? b->Width() : size, size);
     } else if (auto* list = dynamic_cast<TZqTBCustomCombo*>(c)) {
       if (list->Style() == csOwnerDrawFixed) {

@@ -254,6 +254,7 @@ TEST(ToolbarBuild, RowsKeepGroupsTogetherAndFollowTheButtonHeight) {
   // zoom button keeps its width; 0 takes the font's size.
   TToolbarFixture h(1000);
   h.bar->SetConfigString(u"1cB4Fb");
+  h.bar->UpdateZoomDisplay(75);
   h.bar->SetButtonHeight(30);
   EXPECT_EQ(h.Button("B4")->Width(), 30);
   EXPECT_EQ(h.Button("B4")->Height(), 30);

@@ -12,6 +12,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/strutils.h"
+#include "platform/rtl/utf.h"
 #include "controls/ZqActnStr.h"
 #include "controls/ZqTBCombo.h"
 #include "controls/ZqTBFonts.h"

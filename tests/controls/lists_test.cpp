@@ -241,6 +241,28 @@ TEST(Lists, TheComboBoxFollowsTheEditorsSizeAndSendsItsChoices) {
   EXPECT_EQ(size.FRtfEdit, nullptr);
 }
 
+// The intelligent list: the document's fonts, a separator and the usable
+// TrueType fonts; each opening renews the document's part.
+TEST(Lists, TheIntelligentFontListKeepsTheUsableFontsBelowTheDocumentFonts) {
+  TZqRichText editor(nullptr);
+  ASSERT_TRUE(editor_test::ShowLoaded(
+      editor, "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}\\f0 one\\par}", 500, 300));
+  TZqComboBox list(nullptr);
+  list.FRtfEdit = &editor;
+  list.SetComboBoxStyle(cbsIntelligentFontList);
+  const int32_t fixed = list.iFontNameLocked;
+  ASSERT_GT(fixed, 0);
+  EXPECT_GE(list.Items().IndexOf(u"DejaVu Sans"), 0);
+  EXPECT_LT(list.Items().IndexOf(u"WenQuanYi Micro Hei"), 0);
+  const int32_t first = list.Items().Count();
+  EXPECT_GE(list.Items().IndexOf(u"Courier New"), 0);
+  EXPECT_GE(list.Items().IndexOf(ZqFontListSeparator), 0);
+  list.NotifyDropDown();
+  list.CancelDropDown();
+  EXPECT_EQ(list.Items().Count(), first);
+  EXPECT_EQ(list.iFontNameLocked, fixed);
+}
+
 TEST(Lists, TheComboBoxFillsByItsStyle) {
   struct Case {
     TZqComboBoxStyle style;

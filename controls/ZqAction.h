@@ -39,9 +39,6 @@ public:
   TQuorvexCustomActionEvent BeforeExecute;
   TNotifyEvent AfterExecute;
 
-  // The linked editor (asks for its removal notice).
-  void SetControlLinked(TZqCustomRichText* Value) { SetControl(Value); }
-
   // LinkEditor: the editor links itself, without a removal notice.
   void AttachControl(TZqCustomRichText* Editor) override;
   // Caption and hint become the style's current texts unless

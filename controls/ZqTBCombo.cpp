@@ -137,6 +137,9 @@ private:
 TZqTBCustomCombo::TZqTBCustomCombo(TComponent* AOwner) : TCustomComboBox(AOwner) {}
 
 TZqTBCustomCombo::~TZqTBCustomCombo() {
+  // An open list goes without telling anybody: the handlers may be gone.
+  FDroppedDown = false;
+  OnCloseUp = nullptr;
   FPopup.reset();
   Destroying();
 }

@@ -4,6 +4,10 @@
 // and the stand-alone list bound to an editor.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -81,6 +85,34 @@ TEST(Lists, CloseUpAppliesAChoiceOnlyWhenTheListCloses) {
     EXPECT_EQ(r.list.ItemIndex(), 1);
     EXPECT_EQ(r.log, (std::vector<std::string>{"click  10", "change"}));
   }
+}
+
+// The open list as the user meets it: a pop-up under the field; a click
+// on an item chooses it, closing it otherwise cancels.
+TEST(Lists, TheOpenListIsAPopUpThatChoosesOrCancels) {
+  TRecordedList r;
+  r.list.SetItemHeight(16);
+  r.list.SetBounds(0, 0, 80, 22);
+  r.list.HandleNeeded();
+  r.list.Show();
+  r.list.Widget()->show();
+  r.list.OpenPopup();
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(r.list.DroppedDown());
+  QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(10, 1 + 16 * 2 + 5));
+  EXPECT_EQ(r.log, (std::vector<std::string>{"click  12", "change"}));
+  EXPECT_FALSE(r.list.DroppedDown());
+  EXPECT_FALSE(popup->isVisible());
+
+  r.log.clear();
+  r.list.OpenPopup();
+  popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  popup->hide();
+  EXPECT_TRUE(r.log.empty());
+  EXPECT_EQ(r.list.ItemIndex(), 2);
+  EXPECT_FALSE(r.list.DroppedDown());
 }
 
 TEST(Lists, SelectNumberItemInsertsAMissingNumberInOrder) {

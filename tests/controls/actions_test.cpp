@@ -211,6 +211,32 @@ TEST_F(Actions, LocalizedTextsReachEveryActionThroughTheChain) {
   EXPECT_EQ(list.Hint(), u"Schriftgröße");
 }
 
+// The zoom pair says what it does in every language: (1280, 6) zooms out
+// and (1280, 5) zooms in, whatever the styles are called.
+TEST_F(Actions, TheZoomCaptionsTellWhatEachCommandDoesInEveryLanguage) {
+  TZqLanguageControl language;
+  language.LoadBuiltInData();
+  ZqLangInterface = std::make_unique<TZqLocalizationInterface>(&language);
+  struct Case {
+    const char16_t* code;
+    const char16_t* out;
+    const char16_t* in;
+  };
+  for (const Case& c : {Case{u"EN", u"Zoom Out", u"Zoom In"},
+                        Case{u"DE", u"Verkleinern", u"Vergrößern"},
+                        Case{u"FR", u"Zoom arrière", u"Zoom avant"},
+                        Case{u"ES", u"Alejar", u"Acercar"}}) {
+    language.SetGlobalLanguage(c.code);
+    LoadActionStrings();
+    UnicodeString caption, hint;
+    ASSERT_TRUE(FindActionTexts(1280, 6, caption, hint));
+    EXPECT_EQ(caption, c.out) << Narrow(c.code);
+    EXPECT_EQ(hint, c.out) << Narrow(c.code);
+    ASSERT_TRUE(FindActionTexts(1280, 5, caption, hint));
+    EXPECT_EQ(caption, c.in) << Narrow(c.code);
+  }
+}
+
 TEST_F(Actions, TheRelocalizeChainCallsEveryLinkOnce) {
   static int calls = 0;
   calls = 0;

@@ -6,6 +6,9 @@
 #include "controls/ZqActnStr.h"
 #include "controls/ZqTBFonts.h"
 // --- end lists and actions ---
+// --- toolbar ---
+#include "controls/ZqTbar.h"
+// --- end toolbar ---
 
 namespace {
 // --- lists and actions ---
@@ -19,4 +22,7 @@ void RegisterControlsUnits() {
   RegisterUnit({"ZqAction", ZqActionStartup, ZqActionShutdown});
   RegisterUnit({"ZqTBFonts", ZqTBFontsStartup, ZqReleaseFontLists});
   // --- end lists and actions ---
+  // --- toolbar ---
+  RegisterUnit({"ZqTbar", ZqTbarStartup, ZqTbarShutdown});
+  // --- end toolbar ---
 }

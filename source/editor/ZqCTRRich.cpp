@@ -195,7 +195,7 @@ void TZqCustomRichText::SetCommandEnabled(int32_t Group, int32_t Number, bool En
       mask = Enabled ? (mask & ~bit) : (mask | bit);
     }
   }
-  if (FToolBar != nullptr) FToolBar->EnableIcon(0, Group, Number, Enabled);
+  if (FToolBar != nullptr) FToolBar->EnableIcon(0, Group, Enabled, Number);
 }
 
 void TZqCustomRichText::SetCommandChecked(int32_t Group, int32_t Number, bool Checked) {

@@ -304,8 +304,9 @@ public:
   virtual void SetPreviewButtons();
   // Shows the command released.
   virtual bool DeselectIcon(int32_t index, int32_t group, int32_t num) = 0;
-  // Enables or disables the command.
-  virtual bool EnableIcon(int32_t index, int32_t group, int32_t num, bool enabled) = 0;
+  // Enables or disables the command; a negative num means every command
+  // of the group but -num, 0 any number.
+  virtual bool EnableIcon(int32_t index, int32_t group, bool enabled, int32_t num) = 0;
   // Shows one current value: font name, size, colours, style names,
   // paragraph colour or alignment.
   virtual void UpdateSelection(TZqSelNr Typ, const UnicodeString& str, int32_t num) = 0;

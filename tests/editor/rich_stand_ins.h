@@ -61,7 +61,7 @@ public:
     Pressed[{group, num}] = false;
     return true;
   }
-  bool EnableIcon(int32_t index, int32_t group, int32_t num, bool enabled) override {
+  bool EnableIcon(int32_t index, int32_t group, bool enabled, int32_t num) override {
     Indexes.push_back(index);
     Calls.push_back("enable " + Code(group, num) + (enabled ? " 1" : " 0"));
     if (ThrowOnEnable == Code(group, num)) throw Exception(u"toolbar failed");

@@ -426,8 +426,9 @@ TZqTBCombo* ZqCreateToolbarList(IZqToolbarListHost& Host, TZqToolbarListKind Kin
   int32_t width = 2 * bh;
   switch (Kind) {
     case zqlkStyle: {
-      // A sample as long as a usual style name.
-      width = list->MeasureCanvas().TextWidth(u"Heading 1 (Paragraph)");
+      // A sample as long as a usual style name fits the field beside the
+      // drop-down button.
+      width = list->MeasureCanvas().TextWidth(u"Heading 1 (Paragraph)") + kButtonWidth;
       list->OnDrawItem = [&Host, list](TWinControl*, int32_t i, const RECT& r, TOwnerDrawState) {
         ZqDrawTextItem(Host, *list, list->DrawCanvas(), i, r);
       };

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "source/editor/ZqCTRRich.h"
 #include "controls/ZqActnStr.h"

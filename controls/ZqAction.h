@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "source/editor/ZqCTRRich.h"
 #include "controls/ZqActnStr.h"
@@ -38,9 +39,6 @@ public:
 
   TQuorvexCustomActionEvent BeforeExecute;
   TNotifyEvent AfterExecute;
-
-  // The linked editor (asks for its removal notice).
-  void SetControlLinked(TZqCustomRichText* Value) { SetControl(Value); }
 
   // LinkEditor: the editor links itself, without a removal notice.
   void AttachControl(TZqCustomRichText* Editor) override;

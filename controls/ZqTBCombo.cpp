@@ -137,6 +137,9 @@ private:
 TZqTBCustomCombo::TZqTBCustomCombo(TComponent* AOwner) : TCustomComboBox(AOwner) {}
 
 TZqTBCustomCombo::~TZqTBCustomCombo() {
+  // An open list goes without telling anybody: the handlers may be gone.
+  FDroppedDown = false;
+  OnCloseUp = nullptr;
   FPopup.reset();
   Destroying();
 }
@@ -423,7 +426,8 @@ TZqTBCombo* ZqCreateToolbarList(IZqToolbarListHost& Host, TZqToolbarListKind Kin
   int32_t width = 2 * bh;
   switch (Kind) {
     case zqlkStyle: {
-      // A sample as long as a usual style name.
+      // A sample as long as a usual style name fits the field beside the
+      // drop-down button.
       width = list->MeasureCanvas().TextWidth(u"Heading 1 (Paragraph)") + kButtonWidth;
       list->OnDrawItem = [&Host, list](TWinControl*, int32_t i, const RECT& r, TOwnerDrawState) {
         ZqDrawTextItem(Host, *list, list->DrawCanvas(), i, r);
@@ -759,7 +763,17 @@ void TZqComboBox::UpdateItems() {
       break;
     }
     case cbsIntelligentFontList:
+      // Below the document's fonts it keeps the usable TrueType fonts as
+      // its fixed list, made at the first fill.
+      if (iFontNameLocked == 0) {
+        TStringList usable;
+        CheckTrueTypeFonts(&usable, false);
+        usable.Sort();
+        items.Assign(&usable);
+        iFontNameLocked = items.Count();
+      }
       InsertDocumentFonts(*this);
+      SetPainter(true, false);
       break;
     case cbsStandard:
     case cbsAnyFonts:
@@ -864,6 +878,8 @@ void TZqComboBox::DoDropDown() {
       ZqFillColorCombo(RichEdit(), this);
     } else if (FComboBoxStyle == cbsStyleNames || FComboBoxStyle == cbsStyleNamesEx) {
       ZqFillStyleNames(FRtfEdit, Items(), NoEditItemsInStyleList, UnicodeString());
+    } else if (FComboBoxStyle == cbsIntelligentFontList) {
+      InsertDocumentFonts(*this);
     }
   }
   TZqTBCombo::DoDropDown();
@@ -964,9 +980,14 @@ void TZqComboBox::DrawText(TCanvas& Canvas, int32_t Index, RECT Rect, TOwnerDraw
       Index >= 0 && Index < Items().Count() ? Items().Strings(Index) : Text();
   Canvas.FillRect(Rect);
   if (FComboBoxStyle == cbsStyleNamesEx) {
-    Canvas.Brush().SetStyle(bsClear);
-    Canvas.TextOut(Rect.left + 1, Rect.top + 1, text);
-    Canvas.Brush().SetStyle(bsSolid);
+    // A paragraph of the style in its own look when the editor knows it.
+    if (FRtfEdit != nullptr && FRtfEdit->Memo() != nullptr && FRtfEdit->Memo()->HasData()) {
+      FRtfEdit->ParStylePaint(text, &Canvas, Rect);
+    } else {
+      Canvas.Brush().SetStyle(bsClear);
+      Canvas.TextOut(Rect.left + 1, Rect.top + 1, text);
+      Canvas.Brush().SetStyle(bsSolid);
+    }
     if (State.Contains(odFocused)) Canvas.DrawFocusRect(Rect);
     return;
   }

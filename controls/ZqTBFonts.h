@@ -41,8 +41,8 @@ std::vector<UnicodeString> ZqInstalledFontNames();
 int32_t ZqTrueTypeMask(const UnicodeString& name);
 
 // Adds a font file to the configuration the lists read and forgets the
-// lists, so that the next use enumerates and checks again (for tests and
-// for fonts a program brings along).
+// lists, so that the next use enumerates and checks again (the tests bring
+// fonts of their own this way).
 bool ZqAddFontFile(const std::string& fileName);
 // Frees the lists and the configuration (shut-down).
 void ZqReleaseFontLists();

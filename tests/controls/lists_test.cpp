@@ -1,0 +1,367 @@
+// The drop-down lists: the close-up rule (a cancelled choice is taken back
+// and sends nothing, an unchanged one still goes out), the toolbar's lists
+// as the toolbar makes them, number items, the font list's document fonts,
+// and the stand-alone list bound to an editor.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/utf.h"
+#include "controls/ZqActnStr.h"
+#include "controls/ZqTBCombo.h"
+#include "controls/ZqTBFonts.h"
+#include "source/editor/ZqCTRRich.h"
+#include "source/model/ZqRTFDataCursor.h"
+#include "tests/controls/lists_support.h"
+#include "tests/editor/editor_test_support.h"
+#include "tests/editor/rich_stand_ins.h"
+
+namespace lists_test {
+
+using lists_support::ItemTexts;
+using lists_support::TListHost;
+using lists_support::TSelectionEditor;
+
+// A list of the toolbar's kind whose clicks, changes and close-ups are
+// written down.
+struct TRecordedList {
+  TRecordedList() {
+    for (const char16_t* t : {u" 8", u" 10", u" 12"}) list.Items().Add(t);
+    list.SetItemIndex(1);
+    list.OnClick = [this](TObject*) { log.push_back("click " + rich_test::Narrow(list.Text())); };
+    list.OnChange = [this](TObject*) { log.push_back("change"); };
+    list.OnCloseUp = [this](TObject*) { log.push_back("closeup"); };
+  }
+  TZqTBCombo list{nullptr};
+  std::vector<std::string> log;
+};
+
+TEST(Lists, CloseUpAppliesAChoiceOnlyWhenTheListCloses) {
+  {
+    // Moving through the open list sends nothing; cancelling takes the
+    // previous item back and still sends nothing.
+    TRecordedList r;
+    r.list.NotifyDropDown();
+    r.list.SetItemIndex(2);
+    r.list.NotifySelChange();
+    r.list.CancelDropDown();
+    EXPECT_EQ(r.list.ItemIndex(), 1);
+    EXPECT_EQ(r.list.Text(), u" 10");
+    EXPECT_TRUE(r.log.empty());
+    EXPECT_FALSE(r.list.DroppedDown());
+  }
+  {
+    // Another item: click and change, no close-up event.
+    TRecordedList r;
+    r.list.NotifyDropDown();
+    r.list.ChooseItem(2);
+    EXPECT_EQ(r.log, (std::vector<std::string>{"click  12", "change"}));
+  }
+  {
+    // The same item again: the close-up event, then click and change.
+    TRecordedList r;
+    r.list.NotifyDropDown();
+    r.list.ChooseItem(1);
+    EXPECT_EQ(r.log, (std::vector<std::string>{"closeup", "click  10", "change"}));
+  }
+  {
+    // A typed text that is no item: the index goes back to the one the
+    // list opened with, and the choice still goes out.
+    TRecordedList r;
+    r.list.NotifyDropDown();
+    r.list.TCustomComboBox::SetItemIndex(-1);
+    r.list.SetText(u"11");
+    r.list.NotifyCloseUp();
+    EXPECT_EQ(r.list.ItemIndex(), 1);
+    EXPECT_EQ(r.log, (std::vector<std::string>{"click  10", "change"}));
+  }
+}
+
+// The open list as the user meets it: a pop-up under the field; a click
+// on an item chooses it, closing it otherwise cancels.
+TEST(Lists, TheOpenListIsAPopUpThatChoosesOrCancels) {
+  TRecordedList r;
+  r.list.SetItemHeight(16);
+  r.list.SetBounds(0, 0, 80, 22);
+  r.list.HandleNeeded();
+  r.list.Show();
+  r.list.Widget()->show();
+  r.list.OpenPopup();
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(r.list.DroppedDown());
+  QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(10, 1 + 16 * 2 + 5));
+  EXPECT_EQ(r.log, (std::vector<std::string>{"click  12", "change"}));
+  EXPECT_FALSE(r.list.DroppedDown());
+  EXPECT_FALSE(popup->isVisible());
+
+  r.log.clear();
+  r.list.OpenPopup();
+  popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  popup->hide();
+  EXPECT_TRUE(r.log.empty());
+  EXPECT_EQ(r.list.ItemIndex(), 2);
+  EXPECT_FALSE(r.list.DroppedDown());
+}
+
+TEST(Lists, SelectNumberItemInsertsAMissingNumberInOrder) {
+  struct Case {
+    std::vector<std::string> items;
+    int32_t value;
+    std::vector<std::string> after;
+    int32_t index;
+  };
+  const std::vector<Case> cases = {
+      {{" 1", " 5", " 9"}, 7, {" 1", " 5", " 7", " 9"}, 2},
+      {{" 1", " 5", " 9"}, 5, {" 1", " 5", " 9"}, 1},
+      {{" 1", " 5", " 9"}, 12, {" 1", " 5", " 9", " 12"}, 3},
+      {{" 1", " 5", " 9"}, 0, {" 0", " 1", " 5", " 9"}, 0},
+      {{"x", " 5"}, 0, {"x", " 5"}, 0},  // no number reads as 0
+      {{" 1", " 5", " 9"}, -1, {" 1", " 5", " 9"}, -1},
+  };
+  for (const Case& c : cases) {
+    TZqTBCombo list(nullptr);
+    for (const std::string& s : c.items) list.Items().Add(Utf8Decode(s));
+    list.SetItemIndex(0);
+    SelectNumberItem(list, c.value);
+    EXPECT_EQ(ItemTexts(list), c.after) << c.value;
+    EXPECT_EQ(list.ItemIndex(), c.index) << c.value;
+  }
+  // A list whose text already is the number stays as it is.
+  TZqTBCombo list(nullptr);
+  list.Items().Add(u" 3");
+  list.SetText(u"7");
+  SelectNumberItem(list, 7);
+  EXPECT_EQ(list.Items().Count(), 1);
+}
+
+TEST(Lists, TheToolbarMakesItsListsWithTagsWidthsItemsAndHints) {
+  TListHost host;
+  host.SizeFrom = 0;
+  host.SizeTo = 3;
+  host.Gap = 2;
+  host.ButtonHeight = 30;
+  TZqTBCombo* size = ZqCreateToolbarList(host, zqlkFontSize, nullptr);
+  EXPECT_EQ(size->Tag(), zqlkFontSize);
+  EXPECT_EQ(size->Parent(), &host.bar);
+  EXPECT_EQ(ItemTexts(*size), (std::vector<std::string>{" 1", " 2", " 3"}));
+  EXPECT_EQ(size->Width(), 60);       // twice ButtonHeight
+  EXPECT_EQ(size->ItemHeight(), 24);  // MulDiv(30, 4, 5)
+  EXPECT_EQ(size->_AddSpace, 2);
+  EXPECT_EQ(host.Gap, 0);
+  EXPECT_EQ(size->Hint(), u"Font Size");
+  EXPECT_TRUE(size->ShowHint());
+  EXPECT_FALSE(size->ParentShowHint());
+  EXPECT_EQ(host.Elements, (std::vector<TWinControl*>{size}));
+
+  host.ButtonHeight = 12;
+  TZqTBCombo* small = ZqCreateToolbarList(host, zqlkFontSize, nullptr);
+  EXPECT_EQ(small->Width(), 44);
+  TZqTBCombo* bk = ZqCreateToolbarList(host, zqlkBKColor, nullptr);
+  EXPECT_EQ(bk->Width(), 36);
+  EXPECT_EQ(ItemTexts(*bk), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(bk->DropDownCount(), 16);
+  EXPECT_EQ(bk->Hint(), u"Character Background");
+
+  // A list made again is kept and appended again.
+  EXPECT_EQ(ZqCreateToolbarList(host, zqlkFontSize, size), size);
+  EXPECT_EQ(host.Elements.back(), size);
+
+  // A new choice goes to the toolbar's click and change handlers; the
+  // same choice again first closes up (editor focus, the toolbar's exit).
+  size->NotifyDropDown();
+  size->ChooseItem(2);
+  EXPECT_EQ(host.Log, (std::vector<std::string>{"click  3", "change"}));
+  host.Log.clear();
+  size->NotifyDropDown();
+  size->ChooseItem(2);
+  EXPECT_EQ(host.Log, (std::vector<std::string>{"exit", "click  3", "change"}));
+}
+
+// The document's fonts come on top of the fixed list at every opening, one
+// copy with one separator.
+TEST(Lists, OpeningTheFontListTwiceKeepsOneCopyOfTheDocumentFonts) {
+  TListHost host;
+  TZqTBCombo* fonts = ZqCreateToolbarList(host, zqlkFontName, nullptr);
+  const int32_t fixed = fonts->Items().Count();
+  ASSERT_GT(fixed, 3);
+  EXPECT_EQ(fonts->iFontNameLocked, fixed);
+  EXPECT_EQ(fonts->Left(), 4);
+
+  TZqRichText editor(nullptr);
+  ASSERT_TRUE(editor_test::ShowLoaded(
+      editor, "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}{\\f1 Times New Roman;}}"
+              "\\f0 one \\f1 two\\par}",
+      500, 300));
+  fonts->FRtfEdit = &editor;
+  fonts->fLastFontName = u"times new roman";
+  for (int round = 0; round < 2; ++round) {
+    fonts->NotifyDropDown();
+    fonts->CancelDropDown();
+  }
+  const std::vector<std::string> items = ItemTexts(*fonts);
+  // The document's fonts, sorted, then one separator, then the fixed list.
+  int32_t separators = 0, separatorAt = -1;
+  for (int32_t i = 0; i < fonts->Items().Count(); ++i) {
+    if (fonts->Items().Strings(i) == ZqFontListSeparator) {
+      ++separators;
+      separatorAt = i;
+    }
+  }
+  EXPECT_EQ(separators, 1);
+  ASSERT_GE(separatorAt, 2);
+  EXPECT_EQ(static_cast<int32_t>(items.size()), fixed + separatorAt + 1);
+  const std::vector<std::string> document(items.begin(), items.begin() + separatorAt);
+  EXPECT_NE(std::find(document.begin(), document.end(), "Courier New"), document.end());
+  EXPECT_NE(std::find(document.begin(), document.end(), "Times New Roman"), document.end());
+  EXPECT_TRUE(std::is_sorted(document.begin(), document.end()));
+  // Each opening selects the font the editor reported last.
+  fonts->NotifyDropDown();
+  ASSERT_GE(fonts->ItemIndex(), 0);
+  EXPECT_EQ(fonts->Items().Strings(fonts->ItemIndex()), u"Times New Roman");
+  fonts->CancelDropDown();
+}
+
+TEST(Lists, TheComboBoxFollowsTheEditorsSizeAndSendsItsChoices) {
+  TSelectionEditor editor;
+  ASSERT_TRUE(editor_test::ShowLoaded(
+      editor, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs21 ten and a half\\par}", 500, 300));
+  TZqComboBox size(nullptr);
+  size.SetComboBoxStyle(cbsFontSize);
+  EXPECT_EQ(size.Items().Count(), 67);  // 6 to 72
+  size.Perform(ZqMsgLinkEditor, 0, reinterpret_cast<LPARAM>(&editor));
+  EXPECT_EQ(size.FRtfEdit, &editor);
+  ASSERT_GE(size.ItemIndex(), 0);
+  EXPECT_EQ(size.Items().Strings(size.ItemIndex()), u" 10.5");
+  EXPECT_EQ(size.Items().Strings(size.ItemIndex() - 1), u" 10");
+
+  // Choosing " 12" sends zqtSize 12 with the parent as sender.
+  size.NotifyDropDown();
+  size.ChooseItem(size.IndexOf(u"12"));
+  ASSERT_EQ(editor.Selections.size(), 1u);
+  EXPECT_EQ(editor.Selections[0].Typ, zqtSize);
+  EXPECT_EQ(editor.Selections[0].Num, 12);
+  EXPECT_EQ(editor.Selections[0].Str, u" 12");
+  EXPECT_FALSE(size.FLockUpdate);
+
+  // Lists that only show: nothing goes to the editor.
+  for (TZqComboBoxStyle style : {cbsIntelligentFontList, cbsStandard}) {
+    TZqComboBox list(nullptr);
+    list.Items().Add(u"Arial");
+    list.SetComboBoxStyle(style);
+    list.FRtfEdit = &editor;
+    list.Items().Add(u"Liberation Sans");
+    list.ChooseItem(list.Items().Count() - 1);
+    EXPECT_EQ(editor.Selections.size(), 1u) << static_cast<int>(style);
+  }
+  // DontApplyChanges keeps the choice in the list.
+  size.DontApplyChanges = true;
+  size.ChooseItem(0);
+  EXPECT_EQ(editor.Selections.size(), 1u);
+  size.Perform(ZqMsgLinkEditor, 0, 0);
+  EXPECT_EQ(size.FRtfEdit, nullptr);
+}
+
+// The intelligent list: the document's fonts, a separator and the usable
+// TrueType fonts; each opening renews the document's part.
+TEST(Lists, TheIntelligentFontListKeepsTheUsableFontsBelowTheDocumentFonts) {
+  TZqRichText editor(nullptr);
+  ASSERT_TRUE(editor_test::ShowLoaded(
+      editor, "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}\\f0 one\\par}", 500, 300));
+  TZqComboBox list(nullptr);
+  list.FRtfEdit = &editor;
+  list.SetComboBoxStyle(cbsIntelligentFontList);
+  const int32_t fixed = list.iFontNameLocked;
+  ASSERT_GT(fixed, 0);
+  EXPECT_GE(list.Items().IndexOf(u"DejaVu Sans"), 0);
+  EXPECT_LT(list.Items().IndexOf(u"WenQuanYi Micro Hei"), 0);
+  const int32_t first = list.Items().Count();
+  EXPECT_GE(list.Items().IndexOf(u"Courier New"), 0);
+  EXPECT_GE(list.Items().IndexOf(ZqFontListSeparator), 0);
+  list.NotifyDropDown();
+  list.CancelDropDown();
+  EXPECT_EQ(list.Items().Count(), first);
+  EXPECT_EQ(list.iFontNameLocked, fixed);
+}
+
+TEST(Lists, TheComboBoxFillsByItsStyle) {
+  struct Case {
+    TZqComboBoxStyle style;
+    std::vector<std::string> items;
+    int32_t index;
+    bool ownerDrawn;
+  };
+  const std::vector<Case> cases = {
+      {cbsHtmlFontSize, {" 8", " 10", " 12", " 14", " 18", " 24", " 36"}, -1, true},
+      {cbsParAlignment, {"Left", "Center", "Right", "Justified"}, 0, false},
+      {cbsColor, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14",
+                  "15"}, -1, true},
+  };
+  for (const Case& c : cases) {
+    TZqComboBox list(nullptr);
+    int updates = 0;
+    list.OnUpdateItems = [&updates](TObject*) { ++updates; };
+    list.SetComboBoxStyle(c.style);
+    EXPECT_EQ(ItemTexts(list), c.items) << static_cast<int>(c.style);
+    if (c.index >= 0) {
+      EXPECT_EQ(list.ItemIndex(), c.index);
+    }
+    EXPECT_EQ(list.OwnerDrawn(), c.ownerDrawn);
+    EXPECT_EQ(updates, 1);
+  }
+  TZqComboBox list(nullptr);
+  list.Items().Add(u"  Arial ");
+  list.Items().Add(u"Courier");
+  EXPECT_EQ(list.IndexOf(u"ARIAL"), 0);
+  EXPECT_EQ(list.IndexOf(u"Times"), -1);
+}
+
+// The colour painter draws the palette colour of the item's number in a
+// box; the paragraph-colour list crosses it with a grey line.
+TEST(Lists, ColourItemsPaintTheirPaletteColour) {
+  TListHost host;
+  TZqTBCombo* par = ZqCreateToolbarList(host, zqlkParColor, nullptr);
+  par->Items().Add(u"1");
+  TBitmap bmp(40, 18, pf24bit);
+  TCanvas& c = bmp.Canvas();
+  c.Brush().SetColor(clWhite);
+  ZqDrawColorItem(host, *par, c, 1, RECT{0, 0, 40, 18});
+  EXPECT_EQ(c.Pixels(20, 4), host.ListPaletteColor(1));  // inside the box
+  EXPECT_EQ(c.Pixels(2, 4), clBlack);                      // its frame
+  EXPECT_EQ(c.Pixels(0, 4), clWhite);                      // outside
+  EXPECT_EQ(c.Pixels(20, 12), clGray);                     // a third up
+  // Item 0 of the background lists is the window colour.
+  ZqDrawColorItem(host, *par, c, 0, RECT{0, 0, 40, 18});
+  EXPECT_EQ(c.Pixels(20, 4), static_cast<TColor>(GetSysColor(COLOR_WINDOW)));
+}
+
+TEST(Lists, TheTrueTypeSignIsTwoSerifTs) {
+  TBitmap bmp(14, 14, pf24bit);
+  TCanvas& c = bmp.Canvas();
+  c.Brush().SetColor(clWhite);
+  c.FillRect({0, 0, 14, 14});
+  ZqDrawTrueTypeMark(c, 0, 0, clBlack);
+  // Grey T: serifs at x 0 and 7, stem at 3 and 4 down to 8, foot at 8.
+  EXPECT_EQ(c.Pixels(0, 0), clGray);
+  EXPECT_EQ(c.Pixels(0, 3), clGray);
+  EXPECT_EQ(c.Pixels(0, 4), clWhite);
+  EXPECT_EQ(c.Pixels(7, 2), clGray);
+  EXPECT_EQ(c.Pixels(1, 8), clGray);
+  // The black T three pixels lower right is drawn over the grey one.
+  EXPECT_EQ(c.Pixels(3, 3), clBlack);
+  EXPECT_EQ(c.Pixels(6, 10), clBlack);
+  EXPECT_EQ(c.Pixels(13, 13), clWhite);
+}
+
+}  // namespace lists_test

@@ -77,7 +77,9 @@ TEST(ToolbarCodes, TheIconStripHolds198RowsOfANormalAndADisabledPicture) {
         const int r = disabled >> 16, g = (disabled >> 8) & 0xFF, b = disabled & 0xFF;
         colouredDisabled += disabled != 0xFF00FF && !(r == g && g == b);
         // The disabled picture draws only where the normal one does.
-        if (normal == 0xFF00FF) EXPECT_EQ(disabled, 0xFF00FFu) << row;
+        if (normal == 0xFF00FF) {
+          EXPECT_EQ(disabled, 0xFF00FFu) << row;
+        }
       }
     }
     EXPECT_GE(drawn, 6) << row;

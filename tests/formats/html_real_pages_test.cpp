@@ -269,7 +269,9 @@ TEST_F(HtmlPages, StyleSheetKeepsTheDefaultLookOfElements) {
   EXPECT_GE(effective(h1, ZqAT_CharFontSize), 1800);
   // h5 and h6 are set to the body size by the page; h2 keeps its default.
   EXPECT_GE(effective(Par("Level 3"), ZqAT_CharFontSize), effective(body, ZqAT_CharFontSize));
-  if (body != nullptr) EXPECT_GT(effective(body, ZqAT_SpaceAfter), 0);
+  if (body != nullptr) {
+    EXPECT_GT(effective(body, ZqAT_SpaceAfter), 0);
+  }
 }
 
 }  // namespace html_real_pages

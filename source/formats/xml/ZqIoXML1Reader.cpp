@@ -553,6 +553,8 @@ void TZqTextReaderXML::ReadProps(TParagraph* par, TZqCustomHTMLTag& tag) {
   // The numbering travels as list elements, never in the attributes.
   par->ADel(ZqAT_NumberStyle);
   par->ADel(ZqAT_NumberLevel);
+  int32_t width = 0;
+  if (par->AGet(ZqAT_BoxWidth, width) && width < 0) par->ADel(ZqAT_BoxWidth);
 }
 
 void TZqTextReaderXML::ReadBreaks(TParagraph* par, TZqCustomHTMLTag& tag) {

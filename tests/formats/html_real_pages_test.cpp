@@ -269,7 +269,46 @@ TEST_F(HtmlPages, StyleSheetKeepsTheDefaultLookOfElements) {
   EXPECT_GE(effective(h1, ZqAT_CharFontSize), 1800);
   // h5 and h6 are set to the body size by the page; h2 keeps its default.
   EXPECT_GE(effective(Par("Level 3"), ZqAT_CharFontSize), effective(body, ZqAT_CharFontSize));
-  if (body != nullptr) EXPECT_GT(effective(body, ZqAT_SpaceAfter), 0);
+  if (body != nullptr) {
+    EXPECT_GT(effective(body, ZqAT_SpaceAfter), 0);
+  }
+}
+
+}  // namespace html_real_pages
+
+namespace html_real_pages {
+
+// A table pasted from a word processor draws its grid with CSS on the
+// cells: "border" for all four sides, then single sides taken away again
+// ("border-left:none") or set one by one. Each cell gets the sides the
+// style leaves it, and keeps them, and its width, under the paragraph
+// element inside it.
+TEST_F(HtmlPages, CellBordersFromCss) {
+  ASSERT_TRUE(Load(Fixture("ckeditor4__word-Simple_table_word2013_firefox.html"), u"HTML"));
+  // Sides: 1 left, 2 top, 4 right, 8 bottom.
+  const struct {
+    const char* text;
+    int32_t sides;
+  } cells[] = {{"x\\y", 15}, {"1", 14}, {"1,1", 12}, {"2,2", 12}};
+  std::string dump;
+  for (const TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+    dump += Utf8Encode(p->WideText()) + " {" +
+            Utf8Encode(const_cast<TParagraph*>(p)->StyleString()) + "}\n";
+  }
+  for (const auto& c : cells) {
+    TParagraph* cell = Par(c.text);
+    ASSERT_NE(cell, nullptr) << c.text << "\n" << dump;
+    // The text may stand in a paragraph inside the cell.
+    if (!cell->prop.Contains(paprIsTable) && cell->ParentPar() != nullptr) cell = cell->ParentPar();
+    int32_t flags = 0;
+    cell->AGet(ZqAT_BorderFlags, flags);
+    EXPECT_EQ(flags & 15, c.sides) << c.text << "\n" << dump;
+    int32_t width = 0;
+    const int32_t line = c.sides & 1 ? ZqAT_BorderWidthL : ZqAT_BorderWidthB;
+    EXPECT_TRUE(cell->AGet(line, width) || cell->AGet(ZqAT_BorderWidth, width))
+        << c.text << "\n" << dump;
+    EXPECT_GT(width, 0) << c.text;
+  }
 }
 
 }  // namespace html_real_pages

@@ -179,8 +179,6 @@ TEST(HtmlWriterRoundTrip, WrittenHtmlPassesXmllint) {
     const auto [list, ok] = formats_test::RunShell("ls " + dir + " | grep -i '\\.x\\?html\\?$'");
     ASSERT_TRUE(ok) << list;
     for (const std::string& name : Words(list)) {
-      // The nested code blocks of this page still come out ill-nested.
-      if (name == "pandoc__writer-html5.html") continue;
       std::ifstream in(dir + "/" + name, std::ios::binary);
       std::ostringstream bytes;
       bytes << in.rdbuf();

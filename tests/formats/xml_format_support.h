@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -112,11 +113,20 @@ protected:
   // The body part of a default-option file: between "<body>" and
   // "</body>".
   bool usedFirst = false;
+  // The page formats that open the body are left out.
   static std::string Inner(const std::string& xml) {
-    const size_t a = xml.find("<body>");
+    size_t a = xml.find("<body>");
     const size_t b = xml.rfind("</body>");
     if (a == std::string::npos || b == std::string::npos || b < a) return xml;
-    return xml.substr(a + 6, b - a - 6);
+    a += 6;
+    for (const char* head : {"<pageformat ", "<section "}) {
+      while (xml.compare(a, std::strlen(head), head) == 0) {
+        const size_t end = xml.find("/>", a);
+        if (end == std::string::npos || end > b) break;
+        a = end + 2;
+      }
+    }
+    return xml.substr(a, b - a);
   }
 };
 

@@ -129,8 +129,10 @@ TEST_F(XmlWriter, TableSectionsAndBorders) {
   table->ChildPar()->ChildPar()->ASet(ZqAT_BorderFlags, 15);
   table->SetName(u"T \"1\"");
   const std::string out = Inner(Save(u"XML-notexttag"));
+  // The cells without borders say so: border="1" gives cells four.
   EXPECT_NE(out.find("<table id=\"T &quot;1&quot;\" border=\"1\"><thead><tr><td>c0</td></tr>"
-                     "</thead><tbody><tr><td>c1</td></tr><tr><td>c2</td></tr></tbody></table>"),
+                     "</thead><tbody><tr><td props=\"\">c1</td></tr><tr><td props=\"\">c2</td>"
+                     "</tr></tbody></table>"),
             std::string::npos)
       << out;
 }

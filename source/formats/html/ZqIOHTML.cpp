@@ -360,6 +360,21 @@ void TZqHTMLReader::DetectEncoding() {
 void TZqHTMLReader::ReadLoop() {
   FTextRun.clear();
   for (;;) {
+    // Runs of such characters are taken from the input buffer at once.
+    if (!FOptUnicode && !InEntity && !RawText && !CollectingText) {
+      const std::string_view bytes = AvailableBytes();
+      size_t n = 0;
+      while (n < bytes.size()) {
+        const auto b = static_cast<uint8_t>(bytes[n]);
+        if (b < 32 || b >= 127 || b == '<' || b == '&' || b == '[') break;
+        ++n;
+      }
+      if (n > 0) {
+        FTextRun.append(bytes.data(), n);
+        SkipAvailable(n);
+        continue;
+      }
+    }
     int32_t c = NextChar();
     if (c < 0) break;
     // Printable ASCII outside markup, entities and raw text only becomes

@@ -3,6 +3,7 @@
 // page and section breaks and the texts of the document head. Tables,
 // element styles and images are in ZqIOHTMLTables.cpp.
 #include <algorithm>
+#include <optional>
 #include <atomic>
 #include <cmath>
 
@@ -662,11 +663,20 @@ void TZqHTMLReader::StartParagraph(TZqCustomHTMLTag& tag) {
   CellJustOpened = false;
   TParagraph* par = FCurrentParagraph;
   if (par == nullptr) return;
+  // The first paragraph of a cell is the cell itself: the paragraph's
+  // style comes on top of what the cell's element gave it (width,
+  // borders, padding, shading), it does not replace it.
+  std::optional<TZqTextStyle> cellOwn;
+  if (par == cur && IsCell(par)) {
+    cellOwn.emplace(FRTFProps);
+    cellOwn->Assign(par);
+  }
   par->SetAClass(name);
   ResetCharAttr();
   ApplyTagStyle(par, name, zqhtml::ParamText(tag, u"class", u""), 0,
                 zqhtml::ParamText(tag, u"id", u""));
   ApplyStdParams(tag, nullptr, 0);
+  if (cellOwn) par->AMerge(&*cellOwn, false);
   if (IsCell(par) && FCurrentTable != nullptr && FCurrentTable->FTableHasBorder) {
     par->ASet(ZqAT_BorderFlags, 15);
   }

@@ -150,6 +150,9 @@ private:
   void CloseTopList();
   // The list that paragraphs inside the innermost table may not close.
   TZqHTNumberRef* ListFloor();
+  // The list level under which a paragraph may close no list: the
+  // table's, or that of the paragraph around it, whichever is nearer.
+  TZqHTNumberRef* ParagraphListFloor();
   bool UniformBorders(TParagraph* table, int32_t& flags);
   UnicodeString StyleNameOf(int32_t styleNr);
   // Whether a merged cell is left out: it has nothing of its own to show.

@@ -69,6 +69,17 @@ TZqHTNumberRef* TZqHTMLWriter::ListFloor() {
   return t != nullptr ? t->FNumStack : nullptr;
 }
 
+TZqHTNumberRef* TZqHTMLWriter::ParagraphListFloor() {
+  TZqHTNumberRef* table = ListFloor();
+  if (FListFloors.empty()) return table;
+  TZqHTNumberRef* around = FListFloors.back().second;
+  // The nearer of the two is the first met from the top of the stack.
+  for (TZqHTNumberRef* ref = FNumStack; ref != nullptr; ref = ref->Parent) {
+    if (ref == table || ref == around) return ref;
+  }
+  return nullptr;
+}
+
 void TZqHTMLWriter::PopList() {
   TZqHTNumberRef* top = FNumStack;
   if (top == nullptr) return;
@@ -363,8 +374,8 @@ bool TZqHTMLWriter::WriteCellStart(TParagraph* par) {
 
 bool TZqHTMLWriter::WriteTableStart(TParagraph* par) {
   // A table is no list item: the lists before it end (inside a table,
-  // those it opened).
-  CloseLists(ListFloor());
+  // those it opened; inside a paragraph, those opened in it).
+  CloseLists(ParagraphListFloor());
   WriteString(std::string_view("<table"));
   PushTable(par);
   TZqHTMLWriterTableStack* t = Table();
@@ -447,7 +458,9 @@ bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type) {
     num = nullptr;
     level = 0;
   }
-  TZqHTNumberRef* const floor = ListFloor();
+  // A paragraph inside another (inside a list item) keeps the lists of
+  // the one around it open: it stands inside them.
+  TZqHTNumberRef* const floor = ParagraphListFloor();
   while (FNumStack != nullptr && FNumStack != floor && FNumStack->NumStyle != num &&
          !(level > 0 && level >= FNumStack->NumLevel)) {
     CloseTopList();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
@@ -121,6 +122,11 @@ private:
   void WriteImage(TZqTextObj* txtobj);
   UnicodeString ParElementOpen(TParagraph* par, bool& heading, UnicodeString& tagPart) const;
   bool WriteCodePoint(uint32_t code);
+  // The page format of the document and of each section.
+  void WritePageFormats();
+  // The attributes of a page break and a section start before a
+  // paragraph, each with its leading space; "" when none.
+  UnicodeString BreakAttrs(const TParagraph* par) const;
 
   std::unique_ptr<TZqStoredCharAttrInterface> FCharAttr;
   std::vector<TOpenObject> FOpenObjects;
@@ -222,6 +228,12 @@ private:
   void StartTable(TZqXMLTag& tag);
   void StartRow(TZqXMLTag& tag);
   void StartCell(TZqXMLTag& tag);
+  // A table's, row's or cell's own attributes from "props".
+  void ReadProps(TParagraph* par, TZqCustomHTMLTag& tag);
+  // A page break and a section start before a paragraph.
+  void ReadBreaks(TParagraph* par, TZqCustomHTMLTag& tag);
+  // The document's page format or a section's.
+  void ReadPageFormat(TZqXMLTag& tag, bool section);
   void StartList(TZqXMLTag& tag);
   void StartFootnote();
   void EndFootnote();
@@ -251,6 +263,8 @@ private:
   std::string FRefName;
   int32_t FRowSection = 0;  // 0 body, 1 header, 2 footer
   bool FTableBorder = false;
+  // Section numbers of the file and the sections made for them.
+  std::vector<std::pair<int32_t, int32_t>> FSectionMap;
   int32_t FListLevel = 0;
   std::vector<int32_t> FListStyles;
   bool FBullets = false;

@@ -22,6 +22,7 @@
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
+#include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
 #include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextStyle.h"
@@ -166,6 +167,7 @@ TZqRTFDataBlock* TZqTextReaderXML::Parse(TStream& Stream) {
   FFootSaved.clear();
   FSeenBody = false;
   FHeadDepth = 0;
+  FSectionMap.clear();
   try {
     if (TZqRTFNumberStyleCollection* numbers = FRTFProps->NumberStyles()) {
       numbers->InitGroupArray(-1);
@@ -539,6 +541,55 @@ void TZqTextReaderXML::StartTable(TZqXMLTag& tag) {
   if (tag.HasParam(u"name")) table->ASetStringProp(ZqAT_PAR_NAME, Attr(tag, u"name"));
   if (tag.HasParam(u"caption")) table->ASetStringProp(ZqAT_PAR_COMMAND, Attr(tag, u"caption"));
   FTableBorder = Attr(tag, u"border") == u"1";
+  ReadProps(table, tag);
+  ReadBreaks(table, tag);
+}
+
+void TZqTextReaderXML::ReadProps(TParagraph* par, TZqCustomHTMLTag& tag) {
+  if (par == nullptr || !tag.HasParam(u"props")) return;
+  const UnicodeString props = Attr(tag, u"props");
+  if (props.empty()) return;
+  par->ASetZqSS(std::string_view(ZqTextToStyleString(props)), true, false, true);
+  // The numbering travels as list elements, never in the attributes.
+  par->ADel(ZqAT_NumberStyle);
+  par->ADel(ZqAT_NumberLevel);
+  int32_t width = 0;
+  if (par->AGet(ZqAT_BoxWidth, width) && width < 0) par->ADel(ZqAT_BoxWidth);
+}
+
+void TZqTextReaderXML::ReadBreaks(TParagraph* par, TZqCustomHTMLTag& tag) {
+  if (par == nullptr) return;
+  if (!FOptNoPageBreaks && tag.HasParam(u"pagebreak") && Attr(tag, u"pagebreak") == u"1") {
+    par->prop.Include(paprNewPage);
+  }
+  if (!tag.HasParam(u"section")) return;
+  const int32_t id = tag.ParamValue(u"section", -1);
+  for (const auto& [loaded, made] : FSectionMap) {
+    if (loaded != id) continue;
+    par->prop.Include(paprNewSection);
+    par->SectionID = made;
+    break;
+  }
+}
+
+void TZqTextReaderXML::ReadPageFormat(TZqXMLTag& tag, bool section) {
+  if (FLoadBodyOnly || FOptNoPageInfo || (FLoadOptions & loIgnorePageSize) != 0) return;
+  const AnsiString props = ZqTextToStyleString(Attr(tag, u"props"));
+  if (!section) {
+    FRTFDataCollection->Header().ASetZqSS(props);
+    return;
+  }
+  const int32_t id = tag.ParamValue(u"id", -1);
+  if (id <= 0) return;
+  for (const auto& entry : FSectionMap) {
+    if (entry.first == id) return;
+  }
+  // Only as many sections as a document could mean.
+  if (FSectionMap.size() >= 10000) return;
+  TZqRTFSectionProps* made = FRTFDataCollection->AddSectionProps();
+  if (made == nullptr) return;
+  made->ASetZqSS(props);
+  FSectionMap.emplace_back(id, made->SectionID());
 }
 
 void TZqTextReaderXML::StartRow(TZqXMLTag& tag) {
@@ -557,6 +608,7 @@ void TZqTextReaderXML::StartRow(TZqXMLTag& tag) {
   TParagraph* row = FCurrentParagraph;
   row->SetParagraphType(zqIsTableRow);
   ReadNewParProps(row, tag);
+  ReadProps(row, tag);
   if (FRowSection == 1) row->prop.Include(paprIsHeader);
   if (FRowSection == 2) row->prop.Include(paprIsFooter);
 }
@@ -577,7 +629,16 @@ void TZqTextReaderXML::StartCell(TZqXMLTag& tag) {
   TParagraph* cell = FCurrentParagraph;
   cell->prop.Include(paprIsTable);
   ReadNewParProps(cell, tag);
-  if (!tag.HasParam(u"style") && FTableBorder) cell->ASet(ZqAT_BorderFlags, 15);
+  // A cell with attributes of its own has the borders they say.
+  if (!tag.HasParam(u"style") && !tag.HasParam(u"props") && FTableBorder) {
+    cell->ASet(ZqAT_BorderFlags, 15);
+  }
+  ReadProps(cell, tag);
+  const UnicodeString merge = u" " + Attr(tag, u"merge") + u" ";
+  for (const auto& [flag, word] : {std::pair{paprColMerge, u" col "}, std::pair{paprColMergeFirst, u" colfirst "},
+                                   std::pair{paprRowMerge, u" row "}, std::pair{paprRowMergeFirst, u" rowfirst "}}) {
+    if (merge.find(word) != UnicodeString::npos) cell->prop.Include(flag);
+  }
   if (tag.LowercaseName() == u"th" && cell->BaseStyleNr() == 0) {
     SetStyleByName(FRTFProps, cell, u"th");
   }
@@ -905,8 +966,10 @@ void TZqTextReaderXML::OpeningTag(TZqXMLTag& tag) {
     } else {
       entry.Par = NewPar(name, tag);
     }
+    ReadBreaks(entry.Par, tag);
   } else if (name == u"item" || IsHeading(name)) {
     entry.Par = NewPar(name, tag);
+    ReadBreaks(entry.Par, tag);
   } else if (name == u"ctrl" || name == u"body" || name == u"html") {
     if (name == u"body") FSeenBody = true;
     text = false;
@@ -1066,6 +1129,10 @@ void TZqTextReaderXML::ClosedTag(TZqXMLTag& tag) {
   const UnicodeString name = tag.LowercaseName();
   if (name == u"meta") {
     ReadMeta(tag);
+    return;
+  }
+  if (name == u"pageformat" || name == u"section") {
+    ReadPageFormat(tag, name == u"section");
     return;
   }
   if (name == u"td" || name == u"th") {

@@ -21,6 +21,7 @@
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
+#include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
 #include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextStyle.h"
@@ -117,6 +118,43 @@ bool IsNameStart(char16_t c) {
 
 bool IsNameChar(char16_t c) {
   return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+}
+
+// A paragraph's own attributes as their text, less the numbering, which
+// travels as list elements.
+UnicodeString OwnProps(TParagraph* par) {
+  const UnicodeString text = par->StyleString();
+  UnicodeString out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t start = i;
+    while (i < text.size() && text[i] != u':' && text[i] != u';') ++i;
+    const UnicodeString key = Trim(text.substr(start, i - start));
+    if (i < text.size() && text[i] == u':') {
+      ++i;
+      while (i < text.size() && text[i] == u' ') ++i;
+      if (i < text.size() && (text[i] == u'"' || text[i] == u'\'')) {
+        // Quoted: up to the closing quote; a doubled quote stands for one.
+        const char16_t q = text[i++];
+        while (i < text.size()) {
+          if (text[i] == q) {
+            if (i + 1 < text.size() && text[i + 1] == q) {
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          ++i;
+        }
+      }
+      while (i < text.size() && text[i] != u';') ++i;
+    }
+    if (i < text.size()) ++i;
+    if (key.empty() || key == u"NumberStyle" || key == u"NumberLevel") continue;
+    out += text.substr(start, i - start);
+  }
+  return out;
 }
 
 }  // namespace
@@ -231,7 +269,39 @@ bool TZqTextWriterXML::WriteHeader() {
   FOpenFields = 0;
   FSkippedFields.clear();
   if (FOptOnlyBody) return true;
-  return WriteString(std::string_view("<?xml version=\"1.0\"?><body>"));
+  WriteString(std::string_view("<?xml version=\"1.0\"?><body>"));
+  WritePageFormats();
+  return true;
+}
+
+void TZqTextWriterXML::WritePageFormats() {
+  if ((FStoreOptions & soNoPageFormatInRTF) != 0 || FOptNoPageInfo) return;
+  // The page format of the document (of its first section), then each
+  // section's, which paragraphs that start a section name by number. A
+  // document of one section in the default page format writes none.
+  const AnsiString page = FRTFDataCollection->Header().AGetZqSS();
+  if (FRTFDataCollection->SectionPropertyCount() == 0 && page == TTextHeader().AGetZqSS()) return;
+  WriteString(std::string_view("<pageformat"));
+  WriteAttr("props", ZqStyleStringToText(std::string_view(page)));
+  WriteString(std::string_view("/>"));
+  for (int32_t i = 0; i < FRTFDataCollection->SectionPropertyCount(); ++i) {
+    TZqRTFSectionProps* section = FRTFDataCollection->GetSectionProperty(i);
+    if (section == nullptr) continue;
+    WriteString(std::string_view("<section"));
+    WriteAttr("id", IntToStr(section->SectionID()));
+    WriteAttr("props", ZqStyleStringToText(std::string_view(section->AGetZqSS())));
+    WriteString(std::string_view("/>"));
+  }
+}
+
+UnicodeString TZqTextWriterXML::BreakAttrs(const TParagraph* par) const {
+  UnicodeString out;
+  if (par->prop.Contains(paprNewPage) && !FOptNoPageBreaks) out += u" pagebreak=\"1\"";
+  if (par->prop.Contains(paprNewSection) && par->SectionID != 0 && !FOptNoPageInfo &&
+      (FStoreOptions & soNoPageFormatInRTF) == 0) {
+    out += u" section=\"" + IntToStr(par->SectionID) + u"\"";
+  }
+  return out;
 }
 
 bool TZqTextWriterXML::WriteFooter() {
@@ -468,6 +538,7 @@ UnicodeString TZqTextWriterXML::ParElementOpen(TParagraph* par, bool& heading,
     out = OptUsePTag ? u"<p" : u"<div";
     if (!style.empty()) AppendAttr(out, u"class", style, *this);
   }
+  out += BreakAttrs(par);
   out.push_back(u'>');
   return out;
 }
@@ -605,6 +676,10 @@ bool TZqTextWriterXML::WriteTable(TParagraph* par, TZqTextStyle*, bool start) {
   if (firstCell != nullptr && firstCell->AGet(ZqAT_BorderFlags, flags) && flags != 0) {
     WriteString(std::string_view(" border=\"1\""));
   }
+  WriteString(std::u16string_view(BreakAttrs(par)));
+  // Widths, borders and the rest of what the table holds.
+  const UnicodeString props = OwnProps(par);
+  if (!props.empty()) WriteAttr("props", props);
   return WriteString('>');
 }
 
@@ -625,7 +700,10 @@ bool TZqTextWriterXML::WriteRow(TParagraph* par, TZqTextStyle*, bool start, bool
   const int section = RowSection(par);
   if (start) {
     if (RowSection(par->PrevPar()) != section) WriteString(std::string_view(kSectionOpen[section]));
-    return WriteString(std::string_view("<tr>"));
+    WriteString(std::string_view("<tr"));
+    const UnicodeString props = OwnProps(par);
+    if (!props.empty()) WriteAttr("props", props);
+    return WriteString('>');
   }
   WriteString(std::string_view("</tr>"));
   if (RowSection(par->NextPar()) != section) WriteString(std::string_view(kSectionClose[section]));
@@ -640,7 +718,27 @@ bool TZqTextWriterXML::WriteCell(TParagraph* par, TZqTextStyle*, bool start) {
     FListBase.push_back(FListLevels.size());
     last_charattr_index = -1;
     FRunOpen = false;
-    return WriteString(std::string_view(th ? "<th>" : "<td>"));
+    WriteString(std::string_view(th ? "<th" : "<td"));
+    UnicodeString merge;
+    for (const auto& [flag, word] : {std::pair{paprColMerge, u"col"}, std::pair{paprColMergeFirst, u"colfirst"},
+                                     std::pair{paprRowMerge, u"row"}, std::pair{paprRowMergeFirst, u"rowfirst"}}) {
+      if (!par->prop.Contains(flag)) continue;
+      if (!merge.empty()) merge.push_back(u' ');
+      merge += word;
+    }
+    if (!merge.empty()) WriteAttr("merge", merge);
+    // A cell's own attributes (its width and borders among them). In a
+    // table of border="1" a cell without them is read with four borders:
+    // a cell with other borders says so, be it with an empty attribute.
+    const UnicodeString props = OwnProps(par);
+    TParagraph* table = par->ParentPar() != nullptr ? par->ParentPar()->ParentPar() : nullptr;
+    TParagraph* firstCell =
+        table != nullptr && table->ChildPar() != nullptr ? table->ChildPar()->ChildPar() : nullptr;
+    int32_t flags = 0;
+    const bool tableBorder =
+        firstCell != nullptr && firstCell->AGet(ZqAT_BorderFlags, flags) && flags != 0;
+    if (tableBorder ? props != u"BorderFlags:15;" : !props.empty()) WriteAttr("props", props);
+    return WriteString('>');
   }
   CloseRun();
   if (!FWrittenXMLTags.empty()) CloseXMLTags(0);

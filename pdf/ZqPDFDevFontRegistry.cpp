@@ -94,7 +94,8 @@ std::string TZqFontDescriptor::FontName() const {
   // A CFF program that cannot be cut goes in whole, without the tag.
   if (FFontStream != nullptr && FFontStream->FIsCFF) {
     const TZqPDFDevice* dev = Owner;
-    const bool cut = FFontStream->FCffSubset && (dev == nullptr || !dev->FNoFontSubsets);
+    const bool cut =
+        FEmbedded && FFontStream->FCffSubset && (dev == nullptr || !dev->FNoFontSubsets);
     return cut ? kZqSubsetTag + FFontName : FFontName;
   }
   if (FIsCIDFont != 0) return kZqSubsetTag + FFontName;

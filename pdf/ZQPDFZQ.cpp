@@ -19,6 +19,7 @@
 #include "source/model/ZqRTEPlatform.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFExtraData.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
@@ -165,6 +166,28 @@ void TZqPDFExport::BeginDoc() {
   FOutlineNr.fill(0);
   FLastOutlineNr = 0;
   FDocImageNr = 0;
+  // The document's own title, subject, author and keywords go to the
+  // file's information (and so to its metadata) where the caller set none;
+  // the caller's information block is left as it was.
+  TZqPDFExportInfo& info = Info();
+  const std::array<UnicodeString*, 4> fields{&info.Title, &info.Subject, &info.Author,
+                                             &info.Keywords};
+  std::array<UnicodeString, 4> saved;
+  for (size_t i = 0; i < fields.size(); ++i) saved[i] = *fields[i];
+  struct Restore {
+    const std::array<UnicodeString*, 4>& fields;
+    std::array<UnicodeString, 4>& saved;
+    ~Restore() {
+      for (size_t i = 0; i < fields.size(); ++i) *fields[i] = std::move(saved[i]);
+    }
+  } restore{fields, saved};
+  TZqRTFDataCollectionBase* doc = FSource != nullptr ? FSource->GetRTData() : nullptr;
+  if (doc != nullptr && doc->RTFVariables() != nullptr) {
+    static const char16_t* const kNames[] = {u"Title", u"Subject", u"Author", u"Keywords"};
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i]->empty()) *fields[i] = Trim(doc->RTFVariables()->GetString(kNames[i]));
+    }
+  }
   TZqCustomPDFExport::BeginDoc();
 }
 

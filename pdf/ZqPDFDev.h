@@ -280,6 +280,10 @@ public:
 
   // ---- Filters ----
   void EncodeFlate(int LevelIndex);
+  // Flate over rows of 8-bit samples (PredictColors samples a pixel,
+  // PredictColumns pixels a row) with the PNG row filters, when that packs
+  // smaller than Flate alone; sets FDecodeParms then.
+  void EncodeFlatePredicted(int LevelIndex);
   void EncodeRunLength();
   void EncodeASCII85();
   void EncodeASCIIHex();
@@ -301,6 +305,11 @@ public:
   uint16_t FTypC = 0;
   std::string FFilters;
   std::string FPresetFilter;
+  // Image rows that may go through the PNG row filters before Flate: the
+  // samples of a pixel and the pixels of a row (0: not an image of rows).
+  int32_t PredictColors = 0;
+  int32_t PredictColumns = 0;
+  std::string FDecodeParms;  // the parameters of the Flate filter, if any
   uint32_t FLength1 = 0;
   TZqPDFStream* next = nullptr;
   std::string imagename;
@@ -374,6 +383,10 @@ public:
   std::array<uint16_t, 4098> FUniFlag{};
   int32_t FUniCount = 0;
   bool FIsType1Font = false;
+  // The file is an OpenType font with CFF outlines: written as /FontFile3
+  // of subtype OpenType under a CIDFontType0 whose CIDs are its glyphs.
+  bool FIsCFF = false;
+  bool FCffSubset = false;  // ... and one that can be cut to the glyphs used
   TMemoryStream FProcessFontData;  // the whole font file
   bool FbEmbedFont = false;
   bool FNoSubsetPossible = false;
@@ -1341,6 +1354,11 @@ public:
   // Registers the glyph in the current font; the code the font stored for
   // it (its CID in a CID font), 0 when the glyph index is to be written.
   int32_t PSUsedCharGID(char16_t unicode, int32_t gid, int32_t& w) override;
+  int32_t PSUsedSupplementaryGID(uint32_t character, int32_t gid, int32_t& w) override;
+  int32_t PSUsedShapedGID(const std::u16string& text, int32_t gid, int32_t& w) override;
+  // The three above: the font's CID for the glyph of the character (or of
+  // the shaped text).
+  int32_t UsedGID(uint32_t unicode, int32_t gid, int32_t& w, const std::u16string* shaped);
   // The next text attributes are all written again.
   bool FNextTimeWriteAllTextAttr = false;
   // ---- end of the text state ----

@@ -362,6 +362,8 @@ int32_t TZqPDFDevice::PSStretchDIBits(bool has_pal, float x, float y, float w, f
     } else {
       s->RawWrite(std::string_view(rows));
       s->Compressed = true;
+      s->PredictColors = 3;
+      s->PredictColumns = static_cast<int32_t>(OW);
     }
     s->ImgModes = static_cast<uint8_t>(modeBits);
     s->imagename = "qvx" + std::to_string(nr);
@@ -429,6 +431,8 @@ std::unique_ptr<TZqPDFStream> RowsImage(TZqPDFDevice& dev, const uint8_t* base, 
       if (key) params += ColorKeyMask(dev.TransparentBitColor());
       s->RawWrite(std::string_view(rows));
       s->Compressed = true;
+      s->PredictColors = 3;
+      s->PredictColumns = W;
     } else {
       TBitmap bmp(W, H, pf24bit);
       for (int32_t y = 0; y < H; ++y)

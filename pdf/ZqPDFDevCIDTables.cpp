@@ -4,6 +4,8 @@
 #include "pdf/ZqPDFDevCIDTables.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -102,6 +104,15 @@ void TZqPDFWArray::WriteIt(TZqCIDToGID* Map) {
       if (width == 0) continue;
       const uint32_t key = Map != nullptr ? code : page->CharId[l];
       entries.push_back(key << 16 | width);
+    }
+  }
+  // Characters above U+FFFF have glyph numbers only.
+  if (Map == nullptr) {
+    for (const auto& [code, e] : FSupplementary) {
+      if (e.CharWidth != 0) entries.push_back(uint32_t{e.CharId} << 16 | e.CharWidth);
+    }
+    for (const auto& [glyph, e] : FShaped) {
+      if (e.CharWidth != 0) entries.push_back(uint32_t{e.CharId} << 16 | e.CharWidth);
     }
   }
   std::sort(entries.begin(), entries.end());
@@ -217,6 +228,44 @@ void TZqCMapString::WriteEnd(TZqPDFWArray* WArray) {
       entries.swap(chosen);
     }
     s += MappingText(entries, 4);
+    // A glyph that only characters above U+FFFF draw maps to the two
+    // UTF-16 units of the first of them; a joined form or ligature to the
+    // text it stands for.
+    if (!FIsUnicode && (!WArray->FSupplementary.empty() || !WArray->FShaped.empty())) {
+      std::vector<uint32_t> mapped;
+      mapped.reserve(entries.size());
+      for (uint32_t e : entries) mapped.push_back(High(e));
+      std::sort(mapped.begin(), mapped.end());
+      std::map<uint32_t, std::u16string> texts;  // glyph number -> text
+      for (const auto& [code, e] : WArray->FSupplementary) {
+        if (e.CharId == 0 || code < 0x10000 || code > 0x10FFFF ||
+            std::binary_search(mapped.begin(), mapped.end(), uint32_t{e.CharId})) {
+          continue;
+        }
+        const uint32_t v = code - 0x10000;
+        texts.emplace(e.CharId, std::u16string{static_cast<char16_t>(0xD800 + (v >> 10)),
+                                               static_cast<char16_t>(0xDC00 + (v & 0x3FF))});
+      }
+      for (const auto& [glyph, e] : WArray->FShaped) {
+        if (e.CharId == 0 || e.Text.empty() || e.Text.size() > 64 ||
+            std::binary_search(mapped.begin(), mapped.end(), uint32_t{e.CharId})) {
+          continue;
+        }
+        texts.emplace(e.CharId, e.Text);
+      }
+      std::vector<std::pair<uint32_t, std::u16string>> list(texts.begin(), texts.end());
+      for (size_t b = 0; b < list.size(); b += 99) {
+        const size_t e = std::min(list.size(), b + 99);
+        s += std::to_string(e - b) + " beginbfchar\n";
+        for (size_t k = b; k < e; ++k) {
+          AppendHexCode(s, list[k].first, 4);
+          s += " <";
+          for (char16_t c : list[k].second) AppendHex(s, c, 4);
+          s += ">\n";
+        }
+        s += "endbfchar\n";
+      }
+    }
   } else if (MapString.empty()) {
     s += "1 beginbfrange\n<0000> <FFFF> <0000>\nendbfrange\n";
   } else if (SimpleMap) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,21 @@ public:
   void WriteIt(TZqCIDToGID* Map);
 
   std::array<std::unique_ptr<TFontWidthsE>, 256> FCharWidthUni;
+  // Characters above U+FFFF (no two-byte code of their own): the glyph
+  // number and width of each, by character.
+  struct TSupplementary {
+    uint16_t CharId = 0;
+    uint16_t CharWidth = 0;
+  };
+  std::map<uint32_t, TSupplementary> FSupplementary;
+  // Glyphs of joined forms and ligatures: the glyph number (CID), width
+  // and text of each, by the glyph of the font.
+  struct TShapedGlyph {
+    uint16_t CharId = 0;
+    uint16_t CharWidth = 0;
+    std::u16string Text;
+  };
+  std::map<uint32_t, TShapedGlyph> FShaped;
   int32_t LastGID = 0;
   int32_t DefaultWidth = 0;  // left out of /W; the font writer sets 1000
 };

@@ -1,6 +1,8 @@
 // Stream filters: the encoders a stream applies before it is written and
 // the decoders of streams read from input files.
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -39,6 +41,83 @@ void TZqPDFStream::EncodeFlate(int LevelIndex) {
     const int64_t n = in.Size();
     const std::vector<uint8_t> packed = CompressBuf(in.Memory(), n, LevelIndex);
     SwapIn(StreamOf(packed.data(), packed.size()), "/FlateDecode");
+  } catch (const std::exception&) {
+  }
+  IsBinary = true;
+}
+
+namespace {
+
+int32_t Paeth(int32_t a, int32_t b, int32_t c) {
+  const int32_t p = a + b - c;
+  const int32_t pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return a;
+  return pb <= pc ? b : c;
+}
+
+// The rows with a PNG filter byte each: per row the filter (none, sub, up,
+// average, Paeth) whose output has the smallest sum of magnitudes.
+std::vector<uint8_t> PngFiltered(const uint8_t* p, size_t rowBytes, size_t rows, size_t bpp) {
+  std::vector<uint8_t> out(rows * (rowBytes + 1));
+  std::vector<uint8_t> zero(rowBytes, 0), trial(rowBytes);
+  for (size_t y = 0; y < rows; ++y) {
+    const uint8_t* cur = p + y * rowBytes;
+    const uint8_t* up = y > 0 ? cur - rowBytes : zero.data();
+    uint8_t* best = out.data() + y * (rowBytes + 1);
+    uint64_t bestCost = UINT64_MAX;
+    for (uint8_t f = 0; f <= 4; ++f) {
+      uint64_t cost = 0;
+      for (size_t i = 0; i < rowBytes; ++i) {
+        const int32_t a = i >= bpp ? cur[i - bpp] : 0;
+        const int32_t b = up[i];
+        const int32_t c = i >= bpp ? up[i - bpp] : 0;
+        int32_t pred = 0;
+        switch (f) {
+          case 1: pred = a; break;
+          case 2: pred = b; break;
+          case 3: pred = (a + b) / 2; break;
+          case 4: pred = Paeth(a, b, c); break;
+          default: break;
+        }
+        const auto v = static_cast<uint8_t>(cur[i] - pred);
+        trial[i] = v;
+        cost += static_cast<uint64_t>(std::abs(static_cast<int8_t>(v)));
+      }
+      if (cost < bestCost) {
+        bestCost = cost;
+        best[0] = f;
+        std::copy(trial.begin(), trial.end(), best + 1);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void TZqPDFStream::EncodeFlatePredicted(int LevelIndex) {
+  const int64_t n = Contents().Size();
+  const int64_t bpp = PredictColors;
+  const int64_t rowBytes = bpp * PredictColumns;
+  if (bpp < 1 || bpp > 4 || rowBytes <= 0 || n <= 0 || n % rowBytes != 0) {
+    EncodeFlate(LevelIndex);
+    return;
+  }
+  try {
+    const uint8_t* p = Contents().Memory();
+    const std::vector<uint8_t> plain = CompressBuf(p, n, LevelIndex);
+    const std::vector<uint8_t> rows =
+        PngFiltered(p, static_cast<size_t>(rowBytes), static_cast<size_t>(n / rowBytes),
+                    static_cast<size_t>(bpp));
+    const std::vector<uint8_t> predicted =
+        CompressBuf(rows.data(), static_cast<int64_t>(rows.size()), LevelIndex);
+    if (predicted.size() < plain.size()) {
+      SwapIn(StreamOf(predicted.data(), predicted.size()), "/FlateDecode");
+      FDecodeParms = "<</Predictor 15/Colors " + std::to_string(bpp) +
+                     "/BitsPerComponent 8/Columns " + std::to_string(PredictColumns) + ">>";
+    } else {
+      SwapIn(StreamOf(plain.data(), plain.size()), "/FlateDecode");
+    }
   } catch (const std::exception&) {
   }
   IsBinary = true;

@@ -91,6 +91,13 @@ TZqFontDescriptor::TZqFontDescriptor(TZqPDFDevice* AOwner, TZqPDFFont* AFont)
 TZqFontDescriptor::~TZqFontDescriptor() = default;
 
 std::string TZqFontDescriptor::FontName() const {
+  // A CFF program that cannot be cut goes in whole, without the tag.
+  if (FFontStream != nullptr && FFontStream->FIsCFF) {
+    const TZqPDFDevice* dev = Owner;
+    const bool cut =
+        FEmbedded && FFontStream->FCffSubset && (dev == nullptr || !dev->FNoFontSubsets);
+    return cut ? kZqSubsetTag + FFontName : FFontName;
+  }
   if (FIsCIDFont != 0) return kZqSubsetTag + FFontName;
   const TZqPDFDevice* dev = Owner;
   if (dev != nullptr && !dev->FNoFontSubsets && FEmbedded && !FNoSubsetPossible &&
@@ -164,6 +171,13 @@ std::string TZqFontDescriptor::AsString() {
         used[cid] = true;
       }
     }
+    const auto mark = [&](uint32_t cid) {
+      if (cid == 0) return;
+      if (cid >= used.size()) used.resize(cid + 1, false);
+      used[cid] = true;
+    };
+    for (const auto& [code, e] : FFont->FWArray->FSupplementary) mark(e.CharId);
+    for (const auto& [glyph, e] : FFont->FWArray->FShaped) mark(e.CharId);
     FCIDSetStream = std::make_unique<TZqPDFStream>(&dev, 0);
     FCIDSetStream->IsBinary = true;
     FCIDSetStream->Compressed = true;
@@ -172,7 +186,7 @@ std::string TZqFontDescriptor::AsString() {
   }
 
   if (FaAsianFont == 0 && FEmbedded && FFontStream != nullptr && FFontStream->EmbedFont()) {
-    s += "\n/FontFile2 " + FFontStream->AsReferenceString();
+    s += (FFontStream->FIsCFF ? "\n/FontFile3 " : "\n/FontFile2 ") + FFontStream->AsReferenceString();
   } else if (FFontStream != nullptr) {
     FFontStream->SetEmbedFont(false);
     FEmbedded = false;
@@ -419,7 +433,9 @@ int32_t TZqPDFResource::AddFontName(std::u16string FaceName, uint32_t CharSet, u
     descendant.AsReferenceNr();
     const std::string ordering = descendant.EncryptClean(u"Identity", true, true);
     const std::string registry = descendant.EncryptClean(u"Adobe", true, true);
-    std::string v = "Type/Font/Subtype/CIDFontType2\n/W " + font->FWArray->AsReferenceString() +
+    const bool cff = desc->FFontStream != nullptr && desc->FFontStream->FIsCFF;
+    std::string v = std::string("Type/Font/Subtype/") + (cff ? "CIDFontType0" : "CIDFontType2") +
+                    "\n/W " + font->FWArray->AsReferenceString() +
                     "/DW " + std::to_string(font->FWArray->DefaultWidth) + "/BaseFont/" +
                     desc->FontName() + "\n";
     if (desc->FIsCIDFont == 1) v += "/CIDToGIDMap " + font->FCIDToGID->AsReferenceString() + "\n";

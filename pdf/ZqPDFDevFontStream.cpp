@@ -27,11 +27,12 @@ int32_t TZqPDFFontStream::InitTable(const void* Buffer, int64_t Length) {
     if (font->FNumOfTables == 0 || (version != 0x00010000 && version != 0x74727565 &&
                                     version != 0x4F54544F && version != 0x74797031))
       return 3;
-    // A file the reader rejects, or whose outlines are not TrueType glyphs
-    // (CFF outlines have no glyf and loca tables), cannot be subset; the
+    // A file the reader rejects, or whose outlines are neither TrueType
+    // glyphs nor CFF outlines in an OpenType file, cannot be subset; the
     // loader then leaves it out of the document.
+    const bool cff = version == 0x4F54544F && ZqCanSubsetCff(b, static_cast<uint64_t>(Length));
     if (font->FErrorInTTF || font->FCannotSubset ||
-        !ZqCanSubsetTrueType(b, static_cast<uint64_t>(Length)))
+        (!cff && !ZqCanSubsetTrueType(b, static_cast<uint64_t>(Length))))
       return 1;
     FTTFData = std::move(font);
     return 0;
@@ -110,14 +111,23 @@ void TZqPDFFontStream::WriteEnd() {
   if (!done && FProcessFontData.Size() > 0) {
     data.SetSize(0);
     bool subset = false;
-    if (FTTFData && !FNoSubsetPossible && (Owner == nullptr || !Owner->FNoFontSubsets))
+    if (FIsCFF) {
+      AnyStreamParams = "/Subtype/OpenType";
+      if (FTTFData && FCffSubset && (Owner == nullptr || !Owner->FNoFontSubsets)) {
+        subset = ZqBuildCffSubset(FProcessFontData.Memory(),
+                                  static_cast<uint64_t>(FProcessFontData.Size()),
+                                  FTTFData->GlyphUsed, data);
+      }
+    } else if (FTTFData && !FNoSubsetPossible && (Owner == nullptr || !Owner->FNoFontSubsets)) {
       subset = BuildSubset(FProcessFontData, data, FTTFData->GlyphUsed, FTTFData->GlyphIndex);
+    }
     if (!subset) {
       data.SetSize(0);
       data.WriteBuffer(FProcessFontData.Memory(), FProcessFontData.Size());
     }
   }
-  FLength1 = static_cast<uint32_t>(data.Size());
+  // /Length1 belongs to TrueType programs only.
+  FLength1 = FIsCFF ? 0 : static_cast<uint32_t>(data.Size());
   TZqPDFStream::WriteEnd();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pdf/ZqPDFDevSubset.h"
 #include "pdf/ZqPDFDevTrueType.h"
 #include "pdf/ZqPDFDevType3.h"
 #include "platform/gdi/dc.h"
@@ -334,6 +335,17 @@ void TZqPDFFont::LoadTTFData(std::u16string& FaceName, std::string& PDFName, boo
             const int32_t r = program->InitTable(data.Memory(), data.Size());
             if (r == 0) {
               program->FReferenceName = key;
+              // CFF outlines travel whole in their OpenType file, under CIDs
+              // that are their glyph numbers; a simple font has no way to
+              // carry them and stays unembedded.
+              program->FIsCFF = data.Size() >= 4 && std::memcmp(data.Memory(), "OTTO", 4) == 0;
+              program->FCffSubset =
+                  program->FIsCFF && !program->FNoSubsetPossible &&
+                  ZqCanSubsetCff(data.Memory(), static_cast<uint64_t>(data.Size()));
+              if (program->FIsCFF && desc.FIsCIDFont == 0) {
+                program->SetEmbedFont(false);
+                desc.FEmbedded = false;
+              }
             } else {
               // Unusable tables: the program is not subset, and a file
               // without a table directory is still embedded as it is.
@@ -410,6 +422,15 @@ void TZqPDFFont::BuildCharToIndex(HDC DC, uint32_t ACharSet) {
 
 namespace {
 
+// The character above U+FFFF whose surrogate pair starts at i, else 0.
+int32_t PairAt(const char16_t* Text, int32_t Len, int32_t i) {
+  if (i + 1 >= Len || Text[i] < 0xD800 || Text[i] > 0xDBFF || Text[i + 1] < 0xDC00 ||
+      Text[i + 1] > 0xDFFF) {
+    return 0;
+  }
+  return 0x10000 + ((Text[i] - 0xD800) << 10) + (Text[i + 1] - 0xDC00);
+}
+
 long double GlyphWidthOf(const TZQ_TTF_CMAP& ttf, int32_t g, float Size) {
   if (g < 0 || static_cast<size_t>(g) >= ttf.GlyphWidth.size() || ttf.ttf_unitsPerEm == 0)
     return 0;
@@ -448,9 +469,13 @@ bool TZqPDFFont::TextWidthArrayW(const char16_t* Text, int32_t Len, float Factor
   if (TZQ_TTF_CMAP* ttf = ParsedFont()) {
     if (static_cast<int32_t>(WidthArray.size()) < Len)
       WidthArray.resize(static_cast<size_t>(Len), 0);
-    for (int32_t i = 0; i < Len; ++i)
+    for (int32_t i = 0; i < Len; ++i) {
+      const int32_t pair = PairAt(Text, Len, i);
       WidthArray[static_cast<size_t>(i)] =
-          RoundEven(GlyphWidthOf(*ttf, ttf->CharToIndex(Text[i]), Size) * Factor);
+          RoundEven(GlyphWidthOf(*ttf, ttf->CharToIndex(pair > 0 ? pair : Text[i]), Size) * Factor);
+      // The second unit of a pair has no width of its own.
+      if (pair > 0) WidthArray[static_cast<size_t>(++i)] = 0;
+    }
     return true;
   }
   if (!FWidth) return false;
@@ -483,7 +508,9 @@ long double TZqPDFFont::TextWidthW(const char16_t* Text, int32_t Len, float Size
   if (TZQ_TTF_CMAP* ttf = ParsedFont()) {
     for (int32_t i = 0; i < Len; ++i) {
       if (dev.SPACE_NO_WIDTH && Text[i] == 32) continue;
-      sum += GlyphWidthOf(*ttf, ttf->CharToIndex(Text[i]), Size);
+      const int32_t pair = PairAt(Text, Len, i);
+      sum += GlyphWidthOf(*ttf, ttf->CharToIndex(pair > 0 ? pair : Text[i]), Size);
+      if (pair > 0) ++i;
     }
     return sum;
   }
@@ -528,7 +555,7 @@ void TZqPDFFont::UsedCharsW(const char16_t* Text, int32_t Len, const std::vector
   }
 }
 
-int32_t TZqPDFFont::UsedCharGID(char16_t u, int32_t g, int32_t& w) {
+int32_t TZqPDFFont::UsedCharGID(uint32_t u, int32_t g, int32_t& w, const std::u16string* Shaped) {
   TZQ_TTF_CMAP* ttf = ParsedFont();
   if (!Embedded() || ttf == nullptr) return 0;
   // A glyph outside the font is drawn as the missing glyph.
@@ -539,15 +566,37 @@ int32_t TZqPDFFont::UsedCharGID(char16_t u, int32_t g, int32_t& w) {
     if (u != 32) ttf->used_at_least_one = true;
     return 0;
   }
-  TFontWidthsE& page = FWArray->Page(static_cast<uint8_t>(u >> 8));
+  // A character above U+FFFF keeps its glyph number and width apart, and
+  // so does a joined form or ligature, by its glyph.
+  TZqPDFWArray::TSupplementary* wide = nullptr;
+  TZqPDFWArray::TShapedGlyph* form = nullptr;
+  TFontWidthsE* page = nullptr;
   const size_t low = u & 0xFF;
-  if (page.CharId[low] != 0) {
-    w = page.CharWidth[low];
-    return page.CharId[low];
+  if (Shaped != nullptr) {
+    form = &FWArray->FShaped[static_cast<uint32_t>(g)];
+    if (form->CharId != 0) {
+      w = form->CharWidth;
+      return form->CharId;
+    }
+    form->Text = *Shaped;
+  } else if (u > 0xFFFF) {
+    wide = &FWArray->FSupplementary[u];
+    if (wide->CharId != 0) {
+      w = wide->CharWidth;
+      return wide->CharId;
+    }
+  } else {
+    page = &FWArray->Page(static_cast<uint8_t>(u >> 8));
+    if (page->CharId[low] != 0) {
+      w = page->CharWidth[low];
+      return page->CharId[low];
+    }
   }
   const bool inFont = g < ttf->NumGlyphs;
   int32_t cid;
-  if (FFontDescriptor->FIsCIDFont == 1) {
+  const bool byGlyph = FFontDescriptor->FIsCIDFont == 1 ||
+                      (FFontDescriptor->FFontStream != nullptr && FFontDescriptor->FFontStream->FIsCFF);
+  if (byGlyph) {
     cid = g;
     if (inFont) ttf->GlyphIndex[static_cast<size_t>(g)] = static_cast<uint16_t>(g);
   } else {
@@ -576,8 +625,16 @@ int32_t TZqPDFFont::UsedCharGID(char16_t u, int32_t g, int32_t& w) {
     width = w > 0 ? w : FWArray->DefaultWidth;
   }
   width = std::clamp(width, 0, 0xFFFF);
-  page.CharWidth[low] = static_cast<uint16_t>(width);
-  page.CharId[low] = static_cast<uint16_t>(cid);
+  if (form != nullptr) {
+    form->CharWidth = static_cast<uint16_t>(width);
+    form->CharId = static_cast<uint16_t>(cid);
+  } else if (wide != nullptr) {
+    wide->CharWidth = static_cast<uint16_t>(width);
+    wide->CharId = static_cast<uint16_t>(cid);
+  } else {
+    page->CharWidth[low] = static_cast<uint16_t>(width);
+    page->CharId[low] = static_cast<uint16_t>(cid);
+  }
   w = width;
   return cid;
 }

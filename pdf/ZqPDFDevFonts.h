@@ -58,8 +58,11 @@ public:
   void UsedCharsW(const char16_t* Text, int32_t Len, const std::vector<uint16_t>& Cids);
   // The CID under which the code u (drawn with glyph g) is written; the
   // width of the glyph comes back in w. 0 for a font without a parsed
-  // embedded program.
-  int32_t UsedCharGID(char16_t u, int32_t g, int32_t& w);
+  // embedded program. u may be a character above U+FFFF. With Shaped, g is
+  // a form of the text Shaped (a joined letter or a ligature) that the
+  // font's map does not give: the CID is kept by glyph, and its
+  // ToUnicode entry is that text.
+  int32_t UsedCharGID(uint32_t u, int32_t g, int32_t& w, const std::u16string* Shaped = nullptr);
 
   // Widths, descriptor, ToUnicode map, CID tables and the dictionary.
   void WriteIt() override;

@@ -242,6 +242,8 @@ int32_t TZqPDFDevice::AddXMemBitmap(const uint8_t* BitData, int32_t BitDataStrid
                                  : "/BitsPerComponent 8/ColorSpace/DeviceGray\n";
   s->RawWrite(std::string_view(pixels));
   s->Compressed = true;
+  s->PredictColors = static_cast<int32_t>(bpp);
+  s->PredictColumns = Width;
   s->imagename = name;
   s->imagew = Width;
   s->imageh = Height;

@@ -290,6 +290,9 @@ struct TOutTable {
   std::vector<uint8_t> Own;  // the bytes when they are not the source's
 };
 
+void WriteSfnt(const std::vector<TOutTable>& tables, uint32_t Version, uint64_t SourceSize,
+               TMemoryStream& Dest);
+
 bool KeptWhenRenumbered(const uint8_t* Tag) {
   for (const char* t :
        {"fpgm", "cvt ", "prep", "head", "OS/2", "hhea", "maxp", "glyf", "loca", "hmtx"})
@@ -365,6 +368,14 @@ bool ZqBuildFontSubset(const uint8_t* Source, uint64_t SourceSize, TZqSubsetNumb
     tables.push_back(std::move(t));
   }
 
+  WriteSfnt(tables, 0x00010000, SourceSize, Dest);
+  return true;
+}
+
+namespace {
+
+void WriteSfnt(const std::vector<TOutTable>& tables, uint32_t Version, uint64_t SourceSize,
+               TMemoryStream& Dest) {
   // Offset table, directory sorted by tag, then the tables in source order,
   // each on a 4-byte boundary.
   const auto numTables = static_cast<uint32_t>(tables.size());
@@ -375,7 +386,7 @@ bool ZqBuildFontSubset(const uint8_t* Source, uint64_t SourceSize, TZqSubsetNumb
   }
   std::vector<uint8_t> out(kDirectoryStart + numTables * kDirectoryEntry, 0);
   out.reserve(SourceSize + 64);
-  PutLong(out.data(), 0x00010000);
+  PutLong(out.data(), Version);
   PutWord(out.data() + 4, numTables);
   PutWord(out.data() + 6, power * 16);
   PutWord(out.data() + 8, selector);
@@ -404,7 +415,382 @@ bool ZqBuildFontSubset(const uint8_t* Source, uint64_t SourceSize, TZqSubsetNumb
     PutLong(e + 12, entries[i].Length);
   }
   // The whole file then sums to B1B0AFBA.
-  PutLong(out.data() + headAt + 8, 0xB1B0AFBAu - ZqFontTableChecksum(out.data(), out.size()));
+  if (headAt != 0) {
+    PutLong(out.data() + headAt + 8, 0xB1B0AFBAu - ZqFontTableChecksum(out.data(), out.size()));
+  }
   Dest.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+}
+
+// ---- CFF ----
+
+// An INDEX of the CFF table: where it starts and ends, and its items.
+struct TCffIndex {
+  uint64_t Start = 0, End = 0;
+  std::vector<std::pair<uint64_t, uint64_t>> Items;  // start and end of each
+};
+
+bool ReadCffIndex(const uint8_t* c, uint64_t size, uint64_t at, TCffIndex& index) {
+  index = TCffIndex{};
+  index.Start = at;
+  if (at + 2 > size) return false;
+  const uint64_t count = BigEndianWord(c + at);
+  if (count == 0) {
+    index.End = at + 2;
+    return true;
+  }
+  if (at + 3 > size) return false;
+  const uint64_t offSize = c[at + 2];
+  if (offSize < 1 || offSize > 4) return false;
+  const uint64_t offsets = at + 3;
+  if (offsets + (count + 1) * offSize > size) return false;
+  const uint64_t base = offsets + (count + 1) * offSize - 1;
+  auto offset = [&](uint64_t k) {
+    uint64_t v = 0;
+    for (uint64_t b = 0; b < offSize; ++b) v = v << 8 | c[offsets + k * offSize + b];
+    return v;
+  };
+  index.Items.reserve(static_cast<size_t>(count));
+  uint64_t previous = offset(0);
+  if (previous != 1) return false;
+  for (uint64_t k = 1; k <= count; ++k) {
+    const uint64_t next = offset(k);
+    if (next < previous || base + next > size) return false;
+    index.Items.emplace_back(base + previous, base + next);
+    previous = next;
+  }
+  index.End = base + previous;
+  return true;
+}
+
+void AppendCffIndex(std::vector<uint8_t>& out, const std::vector<std::vector<uint8_t>>& items) {
+  out.push_back(static_cast<uint8_t>(items.size() >> 8));
+  out.push_back(static_cast<uint8_t>(items.size() & 0xFF));
+  if (items.empty()) return;
+  uint64_t total = 1;
+  for (const auto& i : items) total += i.size();
+  const uint8_t offSize = total <= 0xFF ? 1 : total <= 0xFFFF ? 2 : total <= 0xFFFFFF ? 3 : 4;
+  out.push_back(offSize);
+  uint64_t offset = 1;
+  auto put = [&](uint64_t v) {
+    for (int b = offSize - 1; b >= 0; --b) out.push_back(static_cast<uint8_t>(v >> (8 * b)));
+  };
+  put(offset);
+  for (const auto& i : items) {
+    offset += i.size();
+    put(offset);
+  }
+  for (const auto& i : items) out.insert(out.end(), i.begin(), i.end());
+}
+
+// One operator of a DICT with its operands as written and as numbers.
+struct TDictEntry {
+  uint32_t Op = 0;
+  std::vector<uint8_t> Raw;  // operands and operator as in the source
+  std::vector<int64_t> Numbers;
+  bool HasReal = false;
+};
+
+bool ReadCffDict(const uint8_t* d, uint64_t n, std::vector<TDictEntry>& entries) {
+  TDictEntry e;
+  for (uint64_t i = 0; i < n;) {
+    const uint64_t from = i;
+    const uint8_t b = d[i];
+    if (b <= 21) {
+      e.Op = b;
+      ++i;
+      if (b == 12) {
+        if (i >= n) return false;
+        e.Op = 1200 + d[i++];
+      }
+      e.Raw.insert(e.Raw.end(), d + from, d + i);
+      entries.push_back(std::move(e));
+      e = TDictEntry{};
+      continue;
+    }
+    if (b == 28) {
+      if (i + 3 > n) return false;
+      e.Numbers.push_back(static_cast<int16_t>(d[i + 1] << 8 | d[i + 2]));
+      i += 3;
+    } else if (b == 29) {
+      if (i + 5 > n) return false;
+      e.Numbers.push_back(static_cast<int32_t>(BigEndianLong(d + i + 1)));
+      i += 5;
+    } else if (b == 30) {
+      ++i;
+      bool end = false;
+      while (i < n && !end) {
+        const uint8_t x = d[i++];
+        end = (x & 0x0F) == 0x0F || (x >> 4) == 0x0F;
+      }
+      if (!end) return false;
+      e.Numbers.push_back(0);
+      e.HasReal = true;
+    } else if (b >= 32 && b <= 246) {
+      e.Numbers.push_back(int64_t{b} - 139);
+      ++i;
+    } else if (b >= 247 && b <= 250) {
+      if (i + 2 > n) return false;
+      e.Numbers.push_back((int64_t{b} - 247) * 256 + d[i + 1] + 108);
+      i += 2;
+    } else if (b >= 251 && b <= 254) {
+      if (i + 2 > n) return false;
+      e.Numbers.push_back(-(int64_t{b} - 251) * 256 - d[i + 1] - 108);
+      i += 2;
+    } else {
+      return false;
+    }
+    e.Raw.insert(e.Raw.end(), d + from, d + i);
+  }
+  return e.Raw.empty();
+}
+
+// Whether a Type 2 charstring ends in the accented-character form of
+// endchar (four operands: base and accent by standard code), whose
+// component glyphs must stay. Subroutines are followed to a bounded depth;
+// a charstring that cannot be read counts as one.
+class TSeacScan {
+public:
+  TSeacScan(const uint8_t* c, const TCffIndex& subrs, const TCffIndex& gsubrs)
+      : FData(c), FSubrs(subrs), FGSubrs(gsubrs) {}
+
+  bool Accented(uint64_t from, uint64_t to) {
+    FStack = 0;
+    FHints = 0;
+    FSteps = 0;
+    FLast = INT64_MIN;
+    const TResult r = Run(from, to, 0);
+    return r == kSeac;
+  }
+
+private:
+  enum TResult { kOk, kEnd, kReturn, kSeac };
+  static int64_t Bias(size_t n) { return n < 1240 ? 107 : n < 33900 ? 1131 : 32768; }
+
+  TResult Run(uint64_t i, uint64_t to, int depth) {
+    if (depth > 10) return kSeac;
+    while (i < to) {
+      if (++FSteps > 100000) return kSeac;
+      const uint8_t b = FData[i];
+      if (b == 28) {
+        if (i + 3 > to) return kSeac;
+        FLast = static_cast<int16_t>(FData[i + 1] << 8 | FData[i + 2]);
+        i += 3;
+        ++FStack;
+      } else if (b == 255) {
+        FLast = INT64_MIN;  // a fixed-point number, never a subroutine
+        i += 5;
+        ++FStack;
+      } else if (b >= 32 && b <= 246) {
+        FLast = int64_t{b} - 139;
+        ++i;
+        ++FStack;
+      } else if (b >= 247) {
+        if (i + 2 > to) return kSeac;
+        const uint8_t v = FData[i + 1];
+        FLast = b <= 250 ? (int64_t{b} - 247) * 256 + v + 108 : -(int64_t{b} - 251) * 256 - v - 108;
+        i += 2;
+        ++FStack;
+      } else {
+        ++i;
+        if (b == 12) {
+          ++i;
+          FStack = 0;
+        } else if (b == 10 || b == 29) {
+          const int64_t n = FLast;
+          FStack = FStack > 0 ? FStack - 1 : 0;
+          FLast = INT64_MIN;
+          const TCffIndex& subrs = b == 10 ? FSubrs : FGSubrs;
+          if (n == INT64_MIN) return kSeac;
+          const int64_t k = n + Bias(subrs.Items.size());
+          if (k < 0 || static_cast<uint64_t>(k) >= subrs.Items.size()) return kSeac;
+          const auto [s, e] = subrs.Items[static_cast<size_t>(k)];
+          const TResult r = Run(s, e, depth + 1);
+          if (r == kEnd || r == kSeac) return r;
+        } else if (b == 11) {
+          return kReturn;
+        } else if (b == 14) {
+          return FStack >= 4 ? kSeac : kEnd;
+        } else if (b == 1 || b == 3 || b == 18 || b == 23) {
+          FHints += FStack / 2;
+          FStack = 0;
+        } else if (b == 19 || b == 20) {
+          FHints += FStack / 2;
+          FStack = 0;
+          i += static_cast<uint64_t>((FHints + 7) / 8);
+        } else {
+          FStack = 0;
+        }
+      }
+    }
+    return kOk;
+  }
+
+  const uint8_t* FData;
+  const TCffIndex& FSubrs;
+  const TCffIndex& FGSubrs;
+  int64_t FStack = 0;
+  int64_t FHints = 0;
+  int64_t FSteps = 0;
+  int64_t FLast = INT64_MIN;
+};
+
+void AppendInt5(std::vector<uint8_t>& out, int64_t v) {
+  out.push_back(29);
+  for (int b = 3; b >= 0; --b) out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * b)));
+}
+
+// The CFF table with the charstrings of unused glyphs emptied (glyph
+// numbers stay): the charset, encoding, private DICT and subroutines keep
+// their bytes; the Top DICT's offsets are written anew. Empty when the
+// table is not one this can cut (a CID-keyed font, a damaged table).
+std::vector<uint8_t> CutCff(const uint8_t* c, uint64_t size, const std::vector<bool>& used) {
+  if (size < 4 || c[0] != 1) return {};
+  const uint64_t hdrSize = c[2];
+  TCffIndex names, tops, strings, gsubrs, chars;
+  if (!ReadCffIndex(c, size, hdrSize, names) || !ReadCffIndex(c, size, names.End, tops) ||
+      tops.Items.size() != 1 || !ReadCffIndex(c, size, tops.End, strings) ||
+      !ReadCffIndex(c, size, strings.End, gsubrs)) {
+    return {};
+  }
+  std::vector<TDictEntry> top;
+  const auto [topFrom, topTo] = tops.Items[0];
+  if (!ReadCffDict(c + topFrom, topTo - topFrom, top)) return {};
+  int64_t charStrings = -1, privateSize = 0, privateAt = -1;
+  for (const TDictEntry& e : top) {
+    // ROS, FDArray, FDSelect: a CID-keyed font, whose font DICTs hold
+    // offsets of their own.
+    if (e.Op == 1230 || e.Op == 1236 || e.Op == 1237) return {};
+    if (e.Op == 17 && e.Numbers.size() == 1) charStrings = e.Numbers[0];
+    if (e.Op == 18 && e.Numbers.size() == 2) {
+      privateSize = e.Numbers[0];
+      privateAt = e.Numbers[1];
+    }
+  }
+  // The local subroutines, for the accent scan.
+  TCffIndex subrs;
+  if (privateAt > 0 && privateSize > 0 && static_cast<uint64_t>(privateAt) < size &&
+      static_cast<uint64_t>(privateSize) <= size - static_cast<uint64_t>(privateAt)) {
+    std::vector<TDictEntry> priv;
+    if (!ReadCffDict(c + privateAt, static_cast<uint64_t>(privateSize), priv)) return {};
+    for (const TDictEntry& e : priv) {
+      if (e.Op != 19 || e.Numbers.size() != 1 || e.Numbers[0] <= 0) continue;
+      if (!ReadCffIndex(c, size, static_cast<uint64_t>(privateAt + e.Numbers[0]), subrs)) return {};
+    }
+  }
+  if (charStrings <= 0 || !ReadCffIndex(c, size, static_cast<uint64_t>(charStrings), chars) ||
+      chars.Start < gsubrs.End) {
+    return {};
+  }
+  // The new charstrings: an unused glyph draws nothing ("endchar"). A
+  // used glyph built of two others by standard codes keeps them all.
+  bool keepAll = false;
+  TSeacScan scan(c, subrs, gsubrs);
+  for (size_t g = 0; g < chars.Items.size() && g < used.size() && !keepAll; ++g) {
+    if (used[g]) keepAll = scan.Accented(chars.Items[g].first, chars.Items[g].second);
+  }
+  std::vector<std::vector<uint8_t>> glyphs;
+  glyphs.reserve(chars.Items.size());
+  for (size_t g = 0; g < chars.Items.size(); ++g) {
+    if (g == 0 || keepAll || (g < used.size() && used[g])) {
+      glyphs.emplace_back(c + chars.Items[g].first, c + chars.Items[g].second);
+    } else {
+      glyphs.push_back({14});
+    }
+  }
+  std::vector<uint8_t> newChars;
+  AppendCffIndex(newChars, glyphs);
+
+  // The Top DICT with every offset as a five-byte number, so its size is
+  // known before the offsets are.
+  const auto topDict = [&](int64_t shiftBefore, int64_t shiftAfter, int64_t charsAt) {
+    std::vector<uint8_t> d;
+    for (const TDictEntry& e : top) {
+      const bool offsets = e.Op == 15 || e.Op == 16 || e.Op == 17 || e.Op == 18;
+      if (!offsets || e.HasReal) {
+        d.insert(d.end(), e.Raw.begin(), e.Raw.end());
+        continue;
+      }
+      for (size_t k = 0; k < e.Numbers.size(); ++k) {
+        int64_t v = e.Numbers[k];
+        // charset and Encoding name built-in tables by small numbers.
+        const bool isOffset = e.Op == 17 || (e.Op == 18 && k == 1) || (e.Op == 15 && v > 2) ||
+                              (e.Op == 16 && v > 1);
+        if (isOffset) {
+          if (e.Op == 17) {
+            v = charsAt;
+          } else if (static_cast<uint64_t>(v) < chars.Start) {
+            v += shiftBefore;
+          } else {
+            v += shiftAfter;
+          }
+        }
+        AppendInt5(d, v);
+      }
+      d.push_back(static_cast<uint8_t>(e.Op));
+    }
+    return d;
+  };
+  std::vector<uint8_t> sized = topDict(0, 0, 0);
+  std::vector<uint8_t> topIndex;
+  AppendCffIndex(topIndex, {sized});
+  const int64_t shiftBefore =
+      static_cast<int64_t>(topIndex.size()) - static_cast<int64_t>(tops.End - tops.Start);
+  const int64_t charsAt = static_cast<int64_t>(chars.Start) + shiftBefore;
+  const int64_t shiftAfter =
+      shiftBefore + static_cast<int64_t>(newChars.size()) - static_cast<int64_t>(chars.End - chars.Start);
+  topIndex.clear();
+  AppendCffIndex(topIndex, {topDict(shiftBefore, shiftAfter, charsAt)});
+
+  std::vector<uint8_t> out(c, c + names.End);
+  out.insert(out.end(), topIndex.begin(), topIndex.end());
+  out.insert(out.end(), c + tops.End, c + chars.Start);
+  out.insert(out.end(), newChars.begin(), newChars.end());
+  out.insert(out.end(), c + chars.End, c + size);
+  return out;
+}
+
+}  // namespace
+
+bool ZqCanSubsetCff(const uint8_t* Source, uint64_t SourceSize) {
+  TZqFontTable cff, head;
+  return Source != nullptr && SourceSize >= kDirectoryStart && BigEndianLong(Source) == 0x4F54544F &&
+         FindFontTable(Source, SourceSize, "head", head) && head.Length >= 54 &&
+         FindFontTable(Source, SourceSize, "CFF ", cff) &&
+         !CutCff(Source + cff.Offset, cff.Length, {}).empty();
+}
+
+bool ZqBuildCffSubset(const uint8_t* Source, uint64_t SourceSize, const std::vector<bool>& GlyphUsed,
+                      TMemoryStream& Dest) {
+  Dest.SetSize(0);
+  if (!ZqCanSubsetCff(Source, SourceSize)) return false;
+  TZqFontTable cff;
+  if (!FindFontTable(Source, SourceSize, "CFF ", cff)) return false;
+  const std::vector<uint8_t> cut = CutCff(Source + cff.Offset, cff.Length, GlyphUsed);
+  if (cut.empty()) return false;
+  // The tables a reader needs to show the glyphs: the outlines, the
+  // metrics and the names; layout tables are left out.
+  std::vector<TOutTable> tables;
+  for (const char* tag : {"CFF ", "OS/2", "cmap", "head", "hhea", "hmtx", "maxp", "name", "post"}) {
+    TZqFontTable at;
+    if (!FindFontTable(Source, SourceSize, tag, at)) continue;
+    TOutTable t;
+    t.Tag = tag;
+    if (t.Tag == "CFF ") {
+      t.Own = cut;
+    } else if (t.Tag == "head") {
+      if (at.Length < 54) return false;
+      t.Own.assign(Source + at.Offset, Source + at.Offset + at.Length);
+      PutLong(t.Own.data() + 8, 0);
+    } else {
+      t.Data = Source + at.Offset;
+      t.Length = at.Length;
+    }
+    if (t.Data == nullptr) {
+      t.Data = t.Own.data();
+      t.Length = t.Own.size();
+    }
+    tables.push_back(std::move(t));
+  }
+  WriteSfnt(tables, 0x4F54544F, SourceSize, Dest);
   return true;
 }

@@ -52,6 +52,18 @@ bool ZqBuildFontSubset(const uint8_t* Source, uint64_t SourceSize, TZqSubsetNumb
                        std::vector<bool>& GlyphUsed, const std::vector<uint16_t>& GlyphIndex,
                        TMemoryStream& Dest, const std::string& FontName);
 
+// Whether the OpenType file with CFF outlines is one ZqBuildCffSubset can
+// cut: a font that is not CID-keyed, with a CFF table it can read.
+bool ZqCanSubsetCff(const uint8_t* Font, uint64_t Size);
+
+// Writes into the empty Dest an OpenType file of the glyphs used: the CFF
+// table with the outlines of unused glyphs emptied (glyph numbers stay, so
+// CIDs that are glyph numbers stay valid), and the tables that describe
+// the glyphs (cmap, head, hhea, hmtx, maxp, name, OS/2, post); layout
+// tables are left out. False, with Dest empty, when the file cannot be cut.
+bool ZqBuildCffSubset(const uint8_t* Source, uint64_t SourceSize, const std::vector<bool>& GlyphUsed,
+                      TMemoryStream& Dest);
+
 // The checksum of a table: its bytes as big-endian 32-bit words (the last
 // one padded with zeros), added modulo 2^32.
 uint32_t ZqFontTableChecksum(const uint8_t* Data, uint64_t Length);

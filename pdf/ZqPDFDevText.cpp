@@ -314,15 +314,29 @@ void TZqPDFDevice::PSUsedCharsW(const char16_t* pText, int32_t Len,
 }
 
 int32_t TZqPDFDevice::PSUsedCharGID(char16_t unicode, int32_t gid, int32_t& w) {
+  return PSUsedSupplementaryGID(unicode, gid, w);
+}
+
+int32_t TZqPDFDevice::PSUsedShapedGID(const std::u16string& text, int32_t gid, int32_t& w) {
+  if (text.empty()) return PSUsedSupplementaryGID(0, gid, w);
+  return UsedGID(text[0], gid, w, &text);
+}
+
+int32_t TZqPDFDevice::PSUsedSupplementaryGID(uint32_t unicode, int32_t gid, int32_t& w) {
+  return UsedGID(unicode, gid, w, nullptr);
+}
+
+int32_t TZqPDFDevice::UsedGID(uint32_t unicode, int32_t gid, int32_t& w,
+                              const std::u16string* shaped) {
   TZqPDFFont* f = Resource ? Resource->FCurrentFont : nullptr;
   if (f == nullptr) return 0;
   // The font's answer is the code to write: in a CID font the CID it
   // stored for the glyph, whichever code brought the glyph in first.
-  const int32_t code = f->UsedCharGID(unicode, gid, w);
+  const int32_t code = f->UsedCharGID(unicode, gid, w, shaped);
   if (f->FFontDescriptor && f->FFontDescriptor->FFontStream != nullptr) {
     TZqPDFFontStream& program = *f->FFontDescriptor->FFontStream;
-    const int32_t used = f->FFontDescriptor->FIsCIDFont != 0 ? gid : unicode;
-    if (used >= 0 && used <= 0xFFFF && !program.CodeUsed(used)) {
+    const int64_t used = f->FFontDescriptor->FIsCIDFont != 0 ? gid : int64_t{unicode};
+    if (used >= 0 && used <= 0xFFFF && !program.CodeUsed(static_cast<int32_t>(used))) {
       const auto c = static_cast<size_t>(used);
       program.FUniFlag[c / 16] |= ZqBitMask[c % 16];
       ++program.FUniCount;

@@ -4,7 +4,10 @@
 // file unusable rather than being read past its end.
 #include "pdf/ZqPDFDevTrueType.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 uint16_t BigEndianWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
@@ -89,7 +92,7 @@ void TZQ_TTF_CMAP::Read(const uint8_t* Data, uint64_t Length) {
   if (FHasHmtx) FillMetrics(Data);
   if (FHasFormat4)
     ReadFormat4(Data);
-  else if (!HasCharMap)
+  else if (!HasCharMap && Groups.empty())
     FErrorInTTF = true;
 }
 
@@ -122,6 +125,8 @@ void TZQ_TTF_CMAP::ReadCharMapTable(const uint8_t* Data, uint64_t Offset, uint64
       FHasFormat4 = true;
       FFormat4Pos = Offset + at;
       FFormat4Room = Size - at;
+    } else if (format == 12) {
+      ReadFormat12(Data, Offset + at, Size - at);
     } else if (format == 0) {
       if (at + 6 + 256 > Size) {
         FErrorInTTF = true;
@@ -174,6 +179,27 @@ void TZQ_TTF_CMAP::ReadFormat4(const uint8_t* Data) {
   for (uint64_t i = 0; i < count; ++i) glyphIdArray[i] = BigEndianWord(s + consumed + i * 2);
 }
 
+void TZQ_TTF_CMAP::ReadFormat12(const uint8_t* Data, uint64_t At, uint64_t Room) {
+  // Header: format, reserved, length (32), language (32), group count (32);
+  // then 12 bytes a group. A damaged table is passed over: the 16-bit map
+  // still serves.
+  if (Room < 16) return;
+  const uint8_t* s = Data + At;
+  const uint64_t length = BigEndianLong(s + 4);
+  const uint64_t count = BigEndianLong(s + 12);
+  if (length > Room || length < 16 || count > (length - 16) / 12) return;
+  std::vector<TCharGroup> groups;
+  groups.reserve(static_cast<size_t>(count));
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint8_t* g = s + 16 + i * 12;
+    TCharGroup group{BigEndianLong(g), BigEndianLong(g + 4), BigEndianLong(g + 8)};
+    if (group.First > group.Last || group.Last > 0x10FFFF) continue;
+    if (!groups.empty() && group.First <= groups.back().Last) continue;  // not sorted
+    groups.push_back(group);
+  }
+  Groups = std::move(groups);
+}
+
 void TZQ_TTF_CMAP::FillMetrics(const uint8_t* Data) {
   if (FNumberOfHMetrics == 0) return;
   // The long metrics must lie inside the hmtx table.
@@ -197,6 +223,17 @@ uint16_t TZQ_TTF_CMAP::CharToIndex(int32_t Code) const {
   if (Code <= 0) return 0;
   bool found = false;
   uint32_t glyph = 0;
+  if (Code > 0xFFFF || SegCount == 0) {
+    // The 32-bit map: a binary search over its sorted groups.
+    const auto c = static_cast<uint32_t>(Code);
+    const auto it = std::upper_bound(Groups.begin(), Groups.end(), c,
+                                     [](uint32_t v, const TCharGroup& g) { return v < g.First; });
+    if (it != Groups.begin() && c <= std::prev(it)->Last) {
+      const uint64_t g = uint64_t{std::prev(it)->Glyph} + (c - std::prev(it)->First);
+      if (g < static_cast<uint64_t>(NumGlyphs)) return static_cast<uint16_t>(g);
+    }
+    if (Code > 0xFFFF) return 0;
+  }
   for (int32_t s = 0; s < SegCount; ++s) {
     const auto i = static_cast<size_t>(s);
     if (StartCount[i] > Code || Code > EndCount[i]) continue;

@@ -24,8 +24,10 @@ public:
   // initial value.
   TZQ_TTF_CMAP(const void* Buffer, int64_t Length);
 
-  // The glyph of a UTF-16 code; 0 (the missing glyph) for a code the font
-  // does not map, for 0 and below, and for a glyph beyond the glyph count.
+  // The glyph of a character (a UTF-16 code, or a character above U+FFFF
+  // through the font's 32-bit map); 0 (the missing glyph) for a code the
+  // font does not map, for 0 and below, and for a glyph beyond the glyph
+  // count.
   uint16_t CharToIndex(int32_t Code) const;
 
   bool HasCharMap = false;  // a format-0 subtable is in CharMap
@@ -35,6 +37,14 @@ public:
   std::vector<int32_t> IdDelta;
   std::vector<uint16_t> IdRangeOffset;
   std::vector<uint16_t> glyphIdArray;
+  // The groups of a format-12 subtable (all of Unicode): first and last
+  // character and the glyph of the first, sorted by first character.
+  struct TCharGroup {
+    uint32_t First = 0;
+    uint32_t Last = 0;
+    uint32_t Glyph = 0;
+  };
+  std::vector<TCharGroup> Groups;
   std::array<uint8_t, 260> CharMap{};  // glyph of each 8-bit code
   uint32_t ttf_unitsPerEm = 0;         // 2048 until a head table is read
   int32_t ttf_xMin = 0;
@@ -61,6 +71,7 @@ private:
   void Read(const uint8_t* Data, uint64_t Length);
   void ReadCharMapTable(const uint8_t* Data, uint64_t Offset, uint64_t Size);
   void ReadFormat4(const uint8_t* Data);
+  void ReadFormat12(const uint8_t* Data, uint64_t At, uint64_t Room);
   void FillMetrics(const uint8_t* Data);
 
   // Where the tables read after the directory walk lie.

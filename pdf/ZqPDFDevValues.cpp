@@ -242,18 +242,32 @@ void TZqPDFStream::WriteEnd() {
   } else {
     if (!FJPEGCompressed &&
         ((!IsBinary && dev.FCompressStreamMethod != zqCompressNone) || Compressed)) {
+      const int level = dev.FCompressStreamMethod == zqCompressFastFlate ? 2
+                        : FContents->Size() <= 50000                   ? 3
+                                                                       : 2;
       switch (dev.FCompressStreamMethod) {
-        case zqCompressFastFlate: EncodeFlate(2); break;
         case zqCompressRunlength: EncodeRunLength(); break;
-        default: EncodeFlate(FContents->Size() <= 50000 ? 3 : 2); break;
+        default:
+          if (PredictColors > 0 && PredictColumns > 0) {
+            EncodeFlatePredicted(level);
+          } else {
+            EncodeFlate(level);
+          }
+          break;
       }
     }
+    const bool predicted = !FDecodeParms.empty();
     if (dev.FEncodeStreamMethod == zqASCII85Encode)
       EncodeASCII85();
     else if (dev.FEncodeStreamMethod == zqASCIIHexEncode)
       EncodeASCIIHex();
     UpdateXRef();
     if (!FFilters.empty()) filterText = "\n/Filter [" + FFilters + "]";
+    // The predictor belongs to the Flate filter, the last one decoded.
+    if (predicted) {
+      filterText += FFilters.rfind("/FlateDecode", 0) == 0 ? "/DecodeParms [" + FDecodeParms + "]"
+                                                           : "/DecodeParms [null " + FDecodeParms + "]";
+    }
   }
   const std::string length1 = FLength1 != 0 ? " /Length1 " + std::to_string(FLength1) : "";
   dev.RawWrite(ObjStart() + AnyStreamParams);
@@ -265,4 +279,5 @@ void TZqPDFStream::WriteEnd() {
   dev.RawWrite("\r\nendstream\r\nendobj\r\n");
   FContents.reset();
   FFilters.clear();
+  FDecodeParms.clear();
 }

@@ -193,6 +193,11 @@ public:
                                  const std::u16string& url, const std::u16string& custom_action);
   virtual void PSUsedChars(const char* pText, int32_t Len, const std::vector<uint16_t>& cids);
   virtual int32_t PSUsedCharGID(char16_t unicode, int32_t gid, int32_t& w);
+  // The same for a character above U+FFFF (one glyph for its two units).
+  virtual int32_t PSUsedSupplementaryGID(uint32_t character, int32_t gid, int32_t& w);
+  // The same for a shaped glyph (a joined form or a ligature) standing for
+  // the text.
+  virtual int32_t PSUsedShapedGID(const std::u16string& text, int32_t gid, int32_t& w);
   virtual void PSUsedCharsW(const char16_t* pText, int32_t Len,
                             const std::vector<uint16_t>& cids);
 

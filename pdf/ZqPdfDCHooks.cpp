@@ -3,12 +3,44 @@
 // strings.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "pdf/ZqPdfDC.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 #include "source/model/ZqMetaCommands.h"
+
+namespace {
+
+// Whether the licence bits of a face forbid embedding it (restricted
+// licence). Asked once per face name in the process: the answer is the
+// face's and does not change.
+bool FaceForbidsEmbedding(HDC dc, const std::u16string& name) {
+  static std::mutex lock;
+  static std::unordered_map<std::u16string, bool> known;
+  std::lock_guard guard(lock);
+  if (const auto it = known.find(name); it != known.end()) return it->second;
+  bool forbidden = false;
+  LOGFONTW lf{};
+  lf.lfHeight = -1000;
+  lf.lfWeight = 400;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  const size_t n = std::min<size_t>(name.size(), LF_FACESIZE - 1);
+  std::copy_n(name.data(), n, lf.lfFaceName);
+  if (HFONT font = CreateFontIndirectW(&lf)) {
+    HGDIOBJ previous = SelectObject(dc, font);
+    OUTLINETEXTMETRICW otm{};
+    if (GetOutlineTextMetricsW(dc, sizeof otm, &otm) != 0) forbidden = (otm.otmfsType & 1) != 0;
+    SelectObject(dc, previous != nullptr ? previous : GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+  }
+  known.emplace(name, forbidden);
+  return forbidden;
+}
+
+}  // namespace
 
 // ---- Hooks: base answers ----
 
@@ -22,7 +54,13 @@ bool TZqGenericPSDevice::PSIsType3Font(const std::u16string& name) {
   for (const std::u16string& f : EmbeddedType3Fonts) {
     if (LowerCase(std::u16string_view(f)) == low) return true;
   }
-  return false;
+  // A face whose licence forbids embedding goes in as outlines of its
+  // glyphs (a Type3 font with its map back to the characters) where the
+  // other faces are embedded.
+  const bool embedding = CidFontMode() != zqCIDOff || FFontMode == zqEmbedTrueTypeFonts ||
+                         FFontMode == zqEmbedSubsetTrueType_Charsets ||
+                         FFontMode == zqEmbedSubsetTrueType_UsedChar || FFontMode == zqEmbedCIDFonts;
+  return embedding && FWorkDC != nullptr && !name.empty() && FaceForbidsEmbedding(FWorkDC, name);
 }
 
 void TZqGenericPSDevice::PSWriteTextAttributes(TZqPDFDeviceWorkBuffer*, float) {}
@@ -70,6 +108,10 @@ void TZqGenericPSDevice::PSCreateHyperLink(int32_t, int32_t, int32_t, int32_t,
                                            const std::u16string&, const std::u16string&) {}
 void TZqGenericPSDevice::PSUsedChars(const char*, int32_t, const std::vector<uint16_t>&) {}
 int32_t TZqGenericPSDevice::PSUsedCharGID(char16_t, int32_t gid, int32_t&) { return gid; }
+int32_t TZqGenericPSDevice::PSUsedSupplementaryGID(uint32_t, int32_t gid, int32_t&) { return gid; }
+int32_t TZqGenericPSDevice::PSUsedShapedGID(const std::u16string&, int32_t gid, int32_t&) {
+  return gid;
+}
 void TZqGenericPSDevice::PSUsedCharsW(const char16_t*, int32_t, const std::vector<uint16_t>&) {}
 
 // ---- Comment records ----

@@ -879,9 +879,37 @@ void TZqGenericPSDevice::TextOutput(TZqTextCall& t) {
         }
       }
     }
+    // A character above U+FFFF is one glyph for its two units: the first
+    // unit draws it, the second is passed over. Shaped right-to-left text
+    // draws the joined form of each letter (one glyph for the characters
+    // of a ligature) at the first of its characters.
+    const bool shaped = !t.glyphs && !byChar && t.shaped.size() == n && t.shapedLen.size() == n;
+    auto pairAt = [&](size_t i) {
+      return !t.glyphs && i + 1 < n && t.w[i] >= 0xD800 && t.w[i] <= 0xDBFF &&
+             t.w[i + 1] >= 0xDC00 && t.w[i + 1] <= 0xDFFF;
+    };
+    auto unitsAt = [&](size_t i) -> size_t {
+      if (shaped && t.shapedLen[i] > 0) return std::min<size_t>(t.shapedLen[i], n - i);
+      return pairAt(i) ? 2 : 1;
+    };
     auto codeOf = [&](size_t i, int32_t& fw, bool fallback) {
       const char16_t ch = t.glyphs ? 0 : t.w[i];
       fw = 0;
+      if (shaped && t.shapedLen[i] > 0 && (t.shapedLen[i] > 1 || t.shaped[i] != gi[i])) {
+        // The characters in their logical order.
+        const size_t k = unitsAt(i);
+        std::u16string text(t.w.begin() + static_cast<std::ptrdiff_t>(i),
+                            t.w.begin() + static_cast<std::ptrdiff_t>(i + k));
+        std::reverse(text.begin(), text.end());
+        const int32_t c = PSUsedShapedGID(text, t.shaped[i], fw);
+        return (c <= 0 && fallback) ? static_cast<int32_t>(t.shaped[i]) : c;
+      }
+      if (!byChar && pairAt(i)) {
+        const uint32_t character =
+            0x10000 + ((uint32_t{ch} - 0xD800) << 10) + (uint32_t{t.w[i + 1]} - 0xDC00);
+        const int32_t c = PSUsedSupplementaryGID(character, gi[i], fw);
+        return (c <= 0 && fallback) ? static_cast<int32_t>(gi[i]) : c;
+      }
       if (byChar) {
         PSUsedCharGID(ch, gi[i], fw);
         return static_cast<int32_t>(ch);
@@ -903,29 +931,89 @@ void TZqGenericPSDevice::TextOutput(TZqTextCall& t) {
           gi[i] = g;
         }
         int32_t fw = 0;
+        const size_t units = unitsAt(i);
         const int32_t code = codeOf(i, fw, true);
         TextPositionTd(xs[i], t.Y, false);
         b.Append("<");
         AppendHex4(b, static_cast<uint32_t>(code));
         b.Append(">Tj ");
+        i += units - 1;
       }
       return;
     }
     const long double div = (t.scaling != 0 && t.scaling != 1) ? t.scaling : FStack->FontScale;
     TextPositionTd(t.X, t.Y, true);
+    if (shaped) {
+      // Joined letters keep their own advances, so that they join: a
+      // right-to-left word is as wide as its joined glyphs, and what its
+      // characters' room has left over goes after the text. Other
+      // characters and blanks keep the room they were given
+      // (justification).
+      struct TOut {
+        int32_t Code;
+        long double Own;    // the glyph's advance
+        long double Given;  // the room of its characters
+        bool Joined;        // a letter of a right-to-left script
+      };
+      std::vector<TOut> out;
+      out.reserve(n);
+      for (size_t i = 0; i < n; ++i) {
+        int32_t fw = 0;
+        const size_t units = unitsAt(i);
+        const char16_t c = t.w[i];
+        const bool joined = (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
+                            (c >= 0xFE70 && c <= 0xFEFF);
+        const int32_t code = codeOf(i, fw, false);
+        long double advance = t.dx[i];
+        for (size_t k = 1; k < units; ++k) advance += t.dx[++i];
+        out.push_back({code, static_cast<long double>(fw),
+                       div != 0 ? advance * 1000 / t.size / div : 0, joined});
+      }
+      // The numbers of the array move the next glyph left by a thousandth
+      // of the size each.
+      b.Append("[");
+      long double pending = 0;
+      const auto flush = [&] {
+        const long double tr = std::trunc(pending * 100) / 100;
+        if (tr != 0) b.AppendFloat(static_cast<double>(tr), 2, true);
+        pending = 0;
+      };
+      for (size_t k = 0; k < out.size();) {
+        if (out[k].Joined) {
+          size_t e = k;
+          while (e < out.size() && out[e].Joined) ++e;
+          flush();
+          b.Append("<");
+          for (size_t j = k; j < e; ++j) AppendHex4(b, static_cast<uint32_t>(out[j].Code));
+          b.Append(">");
+          k = e;
+        } else {
+          flush();
+          b.Append("<");
+          AppendHex4(b, static_cast<uint32_t>(out[k].Code));
+          b.Append(">");
+          pending = out[k].Own - out[k].Given;
+          ++k;
+        }
+      }
+      b.Append("]TJ ");
+      return;
+    }
     b.Append("[<");
     long double carry = 0;
     bool open = true;
     for (size_t i = 0; i < n; ++i) {
       int32_t fw = 0;
+      const size_t units = unitsAt(i);
       const int32_t code = codeOf(i, fw, false);
       if (!open) {
         b.Append("<");
         open = true;
       }
       AppendHex4(b, static_cast<uint32_t>(code));
-      const long double wanted =
-          div != 0 ? static_cast<long double>(t.dx[i]) * 1000 / t.size / div : 0;
+      long double advance = t.dx[i];
+      for (size_t k = 1; k < units; ++k) advance += t.dx[++i];
+      const long double wanted = div != 0 ? advance * 1000 / t.size / div : 0;
       const long double diff = fw - wanted + carry;
       const long double tr = std::trunc(diff * 100) / 100;
       carry = diff - tr;

@@ -47,6 +47,12 @@ struct TZqGenericPSDevice::TZqTextCall {
   bool bold = false;
   bool glyphs = false;  // w holds glyph indexes
   bool cid = false;
+  // Right-to-left text in visual order with the joined forms of its
+  // script: per character the glyph that draws it, and how many
+  // characters (from this one on) that glyph stands for; 0 for a
+  // character a glyph before it draws. Empty when the text is not shaped.
+  std::vector<uint16_t> shaped;
+  std::vector<uint8_t> shapedLen;
 
   // Metrics of the DC font on the work DC.
   bool haveTM = false;

@@ -140,11 +140,18 @@ bool TZqGenericPSDevice::TextSplit(TZqTextCall& t) {
     TFlagScope word(FInWordByWord, true);
     TAlignScope align(s, WithoutHorizontal(al));
     TZqRect rr = t.r;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n;) {
+      // The two units of a character above U+FFFF go out together.
+      const size_t len = i + 1 < n && t.w[i] >= 0xD800 && t.w[i] <= 0xDBFF &&
+                                 t.w[i + 1] >= 0xDC00 && t.w[i + 1] <= 0xDFFF
+                             ? 2
+                             : 1;
       TZqRect r1 = rr;
-      ExtTextOut(Clamp32(x), t.y, t.Option & ~4u, r1, &t.w[i], nullptr, 1, &t.dx[i]);
-      x += t.dx[i];
+      ExtTextOut(Clamp32(x), t.y, t.Option & ~4u, r1, &t.w[i], nullptr, static_cast<int32_t>(len),
+                 &t.dx[i]);
+      x += SumOf(t.dx, i, i + len);
       rr.Left = Clamp32(x);
+      i += len;
     }
     return true;
   }
@@ -294,6 +301,34 @@ void TZqGenericPSDevice::TextReorderRTL(TZqTextCall& t) {
     w[v] = t.w[idx[v]];
     dx[v] = t.dx[idx[v]];
     if (with8) a[v] = t.a[idx[v]];
+  }
+  // The shaped glyphs of the clusters: one glyph a cluster (a letter in
+  // its joined form, or a ligature of several letters) is drawn at the
+  // cluster's first character in visual order. A cluster of several
+  // glyphs leaves the text unshaped.
+  t.shaped.assign(n, 0);
+  t.shapedLen.assign(n, 0);
+  std::vector<uint32_t> slots(order.begin(), order.end());
+  std::sort(slots.begin(), slots.end());
+  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+  bool shapedAll = res.nGlyphs > 0 && res.nGlyphs <= glyphs.size();
+  for (size_t v = 0; v < n && shapedAll;) {
+    size_t e = v + 1;
+    while (e < n && order[idx[e]] == order[idx[v]]) ++e;
+    const uint32_t slot = order[idx[v]];
+    const auto next = std::upper_bound(slots.begin(), slots.end(), slot);
+    const uint32_t end = next != slots.end() ? *next : res.nGlyphs;
+    if (slot >= res.nGlyphs || end != slot + 1 || e - v > 255) {
+      shapedAll = false;
+      break;
+    }
+    t.shaped[v] = static_cast<uint16_t>(glyphs[slot]);
+    t.shapedLen[v] = static_cast<uint8_t>(e - v);
+    v = e;
+  }
+  if (!shapedAll) {
+    t.shaped.clear();
+    t.shapedLen.clear();
   }
   t.w = std::move(w);
   t.dx = std::move(dx);

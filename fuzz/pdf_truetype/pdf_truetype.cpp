@@ -3,7 +3,8 @@
 // per-glyph arrays match the glyph count and every code maps to a glyph
 // below that count (or 0); the subsetter either refuses the file or writes
 // a sound one (directory, checksums, whole-file sum) that the reader takes
-// again, in both numberings.
+// again, in both numberings. A file with CFF outlines is cut by the CFF
+// subsetter into a sound file whose CFF table it can cut again.
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +78,24 @@ ZQ_FUZZ_TARGET(pdf_truetype) {
     check((r.StartCount[i] + r.EndCount[i]) / 2);
   }
   for (int32_t c = 0xFFF0; c <= 0x10000; ++c) check(c);
+  // The 32-bit map: the bounds of its groups and the ends of Unicode.
+  for (size_t i = 0; i < r.Groups.size() && i < 512; ++i) {
+    check(static_cast<int32_t>(r.Groups[i].First));
+    check(static_cast<int32_t>(r.Groups[i].Last));
+  }
+  for (int32_t c : {0x1F600, 0x10FFFF, 0x110000, 0x7FFFFFFF}) check(c);
+
+  if (ZqCanSubsetCff(data, size)) {
+    const auto n = static_cast<size_t>(r.NumGlyphs);
+    std::vector<bool> used(n, false);
+    for (size_t g = 0; g < n; g += 3) used[g] = true;
+    TMemoryStream out;
+    ZQ_FUZZ_CHECK(ZqBuildCffSubset(data, size, used, out));
+    const auto* s = out.Memory();
+    const auto len = static_cast<size_t>(out.Size());
+    ZQ_FUZZ_CHECK(font_subset_support::FontFileProblem(s, len).empty());
+    ZQ_FUZZ_CHECK(ZqCanSubsetCff(s, len));
+  }
 
   Subset(data, size, r, TZqSubsetNumbering::Keep);
   Subset(data, size, r, TZqSubsetNumbering::Renumber);

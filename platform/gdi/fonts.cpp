@@ -644,6 +644,15 @@ uint32_t GetGlyphIndices(const TGdiFont& font, const char16_t* text, int count, 
                                ? 0xFFFF
                                : font.GlyphIndex(font.TextMetrics().tmDefaultChar);
   for (int i = 0; i < count; ++i) {
+    // A surrogate pair is one character: both its units get its glyph.
+    if (i + 1 < count && text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      const char32_t ch = 0x10000 + ((char32_t{text[i]} - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      const uint32_t glyph = font.GlyphIndex(ch);
+      glyphs[i] = glyphs[i + 1] = static_cast<uint16_t>(glyph != 0 ? glyph : missing);
+      ++i;
+      continue;
+    }
     const uint32_t glyph = font.GlyphIndex(text[i]);
     glyphs[i] = static_cast<uint16_t>(glyph != 0 ? glyph : missing);
   }

@@ -96,7 +96,12 @@ void TZqPagePainter::TextRunOut(TParagraph* Par, int32_t FirstPos, int32_t Exten
     char16_t& c = RunChars[static_cast<size_t>(i)];
     if (!RTLRun) {
       if (c >= 127 && c <= 255 && !KeptByCp1252(c)) c = ZqCp1252ToUnicode(c);
-      if (RunWidths[static_cast<size_t>(i)] == 0 && !IsRTLMark(c)) c = u' ';
+      // A character of no width goes out as a blank, except the second
+      // half of a surrogate pair (its first half carries the width).
+      const bool pairEnd = c >= 0xDC00 && c <= 0xDFFF && i > 0 &&
+                           RunChars[static_cast<size_t>(i - 1)] >= 0xD800 &&
+                           RunChars[static_cast<size_t>(i - 1)] <= 0xDBFF;
+      if (RunWidths[static_cast<size_t>(i)] == 0 && !IsRTLMark(c) && !pairEnd) c = u' ';
     }
     sum += RunWidths[static_cast<size_t>(i)];
   }

@@ -167,7 +167,10 @@ TEST_F(DocxText, ParagraphProperties) {
       {"<w:textAlignment w:val=\"bottom\"/>", ZqAT_VertAlignment, 2},
       {"<w:keepNext/>", ZqAT_ParKeepN, 1},
       {"<w:keepLines/>", ZqAT_ParKeep, 1},
-      {"<w:outlineLvl w:val=\"2\"/>", ZqAT_ParIsOutline, 2},
+      // Outline level 0 of the file is the top level, 1 here; 9 is body text.
+      {"<w:outlineLvl w:val=\"0\"/>", ZqAT_ParIsOutline, 1},
+      {"<w:outlineLvl w:val=\"2\"/>", ZqAT_ParIsOutline, 3},
+      {"<w:outlineLvl w:val=\"9\"/>", ZqAT_ParIsOutline, 0},
       {"<w:shd w:val=\"pct25\" w:color=\"auto\" w:fill=\"FFFF00\"/>", ZqAT_ShadingType, 1},
       {"<w:shd w:val=\"pct25\" w:color=\"auto\" w:fill=\"FFFF00\"/>", ZqAT_ShadingValue, 25},
       {"<w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/></w:pBdr>", ZqAT_BorderWidthT, 8},

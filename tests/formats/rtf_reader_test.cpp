@@ -794,6 +794,19 @@ TEST_F(RTFParagraphs, OwnParagraphWords) {
   EXPECT_TRUE(Body()->Readonly());
 }
 
+TEST_F(RTFParagraphs, OutlineLevelsCountFromZero) {
+  ASSERT_TRUE(
+      LoadRTF("{\\rtf1{\\stylesheet{\\s1\\outlinelevel1 heading 2;}}"
+              "\\outlinelevel0 a\\par\\pard\\outlinelevel8 b\\par\\pard\\outlinelevel9 c\\par"
+              "\\pard\\s1 d\\par}"));
+  EXPECT_EQ(ParValue(Par(0), ZqAT_ParIsOutline), 1);
+  EXPECT_EQ(ParValue(Par(1), ZqAT_ParIsOutline), 9);
+  EXPECT_LE(ParValue(Par(2), ZqAT_ParIsOutline), 0);
+  int32_t level = 0;
+  ASSERT_TRUE(Par(3)->AGetInherited(ZqAT_ParIsOutline, level));
+  EXPECT_EQ(level, 2);
+}
+
 TEST_F(RTFPeerDocuments, SecondSampleKeepsItsFormattingAndPages) {
   ASSERT_TRUE(LoadRTF(rtf_test::ReadFile(rtf_test::DataPath("peers/sample.lo.rtf"))));
   TZqRTFSectionProps* page = doc.GetSectionProps(0);

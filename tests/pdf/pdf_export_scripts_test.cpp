@@ -4,7 +4,10 @@
 // pixel size.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +15,8 @@
 #include "pdf/ZQPDFZQ.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/dib.h"
+#include "platform/gdi/font_matching.h"
 #include "platform/graphics/png_codec.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/utf.h"
@@ -74,6 +79,13 @@ std::string Normalised(const std::string& utf8) {
   return words;
 }
 
+std::string FileText(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 struct TScript {
   const char* label;
   int font;  // index into the font table below
@@ -107,6 +119,10 @@ TEST(ExportScripts, EveryScriptReadsBackExactlyFromEmbeddedFontsWithMaps) {
       {"Japanese", 4, u"\u3072\u3089\u304C\u306A\u30AB\u30BF\u30AB\u30CA\u65E5\u672C\u8A9E"},
       {"Korean", 5, u"\uD55C\uAD6D\uC5B4 \uD14C\uC2A4\uD2B8"},
       {"HanByScript", 6, u"\u8FD9\u662F\u7B80\u4F53\u4E2D\u6587"},
+      // Above U+FFFF: mathematical letters and faces, each one glyph for
+      // its surrogate pair.
+      {"AboveBMP", 1, u"\U0001D538\U0001D539\U0001D53B x\U0001D552\U0001D538 \U0001D7D8"},
+      {"Emoticons", 1, u"ok \U0001F600\U0001F601 \U0001F609!"},
   };
   std::string rtf = std::string("{\\rtf1\\ansi\\deff0") + fonts + "\n";
   for (const TScript& s : scripts) {
@@ -161,6 +177,27 @@ TEST(ExportScripts, EveryScriptReadsBackExactlyFromEmbeddedFontsWithMaps) {
   // One font for each of the three faces, whatever the character sets
   // and scripts drawn in it.
   EXPECT_EQ(listed, 3) << fontList;
+
+  // Arabic is drawn in its joined forms: beh (medial in the first word,
+  // initial in the second) and meem (initial, then final) are each drawn
+  // with two glyphs, both mapping back to the letter.
+  ZQ_REQUIRE_TOOL("qpdf");
+  const std::filesystem::path plain = dir / "scripts-plain.pdf";
+  std::string out;
+  ASSERT_EQ(RunTool("qpdf --qdf --object-streams=disable " + Quoted(pdf) + " " + Quoted(plain), &out),
+            0)
+      << out;
+  const std::string file = FileText(plain);
+  const auto glyphsOf = [&](const std::string& target) {
+    size_t count = 0;
+    for (size_t at = file.find("> " + target + "\n"); at != std::string::npos;
+         at = file.find("> " + target + "\n", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_GE(glyphsOf("<0628>"), 2u);
+  EXPECT_GE(glyphsOf("<0645>"), 2u);
 }
 
 TEST(ExportScripts, PicturesKeepTheirOwnPixelSize) {
@@ -214,6 +251,260 @@ TEST(ExportScripts, PicturesKeepTheirOwnPixelSize) {
   ASSERT_GE(images[0].size(), 5u) << list;
   EXPECT_EQ(images[0][3], "720") << list;
   EXPECT_EQ(images[0][4], "1040") << list;
+}
+
+// The bytes of a PNG of the bitmap as hexadecimal digits, as RTF holds a
+// picture.
+std::string PngHex(const TBitmap& bmp) {
+  TPNGImage png;
+  png.Assign(bmp);
+  TMemoryStream bytes;
+  png.SaveToStream(bytes);
+  std::string hex;
+  static const char digits[] = "0123456789abcdef";
+  const auto* b = static_cast<const uint8_t*>(bytes.Memory());
+  for (int64_t i = 0; i < bytes.Size(); ++i) {
+    hex += digits[b[i] >> 4];
+    hex += digits[b[i] & 15];
+  }
+  return hex;
+}
+
+TEST(ExportScripts, SmoothPicturesGoThroughRowPredictionAndComeBackExactly) {
+  ZQ_REQUIRE_TOOL("pdfimages");
+  // A picture of gradients packs far better row by row predicted; the
+  // reader must get back every pixel as it was.
+  const int w = 300, h = 200;
+  TBitmap bmp(w, h, pf24bit);
+  for (int y = 0; y < h; ++y) {
+    uint32_t* row = bmp.PixelRow(y);
+    for (int x = 0; x < w; ++x) {
+      row[x] = MakePixel(static_cast<uint8_t>(x * 255 / (w - 1)),
+                         static_cast<uint8_t>(y * 255 / (h - 1)),
+                         static_cast<uint8_t>((x + 2 * y) & 0xFF));
+    }
+  }
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\pard\\f0 Gradient:\\par\\pard"
+      "{\\pict\\pngblip\\picw300\\pich200\\picwgoal4500\\pichgoal3000\n" +
+      PngHex(bmp) + "}\\par}";
+  TEngineSource source;
+  ASSERT_TRUE(source.Load(rtf));
+  const std::filesystem::path dir = pdf_document_support::TempDir("export_scripts");
+  const std::filesystem::path pdf = dir / "gradient.pdf";
+  TZqPDFExport exporter(nullptr);
+  exporter.SetSource(&source);
+  exporter.SetCompressStreamMethod(zqCompressFlate);
+  exporter.SetFilename(Utf8Decode(pdf.string()));
+  exporter.Print();
+  EXPECT_NE(FileText(pdf).find("/DecodeParms [<</Predictor 15/Colors 3/BitsPerComponent 8/Columns 300>>]"),
+            std::string::npos);
+  std::string out;
+  ASSERT_EQ(RunTool("pdfimages " + Quoted(pdf) + " " + Quoted(dir / "gradient-img"), &out), 0)
+      << out;
+  const content_support::TImage img = content_support::ReadPpm((dir / "gradient-img-000.ppm").string());
+  ASSERT_EQ(img.Width, w);
+  ASSERT_EQ(img.Height, h);
+  int wrong = 0;
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = bmp.PixelRow(y);
+    for (int x = 0; x < w; ++x) {
+      const size_t at = (static_cast<size_t>(y) * w + x) * 3;
+      wrong += img.Rgb[at] != PixelRed(row[x]) || img.Rgb[at + 1] != PixelGreen(row[x]) ||
+               img.Rgb[at + 2] != PixelBlue(row[x]);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(ExportScripts, HeadingsMakeTheOutlineAndTheInformationReachInfoAndMetadata) {
+  ZQ_REQUIRE_TOOL("pdfinfo");
+  ZQ_REQUIRE_TOOL("mutool");
+  // Outline levels as RTF writes them (0 the top), a level a style gives,
+  // and the document's information.
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}"
+      "{\\stylesheet{\\s2\\outlinelevel1 heading 2;}}"
+      "{\\info{\\title The Title}{\\subject A Subject}{\\author Ann Author}"
+      "{\\keywords one, two}}"
+      "\\pard\\outlinelevel0\\f0 Chapter One\\par"
+      "\\pard\\s2 Section Two\\par"
+      "\\pard Body text.\\par"
+      "\\pard\\outlinelevel0 Chapter Three\\par}";
+  TEngineSource source;
+  ASSERT_TRUE(source.Load(rtf));
+  const std::filesystem::path pdf =
+      pdf_document_support::TempDir("export_scripts") / "outline.pdf";
+  TZqPDFExport exporter(nullptr);
+  exporter.SetSource(&source);
+  exporter.SetCreateOutlines(true);
+  exporter.SetFilename(Utf8Decode(pdf.string()));
+  exporter.Print();
+  // The caller's information block is left as it was.
+  EXPECT_TRUE(exporter.Info().Title.empty());
+
+  std::string info;
+  ASSERT_EQ(RunTool("pdfinfo " + Quoted(pdf), &info), 0) << info;
+  std::map<std::string, std::string> fields;
+  std::istringstream infoLines(info);
+  for (std::string line; std::getline(infoLines, line);) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const size_t value = line.find_first_not_of(' ', colon + 1);
+    fields[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
+  }
+  EXPECT_EQ(fields["Title"], "The Title") << info;
+  EXPECT_EQ(fields["Subject"], "A Subject") << info;
+  EXPECT_EQ(fields["Author"], "Ann Author") << info;
+  EXPECT_EQ(fields["Keywords"], "one, two") << info;
+  std::string meta;
+  ASSERT_EQ(RunTool("pdfinfo -meta " + Quoted(pdf), &meta), 0) << meta;
+  for (const char* want : {"The Title", "A Subject", "Ann Author", "one"}) {
+    EXPECT_NE(meta.find(want), std::string::npos) << want << "\n" << meta;
+  }
+
+  std::string outline;
+  ASSERT_EQ(RunTool("mutool show " + Quoted(pdf) + " outline", &outline), 0) << outline;
+  // Titles in order, each with its depth (the tabs before it).
+  std::vector<std::string> entries;
+  std::istringstream in(outline);
+  for (std::string line; std::getline(in, line);) {
+    const size_t q = line.find('"');
+    if (q == std::string::npos) continue;
+    const size_t e = line.find('"', q + 1);
+    // A mark (+, - or |), then one tab a level.
+    size_t tabs = 0;
+    for (size_t k = 1; k < q && line[k] == '\t'; ++k) ++tabs;
+    entries.push_back(std::to_string(tabs - 1) + ":" + line.substr(q + 1, e - q - 1));
+  }
+  const std::vector<std::string> want = {"0:Chapter One", "1:Section Two", "0:Chapter Three"};
+  EXPECT_EQ(entries, want) << outline;
+}
+
+// The rows of pdffonts' list, each split into its columns.
+std::vector<std::vector<std::string>> FontRows(const std::filesystem::path& pdf, std::string& list) {
+  std::vector<std::vector<std::string>> out;
+  if (RunTool("pdffonts " + Quoted(pdf), &list) != 0) return out;
+  std::istringstream rows(list);
+  int row = 0;
+  for (std::string line; std::getline(rows, line); ++row) {
+    if (row < 2 || line.empty()) continue;
+    std::istringstream cols(line);
+    std::vector<std::string> c;
+    for (std::string w; cols >> w;) c.push_back(w);
+    out.push_back(c);
+  }
+  return out;
+}
+
+// Exports an RTF text and gives pdftotext's words of the file.
+std::string ExportedText(const std::string& rtf, const std::filesystem::path& pdf) {
+  TEngineSource source;
+  if (!source.Load(rtf)) return "(not loaded)";
+  TZqPDFExport exporter(nullptr);
+  exporter.SetSource(&source);
+  exporter.SetFilename(Utf8Decode(pdf.string()));
+  exporter.Print();
+  std::string text;
+  if (RunTool("pdftotext -enc UTF-8 " + Quoted(pdf) + " -", &text) != 0) return "(no text)";
+  return Normalised(text);
+}
+
+TEST(ExportScripts, FacesWithCffOutlinesAreEmbeddedAsOpenTypePrograms) {
+  ZQ_REQUIRE_TOOL("pdffonts");
+  ZQ_REQUIRE_TOOL("pdftotext");
+  const std::filesystem::path pdf = pdf_document_support::TempDir("export_scripts") / "cff.pdf";
+  const std::string text = "Nimbus text: fine 123 \u00E9t\u00E9";
+  EXPECT_EQ(ExportedText("{\\rtf1\\ansi{\\fonttbl{\\f0 Nimbus Sans;}}\\pard\\f0 " +
+                             RtfEscaped(u"Nimbus text: fine 123 \u00E9t\u00E9") + "\\par}",
+                         pdf),
+            text);
+  std::string list;
+  const auto rows = FontRows(pdf, list);
+  ASSERT_EQ(rows.size(), 1u) << list;
+  const std::vector<std::string>& c = rows[0];
+  ASSERT_GE(c.size(), 8u) << list;
+  EXPECT_NE(c[0].find("NimbusSans"), std::string::npos) << list;
+  // Type, then encoding: "CID Type 0C (OT) Identity-H".
+  EXPECT_EQ(c[1] + " " + c[2] + " " + c[3] + " " + c[4], "CID Type 0C (OT)") << list;
+  const size_t n = c.size();
+  EXPECT_EQ(c[n - 5], "yes") << "not embedded: " << list;
+  EXPECT_EQ(c[n - 4], "yes") << "not a subset: " << list;
+  EXPECT_EQ(c[n - 3], "yes") << "no map to the characters: " << list;
+  // The face's file is 82 KB (55 KB of outlines); the subset of a line of
+  // text is a fraction of it.
+  EXPECT_LT(std::filesystem::file_size(pdf), 30000u);
+}
+
+TEST(ExportScripts, FacesWhoseLicenceForbidsEmbeddingBecomeOutlinesThatKeepTheirText) {
+  ZQ_REQUIRE_TOOL("pdffonts");
+  ZQ_REQUIRE_TOOL("pdftotext");
+  // A copy of an installed face under a name of its own, with the licence
+  // bits of a restricted face, in a font folder of the user's.
+  const std::filesystem::path dir = pdf_document_support::TempDir("export_scripts");
+  const std::filesystem::path fonts = dir / "home" / "fonts";
+  std::filesystem::create_directories(fonts);
+  std::string face = FileText("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+  ASSERT_GT(face.size(), 1000u);
+  const auto replaceAll = [&](const std::string& from, const std::string& to) {
+    for (size_t at = face.find(from); at != std::string::npos; at = face.find(from, at + to.size()))
+      face.replace(at, from.size(), to);
+  };
+  replaceAll("Liberation Sans", "Restricted Sans");
+  replaceAll(std::string("\0L\0i\0b\0e\0r\0a\0t\0i\0o\0n\0 \0S\0a\0n\0s", 30),
+             std::string("\0R\0e\0s\0t\0r\0i\0c\0t\0e\0d\0 \0S\0a\0n\0s", 30));
+  // The OS/2 table's licence field: restricted.
+  const uint32_t tables = static_cast<uint8_t>(face[4]) << 8 | static_cast<uint8_t>(face[5]);
+  bool patched = false;
+  for (uint32_t i = 0; i < tables; ++i) {
+    const size_t e = 12 + 16 * i;
+    if (face.compare(e, 4, "OS/2") != 0) continue;
+    const auto* p = reinterpret_cast<const uint8_t*>(face.data() + e + 8);
+    const size_t at = (size_t{p[0]} << 24 | size_t{p[1]} << 16 | size_t{p[2]} << 8 | p[3]) + 8;
+    face[at] = 0;
+    face[at + 1] = 2;
+    patched = true;
+  }
+  ASSERT_TRUE(patched);
+  std::ofstream(fonts / "RestrictedSans.ttf", std::ios::binary) << face;
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("XDG_DATA_HOME", (dir / "home").c_str(), 1);
+  ReleaseFontMatching();
+  struct TRestore {
+    bool had;
+    std::string value;
+    ~TRestore() {
+      if (had)
+        setenv("XDG_DATA_HOME", value.c_str(), 1);
+      else
+        unsetenv("XDG_DATA_HOME");
+      ReleaseFontMatching();
+    }
+  } restore{old != nullptr, saved};
+  ASSERT_TRUE(FontFamilyInstalled(u"Restricted Sans"));
+
+  const std::filesystem::path pdf = dir / "restricted.pdf";
+  EXPECT_EQ(ExportedText("{\\rtf1\\ansi{\\fonttbl{\\f0 Restricted Sans;}{\\f1 Liberation Serif;}}"
+                         "\\pard\\f0 Licensed words 42\\par\\pard\\f1 Free words\\par}",
+                         pdf),
+            "Licensed words 42 Free words");
+  std::string list;
+  ASSERT_EQ(RunTool("pdffonts " + Quoted(pdf), &list), 0) << list;
+  int restricted = 0;
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Restricted") == std::string::npos) continue;
+    ++restricted;
+    EXPECT_NE(line.find(" Type 3 "), std::string::npos) << list;
+  }
+  EXPECT_GE(restricted, 1) << list;
+  // One font program in the file: the free face's.
+  const std::string file = FileText(pdf);
+  size_t programs = 0;
+  for (size_t at = file.find("/FontFile"); at != std::string::npos; at = file.find("/FontFile", at + 1))
+    ++programs;
+  EXPECT_EQ(programs, 1u);
 }
 
 // Dark pixels of page 1 at 50 pixels per inch.

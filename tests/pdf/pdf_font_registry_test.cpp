@@ -467,18 +467,47 @@ TEST(PdfFontRegistry, MeasuringUsesTheProgramOrTheWidths) {
   d.Close();
 }
 
-TEST(PdfFontRegistry, AFaceWithCFFOutlinesIsWrittenWithoutItsProgram) {
-  // The URW faces (fonts-urw-base35) have CFF outlines, which are not
-  // subset: the font keeps its widths and is not embedded.
+TEST(PdfFontRegistry, AFaceWithCFFOutlinesIsEmbeddedAsAnOpenTypeProgramUnderItsGlyphNumbers) {
+  // The URW faces (fonts-urw-base35) have CFF outlines: a CID font of
+  // them is a CIDFontType0 whose CIDs are the glyph numbers, with the
+  // OpenType file cut to the glyphs used as /FontFile3.
   TFontDevice d(zqEmbedSubsetTrueType_UsedChar, zqCIDCompressed);
   TZqPDFFont& f = d.Font(d.Add(u"Nimbus Sans"));
   ASSERT_EQ(f.WindowsFontName, u"Nimbus Sans");
+  ASSERT_EQ(f.FFontDescriptor->FIsCIDFont, 3);
+  ASSERT_NE(f.ParsedFont(), nullptr);
+  ASSERT_NE(f.FFontDescriptor->FFontStream, nullptr);
+  EXPECT_TRUE(f.FFontDescriptor->FFontStream->FIsCFF);
+  EXPECT_EQ(d.Count(12), 0);
+  EXPECT_TRUE(d.Resource->FAddedUniFont);
+  int32_t w = 0;
+  const int32_t n = GlyphOf(f, u'N');
+  EXPECT_EQ(f.UsedCharGID(u'N', n, w), n);
+  EXPECT_EQ(f.UsedCharGID(u's', GlyphOf(f, u's'), w), GlyphOf(f, u's'));
+  EXPECT_GT(w, 0);
+  const uint32_t fontObj = f.AsReferenceNr();
+  const std::string pdf = d.Close();
+  const std::string font = ObjectText(pdf, fontObj);
+  EXPECT_NE(font.find("/BaseFont/OSTREV+NimbusSans\n"), std::string::npos) << font;
+  const std::string descendant = ObjectText(pdf, RefAfter(font, "/DescendantFonts["));
+  EXPECT_NE(descendant.find("/Subtype/CIDFontType0\n"), std::string::npos) << descendant;
+  EXPECT_EQ(descendant.find("/CIDToGIDMap"), std::string::npos) << descendant;
+  const std::string desc = ObjectText(pdf, RefAfter(descendant, "/FontDescriptor"));
+  EXPECT_EQ(desc.find("/FontFile2"), std::string::npos) << desc;
+  const std::string program = ObjectText(pdf, RefAfter(desc, "/FontFile3"));
+  EXPECT_NE(program.find("/Subtype/OpenType"), std::string::npos) << program.substr(0, 200);
+  EXPECT_EQ(program.find("/Length1"), std::string::npos) << program.substr(0, 200);
+}
+
+TEST(PdfFontRegistry, ASimpleFontWithCFFOutlinesIsWrittenWithoutItsProgram) {
+  // A simple font has no way to carry CFF outlines under its codes: it
+  // keeps its widths and is not embedded.
+  TFontDevice d(zqEmbedSubsetTrueType_UsedChar);
+  TZqPDFFont& f = d.Font(d.Add(u"Nimbus Sans"));
+  ASSERT_EQ(f.WindowsFontName, u"Nimbus Sans");
   EXPECT_EQ(f.FFontDescriptor->FIsCIDFont, 0);
-  EXPECT_EQ(f.ParsedFont(), nullptr);
   EXPECT_EQ(f.FWArray, nullptr);
   ASSERT_NE(f.FWidth, nullptr);
-  ASSERT_EQ(d.Count(12), 1);
-  EXPECT_EQ(d.Texts.back(), "Cannot embed Font: NimbusSans");
   EXPECT_FALSE(d.Resource->FAddedUniFont);
   const std::string text = "Nimbus";
   f.UsedChars(text.data(), 6, {});

@@ -544,4 +544,63 @@ TEST(PdfSubset, DeviceWritesPendingProgramsOnceAndFreesThem) {
   EXPECT_NE(out.find(reference.substr(0, reference.find(' ')) + " 0 obj"), std::string::npos) << out.substr(0, 200);
 }
 
+TEST(PdfSubset, CffOutlinesAreCutToTheGlyphsUsedWithTheirNumbers) {
+  const TBytes font = ReadAll("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+  ASSERT_GT(font.size(), 50000u);
+  ASSERT_TRUE(ZqCanSubsetCff(font.data(), font.size()));
+  EXPECT_FALSE(ZqCanSubsetTrueType(font.data(), font.size()));
+  const TZQ_TTF_CMAP whole(font.data(), static_cast<int64_t>(font.size()));
+  ASSERT_FALSE(whole.FErrorInTTF);
+  std::vector<bool> used(static_cast<size_t>(whole.NumGlyphs), false);
+  for (char16_t c : u"Cut me") used[whole.CharToIndex(c)] = true;
+
+  TMemoryStream out;
+  ASSERT_TRUE(ZqBuildCffSubset(font.data(), font.size(), used, out));
+  const auto* s = static_cast<const uint8_t*>(out.Memory());
+  const auto n = static_cast<uint64_t>(out.Size());
+  EXPECT_EQ(FontFileProblem(s, n), "");
+  // The glyphs keep their numbers: the map and metrics read the same.
+  const TZQ_TTF_CMAP cut(s, static_cast<int64_t>(n));
+  ASSERT_FALSE(cut.FErrorInTTF);
+  EXPECT_EQ(cut.NumGlyphs, whole.NumGlyphs);
+  for (char16_t c : u"Cut meAZ") {
+    EXPECT_EQ(cut.CharToIndex(c), whole.CharToIndex(c));
+    EXPECT_EQ(cut.GlyphWidth[cut.CharToIndex(c)], whole.GlyphWidth[whole.CharToIndex(c)]);
+  }
+  // No layout tables; the outlines of a few glyphs are a fraction of all.
+  TZqFontTable table;
+  EXPECT_FALSE(FindFontTable(s, n, "GPOS", table));
+  ASSERT_TRUE(FindFontTable(s, n, "CFF ", table));
+  EXPECT_LT(table.Length, 20000u);
+  EXPECT_LT(n, font.size() / 2);
+  // The result can be cut again, and a damaged table is refused.
+  EXPECT_TRUE(ZqCanSubsetCff(s, n));
+  TBytes damaged(font);
+  TZqFontTable cff;
+  ASSERT_TRUE(FindFontTable(font.data(), font.size(), "CFF ", cff));
+  damaged[cff.Offset + 4] = 0xFF;  // the name index's count
+  damaged[cff.Offset + 5] = 0xFF;
+  TMemoryStream none;
+  EXPECT_FALSE(ZqBuildCffSubset(damaged.data(), damaged.size(), used, none));
+  EXPECT_EQ(none.Size(), 0);
+}
+
+TEST(PdfSubset, TheThirtyTwoBitMapGivesCharactersAboveTheBasicPlane) {
+  // DejaVu Sans maps emoticons through its format-12 table only.
+  const TBytes font = ReadAll("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const TZQ_TTF_CMAP f(font.data(), static_cast<int64_t>(font.size()));
+  ASSERT_FALSE(f.FErrorInTTF);
+  ASSERT_FALSE(f.Groups.empty());
+  const uint16_t smile = f.CharToIndex(0x1F600);
+  EXPECT_GT(smile, 0);
+  EXPECT_NE(f.CharToIndex(0x1F601), smile);
+  EXPECT_GT(f.CharToIndex(0x1F601), 0);
+  // The basic plane still comes from the 16-bit map; unmapped characters
+  // and those past Unicode give the missing glyph.
+  EXPECT_EQ(f.CharToIndex(u'A'), f.CharToIndex(0x41));
+  EXPECT_GT(f.CharToIndex(u'A'), 0);
+  EXPECT_EQ(f.CharToIndex(0x10FFFD), 0);
+  EXPECT_EQ(f.CharToIndex(0x110000), 0);
+}
+
 }  // namespace pdf_subset_test

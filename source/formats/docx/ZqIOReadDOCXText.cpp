@@ -388,7 +388,11 @@ bool TZqDOCXReader::ReadParagraphProperty(TZqDOCXReadState*, TZqTextStyle* Style
       return true;
     }
     case zqdocx_outlineLvl:
-      Style->ASet(ZqAT_ParIsOutline, std::clamp(IntVal(Tag, u"val", 0), 0, 9));
+    {
+      // Level 0 is the top of the outline (level 1 here), 9 is body text.
+      const int32_t level = IntVal(Tag, u"val", 9);
+      Style->ASet(ZqAT_ParIsOutline, level >= 0 && level <= 8 ? level + 1 : 0);
+    }
       return true;
     case zqdocx_contextualSpacing: {
       // No space between paragraphs of the same style (mostly on a list

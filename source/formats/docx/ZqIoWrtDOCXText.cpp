@@ -388,7 +388,8 @@ void TZqDOCXWriter::WriteParagraphProperties(TZqDOCXItemType Wrapper, TZqTextSty
     }
     if (Style->AGet(ZqAT_ParKeepN, v) && v != 0) s[slKeepNext] = Empty(zqdocx_keepNext);
     if (Style->AGet(ZqAT_ParIsOutline, v)) {
-      s[slOutlineLvl] = Empty(zqdocx_outlineLvl, WAttr("val", v));
+      // Our level 1 is the outline's level 0; no level is body text (9).
+      s[slOutlineLvl] = Empty(zqdocx_outlineLvl, WAttr("val", v >= 1 ? std::min(v, 9) - 1 : 9));
     }
     RegisterUsedNumbering(Style);
     int32_t numberStyle = 0;

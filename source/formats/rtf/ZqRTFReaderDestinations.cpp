@@ -608,9 +608,13 @@ bool TZqRTFReader::ReadDocumentProperty(int32_t ActionID, int32_t Value) {
         }
       }
       return true;
+    case 513:
+      // \outlinelevelN: level N + 1 of the outline (N from 0); 9 and other
+      // numbers make body text.
+      ReadParagraphProperty(568, Value >= 0 && Value <= 8 ? Value + 1 : 0);
+      return true;
     case 503:
     case 504:
-    case 513:
     case 514:
     case 515:
     case 516:

@@ -57,6 +57,9 @@ public:
 
   // Prefix texts with their colon, indexed by TZqDOCXPrefix.
   UnicodeString FPrefix[10];
+  // The prefix, with its colon, of the system's own namespace; empty when
+  // the part declares none.
+  UnicodeString FOwnPrefix;
   // The relationship list of the part (id "=" path); not owned.
   TStringList* XMLRelations = nullptr;
 
@@ -139,6 +142,11 @@ public:
   std::map<int32_t, UnicodeString> FNumberStyles;
   TZqRTFDataBlock* FootnoteRTFBlock = nullptr;
   TZqRTFDataBlock* EndnoteRTFBlock = nullptr;
+  // The comments, collected like the notes; each one referenced becomes an
+  // annotation in the text.
+  TZqRTFDataBlock* CommentRTFBlock = nullptr;
+  // The authors of the comments read, by comment id.
+  std::map<UnicodeString, UnicodeString> FCommentAuthors;
   bool FHasReportGroups = false;
   bool FReaddocDefaults = false;
   std::unique_ptr<TZqTextStyle> DefaultParAttr;
@@ -146,7 +154,8 @@ public:
 
 private:
   TZqRTFDataBlock* ParsePackage(TStream& Stream);
-  // The heading and body fonts of the theme part's text.
+  // The heading and body fonts and the colour scheme of the theme part's
+  // text.
   void ReadThemeFonts(const UnicodeString& Text);
   // ------------------------------------------------------------ scanner
   void ScanPart();
@@ -181,12 +190,21 @@ private:
   // The font a theme font name ("majorHAnsi", "minorBidi" ...) stands for;
   // empty when the theme names none.
   UnicodeString ThemeFont(const UnicodeString& Name) const;
+  // The colour text of an element's colour: the attribute Name when it is
+  // set and not "auto", else the theme colour that ThemeName names, lighter
+  // by TintName or darker by ShadeName; else the attribute as it is.
+  UnicodeString ColorValue(TZqDOCXHTMLTag* Tag, const char16_t* Name, const char16_t* ThemeName,
+                           const char16_t* TintName, const char16_t* ShadeName) const;
 
   // ------------------------------------------------- object handlers
   bool ObjectStartTag(TZqDOCXHTMLTag& Tag);
   bool ObjectEndTag(TZqDOCXHTMLTag& Tag);
   bool ObjectEmptyTag(TZqDOCXHTMLTag& Tag);
   void SectionChild(TZqDOCXHTMLTag& Tag);
+  // A header or footer reference of the current section; its type is the
+  // attribute TypeName.
+  void HeaderFooterReference(TZqDOCXHTMLTag& Tag, TZqPagePropertyKind Kind,
+                             const UnicodeString& TypeName);
   void EndSectPr();
   // Par starts a new section, whose properties become the current ones.
   void BeginSection(TParagraph* Par);
@@ -205,8 +223,13 @@ private:
   void FootnoteReference(TZqDOCXHTMLTag& Tag, bool Endnote);
   // The block that collects the notes of the part being read, if any.
   TZqRTFDataBlock* NotesBlockOf(TZqDOCXItemType Note) const {
-    return Note == zqdocx_endnote ? EndnoteRTFBlock : FootnoteRTFBlock;
+    return Note == zqdocx_endnote   ? EndnoteRTFBlock
+           : Note == zqdocx_comment ? CommentRTFBlock
+                                    : FootnoteRTFBlock;
   }
+  // A comment's mark: an annotation holding the comment's text, named by
+  // its author.
+  void CommentReference(TZqDOCXHTMLTag& Tag);
   void HyperlinkStart(TZqDOCXHTMLTag& Tag);
   void HyperlinkEnd();
   void DrawingStart(TZqDOCXHTMLTag& Tag);
@@ -287,6 +310,9 @@ private:
   // The theme's heading and body fonts.
   UnicodeString FThemeMajorFont;
   UnicodeString FThemeMinorFont;
+  // The theme's colour scheme by scheme name ("dk1", "accent1" ...), as
+  // 0xRRGGBB.
+  std::map<UnicodeString, uint32_t> FThemeColors;
   // Numbering.
   UnicodeString FAbstractNumID;
   int32_t FAbstractCount = 0;

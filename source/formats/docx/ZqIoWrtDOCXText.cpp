@@ -496,9 +496,11 @@ void TZqDOCXWriter::WriteSectionProperties(TZqRTFSectionProps* Props, int32_t Co
   Out.OpenWTag(zqdocx_sectPr);
   // Header and footer references: a peer knows the types default, even
   // and first; odd pages and the system's other ranges use the default
-  // slot when it is free. A page range that has no slot (last page) keeps
-  // its part, whose name carries the range.
+  // slot when it is free. A page range without a slot (the last page, or
+  // a range whose slot is taken) is referenced by an element of the
+  // system's own namespace, which other programs skip.
   bool firstPage = false;
+  std::string own;
   const int32_t sectionId = Props == &FRTFDataCollection->Header() ? 0 : Props->SectionID();
   for (const TZqPagePropertyKind kind : {zqIsHeader, zqIsFooter}) {
     bool used[3] = {false, false, false};
@@ -513,6 +515,8 @@ void TZqDOCXWriter::WriteSectionProperties(TZqRTFSectionProps* Props, int32_t Co
           slot = 2;
           break;
         case zqraOnLastPage:
+          slot = -1;
+          break;
         case zqraNamed:
         case zqraIgnored:
           continue;
@@ -520,7 +524,6 @@ void TZqDOCXWriter::WriteSectionProperties(TZqRTFSectionProps* Props, int32_t Co
           slot = 0;
           break;
       }
-      if (used[slot]) continue;
       TZqRTFDataBlock* block = nullptr;
       for (int32_t i = 0; i < FRTFDataCollection->Count(); ++i) {
         TZqRTFDataBlock* b = FRTFDataCollection->GetItem(i);
@@ -534,6 +537,12 @@ void TZqDOCXWriter::WriteSectionProperties(TZqRTFSectionProps* Props, int32_t Co
                                   FWrittenElements.end()) {
         continue;
       }
+      if (slot < 0 || used[slot]) {
+        own += std::string("<zq:") + (kind == zqIsHeader ? "headerReference" : "footerReference") +
+               " zq:type=\"" + DOCXRangeName[range] + "\" r:id=\"" + ElementRelationId(block) +
+               "\"/>";
+        continue;
+      }
       used[slot] = true;
       static const char* const kTypes[] = {"default", "even", "first"};
       if (slot == 2) firstPage = true;
@@ -541,6 +550,7 @@ void TZqDOCXWriter::WriteSectionProperties(TZqRTFSectionProps* Props, int32_t Co
                      WAttr("type", kTypes[slot]) + " r:id=\"" + ElementRelationId(block) + "\"");
     }
   }
+  Out.WriteString(own);
   Out.WritePropertyA(zqdocx_type, "val", DOCXSectionBreakName[std::clamp(BreakKind, 0, 4)]);
   if (Props->select().Contains(zqsec_PageSize) || Props == &FRTFDataCollection->Header()) {
     Out.WriteEmpty(zqdocx_pgSz, WAttr("w", std::clamp(Props->PageWidth(), 0, 31680)) +

@@ -256,6 +256,40 @@ TEST_F(DocxFidelity, NumberingFromStylesAndStartOverrides) {
   }
 }
 
+// A list level's indents are its paragraphs', whether the list comes from
+// the paragraph style or the paragraph; the paragraph's own indents win.
+TEST_F(DocxFidelity, ListLevelsIndentTheirParagraphs) {
+  const std::string numbering =
+      "<w:abstractNum w:abstractNumId=\"0\"><w:multiLevelType w:val=\"multilevel\"/>"
+      "<w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"-\"/>"
+      "<w:pPr><w:ind w:left=\"142\" w:hanging=\"142\"/></w:pPr></w:lvl>"
+      "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"-\"/>"
+      "<w:pPr><w:ind w:left=\"284\" w:hanging=\"142\"/></w:pPr></w:lvl></w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>";
+  const std::string styles =
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"/>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Dash\"><w:basedOn w:val=\"Normal\"/>"
+      "<w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>";
+  const std::string level1 =
+      "<w:pStyle w:val=\"Dash\"/><w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"1\"/></w:numPr>";
+  const std::string body =
+      "<w:p><w:pPr><w:pStyle w:val=\"Dash\"/></w:pPr><w:r><w:t>One</w:t></w:r></w:p>"
+      "<w:p><w:pPr>" + level1 + "</w:pPr><w:r><w:t>Two</w:t></w:r></w:p>"
+      "<w:p><w:pPr>" + level1 + "<w:ind w:left=\"720\"/></w:pPr><w:r><w:t>Own</w:t></w:r></w:p>";
+  ASSERT_EQ(LoadDocx(Package(body, styles, numbering)), "");
+  const struct {
+    const char16_t* par;
+    int32_t left, first;
+  } cases[] = {{u"One", 142, -142}, {u"Two", 284, -142}, {u"Own", 720, -142}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8Encode(c.par));
+    TParagraph* par = ParWithText(c.par);
+    ASSERT_NE(par, nullptr);
+    EXPECT_EQ(par->AGetDefInherited(ZqAT_IndentLeft, 0), c.left);
+    EXPECT_EQ(par->AGetDefInherited(ZqAT_IndentFirst, 0), c.first);
+  }
+}
+
 TEST_F(DocxFidelity, SymbolFontBulletsBecomeTheirCharacters) {
   // The bullet of the symbol font's private character, and one in a text
   // font that stays as it is.

@@ -639,8 +639,21 @@ void TZqDOCXReader::EndNumPr() {
       over->second.second = true;
     }
   }
+  // The level's indents are the paragraph's, unless it (or the style
+  // being read) has its own; those that follow the numbering override them.
+  auto indents = [target](TZqRTFNumberingStyle* levelStyle) {
+    TZqTextStyle* level = levelStyle != nullptr ? levelStyle->GetTextStyle() : nullptr;
+    if (level == nullptr || target->AHasAttrib(ZqAT_IndentLeft) ||
+        target->AHasAttrib(ZqAT_IndentFirst)) {
+      return;
+    }
+    int32_t v = 0;
+    if (level->AGet(ZqAT_IndentLeft, v)) target->ASet(ZqAT_IndentLeft, v);
+    if (level->AGet(ZqAT_IndentFirst, v)) target->ASet(ZqAT_IndentFirst, v);
+  };
   if (FIlvl < 0) {
     target->ASet(ZqAT_NumberStyle, s->Number());
+    indents(s);
     return;
   }
   TZqRTFNumberStyleCollection* numbers = FRTFProps->NumberStyles();
@@ -649,8 +662,10 @@ void TZqDOCXReader::EndNumPr() {
     TZqRTFNumberingStyle* item = numbers->GroupItem(FIlvl + 1);
     target->ASet(ZqAT_NumberLevel, FIlvl + 1);
     target->ASet(ZqAT_NumberStyle, item != nullptr ? item->Number() : s->Number());
+    indents(item != nullptr ? item : s);
   } else {
     target->ASet(ZqAT_NumberStyle, s->Number());
+    indents(s);
   }
 }
 

@@ -686,6 +686,9 @@ void TZqDOCXReader::ResetPartState() {
   FSectionPending = false;
   FTitlePage = false;
   FFirstPageReferences.clear();
+  FOtherPageReferences[0] = FOtherPageReferences[1] = false;
+  FDefaultReferences[0].clear();
+  FDefaultReferences[1].clear();
   FBreakKind = 0;
   FSimpleField = nullptr;
   FOpenFields.clear();

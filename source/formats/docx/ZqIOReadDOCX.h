@@ -213,6 +213,7 @@ private:
   // Gives the header or footer part of that relation the current section's
   // block of that kind and range.
   void LinkHeaderFooterPart(TZqPagePropertyKind Kind, TZqPagePropertyRange Range, int32_t Index);
+  TZqRTFDataBlock* SectionHeaderFooterBlock(TZqPagePropertyKind Kind, TZqPagePropertyRange Range);
   // Whether an on/off element is on: no value, or one but "0", "false"
   // and "off".
   bool IsOn(TZqDOCXHTMLTag& Tag) const;
@@ -338,7 +339,17 @@ private:
   // The section being read asks for a title page; its first-page header
   // and footer references wait for that.
   bool FTitlePage = false;
-  std::vector<std::pair<TZqPagePropertyKind, int32_t>> FFirstPageReferences;
+  struct TFirstPageReference {
+    TZqPagePropertyKind Kind;
+    int32_t Index;
+    UnicodeString Id;
+  };
+  std::vector<TFirstPageReference> FFirstPageReferences;
+  // The kinds (header, footer) the section being read references for
+  // pages other than its first.
+  bool FOtherPageReferences[2] = {false, false};
+  // The relation each kind's default reference names.
+  UnicodeString FDefaultReferences[2];
   // The header and footer blocks this parse fills, by kind and range
   // (kind * 256 + range) and section id.
   std::map<std::pair<int32_t, int32_t>, TZqRTFDataBlock*> FHeaderBlocks;

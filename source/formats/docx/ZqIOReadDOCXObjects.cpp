@@ -975,9 +975,11 @@ void TZqDOCXReader::HeaderFooterReference(TZqDOCXHTMLTag& Tag, TZqPagePropertyKi
     if (range == zqraOnFirstPage) {
       // Used only when the section asks for a title page, which it says
       // after its references.
-      FFirstPageReferences.push_back({Kind, index});
-    } else if (range != zqraOnEvenPages || FEvenAndOddHeaders) {
-      LinkHeaderFooterPart(Kind, range, index);
+      FFirstPageReferences.push_back({Kind, index, id});
+    } else {
+      FOtherPageReferences[Kind == zqIsHeader ? 0 : 1] = true;
+      if (range == zqraOnAllPages) FDefaultReferences[Kind == zqIsHeader ? 0 : 1] = id;
+      if (range != zqraOnEvenPages || FEvenAndOddHeaders) LinkHeaderFooterPart(Kind, range, index);
     }
   }
   TZqRTFSectionPropsSelect s = sec->select();
@@ -985,9 +987,8 @@ void TZqDOCXReader::HeaderFooterReference(TZqDOCXHTMLTag& Tag, TZqPagePropertyKi
   sec->Setselect(s);
 }
 
-void TZqDOCXReader::LinkHeaderFooterPart(TZqPagePropertyKind Kind, TZqPagePropertyRange Range,
-                                         int32_t Index) {
-  TStringList* rels = FState->XMLRelations;
+TZqRTFDataBlock* TZqDOCXReader::SectionHeaderFooterBlock(TZqPagePropertyKind Kind,
+                                                         TZqPagePropertyRange Range) {
   const int32_t section = FCurSection->SectionID();
   TZqRTFDataBlock*& block = FHeaderBlocks[{static_cast<int32_t>(Kind) * 256 + Range, section}];
   if (block == nullptr) {
@@ -1001,6 +1002,13 @@ void TZqDOCXReader::LinkHeaderFooterPart(TZqPagePropertyKind Kind, TZqPageProper
       block->SetUsedForSectionID(section);
     }
   }
+  return block;
+}
+
+void TZqDOCXReader::LinkHeaderFooterPart(TZqPagePropertyKind Kind, TZqPagePropertyRange Range,
+                                         int32_t Index) {
+  TStringList* rels = FState->XMLRelations;
+  TZqRTFDataBlock* block = SectionHeaderFooterBlock(Kind, Range);
   int32_t at = Index;
   if (rels->Objects(Index) != nullptr) at = rels->Add(rels->Strings(Index));
   rels->SetObjects(at, block);
@@ -1026,13 +1034,29 @@ void TZqDOCXReader::BeginSection(TParagraph* Par) {
 
 void TZqDOCXReader::EndSectPr() {
   // First-page headers and footers count only in a section with a title
-  // page; a peer writes them, empty, for every section.
+  // page; a peer writes them, empty, for every section. A title page
+  // without a first-page header (footer) of its own shows none: it gets an
+  // empty one, not the one of the section's other pages.
   if (FTitlePage && FCurSection != nullptr && FState->XMLRelations != nullptr) {
-    for (const auto& [kind, index] : FFirstPageReferences) {
-      LinkHeaderFooterPart(kind, zqraOnFirstPage, index);
+    bool first[2] = {false, false};
+    for (const TFirstPageReference& ref : FFirstPageReferences) {
+      const int k = ref.Kind == zqIsHeader ? 0 : 1;
+      first[k] = true;
+      // The first page showing the other pages' part needs no block of
+      // its own: it shows theirs.
+      if (ref.Id != FDefaultReferences[k]) {
+        LinkHeaderFooterPart(ref.Kind, zqraOnFirstPage, ref.Index);
+      }
+    }
+    for (const TZqPagePropertyKind kind : {zqIsHeader, zqIsFooter}) {
+      const int k = kind == zqIsHeader ? 0 : 1;
+      if (FOtherPageReferences[k] && !first[k]) SectionHeaderFooterBlock(kind, zqraOnFirstPage);
     }
   }
   FFirstPageReferences.clear();
+  FOtherPageReferences[0] = FOtherPageReferences[1] = false;
+  FDefaultReferences[0].clear();
+  FDefaultReferences[1].clear();
   FTitlePage = false;
   // A section's properties, its kind of start among them, come at its end:
   // the kind goes to the paragraph that started the section (the first

@@ -501,6 +501,10 @@ void TZqDOCXWriter::WriteSectionProperties(TZqRTFSectionProps* Props, int32_t Co
   // system's own namespace, which other programs skip.
   bool firstPage = false;
   std::string own;
+  // The relation of each kind's default reference, and whether it has a
+  // first-page one.
+  std::string defaultId[2];
+  bool hasFirst[2] = {false, false};
   const int32_t sectionId = Props == &FRTFDataCollection->Header() ? 0 : Props->SectionID();
   for (const TZqPagePropertyKind kind : {zqIsHeader, zqIsFooter}) {
     bool used[3] = {false, false, false};
@@ -545,9 +549,23 @@ void TZqDOCXWriter::WriteSectionProperties(TZqRTFSectionProps* Props, int32_t Co
       }
       used[slot] = true;
       static const char* const kTypes[] = {"default", "even", "first"};
-      if (slot == 2) firstPage = true;
+      const int k = kind == zqIsHeader ? 0 : 1;
+      const std::string id = ElementRelationId(block);
+      if (slot == 2) firstPage = hasFirst[k] = true;
+      if (slot == 0) defaultId[k] = id;
       Out.WriteEmpty(kind == zqIsHeader ? zqdocx_headerReference : zqdocx_footerReference,
-                     WAttr("type", kTypes[slot]) + " r:id=\"" + ElementRelationId(block) + "\"");
+                     WAttr("type", kTypes[slot]) + " r:id=\"" + id + "\"");
+    }
+  }
+  // A title page without a first-page header (footer) of its own shows
+  // none; where the section has only a default one, the first page is
+  // pointed at that, so that it keeps showing it.
+  if (firstPage) {
+    for (const TZqPagePropertyKind kind : {zqIsHeader, zqIsFooter}) {
+      const int k = kind == zqIsHeader ? 0 : 1;
+      if (hasFirst[k] || defaultId[k].empty()) continue;
+      Out.WriteEmpty(kind == zqIsHeader ? zqdocx_headerReference : zqdocx_footerReference,
+                     WAttr("type", "first") + " r:id=\"" + defaultId[k] + "\"");
     }
   }
   Out.WriteString(own);

@@ -215,12 +215,38 @@ void TZqRTFEnginePaint::DrawLineBorders(TCanvas* DestCanvas, TParagraph* aPar, i
   if (!on(BLBottom)) endBottom = false;
   if (!grid && !on(BlEnabled)) return;
 
-  const int32_t x = xoff + aLineRect.x, y = yoff + aLineRect.Y, w = aLineRect.w;
+  int32_t x = xoff + aLineRect.x, y = yoff + aLineRect.Y, w = aLineRect.w;
   const int32_t xres = rtfpage->FXPixelsPerInch, yres = rtfpage->FYPixelsPerInch;
+  // A paragraph's box holds its text: the space before its first line and
+  // after its last lie outside the top and bottom lines.
+  int32_t boxH = fullH;
+  if (!IsCell && aPar != nullptr && (on(BlTop) || on(BLBottom))) {
+    int32_t before = 0, after = 0, between = 0, percent = 0;
+    aPar->AGetSpacing(yres, before, after, between, percent);
+    const int32_t flags = aPar->AGetDef(ZqAT_ParFlags, 0) |
+                          (aPar->BaseStyleNr() != 0 && aPar->ABaseStyle() != nullptr
+                               ? aPar->ABaseStyle()->AGetDefInherited(ZqAT_ParFlags, 0)
+                               : 0);
+    // Contextual spacing leaves out the space beside a paragraph of the
+    // same style.
+    auto sameStyle = [aPar](TParagraph* other) {
+      return other != nullptr && other->ParagraphType() == zqIsSTDPar &&
+             !other->prop.Contains(paprIsTable) && other->BaseStyleNr() == aPar->BaseStyleNr();
+    };
+    if ((flags & kZqParFlagContextualSpace) != 0) {
+      if (sameStyle(aPar->PrevPar())) before = 0;
+      if (sameStyle(aPar->NextPar())) after = 0;
+    }
+    if (on(BlTop) && aLin == 0 && before > 0 && before < boxH) {
+      y += before;
+      boxH -= before;
+    }
+    if (on(BLBottom) && aLin >= aPar->LineCount() - 1 && after > 0 && after < boxH) boxH -= after;
+  }
   TCanvas& canvas = *DestCanvas;
   auto drawSide = [&](TOneBorderType side, int32_t sideCode, bool keepLeft, bool keepRight) {
     DrawBorderLine(canvas, false, aBorder.BorderType[side], aBorder.BorderWidth[side], xres, yres,
-                   colorOf(side), x, y, w, fullH, sideCode, endLeft, endTop, endRight, endBottom,
+                   colorOf(side), x, y, w, boxH, sideCode, endLeft, endTop, endRight, endBottom,
                    keepLeft, keepRight);
   };
   auto gridLine = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -240,13 +266,13 @@ void TZqRTFEnginePaint::DrawLineBorders(TCanvas* DestCanvas, TParagraph* aPar, i
   if (sidesEnabled && on(BlLeft)) {
     drawSide(BlLeft, ZqBorderSideLeft, false, false);
   } else if (grid) {
-    gridLine(x, y, x, y + fullH);
+    gridLine(x, y, x, y + boxH);
   }
   if (sidesEnabled && on(BlRight)) {
     drawSide(BlRight, ZqBorderSideRight, false, false);
   } else if (grid) {
     TParagraph* next = linePar != nullptr ? linePar->NextPar() : nullptr;
-    if (next == nullptr || !next->prop.Contains(paprRowMerge)) gridLine(x + w, y, x + w, y + fullH);
+    if (next == nullptr || !next->prop.Contains(paprRowMerge)) gridLine(x + w, y, x + w, y + boxH);
   }
   if (openBottom) return;
   const int32_t bottomWidth = aBorder.BorderWidth[BLBottom];
@@ -259,7 +285,7 @@ void TZqRTFEnginePaint::DrawLineBorders(TCanvas* DestCanvas, TParagraph* aPar, i
              compound && plain(aBorder.BorderType[BlLeft]),
              compound && plain(aBorder.BorderType[BlRight]));
   } else if (grid) {
-    gridLine(x, y + fullH, x + w, y + fullH);
+    gridLine(x, y + boxH, x + w, y + boxH);
   }
 }
 

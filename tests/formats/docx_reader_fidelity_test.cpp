@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqODataContainer.h"
 #include "source/model/ZqRTFStyleCollection.h"
 #include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqTextObj.h"
@@ -28,7 +29,14 @@ std::string RealPath(const std::string& name) {
 const char* const kTheme =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
     "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"T\">"
-    "<a:themeElements><a:fontScheme name=\"F\">"
+    "<a:themeElements><a:clrScheme name=\"C\">"
+    "<a:dk1><a:sysClr val=\"windowText\" lastClr=\"000000\"/></a:dk1>"
+    "<a:lt1><a:sysClr val=\"window\" lastClr=\"FFFFFF\"/></a:lt1>"
+    "<a:dk2><a:srgbClr val=\"1F497D\"/></a:dk2><a:lt2><a:srgbClr val=\"EEECE1\"/></a:lt2>"
+    "<a:accent1><a:srgbClr val=\"4F81BD\"/></a:accent1>"
+    "<a:accent2><a:srgbClr val=\"C0504D\"/></a:accent2>"
+    "<a:hlink><a:srgbClr val=\"0000FF\"/></a:hlink></a:clrScheme>"
+    "<a:fontScheme name=\"F\">"
     "<a:majorFont><a:latin typeface=\"Cambria\"/><a:ea typeface=\"\"/></a:majorFont>"
     "<a:minorFont><a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/></a:minorFont>"
     "</a:fontScheme></a:themeElements></a:theme>";
@@ -136,6 +144,41 @@ TEST_F(DocxFidelity, StylesAndThemeFontsReachTheRuns) {
   }
 }
 
+// Colours named by the theme alone take the theme's colour scheme, made
+// lighter by a tint or darker by a shade; a colour value of their own
+// wins. TColor holds blue in its high byte.
+TEST_F(DocxFidelity, ThemeColoursWithoutValue) {
+  const std::string body =
+      "<w:p><w:r><w:rPr><w:color w:themeColor=\"accent1\"/></w:rPr><w:t>Plain</w:t></w:r></w:p>"
+      "<w:p><w:r><w:rPr><w:color w:themeColor=\"accent1\" w:themeShade=\"BF\"/></w:rPr>"
+      "<w:t>Shade</w:t></w:r></w:p>"
+      "<w:p><w:r><w:rPr><w:color w:themeColor=\"accent2\" w:themeTint=\"99\"/></w:rPr>"
+      "<w:t>Tint</w:t></w:r></w:p>"
+      "<w:p><w:r><w:rPr><w:color w:val=\"FF0000\" w:themeColor=\"accent1\"/></w:rPr>"
+      "<w:t>Own</w:t></w:r></w:p>"
+      "<w:p><w:r><w:rPr><w:color w:val=\"auto\" w:themeColor=\"text1\"/></w:rPr>"
+      "<w:t>Text</w:t></w:r></w:p>"
+      "<w:p><w:r><w:rPr><w:color w:themeColor=\"accent6\"/></w:rPr><w:t>Missing</w:t></w:r></w:p>"
+      "<w:p><w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"8\" w:themeColor=\"accent2\"/>"
+      "</w:pBdr><w:shd w:val=\"clear\" w:color=\"auto\" w:themeFill=\"text2\" "
+      "w:themeFillTint=\"33\"/></w:pPr><w:r><w:t>Framed</w:t></w:r></w:p>";
+  ASSERT_EQ(LoadDocx(PackageWithTheme(body)), "");
+  const struct {
+    const char16_t* par;
+    TColor color;
+  } cases[] = {{u"Plain", 0xBD814F}, {u"Shade", 0x8D603B}, {u"Tint", 0x9596DA},
+               {u"Own", 0x0000FF},   {u"Text", 0x000000},  {u"Missing", 0x333333}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8Encode(c.par));
+    EXPECT_EQ(RunAt(ParWithText(c.par), 0).color, c.color);
+  }
+  TParagraph* framed = ParWithText(u"Framed");
+  ASSERT_NE(framed, nullptr);
+  EXPECT_EQ(framed->AGetColor(ZqAT_BorderColorB), static_cast<TColor>(0x4D50C0));
+  // 1F497D four fifths of the way to white: D3DBE5.
+  EXPECT_EQ(framed->AGetColor(ZqAT_FGColor), static_cast<TColor>(0xE5DBD3));
+}
+
 TEST_F(DocxFidelity, CharacterStylesAndLinks) {
   const std::string body =
       "<w:p><w:r><w:t xml:space=\"preserve\">See </w:t></w:r>"
@@ -210,6 +253,40 @@ TEST_F(DocxFidelity, NumberingFromStylesAndStartOverrides) {
     FreshDocument again;
     ASSERT_EQ(LoadInto(again.doc, docx_writer_test::SaveDocx(fresh.doc), u"DOCX"), "");
     EXPECT_EQ(numbers(again.doc), c.numbers);
+  }
+}
+
+// A list level's indents are its paragraphs', whether the list comes from
+// the paragraph style or the paragraph; the paragraph's own indents win.
+TEST_F(DocxFidelity, ListLevelsIndentTheirParagraphs) {
+  const std::string numbering =
+      "<w:abstractNum w:abstractNumId=\"0\"><w:multiLevelType w:val=\"multilevel\"/>"
+      "<w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"-\"/>"
+      "<w:pPr><w:ind w:left=\"142\" w:hanging=\"142\"/></w:pPr></w:lvl>"
+      "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"-\"/>"
+      "<w:pPr><w:ind w:left=\"284\" w:hanging=\"142\"/></w:pPr></w:lvl></w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>";
+  const std::string styles =
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"/>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Dash\"><w:basedOn w:val=\"Normal\"/>"
+      "<w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>";
+  const std::string level1 =
+      "<w:pStyle w:val=\"Dash\"/><w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"1\"/></w:numPr>";
+  const std::string body =
+      "<w:p><w:pPr><w:pStyle w:val=\"Dash\"/></w:pPr><w:r><w:t>One</w:t></w:r></w:p>"
+      "<w:p><w:pPr>" + level1 + "</w:pPr><w:r><w:t>Two</w:t></w:r></w:p>"
+      "<w:p><w:pPr>" + level1 + "<w:ind w:left=\"720\"/></w:pPr><w:r><w:t>Own</w:t></w:r></w:p>";
+  ASSERT_EQ(LoadDocx(Package(body, styles, numbering)), "");
+  const struct {
+    const char16_t* par;
+    int32_t left, first;
+  } cases[] = {{u"One", 142, -142}, {u"Two", 284, -142}, {u"Own", 720, -142}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8Encode(c.par));
+    TParagraph* par = ParWithText(c.par);
+    ASSERT_NE(par, nullptr);
+    EXPECT_EQ(par->AGetDefInherited(ZqAT_IndentLeft, 0), c.left);
+    EXPECT_EQ(par->AGetDefInherited(ZqAT_IndentFirst, 0), c.first);
   }
 }
 
@@ -400,6 +477,97 @@ TEST_F(DocxFidelity, PictureDescriptionAndSoftHyphensWrittenBack) {
   check(again.doc);
 }
 
+// Comments become annotations where their marks stand, holding the
+// comment's text with its author as the name, and are comments again
+// after a save.
+TEST_F(DocxFidelity, CommentsReadAsAnnotationsAndWrittenBack) {
+  const std::string body =
+      "<w:p><w:r><w:t>Before</w:t></w:r><w:commentRangeStart w:id=\"7\"/><w:r><w:t>text</w:t></w:r>"
+      "<w:commentRangeEnd w:id=\"7\"/><w:r><w:commentReference w:id=\"7\"/></w:r>"
+      "<w:r><w:t>after</w:t></w:r></w:p>";
+  const std::string comments =
+      "<w:comment w:id=\"7\" w:author=\"Ann &amp; Bo\" w:date=\"2024-01-02T03:04:05Z\">"
+      "<w:p><w:r><w:annotationRef/></w:r><w:r><w:t>First line</w:t></w:r></w:p>"
+      "<w:p><w:r><w:t xml:space=\"preserve\">Second \xC3\xBC</w:t></w:r></w:p></w:comment>"
+      "<w:comment w:id=\"8\" w:author=\"X\"><w:p><w:r><w:t>Unused</w:t></w:r></w:p></w:comment>";
+  ASSERT_EQ(LoadDocx(Package(body, "", "", "", {{"word/comments.xml", Part("comments", comments)}},
+                             {{"comments", "comments.xml"}})),
+            "");
+  auto check = [](TZqRTFDataCollectionBase& d) {
+    TParagraph* par = d.Get(zqIsBody, zqraOnAllPages, u"")->_FFirstPar();
+    ASSERT_NE(par, nullptr);
+    ASSERT_EQ(par->CharCount, 16);
+    ASSERT_TRUE(par->IsCharObject(10));
+    TZqTextObj* obj = par->GetObjectRef(10);
+    EXPECT_EQ(obj->Name(), u"Ann & Bo");
+    auto* note = dynamic_cast<TZqOAnnotation*>(obj->ObjRef());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->Caption(), u"First line\nSecond \u00FC");
+    const std::string text = document_text::DocumentText(d);
+    EXPECT_EQ(text.find("First line"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Unused"), std::string::npos) << text;
+  };
+  check(doc);
+  const std::string saved = docx_writer_test::SaveDocx(doc);
+  docx_writer_test::Package package = docx_writer_test::Unzip(saved);
+  EXPECT_NE(package["word/document.xml"].find("<w:commentReference w:id=\"0\"/>"),
+            std::string::npos);
+  const std::string part = package["word/comments.xml"];
+  EXPECT_NE(part.find("w:author=\"Ann &amp; Bo\""), std::string::npos) << part;
+  EXPECT_NE(part.find("First line"), std::string::npos) << part;
+  EXPECT_NE(package["word/_rels/document.xml.rels"].find("relationships/comments\""),
+            std::string::npos);
+  EXPECT_NE(package["[Content_Types].xml"].find("/word/comments.xml"), std::string::npos);
+  FreshDocument again;
+  ASSERT_EQ(LoadInto(again.doc, saved, u"DOCX"), "");
+  check(again.doc);
+}
+
+// A header of the last page, which WordprocessingML has no type for, is
+// referenced by an element of the system's own namespace that other
+// programs are told to skip, and reads back as the last page's.
+TEST_F(DocxFidelity, LastPageHeadersSurviveASave) {
+  const std::string body =
+      P("one") +
+      "<w:sectPr xmlns:zq=\"urn:quorvex:wordprocessing:2026\">"
+      "<w:headerReference w:type=\"default\" r:id=\"rId1\"/>"
+      "<zq:headerReference zq:type=\"onLastPage\" r:id=\"rId2\"/>"
+      "<zq:footerReference zq:type=\"onLastPage\" r:id=\"rId3\"/></w:sectPr>";
+  ASSERT_EQ(LoadDocx(Package(body, "", "", "",
+                             {{"word/header1.xml", Part("hdr", P("ALL"))},
+                              {"word/header2.xml", Part("hdr", P("LAST"))},
+                              {"word/footer1.xml", Part("ftr", P("END"))}},
+                             {{"header", "header1.xml"},
+                              {"header", "header2.xml"},
+                              {"footer", "footer1.xml"}})),
+            "");
+  auto blocks = [](TZqRTFDataCollectionBase& d) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < d.Count(); ++i) {
+      TZqRTFDataBlock* block = d.GetItem(i);
+      if (block->Kind() == zqIsHeader || block->Kind() == zqIsFooter) {
+        out.push_back(std::string(block->Kind() == zqIsHeader ? "H" : "F") +
+                      std::to_string(block->Range()) + ":" + document_text::BlockText(block));
+      }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> first = blocks(doc);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0].substr(0, 3) + first[0].substr(first[0].find('|')), "F4:|END|\n");
+  EXPECT_EQ(first[1].substr(0, 3) + first[1].substr(first[1].find('|')), "H0:|ALL|\n");
+  EXPECT_EQ(first[2].substr(0, 3) + first[2].substr(first[2].find('|')), "H4:|LAST|\n");
+  const std::string saved = docx_writer_test::SaveDocx(doc);
+  const std::string xml = docx_writer_test::Unzip(saved)["word/document.xml"];
+  EXPECT_NE(xml.find("mc:Ignorable=\"zq\""), std::string::npos);
+  EXPECT_NE(xml.find("<zq:headerReference zq:type=\"onLastPage\""), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("w:type=\"onLastPage\""), std::string::npos) << xml;
+  FreshDocument again;
+  ASSERT_EQ(LoadInto(again.doc, saved, u"DOCX"), "");
+  EXPECT_EQ(blocks(again.doc), first);
+}
+
 // Files whose tables changed at every save: the second read of our own
 // file holds what the first did.
 TEST_F(DocxFidelity, TablesAreFixedPointsOfTheWriter) {
@@ -455,6 +623,14 @@ TEST_F(DocxFidelity, LaterLoadsReplaceOrKeepEarlierHeaders) {
   EXPECT_NE(LoadDocx(withHeaders(broken, "BROKEN", nullptr)), "");
   EXPECT_EQ(headers(doc), before);
   EXPECT_EQ(doc.Header().PageWidth(), width);
+  // Nor does a failed load keep the sections it started.
+  const int32_t sections = doc.SectionPropertyCount();
+  const std::string sectioned =
+      "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"20000\" w:h=\"11906\"/></w:sectPr></w:pPr></w:p>" +
+      P("new section") + "<w:tr></w:tr>";
+  EXPECT_NE(LoadDocx(withHeaders(sectioned, "BROKEN", nullptr)), "");
+  EXPECT_EQ(doc.SectionPropertyCount(), sections);
+  EXPECT_EQ(headers(doc), before);
 
   // A title page: the first-page header and the new all-pages one.
   const std::string titled =

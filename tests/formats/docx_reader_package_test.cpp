@@ -169,6 +169,60 @@ TEST_F(DocxPackage, FirstAndEvenPageHeadersCountOnlyWhereAskedFor) {
   }
 }
 
+// With a title page, the first page shows its own header and footer; where
+// the section references none of that kind for it, the first page has none
+// (the other pages' one starts on page 2), unless its reference names the
+// other pages' part.
+TEST_F(DocxPackage, TitlePageWithoutFirstPageReferenceHasNoHeaderOnPageOne) {
+  struct Case {
+    const char* name;
+    std::string references;
+    UnicodeString header1, header2, footer1, footer2;
+  } cases[] = {
+      {"no first-page references",
+       "<w:headerReference w:type=\"default\" r:id=\"rId1\"/>"
+       "<w:footerReference w:type=\"default\" r:id=\"rId2\"/>",
+       u"", u"head", u"", u"foot"},
+      {"first-page header only",
+       "<w:headerReference w:type=\"default\" r:id=\"rId1\"/>"
+       "<w:headerReference w:type=\"first\" r:id=\"rId3\"/>"
+       "<w:footerReference w:type=\"default\" r:id=\"rId2\"/>",
+       u"first", u"head", u"", u"foot"},
+      {"first-page footer names the default part",
+       "<w:headerReference w:type=\"default\" r:id=\"rId1\"/>"
+       "<w:footerReference w:type=\"default\" r:id=\"rId2\"/>"
+       "<w:footerReference w:type=\"first\" r:id=\"rId2\"/>",
+       u"", u"head", u"foot", u"foot"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string body = P("page one") + "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>" +
+                             P("page two") + "<w:sectPr>" + c.references +
+                             "<w:titlePg/></w:sectPr>";
+    FreshDocument fresh;
+    ASSERT_EQ(LoadInto(fresh.doc,
+                       Package(body, "", "", "",
+                               {{"word/header1.xml", Part("hdr", P("head"))},
+                                {"word/footer1.xml", Part("ftr", P("foot"))},
+                                {"word/header2.xml", Part("hdr", P("first"))}},
+                               {{"header", "header1.xml"},
+                                {"footer", "footer1.xml"},
+                                {"header", "header2.xml"}}),
+                       u"DOCX"),
+              "");
+    auto shown = [&](int32_t page, TZqPagePropertyKind kind) {
+      TZqRTFDataBlock* block = fresh.doc.FindSpecialText(nullptr, 0, page, kind, false, false, 0);
+      if (block == nullptr) return UnicodeString(u"(none)");
+      const auto texts = container_test::Texts(block);
+      return texts.empty() ? UnicodeString() : texts.front();
+    };
+    EXPECT_EQ(shown(0, zqIsHeader), c.header1);
+    EXPECT_EQ(shown(1, zqIsHeader), c.header2);
+    EXPECT_EQ(shown(0, zqIsFooter), c.footer1);
+    EXPECT_EQ(shown(1, zqIsFooter), c.footer2);
+  }
+}
+
 TEST_F(DocxPackage, HeaderPartReferencedByTwoSectionsIsReadForEach) {
   const std::string header = Part("hdr", P("head"));
   const std::string body =

@@ -14,6 +14,7 @@
 #include "source/model/ZqRTFSectionProps.h"
 #include "tests/formats/docx_reader_support.h"
 #include "tests/formats/docx_writer_support.h"
+#include "tests/model/container_test_support.h"
 
 namespace {
 
@@ -307,12 +308,13 @@ TEST(DocxWriterSections, HeaderAndFooterReferenceTypes) {
   const auto sect = docx_writer_test::ChildrenOf(xml, "w:sectPr");
   ASSERT_EQ(sect.size(), 1u);
   // Odd pages take the default slot; the footer of all pages keeps it;
-  // the last page has no slot.
+  // the last page has no slot. The title page's footer is the default one.
   EXPECT_EQ(Count(xml, "<w:headerReference w:type=\"default\""), 1) << xml;
   EXPECT_EQ(Count(xml, "<w:headerReference w:type=\"even\""), 1) << xml;
   EXPECT_EQ(Count(xml, "<w:headerReference w:type=\"first\""), 1) << xml;
   EXPECT_EQ(Count(xml, "<w:footerReference w:type=\"default\""), 1) << xml;
-  EXPECT_EQ(Count(xml, "<w:footerReference"), 1) << xml;
+  EXPECT_EQ(Count(xml, "<w:footerReference w:type=\"first\""), 1) << xml;
+  EXPECT_EQ(Count(xml, "<w:footerReference"), 2) << xml;
   EXPECT_EQ(Count(xml, "w:type=\"odd\""), 0);
   EXPECT_EQ(Count(xml, "<w:titlePg/>"), 1);
   // Every block keeps its part, named after its range.
@@ -333,6 +335,46 @@ TEST(DocxWriterSections, HeaderAndFooterReferenceTypes) {
   for (size_t at = xml.find("r:id=\""); at != std::string::npos; at = xml.find("r:id=\"", at + 1)) {
     const std::string id = xml.substr(at + 6, xml.find('"', at + 6) - at - 6);
     EXPECT_NE(rels.find("Id=\"" + id + "\""), std::string::npos) << id;
+  }
+}
+
+// A title page written for a first-page header keeps showing the default
+// footer (and the other way round): a reader takes a title page without a
+// first-page reference of a kind for one without that kind.
+TEST(DocxWriterSections, TitlePageKeepsTheDefaultOfTheOtherKind) {
+  struct Case {
+    TZqPagePropertyKind first;  // the kind with a first-page block
+  } cases[] = {{zqIsHeader}, {zqIsFooter}};
+  for (const Case& c : cases) {
+    const TZqPagePropertyKind other = c.first == zqIsHeader ? zqIsFooter : zqIsHeader;
+    SCOPED_TRACE(c.first == zqIsHeader ? "first-page header" : "first-page footer");
+    BodyDoc t;
+    t.Par(u"body");
+    t.d.doc.Append(c.first, zqraOnFirstPage, u"")->FirstPar()->Insert(0, u"first", 0);
+    t.d.doc.Append(c.first, zqraOnAllPages, u"")->FirstPar()->Insert(0, u"rest", 0);
+    t.d.doc.Append(other, zqraOnAllPages, u"")->FirstPar()->Insert(0, u"every", 0);
+    const std::string bytes = SaveDocx(t.d.doc);
+    const Package p = Unzip(bytes);
+    EXPECT_EQ(Count(p["word/document.xml"], "<w:titlePg/>"), 1);
+    docx_test::FreshDocument back;
+    ASSERT_EQ(docx_test::LoadInto(back.doc, bytes, u"DOCX"), "");
+    auto shown = [&](int32_t page, TZqPagePropertyKind kind) {
+      TZqRTFDataBlock* block = back.doc.FindSpecialText(nullptr, 0, page, kind, false, false, 0);
+      if (block == nullptr) return UnicodeString(u"(none)");
+      const auto texts = container_test::Texts(block);
+      return texts.empty() ? UnicodeString() : texts.front();
+    };
+    EXPECT_EQ(shown(0, c.first), u"first");
+    EXPECT_EQ(shown(1, c.first), u"rest");
+    EXPECT_EQ(shown(0, other), u"every");
+    EXPECT_EQ(shown(1, other), u"every");
+    // Read back as it was: no block of its own for the other kind's first
+    // page.
+    int blocks = 0;
+    for (int32_t i = 0; i < back.doc.Count(); ++i) {
+      blocks += back.doc.GetItem(i)->Kind() == other;
+    }
+    EXPECT_EQ(blocks, 1);
   }
 }
 

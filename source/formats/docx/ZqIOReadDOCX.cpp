@@ -131,6 +131,10 @@ void TZqDOCXHTMLTag::ReadCreate(TZqCustomTextReader& Reader, TZqDOCXReadState* S
 void TZqDOCXHTMLTag::DefineXMLNamespace(const UnicodeString& prefix, const UnicodeString& uri) {
   TZqCustomHTMLTag::DefineXMLNamespace(prefix, uri);
   if (FCurrentState == nullptr) return;
+  if (uri == Utf8Decode(DOCXOwnNamespace)) {
+    FCurrentState->FOwnPrefix = prefix + u":";
+    return;
+  }
   for (int32_t i = 0; i < 9; ++i) {
     if (uri == Utf8Decode(DOCXNamespace[i])) {
       FCurrentState->FPrefix[i] = prefix + u":";
@@ -214,6 +218,8 @@ struct TParseCleanup {
     R.ForgetStylesAndLinks();
     R.FootnoteRTFBlock = nullptr;
     R.EndnoteRTFBlock = nullptr;
+    R.CommentRTFBlock = nullptr;
+    R.FCommentAuthors.clear();
     R.FOptUnicode = false;
   }
 };
@@ -234,6 +240,11 @@ TZqRTFDataBlock* TZqDOCXReader::Parse(TStream& Stream) {
   // it as it was.
   TTextHeader layout(nullptr);
   layout.Assign(&FRTFDataCollection->Header());
+  // And the sections: those this load adds go again.
+  std::vector<int32_t> sectionIds;
+  for (int32_t i = 0; i < FRTFDataCollection->SectionPropertyCount(); ++i) {
+    sectionIds.push_back(FRTFDataCollection->GetSectionProperty(i)->SectionID());
+  }
   FHeaderBlocks.clear();
   try {
     TZqRTFDataBlock* loaded = ParsePackage(Stream);
@@ -244,6 +255,12 @@ TZqRTFDataBlock* TZqDOCXReader::Parse(TStream& Stream) {
     try {
       FRTFDataCollection->Header().Assign(&layout);
     } catch (...) {
+    }
+    for (int32_t i = FRTFDataCollection->SectionPropertyCount() - 1; i >= 0; --i) {
+      const int32_t id = FRTFDataCollection->GetSectionProperty(i)->SectionID();
+      if (std::find(sectionIds.begin(), sectionIds.end(), id) == sectionIds.end()) {
+        FRTFDataCollection->DeleteSectionProps(id);
+      }
     }
     if (parStyles != nullptr) {
       while (parStyles->Count() > parStyleCount) parStyles->DeleteItem(parStyles->Items(parStyles->Count() - 1));
@@ -279,7 +296,7 @@ TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
   // 3-4. Part names, from the content types where they are given.
   UnicodeString mainPart = u"/word/document.xml";
   UnicodeString stylesPart, numberingPart, footnotesPart, settingsPart, appPart, corePart;
-  UnicodeString themePart, endnotesPart;
+  UnicodeString themePart, endnotesPart, commentsPart;
   if (FXMLInterface->LoadFromString(FDocXContainer->ExtractToString(u"[Content_Types].xml"))) {
     auto overrideFor = [this](const char* contentType, UnicodeString& part) {
       const UnicodeString ct = Utf8Decode(contentType);
@@ -338,6 +355,8 @@ TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
       // recognised, not read
     } else if (type.size() > 9 && type.compare(type.size() - 9, 9, u"/endnotes") == 0) {
       endnotesPart = path;
+    } else if (type.size() > 9 && type.compare(type.size() - 9, 9, u"/comments") == 0) {
+      commentsPart = path;
     } else if (type.size() > 6 && type.compare(type.size() - 6, 6, u"/theme") == 0) {
       themePart = path;
     } else {
@@ -386,6 +405,15 @@ TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
     ReadPart(*FTempDocumentStream, EndnoteRTFBlock, kPartMain, &relations);
   }
   FTempDocumentStream->Clear();
+  // Comments the same way.
+  CommentRTFBlock = nullptr;
+  FCommentAuthors.clear();
+  if (extract(commentsPart)) {
+    CommentRTFBlock = FRTFDataCollection->Get(zqIsDeleted, zqraNamed, u"AllComments");
+    CommentRTFBlock->Clear(false);
+    ReadPart(*FTempDocumentStream, CommentRTFBlock, kPartMain, &relations);
+  }
+  FTempDocumentStream->Clear();
   // 10. Settings.
   if (extract(settingsPart)) ReadPart(*FTempDocumentStream, nullptr, kPartMain, &relations);
   FTempDocumentStream->Clear();
@@ -405,6 +433,8 @@ TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
       FootnoteRTFBlock = nullptr;
       if (EndnoteRTFBlock != nullptr) FRTFDataCollection->DeleteRTFData(EndnoteRTFBlock);
       EndnoteRTFBlock = nullptr;
+      if (CommentRTFBlock != nullptr) FRTFDataCollection->DeleteRTFData(CommentRTFBlock);
+      CommentRTFBlock = nullptr;
       throw Exception(u"DOCX Reading error at " + IntToStr(at));
     }
     if (FHasReportGroups) {
@@ -421,6 +451,8 @@ TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
   FootnoteRTFBlock = nullptr;
   if (EndnoteRTFBlock != nullptr) FRTFDataCollection->DeleteRTFData(EndnoteRTFBlock);
   EndnoteRTFBlock = nullptr;
+  if (CommentRTFBlock != nullptr) FRTFDataCollection->DeleteRTFData(CommentRTFBlock);
+  CommentRTFBlock = nullptr;
 
   // 13. Headers and footers, once per reference.
   if (haveMain) {
@@ -498,6 +530,44 @@ UnicodeString ThemeTypeface(const UnicodeString& text, const char16_t* Scheme) {
   return text.substr(face + 10, stop - face - 10);
 }
 
+// The colour of a scheme colour element (<a:accent1>...</a:accent1>) of
+// the colour scheme: an RGB value, or the last colour of a system colour.
+bool ThemeSchemeColor(const UnicodeString& scheme, const UnicodeString& name, uint32_t& rgb) {
+  size_t at = scheme.find(u":" + name + u">");
+  if (at == UnicodeString::npos) at = scheme.find(u"<" + name + u">");
+  if (at == UnicodeString::npos) return false;
+  const size_t end = scheme.find(name + u">", at + name.size() + 2);
+  const UnicodeString inner =
+      scheme.substr(at, end == UnicodeString::npos ? UnicodeString::npos : end - at);
+  auto attribute = [&inner](const char16_t* element, const char16_t* attr) -> UnicodeString {
+    const size_t e = inner.find(element);
+    if (e == UnicodeString::npos) return UnicodeString();
+    const size_t close = inner.find(u'>', e);
+    const UnicodeString a = UnicodeString(attr) + u"=";
+    const size_t v = inner.find(a, e);
+    if (v == UnicodeString::npos || (close != UnicodeString::npos && v > close)) return {};
+    const size_t q = v + a.size();
+    if (q >= inner.size() || (inner[q] != u'"' && inner[q] != u'\'')) return UnicodeString();
+    const size_t stop = inner.find(inner[q], q + 1);
+    if (stop == UnicodeString::npos) return UnicodeString();
+    return inner.substr(q + 1, stop - q - 1);
+  };
+  UnicodeString hex = attribute(u"srgbClr", u"val");
+  if (hex.empty()) hex = attribute(u"sysClr", u"lastClr");
+  if (hex.size() != 6) return false;
+  uint32_t v = 0;
+  for (char16_t ch : hex) {
+    uint32_t d;
+    if (ch >= u'0' && ch <= u'9') d = ch - u'0';
+    else if (ch >= u'a' && ch <= u'f') d = ch - u'a' + 10;
+    else if (ch >= u'A' && ch <= u'F') d = ch - u'A' + 10;
+    else return false;
+    v = v * 16 + d;
+  }
+  rgb = v;
+  return true;
+}
+
 }  // namespace
 
 void TZqDOCXReader::ForgetStylesAndLinks() {
@@ -511,11 +581,76 @@ void TZqDOCXReader::ForgetStylesAndLinks() {
   FParStyleRun = TZqCharAttr{};
   FThemeMajorFont.clear();
   FThemeMinorFont.clear();
+  FThemeColors.clear();
 }
 
 void TZqDOCXReader::ReadThemeFonts(const UnicodeString& Text) {
   FThemeMajorFont = ThemeTypeface(Text, u"majorFont");
   FThemeMinorFont = ThemeTypeface(Text, u"minorFont");
+  FThemeColors.clear();
+  const size_t start = Text.find(u"clrScheme");
+  if (start == UnicodeString::npos) return;
+  const size_t stop = Text.find(u"clrScheme>", start + 9);
+  const UnicodeString scheme =
+      Text.substr(start, stop == UnicodeString::npos ? UnicodeString::npos : stop - start);
+  for (const char16_t* name : {u"dk1", u"lt1", u"dk2", u"lt2", u"accent1", u"accent2", u"accent3",
+                               u"accent4", u"accent5", u"accent6", u"hlink", u"folHlink"}) {
+    uint32_t rgb = 0;
+    if (ThemeSchemeColor(scheme, name, rgb)) FThemeColors[name] = rgb;
+  }
+}
+
+UnicodeString TZqDOCXReader::ColorValue(TZqDOCXHTMLTag* Tag, const char16_t* Name,
+                                        const char16_t* ThemeName, const char16_t* TintName,
+                                        const char16_t* ShadeName) const {
+  const UnicodeString v = Val(Tag, Name);
+  if (!v.empty() && v != u"auto") return v;
+  // The names of the theme colours and the scheme colours they stand for
+  // (text and background are the dark and light colours).
+  static const std::pair<const char16_t*, const char16_t*> kSchemeOf[] = {
+      {u"dark1", u"dk1"},       {u"text1", u"dk1"},         {u"light1", u"lt1"},
+      {u"background1", u"lt1"}, {u"dark2", u"dk2"},         {u"text2", u"dk2"},
+      {u"light2", u"lt2"},      {u"background2", u"lt2"},   {u"accent1", u"accent1"},
+      {u"accent2", u"accent2"}, {u"accent3", u"accent3"},   {u"accent4", u"accent4"},
+      {u"accent5", u"accent5"}, {u"accent6", u"accent6"},   {u"hyperlink", u"hlink"},
+      {u"followedHyperlink", u"folHlink"}};
+  const UnicodeString theme = Val(Tag, ThemeName);
+  if (theme.empty()) return v;
+  auto scheme = FThemeColors.end();
+  for (const auto& [word, key] : kSchemeOf) {
+    if (theme == word) scheme = FThemeColors.find(key);
+  }
+  if (scheme == FThemeColors.end()) return v;
+  uint32_t rgb = scheme->second;
+  // A tint takes the colour towards white, a shade towards black, by a
+  // hexadecimal fraction of 255.
+  auto fraction = [&](const char16_t* name) -> int32_t {
+    const UnicodeString f = Val(Tag, name);
+    if (f.empty() || f.size() > 2) return -1;
+    int32_t n = 0;
+    for (char16_t ch : f) {
+      int32_t d;
+      if (ch >= u'0' && ch <= u'9') d = ch - u'0';
+      else if (ch >= u'a' && ch <= u'f') d = ch - u'a' + 10;
+      else if (ch >= u'A' && ch <= u'F') d = ch - u'A' + 10;
+      else return -1;
+      n = n * 16 + d;
+    }
+    return n;
+  };
+  const int32_t tint = fraction(TintName);
+  const int32_t shade = fraction(ShadeName);
+  uint32_t out = 0;
+  for (int32_t shift : {16, 8, 0}) {
+    int32_t ch = static_cast<int32_t>((rgb >> shift) & 0xFF);
+    if (tint >= 0) ch = 255 - (255 - ch) * tint / 255;
+    if (shade >= 0) ch = ch * shade / 255;
+    out |= static_cast<uint32_t>(std::clamp(ch, 0, 255)) << shift;
+  }
+  static const char16_t kHex[] = u"0123456789ABCDEF";
+  UnicodeString hex;
+  for (int32_t shift = 20; shift >= 0; shift -= 4) hex.push_back(kHex[(out >> shift) & 0xF]);
+  return hex;
 }
 
 // ================================================================ scanner
@@ -551,6 +686,9 @@ void TZqDOCXReader::ResetPartState() {
   FSectionPending = false;
   FTitlePage = false;
   FFirstPageReferences.clear();
+  FOtherPageReferences[0] = FOtherPageReferences[1] = false;
+  FDefaultReferences[0].clear();
+  FDefaultReferences[1].clear();
   FBreakKind = 0;
   FSimpleField = nullptr;
   FOpenFields.clear();

@@ -57,6 +57,9 @@ public:
 
   // Prefix texts with their colon, indexed by TZqDOCXPrefix.
   UnicodeString FPrefix[10];
+  // The prefix, with its colon, of the system's own namespace; empty when
+  // the part declares none.
+  UnicodeString FOwnPrefix;
   // The relationship list of the part (id "=" path); not owned.
   TStringList* XMLRelations = nullptr;
 
@@ -139,6 +142,11 @@ public:
   std::map<int32_t, UnicodeString> FNumberStyles;
   TZqRTFDataBlock* FootnoteRTFBlock = nullptr;
   TZqRTFDataBlock* EndnoteRTFBlock = nullptr;
+  // The comments, collected like the notes; each one referenced becomes an
+  // annotation in the text.
+  TZqRTFDataBlock* CommentRTFBlock = nullptr;
+  // The authors of the comments read, by comment id.
+  std::map<UnicodeString, UnicodeString> FCommentAuthors;
   bool FHasReportGroups = false;
   bool FReaddocDefaults = false;
   std::unique_ptr<TZqTextStyle> DefaultParAttr;
@@ -146,7 +154,8 @@ public:
 
 private:
   TZqRTFDataBlock* ParsePackage(TStream& Stream);
-  // The heading and body fonts of the theme part's text.
+  // The heading and body fonts and the colour scheme of the theme part's
+  // text.
   void ReadThemeFonts(const UnicodeString& Text);
   // ------------------------------------------------------------ scanner
   void ScanPart();
@@ -181,12 +190,21 @@ private:
   // The font a theme font name ("majorHAnsi", "minorBidi" ...) stands for;
   // empty when the theme names none.
   UnicodeString ThemeFont(const UnicodeString& Name) const;
+  // The colour text of an element's colour: the attribute Name when it is
+  // set and not "auto", else the theme colour that ThemeName names, lighter
+  // by TintName or darker by ShadeName; else the attribute as it is.
+  UnicodeString ColorValue(TZqDOCXHTMLTag* Tag, const char16_t* Name, const char16_t* ThemeName,
+                           const char16_t* TintName, const char16_t* ShadeName) const;
 
   // ------------------------------------------------- object handlers
   bool ObjectStartTag(TZqDOCXHTMLTag& Tag);
   bool ObjectEndTag(TZqDOCXHTMLTag& Tag);
   bool ObjectEmptyTag(TZqDOCXHTMLTag& Tag);
   void SectionChild(TZqDOCXHTMLTag& Tag);
+  // A header or footer reference of the current section; its type is the
+  // attribute TypeName.
+  void HeaderFooterReference(TZqDOCXHTMLTag& Tag, TZqPagePropertyKind Kind,
+                             const UnicodeString& TypeName);
   void EndSectPr();
   // Par starts a new section, whose properties become the current ones.
   void BeginSection(TParagraph* Par);
@@ -195,6 +213,7 @@ private:
   // Gives the header or footer part of that relation the current section's
   // block of that kind and range.
   void LinkHeaderFooterPart(TZqPagePropertyKind Kind, TZqPagePropertyRange Range, int32_t Index);
+  TZqRTFDataBlock* SectionHeaderFooterBlock(TZqPagePropertyKind Kind, TZqPagePropertyRange Range);
   // Whether an on/off element is on: no value, or one but "0", "false"
   // and "off".
   bool IsOn(TZqDOCXHTMLTag& Tag) const;
@@ -205,8 +224,13 @@ private:
   void FootnoteReference(TZqDOCXHTMLTag& Tag, bool Endnote);
   // The block that collects the notes of the part being read, if any.
   TZqRTFDataBlock* NotesBlockOf(TZqDOCXItemType Note) const {
-    return Note == zqdocx_endnote ? EndnoteRTFBlock : FootnoteRTFBlock;
+    return Note == zqdocx_endnote   ? EndnoteRTFBlock
+           : Note == zqdocx_comment ? CommentRTFBlock
+                                    : FootnoteRTFBlock;
   }
+  // A comment's mark: an annotation holding the comment's text, named by
+  // its author.
+  void CommentReference(TZqDOCXHTMLTag& Tag);
   void HyperlinkStart(TZqDOCXHTMLTag& Tag);
   void HyperlinkEnd();
   void DrawingStart(TZqDOCXHTMLTag& Tag);
@@ -287,6 +311,9 @@ private:
   // The theme's heading and body fonts.
   UnicodeString FThemeMajorFont;
   UnicodeString FThemeMinorFont;
+  // The theme's colour scheme by scheme name ("dk1", "accent1" ...), as
+  // 0xRRGGBB.
+  std::map<UnicodeString, uint32_t> FThemeColors;
   // Numbering.
   UnicodeString FAbstractNumID;
   int32_t FAbstractCount = 0;
@@ -312,7 +339,17 @@ private:
   // The section being read asks for a title page; its first-page header
   // and footer references wait for that.
   bool FTitlePage = false;
-  std::vector<std::pair<TZqPagePropertyKind, int32_t>> FFirstPageReferences;
+  struct TFirstPageReference {
+    TZqPagePropertyKind Kind;
+    int32_t Index;
+    UnicodeString Id;
+  };
+  std::vector<TFirstPageReference> FFirstPageReferences;
+  // The kinds (header, footer) the section being read references for
+  // pages other than its first.
+  bool FOtherPageReferences[2] = {false, false};
+  // The relation each kind's default reference names.
+  UnicodeString FDefaultReferences[2];
   // The header and footer blocks this parse fills, by kind and range
   // (kind * 256 + range) and section id.
   std::map<std::pair<int32_t, int32_t>, TZqRTFDataBlock*> FHeaderBlocks;

@@ -13,6 +13,7 @@
 #include "platform/rtl/utf.h"
 #include "source/formats/docx/ZqIOReadDOCX.h"
 #include "source/model/ZqDataSetAdapter.h"
+#include "source/model/ZqODataContainer.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqOTextBox.h"
 #include "source/model/ZqParagraph.h"
@@ -398,6 +399,38 @@ void TZqDOCXReader::FootnoteReference(TZqDOCXHTMLTag& Tag, bool Endnote) {
   TParagraph* first = block->FirstPar();
   first->SetNextPar(kids);
   delete first->UnlinkParagraph();
+}
+
+// ============================================================= comments
+
+void TZqDOCXReader::CommentReference(TZqDOCXHTMLTag& Tag) {
+  if (FCurrentParagraph == nullptr || CommentRTFBlock == nullptr) return;
+  const UnicodeString id = Val(&Tag, u"id");
+  TParagraph* comment = nullptr;
+  for (TParagraph* p = CommentRTFBlock->_FFirstPar(); p != nullptr; p = p->Next()) {
+    if (p->ParagraphType() == zqIsTextBoxPar && p->Name() == id) {
+      comment = p;
+      break;
+    }
+  }
+  if (comment == nullptr) return;
+  // The comment's paragraphs, one line each.
+  UnicodeString text;
+  bool first = true;
+  for (TParagraph* p = comment->ChildPar(); p != nullptr; p = p->NextPar()) {
+    if (!first) text += u"\n";
+    first = false;
+    text += p->GetText(false, false, false);
+    if (text.size() > 1000000) break;
+  }
+  const auto author = FCommentAuthors.find(id);
+  TZqTextObj* obj = AppendTextObject(
+      zqobjImage, author != FCommentAuthors.end() ? author->second : UnicodeString(), false, false,
+      u"");
+  if (obj == nullptr) return;
+  auto note = std::make_unique<TZqOAnnotation>(FRTFDataCollection);
+  note->SetCaption(text);
+  obj->SetObjRef(note.release());
 }
 
 // ============================================================ drawings
@@ -917,39 +950,45 @@ void TZqDOCXReader::SectionChild(TZqDOCXHTMLTag& Tag) {
       return;
     }
     case zqdocx_headerReference:
-    case zqdocx_footerReference: {
-      if (sec == nullptr) return;
-      TStringList* rels = FState->XMLRelations;
-      const UnicodeString id =
-          Tag.ParamString(FState->FPrefix[zqdoc_prefix_r] + u"id", u"");
-      const int32_t index = rels != nullptr && !id.empty() ? rels->IndexOfName(id) : -1;
-      if (index >= 0 && !rels->Strings(index).empty() && !FLoadBodyOnly &&
-          (FLoadOptions & loIgnoreHeaderFooter) == 0) {
-        std::vector<UnicodeString> names;
-        for (const char* n : DOCXRangeName) names.push_back(Utf8Decode(n));
-        const auto range =
-            static_cast<TZqPagePropertyRange>(Tag.ParamStringInArray(W(u"type"), names, true, -1));
-        const TZqPagePropertyKind kind =
-            Tag.FWTag == zqdocx_headerReference ? zqIsHeader : zqIsFooter;
-        if (range == zqraOnFirstPage) {
-          // Used only when the section asks for a title page, which it
-          // says after its references.
-          FFirstPageReferences.push_back({kind, index});
-        } else if (range != zqraOnEvenPages || FEvenAndOddHeaders) {
-          LinkHeaderFooterPart(kind, range, index);
-        }
-      }
-      select(zqsec_SelectHeaderFooter);
+    case zqdocx_footerReference:
+      HeaderFooterReference(Tag, Tag.FWTag == zqdocx_headerReference ? zqIsHeader : zqIsFooter,
+                            W(u"type"));
       return;
-    }
     default:
       return;
   }
 }
 
-void TZqDOCXReader::LinkHeaderFooterPart(TZqPagePropertyKind Kind, TZqPagePropertyRange Range,
-                                         int32_t Index) {
+void TZqDOCXReader::HeaderFooterReference(TZqDOCXHTMLTag& Tag, TZqPagePropertyKind Kind,
+                                          const UnicodeString& TypeName) {
+  TZqRTFSectionProps* sec = FCurSection;
+  if (sec == nullptr) return;
   TStringList* rels = FState->XMLRelations;
+  const UnicodeString id = Tag.ParamString(FState->FPrefix[zqdoc_prefix_r] + u"id", u"");
+  const int32_t index = rels != nullptr && !id.empty() ? rels->IndexOfName(id) : -1;
+  if (index >= 0 && !rels->Strings(index).empty() && !FLoadBodyOnly &&
+      (FLoadOptions & loIgnoreHeaderFooter) == 0) {
+    std::vector<UnicodeString> names;
+    for (const char* n : DOCXRangeName) names.push_back(Utf8Decode(n));
+    const auto range =
+        static_cast<TZqPagePropertyRange>(Tag.ParamStringInArray(TypeName, names, true, -1));
+    if (range == zqraOnFirstPage) {
+      // Used only when the section asks for a title page, which it says
+      // after its references.
+      FFirstPageReferences.push_back({Kind, index, id});
+    } else {
+      FOtherPageReferences[Kind == zqIsHeader ? 0 : 1] = true;
+      if (range == zqraOnAllPages) FDefaultReferences[Kind == zqIsHeader ? 0 : 1] = id;
+      if (range != zqraOnEvenPages || FEvenAndOddHeaders) LinkHeaderFooterPart(Kind, range, index);
+    }
+  }
+  TZqRTFSectionPropsSelect s = sec->select();
+  s.Include(zqsec_SelectHeaderFooter);
+  sec->Setselect(s);
+}
+
+TZqRTFDataBlock* TZqDOCXReader::SectionHeaderFooterBlock(TZqPagePropertyKind Kind,
+                                                         TZqPagePropertyRange Range) {
   const int32_t section = FCurSection->SectionID();
   TZqRTFDataBlock*& block = FHeaderBlocks[{static_cast<int32_t>(Kind) * 256 + Range, section}];
   if (block == nullptr) {
@@ -963,6 +1002,13 @@ void TZqDOCXReader::LinkHeaderFooterPart(TZqPagePropertyKind Kind, TZqPageProper
       block->SetUsedForSectionID(section);
     }
   }
+  return block;
+}
+
+void TZqDOCXReader::LinkHeaderFooterPart(TZqPagePropertyKind Kind, TZqPagePropertyRange Range,
+                                         int32_t Index) {
+  TStringList* rels = FState->XMLRelations;
+  TZqRTFDataBlock* block = SectionHeaderFooterBlock(Kind, Range);
   int32_t at = Index;
   if (rels->Objects(Index) != nullptr) at = rels->Add(rels->Strings(Index));
   rels->SetObjects(at, block);
@@ -988,13 +1034,29 @@ void TZqDOCXReader::BeginSection(TParagraph* Par) {
 
 void TZqDOCXReader::EndSectPr() {
   // First-page headers and footers count only in a section with a title
-  // page; a peer writes them, empty, for every section.
+  // page; a peer writes them, empty, for every section. A title page
+  // without a first-page header (footer) of its own shows none: it gets an
+  // empty one, not the one of the section's other pages.
   if (FTitlePage && FCurSection != nullptr && FState->XMLRelations != nullptr) {
-    for (const auto& [kind, index] : FFirstPageReferences) {
-      LinkHeaderFooterPart(kind, zqraOnFirstPage, index);
+    bool first[2] = {false, false};
+    for (const TFirstPageReference& ref : FFirstPageReferences) {
+      const int k = ref.Kind == zqIsHeader ? 0 : 1;
+      first[k] = true;
+      // The first page showing the other pages' part needs no block of
+      // its own: it shows theirs.
+      if (ref.Id != FDefaultReferences[k]) {
+        LinkHeaderFooterPart(ref.Kind, zqraOnFirstPage, ref.Index);
+      }
+    }
+    for (const TZqPagePropertyKind kind : {zqIsHeader, zqIsFooter}) {
+      const int k = kind == zqIsHeader ? 0 : 1;
+      if (FOtherPageReferences[k] && !first[k]) SectionHeaderFooterBlock(kind, zqraOnFirstPage);
     }
   }
   FFirstPageReferences.clear();
+  FOtherPageReferences[0] = FOtherPageReferences[1] = false;
+  FDefaultReferences[0].clear();
+  FDefaultReferences[1].clear();
   FTitlePage = false;
   // A section's properties, its kind of start among them, come at its end:
   // the kind goes to the paragraph that started the section (the first
@@ -1083,17 +1145,33 @@ bool TZqDOCXReader::ObjectStartTag(TZqDOCXHTMLTag& Tag) {
       return true;
     case zqdocx_footnote:
     case zqdocx_endnote:
+    case zqdocx_comment:
       if (FWorkRTFData == nullptr || FWorkRTFData != NotesBlockOf(Tag.FWTag)) {
         st->Skip();
         return true;
       }
       if (FCurrentParagraph == nullptr) AppendParagraph(100);
+      // A comment inside a note or another comment is no comment of the
+      // part.
+      if (Tag.FWTag == zqdocx_comment &&
+          (FCurrentParagraph->ParagraphType() == zqIsTextBoxPar ||
+           (FCurrentParagraph->ParentPar() != nullptr &&
+            FCurrentParagraph->ParentPar()->ParagraphType() == zqIsTextBoxPar))) {
+        st->Skip();
+        return true;
+      }
       AppendChildParagraph(100);
       FCurrentParagraph->SetParagraphType(zqIsTextBoxPar);
       FCurrentParagraph->SetName(Val(&Tag, u"id"));
+      if (Tag.FWTag == zqdocx_comment && FCommentAuthors.size() < 100000) {
+        FCommentAuthors[Val(&Tag, u"id")] = Val(&Tag, u"author");
+      }
       return true;
     case zqdocx_endnotes:
       if (FWorkRTFData == nullptr || FWorkRTFData != EndnoteRTFBlock) st->Skip();
+      return true;
+    case zqdocx_comments:
+      if (FWorkRTFData == nullptr || FWorkRTFData != CommentRTFBlock) st->Skip();
       return true;
     case zqdocx_txbxContent:
       FTextBoxes.push_back({FCurrentParagraph, FImage, FWpsChoices});
@@ -1215,6 +1293,7 @@ bool TZqDOCXReader::ObjectEndTag(TZqDOCXHTMLTag& Tag) {
       return true;
     case zqdocx_footnote:
     case zqdocx_endnote:
+    case zqdocx_comment:
       if (FWorkRTFData == nullptr || FWorkRTFData != NotesBlockOf(Tag.FWTag)) return true;
       if (FCurrentParagraph == nullptr || FCurrentParagraph->ParagraphType() != zqIsTextBoxPar) {
         throw Exception("w:footnote nesting error");
@@ -1394,6 +1473,11 @@ bool TZqDOCXReader::ObjectEmptyTag(TZqDOCXHTMLTag& Tag) {
     case zqdocx_endnoteReference:
       if (FWorkRTFData != EndnoteRTFBlock || EndnoteRTFBlock == nullptr) FootnoteReference(Tag, true);
       return true;
+    case zqdocx_commentReference:
+      if (FWorkRTFData != CommentRTFBlock || CommentRTFBlock == nullptr) CommentReference(Tag);
+      return true;
+    case zqdocx_annotationRef:
+      return true;
     case zqdocx_endnoteRef:
     case zqdocx_footnoteRef:
       if (FCurrentParagraph != nullptr) {
@@ -1402,6 +1486,17 @@ bool TZqDOCXReader::ObjectEmptyTag(TZqDOCXHTMLTag& Tag) {
       return true;
     default:
       break;
+  }
+  // The system's own references of the page ranges WordprocessingML has
+  // no type for.
+  if (Tag.FWTag == zqdocx_UNDEFINED && parent == zqdocx_sectPr && !st->FOwnPrefix.empty()) {
+    const UnicodeString name = Tag.Name();
+    const UnicodeString& own = st->FOwnPrefix;
+    if (name == own + u"headerReference" || name == own + u"footerReference") {
+      HeaderFooterReference(Tag, name == own + u"headerReference" ? zqIsHeader : zqIsFooter,
+                            own + u"type");
+      return true;
+    }
   }
   // Elements inside table properties go to the paragraph properties.
   if ((parent == zqdocx_trPr || parent == zqdocx_tcPr) && FCurrentParagraph != nullptr) {

@@ -196,9 +196,12 @@ bool TZqDOCXReader::ReadRunProperty(TZqDOCXReadState*, TZqAbstractCharAttrInterf
           }
         }
       }
-      if (HasVal(Tag, u"color")) {
-        const UnicodeString c = Val(Tag, u"color");
-        if (c != u"auto") Attr->SetColorStringValue(ZqAT_UnderlineColor, ColorText(c));
+      if (HasVal(Tag, u"color") || HasVal(Tag, u"themeColor")) {
+        const UnicodeString c =
+            ColorValue(Tag, u"color", u"themeColor", u"themeTint", u"themeShade");
+        if (!c.empty() && c != u"auto") {
+          Attr->SetColorStringValue(ZqAT_UnderlineColor, ColorText(c));
+        }
       }
       return true;
     }
@@ -241,7 +244,7 @@ bool TZqDOCXReader::ReadRunProperty(TZqDOCXReadState*, TZqAbstractCharAttrInterf
       return true;
     }
     case zqdocx_color: {
-      const UnicodeString v = Val(Tag, u"val");
+      const UnicodeString v = ColorValue(Tag, u"val", u"themeColor", u"themeTint", u"themeShade");
       if (v == u"auto") {
         Attr->ADel(ZqAT_CharColor);
       } else if (!v.empty()) {
@@ -436,13 +439,14 @@ void TZqDOCXReader::ReadShading(TZqDOCXReadState*, TZqTextStyle* Style, TZqDOCXH
     const int32_t n = StrToIntDef(v.substr(3, 10), 0);
     if (n > 0) Style->ASet(ZqAT_ShadingValue, std::min(n, 100));
   }
-  const UnicodeString fill = Val(Tag, u"fill");
+  const UnicodeString fill = ColorValue(Tag, u"fill", u"themeFill", u"themeFillTint", u"themeFillShade");
   if (fill == u"auto") {
     Style->ASet(ZqAT_FGColor, 0);
   } else if (!fill.empty()) {
     Style->ASetColor(ZqAT_FGColor, ColorOf(fill));
   }
-  const UnicodeString back = v == u"clear" ? fill : Val(Tag, u"color");
+  const UnicodeString back =
+      v == u"clear" ? fill : ColorValue(Tag, u"color", u"themeColor", u"themeTint", u"themeShade");
   if (back == u"auto") {
     Style->ASet(ZqAT_BGColor, 0);
   } else if (!back.empty()) {
@@ -488,7 +492,7 @@ void TZqDOCXReader::ReadBorder(TZqDOCXReadState*, TZqTextStyle* Style, int32_t S
   Style->ASetAdd(ZqAT_BorderFlags, side.Flag);
   const int32_t sz = IntVal(Tag, u"sz", 0);
   if (sz > 0) Style->ASet(side.WidthCode, Clamp24(static_cast<int64_t>(sz) * 2));
-  const UnicodeString color = Val(Tag, u"color");
+  const UnicodeString color = ColorValue(Tag, u"color", u"themeColor", u"themeTint", u"themeShade");
   if (!color.empty() && color != u"auto") Style->ASetColor(side.ColorCode, ColorOf(color));
 }
 
@@ -639,8 +643,21 @@ void TZqDOCXReader::EndNumPr() {
       over->second.second = true;
     }
   }
+  // The level's indents are the paragraph's, unless it (or the style
+  // being read) has its own; those that follow the numbering override them.
+  auto indents = [target](TZqRTFNumberingStyle* levelStyle) {
+    TZqTextStyle* level = levelStyle != nullptr ? levelStyle->GetTextStyle() : nullptr;
+    if (level == nullptr || target->AHasAttrib(ZqAT_IndentLeft) ||
+        target->AHasAttrib(ZqAT_IndentFirst)) {
+      return;
+    }
+    int32_t v = 0;
+    if (level->AGet(ZqAT_IndentLeft, v)) target->ASet(ZqAT_IndentLeft, v);
+    if (level->AGet(ZqAT_IndentFirst, v)) target->ASet(ZqAT_IndentFirst, v);
+  };
   if (FIlvl < 0) {
     target->ASet(ZqAT_NumberStyle, s->Number());
+    indents(s);
     return;
   }
   TZqRTFNumberStyleCollection* numbers = FRTFProps->NumberStyles();
@@ -649,8 +666,10 @@ void TZqDOCXReader::EndNumPr() {
     TZqRTFNumberingStyle* item = numbers->GroupItem(FIlvl + 1);
     target->ASet(ZqAT_NumberLevel, FIlvl + 1);
     target->ASet(ZqAT_NumberStyle, item != nullptr ? item->Number() : s->Number());
+    indents(item != nullptr ? item : s);
   } else {
     target->ASet(ZqAT_NumberStyle, s->Number());
+    indents(s);
   }
 }
 

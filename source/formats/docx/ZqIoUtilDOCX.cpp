@@ -166,7 +166,11 @@ constexpr const char* ItemNames[ZqDOCXItemCount] = {"UNDEFINED",
  "moveFrom",
  "delInstrText",
  "tblStyleRowBandSize",
- "tblStyleColBandSize"};
+ "tblStyleColBandSize",
+ "comment",
+ "comments",
+ "commentReference",
+ "annotationRef"};
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -250,6 +254,8 @@ const char* const DOCXNamespace[9] = {
     "http://schemas.openxmlformats.org/markup-compatibility/2006",
     "http://schemas.microsoft.com/office/word/2010/wordprocessingShape",
 };
+
+const char* const DOCXOwnNamespace = "urn:quorvex:wordprocessing:2026";
 
 const char* const DOCXRangeName[ZqPagePropertyRangeCount] = {
     "default",       "odd",   "even",    "first",         "onLastPage", "notOnFirstAndLastPages",

@@ -173,9 +173,13 @@ enum TZqDOCXItemType : uint8_t {
   zqdocx_moveFrom,
   zqdocx_delInstrText,
   zqdocx_tblStyleRowBandSize,
-  zqdocx_tblStyleColBandSize
+  zqdocx_tblStyleColBandSize,
+  zqdocx_comment,
+  zqdocx_comments,
+  zqdocx_commentReference,
+  zqdocx_annotationRef
 };
-constexpr int ZqDOCXItemCount = 158;
+constexpr int ZqDOCXItemCount = 162;
 
 // Element names by type (zqdocx_Caps is the element caps).
 extern std::array<AnsiString, ZqDOCXItemCount> DOCXItemName;
@@ -226,6 +230,10 @@ enum TZqDOCXPrefix : uint8_t {
 // Prefix and namespace of the first nine prefixes.
 extern const char* const DOCXPrefixName[9];
 extern const char* const DOCXNamespace[9];
+// The namespace of this system's own elements, which other programs are
+// told to ignore: header and footer references of page ranges that
+// WordprocessingML has no type for (the last page).
+extern const char* const DOCXOwnNamespace;
 
 // Header and footer reference types by page range.
 extern const char* const DOCXRangeName[ZqPagePropertyRangeCount];

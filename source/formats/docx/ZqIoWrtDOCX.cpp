@@ -285,6 +285,7 @@ void TZqDOCXWriter::OpenOutput(TStream& Stream) {
   FFootnotes.clear();
   FEndnotes.clear();
   FWritingEndnotes = false;
+  FComments.clear();
   FImageIDList.clear();
   FHeaderFooterTargetList.clear();
   FBookmarkNames.clear();
@@ -325,7 +326,8 @@ void TZqDOCXWriter::WritePartStart(TZqRTFDataBlock* Block) {
         {"o", DOCXNamespace[zqdoc_prefix_o]},
         {"wp", DOCXNamespace[zqdoc_prefix_wp]},
         {"w14", "http://schemas.microsoft.com/office/word/2010/wordml"},
-        {"wps", DOCXNamespace[zqdoc_prefix_wps]}};
+        {"wps", DOCXNamespace[zqdoc_prefix_wps]},
+        {"zq", DOCXOwnNamespace}};
     for (const auto& [prefix, uri] : list) {
       ns += "xmlns:";
       ns += prefix;
@@ -333,7 +335,8 @@ void TZqDOCXWriter::WritePartStart(TZqRTFDataBlock* Block) {
       ns += uri;
       ns += "\" ";
     }
-    return ns;
+    // Other programs skip the elements of the system's own namespace.
+    return ns + "mc:Ignorable=\"zq\" ";
   }();
   TZqDOCXWriterOut& out = *FTempDocumentStream;
   const TZqPagePropertyKind kind = Block != nullptr ? Block->Kind() : zqIsBody;
@@ -602,6 +605,47 @@ bool TZqDOCXWriter::WritePartContent(TZqDOCXPropType Part) {
   }
 }
 
+void TZqDOCXWriter::WriteCommentsPart(std::string& ContentTypes) {
+  if (FComments.empty()) return;
+  std::string part = std::string(kXMLDeclaration) + "<w:comments xmlns:w=\"" +
+                     DOCXNamespace[zqdoc_prefix_w] + "\">";
+  for (size_t id = 0; id < FComments.size(); ++id) {
+    const auto& [author, text] = FComments[id];
+    part += "<w:comment w:id=\"" + std::to_string(id) + "\" w:author=\"" + DOCXEscape(author) +
+            "\">";
+    // A paragraph per line; the first holds the comment's mark.
+    size_t start = 0;
+    bool first = true;
+    for (;;) {
+      size_t end = text.find(u'\n', start);
+      const bool last = end == UnicodeString::npos;
+      if (last) end = text.size();
+      UnicodeString line = text.substr(start, end - start);
+      if (!line.empty() && line.back() == u'\r') line.pop_back();
+      part += "<w:p>";
+      if (first) part += "<w:r><w:annotationRef/></w:r>";
+      if (!line.empty()) {
+        part += "<w:r><w:t xml:space=\"preserve\">" + DOCXEscape(line) + "</w:t></w:r>";
+      }
+      part += "</w:p>";
+      first = false;
+      if (last) break;
+      start = end + 1;
+    }
+    part += "</w:comment>";
+  }
+  part += "</w:comments>";
+  StoreMember(FDocumentPath + "comments.xml", part);
+  ContentTypes +=
+      "<Override PartName=\"/word/comments.xml\" ContentType=\"application/"
+      "vnd.openxmlformats-officedocument.wordprocessingml.comments+xml\"/>";
+  FDocumentRelations.push_back(
+      {"<Relationship Id=\"rId" + std::to_string(FDocumentRelations.size()) +
+           "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+           "comments\" Target=\"comments.xml\"/>",
+       nullptr});
+}
+
 void TZqDOCXWriter::CloseOutput(TStream& Stream) {
   auto freeAll = [this] {
     FTempDocumentStream.reset();
@@ -612,6 +656,7 @@ void TZqDOCXWriter::CloseOutput(TStream& Stream) {
     FFootnotes.clear();
     FEndnotes.clear();
     FWritingEndnotes = false;
+    FComments.clear();
     FImageIDList.clear();
     FHeaderFooterTargetList.clear();
     FBookmarkNames.clear();
@@ -675,6 +720,7 @@ void TZqDOCXWriter::CloseOutput(TStream& Stream) {
       FTempDocumentStream->Clear();
     }
     fpOut = nullptr;
+    WriteCommentsPart(types);
     // Pictures of other kinds than the fixed ones get their own default.
     for (int32_t i = 0; i < FDocXContainer->FileCount(); ++i) {
       const std::string member = Utf8Encode(FDocXContainer->Filename(i));

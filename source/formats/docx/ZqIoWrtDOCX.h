@@ -261,6 +261,11 @@ public:
   // endnotes part; set while that part is written.
   std::vector<TZqRTFDataBlock*> FEndnotes;
   bool FWritingEndnotes = false;
+  // The annotations met in the text, as comments: author and text, by
+  // comment id.
+  std::vector<std::pair<UnicodeString, UnicodeString>> FComments;
+  // The comments part, when there are comments.
+  void WriteCommentsPart(std::string& ContentTypes);
   std::vector<TZqDOCXImageEntry> FImageIDList;
   std::vector<std::string> FHeaderFooterTargetList;
   std::vector<UnicodeString> FBookmarkNames;

@@ -15,6 +15,7 @@
 #include "platform/rtl/utf.h"
 #include "source/formats/docx/ZqIoWrtDOCX.h"
 #include "source/formats/docx/ZqIoZIPDOCX.h"
+#include "source/model/ZqODataContainer.h"
 #include "source/model/ZqOImage.h"
 #include "source/model/ZqOTextBox.h"
 #include "source/model/ZqObject.h"
@@ -163,6 +164,17 @@ bool TZqDOCXWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t pos
   TZqObject* embedded = txtobj->ObjRef();
   auto* textBox = dynamic_cast<TZqORTFTextBox*>(embedded);
   auto* picture = dynamic_cast<TZqOCustomImage*>(embedded);
+
+  // --------------------------------------------------------- annotations
+  if (auto* note = dynamic_cast<TZqOAnnotation*>(embedded)) {
+    // A comment whose mark stands where the annotation does.
+    const int64_t id = static_cast<int64_t>(FComments.size());
+    FComments.emplace_back(txtobj->Name(), note->Caption());
+    openRun();
+    out.WriteProperty(zqdocx_commentReference, "id", id);
+    closeRun();
+    return true;
+  }
 
   // ------------------------------------------------------------ drawings
   if (txtobj->IsImage(true) && (textBox != nullptr || picture != nullptr)) {

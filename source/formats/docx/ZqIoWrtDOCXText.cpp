@@ -497,9 +497,15 @@ void TZqDOCXWriter::WriteSectionProperties(TZqRTFSectionProps* Props, int32_t Co
   Out.OpenWTag(zqdocx_sectPr);
   // Header and footer references: a peer knows the types default, even
   // and first; odd pages and the system's other ranges use the default
-  // slot when it is free. A page range that has no slot (last page) keeps
-  // its part, whose name carries the range.
+  // slot when it is free. A page range without a slot (the last page, or
+  // a range whose slot is taken) is referenced by an element of the
+  // system's own namespace, which other programs skip.
   bool firstPage = false;
+  std::string own;
+  // The relation of each kind's default reference, and whether it has a
+  // first-page one.
+  std::string defaultId[2];
+  bool hasFirst[2] = {false, false};
   const int32_t sectionId = Props == &FRTFDataCollection->Header() ? 0 : Props->SectionID();
   for (const TZqPagePropertyKind kind : {zqIsHeader, zqIsFooter}) {
     bool used[3] = {false, false, false};
@@ -514,6 +520,8 @@ void TZqDOCXWriter::WriteSectionProperties(TZqRTFSectionProps* Props, int32_t Co
           slot = 2;
           break;
         case zqraOnLastPage:
+          slot = -1;
+          break;
         case zqraNamed:
         case zqraIgnored:
           continue;
@@ -521,7 +529,6 @@ void TZqDOCXWriter::WriteSectionProperties(TZqRTFSectionProps* Props, int32_t Co
           slot = 0;
           break;
       }
-      if (used[slot]) continue;
       TZqRTFDataBlock* block = nullptr;
       for (int32_t i = 0; i < FRTFDataCollection->Count(); ++i) {
         TZqRTFDataBlock* b = FRTFDataCollection->GetItem(i);
@@ -535,13 +542,34 @@ void TZqDOCXWriter::WriteSectionProperties(TZqRTFSectionProps* Props, int32_t Co
                                   FWrittenElements.end()) {
         continue;
       }
+      if (slot < 0 || used[slot]) {
+        own += std::string("<zq:") + (kind == zqIsHeader ? "headerReference" : "footerReference") +
+               " zq:type=\"" + DOCXRangeName[range] + "\" r:id=\"" + ElementRelationId(block) +
+               "\"/>";
+        continue;
+      }
       used[slot] = true;
       static const char* const kTypes[] = {"default", "even", "first"};
-      if (slot == 2) firstPage = true;
+      const int k = kind == zqIsHeader ? 0 : 1;
+      const std::string id = ElementRelationId(block);
+      if (slot == 2) firstPage = hasFirst[k] = true;
+      if (slot == 0) defaultId[k] = id;
       Out.WriteEmpty(kind == zqIsHeader ? zqdocx_headerReference : zqdocx_footerReference,
-                     WAttr("type", kTypes[slot]) + " r:id=\"" + ElementRelationId(block) + "\"");
+                     WAttr("type", kTypes[slot]) + " r:id=\"" + id + "\"");
     }
   }
+  // A title page without a first-page header (footer) of its own shows
+  // none; where the section has only a default one, the first page is
+  // pointed at that, so that it keeps showing it.
+  if (firstPage) {
+    for (const TZqPagePropertyKind kind : {zqIsHeader, zqIsFooter}) {
+      const int k = kind == zqIsHeader ? 0 : 1;
+      if (hasFirst[k] || defaultId[k].empty()) continue;
+      Out.WriteEmpty(kind == zqIsHeader ? zqdocx_headerReference : zqdocx_footerReference,
+                     WAttr("type", "first") + " r:id=\"" + defaultId[k] + "\"");
+    }
+  }
+  Out.WriteString(own);
   Out.WritePropertyA(zqdocx_type, "val", DOCXSectionBreakName[std::clamp(BreakKind, 0, 4)]);
   if (Props->select().Contains(zqsec_PageSize) || Props == &FRTFDataCollection->Header()) {
     Out.WriteEmpty(zqdocx_pgSz, WAttr("w", std::clamp(Props->PageWidth(), 0, 31680)) +

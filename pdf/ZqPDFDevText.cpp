@@ -19,7 +19,7 @@ namespace {
 
 // Halves to even, as the drawing layer rounds metrics.
 float RoundMetric(long double v) {
-  const long double r = std::nearbyint(v);
+  const long double r = std::rint(v);
   return std::isfinite(static_cast<double>(r)) ? static_cast<float>(r) : 0.0F;
 }
 

@@ -30,10 +30,15 @@ private:
   F f_;
 };
 
+// Toward zero, held to 32 bits. The integer part is found with the
+// rounding in force and goes through a double, where it is exact: a plain
+// conversion would switch the rounding mode of the FPU twice.
 int32_t Clamp32(long double v) {
   if (!(v > -2147483647.0L)) return -2147483647;
   if (!(v < 2147483647.0L)) return 2147483647;
-  return static_cast<int32_t>(v);
+  long double r = std::rint(v);
+  if (v >= 0 ? r > v : r < v) r += v >= 0 ? -1 : 1;
+  return static_cast<int32_t>(static_cast<double>(r));
 }
 
 int32_t Round32(long double v) { return Clamp32(std::rint(v)); }

@@ -26,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/ZqPdfDC.h"
@@ -1525,6 +1526,8 @@ public:
     TZqPDFStructElement* Element = nullptr;
   };
   std::vector<TZqGroupElement> FAllGroupElements;
+  // Reference to the last element of FAllGroupElements with it.
+  std::unordered_map<int32_t, TZqPDFStructElement*> FGroupElementIndex;
   // Marked-content sequences open in the current content stream.
   int32_t FBDCNesting = 0;
 

@@ -12,7 +12,7 @@ inline int32_t ZqNearest(double v) {
   if (std::isnan(v)) return 0;
   if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
   if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(std::nearbyint(v));
+  return static_cast<int32_t>(std::rint(v));
 }
 
 // Toward zero, held to 32 bits; NaN gives 0.

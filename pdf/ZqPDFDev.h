@@ -26,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/ZqPdfDC.h"
@@ -1203,6 +1204,20 @@ public:
   bool FThumbNailLock = false;
   bool Need14 = false;
   std::unique_ptr<TZqPDFResource> Resource;
+  // The last font that the text state asked the resources for, and their
+  // answer: while the resources hold the same fonts, the same question
+  // finds the same font without a search.
+  struct TZqFontAsked {
+    const TZqPDFResource* resource = nullptr;
+    size_t fonts = 0;
+    std::u16string face;
+    uint32_t charSet = 0, width = 0;
+    uint8_t style = 0;
+    int32_t fontMode = 0, cidMode = 0;
+    int32_t nr = 0;
+    bool uni = false;
+  };
+  TZqFontAsked FFontAsked;
   bool FTestFile = false;
   TZqPDFPage* CurrentPage = nullptr;  // owned while open
   TZqPDFPage* LastPage = nullptr;
@@ -1529,6 +1544,8 @@ public:
     TZqPDFStructElement* Element = nullptr;
   };
   std::vector<TZqGroupElement> FAllGroupElements;
+  // Reference to the last element of FAllGroupElements with it.
+  std::unordered_map<int32_t, TZqPDFStructElement*> FGroupElementIndex;
   // Marked-content sequences open in the current content stream.
   int32_t FBDCNesting = 0;
 

@@ -69,6 +69,7 @@ void TZqPDFDevice::ResetEmbeddedCommands() {
   DevOutLevel = 0;
   FBDCNesting = 0;
   FAllGroupElements.clear();
+  FGroupElementIndex.clear();
 }
 
 // ---- Text commands ----

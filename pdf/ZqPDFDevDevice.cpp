@@ -141,6 +141,7 @@ bool TZqPDFDevice::BeginDoc(int32_t PageWidth, int32_t PageHeight, int32_t Resol
   Contents = std::make_unique<TZqPDFNull>(this);
   ProcSet = std::make_unique<TZqPDFNull>(this);
   Resource = std::make_unique<TZqPDFResource>(this);
+  FFontAsked = {};
   FEmbeddedFontData.clear();
   FDefaultCharFont.clear();
 
@@ -393,6 +394,7 @@ void TZqPDFDevice::EndDoc() {
   Contents.reset();
   ProcSet.reset();
   Resource.reset();
+  FFontAsked = {};
   ResetImageState();
   FEmbeddedFontData.clear();
   FsRGBColorSpace = FSpecialColorSpace = nullptr;

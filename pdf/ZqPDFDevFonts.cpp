@@ -29,7 +29,7 @@ std::string Narrow(const std::u16string& s) { return UnicodeToCodePage(ZqPDFDevA
 
 // Rounds halves to even, as the width arrays of the content device expect.
 int32_t RoundEven(long double v) {
-  const long double r = std::nearbyint(v);
+  const long double r = std::rint(v);
   if (!std::isfinite(static_cast<double>(r))) return 0;
   return static_cast<int32_t>(std::clamp<long double>(r, INT32_MIN, INT32_MAX));
 }

@@ -110,10 +110,8 @@ bool ZqParseMemBitmapPayload(const uint8_t* Data, int32_t Len, TZqMemBitmapPaylo
 // ---- The commands ----
 
 TZqPDFStructElement* TZqPDFDevice::FindGroupElement(int32_t Reference) const {
-  for (auto it = FAllGroupElements.rbegin(); it != FAllGroupElements.rend(); ++it) {
-    if (it->Reference == Reference) return it->Element;
-  }
-  return nullptr;
+  const auto it = FGroupElementIndex.find(Reference);
+  return it != FGroupElementIndex.end() ? it->second : nullptr;
 }
 
 namespace {
@@ -152,6 +150,7 @@ void TZqPDFDevice::TagGroupElement(const uint8_t* Data, int32_t datalen) {
   e->SetStructType(tag.Name);
   SetTexts(*e, tag);
   FAllGroupElements.push_back({tag.Reference, e});
+  FGroupElementIndex[tag.Reference] = e;
 }
 
 void TZqPDFDevice::TagMarkedContent(const uint8_t* Data, int32_t datalen) {
@@ -165,6 +164,7 @@ void TZqPDFDevice::TagMarkedContent(const uint8_t* Data, int32_t datalen) {
     e->SetStructType(artifact ? "Span" : tag.Name);
     SetTexts(*e, tag);
     FAllGroupElements.push_back({tag.Reference, e});
+    FGroupElementIndex[tag.Reference] = e;
   }
   if (e == nullptr && !artifact) return;
   // A name that cannot stand in content as it is gets the name escapes.

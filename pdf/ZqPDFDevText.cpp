@@ -19,7 +19,7 @@ namespace {
 
 // Halves to even, as the drawing layer rounds metrics.
 float RoundMetric(long double v) {
-  const long double r = std::nearbyint(v);
+  const long double r = std::rint(v);
   return std::isfinite(static_cast<double>(r)) ? static_cast<float>(r) : 0.0F;
 }
 
@@ -90,9 +90,33 @@ void TZqPDFDevice::PSWriteTextAttributes(TZqPDFDeviceWorkBuffer* aBuffer, float 
         simulateBold = true;
     }
     if (want.lfItalic != 0) style |= 2;
-    const int32_t nr = Resource->AddFontName(face, want.lfCharSet,
-                                             static_cast<uint32_t>(std::max(0, want.lfWidth)),
-                                             style);
+    const uint32_t width = static_cast<uint32_t>(std::max(0, want.lfWidth));
+    // The search's answer depends only on the question while no callback
+    // watches it, no face is replaced and no Type3 font is in play.
+    const bool reuse = !FOnCheckFontMessage && FontReplace.empty() && EmbeddedType3Fonts.empty() &&
+                       FUseType3Fonts <= 0 && FFontMode != zqEmbedType3;
+    TZqFontAsked& asked = FFontAsked;
+    int32_t nr = 0;
+    if (reuse && asked.resource == Resource.get() && asked.fonts == Resource->FFont.size() &&
+        asked.charSet == want.lfCharSet && asked.width == width && asked.style == style &&
+        asked.fontMode == static_cast<int32_t>(FFontMode) &&
+        asked.cidMode == static_cast<int32_t>(CidFontMode()) && asked.face == face) {
+      nr = asked.nr;
+      Resource->FCurrentFont = Resource->FFont[static_cast<size_t>(nr - 1)].get();
+      Resource->FAddedUniFont = asked.uni;
+    } else {
+      asked = {};
+      const size_t before = Resource->FFont.size();
+      nr = Resource->AddFontName(face, want.lfCharSet, width, style);
+      // Only a font found among those there is found again the same way.
+      if (reuse && Resource->FFont.size() == before && nr >= 1 &&
+          static_cast<size_t>(nr) <= before &&
+          Resource->FCurrentFont == Resource->FFont[static_cast<size_t>(nr - 1)].get()) {
+        asked = {Resource.get(), before, face, want.lfCharSet, width, style,
+                 static_cast<int32_t>(FFontMode), static_cast<int32_t>(CidFontMode()), nr,
+                 Resource->FAddedUniFont};
+      }
+    }
     TZqPDFFont* font = Resource->FCurrentFont;
     FCurrType3Font = font != nullptr ? font->FType3Font.get() : nullptr;
     FCurrFontNr = nr;

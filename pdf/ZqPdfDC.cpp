@@ -49,7 +49,13 @@ TZqGenericPSDevice::TZqGenericPSDevice() {
 }
 
 TZqGenericPSDevice::~TZqGenericPSDevice() {
-  if (FWorkDC != nullptr) ReleaseDC(nullptr, FWorkDC);
+  if (FWorkDC != nullptr) {
+    ::SelectObject(FWorkDC, ::GetStockObject(SYSTEM_FONT));
+    for (auto& [hash, entry] : FWorkFonts) {
+      if (entry->font != nullptr) ::DeleteObject(entry->font);
+    }
+    ReleaseDC(nullptr, FWorkDC);
+  }
   delete FBuffer;
 }
 
@@ -254,7 +260,7 @@ TZqPoint TZqGenericPSDevice::PSWorldToPage(int32_t x, int32_t y) {
   const double px = x * double{m.eM11} + y * double{m.eM21} + m.eDx;
   const double py = x * double{m.eM12} + y * double{m.eM22} + m.eDy + PDFCoordinateYOff;
   auto round = [](double v) {
-    v = std::nearbyint(v);
+    v = std::rint(v);
     if (!(v > -2147483648.0)) return INT32_MIN;
     if (!(v < 2147483647.0)) return INT32_MAX;
     return static_cast<int32_t>(v);

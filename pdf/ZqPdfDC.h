@@ -16,6 +16,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/ZqGenDC.h"
@@ -355,6 +356,21 @@ public:
   std::ostream* FCurrMemStream = nullptr;  // not owned
   TVESKPSMode FPSMode = zqsUndefined;
   HDC FWorkDC = nullptr;
+  // A font of the work context with its metrics, made once for each font
+  // description and kept while the device lives.
+  struct TZqWorkFont {
+    LOGFONTW lf{};
+    HFONT font = nullptr;
+    bool metricsRead = false;
+    bool haveTM = false;
+    TEXTMETRICW tm{};
+    bool haveOTM = false;
+    int32_t otmAscent = 0;
+    int32_t inUse = 0;  // selected by this many guards
+  };
+  TZqWorkFont* WorkFont(const LOGFONTW& lf);
+  std::unordered_multimap<uint64_t, std::unique_ptr<TZqWorkFont>> FWorkFonts;
+  TZqWorkFont* FLastWorkFont = nullptr;
   bool FClipPathDIFF = false;
   bool FNeedMoveTo = false;
   int32_t FCurrentXPos = 0;

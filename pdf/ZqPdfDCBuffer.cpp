@@ -72,6 +72,52 @@ uint32_t PDFCharsetToCodePage(int32_t charset) {
 
 // ---- Numbers ----
 
+namespace {
+
+// The fixed form with `decimals` places, trailing zeros dropped, from the
+// integer nearest the scaled value; false where the scaled value lies too
+// near a half for this to agree with the exact decimal expansion, or is
+// too large for it.
+bool FormatFixedQuick(double value, int32_t decimals, char* out, int& n) {
+  static constexpr long double kPowers[] = {1.0L, 1e1L, 1e2L, 1e3L, 1e4L,
+                                            1e5L, 1e6L, 1e7L, 1e8L, 1e9L};
+  if (decimals < 0 || decimals > 9) return false;
+  const long double scaled = static_cast<long double>(value) * kPowers[decimals];
+  // Below 1e12 the product's error stays under 1e-7.
+  if (!(std::fabs(scaled) < 1e12L)) return false;
+  const long double nearest = std::rint(scaled);
+  if (std::fabs(scaled - nearest) > 0.5L - 1e-6L) return false;
+  int64_t v = static_cast<int64_t>(nearest);
+  if (v == 0) {
+    out[0] = '0';
+    n = 1;
+    return true;
+  }
+  char digits[24];
+  const bool negative = v < 0;
+  uint64_t u = negative ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v);
+  int32_t len = 0;
+  while (u != 0) {
+    digits[len++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  }
+  // Trailing zeros of the decimals are dropped, and the point with them.
+  int32_t skip = 0;
+  while (skip < decimals && digits[skip] == '0') ++skip;
+  const int32_t places = decimals - skip;
+  while (len <= decimals) digits[len++] = '0';
+  n = 0;
+  if (negative) out[n++] = '-';
+  for (int32_t i = len - 1; i >= decimals; --i) out[n++] = digits[i];
+  if (places > 0) {
+    out[n++] = '.';
+    for (int32_t i = decimals - 1; i >= skip; --i) out[n++] = digits[i];
+  }
+  return true;
+}
+
+}  // namespace
+
 int32_t ZqFormatPDFNumber(double value, int32_t Digits, char* out) {
   if (!std::isfinite(value)) value = 0;
   value = std::clamp(value, -kNumberLimit, kNumberLimit);
@@ -86,6 +132,11 @@ int32_t ZqFormatPDFNumber(double value, int32_t Digits, char* out) {
     for (double t = 10; t <= a && intDigits < 8; t *= 10) ++intDigits;
     decimals = std::min(Digits, 7 - intDigits);
     if (decimals < 0) decimals = 0;
+  }
+  int quick = 0;
+  if (FormatFixedQuick(value, decimals, out, quick)) {
+    out[quick] = 0;
+    return quick;
   }
   // Never the locale's separator: to_chars writes "." whatever it is.
   const std::to_chars_result r =
@@ -157,7 +208,7 @@ void TZqPDFDeviceWorkBuffer::Append(std::u16string_view s) {
 void TZqPDFDeviceWorkBuffer::AppendInt(int64_t value, bool AndSpace) {
   EnsureSpace(24);
   char tmp[24];
-  int n = std::snprintf(tmp, sizeof tmp, "%lld", static_cast<long long>(value));
+  int n = static_cast<int>(std::to_chars(tmp, tmp + 22, value).ptr - tmp);
   if (AndSpace) tmp[n++] = ' ';
   std::memcpy(pBuffer + iBuflen, tmp, static_cast<size_t>(n));
   iBuflen += n;
@@ -208,25 +259,25 @@ void TZqPDFDeviceWorkBuffer::AppendIntTextX(int32_t value) {
 
 void TZqPDFDeviceWorkBuffer::AppendClean(std::string_view s) {
   if (s.empty()) return;
-  EnsureSpace(static_cast<int32_t>(std::min<size_t>(s.size() * 2, 0x7FFFFFF0)));
-  std::string out;
-  out.reserve(s.size() * 2);
+  if (s.size() > 0x3FFFFFF0) throw EOutOfMemory("Out of memory");
+  EnsureSpace(static_cast<int32_t>(s.size() * 2));
+  char* out = pBuffer + iBuflen;
   for (const char c : s) {
     switch (c) {
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
+      case '\b': *out++ = '\\'; *out++ = 'b'; break;
+      case '\t': *out++ = '\\'; *out++ = 't'; break;
+      case '\n': *out++ = '\\'; *out++ = 'n'; break;
+      case '\r': *out++ = '\\'; *out++ = 'r'; break;
       case '(':
       case ')':
       case '\\':
-        out += '\\';
-        out += c;
+        *out++ = '\\';
+        *out++ = c;
         break;
-      default: out += c;
+      default: *out++ = c;
     }
   }
-  Put(out.data(), out.size());
+  iBuflen = static_cast<int32_t>(out - pBuffer);
 }
 
 void TZqPDFDeviceWorkBuffer::AppendClean(std::u16string_view s) {

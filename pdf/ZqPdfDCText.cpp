@@ -30,13 +30,18 @@ private:
   F f_;
 };
 
+// Toward zero, held to 32 bits. The integer part is found with the
+// rounding in force and goes through a double, where it is exact: a plain
+// conversion would switch the rounding mode of the FPU twice.
 int32_t Clamp32(long double v) {
   if (!(v > -2147483647.0L)) return -2147483647;
   if (!(v < 2147483647.0L)) return 2147483647;
-  return static_cast<int32_t>(v);
+  long double r = std::rint(v);
+  if (v >= 0 ? r > v : r < v) r += v >= 0 ? -1 : 1;
+  return static_cast<int32_t>(static_cast<double>(r));
 }
 
-int32_t Round32(long double v) { return Clamp32(std::nearbyint(v)); }
+int32_t Round32(long double v) { return Clamp32(std::rint(v)); }
 
 int32_t SumOf(const std::vector<int32_t>& dx, size_t from, size_t to) {
   long double s = 0;
@@ -56,30 +61,44 @@ std::u16string FaceOf(const LOGFONTW& lf) {
   return f;
 }
 
-// The DC font selected into a device context for the life of the guard.
+// A work font selected into a device context for the life of the guard.
 class TWorkFont {
 public:
-  TWorkFont(HDC dc, const LOGFONTW& lf) : dc_(dc) {
-    if (dc_ == nullptr) return;
-    font_ = CreateFontIndirectW(&lf);
-    if (font_ != nullptr) old_ = ::SelectObject(dc_, font_);
+  TWorkFont(HDC dc, TZqGenericPSDevice::TZqWorkFont* font) : dc_(dc), font_(font) {
+    if (dc_ == nullptr || font_ == nullptr || font_->font == nullptr) {
+      font_ = nullptr;
+      return;
+    }
+    old_ = ::SelectObject(dc_, font_->font);
+    ++font_->inUse;
   }
   ~TWorkFont() { Release(); }
   TWorkFont(const TWorkFont&) = delete;
   TWorkFont& operator=(const TWorkFont&) = delete;
   bool Ok() const { return font_ != nullptr; }
+  TZqGenericPSDevice::TZqWorkFont& Font() const { return *font_; }
   void Release() {
     if (font_ == nullptr) return;
     ::SelectObject(dc_, old_ != nullptr ? old_ : ::GetStockObject(SYSTEM_FONT));
-    ::DeleteObject(font_);
+    --font_->inUse;
     font_ = nullptr;
   }
 
 private:
   HDC dc_ = nullptr;
-  HFONT font_ = nullptr;
+  TZqGenericPSDevice::TZqWorkFont* font_ = nullptr;
   HGDIOBJ old_ = nullptr;
 };
+
+uint64_t HashOf(const LOGFONTW& lf) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&lf);
+  uint64_t h = 14695981039346656037ULL;
+  for (size_t i = 0; i < sizeof lf; ++i) {
+    h ^= p[i];
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
 
 bool HasText(const std::u16string& hay, std::u16string_view needle) {
   return hay.find(needle) != std::u16string::npos;
@@ -91,22 +110,65 @@ void AppendHex4(TZqPDFDeviceWorkBuffer& b, uint32_t v) {
   b.Append(std::string_view(t, 4));
 }
 
-// Text and outline metrics of the font selected into the work context:
-// the ascent of the outline and the size of the decoration lines.
+// Text and outline metrics of the work font selected into the work
+// context: the ascent of the outline and the size of the decoration lines.
+// They are read once for each font.
 template <class TCall>
-void ReadWorkFontMetrics(HDC dc, TCall& t) {
-  t.haveTM = GetTextMetricsW(dc, &t.tm);
-  const uint32_t n = GetOutlineTextMetricsW(dc, 0, nullptr);
-  if (n < sizeof(OUTLINETEXTMETRICW)) return;
-  std::vector<uint8_t> buf(n);
-  auto* otm = reinterpret_cast<OUTLINETEXTMETRICW*>(buf.data());
-  if (GetOutlineTextMetricsW(dc, n, otm) != 0) {
-    t.ascent = otm->otmAscent;
+void ReadWorkFontMetrics(HDC dc, TZqGenericPSDevice::TZqWorkFont& f, TCall& t) {
+  if (!f.metricsRead) {
+    f.metricsRead = true;
+    f.haveTM = GetTextMetricsW(dc, &f.tm);
+    const uint32_t n = GetOutlineTextMetricsW(dc, 0, nullptr);
+    if (n >= sizeof(OUTLINETEXTMETRICW)) {
+      std::vector<uint8_t> buf(n);
+      auto* otm = reinterpret_cast<OUTLINETEXTMETRICW*>(buf.data());
+      if (GetOutlineTextMetricsW(dc, n, otm) != 0) {
+        f.haveOTM = true;
+        f.otmAscent = otm->otmAscent;
+      }
+    }
+  }
+  t.haveTM = f.haveTM;
+  if (f.haveTM) t.tm = f.tm;
+  if (f.haveOTM) {
+    t.ascent = f.otmAscent;
     t.decoSize = t.haveTM ? (t.tm.tmDescent != 0 ? t.tm.tmDescent : 1) : 1;
   }
 }
 
 }  // namespace
+
+// ---- Work fonts ----
+
+TZqGenericPSDevice::TZqWorkFont* TZqGenericPSDevice::WorkFont(const LOGFONTW& lf) {
+  if (FLastWorkFont != nullptr && std::memcmp(&FLastWorkFont->lf, &lf, sizeof lf) == 0) {
+    return FLastWorkFont;
+  }
+  const uint64_t h = HashOf(lf);
+  const auto [from, to] = FWorkFonts.equal_range(h);
+  for (auto it = from; it != to; ++it) {
+    if (std::memcmp(&it->second->lf, &lf, sizeof lf) == 0) return FLastWorkFont = it->second.get();
+  }
+  // A bound on the fonts kept: past it the fonts that no guard holds go.
+  constexpr size_t kMaxWorkFonts = 4096;
+  if (FWorkFonts.size() >= kMaxWorkFonts) {
+    FLastWorkFont = nullptr;
+    for (auto it = FWorkFonts.begin(); it != FWorkFonts.end();) {
+      if (it->second->inUse > 0) {
+        ++it;
+        continue;
+      }
+      if (it->second->font != nullptr) ::DeleteObject(it->second->font);
+      it = FWorkFonts.erase(it);
+    }
+  }
+  auto f = std::make_unique<TZqWorkFont>();
+  f->lf = lf;
+  f->font = CreateFontIndirectW(&lf);
+  FLastWorkFont = f.get();
+  FWorkFonts.emplace(h, std::move(f));
+  return FLastWorkFont;
+}
 
 // ---- Entry points ----
 
@@ -320,9 +382,9 @@ void TZqGenericPSDevice::TextMain(TZqTextCall& t) {
         x = FCurrentXPos;
         y = FCurrentYPos;
       }
-      TWorkFont wf(FWorkDC, lf);
+      TWorkFont wf(FWorkDC, FWorkDC != nullptr ? WorkFont(lf) : nullptr);
       if (wf.Ok()) {
-        ReadWorkFontMetrics(FWorkDC, t);
+        ReadWorkFontMetrics(FWorkDC, wf.Font(), t);
       }
       wf.Release();
       TextSizeAndScaling(t);
@@ -413,9 +475,9 @@ void TZqGenericPSDevice::TextMain(TZqTextCall& t) {
       SetFace(lf, s.faFontName);
     }
   }
-  TWorkFont wf(FWorkDC, lf);
+  TWorkFont wf(FWorkDC, FWorkDC != nullptr ? WorkFont(lf) : nullptr);
   if (wf.Ok()) {
-    ReadWorkFontMetrics(FWorkDC, t);
+    ReadWorkFontMetrics(FWorkDC, wf.Font(), t);
   }
   // The Wingdings bullets become a character of another face below, so
   // their own face need not have them.
@@ -646,7 +708,7 @@ void TZqGenericPSDevice::TextSizeAndScaling(TZqTextCall& t) {
     plain.lfWidth = 0;
     long double avg = 0;
     if (FWorkDC != nullptr) {
-      TWorkFont wf(FWorkDC, plain);
+      TWorkFont wf(FWorkDC, WorkFont(plain));
       TEXTMETRICW tm{};
       if (wf.Ok() && GetTextMetricsW(FWorkDC, &tm)) avg = tm.tmAveCharWidth;
       wf.Release();
@@ -695,11 +757,11 @@ void TZqGenericPSDevice::TextSpacing(TZqTextCall& t) {
     }
     if (t.scaling != 0) tw *= t.scaling;
     tw *= FStack->FontScale;
-    W = std::nearbyint(tw);
+    W = std::rint(tw);
   }
   const TZqXFORM& world = *FStack->World();
   if (!t.hasDx || w == 0) {
-    w = world.eM11 != 0 ? std::nearbyint(W / world.eM11) : W;
+    w = world.eM11 != 0 ? std::rint(W / world.eM11) : W;
     if (!t.hasDx) t.sum = Clamp32(w);
   }
   t.width = Clamp32(w);
@@ -780,7 +842,7 @@ void TZqGenericPSDevice::TextOutput(TZqTextCall& t) {
     xs.resize(n);
     long double acc = 0;
     for (size_t i = 0; i < n; ++i) {
-      xs[i] = Clamp32(t.X + std::nearbyint(acc / xdiv));
+      xs[i] = Clamp32(t.X + std::rint(acc / xdiv));
       acc += t.dx[i];
     }
   }
@@ -840,7 +902,7 @@ void TZqGenericPSDevice::TextOutput(TZqTextCall& t) {
           b.Append("Tf ");
           last = sub[i];
         }
-        TextPositionTd(Clamp32(t.X + std::nearbyint(acc)), t.Y, false);
+        TextPositionTd(Clamp32(t.X + std::rint(acc)), t.Y, false);
         b.Append("(");
         b.AppendClean(std::string_view(reinterpret_cast<const char*>(&codes[i]), 1));
         b.Append(")Tj ");
@@ -1059,7 +1121,7 @@ void TZqGenericPSDevice::TextOutput(TZqTextCall& t) {
         const long double wanted =
             std::trunc(static_cast<long double>(t.dx[static_cast<size_t>(i)]) * 1000 * world.eM11);
         const long double v = (widths[static_cast<size_t>(i)] - wanted + carry) / t.size * q;
-        const long double adj = std::nearbyint(v);
+        const long double adj = std::rint(v);
         carry = (v - adj) * t.size / q;
         if (adj != 0 && i + 1 < len) {
           b.Append(")");

@@ -31,10 +31,15 @@ private:
   TZqTextAlign set_, cur_;
 };
 
+// Toward zero, held to 32 bits. The integer part is found with the
+// rounding in force and goes through a double, where it is exact: a plain
+// conversion would switch the rounding mode of the FPU twice.
 int32_t Clamp32(long double v) {
   if (!(v > -2147483647.0L)) return -2147483647;
   if (!(v < 2147483647.0L)) return 2147483647;
-  return static_cast<int32_t>(v);
+  long double r = std::rint(v);
+  if (v >= 0 ? r > v : r < v) r += v >= 0 ? -1 : 1;
+  return static_cast<int32_t>(static_cast<double>(r));
 }
 
 int32_t SumOf(const std::vector<int32_t>& dx, size_t from, size_t to) {

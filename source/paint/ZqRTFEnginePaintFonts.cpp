@@ -166,7 +166,7 @@ void TZqRTFEnginePaint::SetFontFromValues(TZqFontCacheInput& InputValues, TCanva
       static_cast<long double>(InputValues.Size) * FCurrentResizing * FCurrentYPixelsPerInch;
   const long double em = InputValues.IsSuperOrSub ? scaled * 2 / 21600 : scaled / 7200;
   // Halves go to the even neighbour (the default rounding mode).
-  const auto height = static_cast<int32_t>(std::nearbyint(em));
+  const auto height = static_cast<int32_t>(std::rint(em));
   InputValues.CurrFontHeight = -height;
   font.SetHeight(-height);
 }

@@ -1,6 +1,10 @@
 // The content work buffer: growth, numbers, escaping, colours and delays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "pdf/ZqPdfDC.h"
@@ -55,6 +59,56 @@ TEST(PdfWorkBuffer, NumberRule) {
   TZqPDFDeviceWorkBuffer b(0);
   b.AppendFloats({0, 1, 0.333333, 0.0001}, 3);
   EXPECT_EQ(Text(b), "0 1 0.333 0");
+}
+
+// The number rule written the long way: seven significant digits in the
+// exact decimal expansion, trailing zeros dropped.
+std::string ExactNumber(double value, int digits) {
+  value = std::clamp(value, -2147483647.0, 2147483647.0);
+  int decimals = digits;
+  const double a = std::fabs(value);
+  if (a >= 1 && a < 1e7) {
+    int intDigits = 1;
+    for (double t = 10; t <= a && intDigits < 8; t *= 10) ++intDigits;
+    decimals = std::max(0, std::min(digits, 7 - intDigits));
+  }
+  char out[80];
+  int n = static_cast<int>(
+      std::to_chars(out, out + 79, value, std::chars_format::fixed, decimals).ptr - out);
+  if (digits > 0 && std::memchr(out, '.', static_cast<size_t>(n)) != nullptr) {
+    while (n > 1 && out[n - 1] == '0') --n;
+    if (n > 1 && out[n - 1] == '.') --n;
+  }
+  if (n == 2 && out[0] == '-' && out[1] == '0') n = 1, out[0] = '0';
+  return std::string(out, static_cast<size_t>(n));
+}
+
+TEST(PdfWorkBuffer, NumbersAgreeWithTheExactDecimalForm) {
+  char buf[80];
+  auto check = [&buf](double v, int digits) {
+    ZqFormatPDFNumber(v, digits, buf);
+    EXPECT_EQ(std::string(buf), ExactNumber(v, digits)) << v << " with " << digits;
+  };
+  // Halves of the last place, which go to the even neighbour, values just
+  // beside them, signs, and the limits of the short way.
+  const double edges[] = {0.5,       1.5,        2.5,          -2.5,        0.125,      0.375,
+                          -0.125,    4.615,      -4.605,       1.0000005,   0.0000005,  2.675,
+                          1e-7,      -1e-7,      999999.5,     9999999.5,   1e11 + 0.5, 123456.785,
+                          -0.0,      0.045,      1.4999999999, 1.5000000001, 2147483646.5,
+                          0.1 + 0.2, 1.0 / 3,    -2.0 / 3,     1e-300,      5e-10};
+  for (const double v : edges) {
+    for (int digits = 0; digits <= 9; ++digits) check(v, digits);
+  }
+  // Values across the magnitudes the content writes.
+  uint64_t seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+    const double v = (unit - 0.5) * std::pow(10.0, static_cast<int>(seed % 13) - 3);
+    check(v, static_cast<int>((seed >> 5) % 10));
+    // The same value cut to a few places, where halves are common.
+    check(std::round(v * 1000) / 1000, static_cast<int>((seed >> 9) % 4));
+  }
 }
 
 TEST(PdfWorkBuffer, IntegersAndQuickZoom) {

@@ -224,12 +224,14 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
     const char* file;
     bool divTree;
   };
-  // With the DIV tree, the pages of this folder still gain a level of
-  // nested paragraphs at each save; span_objects_nest.html shows its span
-  // objects no longer multiply without it.
-  for (const Case c : {Case{"empty.html", false}, Case{"span_objects_nest.html", false},
-                       Case{"trailing_blank_doubled.html", false}}) {
-    SCOPED_TRACE(c.file);
+  // Each page read with and without the DIV tree, whose blocks nest as
+  // paragraphs in paragraphs.
+  for (const Case c :
+       {Case{"empty.html", false}, Case{"empty.html", true}, Case{"span_objects_nest.html", false},
+        Case{"span_objects_nest.html", true}, Case{"trailing_blank_doubled.html", false},
+        Case{"trailing_blank_doubled.html", true}, Case{"paragraphs_added.html", false},
+        Case{"paragraphs_added.html", true}}) {
+    SCOPED_TRACE(std::string(c.file) + (c.divTree ? " (DIV tree)" : ""));
     std::ifstream in(std::string(ZQ_TEST_DATA_DIR) + "/html/resave/" + c.file, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
@@ -269,7 +271,9 @@ TEST_F(HtmlPages, StyleSheetKeepsTheDefaultLookOfElements) {
   EXPECT_GE(effective(h1, ZqAT_CharFontSize), 1800);
   // h5 and h6 are set to the body size by the page; h2 keeps its default.
   EXPECT_GE(effective(Par("Level 3"), ZqAT_CharFontSize), effective(body, ZqAT_CharFontSize));
-  if (body != nullptr) EXPECT_GT(effective(body, ZqAT_SpaceAfter), 0);
+  if (body != nullptr) {
+    EXPECT_GT(effective(body, ZqAT_SpaceAfter), 0);
+  }
 }
 
 }  // namespace html_real_pages

@@ -224,12 +224,14 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
     const char* file;
     bool divTree;
   };
-  // With the DIV tree, the pages of this folder still gain a level of
-  // nested paragraphs at each save; span_objects_nest.html shows its span
-  // objects no longer multiply without it.
-  for (const Case c : {Case{"empty.html", false}, Case{"span_objects_nest.html", false},
-                       Case{"trailing_blank_doubled.html", false}}) {
-    SCOPED_TRACE(c.file);
+  // Each page read with and without the DIV tree, whose blocks nest as
+  // paragraphs in paragraphs.
+  for (const Case c :
+       {Case{"empty.html", false}, Case{"empty.html", true}, Case{"span_objects_nest.html", false},
+        Case{"span_objects_nest.html", true}, Case{"trailing_blank_doubled.html", false},
+        Case{"trailing_blank_doubled.html", true}, Case{"paragraphs_added.html", false},
+        Case{"paragraphs_added.html", true}}) {
+    SCOPED_TRACE(std::string(c.file) + (c.divTree ? " (DIV tree)" : ""));
     std::ifstream in(std::string(ZQ_TEST_DATA_DIR) + "/html/resave/" + c.file, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
@@ -273,10 +275,6 @@ TEST_F(HtmlPages, StyleSheetKeepsTheDefaultLookOfElements) {
     EXPECT_GT(effective(body, ZqAT_SpaceAfter), 0);
   }
 }
-
-}  // namespace html_real_pages
-
-namespace html_real_pages {
 
 // A table pasted from a word processor draws its grid with CSS on the
 // cells: "border" for all four sides, then single sides taken away again

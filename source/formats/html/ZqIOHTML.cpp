@@ -171,6 +171,8 @@ TParagraph* TZqHTMLReader::NewChildParagraph() {
   return MarkedAsFromHTML(AppendChildParagraph(100));
 }
 
+TParagraph* TZqHTMLReader::NewFillerCell() { return MarkedAsFromHTML(AppendChildParagraph(0)); }
+
 void TZqHTMLReader::ResetCharAttr() {
   if (FAttrInterface) FAttrInterface->Clear();
 }
@@ -268,6 +270,8 @@ void TZqHTMLReader::ReleaseParseState() {
   FTagStyle.reset();
   FInertTags.clear();
   FLevelTags.clear();
+  FOpenBlocks.clear();
+  FBlocksInLine.clear();
   FMergedCells = 0;
   FSpanActsAsFont.clear();
 }
@@ -297,16 +301,9 @@ TZqRTFDataBlock* TZqHTMLReader::Parse(TStream& Stream) {
     // shows no blank there, and what we write would grow by one at every
     // save.
     FHasSPC = false;
-    TParagraph* par = FCurrentParagraph;
     // The paragraph made ahead goes when nothing came into it, unless it is
     // all the block holds.
-    if (ParIsFresh && par != nullptr && par->ParagraphType() == zqIsSTDPar && par->CharCount == 0 &&
-        !par->prop.Contains(paprIsTable) && par->ChildPar() == nullptr &&
-        (par->PrevPar() != nullptr || par->NextPar() != nullptr || par->ParentPar() != nullptr)) {
-      if (FFirstLoadedFirstPar == par) FFirstLoadedFirstPar = nullptr;
-      if (FAutoCreatedParagraph == par) FAutoCreatedParagraph = nullptr;
-      FCurrentParagraph = par->DeleteParagraph();
-    }
+    DropUnusedFreshParagraph();
     ReleaseParseState();
   } catch (...) {
     FReadingError = true;
@@ -314,6 +311,32 @@ TZqRTFDataBlock* TZqHTMLReader::Parse(TStream& Stream) {
     throw;
   }
   return result;
+}
+
+bool TZqHTMLReader::IsUnusedFreshParagraph(const TParagraph* par) const {
+  return ParIsFresh && par != nullptr && par->ParagraphType() == zqIsSTDPar &&
+         par->CharCount == 0 && !par->prop.Contains(paprIsTable) && par->ChildPar() == nullptr &&
+         !IsOpenBlock(par);
+}
+
+bool TZqHTMLReader::IsOpenBlock(const TParagraph* par) const {
+  if (par == nullptr) return false;
+  for (const auto& [tag, block] : FOpenBlocks) {
+    if (block == par) return true;
+  }
+  return false;
+}
+
+void TZqHTMLReader::DropUnusedFreshParagraph() {
+  TParagraph* par = FCurrentParagraph;
+  if (!IsUnusedFreshParagraph(par) ||
+      (par->PrevPar() == nullptr && par->NextPar() == nullptr && par->ParentPar() == nullptr)) {
+    return;
+  }
+  if (FFirstLoadedFirstPar == par) FFirstLoadedFirstPar = nullptr;
+  if (FAutoCreatedParagraph == par) FAutoCreatedParagraph = nullptr;
+  SetCurrent(par->DeleteParagraph());
+  ParIsFresh = false;
 }
 
 void TZqHTMLReader::DetectEncoding() {

@@ -115,6 +115,8 @@ public:
   void FlushSpace();
   TParagraph* NewParagraph();
   TParagraph* NewChildParagraph();
+  // An empty cell a span fills in: no room reserved for text.
+  TParagraph* NewFillerCell();
   void ResetCharAttr();
   void NeedParagraph();
   void PushTableDef();
@@ -303,6 +305,14 @@ private:
   bool SpanEndActsAsFont();
   // Makes par current with the level it stands at.
   void SetCurrent(TParagraph* par);
+  // Whether par is the empty paragraph made ahead that nothing came into
+  // yet (an ordinary paragraph without children).
+  bool IsUnusedFreshParagraph(const TParagraph* par) const;
+  // Removes the current paragraph when it is such a paragraph and not all
+  // its block holds; its neighbour or parent becomes current.
+  void DropUnusedFreshParagraph();
+  // Whether par is the paragraph of an open div or center (DIV tree).
+  bool IsOpenBlock(const TParagraph* par) const;
   // Saves the current paragraph and level in a tag, for its end tag.
   void SaveCurrent(TZqCustomHTMLTag& tag);
   void RestoreSaved(const TZqCustomHTMLTag& tag);
@@ -326,6 +336,13 @@ private:
   std::unordered_set<const TZqCustomHTMLTag*> FInertTags;
   // Opening div tags that pushed a level style.
   std::unordered_set<const TZqCustomHTMLTag*> FLevelTags;
+  // With the DIV tree, the paragraph of each open div or center element:
+  // paragraphs and blocks that open in it are its children.
+  std::unordered_map<const TZqCustomHTMLTag*, TParagraph*> FOpenBlocks;
+  // Of those, the blocks that stand beside the paragraph before them (the
+  // empty one made ahead, or one that holds no blocks): their end tag makes
+  // the paragraph after the block.
+  std::unordered_set<const TZqCustomHTMLTag*> FBlocksInLine;
   int64_t FMergedCells = 0;
 };
 

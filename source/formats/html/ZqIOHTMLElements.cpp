@@ -114,6 +114,8 @@ void TZqHTMLReader::HandleTag(TZqCustomHTMLTag& tag) {
         HandleClosingTag(tag);
         FInertTags.erase(&tag);
         FLevelTags.erase(&tag);
+        FOpenBlocks.erase(&tag);
+        FBlocksInLine.erase(&tag);
         break;
       default: break;
     }
@@ -304,7 +306,13 @@ void TZqHTMLReader::HorizontalLine(TZqCustomHTMLTag& tag) {
     cur->ASetAdd(ZqAT_BorderFlags, 2);
     return;
   }
-  if (cur == nullptr || cur->ParagraphType() != zqIsSTDPar || cur->CharCount > 0) {
+  // An empty paragraph of its own (<p><hr></p>) holds the line; a block
+  // of the DIV tree or a list keeps its place.
+  const bool emptyParagraph =
+      cur != nullptr && cur->CharCount == 0 &&
+      (cur->ParagraphType() == zqIsSTDPar ||
+       (cur->ParagraphType() == zqIsHTML_DIV && cur->ChildPar() == nullptr && !IsOpenBlock(cur)));
+  if (!emptyParagraph) {
     if (IsCell(cur)) {
       NewChildParagraph();
     } else {
@@ -585,11 +593,28 @@ void TZqHTMLReader::StartLevel(TZqCustomHTMLTag& tag) {
   const UnicodeString cls = zqhtml::ParamText(tag, u"class", u"");
   const UnicodeString id = zqhtml::ParamText(tag, u"id", u"");
   if (FLoadDIVTree) {
-    SaveCurrent(tag);
-    if (FCurrentParagraph != nullptr && FParLevel < kMaxBlockLevels) {
+    // A block nests in the block or cell it opens in. After a paragraph
+    // it stands beside it: the empty paragraph made ahead (at the start,
+    // after a block or a table) becomes the block's own, or a new one
+    // follows. Nested in such a paragraph, a block would come back one
+    // level deeper at every save.
+    TParagraph* cur = FCurrentParagraph;
+    bool inLine = true;
+    if (IsUnusedFreshParagraph(cur)) {
+      ParIsFresh = false;
+      FAutoCreatedParagraph = nullptr;
+    } else if (cur != nullptr && (IsCell(cur) || IsOpenBlock(cur)) &&
+               FParLevel < kMaxBlockLevels) {
+      SaveCurrent(tag);
       NewChildParagraph();
+      inLine = false;
     } else {
       NewParagraph();
+    }
+    if (inLine) SaveCurrent(tag);
+    if (IsKept(tag) && FCurrentParagraph != nullptr) {
+      FOpenBlocks[&tag] = FCurrentParagraph;
+      if (inLine) FBlocksInLine.insert(&tag);
     }
     if (FCurrentParagraph != nullptr) {
       FCurrentParagraph->SetAClass(name);
@@ -657,6 +682,9 @@ void TZqHTMLReader::StartParagraph(TZqCustomHTMLTag& tag) {
     if (!(CellJustOpened && cur->CharCount == 0)) {
       if (TParagraph* par = NewChildParagraph()) par->ClearProps();
     }
+  } else if (FLoadDIVTree && IsOpenBlock(cur) && FParLevel < kMaxBlockLevels) {
+    // A paragraph in a block of the DIV tree is the block's child.
+    if (TParagraph* par = NewChildParagraph()) par->ClearProps();
   } else if (cur == nullptr || cur->ParagraphType() == zqIsTable || !ParIsFresh) {
     if (TParagraph* par = NewParagraph()) par->ClearProps();
   }
@@ -932,7 +960,29 @@ void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
 }
 
 void TZqHTMLReader::EndLevel(TZqCustomHTMLTag& tag) {
+  if (FLoadDIVTree && FBlocksInLine.count(&tag) != 0) {
+    // What follows the block goes into a paragraph of its own after it,
+    // made ahead like the first one.
+    DropUnusedFreshParagraph();
+    FBlocksInLine.erase(&tag);
+    FOpenBlocks.erase(&tag);
+    // After the block and whatever was read at its level since (the
+    // paragraph after a table in it).
+    TParagraph* const block = tag.SavedPar();
+    TParagraph* at = FCurrentParagraph;
+    while (at != nullptr && block != nullptr && at->ParentPar() != block->ParentPar()) {
+      at = at->ParentPar();
+    }
+    SetCurrent(at != nullptr ? at : block);
+    if (NewParagraph() != nullptr) {
+      ParIsFresh = true;
+      FAutoCreatedParagraph = FCurrentParagraph;
+    }
+    return;
+  }
   if (FLoadDIVTree) {
+    DropUnusedFreshParagraph();
+    FOpenBlocks.erase(&tag);
     TParagraph* cur = FCurrentParagraph;
     if (cur != nullptr && cur->ParentPar() != nullptr && cur->ParentPar() == tag.SavedPar()) {
       SetCurrent(cur->ParentPar());

@@ -173,7 +173,7 @@ void TZqHTMLReader::FillRowSpanCells() {
   while (static_cast<size_t>(def->ColNr) < def->RowSpan.size() &&
          def->RowSpan[static_cast<size_t>(def->ColNr)] >= 1 && FMergedCells < kMaxMergedCells) {
     --def->RowSpan[static_cast<size_t>(def->ColNr)];
-    if (TParagraph* cell = NewChildParagraph()) {
+    if (TParagraph* cell = NewFillerCell()) {
       cell->prop.Include(paprRowMerge);
       cell->prop.Include(paprIsTable);
       ++FMergedCells;
@@ -197,7 +197,7 @@ void TZqHTMLReader::FillColSpanCells() {
     --def->ColSpan;
     if (FMergedCells >= kMaxMergedCells) continue;
     def->RowSpanAt(def->ColNr) = def->RowSpanAt(def->ColNr - 1);
-    TParagraph* cell = NewChildParagraph();
+    TParagraph* cell = NewFillerCell();
     if (cell == nullptr) break;
     cell->prop.Include(paprColMerge);
     cell->prop.Include(paprIsTable);

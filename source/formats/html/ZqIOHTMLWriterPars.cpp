@@ -19,6 +19,7 @@
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
+#include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextStyle.h"
 
 namespace {
@@ -164,6 +165,17 @@ bool TZqHTMLWriter::FirstInCell(const TParagraph* par) {
 }
 
 namespace {
+
+// Whether a paragraph shows no text: it is empty or holds only the marks
+// of spans that go on from or into its neighbours.
+bool ShowsNoText(TParagraph* par) {
+  for (int32_t i = 0; i < par->CharCount; ++i) {
+    if (!par->IsCharObject(i)) return false;
+    const TZqTextObj* obj = par->GetObjectRef(i);
+    if (obj == nullptr || obj->ObjType() != zqobjSPANStyle) return false;
+  }
+  return true;
+}
 
 bool EmptyMerged(const TParagraph* cell) {
   return (cell->prop.Contains(paprRowMerge) || cell->prop.Contains(paprColMerge)) &&
@@ -437,6 +449,13 @@ bool TZqHTMLWriter::WriteRowStart(TParagraph* par) {
 }
 
 bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type) {
+  // An empty list paragraph only marks where a list of the DIV tree
+  // starts: the items carry their list's element themselves, and the list
+  // element opens it again when read.
+  if (type == zqIsHTML_UOL && par->CharCount == 0 && par->ChildPar() == nullptr) {
+    FParTags.emplace_back();
+    return !FError;
+  }
   UnicodeString cls =
       ZqHTMLClassText(StyleNameOf(par->BaseStyleNr() != 0 ? par->BaseStyleNr() : FDefParStyleNr));
   const size_t dot = cls.find(u'.');
@@ -531,7 +550,7 @@ bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type) {
   // 8.
   WriteNumberText(par);
   // 9.
-  if (par->CharCount == 0 && (FHTMLStoreOptions & spDontWriteNBSP) == 0 && !FOptNoAutoNBSP &&
+  if (ShowsNoText(par) && (FHTMLStoreOptions & spDontWriteNBSP) == 0 && !FOptNoAutoNBSP &&
       type != zqIsTable && type != zqIsTableRow && par->ChildPar() == nullptr &&
       par->Next() != nullptr && par != par_e) {
     WriteString(std::string_view(nbsp));

@@ -263,8 +263,8 @@ bool TZqRTFWriter::WriteCharEscaped(char16_t aChar) {
     return WriteString(static_cast<char>(aChar));
   }
   switch (aChar) {
-    case 0x00AD:
-      return W("\\-");
+    // A soft hyphen in the text is a character of its own (\'ad below):
+    // \- marks the character after it as an optional hyphen.
     // Typographic quotes have words of their own that every reader knows.
     case 0x2018:
       return Wd("\\lquote");

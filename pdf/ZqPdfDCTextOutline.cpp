@@ -3,6 +3,7 @@
 // lines, and the automatic links over web addresses and bookmark marks.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -90,7 +91,10 @@ int32_t TZqGenericPSDevice::AppendGlyphOutlines(const char16_t* text, int32_t co
           ::GetTextMetricsW(mdc, &tm)) {
         const int32_t base = FromBaseline ? 0 : tm.tmAscent;
         const int32_t top = base - std::max<int32_t>(tm.tmAscent * 3 / 4, 1);
-        int32_t at = 0;
+        // Widths come from the recorded call: sum them wide and draw only
+        // boxes whose edges stay within the coordinate range.
+        constexpr int64_t kFar = INT32_MAX / 2;
+        int64_t at = 0;
         for (int32_t i = 0; i < count; ++i) {
           const char16_t c = text[i];
           const bool invisible = c <= 0x20 || (c >= 0xDC00 && c <= 0xDFFF) || c == 0x200B ||
@@ -103,8 +107,10 @@ int32_t TZqGenericPSDevice::AppendGlyphOutlines(const char16_t* text, int32_t co
             if (::GetTextExtentPoint32W(mdc, &text[i], 1, &one)) advance = one.cx;
           }
           if (advance <= 0) advance = tm.tmAveCharWidth;
-          if (gi[static_cast<size_t>(i)] == 0xFFFF && !invisible && advance > 4) {
-            const int32_t l = at + advance / 10, r = at + advance - advance / 10;
+          if (gi[static_cast<size_t>(i)] == 0xFFFF && !invisible && advance > 4 &&
+              at > -kFar && at + advance < kFar) {
+            const int32_t l = static_cast<int32_t>(at + advance / 10);
+            const int32_t r = static_cast<int32_t>(at + advance - advance / 10);
             const int32_t t = std::max<int32_t>((r - l) / 10, 1);
             // The outer edge one way round, the inner the other: the
             // filled path is the frame.
@@ -119,7 +125,7 @@ int32_t TZqGenericPSDevice::AppendGlyphOutlines(const char16_t* text, int32_t co
             ::LineTo(mdc, l + t, top + t);
             ::CloseFigure(mdc);
           }
-          at += advance;
+          at = std::clamp<int64_t>(at + advance, -kFar, kFar);
         }
       }
     }

@@ -219,8 +219,10 @@ void TZqTBCustomCombo::SetEditField(bool Value) {
 
 void TZqTBCustomCombo::WndProc(TMessage& Message) {
   if (Message.Msg == WM_GETDLGCODE) {
-    // Arrows move the choice, Return applies it, Escape takes it back.
-    Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS;
+    // Arrows move the choice; Return applies a typed text or a moved
+    // choice, and otherwise goes on (a dialog's default button).
+    Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    if (FEditField || FFieldEdited) Message.Result |= DLGC_WANTALLKEYS;
     return;
   }
   TCustomComboBox::WndProc(Message);

@@ -496,6 +496,19 @@ TEST(ListField, TheKeyboardOpensAndWorksTheList) {
   EXPECT_EQ(r.list.ItemIndex(), 1);
 }
 
+// A list that only chooses: typing leaves its text alone, and Return goes
+// on to the window around it until the arrows moved the choice.
+TEST(ListField, AChoosingListTakesNoText) {
+  TKeyList r;
+  r.list.SetEditField(false);
+  EXPECT_EQ(r.list.Perform(WM_GETDLGCODE, VK_RETURN, 0) & DLGC_WANTALLKEYS, 0);
+  r.Keys("x^");
+  EXPECT_EQ(r.list.Text(), u" 8");
+  EXPECT_NE(r.list.Perform(WM_GETDLGCODE, VK_RETURN, 0) & DLGC_WANTALLKEYS, 0);
+  r.Keys("R");
+  EXPECT_EQ(r.log, (std::vector<std::string>{"click  8", "change"}));
+}
+
 // The toolbar's lists: the font list takes at most 31 typed characters; a
 // size typed into the size list reaches the editor with its fraction.
 TEST(ListField, TheToolbarsListsTakeTypedNamesAndSizes) {

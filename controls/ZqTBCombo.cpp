@@ -530,10 +530,13 @@ void TZqTBCustomCombo::PaintWindow(HDC dc) {
     canvas.Font().SetHeight(FontHeight);
     canvas.Font().SetColor(Enabled() ? clWindowText : clGray);
     const int32_t y = field.top + (field.bottom - field.top - canvas.TextHeight(u"Ag")) / 2;
-    const int32_t x = field.left + 1;
+    int32_t x = field.left + 1;
     auto at = [&](int32_t n) {
       return x + canvas.TextWidth(FText.substr(0, static_cast<size_t>(n)));
     };
+    // A caret past the field's right end moves the text left, as a
+    // one-line edit scrolls.
+    if (editing && Focused()) x -= std::max(0, at(FCaret) - (field.right - 1));
     if (editing && Focused() && FCaret != FAnchor) {
       canvas.Brush().SetColor(clHighlight);
       canvas.FillRect({at(std::min(FCaret, FAnchor)), y, at(std::max(FCaret, FAnchor)),

@@ -1,6 +1,7 @@
 #include "controls/ZqTBCombo.h"
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
@@ -15,6 +16,8 @@
 #include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqCharAttrInterface.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/engine/ZqRTFEngineEdit.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
@@ -26,6 +29,7 @@
 namespace {
 
 constexpr int32_t kButtonWidth = 16;
+constexpr WORD kKeyF4 = VK_F1 + 3;
 
 TObject* AsObject(intptr_t v) { return reinterpret_cast<TObject*>(v); }
 
@@ -57,6 +61,13 @@ void DrawT(TCanvas& c, int32_t x, int32_t y) {
 }
 
 TZqCustomRichText* RichOf(TZqCustomRtfEdit* edit) { return dynamic_cast<TZqCustomRichText*>(edit); }
+
+// The document's default text attributes, nil without a document.
+TZqAbstractCharAttrInterface* DefaultTextAttr(TZqCustomRtfEdit* edit) {
+  if (edit == nullptr || edit->Memo() == nullptr || !edit->Memo()->HasData()) return nullptr;
+  TZqRTFDataCollection* data = edit->RTFData();
+  return data != nullptr ? data->ANSITextAttr() : nullptr;
+}
 
 }  // namespace
 
@@ -121,6 +132,44 @@ protected:
       FCombo->ChooseItem(i);
     }
   }
+  // The keyboard in the open list: the arrows move the highlight, Return
+  // (or F4, Alt+Up, Alt+Down) chooses it, Escape leaves without choosing.
+  void keyPressEvent(QKeyEvent* e) override {
+    const int count = FCombo->Items().Count();
+    const int visible = std::max(1, height() / std::max(1, FCombo->ItemHeight()));
+    const bool alt = (e->modifiers() & Qt::AltModifier) != 0;
+    switch (e->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+        if (!alt) {
+          if (count > 0) {
+            FHot = FHot < 0 ? 0 : std::clamp(FHot + (e->key() == Qt::Key_Down ? 1 : -1), 0,
+                                             count - 1);
+            if (FHot < FTop) FTop = FHot;
+            if (FHot >= FTop + visible) FTop = FHot - visible + 1;
+            update();
+          }
+          return;
+        }
+        [[fallthrough]];
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_F4:
+        if (FHot >= 0 && FHot < count) {
+          FChosen = true;
+          hide();
+          FCombo->ChooseItem(FHot);
+        } else {
+          hide();
+        }
+        return;
+      case Qt::Key_Escape:
+        hide();
+        return;
+      default:
+        QWidget::keyPressEvent(e);
+    }
+  }
   void hideEvent(QHideEvent*) override {
     if (!FChosen && FCombo->DroppedDown()) FCombo->CancelDropDown();
   }
@@ -145,6 +194,8 @@ TZqTBCustomCombo::~TZqTBCustomCombo() {
 }
 
 void TZqTBCustomCombo::SetText(const UnicodeString& Value) {
+  FFieldEdited = false;
+  FCaret = FAnchor = static_cast<int32_t>(Value.size());
   if (Value == FText) return;
   FText = Value;
   Invalidate();
@@ -153,7 +204,185 @@ void TZqTBCustomCombo::SetText(const UnicodeString& Value) {
 void TZqTBCustomCombo::SetItemIndex(int32_t Value) {
   TCustomComboBox::SetItemIndex(Value);
   FText = ItemIndex() >= 0 ? Items().Strings(ItemIndex()) : UnicodeString();
+  FFieldEdited = false;
+  FCaret = FAnchor = static_cast<int32_t>(FText.size());
   Invalidate();
+}
+
+void TZqTBCustomCombo::SetEditField(bool Value) {
+  FEditField = Value;
+  FFieldEdited = false;
+  Invalidate();
+}
+
+// ------------------------------------------------- the field's keyboard
+
+void TZqTBCustomCombo::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_GETDLGCODE) {
+    // Arrows move the choice; Return applies a typed text or a moved
+    // choice, and otherwise goes on (a dialog's default button).
+    Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    if (FEditField || FFieldEdited) Message.Result |= DLGC_WANTALLKEYS;
+    return;
+  }
+  TCustomComboBox::WndProc(Message);
+}
+
+void TZqTBCustomCombo::BeginFieldEdit() {
+  if (FFieldEdited) return;
+  FFieldText = FText;
+  FFieldIndex = ItemIndex();
+}
+
+void TZqTBCustomCombo::MoveCaret(int32_t Position, bool Extend) {
+  FCaret = std::clamp(Position, 0, static_cast<int32_t>(FText.size()));
+  if (!Extend) FAnchor = FCaret;
+  Invalidate();
+}
+
+void TZqTBCustomCombo::ReplaceSelection(const UnicodeString& With) {
+  const int32_t from = std::min(FCaret, FAnchor);
+  const int32_t count = std::abs(FCaret - FAnchor);
+  UnicodeString text = FText;
+  text.replace(static_cast<size_t>(from), static_cast<size_t>(count), With);
+  if (FMaxLength > 0 && static_cast<int32_t>(text.size()) > FMaxLength &&
+      text.size() > FText.size()) {
+    return;  // no room: the key is dropped
+  }
+  if (text == FText && With.empty()) return;
+  BeginFieldEdit();
+  FText = text;
+  FFieldEdited = true;
+  // The typed text is no choice until Return applies it.
+  TCustomComboBox::SetItemIndex(-1);
+  FCaret = FAnchor = from + static_cast<int32_t>(With.size());
+  Invalidate();
+  NotifyEditChange();
+}
+
+int32_t TZqTBCustomCombo::ItemOfText(const UnicodeString& Text) {
+  const UnicodeString wanted = Trim(Text);
+  for (int32_t i = 0; i < Items().Count(); ++i) {
+    if (SameText(Trim(Items().Strings(i)), wanted)) return i;
+  }
+  return -1;
+}
+
+void TZqTBCustomCombo::RestoreFieldText() {
+  if (!FFieldEdited) return;
+  const UnicodeString text = FFieldText;
+  TCustomComboBox::SetItemIndex(FFieldIndex);
+  SetText(text);
+}
+
+void TZqTBCustomCombo::ApplyFieldText() {
+  if (FFieldEdited && ItemIndex() < 0) {
+    const int32_t i = ItemOfText(FText);
+    if (i >= 0) SetItemIndex(i);
+  }
+  FFieldEdited = false;
+  Click();
+  Change();
+}
+
+void TZqTBCustomCombo::KeyDown(WORD& Key, TShiftState Shift) {
+  TCustomComboBox::KeyDown(Key, Shift);
+  if (Key == 0) return;
+  const bool alt = Shift.Contains(ssAlt);
+  const bool shift = Shift.Contains(ssShift);
+  const int32_t count = Items().Count();
+  auto choose = [this](int32_t index) {
+    if (index == ItemIndex() && !FFieldEdited) return;
+    BeginFieldEdit();
+    SetItemIndex(index);
+    FFieldEdited = true;
+    FAnchor = 0;  // the chosen text is selected, so typing replaces it
+    NotifySelChange();
+  };
+  switch (Key) {
+    case kKeyF4:
+      OpenPopup();
+      break;
+    case VK_DOWN:
+    case VK_UP:
+      if (alt) {
+        OpenPopup();
+      } else if (count > 0) {
+        const int32_t i = ItemIndex();
+        choose(i < 0 ? 0 : std::clamp(i + (Key == VK_DOWN ? 1 : -1), 0, count - 1));
+      }
+      break;
+    case VK_RETURN:
+      ApplyFieldText();
+      break;
+    case VK_ESCAPE:
+      if (!FFieldEdited) return;  // nothing to take back: the key goes on
+      RestoreFieldText();
+      break;
+    case VK_HOME:
+    case VK_END:
+      if (FEditField) {
+        MoveCaret(Key == VK_HOME ? 0 : static_cast<int32_t>(FText.size()), shift);
+      } else if (count > 0) {
+        choose(Key == VK_HOME ? 0 : count - 1);
+      }
+      break;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (!FEditField) return;
+      if (!shift && FCaret != FAnchor) {
+        MoveCaret(Key == VK_LEFT ? std::min(FCaret, FAnchor) : std::max(FCaret, FAnchor), false);
+      } else {
+        MoveCaret(FCaret + (Key == VK_LEFT ? -1 : 1), shift);
+      }
+      break;
+    case VK_BACK:
+    case VK_DELETE:
+      if (!FEditField) return;
+      if (FCaret == FAnchor) {
+        if (Key == VK_BACK && FCaret == 0) break;
+        if (Key == VK_DELETE && FCaret >= static_cast<int32_t>(FText.size())) break;
+        FAnchor = FCaret + (Key == VK_BACK ? -1 : 1);
+      }
+      ReplaceSelection(UnicodeString());
+      break;
+    default:
+      if (FEditField && Key == 'A' && Shift.Contains(ssCtrl)) {
+        FAnchor = 0;
+        MoveCaret(static_cast<int32_t>(FText.size()), true);
+        break;
+      }
+      return;
+  }
+  Key = 0;
+}
+
+void TZqTBCustomCombo::KeyPress(char16_t& Key) {
+  TCustomComboBox::KeyPress(Key);
+  // Control characters (Return, Escape, Backspace, Tab) are keys, not text.
+  if (Key < 0x20 || Key == 0x7F) return;
+  if (FEditField) ReplaceSelection(UnicodeString(1, Key));
+  Key = 0;
+}
+
+void TZqTBCustomCombo::DoEnter() {
+  TCustomComboBox::DoEnter();
+  // Entering the field selects its text, so typing replaces it.
+  FAnchor = 0;
+  FCaret = static_cast<int32_t>(FText.size());
+  Invalidate();
+}
+
+int32_t TZqTBCustomCombo::CaretAt(int32_t X) {
+  TCanvas& c = MeasureCanvas();
+  const int32_t left = 3 + 1;
+  int32_t best = 0;
+  for (int32_t i = 1; i <= static_cast<int32_t>(FText.size()); ++i) {
+    const int32_t prev = left + c.TextWidth(FText.substr(0, static_cast<size_t>(i - 1)));
+    const int32_t next = left + c.TextWidth(FText.substr(0, static_cast<size_t>(i)));
+    if (X >= (prev + next) / 2) best = i;
+  }
+  return best;
 }
 
 void TZqTBCustomCombo::SetStyle(TComboBoxStyle Value) {
@@ -293,22 +522,48 @@ void TZqTBCustomCombo::PaintWindow(HDC dc) {
   const RECT field{3, 3, w - kButtonWidth - 2, h - 3};
   TOwnerDrawState state{odComboBoxEdit};
   const int32_t index = ItemIndex();
-  if (OwnerDrawn() && index >= 0) {
+  const bool editing = FEditField && (FFieldEdited || index < 0 || Focused());
+  if (OwnerDrawn() && index >= 0 && !editing) {
     DrawItem(canvas, index, field, state);
   } else {
     canvas.Font().SetName(FontName);
     canvas.Font().SetHeight(FontHeight);
     canvas.Font().SetColor(Enabled() ? clWindowText : clGray);
+    const int32_t y = field.top + (field.bottom - field.top - canvas.TextHeight(u"Ag")) / 2;
+    int32_t x = field.left + 1;
+    auto at = [&](int32_t n) {
+      return x + canvas.TextWidth(FText.substr(0, static_cast<size_t>(n)));
+    };
+    // A caret past the field's right end moves the text left, as a
+    // one-line edit scrolls.
+    if (editing && Focused()) x -= std::max(0, at(FCaret) - (field.right - 1));
+    if (editing && Focused() && FCaret != FAnchor) {
+      canvas.Brush().SetColor(clHighlight);
+      canvas.FillRect({at(std::min(FCaret, FAnchor)), y, at(std::max(FCaret, FAnchor)),
+                       y + canvas.TextHeight(u"Ag")});
+    }
     canvas.Brush().SetStyle(bsClear);
-    canvas.TextRect(field, field.left + 1,
-                    field.top + (field.bottom - field.top - canvas.TextHeight(u"Ag")) / 2, FText);
+    canvas.TextRect(field, x, y, FText);
+    if (editing && Focused()) {
+      canvas.Pen().SetColor(clWindowText);
+      canvas.MoveTo(at(FCaret), y);
+      canvas.LineTo(at(FCaret), y + canvas.TextHeight(u"Ag"));
+    }
   }
   canvas.SetHandle(nullptr);
 }
 
 void TZqTBCustomCombo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TCustomComboBox::MouseDown(Button, Shift, X, Y);
-  if (Button == mbLeft && Enabled()) OpenPopup();
+  if (Button != mbLeft || !Enabled()) return;
+  if (!Focused() && CanFocus()) SetFocus();
+  // In an edit field the text takes the click and the button opens the
+  // list; elsewhere the whole field opens it.
+  if (FEditField && X < Width() - kButtonWidth - 1) {
+    MoveCaret(CaretAt(X), Shift.Contains(ssShift));
+    return;
+  }
+  OpenPopup();
 }
 
 void TZqTBCustomCombo::Notification(TComponent* AComponent, TOperation Operation) {
@@ -346,9 +601,36 @@ void TZqTBCombo::NotifyCloseUp() {
     if (FRtfEdit != nullptr && FRtfEdit->CanFocus()) FRtfEdit->SetFocus();
     return;
   }
+  ApplyChoice(false);
+}
+
+void TZqTBCombo::ApplyFieldText() {
+  // Compared with the text of before the keyboard changed it, as a choice
+  // is with the text of when the list opened.
+  const bool edited = FieldEdited();
+  FCTStr = edited ? FieldSavedText() : Text();
+  SaveIndex = edited ? FieldSavedIndex() : ItemIndex();
+  if (edited && ItemIndex() < 0) {
+    const int32_t i = ItemOfText(Text());
+    if (i >= 0) {
+      TCustomComboBox::SetItemIndex(i);
+    } else {
+      const UnicodeString typed = Trim(Text());
+      if (typed.empty() || (NumberField && !(StrToFloatDef(typed, 0.0) > 0.0))) {
+        // Nothing a choice can be made of: the text goes back.
+        RestoreFieldText();
+        return;
+      }
+    }
+  }
+  EndFieldEdit();
+  ApplyChoice(true);
+}
+
+void TZqTBCombo::ApplyChoice(bool Typed) {
   if (Text() != FCTStr) {
     if (ItemIndex() < 0) {
-      SetItemIndex(SaveIndex);
+      if (!Typed) SetItemIndex(SaveIndex);
     } else {
       SetText(Items().Strings(ItemIndex()));
     }
@@ -437,6 +719,7 @@ TZqTBCombo* ZqCreateToolbarList(IZqToolbarListHost& Host, TZqToolbarListKind Kin
     }
     case zqlkFontName: {
       list->SetMaxLength(31);
+      list->SetEditField(true);
       ZqFillFontNames(list->Items(), Host.ListFontChoice() == fsScreenFonts,
                       Host.ListTrueTypeOnly());
       list->SetSorted(true);
@@ -455,6 +738,8 @@ TZqTBCombo* ZqCreateToolbarList(IZqToolbarListHost& Host, TZqToolbarListKind Kin
     }
     case zqlkFontSize: {
       width = bh < 16 ? 44 : 2 * bh;
+      list->SetEditField(true);
+      list->NumberField = true;
       list->Items().Clear();
       const int32_t from = Host.ListFontSizeFrom() == 0 ? 1 : Host.ListFontSizeFrom();
       for (int32_t n = from; n <= Host.ListFontSizeTo(); ++n) {
@@ -673,6 +958,10 @@ void TZqComboBox::SetComboBoxStyle(TZqComboBoxStyle Value) {
     SetStyle(csDropDownList);
   }
   FComboBoxStyle = Value;
+  // Font names and sizes may be typed; the other lists only choose.
+  const bool sizes = Value == cbsFontSize || Value == cbsFontSizeManual || Value == cbsHtmlFontSize;
+  SetEditField(ZqIsFontStyle(Value) || Value == cbsIntelligentFontList || sizes);
+  NumberField = sizes;
   UpdateItems();
 }
 
@@ -795,6 +1084,9 @@ void TZqComboBox::UpdateFromEditor() {
       FRtfEdit->CurrentCharAttr()->GetFontName(name);
     }
     if (name.empty()) {
+      if (TZqAbstractCharAttrInterface* defaults = DefaultTextAttr(FRtfEdit)) defaults->GetFontName(name);
+    }
+    if (name.empty()) {
       SetItemIndex(-1);
       return;
     }
@@ -817,6 +1109,11 @@ void TZqComboBox::UpdateFromEditor() {
         found = FRtfEdit->SelectedTextAttr()->GetFontSize(size);
       } else if (FRtfEdit->CurrentCharAttr() != nullptr) {
         found = FRtfEdit->CurrentCharAttr()->GetFontSize(size);
+      }
+      if (!found || size <= 0.0f) {
+        if (TZqAbstractCharAttrInterface* defaults = DefaultTextAttr(FRtfEdit)) {
+          found = defaults->GetFontSize(size);
+        }
       }
       if ((!found || size <= 0.0f) && rich != nullptr) {
         size = rich->CurrAttr()->Size();
@@ -890,7 +1187,8 @@ void TZqComboBox::Click() {
   if (DontApplyChanges) return;
   if (_OnClick) _OnClick(this);
   if (FRtfEdit == nullptr) return;
-  const UnicodeString text = ItemIndex() >= 0 ? Items().Strings(ItemIndex()) : UnicodeString();
+  // The chosen item's text, or the text typed into the field.
+  const UnicodeString text = ItemIndex() >= 0 ? Items().Strings(ItemIndex()) : Text();
   TZqSelNr typ = zqtNone;
   int32_t value = 0;
   switch (FComboBoxStyle) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -74,6 +75,21 @@ public:
   void SetParentShowHint(bool Value) { FParentShowHint = Value; }
   bool OwnerDrawn() const { return FStyle == csOwnerDrawFixed || FStyle == csOwnerDrawVariable; }
 
+  // The closed field as a one-line edit: typing edits its text (at most
+  // MaxLength characters when that is above 0), Return applies it, Escape
+  // takes the text back. Without it the keyboard only moves the choice.
+  bool EditField() const { return FEditField; }
+  void SetEditField(bool Value);
+  // A field whose typed text must be a number above 0 (font sizes): Return
+  // with any other text takes the text back and sends nothing.
+  bool NumberField = false;
+  // The caret and the other end of the selection in the field's text.
+  int32_t SelStart() const { return FCaret; }
+  int32_t SelLength() const { return std::abs(FCaret - FAnchor); }
+  // The keyboard changed the text or the choice since the field last
+  // showed a value; Escape goes back to that value.
+  bool FieldEdited() const { return FFieldEdited; }
+
   // The list's window notifications, as the open list sends them: it
   // opens, the user left it without choosing, it closed, another item was
   // highlighted, the text was edited.
@@ -112,8 +128,24 @@ public:
   int32_t FontHeight = -11;
 
   void Click() override;
+  void WndProc(TMessage& Message) override;
 
 protected:
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+  void KeyPress(char16_t& Key) override;
+  void DoEnter() override;
+  // Return in the closed field: the base chooses the item that the text
+  // names and runs the click and change handling.
+  virtual void ApplyFieldText();
+  // Escape: back to the text and item of before the keyboard changed them.
+  void RestoreFieldText();
+  // The first item whose text without surrounding blanks equals Text,
+  // ignoring case; -1 when none.
+  int32_t ItemOfText(const UnicodeString& Text);
+  // The text and item before the keyboard changed them.
+  const UnicodeString& FieldSavedText() const { return FFieldText; }
+  int32_t FieldSavedIndex() const { return FFieldIndex; }
+  void EndFieldEdit() { FFieldEdited = false; }
   virtual void Change();
   virtual void DoDropDown();
   void PaintWindow(HDC dc) override;
@@ -132,6 +164,16 @@ private:
   bool FShowHint = false;
   bool FParentShowHint = true;
   bool FDroppedDown = false;
+  bool FEditField = false;
+  bool FFieldEdited = false;
+  UnicodeString FFieldText;
+  int32_t FFieldIndex = -1;
+  int32_t FCaret = 0;
+  int32_t FAnchor = 0;
+  void BeginFieldEdit();
+  void MoveCaret(int32_t Position, bool Extend);
+  void ReplaceSelection(const UnicodeString& With);
+  int32_t CaretAt(int32_t X);
   TCanvas* FDrawCanvas = nullptr;
   std::unique_ptr<TBitmap> FMeasureBitmap;
   std::unique_ptr<QWidget> FPopup;
@@ -151,6 +193,15 @@ public:
 
   // Shows the editor's current value; nothing here.
   virtual void UpdateFromEditor() {}
+
+protected:
+  // Return applies the typed text as a choice on close-up would.
+  void ApplyFieldText() override;
+  // The close-up rule once the list is closed and not cancelled; a Typed
+  // text that names no item stays as typed.
+  void ApplyChoice(bool Typed);
+
+public:
 
   // Enabled state remembered while the tool panel is disabled.
   bool FLastEnabled = true;

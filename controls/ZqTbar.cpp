@@ -718,7 +718,9 @@ void TZqToolbar::ElementClick(TObject* Sender) {
     case zqTagFontSize:
       typ = zqtSize;
       if (list) text = list->Text();
-      value = StrToIntDef(Trim(text), 1);
+      // A typed size may have a fraction (" 10.5"): the value is its
+      // whole part, the text carries the rest.
+      value = static_cast<int32_t>(StrToFloatDef(Trim(text), 1.0));
       break;
     case zqTagFontColor:
       typ = zqtColor;

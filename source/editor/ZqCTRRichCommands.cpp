@@ -795,9 +795,14 @@ void TZqRichCommands::ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ,
     case zqtName:
       attr->SetFontName(str);
       break;
-    case zqtSize:
-      attr->SetSize(static_cast<float>(num));
+    case zqtSize: {
+      // The value is a whole number of points; a text that names the same
+      // size with a fraction (" 10.5" with 10) gives the fraction too.
+      const double typed = StrToFloatDef(Trim(str), 0.0);
+      const bool fraction = typed > 0.0 && static_cast<int32_t>(typed) == num;
+      attr->SetSize(fraction ? static_cast<float>(typed) : static_cast<float>(num));
       break;
+    }
     case zqtColor:
       attr->SetColor(num);
       break;

@@ -21,8 +21,11 @@
 #include "controls/ZqTBCombo.h"
 #include "controls/ZqTBFonts.h"
 #include "source/editor/ZqCTRRich.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "tests/controls/controls_test_support.h"
 #include "tests/controls/lists_support.h"
+#include "tests/controls/toolbar_support.h"
 #include "tests/editor/editor_test_support.h"
 #include "tests/editor/rich_stand_ins.h"
 
@@ -362,6 +365,225 @@ TEST(Lists, TheTrueTypeSignIsTwoSerifTs) {
   EXPECT_EQ(c.Pixels(3, 3), clBlack);
   EXPECT_EQ(c.Pixels(6, 10), clBlack);
   EXPECT_EQ(c.Pixels(13, 13), clWhite);
+}
+
+// ------------------------------------------------ the closed field's keys
+
+// A size list of the toolbar's kind as a window, whose clicks, changes and
+// close-ups are written down; keys go to its window as a user's would.
+struct TKeyList : TRecordedList {
+  TKeyList() {
+    list.SetEditField(true);
+    list.NumberField = true;
+    list.SetItemHeight(16);
+    list.SetBounds(0, 0, 80, 22);
+    list.HandleNeeded();
+    list.Show();
+    list.Widget()->show();
+    // Typing changes the text, which the change event hears as "edit".
+    list.OnChange = [this](TObject*) { log.push_back(list.FieldEdited() ? "edit" : "change"); };
+    // Entering the field selects its text.
+    list.SetFocus();
+    controls_test::Pump();
+  }
+  // Keys: a letter is typed; "<" Left, ">" Right, "^" Home, "$" End,
+  // "B" Backspace, "D" Delete, "U" Up, "W" Down (arrows), "R" Return,
+  // "E" Escape.
+  void Keys(const char* keys) {
+    for (const char* k = keys; *k != 0; ++k) {
+      const char c = *k;
+      Qt::Key key = Qt::Key_unknown;
+      switch (c) {
+        case '<': key = Qt::Key_Left; break;
+        case '>': key = Qt::Key_Right; break;
+        case '^': key = Qt::Key_Home; break;
+        case '$': key = Qt::Key_End; break;
+        case 'B': key = Qt::Key_Backspace; break;
+        case 'D': key = Qt::Key_Delete; break;
+        case 'U': key = Qt::Key_Up; break;
+        case 'W': key = Qt::Key_Down; break;
+        case 'R': key = Qt::Key_Return; break;
+        case 'E': key = Qt::Key_Escape; break;
+        default: break;
+      }
+      if (key != Qt::Key_unknown) {
+        QTest::keyClick(list.Widget(), key);
+      } else {
+        QTest::keyClicks(list.Widget(), QString(QChar(c)));
+      }
+      controls_test::Pump();
+    }
+  }
+};
+
+TEST(ListField, TypingEditsTheFieldAndReturnOrEscapeEndsIt) {
+  struct Case {
+    const char* keys;
+    int32_t maxLength;
+    const char* text;  // the field's text after the keys
+    int32_t index;     // its item
+    std::vector<std::string> log;
+  };
+  // The list holds " 8", " 10", " 12" and shows " 10" (item 1), all of
+  // it selected as the field has just been entered.
+  const Case cases[] = {
+      // Editing only tells the change event; the typed text is no item yet.
+      {"10.5", 0, "10.5", -1, {"edit", "edit", "edit", "edit"}},
+      {"^D>D", 0, "1", -1, {"edit", "edit"}},
+      {">BB3", 0, " 3", -1, {"edit", "edit", "edit"}},
+      // A size the list lacks goes out as typed.
+      {"BB10.5R", 0, "10.5", -1, {"edit", "edit", "edit", "edit", "edit", "click 10.5", "change"}},
+      // A typed text that names an item chooses it.
+      {"12R", 0, " 12", 2, {"edit", "edit", "click  12", "change"}},
+      // Escape takes the text back and sends nothing, also after the arrows.
+      {"7E", 0, " 10", 1, {"edit"}},
+      {"WE", 0, " 10", 1, {}},
+      // The arrows move the choice and send nothing until Return.
+      {"W", 0, " 12", 2, {}},
+      {"WWWU", 0, " 10", 1, {}},
+      {"WR", 0, " 12", 2, {"click  12", "change"}},
+      // Return on the unchanged text goes out as an unchanged choice does.
+      {"R", 0, " 10", 1, {"closeup", "click  10", "change"}},
+      // No more than the longest text; Backspace at the start does nothing.
+      {"$5678", 5, " 1056", -1, {"edit", "edit"}},
+      {"^BBx", 0, "x 10", -1, {"edit"}},
+      // A size that is no number, or none, is taken back and sends nothing.
+      {"abcR", 0, " 10", 1, {"edit", "edit", "edit"}},
+      {"0R", 0, " 10", 1, {"edit"}},
+      {"BR", 0, " 10", 1, {"edit"}},
+  };
+  for (const Case& c : cases) {
+    TKeyList r;
+    r.list.SetMaxLength(c.maxLength);
+    r.Keys(c.keys);
+    EXPECT_EQ(rich_test::Narrow(r.list.Text()), c.text) << c.keys;
+    EXPECT_EQ(r.list.ItemIndex(), c.index) << c.keys;
+    EXPECT_EQ(r.log, c.log) << c.keys;
+    EXPECT_FALSE(r.list.DroppedDown()) << c.keys;
+  }
+}
+
+// Alt+Down and F4 open the list; in it the arrows move the highlight,
+// Return chooses and Escape leaves it as it was.
+TEST(ListField, TheKeyboardOpensAndWorksTheList) {
+  for (bool f4 : {false, true}) {
+    TKeyList r;
+    if (f4) {
+      QTest::keyClick(r.list.Widget(), Qt::Key_F4);
+    } else {
+      QTest::keyClick(r.list.Widget(), Qt::Key_Down, Qt::AltModifier);
+    }
+    controls_test::Pump();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr) << f4;
+    EXPECT_TRUE(r.list.DroppedDown());
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(r.log, (std::vector<std::string>{"click  12", "change"})) << f4;
+    EXPECT_EQ(r.list.ItemIndex(), 2);
+  }
+  TKeyList r;
+  QTest::keyClick(r.list.Widget(), Qt::Key_F4);
+  controls_test::Pump();
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  QTest::keyClick(popup, Qt::Key_Up);
+  QTest::keyClick(popup, Qt::Key_Escape);
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_FALSE(r.list.DroppedDown());
+  EXPECT_TRUE(r.log.empty());
+  EXPECT_EQ(r.list.ItemIndex(), 1);
+}
+
+// A list that only chooses: typing leaves its text alone, and Return goes
+// on to the window around it until the arrows moved the choice.
+TEST(ListField, AChoosingListTakesNoText) {
+  TKeyList r;
+  r.list.SetEditField(false);
+  EXPECT_EQ(r.list.Perform(WM_GETDLGCODE, VK_RETURN, 0) & DLGC_WANTALLKEYS, 0);
+  r.Keys("x^");
+  EXPECT_EQ(r.list.Text(), u" 8");
+  EXPECT_NE(r.list.Perform(WM_GETDLGCODE, VK_RETURN, 0) & DLGC_WANTALLKEYS, 0);
+  r.Keys("R");
+  EXPECT_EQ(r.log, (std::vector<std::string>{"click  8", "change"}));
+}
+
+// The toolbar's lists: the font list takes at most 31 typed characters; a
+// size typed into the size list reaches the editor with its fraction.
+TEST(ListField, TheToolbarsListsTakeTypedNamesAndSizes) {
+  toolbar_test::TToolbarFixture f;
+  f.bar->SetConfigString(u"1b1c");
+  toolbar_test::TRecordingEditor editor;
+  f.bar->SetRtfEdit(&editor);
+  TZqTBCombo* size = f.bar->GetSizeBox();
+  ASSERT_NE(size, nullptr);
+  ASSERT_TRUE(size->EditField());
+  size->SetItemIndex(size->Items().IndexOf(u" 10"));
+  QTest::keyClick(size->Widget(), Qt::Key_End);
+  QTest::keyClicks(size->Widget(), QStringLiteral(".5"));
+  QTest::keyClick(size->Widget(), Qt::Key_Return);
+  controls_test::Pump();
+  ASSERT_EQ(editor.Selections.size(), 1u);
+  EXPECT_EQ(editor.Selections[0].Typ, zqtSize);
+  EXPECT_EQ(editor.Selections[0].Str, " 10.5");
+  EXPECT_EQ(editor.Selections[0].Num, 10);
+
+  TZqTBCombo* name = f.bar->GetFontBox();
+  ASSERT_NE(name, nullptr);
+  ASSERT_TRUE(name->EditField());
+  name->SetText(u"");
+  QTest::keyClicks(name->Widget(), QString(40, QChar('m')));
+  controls_test::Pump();
+  EXPECT_EQ(name->Text().size(), 31u);
+  QTest::keyClick(name->Widget(), Qt::Key_Escape);
+  controls_test::Pump();
+  EXPECT_EQ(name->Text(), u"");
+  EXPECT_EQ(editor.Selections.size(), 1u);
+}
+
+// A size typed into a bound size list sets the selection's size with its
+// fraction, and the list then shows it after " 10".
+TEST(ListField, ATypedSizeReachesTheEditor) {
+  TZqRichText editor(nullptr);
+  ASSERT_TRUE(editor_test::ShowLoaded(
+      editor, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 twelve\\par}", 500, 300));
+  editor.SelectAll();
+  TZqComboBox size(nullptr);
+  size.SetComboBoxStyle(cbsFontSize);
+  size.SetBounds(0, 0, 80, 22);
+  size.HandleNeeded();
+  size.Perform(ZqMsgLinkEditor, 0, reinterpret_cast<LPARAM>(&editor));
+  ASSERT_EQ(size.Text(), u" 12");
+  QTest::keyClick(size.Widget(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(size.Widget(), QStringLiteral("10.5"));
+  QTest::keyClick(size.Widget(), Qt::Key_Return);
+  controls_test::Pump();
+  // The list reads the size back from the selection.
+  size.UpdateFromEditor();
+  ASSERT_GE(size.ItemIndex(), 0);
+  EXPECT_EQ(size.Items().Strings(size.ItemIndex()), u" 10.5");
+  EXPECT_EQ(size.Items().Strings(size.ItemIndex() - 1), u" 10");
+}
+
+// With nothing at the selection or cursor, the lists show the document's
+// default text attributes.
+TEST(Lists, TheComboBoxFallsBackToTheDocumentsDefaultAttributes) {
+  TZqCustomRtfEdit editor(nullptr);
+  ASSERT_TRUE(editor_test::ShowLoaded(editor, "{\\rtf1\\ansi plain\\par}", 500, 300));
+  TZqAbstractCharAttrInterface* defaults = editor.RTFData()->ANSITextAttr();
+  ASSERT_NE(defaults, nullptr);
+  defaults->SetFontSize(13.5f);
+  defaults->SetFontName(u"Liberation Serif");
+  TZqComboBox size(nullptr);
+  size.SetComboBoxStyle(cbsFontSize);
+  size.Perform(ZqMsgLinkEditor, 0, reinterpret_cast<LPARAM>(&editor));
+  ASSERT_GE(size.ItemIndex(), 0);
+  EXPECT_EQ(size.Items().Strings(size.ItemIndex()), u" 13.5");
+  TZqComboBox name(nullptr);
+  name.SetComboBoxStyle(cbsScreenFonts);
+  name.Perform(ZqMsgLinkEditor, 0, reinterpret_cast<LPARAM>(&editor));
+  EXPECT_EQ(name.Text(), u"Liberation Serif");
 }
 
 }  // namespace lists_test

@@ -13,6 +13,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sysmath.h"
+#include "platform/rtl/types.h"
 #include "platform/rtl/utf.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqVirtPage.h"
@@ -97,6 +98,61 @@ TEST(ReadLayout, TheFirstSectionsTwoColumnsAreLaidOut) {
   ASSERT_TRUE(page->GetLine(page->LineNrFromParLin(pars[40], 0), line));
   EXPECT_EQ(page->GetFreeRect(line.rectset_nr)->IsColumn, 2);
   EXPECT_EQ(page->GetFreeRect(line.rectset_nr)->x, columns[1]->x);
+}
+
+TEST(ReadLayout, ATableInTheFirstColumnLeavesTheColumnsOnEveryPage) {
+  // A two-column section that opens with a title, a line of underlined
+  // blanks and a table as wide as its column (its cells' text ends
+  // in the middle of the column), then text for more than two pages.
+  std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840\\margl720"
+      "\\margr720\\margt720\\margb720\\sectd\\cols2\\colsx440 \\pard Title\\par\\pard {\\ul ";
+  rtf += std::string(600, ' ');
+  rtf +=
+      "}\\par\\trowd\\trleft-108\\cellx1187\\cellx2412\\cellx5072"
+      "\\pard\\intbl\\keepn Lender\\par\\pard\\intbl __\\par __\\cell"
+      "\\pard\\intbl Borrower\\par __\\cell\\pard\\intbl Summary\\par Loan\\cell\\row ";
+  for (int i = 0; i < 240; ++i) rtf += "\\pard line " + std::to_string(i) + "\\par\n";
+  rtf += "}";
+  LayoutDoc d;
+  LoadAndLayout(d, rtf, u"RTF");
+  ASSERT_GE(d.Pages(), 3);
+  const int32_t gap = MulDiv(440, formatter_test::kResolution, 1440);
+  const std::vector<TParagraph*> pars = Paragraphs(d);
+  for (int32_t p = 0; p < 2; ++p) {
+    SCOPED_TRACE(p);
+    TZqVirtPage* page = d.Page(p);
+    std::vector<int32_t> columns;  // rectangle numbers
+    for (int32_t i = 0; i < page->FreeRectCount(); ++i) {
+      if (page->GetFreeRect(i)->IsColumn > 0) columns.push_back(i);
+    }
+    // Two columns from the top to the bottom of the text area, and no
+    // rectangle of one column below them.
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(page->FreeRectCount(), 2);
+    const TZqVirtPagePrintRect* left = page->GetFreeRect(columns[0]);
+    const TZqVirtPagePrintRect* right = page->GetFreeRect(columns[1]);
+    EXPECT_EQ(left->Y, page->FMarginTop);
+    EXPECT_NEAR(right->x, left->x + left->w + gap, 1);
+    // Both columns hold text; the right one from its top, at its x.
+    int32_t inLeft = 0;
+    int32_t inRight = 0;
+    int32_t rightTop = MaxInt;
+    for (int32_t i = 0; i < page->LineCount(); ++i) {
+      TZqVirtPageImageLineRef line;
+      if (!page->GetLine(i, line) || line.Par == nullptr || line.Par->CharCount == 0) continue;
+      if (line.rectset_nr == columns[0]) ++inLeft;
+      if (line.rectset_nr != columns[1]) continue;
+      ++inRight;
+      EXPECT_GE(line.x, right->x);
+      rightTop = std::min(rightTop, line.Y);
+      // The table stays in the first column.
+      EXPECT_FALSE(InCell(line.Par)) << PlainText(line.Par);
+    }
+    EXPECT_GT(inLeft, 20);
+    EXPECT_GT(inRight, 20);
+    EXPECT_EQ(rightTop, right->Y);
+  }
 }
 
 // ------------------------------------------------------------------ tables

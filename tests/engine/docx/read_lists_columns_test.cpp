@@ -273,6 +273,64 @@ TEST(ReadLayout, AListTableCountedFromZeroNumbersItsParagraphs) {
                                              "3. three"}));
 }
 
+TEST(ReadLayout, AListOverrideThatRestartsCountsOnItsOwn) {
+  // One numbered list and one of two levels, each named by overrides that
+  // restart some levels at numbers of their own and by one that does not.
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+      "{\\*\\listtable{\\list\\listtemplateid1"
+      "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+      "\\listid100}"
+      "{\\list\\listtemplateid2"
+      "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+      "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'03\\'00.\\'01;}"
+      "{\\levelnumbers\\'01\\'03;}}\\listid200}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}"
+      "{\\listoverride\\listid100\\listoverridecount1{\\lfolevel\\listoverridestartat"
+      "\\levelstartat5}\\ls2}"
+      "{\\listoverride\\listid100\\listoverridecount1{\\lfolevel\\listoverridestartat"
+      "\\listoverrideformat{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}}}\\ls3}"
+      "{\\listoverride\\listid200\\listoverridecount2{\\lfolevel}"
+      "{\\lfolevel\\listoverridestartat\\levelstartat3}\\ls4}}"
+      "\\pard\\ls1 a\\par\\pard\\ls1 b\\par"
+      "\\pard\\ls2 c\\par\\pard\\ls2 d\\par"
+      "\\pard\\ls1 e\\par"
+      "\\pard\\ls3 f\\par"
+      "\\pard\\ilvl0\\ls4 g\\par\\pard\\ls4\\ilvl1 h\\par\\pard\\ls4\\ilvl1 i\\par}";
+  LayoutDoc d;
+  LoadAndLayout(d, rtf, u"RTF");
+  std::vector<std::string> shown;
+  for (TParagraph* p : Paragraphs(d)) {
+    if (p->CharCount > 0) shown.push_back(NumberText(p) + " " + PlainText(p));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"1. a", "2. b", "5. c", "6. d", "3. e", "1. f",
+                                             "1. g", "1.3 h", "1.4 i"}));
+}
+
+TEST(ReadLayout, APictureBulletShowsABullet) {
+  // Word's picture bullets: a level with \levelpicture and a bullet
+  // character in its text, and one whose text holds no character.
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+      "{\\*\\listpicture{\\*\\shppict{\\pict\\pngblip\\picw1\\pich1 00}}}"
+      "{\\*\\listtable{\\list\\listtemplateid1"
+      "{\\listlevel\\levelnfc23\\levelstartat1\\levelpicture0{\\leveltext\\'01\\u8226 ?;}"
+      "{\\levelnumbers;}}\\listid100}"
+      "{\\list\\listtemplateid2"
+      "{\\listlevel\\levelnfc23\\levelstartat1\\levelpicture0{\\leveltext\\'00;}"
+      "{\\levelnumbers;}}\\listid200}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}"
+      "{\\listoverride\\listid200\\listoverridecount0\\ls2}}"
+      "\\pard\\ls1 with text\\par\\pard\\ls2 without\\par}";
+  LayoutDoc d;
+  LoadAndLayout(d, rtf, u"RTF");
+  std::vector<std::string> shown;
+  for (TParagraph* p : Paragraphs(d)) {
+    if (p->CharCount > 0) shown.push_back(NumberText(p) + " " + PlainText(p));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"\xE2\x80\xA2 with text", "\xE2\x80\xA2 without"}));
+}
+
 // ------------------------------------------------------------------ spacing
 
 TEST(ReadLayout, ContextualSpacingLeavesOutTheSpaceBetweenItemsOfOneStyle) {

@@ -106,6 +106,7 @@ protected:
   // \chftn, or raised digits. Answers the first digit removed (0 when none
   // or the placeholder).
   char16_t RemoveFootnoteMark(TParagraph* par);
+  UnicodeString RemoveOwnMark(TParagraph* par);
   // A footnote read into its object (where no block can start) takes the
   // mark a footnote block would take, so that the footnote group written
   // for it reads back with the same text before it.

@@ -320,6 +320,35 @@ char16_t TZqRTFReaderEx::RemoveFootnoteMark(TParagraph* par) {
   return first;
 }
 
+UnicodeString TZqRTFReaderEx::RemoveOwnMark(TParagraph* par) {
+  auto raised = [&](int32_t i) {
+    if (static_cast<size_t>(i) >= par->CharAttr.size()) return false;
+    TZqCharAttr ca;
+    FRTFProps->Attributes()->GetCharAttr(par->CharAttr[static_cast<size_t>(i)] & 0xFFFFFF, ca);
+    const bool super =
+        ca.Has(ZqAT_CharStyleON) && (ca.Value(ZqAT_CharStyleON) & ZqStyleBit(afsSuper)) != 0;
+    const bool level =
+        ca.Has(ZqAT_CharLevel) && ca.Value(ZqAT_CharLevel) > 0 && ca.Value(ZqAT_CharLevel) < 32768;
+    return super || level;
+  };
+  // A mark is a few characters: a longer raised run is text.
+  constexpr int32_t kMaxMark = 4;
+  const int32_t n = par->CharCount;
+  int32_t i = n;
+  while (i > 0 && n - i < kMaxMark && !par->IsCharObject(i - 1) &&
+         par->CharItem[static_cast<size_t>(i - 1)] > u' ' && raised(i - 1)) {
+    --i;
+  }
+  if (i == n || (i > 0 && !par->IsCharObject(i - 1) && raised(i - 1) &&
+                 par->CharItem[static_cast<size_t>(i - 1)] > u' ')) {
+    return UnicodeString();
+  }
+  UnicodeString mark;
+  for (int32_t k = i; k < n; ++k) mark += par->CharItem[static_cast<size_t>(k)];
+  par->DeleteChars(i, n - i);
+  return mark;
+}
+
 UnicodeString TZqRTFReaderEx::TakeFootnoteMark(TParagraph* par) {
   // The placeholder of \chftn is the automatic number; raised digits are a
   // typed number, whose first digit the object keeps. A raised character
@@ -351,10 +380,15 @@ bool TZqRTFReaderEx::StartFootnoteBlock() {
   TParagraph* par = FCurrentParagraph;
   if (par == nullptr) return false;
   const UnicodeString name = FRTFDataCollection->UniqueName(zqIsFootnote, u"FOOT_");
+  const bool numbered = FMarkPar == par && FMarkPos == par->CharCount - 1;
   const char16_t first = RemoveFootnoteMark(par);
+  // Without \chftn or a typed number, raised characters right before the
+  // footnote are its own mark, shown instead of a number.
+  const UnicodeString ownMark = numbered || first != 0 ? UnicodeString() : RemoveOwnMark(par);
   TZqTextObj* obj = AppendTextObject(zqobjFootnote, name, false, false, UnicodeString());
   if (obj == nullptr) return false;
   if (first != 0) obj->SetCParam(first);
+  if (!ownMark.empty()) obj->SetExtraProp(ZqFootnoteMarkProp, ownMark);
   // The reference takes the attributes of the text it follows, not those
   // of its raised mark: the writer raises the mark itself, and a raised
   // reference would be written as raised text before the footnote group.

@@ -43,11 +43,13 @@ TZqRTFDataBlock* TZqRTFReaderEx::Parse(TStream& Stream) {
   FMarkPos = -1;
   FPicPropGroup = nullptr;
   FReadObjectBlocks.clear();
+  FOwnMarks.clear();
   struct TForget {
     TZqRTFReaderEx* reader;
     ~TForget() {
       reader->FLastTextBox = nullptr;
       reader->FReadObjectBlocks.clear();
+      reader->FOwnMarks.clear();
       reader->FMarkPar = nullptr;
       reader->FPicPropGroup = nullptr;
     }
@@ -320,7 +322,7 @@ char16_t TZqRTFReaderEx::RemoveFootnoteMark(TParagraph* par) {
   return first;
 }
 
-UnicodeString TZqRTFReaderEx::RemoveOwnMark(TParagraph* par) {
+UnicodeString TZqRTFReaderEx::OwnMarkBefore(TParagraph* par) {
   auto raised = [&](int32_t i) {
     if (static_cast<size_t>(i) >= par->CharAttr.size()) return false;
     TZqCharAttr ca;
@@ -345,7 +347,6 @@ UnicodeString TZqRTFReaderEx::RemoveOwnMark(TParagraph* par) {
   }
   UnicodeString mark;
   for (int32_t k = i; k < n; ++k) mark += par->CharItem[static_cast<size_t>(k)];
-  par->DeleteChars(i, n - i);
   return mark;
 }
 
@@ -384,11 +385,12 @@ bool TZqRTFReaderEx::StartFootnoteBlock() {
   const char16_t first = RemoveFootnoteMark(par);
   // Without \chftn or a typed number, raised characters right before the
   // footnote are its own mark, shown instead of a number.
-  const UnicodeString ownMark = numbered || first != 0 ? UnicodeString() : RemoveOwnMark(par);
+  const UnicodeString ownMark = numbered || first != 0 ? UnicodeString() : OwnMarkBefore(par);
   TZqTextObj* obj = AppendTextObject(zqobjFootnote, name, false, false, UnicodeString());
   if (obj == nullptr) return false;
   if (first != 0) obj->SetCParam(first);
-  if (!ownMark.empty()) obj->SetExtraProp(ZqFootnoteMarkProp, ownMark);
+  const size_t ownMarkAt = FOwnMarks.size();
+  if (!ownMark.empty()) FOwnMarks.push_back({obj, nullptr, ownMark});
   // The reference takes the attributes of the text it follows, not those
   // of its raised mark: the writer raises the mark itself, and a raised
   // reference would be written as raised text before the footnote group.
@@ -401,8 +403,39 @@ bool TZqRTFReaderEx::StartFootnoteBlock() {
   TZqRTFDataBlock* const holder = FWorkRTFData;
   TZqRTFDataBlock* const block = FRTFDataCollection->Append(zqIsFootnote, zqraOnAllPages, name);
   if (block != nullptr) FReadObjectBlocks.emplace_back(block, holder);
+  if (ownMarkAt < FOwnMarks.size()) FOwnMarks[ownMarkAt].Block = block;
   ReadIntoBlock(block);
   return true;
+}
+
+// A raised mark before a footnote is the footnote's own when its note
+// begins with the same mark, as word processors write one; then it leaves
+// the text and the reference shows it. Otherwise it stays text.
+void TZqRTFReaderEx::TakeOwnMarks() {
+  for (const TOwnMark& m : FOwnMarks) {
+    TParagraph* note = m.Block != nullptr ? m.Block->_FFirstPar() : nullptr;
+    TParagraph* par = m.Ref->ParentPar();
+    if (note == nullptr || par == nullptr) continue;
+    std::u16string head;
+    for (int32_t i = 0; i < note->CharCount && head.size() < m.Mark.size(); ++i) {
+      const char16_t c = note->CharItem[static_cast<size_t>(i)];
+      if (note->IsCharObject(i) || (head.empty() && c == u' ')) continue;
+      head += c;
+    }
+    if (head != m.Mark) continue;
+    const int32_t at = m.Ref->ParentPosInPar();
+    const auto len = static_cast<int32_t>(m.Mark.size());
+    if (at < len) continue;
+    bool same = true;
+    for (int32_t k = 0; k < len && same; ++k) {
+      same = !par->IsCharObject(at - len + k) &&
+             par->CharItem[static_cast<size_t>(at - len + k)] == m.Mark[static_cast<size_t>(k)];
+    }
+    if (!same) continue;
+    par->DeleteChars(at - len, len);
+    m.Ref->SetExtraProp(ZqFootnoteMarkProp, m.Mark);
+  }
+  FOwnMarks.clear();
 }
 
 bool TZqRTFReaderEx::StartTextBox() {
@@ -436,6 +469,7 @@ bool TZqRTFReaderEx::StartTextBox() {
 }
 
 void TZqRTFReaderEx::SetAsideUnshownTextBlocks() {
+  TakeOwnMarks();
   TZqRTFReader::SetAsideUnshownTextBlocks();
   if (FReadObjectBlocks.empty() || FRTFDataCollection == nullptr) return;
   // Only blocks the document still holds are looked at.

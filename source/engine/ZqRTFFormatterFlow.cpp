@@ -441,10 +441,12 @@ bool TZqFormatRun::StandardParagraph(TParagraph*& par, bool& firstStandard) {
     return false;
   }
 
-  // 27.
+  // 27. Only the end of the block's own chain ends its column set: the
+  // last paragraph of a cell or of a paragraph's children does not, or a
+  // table in a column would balance the columns under its first cell.
   if (par->NextPar() == nullptr) {
     CloseLine(st.padding_b);
-    BalanceLastColumns(false);
+    if (level == 0) BalanceLastColumns(false);
   }
   // 28.
   if (prop.OnlyThis) return false;

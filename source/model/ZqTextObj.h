@@ -28,6 +28,10 @@ class TZqRTFEngineBasis;
 class TZqTextObj;
 class TZqTextStyle;
 
+// The extra property of a footnote reference that holds the footnote's own
+// mark, shown in the text instead of its running number.
+inline constexpr const char16_t* ZqFootnoteMarkProp = u"MARK";
+
 using TZqTextObjPaintEvent =
     std::function<void(TZqTextObj* Sender, TCanvas* OutCanvas, int32_t xres, int32_t yres,
                        int32_t x, int32_t Y, int32_t w, int32_t h, int32_t BASE)>;

@@ -559,8 +559,14 @@ UnicodeString TZqRTFEnginePaint::MeasureObject(const TZqMeasureObjectMode& Measu
       break;
     }
     case zqobjFootnote:
-      result =
-          obj->CParam() != 0 ? FootnoteNumberText(obj->Params(), obj->CParam()) : obj->Params();
+      // A footnote with a mark of its own shows the mark, not a number.
+      result = obj->GetExtraProp(ZqFootnoteMarkProp);
+      if (!result.empty()) {
+      } else if (obj->CParam() != 0) {
+        result = FootnoteNumberText(obj->Params(), obj->CParam());
+      } else {
+        result = obj->Params();
+      }
       PaintObject = nullptr;
       break;
     case zqobjMergeField:

@@ -20,9 +20,10 @@ using rtf_test::RTFDocument;
 // ================================================================ keywords
 
 TEST(RTFKeywords, TheBasicVocabularyIsListedWithItsDefaults) {
-  // The basic words, other programs' \protect and \cpg, and the 57 that
+  // The basic words, other programs' \protect and \cpg, the list
+  // overrides' \lfolevel and \listoverridestartat, and the 57 that
   // the extended RTF unit adds.
-  EXPECT_EQ(ZqRTFKeywordCount(), 636 + 2 + 57);
+  EXPECT_EQ(ZqRTFKeywordCount(), 636 + 2 + 2 + 57);
   struct Row {
     const char* word;
     int32_t action, id, def;

@@ -232,7 +232,15 @@ bool TZqRTFWriterEx::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t po
         FRTFDataCollection->Find(zqIsFootnote, zqraOnAllPages, 0, txtobj->Name());
     W("{");
     W("\\super");
-    W("\\chftn");
+    // A mark of the footnote's own stands where the number would.
+    const UnicodeString mark = txtobj->GetExtraProp(ZqFootnoteMarkProp);
+    if (mark.empty()) {
+      W("\\chftn");
+    } else {
+      W(" ");
+      W(EscapeText(mark));
+      W("}{");
+    }
     Wd("{\\footnote\\pard\\plain\\widctlpar\\aspalpha\\aspnum\\faauto");
     if (block == nullptr || block->_FFirstPar() == nullptr ||
         (block->_FFirstPar()->Next() == nullptr && block->_FFirstPar()->CharCount == 0)) {

@@ -106,6 +106,15 @@ protected:
   // \chftn, or raised digits. Answers the first digit removed (0 when none
   // or the placeholder).
   char16_t RemoveFootnoteMark(TParagraph* par);
+  UnicodeString OwnMarkBefore(TParagraph* par);
+  void TakeOwnMarks();
+  // Footnotes after raised characters that may be their own mark.
+  struct TOwnMark {
+    TZqTextObj* Ref = nullptr;
+    TZqRTFDataBlock* Block = nullptr;
+    UnicodeString Mark;
+  };
+  std::vector<TOwnMark> FOwnMarks;
   // A footnote read into its object (where no block can start) takes the
   // mark a footnote block would take, so that the footnote group written
   // for it reads back with the same text before it.

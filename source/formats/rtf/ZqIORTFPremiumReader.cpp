@@ -43,11 +43,13 @@ TZqRTFDataBlock* TZqRTFReaderEx::Parse(TStream& Stream) {
   FMarkPos = -1;
   FPicPropGroup = nullptr;
   FReadObjectBlocks.clear();
+  FOwnMarks.clear();
   struct TForget {
     TZqRTFReaderEx* reader;
     ~TForget() {
       reader->FLastTextBox = nullptr;
       reader->FReadObjectBlocks.clear();
+      reader->FOwnMarks.clear();
       reader->FMarkPar = nullptr;
       reader->FPicPropGroup = nullptr;
     }
@@ -320,6 +322,34 @@ char16_t TZqRTFReaderEx::RemoveFootnoteMark(TParagraph* par) {
   return first;
 }
 
+UnicodeString TZqRTFReaderEx::OwnMarkBefore(TParagraph* par) {
+  auto raised = [&](int32_t i) {
+    if (static_cast<size_t>(i) >= par->CharAttr.size()) return false;
+    TZqCharAttr ca;
+    FRTFProps->Attributes()->GetCharAttr(par->CharAttr[static_cast<size_t>(i)] & 0xFFFFFF, ca);
+    const bool super =
+        ca.Has(ZqAT_CharStyleON) && (ca.Value(ZqAT_CharStyleON) & ZqStyleBit(afsSuper)) != 0;
+    const bool level =
+        ca.Has(ZqAT_CharLevel) && ca.Value(ZqAT_CharLevel) > 0 && ca.Value(ZqAT_CharLevel) < 32768;
+    return super || level;
+  };
+  // A mark is a few characters: a longer raised run is text.
+  constexpr int32_t kMaxMark = 4;
+  const int32_t n = par->CharCount;
+  int32_t i = n;
+  while (i > 0 && n - i < kMaxMark && !par->IsCharObject(i - 1) &&
+         par->CharItem[static_cast<size_t>(i - 1)] > u' ' && raised(i - 1)) {
+    --i;
+  }
+  if (i == n || (i > 0 && !par->IsCharObject(i - 1) && raised(i - 1) &&
+                 par->CharItem[static_cast<size_t>(i - 1)] > u' ')) {
+    return UnicodeString();
+  }
+  UnicodeString mark;
+  for (int32_t k = i; k < n; ++k) mark += par->CharItem[static_cast<size_t>(k)];
+  return mark;
+}
+
 UnicodeString TZqRTFReaderEx::TakeFootnoteMark(TParagraph* par) {
   // The placeholder of \chftn is the automatic number; raised digits are a
   // typed number, whose first digit the object keeps. A raised character
@@ -351,10 +381,16 @@ bool TZqRTFReaderEx::StartFootnoteBlock() {
   TParagraph* par = FCurrentParagraph;
   if (par == nullptr) return false;
   const UnicodeString name = FRTFDataCollection->UniqueName(zqIsFootnote, u"FOOT_");
+  const bool numbered = FMarkPar == par && FMarkPos == par->CharCount - 1;
   const char16_t first = RemoveFootnoteMark(par);
+  // Without \chftn or a typed number, raised characters right before the
+  // footnote are its own mark, shown instead of a number.
+  const UnicodeString ownMark = numbered || first != 0 ? UnicodeString() : OwnMarkBefore(par);
   TZqTextObj* obj = AppendTextObject(zqobjFootnote, name, false, false, UnicodeString());
   if (obj == nullptr) return false;
   if (first != 0) obj->SetCParam(first);
+  const size_t ownMarkAt = FOwnMarks.size();
+  if (!ownMark.empty()) FOwnMarks.push_back({obj, nullptr, ownMark});
   // The reference takes the attributes of the text it follows, not those
   // of its raised mark: the writer raises the mark itself, and a raised
   // reference would be written as raised text before the footnote group.
@@ -367,8 +403,39 @@ bool TZqRTFReaderEx::StartFootnoteBlock() {
   TZqRTFDataBlock* const holder = FWorkRTFData;
   TZqRTFDataBlock* const block = FRTFDataCollection->Append(zqIsFootnote, zqraOnAllPages, name);
   if (block != nullptr) FReadObjectBlocks.emplace_back(block, holder);
+  if (ownMarkAt < FOwnMarks.size()) FOwnMarks[ownMarkAt].Block = block;
   ReadIntoBlock(block);
   return true;
+}
+
+// A raised mark before a footnote is the footnote's own when its note
+// begins with the same mark, as word processors write one; then it leaves
+// the text and the reference shows it. Otherwise it stays text.
+void TZqRTFReaderEx::TakeOwnMarks() {
+  for (const TOwnMark& m : FOwnMarks) {
+    TParagraph* note = m.Block != nullptr ? m.Block->_FFirstPar() : nullptr;
+    TParagraph* par = m.Ref->ParentPar();
+    if (note == nullptr || par == nullptr) continue;
+    std::u16string head;
+    for (int32_t i = 0; i < note->CharCount && head.size() < m.Mark.size(); ++i) {
+      const char16_t c = note->CharItem[static_cast<size_t>(i)];
+      if (note->IsCharObject(i) || (head.empty() && c == u' ')) continue;
+      head += c;
+    }
+    if (head != m.Mark) continue;
+    const int32_t at = m.Ref->ParentPosInPar();
+    const auto len = static_cast<int32_t>(m.Mark.size());
+    if (at < len) continue;
+    bool same = true;
+    for (int32_t k = 0; k < len && same; ++k) {
+      same = !par->IsCharObject(at - len + k) &&
+             par->CharItem[static_cast<size_t>(at - len + k)] == m.Mark[static_cast<size_t>(k)];
+    }
+    if (!same) continue;
+    par->DeleteChars(at - len, len);
+    m.Ref->SetExtraProp(ZqFootnoteMarkProp, m.Mark);
+  }
+  FOwnMarks.clear();
 }
 
 bool TZqRTFReaderEx::StartTextBox() {
@@ -402,6 +469,7 @@ bool TZqRTFReaderEx::StartTextBox() {
 }
 
 void TZqRTFReaderEx::SetAsideUnshownTextBlocks() {
+  TakeOwnMarks();
   TZqRTFReader::SetAsideUnshownTextBlocks();
   if (FReadObjectBlocks.empty() || FRTFDataCollection == nullptr) return;
   // Only blocks the document still holds are looked at.

@@ -173,6 +173,7 @@ constexpr TZqKeywordRow kBasicKeywords[] = {
     {2, 78, "zqextradata"},
     {2, 79, "zqobjdata"},
     {2, 80, "zqparpic"},
+    {2, 85, "lfolevel"},
     {2, 533, "pnseclvl"},
     // Properties.
     {3, 1, "bin"},
@@ -480,6 +481,7 @@ constexpr TZqKeywordRow kBasicKeywords[] = {
     {3, 584, "scaps:1"},
     {3, 585, "sdefault:1"},
     {3, 586, "contextualspace:1"},
+    {3, 596, "listoverridestartat:1"},
     // Section defaults.
     {4, 298, "pgwsxn:12240"},
     {4, 299, "pghsxn:15480"},

@@ -54,6 +54,7 @@ enum TZqRDS : uint8_t {
   rdsListLevel,
   rdsListOverrideTable,
   rdsListOverride,
+  rdsListOverrideLevel,
   rdsLevelText,
   rdsLevelNumbers,
   rdsPNDef,
@@ -295,7 +296,8 @@ public:
   int32_t last_green = 0;
   std::vector<std::unique_ptr<TZqRTFReadStyle>> FStyleSheet;
   std::vector<std::unique_ptr<TZqRTFReadList>> FListsDefs;
-  std::vector<TZqRTFReadList*> FListOverrides;
+  std::vector<TZqRTFReadListOverride> FListOverrides;
+  bool FLevelPicture = false;  // the list level being read has \levelpicture
   // The first override states \ls0: the writer counted its overrides from
   // 0, and the text's \ls N names the override N + 1.
   bool FListOverridesFromZero = false;
@@ -367,7 +369,10 @@ protected:
   TZqRTFReadStyle* StyleEntryOf(int32_t N, int32_t& index);
   int32_t GetStyle(int32_t N);
   void MakeDocumentStyles();
-  int32_t ListLevelStyle(TZqRTFReadList* list, int32_t level);
+  void EndListLevel();
+  bool ListIsGrouped(const TZqRTFReadList* list) const;
+  int32_t ListLevelStyle(TZqRTFReadList* list, int32_t level,
+                         TZqRTFReadListOverride* over = nullptr);
   void ReadListWord(int32_t ActionID, int32_t Value);
   void ReadPNWord(int32_t ActionID, int32_t Value);
   void EndPNGroup();

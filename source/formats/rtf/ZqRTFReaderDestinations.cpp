@@ -113,12 +113,15 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
       FReadingStyle = nullptr;
       return rdsList;
     case 40: {
+      // A level an override formats anew: only its start is taken.
+      if (current == rdsListOverrideLevel) return rdsListOverrideLevel;
       if (current != rdsList || FCurrentList == nullptr) return rdsSkip;
       // A list has nine levels; further levels count for nothing.
       if (FCurrentList->FListLevelCount >= TZqRTFReadList::kMaxLevels) return rdsSkip;
       auto& level = FCurrentList->FListLevel[static_cast<size_t>(FCurrentList->FListLevelCount++)];
       level = std::make_unique<TZqTextStyle>(FRTFProps);
       FReadingStyle = level.get();
+      FLevelPicture = false;
       return rdsListLevel;
     }
     case 43:
@@ -133,8 +136,15 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
       return rdsListOverrideTable;
     case 42:
       if (current != rdsListOverrideTable) return rdsSkip;
-      FListOverrides.push_back(nullptr);
+      FListOverrides.emplace_back();
       return rdsListOverride;
+    case 85:  // \lfolevel: the overrides of one level, in the order of the levels
+      if (current != rdsListOverride || FListOverrides.empty() ||
+          FListOverrides.back().LevelCount >= TZqRTFReadList::kMaxLevels) {
+        return rdsSkip;
+      }
+      ++FListOverrides.back().LevelCount;
+      return rdsListOverrideLevel;
     case 46:  // \listtext: the number a list paragraph shows
       if (FOptNoNumStyles || (FLoadOptions & loDontIgnoreNumberText) != 0) return rdsFormattedText;
       return rdsSkip;
@@ -381,6 +391,7 @@ void TZqRTFReader::DocumentDestinationEnd(TZqRTFReaderStack* ending, TZqRTFReade
 void TZqRTFReader::DestinationEndIn(TZqRTFReaderStack* ending, TZqRTFReaderStack* outer) {
   switch (ending->FDestination) {
     case rdsListLevel:
+      EndListLevel();
       FReadingStyle = nullptr;
       break;
     case rdsList:
@@ -619,7 +630,6 @@ bool TZqRTFReader::ReadDocumentProperty(int32_t ActionID, int32_t Value) {
     case 515:
     case 516:
     case 517:
-    case 529:
     case 530:
     case 546:
     case 547:
@@ -639,8 +649,10 @@ bool TZqRTFReader::ReadDocumentProperty(int32_t ActionID, int32_t Value) {
     case 526:
     case 527:
     case 528:
+    case 529:
     case 531:
     case 532:
+    case 596:
       ReadListWord(ActionID, Value);
       return true;
     case 533:
@@ -765,6 +777,7 @@ bool TZqRTFReader::DocumentChar(int32_t c, bool eightBit) {
     case rdsListLevel:
     case rdsListOverrideTable:
     case rdsListOverride:
+    case rdsListOverrideLevel:
     case rdsPNDef:
     case rdsInfoGroup:
     case rdsUserProps:

@@ -391,12 +391,27 @@ void TZqRTFReader::MakeDocumentStyles() {
 
 // ================================================================= lists
 
-int32_t TZqRTFReader::ListLevelStyle(TZqRTFReadList* list, int32_t level) {
+// A list of two or more levels is an outline group; so is a list that an
+// override restarts, so that each of its instances keeps its own count.
+bool TZqRTFReader::ListIsGrouped(const TZqRTFReadList* list) const {
+  if (list->FListLevelCount >= 2) return true;
+  for (const TZqRTFReadListOverride& over : FListOverrides) {
+    if (over.List == list && over.HasRestart()) return true;
+  }
+  return false;
+}
+
+int32_t TZqRTFReader::ListLevelStyle(TZqRTFReadList* list, int32_t level,
+                                     TZqRTFReadListOverride* over) {
   if (list == nullptr || level < 1 || level > TZqRTFReadList::kMaxLevels) return 0;
   TZqRTFNumberStyleCollection* numbers = FRTFProps->NumberStyles();
   if (numbers == nullptr) return 0;
-  if (list->FUsedAs[0] == 0 && list->FListLevelCount > 0) {
-    const bool grouped = list->FListLevelCount >= 2;
+  // An override that restarts levels numbers with styles of its own.
+  if (over != nullptr && !over->HasRestart()) over = nullptr;
+  std::array<int32_t, TZqRTFReadList::kMaxLevels>& usedAs =
+      over != nullptr ? over->FUsedAs : list->FUsedAs;
+  if (usedAs[0] == 0 && list->FListLevelCount > 0) {
+    const bool grouped = ListIsGrouped(list);
     int32_t group = 0;
     if (grouped) {
       // A group number no numbering style has yet: the document's own
@@ -418,6 +433,9 @@ int32_t TZqRTFReader::ListLevelStyle(TZqRTFReadList* list, int32_t level) {
       if (attrs != nullptr) style->SetTextStyle(attrs);
       TZqTextStyle* store = style->GetTextStyle();
       store->ASetBaseStyle(0);
+      if (over != nullptr && over->Restarts[static_cast<size_t>(l - 1)]) {
+        store->ASet(ZqAT_Number_STARTAT, over->Start[static_cast<size_t>(l - 1)]);
+      }
       style->SetGroup(group);
       if (grouped) {
         style->SetLevelInGroup(l);
@@ -427,10 +445,10 @@ int32_t TZqRTFReader::ListLevelStyle(TZqRTFReadList* list, int32_t level) {
         store->ADel(ZqAT_NumberLevel);
       }
       style->SetName(u"Outline_" + IntToStr(l));
-      list->FUsedAs[static_cast<size_t>(l - 1)] = style->Number();
+      usedAs[static_cast<size_t>(l - 1)] = style->Number();
     }
   }
-  return list->FUsedAs[static_cast<size_t>(level - 1)];
+  return usedAs[static_cast<size_t>(level - 1)];
 }
 
 void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
@@ -444,7 +462,7 @@ void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
         // The last list with that id.
         for (auto it = FListsDefs.rbegin(); it != FListsDefs.rend(); ++it) {
           if ((*it)->FListID == Value) {
-            FListOverrides.back() = it->get();
+            FListOverrides.back().List = it->get();
             break;
           }
         }
@@ -452,6 +470,21 @@ void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
       return;
     case 518:
       if (level) level->ASet(ZqAT_Number_STARTAT, std::clamp(Value, -8388607, 8388607));
+      if (d == rdsListOverrideLevel && !FListOverrides.empty()) {
+        TZqRTFReadListOverride& over = FListOverrides.back();
+        if (over.LevelCount > 0) {
+          over.Start[static_cast<size_t>(over.LevelCount - 1)] = std::clamp(Value, 0, 32767);
+        }
+      }
+      return;
+    case 596:  // \listoverridestartat: the level starts at the override's own number
+      if (d == rdsListOverrideLevel && !FListOverrides.empty() && Value >= 1) {
+        TZqRTFReadListOverride& over = FListOverrides.back();
+        if (over.LevelCount > 0) over.Restarts[static_cast<size_t>(over.LevelCount - 1)] = true;
+      }
+      return;
+    case 529:  // \levelpicture: a picture bullet
+      if (level) FLevelPicture = true;
       return;
     case 519:
       if (level) level->ASet(ZqAT_NumberMode, std::clamp(Value, -1, 8388606) + 1);
@@ -488,7 +521,10 @@ void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
       if (d == rdsListOverride && Value == 0 && FListOverrides.size() == 1) {
         FListOverridesFromZero = true;
       }
-      if (d == rdsListOverride || d == rdsListOverrideTable || FOptNoNumStyles) return;
+      if (d == rdsListOverride || d == rdsListOverrideTable || d == rdsListOverrideLevel ||
+          FOptNoNumStyles) {
+        return;
+      }
       TZqTextStyle* style = FReadingStyle;
       if (d == rdsListLevel || d == rdsList || d == rdsListtable) return;
       // The n-th override is \ls n, or \ls n - 1 in a table counted from 0.
@@ -502,9 +538,10 @@ void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
         return;
       }
       if (Value < 1 || static_cast<size_t>(Value) > FListOverrides.size()) return;
-      TZqRTFReadList* list = FListOverrides[static_cast<size_t>(Value - 1)];
+      TZqRTFReadListOverride& over = FListOverrides[static_cast<size_t>(Value - 1)];
+      TZqRTFReadList* list = over.List;
       if (list == nullptr) return;
-      const int32_t id = ListLevelStyle(list, 1);
+      const int32_t id = ListLevelStyle(list, 1, &over);
       if (id == 0) return;
       if (style != nullptr) {
         style->ASet(ZqAT_NumberStyle, id);
@@ -516,14 +553,17 @@ void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
       if (!FPN.Reading && FCurrentParagraph != nullptr) FCurrentParagraph->ADel(ZqAT_NumberFLAGS);
       // A list of levels without \ilvl means its first level: counted with
       // that level, not as a list of its own.
-      if (list->FListLevelCount > 1 && FCurrentParagraph != nullptr &&
+      if (ListIsGrouped(list) && FCurrentParagraph != nullptr &&
           !FCurrentParagraph->AHasAttrib(ZqAT_NumberLevel)) {
         ParSet(ZqAT_NumberLevel, 1);
       }
       return;
     }
     case 532: {  // \ilvl
-      if (d == rdsListOverride || d == rdsListLevel || FOptNoNumStyles) return;
+      if (d == rdsListOverride || d == rdsListOverrideLevel || d == rdsListLevel ||
+          FOptNoNumStyles) {
+        return;
+      }
       const int32_t lvl = std::clamp(Value, 0, 8) + 1;
       if (FReadingStyle != nullptr) {
         FReadingStyle->ASet(ZqAT_NumberLevel, lvl);
@@ -535,6 +575,21 @@ void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
     default:
       return;
   }
+}
+
+// A level whose bullet is a picture shows the bullet character its text
+// gives instead; one without such a character shows a plain bullet.
+void TZqRTFReader::EndListLevel() {
+  TZqTextStyle* level = FReadingStyle;
+  const bool picture = FLevelPicture;
+  FLevelPicture = false;
+  if (!picture || level == nullptr) return;
+  UnicodeString text;
+  if (level->AGetStringProp(ZqAT_NumberTEXT, text) && !text.empty()) return;
+  level->ASetStringProp(ZqAT_NumberTEXT, UnicodeString(1, u'\u2022'));
+  level->ASet(ZqAT_NumberMode, 24);
+  level->ADel(ZqAT_CharCharset);
+  level->ASetFontName(u"Arial");
 }
 
 void TZqRTFReader::EndLevelText() {

@@ -62,6 +62,25 @@ struct TZqRTFReadList {
   int32_t FListLevelCount = 0;
 };
 
+// One override of the list override table (\ls N is the N-th): the list
+// it names and the levels whose numbering starts anew at a number of the
+// override's own (\lfolevel with \listoverridestartat and \levelstartat).
+// An override with such starts is a list instance of its own: it gets its
+// own numbering styles, which count apart from the list's.
+struct TZqRTFReadListOverride {
+  TZqRTFReadList* List = nullptr;
+  int32_t LevelCount = 0;  // \lfolevel groups read
+  std::array<bool, TZqRTFReadList::kMaxLevels> Restarts{};
+  std::array<int32_t, TZqRTFReadList::kMaxLevels> Start{};
+  std::array<int32_t, TZqRTFReadList::kMaxLevels> FUsedAs{};
+  bool HasRestart() const {
+    for (const bool r : Restarts) {
+      if (r) return true;
+    }
+    return false;
+  }
+};
+
 // The record of an old-style numbering group (\pn ... }).
 struct TZqRTFPNRecord {
   int32_t Level = 0;

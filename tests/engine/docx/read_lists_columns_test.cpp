@@ -13,6 +13,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sysmath.h"
+#include "platform/rtl/types.h"
 #include "platform/rtl/utf.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqVirtPage.h"
@@ -97,6 +98,61 @@ TEST(ReadLayout, TheFirstSectionsTwoColumnsAreLaidOut) {
   ASSERT_TRUE(page->GetLine(page->LineNrFromParLin(pars[40], 0), line));
   EXPECT_EQ(page->GetFreeRect(line.rectset_nr)->IsColumn, 2);
   EXPECT_EQ(page->GetFreeRect(line.rectset_nr)->x, columns[1]->x);
+}
+
+TEST(ReadLayout, ATableInTheFirstColumnLeavesTheColumnsOnEveryPage) {
+  // A two-column section that opens with a title, a line of underlined
+  // blanks and a table as wide as its column (its cells' text ends
+  // in the middle of the column), then text for more than two pages.
+  std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840\\margl720"
+      "\\margr720\\margt720\\margb720\\sectd\\cols2\\colsx440 \\pard Title\\par\\pard {\\ul ";
+  rtf += std::string(600, ' ');
+  rtf +=
+      "}\\par\\trowd\\trleft-108\\cellx1187\\cellx2412\\cellx5072"
+      "\\pard\\intbl\\keepn Lender\\par\\pard\\intbl __\\par __\\cell"
+      "\\pard\\intbl Borrower\\par __\\cell\\pard\\intbl Summary\\par Loan\\cell\\row ";
+  for (int i = 0; i < 240; ++i) rtf += "\\pard line " + std::to_string(i) + "\\par\n";
+  rtf += "}";
+  LayoutDoc d;
+  LoadAndLayout(d, rtf, u"RTF");
+  ASSERT_GE(d.Pages(), 3);
+  const int32_t gap = MulDiv(440, formatter_test::kResolution, 1440);
+  const std::vector<TParagraph*> pars = Paragraphs(d);
+  for (int32_t p = 0; p < 2; ++p) {
+    SCOPED_TRACE(p);
+    TZqVirtPage* page = d.Page(p);
+    std::vector<int32_t> columns;  // rectangle numbers
+    for (int32_t i = 0; i < page->FreeRectCount(); ++i) {
+      if (page->GetFreeRect(i)->IsColumn > 0) columns.push_back(i);
+    }
+    // Two columns from the top to the bottom of the text area, and no
+    // rectangle of one column below them.
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(page->FreeRectCount(), 2);
+    const TZqVirtPagePrintRect* left = page->GetFreeRect(columns[0]);
+    const TZqVirtPagePrintRect* right = page->GetFreeRect(columns[1]);
+    EXPECT_EQ(left->Y, page->FMarginTop);
+    EXPECT_NEAR(right->x, left->x + left->w + gap, 1);
+    // Both columns hold text; the right one from its top, at its x.
+    int32_t inLeft = 0;
+    int32_t inRight = 0;
+    int32_t rightTop = MaxInt;
+    for (int32_t i = 0; i < page->LineCount(); ++i) {
+      TZqVirtPageImageLineRef line;
+      if (!page->GetLine(i, line) || line.Par == nullptr || line.Par->CharCount == 0) continue;
+      if (line.rectset_nr == columns[0]) ++inLeft;
+      if (line.rectset_nr != columns[1]) continue;
+      ++inRight;
+      EXPECT_GE(line.x, right->x);
+      rightTop = std::min(rightTop, line.Y);
+      // The table stays in the first column.
+      EXPECT_FALSE(InCell(line.Par)) << PlainText(line.Par);
+    }
+    EXPECT_GT(inLeft, 20);
+    EXPECT_GT(inRight, 20);
+    EXPECT_EQ(rightTop, right->Y);
+  }
 }
 
 // ------------------------------------------------------------------ tables
@@ -215,6 +271,64 @@ TEST(ReadLayout, AListTableCountedFromZeroNumbersItsParagraphs) {
   }
   EXPECT_EQ(shown, (std::vector<std::string>{" before", "1. one", "2. two", "\xEF\x83\xBC checked",
                                              "3. three"}));
+}
+
+TEST(ReadLayout, AListOverrideThatRestartsCountsOnItsOwn) {
+  // One numbered list and one of two levels, each named by overrides that
+  // restart some levels at numbers of their own and by one that does not.
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+      "{\\*\\listtable{\\list\\listtemplateid1"
+      "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+      "\\listid100}"
+      "{\\list\\listtemplateid2"
+      "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+      "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'03\\'00.\\'01;}"
+      "{\\levelnumbers\\'01\\'03;}}\\listid200}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}"
+      "{\\listoverride\\listid100\\listoverridecount1{\\lfolevel\\listoverridestartat"
+      "\\levelstartat5}\\ls2}"
+      "{\\listoverride\\listid100\\listoverridecount1{\\lfolevel\\listoverridestartat"
+      "\\listoverrideformat{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}}}\\ls3}"
+      "{\\listoverride\\listid200\\listoverridecount2{\\lfolevel}"
+      "{\\lfolevel\\listoverridestartat\\levelstartat3}\\ls4}}"
+      "\\pard\\ls1 a\\par\\pard\\ls1 b\\par"
+      "\\pard\\ls2 c\\par\\pard\\ls2 d\\par"
+      "\\pard\\ls1 e\\par"
+      "\\pard\\ls3 f\\par"
+      "\\pard\\ilvl0\\ls4 g\\par\\pard\\ls4\\ilvl1 h\\par\\pard\\ls4\\ilvl1 i\\par}";
+  LayoutDoc d;
+  LoadAndLayout(d, rtf, u"RTF");
+  std::vector<std::string> shown;
+  for (TParagraph* p : Paragraphs(d)) {
+    if (p->CharCount > 0) shown.push_back(NumberText(p) + " " + PlainText(p));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"1. a", "2. b", "5. c", "6. d", "3. e", "1. f",
+                                             "1. g", "1.3 h", "1.4 i"}));
+}
+
+TEST(ReadLayout, APictureBulletShowsABullet) {
+  // Word's picture bullets: a level with \levelpicture and a bullet
+  // character in its text, and one whose text holds no character.
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+      "{\\*\\listpicture{\\*\\shppict{\\pict\\pngblip\\picw1\\pich1 00}}}"
+      "{\\*\\listtable{\\list\\listtemplateid1"
+      "{\\listlevel\\levelnfc23\\levelstartat1\\levelpicture0{\\leveltext\\'01\\u8226 ?;}"
+      "{\\levelnumbers;}}\\listid100}"
+      "{\\list\\listtemplateid2"
+      "{\\listlevel\\levelnfc23\\levelstartat1\\levelpicture0{\\leveltext\\'00;}"
+      "{\\levelnumbers;}}\\listid200}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}"
+      "{\\listoverride\\listid200\\listoverridecount0\\ls2}}"
+      "\\pard\\ls1 with text\\par\\pard\\ls2 without\\par}";
+  LayoutDoc d;
+  LoadAndLayout(d, rtf, u"RTF");
+  std::vector<std::string> shown;
+  for (TParagraph* p : Paragraphs(d)) {
+    if (p->CharCount > 0) shown.push_back(NumberText(p) + " " + PlainText(p));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"\xE2\x80\xA2 with text", "\xE2\x80\xA2 without"}));
 }
 
 // ------------------------------------------------------------------ spacing

@@ -1,7 +1,8 @@
 // Footnote numbers as a user sees them: the mark in the text, raised
 // behind the word it follows, and the same number before the note at the
 // foot of the page; from RTF (\chftn in the text and in the note) and
-// from DOCX (footnoteReference and footnoteRef).
+// from DOCX (footnoteReference and footnoteRef); and a footnote's own
+// mark, shown instead of its number.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -66,6 +67,38 @@ TEST_P(FootnoteMarks, NumberedInTheTextAndAtTheFoot) {
     EXPECT_NE(head, nullptr) << "no number " << Utf8Encode(number) << " before "
                              << Utf8Encode(c.notes[k]) << " in " << c.file;
   }
+}
+
+TEST(FootnoteOwnMark, ShownInsteadOfTheNumber) {
+  // A numbered footnote, then one whose mark is a raised "*" of its own
+  // (no \chftn before it), as a word processor writes a custom mark.
+  LaidOutDocument d;
+  ASSERT_TRUE(d.LoadFile(DocumentsDataPath("paint/documents/own-mark.rtf")));
+  const std::vector<PaintedText> texts = d.Paint(0);
+  const size_t numbered = IndexOf(texts, u"here.");
+  const size_t own = IndexOf(texts, u"there.");
+  ASSERT_LT(numbered, texts.size());
+  ASSERT_LT(own, texts.size());
+  const PaintedText& w1 = texts[numbered];
+  EXPECT_NE(FindIn(texts, u"1", w1.x + 1, w1.y - 100, w1.x + 600, w1.y - 1), nullptr);
+  // Behind "there." the star, raised, and no number.
+  const PaintedText& w2 = texts[own];
+  EXPECT_NE(FindIn(texts, u"*", w2.x + 1, w2.y - 100, w2.x + 600, w2.y - 1), nullptr)
+      << "no raised * behind the words";
+  EXPECT_EQ(FindIn(texts, u"2", w2.x + 1, w2.y - 100, w2.x + 600, w2.y + 100), nullptr);
+  // At the foot the note begins with the same star.
+  const size_t note = IndexOf(texts, u"Starred.");
+  ASSERT_LT(note, texts.size());
+  const PaintedText& n = texts[note];
+  EXPECT_GT(n.y, w2.y);
+  bool starBefore = false;
+  for (const PaintedText& t : texts) {
+    if (t.text.find(u'*') != std::u16string::npos && t.y >= n.y - 60 && t.y <= n.y + 5 &&
+        t.x <= n.x) {
+      starBefore = true;
+    }
+  }
+  EXPECT_TRUE(starBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(

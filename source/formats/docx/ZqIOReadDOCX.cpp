@@ -530,6 +530,23 @@ UnicodeString ThemeTypeface(const UnicodeString& text, const char16_t* Scheme) {
   return text.substr(face + 10, stop - face - 10);
 }
 
+// The value of a text of hexadecimal digits; false for an empty text or
+// one with another character.
+bool HexNumber(const UnicodeString& text, uint32_t& value) {
+  if (text.empty()) return false;
+  uint32_t v = 0;
+  for (char16_t ch : text) {
+    uint32_t d;
+    if (ch >= u'0' && ch <= u'9') d = ch - u'0';
+    else if (ch >= u'a' && ch <= u'f') d = ch - u'a' + 10;
+    else if (ch >= u'A' && ch <= u'F') d = ch - u'A' + 10;
+    else return false;
+    v = v * 16 + d;
+  }
+  value = v;
+  return true;
+}
+
 // The colour of a scheme colour element (<a:accent1>...</a:accent1>) of
 // the colour scheme: an RGB value, or the last colour of a system colour.
 bool ThemeSchemeColor(const UnicodeString& scheme, const UnicodeString& name, uint32_t& rgb) {
@@ -554,18 +571,7 @@ bool ThemeSchemeColor(const UnicodeString& scheme, const UnicodeString& name, ui
   };
   UnicodeString hex = attribute(u"srgbClr", u"val");
   if (hex.empty()) hex = attribute(u"sysClr", u"lastClr");
-  if (hex.size() != 6) return false;
-  uint32_t v = 0;
-  for (char16_t ch : hex) {
-    uint32_t d;
-    if (ch >= u'0' && ch <= u'9') d = ch - u'0';
-    else if (ch >= u'a' && ch <= u'f') d = ch - u'a' + 10;
-    else if (ch >= u'A' && ch <= u'F') d = ch - u'A' + 10;
-    else return false;
-    v = v * 16 + d;
-  }
-  rgb = v;
-  return true;
+  return hex.size() == 6 && HexNumber(hex, rgb);
 }
 
 }  // namespace
@@ -626,17 +632,9 @@ UnicodeString TZqDOCXReader::ColorValue(TZqDOCXHTMLTag* Tag, const char16_t* Nam
   // hexadecimal fraction of 255.
   auto fraction = [&](const char16_t* name) -> int32_t {
     const UnicodeString f = Val(Tag, name);
-    if (f.empty() || f.size() > 2) return -1;
-    int32_t n = 0;
-    for (char16_t ch : f) {
-      int32_t d;
-      if (ch >= u'0' && ch <= u'9') d = ch - u'0';
-      else if (ch >= u'a' && ch <= u'f') d = ch - u'a' + 10;
-      else if (ch >= u'A' && ch <= u'F') d = ch - u'A' + 10;
-      else return -1;
-      n = n * 16 + d;
-    }
-    return n;
+    uint32_t n = 0;
+    if (f.size() > 2 || !HexNumber(f, n)) return -1;
+    return static_cast<int32_t>(n);
   };
   const int32_t tint = fraction(TintName);
   const int32_t shade = fraction(ShadeName);

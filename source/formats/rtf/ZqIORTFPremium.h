@@ -106,6 +106,8 @@ protected:
   // \chftn, or raised digits. Answers the first digit removed (0 when none
   // or the placeholder).
   char16_t RemoveFootnoteMark(TParagraph* par);
+  // True when the character at i is raised (superscript or a raised level).
+  bool IsRaisedChar(TParagraph* par, int32_t i) const;
   UnicodeString OwnMarkBefore(TParagraph* par);
   void TakeOwnMarks();
   // Footnotes after raised characters that may be their own mark.

@@ -301,16 +301,7 @@ char16_t TZqRTFReaderEx::RemoveFootnoteMark(TParagraph* par) {
   }
   // A typed reference number: raised digits right before the footnote.
   // Digits of the text (a year before the footnote) stay.
-  auto raised = [&](int32_t i) {
-    if (static_cast<size_t>(i) >= par->CharAttr.size()) return false;
-    TZqCharAttr ca;
-    FRTFProps->Attributes()->GetCharAttr(par->CharAttr[static_cast<size_t>(i)] & 0xFFFFFF, ca);
-    const bool super =
-        ca.Has(ZqAT_CharStyleON) && (ca.Value(ZqAT_CharStyleON) & ZqStyleBit(afsSuper)) != 0;
-    const bool level =
-        ca.Has(ZqAT_CharLevel) && ca.Value(ZqAT_CharLevel) > 0 && ca.Value(ZqAT_CharLevel) < 32768;
-    return super || level;
-  };
+  auto raised = [&](int32_t i) { return IsRaisedChar(par, i); };
   int32_t i = n;
   while (i > 0 && !par->IsCharObject(i - 1) && IsDigit(par->CharItem[static_cast<size_t>(i - 1)]) &&
          raised(i - 1)) {
@@ -322,17 +313,19 @@ char16_t TZqRTFReaderEx::RemoveFootnoteMark(TParagraph* par) {
   return first;
 }
 
+bool TZqRTFReaderEx::IsRaisedChar(TParagraph* par, int32_t i) const {
+  if (i < 0 || static_cast<size_t>(i) >= par->CharAttr.size()) return false;
+  TZqCharAttr ca;
+  FRTFProps->Attributes()->GetCharAttr(par->CharAttr[static_cast<size_t>(i)] & 0xFFFFFF, ca);
+  const bool super =
+      ca.Has(ZqAT_CharStyleON) && (ca.Value(ZqAT_CharStyleON) & ZqStyleBit(afsSuper)) != 0;
+  const bool level =
+      ca.Has(ZqAT_CharLevel) && ca.Value(ZqAT_CharLevel) > 0 && ca.Value(ZqAT_CharLevel) < 32768;
+  return super || level;
+}
+
 UnicodeString TZqRTFReaderEx::OwnMarkBefore(TParagraph* par) {
-  auto raised = [&](int32_t i) {
-    if (static_cast<size_t>(i) >= par->CharAttr.size()) return false;
-    TZqCharAttr ca;
-    FRTFProps->Attributes()->GetCharAttr(par->CharAttr[static_cast<size_t>(i)] & 0xFFFFFF, ca);
-    const bool super =
-        ca.Has(ZqAT_CharStyleON) && (ca.Value(ZqAT_CharStyleON) & ZqStyleBit(afsSuper)) != 0;
-    const bool level =
-        ca.Has(ZqAT_CharLevel) && ca.Value(ZqAT_CharLevel) > 0 && ca.Value(ZqAT_CharLevel) < 32768;
-    return super || level;
-  };
+  auto raised = [&](int32_t i) { return IsRaisedChar(par, i); };
   // A mark is a few characters: a longer raised run is text.
   constexpr int32_t kMaxMark = 4;
   const int32_t n = par->CharCount;

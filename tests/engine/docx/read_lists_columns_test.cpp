@@ -106,7 +106,8 @@ TEST(ReadLayout, ATableInTheFirstColumnLeavesTheColumnsOnEveryPage) {
   // in the middle of the column), then text for more than two pages.
   std::string rtf =
       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840\\margl720"
-      "\\margr720\\margt720\\margb720\\sectd\\cols2\\colsx440 \\pard Title\\par\\pard {\\ul ";
+      "\\margr720\\margt720\\margb720\\sectd\\cols2\\colsx440 {\\footer \\pard Footer\\par}"
+      "\\pard Title\\par\\pard {\\ul ";
   rtf += std::string(600, ' ');
   rtf +=
       "}\\par\\trowd\\trleft-108\\cellx1187\\cellx2412\\cellx5072"
@@ -152,6 +153,26 @@ TEST(ReadLayout, ATableInTheFirstColumnLeavesTheColumnsOnEveryPage) {
     EXPECT_GT(inLeft, 20);
     EXPECT_GT(inRight, 20);
     EXPECT_EQ(rightTop, right->Y);
+    // No line of either column reaches below the footer's top: the
+    // first column's table must not make the columns taller when they
+    // are evened out at the end of the page.
+    int32_t footerTop = MaxInt;
+    for (int32_t i = 0; i < page->RTFDataCount(); ++i) {
+      TZqVirtPageRTFDataFrame_Record frame;
+      if (page->GetRTFData(i, frame) && frame.RTFData != nullptr &&
+          frame.RTFData->Kind() == zqIsFooter) {
+        footerTop = std::min(footerTop, frame.Y);
+      }
+    }
+    ASSERT_NE(footerTop, MaxInt);
+    EXPECT_LE(left->Y + left->maxh, footerTop);
+    EXPECT_LE(right->Y + right->maxh, footerTop);
+    for (int32_t i = 0; i < page->LineCount(); ++i) {
+      TZqVirtPageImageLineRef line;
+      if (!page->GetLine(i, line) || line.Par == nullptr || line.Par->CharCount == 0) continue;
+      if (line.rectset_nr != columns[0] && line.rectset_nr != columns[1]) continue;
+      EXPECT_LE(line.Y + line.h, footerTop) << PlainText(line.Par);
+    }
   }
 }
 

@@ -103,7 +103,8 @@ TEST(ReadLayout, TheFirstSectionsTwoColumnsAreLaidOut) {
 TEST(ReadLayout, ATableInTheFirstColumnLeavesTheColumnsOnEveryPage) {
   // A two-column section that opens with a title, a line of underlined
   // blanks and a table as wide as its column (its cells' text ends
-  // in the middle of the column), then text for more than two pages.
+  // in the middle of the column, its last cell far taller than the
+  // first), then text for more than two pages; a footer below.
   std::string rtf =
       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840\\margl720"
       "\\margr720\\margt720\\margb720\\sectd\\cols2\\colsx440 {\\footer \\pard Footer\\par}"
@@ -112,7 +113,10 @@ TEST(ReadLayout, ATableInTheFirstColumnLeavesTheColumnsOnEveryPage) {
   rtf +=
       "}\\par\\trowd\\trleft-108\\cellx1187\\cellx2412\\cellx5072"
       "\\pard\\intbl\\keepn Lender\\par\\pard\\intbl __\\par __\\cell"
-      "\\pard\\intbl Borrower\\par __\\cell\\pard\\intbl Summary\\par Loan\\cell\\row ";
+      "\\pard\\intbl Borrower\\par __\\cell\\pard\\intbl Summary\\par Loan";
+  // The last cell is far taller than the first one.
+  for (int i = 0; i < 20; ++i) rtf += "\\par term " + std::to_string(i);
+  rtf += "\\cell\\row ";
   for (int i = 0; i < 240; ++i) rtf += "\\pard line " + std::to_string(i) + "\\par\n";
   rtf += "}";
   LayoutDoc d;

@@ -319,31 +319,47 @@ int32_t TZqVirtPage::BalanceColumns(int32_t& y, bool end_of_page) {
   }
 
   const int32_t spacing = yres / 20;
-  int32_t column = 0;
-  int32_t base = 0;
-  bool hasPrevious = false;
-  int32_t previousEnd = 0;
+  // The lines move only where every column then ends within the room of
+  // the set: a set whose first column holds more than its share (a wide
+  // table, a long unbreakable line) would otherwise push its last column
+  // past the bottom of the page, over the footer.
+  int32_t bottom = MaxInt;
+  for (int32_t k = 0; k < n; ++k) {
+    const TZqVirtPagePrintRect* rect = GetFreeRect(first + k);
+    bottom = std::min(bottom, rect->Y + rect->maxh);
+  }
   int32_t g = a;
-  for (int32_t i = 0; i < iLineResCount; ++i) {
-    TZqVirtPageImageLineRef& line = fLineRes[static_cast<size_t>(i)];
-    if (!inSet(line)) continue;
-    TZqVirtPagePrintRect* from = GetFreeRect(line.rectset_nr);
-    const int32_t along = line.Y - from->Y + startOf[static_cast<size_t>(line.rectset_nr - first)];
-    if (hasPrevious && previousEnd > a + target && column < n - 1) {
-      ++column;
-      base = along;
-      hasPrevious = false;
+  for (const bool apply : {false, true}) {
+    int32_t column = 0;
+    int32_t base = 0;
+    bool hasPrevious = false;
+    int32_t previousEnd = 0;
+    g = a;
+    for (int32_t i = 0; i < iLineResCount; ++i) {
+      TZqVirtPageImageLineRef& line = fLineRes[static_cast<size_t>(i)];
+      if (!inSet(line)) continue;
+      TZqVirtPagePrintRect* from = GetFreeRect(line.rectset_nr);
+      const int32_t along =
+          line.Y - from->Y + startOf[static_cast<size_t>(line.rectset_nr - first)];
+      if (hasPrevious && previousEnd > a + target && column < n - 1) {
+        ++column;
+        base = along;
+        hasPrevious = false;
+      }
+      TZqVirtPagePrintRect* to = GetFreeRect(first + column);
+      const int32_t newY = to->Y + (along - base);
+      if (apply) {
+        line.x = to->x + (line.x - from->x);
+        line.Y = newY;
+        --from->LineCount;
+        ++to->LineCount;
+        line.rectset_nr = static_cast<uint16_t>(first + column);
+      }
+      previousEnd = newY + line.h + line.extrah + spacing;
+      hasPrevious = true;
+      g = std::max(g, newY + line.h);
     }
-    TZqVirtPagePrintRect* to = GetFreeRect(first + column);
-    const int32_t offsetX = line.x - from->x;
-    line.Y = to->Y + (along - base);
-    line.x = to->x + offsetX;
-    --from->LineCount;
-    ++to->LineCount;
-    line.rectset_nr = static_cast<uint16_t>(first + column);
-    previousEnd = line.Y + line.h + line.extrah + spacing;
-    hasPrevious = true;
-    g = std::max(g, line.Y + line.h);
+    if (!apply && g > bottom) return 0;
   }
   for (int32_t k = 0; k < n; ++k) {
     TZqVirtPagePrintRect* rect = GetFreeRect(first + k);

@@ -9,6 +9,7 @@
 #include "source/model/ZqObject.h"
 #include "source/model/ZqTextObj.h"
 #include "tests/formats/docx_reader_support.h"
+#include "tests/formats/docx_writer_support.h"
 
 namespace {
 
@@ -205,6 +206,49 @@ TEST_F(DocxObjects, FootnotesMoveIntoTheirOwnBlocks) {
   std::vector<TZqTextObj*> objs = Objects();
   ASSERT_EQ(objs.size(), 2u);
   EXPECT_EQ(objs[0]->ObjType(), zqobjFootnote);
+}
+
+// A reference whose own mark follows in the next run: the mark leaves the
+// text and the reference carries it; the writer gives it back as Word
+// writes it, and a second read finds the same.
+TEST_F(DocxObjects, AFootnoteKeepsItsOwnMarkThroughASave) {
+  const std::string notes =
+      "<w:footnote w:id=\"1\">" + P("numbered") + "</w:footnote>"
+      "<w:footnote w:id=\"2\"><w:p><w:r><w:t>*</w:t></w:r><w:r><w:t xml:space=\"preserve\"> "
+      "starred</w:t></w:r></w:p></w:footnote>";
+  const std::string body =
+      "<w:p><w:r><w:t>one</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r>"
+      "<w:r><w:t xml:space=\"preserve\"> two</w:t></w:r>"
+      "<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>"
+      "<w:footnoteReference w:customMarkFollows=\"1\" w:id=\"2\"/></w:r>"
+      "<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:t>*</w:t></w:r>"
+      "<w:r><w:t xml:space=\"preserve\"> three*</w:t></w:r></w:p>";
+  auto check = [&](const char* stage) {
+    SCOPED_TRACE(stage);
+    std::vector<TZqTextObj*> objs = Objects();
+    ASSERT_EQ(objs.size(), 2u);
+    EXPECT_EQ(objs[0]->ObjType(), zqobjFootnote);
+    EXPECT_EQ(objs[1]->ObjType(), zqobjFootnote);
+    EXPECT_EQ(objs[0]->GetExtraProp(ZqFootnoteMarkProp), u"");
+    EXPECT_EQ(objs[1]->GetExtraProp(ZqFootnoteMarkProp), u"*");
+    // The mark's run is not text; a star in later text stays.
+    TParagraph* par = FirstTextPar();
+    UnicodeString text;
+    for (int32_t i = 0; i < par->CharCount; ++i) {
+      if (!par->IsCharObject(i)) text += par->CharItem[static_cast<size_t>(i)];
+    }
+    EXPECT_EQ(text, u"one two three*");
+  };
+  ASSERT_EQ(LoadDocx(Package(body, "", "", notes)), "");
+  check("read");
+  const std::string saved = docx_writer_test::SaveDocx(doc);
+  ASSERT_FALSE(saved.empty());
+  const std::string document = docx_writer_test::Unzip(saved).parts["word/document.xml"];
+  EXPECT_NE(document.find("customMarkFollows=\"1\""), std::string::npos);
+  EXPECT_EQ(document.find("customMarkFollows", document.find("customMarkFollows") + 1),
+            std::string::npos);
+  ASSERT_EQ(LoadDocx(saved), "");
+  check("written and read again");
 }
 
 TEST_F(DocxObjects, FootnoteNestingErrorInTheFootnotesPart) {

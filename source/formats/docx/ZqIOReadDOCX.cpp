@@ -774,7 +774,11 @@ void TZqDOCXReader::Output(char16_t Ch) {
   } else if (FCollectDrawingText) {
     FDrawingText.push_back(Ch);
   } else if (FTextAccepted && FCurrentParagraph != nullptr) {
-    AppendWideChar(Ch);
+    if (FOwnMarkRun == 2) {
+      FOwnMark.push_back(Ch);
+    } else {
+      AppendWideChar(Ch);
+    }
   }
 }
 

@@ -248,6 +248,11 @@ private:
   bool FUTF16 = false;
   bool FTextAccepted = false;
   bool FRunClosed = false;
+  // A note reference whose own mark follows in the next run: 1 while its
+  // run is open, 2 while the mark's run is read.
+  TZqTextObj* FOwnMarkRef = nullptr;
+  int32_t FOwnMarkRun = 0;
+  UnicodeString FOwnMark;
   bool FSectionBreak = false;
   bool FFirstCellPar = false;
   bool FCollecting = false;

@@ -381,7 +381,15 @@ void TZqDOCXReader::FootnoteReference(TZqDOCXHTMLTag& Tag, bool Endnote) {
   // writer gives them back to the endnotes part.
   const UnicodeString name =
       FRTFDataCollection->UniqueName(zqIsFootnote, Endnote ? u"ENDNOTE_" : u"FOOT_");
-  AppendTextObject(zqobjFootnote, name, false, false, u"");
+  TZqTextObj* ref = AppendTextObject(zqobjFootnote, name, false, false, u"");
+  // The next run's text is the note's own mark, shown in place of its
+  // number.
+  const UnicodeString follows = Val(&Tag, u"customMarkFollows");
+  if (ref != nullptr && (follows == u"1" || follows == u"true" || follows == u"on")) {
+    FOwnMarkRef = ref;
+    FOwnMarkRun = 1;
+    FOwnMark.clear();
+  }
   TZqRTFDataBlock* block = FRTFDataCollection->Append(zqIsFootnote, zqraOnAllPages, name);
   TZqRTFDataBlock* notes = Endnote ? EndnoteRTFBlock : FootnoteRTFBlock;
   if (block == nullptr || notes == nullptr) return;

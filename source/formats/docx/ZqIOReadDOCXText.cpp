@@ -679,6 +679,8 @@ bool TZqDOCXReader::TextStartTag(TZqDOCXHTMLTag& Tag) {
   TZqDOCXReadState* st = FState;
   switch (Tag.FWTag) {
     case zqdocx_p:
+      FOwnMarkRef = nullptr;
+      FOwnMarkRun = 0;
       if (FWorkRTFData == nullptr) return true;
       StartParagraph();
       return true;
@@ -778,6 +780,17 @@ bool TZqDOCXReader::TextEndTag(TZqDOCXHTMLTag& Tag) {
       return true;
     case zqdocx_r:
       FRunClosed = true;
+      if (FOwnMarkRun == 1) {
+        FOwnMarkRun = 2;
+      } else if (FOwnMarkRun == 2) {
+        // Without text in the run after it, the note keeps its number.
+        if (FOwnMarkRef != nullptr && !FOwnMark.empty()) {
+          FOwnMarkRef->SetExtraProp(ZqFootnoteMarkProp, FOwnMark);
+        }
+        FOwnMarkRef = nullptr;
+        FOwnMarkRun = 0;
+        FOwnMark.clear();
+      }
       return true;
     case zqdocx_t:
     case zqdocx_delText:

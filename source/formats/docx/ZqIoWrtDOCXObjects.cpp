@@ -373,12 +373,24 @@ bool TZqDOCXWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t pos
               : nullptr;
       if (note == nullptr || txtobj->Name().empty()) return true;
       openRun();
+      TZqDOCXItemType item = zqdocx_footnoteReference;
       if (StartsWith(txtobj->Name(), u"ENDNOTE_", false)) {
         FEndnotes.push_back(note);
-        out.WriteProperty(zqdocx_endnoteReference, "id", static_cast<int64_t>(FEndnotes.size()));
+        item = zqdocx_endnoteReference;
       } else {
         FFootnotes.push_back(note);
-        out.WriteProperty(zqdocx_footnoteReference, "id", static_cast<int64_t>(FFootnotes.size()));
+      }
+      const size_t id = item == zqdocx_endnoteReference ? FEndnotes.size() : FFootnotes.size();
+      // A mark of the note's own follows its reference, in a run of its
+      // own.
+      const UnicodeString mark = txtobj->GetExtraProp(ZqFootnoteMarkProp);
+      if (mark.empty()) {
+        out.WriteProperty(item, "id", static_cast<int64_t>(id));
+      } else {
+        out.WriteEmpty(item, "w:customMarkFollows=\"1\" w:id=\"" + std::to_string(id) + "\"");
+        closeRun();
+        openRun();
+        out.WriteString("<w:t xml:space=\"preserve\">" + DOCXEscape(mark) + "</w:t>");
       }
       closeRun();
       return true;

@@ -103,15 +103,20 @@ TEST(ReadLayout, TheFirstSectionsTwoColumnsAreLaidOut) {
 TEST(ReadLayout, ATableInTheFirstColumnLeavesTheColumnsOnEveryPage) {
   // A two-column section that opens with a title, a line of underlined
   // blanks and a table as wide as its column (its cells' text ends
-  // in the middle of the column), then text for more than two pages.
+  // in the middle of the column, its last cell far taller than the
+  // first), then text for more than two pages; a footer below.
   std::string rtf =
       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840\\margl720"
-      "\\margr720\\margt720\\margb720\\sectd\\cols2\\colsx440 \\pard Title\\par\\pard {\\ul ";
+      "\\margr720\\margt720\\margb720\\sectd\\cols2\\colsx440 {\\footer \\pard Footer\\par}"
+      "\\pard Title\\par\\pard {\\ul ";
   rtf += std::string(600, ' ');
   rtf +=
       "}\\par\\trowd\\trleft-108\\cellx1187\\cellx2412\\cellx5072"
       "\\pard\\intbl\\keepn Lender\\par\\pard\\intbl __\\par __\\cell"
-      "\\pard\\intbl Borrower\\par __\\cell\\pard\\intbl Summary\\par Loan\\cell\\row ";
+      "\\pard\\intbl Borrower\\par __\\cell\\pard\\intbl Summary\\par Loan";
+  // The last cell is far taller than the first one.
+  for (int i = 0; i < 20; ++i) rtf += "\\par term " + std::to_string(i);
+  rtf += "\\cell\\row ";
   for (int i = 0; i < 240; ++i) rtf += "\\pard line " + std::to_string(i) + "\\par\n";
   rtf += "}";
   LayoutDoc d;
@@ -152,6 +157,26 @@ TEST(ReadLayout, ATableInTheFirstColumnLeavesTheColumnsOnEveryPage) {
     EXPECT_GT(inLeft, 20);
     EXPECT_GT(inRight, 20);
     EXPECT_EQ(rightTop, right->Y);
+    // No line of either column reaches below the footer's top: the
+    // first column's table must not make the columns taller when they
+    // are evened out at the end of the page.
+    int32_t footerTop = MaxInt;
+    for (int32_t i = 0; i < page->RTFDataCount(); ++i) {
+      TZqVirtPageRTFDataFrame_Record frame;
+      if (page->GetRTFData(i, frame) && frame.RTFData != nullptr &&
+          frame.RTFData->Kind() == zqIsFooter) {
+        footerTop = std::min(footerTop, frame.Y);
+      }
+    }
+    ASSERT_NE(footerTop, MaxInt);
+    EXPECT_LE(left->Y + left->maxh, footerTop);
+    EXPECT_LE(right->Y + right->maxh, footerTop);
+    for (int32_t i = 0; i < page->LineCount(); ++i) {
+      TZqVirtPageImageLineRef line;
+      if (!page->GetLine(i, line) || line.Par == nullptr || line.Par->CharCount == 0) continue;
+      if (line.rectset_nr != columns[0] && line.rectset_nr != columns[1]) continue;
+      EXPECT_LE(line.Y + line.h, footerTop) << PlainText(line.Par);
+    }
   }
 }
 

@@ -69,11 +69,15 @@ TEST_P(FootnoteMarks, NumberedInTheTextAndAtTheFoot) {
   }
 }
 
-TEST(FootnoteOwnMark, ShownInsteadOfTheNumber) {
-  // A numbered footnote, then one whose mark is a raised "*" of its own
-  // (no \chftn before it), as a word processor writes a custom mark.
+class FootnoteOwnMark : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FootnoteOwnMark, ShownInsteadOfTheNumber) {
+  // A numbered footnote, then one whose mark is a raised "*" of its own,
+  // as word processors write a custom mark: in RTF the raised text with no
+  // \chftn before the note, in DOCX a reference whose mark follows in the
+  // next run.
   LaidOutDocument d;
-  ASSERT_TRUE(d.LoadFile(DocumentsDataPath("paint/documents/own-mark.rtf")));
+  ASSERT_TRUE(d.LoadFile(DocumentsDataPath(GetParam())));
   const std::vector<PaintedText> texts = d.Paint(0);
   const size_t numbered = IndexOf(texts, u"here.");
   const size_t own = IndexOf(texts, u"there.");
@@ -100,6 +104,10 @@ TEST(FootnoteOwnMark, ShownInsteadOfTheNumber) {
   }
   EXPECT_TRUE(starBefore);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, FootnoteOwnMark,
+                         ::testing::Values("paint/documents/own-mark.rtf",
+                                           "paint/documents/own-mark.docx"));
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FootnoteMarks,

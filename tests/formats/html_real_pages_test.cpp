@@ -230,7 +230,8 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
        {Case{"empty.html", false}, Case{"empty.html", true}, Case{"span_objects_nest.html", false},
         Case{"span_objects_nest.html", true}, Case{"trailing_blank_doubled.html", false},
         Case{"trailing_blank_doubled.html", true}, Case{"paragraphs_added.html", false},
-        Case{"paragraphs_added.html", true}}) {
+        Case{"paragraphs_added.html", true}, Case{"blank_in_empty.html", false},
+        Case{"blank_before_block.html", false}, Case{"empty_in_nested_cell.html", false}}) {
     SCOPED_TRACE(std::string(c.file) + (c.divTree ? " (DIV tree)" : ""));
     std::ifstream in(std::string(ZQ_TEST_DATA_DIR) + "/html/resave/" + c.file, std::ios::binary);
     std::ostringstream bytes;

@@ -145,6 +145,9 @@ void TZqHTMLReader::FlushSpace() {
   if (!FHasSPC) return;
   FHasSPC = false;
   if (FCurrentParagraph == nullptr) return;
+  // A blank before the start of a new paragraph (one that a block's text
+  // will make) belongs to neither: the paragraph before must not end in it.
+  if (LevelParNeeded) return;
   // Tables and rows hold no characters of their own.
   if (FCurrentParagraph->IsTable()) return;
   if (FCurrentParagraph->Empty(BlankIgnoredObjects(), true, false)) return;

@@ -992,8 +992,10 @@ void TZqHTMLReader::EndLevel(TZqCustomHTMLTag& tag) {
     ParIsFresh = false;
     return;
   }
-  if (FHasSPC && FCurrentParagraph != nullptr && TextAllowed()) AppendAnsiChar(32, 1252);
-  if (FLevelTags.erase(&tag) != 0 && !LevelStyles.empty()) LevelStyles.pop_back();
+  // A blank before the end tag ends the text before it ("a <div></div>b"
+  // keeps its blank); a paragraph with no text yet takes none.
   LevelParNeeded = false;
+  if (TextAllowed()) FlushSpace();
+  if (FLevelTags.erase(&tag) != 0 && !LevelStyles.empty()) LevelStyles.pop_back();
   FHasSPC = false;
 }

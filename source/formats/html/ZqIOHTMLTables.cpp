@@ -425,6 +425,13 @@ void TZqHTMLReader::CloseCell(TZqCustomHTMLTag& tag) {
     cur->DeleteParagraph();
     SetCurrent(table);
   }
+  // The paragraph made ahead at a paragraph's end tag, still unused when
+  // the cell ends, is no paragraph of the cell.
+  cur = FCurrentParagraph;
+  if (cur != nullptr && cur == FAutoCreatedParagraph && cur->PrevPar() != nullptr &&
+      cur->ParentPar() != nullptr && IsCell(cur->ParentPar())) {
+    DropUnusedFreshParagraph();
+  }
   cur = FCurrentParagraph;
   if (cur != nullptr && !IsRow(cur)) {
     if (TParagraph* row = RowAround(cur)) SetCurrent(row);

@@ -1,15 +1,25 @@
-// A keystroke through a shown editor of 1200 by 900 pixels holding a
+// Keystrokes through a shown editor of 1200 by 900 pixels holding a
 // 300-page document: the toolkit's key event, the editor's typing handler,
-// the engine's edit and the window painted anew. Each round types a
-// character and takes it back with Backspace, in a paragraph on the page
-// shown.
+// the engine's edit, the delayed updates and the window painted. Each key
+// is timed on its own, at five places: the start, the middle and the end of
+// the document, inside a long paragraph and inside a table cell. A round
+// types kTyped characters and takes them back with Backspace, so that the
+// paragraph gains and loses lines on the way; the counters give the
+// median, the 99th percentile and the worst key, and how much of the
+// window a key paints on average.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QKeyEvent>
+#include <QObject>
+#include <QPaintEvent>
 #include <QWidget>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "editor_window.h"
 #include "platform/qt/message_queue.h"
@@ -20,6 +30,36 @@
 
 namespace {
 
+constexpr int kTyped = 30;
+constexpr int kPlaceStart = 0;
+constexpr int kPlaceMiddle = 1;
+constexpr int kPlaceEnd = 2;
+constexpr int kPlaceLongParagraph = 3;
+constexpr int kPlaceTableCell = 4;
+
+// The 300 pages of the shared document, with a paragraph of some forty
+// lines and a table of two rows on the middle page.
+std::string DocumentWithLongParagraphAndTable() {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs22 ";
+  const std::string line =
+      "The quick brown fox jumps over the lazy dog while the editor paints its pages, "
+      "one paragraph after the other with ordinary words of ordinary length. ";
+  for (int p = 0; p < 300; ++p) {
+    if (p == 150) {
+      for (int l = 0; l < 30; ++l) rtf += line;
+      rtf += "\\par ";
+      for (int r = 0; r < 2; ++r) {
+        rtf += "\\trowd\\cellx3000\\cellx6000\\cellx9000 ";
+        for (int c = 0; c < 3; ++c) rtf += "A cell of a table with a few words\\cell ";
+        rtf += "\\row ";
+      }
+    }
+    for (int l = 0; l < 8; ++l) rtf += line + line + "\\par ";
+    if (p + 1 < 300) rtf += "\\page ";
+  }
+  return rtf + "}";
+}
+
 // One key as the toolkit delivers it: press and release.
 void Key(QWidget* widget, int key, const QString& text) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -28,10 +68,64 @@ void Key(QWidget* widget, int key, const QString& text) {
   QApplication::sendEvent(widget, &release);
 }
 
+// Adds up the area of the paint events the window receives.
+class TPaintedArea : public QObject {
+public:
+  int64_t Pixels = 0;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
+        Pixels += static_cast<int64_t>(r.width()) * r.height();
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+TParagraph* PlaceParagraph(TZqRTFDataBlock* body, int place) {
+  TParagraph* first = body->FirstPar();
+  switch (place) {
+    case kPlaceStart:
+      return first;
+    case kPlaceEnd: {
+      TParagraph* last = first;
+      while (last->NextPar() != nullptr) last = last->NextPar();
+      return last;
+    }
+    default:
+      break;
+  }
+  TParagraph* longest = nullptr;
+  TParagraph* cell = nullptr;
+  for (TParagraph* p = first; p != nullptr; p = p->Next()) {
+    if (p->Cell() != nullptr && p->CharCount > 0 && cell == nullptr) cell = p;
+    if (p->Cell() == nullptr && (longest == nullptr || p->CharCount > longest->CharCount)) {
+      longest = p;
+    }
+  }
+  if (place == kPlaceLongParagraph) return longest;
+  if (place == kPlaceTableCell) return cell;
+  // An ordinary paragraph on page 200, away from the long one.
+  int32_t breaks = 0;
+  for (TParagraph* p = first; p != nullptr; p = p->NextPar()) {
+    if (p->prop.Contains(paprNewPage) && ++breaks == 200) return p->NextPar();
+  }
+  return nullptr;
+}
+
+double Percentile(std::vector<double> sorted, double q) {
+  if (sorted.empty()) return 0.0;
+  const size_t at = std::min(sorted.size() - 1, static_cast<size_t>(q * (sorted.size() - 1) + 0.5));
+  return sorted[at];
+}
+
 void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
+  const int place = static_cast<int>(state.range(0));
   EnsureBenchApplication("editor_typing");
   TZqCustomRtfEdit editor(nullptr);
-  if (!ShowBenchEditor(editor, ThreeHundredPagesRTF())) {
+  if (!ShowBenchEditor(editor, DocumentWithLongParagraphAndTable())) {
     state.SkipWithError("the document did not load");
     return;
   }
@@ -42,19 +136,24 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
   PumpBenchMessages();
   TZqRTFEnginePaint* engine = editor.Memo();
   TZqRTFDataCursor* cursor = engine->Cursor();
-  TParagraph* par = engine->Body()->FirstPar();
-  for (int i = 0; i < 3 && par->NextPar() != nullptr; ++i) par = par->NextPar();
-  cursor->MoveTo(par, 40, false);
-  const int32_t length = par->CharCount;
-  int64_t paints = 0;
-  editor.OnPaint = [&](TObject*) { ++paints; };
+  TParagraph* par = PlaceParagraph(engine->Body(), place);
+  if (par == nullptr) {
+    state.SkipWithError("the place was not found");
+    return;
+  }
+  const int32_t at = std::min<int32_t>(par->CharCount, place == kPlaceLongParagraph ? 1500 : 20);
+  cursor->MoveTo(par, at, false);
+  engine->ShowCursor();
+  PumpBenchMessages();
+  editor.Update();
   QWidget* widget = editor.Widget();
 
   // The figure means something only when the keys edit the text.
+  const int32_t length = par->CharCount;
   Key(widget, Qt::Key_X, QStringLiteral("x"));
   PumpBenchMessages();
   editor.Update();
-  const bool typed = par->CharCount == length + 1 && par->CharItem[40] == u'x';
+  const bool typed = par->CharCount == length + 1 && par->CharItem[at] == u'x';
   Key(widget, Qt::Key_Backspace, QStringLiteral("\b"));
   PumpBenchMessages();
   editor.Update();
@@ -62,16 +161,22 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
     state.SkipWithError("the keystrokes did not reach the text");
     return;
   }
-  paints = 0;
+  TPaintedArea painted;
+  widget->installEventFilter(&painted);
+  std::vector<double> times;
   int64_t keys = 0;
   int64_t since = 0;
   for (auto _ : state) {
-    Key(widget, keys % 2 == 0 ? Qt::Key_X : Qt::Key_Backspace,
-        keys % 2 == 0 ? QStringLiteral("x") : QStringLiteral("\b"));
+    const bool typing = keys % (2 * kTyped) < kTyped;
+    const auto start = std::chrono::steady_clock::now();
+    Key(widget, typing ? Qt::Key_X : Qt::Key_Backspace,
+        typing ? QStringLiteral("x") : QStringLiteral("\b"));
     Application().ProcessMessages();
     editor.Update();
+    const auto end = std::chrono::steady_clock::now();
+    times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     ++keys;
-    if (++since == 500) {
+    if (++since == 600) {
       // The undo history of a long session is not what is measured.
       state.PauseTiming();
       editor.RTFData()->UndoClear();
@@ -79,14 +184,21 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  widget->removeEventFilter(&painted);
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = Percentile(times, 0.5);
+  state.counters["p99_ms"] = Percentile(times, 0.99);
+  state.counters["worst_ms"] = times.empty() ? 0.0 : times.back();
   state.counters["pages"] = static_cast<double>(engine->PaintPageCount());
-  state.counters["paints_per_key"] =
-      keys > 0 ? static_cast<double>(paints) / static_cast<double>(keys) : 0.0;
+  const double window = static_cast<double>(editor.ClientWidth()) * editor.ClientHeight();
+  state.counters["painted_share"] =
+      keys > 0 && window > 0 ? static_cast<double>(painted.Pixels) / (window * keys) : 0.0;
 }
+// Arguments: 0 start, 1 middle, 2 end, 3 long paragraph, 4 table cell.
 BENCHMARK(BM_EditorKeystrokeIn300Pages)
+    ->ArgName("place")
+    ->DenseRange(kPlaceStart, kPlaceTableCell)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(2000)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->Iterations(1200);
 
 }  // namespace

@@ -477,6 +477,9 @@ public:
   TComponent* GetControlComponent() override { return this; }
   // Marks the whole client area for painting (the window's own Invalidate).
   void Invalidate() override;
+  // Marks a rectangle of the client area for painting; a transparent
+  // editor shows its parent through it and repaints as a whole.
+  void InvalidateClientRect(const RECT& R) override;
   void Repaint();
 
   // ----------------------------------------------- document and engine

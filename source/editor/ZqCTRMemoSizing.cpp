@@ -194,3 +194,12 @@ void TZqCustomRtfEdit::Invalidate() {
   }
   TWinControl::Invalidate();
 }
+
+void TZqCustomRtfEdit::InvalidateClientRect(const RECT& R) {
+  if (FNowDestroy) return;
+  if (Transparent()) {
+    Invalidate();
+    return;
+  }
+  TWinControl::InvalidateRect(&R);
+}

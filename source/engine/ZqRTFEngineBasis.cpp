@@ -1,5 +1,7 @@
 #include "source/engine/ZqRTFEngineBasis.h"
 
+#include <algorithm>
+
 #include "platform/rtl/exceptions.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
@@ -349,6 +351,19 @@ void TZqRTFEngineBasis::ClearDrawRects(bool pause) {
     if (entry->obj != nullptr) entry->obj->SetUsedInMemo(nullptr);
   }
   FDrawRects.clear();
+}
+
+void TZqRTFEngineBasis::DropDrawRectsFrom(int32_t count) {
+  if (count < 0 || count >= DrawRectCount()) return;
+  for (size_t i = static_cast<size_t>(count); i < FDrawRects.size(); ++i) {
+    TZqObject* obj = FDrawRects[i]->obj;
+    if (obj == nullptr) continue;
+    const bool kept = std::any_of(
+        FDrawRects.begin(), FDrawRects.begin() + count,
+        [obj](const std::unique_ptr<TZqDrawRect>& entry) { return entry->obj == obj; });
+    if (!kept) obj->SetUsedInMemo(nullptr);
+  }
+  FDrawRects.erase(FDrawRects.begin() + count, FDrawRects.end());
 }
 
 TZqDrawRect* TZqRTFEngineBasis::DrawRects(int32_t index) const {

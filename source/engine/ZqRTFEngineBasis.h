@@ -152,6 +152,9 @@ public:
   void AddDrawRect(const RECT& aRect, TZqObject* obj);
   void RemoveDrawRect(TObject* obj) override;
   void ClearDrawRects(bool pause);
+  // Drops the entries from index count on, as a paint of part of the desk
+  // leaves them: the objects they name are listed before it already.
+  void DropDrawRectsFrom(int32_t count);
   int32_t DrawRectCount() const { return static_cast<int32_t>(FDrawRects.size()); }
   TZqDrawRect* DrawRects(int32_t index) const;
 

@@ -343,6 +343,14 @@ public:
   virtual void _Lock();
   virtual void _Unlock();
   virtual bool ShowCursor() { return false; }
+  // Typing changed the text of Par and kept its lines: only the window
+  // area of those lines needs painting again, from a double buffer that
+  // stays valid around them. False when the engine cannot tell that area;
+  // the caller then has the whole window painted anew.
+  virtual bool InvalidateParLines(TParagraph* Par) {
+    (void)Par;
+    return false;
+  }
   // Whether painting is locked (the paint layer answers from its state);
   // no spell test runs then.
   virtual bool PaintLocked() const { return false; }

@@ -216,6 +216,11 @@ public:
   // a link to the control asks it for a freeing notice.
   virtual TComponent* GetControlComponent() = 0;
   virtual void Invalidate() = 0;
+  // Marks a rectangle of the client area (window pixels) for painting.
+  virtual void InvalidateClientRect(const RECT& R) {
+    (void)R;
+    Invalidate();
+  }
   // The object a drag carries: none by default.
   virtual int32_t _GetDragObjectType() { return -1; }
   virtual TObject* _GetDragObjectData() { return nullptr; }

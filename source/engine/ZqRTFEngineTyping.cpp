@@ -536,7 +536,6 @@ bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint, 
 
   FNeedNewPageReformat = false;
   _NeedFullReformat = block->_FFirstPar()->NextPar() == nullptr;
-  _DBufferIsValid = false;
 
   if (CodePage != 0) {
     int32_t charset = pre_charset;
@@ -581,14 +580,21 @@ bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint, 
       if (start < all.size()) typing.Piece(all.substr(start));
     }
     if (HandlePaint) {
-      _DBufferIsValid = false;
-      if (_EditBox != nullptr) _EditBox->Invalidate();
+      // Lines that held are painted again where they stand; anything else
+      // repaints the window.
+      if (_NeedFullReformat || !InvalidateParLines(cursor->active_paragraph)) {
+        _DBufferIsValid = false;
+        if (_EditBox != nullptr) _EditBox->Invalidate();
+      }
       if (_NeedFullReformat) {
         data->NeedRenumber = FNeedNewPageReformat;
         data->BroadcastToEngines(zqnReformat);
       }
+    } else {
+      _DBufferIsValid = false;
     }
   } catch (...) {
+    _DBufferIsValid = false;
     scope.Close();
     data->BroadcastToEngines(zqnReformat);
     if (TParagraph* first = data->FirstBodyPar()) {

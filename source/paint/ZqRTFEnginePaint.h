@@ -261,6 +261,7 @@ public:
   // ---------------------------- notifications and paint pages (overrides)
   void Repaint() override;
   void BroadcastMsg(int32_t Code, TObject* param) override;
+  bool InvalidateParLines(TParagraph* Par) override;
   bool RefreshAniImages(TCanvas* toCanvas, int32_t x, int32_t Y) override;
   int32_t InitializePaintPages() override;
   int32_t UpdateCodePage() override;
@@ -598,7 +599,14 @@ private:
   TBitmap* FDeskBufferInUse = nullptr;
   void PaintDesktopFull(TCanvas* DestCanvas, int32_t ScreenWidth, int32_t ScreenHeight,
                         const TZqPaintDesktopModes& modes, TBitmap* buffer, int32_t x0,
-                        int32_t y0, int32_t W, int32_t H);
+                        int32_t y0, int32_t W, int32_t H, const RECT* band = nullptr);
+  // Paints the stale band of a valid double buffer again (buffer pixels),
+  // leaving what the last full paint found on the desk as it was.
+  void PaintDesktopBand(TCanvas* DestCanvas, const TZqPaintDesktopModes& modes, TBitmap* buffer,
+                        const RECT& band);
+  // The part of the double buffer (desk pixels) whose picture is stale
+  // while the rest of the buffer stays valid; empty when none is.
+  RECT FStaleDesk{};
   // Fills and lays out again the data rows of a visible page that wait
   // for their data.
   void PaintDesktopUpdateDataRows(int32_t PageIndex);

@@ -426,6 +426,17 @@ void TZqRTFEnginePaint::PaintDesktop(TCanvas* DestCanvas, int32_t ScreenWidth,
     } else if (useBuffer && _DBufferIsValid && dbuffer_xoff <= x0 &&
                dbuffer_xoff + W > x0 + FWindowWidth && dbuffer_yoff <= y0 &&
                dbuffer_yoff + H > y0 + FWindowHeight) {
+      if (FStaleDesk.bottom > FStaleDesk.top && !printLocked) {
+        // Only the lines that changed are painted into the buffer again.
+        const RECT band{std::max(FStaleDesk.left - dbuffer_xoff, 0),
+                        std::max(FStaleDesk.top - dbuffer_yoff, 0),
+                        std::min(FStaleDesk.right - dbuffer_xoff, W),
+                        std::min(FStaleDesk.bottom - dbuffer_yoff, H)};
+        FStaleDesk = RECT{};
+        if (band.right > band.left && band.bottom > band.top) {
+          PaintDesktopBand(DestCanvas, modes, buffer, band);
+        }
+      }
       CopyFromBuffer(DestCanvas, *buffer, x0 - dbuffer_xoff, y0 - dbuffer_yoff, ScreenWidth,
                      ScreenHeight);
     } else if (!printLocked) {
@@ -450,15 +461,112 @@ void TZqRTFEnginePaint::PaintDesktop(TCanvas* DestCanvas, int32_t ScreenWidth,
   }
 }
 
+void TZqRTFEnginePaint::PaintDesktopBand(TCanvas* DestCanvas, const TZqPaintDesktopModes& modes,
+                                         TBitmap* buffer, const RECT& band) {
+  // What painting finds on the desk (objects and their rectangles, the
+  // pages in view) stays as the last full paint left it: the band shows
+  // the same lines in the same places.
+  const int32_t drawRects = DrawRectCount();
+  const std::vector<TObject*> images = FDesktopImages;
+  const std::vector<TZqPopupParagraphObjRect> popups = FPopupRect;
+  const int32_t popupCount = FPopupRectCount;
+  const int32_t sizerPage = FSizerRectsOnPage;
+  const auto sizerRects = FSizerRects;
+  const int32_t viewPage = FViewPage;
+  const int32_t viewPageFirst = FViewPageFirst;
+  const int32_t viewPageLast = FViewPageLast;
+  const bool selectionPainted = _HasSelectionPaint;
+  auto restore = [&] {
+    DropDrawRectsFrom(drawRects);
+    FDesktopImages = images;
+    FPopupRect = popups;
+    FPopupRectCount = popupCount;
+    FSizerRectsOnPage = sizerPage;
+    FSizerRects = sizerRects;
+    FViewPage = viewPage;
+    FViewPageFirst = viewPageFirst;
+    FViewPageLast = viewPageLast;
+    _HasSelectionPaint = selectionPainted;
+  };
+  HDC dc = buffer->Canvas().Handle();
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, band.left, band.top, band.right, band.bottom);
+  try {
+    PaintDesktopFull(DestCanvas, FLastScreenWidth, FLastScreenHeight, modes, buffer, dbuffer_xoff,
+                     dbuffer_yoff, buffer->Width(), buffer->Height(), &band);
+  } catch (...) {
+    RestoreDC(dc, saved);
+    restore();
+    // The buffer may hold half a band.
+    _DBufferIsValid = false;
+    throw;
+  }
+  RestoreDC(dc, saved);
+  restore();
+}
+
+bool TZqRTFEnginePaint::InvalidateParLines(TParagraph* Par) {
+  if (Par == nullptr || _EditBox == nullptr || FDisplayedText == nullptr ||
+      Par->RTFDataBlock() != FDisplayedText) {
+    return false;
+  }
+  TBitmap* buffer = FDeskBufferInUse;
+  if (!_DBufferIsValid || buffer == nullptr || _ScreenIsLocked || _DontUseDoubleBuffer ||
+      FLastPaintDesktopModes.Contains(zqDontUseDoubleBuffer) || FLayoutMode == zqThumbNailView ||
+      FViewOptions.Contains(zqInfiniteTextArea) || FPaintState.Contains(zqLockPaint)) {
+    return false;
+  }
+  const int32_t W = buffer->Width();
+  const int32_t H = buffer->Height();
+  // Room for what a line draws beyond its box: overhangs, underlines and
+  // the marks of the selection.
+  const int32_t pad = 4;
+  RECT stale = FStaleDesk;
+  bool any = stale.bottom > stale.top;
+  const int32_t count = PaintPageCount();
+  for (int32_t m = 0; m < count; ++m) {
+    const TZqRTFEnginePaintPages& pp = _PaintPages[static_cast<size_t>(m)];
+    if (pp.RTFPageNr < 1 || pp.Bottom < dbuffer_yoff || pp.Top >= dbuffer_yoff + H ||
+        pp.Right < dbuffer_xoff || pp.Left >= dbuffer_xoff + W) {
+      continue;
+    }
+    TZqVirtPage* page = FDisplayedText->PageList().Get(pp.RTFPageNr - 1);
+    if (page == nullptr) continue;
+    const int32_t yres = page->FYPixelsPerInch;
+    for (int32_t k = 0; k < page->LineCount(); ++k) {
+      const TZqVirtPageImageLineRef& line = page->fLineRes[static_cast<size_t>(k)];
+      if (line.Par != Par) continue;
+      const int32_t top = pp.Top + pp.RTFYOff + CaretDeskX(line.Y, yres) - pad;
+      const int32_t bottom =
+          pp.Top + pp.RTFYOff + CaretDeskX(line.Y + line.h + line.extrah, yres) + pad;
+      if (!any) {
+        stale = RECT{dbuffer_xoff, top, dbuffer_xoff + W, bottom};
+        any = true;
+      } else {
+        stale.top = std::min(stale.top, top);
+        stale.bottom = std::max(stale.bottom, bottom);
+      }
+    }
+  }
+  if (!any) return true;
+  FStaleDesk = stale;
+  _EditBox->InvalidateClientRect(RECT{stale.left - F_LeftOffset, stale.top - F_TopOffset,
+                                      stale.right - F_LeftOffset, stale.bottom - F_TopOffset});
+  return true;
+}
+
 void TZqRTFEnginePaint::PaintDesktopFull(TCanvas* DestCanvas, int32_t ScreenWidth,
                                          int32_t ScreenHeight, const TZqPaintDesktopModes& modes,
                                          TBitmap* buffer, int32_t x0, int32_t y0, int32_t W,
-                                         int32_t H) {
+                                         int32_t H, const RECT* band) {
   TCanvas* target = buffer != nullptr ? &buffer->Canvas() : DestCanvas;
   const RECT area = buffer != nullptr ? RECT{0, 0, W, H} : RECT{0, 0, ScreenWidth, ScreenHeight};
-  if (buffer != nullptr) _DBufferIsValid = true;
-  dbuffer_xoff = x0;
-  dbuffer_yoff = y0;
+  if (band == nullptr) {
+    if (buffer != nullptr) _DBufferIsValid = true;
+    dbuffer_xoff = x0;
+    dbuffer_yoff = y0;
+    FStaleDesk = RECT{};
+  }
   const bool textLayout = FLayoutMode <= zqlayShowManualPageBreaks;
   const bool pageGap = FLayoutMode == zqlayPageGap || FLayoutMode == zqlayExtendedPageGap;
 
@@ -483,7 +591,7 @@ void TZqRTFEnginePaint::PaintDesktopFull(TCanvas* DestCanvas, int32_t ScreenWidt
   }
 
   // Pages.
-  ClearDrawRects(false);
+  if (band == nullptr) ClearDrawRects(false);
   const TZqPaintModes paintModes = PaintDesktopPrepareExView(modes);
   HDC destDC = DestCanvas->Handle();
   const int savedDest = buffer == nullptr ? SaveDC(destDC) : 0;
@@ -502,11 +610,20 @@ void TZqRTFEnginePaint::PaintDesktopFull(TCanvas* DestCanvas, int32_t ScreenWidt
                            FViewOptionsEx.Contains(zqPaintPageShade);
   const bool infinite = FViewOptions.Contains(zqInfiniteTextArea);
   const int32_t count = PaintPageCount();
+  // A band takes the pages whose frames and shadows reach into it.
+  const int32_t frameReach = 8;
+  const int32_t bandTop = band != nullptr ? band->top : 0;
+  const int32_t bandBottom = band != nullptr ? band->bottom : H;
   auto visible = [&](const TZqRTFEnginePaintPages& p, int32_t rep) {
+    if (band != nullptr) {
+      return p.Right + frameReach >= x0 + band->left && p.Left - frameReach < x0 + band->right &&
+             p.Bottom + rep + frameReach >= y0 + band->top &&
+             p.Top + rep - frameReach < y0 + band->bottom;
+    }
     return p.Right >= x0 && p.Left < x0 + W && p.Bottom + rep >= y0 && p.Top + rep < y0 + H;
   };
   try {
-    for (int32_t m = 0; m < count; ++m) {
+    for (int32_t m = 0; m < count && band == nullptr; ++m) {
       if (visible(_PaintPages[static_cast<size_t>(m)], 0)) PaintDesktopUpdateDataRows(m);
     }
     _HasSelectionPaint = false;
@@ -532,7 +649,16 @@ void TZqRTFEnginePaint::PaintDesktopFull(TCanvas* DestCanvas, int32_t ScreenWidt
           }
           int32_t clipY = -1;
           int32_t clipH = -1;
-          if (!_NoClipping) {
+          if (!_NoClipping && band != nullptr) {
+            // The band with half an inch on either side, so that a line
+            // reaching into it from outside is painted too.
+            const int32_t yoffRes = TruncTowardsZero(Y * (p.RTFYOff / Z) / S);
+            const int32_t from = std::max(bandTop - top, 0);
+            const int32_t to = std::max(std::min(bottom, bandBottom) - top, from);
+            clipY = TruncTowardsZero(Y * (from / Z) / S) - yoffRes -
+                    static_cast<int32_t>(FCurrentYPixelsPerInch / 2);
+            clipH = RoundNearest(Y * ((to - from) / Z) / S) + FCurrentYPixelsPerInch + 1;
+          } else if (!_NoClipping) {
             const int32_t yoffRes = TruncTowardsZero(Y * (p.RTFYOff / Z) / S);
             clipY = (top < 0 ? TruncTowardsZero(Y * (-top / Z) / S) : 0) - yoffRes -
                     static_cast<int32_t>(FCurrentYPixelsPerInch / 2);
@@ -604,7 +730,10 @@ void TZqRTFEnginePaint::PaintDesktopFull(TCanvas* DestCanvas, int32_t ScreenWidt
     RestoreDC(destDC, savedDest);
   } else {
     if (_AfterPrepareDoubleBuffer) _AfterPrepareDoubleBuffer(this);
-    CopyFromBuffer(DestCanvas, *buffer, x0 - dbuffer_xoff, y0 - dbuffer_yoff, ScreenWidth,
-                   ScreenHeight);
+    // A band is copied by the caller, with the rest of the window.
+    if (band == nullptr) {
+      CopyFromBuffer(DestCanvas, *buffer, x0 - dbuffer_xoff, y0 - dbuffer_yoff, ScreenWidth,
+                     ScreenHeight);
+    }
   }
 }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QTest>
 #include <QWheelEvent>
@@ -14,6 +16,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "platform/graphics/colors.h"
 #include "platform/rtl/datetime.h"
@@ -22,6 +26,7 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqVirtPage.h"
 #include "tests/editor/editor_test_support.h"
 
 using namespace editor_test;
@@ -47,6 +52,51 @@ int Ink(const QImage& image, const QRect& area) {
     for (int x = r.left(); x <= r.right(); ++x) ink += qGray(image.pixel(x, y)) < 128;
   }
   return ink;
+}
+
+// Adds up the area of the paint events a widget receives.
+class TPaintedArea : public QObject {
+public:
+  int64_t Pixels = 0;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
+        Pixels += static_cast<int64_t>(r.width()) * r.height();
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// The paragraph that follows the given page break.
+TParagraph* ParagraphOnPage(TZqRTFDataBlock* body, int page) {
+  int breaks = 0;
+  for (TParagraph* p = body->FirstPar(); p != nullptr; p = p->NextPar()) {
+    if (p->prop.Contains(paprNewPage) && ++breaks == page) return p;
+  }
+  return nullptr;
+}
+
+// Every placed line of every page and every paragraph's first line
+// number: what a layout decides.
+using TLayoutPicture = std::vector<std::tuple<int, const TParagraph*, int, int, int>>;
+TLayoutPicture LayoutOf(TZqRTFDataBlock* body) {
+  TLayoutPicture picture;
+  TZqVirtPageList& pages = body->PageList();
+  for (int i = 0; i < pages.Count(); ++i) {
+    const TZqVirtPage* page = pages.Get(i);
+    if (page == nullptr) continue;
+    for (int k = 0; k < page->LineCount(); ++k) {
+      const TZqVirtPageImageLineRef& line = page->fLineRes[static_cast<size_t>(k)];
+      picture.emplace_back(i, line.Par, line.LineNr, line.Y, line.h);
+    }
+  }
+  for (const TParagraph* p = body->FirstPar(); p != nullptr; p = p->Next()) {
+    picture.emplace_back(-1, p, p->LineStartNr(), 0, 0);
+  }
+  return picture;
 }
 
 class ViewEndToEnd : public ::testing::Test {
@@ -216,3 +266,118 @@ TEST_F(ViewEndToEnd, ANarrowerWindowInWordWrapLaysTheTextOutAgain) {
 }
 
 }  // namespace
+
+// A key typed in the middle of a long document paints the lines it
+// changed, not the window, and the window then looks as a full repaint
+// paints it. A key that adds a line to the paragraph repaints more.
+TEST_F(ViewEndToEnd, AKeystrokeInTheMiddleOfThreeHundredPagesPaintsItsLinesOnly) {
+  Open(PageText(300, 8), 1200, 900);
+  TZqRTFEnginePaint* engine = editor.Memo();
+  ASSERT_GE(engine->PaintPageCount(), 300);
+  TParagraph* par = ParagraphOnPage(engine->Body(), 150);
+  ASSERT_NE(par, nullptr);
+  editor.SetFocus();
+  engine->Cursor()->MoveTo(par, 10);
+  engine->ShowCursor();
+  Pump();
+  editor.Update();
+  const int32_t lines = par->LineCount();
+  const std::u16string textBefore = par->WideText();
+  const double window = static_cast<double>(editor.ClientWidth()) * editor.ClientHeight();
+
+  TPaintedArea painted;
+  editor.Widget()->installEventFilter(&painted);
+  struct TRemove {
+    QWidget* Widget;
+    QObject* Filter;
+    ~TRemove() { Widget->removeEventFilter(Filter); }
+  } remove{editor.Widget(), &painted};
+  for (const char* key : {"x", "\b"}) {
+    painted.Pixels = 0;
+    if (key[0] == 'x') {
+      QTest::keyClick(editor.Widget(), Qt::Key_X);
+    } else {
+      QTest::keyClick(editor.Widget(), Qt::Key_Backspace);
+    }
+    Pump();
+    editor.Update();
+    EXPECT_GT(painted.Pixels, 0) << key;
+    EXPECT_LT(static_cast<double>(painted.Pixels), window / 10) << key;
+    ASSERT_EQ(par->LineCount(), lines);
+    if (key[0] == 'x') {
+      EXPECT_EQ(par->WideText().substr(10, 1), u"x");
+      // What the window shows is what a full repaint shows.
+      const QImage typed = Grab();
+      engine->_DBufferIsValid = false;
+      editor.Invalidate();
+      Pump();
+      editor.Update();
+      EXPECT_EQ(typed, Grab());
+    }
+  }
+  EXPECT_EQ(par->WideText(), textBefore);
+
+  // Typing on until the paragraph needs another line: the picture still
+  // matches a full repaint.
+  int typed = 0;
+  while (par->LineCount() == lines && typed < 200) {
+    QTest::keyClick(editor.Widget(), Qt::Key_W);
+    ++typed;
+    Pump();
+    editor.Update();
+  }
+  ASSERT_GT(par->LineCount(), lines);
+  const QImage grown = Grab();
+  engine->_DBufferIsValid = false;
+  editor.Invalidate();
+  Pump();
+  editor.Update();
+  EXPECT_EQ(grown, Grab());
+}
+
+// A typed key that gives its paragraph another line lays the pages out as
+// a layout of the whole text does, with a page break behind the
+// paragraph's page and with text that flows on to the end.
+TEST_F(ViewEndToEnd, ALineGainedByTypingLeavesThePagesAsAWholeLayout) {
+  struct TCase {
+    const char* Name;
+    int Pages;
+    bool Breaks;
+  };
+  for (const TCase& c : {TCase{"page breaks", 40, true}, TCase{"flowing text", 40, false}}) {
+    SCOPED_TRACE(c.Name);
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs24 ";
+    for (int p = 0; p < c.Pages; ++p) {
+      for (int l = 0; l < 8; ++l) {
+        rtf += "Page " + std::to_string(p + 1) +
+               ": words that fill a line of ordinary text on the page, and a few more words "
+               "that carry the paragraph on to a second line of the page.\\par ";
+      }
+      if (c.Breaks && p + 1 < c.Pages) rtf += "\\page ";
+    }
+    Open(rtf + "}", 1000, 800);
+    TZqRTFEnginePaint* engine = editor.Memo();
+    TZqRTFDataBlock* body = engine->Body();
+    TParagraph* par = body->FirstPar();
+    for (int i = 0; i < 8 * c.Pages / 2 && par->NextPar() != nullptr; ++i) par = par->NextPar();
+    editor.SetFocus();
+    engine->Cursor()->MoveTo(par, 5);
+    engine->ShowCursor();
+    Pump();
+    const int32_t lines = par->LineCount();
+    int typed = 0;
+    while (par->LineCount() == lines && typed < 200) {
+      QTest::keyClick(editor.Widget(), Qt::Key_W);
+      ++typed;
+      Pump();
+      editor.Update();
+    }
+    ASSERT_GT(par->LineCount(), lines);
+    const TLayoutPicture typedLayout = LayoutOf(body);
+    const int pages = body->PageList().Count();
+    editor.ReformatAll(false, true);
+    Pump();
+    EXPECT_EQ(body->PageList().Count(), pages);
+    EXPECT_TRUE(typedLayout == LayoutOf(body));
+  }
+}

@@ -11,9 +11,11 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEConvert.h"
 #include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqTextObj.h"
+#include "source/model/ZqVirtPage.h"
 
 namespace {
 
@@ -141,14 +143,20 @@ public:
       done = OrdinaryText(piece);
     }
     TParagraph* par = Cursor->active_paragraph;
+    ++Pieces;
     if (done && HandlePaint && !E._NeedFullReformat && par != nullptr) {
       if (E.FEditBoxModes.Contains(zqemAutoSizeWidth) || E._sf) {
         E._NeedFullReformat = true;
       } else if (!LinesHold(par)) {
         E._NeedFullReformat = true;
+        LinesChanged = par;
       }
     }
   }
+
+  // The one paragraph whose lines changed when nothing else asks for a
+  // layout: the piece was the only one and the quick re-break declined.
+  TParagraph* OnlyLinesChanged() const { return Pieces == 1 ? LinesChanged : nullptr; }
 
   bool CellRuleDrops() const {
     TParagraph* par = Cursor->active_paragraph;
@@ -505,7 +513,35 @@ public:
   TZqRTFDataCollectionBase* Data;
   TZqRTFDataCursor* Cursor;
   bool HandlePaint;
+  TParagraph* LinesChanged = nullptr;
+  int32_t Pieces = 0;
 };
+
+// The lines of one paragraph of the shown body changed: the editor lays
+// out the pages from the paragraph's page again, up to where the text
+// meets its old pages, instead of the whole text. False when that cannot
+// be asked for.
+bool AskPageReformat(TZqRTFEngineEdit& e, TZqRTFDataCollectionBase* data, TParagraph* par,
+                     int32_t pos) {
+  TZqRTFDataBlock* block = par != nullptr ? par->RTFDataBlock() : nullptr;
+  // An editor with edit-box modes lays everything out on that request.
+  if (block == nullptr || e._EditBox == nullptr || !e.FEditBoxModes.Empty() ||
+      block != e.DisplayedText() ||
+      block->Kind() != zqIsBody || data->NeedsReformat() || block->PageList().Count() == 0) {
+    return false;
+  }
+  const int32_t paintPage = e.GetPageWithPar(par, std::clamp(pos, 0, par->CharCount));
+  if (paintPage < 0 || paintPage >= e.PaintPageCount()) return false;
+  TZqRTFEnginePaintPages shown;
+  TZqVirtPage* rtfpage = nullptr;
+  if (!e.GetPaintPage(paintPage, shown, rtfpage)) return false;
+  const int32_t page = shown.RTFPageNr - 1;
+  if (page < 0 || page >= block->PageList().Count()) return false;
+  data->FrmFromPage = page;
+  data->FrmToPage = page;
+  data->BroadcastToEngines(zqnDelayedUpdate16);
+  return true;
+}
 
 // The edit-field check: the handlers may change the text; false when one
 // of them refuses it.
@@ -586,7 +622,10 @@ bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint, 
         _DBufferIsValid = false;
         if (_EditBox != nullptr) _EditBox->Invalidate();
       }
-      if (_NeedFullReformat) {
+      TParagraph* grown = typing.OnlyLinesChanged();
+      if (_NeedFullReformat &&
+          (grown == nullptr || grown != cursor->active_paragraph ||
+           !AskPageReformat(*this, data, grown, cursor->active_posinpar))) {
         data->NeedRenumber = FNeedNewPageReformat;
         data->BroadcastToEngines(zqnReformat);
       }

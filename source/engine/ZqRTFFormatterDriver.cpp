@@ -81,6 +81,21 @@ bool MergePages(TZqVirtPageList& old, TZqVirtPageList& fresh, int32_t FromPage, 
   return renumbered;
 }
 
+// Where a speed layout that stopped at the top of page `page` meets the
+// old layout again: the page starts with the same paragraph at its first
+// line, so the old pages from there on stand as they are. Nil when it
+// does not.
+TParagraph* MeetingParagraph(TZqVirtPageList& old, TZqVirtPageList& fresh, int32_t page) {
+  const TZqVirtPage* now = fresh.Get(page);
+  const TZqVirtPage* was = old.Get(page);
+  if (now == nullptr || was == nullptr || now->LineCount() != 0 || now->FStartPar == nullptr ||
+      was->FStartPar != now->FStartPar || was->LineCount() == 0) {
+    return nullptr;
+  }
+  const TZqVirtPageImageLineRef& first = was->fLineRes[0];
+  return first.Par == now->FStartPar && first.LineNr == 0 ? now->FStartPar : nullptr;
+}
+
 // Page numbers after a layout, and each page's lowest printed y.
 void NumberPages(TZqRTFDataBlock* block, TZqRTFDataCollectionBase* doc, uint32_t optionsEx) {
   int32_t number = 0;
@@ -209,9 +224,14 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
   }
   ctx.pass_nr = 1;
   const bool isBody = block->Kind() == zqIsBody;
+  // A speed layout that does not meet the old pages behind ToPage goes on
+  // further: four times as many pages, then to the end.
+  const int32_t askedFrom = FromPage;
+  int32_t widenings = 0;
 
   bool repeat = false;
   do {
+    bool widened = false;
     // 1. The run context of a pass.
     ctx.repeat_pass = false;
     ctx.keepn_seen = false;
@@ -290,6 +310,7 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
 
     // 4. The layout pass.
     bool completed = false;
+    int32_t endLineNr = 0;
     try {
       TLayoutPass pass(ctx);
       if (!ctx.special) doc->TableList().clear();
@@ -371,6 +392,7 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
           TReformatProp tableprop = prop;
           TZqFormatRun run(ctx, prop, tableprop, 0, nullptr);
           run.Execute(start);
+          endLineNr = prop.StartLineNr;
         }
         // After the walk.
         if (ctx.special) {
@@ -407,6 +429,10 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
       // done again in full: fewer pages would leave the old trailing
       // pages behind with lines of paragraphs that moved or went.
       const bool reachedEnd = !ctx.passed_to_page;
+      TParagraph* meeting = nullptr;
+      if (!reachedEnd && ToPage < MaxInt && rowparams == nullptr) {
+        meeting = MeetingParagraph(oldPages, block->PageList(), ToPage + 1);
+      }
       if (newCount > oldCount || (reachedEnd && newCount != oldCount)) {
         // The old pages stay until the full layout replaces them, so that
         // it knows how many there were.
@@ -415,7 +441,26 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
         FromPage = 0;
         ToPage = -1;
         repeat = true;
+      } else if (!reachedEnd && ToPage < MaxInt && meeting == nullptr) {
+        // The text flows differently behind ToPage: the old pages there no
+        // longer fit the pages before them.
+        block->ClearVirtPages();
+        block->PageList() = std::move(oldPages);
+        ToPage = ++widenings < 2 ? ToPage + 4 * (ToPage - askedFrom + 1) : MaxInt;
+        FromPage = askedFrom;
+        repeat = true;
+        widened = true;
       } else {
+        if (meeting != nullptr) {
+          // The paragraphs behind keep their lines; their line numbers
+          // move with the lines gained or lost before them.
+          const int32_t shift = endLineNr - meeting->LineStartNr();
+          if (shift != 0) {
+            for (TParagraph* p = meeting; p != nullptr; p = p->Next()) {
+              p->SetLineStartNr(p->LineStartNr() + shift);
+            }
+          }
+        }
         // 6. Merge. A walk that stopped behind ToPage has finished that
         // page too; one that reached the end of the text has finished
         // every page, ToPage and the pages behind it included, which would
@@ -442,7 +487,7 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
         }
       }
     }
-    if (repeat) ++ctx.pass_nr;
+    if (repeat && !widened) ++ctx.pass_nr;
   } while (repeat && ctx.pass_nr < 4);
 
   if (isBody && rowparams == nullptr) NumberPages(block, doc, ctx.options_ex);

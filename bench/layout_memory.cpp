@@ -163,6 +163,7 @@ void Report(benchmark::State& state, const char* prefix, const TLayoutCensus& c)
 // indexes would hold).
 void ReportDistinct(benchmark::State& state, TZqRTFDataBlock* body) {
   size_t maxPos = 0, maxAttr = 0, smallPos = 0, smallAttr = 0, pars = 0, heights = 0;
+  size_t sumPos = 0;
   for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) {
     std::unordered_set<uint64_t> pos, attr, height;
     for (int32_t i = 0; i < p->CharCount; ++i) {
@@ -177,12 +178,14 @@ void ReportDistinct(benchmark::State& state, TZqRTFDataBlock* body) {
     }
     ++pars;
     maxPos = std::max(maxPos, pos.size());
+    sumPos += pos.size();
     maxAttr = std::max(maxAttr, attr.size());
     heights = std::max(heights, height.size());
     smallPos += pos.size() <= 255 ? 1 : 0;
     smallAttr += attr.size() <= 255 ? 1 : 0;
   }
   state.counters["distinct_measures_max"] = static_cast<double>(maxPos);
+  state.counters["distinct_measures_avg"] = static_cast<double>(sumPos) / static_cast<double>(pars);
   state.counters["distinct_heights_max"] = static_cast<double>(heights);
   state.counters["distinct_attrs_max"] = static_cast<double>(maxAttr);
   state.counters["pars_measures_le255"] = static_cast<double>(smallPos) / static_cast<double>(pars);

@@ -3,6 +3,7 @@
 // numbering and the driver's passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -844,5 +845,53 @@ TEST(FormatterDriverTest, SpeedReformatWithFewerPagesBecomesAFullLayout) {
   for (int32_t i = 0; i < d.Pages(); ++i) {
     TZqVirtPageImageLineRef line;
     for (int32_t k = 0; d.Page(i)->GetLine(k, line); ++k) EXPECT_TRUE(d.body->Validate(line.Par));
+  }
+}
+
+// The line list of a page grows in small steps: a page keeps at most 16
+// spare entries, or a quarter of its lines on a long page. Pages of many
+// lines grow across several steps and keep their lines in order, also
+// after a speed reformat that adds a line.
+TEST(FormatterDriverTest, PageLineListsGrowInStepsAndKeepTheirLines) {
+  struct Case {
+    int32_t linesPerPage;
+    int32_t paragraphs;
+  };
+  for (const Case c : {Case{10, 25}, Case{200, 430}}) {
+    SCOPED_TRACE(c.linesPerPage);
+    LayoutDoc d;
+    FormatterSmallPage(d, c.linesPerPage);
+    std::vector<TParagraph*> pars;
+    for (int32_t i = 0; i < c.paragraphs; ++i) pars.push_back(d.Add(u"abc"));
+    d.Layout();
+    ASSERT_EQ(d.Pages(), c.paragraphs / c.linesPerPage + 1);
+    auto checkPages = [&d] {
+      for (int32_t i = 0; i < d.Pages(); ++i) {
+        TZqVirtPage* page = d.Page(i);
+        const size_t count = static_cast<size_t>(page->LineCount());
+        EXPECT_LE(page->fLineRes.capacity(), count + std::max<size_t>(16, count / 4)) << i;
+        int32_t lastY = -1;
+        TZqVirtPageImageLineRef line;
+        for (int32_t k = 0; k < page->LineCount(); ++k) {
+          ASSERT_TRUE(page->GetLine(k, line));
+          EXPECT_TRUE(d.body->Validate(line.Par));
+          EXPECT_GT(line.Y, lastY) << "page " << i << " line " << k;
+          lastY = line.Y;
+        }
+      }
+    };
+    checkPages();
+    EXPECT_EQ(d.Page(0)->LineCount(), c.linesPerPage);
+    // The first paragraph of page 2 grows to two lines.
+    TParagraph* grown = pars[static_cast<size_t>(c.linesPerPage)];
+    ASSERT_EQ(grown->pagenr, 1);
+    grown->Insert(0, u"xxxxxxxxxxxx", 0);
+    grown->prop.Include(paprMustInit);
+    d.body->Reformat(1, d.Pages(), nullptr, nullptr);
+    EXPECT_TRUE(d.doc.LastReformatWasSpeedReformat);
+    EXPECT_EQ(grown->LineCount(), 2);
+    EXPECT_EQ(d.Page(1)->LineNrFromParLin(grown, 1), 1);
+    EXPECT_EQ(d.Page(1)->LineCount(), c.linesPerPage);
+    checkPages();
   }
 }

@@ -220,12 +220,15 @@ fi
 # scripts/peer-check.sh --html
 # Our HTML and XHTML in another program: the round-trip test of the HTML
 # writer leaves a few generated files, each with the document's words in a
-# .txt beside it, in the test build (html_writer_out); LibreOffice converts
+# .txt beside it (html_writer_out, kept in build/test/kept); LibreOffice converts
 # each to text, and the table gives the share of the document's words it
 # finds in order.
 if [ "${1:-}" = "--html" ]; then
-  out=$(find build/test -type d -name html_writer_out | head -n 1)
-  [ -n "$out" ] || { echo "run the formats tests first (html_writer_out is missing)" >&2; exit 2; }
+  out=build/test/kept/html_writer_out
+  rm -rf "$out"
+  ZQ_TEST_KEEP_DIR=$PWD/build/test/kept build/test/tests/formats/formats_tests --gtest_brief=1 \
+    --gtest_filter='HtmlWriterRoundTrip.*' >/dev/null || true
+  [ -d "$out" ] || { echo "build the formats tests first (html_writer_out is missing)" >&2; exit 2; }
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   mkdir -p "$work/txt"
@@ -264,7 +267,7 @@ fi
 # Our DOCX in another program: the round-trip test of the DOCX writer leaves
 # the generated files, each with the document's words in a .txt beside it,
 # and the peer files as read by us and written again (resaved_*) beside
-# their originals (original_*), in the test build (docx_writer_out).
+# their originals (original_*), kept in build/test/kept/docx_writer_out.
 # LibreOffice converts every generated file to text (the share of the
 # body's words it finds in order: the longest run of them, in their order,
 # that its text holds, so that two cells it reads the other way round cost
@@ -272,8 +275,11 @@ fi
 # peer file to PDF (their page counts).
 if [ "${1:-}" = "--docx" ]; then
   command -v pdfinfo >/dev/null || { echo "peer-check --docx needs pdfinfo" >&2; exit 2; }
-  out=$(find build/test -type d -name docx_writer_out | head -n 1)
-  [ -n "$out" ] || { echo "run the formats tests first (docx_writer_out is missing)" >&2; exit 2; }
+  out=build/test/kept/docx_writer_out
+  rm -rf "$out"
+  ZQ_TEST_KEEP_DIR=$PWD/build/test/kept build/test/tests/formats/formats_tests --gtest_brief=1 \
+    --gtest_filter='DocxWriterRoundTrip.*' >/dev/null || true
+  [ -d "$out" ] || { echo "build the formats tests first (docx_writer_out is missing)" >&2; exit 2; }
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   mkdir -p "$work/txt" "$work/pdf"

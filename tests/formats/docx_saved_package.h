@@ -65,8 +65,7 @@ inline std::string Between(const std::string& text, const std::string& from,
 // Writes bytes into a folder of the test build; answers the path.
 inline std::string WriteOut(const std::string& folder, const std::string& name,
                             const std::string& bytes) {
-  mkdir(folder.c_str(), 0755);
-  const std::string path = folder + "/" + name;
+  const std::string path = formats_test::ScratchFolder(folder) + "/" + name;
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }

@@ -2,8 +2,8 @@
 // same text, objects, styles, lists, tables, headers, footers and
 // footnotes; every part is well-formed; pandoc finds the document's words in
 // their order. Peer files read by us and written again keep pandoc's words.
-// The files stay in the build tree (docx_writer_out) for the checks by hand
-// of scripts/peer-check.sh --docx.
+// The files stay where ZQ_TEST_KEEP_DIR points (docx_writer_out) for the
+// checks by hand of scripts/peer-check.sh --docx.
 #include <gtest/gtest.h>
 
 #include <filesystem>

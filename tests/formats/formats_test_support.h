@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
-
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +30,34 @@
 #include "tests/model/container_test_support.h"
 
 namespace formats_test {
+
+// A folder of this test program for files handed to other tools, below the
+// system's temporary folder; it is removed with everything in it when the
+// program ends. With ZQ_TEST_KEEP_DIR set, the folder is made below that
+// folder instead and stays, for checks by hand (scripts/peer-check.sh).
+inline std::string ScratchFolder(const std::string& name) {
+  if (const char* keep = std::getenv("ZQ_TEST_KEEP_DIR"); keep != nullptr && *keep != 0) {
+    const std::filesystem::path path = std::filesystem::path(keep) / name;
+    std::filesystem::create_directories(path);
+    return path.string();
+  }
+  struct Folders {
+    std::map<std::string, std::filesystem::path> paths;
+    ~Folders() {
+      std::error_code ec;
+      for (const auto& entry : paths) std::filesystem::remove_all(entry.second, ec);
+    }
+  };
+  static Folders folders;
+  auto found = folders.paths.find(name);
+  if (found == folders.paths.end()) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("zq_" + name + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+    found = folders.paths.emplace(name, path).first;
+  }
+  return found->second.string();
+}
 
 // Runs a shell command: its standard output and whether it exited with 0.
 inline std::pair<std::string, bool> RunShell(const std::string& command) {

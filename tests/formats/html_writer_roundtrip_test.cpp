@@ -1,11 +1,9 @@
 // Generated documents written as HTML and XHTML: our reader reads them
 // back with their texts, paragraph styles, lists and table shapes; every
 // XHTML file is well-formed XML; pandoc finds the document's words in
-// their order. A few files stay in the build tree for checks by hand
-// (scripts/peer-check.sh).
+// their order. A few files stay for checks by hand where ZQ_TEST_KEEP_DIR
+// points (scripts/peer-check.sh).
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "tests/formats/document_generator.h"
+#include "tests/formats/formats_test_support.h"
 #include "tests/formats/html_writer_support.h"
 
 namespace {
@@ -66,8 +65,7 @@ std::vector<std::string> Words(const std::string& text) {
 }
 
 std::string WriteFile(const std::string& name, const std::string& bytes) {
-  mkdir("html_writer_out", 0755);
-  const std::string path = "html_writer_out/" + name;
+  const std::string path = formats_test::ScratchFolder("html_writer_out") + "/" + name;
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }

@@ -397,22 +397,18 @@ TEST_P(RtfReadBack, FormattedTextAndSectionsComeBack) {
 INSTANTIATE_TEST_SUITE_P(Seeds, RtfReadBack, ::testing::Range(1u, 31u));
 
 // The rest of what the writer writes, one switch at a time and then all
-// together. Each needs a part of the reader that is still to come: set
-// "reads" when the reader reads it back.
-struct ReadbackPendingCase {
+// together; each reads back whole.
+struct ReadbackFeatureCase {
   const char* name;
   bool GeneratorFeatures::*feature;  // nullptr: every feature
-  bool reads;
-  const char* needs;
 };
 
-void PrintTo(const ReadbackPendingCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ReadbackFeatureCase& c, std::ostream* out) { *out << c.name; }
 
-class RtfReadBackPending : public ::testing::TestWithParam<ReadbackPendingCase> {};
+class RtfReadBackFeature : public ::testing::TestWithParam<ReadbackFeatureCase> {};
 
-TEST_P(RtfReadBackPending, ComesBack) {
-  const ReadbackPendingCase& c = GetParam();
-  if (!c.reads) GTEST_SKIP() << "pending: " << c.needs;
+TEST_P(RtfReadBackFeature, ComesBack) {
+  const ReadbackFeatureCase& c = GetParam();
   GeneratorFeatures features = GeneratorFeatures::TextOnly();
   if (c.feature != nullptr) {
     features.*c.feature = true;
@@ -464,22 +460,19 @@ TEST(RtfReadBackTables, CellColoursComeBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Features, RtfReadBackPending,
-    ::testing::Values(
-        ReadbackPendingCase{"FontsAndColours", &GeneratorFeatures::fontsAndColours, true,
-                            "font and colour tables"},
-        ReadbackPendingCase{"Styles", &GeneratorFeatures::styles, true, "style sheet"},
-        ReadbackPendingCase{"Numbering", &GeneratorFeatures::numbering, true, "list tables"},
-        ReadbackPendingCase{"Tables", &GeneratorFeatures::tables, true, "table support"},
-        ReadbackPendingCase{"Fields", &GeneratorFeatures::fields, true, "field support"},
-        ReadbackPendingCase{"Bookmarks", &GeneratorFeatures::bookmarks, true, "bookmarks"},
-        ReadbackPendingCase{"Hyperlinks", &GeneratorFeatures::hyperlinks, true, "field support"},
-        ReadbackPendingCase{"HeadersAndFooters", &GeneratorFeatures::headersAndFooters, true,
-                            "headers and footers"},
-        ReadbackPendingCase{"Variables", &GeneratorFeatures::variables, true,
-                            "information groups"},
-        ReadbackPendingCase{"Everything", nullptr, true, "every feature at once"}),
-    [](const ::testing::TestParamInfo<ReadbackPendingCase>& info) {
+    Features, RtfReadBackFeature,
+    ::testing::Values(ReadbackFeatureCase{"FontsAndColours", &GeneratorFeatures::fontsAndColours},
+                      ReadbackFeatureCase{"Styles", &GeneratorFeatures::styles},
+                      ReadbackFeatureCase{"Numbering", &GeneratorFeatures::numbering},
+                      ReadbackFeatureCase{"Tables", &GeneratorFeatures::tables},
+                      ReadbackFeatureCase{"Fields", &GeneratorFeatures::fields},
+                      ReadbackFeatureCase{"Bookmarks", &GeneratorFeatures::bookmarks},
+                      ReadbackFeatureCase{"Hyperlinks", &GeneratorFeatures::hyperlinks},
+                      ReadbackFeatureCase{"HeadersAndFooters",
+                                          &GeneratorFeatures::headersAndFooters},
+                      ReadbackFeatureCase{"Variables", &GeneratorFeatures::variables},
+                      ReadbackFeatureCase{"Everything", nullptr}),
+    [](const ::testing::TestParamInfo<ReadbackFeatureCase>& info) {
       return std::string(info.param.name);
     });
 

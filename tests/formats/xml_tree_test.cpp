@@ -2,8 +2,20 @@
 // byte, paths, parameters, append mode, undo and deep documents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer run-time's allocation hooks (its allocator_interface.h,
+// which not every compiler ships).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/stringlist.h"
@@ -304,6 +316,85 @@ TEST(XmlTree, DeepNestingReadsAndWritesWhole) {
     EXPECT_EQ(tree.ValueOf("nothing", ""), "");
     tree.LoadFromString(doc.substr(0, doc.size() / 2));
   }
+}
+
+// The work a deep document costs, counted rather than timed: elements
+// made (read or copied for undo), elements written, and the heap blocks and
+// bytes taken meanwhile (what copying strings or levels costs).
+struct DeepCost {
+  int64_t made = 0;
+  int64_t written = 0;
+  int64_t blocks = 0;
+  int64_t bytes = 0;
+};
+
+std::atomic<bool> gCountHeap{false};
+std::atomic<int64_t> gHeapBlocks{0};
+std::atomic<int64_t> gHeapBytes{0};
+int64_t gElementsMade = 0;
+int64_t gElementsWritten = 0;
+
+#if defined(__SANITIZE_ADDRESS__)
+void CountMalloc(const volatile void*, size_t size) {
+  if (!gCountHeap.load(std::memory_order_relaxed)) return;
+  gHeapBlocks.fetch_add(1, std::memory_order_relaxed);
+  gHeapBytes.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
+}
+void CountFree(const volatile void*) {}
+#endif
+
+struct CountedLevel : TZqXMLOneLevel {
+  using TZqXMLOneLevel::TZqXMLOneLevel;
+  void BeforeWriting() override { ++gElementsWritten; }
+};
+
+DeepCost DeepDocumentCost(int depth) {
+#if defined(__SANITIZE_ADDRESS__)
+  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree);
+  EXPECT_TRUE(hooked);
+#endif
+  std::string doc;
+  for (int i = 0; i < depth; ++i) doc += "<e>";
+  doc += "x";
+  for (int i = 0; i < depth; ++i) doc += "</e>";
+  const std::string half = doc.substr(0, doc.size() / 2);
+  gElementsMade = gElementsWritten = 0;
+  gHeapBlocks = gHeapBytes = 0;
+  gCountHeap = true;
+  size_t written = 0;
+  {
+    TZqCustomXMLTree tree(nullptr, [](TZqCustomXMLTree* t) -> TZqXMLOneLevel* {
+      ++gElementsMade;
+      return new CountedLevel(t);
+    });
+    tree.LoadFromString(doc);
+    tree.SaveForUndo("deep");
+    written = tree.AsString().size();
+    tree.LoadFromString(half);
+  }
+  gCountHeap = false;
+  EXPECT_GT(written, doc.size());
+  return {gElementsMade, gElementsWritten, gHeapBlocks, gHeapBytes};
+}
+
+// Reading, copying for undo, writing and freeing a deep document take work
+// in proportion to its depth: four times as deep costs about four times as
+// much, not sixteen.
+TEST(XmlTree, DeepNestingIsLinear) {
+  const DeepCost small = DeepDocumentCost(5000);
+  const DeepCost large = DeepDocumentCost(20000);
+  const auto growth = [](int64_t a, int64_t b) {
+    return static_cast<double>(b) / std::max<int64_t>(a, 1);
+  };
+  EXPECT_GE(small.made, 2 * 5000);
+  EXPECT_GE(small.written, 5000);
+  EXPECT_LT(growth(small.made, large.made), 4.5) << small.made << " -> " << large.made;
+  EXPECT_LT(growth(small.written, large.written), 4.5) << small.written << " -> " << large.written;
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_GT(small.blocks, 5000);
+  EXPECT_LT(growth(small.blocks, large.blocks), 6.0) << small.blocks << " -> " << large.blocks;
+  EXPECT_LT(growth(small.bytes, large.bytes), 6.0) << small.bytes << " -> " << large.bytes;
+#endif
 }
 
 TEST(XmlTree, WritingFailureStillClosesTags) {

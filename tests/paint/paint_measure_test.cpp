@@ -392,9 +392,8 @@ TEST(PaintMeasureTest, KerningModeMeasuresRunsAsAWhole) {
 // advances at the same em size. Pair kerning and ligatures are off on the
 // tool's side: the measuring gives every character its own advance.
 TEST(PaintMeasureTest, WidthsAgreeWithTheShapingTool) {
-  if (std::system("command -v hb-shape > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "hb-shape is not installed";
-  }
+  ASSERT_EQ(std::system("command -v hb-shape > /dev/null 2>&1"), 0)
+      << "hb-shape is not installed (scripts/install-deps.sh installs it)";
   const std::u16string text = u"The quick brown fox jumps, AVATAR 0123 \u00e9\u00df \u0416\u20ac!";
   const std::string utf8 =
       "The quick brown fox jumps, AVATAR 0123 \xc3\xa9\xc3\x9f \xd0\x96\xe2\x82\xac!";

@@ -176,6 +176,10 @@ int CountOf(const std::string& s, const std::string& what) {
 
 struct TPeerCheck {
   std::filesystem::path Dir = pdf_document_support::TempDir("pdfimages");
+  ~TPeerCheck() {
+    std::error_code ec;
+    std::filesystem::remove_all(Dir, ec);
+  }
   std::string Save(const std::string& name, const std::string& bytes) const {
     const std::string file = (Dir / name).string();
     pdf_document_support::WriteFile(file, bytes);
@@ -487,7 +491,8 @@ TEST(PdfImages, PngWithAlphaIsAnImageAndItsSoftMask) {
   ASSERT_NE(mask, 0u);
   EXPECT_NE(ObjectText(pdf, mask).find("/DeviceGray"), std::string::npos);
   TPeerCheck peer;
-  if (content_support::HaveTool("qpdf")) peer.Opens(peer.Save("alpha.pdf", pdf));
+  ZQ_NEED_PEER_TOOL("qpdf");
+  peer.Opens(peer.Save("alpha.pdf", pdf));
 }
 
 // ---- Pass-through data and the edge cases ----

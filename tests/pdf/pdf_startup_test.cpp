@@ -63,8 +63,7 @@ TEST(PdfStartup, NumbersIgnoreTheLocale) {
   const std::locale savedCpp;
   // The locale is made by scripts/install-deps.sh.
   if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-    if (std::getenv("CI") != nullptr) FAIL() << "the locale de_DE.UTF-8 is not installed";
-    GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
+    FAIL() << "the locale de_DE.UTF-8 is not installed (scripts/install-deps.sh makes it)";
   }
   std::locale::global(std::locale("de_DE.UTF-8"));
   ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");

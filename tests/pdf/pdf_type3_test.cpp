@@ -149,7 +149,9 @@ TEST(PdfType3, GlyphsAreMadeOncePerCharacterAndSpreadOverFontsOf66) {
   EXPECT_EQ(fonts, 2u);
   EXPECT_NE(pdf.find("/FirstChar 33 /LastChar 98"), std::string::npos);
   EXPECT_NE(pdf.find("/FirstChar 33 /LastChar 33"), std::string::npos);
-  if (!content_support::HaveTool("qpdf") && std::getenv("CI") == nullptr) return;
+  ZQ_NEED_PEER_TOOL("qpdf");
+  ZQ_NEED_PEER_TOOL("pdfinfo");
+  ZQ_NEED_PEER_TOOL("mutool");
   const std::filesystem::path file = pdf_document_support::TempDir("type3many") / "many.pdf";
   pdf_document_support::WriteFile(file, pdf);
   ExpectPeersAccept(file);
@@ -272,7 +274,9 @@ TEST(PdfType3, AFaceThatShowedNothingWritesNoFont) {
   const std::string pdf = d.Close();
   EXPECT_EQ(pdf.find("Type3"), std::string::npos);
   EXPECT_EQ(pdf.find("/Font"), std::string::npos);
-  if (!content_support::HaveTool("qpdf") && std::getenv("CI") == nullptr) return;
+  ZQ_NEED_PEER_TOOL("qpdf");
+  ZQ_NEED_PEER_TOOL("pdfinfo");
+  ZQ_NEED_PEER_TOOL("mutool");
   const std::filesystem::path file = pdf_document_support::TempDir("type3none") / "none.pdf";
   pdf_document_support::WriteFile(file, pdf);
   ExpectPeersAccept(file);

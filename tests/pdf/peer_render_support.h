@@ -15,14 +15,13 @@
 #include "platform/gdi/gdi_objects.h"
 #include "tests/pdf/content_support.h"
 
-// A peer tool is needed: the test fails without it in CI and skips
-// elsewhere.
-#define ZQ_NEED_PEER_TOOL(name)                                                \
-  do {                                                                         \
-    if (!content_support::HaveTool(name)) {                                    \
-      if (std::getenv("CI") != nullptr) FAIL() << name << " is not installed"; \
-      GTEST_SKIP() << name << " is not installed";                             \
-    }                                                                          \
+// A peer tool is needed: the test fails without it, wherever it runs
+// (scripts/install-deps.sh installs every one).
+#define ZQ_NEED_PEER_TOOL(name)                                                    \
+  do {                                                                             \
+    if (!content_support::HaveTool(name)) {                                        \
+      FAIL() << name << " is not installed (scripts/install-deps.sh installs it)"; \
+    }                                                                              \
   } while (0)
 
 namespace peer_render_support {

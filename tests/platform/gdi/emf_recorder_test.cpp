@@ -362,9 +362,8 @@ TEST(EmfRecorder, FileOpensInAnIndependentReader) {
   const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(file, std::vector<uint8_t>(metafile->Data().begin(), metafile->Data().end()));
 
-  if (std::system("command -v emf2svg-conv > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "emf2svg-conv is not installed";
-  }
+  ASSERT_EQ(std::system("command -v emf2svg-conv > /dev/null 2>&1"), 0)
+      << "emf2svg-conv is not installed (scripts/install-deps.sh installs it)";
   const std::string command = "emf2svg-conv -i '" + emf + "' -o '" + svg + "' 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream out(svg);

@@ -103,9 +103,8 @@ TEST(FontPlacementTest, RightToLeftRunsComeInVisualOrderAndShaped) {
 }
 
 TEST(FontPlacementTest, WidthsAgreeWithTheShapingTool) {
-  if (std::system("command -v hb-shape > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "hb-shape is not installed";
-  }
+  ASSERT_EQ(std::system("command -v hb-shape > /dev/null 2>&1"), 0)
+      << "hb-shape is not installed (scripts/install-deps.sh installs it)";
   auto font = MakeFont(u"Liberation Sans", -2000);
   ASSERT_NE(font, nullptr);
   const std::u16string text = u"Quick brown foxes jump";

@@ -62,17 +62,35 @@ private:
 };
 
 TEST_F(NoPrintServer, ListsNoPrintersAtOnce) {
-  const auto start = std::chrono::steady_clock::now();
+  // Each step's time, so that a slow one is named when the limit is passed.
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto last = start;
+  std::string steps;
+  const auto step = [&](const char* what) {
+    const auto now = Clock::now();
+    steps +=
+        std::string(what) + " " +
+        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count()) +
+        " ms; ";
+    last = now;
+  };
   TCupsPrinterService service;
   EXPECT_TRUE(service.Printers().empty());
+  step("printers");
   TPrinterCapabilities caps;
   EXPECT_FALSE(service.Capabilities(u"Office", caps));
+  step("capabilities");
   TJobRequest job;
   std::string error;
   EXPECT_FALSE(service.Submit(u"Office", job, "/nonexistent", error));
   EXPECT_FALSE(error.empty());
+  step("submit");
   EXPECT_FALSE(PrinterInstalledProbe());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  step("probe");
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(),
+            3000)
+      << steps;
 }
 
 TEST_F(NoPrintServer, PrinterObjectRaisesInsteadOfReachingAMissingPrinter) {

@@ -14,12 +14,19 @@ class TRenderedPage {
 public:
   explicit TRenderedPage(const std::string& pdf, const std::string& folder) {
     const std::string base = folder + "/page";
-    RunTool("pdftoppm -r 72 -f 1 -l 1 " + Quoted(pdf) + " " + Quoted(base));
+    const TRun run = RunTool("pdftoppm -r 72 -f 1 -l 1 " + Quoted(pdf) + " " + Quoted(base));
+    FReport = "pdftoppm exited with " + std::to_string(run.Code) + ": " + run.Output + "\nfolder:";
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      FReport += " " + e.path().filename().string() + " (" +
+                 std::to_string(e.is_regular_file() ? e.file_size() : 0) + " bytes)";
       if (e.path().extension() == ".ppm") Load(e.path().string());
     }
+    FReport += "\nread: " + std::to_string(FWidth) + " x " + std::to_string(FHeight) + " pixels";
   }
-  bool Loaded() const { return FWidth > 0; }
+  bool Loaded() const { return FWidth > 0 && FHeight > 0 && !FPixels.empty(); }
+  // What the rendering did: the tool's exit code and output, the files it
+  // left and the picture read; printed when the page is not there.
+  const std::string& Report() const { return FReport; }
   // "rrggbb" of the pixel.
   std::string At(int x, int y) const {
     const size_t i = (static_cast<size_t>(y) * FWidth + x) * 3;
@@ -37,11 +44,17 @@ private:
     in.get();
     FPixels.resize(static_cast<size_t>(FWidth) * FHeight * 3);
     in.read(reinterpret_cast<char*>(FPixels.data()), static_cast<std::streamsize>(FPixels.size()));
+    if (!in || magic != "P6" || maxValue != 255) {
+      FReport += "\n" + path + ": not a whole 8-bit P6 picture (" + magic + ")";
+      FWidth = FHeight = 0;
+      FPixels.clear();
+    }
   }
 
   int FWidth = 0;
   int FHeight = 0;
   std::vector<unsigned char> FPixels;
+  std::string FReport;
 };
 
 // Device dots of the "Office" printer (600 dpi, 5 mm margins) as pixels of
@@ -100,7 +113,7 @@ TEST(PrinterContext, RasterOperationsPrintAsCopies) {
   const TRun check = RunTool(std::string(ZQ_QPDF) + " --check " + Quoted(pdf));
   EXPECT_EQ(check.Code, 0) << check.Output;
   TRenderedPage page(pdf, folder.Path());
-  ASSERT_TRUE(page.Loaded());
+  ASSERT_TRUE(page.Loaded()) << page.Report();
   EXPECT_EQ(page.At(Px(300), Px(300)), "ff0000");    // fill
   EXPECT_EQ(page.At(Px(1500), Px(300)), "000000");   // XOR pen on paper
   EXPECT_EQ(page.At(Px(2700), Px(300)), "ffffff");   // InvertRect

@@ -406,6 +406,12 @@ TZqAbstractCharParAttrInterface* TZqRuler::Attr() const {
   return FCurrSource->Cursor()->CurrAttribute();
 }
 
+// The interface keeps what it read; after a change it reads the text again
+// so that the markers show the change.
+static void Reread(TZqAbstractCharParAttrInterface* attr) {
+  if (auto* sel = dynamic_cast<TZqSelectedTextAttrInterface*>(attr)) sel->ReadCharAttr(true);
+}
+
 TZqRulerItem& TZqRuler::AddItem(TZqRulerItemType typ, int32_t value, int32_t id, int32_t mn,
                                 int32_t mx) {
   if (static_cast<int32_t>(FItems.size()) - FItemCount < 10) FItems.resize(FItems.size() + 10);
@@ -950,6 +956,7 @@ void TZqRuler::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
         } else {
           attr->TabstopMove(it.FId, it.FValue - FCellLeft);
         }
+        Reread(attr);
         UpdateFrom(FCurrSource, Editor(), nullptr);
         Changed(zqrulerTab);
         ReleaseHover();
@@ -966,6 +973,7 @@ void TZqRuler::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
             if (FShiftMode) attr->ASet(ZqAT_IndentFirst, ValueOf(zqrulFirstIndent) - it.FValue);
             attr->ASet(ZqAT_IndentLeft, it.FValue - FCellLeft);
             attr->EndUpdate();
+            Reread(attr);
             Changed(zqrulerLeftIndent);
           }
           break;
@@ -973,6 +981,7 @@ void TZqRuler::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
           if (Changing(zqrulerFirstIndent)) {
             FCurrSource->NewUndolevel();
             attr->ASet(ZqAT_IndentFirst, it.FValue - ValueOf(zqrulLeftIndent));
+            Reread(attr);
             Changed(zqrulerFirstIndent);
           }
           break;
@@ -981,6 +990,7 @@ void TZqRuler::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
             FCurrSource->NewUndolevel();
             attr->ASet(ZqAT_IndentRight,
                        FCellRight != 0 ? FCellRight - it.FValue : TextWidth() - it.FValue);
+            Reread(attr);
             Changed(zqrulerRightIndent);
           }
           break;
@@ -1023,6 +1033,10 @@ void TZqRuler::Click() {
   if (attr == nullptr || !Changing(zqrulerTab)) return;
   FCurrSource->NewUndolevel();
   attr->TabstopAdd(p, FTabKind, 0, tkNoFill);
+  Reread(attr);
+  // The click ends the press; a re-read during a drag would leave the
+  // markers empty.
+  FMouseDown = false;
   UpdateFrom(FCurrSource, Editor(), nullptr);
   Changed(zqrulerTab);
   Invalidate();

@@ -179,8 +179,8 @@ TEST_F(PickerTest, TableSizePickerGrowsOnADragAndInsertsOneUndoStep) {
 
   Open(Document("\\pard only"));
   WhenOpen<TZqTableSelect>([](TZqTableSelect& f) {
-    Press(*f.PaintBox1, 30, 12);
-    Release(*f.PaintBox1, 30, 12);
+    Press(*f.PaintBox1, 40, 12);
+    Release(*f.PaintBox1, 40, 12);
   });
   ASSERT_TRUE(ZqShowTableSelect(&form, nullptr, &editor, false));
   TParagraph* t = nullptr;

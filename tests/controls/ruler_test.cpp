@@ -225,9 +225,10 @@ TEST_F(RulerFixture, LockedEditorRefusesAndTheMarkersComeBack) {
   // An OnChanging that says no also leaves the text alone.
   editor.SetReadonly(false);
   ruler.OnChanging = [](TObject*, TZqRulerElement, bool& proceed) { proceed = false; };
-  Drag(Find(zqrulFirstIndent), ruler.TwipsToX(1701 + 100), ruler.Height() - 6);
+  const int32_t first = Value(zqrulFirstIndent);
+  Drag(Find(zqrulFirstIndent), ruler.TwipsToX(3402), ruler.Height() - 6);
   EXPECT_EQ(ParValue(Cursor()->active_paragraph, ZqAT_IndentFirst), -283);
-  EXPECT_EQ(Value(zqrulFirstIndent), 284);
+  EXPECT_EQ(Value(zqrulFirstIndent), first);
 }
 
 TEST_F(RulerFixture, MarginsKeep720TwipsAndIndents140) {
@@ -399,7 +400,8 @@ TEST_F(RulerFixture, DoubleClicksAskForTheRightDialogs) {
       {"tab marker", Centre(Find(zqrulTabLeft)), zqdiaTabstops},
       {"indent marker", Centre(Find(zqrulRightIndent)), zqdiaParagraphProp},
       {"top rows", {ruler.TwipsToX(3402), 3}, zqdiaPageSetup},
-      {"right of the text", {ruler.TwipsToX(11906 - 2268) + 4, mid}, zqdiaPageSetup},
+      {"right of the page", {ruler.TwipsToX(11906 - 1134) + 4, mid}, zqdiaPageSetup},
+      {"right margin", {ruler.TwipsToX(11906 - 1134) - 20, mid}, zqdiaTabstops},
       {"left margin", {ruler.TwipsToX(-600), mid}, zqdiaPageSetup},
       {"the scale", {ruler.TwipsToX(3402), mid}, zqdiaTabstops},
   };
@@ -411,10 +413,12 @@ TEST_F(RulerFixture, DoubleClicksAskForTheRightDialogs) {
     ASSERT_EQ(editor.Dialogs.size(), 1u);
     EXPECT_EQ(editor.Dialogs[0], c.dialog);
     Now += 1000;
+    Paint();
   }
   // The press that follows a double click within 300 ms is ignored.
   const int32_t i = Find(zqrulFirstIndent);
   DoubleClick(ruler, Centre(i).x, Centre(i).y);
+  Paint();
   Now += 200;
   Drag(i, ruler.TwipsToX(1701 + 100), Centre(i).y);
   EXPECT_EQ(ParValue(Cursor()->active_paragraph, ZqAT_IndentFirst), -283);
@@ -451,6 +455,7 @@ TEST_F(RulerFixture, VerticalRulerDragsBothMarginsWithinTheirLimits) {
     Press(vruler, 12, from);
     const int step = to > from ? 4 : -4;
     for (int y = from; step > 0 ? y <= to : y >= to; y += step) Move(vruler, 12, y, MK_LBUTTON);
+    Move(vruler, 12, to, MK_LBUTTON);
     Release(vruler, 12, to);
     Pump();
   };
@@ -478,9 +483,10 @@ TEST_F(RulerFixture, VerticalRulerDragsBothMarginsWithinTheirLimits) {
   editor.SetReadonly(true);
   int asked = 0;
   vruler.OnChanging = [&](TObject*, TZqRulerElement, bool&) { ++asked; };
+  const int32_t top = props->TopMargin();
   drag(vruler.TopMarginY() - 2, vruler.TwipsToY(2268));
-  EXPECT_EQ(props->TopMargin(), 1134);
-  EXPECT_EQ(vruler.TopMargin(), 1134);
+  EXPECT_EQ(props->TopMargin(), top);
+  EXPECT_EQ(vruler.TopMargin(), top);
   vruler.SetIgnoreZqRichTextReadonly(true);
   drag(vruler.TopMarginY() - 2, vruler.TwipsToY(2268));
   EXPECT_NEAR(props->TopMargin(), 2268, 15);

@@ -357,6 +357,11 @@ TZqRuler::TZqRuler(TComponent* AOwner) : TZqRulerCommon(AOwner) {
 
 TZqRuler::~TZqRuler() { Destroying(); }
 
+void TZqRuler::Loaded() {
+  TZqRulerCommon::Loaded();
+  SetBounds(Left(), Top(), Width(), 26);
+}
+
 void TZqRuler::SetDesign(TZqRulerDesign Value) {
   if (Value == FDesign) return;
   FDesign = Value;
@@ -1082,6 +1087,11 @@ TZqVertRuler::TZqVertRuler(TComponent* AOwner) : TZqRulerCommon(AOwner) {
 }
 
 TZqVertRuler::~TZqVertRuler() { Destroying(); }
+
+void TZqVertRuler::Loaded() {
+  TZqRulerCommon::Loaded();
+  SetBounds(Left(), Top(), 26, Height());
+}
 
 int32_t TZqVertRuler::StartOffset() const {
   return FMargins.Contains(zqStartMargin) ? FTopMargin : 0;

@@ -179,6 +179,7 @@ public:
   int32_t XToTwips(int32_t x) const;
 
 protected:
+  void Loaded() override;
   void Paint() override;
   void Click() override;
   void DblClick() override;
@@ -254,6 +255,7 @@ public:
   int32_t YToTwips(int32_t y) const;
 
 protected:
+  void Loaded() override;
   void Paint() override;
   void DblClick() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;

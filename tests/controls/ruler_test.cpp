@@ -1,6 +1,7 @@
 // The horizontal ruler over an editor with a document: what it reads and
 // shows, and what its drags, clicks and double clicks do to the text.
-// ZQ_RULER_SHOT=file.png saves the picture of the first test.
+// ZQ_RULER_SHOT=file.png saves the ruler's picture of the first test,
+// ZQ_RULER_FORM_SHOT=file.png the form with rulers and editor.
 #include <QImage>
 
 #include <cstdlib>
@@ -70,6 +71,12 @@ TEST_F(RulerFixture, ShowsMarginsIndentsAndTabsOfTheCurrentParagraph) {
   // The picture: margin areas, paper, the tab markers drawn dark.
   const QImage shot = ruler.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   if (const char* out = std::getenv("ZQ_RULER_SHOT")) shot.save(QString::fromUtf8(out));
+  if (const char* out = std::getenv("ZQ_RULER_FORM_SHOT")) {
+    editor.Repaint();
+    Pump();
+    (void)editor.Widget()->grab();
+    EXPECT_TRUE(form.Widget()->grab().save(QString::fromUtf8(out)));
+  }
   ASSERT_EQ(shot.width(), ruler.Width());
   const int row = 5;  // above the ticks; numbers stand only at whole units
   auto at = [&](int32_t twips) { return shot.pixel(ruler.TwipsToX(twips), row); };

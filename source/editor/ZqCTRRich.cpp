@@ -93,13 +93,13 @@ void TZqCustomRichText::SetZqToolBar(TZqCustomToolCtrl* T) {
   if (T != nullptr) T->SetRtfEdit(this);
 }
 
-void TZqCustomRichText::SetZqRuler(TZqRuler* R) {
+void TZqCustomRichText::SetZqRuler(TZqCustomRuler* R) {
   if (R == FRuler) return;
   FRuler = R;
   if (R != nullptr && !IsGoing(this)) R->FreeNotification(this);
 }
 
-void TZqCustomRichText::SetVRuler(TZqVertRuler* R) {
+void TZqCustomRichText::SetVRuler(TZqCustomRuler* R) {
   if (R == FVRuler) return;
   FVRuler = R;
   if (R != nullptr) R->FreeNotification(this);

@@ -409,45 +409,129 @@ protected:
 
 // ------------------------------------------------ rulers, gutter, dialogs
 
-// Which page margins a ruler shows.
-enum TZqRulerMargin : uint8_t { zqStartMargin, zqEndMargin };
-using TZqRulerMargins = TSet<TZqRulerMargin, zqEndMargin>;
+// Which page margins a ruler shows (left and right, or top and bottom).
+enum TZqRulerMarginArea : uint8_t { zqStartMargin, zqEndMargin };
+using TZqRulerMargins = TSet<TZqRulerMarginArea, zqEndMargin>;
 
-// What the editor sets and calls on a linked ruler; the drawn rulers of
-// the tool controls derive from the two classes below.
+// Measuring unit of a ruler's scale.
+enum TZqRulerUnit : uint8_t { wrCentimeter, wrInch };
+
+// What a ruler change concerns.
+enum TZqRulerElement : uint8_t {
+  zqrulerLeftIndent,
+  zqrulerFirstIndent,
+  zqrulerRightIndent,
+  zqrulerTab,
+  zqrulerMarginLeft,
+  zqrulerMarginRight,
+  zqrulerMarginTop,
+  zqrulerMarginBottom,
+};
+
+enum TZqRulerDrawOption : uint8_t {
+  wrUseSmallNumbers,
+  wrShow3DLines,
+  wrShadedBackground,
+  zqDrawThemedBackground,
+  zqDrawPageShade,
+  zqDrawFramelines,
+};
+using TZqRulerDrawOptions = TSet<TZqRulerDrawOption, zqDrawFramelines>;
+
+class TZqCustomRuler;
+using TZqRulerChangingEvent =
+    std::function<void(TObject* Sender, TZqRulerElement Element, bool& Proceed)>;
+using TZqRulerChangedEvent = std::function<void(TObject* Sender, TZqRulerElement Element)>;
+using TZqRulerDrawBackgroundEvent =
+    std::function<void(TZqCustomRuler* Sender, TCanvas& toCanvas, const RECT& DrawRec)>;
+
+// The base of the rulers: colours, unit, zoom, the pixel position of the
+// zero point, which margins show, and the protocol through which a ruler
+// asks the document's editors before it changes the text and tells them
+// afterwards. The editor sets zoom, offset and margins and calls
+// UpdateFrom; the drawn rulers of the tool controls derive from it.
 class TZqCustomRuler : public TCustomControl {
 public:
-  explicit TZqCustomRuler(TComponent* AOwner) : TCustomControl(AOwner) {}
+  explicit TZqCustomRuler(TComponent* AOwner);
 
   // The zoom factor (1 = 100 %); a change repaints.
   double Zoom() const { return FZoom; }
   virtual void SetZoom(double Value);
-  // Pixel offset of the text origin.
+  // Pixel position of the ruler's zero point; no repaint.
   int32_t Offset() const { return FOffset; }
   virtual void SetOffset(int32_t Value);
   TZqRulerMargins Margins() const { return FMargins; }
   virtual void SetMargins(const TZqRulerMargins& Value);
-  // Reads margins, indents, tab stops and table columns of the current
-  // paragraph of RTFData (Editor nil: the document alone).
+
+  // Colours; reading ColorBack with zqDrawPageShade gives the page-shadow
+  // colour.
+  TColor ColorPaper() const { return FColorPaper; }
+  void SetColorPaper(TColor Value) { SetColor(FColorPaper, Value); }
+  TColor ColorBack() const;
+  void SetColorBack(TColor Value) { SetColor(FColorBack, Value); }
+  TColor ColorMargin() const { return FColorMargin; }
+  void SetColorMargin(TColor Value) { SetColor(FColorMargin, Value); }
+  TColor ColorBorder() const { return FColorBorder; }
+  void SetColorBorder(TColor Value) { SetColor(FColorBorder, Value); }
+  TColor ColorLines() const { return FColorLines; }
+  void SetColorLines(TColor Value) { SetColor(FColorLines, Value); }
+  TColor ColorFrame() const { return FColorFrame; }
+  void SetColorFrame(TColor Value) { SetColor(FColorFrame, Value); }
+  TColor ColorTableMarker() const { return FColorTableMarker; }
+  void SetColorTableMarker(TColor Value) { SetColor(FColorTableMarker, Value); }
+  TZqRulerDrawOptions DrawOptions() const { return FDrawOptions; }
+  void SetDrawOptions(const TZqRulerDrawOptions& Value);
+  TZqRulerUnit Units() const { return FUnits; }
+  void SetUnits(TZqRulerUnit Value);
+  int32_t IntervallStepsInch() const { return FIntervallStepsInch; }
+  void SetIntervallStepsInch(int32_t Value) { FIntervallStepsInch = Value; }
+  int32_t IntervallStepsCM() const { return FIntervallStepsCM; }
+  void SetIntervallStepsCM(int32_t Value) { FIntervallStepsCM = Value; }
+
+  // The attached document and control (normally an editor).
+  TZqRTFDataCollection* CurrSource() const { return FCurrSource; }
+  TWinControl* CurrControl() const { return FCurrControl; }
+
+  // Attaches a document and a control and re-reads the current paragraph
+  // (TextStyle: a paragraph to read instead of the cursor's). The base
+  // stores both and registers for the control's removal.
   virtual void UpdateFrom(TZqRTFDataCollection* RTFData, TZqCustomRtfEdit* Editor,
-                          TObject* TextStyle) = 0;
+                          TObject* TextStyle);
+  // Asks before a change: notification 1040 to the document's engines (an
+  // editor that may not be changed refuses), then OnChanging.
+  virtual bool Changing(TZqRulerElement Element);
+  // Reports an applied change: OnChanged, then the document is marked
+  // modified and notification 1041 tells the editors.
+  virtual void Changed(TZqRulerElement Element);
+
+  TZqRulerDrawBackgroundEvent OnPaint;
+  TZqRulerChangingEvent OnChanging;
+  TZqRulerChangedEvent OnChanged;
 
 protected:
-  double FZoom = 1.0;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void SetColor(TColor& Field, TColor Value);
+  // The pixels per inch of the screen.
+  static int32_t ScreenPPI();
+
+  TZqRulerMargins FMargins{zqStartMargin, zqEndMargin};
+  TColor FColorPaper;
+  TColor FColorBack;
+  TColor FColorMargin;
+  TColor FColorBorder;
+  TColor FColorLines;
+  TColor FColorFrame;
+  TColor FColorTableMarker;
+  TZqRulerDrawOptions FDrawOptions;
+  TWinControl* FCurrControl = nullptr;
+  TZqRTFDataCollection* FCurrSource = nullptr;
+  TZqRulerUnit FUnits = wrCentimeter;
+  int32_t FIntervallStepsInch = 8;
+  int32_t FIntervallStepsCM = 4;
   int32_t FOffset = 0;
-  TZqRulerMargins FMargins;
-};
-
-// The horizontal ruler.
-class TZqRuler : public TZqCustomRuler {
-public:
-  using TZqCustomRuler::TZqCustomRuler;
-};
-
-// The vertical ruler.
-class TZqVertRuler : public TZqCustomRuler {
-public:
-  using TZqCustomRuler::TZqCustomRuler;
+  double FZoom = 1.0;
+  // True while a mouse release is being applied.
+  bool FLocked = false;
 };
 
 // A panel beside the editor (line numbers and the like). The editor only
@@ -648,10 +732,10 @@ public:
   // ---------------------------------------------------------------- links
   TZqCustomToolCtrl* ZqToolBar() const { return FToolBar; }
   void SetZqToolBar(TZqCustomToolCtrl* T);
-  TZqRuler* ZqRuler() const { return FRuler; }
-  void SetZqRuler(TZqRuler* R);
-  TZqVertRuler* VRuler() const { return FVRuler; }
-  void SetVRuler(TZqVertRuler* R);
+  TZqCustomRuler* ZqRuler() const { return FRuler; }
+  void SetZqRuler(TZqCustomRuler* R);
+  TZqCustomRuler* VRuler() const { return FVRuler; }
+  void SetVRuler(TZqCustomRuler* R);
   TZqCustomGutter* ZqGutter() const { return FGutter; }
   void SetZqGutter(TZqCustomGutter* G);
   // Replacing a list detaches the editor's actions of the old list; the
@@ -911,8 +995,8 @@ protected:
   // The same layout: command shown pressed.
   std::array<uint32_t, 16> FCommandChecked{};
   TZqCustomToolCtrl* FToolBar = nullptr;
-  TZqRuler* FRuler = nullptr;
-  TZqVertRuler* FVRuler = nullptr;
+  TZqCustomRuler* FRuler = nullptr;
+  TZqCustomRuler* FVRuler = nullptr;
   TZqCustomGutter* FGutter = nullptr;
   TCustomActionList* FActionList = nullptr;
   TCustomActionList* FActionList2 = nullptr;

@@ -4,9 +4,13 @@
 #include <cstdint>
 
 #include "platform/qt/combo_boxes.h"
+#include "platform/qt/screen.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
 #include "source/editor/ZqCTRRich.h"
+#include "source/model/ZqRTEPlatformDraw.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFNotify.h"
 #include "source/model/ZqRTFProps.h"
 
 // ====================================================== TZqCustomToolCtrl
@@ -151,22 +155,95 @@ bool TQuorvexBasicCustomAction::Update() {
 
 // ========================================================== TZqCustomRuler
 
+TZqCustomRuler::TZqCustomRuler(TComponent* AOwner)
+    : TCustomControl(AOwner),
+      FColorPaper(clWhite),
+      FColorBack(clBtnFace),
+      FColorMargin(clAppWorkSpace),
+      FColorBorder(clBtnShadow),
+      FColorLines(clBlack),
+      FColorFrame(static_cast<TColor>(12103849)),
+      FColorTableMarker(clBtnFace) {}
+
+int32_t TZqCustomRuler::ScreenPPI() { return Screen().PixelsPerInch(); }
+
 void TZqCustomRuler::SetZoom(double Value) {
   if (Value == FZoom) return;
   FZoom = Value;
   Invalidate();
 }
 
-void TZqCustomRuler::SetOffset(int32_t Value) {
-  if (Value == FOffset) return;
-  FOffset = Value;
-  Invalidate();
-}
+void TZqCustomRuler::SetOffset(int32_t Value) { FOffset = Value; }
 
 void TZqCustomRuler::SetMargins(const TZqRulerMargins& Value) {
   if (Value == FMargins) return;
   FMargins = Value;
   Invalidate();
+}
+
+void TZqCustomRuler::SetColor(TColor& Field, TColor Value) {
+  if (Field == Value) return;
+  Field = Value;
+  Invalidate();
+}
+
+TColor TZqCustomRuler::ColorBack() const {
+  if (FDrawOptions.Contains(zqDrawPageShade)) {
+    return PaintPageShadow(nullptr, RECT{0, 0, 0, 0}, false, nullptr, false);
+  }
+  return FColorBack;
+}
+
+void TZqCustomRuler::SetDrawOptions(const TZqRulerDrawOptions& Value) {
+  if (Value == FDrawOptions) return;
+  FDrawOptions = Value;
+  Invalidate();
+}
+
+void TZqCustomRuler::SetUnits(TZqRulerUnit Value) {
+  if (Value == FUnits) return;
+  FUnits = Value;
+  Invalidate();
+}
+
+void TZqCustomRuler::UpdateFrom(TZqRTFDataCollection* RTFData, TZqCustomRtfEdit* Editor,
+                                TObject* TextStyle) {
+  (void)TextStyle;
+  FCurrSource = RTFData;
+  if (Editor != FCurrControl) {
+    FCurrControl = Editor;
+    if (Editor != nullptr) Editor->FreeNotification(this);
+  }
+}
+
+bool TZqCustomRuler::Changing(TZqRulerElement Element) {
+  bool proceed = true;
+  if (FCurrSource != nullptr) {
+    try {
+      FCurrSource->BroadcastToEngines(zqnRulerChanging, this);
+    } catch (...) {
+      // An editor whose text may not change refused.
+      proceed = false;
+    }
+  }
+  if (proceed && OnChanging) OnChanging(this, Element, proceed);
+  return proceed;
+}
+
+void TZqCustomRuler::Changed(TZqRulerElement Element) {
+  if (OnChanged) OnChanged(this, Element);
+  if (FCurrSource != nullptr) {
+    FCurrSource->SetModified(true);
+    FCurrSource->BroadcastToEngines(zqnRulerChanged, this);
+  }
+}
+
+void TZqCustomRuler::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FCurrControl) {
+    FCurrControl = nullptr;
+    FCurrSource = nullptr;
+  }
 }
 
 // ===================================================== TZqDialogCollection

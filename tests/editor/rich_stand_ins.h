@@ -133,8 +133,8 @@ public:
   TZqCustomRtfEdit* LastEditor() const { return Updates.empty() ? nullptr : Updates.back().Editor; }
   std::vector<TRulerUpdate> Updates;
 };
-using TRecordingRuler = TRecordingRulerOf<TZqRuler>;
-using TRecordingVertRuler = TRecordingRulerOf<TZqVertRuler>;
+using TRecordingRuler = TRecordingRulerOf<TZqCustomRuler>;
+using TRecordingVertRuler = TRecordingRulerOf<TZqCustomRuler>;
 
 class TRecordingGutter : public TZqCustomGutter {
 public:

@@ -1,0 +1,261 @@
+// The table-size picker (see ZqPrTab1.h).
+#include "controls/ZqPrTab1.h"
+
+#include <QFont>
+#include <QPalette>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+
+#include "controls/ZqColSel.h"
+#include "platform/graphics/canvas.h"
+#include "platform/rtl/strutils.h"
+#include "source/editor/ZqCTRRich.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFDataCursor.h"
+
+namespace {
+constexpr int kPitch = 22, kCellSize = 20;
+constexpr TColor kHighlight = RGB(255, 227, 115);
+
+// The status strip: the size text on the panel's colour.
+class TStatusStrip : public TCustomControl {
+public:
+  TStatusStrip(TZqTableSelect* form) : TCustomControl(form), FForm(form) { SetParent(form); }
+
+protected:
+  void Paint() override {
+    TCanvas& c = Canvas();
+    c.Brush().SetStyle(bsSolid);
+    c.Brush().SetColor(clBtnFace);
+    c.FillRect({0, 0, Width(), Height()});
+    c.Brush().SetStyle(bsClear);
+    c.Font().SetColor(clBlack);
+    const UnicodeString text = FForm->StatusCaption();
+    c.TextOut(6, (Height() - c.TextHeight(text)) / 2, text);
+    c.Brush().SetStyle(bsSolid);
+  }
+
+private:
+  TZqTableSelect* FForm;
+};
+}  // namespace
+
+// ================================================================= grid
+
+TZqTableSelectGrid::TZqTableSelectGrid(TZqTableSelect* Form) : TCustomControl(Form), FForm(Form) {
+  SetParent(Form);
+}
+
+void TZqTableSelectGrid::Paint() {
+  TCanvas& c = Canvas();
+  if (FForm->row < 1) FForm->row = 1;
+  if (FForm->col < 1) FForm->col = 1;
+  if (FForm->Status != nullptr) FForm->Status->Invalidate();
+  c.Brush().SetStyle(bsSolid);
+  c.Brush().SetColor(clWindow);
+  c.FillRect({0, 0, Width(), Height()});
+  c.Pen().SetStyle(psSolid);
+  c.Pen().SetWidth(1);
+  c.Pen().SetColor(clBtnShadow);
+  for (int r = 0; 2 + r * kPitch + kCellSize <= Height() - 2; ++r) {
+    for (int k = 0; 2 + k * kPitch + kCellSize <= Width() - 2; ++k) {
+      const bool on = k + 1 <= FForm->col && r + 1 <= FForm->row;
+      c.Brush().SetColor(on ? kHighlight : clWhite);
+      const int x = 2 + k * kPitch, y = 2 + r * kPitch;
+      c.Rectangle(x, y, x + kCellSize, y + kCellSize);
+    }
+  }
+}
+
+void TZqTableSelectGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+  FForm->GridMouseDown(X, Y);
+}
+
+void TZqTableSelectGrid::MouseMove(TShiftState Shift, int X, int Y) {
+  TCustomControl::MouseMove(Shift, X, Y);
+  FForm->GridMouseMove(X, Y);
+}
+
+void TZqTableSelectGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+  FForm->FButton = false;
+}
+
+void TZqTableSelectGrid::Click() {
+  TCustomControl::Click();
+  FForm->GridClick();
+}
+
+void TZqTableSelectGrid::DblClick() {
+  TCustomControl::DblClick();
+  FForm->GridDblClick();
+}
+
+// ================================================================= form
+
+TZqTableSelect::TZqTableSelect(TComponent* AOwner) : TZqLocalizeForm(AOwner) {
+  SetName(u"ZqTableSelect");
+  SetCaption(u"New Table");
+  DontLocalize = true;
+  QWidget* w = Widget();
+  w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  // The thin border of the window.
+  w->setStyleSheet(QString());
+  PaintBox1 = new TZqTableSelectGrid(this);
+  Status = new TStatusStrip(this);
+  ShowBord = new QToolButton(w);
+  ShowBord->setObjectName(QStringLiteral("ShowBord"));
+  ShowBord->setCheckable(true);
+  ShowBord->setChecked(true);
+  ShowBord->setAutoRaise(true);  // flat
+  ShowBord->setText(QStringLiteral("#"));
+  ShowBord->setToolTip(QStringLiteral("Toggles Grid Lines On/Off"));
+  Button1 = new QPushButton(QStringLiteral("X"), w);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setToolTip(QStringLiteral("Cancel"));
+  QFont bold = Button1->font();
+  bold.setBold(true);
+  Button1->setFont(bold);
+  QPalette pal = Button1->palette();
+  pal.setColor(QPalette::ButtonText, Qt::red);
+  Button1->setPalette(pal);
+  QObject::connect(Button1, &QPushButton::clicked, [this] { SetModalResult(mrCancel); });
+  SetClientSize(210, 143);
+}
+
+UnicodeString TZqTableSelect::StatusCaption() const {
+  return IntToStr(col) + u" X" + IntToStr(row);
+}
+
+void TZqTableSelect::DoShow() {
+  TZqLocalizeForm::DoShow();
+  SetClientSize(118, 118 + kStatusHeight);
+  Resize();
+}
+
+void TZqTableSelect::Resize() {
+  TZqLocalizeForm::Resize();
+  const int w = ClientWidth(), h = ClientHeight();
+  if (PaintBox1 != nullptr) PaintBox1->SetBounds(2, 2, w - 4 - 2, h - kStatusHeight - 4 - 2);
+  if (Status != nullptr) Status->SetBounds(0, h - kStatusHeight, w, kStatusHeight);
+  if (ShowBord != nullptr) ShowBord->setGeometry(w - 58, h - kStatusHeight + 4, 24, 23);
+  if (Button1 != nullptr) Button1->setGeometry(w - 30, h - kStatusHeight + 4, 26, 23);
+  if (ShowBord != nullptr) ShowBord->raise();
+  if (Button1 != nullptr) Button1->raise();
+}
+
+void TZqTableSelect::Grow() {
+  const int gw = PaintBox1->Width(), gh = PaintBox1->Height();
+  int w = ClientWidth(), h = ClientHeight();
+  if (col * kPitch >= gw - 10) w = col * kPitch + 8;
+  if (row * kPitch >= gh) h = row * kPitch + kStatusHeight + 8;
+  if (w != ClientWidth() || h != ClientHeight()) {
+    SetClientSize(w, h);
+    Resize();
+  }
+}
+
+void TZqTableSelect::GridMouseDown(int X, int Y) {
+  const int r = (Y + 10) / kPitch, c = (X + 10) / kPitch;
+  if (r != row || c != col) {
+    row = r;
+    col = c;
+    Grow();
+    PaintBox1->Invalidate();
+  }
+  FButton = true;
+}
+
+void TZqTableSelect::GridMouseMove(int X, int Y) {
+  const int r = (Y + 10) / kPitch, c = (X + 10) / kPitch;
+  if (r == row && c == col) return;
+  row = r;
+  col = c;
+  if (FButton) {
+    Grow();
+    FDontClose = true;
+  }
+  PaintBox1->Invalidate();
+}
+
+void TZqTableSelect::GridClick() {
+  if (!FDontClose) SetModalResult(col <= 0 ? mrCancel : mrOk);
+  FDontClose = false;
+}
+
+void TZqTableSelect::GridDblClick() { SetModalResult(col <= 0 ? mrCancel : mrOk); }
+
+void TZqTableSelect::MouseMove(TShiftState Shift, int X, int Y) {
+  TZqLocalizeForm::MouseMove(Shift, X, Y);
+  if (FButton) GridMouseMove(X - PaintBox1->Left(), Y - PaintBox1->Top());
+}
+
+void TZqTableSelect::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TZqLocalizeForm::MouseUp(Button, Shift, X, Y);
+  FButton = false;
+}
+
+void TZqTableSelect::KeyDown(WORD& Key, TShiftState Shift) {
+  TZqLocalizeForm::KeyDown(Key, Shift);
+  if (Key == 13) SetModalResult(mrOk);
+  if (Key == 27) SetModalResult(mrCancel);
+}
+
+// ================================================================ insert
+
+bool ZqShowTableSelect(TWinControl* Owner, TWinControl* Anchor, TZqCustomRichText* editor,
+                       bool nested) {
+  if (editor == nullptr) return false;
+  auto form = TZqLocalizeForm::Create<TZqTableSelect>(Owner);
+  form->SetClientSize(118, 118 + TZqTableSelect::kStatusHeight);
+  const POINT p = ZqPopupPosition(Anchor, form->Width(), form->Height());
+  form->SetBounds(p.x, p.y, form->Width(), form->Height());
+  if (form->ShowModal() != mrOk) return false;
+  const int32_t c = form->col, r = form->row;
+  const bool border = form->ShowBord->isChecked();
+  TZqRTFDataCollection* data = editor->RTFData();
+  if (data == nullptr) return false;
+  const bool undo = editor->EditOptions().Contains(zqActivateUndo);
+  bool undoOff = false;
+  struct TRestore {
+    TZqRTFDataCollection* data;
+    bool& off;
+    ~TRestore() {
+      if (off) data->UndoEnable();
+    }
+  } restore{data, undoOff};
+  TZqRTFDataCursor* cursor = data->Cursor();
+  if (undo) {
+    data->NewUndolevel();
+    data->UndoBufferSaveTo(cursor->active_paragraph, zquStoreCursorPos, zqutChangeTable);
+    if (editor->InTable() && cursor->active_paragraph != nullptr) {
+      if (TParagraph* table = cursor->active_paragraph->ParentTable()) {
+        data->UndoBufferSaveTo(table, zquReplaceParTotal, zqutChangeTable);
+        data->UndoDisable();
+        undoOff = true;
+      }
+    }
+  }
+  TParagraph* res = nullptr;
+  if (nested) {
+    TZqTableAddOptions opts{zqtblAllowNestedTables, zqtblPlaceCursorInLastCell};
+    if (border) opts.Include(zqtblActivateBorders);
+    res = editor->TableAdd(c, r, opts);
+  } else {
+    res = editor->AddTable(c, r, border);
+  }
+  if (res != nullptr) {
+    TParagraph* table = res->ParentTable();
+    if (table == nullptr && res->IsTable()) table = res;
+    TZqRTFDataBlock* block = editor->ActiveText();
+    if (table != nullptr && table->NextPar() == nullptr && block != nullptr) {
+      TParagraph* after = block->InsertParEx(table, false);
+      if (undo && after != nullptr) data->UndoBufferSaveTo(after, zquDeletePar, zqutChangeTable);
+    }
+  }
+  return res != nullptr;
+}

@@ -298,6 +298,12 @@ private:
   void StartAnchor(TZqCustomHTMLTag& tag);
   void StartSpan(TZqCustomHTMLTag& tag);
   void EndLevel(TZqCustomHTMLTag& tag);
+  // code and blockquote: a paragraph of the element's kind, and the end tag
+  // that returns to the level it opened at.
+  void StartQuoteOrCode(TZqCustomHTMLTag& tag);
+  void EndQuoteOrCode(TZqCustomHTMLTag& tag);
+  // With the DIV tree: after a list, a paragraph made ahead at its level.
+  void EndListLevel(TZqCustomHTMLTag& tag);
   bool SpanActsAsFont() const;
   // A span of one of our own pages that carries only a style: a run.
   bool OwnRunSpan(const TZqCustomHTMLTag& tag) const;
@@ -343,6 +349,13 @@ private:
   // empty one made ahead, or one that holds no blocks): their end tag makes
   // the paragraph after the block.
   std::unordered_set<const TZqCustomHTMLTag*> FBlocksInLine;
+  // Opening code and blockquote tags that made a paragraph, and whether it
+  // stands beside the paragraph before it (else it is a child of the cell
+  // or block it opened in).
+  std::unordered_map<const TZqCustomHTMLTag*, bool> FQuoteBlocks;
+  // With the DIV tree, the paragraph each open list's paragraph stands in
+  // (nil at the top).
+  std::unordered_map<const TZqCustomHTMLTag*, TParagraph*> FListLevels;
   int64_t FMergedCells = 0;
 };
 

@@ -349,6 +349,7 @@ void TZqHTMLReader::OpenCell(TZqCustomHTMLTag& tag) {
   LevelParNeeded = false;
   if (n == u"tdx") FHasSPC = false;
   CellJustOpened = true;
+  FNeedAutoPar = false;
   ResetCharAttr();
   TZqHTMLReaderTableDef* def = FCurrentTable;
   if (def == nullptr || def->FTable == nullptr) {
@@ -416,6 +417,9 @@ void TZqHTMLReader::OpenCell(TZqCustomHTMLTag& tag) {
 }
 
 void TZqHTMLReader::CloseCell(TZqCustomHTMLTag& tag) {
+  // The paragraph due after a table nested in the cell is the cell's own:
+  // no text came for it, and the next cell must not start with it.
+  FNeedAutoPar = false;
   TParagraph* cur = FCurrentParagraph;
   if (cur != nullptr && cur->CharCount == 0 && cur->ChildPar() == nullptr &&
       IsTablePar(cur->PrevPar()) && SameText(LastTagName, u"table")) {

@@ -58,6 +58,10 @@ public:
   }
   int32_t ColNr = 0;
   int32_t ColSpan = 0;
+  // The current row has no cell of its own yet: the spans from above fill
+  // it only when one comes. A row that gets none holds no filler cells
+  // (a browser gives it no height), though the spans still count it.
+  bool RowFillPending = false;
   bool FTableHasBorder = false;
   // The paragraph before the table that takes its caption and the text
   // that stands in the table outside any cell; nil until there is some.

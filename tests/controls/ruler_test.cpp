@@ -508,3 +508,33 @@ TEST_F(RulerFixture, VerticalRulerDragsBothMarginsWithinTheirLimits) {
 }
 
 }  // namespace ruler_test
+
+namespace ruler_test {
+
+TEST_F(RulerFixture, CtrlGrabsATabStopUnderAnIndent) {
+  Open(Document("\\pard\\li567\\tx567\\tx3402 Text\\par\n"));
+  const int32_t indent = Find(zqrulLeftIndent), tab = Find(zqrulTabLeft);
+  ASSERT_GE(tab, 0);
+  // Under the tab marker the left indent lies on top of it.
+  const RECT t = ruler.Items(tab).r;
+  const int x = t.left + 4, y = t.top + 3;
+  ASSERT_EQ(ruler.ItemAtXY(x, y, false), indent);
+  EXPECT_EQ(ruler.ItemAtXY(x, y, true), tab);
+  Move(ruler, x, y, MK_CONTROL);
+  Press(ruler, x, y, MK_CONTROL);
+  Move(ruler, ruler.TwipsToX(1701 + 100), y, MK_CONTROL | MK_LBUTTON);
+  Release(ruler, ruler.TwipsToX(1701 + 100), y, MK_CONTROL);
+  Pump();
+  int32_t left = 0;
+  ASSERT_TRUE(Cursor()->active_paragraph->AGetInherited(ZqAT_IndentLeft, left));
+  EXPECT_EQ(left, 567);
+  TZqAbstractCharParAttrInterface* a = Cursor()->CurrAttribute();
+  ASSERT_EQ(a->TabstopCount(), 2);
+  int32_t v = 0, fc = 0;
+  TTabFill f = tkNoFill;
+  TTabKind k = tkLeft;
+  a->TabstopGet(0, v, fc, f, k);
+  EXPECT_EQ(v, 1701);
+}
+
+}  // namespace ruler_test

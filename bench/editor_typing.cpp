@@ -5,8 +5,9 @@
 // the document, inside a long paragraph and inside a table cell. A round
 // types kTyped characters and takes them back with Backspace, so that the
 // paragraph gains and loses lines on the way; the counters give the
-// median, the 99th percentile and the worst key, and how much of the
-// window a key paints on average.
+// median, the 99th percentile and the worst key, in wall time and in the
+// thread's processor time (cpu_*), and how much of the window a key paints
+// on average.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

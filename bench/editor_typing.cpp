@@ -5,8 +5,9 @@
 // the document, inside a long paragraph and inside a table cell. A round
 // types kTyped characters and takes them back with Backspace, so that the
 // paragraph gains and loses lines on the way; the counters give the
-// median, the 99th percentile and the worst key, and how much of the
-// window a key paints on average.
+// median, the 99th percentile and the worst key, in wall time and in the
+// thread's processor time (cpu_*), and how much of the window a key paints
+// on average.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,7 @@ std::string DocumentWithLongParagraphAndTable() {
         for (int c = 0; c < 3; ++c) rtf += "A cell of a table with a few words\\cell ";
         rtf += "\\row ";
       }
+      rtf += "\\pard ";
     }
     for (int l = 0; l < 8; ++l) rtf += line + line + "\\par ";
     if (p + 1 < 300) rtf += "\\page ";
@@ -115,6 +118,14 @@ TParagraph* PlaceParagraph(TZqRTFDataBlock* body, int place) {
   return nullptr;
 }
 
+// The processor time of this thread in milliseconds: on a busy machine
+// the figure that wall time hides under waiting for a core.
+double ThreadMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double Percentile(std::vector<double> sorted, double q) {
   if (sorted.empty()) return 0.0;
   const size_t at = std::min(sorted.size() - 1, static_cast<size_t>(q * (sorted.size() - 1) + 0.5));
@@ -164,16 +175,19 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
   TPaintedArea painted;
   widget->installEventFilter(&painted);
   std::vector<double> times;
+  std::vector<double> cpuTimes;
   int64_t keys = 0;
   int64_t since = 0;
   for (auto _ : state) {
     const bool typing = keys % (2 * kTyped) < kTyped;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadMilliseconds();
     Key(widget, typing ? Qt::Key_X : Qt::Key_Backspace,
         typing ? QStringLiteral("x") : QStringLiteral("\b"));
     Application().ProcessMessages();
     editor.Update();
     const auto end = std::chrono::steady_clock::now();
+    cpuTimes.push_back(ThreadMilliseconds() - cpuStart);
     times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     ++keys;
     if (++since == 600) {
@@ -189,6 +203,10 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
   state.counters["median_ms"] = Percentile(times, 0.5);
   state.counters["p99_ms"] = Percentile(times, 0.99);
   state.counters["worst_ms"] = times.empty() ? 0.0 : times.back();
+  std::sort(cpuTimes.begin(), cpuTimes.end());
+  state.counters["cpu_median_ms"] = Percentile(cpuTimes, 0.5);
+  state.counters["cpu_p99_ms"] = Percentile(cpuTimes, 0.99);
+  state.counters["cpu_worst_ms"] = cpuTimes.empty() ? 0.0 : cpuTimes.back();
   state.counters["pages"] = static_cast<double>(engine->PaintPageCount());
   const double window = static_cast<double>(editor.ClientWidth()) * editor.ClientHeight();
   state.counters["painted_share"] =

@@ -22,6 +22,7 @@
 #include "source/model/ZqRTFClassRegistry.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqVirtPage.h"
 #include "source/paint/ZqRTFEnginePaint.h"
@@ -521,6 +522,14 @@ bool TZqRTFEnginePaint::InvalidateParLines(TParagraph* Par) {
   // Room for what a line draws beyond its box: overhangs, underlines and
   // the marks of the selection.
   const int32_t pad = 4;
+  // The lines before the cursor's line keep their text; the line before
+  // it may take a word back.
+  int32_t firstLine = 0;
+  if (TZqRTFDataCursor* cursor = HasData() ? RTFData()->Cursor() : nullptr;
+      cursor != nullptr && cursor->active_paragraph == Par && Par->LineCount() > 0) {
+    const int32_t pos = std::clamp(cursor->active_posinpar, 0, std::max(Par->CharCount - 1, 0));
+    firstLine = std::max(Par->LineOfPos(pos, false) - 1, 0);
+  }
   RECT stale = FStaleDesk;
   bool any = stale.bottom > stale.top;
   const int32_t count = PaintPageCount();
@@ -535,7 +544,7 @@ bool TZqRTFEnginePaint::InvalidateParLines(TParagraph* Par) {
     const int32_t yres = page->FYPixelsPerInch;
     for (int32_t k = 0; k < page->LineCount(); ++k) {
       const TZqVirtPageImageLineRef& line = page->fLineRes[static_cast<size_t>(k)];
-      if (line.Par != Par) continue;
+      if (line.Par != Par || line.LineNr < firstLine) continue;
       const int32_t top = pp.Top + pp.RTFYOff + CaretDeskX(line.Y, yres) - pad;
       const int32_t bottom =
           pp.Top + pp.RTFYOff + CaretDeskX(line.Y + line.h + line.extrah, yres) + pad;

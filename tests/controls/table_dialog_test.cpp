@@ -6,10 +6,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -70,6 +72,11 @@ TEST_F(TableDialog, FieldsKeepTheirLimits) {
   EXPECT_EQ(form->CmbBxAlignment->count(), 3);
   EXPECT_TRUE(form->cbNestTable->isHidden());
   EXPECT_TRUE(form->ShowBord->isHidden() && form->ShowBord->isChecked());
+  if (const char* dir = std::getenv("ZQ_GRAB_DIR")) {
+    form->FormActivate();
+    form->cbNestTable->show();
+    form->Widget()->grab().save(QString::fromUtf8(dir) + "/table_dialog.png");
+  }
 }
 
 TEST_F(TableDialog, TheNestingBoxShowsOnlyWhereANestedTableMayGo) {

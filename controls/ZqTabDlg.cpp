@@ -348,7 +348,9 @@ void TZqTabDialog::btnOkClick() {
   TZqCustomRtfEdit* editor = fsEditBox;
   if (editor != nullptr) {
     TTextHeader* header = editor->Header();
-    if (header != nullptr && !veTabDefault->text().isEmpty() &&
+    // An emptied edit or a distance of nothing leaves the document's
+    // default as it is.
+    if (header != nullptr && !veTabDefault->text().isEmpty() && veTabDefault->Value() > 0 &&
         veTabDefault->Value() != header->DefaultTabstop()) {
       header->SetDefaultTabstop(veTabDefault->Value());
       editor->ReformatAll(false, false);

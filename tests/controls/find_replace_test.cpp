@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +148,9 @@ TEST_F(FindReplace, APlainExecuteOpensInReplaceModeWithAnEmptySearchBox) {
   // The style list holds the editor's paragraph styles.
   EXPECT_GE(f.cbStyleSelect->findText(QStringLiteral("Heading")), 0);
   EXPECT_TRUE(Shown(f.btnCopyAttribute));
+  if (const char* out = std::getenv("ZQ_FIND_DIALOG_SHOT")) {
+    EXPECT_TRUE(f.Widget()->grab().save(QString::fromUtf8(out)));
+  }
 }
 
 TEST_F(FindReplace, OptionsDecideThePanelsFromTheFirstCallOn) {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -119,6 +120,9 @@ TEST_F(TabDialog, ListsTheParagraphsStopsAndSelectsTheFirst) {
     // A listed stop picked again shows its kind.
     f.TabList->setCurrentRow(1);
     EXPECT_EQ(f.AlignmentGroup->ItemIndex(), int(tkRight));
+    if (const char* out = std::getenv("ZQ_TAB_DIALOG_SHOT")) {
+      EXPECT_TRUE(f.Widget()->grab().save(QString::fromUtf8(out)));
+    }
     f.btnCancel->click();
   });
   EXPECT_FALSE(ok);
@@ -216,6 +220,17 @@ TEST_F(TabDialog, OnlyAChangedDefaultDistanceReformatsTheDocument) {
   });
   EXPECT_TRUE(reformatted);
   EXPECT_EQ(Editor.Header()->DefaultTabstop(), 1134);
+  // An emptied edit or a zero distance keeps the document's default.
+  for (const char* text : {"", "0"}) {
+    SCOPED_TRACE(text);
+    Run([&](TZqTabDialog& f) {
+      f.veTabDefault->setText(QString::fromLatin1(text));
+      f.btnOk->click();
+      reformatted = f.FReformatted;
+    });
+    EXPECT_FALSE(reformatted);
+    EXPECT_EQ(Editor.Header()->DefaultTabstop(), 1134);
+  }
 }
 
 TEST_F(TabDialog, ASecondActivationShowsEachStopOnceAndKeepsPendingChanges) {

@@ -18,6 +18,7 @@
 #include "bench_random.h"
 #include "model_census.h"
 #include "peak_memory.h"
+#include "rtf_text_document.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/utf.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
@@ -27,45 +28,7 @@ namespace {
 
 constexpr size_t kRTFSize = 10u << 20;
 
-std::string MakeRTF() {
-  std::string rtf =
-      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New "
-      "Roman;}{\\f1\\fswiss\\fcharset0 Arial;}}\n{\\colortbl;\\red0\\green0\\blue0;\\red255"
-      "\\green0\\blue0;}\n\\paperw11906\\paperh16838\\margl1134\\margr1134\n";
-  rtf.reserve(kRTFSize + 4096);
-  TBenchRandom random(7);
-  while (rtf.size() < kRTFSize) {
-    rtf += "\\pard\\plain\\sa120\\sl276\\slmult1\\f0\\fs22 ";
-    const size_t length = 300 + random.Next() % 400;
-    size_t column = 0;
-    while (column < length) {
-      const uint32_t pick = random.Next() % 200;
-      if (pick == 0) {
-        rtf += "{\\b bold words}";
-        column += 10;
-      } else if (pick == 1) {
-        rtf += "{\\i\\cf2 italic}";
-        column += 6;
-      } else if (pick == 2) {
-        rtf += "\\'e9";
-        ++column;
-      } else if (pick == 3) {
-        rtf += "\\u8364?";
-        ++column;
-      } else if (pick < 35) {
-        rtf += ' ';
-        ++column;
-      } else {
-        rtf += static_cast<char>('a' + pick % 26);
-        ++column;
-      }
-      if (column % 90 == 0) rtf += "\r\n";
-    }
-    rtf += "\\par\r\n";
-  }
-  rtf += "}";
-  return rtf;
-}
+std::string MakeRTF() { return MakeTextRTF(kRTFSize); }
 
 std::string MakeTableRTF() {
   std::string rtf =

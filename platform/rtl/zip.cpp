@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "platform/rtl/streams.h"
 
@@ -199,68 +200,100 @@ void TZipArchive::ReadDirectory() {
   }
 }
 
-std::vector<uint8_t> TZipArchive::Extract(int32_t index) const {
+void TZipArchive::ExtractPieces(int32_t index, TPieceSink sink, void* context) const {
   if (FMode != zmRead) Fail("the archive is not open for reading");
   const TMember& m = Member(index);
   if (m.Size > MaxMemberSize) Fail("member too large");
-  std::vector<uint8_t> out;
+  // The bytes pass through one small buffer, checked as they come: a
+  // member that inflates to more than it declares is caught at the first
+  // byte past its size, without holding it.
+  constexpr uint32_t kPiece = 256 * 1024;
+  std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece]);
+  uLong crc = crc32(0L, Z_NULL, 0);
   if (m.Method == 0) {
-    out.resize(m.Size);
-    if (m.Size > 0) ReadAt(m.DataOffset, out.data(), m.Size);
+    for (uint32_t done = 0; done < m.Size;) {
+      const uint32_t n = std::min(kPiece, m.Size - done);
+      ReadAt(m.DataOffset + done, piece.get(), n);
+      crc = crc32(crc, piece.get(), n);
+      sink(context, piece.get(), n);
+      done += n;
+    }
   } else {
     if (m.Size > m.CompressedSize * MaxDeflateRatio + 1024)
       Fail("member declares an impossible size");
     std::vector<uint8_t> in(m.CompressedSize);
     if (m.CompressedSize > 0) ReadAt(m.DataOffset, in.data(), m.CompressedSize);
-    // Inflate into a buffer that grows up to one byte past the declared
-    // size, so a member that inflates to more is caught without holding it.
-    const size_t limit = static_cast<size_t>(m.Size) + 1;
-    out.resize(
-        std::min(limit, std::max<size_t>(64 * 1024, static_cast<size_t>(m.CompressedSize) * 4)));
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) Fail("cannot start inflating");
+    struct TInflateEnd {
+      z_stream& z;
+      ~TInflateEnd() { inflateEnd(&z); }
+    } end{z};
     z.next_in = in.data();
     z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    const char* error = nullptr;
+    uint64_t produced = 0;
     for (;;) {
+      z.next_out = piece.get();
+      z.avail_out = kPiece;
       const int r = inflate(&z, Z_NO_FLUSH);
+      const uint32_t n = kPiece - z.avail_out;
+      if (n > 0) {
+        produced += n;
+        if (produced > m.Size) Fail("member inflates to more than it declares");
+        crc = crc32(crc, piece.get(), n);
+        sink(context, piece.get(), n);
+      }
       if (r == Z_STREAM_END) break;
-      if (r != Z_OK && r != Z_BUF_ERROR) {
-        error = "damaged compressed data";
-        break;
-      }
-      if (z.avail_out == 0) {
-        if (out.size() >= limit) {
-          error = "member inflates to more than it declares";
-          break;
-        }
-        const size_t done = z.total_out;
-        out.resize(std::min(limit, out.size() * 2));
-        z.next_out = out.data() + done;
-        z.avail_out = static_cast<uInt>(out.size() - done);
-        continue;
-      }
-      if (r == Z_BUF_ERROR || z.avail_in == 0) {
-        error = "compressed data cut short";
-        break;
-      }
+      if (r != Z_OK && r != Z_BUF_ERROR) Fail("damaged compressed data");
+      if (z.avail_out == 0) continue;  // more to come out of the window
+      if (r == Z_BUF_ERROR || z.avail_in == 0) Fail("compressed data cut short");
     }
-    const size_t produced = z.total_out;
-    inflateEnd(&z);
-    if (error != nullptr) Fail(error);
     if (produced != m.Size) Fail("member size differs from the declared size");
-    out.resize(produced);
   }
-  if (Crc(out.data(), out.size()) != m.Crc) Fail("CRC mismatch");
+  if (static_cast<uint32_t>(crc) != m.Crc) Fail("CRC mismatch");
+}
+
+std::vector<uint8_t> TZipArchive::Extract(int32_t index) const {
+  const TMember& m = Member(index);
+  std::vector<uint8_t> out;
+  // Room for what the member declares, as far as its compressed size makes
+  // that plausible; the vector grows past that as the bytes come.
+  out.reserve(std::min<size_t>(
+      m.Size, std::max<size_t>(64 * 1024, static_cast<size_t>(m.CompressedSize) * 4)));
+  ExtractPieces(
+      index,
+      [](void* context, const uint8_t* bytes, size_t count) {
+        auto& v = *static_cast<std::vector<uint8_t>*>(context);
+        v.insert(v.end(), bytes, bytes + count);
+      },
+      &out);
   return out;
 }
 
 void TZipArchive::ExtractTo(int32_t index, TStream& target) const {
-  const std::vector<uint8_t> bytes = Extract(index);
-  target.Seek(0, soEnd);
-  if (!bytes.empty()) target.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  const TMember& m = Member(index);
+  const int64_t start = target.Seek(0, soEnd);
+  // A memory stream takes the declared size at once, so that it never
+  // moves its bytes while it grows; room not written stays untouched.
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&target);
+      memory != nullptr && m.Size <= MaxMemberSize && start + m.Size > memory->Capacity()) {
+    memory->SetCapacity(start + m.Size);
+  }
+  try {
+    ExtractPieces(
+        index,
+        [](void* context, const uint8_t* bytes, size_t count) {
+          static_cast<TStream*>(context)->WriteBuffer(bytes, static_cast<int64_t>(count));
+        },
+        &target);
+  } catch (...) {
+    // What a damaged member wrote goes again.
+    try {
+      target.SetSize(start);
+    } catch (...) {
+    }
+    throw;
+  }
 }
 
 void TZipArchive::OpenWrite(TStream& stream) {

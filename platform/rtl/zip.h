@@ -59,7 +59,8 @@ public:
 
   // The member's bytes, inflated and checked (size and CRC).
   std::vector<uint8_t> Extract(int32_t index) const;
-  // Appends the member's bytes to the stream.
+  // Appends the member's bytes to the stream, a piece at a time as they
+  // inflate; a member that fails its checks leaves the stream as it was.
   void ExtractTo(int32_t index, TStream& target) const;
 
   // Adds a member compressed with deflate; false (and nothing written) when
@@ -68,6 +69,11 @@ public:
 
 private:
   void ReadDirectory();
+  // Hands the member's bytes to the sink piece by piece, checking size and
+  // CRC as they come; raises on the first fault (the sink may have had
+  // pieces by then).
+  using TPieceSink = void (*)(void* context, const uint8_t* bytes, size_t count);
+  void ExtractPieces(int32_t index, TPieceSink sink, void* context) const;
   void ReadAt(uint32_t offset, void* buffer, uint32_t count) const;
   [[noreturn]] static void Fail(const std::string& what);
 

@@ -1,5 +1,8 @@
 #include "source/model/ZqCustomHTMLTag.h"
 
+#include <atomic>
+#include <string>
+
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
@@ -27,6 +30,14 @@ inline bool IsBlank(int32_t c) { return c >= 0 && c <= 32; }
 class TRawText {
 public:
   void Push(int32_t c) { FUnits.push_back(static_cast<char16_t>(c)); }
+  // Bytes as Push takes them one by one.
+  void PushBytes(std::string_view bytes) {
+    const size_t at = FUnits.size();
+    FUnits.resize(at + bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      FUnits[at + i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[i]));
+    }
+  }
   bool Empty() const { return FUnits.empty(); }
   size_t Size() const { return FUnits.size(); }
   char16_t Back() const { return FUnits.back(); }
@@ -38,11 +49,49 @@ public:
   // The text: UTF-16 input as it is; bytes as UTF-8 or in the system code page.
   UnicodeString Decode(const TZqCustomTextReader& src, bool utf8) const {
     if (src.FOptUnicode) return FUnits;
+    // Names and values are nearly always plain ASCII, which both byte
+    // encodings keep as it is.
+    if (AllAscii() && (utf8 || AnsiPageKeepsAscii())) return FUnits;
     std::string bytes(FUnits.begin(), FUnits.end());
     return utf8 ? Utf8Decode(bytes) : CodePageToUnicode(CP_ACP, bytes);
   }
+  UnicodeString DecodeMoving(const TZqCustomTextReader& src, bool utf8) {
+    if (src.FOptUnicode || (AllAscii() && (utf8 || AnsiPageKeepsAscii()))) {
+      return std::move(FUnits);
+    }
+    return Decode(src, utf8);
+  }
 
 private:
+  bool AllAscii() const {
+    for (const char16_t c : FUnits) {
+      if (c >= 0x80) return false;
+    }
+    return true;
+  }
+  // Whether the system code page reads the bytes below 0x80 as ASCII (all
+  // but a few exotic pages do); asked again when the page changes.
+  static bool AnsiPageKeepsAscii() {
+    static std::atomic<uint64_t> known{0};  // page + 1 in the high half, answer in bit 0
+    const uint32_t page = GetACP();
+    const uint64_t k = known.load(std::memory_order_relaxed);
+    if ((k >> 32) == uint64_t{page} + 1) return (k & 1) != 0;
+    std::string ascii(128, '\0');
+    UnicodeString same(128, u'\0');
+    for (int i = 0; i < 128; ++i) {
+      ascii[static_cast<size_t>(i)] = static_cast<char>(i);
+      same[static_cast<size_t>(i)] = static_cast<char16_t>(i);
+    }
+    bool keeps = false;
+    try {
+      keeps = CodePageToUnicode(CP_ACP, ascii) == same;
+    } catch (const Exception&) {
+      keeps = false;
+    }
+    known.store(((uint64_t{page} + 1) << 32) | (keeps ? 1u : 0u), std::memory_order_relaxed);
+    return keeps;
+  }
+
   UnicodeString FUnits;
 };
 
@@ -50,13 +99,49 @@ bool Utf8Input(const TZqCustomTextReader& src) { return src.FOptUTF8 || src.FNow
 
 // Names and values are nearly always plain ASCII: those are lowered here,
 // anything else goes through the full case mapping.
-UnicodeString LowerName(const UnicodeString& text) {
-  UnicodeString lower(text);
-  for (char16_t& c : lower) {
+UnicodeString LowerName(UnicodeString text) {
+  for (char16_t& c : text) {
     if (c >= 0x80) return WideLowerCase(text);
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
   }
-  return lower;
+  return text;
+}
+
+// Whether a name kept in lower case is prefix and name together, case
+// ignored, as LowerName(prefix + name) == lowercase tells; plain ASCII is
+// compared in place.
+bool SameLowerName(const UnicodeString& lowercase, std::u16string_view prefix,
+                   std::u16string_view name) {
+  if (lowercase.size() != prefix.size() + name.size()) {
+    // Lowering keeps the length of ASCII text; other text may change it.
+    bool ascii = true;
+    for (const char16_t c : prefix) ascii = ascii && c < 0x80;
+    for (const char16_t c : name) ascii = ascii && c < 0x80;
+    if (ascii) return false;
+  }
+  size_t at = 0;
+  for (const std::u16string_view part : {prefix, name}) {
+    for (char16_t c : part) {
+      if (c >= 0x80 || at >= lowercase.size()) {
+        UnicodeString full(prefix);
+        full.append(name);
+        return LowerName(std::move(full)) == lowercase;
+      }
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+      if (c != lowercase[at]) {
+        // A later unit above ASCII lowers the whole text another way.
+        for (const char16_t d : prefix) {
+          if (d >= 0x80) return LowerName(UnicodeString(prefix) + UnicodeString(name)) == lowercase;
+        }
+        for (const char16_t d : name) {
+          if (d >= 0x80) return LowerName(UnicodeString(prefix) + UnicodeString(name)) == lowercase;
+        }
+        return false;
+      }
+      ++at;
+    }
+  }
+  return at == lowercase.size();
 }
 
 }  // namespace
@@ -136,8 +221,20 @@ void TZqCustomHTMLTag::ReadCreate(TZqCustomTextReader& Source) {
     if (c >= 0) Source.StepBack(1);
   }
 
-  // The name.
+  // The name. Bytes in memory go in one piece as far as they are name
+  // bytes (short of the longest name, which the loop below refuses).
   TRawText name;
+  if (!Source.FOptUnicode) {
+    const std::string_view bytes = Source.AvailableBytes();
+    size_t n = 0;
+    while (n < bytes.size() && n < kMaxTagName - 1) {
+      const auto b = static_cast<uint8_t>(bytes[n]);
+      if (b <= 32 || b == '!' || b == '/' || b == '>' || b == '\\') break;
+      ++n;
+    }
+    name.PushBytes(bytes.substr(0, n));
+    Source.SkipAvailable(n);
+  }
   for (;;) {
     c = Source.NextChar();
     if (IsBlank(c) || c < 0 || c == '!' || c == '/' || c == '>' || c == '\\') break;
@@ -154,7 +251,7 @@ void TZqCustomHTMLTag::ReadCreate(TZqCustomTextReader& Source) {
     Source.StepBack((c >= 0 ? 1 : 0) + lead);
     return;
   }
-  SetName(name.Decode(Source, utf8));
+  SetName(name.DecodeMoving(Source, utf8));
   if (c == '/') {
     FTyp = zqXMLClosedTag;
     c = Source.NextChar();
@@ -162,16 +259,17 @@ void TZqCustomHTMLTag::ReadCreate(TZqCustomTextReader& Source) {
   if (!IsBlank(c) || c < 0) return;
 
   // The parameters; c is the character in hand.
-  auto store = [&](const TRawText& pname, const TRawText& value) {
-    const UnicodeString n = pname.Decode(Source, utf8);
-    const UnicodeString v = value.Decode(Source, utf8);
+  auto store = [&](TRawText& pname, TRawText& value) {
+    UnicodeString n = pname.DecodeMoving(Source, utf8);
+    UnicodeString v = value.DecodeMoving(Source, utf8);
     if (Source.fXMLExpectPrefix && n.size() > 6 && n.compare(0, 6, u"xmlns:") == 0) {
       UnicodeString uri = v;
       if (!uri.empty() && uri.front() == u'"') uri.erase(0, 1);
       if (!uri.empty() && uri.back() == u'"') uri.pop_back();
       DefineXMLNamespace(n.substr(6), uri);
     }
-    AddParam(n, v);
+    FParamNames.push_back(LowerName(std::move(n)));
+    Add(v);
   };
   auto isNameChar = [&](int32_t ch) {
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '-' ||
@@ -182,6 +280,16 @@ void TZqCustomHTMLTag::ReadCreate(TZqCustomTextReader& Source) {
     while (c > 0 && c <= 32) c = Source.NextChar();
     if (c <= 0) return;  // NUL or end of input
     TRawText pname;
+    if (isNameChar(c) && !Source.FOptUnicode) {
+      // The name's bytes in memory in one piece, as the loop takes them.
+      pname.Push(c);
+      const std::string_view bytes = Source.AvailableBytes();
+      size_t n = 0;
+      while (n < bytes.size() && n + 1 < kMaxParamName && isNameChar(static_cast<uint8_t>(bytes[n]))) ++n;
+      pname.PushBytes(bytes.substr(0, n));
+      Source.SkipAvailable(n);
+      c = Source.NextChar();
+    }
     while (isNameChar(c) && pname.Size() < kMaxParamName) {
       pname.Push(c);
       c = Source.NextChar();
@@ -274,6 +382,14 @@ void TZqCustomHTMLTag::ReadCreate(TZqCustomTextReader& Source) {
     } else if (hasValue && IsQuote(static_cast<char16_t>(c))) {
       const int32_t quote = c;
       value.Push(c);
+      if (!Source.FOptUnicode) {
+        // Up to the closing quote in one piece, when it is in memory.
+        const std::string_view bytes = Source.AvailableBytes();
+        const size_t end = bytes.find(static_cast<char>(quote));
+        const size_t n = end == std::string_view::npos ? bytes.size() : end;
+        value.PushBytes(bytes.substr(0, n));
+        Source.SkipAvailable(n);
+      }
       for (c = Source.NextChar(); c >= 0 && c != quote; c = Source.NextChar()) value.Push(c);
       if (c >= 0) {
         value.Push(c);
@@ -316,27 +432,35 @@ void TZqCustomHTMLTag::SetName(const UnicodeString& name) {
   FNameLowercase = LowerName(name);
 }
 
+void TZqCustomHTMLTag::SetName(UnicodeString&& name) {
+  FNameLowercase = LowerName(name);
+  FName = std::move(name);
+}
+
 void TZqCustomHTMLTag::AddParam(const UnicodeString& paramName, const UnicodeString& paramValue) {
-  FParamNames.Add(LowerName(paramName));
+  FParamNames.push_back(LowerName(paramName));
   Add(paramValue);
 }
 
 int32_t TZqCustomHTMLTag::ParamIndex(const UnicodeString& paramName) const {
-  const UnicodeString wanted = LowerName(paramName);
-  for (int32_t i = 0; i < FParamNames.Count(); ++i) {
-    if (FParamNames.Strings(i) == wanted) return i;
+  return ParamIndex(std::u16string_view(), paramName);
+}
+
+int32_t TZqCustomHTMLTag::ParamIndex(std::u16string_view prefix, std::u16string_view paramName) const {
+  for (size_t i = 0; i < FParamNames.size(); ++i) {
+    if (SameLowerName(FParamNames[i], prefix, paramName)) return static_cast<int32_t>(i);
   }
   return -1;
 }
 
 UnicodeString TZqCustomHTMLTag::ParamName(int32_t index) const {
-  if (index < 0 || index >= FParamNames.Count()) return UnicodeString();
-  return FParamNames.Strings(index);
+  if (index < 0 || index >= ParamCount()) return UnicodeString();
+  return FParamNames[static_cast<size_t>(index)];
 }
 
 UnicodeString TZqCustomHTMLTag::Params(int32_t index) const {
-  if (index < 0 || index >= FParamNames.Count() || index >= Count()) return UnicodeString();
-  return FParamNames.Strings(index) + u"=" + Strings(index);
+  if (index < 0 || index >= ParamCount() || index >= Count()) return UnicodeString();
+  return FParamNames[static_cast<size_t>(index)] + u"=" + Strings(index);
 }
 
 UnicodeString TZqCustomHTMLTag::ParamStringValue(int32_t index) const {

@@ -50,6 +50,7 @@ public:
   const UnicodeString& Name() const { return FName; }
   const UnicodeString& LowercaseName() const { return FNameLowercase; }
   void SetName(const UnicodeString& name);
+  void SetName(UnicodeString&& name);
   TZqCustomHTMLTagTyp Typ() const { return FTyp; }
   // Readers change the kind of a tag they treat otherwise (an opening "br"
   // counts as closed; an open tag is handled again as its end).
@@ -64,9 +65,11 @@ public:
 
   // Appends a parameter; the name is kept in lower case.
   void AddParam(const UnicodeString& paramName, const UnicodeString& paramValue);
-  int32_t ParamCount() const { return FParamNames.Count(); }
+  int32_t ParamCount() const { return static_cast<int32_t>(FParamNames.size()); }
   // The first parameter of that name (case ignored); -1 when none.
   int32_t ParamIndex(const UnicodeString& paramName) const;
+  // The same for the name made of prefix and paramName, without joining them.
+  int32_t ParamIndex(std::u16string_view prefix, std::u16string_view paramName) const;
   UnicodeString ParamName(int32_t index) const;
   // The value with up to two pairs of enclosing quotes removed.
   UnicodeString ParamStringValue(int32_t index) const;
@@ -103,7 +106,7 @@ private:
   UnicodeString FName;
   UnicodeString FNameLowercase;
   TZqCustomHTMLTagTyp FTyp = zqXMLUndefined;
-  TStringList FParamNames;
+  std::vector<UnicodeString> FParamNames;  // in lower case
   TParagraph* FSavePar = nullptr;
   int32_t FSavedLevel = 0;
 };

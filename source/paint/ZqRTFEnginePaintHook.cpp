@@ -136,10 +136,47 @@ void RotateBitmap(TBitmap& Source, TBitmap& Target, TColor BackgroundColor, doub
     // the turned picture is opaque.
     return Blend(lower, upper, fy) | 0xFF000000u;
   };
+  // Row pointers as a base and a stride where the picture's rows lie at even
+  // distances (as they always do in memory of one piece).
+  const uint32_t* base = rows[0];
+  const ptrdiff_t stride = H > 1 ? rows[1] - rows[0] : 0;
+  bool even = true;
+  for (int32_t r = 2; r < H && even; ++r) even = rows[static_cast<size_t>(r)] == base + r * stride;
+  // The columns of a stretch of a target row whose points all lie inside
+  // the picture, so that they are sampled without the edge tests. The
+  // estimate is narrowed until both of its ends pass the test itself; the
+  // points between them lie on the same straight line inside.
+  auto inside = [&](int64_t x, int64_t y) {
+    return static_cast<uint64_t>(x - kOneFixed) < spanX && static_cast<uint64_t>(y - kOneFixed) < spanY;
+  };
+  auto interior = [&](int64_t x, int64_t y, int32_t from, int32_t to, int32_t& lo, int32_t& hi) {
+    double a = from, b = to;
+    auto clip = [&](int64_t v, int64_t step, int64_t low, int64_t high) {
+      // Columns i (from the stretch's start) with low <= v + i * step < high.
+      if (step == 0) {
+        if (v < low || v >= high) b = a - 1;
+        return;
+      }
+      const double p = double(low - v) / double(step), q = double(high - v) / double(step);
+      a = std::max(a, from + std::floor(std::min(p, q)));
+      b = std::min(b, from + std::ceil(std::max(p, q)));
+    };
+    clip(x, sx, kOneFixed, kOneFixed + int64_t(spanX));
+    clip(y, sy, kOneFixed, kOneFixed + int64_t(spanY));
+    if (b <= a) {
+      lo = hi = from;
+      return;
+    }
+    lo = static_cast<int32_t>(a);
+    hi = static_cast<int32_t>(b);
+    auto at = [&](int32_t i) { return inside(x + (i - from) * sx, y + (i - from) * sy); };
+    while (lo < hi && !at(lo)) ++lo;
+    while (hi > lo && !at(hi - 1)) --hi;
+  };
   // The target is walked once, in square tiles, so that the source pixels
   // a tile reads lie close together; within a tile the points follow the
   // same sums as a walk row by row.
-  constexpr int32_t kTile = 64;
+  constexpr int32_t kTile = 32;
   std::vector<uint32_t*> out(static_cast<size_t>(th));
   for (int32_t j = 0; j < th; ++j) out[static_cast<size_t>(j)] = Target.PixelRow(th - 1 - j);
   for (int32_t tj = 0; tj < th; tj += kTile) {
@@ -149,7 +186,18 @@ void RotateBitmap(TBitmap& Source, TBitmap& Target, TColor BackgroundColor, doub
       for (int32_t j = tj; j < jEnd; ++j) {
         uint32_t* row = out[static_cast<size_t>(j)];
         int64_t x = x0 + ti * sx - j * sy, y = y0 + ti * sy + j * sx;
-        for (int32_t i = ti; i < iEnd; ++i, x += sx, y += sy) row[i] = sample(x, y);
+        int32_t lo = ti, hi = ti;
+        if (even) interior(x, y, ti, iEnd, lo, hi);
+        int32_t i = ti;
+        for (; i < lo; ++i, x += sx, y += sy) row[i] = sample(x, y);
+        for (; i < hi; ++i, x += sx, y += sy) {
+          const uint32_t fx = static_cast<uint32_t>(x >> 12) & 0xFFu;
+          const uint32_t fy = static_cast<uint32_t>(y >> 12) & 0xFFu;
+          const uint32_t* r0 = base + ((y >> 20) - 1) * stride + ((x >> 20) - 1);
+          const uint32_t* r1 = r0 + stride;
+          row[i] = Blend(Blend(r0[0], r0[1], fx), Blend(r1[0], r1[1], fx), fy) | 0xFF000000u;
+        }
+        for (; i < iEnd; ++i, x += sx, y += sy) row[i] = sample(x, y);
       }
     }
   }

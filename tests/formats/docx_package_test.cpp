@@ -228,13 +228,26 @@ void Put16(std::string& s, size_t at, uint32_t v) {
   s[at + 1] = char((v >> 8) & 0xFF);
 }
 
-// Opens the bytes and extracts every member; "ok" or the first error.
+// Opens the bytes and extracts every member, into a stream that holds
+// text already and as bytes; "ok" or the first error. A member that fails
+// leaves the stream as it was.
 std::string OpenAll(const std::string& bytes) {
   try {
     TStringStream in{std::string_view(bytes)};
     TZipArchive zip;
     zip.OpenRead(in);
-    for (int32_t i = 0; i < zip.Count(); ++i) zip.Extract(i);
+    for (int32_t i = 0; i < zip.Count(); ++i) {
+      TMemoryStream out;
+      out.Write("kept", 4);
+      try {
+        zip.ExtractTo(i, out);
+      } catch (const EZipError&) {
+        EXPECT_EQ(Bytes(out), "kept");
+        throw;
+      }
+      EXPECT_EQ(uint64_t(out.Size()), 4 + uint64_t(zip.Member(i).Size));
+      zip.Extract(i);
+    }
     return "ok";
   } catch (const EZipError& e) {
     return e.what();

@@ -116,7 +116,7 @@ void TZqDOCXHTMLTag::ReadCreate(TZqCustomTextReader& Reader, TZqDOCXReadState* S
   FPrefix = zqdoc_prefix_undefined;
   FWTag = zqdocx_UNDEFINED;
   if (State == nullptr) return;
-  const UnicodeString name = Name();
+  const UnicodeString& name = Name();
   for (int32_t i = 0; i < 9; ++i) {
     const UnicodeString& p = State->FPrefix[i];
     if (!p.empty() && name.size() > p.size() && name.compare(0, p.size(), p) == 0) {
@@ -125,7 +125,7 @@ void TZqDOCXHTMLTag::ReadCreate(TZqCustomTextReader& Reader, TZqDOCXReadState* S
       break;
     }
   }
-  if (FPrefix == zqdoc_prefix_w) FWTag = DOCXItemType(Utf8Encode(Name()));
+  if (FPrefix == zqdoc_prefix_w) FWTag = DOCXItemType(std::u16string_view(Name()));
 }
 
 void TZqDOCXHTMLTag::DefineXMLNamespace(const UnicodeString& prefix, const UnicodeString& uri) {
@@ -788,6 +788,31 @@ constexpr size_t kMaxEntityName = 32;
 
 void TZqDOCXReader::ScanPart() {
   for (;;) {
+    // Plain ASCII text up to the next tag or reference is taken in one
+    // piece: as a run into the paragraph, or dropped where no text is
+    // accepted, just as character by character.
+    if (!FOptUnicode) {
+      const std::string_view bytes = AvailableBytes();
+      size_t n = 0;
+      while (n < bytes.size()) {
+        const auto b = static_cast<uint8_t>(bytes[n]);
+        if (b == '<' || b == '&' || b == 0 || b >= 0x80) break;
+        ++n;
+      }
+      if (n > 0) {
+        const bool collected = FCollecting || FCollectDrawingText;
+        if (collected || (FTextAccepted && FCurrentParagraph != nullptr)) {
+          if (!collected && FOwnMarkRun != 2) {
+            FTextRun.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+            AppendWideRun(FTextRun);
+          } else {
+            for (size_t i = 0; i < n; ++i) Output(static_cast<char16_t>(bytes[i]));
+          }
+        }
+        SkipAvailable(n);
+        continue;
+      }
+    }
     int32_t c = NextChar();
     if (c < 0) break;
     if (c == '<') {
@@ -1027,14 +1052,33 @@ UnicodeString DecodeXMLValue(const UnicodeString& value) {
 }  // namespace
 
 UnicodeString TZqDOCXReader::W(const char16_t* Name) const {
-  return FState != nullptr ? FState->FPrefix[zqdoc_prefix_w] + Name : UnicodeString(u"w:") + Name;
+  return UnicodeString(WPrefix()) + Name;
 }
+
+std::u16string_view TZqDOCXReader::WPrefix() const {
+  return FState != nullptr ? std::u16string_view(FState->FPrefix[zqdoc_prefix_w])
+                           : std::u16string_view(u"w:");
+}
+
+namespace {
+
+// A parameter's value with one enclosing quote on each side removed, as
+// the tag's ParamString answers it.
+UnicodeString ParamAt(const TZqCustomHTMLTag& Tag, int32_t Index, const UnicodeString& Def) {
+  if (Index < 0 || Index >= Tag.Count()) return Def;
+  UnicodeString value = Tag.Strings(Index);
+  if (!value.empty() && (value.front() == u'"' || value.front() == u'\'')) value.erase(0, 1);
+  if (!value.empty() && (value.back() == u'"' || value.back() == u'\'')) value.pop_back();
+  return value;
+}
+
+}  // namespace
 
 UnicodeString TZqDOCXReader::Val(TZqDOCXHTMLTag* Tag, const char16_t* Name,
                                  const UnicodeString& Def) const {
-  const UnicodeString full = W(Name);
-  if (!Tag->HasParam(full)) return Def;
-  return DecodeXMLValue(Tag->ParamString(full, Def));
+  const int32_t i = Tag->ParamIndex(WPrefix(), Name);
+  if (i < 0) return Def;
+  return DecodeXMLValue(ParamAt(*Tag, i, Def));
 }
 
 UnicodeString TZqDOCXReader::PlainVal(TZqDOCXHTMLTag* Tag, const char16_t* Name) const {
@@ -1042,9 +1086,9 @@ UnicodeString TZqDOCXReader::PlainVal(TZqDOCXHTMLTag* Tag, const char16_t* Name)
 }
 
 int32_t TZqDOCXReader::IntVal(TZqDOCXHTMLTag* Tag, const char16_t* Name, int32_t Def) const {
-  const UnicodeString full = W(Name);
-  if (!Tag->HasParam(full)) return Def;
-  const UnicodeString text = Tag->ParamString(full, u"");
+  const int32_t at = Tag->ParamIndex(WPrefix(), Name);
+  if (at < 0) return Def;
+  const UnicodeString text = ParamAt(*Tag, at, u"");
   // Whole numbers only; out of range or no number gives the default.
   int64_t value = 0;
   size_t i = 0;
@@ -1060,7 +1104,7 @@ int32_t TZqDOCXReader::IntVal(TZqDOCXHTMLTag* Tag, const char16_t* Name, int32_t
 }
 
 bool TZqDOCXReader::HasVal(TZqDOCXHTMLTag* Tag, const char16_t* Name) const {
-  return Tag->HasParam(W(Name));
+  return Tag->ParamIndex(WPrefix(), Name) >= 0;
 }
 
 bool TZqDOCXReader::IsOn(TZqDOCXHTMLTag& Tag) const {

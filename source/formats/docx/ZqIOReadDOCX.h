@@ -165,6 +165,8 @@ private:
   static bool EndsAtOnce(TZqDOCXItemType Type);
   void ResetPartState();
   UnicodeString W(const char16_t* Name) const;
+  // The prefix of the main namespace in the part being read, with its colon.
+  std::u16string_view WPrefix() const;
   UnicodeString Val(TZqDOCXHTMLTag* Tag, const char16_t* Name, const UnicodeString& Def = {}) const;
   int32_t IntVal(TZqDOCXHTMLTag* Tag, const char16_t* Name, int32_t Def) const;
   // An attribute without namespace prefix, entities decoded.
@@ -257,6 +259,8 @@ private:
   bool FFirstCellPar = false;
   bool FCollecting = false;
   UnicodeString FFieldText;
+  // Plain text taken in one piece by the scanner.
+  UnicodeString FTextRun;
   std::unique_ptr<TZqTextStyle> FScratch;
   // Style being read: kind 0 outside, 1..4 inside a style, 4 in a level.
   int32_t FStyleKind = 0;

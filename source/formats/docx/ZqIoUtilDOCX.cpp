@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 
 #include "platform/graphics/colors.h"
+#include "platform/rtl/utf.h"
 #include "source/model/ZqRTEDefsConsts.h"
 
 namespace {
@@ -199,6 +202,13 @@ constexpr TColorName ColorNames[16] = {
 #define ZQ_REL "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
 #define ZQ_WML "application/vnd.openxmlformats-officedocument.wordprocessingml."
 
+// The names in lower case, for the lookup of names read from a part.
+struct TLowerNameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+std::unordered_map<std::string, TZqDOCXItemType, TLowerNameHash, std::equal_to<>> DOCXItemLower;
+
 }  // namespace
 
 std::array<AnsiString, ZqDOCXItemCount> DOCXItemName;
@@ -214,6 +224,26 @@ void InitDOCXItemNames() {
   }
   std::sort(DOCXItemList.begin(), DOCXItemList.end(),
             [](const auto& a, const auto& b) { return CompareNoCase(a.first, b.first) < 0; });
+  DOCXItemLower.clear();
+  for (const auto& [name, type] : DOCXItemList) {
+    std::string lower(name);
+    for (char& c : lower) c = Lower(c);
+    DOCXItemLower.emplace(std::move(lower), type);  // the first of equal names wins
+  }
+}
+
+TZqDOCXItemType DOCXItemType(std::u16string_view Name) {
+  // Lower-cased into a buffer of its own: names are short, and a longer or
+  // not plain ASCII one goes the long way.
+  char lower[64] = {};
+  if (Name.size() > sizeof lower || DOCXItemLower.empty()) return DOCXItemType(Utf8Encode(Name));
+  for (size_t i = 0; i < Name.size(); ++i) {
+    const char16_t c = Name[i];
+    if (c >= 0x80) return DOCXItemType(Utf8Encode(Name));
+    lower[i] = Lower(static_cast<char>(c));
+  }
+  const auto it = DOCXItemLower.find(std::string_view(lower, Name.size()));
+  return it != DOCXItemLower.end() ? it->second : zqdocx_UNDEFINED;
 }
 
 TZqDOCXItemType DOCXItemType(std::string_view Name) {

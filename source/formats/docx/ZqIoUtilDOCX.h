@@ -190,6 +190,8 @@ void InitDOCXItemNames();
 // The type of an element name, letter case ignored; zqdocx_UNDEFINED for a
 // name outside the list.
 TZqDOCXItemType DOCXItemType(std::string_view Name);
+// The same for a name read from a part.
+TZqDOCXItemType DOCXItemType(std::u16string_view Name);
 
 // The parts of a package.
 enum TZqDOCXPropType : uint8_t {

@@ -75,11 +75,9 @@ bool TZqIoZIPInterfaceNative::ExtractToStream(const UnicodeString& Filename, TSt
   if (index < 0) return false;
   // A member counts as missing only when it is empty; its size may well
   // equal the package's.
-  const std::vector<uint8_t> bytes = FZip->Extract(index);
-  if (bytes.empty()) return false;
-  Stream.Seek(0, soEnd);
-  Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  return true;
+  const int64_t before = Stream.Seek(0, soEnd);
+  FZip->ExtractTo(index, Stream);
+  return Stream.Size() > before;
 }
 
 void TZqIoZIPInterfaceNative::AddFromStream(const UnicodeString& Filename, TStream& Stream) {

@@ -147,9 +147,15 @@ public:
     if (done && HandlePaint && !E._NeedFullReformat && par != nullptr) {
       if (E.FEditBoxModes.Contains(zqemAutoSizeWidth) || E._sf) {
         E._NeedFullReformat = true;
-      } else if (!LinesHold(par)) {
-        E._NeedFullReformat = true;
-        LinesChanged = par;
+      } else {
+        // A re-break that declines may leave the paragraph without lines
+        // (a cell's does): its page is taken before.
+        const int32_t page = par->Lines.empty() ? -1 : par->LinePageNr(0);
+        if (!LinesHold(par)) {
+          E._NeedFullReformat = true;
+          LinesChanged = par;
+          LinesChangedPage = page;
+        }
       }
     }
   }
@@ -157,6 +163,9 @@ public:
   // The one paragraph whose lines changed when nothing else asks for a
   // layout: the piece was the only one and the quick re-break declined.
   TParagraph* OnlyLinesChanged() const { return Pieces == 1 ? LinesChanged : nullptr; }
+  // The page of that paragraph's first line before the re-break; -1 when
+  // it had no lines.
+  int32_t LinesChangedPage = -1;
 
   bool CellRuleDrops() const {
     TParagraph* par = Cursor->active_paragraph;
@@ -520,9 +529,10 @@ public:
 // The lines of one paragraph of the shown body changed: the editor lays
 // out the pages from the paragraph's page again, up to where the text
 // meets its old pages, instead of the whole text. False when that cannot
-// be asked for.
+// be asked for. pageBefore is the page of the paragraph's first line
+// before its re-break, for a paragraph that the re-break left without lines.
 bool AskPageReformat(TZqRTFEngineEdit& e, TZqRTFDataCollectionBase* data, TParagraph* par,
-                     int32_t pos) {
+                     int32_t pos, int32_t pageBefore) {
   TZqRTFDataBlock* block = par != nullptr ? par->RTFDataBlock() : nullptr;
   // An editor with edit-box modes lays everything out on that request.
   if (block == nullptr || e._EditBox == nullptr || !e.FEditBoxModes.Empty() ||
@@ -530,12 +540,15 @@ bool AskPageReformat(TZqRTFEngineEdit& e, TZqRTFDataCollectionBase* data, TParag
       block->Kind() != zqIsBody || data->NeedsReformat() || block->PageList().Count() == 0) {
     return false;
   }
-  const int32_t paintPage = e.GetPageWithPar(par, std::clamp(pos, 0, par->CharCount));
-  if (paintPage < 0 || paintPage >= e.PaintPageCount()) return false;
-  TZqRTFEnginePaintPages shown;
-  TZqVirtPage* rtfpage = nullptr;
-  if (!e.GetPaintPage(paintPage, shown, rtfpage)) return false;
-  const int32_t page = shown.RTFPageNr - 1;
+  int32_t page = pageBefore;
+  if (!par->Lines.empty()) {
+    const int32_t paintPage = e.GetPageWithPar(par, std::clamp(pos, 0, par->CharCount));
+    if (paintPage < 0 || paintPage >= e.PaintPageCount()) return false;
+    TZqRTFEnginePaintPages shown;
+    TZqVirtPage* rtfpage = nullptr;
+    if (!e.GetPaintPage(paintPage, shown, rtfpage)) return false;
+    page = shown.RTFPageNr - 1;
+  }
   if (page < 0 || page >= block->PageList().Count()) return false;
   data->FrmFromPage = page;
   data->FrmToPage = page;
@@ -623,9 +636,9 @@ bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint, 
         if (_EditBox != nullptr) _EditBox->Invalidate();
       }
       TParagraph* grown = typing.OnlyLinesChanged();
-      if (_NeedFullReformat &&
-          (grown == nullptr || grown != cursor->active_paragraph ||
-           !AskPageReformat(*this, data, grown, cursor->active_posinpar))) {
+      if (_NeedFullReformat && (grown == nullptr || grown != cursor->active_paragraph ||
+                                !AskPageReformat(*this, data, grown, cursor->active_posinpar,
+                                                 typing.LinesChangedPage))) {
         data->NeedRenumber = FNeedNewPageReformat;
         data->BroadcastToEngines(zqnReformat);
       }

@@ -81,19 +81,39 @@ bool MergePages(TZqVirtPageList& old, TZqVirtPageList& fresh, int32_t FromPage, 
   return renumbered;
 }
 
-// Where a speed layout that stopped at the top of page `page` meets the
-// old layout again: the page starts with the same paragraph at its first
-// line, so the old pages from there on stand as they are. Nil when it
-// does not.
+// Where a speed layout that stopped on page `page` meets the old layout
+// again: the lines it laid out there are the old page's first lines, the
+// next old line starts a paragraph, and from that paragraph on the old
+// pages stand as they are. Nil when it does not.
 TParagraph* MeetingParagraph(TZqVirtPageList& old, TZqVirtPageList& fresh, int32_t page) {
   const TZqVirtPage* now = fresh.Get(page);
   const TZqVirtPage* was = old.Get(page);
-  if (now == nullptr || was == nullptr || now->LineCount() != 0 || now->FStartPar == nullptr ||
-      was->FStartPar != now->FStartPar || was->LineCount() == 0) {
+  if (now == nullptr || was == nullptr || now->FStartPar == nullptr ||
+      was->FStartPar != now->FStartPar || was->LineCount() <= now->LineCount()) {
     return nullptr;
   }
-  const TZqVirtPageImageLineRef& first = was->fLineRes[0];
-  return first.Par == now->FStartPar && first.LineNr == 0 ? now->FStartPar : nullptr;
+  const int32_t laid = now->LineCount();
+  // The link of the last line laid out to the line behind it is the old
+  // page's to give.
+  for (int32_t k = 0; k < laid; ++k) {
+    const TZqVirtPageImageLineRef& a = now->fLineRes[static_cast<size_t>(k)];
+    const TZqVirtPageImageLineRef& b = was->fLineRes[static_cast<size_t>(k)];
+    if (a.Par != b.Par || a.LineNr != b.LineNr || a.lineflags != b.lineflags ||
+        a.txoff != b.txoff || a.x != b.x || a.Y != b.Y || a.w != b.w || a.h != b.h ||
+        a.table_col != b.table_col || a.extrah != b.extrah || a.tybase != b.tybase ||
+        (k + 1 < laid && a.NextLineNr != b.NextLineNr)) {
+      return nullptr;
+    }
+  }
+  const TZqVirtPageImageLineRef& next = was->fLineRes[static_cast<size_t>(laid)];
+  if (next.LineNr != 0 || next.Par == nullptr) return nullptr;
+  if (laid == 0 && next.Par != now->FStartPar) return nullptr;
+  if (laid > 0) {
+    // The last line laid out ends its paragraph.
+    const TZqVirtPageImageLineRef& last = now->fLineRes[static_cast<size_t>(laid - 1)];
+    if (last.Par == next.Par) return nullptr;
+  }
+  return next.Par;
 }
 
 // Page numbers after a layout, and each page's lowest printed y.

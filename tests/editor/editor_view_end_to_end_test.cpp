@@ -335,19 +335,31 @@ TEST_F(ViewEndToEnd, AKeystrokeInTheMiddleOfThreeHundredPagesPaintsItsLinesOnly)
   EXPECT_EQ(grown, Grab());
 }
 
-// A typed key that gives its paragraph another line lays the pages out as
-// a layout of the whole text does, with a page break behind the
-// paragraph's page and with text that flows on to the end.
+// A typed key that gives its paragraph another line, and the backspaces
+// that take it away again, lay the pages out as a layout of the whole text
+// does: with a page break behind the paragraph's page, with text that flows
+// on to the end, and in a table cell whose row grows and shrinks.
 TEST_F(ViewEndToEnd, ALineGainedByTypingLeavesThePagesAsAWholeLayout) {
   struct TCase {
     const char* Name;
     int Pages;
     bool Breaks;
+    bool Table;
   };
-  for (const TCase& c : {TCase{"page breaks", 40, true}, TCase{"flowing text", 40, false}}) {
+  for (const TCase& c :
+       {TCase{"page breaks", 40, true, false}, TCase{"flowing text", 40, false, false},
+        TCase{"table cell", 40, true, true}}) {
     SCOPED_TRACE(c.Name);
     std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs24 ";
     for (int p = 0; p < c.Pages; ++p) {
+      if (c.Table && p == c.Pages / 2) {
+        for (int r = 0; r < 2; ++r) {
+          rtf += "\\trowd\\cellx3000\\cellx6000\\cellx9000 ";
+          for (int k = 0; k < 3; ++k) rtf += "A cell of a table with a few words\\cell ";
+          rtf += "\\row ";
+        }
+        rtf += "\\pard ";
+      }
       for (int l = 0; l < 8; ++l) {
         rtf += "Page " + std::to_string(p + 1) +
                ": words that fill a line of ordinary text on the page, and a few more words "
@@ -359,25 +371,42 @@ TEST_F(ViewEndToEnd, ALineGainedByTypingLeavesThePagesAsAWholeLayout) {
     TZqRTFEnginePaint* engine = editor.Memo();
     TZqRTFDataBlock* body = engine->Body();
     TParagraph* par = body->FirstPar();
-    for (int i = 0; i < 8 * c.Pages / 2 && par->NextPar() != nullptr; ++i) par = par->NextPar();
+    if (c.Table) {
+      while (par != nullptr && (par->Cell() == nullptr || par->CharCount == 0)) par = par->Next();
+      ASSERT_NE(par, nullptr);
+    } else {
+      for (int i = 0; i < 8 * c.Pages / 2 && par->NextPar() != nullptr; ++i) par = par->NextPar();
+    }
     editor.SetFocus();
     engine->Cursor()->MoveTo(par, 5);
     engine->ShowCursor();
     Pump();
     const int32_t lines = par->LineCount();
-    int typed = 0;
-    while (par->LineCount() == lines && typed < 200) {
-      QTest::keyClick(editor.Widget(), Qt::Key_W);
-      ++typed;
+    const int32_t chars = par->CharCount;
+    // Keys until the paragraph has another line, then backspaces until it
+    // has lost it again.
+    for (const bool gain : {true, false}) {
+      SCOPED_TRACE(gain ? "line gained" : "line lost");
+      int keys = 0;
+      while ((gain ? par->LineCount() <= lines : par->LineCount() > lines) && keys < 200) {
+        QTest::keyClick(editor.Widget(), gain ? Qt::Key_W : Qt::Key_Backspace);
+        ++keys;
+        Pump();
+        editor.Update();
+      }
+      if (gain) {
+        ASSERT_GT(par->LineCount(), lines);
+      } else {
+        ASSERT_EQ(par->LineCount(), lines);
+        ASSERT_GT(par->CharCount, 5);
+        ASSERT_LT(par->CharCount, chars + 200);
+      }
+      const TLayoutPicture typedLayout = LayoutOf(body);
+      const int pages = body->PageList().Count();
+      editor.ReformatAll(false, true);
       Pump();
-      editor.Update();
+      EXPECT_EQ(body->PageList().Count(), pages);
+      EXPECT_TRUE(typedLayout == LayoutOf(body));
     }
-    ASSERT_GT(par->LineCount(), lines);
-    const TLayoutPicture typedLayout = LayoutOf(body);
-    const int pages = body->PageList().Count();
-    editor.ReformatAll(false, true);
-    Pump();
-    EXPECT_EQ(body->PageList().Count(), pages);
-    EXPECT_TRUE(typedLayout == LayoutOf(body));
   }
 }

@@ -20,8 +20,8 @@
 
 namespace {
 
-// Line references are allocated in steps of at least this many entries.
-constexpr size_t kLineGrowth = 16;
+// Line references are allocated in steps of this many entries.
+constexpr size_t kLineGrowth = 100;
 // Positions of lines lie in this range (pixels).
 constexpr int32_t kMaxLineXY = 31999;
 // Line numbers, column sets and rectangle numbers are stored in 16 bits.
@@ -136,11 +136,7 @@ int32_t TZqVirtPage::AddLine(const TZqVirtPageImageLineRef& lineData, int32_t re
   const uint16_t columnSet = Check16(_Curr_Column_Set, "column set");
   TZqVirtPagePrintRect* rect = GetFreeRect(rectnr);
   if (static_cast<size_t>(iLineResCount) >= fLineRes.size()) {
-    // Small steps while the page is short (a page of text holds some 40
-    // to 60 lines), a quarter more once it is long.
-    const size_t step = std::max(kLineGrowth, fLineRes.size() / 4);
-    fLineRes.reserve(fLineRes.size() + step);
-    fLineRes.resize(fLineRes.size() + step);
+    fLineRes.resize(fLineRes.size() + kLineGrowth);
   }
   TZqVirtPageImageLineRef& line = fLineRes[static_cast<size_t>(iLineResCount)];
   line = lineData;

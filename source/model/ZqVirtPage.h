@@ -442,7 +442,7 @@ public:
   int32_t _LastCellNr = 0;
   TZqVirtPageImage* _ImageUnderText = nullptr;
   TZqRTFEngineBasis* FOnePageRTFEngine = nullptr;
-  std::vector<TZqVirtPageImageLineRef> fLineRes;  // grows in steps, see AddLine
+  std::vector<TZqVirtPageImageLineRef> fLineRes;  // grows by 100 entries
   int32_t iLineResCount = 0;
   int32_t FPageSectionID = 0;
   int32_t FLastPrintedYPos = 0;

@@ -178,16 +178,10 @@ TEST(VirtPageLines, AddLineBoundsGrowthAndQueries) {
   EXPECT_EQ(page.LineCount(), 2);
   EXPECT_THROW(page.AddLine(0, nullptr, 70000, 0, 0, 1, 1, 0, false, false, false), ERangeError);
 
-  // The list grows by 16 entries, then by a quarter: 16, 32, 48, 64, 80,
-  // 100, 125.
-  while (page.LineCount() < 16) page.AddLine(0, nullptr, 0, 0, 10, 10, 10, 0, false, false, false);
-  EXPECT_EQ(page.fLineRes.size(), 16u);
-  page.AddLine(0, nullptr, 0, 0, 10, 10, 10, 0, false, false, false);
-  EXPECT_EQ(page.fLineRes.size(), 32u);
   while (page.LineCount() < 100) page.AddLine(0, nullptr, 0, 0, 10, 10, 10, 0, false, false, false);
   EXPECT_EQ(page.fLineRes.size(), 100u);
   page.AddLine(0, nullptr, 0, 0, 10, 10, 10, 0, false, false, false);
-  EXPECT_EQ(page.fLineRes.size(), 125u);
+  EXPECT_EQ(page.fLineRes.size(), 200u);
   EXPECT_EQ(page.GetFreeRect(0)->LineCount, 101);
   page.SetLineCount(500);
   EXPECT_EQ(page.LineCount(), 101);

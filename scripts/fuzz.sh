@@ -73,8 +73,14 @@ run_one() {
   (( max_len < 4096 )) && max_len=4096
   (( max_len > 1048576 )) && max_len=1048576
   # One fork keeps the run going after a finding; every finding is kept.
+  # The scheduler keeps its list of rare features short: by default it is
+  # cut only once some feature was hit 255 times, and until then every
+  # feature of every run is looked up in a list of all features seen,
+  # which took most of the time of the larger harnesses (html_reader ran
+  # 9 inputs a second, 44 with the short list, on the same machine).
   "$build/fuzz/fuzz_$name" "$work/corpus" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 \
     -ignore_ooms=1 -max_total_time="$seconds" -rss_limit_mb=2048 \
+    -entropic_feature_frequency_threshold=0 \
     -timeout=20 -max_len="$max_len" -artifact_prefix="$findings/" -print_final_stats=1 \
     >"$work/log.txt" 2>&1 || true
 }

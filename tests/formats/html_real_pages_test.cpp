@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -237,6 +238,8 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
         Case{"trailing_blank_doubled.html", true}, Case{"paragraphs_added.html", false},
         Case{"paragraphs_added.html", true}, Case{"blank_in_empty.html", false},
         Case{"blank_before_block.html", false}, Case{"empty_in_nested_cell.html", false},
+        Case{"code_after_quote.html", false}, Case{"code_after_quote.html", true},
+        Case{"list_in_block.html", true}, Case{"cell_after_nested_table.html", true},
         Case{"empty_left_by_page.html", false}, Case{"blank_at_block_end.html", false},
         Case{"row_span_of_last_cell.html", false},
         // A text box came back in one more table at each save (the table
@@ -270,6 +273,36 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
     const std::string w2 = Save(u"HTML");
     ASSERT_TRUE(loadAnew(w2));
     EXPECT_EQ(Dump(), d2) << "first write:\n" << w1 << "\nsecond write:\n" << w2;
+  }
+}
+
+// Inline code and a quote end where they began: what follows them stands
+// after them at their level, in the order of the page, however many came
+// before.
+TEST_F(HtmlResave, CodeAndQuoteEndWhereTheyBegan) {
+  const std::string page =
+      "<p>use <code>x</code> here</p><p>next <code>y</code> more</p>"
+      "<blockquote><p>q</p></blockquote><p>after</p>";
+  // Depth, element and text of each paragraph. Without the DIV tree
+  // paragraphs stand beside each other; with it the quote holds its own.
+  const char* const plain =
+      "0:p:use\n0:code:x\n0::here\n0:p:next\n0:code:y\n0::more\n0:p:q\n0:p:after\n";
+  const char* const divTree =
+      "0:p:use\n0:code:x\n0::here\n0:p:next\n0:code:y\n0::more\n0:blockquote:\n1:p:q\n"
+      "0:p:after\n";
+  for (const bool tree : {false, true}) {
+    SCOPED_TRACE(tree ? "DIV tree" : "plain");
+    doc.SetFormatOptionsEx2(tree ? doc.FormatOptionsEx2() | zqUseDIVTree
+                                 : doc.FormatOptionsEx2() & ~zqUseDIVTree);
+    ASSERT_TRUE(Load(page, u"HTML"));
+    std::string out;
+    for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+      int32_t depth = 0;
+      for (const TParagraph* q = p->ParentPar(); q != nullptr; q = q->ParentPar()) ++depth;
+      out += std::to_string(depth) + ":" + LowerCase(Utf8Encode(p->AClass())) + ":" +
+             Utf8Encode(p->WideText()) + "\n";
+    }
+    EXPECT_EQ(out, tree ? divTree : plain);
   }
 }
 

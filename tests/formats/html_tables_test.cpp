@@ -166,6 +166,26 @@ TEST_F(HTMLTables, SpansAreBounded) {
   for (int i = 0; i < 400; ++i) many += "<tr>";
   many += "</table>";
   ASSERT_NE(Read(many), nullptr);
+  // Rows that get no cell of their own hold no filler cells (a browser
+  // gives them no height); the spans still count them.
+  int32_t fillers = 0;
+  for (TParagraph* row = FirstPar()->ChildPar()->NextPar(); row != nullptr; row = row->NextPar()) {
+    fillers += row->ChildrenCount();
+  }
+  EXPECT_EQ(fillers, 0);
+  ASSERT_NE(Read("<table><tr><td rowspan=3>a</td><td>b</td></tr><tr></tr><tr><td>c</td></tr>"
+                 "<tr><td>d</td><td>e</td></tr></table>"),
+            nullptr);
+  TParagraph* row = FirstPar()->ChildPar()->NextPar();
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->ChildrenCount(), 0);
+  row = row->NextPar();
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->ChildrenCount(), 2) << Shape();
+  EXPECT_TRUE(row->ChildPar()->prop.Contains(paprRowMerge));
+  row = row->NextPar();
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(row->ChildPar()->prop.Contains(paprRowMerge)) << Shape();
   // Deep nesting stops at the deepest table.
   std::string deep;
   for (int i = 0; i < 10000; ++i) deep += "<table><tr><td>x";

@@ -275,6 +275,8 @@ void TZqHTMLReader::ReleaseParseState() {
   FLevelTags.clear();
   FOpenBlocks.clear();
   FBlocksInLine.clear();
+  FQuoteBlocks.clear();
+  FListLevels.clear();
   FMergedCells = 0;
   FSpanActsAsFont.clear();
 }

@@ -58,6 +58,10 @@ public:
   }
   int32_t ColNr = 0;
   int32_t ColSpan = 0;
+  // The current row has no cell of its own yet: the spans from above fill
+  // it only when one comes. A row that gets none holds no filler cells
+  // (a browser gives it no height), though the spans still count it.
+  bool RowFillPending = false;
   bool FTableHasBorder = false;
   // The paragraph before the table that takes its caption and the text
   // that stands in the table outside any cell; nil until there is some.
@@ -298,6 +302,12 @@ private:
   void StartAnchor(TZqCustomHTMLTag& tag);
   void StartSpan(TZqCustomHTMLTag& tag);
   void EndLevel(TZqCustomHTMLTag& tag);
+  // code and blockquote: a paragraph of the element's kind, and the end tag
+  // that returns to the level it opened at.
+  void StartQuoteOrCode(TZqCustomHTMLTag& tag);
+  void EndQuoteOrCode(TZqCustomHTMLTag& tag);
+  // With the DIV tree: after a list, a paragraph made ahead at its level.
+  void EndListLevel(TZqCustomHTMLTag& tag);
   bool SpanActsAsFont() const;
   // A span of one of our own pages that carries only a style: a run.
   bool OwnRunSpan(const TZqCustomHTMLTag& tag) const;
@@ -343,6 +353,13 @@ private:
   // empty one made ahead, or one that holds no blocks): their end tag makes
   // the paragraph after the block.
   std::unordered_set<const TZqCustomHTMLTag*> FBlocksInLine;
+  // Opening code and blockquote tags that made a paragraph, and whether it
+  // stands beside the paragraph before it (else it is a child of the cell
+  // or block it opened in).
+  std::unordered_map<const TZqCustomHTMLTag*, bool> FQuoteBlocks;
+  // With the DIV tree, the paragraph each open list's paragraph stands in
+  // (nil at the top).
+  std::unordered_map<const TZqCustomHTMLTag*, TParagraph*> FListLevels;
   int64_t FMergedCells = 0;
 };
 

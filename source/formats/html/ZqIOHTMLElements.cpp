@@ -116,6 +116,8 @@ void TZqHTMLReader::HandleTag(TZqCustomHTMLTag& tag) {
         FLevelTags.erase(&tag);
         FOpenBlocks.erase(&tag);
         FBlocksInLine.erase(&tag);
+        FQuoteBlocks.erase(&tag);
+        FListLevels.erase(&tag);
         break;
       default: break;
     }
@@ -431,14 +433,7 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
   } else if (n == u"code" || n == u"blockquote") {
     if (!TextAllowed() || (n == u"blockquote" && FInBlockQuote)) return;
     if (n == u"blockquote") FInBlockQuote = true;
-    SaveCurrent(tag);
-    if (FParLevel < kMaxBlockLevels) {
-      NewChildParagraph();
-    } else {
-      NewParagraph();
-    }
-    if (FCurrentParagraph != nullptr) FCurrentParagraph->SetAClass(name);
-    ParIsFresh = false;
+    StartQuoteOrCode(tag);
   } else if (n == u"p" || n == u"li" || IsHeading(n)) {
     if (TextAllowed()) StartParagraph(tag);
   } else if (n == u"caption") {
@@ -567,12 +562,22 @@ void TZqHTMLReader::StartList(TZqCustomHTMLTag& tag) {
   }
   ListStack.push_back(entry);
   if (FLoadDIVTree) {
-    SaveCurrent(tag);
-    if (FCurrentParagraph != nullptr) {
-      NewParagraph();
-    } else {
+    // The list's paragraph marks where the list starts; its items follow
+    // it. Like a block, it takes over the empty paragraph made ahead, nests
+    // in the cell or block it opens in, and else stands beside the
+    // paragraph before it (so that the first item does not take it over).
+    TParagraph* cur = FCurrentParagraph;
+    if (IsUnusedFreshParagraph(cur)) {
+      FAutoCreatedParagraph = nullptr;
+    } else if (cur != nullptr && (IsCell(cur) || IsOpenBlock(cur)) &&
+               FParLevel < kMaxBlockLevels) {
       NewChildParagraph();
+    } else {
+      NewParagraph();
     }
+    ParIsFresh = false;
+    SaveCurrent(tag);
+    FListLevels[&tag] = FCurrentParagraph != nullptr ? FCurrentParagraph->ParentPar() : nullptr;
     ApplyStdParams(tag, nullptr, 0);
     if (FCurrentParagraph != nullptr) {
       FCurrentParagraph->SetAClass(tag.LowercaseName());
@@ -657,6 +662,86 @@ void TZqHTMLReader::StartLevel(TZqCustomHTMLTag& tag) {
     for (int32_t i = 0; i < 4; ++i) {
       if (SameText(align, kAlign[i])) FCurrentParagraph->ASet(ZqAT_Alignment, i);
     }
+  }
+}
+
+void TZqHTMLReader::EndListLevel(TZqCustomHTMLTag& tag) {
+  const auto it = FListLevels.find(&tag);
+  if (it == FListLevels.end()) return;
+  TParagraph* const parent = it->second;
+  FListLevels.erase(it);
+  // What follows the list goes into a paragraph of its own after its last
+  // item, made ahead, at the level the list stands at.
+  DropUnusedFreshParagraph();
+  TParagraph* at = FCurrentParagraph;
+  while (at != nullptr && at->ParentPar() != parent) at = at->ParentPar();
+  if (at == nullptr) return;
+  SetCurrent(at);
+  if (NewParagraph() != nullptr) {
+    ParIsFresh = true;
+    FAutoCreatedParagraph = FCurrentParagraph;
+  }
+}
+
+void TZqHTMLReader::StartQuoteOrCode(TZqCustomHTMLTag& tag) {
+  // The element's paragraph nests in the cell it opens in (with the DIV
+  // tree also in an open block); after a paragraph it stands beside it,
+  // taking over the empty paragraph made ahead. Nested in a paragraph of
+  // text, it would take in everything after it, one level deeper for
+  // every such element.
+  TParagraph* cur = FCurrentParagraph;
+  bool inLine = true;
+  if (IsUnusedFreshParagraph(cur)) {
+    FAutoCreatedParagraph = nullptr;
+  } else if (cur != nullptr && (IsCell(cur) || (FLoadDIVTree && IsOpenBlock(cur))) &&
+             FParLevel < kMaxBlockLevels) {
+    SaveCurrent(tag);
+    NewChildParagraph();
+    inLine = false;
+  } else {
+    NewParagraph();
+  }
+  if (inLine) SaveCurrent(tag);
+  ParIsFresh = false;
+  TParagraph* par = FCurrentParagraph;
+  if (par == nullptr) return;
+  par->SetAClass(tag.LowercaseName());
+  if (!IsKept(tag)) return;
+  FQuoteBlocks[&tag] = inLine;
+  // With the DIV tree the element holds the paragraphs in it; without,
+  // paragraphs stand beside each other and the first one of a quote is
+  // the quote's own.
+  if (FLoadDIVTree) {
+    FOpenBlocks[&tag] = par;
+  } else if (tag.LowercaseName() == u"blockquote") {
+    ParIsFresh = true;
+  }
+}
+
+void TZqHTMLReader::EndQuoteOrCode(TZqCustomHTMLTag& tag) {
+  const auto it = FQuoteBlocks.find(&tag);
+  if (it == FQuoteBlocks.end()) return;
+  const bool inLine = it->second;
+  FQuoteBlocks.erase(it);
+  FOpenBlocks.erase(&tag);
+  DropUnusedFreshParagraph();
+  // What follows goes into a paragraph of its own after the element, made
+  // ahead: beside it, or in the cell or block it opened in.
+  TParagraph* const saved = tag.SavedPar();
+  if (inLine) {
+    TParagraph* at = FCurrentParagraph;
+    while (at != nullptr && saved != nullptr && at->ParentPar() != saved->ParentPar()) {
+      at = at->ParentPar();
+    }
+    SetCurrent(at != nullptr ? at : saved);
+    NewParagraph();
+  } else {
+    SetCurrent(saved);
+    NewChildParagraph();
+  }
+  if (FCurrentParagraph != nullptr) {
+    ParIsFresh = true;
+    FAutoCreatedParagraph = FCurrentParagraph;
   }
 }
 
@@ -876,19 +961,19 @@ void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
     // Only lists that were counted open are closed.
     if (ListStack.empty()) return;
     if (n == u"ol") {
-      if (FLoadDIVTree) LeaveChildLevel();
       OLDepth = std::max(OLDepth - 1, 0);
     } else {
       ULDepth = std::max(ULDepth - 1, 0);
     }
     ListStack.pop_back();
+    EndListLevel(tag);
   } else if (n == u"head") {
     FReadingHead = false;
   } else if (n == u"div" || n == u"center") {
     EndLevel(tag);
   } else if (n == u"code" || n == u"blockquote") {
     if (n == u"blockquote") FInBlockQuote = false;
-    if (FLoadDIVTree) RestoreSaved(tag);
+    EndQuoteOrCode(tag);
   } else if (n == u"p" || n == u"li" || IsHeading(n)) {
     TParagraph* cur = FCurrentParagraph;
     if (cur != nullptr && cur->IsTable()) return;

@@ -169,7 +169,19 @@ bool TZqHTMLReader::StartTable() {
 
 void TZqHTMLReader::FillRowSpanCells() {
   TZqHTMLReaderTableDef* def = FCurrentTable;
-  if (def == nullptr || !IsRow(FCurrentParagraph)) return;
+  if (def == nullptr) return;
+  if (def->RowFillPending) {
+    // The row ends without a cell of its own: it takes its share of the
+    // spans above, no cells.
+    def->RowFillPending = false;
+    while (static_cast<size_t>(def->ColNr) < def->RowSpan.size() &&
+           def->RowSpan[static_cast<size_t>(def->ColNr)] >= 1) {
+      --def->RowSpan[static_cast<size_t>(def->ColNr)];
+      ++def->ColNr;
+    }
+    return;
+  }
+  if (!IsRow(FCurrentParagraph)) return;
   while (static_cast<size_t>(def->ColNr) < def->RowSpan.size() &&
          def->RowSpan[static_cast<size_t>(def->ColNr)] >= 1 && FMergedCells < kMaxMergedCells) {
     --def->RowSpan[static_cast<size_t>(def->ColNr)];
@@ -328,6 +340,8 @@ void TZqHTMLReader::OpenRow(TZqCustomHTMLTag& tag) {
   if (FLoadDIVTree) SaveCurrent(tag);
   if (FCurrentTable == nullptr) StartTable();
   if (FCurrentTable == nullptr || FCurrentTable->FTable == nullptr) return;
+  // A row before it that got no cell and no end tag ends here.
+  if (FCurrentTable->RowFillPending) FillRowSpanCells();
   if (!IsTablePar(FCurrentParagraph)) SetCurrent(FCurrentTable->FTable);
   TParagraph* row = NewChildParagraph();
   if (row == nullptr) return;
@@ -335,7 +349,8 @@ void TZqHTMLReader::OpenRow(TZqCustomHTMLTag& tag) {
   MarkFromHTML(row);
   FCurrentTable->ColNr = 0;
   FCurrentTable->ColSpan = 0;
-  FillRowSpanCells();
+  // The spans from above fill the row when its first cell comes.
+  FCurrentTable->RowFillPending = true;
   ApplyTagStyle(row, u"tr", zqhtml::ParamText(tag, u"class", u""), 0,
                 zqhtml::ParamText(tag, u"id", u""));
   ApplyRule(FTagStyle.get(), row);
@@ -349,6 +364,7 @@ void TZqHTMLReader::OpenCell(TZqCustomHTMLTag& tag) {
   LevelParNeeded = false;
   if (n == u"tdx") FHasSPC = false;
   CellJustOpened = true;
+  FNeedAutoPar = false;
   ResetCharAttr();
   TZqHTMLReaderTableDef* def = FCurrentTable;
   if (def == nullptr || def->FTable == nullptr) {
@@ -370,6 +386,7 @@ void TZqHTMLReader::OpenCell(TZqCustomHTMLTag& tag) {
     }
   }
   if (TableOf(FCurrentParagraph) != def->FTable) TableProblem(u"Wrong Table closings");
+  def->RowFillPending = false;
   FillColSpanCells();
   FHasSPC = false;
   if (IsTablePar(FCurrentParagraph)) {
@@ -416,6 +433,9 @@ void TZqHTMLReader::OpenCell(TZqCustomHTMLTag& tag) {
 }
 
 void TZqHTMLReader::CloseCell(TZqCustomHTMLTag& tag) {
+  // The paragraph due after a table nested in the cell is the cell's own:
+  // no text came for it, and the next cell must not start with it.
+  FNeedAutoPar = false;
   TParagraph* cur = FCurrentParagraph;
   if (cur != nullptr && cur->CharCount == 0 && cur->ChildPar() == nullptr &&
       IsTablePar(cur->PrevPar()) && SameText(LastTagName, u"table")) {

@@ -787,7 +787,9 @@ void TZqHTMLReader::StartParagraph(TZqCustomHTMLTag& tag) {
     cellOwn.emplace(FRTFProps);
     cellOwn->Assign(par);
   }
-  par->SetAClass(name);
+  // A cell stays a cell of its kind: its element is written as td, so a
+  // paragraph element's name would be lost at the next save.
+  if (!cellOwn) par->SetAClass(name);
   ResetCharAttr();
   ApplyTagStyle(par, name, zqhtml::ParamText(tag, u"class", u""), 0,
                 zqhtml::ParamText(tag, u"id", u""));

@@ -196,10 +196,13 @@ TEST_F(HtmlPages, LinkAcrossABlockIsWrittenWellNested) {
 // document. Most were read with the DIV tree.
 class HtmlResave : public HtmlPages {
 protected:
-  // Blocks' paragraphs with depth, kind, text and object marks.
+  // Every block's paragraphs (the body's, a text box's) with depth, kind,
+  // text and object marks.
   std::string Dump() {
     std::string out;
-    for (TZqRTFDataBlock* block : {Body()}) {
+    for (int32_t b = 0; b < doc.Count(); ++b) {
+      TZqRTFDataBlock* block = doc.GetItem(b);
+      out += "block " + std::to_string(b) + "\n";
       for (const TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {
         int32_t depth = 0;
         for (const TParagraph* q = p->ParentPar(); q != nullptr; q = q->ParentPar()) ++depth;
@@ -224,6 +227,8 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
   struct Case {
     const char* file;
     bool divTree;
+    // A page given here rather than in the folder (the file name names it).
+    const char* page = nullptr;
   };
   // Each page read with and without the DIV tree, whose blocks nest as
   // paragraphs in paragraphs.
@@ -234,19 +239,39 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
         Case{"paragraphs_added.html", true}, Case{"blank_in_empty.html", false},
         Case{"blank_before_block.html", false}, Case{"empty_in_nested_cell.html", false},
         Case{"code_after_quote.html", false}, Case{"code_after_quote.html", true},
-        Case{"list_in_block.html", true}, Case{"cell_after_nested_table.html", true}}) {
+        Case{"list_in_block.html", true}, Case{"cell_after_nested_table.html", true},
+        Case{"empty_left_by_page.html", false}, Case{"blank_at_block_end.html", false},
+        Case{"row_span_of_last_cell.html", false},
+        // A text box came back in one more table at each save (the table
+        // markup our writer puts around its text was read), and a blank at
+        // the end of its text went into the paragraph that holds it. Our
+        // own markup of text boxes is no well-formed HTML, so the page is
+        // not among the files every written page of which must pass a
+        // validator.
+        Case{"text box", false, "<p>d<textbox name=B w=2000 h=1000>in </textbox>e</p>"}}) {
     SCOPED_TRACE(std::string(c.file) + (c.divTree ? " (DIV tree)" : ""));
-    std::ifstream in(std::string(ZQ_TEST_DATA_DIR) + "/html/resave/" + c.file, std::ios::binary);
     std::ostringstream bytes;
-    bytes << in.rdbuf();
+    if (c.page != nullptr) {
+      bytes << c.page;
+    } else {
+      std::ifstream in(std::string(ZQ_TEST_DATA_DIR) + "/html/resave/" + c.file, std::ios::binary);
+      bytes << in.rdbuf();
+    }
     doc.SetFormatOptionsEx2(c.divTree ? doc.FormatOptionsEx2() | zqUseDIVTree
                                       : doc.FormatOptionsEx2() & ~zqUseDIVTree);
-    ASSERT_TRUE(Load(bytes.str(), u"HTML"));
+    // Each load goes into an empty document, as a file opened anew: a load
+    // replaces the body only, and a text box of the load before would
+    // stay.
+    auto loadAnew = [this](const std::string& html) {
+      doc.Clear(true, true);
+      return Load(html, u"HTML");
+    };
+    ASSERT_TRUE(loadAnew(bytes.str()));
     const std::string w1 = Save(u"HTML");
-    ASSERT_TRUE(Load(w1, u"HTML"));
+    ASSERT_TRUE(loadAnew(w1));
     const std::string d2 = Dump();
     const std::string w2 = Save(u"HTML");
-    ASSERT_TRUE(Load(w2, u"HTML"));
+    ASSERT_TRUE(loadAnew(w2));
     EXPECT_EQ(Dump(), d2) << "first write:\n" << w1 << "\nsecond write:\n" << w2;
   }
 }

@@ -387,9 +387,12 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
     SkipUntilTag = u"select";
   } else if (n == u"textbox") {
     StartTextBox(tag);
-  } else if (n == u"textboxcode") {
+  } else if (n == u"textboxcode" || n == u"textcode") {
+    // The table tags our writer puts around a text box's text (textcode)
+    // show the box in other programs; read, they would put the text into
+    // one more table at every save.
     SkippingTags = true;
-    SkipUntilTag = u"textboxcode";
+    SkipUntilTag = name;
   } else if (n == u"title") {
     if (FReadingHead) StartRawText(u"Title", u"title", "");
   } else if (n == u"script") {
@@ -784,7 +787,9 @@ void TZqHTMLReader::StartParagraph(TZqCustomHTMLTag& tag) {
     cellOwn.emplace(FRTFProps);
     cellOwn->Assign(par);
   }
-  par->SetAClass(name);
+  // A cell stays a cell of its kind: its element is written as td, so a
+  // paragraph element's name would be lost at the next save.
+  if (!cellOwn) par->SetAClass(name);
   ResetCharAttr();
   ApplyTagStyle(par, name, zqhtml::ParamText(tag, u"class", u""), 0,
                 zqhtml::ParamText(tag, u"id", u""));
@@ -935,6 +940,9 @@ void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
     IgnoringText = (options & loIgnoreTextOutsideOfHTMLTag) != 0;
     FHasSPC = false;
   } else if (n == u"textbox") {
+    // White space at the end of the box's text ends it; it is no blank of
+    // the paragraph that holds the box.
+    FHasSPC = false;
     SelectWorkBlock(zqIsBody, zqraOnAllPages, u"");
     TParagraph* par = FWorkRTFData != nullptr ? FWorkRTFData->LastPar() : nullptr;
     while (par != nullptr && par->LastChild() != nullptr) par = par->LastChild();
@@ -1077,10 +1085,10 @@ void TZqHTMLReader::EndLevel(TZqCustomHTMLTag& tag) {
     ParIsFresh = false;
     return;
   }
-  // A blank before the end tag ends the text before it ("a <div></div>b"
-  // keeps its blank); a paragraph with no text yet takes none.
+  // A blank before the end tag stays pending: text that goes on in the same
+  // paragraph takes it ("a <div></div>b" keeps its blank), the end of the
+  // paragraph or cell drops it, as a browser shows no blank at the end of a
+  // line.
   LevelParNeeded = false;
-  if (TextAllowed()) FlushSpace();
   if (FLevelTags.erase(&tag) != 0 && !LevelStyles.empty()) LevelStyles.pop_back();
-  FHasSPC = false;
 }

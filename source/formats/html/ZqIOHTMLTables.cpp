@@ -446,10 +446,12 @@ void TZqHTMLReader::CloseCell(TZqCustomHTMLTag& tag) {
     SetCurrent(table);
   }
   // The paragraph made ahead at a paragraph's end tag, still unused when
-  // the cell ends, is no paragraph of the cell.
+  // the cell ends, is no paragraph of the cell; also when it is the cell's
+  // first child and the cell holds the text of the paragraph before it.
   cur = FCurrentParagraph;
-  if (cur != nullptr && cur == FAutoCreatedParagraph && cur->PrevPar() != nullptr &&
-      cur->ParentPar() != nullptr && IsCell(cur->ParentPar())) {
+  if (cur != nullptr && cur == FAutoCreatedParagraph && cur->ParentPar() != nullptr &&
+      IsCell(cur->ParentPar()) &&
+      (cur->PrevPar() != nullptr || cur->ParentPar()->CharCount > 0)) {
     DropUnusedFreshParagraph();
   }
   cur = FCurrentParagraph;

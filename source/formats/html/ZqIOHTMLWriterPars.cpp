@@ -194,6 +194,15 @@ int32_t ColSpanOf(const TParagraph* cell) {
   return span;
 }
 
+// The cell of the row before or after a cell's own (step -1 or 1) in the
+// cell's column: the one at its place, or the last of a shorter row, which
+// spans the columns past it. A longer row's cell under a row's last cell is
+// the one in that column, not the longer row's last.
+const TParagraph* CellInColumn(const TParagraph* cell, int step) {
+  const int32_t column = cell->SiblingNr();
+  return step < 0 ? cell->GetRowPrior(column) : cell->GetRowNext(column);
+}
+
 }  // namespace
 
 int32_t TZqHTMLWriter::RowSpanOf(const TParagraph* cell) {
@@ -201,8 +210,8 @@ int32_t TZqHTMLWriter::RowSpanOf(const TParagraph* cell) {
   // empty and merged: the markup spans rectangles only.
   const int32_t width = ColSpanOf(cell);
   int32_t span = 0;
-  for (const TParagraph* c = cell->RowNext();
-       c != nullptr && c->prop.Contains(paprRowMerge) && EmptyMerged(c); c = c->RowNext()) {
+  for (const TParagraph* c = CellInColumn(cell, 1);
+       c != nullptr && c->prop.Contains(paprRowMerge) && EmptyMerged(c); c = CellInColumn(c, 1)) {
     const TParagraph* next = c;
     bool whole = true;
     for (int32_t i = 0; i < width && whole; ++i) {
@@ -223,7 +232,7 @@ bool TZqHTMLWriter::MergedCellSkipped(const TParagraph* cell) {
   int32_t distance = 0;
   const TParagraph* start = cell;
   while (start != nullptr && start->prop.Contains(paprRowMerge) && EmptyMerged(start)) {
-    start = start->RowPrior();
+    start = CellInColumn(start, -1);
     ++distance;
   }
   if (start == nullptr) return false;
@@ -549,8 +558,14 @@ bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type) {
   }
   // 8.
   WriteNumberText(par);
-  // 9.
-  if (ShowsNoText(par) && (FHTMLStoreOptions & spDontWriteNBSP) == 0 && !FOptNoAutoNBSP &&
+  // 9. An empty paragraph shows as an empty line when it holds a blank.
+  // One that a page left empty shows nothing, here as in a browser, and is
+  // written as it came: with a blank it would show a line after the next
+  // load that it did not show before.
+  const bool leftEmptyByPage =
+      par->CharCount == 0 && par->State().Contains(zqstLoadedFromHTML);
+  if (ShowsNoText(par) && !leftEmptyByPage && (FHTMLStoreOptions & spDontWriteNBSP) == 0 &&
+      !FOptNoAutoNBSP &&
       type != zqIsTable && type != zqIsTableRow && par->ChildPar() == nullptr &&
       par->Next() != nullptr && par != par_e) {
     WriteString(std::string_view(nbsp));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/canvas.h"
 #include "platform/qt/actions.h"
 #include "tests/controls/toolbar_support.h"
 

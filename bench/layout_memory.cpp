@@ -27,6 +27,7 @@
 
 #include "bench_random.h"
 #include "peak_memory.h"
+#include "rtf_text_document.h"
 #include "platform/rtl/streams.h"
 #include "source/model/ZqBulkHeap.h"
 #include "source/model/ZqParagraph.h"
@@ -54,31 +55,7 @@ std::string MakeDocument() {
              std::to_string(paragraph / 30 + 1) + "\\par\r\n";
     }
     rtf += "\\pard\\plain\\sa120\\sl276\\slmult1\\qj\\f0\\fs22 ";
-    const size_t length = 300 + random.Next() % 400;
-    size_t column = 0;
-    while (column < length) {
-      const uint32_t pick = random.Next() % 200;
-      if (pick == 0) {
-        rtf += "{\\b bold words}";
-        column += 10;
-      } else if (pick == 1) {
-        rtf += "{\\i\\cf2 italic}";
-        column += 6;
-      } else if (pick == 2) {
-        rtf += "\\'e9";
-        ++column;
-      } else if (pick == 3) {
-        rtf += "\\u8364?";
-        ++column;
-      } else if (pick < 35) {
-        rtf += ' ';
-        ++column;
-      } else {
-        rtf += static_cast<char>('a' + pick % 26);
-        ++column;
-      }
-      if (column % 90 == 0) rtf += "\r\n";
-    }
+    AppendTextParagraphBody(rtf, random);
     rtf += "\\par\r\n";
   }
   rtf += "}";

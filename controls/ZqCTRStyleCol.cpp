@@ -42,43 +42,6 @@ std::string ToACP(std::u16string_view text) { return UnicodeToCodePage(GetACP(),
 // The part of a line before its first "=", or the whole line.
 std::u16string_view KeyOf(std::u16string_view line) { return TZqValueList::EntryName(line); }
 
-// A signed number, decimal or hexadecimal after "$" or "0x"; false when the
-// text is none (or does not fit).
-bool ParseNumber(std::u16string_view text, int32_t& value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
-  int base = 10;
-  if (i < text.size() && text[i] == u'$') {
-    base = 16;
-    ++i;
-  } else if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-    base = 16;
-    i += 2;
-  }
-  if (i >= text.size()) return false;
-  int64_t n = 0;
-  for (; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    int digit;
-    if (c >= u'0' && c <= u'9') {
-      digit = c - u'0';
-    } else if (base == 16 && c >= u'a' && c <= u'f') {
-      digit = c - u'a' + 10;
-    } else if (base == 16 && c >= u'A' && c <= u'F') {
-      digit = c - u'A' + 10;
-    } else {
-      return false;
-    }
-    n = n * base + digit;
-    if (n > int64_t{INT32_MAX} + 1) return false;
-  }
-  if (negative) n = -n;
-  if (n > INT32_MAX || n < INT32_MIN) return false;
-  value = static_cast<int32_t>(n);
-  return true;
-}
-
 TZqParStyle* FindIn(const TZqParStyles* styles, std::u16string_view name) {
   if (styles == nullptr) return nullptr;
   for (int32_t i = 0; i < styles->Count(); ++i) {
@@ -367,7 +330,7 @@ void TZqParStyle::SetBoolValue(const char16_t* Key, bool Value) {
 
 int32_t TZqParStyle::NumberValue(const char16_t* Key) const {
   int32_t value = 0;
-  return ParseNumber(FValues.GetValue(Key), value) ? value : 0;
+  return TryStrToInt(FValues.GetValue(Key), value) ? value : 0;
 }
 
 int32_t TZqParStyle::Tag() const { return NumberValue(u"StyleTag"); }

@@ -20,15 +20,6 @@
 
 namespace {
 
-QString ToQ(const UnicodeString& s) {
-  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-UnicodeString FromQ(const QString& s) {
-  return UnicodeString(reinterpret_cast<const char16_t*>(s.utf16()),
-                       static_cast<size_t>(s.size()));
-}
-
 constexpr int kFormWidth = 420;
 constexpr char16_t kFindMode[] = u"@@<FIND>@@";
 constexpr char16_t kSelected[] = u"@SELECTED@";

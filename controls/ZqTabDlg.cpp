@@ -23,10 +23,6 @@
 
 namespace {
 
-QString ToQ(const UnicodeString& s) {
-  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 TZqEditUnit DefaultEditUnit() { return ZqDefaultMeasureUnit == ZqUnitCm ? euCm : euInch; }
 
 // Paints the entries through the form.

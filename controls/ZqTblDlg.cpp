@@ -22,10 +22,6 @@
 
 namespace {
 
-QString ToQ(const UnicodeString& s) {
-  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 // Entries of the alignment list.
 enum : int { kAlignCenter = 0, kAlignLeft = 1, kAlignRight = 2 };
 

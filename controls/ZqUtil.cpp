@@ -42,8 +42,6 @@ UnicodeString ZqDialogFontName = u"Tahoma";
 int32_t ZqDialogFontSize = 0;
 uint8_t ZqDefaultMeasureUnit = ZqUnitCm;
 
-namespace {
-
 QString ToQ(const UnicodeString& s) {
   return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -52,6 +50,8 @@ UnicodeString FromQ(const QString& s) {
   return UnicodeString(reinterpret_cast<const char16_t*>(s.utf16()),
                        static_cast<size_t>(s.size()));
 }
+
+namespace {
 
 // A string property of that name, or an invalid one.
 QMetaProperty StringProperty(const QObject* object, const char* name) {

@@ -110,6 +110,10 @@ private:
   std::vector<QRadioButton*> FButtons;
 };
 
+// Texts between our strings and the toolkit's.
+QString ToQ(const UnicodeString& s);
+UnicodeString FromQ(const QString& s);
+
 // The texts of a form's parts, as the language data names them.
 namespace ZqFormText {
 // The form's parts that carry a name, in the order they were made.

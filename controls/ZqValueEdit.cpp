@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 
+#include "controls/ZqUtil.h"
 #include "platform/qt/beep.h"
 #include "platform/qt/menus.h"
 #include "platform/rtl/exceptions.h"
@@ -26,15 +27,6 @@
 #include "source/model/ZqRTEDefsConsts.h"
 
 namespace {
-
-QString ToQ(const UnicodeString& s) {
-  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-UnicodeString FromQ(const QString& s) {
-  return UnicodeString(reinterpret_cast<const char16_t*>(s.utf16()),
-                       static_cast<size_t>(s.size()));
-}
 
 constexpr double kTwipsPerCm = 566.929;
 

@@ -127,7 +127,7 @@ const BodyCase kBodyCases[] = {
        p->ASet(ZqAT_BGColor, t.d.props.AddColor(0xFF0000));
        p->ASet(ZqAT_ShadingValue, 3);
      },
-     {"<w:shd w:val=\"clear\" w:fill=\"blue\" w:color=\"auto\"/>"},
+     {"<w:shd w:val=\"clear\" w:fill=\"0000ff\" w:color=\"auto\"/>"},
      {"pct"}},
     {"one pPr holds bidi, borders and the mark's run properties, in order",
      [](BodyDoc& t) {
@@ -159,7 +159,7 @@ const BodyCase kBodyCases[] = {
        }));
      },
      {"<w:rPr><w:rFonts w:hAnsi=\"Noto &amp; Sans\" w:ascii=\"Noto &amp; Sans\"/><w:b/><w:i/>"
-      "<w:color w:val=\"red\"/><w:sz w:val=\"28\"/><w:u w:val=\"single\"/>"
+      "<w:color w:val=\"ff0000\"/><w:sz w:val=\"28\"/><w:u w:val=\"single\"/>"
       "<w:vertAlign w:val=\"superscript\"/></w:rPr>"},
      {}},
     {"a blank keeps its space",
@@ -489,6 +489,55 @@ TEST(DocxWriterReadBack, ReportBandsKeepTheirFieldsAndGroups) {
   EXPECT_EQ(settings, u"rows=3 & more");
   ASSERT_NE(g->NextPar(), nullptr);
   EXPECT_EQ(g->NextPar()->WideText(), u"after");
+}
+
+// Colour values are six hex digits (or auto) wherever they are written, also
+// for colours that have a name; only the highlight takes names. Read back,
+// the run and the paragraph have the colours they had.
+TEST(DocxWriterReadBack, ColoursAreHexDigitsAndReadBack) {
+  BodyDoc t;
+  t.Par(u"red", t.Attr([&t](TZqCharAttr& ca) {
+    ca.Set(ZqAT_CharStyleMask, ZqStyleBit(afsUnderline));
+    ca.Set(ZqAT_CharStyleON, ZqStyleBit(afsUnderline));
+    ca.Set(ZqAT_CharColor, t.d.props.AddColor(0x0000FF));
+    ca.Set(ZqAT_UnderlineColor, t.d.props.AddColor(0x808000));
+  }));
+  TParagraph* shaded = t.Par(u"shaded");
+  shaded->ASet(ZqAT_BGColor, t.d.props.AddColor(0xFFFF00));
+  shaded->ASet(ZqAT_BorderFlags, 2);
+  shaded->ASet(ZqAT_BorderType, 0);
+  shaded->ASet(ZqAT_BorderWidth, 20);
+  shaded->ASet(ZqAT_BorderColor, t.d.props.AddColor(0x008000));
+  const std::string bytes = SaveDocx(t.d.doc);
+  const std::string xml = Unzip(bytes)["word/document.xml"];
+  for (const char* want : {"<w:color w:val=\"ff0000\"/>", "<w:u w:val=\"single\" w:color=\"008080\"/>",
+                           "<w:shd w:val=\"clear\" w:fill=\"00ffff\" w:color=\"auto\"/>",
+                           "w:color=\"008000\"/>"}) {
+    EXPECT_NE(xml.find(want), std::string::npos) << want << "\n" << xml;
+  }
+  for (const char* name : {"\"red\"", "\"aqua\"", "\"teal\"", "\"green\""}) {
+    EXPECT_EQ(xml.find(name), std::string::npos) << name << "\n" << xml;
+  }
+  docx_test::FreshDocument again;
+  ASSERT_EQ(docx_test::LoadInto(again.doc, bytes, u"DOCX"), "");
+  TParagraph* run = again.doc.Get(zqIsBody, zqraOnAllPages, u"")->_FFirstPar();
+  ASSERT_NE(run, nullptr);
+  ASSERT_EQ(run->WideText(), u"red");
+  TZqCharAttr ca;
+  ASSERT_TRUE(again.props.Attributes()->GetCharAttr(run->CharAttr.at(0), ca));
+  ASSERT_TRUE(ca.Has(ZqAT_CharColor));
+  EXPECT_EQ(again.props.GetColorTable(ca.Value(ZqAT_CharColor)), 0x0000FF);
+  ASSERT_TRUE(ca.Has(ZqAT_UnderlineColor));
+  EXPECT_EQ(again.props.GetColorTable(ca.Value(ZqAT_UnderlineColor)), 0x808000);
+  TParagraph* back = run->NextPar();
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->WideText(), u"shaded");
+  int32_t fill = -1;
+  ASSERT_TRUE(back->AGet(ZqAT_FGColor, fill));
+  EXPECT_EQ(again.props.GetColorTable(fill), 0xFFFF00);
+  int32_t border = -1;
+  if (!back->AGet(ZqAT_BorderColorT, border)) back->AGet(ZqAT_BorderColor, border);
+  EXPECT_EQ(again.props.GetColorTable(border), 0x008000);
 }
 
 }  // namespace

@@ -373,11 +373,16 @@ const int32_t DOCXShadingPercent[23] = {5,  10, 12, 15, 20, 25, 30, 35, 37, 40, 
                                         55, 60, 62, 65, 70, 75, 80, 85, 87, 90, 95};
 
 AnsiString ColorToDOCXString(TColor Color, bool Highlight) {
-  if (Color == clNone) return "transparent";
-  for (const TColorName& c : ColorNames) {
-    if (c.Color == Color) return c.Name;
+  // A highlight is one of a fixed list of names; every other colour value is
+  // six hexadecimal digits, red first, or "auto".
+  if (Highlight) {
+    if (Color == clNone) return "transparent";
+    for (const TColorName& c : ColorNames) {
+      if (c.Color == Color) return c.Name;
+    }
+    return "white";
   }
-  if (Highlight) return "white";
+  if (Color == clNone) return "auto";
   const TColor rgb = ColorToRGB(Color);
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02x%02x%02x", rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);

@@ -277,8 +277,9 @@ constexpr int ZqDOCXCorePropertyCount = 8;
 // The percentages of the pct shading patterns.
 extern const int32_t DOCXShadingPercent[23];
 
-// "transparent" for no colour, a colour name for the 16 named colours,
-// else "white" for a highlight or six lower-case hex digits, red first.
+// A highlight: "transparent" for no colour, a colour name for the 16 named
+// colours, else "white". Any other colour: "auto" for no colour, else six
+// lower-case hex digits, red first.
 AnsiString ColorToDOCXString(TColor Color, bool Highlight);
 
 // While on, the DOCX reader and writer refuse every format name.

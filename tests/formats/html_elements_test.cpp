@@ -261,6 +261,30 @@ TEST_F(HTMLElements, FieldsAndTextObjects) {
   EXPECT_EQ(Utf8Encode(obj->Params()), "p=1");
 }
 
+// Character references in parameter values are decoded as a browser does;
+// what is no reference stays as written.
+TEST_F(HTMLElements, ParameterValuesDecodeReferences) {
+  const struct {
+    const char* written;
+    const char* read;
+  } cases[] = {
+      {"Q&amp;A", "Q&A"},
+      {"&lt;x&gt; &quot;y&quot; &#39;z&#39; &apos;", "<x> \"y\" 'z' '"},
+      {"&#65;&#x42;&#X43;&eacute;", "ABC\xC3\xA9"},
+      {"&amp;amp;", "&amp;"},
+      {"a&b &zz; & ; &#xZZ; &#;", "a&b &zz; & ; &#xZZ; &#;"},
+      {"&#1114112;", "\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    ASSERT_NE(Read(std::string("<p><mergefield name=\"") + c.written + "\">f</mergefield></p>"),
+              nullptr);
+    EXPECT_EQ(Utf8Encode(Object(FirstPar(), 0)->Name()), c.read);
+  }
+  ASSERT_NE(Read("<p><a href=\"a?b=1&amp;c=2\">link</a></p>"), nullptr);
+  EXPECT_EQ(Utf8Encode(Object(FirstPar(), 0)->Source()), "a?b=1&c=2");
+}
+
 TEST_F(HTMLElements, TextBoxReadsIntoItsOwnBlock) {
   ASSERT_NE(Read("<p>a<textbox name=\"B1\" w=\"2000\" h=\"1000\">inside</textbox>b</p>",
                  u"HTML", 0, nullptr, false),

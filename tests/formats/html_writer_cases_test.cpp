@@ -26,7 +26,9 @@ public:
   std::string Save(const std::u16string& format, uint32_t options) {
     return SaveHtml(format, options);
   }
+  using HtmlDocument::back;
   using HtmlDocument::BodyOf;
+  using HtmlDocument::ReadBack;
 
   // A paragraph numbered by a style of mode, at a level.
   TParagraph* Numbered(std::u16string_view text, int32_t style, int32_t level = 0) {
@@ -397,6 +399,45 @@ TEST(HtmlWriterCases, NestedTextBoxesKeepTheWalkAroundThem) {
   EXPECT_NE(part.find("after"), std::string::npos) << part;
   EXPECT_EQ(part.find("last"), std::string::npos) << part;
   EXPECT_EQ(part.find("before"), std::string::npos) << part;
+}
+
+// The name of the first merge field of a block; "(none)" without one.
+std::u16string MergeFieldName(TZqRTFDataBlock* block) {
+  for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {
+    for (int32_t i = 0; i < p->CharCount; ++i) {
+      if (p->IsCharObject(i) && p->GetObjectRef(i)->ObjType() == zqobjMergeField) {
+        return p->GetObjectRef(i)->Name();
+      }
+    }
+  }
+  return u"(none)";
+}
+
+// A field name with markup characters is written with references and read
+// back as it was, however often the page is saved and read again.
+TEST(HtmlWriterCases, FieldNamesKeepMarkupCharactersAcrossSaves) {
+  const std::u16string name = u"Q&A <x> \"y\" 'z' &amp;";
+  HtmlCases t;
+  TParagraph* p = t.Par(u"see ");
+  p->AppendNewObjectPair(zqobjMergeField, u"f", 0)->SetName(name);
+  for (const char16_t* format : {u"HTML", u"XHTML"}) {
+    SCOPED_TRACE(Utf8Encode(format));
+    std::string html = t.Save(format, 0);
+    EXPECT_NE(html.find("name=\"Q&amp;A &lt;x&gt; &quot;y&quot; &#39;z&#39; &amp;amp;\""),
+              std::string::npos)
+        << html;
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      TZqRTFDataBlock* body = t.ReadBack(html);
+      ASSERT_NE(body, nullptr);
+      EXPECT_EQ(Utf8Encode(MergeFieldName(body)), Utf8Encode(name));
+      TZqHTMLWriter writer(&t.back->doc);
+      writer.SetOptions(format);
+      TMemoryStream stream;
+      ASSERT_TRUE(writer.WriteText(stream, body, 0, 0, nullptr, nullptr));
+      html = formats_test::StreamBytes(stream);
+    }
+  }
 }
 
 }  // namespace

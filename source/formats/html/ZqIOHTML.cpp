@@ -6,6 +6,7 @@
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 #include "source/formats/css/ZqIOCSS.h"
+#include "source/formats/html/ZqIOHTMLParams.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -71,6 +72,39 @@ TZqTextObjTypes BlankIgnoredObjects() {
 }
 
 }  // namespace
+
+UnicodeString zqhtml::DecodeReferences(const UnicodeString& value) {
+  UnicodeString out;
+  out.reserve(value.size());
+  size_t i = 0;
+  while (i < value.size()) {
+    const char16_t ch = value[i];
+    if (ch == u'&') {
+      // A name of letters and digits, or "#" and a number, then ";".
+      std::string name;
+      size_t k = i + 1;
+      while (k < value.size() && name.size() <= TZqHTMLReader::kMaxEntityName) {
+        const char16_t c = value[k];
+        const bool digit = c >= u'0' && c <= u'9';
+        if (!(IsLetter(c) || digit || (c == u'#' && k == i + 1))) break;
+        name.push_back(static_cast<char>(c));
+        ++k;
+      }
+      if (k < value.size() && value[k] == u';' && !name.empty()) {
+        int32_t code = EntityNameToCode(name);
+        if (code <= 0 && IsNumericReference(name)) code = kReplacement;
+        if (code > 0) {
+          AppendEntityChar(out, code);
+          i = k + 1;
+          continue;
+        }
+      }
+    }
+    out.push_back(ch);
+    ++i;
+  }
+  return out;
+}
 
 TZqHTMLReader::TZqHTMLReader(TZqRTFDataCollectionBase* Owner) : TZqCustomTextReader(Owner) {}
 

@@ -24,8 +24,13 @@ inline bool HasParam(const TZqCustomHTMLTag& tag, std::u16string_view lowercaseN
   return tag.ParamCount() != 0 && ParamAt(tag, lowercaseName) >= 0;
 }
 
-// The value with one leading and one trailing quote removed; defaultValue
-// when there is no such parameter.
+// The character references of a parameter value decoded as a browser does:
+// named ones and numbers ("&amp;", "&#39;", "&#x26;") end with ";"; a number
+// that is no character gives U+FFFD. What is no reference stays as written.
+UnicodeString DecodeReferences(const UnicodeString& value);
+
+// The value with one leading and one trailing quote removed and its
+// character references decoded; defaultValue when there is no such parameter.
 inline UnicodeString ParamText(const TZqCustomHTMLTag& tag, std::u16string_view lowercaseName,
                                const UnicodeString& defaultValue) {
   if (tag.ParamCount() == 0) return defaultValue;
@@ -35,7 +40,8 @@ inline UnicodeString ParamText(const TZqCustomHTMLTag& tag, std::u16string_view 
   auto quote = [](char16_t ch) { return ch == u'"' || ch == u'\''; };
   if (!value.empty() && quote(value.front())) value.erase(0, 1);
   if (!value.empty() && quote(value.back())) value.pop_back();
-  return value;
+  if (value.find(u'&') == UnicodeString::npos) return value;
+  return DecodeReferences(value);
 }
 
 // The value as an integer; defaultValue when missing or no integer.

@@ -276,6 +276,24 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
   }
 }
 
+// An empty div after a cell's paragraph makes no paragraph of the cell, as
+// the same cell without it: the paragraph made ahead at the paragraph's end
+// tag stayed as an empty child, which our file of it did not have.
+TEST_F(HtmlResave, EmptyDivInCellMakesNoParagraph) {
+  for (const char* cell : {"<p></p><div></div>", "<p>a</p><div></div>", "<p>a</p> <div></div> "}) {
+    SCOPED_TRACE(cell);
+    const std::string page =
+        std::string("<table><tr><td>x</td><td>") + cell + "</td></tr></table><p>b</p>";
+    doc.Clear(true, true);
+    ASSERT_TRUE(Load(page, u"HTML"));
+    const std::string read = Dump();
+    const std::string written = Save(u"HTML");
+    doc.Clear(true, true);
+    ASSERT_TRUE(Load(written, u"HTML"));
+    EXPECT_EQ(Dump(), read) << written;
+  }
+}
+
 // Inline code and a quote end where they began: what follows them stands
 // after them at their level, in the order of the page, however many came
 // before.

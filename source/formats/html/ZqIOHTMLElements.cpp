@@ -1091,4 +1091,12 @@ void TZqHTMLReader::EndLevel(TZqCustomHTMLTag& tag) {
   // line.
   LevelParNeeded = false;
   if (FLevelTags.erase(&tag) != 0 && !LevelStyles.empty()) LevelStyles.pop_back();
+  // A paragraph made ahead that the level took and left empty is made
+  // ahead again: the next paragraph reuses it, the end of a cell drops it,
+  // as the same page without the empty level would.
+  TParagraph* cur = FCurrentParagraph;
+  if (cur != nullptr && cur == FAutoCreatedParagraph && cur->CharCount == 0 &&
+      cur->ChildPar() == nullptr && !cur->IsTable()) {
+    ParIsFresh = true;
+  }
 }

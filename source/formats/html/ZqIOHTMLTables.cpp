@@ -447,11 +447,11 @@ void TZqHTMLReader::CloseCell(TZqCustomHTMLTag& tag) {
   }
   // The paragraph made ahead at a paragraph's end tag, still unused when
   // the cell ends, is no paragraph of the cell; also when it is the cell's
-  // first child and the cell holds the text of the paragraph before it.
+  // first child and the cell itself was the paragraph before it, with its
+  // text or empty.
   cur = FCurrentParagraph;
   if (cur != nullptr && cur == FAutoCreatedParagraph && cur->ParentPar() != nullptr &&
-      IsCell(cur->ParentPar()) &&
-      (cur->PrevPar() != nullptr || cur->ParentPar()->CharCount > 0)) {
+      IsCell(cur->ParentPar())) {
     DropUnusedFreshParagraph();
   }
   cur = FCurrentParagraph;

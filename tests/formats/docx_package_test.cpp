@@ -94,8 +94,9 @@ TEST(DocxVocabulary, TablesAndColours) {
     bool highlight;
     const char* text;
   } cases[] = {{0x0000FF, false, "ff0000"}, {0x0080FF, false, "ff8000"},
-               {0x0080FF, true, "white"},   {0x1FFFFFFF, true, "transparent"},
-               {0xFFFF00, true, "aqua"},    {0x010203, false, "030201"},
+               {0x0080FF, true, "white"},   {0x1FFFFFFF, true, "none"},
+               {0xFFFF00, true, "cyan"},    {0x800000, true, "darkBlue"},
+               {0x00FF00, true, "green"},   {0x008000, true, "darkGreen"},    {0x010203, false, "030201"},
                {0x1FFFFFFF, false, "auto"}, {0xFFFF00, false, "00ffff"}};
   for (const Case& c : cases) EXPECT_EQ(ColorToDOCXString(c.color, c.highlight), c.text);
   EXPECT_EQ(DOCXBorderIndex("single"), 0);

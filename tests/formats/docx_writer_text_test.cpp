@@ -540,4 +540,32 @@ TEST(DocxWriterReadBack, ColoursAreHexDigitsAndReadBack) {
   EXPECT_EQ(again.props.GetColorTable(border), 0x008000);
 }
 
+// A highlight is written under the names the format takes for it ("green" is
+// the bright one, "darkBlue" the dark), and reads back as the same colour.
+TEST(DocxWriterReadBack, HighlightsUseHighlightNames) {
+  const std::pair<TColor, const char*> cases[] = {
+      {0x00FF00, "green"}, {0x008000, "darkGreen"}, {0x800000, "darkBlue"}, {0xFFFF00, "cyan"}};
+  BodyDoc t;
+  for (const auto& [color, name] : cases) {
+    t.Par(u"h",
+          t.Attr([&t, color = color](TZqCharAttr& ca) { ca.Set(ZqAT_CharBGColor, t.d.props.AddColor(color)); }));
+  }
+  const std::string bytes = SaveDocx(t.d.doc);
+  const std::string xml = Unzip(bytes)["word/document.xml"];
+  for (const auto& [color, name] : cases) {
+    EXPECT_NE(xml.find("<w:highlight w:val=\"" + std::string(name) + "\"/>"), std::string::npos) << name;
+  }
+  docx_test::FreshDocument again;
+  ASSERT_EQ(docx_test::LoadInto(again.doc, bytes, u"DOCX"), "");
+  TParagraph* par = again.doc.Get(zqIsBody, zqraOnAllPages, u"")->_FFirstPar();
+  for (const auto& [color, name] : cases) {
+    ASSERT_NE(par, nullptr);
+    TZqCharAttr ca;
+    ASSERT_TRUE(again.props.Attributes()->GetCharAttr(par->CharAttr.at(0), ca));
+    ASSERT_TRUE(ca.Has(ZqAT_CharBGColor)) << name;
+    EXPECT_EQ(again.props.GetColorTable(ca.Value(ZqAT_CharBGColor)), color) << name;
+    par = par->NextPar();
+  }
+}
+
 }  // namespace

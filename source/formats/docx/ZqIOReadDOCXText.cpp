@@ -215,7 +215,10 @@ bool TZqDOCXReader::ReadRunProperty(TZqDOCXReadState*, TZqAbstractCharAttrInterf
       const UnicodeString v = Val(Tag, u"val");
       if (v == u"none") {
         Attr->ADel(ZqAT_CharBGColor);
+      } else if (TColor named = clNone; DOCXHighlightColor(Utf8Encode(v), named)) {
+        Attr->SetColorValue(ZqAT_CharBGColor, named);
       } else if (!v.empty()) {
+        // Our earlier files wrote the general colour names.
         Attr->SetColorStringValue(ZqAT_CharBGColor, ColorText(v));
       }
       return true;

@@ -191,12 +191,15 @@ struct TColorName {
   TColor Color;
 };
 
-// The named colours, in the order that decides among equal values.
-constexpr TColorName ColorNames[16] = {
-    {"aqua", 0xFFFF00},  {"navy", 0x800000},   {"black", 0x000000},   {"blue", 0xFF0000},
-    {"olive", 0x008080}, {"purple", 0x800080}, {"fuchsia", 0xFF00FF}, {"red", 0x0000FF},
-    {"gray", 0x808080},  {"silver", 0xC0C0C0}, {"green", 0x008000},   {"teal", 0x808000},
-    {"lime", 0x00FF00},  {"white", 0xFFFFFF},  {"maroon", 0x000080},  {"yellow", 0x00FFFF},
+// The names a run's highlight takes: the same sixteen colours under the
+// names the format accepts for a highlight.
+constexpr TColorName HighlightNames[16] = {
+    {"cyan", 0xFFFF00},       {"darkBlue", 0x800000},   {"black", 0x000000},
+    {"blue", 0xFF0000},       {"darkYellow", 0x008080}, {"darkMagenta", 0x800080},
+    {"magenta", 0xFF00FF},    {"red", 0x0000FF},        {"darkGray", 0x808080},
+    {"lightGray", 0xC0C0C0},  {"darkGreen", 0x008000},  {"darkCyan", 0x808000},
+    {"green", 0x00FF00},      {"white", 0xFFFFFF},      {"darkRed", 0x000080},
+    {"yellow", 0x00FFFF},
 };
 
 #define ZQ_REL "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
@@ -376,8 +379,8 @@ AnsiString ColorToDOCXString(TColor Color, bool Highlight) {
   // A highlight is one of a fixed list of names; every other colour value is
   // six hexadecimal digits, red first, or "auto".
   if (Highlight) {
-    if (Color == clNone) return "transparent";
-    for (const TColorName& c : ColorNames) {
+    if (Color == clNone) return "none";
+    for (const TColorName& c : HighlightNames) {
       if (c.Color == Color) return c.Name;
     }
     return "white";
@@ -387,6 +390,16 @@ AnsiString ColorToDOCXString(TColor Color, bool Highlight) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02x%02x%02x", rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
   return buf;
+}
+
+bool DOCXHighlightColor(std::string_view Name, TColor& Color) {
+  for (const TColorName& c : HighlightNames) {
+    if (Name == c.Name) {
+      Color = c.Color;
+      return true;
+    }
+  }
+  return false;
 }
 
 void ZqIoUtilDOCXStartup() { InitDOCXItemNames(); }

@@ -281,6 +281,8 @@ extern const int32_t DOCXShadingPercent[23];
 // colours, else "white". Any other colour: "auto" for no colour, else six
 // lower-case hex digits, red first.
 AnsiString ColorToDOCXString(TColor Color, bool Highlight);
+// The colour of a highlight name ("darkBlue", "green"...); false for others.
+bool DOCXHighlightColor(std::string_view Name, TColor& Color);
 
 // While on, the DOCX reader and writer refuse every format name.
 extern bool ZqDOCXDisabled;

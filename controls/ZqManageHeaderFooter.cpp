@@ -196,6 +196,9 @@ TZqManageHeaderFooter::TZqManageHeaderFooter(TComponent* AOwner)
 
   QObject::connect(AllHeaderFooter, &QListWidget::itemClicked,
                    [this](QListWidgetItem*) { Guarded([this] { EdHeaderClick(); }); });
+  // A selection moved by the keys enables the options as a click does.
+  QObject::connect(AllHeaderFooter, &QListWidget::itemSelectionChanged,
+                   [this] { UpdateSelectionState(); });
   QObject::connect(PageLayoutMode, &QToolButton::clicked,
                    [this] { Guarded([this] { PageLayoutModeClick(); }); });
   QObject::connect(NormalMode, &QToolButton::clicked,

@@ -429,6 +429,23 @@ TEST_F(ManageHeaderFooter, TheOptionsSaveLoadCopyReplaceAndDelete) {
   EXPECT_TRUE(Messages.empty());
 }
 
+TEST_F(ManageHeaderFooter, UndoAfterDeletingABlockThatWasTypedInLeavesTheBodyAlone) {
+  Editor.SetEditOptions(Editor.EditOptions() + TZqEditOptions{zqActivateUndo});
+  Open();
+  Add(Form().AddFooter, {"All pages"});
+  TZqRTFDataBlock* footer = Data()->Find(zqIsFooter, zqraOnAllPages, 0, u"");
+  ASSERT_EQ(Editor.ActiveText(), footer);
+  Editor.InputStringW(u"typed");
+  ASSERT_EQ(BlockText(footer), "typed");
+  Options("Footer All pages ", "Delete");
+  ASSERT_EQ(Data()->Find(zqIsFooter, zqraOnAllPages, 0, u""), nullptr);
+  while (Editor.CanUndo()) {
+    if (!Editor.Undo()) break;
+  }
+  Pump();
+  EXPECT_EQ(BlockText(Body()), "Body one\nBody two");
+}
+
 TEST_F(ManageHeaderFooter, ClosingLeavesTheBodyAndTheLayoutModeOfTheShowing) {
   struct Case {
     const char* name;

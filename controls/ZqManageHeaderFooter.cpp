@@ -770,7 +770,9 @@ void TZqManageHeaderFooter::ReleaseSectionButtons() {
 }
 
 void TZqManageHeaderFooter::ShowModeless() {
-  DoShow();
+  // A window already open is only brought forward: the layout mode it
+  // remembered from its showing stays the one to go back to.
+  if (!Visible()) DoShow();
   Show();
   Widget()->activateWindow();
   FormActivate();
@@ -835,6 +837,9 @@ bool TZqManageHeaderFooterDlg::Execute() {
   form.btnForSection->hide();
   form.ReleaseSectionButtons();
   if (!ShowSectionOptions) form.btnForBody->setChecked(true);
+  // A window still open for another editor first gives that one back its
+  // body and layout, as closing would.
+  if (form.Visible() && form.ZqRichText() != FEditBox) form.FormClose();
   form.SetZqRichText(FEditBox);
   form.SetPossibleRanges(PossibleRanges);
   if (FCreateAndFreeDialog) {

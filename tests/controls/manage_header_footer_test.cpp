@@ -427,6 +427,12 @@ TEST_F(ManageHeaderFooter, TheOptionsSaveLoadCopyReplaceAndDelete) {
   EXPECT_EQ(Editor.ActiveText(), Body());
   EXPECT_EQ(Entries(), (std::vector<std::string>{"Header All pages ", "Footer Even pages "}));
   EXPECT_TRUE(Messages.empty());
+
+  // A file that cannot be read is reported and the block keeps its text.
+  FileAnswer = UnicodeString((Dir / "missing.rtf").u16string());
+  Options("Footer Even pages ", "Load Text");
+  EXPECT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(BlockText(even), "Changed top");
 }
 
 TEST_F(ManageHeaderFooter, UndoAfterDeletingABlockThatWasTypedInLeavesTheBodyAlone) {
@@ -469,6 +475,10 @@ TEST_F(ManageHeaderFooter, ClosingLeavesTheBodyAndTheLayoutModeOfTheShowing) {
     Pump();
     ASSERT_EQ(Editor.LayoutMode(), zqlayPageGap);
     ASSERT_NE(Editor.ActiveText(), Body());
+    // Asked for again while open, the window keeps what it remembered.
+    Open();
+    EXPECT_EQ(Form().StartLayoutMode, zqlayFullLayout);
+    EXPECT_EQ(Editor.LayoutMode(), zqlayPageGap);
     if (c.byWindow) {
       Form().Widget()->close();
     } else {
@@ -503,6 +513,15 @@ TEST_F(ManageHeaderFooter, TheComponentKeepsOneWindowAndFreesItWithTheEditor) {
   EXPECT_EQ(Dlg.ManHeadFoot(), first);
   Dlg.Close();
   EXPECT_EQ(Dlg.ManHeadFoot(), nullptr);
+
+  // The editor's request opens it through the collection.
+  Editor.SetZqDialogCollection(&collection);
+  EXPECT_TRUE(Editor.OpenDialog(zqdiaManageHeaderFooter, u""));
+  ASSERT_NE(Dlg.ManHeadFoot(), nullptr);
+  EXPECT_TRUE(Dlg.ManHeadFoot()->Visible());
+  EXPECT_EQ(Dlg.ManHeadFoot()->ZqRichText(), &Editor);
+  Editor.SetZqDialogCollection(nullptr);
+  Dlg.Close();
 
   // Only building: nothing stays.
   Dlg._CreateFormAndFree();

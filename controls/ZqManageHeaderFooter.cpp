@@ -115,8 +115,9 @@ private:
 }  // namespace
 
 TZqPagePropertyRanges ZqDefaultHeaderFooterRanges() {
-  return {zqraOnAllPages,  zqraOnOddPages,           zqraOnEvenPages,  zqraOnFirstPage,
-          zqraOnLastPage, zqraNotOnFirstAndLastPages, zqraNotOnLastPage};
+  return {zqraOnAllPages,   zqraOnOddPages, zqraOnEvenPages,
+          zqraOnFirstPage,  zqraOnLastPage, zqraNotOnFirstAndLastPages,
+          zqraNotOnLastPage};
 }
 
 // ================================================================== form
@@ -220,7 +221,8 @@ TZqManageHeaderFooter::TZqManageHeaderFooter(TComponent* AOwner)
   QObject::connect(btnSectionDropdown, &QToolButton::clicked,
                    [this] { Guarded([this] { btnSectionDropdownClick(); }); });
 
-  FActivateFilter = std::make_unique<TActivateFilter>([this] { Guarded([this] { FormActivate(); }); });
+  FActivateFilter =
+      std::make_unique<TActivateFilter>([this] { Guarded([this] { FormActivate(); }); });
   w->installEventFilter(FActivateFilter.get());
   OnShow = [this](TObject*) { FormShow(); };
 
@@ -280,8 +282,8 @@ TZqRTFDataBlock* TZqManageHeaderFooter::CursorBlock() const {
 }
 
 UnicodeString TZqManageHeaderFooter::EntryText(const TZqRTFDataBlock& Block) {
-  UnicodeString text = GetBlockKindName(Block.Kind()) + u" " + GetPageRangeName(Block.Range()) +
-                       u" " + Block.Name();
+  UnicodeString text =
+      GetBlockKindName(Block.Kind()) + u" " + GetPageRangeName(Block.Range()) + u" " + Block.Name();
   if (Block.UsedForSectionID() > 0) text += u" (" + IntToStr(Block.UsedForSectionID()) + u")";
   if (Block.Readonly()) text += u"#";
   return text;
@@ -428,9 +430,7 @@ void TZqManageHeaderFooter::BuildAddMenu() {
       }
       item->SetCaption(GetPageRangeName(range));
       item->SetTag(range);
-      item->OnClick = [this](TObject* Sender) {
-        AddRangeClick(static_cast<TMenuItem*>(Sender));
-      };
+      item->OnClick = [this](TObject* Sender) { AddRangeClick(static_cast<TMenuItem*>(Sender)); };
       parent.Add(item);
     }
   };

@@ -260,8 +260,9 @@ TEST_F(ManageHeaderFooter, TheAddMenuIsFlatWithoutSectionsAndOneSubmenuPerSectio
   Add(Form().AddHeader, {"...", "Even pages"});
   TZqRTFDataBlock* even = Data()->Find(zqIsHeader, zqraOnEvenPages, 0, u"");
   ASSERT_NE(even, nullptr);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"Header All pages ", "Header Even pages ",
-                                                 "Footer Odd pages  (" + std::to_string(id) + ")"}));
+  EXPECT_EQ(Entries(),
+            (std::vector<std::string>{"Header All pages ", "Header Even pages ",
+                                      "Footer Odd pages  (" + std::to_string(id) + ")"}));
 }
 
 TEST_F(ManageHeaderFooter, OddPagesTwiceOpensTheOneBlock) {

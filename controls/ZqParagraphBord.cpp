@@ -281,7 +281,7 @@ TZqParagraphBord2::TZqParagraphBord2(TComponent* AOwner) : TZqShadedForm(AOwner)
     auto* lab = new TClickLabel(QString::fromLatin1(text), parent, tag,
                                 [this](int32_t t) { labBrdLinesClick(t); });
     lab->setObjectName(QString::fromLatin1(name));
-    lab->setGeometry(x, y, 52, 22);
+    lab->setGeometry(x, y, 60, 22);
     return lab;
   };
 
@@ -290,9 +290,9 @@ TZqParagraphBord2::TZqParagraphBord2(TComponent* AOwner) : TZqShadedForm(AOwner)
   grpBorder->setObjectName(QStringLiteral("grpBorder"));
   grpBorder->setGeometry(6, 4, 192, 270);
   labLines = label(grpBorder, "labLines", "Lines:", zqSetBorderFlags, 8, 22);
-  DrawLineButton = Button(grpBorder, "DrawLineButton", "On", 62, 20, 56, 24);
+  DrawLineButton = Button(grpBorder, "DrawLineButton", "On", 70, 20, 54, 24);
   DrawLineButton->setToolTip(QStringLiteral("Switch the selected lines on."));
-  DontDrawLineButton = Button(grpBorder, "DontDrawLineButton", "Off", 124, 20, 56, 24);
+  DontDrawLineButton = Button(grpBorder, "DontDrawLineButton", "Off", 128, 20, 54, 24);
   DontDrawLineButton->setToolTip(QStringLiteral("Switch the selected lines off."));
   labDescription = new QLabel(
       QStringLiteral("Change attributes of selected lines. Activate or deactivate lines."),
@@ -313,7 +313,7 @@ TZqParagraphBord2::TZqParagraphBord2(TComponent* AOwner) : TZqShadedForm(AOwner)
   BorderType->setObjectName(QStringLiteral("BorderType"));
   for (const char16_t* entry : kTypeEntries) BorderType->addItem(ToQ(entry));
   BorderType->setCurrentIndex(-1);
-  BorderType->setGeometry(62, 98, 120, 26);
+  BorderType->setGeometry(70, 98, 112, 26);
 
   labWidth = label(grpBorder, "labWidth", "Width:", zqSetBorderWidth, 8, 134);
   vePenWidth = new TZqValueEdit(grpBorder);
@@ -321,21 +321,21 @@ TZqParagraphBord2::TZqParagraphBord2(TComponent* AOwner) : TZqShadedForm(AOwner)
   vePenWidth->SetAvailableUnits(TZqEditUnits{euPt});
   vePenWidth->SetUnitType(euPt);
   vePenWidth->AllowUndefined = true;
-  vePenWidth->setGeometry(62, 132, 62, 24);
+  vePenWidth->setGeometry(70, 132, 58, 24);
   WidthCombo = new TOwnerDrawCombo(
       grpBorder,
       [this](TCanvas& c, int i, const RECT& r, bool s) { WidthComboDrawItem(c, i, r, s); }, 18);
   WidthCombo->setObjectName(QStringLiteral("WidthCombo"));
   for (int32_t width : kWidthEntries) WidthCombo->addItem(QString::number(width));
   WidthCombo->setCurrentIndex(-1);
-  WidthCombo->setGeometry(128, 132, 54, 24);
+  WidthCombo->setGeometry(132, 132, 50, 24);
 
   labColor = label(grpBorder, "labColor", "Color:", zqSetBorderColor, 8, 168);
-  BtnLineColor = Button(grpBorder, "BtnLineColor", "...", 62, 166, 120, 24);
+  BtnLineColor = Button(grpBorder, "BtnLineColor", "...", 70, 166, 112, 24);
   BtnLineColor->setToolTip(QStringLiteral("The color of the selected lines"));
   ColorComboBox = new QComboBox(grpBorder);
   ColorComboBox->setObjectName(QStringLiteral("ColorComboBox"));
-  ColorComboBox->setGeometry(62, 166, 120, 24);
+  ColorComboBox->setGeometry(70, 166, 112, 24);
 
   labSpace = label(grpBorder, "labSpace", "Space:", zqSetBorderSpacing, 8, 202);
   veSpace = new TZqValueEdit(grpBorder);
@@ -344,29 +344,29 @@ TZqParagraphBord2::TZqParagraphBord2(TComponent* AOwner) : TZqShadedForm(AOwner)
   veSpace->SetUnitType(euPt);
   veSpace->AllowUndefined = true;
   veSpace->SetUndefined(true);
-  veSpace->setGeometry(62, 200, 72, 24);
+  veSpace->setGeometry(70, 200, 72, 24);
 
   // ---- the background
   grpShading = new QGroupBox(QStringLiteral(" Background "), w);
   grpShading->setObjectName(QStringLiteral("grpShading"));
   grpShading->setGeometry(6, 280, 192, 78);
   labParColor = label(grpShading, "labParColor", "Color:", zqSetParColor, 8, 22);
-  BtnParColor = Button(grpShading, "BtnParColor", "...", 62, 20, 56, 24);
+  BtnParColor = Button(grpShading, "BtnParColor", "...", 70, 20, 50, 24);
   BtnParColor->setToolTip(QStringLiteral("The background color"));
   cbxShading = new QComboBox(grpShading);
   cbxShading->setObjectName(QStringLiteral("cbxShading"));
-  cbxShading->setGeometry(62, 20, 56, 24);
+  cbxShading->setGeometry(70, 20, 50, 24);
   PaintParBack = new TCanvasBox(grpShading, [this](TCanvas& c, int bw, int bh) {
     PaintParBackPaint(c, bw, bh);
   });
   PaintParBack->setObjectName(QStringLiteral("PaintParBack"));
-  PaintParBack->setGeometry(126, 22, 45, 20);
+  PaintParBack->setGeometry(128, 22, 45, 20);
   labShading = label(grpShading, "labShading", "Shading:", zqSetParShading, 8, 50);
   cpxShadingValue = new TZqValueEdit(grpShading);
   cpxShadingValue->setObjectName(QStringLiteral("cpxShadingValue"));
   cpxShadingValue->SetAvailableUnits(TZqEditUnits{euPercent});
   cpxShadingValue->SetValue(100);
-  cpxShadingValue->setGeometry(62, 48, 72, 24);
+  cpxShadingValue->setGeometry(70, 48, 72, 24);
   for (int i = 0; i < 16; ++i) {
     ColorComboBox->addItem(QString::number(i));
     cbxShading->addItem(QString::number(i));
@@ -473,6 +473,13 @@ TZqParagraphBord2::TZqParagraphBord2(TComponent* AOwner) : TZqShadedForm(AOwner)
     btnTColorClick(false);
   });
   veSpace->OnChange = [this](TObject*) { veSpaceChange(); };
+  // A typed value counts as soon as it is typed (the edits report no
+  // change for typed keys themselves).
+  QObject::connect(vePenWidth, &QLineEdit::textEdited, [this] { vePenWidthChange(); });
+  QObject::connect(veSpace, &QLineEdit::textEdited, [this] { veSpaceChange(); });
+  QObject::connect(cpxShadingValue, &QLineEdit::textEdited, [this] {
+    if (!cpxShadingValue->text().isEmpty()) cpxShadingValueChange();
+  });
   veSpace->OnFormatValue = [](TObject*, TZqEditUnit, int32_t value, UnicodeString& text) {
     text = PointsText(value);
   };
@@ -938,7 +945,7 @@ void TZqParagraphBord2::vePenWidthChange() {
     WidthCombo->setCurrentIndex(-1);
   }
   WidthCombo->update();
-  fCurrWidth = vePenWidth->Undefined() ? -1 : vePenWidth->Value();
+  fCurrWidth = vePenWidth->text().isEmpty() ? -1 : vePenWidth->Value();
   if (FLoading) return;
   if (fCurrWidth >= 0) {
     WriteToSelected(kWidthCodes, fCurrWidth);
@@ -982,7 +989,7 @@ void TZqParagraphBord2::veSpaceChange() {
   // The spacing between the lines and the text reaches the working copies
   // (the editor's border operation reads them when it applies spacing).
   for (TZqTextStyle* store : {Outer.get(), Inner.get()}) {
-    if (veSpace->Undefined()) {
+    if (veSpace->text().isEmpty()) {
       store->ADel(ZqAT_PaddingAll);
     } else {
       store->ASet(ZqAT_PaddingAll, veSpace->Value());

@@ -389,6 +389,26 @@ TEST_F(BorderDialog, RowAndTableModesTakeRightAndBottomFromTheLastCell) {
   }
 }
 
+TEST_F(BorderDialog, ASelectionAcrossCellsReadsItsFirstAndLastCell) {
+  Cell(1, 1)->ASet(ZqAT_BorderFlags, 15);
+  Cell(1, 1)->ASet(ZqAT_BorderTypeL, 4);
+  Cell(2, 2)->ASet(ZqAT_BorderFlags, ZqBordBottom);
+  Cell(2, 2)->ASet(ZqAT_BorderTypeB, 6);
+  At(Cell(1, 1));
+  ASSERT_TRUE(Editor.TextCursor()->SelectToHere(Cell(2, 2), 2));
+  ASSERT_TRUE(Editor.IsSelected());
+  Run([&](TZqParagraphBord2& f) {
+    EXPECT_EQ(f.fCurrApply, zqapSelection);
+    EXPECT_TRUE(f.fSelMen[zqapSelection]->isVisible());
+    EXPECT_FALSE(f.fSelMen[zqapParagraph]->isVisible());
+    EXPECT_EQ(f.Outer->AGetDef(ZqAT_BorderFlags, 0) & 15, ZqBordLeft | ZqBordTop | ZqBordBottom);
+    EXPECT_EQ(f.Outer->AGetDef(ZqAT_BorderTypeL, -5), 4);
+    EXPECT_EQ(f.Outer->AGetDef(ZqAT_BorderTypeB, -5), 6);
+    EXPECT_EQ(f.InnerOrig->AGetDef(ZqAT_BorderTypeB, -5), 6);
+    f.ButCancel->click();
+  });
+}
+
 TEST_F(BorderDialog, EveryApplyModeOnTheTable) {
   struct Case {
     TZqParagraphBordApply mode;
@@ -519,6 +539,14 @@ TEST_F(BorderDialog, CancelKeepsWhatApplyWrote) {
   EXPECT_FALSE(Run([&](TZqParagraphBord2& f) {
     f.ButUpdateClick();
     QTest::keyClick(f.Widget(), Qt::Key_Escape);
+  }));
+  EXPECT_EQ(First()->AGetDef(ZqAT_BorderFlags, 0) & 15, ZqBordRight);
+  EXPECT_FALSE(Editor.Modified());
+  // A read-only editor shows the dialog, but Apply changes nothing.
+  Editor.SetReadonly(true);
+  EXPECT_TRUE(Run([&](TZqParagraphBord2& f) {
+    Click(f.bTop);
+    f.ButOK->click();
   }));
   EXPECT_EQ(First()->AGetDef(ZqAT_BorderFlags, 0) & 15, ZqBordRight);
   EXPECT_FALSE(Editor.Modified());

@@ -10,14 +10,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "controls/ZqColSel.h"
@@ -1253,8 +1251,9 @@ void TZqParagraphBord2::WidthComboDrawItem(TCanvas& Canvas, int Index, const REC
   Canvas.Brush().SetColor(Selected ? GetHighlightColor() : clWhite);
   Canvas.FillRect(Rect);
   const int h = Rect.bottom - Rect.top;
-  if (Index < 0 || Rect.right - Rect.left < 40) {
-    // The closed box shows the width edit's value.
+  if (Index < 0) {
+    // The closed box (no entry chosen: a choice goes to the width edit at
+    // once) shows the width edit's value.
     if (!vePenWidth->Undefined()) {
       Canvas.Font().SetColor(clBlack);
       Canvas.Brush().SetStyle(bsClear);

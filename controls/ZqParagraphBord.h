@@ -180,6 +180,7 @@ public:
   // The line type of a type-list entry ("1=NONE" gives -1).
   int32_t TypeOfEntry(int Index) const;
 
+  // Completes the form once its parts exist (before it localizes).
   void DoCreate() override;
 
 private:
@@ -189,7 +190,7 @@ private:
   // Gives the lines of Bits the current attributes.
   void GiveCurrentAttributes(int32_t Bits);
   // Writes one attribute kind (codes of the left, top, right, bottom side)
-  // to the selected lines; -1 deletes it.
+  // to the selected lines.
   void WriteToSelected(const int32_t (&SideCodes)[4], int32_t Value);
   void ShowCommonValues();
   void MergeRightBottom(TZqTextStyle* Store, TParagraph* Par);

@@ -26,16 +26,6 @@
 #include "source/model/ZqRTEUndoTypes.h"
 #include "source/model/ZqRTFSectionProps.h"
 
-// A page of the page control: a group whose title is its tab's text (so
-// that the language data reaches it) and which draws no frame of its own.
-class TZqParPage : public QGroupBox {
-public:
-  TZqParPage(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
-
-protected:
-  void paintEvent(QPaintEvent*) override {}
-};
-
 // Hands the activation of the form's window to the form: a window that
 // was left and is entered again fills itself anew from the editor.
 class TZqParActivateFilter : public QObject {
@@ -47,6 +37,29 @@ public:
     } else if (event->type() == QEvent::WindowActivate && FForm->FDeactivated) {
       FForm->FDeactivated = false;
       FForm->FormActivate();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  TZqParagraphProp* FForm;
+};
+
+// Keeps the example editor (a child of the form) over the bevel of the
+// page "Indents/Spacing", and shown exactly while that page is.
+class TZqParExampleFilter : public QObject {
+public:
+  TZqParExampleFilter(TZqParagraphProp* form, QObject* parent) : QObject(parent), FForm(form) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+        FForm->PlaceExample();
+        break;
+      default:
+        break;
     }
     return QObject::eventFilter(watched, event);
   }
@@ -85,7 +98,7 @@ TZqValueEdit* MakeEdit(const char* name, QWidget* parent, int x, int y) {
   edit->SetAvailableUnits(TZqEditUnits{euInch, euCm, euPt});
   edit->SetUnitType(euCm);
   edit->AllowNegative = false;
-  edit->setGeometry(x, y, 90, 22);
+  edit->setGeometry(x, y, 80, 22);
   return edit;
 }
 
@@ -129,41 +142,41 @@ TZqParagraphProp::TZqParagraphProp(TComponent* AOwner) : TZqShadedForm(AOwner) {
   PageControl1->addTab(ParControl, ParControl->title());
 
   // The page "Indents/Spacing".
-  labAlignment = MakeLabel("labAlignment", "Alignment:", Indents, 8, 8, 80);
+  labAlignment = MakeLabel("labAlignment", "Alignment:", Indents, 8, 8, 76);
   cbxAlignment = new QComboBox(Indents);
   cbxAlignment->setObjectName(QStringLiteral("cbxAlignment"));
-  cbxAlignment->setGeometry(88, 8, 92, 22);
+  cbxAlignment->setGeometry(86, 8, 92, 22);
   SetItems(cbxAlignment, {u"", u"Left", u"Center", u"Right", u"Justified"});
-  labOutlineLevel = MakeLabel("labOutlineLevel", "Outline Level:", Indents, 188, 8, 88);
+  labOutlineLevel = MakeLabel("labOutlineLevel", "Outline Level:", Indents, 186, 8, 96);
   cbxOutlineLevel = new QComboBox(Indents);
   cbxOutlineLevel->setObjectName(QStringLiteral("cbxOutlineLevel"));
-  cbxOutlineLevel->setGeometry(278, 8, 70, 22);
+  cbxOutlineLevel->setGeometry(284, 8, 72, 22);
   SetItems(cbxOutlineLevel, {u"Body", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9"});
 
   gbxIndent = new QGroupBox(QStringLiteral("Indentation"), Indents);
   gbxIndent->setObjectName(QStringLiteral("gbxIndent"));
-  gbxIndent->setGeometry(8, 38, 170, 140);
-  labLeft = MakeLabel("labLeft", "Left:", gbxIndent, 8, 22, 66);
-  LeftIndent = MakeEdit("LeftIndent", gbxIndent, 72, 22);
-  labRight = MakeLabel("labRight", "Right:", gbxIndent, 8, 52, 66);
-  RightIndent = MakeEdit("RightIndent", gbxIndent, 72, 52);
-  labFirst = MakeLabel("labFirst", "First Line:", gbxIndent, 8, 82, 66);
-  FirstIndent = MakeEdit("FirstIndent", gbxIndent, 72, 82);
+  gbxIndent->setGeometry(8, 38, 164, 140);
+  labLeft = MakeLabel("labLeft", "Left:", gbxIndent, 6, 22, 72);
+  LeftIndent = MakeEdit("LeftIndent", gbxIndent, 78, 22);
+  labRight = MakeLabel("labRight", "Right:", gbxIndent, 6, 52, 72);
+  RightIndent = MakeEdit("RightIndent", gbxIndent, 78, 52);
+  labFirst = MakeLabel("labFirst", "First Line:", gbxIndent, 6, 82, 72);
+  FirstIndent = MakeEdit("FirstIndent", gbxIndent, 78, 82);
 
   gbxSpacing = new QGroupBox(QStringLiteral("Spacing"), Indents);
   gbxSpacing->setObjectName(QStringLiteral("gbxSpacing"));
-  gbxSpacing->setGeometry(186, 38, 170, 140);
-  labBefore = MakeLabel("labBefore", "Before:", gbxSpacing, 8, 22, 66);
-  SpacingBefore = MakeEdit("SpacingBefore", gbxSpacing, 72, 22);
-  labAfter = MakeLabel("labAfter", "After:", gbxSpacing, 8, 52, 66);
-  SpacingAfter = MakeEdit("SpacingAfter", gbxSpacing, 72, 52);
-  labLineSpacing = MakeLabel("labLineSpacing", "Linespacing:", gbxSpacing, 8, 82, 66);
+  gbxSpacing->setGeometry(178, 38, 178, 140);
+  labBefore = MakeLabel("labBefore", "Before:", gbxSpacing, 6, 22, 84);
+  SpacingBefore = MakeEdit("SpacingBefore", gbxSpacing, 92, 22);
+  labAfter = MakeLabel("labAfter", "After:", gbxSpacing, 6, 52, 84);
+  SpacingAfter = MakeEdit("SpacingAfter", gbxSpacing, 92, 52);
+  labLineSpacing = MakeLabel("labLineSpacing", "Linespacing:", gbxSpacing, 6, 82, 84);
   SpacingType = new QComboBox(gbxSpacing);
   SpacingType->setObjectName(QStringLiteral("SpacingType"));
-  SpacingType->setGeometry(72, 82, 90, 22);
+  SpacingType->setGeometry(92, 82, 80, 22);
   SetItems(SpacingType, {u"", u"multiple", u"at least", u"exactly"});
-  labValue = MakeLabel("labValue", "Value:", gbxSpacing, 8, 110, 66);
-  SpacingBetween = MakeEdit("SpacingBetween", gbxSpacing, 72, 110);
+  labValue = MakeLabel("labValue", "Value:", gbxSpacing, 6, 110, 84);
+  SpacingBetween = MakeEdit("SpacingBetween", gbxSpacing, 92, 110);
 
   RichBevel = new QFrame(Indents);
   RichBevel->setObjectName(QStringLiteral("RichBevel"));
@@ -235,19 +248,25 @@ TZqParagraphProp::TZqParagraphProp(TComponent* AOwner) : TZqShadedForm(AOwner) {
 TZqParagraphProp::~TZqParagraphProp() = default;
 
 void TZqParagraphProp::FormCreate() {
-  // The example editor: a child of the form (freed with it) whose window
-  // sits on the page "Indents/Spacing" in the rectangle of the bevel.
+  // The example editor: a child of the form (freed with it), kept over the
+  // bevel of the page "Indents/Spacing".
   ZqRichText1 = new TZqCustomRtfEdit(this);
+  ZqRichText1->SetScrollBars(ssNone);
   ZqRichText1->SetParent(this);
-  QWidget* view = ZqRichText1->Widget();
-  view->setParent(Indents);
-  const QRect r = RichBevel->geometry();
-  ZqRichText1->SetBounds(r.x(), r.y(), r.width(), r.height());
-  view->setGeometry(r);
-  view->setVisible(true);
   ZqRichText1->SetTextColor(0, GetTextColor());
   ZqRichText1->SetHighLightColor(GetHighlightColor());
   ZqRichText1->SetHighLightTextColor(GetHighlightTextColor());
+  Indents->installEventFilter(new TZqParExampleFilter(this, Indents));
+  PlaceExample();
+}
+
+void TZqParagraphProp::PlaceExample() {
+  if (ZqRichText1 == nullptr) return;
+  const QRect r = RichBevel->geometry();
+  const QPoint at = Indents->mapTo(Widget(), r.topLeft());
+  ZqRichText1->SetBounds(at.x(), at.y(), r.width(), r.height());
+  ZqRichText1->SetVisible(!Indents->isHidden());
+  if (ZqRichText1->HandleAllocated()) ZqRichText1->Widget()->raise();
 }
 
 bool TZqParagraphProp::ParControlVisible() const {

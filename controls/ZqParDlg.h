@@ -10,13 +10,15 @@
 #include <cstdint>
 #include <functional>
 
+#include <QGroupBox>
+
 #include "controls/ZqUtil.h"
 #include "platform/rtl/sets.h"
 
 class QCheckBox;
 class QComboBox;
 class QFrame;
-class QGroupBox;
+class QPaintEvent;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -34,8 +36,16 @@ enum TZqParagraphPropDlgOption : uint8_t {
 };
 using TZqParagraphPropDlgOptions = TSet<TZqParagraphPropDlgOption, zqShowNoWordWrap>;
 
-// One page of the form's page control; its title is the tab's text.
-class TZqParPage;
+// A page of the form's page control: a group whose title is its tab's
+// text (so that the language data reaches it) and which draws no frame of
+// its own.
+class TZqParPage : public QGroupBox {
+public:
+  TZqParPage(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+
+protected:
+  void paintEvent(QPaintEvent*) override {}
+};
 
 class TZqParagraphPropDlg;
 
@@ -109,6 +119,8 @@ public:
   void chkPageBreakClick();
   // Fills the example editor with its sample text.
   void PrepareExample();
+  // Puts the example editor over the bevel of its page.
+  void PlaceExample();
 
 protected:
   void DoShow() override;

@@ -14,10 +14,12 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "controls/ZqLngCtr.h"
 #include "controls/ZqParDlg.h"
 #include "controls/ZqValueEdit.h"
 #include "platform/qt/message_queue.h"
@@ -375,6 +377,15 @@ TEST_F(ParagraphDialog, TheControlPageWritesTheCursorParagraph) {
     f.chkKeepN->click();
     f.chkNoProof->click();
     f.chkNoWordwrap->click();
+    // The example belongs to the other page.
+    EXPECT_TRUE(f.ZqRichText1->Visible());
+    f.PageControl1->setCurrentWidget(f.ParControl);
+    EXPECT_FALSE(f.ZqRichText1->Visible());
+    if (const char* out = std::getenv("ZQ_PARAGRAPH_CONTROL_SHOT")) {
+      EXPECT_TRUE(f.Widget()->grab().save(QString::fromUtf8(out)));
+    }
+    f.PageControl1->setCurrentWidget(f.Indents);
+    EXPECT_TRUE(f.ZqRichText1->Visible());
     f.ButOK->click();
   }));
   TParagraph* par = Pars[2];
@@ -490,6 +501,57 @@ TEST_F(ParagraphDialog, ButtonsFollowTheComponentsEvents) {
     f.ButCancel->click();
   }));
   EXPECT_EQ(Attr(1, ZqAT_IndentRight), std::nullopt);
+}
+
+TEST_F(ParagraphDialog, TheEditorOpensItThroughItsDialogCollection) {
+  TZqDialogCollection collection(nullptr);
+  collection.SetParagraphDialog(&Dlg);
+  Editor.SetZqDialogCollection(&collection);
+  Dlg.SetEditBox(nullptr);
+  PutCursor(2);
+  bool shown = false;
+  Dlg.OnFormShown = [&](TZqParagraphProp& f) {
+    shown = true;
+    EXPECT_EQ(f.fsEditBox, &Editor);
+    Choose(f.cbxAlignment, 2);
+    f.ButOK->click();
+    Pump();
+  };
+  EXPECT_TRUE(Editor.OpenDialog(zqdiaParagraphProp, UnicodeString()));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Attr(2, ZqAT_Alignment), 1);
+  Editor.SetZqDialogCollection(nullptr);
+}
+
+TEST(ParagraphDialogTexts, TheFormTakesItsTextsInEveryLanguage) {
+  struct Case {
+    const char16_t* language;
+    const char* page;
+    const char* lineSpacing;
+    const char* pageBreak;
+    const char* apply;
+  };
+  const Case cases[] = {
+      {u"EN", "Indents/Spacing", "Linespacing:", "Pagebreak", "Apply"},
+      {u"DE", "Einzüge/Abstände", "Zeilenabstand:", "Seitenumbruch", "Übernehmen"},
+      {u"FR", "Retraits/Espacement", "Interligne :", "Saut de page", "Appliquer"},
+      {u"ES", "Sangría/Espaciado", "Interlineado:", "Salto de página", "Aplicar"},
+  };
+  TZqLanguageControl language;
+  language.LoadBuiltInData();
+  ZqLangInterface = std::make_unique<TZqLocalizationInterface>(&language);
+  ZqLocalizeDialogsOnCreate = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.language).toStdString());
+    language.SetGlobalLanguage(c.language);
+    auto form = TZqLocalizeForm::Create<TZqParagraphProp>(nullptr);
+    EXPECT_EQ(form->Indents->title().toStdString(), c.page);
+    EXPECT_EQ(form->labLineSpacing->text().toStdString(), c.lineSpacing);
+    EXPECT_EQ(form->chkPageBreak->text().toStdString(), c.pageBreak);
+    EXPECT_EQ(form->ButUpdate->text().toStdString(), c.apply);
+  }
+  ZqLangInterface.reset();
+  ZqLocalizeDialogsOnCreate = false;
 }
 
 }  // namespace paragraph_dialog_test

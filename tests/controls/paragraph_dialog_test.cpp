@@ -172,6 +172,15 @@ TEST_F(ParagraphDialog, OkWithoutChangesKeepsWhatTheEditShowsRoundedOrBelowItsLi
     PutCursor(par);
     EXPECT_TRUE(Run([](TZqParagraphProp& f) { f.ButOK->click(); }));
   }
+  // A selection over 1.5 lines and 80 %: the edit shows the cursor
+  // paragraph's 80 %, and an untouched line spacing spreads it nowhere.
+  Editor.SetSelStart(8);
+  Editor.SetSelLength(8);
+  ASSERT_TRUE(Editor.IsSelected());
+  EXPECT_TRUE(Run([](TZqParagraphProp& f) {
+    EXPECT_EQ(f.SpacingType->currentIndex(), 1);
+    f.ButOK->click();
+  }));
   // Undefined values were not written; the rounded "0.21 in" stayed 300,
   // and 80 % stayed 80 %.
   for (int par = 0; par < 5; ++par) {

@@ -1,5 +1,6 @@
 #include "controls/ZqParDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -33,7 +34,9 @@ public:
   TZqParActivateFilter(TZqParagraphProp* form, QObject* parent) : QObject(parent), FForm(form) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::WindowDeactivate) {
-      FForm->FDeactivated = true;
+      // A drop-down list or a menu of the form's own leaves the form as
+      // it is.
+      if (QApplication::activePopupWidget() == nullptr) FForm->FDeactivated = true;
     } else if (event->type() == QEvent::WindowActivate && FForm->FDeactivated) {
       FForm->FDeactivated = false;
       FForm->FormActivate();

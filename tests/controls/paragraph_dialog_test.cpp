@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabBar>
@@ -292,6 +293,28 @@ TEST_F(ParagraphDialog, LineSpacingIsWrittenWhenTheUserChangesItOrItsKind) {
     EXPECT_EQ(Attr(c.par, ZqAT_LineHeight), c.lineHeight);
     EXPECT_EQ(Attr(c.par, ZqAT_SpaceBetween), c.spaceBetween);
   }
+}
+
+TEST_F(ParagraphDialog, ADropDownListOpenedAndClosedKeepsWhatWasTyped) {
+  PutCursor(1);
+  EXPECT_TRUE(Run([](TZqParagraphProp& f) {
+    Type(f.RightIndent, "1");
+    f.SpacingType->showPopup();
+    Pump();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    // "at least", one entry above "exactly".
+    QTest::keyClick(f.SpacingType->view(), Qt::Key_Up);
+    QTest::keyClick(f.SpacingType->view(), Qt::Key_Return);
+    Pump();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(f.SpacingType->currentIndex(), 2);
+    EXPECT_TRUE(f.LineSpacingChanged());
+    EXPECT_EQ(f.RightIndent->text().toStdString(), "1");
+    f.ButOK->click();
+  }));
+  EXPECT_EQ(Attr(1, ZqAT_IndentRight), 1440);
+  EXPECT_EQ(Attr(1, ZqAT_SpaceBetween), 300);
 }
 
 TEST_F(ParagraphDialog, AlignmentAndOutlineLevelEntries) {

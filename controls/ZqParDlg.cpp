@@ -244,11 +244,17 @@ TZqParagraphProp::TZqParagraphProp(TComponent* AOwner) : TZqShadedForm(AOwner) {
     aModalResult = mrCancel;
     SetModalResult(mrCancel);
   });
-  w->installEventFilter(new TZqParActivateFilter(this, PageControl1));
+  FActivateFilter = new TZqParActivateFilter(this, PageControl1);
+  w->installEventFilter(FActivateFilter);
   FormCreate();
 }
 
-TZqParagraphProp::~TZqParagraphProp() = default;
+TZqParagraphProp::~TZqParagraphProp() {
+  // The widgets go after the form's own parts: nothing they report while
+  // they go may reach the form any more.
+  delete FActivateFilter;
+  delete FExampleFilter;
+}
 
 void TZqParagraphProp::FormCreate() {
   // The example editor: a child of the form (freed with it), kept over the
@@ -259,7 +265,8 @@ void TZqParagraphProp::FormCreate() {
   ZqRichText1->SetTextColor(0, GetTextColor());
   ZqRichText1->SetHighLightColor(GetHighlightColor());
   ZqRichText1->SetHighLightTextColor(GetHighlightTextColor());
-  Indents->installEventFilter(new TZqParExampleFilter(this, Indents));
+  FExampleFilter = new TZqParExampleFilter(this, Indents);
+  Indents->installEventFilter(FExampleFilter);
   PlaceExample();
 }
 

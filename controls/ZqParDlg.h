@@ -20,6 +20,7 @@ class QComboBox;
 class QFrame;
 class QPaintEvent;
 class QLabel;
+class QObject;
 class QPushButton;
 class QTabWidget;
 class TParagraph;
@@ -147,6 +148,8 @@ private:
   void LineSpacingTouched();
   void LayOutForOptions();
 
+  QObject* FActivateFilter = nullptr;
+  QObject* FExampleFilter = nullptr;
   struct TShown {
     TZqValueEdit* Edit = nullptr;
     QString Text;

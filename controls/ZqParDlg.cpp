@@ -22,9 +22,9 @@
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTEUndoTypes.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
-#include "source/model/ZqRTEUndoTypes.h"
 #include "source/model/ZqRTFSectionProps.h"
 
 // Hands the activation of the form's window to the form: a window that
@@ -215,7 +215,7 @@ TZqParagraphProp::TZqParagraphProp(TComponent* AOwner) : TZqShadedForm(AOwner) {
   ButCancel->setGeometry(288, 320, 86, 26);
   SetBounds(0, 0, 380, 370);
 
-  TZqValueEdit* edits[] = {LeftIndent, RightIndent, FirstIndent,
+  TZqValueEdit* edits[] = {LeftIndent,    RightIndent,  FirstIndent,
                            SpacingBefore, SpacingAfter, SpacingBetween};
   for (size_t i = 0; i < 6; ++i) {
     TZqValueEdit* edit = edits[i];
@@ -413,8 +413,7 @@ void TZqParagraphProp::FillLineSpacing(TParagraph* Ref) {
 void TZqParagraphProp::LayOutForOptions() {
   if (FLaidOutForOptions) return;
   FLaidOutForOptions = true;
-  const bool withControl =
-      fDlgCtrl != nullptr && fDlgCtrl->Options.Contains(zqShowParControl);
+  const bool withControl = fDlgCtrl != nullptr && fDlgCtrl->Options.Contains(zqShowParControl);
   if (withControl) return;
   // One page only: no tab headers, and everything below moves up.
   PageControl1->setTabVisible(PageControl1->indexOf(ParControl), false);
@@ -462,8 +461,8 @@ void TZqParagraphProp::FormActivate() {
 
   // The page "Control": the body only, and never again once it was gone.
   TZqRTFDataCollection* data = fsEditBox->RTFData();
-  const bool inBody =
-      data != nullptr && fsEditBox->ActiveText() != nullptr && fsEditBox->ActiveText() == data->Body();
+  const bool inBody = data != nullptr && fsEditBox->ActiveText() != nullptr &&
+                      fsEditBox->ActiveText() == data->Body();
   FParControlTab = FParControlTab && inBody;
   PageControl1->setTabVisible(PageControl1->indexOf(ParControl), FParControlTab);
   TParagraph* par = fsEditBox->ActiveParagraph();
@@ -509,12 +508,16 @@ void TZqParagraphProp::LineSpacingTouched() { FLineSpacingChanged = true; }
 void TZqParagraphProp::ApplyValues(bool Example) {
   TParagraph* demo = FDemoPar;
   auto set = [&](int32_t code, int32_t value) {
-    if (Example) demo->ASet(code, value);
-    else fsEditBox->ASet(static_cast<uint8_t>(code), value);
+    if (Example)
+      demo->ASet(code, value);
+    else
+      fsEditBox->ASet(static_cast<uint8_t>(code), value);
   };
   auto del = [&](int32_t code) {
-    if (Example) demo->ADel(code);
-    else fsEditBox->ADel(static_cast<uint8_t>(code));
+    if (Example)
+      demo->ADel(code);
+    else
+      fsEditBox->ADel(static_cast<uint8_t>(code));
   };
   const std::pair<TZqValueEdit*, int32_t> values[] = {{FirstIndent, ZqAT_IndentFirst},
                                                       {LeftIndent, ZqAT_IndentLeft},
@@ -571,13 +574,17 @@ void TZqParagraphProp::ApplyValues(bool Example) {
   }
 
   const int align = cbxAlignment->currentIndex();
-  if (align == 0) del(ZqAT_Alignment);
-  else if (align > 0) set(ZqAT_Alignment, align - 1);
+  if (align == 0)
+    del(ZqAT_Alignment);
+  else if (align > 0)
+    set(ZqAT_Alignment, align - 1);
   if (Example) return;
 
   const int level = cbxOutlineLevel->currentIndex();
-  if (level == 0) del(ZqAT_NumberLevel);
-  else if (level > 0) set(ZqAT_NumberLevel, level);
+  if (level == 0)
+    del(ZqAT_NumberLevel);
+  else if (level > 0)
+    set(ZqAT_NumberLevel, level);
 }
 
 void TZqParagraphProp::ApplyControlPage() {
@@ -596,8 +603,8 @@ void TZqParagraphProp::ApplyControlPage() {
   const bool newPage = pageChange ? chkPageBreak->isChecked() : par->IsNewPage();
   const bool sectionChange =
       newPage && chkNewSection->isChecked() != par->prop.Contains(paprNewSection);
-  const bool keepChange = !chkKeep->isHidden() && (chkKeep->isChecked() != keep ||
-                                                   chkKeepN->isChecked() != keepN);
+  const bool keepChange =
+      !chkKeep->isHidden() && (chkKeep->isChecked() != keep || chkKeepN->isChecked() != keepN);
   const bool proofChange = !chkNoProof->isHidden() && chkNoProof->isChecked() != noProof;
   const bool wrapChange = !chkNoWordwrap->isHidden() && chkNoWordwrap->isChecked() != noWrap;
   if (!pageChange && !sectionChange && !keepChange && !proofChange && !wrapChange) return;
@@ -633,18 +640,26 @@ void TZqParagraphProp::ApplyControlPage() {
   TZqCursorCharAttrInterface* attrs = fsEditBox->CurrentCharAttr();
   if (attrs == nullptr) return;
   if (keepChange) {
-    if (chkKeep->isChecked()) attrs->ASet(ZqAT_ParKeep, 1);
-    else attrs->ADel(ZqAT_ParKeep);
-    if (chkKeepN->isChecked()) attrs->ASet(ZqAT_ParKeepN, 1);
-    else attrs->ADel(ZqAT_ParKeepN);
+    if (chkKeep->isChecked())
+      attrs->ASet(ZqAT_ParKeep, 1);
+    else
+      attrs->ADel(ZqAT_ParKeep);
+    if (chkKeepN->isChecked())
+      attrs->ASet(ZqAT_ParKeepN, 1);
+    else
+      attrs->ADel(ZqAT_ParKeepN);
   }
   if (proofChange) {
-    if (chkNoProof->isChecked()) attrs->ASetAdd(ZqAT_ParFlags, kNoProofBit);
-    else attrs->ASetDel(ZqAT_ParFlags, kNoProofBit);
+    if (chkNoProof->isChecked())
+      attrs->ASetAdd(ZqAT_ParFlags, kNoProofBit);
+    else
+      attrs->ASetDel(ZqAT_ParFlags, kNoProofBit);
   }
   if (wrapChange) {
-    if (chkNoWordwrap->isChecked()) attrs->ASet(ZqAT_NoWrap, 1);
-    else attrs->ADel(ZqAT_NoWrap);
+    if (chkNoWordwrap->isChecked())
+      attrs->ASet(ZqAT_NoWrap, 1);
+    else
+      attrs->ADel(ZqAT_NoWrap);
   }
 }
 

@@ -4,9 +4,9 @@
 // shows, the example paragraph, units, and the modified flag after Cancel.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabBar>
@@ -482,8 +482,8 @@ TEST_F(ParagraphDialog, AUnitChosenInOneEditGoesToAllLengths) {
   PutCursor(2);
   EXPECT_FALSE(Run([](TZqParagraphProp& f) {
     f.LeftIndent->SetUnitType(euCm);
-    for (TZqValueEdit* e : {f.LeftIndent, f.RightIndent, f.FirstIndent, f.SpacingBefore,
-                            f.SpacingAfter}) {
+    for (TZqValueEdit* e :
+         {f.LeftIndent, f.RightIndent, f.FirstIndent, f.SpacingBefore, f.SpacingAfter}) {
       EXPECT_EQ(e->UnitType(), euCm);
     }
     // A spacing in lines stays in lines.

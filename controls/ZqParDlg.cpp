@@ -667,6 +667,7 @@ void TZqParagraphProp::ButUpdateClick() {
   if (fsEditBox == nullptr) return;
   ApplyValues(false);
   if (FParControlTab) ApplyControlPage();
+  if (fDlgCtrl != nullptr) fDlgCtrl->NoteApplied();
   fsEditBox->Refresh();
 }
 

@@ -433,6 +433,7 @@ void TZqCustomAttrDlg::Notification(TComponent* AComponent, TOperation Operation
 }
 
 bool TZqCustomAttrDlg::StartChange() {
+  FApplied = false;
   if (FEditBox == nullptr) {
     FOldModified = true;
     return true;
@@ -551,6 +552,6 @@ bool TZqCustomAttrDlg::RunDialog(
     PositionForm(form.get());
     if (form->ShowModal() == mrOk) return true;
   }
-  editor->SetModified(FOldModified);
+  if (!FApplied) editor->SetModified(FOldModified);
   return false;
 }

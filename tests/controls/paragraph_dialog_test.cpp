@@ -337,7 +337,9 @@ TEST_F(ParagraphDialog, AlignmentAndOutlineLevelEntries) {
   EXPECT_EQ(Attr(4, ZqAT_NumberLevel), std::nullopt);
 }
 
-TEST_F(ParagraphDialog, CancelAfterApplyKeepsTheChangeAndRestoresTheModifiedFlag) {
+// Cancel after Apply keeps the change and the modified flag that came with
+// it, so closing the document still asks to save it.
+TEST_F(ParagraphDialog, CancelAfterApplyKeepsTheChangeAndTheModifiedFlag) {
   PutCursor(4);
   EXPECT_FALSE(Run([&](TZqParagraphProp& f) {
     Choose(f.cbxAlignment, 3);
@@ -347,8 +349,10 @@ TEST_F(ParagraphDialog, CancelAfterApplyKeepsTheChangeAndRestoresTheModifiedFlag
     f.ButCancel->click();
   }));
   EXPECT_EQ(Attr(4, ZqAT_Alignment), 2);
-  EXPECT_FALSE(Editor.Modified());
-  // Escape ends the run as Cancel does and writes nothing.
+  EXPECT_TRUE(Editor.Modified());
+  // Escape ends the run as Cancel does and writes nothing; the flag is as
+  // it was before.
+  Editor.SetModified(false);
   EXPECT_FALSE(Run([&](TZqParagraphProp& f) {
     Choose(f.cbxAlignment, 1);
     QTest::keyClick(f.cbxOutlineLevel, Qt::Key_Escape);

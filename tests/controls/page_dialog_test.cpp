@@ -522,6 +522,25 @@ TEST_F(PageDialog, BuildingWithoutShowingAndWithoutAnEditorShowsNothing) {
   EXPECT_TRUE(Dlg.Implements(3));
 }
 
+TEST_F(PageDialog, TheEditorOpensItAsItsCollectionsPageDialog) {
+  TZqDialogCollection collection(nullptr);
+  collection.SetPageDialog(&Dlg);
+  Editor.SetZqDialogCollection(&collection);
+  Dlg.SetEditBox(nullptr);
+  for (const TZqCustomRtfEditDialog kind : {zqdiaPageSetup, zqdiaSectionPageSetup}) {
+    SCOPED_TRACE(int(kind));
+    bool section = true;
+    Dlg.OnFormShown = [&](TZqPageProp& f) {
+      section = f.FSectionMode;
+      EXPECT_EQ(f.EditBox, &Editor);
+      f.btnOK->click();
+    };
+    EXPECT_TRUE(Editor.OpenDialog(kind, UnicodeString()));
+    EXPECT_FALSE(section);
+  }
+  Editor.SetZqDialogCollection(nullptr);
+}
+
 TEST_F(PageDialog, ThePictureKeepsTheProportionsAndDrawsLinesInScale) {
   struct Case {
     int32_t w, h;
@@ -612,7 +631,9 @@ TEST_F(PageDialog, TheListOfACupsPdfQueueMatchesItsOptions) {
         while (end < text.size() && text[end] != ' ' && text[end] != '\n') ++end;
         std::string choice = text.substr(at, end - at);
         if (!choice.empty() && choice[0] == '*') choice.erase(0, 1);
-        if (!choice.empty() && choice != "Custom.WIDTHxHEIGHT") sizes.insert(choice);
+        // A variant of a size ("A4.Fullbleed") is the same paper.
+        choice = choice.substr(0, choice.find('.'));
+        if (!choice.empty() && choice != "Custom") sizes.insert(choice);
         at = end;
       }
     }
@@ -627,6 +648,11 @@ TEST_F(PageDialog, TheListOfACupsPdfQueueMatchesItsOptions) {
                        UnicodeString(), nullptr);
   Run([&](TZqPageProp& f) {
     EXPECT_EQ(static_cast<size_t>(f.cbxPaperSize->count()), sizes.size() + 1);
+    for (const char* common : {"A4", "Letter", "Legal", "A3", "A5"}) {
+      SCOPED_TRACE(common);
+      EXPECT_EQ(sizes.count(common) == 1,
+                f.cbxPaperSize->findText(QString::fromLatin1(common)) > 0);
+    }
     f.btnCancel->click();
   });
 }

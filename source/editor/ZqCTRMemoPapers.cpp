@@ -138,17 +138,26 @@ void TZqPaperDefinitionCollection::Init(bool FromPrinter) {
         // The printer could not be asked (any more): what was read stays.
       }
     }
-    if (!asked && Count() == 0) {
-      for (const TZqPageSettingsDef& row : ZqPageSettingsDefs) {
-        const int32_t w = BuiltInTwips(row, true);
-        const int32_t h = BuiltInTwips(row, false);
-        if (FindWH(w, h) >= 0) continue;
-        TZqPaperDefinition* paper = Add();
-        paper->FWidth = w;
-        paper->FHeight = h;
-        paper->FDEFCode = row.PaperCode;
-        paper->FDisplayName = row.Text;
-      }
+    if (!asked && Count() == 0) AddBuiltIn();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TZqPaperDefinitionCollection::AddBuiltIn() {
+  BeginUpdate();
+  try {
+    for (const TZqPageSettingsDef& row : ZqPageSettingsDefs) {
+      const int32_t w = BuiltInTwips(row, true);
+      const int32_t h = BuiltInTwips(row, false);
+      if (FindWH(w, h) >= 0) continue;
+      TZqPaperDefinition* paper = Add();
+      paper->FWidth = w;
+      paper->FHeight = h;
+      paper->FDEFCode = row.PaperCode;
+      paper->FDisplayName = row.Text;
     }
   } catch (...) {
     EndUpdate();

@@ -93,6 +93,9 @@ public:
   // options forbid it), else, when the list is then empty, from the
   // built-in table of ten sizes. Nothing happens without printers.
   void Init(bool FromPrinter);
+  // Adds the rows of the built-in table of ten sizes, each only when no
+  // entry of that size is there yet (also without printers).
+  void AddBuiltIn();
 
 private:
   TZqCustomRtfEdit* FOwner = nullptr;

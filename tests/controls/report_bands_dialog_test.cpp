@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/ZqLngCtr.h"
+#include "controls/ZqPreviewDlg.h"
 #include "controls/ZqReportBandsDlg.h"
 #include "platform/qt/menus.h"
 #include "platform/rtl/stringlist.h"
@@ -451,6 +453,41 @@ TEST_F(ReportBandsDialog, AMergeThatGoesLeavesAnEmptyWindow) {
   EXPECT_EQ(Dialog.SuperMerge(), nullptr);
   EXPECT_EQ(Form().ZqSuperMerge, nullptr);
   EXPECT_FALSE(Form().BandTypeCombo->isEnabled());
+}
+
+TEST(ReportBandsAndPreviewTexts, TheFormsTakeTheirTextsInEveryLanguage) {
+  struct Case {
+    const char16_t* language;
+    const char* preview;
+    const char* caption;
+    const char* database;
+    const char* newPageHint;
+  };
+  const Case cases[] = {
+      {u"EN", "Print-Preview", "Report band properties", "Database:",
+       "Create a new page after this band."},
+      {u"DE", "Druckvorschau", "Eigenschaften des Berichtsbands", "Datenbank:",
+       "Nach diesem Band eine neue Seite beginnen."},
+      {u"FR", "Aperçu avant impression", "Propriétés de la bande", "Base de données :",
+       "Créer une nouvelle page après cette bande."},
+      {u"ES", "Vista preliminar", "Propiedades de la banda", "Base de datos:",
+       "Crear una página nueva después de esta banda."}};
+  TZqLanguageControl language;
+  language.LoadBuiltInData();
+  ZqLangInterface = std::make_unique<TZqLocalizationInterface>(&language);
+  ZqLocalizeDialogsOnCreate = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.language));
+    language.SetGlobalLanguage(c.language);
+    auto bands = TZqLocalizeForm::Create<TZqReportBandsDialogForm>(nullptr);
+    EXPECT_EQ(U8(bands->Caption()), c.caption);
+    EXPECT_EQ(bands->DatabaseLabel->text().toStdString(), c.database);
+    EXPECT_EQ(bands->CheckForceNewPage->toolTip().toStdString(), c.newPageHint);
+    auto preview = TZqLocalizeForm::Create<TZqPreviewForm>(nullptr);
+    EXPECT_EQ(U8(preview->Caption()), c.preview);
+  }
+  ZqLangInterface.reset();
+  ZqLocalizeDialogsOnCreate = false;
 }
 
 }  // namespace report_bands_dialog_test

@@ -51,7 +51,7 @@ W* Make(QWidget* parent, const char* name) {
 QLabel* Label(QWidget* parent, const char* name, const char* text, int x, int y) {
   auto* label = Make<QLabel>(parent, name);
   label->setText(QString::fromUtf8(text));
-  label->setGeometry(x, y, 80, 21);
+  label->setGeometry(x, y, 80, 20);
   return label;
 }
 
@@ -60,7 +60,7 @@ QCheckBox* Check(QWidget* parent, const char* name, const char* text, const char
   auto* box = Make<QCheckBox>(parent, name);
   box->setText(QString::fromUtf8(text));
   box->setToolTip(QString::fromUtf8(hint));
-  box->setGeometry(x, y, 220, 20);
+  box->setGeometry(x, y, 220, 18);
   return box;
 }
 
@@ -93,6 +93,8 @@ TZqReportBandsDialogForm::TZqReportBandsDialogForm(TComponent* AOwner) : TZqShad
   SetCaption(u"Report band properties");
   QWidget* w = Widget();
   w->setWindowFlags(Qt::Tool);
+  // A small tool window: a small font, so that its parts fit.
+  SetFont(u"Tahoma", 8);
   SetClientSize(kFormWidth, kFormHeight);
 
   PageControl = Make<QTabWidget>(w, "PageControl");
@@ -100,35 +102,35 @@ TZqReportBandsDialogForm::TZqReportBandsDialogForm(TComponent* AOwner) : TZqShad
 
   TabSheet1 = Make<QWidget>(nullptr, "TabSheet1");
   PageControl->addTab(TabSheet1, QStringLiteral("Properties"));
-  VisibleLabel = Label(TabSheet1, "VisibleLabel", "Visibility:", 4, 6);
+  VisibleLabel = Label(TabSheet1, "VisibleLabel", "Visibility:", 4, 4);
   VisibleCombo = Make<QComboBox>(TabSheet1, "VisibleCombo");
   for (const char16_t* text : kVisibility) VisibleCombo->addItem(ToQ(text));
-  VisibleCombo->setGeometry(86, 6, 156, 22);
-  OnOffCheck = Check(TabSheet1, "OnOffCheck", "always hidden", "", 86, 7);
-  OnOffCheck->setGeometry(86, 7, 156, 20);
-  DatabaseLabel = Label(TabSheet1, "DatabaseLabel", "Database:", 4, 32);
+  VisibleCombo->setGeometry(86, 4, 156, 20);
+  OnOffCheck = Check(TabSheet1, "OnOffCheck", "always hidden", "", 86, 5);
+  OnOffCheck->setGeometry(86, 5, 156, 18);
+  DatabaseLabel = Label(TabSheet1, "DatabaseLabel", "Database:", 4, 28);
   DatabaseCombo = Make<QComboBox>(TabSheet1, "DatabaseCombo");
-  DatabaseCombo->setGeometry(86, 32, 156, 22);
-  BandTypeLabel = Label(TabSheet1, "BandTypeLabel", "Band Type:", 4, 58);
+  DatabaseCombo->setGeometry(86, 28, 156, 20);
+  BandTypeLabel = Label(TabSheet1, "BandTypeLabel", "Band Type:", 4, 52);
   BandTypeCombo = Make<QComboBox>(TabSheet1, "BandTypeCombo");
   for (const char16_t* text : kBandTypes) BandTypeCombo->addItem(ToQ(text));
-  BandTypeCombo->setGeometry(86, 58, 156, 22);
+  BandTypeCombo->setGeometry(86, 52, 156, 20);
   BandOptions = Make<QGroupBox>(TabSheet1, "BandOptions");
   BandOptions->setTitle(QStringLiteral("Band Options"));
-  BandOptions->setGeometry(4, 84, 240, 66);
+  BandOptions->setGeometry(4, 74, 240, 60);
   CheckOutsideData = Check(BandOptions, "CheckOutsideData", "Start/End Data Area",
-                           "Only for Header/Footer: Use outside of data", 8, 18);
+                           "Only for Header/Footer: Use outside of data", 8, 16);
   CheckOutsideData->setProperty("Tag", 0);
   CheckBetweenData = Check(BandOptions, "CheckBetweenData", "Between Data Bands",
-                           "Use header/footer between data bands", 8, 40);
+                           "Use header/footer between data bands", 8, 36);
   CheckBetweenData->setProperty("Tag", 1);
   CheckStretchedData = Check(BandOptions, "CheckStretchedData", "Between Stretched Data",
-                             "Use only before/after stretched data", 8, 62);
+                             "Use only before/after stretched data", 8, 56);
   CheckStretchedData->setProperty("Tag", 2);
   CheckStretchedData->hide();
   CheckForceNewPage = Check(TabSheet1, "CheckForceNewPage", "New Page after Text",
-                            "Create a new page after this band.", 8, 152);
-  CheckStretchable = Check(TabSheet1, "CheckStretchable", "Stretch Text", "", 8, 172);
+                            "Create a new page after this band.", 8, 136);
+  CheckStretchable = Check(TabSheet1, "CheckStretchable", "Stretch Text", "", 8, 155);
 
   TabSheet2 = Make<QWidget>(nullptr, "TabSheet2");
   PageControl->addTab(TabSheet2, QStringLiteral("Formulas"));
@@ -162,7 +164,7 @@ TZqReportBandsDialogForm::TZqReportBandsDialogForm(TComponent* AOwner) : TZqShad
   for (int i = 0; i < PageControl->count(); ++i) PageControl->setTabVisible(i, false);
 
   InsertPanel = Make<QWidget>(w, "InsertPanel");
-  InsertPanel->setGeometry(0, kFormHeight - kPanelHeight, 170, kPanelHeight);
+  InsertPanel->setGeometry(0, kFormHeight - kPanelHeight, 182, kPanelHeight);
   NewBand = Make<QToolButton>(InsertPanel, "NewBand");
   NewBand->setText(QStringLiteral("New Band"));
   NewGroup = Make<QToolButton>(InsertPanel, "NewGroup");
@@ -172,14 +174,14 @@ TZqReportBandsDialogForm::TZqReportBandsDialogForm(TComponent* AOwner) : TZqShad
   int x = 2;
   for (QToolButton* button : {NewBand, NewGroup, DeleteBand}) {
     button->setToolTip(QString::fromLatin1(kSpeedButtonHint));
-    button->setGeometry(x, 2, 54, kPanelHeight - 4);
-    x += 56;
+    button->setGeometry(x, 2, 60, kPanelHeight - 4);
+    x += 60;
   }
   FieldPanel = Make<QWidget>(w, "FieldPanel");
-  FieldPanel->setGeometry(kFormWidth - 82, kFormHeight - kPanelHeight, 82, kPanelHeight);
+  FieldPanel->setGeometry(kFormWidth - 71, kFormHeight - kPanelHeight, 71, kPanelHeight);
   InsertField = Make<QPushButton>(FieldPanel, "InsertField");
   InsertField->setText(QStringLiteral("Insert Field"));
-  InsertField->setGeometry(2, 2, 78, kPanelHeight - 4);
+  InsertField->setGeometry(0, 2, 69, kPanelHeight - 4);
   FieldPanel->hide();
 
   AddBandPoupup = std::make_unique<TPopupMenu>(nullptr);

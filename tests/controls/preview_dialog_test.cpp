@@ -29,6 +29,8 @@
 #include "source/editor/ZqCTRMemoEnviroment.h"
 #include "source/editor/ZqCTRMemoPreview.h"
 #include "source/editor/ZqCTRRich.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "tests/editor/editor_test_support.h"
 #include "tests/platform/print/print_test_support.h"
@@ -150,6 +152,15 @@ TEST_F(PreviewDialog, AWordWrappingEditorIsPreviewedFromAPageLaidCopy) {
   EXPECT_EQ(Preview().PageCount(), 6);
   EXPECT_EQ(PageNoText(), "1");
   EXPECT_EQ(form.NumPages->text().toStdString(), " /6");
+
+  // Edits in the edit mode change only the copy.
+  const int32_t before = Editor.RTFData()->Body()->FirstPar()->CharCount;
+  Command(zqgFile, 6);
+  Preview().SetCPPosition(0);
+  Preview().InputStringW(u"XY");
+  Pump();
+  EXPECT_EQ(copy->RTFData()->Body()->FirstPar()->CharCount, before + 2);
+  EXPECT_EQ(Editor.RTFData()->Body()->FirstPar()->CharCount, before);
 
   // An editor that does not wrap is shown itself.
   Dialog.Close();

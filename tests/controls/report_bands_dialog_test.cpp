@@ -23,6 +23,7 @@
 #include "controls/ZqLngCtr.h"
 #include "controls/ZqPreviewDlg.h"
 #include "controls/ZqReportBandsDlg.h"
+#include "platform/qt/dialogs.h"
 #include "platform/qt/menus.h"
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/utf.h"
@@ -374,6 +375,25 @@ TEST_F(ReportBandsDialog, NewBandNewGroupAndDelete) {
   CursorTo(Top(2));
   form.DeleteBand->click();
   EXPECT_EQ(Tree(), "<H>|a|G{<H>|b|<D>|c|<F>|G{}}|d");
+}
+
+TEST_F(ReportBandsDialog, AFailureOfTheMergeIsShownAndTheWindowGoesOn) {
+  TZqSuperMerge lonely(nullptr);
+  Dialog.SetSuperMerge(&lonely);
+  ASSERT_FALSE(Dialog.Execute());
+  std::vector<std::string> shown;
+  SetMessageBoxResponder([&](const TMessageBoxRequest& request) {
+    shown.push_back(U8(request.Text));
+    return IDOK;
+  });
+  Choose(u"Header Band");
+  Form().NewBand->click();
+  Pump();
+  SetMessageBoxResponder(nullptr);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "Source has not been assigned");
+  EXPECT_EQ(Tree(), "<H>|a|G{<H>|b|<D>|c|<F>}|d");
+  EXPECT_NE(Dialog.Form(), nullptr);
 }
 
 TEST_F(ReportBandsDialog, InsertFieldRebuildsItsMenuAndInsertsFields) {

@@ -349,6 +349,22 @@ TEST_F(PreviewDialog, ExitClosesAndFreesAWindowWithoutModalLoop) {
   EXPECT_EQ(Dialog.DefaultPosition, zqposDesigned);
 }
 
+TEST_F(PreviewDialog, TheEditorOpensItThroughItsDialogCollection) {
+  TZqDialogCollection dialogs(nullptr);
+  dialogs.SetPreviewDialog(&Dialog);
+  TZqRichText other(nullptr);
+  ASSERT_TRUE(editor_test::ShowLoaded(other, PagedDocument(2), 600, 400));
+  other.SetZqDialogCollection(&dialogs);
+  EXPECT_TRUE(other.OpenDialog(zqdiaPreview, UnicodeString()));
+  Pump();
+  ASSERT_NE(Dialog.Form(), nullptr);
+  EXPECT_EQ(Preview().ZqRichText(), &other);
+  EXPECT_EQ(Dialog.EditBox(), &other) << "the open window keeps the editor of its run";
+  EXPECT_EQ(Preview().PageCount(), 2);
+  other.SetZqDialogCollection(nullptr);
+  Dialog.Close();
+}
+
 class PreviewPrinting : public PreviewDialog {
 protected:
   void SetUp() override {

@@ -377,6 +377,18 @@ TEST_F(ReportBandsDialog, NewBandNewGroupAndDelete) {
   EXPECT_EQ(Tree(), "<H>|a|G{<H>|b|<D>|c|<F>|G{}}|d");
 }
 
+TEST_F(ReportBandsDialog, TheEditorOpensItThroughItsDialogCollection) {
+  TZqDialogCollection dialogs(nullptr);
+  dialogs.SetReportBandsDialog(&Dialog);
+  Editor.SetZqDialogCollection(&dialogs);
+  CursorTo(Data);
+  Dialog.Close();
+  EXPECT_FALSE(Editor.OpenDialog(zqdiaReportBands, UnicodeString())) << "never modal: false";
+  ASSERT_NE(Dialog.Form(), nullptr);
+  EXPECT_TRUE(Form().CheckStretchable->isChecked());
+  Editor.SetZqDialogCollection(nullptr);
+}
+
 TEST_F(ReportBandsDialog, AFailureOfTheMergeIsShownAndTheWindowGoesOn) {
   TZqSuperMerge lonely(nullptr);
   Dialog.SetSuperMerge(&lonely);

@@ -350,6 +350,17 @@ TEST_F(PreviewDialog, ExitClosesAndFreesAWindowWithoutModalLoop) {
 }
 
 TEST_F(PreviewDialog, TheEditorOpensItThroughItsDialogCollection) {
+  // Building alone makes and frees the window.
+  bool prepared = false;
+  Dialog.OnPrepareDlg = [&](TObject* Sender, TZqPreviewForm* form, TZqPreview* preview) {
+    EXPECT_EQ(Sender, &Dialog);
+    EXPECT_EQ(preview, form->ZqPreview1.get());
+    prepared = true;
+  };
+  Dialog._CreateFormAndFree();
+  EXPECT_TRUE(prepared);
+  EXPECT_EQ(Dialog.Form(), nullptr);
+
   TZqDialogCollection dialogs(nullptr);
   dialogs.SetPreviewDialog(&Dialog);
   TZqRichText other(nullptr);

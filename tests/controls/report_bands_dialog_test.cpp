@@ -378,6 +378,8 @@ TEST_F(ReportBandsDialog, NewBandNewGroupAndDelete) {
 }
 
 TEST_F(ReportBandsDialog, TheEditorOpensItThroughItsDialogCollection) {
+  Dialog._CreateFormAndFree();
+  EXPECT_EQ(Dialog.Form(), nullptr) << "building alone makes and frees the window";
   TZqDialogCollection dialogs(nullptr);
   dialogs.SetReportBandsDialog(&Dialog);
   Editor.SetZqDialogCollection(&dialogs);

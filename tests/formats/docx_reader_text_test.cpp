@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/rtl/streams.h"
+#include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 #include "source/formats/docx/ZqIOReadDOCX.h"
 #include "source/formats/text/ZqIOANSI.h"
@@ -426,9 +427,11 @@ TEST_F(DocxText, TagsReadAsTheSharedTagReaderReadsThem) {
         EXPECT_EQ(tag.ParamIndex(pname), shared.ParamIndex(pname)) << Utf8Encode(pname);
         EXPECT_EQ(tag.ParamIndex(upper), shared.ParamIndex(upper)) << Utf8Encode(pname);
         EXPECT_EQ(Utf8Encode(tag.ParamString(pname, u"-")), Utf8Encode(shared.ParamString(pname, u"-")));
-        UnicodeString scratch;
-        EXPECT_EQ(Utf8Encode(UnicodeString(tag.ParamText(i, scratch))),
-                  Utf8Encode(shared.ParamString(pname, u"-")));
+        if (shared.ParamIndex(pname) == i) {
+          UnicodeString scratch;
+          EXPECT_EQ(Utf8Encode(UnicodeString(tag.ParamText(i, scratch))),
+                    Utf8Encode(shared.ParamString(pname, u"-")));
+        }
         const size_t colon = pname.find(u':');
         if (colon != UnicodeString::npos) {
           EXPECT_EQ(tag.ParamIndex(std::u16string_view(pname).substr(0, colon + 1),

@@ -8,6 +8,10 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gdi/dc.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
@@ -62,6 +66,72 @@ inline uint32_t Blend(uint32_t A, uint32_t B, uint32_t W) {
                      (((B & 0x0000FF00u) * W + 0x00008000u) >> 8 & 0x0000FF00u);
   return rb | g;
 }
+
+#if defined(__SSE2__)
+// Blend for four pixel pairs at once, the weights in the four lanes of W:
+// every colour byte mixed and rounded as Blend does it, with Blend's own
+// answers for the weights 0 and 255 and for pairs of one colour. The
+// fourth bytes come out unlike Blend's; the callers make them opaque.
+inline __m128i Blend4(__m128i A, __m128i B, __m128i W) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
+  const __m128i w16 = _mm_unpacklo_epi16(_mm_packs_epi32(W, W), _mm_packs_epi32(W, W));
+  const __m128i wLo = _mm_unpacklo_epi32(w16, w16), wHi = _mm_unpackhi_epi32(w16, w16);
+  auto mix = [&](__m128i a, __m128i b, __m128i w) {
+    const __m128i pa = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(c255, w)), c128), 8);
+    const __m128i pb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(b, w), c128), 8);
+    return _mm_add_epi16(pa, pb);
+  };
+  const __m128i lo = mix(_mm_unpacklo_epi8(A, zero), _mm_unpacklo_epi8(B, zero), wLo);
+  const __m128i hi = mix(_mm_unpackhi_epi8(A, zero), _mm_unpackhi_epi8(B, zero), wHi);
+  const __m128i mixed = _mm_packus_epi16(lo, hi);
+  const __m128i same =
+      _mm_cmpeq_epi32(_mm_and_si128(_mm_xor_si128(A, B), _mm_set1_epi32(0x00FFFFFF)), zero);
+  const __m128i none = _mm_cmpeq_epi32(W, zero);
+  const __m128i all = _mm_cmpeq_epi32(W, _mm_set1_epi32(255));
+  const __m128i takeA = _mm_or_si128(none, _mm_andnot_si128(all, same));
+  const __m128i takeB = _mm_andnot_si128(none, all);
+  const __m128i keep = _mm_or_si128(_mm_and_si128(takeA, A), _mm_and_si128(takeB, B));
+  return _mm_or_si128(keep, _mm_andnot_si128(_mm_or_si128(takeA, takeB), mixed));
+}
+
+// Four target points inside the picture, starting at (X, Y) in steps of
+// (SX, SY), into Out: the interior loop's arithmetic four at a time.
+// StepsX and StepsY hold 0, 1, 2 and 3 steps in their lanes, cut to 32
+// bits: the weights lie in bits 12 to 19 of the points, which the low
+// halves of the sums keep.
+inline void SampleInside4(const uint32_t* Base, ptrdiff_t Stride, int64_t X, int64_t Y, int64_t SX,
+                          int64_t SY, __m128i StepsX, __m128i StepsY, uint32_t* Out) {
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128i wx = _mm_and_si128(
+      _mm_srli_epi32(_mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(X))), StepsX), 12),
+      byte);
+  const __m128i wy = _mm_and_si128(
+      _mm_srli_epi32(_mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(Y))), StepsY), 12),
+      byte);
+  __m128i top[4], bottom[4];
+  for (int k = 0; k < 4; ++k, X += SX, Y += SY) {
+    const uint32_t* r0 = Base + ((Y >> 20) - 1) * Stride + ((X >> 20) - 1);
+    top[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0));
+    bottom[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + Stride));
+  }
+  // Pairs (left, right) of each point to a vector of the left pixels and
+  // one of the right ones.
+  auto split = [](const __m128i* pairs, __m128i& left, __m128i& right) {
+    const __m128i p01 = _mm_shuffle_epi32(_mm_unpacklo_epi64(pairs[0], pairs[1]), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m128i p23 = _mm_shuffle_epi32(_mm_unpacklo_epi64(pairs[2], pairs[3]), _MM_SHUFFLE(3, 1, 2, 0));
+    left = _mm_unpacklo_epi64(p01, p23);
+    right = _mm_unpackhi_epi64(p01, p23);
+  };
+  __m128i topLeft, topRight, bottomLeft, bottomRight;
+  split(top, topLeft, topRight);
+  split(bottom, bottomLeft, bottomRight);
+  const __m128i lower = Blend4(topLeft, topRight, wx);
+  const __m128i upper = Blend4(bottomLeft, bottomRight, wx);
+  const __m128i out = _mm_or_si128(Blend4(lower, upper, wy), _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), out);
+}
+#endif
 
 }  // namespace
 
@@ -177,6 +247,11 @@ void RotateBitmap(TBitmap& Source, TBitmap& Target, TColor BackgroundColor, doub
   // a tile reads lie close together; within a tile the points follow the
   // same sums as a walk row by row.
   constexpr int32_t kTile = 32;
+#if defined(__SSE2__)
+  auto low = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); };
+  const __m128i stepsX = _mm_setr_epi32(0, low(sx), low(2 * sx), low(3 * sx));
+  const __m128i stepsY = _mm_setr_epi32(0, low(sy), low(2 * sy), low(3 * sy));
+#endif
   std::vector<uint32_t*> out(static_cast<size_t>(th));
   for (int32_t j = 0; j < th; ++j) out[static_cast<size_t>(j)] = Target.PixelRow(th - 1 - j);
   for (int32_t tj = 0; tj < th; tj += kTile) {
@@ -190,6 +265,11 @@ void RotateBitmap(TBitmap& Source, TBitmap& Target, TColor BackgroundColor, doub
         if (even) interior(x, y, ti, iEnd, lo, hi);
         int32_t i = ti;
         for (; i < lo; ++i, x += sx, y += sy) row[i] = sample(x, y);
+#if defined(__SSE2__)
+        for (; i + 4 <= hi; i += 4, x += 4 * sx, y += 4 * sy) {
+          SampleInside4(base, stride, x, y, sx, sy, stepsX, stepsY, row + i);
+        }
+#endif
         for (; i < hi; ++i, x += sx, y += sy) {
           const uint32_t fx = static_cast<uint32_t>(x >> 12) & 0xFFu;
           const uint32_t fy = static_cast<uint32_t>(y >> 12) & 0xFFu;

@@ -2,9 +2,15 @@
 // shading, borders, tab stops, styles, document defaults and numbering.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/rtl/streams.h"
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/utf.h"
+#include "source/formats/docx/ZqIOReadDOCX.h"
+#include "source/formats/text/ZqIOANSI.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "tests/formats/docx_reader_support.h"
@@ -297,6 +303,146 @@ TEST_F(DocxText, SectionOnlyParagraphJoinsTheNext) {
   TParagraph* second = FirstTextPar()->NextPar();
   EXPECT_TRUE(second->prop.Contains(paprNewPage));
   EXPECT_TRUE(second->prop.Contains(paprNewSection));
+}
+
+// The DOCX reader takes plain tags straight from its input and leaves any
+// other to the shared tag reader: both ways give the same tag (kind, name
+// without its prefix, element type, parameters and their lookup) and leave
+// the input at the same place, in memory and read from a file in pieces.
+TEST_F(DocxText, TagsReadAsTheSharedTagReaderReadsThem) {
+  const std::string longName(60, 'n');
+  const std::vector<std::string> inputs = {
+      "w:p>x",
+      "/w:p>x",
+      "/w:p >x",
+      "w:b/>x",
+      "w:b />x",
+      "w:b/ >x",
+      "w:b/x>y",
+      "w:sz w:val=\"24\"/>x",
+      "w:sz  w:val = '24' />x",
+      "w:sz W:VAL=\"24\" w:val=\"26\">x",
+      "w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"A&amp;B\" w:cs=\"'q'\"/>x",
+      "w:t xml:space=\"preserve\">x",
+      "w:p w:rsidR=\"00A1\" w14:paraId=\"1\">x",
+      "w:p\ta=\"1\"\nb='2'\r\n>x",
+      "w:p a=\"1\"b=\"2\">x",
+      "w:tbl a=\"x>y\" c=\"\">x",
+      "w:t a=\"\xC3\xA9\">x",
+      "w:p a=\"unclosed>x",
+      "w:p a=b>x",
+      "w:p a>x",
+      "w:p a=\"1\" ?>x",
+      "W:P>x",
+      "w:>x",
+      "w:p\x01>x",
+      std::string("w:p a=\"1\0\">x", sizeof("w:p a=\"1\0\">x") - 1),
+      std::string("w:p\0>x", 6),
+      "a\\b>x",
+      "wp:inline distT=\"0\">x",
+      "w:" + longName + ">x",
+      "w:p " + longName + "=\"1\">x",
+      "w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+      "xmlns:q=\"urn:other\">x",
+      "?xml version=\"1.0\" encoding=\"UTF-8\"?>x",
+      "!-- a comment -->x",
+      "!DOCTYPE x>y",
+      ">x",
+      "",
+      "w:p",
+      "w:p a=\"1\"",
+  };
+  for (const bool fromFile : {false, true}) {
+    for (const std::string& input : inputs) {
+      SCOPED_TRACE((fromFile ? "file: " : "memory: ") + input);
+      // From a file the tag starts a few bytes before the end of the first
+      // piece the reader takes, so that it reaches into the next one.
+      const std::string lead =
+          fromFile ? std::string(static_cast<size_t>(TZqCustomTextReader::kReadBufferSize) - 6, 'x') : "";
+      const std::string bytes = lead + "<" + input;
+      std::unique_ptr<TStream> stream;
+      const std::string path = ::testing::TempDir() + "docx_tag_input.xml";
+      auto attach = [&](TZqTextReader& reader) {
+        if (fromFile) {
+          {
+            TFileStream file(Utf8Decode(path), fmCreate);
+            file.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+          }
+          stream = std::make_unique<TFileStream>(Utf8Decode(path), fmOpenRead);
+        } else {
+          auto memory = std::make_unique<TMemoryStream>();
+          memory->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+          memory->SetPosition(0);
+          stream = std::move(memory);
+        }
+        reader.fXMLExpectPrefix = true;
+        reader.AttachInputStream(*stream);
+        for (size_t i = 0; i <= lead.size(); ++i) reader.ReadByte();  // up to "<"
+      };
+      auto rest = [](TZqTextReader& reader) {
+        std::string out;
+        for (int32_t c = reader.NextChar(); c >= 0; c = reader.NextChar()) out.push_back(static_cast<char>(c));
+        return out;
+      };
+
+      TZqTextReader sharedReader(&doc);
+      attach(sharedReader);
+      TZqCustomHTMLTag shared(sharedReader);
+      const std::string sharedRest = rest(sharedReader);
+      stream.reset();
+
+      TZqTextReader docxReader(&doc);
+      attach(docxReader);
+      TZqDOCXReadState state;
+      TZqDOCXHTMLTag tag;
+      tag.ReadCreate(docxReader, &state);
+      EXPECT_EQ(rest(docxReader), sharedRest);
+      stream.reset();
+
+      // The shared tag's name with the prefix of a known namespace taken
+      // off, as the DOCX reader sees it.
+      TZqDOCXReadState fresh;
+      UnicodeString name = shared.Name();
+      TZqDOCXPrefix prefix = zqdoc_prefix_undefined;
+      for (int32_t i = 0; i < 9; ++i) {
+        const UnicodeString& p = fresh.FPrefix[i];
+        if (!p.empty() && name.size() > p.size() && name.compare(0, p.size(), p) == 0) {
+          name = name.substr(p.size());
+          prefix = static_cast<TZqDOCXPrefix>(i);
+          break;
+        }
+      }
+      EXPECT_EQ(tag.Typ(), shared.Typ());
+      EXPECT_EQ(Utf8Encode(tag.Name()), Utf8Encode(name));
+      shared.SetName(name);
+      EXPECT_EQ(Utf8Encode(tag.LowercaseName()), Utf8Encode(shared.LowercaseName()));
+      EXPECT_EQ(tag.FPrefix, prefix);
+      EXPECT_EQ(tag.FWTag, prefix == zqdoc_prefix_w ? DOCXItemType(std::u16string_view(name))
+                                                   : zqdocx_UNDEFINED);
+      ASSERT_EQ(tag.Count(), shared.Count());
+      for (int32_t i = 0; i < shared.Count(); ++i) EXPECT_EQ(Utf8Encode(tag.Strings(i)), Utf8Encode(shared.Strings(i)));
+      for (int32_t i = 0; i < shared.ParamCount(); ++i) {
+        const UnicodeString pname = shared.ParamName(i);
+        const UnicodeString upper = UpperCase(pname);
+        EXPECT_EQ(tag.ParamIndex(pname), shared.ParamIndex(pname)) << Utf8Encode(pname);
+        EXPECT_EQ(tag.ParamIndex(upper), shared.ParamIndex(upper)) << Utf8Encode(pname);
+        EXPECT_EQ(Utf8Encode(tag.ParamString(pname, u"-")), Utf8Encode(shared.ParamString(pname, u"-")));
+        if (shared.ParamIndex(pname) == i) {
+          UnicodeString scratch;
+          EXPECT_EQ(Utf8Encode(UnicodeString(tag.ParamText(i, scratch))),
+                    Utf8Encode(shared.ParamString(pname, u"-")));
+        }
+        const size_t colon = pname.find(u':');
+        if (colon != UnicodeString::npos) {
+          EXPECT_EQ(tag.ParamIndex(std::u16string_view(pname).substr(0, colon + 1),
+                                   std::u16string_view(pname).substr(colon + 1)),
+                    shared.ParamIndex(pname));
+        }
+      }
+      EXPECT_EQ(tag.ParamIndex(u"w:missing"), -1);
+      EXPECT_EQ(Utf8Encode(tag.ParamString(u"w:missing", u"dflt")), "dflt");
+    }
+  }
 }
 
 }  // namespace

@@ -120,6 +120,50 @@ TEST(PaintHook, RotateByFortyFiveLeavesWhiteCorners) {
   EXPECT_EQ(Px(kept, 1, 1), 0xFF0000u);
 }
 
+// The turned pictures of a few sizes, angles and scales keep the pixels
+// they had when the rotation was first written: a fingerprint of every
+// target pixel. The picture mixes random pixels with blocks of one colour
+// and stripes that differ only in the fourth byte, so that every kind of
+// mix (weights 0 and 255, equal neighbours, edges) is taken.
+TEST(PaintHook, RotatedPicturesKeepTheirPixels) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  TBitmap source(173, 121, pf32bit);
+  for (int32_t y = 0; y < source.Height(); ++y) {
+    for (int32_t x = 0; x < source.Width(); ++x) {
+      uint32_t pixel = next();
+      if ((x / 9 + y / 7) % 3 == 0) pixel = 0x00336699u | (pixel & 0xFF000000u);
+      if (y % 11 == 5) pixel = 0xFFC0C0C0u ^ (static_cast<uint32_t>(x & 1) << 24);
+      source.PixelRow(y)[x] = pixel;
+    }
+  }
+  struct Case {
+    double angle, scale;
+    int32_t sizeMode, width, height;
+    uint64_t expected;
+  };
+  const Case cases[] = {
+      {30, 1, 1, 0, 0, 0xB39CE6DAD9933AD6ull},     {17.5, 0.8, 0, 157, 203, 0x3CC119065BA042BFull},
+      {-100, 1.7, 2, 0, 0, 0xD4F128C48641B311ull},  {45, 0.7, 0, 64, 64, 0x7B67BCA151AC66DFull},
+      {200, 1.3, 1, 0, 0, 0xE124EA0C97F94C29ull},   {3, 2.5, 0, 301, 33, 0x6C1D2908E069044Dull},
+  };
+  for (const Case& c : cases) {
+    TBitmap target(c.width, c.height, pf32bit);
+    RotateBitmap(source, target, clWhite, c.angle, c.scale, c.sizeMode);
+    uint64_t hash = 14695981039346656037ull;
+    for (int32_t y = 0; y < target.Height(); ++y) {
+      for (int32_t x = 0; x < target.Width(); ++x) {
+        hash = (hash ^ target.PixelRow(y)[x]) * 1099511628211ull;
+      }
+    }
+    EXPECT_EQ(hash, c.expected) << c.angle << " " << c.scale << " " << target.Width() << "x"
+                                << target.Height();
+  }
+}
+
 // An object that records how it was asked to paint and fills its
 // rectangle.
 class RecordingObject : public TZqObject {

@@ -3,6 +3,7 @@
 #include "source/formats/docx/ZqIOReadDOCX.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "platform/rtl/exceptions.h"
@@ -110,37 +111,306 @@ bool TZqDOCXReadState::Skipped() const {
 
 // ==================================================================== tag
 
+// The shared reader's tag, telling the part's state of the namespaces it
+// declares.
+class TZqDOCXHTMLTag::TGeneralTag : public TZqCustomHTMLTag {
+public:
+  explicit TGeneralTag(TZqDOCXReadState* State) : FState(State) {}
+
+protected:
+  void DefineXMLNamespace(const UnicodeString& prefix, const UnicodeString& uri) override {
+    TZqCustomHTMLTag::DefineXMLNamespace(prefix, uri);
+    if (FState == nullptr) return;
+    if (uri == Utf8Decode(DOCXOwnNamespace)) {
+      FState->FOwnPrefix = prefix + u":";
+      return;
+    }
+    for (int32_t i = 0; i < 9; ++i) {
+      if (uri == Utf8Decode(DOCXNamespace[i])) {
+        FState->FPrefix[i] = prefix + u":";
+        return;
+      }
+    }
+  }
+
+private:
+  TZqDOCXReadState* FState;
+};
+
+TZqDOCXHTMLTag::TZqDOCXHTMLTag() = default;
+TZqDOCXHTMLTag::~TZqDOCXHTMLTag() = default;
+
+namespace {
+
+// Tag and parameter names this long or longer are left to the shared
+// reader, which cuts them.
+constexpr size_t kPlainNameLimit = 48;
+
+inline bool IsQuoteUnit(char16_t c) { return c == u'"' || c == u'\''; }
+
+// Whether a parameter name kept in lower case (plain ASCII) is Prefix and
+// Name together, case ignored.
+bool SamePlainName(std::u16string_view Lower, std::u16string_view Prefix, std::u16string_view Name) {
+  if (Lower.size() != Prefix.size() + Name.size()) return false;
+  size_t at = 0;
+  for (const std::u16string_view part : {Prefix, Name}) {
+    for (char16_t c : part) {
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+      if (c != Lower[at++]) return false;
+    }
+  }
+  return true;
+}
+
+bool AllAscii(std::u16string_view Text) {
+  for (const char16_t c : Text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TZqDOCXHTMLTag::ReadCreate(TZqCustomTextReader& Reader, TZqDOCXReadState* State) {
   FCurrentState = State;
-  TZqCustomHTMLTag::ReadCreate(Reader);
   FPrefix = zqdoc_prefix_undefined;
   FWTag = zqdocx_UNDEFINED;
+  FUseGeneral = false;
+  FParamCount = 0;
+  if (State != nullptr && ReadPlain(Reader)) return;
+  FUseGeneral = true;
+  FGeneral = std::make_unique<TGeneralTag>(State);
+  FGeneral->ReadCreate(Reader);
+  FTyp = FGeneral->Typ();
   if (State == nullptr) return;
-  const UnicodeString& name = Name();
+  const UnicodeString& name = FGeneral->Name();
   for (int32_t i = 0; i < 9; ++i) {
     const UnicodeString& p = State->FPrefix[i];
     if (!p.empty() && name.size() > p.size() && name.compare(0, p.size(), p) == 0) {
-      SetName(name.substr(p.size()));
+      FGeneral->SetName(name.substr(p.size()));
       FPrefix = static_cast<TZqDOCXPrefix>(i);
       break;
     }
   }
-  if (FPrefix == zqdoc_prefix_w) FWTag = DOCXItemType(std::u16string_view(Name()));
+  if (FPrefix == zqdoc_prefix_w) FWTag = ElementType(FGeneral->Name());
 }
 
-void TZqDOCXHTMLTag::DefineXMLNamespace(const UnicodeString& prefix, const UnicodeString& uri) {
-  TZqCustomHTMLTag::DefineXMLNamespace(prefix, uri);
-  if (FCurrentState == nullptr) return;
-  if (uri == Utf8Decode(DOCXOwnNamespace)) {
-    FCurrentState->FOwnPrefix = prefix + u":";
-    return;
+// The plain tags are those the shared reader reads the same way without
+// any of its repairs: a name of ASCII bytes ended by a blank, "/>" or
+// ">", then parameters of the form name="value" or name='value' apart
+// from blanks around "=", and the end "/>" or ">", all of it in memory.
+// Namespace declarations are left to the shared reader too.
+bool TZqDOCXHTMLTag::ReadPlain(TZqCustomTextReader& Reader) {
+  if (Reader.FOptUnicode) return false;
+  const std::string_view bytes = Reader.AvailableBytes();
+  const size_t size = bytes.size();
+  auto at = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+  auto blank = [](uint8_t b) { return b > 0 && b <= 32; };
+  const bool prefixes = Reader.fXMLExpectPrefix;
+  auto nameChar = [&](uint8_t b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '-' || (b == ':' && prefixes);
+  };
+  size_t i = 0;
+  TZqCustomHTMLTagTyp typ = zqXMLOpeningTag;
+  if (size > 0 && at(0) == '/') {
+    typ = zqXMLClosingTag;
+    i = 1;
+  } else if (size > 0 && (at(0) == '!' || at(0) == '?')) {
+    return false;
   }
-  for (int32_t i = 0; i < 9; ++i) {
-    if (uri == Utf8Decode(DOCXNamespace[i])) {
-      FCurrentState->FPrefix[i] = prefix + u":";
-      return;
+  const size_t nameStart = i;
+  while (i < size) {
+    const uint8_t b = at(i);
+    if (b <= 32 || b == '!' || b == '/' || b == '>' || b == '\\' || b >= 0x80) break;
+    ++i;
+  }
+  const size_t nameEnd = i;
+  if (nameEnd == nameStart || nameEnd - nameStart >= kPlainNameLimit || i >= size) return false;
+  const uint8_t stop = at(i);
+  if (stop == '/') {
+    if (i + 1 >= size || at(i + 1) != '>') return false;
+    typ = zqXMLClosedTag;
+    i += 2;
+  } else if (stop == '>') {
+    ++i;
+  } else if (blank(stop)) {
+    // The parameters.
+    FText.clear();
+    for (;;) {
+      while (i < size && blank(at(i))) ++i;
+      if (i >= size) return false;
+      const uint8_t b = at(i);
+      if (b == '>') {
+        ++i;
+        break;
+      }
+      if (b == '/') {
+        if (i + 1 >= size || at(i + 1) != '>') return false;
+        typ = zqXMLClosedTag;
+        i += 2;
+        break;
+      }
+      const size_t pnameStart = i;
+      while (i < size && nameChar(at(i))) ++i;
+      const size_t pnameLength = i - pnameStart;
+      if (pnameLength == 0 || pnameLength >= kPlainNameLimit) return false;
+      if (prefixes && pnameLength > 6 && bytes.compare(pnameStart, 6, "xmlns:") == 0) return false;
+      while (i < size && blank(at(i))) ++i;
+      if (i >= size || at(i) != '=') return false;
+      ++i;
+      while (i < size && blank(at(i))) ++i;
+      if (i >= size || (at(i) != '"' && at(i) != '\'')) return false;
+      const size_t close = bytes.find(static_cast<char>(at(i)), i + 1);
+      if (close == std::string_view::npos) return false;
+      const size_t valueStart = i;
+      for (size_t k = valueStart + 1; k < close; ++k) {
+        if (at(k) >= 0x80) return false;
+      }
+      i = close + 1;
+      // Name and value go into the text the tag keeps.
+      if (FParamCount == FParams.size()) FParams.emplace_back();
+      TParam& param = FParams[FParamCount++];
+      const size_t textAt = FText.size();
+      param.NameAt = static_cast<uint32_t>(textAt);
+      param.NameLength = static_cast<uint32_t>(pnameLength);
+      param.ValueAt = static_cast<uint32_t>(textAt + pnameLength);
+      param.ValueLength = static_cast<uint32_t>(i - valueStart);
+      FText.resize(textAt + pnameLength + param.ValueLength);
+      char16_t* out = FText.data() + textAt;
+      for (size_t k = pnameStart; k < pnameStart + pnameLength; ++k) {
+        const uint8_t c = at(k);
+        *out++ = static_cast<char16_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      }
+      for (size_t k = valueStart; k < i; ++k) *out++ = static_cast<char16_t>(at(k));
+    }
+  } else {
+    return false;
+  }
+  FTyp = typ;
+  TakeName(bytes.substr(nameStart, nameEnd - nameStart), FCurrentState);
+  Reader.SkipAvailable(i);
+  return true;
+}
+
+void TZqDOCXHTMLTag::TakeName(std::string_view Name, TZqDOCXReadState* State) {
+  for (int32_t p = 0; p < 9; ++p) {
+    const UnicodeString& prefix = State->FPrefix[p];
+    if (prefix.empty() || Name.size() <= prefix.size() ||
+        prefix[0] != static_cast<char16_t>(static_cast<uint8_t>(Name[0]))) {
+      continue;
+    }
+    bool same = true;
+    for (size_t k = 0; k < prefix.size() && same; ++k) {
+      same = prefix[k] == static_cast<char16_t>(static_cast<uint8_t>(Name[k]));
+    }
+    if (same) {
+      Name.remove_prefix(prefix.size());
+      FPrefix = static_cast<TZqDOCXPrefix>(p);
+      break;
     }
   }
+  FName.resize(Name.size());
+  FNameLowercase.resize(Name.size());
+  for (size_t k = 0; k < Name.size(); ++k) {
+    const auto c = static_cast<uint8_t>(Name[k]);
+    FName[k] = static_cast<char16_t>(c);
+    FNameLowercase[k] = static_cast<char16_t>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  if (FPrefix == zqdoc_prefix_w) FWTag = ElementType(FName);
+}
+
+TZqDOCXItemType TZqDOCXHTMLTag::ElementType(std::u16string_view Name) {
+  constexpr size_t kSlotName = sizeof(TTypeSlot::Name) / sizeof(char16_t);
+  if (Name.empty() || Name.size() > kSlotName) return DOCXItemType(Name);
+  uint32_t hash = 2166136261u;
+  for (const char16_t c : Name) hash = (hash ^ c) * 16777619u;
+  TTypeSlot& slot = FTypeCache[(hash ^ (hash >> 15)) % std::size(FTypeCache)];
+  if (slot.Length == Name.size() && std::u16string_view(slot.Name, slot.Length) == Name) return slot.Type;
+  slot.Type = DOCXItemType(Name);
+  std::copy(Name.begin(), Name.end(), slot.Name);
+  slot.Length = static_cast<uint8_t>(Name.size());
+  return slot.Type;
+}
+
+const UnicodeString& TZqDOCXHTMLTag::Name() const { return FUseGeneral ? FGeneral->Name() : FName; }
+
+const UnicodeString& TZqDOCXHTMLTag::LowercaseName() const {
+  return FUseGeneral ? FGeneral->LowercaseName() : FNameLowercase;
+}
+
+int32_t TZqDOCXHTMLTag::Count() const {
+  return FUseGeneral ? FGeneral->Count() : static_cast<int32_t>(FParamCount);
+}
+
+UnicodeString TZqDOCXHTMLTag::Strings(int32_t Index) const {
+  if (FUseGeneral) return FGeneral->Strings(Index);
+  if (Index < 0 || static_cast<size_t>(Index) >= FParamCount) return UnicodeString();
+  const TParam& p = FParams[static_cast<size_t>(Index)];
+  return FText.substr(p.ValueAt, p.ValueLength);
+}
+
+int32_t TZqDOCXHTMLTag::ParamIndex(const UnicodeString& ParamName) const {
+  return ParamIndex(std::u16string_view(), ParamName);
+}
+
+int32_t TZqDOCXHTMLTag::ParamIndex(std::u16string_view Prefix, std::u16string_view ParamName) const {
+  if (FUseGeneral) return FGeneral->ParamIndex(Prefix, ParamName);
+  if (!AllAscii(Prefix) || !AllAscii(ParamName)) {
+    // Other letters may lower to plain ones.
+    UnicodeString full(Prefix);
+    full.append(ParamName);
+    const UnicodeString lower = WideLowerCase(full);
+    for (size_t i = 0; i < FParamCount; ++i) {
+      const TParam& p = FParams[i];
+      if (std::u16string_view(FText).substr(p.NameAt, p.NameLength) == lower) {
+        return static_cast<int32_t>(i);
+      }
+    }
+    return -1;
+  }
+  for (size_t i = 0; i < FParamCount; ++i) {
+    const TParam& p = FParams[i];
+    if (SamePlainName(std::u16string_view(FText).substr(p.NameAt, p.NameLength), Prefix, ParamName)) {
+      return static_cast<int32_t>(i);
+    }
+  }
+  return -1;
+}
+
+std::u16string_view TZqDOCXHTMLTag::ParamText(int32_t Index, UnicodeString& Scratch) const {
+  if (Index < 0 || Index >= Count()) return {};
+  std::u16string_view value;
+  if (FUseGeneral) {
+    Scratch = FGeneral->Strings(Index);
+    value = Scratch;
+  } else {
+    const TParam& p = FParams[static_cast<size_t>(Index)];
+    value = std::u16string_view(FText).substr(p.ValueAt, p.ValueLength);
+  }
+  if (!value.empty() && IsQuoteUnit(value.front())) value.remove_prefix(1);
+  if (!value.empty() && IsQuoteUnit(value.back())) value.remove_suffix(1);
+  return value;
+}
+
+UnicodeString TZqDOCXHTMLTag::ParamString(const UnicodeString& ParamName,
+                                          const UnicodeString& DefaultValue) const {
+  if (FUseGeneral) return FGeneral->ParamString(ParamName, DefaultValue);
+  const int32_t i = ParamIndex(ParamName);
+  if (i < 0) return DefaultValue;
+  UnicodeString scratch;
+  return UnicodeString(ParamText(i, scratch));
+}
+
+int32_t TZqDOCXHTMLTag::ParamStringInArray(const UnicodeString& ParamName,
+                                           const std::vector<UnicodeString>& Strings,
+                                           bool ExceptionIfNotFound, int32_t Offset) const {
+  if (FUseGeneral) return FGeneral->ParamStringInArray(ParamName, Strings, ExceptionIfNotFound, Offset);
+  TZqCustomHTMLTag copy(FName, FTyp);
+  for (size_t i = 0; i < FParamCount; ++i) {
+    const TParam& p = FParams[i];
+    copy.AddParam(FText.substr(p.NameAt, p.NameLength), FText.substr(p.ValueAt, p.ValueLength));
+  }
+  return copy.ParamStringInArray(ParamName, Strings, ExceptionIfNotFound, Offset);
 }
 
 // ================================================================= reader
@@ -787,6 +1057,8 @@ constexpr size_t kMaxEntityName = 32;
 }
 
 void TZqDOCXReader::ScanPart() {
+  // One tag read again and again keeps its storage.
+  TZqDOCXHTMLTag tag;
   for (;;) {
     // Plain ASCII text up to the next tag or reference is taken in one
     // piece: as a run into the paragraph, or dropped where no text is
@@ -816,7 +1088,6 @@ void TZqDOCXReader::ScanPart() {
     int32_t c = NextChar();
     if (c < 0) break;
     if (c == '<') {
-      TZqDOCXHTMLTag tag;
       tag.ReadCreate(*this, FState);
       if (tag.Typ() == zqXMLUndefined) {
         Output(u'<');
@@ -1060,25 +1331,15 @@ std::u16string_view TZqDOCXReader::WPrefix() const {
                            : std::u16string_view(u"w:");
 }
 
-namespace {
-
-// A parameter's value with one enclosing quote on each side removed, as
-// the tag's ParamString answers it.
-UnicodeString ParamAt(const TZqCustomHTMLTag& Tag, int32_t Index, const UnicodeString& Def) {
-  if (Index < 0 || Index >= Tag.Count()) return Def;
-  UnicodeString value = Tag.Strings(Index);
-  if (!value.empty() && (value.front() == u'"' || value.front() == u'\'')) value.erase(0, 1);
-  if (!value.empty() && (value.back() == u'"' || value.back() == u'\'')) value.pop_back();
-  return value;
-}
-
-}  // namespace
-
 UnicodeString TZqDOCXReader::Val(TZqDOCXHTMLTag* Tag, const char16_t* Name,
                                  const UnicodeString& Def) const {
   const int32_t i = Tag->ParamIndex(WPrefix(), Name);
   if (i < 0) return Def;
-  return DecodeXMLValue(ParamAt(*Tag, i, Def));
+  if (i >= Tag->Count()) return DecodeXMLValue(Def);
+  UnicodeString scratch;
+  const std::u16string_view text = Tag->ParamText(i, scratch);
+  if (text.find(u'&') == std::u16string_view::npos) return UnicodeString(text);
+  return DecodeXMLValue(UnicodeString(text));
 }
 
 UnicodeString TZqDOCXReader::PlainVal(TZqDOCXHTMLTag* Tag, const char16_t* Name) const {
@@ -1088,7 +1349,8 @@ UnicodeString TZqDOCXReader::PlainVal(TZqDOCXHTMLTag* Tag, const char16_t* Name)
 int32_t TZqDOCXReader::IntVal(TZqDOCXHTMLTag* Tag, const char16_t* Name, int32_t Def) const {
   const int32_t at = Tag->ParamIndex(WPrefix(), Name);
   if (at < 0) return Def;
-  const UnicodeString text = ParamAt(*Tag, at, u"");
+  UnicodeString scratch;
+  const std::u16string_view text = Tag->ParamText(at, scratch);
   // Whole numbers only; out of range or no number gives the default.
   int64_t value = 0;
   size_t i = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/stringlist.h"
@@ -78,18 +79,74 @@ private:
 
 // A tag of a DOCX part: the namespace prefix is stripped from its name,
 // and elements of the WordprocessingML namespace get their element type.
-class TZqDOCXHTMLTag : public TZqCustomHTMLTag {
+// One tag object is read again and again through a part: a plain tag in
+// memory (ASCII name and quoted ASCII values) is taken straight from the
+// input into storage the tag keeps between reads; any other goes through
+// the shared tag reader and is answered from there.
+class TZqDOCXHTMLTag {
 public:
-  TZqDOCXHTMLTag() = default;
+  TZqDOCXHTMLTag();
+  ~TZqDOCXHTMLTag();
+  TZqDOCXHTMLTag(const TZqDOCXHTMLTag&) = delete;
+  TZqDOCXHTMLTag& operator=(const TZqDOCXHTMLTag&) = delete;
   // Reads the next tag (after "<") from the reader's input.
   void ReadCreate(TZqCustomTextReader& Reader, TZqDOCXReadState* State);
+
+  const UnicodeString& Name() const;
+  const UnicodeString& LowercaseName() const;
+  TZqCustomHTMLTagTyp Typ() const { return FTyp; }
+  // The number of parameter values and the value of one, quotes included.
+  int32_t Count() const;
+  UnicodeString Strings(int32_t Index) const;
+  // The first parameter of that name (case ignored); -1 when none.
+  int32_t ParamIndex(const UnicodeString& ParamName) const;
+  // The same for the name made of Prefix and ParamName.
+  int32_t ParamIndex(std::u16string_view Prefix, std::u16string_view ParamName) const;
+  // The value of parameter Index with one enclosing quote on each side
+  // removed; Scratch holds it where the tag keeps it otherwise. Empty when
+  // the index is out of range.
+  std::u16string_view ParamText(int32_t Index, UnicodeString& Scratch) const;
+  // The named value with one leading and one trailing quote removed;
+  // DefaultValue when there is no such parameter.
+  UnicodeString ParamString(const UnicodeString& ParamName, const UnicodeString& DefaultValue) const;
+  // The index, above Offset, of the element of Strings equal to the value;
+  // as the shared tag answers it.
+  int32_t ParamStringInArray(const UnicodeString& ParamName, const std::vector<UnicodeString>& Strings,
+                             bool ExceptionIfNotFound, int32_t Offset) const;
 
   TZqDOCXItemType FWTag = zqdocx_UNDEFINED;
   TZqDOCXPrefix FPrefix = zqdoc_prefix_undefined;
   TZqDOCXReadState* FCurrentState = nullptr;
 
-protected:
-  void DefineXMLNamespace(const UnicodeString& prefix, const UnicodeString& uri) override;
+private:
+  class TGeneralTag;
+  // Reads a plain tag from the bytes in memory; false (nothing read) for
+  // any other.
+  bool ReadPlain(TZqCustomTextReader& Reader);
+  // The name without the prefix of a known namespace, and its type.
+  void TakeName(std::string_view Name, TZqDOCXReadState* State);
+
+  struct TParam {
+    uint32_t NameAt, NameLength;    // in FText, lower case
+    uint32_t ValueAt, ValueLength;  // in FText, quotes included
+  };
+  TZqCustomHTMLTagTyp FTyp = zqXMLUndefined;
+  // The tag read by the shared reader, when it was not a plain one.
+  std::unique_ptr<TGeneralTag> FGeneral;
+  bool FUseGeneral = false;
+  UnicodeString FName;
+  UnicodeString FNameLowercase;
+  UnicodeString FText;
+  std::vector<TParam> FParams;
+  size_t FParamCount = 0;
+  // The element types of the names met last, by a hash of the name.
+  struct TTypeSlot {
+    char16_t Name[16];
+    uint8_t Length = 0;  // 0: empty
+    TZqDOCXItemType Type = zqdocx_UNDEFINED;
+  };
+  TTypeSlot FTypeCache[128];
+  TZqDOCXItemType ElementType(std::u16string_view Name);
 };
 
 class TZqDOCXReader : public TZqCustomTextReader {

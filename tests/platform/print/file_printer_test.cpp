@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -297,6 +298,25 @@ TEST_F(FilePrinter, OffsetsPlaceDrawingOnThePaper) {
 }
 
 TEST_F(FilePrinter, AbortAndFailuresLeaveNoFile) {
+  // Other programs print through the shared temporary folder at the same
+  // time; this test watches a temporary folder of its own.
+  std::string own = (std::filesystem::temp_directory_path() / "zq-print-test-own-XXXXXX").string();
+  ASSERT_NE(mkdtemp(own.data()), nullptr);
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string savedTmp = oldTmp != nullptr ? oldTmp : "";
+  setenv("TMPDIR", own.c_str(), 1);
+  struct TRestore {
+    std::string Own, Saved;
+    bool Had;
+    ~TRestore() {
+      if (Had)
+        setenv("TMPDIR", Saved.c_str(), 1);
+      else
+        unsetenv("TMPDIR");
+      std::error_code ec;
+      std::filesystem::remove_all(Own, ec);
+    }
+  } restore{own, savedTmp, oldTmp != nullptr};
   const auto leftovers = [] {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {

@@ -3,18 +3,23 @@
 // writer writes must be a fixed point: D2 and D3 hold the same text
 // (paragraphs with their depth and kind, characters, text objects). The
 // first load may lose what the writer cannot say; after that nothing
-// changes. A difference prints both texts and aborts.
+// changes. A difference prints both texts and where they part, and aborts;
+// with ZQ_ROUNDTRIP_KEEP set to a folder, both files we wrote are kept
+// there as w1 and w2.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "fuzz/fuzz_target.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/utf.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
 #include "tests/formats/document_text.h"
@@ -48,6 +53,38 @@ inline bool ZqFuzzRoundTripSave(TZqRTFDataCollectionBase& doc, TMemoryStream& ou
   } catch (const Exception&) {
     return false;
   }
+}
+
+// Where two texts first differ: the line and column (in characters), and
+// the code points of both from there on, for differences a dump does not
+// show (control characters, NUL, look-alike characters, a missing line
+// end).
+inline void ZqFuzzRoundTripPrintDifference(const std::string& a, const std::string& b) {
+  const std::u16string wa = Utf8Decode(a);
+  const std::u16string wb = Utf8Decode(b);
+  size_t at = 0;
+  while (at < wa.size() && at < wb.size() && wa[at] == wb[at]) ++at;
+  size_t line = 1;
+  size_t lineStart = 0;
+  for (size_t i = 0; i < at; ++i) {
+    if (wa[i] == u'\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  std::fprintf(stderr, "--- first difference at character %zu (line %zu, column %zu)\n", at, line,
+               at - lineStart + 1);
+  auto codes = [at](const char* label, const std::u16string& text) {
+    std::fprintf(stderr, "%s:", label);
+    const size_t from = at >= 8 ? at - 8 : 0;
+    for (size_t i = from; i < text.size() && i < at + 24; ++i) {
+      std::fprintf(stderr, "%s%04X", i == at ? " [" : " ", static_cast<unsigned>(text[i]));
+    }
+    if (at >= text.size()) std::fprintf(stderr, " [end");
+    std::fprintf(stderr, "\n");
+  };
+  codes("first ", wa);
+  codes("second", wb);
 }
 
 // Runs the round trip: the input loads with firstFormat, what we wrote
@@ -87,6 +124,18 @@ inline void ZqFuzzRoundTrip(const uint8_t* data, size_t size, const char16_t* fi
   if (second != third) {
     std::fprintf(stderr, "--- after the first save and load\n%s--- after the second\n%s",
                  second.c_str(), third.c_str());
+    ZqFuzzRoundTripPrintDifference(second, third);
+    // Both files we wrote, for a look at what the writer made of the text.
+    if (const char* dir = std::getenv("ZQ_ROUNDTRIP_KEEP")) {
+      for (const auto& [name, stream] : {std::pair{"w1", &w1}, std::pair{"w2", &w2}}) {
+        const std::string path = std::string(dir) + "/" + name;
+        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+          std::fwrite(stream->Memory(), 1, static_cast<size_t>(stream->Size()), f);
+          std::fclose(f);
+          std::fprintf(stderr, "--- written: %s\n", path.c_str());
+        }
+      }
+    }
   }
   ZQ_FUZZ_CHECK(second == third);
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqInheritedMemo.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
@@ -56,22 +57,49 @@ bool TParagraph::ParentAsked(int32_t code, bool throughStyles) {
   return true;
 }
 
+namespace {
+
+thread_local TZqInheritedMemo* gInheritedMemo = nullptr;
+
+}  // namespace
+
+TZqInheritedMemoScope::TZqInheritedMemoScope(TZqInheritedMemo& memo) : FPrevious(gInheritedMemo) {
+  gInheritedMemo = &memo;
+}
+
+TZqInheritedMemoScope::~TZqInheritedMemoScope() { gInheritedMemo = FPrevious; }
+
 bool TParagraph::AGetInherited(int32_t code, int32_t& value) {
-  if (TZqTextStyle::AGetInherited(code, value)) return true;
-  if (FParentPar == this) {
+  TZqInheritedMemo* const memo = gInheritedMemo;
+  const std::pair<const void*, int32_t> key(this, code);
+  if (memo != nullptr) {
+    if (const auto it = memo->FValues.find(key); it != memo->FValues.end()) {
+      if (it->second.first) value = it->second.second;
+      return it->second.first;
+    }
+  }
+  int32_t found = value;
+  bool has = TZqTextStyle::AGetInherited(code, found);
+  if (!has && FParentPar == this) {
     FParentPar = nullptr;
     return false;
   }
-  if (FParentPar != nullptr && ParentAsked(code, true) && FParentPar->AGetInherited(code, value)) {
-    return true;
+  // The parent's answer goes through the memo too: each level is asked
+  // once.
+  if (!has && FParentPar != nullptr && ParentAsked(code, true)) {
+    has = FParentPar->AGetInherited(code, found);
   }
-  TZqRTFDataBlock* block = RTFDataBlock();
-  if (BaseStyleNr() != 0 || block == nullptr || block->StyleNr() <= 0 || RTFProps() == nullptr ||
-      RTFProps()->ParStyles() == nullptr) {
-    return false;
+  if (!has) {
+    TZqRTFDataBlock* block = RTFDataBlock();
+    if (BaseStyleNr() == 0 && block != nullptr && block->StyleNr() > 0 && RTFProps() != nullptr &&
+        RTFProps()->ParStyles() != nullptr) {
+      TZqTextStyle* blockStyle = RTFProps()->ParStyles()->GetTextStyle(block->StyleNr());
+      has = blockStyle != nullptr && blockStyle != this && blockStyle->AGetInherited(code, found);
+    }
   }
-  TZqTextStyle* blockStyle = RTFProps()->ParStyles()->GetTextStyle(block->StyleNr());
-  return blockStyle != nullptr && blockStyle != this && blockStyle->AGetInherited(code, value);
+  if (memo != nullptr) memo->FValues.emplace(key, std::make_pair(has, found));
+  if (has) value = found;
+  return has;
 }
 
 bool TParagraph::AGetInheritedFromPar(int32_t code, int32_t& value) {

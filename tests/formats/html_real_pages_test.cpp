@@ -248,7 +248,23 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
         // own markup of text boxes is no well-formed HTML, so the page is
         // not among the files every written page of which must pass a
         // validator.
-        Case{"text box", false, "<p>d<textbox name=B w=2000 h=1000>in </textbox>e</p>"}}) {
+        Case{"text box", false, "<p>d<textbox name=B w=2000 h=1000>in </textbox>e</p>"},
+        // Span objects that our file writes as runs of formatting: the
+        // blank before an empty one at a paragraph's end stayed in the
+        // paragraph at the first load and went at the second; a blank before
+        // one that starts with a blank came back doubled, and the second
+        // blank as a no-break space.
+        Case{"blank before an empty span at the end", false,
+             "<div>red and <span style=\"color:red\"></span></div>"},
+        Case{"blank before a span that starts with one", false, "<div>z K <span> phans</span></div>"},
+        // Text after a list went into the list's own paragraph of the DIV
+        // tree, which was written as a list element that holds no text.
+        Case{"text after a list", true, "<ol><li>a</li></ol><dir>b</dir>c"},
+        // The last cell of a shorter row, written wider, spanned down over
+        // cells of the row below that are not merged.
+        Case{"row span of a shorter row's last cell", false,
+             "<table><tr><td colspan=2>h</td><td>t</td></tr><tr><td rowspan=2>c1</td></tr>"
+             "<tr><td>b2</td><td>c2</td></tr></table>"}}) {
     SCOPED_TRACE(std::string(c.file) + (c.divTree ? " (DIV tree)" : ""));
     std::ostringstream bytes;
     if (c.page != nullptr) {
@@ -273,6 +289,35 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
     const std::string w2 = Save(u"HTML");
     ASSERT_TRUE(loadAnew(w2));
     EXPECT_EQ(Dump(), d2) << "first write:\n" << w1 << "\nsecond write:\n" << w2;
+  }
+}
+
+// White space between words shows as one blank, however tags split it,
+// and none shows at the end of a line: a blank that a formatting tag
+// placed goes when nothing follows it in the paragraph, as a blank that
+// was still waiting does. Pages of our own read their spans as runs.
+TEST_F(HtmlResave, BlankBeforeFormattingTagsShowsAsABrowserShowsIt) {
+  const std::string own =
+      "<html><head><meta name=\"generator\" content=\"Quorvex\"/></head><body>";
+  struct Case {
+    std::string page;
+    const char* text;
+  };
+  for (const Case& c : {
+           Case{own + "<div><span>red and </span><span style=\"color:#C00000;\"></span></div>",
+                "red and"},
+           Case{own + "<div><span>K </span><span><span style=\"color:red\"> phans</span></span></div>",
+                "K phans"},
+           Case{"<p>a <b></b></p><p>b</p>", "a|b"},
+           Case{"<p>a <b></b>c</p>", "a c"},
+           Case{"<p>a <i></i><br>b</p>", "a\nb"},
+           Case{"a <div></div>b", "a b"},
+           Case{"a <u></u><div></div>b", "a b"},
+       }) {
+    SCOPED_TRACE(c.page);
+    doc.Clear(true, true);
+    ASSERT_TRUE(Load(c.page, u"HTML"));
+    EXPECT_EQ(Text(), c.text);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "paragraph_test_support.h"
 #include "source/model/ZqAttrCache.h"
+#include "source/model/ZqInheritedMemo.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFStyleCollection.h"
@@ -86,6 +87,51 @@ TEST_F(ParagraphAttr, InheritanceAndItsExclusions) {
   EXPECT_EQ(Inherited(plain, ZqAT_IndentRight), 11);
   plain->ASetBaseStyle(Style(u"Own", {}));
   EXPECT_EQ(Inherited(plain, ZqAT_IndentRight), -1);
+}
+
+// With a memo, every paragraph of a nested tree answers as without one,
+// through cells, rows, tables, exclusions and the block style; the answers
+// stay as they were while the memo is in use and the document unchanged.
+TEST_F(ParagraphAttr, InheritedValuesThroughAMemoAreTheSame) {
+  body->SetStyleNr(Style(u"Block", {{ZqAT_IndentRight, 11}}));
+  TParagraph* top = AddTop(u"top");
+  top->ASet(ZqAT_CharColor, 5);
+  top->ASet(ZqAT_SpaceAfter, 8);
+  top->ASet(ZqAT_Alignment, 2);
+  std::vector<TParagraph*> all{top};
+  TParagraph* at = top;
+  for (int level = 0; level < 40; ++level) {
+    TParagraph* table = TParagraph::CreateTable(at);
+    TParagraph* row = table->AppendNewRow(true);
+    TParagraph* cell = row->AppendNewCell(true);
+    if (level % 7 == 3) cell->ASet(ZqAT_CharColor, level);
+    if (level % 11 == 5) table->ASet(ZqAT_PaddingAll, level);
+    TParagraph* inner = cell->AppendChild(NewPar(u"inner"));
+    if (level == 20) inner->ASetBaseStyle(Style(u"Own", {}));
+    all.insert(all.end(), {table, row, cell, inner});
+    at = inner;
+  }
+  const std::vector<int32_t> codes{ZqAT_CharColor, ZqAT_SpaceAfter, ZqAT_Alignment,
+                                   ZqAT_PaddingAll, ZqAT_IndentRight, ZqAT_VertAlignment};
+  auto answers = [&] {
+    std::vector<int32_t> out;
+    for (TParagraph* p : all) {
+      for (const int32_t code : codes) out.push_back(Inherited(p, code));
+    }
+    return out;
+  };
+  const std::vector<int32_t> plain = answers();
+  TZqInheritedMemo memo;
+  {
+    const TZqInheritedMemoScope scope(memo);
+    // From the innermost paragraph first, then every one again.
+    for (const int32_t code : codes) Inherited(all.back(), code);
+    EXPECT_EQ(answers(), plain);
+    top->ASet(ZqAT_CharColor, 6);
+    EXPECT_EQ(Inherited(all.back(), ZqAT_CharColor), plain[(all.size() - 1) * codes.size()]);
+  }
+  // Without the scope the model answers anew.
+  EXPECT_EQ(Inherited(top, ZqAT_CharColor), 6);
 }
 
 TEST_F(ParagraphAttr, FlagsNeutralValuesColoursAndKeep) {

@@ -185,7 +185,41 @@ void TZqHTMLReader::FlushSpace() {
   // Tables and rows hold no characters of their own.
   if (FCurrentParagraph->IsTable()) return;
   if (FCurrentParagraph->Empty(BlankIgnoredObjects(), true, false)) return;
+  // Blanks next to each other show as one, also across tags.
+  const int32_t last = FCurrentParagraph->CharCount - 1;
+  if (last >= 0 && !FCurrentParagraph->IsCharObject(last) &&
+      FCurrentParagraph->CharItem[static_cast<size_t>(last)] == 32) {
+    return;
+  }
   AppendAnsiChar(32, 1252);
+}
+
+void TZqHTMLReader::FlushSpaceBeforeFormat() {
+  TParagraph* const par = FCurrentParagraph;
+  if (!FHasSPC || par == nullptr) {
+    FlushSpace();
+    return;
+  }
+  const int32_t before = par->CharCount;
+  FlushSpace();
+  if (FCurrentParagraph == par && par->CharCount == before + 1) {
+    FFormatBlankPar = par;
+    FFormatBlankAt = before;
+  }
+}
+
+void TZqHTMLReader::DropTrailingFormatBlank() {
+  TParagraph* const par = FFormatBlankPar;
+  FFormatBlankPar = nullptr;
+  // Only while its paragraph is the current one: the record is not kept
+  // past it.
+  if (par == nullptr || par != FCurrentParagraph) return;
+  const int32_t at = FFormatBlankAt;
+  if (par->CharCount != at + 1 || par->IsCharObject(at) ||
+      par->CharItem[static_cast<size_t>(at)] != 32) {
+    return;
+  }
+  par->DeleteChar(at);
 }
 
 namespace {
@@ -202,13 +236,20 @@ TParagraph* MarkedAsFromHTML(TParagraph* par) {
 
 }  // namespace
 
-TParagraph* TZqHTMLReader::NewParagraph() { return MarkedAsFromHTML(AppendParagraph(100)); }
+TParagraph* TZqHTMLReader::NewParagraph() {
+  DropTrailingFormatBlank();
+  return MarkedAsFromHTML(AppendParagraph(100));
+}
 
 TParagraph* TZqHTMLReader::NewChildParagraph() {
+  DropTrailingFormatBlank();
   return MarkedAsFromHTML(AppendChildParagraph(100));
 }
 
-TParagraph* TZqHTMLReader::NewFillerCell() { return MarkedAsFromHTML(AppendChildParagraph(0)); }
+TParagraph* TZqHTMLReader::NewFillerCell() {
+  DropTrailingFormatBlank();
+  return MarkedAsFromHTML(AppendChildParagraph(0));
+}
 
 void TZqHTMLReader::ResetCharAttr() {
   if (FAttrInterface) FAttrInterface->Clear();
@@ -217,6 +258,7 @@ void TZqHTMLReader::ResetCharAttr() {
 void TZqHTMLReader::NeedParagraph() {
   if (FNeedAutoPar) {
     FNeedAutoPar = false;
+    DropTrailingFormatBlank();
     AppendChildParagraph(100);
   }
   if (!LevelParNeeded && FCurrentParagraph != nullptr) return;
@@ -278,6 +320,8 @@ void TZqHTMLReader::ResetParseState() {
   LevelParNeeded = false;
   CellJustOpened = false;
   FHasSPC = false;
+  FFormatBlankPar = nullptr;
+  FFormatBlankAt = -1;
   FNLIsNotSPC = false;
   FTableIsClosed = false;
   FInBlockQuote = false;
@@ -340,6 +384,7 @@ TZqRTFDataBlock* TZqHTMLReader::Parse(TStream& Stream) {
     // shows no blank there, and what we write would grow by one at every
     // save.
     FHasSPC = false;
+    DropTrailingFormatBlank();
     // The paragraph made ahead goes when nothing came into it, unless it is
     // all the block holds.
     DropUnusedFreshParagraph();

@@ -117,6 +117,12 @@ public:
   // ------------------------------------------- shared with tag handling
   bool TextAllowed() const;
   void FlushSpace();
+  // A formatting start tag gives the pending blank the formatting before
+  // it; the blank stays only if more of the paragraph follows it.
+  void FlushSpaceBeforeFormat();
+  // The end of the paragraph or a line: a blank a formatting tag placed
+  // last goes, as a pending one would.
+  void DropTrailingFormatBlank();
   TParagraph* NewParagraph();
   TParagraph* NewChildParagraph();
   // An empty cell a span fills in: no room reserved for text.
@@ -150,6 +156,9 @@ public:
   bool FOptuseBBCodes = false;
   bool FOptuseCR = false;
   bool FHasSPC = false;
+  // The blank FlushSpaceBeforeFormat placed: its paragraph and index.
+  TParagraph* FFormatBlankPar = nullptr;
+  int32_t FFormatBlankAt = -1;
   bool FNLIsNotSPC = false;
   bool FLoadDIVTree = false;
   // The encoding is settled: a meta tag read later no longer changes it.

@@ -57,6 +57,7 @@ bool TZqHTMLReader::IsKept(const TZqCustomHTMLTag& tag) const {
 }
 
 void TZqHTMLReader::SetCurrent(TParagraph* par) {
+  if (par != FCurrentParagraph) DropTrailingFormatBlank();
   // A paragraph of another block (a table left open outside a text box)
   // brings its block back as the work block.
   if (par != nullptr && par->RTFDataBlock() != nullptr && par->RTFDataBlock() != FWorkRTFData) {
@@ -163,6 +164,7 @@ void TZqHTMLReader::HandleClosedTag(TZqCustomHTMLTag& tag) {
       NewParagraph();
     }
     NeedParagraph();
+    DropTrailingFormatBlank();
     AppendWideChar(10);
     FHasSPC = false;
     FNLIsNotSPC = true;
@@ -465,24 +467,24 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
     FAttrInterface->SetFontName(u"Courier New");
     FAttrInterface->SetFontSize(10);
   } else if (n == u"b" || n == u"strong") {
-    FlushSpace();
+    FlushSpaceBeforeFormat();
     FAttrInterface->IncludeStyle(afsBold);
   } else if (n == u"em" || n == u"i") {
-    FlushSpace();
+    FlushSpaceBeforeFormat();
     FAttrInterface->IncludeStyle(afsItalic);
   } else if (n == u"s" || n == u"strike") {
-    FlushSpace();
+    FlushSpaceBeforeFormat();
     FAttrInterface->IncludeStyle(afsStrikeOut);
   } else if (n == u"sub") {
-    FlushSpace();
+    FlushSpaceBeforeFormat();
     FAttrInterface->IncludeStyle(afsSub);
     FAttrInterface->ExcludeStyle(afsSuper);
   } else if (n == u"super" || n == u"sup") {
-    FlushSpace();
+    FlushSpaceBeforeFormat();
     FAttrInterface->IncludeStyle(afsSuper);
     FAttrInterface->ExcludeStyle(afsSub);
   } else if (n == u"u") {
-    FlushSpace();
+    FlushSpaceBeforeFormat();
     FAttrInterface->IncludeStyle(afsUnderline);
   } else if (n == u"font") {
     StartCharAttr(tag);
@@ -825,7 +827,7 @@ void TZqHTMLReader::StartParagraph(TZqCustomHTMLTag& tag) {
 void TZqHTMLReader::StartCharAttr(TZqCustomHTMLTag& tag) {
   FFontStack.push_back(FAttrInterface->CA());
   FFontStackCount = static_cast<int32_t>(FFontStack.size());
-  FlushSpace();
+  FlushSpaceBeforeFormat();
   const UnicodeString cls = zqhtml::ParamText(tag, u"class", u"");
   if (!cls.empty() && FRTFProps != nullptr && FRTFProps->ParStyles() != nullptr) {
     if (TZqTextStyle* style = FRTFProps->ParStyles()->FindTextStyle(cls, u"", ZqStyleUsedByAll)) {
@@ -977,6 +979,7 @@ void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
     if (n == u"blockquote") FInBlockQuote = false;
     EndQuoteOrCode(tag);
   } else if (n == u"p" || n == u"li" || IsHeading(n)) {
+    DropTrailingFormatBlank();
     TParagraph* cur = FCurrentParagraph;
     if (cur != nullptr && cur->IsTable()) return;
     if (!FLoadDIVTree && !ParIsFresh) {

@@ -14,6 +14,7 @@
 #include "source/formats/html/ZqIOHTML.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqInheritedMemo.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEConvert.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -238,6 +239,7 @@ void TZqHTMLWriter::DefaultFont(UnicodeString& name, int32_t& hundredths) {
 // ================================================================= frame
 
 bool TZqHTMLWriter::WriteHeader() {
+  FInheritedMemo.Clear();
   LastChar = 0;
   FPendingHigh = 0;
   FStyleBits = 0;
@@ -414,6 +416,7 @@ bool TZqHTMLWriter::WriteElementEnd(TZqRTFDataBlock*) {
 }
 
 bool TZqHTMLWriter::WriteFooter() {
+  FInheritedMemo.Clear();
   CloseAllRunTags();
   CloseOpenElements();
   FCarriedElements.clear();
@@ -588,6 +591,7 @@ bool TZqHTMLWriter::UpdateCharAttrEx(int32_t CharAttrIndex, TParagraph* par, int
   int32_t defSize = 0;
   DefaultFont(defFont, defSize);
   if (!FOptUseDefaultFont) {
+    const TZqInheritedMemoScope memo(FInheritedMemo);
     for (const int32_t code : {ZqAT_CharFont, ZqAT_CharFontSize, ZqAT_CharColor, ZqAT_CharBGColor}) {
       if (FCharAttr->ReadValue(code, value)) continue;
       if (par != nullptr && par->AGetInherited(code, value)) FCharAttr->WriteValue(code, value);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "source/model/ZqHTMLStoreOptions.h"
+#include "source/model/ZqInheritedMemo.h"
 #include "source/model/ZqReaderWriter.h"
 
 class TZqRTFNumberingStyle;
@@ -156,9 +157,13 @@ private:
   bool UniformBorders(TParagraph* table, int32_t& flags);
   UnicodeString StyleNameOf(int32_t styleNr);
   // Whether a merged cell is left out: it has nothing of its own to show.
-  static bool MergedCellSkipped(const TParagraph* cell);
+  bool MergedCellSkipped(const TParagraph* cell);
+  // The columns past its own that a written cell spans: the empty merged
+  // cells after it, or for the last cell of a shorter row the columns up
+  // to the widest row's end.
+  int32_t WrittenColSpan(const TParagraph* cell);
   // The rows below a written cell that its row span covers.
-  static int32_t RowSpanOf(const TParagraph* cell);
+  int32_t RowSpanOf(const TParagraph* cell);
   static bool IsCellPar(const TParagraph* par);
   // The first paragraph inside a cell.
   static bool FirstInCell(const TParagraph* par);
@@ -191,6 +196,8 @@ private:
   // The open style tags, oldest first.
   std::vector<uint32_t> FStyleStack;
   char16_t FPendingHigh = 0;
+  // Inherited attribute values of the paragraphs, for one save.
+  TZqInheritedMemo FInheritedMemo;
   int32_t FFootnoteCount = 0;
   int32_t FTextBoxDepth = 0;
   std::string FHeldNumberText;

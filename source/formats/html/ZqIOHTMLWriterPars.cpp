@@ -12,6 +12,7 @@
 #include "source/formats/html/ZqIOHTMLWriter.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqInheritedMemo.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTEPlatform.h"
@@ -205,18 +206,26 @@ const TParagraph* CellInColumn(const TParagraph* cell, int step) {
 
 }  // namespace
 
+int32_t TZqHTMLWriter::WrittenColSpan(const TParagraph* cell) {
+  // An empty merged cell is not written: it widens nothing.
+  if (cell->NextPar() != nullptr || EmptyMerged(cell)) return ColSpanOf(cell);
+  const TZqHTMLWriterTableStack* t = Table();
+  return t != nullptr ? std::max(0, t->MaxCol - cell->SiblingNr() - 1) : 0;
+}
+
 int32_t TZqHTMLWriter::RowSpanOf(const TParagraph* cell) {
-  // A row counts while the cells under the whole width of the cell are
-  // empty and merged: the markup spans rectangles only.
-  const int32_t width = ColSpanOf(cell);
+  // A row counts while the cells under the whole written width of the
+  // cell are empty and merged: the markup spans rectangles only. A row
+  // that ends early ends in a cell that spans the rest.
+  const int32_t width = WrittenColSpan(cell);
   int32_t span = 0;
   for (const TParagraph* c = CellInColumn(cell, 1);
        c != nullptr && c->prop.Contains(paprRowMerge) && EmptyMerged(c); c = CellInColumn(c, 1)) {
     const TParagraph* next = c;
     bool whole = true;
-    for (int32_t i = 0; i < width && whole; ++i) {
+    for (int32_t i = 0; i < width && whole && next->NextPar() != nullptr; ++i) {
       next = next->NextPar();
-      whole = next != nullptr && EmptyMerged(next);
+      whole = EmptyMerged(next);
     }
     if (!whole) break;
     ++span;
@@ -240,6 +249,7 @@ bool TZqHTMLWriter::MergedCellSkipped(const TParagraph* cell) {
 }
 
 bool TZqHTMLWriter::UniformBorders(TParagraph* table, int32_t& flags) {
+  const TZqInheritedMemoScope memo(FInheritedMemo);
   TParagraph* firstRow = table->ChildPar();
   TParagraph* first = firstRow != nullptr ? firstRow->ChildPar() : nullptr;
   if (first == nullptr) return false;
@@ -352,12 +362,7 @@ bool TZqHTMLWriter::WriteCellStart(TParagraph* par) {
       css += Utf8Decode("width:" + Inches(width) + ";");
     }
   }
-  int32_t span = 0;
-  if (par->NextPar() != nullptr) {
-    span = ColSpanOf(par);
-  } else if (t != nullptr && t->MaxCol - t->CurrCol > 0) {
-    span = t->MaxCol - t->CurrCol;
-  }
+  const int32_t span = WrittenColSpan(par);
   if (span > 0) {
     ParamInt("colspan", span + 1);
     if (t != nullptr) t->CurrCol += span;
@@ -510,7 +515,9 @@ bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type) {
     WriteString(std::string_view(inCell ? "<li>" : "<li"));
   } else {
     UnicodeString name = !FCloseParTag.empty() ? Utf8Decode(FCloseParTag) : par->AClass();
-    if (type == zqIsTable || !IsElementName(name)) name = u"div";
+    // A list's own paragraph that took text is no list element: the list
+    // elements hold items, and text in one would come back outside of it.
+    if (type == zqIsTable || type == zqIsHTML_UOL || !IsElementName(name)) name = u"div";
     // Paragraphs nested in this one are blocks: only a block element may
     // hold them.
     if (par->ChildPar() != nullptr) {

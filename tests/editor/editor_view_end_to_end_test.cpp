@@ -317,16 +317,20 @@ TEST_F(ViewEndToEnd, AKeystrokeInTheMiddleOfThreeHundredPagesPaintsItsLinesOnly)
   }
   EXPECT_EQ(par->WideText(), textBefore);
 
-  // Typing on until the paragraph needs another line: the picture still
-  // matches a full repaint.
+  // Typing on until the paragraph needs another line: the key that adds
+  // it paints from the paragraph down, not the whole window, and the
+  // picture still matches a full repaint.
   int typed = 0;
   while (par->LineCount() == lines && typed < 200) {
+    painted.Pixels = 0;
     QTest::keyClick(editor.Widget(), Qt::Key_W);
     ++typed;
     Pump();
     editor.Update();
   }
   ASSERT_GT(par->LineCount(), lines);
+  EXPECT_GT(painted.Pixels, 0);
+  EXPECT_LT(static_cast<double>(painted.Pixels), window * 0.9);
   const QImage grown = Grab();
   engine->_DBufferIsValid = false;
   editor.Invalidate();
@@ -401,6 +405,14 @@ TEST_F(ViewEndToEnd, ALineGainedByTypingLeavesThePagesAsAWholeLayout) {
         ASSERT_GT(par->CharCount, 5);
         ASSERT_LT(par->CharCount, chars + 200);
       }
+      // What the window shows after the keys is what a full repaint
+      // shows.
+      const QImage picture = Grab();
+      engine->_DBufferIsValid = false;
+      editor.Invalidate();
+      Pump();
+      editor.Update();
+      EXPECT_EQ(picture, Grab());
       const TLayoutPicture typedLayout = LayoutOf(body);
       const int pages = body->PageList().Count();
       editor.ReformatAll(false, true);

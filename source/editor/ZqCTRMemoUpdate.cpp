@@ -232,18 +232,36 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
         fullReformat();
         break;
       }
-      cancelTimer();
-      if (data == nullptr || data->NeedsReformat()) break;
-      if (TZqRTFDataBlock* block = FMemo->DisplayedText(); block != nullptr) {
-        RunLayout([&] { block->Reformat(data->FrmFromPage, data->FrmToPage, nullptr, nullptr); });
+      {
+        cancelTimer();
+        // The paragraph typing changed: when the pages in view stay where
+        // they are, only what moved from its lines down is painted again.
+        TParagraph* changed = FMemo->_PageLayoutPar;
+        FMemo->_PageLayoutPar = nullptr;
+        if (data == nullptr || data->NeedsReformat()) {
+          FMemo->_DBufferIsValid = false;
+          Invalidate();
+          break;
+        }
+        const TZqRTFEnginePaint::TZqDeskView before =
+            changed != nullptr ? FMemo->DeskInView() : TZqRTFEnginePaint::TZqDeskView{};
+        if (TZqRTFDataBlock* block = FMemo->DisplayedText(); block != nullptr) {
+          RunLayout([&] { block->Reformat(data->FrmFromPage, data->FrmToPage, nullptr, nullptr); });
+        }
+        if (!data->LastReformatWasSpeedReformatNeedInitPages) {
+          FMemo->InitializePaintPages();
+          FMemo->ReorderPaintPages();
+          // Placing the pages anew drops the double buffer; where the pages
+          // in view stand as before, InvalidateMovedLines keeps it.
+          if (before.Valid) FMemo->_DBufferIsValid = true;
+          if (Focused()) FMemo->ShowCursor();
+        }
+        if (changed == nullptr || !FMemo->InvalidateMovedLines(before, changed)) {
+          FMemo->_DBufferIsValid = false;
+          Invalidate();
+        }
+        break;
       }
-      if (!data->LastReformatWasSpeedReformatNeedInitPages) {
-        FMemo->InitializePaintPages();
-        FMemo->ReorderPaintPages();
-        if (Focused()) FMemo->ShowCursor();
-      }
-      Invalidate();
-      break;
     case 18:
       cancelTimer();
       CheckHasBody();

@@ -346,11 +346,17 @@ public:
   // Typing changed the text of Par and kept its lines: only the window
   // area of those lines needs painting again, from a double buffer that
   // stays valid around them. False when the engine cannot tell that area;
-  // the caller then has the whole window painted anew.
-  virtual bool InvalidateParLines(TParagraph* Par) {
+  // the caller then has the whole window painted anew. LastLine is the
+  // last line whose text changed (MaxInt: up to the paragraph's end).
+  virtual bool InvalidateParLines(TParagraph* Par, int32_t LastLine) {
     (void)Par;
+    (void)LastLine;
     return false;
   }
+  // The paragraph whose lines changed in number, laid out again by the
+  // delayed layout from its page: that layout tells what to paint. Nil
+  // when none waits, or when the window was invalidated as a whole.
+  TParagraph* _PageLayoutPar = nullptr;
   // Whether painting is locked (the paint layer answers from its state);
   // no spell test runs then.
   virtual bool PaintLocked() const { return false; }

@@ -5,6 +5,7 @@
 // place, asking for a full layout only when the lines may change.
 #include <algorithm>
 
+#include "platform/rtl/types.h"
 #include "source/engine/ZqRTFEngineEdit.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
@@ -132,6 +133,11 @@ public:
       Cursor->active_paragraph = par->ChildParagraph();
       Cursor->active_posinpar = 0;
     }
+    TParagraph* const editedPar = Cursor->active_paragraph;
+    const int32_t posBefore = Cursor->active_posinpar;
+    const int32_t countBefore = editedPar != nullptr ? editedPar->CharCount : 0;
+    // The lines before the first piece, to tell which of them it changed.
+    if (editedPar != nullptr && Pieces == 0) LinesBefore = editedPar->Lines;
     bool done = false;
     if (piece.size() == 1 && piece[0] == kBackspace) {
       done = Backspace();
@@ -155,17 +161,47 @@ public:
           E._NeedFullReformat = true;
           LinesChanged = par;
           LinesChangedPage = page;
+        } else if (par == editedPar) {
+          LastChangedLine = LastLineChanged(par, posBefore, countBefore);
         }
       }
     }
   }
 
+  // The last line of par whose text the piece changed, when the re-break
+  // kept the lines: a line behind the edit that holds the same characters
+  // as before, moved by what the piece added or took, and keeps its
+  // measures shows what it showed. MaxInt when that cannot be told.
+  int32_t LastLineChanged(const TParagraph* par, int32_t posBefore, int32_t countBefore) const {
+    const std::vector<TLine>& now = par->Lines;
+    if (Pieces != 1 || now.size() != LinesBefore.size()) return MaxInt;
+    const int32_t delta = par->CharCount - countBefore;
+    // The characters of the old text from here on are untouched.
+    const int64_t untouched =
+        int64_t{std::max(posBefore, Cursor->active_posinpar)} + std::max<int32_t>(0, -delta);
+    int32_t last = -1;
+    for (size_t k = 0; k < now.size(); ++k) {
+      const TLine& a = LinesBefore[k];
+      const TLine& b = now[k];
+      const bool same = a.CharStart >= untouched && int64_t{a.CharStart} + delta == b.CharStart &&
+                        a.CharPLen == b.CharPLen && a.RectWidth == b.RectWidth &&
+                        a.PartXoff == b.PartXoff && a.Height == b.Height && a.BASE == b.BASE;
+      if (!same) last = static_cast<int32_t>(k);
+    }
+    return last < 0 ? MaxInt : last;
+  }
+
   // The one paragraph whose lines changed when nothing else asks for a
   // layout: the piece was the only one and the quick re-break declined.
   TParagraph* OnlyLinesChanged() const { return Pieces == 1 ? LinesChanged : nullptr; }
+  // The last line the only piece changed in the cursor's paragraph when
+  // its lines held; MaxInt otherwise.
+  int32_t OnlyLastChangedLine() const { return Pieces == 1 ? LastChangedLine : MaxInt; }
   // The page of that paragraph's first line before the re-break; -1 when
   // it had no lines.
   int32_t LinesChangedPage = -1;
+  int32_t LastChangedLine = MaxInt;
+  std::vector<TLine> LinesBefore;
 
   bool CellRuleDrops() const {
     TParagraph* par = Cursor->active_paragraph;
@@ -629,16 +665,26 @@ bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint, 
       if (start < all.size()) typing.Piece(all.substr(start));
     }
     if (HandlePaint) {
+      // A paragraph whose lines changed in number is laid out from its
+      // page by a delayed layout, which paints what moved. A second one
+      // before that layout ran repaints the window.
+      TParagraph* grown = typing.OnlyLinesChanged();
+      const bool fromPage =
+          _NeedFullReformat && grown != nullptr && grown == cursor->active_paragraph &&
+          AskPageReformat(*this, data, grown, cursor->active_posinpar, typing.LinesChangedPage);
+      const bool paintsMoved = fromPage && (_PageLayoutPar == nullptr || _PageLayoutPar == grown);
       // Lines that held are painted again where they stand; anything else
       // repaints the window.
-      if (_NeedFullReformat || !InvalidateParLines(cursor->active_paragraph)) {
+      if (!paintsMoved &&
+          (_NeedFullReformat ||
+           !InvalidateParLines(cursor->active_paragraph, typing.OnlyLastChangedLine()))) {
         _DBufferIsValid = false;
+        _PageLayoutPar = nullptr;
         if (_EditBox != nullptr) _EditBox->Invalidate();
+      } else if (paintsMoved) {
+        _PageLayoutPar = grown;
       }
-      TParagraph* grown = typing.OnlyLinesChanged();
-      if (_NeedFullReformat && (grown == nullptr || grown != cursor->active_paragraph ||
-                                !AskPageReformat(*this, data, grown, cursor->active_posinpar,
-                                                 typing.LinesChangedPage))) {
+      if (_NeedFullReformat && !fromPage) {
         data->NeedRenumber = FNeedNewPageReformat;
         data->BroadcastToEngines(zqnReformat);
       }

@@ -261,7 +261,39 @@ public:
   // ---------------------------- notifications and paint pages (overrides)
   void Repaint() override;
   void BroadcastMsg(int32_t Code, TObject* param) override;
-  bool InvalidateParLines(TParagraph* Par) override;
+  bool InvalidateParLines(TParagraph* Par, int32_t LastLine) override;
+
+  // A line of a page in the double buffer, in desk pixels.
+  struct TZqDeskLine {
+    const TParagraph* Par = nullptr;
+    int32_t LineNr = 0;
+    uint32_t Flags = 0;
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+    int32_t TxOff = 0;
+    int32_t Page = 0;  // the paint page
+    bool operator==(const TZqDeskLine&) const = default;
+  };
+  // What the double buffer shows of the pages: where they stand and the
+  // lines on them. Valid only while the buffer is and the pages in it
+  // hold nothing but lines of text, a header and a footer.
+  struct TZqDeskView {
+    bool Valid = false;
+    int32_t PageCount = 0;
+    std::vector<TZqRTFEnginePaintPages> Pages;
+    std::vector<TZqVirtPageRTFDataFrame_Record> Frames;
+    std::vector<TZqDeskLine> Lines;
+  };
+  TZqDeskView DeskInView() const;
+  // After a layout from a page: marks the buffer stale from the first line
+  // that changed (the line before the cursor's in Par, or the first line
+  // that moved, whichever comes first) down to the buffer's bottom and
+  // invalidates that part of the window. False when the pages in view
+  // moved or hold more than lines, so that the whole window must be
+  // painted.
+  bool InvalidateMovedLines(const TZqDeskView& before, TParagraph* Par);
   bool RefreshAniImages(TCanvas* toCanvas, int32_t x, int32_t Y) override;
   int32_t InitializePaintPages() override;
   int32_t UpdateCodePage() override;

@@ -506,7 +506,7 @@ void TZqRTFEnginePaint::PaintDesktopBand(TCanvas* DestCanvas, const TZqPaintDesk
   restore();
 }
 
-bool TZqRTFEnginePaint::InvalidateParLines(TParagraph* Par) {
+bool TZqRTFEnginePaint::InvalidateParLines(TParagraph* Par, int32_t LastLine) {
   if (Par == nullptr || _EditBox == nullptr || FDisplayedText == nullptr ||
       Par->RTFDataBlock() != FDisplayedText) {
     return false;
@@ -544,7 +544,7 @@ bool TZqRTFEnginePaint::InvalidateParLines(TParagraph* Par) {
     const int32_t yres = page->FYPixelsPerInch;
     for (int32_t k = 0; k < page->LineCount(); ++k) {
       const TZqVirtPageImageLineRef& line = page->fLineRes[static_cast<size_t>(k)];
-      if (line.Par != Par || line.LineNr < firstLine) continue;
+      if (line.Par != Par || line.LineNr < firstLine || line.LineNr > LastLine) continue;
       const int32_t top = pp.Top + pp.RTFYOff + CaretDeskX(line.Y, yres) - pad;
       const int32_t bottom =
           pp.Top + pp.RTFYOff + CaretDeskX(line.Y + line.h + line.extrah, yres) + pad;
@@ -558,6 +558,129 @@ bool TZqRTFEnginePaint::InvalidateParLines(TParagraph* Par) {
     }
   }
   if (!any) return true;
+  FStaleDesk = stale;
+  _EditBox->InvalidateClientRect(RECT{stale.left - F_LeftOffset, stale.top - F_TopOffset,
+                                      stale.right - F_LeftOffset, stale.bottom - F_TopOffset});
+  return true;
+}
+
+TZqRTFEnginePaint::TZqDeskView TZqRTFEnginePaint::DeskInView() const {
+  TZqDeskView view;
+  TBitmap* buffer = FDeskBufferInUse;
+  if (!_DBufferIsValid || buffer == nullptr || FDisplayedText == nullptr || _ScreenIsLocked ||
+      _DontUseDoubleBuffer || FLastPaintDesktopModes.Contains(zqDontUseDoubleBuffer) ||
+      FLayoutMode == zqThumbNailView || FViewOptions.Contains(zqInfiniteTextArea) ||
+      FPaintState.Contains(zqLockPaint) || DrawRectCount() > 0 || !FDesktopImages.empty() ||
+      FPopupRectCount > 0) {
+    return view;
+  }
+  const int32_t W = buffer->Width();
+  const int32_t H = buffer->Height();
+  view.PageCount = PaintPageCount();
+  for (int32_t m = 0; m < view.PageCount; ++m) {
+    const TZqRTFEnginePaintPages& pp = _PaintPages[static_cast<size_t>(m)];
+    if (pp.Bottom < dbuffer_yoff || pp.Top >= dbuffer_yoff + H || pp.Right < dbuffer_xoff ||
+        pp.Left >= dbuffer_xoff + W) {
+      continue;
+    }
+    // Only pages of the shown text, without pictures or text boxes.
+    if (pp.RTFPageNr < 1 || pp.ExternPageRef != nullptr || pp.WatermarkRef != nullptr) return view;
+    TZqVirtPage* page = FDisplayedText->PageList().Get(pp.RTFPageNr - 1);
+    if (page == nullptr || page->ImageRefCount() > 0) return view;
+    view.Pages.push_back(pp);
+    for (int32_t f = 0; f < page->RTFDataCount(); ++f) {
+      TZqVirtPageRTFDataFrame_Record frame;
+      if (!page->GetRTFData(f, frame) || frame.txtobj != nullptr || frame.zorder != 0) return view;
+      view.Frames.push_back(frame);
+    }
+    const int32_t yres = page->FYPixelsPerInch;
+    const int32_t xres = page->FXPixelsPerInch;
+    for (int32_t k = 0; k < page->LineCount(); ++k) {
+      const TZqVirtPageImageLineRef& line = page->fLineRes[static_cast<size_t>(k)];
+      TZqDeskLine d;
+      d.Par = line.Par;
+      d.LineNr = line.LineNr;
+      d.Flags = line.lineflags;
+      d.TxOff = line.txoff;
+      d.Left = pp.Left + pp.RTFXOff + CaretDeskX(line.x, xres);
+      d.Right = pp.Left + pp.RTFXOff + CaretDeskX(line.x + line.w, xres);
+      d.Top = pp.Top + pp.RTFYOff + CaretDeskX(line.Y, yres);
+      d.Bottom = pp.Top + pp.RTFYOff + CaretDeskX(line.Y + line.h + line.extrah, yres);
+      d.Page = m;
+      view.Lines.push_back(d);
+    }
+  }
+  view.Valid = true;
+  return view;
+}
+
+bool TZqRTFEnginePaint::InvalidateMovedLines(const TZqDeskView& before, TParagraph* Par) {
+  if (!before.Valid || Par == nullptr || _EditBox == nullptr ||
+      Par->RTFDataBlock() != FDisplayedText) {
+    return false;
+  }
+  const TZqDeskView after = DeskInView();
+  if (!after.Valid || after.PageCount != before.PageCount ||
+      after.Pages.size() != before.Pages.size() || after.Frames.size() != before.Frames.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < after.Pages.size(); ++i) {
+    const TZqRTFEnginePaintPages& a = after.Pages[i];
+    const TZqRTFEnginePaintPages& b = before.Pages[i];
+    if (a.RTFPageNr != b.RTFPageNr || a.Left != b.Left || a.Top != b.Top || a.Right != b.Right ||
+        a.Bottom != b.Bottom || a.RTFXOff != b.RTFXOff || a.RTFYOff != b.RTFYOff) {
+      return false;
+    }
+  }
+  for (size_t i = 0; i < after.Frames.size(); ++i) {
+    const TZqVirtPageRTFDataFrame_Record& a = after.Frames[i];
+    const TZqVirtPageRTFDataFrame_Record& b = before.Frames[i];
+    if (a.RTFData != b.RTFData || a.Flags != b.Flags || a.x != b.x || a.Y != b.Y || a.w != b.w ||
+        a.h != b.h) {
+      return false;
+    }
+  }
+  // The paragraph's lines from the one before the cursor's changed; the
+  // lines before them kept their text.
+  int32_t firstLine = 0;
+  if (TZqRTFDataCursor* cursor = HasData() ? RTFData()->Cursor() : nullptr;
+      cursor != nullptr && cursor->active_paragraph == Par && Par->LineCount() > 0) {
+    const int32_t pos = std::clamp(cursor->active_posinpar, 0, std::max(Par->CharCount - 1, 0));
+    firstLine = std::max(Par->LineOfPos(pos, false) - 1, 0);
+  }
+  auto changed = [&](const TZqDeskLine& line) {
+    return line.Par == Par && line.LineNr >= firstLine;
+  };
+  // The first line that changed or moved; every line behind it in either
+  // layout counts as changed (a line of a second column may stand higher).
+  const size_t common = std::min(before.Lines.size(), after.Lines.size());
+  size_t first = common;
+  for (size_t i = 0; i < common; ++i) {
+    if (before.Lines[i] != after.Lines[i] || changed(after.Lines[i]) || changed(before.Lines[i])) {
+      first = i;
+      break;
+    }
+  }
+  TBitmap* buffer = FDeskBufferInUse;
+  const int32_t bottom = dbuffer_yoff + buffer->Height();
+  int32_t top = bottom;
+  for (size_t i = first; i < before.Lines.size(); ++i) top = std::min(top, before.Lines[i].Top);
+  for (size_t i = first; i < after.Lines.size(); ++i) top = std::min(top, after.Lines[i].Top);
+  if (first == common && before.Lines.size() == after.Lines.size()) {
+    // Nothing in view moved: the paragraph's lines are elsewhere.
+    return true;
+  }
+  // Room for what a line draws beyond its box.
+  const int32_t pad = 4;
+  top = std::max(top - pad, dbuffer_yoff);
+  if (top >= bottom) return true;
+  RECT stale{dbuffer_xoff, top, dbuffer_xoff + buffer->Width(), bottom};
+  if (FStaleDesk.bottom > FStaleDesk.top) {
+    stale.left = std::min(stale.left, FStaleDesk.left);
+    stale.top = std::min(stale.top, FStaleDesk.top);
+    stale.right = std::max(stale.right, FStaleDesk.right);
+    stale.bottom = std::max(stale.bottom, FStaleDesk.bottom);
+  }
   FStaleDesk = stale;
   _EditBox->InvalidateClientRect(RECT{stale.left - F_LeftOffset, stale.top - F_TopOffset,
                                       stale.right - F_LeftOffset, stale.bottom - F_TopOffset});

@@ -317,22 +317,75 @@ TEST_F(ViewEndToEnd, AKeystrokeInTheMiddleOfThreeHundredPagesPaintsItsLinesOnly)
   }
   EXPECT_EQ(par->WideText(), textBefore);
 
-  // Typing on until the paragraph needs another line: the picture still
-  // matches a full repaint.
+  // Typing on until the paragraph needs another line: the key that adds
+  // it paints from the paragraph down, not the whole window, and the
+  // picture still matches a full repaint.
   int typed = 0;
   while (par->LineCount() == lines && typed < 200) {
+    painted.Pixels = 0;
     QTest::keyClick(editor.Widget(), Qt::Key_W);
     ++typed;
     Pump();
     editor.Update();
   }
   ASSERT_GT(par->LineCount(), lines);
+  EXPECT_GT(painted.Pixels, 0);
+  EXPECT_LT(static_cast<double>(painted.Pixels), window * 0.9);
   const QImage grown = Grab();
   engine->_DBufferIsValid = false;
   editor.Invalidate();
   Pump();
   editor.Update();
   EXPECT_EQ(grown, Grab());
+}
+
+// In a paragraph of some forty lines a key repaints the lines whose text
+// it changed, not the rest of the paragraph; keys that push words on to
+// the following lines leave the picture as a full repaint paints it.
+TEST_F(ViewEndToEnd, AKeyInALongParagraphPaintsTheLinesItChanged) {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs22 ";
+  for (int l = 0; l < 30; ++l) {
+    rtf += "The quick brown fox jumps over the lazy dog while the editor paints its pages, "
+           "one paragraph after the other. ";
+  }
+  Open(rtf + "\\par A short paragraph behind it.\\par}", 1200, 900);
+  TZqRTFEnginePaint* engine = editor.Memo();
+  TParagraph* par = engine->Body()->FirstPar();
+  ASSERT_NE(par, nullptr);
+  ASSERT_GE(par->LineCount(), 20);
+  editor.SetFocus();
+  engine->Cursor()->MoveTo(par, 300);
+  engine->ShowCursor();
+  Pump();
+  editor.Update();
+  const int32_t lines = par->LineCount();
+  const double window = static_cast<double>(editor.ClientWidth()) * editor.ClientHeight();
+
+  TPaintedArea painted;
+  editor.Widget()->installEventFilter(&painted);
+  struct TRemove {
+    QWidget* Widget;
+    QObject* Filter;
+    ~TRemove() { Widget->removeEventFilter(Filter); }
+  } remove{editor.Widget(), &painted};
+  for (int key = 0; key < 16 && par->LineCount() == lines; ++key) {
+    SCOPED_TRACE(key);
+    painted.Pixels = 0;
+    QTest::keyClick(editor.Widget(), Qt::Key_W);
+    Pump();
+    editor.Update();
+    EXPECT_GT(painted.Pixels, 0);
+    // The first key changes its own line and the one before it.
+    if (key == 0) {
+      EXPECT_LT(static_cast<double>(painted.Pixels), window / 8);
+    }
+    const QImage typed = Grab();
+    engine->_DBufferIsValid = false;
+    editor.Invalidate();
+    Pump();
+    editor.Update();
+    EXPECT_EQ(typed, Grab());
+  }
 }
 
 // A typed key that gives its paragraph another line, and the backspaces
@@ -401,6 +454,14 @@ TEST_F(ViewEndToEnd, ALineGainedByTypingLeavesThePagesAsAWholeLayout) {
         ASSERT_GT(par->CharCount, 5);
         ASSERT_LT(par->CharCount, chars + 200);
       }
+      // What the window shows after the keys is what a full repaint
+      // shows.
+      const QImage picture = Grab();
+      engine->_DBufferIsValid = false;
+      editor.Invalidate();
+      Pump();
+      editor.Update();
+      EXPECT_EQ(picture, Grab());
       const TLayoutPicture typedLayout = LayoutOf(body);
       const int pages = body->PageList().Count();
       editor.ReformatAll(false, true);

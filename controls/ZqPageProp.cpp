@@ -476,23 +476,7 @@ void TZqPageProp::cbxPaperSizeChange() {
 
 // ------------------------------------------------------------ printer
 
-bool TZqPageProp::RunPrinterSetup() {
-  TPrinter& printer = Printer();
-  TPrinterSetupDialog dialog;
-  UnicodeString device, driver, port;
-  HDEVMODE mode = nullptr;
-  printer.GetPrinter(device, driver, port, mode);
-  dialog.Device = device;
-  if (DEVMODEW* locked = DevModeLock(mode)) {
-    dialog.Mode = *locked;
-    DevModeUnlock(mode);
-  }
-  if (!dialog.Execute()) return false;
-  // The choice becomes the printer's.
-  TDeviceModeBlock chosen(dialog.Mode);
-  printer.SetPrinter(dialog.Device, UnicodeString(), UnicodeString(), &chosen);
-  return true;
-}
+bool TZqPageProp::RunPrinterSetup() { return ZqPrinterSetupDialog(Printer()); }
 
 void TZqPageProp::btnPrinterClick(TObject* Sender) {
   if (Sender == nullptr || ZqNoPrinterInstalled) return;

@@ -718,6 +718,10 @@ struct TParProps {
 using PTParProps = TParProps*;
 // --- end fast api types ---
 
+// Runs the printer setup dialog over the printer; a confirmed choice of
+// device and settings becomes the printer's. False when cancelled.
+bool ZqPrinterSetupDialog(TPrinter& printer);
+
 // The editor of word-processor windows: the editor control with links to
 // a toolbar, two rulers, a gutter, two action lists and a dialog
 // collection, the attribute facade CurrAttr, two masks of command states

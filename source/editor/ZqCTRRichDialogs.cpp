@@ -618,16 +618,7 @@ bool TZqCustomRichText::PrintDialog(const UnicodeString& PageRange) {
   return result;
 }
 
-bool TZqCustomRichText::PrinterSetup() {
-  if (ZqNoPrinterInstalled) return false;
-  TPrinter& printer = Printer();
-  int32_t pageW = 0;
-  int32_t pageH = 0;
-  if (TTextHeader* section = Header(); section != nullptr) {
-    pageW = section->PageWidth();
-    pageH = section->PageHeight();
-  }
-  UpdatePrinterProperties(&printer, 0, pageW, pageH);
+bool ZqPrinterSetupDialog(TPrinter& printer) {
   TPrinterSetupDialog dialog;
   UnicodeString device, driver, port;
   HDEVMODE mode = nullptr;
@@ -641,6 +632,20 @@ bool TZqCustomRichText::PrinterSetup() {
   // The choice becomes the printer's.
   TDeviceModeBlock chosen(dialog.Mode);
   printer.SetPrinter(dialog.Device, UnicodeString(), UnicodeString(), &chosen);
+  return true;
+}
+
+bool TZqCustomRichText::PrinterSetup() {
+  if (ZqNoPrinterInstalled) return false;
+  TPrinter& printer = Printer();
+  int32_t pageW = 0;
+  int32_t pageH = 0;
+  if (TTextHeader* section = Header(); section != nullptr) {
+    pageW = section->PageWidth();
+    pageH = section->PageHeight();
+  }
+  UpdatePrinterProperties(&printer, 0, pageW, pageH);
+  if (!ZqPrinterSetupDialog(printer)) return false;
   ReadPrinterProperties(nullptr);
   return true;
 }

@@ -202,7 +202,7 @@ public:
     return page;
   }
 
-  static TZqCharPos& Cp(TParagraph* par, int32_t i) { return par->CharPos[static_cast<size_t>(i)]; }
+  static TZqCharPos Cp(TParagraph* par, int32_t i) { return par->CharPos[static_cast<size_t>(i)]; }
 
   // The pages are laid by hand: no formatter may lay the body out again.
   TZqAbstractRTFDataBlockFormatter* savedFormatter =
@@ -334,7 +334,7 @@ inline void PpSplitLine(HandLaidDoc& doc, TParagraph* par, int32_t end, uint32_t
   second.CharStart = end;
   second.CharPLen = total - end;
   par->Lines.push_back(second);
-  par->CharPos[static_cast<size_t>(end)].xoff = 0;
+  par->CharPos.SetMember(static_cast<size_t>(end), &TZqCharPos::xoff, 0);
   for (int32_t i = 0; i < page->LineCount(); ++i) {
     TZqVirtPageImageLineRef ref = page->fLineRes[static_cast<size_t>(i)];
     if (ref.Par != par) continue;

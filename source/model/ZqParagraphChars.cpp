@@ -35,7 +35,7 @@ void TParagraph::SetCapacity(int32_t max) {
   TZqRTFProps* props = RTFProps();
   if (props == nullptr || !props->NoAttrUse) {
     const size_t oldAttr = CharAttr.size();
-    CharAttr.resize(static_cast<size_t>(CharMax), 0);
+    CharAttr.resize(static_cast<size_t>(CharMax));  // new entries are 0
     if (CharCount > 0) {
       const uint32_t last = CharAttr[static_cast<size_t>(CharCount - 1)];
       const size_t from = std::max({oldAttr, oldSize, static_cast<size_t>(CharCount + 1)});
@@ -61,7 +61,7 @@ void TParagraph::Optimize() {
   CharItem.resize(n, 0);
   ShrinkArray(CharItem);
   if (!CharAttr.empty()) {
-    CharAttr.resize(n, 0);
+    CharAttr.resize(n);
     CharAttr.shrink_to_fit();
   }
   if (!CharPos.empty()) {
@@ -78,7 +78,7 @@ bool TParagraph::NeedAttr() {
   TZqRTFProps* props = RTFProps();
   if (props != nullptr && props->NoAttrUse) return false;
   if (CharAttr.size() < static_cast<size_t>(CharMax))
-    CharAttr.resize(static_cast<size_t>(CharMax), 0);
+    CharAttr.resize(static_cast<size_t>(CharMax));  // new entries are 0
   return true;
 }
 

@@ -83,9 +83,12 @@ protected:
   int32_t Break(TParagraph* par, bool Always = false, int32_t maxw = 0, int32_t Options = 0) {
     const size_t lines = par->Lines.capacity();
     const size_t positions = par->CharPos.capacity();
+    const size_t bits = par->CharPos.IndexBits();
     const int32_t result = par->Reformat(Always, maxw, Options);
     EXPECT_EQ(par->Lines.capacity(), lines);
-    EXPECT_EQ(par->CharPos.capacity(), positions);
+    // The measure indexes are only ever copied when new records need
+    // wider ones.
+    if (par->CharPos.IndexBits() == bits) EXPECT_EQ(par->CharPos.capacity(), positions);
     return result;
   }
 

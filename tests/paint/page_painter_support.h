@@ -148,7 +148,7 @@ public:
         }
         int32_t extra = align == 3 && !last ? width - (used - trailing) : 0;
         if (extra < 0) extra = 0;
-        Cp(par, start).xoff = 0;
+        par->CharPos.SetMember(static_cast<size_t>(start), &TZqCharPos::xoff, 0);
         int32_t given = 0;
         for (int32_t i = start + 1; i < end; ++i) {
           int32_t adv = Cp(par, i - 1).Width;
@@ -161,7 +161,7 @@ public:
             given += share;
             adv += share;
           }
-          Cp(par, i).xoff = static_cast<uint16_t>(adv);
+          par->CharPos.SetMember(static_cast<size_t>(i), &TZqCharPos::xoff, adv);
         }
         TLine line;
         line.CharStart = start;

@@ -88,7 +88,9 @@ protected:
     EXPECT_EQ(par->Lines.capacity(), lines);
     // The measure indexes are only ever copied when new records need
     // wider ones.
-    if (par->CharPos.IndexBits() == bits) EXPECT_EQ(par->CharPos.capacity(), positions);
+    if (par->CharPos.IndexBits() == bits) {
+      EXPECT_EQ(par->CharPos.capacity(), positions);
+    }
     return result;
   }
 

@@ -71,6 +71,18 @@ int64_t ArrayBytes(const Vector& v) {
   return static_cast<int64_t>(slot != 0 ? slot : bytes + 16);
 }
 
+// Bytes of a packed array: its index bytes and its value table, each as
+// the bulk heap hands it out.
+template <class T>
+int64_t ArrayBytes(const TZqPackedArray<T>& v) {
+  auto slot = [](size_t bytes) -> int64_t {
+    if (bytes == 0) return 0;
+    const size_t size = TZqBulkHeap::SlotSize(bytes);
+    return static_cast<int64_t>(size != 0 ? size : bytes + 16);
+  };
+  return slot(v.IndexCapacityBytes()) + slot(v.TableCapacityBytes());
+}
+
 template <class Vector>
 int64_t HeapBytes(const Vector& v) {
   return v.capacity() == 0
@@ -146,7 +158,8 @@ void ReportDistinct(benchmark::State& state, TZqRTFDataBlock* body) {
     for (int32_t i = 0; i < p->CharCount; ++i) {
       if (static_cast<size_t>(i) < p->CharPos.size()) {
         uint64_t v = 0;
-        std::memcpy(&v, &p->CharPos[static_cast<size_t>(i)], sizeof(TZqCharPos));
+        const TZqCharPos record = p->CharPos[static_cast<size_t>(i)];
+        std::memcpy(&v, &record, sizeof(TZqCharPos));
         pos.insert(v);
         height.insert(p->CharPos[static_cast<size_t>(i)].Height * 65536u +
                       p->CharPos[static_cast<size_t>(i)].BASE);

@@ -29,6 +29,18 @@ void CountArray(TModelCensus& census, const Vector& v) {
   ++census.arrayBlocks;
 }
 
+template <class T>
+void CountArray(TModelCensus& census, const TZqPackedArray<T>& v) {
+  if (v.IndexCapacityBytes() != 0) {
+    census.arrayBytes += static_cast<int64_t>(v.IndexCapacityBytes()) + 16;
+    ++census.arrayBlocks;
+  }
+  if (v.TableCapacityBytes() != 0) {
+    census.arrayBytes += static_cast<int64_t>(v.TableCapacityBytes()) + 16;
+    ++census.arrayBlocks;
+  }
+}
+
 inline TModelCensus TakeCensus(TZqRTFDataCollectionBase& doc) {
   TModelCensus census;
   TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"");

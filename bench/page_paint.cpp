@@ -116,11 +116,11 @@ struct TextPage {
         }
         if (end < par->CharCount && blank > start) end = blank + 1;
         int32_t h = 0, base = 0;
-        par->CharPos[start].xoff = 0;
+        par->CharPos.SetMember(start, &TZqCharPos::xoff, 0);
         for (int32_t i = start; i < end; ++i) {
           h = std::max<int32_t>(h, par->CharPos[i].Height);
           base = std::max<int32_t>(base, par->CharPos[i].BASE);
-          if (i > start) par->CharPos[i].xoff = par->CharPos[i - 1].Width;
+          if (i > start) par->CharPos.SetMember(i, &TZqCharPos::xoff, par->CharPos[i - 1].Width);
         }
         TLine line;
         line.CharStart = start;
@@ -234,10 +234,10 @@ struct MixedPage {
       par->prop.Exclude(paprMustInit);
       par->prop.Exclude(paprMustReformat);
       int32_t h = 0;
-      par->CharPos[0].xoff = 0;
+      par->CharPos.SetMember(0, &TZqCharPos::xoff, 0);
       for (int32_t i = 0; i < par->CharCount; ++i) {
         h = std::max<int32_t>(h, par->CharPos[i].Height);
-        if (i > 0) par->CharPos[i].xoff = par->CharPos[i - 1].Width;
+        if (i > 0) par->CharPos.SetMember(i, &TZqCharPos::xoff, par->CharPos[i - 1].Width);
       }
       TLine line;
       line.CharStart = 0;

@@ -60,11 +60,11 @@ struct LongDocument {
         par->prop.Exclude(paprMustInit);
         par->prop.Exclude(paprMustReformat);
         int32_t h = 0, base = 0;
-        par->CharPos[0].xoff = 0;
+        par->CharPos.SetMember(0, &TZqCharPos::xoff, 0);
         for (int32_t i = 0; i < par->CharCount; ++i) {
           h = std::max<int32_t>(h, par->CharPos[i].Height);
           base = std::max<int32_t>(base, par->CharPos[i].BASE);
-          if (i > 0) par->CharPos[i].xoff = par->CharPos[i - 1].Width;
+          if (i > 0) par->CharPos.SetMember(i, &TZqCharPos::xoff, par->CharPos[i - 1].Width);
         }
         TLine line;
         line.CharPLen = par->CharCount;

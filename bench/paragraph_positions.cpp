@@ -38,9 +38,9 @@ struct TDocument {
     }
     par->NeedCharPos();
     for (int32_t i = 0; i < par->CharCount; ++i) {
-      par->CharPos[i].xoff = i % kLineLength == 0 ? 0 : kCharWidth;
-      par->CharPos[i].Width = kCharWidth;
-      par->CharPos[i].Height = 14;
+      par->CharPos.SetMember(i, &TZqCharPos::xoff, i % kLineLength == 0 ? 0 : kCharWidth);
+      par->CharPos.SetMember(i, &TZqCharPos::Width, kCharWidth);
+      par->CharPos.SetMember(i, &TZqCharPos::Height, 14);
     }
     for (int32_t start = 0, lin = 0; start < par->CharCount; start += kLineLength, ++lin) {
       TLine line;

@@ -69,10 +69,11 @@ struct TBody {
       }
       par->NeedCharPos();
       for (int32_t i = 0; i < par->CharCount; ++i) {
-        TZqCharPos& cp = par->CharPos[i];
+        TZqCharPos cp = par->CharPos[i];
         cp.Width = text[i] == u' ' ? kBlankWidth : static_cast<uint16_t>(30 + (text[i] * 7) % 31);
         cp.Height = kCharHeight;
         cp.BASE = kCharBase;
+        par->CharPos.Set(i, cp);
       }
       int32_t count = 1;
       while (!TryLines(par, count)) ++count;

@@ -304,7 +304,7 @@ bool TZqCustomRtfEdit::DoMouseDownWord(TParagraph* par, int32_t posinpar, int32_
     const auto newLen = static_cast<int32_t>(text.size());
     for (int32_t i = start; i < start + newLen && static_cast<size_t>(i) < par->CharAttr.size();
          ++i) {
-      par->CharAttr[static_cast<size_t>(i)] = originalAttr;
+      par->CharAttr.Set(static_cast<size_t>(i), originalAttr);
     }
     len = newLen;
     if (endsSelection) cursor->block_e_posinpar = start + newLen;
@@ -316,9 +316,10 @@ bool TZqCustomRtfEdit::DoMouseDownWord(TParagraph* par, int32_t posinpar, int32_
       if (undo && !undoStored) UndoBufferSaveTo(par, zquReplaceParText, zqutReplace);
       for (int32_t i = start; i < start + len && static_cast<size_t>(i) < par->CharAttr.size();
            ++i) {
-        uint32_t& entry = par->CharAttr[static_cast<size_t>(i)];
-        entry = indexChanged ? attr
-                             : ((entry & ZqCharAttrIndexMask) | (attr & ~ZqCharAttrIndexMask));
+        const uint32_t entry = par->CharAttr[static_cast<size_t>(i)];
+        par->CharAttr.Set(
+            static_cast<size_t>(i),
+            indexChanged ? attr : ((entry & ZqCharAttrIndexMask) | (attr & ~ZqCharAttrIndexMask)));
       }
       changed = true;
     }

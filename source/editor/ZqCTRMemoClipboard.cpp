@@ -596,7 +596,7 @@ void TZqCustomRtfEdit::DoBeforePasteText(TZqRTFDataCollectionBase* RTFData, TStr
             attr = helper->GetCharAttr();
           }
         }
-        par->CharAttr[pos] = attr;
+        par->CharAttr.Set(pos, attr);
       }
       par->ASetBaseStyle(0);
       if (mode == zqPasteAsText && par->ParagraphType() == zqIsSTDPar && cursorPar != nullptr) {

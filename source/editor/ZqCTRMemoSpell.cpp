@@ -21,7 +21,8 @@ void ClearSpellMarks(TParagraph* par, int32_t from, int32_t to) {
   if (!par->HasAttr()) return;
   const int32_t end = std::min(to, static_cast<int32_t>(par->CharAttr.size()));
   for (int32_t i = std::max(from, 0); i < end; ++i) {
-    par->CharAttr[static_cast<size_t>(i)] &= ~kSpellMarks;
+    par->CharAttr.Set(static_cast<size_t>(i),
+                      par->CharAttr[static_cast<size_t>(i)] & (~kSpellMarks));
   }
 }
 
@@ -179,7 +180,9 @@ void TZqCustomRtfEdit::Spell_IgnoreWord(const UnicodeString& AWord, bool MarkCor
       }
       ClearSpellMarks(p, i, i + len);
       if (MarkCorrect) {
-        for (int32_t k = i; k < i + len; ++k) p->CharAttr[static_cast<size_t>(k)] |= kSpellCorrect;
+        for (int32_t k = i; k < i + len; ++k)
+          p->CharAttr.Set(static_cast<size_t>(k),
+                          p->CharAttr[static_cast<size_t>(k)] | (kSpellCorrect));
       }
       i += len - 1;
     }

@@ -297,7 +297,8 @@ void TZqCustomRtfEdit::CleanTemporaryCharAttr() {
     TZqRTFDataBlock* block = data->GetItem(i);
     if (block == nullptr) continue;
     for (TParagraph* par = block->_FFirstPar(); par != nullptr; par = par->Next()) {
-      for (uint32_t& entry : par->CharAttr) entry &= 0x00FFFFFFu;
+      for (size_t i = 0; i < par->CharAttr.size(); ++i)
+        par->CharAttr.Set(i, par->CharAttr[i] & 0x00FFFFFFu);
       par->prop.Include(paprMustInit);
     }
   }

@@ -515,7 +515,7 @@ int32_t TZqCustomRichText::SetCharacterSet(int32_t FromChar, int32_t ToChar,
         const int32_t c = par->CharItem[static_cast<size_t>(i)];
         if (c < FromChar || c > ToChar) continue;
         if (par->CharAttr.empty() && !par->NeedAttr()) break;
-        uint32_t& entry = par->CharAttr[static_cast<size_t>(i)];
+        const uint32_t entry = par->CharAttr[static_cast<size_t>(i)];
         const uint32_t source = entry & kCharAttrIndexMask;
         if (!known || source != lastSource) {
           attr.SetCharAttr(source);
@@ -530,7 +530,7 @@ int32_t TZqCustomRichText::SetCharacterSet(int32_t FromChar, int32_t ToChar,
           lastResult = attr.GetCharAttr() & kCharAttrIndexMask;
           known = true;
         }
-        entry = (entry & kCharAttrFlagsMask) | lastResult;
+        par->CharAttr.Set(static_cast<size_t>(i), (entry & kCharAttrFlagsMask) | lastResult);
         ++changed;
         any = true;
       }

@@ -285,7 +285,8 @@ void TZqSetModeControl::ClearAttr(bool ParAttr, bool CharAttr) {
           if (undo) data->UndoBufferSaveTo(par, zquReplaceParText, zqutChangeAttributes);
           if (par->HasAttr()) {
             for (int32_t i = 0; i < par->CharCount; ++i) {
-              par->CharAttr[static_cast<size_t>(i)] &= ~ZqCharAttrIndexMask;
+              par->CharAttr.Set(static_cast<size_t>(i),
+                                par->CharAttr[static_cast<size_t>(i)] & (~ZqCharAttrIndexMask));
             }
           }
           par->SetLoadedCharAttr(0);
@@ -313,7 +314,8 @@ void TZqSetModeControl::ClearAttributes(int32_t StyleNr) {
     if (StyleNr < 0 || p->BaseStyleNr() == StyleNr) {
       if (p->HasAttr()) {
         for (int32_t i = 0; i < p->CharCount; ++i) {
-          p->CharAttr[static_cast<size_t>(i)] &= ~ZqCharAttrIndexMask;
+          p->CharAttr.Set(static_cast<size_t>(i),
+                          p->CharAttr[static_cast<size_t>(i)] & (~ZqCharAttrIndexMask));
         }
       }
       p->ADelAllFromTo(1, 59);

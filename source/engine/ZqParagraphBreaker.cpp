@@ -38,7 +38,7 @@ uint16_t LayoutWord(int64_t value) {
 struct TBreakScan {
   TParagraph* par;
   const char16_t* text;
-  TZqCharPos* pos;
+  TZqPackedArray<TZqCharPos>* pos;
   TLine* lines;
   int32_t lineCount;
   int32_t count;
@@ -65,9 +65,12 @@ void AlignLine(const TBreakScan& s, int32_t d, int64_t x, int32_t end, bool last
     int32_t e = std::min(end, s.count);
     while (e > start && (s.text[e - 1] == kSpace || s.text[e - 1] == kLineBreak)) --e;
     int64_t width = 0;
-    for (int32_t j = start; j < e; ++j) width += s.pos[j].Width;
+    for (int32_t j = start; j < e; ++j) width += (*s.pos)[j].Width;
     const int64_t room = fill - width;
-    if (room > 0) s.pos[start].xoff = LayoutWord(s.align == paralCenter ? room / 2 : room);
+    if (room > 0) {
+      s.pos->SetMember(start, &TZqCharPos::xoff,
+                       LayoutWord(s.align == paralCenter ? room / 2 : room));
+    }
     return;
   }
   const int64_t room = fill - x;
@@ -94,8 +97,10 @@ void AlignLine(const TBreakScan& s, int32_t d, int64_t x, int32_t end, bool last
     if (s.text[j] != kSpace) continue;
     const int64_t grow = share + (extra > 0 ? 1 : 0);
     if (extra > 0) --extra;
-    s.pos[j].Width = LayoutWord(int64_t{s.pos[j].Width} + grow);
-    if (j + 1 < s.count) s.pos[j + 1].xoff = LayoutWord(int64_t{s.pos[j + 1].xoff} + grow);
+    s.pos->SetMember(j, &TZqCharPos::Width, LayoutWord(int64_t{(*s.pos)[j].Width} + grow));
+    if (j + 1 < s.count) {
+      s.pos->SetMember(j + 1, &TZqCharPos::xoff, LayoutWord(int64_t{(*s.pos)[j + 1].xoff} + grow));
+    }
   }
 }
 
@@ -110,7 +115,7 @@ void SizeObject(const TBreakScan& s, int32_t i, int32_t W) {
                 obj->Mode().Contains(zqobjRelativeToPage))) {
     return;
   }
-  TZqCharPos& cp = s.pos[i];
+  TZqCharPos cp = (*s.pos)[i];
   int32_t w = cp.Width;
   int32_t h = cp.Height;
   if (image) {
@@ -125,6 +130,7 @@ void SizeObject(const TBreakScan& s, int32_t i, int32_t W) {
   if (image) cp.BASE = LayoutWord(obj->Mode().Contains(zqobjPositionAtCenter) ? h / 2 : h);
   cp.Width = LayoutWord(w);
   cp.Height = LayoutWord(h);
+  s.pos->Set(i, cp);
 }
 
 }  // namespace
@@ -170,7 +176,7 @@ int32_t ZqQuickReformatParagraph(TParagraph* Par, bool Always, int32_t maxw, int
 
   TBreakScan s{Par,
                text,
-               Par->CharPos.data(),
+               &Par->CharPos,
                Par->Lines.data(),
                static_cast<int32_t>(Par->Lines.size()),
                count,
@@ -195,11 +201,17 @@ int32_t ZqQuickReformatParagraph(TParagraph* Par, bool Always, int32_t maxw, int
   int32_t maxB = 0;
   int32_t b = -1;  // last break chance: the character after a blank
   int64_t xb = 0;  // width of the line before that break chance
-  const TZqCharPos* finalBreak = nullptr;
+  // The record of a break that ends the text, when one does.
+  bool finalBreak = false;
+  TZqCharPos finalRecord;
 
   auto place = [&](int32_t i) {
-    TZqCharPos& cp = s.pos[i];
-    cp.xoff = LayoutWord(x - px);
+    TZqCharPos cp = (*s.pos)[i];
+    const uint16_t xoff = LayoutWord(x - px);
+    if (cp.xoff != xoff) {
+      cp.xoff = xoff;
+      s.pos->Set(i, cp);
+    }
     px = x;
     x += cp.Width;
     maxH = std::max<int32_t>(maxH, cp.Height);
@@ -221,10 +233,13 @@ int32_t ZqQuickReformatParagraph(TParagraph* Par, bool Always, int32_t maxw, int
 
   int32_t i = 0;
   while (i < count) {
-    TZqCharPos& cp = s.pos[i];
+    TZqCharPos cp = (*s.pos)[i];
     const char16_t c = text[i];
     if (heightTest && cp.Height > s.lines[d].Height) return kDeclined;
-    if (c == kObjectChar) SizeObject(s, i, W);
+    if (c == kObjectChar) {
+      SizeObject(s, i, W);
+      cp = (*s.pos)[i];
+    }
 
     if (c == kLineBreak) {
       // The line ends behind the break, which is part of it (a line of
@@ -237,11 +252,15 @@ int32_t ZqQuickReformatParagraph(TParagraph* Par, bool Always, int32_t maxw, int
       line.BASE = LayoutWord(maxB);
       cp.xoff = LayoutWord(x - px);
       cp.Width = 1;
+      s.pos->Set(i, cp);
       // Without the options a line ended by a break keeps its text at the
       // left edge.
       if (alignBrokenLines) AlignLine(s, d, x, i, false);
       if (!nextLine(i + 1)) return kDeclined;
-      if (i + 1 == count) finalBreak = &cp;
+      if (i + 1 == count) {
+        finalBreak = true;
+        finalRecord = cp;
+      }
       ++i;
       continue;
     }
@@ -250,7 +269,10 @@ int32_t ZqQuickReformatParagraph(TParagraph* Par, bool Always, int32_t maxw, int
       // Blanks never overflow; justification widens them again below.
       b = i + 1;
       xb = x;
-      if (align == paralBlock) cp.Width = LayoutWord(cp.Height / 2);
+      if (align == paralBlock) {
+        cp.Width = LayoutWord(cp.Height / 2);
+        s.pos->Set(i, cp);
+      }
     } else if (i > s.lines[d].CharStart &&
                (x + cp.Width > W || (maxLength > 0 && i >= maxLength))) {
       // The line ends at the last blank; a word longer than the line is
@@ -291,10 +313,10 @@ int32_t ZqQuickReformatParagraph(TParagraph* Par, bool Always, int32_t maxw, int
   }
   TLine& last = s.lines[d];
   last.CharPLen = std::max(count - last.CharStart, 0);
-  if (finalBreak != nullptr) {
+  if (finalBreak) {
     // The empty line behind a final break is as tall as the break.
-    maxH = finalBreak->Height;
-    maxB = finalBreak->BASE;
+    maxH = finalRecord.Height;
+    maxB = finalRecord.BASE;
   }
   AlignLine(s, d, x, count, true);
   last.Height = LayoutWord(maxH);

@@ -156,7 +156,8 @@ void TZqRTFEngineBasis::HideEmbeddedText(bool hide, TZqTextObjType ObjType, int3
     if (!hide) {
       setState(par, false);
       if (hasAttr) {
-        for (int32_t i = 0; i < par->CharCount; ++i) par->CharAttr[i] &= ~kHiddenCharBit;
+        for (int32_t i = 0; i < par->CharCount; ++i)
+          par->CharAttr.Set(i, par->CharAttr[i] & (~kHiddenCharBit));
       }
       continue;
     }
@@ -178,9 +179,9 @@ void TZqRTFEngineBasis::HideEmbeddedText(bool hide, TZqTextObjType ObjType, int3
         }
         if (!attrs) continue;
         if (count > 0) {
-          par->CharAttr[i] |= kHiddenCharBit;
+          par->CharAttr.Set(i, par->CharAttr[i] | (kHiddenCharBit));
         } else {
-          par->CharAttr[i] &= ~kHiddenCharBit;
+          par->CharAttr.Set(i, par->CharAttr[i] & (~kHiddenCharBit));
         }
       }
     }
@@ -282,7 +283,7 @@ void TZqRTFEngineBasis::ReformatAll(bool InitializeAll, bool SpellcheckAll,
     for (TParagraph* par = b->_FFirstPar(); par != nullptr; par = par->Next()) {
       if (InitializeAll) {
         par->prop.Include(paprMustInit);
-        std::fill(par->CharPos.begin(), par->CharPos.end(), TZqCharPos{});
+        par->CharPos.Fill(0, par->CharPos.size(), TZqCharPos{});
       } else if (SpellcheckAll && !par->prop.Contains(paprMustInit)) {
         if (FSpellCheckStrategie == zqspCheckInPaint ||
             FSpellCheckStrategie == zqspCheckInInitAndPaint) {

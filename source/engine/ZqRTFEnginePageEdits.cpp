@@ -99,7 +99,8 @@ void TZqRTFEngineEdit::DeletePage(int32_t index) {
     const int32_t from = std::clamp(line.CharStart, 0, par->CharCount);
     const int32_t to = std::clamp(line.CharStart + line.CharPLen, from, par->CharCount);
     for (int32_t k = from; k < to; ++k)
-      par->CharAttr[static_cast<size_t>(k)] |= ZqCharFlagDeleteMark;
+      par->CharAttr.Set(static_cast<size_t>(k),
+                        par->CharAttr[static_cast<size_t>(k)] | (ZqCharFlagDeleteMark));
   }
   const bool allGone = PageEditsRemoveList(block->_FFirstPar());
   if (allGone || block->_FFirstPar() == nullptr) {

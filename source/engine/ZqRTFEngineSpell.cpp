@@ -109,7 +109,7 @@ bool TZqRTFEngineEdit::SpellcheckPar(TParagraph* Par, bool CheckAll, bool DontMo
     }
     if (!(afterClosing || (depth <= 0 && testedCount < len))) {
       if (depth > 0) {
-        for (int32_t i = pos; i < end; ++i) Par->CharAttr[i] &= ~kMisspelled;
+        for (int32_t i = pos; i < end; ++i) Par->CharAttr.Set(i, Par->CharAttr[i] & (~kMisspelled));
       }
       if (end < Par->CharCount) {
         if (TZqTextObj* obj = ignoredObject(end);
@@ -160,21 +160,23 @@ bool TZqRTFEngineEdit::SpellcheckPar(TParagraph* Par, bool CheckAll, bool DontMo
       const bool hyphenate = answer.Contains(spHyphenate);
       size_t next = 0;
       for (int32_t i = pos; i < end && i < Par->CharCount; ++i) {
-        uint32_t& flags = Par->CharAttr[i];
+        uint32_t flags = Par->CharAttr[i];
         flags |= kSpellTested;
         if (answer.Contains(spMisSpelled)) {
           flags |= kMisspelled;
         } else {
           flags &= ~kMisspelled;
         }
-        if (!hyphenate) continue;
-        const int32_t number = i - pos + 1;
-        if (next < hyphen.size() && hyphen[next] != 0 && hyphen[next] == number) {
-          flags |= kHyphenPoint;
-          ++next;
-        } else {
-          flags &= ~kHyphenPoint;
+        if (hyphenate) {
+          const int32_t number = i - pos + 1;
+          if (next < hyphen.size() && hyphen[next] != 0 && hyphen[next] == number) {
+            flags |= kHyphenPoint;
+            ++next;
+          } else {
+            flags &= ~kHyphenPoint;
+          }
         }
+        Par->CharAttr.Set(i, flags);
       }
       if (hyphenate) hyphen.fill(0);
     }
@@ -194,7 +196,7 @@ void TZqRTFEngineEdit::CompleteSpellCheck() {
 void TZqRTFEngineEdit::MarkWebLinks(TParagraph* par) {
   if (par == nullptr || par->CharCount == 0 || !par->NeedAttr()) return;
   const int32_t count = par->CharCount;
-  for (int32_t i = 0; i < count; ++i) par->CharAttr[i] &= ~kWebLink;
+  for (int32_t i = 0; i < count; ++i) par->CharAttr.Set(i, par->CharAttr[i] & (~kWebLink));
   bool run = false;
   for (int32_t i = 0; i < count; ++i) {
     if (!run) {
@@ -207,7 +209,7 @@ void TZqRTFEngineEdit::MarkWebLinks(TParagraph* par) {
     if (par->IsLinkDelimiter(i)) {
       run = false;
     } else {
-      par->CharAttr[i] |= kWebLink;
+      par->CharAttr.Set(i, par->CharAttr[i] | (kWebLink));
     }
   }
 }

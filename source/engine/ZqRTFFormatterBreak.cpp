@@ -187,16 +187,23 @@ void TZqFormatRun::StartNewLine(TParagraph* par, int32_t p, int32_t charHeight, 
     }
     if (AtTopOfRect() && p < par->CharCount && par->IsCharObject(p)) {
       // An object higher than an empty rectangle is shrunk to fit it.
-      TZqCharPos& pos = par->CharPos[static_cast<size_t>(p)];
       const int32_t roomW =
           std::max(1, st.right_x - (Rect()->x + prop.area_x + st.padding_l + st.indent_left));
       const int32_t roomH = std::max(1, st.bottom - st.y - spaceBefore - prop.footerheight);
-      if (pos.Width > 1 && pos.Height > 1) {
-        const double scale = std::min(static_cast<double>(roomW) / pos.Width,
-                                      static_cast<double>(roomH) / pos.Height);
-        pos.Width = ToWord(std::max(1, static_cast<int32_t>(pos.Width * scale)));
-        pos.Height = ToWord(std::max(1, static_cast<int32_t>(pos.Height * scale)));
-        h = pos.Height;
+      if (par->CharPos[static_cast<size_t>(p)].Width > 1 &&
+          par->CharPos[static_cast<size_t>(p)].Height > 1) {
+        const double scale =
+            std::min(static_cast<double>(roomW) / par->CharPos[static_cast<size_t>(p)].Width,
+                     static_cast<double>(roomH) / par->CharPos[static_cast<size_t>(p)].Height);
+        par->CharPos.SetMember(
+            static_cast<size_t>(p), &TZqCharPos::Width,
+            ToWord(std::max(
+                1, static_cast<int32_t>(par->CharPos[static_cast<size_t>(p)].Width * scale))));
+        par->CharPos.SetMember(
+            static_cast<size_t>(p), &TZqCharPos::Height,
+            ToWord(std::max(
+                1, static_cast<int32_t>(par->CharPos[static_cast<size_t>(p)].Height * scale))));
+        h = par->CharPos[static_cast<size_t>(p)].Height;
         ctx.doc->StatusMsg(11, u"Image was shrinked on page " + IntToStr(prop.pagenr + 1));
         break;
       }
@@ -355,7 +362,6 @@ void TZqFormatRun::MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32
   if (obj == nullptr) return;
   const TZqTextObjType type = obj->ObjType();
   const TZqTextObjModes& mode = obj->Mode();
-  TZqCharPos& cp = par->CharPos[static_cast<size_t>(p)];
   if (type == zqobjBookmark) {
     if (!mode.Contains(zqobjIsClosing) && !obj->Name().empty()) {
       // A bookmark met again (its line moved on) keeps one entry with the
@@ -372,7 +378,7 @@ void TZqFormatRun::MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32
     }
     w = 0;
     h = 0;
-    cp.Width = 0;
+    par->CharPos.SetMember(static_cast<size_t>(p), &TZqCharPos::Width, 0);
     return;
   }
   if (type == zqobjFootnote) {
@@ -393,11 +399,13 @@ void TZqFormatRun::MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32
                               st.right_x, prop.YOff, st.bottom, st.page, markW, markH, paintObject,
                               nullptr, par->SectionID, lockWidth);
     w = std::max(markW, 0);
-    cp.Width = ToWord(w);
+    par->CharPos.SetMember(static_cast<size_t>(p), &TZqCharPos::Width, ToWord(w));
     if (markH > 0) {
       h = markH;
-      cp.Height = ToWord(h);
-      if (cp.BASE > cp.Height) cp.BASE = cp.Height;
+      par->CharPos.SetMember(static_cast<size_t>(p), &TZqCharPos::Height, ToWord(h));
+      if (par->CharPos[static_cast<size_t>(p)].BASE > par->CharPos[static_cast<size_t>(p)].Height)
+        par->CharPos.SetMember(static_cast<size_t>(p), &TZqCharPos::BASE,
+                               par->CharPos[static_cast<size_t>(p)].Height);
     }
     return;
   }
@@ -405,8 +413,8 @@ void TZqFormatRun::MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32
     // Placed beside or behind the text, not in the line.
     w = 0;
     h = 0;
-    cp.Width = 0;
-    cp.Height = 0;
+    par->CharPos.SetMember(static_cast<size_t>(p), &TZqCharPos::Width, 0);
+    par->CharPos.SetMember(static_cast<size_t>(p), &TZqCharPos::Height, 0);
     return;
   }
   if (type == zqobjMergeField && ctx.engine->_sf) {
@@ -420,7 +428,7 @@ void TZqFormatRun::MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32
       }
     }
     w = std::max(w, 0);
-    cp.Width = ToWord(w);
+    par->CharPos.SetMember(static_cast<size_t>(p), &TZqCharPos::Width, ToWord(w));
     return;
   }
   TZqTextObj* paintObject = nullptr;
@@ -453,16 +461,19 @@ void TZqFormatRun::MeasureObjectAt(TParagraph* par, int32_t p, int32_t& w, int32
       h = std::max(3, static_cast<int32_t>(h * scale));
     }
   }
-  cp.Width = ToWord(w);
-  cp.Height = ToWord(h);
+  par->CharPos.SetMember(static_cast<size_t>(p), &TZqCharPos::Width, ToWord(w));
+  par->CharPos.SetMember(static_cast<size_t>(p), &TZqCharPos::Height, ToWord(h));
   if (type == zqobjImage) {
     // A picture in the line stands on the base line like a large letter,
     // all of it above the base line; a centred one straddles it.
-    cp.BASE = ToWord(mode.Contains(zqobjPositionAtCenter) ? h / 2 : h);
+    par->CharPos.SetMember(static_cast<size_t>(p), &TZqCharPos::BASE,
+                           ToWord(mode.Contains(zqobjPositionAtCenter) ? h / 2 : h));
     st.break_pos = -1;
     st.break_kind = kBreakNone;
-  } else if (cp.BASE > cp.Height) {
-    cp.BASE = cp.Height;
+  } else if (par->CharPos[static_cast<size_t>(p)].BASE >
+             par->CharPos[static_cast<size_t>(p)].Height) {
+    par->CharPos.SetMember(static_cast<size_t>(p), &TZqCharPos::BASE,
+                           par->CharPos[static_cast<size_t>(p)].Height);
   }
 }
 
@@ -525,7 +536,7 @@ int32_t TZqFormatRun::TryHyphenate(TParagraph* par, int32_t p) {
 void TZqFormatRun::LayoutTextLines(TParagraph* par) {
   const int32_t n = par->CharCount;
   par->NeedCharPos();
-  TZqParArray<TZqCharPos>& cp = par->CharPos;
+  auto& cp = par->CharPos;
   const char16_t* text = par->CharItem.data();
   const bool hyphenation =
       (ctx.options & zqUseHyphenation) != 0 && !par->prop.Contains(paprDisableHyphenation);
@@ -562,7 +573,7 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
         hasAttr && !hiddenMode && (par->CharAttr[static_cast<size_t>(p)] & ZqCharFlagHidden) != 0;
     if (hiddenChar) {
       w = 0;
-      cp[static_cast<size_t>(p)].Width = 0;
+      cp.SetMember(static_cast<size_t>(p), &TZqCharPos::Width, 0);
     }
     if (hasObjects && par->IsCharObject(p)) MeasureObjectAt(par, p, w, h);
     if (w == 0 && h == 0 && (newLine || st.line_chars == 0)) h = nominal;
@@ -683,13 +694,13 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
       }
     }
     // 9. Add the character.
-    TZqCharPos& pos = cp[static_cast<size_t>(p)];
-    pos.xoff = st.line_chars == 0 ? 0 : ToWord(lastWidth);
+    cp.SetMember(static_cast<size_t>(p), &TZqCharPos::xoff,
+                 st.line_chars == 0 ? 0 : ToWord(lastWidth));
     st.char_x += w;
     lastWidth = w;
     if (h > st.line_height) st.line_height = h;
     if (h > 0) {
-      const int32_t base = std::min<int32_t>(pos.BASE, h);
+      const int32_t base = std::min<int32_t>(cp[static_cast<size_t>(p)].BASE, h);
       if (base > st.line_base) st.line_base = base;
       if (h - base > st.line_descent) st.line_descent = h - base;
     }

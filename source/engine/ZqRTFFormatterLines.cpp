@@ -299,7 +299,7 @@ void TZqFormatRun::AlignLine(int32_t alignment, int32_t endPos) {
   const int32_t n = par->CharCount;
   if (endPos > n) endPos = n;
   if (endPos <= start) return;
-  TZqParArray<TZqCharPos>& cp = par->CharPos;
+  auto& cp = par->CharPos;
   const char16_t* text = par->CharItem.data();
   int32_t rightLimit = st.wrap_x;
   if (st.nowrap && (alignment == 1 || alignment == 2)) rightLimit = st.line_ref.x + st.line_ref.w;
@@ -334,7 +334,8 @@ void TZqFormatRun::AlignLine(int32_t alignment, int32_t endPos) {
     }
     widths += hyphen;
     if (!stretch || blanks == 0) {
-      for (int32_t i = start + 1; i < endPos; ++i) cp[i].xoff = cp[i - 1].Width;
+      for (int32_t i = start + 1; i < endPos; ++i)
+        cp.SetMember(i, &TZqCharPos::xoff, cp[i - 1].Width);
       return;
     }
     // The justified part starts where its first character stands.
@@ -351,7 +352,7 @@ void TZqFormatRun::AlignLine(int32_t alignment, int32_t endPos) {
         advance = each + (extra > 0 ? 1 : 0);
         if (extra > 0) --extra;
       }
-      cp[i].xoff = ToWord(advance);
+      cp.SetMember(i, &TZqCharPos::xoff, ToWord(advance));
     }
     return;
   }
@@ -366,16 +367,16 @@ void TZqFormatRun::AlignLine(int32_t alignment, int32_t endPos) {
       for (int32_t i = start; i < endPos; ++i) sum += cp[i].Width;
     }
     const int32_t room = rightLimit - textStart - sum;
-    if (room >= 0) cp[start].xoff = ToWord(room);
+    if (room >= 0) cp.SetMember(start, &TZqCharPos::xoff, ToWord(room));
   } else if (alignment == 1) {
     if (n == 1) {
       const int32_t available = rightLimit - textStart;
-      cp[0].xoff = ToWord((available - cp[0].Width) / 2);
+      cp.SetMember(0, &TZqCharPos::xoff, ToWord((available - cp[0].Width) / 2));
       return;
     }
     int32_t room = rightLimit + st.padding_r - textStart - sum;
     if (line_hyphenated) room -= 2 * ctx.hyphen_width;
     const int32_t half = room / 2;
-    if (half >= 1) cp[start].xoff = ToWord(cp[start].xoff + half);
+    if (half >= 1) cp.SetMember(start, &TZqCharPos::xoff, ToWord(cp[start].xoff + half));
   }
 }

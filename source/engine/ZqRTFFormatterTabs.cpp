@@ -38,7 +38,6 @@ int32_t TZqFormatRun::FollowingTextWidth(TParagraph* par, int32_t p, char16_t st
 }
 
 void TZqFormatRun::PlaceTab(TParagraph* par, int32_t p, bool& tabBreak) {
-  TZqCharPos& pos = par->CharPos[static_cast<size_t>(p)];
   const int32_t xres = std::max(ctx.xres, 1);
   auto toTwips = [xres](int32_t v) { return MulDiv(v, 1440, xres); };
   auto toPixels = [xres](int32_t v) { return MulDiv(v, xres, 1440); };
@@ -74,7 +73,7 @@ void TZqFormatRun::PlaceTab(TParagraph* par, int32_t p, bool& tabBreak) {
   // 3.
   ++par_tab_count;
   if (jump > 0 && !toExplicit) {
-    pos.Width = ToWord(jump);
+    par->CharPos.SetMember(static_cast<size_t>(p), &TZqCharPos::Width, ToWord(jump));
     tab_aligned = false;
     return;
   }
@@ -122,7 +121,7 @@ void TZqFormatRun::PlaceTab(TParagraph* par, int32_t p, bool& tabBreak) {
     width = std::max(0, stop - t);
     tab_aligned = false;
   }
-  pos.Width = ToWord(width);
+  par->CharPos.SetMember(static_cast<size_t>(p), &TZqCharPos::Width, ToWord(width));
 }
 
 void TZqFormatRun::AutoDecimalTab(TParagraph* par) {

@@ -135,7 +135,7 @@ void TZqCursorCharAttrInterface::SetCharAttr(uint32_t Value) {
   TParagraph* par = WorkPar();
   if (par == nullptr) return;
   if (InText()) {
-    if (par->NeedAttr()) par->CharAttr[static_cast<size_t>(WorkPos())] = Value;
+    if (par->NeedAttr()) par->CharAttr.Set(static_cast<size_t>(WorkPos()), Value);
   } else if (par->CharCount == 0 && WorkPos() >= par->CharCount) {
     par->SetLoadedCharAttr(Value);
   }
@@ -172,8 +172,8 @@ void TZqCursorCharAttrInterface::WriteValue(int32_t code, int32_t value) {
     if (FLocked == 0) {
       TZqAttrCache* cache = CacheOf(RTFProps());
       if (cache != nullptr && par->NeedAttr()) {
-        uint32_t& word = par->CharAttr[static_cast<size_t>(WorkPos())];
-        word = cache->GetNewIndex(word, code, value);
+        const size_t at = static_cast<size_t>(WorkPos());
+        par->CharAttr.Set(at, cache->GetNewIndex(par->CharAttr[at], code, value));
       }
     } else {
       ReadUpdateCA();
@@ -209,10 +209,11 @@ void TZqCursorCharAttrInterface::SetCharStyles(int32_t ZqSTY_mask, int32_t ZqSTY
     ReadUpdateCA();
     ZqMergeCharStyles(FUpdateCA, ZqSTY_mask, ZqSTY_on);
   } else if (par->NeedAttr()) {
-    uint32_t& word = par->CharAttr[static_cast<size_t>(WorkPos())];
+    const size_t at = static_cast<size_t>(WorkPos());
+    const uint32_t word = par->CharAttr[at];
     TZqCharAttr ca = RecordOf(RTFProps(), word);
     ZqMergeCharStyles(ca, ZqSTY_mask, ZqSTY_on);
-    word = (word & ~ZqCharAttrIndexMask) | IndexOf(RTFProps(), ca);
+    par->CharAttr.Set(at, (word & ~ZqCharAttrIndexMask) | IndexOf(RTFProps(), ca));
   }
   par->prop.Include(paprMustInit);
 }
@@ -230,8 +231,9 @@ bool TZqCursorCharAttrInterface::EndUpdate() {
   TParagraph* par = WorkPar();
   if (InText() && par->NeedAttr()) {
     SaveUndo(par, zquReplaceParText);
-    uint32_t& word = par->CharAttr[static_cast<size_t>(WorkPos())];
-    word = (word & ~ZqCharAttrIndexMask) | IndexOf(RTFProps(), FUpdateCA);
+    const size_t at = static_cast<size_t>(WorkPos());
+    par->CharAttr.Set(at,
+                      (par->CharAttr[at] & ~ZqCharAttrIndexMask) | IndexOf(RTFProps(), FUpdateCA));
     return true;
   }
   if (par != nullptr && par->CharCount == 0) {
@@ -246,7 +248,7 @@ void TZqCursorCharAttrInterface::Clear() {
   if (FWorkPar == nullptr && FCursor != nullptr) FWorkPos = FCursor->active_posinpar;
   if (par == nullptr || !par->HasAttr()) return;
   SaveUndo(par, zquReplaceParText);
-  if (FLocked == 0 && InText()) par->CharAttr[static_cast<size_t>(WorkPos())] = 0;
+  if (FLocked == 0 && InText()) par->CharAttr.Set(static_cast<size_t>(WorkPos()), 0);
   FReadCA = false;
   FUpdateCA = TZqCharAttr();
 }

@@ -17,6 +17,7 @@
 
 #include "platform/rtl/types.h"
 #include "source/model/ZqBulkAllocator.h"
+#include "source/model/ZqPackedArray.h"
 #include "source/model/ZqParagraphTypes.h"
 #include "source/model/ZqRTEUndoTypes.h"
 #include "source/model/ZqTextObjTypes.h"
@@ -687,9 +688,11 @@ public:
   // CharMax entries each (CharAttr empty when the properties keep no
   // attributes; CharPos empty until measured). The arrays come from the
   // bulk heap (ZqBulkAllocator.h): large pages where the system gives them.
+  // Attribute words and measure records are packed (ZqPackedArray.h): read
+  // by value, written through Set, Fill and Move.
   TZqParArray<char16_t> CharItem;
-  TZqParArray<uint32_t> CharAttr;
-  TZqParArray<TZqCharPos> CharPos;
+  TZqPackedArray<uint32_t> CharAttr;
+  TZqPackedArray<TZqCharPos> CharPos;
   // 1-based entries of the object table; may be shorter than the text.
   // 32-bit so that no index is ever cut to reach another object.
   TZqParArray<uint32_t> _CharObjectIndex;

@@ -133,13 +133,18 @@ void TParagraph::RewriteCharAttrs(TZqStoredCharAttrInterface& attrs, bool loaded
   if (CharAttr.empty()) return;
   from = std::max(from, 0);
   to = std::min(to, CharCount);
-  for (int32_t i = from; i < to; ++i) translate(CharAttr[i]);
+  for (int32_t i = from; i < to; ++i) {
+    uint32_t entry = CharAttr[i];
+    translate(entry);
+    CharAttr.Set(i, entry);
+  }
 }
 
 void TParagraph::ClearCharAttributes(bool ClearParAttrToo) {
   if (ClearParAttrToo) TZqTextStyle::ClearCharAttributes(false);
   FLoadedCharAttr &= kFlagByte;
-  for (int32_t i = 0; i < CharCount && !CharAttr.empty(); ++i) CharAttr[i] &= kFlagByte;
+  for (int32_t i = 0; i < CharCount && !CharAttr.empty(); ++i)
+    CharAttr.Set(i, CharAttr[i] & kFlagByte);
   prop.Include(paprMustInit);
 }
 
@@ -249,7 +254,7 @@ void TParagraph::CharAttrModify(int32_t ZqAT_Code, int32_t Value, TZqCharAttrMod
 void TParagraph::ClearCharAttr(bool ClearParAttrToo) {
   (void)ClearParAttrToo;  // the paragraph attributes stay in any case
   for (TParagraph* p = this; p != nullptr; p = p->NextWithin(this)) {
-    std::fill(p->CharAttr.begin(), p->CharAttr.end(), 0u);
+    p->CharAttr.Fill(0, p->CharAttr.size(), 0u);
     p->FLoadedCharAttr = 0;
   }
 }
@@ -268,7 +273,7 @@ void TParagraph::SetCharAttr(int32_t posinpar, uint32_t Value) {
     return;
   }
   if (!NeedAttr()) return;
-  CharAttr[std::clamp(posinpar, 0, CharCount - 1)] = Value;
+  CharAttr.Set(std::clamp(posinpar, 0, CharCount - 1), Value);
   prop.Include(paprMustInit);
 }
 
@@ -377,14 +382,14 @@ void TParagraph::AddFlagAttr(int32_t A, int32_t a, uint32_t Flag) {
   a = std::min(a, CharCount);
   A = std::max(A, 0);
   if (A >= a || !NeedAttr()) return;
-  for (int32_t i = A; i < a; ++i) CharAttr[i] |= Flag & kFlagByte;
+  for (int32_t i = A; i < a; ++i) CharAttr.Set(i, CharAttr[i] | (Flag & kFlagByte));
 }
 
 void TParagraph::DelFlagAttr(int32_t A, int32_t a, uint32_t Flag) {
   a = std::min(a, CharCount);
   A = std::max(A, 0);
   if (A >= a || !NeedAttr()) return;
-  for (int32_t i = A; i < a; ++i) CharAttr[i] &= ~(Flag & kFlagByte);
+  for (int32_t i = A; i < a; ++i) CharAttr.Set(i, CharAttr[i] & ~(Flag & kFlagByte));
 }
 
 bool TParagraph::DeleteMarkedChar(bool ChildrenToo) {
@@ -403,8 +408,8 @@ bool TParagraph::DeleteMarkedChar(bool ChildrenToo) {
         continue;
       }
       CharItem[kept] = CharItem[i];
-      CharAttr[kept] = CharAttr[i];
-      if (!CharPos.empty()) CharPos[kept] = CharPos[i];
+      CharAttr.Set(kept, CharAttr[i]);
+      if (!CharPos.empty()) CharPos.Set(kept, CharPos[i]);
       if (kept < indexCount) _CharObjectIndex[kept] = i < indexCount ? _CharObjectIndex[i] : 0;
       ++kept;
     }
@@ -412,9 +417,8 @@ bool TParagraph::DeleteMarkedChar(bool ChildrenToo) {
     if (gone > 0) {
       removed = true;
       std::fill(CharItem.begin() + kept, CharItem.begin() + CharCount, 0);
-      std::fill(CharAttr.begin() + kept, CharAttr.begin() + CharCount, 0u);
-      if (!CharPos.empty())
-        std::fill(CharPos.begin() + kept, CharPos.begin() + CharCount, TZqCharPos());
+      CharAttr.Fill(kept, CharCount, 0u);
+      if (!CharPos.empty()) CharPos.Fill(kept, CharCount, TZqCharPos());
       if (indexCount > 0) {
         _CharObjectIndex.resize(
             static_cast<size_t>(indexCount - dropped[std::min(indexCount, CharCount)]));

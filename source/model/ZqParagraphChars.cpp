@@ -35,11 +35,11 @@ void TParagraph::SetCapacity(int32_t max) {
   TZqRTFProps* props = RTFProps();
   if (props == nullptr || !props->NoAttrUse) {
     const size_t oldAttr = CharAttr.size();
-    CharAttr.resize(static_cast<size_t>(CharMax), 0);
+    CharAttr.resize(static_cast<size_t>(CharMax));  // new entries are 0
     if (CharCount > 0) {
       const uint32_t last = CharAttr[static_cast<size_t>(CharCount - 1)];
       const size_t from = std::max({oldAttr, oldSize, static_cast<size_t>(CharCount + 1)});
-      for (size_t i = from; i < CharAttr.size(); ++i) CharAttr[i] = last;
+      CharAttr.Fill(from, CharAttr.size(), last);
     }
   }
 }
@@ -61,12 +61,12 @@ void TParagraph::Optimize() {
   CharItem.resize(n, 0);
   ShrinkArray(CharItem);
   if (!CharAttr.empty()) {
-    CharAttr.resize(n, 0);
-    ShrinkArray(CharAttr);
+    CharAttr.resize(n);
+    CharAttr.shrink_to_fit();
   }
   if (!CharPos.empty()) {
     CharPos.resize(n);
-    ShrinkArray(CharPos);
+    CharPos.shrink_to_fit();
   }
   if (!_CharObjectIndex.empty()) {
     _CharObjectIndex.resize(n, 0);
@@ -78,7 +78,7 @@ bool TParagraph::NeedAttr() {
   TZqRTFProps* props = RTFProps();
   if (props != nullptr && props->NoAttrUse) return false;
   if (CharAttr.size() < static_cast<size_t>(CharMax))
-    CharAttr.resize(static_cast<size_t>(CharMax), 0);
+    CharAttr.resize(static_cast<size_t>(CharMax));  // new entries are 0
   return true;
 }
 
@@ -86,10 +86,8 @@ void TParagraph::ShiftRight(int32_t from, int32_t count) {
   const size_t n = static_cast<size_t>(CharCount - from);
   if (n == 0 || count <= 0) return;
   std::memmove(&CharItem[from + count], &CharItem[from], n * sizeof(char16_t));
-  if (!CharAttr.empty())
-    std::memmove(&CharAttr[from + count], &CharAttr[from], n * sizeof(uint32_t));
-  if (!CharPos.empty())
-    std::memmove(&CharPos[from + count], &CharPos[from], n * sizeof(TZqCharPos));
+  if (!CharAttr.empty()) CharAttr.Move(from + count, from, n);
+  if (!CharPos.empty()) CharPos.Move(from + count, from, n);
 }
 
 void TParagraph::ShiftLeft(int32_t from, int32_t count) {
@@ -99,12 +97,8 @@ void TParagraph::ShiftLeft(int32_t from, int32_t count) {
   if (moved > 0) {
     const size_t n = static_cast<size_t>(moved);
     std::memmove(&CharItem[from], &CharItem[from + count], n * sizeof(char16_t));
-    if (!CharAttr.empty()) {
-      std::memmove(&CharAttr[from], &CharAttr[from + count], n * sizeof(uint32_t));
-    }
-    if (!CharPos.empty()) {
-      std::memmove(&CharPos[from], &CharPos[from + count], n * sizeof(TZqCharPos));
-    }
+    if (!CharAttr.empty()) CharAttr.Move(from, from + count, n);
+    if (!CharPos.empty()) CharPos.Move(from, from + count, n);
   }
   // The index array may end before or after the text; its entries of the
   // deleted range go, so that it shrinks as insertions make it grow.
@@ -116,9 +110,8 @@ void TParagraph::ShiftLeft(int32_t from, int32_t count) {
   }
   const int32_t tail = std::max(from, CharCount - count);
   std::fill(CharItem.begin() + tail, CharItem.begin() + CharCount, 0);
-  if (!CharAttr.empty()) std::fill(CharAttr.begin() + tail, CharAttr.begin() + CharCount, 0u);
-  if (!CharPos.empty())
-    std::fill(CharPos.begin() + tail, CharPos.begin() + CharCount, TZqCharPos());
+  if (!CharAttr.empty()) CharAttr.Fill(tail, CharCount, 0u);
+  if (!CharPos.empty()) CharPos.Fill(tail, CharCount, TZqCharPos());
 }
 
 // ============================================================= insertion
@@ -131,7 +124,7 @@ int32_t TParagraph::InsertCore(int32_t Index, std::u16string_view t, uint32_t Ch
   Index = std::clamp(Index, 0, CharCount);
   if (full && !CharAttr.empty()) {
     for (int32_t i = Index - 1; i <= Index + 1; ++i) {
-      if (i >= 0 && i < CharCount) CharAttr[i] &= ~ZqCharFlagsAroundEdit;
+      if (i >= 0 && i < CharCount) CharAttr.Set(i, CharAttr[i] & ~ZqCharFlagsAroundEdit);
     }
   }
   if (!_CharObjectIndex.empty() && Index < static_cast<int32_t>(_CharObjectIndex.size())) {
@@ -151,11 +144,9 @@ int32_t TParagraph::InsertCore(int32_t Index, std::u16string_view t, uint32_t Ch
     }
   }
   ShiftRight(Index, len);
-  for (int32_t i = 0; i < len; ++i) {
-    CharItem[Index + i] = t[static_cast<size_t>(i)];
-    if (!CharAttr.empty()) CharAttr[Index + i] = CharAttrIndex;
-    if (!CharPos.empty()) CharPos[Index + i] = TZqCharPos();
-  }
+  for (int32_t i = 0; i < len; ++i) CharItem[Index + i] = t[static_cast<size_t>(i)];
+  if (!CharAttr.empty()) CharAttr.Fill(Index, Index + len, CharAttrIndex);
+  if (!CharPos.empty()) CharPos.Fill(Index, Index + len, TZqCharPos());
   CharCount += len;
   LengthChanged();
   prop.Include(paprMustInit);
@@ -257,7 +248,7 @@ char16_t TParagraph::LastChar(bool DeleteIt, char16_t DefaultChar) {
   const char16_t c = CharItem[last];
   if (DeleteIt) {
     CharItem[last] = 0;
-    if (!CharAttr.empty()) CharAttr[last] = 0;
+    if (!CharAttr.empty()) CharAttr.Set(last, 0);
     CharCount = last;
     LengthChanged();
   }
@@ -333,8 +324,9 @@ bool TParagraph::DeleteChar(int32_t Index) {
     }
   }
   if (!CharAttr.empty()) {
-    if (Index > 0) CharAttr[Index - 1] &= ~ZqCharFlagsAroundEdit;
-    if (Index + 1 < CharCount) CharAttr[Index + 1] &= ~ZqCharFlagsAroundEdit;
+    if (Index > 0) CharAttr.Set(Index - 1, CharAttr[Index - 1] & ~ZqCharFlagsAroundEdit);
+    if (Index + 1 < CharCount)
+      CharAttr.Set(Index + 1, CharAttr[Index + 1] & ~ZqCharFlagsAroundEdit);
   }
   if (TZqRTFDataCursor* cursor = MarkerCursor()) {
     bool anyLeft = false;
@@ -442,7 +434,7 @@ void TParagraph::AppendCharsOf(TParagraph& source) {
   }
   std::copy_n(source.CharItem.begin(), n, CharItem.begin() + at);
   if (!CharAttr.empty() && !source.CharAttr.empty()) {
-    std::copy_n(source.CharAttr.begin(), n, CharAttr.begin() + at);
+    for (int32_t i = 0; i < n; ++i) CharAttr.Set(at + i, source.CharAttr[i]);
   }
   CharCount = at + n;
   LengthChanged();

@@ -206,7 +206,7 @@ void TParagraph::MoveTailInBulk(TParagraph& created, int32_t posinpar) {
   }
   std::copy_n(CharItem.begin() + posinpar, moved, created.CharItem.begin());
   if (!CharAttr.empty() && !created.CharAttr.empty()) {
-    std::copy_n(CharAttr.begin() + posinpar, moved, created.CharAttr.begin());
+    for (int32_t i = 0; i < moved; ++i) created.CharAttr.Set(i, CharAttr[posinpar + i]);
   }
   if (!FTextObjectRefs.empty() && static_cast<size_t>(posinpar) < _CharObjectIndex.size()) {
     created._CharObjectIndex.assign(created.CharItem.size() + 1, 0);

@@ -141,7 +141,7 @@ void TParagraph::FreeObjectRefs() {
   for (size_t i = 0; i < end; ++i) {
     if (_CharObjectIndex[i] == 0 || GetZqTextObj(_CharObjectIndex[i]) == nullptr) continue;
     if (CharItem[i] >= 8) continue;
-    if (NeedAttr() && i < CharAttr.size()) CharAttr[i] |= ZqCharFlagDeleteMark;
+    if (NeedAttr() && i < CharAttr.size()) CharAttr.Set(i, CharAttr[i] | ZqCharFlagDeleteMark);
     prop.Include(paprHasMarkedChar);
     prop.Include(paprMustInit);
   }

@@ -263,7 +263,7 @@ void TParagraph::AssignText(std::u16string_view t, uint32_t entry, int32_t capac
   for (char16_t c : t) {
     if (c == kCarriageReturn) continue;
     CharItem[CharCount] = c;
-    if (keepAttr) CharAttr[CharCount] = entry;
+    if (keepAttr) CharAttr.Set(CharCount, entry);
     ++CharCount;
   }
   LengthChanged();
@@ -333,8 +333,8 @@ void TParagraph::OverwriteChars(int32_t Index, std::u16string_view t, const uint
     const int32_t i = Index + k;
     CharItem[i] = t[static_cast<size_t>(k)];
     if (!CharAttr.empty()) {
-      if (entry != nullptr) CharAttr[i] = *entry;
-      if (clearEditFlags) CharAttr[i] &= ~ZqCharFlagsAroundEdit;
+      if (entry != nullptr) CharAttr.Set(i, *entry);
+      if (clearEditFlags) CharAttr.Set(i, CharAttr[i] & ~ZqCharFlagsAroundEdit);
     }
     // Text written over an object character no longer stands for it.
     if (const uint32_t index = GetObjectIndex(i); index != 0) {
@@ -382,14 +382,22 @@ void TParagraph::ReplaceW(int32_t Index, int32_t len, std::u16string_view NewTex
 void TParagraph::Exchange(int32_t CharPos1, int32_t CharPos2) {
   if (CharPos1 < 0 || CharPos1 >= CharCount || CharPos2 < 0 || CharPos2 >= CharCount) return;
   std::swap(CharItem[CharPos1], CharItem[CharPos2]);
-  if (!CharAttr.empty()) std::swap(CharAttr[CharPos1], CharAttr[CharPos2]);
+  if (!CharAttr.empty()) {
+    const uint32_t first = CharAttr[CharPos1];
+    CharAttr.Set(CharPos1, CharAttr[CharPos2]);
+    CharAttr.Set(CharPos2, first);
+  }
   if (!_CharObjectIndex.empty()) {
     _CharObjectIndex.resize(static_cast<size_t>(CharCount), 0);
     std::swap(_CharObjectIndex[CharPos1], _CharObjectIndex[CharPos2]);
   }
   if (static_cast<int32_t>(CharPos.size()) > std::max(CharPos1, CharPos2)) {
-    std::swap(CharPos[CharPos1].Height, CharPos[CharPos2].Height);
-    std::swap(CharPos[CharPos1].Width, CharPos[CharPos2].Width);
+    TZqCharPos first = CharPos[CharPos1];
+    TZqCharPos second = CharPos[CharPos2];
+    std::swap(first.Height, second.Height);
+    std::swap(first.Width, second.Width);
+    CharPos.Set(CharPos1, first);
+    CharPos.Set(CharPos2, second);
   }
   prop.Include(paprMustInit);
 }
@@ -462,9 +470,9 @@ int32_t TParagraph::Append(TParagraph* SourcePar) {
 void TParagraph::AppendChar(char16_t x, uint32_t CharAttrIndex) {
   if (UndoActive()) RecordUndo(zquReplaceParText, zqutInput, CharCount);
   if (CharMax < CharCount + 6) SetCapacity(CharCount + 5);
-  if (!CharAttr.empty()) CharAttr[CharCount] = CharAttrIndex;
+  if (!CharAttr.empty()) CharAttr.Set(CharCount, CharAttrIndex);
   CharItem[CharCount] = x;
-  if (static_cast<int32_t>(CharPos.size()) > CharCount) CharPos[CharCount] = TZqCharPos();
+  if (static_cast<int32_t>(CharPos.size()) > CharCount) CharPos.Set(CharCount, TZqCharPos());
   if (static_cast<int32_t>(_CharObjectIndex.size()) > CharCount) _CharObjectIndex[CharCount] = 0;
   ++CharCount;
   LengthChanged();
@@ -488,13 +496,11 @@ void TParagraph::AppendChars(std::u16string_view x, uint32_t CharAttrIndex) {
   const size_t from = static_cast<size_t>(CharCount);
   std::copy(x.begin(), x.end(), CharItem.begin() + static_cast<std::ptrdiff_t>(from));
   if (!CharAttr.empty()) {
-    std::fill_n(CharAttr.begin() + static_cast<std::ptrdiff_t>(from), x.size(), CharAttrIndex);
+    CharAttr.Fill(from, from + x.size(), CharAttrIndex);
   }
   const size_t to = from + x.size();
   if (CharPos.size() > from) {
-    std::fill(CharPos.begin() + static_cast<std::ptrdiff_t>(from),
-              CharPos.begin() + static_cast<std::ptrdiff_t>(std::min(to, CharPos.size())),
-              TZqCharPos());
+    CharPos.Fill(from, std::min(to, CharPos.size()), TZqCharPos());
   }
   if (_CharObjectIndex.size() > from) {
     std::fill(_CharObjectIndex.begin() + static_cast<std::ptrdiff_t>(from),

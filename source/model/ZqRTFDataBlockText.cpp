@@ -380,7 +380,7 @@ bool TZqRTFDataBlock::ApplySPANStyles(bool and_remove, bool ignore_charattr) {
         }
         recompute = true;
         if (and_remove && !p->CharAttr.empty()) {
-          p->CharAttr[i] |= ZqCharFlagDeleteMark;
+          p->CharAttr.Set(i, p->CharAttr[i] | ZqCharFlagDeleteMark);
           p->prop.Include(paprHasMarkedChar);
         }
       }
@@ -398,7 +398,7 @@ bool TZqRTFDataBlock::ApplySPANStyles(bool and_remove, bool ignore_charattr) {
         recompute = false;
       }
       if (resultIndex != index) {
-        p->CharAttr[i] = resultIndex | (entry & ~ZqCharAttrIndexMask);
+        p->CharAttr.Set(i, resultIndex | (entry & ~ZqCharAttrIndexMask));
         p->prop.Include(paprMustInit);
       }
     }

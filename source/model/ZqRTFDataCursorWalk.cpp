@@ -61,12 +61,16 @@ void TZqRTFDataCursor::CallForSelectedText(
     to = std::min(to, p->CharCount);
     for (int32_t i = std::max(from, 0); i < to && !abort; ++i) {
       if (CharAttCallback) {
-        uint32_t spare = 0;
-        uint32_t& word = p->HasAttr() ? p->CharAttr[static_cast<size_t>(i)] : spare;
+        const bool hasAttr = p->HasAttr();
+        uint32_t word = hasAttr ? p->CharAttr[static_cast<size_t>(i)] : 0;
         const int64_t index = word & ZqCharAttrIndexMask;
         if (!unique || index != lastAttr) {
           lastAttr = index;
+          const uint32_t before = word;
           CharAttCallback(Sender, word, p, i, abort);
+          if (hasAttr && word != before && static_cast<size_t>(i) < p->CharAttr.size()) {
+            p->CharAttr.Set(static_cast<size_t>(i), word);
+          }
           if (abort) return;
         }
       }
@@ -387,7 +391,7 @@ void TZqRTFDataCursor::ApplyChangesRec(bool ParAttr, bool CharAttr, TZqApplyUndo
         auto unprotected = [&](int32_t i) { return !protect || !IsProtectedForAttr(p, i); };
         if (hasClear && p->HasAttr()) {
           for (int32_t i = from; i < to; ++i) {
-            p->CharAttr[static_cast<size_t>(i)] &= ~ZqCharAttrIndexMask;
+            p->CharAttr.Set(static_cast<size_t>(i), p->CharAttr[i] & ~ZqCharAttrIndexMask);
           }
           if (from == 0) p->SetLoadedCharAttr(0);
         } else if (hasClear && from == 0) {
@@ -396,11 +400,12 @@ void TZqRTFDataCursor::ApplyChangesRec(bool ParAttr, bool CharAttr, TZqApplyUndo
         if (hasFlag && p->NeedAttr()) {
           for (int32_t i = from; i < to; ++i) {
             if (!unprotected(i)) continue;
-            uint32_t& word = p->CharAttr[static_cast<size_t>(i)];
+            uint32_t word = p->CharAttr[static_cast<size_t>(i)];
             for (const TZqTextStyleApplyRec& r : recs) {
               if (r.Op == zqAddCAFS) word |= r.BValue;
               if (r.Op == zqDelCAFS) word &= ~r.BValue;
             }
+            p->CharAttr.Set(static_cast<size_t>(i), word);
           }
         }
         if (hasChar) {
@@ -411,10 +416,12 @@ void TZqRTFDataCursor::ApplyChangesRec(bool ParAttr, bool CharAttr, TZqApplyUndo
           } else if (p->NeedAttr()) {
             for (int32_t i = from; i < to; ++i) {
               if (!unprotected(i)) continue;
-              uint32_t& word = p->CharAttr[static_cast<size_t>(i)];
+              const uint32_t word = p->CharAttr[static_cast<size_t>(i)];
               const uint32_t index = word & ZqCharAttrIndexMask;
               const uint32_t mapped = mapIndex(index);
-              if (mapped != index) word = (word & ~ZqCharAttrIndexMask) | mapped;
+              if (mapped != index) {
+                p->CharAttr.Set(static_cast<size_t>(i), (word & ~ZqCharAttrIndexMask) | mapped);
+              }
             }
           }
         }

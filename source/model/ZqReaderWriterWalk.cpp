@@ -56,7 +56,6 @@ void PrefetchParagraph(const TParagraph* par) {
 
 void PrefetchText(const TParagraph* par) {
   if (!par->CharItem.empty()) __builtin_prefetch(par->CharItem.data());
-  if (!par->CharAttr.empty()) __builtin_prefetch(par->CharAttr.data());
 }
 
 bool IsLevelType(TZqParagraphType type) {
@@ -401,22 +400,12 @@ int32_t FirstStop(const T* values, int32_t from, int32_t to, Stop stop) {
 
 // The first attribute word from `from` below `to` whose index and hyphen
 // mark differ from `key`, else `to`.
-int32_t FirstOtherAttr(const uint32_t* attrs, int32_t from, int32_t to, uint32_t key) {
+int32_t FirstOtherAttr(const TZqPackedArray<uint32_t>& attrs, int32_t from, int32_t to,
+                       uint32_t key) {
   constexpr uint32_t kMask = 0xFFFFFFu | ZqCharFlagHyphen;
-  int32_t pos = from;
-#if defined(__SSE2__)
-  // Eight words at a time.
-  const __m128i mask = _mm_set1_epi32(static_cast<int32_t>(kMask));
-  const __m128i wanted = _mm_set1_epi32(static_cast<int32_t>(key));
-  for (; pos + 8 <= to; pos += 8) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(attrs + pos));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(attrs + pos + 4));
-    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(a, mask), wanted),
-                                       _mm_cmpeq_epi32(_mm_and_si128(b, mask), wanted));
-    if (_mm_movemask_epi8(same) != 0xFFFF) break;
-  }
-#endif
-  return FirstStop(attrs, pos, to, [key](uint32_t v) { return (v & kMask) != key; });
+  if (from >= to) return to;
+  return static_cast<int32_t>(attrs.FirstWhere(static_cast<size_t>(from), static_cast<size_t>(to),
+                                               [key](uint32_t v) { return (v & kMask) != key; }));
 }
 
 // The first character 0 from `from` below `to`, else `to`.
@@ -448,8 +437,7 @@ int32_t TZqCustomTextWriter::PlainRunEnd(const TParagraph* par, int32_t from, in
     if (object < entries) end = object;
   }
   if (hasAttr) {
-    end =
-        FirstOtherAttr(par->CharAttr.data(), from, end, static_cast<uint32_t>(last_charattr_index));
+    end = FirstOtherAttr(par->CharAttr, from, end, static_cast<uint32_t>(last_charattr_index));
   }
   return FirstNoChar(par->CharItem.data(), from, end);
 }

@@ -176,7 +176,8 @@ TZqTextObj* TZqTextObj::Unlink() {
       par->_CharObjectIndex[i] = 0;
       if (i >= end || par->CharItem[i] >= 8) continue;
       // The placeholder stays without its object: marked for removal.
-      if (par->NeedAttr() && i < par->CharAttr.size()) par->CharAttr[i] |= ZqCharFlagDeleteMark;
+      if (par->NeedAttr() && i < par->CharAttr.size())
+        par->CharAttr.Set(i, par->CharAttr[i] | ZqCharFlagDeleteMark);
       par->prop.Include(paprMustInit);
       par->prop.Include(paprHasMarkedChar);
     }

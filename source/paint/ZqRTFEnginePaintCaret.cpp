@@ -160,8 +160,11 @@ bool TZqRTFEnginePaint::GetTextScreenRect(TParagraph* par, int32_t posinpar, int
       if (len > 0 || (align != 1 && align != 2)) {
         if (posinpar < par->CharCount || rtl) {
           const int32_t pos = std::min(posinpar, std::max(par->CharCount - 1, 0));
-          const TZqCharPos* cp =
-              par->CharCount > 0 ? &par->CharPos[static_cast<size_t>(pos)] : nullptr;
+          const bool measured =
+              par->CharCount > 0 && static_cast<size_t>(pos) < par->CharPos.size();
+          const TZqCharPos measuredPos =
+              measured ? par->CharPos[static_cast<size_t>(pos)] : TZqCharPos{};
+          const TZqCharPos* cp = measured ? &measuredPos : nullptr;
           if (cp != nullptr && cp->Width != 0) {
             w = CaretDeskX(cp->Width, xres);
             h = CaretDeskX(cp->Height, yres);

@@ -567,8 +567,9 @@ int32_t TZqRTFEnginePaint::FixFontsOfText(const TStrings& RelacementFonts, int32
           }
         }
         if (changed) {
-          par->CharAttr[static_cast<size_t>(i)] =
-              (entry & ~ZqCharAttrIndexMask) | (attrs.GetCharAttr() & ZqCharAttrIndexMask);
+          par->CharAttr.Set(
+              static_cast<size_t>(i),
+              (entry & ~ZqCharAttrIndexMask) | (attrs.GetCharAttr() & ZqCharAttrIndexMask));
         }
         if (!found) ++missing;
       }

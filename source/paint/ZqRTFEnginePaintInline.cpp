@@ -647,9 +647,9 @@ void PaintInlineObject(TZqPagePainter& p, TParagraph* par, int32_t pos) {
        CompareText(o.obj->Name(), u"PAINT_CALC") == 0)) {
     const int32_t tw = canvas->TextWidth(o.text);
     if (tw >= 0 && tw < 65535 && pos < static_cast<int32_t>(par->CharPos.size())) {
-      par->CharPos[static_cast<size_t>(pos)].Width = static_cast<uint16_t>(tw);
+      par->CharPos.SetMember(static_cast<size_t>(pos), &TZqCharPos::Width, tw);
       if (pos + 1 < static_cast<int32_t>(par->CharPos.size())) {
-        par->CharPos[static_cast<size_t>(pos + 1)].xoff = static_cast<uint16_t>(tw);
+        par->CharPos.SetMember(static_cast<size_t>(pos + 1), &TZqCharPos::xoff, tw);
       }
       o.width = tw;
     }

@@ -239,8 +239,10 @@ void TParMeasure::MeasurePendingRun(int32_t end) {
   auto& pos = Par->CharPos;
   if (E.InputValue->InputValues.IsHidden) {
     for (int32_t i = start; i < end; ++i) {
-      pos[static_cast<size_t>(i)].Width = 0;
-      pos[static_cast<size_t>(i)].Height = ToWord(h);
+      TZqCharPos cp = pos[static_cast<size_t>(i)];
+      cp.Width = 0;
+      cp.Height = ToWord(h);
+      pos.Set(static_cast<size_t>(i), cp);
     }
     return;
   }
@@ -275,7 +277,7 @@ void TParMeasure::MeasurePendingRun(int32_t end) {
     }
     if (placed == 0) return;
     for (int32_t i = 0; i < count; ++i) {
-      TZqCharPos& cp = pos[static_cast<size_t>(start + i)];
+      TZqCharPos cp = pos[static_cast<size_t>(start + i)];
       const uint32_t slot = order[static_cast<size_t>(i)];
       int32_t advance = 0;
       if (!(i > 0 && slot == order[static_cast<size_t>(i - 1)]) && slot < results.nGlyphs) {
@@ -283,6 +285,7 @@ void TParMeasure::MeasurePendingRun(int32_t end) {
       }
       if (advance >= 0 && advance <= 0xFFFE) cp.Width = static_cast<uint16_t>(advance);
       cp.Height = ToWord(h);
+      pos.Set(static_cast<size_t>(start + i), cp);
     }
     return;
   }
@@ -302,7 +305,9 @@ void TParMeasure::MeasurePendingRun(int32_t end) {
   int previous = 0;
   for (int32_t i = skip; i < count; ++i) {
     const int extent = extents[static_cast<size_t>(i - skip)];
-    if (text[i] > 32) pos[static_cast<size_t>(start + i)].Width = ToWord(extent - previous);
+    if (text[i] > 32) {
+      pos.SetMember(static_cast<size_t>(start + i), &TZqCharPos::Width, ToWord(extent - previous));
+    }
     previous = extent;
   }
 }
@@ -411,7 +416,8 @@ bool TParMeasure::MeasureNumberOnly() {
 
 int32_t TParMeasure::MeasureCharacter(int32_t pos, char16_t raw) {
   TZqFontCacheInput& key = E.InputValue->InputValues;
-  TZqCharPos& cp = Par->CharPos[static_cast<size_t>(pos)];
+  auto edit = Par->CharPos.Edit(static_cast<size_t>(pos));
+  TZqCharPos& cp = *edit;
   const char16_t ch = ZqCaseOf(raw, key.Capitalisation);
   if (Complex || Kerning) {
     if (pos - RunStart > kMaxPendingRun || (Kerning && ch == u' ')) MeasurePendingRun(pos);
@@ -602,10 +608,11 @@ void TParMeasure::FinishHeights() {
   }
   if (smallest == 0) return;
   for (int32_t i = 0; i < Par->CharCount; ++i) {
-    TZqCharPos& cp = pos[static_cast<size_t>(i)];
+    TZqCharPos cp = pos[static_cast<size_t>(i)];
     if (cp.Width == 0 && Par->CharItem[static_cast<size_t>(i)] != 10 && cp.Height > smallest) {
       cp.Height = smallest;
       cp.BASE = ToWord(MulDiv(smallest, 4, 5));
+      pos.Set(static_cast<size_t>(i), cp);
     }
   }
 }
@@ -664,8 +671,8 @@ void TParMeasure::Run(int32_t from_pos, int32_t to_pos) {
   if (Complex && E._FixAttrInRTLMode && Par->HasAttr() && Par->CharCount > 0) {
     const uint32_t first = Par->CharAttr[0] & ZqCharAttrIndexMask;
     for (int32_t i = 0; i < Par->CharCount; ++i) {
-      uint32_t& entry = Par->CharAttr[static_cast<size_t>(i)];
-      entry = (entry & ~ZqCharAttrIndexMask) | first;
+      const uint32_t entry = Par->CharAttr[static_cast<size_t>(i)];
+      Par->CharAttr.Set(static_cast<size_t>(i), (entry & ~ZqCharAttrIndexMask) | first);
     }
   }
   if (dynamic_cast<TZqRTFDataCollection*>(Data) == nullptr) return;
@@ -764,12 +771,13 @@ void TParMeasure::Run(int32_t from_pos, int32_t to_pos) {
     if (FontDue) ApplyFont(pos);
     // 6. Character width.
     const char16_t ch = Par->CharItem[static_cast<size_t>(pos)];
-    TZqCharPos& cp = positions[static_cast<size_t>(pos)];
     int32_t width = 0;
     if (ch > 8) {
       width = MeasureCharacter(pos, ch);
     } else if (TypeHeight > 0) {
+      TZqCharPos cp = positions[static_cast<size_t>(pos)];
       cp.Height = cp.BASE = ToWord(TypeHeight);
+      positions.Set(static_cast<size_t>(pos), cp);
     }
     // 7. Text object size.
     int32_t objectWidth = 0;
@@ -777,8 +785,10 @@ void TParMeasure::Run(int32_t from_pos, int32_t to_pos) {
       int32_t height = 0;
       int32_t base = 0;
       objectWidth = MeasureObjectAt(pos, obj, height, base);
+      TZqCharPos cp = positions[static_cast<size_t>(pos)];
       cp.Height = ToWord(height);
       cp.BASE = ToWord(base);
+      positions.Set(static_cast<size_t>(pos), cp);
       obj->UpdateSpecialTextFlags(Kinds, false, true);
     }
     // 8. Smallest and largest useful width.
@@ -804,19 +814,21 @@ void TParMeasure::Run(int32_t from_pos, int32_t to_pos) {
       Stack->Handle(obj);
     }
     // 10. Stored width.
+    uint16_t stored = 0;
     if (E.InputValue->InputValues.IsHidden) {
-      cp.Width = 0;
+      stored = 0;
     } else if (obj != nullptr) {
-      cp.Width = ToWord(objectWidth);
+      stored = ToWord(objectWidth);
     } else if (Spacing != 0) {
       const int32_t xres = E.FCurrentXPixelsPerInch;
       Carry += Spacing;
       const int32_t extra = MulDiv(Carry, xres, 1440);
-      cp.Width = ToWord(width + extra);
+      stored = ToWord(width + extra);
       Carry -= MulDiv(extra, 1440, xres);
     } else {
-      cp.Width = ToWord(width);
+      stored = ToWord(width);
     }
+    positions.SetMember(static_cast<size_t>(pos), &TZqCharPos::Width, stored);
     // 11. After an object the attributes are read again.
     if (obj != nullptr) {
       const int32_t styles =

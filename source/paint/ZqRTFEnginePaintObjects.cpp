@@ -464,11 +464,12 @@ UnicodeString TZqRTFEnginePaint::MeasureObject(const TZqMeasureObjectMode& Measu
         if (!obj->Mode().Contains(zqobjRelativeToParagraph) &&
             !obj->Mode().Contains(zqobjRelativeToPage) && posinpar < Par->CharCount &&
             static_cast<size_t>(posinpar) < Par->CharPos.size()) {
-          TZqCharPos& cp = Par->CharPos[static_cast<size_t>(posinpar)];
+          TZqCharPos cp = Par->CharPos[static_cast<size_t>(posinpar)];
           cp.Height = static_cast<uint16_t>(std::clamp(MulDiv(ch, yres, 1440), 0, 0xFFFF));
           cp.Width = static_cast<uint16_t>(std::clamp(MulDiv(cw, xres, 1440), 0, 0xFFFF));
+          Par->CharPos.Set(static_cast<size_t>(posinpar), cp);
           if (static_cast<size_t>(posinpar + 1) < Par->CharPos.size()) {
-            Par->CharPos[static_cast<size_t>(posinpar + 1)].xoff = cp.Width;
+            Par->CharPos.SetMember(static_cast<size_t>(posinpar + 1), &TZqCharPos::xoff, cp.Width);
           }
         }
       }
@@ -574,7 +575,7 @@ UnicodeString TZqRTFEnginePaint::MeasureObject(const TZqMeasureObjectMode& Measu
         obj->SetWidth(0);
         obj->SetHeight(0);
         if (posinpar < static_cast<int32_t>(Par->CharPos.size())) {
-          Par->CharPos[static_cast<size_t>(posinpar)].Width = 0;
+          Par->CharPos.SetMember(static_cast<size_t>(posinpar), &TZqCharPos::Width, 0);
         }
         Par->prop.Exclude(paprMustInit);
       } else {

@@ -749,11 +749,11 @@ TEST_F(EditorCursorApi, StartSpellCheckReachesTheEventOrTheEnvironment) {
   EXPECT_TRUE(editor.StartSpellCheck(zqStartSpellAsYouGo));
   EXPECT_TRUE(editor.SpellAsYouGo);
   EXPECT_TRUE(Par(0)->prop.Contains(paprNeedSpellCheckBeforePaint));
-  Par(0)->CharAttr[0] |= 3u << 25;
+  Par(0)->CharAttr.Set(0, Par(0)->CharAttr[0] | (3u << 25));
   EXPECT_TRUE(editor.StartSpellCheck(zqRefreshSpellAsYouGo));
   EXPECT_EQ(Par(0)->CharAttr[0] & (3u << 25), 0u);
   EXPECT_TRUE(Par(0)->prop.Contains(paprNeedSpellCheckBeforePaint));
-  Par(0)->CharAttr[0] |= 1u << 26;
+  Par(0)->CharAttr.Set(0, Par(0)->CharAttr[0] | (1u << 26));
   EXPECT_TRUE(editor.StartSpellCheck(zqStopSpellAsYouGo));
   EXPECT_FALSE(editor.SpellAsYouGo);
   EXPECT_FALSE(Par(0)->prop.Contains(paprNeedSpellCheckBeforePaint));
@@ -768,7 +768,8 @@ TEST_F(EditorCursorApi, SpellIgnoreWordMarksWholeWordsOnly) {
   TParagraph* par = Par(0);
   ASSERT_TRUE(par->HasAttr());
   for (int32_t i = 0; i < par->CharCount; ++i) {
-    par->CharAttr[static_cast<size_t>(i)] |= 1u << 26;  // all marked wrong
+    par->CharAttr.Set(static_cast<size_t>(i),
+                      par->CharAttr[static_cast<size_t>(i)] | (1u << 26));  // all marked wrong
   }
   editor.Spell_IgnoreWord(u"cat", true);
   const std::u16string text = par->WideText();

@@ -510,12 +510,13 @@ TEST_F(EditorTyping, DeleteCharDeletesOneByOneAndAsksForOneLayout) {
 TEST_F(EditorTyping, CleanTemporaryCharAttrKeepsTheAttributeIndex) {
   Open("{\\rtf1 a{\\b b}\\par {\\i cd}\\par}");
   std::vector<TParagraph*> pars;
-  std::vector<TZqParArray<uint32_t>> entries;
+  std::vector<TZqPackedArray<uint32_t>> entries;
   for (TParagraph* par = editor.Memo()->Body()->FirstPar(); par != nullptr; par = par->NextPar()) {
     if (par->CharAttr.empty()) par->CharAttr.assign(static_cast<size_t>(par->CharCount), 0u);
     pars.push_back(par);
     entries.push_back(par->CharAttr);
-    for (uint32_t& entry : par->CharAttr) entry |= 0xA5000000u;
+    for (size_t i = 0; i < par->CharAttr.size(); ++i)
+      par->CharAttr.Set(i, par->CharAttr[i] | 0xA5000000u);
     par->prop.Exclude(paprMustInit);
   }
   ASSERT_EQ(pars.size(), 2u);

@@ -532,9 +532,9 @@ TEST_F(RichFast, DeleteMarkedCharInEveryBlockOrTheCursorsOnly) {
     ASSERT_NE(header, nullptr);
     TParagraph* h = header->FirstPar();
     TParagraph* b = Par(0);
-    h->CharAttr[0] |= ZqCharFlagDeleteMark;
-    b->CharAttr[0] |= ZqCharFlagDeleteMark;
-    b->CharAttr[1] |= ZqCharFlagDeleteMark;
+    h->CharAttr.Set(0, h->CharAttr[0] | (ZqCharFlagDeleteMark));
+    b->CharAttr.Set(0, b->CharAttr[0] | (ZqCharFlagDeleteMark));
+    b->CharAttr.Set(1, b->CharAttr[1] | (ZqCharFlagDeleteMark));
     At(b, 4);
     EXPECT_TRUE(editor.DeleteMarkedChar(all, false));
     EXPECT_EQ(Narrow(b->WideText()), "dy");
@@ -546,8 +546,10 @@ TEST_F(RichFast, DeleteMarkedCharInEveryBlockOrTheCursorsOnly) {
 
 TEST_F(RichFast, DeleteMarkedCharRemovesParagraphsLeftEmpty) {
   Open({"keep", "xx", "end"});
-  for (int i = 0; i < 2; ++i) Par(1)->CharAttr[static_cast<size_t>(i)] |= ZqCharFlagDeleteMark;
-  Par(2)->CharAttr[0] |= ZqCharFlagDeleteMark;
+  for (int i = 0; i < 2; ++i)
+    Par(1)->CharAttr.Set(static_cast<size_t>(i),
+                         Par(1)->CharAttr[static_cast<size_t>(i)] | (ZqCharFlagDeleteMark));
+  Par(2)->CharAttr.Set(0, Par(2)->CharAttr[0] | (ZqCharFlagDeleteMark));
   At(Par(0), 0);
   EXPECT_TRUE(editor.DeleteMarkedChar(false, true));
   ASSERT_EQ(TopCount(), 2);
@@ -579,7 +581,7 @@ TEST_F(RichFast, SetCharacterSetColoursTheRangeRed) {
   Open({"Hello World", "ABC def"}, "{\\header \\pard Head\\par}");
   TParagraph* p = Par(0);
   const uint32_t before = p->CharAttr[1];
-  p->CharAttr[0] |= 0x40000000u;  // a flag bit stays
+  p->CharAttr.Set(0, p->CharAttr[0] | (0x40000000u));  // a flag bit stays
   // Capitals in body and header: H, W, A, B, C, H.
   EXPECT_EQ(editor.SetCharacterSet(65, 90, u"", 0), 6);
   EXPECT_EQ(p->CharAttr[1], before);
@@ -594,7 +596,7 @@ TEST_F(RichFast, SetCharacterSetColoursTheRangeRed) {
   EXPECT_EQ(Narrow(font), "Arial");
   // A charset for characters of two different records ("f" has its own
   // size), then a font name.
-  Par(1)->CharAttr[6] = editor.FastGetCharAttrFromOldAttr(AttrOfFont(0, 20));
+  Par(1)->CharAttr.Set(6, editor.FastGetCharAttrFromOldAttr(AttrOfFont(0, 20)));
   // d to f: "e", "d", "def" and the header's "e", "d".
   EXPECT_EQ(editor.SetCharacterSet('d', 'f', u"", 77), 7);
   for (int pos : {4, 6}) {

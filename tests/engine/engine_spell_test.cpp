@@ -53,7 +53,7 @@ TEST_F(SpellTest, WithoutAnEventNothingHappens) {
 TEST_F(SpellTest, WordsInALinkAreNeverTestedAndLoseTheirMarks) {
   TParagraph* par = Fill({u"bad badlink ok"})[0];
   AddPair(par, 4, 11, zqobjHyperlink, 5);  // "bad [o]badlink[c] ok"
-  par->CharAttr[5] |= kSpellWrong;
+  par->CharAttr.Set(5, par->CharAttr[5] | (kSpellWrong));
   EXPECT_FALSE(engine.SpellcheckPar(par, true, false));
   EXPECT_EQ(words, (std::vector<UnicodeString>{u"bad", u"ok"}));
   EXPECT_EQ(Flags(par, kSpellWrong), u"111.............");
@@ -117,7 +117,7 @@ TEST_F(SpellTest, ALongerReplacementMovesCursorsBehindAndInsideButNotBefore) {
 
 TEST_F(SpellTest, HyphenEntriesMarkTheirCharacters) {
   TParagraph* par = Fill({u"hyphenate"})[0];
-  par->CharAttr[0] |= kSpellHyphen;
+  par->CharAttr.Set(0, par->CharAttr[0] | (kSpellHyphen));
   engine.SpellcheckPar(par, true, false);
   EXPECT_EQ(Flags(par, kSpellHyphen), u"..1.1....");
 }
@@ -139,7 +139,7 @@ TEST(WebLinkTest, RunsStartAtTheirPrefixes) {
   for (const Case& c : cases) {
     par->SetWideText(c.text);
     ASSERT_TRUE(par->NeedAttr());
-    par->CharAttr[0] |= kSpellWebLink;
+    par->CharAttr.Set(0, par->CharAttr[0] | (kSpellWebLink));
     engine.MarkWebLinks(par);
     std::u16string marks;
     for (int32_t i = 0; i < par->CharCount; ++i) {

@@ -37,11 +37,12 @@ public:
     }
     par->NeedCharPos();
     for (int32_t i = 0; i < par->CharCount; ++i) {
-      TZqCharPos& cp = par->CharPos[static_cast<size_t>(i)];
+      TZqCharPos cp;
       cp.Width = par->CharItem[static_cast<size_t>(i)] == 10 ? 0 : kCharWidth;
       cp.Height = kCharHeight;
       cp.BASE = kCharBase;
       cp.xoff = 0;
+      par->CharPos.Set(static_cast<size_t>(i), cp);
     }
     par->_DefaultHeight = kCharHeight;
     par->_DefaultBase = kCharBase;

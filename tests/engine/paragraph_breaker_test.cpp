@@ -56,11 +56,12 @@ protected:
     }
     par->NeedCharPos();
     for (int32_t i = 0; i < par->CharCount; ++i) {
-      TZqCharPos& cp = par->CharPos[i];
+      TZqCharPos cp;
       cp.Width = text[i] == u' ' ? kBreakerBlank : kBreakerLetter;
       cp.Height = kBreakerHeight;
       cp.BASE = kBreakerBase;
       cp.xoff = 99;
+      par->CharPos.Set(i, cp);
     }
     par->Lines.clear();
     for (size_t i = 0; i < widths.size(); ++i) {
@@ -82,9 +83,14 @@ protected:
   int32_t Break(TParagraph* par, bool Always = false, int32_t maxw = 0, int32_t Options = 0) {
     const size_t lines = par->Lines.capacity();
     const size_t positions = par->CharPos.capacity();
+    const size_t bits = par->CharPos.IndexBits();
     const int32_t result = par->Reformat(Always, maxw, Options);
     EXPECT_EQ(par->Lines.capacity(), lines);
-    EXPECT_EQ(par->CharPos.capacity(), positions);
+    // The measure indexes are only ever copied when new records need
+    // wider ones.
+    if (par->CharPos.IndexBits() == bits) {
+      EXPECT_EQ(par->CharPos.capacity(), positions);
+    }
     return result;
   }
 
@@ -127,7 +133,9 @@ TEST_F(ParagraphBreaker, Declines) {
     bool linesEmptied = false;
   };
   auto none = [](TParagraph*, TZqRTFDataCollectionBase&) {};
-  auto taller = [](TParagraph* par, TZqRTFDataCollectionBase&) { par->CharPos[3].Height = 13; };
+  auto taller = [](TParagraph* par, TZqRTFDataCollectionBase&) {
+    par->CharPos.SetMember(3, &TZqCharPos::Height, 13);
+  };
   const std::vector<TCase> cases = {
       {"tab", u"ab\tcd", {200}, none},
       {"numbering",
@@ -250,8 +258,8 @@ TEST_F(ParagraphBreaker, BreakPositions) {
 TEST_F(ParagraphBreaker, OffsetsAndHeights) {
   // A break is 1 wide; the character after it starts its line.
   TParagraph* par = Lay(u"ab\nc", {200, 200});
-  par->CharPos[0].Height = 11;
-  par->CharPos[1].BASE = 8;
+  par->CharPos.SetMember(0, &TZqCharPos::Height, 11);
+  par->CharPos.SetMember(1, &TZqCharPos::BASE, 8);
   EXPECT_EQ(Break(par), 0);
   EXPECT_EQ(Xoffs(par), (std::vector<int32_t>{0, 10, 10, 0}));
   EXPECT_EQ(par->CharPos[2].Width, 1);
@@ -261,10 +269,10 @@ TEST_F(ParagraphBreaker, OffsetsAndHeights) {
   // A line takes the base of its own characters, not of the line before.
   par = Lay(u"AB\nc", {200, 200});
   par->Lines[0].Height = 20;
-  par->CharPos[0].Height = 20;
-  par->CharPos[0].BASE = 16;
-  par->CharPos[3].Height = 10;
-  par->CharPos[3].BASE = 7;
+  par->CharPos.SetMember(0, &TZqCharPos::Height, 20);
+  par->CharPos.SetMember(0, &TZqCharPos::BASE, 16);
+  par->CharPos.SetMember(3, &TZqCharPos::Height, 10);
+  par->CharPos.SetMember(3, &TZqCharPos::BASE, 7);
   EXPECT_EQ(Break(par), 0);
   EXPECT_EQ(par->Lines[0].Height, 20);
   EXPECT_EQ(par->Lines[0].BASE, 16);
@@ -273,8 +281,8 @@ TEST_F(ParagraphBreaker, OffsetsAndHeights) {
 
   // The empty line behind a final break is as tall as the break.
   par = Lay(u"ab\n", {200, 200});
-  par->CharPos[2].Height = 11;
-  par->CharPos[2].BASE = 6;
+  par->CharPos.SetMember(2, &TZqCharPos::Height, 11);
+  par->CharPos.SetMember(2, &TZqCharPos::BASE, 6);
   EXPECT_EQ(Break(par), 0);
   EXPECT_EQ(par->Lines[1].Height, 11);
   EXPECT_EQ(par->Lines[1].BASE, 6);
@@ -284,7 +292,7 @@ TEST_F(ParagraphBreaker, OffsetsAndHeights) {
   par = Lay(u"ab cde", {45, 45});
   par->Lines[0].Height = 20;
   par->Lines[1].Height = 20;
-  par->CharPos[3].Height = 20;
+  par->CharPos.SetMember(3, &TZqCharPos::Height, 20);
   EXPECT_EQ(Break(par), 0);
   EXPECT_EQ(BreakerLinesOf(par), (std::vector<TBreakerLine>{{0, 3}, {3, 3}}));
   EXPECT_EQ(par->Lines[0].Height, 20);
@@ -368,7 +376,8 @@ TEST_F(ParagraphBreaker, Justification) {
   // spare over 3 blanks. The blank that ends the line stays as it is.
   TParagraph* par = Lay(u"ab cd ef gh ij kl", {105, 105});
   par->ASet(ZqAT_Alignment, paralBlock);
-  for (int32_t i = 0; i < par->CharCount; ++i) par->CharPos[i].Width = kBreakerLetter;
+  for (int32_t i = 0; i < par->CharCount; ++i)
+    par->CharPos.SetMember(i, &TZqCharPos::Width, kBreakerLetter);
   EXPECT_EQ(Break(par, true), 0);
   EXPECT_EQ(BreakerLinesOf(par), (std::vector<TBreakerLine>{{0, 12}, {12, 5}}));
   EXPECT_EQ(Widths(par),
@@ -387,7 +396,7 @@ TEST_F(ParagraphBreaker, Justification) {
   doc.SetFormatOptions(0);
   TParagraph* plain = Lay(u"ab cd ef gh ij kl", {105, 105});
   plain->ASet(ZqAT_Alignment, paralBlock);
-  for (const int32_t i : {2, 5, 8, 11, 14}) plain->CharPos[i].Width = 7;
+  for (const int32_t i : {2, 5, 8, 11, 14}) plain->CharPos.SetMember(i, &TZqCharPos::Width, 7);
   EXPECT_EQ(Break(plain, true, 0, ZqReformatNoJustify), 0);
   EXPECT_EQ(BreakerLinesOf(plain), (std::vector<TBreakerLine>{{0, 12}, {12, 5}}));
   EXPECT_EQ(plain->CharPos[2].Width, 7);
@@ -420,11 +429,11 @@ TEST_F(ParagraphBreaker, ObjectsTakeTheirSize) {
   object(0, zqobjImage, 2880, 1440, false);
   // Another object keeps its measured size unless wider than the line.
   object(1, zqobjHyperlink, 0, 0, false);
-  par->CharPos[1].Width = static_cast<uint16_t>(2 * R);
-  par->CharPos[1].Height = 40;
+  par->CharPos.SetMember(1, &TZqCharPos::Width, static_cast<uint16_t>(2 * R));
+  par->CharPos.SetMember(1, &TZqCharPos::Height, 40);
   // A positioned image takes no room in the line.
   object(2, zqobjImage, 2880, 1440, true);
-  par->CharPos[2].Width = 0;
+  par->CharPos.SetMember(2, &TZqCharPos::Width, 0);
   EXPECT_EQ(Break(par), 0);
   EXPECT_EQ(par->CharPos[0].Width, R);
   EXPECT_EQ(par->CharPos[0].Height, R / 2);

@@ -95,13 +95,13 @@ const std::vector<Case>& Cases() {
       {"soft hyphen in html",
        [](HtmlCases& t) {
          TParagraph* p = t.Par(u"ab");
-         p->CharAttr[1] |= ZqCharFlagHyphen;
+         p->CharAttr.Set(1, p->CharAttr[1] | (ZqCharFlagHyphen));
        },
        u"HTML", 0, {"a&shy;b"}, {}},
       {"soft hyphen in xhtml",
        [](HtmlCases& t) {
          TParagraph* p = t.Par(u"ab");
-         p->CharAttr[1] |= ZqCharFlagHyphen;
+         p->CharAttr.Set(1, p->CharAttr[1] | (ZqCharFlagHyphen));
        },
        u"XHTML", 0, {"a-b"}, {"&shy;"}},
       {"empty paragraph between two",

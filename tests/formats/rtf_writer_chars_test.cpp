@@ -264,7 +264,7 @@ TEST_P(RtfWriterRunDocuments, WriteWhatSingleCharactersWrite) {
   TParagraph* par = Par(RtfRunMixedText(9000));
   par->Insert(par->CharCount, RtfRunMixedText(12000),
               Attr({{ZqAT_CharStyleMask, 1}, {ZqAT_CharStyleON, 1}}));
-  par->CharAttr[9500] |= ZqCharFlagHyphen;
+  par->CharAttr.Set(9500, par->CharAttr[9500] | (ZqCharFlagHyphen));
   par->CharItem[9600] = 0;
   for (const std::u16string options :
        {u"", u"-remove_fldrslt", u"-asciimode,-codepage1250", u"-noquorvexprops"}) {

@@ -215,7 +215,7 @@ TEST_F(Walker, EveryCharacterReachesWriteCharWithItsPosition) {
   TParagraph* par = body->AppendNewPar(true);
   par->Insert(0, u"ab", 0);
   par->Insert(par->CharCount, u"cdef", 7);
-  par->CharAttr[4] |= ZqCharFlagHyphen;  // "e"
+  par->CharAttr.Set(4, par->CharAttr[4] | (ZqCharFlagHyphen));  // "e"
   par->AppendNewObjectPair(zqobjMergeField, u"gh", 7);
   par->Insert(par->CharCount, u"ijk", 7);
   par->CharItem[static_cast<size_t>(par->CharCount - 2)] = 0;  // "j" is no character

@@ -29,7 +29,8 @@ protected:
     A->MakeLine(0, TLine{0, 8});
     A->MakeLine(1, TLine{8, 5});
     B->NeedCharPos();
-    for (int32_t i = 0; i < B->CharCount; ++i) B->CharPos[i].Width = i < 3 ? 0 : 5;
+    for (int32_t i = 0; i < B->CharCount; ++i)
+      B->CharPos.SetMember(i, &TZqCharPos::Width, i < 3 ? 0 : 5);
     At(A, 0);
   }
   void At(TParagraph* par, int32_t pos) {
@@ -189,8 +190,8 @@ TEST_F(CursorMove, LinesColumnsAndX) {
 
   A->NeedCharPos();
   for (int32_t i = 0; i < A->CharCount; ++i) {
-    A->CharPos[i].xoff = i == 0 || i == 8 ? 0 : 6;
-    A->CharPos[i].Width = 6;
+    A->CharPos.SetMember(i, &TZqCharPos::xoff, i == 0 || i == 8 ? 0 : 6);
+    A->CharPos.SetMember(i, &TZqCharPos::Width, 6);
   }
   At(A, 11);
   EXPECT_EQ(cursor->cursor_pos_x(), 12);

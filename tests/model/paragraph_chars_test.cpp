@@ -143,7 +143,7 @@ TEST_F(ParagraphChars, DeletingTheLastCharacterOfAnObjectFreesIt) {
 
 TEST_F(ParagraphChars, MovingCharactersKeepsAttributesAndObjects) {
   TParagraph* par = AddTop(u"abcdefg");
-  par->CharAttr[2] = 42;
+  par->CharAttr.Set(2, 42);
   par->MoveChar(2, par, 5);
   EXPECT_EQ(par->WideText(), u"abdecfg");
   EXPECT_EQ(par->CharAttr[4], 42u);

@@ -35,9 +35,9 @@ protected:
     if (!xoffAndWidth.empty()) {
       par->NeedCharPos();
       for (size_t i = 0; i < xoffAndWidth.size(); ++i) {
-        par->CharPos[i].xoff = xoffAndWidth[i].first;
-        par->CharPos[i].Width = xoffAndWidth[i].second;
-        par->CharPos[i].Height = 10;
+        par->CharPos.SetMember(i, &TZqCharPos::xoff, xoffAndWidth[i].first);
+        par->CharPos.SetMember(i, &TZqCharPos::Width, xoffAndWidth[i].second);
+        par->CharPos.SetMember(i, &TZqCharPos::Height, 10);
       }
     }
     par->prop.Exclude(paprMustReformat);
@@ -266,7 +266,7 @@ TEST_F(ParagraphLines, Heights) {
 
   EXPECT_EQ(c->MinCHeight(), c->_DefaultHeight);  // fewer than two measured
   Lay(par, {{0, 2}}, {{0, 5}, {5, 5}});
-  par->CharPos[1].Height = 17;
+  par->CharPos.SetMember(1, &TZqCharPos::Height, 17);
   EXPECT_EQ(par->MinCHeight(), 17);
 }
 

@@ -22,7 +22,9 @@ public:
     return std::u16string(par->CharItem.data(), static_cast<size_t>(par->CharCount));
   }
   static std::vector<uint32_t> Entries(const TParagraph* par) {
-    return std::vector<uint32_t>(par->CharAttr.begin(), par->CharAttr.begin() + par->CharCount);
+    std::vector<uint32_t> entries;
+    for (int32_t i = 0; i < par->CharCount; ++i) entries.push_back(par->CharAttr[i]);
+    return entries;
   }
   // A paragraph whose characters carry entries A, B, C, ... (1, 2, 3, ...).
   TParagraph* Lettered(std::u16string_view text) {
@@ -487,7 +489,7 @@ TEST_F(ParagraphText, CellsArraysAndLineBreaking) {
 
   par->NeedCharPos();
   EXPECT_EQ(static_cast<int32_t>(par->CharPos.size()), par->CharMax);
-  par->CharPos[0].Width = 4;
+  par->CharPos.SetMember(0, &TZqCharPos::Width, 4);
   par->Exchange(0, 2);
   EXPECT_EQ(Text(par), u"cba");
   EXPECT_EQ(par->CharPos[2].Width, 4);

@@ -193,8 +193,9 @@ TEST_F(TableWidths, ColumnAndRowAttributes) {
 // The content widths of a cell, as the engine would measure them: ten
 // pixels per character.
 void MeasureAsCharacters(TParagraph* p) {
-  p->CharPos.assign(p->CharCount, TZqCharPos{});
-  for (auto& pos : p->CharPos) pos.Width = 10;
+  TZqCharPos pos;
+  pos.Width = 10;
+  p->CharPos.assign(p->CharCount, pos);
 }
 
 TEST_F(TableWidths, ColumnsFillThePageExactly) {

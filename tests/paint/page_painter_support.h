@@ -148,7 +148,7 @@ public:
         }
         int32_t extra = align == 3 && !last ? width - (used - trailing) : 0;
         if (extra < 0) extra = 0;
-        Cp(par, start).xoff = 0;
+        par->CharPos.SetMember(static_cast<size_t>(start), &TZqCharPos::xoff, 0);
         int32_t given = 0;
         for (int32_t i = start + 1; i < end; ++i) {
           int32_t adv = Cp(par, i - 1).Width;
@@ -161,7 +161,7 @@ public:
             given += share;
             adv += share;
           }
-          Cp(par, i).xoff = static_cast<uint16_t>(adv);
+          par->CharPos.SetMember(static_cast<size_t>(i), &TZqCharPos::xoff, adv);
         }
         TLine line;
         line.CharStart = start;
@@ -202,7 +202,7 @@ public:
     return page;
   }
 
-  static TZqCharPos& Cp(TParagraph* par, int32_t i) { return par->CharPos[static_cast<size_t>(i)]; }
+  static TZqCharPos Cp(TParagraph* par, int32_t i) { return par->CharPos[static_cast<size_t>(i)]; }
 
   // The pages are laid by hand: no formatter may lay the body out again.
   TZqAbstractRTFDataBlockFormatter* savedFormatter =
@@ -334,7 +334,7 @@ inline void PpSplitLine(HandLaidDoc& doc, TParagraph* par, int32_t end, uint32_t
   second.CharStart = end;
   second.CharPLen = total - end;
   par->Lines.push_back(second);
-  par->CharPos[static_cast<size_t>(end)].xoff = 0;
+  par->CharPos.SetMember(static_cast<size_t>(end), &TZqCharPos::xoff, 0);
   for (int32_t i = 0; i < page->LineCount(); ++i) {
     TZqVirtPageImageLineRef ref = page->fLineRes[static_cast<size_t>(i)];
     if (ref.Par != par) continue;

@@ -826,7 +826,7 @@ TEST(PagePainterDecorations, UnderlineStopsBeforeTrailingBlanksOfJustifiedLines)
     HandLaidDoc doc;
     TParagraph* par = doc.Add(u"ab  ", {}, c.alignment);
     doc.LayOut();
-    for (int32_t i = 0; i < 4; ++i) HandLaidDoc::Cp(par, i).Width = 30;
+    for (int32_t i = 0; i < 4; ++i) par->CharPos.SetMember(i, &TZqCharPos::Width, 30);
     TZqPagePainter p(doc.engine);
     if (c.dontHide) p.E.FViewOptions.Include(zqDontHideUnderlineAtLineEnd);
     p.Line.Par = par;
@@ -893,7 +893,7 @@ TEST(PagePainterRuns, FirstCharacterOffsetCountsFromTheTextStart) {
     HandLaidDoc doc;
     TParagraph* par = doc.Add(u"centred");
     doc.LayOut();
-    HandLaidDoc::Cp(par, 0).xoff = static_cast<uint16_t>(offset);
+    par->CharPos.SetMember(0, &TZqCharPos::xoff, static_cast<uint16_t>(offset));
     const auto records = PpRecordsOf([&](TCanvas& c) {
       doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &c, {}, 96, 96, -1, -1, {}, nullptr);
     });
@@ -1171,8 +1171,8 @@ TEST(PagePainterRuns, LoneOpaqueSpaceFillsFurther) {
   p.Line.w = 400;
   p.Line.Y = 40;
   p.Line.h = 40;
-  HandLaidDoc::Cp(par, 0).BASE = 15;
-  HandLaidDoc::Cp(par, 0).Height = 20;
+  par->CharPos.SetMember(0, &TZqCharPos::BASE, 15);
+  par->CharPos.SetMember(0, &TZqCharPos::Height, 20);
   p.TextRunOut(par, 0, -1);
   EXPECT_EQ(PpAt(*d.bmp, 125, 50), clRed);
   EXPECT_EQ(PpAt(*d.bmp, 132, 50), clWhite);

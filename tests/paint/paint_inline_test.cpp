@@ -93,9 +93,10 @@ std::vector<int32_t> PiAdvances(const PpRecord& r) {
 
 // Sets a character's width and moves the next one by it.
 void PiSetWidth(TParagraph* par, int32_t pos, int32_t w) {
-  par->CharPos[static_cast<size_t>(pos)].Width = static_cast<uint16_t>(w);
+  par->CharPos.SetMember(static_cast<size_t>(pos), &TZqCharPos::Width, static_cast<uint16_t>(w));
   if (pos + 1 < par->CharCount)
-    par->CharPos[static_cast<size_t>(pos + 1)].xoff = static_cast<uint16_t>(w);
+    par->CharPos.SetMember(static_cast<size_t>(pos + 1), &TZqCharPos::xoff,
+                           static_cast<uint16_t>(w));
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST(PaintFontsTest, CanvasAttributesOfARun) {
                 {ZqAT_CharColor, red},
                 {ZqAT_CharStyleON, ZqStyleBit(afsUnderline) | ZqStyleBit(afsDoubleStrikeOut)}});
   doc.par->SetText(u"ab", attr);
-  doc.par->CharAttr[1] |= 0x04000000u;
+  doc.par->CharAttr.Set(1, doc.par->CharAttr[1] | (0x04000000u));
   TCanvas* canvas = doc.engine.GetRefCanvas();
   TZqPaintExtraParams params;
   doc.engine.SetCanvasAttr(doc.par, 1, canvas, false, false, params, nullptr, false, false, u'b');
@@ -300,7 +300,7 @@ TEST(PaintMeasureTest, HiddenCharactersTakeNoRoom) {
   const uint32_t hidden =
       doc.Attr({{ZqAT_CharFontSize, 4800}, {ZqAT_CharStyleON, ZqStyleBit(afsHidden)}});
   doc.par->SetText(u"aaa", small);
-  doc.par->CharAttr[1] = hidden;
+  doc.par->CharAttr.Set(1, hidden);
   doc.Measure();
   EXPECT_EQ(doc.par->CharPos[1].Width, 0);
   EXPECT_EQ(doc.par->CharPos[1].Height, doc.par->CharPos[0].Height);
@@ -346,7 +346,7 @@ TEST(PaintMeasureTest, ArabicTextIsMeasuredWholeByShaping) {
   EXPECT_GT(single[0], 0);
 
   doc.engine.Set_RTLSupport(true);
-  for (TZqCharPos& cp : doc.par->CharPos) cp = TZqCharPos{};
+  doc.par->CharPos.Fill(0, doc.par->CharPos.size(), TZqCharPos{});
   doc.Measure(4);
   EXPECT_TRUE(doc.par->prop.Contains(paprRightToLeft));
   const std::vector<int32_t> shaped = doc.Widths();
@@ -608,7 +608,7 @@ TEST(PaintMeasureTest, AHighlighterDecidesTheAttributes) {
   highlighter.shown = doc.Attr({{ZqAT_CharFontSize, 4800}});
   doc.engine._AbstractCustomSyntax = &highlighter;
   // Asked for the last character only, the whole paragraph is measured.
-  for (TZqCharPos& cp : doc.par->CharPos) cp = TZqCharPos{};
+  doc.par->CharPos.Fill(0, doc.par->CharPos.size(), TZqCharPos{});
   doc.engine.InitializePar(doc.body, doc.par, 3, 3);
   doc.engine._AbstractCustomSyntax = nullptr;
   EXPECT_EQ(highlighter.positions, 4);

@@ -257,8 +257,8 @@ struct PnTabLine {
     par->TabstopAdd(1440, tkLeft, fill, fillColor == clNone ? 0 : doc.Color(fillColor));
     doc.LayOut();
     if (tabWidth > 0) {
-      par->CharPos[1].Width = static_cast<uint16_t>(tabWidth);
-      par->CharPos[2].xoff = static_cast<uint16_t>(tabWidth);
+      par->CharPos.SetMember(1, &TZqCharPos::Width, static_cast<uint16_t>(tabWidth));
+      par->CharPos.SetMember(2, &TZqCharPos::xoff, static_cast<uint16_t>(tabWidth));
     }
   }
   // The tab's left edge.
@@ -380,8 +380,8 @@ TEST(PaintTabFillGolden, LeadersArrowAndMark) {
   for (TParagraph* par : doc.pars) {
     for (int32_t i = 0; i + 1 < par->CharCount; ++i) {
       if (par->CharItem[static_cast<size_t>(i)] != u'\t') continue;
-      par->CharPos[static_cast<size_t>(i)].Width = 500;
-      par->CharPos[static_cast<size_t>(i + 1)].xoff = 500;
+      par->CharPos.SetMember(static_cast<size_t>(i), &TZqCharPos::Width, 500);
+      par->CharPos.SetMember(static_cast<size_t>(i + 1), &TZqCharPos::xoff, 500);
     }
   }
   doc.engine.FViewOptions.Include(zqShowTAB);

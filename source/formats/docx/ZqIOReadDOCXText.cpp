@@ -102,12 +102,13 @@ void TZqDOCXReader::OverlayCellText(TParagraph* Cell, const TZqCharAttr& Run) {
   TZqStoredCharAttrInterface attr(FRTFProps);
   auto overlay = [&](TParagraph* par) {
     for (int32_t i = 0; i < par->CharCount && static_cast<size_t>(i) < par->CharAttr.size(); ++i) {
-      uint32_t& word = par->CharAttr[static_cast<size_t>(i)];
+      const uint32_t word = par->CharAttr[static_cast<size_t>(i)];
       attr.SetCharAttr(word & 0xFFFFFFu);
       TZqCharAttr rec = attr.CA();
       OverlayCharRecord(rec, Run);
       attr.SetCA(rec);
-      word = (word & 0xFF000000u) | (attr.GetCharAttr() & 0xFFFFFFu);
+      par->CharAttr.Set(static_cast<size_t>(i),
+                        (word & 0xFF000000u) | (attr.GetCharAttr() & 0xFFFFFFu));
     }
   };
   overlay(Cell);

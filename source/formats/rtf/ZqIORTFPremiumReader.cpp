@@ -390,8 +390,8 @@ bool TZqRTFReaderEx::StartFootnoteBlock() {
   const int32_t at = par->CharCount - 1;
   if (at > 0 && static_cast<size_t>(at) < par->CharAttr.size()) {
     const uint32_t before = par->CharAttr[static_cast<size_t>(at - 1)] & 0xFFFFFFu;
-    uint32_t& mine = par->CharAttr[static_cast<size_t>(at)];
-    mine = (mine & ~0xFFFFFFu) | before;
+    const uint32_t mine = par->CharAttr[static_cast<size_t>(at)];
+    par->CharAttr.Set(static_cast<size_t>(at), (mine & ~0xFFFFFFu) | before);
   }
   TZqRTFDataBlock* const holder = FWorkRTFData;
   TZqRTFDataBlock* const block = FRTFDataCollection->Append(zqIsFootnote, zqraOnAllPages, name);

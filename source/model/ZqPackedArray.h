@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "source/model/ZqBulkAllocator.h"
@@ -46,8 +47,28 @@ public:
     }
     return *this;
   }
-  TZqPackedArray(TZqPackedArray&&) noexcept = default;
-  TZqPackedArray& operator=(TZqPackedArray&&) noexcept = default;
+  // A moved-from array is empty.
+  TZqPackedArray(TZqPackedArray&& other) noexcept
+      : FIndex(std::move(other.FIndex)),
+        FValues(std::move(other.FValues)),
+        FLookup(std::move(other.FLookup)),
+        FSize(other.FSize),
+        FLast(other.FLast),
+        FLog(other.FLog) {
+    other.clear();
+  }
+  TZqPackedArray& operator=(TZqPackedArray&& other) noexcept {
+    if (this != &other) {
+      FIndex = std::move(other.FIndex);
+      FValues = std::move(other.FValues);
+      FLookup = std::move(other.FLookup);
+      FSize = other.FSize;
+      FLast = other.FLast;
+      FLog = other.FLog;
+      other.clear();
+    }
+    return *this;
+  }
 
   size_t size() const { return FSize; }
   bool empty() const { return FSize == 0; }

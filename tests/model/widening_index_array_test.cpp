@@ -55,6 +55,23 @@ TEST(PackedArray, NewEntriesAreZeroAndWritesReadBack) {
   t.ExpectSame();
 }
 
+// A moved-from array is empty and usable; the moved-to one holds the values.
+TEST(PackedArray, MovingLeavesAnEmptyArray) {
+  Twin t;
+  t.Resize(40);
+  for (size_t i = 0; i < 40; ++i) t.Set(i, static_cast<uint32_t>(i % 9));
+  TZqPackedArray<uint32_t> moved(std::move(t.packed));
+  EXPECT_EQ(t.packed.size(), 0u);
+  EXPECT_TRUE(t.packed.empty());
+  ASSERT_EQ(moved.size(), 40u);
+  for (size_t i = 0; i < 40; ++i) EXPECT_EQ(moved[i], t.plain[i]);
+  t.packed = std::move(moved);
+  EXPECT_EQ(moved.size(), 0u);
+  t.ExpectSame();
+  moved.resize(3);
+  EXPECT_EQ(moved[2], 0u);
+}
+
 TEST(PackedArray, WidensAsValuesComeAndKeepsEveryValue) {
   Twin t;
   t.Resize(70000);

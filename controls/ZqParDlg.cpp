@@ -276,7 +276,9 @@ void TZqParagraphProp::PlaceExample() {
   const QPoint at = Indents->mapTo(Widget(), r.topLeft());
   ZqRichText1->SetBounds(at.x(), at.y(), r.width(), r.height());
   ZqRichText1->SetVisible(!Indents->isHidden());
-  if (ZqRichText1->HandleAllocated()) ZqRichText1->Widget()->raise();
+  // The example's window is made here: nothing else makes it, and without
+  // it the form shows no example at all. It lies over the page.
+  ZqRichText1->Widget()->raise();
 }
 
 bool TZqParagraphProp::ParControlVisible() const {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -472,8 +473,19 @@ TEST_F(ParagraphDialog, TheExampleFollowsTheFieldsAndTheDocumentWaits) {
     EXPECT_EQ(Own(f.FDemoPar, ZqAT_SpaceBetween), -360);
     Choose(f.cbxAlignment, 3);
     EXPECT_EQ(Own(f.FDemoPar, ZqAT_Alignment), 2);
+    // The example shows its text within the form, not only on its own.
+    Pump();
+    const QImage shot = f.Widget()->grab().toImage();
+    const QRect example = f.ZqRichText1->Widget()->geometry();
+    int dark = 0;
+    for (int y = example.top(); y <= example.bottom(); ++y) {
+      for (int x = example.left(); x <= example.right(); ++x) {
+        if (shot.valid(x, y) && qGray(shot.pixel(x, y)) < 96) ++dark;
+      }
+    }
+    EXPECT_GT(dark, 50);
     if (const char* out = std::getenv("ZQ_PARAGRAPH_DIALOG_SHOT")) {
-      EXPECT_TRUE(f.Widget()->grab().save(QString::fromUtf8(out)));
+      EXPECT_TRUE(shot.save(QString::fromUtf8(out)));
     }
     f.ButCancel->click();
   }));

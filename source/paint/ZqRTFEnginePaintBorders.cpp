@@ -23,7 +23,7 @@ constexpr uint32_t kLineContinued = 0x8000;
 constexpr uint32_t kLineAtLastCell = 0x10000;
 constexpr uint32_t kLineContinuedOpenTop = 0x100000;
 
-constexpr int32_t kFlagLeft = 1, kFlagTop = 2, kFlagRight = 4, kFlagBottom = 8;
+constexpr int32_t kFlagLeft = 1, kFlagTop = 2, kFlagBottom = 8;  // right is 4
 constexpr int32_t kFlagBox = 0x200, kFlagIgnored = 0x400, kFlagGroup = 0x400000;
 
 bool IsTextBoxPar(const TParagraph* par) {

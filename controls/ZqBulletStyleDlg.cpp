@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -64,10 +63,16 @@ bool ZqReadFontSizeText(const UnicodeString& Text, int32_t& Hundredths) {
     }
   }
   if (digits.empty()) return false;
-  const double value = std::stod(digits) / std::pow(10.0, places);
-  const double hundredths = std::round(value * 100.0);
+  // Whole hundredths, the rest rounded half up.
+  int64_t hundredths = std::stoll(digits);
+  for (int i = places; i < 2; ++i) hundredths *= 10;
+  if (places > 2) {
+    int64_t divisor = 1;
+    for (int i = 2; i < places; ++i) divisor *= 10;
+    hundredths = (hundredths + divisor / 2) / divisor;
+  }
   // A size lives in a signed 24-bit attribute value.
-  if (hundredths < 1.0 || hundredths > 8388607.0) return false;
+  if (hundredths < 1 || hundredths > 8388607) return false;
   Hundredths = static_cast<int32_t>(hundredths);
   return true;
 }
@@ -176,6 +181,8 @@ TZqBulletStyleDialog::TZqBulletStyleDialog(TComponent* AOwner) : TZqShadedForm(A
   cbxFontSize->setObjectName(QStringLiteral("cbxFontSize"));
   cbxFontSize->setEditable(true);
   cbxFontSize->setInsertPolicy(QComboBox::NoInsert);
+  // A typed size is taken as typed, not completed to an entry.
+  cbxFontSize->setCompleter(nullptr);
   cbxFontSize->setGeometry(96, 130, 70, 22);
   cbxFontSize->addItem(QString());
   for (const char16_t* item : ZqNumberSizeItems) cbxFontSize->addItem(ToQ(item));

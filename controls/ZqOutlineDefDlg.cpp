@@ -140,6 +140,8 @@ TZqOutlineDefDlg::TZqOutlineDefDlg(TComponent* AOwner) : TZqShadedForm(AOwner) {
   cbxFontSize->setObjectName(QStringLiteral("cbxFontSize"));
   cbxFontSize->setEditable(true);
   cbxFontSize->setInsertPolicy(QComboBox::NoInsert);
+  // A typed size is taken as typed, not completed to an entry.
+  cbxFontSize->setCompleter(nullptr);
   cbxFontSize->setGeometry(96, 112, 80, 22);
   cbxFontSize->addItem(QString());
   for (const char16_t* item : ZqNumberSizeItems) cbxFontSize->addItem(ToQ(item));

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/ZqSymbolDlg.h"
 #include "controls/ZqTBFonts.h"
 #include "controls/ZqValueEdit.h"
 #include "platform/graphics/colors.h"
@@ -22,10 +23,6 @@
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqTextStyle.h"
-#if __has_include("controls/ZqSymbolDlg.h")
-#include "controls/ZqSymbolDlg.h"
-#define ZQ_HAVE_SYMBOL_DIALOG 1
-#endif
 
 // ------------------------------------------------------------ shared parts
 
@@ -359,9 +356,8 @@ void TZqBulletStyleDialog::SelectTypeChange() {
 }
 
 void TZqBulletStyleDialog::btnSelectSymbolClick() {
-#ifdef ZQ_HAVE_SYMBOL_DIALOG
   TZqSymbolDlgEx symbols(nullptr);
-  symbols.FontName = FontName();
+  if (!FontName().empty()) symbols.FontName = FontName();
   symbols.Character = u'1';
   symbols.NotAttachedToEditBox = true;
   symbols.UseOKButton = true;
@@ -372,7 +368,6 @@ void TZqBulletStyleDialog::btnSelectSymbolClick() {
     font.setFamily(ToQ(symbols.FontName));
     EditTextB->setFont(font);
   }
-#endif
 }
 
 void TZqBulletStyleDialog::btnSelectFontClick() {

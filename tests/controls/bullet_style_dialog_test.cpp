@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "controls/ZqBulletStyleDlg.h"
+#include "controls/ZqSymbolDlg.h"
 #include "controls/ZqValueEdit.h"
 #include "platform/graphics/colors.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -35,6 +37,25 @@ std::map<int32_t, int32_t> Codes(TZqTextStyle& style) {
     if (style.AGet(code, value)) result[code] = value;
   }
   return result;
+}
+
+// Answers the symbol picker once it is up: answer sees the form, may
+// choose, and tells whether to press OK (else Cancel).
+void AnswerSymbolPicker(const std::function<bool(TZqSymbolDialogEx&)>& answer) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible()) continue;
+      auto* form = dynamic_cast<TZqSymbolDialogEx*>(TWinControl::FromWidget(w));
+      if (form == nullptr) continue;
+      timer->stop();
+      timer->deleteLater();
+      (answer(*form) ? form->OKButton : form->btnCancel)->click();
+      return;
+    }
+  });
+  timer->start();
 }
 
 class BulletStyleDialog : public ::testing::Test {
@@ -311,6 +332,40 @@ TEST_F(BulletStyleDialog, TheColourDialogColoursBothTextsAndOkWritesTheColour) {
     return true;
   }));
   EXPECT_EQ(style.AGetColor(ZqAT_NumberFONTColor), RGB(0, 128, 0));
+}
+
+TEST_F(BulletStyleDialog, TheSymbolPickerGivesTheTextBeforeAndItsFont) {
+  style.ASet(ZqAT_NumberMode, 24);
+  style.ASet(ZqAT_NumberTEXTB, Text(u"-"));
+  style.ASet(ZqAT_NumberFONT, props.AddFontName(u"DejaVu Sans"));
+  EXPECT_TRUE(Run([](TZqBulletStyleDialog& f) {
+    // Cancelled: nothing changes.
+    AnswerSymbolPicker([](TZqSymbolDialogEx& picker) {
+      picker.FCharacter = u'x';
+      return false;
+    });
+    f.btnSelectSymbol->click();
+    EXPECT_EQ(f.TextB(), u"-");
+    EXPECT_EQ(f.FontName(), u"DejaVu Sans");
+    UnicodeString startFont;
+    char16_t startChar = 0;
+    AnswerSymbolPicker([&](TZqSymbolDialogEx& picker) {
+      startFont = picker.FFontName;
+      startChar = picker.FCharacter;
+      picker.FCharacter = 0x2666;
+      picker.FFontName = u"DejaVu Serif";
+      return true;
+    });
+    f.btnSelectSymbol->click();
+    EXPECT_EQ(startFont, u"DejaVu Sans");
+    EXPECT_EQ(startChar, u'1');
+    EXPECT_EQ(f.TextB(), u"\u2666");
+    EXPECT_EQ(f.FontName(), u"DejaVu Serif");
+    EXPECT_EQ(f.EditTextB->font().family(), QStringLiteral("DejaVu Serif"));
+    return true;
+  }));
+  EXPECT_EQ(TextOf(ZqAT_NumberTEXTB), u"\u2666");
+  EXPECT_EQ(props.GetFontName(style.AGetDef(ZqAT_NumberFONT, -1)), u"DejaVu Serif");
 }
 
 }  // namespace bullet_style_dialog_test

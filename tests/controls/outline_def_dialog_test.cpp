@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -25,6 +26,7 @@
 
 #include "controls/ZqLngCtr.h"
 #include "controls/ZqOutlineDefDlg.h"
+#include "controls/ZqSymbolDlg.h"
 #include "controls/ZqValueEdit.h"
 #include "platform/graphics/colors.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -41,6 +43,25 @@ std::map<int32_t, int32_t> Codes(TZqTextStyle* style) {
     if (style->AGet(code, value)) result[code] = value;
   }
   return result;
+}
+
+// Answers the symbol picker once it is up: answer sees the form, may
+// choose, and tells whether to press OK (else Cancel).
+void AnswerSymbolPicker(const std::function<bool(TZqSymbolDialogEx&)>& answer) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible()) continue;
+      auto* form = dynamic_cast<TZqSymbolDialogEx*>(TWinControl::FromWidget(w));
+      if (form == nullptr) continue;
+      timer->stop();
+      timer->deleteLater();
+      (answer(*form) ? form->OKButton : form->btnCancel)->click();
+      return;
+    }
+  });
+  timer->start();
 }
 
 class OutlineDefDialog : public ::testing::Test {
@@ -338,6 +359,34 @@ TEST_F(OutlineDefDialog, AFontShowsInTheEditWithItsCharacterSet) {
   TypeInto(form->SelectFont->lineEdit(), QStringLiteral("Symbol"));
   EXPECT_EQ(form->EditCharset(), 2);
   EXPECT_EQ(form->Level(2).Store->AGetFontName(), u"Symbol");
+}
+
+TEST_F(OutlineDefDialog, TheSymbolPickerAppendsItsCharacterInItsFont) {
+  Store(1)->ASet(ZqAT_NumberMode, 24);
+  Store(1)->ASetFontName(u"DejaVu Sans");
+  Store(1)->ASet(ZqAT_NumberTEXTB, Text(u"-"));
+  auto form = Open(kGroup);
+  EXPECT_EQ(form->edNumberText->text(), QStringLiteral("-"));
+  UnicodeString startFont;
+  AnswerSymbolPicker([&](TZqSymbolDialogEx& picker) {
+    startFont = picker.FFontName;
+    picker.FCharacter = 0x25CF;
+    picker.FFontName = u"DejaVu Serif";
+    return true;
+  });
+  form->btnSymbol->click();
+  EXPECT_EQ(startFont, u"DejaVu Sans");
+  EXPECT_EQ(form->Level(1).Pattern, u"-\u25CF");
+  EXPECT_EQ(form->SelectFont->currentText(), QStringLiteral("DejaVu Serif"));
+  EXPECT_EQ(form->edNumberText->font().family(), QStringLiteral("DejaVu Serif"));
+  EXPECT_EQ(form->Level(1).Store->AGetFontName(), u"DejaVu Serif");
+  // A cancelled pick changes nothing.
+  AnswerSymbolPicker([](TZqSymbolDialogEx& picker) {
+    picker.FCharacter = u'x';
+    return false;
+  });
+  form->btnSymbol->click();
+  EXPECT_EQ(form->Level(1).Pattern, u"-\u25CF");
 }
 
 TEST(OutlineDefDialogTexts, TheFormTakesItsTextsInEveryLanguage) {

@@ -474,8 +474,16 @@ public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::WindowActivate:
-        FForm->FActivated = true;
-        FForm->FormActivate();
+        // The first activation after showing may come after the form
+        // read its font already; only a return to the form reads again.
+        if (watched == FForm->Widget() && (!FForm->FActivated || FForm->FDeactivated)) {
+          FForm->FActivated = true;
+          FForm->FDeactivated = false;
+          FForm->FormActivate();
+        }
+        break;
+      case QEvent::WindowDeactivate:
+        if (watched == FForm->Widget() && FForm->FActivated) FForm->FDeactivated = true;
         break;
       case QEvent::Hide:
         if (watched == FForm->Widget()) FForm->FormClose();
@@ -588,6 +596,7 @@ void TZqSymbolDialogEx::FormDestroy() {
 
 void TZqSymbolDialogEx::DoShow() {
   FActivated = false;
+  FDeactivated = false;
   FormShow();
   // The form's window may show without being activated (offscreen, or
   // under a window manager that does not give it the focus): it reads its

@@ -199,8 +199,10 @@ private:
   TStringList* Recent() const;
   std::vector<TWinSubset> FListed;
   QObject* FFilter = nullptr;
-  // The window was activated since it showed.
+  // The form read its font since it showed; the window lost the
+  // activation since.
   bool FActivated = false;
+  bool FDeactivated = false;
 };
 
 // -------------------------------------------------------------- component

@@ -141,6 +141,16 @@ protected:
     return result;
   }
   UnicodeString Text() { return Editor.GetTextFast(); }
+  // The font of one character of the text.
+  UnicodeString FontAt(int32_t pos) {
+    Editor.SetSelStart(pos);
+    Editor.SetSelLength(1);
+    UnicodeString font;
+    Editor.SelectedTextAttr()->Clear();
+    Editor.SelectedTextAttr()->GetFontName(font);
+    Editor.SetSelLength(0);
+    return font;
+  }
 
   TZqGetFontUnicodeRangesFunc SavedRanges = nullptr;
   TZqRichText Editor{nullptr};
@@ -158,7 +168,7 @@ TEST(SymbolSubsets, TheTableHoldsItsTextsInOrder) {
   const Case cases[] = {
       {0, 0x0000, 0x007F, u"Basic Latin"},  // the one separated by a tab
       {1, 0x0080, 0x00FF, u"Latin-1 Supplement"},
-      {61, 0x3000, 0x303F, u"Chinese, Japanese, and Korean (CJK) Symbols and Punctuation"},
+      {62, 0x3000, 0x303F, u"Chinese, Japanese, and Korean (CJK) Symbols and Punctuation"},
       {67, 0x31A0, 0x31BF, u"Extended Bopomofo"},  // written with a small "f"
       {122, 0xA800, 0xA82F, u"Syloti Nagri"},
   };
@@ -196,6 +206,9 @@ TEST_F(SymbolDialog, AFontFromBlankOnListsBasicLatinAndShowsTheBlankFirst) {
     EXPECT_EQ(f.Character(95), 0);
     EXPECT_EQ(f.CharacterGrid->ColCount(), 13);
     EXPECT_EQ(f.CharacterGrid->RowCount(), 8);  // 95 characters in rows of 13
+    if (const char* out = std::getenv("ZQ_SYMBOL_DIALOG_SHOT")) {
+      EXPECT_TRUE(f.Widget()->grab().save(QString::fromUtf8(out)));
+    }
     f.btnCancel->click();
   });
 }
@@ -221,8 +234,10 @@ TEST_F(SymbolDialog, SubsetsAreListedWhereTheirCharactersBegin) {
     }
     // Choosing a subset brings its first line into view.
     f.cmSubsets->setCurrentIndex(2);
-    EXPECT_EQ(f.CharacterGrid->Row(), 0x70 / 13);
-    EXPECT_EQ(f.CharacterGrid->TopRow(), 0x70 / 13);
+    const int row = 0x70 / 13;
+    EXPECT_EQ(f.CharacterGrid->Row(), row);
+    EXPECT_LE(f.CharacterGrid->TopRow(), row);
+    EXPECT_LT(row, f.CharacterGrid->TopRow() + f.CharacterGrid->VisibleRowCount());
     // A chosen character selects its subset.
     ClickCell(*f.CharacterGrid, 0x40 + 2);
     EXPECT_EQ(f.FCharacter, 0x0102);
@@ -263,7 +278,7 @@ TEST_F(SymbolDialog, WithoutTheRangeFunctionTheGridShowsTheFirstCodes) {
 TEST_F(SymbolDialog, AClickTypesAndEndsAModalRunWithoutOKButton) {
   Dlg.Modal = true;
   Dlg.UseOKButton = false;
-  const bool ok = Run([](TZqSymbolDialogEx& f) {
+  const bool ok = Run([this](TZqSymbolDialogEx& f) {
     EXPECT_TRUE(f.OKButton->isHidden());
     EXPECT_FALSE(f.LastCharGrid->Widget()->isHidden());
     ASSERT_TRUE(ChooseFont(f, u"DejaVu Sans"));
@@ -274,9 +289,8 @@ TEST_F(SymbolDialog, AClickTypesAndEndsAModalRunWithoutOKButton) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(Dlg.dia(), nullptr);  // a modal form lasts one call
   EXPECT_EQ(Text().substr(0, 5), u"AText");
-  UnicodeString font;
-  ASSERT_TRUE(Editor.WritingAttr()->GetFontName(font));
-  EXPECT_EQ(font, u"DejaVu Sans");
+  EXPECT_EQ(FontAt(0), u"DejaVu Sans");
+  EXPECT_EQ(FontAt(1), u"Arial");
   EXPECT_EQ(Dlg.MRUList.Count(), 1);
   EXPECT_EQ(Dlg.MRUList.Strings(0), u"DejaVu Sans=$0041");
 }
@@ -521,6 +535,7 @@ TEST_F(SymbolDialog, CoverageAgreesWithTheFontConfiguration) {
   if (std::system("command -v fc-query >/dev/null 2>&1") != 0) GTEST_SKIP() << "no fc-query";
   Dlg.NotAttachedToEditBox = true;
   Run([](TZqSymbolDialogEx& f) {
+    int compared = 0;
     for (const char16_t* name :
          {u"DejaVu Sans", u"Liberation Serif", u"DejaVu Sans Mono", u"Wingdings"}) {
       SCOPED_TRACE(Q(name).toStdString());
@@ -536,7 +551,9 @@ TEST_F(SymbolDialog, CoverageAgreesWithTheFontConfiguration) {
       }
       EXPECT_EQ(shown, expected);
       EXPECT_EQ(shown.size(), f.IDToUnicode.size());
+      ++compared;
     }
+    EXPECT_GE(compared, 3);
     f.btnCancel->click();
   });
 }

@@ -502,6 +502,66 @@ TEST_F(SymbolDialog, AKeptFormStaysOnTopTypesOnEachClickAndLetsAGoneEditorGo) {
   EXPECT_EQ(Text().substr(0, 4), u"Text");
 }
 
+TEST_F(SymbolDialog, TheEditorsInsertSymbolRequestReachesTheDialog) {
+  TZqDialogCollection collection(nullptr);
+  collection.SetInsertSymbol(&Dlg);  // a dialog of kind 2 fills the slot
+  Editor.SetZqDialogCollection(&collection);
+  Dlg.SetEditBox(nullptr);
+  Dlg.Modal = true;
+  Dlg.UseOKButton = false;
+  bool answered = false;
+  Dlg.OnFormShown = [&](TZqSymbolDialogEx& f) {
+    answered = true;
+    EXPECT_EQ(f.fsEditBox, &Editor);
+    ASSERT_TRUE(ChooseFont(f, u"DejaVu Sans"));
+    ClickCell(*f.CharacterGrid, IndexOf(f, u'Z'));
+  };
+  EXPECT_TRUE(Editor.OpenDialog(zqdiaInsertSymbol, {}));
+  Pump();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(Text().substr(0, 5), u"ZText");
+  Editor.SetZqDialogCollection(nullptr);
+}
+
+// Clicks that choose nothing to type: an empty cell past the font's
+// characters, and control codes, which would change the text around the
+// cursor (a backspace would delete).
+TEST_F(SymbolDialog, NothingIsTypedForAnEmptyCellOrAControlCode) {
+  ZqGetFontUnicodeRanges = nullptr;  // the grid shows the codes from 0 on
+  Dlg.UseOKButton = false;
+  ASSERT_TRUE(Dlg.Execute());
+  Pump();
+  TZqSymbolDialogEx* f = Dlg.dia();
+  ASSERT_NE(f, nullptr);
+  for (int index : {8, 13, 0, 1025, 1026}) {
+    SCOPED_TRACE(index);
+    ClickCell(*f->CharacterGrid, index);
+    EXPECT_FALSE(f->Widget()->isHidden());
+    EXPECT_EQ(f->count, 0);
+  }
+  EXPECT_EQ(Text().substr(0, 4), u"Text");
+  EXPECT_EQ(Dlg.MRUList.Count(), 0);
+  ClickCell(*f->CharacterGrid, 0x41);
+  EXPECT_EQ(Text().substr(0, 5), u"AText");
+}
+
+TEST_F(SymbolDialog, AFormNarrowerThanACellKeepsOneColumn) {
+  Dlg.NotAttachedToEditBox = true;
+  Run([](TZqSymbolDialogEx& f) {
+    f.SetBounds(f.Left(), f.Top(), 30, f.Height());
+    Pump();
+    EXPECT_EQ(f.CharacterGrid->ColCount(), 1);
+    EXPECT_EQ(f.LastCharGrid->ColCount(), 1);
+    f.cbxFontListChange();
+    EXPECT_EQ(f.CharacterGrid->RowCount(), static_cast<int>(f.IDToUnicode.size()));
+    f.CharacterGrid->Repaint();
+    f.SetBounds(f.Left(), f.Top(), 500, f.Height());
+    Pump();
+    EXPECT_EQ(f.CharacterGrid->ColCount(), 13);
+    f.btnCancel->click();
+  });
+}
+
 // The codes of the font configuration's character set of a font file, as
 // fc-query tells them (only those of the first 65536).
 bool FontConfigCodes(const std::string& file, std::set<uint32_t>& codes) {

@@ -582,9 +582,10 @@ bool FontConfigCodes(const std::string& file, std::set<uint32_t>& codes) {
     const std::string item = out.substr(at, end - at);
     const size_t dash = item.find('-');
     const uint32_t first = static_cast<uint32_t>(std::stoul(item.substr(0, dash), nullptr, 16));
-    const uint32_t last = dash == std::string::npos
-                              ? first
-                              : static_cast<uint32_t>(std::stoul(item.substr(dash + 1), nullptr, 16));
+    const uint32_t last =
+        dash == std::string::npos
+            ? first
+            : static_cast<uint32_t>(std::stoul(item.substr(dash + 1), nullptr, 16));
     for (uint32_t c = first; c <= last && c <= 0xFFFF; ++c) codes.insert(c);
     at = end;
   }

@@ -440,8 +440,14 @@ void TZqDrawGrid::KeyDown(WORD& Key, TShiftState Shift) {
     default:
       return;
   }
+  const int oldCol = FCol, oldRow = FRow;
   MoveCurrent(col, row);
   Key = 0;
+  // A cell reached by the keyboard is chosen as by a click.
+  if (FCol != oldCol || FRow != oldRow) {
+    FSkipClick = false;
+    TCustomControl::Click();
+  }
 }
 
 bool TZqDrawGrid::DoMouseWheelDown(TShiftState, POINT) {

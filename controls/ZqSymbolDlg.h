@@ -25,7 +25,8 @@ class TZqSymbolDlgEx;
 
 // A grid of equal cells that its owner paints, cell by cell, through the
 // grid's canvas; a vertical scroll bar shows when the rows do not fit. The
-// current cell follows clicks and the arrow keys.
+// current cell follows clicks and the arrow keys; a cell reached by the
+// keyboard counts as clicked.
 class TZqDrawGrid : public TCustomControl {
 public:
   using TDrawCellEvent = std::function<void(TObject* Sender, int ACol, int ARow, const RECT& Rect)>;

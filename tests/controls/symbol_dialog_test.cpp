@@ -410,6 +410,24 @@ TEST_F(SymbolDialog, AFreeStandingCallReturnsCharacterAndFontOnlyOnOK) {
   }
 }
 
+TEST_F(SymbolDialog, TheArrowKeysChooseTheCellTheyReach) {
+  Dlg.NotAttachedToEditBox = true;
+  Dlg.FontName = u"DejaVu Sans";
+  const bool ok = Run([](TZqSymbolDialogEx& f) {
+    ClickCell(*f.CharacterGrid, IndexOf(f, u'A'));
+    QTest::keyClick(f.CharacterGrid->Widget(), Qt::Key_Right);
+    Pump();
+    EXPECT_EQ(f.FCharacter, u'B');
+    EXPECT_EQ(f.CharCode->text(), QStringLiteral("66"));
+    QTest::keyClick(f.CharacterGrid->Widget(), Qt::Key_Down);
+    Pump();
+    EXPECT_EQ(f.FCharacter, u'B' + 13);
+    f.OKButton->click();
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Dlg.Character, u'B' + 13);
+}
+
 TEST_F(SymbolDialog, AnUnknownFontNameKeepsTheListsChoice) {
   Dlg.NotAttachedToEditBox = true;
   Dlg.FontName = u"Liberation Mono";

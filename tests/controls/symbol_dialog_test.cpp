@@ -196,7 +196,7 @@ TEST_F(SymbolDialog, AFontFromBlankOnListsBasicLatinAndShowsTheBlankFirst) {
   ZqGetFontUnicodeRanges = FakeRanges;
   Fake = {95, {{0x20, 95}}};
   Dlg.NotAttachedToEditBox = true;
-  Run([](TZqSymbolDialogEx& f) {
+  Run([this](TZqSymbolDialogEx& f) {
     ASSERT_EQ(f.cmSubsets->count(), 1);
     EXPECT_EQ(f.cmSubsets->itemText(0), QStringLiteral("Basic Latin"));
     EXPECT_FALSE(f.cmSubsets->isHidden());
@@ -209,6 +209,16 @@ TEST_F(SymbolDialog, AFontFromBlankOnListsBasicLatinAndShowsTheBlankFirst) {
     if (const char* out = std::getenv("ZQ_SYMBOL_DIALOG_SHOT")) {
       EXPECT_TRUE(f.Widget()->grab().save(QString::fromUtf8(out)));
     }
+    // An installed font of that kind, through the system's function.
+    ZqGetFontUnicodeRanges = SavedRanges;
+    ASSERT_TRUE(ChooseFont(f, u"DejaVu Sans"));
+    ASSERT_GT(f.IDToUnicode.size(), 96u);
+    ASSERT_EQ(f.Character(94), u'~');
+    ASSERT_NE(f.Character(95), 0x7F);  // the first range ends there
+    EXPECT_EQ(f.Character(0), u' ');
+    ASSERT_GE(f.cmSubsets->count(), 2);
+    EXPECT_EQ(f.cmSubsets->itemText(0), QStringLiteral("Basic Latin"));
+    EXPECT_EQ(f.ListedSubsets()[0].StartIndex, 0);
     f.btnCancel->click();
   });
 }

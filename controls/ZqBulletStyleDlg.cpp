@@ -228,7 +228,11 @@ TZqBulletStyleDialog::TZqBulletStyleDialog(TComponent* AOwner) : TZqShadedForm(A
   FormCreate();
 }
 
-TZqBulletStyleDialog::~TZqBulletStyleDialog() = default;
+TZqBulletStyleDialog::~TZqBulletStyleDialog() {
+  // The parts go after the form's own members: they tell the form nothing
+  // more.
+  for (QObject* part : Widget()->findChildren<QObject*>()) part->blockSignals(true);
+}
 
 void TZqBulletStyleDialog::FormCreate() {
   const QSignalBlocker blockFont(SelectFont);

@@ -223,7 +223,16 @@ TZqOutlineDefDlg::TZqOutlineDefDlg(TComponent* AOwner) : TZqShadedForm(AOwner) {
   FormCreate();
 }
 
-TZqOutlineDefDlg::~TZqOutlineDefDlg() { FormDestroy(); }
+TZqOutlineDefDlg::~TZqOutlineDefDlg() {
+  // The parts go after the form's own members: they tell the form nothing
+  // more (a list box closes its list as it goes).
+  for (QObject* part : Widget()->findChildren<QObject*>()) part->blockSignals(true);
+  for (TZqNumComboBox* box : {cbInsertLevel, SelectFont, cbxFontSize}) {
+    box->OnDropDown = nullptr;
+    box->OnCloseUp = nullptr;
+  }
+  FormDestroy();
+}
 
 void TZqOutlineDefDlg::FormCreate() {
   {

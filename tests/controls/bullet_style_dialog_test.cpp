@@ -376,4 +376,12 @@ TEST_F(BulletStyleDialog, TheSymbolPickerGivesTheTextBeforeAndItsFont) {
   EXPECT_EQ(props.GetFontName(style.AGetDef(ZqAT_NumberFONT, -1)), u"DejaVu Serif");
 }
 
+TEST_F(BulletStyleDialog, AFormCanBeFreedWhileItShows) {
+  auto form = TZqLocalizeForm::Create<TZqBulletStyleDialog>(nullptr);
+  form->Widget()->show();
+  form->SelectFont->showPopup();
+  form.reset();
+  SUCCEED();
+}
+
 }  // namespace bullet_style_dialog_test

@@ -389,6 +389,14 @@ TEST_F(OutlineDefDialog, TheSymbolPickerAppendsItsCharacterInItsFont) {
   EXPECT_EQ(form->Level(1).Pattern, u"-\u25CF");
 }
 
+TEST_F(OutlineDefDialog, AFormCanBeFreedWhileItShows) {
+  auto form = Open(kGroup);
+  form->Widget()->show();
+  form->cbxFontSize->showPopup();
+  form.reset();
+  SUCCEED();
+}
+
 TEST(OutlineDefDialogTexts, TheFormTakesItsTextsInEveryLanguage) {
   struct Case {
     const char16_t* language;

@@ -313,9 +313,8 @@ void TZqBulletStyleDialog::SetFontColor(TColor Value) {
   FFontColor = Value;
   for (QLineEdit* edit : {EditTextB, EditTextA}) {
     QPalette palette = edit->palette();
-    palette.setColor(QPalette::Text, Value == clNone
-                                         ? QApplication::palette().color(QPalette::Text)
-                                         : ToQColor(Value));
+    palette.setColor(QPalette::Text, Value == clNone ? QApplication::palette().color(QPalette::Text)
+                                                     : ToQColor(Value));
     edit->setPalette(palette);
   }
 }
@@ -399,10 +398,11 @@ bool TZqBulletStyleDialog::EditStyleNums(TZqTextStyle* Style) {
   SetStyle(kind);
   SetUsePrev((Style->AGetDef(ZqAT_NumberFLAGS, 0) & ZqNumberFlagUsePrev) != 0);
   SetTextA(Style->AGet(ZqAT_NumberTEXTA, value) && value != 0 ? Style->ANumberToString(value)
-                                                             : UnicodeString());
+                                                              : UnicodeString());
   SetTextB(Style->AGet(ZqAT_NumberTEXTB, value) && value != 0 ? Style->ANumberToString(value)
-                                                             : UnicodeString());
-  if (props != nullptr && Style->AGet(ZqAT_NumberFONT, value)) SetFontName(props->GetFontName(value));
+                                                              : UnicodeString());
+  if (props != nullptr && Style->AGet(ZqAT_NumberFONT, value))
+    SetFontName(props->GetFontName(value));
   SetFontSize(Style->AGetDef(ZqAT_NumberFONTSIZE, 0) / 100.0);
   SetFontColor(Style->AGetColor(ZqAT_NumberFONTColor));
   SetIndent(Style->AGetDef(ZqAT_NumberINDENT, 0));
@@ -415,9 +415,9 @@ bool TZqBulletStyleDialog::EditStyleNums(TZqTextStyle* Style) {
     int32_t value;
   };
   std::vector<TKept> kept;
-  for (const int32_t code : {ZqAT_Number_STARTAT, ZqAT_Number_ALIGN, ZqAT_Number_SPACE,
-                             ZqAT_NumberFONTSTYLES, ZqAT_NumberPICTURE, ZqAT_Number_Group,
-                             ZqAT_Number_Abstract, ZqAT_Number_RES3}) {
+  for (const int32_t code :
+       {ZqAT_Number_STARTAT, ZqAT_Number_ALIGN, ZqAT_Number_SPACE, ZqAT_NumberFONTSTYLES,
+        ZqAT_NumberPICTURE, ZqAT_Number_Group, ZqAT_Number_Abstract, ZqAT_Number_RES3}) {
     if (Style->AGet(code, value)) kept.push_back({code, value});
   }
   const int32_t otherFlags = Style->AGetDef(ZqAT_NumberFLAGS, 0) & ~ZqNumberFlagUsePrev;

@@ -181,9 +181,9 @@ TEST_F(BulletStyleDialog, ATypedSizeIsWritten) {
   const struct {
     const char* typed;
     int32_t written;  // 0: no size
-  } cases[] = {{"13", 1300}, {"10.5", 1050}, {"10,5", 1050}, {" 9 ", 900},
-               {"12.345", 1235}, {"", 0}, {"abc", 0}, {"0", 0}, {"-4", 0},
-               {"1.2.3", 0}, {"99999999", 0}};
+  } cases[] = {{"13", 1300},     {"10.5", 1050}, {"10,5", 1050}, {" 9 ", 900},
+               {"12.345", 1235}, {"", 0},        {"abc", 0},     {"0", 0},
+               {"-4", 0},        {"1.2.3", 0},   {"99999999", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     style.AClear();

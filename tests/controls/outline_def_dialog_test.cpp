@@ -210,8 +210,8 @@ TEST_F(OutlineDefDialog, SizesAreReadFromTheBoxsText) {
   const struct {
     const char* typed;
     int32_t size;  // 0: deleted
-  } cases[] = {{"10.5", 1050}, {"13", 1300}, {"12.00", 1200}, {"", 0}, {"abc", 0}, {"0", 0},
-               {"7,25", 725}};
+  } cases[] = {{"10.5", 1050}, {"13", 1300}, {"12.00", 1200}, {"", 0},
+               {"abc", 0},     {"0", 0},     {"7,25", 725}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     store->ASet(ZqAT_CharFontSize, 999);
@@ -425,8 +425,8 @@ TEST(OutlineDefDialogTexts, TheFormTakesItsTextsInEveryLanguage) {
     EXPECT_EQ(form->chLegalNumbering->text().toStdString(), c.legal);
     EXPECT_EQ(form->labStartAt->text().toStdString(), c.startAt);
     // Every entry names a part of the form.
-    TZqXMLOneLevel* entry = language.Find(
-        "/loc/" + QString::fromUtf16(c.language).toStdString() + "/ZqTDlg/ZqOutlineDefDlg");
+    TZqXMLOneLevel* entry = language.Find("/loc/" + QString::fromUtf16(c.language).toStdString() +
+                                          "/ZqTDlg/ZqOutlineDefDlg");
     ASSERT_NE(entry, nullptr);
     for (int i = 0; i < entry->Count(); ++i) {
       const std::string name(entry->Items(i)->Name());

@@ -387,7 +387,7 @@ TEST_F(OneStyle, TheParagraphDialogOfTheMenuWorksOnTheSample) {
     bool shown = false;
     f.ZqParagraphPropDlg1->OnFormShown = [&](TZqParagraphProp& p) {
       shown = true;
-      p.cbxAlignment->setCurrentIndex(2);
+      p.cbxAlignment->setCurrentIndex(2);  // centred
       p.ButOK->click();
     };
     f.Numbers1Click(1);
@@ -395,7 +395,7 @@ TEST_F(OneStyle, TheParagraphDialogOfTheMenuWorksOnTheSample) {
     f.btnOk->click();
   });
   EXPECT_TRUE(ok);
-  EXPECT_EQ(Attr(Style(u"Heading"), ZqAT_Alignment), 2);
+  EXPECT_EQ(Attr(Style(u"Heading"), ZqAT_Alignment), 1);
   // The document's own paragraphs were not touched by the sub-dialog.
   EXPECT_EQ(Attr(Editor.FirstPar()->NextPar(), ZqAT_Alignment), -1);
 }
@@ -554,6 +554,56 @@ TEST(OneStyleRun, BuildingOnlyShowsNothing) {
   Pump();
   EXPECT_FALSE(shown);
   EXPECT_EQ(dlg.dia, nullptr);
+}
+
+// ------------------------------------------------------------ languages
+
+TEST(OneStyleLanguage, TheFormAndTheNewStyleNameFollowTheLanguage) {
+  struct Case {
+    const char16_t* language;
+    const char* caption;
+    const char* numbers;
+    const char* none;
+    const char* newName;
+  };
+  const Case cases[] = {
+      {u"EN", "Modify Style", "Bullets and Numbering", "None", "<New Style>"},
+      {u"DE", "Formatvorlage ändern", "Aufzählungen und Nummerierung", "Keine", "<Neues Format>"},
+      {u"FR", "Modifier le style", "Puces et numérotation", "Aucun", "<Nouveau style>"},
+      {u"ES", "Modificar estilo", "Viñetas y numeración", "Ninguno", "<Nuevo estilo>"},
+  };
+  TZqLanguageControl language;
+  language.LoadBuiltInData();
+  ZqLangInterface = std::make_unique<TZqLocalizationInterface>(&language);
+  ZqLocalizeDialogsOnCreate = true;
+  TZqRichText editor{nullptr};
+  ASSERT_NE(editor.RTFData(), nullptr);
+  TZqOneStyleDlg dlg;
+  dlg.SetEditBox(&editor);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.language).toStdString());
+    language.SetGlobalLanguage(c.language);
+    ZqLocalizeAllStrings();
+    RunDlg(
+        dlg,
+        [&](TZqOneStyleDefinition& f) {
+          EXPECT_EQ(Q(f.Caption()).toStdString(), c.caption);
+          EXPECT_EQ(f.Numbers1->text().toStdString(), c.numbers);
+          EXPECT_EQ(f.LevelSel->itemText(0).toStdString(), c.none);
+          EXPECT_EQ(f.NameEdit->text().toStdString(), c.newName);
+          EXPECT_FALSE(f.btnOk->isEnabled());
+          Type(f.NameEdit, QStringLiteral("x"));
+          EXPECT_TRUE(f.btnOk->isEnabled());
+          Type(f.NameEdit, QString::fromUtf8(c.newName));
+          EXPECT_FALSE(f.btnOk->isEnabled());
+          f.btnCancel->click();
+        },
+        [&] { return dlg.CreateNewStyleDlg(); });
+  }
+  language.SetGlobalLanguage(u"EN");
+  ZqLocalizeAllStrings();
+  ZqLangInterface.reset();
+  ZqLocalizeDialogsOnCreate = false;
 }
 
 }  // namespace one_style_dialog_test

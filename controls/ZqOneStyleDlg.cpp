@@ -22,6 +22,7 @@
 
 #include "controls/ZqCTRStyleCol.h"
 #include "controls/ZqBulletDlg.h"
+#include "controls/ZqBulletStyleDlg.h"
 #include "controls/ZqColSel.h"
 #include "controls/ZqParDlg.h"
 #include "controls/ZqParagraphBord.h"
@@ -648,9 +649,9 @@ void TZqOneStyleDefinition::Numbers1Click(int32_t Tag) {
 }
 
 bool TZqOneStyleDefinition::EditStyleNumbering(TParagraph* Par) {
-  // The bullet style dialog is not part of this build yet.
-  (void)Par;
-  return false;
+  if (Par == nullptr) return false;
+  auto form = TZqLocalizeForm::Create<TZqBulletStyleDialog>(this);
+  return form->EditStyleNums(Par);
 }
 
 UnicodeString TZqOneStyleDefinition::StyleAttributesText() const {

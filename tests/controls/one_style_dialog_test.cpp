@@ -22,6 +22,7 @@
 #include <string>
 
 #include "controls/ZqBulletDlg.h"
+#include "controls/ZqBulletStyleDlg.h"
 #include "controls/ZqCTRStyleCol.h"
 #include "controls/ZqLngCtr.h"
 #include "controls/ZqOneStyleDlg.h"
@@ -33,6 +34,7 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
+#include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
 #include "source/model/ZqTextStyle.h"
 
@@ -400,7 +402,84 @@ TEST_F(OneStyle, TheParagraphDialogOfTheMenuWorksOnTheSample) {
   EXPECT_EQ(Attr(Editor.FirstPar()->NextPar(), ZqAT_Alignment), -1);
 }
 
+TEST_F(OneStyle, TheBulletDialogOfTheMenuGivesTheStyleANumberingTheDocumentHas) {
+  Dlg.SetStyleName(u"Heading");
+  int32_t chosen = 0;
+  const bool ok = RunDlg(Dlg, [&](TZqOneStyleDefinition& f) {
+    bool shown = false;
+    f.ZqBulletDlg1->OnFormShown = [&](TZqBulletDialog& b) {
+      shown = true;
+      EXPECT_EQ(b.fsEditBox, f.TemplateZq);
+      for (TZqBulletDialogBtn* tile : b.FAllOptions) {
+        if (tile->NumberStyle == nullptr || tile->ActivePage != b.TabSheet1) continue;
+        chosen = tile->NumberStyle->Number();
+        tile->Click();
+        break;
+      }
+      b.btnOk->click();
+    };
+    f.Numbers1Click(5);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Attr(f.SourcePar(), ZqAT_NumberStyle), chosen);
+    f.btnOk->click();
+  });
+  EXPECT_TRUE(ok);
+  ASSERT_NE(chosen, 0);
+  EXPECT_EQ(Attr(Style(u"Heading"), ZqAT_NumberStyle), chosen);
+  EXPECT_NE(Editor.NumberStyles()->GetStyle(chosen), nullptr);
+}
+
 // --------------------------------------------------- a style collection
+
+// Answers the bullet style form once it is up.
+void AnswerBulletStyle(const std::function<void(TZqBulletStyleDialog&)>& answer) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible()) continue;
+      auto* form = dynamic_cast<TZqBulletStyleDialog*>(TWinControl::FromWidget(w));
+      if (form == nullptr) continue;
+      timer->stop();
+      timer->deleteLater();
+      answer(*form);
+      return;
+    }
+  });
+  timer->start();
+}
+
+TEST(OneStyleCollection, NumberingByStylesOpensTheBulletStyleFormOnTheSample) {
+  TZqStyleCollection styles;
+  styles.NumberingControlledByStyles = true;
+  styles.Add(u"Heading");
+  TZqOneStyleDlg dlg;
+  dlg.SetStyleCollection(&styles);
+  dlg.SetStyleName(u"Heading");
+  const bool ok = RunDlg(dlg, [](TZqOneStyleDefinition& f) {
+    bool answered = false;
+    AnswerBulletStyle([&](TZqBulletStyleDialog& b) {
+      answered = true;
+      b.SetStyle(zq_1);
+      b.SetTextB(u"\u00BB");
+      b.btnOK->click();
+    });
+    f.Numbers1Click(5);
+    EXPECT_TRUE(answered);
+    f.btnOk->click();
+  });
+  EXPECT_TRUE(ok);
+  TZqRTFProps props;
+  TZqTextStyle written(&props);
+  written.ASetAsINI(styles.Find(u"Heading")->Values(),
+                    TZqStyleAsIniOptions{zqINI_CharAttr, zqINI_ParAttr, zqINI_Borders,
+                                         zqINI_ParSpecial, zqINI_Tabstops},
+                    nullptr);
+  EXPECT_EQ(written.AGetDef(ZqAT_NumberMode, 0), ZqNumberStyleToMode(zq_1));
+  int32_t text = 0;
+  ASSERT_TRUE(written.AGet(ZqAT_NumberTEXTB, text));
+  EXPECT_EQ(props.ANumberToString(text), u"\u00BB");
+}
 
 TEST(OneStyleCollection, EditsAFoundStyleAndAddsOneUnderANewName) {
   TZqStyleCollection styles;

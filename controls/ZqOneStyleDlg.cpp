@@ -37,6 +37,7 @@
 #include "source/engine/ZqRTFEngineEdit.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
+#include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
 #include "source/model/ZqTextStyle.h"
 
@@ -222,8 +223,9 @@ TZqOneStyleDefinition::TZqOneStyleDefinition(TComponent* AOwner) : TZqShadedForm
   LevelSel->addItem(NONE_str->text());
   for (int level = 1; level <= 9; ++level) LevelSel->addItem(QString::number(level));
   labIsOutline = MakeLabel("labIsOutline", "Is Outline Level:", w, 352, 36, 100);
+  labIsOutline->setGeometry(352, 36, 120, 22);
   IsOutline = Named(new QCheckBox(w), "IsOutline");
-  IsOutline->setGeometry(454, 36, 22, 22);
+  IsOutline->setGeometry(502, 36, 22, 22);
 
   labFont = MakeLabel("labFont", "Font:", w, 8, 100, 100);
   FontCombo = Named(new QComboBox(w), "FontCombo");
@@ -398,6 +400,10 @@ void TZqOneStyleDefinition::FormCreate() {
 void TZqOneStyleDefinition::FormShow() {
   const TFinally done([this, was = FFilling] { FFilling = was; });
   FFilling = true;
+  // The template's window is made here: nothing else makes it, and without
+  // it the form shows no sample.
+  TemplateZq->SetVisible(true);
+  TemplateZq->Widget()->raise();
   FontColor->hide();
   BKColor->hide();
   BtnFontColor->show();
@@ -749,7 +755,14 @@ bool TZqOneStyleDlg::Execute() {
   // The template: one sample paragraph that carries the style.
   TZqCustomRtfEdit* const tmpl = f.TemplateZq;
   tmpl->Clear();
+  tmpl->SetLayoutMode(zqlayNormal);
   if (TZqRTFDataCollection* data = tmpl->RTFData()) {
+    // The text runs across the template's width.
+    if (TZqRTFSectionProps* page = data->GetSectionProps(0)) {
+      page->SetPageWidth(tmpl->Width() * 15);
+      page->SetLeftMargin(120);
+      page->SetRightMargin(120);
+    }
     InsertSampleText(data, {12}, 0);
   }
   TParagraph* const par = f.SourcePar();

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -172,6 +174,9 @@ TEST_F(OneStyle, NewWithTheCursorsStyleCreatesASecondStyleOrRewritesUnderTheSame
         EXPECT_EQ(U(f.FontCombo->currentText()), u"Times New Roman");
         EXPECT_EQ(f.BoldCheck->checkState(), Qt::Checked);
         EXPECT_TRUE(f.btnOk->isEnabled());
+        if (const char* out = std::getenv("ZQ_ONE_STYLE_SHOT")) {
+          EXPECT_TRUE(f.Widget()->grab().save(QString::fromUtf8(out)));
+        }
         Type(f.NameEdit, QStringLiteral("Heading 2"));
         f.btnOk->click();
       },

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include "controls/ZqBulletDlg.h"
 #include "controls/ZqBulletStyleDlg.h"
 #include "controls/ZqCTRStyleCol.h"
+#include "controls/ZqColSel.h"
 #include "controls/ZqLngCtr.h"
 #include "controls/ZqOneStyleDlg.h"
 #include "controls/ZqParDlg.h"
@@ -382,6 +384,48 @@ TEST_F(OneStyle, TheSizeBoxTakesDigitsAndSeparatorsAndWritesDecimals) {
     EXPECT_EQ(f.SizeCombo->currentText(), QStringLiteral("10.5"));
     f.btnCancel->click();
   });
+}
+
+TEST_F(OneStyle, FontAndColoursAreSetAndTakenAwayAndTheMemoShowsTheAttributes) {
+  Dlg.SetStyleName(u"Heading");
+  const bool ok = RunDlg(Dlg, [](TZqOneStyleDefinition& f) {
+    TParagraph* par = f.SourcePar();
+    f.FontCombo->setEditText(QString());
+    EXPECT_EQ(Attr(par, ZqAT_CharFont), -1);
+    f.FontCombo->setEditText(QStringLiteral("Courier New"));
+    EXPECT_EQ(par->AGetFontName(), u"Courier New");
+
+    // A picked colour is set, "no colour" takes it away; the hidden list
+    // follows.
+    f.ApplyPickedColor(false, RGB(255, 0, 0));
+    EXPECT_EQ(par->AGetColor(ZqAT_CharColor), RGB(255, 0, 0));
+    EXPECT_EQ(f.FontColor->currentIndex(), Attr(par, ZqAT_CharColor));
+    f.ApplyPickedColor(true, RGB(0, 0, 255));
+    EXPECT_EQ(par->AGetColor(ZqAT_CharBGColor), RGB(0, 0, 255));
+    f.ApplyPickedColor(false, ZqNoColor);
+    EXPECT_EQ(Attr(par, ZqAT_CharColor), -1);
+    EXPECT_EQ(f.FontColor->currentIndex(), -1);
+    EXPECT_FALSE(f.FontColor->isVisible());
+    // An entry chosen in the hidden list sets its colour.
+    const int red = f.FontColor->findData(QVariant::fromValue<qlonglong>(RGB(255, 0, 0)));
+    ASSERT_GE(red, 0);
+    f.FontColor->setCurrentIndex(red);
+    f.FontColorClick(false);
+    EXPECT_EQ(par->AGetColor(ZqAT_CharColor), RGB(255, 0, 0));
+
+    // Only a Ctrl+click shows the attribute string.
+    f.Memo1MouseDown(false);
+    EXPECT_TRUE(f.Memo1->toPlainText().isEmpty());
+    f.Memo1MouseDown(true);
+    EXPECT_EQ(U(f.Memo1->toPlainText()), f.StyleAttributesText());
+    EXPECT_NE(f.Memo1->toPlainText().indexOf(QStringLiteral("Courier New")), -1);
+    f.btnOk->click();
+  });
+  EXPECT_TRUE(ok);
+  TZqTextStyle* heading = Style(u"Heading");
+  EXPECT_EQ(heading->AGetFontName(), u"Courier New");
+  EXPECT_EQ(heading->AGetColor(ZqAT_CharColor), RGB(255, 0, 0));
+  EXPECT_EQ(heading->AGetColor(ZqAT_CharBGColor), RGB(0, 0, 255));
 }
 
 // -------------------------------------------------- the format menu

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+#include "controls/ZqOutlineDefDlg.h"
+#include "controls/ZqSymbolDlg.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
@@ -586,13 +588,125 @@ void TZqBulletDialog::PageControl1Change() {
   menReplaceStyle->setVisible(PageControl1->currentIndex() == kOutlinePage);
 }
 
-void TZqBulletDialog::menAddBulletClick() {}
+std::unique_ptr<TZqOutlineDefDlg> TZqBulletDialog::MakeDefinitionDialog(int32_t StyleId,
+                                                                      int32_t Group) {
+  auto dialog = TZqLocalizeForm::Create<TZqOutlineDefDlg>(nullptr);
+  dialog->SetBounds(Left(), Top(), dialog->Width(), dialog->Height());
+  dialog->NumStyles = fsEditBox->NumberStyles();
+  dialog->NumberStyleId = StyleId;
+  dialog->OutlineGroup = Group;
+  if (Group <= 0) {
+    // Only the definition of the one style.
+    QWidget* properties = dialog->grpProperties;
+    dialog->SetBounds(Left(), Top(), 2 * properties->x() + properties->width() + 8,
+                      dialog->Height());
+  }
+  return dialog;
+}
 
-void TZqBulletDialog::menAddNumberClick() {}
+bool TZqBulletDialog::RunDefinitionDialog(TZqOutlineDefDlg& Dialog) {
+  Dialog.Init();
+  Dialog.OnFormShown = OnDefinitionShown;
+  if (Dialog.ShowModal() != mrOk) return false;
+  Dialog.ApplyStyles();
+  return true;
+}
 
-void TZqBulletDialog::menAddOutlineClick() {}
+void TZqBulletDialog::menAddBulletClick() {
+  if (fsEditBox == nullptr || fsEditBox->NumberStyles() == nullptr) return;
+  TZqSymbolDlgEx symbols(nullptr);
+  symbols.FontName = u"Wingdings";
+  symbols.Character = u'1';
+  symbols.NotAttachedToEditBox = true;
+  symbols.UseOKButton = true;
+  symbols.OnFormShown = OnSymbolPickerShown;
+  // A picker closed without a character makes no bullet.
+  if (!symbols.Execute() || symbols.Character == 0) return;
+  TZqRTFNumberStyleCollection* styles = fsEditBox->NumberStyles();
+  auto* style = static_cast<TZqRTFNumberingStyle*>(styles->Add(u"", ZqStyleUsedByAll));
+  style->SetGroup(0);
+  style->SetStyle(zq_bullet);
+  style->SetIndent(fsEditBox->DefaultNumberIndent());
+  style->SetFont(symbols.FontName);
+  style->SetTextB(UnicodeString(1, symbols.Character));
+  PageControl1->setCurrentIndex(kBulletsPage);
+  FormShow();
+  FormActivate();
+}
 
-void TZqBulletDialog::menEditClick() {}
+void TZqBulletDialog::menAddNumberClick() {
+  if (fsEditBox == nullptr || fsEditBox->NumberStyles() == nullptr) return;
+  TZqRTFNumberStyleCollection* styles = fsEditBox->NumberStyles();
+  auto* style = static_cast<TZqRTFNumberingStyle*>(styles->Add(u"", ZqStyleUsedByAll));
+  style->GetTextStyle()->ASet(ZqAT_NumberMode, 1);
+  bool keep = false;
+  // Whatever ends the definition other than OK takes the new style away.
+  TFinally drop([&] {
+    if (!keep) styles->DeleteItem(style);
+  });
+  auto dialog = MakeDefinitionDialog(style->StyleID(), 0);
+  keep = RunDefinitionDialog(*dialog);
+  dialog.reset();
+  if (!keep) return;
+  PageControl1->setCurrentIndex(kNumbersPage);
+  FormShow();
+  FormActivate();
+}
+
+void TZqBulletDialog::menAddOutlineClick() {
+  if (fsEditBox == nullptr || fsEditBox->NumberStyles() == nullptr || HideOutlineTab) return;
+  TZqRTFNumberStyleCollection* styles = fsEditBox->NumberStyles();
+  PageControl1->setCurrentIndex(kOutlinePage);
+  const int32_t formerDefault = styles->DefaultGroupNr();
+  TZqNumberGroupItems items = {};
+  const int32_t group = styles->NewOutlineGroup(TZqNewOutlineGroupModess{zqNumLegal}, items, 0);
+  // The new outline inherits from an abstract one made with it: a
+  // cancelled outline takes both away.
+  const int32_t abstractGroup =
+      items[0] != nullptr ? items[0]->GetTextStyle()->AGetDef(ZqAT_Number_Abstract, 0) : 0;
+  bool keep = false;
+  TFinally drop([&] {
+    if (keep) return;
+    for (int32_t i = styles->Count() - 1; i >= 0; --i) {
+      TZqRTFNumberingStyle* style = styles->Items(i);
+      if (style->Group() == group || (abstractGroup > 0 && style->Group() == abstractGroup)) {
+        styles->DeleteItem(style);
+      }
+    }
+    styles->SetDefaultGroupNr(formerDefault);
+  });
+  auto dialog = MakeDefinitionDialog(-1, group);
+  keep = RunDefinitionDialog(*dialog);
+  dialog.reset();
+  if (!keep) return;
+  FormShow();
+  FormActivate();
+  const int last = cbSelectOutline->count() - 1;
+  if (last > 0) {
+    cbSelectOutline->setCurrentIndex(last);
+    ShowOutlineGroup(cbSelectOutline->itemData(last).toInt());
+  }
+  PageControl1->setCurrentIndex(kOutlinePage);
+}
+
+void TZqBulletDialog::menEditClick() {
+  if (fsEditBox == nullptr || fsEditBox->NumberStyles() == nullptr) return;
+  TZqRTFNumberingStyle* style = CurrentItem != nullptr ? CurrentItem->NumberStyle : nullptr;
+  std::unique_ptr<TZqOutlineDefDlg> dialog;
+  if (style != nullptr && style->Group() == 0) {
+    dialog = MakeDefinitionDialog(style->StyleID(), 0);
+  } else if (FCurrentGroup > 0) {
+    dialog = MakeDefinitionDialog(-1, FCurrentGroup);
+  } else {
+    // Nothing to edit.
+    return;
+  }
+  if (RunDefinitionDialog(*dialog)) {
+    fsEditBox->ReformatAll(true, true);
+  }
+  dialog.reset();
+  for (TZqBulletDialogBtn* tile : FAllOptions) tile->update();
+}
 
 void TZqBulletDialog::menReplaceStyleClick() {
   TZqCustomRtfEdit* editor = fsEditBox;

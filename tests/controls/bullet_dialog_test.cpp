@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -21,6 +22,8 @@
 
 #include "controls/ZqBulletDlg.h"
 #include "controls/ZqLngCtr.h"
+#include "controls/ZqOutlineDefDlg.h"
+#include "controls/ZqSymbolDlg.h"
 #include "platform/qt/message_queue.h"
 #include "platform/rtl/classes.h"
 #include "source/editor/ZqCTRRich.h"
@@ -450,11 +453,21 @@ TEST_F(BulletDialog, ReplaceStyleMovesAWholeOutlineAndLeavesItsOwnStyleAlone) {
 
 TEST_F(BulletDialog, CustomizeEditsTheShownOutline) {
   Run([&](TZqBulletDialog& f) {
+    int32_t group = 0;
+    f.OnDefinitionShown = [&](TZqOutlineDefDlg& d) {
+      group = d.OutlineGroup;
+      d.btnCancel->click();
+    };
     // A simple style right-clicked before does not take the button over.
     QTest::mouseClick(TileOf(f, Arabic), Qt::RightButton, {}, QPoint(5, 5));
     f.EditPopup->hide();
-    f.btnCustomizeClick();
+    f.cbSelectOutline->setCurrentIndex(2);
+    f.cbSelectOutlineClick();
+    f.btnCustomize->click();
     EXPECT_EQ(f.CurrentItem, f.OutlineBtns[0]);
+    EXPECT_EQ(group, PlainGroup);
+    // The button's click chose the first level, as a click on it would.
+    EXPECT_TRUE(f.OutlineBtns[0]->Down());
     f.btnCancel->click();
   });
 }
@@ -512,6 +525,140 @@ TEST_F(BulletDialog, TilesDrawTheirStateAndAnswerTheSpaceBar) {
     if (const char* out = std::getenv("ZQ_BULLET_DIALOG_SHOT")) {
       EXPECT_TRUE(f.Widget()->grab().save(QString::fromUtf8(out)));
     }
+    f.btnCancel->click();
+  });
+}
+
+TEST_F(BulletDialog, NewNumberKeepsItsStyleOnlyOnOk) {
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm);
+    const int32_t before = Styles->Count();
+    int32_t madeId = 0;
+    Run([&](TZqBulletDialog& f) {
+      f.OnDefinitionShown = [&](TZqOutlineDefDlg& d) {
+        // One new simple style of numbers, in the narrowed dialog.
+        EXPECT_EQ(Styles->Count(), before + 1);
+        madeId = d.NumberStyleId;
+        EXPECT_EQ(d.OutlineGroup, 0);
+        EXPECT_EQ(d.NumStyles, Styles);
+        EXPECT_EQ(d.Width(), 2 * d.grpProperties->x() + d.grpProperties->width() + 8);
+        EXPECT_EQ(Styles->GetStyle(madeId)->GetTextStyle()->AGetDef(ZqAT_NumberMode, 0), 1);
+        d.edNumberText->setText(QStringLiteral("<{1}>"));
+        (confirm ? d.btnOK : d.btnCancel)->click();
+      };
+      f.menAddNumber->trigger();
+      if (confirm) {
+        EXPECT_EQ(f.PageControl1->currentIndex(), 1);
+        auto* made = static_cast<TZqRTFNumberingStyle*>(Styles->GetStyle(madeId));
+        ASSERT_NE(made, nullptr);
+        EXPECT_NE(TileOf(f, made), nullptr);
+        EXPECT_EQ(made->GetNumberString(2), UnicodeString(u"<2>"));
+      }
+      f.btnCancel->click();
+    });
+    ASSERT_NE(madeId, 0);
+    EXPECT_EQ(Styles->Count(), before + (confirm ? 1 : 0));
+    EXPECT_EQ(Styles->GetStyle(madeId) != nullptr, confirm);
+  }
+}
+
+TEST_F(BulletDialog, NewOutlineIsListedAndShownOnOkAndLeavesNothingWhenCancelled) {
+  const int32_t defaultGroup = Styles->DefaultGroupNr();
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm);
+    const int32_t before = Styles->Count();
+    int32_t group = 0;
+    Run([&](TZqBulletDialog& f) {
+      f.PageControl1->setCurrentIndex(0);
+      f.OnDefinitionShown = [&](TZqOutlineDefDlg& d) {
+        group = d.OutlineGroup;
+        EXPECT_GT(group, PlainGroup);
+        EXPECT_EQ(d.NumberStyleId, -1);
+        (confirm ? d.btnOK : d.btnCancel)->click();
+      };
+      f.menAddOutline->trigger();
+      EXPECT_EQ(f.PageControl1->currentIndex(), 2);
+      if (confirm) {
+        EXPECT_EQ(f.cbSelectOutline->count(), 4);
+        EXPECT_EQ(f.cbSelectOutline->currentIndex(), 3);
+        EXPECT_EQ(f.cbSelectOutline->itemData(3).toInt(), group);
+        EXPECT_EQ(f.FCurrentGroup, group);
+        EXPECT_EQ(f.Tiles(f.TabSheet3).size(), 10u);
+      } else {
+        EXPECT_EQ(f.cbSelectOutline->count(), 3);
+      }
+      f.btnCancel->click();
+    });
+    ASSERT_GT(group, 0);
+    // Nine levels, and the abstract outline they inherit from.
+    EXPECT_EQ(Styles->Count(), before + (confirm ? 18 : 0));
+    EXPECT_EQ(Styles->DefaultGroupNr(), confirm ? group : defaultGroup);
+  }
+}
+
+TEST_F(BulletDialog, NewBulletTakesThePickedCharacterAndFont) {
+  const int32_t before = Styles->Count();
+  Run([&](TZqBulletDialog& f) {
+    f.PageControl1->setCurrentIndex(1);
+    int picks = 0;
+    f.OnSymbolPickerShown = [&](TZqSymbolDialogEx& s) {
+      ++picks;
+      // A picker of its own, not typing into the editor.
+      EXPECT_EQ(s.fsEditBox, nullptr);
+      EXPECT_EQ(s.FCharacter, u'1');
+      EXPECT_EQ(s.FFontName, UnicodeString(u"Wingdings"));
+      if (picks == 1) {
+        s.btnCancel->click();
+        return;
+      }
+      s.FCharacter = u'v';
+      s.FFontName = u"Symbol";
+      s.OKButton->click();
+    };
+    f.menAddBullet->trigger();
+    EXPECT_EQ(Styles->Count(), before);
+    f.menAddBullet->trigger();
+    EXPECT_EQ(picks, 2);
+    ASSERT_EQ(Styles->Count(), before + 1);
+    auto* made = Styles->Items(Styles->Count() - 1);
+    EXPECT_EQ(made->Style(), zq_bullet);
+    EXPECT_EQ(made->Group(), 0);
+    EXPECT_EQ(made->TextB(), UnicodeString(u"v"));
+    EXPECT_EQ(made->Font(), UnicodeString(u"Symbol"));
+    EXPECT_EQ(made->Indent(), Editor.DefaultNumberIndent());
+    EXPECT_EQ(f.PageControl1->currentIndex(), 0);
+    EXPECT_NE(TileOf(f, made), nullptr);
+    f.btnCancel->click();
+  });
+  // Made styles stay although the dialog was cancelled.
+  EXPECT_EQ(Styles->Count(), before + 1);
+}
+
+TEST_F(BulletDialog, EditOpensTheDefinitionOfTheRightClickedStyleOrOfTheShownOutline) {
+  Run([&](TZqBulletDialog& f) {
+    int32_t id = 0;
+    int32_t group = -5;
+    f.OnDefinitionShown = [&](TZqOutlineDefDlg& d) {
+      id = d.NumberStyleId;
+      group = d.OutlineGroup;
+      if (id > 0) d.edNumberText->setText(QStringLiteral("{1}:"));
+      d.btnOK->click();
+    };
+    QTest::mouseClick(TileOf(f, Arabic), Qt::RightButton, {}, QPoint(5, 5));
+    f.EditPopup->hide();
+    f.menEdit->trigger();
+    EXPECT_EQ(id, Arabic->StyleID());
+    EXPECT_EQ(group, 0);
+    EXPECT_EQ(Arabic->GetNumberString(3), UnicodeString(u"3:"));
+    // An outline tile edits its whole outline; so does the button.
+    QTest::mouseClick(f.OutlineBtns[4], Qt::RightButton, {}, QPoint(5, 5));
+    f.EditPopup->hide();
+    f.menEdit->trigger();
+    EXPECT_EQ(id, -1);
+    EXPECT_EQ(group, LegalGroup);
+    group = -5;
+    f.btnCustomize->click();
+    EXPECT_EQ(group, LegalGroup);
     f.btnCancel->click();
   });
 }

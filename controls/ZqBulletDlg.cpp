@@ -26,6 +26,7 @@
 #include "platform/rtl/finally.h"
 #include "platform/rtl/sysmath.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -311,9 +312,11 @@ std::vector<TZqBulletDialogBtn*> TZqBulletDialog::Tiles(QWidget* Page) const {
 
 void TZqBulletDialog::ClearTiles(QScrollArea* ScrollBox) {
   QWidget* content = ScrollBox->widget();
-  const auto tiles =
-      content->findChildren<TZqBulletDialogBtn*>(QString(), Qt::FindDirectChildrenOnly);
-  for (TZqBulletDialogBtn* tile : tiles) {
+  std::vector<TZqBulletDialogBtn*> doomed;
+  for (TZqBulletDialogBtn* tile : FAllOptions) {
+    if (tile->parentWidget() == content) doomed.push_back(tile);
+  }
+  for (TZqBulletDialogBtn* tile : doomed) {
     std::erase(FAllOptions, tile);
     for (TZqBulletDialogBtn*& level : OutlineBtns) {
       if (level == tile) level = nullptr;
@@ -749,8 +752,13 @@ void TZqBulletDialog::menReplaceStyleClick() {
 TZqBulletDlg::TZqBulletDlg(TComponent* AOwner) : TZqCustomAttrDlg(AOwner) { FImplementsID = 6; }
 
 bool TZqBulletDlg::Execute() {
+  // Without an editor of its own the dialog works on the focused one: the
+  // run asks that editor for the change and restores its modified flag.
+  TZqCustomRtfEdit* const own = FEditBox;
+  if (FEditBox == nullptr) FEditBox = ZqGetEditBox(nullptr);
   TZqCustomRtfEdit* used = nullptr;
-  TFinally done([this, &used] {
+  TFinally done([this, own, &used] {
+    FEditBox = own;
     dia = nullptr;
     // The highlight of numbering ends with the run.
     if (used != nullptr && used->Memo() != nullptr) {

@@ -129,8 +129,12 @@ protected:
     return result;
   }
 
-  static void ClickTile(TZqBulletDialogBtn* tile) {
-    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+  // Clicks a tile on its page, as the user sees it.
+  static void ClickTile(TZqBulletDialog& f, TZqBulletDialogBtn* tile,
+                        Qt::MouseButton button = Qt::LeftButton) {
+    ASSERT_NE(tile, nullptr);
+    f.PageControl1->setCurrentWidget(tile->ActivePage);
+    QTest::mouseClick(tile, button, {}, QPoint(5, 5));
   }
 
   // The tile of a style; nil when none shows it.
@@ -220,7 +224,7 @@ TEST_F(BulletDialog, ANumberTileWithoutOwnIndentsTakesTheAutomaticFirstLineInden
   const bool ok = Run([&](TZqBulletDialog& f) {
     TZqBulletDialogBtn* tile = TileOf(f, Arabic);
     ASSERT_NE(tile, nullptr);
-    ClickTile(tile);
+    ClickTile(f, tile);
     EXPECT_TRUE(f.Modified);
     EXPECT_TRUE(tile->Down());
     EXPECT_EQ(DownOf(f.Tiles(f.TabSheet2)), (std::vector<bool>{false, true, false}));
@@ -243,7 +247,7 @@ TEST_F(BulletDialog, AStyleWithItsOwnIndentsLeavesTheParagraphsIndents) {
   Number(2, Legal[1]);
   PutCursor(2);
   Run([&](TZqBulletDialog& f) {
-    ClickTile(TileOf(f, Roman));
+    ClickTile(f, TileOf(f, Roman));
     f.btnOk->click();
   });
   EXPECT_EQ(Attr(2, ZqAT_NumberStyle), Roman->StyleID());
@@ -275,7 +279,7 @@ TEST_F(BulletDialog, OutlineLevelsIndentByLevelAndHangByLevelOnlyWhenLegal) {
       TZqBulletDialogBtn* tile = f.OutlineBtns[c.level - 1];
       ASSERT_NE(tile, nullptr);
       EXPECT_EQ(tile->NumberStyle, style);
-      ClickTile(tile);
+      ClickTile(f, tile);
       f.btnOk->click();
     });
     ASSERT_TRUE(ok);
@@ -301,14 +305,14 @@ TEST_F(BulletDialog, ASecondClickOnTheChosenTileChoosesNoNumbering) {
       }
     }
     // Up again: the empty tiles go down, and so far nothing was chosen.
-    ClickTile(tile);
+    ClickTile(f, tile);
     EXPECT_FALSE(tile->Down());
     EXPECT_FALSE(f.Modified);
     for (TZqBulletDialogBtn* t : f.FAllOptions) EXPECT_EQ(t->Down(), t->NumberStyle == nullptr);
     // Choosing and then dropping it again is a choice.
-    ClickTile(tile);
+    ClickTile(f, tile);
     EXPECT_TRUE(f.Modified);
-    ClickTile(tile);
+    ClickTile(f, tile);
     for (TZqBulletDialogBtn* t : f.FAllOptions) EXPECT_EQ(t->Down(), t->NumberStyle == nullptr);
     f.btnOk->click();
   });
@@ -321,7 +325,7 @@ TEST_F(BulletDialog, UndecidedDropOfTheChosenTileWritesNothing) {
   Number(1, Dash);
   PutCursor(1);
   Run([&](TZqBulletDialog& f) {
-    ClickTile(TileOf(f, Dash));
+    ClickTile(f, TileOf(f, Dash));
     f.btnOk->click();
   });
   EXPECT_EQ(Attr(1, ZqAT_NumberStyle), Dash->StyleID());
@@ -366,7 +370,7 @@ TEST_F(BulletDialog, TheCursorsNumberingChoosesThePageAndIsHighlightedWhileOpen)
 TEST_F(BulletDialog, CancelKeepsTheParagraphAndTheModifiedFlag) {
   PutCursor(0);
   const bool ok = Run([&](TZqBulletDialog& f) {
-    ClickTile(TileOf(f, Bullet));
+    ClickTile(f, TileOf(f, Bullet));
     f.btnCancel->click();
   });
   EXPECT_FALSE(ok);
@@ -388,7 +392,7 @@ TEST_F(BulletDialog, TheEditMenuIsOfferedForStyleTilesAndForOutlinesOnlyWhenAllo
                               {TileOf(f, Arabic), true},
                               {f.Tiles(f.TabSheet2)[0], false}};
       for (const Probe& p : probes) {
-        QTest::mouseClick(p.tile, Qt::RightButton, {}, QPoint(5, 5));
+        ClickTile(f, p.tile, Qt::RightButton);
         EXPECT_EQ(f.CurrentItem, p.tile);
         EXPECT_EQ(f.EditPopup->isVisible(), p.menu);
         f.EditPopup->hide();
@@ -410,7 +414,7 @@ TEST_F(BulletDialog, ReplaceStyleMovesEveryParagraphOfTheNumberingInOneUndoStep)
   PutCursor(2);
   Run([&](TZqBulletDialog& f) {
     // The paragraph is numbered, so the menu offers the move.
-    QTest::mouseClick(TileOf(f, Dash), Qt::RightButton, {}, QPoint(5, 5));
+    ClickTile(f, TileOf(f, Dash), Qt::RightButton);
     EXPECT_TRUE(f.menReplaceStyle->isVisible());
     f.EditPopup->hide();
     f.Modified = true;
@@ -459,7 +463,7 @@ TEST_F(BulletDialog, CustomizeEditsTheShownOutline) {
       d.btnCancel->click();
     };
     // A simple style right-clicked before does not take the button over.
-    QTest::mouseClick(TileOf(f, Arabic), Qt::RightButton, {}, QPoint(5, 5));
+    ClickTile(f, TileOf(f, Arabic), Qt::RightButton);
     f.EditPopup->hide();
     f.cbSelectOutline->setCurrentIndex(2);
     f.cbSelectOutlineClick();
@@ -644,14 +648,14 @@ TEST_F(BulletDialog, EditOpensTheDefinitionOfTheRightClickedStyleOrOfTheShownOut
       if (id > 0) d.edNumberText->setText(QStringLiteral("{1}:"));
       d.btnOK->click();
     };
-    QTest::mouseClick(TileOf(f, Arabic), Qt::RightButton, {}, QPoint(5, 5));
+    ClickTile(f, TileOf(f, Arabic), Qt::RightButton);
     f.EditPopup->hide();
     f.menEdit->trigger();
     EXPECT_EQ(id, Arabic->StyleID());
     EXPECT_EQ(group, 0);
     EXPECT_EQ(Arabic->GetNumberString(3), UnicodeString(u"3:"));
     // An outline tile edits its whole outline; so does the button.
-    QTest::mouseClick(f.OutlineBtns[4], Qt::RightButton, {}, QPoint(5, 5));
+    ClickTile(f, f.OutlineBtns[4], Qt::RightButton);
     f.EditPopup->hide();
     f.menEdit->trigger();
     EXPECT_EQ(id, -1);

@@ -435,6 +435,10 @@ void TZqBulletDialog::SetPaintNumber(int32_t Id, int32_t Group) {
   fsEditBox->Invalidate();
 }
 
+void TZqBulletDialog::NoteDocumentChanged() {
+  if (FZqCustomAttrDlg != nullptr) FZqCustomAttrDlg->NoteApplied();
+}
+
 void TZqBulletDialog::UpdateFromEditbox() {
   TZqRTFNumberingStyle* element = nullptr;
   int32_t group = 0;
@@ -632,6 +636,7 @@ void TZqBulletDialog::menAddBulletClick() {
   style->SetIndent(fsEditBox->DefaultNumberIndent());
   style->SetFont(symbols.FontName);
   style->SetTextB(UnicodeString(1, symbols.Character));
+  NoteDocumentChanged();
   PageControl1->setCurrentIndex(kBulletsPage);
   FormShow();
   FormActivate();
@@ -651,6 +656,7 @@ void TZqBulletDialog::menAddNumberClick() {
   keep = RunDefinitionDialog(*dialog);
   dialog.reset();
   if (!keep) return;
+  NoteDocumentChanged();
   PageControl1->setCurrentIndex(kNumbersPage);
   FormShow();
   FormActivate();
@@ -682,6 +688,7 @@ void TZqBulletDialog::menAddOutlineClick() {
   keep = RunDefinitionDialog(*dialog);
   dialog.reset();
   if (!keep) return;
+  NoteDocumentChanged();
   FormShow();
   FormActivate();
   const int last = cbSelectOutline->count() - 1;
@@ -705,6 +712,7 @@ void TZqBulletDialog::menEditClick() {
     return;
   }
   if (RunDefinitionDialog(*dialog)) {
+    NoteDocumentChanged();
     fsEditBox->ReformatAll(true, true);
   }
   dialog.reset();
@@ -739,6 +747,7 @@ void TZqBulletDialog::menReplaceStyleClick() {
         }
       }
       editor->ChangeApplied();
+      NoteDocumentChanged();
       SetPaintNumber(target->StyleID(), target->Group());
       editor->ReformatAll(true, true);
     }

@@ -169,6 +169,9 @@ private:
   // without one.
   bool CursorNumbering(TZqRTFNumberingStyle*& Element, int32_t& Group);
   void SetPaintNumber(int32_t Id, int32_t Group);
+  // New or changed styles and moved numberings are changes of the
+  // document that a later Cancel keeps.
+  void NoteDocumentChanged();
   // The numbering definition dialog at this form's place, over the
   // document's numbering styles, for one simple style (narrowed to its
   // definition) or for an outline group.

@@ -562,6 +562,9 @@ TEST_F(BulletDialog, NewNumberKeepsItsStyleOnlyOnOk) {
     });
     ASSERT_NE(madeId, 0);
     EXPECT_EQ(Styles->Count(), before + (confirm ? 1 : 0));
+    // A kept style is a change of the document, also when the dialog is
+    // cancelled afterwards.
+    EXPECT_EQ(Editor.Modified(), confirm);
     EXPECT_EQ(Styles->GetStyle(madeId) != nullptr, confirm);
   }
 }

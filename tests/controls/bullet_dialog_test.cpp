@@ -271,11 +271,10 @@ TEST_F(BulletDialog, OutlineLevelsIndentByLevelAndHangByLevelOnlyWhenLegal) {
     TZqRTFNumberingStyle* style = (c.legal ? Legal : Plain)[c.level - 1];
     PutCursor(3);
     const bool ok = Run([&](TZqBulletDialog& f) {
-      if (!c.legal) {
-        f.cbSelectOutline->setCurrentIndex(2);
-        f.cbSelectOutlineClick();
-        EXPECT_EQ(f.FCurrentGroup, PlainGroup);
-      }
+      // The paragraph may already be in either outline: pick the one.
+      f.cbSelectOutline->setCurrentIndex(c.legal ? 1 : 2);
+      f.cbSelectOutlineClick();
+      EXPECT_EQ(f.FCurrentGroup, c.legal ? LegalGroup : PlainGroup);
       TZqBulletDialogBtn* tile = f.OutlineBtns[c.level - 1];
       ASSERT_NE(tile, nullptr);
       EXPECT_EQ(tile->NumberStyle, style);

@@ -669,6 +669,26 @@ TEST_F(BulletDialog, EditOpensTheDefinitionOfTheRightClickedStyleOrOfTheShownOut
   });
 }
 
+TEST_F(BulletDialog, TheEditorsBulletRequestRunsTheDialogOnThatEditor) {
+  TZqBulletDlg bullets;
+  TZqDialogCollection collection(nullptr);
+  collection.SetBulletAndOutlineDialog(&bullets);
+  Editor.SetZqDialogCollection(&collection);
+  Number(0, Bullet);
+  PutCursor(0);
+  bool shown = false;
+  bullets.OnFormShown = [&](TZqBulletDialog& f) {
+    shown = true;
+    EXPECT_EQ(f.fsEditBox, &Editor);
+    EXPECT_TRUE(TileOf(f, Bullet)->Down());
+    f.btnCancel->click();
+  };
+  Editor.OpenDialog(zqdiaBulletOutline, u"");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(bullets.EditBox(), nullptr);
+  Editor.SetZqDialogCollection(nullptr);
+}
+
 TEST(BulletDialogTexts, ThePagesTakeTheirCaptionsFromTheLanguage) {
   struct Case {
     const char16_t* language;

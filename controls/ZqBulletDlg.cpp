@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -253,7 +255,15 @@ TZqBulletDialog::TZqBulletDialog(TComponent* AOwner) : TZqShadedForm(AOwner) {
   menReplaceStyle = EditPopup->addAction(QStringLiteral("Replace style in text"));
   menReplaceStyle->setObjectName(QStringLiteral("menReplaceStyle"));
   menReplaceStyle->setVisible(false);
-  SetBounds(0, 0, 440, 352);
+  // Centred on the screen.
+  int left = 0;
+  int top = 0;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    left = area.center().x() - 440 / 2;
+    top = area.center().y() - 352 / 2;
+  }
+  SetBounds(left, top, 440, 352);
 
   QObject::connect(btnOk, &QPushButton::clicked, [this] { btnOkClick(); });
   QObject::connect(btnCancel, &QPushButton::clicked, [this] {

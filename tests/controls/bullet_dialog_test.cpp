@@ -12,10 +12,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QtTest/QTest>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -191,6 +193,12 @@ TEST_F(BulletDialog, PagesOfferTheirStylesAndAPlainParagraphOpensWithTheEmptyTil
     EXPECT_FALSE(f.Modified);
     EXPECT_TRUE(f.PageControl1->isTabVisible(2));
     EXPECT_EQ(f.btnCustomize->text(), f.menEdit->text());
+    // Centred on the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QPoint centre = screen->availableGeometry().center();
+      EXPECT_LE(std::abs(f.Left() + f.Width() / 2 - centre.x()), 1);
+      EXPECT_LE(std::abs(f.Top() + f.Height() / 2 - centre.y()), 1);
+    }
     // Without numbering nothing is highlighted.
     EXPECT_TRUE(Editor.Memo()->_PaintNumberMode.Empty());
     f.btnOk->click();

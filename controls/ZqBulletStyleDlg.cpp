@@ -12,10 +12,10 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
+#include "controls/ZqSymbolDlg.h"
 #include "controls/ZqTBFonts.h"
 #include "controls/ZqValueEdit.h"
 #include "platform/graphics/colors.h"
@@ -23,10 +23,6 @@
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqTextStyle.h"
-#if __has_include("controls/ZqSymbolDlg.h")
-#include "controls/ZqSymbolDlg.h"
-#define ZQ_HAVE_SYMBOL_DIALOG 1
-#endif
 
 // ------------------------------------------------------------ shared parts
 
@@ -64,10 +60,16 @@ bool ZqReadFontSizeText(const UnicodeString& Text, int32_t& Hundredths) {
     }
   }
   if (digits.empty()) return false;
-  const double value = std::stod(digits) / std::pow(10.0, places);
-  const double hundredths = std::round(value * 100.0);
+  // Whole hundredths, the rest rounded half up.
+  int64_t hundredths = std::stoll(digits);
+  for (int i = places; i < 2; ++i) hundredths *= 10;
+  if (places > 2) {
+    int64_t divisor = 1;
+    for (int i = 2; i < places; ++i) divisor *= 10;
+    hundredths = (hundredths + divisor / 2) / divisor;
+  }
   // A size lives in a signed 24-bit attribute value.
-  if (hundredths < 1.0 || hundredths > 8388607.0) return false;
+  if (hundredths < 1 || hundredths > 8388607) return false;
   Hundredths = static_cast<int32_t>(hundredths);
   return true;
 }
@@ -176,6 +178,8 @@ TZqBulletStyleDialog::TZqBulletStyleDialog(TComponent* AOwner) : TZqShadedForm(A
   cbxFontSize->setObjectName(QStringLiteral("cbxFontSize"));
   cbxFontSize->setEditable(true);
   cbxFontSize->setInsertPolicy(QComboBox::NoInsert);
+  // A typed size is taken as typed, not completed to an entry.
+  cbxFontSize->setCompleter(nullptr);
   cbxFontSize->setGeometry(96, 130, 70, 22);
   cbxFontSize->addItem(QString());
   for (const char16_t* item : ZqNumberSizeItems) cbxFontSize->addItem(ToQ(item));
@@ -352,9 +356,8 @@ void TZqBulletStyleDialog::SelectTypeChange() {
 }
 
 void TZqBulletStyleDialog::btnSelectSymbolClick() {
-#ifdef ZQ_HAVE_SYMBOL_DIALOG
   TZqSymbolDlgEx symbols(nullptr);
-  symbols.FontName = FontName();
+  if (!FontName().empty()) symbols.FontName = FontName();
   symbols.Character = u'1';
   symbols.NotAttachedToEditBox = true;
   symbols.UseOKButton = true;
@@ -365,7 +368,6 @@ void TZqBulletStyleDialog::btnSelectSymbolClick() {
     font.setFamily(ToQ(symbols.FontName));
     EditTextB->setFont(font);
   }
-#endif
 }
 
 void TZqBulletStyleDialog::btnSelectFontClick() {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 
+#include "controls/ZqSymbolDlg.h"
 #include "controls/ZqTBFonts.h"
 #include "controls/ZqValueEdit.h"
 #include "platform/graphics/colors.h"
@@ -25,10 +26,6 @@
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqTextStyle.h"
-#if __has_include("controls/ZqSymbolDlg.h")
-#include "controls/ZqSymbolDlg.h"
-#define ZQ_HAVE_SYMBOL_DIALOG 1
-#endif
 
 namespace {
 
@@ -140,6 +137,8 @@ TZqOutlineDefDlg::TZqOutlineDefDlg(TComponent* AOwner) : TZqShadedForm(AOwner) {
   cbxFontSize->setObjectName(QStringLiteral("cbxFontSize"));
   cbxFontSize->setEditable(true);
   cbxFontSize->setInsertPolicy(QComboBox::NoInsert);
+  // A typed size is taken as typed, not completed to an entry.
+  cbxFontSize->setCompleter(nullptr);
   cbxFontSize->setGeometry(96, 112, 80, 22);
   cbxFontSize->addItem(QString());
   for (const char16_t* item : ZqNumberSizeItems) cbxFontSize->addItem(ToQ(item));
@@ -520,9 +519,8 @@ void TZqOutlineDefDlg::btnSelectFontClick() {
 }
 
 void TZqOutlineDefDlg::btnSymbolClick() {
-#ifdef ZQ_HAVE_SYMBOL_DIALOG
   TZqSymbolDlgEx symbols(nullptr);
-  symbols.FontName = FromQ(SelectFont->currentText());
+  if (!SelectFont->currentText().isEmpty()) symbols.FontName = FromQ(SelectFont->currentText());
   symbols.NotAttachedToEditBox = true;
   symbols.UseOKButton = true;
   if (!symbols.Execute()) return;
@@ -534,7 +532,6 @@ void TZqOutlineDefDlg::btnSymbolClick() {
     if (found < 0) SelectFont->setEditText(ToQ(symbols.FontName));
   }
   SelectFontChange();
-#endif
 }
 
 void TZqOutlineDefDlg::EditIndentChange() {

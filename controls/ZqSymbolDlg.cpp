@@ -558,12 +558,18 @@ TZqSymbolDialogEx::TZqSymbolDialogEx(TComponent* AOwner) : TZqShadedForm(AOwner)
   };
   LastCharGrid->OnClick = [this](TObject*) { LastCharGridDblClick(); };
 
-  w->installEventFilter(new TZqSymbolFormFilter(this, Panel1));
+  FFilter = new TZqSymbolFormFilter(this, Panel1);
+  w->installEventFilter(FFilter);
   FormCreate();
   Layout();
 }
 
-TZqSymbolDialogEx::~TZqSymbolDialogEx() { FormDestroy(); }
+TZqSymbolDialogEx::~TZqSymbolDialogEx() {
+  // The window's last events find no form to tell.
+  Widget()->removeEventFilter(FFilter);
+  delete FFilter;
+  FormDestroy();
+}
 
 TStringList* TZqSymbolDialogEx::Recent() const { return dlg != nullptr ? &dlg->MRUList : nullptr; }
 

@@ -15,6 +15,7 @@
 #include "platform/rtl/stringlist.h"
 
 class QComboBox;
+class QObject;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -197,6 +198,7 @@ private:
                     int32_t Charset);
   TStringList* Recent() const;
   std::vector<TWinSubset> FListed;
+  QObject* FFilter = nullptr;
   // The window was activated since it showed.
   bool FActivated = false;
 };

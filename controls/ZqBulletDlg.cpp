@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -17,6 +19,8 @@
 
 #include <algorithm>
 
+#include "controls/ZqOutlineDefDlg.h"
+#include "controls/ZqSymbolDlg.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
@@ -24,6 +28,7 @@
 #include "platform/rtl/finally.h"
 #include "platform/rtl/sysmath.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -250,7 +255,15 @@ TZqBulletDialog::TZqBulletDialog(TComponent* AOwner) : TZqShadedForm(AOwner) {
   menReplaceStyle = EditPopup->addAction(QStringLiteral("Replace style in text"));
   menReplaceStyle->setObjectName(QStringLiteral("menReplaceStyle"));
   menReplaceStyle->setVisible(false);
-  SetBounds(0, 0, 440, 352);
+  // Centred on the screen.
+  int left = 0;
+  int top = 0;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    left = area.center().x() - 440 / 2;
+    top = area.center().y() - 352 / 2;
+  }
+  SetBounds(left, top, 440, 352);
 
   QObject::connect(btnOk, &QPushButton::clicked, [this] { btnOkClick(); });
   QObject::connect(btnCancel, &QPushButton::clicked, [this] {
@@ -309,9 +322,11 @@ std::vector<TZqBulletDialogBtn*> TZqBulletDialog::Tiles(QWidget* Page) const {
 
 void TZqBulletDialog::ClearTiles(QScrollArea* ScrollBox) {
   QWidget* content = ScrollBox->widget();
-  const auto tiles =
-      content->findChildren<TZqBulletDialogBtn*>(QString(), Qt::FindDirectChildrenOnly);
-  for (TZqBulletDialogBtn* tile : tiles) {
+  std::vector<TZqBulletDialogBtn*> doomed;
+  for (TZqBulletDialogBtn* tile : FAllOptions) {
+    if (tile->parentWidget() == content) doomed.push_back(tile);
+  }
+  for (TZqBulletDialogBtn* tile : doomed) {
     std::erase(FAllOptions, tile);
     for (TZqBulletDialogBtn*& level : OutlineBtns) {
       if (level == tile) level = nullptr;
@@ -428,6 +443,10 @@ void TZqBulletDialog::SetPaintNumber(int32_t Id, int32_t Group) {
   memo->_PaintNumberMode =
       TZqPaintNumberModes{zqnumPaintBackground, zqnumHighlightNumGroup, zqnumHighlightNumId};
   fsEditBox->Invalidate();
+}
+
+void TZqBulletDialog::NoteDocumentChanged() {
+  if (FZqCustomAttrDlg != nullptr) FZqCustomAttrDlg->NoteApplied();
 }
 
 void TZqBulletDialog::UpdateFromEditbox() {
@@ -586,13 +605,129 @@ void TZqBulletDialog::PageControl1Change() {
   menReplaceStyle->setVisible(PageControl1->currentIndex() == kOutlinePage);
 }
 
-void TZqBulletDialog::menAddBulletClick() {}
+std::unique_ptr<TZqOutlineDefDlg> TZqBulletDialog::MakeDefinitionDialog(int32_t StyleId,
+                                                                      int32_t Group) {
+  auto dialog = TZqLocalizeForm::Create<TZqOutlineDefDlg>(nullptr);
+  dialog->SetBounds(Left(), Top(), dialog->Width(), dialog->Height());
+  dialog->NumStyles = fsEditBox->NumberStyles();
+  dialog->NumberStyleId = StyleId;
+  dialog->OutlineGroup = Group;
+  if (Group <= 0) {
+    // Only the definition of the one style.
+    QWidget* properties = dialog->grpProperties;
+    dialog->SetBounds(Left(), Top(), 2 * properties->x() + properties->width() + 8,
+                      dialog->Height());
+  }
+  return dialog;
+}
 
-void TZqBulletDialog::menAddNumberClick() {}
+bool TZqBulletDialog::RunDefinitionDialog(TZqOutlineDefDlg& Dialog) {
+  Dialog.Init();
+  Dialog.OnFormShown = OnDefinitionShown;
+  if (Dialog.ShowModal() != mrOk) return false;
+  Dialog.ApplyStyles();
+  return true;
+}
 
-void TZqBulletDialog::menAddOutlineClick() {}
+void TZqBulletDialog::menAddBulletClick() {
+  if (fsEditBox == nullptr || fsEditBox->NumberStyles() == nullptr) return;
+  TZqSymbolDlgEx symbols(nullptr);
+  symbols.FontName = u"Wingdings";
+  symbols.Character = u'1';
+  symbols.NotAttachedToEditBox = true;
+  symbols.UseOKButton = true;
+  symbols.OnFormShown = OnSymbolPickerShown;
+  // A picker closed without a character makes no bullet.
+  if (!symbols.Execute() || symbols.Character == 0) return;
+  TZqRTFNumberStyleCollection* styles = fsEditBox->NumberStyles();
+  auto* style = static_cast<TZqRTFNumberingStyle*>(styles->Add(u"", ZqStyleUsedByAll));
+  style->SetGroup(0);
+  style->SetStyle(zq_bullet);
+  style->SetIndent(fsEditBox->DefaultNumberIndent());
+  style->SetFont(symbols.FontName);
+  style->SetTextB(UnicodeString(1, symbols.Character));
+  NoteDocumentChanged();
+  PageControl1->setCurrentIndex(kBulletsPage);
+  FormShow();
+  FormActivate();
+}
 
-void TZqBulletDialog::menEditClick() {}
+void TZqBulletDialog::menAddNumberClick() {
+  if (fsEditBox == nullptr || fsEditBox->NumberStyles() == nullptr) return;
+  TZqRTFNumberStyleCollection* styles = fsEditBox->NumberStyles();
+  auto* style = static_cast<TZqRTFNumberingStyle*>(styles->Add(u"", ZqStyleUsedByAll));
+  style->GetTextStyle()->ASet(ZqAT_NumberMode, 1);
+  bool keep = false;
+  // Whatever ends the definition other than OK takes the new style away.
+  TFinally drop([&] {
+    if (!keep) styles->DeleteItem(style);
+  });
+  auto dialog = MakeDefinitionDialog(style->StyleID(), 0);
+  keep = RunDefinitionDialog(*dialog);
+  dialog.reset();
+  if (!keep) return;
+  NoteDocumentChanged();
+  PageControl1->setCurrentIndex(kNumbersPage);
+  FormShow();
+  FormActivate();
+}
+
+void TZqBulletDialog::menAddOutlineClick() {
+  if (fsEditBox == nullptr || fsEditBox->NumberStyles() == nullptr || HideOutlineTab) return;
+  TZqRTFNumberStyleCollection* styles = fsEditBox->NumberStyles();
+  PageControl1->setCurrentIndex(kOutlinePage);
+  const int32_t formerDefault = styles->DefaultGroupNr();
+  TZqNumberGroupItems items = {};
+  const int32_t group = styles->NewOutlineGroup(TZqNewOutlineGroupModess{zqNumLegal}, items, 0);
+  // The new outline inherits from an abstract one made with it: a
+  // cancelled outline takes both away.
+  const int32_t abstractGroup =
+      items[0] != nullptr ? items[0]->GetTextStyle()->AGetDef(ZqAT_Number_Abstract, 0) : 0;
+  bool keep = false;
+  TFinally drop([&] {
+    if (keep) return;
+    for (int32_t i = styles->Count() - 1; i >= 0; --i) {
+      TZqRTFNumberingStyle* style = styles->Items(i);
+      if (style->Group() == group || (abstractGroup > 0 && style->Group() == abstractGroup)) {
+        styles->DeleteItem(style);
+      }
+    }
+    styles->SetDefaultGroupNr(formerDefault);
+  });
+  auto dialog = MakeDefinitionDialog(-1, group);
+  keep = RunDefinitionDialog(*dialog);
+  dialog.reset();
+  if (!keep) return;
+  NoteDocumentChanged();
+  FormShow();
+  FormActivate();
+  const int last = cbSelectOutline->count() - 1;
+  if (last > 0) {
+    cbSelectOutline->setCurrentIndex(last);
+    ShowOutlineGroup(cbSelectOutline->itemData(last).toInt());
+  }
+  PageControl1->setCurrentIndex(kOutlinePage);
+}
+
+void TZqBulletDialog::menEditClick() {
+  if (fsEditBox == nullptr || fsEditBox->NumberStyles() == nullptr) return;
+  TZqRTFNumberingStyle* style = CurrentItem != nullptr ? CurrentItem->NumberStyle : nullptr;
+  std::unique_ptr<TZqOutlineDefDlg> dialog;
+  if (style != nullptr && style->Group() == 0) {
+    dialog = MakeDefinitionDialog(style->StyleID(), 0);
+  } else if (FCurrentGroup > 0) {
+    dialog = MakeDefinitionDialog(-1, FCurrentGroup);
+  } else {
+    // Nothing to edit.
+    return;
+  }
+  if (RunDefinitionDialog(*dialog)) {
+    NoteDocumentChanged();
+    fsEditBox->ReformatAll(true, true);
+  }
+  dialog.reset();
+  for (TZqBulletDialogBtn* tile : FAllOptions) tile->update();
+}
 
 void TZqBulletDialog::menReplaceStyleClick() {
   TZqCustomRtfEdit* editor = fsEditBox;
@@ -622,6 +757,7 @@ void TZqBulletDialog::menReplaceStyleClick() {
         }
       }
       editor->ChangeApplied();
+      NoteDocumentChanged();
       SetPaintNumber(target->StyleID(), target->Group());
       editor->ReformatAll(true, true);
     }
@@ -635,8 +771,13 @@ void TZqBulletDialog::menReplaceStyleClick() {
 TZqBulletDlg::TZqBulletDlg(TComponent* AOwner) : TZqCustomAttrDlg(AOwner) { FImplementsID = 6; }
 
 bool TZqBulletDlg::Execute() {
+  // Without an editor of its own the dialog works on the focused one: the
+  // run asks that editor for the change and restores its modified flag.
+  TZqCustomRtfEdit* const own = FEditBox;
+  if (FEditBox == nullptr) FEditBox = ZqGetEditBox(nullptr);
   TZqCustomRtfEdit* used = nullptr;
-  TFinally done([this, &used] {
+  TFinally done([this, own, &used] {
+    FEditBox = own;
     dia = nullptr;
     // The highlight of numbering ends with the run.
     if (used != nullptr && used->Memo() != nullptr) {

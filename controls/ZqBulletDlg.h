@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QWidget>
@@ -29,7 +30,9 @@ class QPushButton;
 class QScrollArea;
 class QTabWidget;
 class TZqBulletDialog;
+class TZqOutlineDefDlg;
 class TZqRTFNumberingStyle;
+class TZqSymbolDialogEx;
 
 // One sample tile: a numbering style drawn as three numbered lines, or,
 // without a style, a cross that stands for "no numbering".
@@ -118,6 +121,11 @@ public:
   // The outline page stays hidden.
   bool HideOutlineTab = false;
 
+  // For hosts that drive the sub-dialogs: each runs once the symbol
+  // picker or the numbering definition dialog is up.
+  std::function<void(TZqSymbolDialogEx&)> OnSymbolPickerShown;
+  std::function<void(TZqOutlineDefDlg&)> OnDefinitionShown;
+
   // Rebuilds the tiles of all pages from the document.
   void FormShow();
   // Puts the tiles of the cursor paragraph's numbering down.
@@ -161,6 +169,15 @@ private:
   // without one.
   bool CursorNumbering(TZqRTFNumberingStyle*& Element, int32_t& Group);
   void SetPaintNumber(int32_t Id, int32_t Group);
+  // New or changed styles and moved numberings are changes of the
+  // document that a later Cancel keeps.
+  void NoteDocumentChanged();
+  // The numbering definition dialog at this form's place, over the
+  // document's numbering styles, for one simple style (narrowed to its
+  // definition) or for an outline group.
+  std::unique_ptr<TZqOutlineDefDlg> MakeDefinitionDialog(int32_t StyleId, int32_t Group);
+  // Runs it; true when it ended with OK (its styles are then applied).
+  bool RunDefinitionDialog(TZqOutlineDefDlg& Dialog);
 };
 
 // The dialog component (the dialog collection's bullet and outline dialog).

@@ -270,9 +270,7 @@ void ZqSymbolDlgShutdown() {
 
 // ---------------------------------------------------------------- the grid
 
-TZqDrawGrid::TZqDrawGrid(TComponent* AOwner) : TCustomControl(AOwner) {
-  SetTabStop(true);
-}
+TZqDrawGrid::TZqDrawGrid(TComponent* AOwner) : TCustomControl(AOwner) { SetTabStop(true); }
 
 void TZqDrawGrid::SetColCount(int Value) {
   Value = std::max(1, Value);
@@ -413,18 +411,43 @@ void TZqDrawGrid::KeyDown(WORD& Key, TShiftState Shift) {
   TCustomControl::KeyDown(Key, Shift);
   int col = FCol, row = FRow;
   switch (Key) {
-    case VK_LEFT: --col; break;
-    case VK_RIGHT: ++col; break;
-    case VK_UP: --row; break;
-    case VK_DOWN: ++row; break;
-    case VK_PRIOR: row -= VisibleRowCount(); break;
-    case VK_NEXT: row += VisibleRowCount(); break;
-    case VK_HOME: row = 0; col = 0; break;
-    case VK_END: row = FRowCount - 1; col = FColCount - 1; break;
-    default: return;
+    case VK_LEFT:
+      --col;
+      break;
+    case VK_RIGHT:
+      ++col;
+      break;
+    case VK_UP:
+      --row;
+      break;
+    case VK_DOWN:
+      ++row;
+      break;
+    case VK_PRIOR:
+      row -= VisibleRowCount();
+      break;
+    case VK_NEXT:
+      row += VisibleRowCount();
+      break;
+    case VK_HOME:
+      row = 0;
+      col = 0;
+      break;
+    case VK_END:
+      row = FRowCount - 1;
+      col = FColCount - 1;
+      break;
+    default:
+      return;
   }
+  const int oldCol = FCol, oldRow = FRow;
   MoveCurrent(col, row);
   Key = 0;
+  // A cell reached by the keyboard is chosen as by a click.
+  if (FCol != oldCol || FRow != oldRow) {
+    FSkipClick = false;
+    TCustomControl::Click();
+  }
 }
 
 bool TZqDrawGrid::DoMouseWheelDown(TShiftState, POINT) {
@@ -445,12 +468,24 @@ void TZqDrawGrid::WndProc(TMessage& message) {
   const TWMScroll scroll = ScrollMessageOf(message);
   const int page = VisibleRowCount();
   switch (scroll.ScrollCode) {
-    case SB_LINEUP: SetTopRow(FTopRow - 1); break;
-    case SB_LINEDOWN: SetTopRow(FTopRow + 1); break;
-    case SB_PAGEUP: SetTopRow(FTopRow - page); break;
-    case SB_PAGEDOWN: SetTopRow(FTopRow + page); break;
-    case SB_TOP: SetTopRow(0); break;
-    case SB_BOTTOM: SetTopRow(FRowCount); break;
+    case SB_LINEUP:
+      SetTopRow(FTopRow - 1);
+      break;
+    case SB_LINEDOWN:
+      SetTopRow(FTopRow + 1);
+      break;
+    case SB_PAGEUP:
+      SetTopRow(FTopRow - page);
+      break;
+    case SB_PAGEDOWN:
+      SetTopRow(FTopRow + page);
+      break;
+    case SB_TOP:
+      SetTopRow(0);
+      break;
+    case SB_BOTTOM:
+      SetTopRow(FRowCount);
+      break;
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: {
       SCROLLINFO info;
@@ -458,7 +493,8 @@ void TZqDrawGrid::WndProc(TMessage& message) {
       if (GetScrollInfo(Handle(), SB_VERT, &info)) SetTopRow(info.nTrackPos);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   UpdateScrollBar();
   message.Result = 0;
@@ -474,8 +510,16 @@ public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::WindowActivate:
-        FForm->FActivated = true;
-        FForm->FormActivate();
+        // The first activation after showing may come after the form
+        // read its font already; only a return to the form reads again.
+        if (watched == FForm->Widget() && (!FForm->FActivated || FForm->FDeactivated)) {
+          FForm->FActivated = true;
+          FForm->FDeactivated = false;
+          FForm->FormActivate();
+        }
+        break;
+      case QEvent::WindowDeactivate:
+        if (watched == FForm->Widget() && FForm->FActivated) FForm->FDeactivated = true;
         break;
       case QEvent::Hide:
         if (watched == FForm->Widget()) FForm->FormClose();
@@ -483,7 +527,8 @@ public:
       case QEvent::Resize:
         if (watched == FForm->Widget()) FForm->Panel1Resize();
         break;
-      default: break;
+      default:
+        break;
     }
     return QObject::eventFilter(watched, event);
   }
@@ -538,9 +583,8 @@ TZqSymbolDialogEx::TZqSymbolDialogEx(TComponent* AOwner) : TZqShadedForm(AOwner)
 
   SetBounds(0, 0, 500, 440);
 
-  QObject::connect(cbxFontList, &QComboBox::currentIndexChanged, [this](int) {
-    cbxFontListChange();
-  });
+  QObject::connect(cbxFontList, &QComboBox::currentIndexChanged,
+                   [this](int) { cbxFontListChange(); });
   QObject::connect(cmSubsets, &QComboBox::currentIndexChanged, [this](int) { cmSubsetsChange(); });
   QObject::connect(OKButton, &QPushButton::clicked, [this] { OKButtonClick(); });
   QObject::connect(btnCancel, &QPushButton::clicked, [this] { btnCancelClick(); });
@@ -588,6 +632,7 @@ void TZqSymbolDialogEx::FormDestroy() {
 
 void TZqSymbolDialogEx::DoShow() {
   FActivated = false;
+  FDeactivated = false;
   FormShow();
   // The form's window may show without being activated (offscreen, or
   // under a window manager that does not give it the focus): it reads its
@@ -720,7 +765,8 @@ void TZqSymbolDialogEx::cbxFontListChange() {
   }
   if (glyphs == nullptr) {
     IDToUnicode.resize(kFallbackCodes);
-    for (int32_t i = 0; i < kFallbackCodes; ++i) IDToUnicode[static_cast<size_t>(i)] = static_cast<char16_t>(i);
+    for (int32_t i = 0; i < kFallbackCodes; ++i)
+      IDToUnicode[static_cast<size_t>(i)] = static_cast<char16_t>(i);
     cmSubsets->setVisible(false);
     labMode->setVisible(false);
     CharacterGrid->SetRowCount((columns + kFallbackCodes - 1) / columns);
@@ -789,7 +835,8 @@ char16_t TZqSymbolDialogEx::Character(int32_t i) const {
 void TZqSymbolDialogEx::UpdateSubset() {
   int found = -1;
   for (size_t s = 0; s < FListed.size(); ++s) {
-    if (FListed[s].First <= FCharacter && FCharacter <= FListed[s].Last) found = static_cast<int>(s);
+    if (FListed[s].First <= FCharacter && FCharacter <= FListed[s].Last)
+      found = static_cast<int>(s);
   }
   const QSignalBlocker block(cmSubsets);
   cmSubsets->setCurrentIndex(found);
@@ -934,9 +981,7 @@ void TZqSymbolDialogEx::btnCancelClick() {
 
 // -------------------------------------------------------------- component
 
-TZqSymbolDlgEx::TZqSymbolDlgEx(TComponent* AOwner) : TZqCustomAttrDlg(AOwner) {
-  FImplementsID = 2;
-}
+TZqSymbolDlgEx::TZqSymbolDlgEx(TComponent* AOwner) : TZqCustomAttrDlg(AOwner) { FImplementsID = 2; }
 
 TZqSymbolDlgEx::~TZqSymbolDlgEx() {
   FDia.reset();

@@ -25,7 +25,8 @@ class TZqSymbolDlgEx;
 
 // A grid of equal cells that its owner paints, cell by cell, through the
 // grid's canvas; a vertical scroll bar shows when the rows do not fit. The
-// current cell follows clicks and the arrow keys.
+// current cell follows clicks and the arrow keys; a cell reached by the
+// keyboard counts as clicked.
 class TZqDrawGrid : public TCustomControl {
 public:
   using TDrawCellEvent = std::function<void(TObject* Sender, int ACol, int ARow, const RECT& Rect)>;
@@ -199,8 +200,10 @@ private:
   TStringList* Recent() const;
   std::vector<TWinSubset> FListed;
   QObject* FFilter = nullptr;
-  // The window was activated since it showed.
+  // The form read its font since it showed; the window lost the
+  // activation since.
   bool FActivated = false;
+  bool FDeactivated = false;
 };
 
 // -------------------------------------------------------------- component

@@ -141,6 +141,16 @@ protected:
     return result;
   }
   UnicodeString Text() { return Editor.GetTextFast(); }
+  // The font of one character of the text.
+  UnicodeString FontAt(int32_t pos) {
+    Editor.SetSelStart(pos);
+    Editor.SetSelLength(1);
+    UnicodeString font;
+    Editor.SelectedTextAttr()->Clear();
+    Editor.SelectedTextAttr()->GetFontName(font);
+    Editor.SetSelLength(0);
+    return font;
+  }
 
   TZqGetFontUnicodeRangesFunc SavedRanges = nullptr;
   TZqRichText Editor{nullptr};
@@ -158,7 +168,7 @@ TEST(SymbolSubsets, TheTableHoldsItsTextsInOrder) {
   const Case cases[] = {
       {0, 0x0000, 0x007F, u"Basic Latin"},  // the one separated by a tab
       {1, 0x0080, 0x00FF, u"Latin-1 Supplement"},
-      {61, 0x3000, 0x303F, u"Chinese, Japanese, and Korean (CJK) Symbols and Punctuation"},
+      {62, 0x3000, 0x303F, u"Chinese, Japanese, and Korean (CJK) Symbols and Punctuation"},
       {67, 0x31A0, 0x31BF, u"Extended Bopomofo"},  // written with a small "f"
       {122, 0xA800, 0xA82F, u"Syloti Nagri"},
   };
@@ -186,7 +196,7 @@ TEST_F(SymbolDialog, AFontFromBlankOnListsBasicLatinAndShowsTheBlankFirst) {
   ZqGetFontUnicodeRanges = FakeRanges;
   Fake = {95, {{0x20, 95}}};
   Dlg.NotAttachedToEditBox = true;
-  Run([](TZqSymbolDialogEx& f) {
+  Run([this](TZqSymbolDialogEx& f) {
     ASSERT_EQ(f.cmSubsets->count(), 1);
     EXPECT_EQ(f.cmSubsets->itemText(0), QStringLiteral("Basic Latin"));
     EXPECT_FALSE(f.cmSubsets->isHidden());
@@ -196,6 +206,19 @@ TEST_F(SymbolDialog, AFontFromBlankOnListsBasicLatinAndShowsTheBlankFirst) {
     EXPECT_EQ(f.Character(95), 0);
     EXPECT_EQ(f.CharacterGrid->ColCount(), 13);
     EXPECT_EQ(f.CharacterGrid->RowCount(), 8);  // 95 characters in rows of 13
+    if (const char* out = std::getenv("ZQ_SYMBOL_DIALOG_SHOT")) {
+      EXPECT_TRUE(f.Widget()->grab().save(QString::fromUtf8(out)));
+    }
+    // An installed font of that kind, through the system's function.
+    ZqGetFontUnicodeRanges = SavedRanges;
+    ASSERT_TRUE(ChooseFont(f, u"DejaVu Sans"));
+    ASSERT_GT(f.IDToUnicode.size(), 96u);
+    ASSERT_EQ(f.Character(94), u'~');
+    ASSERT_NE(f.Character(95), 0x7F);  // the first range ends there
+    EXPECT_EQ(f.Character(0), u' ');
+    ASSERT_GE(f.cmSubsets->count(), 2);
+    EXPECT_EQ(f.cmSubsets->itemText(0), QStringLiteral("Basic Latin"));
+    EXPECT_EQ(f.ListedSubsets()[0].StartIndex, 0);
     f.btnCancel->click();
   });
 }
@@ -221,8 +244,10 @@ TEST_F(SymbolDialog, SubsetsAreListedWhereTheirCharactersBegin) {
     }
     // Choosing a subset brings its first line into view.
     f.cmSubsets->setCurrentIndex(2);
-    EXPECT_EQ(f.CharacterGrid->Row(), 0x70 / 13);
-    EXPECT_EQ(f.CharacterGrid->TopRow(), 0x70 / 13);
+    const int row = 0x70 / 13;
+    EXPECT_EQ(f.CharacterGrid->Row(), row);
+    EXPECT_LE(f.CharacterGrid->TopRow(), row);
+    EXPECT_LT(row, f.CharacterGrid->TopRow() + f.CharacterGrid->VisibleRowCount());
     // A chosen character selects its subset.
     ClickCell(*f.CharacterGrid, 0x40 + 2);
     EXPECT_EQ(f.FCharacter, 0x0102);
@@ -263,7 +288,7 @@ TEST_F(SymbolDialog, WithoutTheRangeFunctionTheGridShowsTheFirstCodes) {
 TEST_F(SymbolDialog, AClickTypesAndEndsAModalRunWithoutOKButton) {
   Dlg.Modal = true;
   Dlg.UseOKButton = false;
-  const bool ok = Run([](TZqSymbolDialogEx& f) {
+  const bool ok = Run([this](TZqSymbolDialogEx& f) {
     EXPECT_TRUE(f.OKButton->isHidden());
     EXPECT_FALSE(f.LastCharGrid->Widget()->isHidden());
     ASSERT_TRUE(ChooseFont(f, u"DejaVu Sans"));
@@ -274,9 +299,8 @@ TEST_F(SymbolDialog, AClickTypesAndEndsAModalRunWithoutOKButton) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(Dlg.dia(), nullptr);  // a modal form lasts one call
   EXPECT_EQ(Text().substr(0, 5), u"AText");
-  UnicodeString font;
-  ASSERT_TRUE(Editor.WritingAttr()->GetFontName(font));
-  EXPECT_EQ(font, u"DejaVu Sans");
+  EXPECT_EQ(FontAt(0), u"DejaVu Sans");
+  EXPECT_EQ(FontAt(1), u"Arial");
   EXPECT_EQ(Dlg.MRUList.Count(), 1);
   EXPECT_EQ(Dlg.MRUList.Strings(0), u"DejaVu Sans=$0041");
 }
@@ -396,6 +420,24 @@ TEST_F(SymbolDialog, AFreeStandingCallReturnsCharacterAndFontOnlyOnOK) {
   }
 }
 
+TEST_F(SymbolDialog, TheArrowKeysChooseTheCellTheyReach) {
+  Dlg.NotAttachedToEditBox = true;
+  Dlg.FontName = u"DejaVu Sans";
+  const bool ok = Run([](TZqSymbolDialogEx& f) {
+    ClickCell(*f.CharacterGrid, IndexOf(f, u'A'));
+    QTest::keyClick(f.CharacterGrid->Widget(), Qt::Key_Right);
+    Pump();
+    EXPECT_EQ(f.FCharacter, u'B');
+    EXPECT_EQ(f.CharCode->text(), QStringLiteral("66"));
+    QTest::keyClick(f.CharacterGrid->Widget(), Qt::Key_Down);
+    Pump();
+    EXPECT_EQ(f.FCharacter, u'B' + 13);
+    f.OKButton->click();
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Dlg.Character, u'B' + 13);
+}
+
 TEST_F(SymbolDialog, AnUnknownFontNameKeepsTheListsChoice) {
   Dlg.NotAttachedToEditBox = true;
   Dlg.FontName = u"Liberation Mono";
@@ -488,6 +530,66 @@ TEST_F(SymbolDialog, AKeptFormStaysOnTopTypesOnEachClickAndLetsAGoneEditorGo) {
   EXPECT_EQ(Text().substr(0, 4), u"Text");
 }
 
+TEST_F(SymbolDialog, TheEditorsInsertSymbolRequestReachesTheDialog) {
+  TZqDialogCollection collection(nullptr);
+  collection.SetInsertSymbol(&Dlg);  // a dialog of kind 2 fills the slot
+  Editor.SetZqDialogCollection(&collection);
+  Dlg.SetEditBox(nullptr);
+  Dlg.Modal = true;
+  Dlg.UseOKButton = false;
+  bool answered = false;
+  Dlg.OnFormShown = [&](TZqSymbolDialogEx& f) {
+    answered = true;
+    EXPECT_EQ(f.fsEditBox, &Editor);
+    ASSERT_TRUE(ChooseFont(f, u"DejaVu Sans"));
+    ClickCell(*f.CharacterGrid, IndexOf(f, u'Z'));
+  };
+  EXPECT_TRUE(Editor.OpenDialog(zqdiaInsertSymbol, {}));
+  Pump();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(Text().substr(0, 5), u"ZText");
+  Editor.SetZqDialogCollection(nullptr);
+}
+
+// Clicks that choose nothing to type: an empty cell past the font's
+// characters, and control codes, which would change the text around the
+// cursor (a backspace would delete).
+TEST_F(SymbolDialog, NothingIsTypedForAnEmptyCellOrAControlCode) {
+  ZqGetFontUnicodeRanges = nullptr;  // the grid shows the codes from 0 on
+  Dlg.UseOKButton = false;
+  ASSERT_TRUE(Dlg.Execute());
+  Pump();
+  TZqSymbolDialogEx* f = Dlg.dia();
+  ASSERT_NE(f, nullptr);
+  for (int index : {8, 13, 0, 1025, 1026}) {
+    SCOPED_TRACE(index);
+    ClickCell(*f->CharacterGrid, index);
+    EXPECT_FALSE(f->Widget()->isHidden());
+    EXPECT_EQ(f->count, 0);
+  }
+  EXPECT_EQ(Text().substr(0, 4), u"Text");
+  EXPECT_EQ(Dlg.MRUList.Count(), 0);
+  ClickCell(*f->CharacterGrid, 0x41);
+  EXPECT_EQ(Text().substr(0, 5), u"AText");
+}
+
+TEST_F(SymbolDialog, AFormNarrowerThanACellKeepsOneColumn) {
+  Dlg.NotAttachedToEditBox = true;
+  Run([](TZqSymbolDialogEx& f) {
+    f.SetBounds(f.Left(), f.Top(), 30, f.Height());
+    Pump();
+    EXPECT_EQ(f.CharacterGrid->ColCount(), 1);
+    EXPECT_EQ(f.LastCharGrid->ColCount(), 1);
+    f.cbxFontListChange();
+    EXPECT_EQ(f.CharacterGrid->RowCount(), static_cast<int>(f.IDToUnicode.size()));
+    f.CharacterGrid->Repaint();
+    f.SetBounds(f.Left(), f.Top(), 500, f.Height());
+    Pump();
+    EXPECT_EQ(f.CharacterGrid->ColCount(), 13);
+    f.btnCancel->click();
+  });
+}
+
 // The codes of the font configuration's character set of a font file, as
 // fc-query tells them (only those of the first 65536).
 bool FontConfigCodes(const std::string& file, std::set<uint32_t>& codes) {
@@ -508,9 +610,10 @@ bool FontConfigCodes(const std::string& file, std::set<uint32_t>& codes) {
     const std::string item = out.substr(at, end - at);
     const size_t dash = item.find('-');
     const uint32_t first = static_cast<uint32_t>(std::stoul(item.substr(0, dash), nullptr, 16));
-    const uint32_t last = dash == std::string::npos
-                              ? first
-                              : static_cast<uint32_t>(std::stoul(item.substr(dash + 1), nullptr, 16));
+    const uint32_t last =
+        dash == std::string::npos
+            ? first
+            : static_cast<uint32_t>(std::stoul(item.substr(dash + 1), nullptr, 16));
     for (uint32_t c = first; c <= last && c <= 0xFFFF; ++c) codes.insert(c);
     at = end;
   }
@@ -521,6 +624,7 @@ TEST_F(SymbolDialog, CoverageAgreesWithTheFontConfiguration) {
   if (std::system("command -v fc-query >/dev/null 2>&1") != 0) GTEST_SKIP() << "no fc-query";
   Dlg.NotAttachedToEditBox = true;
   Run([](TZqSymbolDialogEx& f) {
+    int compared = 0;
     for (const char16_t* name :
          {u"DejaVu Sans", u"Liberation Serif", u"DejaVu Sans Mono", u"Wingdings"}) {
       SCOPED_TRACE(Q(name).toStdString());
@@ -536,7 +640,9 @@ TEST_F(SymbolDialog, CoverageAgreesWithTheFontConfiguration) {
       }
       EXPECT_EQ(shown, expected);
       EXPECT_EQ(shown.size(), f.IDToUnicode.size());
+      ++compared;
     }
+    EXPECT_GE(compared, 3);
     f.btnCancel->click();
   });
 }

@@ -324,6 +324,9 @@ bool TZqBulletStyleDialog::UsePrev() const { return CheckUsePrev->isChecked(); }
 void TZqBulletStyleDialog::SetUsePrev(bool Value) { CheckUsePrev->setChecked(Value); }
 
 int32_t TZqBulletStyleDialog::Indent() {
+  // The shown text is rounded to its unit: an untouched edit answers the
+  // value it was given.
+  if (!EditIndent->ValueHasChanged) return FIndent;
   if (EditIndent->text().trimmed().isEmpty()) return 0;
   try {
     return EditIndent->Value();
@@ -332,7 +335,11 @@ int32_t TZqBulletStyleDialog::Indent() {
   }
 }
 
-void TZqBulletStyleDialog::SetIndent(int32_t Value) { EditIndent->SetValue(Value); }
+void TZqBulletStyleDialog::SetIndent(int32_t Value) {
+  EditIndent->SetValue(Value);
+  FIndent = Value;
+  EditIndent->ValueHasChanged = false;
+}
 
 // ------------------------------------------------------------- handlers
 

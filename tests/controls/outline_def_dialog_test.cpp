@@ -285,12 +285,12 @@ TEST_F(OutlineDefDialog, EditsReachTheLevelCopiesAndApplyWritesThem) {
   TypeInto(form->SelectFont->lineEdit(), QStringLiteral("DejaVu Sans"));
   form->btnSelectFont->click();
   form->EditIndent->SetValueProp(720);
-  form->EditSpace->SetValueProp(180);
+  form->EditSpace->SetValueProp(144);
   TypeInto(form->EditStartAt, QString());
   TZqTextStyle* copy = form->Level(2).Store.get();
   EXPECT_FALSE(copy->AHasAttrib(ZqAT_Number_STARTAT));
   EXPECT_EQ(copy->AGetDef(ZqAT_NumberINDENT, 0), 720);
-  EXPECT_EQ(copy->AGetDef(ZqAT_Number_SPACE, 0), 180);
+  EXPECT_EQ(copy->AGetDef(ZqAT_Number_SPACE, 0), 144);
   EXPECT_EQ(copy->AGetColor(ZqAT_CharColor), RGB(200, 0, 0));
   EXPECT_EQ(form->edNumberText->palette().color(QPalette::Text), QColor(200, 0, 0));
   // Nothing reached the group yet.

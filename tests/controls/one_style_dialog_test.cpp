@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -686,7 +687,38 @@ TEST(OneStyleRun, BuildingOnlyShowsNothing) {
 
 // ------------------------------------------------------------ languages
 
+// Keeps the process-wide texts (which a language sets) as they were.
+class TSavedTexts {
+public:
+  TSavedTexts() {
+    for (int i = 0; i < ZqVCLStringCount; ++i) FTexts[i] = GetVCLString(static_cast<TZqVCLString>(i));
+    for (int i = 0; i < ZqPagePropertyKindCount; ++i)
+      FKinds[i] = GetBlockKindName(static_cast<TZqPagePropertyKind>(i));
+    for (int i = 0; i < ZqPagePropertyRangeCount; ++i)
+      FRanges[i] = GetPageRangeName(static_cast<TZqPagePropertyRange>(i));
+    FUnit = ZqDefaultMeasureUnit;
+  }
+  ~TSavedTexts() {
+    for (int i = 0; i < ZqVCLStringCount; ++i) {
+      // The combined filter is made from the others.
+      if (i != meFilter) SetVCLString(static_cast<TZqVCLString>(i), FTexts[i]);
+    }
+    for (int i = 0; i < ZqPagePropertyKindCount; ++i)
+      SetBlockKindName(static_cast<TZqPagePropertyKind>(i), FKinds[i]);
+    for (int i = 0; i < ZqPagePropertyRangeCount; ++i)
+      SetPageRangeName(static_cast<TZqPagePropertyRange>(i), FRanges[i]);
+    ZqDefaultMeasureUnit = FUnit;
+  }
+
+private:
+  std::array<UnicodeString, ZqVCLStringCount> FTexts;
+  std::array<UnicodeString, ZqPagePropertyKindCount> FKinds;
+  std::array<UnicodeString, ZqPagePropertyRangeCount> FRanges;
+  uint8_t FUnit;
+};
+
 TEST(OneStyleLanguage, TheFormAndTheNewStyleNameFollowTheLanguage) {
+  const TSavedTexts saved;
   struct Case {
     const char16_t* language;
     const char* caption;
@@ -728,8 +760,6 @@ TEST(OneStyleLanguage, TheFormAndTheNewStyleNameFollowTheLanguage) {
         },
         [&] { return dlg.CreateNewStyleDlg(); });
   }
-  language.SetGlobalLanguage(u"EN");
-  ZqLocalizeAllStrings();
   ZqLangInterface.reset();
   ZqLocalizeDialogsOnCreate = false;
 }

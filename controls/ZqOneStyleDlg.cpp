@@ -935,6 +935,8 @@ bool TZqOneStyleDlg::Execute() {
   } else {
     editor->ParStyleMarkForReformat(newName);
   }
+  // The document's styles changed: closing it must not lose that unasked.
+  editor->SetModified(true);
   editor->ReformatAll(false, true);
   editor->SetFocusValues(true);
   return true;

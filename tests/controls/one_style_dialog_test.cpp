@@ -108,6 +108,7 @@ protected:
     text->SetABaseStyleName(u"Normal");
     Editor.SetCPPosition(0);
     Editor.SetActiveStyleName(u"Heading");
+    Editor.SetModified(false);
     Dlg.SetEditBox(&Editor);
   }
 
@@ -163,6 +164,7 @@ TEST_F(OneStyle, CreateNewKeepsOkDisabledUntilARealNameAndAppliesTheNewStyle) {
   // The cursor paragraph takes the new style.
   EXPECT_EQ(Editor.ActiveStyleName(), u"Quote");
   EXPECT_EQ(Dlg.StyleName(), u"Quote ");
+  EXPECT_TRUE(Editor.Modified());
 }
 
 TEST_F(OneStyle, NewWithTheCursorsStyleCreatesASecondStyleOrRewritesUnderTheSameName) {
@@ -228,6 +230,7 @@ TEST_F(OneStyle, CancelWritesNothingAndTheNameBoxStaysTheStyleName) {
   EXPECT_EQ(StyleCount(), count);
   EXPECT_EQ(Style(u"Other"), nullptr);
   EXPECT_EQ(Dlg.StyleName(), u"Other");
+  EXPECT_FALSE(Editor.Modified());
   // The editor's command edits the cursor's style, not the closed name.
   RunDlg(
       Dlg,

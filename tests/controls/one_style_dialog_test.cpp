@@ -352,6 +352,34 @@ TEST_F(OneStyle, TheOverwriteBoxStripsTheStylesParagraphsAndIsRemembered) {
   EXPECT_EQ(Attr(body, ZqAT_CharFontSize), -1);
 }
 
+TEST_F(OneStyle, ProtectedNamesAndTheOverwriteSettingDecideWhatIsOffered) {
+  struct Case {
+    bool protect;
+    bool show;
+    bool nameEditable;
+    bool overwriteOffered;
+  };
+  const Case cases[] = {{false, true, true, true},
+                        {false, false, true, false},
+                        {true, true, false, false},
+                        {true, false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.protect) + " " + std::to_string(c.show));
+    Dlg.ProtectNames = c.protect;
+    Dlg.OverwriteMode_Show = c.show;
+    Dlg.SetStyleName(u"Heading");
+    RunDlg(Dlg, [&](TZqOneStyleDefinition& f) {
+      EXPECT_EQ(f.NameEdit->isReadOnly(), !c.nameEditable);
+      for (QWidget* part : {static_cast<QWidget*>(f.NextSel), static_cast<QWidget*>(f.BasedOnSel),
+                            static_cast<QWidget*>(f.labNext), static_cast<QWidget*>(f.labBasedOn)}) {
+        EXPECT_EQ(part->isVisible(), c.nameEditable) << part->objectName().toStdString();
+      }
+      EXPECT_EQ(f.ckOverwriteParProps->isVisible(), c.overwriteOffered);
+      f.btnCancel->click();
+    });
+  }
+}
+
 // ---------------------------------------------------------- the size box
 
 TEST_F(OneStyle, TheSizeBoxTakesDigitsAndSeparatorsAndWritesDecimals) {

@@ -20,9 +20,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "controls/ZqCTRStyleCol.h"
 #include "controls/ZqBulletDlg.h"
 #include "controls/ZqBulletStyleDlg.h"
+#include "controls/ZqCTRStyleCol.h"
 #include "controls/ZqColSel.h"
 #include "controls/ZqParDlg.h"
 #include "controls/ZqParagraphBord.h"
@@ -31,10 +31,10 @@
 #include "platform/rtl/finally.h"
 #include "platform/rtl/strutils.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/engine/ZqRTFEngineEdit.h"
 #include "source/engine/ZqTextObjectClasses.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
-#include "source/engine/ZqRTFEngineEdit.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFSectionProps.h"
@@ -96,7 +96,8 @@ public:
           break;
       }
       const QString text = key->text();
-      if (!text.isEmpty() && !FForm->SizeComboKeyPress(static_cast<char16_t>(text.at(0).unicode()))) {
+      if (!text.isEmpty() &&
+          !FForm->SizeComboKeyPress(static_cast<char16_t>(text.at(0).unicode()))) {
         return true;
       }
     }
@@ -285,9 +286,8 @@ TZqOneStyleDefinition::TZqOneStyleDefinition(TComponent* AOwner) : TZqShadedForm
   Tabstops1 = addItem("Tabstops1", "Tab Stops", 4);
   Numbers1 = addItem("Numbers1", "Bullets and Numbering", 5);
 
-  ckOverwriteParProps =
-      Named(new QCheckBox(QStringLiteral("Overwrite paragraph properties"), w),
-            "ckOverwriteParProps");
+  ckOverwriteParProps = Named(new QCheckBox(QStringLiteral("Overwrite paragraph properties"), w),
+                              "ckOverwriteParProps");
   ckOverwriteParProps->setGeometry(126, 294, 220, 22);
 
   btnOk = Named(new QPushButton(QStringLiteral("OK"), w), "btnOk");
@@ -347,7 +347,8 @@ void TZqOneStyleDefinition::ConnectHandlers() {
   QObject::connect(IsOutline, &QCheckBox::clicked, [this] { IsOutlineClick(); });
   QObject::connect(ModifyEntry, &QPushButton::clicked, [this] { ModifyEntryClick(); });
   for (QAction* item : {ParagraphProperties1, Borders1, Tabstops1, Numbers1}) {
-    QObject::connect(item, &QAction::triggered, [this, item] { Numbers1Click(item->data().toInt()); });
+    QObject::connect(item, &QAction::triggered,
+                     [this, item] { Numbers1Click(item->data().toInt()); });
   }
   QObject::connect(btnOk, &QPushButton::clicked, [this] {
     aModalResult = mrOk;
@@ -415,7 +416,8 @@ void TZqOneStyleDefinition::FormShow() {
 
   TParagraph* par = SourcePar();
   if (par == nullptr) return;
-  const std::pair<QCheckBox*, int32_t> boxes[] = {{BoldCheck, 1}, {ItalicCheck, 2}, {UnderCheck, 4}};
+  const std::pair<QCheckBox*, int32_t> boxes[] = {
+      {BoldCheck, 1}, {ItalicCheck, 2}, {UnderCheck, 4}};
   for (const auto& [box, bit] : boxes) {
     switch (par->AGetCharStyle(bit)) {
       case tsTRUE:
@@ -469,9 +471,7 @@ void TZqOneStyleDefinition::FillColorList(QComboBox* List, int32_t Code) {
   }
 }
 
-void TZqOneStyleDefinition::Reformat() {
-  TemplateZq->ReformatAll(true, true);
-}
+void TZqOneStyleDefinition::Reformat() { TemplateZq->ReformatAll(true, true); }
 
 void TZqOneStyleDefinition::NameEditChange() {
   const UnicodeString name = Trim(FromQ(NameEdit->text()));
@@ -576,7 +576,7 @@ void TZqOneStyleDefinition::FontColorClick(bool Background) {
 }
 
 void TZqOneStyleDefinition::FontColorDrawItem(QComboBox* List, QPainter& Painter, int Index,
-                                             const QRect& Rect, bool Selected) {
+                                              const QRect& Rect, bool Selected) {
   if (List == nullptr || Index < 0 || Index >= List->count()) return;
   Painter.save();
   Painter.fillRect(Rect, Selected ? ToQColor(GetHighlightColor()) : QColor(Qt::white));
@@ -748,7 +748,8 @@ bool TZqOneStyleDlg::Execute() {
   UnicodeString name;
   if (!FCreateNew) {
     name = FStyleName;
-    if (name.empty() && editor != nullptr && collection == nullptr) name = editor->ActiveStyleName();
+    if (name.empty() && editor != nullptr && collection == nullptr)
+      name = editor->ActiveStyleName();
   }
   f.NameEdit->setText(ToQ(FStyleName));
 
@@ -785,7 +786,8 @@ bool TZqOneStyleDlg::Execute() {
       props->SetNumberStyles(editor->NumberStyles());
     }
     const uint32_t mask = zqfNumberingControlledByStyles;
-    tmpl->SetFormatOptionsEx((tmpl->FormatOptionsEx() & ~mask) | (editor->FormatOptionsEx() & mask));
+    tmpl->SetFormatOptionsEx((tmpl->FormatOptionsEx() & ~mask) |
+                             (editor->FormatOptionsEx() & mask));
     if (TZqRTFStyleCollection* styles = editor->ParStyles()) {
       for (int32_t i = 0; i < styles->Count(); ++i) {
         TZqRTFStyleElement* element = styles->Items(i);

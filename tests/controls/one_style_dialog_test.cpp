@@ -8,12 +8,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPixmap>
-#include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -57,13 +57,12 @@ QString Q(const UnicodeString& s) {
 }
 
 UnicodeString U(const QString& s) {
-  return UnicodeString(reinterpret_cast<const char16_t*>(s.utf16()),
-                       static_cast<size_t>(s.size()));
+  return UnicodeString(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));
 }
 
 // Runs a dialog; Answer gets the form once it is up and must end it.
 bool RunDlg(TZqOneStyleDlg& dlg, const std::function<void(TZqOneStyleDefinition&)>& answer,
-         const std::function<bool()>& execute = nullptr) {
+            const std::function<bool()>& execute = nullptr) {
   bool answered = false;
   dlg.OnFormShown = [&](TZqOneStyleDefinition& form) {
     answered = true;
@@ -121,7 +120,8 @@ protected:
     return count;
   }
   TZqTextStyle* Style(const UnicodeString& name) {
-    TZqRTFStyleElement* element = Editor.ParStyles()->FindStyle(name, UnicodeString(), ZqStyleUsedByAll);
+    TZqRTFStyleElement* element =
+        Editor.ParStyles()->FindStyle(name, UnicodeString(), ZqStyleUsedByAll);
     return element != nullptr ? element->GetTextStyle() : nullptr;
   }
 
@@ -144,8 +144,9 @@ TEST_F(OneStyle, CreateNewKeepsOkDisabledUntilARealNameAndAppliesTheNewStyle) {
           const char* text;
           bool enabled;
         };
-        const Case cases[] = {{"   ", false}, {"Quote", true}, {"<New Style>", false},
-                              {"  <New Style> ", false}, {"", false}, {"Quote ", true}};
+        const Case cases[] = {
+            {"   ", false}, {"Quote", true}, {"<New Style>", false}, {"  <New Style> ", false},
+            {"", false},    {"Quote ", true}};
         for (const Case& c : cases) {
           SCOPED_TRACE(c.text);
           Type(f.NameEdit, QString::fromUtf8(c.text));
@@ -248,9 +249,8 @@ TEST_F(OneStyle, TheThreeStateBoxesDefineOrLeaveTheCharacterBits) {
     Qt::CheckState state;
     TThreeState written;
   };
-  const Case cases[] = {{Qt::PartiallyChecked, tsIgnore},
-                        {Qt::Unchecked, tsFALSE},
-                        {Qt::Checked, tsTRUE}};
+  const Case cases[] = {
+      {Qt::PartiallyChecked, tsIgnore}, {Qt::Unchecked, tsFALSE}, {Qt::Checked, tsTRUE}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.state));
     Dlg.SetStyleName(u"Heading");
@@ -370,8 +370,9 @@ TEST_F(OneStyle, ProtectedNamesAndTheOverwriteSettingDecideWhatIsOffered) {
     Dlg.SetStyleName(u"Heading");
     RunDlg(Dlg, [&](TZqOneStyleDefinition& f) {
       EXPECT_EQ(f.NameEdit->isReadOnly(), !c.nameEditable);
-      for (QWidget* part : {static_cast<QWidget*>(f.NextSel), static_cast<QWidget*>(f.BasedOnSel),
-                            static_cast<QWidget*>(f.labNext), static_cast<QWidget*>(f.labBasedOn)}) {
+      for (QWidget* part :
+           {static_cast<QWidget*>(f.NextSel), static_cast<QWidget*>(f.BasedOnSel),
+            static_cast<QWidget*>(f.labNext), static_cast<QWidget*>(f.labBasedOn)}) {
         EXPECT_EQ(part->isVisible(), c.nameEditable) << part->objectName().toStdString();
       }
       EXPECT_EQ(f.ckOverwriteParProps->isVisible(), c.overwriteOffered);
@@ -385,7 +386,8 @@ TEST_F(OneStyle, ProtectedNamesAndTheOverwriteSettingDecideWhatIsOffered) {
 TEST_F(OneStyle, TheSizeBoxTakesDigitsAndSeparatorsAndWritesDecimals) {
   Dlg.SetStyleName(u"Heading");
   RunDlg(Dlg, [](TZqOneStyleDefinition& f) {
-    for (char16_t key : {u'0', u'9', u',', u'.', char16_t(8)}) EXPECT_TRUE(f.SizeComboKeyPress(key));
+    for (char16_t key : {u'0', u'9', u',', u'.', char16_t(8)})
+      EXPECT_TRUE(f.SizeComboKeyPress(key));
     for (char16_t key : {u'a', u'-', u' ', u'+', u'e'}) EXPECT_FALSE(f.SizeComboKeyPress(key));
     // Typed keys reach the box only when the filter lets them through.
     f.SizeCombo->lineEdit()->clear();
@@ -397,10 +399,16 @@ TEST_F(OneStyle, TheSizeBoxTakesDigitsAndSeparatorsAndWritesDecimals) {
       const char* text;
       int32_t size;  // -1: not set
     };
-    const Case cases[] = {{"10.5", 1050}, {"12", 1200}, {"7,25", 725},
+    const Case cases[] = {{"10.5", 1050},
+                          {"12", 1200},
+                          {"7,25", 725},
                           // Texts that are no size leave the last one.
-                          {".", 725}, {"abc", 725}, {"0", 725}, {"99999999999", 725},
-                          {"", -1}, {"13", 1300}};
+                          {".", 725},
+                          {"abc", 725},
+                          {"0", 725},
+                          {"99999999999", 725},
+                          {"", -1},
+                          {"13", 1300}};
     for (const Case& c : cases) {
       SCOPED_TRACE(c.text);
       f.SizeCombo->setEditText(QString::fromUtf8(c.text));
@@ -722,7 +730,8 @@ TEST(OneStyleRun, BuildingOnlyShowsNothing) {
 class TSavedTexts {
 public:
   TSavedTexts() {
-    for (int i = 0; i < ZqVCLStringCount; ++i) FTexts[i] = GetVCLString(static_cast<TZqVCLString>(i));
+    for (int i = 0; i < ZqVCLStringCount; ++i)
+      FTexts[i] = GetVCLString(static_cast<TZqVCLString>(i));
     for (int i = 0; i < ZqPagePropertyKindCount; ++i)
       FKinds[i] = GetBlockKindName(static_cast<TZqPagePropertyKind>(i));
     for (int i = 0; i < ZqPagePropertyRangeCount; ++i)

@@ -283,6 +283,9 @@ TZqStyleDefinition::TZqStyleDefinition(TComponent* AOwner) : TZqShadedForm(AOwne
   ZqRichText1->SetBounds(220, 196, 300, 100);
   ZqRichText1->SetZooming(50);
   ZqRichText1->SetEnabled(false);
+  // The editors' windows are made here, over the form's other parts.
+  TemplateZq_A->Widget()->raise();
+  ZqRichText1->Widget()->raise();
 
   QObject::connect(ListBox1, &QListWidget::itemSelectionChanged,
                    [this] { Guarded(this, [this] { ListBox1Click(); }); });

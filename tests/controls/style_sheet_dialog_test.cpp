@@ -565,7 +565,7 @@ TEST(StyleSheetDialogOwner, ACollectionGetsTheEditedStylesOnOKOnly) {
   TZqStyleDlg dlg;
   dlg.SetStyleCollection(&collection);
   auto edit = [](TZqStyleDefinition& form) {
-    EXPECT_TRUE(form.LocateThisStyleInText->isVisible() || !form.Widget()->isVisible());
+    EXPECT_FALSE(form.LocateThisStyleInText->isHidden());
     TZqRTFStyleCollection* styles = form.TemplateZq_A->ParStyles();
     ASSERT_EQ(FontSizeOf(styles, u"Title"), 2000);
     // Change one, delete one, add one.
@@ -602,44 +602,119 @@ TEST(StyleSheetDialogOwner, ACollectionGetsTheEditedStylesOnOKOnly) {
 
 TEST(StyleSheetDialogOwner, SharedPropertiesGetTheStylesAndOverwriteTheChangedOnes) {
   TZqRTFProps props;
-  TZqRTFStyleElement* heading = props.ParStyles()->Add(u"Heading", ZqStyleUsedByAll);
-  heading->GetTextStyle()->ASet(ZqAT_CharFontSize, 2000);
+  for (const char16_t* name : {u"Heading", u"Other"}) {
+    props.ParStyles()->Add(name, ZqStyleUsedByAll)->GetTextStyle()->ASet(ZqAT_CharFontSize, 2000);
+  }
   TZqRichText editor{nullptr};
   editor.SetZqRTFPropsComponent(&props);
   ASSERT_TRUE(editor_test::ShowLoaded(editor, editor_test::Paragraphs({"one", "two"}), 400, 300));
-  TParagraph* par = editor.FirstPar();
-  par->SetStyle(u"Heading", false, false);
-  par->ASet(ZqAT_CharFontSize, 1000);
+  TParagraph* first = editor.FirstPar();
+  TParagraph* second = first->NextPar();
+  first->SetStyle(u"Heading", false, false);
+  second->SetStyle(u"Other", false, false);
+  for (TParagraph* par : {first, second}) par->ASet(ZqAT_CharFontSize, 1000);
   TZqStyleDlg dlg;
   dlg.SetZqRTFPropsComponent(&props);
   dlg.OverwriteAttr = true;
   EXPECT_TRUE(RunOn(dlg, [&](TZqStyleDefinition& form) {
     // Without an editor the document cannot be searched.
     EXPECT_TRUE(form.LocateThisStyleInText->isHidden());
-    form.TemplateZq_A->ParStyles()->GetStyle(u"Heading")->GetTextStyle()->ASet(ZqAT_CharFontSize,
-                                                                                 3000);
+    // Other changes outside the one-style dialog: it is no changed style.
+    form.TemplateZq_A->ParStyles()->GetStyle(u"Other")->GetTextStyle()->ASet(ZqAT_CharFontSize,
+                                                                               2400);
+    // Heading changes through the one-style dialog.
+    form.ZqOneStyleDlg1->OnFormShown = [](TZqOneStyleDefinition& one) {
+      ASSERT_NE(one.SourcePar(), nullptr);
+      one.SourcePar()->ASet(ZqAT_CharFontSize, 3000);
+      one.btnOk->click();
+    };
+    Select(form, "Heading");
+    form.btnChangeStyle->click();
+    EXPECT_EQ(FontSizeOf(form.TemplateZq_A->ParStyles(), u"Heading"), 3000);
     form.btnOk->click();
   }));
+  EXPECT_EQ(Narrow(dlg.ChangedStyles().CommaText()), "Heading");
   EXPECT_EQ(FontSizeOf(props.ParStyles(), u"Heading"), 3000);
-  // Heading is in no list of changed styles: the paragraph keeps its own
-  // size.
-  EXPECT_TRUE(par->AHasAttrib(ZqAT_CharFontSize));
-  // The same with Heading listed as changed.
-  dlg.OnShowDialog = [&](TObject*) {
-    QTimer::singleShot(0, [&] {
-      TZqStyleDefinition& form = *dlg.dia;
-      form.Controller->OnBeforeStyleEdit = nullptr;
-      const_cast<TStringList&>(dlg.ChangedStyles()).Add(u"Heading");
-      form.btnOk->click();
-    });
-  };
-  EXPECT_TRUE(dlg.Execute());
-  EXPECT_FALSE(par->AHasAttrib(ZqAT_CharFontSize));
+  EXPECT_EQ(FontSizeOf(props.ParStyles(), u"Other"), 2400);
+  // The changed style's paragraphs lose what the style defines; the others
+  // keep it.
+  EXPECT_FALSE(first->AHasAttrib(ZqAT_CharFontSize));
+  EXPECT_TRUE(second->AHasAttrib(ZqAT_CharFontSize));
+  // With the editor too, the document can be searched.
   dlg.SetEditBox(&editor);
-  EXPECT_TRUE(RunOn(dlg, [&](TZqStyleDefinition& form) {
+  EXPECT_FALSE(RunOn(dlg, [&](TZqStyleDefinition& form) {
     EXPECT_FALSE(form.LocateThisStyleInText->isHidden());
     form.btnCancel->click();
-  }) == false);
+  }));
+}
+
+// ------------------------------------------------------ one-style dialog
+
+TEST_F(StyleSheetDialog, ACancelledChangeStillCountsTheStyleAsChanged) {
+  CursorTo(1);
+  int runs = 0;
+  const bool ok = Run([&](TZqStyleDefinition& form) {
+    form.ZqOneStyleDlg1->OnFormShown = [&](TZqOneStyleDefinition& one) {
+      ++runs;
+      EXPECT_EQ(Narrow(one.NameEdit->text()), "Heading");
+      one.SourcePar()->ASet(ZqAT_CharFontSize, 3000);
+      one.btnCancel->click();
+    };
+    form.btnChangeStyle->click();
+    // A double click on the entry runs it again; the name is listed once.
+    form.ListBox1DblClick();
+    EXPECT_EQ(FontSizeOf(form.TemplateZq_A->ParStyles(), u"Heading"), 2000);
+    EXPECT_EQ(Narrow(form.SelectedName()), "Heading");
+    form.btnCancel->click();
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(Narrow(Dlg.ChangedStyles().CommaText()), "Heading");
+  // The next run starts a new list.
+  Run([&](TZqStyleDefinition& form) { form.btnCancel->click(); });
+  EXPECT_EQ(Dlg.ChangedStyles().Count(), 0);
+}
+
+TEST_F(StyleSheetDialog, TheEditEventMayStopAChange) {
+  CursorTo(1);
+  std::vector<std::string> asked;
+  Dlg.OnBeforeStyleEdit = [&](TObject*, const UnicodeString& name, bool& cancel) {
+    asked.push_back(Narrow(name));
+    cancel = true;
+  };
+  Run([&](TZqStyleDefinition& form) {
+    form.ZqOneStyleDlg1->OnFormShown = [&](TZqOneStyleDefinition& one) {
+      ADD_FAILURE() << "the one-style dialog opened";
+      one.btnCancel->click();
+    };
+    form.btnChangeStyle->click();
+    form.btnCancel->click();
+  });
+  EXPECT_EQ(asked, std::vector<std::string>{"Heading"});
+  EXPECT_EQ(Dlg.ChangedStyles().Count(), 0);
+}
+
+TEST_F(StyleSheetDialog, ANewStyleIsListedAndCountedWhenItWasMade) {
+  const bool ok = Run([&](TZqStyleDefinition& form) {
+    // Cancelled: no style, nothing counted.
+    form.ZqOneStyleDlg1->OnFormShown = [&](TZqOneStyleDefinition& one) {
+      EXPECT_FALSE(one.btnOk->isEnabled());
+      one.btnCancel->click();
+    };
+    form.NewStyle->click();
+    EXPECT_EQ(ListOf(form).size(), 3u);
+    form.ZqOneStyleDlg1->OnFormShown = [&](TZqOneStyleDefinition& one) {
+      one.NameEdit->setText(QStringLiteral("Fresh"));
+      one.SourcePar()->ASet(ZqAT_CharFontSize, 1100);
+      one.btnOk->click();
+    };
+    form.NewStyle->click();
+    EXPECT_EQ(ListOf(form), (std::vector<std::string>{"Fresh", "Heading", "Normal", "Quote"}));
+    form.btnOk->click();
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Narrow(Dlg.ChangedStyles().CommaText()), "Fresh");
+  EXPECT_EQ(FontSizeOf(Editor.ParStyles(), u"Fresh"), 1100);
 }
 
 }  // namespace style_sheet_dialog_test

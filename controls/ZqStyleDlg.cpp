@@ -372,7 +372,9 @@ void TZqStyleDefinition::FormShow() {
   TemplateZq_A->InputStringW(FromQ(labPreviewText->text()));
   if (TZqRTFDataCursor* cursor = TemplateZq_A->TextCursor()) cursor->HideSelection();
   TemplateZq_A->SetCPPosition(0);
-  TemplateZq_A->ReformatAll(true, true);
+  // Typing over the text gave the paragraph fresh attributes: the preview
+  // of the selected style is laid on again.
+  ListBox1Click();
   ListBox1->setFocus();
 }
 
@@ -455,7 +457,7 @@ void TZqStyleDefinition::ListBox1Click() {
         samplePar->TabstopAssign(&copy);
       }
       if (showValues) {
-        ValueLines->setPlainText(ToQ(style->ABaseStyleString()));
+        ValueLines->setPlainText(ToQ(style->StyleString()));
         ValueLines->show();
         ValueLines->raise();
         labPreviewFont->hide();
@@ -777,13 +779,9 @@ bool TZqStyleDlg::Execute() {
       templateProps->SetNumberStyles(FEditBox->NumberStyles());
       templateProps->SetParStyles(FEditBox->ParStyles());
     }
-    TZqFormatOptions options = templateEditor->FormatOptions();
-    if ((FEditBox->FormatOptions() & zqfNumberingControlledByStyles) != 0) {
-      options |= zqfNumberingControlledByStyles;
-    } else {
-      options &= ~static_cast<TZqFormatOptions>(zqfNumberingControlledByStyles);
-    }
-    templateEditor->SetFormatOptions(options);
+    const uint32_t mask = zqfNumberingControlledByStyles;
+    templateEditor->SetFormatOptionsEx((templateEditor->FormatOptionsEx() & ~mask) |
+                                       (FEditBox->FormatOptionsEx() & mask));
     form->LocateThisStyleInText->setVisible(true);
   }
 

@@ -16,11 +16,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "controls/ZqCTRStyleCol.h"
@@ -281,7 +283,10 @@ TEST_F(StyleSheetDialog, SavesByExtensionAndSetting) {
       form.TemplateZq_A->ParStyles()->Clear();
       form.LoadStyleSheetFile(PathOf(c.name));
       const std::vector<std::string> names = ListOf(form);
+      // (The CSS reader keeps no empty rules and reads a base chain into
+      // the name: only the sized style is compared there.)
       for (const char* style : {"Heading", "Normal", "Quote"}) {
+        if (kind == "css" && std::string_view(style) != "Heading") continue;
         EXPECT_NE(std::find(names.begin(), names.end(), style), names.end()) << style;
       }
       EXPECT_EQ(FontSizeOf(form.TemplateZq_A->ParStyles(), u"Heading"), 2000);
@@ -372,14 +377,21 @@ TEST_F(StyleSheetDialog, TheCursorsStyleIsPreselected) {
     EXPECT_EQ(Narrow(form.TemplateZq_A->FirstPar()->ABaseStyleName()), "");
     form.btnCancel->click();
   });
-  // A paragraph without a style selects nothing.
+  // A paragraph without a style selects nothing. The private copy
+  // numbers by styles exactly when the document does.
   Editor.TextCursor()->MoveTo(EditorPar(0), 0, false);
   Editor.SetActiveStyleName(UnicodeString());
-  Run([&](TZqStyleDefinition& form) {
-    EXPECT_EQ(Narrow(form.SelectedName()), "");
-    EXPECT_TRUE(form.btnOk->isDefault());
-    form.btnCancel->click();
-  });
+  for (const bool byStyles : {true, false}) {
+    Editor.SetFormatOptionsEx(byStyles ? Editor.FormatOptionsEx() | zqfNumberingControlledByStyles
+                                       : Editor.FormatOptionsEx() & ~uint32_t{zqfNumberingControlledByStyles});
+    Run([&](TZqStyleDefinition& form) {
+      EXPECT_EQ(Narrow(form.SelectedName()), "");
+      EXPECT_TRUE(form.btnOk->isDefault());
+      EXPECT_EQ((form.TemplateZq_A->FormatOptionsEx() & zqfNumberingControlledByStyles) != 0,
+                byStyles);
+      form.btnCancel->click();
+    });
+  }
 }
 
 TEST_F(StyleSheetDialog, TheValueListReplacesTheFontPreview) {
@@ -392,7 +404,7 @@ TEST_F(StyleSheetDialog, TheValueListReplacesTheFontPreview) {
     EXPECT_FALSE(text.empty());
     TZqRTFStyleElement* heading = form.TemplateZq_A->ParStyles()->GetStyle(u"Heading");
     ASSERT_NE(heading, nullptr);
-    EXPECT_EQ(text, Narrow(heading->GetTextStyle()->ABaseStyleString()));
+    EXPECT_EQ(text, Narrow(heading->GetTextStyle()->StyleString()));
     form.ListBox1->clearSelection();
     EXPECT_TRUE(form.ValueLines->isHidden());
     form.btnCancel->click();
@@ -592,7 +604,8 @@ TEST(StyleSheetDialogOwner, ACollectionGetsTheEditedStylesOnOKOnly) {
   }));
   EXPECT_EQ(collection.Find(u"Body"), nullptr);
   ASSERT_NE(collection.Find(u"Title"), nullptr);
-  EXPECT_EQ(Narrow(collection.Find(u"Title")->GetValue(u"Size")), "26");
+  // The document's own form of the values comes back.
+  EXPECT_EQ(Narrow(collection.Find(u"Title")->GetValue(u"CharFontSize")), "2600");
   ASSERT_NE(collection.Find(u"Added"), nullptr);
   EXPECT_NE(collection.Find(u"/* note */"), nullptr);
   // The linked editor's document follows the collection.

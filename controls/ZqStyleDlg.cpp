@@ -44,6 +44,7 @@
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFProps.h"
+#include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
 #include "source/model/ZqTextStyle.h"
 
@@ -344,14 +345,24 @@ void TZqStyleDefinition::FormCreate() {
   TemplateZq_A->SetHighLightTextColor(GetHighlightTextColor());
   ZqRichText1->Clear();
 
-  auto fill = [](TZqCustomRtfEdit* editor, const std::vector<int32_t>& words) {
+  // The font preview shows its text without pages; the paragraph preview
+  // shows a page as wide as its window (at half size).
+  auto fill = [this](TZqCustomRtfEdit* editor, const std::vector<int32_t>& words, int32_t widthTw) {
+    if (editor == TemplateZq_A) editor->SetLayoutMode(zqlayNormal);
     TZqStoredCharAttrInterface* attr = editor->AttrHelper();
-    if (attr == nullptr || editor->RTFData() == nullptr) return;
+    TZqRTFDataCollection* data = editor->RTFData();
+    if (attr == nullptr || data == nullptr) return;
+    if (TZqRTFSectionProps* page = data->GetSectionProps(0)) {
+      page->SetPageWidth(widthTw);
+      page->SetLeftMargin(60);
+      page->SetRightMargin(60);
+      page->SetTopMargin(60);
+    }
     attr->Clear();
-    InsertSampleText(editor->RTFData(), words, attr->GetCharAttr());
+    InsertSampleText(data, words, attr->GetCharAttr());
   };
-  fill(ZqRichText1, {18, 12, 18});
-  fill(TemplateZq_A, {12});
+  fill(ZqRichText1, {18, 12, 18}, 8200);
+  fill(TemplateZq_A, {12}, 4400);
   TemplateZq_A->SetReadonly(true);
   for (TZqCustomRtfEdit* editor : {TemplateZq_A, ZqRichText1}) {
     TZqViewOptions options = editor->ViewOptions();

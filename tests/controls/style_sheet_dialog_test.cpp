@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -368,6 +370,10 @@ TEST_F(StyleSheetDialog, TheCursorsStyleIsPreselected) {
     EXPECT_EQ(Narrow(fontPar->WideText()), "The quick brown fox jumps");
     EXPECT_EQ(Narrow(fontPar->ABaseStyleName()), "Quote");
     EXPECT_EQ(fontPar->AGetCharStyle(ZqStyleBit(afsItalic)), tsTRUE);
+    if (const char* dir = std::getenv("ZQ_GRAB_DIR")) {
+      for (int i = 0; i < 20; ++i) editor_test::Pump();
+      form.Widget()->grab().save(QString::fromUtf8(dir) + "/style_sheet_dialog.png");
+    }
     // Nothing selected: OK is the default again.
     form.ListBox1->clearSelection();
     EXPECT_EQ(Narrow(form.NameEdit->text()), "");

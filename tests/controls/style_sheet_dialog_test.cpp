@@ -156,6 +156,33 @@ protected:
   TZqStyleDlg Dlg;
 };
 
+TEST_F(StyleSheetDialog, TheEditorOpensItThroughItsDialogCollection) {
+  TZqStyleDlg viaCollection;
+  TZqDialogCollection dialogs(nullptr);
+  // Only the slot of its kind takes it.
+  EXPECT_THROW(dialogs.SetStyleDialog(&viaCollection), Exception);
+  dialogs.SetStylesheetDialog(&viaCollection);
+  Editor.SetZqDialogCollection(&dialogs);
+  CursorTo(1);
+  int shown = 0;
+  viaCollection.OnShowDialog = [&](TObject*) {
+    ++shown;
+    QTimer::singleShot(0, [&] {
+      ASSERT_NE(viaCollection.dia, nullptr);
+      EXPECT_EQ(Narrow(viaCollection.dia->SelectedName()), "Heading");
+      viaCollection.dia->btnOk->click();
+    });
+  };
+  EXPECT_TRUE(Editor.OpenDialog(zqdiaEditStyleSheet, UnicodeString()));
+  EXPECT_EQ(shown, 1);
+  // Building the form only shows nothing and changes nothing.
+  viaCollection.SetEditBox(&Editor);
+  viaCollection._CreateFormAndFree();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(viaCollection.dia, nullptr);
+  Editor.SetZqDialogCollection(nullptr);
+}
+
 // ------------------------------------------------------------- file kinds
 
 TEST(StyleSheetKind, TheFirstBytesDecide) {

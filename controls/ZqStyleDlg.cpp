@@ -566,7 +566,7 @@ void TZqStyleDefinition::DelStyleClick() {
     if (cancel) return;
   }
   const UnicodeString question = FromQ(DelStyle->toolTip()) + u" " + name;
-  if (MessageBox(HandleAllocated() ? Handle() : nullptr, question, FromQ(Widget()->windowTitle()),
+  if (MessageBox(HandleAllocated() ? Handle() : nullptr, question, Caption(),
                  MB_YESNO | MB_ICONWARNING) != IDYES) {
     return;
   }

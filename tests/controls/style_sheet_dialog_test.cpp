@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "controls/ZqCTRStyleCol.h"
+#include "controls/ZqLngCtr.h"
 #include "controls/ZqOneStyleDlg.h"
 #include "controls/ZqStyleDlg.h"
 #include "platform/qt/dialogs.h"
@@ -761,6 +762,42 @@ TEST_F(StyleSheetDialog, ANewStyleIsListedAndCountedWhenItWasMade) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(Narrow(Dlg.ChangedStyles().CommaText()), "Fresh");
   EXPECT_EQ(FontSizeOf(Editor.ParStyles(), u"Fresh"), 1100);
+}
+
+// ------------------------------------------------------------- languages
+
+TEST(StyleSheetDialogTexts, EveryLanguageNamesTheFormsPartsAndMenu) {
+  struct TCase {
+    const char16_t* language;
+    const char* caption;
+    const char* change;
+    const char* deleteHint;
+    const char* normalizeAll;
+  };
+  const TCase cases[] = {
+      {u"EN", "Paragraph Styles", "&Change", "Delete the style", "Normalize all Paragraphs"},
+      {u"DE", "Absatzformatvorlagen", "&Ändern", "Formatvorlage löschen",
+       "Alle Absätze normalisieren"},
+      {u"FR", "Styles de paragraphe", "&Modifier", "Supprimer le style",
+       "Normaliser tous les paragraphes"},
+      {u"ES", "Estilos de párrafo", "&Cambiar", "Eliminar el estilo",
+       "Normalizar todos los párrafos"}};
+  TZqLanguageControl language;
+  language.LoadBuiltInData();
+  ZqLangInterface = std::make_unique<TZqLocalizationInterface>(&language);
+  ZqLocalizeDialogsOnCreate = true;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Narrow(UnicodeString(c.language)));
+    language.SetGlobalLanguage(c.language);
+    auto form = TZqLocalizeForm::Create<TZqStyleDefinition>(nullptr);
+    EXPECT_EQ(Narrow(form->Caption()), c.caption);
+    EXPECT_EQ(Narrow(form->btnChangeStyle->text()), c.change);
+    EXPECT_EQ(Narrow(form->DelStyle->toolTip()), c.deleteHint);
+    EXPECT_EQ(Narrow(form->NormalizeAllParagraphs1->Caption()), c.normalizeAll);
+    EXPECT_FALSE(form->labNewStyleName->text().isEmpty());
+  }
+  ZqLangInterface.reset();
+  ZqLocalizeDialogsOnCreate = false;
 }
 
 }  // namespace style_sheet_dialog_test

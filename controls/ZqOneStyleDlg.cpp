@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "controls/ZqCTRStyleCol.h"
+#include "controls/ZqBulletDlg.h"
 #include "controls/ZqColSel.h"
 #include "controls/ZqParDlg.h"
 #include "controls/ZqParagraphBord.h"
@@ -314,6 +315,9 @@ TZqOneStyleDefinition::TZqOneStyleDefinition(TComponent* AOwner) : TZqShadedForm
   ZqTabDlg1 = new TZqTabDlg(this);
   ZqTabDlg1->SetName(u"ZqTabDlg1");
   ZqTabDlg1->SetEditBox(TemplateZq);
+  ZqBulletDlg1 = new TZqBulletDlg(this);
+  ZqBulletDlg1->SetName(u"ZqBulletDlg1");
+  ZqBulletDlg1->SetEditBox(TemplateZq);
 
   SetBounds(0, 0, 532, 328);
   ConnectHandlers();
@@ -380,6 +384,7 @@ void TZqOneStyleDefinition::FormCreate() {
     for (int32_t i = 0; i < fonts.Count(); ++i) FontCombo->addItem(ToQ(fonts.Strings(i)));
     FontCombo->setCurrentIndex(-1);
   }
+  ZqBulletDlg1->DontEditOutline = true;
   TZqViewOptions options = TemplateZq->ViewOptions();
   options.Exclude(zqNoEndOfDocumentLine);
   TemplateZq->SetViewOptions(options);
@@ -629,10 +634,23 @@ void TZqOneStyleDefinition::Numbers1Click(int32_t Tag) {
     case 4:
       ZqTabDlg1->Execute();
       break;
+    case 5:
+      if ((TemplateZq->FormatOptionsEx() & zqfNumberingControlledByStyles) != 0) {
+        EditStyleNumbering(par);
+      } else {
+        ZqBulletDlg1->Execute();
+      }
+      break;
     default:
       return;
   }
   Reformat();
+}
+
+bool TZqOneStyleDefinition::EditStyleNumbering(TParagraph* Par) {
+  // The bullet style dialog is not part of this build yet.
+  (void)Par;
+  return false;
 }
 
 UnicodeString TZqOneStyleDefinition::StyleAttributesText() const {
@@ -675,11 +693,12 @@ void TZqOneStyleDlg::SetStyleCollection(TZqStyleCollection* Value) {
 
 UnicodeString TZqOneStyleDlg::StyleName() const {
   if (dia != nullptr) return FromQ(dia->NameEdit->text());
-  return FStyleName;
+  return FHasClosedName ? FClosedName : FStyleName;
 }
 
 void TZqOneStyleDlg::SetStyleName(const UnicodeString& Value) {
   FStyleName = Value;
+  FHasClosedName = false;
   if (dia != nullptr) dia->NameEdit->setText(ToQ(Value));
 }
 
@@ -700,7 +719,8 @@ bool TZqOneStyleDlg::Execute() {
   TZqOneStyleDefinition& f = *form;
   // The name box's last text stays the style's name once the form is gone.
   const TFinally forget([this, &f] {
-    FStyleName = FromQ(f.NameEdit->text());
+    FClosedName = FromQ(f.NameEdit->text());
+    FHasClosedName = true;
     dia = nullptr;
   });
 

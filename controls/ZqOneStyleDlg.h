@@ -121,6 +121,9 @@ public:
   void ModifyEntryClick();
   // Tag: 1 paragraph, 3 borders, 4 tab stops, 5 bullets and numbering.
   void Numbers1Click(int32_t Tag);
+  // Runs the bullet style dialog on the numbering codes of a paragraph;
+  // true when it ended with OK.
+  bool EditStyleNumbering(TParagraph* Par);
   // The style's attribute string (names, character attributes, tab stops).
   UnicodeString StyleAttributesText() const;
   void Memo1MouseDown(bool ControlHeld);
@@ -163,8 +166,9 @@ public:
   void SetStyleCollection(TZqStyleCollection* Value);
 
   // The style to edit (empty: the editor's current style). While the form
-  // exists this is the text of its name box; after a run, the name the
-  // box held when the form closed.
+  // exists this is the text of its name box; after a run, until it is set
+  // again, the name the box held when the form closed. A run edits the
+  // style last set, not the name an earlier run closed with.
   UnicodeString StyleName() const;
   void SetStyleName(const UnicodeString& Value);
 
@@ -203,4 +207,8 @@ private:
   std::unique_ptr<TZqValueList> FStyleDef;
   TZqStyleCollection* FStyleCollection = nullptr;
   UnicodeString FStyleName;
+  // The name box's text when the last run's form closed; StyleName gives
+  // it until the name is set again.
+  UnicodeString FClosedName;
+  bool FHasClosedName = false;
 };

@@ -9,6 +9,9 @@
 // --- toolbar ---
 #include "controls/ZqTbar.h"
 // --- end toolbar ---
+// --- symbol dialog ---
+#include "controls/ZqSymbolDlg.h"
+// --- end symbol dialog ---
 
 namespace {
 // --- lists and actions ---
@@ -25,4 +28,7 @@ void RegisterControlsUnits() {
   // --- toolbar ---
   RegisterUnit({"ZqTbar", ZqTbarStartup, ZqTbarShutdown});
   // --- end toolbar ---
+  // --- symbol dialog ---
+  RegisterUnit({"ZqSymbolDlg", ZqSymbolDlgStartup, ZqSymbolDlgShutdown});
+  // --- end symbol dialog ---
 }

@@ -535,26 +535,24 @@ void TZqStyleDefinition::btnChangeStyleClick() {
     if (cancel) return;
   }
   PrepareOneStyle(FromQ(NameEdit->text()));
-  // The name in the one-style dialog's name box counts as changed even
-  // when that dialog was cancelled.
-  TFinally record([this] { AddChangedStyle(ZqOneStyleDlg1->StyleName()); });
   if (ZqOneStyleDlg1->Execute()) {
     UpdateList();
     ListBox1Click();
   }
+  // The name in the one-style dialog's name box counts as changed also
+  // when that dialog was cancelled.
+  AddChangedStyle(ZqOneStyleDlg1->StyleName());
 }
 
 void TZqStyleDefinition::NewStyleClick() {
   PrepareOneStyle(FromQ(labNewStyleName->text()));
-  TFinally update([this] {
-    // A cancelled creation made no style: its name box text is no style's
-    // name and is not recorded.
-    const UnicodeString name = ZqOneStyleDlg1->StyleName();
-    TZqRTFStyleCollection* styles = TemplateZq_A->ParStyles();
-    if (styles != nullptr && styles->GetStyle(Trim(name)) != nullptr) AddChangedStyle(Trim(name));
-    UpdateList();
-  });
   ZqOneStyleDlg1->CreateNewStyleDlg();
+  // A cancelled creation made no style: the text of its name box names
+  // none and is not recorded.
+  const UnicodeString name = Trim(ZqOneStyleDlg1->StyleName());
+  TZqRTFStyleCollection* styles = TemplateZq_A->ParStyles();
+  if (styles != nullptr && styles->GetStyle(name) != nullptr) AddChangedStyle(name);
+  UpdateList();
 }
 
 void TZqStyleDefinition::DelStyleClick() {

@@ -1,6 +1,5 @@
 #include "controls/ZqStyleDlg.h"
 
-#include <QContextMenuEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>

@@ -228,7 +228,11 @@ TZqBulletStyleDialog::TZqBulletStyleDialog(TComponent* AOwner) : TZqShadedForm(A
   FormCreate();
 }
 
-TZqBulletStyleDialog::~TZqBulletStyleDialog() = default;
+TZqBulletStyleDialog::~TZqBulletStyleDialog() {
+  // The parts go after the form's own members: they tell the form nothing
+  // more.
+  for (QObject* part : Widget()->findChildren<QObject*>()) part->blockSignals(true);
+}
 
 void TZqBulletStyleDialog::FormCreate() {
   const QSignalBlocker blockFont(SelectFont);
@@ -309,9 +313,8 @@ void TZqBulletStyleDialog::SetFontColor(TColor Value) {
   FFontColor = Value;
   for (QLineEdit* edit : {EditTextB, EditTextA}) {
     QPalette palette = edit->palette();
-    palette.setColor(QPalette::Text, Value == clNone
-                                         ? QApplication::palette().color(QPalette::Text)
-                                         : ToQColor(Value));
+    palette.setColor(QPalette::Text, Value == clNone ? QApplication::palette().color(QPalette::Text)
+                                                     : ToQColor(Value));
     edit->setPalette(palette);
   }
 }
@@ -324,6 +327,9 @@ bool TZqBulletStyleDialog::UsePrev() const { return CheckUsePrev->isChecked(); }
 void TZqBulletStyleDialog::SetUsePrev(bool Value) { CheckUsePrev->setChecked(Value); }
 
 int32_t TZqBulletStyleDialog::Indent() {
+  // The shown text is rounded to its unit: an untouched edit answers the
+  // value it was given.
+  if (!EditIndent->ValueHasChanged) return FIndent;
   if (EditIndent->text().trimmed().isEmpty()) return 0;
   try {
     return EditIndent->Value();
@@ -332,7 +338,11 @@ int32_t TZqBulletStyleDialog::Indent() {
   }
 }
 
-void TZqBulletStyleDialog::SetIndent(int32_t Value) { EditIndent->SetValue(Value); }
+void TZqBulletStyleDialog::SetIndent(int32_t Value) {
+  EditIndent->SetValue(Value);
+  FIndent = Value;
+  EditIndent->ValueHasChanged = false;
+}
 
 // ------------------------------------------------------------- handlers
 
@@ -388,10 +398,11 @@ bool TZqBulletStyleDialog::EditStyleNums(TZqTextStyle* Style) {
   SetStyle(kind);
   SetUsePrev((Style->AGetDef(ZqAT_NumberFLAGS, 0) & ZqNumberFlagUsePrev) != 0);
   SetTextA(Style->AGet(ZqAT_NumberTEXTA, value) && value != 0 ? Style->ANumberToString(value)
-                                                             : UnicodeString());
+                                                              : UnicodeString());
   SetTextB(Style->AGet(ZqAT_NumberTEXTB, value) && value != 0 ? Style->ANumberToString(value)
-                                                             : UnicodeString());
-  if (props != nullptr && Style->AGet(ZqAT_NumberFONT, value)) SetFontName(props->GetFontName(value));
+                                                              : UnicodeString());
+  if (props != nullptr && Style->AGet(ZqAT_NumberFONT, value))
+    SetFontName(props->GetFontName(value));
   SetFontSize(Style->AGetDef(ZqAT_NumberFONTSIZE, 0) / 100.0);
   SetFontColor(Style->AGetColor(ZqAT_NumberFONTColor));
   SetIndent(Style->AGetDef(ZqAT_NumberINDENT, 0));
@@ -404,9 +415,9 @@ bool TZqBulletStyleDialog::EditStyleNums(TZqTextStyle* Style) {
     int32_t value;
   };
   std::vector<TKept> kept;
-  for (const int32_t code : {ZqAT_Number_STARTAT, ZqAT_Number_ALIGN, ZqAT_Number_SPACE,
-                             ZqAT_NumberFONTSTYLES, ZqAT_NumberPICTURE, ZqAT_Number_Group,
-                             ZqAT_Number_Abstract, ZqAT_Number_RES3}) {
+  for (const int32_t code :
+       {ZqAT_Number_STARTAT, ZqAT_Number_ALIGN, ZqAT_Number_SPACE, ZqAT_NumberFONTSTYLES,
+        ZqAT_NumberPICTURE, ZqAT_Number_Group, ZqAT_Number_Abstract, ZqAT_Number_RES3}) {
     if (Style->AGet(code, value)) kept.push_back({code, value});
   }
   const int32_t otherFlags = Style->AGetDef(ZqAT_NumberFLAGS, 0) & ~ZqNumberFlagUsePrev;

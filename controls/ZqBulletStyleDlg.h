@@ -147,4 +147,6 @@ protected:
 private:
   TColor FFontColor = clNone;
   int32_t FEditCharset = 1;
+  // The indent as given, while the edit is untouched.
+  int32_t FIndent = 0;
 };

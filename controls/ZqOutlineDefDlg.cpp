@@ -158,8 +158,8 @@ TZqOutlineDefDlg::TZqOutlineDefDlg(TComponent* AOwner) : TZqShadedForm(AOwner) {
   EditStartAt->SetUnitType(euStandard);
   EditStartAt->AllowNegative = false;
   EditStartAt->SetValue(1);
-  chLegalNumbering = new QCheckBox(QStringLiteral("Show higher levels (legal numbering)"),
-                                   grpProperties);
+  chLegalNumbering =
+      new QCheckBox(QStringLiteral("Show higher levels (legal numbering)"), grpProperties);
   chLegalNumbering->setObjectName(QStringLiteral("chLegalNumbering"));
   chLegalNumbering->setGeometry(10, 240, 280, 22);
 
@@ -223,7 +223,16 @@ TZqOutlineDefDlg::TZqOutlineDefDlg(TComponent* AOwner) : TZqShadedForm(AOwner) {
   FormCreate();
 }
 
-TZqOutlineDefDlg::~TZqOutlineDefDlg() { FormDestroy(); }
+TZqOutlineDefDlg::~TZqOutlineDefDlg() {
+  // The parts go after the form's own members: they tell the form nothing
+  // more (a list box closes its list as it goes).
+  for (QObject* part : Widget()->findChildren<QObject*>()) part->blockSignals(true);
+  for (TZqNumComboBox* box : {cbInsertLevel, SelectFont, cbxFontSize}) {
+    box->OnDropDown = nullptr;
+    box->OnCloseUp = nullptr;
+  }
+  FormDestroy();
+}
 
 void TZqOutlineDefDlg::FormCreate() {
   {
@@ -341,7 +350,7 @@ UnicodeString TZqOutlineDefDlg::BuildNumberText(TZqTextStyle* Store, int Level) 
   const auto text = [Store](int32_t code) {
     int32_t number = 0;
     return Store->AGet(code, number) && number != 0 ? Store->ANumberToString(number)
-                                                     : UnicodeString();
+                                                    : UnicodeString();
   };
   const int32_t mode = Store->AGetDef(ZqAT_NumberMode, 0);
   const bool noNumber = mode == 7 || mode == 15 || mode == 16 || mode == 19 || mode == 24;
@@ -398,16 +407,14 @@ void TZqOutlineDefDlg::ShowLevel(TZqTextStyle* Store) {
   {
     const QSignalBlocker block(cbxFontSize);
     cbxFontSize->setCurrentIndex(-1);
-    cbxFontSize->setEditText(Store->AGet(ZqAT_CharFontSize, value)
-                                 ? QString::number(value / 100.0, 'f', 2)
-                                 : QString());
+    cbxFontSize->setEditText(
+        Store->AGet(ZqAT_CharFontSize, value) ? QString::number(value / 100.0, 'f', 2) : QString());
   }
   // 3. The colour.
   const TColor color = Store->AGetColor(ZqAT_CharColor);
   QPalette palette = edNumberText->palette();
-  palette.setColor(QPalette::Text, color == clNone
-                                       ? QApplication::palette().color(QPalette::Text)
-                                       : ToQColor(color));
+  palette.setColor(QPalette::Text, color == clNone ? QApplication::palette().color(QPalette::Text)
+                                                   : ToQColor(color));
   edNumberText->setPalette(palette);
   // 4. Indent, distance, start.
   if (Store->AGet(ZqAT_NumberINDENT, value)) {
@@ -433,7 +440,8 @@ void TZqOutlineDefDlg::ShowLevel(TZqTextStyle* Store) {
   }
   {
     const QSignalBlocker block(SelectFont);
-    const int found = fontName.empty() ? -1 : SelectFont->findText(ToQ(fontName), Qt::MatchFixedString);
+    const int found =
+        fontName.empty() ? -1 : SelectFont->findText(ToQ(fontName), Qt::MatchFixedString);
     SelectFont->setCurrentIndex(found);
     if (found < 0) SelectFont->setEditText(ToQ(fontName));
   }
@@ -451,8 +459,7 @@ void TZqOutlineDefDlg::SelectTypeChange() {
   TZqTextStyle* store = CurrentStore();
   if (FShowing || store == nullptr) return;
   const int index = SelectType->currentIndex();
-  store->ASet(ZqAT_NumberMode,
-              index >= 0 && index < ZqNumberKindItemCount ? kItemModes[index] : 1);
+  store->ASet(ZqAT_NumberMode, index >= 0 && index < ZqNumberKindItemCount ? kItemModes[index] : 1);
   RepaintLevels();
 }
 

@@ -63,7 +63,12 @@ protected:
   TZqRTFProps props;
   TZqTextStyle style{&props};
 
-  void TearDown() override { TZqNumberColorDialog::Driver = nullptr; }
+  uint8_t SavedUnit = ZqDefaultMeasureUnit;
+  void SetUp() override { ZqDefaultMeasureUnit = ZqUnitInch; }
+  void TearDown() override {
+    TZqNumberColorDialog::Driver = nullptr;
+    ZqDefaultMeasureUnit = SavedUnit;
+  }
 
   int32_t Text(const UnicodeString& text) { return props.AStringToNumber(text); }
   UnicodeString TextOf(int32_t code) {
@@ -91,7 +96,8 @@ protected:
 TEST_F(BulletStyleDialog, ABulletStyleOpensOnItsKindAndKeepsItsCodes) {
   style.ASet(ZqAT_NumberMode, 24);
   style.ASet(ZqAT_NumberTEXTB, Text(u"\u2022"));
-  style.ASet(ZqAT_NumberINDENT, 360);
+  // 363 twips show as 0.25 in or 0.64 cm: OK without a change keeps them.
+  style.ASet(ZqAT_NumberINDENT, 363);
   style.ASet(ZqAT_NumberFLAGS, ZqNumberFlagUsePrev);
   style.ASet(ZqAT_NumberFONTSIZE, 1050);
   style.ASetColor(ZqAT_NumberFONTColor, RGB(255, 0, 0));
@@ -104,7 +110,7 @@ TEST_F(BulletStyleDialog, ABulletStyleOpensOnItsKindAndKeepsItsCodes) {
     EXPECT_EQ(f.TextB(), u"\u2022");
     EXPECT_EQ(f.TextA(), u"");
     EXPECT_TRUE(f.UsePrev());
-    EXPECT_EQ(f.Indent(), 360);
+    EXPECT_EQ(f.Indent(), 363);
     // A size with decimals shows them.
     EXPECT_EQ(f.cbxFontSize->currentText(), QStringLiteral("10.5"));
     EXPECT_EQ(f.FontColor(), RGB(255, 0, 0));
@@ -135,7 +141,9 @@ TEST_F(BulletStyleDialog, OkWritesWhatTheFormShowsAndKeepsWhatItDoesNotShow) {
     f.SetTextB(u"(");
     f.SetTextA(u")");
     f.SetFontName(u"DejaVu Serif");
-    f.SetIndent(720);
+    f.EditIndent->setFocus();
+    f.EditIndent->selectAll();
+    QTest::keyClicks(f.EditIndent, QStringLiteral("0.5"));
     f.SetUsePrev(false);
     return true;
   }));
@@ -173,9 +181,9 @@ TEST_F(BulletStyleDialog, ATypedSizeIsWritten) {
   const struct {
     const char* typed;
     int32_t written;  // 0: no size
-  } cases[] = {{"13", 1300}, {"10.5", 1050}, {"10,5", 1050}, {" 9 ", 900},
-               {"12.345", 1235}, {"", 0}, {"abc", 0}, {"0", 0}, {"-4", 0},
-               {"1.2.3", 0}, {"99999999", 0}};
+  } cases[] = {{"13", 1300},     {"10.5", 1050}, {"10,5", 1050}, {" 9 ", 900},
+               {"12.345", 1235}, {"", 0},        {"abc", 0},     {"0", 0},
+               {"-4", 0},        {"1.2.3", 0},   {"99999999", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     style.AClear();
@@ -366,6 +374,14 @@ TEST_F(BulletStyleDialog, TheSymbolPickerGivesTheTextBeforeAndItsFont) {
   }));
   EXPECT_EQ(TextOf(ZqAT_NumberTEXTB), u"\u2666");
   EXPECT_EQ(props.GetFontName(style.AGetDef(ZqAT_NumberFONT, -1)), u"DejaVu Serif");
+}
+
+TEST_F(BulletStyleDialog, AFormCanBeFreedWhileItShows) {
+  auto form = TZqLocalizeForm::Create<TZqBulletStyleDialog>(nullptr);
+  form->Widget()->show();
+  form->SelectFont->showPopup();
+  form.reset();
+  SUCCEED();
 }
 
 }  // namespace bullet_style_dialog_test

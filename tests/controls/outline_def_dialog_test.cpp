@@ -210,8 +210,8 @@ TEST_F(OutlineDefDialog, SizesAreReadFromTheBoxsText) {
   const struct {
     const char* typed;
     int32_t size;  // 0: deleted
-  } cases[] = {{"10.5", 1050}, {"13", 1300}, {"12.00", 1200}, {"", 0}, {"abc", 0}, {"0", 0},
-               {"7,25", 725}};
+  } cases[] = {{"10.5", 1050}, {"13", 1300}, {"12.00", 1200}, {"", 0},
+               {"abc", 0},     {"0", 0},     {"7,25", 725}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     store->ASet(ZqAT_CharFontSize, 999);
@@ -285,12 +285,12 @@ TEST_F(OutlineDefDialog, EditsReachTheLevelCopiesAndApplyWritesThem) {
   TypeInto(form->SelectFont->lineEdit(), QStringLiteral("DejaVu Sans"));
   form->btnSelectFont->click();
   form->EditIndent->SetValueProp(720);
-  form->EditSpace->SetValueProp(180);
+  form->EditSpace->SetValueProp(144);
   TypeInto(form->EditStartAt, QString());
   TZqTextStyle* copy = form->Level(2).Store.get();
   EXPECT_FALSE(copy->AHasAttrib(ZqAT_Number_STARTAT));
   EXPECT_EQ(copy->AGetDef(ZqAT_NumberINDENT, 0), 720);
-  EXPECT_EQ(copy->AGetDef(ZqAT_Number_SPACE, 0), 180);
+  EXPECT_EQ(copy->AGetDef(ZqAT_Number_SPACE, 0), 144);
   EXPECT_EQ(copy->AGetColor(ZqAT_CharColor), RGB(200, 0, 0));
   EXPECT_EQ(form->edNumberText->palette().color(QPalette::Text), QColor(200, 0, 0));
   // Nothing reached the group yet.
@@ -389,6 +389,14 @@ TEST_F(OutlineDefDialog, TheSymbolPickerAppendsItsCharacterInItsFont) {
   EXPECT_EQ(form->Level(1).Pattern, u"-\u25CF");
 }
 
+TEST_F(OutlineDefDialog, AFormCanBeFreedWhileItShows) {
+  auto form = Open(kGroup);
+  form->Widget()->show();
+  form->cbxFontSize->showPopup();
+  form.reset();
+  SUCCEED();
+}
+
 TEST(OutlineDefDialogTexts, TheFormTakesItsTextsInEveryLanguage) {
   struct Case {
     const char16_t* language;
@@ -417,8 +425,8 @@ TEST(OutlineDefDialogTexts, TheFormTakesItsTextsInEveryLanguage) {
     EXPECT_EQ(form->chLegalNumbering->text().toStdString(), c.legal);
     EXPECT_EQ(form->labStartAt->text().toStdString(), c.startAt);
     // Every entry names a part of the form.
-    TZqXMLOneLevel* entry = language.Find(
-        "/loc/" + QString::fromUtf16(c.language).toStdString() + "/ZqTDlg/ZqOutlineDefDlg");
+    TZqXMLOneLevel* entry = language.Find("/loc/" + QString::fromUtf16(c.language).toStdString() +
+                                          "/ZqTDlg/ZqOutlineDefDlg");
     ASSERT_NE(entry, nullptr);
     for (int i = 0; i < entry->Count(); ++i) {
       const std::string name(entry->Items(i)->Name());

@@ -274,9 +274,8 @@ TZqBulletDialog::TZqBulletDialog(TComponent* AOwner) : TZqShadedForm(AOwner) {
   QObject::connect(btnCustomize, &QPushButton::clicked, [this] { btnCustomizeClick(); });
   QObject::connect(cbSelectOutline, qOverload<int>(&QComboBox::activated),
                    [this](int) { cbSelectOutlineClick(); });
-  QObject::connect(PageControl1, &QTabWidget::currentChanged, [this](int) {
-    PageControl1Change();
-  });
+  QObject::connect(PageControl1, &QTabWidget::currentChanged,
+                   [this](int) { PageControl1Change(); });
   QObject::connect(EditPopup, &QMenu::aboutToShow, [this] { EditPopupPopup(); });
   QObject::connect(menAddBullet, &QAction::triggered, [this] { menAddBulletClick(); });
   QObject::connect(menAddNumber, &QAction::triggered, [this] { menAddNumberClick(); });
@@ -473,8 +472,7 @@ void TZqBulletDialog::ShowOutlineGroup(int32_t Group) {
   int x = 2;
   int y = 2;
   AddItem(x, y, nullptr, TabSheet3, ScrollBox3);
-  TZqRTFNumberStyleCollection* styles =
-      fsEditBox != nullptr ? fsEditBox->NumberStyles() : nullptr;
+  TZqRTFNumberStyleCollection* styles = fsEditBox != nullptr ? fsEditBox->NumberStyles() : nullptr;
   TZqNumberGroupItems items = {};
   if (styles != nullptr && Group > 0 && styles->InitGroupArray(Group, items) >= 1) {
     for (int level = 0; level < TZqRTFNumberStyleCollection::kLevels; ++level) {
@@ -606,7 +604,7 @@ void TZqBulletDialog::PageControl1Change() {
 }
 
 std::unique_ptr<TZqOutlineDefDlg> TZqBulletDialog::MakeDefinitionDialog(int32_t StyleId,
-                                                                      int32_t Group) {
+                                                                        int32_t Group) {
   auto dialog = TZqLocalizeForm::Create<TZqOutlineDefDlg>(nullptr);
   dialog->SetBounds(Left(), Top(), dialog->Width(), dialog->Height());
   dialog->NumStyles = fsEditBox->NumberStyles();

@@ -199,6 +199,14 @@ TEST_F(BulletDialog, PagesOfferTheirStylesAndAPlainParagraphOpensWithTheEmptyTil
       EXPECT_LE(std::abs(f.Left() + f.Width() / 2 - centre.x()), 1);
       EXPECT_LE(std::abs(f.Top() + f.Height() / 2 - centre.y()), 1);
     }
+    // The add button offers its menu; choosing "Add ..." in the list shows
+    // no outline.
+    f.btnAdd->click();
+    EXPECT_TRUE(f.AddPopup->isVisible());
+    f.AddPopup->hide();
+    f.cbSelectOutline->setCurrentIndex(0);
+    f.cbSelectOutlineClick();
+    EXPECT_EQ(f.FCurrentGroup, LegalGroup);
     // Without numbering nothing is highlighted.
     EXPECT_TRUE(Editor.Memo()->_PaintNumberMode.Empty());
     f.btnOk->click();

@@ -1,13 +1,14 @@
 // Keystrokes through a shown editor of 1200 by 900 pixels holding a
 // 300-page document: the toolkit's key event, the editor's typing handler,
 // the engine's edit, the delayed updates and the window painted. Each key
-// is timed on its own, at five places: the start, the middle and the end of
-// the document, inside a long paragraph and inside a table cell. A round
-// types kTyped characters and takes them back with Backspace, so that the
-// paragraph gains and loses lines on the way; the counters give the
-// median, the 99th percentile and the worst key, in wall time and in the
-// thread's processor time (cpu_*), and how much of the window a key paints
-// on average.
+// is timed on its own, at six places: the start, the middle and the end of
+// the document, inside a long paragraph and inside a table cell, and near
+// the start of a text without page breaks. A round types kTyped characters
+// and takes them back with Backspace; the paragraph's last line is filled
+// first, so that it gains a line half-way and loses it on the way back.
+// The counters give the median, the 99th percentile and the worst key, in
+// wall time and in the thread's processor time (cpu_*), and how much of
+// the window a key paints on average.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -38,6 +39,7 @@ constexpr int kPlaceMiddle = 1;
 constexpr int kPlaceEnd = 2;
 constexpr int kPlaceLongParagraph = 3;
 constexpr int kPlaceTableCell = 4;
+constexpr int kPlaceFlowingText = 5;
 
 // The 300 pages of the shared document, with a paragraph of some forty
 // lines and a table of two rows on the middle page.
@@ -60,6 +62,17 @@ std::string DocumentWithLongParagraphAndTable() {
     for (int l = 0; l < 8; ++l) rtf += line + line + "\\par ";
     if (p + 1 < 300) rtf += "\\page ";
   }
+  return rtf + "}";
+}
+
+// The same 300 pages of text flowing from page to page, without page
+// breaks: a line gained or lost moves the text of every page behind it.
+std::string FlowingDocument() {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs22 ";
+  const std::string line =
+      "The quick brown fox jumps over the lazy dog while the editor paints its pages, "
+      "one paragraph after the other with ordinary words of ordinary length. ";
+  for (int p = 0; p < 300 * 14; ++p) rtf += line + line + "\\par ";
   return rtf + "}";
 }
 
@@ -92,6 +105,12 @@ TParagraph* PlaceParagraph(TZqRTFDataBlock* body, int place) {
   switch (place) {
     case kPlaceStart:
       return first;
+    case kPlaceFlowingText: {
+      // A paragraph on the second page.
+      TParagraph* p = first;
+      for (int i = 0; i < 12 && p->NextPar() != nullptr; ++i) p = p->NextPar();
+      return p;
+    }
     case kPlaceEnd: {
       TParagraph* last = first;
       while (last->NextPar() != nullptr) last = last->NextPar();
@@ -136,7 +155,8 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
   const int place = static_cast<int>(state.range(0));
   EnsureBenchApplication("editor_typing");
   TZqCustomRtfEdit editor(nullptr);
-  if (!ShowBenchEditor(editor, DocumentWithLongParagraphAndTable())) {
+  if (!ShowBenchEditor(editor, place == kPlaceFlowingText ? FlowingDocument()
+                                                         : DocumentWithLongParagraphAndTable())) {
     state.SkipWithError("the document did not load");
     return;
   }
@@ -170,6 +190,22 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
   editor.Update();
   if (!typed || par->CharCount != length || engine->PaintPageCount() < 300) {
     state.SkipWithError("the keystrokes did not reach the text");
+    return;
+  }
+  // The paragraph's last line is filled to half a round short of wrapping,
+  // so that every round gains a line half-way and loses it again.
+  const int32_t lines = par->LineCount();
+  for (int i = 0; i < 500 && par->LineCount() == lines; ++i) {
+    Key(widget, Qt::Key_X, QStringLiteral("x"));
+    PumpBenchMessages();
+  }
+  for (int i = 0; i < kTyped / 2; ++i) {
+    Key(widget, Qt::Key_Backspace, QStringLiteral("\b"));
+    PumpBenchMessages();
+  }
+  editor.Update();
+  if (par->LineCount() != lines) {
+    state.SkipWithError("the paragraph did not wrap as typed");
     return;
   }
   TPaintedArea painted;
@@ -212,10 +248,11 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
   state.counters["painted_share"] =
       keys > 0 && window > 0 ? static_cast<double>(painted.Pixels) / (window * keys) : 0.0;
 }
-// Arguments: 0 start, 1 middle, 2 end, 3 long paragraph, 4 table cell.
+// Arguments: 0 start, 1 middle, 2 end, 3 long paragraph, 4 table cell,
+// 5 near the start of text without page breaks.
 BENCHMARK(BM_EditorKeystrokeIn300Pages)
     ->ArgName("place")
-    ->DenseRange(kPlaceStart, kPlaceTableCell)
+    ->DenseRange(kPlaceStart, kPlaceFlowingText)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1200);
 

@@ -201,6 +201,7 @@ void TZqPreview::Paint() {
       if (header._UpdatedPageSize || PageCount() != editor->PageCount()) {
         header._UpdatedPageSize = false;
         FInPaintProc = true;
+        FMemo->_DBufferIsValid = false;
         try {
           FMemo->InitializePaintPages();
           FMemo->ReorderPaintPages();
@@ -225,6 +226,8 @@ void TZqPreview::Refresh(bool SpellCheck) {
     FMemo->InitializePaintPages();
     FMemo->ReorderPaintPages();
   }
+  // The editor's text may have changed under pages that did not move.
+  FMemo->_DBufferIsValid = false;
   Invalidate();
 }
 

@@ -251,8 +251,9 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
         if (!data->LastReformatWasSpeedReformatNeedInitPages) {
           FMemo->InitializePaintPages();
           FMemo->ReorderPaintPages();
-          // Placing the pages anew drops the double buffer; where the pages
-          // in view stand as before, InvalidateMovedLines keeps it.
+          // Placing the pages anew drops the double buffer when a page
+          // moved, also one out of view; where the pages in view stand as
+          // before, InvalidateMovedLines keeps it.
           if (before.Valid) FMemo->_DBufferIsValid = true;
           if (Focused()) FMemo->ShowCursor();
         }
@@ -309,6 +310,8 @@ void TZqCustomRtfEdit::SynchronizePreview() {
     }
     engine->InitializePaintPages();
     engine->ReorderPaintPages();
+    // The pages show the editor's changed text.
+    engine->_DBufferIsValid = false;
     preview->SetScrollBarSize(false);
     preview->SetScrollBarSize(true);
     preview->Resize();

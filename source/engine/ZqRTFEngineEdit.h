@@ -567,6 +567,26 @@ public:
   bool FScrolledOut = false;
   bool FDualPageViewAlternate = false;
   bool FInReorderPaintPages = false;
+  // Where the last arrangement put the paint pages, kept so that placing
+  // them again can tell whether anything on the desk moved: the double
+  // buffer stays valid when nothing did.
+  struct TZqPagePlace {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+    int32_t RTFXOff = 0;
+    int32_t RTFYOff = 0;
+    int32_t RTFPageNr = 0;
+    TZqRTFEnginePaintPagesModes Modes;
+    TColor Color = 0;
+    bool operator==(const TZqPagePlace&) const = default;
+  };
+  std::vector<TZqPagePlace> FPlacedPages;
+  const TZqRTFDataBlock* FPlacedText = nullptr;
+  int32_t FPlacedDeskWidth = -1;
+  int32_t FPlacedDeskHeight = -1;
+  long double FPlacedZoom = 0.0L;
   bool FSinglePageMode = false;
   int32_t FLastSetPageNumber = 0;
   int32_t FSelectedPage = -1;

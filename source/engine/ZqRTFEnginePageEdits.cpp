@@ -157,6 +157,8 @@ int32_t TZqRTFEngineEdit::CreateMergeCells(TParagraph* StartPar) {
 void TZqRTFEngineEdit::ReformatAll(bool InitializeAll, bool SpellcheckAll,
                                    TZqAbstractRTFDataBlockFormatter* ReformatProcedure) {
   FDesktopImages.clear();
+  // The pages may stand where they stood, but their text is new.
+  _DBufferIsValid = false;
   AttrIndex = -1;
   if (InputValue) InputValue->InputValues.Resolution = 0;
   if (_AbstractCustomSyntax != nullptr) _AbstractCustomSyntax->AllReformatted(this);

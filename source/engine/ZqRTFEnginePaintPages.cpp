@@ -285,7 +285,30 @@ int32_t TZqRTFEngineEdit::ReorderPaintPages() {
   }
 
   FDeskHeight += ygap;
-  _DBufferIsValid = false;
+  // The double buffer shows the desk as it was: it stays valid only when
+  // every page stands where it stood, shows the same page and nothing
+  // else on the desk changed. Pages with an extern page or a watermark
+  // are painted by the application and always count as moved.
+  bool moved = FPlacedText != FDisplayedText || FPlacedDeskWidth != FDeskWidth ||
+               FPlacedDeskHeight != FDeskHeight || FPlacedZoom != FDesktopCurrentZoom ||
+               FPlacedPages.size() != _PaintPages.size();
+  FPlacedPages.resize(_PaintPages.size());
+  for (size_t i = 0; i < _PaintPages.size(); ++i) {
+    const TZqRTFEnginePaintPages& page = _PaintPages[i];
+    const TZqPagePlace place{page.Left,    page.Top,       page.Right,
+                             page.Bottom,  page.RTFXOff,   page.RTFYOff,
+                             page.RTFPageNr, page.Modes,   page.Color};
+    if (!(FPlacedPages[i] == place) || page.ExternPageRef != nullptr ||
+        page.WatermarkRef != nullptr) {
+      moved = true;
+    }
+    FPlacedPages[i] = place;
+  }
+  FPlacedText = FDisplayedText;
+  FPlacedDeskWidth = FDeskWidth;
+  FPlacedDeskHeight = FDeskHeight;
+  FPlacedZoom = FDesktopCurrentZoom;
+  if (moved) _DBufferIsValid = false;
   BroadcastEvent(zqnPaintPagesReordered, nullptr);
   TZqRTFDataCollectionBase* data = HasData() ? RTFData() : nullptr;
   if (data == nullptr || !data->_LockFocusValues) BroadcastEvent(zqnScrolledOrReordered, nullptr);
@@ -380,6 +403,8 @@ int32_t TZqRTFEngineEdit::GetPaintPageBottomMargin(int32_t index) const {
 // ================================================================ release
 
 void TZqRTFEngineEdit::ClearPaintPages() {
+  // The buffer's pictures are known only to the paint that drew them.
+  if (!FDesktopImages.empty()) _DBufferIsValid = false;
   FDesktopImages.clear();
   TObject* sender = dynamic_cast<TObject*>(OwnerControl());
   if (sender == nullptr) sender = Owner();

@@ -3,6 +3,7 @@
 // the old pages, and the page numbers that follow a layout.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/rtl/strutils.h"
@@ -11,6 +12,7 @@
 #include "source/engine/ZqRTFEngineBasis.h"
 #include "source/engine/ZqRTFFormatter.h"
 #include "source/engine/ZqRTFFormatterRun.h"
+#include "source/model/ZqBulkHeap.h"
 #include "source/model/ZqLabelDef.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEPlatform.h"
@@ -248,6 +250,7 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
   // further: four times as many pages, then to the end.
   const int32_t askedFrom = FromPage;
   int32_t widenings = 0;
+  std::optional<TZqLargePageScope> largePages;
 
   bool repeat = false;
   do {
@@ -318,7 +321,8 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
       }
       ctx.to_page = ToPage;
     } else {
-      // 3. Full layout.
+      // 3. Full layout: the lines of every paragraph are made anew.
+      if (isBody && !largePages) largePages.emplace();
       if (isBody) doc->LastReformatWasSpeedReformat = false;
       doc->LastReformatWasSpeedReformatNeedInitPages = false;
       if (rowparams == nullptr) {

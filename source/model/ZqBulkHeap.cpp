@@ -137,7 +137,7 @@ TZqBulkHeap::TSegment* TZqBulkHeap::NewSegment() {
     ::munmap(reinterpret_cast<void*>(tail), start + 2 * kSegmentSize - tail);
   }
 #ifdef MADV_HUGEPAGE
-  ::madvise(reinterpret_cast<void*>(aligned), kSegmentSize, MADV_HUGEPAGE);
+  if (LargePagesWanted()) ::madvise(reinterpret_cast<void*>(aligned), kSegmentSize, MADV_HUGEPAGE);
 #endif
   auto* segment = new (reinterpret_cast<void*>(aligned)) TSegment;
   segment->Reset();

@@ -2,9 +2,12 @@
 // characters and attribute entries of its paragraphs. Arrays are made one
 // after another while a file loads; taken from the C library's allocator
 // they fill fresh 4 KB pages one by one, and on some machines every fresh
-// page costs microseconds. Here they come from segments of 2 MB marked for
-// large pages: where the system gives them, filling a segment costs one
-// page fault instead of 512.
+// page costs microseconds. Here they come from segments of 2 MB, marked
+// for large pages while a load or a whole layout runs (TZqLargePageScope):
+// where the system gives them, filling a segment costs one page fault
+// instead of 512. That one fault may take milliseconds while the system
+// gathers and clears the large page, which a single edit must not wait
+// for: segments made outside such a scope keep ordinary pages.
 //
 // A segment is cut into 64 KB runs; each run serves one size class (equal
 // slots, its own free slots and count of live slots). A run that empties
@@ -14,6 +17,7 @@
 // checker, use the normal free store. Safe to use from several threads.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -50,6 +54,10 @@ public:
   // Hands every empty segment back to the system.
   void Trim();
 
+  // Whether segments made now ask for large pages: while a
+  // TZqLargePageScope lives, on any thread.
+  static bool LargePagesWanted() { return FLargePageScopes.load(std::memory_order_relaxed) > 0; }
+
 private:
   struct TRun;
   struct TSegment;
@@ -61,6 +69,9 @@ private:
   TSegment* NewSegment();
   void ReleaseSegment(TSegment* segment);
 
+  friend class TZqLargePageScope;
+  static inline std::atomic<int> FLargePageScopes{0};
+
   std::mutex FMutex;
   TRun* FRuns[kClassCount] = {};  // per class, runs with a free slot
   TSegment* FWithRoom = nullptr;  // segments with an unused run
@@ -70,6 +81,16 @@ private:
   size_t FKeptSegments;
   size_t FSegments = 0;
   size_t FLive = 0;
+};
+
+// Marks the work of its lifetime as one that makes arrays by the thousand
+// (a load, a layout of the whole text): new segments ask for large pages.
+class TZqLargePageScope {
+public:
+  TZqLargePageScope() { TZqBulkHeap::FLargePageScopes.fetch_add(1, std::memory_order_relaxed); }
+  ~TZqLargePageScope() { TZqBulkHeap::FLargePageScopes.fetch_sub(1, std::memory_order_relaxed); }
+  TZqLargePageScope(const TZqLargePageScope&) = delete;
+  TZqLargePageScope& operator=(const TZqLargePageScope&) = delete;
 };
 
 // The heap the paragraph arrays come from (answers the one instance, made

@@ -12,6 +12,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
+#include "source/model/ZqBulkHeap.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFClassRegistry.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -214,7 +215,12 @@ TZqRTFDataBlock* TZqRTFDataCollectionBase::LoadFromStreamWithReader(
     FBeforeLoadFromStream(this, &Stream, Reader, OnlyBody, abort);
     if (abort) return nullptr;
   }
-  TZqRTFDataBlock* loaded = Reader->Parse(Stream);
+  TZqRTFDataBlock* loaded = nullptr;
+  {
+    // A reader makes the paragraph arrays by the thousand.
+    const TZqLargePageScope largePages;
+    loaded = Reader->Parse(Stream);
+  }
   if (AfterLoadEvent) {
     AfterLoadEvent(this, &Stream, Reader, OnlyBody, loaded);
   } else if (FAfterLoadFromStream) {

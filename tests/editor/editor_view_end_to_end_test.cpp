@@ -398,15 +398,18 @@ TEST_F(ViewEndToEnd, ALineGainedByTypingLeavesThePagesAsAWholeLayout) {
     int Pages;
     bool Breaks;
     bool Table;
+    // Rows of the table; a table of more than two ends in a footer row,
+    // repeated on every page the table reaches, where the keys go.
+    int Rows = 2;
   };
   for (const TCase& c :
        {TCase{"page breaks", 40, true, false}, TCase{"flowing text", 40, false, false},
-        TCase{"table cell", 40, true, true}}) {
+        TCase{"table cell", 40, true, true}, TCase{"repeated footer row", 12, true, true, 90}}) {
     SCOPED_TRACE(c.Name);
     std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs24 ";
     for (int p = 0; p < c.Pages; ++p) {
       if (c.Table && p == c.Pages / 2) {
-        for (int r = 0; r < 2; ++r) {
+        for (int r = 0; r < c.Rows; ++r) {
           rtf += "\\trowd\\cellx3000\\cellx6000\\cellx9000 ";
           for (int k = 0; k < 3; ++k) rtf += "A cell of a table with a few words\\cell ";
           rtf += "\\row ";
@@ -424,7 +427,22 @@ TEST_F(ViewEndToEnd, ALineGainedByTypingLeavesThePagesAsAWholeLayout) {
     TZqRTFEnginePaint* engine = editor.Memo();
     TZqRTFDataBlock* body = engine->Body();
     TParagraph* par = body->FirstPar();
-    if (c.Table) {
+    if (c.Table && c.Rows > 2) {
+      TParagraph* footer = nullptr;
+      for (TParagraph* p = par; p != nullptr; p = p->Next()) {
+        if (p->ParagraphType() == zqIsTableRow) footer = p;
+        if (p->Cell() != nullptr && p->CharCount > 0) par = p;
+      }
+      ASSERT_NE(footer, nullptr);
+      footer->prop.Include(paprIsFooter);
+      editor.ReformatAll(false, true);
+      Pump();
+      int showing = 0;
+      for (int i = 0; i < body->PageList().Count(); ++i) {
+        if (body->PageList().Get(i)->LineNrFromParLin(par, 0) >= 0) ++showing;
+      }
+      ASSERT_GE(showing, 2);
+    } else if (c.Table) {
       while (par != nullptr && (par->Cell() == nullptr || par->CharCount == 0)) par = par->Next();
       ASSERT_NE(par, nullptr);
     } else {

@@ -4,10 +4,15 @@
 // store, several threads at once, and the allocator under real arrays.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -113,6 +118,61 @@ TEST(BulkHeap, OnlySoManyEmptySegmentsAreKept) {
   EXPECT_EQ(heap.LiveCount(), 0u);
   EXPECT_EQ(heap.SegmentCount(), 2u);
   heap.Trim();
+  EXPECT_EQ(heap.SegmentCount(), 0u);
+}
+
+// The system's flags of the mapping that holds p ("hg": large pages
+// asked for); empty when it is not found.
+std::string MappingFlags(const void* p) {
+  std::ifstream maps("/proc/self/smaps");
+  const auto at = reinterpret_cast<uintptr_t>(p);
+  bool inside = false;
+  std::string line;
+  while (std::getline(maps, line)) {
+    unsigned long from = 0;
+    unsigned long to = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2 &&
+        line.find(':') > line.find(' ')) {
+      inside = at >= from && at < to;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line.substr(8) + " ";
+    }
+  }
+  return {};
+}
+
+TEST(BulkHeap, OnlySegmentsMadeWhileALargePageScopeLivesAskForLargePages) {
+  // The advice is known only to systems with large pages.
+  void* probe = ::mmap(nullptr, TZqBulkHeap::kSegmentSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(probe, MAP_FAILED);
+  const bool known = ::madvise(probe, TZqBulkHeap::kSegmentSize, MADV_HUGEPAGE) == 0 &&
+                     MappingFlags(probe).find(" hg ") != std::string::npos;
+  ::munmap(probe, TZqBulkHeap::kSegmentSize);
+  if (!known) GTEST_SKIP() << "this system has no large pages to ask for";
+
+  TZqBulkHeap heap(0);
+  std::vector<void*> blocks;
+  auto takeSegment = [&] {
+    const size_t segments = heap.SegmentCount();
+    while (heap.SegmentCount() == segments) blocks.push_back(heap.Take(TZqBulkHeap::kLargestSlot));
+    return blocks.back();
+  };
+  EXPECT_FALSE(TZqBulkHeap::LargePagesWanted());
+  void* plain = takeSegment();
+  void* large = nullptr;
+  {
+    const TZqLargePageScope outer;
+    const TZqLargePageScope inner;
+    EXPECT_TRUE(TZqBulkHeap::LargePagesWanted());
+    large = takeSegment();
+  }
+  EXPECT_FALSE(TZqBulkHeap::LargePagesWanted());
+  void* plainAgain = takeSegment();
+  EXPECT_EQ(MappingFlags(plain).find(" hg "), std::string::npos) << MappingFlags(plain);
+  EXPECT_NE(MappingFlags(large).find(" hg "), std::string::npos) << MappingFlags(large);
+  EXPECT_EQ(MappingFlags(plainAgain).find(" hg "), std::string::npos);
+  for (void* p : blocks) heap.Give(p, TZqBulkHeap::kLargestSlot);
   EXPECT_EQ(heap.SegmentCount(), 0u);
 }
 

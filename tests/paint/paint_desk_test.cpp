@@ -2,6 +2,7 @@
 // frames and numbers, the endless area and the resize line.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -136,6 +137,50 @@ TEST(Desk, PagesLieOnTheDeskWithFramesAndTheBufferIsReused) {
   d.dest = PpBitmap(400, 300, kUntouched);
   d.Paint();
   EXPECT_NE(PpAt(*d.dest, 12, 12), clYellow);
+}
+
+TEST(Desk, PlacingThePagesAgainKeepsTheBufferOnlyWhenNothingMoved) {
+  DeskEngine d;
+  d.LayOut(3);
+  d.Paint();
+  const size_t full = d.painted.size();
+  ASSERT_GT(full, 0u);
+  ASSERT_TRUE(d.engine._DBufferIsValid);
+  // The same pages built and placed again: the next paint copies.
+  d.engine.InitializePaintPages();
+  EXPECT_TRUE(d.engine._DBufferIsValid);
+  d.Paint();
+  EXPECT_EQ(d.painted.size(), full);
+
+  // What moves a page, or changes what the desk shows, paints again.
+  struct TCase {
+    const char* what;
+    std::function<void(DeskEngine&)> change;
+  };
+  const TCase cases[] = {
+      {"zoom", [](DeskEngine& e) { e.engine.SetZooming(50); }},
+      {"a page more", [](DeskEngine& e) { e.LayOut(1); }},
+      {"a wider page", [](DeskEngine& e) {
+         e.body->PageList().Get(0)->FPageWidth += 1440;
+         e.engine.InitializePaintPages();
+       }},
+      {"another layout mode", [](DeskEngine& e) { e.engine.FLayoutMode = zqlayPageGap; }},
+      {"the text laid out again", [](DeskEngine& e) {
+         e.engine.ReformatAll(false, false, nullptr);
+         e.engine.InitializePaintPages();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    d.Paint(TZqPaintDesktopModes{zqClearDoubleBuffer});
+    ASSERT_TRUE(d.engine._DBufferIsValid);
+    const size_t before = d.painted.size();
+    c.change(d);
+    d.engine.ReorderPaintPages();
+    EXPECT_FALSE(d.engine._DBufferIsValid);
+    d.Paint();
+    EXPECT_GT(d.painted.size(), before);
+  }
 }
 
 TEST(Desk, ASecondEngineOnTheSharedBufferForcesAFullPaint) {

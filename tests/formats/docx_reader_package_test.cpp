@@ -1,6 +1,7 @@
 // The DOCX reader's package walk and scanner: part names from the content
 // types and relationships, entities and character references, encodings,
 // document properties, the element stack, and damaged or hostile input.
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -361,7 +362,13 @@ TEST_F(DocxPackage, BadInputFailsCleanlyOrLoadsTheText) {
     const std::string before = formats_test::DumpDocument(fresh.doc);
     const int32_t numbersBefore = fresh.doc.RTFProps()->NumberStyles()->Count();
     bool ok = false;
+    // Processor time, not the wall clock: no case may take more than a
+    // moment. Text without a tag end used to be scanned to its end at every
+    // "<" (the bomb part took two minutes in a sanitizer build; now well
+    // under a second).
+    const std::clock_t start = std::clock();
     const std::string error = LoadInto(fresh.doc, c.package, u"DOCX", &ok);
+    EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 20.0);
     if (!ok) {
       EXPECT_EQ(formats_test::DumpDocument(fresh.doc), before);
       EXPECT_EQ(fresh.doc.RTFProps()->NumberStyles()->Count(), numbersBefore);

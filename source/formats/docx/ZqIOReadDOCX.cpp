@@ -219,7 +219,10 @@ bool TZqDOCXHTMLTag::ReadPlain(TZqCustomTextReader& Reader) {
     return false;
   }
   const size_t nameStart = i;
-  while (i < size) {
+  // A name longer than the limit goes to the shared reader anyway: stop
+  // there, so that text without a tag end is not scanned to its end at
+  // every "<".
+  while (i < size && i - nameStart < kPlainNameLimit) {
     const uint8_t b = at(i);
     if (b <= 32 || b == '!' || b == '/' || b == '>' || b == '\\' || b >= 0x80) break;
     ++i;

@@ -81,10 +81,28 @@ std::string NativePath(const UnicodeString& name) { return Utf8Encode(name); }
 }
 
 // Writes bytes into a new file beside the target and moves it over the
-// target; on any failure the target is left as it was. A symbolic link is
-// followed, so the file it points to is the one replaced.
+// target; on any failure the target is left as it was.
 void ReplaceFile(const UnicodeString& target, const std::string& bytes) {
-  std::string path = NativePath(target);
+  ZqWriteFileSafely(target, [&](const UnicodeString& name) {
+    const std::string path = NativePath(name);
+    const int handle = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (handle < 0) FailWrite(target, errno);
+    TFinally closing([&] { ::close(handle); });
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(handle, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) FailWrite(target, n < 0 ? errno : ENOSPC);
+      done += static_cast<size_t>(n);
+    }
+  });
+}
+
+}  // namespace
+
+void ZqWriteFileSafely(const UnicodeString& Target,
+                       const std::function<void(const UnicodeString&)>& Write) {
+  std::string path = NativePath(Target);
   std::error_code ec;
   if (std::filesystem::is_symlink(path, ec)) {
     const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
@@ -92,9 +110,8 @@ void ReplaceFile(const UnicodeString& target, const std::string& bytes) {
   }
   mode_t mode = 0666;
   struct stat st {};
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists) {
-    if (!S_ISREG(st.st_mode)) FailWrite(target, EISDIR);
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) FailWrite(Target, EISDIR);
     mode = st.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
@@ -105,33 +122,26 @@ void ReplaceFile(const UnicodeString& target, const std::string& bytes) {
   if (folder.empty()) folder = ".";
   std::string temp =
       (folder / ("." + std::filesystem::path(path).filename().string() + ".~save~XXXXXX")).string();
-  int handle = ::mkostemp(temp.data(), O_CLOEXEC);
+  const int handle = ::mkostemp(temp.data(), O_CLOEXEC);
   if (handle < 0) {
-    throw EFCreateError(u"Cannot create file \"" + target + u"\". " +
+    throw EFCreateError(u"Cannot create file \"" + Target + u"\". " +
                         Utf8Decode(std::strerror(errno)));
   }
+  ::close(handle);
   bool committed = false;
   TFinally cleanup([&] {
-    if (handle >= 0) ::close(handle);
     if (!committed) ::unlink(temp.c_str());
   });
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(handle, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) FailWrite(target, n < 0 ? errno : ENOSPC);
-    done += static_cast<size_t>(n);
-  }
-  if (::fchmod(handle, mode) != 0) FailWrite(target, errno);
-  if (::fsync(handle) != 0) FailWrite(target, errno);
-  const int closing = handle;
-  handle = -1;
-  if (::close(closing) != 0) FailWrite(target, errno);
-  if (::rename(temp.c_str(), path.c_str()) != 0) FailWrite(target, errno);
+  Write(Utf8Decode(temp));
+  const int written = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+  if (written < 0) FailWrite(Target, errno);
+  const bool synced = ::fchmod(written, mode) == 0 && ::fsync(written) == 0;
+  const int error = errno;
+  ::close(written);
+  if (!synced) FailWrite(Target, error);
+  if (::rename(temp.c_str(), path.c_str()) != 0) FailWrite(Target, errno);
   committed = true;
 }
-
-}  // namespace
 
 // ================================================================ a style
 

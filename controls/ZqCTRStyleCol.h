@@ -44,6 +44,13 @@ using TZqStyleCollectionChangeStyleEvent =
 // The header line of the INI-like form.
 inline constexpr char16_t ZqStyleSheetHeader[] = u"[QUORVEX-STYLES]";
 
+// Writes a file through Write, which gets the name of a new file beside
+// Target to write; that file then replaces Target (a symbolic link is
+// followed) with Target's permissions. When anything fails, Target is left
+// as it was and the new file is removed.
+void ZqWriteFileSafely(const UnicodeString& Target,
+                       const std::function<void(const UnicodeString&)>& Write);
+
 // One named style: its value lines and the names of its base and next
 // styles.
 class TZqParStyle : public TCollectionItem {

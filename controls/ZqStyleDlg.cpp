@@ -97,56 +97,6 @@ std::string FileHead(const UnicodeString& fileName, int64_t count) {
   return bytes;
 }
 
-[[noreturn]] void FailWrite(const UnicodeString& target, int error) {
-  throw EWriteError(u"Cannot write file \"" + target + u"\". " + Utf8Decode(std::strerror(error)));
-}
-
-// Writes a file through Write (which gets the name to write to) into a
-// new file beside the target and then moves it over the target: a write
-// that fails leaves the file that was there as it was.
-void WriteFileSafely(const UnicodeString& target,
-                     const std::function<void(const UnicodeString&)>& Write) {
-  std::string path = Utf8Encode(target);
-  std::error_code ec;
-  if (std::filesystem::is_symlink(path, ec)) {
-    const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
-    if (!ec) path = resolved.string();
-  }
-  mode_t mode = 0666;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) FailWrite(target, EISDIR);
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
-  }
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (folder.empty()) folder = ".";
-  std::string temp =
-      (folder / ("." + std::filesystem::path(path).filename().string() + ".~save~XXXXXX")).string();
-  const int handle = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (handle < 0) {
-    throw EFCreateError(u"Cannot create file \"" + target + u"\". " +
-                        Utf8Decode(std::strerror(errno)));
-  }
-  ::close(handle);
-  bool committed = false;
-  TFinally cleanup([&] {
-    if (!committed) ::unlink(temp.c_str());
-  });
-  Write(Utf8Decode(temp));
-  const int done = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-  if (done < 0) FailWrite(target, errno);
-  const bool synced = ::fchmod(done, mode) == 0 && ::fsync(done) == 0;
-  const int error = errno;
-  ::close(done);
-  if (!synced) FailWrite(target, error);
-  if (::rename(temp.c_str(), path.c_str()) != 0) FailWrite(target, errno);
-  committed = true;
-}
-
 // Runs a handler of the form; what it raises is reported and the form
 // stays open.
 void Guarded(TObject* sender, const std::function<void()>& step) {
@@ -630,7 +580,7 @@ void TZqStyleDefinition::SaveStyleSheetFile(const UnicodeString& FileName) {
   if (native) {
     TZqRTFStyleCollection* styles = TemplateZq_A->ParStyles();
     if (styles == nullptr) return;
-    WriteFileSafely(FileName, [styles](const UnicodeString& name) { styles->SaveToFile(name); });
+    ZqWriteFileSafely(FileName, [styles](const UnicodeString& name) { styles->SaveToFile(name); });
     return;
   }
   TZqStyleCollection sheet(nullptr);

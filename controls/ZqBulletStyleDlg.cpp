@@ -120,13 +120,6 @@ bool TZqNumberColorDialog::Execute(QWidget* Parent) {
 
 namespace {
 
-QLabel* MakeLabel(const char* name, const char* text, QWidget* parent, int x, int y, int w) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
-  label->setObjectName(QString::fromUtf8(name));
-  label->setGeometry(x, y, w, 22);
-  return label;
-}
-
 // The number text of a size in points: as few places as it needs.
 QString SizeText(double points) {
   QString text = QString::number(points, 'f', 2);
@@ -142,13 +135,13 @@ TZqBulletStyleDialog::TZqBulletStyleDialog(TComponent* AOwner) : TZqShadedForm(A
   SetCaption(u"Edit NumberStyle");
   QWidget* w = Widget();
 
-  labType = MakeLabel("labType", "Type:", w, 8, 10, 84);
+  labType = ZqMakeLabel("labType", "Type:", w, 8, 10, 84);
   SelectType = new QComboBox(w);
   SelectType->setObjectName(QStringLiteral("SelectType"));
   SelectType->setGeometry(96, 10, 150, 22);
   for (const char16_t* item : ZqNumberKindItems) SelectType->addItem(ToQ(item));
 
-  labTextB = MakeLabel("labTextB", "Text Before:", w, 8, 40, 84);
+  labTextB = ZqMakeLabel("labTextB", "Text Before:", w, 8, 40, 84);
   EditTextB = new QLineEdit(w);
   EditTextB->setObjectName(QStringLiteral("EditTextB"));
   EditTextB->setGeometry(96, 40, 122, 22);
@@ -157,12 +150,12 @@ TZqBulletStyleDialog::TZqBulletStyleDialog(TComponent* AOwner) : TZqShadedForm(A
   btnSelectSymbol->setText(QStringLiteral("..."));
   btnSelectSymbol->setGeometry(222, 40, 24, 22);
 
-  labTextA = MakeLabel("labTextA", "Text After:", w, 8, 70, 84);
+  labTextA = ZqMakeLabel("labTextA", "Text After:", w, 8, 70, 84);
   EditTextA = new QLineEdit(w);
   EditTextA->setObjectName(QStringLiteral("EditTextA"));
   EditTextA->setGeometry(96, 70, 122, 22);
 
-  labFont = MakeLabel("labFont", "Font:", w, 8, 100, 84);
+  labFont = ZqMakeLabel("labFont", "Font:", w, 8, 100, 84);
   SelectFont = new TZqNumComboBox(w);
   SelectFont->setObjectName(QStringLiteral("SelectFont"));
   SelectFont->setEditable(true);
@@ -173,7 +166,7 @@ TZqBulletStyleDialog::TZqBulletStyleDialog(TComponent* AOwner) : TZqShadedForm(A
   btnSelectFont->setText(QStringLiteral("..."));
   btnSelectFont->setGeometry(222, 100, 24, 22);
 
-  labSize = MakeLabel("labSize", "Size:", w, 8, 130, 84);
+  labSize = ZqMakeLabel("labSize", "Size:", w, 8, 130, 84);
   cbxFontSize = new TZqNumComboBox(w);
   cbxFontSize->setObjectName(QStringLiteral("cbxFontSize"));
   cbxFontSize->setEditable(true);
@@ -184,7 +177,7 @@ TZqBulletStyleDialog::TZqBulletStyleDialog(TComponent* AOwner) : TZqShadedForm(A
   cbxFontSize->addItem(QString());
   for (const char16_t* item : ZqNumberSizeItems) cbxFontSize->addItem(ToQ(item));
 
-  labIndent = MakeLabel("labIndent", "Indent:", w, 8, 160, 84);
+  labIndent = ZqMakeLabel("labIndent", "Indent:", w, 8, 160, 84);
   EditIndent = new TZqValueEdit(w);
   EditIndent->setObjectName(QStringLiteral("EditIndent"));
   EditIndent->SetAvailableUnits(TZqEditUnits{euInch, euCm, euPt});

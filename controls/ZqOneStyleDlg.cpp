@@ -140,13 +140,6 @@ private:
   QComboBox* FList;
 };
 
-QLabel* MakeLabel(const char* name, const char* text, QWidget* parent, int x, int y, int w) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
-  label->setObjectName(QString::fromUtf8(name));
-  label->setGeometry(x, y, w, 22);
-  return label;
-}
-
 template <class W>
 W* Named(W* widget, const char* name) {
   widget->setObjectName(QString::fromUtf8(name));
@@ -204,52 +197,52 @@ TZqOneStyleDefinition::TZqOneStyleDefinition(TComponent* AOwner) : TZqShadedForm
   SetCaption(u"Modify Style");
   QWidget* w = Widget();
 
-  labName = MakeLabel("labName", "Name:", w, 8, 8, 100);
+  labName = ZqMakeLabel("labName", "Name:", w, 8, 8, 100);
   NameEdit = Named(new QLineEdit(w), "NameEdit");
   NameEdit->setGeometry(110, 8, 230, 22);
-  labNext = MakeLabel("labNext", "Next Style:", w, 8, 36, 100);
+  labNext = ZqMakeLabel("labNext", "Next Style:", w, 8, 36, 100);
   NextSel = Named(new QComboBox(w), "NextSel");
   NextSel->setEditable(true);
   NextSel->setGeometry(110, 36, 230, 22);
-  labBasedOn = MakeLabel("labBasedOn", "Based on:", w, 8, 64, 100);
+  labBasedOn = ZqMakeLabel("labBasedOn", "Based on:", w, 8, 64, 100);
   BasedOnSel = Named(new QComboBox(w), "BasedOnSel");
   BasedOnSel->setEditable(true);
   BasedOnSel->setGeometry(110, 64, 230, 22);
 
-  labLevel = MakeLabel("labLevel", "Number Level:", w, 352, 8, 100);
+  labLevel = ZqMakeLabel("labLevel", "Number Level:", w, 352, 8, 100);
   LevelSel = Named(new QComboBox(w), "LevelSel");
   LevelSel->setGeometry(454, 8, 70, 22);
-  NONE_str = MakeLabel("NONE_str", "None", w, 352, 100, 60);
+  NONE_str = ZqMakeLabel("NONE_str", "None", w, 352, 100, 60);
   NONE_str->hide();
   LevelSel->addItem(NONE_str->text());
   for (int level = 1; level <= 9; ++level) LevelSel->addItem(QString::number(level));
-  labIsOutline = MakeLabel("labIsOutline", "Is Outline Level:", w, 352, 36, 100);
+  labIsOutline = ZqMakeLabel("labIsOutline", "Is Outline Level:", w, 352, 36, 100);
   labIsOutline->setGeometry(352, 36, 120, 22);
   IsOutline = Named(new QCheckBox(w), "IsOutline");
   IsOutline->setGeometry(502, 36, 22, 22);
 
-  labFont = MakeLabel("labFont", "Font:", w, 8, 100, 100);
+  labFont = ZqMakeLabel("labFont", "Font:", w, 8, 100, 100);
   FontCombo = Named(new QComboBox(w), "FontCombo");
   FontCombo->setEditable(true);
   FontCombo->setInsertPolicy(QComboBox::NoInsert);
   FontCombo->setGeometry(110, 100, 230, 22);
-  labSize = MakeLabel("labSize", "Size:", w, 352, 100, 100);
+  labSize = ZqMakeLabel("labSize", "Size:", w, 352, 100, 100);
   SizeCombo = Named(new QComboBox(w), "SizeCombo");
   SizeCombo->setEditable(true);
   SizeCombo->setInsertPolicy(QComboBox::NoInsert);
   SizeCombo->setGeometry(454, 100, 70, 22);
   for (int size : kSizes) SizeCombo->addItem(QString::number(size));
 
-  labBold = MakeLabel("labBold", "Bold:", w, 8, 128, 60);
+  labBold = ZqMakeLabel("labBold", "Bold:", w, 8, 128, 60);
   BoldCheck = Named(new TThreeStateBox(QString(), w), "BoldCheck");
   BoldCheck->setGeometry(70, 128, 22, 22);
-  labItalic = MakeLabel("labItalic", "Italic:", w, 100, 128, 60);
+  labItalic = ZqMakeLabel("labItalic", "Italic:", w, 100, 128, 60);
   ItalicCheck = Named(new TThreeStateBox(QString(), w), "ItalicCheck");
   ItalicCheck->setGeometry(162, 128, 22, 22);
-  labUnder = MakeLabel("labUnder", "Underline:", w, 192, 128, 70);
+  labUnder = ZqMakeLabel("labUnder", "Underline:", w, 192, 128, 70);
   UnderCheck = Named(new TThreeStateBox(QString(), w), "UnderCheck");
   UnderCheck->setGeometry(264, 128, 22, 22);
-  labColors = MakeLabel("labColors", "Colors:", w, 352, 128, 100);
+  labColors = ZqMakeLabel("labColors", "Colors:", w, 352, 128, 100);
   BtnFontColor = Named(new QToolButton(w), "BtnFontColor");
   BtnFontColor->setText(QStringLiteral("A"));
   BtnFontColor->setGeometry(454, 128, 32, 22);

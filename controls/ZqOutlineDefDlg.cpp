@@ -34,13 +34,6 @@ QColor ToQColor(TColor color) {
   return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }
 
-QLabel* MakeLabel(const char* name, const char* text, QWidget* parent, int x, int y, int w) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
-  label->setObjectName(QString::fromUtf8(name));
-  label->setGeometry(x, y, w, 22);
-  return label;
-}
-
 TZqValueEdit* MakeEdit(const char* name, QWidget* parent, int x, int y) {
   auto* edit = new TZqValueEdit(parent);
   edit->setObjectName(QString::fromUtf8(name));
@@ -98,13 +91,13 @@ TZqOutlineDefDlg::TZqOutlineDefDlg(TComponent* AOwner) : TZqShadedForm(AOwner) {
   grpProperties = new QGroupBox(QStringLiteral(" Definition "), w);
   grpProperties->setObjectName(QStringLiteral("grpProperties"));
   grpProperties->setGeometry(8, 96, 300, 280);
-  labType = MakeLabel("labType", "Type:", grpProperties, 10, 22, 80);
+  labType = ZqMakeLabel("labType", "Type:", grpProperties, 10, 22, 80);
   SelectType = new QComboBox(grpProperties);
   SelectType->setObjectName(QStringLiteral("SelectType"));
   SelectType->setGeometry(96, 22, 140, 22);
   for (const char16_t* item : ZqNumberKindItems) SelectType->addItem(ToQ(item));
 
-  labNumberText = MakeLabel("labNumberText", "Text:", grpProperties, 10, 52, 80);
+  labNumberText = ZqMakeLabel("labNumberText", "Text:", grpProperties, 10, 52, 80);
   edNumberText = new QLineEdit(grpProperties);
   edNumberText->setObjectName(QStringLiteral("edNumberText"));
   edNumberText->setGeometry(96, 52, 110, 22);
@@ -121,7 +114,7 @@ TZqOutlineDefDlg::TZqOutlineDefDlg(TComponent* AOwner) : TZqShadedForm(AOwner) {
   cbInsertLevel->setObjectName(QStringLiteral("cbInsertLevel"));
   cbInsertLevel->setGeometry(238, 52, 52, 22);
 
-  labFont = MakeLabel("labFont", "Font:", grpProperties, 10, 82, 80);
+  labFont = ZqMakeLabel("labFont", "Font:", grpProperties, 10, 82, 80);
   SelectFont = new TZqNumComboBox(grpProperties);
   SelectFont->setObjectName(QStringLiteral("SelectFont"));
   SelectFont->setEditable(true);
@@ -132,7 +125,7 @@ TZqOutlineDefDlg::TZqOutlineDefDlg(TComponent* AOwner) : TZqShadedForm(AOwner) {
   btnSelectFont->setText(QStringLiteral("..."));
   btnSelectFont->setGeometry(264, 82, 24, 22);
 
-  labSize = MakeLabel("labSize", "Size:", grpProperties, 10, 112, 80);
+  labSize = ZqMakeLabel("labSize", "Size:", grpProperties, 10, 112, 80);
   cbxFontSize = new TZqNumComboBox(grpProperties);
   cbxFontSize->setObjectName(QStringLiteral("cbxFontSize"));
   cbxFontSize->setEditable(true);
@@ -143,16 +136,16 @@ TZqOutlineDefDlg::TZqOutlineDefDlg(TComponent* AOwner) : TZqShadedForm(AOwner) {
   cbxFontSize->addItem(QString());
   for (const char16_t* item : ZqNumberSizeItems) cbxFontSize->addItem(ToQ(item));
 
-  labIndent = MakeLabel("labIndent", "Indent:", grpProperties, 10, 142, 80);
+  labIndent = ZqMakeLabel("labIndent", "Indent:", grpProperties, 10, 142, 80);
   EditIndent = MakeEdit("EditIndent", grpProperties, 96, 142);
-  labSpace = MakeLabel("labSpace", "Distance:", grpProperties, 10, 172, 80);
+  labSpace = ZqMakeLabel("labSpace", "Distance:", grpProperties, 10, 172, 80);
   EditSpace = MakeEdit("EditSpace", grpProperties, 96, 172);
   for (TZqValueEdit* edit : {EditIndent, EditSpace}) {
     edit->SetAvailableUnits(TZqEditUnits{euInch, euCm, euPt});
     edit->SetUnitType(euInch);
     edit->AllowNegative = false;
   }
-  labStartAt = MakeLabel("labStartAt", "Start with:", grpProperties, 10, 202, 80);
+  labStartAt = ZqMakeLabel("labStartAt", "Start with:", grpProperties, 10, 202, 80);
   EditStartAt = MakeEdit("EditStartAt", grpProperties, 96, 202);
   EditStartAt->SetAvailableUnits(TZqEditUnits{euStandard});
   EditStartAt->SetUnitType(euStandard);

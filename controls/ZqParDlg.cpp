@@ -88,13 +88,6 @@ constexpr int32_t kOneLine = 240;
 int32_t PercentToMultiple(int32_t percent) { return MulDiv(percent, kOneLine, 100); }
 int32_t MultipleToPercent(int32_t multiple) { return MulDiv(multiple, 100, kOneLine); }
 
-QLabel* MakeLabel(const char* name, const char* text, QWidget* parent, int x, int y, int w) {
-  auto* label = new QLabel(QString::fromLatin1(text), parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setGeometry(x, y, w, 22);
-  return label;
-}
-
 TZqValueEdit* MakeEdit(const char* name, QWidget* parent, int x, int y) {
   auto* edit = new TZqValueEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
@@ -145,12 +138,12 @@ TZqParagraphProp::TZqParagraphProp(TComponent* AOwner) : TZqShadedForm(AOwner) {
   PageControl1->addTab(ParControl, ParControl->title());
 
   // The page "Indents/Spacing".
-  labAlignment = MakeLabel("labAlignment", "Alignment:", Indents, 8, 8, 76);
+  labAlignment = ZqMakeLabel("labAlignment", "Alignment:", Indents, 8, 8, 76);
   cbxAlignment = new QComboBox(Indents);
   cbxAlignment->setObjectName(QStringLiteral("cbxAlignment"));
   cbxAlignment->setGeometry(86, 8, 92, 22);
   SetItems(cbxAlignment, {u"", u"Left", u"Center", u"Right", u"Justified"});
-  labOutlineLevel = MakeLabel("labOutlineLevel", "Outline Level:", Indents, 186, 8, 96);
+  labOutlineLevel = ZqMakeLabel("labOutlineLevel", "Outline Level:", Indents, 186, 8, 96);
   cbxOutlineLevel = new QComboBox(Indents);
   cbxOutlineLevel->setObjectName(QStringLiteral("cbxOutlineLevel"));
   cbxOutlineLevel->setGeometry(284, 8, 72, 22);
@@ -159,26 +152,26 @@ TZqParagraphProp::TZqParagraphProp(TComponent* AOwner) : TZqShadedForm(AOwner) {
   gbxIndent = new QGroupBox(QStringLiteral("Indentation"), Indents);
   gbxIndent->setObjectName(QStringLiteral("gbxIndent"));
   gbxIndent->setGeometry(8, 38, 164, 140);
-  labLeft = MakeLabel("labLeft", "Left:", gbxIndent, 6, 22, 72);
+  labLeft = ZqMakeLabel("labLeft", "Left:", gbxIndent, 6, 22, 72);
   LeftIndent = MakeEdit("LeftIndent", gbxIndent, 78, 22);
-  labRight = MakeLabel("labRight", "Right:", gbxIndent, 6, 52, 72);
+  labRight = ZqMakeLabel("labRight", "Right:", gbxIndent, 6, 52, 72);
   RightIndent = MakeEdit("RightIndent", gbxIndent, 78, 52);
-  labFirst = MakeLabel("labFirst", "First Line:", gbxIndent, 6, 82, 72);
+  labFirst = ZqMakeLabel("labFirst", "First Line:", gbxIndent, 6, 82, 72);
   FirstIndent = MakeEdit("FirstIndent", gbxIndent, 78, 82);
 
   gbxSpacing = new QGroupBox(QStringLiteral("Spacing"), Indents);
   gbxSpacing->setObjectName(QStringLiteral("gbxSpacing"));
   gbxSpacing->setGeometry(178, 38, 178, 140);
-  labBefore = MakeLabel("labBefore", "Before:", gbxSpacing, 6, 22, 84);
+  labBefore = ZqMakeLabel("labBefore", "Before:", gbxSpacing, 6, 22, 84);
   SpacingBefore = MakeEdit("SpacingBefore", gbxSpacing, 92, 22);
-  labAfter = MakeLabel("labAfter", "After:", gbxSpacing, 6, 52, 84);
+  labAfter = ZqMakeLabel("labAfter", "After:", gbxSpacing, 6, 52, 84);
   SpacingAfter = MakeEdit("SpacingAfter", gbxSpacing, 92, 52);
-  labLineSpacing = MakeLabel("labLineSpacing", "Linespacing:", gbxSpacing, 6, 82, 84);
+  labLineSpacing = ZqMakeLabel("labLineSpacing", "Linespacing:", gbxSpacing, 6, 82, 84);
   SpacingType = new QComboBox(gbxSpacing);
   SpacingType->setObjectName(QStringLiteral("SpacingType"));
   SpacingType->setGeometry(92, 82, 80, 22);
   SetItems(SpacingType, {u"", u"multiple", u"at least", u"exactly"});
-  labValue = MakeLabel("labValue", "Value:", gbxSpacing, 6, 110, 84);
+  labValue = ZqMakeLabel("labValue", "Value:", gbxSpacing, 6, 110, 84);
   SpacingBetween = MakeEdit("SpacingBetween", gbxSpacing, 92, 110);
 
   RichBevel = new QFrame(Indents);

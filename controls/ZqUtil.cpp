@@ -555,3 +555,11 @@ bool TZqCustomAttrDlg::RunDialog(
   if (!FApplied) editor->SetModified(FOldModified);
   return false;
 }
+
+QLabel* ZqMakeLabel(const char* Name, const char* Text, QWidget* Parent, int X, int Y, int Width,
+                    int Height) {
+  auto* label = new QLabel(QString::fromUtf8(Text), Parent);
+  label->setObjectName(QString::fromUtf8(Name));
+  label->setGeometry(X, Y, Width, Height);
+  return label;
+}

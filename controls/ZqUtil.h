@@ -23,6 +23,7 @@
 #include "platform/rtl/types.h"
 #include "source/model/ZqCustomAttrDlgAbstract.h"
 
+class QLabel;
 class QObject;
 class QRadioButton;
 class QVBoxLayout;
@@ -308,3 +309,8 @@ protected:
   UnicodeString FExecuteForParams;
   bool bNonModalDialog = false;
 };
+
+// A label of a form built in code: its component name, caption (UTF-8)
+// and place on the parent.
+QLabel* ZqMakeLabel(const char* Name, const char* Text, QWidget* Parent, int X, int Y, int Width,
+                    int Height = 22);

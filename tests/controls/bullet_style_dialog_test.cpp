@@ -20,6 +20,7 @@
 
 #include "controls/ZqBulletStyleDlg.h"
 #include "controls/ZqSymbolDlg.h"
+#include "tests/controls/symbol_picker_support.h"
 #include "controls/ZqValueEdit.h"
 #include "platform/graphics/colors.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -37,25 +38,6 @@ std::map<int32_t, int32_t> Codes(TZqTextStyle& style) {
     if (style.AGet(code, value)) result[code] = value;
   }
   return result;
-}
-
-// Answers the symbol picker once it is up: answer sees the form, may
-// choose, and tells whether to press OK (else Cancel).
-void AnswerSymbolPicker(const std::function<bool(TZqSymbolDialogEx&)>& answer) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->isVisible()) continue;
-      auto* form = dynamic_cast<TZqSymbolDialogEx*>(TWinControl::FromWidget(w));
-      if (form == nullptr) continue;
-      timer->stop();
-      timer->deleteLater();
-      (answer(*form) ? form->OKButton : form->btnCancel)->click();
-      return;
-    }
-  });
-  timer->start();
 }
 
 class BulletStyleDialog : public ::testing::Test {
@@ -348,7 +330,7 @@ TEST_F(BulletStyleDialog, TheSymbolPickerGivesTheTextBeforeAndItsFont) {
   style.ASet(ZqAT_NumberFONT, props.AddFontName(u"DejaVu Sans"));
   EXPECT_TRUE(Run([](TZqBulletStyleDialog& f) {
     // Cancelled: nothing changes.
-    AnswerSymbolPicker([](TZqSymbolDialogEx& picker) {
+    controls_test::AnswerSymbolPicker([](TZqSymbolDialogEx& picker) {
       picker.FCharacter = u'x';
       return false;
     });
@@ -357,7 +339,7 @@ TEST_F(BulletStyleDialog, TheSymbolPickerGivesTheTextBeforeAndItsFont) {
     EXPECT_EQ(f.FontName(), u"DejaVu Sans");
     UnicodeString startFont;
     char16_t startChar = 0;
-    AnswerSymbolPicker([&](TZqSymbolDialogEx& picker) {
+    controls_test::AnswerSymbolPicker([&](TZqSymbolDialogEx& picker) {
       startFont = picker.FFontName;
       startChar = picker.FCharacter;
       picker.FCharacter = 0x2666;

@@ -27,6 +27,7 @@
 #include "controls/ZqLngCtr.h"
 #include "controls/ZqOutlineDefDlg.h"
 #include "controls/ZqSymbolDlg.h"
+#include "tests/controls/symbol_picker_support.h"
 #include "controls/ZqValueEdit.h"
 #include "platform/graphics/colors.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -43,25 +44,6 @@ std::map<int32_t, int32_t> Codes(TZqTextStyle* style) {
     if (style->AGet(code, value)) result[code] = value;
   }
   return result;
-}
-
-// Answers the symbol picker once it is up: answer sees the form, may
-// choose, and tells whether to press OK (else Cancel).
-void AnswerSymbolPicker(const std::function<bool(TZqSymbolDialogEx&)>& answer) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->isVisible()) continue;
-      auto* form = dynamic_cast<TZqSymbolDialogEx*>(TWinControl::FromWidget(w));
-      if (form == nullptr) continue;
-      timer->stop();
-      timer->deleteLater();
-      (answer(*form) ? form->OKButton : form->btnCancel)->click();
-      return;
-    }
-  });
-  timer->start();
 }
 
 class OutlineDefDialog : public ::testing::Test {
@@ -368,7 +350,7 @@ TEST_F(OutlineDefDialog, TheSymbolPickerAppendsItsCharacterInItsFont) {
   auto form = Open(kGroup);
   EXPECT_EQ(form->edNumberText->text(), QStringLiteral("-"));
   UnicodeString startFont;
-  AnswerSymbolPicker([&](TZqSymbolDialogEx& picker) {
+  controls_test::AnswerSymbolPicker([&](TZqSymbolDialogEx& picker) {
     startFont = picker.FFontName;
     picker.FCharacter = 0x25CF;
     picker.FFontName = u"DejaVu Serif";
@@ -381,7 +363,7 @@ TEST_F(OutlineDefDialog, TheSymbolPickerAppendsItsCharacterInItsFont) {
   EXPECT_EQ(form->edNumberText->font().family(), QStringLiteral("DejaVu Serif"));
   EXPECT_EQ(form->Level(1).Store->AGetFontName(), u"DejaVu Serif");
   // A cancelled pick changes nothing.
-  AnswerSymbolPicker([](TZqSymbolDialogEx& picker) {
+  controls_test::AnswerSymbolPicker([](TZqSymbolDialogEx& picker) {
     picker.FCharacter = u'x';
     return false;
   });

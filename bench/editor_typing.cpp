@@ -26,6 +26,7 @@
 
 #include "editor_window.h"
 #include "platform/qt/message_queue.h"
+#include "source/engine/ZqRTFFormatter.h"
 #include "source/editor/ZqCTRMemo.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -214,7 +215,12 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
   std::vector<double> cpuTimes;
   int64_t keys = 0;
   int64_t since = 0;
+  // The most characters one key sent through the breaking loop, and the
+  // lines it placed again unchanged.
+  uint64_t worstBroken = 0;
+  uint64_t worstReplayed = 0;
   for (auto _ : state) {
+    const TZqFormatterCounts before = ZqFormatterCounts;
     const bool typing = keys % (2 * kTyped) < kTyped;
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ThreadMilliseconds();
@@ -225,6 +231,9 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
     const auto end = std::chrono::steady_clock::now();
     cpuTimes.push_back(ThreadMilliseconds() - cpuStart);
     times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    worstBroken = std::max(worstBroken, ZqFormatterCounts.chars_broken - before.chars_broken);
+    worstReplayed =
+        std::max(worstReplayed, ZqFormatterCounts.lines_replayed - before.lines_replayed);
     ++keys;
     if (++since == 600) {
       // The undo history of a long session is not what is measured.
@@ -244,6 +253,8 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
   state.counters["cpu_p99_ms"] = Percentile(cpuTimes, 0.99);
   state.counters["cpu_worst_ms"] = cpuTimes.empty() ? 0.0 : cpuTimes.back();
   state.counters["pages"] = static_cast<double>(engine->PaintPageCount());
+  state.counters["worst_chars_broken"] = static_cast<double>(worstBroken);
+  state.counters["worst_lines_replayed"] = static_cast<double>(worstReplayed);
   const double window = static_cast<double>(editor.ClientWidth()) * editor.ClientHeight();
   state.counters["painted_share"] =
       keys > 0 && window > 0 ? static_cast<double>(painted.Pixels) / (window * keys) : 0.0;

@@ -204,6 +204,15 @@ public:
               TZqReformatOneParProps* rowparams) override;
 };
 
+// What the formatter did, counted for tests and measurements: characters
+// that went through the breaking loop, and lines of unchanged paragraphs
+// that a speed layout placed again as they were.
+struct TZqFormatterCounts {
+  uint64_t chars_broken = 0;
+  uint64_t lines_replayed = 0;
+};
+extern TZqFormatterCounts ZqFormatterCounts;
+
 // The highest page index the formatter makes without complaint.
 extern int32_t ZqFormatterPageLimit;
 // The global instance, made by the formatter unit's start-up.

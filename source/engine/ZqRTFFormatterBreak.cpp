@@ -531,6 +531,141 @@ int32_t TZqFormatRun::TryHyphenate(TParagraph* par, int32_t p) {
   return 0;
 }
 
+// ========================================================= lines replayed
+
+TZqFormatterCounts ZqFormatterCounts;
+
+namespace {
+
+bool SameLines(const std::vector<TLine>& a, const std::vector<TLine>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].CharStart != b[i].CharStart || a[i].CharPLen != b[i].CharPLen ||
+        a[i].Height != b[i].Height) {
+      return false;
+    }
+  }
+  return true;
+}
+
+uint64_t LinesKey(const TParagraph* par, const std::vector<TLine>& lines, uint64_t inputs) {
+  const int32_t n = par->CharCount;
+  uint64_t h = ZqHashMix(inputs, static_cast<uint64_t>(n));
+  h = ZqHashBytes(h, par->CharItem.data(), static_cast<size_t>(n) * sizeof(char16_t));
+  h = par->CharAttr.Fingerprint(h);
+  h = par->CharPos.Fingerprint(h);
+  for (const TLine& line : lines) {
+    h = ZqHashMix(h, (static_cast<uint64_t>(static_cast<uint32_t>(line.CharStart)) << 32) |
+                         static_cast<uint32_t>(line.CharPLen));
+    h = ZqHashMix(h, line.Height);
+  }
+  return h == 0 ? 1 : h;
+}
+
+}  // namespace
+
+uint64_t TZqFormatRun::LineKey(const TParagraph* par, uint64_t inputs) {
+  return LinesKey(par, par->Lines, inputs);
+}
+
+uint64_t TZqFormatRun::LineInputs(TParagraph* par, bool hyphenation, int32_t& availFirst,
+                                  int32_t& availOther) {
+  availFirst = 0;
+  availOther = 0;
+  // Lines whose breaks hang on more than the text and the room of a line
+  // are always broken anew: hyphenation, objects and footnotes, tables,
+  // text that does not wrap, headers and footers.
+  if (level != 0 || ctx.special || ctx.in_repeat_rows || hyphenation || st.nowrap ||
+      ctx.block->Kind() != zqIsBody || par->CharCount <= 0 || !par->_CharObjectIndex.empty() ||
+      IsInTable(par)) {
+    return 0;
+  }
+  // The room of a line as StartNewLine leaves it beside no object.
+  const int32_t right = prop.area_x + prop.area_w - st.padding_r - st.indent_right;
+  const int32_t left = prop.area_x + st.padding_l + st.indent_left;
+  int32_t first = left;
+  if (st.num_style == nullptr || st.indent_first > 0) first += st.indent_first;
+  if (st.num_style != nullptr) first += st.num_overhang;
+  availFirst = right - first;
+  availOther = right - left;
+  uint64_t h = 0x6C696E6573ull;
+  h = ZqHashMix(h, static_cast<uint32_t>(availFirst));
+  h = ZqHashMix(h, static_cast<uint32_t>(availOther));
+  h = ZqHashMix(h, static_cast<uint32_t>(st.alignment));
+  h = ZqHashMix(h, static_cast<uint32_t>(st.padding_r));
+  h = ZqHashMix(h, static_cast<uint32_t>(st.max_line_chars));
+  h = ZqHashMix(h, ctx.options & (zqJustifySoftLinebreaks | zqJustifyHardLinebreaks));
+  h = ZqHashMix(h, ctx.options_ex2 & zqfXMLOutlineMode);
+  h = ZqHashMix(h, ctx.doc->UseCAfsHiddenTextMode ? 1 : 0);
+  h = ZqHashMix(h, (static_cast<uint64_t>(par->_DefaultHeight) << 16) | par->_DefaultBase);
+  h = ZqHashMix(h, par->prop.Contains(paprRightToLeft) ? 1 : 0);
+  return h == 0 ? 1 : h;
+}
+
+int32_t TZqFormatRun::ReplayLines(TParagraph* par, const std::vector<TLine>& lines,
+                                  int32_t availFirst, int32_t availOther, bool& open, bool& stop,
+                                  int32_t& lineEnd) {
+  const int32_t n = par->CharCount;
+  const auto& cp = par->CharPos;
+  const int32_t nominal = par->_DefaultHeight;
+  int32_t p = 0;
+  for (const TLine& was : lines) {
+    // The empty line behind a closing line break is made after the loop.
+    if (was.CharStart >= n) break;
+    const int32_t len = was.CharPLen;
+    if (was.CharStart != p || len <= 0 || p + len > n) return p;
+    const TZqCharPos head = cp[static_cast<size_t>(p)];
+    int32_t h = head.Height;
+    if (head.Width == 0 && h == 0) h = nominal;
+    StartNewLine(par, p, h, stop);
+    if (stop) return p;
+    if (st.line_index == 0 && p == 0) AutoDecimalTab(par);
+    // The breaking loop takes over where the line has another room, or
+    // where a character higher than the first might not fit below it.
+    if (st.wrap_x - st.line_text_start != (st.line_index == 0 ? availFirst : availOther) ||
+        (was.Height > h && st.y + was.Height + prop.footerheight > st.bottom)) {
+      open = true;
+      return p;
+    }
+    // The measures of the line from its characters, as the loop takes
+    // them.
+    int32_t height = h;
+    int32_t base = 0;
+    int32_t descent = 0;
+    int32_t widths = head.Width;
+    if (h > 0) {
+      base = std::min<int32_t>(head.BASE, h);
+      descent = h - base;
+    }
+    cp.ForEachIn(static_cast<size_t>(p) + 1, static_cast<size_t>(p + len),
+                 [&](const TZqCharPos& c) {
+                   // A character of no height adds nothing to the three.
+                   const int32_t ch = c.Height;
+                   const int32_t b = std::min<int32_t>(c.BASE, ch);
+                   widths += c.Width;
+                   height = std::max(height, ch);
+                   base = std::max(base, b);
+                   descent = std::max(descent, ch - b);
+                 });
+    // The characters' widths never fall below nought: the line is widest
+    // at its end.
+    st.char_x += widths;
+    st.line_height = height;
+    st.line_base = base;
+    st.line_descent = descent;
+    st.line_width = std::max(0, st.char_x - st.line_ref.x);
+    st.line_chars = len;
+    st.par_chars += len;
+    TLine& line = par->Lines[st.line_index];
+    line.CharPLen = len;
+    line.Height = was.Height;
+    p += len;
+    lineEnd = p;
+    ++ZqFormatterCounts.lines_replayed;
+  }
+  return p;
+}
+
 // ============================================================= the loop
 
 void TZqFormatRun::LayoutTextLines(TParagraph* par) {
@@ -540,6 +675,29 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
   const char16_t* text = par->CharItem.data();
   const bool hyphenation =
       (ctx.options & zqUseHyphenation) != 0 && !par->prop.Contains(paprDisableHyphenation);
+  // An unchanged paragraph in a speed layout places its lines again as
+  // they were (a layout of the whole text breaks every line anew). A
+  // further attempt at the same paragraph after a rollback takes the lines
+  // kept from the first.
+  int32_t availFirst = 0;
+  int32_t availOther = 0;
+  const uint64_t inputs = LineInputs(par, hyphenation, availFirst, availOther);
+  bool replay = false;
+  if (inputs != 0 && ctx.speed) {
+    if (replay_par == par && replay_inputs == inputs &&
+        LinesKey(par, replay_lines, inputs) == replay_key) {
+      replay = true;
+    } else if (par->FLineKey != 0 && par->FLineKey == LineKey(par, inputs)) {
+      replay_lines = par->Lines;
+      replay_par = par;
+      replay_inputs = inputs;
+      replay_key = par->FLineKey;
+      replay = true;
+    }
+  }
+  if (!replay) replay_par = nullptr;
+  par->FLineKey = 0;
+  bool keyable = inputs != 0;
   const bool hiddenMode = ctx.doc->UseCAfsHiddenTextMode;
   const bool hasAttr = !par->CharAttr.empty();
   const bool hasObjects = !par->_CharObjectIndex.empty() && ctx.engine != nullptr;
@@ -564,8 +722,22 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
   int32_t lastWidth = 0;
   int32_t lineEnd = 0;
   int32_t p = 0;
+  // A line the replay opened and left to the loop.
+  bool open = false;
+  if (replay) {
+    bool stop = false;
+    p = ReplayLines(par, replay_lines, availFirst, availOther, open, stop, lineEnd);
+    if (stop) {
+      stoppedEarly = true;
+      p = n;
+    }
+  }
+  const bool replayedAll = replay && p >= n && !stoppedEarly;
+  if (!replayedAll) replay_par = nullptr;
+  const int32_t loopFrom = p;
   while (p < n) {
     const char16_t c = text[p];
+    if (c == 9) keyable = false;
     // 5. Measure.
     int32_t w = cp[static_cast<size_t>(p)].Width;
     int32_t h = cp[static_cast<size_t>(p)].Height;
@@ -596,7 +768,11 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
         } else {
           fits = st.char_x + w <= st.wrap_x;
         }
-        if (fits && h > st.line_height && st.y + h + prop.footerheight > st.bottom) fits = false;
+        if (fits && h > st.line_height && st.y + h + prop.footerheight > st.bottom) {
+          // Where a line ends now hangs on where it stands.
+          fits = false;
+          keyable = false;
+        }
       }
       if (!fits) {
         // 8. The line ends at its last break opportunity, else before p.
@@ -640,11 +816,15 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
       }
     }
     if (newLine) {
-      bool stop = false;
-      StartNewLine(par, p, h, stop);
-      if (stop) {
-        stoppedEarly = true;
-        break;
+      const bool opened = open;
+      open = false;
+      if (!opened) {
+        bool stop = false;
+        StartNewLine(par, p, h, stop);
+        if (stop) {
+          stoppedEarly = true;
+          break;
+        }
       }
       newLine = false;
       lastWidth = 0;
@@ -652,7 +832,10 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
         w = cp[static_cast<size_t>(p)].Width;
         h = cp[static_cast<size_t>(p)].Height;
       }
-      if (st.line_index == 0 && p == 0) AutoDecimalTab(par);
+      if (!opened && st.line_index == 0 && p == 0) AutoDecimalTab(par);
+      if (st.wrap_x - st.line_text_start != (st.line_index == 0 ? availFirst : availOther)) {
+        keyable = false;
+      }
       if (c == 9 && !hiddenChar) {
         tabBreak = false;
         PlaceTab(par, p, tabBreak);
@@ -764,9 +947,11 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
     }
     ++p;
   }
-  // A paragraph ending in a line break gets an empty last line.
+  ZqFormatterCounts.chars_broken += static_cast<uint64_t>(std::max(0, n - loopFrom));
+  // A paragraph ending in a line break gets an empty last line. Lines
+  // placed again are aligned already.
   if (!stoppedEarly && n > 0 && text[n - 1] == 10 && st.line_index >= 0) {
-    if (st.alignment != 0 && st.alignment != 3) AlignLine(st.alignment, n);
+    if (st.alignment != 0 && st.alignment != 3 && !replayedAll) AlignLine(st.alignment, n);
     bool stop = false;
     StartNewLine(par, n, std::max<int32_t>(cp[static_cast<size_t>(n - 1)].Height, nominal), stop);
     if (!stop) {
@@ -781,8 +966,19 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
     const bool justify =
         st.alignment == 3 &&
         (stoppedEarly || (ctx.options & (zqJustifySoftLinebreaks | zqJustifyHardLinebreaks)) != 0);
-    if (st.alignment == 1 || st.alignment == 2 || justify) AlignLine(st.alignment, lineEnd);
+    if ((st.alignment == 1 || st.alignment == 2 || justify) && !replayedAll) {
+      AlignLine(st.alignment, lineEnd);
+    }
   }
   par->LimitLines(st.line_index + 1);
   st.line_extra = st.space_after;
+  if (replayedAll) {
+    // Nothing of the paragraph was written: its key holds again when the
+    // lines came out as they were.
+    if (SameLines(par->Lines, replay_lines)) par->FLineKey = replay_key;
+    return;
+  }
+  // The records written while measuring and breaking go.
+  par->CharPos.Trim();
+  if (keyable && !stoppedEarly) par->FLineKey = LineKey(par, inputs);
 }

@@ -387,8 +387,6 @@ bool TZqFormatRun::StandardParagraph(TParagraph*& par, bool& firstStandard) {
         LayoutEmptyParagraph(par);
       } else {
         LayoutTextLines(par);
-        // The records written while measuring and breaking go.
-        par->CharPos.Trim();
       }
     }
     // 22. Children.

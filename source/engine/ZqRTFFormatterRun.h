@@ -144,6 +144,20 @@ public:
   // ---------------------------------------------------- breaking (Break)
   void LayoutEmptyParagraph(TParagraph* par);
   void LayoutTextLines(TParagraph* par);
+  // What breaking the lines of par reads besides its text, measures and
+  // lines, hashed; 0 when its lines are always broken anew. availFirst and
+  // availOther receive the room of its first and further lines.
+  uint64_t LineInputs(TParagraph* par, bool hyphenation, int32_t& availFirst,
+                      int32_t& availOther);
+  // The key of par's lines under those inputs (TParagraph::FLineKey).
+  static uint64_t LineKey(const TParagraph* par, uint64_t inputs);
+  // Places the lines of an unchanged paragraph again from lines: each
+  // line goes where the breaking loop would put it, with the measures of
+  // its characters, without breaking it anew. Answers the character the
+  // breaking loop goes on from, with its line already opened (open), or
+  // n when every line was placed.
+  int32_t ReplayLines(TParagraph* par, const std::vector<TLine>& lines, int32_t availFirst,
+                      int32_t availOther, bool& open, bool& stop, int32_t& lineEnd);
 
   // --------------------------------------------------- pages (Pages)
   bool NextRect(bool makeRoom, int32_t step = 0);
@@ -241,6 +255,13 @@ public:
   // Inline images of the open line: character and the page's image count
   // before it.
   std::vector<std::pair<int32_t, int32_t>> line_images;
+  // The lines of the paragraph being replayed, kept for a further attempt
+  // at it after a keep rule rolled it back: nothing of it was written
+  // since (nil: none).
+  TParagraph* replay_par = nullptr;
+  uint64_t replay_inputs = 0;
+  uint64_t replay_key = 0;
+  std::vector<TLine> replay_lines;
   int32_t start_area_w = 0;
   int32_t snap_page_counter = -1;
   int32_t snap_section_page_counter = -1;

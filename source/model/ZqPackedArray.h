@@ -26,6 +26,41 @@
 
 #include "source/model/ZqBulkAllocator.h"
 
+// A quick hash of n bytes, eight at a time, carried on from seed.
+inline uint64_t ZqHashMix(uint64_t h, uint64_t v) {
+  h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 31);
+}
+inline uint64_t ZqHashBytes(uint64_t seed, const void* data, size_t n) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  uint64_t h = ZqHashMix(seed, n);
+  size_t i = 0;
+  if (n >= 32) {
+    // Four lanes side by side, so that the multiplications overlap.
+    uint64_t lanes[4] = {h, h ^ 0x243F6A8885A308D3ull, h ^ 0x13198A2E03707344ull,
+                         h ^ 0xA4093822299F31D0ull};
+    for (; i + 32 <= n; i += 32) {
+      for (int k = 0; k < 4; ++k) {
+        uint64_t v;
+        std::memcpy(&v, bytes + i + 8 * k, 8);
+        lanes[k] = ZqHashMix(lanes[k], v);
+      }
+    }
+    h = ZqHashMix(ZqHashMix(lanes[0], lanes[1]), ZqHashMix(lanes[2], lanes[3]));
+  }
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, bytes + i, 8);
+    h = ZqHashMix(h, v);
+  }
+  if (i < n) {
+    uint64_t v = 0;
+    std::memcpy(&v, bytes + i, n - i);
+    h = ZqHashMix(h, v);
+  }
+  return h;
+}
+
 template <class T>
 class TZqPackedArray {
   static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8);
@@ -229,6 +264,42 @@ public:
       if (hit[IndexAt(i)] != 0) return i;
     }
     return to;
+  }
+
+  // Calls f with the value of each entry of [from, to), in order.
+  template <class F>
+  void ForEachIn(size_t from, size_t to, F&& f) const {
+    if (from >= to) return;
+    const T* values = FValues.data();
+    const uint8_t* index = FIndex.data();
+    switch (FLog) {
+      case 1:
+        for (size_t i = from; i < to; ++i) f(values[(index[i >> 2] >> ((i & 3) << 1)) & 3u]);
+        break;
+      case 2:
+        for (size_t i = from; i < to; ++i) f(values[(index[i >> 1] >> ((i & 1) << 2)) & 15u]);
+        break;
+      case 3:
+        for (size_t i = from; i < to; ++i) f(values[index[i]]);
+        break;
+      case 4:
+        for (size_t i = from; i < to; ++i) {
+          uint16_t v;
+          std::memcpy(&v, index + i * 2, 2);
+          f(values[v]);
+        }
+        break;
+      default:
+        for (size_t i = from; i < to; ++i) f(values[IndexAt(i)]);
+        break;
+    }
+  }
+
+  // A hash of what the array holds as stored: equal arrays stored alike
+  // hash alike; an array whose table was compacted since may not.
+  uint64_t Fingerprint(uint64_t seed) const {
+    seed = ZqHashBytes(seed ^ (FSize << 3) ^ FLog, FIndex.data(), FIndex.size());
+    return ZqHashBytes(seed, FValues.data(), FValues.size() * sizeof(T));
   }
 
   bool operator==(const TZqPackedArray& other) const {

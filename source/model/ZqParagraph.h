@@ -699,6 +699,10 @@ public:
   int32_t CharCount = 0;
   int32_t CharMax = 0;
   std::vector<TLine> Lines;
+  // Set by the page formatter when it made the lines: a hash of the text,
+  // its measures, the lines and what the breaking read besides (0: none).
+  // While it still matches, the lines are what breaking again would make.
+  uint64_t FLineKey = 0;
   uint16_t _DefaultHeight = 0;
   uint16_t _DefaultBase = 0;
   uint16_t _DefaultWidth = 0;

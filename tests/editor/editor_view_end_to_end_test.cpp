@@ -23,8 +23,10 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/engine/ZqRTFFormatter.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqVirtPage.h"
 #include "tests/editor/editor_test_support.h"
@@ -486,6 +488,160 @@ TEST_F(ViewEndToEnd, ALineGainedByTypingLeavesThePagesAsAWholeLayout) {
       Pump();
       EXPECT_EQ(body->PageList().Count(), pages);
       EXPECT_TRUE(typedLayout == LayoutOf(body));
+    }
+  }
+}
+
+namespace {
+
+// A 40 x 20 pixel picture shown 800 x 400 twips.
+const char* const kSmallPicture =
+    "{\\pict\\pngblip\\picw40\\pich20\\picwgoal800\\pichgoal400\n"
+    "89504e470d0a1a0a0000000d49484452000000280000001408020000007024e8ec0000002449444154789c63"
+    "38612337208861d4e2518b472d1eb578d4e2518b472d1eb578e4580c008a568a6e689cd0720000000049454e"
+    "44ae426082}";
+
+// Everything a layout writes that the window and the caret read: every
+// page with its placed lines and pictures, every paragraph's lines and
+// the x offsets of its characters.
+std::vector<int64_t> FullLayoutOf(TZqRTFDataBlock* body) {
+  std::vector<int64_t> v;
+  std::vector<const TParagraph*> pars;
+  for (const TParagraph* p = body->FirstPar(); p != nullptr; p = p->Next()) pars.push_back(p);
+  auto parIndex = [&](const TParagraph* par) -> int64_t {
+    for (size_t i = 0; i < pars.size(); ++i) {
+      if (pars[i] == par) return static_cast<int64_t>(i);
+    }
+    return par == nullptr ? -1 : -2;
+  };
+  TZqVirtPageList& pages = body->PageList();
+  for (int i = 0; i < pages.Count(); ++i) {
+    const TZqVirtPage* page = pages.Get(i);
+    if (page == nullptr) continue;
+    v.insert(v.end(), {-100, i, parIndex(page->FStartPar), page->FLastPrintedYPos,
+                       page->FLastPrintedXPos, page->LineCount(), page->ImageRefCount(),
+                       page->FPagenrAsDefined});
+    for (int k = 0; k < page->LineCount(); ++k) {
+      const TZqVirtPageImageLineRef& l = page->fLineRes[static_cast<size_t>(k)];
+      v.insert(v.end(), {parIndex(l.Par), l.LineNr, l.NextLineNr, l.lineflags, l.txoff, l.x, l.Y,
+                         l.w, l.h, l.table_col, l.extrah, l.tybase, l.column_set,
+                         l.rectset_nr});
+    }
+    for (int k = 0; k < page->ImageRefCount(); ++k) {
+      TZqVirtPageImage* image = const_cast<TZqVirtPage*>(page)->GetImageRef(k);
+      v.insert(v.end(), {image->x, image->y, image->w, image->h});
+    }
+  }
+  for (const TParagraph* p : pars) {
+    v.insert(v.end(), {-200, p->LineStartNr(), p->pagenr, p->LineCount()});
+    for (const TLine& line : p->Lines) {
+      v.insert(v.end(), {line.CharStart, line.CharPLen, line.RectWidth, line.PartXoff,
+                         line.PageNum, line.Height, line.BASE, line.PageLineNr});
+    }
+    for (int32_t k = 0; k < p->CharCount && static_cast<size_t>(k) < p->CharPos.size(); ++k) {
+      const TZqCharPos pos = p->CharPos[static_cast<size_t>(k)];
+      v.insert(v.end(), {pos.xoff, pos.Width, pos.Height, pos.BASE});
+    }
+  }
+  return v;
+}
+
+// Where two layout pictures first differ, for the message.
+size_t FirstDifference(const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  return i;
+}
+
+}  // namespace
+
+// A key that gives a paragraph near the start of text without page breaks
+// another line, and the backspaces that take it away, move a line across
+// every later page boundary. The paragraphs behind keep their lines and are
+// placed again, not broken anew; the pages, the lines and the characters'
+// positions still come out as a layout of the whole text makes them: with
+// widow and orphan control or without, paragraphs kept with the next,
+// centred, right and justified text, larger letters within a line, line
+// breaks, footnotes and a picture.
+TEST_F(ViewEndToEnd, FlowingTextPlacedAgainIsAWholeLayout) {
+  const char* kinds[] = {"\\keepn\\fs32 ",
+                         "\\qc ",
+                         "\\qj ",
+                         "\\qr ",
+                         "",
+                         "\\qj ",
+                         "",
+                         "\\qc "};
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs24 ";
+  for (int p = 0; p < 240; ++p) {
+    rtf += std::string("\\pard\\plain\\fs24 ") + kinds[p % 8];
+    rtf += "Paragraph " + std::to_string(p + 1) +
+           " with words that fill a line of ordinary text on the page";
+    if (p % 8 == 4) rtf += ", then {\\fs44 larger letters} within a line";
+    if (p % 8 == 6) rtf += ",\\line after a line break";
+    if (p % 8 != 0) {
+      rtf += ", and a few more words that carry the paragraph on to a second line and, "
+             "now and then, to a third line of the page.";
+    }
+    if (p % 37 == 5) rtf += " A note{\\super\\chftn{\\footnote\\chftn\\pard\\plain A note.}} here.";
+    if (p % 41 == 9) rtf += std::string(" A picture ") + kSmallPicture + " in the line.";
+    rtf += "\\par ";
+  }
+  Open(rtf + "}", 1000, 800);
+  TZqRTFEnginePaint* engine = editor.Memo();
+  TZqRTFDataBlock* body = engine->Body();
+  for (const uint32_t options : {0u, static_cast<uint32_t>(zqfAvoidWidows | zqfAvoidOrphans)}) {
+    SCOPED_TRACE(options == 0 ? "no widow control" : "widow and orphan control");
+    TZqRTFDataCollectionBase* doc = editor.RTFData();
+    doc->SetFormatOptionsEx((doc->FormatOptionsEx() & ~(zqfAvoidWidows | zqfAvoidOrphans)) |
+                            options);
+    editor.ReformatAll(false, true);
+    Pump();
+    ASSERT_GE(body->PageList().Count(), 15);
+    TParagraph* par = body->FirstPar();
+    for (int i = 0; i < 10 && par->NextPar() != nullptr; ++i) par = par->NextPar();
+    editor.SetFocus();
+    engine->Cursor()->MoveTo(par, 5);
+    engine->ShowCursor();
+    Pump();
+    const int32_t lines = par->LineCount();
+    for (const bool gain : {true, false}) {
+      SCOPED_TRACE(gain ? "line gained" : "line lost");
+      int keys = 0;
+      uint64_t broken = 0;
+      uint64_t replayed = 0;
+      while ((gain ? par->LineCount() <= lines : par->LineCount() > lines) && keys < 200) {
+        const TZqFormatterCounts before = ZqFormatterCounts;
+        QTest::keyClick(editor.Widget(), gain ? Qt::Key_W : Qt::Key_Backspace);
+        ++keys;
+        Pump();
+        editor.Update();
+        broken = ZqFormatterCounts.chars_broken - before.chars_broken;
+        replayed = ZqFormatterCounts.lines_replayed - before.lines_replayed;
+      }
+      if (gain) {
+        ASSERT_GT(par->LineCount(), lines);
+      } else {
+        ASSERT_EQ(par->LineCount(), lines);
+      }
+      // The key that moved every later page's lines placed most of them
+      // again: it broke the characters of a few paragraphs, not of the text.
+      int64_t total = 0;
+      for (TParagraph* p = body->FirstPar(); p != nullptr; p = p->NextPar()) total += p->CharCount;
+      EXPECT_GT(replayed, 200u);
+      EXPECT_LT(static_cast<int64_t>(broken), total / 8) << total;
+      const std::vector<int64_t> typed = FullLayoutOf(body);
+      const QImage picture = Grab();
+      editor.ReformatAll(false, true);
+      Pump();
+      const std::vector<int64_t> whole = FullLayoutOf(body);
+      EXPECT_TRUE(typed == whole) << "first difference at " << FirstDifference(typed, whole)
+                                  << " of " << whole.size();
+      engine->_DBufferIsValid = false;
+      editor.Invalidate();
+      Pump();
+      editor.Update();
+      EXPECT_EQ(picture, Grab());
     }
   }
 }

@@ -3,6 +3,7 @@
 // numbering and the driver's passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -889,4 +890,66 @@ TEST(FormatterDriverTest, LongPagesKeepTheirLinesInOrderAcrossGrowth) {
     EXPECT_EQ(d.Page(1)->LineCount(), c.linesPerPage);
     checkPages();
   }
+}
+
+namespace {
+
+// The lines of every page and of every paragraph, as a layout leaves them.
+std::vector<int64_t> FormatterLayoutPicture(LayoutDoc& d) {
+  std::vector<int64_t> v;
+  std::vector<const TParagraph*> pars;
+  for (const TParagraph* p = d.body->FirstPar(); p != nullptr; p = p->NextPar()) pars.push_back(p);
+  for (int32_t i = 0; i < d.Pages(); ++i) {
+    const TZqVirtPage* page = d.Page(i);
+    v.insert(v.end(), {-1, i, page->LineCount(), page->FLastPrintedXPos, page->FLastPrintedYPos});
+    for (int32_t k = 0; k < page->LineCount(); ++k) {
+      const TZqVirtPageImageLineRef& l = page->fLineRes[static_cast<size_t>(k)];
+      const auto at = std::find(pars.begin(), pars.end(), l.Par);
+      v.insert(v.end(), {at - pars.begin(), l.LineNr, l.x, l.Y, l.w, l.h, l.txoff, l.tybase});
+    }
+  }
+  for (const TParagraph* p : pars) {
+    for (const TLine& line : p->Lines) {
+      v.insert(v.end(), {-2, line.CharStart, line.CharPLen, line.Height, line.BASE,
+                         line.PageNum});
+    }
+  }
+  return v;
+}
+
+}  // namespace
+
+// A speed layout places the lines of paragraphs that did not change again
+// as they were, but not a line that holds a letter higher than its first
+// when the line moved down to where that letter no longer fits: there the
+// line ends before the letter, as a layout of the whole text ends it.
+TEST(FormatterDriverTest, UnchangedLinesPlacedAgainEndBeforeALetterThatNoLongerFits) {
+  LayoutDoc d;
+  FormatterSmallPage(d);
+  TParagraph* first = d.Add(u"abc");
+  for (int32_t i = 0; i < 7; ++i) d.Add(u"abc");
+  TParagraph* tall = d.Add(u"abcdefghi abcdefghi");
+  for (int32_t i = 0; i < 12; ++i) d.Add(u"abc");
+  d.Layout();
+  // The fourth letter stands twice as high as the others; its line on
+  // the last but one line of page 1 still fits.
+  TZqCharPos high = tall->CharPos[3];
+  high.Height = 2 * kCharHeight;
+  high.BASE = 2 * kCharHeight - 4;
+  tall->CharPos.Set(3, high);
+  d.Layout();
+  ASSERT_EQ(tall->pagenr, 0);
+  ASSERT_EQ(tall->Lines[0].CharPLen, 10);
+  // The first paragraph gains a line and pushes the high line down by one.
+  first->Insert(0, u"xxxxxxxxxxxx", 0);
+  first->prop.Include(paprMustInit);
+  const TZqFormatterCounts before = ZqFormatterCounts;
+  d.body->Reformat(1, d.Pages(), nullptr, nullptr);
+  ASSERT_TRUE(d.doc.LastReformatWasSpeedReformat);
+  EXPECT_GT(ZqFormatterCounts.lines_replayed - before.lines_replayed, 10u);
+  EXPECT_EQ(tall->Lines[0].CharPLen, 3);
+  const std::vector<int64_t> speed = FormatterLayoutPicture(d);
+  d.Layout();
+  EXPECT_EQ(tall->Lines[0].CharPLen, 3);
+  EXPECT_TRUE(speed == FormatterLayoutPicture(d));
 }

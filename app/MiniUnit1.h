@@ -1,0 +1,146 @@
+// The program's main window: two editors over one shared document (the
+// upper one full height, the lower one a split view), the page thumbnails
+// at the left, the ruler, the toolbar and the strip of paragraph styles at
+// the top, the bookmark panel at the right and the status line at the
+// bottom. The window owns the shared document and its properties; the
+// editors, the preview and the style strip only borrow them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/qt/controls.h"
+#include "platform/rtl/types.h"
+
+class QAction;
+class QObject;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QStatusBar;
+class TCustomActionList;
+class TPopupMenu;
+class TQuorvexCustomEditContolAction;
+class TZqBulletDlg;
+class TZqDialogCollection;
+class TZqImageList;
+class TZqLanguageControl;
+class TZqManageHeaderFooterDlg;
+class TZqOneStyleDlg;
+class TZqPagePropDlg;
+class TZqParagraphBorderDlgEx;
+class TZqParagraphPropDlg;
+class TZqPreview;
+class TZqPreviewDlg;
+class TZqRTFDataCollection;
+class TZqRTFProps;
+class TZqRTFStorage;
+class TZqReportBandsDialog;
+class TZqRichText;
+class TZqRuler;
+class TZqSearchReplaceDlg;
+class TZqStyleDlg;
+class TZqStyleScroller;
+class TZqSuperMerge;
+class TZqSymbolDlgEx;
+class TZqTabDlg;
+class TZqTableDlg;
+class TZqToolbar;
+
+// The start document, built into the program: text in the QVX format.
+AnsiString ZqMiniEdStartDocument();
+
+class TZqMiniEd : public TWinControl {
+public:
+  explicit TZqMiniEd(TComponent* AOwner);
+  ~TZqMiniEd() override;
+
+  // Shows the window. The first showing loads the start document into
+  // the shared document; later ones (a restore after minimising among
+  // them) keep what the user has written.
+  void ShowWindow();
+  // Minimises the window and restores it again.
+  void Minimize();
+  void Restore();
+
+  // ---- the form's components ----
+  QMenuBar* MainMenu1 = nullptr;
+  TWinControl* MenuHost = nullptr;
+  TWinControl* Panel1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  TZqToolbar* ZqToolbar1 = nullptr;
+  TZqStyleScroller* ZqStyleScroller1 = nullptr;
+  TZqPreview* ZqPreview1 = nullptr;
+  TWinControl* Splitter2 = nullptr;
+  TWinControl* EditPanel = nullptr;
+  TZqRuler* ZqRuler1 = nullptr;
+  TZqRichText* ZqRichText1 = nullptr;
+  TWinControl* Splitter1 = nullptr;
+  TZqRichText* ZqRichText2 = nullptr;
+  TWinControl* GroupBox1 = nullptr;
+  QListWidget* BookList = nullptr;
+  QPushButton* InsBookmark = nullptr;
+  TWinControl* StatusBar1 = nullptr;
+  QStatusBar* StatusLine = nullptr;
+
+  std::unique_ptr<TZqDialogCollection> ZqDialogCollection1;
+  std::unique_ptr<TZqManageHeaderFooterDlg> ZqManageHeaderFooterDlg1;
+  std::unique_ptr<TZqSymbolDlgEx> ZqSymbolDlgEx1;
+  std::unique_ptr<TZqPagePropDlg> ZqPagePropDlg1;
+  std::unique_ptr<TZqTabDlg> ZqTabDlg1;
+  std::unique_ptr<TZqParagraphPropDlg> ZqParagraphPropDlg1;
+  std::unique_ptr<TZqBulletDlg> ZqBulletDlg1;
+  std::unique_ptr<TZqStyleDlg> ZqStyleDlg1;
+  std::unique_ptr<TZqOneStyleDlg> ZqOneStyleDlg1;
+  std::unique_ptr<TZqParagraphBorderDlgEx> ZqParagraphBorderDlgEx1;
+  std::unique_ptr<TZqPreviewDlg> ZqPreviewDlg1;
+  std::unique_ptr<TZqReportBandsDialog> ZqReportBandsDialog1;
+  std::unique_ptr<TZqSearchReplaceDlg> ZqSearchReplaceDlg1;
+  std::unique_ptr<TZqTableDlg> ZqTableDlg1;
+  std::unique_ptr<TZqSuperMerge> ZqSuperMerge1;
+  std::unique_ptr<TZqLanguageControl> ZqLanguageControl1;
+  std::unique_ptr<TZqRTFStorage> ZqRTFStorage1;
+  std::unique_ptr<TZqImageList> ZqImageList2;
+  std::unique_ptr<TCustomActionList> ActionList1;
+  TQuorvexCustomEditContolAction* QuorvexCustomEditContolAction1 = nullptr;
+  std::unique_ptr<TPopupMenu> GraphicPopupMenu;
+
+  // Menu items that the window's own code reads or fills.
+  QMenu* InsTextobject = nullptr;
+  QAction* StyleScroller1 = nullptr;
+  QAction* Syncronize1 = nullptr;
+  QAction* Bookmarklist1 = nullptr;
+
+  // ---- fields ----
+  int32_t iMergeRun = 0;
+  // The shared document and its properties; nil until an editor asks.
+  TZqRTFDataCollection* RTFData = nullptr;
+  TZqRTFProps* RTFDataProps = nullptr;
+  // How often the shared document was made (once for the window's life).
+  int32_t DocumentsMade() const { return FDocumentsMade; }
+  bool StartDocumentLoaded() const { return FStartDocumentLoaded; }
+
+  // ---- handlers ----
+  void ZqRichText1InitializeRTFDataObject(TObject* Sender, TZqRTFDataCollection*& RTFDataObject,
+                                          TZqRTFProps*& RTFPropsObject);
+  void ZqRichText1AfterLoadText(TObject* Sender);
+  void DoChangeCursorPos(TObject* Sender);
+  void FormShow();
+
+private:
+  friend class TZqMiniEdShowFilter;
+  void BuildForm();
+  void BuildMenu();
+  void FormCreate();
+  void FormDestroy();
+  void LayOutBanner();
+  void LayOutBookmarks();
+
+  int32_t FDocumentsMade = 0;
+  bool FStartDocumentLoaded = false;
+  std::unique_ptr<QObject> FShowFilter;
+  bool FCreated = false;
+};

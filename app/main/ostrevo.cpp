@@ -1,0 +1,30 @@
+// ostrevo: the word processor's main window. The program reads no command
+// line; files open through File > Load or by dropping them on the window.
+#include <QApplication>
+
+#include "app/MiniUnit1.h"
+#include "source/editor/ZqCTRRich.h"
+#include "platform/qt/message_queue.h"
+#include "platform/rtl/unit_startup.h"
+
+int main(int argc, char** argv) {
+  // The application object comes before the units and is never destroyed:
+  // at exit it would go after the window layer's own objects, which it
+  // still reaches.
+  static int qtArgc = argc;
+  static QApplication* application = new QApplication(qtArgc, argv);
+
+  // The one explicit start-up: every unit of the linked layers, in order.
+  RegisterLinkedUnits();
+  StartUnits();
+  Application().SetTitle(u"Ostrevo");
+  int result = 0;
+  {
+    TZqMiniEd window(nullptr);
+    window.ShowWindow();
+    window.ZqRichText1->SetFocus();
+    result = application->exec();
+  }
+  FinishUnits();
+  return result;
+}

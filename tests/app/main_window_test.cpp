@@ -1,0 +1,170 @@
+// The main window on the offscreen platform: two editors, the page
+// thumbnails, the ruler, the toolbar and the style strip over one shared
+// document; what is typed in one pane is in the other, and minimising and
+// restoring keeps it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "app/MiniUnit1.h"
+#include "controls/ZqCTRStyleScroller.h"
+#include "controls/ZqRuler.h"
+#include "controls/ZqTbar.h"
+#include "platform/qt/message_queue.h"
+#include "platform/rtl/utf.h"
+#include "source/editor/ZqCTRMemoPreview.h"
+#include "source/editor/ZqCTRRich.h"
+#include "source/engine/ZqRTFEngineEdit.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+
+namespace {
+
+void PumpMainWindow() {
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    Application().ProcessMessages();
+  }
+}
+
+std::string TextOf(TZqRichText& editor) { return Utf8Encode(editor.AsString()); }
+
+class MainWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Window = std::make_unique<TZqMiniEd>(nullptr);
+    Window->ShowWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window->Widget()));
+    PumpMainWindow();
+  }
+  void TearDown() override { Window.reset(); }
+
+  void TypeInto(TZqRichText& editor, const char* text) {
+    editor.SetFocus();
+    PumpMainWindow();
+    QTest::keyClicks(editor.Widget(), text);
+    PumpMainWindow();
+  }
+
+  std::unique_ptr<TZqMiniEd> Window;
+};
+
+TEST_F(MainWindow, EveryPaneShowsTheOneSharedDocument) {
+  TZqMiniEd& w = *Window;
+  ASSERT_NE(w.RTFData, nullptr);
+  ASSERT_NE(w.RTFDataProps, nullptr);
+  EXPECT_EQ(w.RTFData->RTFProps(), w.RTFDataProps);
+  // Both editors asked; the window made the document once.
+  EXPECT_EQ(w.ZqRichText1->RTFData(), w.RTFData);
+  EXPECT_EQ(w.ZqRichText2->RTFData(), w.RTFData);
+  EXPECT_EQ(w.DocumentsMade(), 1);
+  EXPECT_EQ(w.ZqPreview1->ZqRichText(), w.ZqRichText1);
+  EXPECT_EQ(w.ZqPreview1->RTFData(), w.RTFData);
+  // The style strip keeps a document of its own over the shared styles.
+  EXPECT_NE(w.ZqStyleScroller1->RTFData(), w.RTFData);
+  EXPECT_EQ(w.ZqStyleScroller1->RTFData()->RTFProps(), w.RTFDataProps);
+  // The tool controls serve both editors.
+  for (TZqRichText* editor : {w.ZqRichText1, w.ZqRichText2}) {
+    EXPECT_EQ(editor->ZqToolBar(), w.ZqToolbar1);
+    EXPECT_EQ(editor->ZqDialogCollection(), w.ZqDialogCollection1.get());
+  }
+  // Everything is on the window, in its place: the toolbar and the strip
+  // above the editors, the ruler above the upper pane, the lower pane
+  // below it and the thumbnails at the left.
+  for (TWinControl* part : std::initializer_list<TWinControl*>{
+           w.ZqToolbar1, w.ZqStyleScroller1, w.ZqPreview1, w.ZqRuler1, w.ZqRichText1,
+           w.ZqRichText2}) {
+    SCOPED_TRACE(Utf8Encode(part->Name()));
+    EXPECT_TRUE(part->Widget()->isVisible());
+    EXPECT_GT(part->Width(), 0);
+    EXPECT_GT(part->Height(), 0);
+  }
+  EXPECT_LT(w.ZqToolbar1->Top(), w.ZqStyleScroller1->Top());
+  EXPECT_EQ(w.ZqRuler1->Top(), 0);
+  EXPECT_LT(w.ZqRichText1->Top(), w.ZqRichText2->Top());
+  EXPECT_EQ(w.ZqRichText2->Height(), 220);
+  EXPECT_EQ(w.ZqPreview1->Left(), 0);
+  EXPECT_EQ(w.ZqPreview1->Width(), 100);
+  EXPECT_FALSE(w.GroupBox1->Visible());
+  // The first showing loaded the start document.
+  EXPECT_TRUE(w.StartDocumentLoaded());
+  EXPECT_NE(TextOf(*w.ZqRichText1).find("Welcome to Ostrevo"), std::string::npos);
+}
+
+TEST_F(MainWindow, ASecondRequestForTheDocumentGetsTheSameObject) {
+  TZqMiniEd& w = *Window;
+  TZqRTFDataCollection* const data = w.RTFData;
+  TZqRTFProps* const props = w.RTFDataProps;
+  for (TZqRichText* editor : {w.ZqRichText2, w.ZqRichText1}) {
+    TZqRTFDataCollection* handed = nullptr;
+    TZqRTFProps* propsOut = nullptr;
+    w.ZqRichText1InitializeRTFDataObject(editor, handed, propsOut);
+    EXPECT_EQ(handed, data);
+    EXPECT_EQ(propsOut, nullptr);
+  }
+  EXPECT_EQ(w.RTFDataProps, props);
+  EXPECT_EQ(w.DocumentsMade(), 1);
+}
+
+TEST_F(MainWindow, TextTypedInTheLowerPaneIsInTheUpperOne) {
+  TZqMiniEd& w = *Window;
+  TypeInto(*w.ZqRichText2, "Zebra");
+  EXPECT_NE(TextOf(*w.ZqRichText1).find("Zebra"), std::string::npos);
+  EXPECT_TRUE(w.ZqRichText1->Modified() || w.ZqRichText2->Modified());
+  TypeInto(*w.ZqRichText1, "Yak");
+  EXPECT_NE(TextOf(*w.ZqRichText2).find("Yak"), std::string::npos);
+}
+
+TEST_F(MainWindow, MinimisingAndRestoringKeepsTheTypedText) {
+  TZqMiniEd& w = *Window;
+  TypeInto(*w.ZqRichText1, "Quagga");
+  ASSERT_NE(TextOf(*w.ZqRichText1).find("Quagga"), std::string::npos);
+  for (int round = 0; round < 2; ++round) {
+    w.Minimize();
+    PumpMainWindow();
+    w.Restore();
+    PumpMainWindow();
+    // A hide and a new showing too.
+    w.Widget()->hide();
+    PumpMainWindow();
+    w.ShowWindow();
+    PumpMainWindow();
+  }
+  EXPECT_NE(TextOf(*w.ZqRichText1).find("Quagga"), std::string::npos);
+  EXPECT_NE(TextOf(*w.ZqRichText2).find("Quagga"), std::string::npos);
+}
+
+// The main menu's items, with the captions the user sees.
+TEST_F(MainWindow, TheMainMenuHoldsItsItems) {
+  TZqMiniEd& w = *Window;
+  std::vector<std::string> tops;
+  for (QAction* action : w.MainMenu1->actions()) tops.push_back(action->text().toStdString());
+  EXPECT_EQ(tops, (std::vector<std::string>{"File", "View", "Insert", "Demo"}));
+  std::vector<std::string> fields;
+  std::vector<int> tags;
+  for (QAction* action : w.InsTextobject->actions()) {
+    fields.push_back(action->text().toStdString());
+    tags.push_back(action->data().toInt());
+  }
+  EXPECT_EQ(fields, (std::vector<std::string>{"PAGE", "NEXTPAGE", "PRIORPAGE", "NUMPAGES", "DATE",
+                                              "TIME", "SECTIONPAGES", "FORMCHECKBOX"}));
+  EXPECT_EQ(tags, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  // The style strip follows its View item; the bookmark panel its own.
+  ASSERT_TRUE(w.StyleScroller1->isChecked());
+  w.StyleScroller1->trigger();
+  EXPECT_FALSE(w.ZqStyleScroller1->Visible());
+  w.StyleScroller1->trigger();
+  EXPECT_TRUE(w.ZqStyleScroller1->Visible());
+  w.Bookmarklist1->trigger();
+  EXPECT_TRUE(w.GroupBox1->Visible());
+  EXPECT_TRUE(w.Bookmarklist1->isChecked());
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QWidget>
 
+#include <algorithm>
 #include <string_view>
 
 #include "controls/ZqActnStr.h"
@@ -59,6 +60,14 @@ AnsiString ZqMiniEdStartDocument() {
 
 namespace {
 
+void MakeWindows(TWinControl& control) {
+  for (int i = 0; i < control.ControlCount(); ++i) {
+    TWinControl* child = control.Controls(i);
+    child->HandleNeeded();
+    MakeWindows(*child);
+  }
+}
+
 const char kCaption[] = "Ostrevo Wordprocessing component with DOCX Support";
 const char kBanner[] = "  Ostrevo: word processing with RTF, QVX, DOCX, HTML and PDF";
 const char kStatus[] =
@@ -103,6 +112,13 @@ TZqMiniEd::TZqMiniEd(TComponent* AOwner) : TWinControl(AOwner) {
   SetClientSize(1062, 754);
   BuildForm();
   BuildMenu();
+  // The menu strip is as high as the menu bar wants, now that it has its
+  // items.
+  MenuHost->SetBounds(0, 0, 1062, std::max(MainMenu1->sizeHint().height(), 20));
+  // The form's window was made first (the menu bar and the labels live on
+  // it), so the controls placed on it later have none yet: they get theirs
+  // now, before the first showing.
+  MakeWindows(*this);
   FormCreate();
   FCreated = true;
   FShowFilter = std::make_unique<TZqMiniEdShowFilter>(this);
@@ -115,10 +131,6 @@ TZqMiniEd::~TZqMiniEd() {
 }
 
 void TZqMiniEd::BuildForm() {
-  QWidget* form = Widget();
-  form->setFont(QFont(QStringLiteral("Tahoma"), -1));
-  form->font();
-
   // The main menu sits on a strip of its own at the very top.
   MenuHost = new TWinControl(this);
   MenuHost->SetName(u"MenuHost");
@@ -126,7 +138,6 @@ void TZqMiniEd::BuildForm() {
   MenuHost->SetAlign(alTop);
   MainMenu1 = new QMenuBar(MenuHost->Widget());
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-  MenuHost->SetBounds(0, 0, 1062, MainMenu1->sizeHint().height());
   MenuHost->OnResize = [this](TObject*) {
     MainMenu1->setGeometry(0, 0, MenuHost->Width(), MenuHost->Height());
   };

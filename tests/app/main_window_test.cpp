@@ -7,10 +7,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QImage>
 #include <QMenuBar>
+#include <QPoint>
+#include <QRect>
 #include <QTest>
 #include <QWidget>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,11 +82,23 @@ TEST_F(MainWindow, EveryPaneShowsTheOneSharedDocument) {
   // Everything is on the window, in its place: the toolbar and the strip
   // above the editors, the ruler above the upper pane, the lower pane
   // below it and the thumbnails at the left.
+  // The window's picture holds each of them: every part has its window
+  // and paints more than a plain area into the window's image.
+  const QImage picture = w.Widget()->grab().toImage();
   for (TWinControl* part : std::initializer_list<TWinControl*>{
            w.ZqToolbar1, w.ZqStyleScroller1, w.ZqPreview1, w.ZqRuler1, w.ZqRichText1,
            w.ZqRichText2}) {
     SCOPED_TRACE(Utf8Encode(part->Name()));
+    ASSERT_TRUE(part->HandleAllocated());
     EXPECT_TRUE(part->Widget()->isVisible());
+    const QRect area(part->Widget()->mapTo(w.Widget(), QPoint(0, 0)), part->Widget()->size());
+    std::set<QRgb> colours;
+    for (int y = area.top(); y <= area.bottom() && colours.size() < 3; y += 3) {
+      for (int x = area.left(); x <= area.right() && colours.size() < 3; x += 3) {
+        colours.insert(picture.pixel(x, y));
+      }
+    }
+    EXPECT_GE(colours.size(), 3u);
     EXPECT_GT(part->Width(), 0);
     EXPECT_GT(part->Height(), 0);
   }

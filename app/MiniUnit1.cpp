@@ -1,6 +1,12 @@
 #include "app/MiniUnit1.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QRect>
 #include <QEvent>
 #include <QFont>
 #include <QLabel>
@@ -36,15 +42,32 @@
 #include "controls/ZqTbar.h"
 #include "controls/ZqTblDlg.h"
 #include "controls/ZqUtil.h"
+#include "platform/gdi/dc.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/colors.h"
 #include "platform/qt/actions.h"
+#include "platform/qt/dialogs.h"
 #include "platform/qt/menus.h"
+#include "platform/qt/message_queue.h"
+#include "platform/qt/screen.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/shell.h"
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/sysmath.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemoPreview.h"
 #include "source/editor/ZqCTRRich.h"
 #include "source/engine/ZqRTFEngineEdit.h"
 #include "source/engine/ZqRTFStorage.h"
 #include "source/merge/ZqRTEReport.h"
+#include "source/engine/ZqRTFEngineMerge.h"
+#include "source/model/ZqCharacterAttr.h"
+#include "source/model/ZqObject.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFContents.h"
+#include "source/model/ZqTextObj.h"
+#include "source/model/ZqTextObjList.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/paint/ZqRTFEnginePaint.h"
@@ -70,6 +93,7 @@ void MakeWindows(TWinControl& control) {
 
 const char kCaption[] = "Ostrevo Wordprocessing component with DOCX Support";
 const char kBanner[] = "  Ostrevo: word processing with RTF, QVX, DOCX, HTML and PDF";
+const char kPageNotice[] = "Printed by the Ostrevo Word-Processing Demo (ostrevo.example)";
 const char kStatus[] =
     "Ostrevo word processing demo, built 6.7.2017 - ostrevo.example";
 
@@ -277,6 +301,7 @@ void TZqMiniEd::BuildForm() {
   ZqRichText1->SetParent(EditPanel);
   ZqRichText1->SetAlign(alClient);
   ZqRichText1->AfterLoadText = [this](TObject* Sender) { ZqRichText1AfterLoadText(Sender); };
+  BindEditorEvents();
 
   // The dialogs the editors open through their dialog collection.
   ZqManageHeaderFooterDlg1 = std::make_unique<TZqManageHeaderFooterDlg>(nullptr);
@@ -525,6 +550,47 @@ void TZqMiniEd::FormCreate() {
   ZqStyleScroller1->SetRTFDataOrProps(nullptr, RTFDataProps);
 }
 
+void TZqMiniEd::BindEditorEvents() {
+  for (TZqRichText* editor : {ZqRichText1, ZqRichText2}) {
+    editor->OnMailMergeGetText = [this](TObject* Sender, const UnicodeString& inspname,
+                                        TZqMMInsertTextContents* Contents) {
+      ZqRichText1MailMergeGetText(Sender, inspname, Contents);
+    };
+    editor->OnPaintWatermark = [this](TObject* Sender, TZqRTFEngineEdit* RTFEngine,
+                                      TCanvas* toCanvas, const RECT& PageRect, int32_t, int32_t,
+                                      TObject*, int32_t XRes, int32_t, float,
+                                      const TZqPaintModes&) {
+      ZqRichText1PaintWatermark(Sender, RTFEngine, toCanvas, PageRect, XRes);
+    };
+    editor->OnTextObjGetTextEx() = [this](TCanvas*, TZqTextObj* TXTObject,
+                                          UnicodeString& PrintString, int32_t&, int32_t&,
+                                          TZqTextObj*&, int32_t, int32_t) {
+      ZqRichText1TextObjGetTextEx(TXTObject, PrintString);
+    };
+    editor->HyperLinkEvent = [this](TObject* Sender, const UnicodeString& text,
+                                    const UnicodeString& url, int32_t IgnoredNumber) {
+      ZqRichText1HyperLinkEvent(Sender, text, url, IgnoredNumber);
+    };
+    editor->OnTextObjectDblClick = [this](TObject* Sender, TZqTextObj* pobj, TZqObject* obj,
+                                          bool& Ignore) {
+      ZqRichText2TextObjectDblClick(Sender, pobj, obj, Ignore);
+    };
+  }
+  ZqRichText1->OnPrepareParForPaint() = [this](TObject* Sender, TZqRTFEngineBasis* RTFEngine,
+                                               TZqRTFDataBlock* RTFDataBlock, TParagraph* Par) {
+    ZqRichText1PrepareParForPaint(Sender, RTFEngine, RTFDataBlock, Par);
+  };
+  ZqRichText1->OnRequestHTTPImage = [this](TZqRTFDataCollectionBase*, TZqCustomTextReader*,
+                                           const UnicodeString&, const UnicodeString& url,
+                                           TZqTextObj*, bool&) {
+    ZqRichText1RequestHTTPImage(url);
+  };
+  ZqRichText1->OnGetAttributeColor() = [this](TObject* Sender, TCharacterAttr*& CharStyle,
+                                              TParagraph* par, int32_t posinpar) {
+    ZqRichText1GetAttributeColor(Sender, CharStyle, par, posinpar);
+  };
+}
+
 void TZqMiniEd::ZqRichText1InitializeRTFDataObject(TObject* /*Sender*/,
                                                    TZqRTFDataCollection*& RTFDataObject,
                                                    TZqRTFProps*& /*RTFPropsObject*/) {
@@ -558,8 +624,15 @@ void TZqMiniEd::Minimize() { Widget()->showMinimized(); }
 void TZqMiniEd::Restore() { Widget()->showNormal(); }
 
 void TZqMiniEd::ZqRichText1AfterLoadText(TObject* /*Sender*/) {
-  // Filled by the bookmark commands of the window.
+  // Every bookmark of the document, by name, with its tag number.
+  const std::unique_ptr<TZqTextObjList> list =
+      ZqRichText1->CodeListTags(zqobjBookmark, u"*ALL*", true);
   BookList->clear();
+  if (!list) return;
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    auto* item = new QListWidgetItem(ToQ(list->GetAName(i)), BookList);
+    item->setData(Qt::UserRole, static_cast<int>(list->GetATag(i)));
+  }
 }
 
 void TZqMiniEd::DoChangeCursorPos(TObject* Sender) {
@@ -607,4 +680,168 @@ void TZqMiniEd::FormDestroy() {
   // The process's texts stop coming from this window's language control.
   ZqLangInterface.reset();
   ZqLocalizeDialogsOnCreate = false;
+}
+
+// ------------------------------------------------------------ the editors' events
+
+void TZqMiniEd::ZqRichText1MailMergeGetText(TObject* /*Sender*/, const UnicodeString& inspname,
+                                            TZqMMInsertTextContents* Contents) {
+  if (Contents == nullptr) return;
+  const UnicodeString text =
+      u"[" + inspname + u"{" + Utf8Decode(std::to_string(iMergeRun)) + u"}]";
+  Contents->SetStringValue(AnsiString(Utf8Encode(text)));
+}
+
+void TZqMiniEd::ZqRichText1PaintWatermark(TObject* /*Sender*/, TZqRTFEngineEdit* /*RTFEngine*/,
+                                          TCanvas* toCanvas, const RECT& PageRect, int32_t XRes) {
+  if (toCanvas == nullptr) return;
+  toCanvas->Font().SetName(u"Calibri");
+  toCanvas->Font().SetHeight(-(XRes / 8));
+  toCanvas->Font().SetColor(clBlack);
+  HDC dc = toCanvas->Handle();
+  const int saved = SaveDC(dc);
+  SetGraphicsMode(dc, GM_ADVANCED);
+  // The text runs from the bottom of the page to its top, 0.2 cm from the
+  // canvas's left edge and starting 1.5 cm above the page's bottom.
+  XFORM turn{};
+  turn.eM11 = 0;
+  turn.eM12 = -1;
+  turn.eM21 = 1;
+  turn.eM22 = 0;
+  turn.eDx = static_cast<float>(MulDiv(113, XRes, 1440));
+  turn.eDy = static_cast<float>(PageRect.bottom - MulDiv(850, XRes, 1440));
+  SetWorldTransform(dc, &turn);
+  toCanvas->TextOut(0, 0, Utf8Decode(kPageNotice));
+  RestoreDC(dc, saved);
+}
+
+void TZqMiniEd::ZqRichText1PrepareParForPaint(TObject* /*Sender*/, TZqRTFEngineBasis* /*RTFEngine*/,
+                                              TZqRTFDataBlock* /*RTFDataBlock*/, TParagraph* Par) {
+  if (Par == nullptr) return;
+  // Named paragraphs are shaded with the document's colour 1.
+  int32_t name = 0;
+  if (Par->AGet(ZqAT_PAR_NAME, name)) {
+    Par->ASet(ZqAT_BGColor, 1);
+  } else {
+    Par->ADel(ZqAT_BGColor);
+  }
+}
+
+void TZqMiniEd::ZqRichText1RequestHTTPImage(const UnicodeString& url) {
+  // A web image is never loaded: the user sees its address.
+  MessageBox(this, url, Application().Title(), MB_OK);
+}
+
+void TZqMiniEd::ZqRichText1TextObjGetTextEx(TZqTextObj* TXTObject, UnicodeString& PrintString) {
+  if (TXTObject == nullptr) return;
+  const UnicodeString source = TXTObject->Source();
+  const UnicodeString name = UpperCase(TXTObject->Name());
+  const bool masked = source.find(u"\\@") != UnicodeString::npos;
+  if (!((masked && name == u"TIME") || name == u"DATE")) return;
+  // The mask: the source without its "\@" marks and blanks, and without
+  // one pair of enclosing quotes.
+  UnicodeString mask;
+  for (size_t i = 0; i < source.size(); ++i) {
+    if (source[i] == u'\\' && i + 1 < source.size() && source[i + 1] == u'@') {
+      ++i;
+      continue;
+    }
+    mask += source[i];
+  }
+  const size_t first = mask.find_first_not_of(u' ');
+  const size_t last = mask.find_last_not_of(u' ');
+  mask = first == UnicodeString::npos ? UnicodeString() : mask.substr(first, last - first + 1);
+  if (mask.size() >= 2 && mask.front() == u'"' && mask.back() == u'"') {
+    mask = mask.substr(1, mask.size() - 2);
+  }
+  PrintString = FormatDateTime(mask, Now());
+}
+
+void TZqMiniEd::ZqRichText1GetAttributeColor(TObject* /*Sender*/, TCharacterAttr*& CharStyle,
+                                             TParagraph* /*par*/, int32_t /*posinpar*/) {
+  if (CharStyle == nullptr || CharStyle->CharStyle() != zqInsertpoints) return;
+  CharStyle->SetBackgroundColor(clYellow);
+  CharStyle->SetUseBackgroundColor(true);
+}
+
+bool ZqLinkOpensDirectly(const UnicodeString& url) {
+  UnicodeString start = LowerCase(url);
+  const size_t first = start.find_first_not_of(u' ');
+  start = first == UnicodeString::npos ? UnicodeString() : start.substr(first);
+  for (const char16_t* scheme : {u"http://", u"https://", u"mailto:"}) {
+    if (start.rfind(scheme, 0) == 0) return true;
+  }
+  return false;
+}
+
+void TZqMiniEd::ZqRichText1HyperLinkEvent(TObject* /*Sender*/, const UnicodeString& /*text*/,
+                                          const UnicodeString& url, int32_t /*IgnoredNumber*/) {
+  if (url.empty()) return;
+  // A link in a document may name any file or program: only web pages and
+  // mail addresses open without asking.
+  if (!ZqLinkOpensDirectly(url) &&
+      MessageBox(this, u"Open \"" + url + u"\"?", Application().Title(),
+                 MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    return;
+  }
+  // What the desktop answers is not told.
+  ShellExecuteW(this, u"open", url.c_str(), u"", u"", SW_SHOWNORMAL);
+}
+
+void TZqMiniEd::ZqRichText2TextObjectDblClick(TObject* /*Sender*/, TZqTextObj* /*pobj*/,
+                                              TZqObject* obj, bool& /*Ignore*/) {
+  if (obj != nullptr) obj->Edit();
+}
+
+std::vector<int32_t> TZqMiniEd::BookTags() const {
+  std::vector<int32_t> tags;
+  for (int i = 0; i < BookList->count(); ++i) {
+    tags.push_back(BookList->item(i)->data(Qt::UserRole).toInt());
+  }
+  return tags;
+}
+
+// ------------------------------------------------------------ the unit
+
+namespace {
+
+HCURSOR DragCopyCursor = nullptr;
+
+// An arrow with a plus in a box beside it, 32 x 32, as PNG bytes.
+QByteArray DragCopyPicture() {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  const QPoint arrow[] = {{0, 0}, {0, 16}, {4, 12}, {7, 19}, {9, 18}, {6, 11}, {11, 11}};
+  painter.setPen(Qt::black);
+  painter.setBrush(Qt::white);
+  painter.drawPolygon(arrow, 7);
+  painter.fillRect(QRect(14, 18, 11, 11), Qt::white);
+  painter.drawRect(QRect(14, 18, 10, 10));
+  painter.drawLine(16, 23, 22, 23);
+  painter.drawLine(19, 20, 19, 26);
+  painter.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+}  // namespace
+
+void MiniUnit1Startup() {
+  const QByteArray png = DragCopyPicture();
+  DragCopyCursor = CreateCursorFromPng(reinterpret_cast<const uint8_t*>(png.constData()),
+                                       static_cast<size_t>(png.size()), 0, 0);
+  Screen().SetCursors(crZqDragCopy, DragCopyCursor);
+}
+
+void MiniUnit1Shutdown() {
+  // The screen owns the cursors it holds and frees this one as it goes.
+  if (DragCopyCursor != nullptr && Screen().Cursors(crZqDragCopy) == DragCopyCursor) {
+    Screen().SetCursors(crZqDragCopy, nullptr);
+  }
+  DragCopyCursor = nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/qt/controls.h"
 #include "platform/rtl/types.h"
@@ -48,9 +49,29 @@ class TZqSymbolDlgEx;
 class TZqTabDlg;
 class TZqTableDlg;
 class TZqToolbar;
+class TCanvas;
+class TCharacterAttr;
+class TParagraph;
+class TZqMMInsertTextContents;
+class TZqObject;
+class TZqRTFDataBlock;
+class TZqRTFEngineBasis;
+class TZqRTFEngineEdit;
+class TZqTextObj;
 
 // The start document, built into the program: text in the QVX format.
 AnsiString ZqMiniEdStartDocument();
+
+// The screen cursor of a drag that copies: our own picture, installed as
+// cursor crZqDragCopy by the unit's start-up and destroyed by its
+// shut-down.
+constexpr TCursor crZqDragCopy = -23;
+void MiniUnit1Startup();
+void MiniUnit1Shutdown();
+
+// Whether a link opens without asking: only web pages and mail addresses;
+// any other target (a file, a program) is opened only after a Yes.
+bool ZqLinkOpensDirectly(const UnicodeString& url);
 
 class TZqMiniEd : public TWinControl {
 public:
@@ -129,11 +150,28 @@ public:
   void ZqRichText1AfterLoadText(TObject* Sender);
   void DoChangeCursorPos(TObject* Sender);
   void FormShow();
+  void ZqRichText1MailMergeGetText(TObject* Sender, const UnicodeString& inspname,
+                                   TZqMMInsertTextContents* Contents);
+  void ZqRichText1PaintWatermark(TObject* Sender, TZqRTFEngineEdit* RTFEngine, TCanvas* toCanvas,
+                                 const RECT& PageRect, int32_t XRes);
+  void ZqRichText1PrepareParForPaint(TObject* Sender, TZqRTFEngineBasis* RTFEngine,
+                                     TZqRTFDataBlock* RTFDataBlock, TParagraph* Par);
+  void ZqRichText1RequestHTTPImage(const UnicodeString& url);
+  void ZqRichText1TextObjGetTextEx(TZqTextObj* TXTObject, UnicodeString& PrintString);
+  void ZqRichText1GetAttributeColor(TObject* Sender, TCharacterAttr*& CharStyle, TParagraph* par,
+                                    int32_t posinpar);
+  void ZqRichText1HyperLinkEvent(TObject* Sender, const UnicodeString& text,
+                                 const UnicodeString& url, int32_t IgnoredNumber);
+  void ZqRichText2TextObjectDblClick(TObject* Sender, TZqTextObj* pobj, TZqObject* obj,
+                                     bool& Ignore);
+  // The bookmark list's tag numbers, in list order.
+  std::vector<int32_t> BookTags() const;
 
 private:
   friend class TZqMiniEdShowFilter;
   void BuildForm();
   void BuildMenu();
+  void BindEditorEvents();
   void FormCreate();
   void FormDestroy();
   void LayOutBanner();

@@ -630,8 +630,10 @@ void TZqMiniEd::ZqRichText1AfterLoadText(TObject* /*Sender*/) {
   BookList->clear();
   if (!list) return;
   for (int32_t i = 0; i < list->Count(); ++i) {
-    auto* item = new QListWidgetItem(ToQ(list->GetAName(i)), BookList);
-    item->setData(Qt::UserRole, static_cast<int>(list->GetATag(i)));
+    const TZqTextObj* bookmark = list->GetAItem(i);
+    if (bookmark == nullptr) continue;
+    auto* item = new QListWidgetItem(ToQ(bookmark->Name()), BookList);
+    item->setData(Qt::UserRole, static_cast<int>(bookmark->Tag()));
   }
 }
 

@@ -8,12 +8,15 @@
 #include <QApplication>
 #include <QMenu>
 #include <QImage>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPoint>
 #include <QRect>
 #include <QTest>
 #include <QWidget>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,12 +25,21 @@
 #include "controls/ZqCTRStyleScroller.h"
 #include "controls/ZqRuler.h"
 #include "controls/ZqTbar.h"
+#include "platform/qt/dialogs.h"
 #include "platform/qt/message_queue.h"
+#include "platform/qt/screen.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/shell.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemoPreview.h"
 #include "source/editor/ZqCTRRich.h"
 #include "source/engine/ZqRTFEngineEdit.h"
+#include "source/engine/ZqRTFEngineMerge.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqTextObj.h"
 
 namespace {
 
@@ -181,6 +193,144 @@ TEST_F(MainWindow, TheMainMenuHoldsItsItems) {
   w.Bookmarklist1->trigger();
   EXPECT_TRUE(w.GroupBox1->Visible());
   EXPECT_TRUE(w.Bookmarklist1->isChecked());
+}
+
+// Merge fields show their name and the run counter of "Test Mailmerge".
+TEST_F(MainWindow, MergeFieldsShowTheirNameAndTheRunCounter) {
+  TZqMiniEd& w = *Window;
+  TZqMMInsertTextContents contents(w.RTFData);
+  struct TCase {
+    int32_t Run;
+    const char16_t* Name;
+    const char* Expected;
+  };
+  for (const TCase& c : {TCase{0, u"NAME", "[NAME{0}]"}, TCase{1, u"FIELD1", "[FIELD1{1}]"},
+                         TCase{2, u"City", "[City{2}]"}}) {
+    w.iMergeRun = c.Run;
+    w.ZqRichText1MailMergeGetText(w.ZqRichText1, c.Name, &contents);
+    EXPECT_EQ(std::string(contents.StringValue().c_str()), c.Expected);
+  }
+}
+
+// DATE fields always, TIME fields with a mask, show the current time in
+// the mask the field's source gives.
+TEST_F(MainWindow, DateAndTimeFieldsShowTheMaskOfTheirSource) {
+  TZqMiniEd& w = *Window;
+  struct TCase {
+    const char16_t* Name;
+    const char16_t* Source;
+    const char16_t* Mask;  // nil: the text stays as it was
+  };
+  const TCase cases[] = {
+      {u"TIME", u"\\@ \"dd.MM.yyyy\"", u"dd.MM.yyyy"},
+      {u"time", u"  \\@yyyy ", u"yyyy"},
+      {u"DATE", u"\\@ \"yyyy-MM\"", u"yyyy-MM"},
+      {u"DATE", u"", u""},
+      {u"TIME", u"HH:mm", nullptr},
+      {u"PAGE", u"\\@ \"yyyy\"", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Utf8Encode(UnicodeString(c.Name) + u" " + c.Source));
+    TZqTextObj field;
+    field.SetName(c.Name);
+    field.SetSource(c.Source);
+    UnicodeString text = u"as it was";
+    const UnicodeString before = c.Mask ? FormatDateTime(c.Mask, Now()) : u"as it was";
+    w.ZqRichText1TextObjGetTextEx(&field, text);
+    const UnicodeString after = c.Mask ? FormatDateTime(c.Mask, Now()) : u"as it was";
+    // The clock may move on between the two readings.
+    EXPECT_TRUE(text == before || text == after) << Utf8Encode(text);
+  }
+}
+
+// Named paragraphs are shaded with colour 1 of the document; the shading
+// goes with the name.
+TEST_F(MainWindow, NamedParagraphsAreShadedForPainting) {
+  TZqMiniEd& w = *Window;
+  TParagraph* par = w.RTFData->Body()->FirstPar();
+  ASSERT_NE(par, nullptr);
+  int32_t colour = 0;
+  w.ZqRichText1PrepareParForPaint(w.ZqRichText1, nullptr, nullptr, par);
+  EXPECT_FALSE(par->AGet(ZqAT_BGColor, colour));
+  par->ASet(ZqAT_PAR_NAME, 7);
+  w.ZqRichText1PrepareParForPaint(w.ZqRichText1, nullptr, nullptr, par);
+  ASSERT_TRUE(par->AGet(ZqAT_BGColor, colour));
+  EXPECT_EQ(colour, 1);
+  par->ADel(ZqAT_PAR_NAME);
+  w.ZqRichText1PrepareParForPaint(w.ZqRichText1, nullptr, nullptr, par);
+  EXPECT_FALSE(par->AGet(ZqAT_BGColor, colour));
+}
+
+// Web pages and mail addresses open at once; any other target only after
+// a Yes.
+TEST_F(MainWindow, LinksToFilesAndProgramsAskFirst) {
+  TZqMiniEd& w = *Window;
+  std::vector<UnicodeString> opened;
+  SetShellExecuteHook([&](const TShellExecuteCall& call) -> intptr_t {
+    opened.push_back(call.File);
+    return 42;
+  });
+  std::vector<UnicodeString> asked;
+  int answer = IDNO;
+  SetMessageBoxResponder([&](const TMessageBoxRequest& request) {
+    asked.push_back(request.Text);
+    return answer;
+  });
+  struct TCase {
+    const char16_t* Url;
+    bool Direct;
+  };
+  const TCase cases[] = {
+      {u"https://ostrevo.example/formats", true}, {u"HTTP://ostrevo.example", true},
+      {u"mailto:someone@ostrevo.example", true},  {u"file:///etc/passwd", false},
+      {u"/usr/bin/xterm", false},                 {u"javascript:alert(1)", false},
+      {u"httpx://ostrevo.example", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Utf8Encode(c.Url));
+    EXPECT_EQ(ZqLinkOpensDirectly(c.Url), c.Direct);
+    for (int yes : {IDNO, IDYES}) {
+      opened.clear();
+      asked.clear();
+      answer = yes;
+      w.ZqRichText1HyperLinkEvent(w.ZqRichText1, u"text", c.Url, 0);
+      EXPECT_EQ(asked.size(), c.Direct ? 0u : 1u);
+      const bool opens = c.Direct || yes == IDYES;
+      ASSERT_EQ(opened.size(), opens ? 1u : 0u);
+      if (opens) {
+        EXPECT_EQ(opened[0], c.Url);
+      }
+    }
+  }
+  SetMessageBoxResponder(nullptr);
+  SetShellExecuteHook({});
+}
+
+// A loaded document's bookmarks fill the list, with their tag numbers.
+TEST_F(MainWindow, LoadingFillsTheBookmarkList) {
+  TZqMiniEd& w = *Window;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "zq-main-window-bookmarks.rtf").string();
+  std::ofstream(path, std::ios::binary)
+      << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard one{\\*\\bkmkstart First}x"
+         "{\\*\\bkmkend First}\\par\\pard two{\\*\\bkmkstart Second}y{\\*\\bkmkend Second}\\par}";
+  ASSERT_TRUE(w.ZqRichText1->LoadFromFile(Utf8Decode(path), true, u"RTF"));
+  std::filesystem::remove(path);
+  ASSERT_EQ(w.BookList->count(), 2);
+  EXPECT_EQ(w.BookList->item(0)->text().toStdString(), "First");
+  EXPECT_EQ(w.BookList->item(1)->text().toStdString(), "Second");
+  const std::vector<int32_t> tags = w.BookTags();
+  ASSERT_EQ(tags.size(), 2u);
+  EXPECT_NE(tags[0], tags[1]);
+  // A document without bookmarks empties the list.
+  w.ZqRichText1->SetAsString(u"<div>none</div>");
+  w.ZqRichText1AfterLoadText(w.ZqRichText1);
+  EXPECT_EQ(w.BookList->count(), 0);
+}
+
+// The program's unit installs the drag-copy cursor for the screen.
+TEST_F(MainWindow, TheDragCopyCursorIsInstalled) {
+  EXPECT_NE(Screen().Cursors(crZqDragCopy), nullptr);
 }
 
 }  // namespace

@@ -280,6 +280,7 @@ void TZqMiniEd::BuildForm() {
   ZqRichText1->SetName(u"ZqRichText1");
   ZqRichText2 = new TZqRichText(this);
   ZqRichText2->SetName(u"ZqRichText2");
+  SetUpEditors();
   // Both ask the window for their document before anything else touches
   // it.
   for (TZqRichText* editor : {ZqRichText1, ZqRichText2}) {
@@ -288,6 +289,10 @@ void TZqMiniEd::BuildForm() {
       ZqRichText1InitializeRTFDataObject(Sender, data, props);
     };
   }
+  // Each editor gives the document its page settings when it first takes
+  // it: the lower one first, so that the upper one's hold.
+  ZqRichText2->RTFData();
+  ZqRichText1->RTFData();
   ZqRichText2->SetParent(EditPanel);
   ZqRichText2->SetAlign(alBottom);
   ZqRichText2->SetBounds(0, 0, 800, 220);
@@ -302,6 +307,7 @@ void TZqMiniEd::BuildForm() {
   ZqRichText1->SetAlign(alClient);
   ZqRichText1->AfterLoadText = [this](TObject* Sender) { ZqRichText1AfterLoadText(Sender); };
   BindEditorEvents();
+  SetUpSharedAttributes();
 
   // The dialogs the editors open through their dialog collection.
   ZqManageHeaderFooterDlg1 = std::make_unique<TZqManageHeaderFooterDlg>(nullptr);
@@ -548,6 +554,69 @@ void TZqMiniEd::FormCreate() {
   }
   // 21. The style strip shows the shared document's styles.
   ZqStyleScroller1->SetRTFDataOrProps(nullptr, RTFDataProps);
+}
+
+void TZqMiniEd::SetUpEditors() {
+  // The upper editor's page: margins in twips, for the header as for the
+  // body. The first editor to ask for the shared document gives it these.
+  TTextHeader& page = *ZqRichText1->IDETextHeader();
+  page.SetTopMargin(410);
+  page.SetBottomMargin(510);
+  page.SetLeftMargin(530);
+  page.SetRightMargin(640);
+  page.SetDefaultTopMargin(410);
+  page.SetDefaultBottomMargin(510);
+  page.SetDefaultLeftMargin(530);
+  page.SetDefaultRightMargin(640);
+
+  const TZqEditOptions editing{zqTableResizing,
+                               zqTableColumnResizing,
+                               zqTableRowResizing,
+                               zqClearAttrOnStyleChange,
+                               zqObjectMoving,
+                               zqObjectResizingWidth,
+                               zqObjectResizingHeight,
+                               zqObjectResizingKeepRatio,
+                               zqObjectSelecting,
+                               zqObjectDeletion,
+                               zqSpreadsheetCursorMovement,
+                               zqActivateUndo,
+                               zqActivateUndoHotkey,
+                               zqActivateRedo,
+                               zqActivateRedoHotkey,
+                               zqMoveCPOnPageUpDown};
+  ZqRichText1->SetEditOptions(editing + TZqEditOptions{zqAutoDetectHyperlinks});
+  ZqRichText2->SetEditOptions(editing);
+  ZqRichText1->SetEditOptionsEx(
+      TZqEditOptionsEx{zqKeepCellsWhenCombiningCells, zqZoomWithMouseWheel});
+  ZqRichText2->SetEditOptionsEx(
+      TZqEditOptionsEx{zqDblClickCreateHeaderFooter, zqKeepCellsWhenCombiningCells});
+  ZqRichText2->SetAcceptFilesOptions({zqDropCreatesMovableParObject});
+
+}
+
+void TZqMiniEd::SetUpSharedAttributes() {
+  // The attributes of insert points, hyperlinks and hidden text belong to
+  // the document, which both editors share: they follow the upper editor's
+  // settings. Insert points are red, and the window gives them their
+  // background; hyperlinks are bold and underlined; hidden text is hidden.
+  if (TCharacterAttr* insertPoints = ZqRichText1->InsertPointAttr()) {
+    insertPoints->SetTextColor(clRed);
+    insertPoints->SetUseTextColor(true);
+    insertPoints->SetUseOnGetAttrColorEvent(true);
+  }
+  if (TCharacterAttr* links = ZqRichText1->HyperlinkTextAttr()) {
+    links->SetBold(tsTRUE);
+    links->SetUnderline(tsTRUE);
+    links->SetUnderlineColor(clBlue);
+    links->SetUseUnderlineColor(true);
+    links->SetHotUnderlineColor(clRed);
+    links->SetHotTextColor(clRed);
+    links->SetHotUnderline(tsTRUE);
+    links->SetHotStyleIsActive(true);
+    links->SetHotEffectColor(clYellow);
+  }
+  if (TCharacterAttr* hidden = ZqRichText1->HiddenTextAttr()) hidden->SetHidden(true);
 }
 
 void TZqMiniEd::BindEditorEvents() {

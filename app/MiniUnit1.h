@@ -171,6 +171,8 @@ private:
   friend class TZqMiniEdShowFilter;
   void BuildForm();
   void BuildMenu();
+  void SetUpEditors();
+  void SetUpSharedAttributes();
   void BindEditorEvents();
   void FormCreate();
   void FormDestroy();

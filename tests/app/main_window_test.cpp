@@ -35,6 +35,8 @@
 #include "source/editor/ZqCTRRich.h"
 #include "source/engine/ZqRTFEngineEdit.h"
 #include "source/engine/ZqRTFEngineMerge.h"
+#include "platform/graphics/colors.h"
+#include "source/model/ZqCharacterAttr.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -81,6 +83,11 @@ TEST_F(MainWindow, EveryPaneShowsTheOneSharedDocument) {
   EXPECT_EQ(w.ZqRichText1->RTFData(), w.RTFData);
   EXPECT_EQ(w.ZqRichText2->RTFData(), w.RTFData);
   EXPECT_EQ(w.DocumentsMade(), 1);
+  // The document has the upper editor's page margins.
+  EXPECT_EQ(w.RTFData->Header().TopMargin(), 410);
+  EXPECT_EQ(w.RTFData->Header().BottomMargin(), 510);
+  EXPECT_EQ(w.RTFData->Header().LeftMargin(), 530);
+  EXPECT_EQ(w.RTFData->Header().RightMargin(), 640);
   EXPECT_EQ(w.ZqPreview1->ZqRichText(), w.ZqRichText1);
   EXPECT_EQ(w.ZqPreview1->RTFData(), w.RTFData);
   // The style strip keeps a document of its own over the shared styles.
@@ -326,6 +333,25 @@ TEST_F(MainWindow, LoadingFillsTheBookmarkList) {
   w.ZqRichText1->SetAsString(u"<div>none</div>");
   w.ZqRichText1AfterLoadText(w.ZqRichText1);
   EXPECT_EQ(w.BookList->count(), 0);
+}
+
+// Insert points get a yellow background from the window; other special
+// attributes are left alone.
+TEST_F(MainWindow, InsertPointsGetAYellowBackground) {
+  TZqMiniEd& w = *Window;
+  TCharacterAttr* points = w.ZqRichText1->InsertPointAttr();
+  ASSERT_NE(points, nullptr);
+  EXPECT_TRUE(points->UseOnGetAttrColorEvent());
+  EXPECT_EQ(points->TextColor(), clRed);
+  w.ZqRichText1GetAttributeColor(w.ZqRichText1, points, nullptr, 0);
+  EXPECT_EQ(points->BackgroundColor(), clYellow);
+  EXPECT_TRUE(points->UseBackgroundColor());
+  TCharacterAttr link(zqHyperlink);
+  link.SetBackgroundColor(clWhite);
+  TCharacterAttr* linkRef = &link;
+  w.ZqRichText1GetAttributeColor(w.ZqRichText1, linkRef, nullptr, 0);
+  EXPECT_EQ(link.BackgroundColor(), clWhite);
+  EXPECT_FALSE(link.UseBackgroundColor());
 }
 
 // The program's unit installs the drag-copy cursor for the screen.

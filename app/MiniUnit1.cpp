@@ -392,6 +392,10 @@ void TZqMiniEd::BuildForm() {
   ZqStyleScroller1->SetEditbox(ZqRichText1);
   ZqPreview1->SetZqRichText(ZqRichText1);
   ZqPreview1->SetLayoutMode(zqThumbNailView);
+  ZqPreview1->SetViewOptions(ZqPreview1->ViewOptions() +
+                             TZqViewOptions{zqHideSelection, zqTraditionalMisspellMarkers,
+                                            zqDisableMisspellMarkers, zqShowPageNRinGap,
+                                            zqDontGrayHeaderFooterInLayout, zqUseOwnDoubleBuffer});
 }
 
 void TZqMiniEd::BuildMenu() {

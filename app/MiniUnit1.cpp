@@ -421,6 +421,11 @@ void TZqMiniEd::BuildMenu() {
   Item(split, "N2Editor1", "Show/Hide Second Editor");
   Syncronize1 = Item(split, "Syncronize1", "Syncronize Cursor Position", true);
   Syncronize1->setChecked(true);
+  QObject::connect(Syncronize1, &QAction::triggered, [this](bool checked) {
+    if (!checked) return;
+    ZqRichText2->ShowCursor();
+    ZqRichText1->ShowCursor();
+  });
   view->addMenu(split);
   Bookmarklist1 = Item(view, "Bookmarklist1", "Bookmarklist", true);
   QObject::connect(Bookmarklist1, &QAction::triggered, [this] {

@@ -1,10 +1,14 @@
 // ostrevo: the word processor's main window. The program reads no command
 // line; files open through File > Load or by dropping them on the window.
 #include <QApplication>
+#include <QDesktopServices>
+#include <QString>
+#include <QUrl>
 
 #include "app/MiniUnit1.h"
 #include "source/editor/ZqCTRRich.h"
 #include "platform/qt/message_queue.h"
+#include "platform/rtl/shell.h"
 #include "platform/rtl/unit_startup.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +22,12 @@ int main(int argc, char** argv) {
   RegisterLinkedUnits();
   StartUnits();
   Application().SetTitle(u"Ostrevo");
+  // Links and exported files open with the desktop's program for them.
+  SetShellExecuteHook([](const TShellExecuteCall& call) -> intptr_t {
+    const QString target = QString::fromUtf16(call.File.data(),
+                                              static_cast<qsizetype>(call.File.size()));
+    return QDesktopServices::openUrl(QUrl::fromUserInput(target)) ? 33 : SE_ERR_NOASSOC;
+  });
   int result = 0;
   {
     TZqMiniEd window(nullptr);
@@ -25,6 +35,7 @@ int main(int argc, char** argv) {
     window.ZqRichText1->SetFocus();
     result = application->exec();
   }
+  SetShellExecuteHook({});
   FinishUnits();
   return result;
 }

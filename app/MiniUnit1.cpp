@@ -560,6 +560,7 @@ void TZqMiniEd::FormCreate() {
                             "SECTIONPAGES", "FORMCHECKBOX"}) {
     QAction* item = InsTextobject->addAction(QString::fromUtf8(field));
     item->setData(tag++);
+    QObject::connect(item, &QAction::triggered, [this, item] { InsTextobjectClick(item); });
   }
   // 21. The style strip shows the shared document's styles.
   ZqStyleScroller1->SetRTFDataOrProps(nullptr, RTFDataProps);
@@ -871,6 +872,15 @@ void TZqMiniEd::ZqRichText1HyperLinkEvent(TObject* /*Sender*/, const UnicodeStri
 void TZqMiniEd::ZqRichText2TextObjectDblClick(TObject* /*Sender*/, TZqTextObj* /*pobj*/,
                                               TZqObject* obj, bool& /*Ignore*/) {
   if (obj != nullptr) obj->Edit();
+}
+
+void TZqMiniEd::InsTextobjectClick(QAction* Item) {
+  // The item's tag is the field kind.
+  const int kind = Item->data().toInt();
+  if (kind < zqoPageNumber || kind > zqFormCheckbox) return;
+  TZqCustomRtfEdit* editor = ZqGetFocusedEditBox(ZqRichText1);
+  editor->InputTextField(static_cast<TZqTextFieldType>(kind), UnicodeString(), UnicodeString());
+  editor->SetFocus();
 }
 
 std::vector<int32_t> TZqMiniEd::BookTags() const {

@@ -164,6 +164,9 @@ public:
                                  const UnicodeString& url, int32_t IgnoredNumber);
   void ZqRichText2TextObjectDblClick(TObject* Sender, TZqTextObj* pobj, TZqObject* obj,
                                      bool& Ignore);
+  // An item of Insert > Textfield: a field of the item's kind at the
+  // cursor of the editor that last had the focus.
+  void InsTextobjectClick(QAction* Item);
   // The bookmark list's tag numbers, in list order.
   std::vector<int32_t> BookTags() const;
 

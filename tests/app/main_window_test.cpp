@@ -30,6 +30,7 @@
 #include "platform/qt/screen.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/shell.h"
+#include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemoPreview.h"
 #include "source/editor/ZqCTRRich.h"
@@ -42,6 +43,7 @@
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqTextObj.h"
+#include "source/model/ZqTextObjList.h"
 
 namespace {
 
@@ -200,6 +202,33 @@ TEST_F(MainWindow, TheMainMenuHoldsItsItems) {
   w.Bookmarklist1->trigger();
   EXPECT_TRUE(w.GroupBox1->Visible());
   EXPECT_TRUE(w.Bookmarklist1->isChecked());
+}
+
+// Insert > Textfield puts a field of the item's kind into the editor that
+// last had the focus.
+TEST_F(MainWindow, TextfieldItemsInsertTheirFieldInTheFocusedPane) {
+  TZqMiniEd& w = *Window;
+  const QList<QAction*> items = w.InsTextobject->actions();
+  ASSERT_EQ(items.size(), 8);
+  auto timeFields = [&w] {
+    int count = 0;
+    if (auto list = w.ZqRichText1->CodeListTags(zqobjTextObject, u"*ALL*", true)) {
+      for (int32_t i = 0; i < list->Count(); ++i) {
+        if (UpperCase(list->GetAItem(i)->Name()) == u"TIME") ++count;
+      }
+    }
+    return count;
+  };
+  int expected = timeFields();
+  for (TZqRichText* pane : {w.ZqRichText2, w.ZqRichText1}) {
+    SCOPED_TRACE(Utf8Encode(pane->Name()));
+    pane->SetFocus();
+    PumpMainWindow();
+    items[5]->trigger();  // TIME
+    PumpMainWindow();
+    EXPECT_EQ(timeFields(), ++expected);
+    EXPECT_TRUE(pane->Focused());
+  }
 }
 
 // Merge fields show their name and the run counter of "Test Mailmerge".

@@ -418,7 +418,8 @@ void TZqMiniEd::BuildMenu() {
 
   QMenu* view = SubMenu(MainMenu1, "View1", "View");
   QMenu* split = SubMenu(view, "Splitscreen1", "Splitscreen");
-  Item(split, "N2Editor1", "Show/Hide Second Editor");
+  QAction* splitItem = Item(split, "N2Editor1", "Show/Hide Second Editor");
+  QObject::connect(splitItem, &QAction::triggered, [this] { N2Editor1Click(); });
   Syncronize1 = Item(split, "Syncronize1", "Syncronize Cursor Position", true);
   Syncronize1->setChecked(true);
   QObject::connect(Syncronize1, &QAction::triggered, [this](bool checked) {
@@ -433,15 +434,25 @@ void TZqMiniEd::BuildMenu() {
     Bookmarklist1->setChecked(GroupBox1->Visible());
   });
   view->addSeparator();
-  for (const auto& [name, caption] :
-       {std::pair{"PageWidth1", "Page Width"}, {"FullPage1", "Full Page"},
-        {"DoublePage1", "Double Page"}, {"N5001", "500 %"}, {"N2001", "200 %"},
-        {"N1001", "100 %"}, {"N751", "75 %"}, {"N501", "50 %"}, {"N251", "25 %"},
-        {"humbnails1", "Thumbnails"}}) {
-    Item(view, name, caption);
+  // The zoom items; the tag is the zoom value (a percentage, or a
+  // negative code for page width, full page, double page and thumbnails).
+  struct TZoomItem {
+    const char* Name;
+    const char* Caption;
+    int Tag;
+  };
+  for (const TZoomItem& zoom :
+       {TZoomItem{"PageWidth1", "Page Width", -13}, {"FullPage1", "Full Page", -14},
+        {"DoublePage1", "Double Page", -20}, {"N5001", "500 %", 500}, {"N2001", "200 %", 200},
+        {"N1001", "100 %", 100}, {"N751", "75 %", 75}, {"N501", "50 %", 50},
+        {"N251", "25 %", 25}, {"humbnails1", "Thumbnails", -19}}) {
+    QAction* item = Item(view, zoom.Name, zoom.Caption);
+    item->setData(zoom.Tag);
+    QObject::connect(item, &QAction::triggered, [this, item] { humbnails1Click(item); });
   }
   view->addSeparator();
-  Item(view, "RTLMode1", "RTL-Mode", true);
+  QAction* rtl = Item(view, "RTLMode1", "RTL-Mode", true);
+  QObject::connect(rtl, &QAction::triggered, [this](bool checked) { RTLMode1Click(checked); });
   StyleScroller1 = Item(view, "StyleScroller1", "StyleScroller", true);
   StyleScroller1->setChecked(true);
   QObject::connect(StyleScroller1, &QAction::triggered, [this] {
@@ -480,7 +491,9 @@ void TZqMiniEd::BuildMenu() {
   docx->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
   Item(demo, "SaveLoadDOCXtofromMemorystreamCopytofile1",
        "Save/Load DOCX to/from Memorystream + Copy to file");
-  Item(demo, "ShowHidesecondEditor1", "Show/Hide second Editor");
+  QAction* second = Item(demo, "ShowHidesecondEditor1", "Show/Hide second Editor");
+  QObject::connect(second, &QAction::triggered,
+                   [this] { ZqRichText2->SetVisible(!ZqRichText2->Visible()); });
   QAction* block = Item(demo, "BlockCursor1", "Block Cursor", true);
   block->setVisible(false);
   Item(demo, "ToggleDoublebuffer", "Toggle Doublebuffer");
@@ -872,6 +885,37 @@ void TZqMiniEd::ZqRichText1HyperLinkEvent(TObject* /*Sender*/, const UnicodeStri
 void TZqMiniEd::ZqRichText2TextObjectDblClick(TObject* /*Sender*/, TZqTextObj* /*pobj*/,
                                               TZqObject* obj, bool& /*Ignore*/) {
   if (obj != nullptr) obj->Edit();
+}
+
+void TZqMiniEd::N2Editor1Click() {
+  // A lower pane of some height is closed to a line; a closed one opens to
+  // half the upper pane's height.
+  if (ZqRichText2->Height() >= 20) {
+    ZqRichText1->SetFocus();
+    ZqRichText2->SetBounds(ZqRichText2->Left(), ZqRichText2->Top(), ZqRichText2->Width(), 1);
+  } else {
+    ZqRichText2->SetBounds(ZqRichText2->Left(), ZqRichText2->Top(), ZqRichText2->Width(),
+                           ZqRichText1->Height() / 2);
+  }
+}
+
+void TZqMiniEd::humbnails1Click(QAction* Item) {
+  TZqRichText* editor = ZqRichText2->Focused() ? ZqRichText2 : ZqRichText1;
+  editor->SetZoomMode(Item->data().toInt());
+}
+
+void TZqMiniEd::RTLMode1Click(bool Checked) {
+  const TZqEditOptionsEx2 swap{zqSwapCursorKeysInRTLMode};
+  if (Checked) {
+    ZqRichText1->SetFormatOptions(ZqRichText1->FormatOptions() | zqWriteRightToLeft);
+    ZqRichText1->SetEditOptionsEx2(ZqRichText1->EditOptionsEx2() + swap);
+    ZqRichText2->SetEditOptionsEx2(ZqRichText2->EditOptionsEx2() + swap);
+  } else {
+    ZqRichText1->SetFormatOptions(ZqRichText1->FormatOptions() & ~TZqFormatOptions{zqWriteRightToLeft});
+    ZqRichText1->SetEditOptionsEx2(ZqRichText1->EditOptionsEx2() - swap);
+    ZqRichText2->SetEditOptionsEx2(ZqRichText2->EditOptionsEx2() - swap);
+  }
+  ZqRichText1->ReformatAll(true, true);
 }
 
 void TZqMiniEd::InsTextobjectClick(QAction* Item) {

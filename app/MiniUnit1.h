@@ -164,6 +164,13 @@ public:
                                  const UnicodeString& url, int32_t IgnoredNumber);
   void ZqRichText2TextObjectDblClick(TObject* Sender, TZqTextObj* pobj, TZqObject* obj,
                                      bool& Ignore);
+  // View > Splitscreen > Show/Hide Second Editor.
+  void N2Editor1Click();
+  // A zoom item of the View menu: the lower pane when it has the focus,
+  // else the upper one, takes the item's zoom value.
+  void humbnails1Click(QAction* Item);
+  // View > RTL-Mode, checked or not.
+  void RTLMode1Click(bool Checked);
   // An item of Insert > Textfield: a field of the item's kind at the
   // cursor of the editor that last had the focus.
   void InsTextobjectClick(QAction* Item);

@@ -231,6 +231,64 @@ TEST_F(MainWindow, TextfieldItemsInsertTheirFieldInTheFocusedPane) {
   }
 }
 
+// The lower pane closes to a line and opens again to half the upper
+// pane's height.
+TEST_F(MainWindow, SplitscreenTwiceRestoresTheLowerPane) {
+  TZqMiniEd& w = *Window;
+  QAction* split = w.MainMenu1->findChild<QAction*>(QStringLiteral("N2Editor1"));
+  ASSERT_NE(split, nullptr);
+  ASSERT_GE(w.ZqRichText2->Height(), 20);
+  split->trigger();
+  PumpMainWindow();
+  EXPECT_EQ(w.ZqRichText2->Height(), 1);
+  EXPECT_TRUE(w.ZqRichText1->Focused());
+  const int upper = w.ZqRichText1->Height();
+  split->trigger();
+  PumpMainWindow();
+  EXPECT_EQ(w.ZqRichText2->Height(), upper / 2);
+  EXPECT_GT(w.ZqRichText2->Height(), 20);
+}
+
+// A zoom item zooms the pane that has the focus, and only that one.
+TEST_F(MainWindow, ZoomItemsActOnTheFocusedPane) {
+  TZqMiniEd& w = *Window;
+  QAction* zoom200 = w.MainMenu1->findChild<QAction*>(QStringLiteral("N2001"));
+  QAction* zoom50 = w.MainMenu1->findChild<QAction*>(QStringLiteral("N501"));
+  ASSERT_NE(zoom200, nullptr);
+  ASSERT_NE(zoom50, nullptr);
+  w.ZqRichText2->SetFocus();
+  PumpMainWindow();
+  const int32_t upper = w.ZqRichText1->Zooming();
+  zoom200->trigger();
+  PumpMainWindow();
+  EXPECT_EQ(w.ZqRichText2->Zooming(), 200);
+  EXPECT_EQ(w.ZqRichText1->Zooming(), upper);
+  w.ZqRichText1->SetFocus();
+  PumpMainWindow();
+  zoom50->trigger();
+  PumpMainWindow();
+  EXPECT_EQ(w.ZqRichText1->Zooming(), 50);
+  EXPECT_EQ(w.ZqRichText2->Zooming(), 200);
+}
+
+// RTL-Mode switches right-to-left writing and the swapped cursor keys on
+// and off again.
+TEST_F(MainWindow, RtlModeSwitchesOnAndOff) {
+  TZqMiniEd& w = *Window;
+  QAction* rtl = w.MainMenu1->findChild<QAction*>(QStringLiteral("RTLMode1"));
+  ASSERT_NE(rtl, nullptr);
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    rtl->trigger();
+    PumpMainWindow();
+    EXPECT_EQ(rtl->isChecked(), on);
+    EXPECT_EQ((w.ZqRichText1->FormatOptions() & zqWriteRightToLeft) != 0, on);
+    for (TZqRichText* pane : {w.ZqRichText1, w.ZqRichText2}) {
+      EXPECT_EQ(pane->EditOptionsEx2().Contains(zqSwapCursorKeysInRTLMode), on);
+    }
+  }
+}
+
 // Merge fields show their name and the run counter of "Test Mailmerge".
 TEST_F(MainWindow, MergeFieldsShowTheirNameAndTheRunCounter) {
   TZqMiniEd& w = *Window;

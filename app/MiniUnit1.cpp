@@ -400,11 +400,15 @@ void TZqMiniEd::BuildForm() {
 
 void TZqMiniEd::BuildMenu() {
   QMenu* file = SubMenu(MainMenu1, "File1", "File");
-  Item(file, "New1", "New");
-  Item(file, "Load1", "Load");
-  Item(file, "Save1", "Save");
-  Item(file, "SaveAs1", "Save As..");
-  Item(file, "Print1", "Print");
+  QObject::connect(Item(file, "New1", "New"), &QAction::triggered, [this] { New1Click(); });
+  QObject::connect(Item(file, "Load1", "Load"), &QAction::triggered,
+                   [this] { ZqRichText1->Load(UnicodeString(), UnicodeString()); });
+  QObject::connect(Item(file, "Save1", "Save"), &QAction::triggered,
+                   [this] { ZqRichText1->Save(UnicodeString(), UnicodeString()); });
+  QObject::connect(Item(file, "SaveAs1", "Save As.."), &QAction::triggered,
+                   [this] { ZqRichText1->SaveAs(UnicodeString(), UnicodeString()); });
+  QObject::connect(Item(file, "Print1", "Print"), &QAction::triggered,
+                   [this] { ZqRichText1->PrintDialog(UnicodeString()); });
   Item(file, "ExporttoPDF1", "Export to PDF");
   file->addSeparator();
   QAction* close = Item(file, "Close1", "Close");
@@ -885,6 +889,15 @@ void TZqMiniEd::ZqRichText1HyperLinkEvent(TObject* /*Sender*/, const UnicodeStri
 void TZqMiniEd::ZqRichText2TextObjectDblClick(TObject* /*Sender*/, TZqTextObj* /*pobj*/,
                                               TZqObject* obj, bool& /*Ignore*/) {
   if (obj != nullptr) obj->Edit();
+}
+
+void TZqMiniEd::New1Click() {
+  // A modified text is saved, dropped or kept, as the user answers.
+  if (!ZqRichText1->CanClose()) return;
+  ZqRichText1->Clear();
+  ZqRichText1->CheckHasBody();
+  ZqRichText1->SetFocus();
+  ZqRichText2->CheckHasBody();
 }
 
 void TZqMiniEd::N2Editor1Click() {

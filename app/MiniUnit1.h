@@ -164,6 +164,8 @@ public:
                                  const UnicodeString& url, int32_t IgnoredNumber);
   void ZqRichText2TextObjectDblClick(TObject* Sender, TZqTextObj* pobj, TZqObject* obj,
                                      bool& Ignore);
+  // File > New: after the save question, an empty document.
+  void New1Click();
   // View > Splitscreen > Show/Hide Second Editor.
   void N2Editor1Click();
   // A zoom item of the View menu: the lower pane when it has the focus,

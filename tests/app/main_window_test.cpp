@@ -231,6 +231,35 @@ TEST_F(MainWindow, TextfieldItemsInsertTheirFieldInTheFocusedPane) {
   }
 }
 
+// "New" asks about a modified text first: Cancel keeps the text and the
+// focus, No empties the document.
+TEST_F(MainWindow, NewAsksBeforeItDropsTheText) {
+  TZqMiniEd& w = *Window;
+  QAction* item = w.MainMenu1->findChild<QAction*>(QStringLiteral("New1"));
+  ASSERT_NE(item, nullptr);
+  TypeInto(*w.ZqRichText2, "Okapi");
+  ASSERT_TRUE(w.ZqRichText1->Modified());
+  std::vector<UnicodeString> asked;
+  int answer = IDCANCEL;
+  SetMessageBoxResponder([&](const TMessageBoxRequest& request) {
+    asked.push_back(request.Text);
+    return answer;
+  });
+  item->trigger();
+  PumpMainWindow();
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_NE(TextOf(*w.ZqRichText1).find("Okapi"), std::string::npos);
+  EXPECT_TRUE(w.ZqRichText2->Focused());
+  answer = IDNO;
+  item->trigger();
+  PumpMainWindow();
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(TextOf(*w.ZqRichText1).find("Okapi"), std::string::npos);
+  EXPECT_EQ(TextOf(*w.ZqRichText2).find("Welcome"), std::string::npos);
+  EXPECT_TRUE(w.ZqRichText1->Focused());
+  SetMessageBoxResponder(nullptr);
+}
+
 // The lower pane closes to a line and opens again to half the upper
 // pane's height.
 TEST_F(MainWindow, SplitscreenTwiceRestoresTheLowerPane) {

@@ -66,6 +66,7 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFContents.h"
+#include "source/model/ZqRTFDataLoops.h"
 #include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextObjList.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
@@ -262,6 +263,11 @@ void TZqMiniEd::BuildForm() {
   InsBookmark = new QPushButton(QStringLiteral("< Bookmark"), GroupBox1->Widget());
   InsBookmark->setObjectName(QStringLiteral("InsBookmark"));
   GroupBox1->OnResize = [this](TObject*) { LayOutBookmarks(); };
+  QObject::connect(BookList, &QListWidget::itemClicked, [this] { BookListClick(); });
+  QObject::connect(InsBookmark, &QPushButton::clicked, [this] {
+    ZqRichText1->BookmarkEdit(UnicodeString());
+    ZqRichText1AfterLoadText(ZqRichText1);
+  });
   GroupBox1->SetVisible(false);
 
   // The editors with their ruler.
@@ -486,7 +492,8 @@ void TZqMiniEd::BuildMenu() {
   Item(insert, "InsFootertext", "Footertext");
   insert->addSeparator();
   Item(insert, "InsZqReporterSample", "ZqReporter Sample");
-  Item(insert, "estMailmerge1", "Test Mailmerge");
+  QObject::connect(Item(insert, "estMailmerge1", "Test Mailmerge"), &QAction::triggered,
+                   [this] { estMailmerge1Click(); });
   MainMenu1->addMenu(insert);
 
   QMenu* demo = SubMenu(MainMenu1, "Demo1", "Demo");
@@ -505,7 +512,8 @@ void TZqMiniEd::BuildMenu() {
   QMenu* language = SubMenu(demo, "QuorvexLanguage1", "Quorvex Language");
   for (const auto& [name, caption] :
        {std::pair{"EN1", "EN"}, {"DE1", "DE"}, {"FR1", "FR"}, {"ES1", "ES"}}) {
-    Item(language, name, caption);
+    QAction* item = Item(language, name, caption);
+    QObject::connect(item, &QAction::triggered, [this, item] { ES1Click(item); });
   }
   demo->addMenu(language);
   MainMenu1->addMenu(demo);
@@ -898,6 +906,40 @@ void TZqMiniEd::New1Click() {
   ZqRichText1->CheckHasBody();
   ZqRichText1->SetFocus();
   ZqRichText2->CheckHasBody();
+}
+
+void TZqMiniEd::estMailmerge1Click() {
+  // Every merge field shows its name and the number of this run.
+  ++iMergeRun;
+  ZqRichText1->MergeText(UnicodeString(), true);
+  ZqRichText1->ReformatAll(true, true);
+}
+
+void TZqMiniEd::ES1Click(QAction* Item) {
+  // The texts of dialogs, messages and actions follow the language; the
+  // main menu keeps its captions.
+  ZqLanguageControl1->SetGlobalLanguage(FromQ(Item->text()));
+  ZqLocalizeAllStrings();
+  LoadActionStrings();
+}
+
+void TZqMiniEd::BookListClick() {
+  QListWidgetItem* item = BookList->currentItem();
+  if (item == nullptr) {
+    MessageBox(this, u"Bookmark was not found", Application().Title(), MB_OK);
+    return;
+  }
+  const UnicodeString name =
+      FromQ(item->text()) + u"#" + Utf8Decode(std::to_string(item->data(Qt::UserRole).toInt()));
+  if (ZqRichText1->CodeMoveTo(name, zqobjBookmark, TZqTextObjModes{zqobjIsOpening},
+                              TZqCodeLocateOptions{zqGlobalSearch, zqCompareName,
+                                                   zqCompareObjTag})) {
+    TZqCustomRtfEdit* editor = ZqGetFocusedEditBox(ZqRichText1);
+    editor->ShowCursor();
+    editor->SetFocus();
+  } else {
+    MessageBox(this, u"Bookmark was not found", Application().Title(), MB_OK);
+  }
 }
 
 void TZqMiniEd::N2Editor1Click() {

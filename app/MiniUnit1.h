@@ -164,6 +164,12 @@ public:
                                  const UnicodeString& url, int32_t IgnoredNumber);
   void ZqRichText2TextObjectDblClick(TObject* Sender, TZqTextObj* pobj, TZqObject* obj,
                                      bool& Ignore);
+  // Insert > Test Mailmerge: the next run over every merge field.
+  void estMailmerge1Click();
+  // Demo > Quorvex Language: the item's caption becomes the language.
+  void ES1Click(QAction* Item);
+  // The bookmark list: the cursor goes to the chosen bookmark.
+  void BookListClick();
   // File > New: after the save question, an empty document.
   void New1Click();
   // View > Splitscreen > Show/Hide Second Editor.

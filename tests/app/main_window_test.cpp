@@ -23,6 +23,7 @@
 
 #include "app/MiniUnit1.h"
 #include "controls/ZqCTRStyleScroller.h"
+#include "controls/ZqLngCtr.h"
 #include "controls/ZqRuler.h"
 #include "controls/ZqTbar.h"
 #include "platform/qt/dialogs.h"
@@ -468,6 +469,85 @@ TEST_F(MainWindow, InsertPointsGetAYellowBackground) {
   w.ZqRichText1GetAttributeColor(w.ZqRichText1, linkRef, nullptr, 0);
   EXPECT_EQ(link.BackgroundColor(), clWhite);
   EXPECT_FALSE(link.UseBackgroundColor());
+}
+
+// Choosing a bookmark in the list moves the cursor to it; no choice, or a
+// bookmark that is gone, is told.
+TEST_F(MainWindow, TheBookmarkListJumpsOrTellsTheBookmarkWasNotFound) {
+  TZqMiniEd& w = *Window;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "zq-main-window-jump.rtf").string();
+  std::ofstream(path, std::ios::binary)
+      << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard one\\par\\pard two\\par\\pard "
+         "three{\\*\\bkmkstart Far}x{\\*\\bkmkend Far}\\par}";
+  ASSERT_TRUE(w.ZqRichText1->LoadFromFile(Utf8Decode(path), true, u"RTF"));
+  std::filesystem::remove(path);
+  ASSERT_EQ(w.BookList->count(), 1);
+  std::vector<UnicodeString> told;
+  SetMessageBoxResponder([&](const TMessageBoxRequest& request) {
+    told.push_back(request.Text);
+    return IDOK;
+  });
+  w.BookList->setCurrentRow(-1);
+  w.BookListClick();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], u"Bookmark was not found");
+  told.clear();
+  TParagraph* first = w.RTFData->Body()->FirstPar();
+  ASSERT_NE(first, nullptr);
+  w.BookList->setCurrentRow(0);
+  w.BookListClick();
+  EXPECT_TRUE(told.empty());
+  EXPECT_NE(w.ZqRichText1->ActivePar(), first);
+  // A tag that no bookmark has any more.
+  w.BookList->item(0)->setData(Qt::UserRole, 99999);
+  w.BookListClick();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], u"Bookmark was not found");
+  SetMessageBoxResponder(nullptr);
+}
+
+// Each "Test Mailmerge" shows the run's number in every merge field.
+TEST_F(MainWindow, TestMailmergeShowsTheRunInEveryField) {
+  TZqMiniEd& w = *Window;
+  w.ZqRichText1->SetFocus();
+  PumpMainWindow();
+  w.ZqRichText1->InputMergeField(u"FIRST", u"First");
+  w.ZqRichText1->InputMergeField(u"SECOND", u"Second");
+  QAction* item = w.MainMenu1->findChild<QAction*>(QStringLiteral("estMailmerge1"));
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  item->trigger();
+  PumpMainWindow();
+  EXPECT_EQ(w.iMergeRun, 2);
+  // The text as RTF, where braces are escaped.
+  const std::string text = TextOf(*w.ZqRichText1);
+  EXPECT_NE(text.find("[FIRST\\{2\\}]"), std::string::npos) << text;
+  EXPECT_NE(text.find("[SECOND\\{2\\}]"), std::string::npos);
+  EXPECT_EQ(text.find("\\{1\\}]"), std::string::npos);
+}
+
+// The language items switch the process's texts; the main menu keeps its
+// captions.
+TEST_F(MainWindow, TheLanguageItemsSwitchTheTextsButNotTheMainMenu) {
+  TZqMiniEd& w = *Window;
+  std::vector<std::string> before;
+  for (QAction* action : w.MainMenu1->findChildren<QAction*>()) {
+    before.push_back(action->text().toStdString());
+  }
+  for (const char* language : {"DE1", "FR1", "ES1", "EN1"}) {
+    SCOPED_TRACE(language);
+    QAction* item = w.MainMenu1->findChild<QAction*>(QString::fromUtf8(language));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(Utf8Encode(w.ZqLanguageControl1->GlobalLanguage()),
+              std::string(language, 2));
+    std::vector<std::string> after;
+    for (QAction* action : w.MainMenu1->findChildren<QAction*>()) {
+      after.push_back(action->text().toStdString());
+    }
+    EXPECT_EQ(after, before);
+  }
 }
 
 // The program's unit installs the drag-copy cursor for the screen.

@@ -95,6 +95,9 @@ void MakeWindows(TWinControl& control) {
 const char kCaption[] = "Ostrevo Wordprocessing component with DOCX Support";
 const char kBanner[] = "  Ostrevo: word processing with RTF, QVX, DOCX, HTML and PDF";
 const char kPageNotice[] = "Printed by the Ostrevo Word-Processing Demo (ostrevo.example)";
+const char kAbout[] =
+    "Ostrevo word processing demo: two editors over one document, with RTF, QVX, DOCX, HTML "
+    "and text files, PDF export, mail merge and reports.";
 const char kStatus[] =
     "Ostrevo word processing demo, built 6.7.2017 - ostrevo.example";
 
@@ -475,11 +478,17 @@ void TZqMiniEd::BuildMenu() {
   InsTextobject = SubMenu(insert, "InsTextobject", "Textfield");
   insert->addMenu(InsTextobject);
   Item(insert, "InsMergefield", "Mergefield");
-  Item(insert, "InsImage", "Image");
-  Item(insert, "Bookmark1", "Bookmark");
-  Item(insert, "LinkedImage1", "Linked Image");
+  QObject::connect(Item(insert, "InsImage", "Image"), &QAction::triggered, [this] {
+    ZqRichText1->InsertGraphicDialog(UnicodeString(), false, {}, UnicodeString());
+  });
+  QObject::connect(Item(insert, "Bookmark1", "Bookmark"), &QAction::triggered,
+                   [this] { ZqRichText1->BookmarkEdit(u"book"); });
+  QObject::connect(Item(insert, "LinkedImage1", "Linked Image"), &QAction::triggered, [this] {
+    ZqRichText1->InsertGraphicDialog(UnicodeString(), true, {}, UnicodeString());
+  });
   Item(insert, "InsertEmbeddedData1", "Insert Embedded Data");
-  Item(insert, "InsHorizontalLine", "Horizontal Line");
+  QObject::connect(Item(insert, "InsHorizontalLine", "Horizontal Line"), &QAction::triggered,
+                   [this] { ZqRichText1->InputNewObject(zqobjHorizontalLine, false, false, 0); });
   Item(insert, "InsSectionbreak", "Sectionbreak");
   Item(insert, "InsFootnote", "Footnote (Quorvex Premium)");
   Item(insert, "extboxQuorvexPremium1", "Textbox (Quorvex Premium)");
@@ -488,8 +497,10 @@ void TZqMiniEd::BuildMenu() {
   Item(columns, "N31", "3");
   Item(columns, "OFF1", "OFF");
   insert->addMenu(columns);
-  Item(insert, "InsHeadertext", "Headertext");
-  Item(insert, "InsFootertext", "Footertext");
+  QObject::connect(Item(insert, "InsHeadertext", "Headertext"), &QAction::triggered,
+                   [this] { ActivateHeaderFooter(zqIsHeader); });
+  QObject::connect(Item(insert, "InsFootertext", "Footertext"), &QAction::triggered,
+                   [this] { ActivateHeaderFooter(zqIsFooter); });
   insert->addSeparator();
   Item(insert, "InsZqReporterSample", "ZqReporter Sample");
   QObject::connect(Item(insert, "estMailmerge1", "Test Mailmerge"), &QAction::triggered,
@@ -497,7 +508,9 @@ void TZqMiniEd::BuildMenu() {
   MainMenu1->addMenu(insert);
 
   QMenu* demo = SubMenu(MainMenu1, "Demo1", "Demo");
-  Item(demo, "Info1", "Info");
+  QObject::connect(Item(demo, "Info1", "Info"), &QAction::triggered, [this] {
+    MessageBox(this, Utf8Decode(kAbout), Application().Title(), MB_OK);
+  });
   QAction* docx = Item(demo, "SaveLoadDOCXtofromMemorystream1", "Save/Load DOCX to/from Memorystream");
   docx->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
   Item(demo, "SaveLoadDOCXtofromMemorystreamCopytofile1",
@@ -940,6 +953,12 @@ void TZqMiniEd::BookListClick() {
   } else {
     MessageBox(this, u"Bookmark was not found", Application().Title(), MB_OK);
   }
+}
+
+void TZqMiniEd::ActivateHeaderFooter(TZqPagePropertyKind Kind) {
+  // The text of every page's header (or footer), made when missing.
+  ZqRichText1->SetActiveText(ZqRichText1->RTFData()->Get(Kind, zqraOnAllPages, UnicodeString()));
+  ZqGetFocusedEditBox(ZqRichText1)->SetFocus();
 }
 
 void TZqMiniEd::N2Editor1Click() {

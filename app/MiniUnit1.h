@@ -12,6 +12,7 @@
 
 #include "platform/qt/controls.h"
 #include "platform/rtl/types.h"
+#include "source/model/ZqRTEDefsTypes.h"
 
 class QAction;
 class QObject;
@@ -170,6 +171,9 @@ public:
   void ES1Click(QAction* Item);
   // The bookmark list: the cursor goes to the chosen bookmark.
   void BookListClick();
+  // Insert > Headertext and Footertext: the text of every page's header
+  // or footer becomes the one edited.
+  void ActivateHeaderFooter(TZqPagePropertyKind Kind);
   // File > New: after the save question, an empty document.
   void New1Click();
   // View > Splitscreen > Show/Hide Second Editor.

@@ -550,6 +550,37 @@ TEST_F(MainWindow, TheLanguageItemsSwitchTheTextsButNotTheMainMenu) {
   }
 }
 
+// Headertext and Footertext make the pages' header or footer the text
+// edited; Horizontal Line puts a rule at the cursor.
+TEST_F(MainWindow, InsertItemsForHeaderFooterAndRule) {
+  TZqMiniEd& w = *Window;
+  struct TCase {
+    const char* Item;
+    TZqPagePropertyKind Kind;
+  };
+  for (const TCase& c : {TCase{"InsHeadertext", zqIsHeader}, TCase{"InsFootertext", zqIsFooter}}) {
+    SCOPED_TRACE(c.Item);
+    QAction* item = w.MainMenu1->findChild<QAction*>(QString::fromUtf8(c.Item));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    PumpMainWindow();
+    ASSERT_NE(w.ZqRichText1->ActiveText(), nullptr);
+    EXPECT_EQ(w.ZqRichText1->ActiveText()->Kind(), c.Kind);
+    EXPECT_EQ(w.ZqRichText1->ActiveText(), w.RTFData->Get(c.Kind, zqraOnAllPages, u""));
+  }
+  w.ZqRichText1->SetActiveText(w.RTFData->Body());
+  auto rules = [&w] {
+    auto list = w.ZqRichText1->CodeListTags(zqobjHorizontalLine, u"*ALL*", true);
+    return list ? list->Count() : 0;
+  };
+  const int32_t before = rules();
+  QAction* rule = w.MainMenu1->findChild<QAction*>(QStringLiteral("InsHorizontalLine"));
+  ASSERT_NE(rule, nullptr);
+  rule->trigger();
+  PumpMainWindow();
+  EXPECT_EQ(rules(), before + 1);
+}
+
 // The program's unit installs the drag-copy cursor for the screen.
 TEST_F(MainWindow, TheDragCopyCursorIsInstalled) {
   EXPECT_NE(Screen().Cursors(crZqDragCopy), nullptr);

@@ -59,7 +59,12 @@
 #include "source/editor/ZqCTRRich.h"
 #include "source/engine/ZqRTFEngineEdit.h"
 #include "source/engine/ZqRTFStorage.h"
+#include "pdf/ZQPDFZQ.h"
+#include "pdf/ZqGenDC.h"
+#include "pdf/ZqPdfDC.h"
+#include "platform/qt/file_dialogs.h"
 #include "source/merge/ZqRTEReport.h"
+#include "source/model/ZqOImage.h"
 #include "source/engine/ZqRTFEngineMerge.h"
 #include "source/model/ZqCharacterAttr.h"
 #include "source/model/ZqObject.h"
@@ -391,6 +396,20 @@ void TZqMiniEd::BuildForm() {
 
   GraphicPopupMenu = std::make_unique<TPopupMenu>(nullptr);
 
+  // The file dialogs.
+  OpenDialog1 = std::make_unique<TOpenDialog>(nullptr);
+  OpenDialog1->Filter = u"RTF Files|*.RTF|HTM File|*.HTM;*.HTML|TXT Files|*.TXT|All Files|*.*";
+  SaveDialog2 = std::make_unique<TSaveDialog>(nullptr);
+  SaveDialog2->DefaultExt = u"*.PDF";
+  SaveDialog2->FileName = u"test.pdf";
+  SaveDialog2->Filter = u"PDF Files (*.PDF)|*.PDF";
+  SaveDialog3 = std::make_unique<TSaveDialog>(nullptr);
+  SaveCopyDialog2 = std::make_unique<TSaveDialog>(nullptr);
+  SaveCopyDialog2->DefaultExt = u".docx";
+  SaveCopyDialog2->FileName = u"Terst.docx";
+  SaveCopyDialog2->Filter = u"DOCX (*.docx)|*.docx";
+  SaveCopyDialog2->Title = u"Save a the copy to this file";
+
   // The editors' links to the tool controls.
   for (TZqRichText* editor : {ZqRichText1, ZqRichText2}) {
     editor->SetZqToolBar(ZqToolbar1);
@@ -418,7 +437,8 @@ void TZqMiniEd::BuildMenu() {
                    [this] { ZqRichText1->SaveAs(UnicodeString(), UnicodeString()); });
   QObject::connect(Item(file, "Print1", "Print"), &QAction::triggered,
                    [this] { ZqRichText1->PrintDialog(UnicodeString()); });
-  Item(file, "ExporttoPDF1", "Export to PDF");
+  QObject::connect(Item(file, "ExporttoPDF1", "Export to PDF"), &QAction::triggered,
+                   [this] { ExporttoPDF1Click(); });
   file->addSeparator();
   QAction* close = Item(file, "Close1", "Close");
   QObject::connect(close, &QAction::triggered, [this] {
@@ -953,6 +973,23 @@ void TZqMiniEd::BookListClick() {
   } else {
     MessageBox(this, u"Bookmark was not found", Application().Title(), MB_OK);
   }
+}
+
+void TZqMiniEd::ExporttoPDF1Click() {
+  if (!SaveDialog2->Execute()) return;
+  TZqPDFExport pdf(nullptr);
+  pdf.SetFontMode(zqEmbedCIDFonts);
+  pdf.SetOptions(pdf.Options() + TVESKOptions{zqAllSymbolFontsAsGlyph});
+  pdf.SetModes(pdf.Modes() + TZqDevModes{zqThaiAlwaysAsOutline});
+  pdf.SetCanvasReference(zqrefPrinter);
+  // Metafiles go into the file as bitmaps, and JPEG images re-encoded;
+  // both stay so for the rest of the run.
+  ZqDrawMetafilesAsBitmaps = true;
+  pdf.SetSource(ZqRichText1);
+  pdf.SetAutoLaunch(true);
+  pdf.SetFilename(SaveDialog2->FileName);
+  ZqRichText1->RTFData()->ZqPDFReencodeJPEG = true;
+  pdf.Print();
 }
 
 void TZqMiniEd::ActivateHeaderFooter(TZqPagePropertyKind Kind) {

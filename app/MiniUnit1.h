@@ -23,7 +23,9 @@ class QMenuBar;
 class QPushButton;
 class QStatusBar;
 class TCustomActionList;
+class TOpenDialog;
 class TPopupMenu;
+class TSaveDialog;
 class TQuorvexCustomEditContolAction;
 class TZqBulletDlg;
 class TZqDialogCollection;
@@ -129,6 +131,10 @@ public:
   std::unique_ptr<TCustomActionList> ActionList1;
   TQuorvexCustomEditContolAction* QuorvexCustomEditContolAction1 = nullptr;
   std::unique_ptr<TPopupMenu> GraphicPopupMenu;
+  std::unique_ptr<TOpenDialog> OpenDialog1;
+  std::unique_ptr<TSaveDialog> SaveDialog2;
+  std::unique_ptr<TSaveDialog> SaveDialog3;
+  std::unique_ptr<TSaveDialog> SaveCopyDialog2;
 
   // Menu items that the window's own code reads or fills.
   QMenu* InsTextobject = nullptr;
@@ -171,6 +177,9 @@ public:
   void ES1Click(QAction* Item);
   // The bookmark list: the cursor goes to the chosen bookmark.
   void BookListClick();
+  // File > Export to PDF: the upper editor's pages into the file chosen,
+  // which then opens with the desktop's program.
+  void ExporttoPDF1Click();
   // Insert > Headertext and Footertext: the text of every page's header
   // or footer becomes the one edited.
   void ActivateHeaderFooter(TZqPagePropertyKind Kind);

@@ -15,8 +15,10 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "controls/ZqRuler.h"
 #include "controls/ZqTbar.h"
 #include "platform/qt/dialogs.h"
+#include "platform/qt/file_dialogs.h"
 #include "platform/qt/message_queue.h"
 #include "platform/qt/screen.h"
 #include "platform/rtl/datetime.h"
@@ -579,6 +582,56 @@ TEST_F(MainWindow, InsertItemsForHeaderFooterAndRule) {
   rule->trigger();
   PumpMainWindow();
   EXPECT_EQ(rules(), before + 1);
+}
+
+// "Export to PDF" writes the upper editor's pages into the file chosen in
+// its dialog and opens it; a cancelled dialog writes nothing.
+TEST_F(MainWindow, ExportToPdfWritesTheTypedTextAndOpensTheFile) {
+  TZqMiniEd& w = *Window;
+  QAction* item = w.MainMenu1->findChild<QAction*>(QStringLiteral("ExporttoPDF1"));
+  ASSERT_NE(item, nullptr);
+  TypeInto(*w.ZqRichText1, "Pangolin");
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / "zq-main-window-pdf";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "typed.pdf";
+  std::vector<TFileDialogRequest> asked;
+  bool confirm = false;
+  SetFileDialogResponder([&](const TFileDialogRequest& request, UnicodeString& name, int&) {
+    asked.push_back(request);
+    name = file.u16string();
+    return confirm;
+  });
+  std::vector<UnicodeString> launched;
+  SetShellExecuteHook([&](const TShellExecuteCall& call) -> intptr_t {
+    launched.push_back(call.File);
+    return 42;
+  });
+  item->trigger();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  confirm = true;
+  item->trigger();
+  SetFileDialogResponder(nullptr);
+  SetShellExecuteHook({});
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(asked[1].Save);
+  EXPECT_EQ(asked[1].FileName, u"test.pdf");
+  EXPECT_EQ(asked[1].Filter, u"PDF Files (*.PDF)|*.PDF");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_EQ(launched[0], file.u16string());
+  if (std::system("command -v pdftotext >/dev/null 2>&1") == 0) {
+    const std::filesystem::path text = folder / "typed.txt";
+    ASSERT_EQ(std::system(("pdftotext '" + file.string() + "' '" + text.string() + "'").c_str()), 0);
+    std::ifstream in(text);
+    const std::string words((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(words.find("Pangolin"), std::string::npos) << words;
+  }
+  if (std::system("command -v qpdf >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(("qpdf --check '" + file.string() + "' >/dev/null").c_str()), 0);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // The program's unit installs the drag-copy cursor for the screen.

@@ -52,6 +52,7 @@
 #include "platform/qt/screen.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/shell.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/sysmath.h"
 #include "platform/rtl/utf.h"
@@ -533,8 +534,11 @@ void TZqMiniEd::BuildMenu() {
   });
   QAction* docx = Item(demo, "SaveLoadDOCXtofromMemorystream1", "Save/Load DOCX to/from Memorystream");
   docx->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-  Item(demo, "SaveLoadDOCXtofromMemorystreamCopytofile1",
-       "Save/Load DOCX to/from Memorystream + Copy to file");
+  QObject::connect(docx, &QAction::triggered,
+                   [this] { SaveLoadDOCXtofromMemorystream1Click(false); });
+  QObject::connect(Item(demo, "SaveLoadDOCXtofromMemorystreamCopytofile1",
+                        "Save/Load DOCX to/from Memorystream + Copy to file"),
+                   &QAction::triggered, [this] { SaveLoadDOCXtofromMemorystream1Click(true); });
   QAction* second = Item(demo, "ShowHidesecondEditor1", "Show/Hide second Editor");
   QObject::connect(second, &QAction::triggered,
                    [this] { ZqRichText2->SetVisible(!ZqRichText2->Visible()); });
@@ -990,6 +994,16 @@ void TZqMiniEd::ExporttoPDF1Click() {
   pdf.SetFilename(SaveDialog2->FileName);
   ZqRichText1->RTFData()->ZqPDFReencodeJPEG = true;
   pdf.Print();
+}
+
+void TZqMiniEd::SaveLoadDOCXtofromMemorystream1Click(bool CopyToFile) {
+  // The document goes through DOCX and back; the copy is written only when
+  // its dialog is confirmed.
+  TMemoryStream stream;
+  ZqRichText1->SaveToStream(stream, u"DOCX");
+  stream.SetPosition(0);
+  ZqRichText1->LoadFromStream(stream, u"DOCX", true);
+  if (CopyToFile && SaveCopyDialog2->Execute()) stream.SaveToFile(SaveCopyDialog2->FileName);
 }
 
 void TZqMiniEd::ActivateHeaderFooter(TZqPagePropertyKind Kind) {

@@ -180,6 +180,8 @@ public:
   // File > Export to PDF: the upper editor's pages into the file chosen,
   // which then opens with the desktop's program.
   void ExporttoPDF1Click();
+  // Demo > Save/Load DOCX to/from Memorystream (+ Copy to file).
+  void SaveLoadDOCXtofromMemorystream1Click(bool CopyToFile);
   // Insert > Headertext and Footertext: the text of every page's header
   // or footer becomes the one edited.
   void ActivateHeaderFooter(TZqPagePropertyKind Kind);

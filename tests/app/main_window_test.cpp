@@ -634,6 +634,45 @@ TEST_F(MainWindow, ExportToPdfWritesTheTypedTextAndOpensTheFile) {
   std::filesystem::remove_all(folder);
 }
 
+// The DOCX round trip keeps the text; its copy is written only when the
+// copy dialog is confirmed.
+TEST_F(MainWindow, TheDocxRoundTripKeepsTheTextAndWritesTheCopyOnlyWhenConfirmed) {
+  TZqMiniEd& w = *Window;
+  TypeInto(*w.ZqRichText1, "Tapir");
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / "zq-main-window-copy.docx";
+  std::filesystem::remove(file);
+  bool confirm = false;
+  int asked = 0;
+  SetFileDialogResponder([&](const TFileDialogRequest& request, UnicodeString& name, int&) {
+    ++asked;
+    EXPECT_EQ(request.FileName, u"Terst.docx");
+    name = file.u16string();
+    return confirm;
+  });
+  for (const char* name : {"SaveLoadDOCXtofromMemorystream1",
+                           "SaveLoadDOCXtofromMemorystreamCopytofile1"}) {
+    SCOPED_TRACE(name);
+    QAction* item = w.MainMenu1->findChild<QAction*>(QString::fromUtf8(name));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    PumpMainWindow();
+    EXPECT_NE(TextOf(*w.ZqRichText1).find("Tapir"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+  EXPECT_EQ(asked, 1);
+  confirm = true;
+  w.MainMenu1->findChild<QAction*>(QStringLiteral("SaveLoadDOCXtofromMemorystreamCopytofile1"))
+      ->trigger();
+  SetFileDialogResponder(nullptr);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  std::ifstream in(file, std::ios::binary);
+  char magic[2] = {};
+  in.read(magic, 2);
+  EXPECT_EQ(std::string(magic, 2), "PK");
+  std::filesystem::remove(file);
+}
+
 // The program's unit installs the drag-copy cursor for the screen.
 TEST_F(MainWindow, TheDragCopyCursorIsInstalled) {
   EXPECT_NE(Screen().Cursors(crZqDragCopy), nullptr);

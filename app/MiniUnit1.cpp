@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 
 #include "controls/ZqActnStr.h"
 #include "controls/ZqAction.h"
@@ -73,6 +74,7 @@
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFContents.h"
 #include "source/model/ZqRTFDataLoops.h"
+#include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextObjList.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
@@ -510,13 +512,34 @@ void TZqMiniEd::BuildMenu() {
   Item(insert, "InsertEmbeddedData1", "Insert Embedded Data");
   QObject::connect(Item(insert, "InsHorizontalLine", "Horizontal Line"), &QAction::triggered,
                    [this] { ZqRichText1->InputNewObject(zqobjHorizontalLine, false, false, 0); });
-  Item(insert, "InsSectionbreak", "Sectionbreak");
-  Item(insert, "InsFootnote", "Footnote (Quorvex Premium)");
-  Item(insert, "extboxQuorvexPremium1", "Textbox (Quorvex Premium)");
+  QObject::connect(Item(insert, "InsSectionbreak", "Sectionbreak"), &QAction::triggered, [this] {
+    ZqRichText1->InputSection(TZqRTFSectionPropsSelect{zqsec_PageSize, zqsec_Margins},
+                              TZqInputSectionMode{zqStartNewPage});
+  });
+  QObject::connect(Item(insert, "InsFootnote", "Footnote (Quorvex Premium)"),
+                   &QAction::triggered, [this] {
+                     ZqRichText1->InputFootnote(
+                         UnicodeString(),
+                         TZqInputFootnoteModes{zqPlaceCursorInFootnote, zqCreateNumberInFootnote,
+                                               zqNumberInFootnoteIsSuperScript});
+                   });
+  QObject::connect(Item(insert, "extboxQuorvexPremium1", "Textbox (Quorvex Premium)"),
+                   &QAction::triggered, [this] {
+                     if (TZqTextObj* box = ZqRichText1->InputTextbox(
+                             "Textboxes require Quorvex \"Premium\"", 3000, 1000, false)) {
+                       box->SetFrame({});
+                     }
+                   });
   QMenu* columns = SubMenu(insert, "ColumnsQuorvexPremium1", "Columns (Quorvex Premium)");
-  Item(columns, "N21", "2");
-  Item(columns, "N31", "3");
-  Item(columns, "OFF1", "OFF");
+  for (const auto& [name, caption, count] :
+       {std::tuple{"N21", "2", 2}, {"N31", "3", 3}, {"OFF1", "OFF", 1}}) {
+    QAction* item = Item(columns, name, caption);
+    QObject::connect(item, &QAction::triggered, [this, count = count] {
+      // The column count of the cursor's paragraph; one is no columns.
+      if (TParagraph* par = ZqRichText1->ActivePar()) par->ASet(ZqAT_COLUMNS, count);
+      ZqRichText1->ReformatAll(true, true);
+    });
+  }
   insert->addMenu(columns);
   QObject::connect(Item(insert, "InsHeadertext", "Headertext"), &QAction::triggered,
                    [this] { ActivateHeaderFooter(zqIsHeader); });
@@ -544,7 +567,14 @@ void TZqMiniEd::BuildMenu() {
                    [this] { ZqRichText2->SetVisible(!ZqRichText2->Visible()); });
   QAction* block = Item(demo, "BlockCursor1", "Block Cursor", true);
   block->setVisible(false);
-  Item(demo, "ToggleDoublebuffer", "Toggle Doublebuffer");
+  QObject::connect(block, &QAction::triggered,
+                   [this](bool checked) { ZqRichText1->Memo()->BlockCursor = checked; });
+  QObject::connect(Item(demo, "ToggleDoublebuffer", "Toggle Doublebuffer"), &QAction::triggered,
+                   [this] {
+                     TZqRTFEnginePaint* engine = ZqRichText1->Memo();
+                     engine->_DontUseDoubleBuffer = !engine->_DontUseDoubleBuffer;
+                     ZqRichText1->Invalidate();
+                   });
   Item(demo, "ParagraphPropertiesZqCSS1", "Paragraph Properties (ZqCSS)");
   QMenu* language = SubMenu(demo, "QuorvexLanguage1", "Quorvex Language");
   for (const auto& [name, caption] :

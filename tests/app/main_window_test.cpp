@@ -673,6 +673,34 @@ TEST_F(MainWindow, TheDocxRoundTripKeepsTheTextAndWritesTheCopyOnlyWhenConfirmed
   std::filesystem::remove(file);
 }
 
+// The column items set the cursor paragraph's column count ("OFF" is one
+// column); the footnote item puts a footnote at the cursor.
+TEST_F(MainWindow, ColumnAndFootnoteItems) {
+  TZqMiniEd& w = *Window;
+  w.ZqRichText1->SetFocus();
+  PumpMainWindow();
+  for (const auto& [name, count] : {std::pair{"N31", 3}, {"N21", 2}, {"OFF1", 1}}) {
+    SCOPED_TRACE(name);
+    QAction* item = w.MainMenu1->findChild<QAction*>(QString::fromUtf8(name));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    PumpMainWindow();
+    TParagraph* par = w.ZqRichText1->ActivePar();
+    ASSERT_NE(par, nullptr);
+    int32_t columns = 0;
+    ASSERT_TRUE(par->AGet(ZqAT_COLUMNS, columns));
+    EXPECT_EQ(columns, count);
+  }
+  auto footnotes = [&w] {
+    auto list = w.ZqRichText1->CodeListTags(zqobjFootnote, u"*ALL*", true);
+    return list ? list->Count() : 0;
+  };
+  const int32_t before = footnotes();
+  w.MainMenu1->findChild<QAction*>(QStringLiteral("InsFootnote"))->trigger();
+  PumpMainWindow();
+  EXPECT_EQ(footnotes(), before + 1);
+}
+
 // The program's unit installs the drag-copy cursor for the screen.
 TEST_F(MainWindow, TheDragCopyCursorIsInstalled) {
   EXPECT_NE(Screen().Cursors(crZqDragCopy), nullptr);

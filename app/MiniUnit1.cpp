@@ -546,7 +546,8 @@ void TZqMiniEd::BuildMenu() {
   QObject::connect(Item(insert, "InsFootertext", "Footertext"), &QAction::triggered,
                    [this] { ActivateHeaderFooter(zqIsFooter); });
   insert->addSeparator();
-  Item(insert, "InsZqReporterSample", "ZqReporter Sample");
+  QObject::connect(Item(insert, "InsZqReporterSample", "ZqReporter Sample"), &QAction::triggered,
+                   [this] { InsZqReporterSampleClick(); });
   QObject::connect(Item(insert, "estMailmerge1", "Test Mailmerge"), &QAction::triggered,
                    [this] { estMailmerge1Click(); });
   MainMenu1->addMenu(insert);
@@ -1034,6 +1035,31 @@ void TZqMiniEd::SaveLoadDOCXtofromMemorystream1Click(bool CopyToFile) {
   stream.SetPosition(0);
   ZqRichText1->LoadFromStream(stream, u"DOCX", true);
   if (CopyToFile && SaveCopyDialog2->Execute()) stream.SaveToFile(SaveCopyDialog2->FileName);
+}
+
+void TZqMiniEd::InsZqReporterSampleClick() {
+  // A report template: text in the header and footer, a data band before
+  // a group whose header, footer and data bands show two fields, and a
+  // data band after it.
+  TZqSuperMerge& merge = *ZqSuperMerge1;
+  TZqRichText& editor = *ZqRichText1;
+  merge.AddBand(zqmHeader, true, tsIgnore);
+  editor.InputString("Text in the header");
+  merge.AddBand(zqmFooter, true, tsIgnore);
+  editor.InputString("Text in the footer");
+  merge.AddBand(zqmData, true, tsIgnore);
+  editor.InputString("Text before data");
+  merge.AddBand(zqmGroup, false, tsIgnore);
+  merge.AddBand(zqmHeader, true, tsTRUE);
+  editor.InputString("Data header");
+  merge.AddBand(zqmFooter, true, tsIgnore);
+  editor.InputString("Data footer");
+  merge.AddBand(zqmData, true, tsIgnore);
+  editor.InputString("Fieldname ");
+  editor.InputMergeField(u"Samplefield", u"Data");
+  merge.AddBand(zqmData, true, tsFALSE);
+  editor.InputString("Text after data: ");
+  editor.InputMergeField(u"Samplefield2", u"Data");
 }
 
 void TZqMiniEd::ActivateHeaderFooter(TZqPagePropertyKind Kind) {

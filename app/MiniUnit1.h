@@ -182,6 +182,8 @@ public:
   void ExporttoPDF1Click();
   // Demo > Save/Load DOCX to/from Memorystream (+ Copy to file).
   void SaveLoadDOCXtofromMemorystream1Click(bool CopyToFile);
+  // Insert > ZqReporter Sample: the sample report's eight bands.
+  void InsZqReporterSampleClick();
   // Insert > Headertext and Footertext: the text of every page's header
   // or footer becomes the one edited.
   void ActivateHeaderFooter(TZqPagePropertyKind Kind);

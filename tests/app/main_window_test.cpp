@@ -701,6 +701,25 @@ TEST_F(MainWindow, ColumnAndFootnoteItems) {
   EXPECT_EQ(footnotes(), before + 1);
 }
 
+// The report sample puts its bands' texts and fields into the document.
+TEST_F(MainWindow, TheReportSampleWritesItsBands) {
+  TZqMiniEd& w = *Window;
+  w.ZqRichText1->SetFocus();
+  PumpMainWindow();
+  w.MainMenu1->findChild<QAction*>(QStringLiteral("InsZqReporterSample"))->trigger();
+  PumpMainWindow();
+  const std::string text = TextOf(*w.ZqRichText1);
+  for (const char* part : {"Text in the header", "Text in the footer", "Text before data",
+                           "Data header", "Data footer", "Fieldname ", "MERGEFIELD Samplefield",
+                           "Text after data: ", "MERGEFIELD Samplefield2"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  }
+  // Header before footer before data, in the order added.
+  EXPECT_LT(text.find("Text in the header"), text.find("Text in the footer"));
+  EXPECT_LT(text.find("Data footer"), text.find("Fieldname "));
+  EXPECT_LT(text.find("Fieldname "), text.find("Text after data: "));
+}
+
 // The program's unit installs the drag-copy cursor for the screen.
 TEST_F(MainWindow, TheDragCopyCursorIsInstalled) {
   EXPECT_NE(Screen().Cursors(crZqDragCopy), nullptr);

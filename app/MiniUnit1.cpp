@@ -19,6 +19,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <string_view>
 #include <tuple>
 
@@ -103,6 +105,7 @@ void MakeWindows(TWinControl& control) {
 const char kCaption[] = "Ostrevo Wordprocessing component with DOCX Support";
 const char kBanner[] = "  Ostrevo: word processing with RTF, QVX, DOCX, HTML and PDF";
 const char kPageNotice[] = "Printed by the Ostrevo Word-Processing Demo (ostrevo.example)";
+const char16_t kFormatsPage[] = u"https://ostrevo.example/formats";
 const char kAbout[] =
     "Ostrevo word processing demo: two editors over one document, with RTF, QVX, DOCX, HTML "
     "and text files, PDF export, mail merge and reports.";
@@ -129,6 +132,23 @@ QMenu* SubMenu(QWidget* parent, const char* name, const char* caption) {
 
 // Every showing of the window's widget reaches FormShow; the window decides
 // what a showing does.
+// A click on one of the banner's labels.
+class TZqMiniEdClickFilter : public QObject {
+public:
+  // The filter belongs to the label it watches.
+  TZqMiniEdClickFilter(QObject* label, std::function<void()> onClick)
+      : QObject(label), FOnClick(std::move(onClick)) {
+    label->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease) FOnClick();
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  std::function<void()> FOnClick;
+};
+
 class TZqMiniEdShowFilter : public QObject {
 public:
   explicit TZqMiniEdShowFilter(TZqMiniEd* window) : FWindow(window) {}
@@ -201,6 +221,11 @@ void TZqMiniEd::BuildForm() {
     Label2->setFont(font);
   }
   Panel1->OnResize = [this](TObject*) { LayOutBanner(); };
+  // The notice opens the maker's page about file formats; " X " closes
+  // the banner.
+  new TZqMiniEdClickFilter(
+      Label1, [this] { ShellExecuteW(this, u"open", kFormatsPage, u"", u"", SW_SHOWNORMAL); });
+  new TZqMiniEdClickFilter(Label2, [this] { Panel1->SetVisible(false); });
 
   // The toolbar.
   ZqImageList2 = std::make_unique<TZqImageList>(nullptr);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPoint>
@@ -718,6 +719,25 @@ TEST_F(MainWindow, TheReportSampleWritesItsBands) {
   EXPECT_LT(text.find("Text in the header"), text.find("Text in the footer"));
   EXPECT_LT(text.find("Data footer"), text.find("Fieldname "));
   EXPECT_LT(text.find("Fieldname "), text.find("Text after data: "));
+}
+
+// The banner's notice opens the maker's page; its " X " closes the banner.
+TEST_F(MainWindow, TheBannerOpensThePageOrCloses) {
+  TZqMiniEd& w = *Window;
+  std::vector<UnicodeString> opened;
+  SetShellExecuteHook([&](const TShellExecuteCall& call) -> intptr_t {
+    opened.push_back(call.File);
+    return 42;
+  });
+  QTest::mouseClick(w.Label1, Qt::LeftButton);
+  SetShellExecuteHook({});
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].rfind(u"https://", 0), 0u);
+  const int editorsTop = w.EditPanel->Top();
+  QTest::mouseClick(w.Label2, Qt::LeftButton);
+  PumpMainWindow();
+  EXPECT_FALSE(w.Panel1->Visible());
+  EXPECT_EQ(w.EditPanel->Top(), editorsTop - 36);
 }
 
 // The program's unit installs the drag-copy cursor for the screen.

@@ -423,6 +423,7 @@ void TZqMiniEd::BuildForm() {
   QuorvexCustomEditContolAction1->SetAttachedControlStyle(cbsStyleNamesEx);
 
   GraphicPopupMenu = std::make_unique<TPopupMenu>(nullptr);
+  BuildGraphicPopupMenu();
 
   // The file dialogs.
   OpenDialog1 = std::make_unique<TOpenDialog>(nullptr);
@@ -452,6 +453,67 @@ void TZqMiniEd::BuildForm() {
                              TZqViewOptions{zqHideSelection, zqTraditionalMisspellMarkers,
                                             zqDisableMisspellMarkers, zqShowPageNRinGap,
                                             zqDontGrayHeaderFooterInLayout, zqUseOwnDoubleBuffer});
+}
+
+void TZqMiniEd::BuildGraphicPopupMenu() {
+  // The image's place: the first five items set its wrapping (1: as it
+  // is) and its position mode.
+  struct TPlaceItem {
+    const char16_t* Caption;
+    int Tag;
+  };
+  for (const TPlaceItem& place :
+       {TPlaceItem{u"as character", 1}, {u"rel. to par - auto wrap left or right", 2},
+        {u"rel to par - wrap left and right", 3}, {u"rel. to page - no wrappng", 4},
+        {u"rel. to page - wrap left and right", 5}}) {
+    auto* item = new TMenuItem(GraphicPopupMenu.get());
+    item->SetCaption(place.Caption);
+    const int tag = place.Tag;
+    item->OnClick = [this, tag](TObject*) { reltopagewrapleftandright1Click(tag); };
+    GraphicPopupMenu->Items().Add(item);
+  }
+  auto* save = new TMenuItem(GraphicPopupMenu.get());
+  save->SetCaption(u"Save to file");
+  save->OnClick = [this](TObject*) { Savetofile1Click(); };
+  GraphicPopupMenu->Items().Add(save);
+}
+
+void TZqMiniEd::reltopagewrapleftandright1Click(int Tag) {
+  TZqTextObj* object = ZqRichText1->SelectedObject();
+  if (object == nullptr) return;
+  switch (Tag) {
+    case 1:
+      object->SetPositionMode(zqotChar);
+      break;
+    case 2:
+      object->SetWrap(zqwrAutomatic);
+      object->SetPositionMode(zqotPar);
+      break;
+    case 3:
+      object->SetWrap(zqwrBoth);
+      object->SetPositionMode(zqotPar);
+      break;
+    case 4:
+      object->SetWrap(zqwrNone);
+      object->SetPositionMode(zqotPage);
+      break;
+    case 5:
+      object->SetWrap(zqwrBoth);
+      object->SetPositionMode(zqotPage);
+      break;
+    default:
+      break;
+  }
+}
+
+void TZqMiniEd::Savetofile1Click() {
+  TZqTextObj* object = ZqRichText1->SelectedObject();
+  TZqObject* embedded = object != nullptr ? object->ObjRef() : nullptr;
+  if (embedded == nullptr) return;
+  SaveDialog3->FileName = u"Picture." + embedded->FileExtension();
+  if (!SaveDialog3->Execute()) return;
+  UnicodeString written;
+  embedded->SaveToFile(SaveDialog3->FileName, written);
 }
 
 void TZqMiniEd::BuildMenu() {

@@ -182,6 +182,10 @@ public:
   void ExporttoPDF1Click();
   // Demo > Save/Load DOCX to/from Memorystream (+ Copy to file).
   void SaveLoadDOCXtofromMemorystream1Click(bool CopyToFile);
+  // The image menu: the selected object's wrapping and position (Tag 1 to
+  // 5), and its data saved into a file.
+  void reltopagewrapleftandright1Click(int Tag);
+  void Savetofile1Click();
   // Insert > ZqReporter Sample: the sample report's eight bands.
   void InsZqReporterSampleClick();
   // Insert > Headertext and Footertext: the text of every page's header
@@ -206,6 +210,7 @@ private:
   friend class TZqMiniEdShowFilter;
   void BuildForm();
   void BuildMenu();
+  void BuildGraphicPopupMenu();
   void SetUpEditors();
   void SetUpSharedAttributes();
   void BindEditorEvents();

@@ -31,6 +31,7 @@
 #include "controls/ZqTbar.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/file_dialogs.h"
+#include "platform/qt/menus.h"
 #include "platform/qt/message_queue.h"
 #include "platform/qt/screen.h"
 #include "platform/rtl/datetime.h"
@@ -738,6 +739,30 @@ TEST_F(MainWindow, TheBannerOpensThePageOrCloses) {
   PumpMainWindow();
   EXPECT_FALSE(w.Panel1->Visible());
   EXPECT_EQ(w.EditPanel->Top(), editorsTop - 36);
+}
+
+// The image menu of both editors; without a selected image its items do
+// nothing.
+TEST_F(MainWindow, TheImageMenuDoesNothingWithoutASelectedImage) {
+  TZqMiniEd& w = *Window;
+  TMenuItem& items = w.GraphicPopupMenu->Items();
+  std::vector<std::string> captions;
+  for (int i = 0; i < items.Count(); ++i) captions.push_back(Utf8Encode(items.Items(i)->Caption()));
+  EXPECT_EQ(captions, (std::vector<std::string>{
+                          "as character", "rel. to par - auto wrap left or right",
+                          "rel to par - wrap left and right", "rel. to page - no wrappng",
+                          "rel. to page - wrap left and right", "Save to file"}));
+  ASSERT_EQ(w.ZqRichText1->SelectedObject(), nullptr);
+  int dialogs = 0;
+  SetFileDialogResponder([&](const TFileDialogRequest&, UnicodeString&, int&) {
+    ++dialogs;
+    return false;
+  });
+  const std::string before = TextOf(*w.ZqRichText1);
+  for (int i = 0; i < items.Count(); ++i) items.Items(i)->Click();
+  SetFileDialogResponder(nullptr);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(TextOf(*w.ZqRichText1), before);
 }
 
 // The program's unit installs the drag-copy cursor for the screen.

@@ -67,6 +67,7 @@
 #include "pdf/ZqGenDC.h"
 #include "pdf/ZqPdfDC.h"
 #include "platform/qt/file_dialogs.h"
+#include "platform/qt/input_query.h"
 #include "source/merge/ZqRTEReport.h"
 #include "source/model/ZqOImage.h"
 #include "source/engine/ZqRTFEngineMerge.h"
@@ -587,7 +588,8 @@ void TZqMiniEd::BuildMenu() {
   QMenu* insert = SubMenu(MainMenu1, "Insert1", "Insert");
   InsTextobject = SubMenu(insert, "InsTextobject", "Textfield");
   insert->addMenu(InsTextobject);
-  Item(insert, "InsMergefield", "Mergefield");
+  QObject::connect(Item(insert, "InsMergefield", "Mergefield"), &QAction::triggered,
+                   [this] { InsMergefieldClick(); });
   QObject::connect(Item(insert, "InsImage", "Image"), &QAction::triggered, [this] {
     ZqRichText1->InsertGraphicDialog(UnicodeString(), false, {}, UnicodeString());
   });
@@ -1122,6 +1124,19 @@ void TZqMiniEd::SaveLoadDOCXtofromMemorystream1Click(bool CopyToFile) {
   stream.SetPosition(0);
   ZqRichText1->LoadFromStream(stream, u"DOCX", true);
   if (CopyToFile && SaveCopyDialog2->Execute()) stream.SaveToFile(SaveCopyDialog2->FileName);
+}
+
+namespace {
+// The number of the next merge field offered; counts every query, also
+// the cancelled ones.
+int32_t MergefieldQueries = 0;
+}  // namespace
+
+void TZqMiniEd::InsMergefieldClick() {
+  const UnicodeString n = Utf8Decode(std::to_string(++MergefieldQueries));
+  std::vector<UnicodeString> values{u"FIELD" + n, u"Contents" + n};
+  if (!InputQuery(u"Insert Mergefield", {u"Name", u"Text"}, values)) return;
+  ZqGetFocusedEditBox(ZqRichText1)->InputMergeField(values[0], values[1]);
 }
 
 void TZqMiniEd::InsZqReporterSampleClick() {

@@ -186,6 +186,9 @@ public:
   // 5), and its data saved into a file.
   void reltopagewrapleftandright1Click(int Tag);
   void Savetofile1Click();
+  // Insert > Mergefield: a merge field of the name and text the user
+  // gives, offered as FIELDn and Contentsn with n counting every query.
+  void InsMergefieldClick();
   // Insert > ZqReporter Sample: the sample report's eight bands.
   void InsZqReporterSampleClick();
   // Insert > Headertext and Footertext: the text of every page's header

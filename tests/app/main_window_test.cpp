@@ -31,6 +31,7 @@
 #include "controls/ZqTbar.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/file_dialogs.h"
+#include "platform/qt/input_query.h"
 #include "platform/qt/menus.h"
 #include "platform/qt/message_queue.h"
 #include "platform/qt/screen.h"
@@ -763,6 +764,37 @@ TEST_F(MainWindow, TheImageMenuDoesNothingWithoutASelectedImage) {
   SetFileDialogResponder(nullptr);
   EXPECT_EQ(dialogs, 0);
   EXPECT_EQ(TextOf(*w.ZqRichText1), before);
+}
+
+// "Mergefield" offers FIELDn and Contentsn, n counting every query, also a
+// cancelled one; OK puts the field at the cursor.
+TEST_F(MainWindow, MergefieldOffersTheNextNumberAlsoAfterACancel) {
+  TZqMiniEd& w = *Window;
+  QAction* item = w.MainMenu1->findChild<QAction*>(QStringLiteral("InsMergefield"));
+  ASSERT_NE(item, nullptr);
+  std::vector<std::vector<UnicodeString>> offered;
+  bool confirm = false;
+  SetInputQueryLinesResponder([&](const UnicodeString& caption,
+                                  const std::vector<UnicodeString>& prompts,
+                                  std::vector<UnicodeString>& values) {
+    EXPECT_EQ(caption, u"Insert Mergefield");
+    EXPECT_EQ(prompts, (std::vector<UnicodeString>{u"Name", u"Text"}));
+    offered.push_back(values);
+    values = {u"CITY", u"City"};
+    return confirm;
+  });
+  item->trigger();
+  confirm = true;
+  item->trigger();
+  SetInputQueryLinesResponder(nullptr);
+  ASSERT_EQ(offered.size(), 2u);
+  const UnicodeString first = offered[0][0];
+  ASSERT_EQ(first.rfind(u"FIELD", 0), 0u);
+  const int n = std::stoi(Utf8Encode(first.substr(5)));
+  EXPECT_EQ(offered[0][1], u"Contents" + Utf8Decode(std::to_string(n)));
+  EXPECT_EQ(offered[1][0], u"FIELD" + Utf8Decode(std::to_string(n + 1)));
+  EXPECT_EQ(offered[1][1], u"Contents" + Utf8Decode(std::to_string(n + 1)));
+  EXPECT_NE(TextOf(*w.ZqRichText1).find("MERGEFIELD CITY"), std::string::npos);
 }
 
 // The program's unit installs the drag-copy cursor for the screen.

@@ -189,6 +189,8 @@ public:
   // Insert > Mergefield: a merge field of the name and text the user
   // gives, offered as FIELDn and Contentsn with n counting every query.
   void InsMergefieldClick();
+  // Insert > Insert Embedded Data: a file of the open dialog, embedded.
+  void InsertEmbeddedData1Click();
   // Insert > ZqReporter Sample: the sample report's eight bands.
   void InsZqReporterSampleClick();
   // Insert > Headertext and Footertext: the text of every page's header

@@ -6,10 +6,10 @@
 #include <QUrl>
 
 #include "app/MiniUnit1.h"
-#include "source/editor/ZqCTRRich.h"
 #include "platform/qt/message_queue.h"
 #include "platform/rtl/shell.h"
 #include "platform/rtl/unit_startup.h"
+#include "source/editor/ZqCTRRich.h"
 
 int main(int argc, char** argv) {
   // The application object comes before the units and is never destroyed:
@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
   Application().SetTitle(u"Ostrevo");
   // Links and exported files open with the desktop's program for them.
   SetShellExecuteHook([](const TShellExecuteCall& call) -> intptr_t {
-    const QString target = QString::fromUtf16(call.File.data(),
-                                              static_cast<qsizetype>(call.File.size()));
+    const QString target =
+        QString::fromUtf16(call.File.data(), static_cast<qsizetype>(call.File.size()));
     return QDesktopServices::openUrl(QUrl::fromUserInput(target)) ? 33 : SE_ERR_NOASSOC;
   });
   int result = 0;

@@ -6,10 +6,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPoint>
 #include <QRect>
@@ -29,6 +29,7 @@
 #include "controls/ZqLngCtr.h"
 #include "controls/ZqRuler.h"
 #include "controls/ZqTbar.h"
+#include "platform/graphics/colors.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/file_dialogs.h"
 #include "platform/qt/input_query.h"
@@ -43,7 +44,6 @@
 #include "source/editor/ZqCTRRich.h"
 #include "source/engine/ZqRTFEngineEdit.h"
 #include "source/engine/ZqRTFEngineMerge.h"
-#include "platform/graphics/colors.h"
 #include "source/model/ZqCharacterAttr.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -113,9 +113,9 @@ TEST_F(MainWindow, EveryPaneShowsTheOneSharedDocument) {
   // The window's picture holds each of them: every part has its window
   // and paints more than a plain area into the window's image.
   const QImage picture = w.Widget()->grab().toImage();
-  for (TWinControl* part : std::initializer_list<TWinControl*>{
-           w.ZqToolbar1, w.ZqStyleScroller1, w.ZqPreview1, w.ZqRuler1, w.ZqRichText1,
-           w.ZqRichText2}) {
+  for (TWinControl* part :
+       std::initializer_list<TWinControl*>{w.ZqToolbar1, w.ZqStyleScroller1, w.ZqPreview1,
+                                           w.ZqRuler1, w.ZqRichText1, w.ZqRichText2}) {
     SCOPED_TRACE(Utf8Encode(part->Name()));
     ASSERT_TRUE(part->HandleAllocated());
     EXPECT_TRUE(part->Widget()->isVisible());
@@ -411,9 +411,12 @@ TEST_F(MainWindow, LinksToFilesAndProgramsAskFirst) {
     bool Direct;
   };
   const TCase cases[] = {
-      {u"https://ostrevo.example/formats", true}, {u"HTTP://ostrevo.example", true},
-      {u"mailto:someone@ostrevo.example", true},  {u"file:///etc/passwd", false},
-      {u"/usr/bin/xterm", false},                 {u"javascript:alert(1)", false},
+      {u"https://ostrevo.example/formats", true},
+      {u"HTTP://ostrevo.example", true},
+      {u"mailto:someone@ostrevo.example", true},
+      {u"file:///etc/passwd", false},
+      {u"/usr/bin/xterm", false},
+      {u"javascript:alert(1)", false},
       {u"httpx://ostrevo.example", false},
   };
   for (const TCase& c : cases) {
@@ -546,8 +549,7 @@ TEST_F(MainWindow, TheLanguageItemsSwitchTheTextsButNotTheMainMenu) {
     QAction* item = w.MainMenu1->findChild<QAction*>(QString::fromUtf8(language));
     ASSERT_NE(item, nullptr);
     item->trigger();
-    EXPECT_EQ(Utf8Encode(w.ZqLanguageControl1->GlobalLanguage()),
-              std::string(language, 2));
+    EXPECT_EQ(Utf8Encode(w.ZqLanguageControl1->GlobalLanguage()), std::string(language, 2));
     std::vector<std::string> after;
     for (QAction* action : w.MainMenu1->findChildren<QAction*>()) {
       after.push_back(action->text().toStdString());
@@ -626,7 +628,8 @@ TEST_F(MainWindow, ExportToPdfWritesTheTypedTextAndOpensTheFile) {
   EXPECT_EQ(launched[0], file.u16string());
   if (std::system("command -v pdftotext >/dev/null 2>&1") == 0) {
     const std::filesystem::path text = folder / "typed.txt";
-    ASSERT_EQ(std::system(("pdftotext '" + file.string() + "' '" + text.string() + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("pdftotext '" + file.string() + "' '" + text.string() + "'").c_str()),
+              0);
     std::ifstream in(text);
     const std::string words((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(words.find("Pangolin"), std::string::npos) << words;
@@ -653,8 +656,8 @@ TEST_F(MainWindow, TheDocxRoundTripKeepsTheTextAndWritesTheCopyOnlyWhenConfirmed
     name = file.u16string();
     return confirm;
   });
-  for (const char* name : {"SaveLoadDOCXtofromMemorystream1",
-                           "SaveLoadDOCXtofromMemorystreamCopytofile1"}) {
+  for (const char* name :
+       {"SaveLoadDOCXtofromMemorystream1", "SaveLoadDOCXtofromMemorystreamCopytofile1"}) {
     SCOPED_TRACE(name);
     QAction* item = w.MainMenu1->findChild<QAction*>(QString::fromUtf8(name));
     ASSERT_NE(item, nullptr);
@@ -795,6 +798,49 @@ TEST_F(MainWindow, MergefieldOffersTheNextNumberAlsoAfterACancel) {
   EXPECT_EQ(offered[1][0], u"FIELD" + Utf8Decode(std::to_string(n + 1)));
   EXPECT_EQ(offered[1][1], u"Contents" + Utf8Decode(std::to_string(n + 1)));
   EXPECT_NE(TextOf(*w.ZqRichText1).find("MERGEFIELD CITY"), std::string::npos);
+}
+
+// "Insert Embedded Data" embeds the chosen file; a file that cannot be
+// read is told in a box and leaves the document as it was.
+TEST_F(MainWindow, EmbeddedDataGoesInOrIsToldWhenTheFileCannotBeRead) {
+  TZqMiniEd& w = *Window;
+  QAction* item = w.MainMenu1->findChild<QAction*>(QStringLiteral("InsertEmbeddedData1"));
+  ASSERT_NE(item, nullptr);
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / "zq-main-window-embed.txt";
+  std::ofstream(file, std::ios::binary) << "embedded bytes";
+  UnicodeString chosen = file.u16string();
+  SetFileDialogResponder([&](const TFileDialogRequest&, UnicodeString& name, int&) {
+    name = chosen;
+    return true;
+  });
+  std::vector<UnicodeString> told;
+  SetMessageBoxResponder([&](const TMessageBoxRequest& request) {
+    told.push_back(request.Text);
+    return IDOK;
+  });
+  auto objects = [&w] {
+    TZqTextObjList list;
+    w.ZqRichText1->TextObjectsGetList(list, zqobjImage, true);
+    return list.Count();
+  };
+  w.ZqRichText1->SetFocus();
+  PumpMainWindow();
+  const int32_t before = objects();
+  item->trigger();
+  PumpMainWindow();
+  EXPECT_EQ(objects(), before + 1);
+  EXPECT_TRUE(told.empty());
+  std::filesystem::remove(file);
+  const std::string text = TextOf(*w.ZqRichText1);
+  chosen = (std::filesystem::temp_directory_path() / "zq-no-such-file.bin").u16string();
+  item->trigger();
+  PumpMainWindow();
+  SetFileDialogResponder(nullptr);
+  SetMessageBoxResponder(nullptr);
+  EXPECT_EQ(objects(), before + 1);
+  EXPECT_EQ(TextOf(*w.ZqRichText1), text);
+  EXPECT_EQ(told.size(), 1u);
 }
 
 // The program's unit installs the drag-copy cursor for the screen.

@@ -29,6 +29,8 @@
 #include "controls/ZqLngCtr.h"
 #include "controls/ZqRuler.h"
 #include "controls/ZqTbar.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/file_dialogs.h"
@@ -841,6 +843,32 @@ TEST_F(MainWindow, EmbeddedDataGoesInOrIsToldWhenTheFileCannotBeRead) {
   EXPECT_EQ(objects(), before + 1);
   EXPECT_EQ(TextOf(*w.ZqRichText1), text);
   EXPECT_EQ(told.size(), 1u);
+}
+
+// The page notice runs up the page's left edge: its text lies in a narrow
+// band 0.2 cm from the canvas's left, ending 1.5 cm above the page's
+// bottom, and leaves the rest of the page alone.
+TEST_F(MainWindow, ThePageNoticeRunsUpTheLeftEdge) {
+  TZqMiniEd& w = *Window;
+  const int xres = 96;
+  TBitmap page(400, 600);
+  page.Canvas().Brush().SetColor(clWhite);
+  page.Canvas().FillRect(RECT{0, 0, 400, 600});
+  const RECT pageRect{0, 0, 400, 600};
+  w.ZqRichText1PaintWatermark(w.ZqRichText1, nullptr, &page.Canvas(), pageRect, xres);
+  int inBand = 0, outside = 0, low = 0;
+  const int bottom = 600 - 850 * xres / 1440;
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      if (page.Canvas().Pixels(x, y) == clWhite) continue;
+      const bool band = x >= 0 && x <= 113 * xres / 1440 + xres / 8 + 2;
+      (band ? inBand : outside) += 1;
+      if (y > bottom + 1) ++low;
+    }
+  }
+  EXPECT_GT(inBand, 100);
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(low, 0);
 }
 
 // The program's unit installs the drag-copy cursor for the screen.

@@ -199,6 +199,59 @@ TEST_F(HTMLTables, SpansAreBounded) {
   EXPECT_EQ(std::count(text.begin(), text.end(), 'x'), 10000);
 }
 
+// The rows and cells of a table are made one after the other: the work of
+// reading grows with their number, not with its square (each one walked
+// along all made before it, and each cell without a width along the row
+// above to the cell over it). Counted in sibling links followed.
+TEST_F(HTMLTables, ReadingGrowsWithTheTable) {
+  struct Case {
+    const char* what;
+    std::string (*page)(int n);
+  };
+  const Case cases[] = {
+      {"rows",
+       [](int n) {
+         std::string page = "<table>";
+         for (int i = 0; i < n; ++i) page += "<tr><td>x</td></tr>";
+         return page + "</table>";
+       }},
+      {"cells taking the width of the cell above",
+       [](int n) {
+         std::string page = "<table><tr>";
+         for (int i = 0; i < n; ++i) page += "<td width=20>a</td>";
+         page += "</tr><tr>";
+         for (int i = 0; i < n; ++i) page += "<td>b</td>";
+         return page + "</tr></table>";
+       }},
+      {"merged cells of column spans",
+       [](int n) {
+         std::string page = "<table><tr>";
+         for (int i = 0; i < 2 * n; ++i) page += "<td width=20>a</td>";
+         page += "</tr><tr>";
+         for (int i = 0; i < n; ++i) page += "<td colspan=2>b</td>";
+         return page + "</tr></table>";
+       }},
+      {"rows of the innermost of tables nested too deeply",
+       [](int n) {
+         std::string page;
+         for (int i = 0; i < TZqHTMLReader::kMaxTableDepth + n; ++i) page += "<table><tr><td>x";
+         return page;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto steps = [&](int n) {
+      const int64_t before = TParagraph::ChainSteps();
+      EXPECT_NE(Read(c.page(n)), nullptr);
+      return TParagraph::ChainSteps() - before;
+    };
+    const int64_t small = steps(400);
+    const int64_t large = steps(800);
+    // Linear: twice the table, at most twice the work (and a little).
+    EXPECT_LE(large, 2 * small + 100) << small << " then " << large;
+  }
+}
+
 TEST_F(HTMLTables, StyleSheetsMakeParagraphStyles) {
   ASSERT_NE(Read("<html><head><style>p.x { color: red } body { font-size: 0pt } "
                  "..y { margin-left: 1in }</style></head><body><p class=\"x\">a</p><p>b</p>"

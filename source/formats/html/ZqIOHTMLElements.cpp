@@ -151,6 +151,9 @@ void TZqHTMLReader::HandleClosedTag(TZqCustomHTMLTag& tag) {
   } else if (n == u"link") {
     LoadLinkedStyleSheet(tag);
   } else if (n == u"p") {
+    // A table and its rows hold no paragraphs of their own; an empty one
+    // shows nothing.
+    if (!TextAllowed()) return;
     if (IsCell(FCurrentParagraph)) {
       NewChildParagraph();
     } else {
@@ -564,6 +567,9 @@ void TZqHTMLReader::StartList(TZqCustomHTMLTag& tag) {
   }
   ListStack.push_back(entry);
   if (FLoadDIVTree) {
+    // The list takes the place of the paragraph due after a table nested
+    // in the cell.
+    FNeedAutoPar = false;
     // The list's paragraph marks where the list starts; its items follow
     // it. Like a block, it takes over the empty paragraph made ahead, nests
     // in the cell or block it opens in, and else stands beside the
@@ -603,6 +609,9 @@ void TZqHTMLReader::StartLevel(TZqCustomHTMLTag& tag) {
   const UnicodeString cls = zqhtml::ParamText(tag, u"class", u"");
   const UnicodeString id = zqhtml::ParamText(tag, u"id", u"");
   if (FLoadDIVTree) {
+    // The block takes the place of the paragraph due after a table nested
+    // in the cell: text in it is its own, no paragraph of its own inside.
+    FNeedAutoPar = false;
     // A block nests in the block or cell it opens in. After a paragraph
     // it stands beside it: the empty paragraph made ahead (at the start,
     // after a block or a table) becomes the block's own, or a new one
@@ -691,6 +700,7 @@ void TZqHTMLReader::StartQuoteOrCode(TZqCustomHTMLTag& tag) {
   // taking over the empty paragraph made ahead. Nested in a paragraph of
   // text, it would take in everything after it, one level deeper for
   // every such element.
+  FNeedAutoPar = false;
   TParagraph* cur = FCurrentParagraph;
   bool inLine = true;
   if (IsUnusedFreshParagraph(cur)) {
@@ -767,6 +777,9 @@ void TZqHTMLReader::StartParagraph(TZqCustomHTMLTag& tag) {
   }
   ResetCharAttr();
   LevelParNeeded = false;
+  // The paragraph takes the place of the one due after a table nested in
+  // the cell.
+  FNeedAutoPar = false;
   TParagraph* cur = FCurrentParagraph;
   if (IsCell(cur)) {
     if (!(CellJustOpened && cur->CharCount == 0)) {

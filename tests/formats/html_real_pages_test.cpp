@@ -229,6 +229,9 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
     bool divTree;
     // A page given here rather than in the folder (the file name names it).
     const char* page = nullptr;
+    // The page has the shape of a page we wrote: the first load already
+    // comes back the same.
+    bool ownShape = false;
   };
   // Each page read with and without the DIV tree, whose blocks nest as
   // paragraphs in paragraphs.
@@ -273,15 +276,16 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
              "<table><tr><td><table><tr><td>a</td></tr></table><p>r</p></td></tr></table>"},
         // The mark of a list that starts right after an item of the same
         // kind went, the item joining the list before.
-        Case{"list after an item of its kind", true, "<ul><li>a</li><ul><li>b</li></ul></ul>"},
+        Case{"list after an item of its kind", true, "<ul><li>a</li><ul><li>b</li></ul></ul>",
+             true},
         Case{"list after an item of its kind in a cell", true,
-             "<table><tr><td><ul><li>a</li><ul><li></li></ul></ul></td></tr></table>"},
+             "<table><tr><td><ul><li>a</li><ul><li></li></ul></ul></td></tr></table>", true},
         // A cell without text of its own before its paragraphs: the first
         // paragraph was read as the cell's own at the next load.
         Case{"empty paragraph first in a cell", true,
-             "<table><tr><td><p></p><p>x</p></td></tr></table>"},
+             "<table><tr><td><p></p><p>x</p></td></tr></table>", true},
         Case{"empty paragraph first in a cell", false,
-             "<table><tr><td><p></p><p>x</p></td></tr></table>"},
+             "<table><tr><td><p></p><p></p><p>x</p></td></tr></table>"},
         // A ';' right after a character reference was read as part of it.
         Case{"semicolons after a reference", false, "&gt;;; &#182;;;; a&amp;;b"},
         // A closed paragraph tag in a row made a paragraph of the table
@@ -313,9 +317,11 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
       return Load(html, u"HTML");
     };
     ASSERT_TRUE(loadAnew(bytes.str()));
+    const std::string d1 = Dump();
     const std::string w1 = Save(u"HTML");
     ASSERT_TRUE(loadAnew(w1));
     const std::string d2 = Dump();
+    if (c.ownShape) EXPECT_EQ(d2, d1) << "written:\n" << w1;
     const std::string w2 = Save(u"HTML");
     ASSERT_TRUE(loadAnew(w2));
     EXPECT_EQ(Dump(), d2) << "first write:\n" << w1 << "\nsecond write:\n" << w2;

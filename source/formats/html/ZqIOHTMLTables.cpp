@@ -3,6 +3,7 @@
 // and the style sheets read; the standard parameters; images.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/graphics/graphic.h"
 #include "platform/rtl/exceptions.h"
@@ -367,10 +368,17 @@ void TZqHTMLReader::OpenTable(TZqCustomHTMLTag& tag) {
   ApplyStdParams(tag, table, 1);
   const UnicodeString style = zqhtml::ParamText(tag, u"style", u"");
   if (style.empty()) return;
-  TZqCSSParserStyle rule(this);
-  rule.SetAsString(style);
-  for (int32_t i = 0; i < rule.ElementCount(); ++i) {
-    TZqCSSParserStyleElement* e = rule.Elements(i);
+  // The tag's style as read for it already, unless style parameters are
+  // ignored, where the width still counts.
+  std::optional<TZqCSSParserStyle> own;
+  const TZqCSSParserStyle* rule = FTagStyle.get();
+  if (rule == nullptr) {
+    own.emplace(this);
+    own->SetAsString(style);
+    rule = &*own;
+  }
+  for (int32_t i = 0; i < rule->ElementCount(); ++i) {
+    TZqCSSParserStyleElement* e = rule->Elements(i);
     if (e == nullptr || e->AtomCount() == 0 || !SameText(e->Name(), u"width")) continue;
     TZqCSSParserAtom* atom = e->Atoms(0);
     if (atom == nullptr) continue;

@@ -321,7 +321,9 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
     const std::string w1 = Save(u"HTML");
     ASSERT_TRUE(loadAnew(w1));
     const std::string d2 = Dump();
-    if (c.ownShape) EXPECT_EQ(d2, d1) << "written:\n" << w1;
+    if (c.ownShape) {
+      EXPECT_EQ(d2, d1) << "written:\n" << w1;
+    }
     const std::string w2 = Save(u"HTML");
     ASSERT_TRUE(loadAnew(w2));
     EXPECT_EQ(Dump(), d2) << "first write:\n" << w1 << "\nsecond write:\n" << w2;

@@ -123,7 +123,9 @@ TEST_F(HTMLTables, BrokenTablesRepairAndReport) {
       {"<table>" + deep + "<tr><td>a</table>", false, "</Table> is not in correct level", "a"},
       {"<table><tr><td>a<textbox>t<td>b</td></textbox></td></tr></table>", false,
        "Wrong Table closings", "a"},
-      {"<table><tr><ul><td>a</td></tr></table>", true, "Forgotten <TR>", "a"},
+      // A page break after a bookmark in a row makes a paragraph beside the
+      // row, which the next cell leaves.
+      {"<table><tr><a name=m></a><page><td>a</td></tr></table>", true, "Forgotten <TR>", "a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.html.substr(0, 60));
@@ -140,6 +142,17 @@ TEST_F(HTMLTables, BrokenTablesRepairAndReport) {
   status.clear();
   ASSERT_NE(Read("<table><tr><td>a</td></tr></table>"), nullptr);
   EXPECT_TRUE(status.empty()) << html_test::Join(status, "|");
+  // Nor does a list in a row outside its cells, which makes no paragraph
+  // in the table (its items' text goes before it).
+  for (const bool tree : {false, true}) {
+    SCOPED_TRACE(tree ? "DIV tree" : "plain");
+    status.clear();
+    if (tree) doc.SetFormatOptionsEx2(doc.FormatOptionsEx2() | zqUseDIVTree);
+    ASSERT_NE(Read("<table><tr><ul><td>a</td></tr></table>"), nullptr);
+    doc.SetFormatOptionsEx2(doc.FormatOptionsEx2() & ~zqUseDIVTree);
+    EXPECT_TRUE(status.empty()) << html_test::Join(status, "|");
+    EXPECT_EQ(Shape(), "T(R(C:a))");
+  }
 }
 
 TEST_F(HTMLTables, SpansAreBounded) {

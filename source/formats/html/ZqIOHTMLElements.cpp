@@ -461,7 +461,8 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
     // The empty paragraph made ahead is used, not doubled.
     const bool fresh = cur != nullptr && ParIsFresh && cur->CharCount == 0 &&
                        cur->ParagraphType() == zqIsSTDPar && !IsCell(cur);
-    if (!tableLike && !fresh) NewParagraph();
+    // Nor does preformatted text in a table's markup outside a cell.
+    if (!tableLike && !fresh && TextAllowed()) NewParagraph();
     InPre = true;
     PreLineEnds = 0;
     PreStart = true;
@@ -566,6 +567,9 @@ void TZqHTMLReader::StartList(TZqCustomHTMLTag& tag) {
     }
   }
   ListStack.push_back(entry);
+  // A table and its rows hold no paragraphs of their own: a list in their
+  // markup outside a cell makes none (its text goes before the table).
+  if (!TextAllowed()) return;
   if (FLoadDIVTree) {
     // The list takes the place of the paragraph due after a table nested
     // in the cell.

@@ -313,12 +313,15 @@ void TZqHTMLReader::HorizontalLine(TZqCustomHTMLTag& tag) {
     cur->ASetAdd(ZqAT_BorderFlags, 2);
     return;
   }
-  // An empty paragraph of its own (<p><hr></p>) holds the line; a block
-  // of the DIV tree or a list keeps its place.
+  // An empty paragraph of its own (<p><hr></p>) holds the line, and so
+  // does an open block of the DIV tree that holds nothing yet: the line
+  // stays in it, where our file of it writes it (a paragraph after the
+  // block took it out, and the block came back empty beside it). A list
+  // keeps its place.
   const bool emptyParagraph =
       cur != nullptr && cur->CharCount == 0 &&
       (cur->ParagraphType() == zqIsSTDPar ||
-       (cur->ParagraphType() == zqIsHTML_DIV && cur->ChildPar() == nullptr && !IsOpenBlock(cur)));
+       (cur->ParagraphType() == zqIsHTML_DIV && cur->ChildPar() == nullptr));
   if (!emptyParagraph) {
     if (IsCell(cur)) {
       NewChildParagraph();

@@ -295,6 +295,9 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
         // An empty page (a list without items) was written as one empty
         // block of the DIV tree.
         Case{"empty list alone", true, "<ul></ul>"},
+        // A line in a block that held nothing yet went into a paragraph
+        // after the block, which came back empty beside it.
+        Case{"line alone", true, "<hr>"},
         // A list in a table's markup outside its cells left the paragraph
         // made ahead after it behind, at the end of the page.
         Case{"list in a row outside its cells", true,

@@ -207,8 +207,12 @@ const TParagraph* CellInColumn(const TParagraph* cell, int step) {
 }  // namespace
 
 int32_t TZqHTMLWriter::WrittenColSpan(const TParagraph* cell) {
-  // An empty merged cell is not written: it widens nothing.
-  if (cell->NextPar() != nullptr || EmptyMerged(cell)) return ColSpanOf(cell);
+  // An empty merged cell that is not written widens nothing; one that is
+  // written (no span covers it) is read back as a cell of its own, and
+  // widens as one.
+  if (cell->NextPar() != nullptr || (EmptyMerged(cell) && MergedCellSkipped(cell))) {
+    return ColSpanOf(cell);
+  }
   const TZqHTMLWriterTableStack* t = Table();
   return t != nullptr ? std::max(0, t->MaxCol - cell->SiblingNr() - 1) : 0;
 }

@@ -149,6 +149,10 @@ public:
   TParagraph* FirstSibling() const;
   TParagraph* LastSibling() const;
   TParagraph* LastChild() const;
+  // Sibling links followed on this thread by the walks to the end of a
+  // chain (LastSibling, LastChild) and to its n-th member (get_Cols,
+  // GetChildren): how the work of building or reading a tree grows.
+  static int64_t ChainSteps();
   int32_t ChildrenCount() const;
   bool HasChildren() const { return FChildPar != nullptr; }
   TParagraph* LastInnerChild() const;
@@ -190,6 +194,10 @@ public:
   void SetLastChild(TParagraph* c) { AppendChild(c); }
   // Appends a paragraph (a new empty one for nil) as the last child.
   TParagraph* AppendChild(TParagraph* Par);
+  // The same; knownLast, when it is still the last child, saves the walk
+  // to the end of the children (a caller appending many keeps its last
+  // one). The caller vouches that knownLast is a live paragraph.
+  TParagraph* AppendChild(TParagraph* Par, const TParagraph* knownLast);
   void PrependChildren(TParagraph* Par);
   TParagraph* AsChildOfPreviousPar();
   // Takes the paragraph (with its children) out of the tree; the caller

@@ -146,9 +146,20 @@ TParagraph* TParagraph::FirstSibling() const {
   return const_cast<TParagraph*>(p);
 }
 
+namespace {
+thread_local int64_t gChainSteps = 0;
+}  // namespace
+
+int64_t TParagraph::ChainSteps() { return gChainSteps; }
+
 TParagraph* TParagraph::LastSibling() const {
   const TParagraph* p = this;
-  while (p->FNextPar != nullptr) p = p->FNextPar;
+  int64_t steps = 0;
+  while (p->FNextPar != nullptr) {
+    p = p->FNextPar;
+    ++steps;
+  }
+  gChainSteps += steps;
   return const_cast<TParagraph*>(p);
 }
 
@@ -170,7 +181,9 @@ TParagraph* TParagraph::LastInnerChild() const {
 
 TParagraph* TParagraph::NthInChain(TParagraph* first, int32_t index) {
   if (index < 0) return nullptr;
+  const int32_t wanted = index;
   while (first != nullptr && index-- > 0) first = first->FNextPar;
+  gChainSteps += wanted - std::max(index, 0);
   return first;
 }
 
@@ -489,7 +502,9 @@ void TParagraph::SetTemplatePar(TParagraph* c) {
   FreeChain(templates);
 }
 
-TParagraph* TParagraph::AppendChild(TParagraph* Par) {
+TParagraph* TParagraph::AppendChild(TParagraph* Par) { return AppendChild(Par, nullptr); }
+
+TParagraph* TParagraph::AppendChild(TParagraph* Par, const TParagraph* knownLast) {
   if (Par == nullptr) {
     Par = new TParagraph(RTFProps(), RTFDataBlock());  // owned by this paragraph below
   } else {
@@ -502,7 +517,12 @@ TParagraph* TParagraph::AppendChild(TParagraph* Par) {
   if (ChainHolds(Par, wholeChain, this)) throw EZqParagraphError("Circular reference!");
   if (!wholeChain) Par->UnlinkParagraph();
   AdoptChain(Par, this);
-  TParagraph* last = LastChild();
+  // The paragraph just adopted ends the chain now; the one before it is
+  // the known last child only while that has no successor but it.
+  TParagraph* last = knownLast != nullptr && knownLast != Par && knownLast->FParentPar == this &&
+                             knownLast->FNextPar == nullptr
+                         ? const_cast<TParagraph*>(knownLast)
+                         : LastChild();
   if (last == nullptr) {
     FChildPar = Par;
     Par->FPrevPar = nullptr;

@@ -343,9 +343,10 @@ TParagraph* TZqRTFDataBlock::InsertParEx(TParagraph* ThePar, bool Before,
   return par;
 }
 
-TParagraph* TZqRTFDataBlock::InsertChildPar(TParagraph* ParentPar, TZqParagraphType ParType) {
+TParagraph* TZqRTFDataBlock::InsertChildPar(TParagraph* ParentPar, TZqParagraphType ParType,
+                                            const TParagraph* knownLast) {
   TParagraph* par = NewPar(ParType);
-  if (ParentPar != nullptr) return ParentPar->AppendChild(par);
+  if (ParentPar != nullptr) return ParentPar->AppendChild(par, knownLast);
   TParagraph* former = FFirstPar;
   if (former == nullptr) {
     FFirstPar = par;

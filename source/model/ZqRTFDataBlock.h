@@ -130,7 +130,8 @@ public:
   TParagraph* AppendNewPar(bool DontCopyStyle, TZqParagraphType ParType = zqIsSTDPar);
   TParagraph* InsertPar(TParagraph* BeforePar, TZqParagraphType ParType = zqIsSTDPar);
   TParagraph* InsertParEx(TParagraph* ThePar, bool Before, TZqParagraphType ParType = zqIsSTDPar);
-  TParagraph* InsertChildPar(TParagraph* ParentPar, TZqParagraphType ParType = zqIsSTDPar);
+  TParagraph* InsertChildPar(TParagraph* ParentPar, TZqParagraphType ParType = zqIsSTDPar,
+                             const TParagraph* knownLast = nullptr);
   // Moves Par (a new paragraph for nil) behind AfterPar (default: the last
   // paragraph).
   TParagraph* AppendPar(TParagraph* Par, TParagraph* AfterPar = nullptr);

@@ -287,6 +287,10 @@ public:
   // there is no work block).
   virtual TParagraph* AppendParagraph(int32_t capacity);
   virtual TParagraph* AppendChildParagraph(int32_t capacity);
+  // The same after knownLast, the last child of the current paragraph as
+  // the caller knows it (a live paragraph; when it is no longer the last
+  // child the end is looked up).
+  TParagraph* AppendChildParagraph(int32_t capacity, const TParagraph* knownLast);
   virtual TParagraph* AppendTemplateParagraph();
   virtual void FirstParagraphCreated(TParagraph*) {}
   virtual void WorkBlockFinished() {}

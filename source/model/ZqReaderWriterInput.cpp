@@ -394,11 +394,16 @@ TParagraph* TZqCustomTextReader::AppendParagraph(int32_t capacity) {
 }
 
 TParagraph* TZqCustomTextReader::AppendChildParagraph(int32_t capacity) {
+  return AppendChildParagraph(capacity, nullptr);
+}
+
+TParagraph* TZqCustomTextReader::AppendChildParagraph(int32_t capacity,
+                                                      const TParagraph* knownLast) {
   if (FWorkRTFData == nullptr) return nullptr;
   TParagraph* par = nullptr;
   if (FCurrentParagraph != nullptr) {
     FCurrentParagraph->Optimize();
-    par = FWorkRTFData->InsertChildPar(FCurrentParagraph);
+    par = FWorkRTFData->InsertChildPar(FCurrentParagraph, zqIsSTDPar, knownLast);
     if (capacity > 0) par->SetCapacity(capacity + kAppendHeadroom);
     ++FParLevel;
   } else {

@@ -229,6 +229,9 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
     bool divTree;
     // A page given here rather than in the folder (the file name names it).
     const char* page = nullptr;
+    // The page has the shape of a page we wrote: the first load already
+    // comes back the same.
+    bool ownShape = false;
   };
   // Each page read with and without the DIV tree, whose blocks nest as
   // paragraphs in paragraphs.
@@ -264,7 +267,41 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
         // cells of the row below that are not merged.
         Case{"row span of a shorter row's last cell", false,
              "<table><tr><td colspan=2>h</td><td>t</td></tr><tr><td rowspan=2>c1</td></tr>"
-             "<tr><td>b2</td><td>c2</td></tr></table>"}}) {
+             "<tr><td>b2</td><td>c2</td></tr></table>"},
+        // A block after a table nested in a cell held the paragraph due
+        // after the table, one level deeper at every save.
+        Case{"block after a nested table", true,
+             "<table><tr><td><table><tr><td>a</td></tr></table><div>r</div></td></tr></table>"},
+        Case{"paragraph after a nested table", true,
+             "<table><tr><td><table><tr><td>a</td></tr></table><p>r</p></td></tr></table>"},
+        // The mark of a list that starts right after an item of the same
+        // kind went, the item joining the list before.
+        Case{"list after an item of its kind", true, "<ul><li>a</li><ul><li>b</li></ul></ul>",
+             true},
+        Case{"list after an item of its kind in a cell", true,
+             "<table><tr><td><ul><li>a</li><ul><li></li></ul></ul></td></tr></table>", true},
+        // A cell without text of its own before its paragraphs: the first
+        // paragraph was read as the cell's own at the next load.
+        Case{"empty paragraph first in a cell", true,
+             "<table><tr><td><p></p><p>x</p></td></tr></table>", true},
+        Case{"empty paragraph first in a cell", false,
+             "<table><tr><td><p></p><p></p><p>x</p></td></tr></table>"},
+        // A ';' right after a character reference was read as part of it.
+        Case{"semicolons after a reference", false, "&gt;;; &#182;;;; a&amp;;b"},
+        // A closed paragraph tag in a row made a paragraph of the table
+        // beside its rows, whose text went before the table at the next
+        // load.
+        Case{"closed paragraph tag in a row", true, "a<table><tr><p />8</tr></table>"},
+        // An empty page (a list without items) was written as one empty
+        // block of the DIV tree.
+        Case{"empty list alone", true, "<ul></ul>"},
+        // A line in a block that held nothing yet went into a paragraph
+        // after the block, which came back empty beside it.
+        Case{"line alone", true, "<hr>"},
+        // A list in a table's markup outside its cells left the paragraph
+        // made ahead after it behind, at the end of the page.
+        Case{"list in a row outside its cells", true,
+             "<table><tr><td>c</td></tr><tr><ul><li>a</li></ul></tr></table>"}}) {
     SCOPED_TRACE(std::string(c.file) + (c.divTree ? " (DIV tree)" : ""));
     std::ostringstream bytes;
     if (c.page != nullptr) {
@@ -283,9 +320,13 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
       return Load(html, u"HTML");
     };
     ASSERT_TRUE(loadAnew(bytes.str()));
+    const std::string d1 = Dump();
     const std::string w1 = Save(u"HTML");
     ASSERT_TRUE(loadAnew(w1));
     const std::string d2 = Dump();
+    if (c.ownShape) {
+      EXPECT_EQ(d2, d1) << "written:\n" << w1;
+    }
     const std::string w2 = Save(u"HTML");
     ASSERT_TRUE(loadAnew(w2));
     EXPECT_EQ(Dump(), d2) << "first write:\n" << w1 << "\nsecond write:\n" << w2;

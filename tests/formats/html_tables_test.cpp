@@ -123,7 +123,9 @@ TEST_F(HTMLTables, BrokenTablesRepairAndReport) {
       {"<table>" + deep + "<tr><td>a</table>", false, "</Table> is not in correct level", "a"},
       {"<table><tr><td>a<textbox>t<td>b</td></textbox></td></tr></table>", false,
        "Wrong Table closings", "a"},
-      {"<table><tr><ul><td>a</td></tr></table>", true, "Forgotten <TR>", "a"},
+      // A page break after a bookmark in a row makes a paragraph beside the
+      // row, which the next cell leaves.
+      {"<table><tr><a name=m></a><page><td>a</td></tr></table>", true, "Forgotten <TR>", "a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.html.substr(0, 60));
@@ -140,6 +142,17 @@ TEST_F(HTMLTables, BrokenTablesRepairAndReport) {
   status.clear();
   ASSERT_NE(Read("<table><tr><td>a</td></tr></table>"), nullptr);
   EXPECT_TRUE(status.empty()) << html_test::Join(status, "|");
+  // Nor does a list in a row outside its cells, which makes no paragraph
+  // in the table (its items' text goes before it).
+  for (const bool tree : {false, true}) {
+    SCOPED_TRACE(tree ? "DIV tree" : "plain");
+    status.clear();
+    if (tree) doc.SetFormatOptionsEx2(doc.FormatOptionsEx2() | zqUseDIVTree);
+    ASSERT_NE(Read("<table><tr><ul><td>a</td></tr></table>"), nullptr);
+    doc.SetFormatOptionsEx2(doc.FormatOptionsEx2() & ~zqUseDIVTree);
+    EXPECT_TRUE(status.empty()) << html_test::Join(status, "|");
+    EXPECT_EQ(Shape(), "T(R(C:a))");
+  }
 }
 
 TEST_F(HTMLTables, SpansAreBounded) {
@@ -197,6 +210,59 @@ TEST_F(HTMLTables, SpansAreBounded) {
   EXPECT_LE(tables, TZqHTMLReader::kMaxTableDepth);
   const std::string text = Text();
   EXPECT_EQ(std::count(text.begin(), text.end(), 'x'), 10000);
+}
+
+// The rows and cells of a table are made one after the other: the work of
+// reading grows with their number, not with its square (each one walked
+// along all made before it, and each cell without a width along the row
+// above to the cell over it). Counted in sibling links followed.
+TEST_F(HTMLTables, ReadingGrowsWithTheTable) {
+  struct Case {
+    const char* what;
+    std::string (*page)(int n);
+  };
+  const Case cases[] = {
+      {"rows",
+       [](int n) {
+         std::string page = "<table>";
+         for (int i = 0; i < n; ++i) page += "<tr><td>x</td></tr>";
+         return page + "</table>";
+       }},
+      {"cells taking the width of the cell above",
+       [](int n) {
+         std::string page = "<table><tr>";
+         for (int i = 0; i < n; ++i) page += "<td width=20>a</td>";
+         page += "</tr><tr>";
+         for (int i = 0; i < n; ++i) page += "<td>b</td>";
+         return page + "</tr></table>";
+       }},
+      {"merged cells of column spans",
+       [](int n) {
+         std::string page = "<table><tr>";
+         for (int i = 0; i < 2 * n; ++i) page += "<td width=20>a</td>";
+         page += "</tr><tr>";
+         for (int i = 0; i < n; ++i) page += "<td colspan=2>b</td>";
+         return page + "</tr></table>";
+       }},
+      {"rows of the innermost of tables nested too deeply",
+       [](int n) {
+         std::string page;
+         for (int i = 0; i < TZqHTMLReader::kMaxTableDepth + n; ++i) page += "<table><tr><td>x";
+         return page;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto steps = [&](int n) {
+      const int64_t before = TParagraph::ChainSteps();
+      EXPECT_NE(Read(c.page(n)), nullptr);
+      return TParagraph::ChainSteps() - before;
+    };
+    const int64_t small = steps(400);
+    const int64_t large = steps(800);
+    // Linear: twice the table, at most twice the work (and a little).
+    EXPECT_LE(large, 2 * small + 100) << small << " then " << large;
+  }
 }
 
 TEST_F(HTMLTables, StyleSheetsMakeParagraphStyles) {

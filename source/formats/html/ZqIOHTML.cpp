@@ -241,14 +241,15 @@ TParagraph* TZqHTMLReader::NewParagraph() {
   return MarkedAsFromHTML(AppendParagraph(100));
 }
 
-TParagraph* TZqHTMLReader::NewChildParagraph() {
+TParagraph* TZqHTMLReader::NewChildParagraph(const TParagraph* knownLast) {
   DropTrailingFormatBlank();
-  return MarkedAsFromHTML(AppendChildParagraph(100));
+  return MarkedAsFromHTML(AppendChildParagraph(100, knownLast));
 }
 
 TParagraph* TZqHTMLReader::NewFillerCell() {
   DropTrailingFormatBlank();
-  return MarkedAsFromHTML(AppendChildParagraph(0));
+  const TParagraph* last = FCurrentTable != nullptr ? FCurrentTable->LastCell : nullptr;
+  return MarkedAsFromHTML(AppendChildParagraph(0, last));
 }
 
 void TZqHTMLReader::ResetCharAttr() {
@@ -258,8 +259,12 @@ void TZqHTMLReader::ResetCharAttr() {
 void TZqHTMLReader::NeedParagraph() {
   if (FNeedAutoPar) {
     FNeedAutoPar = false;
-    DropTrailingFormatBlank();
-    AppendChildParagraph(100);
+    // It is due in the cell that holds the table, nowhere else.
+    if (FCurrentParagraph != nullptr && FCurrentParagraph->prop.Contains(paprIsTable) &&
+        !FCurrentParagraph->IsTable()) {
+      DropTrailingFormatBlank();
+      AppendChildParagraph(100);
+    }
   }
   if (!LevelParNeeded && FCurrentParagraph != nullptr) return;
   LevelParNeeded = false;
@@ -419,6 +424,7 @@ void TZqHTMLReader::DropUnusedFreshParagraph() {
   }
   if (FFirstLoadedFirstPar == par) FFirstLoadedFirstPar = nullptr;
   if (FAutoCreatedParagraph == par) FAutoCreatedParagraph = nullptr;
+  ForgetParagraph(par);
   SetCurrent(par->DeleteParagraph());
   ParIsFresh = false;
 }

@@ -69,6 +69,17 @@ public:
   // Text that stood in the table outside any cell; it goes before the
   // table when the table closes.
   UnicodeString FStrayText;
+  // The last row made and the last cell made in the current row: the next
+  // one goes after it without a walk along all made before. Rows and
+  // cells stay while the table is read; ForgetParagraph clears any that
+  // goes.
+  TParagraph* LastRow = nullptr;
+  TParagraph* LastCell = nullptr;
+  // The cell of the row above reached last, in column AboveCol: cells
+  // without a width take the one above them, looked up left to right.
+  TParagraph* AboveRow = nullptr;
+  TParagraph* AboveCell = nullptr;
+  int32_t AboveCol = 0;
 };
 
 class TZqHTMLReader : public TZqCustomTextReader {
@@ -124,7 +135,9 @@ public:
   // last goes, as a pending one would.
   void DropTrailingFormatBlank();
   TParagraph* NewParagraph();
-  TParagraph* NewChildParagraph();
+  // A child of the current paragraph; after knownLast when that is still
+  // its last child.
+  TParagraph* NewChildParagraph(const TParagraph* knownLast = nullptr);
   // An empty cell a span fills in: no room reserved for text.
   TParagraph* NewFillerCell();
   void ResetCharAttr();
@@ -219,6 +232,15 @@ public:
   bool StartTable();
   void FillRowSpanCells();
   void FillColSpanCells();
+  // A row of the innermost table, a cell of its current row (the current
+  // paragraph is the table, the row): made after the last one made.
+  TParagraph* NewRow();
+  TParagraph* NewCell(bool filler);
+  // The cell at a column of the row before row (nil past its end).
+  TParagraph* CellAbove(TParagraph* row, int32_t col);
+  // A paragraph about to be deleted is no longer known as a last row or
+  // cell of an open table.
+  void ForgetParagraph(const TParagraph* par);
   static void CopyBorderAttrs(TZqTextStyle* source, TZqTextStyle* target);
   void ApplyTagStyle(TZqTextStyle* target, const UnicodeString& tagName,
                      const UnicodeString& className, int32_t level, const UnicodeString& id);

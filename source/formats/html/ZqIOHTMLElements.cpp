@@ -151,6 +151,9 @@ void TZqHTMLReader::HandleClosedTag(TZqCustomHTMLTag& tag) {
   } else if (n == u"link") {
     LoadLinkedStyleSheet(tag);
   } else if (n == u"p") {
+    // A table and its rows hold no paragraphs of their own; an empty one
+    // shows nothing.
+    if (!TextAllowed()) return;
     if (IsCell(FCurrentParagraph)) {
       NewChildParagraph();
     } else {
@@ -310,12 +313,15 @@ void TZqHTMLReader::HorizontalLine(TZqCustomHTMLTag& tag) {
     cur->ASetAdd(ZqAT_BorderFlags, 2);
     return;
   }
-  // An empty paragraph of its own (<p><hr></p>) holds the line; a block
-  // of the DIV tree or a list keeps its place.
+  // An empty paragraph of its own (<p><hr></p>) holds the line, and so
+  // does an open block of the DIV tree that holds nothing yet: the line
+  // stays in it, where our file of it writes it (a paragraph after the
+  // block took it out, and the block came back empty beside it). A list
+  // keeps its place.
   const bool emptyParagraph =
       cur != nullptr && cur->CharCount == 0 &&
       (cur->ParagraphType() == zqIsSTDPar ||
-       (cur->ParagraphType() == zqIsHTML_DIV && cur->ChildPar() == nullptr && !IsOpenBlock(cur)));
+       (cur->ParagraphType() == zqIsHTML_DIV && cur->ChildPar() == nullptr));
   if (!emptyParagraph) {
     if (IsCell(cur)) {
       NewChildParagraph();
@@ -458,7 +464,8 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
     // The empty paragraph made ahead is used, not doubled.
     const bool fresh = cur != nullptr && ParIsFresh && cur->CharCount == 0 &&
                        cur->ParagraphType() == zqIsSTDPar && !IsCell(cur);
-    if (!tableLike && !fresh) NewParagraph();
+    // Nor does preformatted text in a table's markup outside a cell.
+    if (!tableLike && !fresh && TextAllowed()) NewParagraph();
     InPre = true;
     PreLineEnds = 0;
     PreStart = true;
@@ -563,7 +570,13 @@ void TZqHTMLReader::StartList(TZqCustomHTMLTag& tag) {
     }
   }
   ListStack.push_back(entry);
+  // A table and its rows hold no paragraphs of their own: a list in their
+  // markup outside a cell makes none (its text goes before the table).
+  if (!TextAllowed()) return;
   if (FLoadDIVTree) {
+    // The list takes the place of the paragraph due after a table nested
+    // in the cell.
+    FNeedAutoPar = false;
     // The list's paragraph marks where the list starts; its items follow
     // it. Like a block, it takes over the empty paragraph made ahead, nests
     // in the cell or block it opens in, and else stands beside the
@@ -603,6 +616,9 @@ void TZqHTMLReader::StartLevel(TZqCustomHTMLTag& tag) {
   const UnicodeString cls = zqhtml::ParamText(tag, u"class", u"");
   const UnicodeString id = zqhtml::ParamText(tag, u"id", u"");
   if (FLoadDIVTree) {
+    // The block takes the place of the paragraph due after a table nested
+    // in the cell: text in it is its own, no paragraph of its own inside.
+    FNeedAutoPar = false;
     // A block nests in the block or cell it opens in. After a paragraph
     // it stands beside it: the empty paragraph made ahead (at the start,
     // after a block or a table) becomes the block's own, or a new one
@@ -691,6 +707,7 @@ void TZqHTMLReader::StartQuoteOrCode(TZqCustomHTMLTag& tag) {
   // taking over the empty paragraph made ahead. Nested in a paragraph of
   // text, it would take in everything after it, one level deeper for
   // every such element.
+  FNeedAutoPar = false;
   TParagraph* cur = FCurrentParagraph;
   bool inLine = true;
   if (IsUnusedFreshParagraph(cur)) {
@@ -767,6 +784,9 @@ void TZqHTMLReader::StartParagraph(TZqCustomHTMLTag& tag) {
   }
   ResetCharAttr();
   LevelParNeeded = false;
+  // The paragraph takes the place of the one due after a table nested in
+  // the cell.
+  FNeedAutoPar = false;
   TParagraph* cur = FCurrentParagraph;
   if (IsCell(cur)) {
     if (!(CellJustOpened && cur->CharCount == 0)) {

@@ -3,6 +3,7 @@
 // and the style sheets read; the standard parameters; images.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/graphics/graphic.h"
 #include "platform/rtl/exceptions.h"
@@ -167,6 +168,61 @@ bool TZqHTMLReader::StartTable() {
   return child;
 }
 
+TParagraph* TZqHTMLReader::NewRow() {
+  TZqHTMLReaderTableDef* def = FCurrentTable;
+  TParagraph* row = NewChildParagraph(def != nullptr ? def->LastRow : nullptr);
+  if (row == nullptr) return nullptr;
+  row->SetParagraphType(zqIsTableRow);
+  MarkFromHTML(row);
+  if (def != nullptr && FCurrentParagraph == row && row->ParentPar() == def->FTable) {
+    def->LastRow = row;
+    def->LastCell = nullptr;
+  }
+  return row;
+}
+
+TParagraph* TZqHTMLReader::NewCell(bool filler) {
+  TZqHTMLReaderTableDef* def = FCurrentTable;
+  TParagraph* const row = FCurrentParagraph;
+  TParagraph* cell =
+      filler ? NewFillerCell() : NewChildParagraph(def != nullptr ? def->LastCell : nullptr);
+  if (cell == nullptr) return nullptr;
+  cell->prop.Include(paprIsTable);
+  if (def != nullptr && row != nullptr && row == def->LastRow && cell->ParentPar() == row) {
+    def->LastCell = cell;
+  }
+  return cell;
+}
+
+TParagraph* TZqHTMLReader::CellAbove(TParagraph* row, int32_t col) {
+  TZqHTMLReaderTableDef* def = FCurrentTable;
+  TParagraph* prev = PrevRow(row);
+  if (def == nullptr || prev == nullptr || col < 0) return nullptr;
+  // Cells ask left to right: the walk goes on from the last answer.
+  if (def->AboveRow != prev || def->AboveCol > col) {
+    def->AboveRow = prev;
+    def->AboveCell = prev->ChildPar();
+    def->AboveCol = 0;
+  }
+  while (def->AboveCell != nullptr && def->AboveCol < col) {
+    def->AboveCell = def->AboveCell->NextPar();
+    ++def->AboveCol;
+  }
+  return def->AboveCell;
+}
+
+void TZqHTMLReader::ForgetParagraph(const TParagraph* par) {
+  for (TZqHTMLReaderTableDef* def = FCurrentTable; def != nullptr; def = def->FPrevious) {
+    if (def->LastRow == par) def->LastRow = nullptr;
+    if (def->LastCell == par) def->LastCell = nullptr;
+    if (def->AboveRow == par || def->AboveCell == par) {
+      def->AboveRow = nullptr;
+      def->AboveCell = nullptr;
+      def->AboveCol = 0;
+    }
+  }
+}
+
 void TZqHTMLReader::FillRowSpanCells() {
   TZqHTMLReaderTableDef* def = FCurrentTable;
   if (def == nullptr) return;
@@ -185,9 +241,8 @@ void TZqHTMLReader::FillRowSpanCells() {
   while (static_cast<size_t>(def->ColNr) < def->RowSpan.size() &&
          def->RowSpan[static_cast<size_t>(def->ColNr)] >= 1 && FMergedCells < kMaxMergedCells) {
     --def->RowSpan[static_cast<size_t>(def->ColNr)];
-    if (TParagraph* cell = NewFillerCell()) {
+    if (TParagraph* cell = NewCell(true)) {
       cell->prop.Include(paprRowMerge);
-      cell->prop.Include(paprIsTable);
       ++FMergedCells;
     }
     LeaveChildLevel();
@@ -209,17 +264,14 @@ void TZqHTMLReader::FillColSpanCells() {
     --def->ColSpan;
     if (FMergedCells >= kMaxMergedCells) continue;
     def->RowSpanAt(def->ColNr) = def->RowSpanAt(def->ColNr - 1);
-    TParagraph* cell = NewFillerCell();
+    TParagraph* cell = NewCell(true);
     if (cell == nullptr) break;
     cell->prop.Include(paprColMerge);
-    cell->prop.Include(paprIsTable);
     ++FMergedCells;
     if (!rowHasWidth) {
-      if (TParagraph* prev = PrevRow(row)) {
-        int32_t width = 0;
-        TParagraph* above = prev->get_Cols(def->ColNr);
-        if (above != nullptr && above->AGet(ZqAT_COLWIDTH, width)) cell->ASet(ZqAT_COLWIDTH, width);
-      }
+      int32_t width = 0;
+      TParagraph* above = CellAbove(row, def->ColNr);
+      if (above != nullptr && above->AGet(ZqAT_COLWIDTH, width)) cell->ASet(ZqAT_COLWIDTH, width);
     }
     cell->Optimize();
     LeaveChildLevel();
@@ -268,8 +320,13 @@ void TZqHTMLReader::OpenTable(TZqCustomHTMLTag& tag) {
     return;
   }
   FTableIsClosed = false;
+  // A paragraph after the table is no longer the cell's first: it stays
+  // after the table. The table takes the place of the paragraph due after
+  // one before it.
+  CellJustOpened = false;
+  FNeedAutoPar = false;
   if (IsRow(FCurrentParagraph)) {
-    if (TParagraph* c = NewChildParagraph()) c->prop.Include(paprIsTable);
+    NewCell(false);
   }
   if (FLoadDIVTree) SaveCurrent(tag);
   const bool child = StartTable();
@@ -311,10 +368,17 @@ void TZqHTMLReader::OpenTable(TZqCustomHTMLTag& tag) {
   ApplyStdParams(tag, table, 1);
   const UnicodeString style = zqhtml::ParamText(tag, u"style", u"");
   if (style.empty()) return;
-  TZqCSSParserStyle rule(this);
-  rule.SetAsString(style);
-  for (int32_t i = 0; i < rule.ElementCount(); ++i) {
-    TZqCSSParserStyleElement* e = rule.Elements(i);
+  // The tag's style as read for it already, unless style parameters are
+  // ignored, where the width still counts.
+  std::optional<TZqCSSParserStyle> own;
+  const TZqCSSParserStyle* rule = FTagStyle.get();
+  if (rule == nullptr) {
+    own.emplace(this);
+    own->SetAsString(style);
+    rule = &*own;
+  }
+  for (int32_t i = 0; i < rule->ElementCount(); ++i) {
+    TZqCSSParserStyleElement* e = rule->Elements(i);
     if (e == nullptr || e->AtomCount() == 0 || !SameText(e->Name(), u"width")) continue;
     TZqCSSParserAtom* atom = e->Atoms(0);
     if (atom == nullptr) continue;
@@ -336,6 +400,9 @@ void TZqHTMLReader::OpenTable(TZqCustomHTMLTag& tag) {
 }
 
 void TZqHTMLReader::OpenRow(TZqCustomHTMLTag& tag) {
+  // The paragraph due after a table nested in a cell is the cell's: the
+  // row leaves the cell.
+  FNeedAutoPar = false;
   if (FCurrentParagraph == nullptr) NewParagraph();
   if (FLoadDIVTree) SaveCurrent(tag);
   if (FCurrentTable == nullptr) StartTable();
@@ -343,10 +410,8 @@ void TZqHTMLReader::OpenRow(TZqCustomHTMLTag& tag) {
   // A row before it that got no cell and no end tag ends here.
   if (FCurrentTable->RowFillPending) FillRowSpanCells();
   if (!IsTablePar(FCurrentParagraph)) SetCurrent(FCurrentTable->FTable);
-  TParagraph* row = NewChildParagraph();
+  TParagraph* row = NewRow();
   if (row == nullptr) return;
-  row->SetParagraphType(zqIsTableRow);
-  MarkFromHTML(row);
   FCurrentTable->ColNr = 0;
   FCurrentTable->ColSpan = 0;
   // The spans from above fill the row when its first cell comes.
@@ -378,7 +443,11 @@ void TZqHTMLReader::OpenCell(TZqCustomHTMLTag& tag) {
         SetCurrent(row);
       } else {
         SetCurrent(def->FTable);
-        if (TParagraph* last = def->FTable->LastChild()) SetCurrent(last);
+        TParagraph* last = def->LastRow;
+        if (last == nullptr || last->ParentPar() != def->FTable || last->NextPar() != nullptr) {
+          last = def->FTable->LastChild();
+        }
+        if (last != nullptr) SetCurrent(last);
       }
     } else if (IsTablePar(cur->ParentPar())) {
       SetCurrent(cur->ParentPar());
@@ -390,15 +459,11 @@ void TZqHTMLReader::OpenCell(TZqCustomHTMLTag& tag) {
   FillColSpanCells();
   FHasSPC = false;
   if (IsTablePar(FCurrentParagraph)) {
-    if (TParagraph* row = NewChildParagraph()) {
-      row->SetParagraphType(zqIsTableRow);
-      MarkFromHTML(row);
-    }
+    NewRow();
   }
   TParagraph* cell = nullptr;
   if (IsRow(FCurrentParagraph)) {
-    cell = NewChildParagraph();
-    if (cell != nullptr) cell->prop.Include(paprIsTable);
+    cell = NewCell(false);
   } else {
     cell = NewParagraph();
   }
@@ -413,9 +478,9 @@ void TZqHTMLReader::OpenCell(TZqCustomHTMLTag& tag) {
   const UnicodeString width = Trim(zqhtml::ParamText(tag, u"width", u""));
   if (width.empty()) {
     TParagraph* row = cell->ParentPar();
-    if (TParagraph* prev = IsRow(row) ? PrevRow(row) : nullptr) {
+    if (IsRow(row)) {
       int32_t value = 0;
-      TParagraph* above = prev->get_Cols(def->ColNr);
+      TParagraph* above = CellAbove(row, def->ColNr);
       if (above != nullptr && above->AGet(ZqAT_COLWIDTH, value)) cell->ASet(ZqAT_COLWIDTH, value);
     }
   } else {
@@ -442,6 +507,7 @@ void TZqHTMLReader::CloseCell(TZqCustomHTMLTag& tag) {
     TParagraph* table = cur->PrevPar();
     if (FAutoCreatedParagraph == cur) FAutoCreatedParagraph = nullptr;
     if (FFirstLoadedFirstPar == cur) FFirstLoadedFirstPar = nullptr;
+    ForgetParagraph(cur);
     cur->DeleteParagraph();
     SetCurrent(table);
   }
@@ -468,6 +534,7 @@ void TZqHTMLReader::CloseCell(TZqCustomHTMLTag& tag) {
 }
 
 void TZqHTMLReader::CloseRow(TZqCustomHTMLTag& tag) {
+  FNeedAutoPar = false;
   TParagraph* cur = FCurrentParagraph;
   const bool topTable = IsTablePar(cur) && cur->ParentPar() == nullptr;
   if (!topTable) {
@@ -487,6 +554,10 @@ void TZqHTMLReader::CloseRow(TZqCustomHTMLTag& tag) {
 }
 
 void TZqHTMLReader::CloseTable(TZqCustomHTMLTag& tag) {
+  // With the DIV tree the end tag goes back to where the table stands: a
+  // paragraph made ahead that received nothing (after a list that stood
+  // in the table's markup outside its cells) stays behind unused.
+  if (FLoadDIVTree) DropUnusedFreshParagraph();
   TParagraph* cur = FCurrentParagraph;
   if (IsRow(cur)) {
     TableProblem(u"</tr> is missing");

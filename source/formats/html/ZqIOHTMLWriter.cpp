@@ -108,17 +108,27 @@ void TZqHTMLWriter::SetOptions(const UnicodeString& optstr) {
 
 // ================================================================= output
 
+bool TZqHTMLWriter::WriteReference(std::string_view reference) {
+  FAfterReference = true;
+  return WriteString(reference);
+}
+
 bool TZqHTMLWriter::WriteCodePoint(uint32_t c) {
   switch (c) {
-    case '<': return WriteString(std::string_view("&lt;"));
-    case '>': return WriteString(std::string_view("&gt;"));
-    case '&': return WriteString(std::string_view("&amp;"));
-    case '"': return WriteString(std::string_view("&quot;"));
-    case '\'': return WriteString(std::string_view("&#39;"));
+    case '<': return WriteReference("&lt;");
+    case '>': return WriteReference("&gt;");
+    case '&': return WriteReference("&amp;");
+    case '"': return WriteReference("&quot;");
+    case '\'': return WriteReference("&#39;");
+    // Readers take a ';' right behind a reference in text as part of it.
+    case ';':
+      if (FAfterReference && !FInParam) return WriteReference("&#59;");
+      break;
     default: break;
   }
   if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
   if (FXHTMLMode && !XmlAllowed(c)) return true;
+  FAfterReference = false;
   if (c >= 32 && c < 127) return WriteString(static_cast<char>(c));
   if (FOptUnicode && c <= 0xFFFF) return WriteWideChar(static_cast<char16_t>(c));
   if (FOptUTF8 && c > 127) {
@@ -137,11 +147,11 @@ bool TZqHTMLWriter::WriteCodePoint(uint32_t c) {
     bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
     return WriteString(std::string_view(bytes, static_cast<size_t>(n)));
   }
-  if (!FXHTMLMode && c == 163) return WriteString(std::string_view("&pound;"));
-  if (!FXHTMLMode && c == 160) return WriteString(std::string_view("&nbsp;"));
+  if (!FXHTMLMode && c == 163) return WriteReference("&pound;");
+  if (!FXHTMLMode && c == 160) return WriteReference("&nbsp;");
   char buffer[16];
   const int n = std::snprintf(buffer, sizeof buffer, "&#%u;", c);
-  return WriteString(std::string_view(buffer, static_cast<size_t>(n)));
+  return WriteReference(std::string_view(buffer, static_cast<size_t>(n)));
 }
 
 bool TZqHTMLWriter::WriteHTMLText(std::u16string_view text) {
@@ -153,7 +163,7 @@ bool TZqHTMLWriter::WriteHTMLText(std::u16string_view text) {
       ++i;
     }
     if (c == '%') {
-      if (!WriteString(std::string_view("&#37;"))) return false;
+      if (!WriteReference("&#37;")) return false;
       continue;
     }
     if (!WriteCodePoint(c)) return false;
@@ -162,8 +172,13 @@ bool TZqHTMLWriter::WriteHTMLText(std::u16string_view text) {
 }
 
 bool TZqHTMLWriter::Param(std::string_view name, std::u16string_view value) {
-  return WriteString(' ') && WriteString(name) && WriteString(std::string_view("=\"")) &&
-         WriteHTMLText(value) && WriteString('"');
+  // Parameter values keep their ';' as written ("font-family:&#39;A&#39;;").
+  FInParam = true;
+  const bool ok = WriteString(' ') && WriteString(name) && WriteString(std::string_view("=\"")) &&
+                  WriteHTMLText(value) && WriteString('"');
+  FInParam = false;
+  FAfterReference = false;
+  return ok;
 }
 
 bool TZqHTMLWriter::Param(std::string_view name, std::string_view value) {
@@ -241,6 +256,7 @@ void TZqHTMLWriter::DefaultFont(UnicodeString& name, int32_t& hundredths) {
 bool TZqHTMLWriter::WriteHeader() {
   FInheritedMemo.Clear();
   LastChar = 0;
+  FAfterReference = false;
   FPendingHigh = 0;
   FStyleBits = 0;
   FStyleStack.clear();
@@ -252,6 +268,7 @@ bool TZqHTMLWriter::WriteHeader() {
   FListFloors.clear();
   FOpenCellItems.clear();
   FParTags.clear();
+  FListStartDue = false;
   FFootnoteCount = 0;
   if (!FBeforeHeader.empty()) {
     WriteString(std::u16string_view(FBeforeHeader));
@@ -448,11 +465,14 @@ bool TZqHTMLWriter::WriteChar(char16_t aChar) {
   const char16_t last = LastChar;
   LastChar = aChar;
   if (aChar == 13) return true;
-  if (aChar == 10) return WriteString(std::string_view("<br/>"));
-  if (aChar == u' ' && last == u' ' && !FOptNoAutoNBSP) return WriteString(std::string_view(nbsp));
+  if (aChar == 10) {
+    FAfterReference = false;
+    return WriteString(std::string_view("<br/>"));
+  }
+  if (aChar == u' ' && last == u' ' && !FOptNoAutoNBSP) return WriteReference(nbsp);
   if (aChar == 9 && WritingPosInPar == 0 && !FOptNoAutoNBSP) {
     for (int i = 0; i < 8; ++i) {
-      if (!WriteString(std::string_view(nbsp))) return false;
+      if (!WriteReference(nbsp)) return false;
     }
     return true;
   }
@@ -471,7 +491,8 @@ int32_t TZqHTMLWriter::WriteCharRun(const char16_t* Chars, int32_t Count) {
       while (j < Count) {
         const char16_t c = Chars[j];
         if (c < 32 || c >= 127 || c == u'<' || c == u'>' || c == u'&' || c == u'"' ||
-            c == u'\'' || c == u'%' || (c == u' ' && last == u' ')) {
+            c == u'\'' || c == u'%' || (c == u' ' && last == u' ') ||
+            (c == u';' && j == i && FAfterReference)) {
           break;
         }
         last = c;
@@ -481,6 +502,7 @@ int32_t TZqHTMLWriter::WriteCharRun(const char16_t* Chars, int32_t Count) {
     if (j > i) {
       run.assign(static_cast<size_t>(j - i), ' ');
       for (int32_t k = i; k < j; ++k) run[static_cast<size_t>(k - i)] = static_cast<char>(Chars[k]);
+      FAfterReference = false;
       if (!WriteString(std::string_view(run))) return i;
       LastChar = Chars[j - 1];
       i = j;
@@ -498,7 +520,11 @@ int32_t TZqHTMLWriter::WriteCharRun(const char16_t* Chars, int32_t Count) {
 }
 
 bool TZqHTMLWriter::WriteHyphen() {
-  return WriteString(std::string_view(FXHTMLMode ? "-" : "&shy;"));
+  if (FXHTMLMode) {
+    FAfterReference = false;
+    return WriteString(std::string_view("-"));
+  }
+  return WriteReference("&shy;");
 }
 
 // ================================================================== runs

@@ -120,6 +120,9 @@ private:
   // ---------------------------------------------------------- output
   // One code point as HTML text; inAttr also escapes the double quote.
   bool WriteCodePoint(uint32_t code);
+  // A character or entity reference ("&lt;"); a ';' written right behind
+  // one is written as a reference too.
+  bool WriteReference(std::string_view reference);
   // Text as HTML text (markup characters, quotes and characters beyond
   // the plain range as references; pairs of halves as one character).
   bool WriteHTMLText(std::u16string_view text);
@@ -142,7 +145,9 @@ private:
   bool WriteCellStart(TParagraph* par);
   bool WriteTableStart(TParagraph* par);
   bool WriteRowStart(TParagraph* par);
-  bool WriteOtherStart(TParagraph* par, TZqParagraphType type);
+  // listDue: an empty list paragraph came right before: a numbered
+  // paragraph starts a list element of its own.
+  bool WriteOtherStart(TParagraph* par, TZqParagraphType type, bool listDue);
   bool StartList(TZqRTFNumberingStyle* style, int32_t level);
   // Closes the lists from the top down to (not including) stopAt.
   void CloseLists(TZqHTNumberRef* stopAt);
@@ -196,6 +201,14 @@ private:
   // The open style tags, oldest first.
   std::vector<uint32_t> FStyleStack;
   char16_t FPendingHigh = 0;
+  // The last thing written was a reference: readers take a ';' right
+  // behind it as part of it.
+  bool FAfterReference = false;
+  // A parameter value is being written: its ';' stay as they are.
+  bool FInParam = false;
+  // An empty list paragraph was written (as nothing): the next paragraph,
+  // when numbered, starts a list element.
+  bool FListStartDue = false;
   // Inherited attribute values of the paragraphs, for one save.
   TZqInheritedMemo FInheritedMemo;
   int32_t FFootnoteCount = 0;

@@ -207,8 +207,12 @@ const TParagraph* CellInColumn(const TParagraph* cell, int step) {
 }  // namespace
 
 int32_t TZqHTMLWriter::WrittenColSpan(const TParagraph* cell) {
-  // An empty merged cell is not written: it widens nothing.
-  if (cell->NextPar() != nullptr || EmptyMerged(cell)) return ColSpanOf(cell);
+  // An empty merged cell that is not written widens nothing; one that is
+  // written (no span covers it) is read back as a cell of its own, and
+  // widens as one.
+  if (cell->NextPar() != nullptr || (EmptyMerged(cell) && MergedCellSkipped(cell))) {
+    return ColSpanOf(cell);
+  }
   const TZqHTMLWriterTableStack* t = Table();
   return t != nullptr ? std::max(0, t->MaxCol - cell->SiblingNr() - 1) : 0;
 }
@@ -318,10 +322,12 @@ bool TZqHTMLWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragr
     WriteString(std::string_view("</li>"));
     FOpenCellItems.pop_back();
   }
+  // The list mark before this paragraph asks for a list element of its own.
+  const bool listDue = std::exchange(FListStartDue, false);
   const bool cell = IsCellPar(par);
   if (!cell && ParagraphType == zqIsTable && par->ChildPar() != nullptr) return WriteTableStart(par);
   if (!cell && ParagraphType == zqIsTableRow) return WriteRowStart(par);
-  const bool ok = cell ? WriteCellStart(par) : WriteOtherStart(par, ParagraphType);
+  const bool ok = cell ? WriteCellStart(par) : WriteOtherStart(par, ParagraphType, listDue);
   if (par->ChildPar() != nullptr) FListFloors.emplace_back(par, FNumStack);
   // Links and spans that went on past the paragraph before open again in
   // the first one that holds text.
@@ -393,7 +399,16 @@ bool TZqHTMLWriter::WriteCellStart(TParagraph* par) {
       StartList(num, level);
       WriteString(std::string_view("<li>"));
       FOpenCellItems.push_back(par);
+      return !FError;
     }
+  }
+  // The first paragraph element of a cell is read as the cell's own
+  // paragraph: a cell without text of its own before its paragraphs
+  // writes its own, empty, so that the first of them stays a paragraph
+  // inside it. A table first in the cell is read as nested anyway.
+  if ((num == nullptr || skip) && par->CharCount == 0 && par->ChildPar() != nullptr &&
+      par->ChildPar()->ParagraphType() != zqIsTable) {
+    WriteString(std::string_view("<p></p>"));
   }
   return !FError;
 }
@@ -462,11 +477,21 @@ bool TZqHTMLWriter::WriteRowStart(TParagraph* par) {
   return !FError;
 }
 
-bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type) {
+bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type, bool listDue) {
   // An empty list paragraph only marks where a list of the DIV tree
   // starts: the items carry their list's element themselves, and the list
-  // element opens it again when read.
+  // element opens it again when read. The item after it starts a list
+  // element also where it would go on with the list before.
   if (type == zqIsHTML_UOL && par->CharCount == 0 && par->ChildPar() == nullptr) {
+    FParTags.emplace_back();
+    FListStartDue = true;
+    return !FError;
+  }
+  // A document of one empty paragraph is an empty page: an element for
+  // the paragraph would come back as a block of the DIV tree.
+  if (type == zqIsSTDPar && par->CharCount == 0 && par->ChildPar() == nullptr &&
+      par->ParentPar() == nullptr && par->PrevPar() == nullptr && par->NextPar() == nullptr &&
+      par->AClass().empty()) {
     FParTags.emplace_back();
     return !FError;
   }
@@ -504,7 +529,7 @@ bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type) {
   }
   std::string element;
   if (num != nullptr) {
-    if (FNumStack == nullptr || FNumStack == floor || FNumStack->NumStyle != num) {
+    if (FNumStack == nullptr || FNumStack == floor || FNumStack->NumStyle != num || listDue) {
       // A list inside the item before it.
       StartList(num, level);
     } else if (FNumStack->ItemOpen) {
@@ -575,7 +600,7 @@ bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type) {
       !FOptNoAutoNBSP &&
       type != zqIsTable && type != zqIsTableRow && par->ChildPar() == nullptr &&
       par->Next() != nullptr && par != par_e) {
-    WriteString(std::string_view(nbsp));
+    WriteReference(nbsp);
   }
   return !FError;
 }

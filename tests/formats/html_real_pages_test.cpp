@@ -301,7 +301,15 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
         // A list in a table's markup outside its cells left the paragraph
         // made ahead after it behind, at the end of the page.
         Case{"list in a row outside its cells", true,
-             "<table><tr><td>c</td></tr><tr><ul><li>a</li></ul></tr></table>"}}) {
+             "<table><tr><td>c</td></tr><tr><ul><li>a</li></ul></tr></table>"},
+        // Two blanks in a row, one before a character reference or one
+        // written as a reference, were both kept at the load; the second was
+        // written as a no-break space and came back as one.
+        Case{"blank before a reference after a blank", false,
+             "<html><head><meta name=\"generator\" content=\"Quorvex\"/></head><body><div>"
+             "<span>red and </span><span><span style=\"color:red\"> &#39;x</span></span></div>",
+             true},
+        Case{"blank written as a reference", false, "<p>red and &#32;x</p>", true}}) {
     SCOPED_TRACE(std::string(c.file) + (c.divTree ? " (DIV tree)" : ""));
     std::ostringstream bytes;
     if (c.page != nullptr) {
@@ -354,6 +362,13 @@ TEST_F(HtmlResave, BlankBeforeFormattingTagsShowsAsABrowserShowsIt) {
            Case{"<p>a <i></i><br>b</p>", "a\nb"},
            Case{"a <div></div>b", "a b"},
            Case{"a <u></u><div></div>b", "a b"},
+           // A blank before a character reference, and a blank written as
+           // one, are blanks as any other.
+           Case{own + "<div><span>red and </span><span><span style=\"color:red\"> &#39;x</span></span></div>",
+                "red and 'x"},
+           Case{"<p>a &#32; &#32;b</p>", "a b"},
+           Case{"<p>&amp;x &#32;</p>", "&x"},
+           Case{"<pre>a &#32;b</pre>", "a  b"},
        }) {
     SCOPED_TRACE(c.page);
     doc.Clear(true, true);

@@ -619,12 +619,12 @@ void TZqHTMLReader::ProcessChar(int32_t c, bool wide) {
     return;
   }
   if (c == '&' && !wide) {
-    if (FHasSPC && !IgnoringText && !WaitingForFragment && !FReadingHead && !CollectingText &&
-        (LevelParNeeded || TextAllowed())) {
-      NeedParagraph();
-      AppendAnsiChar(32, 1252);
+    // A blank waiting before a reference stays waiting: the reference may
+    // be a blank itself, and else goes in as any other text after it.
+    if (IgnoringText || WaitingForFragment || FReadingHead || CollectingText ||
+        !(LevelParNeeded || TextAllowed())) {
+      FHasSPC = false;
     }
-    FHasSPC = false;
     InEntity = true;
     FEntityBuffer.clear();
     return;
@@ -754,6 +754,16 @@ bool TZqHTMLReader::StartEntityText() {
     FlushPreLineEnds(0);
   }
   NeedParagraph();
+  // The blank waiting before it goes in, also at a paragraph's start, but
+  // blanks next to each other show as one.
+  if (FHasSPC) {
+    FHasSPC = false;
+    const TParagraph* par = FCurrentParagraph;
+    const int32_t last = par != nullptr ? par->CharCount - 1 : -1;
+    if (last < 0 || par->IsCharObject(last) || par->CharItem[static_cast<size_t>(last)] != 32) {
+      AppendAnsiChar(32, 1252);
+    }
+  }
   return true;
 }
 
@@ -761,6 +771,11 @@ void TZqHTMLReader::AppendEntityCode(int32_t code) {
   if (code <= 0) return;
   if (CollectingText) {
     AppendToBuffer(code, true);
+    return;
+  }
+  // A blank written as a reference is white space as any other blank.
+  if (code == 32) {
+    TextChar(32, false);
     return;
   }
   if (!StartEntityText()) return;

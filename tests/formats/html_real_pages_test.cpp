@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 #include "source/model/ZqParagraph.h"
@@ -177,7 +179,8 @@ TEST_F(HtmlPages, LinkAcrossABlockIsWrittenWellNested) {
   for (const char16_t* format : {u"HTML", u"XHTML"}) {
     const std::string html = Save(format);
     EXPECT_EQ(Count(html, "<a "), Count(html, "</a>")) << html;
-    const std::string path = ::testing::TempDir() + "link-across-block-out.html";
+    const std::string path =
+        ::testing::TempDir() + "link-across-block-out-" + std::to_string(::getpid()) + ".html";
     std::ofstream(path, std::ios::binary) << html;
     const auto [out, ok] = formats_test::RunShell("xmllint --html --noout " + path + " 2>&1");
     EXPECT_TRUE(ok && out.empty()) << out << html;

@@ -2,14 +2,19 @@
 // conversion to a bitmap, and refusal of what they cannot hold.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/reference_dc.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/metafile.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/utf.h"
 
 namespace {
 
@@ -80,7 +85,9 @@ TEST(EmfMetafile, StreamsFilesAndCopies) {
   EXPECT_EQ(copy.SaveToBytes(), bytes);
 
   // Files, and the picture registry once the unit has registered them.
-  const UnicodeString file = u"/tmp/emf_metafile_test.emf";
+  const std::string path =
+      ::testing::TempDir() + "emf_metafile_test_" + std::to_string(::getpid()) + ".emf";
+  const UnicodeString file = Utf8Decode(path);
   copy.SaveToFile(file);
   TMetafile fromFile;
   fromFile.LoadFromFile(file);
@@ -92,7 +99,7 @@ TEST(EmfMetafile, StreamsFilesAndCopies) {
   picture.LoadFromBytes(bytes);
   EXPECT_NE(picture.As<TMetafile>(), nullptr);
   UnregisterMetafileFormats();
-  std::remove("/tmp/emf_metafile_test.emf");
+  std::remove(path.c_str());
 }
 
 TEST(EmfMetafile, RefusesWhatItCannotHold) {

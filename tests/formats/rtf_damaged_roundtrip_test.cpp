@@ -258,6 +258,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\\rtf1 See {\\field{\\*\\fldinst HYPERLINK \"http://x.org/\"}"
                     "{\\fldrslt site}\\par{\\header\\pard head",
                     u"RTF", "0.0|See <o2>site|\n0.0|<o2>|\nblock 1 0 \n0.0|head|\n"},
+        // A bookmark read where the reader stands on a table (after a row,
+        // with no cell open) waits for the paragraph where text goes: the
+        // cell of a row that comes next, or one after the table where the
+        // text ends. The table or row itself holds no text, and no writer
+        // writes what it would hold.
+        DamagedCase{"BookmarkAfterARowInALinkTheFileEndsIn",
+                    "{\\rtf1\\trowd\\cellx1000\\intbl a\\cell\\row{\\*\\bkmkstart B}"
+                    "{\\field{\\*\\fldinst HYPERLINK \"http://x.org/\"}{\\fldrslt l",
+                    u"RTF", "0.6||\n1.7||\n2.0|a|\n1.7||\n2.0|<o3><o2>l<o2>|\n0.0||\n"},
+        DamagedCase{"BookmarkBetweenRows",
+                    "{\\rtf1\\trowd\\cellx1000\\intbl a\\cell\\row{\\*\\bkmkstart B}"
+                    "\\trowd\\cellx1000\\intbl b\\cell\\row}",
+                    u"RTF", "0.6||\n1.7||\n2.0|a|\n1.7||\n2.0|<o3>b|\n0.0||\n"},
+        DamagedCase{"BookmarkAfterTheLastRow",
+                    "{\\rtf1\\trowd\\cellx1000\\intbl a\\cell\\row{\\*\\bkmkstart B}}",
+                    u"RTF", "0.6||\n1.7||\n2.0|a|\n0.0|<o3>|\n"},
         // One bookmark at a time: an end that closes nothing is dropped
         // also where it waits for the first paragraph.
         DamagedCase{"BookmarkEndBeforeTheFirstParagraph", "{\\rtf1{\\*\\bkmkend orphan}a\\par}",

@@ -138,6 +138,9 @@ void TZqRTFReader::PrepareForObject() {
   FlushBufferedChars();
   PrepareParagraph();
   LeaveTableOrRow();
+  // Bookmarks that waited while the reader stood on a table go in before
+  // the object, where its text goes.
+  if (!FDelayedTxtObj.empty()) FlushDelayedObjects();
 }
 
 TZqTextObj* TZqRTFReader::AppendPairHalf(TZqTextObjType type, const UnicodeString& name,
@@ -707,7 +710,10 @@ void TZqRTFReader::EndOpenBookmark() {
 }
 
 void TZqRTFReader::FlushDelayedObjects() {
-  if (FCurrentParagraph == nullptr) return;
+  // A table or row holds no text of its own, and no writer writes what it
+  // would hold: waiting bookmarks wait on for the paragraph where text goes
+  // (the next cell's, or one after the table).
+  if (FCurrentParagraph == nullptr || IsTableOrRow(FCurrentParagraph)) return;
   std::vector<TDelayedBookmark> waiting;
   waiting.swap(FDelayedTxtObj);
   FlushRun();

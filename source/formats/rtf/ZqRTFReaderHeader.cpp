@@ -81,8 +81,12 @@ void TZqRTFReader::ResetDocumentState() {
 }
 
 void TZqRTFReader::FinishDocumentTables() {
-  // Bookmarks that still wait for a paragraph go to the last one.
-  if (!FDelayedTxtObj.empty() && FCurrentParagraph != nullptr) FlushDelayedObjects();
+  // Bookmarks that still wait for a paragraph go to the last one, or to
+  // one after the table that the text ends on.
+  if (!FDelayedTxtObj.empty() && FCurrentParagraph != nullptr) {
+    LeaveTableOrRow();
+    FlushDelayedObjects();
+  }
   FDelayedTxtObj.clear();
   FReadingStyle = nullptr;
   LinkDocumentStyles();
@@ -1001,7 +1005,10 @@ void TZqRTFReader::LeaveTextBlock(TZqRTFReaderStack* ending) {
     delete gone->UnlinkParagraph();
   }
   if (FCurrentParagraph != nullptr) FCurrentParagraph->Optimize();
-  if (!FDelayedTxtObj.empty() && FCurrentParagraph != nullptr) FlushDelayedObjects();
+  if (!FDelayedTxtObj.empty() && FCurrentParagraph != nullptr) {
+    LeaveTableOrRow();
+    FlushDelayedObjects();
+  }
   // Rows the block left open take their definitions before its levels go.
   CloseTableLevels(0);
   // Like the document, a block never ends with a table.

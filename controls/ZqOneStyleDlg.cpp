@@ -499,12 +499,9 @@ void TZqOneStyleDefinition::SizeComboChange() {
   // Either decimal separator counts. A text that is no size (a pasted
   // word, a lone separator, nothing above 0 or a size beyond any font)
   // leaves the style's size as it was.
-  UnicodeString number = text;
-  std::replace(number.begin(), number.end(), u',', u'.');
-  double value = 0.0;
-  if (!TryStrToFloat(number, value) && !TryStrToFloat(text, value)) return;
-  if (!std::isfinite(value) || value <= 0.0 || value > kMaxSize) return;
-  par->ASet(ZqAT_CharFontSize, static_cast<int32_t>(std::lround(value * 100.0)));
+  int32_t hundredths = 0;
+  if (!ZqReadFontSizeText(text, hundredths) || hundredths > kMaxSize * 100) return;
+  par->ASet(ZqAT_CharFontSize, hundredths);
   Reformat();
 }
 

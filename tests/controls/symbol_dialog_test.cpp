@@ -459,7 +459,8 @@ TEST_F(SymbolDialog, AFontWithASymbolMapTakesTheSymbolCharacterSet) {
   Run([this](TZqSymbolDialogEx& f) {
     if (!ChooseFont(f, u"Wingdings")) {
       f.btnCancel->click();
-      GTEST_SKIP() << "no Wingdings stand-in installed";
+      ADD_FAILURE() << "no Wingdings stand-in installed";
+      return;
     }
     EXPECT_EQ(f.aCharset, 2);
     EXPECT_EQ(f.CharacterGrid->Canvas().Font().Charset(), 2);
@@ -621,7 +622,8 @@ bool FontConfigCodes(const std::string& file, std::set<uint32_t>& codes) {
 }
 
 TEST_F(SymbolDialog, CoverageAgreesWithTheFontConfiguration) {
-  if (std::system("command -v fc-query >/dev/null 2>&1") != 0) GTEST_SKIP() << "no fc-query";
+  // fc-query comes with the font configuration the build installs.
+  ASSERT_EQ(std::system("command -v fc-query >/dev/null 2>&1"), 0) << "no fc-query";
   Dlg.NotAttachedToEditBox = true;
   Run([](TZqSymbolDialogEx& f) {
     int compared = 0;

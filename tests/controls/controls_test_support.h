@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "controls/ZqUtil.h"
 #include "controls/ZqValueEdit.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/model/ZqRTEDefsConsts.h"
 
 namespace controls_test {
 
@@ -131,6 +133,37 @@ public:
 class TOtherDlg : public TZqCustomAttrDlg {
 public:
   TOtherDlg() : TZqCustomAttrDlg(nullptr) { FImplementsID = 5; }
+};
+
+// Keeps the process-wide texts and the measure unit that a language
+// switch changes, and puts them back at the end of a test.
+class TSavedTexts {
+public:
+  TSavedTexts() {
+    for (int i = 0; i < ZqVCLStringCount; ++i) FTexts[i] = GetVCLString(static_cast<TZqVCLString>(i));
+    for (int i = 0; i < ZqPagePropertyKindCount; ++i)
+      FKinds[i] = GetBlockKindName(static_cast<TZqPagePropertyKind>(i));
+    for (int i = 0; i < ZqPagePropertyRangeCount; ++i)
+      FRanges[i] = GetPageRangeName(static_cast<TZqPagePropertyRange>(i));
+    FUnit = ZqDefaultMeasureUnit;
+  }
+  ~TSavedTexts() {
+    for (int i = 0; i < ZqVCLStringCount; ++i) {
+      // The combined filter is made from the others.
+      if (i != meFilter) SetVCLString(static_cast<TZqVCLString>(i), FTexts[i]);
+    }
+    for (int i = 0; i < ZqPagePropertyKindCount; ++i)
+      SetBlockKindName(static_cast<TZqPagePropertyKind>(i), FKinds[i]);
+    for (int i = 0; i < ZqPagePropertyRangeCount; ++i)
+      SetPageRangeName(static_cast<TZqPagePropertyRange>(i), FRanges[i]);
+    ZqDefaultMeasureUnit = FUnit;
+  }
+
+private:
+  std::array<UnicodeString, ZqVCLStringCount> FTexts;
+  std::array<UnicodeString, ZqPagePropertyKindCount> FKinds;
+  std::array<UnicodeString, ZqPagePropertyRangeCount> FRanges;
+  uint8_t FUnit;
 };
 
 }  // namespace controls_test

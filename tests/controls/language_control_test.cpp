@@ -40,36 +40,6 @@ public:
   TZqRadioGroup* Group;
 };
 
-// Keeps the process-wide texts as they were before a test.
-class TSavedTexts {
-public:
-  TSavedTexts() {
-    for (int i = 0; i < ZqVCLStringCount; ++i) FTexts[i] = GetVCLString(static_cast<TZqVCLString>(i));
-    for (int i = 0; i < ZqPagePropertyKindCount; ++i)
-      FKinds[i] = GetBlockKindName(static_cast<TZqPagePropertyKind>(i));
-    for (int i = 0; i < ZqPagePropertyRangeCount; ++i)
-      FRanges[i] = GetPageRangeName(static_cast<TZqPagePropertyRange>(i));
-    FUnit = ZqDefaultMeasureUnit;
-  }
-  ~TSavedTexts() {
-    for (int i = 0; i < ZqVCLStringCount; ++i) {
-      // The combined filter is made from the others.
-      if (i != meFilter) SetVCLString(static_cast<TZqVCLString>(i), FTexts[i]);
-    }
-    for (int i = 0; i < ZqPagePropertyKindCount; ++i)
-      SetBlockKindName(static_cast<TZqPagePropertyKind>(i), FKinds[i]);
-    for (int i = 0; i < ZqPagePropertyRangeCount; ++i)
-      SetPageRangeName(static_cast<TZqPagePropertyRange>(i), FRanges[i]);
-    ZqDefaultMeasureUnit = FUnit;
-  }
-
-private:
-  std::array<UnicodeString, ZqVCLStringCount> FTexts;
-  std::array<UnicodeString, ZqPagePropertyKindCount> FKinds;
-  std::array<UnicodeString, ZqPagePropertyRangeCount> FRanges;
-  uint8_t FUnit;
-};
-
 class LanguageControl : public ::testing::Test {
 protected:
   void TearDown() override {

@@ -38,6 +38,7 @@
 #include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
+#include "tests/controls/controls_test_support.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
@@ -726,39 +727,8 @@ TEST(OneStyleRun, BuildingOnlyShowsNothing) {
 
 // ------------------------------------------------------------ languages
 
-// Keeps the process-wide texts (which a language sets) as they were.
-class TSavedTexts {
-public:
-  TSavedTexts() {
-    for (int i = 0; i < ZqVCLStringCount; ++i)
-      FTexts[i] = GetVCLString(static_cast<TZqVCLString>(i));
-    for (int i = 0; i < ZqPagePropertyKindCount; ++i)
-      FKinds[i] = GetBlockKindName(static_cast<TZqPagePropertyKind>(i));
-    for (int i = 0; i < ZqPagePropertyRangeCount; ++i)
-      FRanges[i] = GetPageRangeName(static_cast<TZqPagePropertyRange>(i));
-    FUnit = ZqDefaultMeasureUnit;
-  }
-  ~TSavedTexts() {
-    for (int i = 0; i < ZqVCLStringCount; ++i) {
-      // The combined filter is made from the others.
-      if (i != meFilter) SetVCLString(static_cast<TZqVCLString>(i), FTexts[i]);
-    }
-    for (int i = 0; i < ZqPagePropertyKindCount; ++i)
-      SetBlockKindName(static_cast<TZqPagePropertyKind>(i), FKinds[i]);
-    for (int i = 0; i < ZqPagePropertyRangeCount; ++i)
-      SetPageRangeName(static_cast<TZqPagePropertyRange>(i), FRanges[i]);
-    ZqDefaultMeasureUnit = FUnit;
-  }
-
-private:
-  std::array<UnicodeString, ZqVCLStringCount> FTexts;
-  std::array<UnicodeString, ZqPagePropertyKindCount> FKinds;
-  std::array<UnicodeString, ZqPagePropertyRangeCount> FRanges;
-  uint8_t FUnit;
-};
-
 TEST(OneStyleLanguage, TheFormAndTheNewStyleNameFollowTheLanguage) {
-  const TSavedTexts saved;
+  const controls_test::TSavedTexts saved;
   struct Case {
     const char16_t* language;
     const char* caption;

@@ -35,6 +35,7 @@
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqTextStyle.h"
 #include "source/paint/ZqRTFEnginePaint.h"
+#include "tests/controls/controls_test_support.h"
 
 namespace bullet_dialog_test {
 
@@ -119,16 +120,7 @@ protected:
 
   // Runs the dialog; the step gets the form once it is up and must end it.
   bool Run(const std::function<void(TZqBulletDialog&)>& step) {
-    bool answered = false;
-    Dlg.OnFormShown = [&](TZqBulletDialog& form) {
-      answered = true;
-      step(form);
-      Pump();
-    };
-    const bool result = Dlg.Execute();
-    EXPECT_TRUE(answered);
-    EXPECT_EQ(Dlg.dia, nullptr);
-    return result;
+    return controls_test::RunAnswered(Dlg, step);
   }
 
   // Clicks a tile on its page, as the user sees it.

@@ -135,6 +135,22 @@ public:
   TOtherDlg() : TZqCustomAttrDlg(nullptr) { FImplementsID = 5; }
 };
 
+// Runs a dialog component whose form is handed to answer once it is up;
+// answer must end the run. Checks that the form came up and was freed.
+template <class TDialog, class TForm>
+bool RunAnswered(TDialog& Dlg, const std::function<void(TForm&)>& answer) {
+  bool answered = false;
+  Dlg.OnFormShown = [&](TForm& form) {
+    answered = true;
+    answer(form);
+    Pump();
+  };
+  const bool result = Dlg.Execute();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(Dlg.dia, nullptr);
+  return result;
+}
+
 // Keeps the process-wide texts and the measure unit that a language
 // switch changes, and puts them back at the end of a test.
 class TSavedTexts {

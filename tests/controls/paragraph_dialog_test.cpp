@@ -31,6 +31,7 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
+#include "tests/controls/controls_test_support.h"
 
 namespace paragraph_dialog_test {
 
@@ -101,16 +102,7 @@ protected:
   }
   // Runs the dialog; Answer gets the form once it is up and must end it.
   bool Run(const std::function<void(TZqParagraphProp&)>& answer) {
-    bool answered = false;
-    Dlg.OnFormShown = [&](TZqParagraphProp& form) {
-      answered = true;
-      answer(form);
-      Pump();
-    };
-    const bool result = Dlg.Execute();
-    EXPECT_TRUE(answered);
-    EXPECT_EQ(Dlg.dia, nullptr);
-    return result;
+    return controls_test::RunAnswered(Dlg, answer);
   }
   std::optional<int32_t> Attr(int par, int32_t code) {
     return Own(Pars[static_cast<size_t>(par)], code);

@@ -25,6 +25,7 @@
 #include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
 #include "source/model/ZqRTFSectionProps.h"
+#include "tests/controls/controls_test_support.h"
 
 namespace tab_dialog_test {
 
@@ -89,16 +90,7 @@ protected:
   }
   // Runs the dialog; Answer gets the form once it is up and must end it.
   bool Run(const std::function<void(TZqTabDialog&)>& answer) {
-    bool answered = false;
-    Dlg.OnFormShown = [&](TZqTabDialog& form) {
-      answered = true;
-      answer(form);
-      Pump();
-    };
-    const bool result = Dlg.Execute();
-    EXPECT_TRUE(answered);
-    EXPECT_EQ(Dlg.dia, nullptr);
-    return result;
+    return controls_test::RunAnswered(Dlg, answer);
   }
 
   uint8_t SavedUnit = ZqUnitInch;

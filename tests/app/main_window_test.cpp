@@ -54,36 +54,11 @@
 #include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextObjList.h"
 
+#include "tests/app/main_window_fixture.h"
+
+using namespace main_window_test;
+
 namespace {
-
-void PumpMainWindow() {
-  for (int i = 0; i < 3; ++i) {
-    QApplication::processEvents();
-    Application().ProcessMessages();
-  }
-}
-
-std::string TextOf(TZqRichText& editor) { return Utf8Encode(editor.AsString()); }
-
-class MainWindow : public ::testing::Test {
-protected:
-  void SetUp() override {
-    Window = std::make_unique<TZqMiniEd>(nullptr);
-    Window->ShowWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window->Widget()));
-    PumpMainWindow();
-  }
-  void TearDown() override { Window.reset(); }
-
-  void TypeInto(TZqRichText& editor, const char* text) {
-    editor.SetFocus();
-    PumpMainWindow();
-    QTest::keyClicks(editor.Widget(), text);
-    PumpMainWindow();
-  }
-
-  std::unique_ptr<TZqMiniEd> Window;
-};
 
 TEST_F(MainWindow, EveryPaneShowsTheOneSharedDocument) {
   TZqMiniEd& w = *Window;

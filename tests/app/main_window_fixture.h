@@ -1,0 +1,49 @@
+// The main window made and shown for a test on the offscreen platform, and
+// small helpers the main window's test files share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+#include "app/MiniUnit1.h"
+#include "platform/qt/message_queue.h"
+#include "platform/rtl/utf.h"
+#include "source/editor/ZqCTRRich.h"
+
+namespace main_window_test {
+
+inline void PumpMainWindow() {
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    Application().ProcessMessages();
+  }
+}
+
+inline std::string TextOf(TZqRichText& editor) { return Utf8Encode(editor.AsString()); }
+
+class MainWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Window = std::make_unique<TZqMiniEd>(nullptr);
+    Window->ShowWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window->Widget()));
+    PumpMainWindow();
+  }
+  void TearDown() override { Window.reset(); }
+
+  void TypeInto(TZqRichText& editor, const char* text) {
+    editor.SetFocus();
+    PumpMainWindow();
+    QTest::keyClicks(editor.Widget(), text);
+    PumpMainWindow();
+  }
+
+  std::unique_ptr<TZqMiniEd> Window;
+};
+
+}  // namespace main_window_test

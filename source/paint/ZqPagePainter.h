@@ -233,7 +233,8 @@ private:
   void PaintSoftPageBreak();
   void PaintGrid();
   void Close();
-  void FireWatermark();
+  // The watermark event; the offsets are the hidden margins at 100 %.
+  void FireWatermark(int32_t OffsetX, int32_t OffsetY);
   // Layer steps.
   void PaintLabelsAndColumns();
   void ClearContinuedRows();

@@ -272,22 +272,31 @@ void TZqPagePainter::PaintDecoration() {
     ph = MulDiv(ph, DestYRes, ScreenRes);
   }
 
+  // The margins the desk hides: the page's content moves left and up by
+  // them. The text lands at the shift the desk gives the page (RTFXOff,
+  // RTFYOff: desk pixels at the zoom), where the caret and hit tests put
+  // it; the watermark and extern page events get the same shift taken
+  // back to 100 %, the scale of their own mapping.
   XOffset = YOffset = 0;
+  int32_t eventXOffset = 0;
+  int32_t eventYOffset = 0;
   if (OnDesk) {
     const double zoom = Zoom != 0 ? Zoom : 1.0;
     if (Rec.Modes.Contains(zqNoXMargins)) {
-      XOffset = RoundToInt(static_cast<double>(Rec.RTFXOff) * E.FCurrentXPixelsPerInch / ScreenRes /
-                           zoom);
+      XOffset = MulDiv(Rec.RTFXOff, DestXRes, ScreenRes);
+      eventXOffset = RoundToInt(static_cast<double>(Rec.RTFXOff) * E.FCurrentXPixelsPerInch /
+                                ScreenRes / zoom);
     }
     TZqRTFDataBlock* shown = E.FDisplayedText;
     const bool mainShown =
         shown == nullptr || shown->Kind() == zqIsBody || shown->Kind() == zqIsLoadedBody;
     if (mainShown && Rec.Modes.Contains(zqNoYMargins)) {
-      YOffset = RoundToInt(static_cast<double>(Rec.RTFYOff) * E.FCurrentYPixelsPerInch / ScreenRes /
-                           zoom);
+      YOffset = MulDiv(Rec.RTFYOff, DestYRes, ScreenRes);
+      eventYOffset = RoundToInt(static_cast<double>(Rec.RTFYOff) * E.FCurrentYPixelsPerInch /
+                                ScreenRes / zoom);
     }
-    XOffset = MulDiv(XOffset, DestXRes, E.FCurrentXPixelsPerInch);
-    YOffset = MulDiv(YOffset, DestYRes, E.FCurrentYPixelsPerInch);
+    eventXOffset = MulDiv(eventXOffset, DestXRes, E.FCurrentXPixelsPerInch);
+    eventYOffset = MulDiv(eventYOffset, DestYRes, E.FCurrentYPixelsPerInch);
   }
 
   // Background.
@@ -372,24 +381,24 @@ void TZqPagePainter::PaintDecoration() {
   E._IgnorePaintPageRect = false;
 
   if (rtfpage == nullptr && E.FOnPaintWatermark && !PaintMode.Contains(zqpNoWatermarks)) {
-    FireWatermark();
+    FireWatermark(eventXOffset, eventYOffset);
   }
   if (rtfpage == nullptr && Rec.ExternPageRef != nullptr && E.FOnPaintExternPage) {
     E.FOnPaintExternPage(E.OwnerControl() ? dynamic_cast<TObject*>(E.OwnerControl()) : nullptr, &E,
-                         DestCanvas, XOffset, YOffset, R, PaintPageNr, Rec.ExternPageRef, DestXRes,
-                         DestYRes);
+                         DestCanvas, eventXOffset, eventYOffset, R, PaintPageNr,
+                         Rec.ExternPageRef, DestXRes, DestYRes);
     DestCanvas->SetCopyMode(cmSrcCopy);
   }
 }
 
-void TZqPagePainter::FireWatermark() {
+void TZqPagePainter::FireWatermark(int32_t OffsetX, int32_t OffsetY) {
   const RECT& R = PageRect;
   RECT P{};
   if (OnDesk) {
-    P = RECT{MulDiv(XOffset, E.FCurrentXPixelsPerInch, ScreenRes),
-             MulDiv(YOffset, E.FCurrentYPixelsPerInch, ScreenRes),
-             MulDiv(Rec.Width + XOffset, E.FCurrentXPixelsPerInch, DestXRes),
-             MulDiv(Rec.Height + YOffset, E.FCurrentYPixelsPerInch, DestYRes)};
+    P = RECT{MulDiv(OffsetX, E.FCurrentXPixelsPerInch, ScreenRes),
+             MulDiv(OffsetY, E.FCurrentYPixelsPerInch, ScreenRes),
+             MulDiv(Rec.Width + OffsetX, E.FCurrentXPixelsPerInch, DestXRes),
+             MulDiv(Rec.Height + OffsetY, E.FCurrentYPixelsPerInch, DestYRes)};
   } else {
     P = RECT{R.left, R.top, R.left + MulDiv(Rec.Width, E.FCurrentXPixelsPerInch, DestXRes),
              R.top + MulDiv(Rec.Height, E.FCurrentYPixelsPerInch, DestYRes)};

@@ -238,9 +238,8 @@ TEST_F(MainWindowLanguage, ToolbarButtonsShowTheirHintsWhileTheToolbarShowsHints
 // run (toolkit and page text come from the fonts the install script
 // brings), so the allowance only absorbs shading at glyph edges that
 // another build of the font rasteriser may give. What a user would notice
-// is far above it: the page notice alone is some 500 dark pixels in the
-// upper pane and 200 in the lower one, a toolbar icon up to 256, a word of
-// a caption well over 100.
+// is far above it: without the page notice some 1,300 pixels differ, with
+// one toolbar button lit up by the mouse some 350.
 constexpr int kChannelTolerance = 48;
 constexpr int kDifferingPixels = 100;
 

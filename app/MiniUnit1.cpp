@@ -721,8 +721,10 @@ void TZqMiniEd::FormCreate() {
   ZqLocalizeDialogsOnCreate = true;
   ZqLocalizeAllStrings();
   LoadActionStrings();
-  // 6.-7. (The toolbar's buttons show their hints as tool tips by
-  // themselves.)
+  LocalizeOwnActions();
+  // 6. The toolbar's buttons show their hints as tool tips.
+  ZqToolbar1->SetShowHint(true);
+  // 7. The status line.
   StatusLine->showMessage(QString::fromUtf8(kStatus));
   // 8. The upper editor.
   ZqRichText1->SetAcceptFiles(true);
@@ -1110,6 +1112,19 @@ void TZqMiniEd::ES1Click(QAction* Item) {
   ZqLanguageControl1->SetGlobalLanguage(FromQ(Item->text()));
   ZqLocalizeAllStrings();
   LoadActionStrings();
+  LocalizeOwnActions();
+}
+
+void TZqMiniEd::LocalizeOwnActions() {
+  // The window's actions were made as the form's parts, not by style, so
+  // the texts reloaded for every styled action do not reach them: they
+  // take their style's texts again here, as when an editor first linked
+  // them.
+  for (int32_t i = 0; i < ActionList1->ActionCount(); ++i) {
+    if (auto* action = dynamic_cast<TQuorvexBasicCustomAction*>(ActionList1->Actions(i))) {
+      action->UpdateCaption();
+    }
+  }
 }
 
 void TZqMiniEd::BookListClick() {

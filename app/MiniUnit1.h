@@ -223,6 +223,9 @@ private:
   void FormDestroy();
   void LayOutBanner();
   void LayOutBookmarks();
+  // The captions and hints of the window's own actions follow the
+  // language.
+  void LocalizeOwnActions();
 
   int32_t FDocumentsMade = 0;
   bool FStartDocumentLoaded = false;

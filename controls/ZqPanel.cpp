@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -207,6 +208,12 @@ void TZqSpeedButton::WndProc(TMessage& message) {
 
 void TZqSpeedButton::MouseEnter() {
   FMouseInControl = true;
+  // The tool tip is taken when the mouse comes, so it always shows the
+  // hint of the language now in use.
+  if (QWidget* w = Widget()) {
+    w->setToolTip(ShowHint ? QString::fromUtf16(Hint.data(), static_cast<qsizetype>(Hint.size()))
+                           : QString());
+  }
   TCustomControl::MouseEnter();
   RepaintButton();
 }

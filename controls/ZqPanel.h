@@ -84,6 +84,9 @@ public:
   // The action the button runs; its caption and hint are shown.
   TCustomAction* Action() const { return FAction; }
   void SetAction(TCustomAction* Value);
+  // The hint shows as the button's tool tip while ShowHint is set; with
+  // ParentShowHint the tool control that made the button sets ShowHint
+  // from its own.
   UnicodeString Hint;
   bool ShowHint = false;
   bool ParentShowHint = true;

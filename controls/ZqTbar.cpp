@@ -512,6 +512,14 @@ void TZqToolbar::SetButtonHint(TZqSpeedButton* face, int32_t group, int32_t numb
   if (FindActionTexts(kg, kn, caption, hint)) {
     face->Hint = hint;
     face->ParentShowHint = true;
+    face->ShowHint = FShowHint;
+  }
+}
+
+void TZqToolbar::SetShowHint(bool Value) {
+  FShowHint = Value;
+  for (TZqSpeedButtonRec& rec : FSpeedb) {
+    if (rec.Face != nullptr && rec.Face->ParentShowHint) rec.Face->ShowHint = Value;
   }
 }
 
@@ -536,6 +544,7 @@ void TZqToolbar::InitSpeedButton(int32_t i) {
       face->SetAction(nullptr);
     }
     FConfigStringControls.push_back(face);
+    if (face->ParentShowHint) face->ShowHint = FShowHint;
     face->SetFlat(FlatButtons);
     face->SetImageNr(rec.iconnr);
     if (rec.Action == nullptr) {

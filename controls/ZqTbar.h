@@ -102,6 +102,10 @@ public:
   bool ShowFont = true;
   bool NoEditItemsInStyleList = false;
   bool FlatButtons = false;
+  // The buttons show their hints as tool tips (those whose ParentShowHint
+  // is set follow the toolbar).
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value);
 
   // ---- Placing ----
   bool KeepGroupsTogether() const { return FKeepGroupsTogether; }
@@ -240,6 +244,7 @@ private:
   int32_t FButtonDistance = 0;
   std::vector<TZqSpeedButtonRec> FSpeedb;
   int32_t FSpeedButtonCount = 0;
+  bool FShowHint = false;
   std::vector<TWinControl*> FConfigStringControls;
   UnicodeString FAutoConfigString;
   bool FIconsLoaded = false;

@@ -287,6 +287,7 @@ bool TZqSearchReplaceDlg::Execute() {
   bNonModalDialog = !Modal;
   if (FCreateAndFreeDialog) FForm.reset();
   if (!FForm) FForm = TZqLocalizeForm::Create<TZqFindReplace>(this);
+  FForm->ReloadLocStringsWhenLanguageChanged();
   // A change of the offered features counts from the next call on.
   FForm->FOptions = Options;
 

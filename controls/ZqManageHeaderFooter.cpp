@@ -830,6 +830,7 @@ void TZqManageHeaderFooterDlg::Close() { FForm.reset(); }
 bool TZqManageHeaderFooterDlg::Execute() {
   if (FCreateAndFreeDialog) FForm.reset();
   if (!FForm) FForm = TZqLocalizeForm::Create<TZqManageHeaderFooter>(this);
+  FForm->ReloadLocStringsWhenLanguageChanged();
   TZqManageHeaderFooter& form = *FForm;
   PositionForm(&form);
   form.btnSectionDropdown->setVisible(ShowSectionOptions);

@@ -753,6 +753,7 @@ bool TZqReportBandsDialog::Execute() {
     FForm.reset();
     return false;
   }
+  FForm->ReloadLocStringsWhenLanguageChanged();
   bNonModalDialog = true;
   FForm->ShowModeless();
   FForm->UpdateFrom(FSuperMerge);

@@ -1031,6 +1031,7 @@ bool TZqSymbolDlgEx::Execute() {
     if (!mayChange) return false;
   }
   if (!FDia) FDia = TZqLocalizeForm::Create<TZqSymbolDialogEx>(this);
+  FDia->ReloadLocStringsWhenLanguageChanged();
   TZqSymbolDialogEx& form = *FDia;
   form.dlg = this;
   // A modal form, and one only made to be freed, lasts one call.

@@ -293,8 +293,26 @@ UnicodeString TZqLocalizeForm::LocStringName() {
   return result;
 }
 
+namespace {
+UnicodeString CurrentLanguage() {
+  UnicodeString language;
+  int32_t charset = 1;
+  if (!ZqLangInterface || !ZqLangInterface->LoadString(u"ZqLocalizeLanguage", language, charset)) {
+    language.clear();
+  }
+  return language;
+}
+}  // namespace
+
 void TZqLocalizeForm::LoadLocStrings() {
-  if (ZqLangInterface) ZqLangInterface->LoadForm(LocStringName(), this, true, true, true);
+  if (!ZqLangInterface) return;
+  FLocLanguage = CurrentLanguage();
+  ZqLangInterface->LoadForm(LocStringName(), this, true, true, true);
+}
+
+void TZqLocalizeForm::ReloadLocStringsWhenLanguageChanged() {
+  if (!ZqLocalizeDialogsOnCreate || DontLocalize || !ZqLangInterface || Visible()) return;
+  if (CurrentLanguage() != FLocLanguage) LoadLocStrings();
 }
 
 void TZqLocalizeForm::SaveLocStrings() {

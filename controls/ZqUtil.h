@@ -165,6 +165,9 @@ public:
 
   virtual void LoadLocStrings();
   virtual void SaveLocStrings();
+  // A form kept between showings took its texts in the language of its
+  // making: when the language changed since, it takes them again.
+  void ReloadLocStringsWhenLanguageChanged();
   virtual UnicodeString LocStringName();
 
   const UnicodeString& Hint() const { return FHint; }
@@ -203,6 +206,8 @@ private:
   friend class TZqKeyPreviewFilter;
   void PreviewKeyUp(WORD& Key, TShiftState Shift) { KeyUp(Key, Shift); }
   UnicodeString FHint;
+  // The language the texts were last taken in.
+  UnicodeString FLocLanguage;
   int32_t FFontCharset = 1;
   UnicodeString FFontName;
   int32_t FFontSize = 0;

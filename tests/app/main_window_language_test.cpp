@@ -31,6 +31,7 @@
 
 #include "controls/ZqAction.h"
 #include "controls/ZqBulletDlg.h"
+#include "controls/ZqFindReplace.h"
 #include "controls/ZqPageProp.h"
 #include "controls/ZqPanel.h"
 #include "controls/ZqParDlg.h"
@@ -213,6 +214,31 @@ TEST_F(MainWindowLanguage, EachLanguageItemSpeaksThatLanguageButTheMainMenuStays
     EXPECT_EQ(Utf8(GetPageRangeName(zqraOnFirstPage)), c.FirstPageOnly);
 
     EXPECT_EQ(MainMenuCaptions(), menu);
+  }
+}
+
+// A dialog that keeps its form between showings (find and replace) speaks
+// the language chosen after its first showing, and still keeps its form.
+TEST_F(MainWindowLanguage, AKeptDialogFormTakesTheLanguageChosenSinceItsLastShowing) {
+  TZqMiniEd& w = *Window;
+  TZqSearchReplaceDlg& find = *w.ZqSearchReplaceDlg1;
+  struct TCase {
+    const char* Item;
+    const char* Caption;
+  };
+  TZqFindReplace* kept = nullptr;
+  for (const TCase& c : {TCase{"EN1", "Find and Replace"}, TCase{"DE1", "Suchen und Ersetzen"},
+                         TCase{"FR1", "Rechercher et remplacer"}, TCase{"EN1", "Find and Replace"}}) {
+    SCOPED_TRACE(c.Item);
+    Choose(c.Item);
+    w.ZqRichText1->OpenDialog(zqdiaFind, UnicodeString());
+    PumpMainWindow();
+    ASSERT_NE(find.dia(), nullptr);
+    if (kept == nullptr) kept = find.dia();
+    EXPECT_EQ(find.dia(), kept);
+    EXPECT_EQ(Utf8(find.dia()->Caption()), c.Caption);
+    find.Close();
+    PumpMainWindow();
   }
 }
 

@@ -569,11 +569,10 @@ void TZqMiniEd::BuildMenu() {
                  [this] { ExporttoPDF1Click(); });
   file->addSeparator();
   QAction* close = Item(file, "Close1", "Close");
+  // The window's close asks CloseQuery once; the program ends with the
+  // window.
   ConnectGuarded(this, close, [this] {
-    if (CloseQuery()) {
-      Hide();
-      Widget()->close();
-    }
+    if (Widget()->close()) Hide();
   });
   MainMenu1->addMenu(file);
 
@@ -1086,6 +1085,10 @@ void TZqMiniEd::ZqRichText1HyperLinkEvent(TObject* /*Sender*/, const UnicodeStri
 void TZqMiniEd::ZqRichText2TextObjectDblClick(TObject* /*Sender*/, TZqTextObj* /*pobj*/,
                                               TZqObject* obj, bool& /*Ignore*/) {
   if (obj != nullptr) obj->Edit();
+}
+
+bool TZqMiniEd::CloseQuery() {
+  return TWinControl::CloseQuery() && ZqRichText1->CanClose();
 }
 
 void TZqMiniEd::New1Click() {

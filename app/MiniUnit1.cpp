@@ -882,6 +882,17 @@ void TZqMiniEd::BindEditorEvents() {
                                               TParagraph* par, int32_t posinpar) {
     ZqRichText1GetAttributeColor(Sender, CharStyle, par, posinpar);
   };
+  // Both panes show one document: a change made in one is painted in the
+  // other at once, not only when that pane next paints for a reason of its
+  // own (a focus change, a scroll).
+  auto showChangeIn = [](TZqRichText* other) {
+    if (other->HandleAllocated() && other->Memo() != nullptr) {
+      other->Memo()->_DBufferIsValid = false;
+      other->Invalidate();
+    }
+  };
+  ZqRichText1->OnChange = [this, showChangeIn](TObject*) { showChangeIn(ZqRichText2); };
+  ZqRichText2->OnChange = [this, showChangeIn](TObject*) { showChangeIn(ZqRichText1); };
 }
 
 void TZqMiniEd::ZqRichText1InitializeRTFDataObject(TObject* /*Sender*/,

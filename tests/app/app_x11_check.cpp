@@ -74,9 +74,6 @@ namespace {
 const char kWindowTitle[] = "Ostrevo Wordprocessing component with DOCX Support";
 const char kBoxTitle[] = "Ostrevo";
 
-// The steps whose pictures are compared, in order.
-const char* const kSteps[] = {"start", "rtf", "docx", "bold"};
-
 // The File menu's items the drive clicks.
 const char* const kFileItems[] = {"Load1", "Save1", "ExporttoPDF1", "Close1"};
 
@@ -194,6 +191,7 @@ int Reference(int width, int height, const char* rtf, const char* docx, const ch
   QTest::keyClick(editor, Qt::Key_Down);
   QTest::keyClick(editor, Qt::Key_Home);
   QTest::keyClicks(editor, word);
+  WriteStep(window, "typed", dir, out);
   QTest::keyClick(editor, Qt::Key_Home, Qt::ShiftModifier);
   Settle(5);
   QTest::mouseClick(bold->Widget(), Qt::LeftButton, Qt::NoModifier, bold->Widget()->rect().center());
@@ -841,6 +839,7 @@ int Drive(const std::string& self, const std::string& program, const std::string
          Click(window, ref.Points.at("Text")) &&
          Run("xdotool key --delay 60 ctrl+Home Down Home") &&
          Run(std::string("xdotool type --delay 60 ") + kWord) &&
+         ShowsStep(window, ref, "typed", workdir) &&
          Run("xdotool key --delay 60 shift+Home") && Click(window, ref.Points.at("Bold")) &&
          PointerAway(window) && ShowsStep(window, ref, "bold", workdir);
     Report("a typed word made bold with the toolbar's button", ok, start);

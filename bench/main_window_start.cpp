@@ -1,5 +1,7 @@
 // The program's start as a user sees it: the main window made and shown,
 // until the upper editor has painted the first page of the start document.
+// The first window of the process also pays for what the process loads
+// once (fonts, icon strips, the layer's tables); later ones do not.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,7 +18,7 @@
 
 namespace {
 
-void BM_MainWindowStartToFirstPaintedPage(benchmark::State& state) {
+void StartToFirstPaintedPage(benchmark::State& state) {
   EnsureBenchApplication("main_window_start");
   int32_t pages = 0;
   for (auto _ : state) {
@@ -44,6 +46,16 @@ void BM_MainWindowStartToFirstPaintedPage(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["pages"] = pages;
+}
+
+// Registered first, so that it runs in a fresh process.
+void BM_MainWindowFirstStartToFirstPaintedPage(benchmark::State& state) {
+  StartToFirstPaintedPage(state);
+}
+BENCHMARK(BM_MainWindowFirstStartToFirstPaintedPage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MainWindowStartToFirstPaintedPage(benchmark::State& state) {
+  StartToFirstPaintedPage(state);
 }
 BENCHMARK(BM_MainWindowStartToFirstPaintedPage)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -638,6 +638,16 @@ bool ShowsStep(const TWindow& window, const TReference& ref, const std::string& 
   return true;
 }
 
+// Whether an area of the screen differs between two steps' pictures.
+bool AreaChanged(const std::string& workdir, const std::string& from, const std::string& to,
+                 const QRect& area) {
+  const QImage a(QString::fromStdString(workdir + "/x11-" + from + ".png"));
+  const QImage b(QString::fromStdString(workdir + "/x11-" + to + ".png"));
+  if (a.isNull() || b.isNull()) return false;
+  return a.convertToFormat(QImage::Format_RGB32).copy(area) !=
+         b.convertToFormat(QImage::Format_RGB32).copy(area);
+}
+
 // ----------------------------------------------------------- user actions
 
 std::string At(const TWindow& window, const QPoint& p) {
@@ -839,7 +849,13 @@ int Drive(const std::string& self, const std::string& program, const std::string
          Click(window, ref.Points.at("Text")) &&
          Run("xdotool key --delay 60 ctrl+Home Down Home") &&
          Run(std::string("xdotool type --delay 60 ") + kWord) &&
-         ShowsStep(window, ref, "typed", workdir) &&
+         ShowsStep(window, ref, "typed", workdir);
+    // The lower pane shows the word too: both panes show one document.
+    if (ok && !AreaChanged(workdir, "docx", "typed", ref.Areas.at("typed lower"))) {
+      std::fprintf(stderr, "the word typed in the upper pane is not shown in the lower one\n");
+      ok = false;
+    }
+    ok = ok &&
          Run("xdotool key --delay 60 shift+Home") && Click(window, ref.Points.at("Bold")) &&
          PointerAway(window) && ShowsStep(window, ref, "bold", workdir);
     Report("a typed word made bold with the toolbar's button", ok, start);

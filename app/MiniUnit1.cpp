@@ -1098,9 +1098,7 @@ void TZqMiniEd::ZqRichText2TextObjectDblClick(TObject* /*Sender*/, TZqTextObj* /
   if (obj != nullptr) obj->Edit();
 }
 
-bool TZqMiniEd::CloseQuery() {
-  return TWinControl::CloseQuery() && ZqRichText1->CanClose();
-}
+bool TZqMiniEd::CloseQuery() { return TWinControl::CloseQuery() && ZqRichText1->CanClose(); }
 
 void TZqMiniEd::New1Click() {
   // A modified text is saved, dropped or kept, as the user answers.

@@ -109,8 +109,10 @@ void WriteStep(TZqMiniEd& window, const char* step, const std::string& dir, std:
   Settle(30);
   TZqRichText& upper = *window.ZqRichText1;
   TZqRichText& lower = *window.ZqRichText2;
-  const QRect upperArea = InWindow(window, upper, QRect(0, 0, upper.ClientWidth(), upper.ClientHeight()));
-  const QRect lowerArea = InWindow(window, lower, QRect(0, 0, lower.ClientWidth(), lower.ClientHeight()));
+  const QRect upperArea =
+      InWindow(window, upper, QRect(0, 0, upper.ClientWidth(), upper.ClientHeight()));
+  const QRect lowerArea =
+      InWindow(window, lower, QRect(0, 0, lower.ClientWidth(), lower.ClientHeight()));
   out << step << " upper " << upperArea.x() << " " << upperArea.y() << " " << upperArea.width()
       << " " << upperArea.height() << "\n";
   out << step << " lower " << lowerArea.x() << " " << lowerArea.y() << " " << lowerArea.width()
@@ -181,9 +183,9 @@ int Reference(int width, int height, const char* rtf, const char* docx, const ch
   // it nowhere on a display without a window manager); the keys then
   // bring the cursor to the second line's start.
   QWidget* editor = window.ZqRichText1->Widget();
-  const QRect upper = InWindow(window, *window.ZqRichText1,
-                               QRect(0, 0, window.ZqRichText1->ClientWidth(),
-                                     window.ZqRichText1->ClientHeight()));
+  const QRect upper =
+      InWindow(window, *window.ZqRichText1,
+               QRect(0, 0, window.ZqRichText1->ClientWidth(), window.ZqRichText1->ClientHeight()));
   out << "point Text " << upper.center().x() << " " << upper.center().y() << "\n";
   QTest::mouseClick(editor, Qt::LeftButton, Qt::NoModifier, upper.center() - upper.topLeft());
   Settle(5);
@@ -194,7 +196,8 @@ int Reference(int width, int height, const char* rtf, const char* docx, const ch
   WriteStep(window, "typed", dir, out);
   QTest::keyClick(editor, Qt::Key_Home, Qt::ShiftModifier);
   Settle(5);
-  QTest::mouseClick(bold->Widget(), Qt::LeftButton, Qt::NoModifier, bold->Widget()->rect().center());
+  QTest::mouseClick(bold->Widget(), Qt::LeftButton, Qt::NoModifier,
+                    bold->Widget()->rect().center());
   WriteStep(window, "bold", dir, out);
   return out ? 0 : 1;
 }
@@ -436,11 +439,7 @@ QImage SettledWindow(const TWindow& window, const std::string& dumpPath, TReady 
   return last;
 }
 
-
 // ---------------------------------------------- the program's message boxes
-
-
-
 
 bool Mapped(const std::string& title) {
   int status = 0;
@@ -602,9 +601,8 @@ TAgreement Compare(const QImage& shown, const QImage& reference, const QRect& ar
 // in the work folder as x11-STEP.png.
 bool ShowsStep(const TWindow& window, const TReference& ref, const std::string& step,
                const std::string& workdir) {
-  const QImage reference =
-      QImage(QString::fromStdString(workdir + "/reference-" + step + ".png"))
-          .convertToFormat(QImage::Format_RGB32);
+  const QImage reference = QImage(QString::fromStdString(workdir + "/reference-" + step + ".png"))
+                               .convertToFormat(QImage::Format_RGB32);
   if (reference.isNull()) {
     std::fprintf(stderr, "%s: no reference picture\n", step.c_str());
     return false;
@@ -626,10 +624,11 @@ bool ShowsStep(const TWindow& window, const TReference& ref, const std::string& 
     if (a.Agrees() && b.Agrees() && a.InkRows >= 20) break;
   }
   shown.save(QString::fromStdString(workdir + "/x11-" + step + ".png"), "PNG");
-  std::printf("%s: upper pane %.3f %% of pixels differ, %d rows with ink, %d/%d rows only shown/"
-              "painted; lower pane %.3f %%, %d/%d\n",
-              step.c_str(), a.Share * 100, a.InkRows, a.RowsOnlyShown, a.RowsOnlyReference,
-              b.Share * 100, b.RowsOnlyShown, b.RowsOnlyReference);
+  std::printf(
+      "%s: upper pane %.3f %% of pixels differ, %d rows with ink, %d/%d rows only shown/"
+      "painted; lower pane %.3f %%, %d/%d\n",
+      step.c_str(), a.Share * 100, a.InkRows, a.RowsOnlyShown, a.RowsOnlyReference, b.Share * 100,
+      b.RowsOnlyShown, b.RowsOnlyReference);
   if (!a.Agrees() || !b.Agrees() || a.InkRows < 20) {
     std::fprintf(stderr, "%s: the screen does not show the window as painted offscreen\n",
                  step.c_str());
@@ -663,11 +662,28 @@ bool PointerAway(const TWindow& window) {
   return Run("xdotool mousemove --sync " + At(window, QPoint(window.Width - 5, window.Height - 5)));
 }
 
-// Clicks File in the menu bar, then the item once its menu is open.
-bool ClickFileItem(const TWindow& window, const TReference& ref, const std::string& item) {
-  if (!Click(window, ref.Points.at("File1"))) return false;
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  const bool clicked = Click(window, ref.Points.at(item));
+// Clicks File in the menu bar, then the item once its menu is open: the
+// screen around the item changed and holds still (the menu is painted).
+bool ClickFileItem(const TWindow& window, const TReference& ref, const std::string& item,
+                   const std::string& workdir) {
+  const QPoint at = ref.Points.at(item);
+  const QRect around(window.X + at.x() - 30, window.Y + at.y() - 6, 60, 12);
+  const std::string dump = workdir + "/screen.xwd";
+  const QImage before = ScreenFromServer(dump).copy(around);
+  if (before.isNull() || !Click(window, ref.Points.at("File1"))) return false;
+  QImage last;
+  bool open = false;
+  for (int i = 0; i < 120 && !open; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const QImage now = ScreenFromServer(dump).copy(around);
+    open = now != before && now == last && DarkPixels(now, now.rect()) > 0;
+    last = now;
+  }
+  if (!open) {
+    std::fprintf(stderr, "the File menu did not open\n");
+    return false;
+  }
+  const bool clicked = Click(window, at);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   return clicked && PointerAway(window);
 }
@@ -676,8 +692,7 @@ bool ClickFileItem(const TWindow& window, const TReference& ref, const std::stri
 bool FindOtherWindow(const TWindow& main, TWindow& other, int seconds) {
   for (int i = 0; i < seconds * 4; ++i) {
     int status = 0;
-    const std::string ids =
-        RunOutput("xdotool search --onlyvisible --name " + Quote("."), &status);
+    const std::string ids = RunOutput("xdotool search --onlyvisible --name " + Quote("."), &status);
     std::istringstream in(ids);
     for (std::string id; std::getline(in, id);) {
       const unsigned long value = std::strtoul(id.c_str(), nullptr, 10);
@@ -835,8 +850,8 @@ int Drive(const std::string& self, const std::string& program, const std::string
   for (const auto& [file, step] : {std::pair{rtf, "rtf"}, std::pair{docx, "docx"}}) {
     if (!ok) break;
     start = std::chrono::steady_clock::now();
-    ok = ClickFileItem(window, ref, "Load1") && AnswerFileDialog(window, file, "File > Load") &&
-         ShowsStep(window, ref, step, workdir);
+    ok = ClickFileItem(window, ref, "Load1", workdir) &&
+         AnswerFileDialog(window, file, "File > Load") && ShowsStep(window, ref, step, workdir);
     Report((std::string("File > Load of ") + fs::path(file).filename().string()).c_str(), ok,
            start);
   }
@@ -855,8 +870,7 @@ int Drive(const std::string& self, const std::string& program, const std::string
       std::fprintf(stderr, "the word typed in the upper pane is not shown in the lower one\n");
       ok = false;
     }
-    ok = ok &&
-         Run("xdotool key --delay 60 shift+Home") && Click(window, ref.Points.at("Bold")) &&
+    ok = ok && Run("xdotool key --delay 60 shift+Home") && Click(window, ref.Points.at("Bold")) &&
          PointerAway(window) && ShowsStep(window, ref, "bold", workdir);
     Report("a typed word made bold with the toolbar's button", ok, start);
   }
@@ -864,7 +878,7 @@ int Drive(const std::string& self, const std::string& program, const std::string
   // File > Save: the DOCX file holds the bold word before its text.
   if (ok) {
     start = std::chrono::steady_clock::now();
-    ok = ClickFileItem(window, ref, "Save1") && Changes(docx, docxBefore);
+    ok = ClickFileItem(window, ref, "Save1", workdir) && Changes(docx, docxBefore);
     std::vector<std::string> expected = before;
     for (std::string& line : expected) {
       const size_t at = line.find(kPlainLine);
@@ -878,7 +892,9 @@ int Drive(const std::string& self, const std::string& program, const std::string
       for (size_t i = 0; i < std::max(after.size(), expected.size()); ++i) {
         const std::string a = i < after.size() ? after[i] : "<none>";
         const std::string e = i < expected.size() ? expected[i] : "<none>";
-        if (a != e) std::fprintf(stderr, "  line %zu: saved \"%s\", expected \"%s\"\n", i, a.c_str(), e.c_str());
+        if (a != e)
+          std::fprintf(stderr, "  line %zu: saved \"%s\", expected \"%s\"\n", i, a.c_str(),
+                       e.c_str());
       }
       ok = false;
     }
@@ -890,10 +906,9 @@ int Drive(const std::string& self, const std::string& program, const std::string
   // opener is asked to open.
   if (ok) {
     start = std::chrono::steady_clock::now();
-    ok = ClickFileItem(window, ref, "ExporttoPDF1") &&
+    ok = ClickFileItem(window, ref, "ExporttoPDF1", workdir) &&
          AnswerFileDialog(window, pdf, "File > Export to PDF") && Changes(pdf, std::string());
-    const std::string text =
-        ok ? RunOutput("pdftotext " + Quote(pdf) + " - 2>&1") : std::string();
+    const std::string text = ok ? RunOutput("pdftotext " + Quote(pdf) + " - 2>&1") : std::string();
     if (ok && text.find(kWord) == std::string::npos) {
       std::fprintf(stderr, "pdftotext does not find %s:\n%s\n", kWord, text.c_str());
       ok = false;
@@ -921,8 +936,8 @@ int Drive(const std::string& self, const std::string& program, const std::string
          Click(window, ref.Points.at("Text")) && PointerAway(window) &&
          Run("xdotool key --delay 60 ctrl+End") &&
          Run(std::string("xdotool type --delay 60 ") + kSecondWord);
-    const QImage typed = SettledWindow(
-        window, dump, [&](const QImage& now) { return !NearlyEqual(now, previous); });
+    const QImage typed =
+        SettledWindow(window, dump, [&](const QImage& now) { return !NearlyEqual(now, previous); });
     typed.save(QString::fromStdString(workdir + "/x11-second-word.png"), "PNG");
     const std::string saved = ReadAll(docx);
     CloseWindowAsADesktopWould(window.Id);
@@ -932,7 +947,7 @@ int Drive(const std::string& self, const std::string& program, const std::string
       std::fprintf(stderr, "Cancel did not keep the program, its window and the file\n");
       ok = false;
     }
-    ok = ok && ClickFileItem(window, ref, "Close1") &&
+    ok = ok && ClickFileItem(window, ref, "Close1", workdir) &&
          AnswerBox("alt+y", dump, workdir + "/x11-question-yes.png") &&
          EndsWith(pid, 0, "File > Close, Yes");
     const std::vector<std::string> after = TextsOf(self, docx, workdir + "/closed.txt");
@@ -977,7 +992,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n", result == 0 ? "1 passed, 0 failed" : "0 passed, 1 failed");
     return result;
   }
-  if (argc >= 2 && (std::strcmp(argv[1], "--reference") == 0 || std::strcmp(argv[1], "--texts") == 0)) {
+  if (argc >= 2 &&
+      (std::strcmp(argv[1], "--reference") == 0 || std::strcmp(argv[1], "--texts") == 0)) {
     return HelperMain(argc, argv);
   }
   std::fprintf(stderr,

@@ -52,18 +52,18 @@ protected:
     });
     // The save dialog answers with the next file name, or Cancel when
     // there is none (an empty name).
-    SetFileDialogResponder([this](const TFileDialogRequest& request, UnicodeString& fileName,
-                                  int& index) {
-      SaveDialogs.push_back(request);
-      if (SaveAnswers.empty() || SaveAnswers.front().empty()) {
-        if (!SaveAnswers.empty()) SaveAnswers.erase(SaveAnswers.begin());
-        return false;
-      }
-      fileName = Utf8Decode(SaveAnswers.front());
-      SaveAnswers.erase(SaveAnswers.begin());
-      index = 1;
-      return true;
-    });
+    SetFileDialogResponder(
+        [this](const TFileDialogRequest& request, UnicodeString& fileName, int& index) {
+          SaveDialogs.push_back(request);
+          if (SaveAnswers.empty() || SaveAnswers.front().empty()) {
+            if (!SaveAnswers.empty()) SaveAnswers.erase(SaveAnswers.begin());
+            return false;
+          }
+          fileName = Utf8Decode(SaveAnswers.front());
+          SaveAnswers.erase(SaveAnswers.begin());
+          index = 1;
+          return true;
+        });
     MainWindow::SetUp();
   }
   void TearDown() override {
@@ -101,8 +101,8 @@ TEST_F(MainWindowClose, AModifiedTextIsSavedDroppedOrKeptAsAnswered) {
   struct TCase {
     const char* Name;
     bool Type;
-    std::vector<int> Answers;           // to the save question, in turn
-    std::vector<std::string> SaveAs;    // the save dialog's answers ("" cancels)
+    std::vector<int> Answers;         // to the save question, in turn
+    std::vector<std::string> SaveAs;  // the save dialog's answers ("" cancels)
     bool Closes;
     bool Saved;
   };

@@ -25,8 +25,8 @@ QImage PaneImage(TZqRichText& pane) { return pane.Widget()->grab().toImage(); }
 
 TEST_F(MainWindow, AChangeInOnePaneIsPaintedInTheOther) {
   TZqMiniEd& w = *Window;
-  for (const auto& [typed, other] : {std::pair{w.ZqRichText1, w.ZqRichText2},
-                                     std::pair{w.ZqRichText2, w.ZqRichText1}}) {
+  for (const auto& [typed, other] :
+       {std::pair{w.ZqRichText1, w.ZqRichText2}, std::pair{w.ZqRichText2, w.ZqRichText1}}) {
     SCOPED_TRACE(Utf8Encode(typed->Name()));
     typed->SetFocus();
     PumpMainWindow();

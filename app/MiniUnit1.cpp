@@ -569,11 +569,10 @@ void TZqMiniEd::BuildMenu() {
                  [this] { ExporttoPDF1Click(); });
   file->addSeparator();
   QAction* close = Item(file, "Close1", "Close");
+  // The window's close asks CloseQuery once; the program ends with the
+  // window.
   ConnectGuarded(this, close, [this] {
-    if (CloseQuery()) {
-      Hide();
-      Widget()->close();
-    }
+    if (Widget()->close()) Hide();
   });
   MainMenu1->addMenu(file);
 
@@ -885,6 +884,17 @@ void TZqMiniEd::BindEditorEvents() {
                                               TParagraph* par, int32_t posinpar) {
     ZqRichText1GetAttributeColor(Sender, CharStyle, par, posinpar);
   };
+  // Both panes show one document: a change made in one is painted in the
+  // other at once, not only when that pane next paints for a reason of its
+  // own (a focus change, a scroll).
+  auto showChangeIn = [](TZqRichText* other) {
+    if (other->HandleAllocated() && other->Memo() != nullptr) {
+      other->Memo()->_DBufferIsValid = false;
+      other->Invalidate();
+    }
+  };
+  ZqRichText1->OnChange = [this, showChangeIn](TObject*) { showChangeIn(ZqRichText2); };
+  ZqRichText2->OnChange = [this, showChangeIn](TObject*) { showChangeIn(ZqRichText1); };
 }
 
 void TZqMiniEd::ZqRichText1InitializeRTFDataObject(TObject* /*Sender*/,
@@ -1089,6 +1099,8 @@ void TZqMiniEd::ZqRichText2TextObjectDblClick(TObject* /*Sender*/, TZqTextObj* /
                                               TZqObject* obj, bool& /*Ignore*/) {
   if (obj != nullptr) obj->Edit();
 }
+
+bool TZqMiniEd::CloseQuery() { return TWinControl::CloseQuery() && ZqRichText1->CanClose(); }
 
 void TZqMiniEd::New1Click() {
   // A modified text is saved, dropped or kept, as the user answers.

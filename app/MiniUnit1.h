@@ -88,6 +88,10 @@ public:
   // Minimises the window and restores it again.
   void Minimize();
   void Restore();
+  // Whether the window may close (File > Close, or the frame's close): a
+  // modified text is first saved (through Save As when it has no file
+  // yet), dropped or kept, as the user answers.
+  bool CloseQuery() override;
 
   // ---- the form's components ----
   QMenuBar* MainMenu1 = nullptr;

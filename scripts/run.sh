@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZQ_BUILD_TESTS=OFF -DZQ_BUILD_BENCH=ON >/dev/null
-cmake --build build/release -j "$(nproc)" --target ostrevo zqminied
+cmake --build build/release -j "$(nproc)" --target ostrevo
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "$0: no display to show the window on; start it from a desktop session" >&2
   echo "or inside an X server of its own: xvfb-run -a bash scripts/run.sh" >&2

@@ -1,28 +1,35 @@
 // The program on a real X server, driven as a user drives it. Run inside
 // an X server of its own (xvfb-run) with the xcb platform:
-//   app_x11_check --drive ZQMINIED SAMPLE WORKDIR
-// copies SAMPLE into WORKDIR, starts ZQMINIED on the copy and, once its
-// window is mapped (xdotool), takes the screen from the server (xwd) and
-// compares the first page with the same window painted on the offscreen
-// platform; then types a word and Return, presses Ctrl+S, closes the
-// window and reads the saved file back. Then, each in a run of its own:
-// a file that cannot be read shows a box titled with the program's name,
-// and the program ends with status 1 once it is dismissed; a changed
-// document closed by the window manager asks whether to save, where
-// Cancel keeps the program and its window, No ends it with the file
-// unchanged, and Yes ends it with the file saved. Two helper modes run
-// in child processes on the offscreen platform:
-//   --reference FILE WIDTH HEIGHT PNG TXT   the window's own picture and
-//                                           the first page's rectangle
-//   --texts FILE TXT                        every paragraph of every block
+//   app_x11_check --drive OSTREVO RTF DOCX WORKDIR
+// starts OSTREVO and, once its window is mapped (xdotool), opens copies of
+// RTF and DOCX through File > Load and the toolkit's file dialog (the path
+// typed, then Enter), types a word at the start of its second line, selects it
+// and makes it bold with the toolbar's button, saves with File > Save,
+// exports to PDF through File > Export to PDF (pdftotext reads the word
+// back; the desktop's opener is a stand-in that records the file), then
+// closes: the window manager's close answered with Cancel keeps the
+// program, File > Close answered with Yes saves and ends it. After every
+// step the screen (xwd) is compared with the same window painted on the
+// offscreen platform by a helper that takes the same steps; the pictures
+// stay in WORKDIR. Two helper modes run in child processes on the
+// offscreen platform:
+//   --reference WIDTH HEIGHT RTF DOCX WORD DIR   the window's pictures after
+//                                                each step and where its
+//                                                parts lie
+//   --texts FILE TXT                             every paragraph of every
+//                                                block, bold runs in *stars*
 // A missing tool is a failure, never a skip.
+#include <QAction>
 #include <QApplication>
 #include <QImage>
-#include <QPainter>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <QWidget>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -36,25 +43,39 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/ZqMiniEdHost.h"
+#include "app/MiniUnit1.h"
+#include "controls/ZqTbar.h"
+#include "platform/qt/file_dialogs.h"
 #include "platform/qt/input.h"
 #include "platform/qt/message_queue.h"
 #include "platform/rtl/unit_startup.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemo.h"
 #include "source/editor/ZqCTRRich.h"
+#include "source/model/ZqCharAttrInterface.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
+#include "source/paint/ZqRTFEnginePaint.h"
 #include "tests/app/x11_close.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The window's caption, and the caption of the program's message boxes.
+const char kWindowTitle[] = "Ostrevo Wordprocessing component with DOCX Support";
+const char kBoxTitle[] = "Ostrevo";
+
+// The File menu's items the drive clicks.
+const char* const kFileItems[] = {"Load1", "Save1", "ExporttoPDF1", "Close1"};
 
 // ------------------------------------------------------------ helper modes
 
@@ -68,43 +89,116 @@ void Settle(int rounds) {
   }
 }
 
-int Reference(const char* file, int width, int height, const char* png, const char* txt) {
-  TZqMiniEdHost host(nullptr);
-  host.SetBounds(0, 0, width, height);
-  if (!host.Open(FromArg(file))) {
-    std::fprintf(stderr, "reference: %s\n", Utf8Encode(host.LastError()).c_str());
-    return 1;
+// A point or rectangle of a part of the window, in the window's pixels.
+QRect InWindow(TZqMiniEd& window, TWinControl& control, const QRect& rect) {
+  const QPoint topLeft = control.Widget()->mapTo(window.Widget(), rect.topLeft());
+  return QRect(topLeft, rect.size());
+}
+
+TZqSpeedButton* BoldButton(TZqMiniEd& window) {
+  for (TWinControl* control : window.ZqToolbar1->ConfigStringControls()) {
+    auto* button = dynamic_cast<TZqSpeedButton*>(control);
+    if (button != nullptr && button->Hint == u"Bold") return button;
   }
-  host.HandleNeeded();
-  host.Show();
-  host.Widget()->show();
-  host.Editor().SetFocus();
+  return nullptr;
+}
+
+// The upper editor's visible client area, where its first page lies, and
+// the caret's column.
+void WriteStep(TZqMiniEd& window, const char* step, const std::string& dir, std::ofstream& out) {
   Settle(30);
-  TZqCustomRtfEdit& editor = host.Editor();
-  TZqRTFEnginePaint* engine = editor.Memo();
-  TZqRTFEnginePaintPages page;
-  TZqVirtPage* rtfpage = nullptr;
-  if (engine->PaintPageCount() < 1 || !engine->GetPaintPage(0, page, rtfpage)) {
-    std::fprintf(stderr, "reference: no first page\n");
-    return 1;
-  }
-  // The page in the editor's client area, then in the window.
-  POINT topLeft = editor.ClientToScreen(
-      POINT{page.Left - engine->LeftOffset(), page.Top - engine->TopOffset()});
-  topLeft = host.ScreenToClient(topLeft);
-  const int pageWidth = page.Right - page.Left;
-  const int pageHeight = page.Bottom - page.Top;
-  const QImage picture = host.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  if (!picture.save(QString::fromUtf8(png), "PNG")) return 1;
-  std::ofstream out(txt);
-  out << "page " << topLeft.x << " " << topLeft.y << " " << pageWidth << " " << pageHeight << "\n"
-      << "zoom " << editor.CurrentZooming() << "\n";
-  // The caret blinks: it may be in one picture and not in the other.
+  TZqRichText& upper = *window.ZqRichText1;
+  TZqRichText& lower = *window.ZqRichText2;
+  const QRect upperArea =
+      InWindow(window, upper, QRect(0, 0, upper.ClientWidth(), upper.ClientHeight()));
+  const QRect lowerArea =
+      InWindow(window, lower, QRect(0, 0, lower.ClientWidth(), lower.ClientHeight()));
+  out << step << " upper " << upperArea.x() << " " << upperArea.y() << " " << upperArea.width()
+      << " " << upperArea.height() << "\n";
+  out << step << " lower " << lowerArea.x() << " " << lowerArea.y() << " " << lowerArea.width()
+      << " " << lowerArea.height() << "\n";
   POINT caret{};
   if (GetCaretPos(&caret)) {
-    caret = host.ScreenToClient(editor.ClientToScreen(caret));
-    out << "caret " << caret.x << " " << caret.y << "\n";
+    const QPoint at = upper.Widget()->mapTo(window.Widget(), QPoint(caret.x, caret.y));
+    out << step << " caret " << at.x() << "\n";
   }
+  const QImage picture = window.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  picture.save(QString::fromStdString(dir + "/reference-" + step + ".png"), "PNG");
+}
+
+// File > Load of the file, its dialog answered with the path.
+bool LoadThroughMenu(TZqMiniEd& window, const char* file) {
+  QAction* load = window.MainMenu1->findChild<QAction*>(QStringLiteral("Load1"));
+  if (load == nullptr) return false;
+  const UnicodeString path = FromArg(file);
+  SetFileDialogResponder([path](const TFileDialogRequest&, UnicodeString& name, int& index) {
+    name = path;
+    index = 1;
+    return true;
+  });
+  load->trigger();
+  SetFileDialogResponder(nullptr);
+  return true;
+}
+
+int Reference(int width, int height, const char* rtf, const char* docx, const char* word,
+              const std::string& dir) {
+  TZqMiniEd window(nullptr);
+  window.ShowWindow();
+  window.SetBounds(0, 0, width, height);
+  window.ZqRichText1->SetFocus();
+  std::ofstream out(dir + "/reference.txt");
+  out << "size " << window.Widget()->width() << " " << window.Widget()->height() << "\n";
+  // Where the menu's items and the bold button lie: a menu opens below its
+  // title in the bar.
+  QMenu* file = window.MainMenu1->findChild<QMenu*>(QStringLiteral("File1"));
+  TZqSpeedButton* bold = BoldButton(window);
+  if (file == nullptr || bold == nullptr) {
+    std::fprintf(stderr, "reference: no File menu or no bold button\n");
+    return 1;
+  }
+  const QRect title = window.MainMenu1->actionGeometry(file->menuAction());
+  const QPoint titleAt = window.MainMenu1->mapTo(window.Widget(), title.center());
+  out << "menu File1 " << titleAt.x() << " " << titleAt.y() << "\n";
+  const QPoint below = window.MainMenu1->mapTo(window.Widget(), title.bottomLeft());
+  for (const char* name : kFileItems) {
+    QAction* item = file->findChild<QAction*>(QString::fromUtf8(name));
+    if (item == nullptr) item = window.MainMenu1->findChild<QAction*>(QString::fromUtf8(name));
+    if (item == nullptr) {
+      std::fprintf(stderr, "reference: no item %s\n", name);
+      return 1;
+    }
+    const QPoint at = below + QPoint(0, 1) + file->actionGeometry(item).center();
+    out << "item " << name << " " << at.x() << " " << at.y() << "\n";
+  }
+  const QPoint boldAt = bold->Widget()->mapTo(window.Widget(), bold->Widget()->rect().center());
+  out << "button Bold " << boldAt.x() << " " << boldAt.y() << "\n";
+
+  WriteStep(window, "start", dir, out);
+  if (!LoadThroughMenu(window, rtf)) return 1;
+  WriteStep(window, "rtf", dir, out);
+  if (!LoadThroughMenu(window, docx)) return 1;
+  WriteStep(window, "docx", dir, out);
+  // A click into the text gives it the keyboard (a closed dialog leaves
+  // it nowhere on a display without a window manager); the keys then
+  // bring the cursor to the second line's start.
+  QWidget* editor = window.ZqRichText1->Widget();
+  const QRect upper =
+      InWindow(window, *window.ZqRichText1,
+               QRect(0, 0, window.ZqRichText1->ClientWidth(), window.ZqRichText1->ClientHeight()));
+  out << "point Text " << upper.center().x() << " " << upper.center().y() << "\n";
+  QTest::mouseClick(editor, Qt::LeftButton, Qt::NoModifier, upper.center() - upper.topLeft());
+  Settle(5);
+  QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(editor, Qt::Key_Down);
+  QTest::keyClick(editor, Qt::Key_Home);
+  QTest::keyClicks(editor, word);
+  WriteStep(window, "typed", dir, out);
+  QTest::keyClick(editor, Qt::Key_Home, Qt::ShiftModifier);
+  Settle(5);
+  QTest::mouseClick(bold->Widget(), Qt::LeftButton, Qt::NoModifier,
+                    bold->Widget()->rect().center());
+  WriteStep(window, "bold", dir, out);
   return out ? 0 : 1;
 }
 
@@ -113,8 +207,10 @@ int Texts(const char* file, const char* txt) {
   editor.HandleNeeded();
   // A new editor makes its document on the first call that needs one.
   editor.CheckHasBody();
-  if (!editor.LoadFromFile(FromArg(file), true, TZqMiniEdHost::FormatOf(FromArg(file))) ||
-      !editor.CheckHasBody()) {
+  const std::string name = file;
+  const size_t dot = name.rfind('.');
+  const UnicodeString format = dot == std::string::npos ? u"RTF" : Utf8Decode(name.substr(dot));
+  if (!editor.LoadFromFile(FromArg(file), true, format) || !editor.CheckHasBody()) {
     std::fprintf(stderr, "texts: cannot read %s\n", file);
     return 1;
   }
@@ -123,10 +219,20 @@ int Texts(const char* file, const char* txt) {
   for (int32_t i = 0; i < doc->Count(); ++i) {
     TZqRTFDataBlock* block = doc->GetItem(i);
     for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {
-      int objects = 0;
-      for (int32_t c = 0; c < p->CharCount; ++c) objects += p->IsCharObject(c);
-      out << static_cast<int>(block->Kind()) << " " << Utf8Encode(block->Name()) << " [" << objects << "] "
-          << Utf8Encode(p->WideText()) << "\n";
+      const UnicodeString text = p->WideText();
+      UnicodeString marked;
+      bool inBold = false;
+      for (int32_t c = 0; c < p->CharCount && c < static_cast<int32_t>(text.size()); ++c) {
+        bool bold = false;
+        const std::unique_ptr<TZqStoredCharAttrInterface> attr = p->GetCharAttrInterface(c);
+        const bool isBold = attr && attr->HasStyle(afsBold, bold) && bold;
+        if (isBold != inBold) marked += u'*';
+        inBold = isBold;
+        marked += text[static_cast<size_t>(c)];
+      }
+      if (inBold) marked += u'*';
+      out << static_cast<int>(block->Kind()) << " " << Utf8Encode(block->Name()) << " "
+          << Utf8Encode(marked) << "\n";
     }
   }
   return out ? 0 : 1;
@@ -333,51 +439,7 @@ QImage SettledWindow(const TWindow& window, const std::string& dumpPath, TReady 
   return last;
 }
 
-
-// Compares the shown page with the reference inside the page rectangle:
-// the share of pixels that differ by more than a small amount in a
-// channel, and whether the rows with dark pixels are the same rows.
-// The columns around the caret's place do not count.
-bool PagesAgree(const QImage& shown, const QImage& reference, const QRect& page, int caretX) {
-  const QRect area = page.intersected(shown.rect()).intersected(reference.rect());
-  if (area.width() < 100 || area.height() < 100) {
-    std::fprintf(stderr, "the page is not in the window\n");
-    return false;
-  }
-  long differing = 0;
-  int rowsBoth = 0, rowsOnlyShown = 0, rowsOnlyReference = 0, inkRows = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    bool darkShown = false, darkReference = false;
-    for (int x = area.left(); x <= area.right(); ++x) {
-      if (x >= caretX - 3 && x <= caretX + 3) continue;
-      const QRgb a = shown.pixel(x, y), b = reference.pixel(x, y);
-      const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b))});
-      differing += d > 24;
-      darkShown |= Dark(a);
-      darkReference |= Dark(b);
-    }
-    inkRows += darkReference;
-    rowsBoth += darkShown && darkReference;
-    rowsOnlyShown += darkShown && !darkReference;
-    rowsOnlyReference += darkReference && !darkShown;
-  }
-  const double share = static_cast<double>(differing) / (double(area.width()) * area.height());
-  std::printf("page %dx%d at %d,%d: %.3f %% of its pixels differ; %d rows with ink, %d shown "
-              "only, %d painted only\n",
-              area.width(), area.height(), area.left(), area.top(), share * 100, inkRows,
-              rowsOnlyShown, rowsOnlyReference);
-  if (inkRows < 50) {
-    std::fprintf(stderr, "the reference page holds almost no text\n");
-    return false;
-  }
-  return share <= 0.005 && rowsOnlyShown == 0 && rowsOnlyReference == 0;
-}
-
 // ---------------------------------------------- the program's message boxes
-
-// The caption of the program's message boxes: its own name.
-const char kBoxTitle[] = "zqminied";
 
 bool Mapped(const std::string& title) {
   int status = 0;
@@ -459,151 +521,281 @@ bool EndsWith(pid_t pid, int expected, const char* what) {
   return true;
 }
 
-// A file that cannot be read: a box titled with the program's name tells
-// why (the same line goes to standard error), and dismissing it ends the
-// program with status 1.
-bool CannotOpen(const std::string& program, const std::string& workdir) {
-  const auto start = std::chrono::steady_clock::now();
-  const std::string missing = workdir + "/missing.rtf";
-  const std::string errors = workdir + "/missing.stderr";
-  const pid_t pid = Start({program, missing}, errors);
-  // The box's text is drawn by the toolkit, not kept by the X server: the
-  // check sees that text is shown and reads the reason on standard error.
-  bool ok = AnswerBox("Return", workdir + "/screen.xwd", workdir + "/cannot-open-box.png");
-  ok = EndsWith(pid, 1, "a file that cannot be read") && ok;
-  // The toolkit may say things of its own there too.
-  bool told = false;
-  for (const std::string& line : Lines(errors)) {
-    told |= line.rfind(std::string(kBoxTitle) + ": ", 0) == 0 &&
-            line.find(missing) != std::string::npos;
+// ------------------------------------------------------ comparing pictures
+
+// What the reference helper wrote: the places of the menu's items and the
+// bold button, and for each step the editors' areas and the caret.
+struct TReference {
+  QSize Size;
+  std::map<std::string, QPoint> Points;
+  std::map<std::string, QRect> Areas;
+  std::map<std::string, int> Carets;
+};
+
+bool ReadReference(const std::string& path, TReference& ref) {
+  for (const std::string& line : Lines(path)) {
+    std::istringstream in(line);
+    std::string first, second;
+    in >> first;
+    if (first == "size") {
+      int w = 0, h = 0;
+      in >> w >> h;
+      ref.Size = QSize(w, h);
+    } else if (first == "menu" || first == "item" || first == "button" || first == "point") {
+      int x = 0, y = 0;
+      in >> second >> x >> y;
+      ref.Points[second] = QPoint(x, y);
+    } else {
+      in >> second;
+      if (second == "caret") {
+        in >> ref.Carets[first];
+      } else {
+        int x = 0, y = 0, w = 0, h = 0;
+        in >> x >> y >> w >> h;
+        ref.Areas[first + " " + second] = QRect(x, y, w, h);
+      }
+    }
   }
-  if (!told) {
-    std::fprintf(stderr, "standard error does not name the file:\n%s\n", ReadAll(errors).c_str());
-    ok = false;
-  }
-  std::printf("a file that cannot be read: %s, %.1f s\n", ok ? "told in a box" : "FAILED",
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  return ok;
+  return ref.Size.isValid() && ref.Points.count("Bold") == 1 && ref.Points.count("File1") == 1 &&
+         ref.Points.count("Text") == 1;
 }
 
-// Starts the program on a fresh copy of the sample, types a word at the
-// start once the page shows, and waits until the screen shows it.
-bool StartAndType(const std::string& program, const std::string& sample, const std::string& file,
-                  const std::string& dump, pid_t& pid, TWindow& window) {
-  fs::copy_file(sample, file, fs::copy_options::overwrite_existing);
-  pid = Start({program, file});
-  const std::string title = fs::path(file).filename().string();
-  if (!FindWindow(title, window)) {
-    std::fprintf(stderr, "no window titled %s was mapped\n", title.c_str());
+// How far an area of the screen is from the reference: the share of its
+// pixels that differ by more than a small amount in a channel, and the
+// rows that hold ink in one picture only. The columns around the caret
+// (it blinks) do not count.
+struct TAgreement {
+  double Share = 1;
+  int InkRows = 0;
+  int RowsOnlyShown = 0;
+  int RowsOnlyReference = 0;
+  bool Agrees() const { return Share <= 0.005 && RowsOnlyShown == 0 && RowsOnlyReference == 0; }
+};
+
+TAgreement Compare(const QImage& shown, const QImage& reference, const QRect& area, int caretX) {
+  TAgreement result;
+  const QRect r = area.intersected(shown.rect()).intersected(reference.rect());
+  if (r.width() < 100 || r.height() < 50) return result;
+  long differing = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    bool darkShown = false, darkReference = false;
+    for (int x = r.left(); x <= r.right(); ++x) {
+      if (x >= caretX - 3 && x <= caretX + 3) continue;
+      const QRgb a = shown.pixel(x, y), b = reference.pixel(x, y);
+      const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+      differing += d > 24;
+      darkShown |= Dark(a);
+      darkReference |= Dark(b);
+    }
+    result.InkRows += darkReference;
+    result.RowsOnlyShown += darkShown && !darkReference;
+    result.RowsOnlyReference += darkReference && !darkShown;
+  }
+  result.Share = static_cast<double>(differing) / (double(r.width()) * r.height());
+  return result;
+}
+
+// The screen of the step once both editors agree with the reference (a
+// slow machine paints late); a failure after the time. The picture stays
+// in the work folder as x11-STEP.png.
+bool ShowsStep(const TWindow& window, const TReference& ref, const std::string& step,
+               const std::string& workdir) {
+  const QImage reference = QImage(QString::fromStdString(workdir + "/reference-" + step + ".png"))
+                               .convertToFormat(QImage::Format_RGB32);
+  if (reference.isNull()) {
+    std::fprintf(stderr, "%s: no reference picture\n", step.c_str());
     return false;
   }
-  const QRect middle(window.Width / 4, window.Height / 8, window.Width / 2, window.Height / 2);
-  const QImage shown =
-      SettledWindow(window, dump, [&](const QImage& now) { return DarkPixels(now, middle) > 500; });
-  if (shown.isNull() || !Run("xdotool windowfocus --sync " + std::to_string(window.Id)) ||
-      !Run("xdotool type --delay 60 Typed")) {
-    return false;
+  const auto caret = ref.Carets.find(step);
+  const int caretX = caret == ref.Carets.end() ? -100 : caret->second;
+  const QRect upper = ref.Areas.at(step + " upper");
+  const QRect lower = ref.Areas.at(step + " lower");
+  const std::string dump = workdir + "/screen.xwd";
+  QImage shown;
+  TAgreement a, b;
+  for (int i = 0; i < 240; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const QImage screen = ScreenFromServer(dump);
+    if (screen.isNull()) return false;
+    shown = screen.copy(window.X, window.Y, window.Width, window.Height);
+    a = Compare(shown, reference, upper, caretX);
+    b = Compare(shown, reference, lower, -100);
+    if (a.Agrees() && b.Agrees() && a.InkRows >= 20) break;
   }
-  const QImage typed =
-      SettledWindow(window, dump, [&](const QImage& now) { return !NearlyEqual(now, shown); });
-  if (typed.isNull() || NearlyEqual(typed, shown)) {
-    std::fprintf(stderr, "typing changed nothing on the screen\n");
+  shown.save(QString::fromStdString(workdir + "/x11-" + step + ".png"), "PNG");
+  std::printf(
+      "%s: upper pane %.3f %% of pixels differ, %d rows with ink, %d/%d rows only shown/"
+      "painted; lower pane %.3f %%, %d/%d\n",
+      step.c_str(), a.Share * 100, a.InkRows, a.RowsOnlyShown, a.RowsOnlyReference, b.Share * 100,
+      b.RowsOnlyShown, b.RowsOnlyReference);
+  if (!a.Agrees() || !b.Agrees() || a.InkRows < 20) {
+    std::fprintf(stderr, "%s: the screen does not show the window as painted offscreen\n",
+                 step.c_str());
     return false;
   }
   return true;
 }
 
-// Opens a copy of the sample, types into it and closes the window as a
-// desktop would; the question that comes is answered with the key.
-bool TypeThenClose(const std::string& program, const std::string& sample, const std::string& file,
-                   const std::string& dump, const char* key, const std::string& workdir,
-                   pid_t& pid, TWindow& window) {
-  if (!StartAndType(program, sample, file, dump, pid, window)) return false;
-  CloseWindowAsADesktopWould(window.Id);
-  return AnswerBox(key, dump, workdir + "/question-box.png");
+// Whether an area of the screen differs between two steps' pictures.
+bool AreaChanged(const std::string& workdir, const std::string& from, const std::string& to,
+                 const QRect& area) {
+  const QImage a(QString::fromStdString(workdir + "/x11-" + from + ".png"));
+  const QImage b(QString::fromStdString(workdir + "/x11-" + to + ".png"));
+  if (a.isNull() || b.isNull()) return false;
+  return a.convertToFormat(QImage::Format_RGB32).copy(area) !=
+         b.convertToFormat(QImage::Format_RGB32).copy(area);
 }
 
-// Ends the program where a check failed half way.
+// ----------------------------------------------------------- user actions
+
+std::string At(const TWindow& window, const QPoint& p) {
+  return std::to_string(window.X + p.x()) + " " + std::to_string(window.Y + p.y());
+}
+
+bool Click(const TWindow& window, const QPoint& p) {
+  return Run("xdotool mousemove --sync " + At(window, p) + " click 1");
+}
+
+// Moves the pointer off the toolbar and the pages (no hover, no tip).
+bool PointerAway(const TWindow& window) {
+  return Run("xdotool mousemove --sync " + At(window, QPoint(window.Width - 5, window.Height - 5)));
+}
+
+// Clicks File in the menu bar, then the item once its menu is open: the
+// screen around the item changed and holds still (the menu is painted).
+bool ClickFileItem(const TWindow& window, const TReference& ref, const std::string& item,
+                   const std::string& workdir) {
+  const QPoint at = ref.Points.at(item);
+  const QRect around(window.X + at.x() - 30, window.Y + at.y() - 6, 60, 12);
+  const std::string dump = workdir + "/screen.xwd";
+  const QImage before = ScreenFromServer(dump).copy(around);
+  if (before.isNull() || !Click(window, ref.Points.at("File1"))) return false;
+  QImage last;
+  bool open = false;
+  for (int i = 0; i < 120 && !open; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const QImage now = ScreenFromServer(dump).copy(around);
+    open = now != before && now == last && DarkPixels(now, now.rect()) > 0;
+    last = now;
+  }
+  if (!open) {
+    std::fprintf(stderr, "the File menu did not open\n");
+    return false;
+  }
+  const bool clicked = Click(window, at);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return clicked && PointerAway(window);
+}
+
+// A window of the program other than the main one (a dialog), mapped.
+bool FindOtherWindow(const TWindow& main, TWindow& other, int seconds) {
+  for (int i = 0; i < seconds * 4; ++i) {
+    int status = 0;
+    const std::string ids = RunOutput("xdotool search --onlyvisible --name " + Quote("."), &status);
+    std::istringstream in(ids);
+    for (std::string id; std::getline(in, id);) {
+      const unsigned long value = std::strtoul(id.c_str(), nullptr, 10);
+      if (value == 0 || value == main.Id) continue;
+      const std::string name = RunOutput("xdotool getwindowname " + id);
+      if (name.empty() || name == "\n") continue;
+      other.Id = value;
+      std::printf("dialog %lu: %s", value, name.c_str());
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  return false;
+}
+
+bool Gone(unsigned long id) {
+  int status = 0;
+  RunOutput("xdotool getwindowname " + std::to_string(id) + " 2>/dev/null", &status);
+  if (status != 0) return true;
+  const std::string visible = RunOutput("xdotool search --onlyvisible --name " + Quote("."));
+  return visible.find(std::to_string(id)) == std::string::npos;
+}
+
+// The toolkit's file dialog: the path typed into its name field, which
+// has the keyboard, and Enter (again, should a completion list take the
+// first one).
+bool AnswerFileDialog(const TWindow& main, const std::string& path, const std::string& what) {
+  TWindow dialog;
+  if (!FindOtherWindow(main, dialog, 60)) {
+    std::fprintf(stderr, "%s: no file dialog was mapped\n", what.c_str());
+    return false;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  if (!Run("xdotool windowfocus --sync " + std::to_string(dialog.Id)) ||
+      !Run("xdotool type --delay 20 " + Quote(path)) || !Run("xdotool key Return")) {
+    return false;
+  }
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int i = 0; i < 40; ++i) {
+      if (Gone(dialog.Id)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    Run("xdotool key Return");
+  }
+  std::fprintf(stderr, "%s: the file dialog stayed\n", what.c_str());
+  return false;
+}
+
+// Runs until the file's bytes differ from before, a minute at most.
+bool Changes(const std::string& path, const std::string& before) {
+  for (int i = 0; i < 600; ++i) {
+    if (fs::exists(path) && ReadAll(path) != before && !ReadAll(path).empty()) {
+      // Written whole: the same bytes a moment later.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const std::string now = ReadAll(path);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (ReadAll(path) == now) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// A stand-in for the desktop's opener: it records what it was asked to
+// open, one line each.
+std::string InstallOpener(const std::string& workdir) {
+  const std::string bin = workdir + "/bin";
+  fs::create_directories(bin);
+  const std::string opener = bin + "/xdg-open";
+  std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> " << Quote(workdir + "/opened.txt")
+                        << "\n";
+  fs::permissions(opener, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+  return workdir + "/opened.txt";
+}
+
 void StopIfRunning(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGKILL);
   WaitExit(pid, 10);
 }
 
-// A changed document, closed as a desktop closes it: the question comes;
-// Cancel keeps the program and its window, No then ends it and leaves
-// the file as it was.
-bool CloseCancelThenNo(const std::string& program, const std::string& sample,
-                       const std::string& workdir) {
-  const auto start = std::chrono::steady_clock::now();
-  const std::string file = workdir + "/ask-no.rtf";
-  const std::string dump = workdir + "/screen.xwd";
-  pid_t pid = -1;
-  TWindow window;
-  bool ok = TypeThenClose(program, sample, file, dump, "Escape", workdir, pid, window);
-  if (ok) {
-    // Give a wrong ending time to happen.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    if (!Running(pid) || !Mapped("ask-no.rtf")) {
-      std::fprintf(stderr, "Cancel did not keep the program and its window\n");
-      ok = false;
-    }
-  }
-  if (ok) {
-    CloseWindowAsADesktopWould(window.Id);
-    ok = AnswerBox("alt+n", dump, workdir + "/question-box.png");
-  }
-  if (ok) {
-    ok = EndsWith(pid, 0, "Cancel, then No");
-  } else {
-    StopIfRunning(pid);
-  }
-  if (ok && ReadAll(file) != ReadAll(sample)) {
-    std::fprintf(stderr, "No changed the file\n");
-    ok = false;
-  }
-  std::printf("closing a changed document, Cancel then No: %s, %.1f s\n",
-              ok ? "as answered" : "FAILED",
+void Report(const char* step, bool ok, std::chrono::steady_clock::time_point start) {
+  std::printf("%s: %s, %.1f s\n", step, ok ? "ok" : "FAILED",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  return ok;
+  std::fflush(stdout);
 }
 
-// The same, answered Yes: the program ends and the file holds the word.
-bool CloseYes(const std::string& self, const std::string& program, const std::string& sample,
-              const std::string& workdir) {
-  const auto start = std::chrono::steady_clock::now();
-  const std::string file = workdir + "/ask-yes.rtf";
-  const std::string dump = workdir + "/screen.xwd";
-  pid_t pid = -1;
-  TWindow window;
-  bool ok = TypeThenClose(program, sample, file, dump, "alt+y", workdir, pid, window);
-  if (ok) {
-    ok = EndsWith(pid, 0, "Yes");
-  } else {
-    StopIfRunning(pid);
-  }
-  if (ok) {
-    // The word stands at the start of the first paragraph, the rest is
-    // as it was.
-    ok = RunHelper(self, "--texts " + Quote(file) + " " + Quote(workdir + "/ask-yes.txt"));
-    std::vector<std::string> expected = Lines(workdir + "/before.txt");
-    if (!expected.empty()) {
-      std::string& first = expected.front();
-      first.insert(first.find("] ") + 2, "Typed");
-    }
-    if (ok && Lines(workdir + "/ask-yes.txt") != expected) {
-      std::fprintf(stderr, "Yes did not save the document with the typed word\n");
-      ok = false;
-    }
-  }
-  std::printf("closing a changed document, Yes: %s, %.1f s\n", ok ? "saved" : "FAILED",
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  return ok;
+// The texts of a file through the helper, or empty lines when unreadable.
+std::vector<std::string> TextsOf(const std::string& self, const std::string& file,
+                                 const std::string& txt) {
+  if (!RunHelper(self, "--texts " + Quote(file) + " " + Quote(txt))) return {};
+  return Lines(txt);
 }
 
-int Drive(const std::string& self, const std::string& program, const std::string& sample,
-          const std::string& workdir) {
-  for (const char* tool : {"xdotool", "xwd", "timeout"}) {
+bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+int Drive(const std::string& self, const std::string& program, const std::string& rtfSample,
+          const std::string& docxSample, const std::string& workdir) {
+  for (const char* tool : {"xdotool", "xwd", "timeout", "pdftotext"}) {
     if (!Run(std::string("command -v ") + tool)) {
       std::fprintf(stderr, "%s is missing: install it (scripts/install-deps.sh)\n", tool);
       return 1;
@@ -616,113 +808,160 @@ int Drive(const std::string& self, const std::string& program, const std::string
   std::error_code ec;
   fs::remove_all(workdir, ec);
   fs::create_directories(workdir);
-  const std::string file = workdir + "/welcome.rtf";
-  fs::copy_file(sample, file);
-  const std::string original = ReadAll(file);
-  const std::string dump = workdir + "/screen.xwd";
-  if (!RunHelper(self, "--texts " + Quote(file) + " " + Quote(workdir + "/before.txt"))) return 1;
+  const std::string rtf = workdir + "/welcome.rtf";
+  const std::string docx = workdir + "/sample.docx";
+  const std::string pdf = workdir + "/exported.pdf";
+  fs::copy_file(rtfSample, rtf);
+  fs::copy_file(docxSample, docx);
+  const std::string docxBefore = ReadAll(docx);
+  const std::vector<std::string> before = TextsOf(self, docx, workdir + "/before.txt");
+  if (before.empty()) return 1;
+  const std::string opened = InstallOpener(workdir);
+  const char kWord[] = "Okapi";
+  // The DOCX file's second line, the first whose text is not bold: the
+  // word goes before it.
+  const char kPlainLine[] = "Station Seven";
+  const char kSecondWord[] = "Zebra";
 
-  const pid_t pid = Start({program, file});
-  bool ok = true;
+  auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
   TWindow window;
-  if (!FindWindow("welcome.rtf", window)) {
-    std::fprintf(stderr, "no window titled welcome.rtf was mapped\n");
+  if (!FindWindow(kWindowTitle, window)) {
+    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+    StopIfRunning(pid);
+    return 1;
+  }
+  std::printf("window %lu: %dx%d at %d,%d\n", window.Id, window.Width, window.Height, window.X,
+              window.Y);
+  TReference ref;
+  bool ok = RunHelper(self, "--reference " + std::to_string(window.Width) + " " +
+                                std::to_string(window.Height) + " " + Quote(rtf) + " " +
+                                Quote(docx) + " " + kWord + " " + Quote(workdir)) &&
+            ReadReference(workdir + "/reference.txt", ref);
+  if (ok && ref.Size != QSize(window.Width, window.Height)) {
+    std::fprintf(stderr, "the reference window is %dx%d\n", ref.Size.width(), ref.Size.height());
     ok = false;
   }
+  // The start document, as the program shows it first.
+  ok = ok && ShowsStep(window, ref, "start", workdir);
+  Report("the start document", ok, start);
+
+  // File > Load, the RTF file, then the DOCX file.
+  for (const auto& [file, step] : {std::pair{rtf, "rtf"}, std::pair{docx, "docx"}}) {
+    if (!ok) break;
+    start = std::chrono::steady_clock::now();
+    ok = ClickFileItem(window, ref, "Load1", workdir) &&
+         AnswerFileDialog(window, file, "File > Load") && ShowsStep(window, ref, step, workdir);
+    Report((std::string("File > Load of ") + fs::path(file).filename().string()).c_str(), ok,
+           start);
+  }
+
+  // The word at the start of the second line, selected and made bold with
+  // the toolbar.
   if (ok) {
-    std::printf("window %lu: %dx%d at %d,%d\n", window.Id, window.Width, window.Height, window.X,
-                window.Y);
-    // Painted: text in the window's middle, where the first page lies.
-    const QRect middle(window.Width / 4, window.Height / 8, window.Width / 2, window.Height / 2);
-    const QImage shown =
-        SettledWindow(window, dump, [&](const QImage& now) { return DarkPixels(now, middle) > 500; });
-    ok = !shown.isNull() &&
-         RunHelper(self, "--reference " + Quote(file) + " " + std::to_string(window.Width) + " " +
-                             std::to_string(window.Height) + " " +
-                             Quote(workdir + "/reference.png") + " " +
-                             Quote(workdir + "/reference.txt"));
-    QRect page;
-    int caretX = -100;
-    if (ok) {
-      shown.save(QString::fromStdString(workdir + "/shown.png"), "PNG");
-      for (const std::string& line : Lines(workdir + "/reference.txt")) {
-        int l, t, w, h;
-        if (std::sscanf(line.c_str(), "page %d %d %d %d", &l, &t, &w, &h) == 4) {
-          page = QRect(l, t, w, h);
-        }
-        std::sscanf(line.c_str(), "caret %d", &caretX);
-        std::printf("reference %s\n", line.c_str());
-      }
-      const QImage reference(QString::fromStdString(workdir + "/reference.png"));
-      ok = !page.isEmpty() && !reference.isNull() &&
-           PagesAgree(shown, reference.convertToFormat(QImage::Format_RGB32), page, caretX);
-      if (!ok) std::fprintf(stderr, "the screen does not show the first page as painted\n");
+    start = std::chrono::steady_clock::now();
+    ok = Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+         Click(window, ref.Points.at("Text")) &&
+         Run("xdotool key --delay 60 ctrl+Home Down Home") &&
+         Run(std::string("xdotool type --delay 60 ") + kWord) &&
+         ShowsStep(window, ref, "typed", workdir);
+    // The lower pane shows the word too: both panes show one document.
+    if (ok && !AreaChanged(workdir, "docx", "typed", ref.Areas.at("typed lower"))) {
+      std::fprintf(stderr, "the word typed in the upper pane is not shown in the lower one\n");
+      ok = false;
     }
-    if (ok) {
-      // A word and a new paragraph at the cursor, which stands at the start.
-      ok = Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
-           Run("xdotool type --delay 60 Typed") && Run("xdotool key --delay 60 Return");
-      const QImage typed = SettledWindow(
-          window, dump, [&](const QImage& now) { return now.copy(page) != shown.copy(page); });
-      if (ok && (typed.isNull() || typed.copy(page) == shown.copy(page))) {
-        std::fprintf(stderr, "typing changed nothing on the screen\n");
-        ok = false;
-      }
+    ok = ok && Run("xdotool key --delay 60 shift+Home") && Click(window, ref.Points.at("Bold")) &&
+         PointerAway(window) && ShowsStep(window, ref, "bold", workdir);
+    Report("a typed word made bold with the toolbar's button", ok, start);
+  }
+
+  // File > Save: the DOCX file holds the bold word before its text.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = ClickFileItem(window, ref, "Save1", workdir) && Changes(docx, docxBefore);
+    std::vector<std::string> expected = before;
+    for (std::string& line : expected) {
+      const size_t at = line.find(kPlainLine);
+      if (at == std::string::npos) continue;
+      line.insert(at, std::string("*") + kWord + "*");
+      break;
     }
-    if (ok) {
-      ok = Run("xdotool key ctrl+s");
-      bool saved = false;
-      for (int i = 0; ok && i < 300 && !saved; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        saved = ReadAll(file) != original;
+    const std::vector<std::string> after = TextsOf(self, docx, workdir + "/saved.txt");
+    if (ok && after != expected) {
+      std::fprintf(stderr, "the saved file differs from the sample with the bold word:\n");
+      for (size_t i = 0; i < std::max(after.size(), expected.size()); ++i) {
+        const std::string a = i < after.size() ? after[i] : "<none>";
+        const std::string e = i < expected.size() ? expected[i] : "<none>";
+        if (a != e)
+          std::fprintf(stderr, "  line %zu: saved \"%s\", expected \"%s\"\n", i, a.c_str(),
+                       e.c_str());
       }
-      if (!saved) {
-        std::fprintf(stderr, "Ctrl+S did not save the file\n");
-        ok = false;
-      }
+      ok = false;
     }
+    ok = ok && ShowsStep(window, ref, "bold", workdir);
+    Report("File > Save", ok, start);
+  }
+
+  // File > Export to PDF: the text is in the file, which the desktop's
+  // opener is asked to open.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = ClickFileItem(window, ref, "ExporttoPDF1", workdir) &&
+         AnswerFileDialog(window, pdf, "File > Export to PDF") && Changes(pdf, std::string());
+    const std::string text = ok ? RunOutput("pdftotext " + Quote(pdf) + " - 2>&1") : std::string();
+    if (ok && text.find(kWord) == std::string::npos) {
+      std::fprintf(stderr, "pdftotext does not find %s:\n%s\n", kWord, text.c_str());
+      ok = false;
+    }
+    bool launched = false;
+    for (int i = 0; ok && i < 100 && !launched; ++i) {
+      launched = ReadAll(opened).find("exported.pdf") != std::string::npos;
+      if (!launched) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (ok && !launched) {
+      std::fprintf(stderr, "the exported file was not handed to the desktop's opener\n");
+      ok = false;
+    }
+    Report("File > Export to PDF", ok, start);
+  }
+
+  // A second word at the end; the window manager's close, answered with
+  // Cancel, keeps the program; File > Close, answered with Yes, saves
+  // and ends it.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const std::string dump = workdir + "/screen.xwd";
+    const QImage previous = SettledWindow(window, dump, [](const QImage&) { return true; });
+    ok = Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+         Click(window, ref.Points.at("Text")) && PointerAway(window) &&
+         Run("xdotool key --delay 60 ctrl+End") &&
+         Run(std::string("xdotool type --delay 60 ") + kSecondWord);
+    const QImage typed =
+        SettledWindow(window, dump, [&](const QImage& now) { return !NearlyEqual(now, previous); });
+    typed.save(QString::fromStdString(workdir + "/x11-second-word.png"), "PNG");
+    const std::string saved = ReadAll(docx);
     CloseWindowAsADesktopWould(window.Id);
-  }
-  int status = WaitExit(pid, 60);
-  if (status < 0) {
-    std::fprintf(stderr, "the program did not end after its window was closed\n");
-    kill(pid, SIGKILL);
-    WaitExit(pid, 10);
-    return 1;
-  }
-  if (status != 0) {
-    std::fprintf(stderr, "the program ended with status %d\n", status);
-    ok = false;
-  }
-  if (!ok) return 1;
-
-  // The saved file, read back: the word and a new paragraph at the start,
-  // everything else as it was.
-  if (!RunHelper(self, "--texts " + Quote(file) + " " + Quote(workdir + "/after.txt"))) return 1;
-  const std::vector<std::string> before = Lines(workdir + "/before.txt");
-  const std::vector<std::string> after = Lines(workdir + "/after.txt");
-  std::vector<std::string> expected = before;
-  if (!expected.empty()) expected.insert(expected.begin(), expected.front());
-  if (expected.size() >= 2) {
-    std::string& first = expected.front();
-    first = first.substr(0, first.find("] ") + 2) + "Typed";
-  }
-  if (after != expected) {
-    std::fprintf(stderr, "the saved document differs from the sample with the typed word:\n");
-    for (size_t i = 0; i < std::max(after.size(), expected.size()); ++i) {
-      const std::string a = i < after.size() ? after[i] : "<none>";
-      const std::string e = i < expected.size() ? expected[i] : "<none>";
-      if (a != e) std::fprintf(stderr, "  line %zu: saved \"%s\", expected \"%s\"\n", i, a.c_str(), e.c_str());
+    ok = ok && AnswerBox("Escape", dump, workdir + "/x11-question-cancel.png");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (ok && (!Running(pid) || !Mapped(kWindowTitle) || ReadAll(docx) != saved)) {
+      std::fprintf(stderr, "Cancel did not keep the program, its window and the file\n");
+      ok = false;
     }
-    return 1;
+    ok = ok && ClickFileItem(window, ref, "Close1", workdir) &&
+         AnswerBox("alt+y", dump, workdir + "/x11-question-yes.png") &&
+         EndsWith(pid, 0, "File > Close, Yes");
+    const std::vector<std::string> after = TextsOf(self, docx, workdir + "/closed.txt");
+    if (ok && (!Contains(after, kSecondWord) || !Contains(after, std::string("*") + kWord + "*"))) {
+      std::fprintf(stderr, "Yes did not save both words\n");
+      ok = false;
+    }
+    Report("closing with the save question", ok, start);
   }
-  std::printf("saved %zu paragraphs: the typed word and a new paragraph first, the others unchanged\n",
-              after.size());
-
-  bool asked = CannotOpen(program, workdir);
-  asked = CloseCancelThenNo(program, sample, workdir) && asked;
-  asked = CloseYes(self, program, sample, workdir) && asked;
-  return asked ? 0 : 1;
+  if (!ok) {
+    StopIfRunning(pid);
+    std::fprintf(stderr, "the program said:\n%s\n", ReadAll(workdir + "/ostrevo.stderr").c_str());
+  }
+  return ok ? 0 : 1;
 }
 
 int HelperMain(int argc, char** argv) {
@@ -733,9 +972,10 @@ int HelperMain(int argc, char** argv) {
   (void)application;
   RegisterLinkedUnits();
   StartUnits();
+  Application().SetTitle(u"Ostrevo");
   int result = 2;
-  if (std::strcmp(argv[1], "--reference") == 0 && argc == 7) {
-    result = Reference(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5], argv[6]);
+  if (std::strcmp(argv[1], "--reference") == 0 && argc == 8) {
+    result = Reference(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5], argv[6], argv[7]);
   } else if (std::strcmp(argv[1], "--texts") == 0 && argc == 4) {
     result = Texts(argv[2], argv[3]);
   }
@@ -746,17 +986,19 @@ int HelperMain(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--drive") == 0) {
-    const int result = Drive(fs::canonical("/proc/self/exe").string(), argv[2], argv[3], argv[4]);
+  if (argc == 6 && std::strcmp(argv[1], "--drive") == 0) {
+    const int result =
+        Drive(fs::canonical("/proc/self/exe").string(), argv[2], argv[3], argv[4], argv[5]);
     std::printf("%s\n", result == 0 ? "1 passed, 0 failed" : "0 passed, 1 failed");
     return result;
   }
-  if (argc >= 2 && (std::strcmp(argv[1], "--reference") == 0 || std::strcmp(argv[1], "--texts") == 0)) {
+  if (argc >= 2 &&
+      (std::strcmp(argv[1], "--reference") == 0 || std::strcmp(argv[1], "--texts") == 0)) {
     return HelperMain(argc, argv);
   }
   std::fprintf(stderr,
-               "usage: %s --drive ZQMINIED SAMPLE WORKDIR\n"
-               "       %s --reference FILE WIDTH HEIGHT PNG TXT\n"
+               "usage: %s --drive OSTREVO RTF DOCX WORKDIR\n"
+               "       %s --reference WIDTH HEIGHT RTF DOCX WORD DIR\n"
                "       %s --texts FILE TXT\n",
                argv[0], argv[0], argv[0]);
   return 2;

@@ -115,6 +115,19 @@ protected:
     return out;
   }
 
+  // The one object of now that was not among earlier; nil when there is
+  // not exactly one.
+  static TZqTextObj* Added(const std::vector<TZqTextObj*>& earlier,
+                           const std::vector<TZqTextObj*>& now) {
+    TZqTextObj* added = nullptr;
+    for (TZqTextObj* object : now) {
+      if (std::find(earlier.begin(), earlier.end(), object) != earlier.end()) continue;
+      if (added != nullptr) return nullptr;
+      added = object;
+    }
+    return added;
+  }
+
   TScratchFolder Folder;
   std::vector<TFileDialogRequest> Requests;
 };
@@ -245,12 +258,9 @@ TEST_F(MainWindowFiles, ImageItemsEmbedOrLinkTheChosenPicture) {
     EXPECT_NE(UpperCase(Requests[0].Filter).find(u"*.PNG"), UnicodeString::npos);
     const std::vector<TZqTextObj*> after = Objects();
     ASSERT_EQ(after.size(), before + 1);
-    TZqObject* inserted = nullptr;
-    for (TZqTextObj* object : after) {
-      if (std::find(earlier.begin(), earlier.end(), object) == earlier.end()) {
-        inserted = object->ObjRef();
-      }
-    }
+    TZqTextObj* added = Added(earlier, after);
+    ASSERT_NE(added, nullptr);
+    TZqObject* inserted = added->ObjRef();
     ASSERT_NE(inserted, nullptr);
     // Both hold the picture, 24 x 16 pixels; the linked one names its file.
     EXPECT_EQ(inserted->DataLen(), static_cast<int64_t>(std::filesystem::file_size(picture)));
@@ -269,13 +279,9 @@ TEST_F(MainWindowFiles, TheImageMenuPlacesAndSavesTheSelectedPicture) {
   const std::filesystem::path picture = WritePicture();
   w.ZqRichText1->SetFocus();
   PumpMainWindow();
+  const std::vector<TZqTextObj*> earlier = Objects();
   RunWithFile("InsImage", picture);
-  const std::vector<TZqTextObj*> objects = Objects();
-  ASSERT_FALSE(objects.empty());
-  TZqTextObj* image = nullptr;
-  for (TZqTextObj* object : objects) {
-    if (object->ObjRef() != nullptr && object->ObjRef()->WidthTW() > 0) image = object;
-  }
+  TZqTextObj* image = Added(earlier, Objects());
   ASSERT_NE(image, nullptr);
   w.ZqRichText1->SetSelectedObject(image);
   ASSERT_EQ(w.ZqRichText1->SelectedObject(), image);

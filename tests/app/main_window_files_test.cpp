@@ -273,7 +273,7 @@ TEST_F(MainWindowFiles, ImageItemsEmbedOrLinkTheChosenPicture) {
 
 // The image menu with a selected picture: the five place items set its
 // wrapping and position; "Save to file" offers "Picture.png" and writes
-// the picture's bytes into the file chosen.
+// the picture's bytes into the file chosen, or tells that it cannot.
 TEST_F(MainWindowFiles, TheImageMenuPlacesAndSavesTheSelectedPicture) {
   TZqMiniEd& w = *Window;
   const std::filesystem::path picture = WritePicture();
@@ -320,6 +320,22 @@ TEST_F(MainWindowFiles, TheImageMenuPlacesAndSavesTheSelectedPicture) {
   EXPECT_EQ(LowerCase(Requests[1].FileName), u"picture.png");
   ASSERT_TRUE(std::filesystem::exists(saved));
   EXPECT_EQ(ReadFile(saved), ReadFile(picture));
+  // A file that cannot be written (its folder is a file) is told.
+  WriteFile(Folder.Path() + "/plain", "x");
+  const std::filesystem::path unwritable = Folder.Path() + "/plain/picture.png";
+  std::vector<TMessageBoxRequest> told;
+  SetMessageBoxResponder([&](const TMessageBoxRequest& request) {
+    told.push_back(request);
+    return IDOK;
+  });
+  SetFileDialogResponder([&](const TFileDialogRequest&, UnicodeString& name, int&) {
+    name = unwritable.u16string();
+    return true;
+  });
+  items.Items(5)->Click();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].Text.find(unwritable.u16string()), UnicodeString::npos);
+  EXPECT_NE(told[0].Type & MB_ICONERROR, 0u);
 }
 
 // Insert > Bookmark asks for a name starting from "book"; "< Bookmark"

@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <algorithm>
@@ -551,8 +553,11 @@ TEST_F(MainWindowPrint, PrintThroughItsDialogReachesThePrinterWithEveryPage) {
   bool confirm = false;
   SetPrintDialogDriver([&](QDialog& form) {
     ++shown;
-    auto* all = form.findChild<QWidget*>(QStringLiteral("allPages"));
-    EXPECT_NE(all, nullptr);
+    // It offers every page of the document, all of them chosen.
+    auto* all = form.findChild<QRadioButton*>(QStringLiteral("allPages"));
+    auto* to = form.findChild<QSpinBox*>(QStringLiteral("toPage"));
+    EXPECT_TRUE(all != nullptr && all->isChecked());
+    EXPECT_TRUE(to != nullptr && to->maximum() == pages);
     return confirm;
   });
   print->trigger();

@@ -552,6 +552,11 @@ void TZqMiniEd::Savetofile1Click() {
   if (!SaveDialog3->Execute()) return;
   UnicodeString written;
   embedded->SaveToFile(SaveDialog3->FileName, written);
+  // The object itself tells nothing when the file cannot be written.
+  if (written.empty()) {
+    MessageBox(this, u"The picture could not be saved as \"" + SaveDialog3->FileName + u"\".",
+               Application().Title(), MB_OK | MB_ICONERROR);
+  }
 }
 
 void TZqMiniEd::BuildMenu() {

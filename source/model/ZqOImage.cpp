@@ -539,6 +539,10 @@ void TZqOCustomImage::SaveToFile(const UnicodeString& path, const UnicodeString&
       if (!SaveToStream(bytes)) return;
       ext = FFileExtension;
     }
+    // A name that already ends in the data's extension keeps it as the
+    // caller spelt it: "photo.png" is not written as "photo.PNG".
+    const UnicodeString asked = Utf8Decode(PathOf(filename).extension().string());
+    if (asked.size() > 1 && SameText(asked.substr(1), ext)) ext = asked.substr(1);
     UnicodeString name;
     if (!dir.empty()) std::filesystem::create_directories(PathOf(dir), ec);
     if (RenameFormatString.empty()) {

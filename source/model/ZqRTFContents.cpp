@@ -8,6 +8,7 @@
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFExtraData.h"
+#include "source/model/ZqRTFLoadLocator.h"
 #include "source/model/ZqRTFNotify.h"
 
 namespace {
@@ -47,10 +48,22 @@ bool TZqRTFDataContents::LoadFromStream(TStream& Stream) {
 bool TZqRTFDataContents::SaveToStream(TStream& Stream, const UnicodeString& SaveFormat) {
   TZqRTFDataCollectionBase* data = FSource != nullptr ? FSource->RTFData() : nullptr;
   if (data == nullptr) return false;
-  const bool automatic = SameText(SaveFormat, u"AUTO");
   // "AUTO" picks the writer by the extension given as SaveFormat's place.
-  return automatic ? data->SaveToStream(FSource, Stream, u"AUTO", SaveFormat, 0, 0)
-                   : data->SaveToStream(FSource, Stream, FFormat, u"", 0, 0);
+  if (SameText(SaveFormat, u"AUTO")) {
+    return data->SaveToStream(FSource, Stream, u"AUTO", SaveFormat, 0, 0);
+  }
+  // Otherwise the writer that SaveFormat names, as a format (with its
+  // options) or as a file extension; the contents' own format when it
+  // names none.
+  if (!SaveFormat.empty() && !SameText(ZqFormatNameOf(SaveFormat), u"AUTO")) {
+    if (data->GetWriterClass(SaveFormat, u"") != nullptr) {
+      return data->SaveToStream(FSource, Stream, SaveFormat, u"", 0, 0);
+    }
+    if (data->GetWriterClass(u"", SaveFormat) != nullptr) {
+      return data->SaveToStream(FSource, Stream, u"AUTO", SaveFormat, 0, 0);
+    }
+  }
+  return data->SaveToStream(FSource, Stream, FFormat, u"", 0, 0);
 }
 
 AnsiString TZqRTFDataContents::AsANSIString(const UnicodeString& SaveFormat) {

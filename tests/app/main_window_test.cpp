@@ -603,17 +603,18 @@ TEST_F(MainWindow, ExportToPdfWritesTheTypedTextAndOpensTheFile) {
   ASSERT_TRUE(std::filesystem::exists(file));
   ASSERT_EQ(launched.size(), 1u);
   EXPECT_EQ(launched[0], file.u16string());
-  if (std::system("command -v pdftotext >/dev/null 2>&1") == 0) {
-    const std::filesystem::path text = folder / "typed.txt";
-    ASSERT_EQ(std::system(("pdftotext '" + file.string() + "' '" + text.string() + "'").c_str()),
-              0);
-    std::ifstream in(text);
-    const std::string words((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(words.find("Pangolin"), std::string::npos) << words;
+  // The file is read by other programs' tools; a missing tool fails the
+  // test (scripts/install-deps.sh installs them).
+  for (const char* tool : {"pdftotext", "qpdf"}) {
+    ASSERT_EQ(std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()), 0)
+        << tool << " is not installed (scripts/install-deps.sh installs it)";
   }
-  if (std::system("command -v qpdf >/dev/null 2>&1") == 0) {
-    EXPECT_EQ(std::system(("qpdf --check '" + file.string() + "' >/dev/null").c_str()), 0);
-  }
+  const std::filesystem::path text = folder / "typed.txt";
+  ASSERT_EQ(std::system(("pdftotext '" + file.string() + "' '" + text.string() + "'").c_str()), 0);
+  std::ifstream in(text);
+  const std::string words((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(words.find("Pangolin"), std::string::npos) << words;
+  EXPECT_EQ(std::system(("qpdf --check '" + file.string() + "' >/dev/null").c_str()), 0);
   std::filesystem::remove_all(folder);
 }
 

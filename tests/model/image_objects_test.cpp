@@ -238,6 +238,13 @@ TEST_F(ImageObject, SavesFilesOnceAndNumbersNewNames) {
   UnicodeString numbered;
   other->SaveToFile(path, u"picture", numbered, nullptr, false, u"_%d");
   EXPECT_EQ(numbered, path + u"/picture_2.PNG");
+  // A name that ends in the data's extension in another case keeps it.
+  auto lower = Load(embedded_test::PngBytes(), u"PNG");
+  UnicodeString kept;
+  lower->SaveToFile(path, u"photo.png", kept, nullptr, false, u"");
+  EXPECT_EQ(kept, path + u"/photo.png");
+  EXPECT_TRUE(std::filesystem::exists(Utf8Encode(kept)));
+  EXPECT_FALSE(std::filesystem::exists(Utf8Encode(path + u"/photo.PNG")));
   // A bitmap compressed on the way out.
   TZqOImage bmp(&doc);
   auto pixels = embedded_test::Filled(20, 20, 0x00FF00, pf8bit);

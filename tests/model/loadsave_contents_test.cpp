@@ -27,6 +27,12 @@ TEST_F(StoredContents, BlockContentsLoadAndSaveTheirBlock) {
   contents.FFormat = u"LINES";
   EXPECT_EQ(contents.AsString(), "h1\nh2\n");
   EXPECT_EQ(contents.AsANSIString(u"AUTO"), "{rtf}h1\nh2\n");
+  // A format that names a writer (also with options) is written in it; one
+  // that names none leaves the contents' own format.
+  EXPECT_EQ(contents.AsANSIString(u"RTF"), "{rtf}h1\nh2\n");
+  EXPECT_EQ(contents.AsANSIString(u"rtf-someoption"), "{rtf}h1\nh2\n");
+  EXPECT_EQ(contents.AsANSIString(u"NOSUCH"), "h1\nh2\n");
+  EXPECT_EQ(contents.AsString(), "h1\nh2\n");
 
   EXPECT_THROW(contents.SetAsString("#lines\nx\n!fail"), Exception);
   EXPECT_EQ(Texts(header), (std::vector<UnicodeString>{u"h1", u"h2"}));

@@ -181,8 +181,30 @@ bool TZqCustomRichText::LoadEx(const UnicodeString& InitPath, const UnicodeStrin
   if (Readonly() || FIOLocked || !Changing()) return false;
   UnicodeString fileName;
   if (!RunOpenDialog(InitPath, Filter, false, fileName)) return false;
-  const bool loaded = LoadFromFile(fileName, true, DialogLoadFormat());
-  if (loaded) SetLastFileName(fileName);
+  // A file that turns out unreadable must not leave the user with nothing:
+  // the text it was to replace is kept aside and comes back.
+  TMemoryStream kept;
+  const bool keep = !IsEmpty();
+  const bool wasModified = Modified();
+  if (keep) SaveToStream(kept, u"QUORVEX");
+  auto restore = [&] {
+    if (!keep) return;
+    kept.SetPosition(0);
+    LoadFromStream(kept, u"QUORVEX", true);
+    SetModified(wasModified);
+  };
+  bool loaded = false;
+  try {
+    loaded = LoadFromFile(fileName, true, DialogLoadFormat());
+  } catch (...) {
+    restore();
+    throw;
+  }
+  if (loaded) {
+    SetLastFileName(fileName);
+  } else {
+    restore();
+  }
   return loaded;
 }
 

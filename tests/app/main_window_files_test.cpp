@@ -581,3 +581,39 @@ TEST_F(MainWindowPrint, PrintThroughItsDialogReachesThePrinterWithEveryPage) {
 }
 
 }  // namespace
+
+// A file the readers cannot read is told in a box and leaves the text the
+// window held, and its file name, as they were.
+TEST_F(MainWindowFiles, AFileThatCannotBeReadLeavesTheTextAsItWas) {
+  TZqMiniEd& w = *Window;
+  TypeInto(*w.ZqRichText1, "Marmot");
+  const std::string before = PlainText(*w.ZqRichText1);
+  const int32_t pages = w.ZqRichText1->PageCount();
+  const UnicodeString name = w.ZqRichText1->LastFileName();
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+  };
+  const TCase cases[] = {
+      {"broken.docx", std::string("PK\x03\x04 this is no archive", 24)},
+      {"missing.rtf", std::string()},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::filesystem::path file = Folder.Path() + "/" + c.Name;
+    if (!c.Bytes.empty()) WriteFile(file, c.Bytes);
+    std::vector<std::string> told;
+    SetMessageBoxResponder([&](const TMessageBoxRequest& request) {
+      told.push_back(Utf8Encode(request.Text));
+      return IDNO;
+    });
+    RunWithFile("Load1", file);
+    SetMessageBoxResponder(nullptr);
+    EXPECT_FALSE(told.empty());
+    EXPECT_EQ(PlainText(*w.ZqRichText1), before);
+    EXPECT_EQ(PlainText(*w.ZqRichText2), before);
+    EXPECT_EQ(w.ZqRichText1->PageCount(), pages);
+    EXPECT_TRUE(w.ZqRichText1->Modified());
+    EXPECT_EQ(w.ZqRichText1->LastFileName(), name);
+  }
+}

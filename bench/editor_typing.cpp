@@ -215,10 +215,11 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
   std::vector<double> cpuTimes;
   int64_t keys = 0;
   int64_t since = 0;
-  // The most characters one key sent through the breaking loop, and the
-  // lines it placed again unchanged.
+  // The most characters one key sent through the breaking loop, the lines
+  // it placed again unchanged, and those of them it measured anew.
   uint64_t worstBroken = 0;
   uint64_t worstReplayed = 0;
+  uint64_t worstMeasured = 0;
   for (auto _ : state) {
     const TZqFormatterCounts before = ZqFormatterCounts;
     const bool typing = keys % (2 * kTyped) < kTyped;
@@ -234,6 +235,8 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
     worstBroken = std::max(worstBroken, ZqFormatterCounts.chars_broken - before.chars_broken);
     worstReplayed =
         std::max(worstReplayed, ZqFormatterCounts.lines_replayed - before.lines_replayed);
+    worstMeasured =
+        std::max(worstMeasured, ZqFormatterCounts.lines_measured - before.lines_measured);
     ++keys;
     if (++since == 600) {
       // The undo history of a long session is not what is measured.
@@ -255,6 +258,7 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(engine->PaintPageCount());
   state.counters["worst_chars_broken"] = static_cast<double>(worstBroken);
   state.counters["worst_lines_replayed"] = static_cast<double>(worstReplayed);
+  state.counters["worst_lines_measured"] = static_cast<double>(worstMeasured);
   const double window = static_cast<double>(editor.ClientWidth()) * editor.ClientHeight();
   state.counters["painted_share"] =
       keys > 0 && window > 0 ? static_cast<double>(painted.Pixels) / (window * keys) : 0.0;

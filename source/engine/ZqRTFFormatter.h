@@ -205,11 +205,13 @@ public:
 };
 
 // What the formatter did, counted for tests and measurements: characters
-// that went through the breaking loop, and lines of unchanged paragraphs
-// that a speed layout placed again as they were.
+// that went through the breaking loop, lines of unchanged paragraphs that
+// a speed layout placed again as they were, and those of them whose
+// record kept no measures, so that their characters were measured again.
 struct TZqFormatterCounts {
   uint64_t chars_broken = 0;
   uint64_t lines_replayed = 0;
+  uint64_t lines_measured = 0;
 };
 extern TZqFormatterCounts ZqFormatterCounts;
 

@@ -541,7 +541,9 @@ bool SameLines(const std::vector<TLine>& a, const std::vector<TLine>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i].CharStart != b[i].CharStart || a[i].CharPLen != b[i].CharPLen ||
-        a[i].Height != b[i].Height) {
+        a[i].Height != b[i].Height || a[i].TextHeight != b[i].TextHeight ||
+        a[i].TextBase != b[i].TextBase || a[i].TextDescent != b[i].TextDescent ||
+        a[i].TextWidth != b[i].TextWidth) {
       return false;
     }
   }
@@ -558,6 +560,9 @@ uint64_t LinesKey(const TParagraph* par, const std::vector<TLine>& lines, uint64
     h = ZqHashMix(h, (static_cast<uint64_t>(static_cast<uint32_t>(line.CharStart)) << 32) |
                          static_cast<uint32_t>(line.CharPLen));
     h = ZqHashMix(h, line.Height);
+    h = ZqHashMix(h, (static_cast<uint64_t>(line.TextHeight) << 48) |
+                         (static_cast<uint64_t>(line.TextBase) << 32) |
+                         (static_cast<uint64_t>(line.TextDescent) << 16) | line.TextWidth);
   }
   return h == 0 ? 1 : h;
 }
@@ -627,26 +632,34 @@ int32_t TZqFormatRun::ReplayLines(TParagraph* par, const std::vector<TLine>& lin
       open = true;
       return p;
     }
-    // The measures of the line from its characters, as the loop takes
-    // them.
+    // The measures of the line as the loop left them, else from its
+    // characters, as the loop takes them.
     int32_t height = h;
     int32_t base = 0;
     int32_t descent = 0;
     int32_t widths = head.Width;
-    if (h > 0) {
-      base = std::min<int32_t>(head.BASE, h);
-      descent = h - base;
+    if (was.TextWidth != kZqLineNotMeasured) {
+      height = was.TextHeight;
+      base = was.TextBase;
+      descent = was.TextDescent;
+      widths = was.TextWidth;
+    } else {
+      ++ZqFormatterCounts.lines_measured;
+      if (h > 0) {
+        base = std::min<int32_t>(head.BASE, h);
+        descent = h - base;
+      }
+      cp.ForEachIn(static_cast<size_t>(p) + 1, static_cast<size_t>(p + len),
+                   [&](const TZqCharPos& c) {
+                     // A character of no height adds nothing to the three.
+                     const int32_t ch = c.Height;
+                     const int32_t b = std::min<int32_t>(c.BASE, ch);
+                     widths += c.Width;
+                     height = std::max(height, ch);
+                     base = std::max(base, b);
+                     descent = std::max(descent, ch - b);
+                   });
     }
-    cp.ForEachIn(static_cast<size_t>(p) + 1, static_cast<size_t>(p + len),
-                 [&](const TZqCharPos& c) {
-                   // A character of no height adds nothing to the three.
-                   const int32_t ch = c.Height;
-                   const int32_t b = std::min<int32_t>(c.BASE, ch);
-                   widths += c.Width;
-                   height = std::max(height, ch);
-                   base = std::max(base, b);
-                   descent = std::max(descent, ch - b);
-                 });
     // The characters' widths never fall below nought: the line is widest
     // at its end.
     st.char_x += widths;
@@ -659,11 +672,26 @@ int32_t TZqFormatRun::ReplayLines(TParagraph* par, const std::vector<TLine>& lin
     TLine& line = par->Lines[st.line_index];
     line.CharPLen = len;
     line.Height = was.Height;
+    KeepLineMeasures(par, widths);
     p += len;
     lineEnd = p;
     ++ZqFormatterCounts.lines_replayed;
   }
   return p;
+}
+
+void TZqFormatRun::KeepLineMeasures(TParagraph* par, int32_t widths) {
+  if (st.line_index < 0 || st.line_index >= par->LineCount()) return;
+  TLine& line = par->Lines[st.line_index];
+  const auto fits = [](int32_t v) { return v >= 0 && v < kZqLineNotMeasured; };
+  if (!fits(st.line_height) || !fits(st.line_base) || !fits(st.line_descent) || !fits(widths)) {
+    line.TextWidth = kZqLineNotMeasured;
+    return;
+  }
+  line.TextHeight = static_cast<uint16_t>(st.line_height);
+  line.TextBase = static_cast<uint16_t>(st.line_base);
+  line.TextDescent = static_cast<uint16_t>(st.line_descent);
+  line.TextWidth = static_cast<uint16_t>(widths);
 }
 
 // ============================================================= the loop
@@ -777,6 +805,7 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
       if (!fits) {
         // 8. The line ends at its last break opportunity, else before p.
         int32_t end = p;
+        int32_t widths = st.char_x - st.line_text_start;
         if (st.break_pos >= st.line_start_pos && st.break_pos < p) {
           end = st.break_pos + 1;
           if (st.break_kind == kBreakBlank && hyphenation && ctx.doc->FOnHyphenate) {
@@ -793,6 +822,7 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
           st.line_base = brk_base;
           st.line_descent = brk_descent;
           st.line_width = brk_width;
+          widths = brk_text_width;
         }
         if (line_hyphenated) {
           st.line_ref.lineflags |= ZqLineFlagHyphenated;
@@ -800,6 +830,7 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
         }
         TLine& line = par->Lines[st.line_index];
         line.CharPLen = end - st.line_start_pos;
+        KeepLineMeasures(par, widths);
         st.par_chars -= p - end;
         // Images and footnotes of the characters that go to the next line
         // are placed again there.
@@ -938,16 +969,22 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
       brk_base = st.line_base;
       brk_descent = st.line_descent;
       brk_width = st.line_width;
+      brk_text_width = st.char_x - st.line_text_start;
     }
     // 10. A line break character, or a tab that found no stop, ends the
     // line after it.
     if ((c == 10 || tabBreak) && p < n - 1) {
+      KeepLineMeasures(par, st.char_x - st.line_text_start);
       if (st.alignment != 0) AlignLine(st.alignment, p + 1);
       newLine = true;
     }
     ++p;
   }
   ZqFormatterCounts.chars_broken += static_cast<uint64_t>(std::max(0, n - loopFrom));
+  // The last line's measures (a replayed one keeps its own).
+  if (!stoppedEarly && st.line_index >= 0 && loopFrom < n) {
+    KeepLineMeasures(par, st.char_x - st.line_text_start);
+  }
   // A paragraph ending in a line break gets an empty last line. Lines
   // placed again are aligned already.
   if (!stoppedEarly && n > 0 && text[n - 1] == 10 && st.line_index >= 0) {

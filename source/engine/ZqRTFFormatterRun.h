@@ -158,6 +158,10 @@ public:
   // n when every line was placed.
   int32_t ReplayLines(TParagraph* par, const std::vector<TLine>& lines, int32_t availFirst,
                       int32_t availOther, bool& open, bool& stop, int32_t& lineEnd);
+  // Keeps the measures of the open line in its record (TLine::TextHeight
+  // and the three after it), widths being the sum of its characters'
+  // widths.
+  void KeepLineMeasures(TParagraph* par, int32_t widths);
 
   // --------------------------------------------------- pages (Pages)
   bool NextRect(bool makeRoom, int32_t step = 0);
@@ -249,6 +253,8 @@ public:
   int32_t brk_base = 0;
   int32_t brk_descent = 0;
   int32_t brk_width = 0;
+  // The sum of the widths of the line's characters up to it.
+  int32_t brk_text_width = 0;
   int32_t brk_hyphen = 0;
   int32_t pending_hyphen = 0;
   bool line_hyphenated = false;

@@ -132,7 +132,16 @@ struct TLine {
   uint16_t Height = 0;
   uint16_t BASE = 0;
   uint16_t PageLineNr = 0;
+  // The line's measures as breaking left them for its closing: the height,
+  // base and descent of its characters and the sum of their widths. A line
+  // placed again unchanged takes them from here instead of measuring its
+  // characters once more. TextWidth kZqLineNotMeasured: none were kept.
+  uint16_t TextHeight = 0;
+  uint16_t TextBase = 0;
+  uint16_t TextDescent = 0;
+  uint16_t TextWidth = 0xFFFF;
 };
+constexpr uint16_t kZqLineNotMeasured = 0xFFFF;
 
 // The measured size of one character.
 struct TZqCharPos {

@@ -536,7 +536,8 @@ std::vector<int64_t> FullLayoutOf(TZqRTFDataBlock* body) {
     v.insert(v.end(), {-200, p->LineStartNr(), p->pagenr, p->LineCount()});
     for (const TLine& line : p->Lines) {
       v.insert(v.end(), {line.CharStart, line.CharPLen, line.RectWidth, line.PartXoff,
-                         line.PageNum, line.Height, line.BASE, line.PageLineNr});
+                         line.PageNum, line.Height, line.BASE, line.PageLineNr,
+                         line.TextHeight, line.TextBase, line.TextDescent, line.TextWidth});
     }
     for (int32_t k = 0; k < p->CharCount && static_cast<size_t>(k) < p->CharPos.size(); ++k) {
       const TZqCharPos pos = p->CharPos[static_cast<size_t>(k)];
@@ -558,7 +559,8 @@ size_t FirstDifference(const std::vector<int64_t>& a, const std::vector<int64_t>
 // A key that gives a paragraph near the start of text without page breaks
 // another line, and the backspaces that take it away, move a line across
 // every later page boundary. The paragraphs behind keep their lines and are
-// placed again, not broken anew; the pages, the lines and the characters'
+// placed again with the measures their line records keep, not broken or
+// measured anew; the pages, the lines and the characters'
 // positions still come out as a layout of the whole text makes them: with
 // widow and orphan control or without, paragraphs kept with the next,
 // centred, right and justified text, larger letters within a line, line
@@ -610,6 +612,7 @@ TEST_F(ViewEndToEnd, FlowingTextPlacedAgainIsAWholeLayout) {
       int keys = 0;
       uint64_t broken = 0;
       uint64_t replayed = 0;
+      uint64_t measured = 0;
       while ((gain ? par->LineCount() <= lines : par->LineCount() > lines) && keys < 200) {
         const TZqFormatterCounts before = ZqFormatterCounts;
         QTest::keyClick(editor.Widget(), gain ? Qt::Key_W : Qt::Key_Backspace);
@@ -618,6 +621,7 @@ TEST_F(ViewEndToEnd, FlowingTextPlacedAgainIsAWholeLayout) {
         editor.Update();
         broken = ZqFormatterCounts.chars_broken - before.chars_broken;
         replayed = ZqFormatterCounts.lines_replayed - before.lines_replayed;
+        measured = ZqFormatterCounts.lines_measured - before.lines_measured;
       }
       if (gain) {
         ASSERT_GT(par->LineCount(), lines);
@@ -630,6 +634,8 @@ TEST_F(ViewEndToEnd, FlowingTextPlacedAgainIsAWholeLayout) {
       for (TParagraph* p = body->FirstPar(); p != nullptr; p = p->NextPar()) total += p->CharCount;
       EXPECT_GT(replayed, 200u);
       EXPECT_LT(static_cast<int64_t>(broken), total / 8) << total;
+      // Nor did it measure the characters of the lines it placed again.
+      EXPECT_EQ(measured, 0u);
       const std::vector<int64_t> typed = FullLayoutOf(body);
       const QImage picture = Grab();
       editor.ReformatAll(false, true);

@@ -18,6 +18,7 @@
 #include "tests/engine/formatter_test_support.h"
 #include "tests/model/paragraph_test_support.h"
 
+using formatter_test::kCharBase;
 using formatter_test::kCharHeight;
 using formatter_test::kCharWidth;
 using formatter_test::LayoutDoc;
@@ -910,8 +911,8 @@ std::vector<int64_t> FormatterLayoutPicture(LayoutDoc& d) {
   }
   for (const TParagraph* p : pars) {
     for (const TLine& line : p->Lines) {
-      v.insert(v.end(), {-2, line.CharStart, line.CharPLen, line.Height, line.BASE,
-                         line.PageNum});
+      v.insert(v.end(), {-2, line.CharStart, line.CharPLen, line.Height, line.BASE, line.PageNum,
+                         line.TextHeight, line.TextBase, line.TextDescent, line.TextWidth});
     }
   }
   return v;
@@ -952,4 +953,74 @@ TEST(FormatterDriverTest, UnchangedLinesPlacedAgainEndBeforeALetterThatNoLongerF
   d.Layout();
   EXPECT_EQ(tall->Lines[0].CharPLen, 3);
   EXPECT_TRUE(speed == FormatterLayoutPicture(d));
+}
+
+// The lines a speed layout places again take their height, base line,
+// descent and width from their records, not from their characters, and
+// come out as a layout of the whole text makes them: with letters higher,
+// deeper and narrower than the rest, under proportional and exact line
+// spacing (where the base line and the descent set the line's height and
+// base). A line whose widths add up to more than its record holds is
+// measured from its characters.
+TEST(FormatterDriverTest, LinesPlacedAgainTakeTheMeasuresOfTheirRecords) {
+  LayoutDoc d;
+  FormatterSmallPage(d);
+  TParagraph* first = d.Add(u"abc");
+  std::vector<TParagraph*> pars;
+  for (int32_t i = 0; i < 24; ++i) {
+    TParagraph* par = d.Add(i == 13 ? u"ab  cd" : u"abcdef abcdefghi abcd abc");
+    if (i % 3 == 0) par->ASet(ZqAT_LineHeight, 150);
+    if (i % 3 == 1) par->ASet(ZqAT_SpaceBetween, -330);  // exactly 22 pixels
+    pars.push_back(par);
+  }
+  d.Layout();
+  for (size_t i = 0; i < pars.size(); ++i) {
+    TParagraph* par = pars[i];
+    if (i == 13) continue;
+    TZqCharPos c = par->CharPos[4];
+    switch (i % 4) {
+      case 0:  // higher, its base line too
+        c.Height = kCharHeight + 10;
+        c.BASE = kCharBase + 10;
+        break;
+      case 1:  // deeper
+        c.Height = kCharHeight + 8;
+        c.BASE = kCharBase - 4;
+        break;
+      case 2:  // narrower
+        c.Width = kCharWidth / 2;
+        break;
+      default:
+        break;
+    }
+    par->CharPos.Set(4, c);
+    par->CharPos.Set(14, c);
+  }
+  // Two blanks of 40,000 pixels.
+  TZqCharPos wide = pars[13]->CharPos[2];
+  wide.Width = 40000;
+  pars[13]->CharPos.Set(2, wide);
+  pars[13]->CharPos.Set(3, wide);
+  d.Layout();
+  ASSERT_EQ(pars[13]->LineCount(), 2);
+  EXPECT_EQ(pars[13]->Lines[0].TextWidth, kZqLineNotMeasured);
+  EXPECT_EQ(pars[0]->Lines[0].TextHeight, kCharHeight + 10);
+  EXPECT_EQ(pars[1]->Lines[0].TextDescent, kCharHeight + 8 - (kCharBase - 4));
+  // Up to the blank where the line breaks, not up to the letter that no
+  // longer fitted.
+  EXPECT_EQ(pars[2]->Lines[0].TextWidth, 6 * kCharWidth + kCharWidth / 2);
+  // The first paragraph gains a line and moves every later line down.
+  first->Insert(0, u"xxxxxxxxxxxx", 0);
+  first->prop.Include(paprMustInit);
+  const TZqFormatterCounts before = ZqFormatterCounts;
+  d.body->Reformat(1, d.Pages(), nullptr, nullptr);
+  ASSERT_TRUE(d.doc.LastReformatWasSpeedReformat);
+  EXPECT_GT(ZqFormatterCounts.lines_replayed - before.lines_replayed, 40u);
+  EXPECT_EQ(ZqFormatterCounts.lines_measured - before.lines_measured, 1u);
+  const std::vector<int64_t> speed = FormatterLayoutPicture(d);
+  d.Layout();
+  const std::vector<int64_t> whole = FormatterLayoutPicture(d);
+  size_t at = 0;
+  while (at < speed.size() && at < whole.size() && speed[at] == whole[at]) ++at;
+  EXPECT_TRUE(speed == whole) << "first difference at " << at << " of " << whole.size();
 }

@@ -21,7 +21,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -211,8 +213,13 @@ namespace {
 QString ZqWidgetFamily(const UnicodeString& face) {
   const QString name = QString::fromStdU16String(face);
   if (QFontDatabase::hasFamily(name)) return name;
-  const TFontMatch match = MatchFont(face, 400, false);
-  const int id = QFontDatabase::addApplicationFont(QString::fromStdString(match.FileName));
+  std::string file;
+  try {
+    file = MatchFont(face, 400, false).FileName;
+  } catch (const std::exception&) {
+    return name;  // no font at all: the toolkit's own choice
+  }
+  const int id = QFontDatabase::addApplicationFont(QString::fromStdString(file));
   const QStringList families = QFontDatabase::applicationFontFamilies(id);
   return families.isEmpty() ? name : families.front();
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -16,10 +17,13 @@
 #include <QPushButton>
 #include <QRect>
 #include <QStatusBar>
+#include <QStringList>
 #include <QWidget>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -30,6 +34,7 @@
 #include "controls/ZqBulletDlg.h"
 #include "controls/ZqCTRStyleScroller.h"
 #include "controls/ZqFindReplace.h"
+#include "controls/ZqIconStrip.h"
 #include "controls/ZqImageList.h"
 #include "controls/ZqLngCtr.h"
 #include "controls/ZqManageHeaderFooter.h"
@@ -50,6 +55,7 @@
 #include "pdf/ZqGenDC.h"
 #include "pdf/ZqPdfDC.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/font_matching.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
 #include "platform/qt/actions.h"
@@ -59,6 +65,7 @@
 #include "platform/qt/menus.h"
 #include "platform/qt/message_queue.h"
 #include "platform/qt/screen.h"
+#include "platform/qt/splitter.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/shell.h"
 #include "platform/rtl/streams.h"
@@ -71,6 +78,7 @@
 #include "source/engine/ZqRTFEngineMerge.h"
 #include "source/engine/ZqRTFStorage.h"
 #include "source/merge/ZqRTEReport.h"
+#include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCharacterAttr.h"
 #include "source/model/ZqODataContainer.h"
 #include "source/model/ZqOImage.h"
@@ -81,6 +89,7 @@
 #include "source/model/ZqRTFContents.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataLoops.h"
+#include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqTextObj.h"
@@ -195,11 +204,38 @@ private:
   TZqMiniEd* FWindow;
 };
 
+namespace {
+
+// The family the widgets show for a face: the face where the toolkit has
+// it; else the file our font matching finds for it (the installed face or
+// its stand-in), made known to the toolkit; else the face's name, which the
+// toolkit replaces by its own choice.
+QString ZqWidgetFamily(const UnicodeString& face) {
+  const QString name = QString::fromStdU16String(face);
+  if (QFontDatabase::hasFamily(name)) return name;
+  std::string file;
+  try {
+    file = MatchFont(face, 400, false).FileName;
+  } catch (const std::exception&) {
+    return name;  // no font at all: the toolkit's own choice
+  }
+  const int id = QFontDatabase::addApplicationFont(QString::fromStdString(file));
+  const QStringList families = QFontDatabase::applicationFontFamilies(id);
+  return families.isEmpty() ? name : families.front();
+}
+
+}  // namespace
+
 TZqMiniEd::TZqMiniEd(TComponent* AOwner) : TWinControl(AOwner) {
   SetName(u"ZqMiniEd");
   SetVisible(false);
   SetCaption(U(kCaption));
   SetClientSize(1062, 754);
+  {
+    QFont font(ZqWidgetFamily(u"Tahoma"));
+    font.setPixelSize(13 * 96 / 120);
+    Widget()->setFont(font);
+  }
   BuildForm();
   BuildMenu();
   // The menu strip is as high as the menu bar wants, now that it has its
@@ -269,13 +305,23 @@ void TZqMiniEd::BuildForm() {
         "Page Width=-13", "Full Page=-14", "Two Pages=-15"}) {
     ZqImageList2->ZoommenuItems().Add(U(zoom));
   }
+  {
+    // The toolbar's icons at 24 pixels, drawn for that size.
+    TZqImageListItem* strip = ZqImageList2->Images().Add();
+    strip->Image().TakeGraphic(ZqCreateIconStrip24());
+    strip->Width = kZqIconSize24;
+    strip->Height = kZqIconSize24;
+  }
   ZqToolbar1 = new TZqToolbar(this);
   ZqToolbar1->SetName(u"ZqToolbar1");
   ZqToolbar1->SetParent(this);
   ZqToolbar1->SetAlign(alTop);
   ZqToolbar1->SetBounds(0, 0, 1062, 74);
   ZqToolbar1->BeginUpdate();
+  ZqToolbar1->SetZqImageList(ZqImageList2.get());
+  ZqToolbar1->SetImageStretch(false);
   ZqToolbar1->SetDrawOptions({zqtPaintThemed});
+  ZqToolbar1->SetColorTo(0xF0F0EC);
   ZqToolbar1->SetShowAllElements(zqSelectedElements);
   ZqToolbar1->SetConfigString(
       u"D3D4E9F1F2F4Ea1a1b1c1d1e1fB4B5B6B8B7B9BaC1C2C3C4CaCbCcCdH1H3H4H5H6H7H8HaHbHgHhHiHjHkHlH"
@@ -295,6 +341,8 @@ void TZqMiniEd::BuildForm() {
   ZqStyleScroller1->SetAlign(alTop);
   ZqStyleScroller1->SetBounds(0, 0, 1062, 67);
   ZqStyleScroller1->SetAspect(u"0.33");
+  ZqStyleScroller1->SetScrollDirection(zqScrollHorizontal);
+  ZqStyleScroller1->Memo()->SetDeskColor(0xD6D1CC);
 
   // The status line.
   StatusBar1 = new TWinControl(this);
@@ -315,11 +363,12 @@ void TZqMiniEd::BuildForm() {
   ZqPreview1->SetParent(this);
   ZqPreview1->SetAlign(alLeft);
   ZqPreview1->SetBounds(0, 0, 100, 400);
-  Splitter2 = new TWinControl(this);
+  Splitter2 = new TSplitter(this);
   Splitter2->SetName(u"Splitter2");
   Splitter2->SetParent(this);
   Splitter2->SetAlign(alLeft);
   Splitter2->SetBounds(0, 0, 13, 400);
+  Splitter2->SetMinSize(40);
 
   // The bookmark panel, hidden until the View menu shows it.
   GroupBox1 = new TWinControl(this);
@@ -354,6 +403,8 @@ void TZqMiniEd::BuildForm() {
   ZqRuler1->SetAlign(alTop);
   ZqRuler1->SetBounds(0, 0, 800, 26);
   ZqRuler1->SetDrawOptions({});
+  ZqRuler1->SetColorMargin(clAppWorkSpace);
+  ZqRuler1->SetColorBack(clBtnFace);
 
   ZqRichText1 = new TZqRichText(this);
   ZqRichText1->SetName(u"ZqRichText1");
@@ -376,12 +427,13 @@ void TZqMiniEd::BuildForm() {
   ZqRichText2->SetAlign(alBottom);
   ZqRichText2->SetBounds(0, 0, 800, 220);
   ZqRichText2->SetLayoutMode(zqDualPageView);
-  Splitter1 = new TWinControl(this);
+  Splitter1 = new TSplitter(this);
   Splitter1->SetName(u"Splitter1");
   Splitter1->SetParent(EditPanel);
   Splitter1->SetAlign(alBottom);
   Splitter1->SetBounds(0, 0, 800, 15);
   Splitter1->SetCursor(crVSplit);
+  Splitter1->SetMinSize(40);
   ZqRichText1->SetParent(EditPanel);
   ZqRichText1->SetAlign(alClient);
   ZqRichText1->AfterLoadText = [this](TObject* Sender) { ZqRichText1AfterLoadText(Sender); };
@@ -440,6 +492,24 @@ void TZqMiniEd::BuildForm() {
 
   // The report merge, the language texts and the start document.
   ZqSuperMerge1 = std::make_unique<TZqSuperMerge>(nullptr);
+  {
+    // How the report's bands are marked in the template.
+    TZqSuperMerge& merge = *ZqSuperMerge1;
+    merge.Mode = zqIgnorePageHeightMode;
+    merge.SuppressAutomaticHeaderFooter = false;
+    TZqBandManager& bands = *merge.Bands();
+    bands.PaperColor = clBlack;
+    bands.HeaderColor = 0xFFBF80;
+    bands.FooterColor = 0x9C75F7;
+    bands.DataColor = 0x80FF80;
+    bands.GroupColor = clBtnFace;
+    bands.HeaderFontColor = bands.FooterFontColor = clBlack;
+    bands.DataFontColor = bands.GroupFontColor = clBlack;
+    bands.Font()->SetName(u"Arial");
+    bands.Font()->SetHeight(-22);
+    // After the font, whose change sets a height of its own.
+    bands.BandHeightTW = 350;
+  }
   ZqLanguageControl1 = std::make_unique<TZqLanguageControl>(nullptr);
   ZqLanguageControl1->SetName(u"ZqLanguageControl1");
   ZqLanguageControl1->SetXMLParent(u"loc");
@@ -627,7 +697,9 @@ void TZqMiniEd::BuildMenu() {
   StyleScroller1->setChecked(true);
   ConnectGuarded(this, StyleScroller1,
                  [this] { ZqStyleScroller1->SetVisible(StyleScroller1->isChecked()); });
-  Item(view, "InteractiveSelectionmarker1", "Interactive Selectionmarker", true);
+  QAction* marker = Item(view, "InteractiveSelectionmarker1", "Interactive Selectionmarker", true);
+  ConnectGuarded(this, marker,
+                 [this](bool checked) { InteractiveSelectionmarker1Click(checked); });
   MainMenu1->addMenu(view);
 
   QMenu* insert = SubMenu(MainMenu1, "Insert1", "Insert");
@@ -705,7 +777,8 @@ void TZqMiniEd::BuildMenu() {
     engine->_DontUseDoubleBuffer = !engine->_DontUseDoubleBuffer;
     ZqRichText1->Invalidate();
   });
-  Item(demo, "ParagraphPropertiesZqCSS1", "Paragraph Properties (ZqCSS)");
+  ConnectGuarded(this, Item(demo, "ParagraphPropertiesZqCSS1", "Paragraph Properties (ZqCSS)"),
+                 [this] { ParagraphPropertiesZqCSS1Click(); });
   QMenu* language = SubMenu(demo, "QuorvexLanguage1", "Quorvex Language");
   for (const auto& [name, caption] :
        {std::pair{"EN1", "EN"}, {"DE1", "DE"}, {"FR1", "FR"}, {"ES1", "ES"}}) {
@@ -1282,6 +1355,63 @@ void TZqMiniEd::RTLMode1Click(bool Checked) {
     ZqRichText2->SetEditOptionsEx2(ZqRichText2->EditOptionsEx2() - swap);
   }
   ZqRichText1->ReformatAll(true, true);
+}
+
+void TZqMiniEd::InteractiveSelectionmarker1Click(bool Checked) {
+  TZqViewOptionsEx view = ZqRichText1->ViewOptionsEx();
+  if (Checked) {
+    view.Include(zqpInteractiveSelectionMarker);
+  } else {
+    view.Exclude(zqpInteractiveSelectionMarker);
+  }
+  ZqRichText1->SetViewOptionsEx(view);
+}
+
+UnicodeString TZqMiniEd::ParagraphPropertiesText(TParagraph* par) const {
+  UnicodeString text;
+  for (TParagraph* p = par; p != nullptr; p = p->ParentPar()) {
+    if (p->State().Contains(zqstystateDebugLock)) text += u"LOCKED: ";
+    if (p->prop.Contains(paprIsHeader)) text += u"HEADER ";
+    if (p->prop.Contains(paprIsFooter)) text += u"FOOTER ";
+    if (p->prop.Contains(paprNewColumn)) text += u"COLUMNBREAK ";
+    if (p->prop.Contains(paprNewPage)) text += u"PAGEBREAK ";
+    const UnicodeString attributes = Utf8Decode(p->AGetZqSS(false, true, true, false, false));
+    text += u"[" + p->AClass() + u"] " + attributes + u"\r\n";
+    if (TZqRTFNumberingStyle* numbering = p->GetNumberStyleEle()) {
+      text += u" #Outline Group " + IntToStr(numbering->Group()) + u"\r\n";
+    }
+    if (p->BaseStyleNr() != 0) {
+      text += u" " + attributes + u"\r\n#Style=" + p->ABaseStyleString() + u"\r\n";
+    }
+    text += u"\r\n#LoadedCharAttr: " + IntToStr(static_cast<int64_t>(p->LoadedCharAttr())) + u" ";
+    TZqCharAttr attr;
+    if (RTFDataProps != nullptr && RTFDataProps->Attributes() != nullptr &&
+        RTFDataProps->Attributes()->GetCharAttr(p->LoadedCharAttr(), attr) &&
+        attr.Has(ZqAT_CharFont)) {
+      text += u"#font=" + RTFDataProps->GetFontName(attr.Value(ZqAT_CharFont));
+    }
+    if (p->ParentPar() != nullptr) text += u"\r\n";
+  }
+  return text;
+}
+
+void TZqMiniEd::ParagraphPropertiesZqCSS1Click() {
+  TParagraph* par = ZqRichText1->ActivePar();
+  if (par == nullptr) return;
+  // The cursor paragraph in red, from its first character to its end.
+  int32_t x0 = 0, y0 = 0, w0 = 0, h0 = 0, x1 = 0, y1 = 0, w1 = 0, h1 = 0;
+  if (ZqRichText1->GetTextScreenRect(par, 0, x0, y0, w0, h0, false) &&
+      ZqRichText1->GetTextScreenRect(par, 0x7FFFFFFF, x1, y1, w1, h1, false)) {
+    TCanvas& canvas = ZqRichText1->Canvas();
+    canvas.Brush().SetStyle(bsClear);
+    canvas.Pen().SetStyle(psSolid);
+    canvas.Pen().SetColor(clRed);
+    canvas.Pen().SetWidth(0);
+    canvas.Rectangle(x0, y0, x1 + w1, y1 + h1);
+  }
+  MessageBox(this, ParagraphPropertiesText(par), u"Paragraph Properties", MB_OK);
+  // The outline goes with the next painting.
+  ZqRichText1->Repaint();
 }
 
 void TZqMiniEd::InsTextobjectClick(QAction* Item) {

@@ -26,6 +26,7 @@ class TCustomActionList;
 class TOpenDialog;
 class TPopupMenu;
 class TSaveDialog;
+class TSplitter;
 class TQuorvexCustomEditContolAction;
 class TZqBulletDlg;
 class TZqDialogCollection;
@@ -102,11 +103,11 @@ public:
   TZqToolbar* ZqToolbar1 = nullptr;
   TZqStyleScroller* ZqStyleScroller1 = nullptr;
   TZqPreview* ZqPreview1 = nullptr;
-  TWinControl* Splitter2 = nullptr;
+  TSplitter* Splitter2 = nullptr;
   TWinControl* EditPanel = nullptr;
   TZqRuler* ZqRuler1 = nullptr;
   TZqRichText* ZqRichText1 = nullptr;
-  TWinControl* Splitter1 = nullptr;
+  TSplitter* Splitter1 = nullptr;
   TZqRichText* ZqRichText2 = nullptr;
   TWinControl* GroupBox1 = nullptr;
   QListWidget* BookList = nullptr;
@@ -212,6 +213,15 @@ public:
   // An item of Insert > Textfield: a field of the item's kind at the
   // cursor of the editor that last had the focus.
   void InsTextobjectClick(QAction* Item);
+  // View > Interactive Selectionmarker: the upper editor shows handles at
+  // the ends of a selection while checked.
+  void InteractiveSelectionmarker1Click(bool Checked);
+  // Demo > Paragraph Properties (ZqCSS): the cursor paragraph outlined in
+  // red while a box lists its attributes and those of the paragraphs
+  // around it.
+  void ParagraphPropertiesZqCSS1Click();
+  // The text of that box for par and its parents.
+  UnicodeString ParagraphPropertiesText(TParagraph* par) const;
   // The bookmark list's tag numbers, in list order.
   std::vector<int32_t> BookTags() const;
 

@@ -21,36 +21,43 @@ constexpr uint32_t kYellow = 0xF0D030;
 constexpr uint32_t kTeal = 0x208080;
 constexpr uint32_t kPaper = 0xFAFAF0;
 
-// One 16 x 16 picture drawn with whole pixels (no smoothing, so that the
-// transparent colour stays exact at every edge).
+// One picture drawn with whole pixels (no smoothing, so that the
+// transparent colour stays exact at every edge). The drawing speaks in the
+// coordinates of a 16 x 16 grid; a picture of 24 pixels maps every grid
+// pixel to a block of one or two pixels, so that areas keep their place
+// and shape, while lines (strokes, frames, diagonals) stay one pixel thin
+// at the larger size instead of growing into blurred or doubled bands.
 class TIcon {
 public:
-  TIcon() { for (auto& row : FPx) row.fill(kClear); }
+  explicit TIcon(int size = 16) : FSize(size) { for (auto& row : FPx) row.fill(kClear); }
 
-  void Pix(int x, int y, uint32_t c) {
-    if (x >= 0 && x < 16 && y >= 0 && y < 16) FPx[y][x] = c;
-  }
-  void HLine(int x0, int x1, int y, uint32_t c) { for (int x = x0; x <= x1; ++x) Pix(x, y, c); }
-  void VLine(int x, int y0, int y1, uint32_t c) { for (int y = y0; y <= y1; ++y) Pix(x, y, c); }
-  void Fill(int x0, int y0, int x1, int y1, uint32_t c) {
-    for (int y = y0; y <= y1; ++y) HLine(x0, x1, y, c);
-  }
+  int Size() const { return FSize; }
+  // A grid pixel: its block of pixels.
+  void Pix(int x, int y, uint32_t c) { Block(Lo(x), Lo(y), Hi(x), Hi(y), c); }
+  void HLine(int x0, int x1, int y, uint32_t c) { Block(Lo(x0), Mid(y), Hi(x1), Mid(y), c); }
+  void VLine(int x, int y0, int y1, uint32_t c) { Block(Mid(x), Lo(y0), Mid(x), Hi(y1), c); }
+  void Fill(int x0, int y0, int x1, int y1, uint32_t c) { Block(Lo(x0), Lo(y0), Hi(x1), Hi(y1), c); }
+  // The outline of the grid rectangle along its outer edges.
   void Frame(int x0, int y0, int x1, int y1, uint32_t c) {
-    HLine(x0, x1, y0, c);
-    HLine(x0, x1, y1, c);
-    VLine(x0, y0, y1, c);
-    VLine(x1, y0, y1, c);
+    Block(Lo(x0), Lo(y0), Hi(x1), Lo(y0), c);
+    Block(Lo(x0), Hi(y1), Hi(x1), Hi(y1), c);
+    Block(Lo(x0), Lo(y0), Lo(x0), Hi(y1), c);
+    Block(Hi(x1), Lo(y0), Hi(x1), Hi(y1), c);
   }
   void Box(int x0, int y0, int x1, int y1, uint32_t border, uint32_t inside) {
     Fill(x0, y0, x1, y1, inside);
     Frame(x0, y0, x1, y1, border);
   }
   void Line(int x0, int y0, int x1, int y1, uint32_t c) {
+    x0 = Mid(x0);
+    y0 = Mid(y0);
+    x1 = Mid(x1);
+    y1 = Mid(y1);
     const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
     for (;;) {
-      Pix(x0, y0, c);
+      Put(x0, y0, c);
       if (x0 == x1 && y0 == y1) break;
       const int e2 = 2 * err;
       if (e2 >= dy) { err += dy; x0 += sx; }
@@ -85,7 +92,21 @@ public:
   uint32_t At(int x, int y) const { return FPx[y][x]; }
 
 private:
-  std::array<std::array<uint32_t, 16>, 16> FPx{};
+  // First and last pixel of grid coordinate u, and the pixel a one-pixel
+  // line through it takes.
+  int Lo(int u) const { return u * FSize / 16; }
+  int Hi(int u) const { return (u + 1) * FSize / 16 - 1; }
+  int Mid(int u) const { return (2 * u + 1) * FSize / 32; }
+  void Put(int x, int y, uint32_t c) {
+    if (x >= 0 && x < FSize && y >= 0 && y < FSize) FPx[y][x] = c;
+  }
+  void Block(int x0, int y0, int x1, int y1, uint32_t c) {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) Put(x, y, c);
+  }
+
+  int FSize;
+  std::array<std::array<uint32_t, kZqIconSize24>, kZqIconSize24> FPx{};
 };
 
 // --------------------------------------------------------------- pieces
@@ -584,6 +605,28 @@ std::unique_ptr<TBitmap> ZqCreateIconStrip() {
     }
   }
   strip->SetTransparentColor(kZqIconTransparent);
+  return strip;
+}
+
+std::unique_ptr<TPNGImage> ZqCreateIconStrip24() {
+  auto strip = std::make_unique<TPNGImage>();
+  strip->CreateBlank(COLOR_RGBALPHA, 8, kZqIconSize24, kZqIconStrip24Count * kZqIconSize24);
+  for (int row = 0; row < kZqIconStrip24Count; ++row) {
+    TIcon icon(kZqIconSize24);
+    DrawIcon(icon, row);
+    for (int y = 0; y < kZqIconSize24; ++y) {
+      uint8_t* bgr = strip->Scanline(row * kZqIconSize24 + y);
+      uint8_t* alpha = strip->AlphaScanline(row * kZqIconSize24 + y);
+      for (int x = 0; x < kZqIconSize24; ++x) {
+        const uint32_t c = icon.At(x, y);
+        const bool clear = c == kClear;
+        bgr[3 * x] = clear ? 0 : static_cast<uint8_t>(c & 0xFF);
+        bgr[3 * x + 1] = clear ? 0 : static_cast<uint8_t>((c >> 8) & 0xFF);
+        bgr[3 * x + 2] = clear ? 0 : static_cast<uint8_t>((c >> 16) & 0xFF);
+        alpha[x] = clear ? 0 : 255;
+      }
+    }
+  }
   return strip;
 }
 

@@ -10,12 +10,21 @@
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/colors.h"
+#include "platform/graphics/png_codec.h"
 
 constexpr int32_t kZqIconStripRows = 198;
 constexpr int32_t kZqIconSize = 16;
 constexpr TColor kZqIconTransparent = 0xFF00FF;
 
+constexpr int32_t kZqIconStrip24Count = 192;
+constexpr int32_t kZqIconSize24 = 24;
+
 // A new strip, 32 x 3168 pixels, 24 bits per pixel.
 std::unique_ptr<TBitmap> ZqCreateIconStrip();
 // The process-wide strip, made on first use and kept until exit.
 const TBitmap& ZqIconStrip();
+
+// The same pictures drawn at 24 x 24 for toolbars with larger buttons: a
+// PNG image 24 pixels wide with one icon per row (the first 192 rows of
+// the strip above), transparent where nothing is drawn.
+std::unique_ptr<TPNGImage> ZqCreateIconStrip24();

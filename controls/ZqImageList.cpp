@@ -58,10 +58,11 @@ public:
   }
   void Pixel(int32_t x, int& r, int& g, int& b, int& a) const {
     if (FDirect) {
+      // The codec's colour rows hold blue, green, red.
       const uint8_t* c = FColor + 3 * x;
-      r = c[0];
+      r = c[2];
       g = c[1];
-      b = c[2];
+      b = c[0];
       a = FAlpha != nullptr ? FAlpha[x] : 255;
       return;
     }

@@ -91,7 +91,11 @@ enum TZqViewOptionEx : uint8_t {
   // Check boxes and similar form objects react to clicks.
   zqInteractiveFORMTextObjects,
   // A short caret preview shows where a click would place the cursor.
-  zqCursorPreview
+  zqCursorPreview,
+  // A selection shows a handle at either end that the mouse drags.
+  zqpInteractiveSelectionMarker,
+  // The caret shows a handle that the mouse drags.
+  zqpInteractiveCursor
 };
 using TZqViewOptionsEx = TSet<TZqViewOptionEx, 63>;
 

@@ -65,8 +65,6 @@ enum TZqPaintMode : uint8_t {
   zqpNoParShading,
   zqpShowTableRowIndicator,
   zqpShowSpecialTextAreas,
-  zqpInteractiveSelectionMarker,
-  zqpInteractiveCursor,
   zqpMetafilesAsBitmaps,
   zqpShowGridlines,                           // a light grid around table cells
   zqpNoBlueRectsAroundFootnotesWhileEditing  // no outline around the edited frame

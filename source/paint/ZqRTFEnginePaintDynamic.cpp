@@ -237,8 +237,11 @@ void TZqRTFEnginePaint::PrepareDynamicObjects(TZqVirtPage* rtfpage,
   const auto onLine = [&](TParagraph* p, int32_t pos) {
     return p == par && c <= pos && pos <= c + n;
   };
+  // The handles are for the mouse on the screen: a printed or exported page
+  // shows none.
+  if (PaintMode.Contains(zqpOutputToPrinter) || PaintMode.Contains(zqpInPaintForVesk)) return;
   const bool selectionMarkers =
-      PaintMode.Contains(zqpInteractiveSelectionMarker) || _SelectionBy2FingerTab;
+      FViewOptionsEx.Contains(zqpInteractiveSelectionMarker) || _SelectionBy2FingerTab;
   if (selectionMarkers && cursor->block_s_par != nullptr && cursor->block_e_par != nullptr) {
     if (onLine(cursor->block_s_par, cursor->block_s_posinpar)) {
       placer.PlaceMarker(placer.GetDynamicObject(zqObjSelStart, par), cursor->block_s_posinpar,
@@ -248,7 +251,7 @@ void TZqRTFEnginePaint::PrepareDynamicObjects(TZqVirtPage* rtfpage,
       placer.PlaceMarker(placer.GetDynamicObject(zqObjSelEnd, par), cursor->block_e_posinpar,
                          ZqMarkerSize, ZqMarkerWidth, ZqMarkerColor, c, n, zqObjDragMarker);
     }
-  } else if (PaintMode.Contains(zqpInteractiveCursor) &&
+  } else if (FViewOptionsEx.Contains(zqpInteractiveCursor) &&
              onLine(cursor->active_paragraph, cursor->active_posinpar)) {
     placer.PlaceMarker(placer.GetDynamicObject(zqObjCPPos, par), cursor->active_posinpar,
                        ZqMarkerSize, ZqMarkerWidth, ZqMarkerColor, c, n, zqObjDragMarker);

@@ -37,9 +37,10 @@ std::unique_ptr<TPNGImage> PngStrip(int w, int h, const std::function<Rgba(int, 
     uint8_t* a = png->AlphaScanline(y);
     for (int x = 0; x < w; ++x) {
       const Rgba p = f(x, y);
-      c[3 * x] = static_cast<uint8_t>(p.r);
+      // Colour rows hold blue, green, red.
+      c[3 * x] = static_cast<uint8_t>(p.b);
       c[3 * x + 1] = static_cast<uint8_t>(p.g);
-      c[3 * x + 2] = static_cast<uint8_t>(p.b);
+      c[3 * x + 2] = static_cast<uint8_t>(p.r);
       a[x] = static_cast<uint8_t>(p.a);
     }
   }
@@ -239,6 +240,28 @@ TEST(ImageList, AnOpaqueSelectedIconIsScaledBy255Over304) {
   TZqImageListItem* darkItem = AddStrip(list, *dark, 4);
   darkItem->Draw(target->Canvas(), 0, 0, 4, 4, 0, false, false, 0);
   EXPECT_EQ(At(*target, 1, 1), Px(0, 0, 0));
+}
+
+// A PNG strip made from a picture keeps its colours: red paints red.
+TEST(ImageList, PngStripsKeepRedAndBlueApart) {
+  auto source = BitmapStrip(4, 4, [](int x, int) { return x < 2 ? Px(220, 20, 10) : Px(10, 30, 240); });
+  for (uint8_t colorType : {uint8_t{COLOR_RGB}, uint8_t{COLOR_RGBALPHA}}) {
+    SCOPED_TRACE(static_cast<int>(colorType));
+    TPNGImage png;
+    png.CreateBlank(colorType, 8, 4, 4);
+    png.CopyFromBitmap(*source);
+    // Through the file form as well, as a strip loaded from disk comes.
+    TPNGImage loaded;
+    loaded.LoadFromBytes(png.SaveToBytes());
+    for (const TPNGImage* strip : {&png, &loaded}) {
+      TZqImageList list;
+      TZqImageListItem* item = AddStrip(list, *strip, 4);
+      auto target = Background(4, 4);
+      item->Draw(target->Canvas(), 0, 0, 4, 4, 0, false, false, 0);
+      EXPECT_EQ(At(*target, 0, 1), Px(220, 20, 10));
+      EXPECT_EQ(At(*target, 3, 2), Px(10, 30, 240));
+    }
+  }
 }
 
 TEST(ImageList, BitmapCellsTakeTheTopLeftPixelAsTransparent) {

@@ -81,11 +81,18 @@ public:
     cursor->active_paragraph = p;
     cursor->active_posinpar = pos;
   }
-  void Paint(const TZqPaintModes& modes, TZqRTFEnginePaint* engine = nullptr) {
+  // Paints the page with the engine's extended view options set to view.
+  void Paint(const TZqViewOptionsEx& view, TZqRTFEnginePaint* engine = nullptr,
+             const TZqPaintModes& modes = {}) {
+    TZqRTFEnginePaint& e = engine != nullptr ? *engine : doc.engine;
+    e.SetViewOptionsEx(view);
     std::unique_ptr<TBitmap> bmp = PpBitmap(288, 192);
-    (engine != nullptr ? *engine : doc.engine)
-        .PaintRTFPage(0, 0, 0, 0, 0, &bmp->Canvas(), modes, 96, 96, -1, -1, {}, nullptr);
+    e.PaintRTFPage(0, 0, 0, 0, 0, &bmp->Canvas(), modes, 96, 96, -1, -1, {}, nullptr);
     painted = std::move(bmp);
+  }
+  void Prepare(const TZqViewOptionsEx& view, const TZqPaintModes& modes = {}) {
+    doc.engine.SetViewOptionsEx(view);
+    doc.engine.PrepareDynamicObjects(page, line, modes);
   }
 
   HandLaidDoc doc;
@@ -100,7 +107,7 @@ public:
 TEST_F(Markers, SelectionInOneLineGivesTwoMarkersAndNoCaret) {
   Caret(par, 2);
   Select(1, 4);
-  doc.engine.PrepareDynamicObjects(page, line, {zqpInteractiveSelectionMarker, zqpInteractiveCursor});
+  Prepare({zqpInteractiveSelectionMarker, zqpInteractiveCursor});
   ASSERT_EQ(ObjectsOf(page, &doc.engine).size(), 2u);
   EXPECT_EQ(OfType(page, &doc.engine, zqObjCPPos), nullptr);
   // 20 screen pixels at 600 pixels an inch: 125 high, 62 either side.
@@ -128,14 +135,20 @@ TEST_F(Markers, SelectionInOneLineGivesTwoMarkersAndNoCaret) {
   }
   // The same positions without the selection option: the caret alone.
   page->FreeDynamicObject(nullptr, false, true);
-  doc.engine.PrepareDynamicObjects(page, line, {zqpInteractiveCursor});
+  Prepare({zqpInteractiveCursor});
   ASSERT_EQ(ObjectsOf(page, &doc.engine).size(), 1u);
   EXPECT_NE(OfType(page, &doc.engine, zqObjCPPos), nullptr);
   // Touch selection asks for the markers without the option.
   page->FreeDynamicObject(nullptr, false, true);
   doc.engine._SelectionBy2FingerTab = true;
-  doc.engine.PrepareDynamicObjects(page, line, {});
+  Prepare({});
   EXPECT_EQ(ObjectsOf(page, &doc.engine).size(), 2u);
+  // A page painted for the printer or the PDF export shows no handles.
+  for (TZqPaintMode out : {zqpOutputToPrinter, zqpInPaintForVesk}) {
+    page->FreeDynamicObject(nullptr, false, true);
+    Prepare({zqpInteractiveSelectionMarker, zqpInteractiveCursor}, {out});
+    EXPECT_TRUE(ObjectsOf(page, &doc.engine).empty()) << static_cast<int>(out);
+  }
 }
 
 TEST_F(Markers, CaretPlaces) {
@@ -158,7 +171,7 @@ TEST_F(Markers, CaretPlaces) {
     SCOPED_TRACE(c.name);
     page->FreeDynamicObject(nullptr, false, true);
     Caret(c.p, c.pos);
-    doc.engine.PrepareDynamicObjects(page, line, {zqpInteractiveCursor});
+    Prepare({zqpInteractiveCursor});
     TZqDynamicObject* m = OfType(page, &doc.engine, zqObjCPPos);
     ASSERT_EQ(m != nullptr, c.placed);
     if (m != nullptr) {
@@ -169,10 +182,11 @@ TEST_F(Markers, CaretPlaces) {
   // does not have (yet).
   page->FreeDynamicObject(nullptr, false, true);
   Caret(par, 0);
-  doc.engine.PrepareDynamicObjects(page, line, {});
+  Prepare({});
   TZqVirtPageImageLineRef stale = line;
   stale.LineNr = 5;
-  doc.engine.PrepareDynamicObjects(page, stale, {zqpInteractiveCursor});
+  doc.engine.SetViewOptionsEx({zqpInteractiveCursor});
+  doc.engine.PrepareDynamicObjects(page, stale, {});
   EXPECT_TRUE(page->DynamicObjects.empty());
 }
 

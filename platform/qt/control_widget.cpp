@@ -270,6 +270,15 @@ void TControlWidget::paintEvent(QPaintEvent* event) {
     painter.setPen(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
     painter.drawRect(QRect(0, 0, width() - 1, height() - 1));
   }
+  // The square where the two scroll bars meet belongs to neither: it takes
+  // the colour of the bars' faces (the widget paints opaquely, so it would
+  // otherwise show whatever the screen held).
+  if (FBarShown[SB_VERT] && FBars[SB_VERT] && FBarShown[SB_HORZ] && FBars[SB_HORZ]) {
+    const COLORREF c = GetSysColor(COLOR_BTNFACE);
+    painter.fillRect(QRect(client.right() + 1, client.bottom() + 1,
+                           FBars[SB_VERT]->sizeHint().width(), FBars[SB_HORZ]->sizeHint().height()),
+                     QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+  }
   cairo_surface_flush(surface);
   // The image is shown where it lies; no copy of its pixels is made.
   const QImage image(cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),

@@ -1,5 +1,7 @@
 #include <QAbstractSlider>
+#include <QColor>
 #include <QDropEvent>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -456,6 +458,20 @@ TEST(ControlMessages, TheScrollBarTellsTheControlWhatTheUserAskedFor) {
   EXPECT_EQ(codes, (std::vector<int>{SB_LINEDOWN, SB_ENDSCROLL, SB_PAGEUP, SB_ENDSCROLL}));
   // The control did not scroll: the bar stays where the control put it.
   EXPECT_EQ(bar->value(), 0);
+}
+
+// Where the two bars meet, the control shows the colour of the bars'
+// faces, not whatever lay below.
+TEST(ControlMessages, TheCornerBetweenTheBarsHasTheirFaceColour) {
+  std::vector<std::string> log;
+  TRecorder control("c", log);
+  ShowAt(control, 120, 90);
+  ShowScrollBar(control.Handle(), SB_VERT, true);
+  ShowScrollBar(control.Handle(), SB_HORZ, true);
+  const QImage image = control.Widget()->grab().toImage();
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const QColor corner = image.pixelColor(image.width() - 2, image.height() - 2);
+  EXPECT_EQ(corner, QColor(GetRValue(face), GetGValue(face), GetBValue(face)));
 }
 
 }  // namespace

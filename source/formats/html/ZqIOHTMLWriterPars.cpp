@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/sysmath.h"
@@ -242,14 +243,32 @@ bool TZqHTMLWriter::MergedCellSkipped(const TParagraph* cell) {
   // so nothing it holds is lost; so is one that no span covers.
   if (!EmptyMerged(cell)) return false;
   if (!cell->prop.Contains(paprRowMerge)) return true;
-  int32_t distance = 0;
-  const TParagraph* start = cell;
+  // The cells above it up to the first that is not empty and merged.
+  std::vector<const TParagraph*> above;
+  const TParagraph* start = CellInColumn(cell, -1);
   while (start != nullptr && start->prop.Contains(paprRowMerge) && EmptyMerged(start)) {
+    above.push_back(start);
     start = CellInColumn(start, -1);
-    ++distance;
   }
-  if (start == nullptr) return false;
-  return RowSpanOf(start) >= distance;
+  // An empty merged cell there that is not written is spanned by the
+  // written cell before it in its row, whose row span counts.
+  while (start != nullptr && EmptyMerged(start) && start->prop.Contains(paprColMerge) &&
+         start->PrevPar() != nullptr) {
+    start = start->PrevPar();
+  }
+  // Down from there, each merged cell that the last written cell's row
+  // span does not reach is written itself and spans the cells below it.
+  const TParagraph* spanning = start;
+  int32_t reach = start != nullptr ? RowSpanOf(start) : 0;
+  for (auto c = above.rbegin(); c != above.rend(); ++c) {
+    if (spanning != nullptr && reach > 0) {
+      --reach;
+    } else {
+      spanning = *c;
+      reach = RowSpanOf(*c);
+    }
+  }
+  return spanning != nullptr && reach > 0;
 }
 
 bool TZqHTMLWriter::UniformBorders(TParagraph* table, int32_t& flags) {
@@ -593,10 +612,11 @@ bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type, bool
   // 9. An empty paragraph shows as an empty line when it holds a blank.
   // One that a page left empty shows nothing, here as in a browser, and is
   // written as it came: with a blank it would show a line after the next
-  // load that it did not show before.
-  const bool leftEmptyByPage =
-      par->CharCount == 0 && par->State().Contains(zqstLoadedFromHTML);
-  if (ShowsNoText(par) && !leftEmptyByPage && (FHTMLStoreOptions & spDontWriteNBSP) == 0 &&
+  // load that it did not show before. So is one that holds nothing but
+  // the marks of empty spans.
+  const bool noText = ShowsNoText(par);
+  const bool leftEmptyByPage = noText && par->State().Contains(zqstLoadedFromHTML);
+  if (noText && !leftEmptyByPage && (FHTMLStoreOptions & spDontWriteNBSP) == 0 &&
       !FOptNoAutoNBSP &&
       type != zqIsTable && type != zqIsTableRow && par->ChildPar() == nullptr &&
       par->Next() != nullptr && par != par_e) {

@@ -58,13 +58,25 @@ void TZqHTMLWriter::PushTable(TParagraph* table) {
   t.FNumStack = FNumStack;
   for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
     int32_t cells = 0;
-    for (TParagraph* c = row->ChildPar(); c != nullptr; c = c->NextPar()) ++cells;
+    if (row->ParagraphType() == zqIsTableRow) {
+      std::vector<const TParagraph*>& list = t.RowCells[row];
+      for (TParagraph* c = row->ChildPar(); c != nullptr; c = c->NextPar()) {
+        t.Column[c] = cells++;
+        list.push_back(c);
+      }
+    } else {
+      for (TParagraph* c = row->ChildPar(); c != nullptr; c = c->NextPar()) ++cells;
+    }
     t.MaxCol = std::max(t.MaxCol, cells);
   }
 }
 
 void TZqHTMLWriter::PopTable() {
-  if (FTableStackPos >= 0) --FTableStackPos;
+  if (FTableStackPos < 0) return;
+  TZqHTMLWriterTableStack& t = FTableStack[static_cast<size_t>(FTableStackPos)];
+  t.RowCells.clear();
+  t.Column.clear();
+  --FTableStackPos;
 }
 
 TZqHTNumberRef* TZqHTMLWriter::ListFloor() {
@@ -196,16 +208,25 @@ int32_t ColSpanOf(const TParagraph* cell) {
   return span;
 }
 
-// The cell of the row before or after a cell's own (step -1 or 1) in the
-// cell's column: the one at its place, or the last of a shorter row, which
-// spans the columns past it. A longer row's cell under a row's last cell is
-// the one in that column, not the longer row's last.
-const TParagraph* CellInColumn(const TParagraph* cell, int step) {
+}  // namespace
+
+const TParagraph* TZqHTMLWriter::CellInColumn(const TParagraph* cell, int step) {
+  // A longer row's cell under a row's last cell is the one in that column,
+  // not the longer row's last.
+  if (const TZqHTMLWriterTableStack* t = Table()) {
+    const auto at = t->Column.find(cell);
+    if (at != t->Column.end()) {
+      const TParagraph* row = cell->ParentPar();
+      const TParagraph* other = step < 0 ? row->PrevPar() : row->NextPar();
+      const auto cells = other != nullptr ? t->RowCells.find(other) : t->RowCells.end();
+      if (cells == t->RowCells.end() || cells->second.empty()) return nullptr;
+      const std::vector<const TParagraph*>& v = cells->second;
+      return v[std::min(static_cast<size_t>(at->second), v.size() - 1)];
+    }
+  }
   const int32_t column = cell->SiblingNr();
   return step < 0 ? cell->GetRowPrior(column) : cell->GetRowNext(column);
 }
-
-}  // namespace
 
 int32_t TZqHTMLWriter::WrittenColSpan(const TParagraph* cell) {
   // An empty merged cell that is not written widens nothing; one that is
@@ -215,7 +236,10 @@ int32_t TZqHTMLWriter::WrittenColSpan(const TParagraph* cell) {
     return ColSpanOf(cell);
   }
   const TZqHTMLWriterTableStack* t = Table();
-  return t != nullptr ? std::max(0, t->MaxCol - cell->SiblingNr() - 1) : 0;
+  if (t == nullptr) return 0;
+  const auto at = t->Column.find(cell);
+  const int32_t column = at != t->Column.end() ? at->second : cell->SiblingNr();
+  return std::max(0, t->MaxCol - column - 1);
 }
 
 int32_t TZqHTMLWriter::RowSpanOf(const TParagraph* cell) {

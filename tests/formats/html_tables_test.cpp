@@ -280,6 +280,26 @@ TEST_F(HTMLTables, ReadingGrowsWithTheTable) {
   }
 }
 
+// Writing a cell looks at the cells in its column in the rows above and
+// below (row spans, merged cells under them): twice as wide a table, at
+// most twice the work.
+TEST_F(HTMLTables, WritingGrowsWithTheTable) {
+  auto steps = [&](int n) {
+    std::string page = "<table><tr>";
+    for (int i = 0; i < n; ++i) page += "<td rowspan=3>a</td>";
+    page += "</tr><tr><td>b</td></tr><tr><td>c</td></tr></table>";
+    EXPECT_TRUE(Load(page, u"HTML"));
+    const int64_t before = TParagraph::ChainSteps();
+    const std::string written = Save(u"HTML");
+    const int64_t after = TParagraph::ChainSteps();
+    EXPECT_NE(written.find("rowspan=\"3\""), std::string::npos);
+    return after - before;
+  };
+  const int64_t small = steps(400);
+  const int64_t large = steps(800);
+  EXPECT_LE(large, 2 * small + 100) << small << " then " << large;
+}
+
 TEST_F(HTMLTables, StyleSheetsMakeParagraphStyles) {
   ASSERT_NE(Read("<html><head><style>p.x { color: red } body { font-size: 0pt } "
                  "..y { margin-left: 1in }</style></head><body><p class=\"x\">a</p><p>b</p>"

@@ -312,7 +312,34 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
              "<html><head><meta name=\"generator\" content=\"Quorvex\"/></head><body><div>"
              "<span>red and </span><span><span style=\"color:red\"> &#39;x</span></span></div>",
              true},
-        Case{"blank written as a reference", false, "<p>red and &#32;x</p>", true}}) {
+        Case{"blank written as a reference", false, "<p>red and &#32;x</p>", true},
+        // A merged cell under one written as a cell of its own was written
+        // too, although the row span of the one above covered it: the row
+        // came back a cell wider, and the last cell of the shorter row above
+        // spanned one column more at the next save.
+        Case{"merged cell under a written merged cell", false,
+             "<table><tr><td rowspan=4></td></tr><tr><td>c</td></tr><tr><td></td></tr></table>"},
+        // A merged cell under the column a wider cell spans was taken as
+        // under the wider cell's row span, which the text below it keeps
+        // from being written: the row came back a cell short.
+        Case{"merged cell under a wider cell", false,
+             "<table><tr><th colspan=2></tr><td rowspan=2><th colspan=2>M</th></tr>"
+             "<tr><td><td>b1<td><tr><tr><td>b2</table>"},
+        // A span's name is written as its title, which did not name it at
+        // the next load: the span went at the second save.
+        Case{"named span", false, "<p>a<span name=h>b</span>c</p>"},
+        Case{"empty named span", true, "<p>a<span name=h></span></p>"},
+        // A line after the start of a link that goes on from the paragraph
+        // before went into a paragraph of its own, one more at every save.
+        Case{"line in a link", true, "<div><a href=\"u\"><hr></a></div>"},
+        Case{"line in a link", false, "<div><a href=\"u\">x<hr></a>y</div>"},
+        // A paragraph with nothing but an empty span, read from a table
+        // without rows, was written with a blank at the second save.
+        Case{"empty span in a table without rows", true, "<table><span class=k></span><table>"},
+        // A line of preformatted text in a cell, after the first, went
+        // beside the cell into the row, and was written there outside the
+        // cells: its text went before the table at the next load.
+        Case{"preformatted lines in a cell", true, "<pre>\t<tr><td>\no"}}) {
     SCOPED_TRACE(std::string(c.file) + (c.divTree ? " (DIV tree)" : ""));
     std::ostringstream bytes;
     if (c.page != nullptr) {

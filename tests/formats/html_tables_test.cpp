@@ -47,6 +47,7 @@ TEST_F(HTMLTables, Shapes) {
   struct Case {
     const char* html;
     const char* shape;
+    bool divTree = false;
   };
   const Case cases[] = {
       // colspan 3: two merged cells follow.
@@ -72,10 +73,24 @@ TEST_F(HTMLTables, Shapes) {
        "T(R(C:a)) P:Between tables. T(R(C:b))"},
       // A table without rows is a paragraph.
       {"<p>x</p><table></table>", "P:x P:"},
+      // With the DIV tree, a paragraph after a table nested in a block of
+      // a cell stays after it, also when the cell has no text of its own.
+      {"<table><tr><td><div><table><tr><td>i</td></tr></table></div><p>x</p></td></tr></table>",
+       "T(R(C:(P:(T(R(C:i))) P:x)))", true},
+      {"<table><tr><td><p></p><div><table><tr><td></td></tr></table></div><p></p><p>x</p>"
+       "</td></tr></table>",
+       "T(R(C:(P:(T(R(C:))) P: P:x)))", true},
+      // A line of preformatted text in a cell goes on in a paragraph in the
+      // cell: beside it, it was a cell of its own, or text in the row
+      // outside its cells.
+      {"<table><tr><td><pre>a\nb</pre></td></tr></table>", "T(R(C:a(P:b)))"},
+      {"<pre>x<table><tr><td>y\nz</td></tr></table>", "P:x T(R(C:y(P:z)))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.html);
+    if (c.divTree) doc.SetFormatOptionsEx2(doc.FormatOptionsEx2() | zqUseDIVTree);
     ASSERT_NE(Read(c.html), nullptr);
+    doc.SetFormatOptionsEx2(doc.FormatOptionsEx2() & ~zqUseDIVTree);
     EXPECT_EQ(Shape(), c.shape);
   }
 }
@@ -263,6 +278,26 @@ TEST_F(HTMLTables, ReadingGrowsWithTheTable) {
     // Linear: twice the table, at most twice the work (and a little).
     EXPECT_LE(large, 2 * small + 100) << small << " then " << large;
   }
+}
+
+// Writing a cell looks at the cells in its column in the rows above and
+// below (row spans, merged cells under them): twice as wide a table, at
+// most twice the work.
+TEST_F(HTMLTables, WritingGrowsWithTheTable) {
+  auto steps = [&](int n) {
+    std::string page = "<table><tr>";
+    for (int i = 0; i < n; ++i) page += "<td rowspan=3>a</td>";
+    page += "</tr><tr><td>b</td></tr><tr><td>c</td></tr></table>";
+    EXPECT_TRUE(Load(page, u"HTML"));
+    const int64_t before = TParagraph::ChainSteps();
+    const std::string written = Save(u"HTML");
+    const int64_t after = TParagraph::ChainSteps();
+    EXPECT_NE(written.find("rowspan=\"3\""), std::string::npos);
+    return after - before;
+  };
+  const int64_t small = steps(400);
+  const int64_t large = steps(800);
+  EXPECT_LE(large, 2 * small + 100) << small << " then " << large;
 }
 
 TEST_F(HTMLTables, StyleSheetsMakeParagraphStyles) {

@@ -728,7 +728,18 @@ void TZqHTMLReader::PlaceStrayText() {
 void TZqHTMLReader::FlushPreLineEnds(int32_t keep) {
   while (PreLineEnds > keep) {
     --PreLineEnds;
-    NewParagraph();
+    // A line of a cell goes on in a paragraph inside it: one beside it
+    // would be a cell of its own, or text in the row outside its cells.
+    TParagraph* cur = FCurrentParagraph;
+    const bool cell = cur != nullptr && cur->prop.Contains(paprIsTable) &&
+                      cur->ParagraphType() != zqIsTable && cur->ParagraphType() != zqIsTableRow &&
+                      cur->ParentPar() != nullptr &&
+                      cur->ParentPar()->ParagraphType() == zqIsTableRow;
+    if (cell) {
+      NewChildParagraph();
+    } else {
+      NewParagraph();
+    }
   }
   PreLineEnds = 0;
 }

@@ -48,6 +48,17 @@ TZqNumberStyle ListKind(const UnicodeString& type) {
   return zq_1;
 }
 
+// Whether a paragraph holds nothing but the start marks of paired objects
+// (links, bookmarks, spans), or nothing at all.
+bool OnlyOpeningMarks(const TParagraph* par) {
+  for (int32_t i = 0; i < par->CharCount; ++i) {
+    if (!par->IsCharObject(i)) return false;
+    const TZqTextObj* obj = par->GetObjectRef(i);
+    if (obj == nullptr || !obj->Mode().Contains(zqobjIsOpening)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ================================================================ helpers
@@ -317,9 +328,11 @@ void TZqHTMLReader::HorizontalLine(TZqCustomHTMLTag& tag) {
   // does an open block of the DIV tree that holds nothing yet: the line
   // stays in it, where our file of it writes it (a paragraph after the
   // block took it out, and the block came back empty beside it). A list
-  // keeps its place.
+  // keeps its place. The start marks of links, bookmarks and spans show
+  // nothing: our file reopens a link that goes on from the paragraph
+  // before ahead of the line, in the line's paragraph.
   const bool emptyParagraph =
-      cur != nullptr && cur->CharCount == 0 &&
+      cur != nullptr && OnlyOpeningMarks(cur) &&
       (cur->ParagraphType() == zqIsSTDPar ||
        (cur->ParagraphType() == zqIsHTML_DIV && cur->ChildPar() == nullptr));
   if (!emptyParagraph) {
@@ -922,8 +935,11 @@ void TZqHTMLReader::StartSpan(TZqCustomHTMLTag& tag) {
   if (FOptIgnoreEmptySpan && cls.empty() && id.empty() && style.empty()) return;
   NeedParagraph();
   FlushSpace();
-  TZqTextObj* obj =
-      AppendTextObject(zqobjSPANStyle, zqhtml::ParamText(tag, u"name", u""), false, true, style);
+  // Our files write the span's name as its title, a name parameter being
+  // no parameter of a span element: a title names the span too.
+  UnicodeString name = zqhtml::ParamText(tag, u"name", u"");
+  if (name.empty()) name = zqhtml::ParamText(tag, u"title", u"");
+  TZqTextObj* obj = AppendTextObject(zqobjSPANStyle, name, false, true, style);
   if (obj == nullptr) return;
   const intptr_t pair = obj->NewTag();
   if (FTagStyle) {

@@ -558,6 +558,9 @@ void TZqHTMLReader::CloseTable(TZqCustomHTMLTag& tag) {
   // paragraph made ahead that received nothing (after a list that stood
   // in the table's markup outside its cells) stays behind unused.
   if (FLoadDIVTree) DropUnusedFreshParagraph();
+  // The cell that holds the table, which its own cells opened after it,
+  // holds the table now: a paragraph after the table stays after it.
+  CellJustOpened = false;
   TParagraph* cur = FCurrentParagraph;
   if (IsRow(cur)) {
     TableProblem(u"</tr> is missing");

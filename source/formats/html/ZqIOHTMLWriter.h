@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct TZqHTMLWriterTableStack {
   int32_t CurrCol = 0;
   bool DontWriteCellBrd = false;
   class TZqHTNumberRef* FNumStack = nullptr;
+  // The cells of each row, and each cell's column: the cell in a column of
+  // the row above or below is looked up at once, not counted along both
+  // rows.
+  std::unordered_map<const TParagraph*, std::vector<const TParagraph*>> RowCells;
+  std::unordered_map<const TParagraph*, int32_t> Column;
 };
 
 // One open list of the writer.
@@ -169,6 +175,10 @@ private:
   int32_t WrittenColSpan(const TParagraph* cell);
   // The rows below a written cell that its row span covers.
   int32_t RowSpanOf(const TParagraph* cell);
+  // The cell of the row before or after a cell's own (step -1 or 1) in the
+  // cell's column: the one at its place, or the last of a shorter row,
+  // which spans the columns past it.
+  const TParagraph* CellInColumn(const TParagraph* cell, int step);
   static bool IsCellPar(const TParagraph* par);
   // The first paragraph inside a cell.
   static bool FirstInCell(const TParagraph* par);

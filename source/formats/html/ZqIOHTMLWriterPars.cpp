@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/sysmath.h"
@@ -57,13 +58,25 @@ void TZqHTMLWriter::PushTable(TParagraph* table) {
   t.FNumStack = FNumStack;
   for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
     int32_t cells = 0;
-    for (TParagraph* c = row->ChildPar(); c != nullptr; c = c->NextPar()) ++cells;
+    if (row->ParagraphType() == zqIsTableRow) {
+      std::vector<const TParagraph*>& list = t.RowCells[row];
+      for (TParagraph* c = row->ChildPar(); c != nullptr; c = c->NextPar()) {
+        t.Column[c] = cells++;
+        list.push_back(c);
+      }
+    } else {
+      for (TParagraph* c = row->ChildPar(); c != nullptr; c = c->NextPar()) ++cells;
+    }
     t.MaxCol = std::max(t.MaxCol, cells);
   }
 }
 
 void TZqHTMLWriter::PopTable() {
-  if (FTableStackPos >= 0) --FTableStackPos;
+  if (FTableStackPos < 0) return;
+  TZqHTMLWriterTableStack& t = FTableStack[static_cast<size_t>(FTableStackPos)];
+  t.RowCells.clear();
+  t.Column.clear();
+  --FTableStackPos;
 }
 
 TZqHTNumberRef* TZqHTMLWriter::ListFloor() {
@@ -195,16 +208,25 @@ int32_t ColSpanOf(const TParagraph* cell) {
   return span;
 }
 
-// The cell of the row before or after a cell's own (step -1 or 1) in the
-// cell's column: the one at its place, or the last of a shorter row, which
-// spans the columns past it. A longer row's cell under a row's last cell is
-// the one in that column, not the longer row's last.
-const TParagraph* CellInColumn(const TParagraph* cell, int step) {
+}  // namespace
+
+const TParagraph* TZqHTMLWriter::CellInColumn(const TParagraph* cell, int step) {
+  // A longer row's cell under a row's last cell is the one in that column,
+  // not the longer row's last.
+  if (const TZqHTMLWriterTableStack* t = Table()) {
+    const auto at = t->Column.find(cell);
+    if (at != t->Column.end()) {
+      const TParagraph* row = cell->ParentPar();
+      const TParagraph* other = step < 0 ? row->PrevPar() : row->NextPar();
+      const auto cells = other != nullptr ? t->RowCells.find(other) : t->RowCells.end();
+      if (cells == t->RowCells.end() || cells->second.empty()) return nullptr;
+      const std::vector<const TParagraph*>& v = cells->second;
+      return v[std::min(static_cast<size_t>(at->second), v.size() - 1)];
+    }
+  }
   const int32_t column = cell->SiblingNr();
   return step < 0 ? cell->GetRowPrior(column) : cell->GetRowNext(column);
 }
-
-}  // namespace
 
 int32_t TZqHTMLWriter::WrittenColSpan(const TParagraph* cell) {
   // An empty merged cell that is not written widens nothing; one that is
@@ -214,7 +236,10 @@ int32_t TZqHTMLWriter::WrittenColSpan(const TParagraph* cell) {
     return ColSpanOf(cell);
   }
   const TZqHTMLWriterTableStack* t = Table();
-  return t != nullptr ? std::max(0, t->MaxCol - cell->SiblingNr() - 1) : 0;
+  if (t == nullptr) return 0;
+  const auto at = t->Column.find(cell);
+  const int32_t column = at != t->Column.end() ? at->second : cell->SiblingNr();
+  return std::max(0, t->MaxCol - column - 1);
 }
 
 int32_t TZqHTMLWriter::RowSpanOf(const TParagraph* cell) {
@@ -242,14 +267,32 @@ bool TZqHTMLWriter::MergedCellSkipped(const TParagraph* cell) {
   // so nothing it holds is lost; so is one that no span covers.
   if (!EmptyMerged(cell)) return false;
   if (!cell->prop.Contains(paprRowMerge)) return true;
-  int32_t distance = 0;
-  const TParagraph* start = cell;
+  // The cells above it up to the first that is not empty and merged.
+  std::vector<const TParagraph*> above;
+  const TParagraph* start = CellInColumn(cell, -1);
   while (start != nullptr && start->prop.Contains(paprRowMerge) && EmptyMerged(start)) {
+    above.push_back(start);
     start = CellInColumn(start, -1);
-    ++distance;
   }
-  if (start == nullptr) return false;
-  return RowSpanOf(start) >= distance;
+  // An empty merged cell there that is not written is spanned by the
+  // written cell before it in its row, whose row span counts.
+  while (start != nullptr && EmptyMerged(start) && start->prop.Contains(paprColMerge) &&
+         start->PrevPar() != nullptr) {
+    start = start->PrevPar();
+  }
+  // Down from there, each merged cell that the last written cell's row
+  // span does not reach is written itself and spans the cells below it.
+  const TParagraph* spanning = start;
+  int32_t reach = start != nullptr ? RowSpanOf(start) : 0;
+  for (auto c = above.rbegin(); c != above.rend(); ++c) {
+    if (spanning != nullptr && reach > 0) {
+      --reach;
+    } else {
+      spanning = *c;
+      reach = RowSpanOf(*c);
+    }
+  }
+  return spanning != nullptr && reach > 0;
 }
 
 bool TZqHTMLWriter::UniformBorders(TParagraph* table, int32_t& flags) {
@@ -593,10 +636,11 @@ bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type, bool
   // 9. An empty paragraph shows as an empty line when it holds a blank.
   // One that a page left empty shows nothing, here as in a browser, and is
   // written as it came: with a blank it would show a line after the next
-  // load that it did not show before.
-  const bool leftEmptyByPage =
-      par->CharCount == 0 && par->State().Contains(zqstLoadedFromHTML);
-  if (ShowsNoText(par) && !leftEmptyByPage && (FHTMLStoreOptions & spDontWriteNBSP) == 0 &&
+  // load that it did not show before. So is one that holds nothing but
+  // the marks of empty spans.
+  const bool noText = ShowsNoText(par);
+  const bool leftEmptyByPage = noText && par->State().Contains(zqstLoadedFromHTML);
+  if (noText && !leftEmptyByPage && (FHTMLStoreOptions & spDontWriteNBSP) == 0 &&
       !FOptNoAutoNBSP &&
       type != zqIsTable && type != zqIsTableRow && par->ChildPar() == nullptr &&
       par->Next() != nullptr && par != par_e) {

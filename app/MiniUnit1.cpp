@@ -994,6 +994,10 @@ void TZqMiniEd::FormShow() {
   if (FStartDocumentLoaded || !FCreated) return;
   FStartDocumentLoaded = true;
   ZqRichText1->SetAsString(Utf8Decode(ZqRTFStorage1->RtfText().AsString()));
+  // The user types into the upper pane right away; its cursor is the
+  // document's, which the style strip, the toolbar and the report
+  // commands follow.
+  ZqRichText1->SetFocus();
 }
 
 void TZqMiniEd::ShowWindow() {

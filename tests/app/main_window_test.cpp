@@ -119,6 +119,17 @@ TEST_F(MainWindow, EveryPaneShowsTheOneSharedDocument) {
   EXPECT_NE(TextOf(*w.ZqRichText1).find("Welcome to Ostrevo"), std::string::npos);
 }
 
+// At start the upper pane has the focus: typing goes there, and the style
+// strip shows the style of the paragraph the cursor is in.
+TEST_F(MainWindow, TheUpperPaneHasTheFocusAtStartAndTheStripFollowsItsCursor) {
+  TZqMiniEd& w = *Window;
+  EXPECT_TRUE(w.ZqRichText1->Focused());
+  EXPECT_EQ(w.ZqStyleScroller1->CurrStyleName(), u"Heading 1");
+  QTest::keyClick(w.ZqRichText1->Widget(), Qt::Key_Down);
+  PumpMainWindow();
+  EXPECT_EQ(w.ZqStyleScroller1->CurrStyleName(), u"Normal");
+}
+
 TEST_F(MainWindow, ASecondRequestForTheDocumentGetsTheSameObject) {
   TZqMiniEd& w = *Window;
   TZqRTFDataCollection* const data = w.RTFData;

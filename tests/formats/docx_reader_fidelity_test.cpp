@@ -291,8 +291,9 @@ TEST_F(DocxFidelity, ListLevelsIndentTheirParagraphs) {
 }
 
 TEST_F(DocxFidelity, SymbolFontBulletsBecomeTheirCharacters) {
-  // The bullet of the symbol font's private character, and one in a text
-  // font that stays as it is.
+  // The bullet of the symbol font's private character, one in a text font
+  // that stays as it is, and text bullets without a font of their own,
+  // which the symbol font a bullet list starts with has no glyphs for.
   const std::string numbering =
       "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
       "<w:lvlText w:val=\"&#xF0B7;\"/><w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\"/>"
@@ -300,13 +301,22 @@ TEST_F(DocxFidelity, SymbolFontBulletsBecomeTheirCharacters) {
       "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
       "<w:lvlText w:val=\"o\"/><w:rPr><w:rFonts w:ascii=\"Courier New\"/></w:rPr></w:lvl>"
       "</w:abstractNum>"
+      "<w:abstractNum w:abstractNumId=\"2\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
+      "<w:lvlText w:val=\"&#x2022;\"/></w:lvl><w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"bullet\"/>"
+      "<w:lvlText w:val=\"&#x2013;\"/></w:lvl><w:lvl w:ilvl=\"2\"><w:numFmt w:val=\"bullet\"/>"
+      "<w:lvlText w:val=\"&#xF0A7;\"/></w:lvl></w:abstractNum>"
       "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
-      "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>";
-  auto item = [](int num, const char* text) {
-    return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"" + std::to_string(num) +
-           "\"/></w:numPr></w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+      "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"
+      "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"2\"/></w:num>";
+  auto item = [](int num, const char* text, int level = 0) {
+    return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"" + std::to_string(level) +
+           "\"/><w:numId w:val=\"" + std::to_string(num) + "\"/></w:numPr></w:pPr><w:r><w:t>" +
+           text + "</w:t></w:r></w:p>";
   };
-  ASSERT_EQ(LoadDocx(Package(item(1, "dot") + item(2, "ring"), "", numbering)), "");
+  ASSERT_EQ(LoadDocx(Package(item(1, "dot") + item(2, "ring") + item(3, "plain") +
+                                 item(3, "dash", 1) + item(3, "square", 2),
+                             "", numbering)),
+            "");
   std::vector<std::pair<UnicodeString, UnicodeString>> got;
   for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
     TZqTextStyle* style = nullptr;
@@ -314,7 +324,8 @@ TEST_F(DocxFidelity, SymbolFontBulletsBecomeTheirCharacters) {
     got.emplace_back(text, style != nullptr ? style->AGetFontName() : UnicodeString());
   }
   const std::vector<std::pair<UnicodeString, UnicodeString>> expected = {
-      {u"\u2022", u"Arial"}, {u"o", u"Courier New"}};
+      {u"\u2022", u"Arial"}, {u"o", u"Courier New"}, {u"\u2022", u"Arial"},
+      {u"\u2013", u"Arial"}, {u"\u25AA", u"Arial"}};
   EXPECT_EQ(got, expected);
 }
 

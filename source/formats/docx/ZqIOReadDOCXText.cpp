@@ -809,14 +809,20 @@ bool TZqDOCXReader::TextEndTag(TZqDOCXHTMLTag& Tag) {
     case zqdocx_lvl:
       if (FStyleKind == 4) {
         // A bullet drawn from the private characters of a symbol font is
-        // the bullet it stands for, in the default text font.
+        // the bullet it stands for, in the default text font. A text
+        // character (a bullet list without a font of its own starts in the
+        // symbol font) has no glyph in a symbol font and takes the default
+        // text font too.
         UnicodeString bullet;
         if (FScratch->AGetDef(ZqAT_NumberMode, 0) == 24 &&
             FScratch->AGetStringProp(ZqAT_NumberTEXT, bullet) && bullet.size() == 1) {
           const UnicodeString font = FScratch->AGetFontName();
+          const bool symbolFont = SameText(font, u"Symbol") || SameText(font, u"Wingdings");
+          const char16_t c = bullet[0];
           char16_t mapped = 0;
-          if (SameText(font, u"Symbol") && (bullet[0] == 0xF0B7 || bullet[0] == 0xB7)) mapped = 0x2022;
-          else if (SameText(font, u"Wingdings") && (bullet[0] == 0xF0A7 || bullet[0] == 0xA7)) mapped = 0x25AA;
+          if (SameText(font, u"Symbol") && (c == 0xF0B7 || c == 0xB7)) mapped = 0x2022;
+          else if (SameText(font, u"Wingdings") && (c == 0xF0A7 || c == 0xA7)) mapped = 0x25AA;
+          else if (symbolFont && c > 0xFF && (c < 0xF000 || c > 0xF0FF)) mapped = c;
           if (mapped != 0) {
             FScratch->ASetStringProp(ZqAT_NumberTEXT, UnicodeString(1, mapped));
             FScratch->ADel(ZqAT_CharCharset);

@@ -21,6 +21,7 @@
 #include "source/model/ZqRTFStyleCollection.h"
 #include "source/model/ZqVirtPage.h"
 #include "source/paint/ZqPagePainter.h"
+#include "source/paint/ZqRTFEnginePaint.h"
 
 namespace {
 
@@ -69,6 +70,9 @@ void SetLabelFont(TCanvas* canvas, const char16_t* name, int32_t height, TColor 
   font.SetHeight(height);
   font.SetColor(color);
 }
+
+// The line-break mark where the symbol face has no glyph for its own.
+constexpr const char16_t* kLineBreakArrow = u"\u21B5";
 
 // The symbol that ends the line, its font and its height.
 struct TZqShowCode {
@@ -284,10 +288,22 @@ void PaintShowCodes(TZqPagePainter& p, TParagraph* par) {
     font.SetCharset(0);
     font.SetName(u"Arial");
     font.SetStyle(TFontStyles{});
-    const TZqShowCode code = ChooseShowCode(p, par, softBreak && !last);
+    TZqShowCode code = ChooseShowCode(p, par, softBreak && !last);
     if (code.Symbol) {
       font.SetName(u"Wingdings");
       font.SetCharset(2);
+      // A stand-in of the symbol face may lack the line-break arrow: the
+      // arrow it stands for is drawn from a text face then, not a box.
+      uint16_t glyph = 0xFFFF;
+      // Measuring an empty text selects the canvas font into the context.
+      canvas->TextExtent(std::u16string_view{});
+      if (ZqGlyphIndicesProc(canvas->Handle(), code.Text.c_str(), 1, &glyph,
+                             GGI_MARK_NONEXISTING_GLYPHS) != 1 ||
+          glyph == 0xFFFF) {
+        code.Text = kLineBreakArrow;
+        font.SetName(u"Arial");
+        font.SetCharset(0);
+      }
     }
     if (code.Small) font.SetHeight(height * 2 / 3);
     if (E.fbPaintInGray) font.SetColor(0x808080);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/emf_format.h"
+#include "platform/gdi/fonts.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
@@ -84,6 +85,27 @@ PcFontOf PcFontBefore(const std::vector<PpRecord>& records, const std::u16string
   return PcFontOf{};
 }
 
+// The line-break mark and the face it is drawn in: the symbol face's own
+// arrow where the installed face has it, else the arrow from a text face
+// (the stand-ins of the symbol faces lack it).
+struct PcLineBreakMark {
+  std::u16string text;
+  std::u16string face;
+  int32_t charset = 0;
+};
+PcLineBreakMark PcInstalledLineBreakMark() {
+  TBitmap bmp;
+  bmp.SetSize(4, 4);
+  TCanvas& canvas = bmp.Canvas();
+  canvas.Font().SetName(u"Wingdings");
+  canvas.Font().SetCharset(2);
+  canvas.TextExtent(std::u16string_view{});
+  uint16_t glyph = 0xFFFF;
+  GetGlyphIndicesW(canvas.Handle(), u"\u00C3", 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS);
+  if (glyph != 0xFFFF) return {u"\u00C3", u"Wingdings", 2};
+  return {u"\u21B5", u"Arial", 0};
+}
+
 // A table of one cell holding the text, appended to the hand-laid body.
 TParagraph* PcAddCell(HandLaidDoc& doc, const std::u16string& text) {
   TParagraph* table = doc.body->CreateTable(doc.pars.empty() ? nullptr : doc.pars.back());
@@ -104,7 +126,8 @@ TEST(PaintShowCodes, SymbolByLineEnd) {
     std::vector<std::u16string> shown;
     std::vector<std::u16string> notShown;
   };
-  const std::u16string nl = u"\u00C3", cr = u"\u00B6", cell = u"\u00A4", ff = u"\u00B6\u00AC";
+  const std::u16string nl = PcInstalledLineBreakMark().text, cr = u"\u00B6", cell = u"\u00A4",
+                      ff = u"\u00B6\u00AC";
   const Case cases[] = {
       {"CR, NL and FF", {zqShowCR, zqShowNL, zqShowFF}, {nl, cr, cell, ff}, {}},
       {"CR and NL", {zqShowCR, zqShowNL}, {nl, cr, cell}, {ff}},
@@ -140,10 +163,22 @@ TEST(PaintShowCodes, FontsAndHiddenParagraphs) {
   PpSplitLine(doc, soft, 4);
   doc.engine.FViewOptions = {zqShowCR, zqShowNL};
   const auto records = PcRecord(doc, {zqpShowSymbolsOptional});
-  const PcFontOf nl = PcFontBefore(records, u"\u00C3");
-  const PcFontOf cr = PcFontBefore(records, u"\u00B6");
-  EXPECT_EQ(nl.face, u"Wingdings");
-  EXPECT_EQ(nl.charset, 2);
+  const PcLineBreakMark mark = PcInstalledLineBreakMark();
+  const PcFontOf nl = PcFontBefore(records, mark.text);
+  // The paragraph mark's face, recorded without the line-break mark (whose
+  // fallback face would be the last one made before it).
+  doc.engine.FViewOptions = {zqShowCR};
+  const PcFontOf cr = PcFontBefore(PcRecord(doc, {zqpShowSymbolsOptional}), u"\u00B6");
+  doc.engine.FViewOptions = {zqShowCR, zqShowNL};
+  if (mark.charset == 2) {
+    EXPECT_EQ(nl.face, mark.face);
+    EXPECT_EQ(nl.charset, 2);
+  } else {
+    // The text face, or the face the text output falls back to for the
+    // arrow; never the symbol face.
+    EXPECT_NE(nl.face, u"Wingdings");
+    EXPECT_NE(nl.charset, 2);
+  }
   EXPECT_EQ(cr.face, u"Arial");
   EXPECT_EQ(cr.charset, 0);
   ASSERT_NE(nl.height, 0);

@@ -184,6 +184,8 @@ TEST_F(MainWindowFiles, EachFormatOpensTakesTextSavesInItsFormatAndReopensEqual)
     RunWithFile("Load1", file);
     ASSERT_EQ(Requests.size(), 1u);
     EXPECT_FALSE(Requests[0].Save);
+    // The DOCX reader's entry comes first in the dialog's filter.
+    EXPECT_EQ(Requests[0].Filter.substr(0, 27), u"DOCX Files (*.DOCX)|*.DOCX|") << Utf8Encode(Requests[0].Filter);
     EXPECT_TRUE(asked.empty());
     ASSERT_NE(PlainText(*w.ZqRichText1).find(c.SeedWord), std::string::npos)
         << PlainText(*w.ZqRichText1);

@@ -394,9 +394,14 @@ TEST_F(LanguageControl, TheBuiltInDataHasEveryEntryInEveryLanguage) {
       EXPECT_TRUE(a->HasParam("C") && a->HasParam("H")) << a->Name();
     }
     EXPECT_EQ(actionCount, 155);
+    // Four texts are not the language's but the program's: the decimal
+    // separator, the custom format's filter entry (which the DOCX reader
+    // announces), the web-archive filter and the empty undo caption.
     for (int i = 0; i < ZqVCLStringCount; ++i) {
-      const char* name = ZqVCLStringName(static_cast<TZqVCLString>(i));
-      EXPECT_NE(language.Find(base + "/ZqString/" + name), nullptr) << name;
+      const std::string name = ZqVCLStringName(static_cast<TZqVCLString>(i));
+      const bool programs = name == "meDecimalSeperator" || name == "meFilterCustom" ||
+                            name == "meFilterMime" || name == "meutNone";
+      EXPECT_EQ(language.Find(base + "/ZqString/" + name) != nullptr, !programs) << name;
     }
     for (int i = 0; i < ZqPagePropertyKindCount; ++i) {
       const char* name = ZqPagePropertyKindIdent(static_cast<TZqPagePropertyKind>(i));

@@ -317,7 +317,9 @@ void TParMeasure::LoadAttributes(uint32_t entry) {
   E.AttrIndex = static_cast<int32_t>(index);
   TZqCharAttr record;
   if (index == 0) {
-    ZqDefaultCharAttr(Data, record);
+    // Under a style the style's attributes stand alone, as the painter
+    // takes them; the document's defaults fill in only what they lack.
+    if (!Stack->Used()) ZqDefaultCharAttr(Data, record);
   } else if (E.FUseANSITextAttr) {
     TZqCharAttr def;
     ZqDefaultCharAttr(Data, def);

@@ -32,6 +32,9 @@
 #include "source/model/ZqRTEDefs.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFSectionProps.h"
+#include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqTextStyle.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/paint/ZqPagePainter.h"
 #include "tests/paint/page_painter_support.h"
 
@@ -1368,4 +1371,25 @@ TEST(PagePainterExternal, MetafileRendersInAnOutsideConverter) {
     EXPECT_NE(found, std::string::npos) << word;
     if (found != std::string::npos) at = found;
   }
+}
+
+// Text without attributes of its own under a paragraph style is measured in
+// the style's size, as the painter draws it, also when the document has
+// default attributes of its own (a standard font read from a file).
+TEST(PageMeasure, UnattributedTextUnderAStyleIsMeasuredInTheStylesSize) {
+  HandLaidDoc doc;
+  doc.data->ANSITextAttr()->ASetZqSS(std::string_view("CharFont:'Arial';CharFontSize:1100;"), false,
+                                     false);
+  TZqRTFStyleCollection* styles = doc.props->ParStyles();
+  ASSERT_NE(styles, nullptr);
+  TZqTextStyle* style = styles->AddStyle(u"Big", ZqStyleUsedByAll);
+  style->ASet(ZqAT_CharFontSize, 2400);
+  TParagraph* styled = doc.Add(u"WWWW");
+  styled->ASetBaseStyle(styles->GetID(u"Big"));
+  TParagraph* sized = doc.Add(u"WWWW", {{0, 4, doc.Attr({{ZqAT_CharFontSize, 2400}})}});
+  TParagraph* plain = doc.Add(u"WWWW");
+  doc.LayOut();
+  const int32_t styledWidth = styled->CharPos[0].Width;
+  EXPECT_EQ(styledWidth, sized->CharPos[0].Width);
+  EXPECT_GT(styledWidth, plain->CharPos[0].Width * 2);
 }

@@ -8,7 +8,11 @@
 // first, so that it gains a line half-way and loses it on the way back.
 // The counters give the median, the 99th percentile and the worst key, in
 // wall time and in the thread's processor time (cpu_*), and how much of
-// the window a key paints on average.
+// the window a key paints on average. A key in text that flows on lays
+// the pages out only as far as the window may show them; after such a key
+// the benchmark pauses as a typist does, untimed, while steps lay out the
+// rest, and gives the longest step (rest_step_worst_ms): a key that came
+// during a step would wait for it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -220,6 +225,9 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
   uint64_t worstBroken = 0;
   uint64_t worstReplayed = 0;
   uint64_t worstMeasured = 0;
+  double worstStep = 0.0;
+  int64_t steps = 0;
+  TZqRTFDataBlock* body = engine->Body();
   for (auto _ : state) {
     const TZqFormatterCounts before = ZqFormatterCounts;
     const bool typing = keys % (2 * kTyped) < kTyped;
@@ -238,6 +246,23 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
     worstMeasured =
         std::max(worstMeasured, ZqFormatterCounts.lines_measured - before.lines_measured);
     ++keys;
+    if (body->FLayoutRestFrom >= 0) {
+      state.PauseTiming();
+      for (int i = 0; i < 10000 && body->FLayoutRestFrom >= 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int32_t rest = body->FLayoutRestFrom;
+        const auto stepStart = std::chrono::steady_clock::now();
+        Application().ProcessMessages();
+        if (body->FLayoutRestFrom != rest) {
+          ++steps;
+          worstStep = std::max(
+              worstStep, std::chrono::duration<double, std::milli>(
+                             std::chrono::steady_clock::now() - stepStart)
+                             .count());
+        }
+      }
+      state.ResumeTiming();
+    }
     if (++since == 600) {
       // The undo history of a long session is not what is measured.
       state.PauseTiming();
@@ -259,6 +284,8 @@ void BM_EditorKeystrokeIn300Pages(benchmark::State& state) {
   state.counters["worst_chars_broken"] = static_cast<double>(worstBroken);
   state.counters["worst_lines_replayed"] = static_cast<double>(worstReplayed);
   state.counters["worst_lines_measured"] = static_cast<double>(worstMeasured);
+  state.counters["rest_steps"] = static_cast<double>(steps);
+  state.counters["rest_step_worst_ms"] = worstStep;
   const double window = static_cast<double>(editor.ClientWidth()) * editor.ClientHeight();
   state.counters["painted_share"] =
       keys > 0 && window > 0 ? static_cast<double>(painted.Pixels) / (window * keys) : 0.0;

@@ -1683,6 +1683,10 @@ public:
   // repaints at once.
   void ReformatAll(bool InitializeAll, bool RepaintMemo,
                    TZqAbstractRTFDataBlockFormatter* ReformatProcedure = nullptr);
+  // A quick layout after typing lays the pages out as far as the window
+  // may show them and leaves the rest to steps while the user pauses.
+  // This lays out what is left now; true when there was something.
+  bool FinishLayoutRest();
   bool RecalcText(bool pars, bool fields);
 
   // Lookups in the document's shared tables.
@@ -2749,6 +2753,13 @@ protected:
   // WM_QUORVEXUPDATE.
   void WMQuorvexUpdate(TMessage& message);
   void WMTimer(TMessage& message);
+  // The pages left behind a quick layout: the first step waits until the
+  // user pauses, the others follow one another; each lays out a few pages.
+  void ScheduleLayoutRest(bool pause);
+  void LayoutRestStep();
+  // Every editor of the document takes the block's pages anew after a
+  // step laid out more of them.
+  void AnnounceLayoutRestStep(TZqRTFDataBlock* block);
   // One step of a running auto-scroll lets pending messages run; answers
   // false when the editor went meanwhile.
   bool ProcessAutoScrollIdle();

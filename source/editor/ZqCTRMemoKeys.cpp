@@ -23,6 +23,21 @@ bool IsArrow(WORD Key) {
   return Key == VK_LEFT || Key == VK_RIGHT || Key == VK_UP || Key == VK_DOWN;
 }
 
+// Keys of typing: they change the text where the cursor stands, or make a
+// layout of the whole text, and need no page behind the ones laid out.
+// Every other key may move the cursor or the view anywhere.
+bool KeyOfTyping(WORD Key, const TShiftState& Shift) {
+  if (Shift.Contains(ssCtrl) || Shift.Contains(ssAlt)) return false;
+  if (Key == 0 || Key == VK_BACK || Key == VK_DELETE || Key == VK_TAB || Key == VK_RETURN ||
+      Key == VK_SHIFT || Key == VK_LSHIFT || Key == VK_RSHIFT || Key == VK_CAPITAL ||
+      Key == VK_SPACE) {
+    return true;
+  }
+  return (Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z') ||
+         (Key >= VK_NUMPAD0 && Key <= VK_DIVIDE) || (Key >= VK_OEM_1 && Key <= VK_OEM_3) ||
+         (Key >= VK_OEM_4 && Key <= VK_OEM_7) || Key == VK_OEM_102;
+}
+
 // The engine's key flag, set for as long as one key is handled.
 class TKeyInScope {
 public:
@@ -42,6 +57,9 @@ void TZqCustomRtfEdit::KeyDown(WORD& Key, TShiftState Shift) {
   // A key ends a click's wait for a second press: it was a single click.
   FinishClickWatch();
   FCurrShiftState = Shift;
+  // The pages a quick layout left for later are laid out before a key
+  // that may take the cursor or the view to them.
+  if (!KeyOfTyping(Key, Shift)) FinishLayoutRest();
   // A key other than Ctrl or Shift ends the sizing of a table border.
   if (FMemo->HasData() && Key != VK_CONTROL && Key != VK_SHIFT) {
     TZqRTFDataCursor* cursor = FMemo->Cursor();

@@ -35,6 +35,10 @@ void TZqCustomRtfEdit::WndProc(TMessage& message) {
         ClickWatchTimer();
         return;
       }
+      if (message.WParam == ZqLayoutRestTimerId) {
+        LayoutRestStep();
+        return;
+      }
       break;
     case WM_GETDLGCODE:
       message.Result = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS;

@@ -94,6 +94,8 @@ void TZqCustomRtfEdit::ObjectRelativePoint(TZqTextObj* obj, int32_t& X, int32_t&
 // ================================================================== press
 
 void TZqCustomRtfEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  // A click may land on any page: the pages left for later are laid out.
+  FinishLayoutRest();
   // The second press of a double click belongs to the click watch.
   if (FSwallowDoubleClickPress && Button == mbLeft) return;
   if (FClickWatch) {

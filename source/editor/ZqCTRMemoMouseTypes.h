@@ -44,3 +44,5 @@ using TZqTestForLinkEvent = std::function<void(TObject* Sender, TParagraph* par,
 
 // The timer id of the click watch (the editor's other timer uses id 0).
 constexpr uintptr_t ZqClickWatchTimerId = 1;
+// The timer id of the steps that lay out the pages a quick layout left.
+constexpr uintptr_t ZqLayoutRestTimerId = 2;

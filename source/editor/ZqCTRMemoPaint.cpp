@@ -30,6 +30,12 @@ void TZqCustomRtfEdit::Paint() {
       ComponentState().Contains(csDestroying)) {
     return;
   }
+  // Pages a quick layout left for later are laid out before they show.
+  if (const TZqRTFDataBlock* shown = FMemo->HasData() ? FMemo->DisplayedText() : nullptr;
+      shown != nullptr && shown->FLayoutRestFrom >= 0 &&
+      FMemo->LastPageInReach() >= shown->FLayoutRestFrom) {
+    FinishLayoutRest();
+  }
   FDidTriggerPaintEvent = false;
   TCustomControl::Paint();
   FMemo->_PageHintRect = RECT{};

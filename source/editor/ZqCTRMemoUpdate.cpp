@@ -2,6 +2,7 @@
 // (one message per code at a time), recorded while the editor is locked and
 // replayed in a fixed order, the engine's notifications turned into codes,
 // the single window timer and the auto-scroll steps.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -245,8 +246,23 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
         }
         const TZqRTFEnginePaint::TZqDeskView before =
             changed != nullptr ? FMemo->DeskInView() : TZqRTFEnginePaint::TZqDeskView{};
-        if (TZqRTFDataBlock* block = FMemo->DisplayedText(); block != nullptr) {
-          RunLayout([&] { block->Reformat(data->FrmFromPage, data->FrmToPage, nullptr, nullptr); });
+        TZqRTFDataBlock* block = FMemo->DisplayedText();
+        if (block != nullptr) {
+          // Text that does not meet its old pages may be laid out only up
+          // to the last page a paint can reach, leaving the pages after it
+          // to steps while the user pauses.
+          block->FLayoutRestBehind = std::max(data->FrmToPage, FMemo->LastPageInReach());
+          block->FLayoutEditedPar = changed;
+          try {
+            RunLayout([&] { block->Reformat(data->FrmFromPage, data->FrmToPage, nullptr, nullptr); });
+          } catch (...) {
+            block->FLayoutRestBehind = -1;
+            block->FLayoutEditedPar = nullptr;
+            throw;
+          }
+          block->FLayoutRestBehind = -1;
+          block->FLayoutEditedPar = nullptr;
+          if (block->FLayoutRestFrom >= 0) ScheduleLayoutRest(true);
         }
         if (!data->LastReformatWasSpeedReformatNeedInitPages) {
           FMemo->InitializePaintPages();
@@ -497,6 +513,9 @@ void TZqCustomRtfEdit::HandleEngineBroadcast(TZqRTFEngineBasis* Engine, int32_t&
     case 1032:
       StartUpdate(16, 0);
       Code = 0;
+      break;
+    case zqnLayoutRestStep:
+      AnnounceLayoutRestStep(dynamic_cast<TZqRTFDataBlock*>(Param));
       break;
     case zqnAppendedIntoEmptyBody:
       StartUpdate(18, 0);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/rtl/strutils.h"
@@ -116,6 +118,38 @@ TParagraph* MeetingParagraph(TZqVirtPageList& old, TZqVirtPageList& fresh, int32
     if (last.Par == next.Par) return nullptr;
   }
   return next.Par;
+}
+
+// Whether the old page `page` may stay as it is while the pages before it
+// were laid out anew: none of its lines belongs to the paragraph the edit
+// changed, and every line it names still exists. Lines of unchanged
+// paragraphs come out alike in every layout, so the page shows text that
+// exists, if not yet where the text flows now.
+bool RestMayStay(const TZqVirtPageList& old, int32_t page, const TParagraph* edited) {
+  const TZqVirtPage* first = old.Get(page);
+  if (first == nullptr) return false;
+  for (int32_t k = 0; k < first->LineCount(); ++k) {
+    const TZqVirtPageImageLineRef& line = first->fLineRes[static_cast<size_t>(k)];
+    if (line.Par == nullptr) continue;
+    if (line.Par == edited || line.LineNr >= line.Par->LineCount()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A quick layout fills the bookmark list only from the paragraph it starts
+// with: the names it did not meet keep the pages the list gave them.
+void KeepBookmarksNotMet(TZqRTFDataBlock* block) {
+  TStringList& was = block->BookmarkList();
+  if (was.Count() == 0) return;
+  TStringList& filled = block->BookmarkList(block->FBookmarkListSelect ? 0 : 1);
+  std::unordered_set<std::u16string> met;
+  met.reserve(static_cast<size_t>(filled.Count()));
+  for (int32_t i = 0; i < filled.Count(); ++i) met.insert(filled.Strings(i));
+  for (int32_t i = 0; i < was.Count(); ++i) {
+    if (met.insert(was.Strings(i)).second) filled.AddObject(was.Strings(i), was.Objects(i));
+  }
 }
 
 // Page numbers after a layout, and each page's lowest printed y.
@@ -285,6 +319,8 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
     int32_t startSectionID = 0;
     if (ctx.speed) {
       doc->LastReformatWasSpeedReformat = true;
+      // Pages still waiting for their layout are no place to start from.
+      if (block->FLayoutRestFrom >= 0) FromPage = std::min(FromPage, block->FLayoutRestFrom);
       FromPage = std::clamp(FromPage, 0, oldCount - 1);
       if (ToPage >= oldCount) ToPage = MaxInt;
       // The search starts a page before the one asked for: a paragraph
@@ -324,6 +360,7 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
       // 3. Full layout: the lines of every paragraph are made anew.
       if (isBody && !largePages) largePages.emplace();
       if (isBody) doc->LastReformatWasSpeedReformat = false;
+      block->FLayoutRestFrom = -1;
       doc->LastReformatWasSpeedReformatNeedInitPages = false;
       if (rowparams == nullptr) {
         for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) p->Number = 0;
@@ -441,6 +478,7 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
     }
     if (completed && rowparams == nullptr) {
       if ((ctx.options_ex & zqfCenterOnPageVert) != 0 && isBody) CenterPagesVertically(block);
+      if (ctx.speed) KeepBookmarksNotMet(block);
       block->FBookmarkListSelect = !block->FBookmarkListSelect;
       block->BookmarkList().SetSorted(true);
     }
@@ -453,10 +491,20 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
       // done again in full: fewer pages would leave the old trailing
       // pages behind with lines of paragraphs that moved or went.
       const bool reachedEnd = !ctx.passed_to_page;
+      const int32_t restFrom = block->FLayoutRestFrom;
       TParagraph* meeting = nullptr;
       if (!reachedEnd && ToPage < MaxInt && rowparams == nullptr) {
         meeting = MeetingParagraph(oldPages, block->PageList(), ToPage + 1);
+        // A page still waiting for its layout tells nothing of where the
+        // text goes on.
+        if (restFrom >= 0 && ToPage + 1 >= restFrom) meeting = nullptr;
       }
+      // The caller may take the pages up to the one it names and leave the
+      // rest for later steps, where the pages left cannot mislead.
+      const int32_t restBehind = rowparams == nullptr ? block->FLayoutRestBehind : -1;
+      const bool leaveRest = !reachedEnd && ToPage < MaxInt && meeting == nullptr &&
+                             restBehind >= 0 && ToPage >= restBehind &&
+                             RestMayStay(oldPages, ToPage + 1, block->FLayoutEditedPar);
       if (newCount > oldCount || (reachedEnd && newCount != oldCount)) {
         // The old pages stay until the full layout replaces them, so that
         // it knows how many there were.
@@ -465,12 +513,17 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
         FromPage = 0;
         ToPage = -1;
         repeat = true;
-      } else if (!reachedEnd && ToPage < MaxInt && meeting == nullptr) {
+      } else if (!reachedEnd && ToPage < MaxInt && meeting == nullptr && !leaveRest) {
         // The text flows differently behind ToPage: the old pages there no
         // longer fit the pages before them.
         block->ClearVirtPages();
         block->PageList() = std::move(oldPages);
-        ToPage = ++widenings < 2 ? ToPage + 4 * (ToPage - askedFrom + 1) : MaxInt;
+        if (restBehind > ToPage) {
+          // First as far as the caller's page, where the rest may stay.
+          ToPage = restBehind;
+        } else {
+          ToPage = ++widenings < 2 ? ToPage + 4 * (ToPage - askedFrom + 1) : MaxInt;
+        }
         FromPage = askedFrom;
         repeat = true;
         widened = true;
@@ -493,6 +546,11 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
             !ctx.passed_to_page ? MaxInt : (ToPage < MaxInt ? ToPage + 1 : ToPage);
         if (MergePages(oldPages, block->PageList(), FromPage, mergeTo)) ctx.repeat_pass = true;
         block->PageList() = std::move(oldPages);
+        if (reachedEnd) {
+          block->FLayoutRestFrom = -1;
+        } else if (leaveRest) {
+          block->FLayoutRestFrom = ToPage + 1;
+        }
         FromPage = -1;
         ToPage = -1;
         repeat = ctx.repeat_pass;

@@ -138,6 +138,7 @@ void TZqRTFDataBlock::DoClear(bool Complete, bool notify) {
   TParagraph::FreeChain(old);
   FFirstPar = fresh;
   FPageList->Clear();
+  FLayoutRestFrom = -1;
   if (cursorHere) {
     cursor->active_paragraph = fresh;
     cursor->active_posinpar = 0;

@@ -282,6 +282,18 @@ public:
   int32_t FCurrentFormatPosInPar = 0;
   bool FInSpecialReformat = false;
   int32_t FLastPageCount = 0;
+  // Pages from this index on still stand as an earlier layout left them:
+  // a quick layout that was allowed to stop laid the text out only up to
+  // the page before, and the rest waits for a later step. -1 when every
+  // page is up to date.
+  int32_t FLayoutRestFrom = -1;
+  // Asked of the next quick layout by its caller: where the text does not
+  // meet its old pages, it may stop behind this page and leave the pages
+  // after it as they are (-1: it goes on until the text meets them),
+  // unless one of the pages it leaves holds a line of FLayoutEditedPar
+  // (the paragraph the edit changed), whose lines no longer match them.
+  int32_t FLayoutRestBehind = -1;
+  TParagraph* FLayoutEditedPar = nullptr;
   bool fMeasurePage = false;
   bool FBookmarkListSelect = false;
   // Order in which frames of this block were first placed (0: never).

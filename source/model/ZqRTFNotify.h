@@ -60,7 +60,10 @@ enum TZqNotifyCode : int32_t {
   zqnRulerChanging = 1040,          // the ruler is about to change paragraphs
   zqnRulerChanged = 1041,           // the ruler changed paragraphs
   zqnStyleAdded = 1042,             // a paragraph style was added
-  zqnDelayedUpdate23 = 1043         // not sent by the document
+  zqnDelayedUpdate23 = 1043,        // not sent by the document
+  zqnLayoutRestStep = 1044          // a step laid out more of a block's pages
+                                    // (parameter: the block); not sent by
+                                    // the document
 };
 
 // Protection settings of an engine that the document's cursor reads.

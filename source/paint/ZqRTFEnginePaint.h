@@ -285,12 +285,16 @@ public:
     std::vector<TZqDeskLine> Lines;
   };
   TZqDeskView DeskInView() const;
+  // The index of the last page of the shown text that a paint from the
+  // current offsets may reach, in the window or in its double buffer (a
+  // window height more taken as margin); -1 when there is none.
+  int32_t LastPageInReach() const;
   // After a layout from a page: marks the buffer stale from the first line
   // that changed (the line before the cursor's in Par, or the first line
   // that moved, whichever comes first) down to the buffer's bottom and
   // invalidates that part of the window. False when the pages in view
   // moved or hold more than lines, so that the whole window must be
-  // painted.
+  // painted. Without Par only lines that moved count.
   bool InvalidateMovedLines(const TZqDeskView& before, TParagraph* Par);
   bool RefreshAniImages(TCanvas* toCanvas, int32_t x, int32_t Y) override;
   int32_t InitializePaintPages() override;

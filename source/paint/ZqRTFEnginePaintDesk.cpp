@@ -526,7 +526,8 @@ bool TZqRTFEnginePaint::InvalidateParLines(TParagraph* Par, int32_t LastLine) {
   // it may take a word back.
   int32_t firstLine = 0;
   if (TZqRTFDataCursor* cursor = HasData() ? RTFData()->Cursor() : nullptr;
-      cursor != nullptr && cursor->active_paragraph == Par && Par->LineCount() > 0) {
+      Par != nullptr && cursor != nullptr && cursor->active_paragraph == Par &&
+      Par->LineCount() > 0) {
     const int32_t pos = std::clamp(cursor->active_posinpar, 0, std::max(Par->CharCount - 1, 0));
     firstLine = std::max(Par->LineOfPos(pos, false) - 1, 0);
   }
@@ -562,6 +563,17 @@ bool TZqRTFEnginePaint::InvalidateParLines(TParagraph* Par, int32_t LastLine) {
   _EditBox->InvalidateClientRect(RECT{stale.left - F_LeftOffset, stale.top - F_TopOffset,
                                       stale.right - F_LeftOffset, stale.bottom - F_TopOffset});
   return true;
+}
+
+int32_t TZqRTFEnginePaint::LastPageInReach() const {
+  int32_t height = FWindowHeight;
+  if (FDeskBufferInUse != nullptr) height = std::max(height, FDeskBufferInUse->Height());
+  const int64_t reach = int64_t{F_TopOffset} + 2 * int64_t{height} + kBufferMargin;
+  int32_t last = -1;
+  for (const TZqRTFEnginePaintPages& pp : _PaintPages) {
+    if (pp.RTFPageNr >= 1 && pp.Top <= reach) last = std::max(last, pp.RTFPageNr - 1);
+  }
+  return last;
 }
 
 TZqRTFEnginePaint::TZqDeskView TZqRTFEnginePaint::DeskInView() const {
@@ -615,8 +627,8 @@ TZqRTFEnginePaint::TZqDeskView TZqRTFEnginePaint::DeskInView() const {
 }
 
 bool TZqRTFEnginePaint::InvalidateMovedLines(const TZqDeskView& before, TParagraph* Par) {
-  if (!before.Valid || Par == nullptr || _EditBox == nullptr ||
-      Par->RTFDataBlock() != FDisplayedText) {
+  if (!before.Valid || _EditBox == nullptr ||
+      (Par != nullptr && Par->RTFDataBlock() != FDisplayedText)) {
     return false;
   }
   const TZqDeskView after = DeskInView();
@@ -644,12 +656,13 @@ bool TZqRTFEnginePaint::InvalidateMovedLines(const TZqDeskView& before, TParagra
   // lines before them kept their text.
   int32_t firstLine = 0;
   if (TZqRTFDataCursor* cursor = HasData() ? RTFData()->Cursor() : nullptr;
-      cursor != nullptr && cursor->active_paragraph == Par && Par->LineCount() > 0) {
+      Par != nullptr && cursor != nullptr && cursor->active_paragraph == Par &&
+      Par->LineCount() > 0) {
     const int32_t pos = std::clamp(cursor->active_posinpar, 0, std::max(Par->CharCount - 1, 0));
     firstLine = std::max(Par->LineOfPos(pos, false) - 1, 0);
   }
   auto changed = [&](const TZqDeskLine& line) {
-    return line.Par == Par && line.LineNr >= firstLine;
+    return Par != nullptr && line.Par == Par && line.LineNr >= firstLine;
   };
   // The first line that changed or moved; every line behind it in either
   // layout counts as changed (a line of a second column may stand higher).

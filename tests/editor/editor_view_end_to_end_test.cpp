@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QThread>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QPaintEvent>
@@ -99,6 +100,22 @@ TLayoutPicture LayoutOf(TZqRTFDataBlock* body) {
     picture.emplace_back(-1, p, p->LineStartNr(), 0, 0);
   }
   return picture;
+}
+
+// Pauses as a user pauses in typing until the steps have laid out the pages
+// a quick layout left behind; answers how many steps ran.
+int PauseUntilLaidOut(TZqRTFDataBlock* body) {
+  int steps = 0;
+  int32_t rest = body->FLayoutRestFrom;
+  for (int i = 0; i < 4000 && body->FLayoutRestFrom >= 0; ++i) {
+    QThread::msleep(5);
+    Pump();
+    if (body->FLayoutRestFrom != rest) {
+      ++steps;
+      rest = body->FLayoutRestFrom;
+    }
+  }
+  return steps;
 }
 
 class ViewEndToEnd : public ::testing::Test {
@@ -482,6 +499,12 @@ TEST_F(ViewEndToEnd, ALineGainedByTypingLeavesThePagesAsAWholeLayout) {
       Pump();
       editor.Update();
       EXPECT_EQ(picture, Grab());
+      // Text that flows on leaves its later pages to the steps of a pause.
+      if (!c.Breaks && gain) {
+        EXPECT_GT(body->FLayoutRestFrom, 0);
+      }
+      PauseUntilLaidOut(body);
+      EXPECT_EQ(body->FLayoutRestFrom, -1);
       const TLayoutPicture typedLayout = LayoutOf(body);
       const int pages = body->PageList().Count();
       editor.ReformatAll(false, true);
@@ -619,6 +642,8 @@ TEST_F(ViewEndToEnd, FlowingTextPlacedAgainIsAWholeLayout) {
         ++keys;
         Pump();
         editor.Update();
+        // The key and the steps that lay out the pages it left.
+        PauseUntilLaidOut(body);
         broken = ZqFormatterCounts.chars_broken - before.chars_broken;
         replayed = ZqFormatterCounts.lines_replayed - before.lines_replayed;
         measured = ZqFormatterCounts.lines_measured - before.lines_measured;
@@ -628,8 +653,9 @@ TEST_F(ViewEndToEnd, FlowingTextPlacedAgainIsAWholeLayout) {
       } else {
         ASSERT_EQ(par->LineCount(), lines);
       }
-      // The key that moved every later page's lines placed most of them
-      // again: it broke the characters of a few paragraphs, not of the text.
+      // The key that moved every later page's lines, with the steps after
+      // it, placed most of them again: they broke the characters of a few
+      // paragraphs, not of the text.
       int64_t total = 0;
       for (TParagraph* p = body->FirstPar(); p != nullptr; p = p->NextPar()) total += p->CharCount;
       EXPECT_GT(replayed, 200u);
@@ -649,5 +675,139 @@ TEST_F(ViewEndToEnd, FlowingTextPlacedAgainIsAWholeLayout) {
       editor.Update();
       EXPECT_EQ(picture, Grab());
     }
+  }
+}
+
+// Typing that moves the lines of every later page lays the pages out only
+// as far as the window may show them; the rest is laid out in steps while
+// the user pauses, or at once before a key that may move the cursor or the
+// view there, a click, or a paint of those pages. Every way ends with the
+// pages of a layout of the whole text; a bookmark on a page before the
+// edit keeps its page in the list the layout fills.
+TEST_F(ViewEndToEnd, TypingInFlowingTextLeavesTheLaterPagesForLater) {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs24 ";
+  rtf += "{\\*\\bkmkstart early}Early{\\*\\bkmkend early} words that fill a line of ordinary "
+         "text on the page, and a few more words that carry it on to a second line.\\par ";
+  for (int p = 0; p < 1600; ++p) {
+    rtf += "Paragraph " + std::to_string(p + 1) +
+           " with words that fill a line of ordinary text on the page, and a few more "
+           "words that carry it on to a second line.\\par ";
+  }
+  Open(rtf + "}", 1000, 800);
+  TZqRTFEnginePaint* engine = editor.Memo();
+  TZqRTFDataBlock* body = engine->Body();
+  const int pages = body->PageList().Count();
+  ASSERT_GE(pages, 60);
+  ASSERT_EQ(body->GetPageOfBookmark(u"early"), 0);
+  // A paragraph on the sixth page.
+  TParagraph* par = body->FirstPar();
+  while (par != nullptr && (par->Lines.empty() || par->Lines[0].PageNum < 6)) par = par->NextPar();
+  ASSERT_NE(par, nullptr);
+  editor.SetFocus();
+  engine->Cursor()->MoveTo(par, 5);
+  engine->ShowCursor();
+  Pump();
+  editor.Update();
+  int64_t lines = 0;
+  for (const TParagraph* p = body->FirstPar(); p != nullptr; p = p->NextPar()) {
+    lines += p->LineCount();
+  }
+
+  // Keys until the paragraph gains a line (gain) or loses it again.
+  const int32_t lineCount = par->LineCount();
+  auto typeUntil = [&](bool gain) {
+    uint64_t replayed = 0;
+    for (int keys = 0; (gain ? par->LineCount() <= lineCount : par->LineCount() > lineCount) &&
+                       keys < 200;
+         ++keys) {
+      const TZqFormatterCounts before = ZqFormatterCounts;
+      QTest::keyClick(editor.Widget(), gain ? Qt::Key_W : Qt::Key_Backspace);
+      Pump();
+      editor.Update();
+      replayed = ZqFormatterCounts.lines_replayed - before.lines_replayed;
+    }
+    return replayed;
+  };
+  auto expectWholeLayout = [&]() {
+    EXPECT_EQ(body->FLayoutRestFrom, -1);
+    const std::vector<int64_t> typed = FullLayoutOf(body);
+    editor.ReformatAll(false, true);
+    Pump();
+    const std::vector<int64_t> whole = FullLayoutOf(body);
+    EXPECT_TRUE(typed == whole) << "first difference at " << FirstDifference(typed, whole)
+                                << " of " << whole.size();
+  };
+
+  {
+    SCOPED_TRACE("a pause");
+    // The key placed the lines of a few pages, not of the text behind.
+    const uint64_t replayed = typeUntil(true);
+    ASSERT_GT(par->LineCount(), lineCount);
+    EXPECT_LT(static_cast<int64_t>(replayed), lines / 8) << lines;
+    ASSERT_GT(body->FLayoutRestFrom, 6);
+    EXPECT_LE(body->FLayoutRestFrom, engine->LastPageInReach() + 2);
+    EXPECT_EQ(body->GetPageOfBookmark(u"early"), 0);
+    // The window shows what a full repaint shows.
+    const QImage picture = Grab();
+    engine->_DBufferIsValid = false;
+    editor.Invalidate();
+    Pump();
+    editor.Update();
+    EXPECT_EQ(picture, Grab());
+    EXPECT_GE(PauseUntilLaidOut(body), 2);
+    EXPECT_EQ(body->GetPageOfBookmark(u"early"), 0);
+    expectWholeLayout();
+  }
+  // From here on no step runs by itself: what lays the rest out is what
+  // the user does.
+  TFakeTimer timer;
+  {
+    SCOPED_TRACE("a key that moves the cursor");
+    typeUntil(false);
+    ASSERT_EQ(par->LineCount(), lineCount);
+    ASSERT_GT(body->FLayoutRestFrom, 0);
+    // The first step waits for a pause in typing.
+    ASSERT_FALSE(timer.Started.empty());
+    EXPECT_EQ(timer.Started.back().Id, ZqLayoutRestTimerId);
+    EXPECT_GE(timer.Started.back().Elapse, 20u);
+    QTest::keyClick(editor.Widget(), Qt::Key_End, Qt::ControlModifier);
+    Pump();
+    EXPECT_EQ(body->FLayoutRestFrom, -1);
+    editor.Update();
+    EXPECT_EQ(engine->Cursor()->active_paragraph, body->LastPar());
+    expectWholeLayout();
+  }
+  {
+    SCOPED_TRACE("a paint of the later pages");
+    engine->Cursor()->MoveTo(par, 5);
+    engine->ShowCursor();
+    Pump();
+    editor.Update();
+    typeUntil(true);
+    ASSERT_GT(body->FLayoutRestFrom, 0);
+    engine->ScrollToY(engine->TopOffset() + 20 * 1200);
+    editor.Invalidate();
+    editor.Update();
+    EXPECT_EQ(body->FLayoutRestFrom, -1);
+    const QImage picture = Grab();
+    engine->_DBufferIsValid = false;
+    editor.Invalidate();
+    Pump();
+    editor.Update();
+    EXPECT_EQ(picture, Grab());
+    expectWholeLayout();
+  }
+  {
+    SCOPED_TRACE("a click");
+    engine->Cursor()->MoveTo(par, 5);
+    engine->ShowCursor();
+    Pump();
+    editor.Update();
+    typeUntil(false);
+    ASSERT_GT(body->FLayoutRestFrom, 0);
+    QTest::mouseClick(editor.Widget(), Qt::LeftButton, {}, QPoint(300, 300));
+    Pump();
+    EXPECT_EQ(body->FLayoutRestFrom, -1);
+    expectWholeLayout();
   }
 }

@@ -1,0 +1,98 @@
+// The pages a quick layout after typing leaves behind the last page the
+// window may show: laid out a few at a time while the user pauses, and
+// all at once before anything is to see or use them.
+#include <cstdint>
+
+#include "platform/rtl/types.h"
+#include "source/editor/ZqCTRMemo.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+
+namespace {
+
+// How long typing must pause before the first step runs, the wait between
+// steps (milliseconds), and the pages one step lays out: a step takes
+// under a millisecond on text of ordinary paragraphs.
+constexpr UINT kLayoutRestPause = 30;
+constexpr UINT kLayoutRestNextStep = 1;
+constexpr int32_t kLayoutRestPagesPerStep = 16;
+
+// The shown body when it has pages left for later.
+TZqRTFDataBlock* BlockWithRest(TZqRTFEnginePaint& memo) {
+  if (!memo.HasData()) return nullptr;
+  TZqRTFDataBlock* block = memo.DisplayedText();
+  if (block == nullptr || block->FLayoutRestFrom < 0) return nullptr;
+  return block;
+}
+
+// Lays out the block from its first page left up to ToPage (MaxInt: to the
+// end); a layout that stops there may leave the pages behind for later.
+void LayOutRest(TZqRTFDataBlock* block, int32_t ToPage) {
+  const int32_t from = block->FLayoutRestFrom;
+  block->FLayoutRestBehind = ToPage < MaxInt ? ToPage : -1;
+  block->FLayoutEditedPar = nullptr;
+  try {
+    block->Reformat(from, ToPage, nullptr, nullptr);
+  } catch (...) {
+    block->FLayoutRestBehind = -1;
+    throw;
+  }
+  block->FLayoutRestBehind = -1;
+}
+
+}  // namespace
+
+void TZqCustomRtfEdit::ScheduleLayoutRest(bool pause) {
+  if (FNowDestroy || !HandleAllocated()) return;
+  ZqEditorTimerService().Start(Handle(), ZqLayoutRestTimerId,
+                               pause ? kLayoutRestPause : kLayoutRestNextStep);
+}
+
+void TZqCustomRtfEdit::LayoutRestStep() {
+  if (HandleAllocated()) ZqEditorTimerService().Stop(Handle(), ZqLayoutRestTimerId);
+  if (FNowDestroy) return;
+  TZqRTFDataBlock* block = BlockWithRest(*FMemo);
+  if (block == nullptr) return;
+  TZqRTFDataCollectionBase* data = FMemo->RTFData();
+  // A layout of the whole text on its way does it all; a locked editor or
+  // document, and a layout of typing still to come, wait.
+  if (data->NeedsReformat()) return;
+  if (FLocked > 0 || data->Locked() >= 1 || PendingUpdate(16) || FNowReformat) {
+    ScheduleLayoutRest(true);
+    return;
+  }
+  const int32_t from = block->FLayoutRestFrom;
+  RunLayout([&] { LayOutRest(block, from + kLayoutRestPagesPerStep - 1); });
+  data->BroadcastToEngines(zqnLayoutRestStep, block);
+  if (block->FLayoutRestFrom >= 0) ScheduleLayoutRest(false);
+}
+
+bool TZqCustomRtfEdit::FinishLayoutRest() {
+  if (FNowDestroy) return false;
+  TZqRTFDataBlock* block = BlockWithRest(*FMemo);
+  if (block == nullptr) return false;
+  TZqRTFDataCollectionBase* data = FMemo->RTFData();
+  if (data->Locked() >= 1) return false;
+  if (HandleAllocated()) ZqEditorTimerService().Stop(Handle(), ZqLayoutRestTimerId);
+  RunLayout([&] { LayOutRest(block, MaxInt); });
+  data->BroadcastToEngines(zqnLayoutRestStep, block);
+  return true;
+}
+
+void TZqCustomRtfEdit::AnnounceLayoutRestStep(TZqRTFDataBlock* block) {
+  if (FNowDestroy || block == nullptr || !FMemo->HasData() || FMemo->DisplayedText() != block) {
+    return;
+  }
+  // The pages in view stand where they stood, unless the step laid the
+  // whole text out again: only what moved is painted again.
+  const TZqRTFEnginePaint::TZqDeskView before = FMemo->DeskInView();
+  FMemo->InitializePaintPages();
+  FMemo->ReorderPaintPages();
+  if (before.Valid) FMemo->_DBufferIsValid = true;
+  if (!FMemo->InvalidateMovedLines(before, nullptr)) {
+    FMemo->_DBufferIsValid = false;
+    Invalidate();
+  }
+  // The number of pages may have changed.
+  StartUpdate(19, 0);
+}

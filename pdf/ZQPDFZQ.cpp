@@ -265,6 +265,8 @@ void TZqPDFExport::PrintPages(int32_t first, int32_t last) {
 }
 
 void TZqPDFExport::ExportPages(int32_t first, int32_t last) {
+  // Pages that typing left to be laid out later are laid out first.
+  if (TZqRTFDataCollectionBase* doc = FSource->GetRTData()) doc->LayOutPagesLeft();
   TZqRTFEnginePaint* engine = PaintEngineOf(FSource);
   if (engine == nullptr) throw Exception("Source text needs Reformat!");
   first = std::max(first, 0);

@@ -190,6 +190,10 @@ struct TZqEditorTimerService {
 };
 TZqEditorTimerService& ZqEditorTimerService();
 
+// The last page of the block that a paint of any view of it may reach
+// (views of page pictures in thumbnail size left out); -1 when none.
+int32_t ZqLastPageInReachOfViews(TZqRTFDataCollectionBase* data, const TZqRTFDataBlock* block);
+
 // The editor that last got the keyboard focus (process-wide).
 extern TZqCustomRtfEdit* LastFocusedEditor;
 

@@ -1,6 +1,7 @@
 // The pages a quick layout after typing leaves behind the last page the
 // window may show: laid out a few at a time while the user pauses, and
 // all at once before anything is to see or use them.
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/rtl/types.h"
@@ -25,22 +26,23 @@ TZqRTFDataBlock* BlockWithRest(TZqRTFEnginePaint& memo) {
   return block;
 }
 
-// Lays out the block from its first page left up to ToPage (MaxInt: to the
-// end); a layout that stops there may leave the pages behind for later.
-void LayOutRest(TZqRTFDataBlock* block, int32_t ToPage) {
-  const int32_t from = block->FLayoutRestFrom;
-  block->FLayoutRestBehind = ToPage < MaxInt ? ToPage : -1;
-  block->FLayoutEditedPar = nullptr;
-  try {
-    block->Reformat(from, ToPage, nullptr, nullptr);
-  } catch (...) {
-    block->FLayoutRestBehind = -1;
-    throw;
-  }
-  block->FLayoutRestBehind = -1;
-}
-
 }  // namespace
+
+int32_t ZqLastPageInReachOfViews(TZqRTFDataCollectionBase* data, const TZqRTFDataBlock* block) {
+  int32_t last = -1;
+  const TZqRTFEngineList& engines = data->RTFEngines();
+  for (int32_t i = 0; i < engines.Count(); ++i) {
+    const auto* engine = dynamic_cast<const TZqRTFEnginePaint*>(engines.Items(i));
+    // Page pictures in thumbnail size are painted late; they lay out what
+    // they reach themselves.
+    if (engine == nullptr || engine->DisplayedText() != block ||
+        engine->FLayoutMode == zqThumbNailView) {
+      continue;
+    }
+    last = std::max(last, engine->LastPageInReach());
+  }
+  return last;
+}
 
 void TZqCustomRtfEdit::ScheduleLayoutRest(bool pause) {
   if (FNowDestroy || !HandleAllocated()) return;
@@ -62,8 +64,7 @@ void TZqCustomRtfEdit::LayoutRestStep() {
     return;
   }
   const int32_t from = block->FLayoutRestFrom;
-  RunLayout([&] { LayOutRest(block, from + kLayoutRestPagesPerStep - 1); });
-  data->BroadcastToEngines(zqnLayoutRestStep, block);
+  RunLayout([&] { data->LayOutPagesLeft(block, from + kLayoutRestPagesPerStep - 1); });
   if (block->FLayoutRestFrom >= 0) ScheduleLayoutRest(false);
 }
 
@@ -74,8 +75,7 @@ bool TZqCustomRtfEdit::FinishLayoutRest() {
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
   if (data->Locked() >= 1) return false;
   if (HandleAllocated()) ZqEditorTimerService().Stop(Handle(), ZqLayoutRestTimerId);
-  RunLayout([&] { LayOutRest(block, MaxInt); });
-  data->BroadcastToEngines(zqnLayoutRestStep, block);
+  RunLayout([&] { data->LayOutPagesLeft(block, MaxInt); });
   return true;
 }
 
@@ -93,6 +93,8 @@ void TZqCustomRtfEdit::AnnounceLayoutRestStep(TZqRTFDataBlock* block) {
     FMemo->_DBufferIsValid = false;
     Invalidate();
   }
-  // The number of pages may have changed.
+  // The number of pages may have changed; the caret is placed again once
+  // every page is laid out.
   StartUpdate(19, 0);
+  if (block->FLayoutRestFrom < 0 && Focused()) StartUpdate(10, 0);
 }

@@ -249,9 +249,10 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
         TZqRTFDataBlock* block = FMemo->DisplayedText();
         if (block != nullptr) {
           // Text that does not meet its old pages may be laid out only up
-          // to the last page a paint can reach, leaving the pages after it
-          // to steps while the user pauses.
-          block->FLayoutRestBehind = std::max(data->FrmToPage, FMemo->LastPageInReach());
+          // to the last page a paint of a view of it can reach, leaving the
+          // pages after it to steps while the user pauses.
+          block->FLayoutRestBehind =
+              std::max(data->FrmToPage, ZqLastPageInReachOfViews(data, block));
           block->FLayoutEditedPar = changed;
           try {
             RunLayout([&] { block->Reformat(data->FrmFromPage, data->FrmToPage, nullptr, nullptr); });

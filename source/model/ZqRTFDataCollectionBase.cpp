@@ -471,6 +471,30 @@ void TZqRTFDataCollectionBase::ReformatAll(bool initializeAll) {
   BroadcastToEngines(zqnRepaint);
 }
 
+bool TZqRTFDataCollectionBase::LayOutPagesLeft(TZqRTFDataBlock* block, int32_t ToPage) {
+  if (block == nullptr) {
+    bool any = false;
+    for (int32_t k = 0; k < Count(); ++k) {
+      if (TZqRTFDataBlock* b = GetItem(k); b != nullptr && b->FLayoutRestFrom >= 0) {
+        any = LayOutPagesLeft(b, ToPage) || any;
+      }
+    }
+    return any;
+  }
+  if (block->FLayoutRestFrom < 0 || Locked() >= 1) return false;
+  block->FLayoutRestBehind = ToPage < MaxInt ? ToPage : -1;
+  block->FLayoutEditedPar = nullptr;
+  try {
+    block->Reformat(block->FLayoutRestFrom, ToPage, nullptr, nullptr);
+  } catch (...) {
+    block->FLayoutRestBehind = -1;
+    throw;
+  }
+  block->FLayoutRestBehind = -1;
+  BroadcastToEngines(zqnLayoutRestStep, block);
+  return true;
+}
+
 void TZqRTFDataCollectionBase::UpdateReformatMode(bool FormatToPrinter, bool DoNotReformat) {
   if (FRTFProps == nullptr) return;
   FRTFProps->SetFormatToPrinter(FormatToPrinter);

@@ -14,6 +14,7 @@
 #include "platform/rtl/object.h"
 #include "platform/rtl/sets.h"
 #include "platform/rtl/stringlist.h"
+#include "platform/rtl/types.h"
 #include "source/model/ZqParagraphTypes.h"
 #include "source/model/ZqRTEDefs.h"
 #include "source/model/ZqRTEDefsTypes.h"
@@ -459,6 +460,11 @@ public:
   const TZqRTFEngineList& RTFEngines() const { return FRTFEngines; }
   // A new layout: 1024 (initialise) or 1006, then 1000.
   void ReformatAll(bool initializeAll);
+  // Lays out the pages that quick layouts left for later in block (nil:
+  // in every block that has some), up to ToPage (MaxInt: to the end; a
+  // layout that stops there leaves the pages behind it), and tells the
+  // engines (zqnLayoutRestStep). True when there were pages left.
+  bool LayOutPagesLeft(TZqRTFDataBlock* block = nullptr, int32_t ToPage = MaxInt);
   bool NeedsReformat() const { return RTFEngineParams.NeedReformat; }
   void NeedReformat(bool value) { RTFEngineParams.NeedReformat = value; }
   // Sets where the properties measure text and lays out every document

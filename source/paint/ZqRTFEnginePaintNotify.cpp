@@ -88,6 +88,13 @@ void TZqRTFEnginePaint::BroadcastMsg(int32_t Code, TObject* param) {
   TZqRTFEngineEdit::BroadcastMsg(Code, param);
   // A new page size lays everything out again, whatever the editor says.
   if (Code == zqnPageSizeChanged) ReformatAll(false, false, nullptr);
+  // More pages of the shown text were laid out: an editor takes its pages
+  // anew with what it paints again; an engine without one does it here.
+  if (Code == zqnLayoutRestStep && !_OnBroadcastMsg && param != nullptr &&
+      param == static_cast<TObject*>(FDisplayedText)) {
+    InitializePaintPages();
+    ReorderPaintPages();
+  }
   if (_OnBroadcastMsg) _OnBroadcastMsg(this, Code, param);
   switch (Code) {
     case zqnRepaint:

@@ -1,18 +1,31 @@
 // The main window's two panes over one document: a change made in one is
-// painted in the other, and a pane wider than the page keeps the page at
-// the desk's left.
+// painted in the other, also where typing leaves later pages to be laid
+// out while the user pauses, and a pane wider than the page keeps the page
+// at the desk's left.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QImage>
+#include <QMenuBar>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
 #include <utility>
 
 #include "app/MiniUnit1.h"
+#include "platform/qt/file_dialogs.h"
 #include "platform/rtl/sysmath.h"
 #include "source/editor/ZqCTRRich.h"
+#include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEPlatform.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCursor.h"
 #include "source/paint/ZqRTFEnginePaint.h"
 
 #include "tests/app/main_window_fixture.h"
@@ -22,6 +35,50 @@ using namespace main_window_test;
 namespace {
 
 QImage PaneImage(TZqRichText& pane) { return pane.Widget()->grab().toImage(); }
+
+// Text that flows on over many pages: paragraphs of two and three lines.
+std::string FlowingText(int paragraphs) {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ";
+  for (int p = 0; p < paragraphs; ++p) {
+    rtf += "Paragraph " + std::to_string(p + 1) +
+           " with words that fill a line of ordinary text on the page, and a few more "
+           "words that carry it on to a second line" +
+           std::string(p % 3 == 0 ? " and, now and then, to a third line of the page." : ".") +
+           "\\par ";
+  }
+  return rtf + "}";
+}
+
+// Puts the cursor into the first paragraph of the page (1-based) and types
+// until the paragraph has another line.
+TParagraph* TypeALineMore(TZqRichText& editor, int page) {
+  TParagraph* par = editor.Memo()->Body()->FirstPar();
+  while (par != nullptr && (par->Lines.empty() || par->Lines[0].PageNum < page)) {
+    par = par->NextPar();
+  }
+  if (par == nullptr) return nullptr;
+  editor.SetFocus();
+  PumpMainWindow();
+  editor.Memo()->Cursor()->MoveTo(par, 5);
+  editor.Memo()->ShowCursor();
+  PumpMainWindow();
+  const int32_t lines = par->LineCount();
+  for (int keys = 0; par->LineCount() == lines && keys < 200; ++keys) {
+    QTest::keyClick(editor.Widget(), Qt::Key_W);
+    PumpMainWindow();
+  }
+  return par->LineCount() > lines ? par : nullptr;
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    std::array<char, 4096> buffer{};
+    for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) out.append(buffer.data(), n);
+    pclose(pipe);
+  }
+  return out;
+}
 
 TEST_F(MainWindow, AChangeInOnePaneIsPaintedInTheOther) {
   TZqMiniEd& w = *Window;
@@ -41,6 +98,84 @@ TEST_F(MainWindow, AChangeInOnePaneIsPaintedInTheOther) {
     EXPECT_TRUE(PaneImage(*other) != before) << "the other pane shows the text as it was";
     EXPECT_NE(TextOf(*other).find("Okapi"), std::string::npos);
   }
+}
+
+// Typing in the lower pane, far into text that flows on over many pages,
+// while the upper pane shows the first page: after the pause that lets the
+// later pages be laid out, both panes show what they show after a layout
+// of the whole text.
+TEST_F(MainWindow, PanesOverLongFlowingTextShowAWholeLayoutAfterAPause) {
+  TZqMiniEd& w = *Window;
+  w.ZqRichText1->SetAsString(Utf8Decode(FlowingText(1200)));
+  PumpMainWindow();
+  TZqRichText* lower = w.ZqRichText2;
+  TZqRichText* upper = w.ZqRichText1;
+  TZqRTFDataBlock* body = lower->Memo()->Body();
+  ASSERT_GE(body->PageList().Count(), 30);
+  ASSERT_NE(TypeALineMore(*lower, 12), nullptr);
+  for (int i = 0; i < 2000 && body->FLayoutRestFrom >= 0; ++i) {
+    QThread::msleep(5);
+    PumpMainWindow();
+  }
+  ASSERT_EQ(body->FLayoutRestFrom, -1);
+  const QImage lowerTyped = PaneImage(*lower);
+  const QImage upperTyped = PaneImage(*upper);
+  lower->ReformatAll(false, true);
+  PumpMainWindow();
+  EXPECT_TRUE(PaneImage(*lower) == lowerTyped);
+  EXPECT_TRUE(PaneImage(*upper) == upperTyped);
+}
+
+// "Export to PDF" right after a key that left the later pages of flowing
+// text for the steps of a pause writes every page as a layout of the whole
+// text has it: the last paragraph on the last page, not on the page where
+// it stood before the key.
+TEST_F(MainWindow, ExportToPdfRightAfterTypingWritesEveryPageLaidOut) {
+  TZqMiniEd& w = *Window;
+  for (const char* tool : {"pdfinfo", "pdftotext"}) {
+    ASSERT_EQ(std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()), 0)
+        << tool << " is not installed (scripts/install-deps.sh installs it)";
+  }
+  // No step runs by itself.
+  const TZqEditorTimerService saved = ZqEditorTimerService();
+  ZqEditorTimerService().Start = [](HWND, uintptr_t, UINT) { return uintptr_t{1}; };
+  ZqEditorTimerService().Stop = [](HWND, uintptr_t) { return true; };
+  struct TRestore {
+    const TZqEditorTimerService& Saved;
+    ~TRestore() {
+      ZqEditorTimerService() = Saved;
+      SetFileDialogResponder(nullptr);
+    }
+  } restore{saved};
+  w.ZqRichText1->SetAsString(Utf8Decode(FlowingText(1200)));
+  PumpMainWindow();
+  TZqRTFDataBlock* body = w.ZqRichText1->Memo()->Body();
+  TParagraph* par = TypeALineMore(*w.ZqRichText1, 12);
+  ASSERT_NE(par, nullptr);
+  ASSERT_GT(body->FLayoutRestFrom, 0);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / "zq-main-window-rest-pdf";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "flowing.pdf";
+  SetFileDialogResponder([&](const TFileDialogRequest&, UnicodeString& name, int&) {
+    name = file.u16string();
+    return true;
+  });
+  QAction* item = w.MainMenu1->findChild<QAction*>(QStringLiteral("ExporttoPDF1"));
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  EXPECT_EQ(body->FLayoutRestFrom, -1);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  const int pages = body->PageList().Count();
+  const std::string info = Output("pdfinfo '" + file.string() + "'");
+  std::smatch count;
+  ASSERT_TRUE(std::regex_search(info, count, std::regex("Pages:\\s+(\\d+)"))) << info;
+  EXPECT_EQ(std::stoi(count[1]), pages);
+  const std::string last = Output("pdftotext -f " + std::to_string(pages) + " -l " +
+                                  std::to_string(pages) + " '" + file.string() + "' -");
+  EXPECT_NE(last.find("Paragraph 1200 "), std::string::npos) << last;
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(MainWindow, InAPaneWiderThanThePageThePageStaysAtTheDesksLeft) {

@@ -685,9 +685,29 @@ bool TZqRTFEnginePaint::InvalidateMovedLines(const TZqDeskView& before, TParagra
   }
   // Room for what a line draws beyond its box.
   const int32_t pad = 4;
+  // Where as many lines are in view as before, the lines behind the last
+  // one that changed or moved stand as they stood: the band ends below the
+  // lines from the first to that one (a table cell's text that kept the
+  // height of its row).
+  int32_t bandBottom = bottom;
+  if (before.Lines.size() == after.Lines.size()) {
+    size_t last = first;
+    for (size_t i = after.Lines.size(); i-- > first;) {
+      if (before.Lines[i] != after.Lines[i] || changed(after.Lines[i]) ||
+          changed(before.Lines[i])) {
+        last = i;
+        break;
+      }
+    }
+    int32_t low = 0;
+    for (size_t i = first; i <= last; ++i) {
+      low = std::max({low, before.Lines[i].Bottom, after.Lines[i].Bottom});
+    }
+    bandBottom = std::min(bottom, low + pad);
+  }
   top = std::max(top - pad, dbuffer_yoff);
-  if (top >= bottom) return true;
-  RECT stale{dbuffer_xoff, top, dbuffer_xoff + buffer->Width(), bottom};
+  if (top >= bandBottom) return true;
+  RECT stale{dbuffer_xoff, top, dbuffer_xoff + buffer->Width(), bandBottom};
   if (FStaleDesk.bottom > FStaleDesk.top) {
     stale.left = std::min(stale.left, FStaleDesk.left);
     stale.top = std::min(stale.top, FStaleDesk.top);

@@ -483,6 +483,16 @@ TEST_F(ViewEndToEnd, ALineGainedByTypingLeavesThePagesAsAWholeLayout) {
         ++keys;
         Pump();
         editor.Update();
+        if (keys == 1 && gain && c.Table) {
+          // A key that keeps the row's height paints the cell's lines
+          // only, and the window shows what a full repaint shows.
+          const QImage typed = Grab();
+          engine->_DBufferIsValid = false;
+          editor.Invalidate();
+          Pump();
+          editor.Update();
+          EXPECT_EQ(typed, Grab());
+        }
       }
       if (gain) {
         ASSERT_GT(par->LineCount(), lines);

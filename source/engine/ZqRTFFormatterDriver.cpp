@@ -152,8 +152,10 @@ void KeepBookmarksNotMet(TZqRTFDataBlock* block) {
   }
 }
 
-// Page numbers after a layout, and each page's lowest printed y.
-void NumberPages(TZqRTFDataBlock* block, TZqRTFDataCollectionBase* doc, uint32_t optionsEx) {
+// Page numbers after a layout, and the lowest printed y of each page laid
+// out anew, from laidFrom up to laidTo - 1 (the other pages keep theirs).
+void NumberPages(TZqRTFDataBlock* block, TZqRTFDataCollectionBase* doc, uint32_t optionsEx,
+                 int32_t laidFrom, int32_t laidTo) {
   int32_t number = 0;
   int32_t inSection = 0;
   int32_t previousID = 0;
@@ -175,6 +177,7 @@ void NumberPages(TZqRTFDataBlock* block, TZqRTFDataCollectionBase* doc, uint32_t
     previousID = id;
     page->FPagenrAsDefined = number;
     page->FRTFPageNrInSection = inSection;
+    if (i < laidFrom || i >= laidTo) continue;
     int32_t lowest = 0;
     for (int32_t k = 0; k < page->LineCount(); ++k) {
       const TZqVirtPageImageLineRef& line = page->fLineRes[static_cast<size_t>(k)];
@@ -285,6 +288,9 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
   const int32_t askedFrom = FromPage;
   int32_t widenings = 0;
   std::optional<TZqLargePageScope> largePages;
+  // The pages the last pass laid out anew (a full layout: all of them).
+  int32_t laidFrom = 0;
+  int32_t laidTo = MaxInt;
 
   bool repeat = false;
   do {
@@ -361,6 +367,8 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
       if (isBody && !largePages) largePages.emplace();
       if (isBody) doc->LastReformatWasSpeedReformat = false;
       block->FLayoutRestFrom = -1;
+      laidFrom = 0;
+      laidTo = MaxInt;
       doc->LastReformatWasSpeedReformatNeedInitPages = false;
       if (rowparams == nullptr) {
         for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) p->Number = 0;
@@ -544,6 +552,8 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
         // otherwise keep lines from before the change.
         const int32_t mergeTo =
             !ctx.passed_to_page ? MaxInt : (ToPage < MaxInt ? ToPage + 1 : ToPage);
+        laidFrom = FromPage;
+        laidTo = mergeTo;
         if (MergePages(oldPages, block->PageList(), FromPage, mergeTo)) ctx.repeat_pass = true;
         block->PageList() = std::move(oldPages);
         if (reachedEnd) {
@@ -572,5 +582,5 @@ void TZqSTDRTFBlockFormatter::Format(TZqRTFDataBlock* block, int32_t FromPage, i
     if (repeat && !widened) ++ctx.pass_nr;
   } while (repeat && ctx.pass_nr < 4);
 
-  if (isBody && rowparams == nullptr) NumberPages(block, doc, ctx.options_ex);
+  if (isBody && rowparams == nullptr) NumberPages(block, doc, ctx.options_ex, laidFrom, laidTo);
 }

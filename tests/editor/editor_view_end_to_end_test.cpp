@@ -138,6 +138,15 @@ protected:
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
   }
+  // The window shows what a full repaint of it shows.
+  void ExpectAFullRepaintShowsTheSame() {
+    const QImage shown = Grab();
+    editor.Memo()->_DBufferIsValid = false;
+    editor.Invalidate();
+    Pump();
+    editor.Update();
+    EXPECT_EQ(shown, Grab());
+  }
   TLoggedEditor editor;
 };
 
@@ -326,12 +335,7 @@ TEST_F(ViewEndToEnd, AKeystrokeInTheMiddleOfThreeHundredPagesPaintsItsLinesOnly)
     if (key[0] == 'x') {
       EXPECT_EQ(par->WideText().substr(10, 1), u"x");
       // What the window shows is what a full repaint shows.
-      const QImage typed = Grab();
-      engine->_DBufferIsValid = false;
-      editor.Invalidate();
-      Pump();
-      editor.Update();
-      EXPECT_EQ(typed, Grab());
+      ExpectAFullRepaintShowsTheSame();
     }
   }
   EXPECT_EQ(par->WideText(), textBefore);
@@ -350,12 +354,7 @@ TEST_F(ViewEndToEnd, AKeystrokeInTheMiddleOfThreeHundredPagesPaintsItsLinesOnly)
   ASSERT_GT(par->LineCount(), lines);
   EXPECT_GT(painted.Pixels, 0);
   EXPECT_LT(static_cast<double>(painted.Pixels), window * 0.9);
-  const QImage grown = Grab();
-  engine->_DBufferIsValid = false;
-  editor.Invalidate();
-  Pump();
-  editor.Update();
-  EXPECT_EQ(grown, Grab());
+  ExpectAFullRepaintShowsTheSame();
 }
 
 // In a paragraph of some forty lines a key repaints the lines whose text
@@ -398,12 +397,7 @@ TEST_F(ViewEndToEnd, AKeyInALongParagraphPaintsTheLinesItChanged) {
     if (key == 0) {
       EXPECT_LT(static_cast<double>(painted.Pixels), window / 8);
     }
-    const QImage typed = Grab();
-    engine->_DBufferIsValid = false;
-    editor.Invalidate();
-    Pump();
-    editor.Update();
-    EXPECT_EQ(typed, Grab());
+    ExpectAFullRepaintShowsTheSame();
   }
 }
 
@@ -486,12 +480,7 @@ TEST_F(ViewEndToEnd, ALineGainedByTypingLeavesThePagesAsAWholeLayout) {
         if (keys == 1 && gain && c.Table) {
           // A key that keeps the row's height paints the cell's lines
           // only, and the window shows what a full repaint shows.
-          const QImage typed = Grab();
-          engine->_DBufferIsValid = false;
-          editor.Invalidate();
-          Pump();
-          editor.Update();
-          EXPECT_EQ(typed, Grab());
+          ExpectAFullRepaintShowsTheSame();
         }
       }
       if (gain) {
@@ -503,12 +492,7 @@ TEST_F(ViewEndToEnd, ALineGainedByTypingLeavesThePagesAsAWholeLayout) {
       }
       // What the window shows after the keys is what a full repaint
       // shows.
-      const QImage picture = Grab();
-      engine->_DBufferIsValid = false;
-      editor.Invalidate();
-      Pump();
-      editor.Update();
-      EXPECT_EQ(picture, Grab());
+      ExpectAFullRepaintShowsTheSame();
       // Text that flows on leaves its later pages to the steps of a pause.
       if (!c.Breaks && gain) {
         EXPECT_GT(body->FLayoutRestFrom, 0);
@@ -714,10 +698,13 @@ TEST_F(ViewEndToEnd, TypingInFlowingTextLeavesTheLaterPagesForLater) {
   while (par != nullptr && (par->Lines.empty() || par->Lines[0].PageNum < 6)) par = par->NextPar();
   ASSERT_NE(par, nullptr);
   editor.SetFocus();
-  engine->Cursor()->MoveTo(par, 5);
-  engine->ShowCursor();
-  Pump();
-  editor.Update();
+  auto placeCursor = [&]() {
+    engine->Cursor()->MoveTo(par, 5);
+    engine->ShowCursor();
+    Pump();
+    editor.Update();
+  };
+  placeCursor();
   int64_t lines = 0;
   for (const TParagraph* p = body->FirstPar(); p != nullptr; p = p->NextPar()) {
     lines += p->LineCount();
@@ -758,12 +745,7 @@ TEST_F(ViewEndToEnd, TypingInFlowingTextLeavesTheLaterPagesForLater) {
     EXPECT_LE(body->FLayoutRestFrom, engine->LastPageInReach() + 2);
     EXPECT_EQ(body->GetPageOfBookmark(u"early"), 0);
     // The window shows what a full repaint shows.
-    const QImage picture = Grab();
-    engine->_DBufferIsValid = false;
-    editor.Invalidate();
-    Pump();
-    editor.Update();
-    EXPECT_EQ(picture, Grab());
+    ExpectAFullRepaintShowsTheSame();
     EXPECT_GE(PauseUntilLaidOut(body), 2);
     EXPECT_EQ(body->GetPageOfBookmark(u"early"), 0);
     expectWholeLayout();
@@ -789,30 +771,19 @@ TEST_F(ViewEndToEnd, TypingInFlowingTextLeavesTheLaterPagesForLater) {
   }
   {
     SCOPED_TRACE("a paint of the later pages");
-    engine->Cursor()->MoveTo(par, 5);
-    engine->ShowCursor();
-    Pump();
-    editor.Update();
+    placeCursor();
     typeUntil(true);
     ASSERT_GT(body->FLayoutRestFrom, 0);
     engine->ScrollToY(engine->TopOffset() + 20 * 1200);
     editor.Invalidate();
     editor.Update();
     EXPECT_EQ(body->FLayoutRestFrom, -1);
-    const QImage picture = Grab();
-    engine->_DBufferIsValid = false;
-    editor.Invalidate();
-    Pump();
-    editor.Update();
-    EXPECT_EQ(picture, Grab());
+    ExpectAFullRepaintShowsTheSame();
     expectWholeLayout();
   }
   {
     SCOPED_TRACE("a click");
-    engine->Cursor()->MoveTo(par, 5);
-    engine->ShowCursor();
-    Pump();
-    editor.Update();
+    placeCursor();
     typeUntil(false);
     ASSERT_GT(body->FLayoutRestFrom, 0);
     QTest::mouseClick(editor.Widget(), Qt::LeftButton, {}, QPoint(300, 300));

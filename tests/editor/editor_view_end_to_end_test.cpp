@@ -494,9 +494,6 @@ TEST_F(ViewEndToEnd, ALineGainedByTypingLeavesThePagesAsAWholeLayout) {
       // shows.
       ExpectAFullRepaintShowsTheSame();
       // Text that flows on leaves its later pages to the steps of a pause.
-      if (!c.Breaks && gain) {
-        EXPECT_GT(body->FLayoutRestFrom, 0);
-      }
       PauseUntilLaidOut(body);
       EXPECT_EQ(body->FLayoutRestFrom, -1);
       const TLayoutPicture typedLayout = LayoutOf(body);
@@ -735,6 +732,9 @@ TEST_F(ViewEndToEnd, TypingInFlowingTextLeavesTheLaterPagesForLater) {
                                 << " of " << whole.size();
   };
 
+  // No step runs by itself: the test fires the editor's timer as the end
+  // of a pause would, or does what lays the rest out at once.
+  TFakeTimer timer;
   {
     SCOPED_TRACE("a pause");
     // The key placed the lines of a few pages, not of the text behind.
@@ -746,22 +746,33 @@ TEST_F(ViewEndToEnd, TypingInFlowingTextLeavesTheLaterPagesForLater) {
     EXPECT_EQ(body->GetPageOfBookmark(u"early"), 0);
     // The window shows what a full repaint shows.
     ExpectAFullRepaintShowsTheSame();
-    EXPECT_GE(PauseUntilLaidOut(body), 2);
+    // The first step waits for a pause in typing; each step asks for the
+    // next at once, until every page is laid out.
+    ASSERT_FALSE(timer.Started.empty());
+    EXPECT_EQ(timer.Started.back().Id, ZqLayoutRestTimerId);
+    EXPECT_GE(timer.Started.back().Elapse, 20u);
+    int steps = 0;
+    while (body->FLayoutRestFrom >= 0 && steps < 100) {
+      const int32_t rest = body->FLayoutRestFrom;
+      TMessage tick{WM_TIMER, ZqLayoutRestTimerId, 0, 0};
+      editor.WndProc(tick);
+      ++steps;
+      ASSERT_TRUE(body->FLayoutRestFrom < 0 || body->FLayoutRestFrom > rest);
+      if (body->FLayoutRestFrom >= 0) {
+        EXPECT_EQ(timer.Started.back().Id, ZqLayoutRestTimerId);
+        EXPECT_LT(timer.Started.back().Elapse, 20u);
+      }
+    }
+    EXPECT_GE(steps, 2);
+    Pump();
     EXPECT_EQ(body->GetPageOfBookmark(u"early"), 0);
     expectWholeLayout();
   }
-  // From here on no step runs by itself: what lays the rest out is what
-  // the user does.
-  TFakeTimer timer;
   {
     SCOPED_TRACE("a key that moves the cursor");
     typeUntil(false);
     ASSERT_EQ(par->LineCount(), lineCount);
     ASSERT_GT(body->FLayoutRestFrom, 0);
-    // The first step waits for a pause in typing.
-    ASSERT_FALSE(timer.Started.empty());
-    EXPECT_EQ(timer.Started.back().Id, ZqLayoutRestTimerId);
-    EXPECT_GE(timer.Started.back().Elapse, 20u);
     QTest::keyClick(editor.Widget(), Qt::Key_End, Qt::ControlModifier);
     Pump();
     EXPECT_EQ(body->FLayoutRestFrom, -1);

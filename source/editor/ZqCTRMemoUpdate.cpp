@@ -251,18 +251,11 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
           // Text that does not meet its old pages may be laid out only up
           // to the last page a paint of a view of it can reach, leaving the
           // pages after it to steps while the user pauses.
-          block->FLayoutRestBehind =
+          const int32_t restBehind =
               std::max(data->FrmToPage, ZqLastPageInReachOfViews(data, block));
-          block->FLayoutEditedPar = changed;
-          try {
-            RunLayout([&] { block->Reformat(data->FrmFromPage, data->FrmToPage, nullptr, nullptr); });
-          } catch (...) {
-            block->FLayoutRestBehind = -1;
-            block->FLayoutEditedPar = nullptr;
-            throw;
-          }
-          block->FLayoutRestBehind = -1;
-          block->FLayoutEditedPar = nullptr;
+          RunLayout([&] {
+            block->ReformatLeavingRest(data->FrmFromPage, data->FrmToPage, restBehind, changed);
+          });
           if (block->FLayoutRestFrom >= 0) ScheduleLayoutRest(true);
         }
         if (!data->LastReformatWasSpeedReformatNeedInitPages) {

@@ -210,6 +210,12 @@ public:
   // the document's NoReformatterFound when there is none.
   void Reformat(int32_t FromPage, int32_t ToPage, TZqAbstractRTFDataBlockFormatter* reformatfkt,
                 TZqReformatOneParProps* rowparams);
+  // A quick layout from FromPage to ToPage that, where the text does not
+  // meet its old pages, may stop behind page RestBehind and leave the
+  // pages after it for later (FLayoutRestFrom); EditedPar is the paragraph
+  // the edit changed (nil: none).
+  void ReformatLeavingRest(int32_t FromPage, int32_t ToPage, int32_t RestBehind,
+                           TParagraph* EditedPar);
   // Lays a block other than the body out into its standard page; answers
   // its height in pixels (visible part only with HeightOfVisibleOnly). Not
   // re-entrant: a nested call answers the stored height.
@@ -287,11 +293,11 @@ public:
   // the page before, and the rest waits for a later step. -1 when every
   // page is up to date.
   int32_t FLayoutRestFrom = -1;
-  // Asked of the next quick layout by its caller: where the text does not
-  // meet its old pages, it may stop behind this page and leave the pages
-  // after it as they are (-1: it goes on until the text meets them),
-  // unless one of the pages it leaves holds a line of FLayoutEditedPar
-  // (the paragraph the edit changed), whose lines no longer match them.
+  // Set for one ReformatLeavingRest: where the text does not meet its old
+  // pages, the layout may stop behind this page and leave the pages after
+  // it as they are (-1: it goes on until the text meets them), unless one
+  // of the pages it leaves holds a line of FLayoutEditedPar (the paragraph
+  // the edit changed), whose lines no longer match them.
   int32_t FLayoutRestBehind = -1;
   TParagraph* FLayoutEditedPar = nullptr;
   bool fMeasurePage = false;

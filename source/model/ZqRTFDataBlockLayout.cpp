@@ -92,6 +92,20 @@ void TZqRTFDataBlock::Reformat(int32_t FromPage, int32_t ToPage,
   }
 }
 
+void TZqRTFDataBlock::ReformatLeavingRest(int32_t FromPage, int32_t ToPage, int32_t RestBehind,
+                                         TParagraph* EditedPar) {
+  struct TRequest {
+    TZqRTFDataBlock& Block;
+    ~TRequest() {
+      Block.FLayoutRestBehind = -1;
+      Block.FLayoutEditedPar = nullptr;
+    }
+  } request{*this};
+  FLayoutRestBehind = RestBehind;
+  FLayoutEditedPar = EditedPar;
+  Reformat(FromPage, ToPage, nullptr, nullptr);
+}
+
 int32_t TZqRTFDataBlock::ReformatSpecial(int32_t XPixelsPerInch, int32_t YPixelsPerInch,
                                          int32_t WidthTW, int32_t HeightTW, int32_t marginleft,
                                          int32_t margintop, int32_t marginright,

@@ -482,15 +482,8 @@ bool TZqRTFDataCollectionBase::LayOutPagesLeft(TZqRTFDataBlock* block, int32_t T
     return any;
   }
   if (block->FLayoutRestFrom < 0 || Locked() >= 1) return false;
-  block->FLayoutRestBehind = ToPage < MaxInt ? ToPage : -1;
-  block->FLayoutEditedPar = nullptr;
-  try {
-    block->Reformat(block->FLayoutRestFrom, ToPage, nullptr, nullptr);
-  } catch (...) {
-    block->FLayoutRestBehind = -1;
-    throw;
-  }
-  block->FLayoutRestBehind = -1;
+  block->ReformatLeavingRest(block->FLayoutRestFrom, ToPage, ToPage < MaxInt ? ToPage : -1,
+                             nullptr);
   BroadcastToEngines(zqnLayoutRestStep, block);
   return true;
 }

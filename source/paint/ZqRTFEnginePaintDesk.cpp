@@ -526,8 +526,7 @@ bool TZqRTFEnginePaint::InvalidateParLines(TParagraph* Par, int32_t LastLine) {
   // it may take a word back.
   int32_t firstLine = 0;
   if (TZqRTFDataCursor* cursor = HasData() ? RTFData()->Cursor() : nullptr;
-      Par != nullptr && cursor != nullptr && cursor->active_paragraph == Par &&
-      Par->LineCount() > 0) {
+      cursor != nullptr && cursor->active_paragraph == Par && Par->LineCount() > 0) {
     const int32_t pos = std::clamp(cursor->active_posinpar, 0, std::max(Par->CharCount - 1, 0));
     firstLine = std::max(Par->LineOfPos(pos, false) - 1, 0);
   }

@@ -39,6 +39,9 @@ packages=(
   # printers through the print server; the PDF tools that check printed
   # documents (pdfinfo, pdftotext, pdfimages; qpdf --check)
   libcups2-dev poppler-utils qpdf
+  # the print server the printing tests start for themselves (cupsd,
+  # lpadmin, lpoptions) and its PDF printer, whose queue writes PDF files
+  cups printer-driver-cups-pdf
   # the predefined CMaps that the PDF tools need to read the Chinese,
   # Japanese and Korean text our PDFs write without embedded fonts
   poppler-data

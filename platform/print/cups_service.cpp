@@ -1,7 +1,10 @@
 #include "platform/print/cups_service.h"
 
 #include <cups/cups.h>
+#include <cups/ppd.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -53,6 +56,116 @@ UnicodeString Option(const cups_dest_t* dest, const char* name) {
   return value ? Utf8Decode(value) : UnicodeString();
 }
 
+// Points (1/72 inch) in hundredths of a millimetre.
+int32_t PointsToHmm(float points) {
+  return static_cast<int32_t>(std::lround(points * 2540.0 / 72.0));
+}
+
+// The page sizes of a queue that prints through a driver file, each under
+// the driver's own name. The server's media list folds sizes that share a
+// standard size (US Letter and ANSI A are one entry there) and lists a
+// size a little off the standard (a driver's A5 of 421 x 595 points) as a
+// nameless custom size; the driver file has them all. False for a queue
+// without one. The key of each paper is the driver's name, which the
+// server takes as a job's media.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+bool DriverPapers(const cups_dest_t* dest, const std::string& defaultMedia,
+                  std::vector<TPaperInfo>& papers, int& defaultPaper) {
+  char path[1024] = "";
+  time_t modified = 0;
+  if (cupsGetPPD3(CUPS_HTTP_DEFAULT, dest->name, &modified, path, sizeof path) != HTTP_STATUS_OK) {
+    return false;
+  }
+  ppd_file_t* ppd = ppdOpenFile(path);
+  unlink(path);
+  if (ppd == nullptr) return false;
+  ppdMarkDefaults(ppd);
+  const ppd_option_t* pageSize = ppdFindOption(ppd, "PageSize");
+  const ppd_size_t* marked = ppdPageSize(ppd, nullptr);
+  std::set<std::string> seen;
+  papers.clear();
+  // The default: the paper named as the queue's default media, else the
+  // first of its standard size, else the driver's own default.
+  int named = -1, standard = -1, driver = -1;
+  for (int i = 0; i < ppd->num_sizes; ++i) {
+    const ppd_size_t& size = ppd->sizes[i];
+    const std::string name = size.name;
+    // A variant of a size ("A4.Fullbleed") is the same paper; "Custom"
+    // stands for the range of sizes the driver takes.
+    const std::string base = name.substr(0, name.find('.'));
+    if (base.empty() || base == "Custom" || size.width <= 0 || size.length <= 0) continue;
+    if (!seen.insert(base).second) continue;
+    const int32_t width = PointsToHmm(size.width);
+    const int32_t length = PointsToHmm(size.length);
+    // The standard size the driver means, for the paper's code.
+    const pwg_media_t* pwg = pwgMediaForPPD(base.c_str());
+    if (pwg == nullptr || pwg->pwg == nullptr || std::string(pwg->pwg).rfind("custom_", 0) == 0) {
+      pwg = pwgMediaForSize(width, length);
+    }
+    // (Copied at once: a size the library makes up lives in a buffer of
+    // its own that the next look-up reuses.)
+    const std::string media = pwg != nullptr && pwg->pwg != nullptr ? pwg->pwg
+                                                                    : CustomMediaName(width, length);
+    const std::string standardName = pwg != nullptr && pwg->ppd != nullptr ? pwg->ppd : "";
+    TPaperInfo paper;
+    if (!MakePaper(media, width, length, PointsToHmm(size.left),
+                   PointsToHmm(size.length - size.top), PointsToHmm(size.width - size.right),
+                   PointsToHmm(size.bottom), paper)) {
+      continue;
+    }
+    paper.Key = base;
+    // The standard's code goes to the size under the standard's own name
+    // (Letter, not AnsiA); other names for that size get codes of their
+    // own.
+    if (base != standardName) {
+      paper.Code = PaperCodeOfMedia("driver_" + base);
+    }
+    if (pageSize != nullptr) {
+      if (const ppd_choice_t* choice = ppdFindChoice(const_cast<ppd_option_t*>(pageSize),
+                                                     base.c_str());
+          choice != nullptr && choice->text[0] != '\0') {
+        paper.Name = Utf8Decode(choice->text).substr(0, kPaperNameLength - 1);
+      }
+    }
+    const int index = static_cast<int>(papers.size());
+    if (named < 0 && base == defaultMedia) named = index;
+    if (standard < 0 && media == defaultMedia) standard = index;
+    if (driver < 0 && marked != nullptr && base == marked->name) driver = index;
+    papers.push_back(std::move(paper));
+  }
+  ppdClose(ppd);
+  defaultPaper = named >= 0 ? named : standard >= 0 ? standard : std::max(driver, 0);
+  return !papers.empty();
+}
+#pragma GCC diagnostic pop
+
+// The page sizes the server lists for the queue.
+void ServerPapers(cups_dest_t* dest, cups_dinfo_t* info, const std::string& defaultMedia,
+                  TPrinterCapabilities& out) {
+  const unsigned flags = CUPS_MEDIA_FLAGS_DEFAULT;
+  const int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest, info, flags);
+  // A size listed twice (with and without borders) is one paper: the
+  // first listing counts.
+  std::set<std::string> seen;
+  for (int i = 0; i < count; ++i) {
+    cups_size_t size{};
+    if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest, info, i, flags, &size)) continue;
+    const std::string media = MediaKeyOf(size.media);
+    // Ranges of custom sizes are no paper of their own.
+    if (media.rfind("custom_min", 0) == 0 || media.rfind("custom_max", 0) == 0) continue;
+    if (!seen.insert(media).second) continue;
+    TPaperInfo paper;
+    if (!MakePaper(media, size.width, size.length, size.left, size.top, size.right, size.bottom,
+                   paper)) {
+      continue;
+    }
+    if (media == defaultMedia) out.DefaultPaper = static_cast<int>(out.Papers.size());
+    out.Papers.push_back(std::move(paper));
+  }
+  MakeCodesUnique(out.Papers);
+}
+
 }  // namespace
 
 std::vector<TPrinterEntry> TCupsPrinterService::Printers() {
@@ -79,7 +192,6 @@ bool TCupsPrinterService::Capabilities(const UnicodeString& device, TPrinterCapa
   if (!info) return false;
   out = TPrinterCapabilities{};
   const unsigned flags = CUPS_MEDIA_FLAGS_DEFAULT;
-  const int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest, info.get(), flags);
   // The default paper: the user's choice for the queue, else the queue's
   // own default, else what the library falls back on.
   std::string defaultMedia;
@@ -95,25 +207,11 @@ bool TCupsPrinterService::Capabilities(const UnicodeString& device, TPrinterCapa
     defaultMedia = defaultSize.media;
   }
   defaultMedia = MediaKeyOf(defaultMedia);
-  // A size listed twice (with and without borders) is one paper: the
-  // first listing counts.
-  std::set<std::string> seen;
-  for (int i = 0; i < count; ++i) {
-    cups_size_t size{};
-    if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest, info.get(), i, flags, &size)) continue;
-    const std::string media = MediaKeyOf(size.media);
-    // Ranges of custom sizes are no paper of their own.
-    if (media.rfind("custom_min", 0) == 0 || media.rfind("custom_max", 0) == 0) continue;
-    if (!seen.insert(media).second) continue;
-    TPaperInfo paper;
-    if (!MakePaper(media, size.width, size.length, size.left, size.top, size.right, size.bottom,
-                   paper)) {
-      continue;
-    }
-    if (media == defaultMedia) out.DefaultPaper = static_cast<int>(out.Papers.size());
-    out.Papers.push_back(std::move(paper));
+  if (DriverPapers(dest, defaultMedia, out.Papers, out.DefaultPaper)) {
+    MakeCodesUnique(out.Papers);
+  } else {
+    ServerPapers(dest, info.get(), defaultMedia, out);
   }
-  MakeCodesUnique(out.Papers);
 
   if (ipp_attribute_t* sources =
           cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info.get(), "media-source")) {

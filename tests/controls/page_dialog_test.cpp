@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@
 #include "source/model/ZqPrintParameter.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFSectionProps.h"
+#include "tests/platform/print/private_print_server.h"
 
 namespace page_dialog_test {
 
@@ -599,60 +601,42 @@ TEST_F(PageDialog, ThePictureKeepsTheProportionsAndDrawsLinesInScale) {
   });
 }
 
-// With a cups-pdf queue of a running print server, the list holds the
-// queue's page sizes as the server's options name them.
-TEST_F(PageDialog, TheListOfACupsPdfQueueMatchesItsOptions) {
-  std::string queue;
-  if (FILE* pipe = popen("lpstat -v 2>/dev/null", "r")) {
-    char line[512];
-    while (fgets(line, sizeof line, pipe) != nullptr) {
-      const std::string text(line);
-      const size_t colon = text.find(": cups-pdf:");
-      if (text.rfind("device for ", 0) == 0 && colon != std::string::npos) {
-        queue = text.substr(11, colon - 11);
-        break;
-      }
-    }
-    pclose(pipe);
-  }
-  if (queue.empty()) GTEST_SKIP() << "no cups-pdf queue";
+// Over the PDF queue of a print server of the test's own, the list holds
+// every page size the queue offers, under the queue's names for them.
+TEST_F(PageDialog, TheListOfACupsPdfQueueHoldsEverySizeItOffers) {
+  TPrivatePrintServer server;
+  ASSERT_TRUE(server.Start()) << server.Error();
   std::set<std::string> sizes;
-  const std::string command = "lpoptions -p '" + queue + "' -l 2>/dev/null";
-  if (FILE* pipe = popen(command.c_str(), "r")) {
+  if (FILE* pipe = popen(("lpoptions -h " + server.Server() + " -p PDF -l").c_str(), "r")) {
     char line[4096];
     while (fgets(line, sizeof line, pipe) != nullptr) {
       const std::string text(line);
       if (text.rfind("PageSize/", 0) != 0) continue;
-      const size_t colon = text.find(':');
-      size_t at = colon + 1;
-      while (at < text.size()) {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\n')) ++at;
-        size_t end = at;
-        while (end < text.size() && text[end] != ' ' && text[end] != '\n') ++end;
-        std::string choice = text.substr(at, end - at);
-        if (!choice.empty() && choice[0] == '*') choice.erase(0, 1);
+      std::istringstream choices(text.substr(text.find(':') + 1));
+      std::string choice;
+      while (choices >> choice) {
+        if (choice[0] == '*') choice.erase(0, 1);
         // A variant of a size ("A4.Fullbleed") is the same paper.
         choice = choice.substr(0, choice.find('.'));
         if (!choice.empty() && choice != "Custom") sizes.insert(choice);
-        at = end;
       }
     }
     pclose(pipe);
   }
-  ASSERT_FALSE(sizes.empty());
+  ASSERT_GT(sizes.size(), 10u);
   SetPrinterObject(nullptr);
   SetPrinterService(std::make_shared<TCupsPrinterService>());
   ZqProbePrinters();
   ASSERT_FALSE(ZqNoPrinterInstalled);
-  Printer().SetPrinter(UnicodeString(queue.begin(), queue.end()), UnicodeString(),
-                       UnicodeString(), nullptr);
   Run([&](TZqPageProp& f) {
     EXPECT_EQ(static_cast<size_t>(f.cbxPaperSize->count()), sizes.size() + 1);
-    for (const char* common : {"A4", "Letter", "Legal", "A3", "A5"}) {
+    for (const char* common : {"A4", "US Letter", "US Legal", "A3", "A5"}) {
       SCOPED_TRACE(common);
-      EXPECT_EQ(sizes.count(common) == 1,
-                f.cbxPaperSize->findText(QString::fromLatin1(common)) > 0);
+      EXPECT_GT(f.cbxPaperSize->findText(QString::fromLatin1(common)), 0);
     }
+    // The queue's default paper is A4 or Letter; the document's A4 is
+    // selected.
+    EXPECT_EQ(f.cbxPaperSize->currentText(), QStringLiteral("A4"));
     f.btnCancel->click();
   });
 }

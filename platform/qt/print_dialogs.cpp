@@ -132,9 +132,28 @@ bool TPrinterSetupDialog::Execute() {
 }
 
 bool TPrintDialog::Execute() {
+  TPrinterService* service = PrinterService();
+  const std::vector<TPrinterEntry> printers =
+      service != nullptr ? service->Printers() : std::vector<TPrinterEntry>();
   QDialog form;
   form.setWindowTitle(QStringLiteral("Print"));
   auto* layout = new QVBoxLayout(&form);
+  auto* printerBox = new QGroupBox(QStringLiteral("Printer"), &form);
+  auto* printerLayout = new QFormLayout(printerBox);
+  auto* printer = new QComboBox(printerBox);
+  printer->setObjectName(QStringLiteral("printer"));
+  int current = -1;
+  for (size_t i = 0; i < printers.size(); ++i) {
+    printer->addItem(ToQString(printers[i].Device));
+    if (printers[i].Device == Device) current = static_cast<int>(i);
+  }
+  for (size_t i = 0; current < 0 && i < printers.size(); ++i) {
+    if (printers[i].IsDefault) current = static_cast<int>(i);
+  }
+  if (current < 0 && !printers.empty()) current = 0;
+  printer->setCurrentIndex(current);
+  printerLayout->addRow(QStringLiteral("&Name:"), printer);
+  layout->addWidget(printerBox);
   auto* rangeBox = new QGroupBox(QStringLiteral("Print range"), &form);
   auto* rangeLayout = new QFormLayout(rangeBox);
   auto* all = new QRadioButton(QStringLiteral("&All"), rangeBox);
@@ -155,9 +174,14 @@ bool TPrintDialog::Execute() {
   to->setValue(std::clamp(ToPage == 0 ? high : ToPage, low, high));
   auto* pageLine = new QHBoxLayout;
   pageLine->addWidget(pages);
-  pageLine->addWidget(new QLabel(QStringLiteral("&from:"), rangeBox));
+  // Each label's mnemonic moves to its box.
+  auto* fromLabel = new QLabel(QStringLiteral("&from:"), rangeBox);
+  fromLabel->setBuddy(from);
+  auto* toLabel = new QLabel(QStringLiteral("&to:"), rangeBox);
+  toLabel->setBuddy(to);
+  pageLine->addWidget(fromLabel);
   pageLine->addWidget(from);
-  pageLine->addWidget(new QLabel(QStringLiteral("&to:"), rangeBox));
+  pageLine->addWidget(toLabel);
   pageLine->addWidget(to);
   rangeLayout->addRow(all);
   rangeLayout->addRow(pageLine);
@@ -196,5 +220,6 @@ bool TPrintDialog::Execute() {
   }
   Copies = copies->value();
   Collate = collate->isChecked();
+  if (printer->currentIndex() >= 0) Device = printers[printer->currentIndex()].Device;
   return true;
 }

@@ -34,12 +34,15 @@ enum TPrintDialogOption { poPageNums, poSelection };
 using TPrintDialogOptions = TSet<TPrintDialogOption, poSelection>;
 enum TPrintRange { prAllPages, prSelection, prPageNums };
 
-// The print dialog. The form's fields: "allPages", "pageNums" and
-// "selection" (radio buttons; the last two only usable with their
-// option), "fromPage" and "toPage" (between MinPage and MaxPage),
-// "copies" and "collate".
+// The print dialog. The form's fields: "printer" (a combo box of the
+// service's printers), "allPages", "pageNums" and "selection" (radio
+// buttons; the last two only usable with their option), "fromPage" and
+// "toPage" (between MinPage and MaxPage), "copies" and "collate".
 class TPrintDialog {
 public:
+  // The printer: Execute starts from it (from the default printer when it
+  // is empty or not listed) and, on OK, leaves the chosen one in it.
+  UnicodeString Device;
   TPrintDialogOptions Options;
   TPrintRange PrintRange = prAllPages;
   int MinPage = 0;

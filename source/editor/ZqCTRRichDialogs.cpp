@@ -556,7 +556,17 @@ bool TZqCustomRichText::PrintDialog(const UnicodeString& PageRange) {
     ReformatAll(false, false);
   }
   UpdatePrinterProperties(&printer, 0, 0, 0);
+  UnicodeString device, driver, port;
+  HDEVMODE mode = nullptr;
+  printer.GetPrinter(device, driver, port, mode);
+  dialog.Device = device;
   if (!dialog.Execute()) return false;
+  // Another printer chosen in the dialog prints, its paper fitted to the
+  // first page as the default printer's was.
+  if (!dialog.Device.empty() && dialog.Device != device) {
+    printer.SetPrinter(dialog.Device, UnicodeString(), UnicodeString(), nullptr);
+    UpdatePrinterProperties(&printer, 0, 0, 0);
+  }
 
   TZqCustomRtfEdit* printing = this;
   if (dialog.PrintRange == prSelection) {

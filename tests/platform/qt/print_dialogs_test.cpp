@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -178,6 +179,48 @@ TEST_F(PrintDialogs, PrintDialogReturnsRangeCopiesAndCollation) {
   EXPECT_FALSE(dialog.Execute());
   EXPECT_EQ(dialog.Copies, 1);
   EXPECT_EQ(dialog.FromPage, 9);
+}
+
+// The print dialog offers the service's printers, starting from the one
+// given (the default one when none is), and returns the choice on OK; its
+// labels show their mnemonics underlined, not as "&".
+TEST_F(PrintDialogs, PrintDialogOffersThePrintersAndUnderlinesItsMnemonics) {
+  struct TCase {
+    const char16_t* Start;
+    const char* Shown;
+    int Choose;  // -1 keeps what is shown
+    bool Ok;
+    const char16_t* Want;
+  };
+  const TCase cases[] = {
+      {u"", "Photo", -1, true, u"Photo"},          // the default printer
+      {u"Laser", "Laser", -1, true, u"Laser"},     // the printer given
+      {u"Gone", "Photo", 0, true, u"Laser"},       // another one chosen
+      {u"Laser", "Laser", 1, false, u"Laser"},     // Cancel keeps it
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Shown);
+    TPrintDialog dialog;
+    dialog.Options = {poPageNums};
+    dialog.MinPage = 1;
+    dialog.MaxPage = 2;
+    dialog.Device = c.Start;
+    SetPrintDialogDriver([&](QDialog& form) {
+      auto* printer = Field<QComboBox>(form, "printer");
+      EXPECT_EQ(printer->count(), 2);
+      EXPECT_EQ(printer->currentText().toStdString(), c.Shown);
+      if (c.Choose >= 0) printer->setCurrentIndex(c.Choose);
+      for (QLabel* label : form.findChildren<QLabel*>()) {
+        SCOPED_TRACE(label->text().toStdString());
+        if (label->text().contains(QLatin1Char('&'))) {
+          EXPECT_NE(label->buddy(), nullptr);
+        }
+      }
+      return c.Ok;
+    });
+    EXPECT_EQ(dialog.Execute(), c.Ok);
+    EXPECT_EQ(dialog.Device, std::u16string(c.Want));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QImage>
 #include <QListWidget>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,7 @@
 
 #include "tests/app/main_window_fixture.h"
 #include "tests/platform/print/print_test_support.h"
+#include "tests/platform/print/private_print_server.h"
 
 using namespace main_window_test;
 
@@ -579,6 +582,81 @@ TEST_F(MainWindowPrint, PrintThroughItsDialogReachesThePrinterWithEveryPage) {
   ASSERT_EQ(text.Code, 0) << text.Output;
   for (const char* words : {"Page one", "Page two", "Page three"}) {
     EXPECT_NE(text.Output.find(words), std::string::npos) << words;
+  }
+}
+
+// The same through a print server of the test's own with a PDF queue:
+// the print dialog offers the server's printer; the pages chosen in it
+// come out of the queue as a PDF with those pages and their text.
+class MainWindowPrintServer : public MainWindowFiles {
+protected:
+  void SetUp() override {
+    MainWindowFiles::SetUp();
+    ASSERT_TRUE(Server.Start()) << Server.Error();
+    SetPrinterObject(nullptr);
+    SetPrinterService(std::make_shared<TCupsPrinterService>());
+    ZqProbePrinters();
+  }
+  void TearDown() override {
+    MainWindowFiles::TearDown();
+    SetPrinterObject(nullptr);
+    Server.Stop();
+    SetPrinterService(std::make_shared<TCupsPrinterService>());
+    ZqProbePrinters();
+  }
+  TPrivatePrintServer Server;
+};
+
+TEST_F(MainWindowPrintServer, PrintSendsTheChosenPagesToTheServersQueue) {
+  TZqMiniEd& w = *Window;
+  ASSERT_FALSE(ZqNoPrinterInstalled);
+  w.ZqRichText1->SetAsString(
+      u"{\\rtf1\\ansi\\paperw11906\\paperh16838\\margl1440\\margr1440\\margt1440\\margb1440"
+      u"\\pard Page one\\par\\page\\pard Page two\\par\\page\\pard Page three\\par}");
+  PumpMainWindow();
+  w.ZqRichText1->ReformatAll(true, true);
+  ASSERT_EQ(w.ZqRichText1->PageCount(), 3);
+  QAction* print = MenuItem(w, "Print1");
+  ASSERT_NE(print, nullptr);
+  struct TCase {
+    const char* Name;
+    int From, To;  // 0: all pages
+    std::vector<const char*> Printed, Left;
+  };
+  const TCase cases[] = {
+      {"all pages", 0, 0, {"Page one", "Page two", "Page three"}, {}},
+      {"pages 2 to 3", 2, 3, {"Page two", "Page three"}, {"Page one"}},
+  };
+  size_t done = 0;
+  std::set<std::string> seen;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetPrintDialogDriver([&](QDialog& form) {
+      auto* printer = form.findChild<QComboBox*>(QStringLiteral("printer"));
+      EXPECT_TRUE(printer != nullptr && printer->currentText() == QStringLiteral("PDF"));
+      if (c.From > 0) {
+        form.findChild<QRadioButton*>(QStringLiteral("pageNums"))->setChecked(true);
+        form.findChild<QSpinBox*>(QStringLiteral("fromPage"))->setValue(c.From);
+        form.findChild<QSpinBox*>(QStringLiteral("toPage"))->setValue(c.To);
+      }
+      return true;
+    });
+    print->trigger();
+    PumpMainWindow();
+    SetPrintDialogDriver(nullptr);
+    const std::vector<std::string> documents = Server.WaitForDocuments(static_cast<int>(done + 1));
+    ASSERT_EQ(documents.size(), done + 1) << Server.Log();
+    // The document this job wrote.
+    std::string newest;
+    for (const std::string& d : documents) {
+      if (seen.insert(d).second) newest = d;
+    }
+    ++done;
+    EXPECT_EQ(PdfPageSizes(newest).size(), c.Printed.size());
+    const TRun text = RunTool("pdftotext " + Quoted(newest) + " -");
+    ASSERT_EQ(text.Code, 0) << text.Output;
+    for (const char* words : c.Printed) EXPECT_NE(text.Output.find(words), std::string::npos) << words;
+    for (const char* words : c.Left) EXPECT_EQ(text.Output.find(words), std::string::npos) << words;
   }
 }
 

@@ -2,7 +2,8 @@
 // offscreen platform: dialogs opened afterwards, the actions, the
 // toolbar's tool tips and the messages speak the chosen language while the
 // main menu keeps its captions. And pictures of the window after start and
-// after each switch, against reference pictures in tests/data/app.
+// after each switch (with the find dialog open), against reference
+// pictures in tests/data/app.
 //
 // Making the reference pictures anew (after a change to the window's looks
 // that is meant): run the test with ZQ_UPDATE_WINDOW_SHOTS set, e.g.
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QString>
@@ -273,6 +275,35 @@ std::filesystem::path ReferencePath(const std::string& Name) {
   return std::filesystem::path(ZQ_TEST_DATA_DIR) / "app" / ("main_window_" + Name + ".png");
 }
 
+// The pixels in which two pictures of one size differ; diff, when given,
+// gets the first with its differing pixels red, the others faded.
+int DifferingPixels(const QImage& Shot, const QImage& Other, QImage* Diff) {
+  const QImage shot = Shot.convertToFormat(QImage::Format_RGB32);
+  const QImage other = Other.convertToFormat(QImage::Format_RGB32);
+  if (shot.size() != other.size()) return shot.width() * shot.height();
+  QImage diff(shot.size(), QImage::Format_RGB32);
+  int differing = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(other.constScanLine(y));
+    auto* d = reinterpret_cast<QRgb*>(diff.scanLine(y));
+    for (int x = 0; x < shot.width(); ++x) {
+      const int off =
+          std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                    std::abs(qBlue(a[x]) - qBlue(b[x]))});
+      if (off > kChannelTolerance) {
+        ++differing;
+        d[x] = qRgb(255, 0, 0);
+      } else {
+        const int grey = 192 + qGray(a[x]) / 4;
+        d[x] = qRgb(grey, grey, grey);
+      }
+    }
+  }
+  if (Diff != nullptr) *Diff = diff;
+  return differing;
+}
+
 // Compares the shot with its reference; a shot that does not match is
 // written with a picture of its differences (differing pixels red on the
 // shot, faded) into a temporary folder, named in the failure.
@@ -306,25 +337,8 @@ void ExpectLikeReference(const QImage& Grabbed, const std::string& Name) {
                   << "; the shot is " << fresh;
     return;
   }
-  QImage diff(shot.size(), QImage::Format_RGB32);
-  int differing = 0;
-  for (int y = 0; y < shot.height(); ++y) {
-    const auto* a = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
-    const auto* b = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
-    auto* d = reinterpret_cast<QRgb*>(diff.scanLine(y));
-    for (int x = 0; x < shot.width(); ++x) {
-      const int off =
-          std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
-                    std::abs(qBlue(a[x]) - qBlue(b[x]))});
-      if (off > kChannelTolerance) {
-        ++differing;
-        d[x] = qRgb(255, 0, 0);
-      } else {
-        const int grey = 192 + qGray(a[x]) / 4;
-        d[x] = qRgb(grey, grey, grey);
-      }
-    }
-  }
+  QImage diff;
+  const int differing = DifferingPixels(shot, expected, &diff);
   if (differing > kDifferingPixels) {
     keep(&diff);
     ADD_FAILURE() << Name << ": " << differing << " pixels differ from " << reference
@@ -333,10 +347,23 @@ void ExpectLikeReference(const QImage& Grabbed, const std::string& Name) {
   }
 }
 
+// The window with a dialog drawn over its middle, as one picture (the
+// dialog's place on the screen does not count).
+QImage WindowWithDialog(QWidget* Window, QWidget* Dialog) {
+  QImage picture = Window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage dialog = Dialog->grab().toImage();
+  QPainter painter(&picture);
+  painter.drawImage((picture.width() - dialog.width()) / 2,
+                    (picture.height() - dialog.height()) / 2, dialog);
+  painter.end();
+  return picture;
+}
+
 // The window as it comes up, then with both panes at the end of the page,
 // where the page notice runs up the page's left edge, and after each
-// language item: the main window itself shows no text that the language
-// changes, so every language must leave it as it was.
+// language item with the find dialog open over it: the main window itself
+// shows no text that the language changes, the dialog does, so each
+// language has a picture of its own.
 TEST_F(MainWindowLanguage, PicturesOfTheWindowAfterStartAndEachLanguageMatchTheReferences) {
   TZqMiniEd& w = *Window;
   // The mouse rests on the status line, where it lights up no button.
@@ -348,12 +375,25 @@ TEST_F(MainWindowLanguage, PicturesOfTheWindowAfterStartAndEachLanguageMatchTheR
   }
   PumpMainWindow();
   ExpectLikeReference(w.Widget()->grab().toImage(), "page_end");
+  TZqSearchReplaceDlg& find = *w.ZqSearchReplaceDlg1;
+  QImage previous;
   for (const char* item : {"DE1", "FR1", "ES1", "EN1"}) {
     SCOPED_TRACE(item);
     Choose(item);
+    w.ZqRichText1->OpenDialog(zqdiaFind, UnicodeString());
+    PumpMainWindow();
+    ASSERT_NE(find.dia(), nullptr);
+    const QImage shot = WindowWithDialog(w.Widget(), find.dia()->Widget());
+    find.Close();
+    PumpMainWindow();
     std::string name(item, 2);
     std::transform(name.begin(), name.end(), name.begin(), [](char ch) { return ch - 'A' + 'a'; });
-    ExpectLikeReference(w.Widget()->grab().toImage(), "language_" + name);
+    ExpectLikeReference(shot, "language_" + name);
+    // Each language shows otherwise than the one before.
+    if (!previous.isNull()) {
+      EXPECT_GT(DifferingPixels(shot, previous, nullptr), kDifferingPixels);
+    }
+    previous = shot;
   }
 }
 

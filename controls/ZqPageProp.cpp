@@ -478,16 +478,19 @@ void TZqPageProp::cbxPaperSizeChange() {
 
 bool TZqPageProp::RunPrinterSetup() { return ZqPrinterSetupDialog(Printer()); }
 
+void TZqPageProp::PassPageToPrinter() {
+  if (EditBox == nullptr || ZqNoPrinterInstalled) return;
+  int32_t width = Twips(PW);
+  int32_t height = Twips(PH);
+  if (Orientation->ItemIndex() == 1) std::swap(width, height);
+  EditBox->UpdatePrinterProperties(&Printer(), 0, width, height);
+}
+
 void TZqPageProp::btnPrinterClick(TObject* Sender) {
   if (Sender == nullptr || ZqNoPrinterInstalled) return;
   TPrinter& printer = Printer();
   const int before = printer.PrinterIndex();
-  if (EditBox != nullptr) {
-    int32_t width = Twips(PW);
-    int32_t height = Twips(PH);
-    if (Orientation->ItemIndex() == 1) std::swap(width, height);
-    EditBox->UpdatePrinterProperties(&printer, 0, width, height);
-  }
+  PassPageToPrinter();
   if (!RunPrinterSetup()) return;
   const bool fromPrinter =
       FDialogCtr == nullptr || FDialogCtr->Options.Contains(ppoGetPrinterPaperList);
@@ -741,8 +744,7 @@ bool TZqPagePropDlg::Execute() {
     }
   };
   if (form->ShowModal() != mrOk) return false;
-  // The printer keeps its own paper: the handler asked without the
-  // button does nothing, so UpdatePrinter changes nothing.
-  if (UpdatePrinter && !form->FSectionMode) form->btnPrinterClick(nullptr);
+  // The printer takes the chosen paper size and orientation.
+  if (UpdatePrinter && !form->FSectionMode) form->PassPageToPrinter();
   return true;
 }

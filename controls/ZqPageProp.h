@@ -102,6 +102,9 @@ public:
   void btnOKClick();
   // With Sender nil (not from the button) it returns at once.
   void btnPrinterClick(TObject* Sender);
+  // The page's size and orientation become the printer's (its paper the
+  // one of that size, or a size of its own).
+  void PassPageToPrinter();
   void MLUnitChange(TZqValueEdit* Edit);
   void PaperSizeChange();
   void MLChange();
@@ -171,7 +174,8 @@ public:
   // not 0.
   bool ExecuteEx(TZqRTFSectionProps* Sec, HWND ParentHandle);
 
-  // Kept for hosts that set it; OK does not push the page to the printer.
+  // OK outside section mode passes the chosen paper size and orientation
+  // to the printer.
   bool UpdatePrinter = false;
   TZqPagePropOptions Options{ppoGetPrinterPaperList, ppoHeaderFooterMargins};
   // The form during a run.

@@ -258,10 +258,32 @@ TEST_F(PageDialog, ChoosingAPaperSetsTheSizeAndOkWritesTheLayout) {
   EXPECT_EQ(Layout()->LeftMargin(), 1800);
   EXPECT_EQ(Layout()->RightMargin(), 1800);
   EXPECT_TRUE(Editor.Modified());
-  // OK leaves the printer as it was.
+  // OK passes the paper and its orientation to the printer.
   const DEVMODEW after = PrinterMode();
-  EXPECT_EQ(after.dmPaperSize, before.dmPaperSize);
-  EXPECT_EQ(after.dmOrientation, before.dmOrientation);
+  EXPECT_NE(before.dmPaperSize, DMPAPER_A5);
+  EXPECT_EQ(after.dmPaperSize, DMPAPER_A5);
+  EXPECT_EQ(after.dmOrientation, DMORIENT_LANDSCAPE);
+}
+
+// Without UpdatePrinter, and in section mode, OK leaves the printer as it
+// was.
+TEST_F(PageDialog, OkLeavesThePrinterAloneWithoutUpdatePrinterOrForASection) {
+  for (const bool update : {false, true}) {
+    SCOPED_TRACE(update);
+    Dlg.UpdatePrinter = update;
+    const DEVMODEW before = PrinterMode();
+    TZqRTFSectionProps* sec = update ? OwnSection(true, false) : nullptr;
+    EXPECT_TRUE(Run(
+        [](TZqPageProp& f) {
+          Choose(f.cbxPaperSize, 2);
+          f.Orientation->findChildren<QRadioButton*>().at(1)->click();
+          f.btnOK->click();
+        },
+        sec));
+    const DEVMODEW after = PrinterMode();
+    EXPECT_EQ(after.dmPaperSize, before.dmPaperSize);
+    EXPECT_EQ(after.dmOrientation, before.dmOrientation);
+  }
 }
 
 TEST_F(PageDialog, ZeroSizeGivesCustomSize) {

@@ -207,6 +207,7 @@ TEST_F(PrintDialogs, PrintDialogOffersThePrintersAndUnderlinesItsMnemonics) {
     dialog.Device = c.Start;
     SetPrintDialogDriver([&](QDialog& form) {
       auto* printer = Field<QComboBox>(form, "printer");
+      if (printer == nullptr) return false;
       EXPECT_EQ(printer->count(), 2);
       EXPECT_EQ(printer->currentText().toStdString(), c.Shown);
       if (c.Choose >= 0) printer->setCurrentIndex(c.Choose);

@@ -746,3 +746,8 @@ bool TZqPagePropDlg::Execute() {
   if (UpdatePrinter && !form->FSectionMode) form->btnPrinterClick(nullptr);
   return true;
 }
+
+void TZqPageProp::LoadLocStrings() {
+  TZqShadedForm::LoadLocStrings();
+  ZqFitCaptions(*this);
+}

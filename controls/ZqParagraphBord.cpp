@@ -1327,3 +1327,8 @@ TZqParagraphBorderDlgEx::TZqParagraphBorderDlgEx(TComponent* AOwner)
     : TZqCustomParagraphBorderDlg(AOwner) {}
 
 bool TZqParagraphBorderDlgEx::Execute() { return RunForm(true, ApplyMode); }
+
+void TZqParagraphBord2::LoadLocStrings() {
+  TZqShadedForm::LoadLocStrings();
+  ZqFitCaptions(*this);
+}

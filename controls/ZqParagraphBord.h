@@ -50,6 +50,8 @@ enum : int32_t {
 class TZqParagraphBord2 : public TZqShadedForm {
 public:
   explicit TZqParagraphBord2(TComponent* AOwner);
+  // Takes the texts of the language, then widens what they no longer fit.
+  void LoadLocStrings() override;
   ~TZqParagraphBord2() override;
 
   QGroupBox* grpBorder = nullptr;

@@ -1,10 +1,12 @@
 #include "controls/ZqLngCtr.h"
 
+#include <QComboBox>
 #include <QLocale>
 #include <QObject>
 
 #include <string>
 
+#include "platform/qt/menus.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
@@ -165,6 +167,20 @@ void TZqLanguageControl::SaveStrings(const UnicodeString& Name, TStrings& Entrie
 
 // ------------------------------------------------------------------ forms
 
+// The items of a popup menu that the form owns, by name: each item named
+// by a child of Element takes its C; a child may name the item's own
+// items in turn.
+void TZqLanguageControl::LoadMenuItems(TMenuItem& Items, TZqXMLOneLevel& Element) {
+  for (int i = 0; i < Items.Count(); ++i) {
+    TMenuItem* item = Items.Items(i);
+    if (item->Name().empty()) continue;
+    TZqXMLOneLevel* entry = Element.Find(Encode(item->Name()));
+    if (entry == nullptr) continue;
+    if (entry->HasParam("C")) item->SetCaption(Decode(entry->GetParamValue("C")));
+    if (item->Count() > 0) LoadMenuItems(*item, *entry);
+  }
+}
+
 void TZqLanguageControl::LoadForm(const UnicodeString& Name, TWinControl* Form, bool Menus, bool,
                                   bool) {
   auto* form = dynamic_cast<TZqLocalizeForm*>(Form);
@@ -185,7 +201,12 @@ void TZqLanguageControl::LoadForm(const UnicodeString& Name, TWinControl* Form, 
       TZqXMLOneLevel* child = element->GetSubElement(i);
       if (child->IsText()) continue;
       QObject* component = ZqFormText::FindComponent(*form, Decode(child->Name()));
-      if (component == nullptr) continue;
+      if (component == nullptr) {
+        // Popup menus are components of the form, not parts of its window.
+        auto* menu = dynamic_cast<TMenu*>(form->FindComponent(Decode(child->Name())));
+        if (Menus && menu != nullptr) LoadMenuItems(menu->Items(), *child);
+        continue;
+      }
       if (Menus && ZqFormText::IsMenu(component)) {
         for (QObject* item : ZqFormText::MenuItems(component)) {
           TZqXMLOneLevel* entry = child->Find(Encode(ZqFormText::NameOf(item)));
@@ -221,6 +242,14 @@ void TZqLanguageControl::LoadForm(const UnicodeString& Name, TWinControl* Form, 
           const UnicodeString text =
               Decode(child->GetParamValue("I" + std::to_string(item)));
           if (!text.empty()) group->SetItem(item, text);
+        }
+      }
+      // A list's entries are given like a radio group's items.
+      if (auto* list = qobject_cast<QComboBox*>(component)) {
+        for (int item = 0; item < list->count(); ++item) {
+          const UnicodeString text =
+              Decode(child->GetParamValue("I" + std::to_string(item)));
+          if (!text.empty()) list->setItemText(item, QString::fromStdU16String(text));
         }
       }
     }

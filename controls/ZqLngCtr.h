@@ -15,6 +15,7 @@
 #include "source/formats/xml/ZqXMLint.h"
 
 class QObject;
+class TMenuItem;
 class TZqLanguageControl;
 
 using TZqLanguageControlBeforeEvent = std::function<void(
@@ -79,6 +80,7 @@ protected:
 
 private:
   AnsiString PathOf(const UnicodeString& Name) const;
+  void LoadMenuItems(TMenuItem& Items, TZqXMLOneLevel& Element);
   UnicodeString Decode(const AnsiString& Bytes) const;
   AnsiString Encode(const UnicodeString& Text) const;
   UnicodeString FXMLParent = u"loc";

@@ -748,3 +748,8 @@ bool TZqPagePropDlg::Execute() {
   if (UpdatePrinter && !form->FSectionMode) form->PassPageToPrinter();
   return true;
 }
+
+void TZqPageProp::LoadLocStrings() {
+  TZqShadedForm::LoadLocStrings();
+  ZqFitCaptions(*this);
+}

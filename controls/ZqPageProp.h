@@ -45,6 +45,8 @@ TZqPagePicture ZqPagePictureGeometry(int32_t BoxWidth, int32_t BoxHeight, int32_
 class TZqPageProp : public TZqShadedForm {
 public:
   explicit TZqPageProp(TComponent* AOwner);
+  // Takes the texts of the language, then widens what they no longer fit.
+  void LoadLocStrings() override;
   ~TZqPageProp() override;
 
   QWidget* PreviewPanel = nullptr;

@@ -73,6 +73,11 @@ void Frame3D(TCanvas& c, RECT& r, TColor topLeft, TColor bottomRight, int width)
 
 TZqSpeedButton::TZqSpeedButton(TComponent* AOwner) : TCustomControl(AOwner) {
   SetBounds(0, 0, 23, 22);
+  // The button clicks itself when the mouse goes up over it (PressButton):
+  // the window's own click on the same release would run its command twice.
+  TControlStyle style = ControlStyle();
+  style.Exclude(csClickEvents);
+  SetControlStyle(style);
 }
 
 TZqSpeedButton::~TZqSpeedButton() {

@@ -777,3 +777,8 @@ bool TZqParagraphPropDlg::Execute() {
       },
       true);
 }
+
+void TZqParagraphProp::LoadLocStrings() {
+  TZqShadedForm::LoadLocStrings();
+  ZqFitCaptions(*this);
+}

@@ -53,6 +53,8 @@ class TZqParagraphPropDlg;
 class TZqParagraphProp : public TZqShadedForm {
 public:
   explicit TZqParagraphProp(TComponent* AOwner);
+  // Takes the texts of the language, then widens what they no longer fit.
+  void LoadLocStrings() override;
   ~TZqParagraphProp() override;
 
   QPushButton* ButOK = nullptr;

@@ -875,11 +875,15 @@ void TZqParagraphBord2::ArrowClick(int32_t Tag) {
   RefreshControls();
 }
 
+// "Outer" and "Inner" are presets: they select their lines and draw them
+// (a user who picks "Outer" and OK expects a box); a second click only
+// takes the selection away.
 void TZqParagraphBord2::AllSelectedArrowClick() {
   if (fSelected & ZqBordLeft) {
     fSelected &= ~ZqBordOuter;
   } else {
     fSelected |= ZqBordOuter;
+    SwitchLinesOn(ZqBordOuter);
   }
   Repaint();
   RefreshControls();
@@ -890,6 +894,7 @@ void TZqParagraphBord2::InnerSelectedArrowClick() {
     fSelected &= ~ZqBordInner;
   } else {
     fSelected |= ZqBordInner;
+    SwitchLinesOn(ZqBordInner);
   }
   Repaint();
   RefreshControls();
@@ -915,6 +920,16 @@ void TZqParagraphBord2::DrawLineButtonClick(bool On) {
   fCurrMode.Include(zqSetBorderFlags);
   RefreshControls();
   Repaint();
+}
+
+void TZqParagraphBord2::SwitchLinesOn(int32_t Bits) {
+  const int32_t outer = Bits & ZqBordOuter;
+  const int32_t inner = (Bits & ZqBordInner) / 16;
+  if (outer != 0) Outer->ASet(ZqAT_BorderFlags, Outer->AGetDef(ZqAT_BorderFlags, 0) | outer);
+  if (inner != 0) Inner->ASet(ZqAT_BorderFlags, Inner->AGetDef(ZqAT_BorderFlags, 0) | inner);
+  GiveCurrentAttributes(outer);
+  GiveCurrentAttributes(Bits & ZqBordInner);
+  fCurrMode.Include(zqSetBorderFlags);
 }
 
 // -------------------------------------------------------------- attributes
@@ -1312,3 +1327,8 @@ TZqParagraphBorderDlgEx::TZqParagraphBorderDlgEx(TComponent* AOwner)
     : TZqCustomParagraphBorderDlg(AOwner) {}
 
 bool TZqParagraphBorderDlgEx::Execute() { return RunForm(true, ApplyMode); }
+
+void TZqParagraphBord2::LoadLocStrings() {
+  TZqShadedForm::LoadLocStrings();
+  ZqFitCaptions(*this);
+}

@@ -50,6 +50,8 @@ enum : int32_t {
 class TZqParagraphBord2 : public TZqShadedForm {
 public:
   explicit TZqParagraphBord2(TComponent* AOwner);
+  // Takes the texts of the language, then widens what they no longer fit.
+  void LoadLocStrings() override;
   ~TZqParagraphBord2() override;
 
   QGroupBox* grpBorder = nullptr;
@@ -189,6 +191,9 @@ private:
   TColor TableColor(int32_t Index) const;
   // Gives the lines of Bits the current attributes.
   void GiveCurrentAttributes(int32_t Bits);
+  // Switches the lines of the bits on (outer and inner) with the current
+  // attributes.
+  void SwitchLinesOn(int32_t Bits);
   // Writes one attribute kind (codes of the left, top, right, bottom side)
   // to the selected lines.
   void WriteToSelected(const int32_t (&SideCodes)[4], int32_t Value);

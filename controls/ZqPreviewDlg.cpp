@@ -330,11 +330,11 @@ void TZqPreviewForm::ApplyEditMode() {
   ToolBar->UpdateZoomDisplay(zoom);
   UnicodeString text;
   if (ZqPreview1->AutoZoom() == zqAutoZoomWidth) {
-    text = kZoomEntries[zqPvFullWidth];
+    text = FromQ(cbxZoomModes->itemText(zqPvFullWidth));
   } else if (ZqPreview1->LayoutMode() == zqlayFullLayout && ZqPreview1->Columns() == 2) {
-    text = kZoomEntries[zqPvDoublePage];
+    text = FromQ(cbxZoomModes->itemText(zqPvDoublePage));
   } else if (ZqPreview1->AutoZoom() == zqAutoZoomFullPage && ZqPreview1->Columns() == 1) {
-    text = kZoomEntries[zqPvFullPage];
+    text = FromQ(cbxZoomModes->itemText(zqPvFullPage));
   } else {
     text = ZoomText();
   }
@@ -349,8 +349,9 @@ void TZqPreviewForm::cbxZoomModesChange() {
   int32_t value = StrToIntDef(Trim(text), -1);
   TZqPreview& preview = *ZqPreview1;
   int entry = -1;
-  for (int i = 0; i < kZoomEntryCount; ++i) {
-    if (WideCompareText(text, kZoomEntries[i]) == 0) entry = i;
+  // The entries as the list shows them (in the form's language).
+  for (int i = 0; i < kZoomEntryCount && i < cbxZoomModes->count(); ++i) {
+    if (WideCompareText(text, FromQ(cbxZoomModes->itemText(i))) == 0) entry = i;
   }
   if (entry >= 0) {
     // The entry becomes the start zoom of the next preview too; its zoom

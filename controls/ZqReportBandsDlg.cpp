@@ -65,8 +65,10 @@ QCheckBox* Check(QWidget* parent, const char* name, const char* text, const char
 }
 
 // An item owned by the item it is added to.
-TMenuItem* AddItem(TMenuItem& parent, const UnicodeString& caption, intptr_t tag) {
+TMenuItem* AddItem(TMenuItem& parent, const UnicodeString& caption, intptr_t tag,
+                   const UnicodeString& name = {}) {
   auto item = std::make_unique<TMenuItem>(nullptr);
+  item->SetName(name);
   item->SetCaption(caption);
   item->SetTag(tag);
   TMenuItem* result = item.get();
@@ -184,28 +186,36 @@ TZqReportBandsDialogForm::TZqReportBandsDialogForm(TComponent* AOwner) : TZqShad
   InsertField->setGeometry(0, 2, 69, kPanelHeight - 4);
   FieldPanel->hide();
 
-  AddBandPoupup = std::make_unique<TPopupMenu>(nullptr);
+  AddBandPoupup = new TPopupMenu(this);
   AddBandPoupup->SetName(u"AddBandPoupup");
-  for (const auto& [caption, tag] :
-       {std::pair{u"Header Band", 2}, std::pair{u"Data Band", 1}, std::pair{u"Footer Band", 3}}) {
-    TMenuItem* item = AddItem(AddBandPoupup->Items(), caption, tag);
+  struct TBandItem {
+    const char16_t* caption;
+    int tag;
+    const char16_t* name;
+  };
+  for (const TBandItem& b : {TBandItem{u"Header Band", 2, u"HeaderBand1"},
+                             TBandItem{u"Data Band", 1, u"DataBand1"},
+                             TBandItem{u"Footer Band", 3, u"FooterBand1"}}) {
+    TMenuItem* item = AddItem(AddBandPoupup->Items(), b.caption, b.tag, b.name);
     item->OnClick = [this, item](TObject*) { AddBandItemClick(item); };
   }
-  GroupPopup = std::make_unique<TPopupMenu>(nullptr);
+  GroupPopup = new TPopupMenu(this);
   GroupPopup->SetName(u"GroupPopup");
   const char16_t* groupCaptions[] = {u"create at curent position", u"outside of current group",
                                      u"start of current group", u"end of current group"};
+  const char16_t* groupNames[] = {u"CreateAtPosition1", u"OutsideOfGroup1", u"StartOfGroup1",
+                                  u"EndOfGroup1"};
   for (int i = 0; i < 4; ++i) {
-    TMenuItem* item = AddItem(GroupPopup->Items(), groupCaptions[i], i);
+    TMenuItem* item = AddItem(GroupPopup->Items(), groupCaptions[i], i, groupNames[i]);
     item->OnClick = [this, item](TObject*) { GroupItemClick(item); };
     GroupItems[i] = item;
   }
-  ConvertTableItem = AddItem(GroupPopup->Items(), u"Convert Table", 0);
+  ConvertTableItem = AddItem(GroupPopup->Items(), u"Convert Table", 0, u"ConvertTable1");
   ConvertTableItem->OnClick = [this](TObject*) { ConvertTableClick(); };
   GroupPopup->OnPopup = [this](TObject*) { GroupPopupPopup(); };
-  FieldPopup = std::make_unique<TPopupMenu>(nullptr);
+  FieldPopup = new TPopupMenu(this);
   FieldPopup->SetName(u"FieldPopup");
-  PageNumbersItem = AddItem(FieldPopup->Items(), u"Page Numbers", 0);
+  PageNumbersItem = AddItem(FieldPopup->Items(), u"Page Numbers", 0, u"PageNumbers1");
   PageNumbersItem->OnClick = [this](TObject*) { ApplyFormulasClick(); };
   for (int i = 0; i < 7; ++i) {
     TMenuItem* item = AddItem(*PageNumbersItem, kPageNumberItems[i], i);
@@ -213,7 +223,7 @@ TZqReportBandsDialogForm::TZqReportBandsDialogForm(TComponent* AOwner) : TZqShad
     item->OnClick = [this, item](TObject*) { PageNumberItemClick(item); };
     PageNumberItems[i] = item;
   }
-  AddItem(FieldPopup->Items(), u"Fields....", 0);
+  AddItem(FieldPopup->Items(), u"Fields....", 0, u"Fields1");
 
   // The handlers.
   auto guard = [this](std::function<void()> handler) {
@@ -571,10 +581,10 @@ void TZqReportBandsDialogForm::InsertFieldClick() {
     items.Remove(gone.get());
   }
   if (ParentDlg != nullptr && ParentDlg->OnPrepareInsertFieldMenu) {
-    ParentDlg->OnPrepareInsertFieldMenu(ParentDlg, FieldPopup.get());
+    ParentDlg->OnPrepareInsertFieldMenu(ParentDlg, FieldPopup);
   }
   if (ZqSuperMerge != nullptr) {
-    ZqSuperMerge->Fields()->AppendToMenu(FieldPopup.get(), [this](TObject* Sender) {
+    ZqSuperMerge->Fields()->AppendToMenu(FieldPopup, [this](TObject* Sender) {
       if (auto* item = dynamic_cast<TMenuItem*>(Sender)) FieldItemClick(item);
     });
   }

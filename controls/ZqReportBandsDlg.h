@@ -80,9 +80,11 @@ public:
   QWidget* FieldPanel = nullptr;
   QPushButton* InsertField = nullptr;
 
-  std::unique_ptr<TPopupMenu> AddBandPoupup;
-  std::unique_ptr<TPopupMenu> GroupPopup;
-  std::unique_ptr<TPopupMenu> FieldPopup;
+  // The popups, owned by the form: its language data names them and their
+  // items.
+  TPopupMenu* AddBandPoupup = nullptr;
+  TPopupMenu* GroupPopup = nullptr;
+  TPopupMenu* FieldPopup = nullptr;
   // The items of GroupPopup by mode, and "Convert Table".
   TMenuItem* GroupItems[4] = {};
   TMenuItem* ConvertTableItem = nullptr;

@@ -1,15 +1,24 @@
 #include "controls/ZqTbar.h"
 
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
 #include <algorithm>
 #include <cwctype>
 
 #include "controls/ZqActnStr.h"
 #include "controls/ZqTBFonts.h"
+#include "controls/ZqUtil.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/colors.h"
 #include "platform/qt/message_queue.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/sysmath.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFProps.h"
 
@@ -245,16 +254,8 @@ void TZqToolbar::SetChildsEnabled(bool Value) {
     if (TZqTBCombo* list = ListField(tag)) list->SetEnabled(Value);
 }
 
-void TZqToolbar::SetUpdateObject(TComponent* Value) {
-  if (Value == FUpdateObject) return;
-  if (FUpdateObject != nullptr) FUpdateObject->RemoveFreeNotification(this);
-  FUpdateObject = Value;
-  if (FUpdateObject != nullptr) FUpdateObject->FreeNotification(this);
-}
-
 void TZqToolbar::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove) {
-    if (AComponent == FUpdateObject) FUpdateObject = nullptr;
     for (int32_t tag = 1; tag <= 6; ++tag) {
       TZqTBCombo*& field = ListField(tag);
       if (field == AComponent) field = nullptr;
@@ -772,12 +773,8 @@ void TZqToolbar::ElementClick(TObject* Sender) {
     }
   }
   if (!UpdateObjectName.empty()) {
-    TComponent* target = nullptr;
-    if (Parent() != nullptr) {
-      TComponent* form = Parent();
-      for (int32_t i = 0; i < form->ComponentCount() && target == nullptr; ++i)
-        if (SameText(form->Components(i)->Name(), UpdateObjectName)) target = form->Components(i);
-    }
+    QObject* target = Parent() != nullptr ? ZqFormText::FindComponent(*Parent(), UpdateObjectName)
+                                          : nullptr;
     if (target != nullptr) ApplyToUpdateObject(target, typ, value, text);
     else UpdateObjectName.clear();
   }
@@ -790,12 +787,82 @@ void TZqToolbar::ElementClick(TObject* Sender) {
   }
 }
 
-void TZqToolbar::ApplyToUpdateObject(TComponent* Control, TZqSelNr Typ, int32_t value,
+TColor TZqToolbar::ListNumberColor(int32_t n) {
+  TZqCustomRichText* editor = RtfEdit();
+  if (editor != nullptr && editor->Memo() != nullptr && editor->Memo()->HasData()) {
+    return editor->GetTextColor(n);
+  }
+  return DefaultPalette(n & 15);
+}
+
+namespace {
+
+// The plain text controls a toolbar mirrors its selections into: a memo, a
+// one-line edit, a label or a panel (a bare frame or container).
+bool MirrorsSelections(const QWidget* w) {
+  if (w == nullptr) return false;
+  if (qobject_cast<const QLabel*>(w) != nullptr || qobject_cast<const QLineEdit*>(w) != nullptr ||
+      qobject_cast<const QTextEdit*>(w) != nullptr ||
+      qobject_cast<const QPlainTextEdit*>(w) != nullptr) {
+    return true;
+  }
+  const QMetaObject* kind = w->metaObject();
+  return kind == &QFrame::staticMetaObject || kind == &QWidget::staticMetaObject;
+}
+
+QColor ToQColor(TColor color) {
+  const TColor rgb = ColorToRGB(color);
+  return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+}  // namespace
+
+void TZqToolbar::ApplyToUpdateObject(QObject* Control, TZqSelNr Typ, int32_t value,
                                      const UnicodeString& text) {
-  (void)Control;
-  (void)Typ;
-  (void)value;
-  (void)text;
+  if (!Enabled()) return;
+  auto* w = qobject_cast<QWidget*>(Control);
+  if (!MirrorsSelections(w)) return;
+  QFont font = w->font();
+  QPalette palette = w->palette();
+  switch (Typ) {
+    case zqtName:
+      font.setFamily(QString::fromStdU16String(text));
+      break;
+    case zqtSize:
+      if (value <= 0) return;
+      font.setPointSize(value);
+      break;
+    case zqtColor:
+      for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text}) {
+        palette.setColor(role, ToQColor(ListNumberColor(value)));
+      }
+      break;
+    case zqtBkColor:
+      for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base}) {
+        palette.setColor(role, ToQColor(ListNumberColor(value)));
+      }
+      w->setAutoFillBackground(true);
+      break;
+    case zqtIconSel:
+      // Exactly one style; character buttons without a plain font style
+      // (normal, superscript, hidden, ...) make the text bold.
+      font.setBold(value != 3 && value != 4 && value != 6);
+      font.setItalic(value == 3);
+      font.setUnderline(value == 4);
+      font.setStrikeOut(value == 6);
+      break;
+    case zqtIconDeSel:
+      font.setBold(false);
+      font.setItalic(false);
+      font.setUnderline(false);
+      font.setStrikeOut(false);
+      break;
+    default:
+      return;
+  }
+  w->setFont(font);
+  w->setPalette(palette);
+  w->repaint();
 }
 
 TZqSpeedButton* TZqToolbar::GetIcon(int32_t index, int32_t group, int32_t num) {

@@ -8,6 +8,8 @@
 // and shows the state the editor pushes into it.
 #pragma once
 
+#include <QPointer>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -169,8 +171,13 @@ public:
   void Change();
   void LocalizeToolbarHints();
   bool UpdateIconAfterClick = false;
-  TComponent* UpdateObject() const { return FUpdateObject; }
-  void SetUpdateObject(TComponent* Value);
+  // A plain text control (a memo, a one-line edit, a label or a panel)
+  // that mirrors the list selections and the character buttons; it is
+  // forgotten when it goes.
+  QObject* UpdateObject() const { return FUpdateObject.data(); }
+  void SetUpdateObject(QObject* Value) { FUpdateObject = Value; }
+  // The same by name, among the named controls of the toolbar's parent;
+  // cleared the first time no control of that name is found.
   UnicodeString UpdateObjectName;
   UnicodeString fLastFontName;
 
@@ -227,8 +234,11 @@ private:
   void FreeList(int32_t tag);
   bool IsToolbarList(const TWinControl* c) const;
   bool IsOwnButton(const TWinControl* c) const;
-  void ApplyToUpdateObject(TComponent* Control, TZqSelNr Typ, int32_t value,
+  void ApplyToUpdateObject(QObject* Control, TZqSelNr Typ, int32_t value,
                            const UnicodeString& text);
+  // The colour a colour list's number stands for: the linked editor's,
+  // else the toolbar's own palette (as the list shows it).
+  TColor ListNumberColor(int32_t n);
   void SetButtonHint(TZqSpeedButton* face, int32_t group, int32_t number);
 
   TZqToolBarConfigString FConfigString;
@@ -251,7 +261,7 @@ private:
   bool FInitInProgress = false;
   int32_t FLockedCount = 0;
   bool FChildsEnabled = false;
-  TComponent* FUpdateObject = nullptr;
+  QPointer<QObject> FUpdateObject;
   std::unique_ptr<TBitmap> FMeasure;
   // The lists the configuration string made in this build (their tags).
   std::vector<int32_t> FMadeLists;

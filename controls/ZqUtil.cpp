@@ -18,9 +18,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QCheckBox>
 
 #include <algorithm>
 
@@ -580,4 +585,114 @@ QLabel* ZqMakeLabel(const char* Name, const char* Text, QWidget* Parent, int X, 
   label->setObjectName(QString::fromUtf8(Name));
   label->setGeometry(X, Y, Width, Height);
   return label;
+}
+
+// ------------------------------------------------------ fitting captions
+
+namespace {
+
+// The width a caption needs for its text with its font (0: no caption).
+int CaptionNeeds(QWidget* w) {
+  if (qobject_cast<QLabel*>(w) == nullptr && qobject_cast<QCheckBox*>(w) == nullptr &&
+      qobject_cast<QRadioButton*>(w) == nullptr && qobject_cast<QPushButton*>(w) == nullptr) {
+    return 0;
+  }
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    if (label->wordWrap() || label->text().isEmpty()) return 0;
+    QString text = label->text();
+    text.remove(QLatin1Char('&'));
+    const QMargins m = label->contentsMargins();
+    return label->fontMetrics().horizontalAdvance(text) + m.left() + m.right() +
+           2 * label->margin();
+  }
+  auto* button = static_cast<QAbstractButton*>(w);
+  if (button->text().isEmpty()) return 0;
+  if (qobject_cast<QPushButton*>(w) != nullptr) {
+    QString text = button->text();
+    text.remove(QLatin1Char('&'));
+    return button->fontMetrics().horizontalAdvance(text) + 8;
+  }
+  return button->sizeHint().width();
+}
+
+// Moves or resizes a part, through its control when it is one.
+void Place(QWidget* w, const QRect& r) {
+  if (TWinControl* control = TWinControl::FromWidget(w)) {
+    control->SetBounds(r.x(), r.y(), r.width(), r.height());
+  } else {
+    w->setGeometry(r);
+  }
+}
+
+bool IsContainer(QWidget* w) {
+  const QMetaObject* kind = w->metaObject();
+  return qobject_cast<QGroupBox*>(w) != nullptr || kind == &QWidget::staticMetaObject ||
+         kind == &QFrame::staticMetaObject;
+}
+
+// Widens W by Delta and moves what lies right of its old right edge on its
+// row (beside it in its parent) right by as much.
+void WidenInRow(QWidget* w, int delta) {
+  const QRect old = w->geometry();
+  Place(w, QRect(old.x(), old.y(), old.width() + delta, old.height()));
+  QWidget* parent = w->parentWidget();
+  if (parent == nullptr) return;
+  for (QObject* o : parent->children()) {
+    auto* s = qobject_cast<QWidget*>(o);
+    if (s == nullptr || s == w || s->isWindow()) continue;
+    const QRect g = s->geometry();
+    if (g.x() < old.right() - 1) continue;
+    if (g.bottom() < old.top() || g.top() > old.bottom()) continue;
+    Place(s, g.translated(delta, 0));
+  }
+}
+
+// Fits the captions inside W; answers the width W needs for its parts
+// once a caption inside it had to widen (else its own width). The pages
+// of a tab control are sized by it (only once it shows): their width is
+// the tab control's, less its frame.
+int FitInside(QWidget* w) {
+  if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+    int need = tabs->width();
+    for (int i = 0; i < tabs->count(); ++i) {
+      QWidget* page = tabs->widget(i);
+      const int own = page->width();
+      const int fit = FitInside(page);
+      if (fit != own) need = std::max(need, fit + 4);
+    }
+    return need;
+  }
+  std::vector<QWidget*> parts;
+  for (QObject* o : w->children()) {
+    auto* part = qobject_cast<QWidget*>(o);
+    if (part != nullptr && !part->isWindow()) parts.push_back(part);
+  }
+  std::sort(parts.begin(), parts.end(),
+            [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+  bool widened = false;
+  for (QWidget* part : parts) {
+    int need = 0;
+    if (qobject_cast<QTabWidget*>(part) != nullptr || IsContainer(part)) {
+      need = FitInside(part);
+    } else {
+      need = CaptionNeeds(part);
+    }
+    if (need > part->width()) {
+      WidenInRow(part, need - part->width());
+      widened = true;
+    }
+  }
+  if (!widened) return w->width();
+  int right = 0;
+  for (QWidget* part : parts) right = std::max(right, part->geometry().right() + 1);
+  return std::max(w->width(), right + (qobject_cast<QGroupBox*>(w) != nullptr ? 6 : 2));
+}
+
+}  // namespace
+
+void ZqFitCaptions(TWinControl& Form) {
+  QWidget* w = Form.Widget();
+  w->ensurePolished();
+  const int need = FitInside(w);
+  if (need > Form.Width()) Form.SetBounds(Form.Left(), Form.Top(), need, Form.Height());
 }

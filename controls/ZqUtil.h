@@ -315,6 +315,12 @@ protected:
   bool bNonModalDialog = false;
 };
 
+// Widens the captions of a form built in code (labels, check boxes, radio
+// buttons, buttons) that are too narrow for their text, as after a change
+// of language: what lies right of a caption on its row moves right by as
+// much, and the boxes, pages and the form grow to hold what moved.
+void ZqFitCaptions(TWinControl& Form);
+
 // A label of a form built in code: its component name, caption (UTF-8)
 // and place on the parent.
 QLabel* ZqMakeLabel(const char* Name, const char* Text, QWidget* Parent, int X, int Y, int Width,

@@ -301,7 +301,9 @@ void DrawParagraphBorders(TZqPagePainter& p, TParagraph* par) {
       !p.PaintMode.Contains(zqpShowGridlines)) {
     return;
   }
-  p.E.DrawLineBorders(p.DestCanvas, par, p.Line.LineNr, border, p.Line, p.Line, p.PaintMode,
+  // The box lies where the paragraph's background lies: inside the left
+  // and right indents of its group of bordered paragraphs.
+  p.E.DrawLineBorders(p.DestCanvas, par, p.Line.LineNr, border, p.BgLine, p.Line, p.PaintMode,
                       p.E.fbPaintInGray, p.rtfpage, 0, 0, false);
 }
 

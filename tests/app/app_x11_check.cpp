@@ -18,12 +18,17 @@
 //                                                parts lie
 //   --texts FILE TXT                             every paragraph of every
 //                                                block, bold runs in *stars*
+//   app_x11_check --drive-dialogs OSTREVO WORKDIR
+// opens Borders and Bullets and Numbering with their toolbar buttons and
+// closes each with OK, Cancel and Escape: each closes once. Its helper
+//   --dialog-points WIDTH HEIGHT DIR             where the buttons lie
 // A missing tool is a failure, never a skip.
 #include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -51,6 +56,8 @@
 #include <vector>
 
 #include "app/MiniUnit1.h"
+#include "controls/ZqBulletDlg.h"
+#include "controls/ZqParagraphBord.h"
 #include "controls/ZqTbar.h"
 #include "platform/qt/file_dialogs.h"
 #include "platform/qt/input.h"
@@ -199,6 +206,41 @@ int Reference(int width, int height, const char* rtf, const char* docx, const ch
   QTest::mouseClick(bold->Widget(), Qt::LeftButton, Qt::NoModifier,
                     bold->Widget()->rect().center());
   WriteStep(window, "bold", dir, out);
+  return out ? 0 : 1;
+}
+
+// Where the toolbar's Borders and Bullets buttons lie in the window, and
+// the OK and Cancel buttons in their dialogs (a dialog's own pixels).
+int DialogPoints(int width, int height, const std::string& dir) {
+  TZqMiniEd window(nullptr);
+  window.ShowWindow();
+  window.SetBounds(0, 0, width, height);
+  Settle(10);
+  std::ofstream out(dir + "/dialog-points.txt");
+  out << "size " << window.Widget()->width() << " " << window.Widget()->height() << "\n";
+  struct TButtonAt {
+    const char* name;
+    int32_t group, number;
+  };
+  for (const TButtonAt& b : {TButtonAt{"Borders", 2048, 18}, TButtonAt{"Bullets", 2304, 8}}) {
+    TZqSpeedButton* button = window.ZqToolbar1->GetIcon(0, b.group, b.number);
+    if (button == nullptr) {
+      std::fprintf(stderr, "dialog points: no %s button\n", b.name);
+      return 1;
+    }
+    const QPoint at = button->Widget()->mapTo(window.Widget(), button->Widget()->rect().center());
+    out << "button " << b.name << " " << at.x() << " " << at.y() << "\n";
+  }
+  auto write = [&](TWinControl& form, const char* dialog, QWidget* ok, QWidget* cancel) {
+    for (const auto& [what, w] : {std::pair{"ok", ok}, std::pair{"cancel", cancel}}) {
+      const QPoint at = w->mapTo(form.Widget(), w->rect().center());
+      out << what << " " << dialog << " " << at.x() << " " << at.y() << "\n";
+    }
+  };
+  auto borders = TZqLocalizeForm::Create<TZqParagraphBord2>(nullptr);
+  write(*borders, "Borders", borders->ButOK, borders->ButCancel);
+  auto bullets = TZqLocalizeForm::Create<TZqBulletDialog>(nullptr);
+  write(*bullets, "Bullets", bullets->btnOk, bullets->btnCancel);
   return out ? 0 : 1;
 }
 
@@ -964,6 +1006,111 @@ int Drive(const std::string& self, const std::string& program, const std::string
   return ok ? 0 : 1;
 }
 
+// Borders and Bullets and Numbering, each opened with its toolbar button
+// and closed with OK, Cancel and Escape: each close leaves no dialog (a
+// dialog that opens again is a failure). The pictures of each dialog and
+// of the window after it closed stay in WORKDIR.
+int DriveDialogs(const std::string& self, const std::string& program,
+                 const std::string& workdir) {
+  for (const char* tool : {"xdotool", "xwd", "timeout"}) {
+    if (!Run(std::string("command -v ") + tool)) {
+      std::fprintf(stderr, "%s is missing: install it (scripts/install-deps.sh)\n", tool);
+      return 1;
+    }
+  }
+  if (std::getenv("DISPLAY") == nullptr) {
+    std::fprintf(stderr, "no X display: run under xvfb-run\n");
+    return 1;
+  }
+  std::error_code ec;
+  fs::remove_all(workdir, ec);
+  fs::create_directories(workdir);
+  const std::string dump = workdir + "/screen.xwd";
+  auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
+  TWindow window;
+  if (!FindWindow(kWindowTitle, window)) {
+    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+    StopIfRunning(pid);
+    return 1;
+  }
+  std::map<std::string, QPoint> points;
+  bool ok = RunHelper(self, "--dialog-points " + std::to_string(window.Width) + " " +
+                                std::to_string(window.Height) + " " + Quote(workdir));
+  for (const std::string& line : Lines(workdir + "/dialog-points.txt")) {
+    std::istringstream in(line);
+    std::string kind, name;
+    int x = 0, y = 0;
+    in >> kind >> name >> x >> y;
+    if (kind != "size") points[kind + " " + name] = QPoint(x, y);
+  }
+  ok = ok && points.size() == 6;
+  ScreenFromServer(dump)
+      .copy(window.X, window.Y, window.Width, window.Height)
+      .save(QString::fromStdString(workdir + "/x11-dialogs-start.png"), "PNG");
+  Report("the window and where its buttons lie", ok, start);
+
+  struct TDialog {
+    const char* name;
+    const char* title;
+  };
+  for (const TDialog& d : {TDialog{"Borders", "Borders and Shading"},
+                           TDialog{"Bullets", "Bullets and Numbering"}}) {
+    for (const char* way : {"ok", "cancel", "escape"}) {
+      if (!ok) break;
+      start = std::chrono::steady_clock::now();
+      const std::string step = std::string(d.name) + "-" + way;
+      ok = Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+           Click(window, points.at(std::string("button ") + d.name)) && PointerAway(window);
+      TWindow dialog;
+      if (ok && !FindWindow(d.title, dialog, 60)) {
+        std::fprintf(stderr, "%s: no dialog titled %s was mapped\n", step.c_str(), d.title);
+        ok = false;
+      }
+      if (ok) {
+        // Painted: not all black any more.
+        QImage shown;
+        for (int i = 0; i < 40 && DarkPixels(shown, shown.rect()) >= shown.width() * shown.height();
+             ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(250));
+          shown = ScreenFromServer(dump, dialog.Id);
+        }
+        shown.save(QString::fromStdString(workdir + "/x11-" + step + "-open.png"), "PNG");
+        if (std::string(way) == "escape") {
+          ok = Run("xdotool windowfocus --sync " + std::to_string(dialog.Id)) &&
+               Run("xdotool key Escape");
+        } else {
+          ok = Click(dialog, points.at(std::string(way) + " " + d.name));
+        }
+      }
+      if (ok && !Unmapped(d.title, 30)) {
+        std::fprintf(stderr, "%s: the dialog stayed\n", step.c_str());
+        ok = false;
+      }
+      // Closed once: no dialog of that title comes back.
+      for (int i = 0; ok && i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (Mapped(d.title)) {
+          std::fprintf(stderr, "%s: the dialog opened again after it closed\n", step.c_str());
+          ok = false;
+        }
+      }
+      if (ok) {
+        ScreenFromServer(dump)
+            .copy(window.X, window.Y, window.Width, window.Height)
+            .save(QString::fromStdString(workdir + "/x11-" + step + "-closed.png"), "PNG");
+      }
+      Report(("the " + step + " close").c_str(), ok, start);
+    }
+  }
+  if (!ok) {
+    // A dialog left open is closed with the program.
+    std::fprintf(stderr, "the program said:\n%s\n", ReadAll(workdir + "/ostrevo.stderr").c_str());
+  }
+  StopIfRunning(pid);
+  return ok ? 0 : 1;
+}
+
 int HelperMain(int argc, char** argv) {
   // One application object, before the units and never destroyed: at exit
   // it would go after the window layer's own objects.
@@ -978,6 +1125,8 @@ int HelperMain(int argc, char** argv) {
     result = Reference(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5], argv[6], argv[7]);
   } else if (std::strcmp(argv[1], "--texts") == 0 && argc == 4) {
     result = Texts(argv[2], argv[3]);
+  } else if (std::strcmp(argv[1], "--dialog-points") == 0 && argc == 5) {
+    result = DialogPoints(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
   }
   FinishUnits();
   return result;
@@ -992,14 +1141,21 @@ int main(int argc, char** argv) {
     std::printf("%s\n", result == 0 ? "1 passed, 0 failed" : "0 passed, 1 failed");
     return result;
   }
+  if (argc == 4 && std::strcmp(argv[1], "--drive-dialogs") == 0) {
+    const int result = DriveDialogs(fs::canonical("/proc/self/exe").string(), argv[2], argv[3]);
+    std::printf("%s\n", result == 0 ? "1 passed, 0 failed" : "0 passed, 1 failed");
+    return result;
+  }
   if (argc >= 2 &&
-      (std::strcmp(argv[1], "--reference") == 0 || std::strcmp(argv[1], "--texts") == 0)) {
+      (std::strcmp(argv[1], "--reference") == 0 || std::strcmp(argv[1], "--texts") == 0 ||
+       std::strcmp(argv[1], "--dialog-points") == 0)) {
     return HelperMain(argc, argv);
   }
   std::fprintf(stderr,
                "usage: %s --drive OSTREVO RTF DOCX WORKDIR\n"
+               "       %s --drive-dialogs OSTREVO WORKDIR\n"
                "       %s --reference WIDTH HEIGHT RTF DOCX WORD DIR\n"
                "       %s --texts FILE TXT\n",
-               argv[0], argv[0], argv[0]);
+               argv[0], argv[0], argv[0], argv[0]);
   return 2;
 }

@@ -194,6 +194,37 @@ TEST_F(BorderDialog, APlainParagraphHasNoInnerLinesNoSpaceAndNoModeButton) {
   }
 }
 
+TEST_F(BorderDialog, TheOuterAndInnerPresetsDrawTheirLines) {
+  // A plain paragraph: "Outer" and OK give it a box.
+  At(First());
+  First()->ADelAllFromTo(60, 90);
+  EXPECT_TRUE(Run([&](TZqParagraphBord2& f) {
+    f.AllSelectedArrow->click();
+    EXPECT_EQ(f.fSelected, ZqBordOuter);
+    EXPECT_TRUE(f.ButUpdate->isEnabled());
+    f.ButOK->click();
+  }));
+  EXPECT_EQ(First()->AGetDef(ZqAT_BorderFlags, 0) & 15, 15);
+  // A second click only takes the selection away; the lines stay on.
+  EXPECT_TRUE(Run([&](TZqParagraphBord2& f) {
+    f.AllSelectedArrow->click();
+    f.AllSelectedArrow->click();
+    EXPECT_EQ(f.fSelected, 0);
+    EXPECT_EQ(f.Outer->AGetDef(ZqAT_BorderFlags, 0) & 15, 15);
+    f.ButOK->click();
+  }));
+  // In the table mode "Inner" draws the lines between the cells.
+  At(Cell(0, 0));
+  EXPECT_TRUE(Run([&](TZqParagraphBord2& f) {
+    f.menTableClick(zqapTable);
+    f.InnerSelectedArrow->click();
+    EXPECT_EQ(f.Inner->AGetDef(ZqAT_BorderFlags, 0) & 3, 3);
+    f.ButOK->click();
+  }));
+  // The middle cell has only inner lines around it.
+  EXPECT_NE(Flags()[1][1], 0);
+}
+
 TEST_F(BorderDialog, TheCommonValueOfTheFourSidesIsShown) {
   struct Attr {
     int code, value;

@@ -497,16 +497,24 @@ TEST(ReportBandsAndPreviewTexts, TheFormsTakeTheirTextsInEveryLanguage) {
     const char* caption;
     const char* database;
     const char* newPageHint;
+    // The menus and lists: a band kind, "Convert Table", "Date" under
+    // "Page Numbers", the last visibility, the footer kind, "Two Pages".
+    const char* menus[6];
   };
   const Case cases[] = {
       {u"EN", "Print-Preview", "Report band properties", "Database:",
-       "Create a new page after this band."},
+       "Create a new page after this band.",
+       {"Data Band", "Convert Table", "Date", "never visible", "Footer", "Two Pages"}},
       {u"DE", "Druckvorschau", "Eigenschaften des Berichtsbands", "Datenbank:",
-       "Nach diesem Band eine neue Seite beginnen."},
+       "Nach diesem Band eine neue Seite beginnen.",
+       {"Datenband", "Tabelle umwandeln", "Datum", "nie sichtbar", "Fuß", "Zwei Seiten"}},
       {u"FR", "Aperçu avant impression", "Propriétés de la bande", "Base de données :",
-       "Créer une nouvelle page après cette bande."},
+       "Créer une nouvelle page après cette bande.",
+       {"Bande de données", "Convertir le tableau", "Date", "jamais visible", "Pied",
+        "Deux pages"}},
       {u"ES", "Vista preliminar", "Propiedades de la banda", "Base de datos:",
-       "Crear una página nueva después de esta banda."}};
+       "Crear una página nueva después de esta banda.",
+       {"Banda de datos", "Convertir tabla", "Fecha", "nunca visible", "Pie", "Dos páginas"}}};
   TZqLanguageControl language;
   language.LoadBuiltInData();
   ZqLangInterface = std::make_unique<TZqLocalizationInterface>(&language);
@@ -518,8 +526,17 @@ TEST(ReportBandsAndPreviewTexts, TheFormsTakeTheirTextsInEveryLanguage) {
     EXPECT_EQ(U8(bands->Caption()), c.caption);
     EXPECT_EQ(bands->DatabaseLabel->text().toStdString(), c.database);
     EXPECT_EQ(bands->CheckForceNewPage->toolTip().toStdString(), c.newPageHint);
+    EXPECT_EQ(U8(bands->AddBandPoupup->Items().Items(1)->Caption()), c.menus[0]);
+    EXPECT_EQ(U8(bands->ConvertTableItem->Caption()), c.menus[1]);
+    EXPECT_EQ(U8(bands->PageNumberItems[4]->Caption()), c.menus[2]);
+    EXPECT_EQ(bands->VisibleCombo->itemText(6).toStdString(), c.menus[3]);
+    EXPECT_EQ(bands->BandTypeCombo->itemText(2).toStdString(), c.menus[4]);
     auto preview = TZqLocalizeForm::Create<TZqPreviewForm>(nullptr);
     EXPECT_EQ(U8(preview->Caption()), c.preview);
+    EXPECT_EQ(preview->cbxZoomModes->itemText(zqPvDoublePage).toStdString(), c.menus[5]);
+    // The entry chosen in the form's language shows two pages side by side.
+    preview->cbxZoomModes->setCurrentIndex(zqPvDoublePage);
+    EXPECT_EQ(preview->ZqPreview1->Columns(), 2);
   }
   ZqLangInterface.reset();
   ZqLocalizeDialogsOnCreate = false;

@@ -3,6 +3,11 @@
 // the hints in the current language.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -296,6 +301,108 @@ TEST(ToolbarTraffic, HintsFollowTheLanguage) {
   LoadActionStrings();
   EXPECT_EQ(f.Button("B4")->Hint, u"Bold");
   ZqLangInterface = std::move(saved);
+}
+
+// A plain control named by UpdateObjectName, or given as UpdateObject,
+// mirrors the font, size, colour and style chosen on the toolbar.
+TEST(ToolbarTraffic, APlainControlMirrorsTheSelections) {
+  TTrafficFixture f;
+  f.bar->SetStandardColorDropdowns(true);
+  f.bar->SetConfigString(kMainWindowConfig);
+  f.editor.CheckHasBody();
+  TCustomControl host(nullptr);
+  host.SetBounds(0, 0, 1000, 200);
+  f.bar->SetParent(&host);
+  auto* label = new QLabel(QStringLiteral("mirror"), host.Widget());
+  label->setObjectName(QStringLiteral("Mirror"));
+  auto* button = new QPushButton(QStringLiteral("other"), host.Widget());
+  button->setObjectName(QStringLiteral("Other"));
+  auto* edit = new QLineEdit(host.Widget());
+  f.bar->UpdateObjectName = u"mirror";  // found ignoring case
+  f.bar->SetUpdateObject(edit);
+
+  auto choose = [&](TZqTBCombo* list, int32_t index) {
+    ASSERT_NE(list, nullptr);
+    list->NotifyDropDown();
+    ASSERT_LT(index, list->Items().Count());
+    list->ChooseItem(index);
+  };
+  choose(f.bar->FontSize, f.bar->FontSize->Items().IndexOf(u" 12"));
+  choose(f.bar->FontName, 0);
+  const QString family = QString::fromStdU16String(f.bar->FontName->Text());
+  choose(f.bar->FontColor, 2);
+  const QColor text = label->palette().color(QPalette::WindowText);
+  const TColor expected = f.editor.GetTextColor(StrToIntDef(Trim(f.bar->FontColor->Text()), -1));
+  EXPECT_EQ(text, QColor(expected & 0xFF, (expected >> 8) & 0xFF, (expected >> 16) & 0xFF));
+  choose(f.bar->FontBKColor, 3);
+  for (QWidget* w : std::initializer_list<QWidget*>{label, edit}) {
+    SCOPED_TRACE(w->metaObject()->className());
+    EXPECT_EQ(w->font().pointSize(), 12);
+    EXPECT_EQ(w->font().family(), family);
+    EXPECT_EQ(w->palette().color(QPalette::WindowText), text);
+    EXPECT_NE(w->palette().color(QPalette::Window), QColor(Qt::white));
+  }
+  // Other control classes are left alone.
+  EXPECT_NE(button->font().pointSize(), 12);
+
+  // A character button gives exactly its style (only the named control
+  // mirrors buttons); up again clears every style.
+  struct Style {
+    int32_t number;
+    bool bold, italic, underline, strike;
+  };
+  for (const Style s : {Style{2, true, false, false, false}, Style{3, false, true, false, false},
+                        Style{4, false, false, true, false}, Style{6, false, false, false, true}}) {
+    SCOPED_TRACE(s.number);
+    TZqSpeedButton* b = f.bar->GetIcon(0, 256, s.number);
+    ASSERT_NE(b, nullptr);
+    b->PressButton();
+    EXPECT_EQ(label->font().bold(), s.bold);
+    EXPECT_EQ(label->font().italic(), s.italic);
+    EXPECT_EQ(label->font().underline(), s.underline);
+    EXPECT_EQ(label->font().strikeOut(), s.strike);
+    EXPECT_FALSE(edit->font().bold() || edit->font().italic());
+    b->PressButton();
+    EXPECT_FALSE(label->font().bold() || label->font().italic() || label->font().underline() ||
+                 label->font().strikeOut());
+  }
+
+  // A disabled toolbar changes nothing; a control that goes is forgotten;
+  // a name that finds nothing is cleared.
+  f.bar->SetEnabled(false);
+  choose(f.bar->FontSize, f.bar->FontSize->Items().IndexOf(u" 10"));
+  EXPECT_EQ(label->font().pointSize(), 12);
+  f.bar->SetEnabled(true);
+  delete edit;
+  EXPECT_EQ(f.bar->UpdateObject(), nullptr);
+  delete label;
+  choose(f.bar->FontSize, f.bar->FontSize->Items().IndexOf(u" 10"));
+  EXPECT_TRUE(f.bar->UpdateObjectName.empty());
+  f.bar->SetParent(nullptr);
+}
+
+// A click of the mouse runs a button's command once: a toggle button sends
+// "down" and then "up", a one-shot button (the bullets dialog) opens once.
+TEST(ToolbarTraffic, AMouseClickSendsOneCommand) {
+  TTrafficFixture f;
+  struct Case {
+    const char* code;
+    std::vector<TZqSelNr> sent;  // after the first and the second click
+  };
+  for (const Case& c : {Case{"B4", {zqtIconSel, zqtIconDeSel}},
+                        Case{"Jb", {zqtIconSel, zqtIconDeSel}}}) {
+    SCOPED_TRACE(c.code);
+    TZqSpeedButton* button = f.Button(c.code);
+    ASSERT_NE(button, nullptr);
+    QWidget* w = button->Widget();
+    f.editor.Commands.clear();
+    for (size_t i = 0; i < c.sent.size(); ++i) {
+      QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+      PumpEvents();
+      ASSERT_EQ(f.editor.Commands.size(), i + 1);
+      EXPECT_EQ(f.editor.Commands.back().Typ, c.sent[i]);
+    }
+  }
 }
 
 }  // namespace toolbar_test

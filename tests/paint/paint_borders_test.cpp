@@ -252,4 +252,37 @@ TEST_F(ParagraphBorders, EqualNeighboursFormOneBox) {
   EXPECT_GT(EdgeInk(*bmp, page, 2), 0);
 }
 
+// A bordered paragraph's box starts at its left indent, where its
+// background starts, not at the page's text edge.
+TEST_F(ParagraphBorders, TheBoxFollowsTheLeftIndent) {
+  auto leftLine = [](int32_t indent) {
+    HandLaidDoc doc;
+    TParagraph* par = doc.Add(u"Box");
+    par->ASetBorderFlags(15);
+    par->ASet(ZqAT_BorderWidth, 15);
+    if (indent != 0) par->ASet(ZqAT_IndentLeft, indent);
+    TZqVirtPage* page = doc.LayOut();
+    MarkLastLine(page);
+    auto bmp = PpBitmap(288, 192);
+    doc.engine.PaintRTFPage(0, 0, 0, 0, 0, &bmp->Canvas(), {}, 96, 96, -1, -1, {}, nullptr);
+    TZqVirtPageImageLineRef l;
+    page->GetLine(0, l);
+    // Where the top line begins (the text lies below it).
+    const int32_t y = l.Y * 96 / kRes;
+    int32_t first = -1;
+    for (int32_t row = y - 1; row <= y + 1; ++row) {
+      for (int32_t x = 0; x < bmp->Width(); ++x) {
+        if (PpAt(*bmp, x, row) == clWhite) continue;
+        if (first < 0 || x < first) first = x;
+        break;
+      }
+    }
+    return first;
+  };
+  const int32_t plain = leftLine(0);
+  const int32_t indented = leftLine(720);  // half an inch: 48 pixels
+  ASSERT_GE(plain, 0);
+  EXPECT_NEAR(indented - plain, 48, 1);
+}
+
 }  // namespace

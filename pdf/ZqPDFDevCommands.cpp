@@ -8,6 +8,7 @@
 
 #include "pdf/ZqPDFDev.h"
 #include "pdf/ZqPDFDevCommands.h"
+#include "pdf/ZqPDFDevFonts.h"
 #include "pdf/ZqPDFDevStructure.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/strutils.h"
@@ -238,6 +239,7 @@ void TZqPDFDevice::EmbeddedInvisibleText(const std::u16string& s) {
     Resource->AddFontName(u"Arial", 0, 0, 0);
     Resource->FCurrentFont = current;
   }
+  if (Resource && !Resource->FFont.empty()) Resource->FFont.front()->FMeasuredOnly = false;
   int32_t x = 0, y = 0;
   PSStartText(x, y, 0, 0);
   FBuffer->Append("/F1 0.0001 Tf 1 g 0 0 Td (");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pdf/ZqPDFDevEX.h"
+#include "pdf/ZqPDFDevFonts.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/gdi_objects.h"
 #include "platform/rtl/codepages.h"
@@ -434,7 +435,12 @@ bool TZqPDFDeviceEX::RealFontText(const std::u16string&, int32_t size, std::stri
       Encoded.emplace_back(std::string(run.substr(open, end + 3 - open)));
     }
     FontName = "F" + Num(FCurrFontNr);
-    if (FCurrFontNr <= 0) ok = false;
+    if (FCurrFontNr <= 0 || Resource == nullptr ||
+        static_cast<size_t>(FCurrFontNr) > Resource->FFont.size()) {
+      ok = false;
+    } else {
+      Resource->FFont[static_cast<size_t>(FCurrFontNr - 1)]->FMeasuredOnly = false;
+    }
   } catch (...) {
     RestoreDC(-1);
     PSDeleteObject(handle);

@@ -139,7 +139,7 @@ std::string TZqFontDescriptor::AsString() {
 
   TZQ_TTF_CMAP* ttf = FFontStream != nullptr ? FFontStream->FTTFData.get() : nullptr;
   // A program of which no glyph was used is left out.
-  if (FEmbedded && ttf != nullptr && !ttf->used_at_least_one &&
+  if (FEmbedded && ttf != nullptr && !ttf->AnyGlyphShown() &&
       (dev.FFontMode == zqEmbedSubsetTrueType_UsedChar || FIsCIDFont != 0) && !FNoSubsetPossible)
     FEmbedded = false;
 
@@ -210,8 +210,8 @@ void TZqPDFFont::WriteIt() {
   TZqFontDescriptor* desc = FFontDescriptor.get();
   TZQ_TTF_CMAP* ttf = ParsedFont();
 
-  if (desc != nullptr && desc->FIsCIDFont != 0 && (ttf == nullptr || !ttf->used_at_least_one)) {
-    // Only blanks were shown: a stub font stands in. The objects it would
+  if (desc != nullptr && desc->FIsCIDFont != 0 && (ttf == nullptr || !ttf->AnyGlyphShown())) {
+    // No glyph was shown: a stub font stands in. The objects it would
     // have referred to are not written; numbers reserved for them become
     // free entries of the cross-reference table.
     if (desc->FFontStream != nullptr) desc->FFontStream->SetEmbedFont(false);
@@ -477,13 +477,15 @@ void TZqPDFResource::WriteIt() {
   for (auto& v : FEncodingVectors) {
     if (!v->FWasWritten) v->WriteIt();
   }
+  // A font that no content names (measured, never shown) is left out.
   for (auto& f : FFont) {
-    if (!f->FWasWritten) f->WriteIt();
+    if (!f->FWasWritten && f->ListedInResources()) f->WriteIt();
   }
   UpdateXRef();
   std::string s = ObjStart() + kCRLF + "/ProcSet [/PDF/Text/ImageC]\r\n";
   std::string fonts;
   for (auto& f : FFont) {
+    if (!f->ListedInResources()) continue;
     const std::string entry = f->AsReferenceArrayString();
     if (entry.empty()) continue;
     if (!fonts.empty()) fonts += kCRLF;

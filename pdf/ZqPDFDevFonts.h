@@ -85,6 +85,10 @@ public:
   uint32_t FontCharset = 0;
   uint32_t CodePage = 0;
   int32_t Nr = 0;
+  // Added by a selection that wrote nothing (text measured, not shown)
+  // and named by no content since: such a font stays out of the file.
+  bool FMeasuredOnly = false;
+  bool ListedInResources() const { return !FMeasuredOnly || IsType3(); }
   int32_t FFirstChar = 0, FLastChar = 0;
   std::unique_ptr<TZqPDFNumArray> FWidth;
   std::unique_ptr<TZqFontDescriptor> FFontDescriptor;

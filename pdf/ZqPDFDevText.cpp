@@ -108,6 +108,8 @@ void TZqPDFDevice::PSWriteTextAttributes(TZqPDFDeviceWorkBuffer* aBuffer, float 
       asked = {};
       const size_t before = Resource->FFont.size();
       nr = Resource->AddFontName(face, want.lfCharSet, width, style);
+      if (aBuffer == nullptr && Resource->FFont.size() > before && Resource->FCurrentFont != nullptr)
+        Resource->FCurrentFont->FMeasuredOnly = true;
       // Only a font found among those there is found again the same way.
       if (reuse && Resource->FFont.size() == before && nr >= 1 &&
           static_cast<size_t>(nr) <= before &&
@@ -127,6 +129,7 @@ void TZqPDFDevice::PSWriteTextAttributes(TZqPDFDeviceWorkBuffer* aBuffer, float 
 
     TZqPDFDeviceWorkBuffer& b = *aBuffer;
     if (font == nullptr || !font->IsType3()) {
+      if (font != nullptr) font->FMeasuredOnly = false;
       b.Append("/F");
       b.AppendInt(nr, true);
       b.AppendFloat(height < 0 ? 0.0001 : static_cast<double>(FCurrFontSize));

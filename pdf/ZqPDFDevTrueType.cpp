@@ -257,3 +257,7 @@ uint16_t TZQ_TTF_CMAP::CharToIndex(int32_t Code) const {
   if (!found || glyph >= static_cast<uint32_t>(NumGlyphs)) return 0;
   return static_cast<uint16_t>(glyph);
 }
+
+bool TZQ_TTF_CMAP::AnyGlyphShown() const {
+  return used_at_least_one || std::find(GlyphUsed.begin(), GlyphUsed.end(), true) != GlyphUsed.end();
+}

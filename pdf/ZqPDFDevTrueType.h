@@ -61,6 +61,9 @@ public:
   // advance width and its left side bearing in font units.
   uint32_t UsedCount = 0;
   bool used_at_least_one = false;
+  // Whether the pages show any glyph of the face, blanks included: a face
+  // that shows only blanks is still the face of that text.
+  bool AnyGlyphShown() const;
   std::vector<bool> GlyphUsed;
   std::vector<uint16_t> GlyphIndex;
   std::vector<int32_t> GlyphWidth;

@@ -217,5 +217,10 @@ protected:
 
 // Start-up and shut-down of the image unit: registers (unregisters) the
 // image and shape classes with the global environment.
+// An INCLUDEPICTURE field naming a linked picture, with its size in twips
+// and, for a positioned object, its place and wrapping.
+void ZqWriteIncludePictureField(TZqCustomTextWriter* Writer, const UnicodeString& Link,
+                                int32_t WidthTW, int32_t HeightTW, TZqTextObj* AliasTextObj);
+
 void ZqImageUnitStartup();
 void ZqImageUnitShutdown();

@@ -195,6 +195,32 @@ TZqOCustomImage::TPictPayload TZqOCustomImage::MakePictPayload(TZqCustomTextWrit
   return out;
 }
 
+void ZqWriteIncludePictureField(TZqCustomTextWriter* Writer, const UnicodeString& Link,
+                                int32_t WidthTW, int32_t HeightTW, TZqTextObj* AliasTextObj) {
+  if (Writer == nullptr) return;
+  const TTextObjType mode = AliasTextObj != nullptr ? AliasTextObj->PositionMode() : zqotChar;
+  UnicodeString name;
+  for (char16_t c : Link) {
+    if (c == u'\\') {
+      name += u"\\\\\\\\";
+    } else if (c == u'{' || c == u'}') {
+      name += u'\\';
+      name += c;
+    } else {
+      name += c;
+    }
+  }
+  Writer->WriteString(std::string_view("\r\n{\\field{\\*\\fldinst{INCLUDEPICTURE "));
+  Writer->WriteString(u"\"" + name + u"\"");
+  std::string tail = " MERGEFORMAT \\\\d \\\\w" + Num(WidthTW) + " \\\\h" + Num(HeightTW);
+  if (mode != zqotChar) {
+    tail += " \\\\pm" + Num(mode) + " \\\\px" + Num(AliasTextObj->RelX()) + " \\\\py" +
+            Num(AliasTextObj->RelY()) + " \\\\pw" + Num(AliasTextObj->Wrap());
+  }
+  tail += "}}}";
+  Writer->WriteString(std::string_view(tail));
+}
+
 void TZqOCustomImage::WriteRTFData(TZqCustomTextWriter* Writer, TZqTextObj* AliasTextObj,
                                    const UnicodeString& LinkedToFile, bool AllowBinary) {
   if (Writer == nullptr) return;
@@ -207,23 +233,7 @@ void TZqOCustomImage::WriteRTFData(TZqCustomTextWriter* Writer, TZqTextObj* Alia
   const TTextObjType mode = AliasTextObj != nullptr ? AliasTextObj->PositionMode() : zqotChar;
   if (!link.empty() &&
       (!LinkedToFile.empty() || (Writer->FStoreOptions & soAlwaysEmbedFilesInRTF) == 0)) {
-    UnicodeString name;
-    for (char16_t c : link) {
-      if (c == u'\\') {
-        name += u"\\\\\\\\";
-      } else {
-        name += c;
-      }
-    }
-    Writer->WriteString(std::string_view("\r\n{\\field{\\*\\fldinst{INCLUDEPICTURE "));
-    Writer->WriteString(u"\"" + name + u"\"");
-    std::string tail = " MERGEFORMAT \\\\d \\\\w" + Num(tw) + " \\\\h" + Num(th);
-    if (mode != zqotChar) {
-      tail += " \\\\pm" + Num(mode) + " \\\\px" + Num(AliasTextObj->RelX()) + " \\\\py" +
-              Num(AliasTextObj->RelY()) + " \\\\pw" + Num(AliasTextObj->Wrap());
-    }
-    tail += "}}}";
-    Writer->WriteString(std::string_view(tail));
+    ZqWriteIncludePictureField(Writer, link, tw, th, AliasTextObj);
     return;
   }
   if (!FPicture) return;

@@ -443,6 +443,70 @@ TEST_F(DocxFidelity, TableStyleFormatsTheCells) {
   EXPECT_EQ(table->ChildPar()->AGetDef(ZqAT_BoxMinHeight, 0), 500);
 }
 
+// A layout table of a gridded style whose own borders are all none, and a
+// heading whose mark and content control are underlined around a run that
+// is not: no grid, and no underline beyond the underlined runs.
+TEST_F(DocxFidelity, OwnNoneBordersAndMarkPropertiesStayWhereTheyBelong) {
+  const std::string styles =
+      "<w:style w:type=\"table\" w:styleId=\"TableGrid\"><w:tblPr><w:tblBorders>"
+      "<w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/>"
+      "<w:bottom w:val=\"single\" w:sz=\"4\"/><w:right w:val=\"single\" w:sz=\"4\"/>"
+      "<w:insideH w:val=\"single\" w:sz=\"4\"/><w:insideV w:val=\"single\" w:sz=\"4\"/>"
+      "</w:tblBorders></w:tblPr></w:style>";
+  auto cell = [](const char* text) {
+    return std::string("<w:tc><w:p><w:r><w:t>") + text + "</w:t></w:r></w:p></w:tc>";
+  };
+  auto table = [&](const std::string& own) {
+    return "<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/>" + own +
+           "</w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>"
+           "<w:tr>" + cell("a") + cell("b") + "</w:tr><w:tr>" + cell("c") + cell("d") +
+           "</w:tr></w:tbl>";
+  };
+  const std::string none =
+      "<w:tblBorders><w:top w:val=\"none\" w:sz=\"0\"/><w:left w:val=\"none\"/>"
+      "<w:bottom w:val=\"none\"/><w:right w:val=\"nil\"/><w:insideH w:val=\"none\"/>"
+      "<w:insideV w:val=\"none\"/></w:tblBorders>";
+  const std::string mark = "<w:rPr><w:b/><w:u w:val=\"single\"/></w:rPr>";
+  const std::string body =
+      table(none) + P("between") + table("") +
+      "<w:p><w:pPr><w:jc w:val=\"center\"/>" + mark + "</w:pPr><w:r>" + mark +
+      "<w:t>Invoice</w:t></w:r><w:r><w:t xml:space=\"preserve\"> </w:t></w:r>"
+      "<w:sdt><w:sdtPr>" + mark + "<w:text/></w:sdtPr><w:sdtContent><w:r>" + mark +
+      "<w:t>1234</w:t></w:r></w:sdtContent></w:sdt></w:p>"
+      "<w:p><w:pPr><w:rPr><w:sz w:val=\"40\"/><w:u w:val=\"single\"/></w:rPr></w:pPr></w:p>";
+  ASSERT_EQ(LoadDocx(Package(body, styles)), "");
+  std::vector<TParagraph*> tables;
+  for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->NextPar()) {
+    if (p->ParagraphType() == zqIsTable) tables.push_back(p);
+  }
+  ASSERT_EQ(tables.size(), 2u);
+  auto flagsOfCells = [](TParagraph* t) {
+    std::vector<int32_t> out;
+    for (TParagraph* r = t->ChildPar(); r != nullptr; r = r->NextPar()) {
+      for (TParagraph* c = r->ChildPar(); c != nullptr; c = c->NextPar()) {
+        out.push_back(c->AGetDef(ZqAT_BorderFlags, 0) & 15);
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(flagsOfCells(tables[0]), std::vector<int32_t>(4, 0));
+  EXPECT_EQ(flagsOfCells(tables[1]), std::vector<int32_t>(4, 15));
+
+  TParagraph* heading = ParWithText(u"Invoice 1234");
+  ASSERT_NE(heading, nullptr);
+  // Text without attributes of its own is drawn in the paragraph's: the
+  // blank between the two underlined runs must not get the mark's.
+  EXPECT_EQ(heading->AGetCharStyle(ZqStyleBit(afsUnderline)), tsIgnore);
+  EXPECT_FALSE(RunAt(heading, 7).underline);
+  EXPECT_TRUE(RunAt(heading, 0).underline);
+  EXPECT_TRUE(RunAt(heading, 8).underline);
+  // An empty paragraph keeps its mark's size: it sizes its line.
+  TParagraph* empty = heading->NextPar();
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->CharCount, 0);
+  EXPECT_EQ(empty->AGetDef(ZqAT_CharFontSize, 0), 2000);
+}
+
 TEST_F(DocxFidelity, EndnoteReadAndWrittenBack) {
   ASSERT_EQ(LoadDocx(ReadFile(RealPath("endnote-mark.docx"))), "");
   const std::string first = document_text::DocumentText(doc);

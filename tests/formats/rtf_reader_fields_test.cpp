@@ -610,6 +610,27 @@ TEST_F(RTFIncludePicture, BackgroundPicturesOfParagraphsAndCells) {
   }
 }
 
+// A picture that did not load stays the link it came as through a save:
+// our reader gets the image object and its name back.
+TEST_F(RTFIncludePicture, APictureNotLoadedSurvivesASave) {
+  const std::string cases[] = {"http://example.org/swatch.png", "pics\\\\missing.png",
+                               "pics\\\\{odd}.png"};
+  for (const std::string& target : cases) {
+    SCOPED_TRACE(target);
+    TZqTextObj* image = LoadWithField(target);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->ObjRef(), nullptr);
+    const UnicodeString source = image->Source();
+    const std::string saved = Save(u"RTF");
+    EXPECT_NE(saved.find("INCLUDEPICTURE"), std::string::npos) << saved;
+    ASSERT_TRUE(LoadRTF(saved));
+    EXPECT_EQ(Marked(Par(0)), "x*y") << saved;
+    TZqTextObj* again = ImageIn(Par(0));
+    ASSERT_NE(again, nullptr) << saved;
+    EXPECT_EQ(again->Source(), source) << saved;
+  }
+}
+
 TEST_F(RTFIncludePicture, APictureInTheResultStandsForOneNotLoaded) {
   const std::string png = rtf_test::ReadFile(rtf_test::DataPath("swatch.png"));
   std::string hex;

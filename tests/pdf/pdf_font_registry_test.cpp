@@ -207,7 +207,9 @@ TEST(PdfFontRegistry, SimpleEmbeddedSubsetDictionaryHasOneEntryPerLine) {
   EXPECT_NE(desc.find("/Flags 32"), std::string::npos);
 }
 
-TEST(PdfFontRegistry, AFontOfWhichNothingWasUsedIsNotEmbedded) {
+// A simple font that shows only blanks carries its program too (a file
+// that lists a face without it is refused by archival checks).
+TEST(PdfFontRegistry, ASimpleFontShowingOnlyBlanksIsEmbedded) {
   TFontDevice d(zqEmbedSubsetTrueType_UsedChar);
   TZqPDFFont& f = d.Font(d.Add(u"Arial"));
   const std::u16string blanks = u"  \t";
@@ -215,11 +217,10 @@ TEST(PdfFontRegistry, AFontOfWhichNothingWasUsedIsNotEmbedded) {
   const uint32_t fontObj = f.AsReferenceNr();
   const std::string pdf = d.Close();
   const std::string font = ObjectText(pdf, fontObj);
-  EXPECT_NE(font.find("/BaseFont/Arial\n"), std::string::npos) << font;
+  EXPECT_NE(font.find("/BaseFont/OSTREV+Arial\n"), std::string::npos) << font;
   const std::string desc = ObjectText(pdf, RefAfter(font, "/FontDescriptor"));
-  EXPECT_EQ(desc.find("/FontFile2"), std::string::npos) << desc;
-  EXPECT_NE(desc.find("/FontName/Arial\n"), std::string::npos);
-  EXPECT_EQ(pdf.find("/Length1"), std::string::npos);
+  EXPECT_NE(desc.find("/FontFile2"), std::string::npos) << desc;
+  EXPECT_NE(pdf.find("/Length1"), std::string::npos);
 }
 
 TEST(PdfFontRegistry, FontsOfOneNameAndCodePageShareTheirProgram) {
@@ -353,18 +354,27 @@ TEST(PdfFontRegistry, CIDSetBits) {
   EXPECT_EQ(ZqCIDSetBytes({true, true, true}), "\xE0");
 }
 
-TEST(PdfFontRegistry, ACIDFontUsedOnlyForBlanksBecomesAHelveticaStub) {
+// A face that shows only blanks is still the face of that text: its
+// program goes in with the blank's glyph. A face that no content names
+// (measured, never shown) is not in the file at all, and the numbers it
+// had reserved are free entries.
+TEST(PdfFontRegistry, AFontShowingOnlyBlanksIsEmbeddedAndAnUnnamedOneLeftOut) {
   TFontDevice d(zqEmbedSubsetTrueType_UsedChar, zqCIDCompressed);
-  TZqPDFFont& f = d.Font(d.Add(u"Arial"));
+  TZqPDFFont& shown = d.Font(d.Add(u"Arial"));
   int32_t w = 0;
-  EXPECT_EQ(f.UsedCharGID(u' ', GlyphOf(f, u' '), w), 1);
-  const uint32_t fontObj = f.AsReferenceNr();
+  EXPECT_EQ(shown.UsedCharGID(u' ', GlyphOf(shown, u' '), w), 1);
+  const uint32_t shownObj = shown.AsReferenceNr();
+  TZqPDFFont& measured = d.Font(d.Add(u"Times New Roman"));
+  EXPECT_EQ(measured.UsedCharGID(u'x', GlyphOf(measured, u'x'), w), 1);
+  measured.FMeasuredOnly = true;
+  const uint32_t measuredObj = measured.AsReferenceNr();
   const std::string pdf = d.Close();
-  EXPECT_EQ(DictLines(ObjectText(pdf, fontObj)),
-            std::vector<std::string>({"/Type/Font/Subtype/Type1/BaseFont/Helvetica"}));
-  EXPECT_EQ(pdf.find("/CIDFontType2"), std::string::npos);
-  EXPECT_EQ(pdf.find("/FontFile2"), std::string::npos);
-  // The numbers the font had reserved are free entries; the file is sound.
+  EXPECT_NE(ObjectText(pdf, shownObj).find("/Subtype/Type0"), std::string::npos) << pdf;
+  EXPECT_NE(pdf.find("/CIDFontType2"), std::string::npos);
+  EXPECT_NE(pdf.find("/FontFile2"), std::string::npos);
+  EXPECT_EQ(pdf.find("/Helvetica"), std::string::npos);
+  EXPECT_EQ(ObjectText(pdf, measuredObj), "");
+  EXPECT_EQ(pdf.find("Times"), std::string::npos);
   const auto dir = pdf_document_support::TempDir("fontstub");
   pdf_document_support::WriteFile(dir / "stub.pdf", pdf);
   ZQ_NEED_PEER_TOOL("qpdf");

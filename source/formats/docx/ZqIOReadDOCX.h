@@ -175,6 +175,11 @@ public:
   bool ReadRunProperty(TZqDOCXReadState* State, TZqAbstractCharAttrInterface* Attr,
                        TZqDOCXHTMLTag* Tag);
   void ReadRunPropertyIntoStyle(TZqDOCXReadState* State, TZqTextStyle* Style, TZqDOCXHTMLTag* Tag);
+  static void CharAttrIntoStyle(const TZqCharAttr& Ca, TZqTextStyle* Style);
+  // The run properties of the current paragraph's mark: they go to the
+  // paragraph only when it ends without text (they size its empty line);
+  // the paragraph's text has its own.
+  TZqCharAttr FMarkRun{};
   bool ReadParagraphProperty(TZqDOCXReadState* State, TZqTextStyle* Style, TZqDOCXHTMLTag* Tag);
   void ReadShading(TZqDOCXReadState* State, TZqTextStyle* Style, TZqDOCXHTMLTag* Tag);
   void ReadTabStop(TZqDOCXReadState* State, TZqTextStyle* Style, TZqDOCXHTMLTag* Tag);
@@ -361,6 +366,9 @@ private:
   struct TTableUse {
     UnicodeString StyleID;
     uint32_t Look = 0x04A0;
+    // The sides (DOCX border side numbers) the table's own tblBorders set
+    // to none: its style's lines do not show there.
+    uint32_t NilSides = 0;
   };
   std::map<TParagraph*, TTableUse> FTableUses;
   // The grid column widths of the open tables; the grid column each open

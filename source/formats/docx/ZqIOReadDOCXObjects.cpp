@@ -852,11 +852,15 @@ void TZqDOCXReader::ApplyTableStyle(TParagraph* Table) {
 
       // Borders: the table's outer sides at the edges, its inner lines
       // between cells, then the conditional formats' own.
+      // A side the table itself sets to none shows no line of its style.
+      auto styleSide = [&](int32_t side) {
+        return (how.NilSides & (1u << side)) != 0 ? TSide{} : sideOf(borders, side);
+      };
       TSide sides[4];
-      sides[0] = sideOf(borders, c == 0 ? 0 : 4);
-      sides[1] = sideOf(borders, r == 0 ? 1 : 5);
-      sides[2] = sideOf(borders, c == colCount - 1 ? 2 : 4);
-      sides[3] = sideOf(borders, r == rowCount - 1 ? 3 : 5);
+      sides[0] = styleSide(c == 0 ? 0 : 4);
+      sides[1] = styleSide(r == 0 ? 1 : 5);
+      sides[2] = styleSide(c == colCount - 1 ? 2 : 4);
+      sides[3] = styleSide(r == rowCount - 1 ? 3 : 5);
       for (const TTableCond* k : conds) {
         for (int32_t side = 0; side < 4; ++side) {
           if ((k->NilSides & (1u << side)) != 0) sides[side] = TSide{};

@@ -290,7 +290,10 @@ void TZqDOCXReader::ReadRunPropertyIntoStyle(TZqDOCXReadState* State, TZqTextSty
   TZqStoredCharAttrInterface temp(FRTFProps);
   temp.SetCA(TZqCharAttr{});
   if (!ReadRunProperty(State, &temp, Tag)) return;
-  const TZqCharAttr& ca = temp.CA();
+  CharAttrIntoStyle(temp.CA(), Style);
+}
+
+void TZqDOCXReader::CharAttrIntoStyle(const TZqCharAttr& ca, TZqTextStyle* Style) {
   for (int32_t code = 1; code <= 16; ++code) {
     if (!ca.Has(code)) continue;
     if (code == ZqAT_CharStyleON) continue;
@@ -685,6 +688,7 @@ bool TZqDOCXReader::TextStartTag(TZqDOCXHTMLTag& Tag) {
     case zqdocx_p:
       FOwnMarkRef = nullptr;
       FOwnMarkRun = 0;
+      FMarkRun = TZqCharAttr{};
       if (FWorkRTFData == nullptr) return true;
       StartParagraph();
       return true;
@@ -776,6 +780,11 @@ bool TZqDOCXReader::TextStartTag(TZqDOCXHTMLTag& Tag) {
 bool TZqDOCXReader::TextEndTag(TZqDOCXHTMLTag& Tag) {
   switch (Tag.FWTag) {
     case zqdocx_p:
+      if (FCurrentParagraph != nullptr && FCurrentParagraph->CharCount == 0 &&
+          FMarkRun.Mask() != 0) {
+        CharAttrIntoStyle(FMarkRun, FCurrentParagraph);
+      }
+      FMarkRun = TZqCharAttr{};
       if (FCurrentParagraph != nullptr && FCurrentParagraph->ParentPar() != nullptr &&
           FCurrentParagraph->ParentPar()->ParagraphType() == zqIsTextBoxPar) {
         LeaveChildLevel();
@@ -886,11 +895,16 @@ bool TZqDOCXReader::TextEmptyTag(TZqDOCXHTMLTag& Tag) {
       }
     } else if (st->Inside(zqdocx_r)) {
       handled = ReadRunProperty(st, FAttrInterface.get(), &Tag);
-    } else if (st->Inside(zqdocx_p) && FCurrentParagraph != nullptr) {
+    } else if (st->Inside(zqdocx_sdtPr)) {
+      // A content control's run properties are for text typed into it.
       TZqStoredCharAttrInterface probe(FRTFProps);
       probe.SetCA(TZqCharAttr{});
       handled = ReadRunProperty(st, &probe, &Tag);
-      if (handled) ReadRunPropertyIntoStyle(st, FCurrentParagraph, &Tag);
+    } else if (st->Inside(zqdocx_p) && FCurrentParagraph != nullptr) {
+      TZqStoredCharAttrInterface mark(FRTFProps);
+      mark.SetCA(FMarkRun);
+      handled = ReadRunProperty(st, &mark, &Tag);
+      if (handled) FMarkRun = mark.CA();
     }
     if (handled) return true;
   }
@@ -976,6 +990,12 @@ bool TZqDOCXReader::TextEmptyTag(TZqDOCXHTMLTag& Tag) {
       } else if (InStyleOrLevel() && parent == zqdocx_pBdr) {
         ReadBorder(st, FScratch.get(), side, &Tag);
       } else if (FCurrentParagraph != nullptr) {
+        const UnicodeString v = Val(&Tag, u"val");
+        if (parent == zqdocx_tblBorders && (v == u"nil" || v == u"none") &&
+            !FTableStack.empty() && FCurrentParagraph == FTableStack.back() &&
+            FCurrentParagraph->ParagraphType() == zqIsTable) {
+          FTableUses[FCurrentParagraph].NilSides |= 1u << side;
+        }
         ReadBorder(st, FCurrentParagraph, side, &Tag);
       }
       return true;

@@ -6,6 +6,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strutils.h"
 #include "source/formats/rtf/ZqRTFWriter.h"
+#include "source/model/ZqOImage.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
@@ -289,6 +290,9 @@ void TZqRTFWriter::WriteEmbeddedObject(TZqTextObj* txtobj) {
   SaveImageObject(txtobj, dontSave, location);
   if (dontSave) return;
   TZqObject* obj = txtobj->ObjRef();
+  // A picture that was never loaded (a link to a file that is not there,
+  // an address on the web) has no data of its own.
+  const bool notLoaded = obj == nullptr && txtobj->ObjType() == zqobjImage;
   std::unique_ptr<TZqObject> stand;
   if (obj == nullptr) {
     stand = std::make_unique<TZqTempSaveTextObjHelper>(FRTFDataCollection);
@@ -338,7 +342,13 @@ void TZqRTFWriter::WriteEmbeddedObject(TZqTextObj* txtobj) {
   }
   const bool ownFormOnly = !FOptNoQuorvexProps && objMode != wobBoth && docMode != wobRTF &&
                            docMode != wobStandardAndRTF && docMode != wobRTFNoBinary;
-  if (canRTF && !ownFormOnly) {
+  if (notLoaded) {
+    // It stays the link it came as, which every reader turns into a
+    // picture again.
+    if (!FOptNoQuorvexProps) nameAndSource();
+    ZqWriteIncludePictureField(this, txtobj->Source(), txtobj->Width(), txtobj->Height(), txtobj);
+    FNeedSpace = false;
+  } else if (canRTF && !ownFormOnly) {
     if (!FOptNoQuorvexProps) nameAndSource();
     obj->WriteRTFData(this, txtobj, location, allowBinary);
     obj->WriteRTFDataEnd(this, txtobj, allowBinary);

@@ -239,6 +239,10 @@ int32_t ZqQuickReformatParagraph(TParagraph* Par, bool Always, int32_t maxw, int
     if (c == kObjectChar) {
       SizeObject(s, i, W);
       cp = (*s.pos)[i];
+      // A picture just put into the text has its size only now: one
+      // taller than its line makes the line higher, which only a layout
+      // of the page places.
+      if (heightTest && cp.Height > s.lines[d].Height) return kDeclined;
     }
 
     if (c == kLineBreak) {

@@ -15,7 +15,9 @@
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFProps.h"
+#include "source/model/ZqRTFUndoObject.h"
 #include "source/model/ZqTextObj.h"
+#include "source/model/ZqUndoStack.h"
 #include "source/model/ZqVirtPage.h"
 
 namespace {
@@ -30,6 +32,42 @@ constexpr char16_t kDelete = 127;
 
 bool IsPieceOfItsOwn(char16_t c) {
   return c == kReturn || c == kFormFeed || c == kBackspace || c == kDelete;
+}
+
+// Text without Enter, line or page breaks and deletions: keys of such text
+// typed one after the other are one step for undo.
+bool IsOrdinaryText(std::u16string_view text) {
+  return std::none_of(text.begin(), text.end(),
+                      [](char16_t c) { return IsPieceOfItsOwn(c) || c == kLineBreak; });
+}
+
+// The snapshot of the newest step when that step is keys typed into par
+// that left the cursor at pos, with no break since and nothing undone:
+// a key typed there goes on in that step.
+const TQuorvexUndoObject* TypingGoesOnIn(TZqRTFDataCollectionBase* data, const TParagraph* par,
+                                         int32_t pos) {
+  if (par == nullptr || data->UndoLocked() || data->InUndo() || data->InRedo()) return nullptr;
+  TZqUndoStack* stack = data->UndoStack();
+  if (stack->Locked(data) || stack->InGroup() || stack->CanRedo()) return nullptr;
+  const auto* newest = dynamic_cast<const TQuorvexUndoObject*>(stack->Saved(false));
+  if (newest == nullptr || newest->DataCollection() != data || newest->Typ() != zquReplaceParText ||
+      newest->Kind() != zqutInput || newest->TypedEnd < 0 || newest->TypedEnd != pos ||
+      !newest->IsDestination(par) || newest->FLevel == 0 || newest->FLevel != stack->Level()) {
+    return nullptr;
+  }
+  return newest;
+}
+
+// After keys of ordinary text: the snapshot of their step notes where they
+// left the cursor.
+void NoteTypedEnd(TZqRTFDataCollectionBase* data, const TParagraph* par, int32_t pos) {
+  TZqUndoStack* stack = data->UndoStack();
+  auto* newest = dynamic_cast<TQuorvexUndoObject*>(stack->RecentAction());
+  if (newest != nullptr && newest->DataCollection() == data &&
+      newest->Typ() == zquReplaceParText && newest->Kind() == zqutInput &&
+      newest->IsDestination(par) && newest->FLevel != 0 && newest->FLevel == stack->Level()) {
+    newest->TypedEnd = pos;
+  }
 }
 
 bool IsReportPar(const TParagraph* par) {
@@ -51,9 +89,11 @@ public:
   TTypingScope& operator=(const TTypingScope&) = delete;
 
   bool SavedUndo() const { return FSavedUndo; }
-  void OpenUndoLevel(TZqUndoKind kind) {
+  // goesOn: the snapshot of the step before when this key goes on in it.
+  void OpenUndoLevel(TZqUndoKind kind, const TQuorvexUndoObject* goesOn = nullptr) {
     FData->StartUndolevel();
     FLevelOpen = true;
+    if (goesOn != nullptr) JoinNewLevel(goesOn->FLevel);
     FData->UndoBufferSaveTo(nullptr, zquStoreCursorPos, kind);
   }
   void Close() {
@@ -68,6 +108,18 @@ public:
   }
 
 private:
+  // The records of the step before take the new level: the key's records
+  // join them, and the snapshot of the paragraph taken before that step
+  // stands for this key too.
+  void JoinNewLevel(int32_t before) {
+    TZqUndoStack* stack = FData->UndoStack();
+    const int32_t level = stack->Level();
+    if (!stack->InGroup() || level == before) return;
+    for (int32_t i = stack->UndoCount() - 1; i >= 0 && stack->UndoItem(i)->FLevel == before; --i) {
+      stack->UndoItem(i)->FLevel = level;
+    }
+  }
+
   TZqRTFEngineEdit& FEngine;
   TZqRTFDataCollectionBase* FData;
   TZqRTFDataBlock* FBlock;
@@ -639,7 +691,13 @@ bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint, 
   TTyping typing(*this, HandlePaint);
   try {
     block->SetActivateUNDO(scope.SavedUndo() || FEditOptions.Contains(zqActivateUndo));
-    if (block->ActivateUNDO()) scope.OpenUndoLevel(zqutInput);
+    const bool ordinary = !text.empty() && IsOrdinaryText(text) && IsOrdinaryText(_InputBuffer);
+    if (block->ActivateUNDO()) {
+      scope.OpenUndoLevel(zqutInput, ordinary && !cursor->IsSelected()
+                                         ? TypingGoesOnIn(data, cursor->active_paragraph,
+                                                          cursor->active_posinpar)
+                                         : nullptr);
+    }
     if (!_InputBuffer.empty()) {
       UnicodeString buffered;
       buffered.swap(_InputBuffer);
@@ -690,6 +748,9 @@ bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint, 
       }
     } else {
       _DBufferIsValid = false;
+    }
+    if (ordinary && block->ActivateUNDO()) {
+      NoteTypedEnd(data, cursor->active_paragraph, cursor->active_posinpar);
     }
   } catch (...) {
     _DBufferIsValid = false;

@@ -411,7 +411,9 @@ bool TZqObjectEnv::GotoObject(TZqObject* obj) {
 void TZqObjectEnv::AfterInsert(TParagraph* par) {
   par->prop.Include(paprMustReformat);
   par->prop.Include(paprMustInit);
-  if (par->Reformat(false, 0, 0) < 0 || FRTFData->NeedsReformat()) {
+  // Any answer but a done quick layout (a declined one, or none at all)
+  // needs the layout of the text.
+  if (par->Reformat(false, 0, 0) != 0 || FRTFData->NeedsReformat()) {
     FRTFData->BroadcastToEngines(zqnReformat);
   }
   FRTFData->BroadcastToEngines(zqnRepaint);

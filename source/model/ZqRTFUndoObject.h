@@ -54,6 +54,10 @@ public:
   int32_t FirstLevelNr = 0;
   int32_t SecondLevelNr = 0;
   int32_t ChildNr = 0;
+  // A snapshot of a paragraph that keys typed into: where the last of
+  // them left the cursor (-1: none). A key typed there goes on in the
+  // snapshot's step, so one undo takes the run of keys back.
+  int32_t TypedEnd = -1;
 
 private:
   // Where a re-inserted paragraph goes.

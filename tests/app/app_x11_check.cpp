@@ -18,6 +18,10 @@
 //                                                parts lie
 //   --texts FILE TXT                             every paragraph of every
 //                                                block, bold runs in *stars*
+//   app_x11_check --drive-keys OSTREVO WORKDIR
+// loads a long generated text, clicks into an earlier page, presses
+// Ctrl+End and types: each letter must be on the screen 100 ms after its
+// key (helper mode --keys-reference WIDTH HEIGHT DIR tells where to click).
 //   app_x11_check --drive-dialogs OSTREVO WORKDIR
 // opens Borders and Bullets and Numbering with their toolbar buttons and
 // closes each with OK, Cancel and Escape: each closes once. Its helper
@@ -1111,6 +1115,171 @@ int DriveDialogs(const std::string& self, const std::string& program,
   return ok ? 0 : 1;
 }
 
+// ------------------------------------------------- keys in a long text
+
+// Where the keys scenario clicks: the File menu and its Load item, the
+// middle of the upper editor, and that editor's area.
+int KeysReference(int width, int height, const std::string& dir) {
+  TZqMiniEd window(nullptr);
+  window.ShowWindow();
+  window.SetBounds(0, 0, width, height);
+  Settle(10);
+  std::ofstream out(dir + "/reference.txt");
+  out << "size " << window.Widget()->width() << " " << window.Widget()->height() << "\n";
+  QMenu* file = window.MainMenu1->findChild<QMenu*>(QStringLiteral("File1"));
+  QAction* load = file != nullptr ? file->findChild<QAction*>(QStringLiteral("Load1")) : nullptr;
+  TZqSpeedButton* bold = BoldButton(window);
+  if (load == nullptr || bold == nullptr) {
+    std::fprintf(stderr, "keys reference: no File > Load or no bold button\n");
+    return 1;
+  }
+  const QRect title = window.MainMenu1->actionGeometry(file->menuAction());
+  const QPoint titleAt = window.MainMenu1->mapTo(window.Widget(), title.center());
+  out << "menu File1 " << titleAt.x() << " " << titleAt.y() << "\n";
+  const QPoint below = window.MainMenu1->mapTo(window.Widget(), title.bottomLeft());
+  const QPoint loadAt = below + QPoint(0, 1) + file->actionGeometry(load).center();
+  out << "item Load1 " << loadAt.x() << " " << loadAt.y() << "\n";
+  const QPoint boldAt = bold->Widget()->mapTo(window.Widget(), bold->Widget()->rect().center());
+  out << "button Bold " << boldAt.x() << " " << boldAt.y() << "\n";
+  TZqRichText& upper = *window.ZqRichText1;
+  const QRect area =
+      InWindow(window, upper, QRect(0, 0, upper.ClientWidth(), upper.ClientHeight()));
+  out << "point Text " << area.center().x() << " " << area.center().y() << "\n";
+  out << "keys upper " << area.x() << " " << area.y() << " " << area.width() << " "
+      << area.height() << "\n";
+  return out ? 0 : 1;
+}
+
+// A text of some fifty pages whose paragraphs run over two lines.
+void WriteLongText(const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs24 ";
+  for (int p = 0; p < 1200; ++p) {
+    out << "Paragraph " << p + 1
+        << " with words that fill a line of ordinary text on the page, and a few more words "
+           "that carry it on to a second line.\\par ";
+  }
+  out << "The last paragraph of the text, where the keys go.\\par }";
+}
+
+// The columns of an area in which pixels went from light to dark.
+int ColumnsInked(const QImage& before, const QImage& after, const QRect& area) {
+  const QRect r = area.intersected(before.rect()).intersected(after.rect());
+  int columns = 0;
+  for (int x = r.left(); x <= r.right(); ++x) {
+    bool inked = false;
+    for (int y = r.top(); y <= r.bottom() && !inked; ++y) {
+      inked = Dark(after.pixel(x, y)) && !Dark(before.pixel(x, y));
+    }
+    columns += inked;
+  }
+  return columns;
+}
+
+// A long text loaded through File > Load, a click into it, Page Up, a
+// click into an earlier page, Ctrl+End and keys: each typed letter is in
+// the picture of the window 100 ms after its key, without any click.
+int DriveKeys(const std::string& self, const std::string& program, const std::string& workdir) {
+  for (const char* tool : {"xdotool", "xwd", "timeout"}) {
+    if (!Run(std::string("command -v ") + tool)) {
+      std::fprintf(stderr, "%s is missing: install it (scripts/install-deps.sh)\n", tool);
+      return 1;
+    }
+  }
+  if (std::getenv("DISPLAY") == nullptr) {
+    std::fprintf(stderr, "no X display: run under xvfb-run\n");
+    return 1;
+  }
+  std::error_code ec;
+  fs::remove_all(workdir, ec);
+  fs::create_directories(workdir);
+  const std::string text = workdir + "/long.rtf";
+  WriteLongText(text);
+  const std::string dump = workdir + "/screen.xwd";
+
+  auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
+  TWindow window;
+  if (!FindWindow(kWindowTitle, window)) {
+    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+    StopIfRunning(pid);
+    return 1;
+  }
+  TReference ref;
+  bool ok = RunHelper(self, "--keys-reference " + std::to_string(window.Width) + " " +
+                                std::to_string(window.Height) + " " + Quote(workdir)) &&
+            ReadReference(workdir + "/reference.txt", ref) &&
+            ref.Size == QSize(window.Width, window.Height);
+  const QRect upper = ok ? ref.Areas.at("keys upper") : QRect();
+  const QImage shownFirst = ok ? SettledWindow(window, dump, [](const QImage&) { return true; })
+                               : QImage();
+  ok = ok && ClickFileItem(window, ref, "Load1", workdir) &&
+       AnswerFileDialog(window, text, "File > Load");
+  const QImage loaded =
+      ok ? SettledWindow(window, dump,
+                         [&](const QImage& now) {
+                           return now.copy(upper) != shownFirst.copy(upper) &&
+                                  DarkPixels(now, upper) > 2000;
+                         })
+         : QImage();
+  ok = ok && !loaded.isNull() && loaded.copy(upper) != shownFirst.copy(upper);
+  Report("File > Load of a long text", ok, start);
+
+  // A click into the text, Page Up to an earlier page, a click into its
+  // text and Ctrl+End.
+  QImage before;
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+         Click(window, ref.Points.at("Text")) && Run("xdotool key --delay 100 ctrl+End") &&
+         Run("xdotool key --delay 200 Prior Prior Prior Prior Prior Prior") &&
+         Click(window, ref.Points.at("Text")) &&
+         PointerAway(window) && Run("xdotool key ctrl+End");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    before = ok ? SettledWindow(window, dump, [](const QImage&) { return true; }) : QImage();
+    ok = ok && !before.isNull();
+    before.save(QString::fromStdString(workdir + "/x11-keys-end.png"), "PNG");
+    Report("Ctrl+End after a click into an earlier page", ok, start);
+  }
+
+  // Each key: 100 ms later the window shows its letter (ink over more
+  // columns than the caret has).
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    QImage last = before;
+    for (const char* key : {"M", "W", "M"}) {
+      const auto pressed = std::chrono::steady_clock::now();
+      ok = Run(std::string("xdotool key ") + key);
+      std::this_thread::sleep_until(pressed + std::chrono::milliseconds(100));
+      const QImage screen = ok ? ScreenFromServer(dump) : QImage();
+      if (screen.isNull()) {
+        ok = false;
+        break;
+      }
+      const QImage now = screen.copy(window.X, window.Y, window.Width, window.Height);
+      const int columns = ColumnsInked(last, now, upper);
+      std::printf("key %s: %d columns inked 100 ms after it\n", key, columns);
+      if (columns < 6) {
+        now.save(QString::fromStdString(workdir + "/x11-keys-missing.png"), "PNG");
+        std::fprintf(stderr, "the letter of key %s is not in the window 100 ms after it\n", key);
+        ok = false;
+        break;
+      }
+      last = now;
+      // The caret blinks: the next key is compared with a picture that
+      // holds still.
+      last = SettledWindow(window, dump, [](const QImage&) { return true; });
+    }
+    last.save(QString::fromStdString(workdir + "/x11-keys-typed.png"), "PNG");
+    Report("keys at the end of the text", ok, start);
+  }
+  StopIfRunning(pid);
+  if (!ok) {
+    std::fprintf(stderr, "the program said:\n%s\n", ReadAll(workdir + "/ostrevo.stderr").c_str());
+  }
+  return ok ? 0 : 1;
+}
+
 int HelperMain(int argc, char** argv) {
   // One application object, before the units and never destroyed: at exit
   // it would go after the window layer's own objects.
@@ -1125,6 +1294,8 @@ int HelperMain(int argc, char** argv) {
     result = Reference(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5], argv[6], argv[7]);
   } else if (std::strcmp(argv[1], "--texts") == 0 && argc == 4) {
     result = Texts(argv[2], argv[3]);
+  } else if (std::strcmp(argv[1], "--keys-reference") == 0 && argc == 5) {
+    result = KeysReference(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
   } else if (std::strcmp(argv[1], "--dialog-points") == 0 && argc == 5) {
     result = DialogPoints(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
   }
@@ -1132,30 +1303,41 @@ int HelperMain(int argc, char** argv) {
   return result;
 }
 
+// The scenarios that take the program and a work folder, by mode.
+struct TScenario {
+  const char* mode;
+  int (*drive)(const std::string& self, const std::string& program, const std::string& workdir);
+};
+const TScenario kScenarios[] = {
+    {"--drive-dialogs", DriveDialogs},
+    {"--drive-keys", DriveKeys},
+};
+// The helper modes, run in child processes on the offscreen platform.
+const char* const kHelperModes[] = {"--reference", "--texts", "--dialog-points",
+                                    "--keys-reference"};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  auto finish = [](int result) {
+    std::printf("%s\n", result == 0 ? "1 passed, 0 failed" : "0 passed, 1 failed");
+    return result;
+  };
+  const std::string self = fs::canonical("/proc/self/exe").string();
   if (argc == 6 && std::strcmp(argv[1], "--drive") == 0) {
-    const int result =
-        Drive(fs::canonical("/proc/self/exe").string(), argv[2], argv[3], argv[4], argv[5]);
-    std::printf("%s\n", result == 0 ? "1 passed, 0 failed" : "0 passed, 1 failed");
-    return result;
+    return finish(Drive(self, argv[2], argv[3], argv[4], argv[5]));
   }
-  if (argc == 4 && std::strcmp(argv[1], "--drive-dialogs") == 0) {
-    const int result = DriveDialogs(fs::canonical("/proc/self/exe").string(), argv[2], argv[3]);
-    std::printf("%s\n", result == 0 ? "1 passed, 0 failed" : "0 passed, 1 failed");
-    return result;
+  for (const TScenario& s : kScenarios) {
+    if (argc == 4 && std::strcmp(argv[1], s.mode) == 0) return finish(s.drive(self, argv[2], argv[3]));
   }
-  if (argc >= 2 &&
-      (std::strcmp(argv[1], "--reference") == 0 || std::strcmp(argv[1], "--texts") == 0 ||
-       std::strcmp(argv[1], "--dialog-points") == 0)) {
-    return HelperMain(argc, argv);
+  for (const char* mode : kHelperModes) {
+    if (argc >= 2 && std::strcmp(argv[1], mode) == 0) return HelperMain(argc, argv);
   }
+  std::fprintf(stderr, "usage: %s --drive OSTREVO RTF DOCX WORKDIR\n", argv[0]);
+  for (const TScenario& s : kScenarios) std::fprintf(stderr, "       %s %s OSTREVO WORKDIR\n", argv[0], s.mode);
   std::fprintf(stderr,
-               "usage: %s --drive OSTREVO RTF DOCX WORKDIR\n"
-               "       %s --drive-dialogs OSTREVO WORKDIR\n"
                "       %s --reference WIDTH HEIGHT RTF DOCX WORD DIR\n"
                "       %s --texts FILE TXT\n",
-               argv[0], argv[0], argv[0], argv[0]);
+               argv[0], argv[0]);
   return 2;
 }

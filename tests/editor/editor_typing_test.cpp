@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,59 @@ TEST_F(EditorTyping, UndoTakesTheLinkBackWithoutLosingText) {
   // Every step shows a whole text: links open and close in pairs.
   for (const std::string& s : seen) {
     EXPECT_EQ(std::count(s.begin(), s.end(), '['), std::count(s.begin(), s.end(), ']')) << s;
+  }
+}
+
+// Keys typed one after the other are taken back a word at a time: the
+// letters of a word and the blank behind it are one step. A move of the
+// cursor or a deletion starts a new step; redo brings every step back.
+TEST_F(EditorTyping, UndoTakesTypedTextBackAWordAtATime) {
+  Open("{\\rtf1 start\\par}");
+  TZqEditOptions options = editor.EditOptions();
+  options.Include(zqActivateUndo);
+  options.Include(zqActivateRedo);
+  editor.SetEditOptions(options);
+  ToEnd();
+  editor.RTFData()->UndoClear();
+  auto first = [&] { return Shown(editor.Memo()->Body()->FirstPar()); };
+  auto undoAll = [&] {
+    std::vector<std::string> seen;
+    while (editor.CanUndo() && seen.size() < 40) {
+      editor.Undo();
+      seen.push_back(first());
+    }
+    return seen;
+  };
+
+  TypeLatin(" quick brown fox");
+  ASSERT_EQ(first(), "start quick brown fox");
+  EXPECT_EQ(undoAll(), (std::vector<std::string>{"start quick brown ", "start quick ", "start ",
+                                                 "start"}));
+  EXPECT_EQ(Cursor()->active_posinpar, 5);
+  int redone = 0;
+  while (editor.Redo() && redone < 40) ++redone;
+  EXPECT_EQ(first(), "start quick brown fox");
+  EXPECT_EQ(redone, 4);
+
+  struct Case {
+    const char* name;
+    std::function<void()> between;
+    std::vector<std::string> undone;
+  };
+  const std::vector<Case> cases = {
+      {"backspace", [&] { Type(u"\b"); }, {"startab", "startabc", "start"}},
+      {"cursor moved away", [&] { Cursor()->MoveTo(Par(), 0, false); }, {"startabc", "start"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open("{\\rtf1 start\\par}");
+    editor.SetEditOptions(options);
+    ToEnd();
+    editor.RTFData()->UndoClear();
+    TypeLatin("abc");
+    c.between();
+    TypeLatin("d");
+    EXPECT_EQ(undoAll(), c.undone);
   }
 }
 

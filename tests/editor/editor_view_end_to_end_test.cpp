@@ -803,3 +803,62 @@ TEST_F(ViewEndToEnd, TypingInFlowingTextLeavesTheLaterPagesForLater) {
     expectWholeLayout();
   }
 }
+
+// A click into the second-to-last page of a long text, Ctrl+End and keys:
+// each key shows in the window at once, as a full repaint shows it, with
+// the caret just behind the typed letter, also while later pages wait to
+// be laid out.
+TEST_F(ViewEndToEnd, KeysAfterCtrlEndInALongTextShowAtOnce) {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs24 ";
+  for (int p = 0; p < 700; ++p) {
+    rtf += "Paragraph " + std::to_string(p + 1) +
+           " with words that fill a line of ordinary text on the page, and a few more "
+           "words that carry it on to a second line.\\par ";
+  }
+  rtf += "The last paragraph runs on over several lines of words that a reader of the page "
+         "follows to its very end, with more words that fill line after line of it until "
+         "the text stops here.\\par ";
+  Open(rtf + "}", 1000, 800);
+  TZqRTFEnginePaint* engine = editor.Memo();
+  TZqRTFDataBlock* body = engine->Body();
+  const int pages = body->PageList().Count();
+  ASSERT_GE(pages, 20);
+  TParagraph* par = body->FirstPar();
+  while (par != nullptr && (par->Lines.empty() || par->Lines[0].PageNum < pages - 2)) {
+    par = par->NextPar();
+  }
+  ASSERT_NE(par, nullptr);
+  editor.SetFocus();
+  engine->Cursor()->MoveTo(par, 5);
+  engine->ShowCursor();
+  Pump();
+  editor.Update();
+  TZqCaret* caret = editor.Caret();
+  ASSERT_NE(caret, nullptr);
+  QTest::mouseClick(editor.Widget(), Qt::LeftButton, {},
+                    QPoint(caret->FSx + 2, caret->FSy + caret->FSh / 2));
+  Pump();
+  editor.Update();
+  ASSERT_EQ(engine->Cursor()->active_paragraph, par);
+  QTest::keyClick(editor.Widget(), Qt::Key_End, Qt::ControlModifier);
+  Pump();
+  editor.Update();
+  TParagraph* last = body->LastPar();
+  ASSERT_EQ(engine->Cursor()->active_paragraph, last);
+  for (int key = 0; key < 12; ++key) {
+    SCOPED_TRACE(key);
+    const int32_t chars = last->CharCount;
+    QTest::keyClick(editor.Widget(), Qt::Key_W);
+    Pump();
+    editor.Update();
+    ASSERT_EQ(last->CharCount, chars + 1);
+    // The letter stands left of the caret, as far as its width reaches.
+    const QImage shown = Grab();
+    EXPECT_GT(Ink(shown, QRect(caret->FSx - 12, caret->FSy, 12, caret->FSh)), 0);
+    ExpectAFullRepaintShowsTheSame();
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(caret->CursorGeometry(x, y, w, h));
+    EXPECT_EQ(caret->FSx, x);
+    EXPECT_EQ(caret->FSy, y);
+  }
+}

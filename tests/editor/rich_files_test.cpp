@@ -16,7 +16,9 @@
 #include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqTextObj.h"
+#include "source/model/ZqVirtPage.h"
 #include "tests/editor/editor_test_support.h"
 #include "tests/platform/print/print_test_support.h"
 
@@ -399,6 +401,47 @@ TEST_F(RichPictures, AnEmbeddedPictureGoesInAtTheCursor) {
   EXPECT_EQ(Editor.InsertedObj(), nullptr);
   Editor.SetReadonly(true);
   EXPECT_EQ(Editor.InsertGraphic(Utf8Decode(Png), false, {}), nullptr);
+}
+
+// A picture taller than the line it goes into sits on the line's baseline
+// at once: the line is laid out as a later layout of the whole text lays
+// it out.
+TEST_F(RichPictures, AnInsertedPictureSitsOnItsLineAtOnce) {
+  ASSERT_TRUE(ShowLoaded(Editor, Paragraphs({"first line of text", "second line"}), 400, 300));
+  QImage image(30, 90, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  const std::string tall = Path("tall.png");
+  ASSERT_TRUE(image.save(QString::fromStdString(tall), "PNG"));
+  Editor.SetSelPosLen(5, 0, true);
+  ASSERT_NE(Editor.InsertGraphic(Utf8Decode(tall), false, {}), nullptr);
+  Pump();
+  TParagraph* par = First();
+  ASSERT_EQ(par->GetObjectRef(5), Editor.InsertedObj());
+  auto layout = [&] {
+    std::vector<int32_t> v;
+    for (const TLine& line : par->Lines) {
+      v.insert(v.end(), {line.CharStart, line.CharPLen, line.Height, line.BASE});
+    }
+    if (par->CharPos.size() > 5u) v.insert(v.end(), {par->CharPos[5].Height, par->CharPos[5].BASE});
+    // Where the page places the lines: the painter draws from these.
+    TZqVirtPageList& pages = Editor.Memo()->Body()->PageList();
+    for (int32_t i = 0; i < pages.Count(); ++i) {
+      const TZqVirtPage* page = pages.Get(i);
+      for (int32_t k = 0; page != nullptr && k < page->LineCount(); ++k) {
+        const TZqVirtPageImageLineRef& ref = page->fLineRes[static_cast<size_t>(k)];
+        v.insert(v.end(), {ref.LineNr, ref.Y, ref.h, ref.tybase});
+      }
+    }
+    return v;
+  };
+  const std::vector<int32_t> inserted = layout();
+  ASSERT_FALSE(par->Lines.empty());
+  Editor.ReformatAll(true, true);
+  Pump();
+  EXPECT_EQ(inserted, layout());
+  // The picture stands on the baseline: the line reaches as high above it
+  // as the picture is tall.
+  EXPECT_GE(par->Lines[0].BASE, par->CharPos[5].Height);
 }
 
 TEST_F(RichPictures, ALinkedPictureTheApplicationRefusesLeavesTheTextAsItWas) {

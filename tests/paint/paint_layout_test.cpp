@@ -9,11 +9,13 @@
 
 #include "source/engine/ZqRTFFormatter.h"
 #include "source/model/ZqAttrCache.h"
+#include "source/model/ZqObjectEnv.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
+#include "source/model/ZqTextObj.h"
 #include "source/model/ZqVirtPage.h"
 #include "source/paint/ZqRTFEnginePaint.h"
 
@@ -166,4 +168,58 @@ TEST(PaintLayoutTest, PlainLiberationSansDocumentFollowsItsMeasures) {
   }
   // The first page and at least one later one.
   EXPECT_GE(pagesOpeningWithAParagraph, 2);
+}
+
+// A text box at the start of a paragraph, text flowing beside it: in
+// right-to-left mode (every paragraph aligned right) as in the ordinary
+// one, the box stays on the page and no line of text reaches into it.
+TEST(PaintLayoutTest, ATextBoxKeepsItsPlaceBesideRightToLeftText) {
+  for (const bool rtl : {false, true}) {
+    SCOPED_TRACE(rtl ? "right to left" : "left to right");
+    LayoutLSDoc d;
+    if (rtl) d.data->SetFormatOptions(d.data->FormatOptions() | zqWriteRightToLeft);
+    uint32_t seed = 11;
+    TParagraph* par = d.Add(LayoutLSText(seed, 160));
+    // As the editor inserts a text box: an inch into the text area.
+    TZqRTFDataBlock* block = nullptr;
+    TZqTextObj* obj = d.data->ObjectEnv()->InsertTextBox(3000, 1000, par, block);
+    ASSERT_NE(obj, nullptr);
+    ASSERT_NE(block, nullptr);
+    block->FirstPar()->Insert(0, u"Words in the box that run over more than one of its lines",
+                              d.attr);
+    block->FirstPar()->prop.Include(paprMustInit);
+    d.body->Reformat(0, -1, nullptr, nullptr);
+    TZqVirtPage* page = d.body->PageList().Get(0);
+    ASSERT_NE(page, nullptr);
+    const TZqVirtPageImage* image = page->FindImage(obj);
+    ASSERT_NE(image, nullptr);
+    const TZqVirtPagePrintRect* area = page->GetFreeRect(0);
+    ASSERT_NE(area, nullptr);
+    EXPECT_GE(image->x, area->x);
+    EXPECT_LE(image->x + image->w, area->x + area->w);
+    int32_t beside = 0;
+    for (int32_t k = 0; k < page->LineCount(); ++k) {
+      const TZqVirtPageImageLineRef& ref = page->fLineRes[static_cast<size_t>(k)];
+      if (ref.Par != par || ref.Y >= image->y + image->h || ref.Y + ref.h <= image->y) continue;
+      const TLine& line = par->Lines[ref.LineNr];
+      int32_t from = line.CharStart;
+      int32_t to = line.CharStart + line.CharPLen;
+      while (to > from && par->CharItem[static_cast<size_t>(to - 1)] == u' ') --to;
+      // The object's own place holder takes no room in the line.
+      if (from < to && par->CharItem[static_cast<size_t>(from)] == 1) ++from;
+      if (from >= to) continue;
+      ++beside;
+      int32_t start = ref.x + ref.txoff;
+      for (int32_t i = line.CharStart; i <= from; ++i) {
+        start += par->CharPos[static_cast<size_t>(i)].xoff;
+      }
+      int32_t end = start;
+      for (int32_t i = from; i < to; ++i) end += par->CharPos[static_cast<size_t>(i)].Width;
+      EXPECT_TRUE(end <= image->x || start >= image->x + image->w)
+          << "line " << ref.LineNr << " from " << start << " to " << end << ", box from "
+          << image->x << " to " << image->x + image->w;
+      EXPECT_LE(end, area->x + area->w + 1) << "line " << ref.LineNr;
+    }
+    EXPECT_GE(beside, 1);
+  }
 }

@@ -802,6 +802,20 @@ bool Changes(const std::string& path, const std::string& before) {
   return false;
 }
 
+// A PDF file written to its end (a slow export may pause longer between
+// its parts than Changes waits).
+bool PdfWrittenWhole(const std::string& path) {
+  for (int i = 0; i < 600; ++i) {
+    const std::string bytes = ReadAll(path);
+    const size_t eof = bytes.rfind("%%EOF");
+    if (eof != std::string::npos && bytes.find_first_not_of("\r\n", eof + 5) == std::string::npos)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::fprintf(stderr, "%s never got its end\n", path.c_str());
+  return false;
+}
+
 // A stand-in for the desktop's opener: it records what it was asked to
 // open, one line each.
 std::string InstallOpener(const std::string& workdir) {
@@ -953,7 +967,8 @@ int Drive(const std::string& self, const std::string& program, const std::string
   if (ok) {
     start = std::chrono::steady_clock::now();
     ok = ClickFileItem(window, ref, "ExporttoPDF1", workdir) &&
-         AnswerFileDialog(window, pdf, "File > Export to PDF") && Changes(pdf, std::string());
+         AnswerFileDialog(window, pdf, "File > Export to PDF") && Changes(pdf, std::string()) &&
+         PdfWrittenWhole(pdf);
     const std::string text = ok ? RunOutput("pdftotext " + Quote(pdf) + " - 2>&1") : std::string();
     if (ok && text.find(kWord) == std::string::npos) {
       std::fprintf(stderr, "pdftotext does not find %s:\n%s\n", kWord, text.c_str());

@@ -469,6 +469,7 @@ void TZqMiniEd::BuildForm() {
   }
   ZqReportBandsDialog1->SetShowFormulas(false);
   ZqReportBandsDialog1->SetShowAddDeleteButton(false);
+  ZqReportBandsDialog1->SetShowInsertField(false);
   ZqSearchReplaceDlg1 = std::make_unique<TZqSearchReplaceDlg>(nullptr);
   ZqSearchReplaceDlg1->Modal = false;
   ZqTableDlg1 = std::make_unique<TZqTableDlg>(nullptr);
@@ -510,6 +511,8 @@ void TZqMiniEd::BuildForm() {
     // After the font, whose change sets a height of its own.
     bands.BandHeightTW = 350;
   }
+  // The band window follows the template's cursor through the merge.
+  ZqReportBandsDialog1->SetSuperMerge(ZqSuperMerge1.get());
   ZqLanguageControl1 = std::make_unique<TZqLanguageControl>(nullptr);
   ZqLanguageControl1->SetName(u"ZqLanguageControl1");
   ZqLanguageControl1->SetXMLParent(u"loc");

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "controls/ZqPickerHooks.h"
 #include "platform/graphics/canvas.h"
 #include "platform/qt/input.h"
 #include "platform/qt/screen.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqRTEConvert.h"
 
 namespace {
@@ -209,4 +211,11 @@ bool ZqSelectColor(TWinControl* Owner, TWinControl* Anchor, TZqCustomRtfEdit* ed
   if (index < 0) return false;
   color = c;
   return true;
+}
+
+bool ZqPickerHooks::SelectColor(TWinControl* Parent, TObject* Sender, TZqCustomRichText* Editor,
+                                TColor& Color) {
+  // The grid opens under the toolbar button that was pressed; a command
+  // from elsewhere (a menu, an action) opens it at the mouse pointer.
+  return ZqSelectColor(Parent, dynamic_cast<TWinControl*>(Sender), Editor, Color);
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "controls/ZqColSel.h"
+#include "controls/ZqPickerHooks.h"
 #include "platform/graphics/canvas.h"
 #include "platform/rtl/strutils.h"
 #include "source/editor/ZqCTRRich.h"
@@ -258,4 +259,9 @@ bool ZqShowTableSelect(TWinControl* Owner, TWinControl* Anchor, TZqCustomRichTex
     }
   }
   return res != nullptr;
+}
+
+void ZqPickerHooks::ShowTableSelect(TWinControl* Parent, TWinControl* Sender,
+                                    TZqCustomRichText* Editor, bool AllowNested) {
+  ZqShowTableSelect(Parent, Sender, Editor, AllowNested);
 }

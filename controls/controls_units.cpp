@@ -12,6 +12,9 @@
 // --- symbol dialog ---
 #include "controls/ZqSymbolDlg.h"
 // --- end symbol dialog ---
+// --- pickers ---
+#include "controls/ZqPickerHooks.h"
+// --- end pickers ---
 
 namespace {
 // --- lists and actions ---
@@ -31,4 +34,7 @@ void RegisterControlsUnits() {
   // --- symbol dialog ---
   RegisterUnit({"ZqSymbolDlg", ZqSymbolDlgStartup, ZqSymbolDlgShutdown});
   // --- end symbol dialog ---
+  // --- pickers ---
+  RegisterUnit({"ZqPickerHooks", ZqPickerHooksStartup, ZqPickerHooksShutdown});
+  // --- end pickers ---
 }

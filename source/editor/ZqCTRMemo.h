@@ -2718,7 +2718,10 @@ public:
   float FScrollVMulti = 1.0f, FScrollHMulti = 1.0f;
   int32_t FLockScreen = 0;
   bool FNowDestroy = false;
-  TZqCustomRtfEdit* FPreview = nullptr;
+  // The previews that show this editor's document, in the order they
+  // were linked: the page thumbnails beside it and a print preview may
+  // show it at the same time, and each follows its changes.
+  std::vector<TZqCustomRtfEdit*> FPreviews;
   TZqCustomRtfEdit* FAttachedEditBox = nullptr;
   bool FReadonly = false;
   bool _NoDelayedUpdate = false;
@@ -2771,7 +2774,7 @@ protected:
   void HideCaretForGood();
   // Arms the editor's timer (id 0) anew.
   void StartEditorTimer(UINT Elapse);
-  // Code 15: an attached preview follows the document.
+  // Code 15: the attached previews follow the document.
   void SynchronizePreview();
   // Notification 1014: the editor's default font goes into the document.
   void ApplyDefaultFontToDocument();

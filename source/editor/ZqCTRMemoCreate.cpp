@@ -164,12 +164,10 @@ void TZqCustomRtfEdit::BeforeDestruction() {
   FNowDestroy = true;
   HideCaretForGood();
   _RefreshMsglist();
-  if (FPreview != nullptr) {
-    try {
-      FPreview->FAttachedEditBox = nullptr;
-    } catch (...) {
-    }
-    FPreview = nullptr;
+  // Every preview lets go of the editor; their engines drop the borrowed
+  // document as they hear that it goes.
+  for (TZqCustomRtfEdit* preview : std::exchange(FPreviews, {})) {
+    if (preview->FAttachedEditBox == this) preview->FAttachedEditBox = nullptr;
   }
 }
 
@@ -183,16 +181,10 @@ TZqCustomRtfEdit::~TZqCustomRtfEdit() {
   }
   _RefreshMsglist();
   HideCaretForGood();
-  if (FPreview != nullptr) {
-    try {
-      if (FPreview->FAttachedEditBox == this) FPreview->FAttachedEditBox = nullptr;
-    } catch (...) {
-    }
-    FPreview = nullptr;
+  for (TZqCustomRtfEdit* preview : std::exchange(FPreviews, {})) {
+    if (preview->FAttachedEditBox == this) preview->FAttachedEditBox = nullptr;
   }
-  if (FAttachedEditBox != nullptr && FAttachedEditBox->FPreview == this) {
-    FAttachedEditBox->FPreview = nullptr;
-  }
+  if (FAttachedEditBox != nullptr) std::erase(FAttachedEditBox->FPreviews, this);
   if (LastFocusedEditor == this) LastFocusedEditor = nullptr;
   RemoveFromLinkCollections();
   FCaret.reset();
@@ -269,7 +261,10 @@ void TZqCustomRtfEdit::SetRTFData(TZqRTFDataCollection* RTFData) {
     TZqRTFDataCursor* cursor = FMemo->Cursor();
     if (cursor != nullptr) cursor->EnterBlock(body);
   }
-  if (FPreview != nullptr && !FPreview->FNowDestroy) FPreview->SetRTFData(RTFData);
+  // A copy: a preview may let go of the editor meanwhile.
+  for (TZqCustomRtfEdit* preview : std::vector<TZqCustomRtfEdit*>(FPreviews)) {
+    if (!preview->FNowDestroy) preview->SetRTFData(RTFData);
+  }
   DelayedReformat();
 }
 

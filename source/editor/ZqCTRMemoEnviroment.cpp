@@ -8,11 +8,13 @@
 #include "platform/graphics/png_codec.h"
 #include "platform/print/printer.h"
 #include "platform/qt/input.h"
+#include "platform/qt/input_query.h"
 #include "platform/qt/screen.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
 #include "source/editor/ZqCTRMemo.h"
 #include "source/model/ZqHTTPFetch.h"
+#include "source/model/ZqODataContainer.h"
 #include "source/model/ZqRTEPlatform.h"
 
 std::unique_ptr<std::recursive_mutex> ZqPrintingLock;
@@ -282,6 +284,10 @@ void ZqCTRMemoStartup() {
     if (HCURSOR cursor = MakeCursor(picture)) Screen().SetCursors(picture.Slot, cursor);
   }
   ZqCharsetCodePageTable[1] = static_cast<int32_t>(GetACP());
+  // An annotation that the user selects asks for its caption in the input
+  // box of the window system.
+  ZqInputQueryHook = [](const UnicodeString& Caption, const UnicodeString& Prompt,
+                        UnicodeString& Value) { return InputQuery(Caption, Prompt, Value); };
 }
 
 void ZqCTRMemoShutdown() {
@@ -291,4 +297,5 @@ void ZqCTRMemoShutdown() {
   ZqSetGlobalEnviroment(nullptr);
   for (const TCursorPicture& picture : kCursors) Screen().SetCursors(picture.Slot, nullptr);
   ZqHTTPFetchProcs() = TZqHTTPFetchProcs();
+  ZqInputQueryHook = nullptr;
 }

@@ -182,7 +182,9 @@ void TZqCustomRtfEdit::KeyDown(WORD& Key, TShiftState Shift) {
       AddHistoryChar(0);
     }
   } else if (key == VK_PRIOR || key == VK_NEXT || key == VK_HOME || key == VK_END) {
-    if (FPreview != nullptr && !FPreview->FNowDestroy) FPreview->DelayedInvalidate(17);
+    for (TZqCustomRtfEdit* preview : FPreviews) {
+      if (!preview->FNowDestroy) preview->DelayedInvalidate(17);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // following the block it shows and painting its pages.
 #include "source/editor/ZqCTRMemoPreview.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "source/model/ZqRTFDataBlock.h"
@@ -65,7 +66,11 @@ void TZqPreview::LinkEngine() {
   // Borrowing lists the engine with the document at once, so that it
   // hears of the editor's block changes and of the document's end.
   FMemo->RTFData();
-  editor->FPreview = this;
+  // Beside any other preview of the editor: each one follows it.
+  if (std::find(editor->FPreviews.begin(), editor->FPreviews.end(), this) ==
+      editor->FPreviews.end()) {
+    editor->FPreviews.push_back(this);
+  }
 }
 
 void TZqPreview::DropBorrowedDocument(bool ForgetEditor) {
@@ -80,9 +85,9 @@ void TZqPreview::Unlink() {
   DropBorrowedDocument(true);
   TZqCustomRtfEdit* editor = FAttachedEditBox;
   FAttachedEditBox = nullptr;
-  // Another preview may have taken the editor over meanwhile: its link
-  // stays.
-  if (editor != nullptr && editor->FPreview == this) editor->FPreview = nullptr;
+  // Only this preview goes from the editor's list: the others, the page
+  // thumbnails beside a print preview among them, keep following it.
+  if (editor != nullptr) std::erase(editor->FPreviews, this);
   // The editor asked to tell is still there: a freed one has cleared it
   // through Notification.
   if (TComponent* notifying = std::exchange(FNotifyingEditor, nullptr)) {

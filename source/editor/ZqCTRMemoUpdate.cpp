@@ -306,27 +306,29 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
 }
 
 void TZqCustomRtfEdit::SynchronizePreview() {
-  TZqCustomRtfEdit* preview = FPreview;
-  if (preview == nullptr || preview->FAttachedEditBox != this || preview->FNowDestroy) return;
-  try {
-    SetInWaitForPaintEditor(false);
-    preview->SetInWaitForPaintEditor(false);
-    TZqRTFEnginePaint* engine = preview->Memo();
-    if (!engine->HasData()) return;
-    TZqRTFDataCollectionBase* data = engine->RTFData();
-    TZqRTFDataBlock* shown = engine->DisplayedText();
-    if (shown == nullptr || !data->Verify(shown) || shown->Kind() != zqIsBody) {
-      engine->SetDisplayedText(data->Find(zqIsBody, zqraOnAllPages, 0, u"*"));
+  // A copy: a preview may let go of the editor meanwhile.
+  for (TZqCustomRtfEdit* preview : std::vector<TZqCustomRtfEdit*>(FPreviews)) {
+    if (preview->FAttachedEditBox != this || preview->FNowDestroy) continue;
+    try {
+      SetInWaitForPaintEditor(false);
+      preview->SetInWaitForPaintEditor(false);
+      TZqRTFEnginePaint* engine = preview->Memo();
+      if (!engine->HasData()) continue;
+      TZqRTFDataCollectionBase* data = engine->RTFData();
+      TZqRTFDataBlock* shown = engine->DisplayedText();
+      if (shown == nullptr || !data->Verify(shown) || shown->Kind() != zqIsBody) {
+        engine->SetDisplayedText(data->Find(zqIsBody, zqraOnAllPages, 0, u"*"));
+      }
+      engine->InitializePaintPages();
+      engine->ReorderPaintPages();
+      // The pages show the editor's changed text.
+      engine->_DBufferIsValid = false;
+      preview->SetScrollBarSize(false);
+      preview->SetScrollBarSize(true);
+      preview->Resize();
+    } catch (...) {
+      // The preview catches up at its next change.
     }
-    engine->InitializePaintPages();
-    engine->ReorderPaintPages();
-    // The pages show the editor's changed text.
-    engine->_DBufferIsValid = false;
-    preview->SetScrollBarSize(false);
-    preview->SetScrollBarSize(true);
-    preview->Resize();
-  } catch (...) {
-    // The preview catches up at its next change.
   }
 }
 
@@ -427,13 +429,15 @@ void TZqCustomRtfEdit::HandleEngineBroadcast(TZqRTFEngineBasis* Engine, int32_t&
                                              TObject* Param) {
   (void)Engine;
   if (FNowDestroy) return;
-  if ((Code == zqnRepaint || Code == zqnSelectionChanged) && FPreview != nullptr &&
-      !FPreview->FNowDestroy) {
-    const bool previewHasPages = FPreview->Memo()->PaintPageCount() > 0;
-    if (previewHasPages && (!FPreview->Focused() || FPreview->FCaret->Disabled())) {
-      FPreview->DelayedInvalidate(17);
-    } else {
-      FPreview->Invalidate();
+  if (Code == zqnRepaint || Code == zqnSelectionChanged) {
+    for (TZqCustomRtfEdit* preview : FPreviews) {
+      if (preview->FNowDestroy) continue;
+      const bool previewHasPages = preview->Memo()->PaintPageCount() > 0;
+      if (previewHasPages && (!preview->Focused() || preview->FCaret->Disabled())) {
+        preview->DelayedInvalidate(17);
+      } else {
+        preview->Invalidate();
+      }
     }
   }
   switch (Code) {

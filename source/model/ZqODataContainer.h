@@ -105,8 +105,9 @@ protected:
   int32_t FPaintMode = 0;
 };
 
-// The input box the annotation asks the caption with; installed by the
-// dialog layer. Answers false when the user cancels.
+// The input box the annotation asks the caption with; the editor's
+// start-up installs the window system's one. Answers false when the user
+// cancels.
 using TZqInputQueryProc = std::function<bool(const UnicodeString& Caption,
                                              const UnicodeString& Prompt, UnicodeString& Value)>;
 extern TZqInputQueryProc ZqInputQueryHook;

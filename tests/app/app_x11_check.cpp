@@ -51,6 +51,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include "controls/ZqColSel.h"
+#include "controls/ZqPanel.h"
 #include <fstream>
 #include <map>
 #include <memory>
@@ -69,6 +71,7 @@
 #include "platform/rtl/unit_startup.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRMemoPreview.h"
 #include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqCharAttrInterface.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
@@ -1318,6 +1321,238 @@ int HelperMain(int argc, char** argv) {
   return result;
 }
 
+// ------------------------------------- links: pickers, preview, thumbnails
+//   app_x11_check --drive-links OSTREVO WORKDIR
+// selects a word and colours it red through the toolbar's Font Colour and
+// its colour grid, opens the print preview with the toolbar and closes it
+// with Escape, then types a page more: the page thumbnails at the left
+// follow. The places of the buttons, the panes and
+// the grid's red cell come from the window painted offscreen by a helper:
+//   --links-places WIDTH HEIGHT DIR
+
+// The toolbar's button of a command.
+TZqSpeedButton* CommandButton(TZqMiniEd& window, int32_t group, int32_t number) {
+  TZqToolbar& bar = *window.ZqToolbar1;
+  for (int32_t i = 0; i < bar.SpeedbLength(); ++i) {
+    const TZqSpeedButtonRec& rec = bar.Speedb(i);
+    if (rec.Face != nullptr && rec.group == group && rec.number == number) return rec.Face;
+  }
+  return nullptr;
+}
+
+int LinksPlaces(int width, int height, const std::string& dir) {
+  TZqMiniEd window(nullptr);
+  window.ShowWindow();
+  window.SetBounds(0, 0, width, height);
+  Settle(10);
+  std::ofstream out(dir + "/places.txt");
+  out << "size " << window.Widget()->width() << " " << window.Widget()->height() << "\n";
+  struct TButton {
+    const char* Name;
+    int32_t Group, Number;
+  };
+  for (const TButton& b : {TButton{"FontColour", 256, 22}, TButton{"Preview", 1280, 10}}) {
+    TZqSpeedButton* button = CommandButton(window, b.Group, b.Number);
+    if (button == nullptr) {
+      std::fprintf(stderr, "links places: no button %s\n", b.Name);
+      return 1;
+    }
+    const QRect r = InWindow(window, *button, button->Widget()->rect());
+    out << "rect " << b.Name << " " << r.x() << " " << r.y() << " " << r.width() << " "
+        << r.height() << "\n";
+  }
+  for (const auto& [name, control] :
+       {std::pair<const char*, TWinControl*>{"Upper", window.ZqRichText1},
+        std::pair<const char*, TWinControl*>{"Thumbs", window.ZqPreview1}}) {
+    const QRect r =
+        InWindow(window, *control, QRect(0, 0, control->ClientWidth(), control->ClientHeight()));
+    out << "rect " << name << " " << r.x() << " " << r.y() << " " << r.width() << " "
+        << r.height() << "\n";
+  }
+  // The red cell of the colour grid for the upper pane's colour table,
+  // from the grid's top-left corner.
+  auto grid = TZqLocalizeForm::Create<TZqTColorSelector>(&window);
+  grid->editor = window.ZqRichText1;
+  grid->FormShow();
+  for (size_t i = 0; i < grid->Colors.size() && i < grid->ColorRects.size(); ++i) {
+    if (grid->Colors[i] != 0x0000FF) continue;
+    const RECT& r = grid->ColorRects[i];
+    out << "rect RedCell " << r.left << " " << r.top << " " << r.right - r.left << " "
+        << r.bottom - r.top << "\n";
+    break;
+  }
+  return out ? 0 : 1;
+}
+
+std::map<std::string, QRect> ReadPlaces(const std::string& path, QSize& size) {
+  std::map<std::string, QRect> places;
+  for (const std::string& line : Lines(path)) {
+    std::istringstream in(line);
+    std::string kind, name;
+    in >> kind;
+    if (kind == "size") {
+      int w = 0, h = 0;
+      in >> w >> h;
+      size = QSize(w, h);
+    } else if (kind == "rect") {
+      int x = 0, y = 0, w = 0, h = 0;
+      in >> name >> x >> y >> w >> h;
+      places[name] = QRect(x, y, w, h);
+    }
+  }
+  return places;
+}
+
+// Pixels of a strong red in an area.
+int RedPixels(const QImage& image, const QRect& area) {
+  int red = 0;
+  const QRect r = area.intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      red += qRed(p) > 190 && qGreen(p) < 80 && qBlue(p) < 80;
+    }
+  }
+  return red;
+}
+
+// The window's picture once it holds still and ready says it shows what
+// the step waits for; it stays in the work folder as x11-links-STEP.png.
+template <typename TReady>
+QImage LinksStep(const TWindow& window, const std::string& workdir, const std::string& step,
+                 TReady ready) {
+  const QImage shown = SettledWindow(window, workdir + "/screen.xwd", ready);
+  shown.save(QString::fromStdString(workdir + "/x11-links-" + step + ".png"), "PNG");
+  return shown;
+}
+
+bool DifferIn(const QImage& a, const QImage& b, const QRect& area) {
+  return !a.isNull() && !b.isNull() && a.copy(area) != b.copy(area);
+}
+
+int DriveLinks(const std::string& self, const std::string& program, const std::string& workdir) {
+  for (const char* tool : {"xdotool", "xwd", "timeout"}) {
+    if (!Run(std::string("command -v ") + tool)) {
+      std::fprintf(stderr, "%s is missing: install it (scripts/install-deps.sh)\n", tool);
+      return 1;
+    }
+  }
+  if (std::getenv("DISPLAY") == nullptr) {
+    std::fprintf(stderr, "no X display: run under xvfb-run\n");
+    return 1;
+  }
+  std::error_code ec;
+  fs::remove_all(workdir, ec);
+  fs::create_directories(workdir);
+  auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
+  TWindow window;
+  if (!FindWindow(kWindowTitle, window)) {
+    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+    StopIfRunning(pid);
+    return 1;
+  }
+  QSize size;
+  std::map<std::string, QRect> at;
+  bool ok = RunHelper(self, "--links-places " + std::to_string(window.Width) + " " +
+                                std::to_string(window.Height) + " " + Quote(workdir));
+  if (ok) at = ReadPlaces(workdir + "/places.txt", size);
+  for (const char* name : {"FontColour", "Preview", "Upper", "Thumbs", "RedCell"}) {
+    if (ok && at.count(name) == 0) {
+      std::fprintf(stderr, "the helper did not find %s\n", name);
+      ok = false;
+    }
+  }
+  if (ok && size != QSize(window.Width, window.Height)) {
+    std::fprintf(stderr, "the helper's window is %dx%d\n", size.width(), size.height());
+    ok = false;
+  }
+  const QRect upper = ok ? at.at("Upper") : QRect();
+  const QRect thumbs = ok ? at.at("Thumbs") : QRect();
+  auto any = [](const QImage&) { return true; };
+  QImage before = ok ? LinksStep(window, workdir, "start", any) : QImage();
+  Report("the program's window", ok, start);
+
+  // A word typed at the end, selected, and coloured with the grid's red
+  // cell, which lies under the button.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const QRect button = at.at("FontColour");
+    const QRect cell = at.at("RedCell");
+    const QPoint red = QPoint(button.left(), button.bottom() + 1) + cell.center();
+    ok = Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+         Click(window, upper.center()) && PointerAway(window) &&
+         Run("xdotool key --delay 60 ctrl+End Return") &&
+         Run("xdotool type --delay 60 Crimson") &&
+         Run("xdotool key --delay 60 shift+ctrl+Left") && Click(window, button.center());
+    // The grid shows under the button before a cell is picked.
+    const QRect popup(button.left(), button.bottom() + 1, 163, 100);
+    if (ok) {
+      LinksStep(window, workdir, "colour-grid",
+                [&](const QImage& now) { return DifferIn(now, before, popup); });
+    }
+    ok = ok && Click(window, red) && PointerAway(window) &&
+         Run("xdotool key --delay 60 End");
+    const QImage coloured = ok ? LinksStep(window, workdir, "coloured", [&](const QImage& now) {
+      return RedPixels(now, upper) > 40;
+    })
+                               : QImage();
+    if (ok && RedPixels(coloured, upper) <= 40) {
+      std::fprintf(stderr, "the word is not red: %d red pixels\n", RedPixels(coloured, upper));
+      ok = false;
+    }
+    before = coloured;
+    Report("a word coloured red with Font Colour", ok, start);
+  }
+
+  // The print preview opened with the toolbar and closed with Escape;
+  // then a page more: the thumbnails show it.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    TWindow preview;
+    ok = Click(window, at.at("Preview").center()) && PointerAway(window) &&
+         FindWindow("Print-Preview", preview, 60);
+    if (ok) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      ScreenFromServer(workdir + "/screen.xwd")
+          .save(QString::fromStdString(workdir + "/x11-links-preview.png"), "PNG");
+    }
+    ok = ok && Run("xdotool windowfocus --sync " + std::to_string(preview.Id)) &&
+         Run("xdotool key Escape") && Unmapped("Print-Preview", 30);
+    const QImage closed = ok ? LinksStep(window, workdir, "preview-closed", any) : QImage();
+    ok = ok && Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+         Click(window, upper.center()) && PointerAway(window) &&
+         Run("xdotool key --delay 60 ctrl+End ctrl+Return") &&
+         Run("xdotool type --delay 60 Zebra");
+    const QImage typed = ok ? LinksStep(window, workdir, "thumbnails", [&](const QImage& now) {
+      return DifferIn(now, closed, thumbs);
+    })
+                            : QImage();
+    if (ok && !DifferIn(typed, closed, thumbs)) {
+      std::fprintf(stderr, "the thumbnails did not follow the new page\n");
+      ok = false;
+    }
+    Report("the thumbnails follow after the print preview", ok, start);
+  }
+  StopIfRunning(pid);
+  if (!ok) {
+    std::fprintf(stderr, "the program said:\n%s\n", ReadAll(workdir + "/ostrevo.stderr").c_str());
+  }
+  return ok ? 0 : 1;
+}
+
+int LinksHelperMain(int argc, char** argv) {
+  static int qtArgc = 1;
+  static QApplication* application = new QApplication(qtArgc, argv);
+  (void)application;
+  RegisterLinkedUnits();
+  StartUnits();
+  Application().SetTitle(u"Ostrevo");
+  const int result = argc == 5 ? LinksPlaces(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]) : 2;
+  FinishUnits();
+  return result;
+}
+
 // The scenarios that take the program and a work folder, by mode.
 struct TScenario {
   const char* mode;
@@ -1326,6 +1561,7 @@ struct TScenario {
 const TScenario kScenarios[] = {
     {"--drive-dialogs", DriveDialogs},
     {"--drive-keys", DriveKeys},
+    {"--drive-links", DriveLinks},
 };
 // The helper modes, run in child processes on the offscreen platform.
 const char* const kHelperModes[] = {"--reference", "--texts", "--dialog-points",
@@ -1342,6 +1578,7 @@ int main(int argc, char** argv) {
   if (argc == 6 && std::strcmp(argv[1], "--drive") == 0) {
     return finish(Drive(self, argv[2], argv[3], argv[4], argv[5]));
   }
+  if (argc >= 2 && std::strcmp(argv[1], "--links-places") == 0) return LinksHelperMain(argc, argv);
   for (const TScenario& s : kScenarios) {
     if (argc == 4 && std::strcmp(argv[1], s.mode) == 0) return finish(s.drive(self, argv[2], argv[3]));
   }

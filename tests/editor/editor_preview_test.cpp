@@ -30,6 +30,9 @@ namespace editor_preview {
 
 using namespace editor_test;
 
+// The previews an editor knows, in the order they were linked.
+using Previews = std::vector<TZqCustomRtfEdit*>;
+
 // Pages of ordinary text, each ended by a page break.
 std::string Pages(int pages) {
   std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs24 ";
@@ -190,13 +193,13 @@ TEST_F(PreviewTest, ALinkedPreviewBorrowsTheDocumentAndGivesItBack) {
     TZqPreview preview(nullptr);
     preview.SetZqRichText(editor.get());
     EXPECT_EQ(preview.ZqRichText(), editor.get());
-    EXPECT_EQ(editor->FPreview, &preview);
+    EXPECT_EQ(editor->FPreviews, Previews{&preview});
     EXPECT_EQ(preview.Memo()->RTFData(), data);
     EXPECT_EQ(preview.Memo()->OwnRTFData(), nullptr);
     EXPECT_EQ(data->RTFEngines().Count(), engines + 1);
     // Assigning the same editor again changes nothing.
     preview.SetZqRichText(editor.get());
-    EXPECT_EQ(editor->FPreview, &preview);
+    EXPECT_EQ(editor->FPreviews, Previews{&preview});
 
     ShowPreview(preview);
     EXPECT_EQ(preview.Memo()->RTFData(), data);
@@ -206,7 +209,7 @@ TEST_F(PreviewTest, ALinkedPreviewBorrowsTheDocumentAndGivesItBack) {
 
     preview.SetZqRichText(nullptr);
     EXPECT_EQ(preview.ZqRichText(), nullptr);
-    EXPECT_EQ(editor->FPreview, nullptr);
+    EXPECT_TRUE(editor->FPreviews.empty());
     EXPECT_EQ(preview.Memo()->_RTFDataMemo, nullptr);
     EXPECT_EQ(data->RTFEngines().Count(), engines);
 
@@ -214,7 +217,7 @@ TEST_F(PreviewTest, ALinkedPreviewBorrowsTheDocumentAndGivesItBack) {
     preview.SetZqRichText(editor.get());
     EXPECT_EQ(data->RTFEngines().Count(), engines + 1);
   }
-  EXPECT_EQ(editor->FPreview, nullptr);
+  EXPECT_TRUE(editor->FPreviews.empty());
   EXPECT_EQ(data->RTFEngines().Count(), engines);
   // The editor goes on as before.
   editor->InputStringW(u"after");
@@ -229,15 +232,16 @@ TEST_F(PreviewTest, APreviewAsAnotherPreviewsEditorLeavesItUnlinked) {
   first.SetZqRichText(editor.get());
   second.SetZqRichText(&first);
   EXPECT_EQ(second.ZqRichText(), nullptr);
-  EXPECT_EQ(first.FPreview, nullptr);
+  EXPECT_TRUE(first.FPreviews.empty());
   EXPECT_EQ(second.Memo()->_RTFDataMemo, nullptr);
 
-  // A preview counts as nil: a linked one is unlinked by it.
+  // A preview counts as nil: a linked one is unlinked by it. Beside the
+  // first one it was linked too, and the first one stays linked.
   second.SetZqRichText(editor.get());
-  EXPECT_EQ(editor->FPreview, &second);
+  EXPECT_EQ(editor->FPreviews, (Previews{&first, &second}));
   second.SetZqRichText(&first);
   EXPECT_EQ(second.ZqRichText(), nullptr);
-  EXPECT_EQ(editor->FPreview, nullptr);
+  EXPECT_EQ(editor->FPreviews, Previews{&first});
   // The first preview still shows the editor's document.
   EXPECT_EQ(first.ZqRichText(), editor.get());
   EXPECT_EQ(first.Memo()->RTFData(), editor->RTFData());
@@ -301,7 +305,7 @@ TEST_F(PreviewTest, AnOwnerFreesItsLinkedPartnerCleanly) {
   ASSERT_TRUE(ShowLoaded(*inner, Pages(2), 400, 300));
   preview->SetZqRichText(inner);
   ShowPreview(*preview);
-  EXPECT_EQ(inner->FPreview, preview.get());
+  EXPECT_EQ(inner->FPreviews, Previews{preview.get()});
   preview.reset();
 }
 
@@ -341,12 +345,12 @@ TEST_F(PreviewTest, ALinkMadeWhileLoadingWaitsForLoaded) {
   preview.BeginLoading();
   preview.SetZqRichText(editor.get());
   EXPECT_EQ(preview.ZqRichText(), editor.get());
-  EXPECT_EQ(editor->FPreview, nullptr);
+  EXPECT_TRUE(editor->FPreviews.empty());
   EXPECT_EQ(preview.Memo()->_RTFDataMemo, nullptr);
   EXPECT_FALSE(preview.IsLoaded());
   preview.EndLoading();
   EXPECT_TRUE(preview.IsLoaded());
-  EXPECT_EQ(editor->FPreview, &preview);
+  EXPECT_EQ(editor->FPreviews, Previews{&preview});
   EXPECT_EQ(preview.Memo()->RTFData(), data);
   EXPECT_EQ(preview.Memo()->OwnRTFData(), nullptr);
   EXPECT_EQ(data->Header().PageWidth(), width);
@@ -359,7 +363,7 @@ TEST_F(PreviewTest, ALinkMadeWhileLoadingWaitsForLoaded) {
   ShowPreview(linkedFirst);
   EXPECT_TRUE(linkedFirst.IsLoaded());
   EXPECT_EQ(linkedFirst.Memo()->RTFData(), data);
-  EXPECT_EQ(editor->FPreview, &linkedFirst);
+  EXPECT_EQ(editor->FPreviews, (Previews{&preview, &linkedFirst}));
   EXPECT_EQ(data->Header().PageWidth(), width);
 }
 

@@ -1,0 +1,26 @@
+// The editor's colour and insert-table commands reach the colour grid and
+// the table-size picker through two hooks of the editor, which sits below
+// the tool controls. The unit filled here installs the pickers in those
+// hooks at start-up and takes them out again at shut-down. (The hooks and
+// the pickers' own functions share their names, so the adapters below
+// live with the pickers and the installing in a unit of its own.)
+#pragma once
+
+#include "platform/graphics/colors.h"
+
+class TObject;
+class TWinControl;
+class TZqCustomRichText;
+
+namespace ZqPickerHooks {
+// The colour grid under the pressed button (Sender), for Editor's colour
+// table; true with the chosen colour when a cell was picked.
+bool SelectColor(TWinControl* Parent, TObject* Sender, TZqCustomRichText* Editor, TColor& Color);
+// The table-size picker under the pressed button (nil: at the mouse
+// pointer); a table of the chosen size goes into Editor.
+void ShowTableSelect(TWinControl* Parent, TWinControl* Sender, TZqCustomRichText* Editor,
+                     bool AllowNested);
+}  // namespace ZqPickerHooks
+
+void ZqPickerHooksStartup();
+void ZqPickerHooksShutdown();

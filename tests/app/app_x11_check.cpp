@@ -689,6 +689,32 @@ bool ClickFileItem(const TWindow& window, const TReference& ref, const std::stri
   return clicked && PointerAway(window);
 }
 
+// Clicks a menu of the bar, then its item once the menu is open (as
+// ClickFileItem does for the File menu).
+bool ClickMenuItem(const TWindow& window, const TReference& ref, const std::string& menu,
+                   const std::string& item, const std::string& workdir) {
+  const QPoint at = ref.Points.at(item);
+  const QRect around(window.X + at.x() - 30, window.Y + at.y() - 6, 60, 12);
+  const std::string dump = workdir + "/screen.xwd";
+  const QImage before = ScreenFromServer(dump).copy(around);
+  if (before.isNull() || !Click(window, ref.Points.at(menu))) return false;
+  QImage last;
+  bool open = false;
+  for (int i = 0; i < 120 && !open; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const QImage now = ScreenFromServer(dump).copy(around);
+    open = now != before && now == last && DarkPixels(now, now.rect()) > 0;
+    last = now;
+  }
+  if (!open) {
+    std::fprintf(stderr, "the menu %s did not open\n", menu.c_str());
+    return false;
+  }
+  const bool clicked = Click(window, at);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return clicked && PointerAway(window);
+}
+
 // A window of the program other than the main one (a dialog), mapped.
 bool FindOtherWindow(const TWindow& main, TWindow& other, int seconds) {
   for (int i = 0; i < seconds * 4; ++i) {
@@ -976,20 +1002,26 @@ int FilePoints(int width, int height, const std::string& path) {
   Settle(5);
   std::ofstream out(path);
   out << "size " << window.Widget()->width() << " " << window.Widget()->height() << "\n";
-  QMenu* file = window.MainMenu1->findChild<QMenu*>(QStringLiteral("File1"));
   TZqSpeedButton* bold = BoldButton(window);
-  if (file == nullptr || bold == nullptr) {
-    std::fprintf(stderr, "file points: no File menu or no bold button\n");
+  if (bold == nullptr) {
+    std::fprintf(stderr, "file points: no bold button\n");
     return 1;
   }
-  const QRect title = window.MainMenu1->actionGeometry(file->menuAction());
-  const QPoint titleAt = window.MainMenu1->mapTo(window.Widget(), title.center());
-  out << "menu File1 " << titleAt.x() << " " << titleAt.y() << "\n";
-  const QPoint below = window.MainMenu1->mapTo(window.Widget(), title.bottomLeft());
-  for (QAction* item : file->actions()) {
-    if (item->objectName().isEmpty()) continue;
-    const QPoint at = below + QPoint(0, 1) + file->actionGeometry(item).center();
-    out << "item " << item->objectName().toStdString() << " " << at.x() << " " << at.y() << "\n";
+  // Every menu of the bar and the items it holds directly.
+  for (QAction* entry : window.MainMenu1->actions()) {
+    QMenu* menu = entry->menu();
+    if (menu == nullptr || menu->objectName().isEmpty()) continue;
+    const QRect title = window.MainMenu1->actionGeometry(entry);
+    const QPoint titleAt = window.MainMenu1->mapTo(window.Widget(), title.center());
+    out << "menu " << menu->objectName().toStdString() << " " << titleAt.x() << " "
+        << titleAt.y() << "\n";
+    const QPoint below = window.MainMenu1->mapTo(window.Widget(), title.bottomLeft());
+    for (QAction* item : menu->actions()) {
+      if (item->objectName().isEmpty()) continue;
+      const QPoint at = below + QPoint(0, 1) + menu->actionGeometry(item).center();
+      out << "item " << item->objectName().toStdString() << " " << at.x() << " " << at.y()
+          << "\n";
+    }
   }
   const QPoint boldAt = bold->Widget()->mapTo(window.Widget(), bold->Widget()->rect().center());
   out << "button Bold " << boldAt.x() << " " << boldAt.y() << "\n";
@@ -1094,6 +1126,29 @@ int DriveNewSave(const std::string& self, const std::string& program,
       ok = false;
     }
     Report("File > Save asks for a name and keeps the first file", ok, start);
+  }
+  // Insert > Sectionbreak and Insert > Footnote, each followed by a word:
+  // the keys go on into the text without a click.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const std::string before = ReadAll(chosen);
+    ok = Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+         Click(window, ref.Points.at("Text")) && PointerAway(window) &&
+         Run("xdotool key --delay 60 ctrl+End") &&
+         ClickMenuItem(window, ref, "Insert1", "InsSectionbreak", workdir) &&
+         Run("xdotool type --delay 60 Zebra") &&
+         ClickMenuItem(window, ref, "Insert1", "InsFootnote", workdir) &&
+         Run("xdotool type --delay 60 Walrus") && ClickFileItem(window, ref, "Save1", workdir) &&
+         Changes(chosen, before);
+    const std::vector<std::string> texts =
+        ok ? TextsOf(self, chosen, workdir + "/inserted.txt") : std::vector<std::string>();
+    for (const char* word : {"Zebra", "Walrus"}) {
+      if (ok && !Contains(texts, word)) {
+        std::fprintf(stderr, "%s typed after the Insert menu did not reach the text\n", word);
+        ok = false;
+      }
+    }
+    Report("typing after Insert > Sectionbreak and Insert > Footnote", ok, start);
   }
   if (ok) {
     start = std::chrono::steady_clock::now();

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QWidget>
@@ -264,6 +265,33 @@ TEST_F(MainWindowDocuments, ALoadedFileShowsOnlyItsOwnStyles) {
   QTest::keyClick(w.ZqRichText1->Widget(), Qt::Key_End, Qt::ControlModifier);
   PumpMainWindow();
   EXPECT_EQ(load(body), first);
+}
+
+// After an Insert command the keys go on into the text without a click:
+// the editor the command acted on keeps the keyboard.
+TEST_F(MainWindowDocuments, TypingGoesOnAfterAnInsertCommand) {
+  TZqMiniEd& w = *Window;
+  TypeInto(*w.ZqRichText1, "Start");
+  for (const char* item : {"InsSectionbreak", "InsFootnote", "InsHorizontalLine"}) {
+    SCOPED_TRACE(item);
+    // Through the menu bar, as a user chooses it.
+    QMenu* insert = w.MainMenu1->findChild<QMenu*>(QStringLiteral("Insert1"));
+    ASSERT_NE(insert, nullptr);
+    QTest::mouseClick(w.MainMenu1, Qt::LeftButton, Qt::NoModifier,
+                      w.MainMenu1->actionGeometry(insert->menuAction()).center());
+    PumpMainWindow();
+    ASSERT_TRUE(insert->isVisible());
+    QTest::mouseClick(insert, Qt::LeftButton, Qt::NoModifier,
+                      insert->actionGeometry(DocumentsItem(w, item)).center());
+    PumpMainWindow();
+    ASSERT_FALSE(insert->isVisible());
+    QWidget* keyboard = QApplication::focusWidget();
+    ASSERT_EQ(keyboard, w.ZqRichText1->Widget());
+    EXPECT_TRUE(w.ZqRichText1->Focused());
+    QTest::keyClicks(keyboard, "Yak");
+    PumpMainWindow();
+    EXPECT_NE(Utf8Encode(w.ZqRichText1->ActivePar()->WideText()).find("Yak"), std::string::npos);
+  }
 }
 
 }  // namespace

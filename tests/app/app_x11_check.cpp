@@ -1112,8 +1112,14 @@ int DriveNewSave(const std::string& self, const std::string& program,
   }
   if (ok) {
     start = std::chrono::steady_clock::now();
-    ok = ClickFileItem(window, ref, "Save1", workdir) &&
-         AnswerFileDialog(window, chosen, "File > Save of a new text") &&
+    ok = ClickFileItem(window, ref, "Save1", workdir);
+    if (ok) {
+      // The dialog as the user sees it, with the name it offers.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      ScreenFromServer(workdir + "/screen.xwd")
+          .save(QString::fromStdString(workdir + "/x11-save-dialog.png"), "PNG");
+    }
+    ok = ok && AnswerFileDialog(window, chosen, "File > Save of a new text") &&
          Changes(chosen, std::string()) && TitleStartsWith(window, "new-text.rtf ");
     if (ok && ReadAll(first) != firstBytes) {
       std::fprintf(stderr, "the file loaded before the new text was written over\n");

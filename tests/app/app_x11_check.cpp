@@ -1113,11 +1113,16 @@ int DriveNewSave(const std::string& self, const std::string& program,
   if (ok) {
     start = std::chrono::steady_clock::now();
     ok = ClickFileItem(window, ref, "Save1", workdir);
-    if (ok) {
-      // The dialog as the user sees it, with the name it offers.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      ScreenFromServer(workdir + "/screen.xwd")
-          .save(QString::fromStdString(workdir + "/x11-save-dialog.png"), "PNG");
+    TWindow dialog;
+    if (ok && FindOtherWindow(window, dialog, 60)) {
+      // The dialog as the user sees it, with the name it offers, once it
+      // is painted.
+      QImage picture;
+      for (int i = 0; i < 40 && DarkPixels(picture, picture.rect()) < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        picture = ScreenFromServer(workdir + "/screen.xwd", dialog.Id);
+      }
+      picture.save(QString::fromStdString(workdir + "/x11-save-dialog.png"), "PNG");
     }
     ok = ok && AnswerFileDialog(window, chosen, "File > Save of a new text") &&
          Changes(chosen, std::string()) && TitleStartsWith(window, "new-text.rtf ");

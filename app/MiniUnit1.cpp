@@ -1,6 +1,7 @@
 #include "app/MiniUnit1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
 #include <QEvent>
@@ -151,7 +152,8 @@ void RunGuarded(TZqMiniEd* window, F&& handler) {
   }
 }
 
-// A menu item's handler, with or without the item's check state.
+// A menu item's handler, with or without the item's check state; typing
+// goes on in the editor afterwards.
 template <class F>
 void ConnectGuarded(TZqMiniEd* window, QAction* action, F handler) {
   QObject::connect(action, &QAction::triggered, [window, handler](bool checked) {
@@ -162,6 +164,7 @@ void ConnectGuarded(TZqMiniEd* window, QAction* action, F handler) {
         handler();
       }
     });
+    RunGuarded(window, [window] { window->FocusEditorAfterCommand(); });
   });
 }
 
@@ -247,6 +250,19 @@ TZqMiniEd::TZqMiniEd(TComponent* AOwner) : TWinControl(AOwner) {
   MakeWindows(*this);
   FormCreate();
   FCreated = true;
+  UpdateTitle();
+  // The style strip's pages are made from the shared properties. While an
+  // editor clears the document for a new text or a load, the strip lets
+  // go of them, so that the properties start afresh instead of keeping
+  // the styles and fonts of the text shown before, and makes them anew.
+  FClearWatch = std::make_unique<TZqEditBoxLinkCollection>(nullptr);
+  FClearWatch->Add()->SetEditBox(ZqRichText1);
+  FClearWatch->Add()->SetEditBox(ZqRichText2);
+  FClearWatch->OnOnUpdateState = [this](TPersistent*, TZqCustomRtfEdit*, TZqEditBoxLinkMsg State) {
+    if (ZqStyleScroller1 == nullptr) return;
+    if (State == zqBeforeClear) ZqStyleScroller1->ClearEx(true, true, false);
+    if (State == zqAfterClear) ZqStyleScroller1->UpdateStyleList();
+  };
   FShowFilter = std::make_unique<TZqMiniEdShowFilter>(this);
   Widget()->installEventFilter(FShowFilter.get());
 }
@@ -976,6 +992,23 @@ void TZqMiniEd::BindEditorEvents() {
   };
   ZqRichText1->OnChange = [this, showChangeIn](TObject*) { showChangeIn(ZqRichText2); };
   ZqRichText2->OnChange = [this, showChangeIn](TObject*) { showChangeIn(ZqRichText1); };
+  // The title follows the file name and the modified state, which every
+  // change, load and save reaches through the editors' delayed updates.
+  for (TZqRichText* editor : {ZqRichText1, ZqRichText2}) {
+    editor->AfterDelayedUpdate = [this](TObject*, int32_t&, int32_t) { UpdateTitle(); };
+  }
+  ZqRichText1->OnChangeLastFileName = [this](TObject*) { UpdateTitle(); };
+}
+
+void TZqMiniEd::UpdateTitle() {
+  if (ZqRichText1 == nullptr) return;
+  const UnicodeString file = ZqRichText1->LastFileName();
+  const size_t slash = file.find_last_of(u'/');
+  UnicodeString title = slash == UnicodeString::npos ? file : file.substr(slash + 1);
+  if (title.empty()) title = u"Untitled";
+  if (ZqRichText1->Modified()) title = u"*" + title;
+  title += u" \u2014 " + U(kCaption);
+  if (title != Caption()) SetCaption(title);
 }
 
 void TZqMiniEd::ZqRichText1InitializeRTFDataObject(TObject* /*Sender*/,
@@ -997,6 +1030,7 @@ void TZqMiniEd::FormShow() {
   if (FStartDocumentLoaded || !FCreated) return;
   FStartDocumentLoaded = true;
   ZqRichText1->SetAsString(Utf8Decode(ZqRTFStorage1->RtfText().AsString()));
+  UpdateTitle();
   // The user types into the upper pane right away; its cursor is the
   // document's, which the style strip, the toolbar and the report
   // commands follow.
@@ -1056,6 +1090,7 @@ void TZqMiniEd::FormDestroy() {
   // Whatever shows the document or its properties goes before them: the
   // report merge, the thumbnails, the style strip (its own document is
   // over the shared properties) and the editors.
+  FClearWatch.reset();
   ZqSuperMerge1.reset();
   ZqPreview1->SetZqRichText(nullptr);
   delete ZqPreview1;
@@ -1190,10 +1225,16 @@ bool TZqMiniEd::CloseQuery() { return TWinControl::CloseQuery() && ZqRichText1->
 void TZqMiniEd::New1Click() {
   // A modified text is saved, dropped or kept, as the user answers.
   if (!ZqRichText1->CanClose()) return;
-  ZqRichText1->Clear();
+  // The new text starts from a fresh document's defaults: the attributes
+  // of the last cursor place go with the styles and fonts.
+  ZqRichText1->ClearEx(false, false, true);
+  // The new text has no file yet: Save asks where it goes, and nothing
+  // is written over the file shown before.
+  ZqRichText1->SetLastFileName(UnicodeString());
   ZqRichText1->CheckHasBody();
   ZqRichText1->SetFocus();
   ZqRichText2->CheckHasBody();
+  UpdateTitle();
 }
 
 void TZqMiniEd::estMailmerge1Click() {
@@ -1428,6 +1469,20 @@ void TZqMiniEd::InsTextobjectClick(QAction* Item) {
   TZqCustomRtfEdit* editor = ZqGetFocusedEditBox(ZqRichText1);
   editor->InputTextField(static_cast<TZqTextFieldType>(kind), UnicodeString(), UnicodeString());
   editor->SetFocus();
+}
+
+void TZqMiniEd::FocusEditorAfterCommand() {
+  if (ZqRichText1 == nullptr || !Widget()->isVisible() || Widget()->isMinimized()) return;
+  if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) {
+    return;
+  }
+  TZqCustomRtfEdit* editor = ZqGetFocusedEditBox(ZqRichText1);
+  if (editor == nullptr || !editor->CanFocus()) editor = ZqRichText1;
+  if (!editor->CanFocus()) return;
+  // The toolkit's focus may have gone while ours stayed with the editor:
+  // both are set.
+  editor->SetFocus();
+  if (!editor->Widget()->hasFocus()) editor->Widget()->setFocus(Qt::OtherFocusReason);
 }
 
 std::vector<int32_t> TZqMiniEd::BookTags() const {

@@ -30,6 +30,7 @@ class TSplitter;
 class TQuorvexCustomEditContolAction;
 class TZqBulletDlg;
 class TZqDialogCollection;
+class TZqEditBoxLinkCollection;
 class TZqImageList;
 class TZqLanguageControl;
 class TZqManageHeaderFooterDlg;
@@ -224,6 +225,10 @@ public:
   UnicodeString ParagraphPropertiesText(TParagraph* par) const;
   // The bookmark list's tag numbers, in list order.
   std::vector<int32_t> BookTags() const;
+  // After a menu command: the editor it acted on (the one that last had
+  // the focus, else the upper one) has the keyboard, unless the command
+  // left a dialog open or closed the window.
+  void FocusEditorAfterCommand();
 
 private:
   friend class TZqMiniEdShowFilter;
@@ -240,9 +245,15 @@ private:
   // The captions and hints of the window's own actions follow the
   // language.
   void LocalizeOwnActions();
+  // The title names the document's file ("Untitled" while it has none),
+  // marked with a leading "*" while the text has unsaved changes, before
+  // the program's caption.
+  void UpdateTitle();
 
   int32_t FDocumentsMade = 0;
   bool FStartDocumentLoaded = false;
+  // Tells the window when an editor clears the shared document.
+  std::unique_ptr<TZqEditBoxLinkCollection> FClearWatch;
   std::unique_ptr<QObject> FShowFilter;
   bool FCreated = false;
 };

@@ -246,6 +246,16 @@ bool TZqCustomRichText::SaveAs(const UnicodeString& InitPath, const UnicodeStrin
   dialog.InitialDir = !InitPath.empty() ? InitPath : FInitialDir;
   const UnicodeString last = LastFileName();
   dialog.FileName = !dialog.InitialDir.empty() ? NameOf(last) : last;
+  // A text without a file is offered an untitled name in the folder last
+  // saved to, else last loaded from; never the name of a file it no longer
+  // shows.
+  const bool untitled = last.empty();
+  if (untitled) {
+    if (dialog.InitialDir.empty()) {
+      dialog.InitialDir = !FLastSaveFilePath.empty() ? FLastSaveFilePath : FLastLoadFilePath;
+    }
+    dialog.FileName = u"Untitled.rtf";
+  }
 
   UnicodeString F = WorkingFormat(true);
   const bool custom = ZqCustomFileFormat();
@@ -274,6 +284,9 @@ bool TZqCustomRichText::SaveAs(const UnicodeString& InitPath, const UnicodeStrin
     dialog.DefaultExt = customExt;
   } else {
     index = FilterIndexForExt(filter, dialog.FileName);
+  }
+  if (untitled && !dialog.DefaultExt.empty()) {
+    dialog.FileName = u"Untitled" + LowerCase(dialog.DefaultExt);
   }
   if (index > 0) dialog.FilterIndex = index;
   if (!dialog.Execute()) return false;

@@ -2,6 +2,7 @@
 // and appending another document's body as a new section.
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/rtl/exceptions.h"
 #include "source/model/ZqAttrCache.h"
@@ -51,14 +52,26 @@ void TZqRTFDataCollectionBase::ClearStyles(bool resetProperties) {
     }
   }
   if (!resetProperties) return;
-  // Other documents that share the properties keep their text: their
+  // Other documents that share the properties and hold text keep it: their
   // characters hold indexes into the attribute cache and numbers of the
-  // styles, which a reset would invalidate.
-  if (props->AttachedRTFDataCount() > 1) return;
-  TZqAbstractCharAttrStore defaultAttr;
-  TZqAbstractCharAttrStore plainTextAttr;
-  FDefaultAttr->AttrSave(defaultAttr);
-  FANSITextAttr->AttrSave(plainTextAttr);
+  // styles, which a reset would invalidate. A document without any text
+  // (a view that builds its pages from the styles, emptied meanwhile)
+  // holds none but its default attributes, which keep their values.
+  std::vector<TZqRTFDataCollectionBase*> documents{this};
+  for (int32_t i = 0; i < props->AttachedRTFDataCount(); ++i) {
+    TZqRTFDataCollectionBase* other = props->AttachedRTFData(i);
+    if (other == nullptr || other == this) continue;
+    if (other->Count() > 0) return;
+    documents.push_back(other);
+  }
+  std::vector<std::pair<TZqOwnedCharAttrInterface*, TZqAbstractCharAttrStore>> saved;
+  for (TZqRTFDataCollectionBase* document : documents) {
+    for (TZqOwnedCharAttrInterface* attr :
+         {document->FDefaultAttr.get(), document->FANSITextAttr.get()}) {
+      saved.emplace_back(attr, TZqAbstractCharAttrStore{});
+      attr->AttrSave(saved.back().second);
+    }
+  }
   props->ParStyles()->ClearStyles(ZqStyleUsedByAll);
   props->NumberStyles()->ClearStyles();
   props->SetNumStyleGroup(0);
@@ -67,10 +80,9 @@ void TZqRTFDataCollectionBase::ClearStyles(bool resetProperties) {
   // Init makes the outline styles again once the font table is new, so
   // their bullet fonts are not left pointing at cleared entries.
   props->Init(UnicodeString(), (FFormatOptionsEx & zqfAlwaysFormatWithScreenRes) != 0);
-  for (auto [attr, saved] : {std::pair{FDefaultAttr.get(), &defaultAttr},
-                             std::pair{FANSITextAttr.get(), &plainTextAttr}}) {
+  for (auto& [attr, values] : saved) {
     attr->LockChanging();
-    attr->AttrLoad(*saved);
+    attr->AttrLoad(values);
     attr->UnlockChanging();
   }
 }

@@ -84,8 +84,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The window's caption, and the caption of the program's message boxes.
-const char kWindowTitle[] = "Ostrevo Wordprocessing component with DOCX Support";
+// The main window's title (a pattern: the document's name stands before
+// the program's caption), and the caption of the program's message boxes.
+const char kWindowTitle[] = ".* Ostrevo Wordprocessing component with DOCX Support";
 const char kBoxTitle[] = "Ostrevo";
 
 // The File menu's items the drive clicks.
@@ -737,6 +738,32 @@ bool ClickFileItem(const TWindow& window, const TReference& ref, const std::stri
   return clicked && PointerAway(window);
 }
 
+// Clicks a menu of the bar, then its item once the menu is open (as
+// ClickFileItem does for the File menu).
+bool ClickMenuItem(const TWindow& window, const TReference& ref, const std::string& menu,
+                   const std::string& item, const std::string& workdir) {
+  const QPoint at = ref.Points.at(item);
+  const QRect around(window.X + at.x() - 30, window.Y + at.y() - 6, 60, 12);
+  const std::string dump = workdir + "/screen.xwd";
+  const QImage before = ScreenFromServer(dump).copy(around);
+  if (before.isNull() || !Click(window, ref.Points.at(menu))) return false;
+  QImage last;
+  bool open = false;
+  for (int i = 0; i < 120 && !open; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const QImage now = ScreenFromServer(dump).copy(around);
+    open = now != before && now == last && DarkPixels(now, now.rect()) > 0;
+    last = now;
+  }
+  if (!open) {
+    std::fprintf(stderr, "the menu %s did not open\n", menu.c_str());
+    return false;
+  }
+  const bool clicked = Click(window, at);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return clicked && PointerAway(window);
+}
+
 // A window of the program other than the main one (a dialog), mapped.
 bool FindOtherWindow(const TWindow& main, TWindow& other, int seconds) {
   for (int i = 0; i < seconds * 4; ++i) {
@@ -1298,6 +1325,188 @@ int DriveKeys(const std::string& self, const std::string& program, const std::st
   return ok ? 0 : 1;
 }
 
+// ------------------------------------------- a new text saved after a load
+
+// Where the File menu's items, the bold button and the upper pane's middle
+// lie in the window of that size, for a drive that compares no pictures.
+int FilePoints(int width, int height, const std::string& path) {
+  TZqMiniEd window(nullptr);
+  window.ShowWindow();
+  window.SetBounds(0, 0, width, height);
+  Settle(5);
+  std::ofstream out(path);
+  out << "size " << window.Widget()->width() << " " << window.Widget()->height() << "\n";
+  TZqSpeedButton* bold = BoldButton(window);
+  if (bold == nullptr) {
+    std::fprintf(stderr, "file points: no bold button\n");
+    return 1;
+  }
+  // Every menu of the bar and the items it holds directly.
+  for (QAction* entry : window.MainMenu1->actions()) {
+    QMenu* menu = entry->menu();
+    if (menu == nullptr || menu->objectName().isEmpty()) continue;
+    const QRect title = window.MainMenu1->actionGeometry(entry);
+    const QPoint titleAt = window.MainMenu1->mapTo(window.Widget(), title.center());
+    out << "menu " << menu->objectName().toStdString() << " " << titleAt.x() << " "
+        << titleAt.y() << "\n";
+    const QPoint below = window.MainMenu1->mapTo(window.Widget(), title.bottomLeft());
+    for (QAction* item : menu->actions()) {
+      if (item->objectName().isEmpty()) continue;
+      const QPoint at = below + QPoint(0, 1) + menu->actionGeometry(item).center();
+      out << "item " << item->objectName().toStdString() << " " << at.x() << " " << at.y()
+          << "\n";
+    }
+  }
+  const QPoint boldAt = bold->Widget()->mapTo(window.Widget(), bold->Widget()->rect().center());
+  out << "button Bold " << boldAt.x() << " " << boldAt.y() << "\n";
+  TZqRichText& upper = *window.ZqRichText1;
+  const QRect area = InWindow(window, upper, QRect(0, 0, upper.ClientWidth(), upper.ClientHeight()));
+  out << "point Text " << area.center().x() << " " << area.center().y() << "\n";
+  return out ? 0 : 1;
+}
+
+// The window's title as the X server holds it.
+std::string TitleOf(const TWindow& window) {
+  std::string title = RunOutput("xdotool getwindowname " + std::to_string(window.Id));
+  while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
+  return title;
+}
+
+// Waits, half a minute at most, until the window's title starts with the
+// text.
+bool TitleStartsWith(const TWindow& window, const std::string& start) {
+  std::string title;
+  for (int i = 0; i < 300; ++i) {
+    title = TitleOf(window);
+    if (title.rfind(start, 0) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::fprintf(stderr, "the title is \"%s\", not one that starts with \"%s\"\n", title.c_str(),
+               start.c_str());
+  return false;
+}
+
+// File > Load of a file, File > New, a word typed and File > Save: Save
+// asks for a name in its dialog, the new text goes into the file chosen
+// there, and the file loaded before keeps its bytes.
+int DriveNewSave(const std::string& self, const std::string& program,
+                 const std::string& rtfSample, const std::string& workdir) {
+  for (const char* tool : {"xdotool", "xwd", "timeout"}) {
+    if (!Run(std::string("command -v ") + tool)) {
+      std::fprintf(stderr, "%s is missing: install it (scripts/install-deps.sh)\n", tool);
+      return 1;
+    }
+  }
+  if (std::getenv("DISPLAY") == nullptr) {
+    std::fprintf(stderr, "no X display: run under xvfb-run\n");
+    return 1;
+  }
+  std::error_code ec;
+  fs::remove_all(workdir, ec);
+  fs::create_directories(workdir);
+  const std::string first = workdir + "/first.rtf";
+  const std::string chosen = workdir + "/new-text.rtf";
+  fs::copy_file(rtfSample, first);
+  const std::string firstBytes = ReadAll(first);
+  const char kWord[] = "Okapi";
+
+  auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
+  TWindow window;
+  if (!FindWindow(kWindowTitle, window)) {
+    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+    StopIfRunning(pid);
+    return 1;
+  }
+  TReference ref;
+  bool ok = RunHelper(self, "--file-points " + std::to_string(window.Width) + " " +
+                                std::to_string(window.Height) + " " +
+                                Quote(workdir + "/points.txt")) &&
+            ReadReference(workdir + "/points.txt", ref) &&
+            ref.Size == QSize(window.Width, window.Height) && ref.Points.count("New1") == 1 &&
+            ref.Points.count("Load1") == 1 && ref.Points.count("Save1") == 1 &&
+            ref.Points.count("Close1") == 1;
+  ok = ok && TitleStartsWith(window, "Untitled ");
+  Report("the start document", ok, start);
+
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = ClickFileItem(window, ref, "Load1", workdir) &&
+         AnswerFileDialog(window, first, "File > Load") && TitleStartsWith(window, "first.rtf ");
+    Report("File > Load of first.rtf", ok, start);
+  }
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = ClickFileItem(window, ref, "New1", workdir) && TitleStartsWith(window, "Untitled ") &&
+         Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+         Click(window, ref.Points.at("Text")) && PointerAway(window) &&
+         Run(std::string("xdotool type --delay 60 ") + kWord) &&
+         TitleStartsWith(window, "*Untitled ");
+    Report("File > New and a word typed", ok, start);
+  }
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = ClickFileItem(window, ref, "Save1", workdir);
+    TWindow dialog;
+    if (ok && FindOtherWindow(window, dialog, 60)) {
+      // The dialog as the user sees it, with the name it offers, once it
+      // is painted.
+      QImage picture;
+      for (int i = 0; i < 40 && DarkPixels(picture, picture.rect()) < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        picture = ScreenFromServer(workdir + "/screen.xwd", dialog.Id);
+      }
+      picture.save(QString::fromStdString(workdir + "/x11-save-dialog.png"), "PNG");
+    }
+    ok = ok && AnswerFileDialog(window, chosen, "File > Save of a new text") &&
+         Changes(chosen, std::string()) && TitleStartsWith(window, "new-text.rtf ");
+    if (ok && ReadAll(first) != firstBytes) {
+      std::fprintf(stderr, "the file loaded before the new text was written over\n");
+      ok = false;
+    }
+    const std::vector<std::string> texts =
+        ok ? TextsOf(self, chosen, workdir + "/saved.txt") : std::vector<std::string>();
+    if (ok && !Contains(texts, kWord)) {
+      std::fprintf(stderr, "the file chosen does not hold the word typed\n");
+      ok = false;
+    }
+    Report("File > Save asks for a name and keeps the first file", ok, start);
+  }
+  // Insert > Sectionbreak and Insert > Footnote, each followed by a word:
+  // the keys go on into the text without a click.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const std::string before = ReadAll(chosen);
+    ok = Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+         Click(window, ref.Points.at("Text")) && PointerAway(window) &&
+         Run("xdotool key --delay 60 ctrl+End") &&
+         ClickMenuItem(window, ref, "Insert1", "InsSectionbreak", workdir) &&
+         Run("xdotool type --delay 60 Zebra") &&
+         ClickMenuItem(window, ref, "Insert1", "InsFootnote", workdir) &&
+         Run("xdotool type --delay 60 Walrus") && ClickFileItem(window, ref, "Save1", workdir) &&
+         Changes(chosen, before);
+    const std::vector<std::string> texts =
+        ok ? TextsOf(self, chosen, workdir + "/inserted.txt") : std::vector<std::string>();
+    for (const char* word : {"Zebra", "Walrus"}) {
+      if (ok && !Contains(texts, word)) {
+        std::fprintf(stderr, "%s typed after the Insert menu did not reach the text\n", word);
+        ok = false;
+      }
+    }
+    Report("typing after Insert > Sectionbreak and Insert > Footnote", ok, start);
+  }
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = ClickFileItem(window, ref, "Close1", workdir) && EndsWith(pid, 0, "File > Close");
+    Report("File > Close of the saved text", ok, start);
+  }
+  if (!ok) {
+    StopIfRunning(pid);
+    std::fprintf(stderr, "the program said:\n%s\n", ReadAll(workdir + "/ostrevo.stderr").c_str());
+  }
+  return ok ? 0 : 1;
+}
+
 int HelperMain(int argc, char** argv) {
   // One application object, before the units and never destroyed: at exit
   // it would go after the window layer's own objects.
@@ -1312,6 +1521,8 @@ int HelperMain(int argc, char** argv) {
     result = Reference(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5], argv[6], argv[7]);
   } else if (std::strcmp(argv[1], "--texts") == 0 && argc == 4) {
     result = Texts(argv[2], argv[3]);
+  } else if (std::strcmp(argv[1], "--file-points") == 0 && argc == 5) {
+    result = FilePoints(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
   } else if (std::strcmp(argv[1], "--keys-reference") == 0 && argc == 5) {
     result = KeysReference(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
   } else if (std::strcmp(argv[1], "--dialog-points") == 0 && argc == 5) {
@@ -1565,7 +1776,7 @@ const TScenario kScenarios[] = {
 };
 // The helper modes, run in child processes on the offscreen platform.
 const char* const kHelperModes[] = {"--reference", "--texts", "--dialog-points",
-                                    "--keys-reference"};
+                                    "--keys-reference", "--file-points"};
 
 }  // namespace
 
@@ -1577,6 +1788,9 @@ int main(int argc, char** argv) {
   const std::string self = fs::canonical("/proc/self/exe").string();
   if (argc == 6 && std::strcmp(argv[1], "--drive") == 0) {
     return finish(Drive(self, argv[2], argv[3], argv[4], argv[5]));
+  }
+  if (argc == 5 && std::strcmp(argv[1], "--drive-newsave") == 0) {
+    return finish(DriveNewSave(self, argv[2], argv[3], argv[4]));
   }
   if (argc >= 2 && std::strcmp(argv[1], "--links-places") == 0) return LinksHelperMain(argc, argv);
   for (const TScenario& s : kScenarios) {

@@ -855,6 +855,11 @@ void TZqMiniEd::FormCreate() {
   // 10.
   ZqRichText1->SetGraphicPopupMenu(GraphicPopupMenu.get());
   ZqRichText2->SetGraphicPopupMenu(GraphicPopupMenu.get());
+  // The other programs of the desktop exchange HTML: a copy offers it
+  // beside RTF and text.
+  for (TZqRichText* editor : {ZqRichText1, ZqRichText2}) {
+    editor->SetClipboardOptions(editor->ClipboardOptions() + TZqClipboardOptions{zqcoAlsoCopyHTML});
+  }
   // 11. A first text until the window shows.
   ZqRichText1->SetAsString(
       u"<div align=\"left\"><font face=\"verdana\" size=\"2\">Quorvex Demo</font></div>");

@@ -184,6 +184,8 @@ void TZqCustomRtfEdit::KeyDown(WORD& Key, TShiftState Shift) {
   } else if (key == VK_PRIOR || key == VK_NEXT || key == VK_HOME || key == VK_END) {
     if (FPreview != nullptr && !FPreview->FNowDestroy) FPreview->DelayedInvalidate(17);
   }
+  // A selection made with the keys is the primary selection.
+  if (shift || key == 'A') OfferSelectionAsPrimary();
 }
 
 void TZqCustomRtfEdit::ReadAttrAndNewUndoLevel() {

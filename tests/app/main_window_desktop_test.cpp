@@ -19,7 +19,6 @@
 #include "controls/ZqFindReplace.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/file_dialogs.h"
-#include "platform/qt/print_dialogs.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRRich.h"
 
@@ -46,7 +45,6 @@ protected:
   void TearDown() override {
     SetFileDialogResponder(nullptr);
     SetMessageBoxResponder(nullptr);
-    SetPrintDialogDriver(nullptr);
     MainWindow::TearDown();
   }
 
@@ -137,7 +135,8 @@ TEST_F(MainWindowDesktop, FormatKeysReachTheFocusedEditor) {
 }
 
 // Ctrl+F and Ctrl+H open the find and replace dialog for the editor;
-// Ctrl+O, Ctrl+S, Ctrl+P, Ctrl+N and Ctrl+Q run the File items.
+// Ctrl+O, Ctrl+S, Ctrl+N and Ctrl+Q run the File items (Ctrl+P is the
+// Print item's key, shown above).
 TEST_F(MainWindowDesktop, CommandKeysRunTheirCommands) {
   TZqMiniEd& w = *Window;
   for (Qt::Key key : {Qt::Key_F, Qt::Key_H}) {
@@ -167,14 +166,6 @@ TEST_F(MainWindowDesktop, CommandKeysRunTheirCommands) {
   const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(saved.find("Kestrel"), std::string::npos);
   EXPECT_FALSE(w.ZqRichText1->Modified());
-
-  int prints = 0;
-  SetPrintDialogDriver([&](QDialog&) {
-    ++prints;
-    return false;
-  });
-  Ctrl(Qt::Key_P);
-  EXPECT_EQ(prints, 1);
 
   TypeInto(*w.ZqRichText1, "Osprey");
   const std::vector<std::string> asked = BoxesOf([&] { Ctrl(Qt::Key_N); });

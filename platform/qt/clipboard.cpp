@@ -68,6 +68,7 @@ public:
   TOfferedSelection(HWND owner, const std::vector<UINT>& formats, TClipboardRender render)
       : FOwner(owner), FFormats(formats), FRender(std::move(render)) {}
   HWND Owner() const { return FOwner; }
+  const std::vector<UINT>& Formats() const { return FFormats; }
   void Withdraw() {
     FOwner = nullptr;
     FRender = nullptr;
@@ -233,6 +234,12 @@ bool PrimarySelectionSupported() {
 
 void OfferPrimarySelection(HWND owner, const std::vector<UINT>& formats, TClipboardRender render) {
   if (!PrimarySelectionSupported() || formats.empty()) return;
+  // The same owner's offer of the same formats stands: it renders what is
+  // selected when it is read.
+  if (const TOfferedSelection* offer = OurSelection();
+      offer != nullptr && offer->Owner() == owner && offer->Formats() == formats) {
+    return;
+  }
   QGuiApplication::clipboard()->setMimeData(new TOfferedSelection(owner, formats, std::move(render)),
                                             QClipboard::Selection);
 }

@@ -327,7 +327,7 @@ void TZqCustomRtfEdit::CutToClipboard() {
 void TZqCustomRtfEdit::OfferSelectionAsPrimary() {
   if (FNowDestroy || !FMemo->HasData() || !PrimarySelectionSupported()) return;
   TZqRTFDataCursor* cursor = FMemo->Cursor();
-  if (cursor == nullptr || !cursor->IsSelected() || OffersPrimarySelection(this)) return;
+  if (cursor == nullptr || !cursor->IsSelected()) return;
   if (ZqSecurityModeActive(FSecurityOptions, zqSecDontAllowCopy) ||
       ZqSecurityModeActive(FSecurityOptions, zqSecOnlyInternalClipboard)) {
     return;
@@ -363,10 +363,9 @@ void TZqCustomRtfEdit::PastePrimarySelectionAt(int32_t X, int32_t Y) {
   } endRead;
   // The text goes in at the pointer; the selection stays in the text.
   HideSelection();
-  if (CalcMousePageAtXY(X, Y, false) < 0 ||
-      !FMemo->MoveCursor(FMousePage, FMouseX, FMouseY, BodyOnlyEditing())) {
-    return;
-  }
+  if (CalcMousePageAtXY(X, Y, false) < 0) return;
+  // (A point beside the text leaves the cursor where it was.)
+  FMemo->MoveCursor(FMousePage, FMouseX, FMouseY, BodyOnlyEditing());
   if (FCaret != nullptr) FCaret->UpdatePos();
   PasteFromClipboard(zqPasteStandard);
 }
@@ -553,7 +552,15 @@ bool TZqCustomRtfEdit::LoadPasteData(UINT Format, const void* Data, size_t Size,
   }
   FPendingPasteInput.reset();
   const uint32_t htmlOptions = FMemo->FLoadHTMLOptions;
-  FMemo->FLoadHTMLOptions |= loIgnoreTextOutsideOfBodyTag;
+  // A fragment without a body (as web browsers leave it) is all text.
+  bool hasBody = true;
+  if (Format == FormatHTM) {
+    const auto* text = reinterpret_cast<const char*>(stream.Memory());
+    std::string lower(text, static_cast<size_t>(stream.Size()));
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    hasBody = lower.find("<body") != std::string::npos;
+  }
+  if (hasBody) FMemo->FLoadHTMLOptions |= loIgnoreTextOutsideOfBodyTag;
   bool ok = false;
   try {
     ok = FMemo->LoadFromStream(

@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
                 "<meta charset='utf-8'><p>web <b>page</b> caf\xC3\xA9</p>") != "\x01",
           "xclip takes the HTML");
     timer.restart();
-    while (!QApplication::clipboard()->mimeData()->hasHtml() && timer.elapsed() < 10000) Settle(50);
+    while (QApplication::clipboard()->ownsClipboard() && timer.elapsed() < 10000) Settle(50);
     editor.ClearEx(false, false, false);
     editor.CheckHasBody();
     editor.PasteFromClipboard(zqPasteStandard);

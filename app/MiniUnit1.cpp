@@ -30,6 +30,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "app/open_failure.h"
 #include "controls/ZqAction.h"
 #include "controls/ZqActnStr.h"
 #include "controls/ZqBulletDlg.h"
@@ -72,6 +73,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/sysmath.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemoPreview.h"
 #include "source/editor/ZqCTRRich.h"
@@ -650,19 +652,26 @@ void TZqMiniEd::Savetofile1Click() {
 
 void TZqMiniEd::BuildMenu() {
   QMenu* file = SubMenu(MainMenu1, "File1", "File");
-  ConnectGuarded(this, Item(file, "New1", "New"), [this] { New1Click(); });
-  ConnectGuarded(this, Item(file, "Load1", "Load"),
-                 [this] { ZqRichText1->Load(UnicodeString(), UnicodeString()); });
-  ConnectGuarded(this, Item(file, "Save1", "Save"),
+  // The file commands have the keys every desktop program gives them; the
+  // menu shows them.
+  auto keyed = [](QAction* action, QKeyCombination key) {
+    action->setShortcut(QKeySequence(key));
+    return action;
+  };
+  ConnectGuarded(this, keyed(Item(file, "New1", "New"), Qt::CTRL | Qt::Key_N),
+                 [this] { New1Click(); });
+  ConnectGuarded(this, keyed(Item(file, "Load1", "Load"), Qt::CTRL | Qt::Key_O),
+                 [this] { Load1Click(); });
+  ConnectGuarded(this, keyed(Item(file, "Save1", "Save"), Qt::CTRL | Qt::Key_S),
                  [this] { ZqRichText1->Save(UnicodeString(), UnicodeString()); });
   ConnectGuarded(this, Item(file, "SaveAs1", "Save As.."),
                  [this] { ZqRichText1->SaveAs(UnicodeString(), UnicodeString()); });
-  ConnectGuarded(this, Item(file, "Print1", "Print"),
+  ConnectGuarded(this, keyed(Item(file, "Print1", "Print"), Qt::CTRL | Qt::Key_P),
                  [this] { ZqRichText1->PrintDialog(UnicodeString()); });
   ConnectGuarded(this, Item(file, "ExporttoPDF1", "Export to PDF"),
                  [this] { ExporttoPDF1Click(); });
   file->addSeparator();
-  QAction* close = Item(file, "Close1", "Close");
+  QAction* close = keyed(Item(file, "Close1", "Close"), Qt::CTRL | Qt::Key_Q);
   // The window's close asks CloseQuery once; the program ends with the
   // window.
   ConnectGuarded(this, close, [this] {
@@ -806,6 +815,33 @@ void TZqMiniEd::BuildMenu() {
   }
   demo->addMenu(language);
   MainMenu1->addMenu(demo);
+
+  // The editor commands that have no menu item take their usual keys as
+  // actions of the editors' action list: each acts on the editor that had
+  // the focus last. Undo, redo, the clipboard and the cursor keys are the
+  // editor's own keys and stay there.
+  struct TKeyAction {
+    TQuorvexActionStyle Style;
+    char Key;
+  };
+  for (const TKeyAction& key : {TKeyAction{zqaBold, 'B'},
+                                {zqaItalic, 'I'},
+                                {zqaUnderline, 'U'},
+                                {zqaCenter, 'E'},
+                                {zqaLeft, 'L'},
+                                {zqaRight, 'R'},
+                                {zqaJustified, 'J'},
+                                {zqaSearch, 'F'},
+                                {zqaReplace, 'H'}}) {
+    auto action = std::make_unique<TQuorvexCustomAction>(nullptr, key.Style);
+    action->SetShortCut(static_cast<TShortCut>(scCtrl | key.Key));
+    action->SetActionList(ActionList1.get());
+    // The pressed state is read from the editor right before the command,
+    // so that a key switches bold (say) off where the text is bold.
+    action->BeforeExecute = [](TQuorvexCustomAction* Action, bool&) { Action->Update(); };
+    Widget()->addAction(action->ToolkitAction());
+    FKeyActions.push_back(std::move(action));
+  }
 }
 
 void TZqMiniEd::FormCreate() {
@@ -838,6 +874,11 @@ void TZqMiniEd::FormCreate() {
   // 10.
   ZqRichText1->SetGraphicPopupMenu(GraphicPopupMenu.get());
   ZqRichText2->SetGraphicPopupMenu(GraphicPopupMenu.get());
+  // The other programs of the desktop exchange HTML: a copy offers it
+  // beside RTF and text.
+  for (TZqRichText* editor : {ZqRichText1, ZqRichText2}) {
+    editor->SetClipboardOptions(editor->ClipboardOptions() + TZqClipboardOptions{zqcoAlsoCopyHTML});
+  }
   // 11. A first text until the window shows.
   ZqRichText1->SetAsString(
       u"<div align=\"left\"><font face=\"verdana\" size=\"2\">Quorvex Demo</font></div>");
@@ -1221,6 +1262,33 @@ void TZqMiniEd::ZqRichText2TextObjectDblClick(TObject* /*Sender*/, TZqTextObj* /
 }
 
 bool TZqMiniEd::CloseQuery() { return TWinControl::CloseQuery() && ZqRichText1->CanClose(); }
+
+void TZqMiniEd::Load1Click() {
+  LoadTold([this] { return ZqRichText1->Load(UnicodeString(), UnicodeString()); });
+}
+
+bool TZqMiniEd::LoadFile(const UnicodeString& FileName) {
+  return LoadTold([this, &FileName] { return ZqRichText1->LoadNamedFile(FileName); });
+}
+
+bool TZqMiniEd::LoadTold(const std::function<bool()>& Load) {
+  UnicodeString reason;
+  bool loaded = false;
+  try {
+    loaded = Load();
+  } catch (const Exception& e) {
+    reason = e.Message();
+  } catch (const std::exception& e) {
+    reason = Utf8Decode(e.what());
+  }
+  // A cancelled dialog or a refused load tried no file: nothing to tell.
+  const UnicodeString tried = ZqRichText1->LoadTriedFileName();
+  if (!loaded && !tried.empty()) {
+    MessageBox(this, ZqOpenFailureText(tried, reason, ZqLanguageControl1.get()),
+               Application().Title(), MB_OK | MB_ICONERROR);
+  }
+  return loaded;
+}
 
 void TZqMiniEd::New1Click() {
   // A modified text is saved, dropped or kept, as the user answers.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,7 @@ class TOpenDialog;
 class TPopupMenu;
 class TSaveDialog;
 class TSplitter;
+class TQuorvexCustomAction;
 class TQuorvexCustomEditContolAction;
 class TZqBulletDlg;
 class TZqDialogCollection;
@@ -204,6 +206,12 @@ public:
   void ActivateHeaderFooter(TZqPagePropertyKind Kind);
   // File > New: after the save question, an empty document.
   void New1Click();
+  // File > Load: the editor's open dialog and load. A file that cannot be
+  // read is told in a box, in plain words, and leaves the text as it was.
+  void Load1Click();
+  // Opens a named file (the program's command line names it) as File >
+  // Load opens the one chosen in its dialog, with the same box.
+  bool LoadFile(const UnicodeString& FileName);
   // View > Splitscreen > Show/Hide Second Editor.
   void N2Editor1Click();
   // A zoom item of the View menu: the lower pane when it has the focus,
@@ -249,7 +257,12 @@ private:
   // marked with a leading "*" while the text has unsaved changes, before
   // the program's caption.
   void UpdateTitle();
+  // Runs a load of the upper editor; when it fails, the box tells which
+  // file and why.
+  bool LoadTold(const std::function<bool()>& Load);
 
+  // The editor commands reached by their keys (Ctrl+B, Ctrl+E, Ctrl+F...).
+  std::vector<std::unique_ptr<TQuorvexCustomAction>> FKeyActions;
   int32_t FDocumentsMade = 0;
   bool FStartDocumentLoaded = false;
   // Tells the window when an editor clears the shared document.

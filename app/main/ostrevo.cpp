@@ -1,9 +1,14 @@
-// ostrevo: the word processor's main window. The program reads no command
-// line; files open through File > Load or by dropping them on the window.
+// ostrevo: the word processor's main window. A file named on the command
+// line (a path or a file URL) opens as File > Load opens it; without one
+// the start document shows.
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
+
+#include <cstdio>
 
 #include "app/MiniUnit1.h"
 #include "platform/qt/message_queue.h"
@@ -33,6 +38,19 @@ int main(int argc, char** argv) {
     TZqMiniEd window(nullptr);
     window.ShowWindow();
     window.ZqRichText1->SetFocus();
+    // The toolkit has taken its own options out of the arguments.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (!arguments.isEmpty()) {
+      if (arguments.size() > 1) {
+        std::fprintf(stderr, "ostrevo: one window holds one document: only \"%s\" opens\n",
+                     arguments.front().toLocal8Bit().constData());
+      }
+      QString name = arguments.front();
+      if (name.startsWith(QStringLiteral("file:"))) name = QUrl(name).toLocalFile();
+      name = QFileInfo(name).absoluteFilePath();
+      window.LoadFile(name.toStdU16String());
+      window.ZqRichText1->SetFocus();
+    }
     result = application->exec();
   }
   SetShellExecuteHook({});

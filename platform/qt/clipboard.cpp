@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QStringList>
+#include <QVariant>
 
 #include <cairo.h>
 
@@ -59,9 +61,36 @@ struct TFormat {
   std::string Mime;
 };
 
+// The primary selection offered by one of our windows: its types are
+// known at once, its bytes are made when a program asks for them.
+class TOfferedSelection : public QMimeData {
+public:
+  TOfferedSelection(HWND owner, const std::vector<UINT>& formats, TClipboardRender render)
+      : FOwner(owner), FFormats(formats), FRender(std::move(render)) {}
+  HWND Owner() const { return FOwner; }
+  const std::vector<UINT>& Formats() const { return FFormats; }
+  void Withdraw() {
+    FOwner = nullptr;
+    FRender = nullptr;
+  }
+  QStringList formats() const override;
+
+protected:
+  QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+private:
+  HWND FOwner;
+  std::vector<UINT> FFormats;
+  TClipboardRender FRender;
+};
+
 struct TClipboardState {
   std::vector<TFormat> Registered;  // index i is format 0xC000 + i
   bool Open = false;
+  // Reads go to the primary selection (BeginPrimarySelectionRead); the
+  // copy of our own offer taken then.
+  bool ReadPrimary = false;
+  std::unique_ptr<QMimeData> PrimaryCopy;
   HWND Owner = nullptr;
   bool Changed = false;
   std::unique_ptr<QMimeData> Staged;
@@ -117,6 +146,10 @@ void FreeGiven() {
 
 const QMimeData* Current() {
   if (QGuiApplication::instance() == nullptr) return nullptr;
+  if (C().ReadPrimary) {
+    if (C().PrimaryCopy) return C().PrimaryCopy.get();
+    return QGuiApplication::clipboard()->mimeData(QClipboard::Selection);
+  }
   return QGuiApplication::clipboard()->mimeData();
 }
 
@@ -154,7 +187,92 @@ TGdiBitmap* BitmapOf(const QImage& image) {
   return bitmap;
 }
 
+QStringList TOfferedSelection::formats() const {
+  QStringList types;
+  for (UINT format : FFormats) {
+    const std::string mime = ClipboardFormatMimeType(format);
+    if (mime.empty()) continue;
+    const QString type = QString::fromStdString(mime);
+    if (!types.contains(type)) types.push_back(type);
+    if (mime == "text/rtf" && !types.contains("application/rtf")) types.push_back("application/rtf");
+  }
+  return types;
+}
+
+QVariant TOfferedSelection::retrieveData(const QString& mimeType, QMetaType type) const {
+  if (!FRender) return {};
+  const std::string wanted = mimeType.toStdString();
+  for (UINT format : FFormats) {
+    const std::string mime = ClipboardFormatMimeType(format);
+    if (mime != wanted && !(mime == "text/rtf" && wanted == "application/rtf")) continue;
+    const std::vector<uint8_t> bytes = FRender(format);
+    for (const auto& [offered, data] : ClipboardOfferedData(format, bytes.data(), bytes.size())) {
+      if (offered != wanted) continue;
+      if (offered == "text/plain" && type.id() == QMetaType::QString) {
+        return QString::fromUtf8(data.data(), static_cast<qsizetype>(data.size()));
+      }
+      return QByteArray(data.data(), static_cast<qsizetype>(data.size()));
+    }
+  }
+  return {};
+}
+
+TOfferedSelection* OurSelection() {
+  if (QGuiApplication::instance() == nullptr) return nullptr;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard->supportsSelection() || !clipboard->ownsSelection()) return nullptr;
+  return dynamic_cast<TOfferedSelection*>(
+      const_cast<QMimeData*>(clipboard->mimeData(QClipboard::Selection)));
+}
+
 }  // namespace
+
+bool PrimarySelectionSupported() {
+  return QGuiApplication::instance() != nullptr &&
+         QGuiApplication::clipboard()->supportsSelection();
+}
+
+void OfferPrimarySelection(HWND owner, const std::vector<UINT>& formats, TClipboardRender render) {
+  if (!PrimarySelectionSupported() || formats.empty()) return;
+  // The same owner's offer of the same formats stands: it renders what is
+  // selected when it is read.
+  if (const TOfferedSelection* offer = OurSelection();
+      offer != nullptr && offer->Owner() == owner && offer->Formats() == formats) {
+    return;
+  }
+  QGuiApplication::clipboard()->setMimeData(new TOfferedSelection(owner, formats, std::move(render)),
+                                            QClipboard::Selection);
+}
+
+bool OffersPrimarySelection(HWND owner) {
+  const TOfferedSelection* offer = OurSelection();
+  return offer != nullptr && owner != nullptr && offer->Owner() == owner;
+}
+
+void WithdrawPrimarySelection(HWND owner) {
+  TOfferedSelection* offer = OurSelection();
+  if (offer == nullptr || owner == nullptr || offer->Owner() != owner) return;
+  // The renderer goes with its owner; the selection is given up.
+  offer->Withdraw();
+  QGuiApplication::clipboard()->clear(QClipboard::Selection);
+}
+
+bool BeginPrimarySelectionRead() {
+  if (!PrimarySelectionSupported() || C().Open) return false;
+  C().ReadPrimary = true;
+  C().PrimaryCopy.reset();
+  if (const TOfferedSelection* offer = OurSelection()) {
+    auto copy = std::make_unique<QMimeData>();
+    for (const QString& type : offer->formats()) copy->setData(type, offer->data(type));
+    C().PrimaryCopy = std::move(copy);
+  }
+  return true;
+}
+
+void EndPrimarySelectionRead() {
+  C().ReadPrimary = false;
+  C().PrimaryCopy.reset();
+}
 
 UINT RegisterClipboardFormat(const UnicodeString& name) {
   if (name.empty()) return 0;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,3 +66,29 @@ void* SetClipboardData(UINT format, void* data);
 // for CF_BITMAP. Null when absent or the clipboard is not open.
 void* GetClipboardData(UINT format);
 bool IsClipboardFormatAvailable(UINT format);
+
+// ---- The primary selection ----
+// On X11 (and on Wayland where the compositor has one) the text selected
+// last in any program is the primary selection, which the middle mouse
+// button pastes. Where the window system has none, offers are dropped and
+// reads find nothing.
+bool PrimarySelectionSupported();
+// The bytes of a format, as a block of SetClipboardData holds them; empty
+// when the format cannot be had now.
+using TClipboardRender = std::function<std::vector<uint8_t>(UINT format)>;
+// Offers the owner's selection as the primary selection in the formats
+// given (the first of two that travel as the same type wins). Nothing is
+// written now: render gives a format's bytes when a program reads it.
+void OfferPrimarySelection(HWND owner, const std::vector<UINT>& formats, TClipboardRender render);
+// Whether the owner's offer is the primary selection still.
+bool OffersPrimarySelection(HWND owner);
+// Takes back the owner's offer (it goes away); another program's
+// selection is left alone.
+void WithdrawPrimarySelection(HWND owner);
+// From now until EndPrimarySelectionRead, OpenClipboard and the reads
+// after it read the primary selection in place of the clipboard: our own
+// offer as it is now (its bytes are rendered at once, so that moving the
+// cursor afterwards changes nothing), another program's when asked. False
+// where there is no primary selection.
+bool BeginPrimarySelectionRead();
+void EndPrimarySelectionRead();

@@ -1376,6 +1376,13 @@ public:
   virtual void CutToClipboard();
   // Inserts the best format on the clipboard at the cursor.
   virtual void PasteFromClipboard(TZqPasteTextMode Mode);
+  // The middle button's paste (X11): the primary selection, the text
+  // selected last in any program, goes in at the client point; a selection
+  // of this editor stays in the text.
+  void PastePrimarySelectionAt(int32_t X, int32_t Y);
+  // Offers the selection, when there is one, as the primary selection;
+  // its formats are written only when a program reads them.
+  void OfferSelectionAsPrimary();
   // The registry's format name of a clipboard format ("RTF", "QUORVEX",
   // "HTML", "ANSI", "UNICODE"); empty for any other.
   UnicodeString ClipbrdFormatName(UINT cfFormat) const;
@@ -1564,6 +1571,8 @@ public:
   bool FNeedToResetCursor = false;
   // Where the middle button went down (client x; the y is MiddleButtonDownY).
   int32_t MiddleButtonDownX = 0;
+  // The middle button, since it went down, scrolled the view.
+  bool FMiddleButtonScrolled = false;
   // Set by the preview control: it paints no focus and counts the pages
   // of the editor it shows.
   bool FThisIsZqPreview = false;

@@ -322,6 +322,54 @@ void TZqCustomRtfEdit::CutToClipboard() {
   FInCutToClipboard = false;
 }
 
+// ==================================================== primary selection
+
+void TZqCustomRtfEdit::OfferSelectionAsPrimary() {
+  if (FNowDestroy || !FMemo->HasData() || !PrimarySelectionSupported()) return;
+  TZqRTFDataCursor* cursor = FMemo->Cursor();
+  if (cursor == nullptr || !cursor->IsSelected()) return;
+  if (ZqSecurityModeActive(FSecurityOptions, zqSecDontAllowCopy) ||
+      ZqSecurityModeActive(FSecurityOptions, zqSecOnlyInternalClipboard)) {
+    return;
+  }
+  // The formats a copy writes, in its order; the text once.
+  std::vector<UINT> formats;
+  if (!FClipboardOptions.Contains(zqcoDontCopyQUORVEX)) formats.push_back(FormatQVX);
+  if (!FClipboardOptions.Contains(zqcoDontCopyRTF)) formats.push_back(FormatRTF);
+  if (FClipboardOptions.Contains(zqcoAlsoCopyHTML)) formats.push_back(FormatHTM);
+  if (!FClipboardOptions.Contains(zqcoDontCopyUNICODE)) {
+    formats.push_back(CF_UNICODETEXT);
+  } else if (!FClipboardOptions.Contains(zqcoDontCopyANSI)) {
+    formats.push_back(CF_TEXT);
+  }
+  OfferPrimarySelection(this, formats, [this](UINT format) -> std::vector<uint8_t> {
+    // Whatever is selected when the selection is read.
+    TZqClipboardFormatSet written;
+    if (FNowDestroy || !SaveClipboardFormats(false, written)) return {};
+    for (TZqClipboardFormatData& data : written) {
+      if (data.Format == format) return std::move(data.Bytes);
+    }
+    return {};
+  });
+}
+
+void TZqCustomRtfEdit::PastePrimarySelectionAt(int32_t X, int32_t Y) {
+  if (!FMemo->HasData() || Readonly()) return;
+  // The selection is read before the cursor moves: it may be this
+  // editor's own.
+  if (!BeginPrimarySelectionRead()) return;
+  struct TEndRead {
+    ~TEndRead() { EndPrimarySelectionRead(); }
+  } endRead;
+  // The text goes in at the pointer; the selection stays in the text.
+  HideSelection();
+  if (CalcMousePageAtXY(X, Y, false) < 0) return;
+  // (A point beside the text leaves the cursor where it was.)
+  FMemo->MoveCursor(FMousePage, FMouseX, FMouseY, BodyOnlyEditing());
+  if (FCaret != nullptr) FCaret->UpdatePos();
+  PasteFromClipboard(zqPasteStandard);
+}
+
 UnicodeString TZqCustomRtfEdit::ClipbrdFormatName(UINT cfFormat) const {
   if (cfFormat == 0) return {};
   if (cfFormat == FormatRTF) return u"RTF";
@@ -425,9 +473,25 @@ bool TZqCustomRtfEdit::LoadPasteData(UINT Format, const void* Data, size_t Size,
     name = u"QUORVEX";
   } else if (Format == FormatHTM) {
     if (FClipboardOptions.Contains(zqcoDontPasteHTML)) return false;
-    const size_t n = ZeroEnd8(bytes, Size);
-    if (n == 0) return false;
-    stream.WriteBuffer(bytes, static_cast<int64_t>(n));
+    // Some programs of this desktop leave HTML as UTF-16 with its mark:
+    // the reader gets it as UTF-8.
+    if (Size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+      const bool little = bytes[0] == 0xFF;
+      UnicodeString text;
+      for (size_t i = 2; i + 1 < Size; i += 2) {
+        const auto unit = static_cast<char16_t>(little ? bytes[i] | bytes[i + 1] << 8
+                                                       : bytes[i] << 8 | bytes[i + 1]);
+        if (unit == 0) break;
+        text += unit;
+      }
+      const std::string utf8 = Utf8Encode(text);
+      if (utf8.empty()) return false;
+      stream.WriteBuffer(utf8.data(), static_cast<int64_t>(utf8.size()));
+    } else {
+      const size_t n = ZeroEnd8(bytes, Size);
+      if (n == 0) return false;
+      stream.WriteBuffer(bytes, static_cast<int64_t>(n));
+    }
     name = u"HTML";
     Options += u"-IgnoreSpan,-UTF8,";
   } else if (Format == FormatRTF) {
@@ -488,7 +552,15 @@ bool TZqCustomRtfEdit::LoadPasteData(UINT Format, const void* Data, size_t Size,
   }
   FPendingPasteInput.reset();
   const uint32_t htmlOptions = FMemo->FLoadHTMLOptions;
-  FMemo->FLoadHTMLOptions |= loIgnoreTextOutsideOfBodyTag;
+  // A fragment without a body (as web browsers leave it) is all text.
+  bool hasBody = true;
+  if (Format == FormatHTM) {
+    const auto* text = reinterpret_cast<const char*>(stream.Memory());
+    std::string lower(text, static_cast<size_t>(stream.Size()));
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    hasBody = lower.find("<body") != std::string::npos;
+  }
+  if (hasBody) FMemo->FLoadHTMLOptions |= loIgnoreTextOutsideOfBodyTag;
   bool ok = false;
   try {
     ok = FMemo->LoadFromStream(

@@ -173,6 +173,8 @@ void TZqCustomRtfEdit::BeforeDestruction() {
 
 TZqCustomRtfEdit::~TZqCustomRtfEdit() {
   Destroying();
+  // The primary selection can no longer be read from here.
+  WithdrawPrimarySelection(this);
   *FAlive = false;
   FNowDestroy = true;
   if (FTimerHandle != 0) {

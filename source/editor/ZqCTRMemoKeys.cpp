@@ -186,6 +186,8 @@ void TZqCustomRtfEdit::KeyDown(WORD& Key, TShiftState Shift) {
       if (!preview->FNowDestroy) preview->DelayedInvalidate(17);
     }
   }
+  // A selection made with the keys is the primary selection.
+  if (shift || key == 'A') OfferSelectionAsPrimary();
 }
 
 void TZqCustomRtfEdit::ReadAttrAndNewUndoLevel() {

@@ -408,6 +408,16 @@ bool TZqCustomRtfEdit::SaveToFile(const UnicodeString& FileName, bool SelectionO
   }
   UnicodeString format = FormatName.empty() ? FMemo->FTextSaveFormat : FormatName;
   if (format.empty() || SameText(format, u"AUTO")) format = ExtensionWithDot(FileName);
+  // Plain text files are UTF-8 here, without a byte-order mark, unless the
+  // format asks for an encoding.
+  if (TZqReaderWriterClass writer = FMemo->GetWriterClass(format);
+      writer != nullptr && UnicodeString(writer->ClassName) == u"TZqTextWriter") {
+    const UnicodeString lower = LowerCase(format);
+    if (!Contains(lower, u"-codepage") && !Contains(lower, u"-utf8")) {
+      if (format.find(u'-') != UnicodeString::npos && format.back() != u',') format += u",";
+      format += u"-utf8,-nobom,";
+    }
+  }
 
   // The whole file is written to memory first: a writer that raises or
   // finds nothing to write leaves every file as it was.

@@ -135,6 +135,7 @@ void TZqCustomRtfEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
       InMiddleButtonScroll = true;
       MiddleButtonDownX = X;
       MiddleButtonDownY = Y;
+      FMiddleButtonScrolled = false;
       Screen().SetCursor(crSizeNS);
       Invalidate();
     }
@@ -396,7 +397,10 @@ void TZqCustomRtfEdit::MouseMove(TShiftState Shift, int X, int Y) {
 
   if (InMiddleButtonScroll) {
     if (Shift.Contains(ssMiddle)) {
-      if (DoMiddleButtonScroll(X, Y)) return;
+      if (DoMiddleButtonScroll(X, Y)) {
+        FMiddleButtonScrolled = true;
+        return;
+      }
     } else {
       InMiddleButtonScroll = false;
       FAutoScrollActive = false;
@@ -591,12 +595,17 @@ void TZqCustomRtfEdit::ReleaseNow(TMouseButton Button, TShiftState Shift, int X,
     FMemo->_FMouseDown = false;
     return;
   }
+  // A middle click that scrolled nothing pastes the primary selection at
+  // the pointer, as on every X11 desktop.
+  const bool middleClick = Button == mbMiddle && !(InMiddleButtonScroll && FMiddleButtonScrolled);
   if (Button == mbMiddle && InMiddleButtonScroll) {
     InMiddleButtonScroll = false;
     FAutoScrollActive = false;
     Screen().SetCursor(crDefault);
     Invalidate();
   }
+  FMiddleButtonScrolled = false;
+  if (middleClick && !Shift.Contains(ssTouch)) PastePrimarySelectionAt(X, Y);
 
   TZqRTFDataCursor* cursor = FMemo->HasData() ? FMemo->Cursor() : nullptr;
   FCurrentWindowMouseX = X;

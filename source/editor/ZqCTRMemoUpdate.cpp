@@ -580,10 +580,12 @@ void TZqCustomRtfEdit::DoUpdateParAttr() {}
 void TZqCustomRtfEdit::DoUpdateCharAttr() {}
 
 void TZqCustomRtfEdit::DoChangeSelection() {
+  OfferSelectionAsPrimary();
   if (OnChangeSelection) OnChangeSelection(this);
 }
 
 void TZqCustomRtfEdit::DoChangeCursorPos() {
+  OfferSelectionAsPrimary();
   UpdateFieldAtCP();
   if (OnChangeCursorPos) OnChangeCursorPos(this);
 }

@@ -876,6 +876,14 @@ public:
   // A converter is not built: the flag changes nothing.
   bool LoadEx(const UnicodeString& InitPath, const UnicodeString& Filter,
               bool UseConvDLLIfAvailable);
+  // Opens a file named by the program (its command line, say) as Load
+  // opens the one chosen in its dialog: the same checks, readers and
+  // options, and the text it replaces comes back when the file cannot be
+  // read.
+  bool LoadNamedFile(const UnicodeString& FileName);
+  // The file the last Load or LoadNamedFile tried to open, also when it
+  // could not be read; empty when the dialog was cancelled.
+  const UnicodeString& LoadTriedFileName() const { return FLoadTriedFileName; }
   bool Insert(const UnicodeString& InitPath, const UnicodeString& Filter);
   // False: no converter is built.
   bool LoadWithConverter(const UnicodeString& FileName);
@@ -897,6 +905,9 @@ protected:
   UnicodeString DialogLoadFormat();
   bool RunOpenDialog(const UnicodeString& InitPath, const UnicodeString& Filter, bool Insert,
                      UnicodeString& FileName);
+  // The step of Load after its dialog.
+  bool LoadChosenFile(const UnicodeString& FileName);
+  UnicodeString FLoadTriedFileName;
   TZqObject* PlaceGraphic(const UnicodeString& FileName, bool InsertLink,
                           const TZqTextObjModes& ObjectModes);
   bool ParagraphTopTw(int32_t& Top);

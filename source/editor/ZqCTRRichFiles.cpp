@@ -176,11 +176,25 @@ bool TZqCustomRichText::LoadEx(const UnicodeString& InitPath, const UnicodeStrin
                                bool UseConvDLLIfAvailable) {
   // No converter is built: the flag has nothing to choose.
   (void)UseConvDLLIfAvailable;
+  FLoadTriedFileName.clear();
   if (SecurityOptions().Contains(zqSecNoLoadDialog)) return false;
   SetWorkOnText(zqIsBody);
   if (Readonly() || FIOLocked || !Changing()) return false;
   UnicodeString fileName;
   if (!RunOpenDialog(InitPath, Filter, false, fileName)) return false;
+  return LoadChosenFile(fileName);
+}
+
+bool TZqCustomRichText::LoadNamedFile(const UnicodeString& FileName) {
+  FLoadTriedFileName.clear();
+  if (SecurityOptions().Contains(zqSecNoLoadDialog)) return false;
+  SetWorkOnText(zqIsBody);
+  if (Readonly() || FIOLocked || !Changing()) return false;
+  return LoadChosenFile(FileName);
+}
+
+bool TZqCustomRichText::LoadChosenFile(const UnicodeString& fileName) {
+  FLoadTriedFileName = fileName;
   // A file that turns out unreadable must not leave the user with nothing:
   // the text it was to replace is kept aside and comes back.
   TMemoryStream kept;

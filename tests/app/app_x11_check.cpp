@@ -1507,6 +1507,139 @@ int DriveNewSave(const std::string& self, const std::string& program,
   return ok ? 0 : 1;
 }
 
+// The desktop's conventions, as a user of any other program there expects
+// them: the program opens the DOCX file named on its command line, a
+// paragraph copied with Ctrl+C is HTML for other programs (xclip), a word
+// selected with the keys is the primary selection, Ctrl+B and Ctrl+S make
+// it bold and save the file, and the middle button pastes another
+// program's selection at the pointer.
+int DriveDesktop(const std::string& self, const std::string& program,
+                 const std::string& docxSample, const std::string& workdir) {
+  for (const char* tool : {"xdotool", "xwd", "timeout", "xclip"}) {
+    if (!Run(std::string("command -v ") + tool)) {
+      std::fprintf(stderr, "%s is missing: install it (scripts/install-deps.sh)\n", tool);
+      return 1;
+    }
+  }
+  if (std::getenv("DISPLAY") == nullptr) {
+    std::fprintf(stderr, "no X display: run under xvfb-run\n");
+    return 1;
+  }
+  std::error_code ec;
+  fs::remove_all(workdir, ec);
+  fs::create_directories(workdir);
+  const std::string docx = workdir + "/field notes.docx";
+  fs::copy_file(docxSample, docx);
+  const std::string docxBefore = ReadAll(docx);
+  const std::vector<std::string> before = TextsOf(self, docx, workdir + "/before.txt");
+  if (before.empty()) return 1;
+  const char kHeading[] = "Quarterly Field Notes";
+  const char kWord[] = "Station";
+  const std::string dump = workdir + "/screen.xwd";
+  auto xclip = [](const std::string& arguments) {
+    int status = 0;
+    const std::string out = RunOutput("timeout 20 xclip " + arguments + " 2>&1", &status);
+    return status == 0 ? out : std::string("\x01") + out;
+  };
+  auto keys = [](const std::string& sequence) { return Run("xdotool key --delay 80 " + sequence); };
+
+  // The file named on the command line shows in place of the start
+  // document.
+  auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Start({program, docx}, workdir + "/ostrevo.stderr");
+  TWindow window;
+  bool ok = FindWindow(kWindowTitle, window);
+  if (!ok) std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+  ok = ok && Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+       PointerAway(window);
+  const QImage shown = ok ? SettledWindow(window, dump, [](const QImage&) { return true; })
+                          : QImage();
+  shown.save(QString::fromStdString(workdir + "/x11-desktop-opened.png"), "PNG");
+  // The text as the window holds it: everything copied with the keys.
+  ok = ok && keys("ctrl+a ctrl+c");
+  std::string text = ok ? xclip("-o -selection clipboard") : std::string();
+  if (ok && (text.find(kHeading) == std::string::npos || text.find(kWord) == std::string::npos)) {
+    std::fprintf(stderr, "the window does not hold the file's text:\n%s\n", text.c_str());
+    ok = false;
+  }
+  Report("the file named on the command line opens", ok, start);
+
+  // The first paragraph copied: other programs read it as HTML; the
+  // selection made with the keys is the primary selection.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = keys("ctrl+Home shift+End ctrl+c");
+    const std::string html = ok ? xclip("-o -selection clipboard -t text/html") : std::string();
+    if (ok && (html.find('<') == std::string::npos || html.find(kHeading) == std::string::npos)) {
+      std::fprintf(stderr, "text/html does not hold the paragraph:\n%s\n", html.c_str());
+      ok = false;
+    }
+    const std::string primary = ok ? xclip("-o -selection primary") : std::string();
+    if (ok && primary.rfind(kHeading, 0) != 0) {
+      std::fprintf(stderr, "the primary selection is not the paragraph: %s\n", primary.c_str());
+      ok = false;
+    }
+    Report("a copied paragraph is HTML for other programs, and the primary selection", ok, start);
+  }
+
+  // A word selected with the keys, Ctrl+B and Ctrl+S: the file holds it
+  // bold.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = keys("ctrl+Home Down Home shift+ctrl+Right");
+    const std::string primary = ok ? xclip("-o -selection primary") : std::string();
+    if (ok && primary.rfind(kWord, 0) != 0) {
+      std::fprintf(stderr, "the primary selection is not the word: %s\n", primary.c_str());
+      ok = false;
+    }
+    ok = ok && keys("ctrl+b ctrl+s") && Changes(docx, docxBefore);
+    const std::vector<std::string> after = TextsOf(self, docx, workdir + "/saved.txt");
+    if (ok && !Contains(after, std::string("*") + kWord)) {
+      std::fprintf(stderr, "the saved file does not hold the word bold:\n");
+      for (const std::string& line : after) std::fprintf(stderr, "  %s\n", line.c_str());
+      ok = false;
+    }
+    SettledWindow(window, dump, [](const QImage&) { return true; })
+        .save(QString::fromStdString(workdir + "/x11-desktop-bold.png"), "PNG");
+    Report("Ctrl+B and Ctrl+S", ok, start);
+  }
+
+  // Another program's selection, pasted with the middle button.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const char kPasted[] = "Pelican";
+    // xclip serves the selection from the background until the program
+    // takes the selection back.
+    ok = Run(std::string("printf ") + kPasted + " | xclip -i -selection primary >/dev/null 2>/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ok = ok && Run("xdotool mousemove --sync " +
+                   At(window, QPoint(window.Width / 2, window.Height / 2)) + " click 2") &&
+         PointerAway(window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ok = ok && keys("ctrl+a ctrl+c");
+    text = ok ? xclip("-o -selection clipboard") : std::string();
+    if (ok && text.find(kPasted) == std::string::npos) {
+      std::fprintf(stderr, "the middle button did not paste %s:\n%s\n", kPasted, text.c_str());
+      ok = false;
+    }
+    Report("the middle button pastes the primary selection", ok, start);
+  }
+
+  // Ctrl+Q asks about the change; No ends the program.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = keys("ctrl+Home") && keys("ctrl+q") &&
+         AnswerBox("alt+n", dump, workdir + "/x11-desktop-question.png") &&
+         EndsWith(pid, 0, "Ctrl+Q, No");
+    Report("Ctrl+Q", ok, start);
+  }
+  if (!ok) {
+    StopIfRunning(pid);
+    std::fprintf(stderr, "the program said:\n%s\n", ReadAll(workdir + "/ostrevo.stderr").c_str());
+  }
+  return ok ? 0 : 1;
+}
+
 int HelperMain(int argc, char** argv) {
   // One application object, before the units and never destroyed: at exit
   // it would go after the window layer's own objects.
@@ -1791,6 +1924,9 @@ int main(int argc, char** argv) {
   }
   if (argc == 5 && std::strcmp(argv[1], "--drive-newsave") == 0) {
     return finish(DriveNewSave(self, argv[2], argv[3], argv[4]));
+  }
+  if (argc == 5 && std::strcmp(argv[1], "--drive-desktop") == 0) {
+    return finish(DriveDesktop(self, argv[2], argv[3], argv[4]));
   }
   if (argc >= 2 && std::strcmp(argv[1], "--links-places") == 0) return LinksHelperMain(argc, argv);
   for (const TScenario& s : kScenarios) {

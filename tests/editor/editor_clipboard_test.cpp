@@ -362,6 +362,33 @@ TEST_F(EditorClipboard, HtmlOrRtfIsChosenByTheOption) {
   b.SetClipboardOptions({});
 }
 
+// HTML as web browsers leave it alone on the clipboard: a fragment without
+// a body, UTF-16 with its mark, a document with fragment markers.
+TEST_F(EditorClipboard, HtmlAsBrowsersLeaveItPastes) {
+  const auto utf16 = [](std::u16string_view text) {
+    std::string s = "\xFF\xFE";
+    for (char16_t c : text) s += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    return s;
+  };
+  const struct {
+    const char* name;
+    std::string html;
+    const char* text;
+  } cases[] = {
+      {"fragment", "<meta charset='utf-8'><span>Hello <b>w\xC3\xB6rld</b></span>",
+       "Hello w\xC3\xB6rld"},
+      {"utf-16", utf16(u"<html><body><p>Gr\u00FC\u00DFe</p></body></html>"), "Gr\xC3\xBC\xC3\x9F" "e"},
+      {"markers",
+       "<html><body>\n<!--StartFragment--><p>caf\xC3\xA9</p><!--EndFragment-->\n</body></html>",
+       "caf\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClipOffer({{"text/html", c.html}});
+    EXPECT_EQ(PasteInto("", 0), c.text);
+  }
+}
+
 // The blank rules, and one undo takes each paste back whole (the replaced
 // selection, the text and the blank typed after it).
 TEST_F(EditorClipboard, APastedWordGetsOneBlankBeforeTheNextWord) {

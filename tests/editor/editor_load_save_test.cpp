@@ -322,6 +322,34 @@ TEST_F(EditorLoadSave, SavedRtfQvxAndTextReopenEqual) {
   EXPECT_EQ(ReadFile((dir / "third.txt").string()), ReadFile((dir / "again.txt").string()));
 }
 
+// Plain text files are UTF-8 without a mark unless the format names an
+// encoding; they open again as they were written.
+TEST_F(EditorLoadSave, PlainTextFilesAreUtf8UnlessAnEncodingIsAsked) {
+  ASSERT_TRUE(editor.LoadFromString(AnsiString("{\\rtf1\\ansi caf\\'e9 \\u8364? \\u1488?\\par}"),
+                                    u"RTF", true));
+  const struct {
+    const char* name;
+    const char16_t* format;
+    std::string bytes;
+  } cases[] = {
+      {"plain.txt", u"", "caf\xC3\xA9 \xE2\x82\xAC \xD7\x90"},
+      {"named.txt", u"TXT", "caf\xC3\xA9 \xE2\x82\xAC \xD7\x90"},
+      {"page.txt", u"ANSI-codepage1252,", "caf\xE9 \x80 ?"},
+      {"marked.txt", u"ANSI-utf8,", "\xEF\xBB\xBF" "caf\xC3\xA9 \xE2\x82\xAC \xD7\x90"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(editor.SaveToFile(File(c.name), false, c.format));
+    EXPECT_EQ(ReadFile((dir / c.name).string()), c.bytes);
+    TLoggedEditor again;
+    again.ShowAndSettle(600, 400);
+    ASSERT_TRUE(again.LoadFromFile(File(c.name), true, u""));
+    const std::string back = c.bytes[3] == '\xE9' ? "caf\xC3\xA9 \xE2\x82\xAC ?"
+                                                   : "caf\xC3\xA9 \xE2\x82\xAC \xD7\x90";
+    EXPECT_EQ(Text(again).rfind(back, 0), 0u) << Text(again);
+  }
+}
+
 TEST_F(EditorLoadSave, LinkedCollectionsHearLoadAndSaveInOrder) {
   TStateLog log;
   editor.FEditBoxLinkCollections.push_back(&log);

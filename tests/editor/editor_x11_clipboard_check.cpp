@@ -2,13 +2,17 @@
 // program (xclip). Run inside an X server of its own (xvfb-run) with the
 // xcb platform. After a copy, while this program's event loop answers the
 // requests: the targets list holds text/rtf, application/rtf and
-// text/plain, and text/rtf reads back as our RTF writer's output. Text set
-// by xclip then pastes into the editor. A missing xclip is a failure.
+// text/plain, and text/rtf reads back as our RTF writer's output; with the
+// HTML option text/html too. Text and HTML set by xclip then paste into the
+// editor. A word selected with the keyboard is the primary selection, and
+// the middle button pastes the primary selection, ours or xclip's. A
+// missing xclip is a failure.
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QProcess>
+#include <QTest>
 #include <QWidget>
 
 #include <cstdio>
@@ -122,9 +126,73 @@ int main(int argc, char** argv) {
     editor.PasteFromClipboard(zqPasteStandard);
     const std::string text = Utf8Encode(editor.GetTextFast());
     Check(text.rfind("from xclip plain bold words", 0) == 0, "the pasted text leads: " + text);
+    // HTML beside RTF and text, written by our HTML writer.
+    editor.SetClipboardOptions({zqcoAlsoCopyHTML});
+    editor.SetSelPosLen(0, 10, false);
+    editor.CopyToClipboard(false);
+    Settle(200);
+    const std::string html = Xclip({"-selection", "clipboard", "-o", "-t", "text/html"});
+    Check(html != "\x01" && html.find("<") != std::string::npos &&
+              html.find("from xclip") != std::string::npos,
+          "text/html holds the copied words: " + html.substr(0, 200));
+    // HTML alone, as a web browser leaves it, pastes through the HTML
+    // reader: the bold word stays bold.
+    Check(Xclip({"-selection", "clipboard", "-i", "-t", "text/html"},
+                "<meta charset='utf-8'><p>web <b>page</b> caf\xC3\xA9</p>") != "\x01",
+          "xclip takes the HTML");
+    timer.restart();
+    while (QApplication::clipboard()->ownsClipboard() && timer.elapsed() < 10000) Settle(50);
+    editor.ClearEx(false, false, false);
+    editor.CheckHasBody();
+    editor.PasteFromClipboard(zqPasteStandard);
+    const std::string pasted = Utf8Encode(editor.SaveToString(u"RTF", false));
+    Check(Utf8Encode(editor.GetTextFast()).rfind("web page caf\xC3\xA9", 0) == 0,
+          "the HTML pastes as text: " + Utf8Encode(editor.GetTextFast()));
+    Check(pasted.find("\\b page") != std::string::npos, "the bold word stays bold");
+
+    // Selecting with the keyboard fills the primary selection.
+    Check(QApplication::clipboard()->supportsSelection(), "the X server has a primary selection");
+    editor.SetFocus();
+    editor.SetSelPosLen(0, 0, false);
+    Settle(100);
+    QTest::keyClick(editor.Widget(), Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    Settle(200);
+    const std::string primary = Xclip({"-selection", "primary", "-o"});
+    Check(primary.rfind("web", 0) == 0 && primary.size() <= 4,
+          "the primary selection is the selected word: " + primary);
+    const std::string primaryHtml = Xclip({"-selection", "primary", "-o", "-t", "text/html"});
+    Check(primaryHtml.find("web") != std::string::npos, "and it is offered as HTML too");
+
+    // The middle button pastes the primary selection at the pointer, and
+    // leaves the selection in the text: our own, then another program's.
+    editor.ClearEx(false, false, false);
+    editor.CheckHasBody();
+    editor.InputStringW(u"alpha");
+    Settle(100);
+    QTest::keyClick(editor.Widget(), Qt::Key_Home);
+    QTest::keyClick(editor.Widget(), Qt::Key_End, Qt::ShiftModifier);
+    Settle(200);
+    const QPoint below = editor.Widget()->rect().center();
+    QTest::mouseClick(editor.Widget(), Qt::MiddleButton, {}, below);
+    Settle(200);
+    Check(Utf8Encode(editor.GetTextFast()).rfind("alphaalpha", 0) == 0,
+          "the middle button pastes our own selection: " + Utf8Encode(editor.GetTextFast()));
+    Check(Xclip({"-selection", "primary", "-i"}, "beta") != "\x01", "xclip takes the selection");
+    timer.restart();
+    while (QApplication::clipboard()->text(QClipboard::Selection) != "beta" &&
+           timer.elapsed() < 10000) {
+      Settle(50);
+    }
+    QTest::mouseClick(editor.Widget(), Qt::MiddleButton, {}, below);
+    Settle(200);
+    Check(Utf8Encode(editor.GetTextFast()).rfind("alphaalphabeta", 0) == 0,
+          "the middle button pastes another program's selection: " +
+              Utf8Encode(editor.GetTextFast()));
+
     // The clipboard goes back to this program, which lets xclip end.
     editor.SetSelPosLen(0, 4, false);
     editor.CopyToClipboard(false);
+    QApplication::clipboard()->clear(QClipboard::Selection);
     Settle(200);
   }
   FinishUnits();

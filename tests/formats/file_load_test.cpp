@@ -271,8 +271,11 @@ TEST_F(FileLoad, BinaryFilesAreRefusedAndTextFilesOpen) {
       {".doc", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0"s, refused},
       {"", noise, refused},
       {".dat", noise, refused},
-      // Without a mark, UTF-8 reads in the 8-bit code page: as text all the same.
-      {".txt", "caf\xC3\xA9 \xE2\x80\x93 M\xC3\xA9xico\n", "caf\xC3\x83\xC2\xA9 "},
+      // Without a mark, bytes that are UTF-8 read as UTF-8; others in the
+      // 8-bit code page.
+      {".txt", "caf\xC3\xA9 \xE2\x80\x93 M\xC3\xA9xico\n", "caf\xC3\xA9 \xE2\x80\x93 M\xC3\xA9xico"},
+      {".txt", "caf\xE9 M\xE9xico \x80\n", "caf\xC3\xA9 M\xC3\xA9xico \xE2\x82\xAC"},
+      {".txt", "caf\xC3\xA9 then \xE9\n", "caf\xC3\x83\xC2\xA9 then \xC3\xA9"},
       {".txt", utf16(u"Gr\u00FC\u00DFe \u4E16\u754C\r\n"), "Gr\xC3\xBC\xC3\x9F" "e \xE4\xB8\x96\xE7\x95\x8C"},
       {"", utf16(u"no extension"), "no extension"},
   };

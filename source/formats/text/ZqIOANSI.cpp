@@ -12,6 +12,74 @@
 
 // ==================================================================== reader
 
+namespace {
+
+// Checks bytes for UTF-8 piece by piece: a character may be split between
+// two pieces. Overlong forms, surrogates and codes above U+10FFFF are not
+// UTF-8.
+class TUtf8Check {
+public:
+  bool Take(std::string_view bytes) {
+    for (const char ch : bytes) {
+      const auto c = static_cast<uint8_t>(ch);
+      if (FMissing == 0) {
+        if (c < 0x80) continue;
+        if (c >= 0xC2 && c <= 0xDF) {
+          Start(1, 0x80, 0xBF);
+        } else if (c >= 0xE0 && c <= 0xEF) {
+          Start(2, c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF);
+        } else if (c >= 0xF0 && c <= 0xF4) {
+          Start(3, c == 0xF0 ? 0x90 : 0x80, c == 0xF4 ? 0x8F : 0xBF);
+        } else {
+          return FValid = false;
+        }
+        continue;
+      }
+      if (c < FLow || c > FHigh) return FValid = false;
+      FLow = 0x80;
+      FHigh = 0xBF;
+      --FMissing;
+    }
+    return true;
+  }
+  // Valid, and no character cut short at the end.
+  bool Valid() const { return FValid && FMissing == 0; }
+
+private:
+  void Start(int missing, uint8_t low, uint8_t high) {
+    FMissing = missing;
+    FLow = low;
+    FHigh = high;
+  }
+  int FMissing = 0;
+  uint8_t FLow = 0x80;
+  uint8_t FHigh = 0xBF;
+  bool FValid = true;
+};
+
+}  // namespace
+
+bool TZqTextReader::RestIsUtf8() {
+  TUtf8Check check;
+  if (!check.Take(AvailableBytes())) return false;
+  if (FMemoryStreamP != nullptr || fpin == nullptr) return check.Valid();
+  // The bytes after the reader's buffer are read ahead and the stream is
+  // put back.
+  const int64_t back = fpin->Position();
+  std::string piece(64 * 1024, '\0');
+  bool valid = true;
+  for (;;) {
+    const int64_t n = fpin->Read(piece.data(), static_cast<int64_t>(piece.size()));
+    if (n <= 0) break;
+    if (!check.Take(std::string_view(piece.data(), static_cast<size_t>(n)))) {
+      valid = false;
+      break;
+    }
+  }
+  fpin->SetPosition(back);
+  return valid && check.Valid();
+}
+
 bool TZqTextReader::AcceptsFormatName(const UnicodeString& Name) {
   return SameText(Name, u"ANSI") || SameText(Name, ClassNameOfClass());
 }
@@ -32,6 +100,10 @@ TZqRTFDataBlock* TZqTextReader::Parse(TStream& Stream) {
     // A UTF-8 byte-order mark switches to UTF-8; bytes that only begin
     // like one are text.
     if (SkipUTF8BOM()) FOptUTF8 = true;
+    // Text on this platform is UTF-8: without a mark and without a code
+    // page asked for, bytes that are valid UTF-8 read as UTF-8, all others
+    // in the code page. (Text from the clipboard comes in its code page.)
+    if (!FOptUTF8 && !HasOptCodePage && !FClipboardOperation && RestIsUtf8()) FOptUTF8 = true;
     SelectWorkBlock(zqIsBody, zqraOnAllPages, u"");
     NewLine(true);
     bool lastWasCR = false;
@@ -119,13 +191,15 @@ bool TZqTextWriter::AcceptsFormatName(const UnicodeString& Name) {
 
 void TZqTextWriter::SetOptions(const UnicodeString& optstr) {
   fIsTextWriter = true;
-  if (PreparedOptions(optstr).find(u"-nolinefeed,") != UnicodeString::npos) FOptNoLineFeed = true;
+  const UnicodeString options = PreparedOptions(optstr);
+  if (options.find(u"-nolinefeed,") != UnicodeString::npos) FOptNoLineFeed = true;
+  if (options.find(u"-nobom,") != UnicodeString::npos) FOptNoBOM = true;
   TZqCustomTextWriter::SetOptions(optstr);
 }
 
 bool TZqTextWriter::WriteHeader() {
   if (!TZqCustomTextWriter::WriteHeader()) return false;
-  if (FOptUTF8) return WriteString(std::string_view("\xEF\xBB\xBF"));
+  if (FOptUTF8 && !FOptNoBOM) return WriteString(std::string_view("\xEF\xBB\xBF"));
   return true;
 }
 

@@ -16,6 +16,8 @@ public:
 
 private:
   void NewLine(bool withDestAttributes);
+  // Whether the bytes not yet read are all UTF-8; reads nothing away.
+  bool RestIsUtf8();
 };
 
 class TZqTextWriter : public TZqCustomTextWriter {
@@ -37,6 +39,9 @@ public:
 
   // Paragraph ends are a lone carriage return.
   bool FOptNoLineFeed = false;
+  // "-nobom,": UTF-8 text goes without the byte-order mark (as files of
+  // this platform are).
+  bool FOptNoBOM = false;
 };
 
 void ZqIOANSIStartup();

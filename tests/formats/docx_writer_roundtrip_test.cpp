@@ -14,9 +14,11 @@
 #include "platform/rtl/strutils.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqTextObj.h"
 #include "tests/formats/document_generator.h"
 #include "tests/formats/docx_reader_support.h"
 #include "tests/formats/docx_saved_package.h"
+#include "tests/formats/docx_writer_support.h"
 
 namespace docx_writer_roundtrip {
 
@@ -329,3 +331,137 @@ TEST(DocxWriterRoundTrip, ResavedPeerFilesKeepPandocsWords) {
 }
 
 }  // namespace docx_writer_roundtrip
+
+// List numbers and field results in what our RTF and DOCX writers write:
+// read again, by our reader and by pandoc, a file shows the numbers and
+// results of the document it was written from, also for lists nested in
+// levels and lists in table cells.
+namespace list_numbers_roundtrip {
+
+using docx_test::FreshDocument;
+using docx_test::LoadInto;
+
+std::string DataPath(const std::string& name) {
+  return std::string(ZQ_TEST_DATA_DIR) + "/" + name;
+}
+
+std::string Save(TZqRTFDataCollectionBase& doc, const UnicodeString& format) {
+  TMemoryStream stream;
+  if (!doc.SaveToStream(stream, format)) return std::string();
+  return formats_test::StreamBytes(stream);
+}
+
+// "number|text" of every paragraph with text, cells included, after a
+// numbering pass.
+std::vector<std::string> Numbered(TZqRTFDataCollectionBase& doc) {
+  TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"");
+  std::vector<std::string> out;
+  if (body == nullptr) return out;
+  body->RenumberText(nullptr);
+  for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) {
+    if (p->CharCount == 0) continue;
+    TZqTextStyle* style = nullptr;
+    out.push_back(Utf8Encode(p->GetNumberText(style, false)) + "|" +
+                  Utf8Encode(p->GetText(false, false, false)));
+  }
+  return out;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A nested list (1. / a. / i.) and a single list in table cells, one cell
+// of several paragraphs: every paragraph that names a list shows its number
+// when read, and again when read from our RTF and our DOCX of it.
+TEST(ListNumbersRoundTrip, NestedListsAndListsInCellsKeepTheirNumbers) {
+  const std::vector<std::string> expected = {
+      "1.|One",   "a.|One-a", "b.|One-b", "i.|One-b-i", "ii.|One-b-ii", "2.|Two",
+      "a.|Two-a", "|Plain",   "1)|A1",    "2)|B1",      "3)|B2",        "4)|A2",
+      "3.|Three", "a.|Three-a", "|After"};
+  FreshDocument original;
+  ASSERT_EQ(LoadInto(original.doc, docx_test::ReadFile(DataPath("rtf/lists_nested_cells.rtf")),
+                     u"RTF"),
+            "");
+  EXPECT_EQ(Numbered(original.doc), expected);
+  for (const char16_t* format : {u"RTF", u"DOCX"}) {
+    SCOPED_TRACE(Utf8Encode(format));
+    const std::string bytes = Save(original.doc, format);
+    ASSERT_FALSE(bytes.empty());
+    FreshDocument again;
+    ASSERT_EQ(LoadInto(again.doc, bytes, format), "");
+    EXPECT_EQ(Numbered(again.doc), expected);
+    if (UnicodeString(format) == u"RTF") {
+      // Every number is written as its text for readers that do not count.
+      EXPECT_EQ(Count(bytes, "{\\listtext"), 13u);
+      EXPECT_NE(bytes.find("{\\listtext\\fs22 2)\\tab}"), std::string::npos);
+    } else {
+      // One list instance per list: the levels of the outline are one list
+      // (a deeper level starts again under each item above it).
+      const std::string numbering = docx_writer_test::Unzip(bytes)["word/numbering.xml"];
+      EXPECT_EQ(Count(numbering, "<w:abstractNum "), 2u) << numbering;
+      EXPECT_EQ(Count(numbering, "<w:num "), 2u) << numbering;
+    }
+  }
+  // Another reader of our DOCX counts the same.
+  const std::string text = formats_test::PandocPlainText(Save(original.doc, u"DOCX"), "docx");
+  std::string squeezed;
+  for (const char c : text) {
+    if (c != ' ' && c != '\n' && c != '|') squeezed.push_back(c);
+  }
+  EXPECT_NE(squeezed.find("1.Onea.One-ab.One-bi.One-b-iii.One-b-ii2.Twoa.Two-a"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(squeezed.find("1)A12)B1"), std::string::npos) << text;
+}
+
+// Field results stay between the field's instruction and its end in both
+// writers, whichever format the field came from; a page reference that a
+// DOCX file gave keeps its page in our RTF.
+TEST(ListNumbersRoundTrip, FieldResultsSurviveEveryWriter) {
+  auto field = [](const std::string& instr, const std::string& result) {
+    return "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\">" +
+           instr + "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" +
+           result + "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  };
+  const std::string body = "<w:p><w:r><w:t xml:space=\"preserve\">Page </w:t></w:r>" +
+                           field(" PAGEREF target \\h ", "42") +
+                           "<w:r><w:t xml:space=\"preserve\"> figure </w:t></w:r>" +
+                           field(" SEQ Figure \\* ARABIC ", "3") +
+                           "<w:r><w:t xml:space=\"preserve\"> case </w:t></w:r>" +
+                           field(" TOA \\h \\c \"1\" \\p ", "Smith v. Jones") + "</w:p>";
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard Page {\\field{\\*\\fldinst PAGEREF target \\\\h}"
+      "{\\fldrslt 42}} figure {\\field{\\*\\fldinst SEQ Figure \\\\* ARABIC}{\\fldrslt 3}} case "
+      "{\\field{\\*\\fldinst TOA \\\\h \\\\c \"1\" \\\\p}{\\fldrslt Smith v. Jones}}\\par}";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char16_t* format;
+  } sources[] = {{"docx", docx_test::Package(body), u"DOCX"}, {"rtf", rtf, u"RTF"}};
+  for (const auto& source : sources) {
+    FreshDocument original;
+    ASSERT_EQ(LoadInto(original.doc, source.bytes, source.format), "") << source.name;
+    for (const char16_t* format : {u"RTF", u"DOCX"}) {
+      SCOPED_TRACE(std::string(source.name) + " -> " + Utf8Encode(format));
+      const std::string bytes = Save(original.doc, format);
+      if (UnicodeString(format) == u"RTF") {
+        EXPECT_NE(bytes.find("{\\fldrslt{42}}"), std::string::npos);
+        EXPECT_NE(bytes.find("{\\fldrslt{3}}"), std::string::npos);
+        EXPECT_NE(bytes.find("{\\fldrslt{Smith v. Jones}}"), std::string::npos);
+      } else {
+        const std::string xml = docx_writer_test::Unzip(bytes)["word/document.xml"];
+        for (const char* result : {">42<", ">3<", ">Smith v. Jones<"}) {
+          const size_t at = xml.find(result);
+          ASSERT_NE(at, std::string::npos) << result;
+          EXPECT_LT(xml.rfind("fldCharType=\"separate\"", at), at);
+          EXPECT_NE(xml.find("fldCharType=\"end\"", at), std::string::npos);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace list_numbers_roundtrip

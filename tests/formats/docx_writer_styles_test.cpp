@@ -195,16 +195,24 @@ TEST_F(DocxWriterStyles, ANineLevelGroupIsOneListOfNineLevels) {
   EXPECT_EQ(Count(numbering, "<w:abstractNum "), 1u) << numbering;
   EXPECT_NE(numbering.find("<w:multiLevelType w:val=\"multilevel\"/>"), std::string::npos);
   EXPECT_EQ(Count(numbering, "<w:lvl "), 9u);
-  EXPECT_EQ(Count(numbering, "<w:num "), 9u);
+  // One list instance for the group: its levels count as one list in any
+  // reader (an instance per level would be nine lists).
+  EXPECT_EQ(Count(numbering, "<w:num "), 1u) << numbering;
   for (int level = 0; level < 9; ++level) {
     EXPECT_NE(numbering.find("<w:lvl w:ilvl=\"" + std::to_string(level) + "\">"),
               std::string::npos);
   }
   const std::string body = members.at("word/document.xml");
-  EXPECT_NE(body.find("<w:numPr><w:ilvl w:val=\"2\"/><w:numId w:val=\"" +
-                      std::to_string(items[2]->Number()) + "\"/></w:numPr>"),
+  for (const int level : {0, 2}) {
+    EXPECT_NE(body.find("<w:numPr><w:ilvl w:val=\"" + std::to_string(level) +
+                        "\"/><w:numId w:val=\"" + std::to_string(items[0]->Number()) +
+                        "\"/></w:numPr>"),
+              std::string::npos)
+        << body;
+  }
+  EXPECT_NE(numbering.find("<w:num w:numId=\"" + std::to_string(items[0]->Number()) + "\">"),
             std::string::npos)
-      << body;
+      << numbering;
   // Levels further down start further in.
   const std::string third = Between(numbering, "<w:lvl w:ilvl=\"2\">", "</w:lvl>");
   EXPECT_NE(third.find("<w:ind w:left=\"1080\" w:hanging=\"360\"/>"), std::string::npos) << third;

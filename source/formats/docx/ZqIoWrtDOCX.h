@@ -208,6 +208,9 @@ public:
   void WriteStylesStart();
   // Records the numbering style in effect for a paragraph or style.
   void RegisterUsedNumbering(TZqTextStyle* Style);
+  // The list instance (numId) of a numbering style: one for all levels of
+  // an outline group, so that its levels count as one list.
+  int32_t ListNumId(TZqRTFNumberingStyle* NumberStyle) const;
   // The content of one lvl element.
   void WriteNumberingLevel(TZqRTFNumberingStyle* NumberStyle, int32_t Level, TZqDOCXWriterOut& Out);
   // The level text ("%1.%2") and the numFmt value of a level.

@@ -124,6 +124,18 @@ void TZqDOCXWriter::RegisterUsedNumbering(TZqTextStyle* Style) {
   number->SetUsed(true);
 }
 
+int32_t TZqDOCXWriter::ListNumId(TZqRTFNumberingStyle* NumberStyle) const {
+  if (NumberStyle == nullptr) return 0;
+  TZqRTFNumberStyleCollection* numbers =
+      FRTFProps != nullptr ? FRTFProps->NumberStyles() : nullptr;
+  if (NumberStyle->Group() <= 0 || numbers == nullptr) return NumberStyle->Number();
+  for (int32_t i = 0; i < numbers->Count(); ++i) {
+    TZqRTFNumberingStyle* style = numbers->Items(i);
+    if (style->Group() == NumberStyle->Group() && !style->IsAbstract()) return style->Number();
+  }
+  return NumberStyle->Number();
+}
+
 void TZqDOCXWriter::GetLevelTextAndFormat(TZqTextStyle* Style, int32_t Level, UnicodeString& Text,
                                           std::string& Format) {
   Text.clear();
@@ -309,10 +321,17 @@ bool TZqDOCXWriter::WriteNumberingPart() {
     out.CloseWTag(zqdocx_abstractNum);
     ++id;
   }
+  // One instance per single list and per outline group: the levels of a
+  // group are one list, whose deeper levels start again under each item
+  // of a level above.
+  std::vector<int32_t> numIds;
   for (int32_t i = 0; i < numbers->Count(); ++i) {
     TZqRTFNumberingStyle* style = numbers->Items(i);
     if (!style->Used() || std::find(listed.begin(), listed.end(), style) == listed.end()) continue;
-    out.OpenWTag(zqdocx_num, WAttr("numId", style->Number()));
+    const int32_t numId = ListNumId(style);
+    if (std::find(numIds.begin(), numIds.end(), numId) != numIds.end()) continue;
+    numIds.push_back(numId);
+    out.OpenWTag(zqdocx_num, WAttr("numId", numId));
     out.WriteProperty(zqdocx_abstractNumId, "val", style->DOCXListNumber);
     out.CloseWTag(zqdocx_num);
   }

@@ -405,7 +405,7 @@ void TZqDOCXWriter::WriteParagraphProperties(TZqDOCXItemType Wrapper, TZqTextSty
         }
         // A paragraph that restarts its list gets a list instance of its
         // own with the start; the list's next paragraphs go on in it.
-        int32_t numId = ns->Number();
+        int32_t numId = ListNumId(ns);
         if (auto* par = dynamic_cast<TParagraph*>(Style)) {
           const int32_t key = ns->Group() > 0 ? -ns->Group() : ns->Number();
           int32_t start = 0;

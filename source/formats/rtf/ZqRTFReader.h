@@ -500,6 +500,7 @@ protected:
   void FreeGroups();
   // Paragraph attribute helpers (ZqRTFReaderPars.cpp).
   bool IsTableOrRow(const TParagraph* par) const;
+  TParagraph* ParagraphTakingProps() const;
   void TakeGroupState(TParagraph* par, bool forNewParagraph);
   void FinishParse();
   int32_t ParagraphLengthAhead() const;

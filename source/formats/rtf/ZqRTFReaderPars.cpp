@@ -299,7 +299,7 @@ void TZqRTFReader::ResetParagraph(bool row) {
     s->TabstopClear();
     if (s->BaseStyleNr() != 0) s->ASetBaseStyle(0);
   };
-  if (FCurrentParagraph != nullptr && !IsTableOrRow(FCurrentParagraph)) reset(FCurrentParagraph);
+  if (TParagraph* par = ParagraphTakingProps()) reset(par);
   reset(FStack);
   if (keepAlignment) FStack->ASet(ZqAT_Alignment, alignment);
   FStack->ParNrStyle = 0;

@@ -35,25 +35,29 @@ bool TZqRTFReader::IsTableOrRow(const TParagraph* par) const {
          (par->ParagraphType() == zqIsTable || par->ParagraphType() == zqIsTableRow);
 }
 
+// The paragraph that paragraph properties read now belong to: none for a
+// table or row, and none for a cell's paragraph that \par has ended (the
+// properties are the next paragraph's, made when its text comes).
+TParagraph* TZqRTFReader::ParagraphTakingProps() const {
+  if (FCurrentParagraph == nullptr || IsTableOrRow(FCurrentParagraph) || CellParagraphEnded()) {
+    return nullptr;
+  }
+  return FCurrentParagraph;
+}
+
 void TZqRTFReader::ParSet(int32_t code, int32_t value) {
   value = ClampCell(value);
-  if (FCurrentParagraph != nullptr && !IsTableOrRow(FCurrentParagraph)) {
-    FCurrentParagraph->ASet(code, value);
-  }
+  if (TParagraph* par = ParagraphTakingProps()) par->ASet(code, value);
   FStack->ASet(code, value);
 }
 
 void TZqRTFReader::ParAdd(int32_t code, int32_t bits) {
-  if (FCurrentParagraph != nullptr && !IsTableOrRow(FCurrentParagraph)) {
-    FCurrentParagraph->ASetAdd(code, bits);
-  }
+  if (TParagraph* par = ParagraphTakingProps()) par->ASetAdd(code, bits);
   FStack->ASetAdd(code, bits);
 }
 
 void TZqRTFReader::ParDel(int32_t code) {
-  if (FCurrentParagraph != nullptr && !IsTableOrRow(FCurrentParagraph)) {
-    FCurrentParagraph->ADel(code);
-  }
+  if (TParagraph* par = ParagraphTakingProps()) par->ADel(code);
   FStack->ADel(code);
 }
 
@@ -80,11 +84,12 @@ void TZqRTFReader::ParSetNeutral(int32_t code, int32_t value) {
   int32_t styleValue = 0;
   const bool overrides = base != nullptr && base->AGet(code, styleValue) && styleValue != value;
   if (FCurrentParagraph != nullptr && !IsTableOrRow(FCurrentParagraph)) {
+    TParagraph* par = ParagraphTakingProps();
     if (overrides) {
-      FCurrentParagraph->ASet(code, value);
+      if (par != nullptr) par->ASet(code, value);
       FStack->ASet(code, value);
     } else {
-      FCurrentParagraph->ASetNeutral(code, value);
+      if (par != nullptr) par->ASetNeutral(code, value);
       FStack->ASetNeutral(code, value);
     }
     return;

@@ -114,7 +114,8 @@ bool TZqRTFWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t posi
         } else {
           WriteUnicode(static_cast<char16_t>(txtobj->CParam()));
         }
-      } else if (!ReadsBackAsTextObject(txtobj->Name())) {
+      } else if (!ReadsBackAsTextObject(txtobj->Name()) &&
+                 !(SameText(txtobj->Name(), u"PAGEREF") && !txtobj->Params().empty())) {
         // Read from an instruction in the field's own group: a field with
         // a result would come back as what its word makes (a TOC as a
         // merge pair, no word as nothing), so it is written as it was read.
@@ -130,7 +131,9 @@ bool TZqRTFWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t posi
         W("}");
       } else {
         // The instruction name is text like any other: a brace or a
-        // backslash in it must not end the group.
+        // backslash in it must not end the group. A page reference that
+        // another format gave with its result keeps that result for every
+        // reader (ours reads it back as a page reference).
         W("{\\field{\\*\\fldinst{");
         W(EscapeText(txtobj->Name()));
         if (!txtobj->Source().empty()) {

@@ -427,7 +427,10 @@ bool TZqRTFWriter::WriteParProps(TZqTextStyle* style, bool compare, bool inherit
           // The first level of a group is level 0, whether the paragraph
           // names it (1) or not (0).
           Wv("\\ilvl", std::max(numlevel - 1, 0));
-        } else if (num->Group() == 0 && !cell) {
+        } else if (num->Group() == 0 && numlevel >= 1) {
+          // A single list counts its paragraphs with or without a level;
+          // \ilvl0 says which, so that a cell's paragraph and one outside
+          // the table count on in the same way when read again.
           Wv("\\ilvl", 0);
         }
         if (skip) Wd("\\pnlvlcont");

@@ -3,6 +3,7 @@
 // and the style sheets read; the standard parameters; images.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 #include "platform/graphics/graphic.h"
@@ -143,6 +144,20 @@ bool TZqHTMLReader::MayLoadFrom(const UnicodeString& name) const {
   if (IsDataURI(name)) return true;
   if (FClipboardOperation) return false;
   return !FLoadPath.empty() && IsSafeRelativeName(name);
+}
+
+bool TZqHTMLReader::LoadLocalImage(const UnicodeString& name, TZqTextObj* obj) {
+  UnicodeString unified = name;
+  std::replace(unified.begin(), unified.end(), u'\\', u'/');
+  const std::filesystem::path path =
+      std::filesystem::path(Utf8Encode(FLoadPath)) / std::filesystem::path(Utf8Encode(unified));
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  try {
+    return obj->LoadObjFromFile(Utf8Decode(path.string()), FRTFDataCollection);
+  } catch (const Exception&) {
+    return false;
+  }
 }
 
 // ================================================================ tables
@@ -802,7 +817,10 @@ void TZqHTMLReader::ReadImage(TZqCustomHTMLTag& tag) {
   if (!data) {
     bool loaded = false;
     if (MayLoadFrom(src) && !IsDataURI(src)) {
-      loaded = FRTFDataCollection->RequestHTTPImage(this, FLoadPath, src, obj);
+      // A picture beside the page is read from its file; one that is
+      // missing keeps the placeholder quietly. The document's request
+      // event is for pictures to be fetched from elsewhere.
+      loaded = LoadLocalImage(src, obj);
     } else if (UseImageElements && FindEmbeddedData(src) != nullptr) {
       loaded = FRTFDataCollection->RequestHTTPImage(this, FLoadPath, src, obj);
     }

@@ -127,7 +127,9 @@ bool TZqHTMLWriter::WriteCodePoint(uint32_t c) {
     default: break;
   }
   if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-  if (FXHTMLMode && !XmlAllowed(c)) return true;
+  // Control characters and non-characters have no form in either markup:
+  // a reference to one is an error for every reader.
+  if (!XmlAllowed(c)) return true;
   FAfterReference = false;
   if (c >= 32 && c < 127) return WriteString(static_cast<char>(c));
   if (FOptUnicode && c <= 0xFFFF) return WriteWideChar(static_cast<char16_t>(c));
@@ -255,6 +257,7 @@ void TZqHTMLWriter::DefaultFont(UnicodeString& name, int32_t& hundredths) {
 
 bool TZqHTMLWriter::WriteHeader() {
   FInheritedMemo.Clear();
+  FNumberedBlocks.clear();
   LastChar = 0;
   FAfterReference = false;
   FPendingHigh = 0;

@@ -810,8 +810,10 @@ void TZqHTMLReader::ReadImage(TZqCustomHTMLTag& tag) {
     const size_t comma = src.find(u',');
     size_t from = comma == UnicodeString::npos ? src.size() : comma + 1;
     while (from < src.size() && src[from] <= 32) ++from;
-    obj->LoadVCLBase64(kind.cls, Utf8Encode(src.substr(from)));
-    src.clear();
+    // Data that gives nothing keeps its source, so that the image is
+    // written back as it came rather than left out as empty.
+    TZqObject* picture = obj->LoadVCLBase64(kind.cls, Utf8Encode(src.substr(from)));
+    if (picture != nullptr && picture->DataLen() > 0) src.clear();
     break;
   }
   if (!data) {

@@ -465,6 +465,12 @@ bool TZqHTMLWriter::WriteChar(char16_t aChar) {
     FPendingHigh = aChar;
     return true;
   }
+  // Characters the markup cannot hold at the paragraph's start are
+  // dropped: what follows them is its first character.
+  if (!XmlAllowed(aChar) && !(aChar >= 0xD800 && aChar <= 0xDFFF) &&
+      WritingPosInPar == FDroppedLead) {
+    ++FDroppedLead;
+  }
   const char16_t last = LastChar;
   LastChar = aChar;
   if (aChar == 13) return true;
@@ -473,7 +479,7 @@ bool TZqHTMLWriter::WriteChar(char16_t aChar) {
     return WriteString(std::string_view("<br/>"));
   }
   if (aChar == u' ' && last == u' ' && !FOptNoAutoNBSP) return WriteReference(nbsp);
-  if (aChar == 9 && WritingPosInPar == 0 && !FOptNoAutoNBSP) {
+  if (aChar == 9 && WritingPosInPar == FDroppedLead && !FOptNoAutoNBSP) {
     for (int i = 0; i < 8; ++i) {
       if (!WriteReference(nbsp)) return false;
     }

@@ -225,6 +225,8 @@ private:
   bool FAfterReference = false;
   // A parameter value is being written: its ';' stay as they are.
   bool FInParam = false;
+  // Characters at the current paragraph's start that were dropped.
+  int32_t FDroppedLead = 0;
   // An empty list paragraph was written (as nothing): the next paragraph,
   // when numbered, starts a list element.
   bool FListStartDue = false;

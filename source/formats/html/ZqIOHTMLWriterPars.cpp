@@ -387,6 +387,7 @@ bool TZqHTMLWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragr
                                         TZqTextStyle*) {
   LastChar = 0;
   FPendingHigh = 0;
+  FDroppedLead = 0;
   FCloseParTag.clear();
   FHeldNumberText.clear();
   // Every paragraph starts its runs anew.

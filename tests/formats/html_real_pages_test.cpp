@@ -627,6 +627,18 @@ TEST_F(HtmlLists, ABlockBeginningWithAParagraphMakesNoEmptyOne) {
   }
 }
 
+// A bookmark inside another one is no anchor nested in an anchor (which
+// parsers end early): it is written as the place it starts at.
+TEST_F(HtmlLists, BookmarksInsideBookmarksAreNotNested) {
+  ASSERT_TRUE(Load("{\\rtf1\\ansi {\\*\\bkmkstart A}x{\\*\\bkmkstart B}y{\\*\\bkmkend B}z"
+                   "{\\*\\bkmkend A}\\par}",
+                   u"RTF"));
+  const std::string html = Save(u"HTML");
+  EXPECT_EQ(Count(html, "<a "), Count(html, "</a>")) << html;
+  ASSERT_TRUE(Load(html, u"HTML"));
+  EXPECT_EQ(Utf8Encode(Lines().at(0)), "xyz");
+}
+
 // Fields keep their last result where other programs see it: a page
 // reference and a sequence number read from RTF show in what pandoc reads
 // of our HTML, and our reader gets the reference back.

@@ -157,7 +157,17 @@ bool TZqHTMLWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t) {
 
 bool TZqHTMLWriter::OpenObject(TZqTextObj* txtobj) {
   std::string element;
-  switch (txtobj->ObjType()) {
+  // Anchors do not nest (a parser ends the outer one at the inner one's
+  // start): a bookmark open right around a new anchor ends where the new
+  // one starts; it names the place where it begins.
+  const TZqTextObjType type = txtobj->ObjType();
+  if ((type == zqobjHyperlink || type == zqobjBookmark) && !FOpenElements.empty() &&
+      FOpenElements.back().Name == "a" && FOpenElements.back().Object != nullptr &&
+      FOpenElements.back().Object->ObjType() == zqobjBookmark) {
+    WriteString(std::string_view("</a>"));
+    FOpenElements.pop_back();
+  }
+  switch (type) {
     case zqobjMergeField:
       element = "mergefield";
       WriteString(std::string_view("<mergefield"));

@@ -656,7 +656,13 @@ std::string TZqStyleCollection::RenderINI() {
   lines.Add(ZqStyleSheetHeader);
   for (int32_t i = 0; i < FStyles.Count(); ++i) {
     TZqParStyle* style = FStyles.Params(i);
-    lines.Add(u"[" + style->Name() + u"]");
+    // A section line cannot hold a line break: control characters of a
+    // name are written as blanks.
+    UnicodeString name = style->Name();
+    for (char16_t& c : name) {
+      if (c < u' ') c = u' ';
+    }
+    lines.Add(u"[" + name + u"]");
     lines.AddStrings(style->Values());
   }
   return ToACP(lines.Text());
@@ -744,7 +750,17 @@ void TZqStyleCollection::LoadFromText(const std::string& Bytes, bool IsINIFormat
     for (int32_t i = 0; i < parser.StyleCount(); ++i) {
       auto* rule = dynamic_cast<TZqCSSParserStyleZq*>(parser.GetAStyle(i));
       if (rule == nullptr || rule->IsComment || rule->FName.empty()) continue;
-      TZqParStyle* style = Add(rule->FName);
+      // A selector broken across lines names the style with one blank
+      // where the white space stood, as the INI form can hold it.
+      UnicodeString name;
+      for (const char16_t c : rule->FName) {
+        const bool blank = c <= u' ';
+        if (blank && (name.empty() || name.back() == u' ')) continue;
+        name.push_back(blank ? u' ' : c);
+      }
+      while (!name.empty() && name.back() == u' ') name.pop_back();
+      if (name.empty()) continue;
+      TZqParStyle* style = Add(name);
       TStringList lines;
       rule->GetZqValues(lines);
       style->Values().AddStrings(lines);
@@ -758,7 +774,8 @@ void TZqStyleCollection::LoadFromText(const std::string& Bytes, bool IsINIFormat
     const UnicodeString line = lines.Strings(i);
     if (line.empty()) continue;
     if (line[0] == u'[') {
-      const size_t close = line.find(u']');
+      // The name ends at the line's last ']': a name may hold one.
+      const size_t close = line.rfind(u']');
       const UnicodeString name =
           close == UnicodeString::npos ? line.substr(1) : line.substr(1, close - 1);
       // The header line names no style (wherever it stands).

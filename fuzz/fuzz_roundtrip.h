@@ -88,13 +88,15 @@ inline void ZqFuzzRoundTripPrintDifference(const std::string& a, const std::stri
 }
 
 // Runs the round trip: the input loads with firstFormat, what we wrote
-// with againFormat, saves write saveFormat.
+// with againFormat, saves write saveFormat. firstSetup sets up the document
+// of the input, setup those of our own files.
 inline void ZqFuzzRoundTrip(const uint8_t* data, size_t size, const char16_t* firstFormat,
                             const char16_t* againFormat, const char16_t* saveFormat,
+                            const TZqFuzzDocumentSetup& firstSetup,
                             const TZqFuzzDocumentSetup& setup) {
   TZqRTFProps props1;
   TZqRTFDataCollectionBase doc1(&props1);
-  if (setup) setup(doc1);
+  if (firstSetup) firstSetup(doc1);
   if (!ZqFuzzRoundTripLoad(doc1, data, size, firstFormat)) return;
   TMemoryStream w1;
   if (!ZqFuzzRoundTripSave(doc1, w1, saveFormat)) return;
@@ -138,4 +140,11 @@ inline void ZqFuzzRoundTrip(const uint8_t* data, size_t size, const char16_t* fi
     }
   }
   ZQ_FUZZ_CHECK(second == third);
+}
+
+// The same set-up for every document.
+inline void ZqFuzzRoundTrip(const uint8_t* data, size_t size, const char16_t* firstFormat,
+                            const char16_t* againFormat, const char16_t* saveFormat,
+                            const TZqFuzzDocumentSetup& setup) {
+  ZqFuzzRoundTrip(data, size, firstFormat, againFormat, saveFormat, setup, setup);
 }

@@ -1,8 +1,8 @@
 // A style sheet file of the style collection, as users hand them in: the
 // first byte says whether the INI-like form is forced, the rest is the
 // sheet. It is loaded, its base chains and CSS names are worked out, it is
-// written back and read again, and its styles go into a document's
-// paragraph styles and come back.
+// written back and read again (the same styles under the same names), and
+// its styles go into a document's paragraph styles and come back.
 #include <string>
 
 #include "controls/ZqCTRStyleCol.h"
@@ -37,7 +37,11 @@ ZQ_FUZZ_TARGET(style_collection) {
     written.SetPosition(0);
     TZqStyleCollection again;
     again.LoadFromStream(written, true);
-    ZQ_FUZZ_CHECK(again.StyleCount() <= styles.StyleCount());
+    // The INI form gives back every style under its own name.
+    ZQ_FUZZ_CHECK(again.StyleCount() == styles.StyleCount());
+    for (int32_t i = 0; i < again.StyleCount(); ++i) {
+      ZQ_FUZZ_CHECK(again.Styles().Params(i)->Name() == styles.Styles().Params(i)->Name());
+    }
     TZqRTFProps props;
     styles.Update(&props, false);
     TZqStyleCollection fromDocument;

@@ -143,6 +143,41 @@ TEST(StyleSheetReading, CSSRulesBecomeValueLines) {
                                                      "Quote: Italic=1 | Align=1"}));
 }
 
+// Every style of a sheet comes back from the INI form under its name: a
+// selector broken across lines, brackets in a name.
+TEST(StyleSheetReading, NamesComeBackFromTheINIForm) {
+  struct TCase {
+    std::string css;
+    std::vector<std::string> names;
+  };
+  const TCase cases[] = {
+      {"div\np { font-weight: bold }", {"div p"}},
+      {"div\r\n  p\t.x { font-weight: bold }", {"div p .x"}},
+      {"[\n[ { font-weight: bold }", {"[ ["}},
+      {"[b] { font-weight: bold } a]b { font-style: italic }", {"[b]", "a]b"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.css);
+    TZqStyleCollection styles;
+    LoadText(styles, c.css);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < styles.StyleCount(); ++i) {
+      names.push_back(Narrow(styles.Styles().Params(i)->Name()));
+    }
+    EXPECT_EQ(names, c.names);
+    TMemoryStream written;
+    styles.SaveToINIStream(written);
+    written.SetPosition(0);
+    TZqStyleCollection again;
+    again.LoadFromStream(written, true);
+    std::vector<std::string> back;
+    for (int32_t i = 0; i < again.StyleCount(); ++i) {
+      back.push_back(Narrow(again.Styles().Params(i)->Name()));
+    }
+    EXPECT_EQ(back, c.names);
+  }
+}
+
 TEST_F(StyleSheetFiles, LoadingNeverLooksAtTheExtension) {
   // An .INI file without the header is CSS; a .css file with it is INI.
   WriteBytes(Folder / "a.INI", "Body { font-weight: bold }\r\n");

@@ -89,6 +89,47 @@ inline std::string PandocPlainText(const std::string& bytes, const std::string& 
   return ok ? text : "\x01";
 }
 
+// What xmllint's HTML parser finds wrong in markup: its messages, empty
+// when it finds nothing. The elements of our own that our reader reads back
+// (text objects, merge fields, text boxes, footnotes, page references) are
+// unknown to it and named as such; that alone is no fault. The tool comes
+// with the dependencies (scripts/install-deps.sh); without it the answer
+// says so.
+inline std::string HtmlLintErrors(const std::string& html) {
+  if (!RunShell("command -v xmllint >/dev/null 2>&1").second) return "xmllint is missing";
+  char path[] = "/tmp/zq_htmllint_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return "no file for xmllint";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << html;
+  }
+  const std::string out = RunShell(std::string("xmllint --html --noout ") + path + " 2>&1").first;
+  std::remove(path);
+  close(fd);
+  // Each message is a line "<file>:<line>: HTML parser error : <text>"
+  // followed by the source line and a caret line.
+  static const char* const kOwn[] = {"textobj", "mergefield", "textbox", "textcode", "footnote",
+                                     "pageref"};
+  std::string kept;
+  bool keep = false;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind(path, 0) == 0) {
+      keep = true;
+      for (const char* own : kOwn) {
+        if (line.find(std::string(": Tag ") + own + " invalid") != std::string::npos) keep = false;
+      }
+    }
+    if (keep) kept += line + "\n";
+  }
+  return kept;
+}
+
 inline std::string StreamBytes(TMemoryStream& stream) {
   return std::string(reinterpret_cast<const char*>(stream.Memory()),
                      static_cast<size_t>(stream.Size()));
@@ -172,7 +213,13 @@ protected:
   std::string Save(const UnicodeString& format) {
     TMemoryStream stream;
     EXPECT_TRUE(doc.SaveToStream(stream, format));
-    return StreamBytes(stream);
+    std::string bytes = StreamBytes(stream);
+    // Every HTML file we write is markup other programs can parse.
+    const std::u16string name = format.substr(0, format.find(u'-'));
+    if (name == u"HTML" || name == u"XHTML" || name == u"HTM" || name == u"html") {
+      EXPECT_EQ(HtmlLintErrors(bytes), "") << bytes;
+    }
+    return bytes;
   }
   TZqRTFDataBlock* Body() { return doc.Get(zqIsBody, zqraOnAllPages, u""); }
   std::vector<UnicodeString> Lines() { return container_test::Texts(Body()); }

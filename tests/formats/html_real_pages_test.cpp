@@ -517,4 +517,152 @@ TEST_F(HtmlPages, CellBordersFromCss) {
   }
 }
 
+// Lists, fields and blocks through the writer and the reader: the numbers
+// a list shows (nested and mixed lists, lists that start elsewhere than 1,
+// lists in table cells) are the same in our document, in what we read back
+// of our own file and in what another program (pandoc) shows of it.
+std::string ListFixture(const std::string& name) {
+  std::ifstream in(std::string(ZQ_TEST_DATA_DIR) + "/html/lists/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class HtmlLists : public formats_test::FormatDocument {
+protected:
+  // "number text" of each paragraph with text, in tree order; paragraphs
+  // without a number show their text alone.
+  std::vector<std::string> Numbers() {
+    std::vector<std::string> out;
+    TZqRTFDataBlock* body = Body();
+    body->RenumberText(nullptr);
+    for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) {
+      const std::string text = Utf8Encode(p->GetText(false, false, false));
+      if (text.empty()) continue;
+      TZqTextStyle* style = nullptr;
+      const std::string number = Utf8Encode(p->GetNumberText(style, false));
+      out.push_back(number.empty() ? text : number + " " + text);
+    }
+    return out;
+  }
+};
+
+TEST_F(HtmlLists, NumbersSurviveOurFileAndShowInAnotherProgram) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> numbers;
+    // What pandoc shows of our file, in this order.
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"clipboard-flat-nesting.html",
+       {"1) Plan", "a) Plan first", "b) Plan second", "2) Build", "l Build note",
+        "Between the lists", "3) Test", "4) Ship"},
+       {"1.  Plan", "a.  Plan first", "b.  Plan second", "2.  Build", "Build note", "3.  Test",
+        "4.  Ship"}},
+      {"clipboard-nested-in-items.html",
+       {"1) Apples", "a) Apples green", "b) Apples red", "2) Pears", "l Pears ripe", "3) Plums",
+        "c) Plums dried", "d) Plums fresh", "Interlude", "IV) Quinces", "V) Figs"},
+       {"1.  Apples", "a.  Apples green", "b.  Apples red", "2.  Pears", "Pears ripe",
+        "3.  Plums", "c.  Plums dried", "d.  Plums fresh", "Interlude", "IV. Quinces",
+        "V.  Figs"}},
+      {"list-in-cell.html",
+       {"Steps", "2) Mix", "3) Bake", "l flour", "l sugar", "A) Serve", "B) Store", "plain",
+        "1) After the table"},
+       // Cells stand side by side: their lines interleave.
+       {"-   flour", "-   sugar", "2.  Mix", "3.  Bake", "A.  Serve", "B.  Store",
+        "1.  After the table"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(Load(ListFixture(c.file), u"HTML"));
+    EXPECT_EQ(Numbers(), c.numbers);
+    const std::string html = Save(u"HTML");
+    const std::string shown = formats_test::PandocPlainText(html, "html");
+    size_t at = 0;
+    for (const std::string& line : c.shown) {
+      const size_t found = shown.find(line, at);
+      EXPECT_NE(found, std::string::npos) << "missing: " << line << "\n" << shown << html;
+      if (found != std::string::npos) at = found + line.size();
+    }
+    ASSERT_TRUE(Load(html, u"HTML"));
+    EXPECT_EQ(Numbers(), c.numbers) << html;
+  }
+}
+
+// Empty paragraphs in cells keep their places through our file.
+TEST_F(HtmlLists, EmptyParagraphsInCellsStay) {
+  auto tree = [this]() {
+    std::string out;
+    for (const TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+      int depth = 0;
+      for (const TParagraph* q = p->ParentPar(); q != nullptr; q = q->ParentPar()) ++depth;
+      out += std::to_string(depth) + ":" +
+             Utf8Encode(const_cast<TParagraph*>(p)->GetText(false, false, false)) + "|";
+    }
+    return out;
+  };
+  ASSERT_TRUE(Load(ListFixture("cells-with-empty-paragraphs.html"), u"HTML"));
+  const std::string first = tree();
+  const std::string html = Save(u"HTML");
+  ASSERT_TRUE(Load(html, u"HTML"));
+  EXPECT_EQ(tree(), first) << html;
+}
+
+// A div that begins with a paragraph element leaves no empty paragraph
+// before it, as no browser shows one; an empty div makes none either.
+TEST_F(HtmlLists, ABlockBeginningWithAParagraphMakesNoEmptyOne) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"<div><p>a</p></div>", {"a"}},
+      {"<div></div><p>a</p>", {"a"}},
+      {"<div>t<p>a</p></div>", {"t", "a"}},
+      {"<div><div><p>a</p></div></div><p>b</p>", {"a", "b"}},
+      {"<p>x</p><center><p>a</p></center>", {"x", "a"}},
+  };
+  for (const auto& [html, lines] : cases) {
+    ASSERT_TRUE(Load(html, u"HTML"));
+    std::vector<std::string> texts;
+    for (const UnicodeString& line : Lines()) texts.push_back(Utf8Encode(line));
+    EXPECT_EQ(texts, lines) << html;
+  }
+}
+
+// A bookmark inside another one is no anchor nested in an anchor (which
+// parsers end early): it is written as the place it starts at.
+TEST_F(HtmlLists, BookmarksInsideBookmarksAreNotNested) {
+  ASSERT_TRUE(Load("{\\rtf1\\ansi {\\*\\bkmkstart A}x{\\*\\bkmkstart B}y{\\*\\bkmkend B}z"
+                   "{\\*\\bkmkend A}\\par}",
+                   u"RTF"));
+  const std::string html = Save(u"HTML");
+  EXPECT_EQ(Count(html, "<a "), Count(html, "</a>")) << html;
+  ASSERT_TRUE(Load(html, u"HTML"));
+  EXPECT_EQ(Utf8Encode(Lines().at(0)), "xyz");
+}
+
+// Fields keep their last result where other programs see it: a page
+// reference and a sequence number read from RTF show in what pandoc reads
+// of our HTML, and our reader gets the reference back.
+TEST_F(HtmlLists, FieldResultsStayVisible) {
+  ASSERT_TRUE(Load("{\\rtf1\\ansi See page {\\field{\\*\\fldinst PAGEREF _Toc1 \\\\h}"
+                   "{\\fldrslt 7}} and table {\\field{\\*\\fldinst SEQ Table \\\\* ARABIC}"
+                   "{\\fldrslt 3}}.\\par}",
+                   u"RTF"));
+  const std::string html = Save(u"HTML");
+  EXPECT_NE(formats_test::PandocPlainText(html, "html").find("See page 7 and table 3."),
+            std::string::npos)
+      << html;
+  ASSERT_TRUE(Load(html, u"HTML"));
+  std::vector<std::string> refs;
+  for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+    for (int32_t i = 0; i < p->CharCount; ++i) {
+      const TZqTextObj* obj = p->IsCharObject(i) ? p->GetObjectRef(i) : nullptr;
+      if (obj != nullptr && obj->ObjType() == zqobjReference) {
+        refs.push_back(Utf8Encode(obj->Name()) + "=" + Utf8Encode(obj->Source()));
+      }
+    }
+  }
+  EXPECT_EQ(refs, std::vector<std::string>{"_Toc1=7"});
+  EXPECT_EQ(Utf8Encode(Lines().at(0)).find("7"), std::string::npos);
+}
+
 }  // namespace html_real_pages

@@ -11,6 +11,7 @@
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/utf.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqObject.h"
 #include "source/model/ZqRTFStyleCollection.h"
 #include "source/model/ZqTextObj.h"
 #include "tests/formats/html_support.h"
@@ -373,16 +374,17 @@ TEST_F(HTMLTables, OutsideNamesLoadOnlyWhereSafe) {
     bool clipboard;
     const char* asked;
   };
+  // Pictures beside the page are read from their files, not asked for.
   const Case cases[] = {
-      {"<img src=\"pic.png\">", false, "pic.png"},
-      {"<img src=\"sub/pic.png\">", false, "sub/pic.png"},
+      {"<img src=\"pic.png\">", false, ""},
+      {"<img src=\"sub/pic.png\">", false, ""},
       {"<img src=\"/etc/passwd\">", false, ""},
       {"<img src=\"../secret.png\">", false, ""},
       {"<img src=\"file:///etc/passwd\">", false, ""},
       {"<img src=\"C:\\x.png\">", false, ""},
       {"<img src=\"pic.png\">", true, ""},
       {"<input type=\"image\" src=\"../x.png\">", false, ""},
-      {"<input type=\"image\" src=\"x.png\">", false, "x.png"},
+      {"<input type=\"image\" src=\"x.png\">", false, ""},
       {"<link rel=\"stylesheet\" href=\"s.css\">", false, "css:s.css"},
       {"<link rel=\"stylesheet\" href=\"/s.css\">", false, ""},
       {"<link rel=\"stylesheet\" href=\"s.css\">", true, ""},
@@ -404,6 +406,37 @@ TEST_F(HTMLTables, OutsideNamesLoadOnlyWhereSafe) {
             nullptr);
   ASSERT_NE(FirstObject(), nullptr);
   EXPECT_NE(FirstObject()->ObjRef(), nullptr);
+}
+
+// A picture beside the page loads from its file; a missing one keeps its
+// empty image object and name without asking the document's request event
+// (which the program answers with a message box per picture).
+TEST_F(HTMLTables, PicturesBesideThePageLoadQuietly) {
+  int asked = 0;
+  doc.FOnRequestHTTPImage = [&asked](TZqRTFDataCollectionBase*, TZqCustomTextReader*,
+                                     const UnicodeString&, const UnicodeString&, TZqTextObj*,
+                                     bool& ok, bool& handled) {
+    ++asked;
+    ok = false;
+    handled = true;
+  };
+  ASSERT_NE(Read("<p><img src=\"lalune.jpg\"><img src=\"sample_html_41eeeac57c07d4fc.png\"></p>",
+                 u"HTML", 0,
+                 [](html_test::RecordingReader& r) {
+                   r.FLoadPath = Utf8Decode(std::string(ZQ_TEST_DATA_DIR) + "/html/peers/");
+                 }),
+            nullptr);
+  EXPECT_EQ(asked, 0);
+  TParagraph* p = FirstPar();
+  std::vector<TZqTextObj*> images;
+  for (int32_t i = 0; i < p->CharCount; ++i) {
+    if (p->IsCharObject(i)) images.push_back(p->GetObjectRef(i));
+  }
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0]->ObjRef(), nullptr);
+  EXPECT_EQ(Utf8Encode(images[0]->Source()), "lalune.jpg");
+  ASSERT_NE(images[1]->ObjRef(), nullptr);
+  EXPECT_GT(images[1]->ObjRef()->DataLen(), 0);
 }
 
 // The reader's default picture stands in for the first image that cannot

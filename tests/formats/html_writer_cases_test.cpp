@@ -301,8 +301,9 @@ const std::vector<Case>& Cases() {
        {"x&#128512;y"}, {"&#55357;"}},
       {"xhtml drops controls xml forbids", [](HtmlCases& t) { t.Par(u"a\u0001b\uFFFFc"); },
        u"XHTML", 0, {"abc"}, {"&#1;", "&#65535;"}},
-      {"html writes controls as references", [](HtmlCases& t) { t.Par(u"a\u0001b"); }, u"HTML",
-       0, {"a&#1;b"}, {}},
+      // A reference to a control character is an error for HTML parsers.
+      {"html drops controls markup forbids", [](HtmlCases& t) { t.Par(u"a\u0001b\uFFFFc"); },
+       u"HTML", 0, {"abc"}, {"&#1;", "&#65535;"}},
       {"a numbered cell opens a list of its own",
        [](HtmlCases& t) {
          const int32_t decimal = t.Props().NumberStyles()->AddNumberStyle(

@@ -88,7 +88,10 @@ protected:
     writer.FHTMLStoreOptions = htmlOptions;
     TMemoryStream stream;
     EXPECT_TRUE(writer.WriteText(stream, Body(), 0, 0, nullptr, nullptr));
-    return formats_test::StreamBytes(stream);
+    std::string bytes = formats_test::StreamBytes(stream);
+    // Every file the writer makes is markup other programs can parse.
+    EXPECT_EQ(formats_test::HtmlLintErrors(bytes), "") << bytes;
+    return bytes;
   }
   // What stands between the body start tag and the body end tag.
   static std::string BodyOf(const std::string& html) {

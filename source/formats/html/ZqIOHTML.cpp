@@ -237,11 +237,13 @@ TParagraph* MarkedAsFromHTML(TParagraph* par) {
 }  // namespace
 
 TParagraph* TZqHTMLReader::NewParagraph() {
+  FLevelParagraph = nullptr;
   DropTrailingFormatBlank();
   return MarkedAsFromHTML(AppendParagraph(100));
 }
 
 TParagraph* TZqHTMLReader::NewChildParagraph(const TParagraph* knownLast) {
+  FLevelParagraph = nullptr;
   DropTrailingFormatBlank();
   return MarkedAsFromHTML(AppendChildParagraph(100, knownLast));
 }
@@ -351,8 +353,11 @@ void TZqHTMLReader::ReleaseParseState() {
   FFontStack.clear();
   FFontStackCount = 0;
   ListStack.clear();
+  FListStarts.clear();
   FOpenMergeField = TOpenObject{};
   FOpenTextObject = nullptr;
+  FInPageRef = false;
+  FLevelParagraph = nullptr;
   FTagStyle.reset();
   FInertTags.clear();
   FLevelTags.clear();

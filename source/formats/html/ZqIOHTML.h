@@ -218,12 +218,21 @@ public:
   std::vector<TOpenObject> OpenSpans;
   std::vector<std::unique_ptr<TZqTextStyle>> LevelStyles;
   std::vector<int32_t> ListStack;
+  // Per open list, beside ListStack: the number its next item shows (its
+  // start), or kListGoesOn once an item came.
+  std::vector<int32_t> FListStarts;
+  static constexpr int32_t kListGoesOn = -1;
   int32_t OLDepth = 0;
   int32_t ULDepth = 0;
   UnicodeString LastTagName;
   std::unique_ptr<TZqTextStyle> FBodyRuleStyle;
   TOpenObject FOpenMergeField;
   TZqTextObj* FOpenTextObject = nullptr;
+  // The text of a pageref element is being passed over.
+  bool FInPageRef = false;
+  // The empty paragraph a div or center level (without the DIV tree) took
+  // over for its text; a paragraph element right inside uses it.
+  TParagraph* FLevelParagraph = nullptr;
   // The style rule of the opening tag being handled.
   std::unique_ptr<TZqCSSParserStyleZq> FTagStyle;
 
@@ -251,6 +260,9 @@ public:
   // Whether an outside name may be loaded: data only for a paste, else
   // plain names below the folder of the file.
   bool MayLoadFrom(const UnicodeString& name) const;
+  // Loads the picture of a safe name below the load path from its file;
+  // false when there is none or it cannot be read.
+  bool LoadLocalImage(const UnicodeString& name, TZqTextObj* obj);
   // A style rule applied to a paragraph, style or object style, and to
   // character attributes; a value too large for the document leaves the
   // rule out rather than the rest of the page.

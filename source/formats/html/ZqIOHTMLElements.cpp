@@ -438,6 +438,18 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
     CollectName.clear();
     CollectTag.clear();
     FTextBuffer.clear();
+  } else if (n == u"pageref") {
+    // The reference's text stands inside for other programs; the object
+    // holds it already.
+    NeedParagraph();
+    FlushSpace();
+    AppendTextObject(zqobjReference, zqhtml::ParamText(tag, u"name", u""), false, false,
+                     zqhtml::ParamText(tag, u"text", u""));
+    FInPageRef = true;
+    CollectingText = true;
+    CollectName.clear();
+    CollectTag.clear();
+    FTextBuffer.clear();
   } else if (n == u"body") {
     IgnoringText = false;
     FHasSPC = false;
@@ -583,6 +595,11 @@ void TZqHTMLReader::StartList(TZqCustomHTMLTag& tag) {
     }
   }
   ListStack.push_back(entry);
+  // Every ordered list counts from its own start (1 without one), as other
+  // programs show it; a list of the same kind before it does not go on.
+  FListStarts.push_back(tag.LowercaseName() == u"ol"
+                            ? std::clamp(zqhtml::ParamNumber(tag, u"start", 1), 0, 999999)
+                            : kListGoesOn);
   // A table and its rows hold no paragraphs of their own: a list in their
   // markup outside a cell makes none (its text goes before the table).
   if (!TextAllowed()) return;
@@ -682,6 +699,7 @@ void TZqHTMLReader::StartLevel(TZqCustomHTMLTag& tag) {
     if (keep && !IsCell(cur) && cur->ChildPar() == nullptr) {
       if (cur->BaseStyleNr() == 0 && style->BaseStyleNr() != 0) cur->ASetBaseStyle(style->BaseStyleNr());
       cur->ACopy(style, 0, 255);
+      FLevelParagraph = cur;
     }
   }
   if (FCurrentParagraph == nullptr) return;
@@ -808,9 +826,15 @@ void TZqHTMLReader::StartParagraph(TZqCustomHTMLTag& tag) {
   } else if (FLoadDIVTree && IsOpenBlock(cur) && FParLevel < kMaxBlockLevels) {
     // A paragraph in a block of the DIV tree is the block's child.
     if (TParagraph* par = NewChildParagraph()) par->ClearProps();
+  } else if (cur != nullptr && cur == FLevelParagraph && cur->CharCount == 0 &&
+             cur->ChildPar() == nullptr && cur->ParagraphType() == zqIsSTDPar) {
+    // The empty paragraph a level took for its text is the paragraph's:
+    // a block that begins with a paragraph leaves no empty line before it.
+    cur->ClearProps();
   } else if (cur == nullptr || cur->ParagraphType() == zqIsTable || !ParIsFresh) {
     if (TParagraph* par = NewParagraph()) par->ClearProps();
   }
+  FLevelParagraph = nullptr;
   CellJustOpened = false;
   TParagraph* par = FCurrentParagraph;
   if (par == nullptr) return;
@@ -847,9 +871,25 @@ void TZqHTMLReader::StartParagraph(TZqCustomHTMLTag& tag) {
     }
     par->ASet(ZqAT_IndentFirst, -360);
     if (!ListStack.empty()) {
-      const int32_t entry = ListStack.back();
+      int32_t entry = ListStack.back();
+      // An item's own list-style-type picks the kind of its number.
+      int32_t mode = 0;
+      TZqRTFNumberStyleCollection* numbers =
+          FRTFProps != nullptr ? FRTFProps->NumberStyles() : nullptr;
+      if (entry < 0 && numbers != nullptr && par->AGet(ZqAT_NumberMode, mode) && mode >= 1 &&
+          mode <= 5) {
+        static constexpr TZqNumberStyle kKinds[] = {zq_1, zq_lg_i, zq_i, zq_lg_a, zq_a};
+        entry = -numbers->AddNumberStyle(kKinds[mode - 1], u"", u")", u"", 360, 0, false, 0, 0);
+      }
       par->ASet(ZqAT_NumberStyle, std::abs(entry));
       if (entry < 0) par->ASet(ZqAT_NumberLevel, OLDepth);
+      // The first item shows its list's start, an item with a value that
+      // number; the items after them count on.
+      int32_t& start = FListStarts.back();
+      const int32_t value = zqhtml::ParamNumber(tag, u"value", -1);
+      if (entry < 0 && value >= 0) start = std::min(value, 999999);
+      if (start != kListGoesOn) par->ASet(ZqAT_NumberStart, start);
+      start = kListGoesOn;
     }
   }
   ParIsFresh = false;
@@ -995,6 +1035,12 @@ void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
     FTextBuffer.clear();
     CollectingText = false;
     FOpenTextObject = nullptr;
+  } else if (n == u"pageref") {
+    if (FInPageRef) {
+      FTextBuffer.clear();
+      CollectingText = false;
+      FInPageRef = false;
+    }
   } else if (n == u"body") {
     IgnoringText = (options & loIgnoreTextOutsideOfBodyTag) != 0;
   } else if (n == u"ol" || n == u"ul") {
@@ -1006,6 +1052,7 @@ void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
       ULDepth = std::max(ULDepth - 1, 0);
     }
     ListStack.pop_back();
+    if (!FListStarts.empty()) FListStarts.pop_back();
     EndListLevel(tag);
   } else if (n == u"head") {
     FReadingHead = false;

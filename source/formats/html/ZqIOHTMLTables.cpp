@@ -3,6 +3,7 @@
 // and the style sheets read; the standard parameters; images.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 #include "platform/graphics/graphic.h"
@@ -143,6 +144,20 @@ bool TZqHTMLReader::MayLoadFrom(const UnicodeString& name) const {
   if (IsDataURI(name)) return true;
   if (FClipboardOperation) return false;
   return !FLoadPath.empty() && IsSafeRelativeName(name);
+}
+
+bool TZqHTMLReader::LoadLocalImage(const UnicodeString& name, TZqTextObj* obj) {
+  UnicodeString unified = name;
+  std::replace(unified.begin(), unified.end(), u'\\', u'/');
+  const std::filesystem::path path =
+      std::filesystem::path(Utf8Encode(FLoadPath)) / std::filesystem::path(Utf8Encode(unified));
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  try {
+    return obj->LoadObjFromFile(Utf8Decode(path.string()), FRTFDataCollection);
+  } catch (const Exception&) {
+    return false;
+  }
 }
 
 // ================================================================ tables
@@ -795,14 +810,19 @@ void TZqHTMLReader::ReadImage(TZqCustomHTMLTag& tag) {
     const size_t comma = src.find(u',');
     size_t from = comma == UnicodeString::npos ? src.size() : comma + 1;
     while (from < src.size() && src[from] <= 32) ++from;
-    obj->LoadVCLBase64(kind.cls, Utf8Encode(src.substr(from)));
-    src.clear();
+    // Data that gives nothing keeps its source, so that the image is
+    // written back as it came rather than left out as empty.
+    TZqObject* picture = obj->LoadVCLBase64(kind.cls, Utf8Encode(src.substr(from)));
+    if (picture != nullptr && picture->DataLen() > 0) src.clear();
     break;
   }
   if (!data) {
     bool loaded = false;
     if (MayLoadFrom(src) && !IsDataURI(src)) {
-      loaded = FRTFDataCollection->RequestHTTPImage(this, FLoadPath, src, obj);
+      // A picture beside the page is read from its file; one that is
+      // missing keeps the placeholder quietly. The document's request
+      // event is for pictures to be fetched from elsewhere.
+      loaded = LoadLocalImage(src, obj);
     } else if (UseImageElements && FindEmbeddedData(src) != nullptr) {
       loaded = FRTFDataCollection->RequestHTTPImage(this, FLoadPath, src, obj);
     }

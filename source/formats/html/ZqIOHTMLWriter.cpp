@@ -127,7 +127,9 @@ bool TZqHTMLWriter::WriteCodePoint(uint32_t c) {
     default: break;
   }
   if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-  if (FXHTMLMode && !XmlAllowed(c)) return true;
+  // Control characters and non-characters have no form in either markup:
+  // a reference to one is an error for every reader.
+  if (!XmlAllowed(c)) return true;
   FAfterReference = false;
   if (c >= 32 && c < 127) return WriteString(static_cast<char>(c));
   if (FOptUnicode && c <= 0xFFFF) return WriteWideChar(static_cast<char16_t>(c));
@@ -255,6 +257,7 @@ void TZqHTMLWriter::DefaultFont(UnicodeString& name, int32_t& hundredths) {
 
 bool TZqHTMLWriter::WriteHeader() {
   FInheritedMemo.Clear();
+  FNumberedBlocks.clear();
   LastChar = 0;
   FAfterReference = false;
   FPendingHigh = 0;
@@ -462,6 +465,12 @@ bool TZqHTMLWriter::WriteChar(char16_t aChar) {
     FPendingHigh = aChar;
     return true;
   }
+  // Characters the markup cannot hold at the paragraph's start are
+  // dropped: what follows them is its first character.
+  if (!XmlAllowed(aChar) && !(aChar >= 0xD800 && aChar <= 0xDFFF) &&
+      WritingPosInPar == FDroppedLead) {
+    ++FDroppedLead;
+  }
   const char16_t last = LastChar;
   LastChar = aChar;
   if (aChar == 13) return true;
@@ -470,7 +479,7 @@ bool TZqHTMLWriter::WriteChar(char16_t aChar) {
     return WriteString(std::string_view("<br/>"));
   }
   if (aChar == u' ' && last == u' ' && !FOptNoAutoNBSP) return WriteReference(nbsp);
-  if (aChar == 9 && WritingPosInPar == 0 && !FOptNoAutoNBSP) {
+  if (aChar == 9 && WritingPosInPar == FDroppedLead && !FOptNoAutoNBSP) {
     for (int i = 0; i < 8; ++i) {
       if (!WriteReference(nbsp)) return false;
     }

@@ -49,6 +49,9 @@ public:
   // The last item's "</li>" is still to come: a list nested in the item
   // goes inside it.
   bool ItemOpen = false;
+  // An ordered list, and the number its last item showed (-1: not known).
+  bool Ordered = false;
+  int32_t LastNumber = -1;
 };
 
 class TZqHTMLWriter : public TZqCustomTextWriter {
@@ -154,7 +157,13 @@ private:
   // listDue: an empty list paragraph came right before: a numbered
   // paragraph starts a list element of its own.
   bool WriteOtherStart(TParagraph* par, TZqParagraphType type, bool listDue);
-  bool StartList(TZqRTFNumberingStyle* style, int32_t level);
+  // first: the number of the list's first item (0: not known).
+  bool StartList(TZqRTFNumberingStyle* style, int32_t level, int32_t first);
+  // "<li", with the item's number where it does not follow the one
+  // before; close adds the '>'.
+  bool WriteItemStart(int32_t number, bool close);
+  // The number a numbered paragraph shows; 0 when it shows none.
+  int32_t ItemNumber(TParagraph* par);
   // Closes the lists from the top down to (not including) stopAt.
   void CloseLists(TZqHTNumberRef* stopAt);
   void PopList();
@@ -216,6 +225,8 @@ private:
   bool FAfterReference = false;
   // A parameter value is being written: its ';' stay as they are.
   bool FInParam = false;
+  // Characters at the current paragraph's start that were dropped.
+  int32_t FDroppedLead = 0;
   // An empty list paragraph was written (as nothing): the next paragraph,
   // when numbered, starts a list element.
   bool FListStartDue = false;
@@ -233,6 +244,8 @@ private:
   // For each open paragraph with children: the innermost list when it
   // started; lists its children open close at its end.
   std::vector<std::pair<const TParagraph*, TZqHTNumberRef*>> FListFloors;
+  // The blocks whose numbers were counted for this save.
+  std::set<TZqRTFDataBlock*> FNumberedBlocks;
   // Bookmark names written so far.
   std::set<UnicodeString> FBookmarkNames;
   // Cells whose "<li>" is open.

@@ -128,6 +128,15 @@ bool TZqHTMLWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t) {
           const int n = std::snprintf(buffer, sizeof buffer, "&#x%04X;", code);
           ok = WriteString(std::string_view(buffer, static_cast<size_t>(n)));
         }
+      } else if (txtobj->ObjType() == zqobjReference) {
+        // A page reference: its last result stands inside, for programs
+        // that do not compute it.
+        WriteString(std::string_view("<pageref"));
+        Param("name", txtobj->Name());
+        Param("text", txtobj->Source());
+        WriteString('>');
+        WriteHTMLText(txtobj->Source());
+        ok = WriteString(std::string_view("</pageref>"));
       } else {
         WriteString(std::string_view("<textobj"));
         Param("name", txtobj->Name());
@@ -148,7 +157,17 @@ bool TZqHTMLWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t) {
 
 bool TZqHTMLWriter::OpenObject(TZqTextObj* txtobj) {
   std::string element;
-  switch (txtobj->ObjType()) {
+  // Anchors do not nest (a parser ends the outer one at the inner one's
+  // start): a bookmark open right around a new anchor ends where the new
+  // one starts; it names the place where it begins.
+  const TZqTextObjType type = txtobj->ObjType();
+  if ((type == zqobjHyperlink || type == zqobjBookmark) && !FOpenElements.empty() &&
+      FOpenElements.back().Name == "a" && FOpenElements.back().Object != nullptr &&
+      FOpenElements.back().Object->ObjType() == zqobjBookmark) {
+    WriteString(std::string_view("</a>"));
+    FOpenElements.pop_back();
+  }
+  switch (type) {
     case zqobjMergeField:
       element = "mergefield";
       WriteString(std::string_view("<mergefield"));
@@ -279,7 +298,11 @@ bool TZqHTMLWriter::WriteImageAlign(TZqTextObj* txtobj, TParagraph*) {
   return Param("align", std::string_view(txtobj->RelX() > room / 2 ? "right" : "left"));
 }
 
-bool TZqHTMLWriter::WriteTextBox(TZqTextObj* txtobj, TZqRTFDataBlock* block, TParagraph* par) {
+bool TZqHTMLWriter::WriteTextBox(TZqTextObj* txtobj, TZqRTFDataBlock* block, TParagraph*) {
+  // The box holds paragraphs: the run around it ends before it and opens
+  // again after it, so that the elements stay nested.
+  CloseAllRunTags();
+  last_charattr_index = -1;
   WriteString(std::string_view("<textbox"));
   Param("name", txtobj->Name());
   ParamInt("w", txtobj->Width());
@@ -287,14 +310,8 @@ bool TZqHTMLWriter::WriteTextBox(TZqTextObj* txtobj, TZqRTFDataBlock* block, TPa
   ParamInt("x", txtobj->RelX());
   ParamInt("y", txtobj->RelY());
   WriteString('>');
-  // The table around the text shows the box in other programs; it is not
-  // nested in the markup, so XHTML leaves it out.
-  if (!FXHTMLMode) {
-    WriteString(std::string_view("<textcode><table border=0"));
-    Param("style", std::string_view("padding:0;margins:0"));
-    WriteImageAlign(txtobj, par);
-    WriteString(std::string_view("><tr><td></textcode>"));
-  }
+  // No table frames the text: one whose tags stood in two separate
+  // elements of their own would be no nested markup.
   // The box's paragraphs are walked in place; the walk of the paragraph
   // that holds it goes on where it was.
   TZqHTNumberRef* const savedLists = FNumStack;
@@ -324,7 +341,7 @@ bool TZqHTMLWriter::WriteTextBox(TZqTextObj* txtobj, TZqRTFDataBlock* block, TPa
     throw;
   }
   restore();
-  if (!FXHTMLMode) WriteString(std::string_view("<textcode></td></tr></table></textcode>"));
+  last_charattr_index = -1;
   return WriteString(std::string_view("</textbox>")) && !FError;
 }
 

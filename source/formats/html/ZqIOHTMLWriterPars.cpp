@@ -113,12 +113,24 @@ void TZqHTMLWriter::CloseLists(TZqHTNumberRef* stopAt) {
   while (FNumStack != nullptr && FNumStack != stopAt) CloseTopList();
 }
 
-bool TZqHTMLWriter::StartList(TZqRTFNumberingStyle* style, int32_t level) {
+int32_t TZqHTMLWriter::ItemNumber(TParagraph* par) {
+  // The numbers are counted once per block and save: a document just read
+  // was never laid out.
+  TZqRTFDataBlock* block = par->RTFDataBlock();
+  if (block != nullptr && FNumberedBlocks.insert(block).second) block->RenumberText(nullptr);
+  return par->Number > 0 ? par->Number : 0;
+}
+
+bool TZqHTMLWriter::StartList(TZqRTFNumberingStyle* style, int32_t level, int32_t first) {
   int32_t mode = 24;
   if (style != nullptr && style->GetTextStyle() != nullptr) {
     mode = style->GetTextStyle()->AGetDef(ZqAT_NumberMode, 24);
   }
   if (fOptDontWriteListType) mode = mode >= 1 && mode <= 5 ? -1 : -2;
+  // An ordered list that does not start at 1 says where it starts.
+  auto start = [&]() {
+    if (first > 1) ParamInt("start", first);
+  };
   std::string closed;
   switch (mode) {
     case 2:
@@ -128,6 +140,7 @@ bool TZqHTMLWriter::StartList(TZqRTFNumberingStyle* style, int32_t level) {
       static constexpr const char* kTypes[] = {"I", "i", "A", "a"};
       WriteString(std::string_view("<ol"));
       Param("type", std::string_view(kTypes[mode - 2]));
+      start();
       WriteString('>');
       closed = "</ol>";
       break;
@@ -149,12 +162,15 @@ bool TZqHTMLWriter::StartList(TZqRTFNumberingStyle* style, int32_t level) {
       closed = "</ul>\r\n";
       break;
     case -1:
-      WriteString(std::string_view("<ol>\r\n"));
+      WriteString(std::string_view("<ol"));
+      start();
+      WriteString(std::string_view(">\r\n"));
       closed = "</ol>";
       break;
     default:
       WriteString(std::string_view("<ol"));
       Param("type", std::string_view("1"));
+      start();
       WriteString('>');
       closed = "</ol>";
   }
@@ -163,7 +179,23 @@ bool TZqHTMLWriter::StartList(TZqRTFNumberingStyle* style, int32_t level) {
   ref->NumLevel = level;
   ref->ClosedTag = closed;
   ref->NumStyle = style;
+  ref->Ordered = closed == "</ol>";
+  ref->LastNumber = first > 0 ? first - 1 : -1;
   FNumStack = ref;
+  return !FError;
+}
+
+bool TZqHTMLWriter::WriteItemStart(int32_t number, bool close) {
+  WriteString(std::string_view("<li"));
+  TZqHTNumberRef* list = FNumStack;
+  if (list != nullptr) {
+    // An item whose number does not follow the one before says its own.
+    if (list->Ordered && number > 0 && list->LastNumber >= 0 && number != list->LastNumber + 1) {
+      ParamInt("value", number);
+    }
+    list->LastNumber = number > 0 ? number : -1;
+  }
+  if (close) WriteString('>');
   return !FError;
 }
 
@@ -355,6 +387,7 @@ bool TZqHTMLWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragr
                                         TZqTextStyle*) {
   LastChar = 0;
   FPendingHigh = 0;
+  FDroppedLead = 0;
   FCloseParTag.clear();
   FHeldNumberText.clear();
   // Every paragraph starts its runs anew.
@@ -370,8 +403,10 @@ bool TZqHTMLWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragr
   const bool cell = IsCellPar(par);
   if (!cell && ParagraphType == zqIsTable && par->ChildPar() != nullptr) return WriteTableStart(par);
   if (!cell && ParagraphType == zqIsTableRow) return WriteRowStart(par);
+  TZqHTNumberRef* const before = FNumStack;
   const bool ok = cell ? WriteCellStart(par) : WriteOtherStart(par, ParagraphType, listDue);
-  if (par->ChildPar() != nullptr) FListFloors.emplace_back(par, FNumStack);
+  // The paragraphs of a numbered cell go on with the list the cell opened.
+  if (par->ChildPar() != nullptr) FListFloors.emplace_back(par, cell ? before : FNumStack);
   // Links and spans that went on past the paragraph before open again in
   // the first one that holds text.
   if (ok && par->ChildPar() == nullptr && ParagraphType != zqIsTable) ReopenCarriedElements();
@@ -439,8 +474,9 @@ bool TZqHTMLWriter::WriteCellStart(TParagraph* par) {
       WriteNumberText(par);
     } else {
       // A numbered cell opens a list of its own, which the cell closes.
-      StartList(num, level);
-      WriteString(std::string_view("<li>"));
+      const int32_t number = ItemNumber(par);
+      StartList(num, level, number);
+      WriteItemStart(number, true);
       FOpenCellItems.push_back(par);
       return !FError;
     }
@@ -572,15 +608,16 @@ bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type, bool
   }
   std::string element;
   if (num != nullptr) {
+    const int32_t number = ItemNumber(par);
     if (FNumStack == nullptr || FNumStack == floor || FNumStack->NumStyle != num || listDue) {
       // A list inside the item before it.
-      StartList(num, level);
+      StartList(num, level, number);
     } else if (FNumStack->ItemOpen) {
       WriteString(std::string_view("</li>\r\n"));
       FNumStack->ItemOpen = false;
     }
     element = "li";
-    WriteString(std::string_view(inCell ? "<li>" : "<li"));
+    WriteItemStart(number, inCell);
   } else {
     UnicodeString name = !FCloseParTag.empty() ? Utf8Decode(FCloseParTag) : par->AClass();
     // A list's own paragraph that took text is no list element: the list

@@ -22,6 +22,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <functional>
 #include <string>
@@ -1547,10 +1548,21 @@ void TZqMiniEd::FocusEditorAfterCommand() {
   TZqCustomRtfEdit* editor = ZqGetFocusedEditBox(ZqRichText1);
   if (editor == nullptr || !editor->CanFocus()) editor = ZqRichText1;
   if (!editor->CanFocus()) return;
+  // An editor that has both focuses keeps them untouched (a focus given
+  // again would bring its cursor into view).
+  if (editor->Widget()->hasFocus() && ZqGetFocusedEditBox(ZqRichText1) == editor) return;
   // The toolkit's focus may have gone while ours stayed with the editor:
-  // both are set.
+  // both are set. The panes stay where the user scrolled them: a focus
+  // given back would bring the cursor into view.
+  const std::array<TZqCustomRtfEdit*, 2> panes{ZqRichText1, ZqRichText2};
+  for (TZqCustomRtfEdit* pane : panes) {
+    if (pane != nullptr) pane->LockScreen(true, false);
+  }
   editor->SetFocus();
   if (!editor->Widget()->hasFocus()) editor->Widget()->setFocus(Qt::OtherFocusReason);
+  for (TZqCustomRtfEdit* pane : panes) {
+    if (pane != nullptr) pane->UnLockScreen(true);
+  }
 }
 
 std::vector<int32_t> TZqMiniEd::BookTags() const {

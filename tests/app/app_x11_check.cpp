@@ -54,6 +54,7 @@
 #include "controls/ZqColSel.h"
 #include "controls/ZqPanel.h"
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -883,21 +884,38 @@ bool Contains(const std::vector<std::string>& lines, const std::string& part) {
                      [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
-int Drive(const std::string& self, const std::string& program, const std::string& rtfSample,
-          const std::string& docxSample, const std::string& workdir) {
-  for (const char* tool : {"xdotool", "xwd", "timeout", "pdftotext"}) {
+// The tools a scenario needs and the X display are there; the work
+// folder is made empty. Tells what is missing.
+bool ReadyToDrive(std::initializer_list<const char*> tools, const std::string& workdir) {
+  for (const char* tool : tools) {
     if (!Run(std::string("command -v ") + tool)) {
       std::fprintf(stderr, "%s is missing: install it (scripts/install-deps.sh)\n", tool);
-      return 1;
+      return false;
     }
   }
   if (std::getenv("DISPLAY") == nullptr) {
     std::fprintf(stderr, "no X display: run under xvfb-run\n");
-    return 1;
+    return false;
   }
   std::error_code ec;
   fs::remove_all(workdir, ec);
   fs::create_directories(workdir);
+  return true;
+}
+
+// The end of a scenario: a failed one stops the program and shows what it
+// said.
+int Finished(bool ok, pid_t pid, const std::string& workdir) {
+  if (!ok) {
+    StopIfRunning(pid);
+    std::fprintf(stderr, "the program said:\n%s\n", ReadAll(workdir + "/ostrevo.stderr").c_str());
+  }
+  return ok ? 0 : 1;
+}
+
+int Drive(const std::string& self, const std::string& program, const std::string& rtfSample,
+          const std::string& docxSample, const std::string& workdir) {
+  if (!ReadyToDrive({"xdotool", "xwd", "timeout", "pdftotext"}, workdir)) return 1;
   const std::string rtf = workdir + "/welcome.rtf";
   const std::string docx = workdir + "/sample.docx";
   const std::string pdf = workdir + "/exported.pdf";
@@ -1048,11 +1066,7 @@ int Drive(const std::string& self, const std::string& program, const std::string
     }
     Report("closing with the save question", ok, start);
   }
-  if (!ok) {
-    StopIfRunning(pid);
-    std::fprintf(stderr, "the program said:\n%s\n", ReadAll(workdir + "/ostrevo.stderr").c_str());
-  }
-  return ok ? 0 : 1;
+  return Finished(ok, pid, workdir);
 }
 
 // Borders and Bullets and Numbering, each opened with its toolbar button
@@ -1061,19 +1075,7 @@ int Drive(const std::string& self, const std::string& program, const std::string
 // of the window after it closed stay in WORKDIR.
 int DriveDialogs(const std::string& self, const std::string& program,
                  const std::string& workdir) {
-  for (const char* tool : {"xdotool", "xwd", "timeout"}) {
-    if (!Run(std::string("command -v ") + tool)) {
-      std::fprintf(stderr, "%s is missing: install it (scripts/install-deps.sh)\n", tool);
-      return 1;
-    }
-  }
-  if (std::getenv("DISPLAY") == nullptr) {
-    std::fprintf(stderr, "no X display: run under xvfb-run\n");
-    return 1;
-  }
-  std::error_code ec;
-  fs::remove_all(workdir, ec);
-  fs::create_directories(workdir);
+  if (!ReadyToDrive({"xdotool", "xwd", "timeout"}, workdir)) return 1;
   const std::string dump = workdir + "/screen.xwd";
   auto start = std::chrono::steady_clock::now();
   const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
@@ -1225,19 +1227,7 @@ int ColumnsInked(const QImage& before, const QImage& after, const QRect& area) {
 // click into an earlier page, Ctrl+End and keys: each typed letter is in
 // the picture of the window 100 ms after its key, without any click.
 int DriveKeys(const std::string& self, const std::string& program, const std::string& workdir) {
-  for (const char* tool : {"xdotool", "xwd", "timeout"}) {
-    if (!Run(std::string("command -v ") + tool)) {
-      std::fprintf(stderr, "%s is missing: install it (scripts/install-deps.sh)\n", tool);
-      return 1;
-    }
-  }
-  if (std::getenv("DISPLAY") == nullptr) {
-    std::fprintf(stderr, "no X display: run under xvfb-run\n");
-    return 1;
-  }
-  std::error_code ec;
-  fs::remove_all(workdir, ec);
-  fs::create_directories(workdir);
+  if (!ReadyToDrive({"xdotool", "xwd", "timeout"}, workdir)) return 1;
   const std::string text = workdir + "/long.rtf";
   WriteLongText(text);
   const std::string dump = workdir + "/screen.xwd";
@@ -1391,19 +1381,7 @@ bool TitleStartsWith(const TWindow& window, const std::string& start) {
 // there, and the file loaded before keeps its bytes.
 int DriveNewSave(const std::string& self, const std::string& program,
                  const std::string& rtfSample, const std::string& workdir) {
-  for (const char* tool : {"xdotool", "xwd", "timeout"}) {
-    if (!Run(std::string("command -v ") + tool)) {
-      std::fprintf(stderr, "%s is missing: install it (scripts/install-deps.sh)\n", tool);
-      return 1;
-    }
-  }
-  if (std::getenv("DISPLAY") == nullptr) {
-    std::fprintf(stderr, "no X display: run under xvfb-run\n");
-    return 1;
-  }
-  std::error_code ec;
-  fs::remove_all(workdir, ec);
-  fs::create_directories(workdir);
+  if (!ReadyToDrive({"xdotool", "xwd", "timeout"}, workdir)) return 1;
   const std::string first = workdir + "/first.rtf";
   const std::string chosen = workdir + "/new-text.rtf";
   fs::copy_file(rtfSample, first);
@@ -1500,11 +1478,7 @@ int DriveNewSave(const std::string& self, const std::string& program,
     ok = ClickFileItem(window, ref, "Close1", workdir) && EndsWith(pid, 0, "File > Close");
     Report("File > Close of the saved text", ok, start);
   }
-  if (!ok) {
-    StopIfRunning(pid);
-    std::fprintf(stderr, "the program said:\n%s\n", ReadAll(workdir + "/ostrevo.stderr").c_str());
-  }
-  return ok ? 0 : 1;
+  return Finished(ok, pid, workdir);
 }
 
 // The desktop's conventions, as a user of any other program there expects
@@ -1515,19 +1489,7 @@ int DriveNewSave(const std::string& self, const std::string& program,
 // program's selection at the pointer.
 int DriveDesktop(const std::string& self, const std::string& program,
                  const std::string& docxSample, const std::string& workdir) {
-  for (const char* tool : {"xdotool", "xwd", "timeout", "xclip"}) {
-    if (!Run(std::string("command -v ") + tool)) {
-      std::fprintf(stderr, "%s is missing: install it (scripts/install-deps.sh)\n", tool);
-      return 1;
-    }
-  }
-  if (std::getenv("DISPLAY") == nullptr) {
-    std::fprintf(stderr, "no X display: run under xvfb-run\n");
-    return 1;
-  }
-  std::error_code ec;
-  fs::remove_all(workdir, ec);
-  fs::create_directories(workdir);
+  if (!ReadyToDrive({"xdotool", "xwd", "timeout", "xclip"}, workdir)) return 1;
   const std::string docx = workdir + "/field notes.docx";
   fs::copy_file(docxSample, docx);
   const std::string docxBefore = ReadAll(docx);
@@ -1633,11 +1595,7 @@ int DriveDesktop(const std::string& self, const std::string& program,
          EndsWith(pid, 0, "Ctrl+Q, No");
     Report("Ctrl+Q", ok, start);
   }
-  if (!ok) {
-    StopIfRunning(pid);
-    std::fprintf(stderr, "the program said:\n%s\n", ReadAll(workdir + "/ostrevo.stderr").c_str());
-  }
-  return ok ? 0 : 1;
+  return Finished(ok, pid, workdir);
 }
 
 int HelperMain(int argc, char** argv) {
@@ -1775,19 +1733,7 @@ bool DifferIn(const QImage& a, const QImage& b, const QRect& area) {
 }
 
 int DriveLinks(const std::string& self, const std::string& program, const std::string& workdir) {
-  for (const char* tool : {"xdotool", "xwd", "timeout"}) {
-    if (!Run(std::string("command -v ") + tool)) {
-      std::fprintf(stderr, "%s is missing: install it (scripts/install-deps.sh)\n", tool);
-      return 1;
-    }
-  }
-  if (std::getenv("DISPLAY") == nullptr) {
-    std::fprintf(stderr, "no X display: run under xvfb-run\n");
-    return 1;
-  }
-  std::error_code ec;
-  fs::remove_all(workdir, ec);
-  fs::create_directories(workdir);
+  if (!ReadyToDrive({"xdotool", "xwd", "timeout"}, workdir)) return 1;
   auto start = std::chrono::steady_clock::now();
   const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
   TWindow window;

@@ -651,6 +651,19 @@ void TZqStyleCollection::EditBoxUpdateState(TPersistent* Sender, TZqCustomRtfEdi
 
 // ------------------------------------------------------------------- saving
 
+namespace {
+
+// A name as a section line of the INI form holds it: a control character
+// (a line break among them) is a blank.
+UnicodeString ControlCharactersAsBlanks(UnicodeString name) {
+  for (char16_t& c : name) {
+    if (c < u' ') c = u' ';
+  }
+  return name;
+}
+
+}  // namespace
+
 std::string TZqStyleCollection::RenderINI() {
   TStringList lines;
   lines.Add(ZqStyleSheetHeader);
@@ -658,11 +671,7 @@ std::string TZqStyleCollection::RenderINI() {
     TZqParStyle* style = FStyles.Params(i);
     // A section line cannot hold a line break: control characters of a
     // name are written as blanks.
-    UnicodeString name = style->Name();
-    for (char16_t& c : name) {
-      if (c < u' ') c = u' ';
-    }
-    lines.Add(u"[" + name + u"]");
+    lines.Add(u"[" + ControlCharactersAsBlanks(style->Name()) + u"]");
     lines.AddStrings(style->Values());
   }
   return ToACP(lines.Text());
@@ -776,8 +785,9 @@ void TZqStyleCollection::LoadFromText(const std::string& Bytes, bool IsINIFormat
     if (line[0] == u'[') {
       // The name ends at the line's last ']': a name may hold one.
       const size_t close = line.rfind(u']');
-      const UnicodeString name =
-          close == UnicodeString::npos ? line.substr(1) : line.substr(1, close - 1);
+      // Control characters of a name are blanks, as they are written.
+      const UnicodeString name = ControlCharactersAsBlanks(
+          close == UnicodeString::npos ? line.substr(1) : line.substr(1, close - 1));
       // The header line names no style (wherever it stands).
       if (!SameText(u"[" + name + u"]", header)) current = FStyles.AddName(name);
       continue;

@@ -3,12 +3,16 @@
 // sheet. It is loaded, its base chains and CSS names are worked out, it is
 // written back and read again (the same styles under the same names), and
 // its styles go into a document's paragraph styles and come back.
+#include <cstdio>
 #include <string>
 
 #include "controls/ZqCTRStyleCol.h"
 #include "fuzz/fuzz_target.h"
+
+
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/utf.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqValueList.h"
 
@@ -40,7 +44,13 @@ ZQ_FUZZ_TARGET(style_collection) {
     // The INI form gives back every style under its own name.
     ZQ_FUZZ_CHECK(again.StyleCount() == styles.StyleCount());
     for (int32_t i = 0; i < again.StyleCount(); ++i) {
-      ZQ_FUZZ_CHECK(again.Styles().Params(i)->Name() == styles.Styles().Params(i)->Name());
+      const UnicodeString& read = again.Styles().Params(i)->Name();
+      const UnicodeString& written = styles.Styles().Params(i)->Name();
+      if (read != written) {
+        std::fprintf(stderr, "style %d: \"%s\" came back as \"%s\"\n", i,
+                     Utf8Encode(written).c_str(), Utf8Encode(read).c_str());
+      }
+      ZQ_FUZZ_CHECK(read == written);
     }
     TZqRTFProps props;
     styles.Update(&props, false);

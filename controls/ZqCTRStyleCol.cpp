@@ -653,8 +653,8 @@ void TZqStyleCollection::EditBoxUpdateState(TPersistent* Sender, TZqCustomRtfEdi
 
 namespace {
 
-// A name as a section line of the INI form holds it: a control character
-// (a line break among them) is a blank.
+// A name or value as a line of the INI form holds it: a control
+// character (a line break among them) is a blank.
 UnicodeString ControlCharactersAsBlanks(UnicodeString name) {
   for (char16_t& c : name) {
     if (c < u' ') c = u' ';
@@ -672,7 +672,10 @@ std::string TZqStyleCollection::RenderINI() {
     // A section line cannot hold a line break: control characters of a
     // name are written as blanks.
     lines.Add(u"[" + ControlCharactersAsBlanks(style->Name()) + u"]");
-    lines.AddStrings(style->Values());
+    // A value holds no line break either: it would start a line of its own.
+    for (int32_t v = 0; v < style->Values().Count(); ++v) {
+      lines.Add(ControlCharactersAsBlanks(style->Values().Strings(v)));
+    }
   }
   return ToACP(lines.Text());
 }

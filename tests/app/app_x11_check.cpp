@@ -1632,16 +1632,6 @@ int HelperMain(int argc, char** argv) {
 // the grid's red cell come from the window painted offscreen by a helper:
 //   --links-places WIDTH HEIGHT DIR
 
-// The toolbar's button of a command.
-TZqSpeedButton* CommandButton(TZqMiniEd& window, int32_t group, int32_t number) {
-  TZqToolbar& bar = *window.ZqToolbar1;
-  for (int32_t i = 0; i < bar.SpeedbLength(); ++i) {
-    const TZqSpeedButtonRec& rec = bar.Speedb(i);
-    if (rec.Face != nullptr && rec.group == group && rec.number == number) return rec.Face;
-  }
-  return nullptr;
-}
-
 int LinksPlaces(int width, int height, const std::string& dir) {
   TZqMiniEd window(nullptr);
   window.ShowWindow();
@@ -1654,7 +1644,7 @@ int LinksPlaces(int width, int height, const std::string& dir) {
     int32_t Group, Number;
   };
   for (const TButton& b : {TButton{"FontColour", 256, 22}, TButton{"Preview", 1280, 10}}) {
-    TZqSpeedButton* button = CommandButton(window, b.Group, b.Number);
+    TZqSpeedButton* button = window.ZqToolbar1->GetIcon(0, b.Group, b.Number);
     if (button == nullptr) {
       std::fprintf(stderr, "links places: no button %s\n", b.Name);
       return 1;

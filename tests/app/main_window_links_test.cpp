@@ -32,16 +32,6 @@
 namespace main_window_test {
 namespace {
 
-// The toolbar's button of a command.
-TZqSpeedButton* ToolbarButton(TZqMiniEd& w, int32_t group, int32_t number) {
-  TZqToolbar& bar = *w.ZqToolbar1;
-  for (int32_t i = 0; i < bar.SpeedbLength(); ++i) {
-    const TZqSpeedButtonRec& rec = bar.Speedb(i);
-    if (rec.Face != nullptr && rec.group == group && rec.number == number) return rec.Face;
-  }
-  return nullptr;
-}
-
 void ClickButton(TZqSpeedButton& button) {
   QWidget* face = button.Widget();
   QTest::mouseClick(face, Qt::LeftButton, Qt::NoModifier, face->rect().center());
@@ -128,7 +118,7 @@ TEST_F(MainWindow, TheColourButtonsColourTheSelectionWithTheCellPicked) {
     ed.SetSelStart(4);
     ed.SetSelLength(3);
     PumpMainWindow();
-    TZqSpeedButton* button = ToolbarButton(w, 256, c.Number);
+    TZqSpeedButton* button = w.ZqToolbar1->GetIcon(0, 256, c.Number);
     ASSERT_NE(button, nullptr);
     bool shown = false;
     POINT at{};
@@ -179,7 +169,7 @@ TEST_F(MainWindow, CreateTablePutsTheSizeSweptOutAtTheCaret) {
   PumpMainWindow();
   ed.SetSelStart(6);
   PumpMainWindow();
-  TZqSpeedButton* button = ToolbarButton(w, 2048, 1);
+  TZqSpeedButton* button = w.ZqToolbar1->GetIcon(0, 2048, 1);
   ASSERT_NE(button, nullptr);
   bool shown = false;
   WhenOpen<TZqTableSelect>([&](TZqTableSelect& f) {
@@ -267,7 +257,7 @@ TEST_F(MainWindow, TheBandWindowFollowsTheTemplatesCursor) {
   QTest::keyClick(form->BandTypeCombo, Qt::Key_Escape);
   PumpMainWindow();
   EXPECT_FALSE(form->Widget()->isVisible());
-  TZqSpeedButton* button = ToolbarButton(w, 2560, 30);
+  TZqSpeedButton* button = w.ZqToolbar1->GetIcon(0, 2560, 30);
   ASSERT_NE(button, nullptr);
   ClickButton(*button);
   form = w.ZqReportBandsDialog1->Form();

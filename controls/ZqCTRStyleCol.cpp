@@ -674,7 +674,16 @@ std::string TZqStyleCollection::RenderINI() {
     lines.Add(u"[" + ControlCharactersAsBlanks(style->Name()) + u"]");
     // A value holds no line break either: it would start a line of its own.
     for (int32_t v = 0; v < style->Values().Count(); ++v) {
-      lines.Add(ControlCharactersAsBlanks(style->Values().Strings(v)));
+      const UnicodeString value = ControlCharactersAsBlanks(style->Values().Strings(v));
+      if (!value.empty() && value[0] == u'[') {
+        // A line that begins with '[' starts a style: such a value goes
+        // into a "Values=" line, whose items are read back one by one.
+        TStringList item;
+        item.Add(value);
+        lines.Add(u"Values=" + item.CommaText());
+      } else {
+        lines.Add(value);
+      }
     }
   }
   return ToACP(lines.Text());

@@ -143,6 +143,21 @@ TEST(StyleSheetReading, CSSRulesBecomeValueLines) {
                                                      "Quote: Italic=1 | Align=1"}));
 }
 
+// Values beginning with '[' (items of a "Values=" line) come back as
+// values of their style, not as styles of their own.
+TEST(StyleSheetReading, ValuesBeginningWithABracketComeBackAsValues) {
+  TZqStyleCollection styles;
+  LoadText(styles, "[QUORVEX-STYLES]\r\n[A]\r\nValues=x=1,[,\"[b] c\"\r\n[B]\r\nBold=1\r\n");
+  const std::vector<std::string> expected{"A: x=1 | [ | [b] c", "B: Bold=1"};
+  EXPECT_EQ(Dump(styles), expected);
+  TMemoryStream written;
+  styles.SaveToINIStream(written);
+  written.SetPosition(0);
+  TZqStyleCollection again;
+  again.LoadFromStream(written, true);
+  EXPECT_EQ(Dump(again), expected);
+}
+
 // Every style of a sheet comes back from the INI form under its name: a
 // selector broken across lines, brackets in a name.
 TEST(StyleSheetReading, NamesComeBackFromTheINIForm) {

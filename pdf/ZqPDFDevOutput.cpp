@@ -90,6 +90,14 @@ void TZqPDFDevice::SetOutStream(TStream* Value) {
 
 void TZqPDFDevice::RawWrite(std::string_view s) {
   if (!FStreamIsOpen || FOutStream == nullptr) throw EZqPDFError("Device not open");
+  if (FPackingNr != 0) {
+    // The bytes of an object bound for an object stream, up to its end.
+    FPackingText += s;
+    size_t end = FPackingText.size();
+    while (end > 0 && (FPackingText[end - 1] == '\r' || FPackingText[end - 1] == '\n')) --end;
+    if (end >= 6 && FPackingText.compare(end - 6, 6, "endobj") == 0) EndPackedObject();
+    return;
+  }
   if (!s.empty()) FOutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
 }
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-// Measured by hand (soffice --headless --convert-to pdf of the same RTF,
+// Measured by hand (LibreOffice 7.4, soffice --headless --convert-to pdf,
 // default settings, December 2026): the sizes of its PDF of the book, 176
 // pages, and of 4 copies, 704 pages. Not measured here: the peer is no
 // dependency of the build.

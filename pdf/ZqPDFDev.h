@@ -1028,7 +1028,7 @@ public:
   // Whether this document does so (decided as it begins).
   bool PacksObjects() const { return FPacking; }
   // Starts collecting the bytes of object Number (RawWrite gathers them
-  // until the object's "endobj").
+  // until the next object's entry or EndPackedObject).
   void BeginPackedObject(uint32_t Number);
   // Ends the collected object: its body goes into the object stream being
   // filled, or, when it is no plain object, into the file as collected.

@@ -6,8 +6,10 @@
 // The object writers stay as they are: they record their entry and write
 // "N 0 obj ... endobj" through RawWrite. For a packed object the entry
 // starts the collection of its bytes (BeginPackedObject), RawWrite gathers
-// them, and the object's "endobj" ends it; its body then waits for the
-// object stream being filled. Streams never go into object streams.
+// them, and the next object's entry (or the end of the body) ends it; its
+// body then waits for the object stream being filled. Streams never go
+// into object streams, and a collected text that is no single plain object
+// goes into the file as it is.
 #include <algorithm>
 #include <string>
 

@@ -24,8 +24,10 @@ namespace {
 constexpr size_t kObjectsPerStream = 200;
 constexpr size_t kBytesPerStream = 64 * 1024;
 
-// The level index of the best compression (ZqZLib.h).
-constexpr int kBestLevel = 3;
+// zlib's default level (ZqZLib.h): on these repetitive dictionaries the
+// best level saves under 1 % of the file at three and a half times the
+// time.
+constexpr int kLevel = 2;
 
 bool IsWhite(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f'; }
 
@@ -101,7 +103,7 @@ void TZqPDFDevice::WriteObjectStream() {
   offsets.back() = '\n';
   const std::string data = offsets + bodies;
   const std::vector<uint8_t> packed =
-      CompressBuf(data.data(), static_cast<int64_t>(data.size()), kBestLevel);
+      CompressBuf(data.data(), static_cast<int64_t>(data.size()), kLevel);
   TZqPDFStream stream(this, 0);
   stream.WriteStart();
   stream.SetData(std::string_view(reinterpret_cast<const char*>(packed.data()), packed.size()));
@@ -184,7 +186,7 @@ int64_t TZqPDFDevice::WriteXRefStream(int64_t PrevXRef) {
     }
   }
   const std::vector<uint8_t> packed =
-      CompressBuf(data.data(), static_cast<int64_t>(data.size()), kBestLevel);
+      CompressBuf(data.data(), static_cast<int64_t>(data.size()), kLevel);
   index.pop_back();
   const std::string id = HexString(FFileIdBuf.data(), 16);
   std::string s = std::to_string(self) + " 0 obj\r\n<</Type/XRef/Size " +

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pdf/ZqPDFDevEX.h"
 #include "platform/gdi/printer_service.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
@@ -345,6 +346,10 @@ void TZqCustomPDFExport::SendSettings() {
   if (BeforeBeginDoc) BeforeBeginDoc(this);
   EngineSetInteger(e, 1, FEncodeStreamMethod);
   EngineSetInteger(e, 2, FCompressStreamMethod);
+  // Compressed streams go with compressed objects and cross-reference.
+  if (e != nullptr && e->device)
+    e->device->FObjectStreams = FCompressStreamMethod == zqCompressFlate ||
+                                FCompressStreamMethod == zqCompressFastFlate;
   EngineSetInteger(e, 3, FPageMode);
   EngineSetInteger(e, 14, FZoomMode);
   EngineSetInteger(e, 4, FFontMode);

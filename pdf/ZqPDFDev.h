@@ -1020,6 +1020,26 @@ public:
   // Opens the cross-reference list of the next incremental update.
   void StartIncrementalUpdate();
 
+  // ---- Compressed objects (ZqPDFDevObjStreams.cpp) ----
+  // With FObjectStreams asked for, a document that is neither encrypted
+  // nor PDF/A, has no input file and no object hook writes PDF 1.5: its
+  // objects other than streams go, compressed, into object streams, and
+  // its cross-reference table is a compressed cross-reference stream.
+  // Whether this document does so (decided as it begins).
+  bool PacksObjects() const { return FPacking; }
+  // Starts collecting the bytes of object Number (RawWrite gathers them
+  // until the next object's entry or EndPackedObject).
+  void BeginPackedObject(uint32_t Number);
+  // Ends the collected object: its body goes into the object stream being
+  // filled, or, when it is no plain object, into the file as collected.
+  void EndPackedObject();
+  // Writes the objects collected so far as one object stream.
+  void WriteObjectStream();
+  // Writes the current update's cross-reference stream, the trailer's
+  // entries in its dictionary (PrevXRef > 0 adds /Prev), then startxref
+  // and %%EOF; returns the stream's offset.
+  int64_t WriteXRefStream(int64_t PrevXRef);
+
   // ---- Fields ----
   std::vector<std::vector<std::string>> FXRef;  // one list per update
   std::vector<uint32_t> FXRefPos;
@@ -1057,6 +1077,15 @@ public:
   // ====== end of numbered engine settings
   TZqWriteObjectEvent FOnWriteObject;
   TZqCompressStreamMethod FCompressStreamMethod = zqCompressNone;
+  // Asks for object streams and a cross-reference stream (see PacksObjects).
+  bool FObjectStreams = false;
+  bool FPacking = false;
+  // The object whose bytes RawWrite collects (0: none) and those bytes.
+  uint32_t FPackingNr = 0;
+  std::string FPackingText;
+  // The collected objects waiting for their object stream: number, body.
+  std::vector<std::pair<uint32_t, std::string>> FPacked;
+  size_t FPackedBytes = 0;
   TZqEncodeStreamMethod FEncodeStreamMethod = zqEncodeNone;
 
   // ---- The document (ZqPDFDevDevice.cpp) ----

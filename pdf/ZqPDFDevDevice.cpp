@@ -172,6 +172,17 @@ bool TZqPDFDevice::BeginDoc(int32_t PageWidth, int32_t PageHeight, int32_t Resol
     if (ZqGlobalEvent) ZqGlobalEvent(this, ParentPtr, 2, FInputFilePageCount, nullptr);
   }
 
+  // Objects are packed only where every object is this writer's own and
+  // readers of the profile may take PDF 1.5: not with encryption (strings
+  // are encrypted per object), PDF/A, 7-bit encoding, an input file or an
+  // object hook.
+  FPackingNr = 0;
+  FPackingText.clear();
+  FPacked.clear();
+  FPackedBytes = 0;
+  FPacking = FObjectStreams && ReadPDFMode == 0 && FPDFAMode == zqdfaOff &&
+             FEncodeStreamMethod == zqEncodeNone && (FPermission & 1) == 0 &&
+             FXRef[0].size() == 1 && !FOnWriteObject;
   if (ReadPDFMode == 0) {
     try {
       WriteFileStartCodes();
@@ -188,8 +199,10 @@ void TZqPDFDevice::WriteFileStartCodes() {
   if (FOutStream->Position() == 0) {
     const bool v14 = FPDFAMode != zqdfaOff || FCidFontMode != zqCIDOff || Need14 ||
                      ((FPermission & 1) != 0 && FSecurity != 0);
-    RawWriteLN(v14 ? "%PDF-1.4"
-                   : FDeviceModes.Contains(zqAllowTransparentBit) ? "%PDF-1.3" : "%PDF-1.2");
+    RawWriteLN(FPacking ? "%PDF-1.5"
+               : v14    ? "%PDF-1.4"
+               : FDeviceModes.Contains(zqAllowTransparentBit) ? "%PDF-1.3"
+                                                              : "%PDF-1.2");
   }
   RawWriteLN(std::string_view(UnicodeToCodePage(GetACP(), u"%\u00e2\u00e3\u00cf\u00d3")));
   RawWriteLN("%");
@@ -380,6 +393,11 @@ void TZqPDFDevice::EndDoc() {
   }
   FStreamIsOpen = false;
   FPageIsOpen = false;
+  FPacking = false;
+  FPackingNr = 0;
+  FPackingText.clear();
+  FPacked.clear();
+  FPackedBytes = 0;
   if (FOutputIsOpen) {
     FOutputIsOpen = false;
     FCurrMemStream = nullptr;
@@ -418,6 +436,11 @@ void TZqPDFDevice::WriteFileEndCode() {
   FCatalog->FPages->WriteIt();
   FCatalog->WriteIt();
 
+  if (FPacking) {
+    WriteSignatureUpdates(WriteXRefStream(0));
+    AllFinish();
+    return;
+  }
   const int64_t xrefPos = FOutStream->Position();
   auto& list = FXRef[static_cast<size_t>(FIncUpd)];
   std::string s = "xref\r\n0 " + std::to_string(list.size()) + "\r\n";

@@ -66,6 +66,8 @@ void TZqCustomPDFType::UpdateXRef() {
   if (FWasWritten) return;
   TZqPDFDevice& dev = OwnerOf(*this);
   if (dev.FOutStream == nullptr) throw EZqPDFError("Device not open");
+  // An object still being collected ends where the next one begins.
+  dev.EndPackedObject();
   std::string entry = "0000000000" + std::to_string(dev.FOutStream->Position()) + " 00000 n";
   entry.erase(0, entry.size() - 18);
   auto& list = dev.FXRef[static_cast<size_t>(dev.FIncUpd)];
@@ -77,6 +79,10 @@ void TZqCustomPDFType::UpdateXRef() {
     list.push_back(std::move(entry));
   }
   FWasWritten = true;
+  // Objects of updates keep their offsets (signatures count on them).
+  if (dev.PacksObjects() && dev.FIncUpd == 0 && !dev.FOnWriteObject &&
+      dynamic_cast<TZqPDFStream*>(this) == nullptr)
+    dev.BeginPackedObject(FObjNumber);
 }
 
 // ---- The frame ----

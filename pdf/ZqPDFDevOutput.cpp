@@ -90,6 +90,13 @@ void TZqPDFDevice::SetOutStream(TStream* Value) {
 
 void TZqPDFDevice::RawWrite(std::string_view s) {
   if (!FStreamIsOpen || FOutStream == nullptr) throw EZqPDFError("Device not open");
+  if (FPackingNr != 0) {
+    // The bytes of an object bound for an object stream, up to the next
+    // object (a text that merely ends in "endobj" could be a name or a
+    // string of the object).
+    FPackingText += s;
+    return;
+  }
   if (!s.empty()) FOutStream->WriteBuffer(s.data(), static_cast<int64_t>(s.size()));
 }
 

@@ -203,6 +203,13 @@ void TZqPDFDevice::WriteSignatureUpdates(int64_t PrevXRef) {
     MarkForRewrite(*FCatalog);
     FCatalog->WriteIt();
 
+    if (FPacking) {
+      // The update's table is a stream as the first one is.
+      const int64_t xrefPos = WriteXRefStream(prev);
+      sig->FinishSigning();
+      prev = xrefPos;
+      continue;
+    }
     const int64_t xrefPos = FOutStream->Position();
     auto& list = FXRef[static_cast<size_t>(FIncUpd)];
     std::string s = "xref\r\n";

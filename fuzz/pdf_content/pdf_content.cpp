@@ -2,7 +2,9 @@
 // (fonts, patterns, images and text through the device's own hooks):
 // whatever the bytes, the page's content stream pairs every q with a Q and
 // every BT with an ET, and the document is finished. Played three times:
-// plain, in CMYK with compressed CIDs, and with every face drawn as Type3.
+// plain, in CMYK with compressed CIDs, compressed streams and objects (the
+// finished file then ends in a cross-reference stream that startxref
+// finds), and with every face drawn as Type3.
 // The extended device plays them, so form fields and its own comment
 // records are read too.
 #include <sstream>
@@ -36,6 +38,8 @@ void PlayContentOnce(const uint8_t* data, size_t size, TPass pass) {
     device.SetDeviceModes(device.DeviceModes() +
                           TZqDevModes{zqConvertColorsToCMYK, zqDontStackWorldModifications});
     device.SetCidFontMode(zqCIDCompressed);
+    device.FCompressStreamMethod = zqCompressFlate;
+    device.FObjectStreams = true;
   }
   device.FFontMode = pass == TPass::Type3 ? zqEmbedType3 : zqEmbedSubsetTrueType_UsedChar;
   bool finished = false;
@@ -57,6 +61,16 @@ void PlayContentOnce(const uint8_t* data, size_t size, TPass pass) {
   }
   ZQ_FUZZ_CHECK(content_support::CheckNesting(device.Content).empty());
   ZQ_FUZZ_CHECK(!finished || device.GetSize() > 0);
+  if (finished && pass == TPass::CMYK) {
+    std::string file(static_cast<size_t>(device.GetSize()), '\0');
+    device.GetBuf(static_cast<int64_t>(file.size()), file.data());
+    ZQ_FUZZ_CHECK(file.rfind("%PDF-1.5", 0) == 0);
+    const size_t at = file.rfind("startxref\r\n");
+    ZQ_FUZZ_CHECK(at != std::string::npos);
+    const size_t xref = std::stoul(file.substr(at + 11));
+    ZQ_FUZZ_CHECK(xref < at && file.find("/Type/XRef", xref) < at);
+    ZQ_FUZZ_CHECK(file.find("\nendobj", xref) > file.find("/Type/XRef", xref));
+  }
 }
 
 }  // namespace

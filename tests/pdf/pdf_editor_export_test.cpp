@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -501,6 +502,58 @@ TEST_F(EditorExport, IntoAMemoryStream) {
   EXPECT_EQ(PageCountOf(pdf), 3);
   std::string check;
   EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf), &check), 0) << check;
+}
+
+// With compressed streams the small objects go compressed into object
+// streams and the table is a cross-reference stream; the file still holds
+// what the uncompressed one holds: the pages, their text, one font object
+// per face that every page shares, the structure elements.
+TEST_F(EditorExport, CompressedObjectsKeepPagesTextFontsAndStructure) {
+  ZQ_NEED_PEER_TOOL("qpdf");
+  ZQ_NEED_PEER_TOOL("pdftotext");
+  ZQ_NEED_PEER_TOOL("pdffonts");
+  const std::filesystem::path packed = Export("packed.pdf");
+  exporter.SetCompressStreamMethod(zqCompressNone);
+  const std::filesystem::path plain = Export("plain.pdf");
+  const std::string bytes = ReadFileBytes(packed);
+  EXPECT_EQ(bytes.rfind("%PDF-1.5", 0), 0u);
+  EXPECT_EQ(bytes.find("trailer"), std::string::npos);
+  EXPECT_EQ(bytes.find("/StructElem"), std::string::npos);  // inside compressed streams only
+  EXPECT_NE(ReadFileBytes(plain).find("/StructElem"), std::string::npos);
+  std::string check;
+  EXPECT_EQ(RunTool("qpdf --check " + Quoted(packed), &check), 0) << check;
+  EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+  const std::string xref = Tool("qpdf --show-xref " + Quoted(packed));
+  EXPECT_GT(CountOf(xref, "compressed; stream ="), 20) << xref;
+  const std::string a = Words(QpdfJson(packed)), b = Words(QpdfJson(plain));
+  for (const char* what : {"\"/Type\": \"/Page\"", "\"/Type\": \"/StructElem\"",
+                           "\"/Subtype\": \"/Type0\"", "\"/Subtype\": \"/Link\""}) {
+    SCOPED_TRACE(what);
+    EXPECT_GT(CountOf(a, what), 0);
+    EXPECT_EQ(CountOf(a, what), CountOf(b, what));
+  }
+  EXPECT_EQ(CountOf(a, "\"/Type\": \"/Page\""), 3);
+  // One resource dictionary for every page, one font object per face.
+  std::set<std::string> resources;
+  const std::regex page("\"/Resources\": \"(\\d+) 0 R\"");
+  for (auto it = std::sregex_iterator(a.begin(), a.end(), page); it != std::sregex_iterator(); ++it)
+    resources.insert((*it)[1]);
+  EXPECT_EQ(resources.size(), 1u) << a;
+  // The same fonts, embedded subsets alike (object numbers aside).
+  const auto fontRows = [](const std::string& list) {
+    return std::regex_replace(list, std::regex("[ \\t]+\\d+[ \\t]+\\d+[ \\t]*(\\r?\\n|$)"), "\n");
+  };
+  const std::string fonts = Tool("pdffonts " + Quoted(packed));
+  EXPECT_EQ(fontRows(fonts), fontRows(Tool("pdffonts " + Quoted(plain))));
+  EXPECT_EQ(CountOf(fonts, "Identity-H"), CountOf(a, "\"/Subtype\": \"/Type0\""));
+  EXPECT_EQ(Words(Tool("pdftotext " + Quoted(packed) + " -")),
+            Words(Tool("pdftotext " + Quoted(plain) + " -")));
+  // An archive file keeps the classic table.
+  exporter.SetCompressStreamMethod(zqCompressFlate);
+  exporter.SetPDFAMode(zqdfaLevelB);
+  const std::string archive = ReadFileBytes(Export("archive.pdf"));
+  EXPECT_EQ(archive.find("/ObjStm"), std::string::npos);
+  EXPECT_NE(archive.find("trailer"), std::string::npos);
 }
 
 TEST_F(EditorExport, SourceMistakesAreClearErrors) {

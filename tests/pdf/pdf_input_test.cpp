@@ -44,9 +44,11 @@ int Occurrences(const std::string& s, const std::string& what) {
 }
 
 // A file of this device: each page's upper half filled with its colour.
-std::string OurFile(int pages) {
+// Packed: the small objects in object streams, the table a stream.
+std::string OurFile(int pages, bool Packed = false) {
   TDocDevice d;
   d.FCompressStreamMethod = zqCompressFlate;
+  d.FObjectStreams = Packed;
   d.BeginDoc(612, 792, 72, 0);
   for (int i = 0; i < pages; ++i) {
     d.StartPage(612, 792, 72, 72, 0);
@@ -634,10 +636,17 @@ TEST(PdfInput, AnInputWithObjectStreamsEndsInError6) {
                     &log),
             0)
       << log;
-  for (int32_t mode : {1, 2}) {
-    const TOutput out = WriteOver(dir / "objstm.pdf", mode);
-    EXPECT_EQ(out.Errors, std::vector<int32_t>{6}) << mode;
-    EXPECT_EQ(PeersAccept(out.Pdf, "objstm" + std::to_string(mode)), 1);
+  // Our own file with compressed objects is such an input too.
+  const std::string packed = OurFile(2, true);
+  ASSERT_FALSE(HasClassicTable(packed));
+  WriteFile(dir / "packed.pdf", packed);
+  for (const char* name : {"objstm.pdf", "packed.pdf"}) {
+    for (int32_t mode : {1, 2}) {
+      SCOPED_TRACE(name);
+      const TOutput out = WriteOver(dir / name, mode);
+      EXPECT_EQ(out.Errors, std::vector<int32_t>{6}) << mode;
+      EXPECT_EQ(PeersAccept(out.Pdf, name + std::to_string(mode)), 1);
+    }
   }
 }
 

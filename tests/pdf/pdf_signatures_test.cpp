@@ -268,8 +268,13 @@ struct TSignerHook {
   ~TSignerHook() { ZqPDFCreateSigner = nullptr; }
 };
 
-std::string SignedDocument(int signatures, std::exception_ptr* failure = nullptr) {
+// With Packed the body's objects go into object streams and every table
+// is a cross-reference stream.
+std::string SignedDocument(int signatures, std::exception_ptr* failure = nullptr,
+                           bool Packed = false) {
   TSigDevice d;
+  d.FObjectStreams = Packed;
+  if (Packed) d.FCompressStreamMethod = zqCompressFlate;
   EXPECT_TRUE(d.BeginDoc(612, 792, 72, 0));
   d.Page();
   for (int i = 0; i < signatures; ++i) {
@@ -410,6 +415,10 @@ TEST(PdfSignatures, PeerToolsReadTheUpdates) {
   std::vector<TFile> files;
   files.push_back({"one.pdf", SignedDocument(1), 1, nullptr});
   files.push_back({"two.pdf", SignedDocument(2), 2, nullptr});
+  files.push_back({"packed.pdf", SignedDocument(2, nullptr, true), 2, nullptr});
+  EXPECT_EQ(files.back().bytes.rfind("%PDF-1.5", 0), 0u);
+  EXPECT_EQ(Count(files.back().bytes, "/Type/XRef"), 3u);
+  EXPECT_EQ(Count(files.back().bytes, "trailer"), 0u);
   {
     TSigDevice d;
     d.FSecurity = zqp128bit;

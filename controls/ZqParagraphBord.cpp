@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <vector>
 
 #include "controls/ZqColSel.h"
 #include "controls/ZqValueEdit.h"
@@ -243,6 +245,24 @@ QToolButton* Toggle(QWidget* parent, const char* name, const char* text, int x, 
   button->setAutoRaise(true);
   button->setGeometry(x, y, w, 22);
   return button;
+}
+
+// The selection toggles share the row under the preview from left over
+// width pixels; a hidden one leaves no gap.
+void LayoutToggles(std::initializer_list<QToolButton*> buttons, int left, int width) {
+  std::vector<QToolButton*> shown;
+  for (QToolButton* b : buttons) {
+    if (!b->isHidden()) shown.push_back(b);
+  }
+  if (shown.empty()) return;
+  constexpr int kGap = 1;
+  const int n = static_cast<int>(shown.size());
+  const int each = (width - kGap * (n - 1)) / n;
+  int x = left;
+  for (QToolButton* b : shown) {
+    b->setGeometry(x, b->y(), each, b->height());
+    x += each + kGap;
+  }
 }
 
 // Lets one character be typed into an empty (or wholly selected) edit.
@@ -602,6 +622,8 @@ void TZqParagraphBord2::Init(TZqCustomRtfEdit* Editor) {
     btnNext->hide();
     btnSelectMode->hide();
   }
+  LayoutToggles({AllSelectedArrow, InnerSelectedArrow, NoSelectedArrow},
+                PaintBorderParent->x(), PaintBorderParent->width());
   ReadCurrentValues();
   LoadWorkingCopies();
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -393,7 +395,15 @@ TZqParagraphBord2::TZqParagraphBord2(TComponent* AOwner) : TZqShadedForm(AOwner)
   cbxShading->setCurrentIndex(-1);
 
   // ---- the preview and its zones
-  PaintBorderParent = new QWidget(w);
+  // A grey edge around the white preview, so that its square shows on the
+  // white dialog also while no line is on.
+  auto* previewPanel = new QFrame(w);
+  previewPanel->setFrameStyle(QFrame::Box | QFrame::Plain);
+  previewPanel->setLineWidth(1);
+  QPalette edge = previewPanel->palette();
+  edge.setColor(QPalette::WindowText, QColor(160, 160, 160));
+  previewPanel->setPalette(edge);
+  PaintBorderParent = previewPanel;
   PaintBorderParent->setObjectName(QStringLiteral("PaintBorderParent"));
   PaintBorderParent->setGeometry(204, 4, 182, 182);
   PaintBorderParent->setAutoFillBackground(true);

@@ -184,6 +184,10 @@ TEST_F(BorderDialog, APlainParagraphHasNoInnerLinesNoSpaceAndNoModeButton) {
       EXPECT_EQ(outer.left(), f.PaintBorderParent->geometry().left());
       EXPECT_EQ(none.left(), outer.right() + 2);
       EXPECT_GE(none.right(), f.PaintBorderParent->geometry().right() - 1);
+      // The preview's square has an edge of its own while no line is on.
+      const QImage preview = f.PaintBorderParent->grab().toImage();
+      EXPECT_LT(qGray(preview.pixel(0, preview.height() / 2)), 250);
+      EXPECT_LT(qGray(preview.pixel(preview.width() - 1, preview.height() / 2)), 250);
       EXPECT_FALSE(f.ButUpdate->isEnabled());
       EXPECT_EQ(f.ButUpdate->text().toStdString(), c.caption);
       EXPECT_TRUE(f.labDescription2->isVisible());

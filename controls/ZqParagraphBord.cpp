@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -17,6 +19,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <vector>
 
 #include "controls/ZqColSel.h"
 #include "controls/ZqValueEdit.h"
@@ -245,6 +249,24 @@ QToolButton* Toggle(QWidget* parent, const char* name, const char* text, int x, 
   return button;
 }
 
+// The selection toggles share the row under the preview from left over
+// width pixels; a hidden one leaves no gap.
+void LayoutToggles(std::initializer_list<QToolButton*> buttons, int left, int width) {
+  std::vector<QToolButton*> shown;
+  for (QToolButton* b : buttons) {
+    if (!b->isHidden()) shown.push_back(b);
+  }
+  if (shown.empty()) return;
+  constexpr int kGap = 1;
+  const int n = static_cast<int>(shown.size());
+  const int each = (width - kGap * (n - 1)) / n;
+  int x = left;
+  for (QToolButton* b : shown) {
+    b->setGeometry(x, b->y(), each, b->height());
+    x += each + kGap;
+  }
+}
+
 // Lets one character be typed into an empty (or wholly selected) edit.
 class TOneCharFilter : public QObject {
 public:
@@ -373,7 +395,15 @@ TZqParagraphBord2::TZqParagraphBord2(TComponent* AOwner) : TZqShadedForm(AOwner)
   cbxShading->setCurrentIndex(-1);
 
   // ---- the preview and its zones
-  PaintBorderParent = new QWidget(w);
+  // A grey edge around the white preview, so that its square shows on the
+  // white dialog also while no line is on.
+  auto* previewPanel = new QFrame(w);
+  previewPanel->setFrameStyle(QFrame::Box | QFrame::Plain);
+  previewPanel->setLineWidth(1);
+  QPalette edge = previewPanel->palette();
+  edge.setColor(QPalette::WindowText, QColor(160, 160, 160));
+  previewPanel->setPalette(edge);
+  PaintBorderParent = previewPanel;
   PaintBorderParent->setObjectName(QStringLiteral("PaintBorderParent"));
   PaintBorderParent->setGeometry(204, 4, 182, 182);
   PaintBorderParent->setAutoFillBackground(true);
@@ -602,6 +632,8 @@ void TZqParagraphBord2::Init(TZqCustomRtfEdit* Editor) {
     btnNext->hide();
     btnSelectMode->hide();
   }
+  LayoutToggles({AllSelectedArrow, InnerSelectedArrow, NoSelectedArrow},
+                PaintBorderParent->x(), PaintBorderParent->width());
   ReadCurrentValues();
   LoadWorkingCopies();
 }

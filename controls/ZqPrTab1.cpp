@@ -108,14 +108,17 @@ TZqTableSelect::TZqTableSelect(TComponent* AOwner) : TZqLocalizeForm(AOwner) {
   w->setStyleSheet(QString());
   PaintBox1 = new TZqTableSelectGrid(this);
   Status = new TStatusStrip(this);
-  ShowBord = new QToolButton(w);
+  // The two buttons sit on the status strip: as its children they stay
+  // above it however the strip's window is stacked.
+  QWidget* strip = Status->Widget();
+  ShowBord = new QToolButton(strip);
   ShowBord->setObjectName(QStringLiteral("ShowBord"));
   ShowBord->setCheckable(true);
   ShowBord->setChecked(true);
   ShowBord->setAutoRaise(true);  // flat
   ShowBord->setText(QStringLiteral("#"));
   ShowBord->setToolTip(QStringLiteral("Toggles Grid Lines On/Off"));
-  Button1 = new QPushButton(QStringLiteral("X"), w);
+  Button1 = new QPushButton(QStringLiteral("X"), strip);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setToolTip(QStringLiteral("Cancel"));
   QFont bold = Button1->font();
@@ -143,10 +146,8 @@ void TZqTableSelect::Resize() {
   const int w = ClientWidth(), h = ClientHeight();
   if (PaintBox1 != nullptr) PaintBox1->SetBounds(2, 2, w - 4 - 2, h - kStatusHeight - 4 - 2);
   if (Status != nullptr) Status->SetBounds(0, h - kStatusHeight, w, kStatusHeight);
-  if (ShowBord != nullptr) ShowBord->setGeometry(w - 58, h - kStatusHeight + 4, 24, 23);
-  if (Button1 != nullptr) Button1->setGeometry(w - 30, h - kStatusHeight + 4, 26, 23);
-  if (ShowBord != nullptr) ShowBord->raise();
-  if (Button1 != nullptr) Button1->raise();
+  if (ShowBord != nullptr) ShowBord->setGeometry(w - 58, 4, 24, 23);
+  if (Button1 != nullptr) Button1->setGeometry(w - 30, 4, 26, 23);
 }
 
 void TZqTableSelect::Grow() {

@@ -225,6 +225,9 @@ TZqCustomRichText* TZqPreviewForm::MakeHiddenEditor(TZqCustomRichText* Editor) {
   ZqPreview1->SetZqRichText(nullptr);
   FHiddenEditor.reset();
   auto hidden = std::make_unique<TZqCustomRichText>(nullptr);
+  // The copy only lays out pages for the preview: it never shows, so it
+  // gets no window of its own when the form shows.
+  hidden->SetVisible(false);
   hidden->SetParent(this);
   hidden->SetBounds(-5, -5, 4, 4);
   hidden->AssignPrintProperties(Editor);

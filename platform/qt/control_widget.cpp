@@ -348,6 +348,14 @@ void TControlWidget::resizeEvent(QResizeEvent*) {
   FControl->Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.width(), client.height()));
 }
 
+void TControlWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Children parented after this widget was made have no widget of their
+  // own yet: without one they would neither paint nor take the mouse.
+  // Those already made receive their own show event.
+  TControlAccess::MakeChildWindows(FControl);
+}
+
 bool TControlWidget::Wants(WORD vk) {
   const bool arrow = vk >= VK_LEFT && vk <= VK_DOWN;
   if (!arrow && vk != VK_TAB && vk != VK_RETURN) return true;

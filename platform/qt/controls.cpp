@@ -171,6 +171,14 @@ void TWinControl::SetParent(TWinControl* parent) {
   }
   if (parent) parent->AlignControls();
   ApplyGeometry();
+  // A child put into a window that shows already shows at once.
+  if (FWidget == nullptr && FVisible && parent && parent->FWidget && parent->FWidget->isVisible())
+    HandleNeeded();
+}
+
+void TWinControl::MakeChildWindows() {
+  for (TWinControl* child : FControls)
+    if (child->FWidget == nullptr && child->FVisible) child->HandleNeeded();
 }
 
 // ---- Geometry ----

@@ -280,6 +280,9 @@ private:
   friend struct TControlAccess;
   friend class TDragManager;
   void AlignControls();
+  // A control that shows makes the windows of its visible children that
+  // have none yet (children parented after its own window was made).
+  void MakeChildWindows();
   void ApplyGeometry();
   void SetBoundsQuiet(int left, int top, int width, int height);
   void HandleMessage(TMessage& message);

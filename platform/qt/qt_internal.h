@@ -134,6 +134,7 @@ protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -219,6 +220,7 @@ struct TControlAccess {
     return c->OutsideDragDrop(d, x, y);
   }
   static void ImageChanged(TWinControl* c) { c->ImageChanged(); }
+  static void MakeChildWindows(TWinControl* c) { c->MakeChildWindows(); }
   static void SetBounds(TWinControl* c, int l, int t, int w, int h) { c->SetBoundsQuiet(l, t, w, h); }
   static void ContextPopup(TWinControl* c, POINT p, bool& h) { c->DoContextPopup(p, h); }
 };

@@ -1833,6 +1833,257 @@ int LinksHelperMain(int argc, char** argv) {
   return result;
 }
 
+// ----------------------------------------- table: the table-size picker
+//   app_x11_check --drive-table OSTREVO WORKDIR
+// types a paragraph at the end of the text and opens Create Table from the
+// toolbar: the picker shows its grid under the button; the pointer moved
+// to the third cell of the second row highlights three columns and two
+// rows, and a click there puts a table of that size at the caret. A word
+// typed then lands in the table's last cell (File > Save by its key, and
+// the saved file read back by a helper). The pictures of every step stay
+// in WORKDIR as x11-table-STEP.png. Helper modes, offscreen:
+//   --table-places WIDTH HEIGHT DIR   where the button and the upper pane lie
+//   --table-cells FILE TXT            the body's paragraphs and tables:
+//                                     "par TEXT", "table COLS ROWS" and
+//                                     "cell ROW COL TEXT" (from 0)
+
+int TablePlaces(int width, int height, const std::string& dir) {
+  TZqMiniEd window(nullptr);
+  window.ShowWindow();
+  window.SetBounds(0, 0, width, height);
+  Settle(10);
+  std::ofstream out(dir + "/places.txt");
+  out << "size " << window.Widget()->width() << " " << window.Widget()->height() << "\n";
+  TZqSpeedButton* button = window.ZqToolbar1->GetIcon(0, 2048, 1);
+  if (button == nullptr) {
+    std::fprintf(stderr, "table places: no Create Table button\n");
+    return 1;
+  }
+  const QRect b = InWindow(window, *button, button->Widget()->rect());
+  out << "rect CreateTable " << b.x() << " " << b.y() << " " << b.width() << " " << b.height()
+      << "\n";
+  TWinControl& upper = *window.ZqRichText1;
+  const QRect u = InWindow(window, upper, QRect(0, 0, upper.ClientWidth(), upper.ClientHeight()));
+  out << "rect Upper " << u.x() << " " << u.y() << " " << u.width() << " " << u.height() << "\n";
+  return out ? 0 : 1;
+}
+
+UnicodeString TextUnder(TParagraph* p) {
+  UnicodeString text = p->WideText().substr(0, static_cast<size_t>(std::max(p->CharCount, 0)));
+  for (TParagraph* c = p->ChildPar(); c != nullptr; c = c->NextPar()) text += TextUnder(c);
+  return text;
+}
+
+int TableCells(const char* file, const char* txt) {
+  TZqCustomRtfEdit editor(nullptr);
+  editor.HandleNeeded();
+  editor.CheckHasBody();
+  if (!editor.LoadFromFile(FromArg(file), true, u"RTF") || !editor.CheckHasBody()) {
+    std::fprintf(stderr, "table cells: cannot read %s\n", file);
+    return 1;
+  }
+  std::ofstream out(txt);
+  for (TParagraph* p = editor.RTFData()->GetItem(0)->_FFirstPar(); p != nullptr;
+       p = p->NextPar()) {
+    if (p->ParagraphType() != zqIsTable) {
+      out << "par " << Utf8Encode(TextUnder(p)) << "\n";
+      continue;
+    }
+    const int32_t cols = p->ColCount(), rows = p->ChildPar() ? p->ChildPar()->RowCount() : 0;
+    out << "table " << cols << " " << rows << "\n";
+    for (int32_t r = 0; r < rows; ++r) {
+      for (int32_t c = 0; c < cols; ++c) {
+        TParagraph* cell = p->GetCell(r, c);
+        out << "cell " << r << " " << c << " " << (cell ? Utf8Encode(TextUnder(cell)) : "") << "\n";
+      }
+    }
+  }
+  return out ? 0 : 1;
+}
+
+int TableHelperMain(int argc, char** argv) {
+  static int qtArgc = 1;
+  static QApplication* application = new QApplication(qtArgc, argv);
+  (void)application;
+  RegisterLinkedUnits();
+  StartUnits();
+  Application().SetTitle(u"Ostrevo");
+  int result = 2;
+  if (std::strcmp(argv[1], "--table-places") == 0 && argc == 5) {
+    result = TablePlaces(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+  } else if (std::strcmp(argv[1], "--table-cells") == 0 && argc == 4) {
+    result = TableCells(argv[2], argv[3]);
+  }
+  FinishUnits();
+  return result;
+}
+
+// Pixels of the picker's highlight (255, 227, 115) in an area.
+int HighlightPixels(const QImage& image, const QRect& area) {
+  int n = 0;
+  const QRect r = area.intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      n += qRed(p) > 240 && qGreen(p) > 210 && qGreen(p) < 245 && qBlue(p) > 90 && qBlue(p) < 140;
+    }
+  }
+  return n;
+}
+
+// Pixels of the grid's cell outlines (a middle grey) in an area.
+int OutlinePixels(const QImage& image, const QRect& area) {
+  int n = 0;
+  const QRect r = area.intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      const int g = qGray(p);
+      n += g > 90 && g < 200 && std::abs(qRed(p) - qBlue(p)) < 24;
+    }
+  }
+  return n;
+}
+
+// The whole screen once it holds still and ready says it shows what the
+// step waits for; it stays in the work folder as x11-table-STEP.png.
+template <typename TReady>
+QImage TableStep(const std::string& workdir, const std::string& step, TReady ready) {
+  const TWindow screen{0, 0, 0, 1280, 1024};
+  QImage shown = SettledWindow(screen, workdir + "/screen.xwd", ready);
+  shown.save(QString::fromStdString(workdir + "/x11-table-" + step + ".png"), "PNG");
+  return shown;
+}
+
+int DriveTable(const std::string& self, const std::string& program, const std::string& workdir) {
+  if (!ReadyToDrive({"xdotool", "xwd", "timeout"}, workdir)) return 1;
+  auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
+  TWindow window;
+  if (!FindWindow(kWindowTitle, window)) {
+    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+    return Finished(false, pid, workdir);
+  }
+  QSize size;
+  std::map<std::string, QRect> at;
+  bool ok = RunHelper(self, "--table-places " + std::to_string(window.Width) + " " +
+                                std::to_string(window.Height) + " " + Quote(workdir));
+  if (ok) at = ReadPlaces(workdir + "/places.txt", size);
+  for (const char* name : {"CreateTable", "Upper"}) {
+    if (ok && at.count(name) == 0) {
+      std::fprintf(stderr, "the helper did not find %s\n", name);
+      ok = false;
+    }
+  }
+  if (ok && size != QSize(window.Width, window.Height)) {
+    std::fprintf(stderr, "the helper's window is %dx%d\n", size.width(), size.height());
+    ok = false;
+  }
+  auto any = [](const QImage&) { return true; };
+  const QRect upper = ok ? at.at("Upper").translated(window.X, window.Y) : QRect();
+  QImage before = ok ? TableStep(workdir, "start", any) : QImage();
+  Report("the program's window", ok, start);
+
+  // A paragraph of its own at the end of the text; Create Table shows the
+  // grid under its button.
+  TWindow popup;
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const QRect button = at.at("CreateTable");
+    ok = Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+         Click(window, upper.center() - QPoint(window.X, window.Y)) && PointerAway(window) &&
+         Run("xdotool key --delay 60 ctrl+End Return") && Run("xdotool type --delay 60 Before") &&
+         Click(window, button.center()) && FindWindow("New Table", popup, 30);
+    const QPoint under(window.X + button.left(), window.Y + button.bottom() + 1);
+    if (ok && (std::abs(popup.X - under.x()) > 2 || std::abs(popup.Y - under.y()) > 2)) {
+      std::fprintf(stderr, "the picker is at %d,%d, not under the button at %d,%d\n", popup.X,
+                   popup.Y, under.x(), under.y());
+      ok = false;
+    }
+    const QRect grid(popup.X + 2, popup.Y + 2, 112, 112);
+    const QImage shown = ok ? TableStep(workdir, "picker", [&](const QImage& now) {
+      return OutlinePixels(now, grid) > 500;
+    })
+                            : QImage();
+    if (ok && OutlinePixels(shown, grid) <= 500) {
+      std::fprintf(stderr, "the picker shows no grid: %d outline pixels\n",
+                   OutlinePixels(shown, grid));
+      ok = false;
+    }
+    Report("Create Table shows the grid under its button", ok, start);
+  }
+
+  // The pointer over the third cell of the second row highlights 3 x 2;
+  // a click puts the table in, and a word typed goes into it.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const QRect grid(popup.X + 2, popup.Y + 2, 112, 112);
+    const QPoint cell(popup.X + 2 + 2 + 2 * 22 + 10, popup.Y + 2 + 2 + 22 + 10);
+    ok = Run("xdotool mousemove --sync " + std::to_string(cell.x()) + " " +
+             std::to_string(cell.y()));
+    // Six cells of 18 x 18 highlighted pixels inside their outlines.
+    const QImage swept = ok ? TableStep(workdir, "grid-3x2", [&](const QImage& now) {
+      return HighlightPixels(now, grid) >= 6 * 18 * 18;
+    })
+                            : QImage();
+    const int lit = HighlightPixels(swept, grid);
+    if (ok && (lit < 6 * 18 * 18 || lit >= 7 * 18 * 18)) {
+      std::fprintf(stderr, "the grid highlights %d pixels, not six cells\n", lit);
+      ok = false;
+    }
+    before = swept;
+    ok = ok && Run("xdotool click 1") && Unmapped("New Table", 10);
+    const QImage inserted = ok ? TableStep(workdir, "inserted", [&](const QImage& now) {
+      return DifferIn(now, before, upper);
+    })
+                               : QImage();
+    ok = ok && DifferIn(inserted, before, upper) && Run("xdotool type --delay 60 Kiwi");
+    if (ok) {
+      TableStep(workdir, "typed", [&](const QImage& now) { return DifferIn(now, inserted, upper); });
+    }
+    Report("a 3 x 2 table picked, put in and typed into", ok, start);
+  }
+
+  // Saved and read back: one table of three columns and two rows right
+  // after the paragraph typed before, the word in its last cell.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const std::string saved = workdir + "/table.rtf";
+    ok = PointerAway(window) && Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+         Run("xdotool key ctrl+s") && AnswerFileDialog(window, saved, "File > Save") &&
+         Changes(saved, "") && RunHelper(self, "--table-cells " + Quote(saved) + " " +
+                                                   Quote(workdir + "/cells.txt"));
+    const std::vector<std::string> lines = ok ? Lines(workdir + "/cells.txt") : std::vector<std::string>{};
+    const auto table = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.rfind("table ", 0) == 0;
+    });
+    if (ok && (table == lines.end() || *table != "table 3 2" ||
+               std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+                 return l.rfind("table ", 0) == 0;
+               }) != 1)) {
+      std::fprintf(stderr, "the saved text has no single 3 x 2 table\n");
+      ok = false;
+    }
+    if (ok && (table == lines.begin() || *(table - 1) != "par Before")) {
+      std::fprintf(stderr, "the table is not right after the caret's paragraph\n");
+      ok = false;
+    }
+    // The caret goes into the table's last cell.
+    const bool inCell = ok && std::find(table, lines.end(), "cell 1 2 Kiwi") != lines.end();
+    if (ok && !inCell) {
+      std::fprintf(stderr, "the typed word is not in the table's last cell\n");
+      ok = false;
+    }
+    if (!lines.empty()) {
+      std::fprintf(stderr, "the saved text:\n");
+      for (const std::string& l : lines) std::fprintf(stderr, "  %s\n", l.c_str());
+    }
+    Report("the word is in the last cell of the saved table", ok, start);
+  }
+  if (ok) StopIfRunning(pid);
+  return Finished(ok, pid, workdir);
+}
+
 // The scenarios that take the program and a work folder, by mode.
 struct TScenario {
   const char* mode;
@@ -1842,6 +2093,7 @@ const TScenario kScenarios[] = {
     {"--drive-dialogs", DriveDialogs},
     {"--drive-keys", DriveKeys},
     {"--drive-links", DriveLinks},
+    {"--drive-table", DriveTable},
 };
 // The helper modes, run in child processes on the offscreen platform.
 const char* const kHelperModes[] = {"--reference", "--texts", "--dialog-points",
@@ -1865,6 +2117,10 @@ int main(int argc, char** argv) {
     return finish(DriveDesktop(self, argv[2], argv[3], argv[4]));
   }
   if (argc >= 2 && std::strcmp(argv[1], "--links-places") == 0) return LinksHelperMain(argc, argv);
+  if (argc >= 2 && (std::strcmp(argv[1], "--table-places") == 0 ||
+                    std::strcmp(argv[1], "--table-cells") == 0)) {
+    return TableHelperMain(argc, argv);
+  }
   for (const TScenario& s : kScenarios) {
     if (argc == 4 && std::strcmp(argv[1], s.mode) == 0) return finish(s.drive(self, argv[2], argv[3]));
   }

@@ -178,6 +178,16 @@ TEST_F(BorderDialog, APlainParagraphHasNoInnerLinesNoSpaceAndNoModeButton) {
                f.btnPrev, f.btnNext, f.btnUp, f.btnDown}) {
         EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
       }
+      // "Outer" and "None" close up under the preview where "Inner" is
+      // missing.
+      const QRect outer = f.AllSelectedArrow->geometry(), none = f.NoSelectedArrow->geometry();
+      EXPECT_EQ(outer.left(), f.PaintBorderParent->geometry().left());
+      EXPECT_EQ(none.left(), outer.right() + 2);
+      EXPECT_GE(none.right(), f.PaintBorderParent->geometry().right() - 1);
+      // The preview's square has an edge of its own while no line is on.
+      const QImage preview = f.PaintBorderParent->grab().toImage();
+      EXPECT_LT(qGray(preview.pixel(0, preview.height() / 2)), 250);
+      EXPECT_LT(qGray(preview.pixel(preview.width() - 1, preview.height() / 2)), 250);
       EXPECT_FALSE(f.ButUpdate->isEnabled());
       EXPECT_EQ(f.ButUpdate->text().toStdString(), c.caption);
       EXPECT_TRUE(f.labDescription2->isVisible());

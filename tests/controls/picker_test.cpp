@@ -2,6 +2,7 @@
 // placement, and the table that the picker puts into the editor.
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -191,6 +192,39 @@ TEST_F(PickerTest, TableSizePickerGrowsOnADragAndInsertsOneUndoStep) {
   ASSERT_NE(t->NextPar(), nullptr);
   EXPECT_FALSE(t->NextPar()->IsTable());
   EXPECT_EQ(t->ChildPar()->ColCount(), 2);
+}
+
+// The table picker's parts as the window system sees them once it shows:
+// the grid and the two buttons each take the pointer where they are drawn,
+// and a click that comes through the toolkit picks the size under it.
+TEST_F(PickerTest, TableSizePickerPartsTakeThePointerWhereTheyShow) {
+  Open(Document("\\pard only"));
+  WhenOpen<TZqTableSelect>([](TZqTableSelect& f) {
+    QWidget* form = f.Widget();
+    auto under = [form](QWidget* part, QPoint at) { return form->childAt(part->mapTo(form, at)); };
+    ASSERT_TRUE(f.PaintBox1->HandleAllocated());
+    QWidget* grid = f.PaintBox1->Widget();
+    EXPECT_TRUE(grid->isVisible());
+    for (QWidget* button : {static_cast<QWidget*>(f.ShowBord), static_cast<QWidget*>(f.Button1)}) {
+      SCOPED_TRACE(button->objectName().toStdString());
+      EXPECT_TRUE(button->isVisible());
+      EXPECT_EQ(under(button, button->rect().center()), button);
+    }
+    // The middle of the third cell of the second row.
+    const QPoint cell(2 + 2 * 22 + 10, 2 + 22 + 10);
+    QWidget* target = under(grid, cell);
+    ASSERT_EQ(target, grid);
+    QTest::mouseMove(target, cell);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, cell);
+  });
+  ASSERT_TRUE(ZqShowTableSelect(&form, nullptr, &editor, false));
+  TParagraph* t = nullptr;
+  for (TParagraph* p = editor.ActiveText()->FirstPar(); p != nullptr; p = p->NextPar()) {
+    if (p->IsTable()) t = p;
+  }
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->ChildPar()->ColCount(), 3);
+  EXPECT_EQ(t->ChildPar()->RowCount(), 2);
 }
 
 }  // namespace ruler_test

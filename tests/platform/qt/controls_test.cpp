@@ -249,6 +249,35 @@ TEST(ControlWindow, AlignedChildrenShareTheParentsClientArea) {
   EXPECT_EQ(client.BoundsRect(), expectClient);
 }
 
+// A form often makes its own window first (to set its flags) and its
+// children after: they must still show, paint and take the mouse once the
+// form shows, as must a child put into a form that shows already.
+TEST(ControlWindow, ChildrenParentedAfterTheWindowWasMadeShowWithIt) {
+  std::vector<std::string> log;
+  TRecorder parent("p", log);
+  parent.SetVisible(false);
+  parent.HandleNeeded();
+  TRecorder early("e", log, &parent);
+  early.SetBounds(10, 10, 40, 30);
+  TRecorder hidden("h", log, &parent);
+  hidden.SetVisible(false);
+  parent.SetVisible(true);
+  ShowAt(parent, 120, 80);
+  TRecorder late("l", log, &parent);
+  late.SetBounds(60, 10, 40, 30);
+  Pump();
+  for (TRecorder* child : {&early, &late}) {
+    SCOPED_TRACE(child == &early ? "parented before showing" : "parented while showing");
+    ASSERT_TRUE(child->HandleAllocated());
+    EXPECT_TRUE(child->Widget()->isVisible());
+    EXPECT_GT(child->Paints, 0);
+    const QPoint inside = child->Widget()->geometry().center();
+    EXPECT_EQ(parent.Widget()->childAt(inside), child->Widget());
+  }
+  // A hidden child stays without a window until it shows.
+  EXPECT_FALSE(hidden.HandleAllocated());
+}
+
 TEST(ControlWindow, ATopLevelWindowClosesOnlyWhenItsCloseQueryAgrees) {
   struct TCase {
     const char* Name;

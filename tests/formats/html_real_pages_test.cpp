@@ -528,23 +528,25 @@ std::string ListFixture(const std::string& name) {
   return bytes.str();
 }
 
+// "number text" of each paragraph with text, in tree order; paragraphs
+// without a number show their text alone.
+std::vector<std::string> NumbersOf(TZqRTFDataCollectionBase& doc) {
+  std::vector<std::string> out;
+  TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"");
+  body->RenumberText(nullptr);
+  for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) {
+    const std::string text = Utf8Encode(p->GetText(false, false, false));
+    if (text.empty()) continue;
+    TZqTextStyle* style = nullptr;
+    const std::string number = Utf8Encode(p->GetNumberText(style, false));
+    out.push_back(number.empty() ? text : number + " " + text);
+  }
+  return out;
+}
+
 class HtmlLists : public formats_test::FormatDocument {
 protected:
-  // "number text" of each paragraph with text, in tree order; paragraphs
-  // without a number show their text alone.
-  std::vector<std::string> Numbers() {
-    std::vector<std::string> out;
-    TZqRTFDataBlock* body = Body();
-    body->RenumberText(nullptr);
-    for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) {
-      const std::string text = Utf8Encode(p->GetText(false, false, false));
-      if (text.empty()) continue;
-      TZqTextStyle* style = nullptr;
-      const std::string number = Utf8Encode(p->GetNumberText(style, false));
-      out.push_back(number.empty() ? text : number + " " + text);
-    }
-    return out;
-  }
+  std::vector<std::string> Numbers() { return NumbersOf(doc); }
 };
 
 TEST_F(HtmlLists, NumbersSurviveOurFileAndShowInAnotherProgram) {
@@ -556,7 +558,7 @@ TEST_F(HtmlLists, NumbersSurviveOurFileAndShowInAnotherProgram) {
   };
   const Case cases[] = {
       {"clipboard-flat-nesting.html",
-       {"1) Plan", "a) Plan first", "b) Plan second", "2) Build", "l Build note",
+       {"1) Plan", "a) Plan first", "b) Plan second", "2) Build", "o Build note",
         "Between the lists", "3) Test", "4) Ship"},
        {"1.  Plan", "a.  Plan first", "b.  Plan second", "2.  Build", "Build note", "3.  Test",
         "4.  Ship"}},
@@ -587,6 +589,61 @@ TEST_F(HtmlLists, NumbersSurviveOurFileAndShowInAnotherProgram) {
     }
     ASSERT_TRUE(Load(html, u"HTML"));
     EXPECT_EQ(Numbers(), c.numbers) << html;
+  }
+}
+
+// The kind of a list's marks from the page's style (the style attribute,
+// a rule of the style sheet by element, class or id, the list-style
+// shorthand), on the list or on its items, as from the type attribute;
+// our file of it shows the same marks.
+TEST_F(HtmlLists, ListStyleTypeFromTheStyleSheet) {
+  const struct {
+    const char* html;
+    std::vector<std::string> numbers;
+  } cases[] = {
+      {"<ol style=\"list-style-type:lower-roman\"><li>x</li><li>y</li></ol>", {"i) x", "ii) y"}},
+      {"<ol style=\"list-style-type:upper-roman\" start=\"3\"><li>x</li></ol>", {"III) x"}},
+      {"<style>ol.up { list-style-type: upper-alpha }</style><ol class=\"up\"><li>x</li></ol>",
+       {"A) x"}},
+      {"<style>ol { list-style-type: lower-alpha }</style><ol type=\"I\"><li>x</li></ol>",
+       {"a) x"}},
+      {"<style>#steps { list-style-type: upper-roman }</style><ol id=\"steps\"><li>x</li></ol>",
+       {"I) x"}},
+      {"<ol style=\"list-style: upper-alpha inside\"><li>x</li></ol>", {"A) x"}},
+      {"<ul style=\"list-style-type:decimal\"><li>x</li><li>y</li></ul>", {"1) x", "2) y"}},
+      {"<ol style=\"list-style-type:disc\"><li>x</li></ol>", {"l x"}},
+      {"<ul style=\"list-style-type:square\"><li>x</li></ul>", {"l x"}},
+      {"<ul style=\"list-style-type:circle\"><li>x</li></ul>", {"o x"}},
+      {"<ol style=\"list-style-type:none\"><li>x</li></ol>", {"x"}},
+      {"<style>li.r { list-style-type: lower-roman }</style>"
+       "<ol><li class=\"r\">x</li><li class=\"r\">y</li></ol>",
+       {"i) x", "ii) y"}},
+      {"<ul><li style=\"list-style-type:upper-alpha\">x</li>"
+       "<li style=\"list-style-type:upper-alpha\">y</li></ul>",
+       {"A) x", "B) y"}},
+  };
+  // A page of its own for each case: the rules of a style sheet stay with
+  // the document that read them.
+  auto load = [](TZqRTFDataCollectionBase& doc, const std::string& bytes) {
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    return doc.LoadFromStream(stream, u"HTML", false);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    TZqRTFProps props;
+    TZqRTFDataCollectionBase page(&props);
+    ASSERT_TRUE(load(page, std::string("<html><body>") + c.html + "</body></html>"));
+    EXPECT_EQ(NumbersOf(page), c.numbers);
+    TMemoryStream out;
+    ASSERT_TRUE(page.SaveToStream(out, u"HTML"));
+    const std::string html = formats_test::StreamBytes(out);
+    EXPECT_EQ(formats_test::HtmlLintErrors(html), "") << html;
+    TZqRTFProps againProps;
+    TZqRTFDataCollectionBase again(&againProps);
+    ASSERT_TRUE(load(again, html));
+    EXPECT_EQ(NumbersOf(again), c.numbers) << html;
   }
 }
 

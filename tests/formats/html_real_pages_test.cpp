@@ -647,6 +647,89 @@ TEST_F(HtmlLists, ListStyleTypeFromTheStyleSheet) {
   }
 }
 
+// The lists and items of markup, with their text: every other tag, the
+// attributes and line ends left out.
+std::string ListSkeleton(const std::string& html) {
+  std::string out;
+  size_t at = html.find("<body");
+  if (at == std::string::npos) at = 0;
+  while (at < html.size()) {
+    if (html[at] == '<') {
+      const size_t end = html.find('>', at);
+      if (end == std::string::npos) break;
+      std::string name = html.substr(at + 1, end - at - 1);
+      const size_t blank = name.find_first_of(" /\t");
+      if (blank != std::string::npos && blank > 0) name = name.substr(0, blank);
+      if (name == "ol" || name == "ul" || name == "li" || name == "/ol" || name == "/ul" ||
+          name == "/li") {
+        out += "<" + name + ">";
+      }
+      at = end + 1;
+    } else {
+      if (html[at] != '\r' && html[at] != '\n') out += html[at];
+      ++at;
+    }
+  }
+  return out;
+}
+
+// A list nested in an item of a list of another kind is written inside
+// that item, and the outer list's next item after it goes on in the outer
+// list.
+TEST_F(HtmlLists, ListsOfAnotherKindNestInTheirItem) {
+  const char* const pages[] = {
+      "<ol><li>One<ul><li>dot</li><li>dot2</li></ul></li><li>Two</li></ol><p>after</p>",
+      "<ul><li>One<ol><li>first</li></ol></li><li>Two</li></ul>",
+      "<ol><li>One<ol type=\"a\"><li>sub<ul><li>dot</li></ul></li></ol></li><li>Two</li></ol>",
+      "<ul><li>dot</li></ul><ol><li>One</li></ol>",
+  };
+  for (const char* page : pages) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(Load(std::string("<html><body>") + page + "</body></html>", u"HTML"));
+    const std::vector<std::string> numbers = Numbers();
+    const std::string html = Save(u"HTML");
+    EXPECT_EQ(ListSkeleton(html), ListSkeleton(std::string("<body>") + page)) << html;
+    ASSERT_TRUE(Load(html, u"HTML"));
+    EXPECT_EQ(Numbers(), numbers) << html;
+  }
+}
+
+// Anchors never nest: a bookmark that holds a link, or starts inside one,
+// is written as an empty anchor where it begins (before the link), and
+// reads back as a bookmark beside the link.
+TEST_F(HtmlLists, LinksAndBookmarksAreNotNested) {
+  const std::string link = "{\\field{\\*\\fldinst HYPERLINK \"http://e.com/\"}{\\fldrslt ";
+  const char* const bodies[] = {
+      "{\\*\\bkmkstart A}x LINKlink}} y{\\*\\bkmkend A}",
+      "LINKli{\\*\\bkmkstart A}nk}} y{\\*\\bkmkend A}",
+      "{\\*\\bkmkstart A}x {\\b bold LINKlink}}} y{\\*\\bkmkend A}",
+      "{\\*\\bkmkstart A}x {\\*\\bkmkstart B}y LINKlink}}{\\*\\bkmkend B} z{\\*\\bkmkend A}",
+  };
+  for (const char* body : bodies) {
+    std::string rtf = std::string("{\\rtf1\\ansi ") + body + "\\par}";
+    rtf.replace(rtf.find("LINK"), 4, link);
+    SCOPED_TRACE(rtf);
+    ASSERT_TRUE(Load(rtf, u"RTF"));
+    const std::string text = Utf8Encode(Lines().at(0));
+    const std::string html = Save(u"HTML");
+    // No anchor starts while another one is open.
+    int open = 0;
+    for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+      if (html.compare(at, 3, "<a ") == 0) {
+        EXPECT_EQ(open, 0) << html;
+        ++open;
+      } else if (html.compare(at, 4, "</a>") == 0) {
+        --open;
+      }
+    }
+    EXPECT_EQ(open, 0) << html;
+    EXPECT_NE(html.find("<a name=\"A\""), std::string::npos) << html;
+    EXPECT_NE(html.find("<a href=\"http://e.com/\""), std::string::npos) << html;
+    ASSERT_TRUE(Load(html, u"HTML"));
+    EXPECT_EQ(Utf8Encode(Lines().at(0)), text) << html;
+  }
+}
+
 // Empty paragraphs in cells keep their places through our file.
 TEST_F(HtmlLists, EmptyParagraphsInCellsStay) {
   auto tree = [this]() {

@@ -464,4 +464,103 @@ TEST(ListNumbersRoundTrip, FieldResultsSurviveEveryWriter) {
   }
 }
 
+// A list that a later list instance restarts (a DOCX level override's
+// start): our RTF writes the restart as a list override of its own, the
+// form other readers count from, not as an old-style \pnstart, which they
+// ignore for a list of the list table. Read again, the RTF shows the same
+// numbers; so does our RTF of that RTF.
+TEST(ListNumbersRoundTrip, RestartedListsKeepTheirNumbersInRtf) {
+  const std::string twoLevels =
+      "<w:abstractNum w:abstractNumId=\"0\"><w:multiLevelType w:val=\"multilevel\"/>"
+      "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+      "<w:lvlText w:val=\"%1.\"/></w:lvl>"
+      "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/>"
+      "<w:lvlText w:val=\"%2)\"/></w:lvl></w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+      "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"0\"/>"
+      "<w:lvlOverride w:ilvl=\"1\"><w:startOverride w:val=\"5\"/></w:lvlOverride></w:num>";
+  auto item = [](int level, int num, const std::string& text) {
+    return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"" + std::to_string(level) +
+           "\"/><w:numId w:val=\"" + std::to_string(num) + "\"/></w:numPr></w:pPr><w:r><w:t>" +
+           text + "</w:t></w:r></w:p>";
+  };
+  const std::string nested = docx_test::Package(
+      item(0, 1, "One") + item(1, 1, "One-a") + item(1, 1, "One-b") + item(0, 1, "Two") +
+          item(1, 2, "Two-e") + item(1, 2, "Two-f") + item(0, 2, "Three") +
+          item(1, 2, "Three-a") + docx_test::P("After"),
+      "", twoLevels);
+  const struct {
+    const char* name;
+    std::string docx;
+    std::vector<std::string> numbers;
+    const char* override;  // the list override the restart is written as
+  } cases[] = {
+      {"startOverride.docx",
+       docx_test::ReadFile(DataPath("docx/real/startOverride.docx")),
+       {"1)|Item A", "2)|Item B", "10)|Restarted at ten", "11)|Eleven"},
+       "{\\listoverride\\listid2\\listoverridecount1{\\lfolevel\\listoverridestartat"
+       "\\levelstartat10}\\ls2}"},
+      {"second level",
+       nested,
+       {"1.|One", "a)|One-a", "b)|One-b", "2.|Two", "e)|Two-e", "f)|Two-f", "3.|Three",
+        "a)|Three-a", "|After"},
+       "{\\listoverride\\listid1\\listoverridecount2{\\lfolevel}{\\lfolevel"
+       "\\listoverridestartat\\levelstartat5}\\ls2}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshDocument original;
+    ASSERT_EQ(LoadInto(original.doc, c.docx, u"DOCX"), "");
+    ASSERT_EQ(Numbered(original.doc), c.numbers);
+    const std::string rtf = Save(original.doc, u"RTF");
+    EXPECT_NE(rtf.find(c.override), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("\\pnstart"), std::string::npos) << rtf;
+    FreshDocument again;
+    ASSERT_EQ(LoadInto(again.doc, rtf, u"RTF"), "");
+    EXPECT_EQ(Numbered(again.doc), c.numbers);
+    FreshDocument third;
+    ASSERT_EQ(LoadInto(third.doc, Save(again.doc, u"RTF"), u"RTF"), "");
+    EXPECT_EQ(Numbered(third.doc), c.numbers);
+    FreshDocument docx;
+    ASSERT_EQ(LoadInto(docx.doc, Save(again.doc, u"DOCX"), u"DOCX"), "");
+    EXPECT_EQ(Numbered(docx.doc), c.numbers);
+  }
+}
+
+// Writers repeat an old-style numbering group (\pn, its start included) at
+// every paragraph of a list, also beside a list of the list table (\ls):
+// that start begins a list, it does not restart each paragraph. A start of
+// the paragraph's own (\pnstart outside the group) restarts it.
+TEST(ListNumbersRoundTrip, OldStyleStartsBeginTheirList) {
+  const std::string head = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
+  const std::string listTable =
+      "{\\*\\listtable{\\list\\listtemplateid1\\listsimple{\\listlevel\\levelnfc0"
+      "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}\\listid7}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
+  const std::string pn = "{\\*\\pn\\pnlvlbody\\ilvl0\\ls1\\pndec\\pnstart1{\\pntxta .}}";
+  const struct {
+    const char* name;
+    std::string rtf;
+    std::vector<std::string> numbers;
+  } cases[] = {
+      {"beside the list table",
+       head + listTable + "\\pard" + pn + "\\ls1 One\\par\\pard" + pn + "\\ls1 Two\\par\\pard" +
+           pn + "\\ls1 Three\\par}",
+       {"1.|One", "2.|Two", "3.|Three"}},
+      {"old style only",
+       head + "\\pard" + pn + "One\\par\\pard" + pn + "Two\\par\\pard Plain\\par\\pard" + pn +
+           "Again\\par\\pard" + pn + "On\\par}",
+       {"1.|One", "2.|Two", "|Plain", "1.|Again", "2.|On"}},
+      {"a paragraph's own start",
+       head + listTable + "\\pard\\ls1 One\\par\\pard\\ls1\\pnstart10 Ten\\par\\pard\\ls1 Eleven\\par}",
+       {"1.|One", "10.|Ten", "11.|Eleven"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshDocument doc;
+    ASSERT_EQ(LoadInto(doc.doc, c.rtf, u"RTF"), "");
+    EXPECT_EQ(Numbered(doc.doc), c.numbers);
+  }
+}
+
 }  // namespace list_numbers_roundtrip

@@ -528,23 +528,25 @@ std::string ListFixture(const std::string& name) {
   return bytes.str();
 }
 
+// "number text" of each paragraph with text, in tree order; paragraphs
+// without a number show their text alone.
+std::vector<std::string> NumbersOf(TZqRTFDataCollectionBase& doc) {
+  std::vector<std::string> out;
+  TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"");
+  body->RenumberText(nullptr);
+  for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) {
+    const std::string text = Utf8Encode(p->GetText(false, false, false));
+    if (text.empty()) continue;
+    TZqTextStyle* style = nullptr;
+    const std::string number = Utf8Encode(p->GetNumberText(style, false));
+    out.push_back(number.empty() ? text : number + " " + text);
+  }
+  return out;
+}
+
 class HtmlLists : public formats_test::FormatDocument {
 protected:
-  // "number text" of each paragraph with text, in tree order; paragraphs
-  // without a number show their text alone.
-  std::vector<std::string> Numbers() {
-    std::vector<std::string> out;
-    TZqRTFDataBlock* body = Body();
-    body->RenumberText(nullptr);
-    for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) {
-      const std::string text = Utf8Encode(p->GetText(false, false, false));
-      if (text.empty()) continue;
-      TZqTextStyle* style = nullptr;
-      const std::string number = Utf8Encode(p->GetNumberText(style, false));
-      out.push_back(number.empty() ? text : number + " " + text);
-    }
-    return out;
-  }
+  std::vector<std::string> Numbers() { return NumbersOf(doc); }
 };
 
 TEST_F(HtmlLists, NumbersSurviveOurFileAndShowInAnotherProgram) {
@@ -556,7 +558,7 @@ TEST_F(HtmlLists, NumbersSurviveOurFileAndShowInAnotherProgram) {
   };
   const Case cases[] = {
       {"clipboard-flat-nesting.html",
-       {"1) Plan", "a) Plan first", "b) Plan second", "2) Build", "l Build note",
+       {"1) Plan", "a) Plan first", "b) Plan second", "2) Build", "o Build note",
         "Between the lists", "3) Test", "4) Ship"},
        {"1.  Plan", "a.  Plan first", "b.  Plan second", "2.  Build", "Build note", "3.  Test",
         "4.  Ship"}},
@@ -587,6 +589,144 @@ TEST_F(HtmlLists, NumbersSurviveOurFileAndShowInAnotherProgram) {
     }
     ASSERT_TRUE(Load(html, u"HTML"));
     EXPECT_EQ(Numbers(), c.numbers) << html;
+  }
+}
+
+// The kind of a list's marks from the page's style (the style attribute,
+// a rule of the style sheet by element, class or id, the list-style
+// shorthand), on the list or on its items, as from the type attribute;
+// our file of it shows the same marks.
+TEST_F(HtmlLists, ListStyleTypeFromTheStyleSheet) {
+  const struct {
+    const char* html;
+    std::vector<std::string> numbers;
+  } cases[] = {
+      {"<ol style=\"list-style-type:lower-roman\"><li>x</li><li>y</li></ol>", {"i) x", "ii) y"}},
+      {"<ol style=\"list-style-type:upper-roman\" start=\"3\"><li>x</li></ol>", {"III) x"}},
+      {"<style>ol.up { list-style-type: upper-alpha }</style><ol class=\"up\"><li>x</li></ol>",
+       {"A) x"}},
+      {"<style>ol { list-style-type: lower-alpha }</style><ol type=\"I\"><li>x</li></ol>",
+       {"a) x"}},
+      {"<style>#steps { list-style-type: upper-roman }</style><ol id=\"steps\"><li>x</li></ol>",
+       {"I) x"}},
+      {"<ol style=\"list-style: upper-alpha inside\"><li>x</li></ol>", {"A) x"}},
+      {"<ul style=\"list-style-type:decimal\"><li>x</li><li>y</li></ul>", {"1) x", "2) y"}},
+      {"<ol style=\"list-style-type:disc\"><li>x</li></ol>", {"l x"}},
+      {"<ul style=\"list-style-type:square\"><li>x</li></ul>", {"l x"}},
+      {"<ul style=\"list-style-type:circle\"><li>x</li></ul>", {"o x"}},
+      {"<ol style=\"list-style-type:none\"><li>x</li></ol>", {"x"}},
+      {"<style>li.r { list-style-type: lower-roman }</style>"
+       "<ol><li class=\"r\">x</li><li class=\"r\">y</li></ol>",
+       {"i) x", "ii) y"}},
+      {"<ul><li style=\"list-style-type:upper-alpha\">x</li>"
+       "<li style=\"list-style-type:upper-alpha\">y</li></ul>",
+       {"A) x", "B) y"}},
+  };
+  // A page of its own for each case: the rules of a style sheet stay with
+  // the document that read them.
+  auto load = [](TZqRTFDataCollectionBase& doc, const std::string& bytes) {
+    TMemoryStream stream;
+    stream.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    return doc.LoadFromStream(stream, u"HTML", false);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    TZqRTFProps props;
+    TZqRTFDataCollectionBase page(&props);
+    ASSERT_TRUE(load(page, std::string("<html><body>") + c.html + "</body></html>"));
+    EXPECT_EQ(NumbersOf(page), c.numbers);
+    TMemoryStream out;
+    ASSERT_TRUE(page.SaveToStream(out, u"HTML"));
+    const std::string html = formats_test::StreamBytes(out);
+    EXPECT_EQ(formats_test::HtmlLintErrors(html), "") << html;
+    TZqRTFProps againProps;
+    TZqRTFDataCollectionBase again(&againProps);
+    ASSERT_TRUE(load(again, html));
+    EXPECT_EQ(NumbersOf(again), c.numbers) << html;
+  }
+}
+
+// The lists and items of markup, with their text: every other tag, the
+// attributes and line ends left out.
+std::string ListSkeleton(const std::string& html) {
+  std::string out;
+  size_t at = html.find("<body");
+  if (at == std::string::npos) at = 0;
+  while (at < html.size()) {
+    if (html[at] == '<') {
+      const size_t end = html.find('>', at);
+      if (end == std::string::npos) break;
+      std::string name = html.substr(at + 1, end - at - 1);
+      const size_t blank = name.find_first_of(" /\t");
+      if (blank != std::string::npos && blank > 0) name = name.substr(0, blank);
+      if (name == "ol" || name == "ul" || name == "li" || name == "/ol" || name == "/ul" ||
+          name == "/li") {
+        out += "<" + name + ">";
+      }
+      at = end + 1;
+    } else {
+      if (html[at] != '\r' && html[at] != '\n') out += html[at];
+      ++at;
+    }
+  }
+  return out;
+}
+
+// A list nested in an item of a list of another kind is written inside
+// that item, and the outer list's next item after it goes on in the outer
+// list.
+TEST_F(HtmlLists, ListsOfAnotherKindNestInTheirItem) {
+  const char* const pages[] = {
+      "<ol><li>One<ul><li>dot</li><li>dot2</li></ul></li><li>Two</li></ol><p>after</p>",
+      "<ul><li>One<ol><li>first</li></ol></li><li>Two</li></ul>",
+      "<ol><li>One<ol type=\"a\"><li>sub<ul><li>dot</li></ul></li></ol></li><li>Two</li></ol>",
+      "<ul><li>dot</li></ul><ol><li>One</li></ol>",
+  };
+  for (const char* page : pages) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(Load(std::string("<html><body>") + page + "</body></html>", u"HTML"));
+    const std::vector<std::string> numbers = Numbers();
+    const std::string html = Save(u"HTML");
+    EXPECT_EQ(ListSkeleton(html), ListSkeleton(std::string("<body>") + page)) << html;
+    ASSERT_TRUE(Load(html, u"HTML"));
+    EXPECT_EQ(Numbers(), numbers) << html;
+  }
+}
+
+// Anchors never nest: a bookmark that holds a link, or starts inside one,
+// is written as an empty anchor where it begins (before the link), and
+// reads back as a bookmark beside the link.
+TEST_F(HtmlLists, LinksAndBookmarksAreNotNested) {
+  const std::string link = "{\\field{\\*\\fldinst HYPERLINK \"http://e.com/\"}{\\fldrslt ";
+  const char* const bodies[] = {
+      "{\\*\\bkmkstart A}x LINKlink}} y{\\*\\bkmkend A}",
+      "LINKli{\\*\\bkmkstart A}nk}} y{\\*\\bkmkend A}",
+      "{\\*\\bkmkstart A}x {\\b bold LINKlink}}} y{\\*\\bkmkend A}",
+      "{\\*\\bkmkstart A}x {\\*\\bkmkstart B}y LINKlink}}{\\*\\bkmkend B} z{\\*\\bkmkend A}",
+  };
+  for (const char* body : bodies) {
+    std::string rtf = std::string("{\\rtf1\\ansi ") + body + "\\par}";
+    rtf.replace(rtf.find("LINK"), 4, link);
+    SCOPED_TRACE(rtf);
+    ASSERT_TRUE(Load(rtf, u"RTF"));
+    const std::string text = Utf8Encode(Lines().at(0));
+    const std::string html = Save(u"HTML");
+    // No anchor starts while another one is open.
+    int open = 0;
+    for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+      if (html.compare(at, 3, "<a ") == 0) {
+        EXPECT_EQ(open, 0) << html;
+        ++open;
+      } else if (html.compare(at, 4, "</a>") == 0) {
+        --open;
+      }
+    }
+    EXPECT_EQ(open, 0) << html;
+    EXPECT_NE(html.find("<a name=\"A\""), std::string::npos) << html;
+    EXPECT_NE(html.find("<a href=\"http://e.com/\""), std::string::npos) << html;
+    ASSERT_TRUE(Load(html, u"HTML"));
+    EXPECT_EQ(Utf8Encode(Lines().at(0)), text) << html;
   }
 }
 

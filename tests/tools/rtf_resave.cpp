@@ -1,7 +1,8 @@
 // A command-line helper for checks by hand: loads an RTF file with this
 // system's reader and saves it again with its writer, prints the text the
 // reader built, or checks that a save and a new load keep that text.
-//   rtf_resave IN OUT        writes OUT, the RTF of IN as our writer writes it
+//   rtf_resave IN OUT        writes OUT, the RTF of IN as our writer writes it (IN
+//                            read in the format its extension names, RTF without)
 //   rtf_resave --text IN     prints the text of IN as the reader builds it
 //   rtf_resave --check IN [FORMAT [AGAIN]]
 //                            exit 1 (and both texts) when a round trip changes
@@ -21,6 +22,7 @@
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
 #include "tests/formats/document_text.h"
+#include "tests/tools/tool_format.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ int Run(int argc, char** argv) {
   if (argc == 3) {
     TZqRTFProps props;
     TZqRTFDataCollectionBase doc(&props);
-    Load(doc, ReadAll(argv[1]));
+    Load(doc, ReadAll(argv[1]), FormatOfPath(argv[1]));
     std::ofstream out(argv[2], std::ios::binary);
     out << SaveRtf(doc);
     return out ? 0 : 2;

@@ -381,6 +381,7 @@ int32_t TZqCSSParserStyleZq::ApplyToPar(TZqRTFProps* RTFProps, TZqTextStyle* par
       case zqcss_padding_bottom: SetTwipsUnlessDefault(par, e, ZqAT_PaddingBottom); break;
       case zqcss_padding_left: SetTwipsUnlessDefault(par, e, ZqAT_PaddingLeft); break;
       case zqcss_padding_right: SetTwipsUnlessDefault(par, e, ZqAT_PaddingRight); break;
+      case zqcss_list_style:
       case zqcss_list_style_type:
         for (const TListRow& row : kListRows) {
           if (e.HasValue(row.word)) par->ASet(ZqAT_NumberMode, row.mode);

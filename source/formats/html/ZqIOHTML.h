@@ -17,6 +17,7 @@
 
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCustomHTMLTag.h"
+#include "source/model/ZqRTEUtils.h"
 #include "source/model/ZqReaderWriter.h"
 
 class TParagraph;
@@ -339,6 +340,13 @@ private:
   void TabTag(TZqCustomHTMLTag& tag);
   void StartTextBox(TZqCustomHTMLTag& tag);
   void StartList(TZqCustomHTMLTag& tag);
+  // The kind of list a list-style-type of the page gives an element (its
+  // style attribute, else its rule by class, id or element name); false
+  // when the page gives none.
+  bool PageListKind(TZqCustomHTMLTag& tag, TZqNumberStyle& kind);
+  // The entry of ListStack for a kind of list: a numbering style of
+  // numbers (negative), of bullets (positive) or none (0).
+  int32_t ListEntry(TZqNumberStyle kind);
   void StartLevel(TZqCustomHTMLTag& tag);
   void StartParagraph(TZqCustomHTMLTag& tag);
   void StartCharAttr(TZqCustomHTMLTag& tag);

@@ -574,30 +574,100 @@ void TZqHTMLReader::StartTextBox(TZqCustomHTMLTag& tag) {
   LevelParNeeded = false;
 }
 
+bool TZqHTMLReader::PageListKind(TZqCustomHTMLTag& tag, TZqNumberStyle& kind) {
+  if (FRTFProps == nullptr) return false;
+  // The NumberMode values the style rules give for the words of
+  // list-style-type.
+  auto kindOf = [](int32_t mode) {
+    switch (mode) {
+      case 0: return zq_none;
+      case 2: return zq_lg_i;
+      case 3: return zq_i;
+      case 4: return zq_lg_a;
+      case 5: return zq_a;
+      case 15:
+      case 16:
+      case 19: return zq_bullet;
+      case 24: return zq_circle;
+      default: return zq_1;
+    }
+  };
+  int32_t mode = 0;
+  if (FTagStyle) {
+    TZqTextStyle own(FRTFProps);
+    ApplyRule(FTagStyle.get(), &own);
+    if (own.AGet(ZqAT_NumberMode, mode)) {
+      kind = kindOf(mode);
+      return true;
+    }
+  }
+  TZqRTFStyleCollection* styles = FRTFProps->ParStyles();
+  if (styles == nullptr) return false;
+  const UnicodeString name = tag.LowercaseName();
+  const UnicodeString cls = zqhtml::ParamText(tag, u"class", u"");
+  const UnicodeString id = zqhtml::ParamText(tag, u"id", u"");
+  std::vector<UnicodeString> rules;
+  if (!cls.empty()) {
+    rules.push_back(name + u"." + cls);
+    rules.push_back(cls);
+  }
+  if (!id.empty()) {
+    rules.push_back(name + u"#" + id);
+    rules.push_back(u"#" + id);
+    rules.push_back(id);
+  }
+  rules.push_back(name);
+  for (const UnicodeString& rule : rules) {
+    TZqRTFStyleElement* style = styles->FindStyle(rule, u"", ZqStyleUsedByAll);
+    if (style != nullptr && style->GetTextStyle() != nullptr &&
+        style->GetTextStyle()->AGet(ZqAT_NumberMode, mode)) {
+      kind = kindOf(mode);
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t TZqHTMLReader::ListEntry(TZqNumberStyle kind) {
+  TZqRTFNumberStyleCollection* numbers =
+      FRTFProps != nullptr ? FRTFProps->NumberStyles() : nullptr;
+  if (numbers == nullptr || kind == zq_none) return 0;
+  if (kind == zq_bullet) {
+    return numbers->AddNumberStyle(zq_bullet, UnicodeString(1, ZqOutlineBulletDefault.BulletChar),
+                                   u"", ZqOutlineBulletDefault.FontName, 360, 0, false, 0, 0);
+  }
+  if (kind == zq_circle) {
+    return numbers->AddNumberStyle(zq_circle, u"o", u"", u"Courier New", 360, 0, false, 0, 0);
+  }
+  return -numbers->AddNumberStyle(kind, u"", u")", u"", 360, 0, false, 0, 0);
+}
+
 void TZqHTMLReader::StartList(TZqCustomHTMLTag& tag) {
   // Lists deeper than the tags kept have no end tag to undo them: they
   // act at the deepest level.
   if (!IsKept(tag)) return;
-  TZqRTFNumberStyleCollection* numbers =
-      FRTFProps != nullptr ? FRTFProps->NumberStyles() : nullptr;
-  int32_t entry = 0;
-  if (tag.LowercaseName() == u"ul") {
-    ++ULDepth;
-    if (numbers != nullptr) {
-      entry = numbers->AddNumberStyle(zq_bullet, UnicodeString(1, ZqOutlineBulletDefault.BulletChar),
-                                      u"", ZqOutlineBulletDefault.FontName, 360, 0, false, 0, 0);
-    }
-  } else {
+  const bool ordered = tag.LowercaseName() != u"ul";
+  if (ordered) {
     ++OLDepth;
-    if (numbers != nullptr) {
-      entry = -numbers->AddNumberStyle(ListKind(zqhtml::ParamText(tag, u"type", u"")), u"", u")",
-                                       u"", 360, 0, false, 0, 0);
-    }
+  } else {
+    ++ULDepth;
+  }
+  // The page's list-style-type says what the items show, over the type
+  // attribute of an ordered list.
+  TZqNumberStyle kind = zq_bullet;
+  int32_t entry = 0;
+  if (PageListKind(tag, kind)) {
+    entry = ListEntry(kind);
+  } else if (!ordered) {
+    entry = ListEntry(zq_bullet);
+  } else if (FRTFProps != nullptr && FRTFProps->NumberStyles() != nullptr) {
+    entry = -FRTFProps->NumberStyles()->AddNumberStyle(
+        ListKind(zqhtml::ParamText(tag, u"type", u"")), u"", u")", u"", 360, 0, false, 0, 0);
   }
   ListStack.push_back(entry);
   // Every ordered list counts from its own start (1 without one), as other
   // programs show it; a list of the same kind before it does not go on.
-  FListStarts.push_back(tag.LowercaseName() == u"ol"
+  FListStarts.push_back(entry < 0 || (ordered && entry == 0)
                             ? std::clamp(zqhtml::ParamNumber(tag, u"start", 1), 0, 999999)
                             : kListGoesOn);
   // A table and its rows hold no paragraphs of their own: a list in their
@@ -872,17 +942,11 @@ void TZqHTMLReader::StartParagraph(TZqCustomHTMLTag& tag) {
     par->ASet(ZqAT_IndentFirst, -360);
     if (!ListStack.empty()) {
       int32_t entry = ListStack.back();
-      // An item's own list-style-type picks the kind of its number.
-      int32_t mode = 0;
-      TZqRTFNumberStyleCollection* numbers =
-          FRTFProps != nullptr ? FRTFProps->NumberStyles() : nullptr;
-      if (entry < 0 && numbers != nullptr && par->AGet(ZqAT_NumberMode, mode) && mode >= 1 &&
-          mode <= 5) {
-        static constexpr TZqNumberStyle kKinds[] = {zq_1, zq_lg_i, zq_i, zq_lg_a, zq_a};
-        entry = -numbers->AddNumberStyle(kKinds[mode - 1], u"", u")", u"", 360, 0, false, 0, 0);
-      }
+      // An item's own list-style-type picks the kind of its mark.
+      TZqNumberStyle kind = zq_1;
+      if (PageListKind(tag, kind)) entry = ListEntry(kind);
       par->ASet(ZqAT_NumberStyle, std::abs(entry));
-      if (entry < 0) par->ASet(ZqAT_NumberLevel, OLDepth);
+      if (entry < 0) par->ASet(ZqAT_NumberLevel, std::max(OLDepth, 1));
       // The first item shows its list's start, an item with a value that
       // number; the items after them count on.
       int32_t& start = FListStarts.back();

@@ -52,6 +52,9 @@ public:
   // An ordered list, and the number its last item showed (-1: not known).
   bool Ordered = false;
   int32_t LastNumber = -1;
+  // The left indent of its last item: a list of another kind without a
+  // level of its own nests in that item when it stands further in.
+  int32_t ItemIndent = 0;
 };
 
 class TZqHTMLWriter : public TZqCustomTextWriter {
@@ -208,13 +211,15 @@ private:
   bool WriteImageAlign(TZqTextObj* txtobj, TParagraph* par);
   bool WriteTextBox(TZqTextObj* txtobj, TZqRTFDataBlock* block, TParagraph* par);
   bool OpenObject(TZqTextObj* txtobj);
+  // A bookmark as an empty anchor where it begins (its end writes nothing).
+  bool WriteEmptyBookmark(TZqTextObj* bookmark);
   bool CloseObject(TZqTextObj* txtobj);
   bool CloseOpenElements();
   // Closes the elements open at a paragraph's end and keeps them to open
   // again in the next paragraph that holds text, so that no inline element
   // spans block elements.
   bool CarryOpenElements();
-  bool ReopenCarriedElements();
+  bool ReopenCarriedElements(TParagraph* par);
 
   uint32_t FStyleBits = 0;
   // The open style tags, oldest first.

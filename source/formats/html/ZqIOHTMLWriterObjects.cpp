@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strutils.h"
@@ -33,6 +34,39 @@ UnicodeString Unquoted(const UnicodeString& text) {
 
 // Text boxes nest at most this deep; a box that holds itself ends there.
 constexpr int32_t kMaxTextBoxDepth = 8;
+
+// A bookmark's name as the page holds it: the control characters, which
+// markup cannot carry, left out. Two names alike there are one name.
+UnicodeString WrittenName(const UnicodeString& name) {
+  UnicodeString out;
+  out.reserve(name.size());
+  for (const char16_t c : name) {
+    if ((c < 0x20 && c != 9 && c != 10 && c != 13) || c == 0xFFFE || c == 0xFFFF) continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
+bool IsAnchorStart(const TZqTextObj* obj) {
+  return obj != nullptr && obj->Mode().Contains(zqobjUsedPairwise) &&
+         obj->Mode().Contains(zqobjIsOpening) &&
+         (obj->ObjType() == zqobjHyperlink || obj->ObjType() == zqobjBookmark);
+}
+
+// The starts of links and bookmarks in the paragraph after a pair's start
+// and before its end (or the paragraph's end).
+std::vector<TZqTextObj*> AnchorsWithin(TParagraph* par, int32_t at, const TZqTextObj* open) {
+  std::vector<TZqTextObj*> found;
+  if (par == nullptr) return found;
+  for (int32_t i = at + 1; i < par->CharCount; ++i) {
+    if (!par->IsCharObject(i)) continue;
+    TZqTextObj* obj = par->GetObjectRef(i);
+    if (obj == nullptr) continue;
+    if (obj->Mode().Contains(zqobjIsClosing) && obj->StartTag() == open) break;
+    if (IsAnchorStart(obj)) found.push_back(obj);
+  }
+  return found;
+}
 
 }  // namespace
 
@@ -66,16 +100,24 @@ bool TZqHTMLWriter::CarryOpenElements() {
   return ok;
 }
 
-bool TZqHTMLWriter::ReopenCarriedElements() {
+bool TZqHTMLWriter::ReopenCarriedElements(TParagraph* par) {
   if (FCarriedElements.empty()) return true;
   std::vector<TZqTextObj*> carried;
   carried.swap(FCarriedElements);
   bool ok = true;
-  for (TZqTextObj* obj : carried) ok = OpenObject(obj) && ok;
+  for (TZqTextObj* obj : carried) {
+    // A bookmark that begins inside a link going on here stands before it.
+    if (obj != nullptr && obj->ObjType() == zqobjHyperlink) {
+      for (TZqTextObj* inner : AnchorsWithin(par, -1, obj)) {
+        if (inner->ObjType() == zqobjBookmark) ok = WriteEmptyBookmark(inner) && ok;
+      }
+    }
+    ok = OpenObject(obj) && ok;
+  }
   return ok;
 }
 
-bool TZqHTMLWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t) {
+bool TZqHTMLWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t posinpar) {
   if (txtobj == nullptr) return true;
   bool ok = true;
   const TZqTextObjModes& mode = txtobj->Mode();
@@ -84,7 +126,22 @@ bool TZqHTMLWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t) {
     // again after it, so that the elements stay nested.
     CloseAllRunTags();
     if (mode.Contains(zqobjIsOpening)) {
-      ok = OpenObject(txtobj);
+      // Anchors do not nest: a bookmark that holds a link or bookmark
+      // names the place where it begins (an empty anchor there), and so
+      // does a bookmark inside a link, just before the link.
+      const std::vector<TZqTextObj*> within = IsAnchorStart(txtobj)
+                                                  ? AnchorsWithin(par, posinpar, txtobj)
+                                                  : std::vector<TZqTextObj*>();
+      if (txtobj->ObjType() == zqobjHyperlink) {
+        for (TZqTextObj* inner : within) {
+          if (inner->ObjType() == zqobjBookmark) ok = WriteEmptyBookmark(inner) && ok;
+        }
+        ok = OpenObject(txtobj) && ok;
+      } else if (txtobj->ObjType() == zqobjBookmark && !within.empty()) {
+        ok = WriteEmptyBookmark(txtobj);
+      } else {
+        ok = OpenObject(txtobj);
+      }
     } else if (mode.Contains(zqobjIsClosing)) {
       ok = CloseObject(txtobj);
     }
@@ -167,6 +224,40 @@ bool TZqHTMLWriter::OpenObject(TZqTextObj* txtobj) {
     WriteString(std::string_view("</a>"));
     FOpenElements.pop_back();
   }
+  // Any other anchor still open (with spans inside it) ends here too: a
+  // new link takes its place, with the spans open again inside the new
+  // one; a bookmark stands empty between the two parts of a link.
+  if (type == zqobjHyperlink || type == zqobjBookmark) {
+    auto anchor = std::find_if(FOpenElements.begin(), FOpenElements.end(),
+                               [](const TOpenElement& e) { return e.Name == "a"; });
+    if (anchor != FOpenElements.end()) {
+      if (type == zqobjBookmark && FBookmarkNames.count(WrittenName(txtobj->Name())) != 0) {
+        return true;
+      }
+      const size_t at = static_cast<size_t>(std::distance(FOpenElements.begin(), anchor));
+      std::vector<TZqTextObj*> reopen;
+      for (size_t i = FOpenElements.size(); i-- > at;) {
+        WriteString(std::string_view("</"));
+        WriteString(std::string_view(FOpenElements[i].Name));
+        WriteString('>');
+        if (FOpenElements[i].Name == "span") FOpenSPANStyle = nullptr;
+        TZqTextObj* obj = FOpenElements[i].Object;
+        const bool keep = obj != nullptr && obj->ObjType() != zqobjBookmark &&
+                          (type == zqobjBookmark || i != at);
+        if (keep) reopen.insert(reopen.begin(), obj);
+      }
+      FOpenElements.resize(at);
+      bool ok = true;
+      if (type == zqobjBookmark) {
+        ok = WriteEmptyBookmark(txtobj);
+        for (TZqTextObj* obj : reopen) ok = OpenObject(obj) && ok;
+      } else {
+        ok = OpenObject(txtobj);
+        for (TZqTextObj* obj : reopen) ok = OpenObject(obj) && ok;
+      }
+      return ok && !FError;
+    }
+  }
   switch (type) {
     case zqobjMergeField:
       element = "mergefield";
@@ -198,7 +289,7 @@ bool TZqHTMLWriter::OpenObject(TZqTextObj* txtobj) {
     case zqobjBookmark:
       // A name marks one place of a page: a second bookmark of the same
       // name is left out.
-      if (!FBookmarkNames.insert(txtobj->Name()).second) return true;
+      if (!FBookmarkNames.insert(WrittenName(txtobj->Name())).second) return true;
       element = "a";
       WriteString(std::string_view("<a"));
       Param("name", txtobj->Name());
@@ -228,6 +319,15 @@ bool TZqHTMLWriter::OpenObject(TZqTextObj* txtobj) {
   WriteString('>');
   FOpenElements.push_back({element, txtobj});
   return !FError;
+}
+
+bool TZqHTMLWriter::WriteEmptyBookmark(TZqTextObj* bookmark) {
+  const bool ok = OpenObject(bookmark);
+  if (!FOpenElements.empty() && FOpenElements.back().Object == bookmark) {
+    FOpenElements.pop_back();
+    return WriteString(std::string_view("</a>")) && ok;
+  }
+  return ok;
 }
 
 bool TZqHTMLWriter::CloseObject(TZqTextObj* txtobj) {

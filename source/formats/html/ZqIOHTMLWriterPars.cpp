@@ -409,7 +409,7 @@ bool TZqHTMLWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragr
   if (par->ChildPar() != nullptr) FListFloors.emplace_back(par, cell ? before : FNumStack);
   // Links and spans that went on past the paragraph before open again in
   // the first one that holds text.
-  if (ok && par->ChildPar() == nullptr && ParagraphType != zqIsTable) ReopenCarriedElements();
+  if (ok && par->ChildPar() == nullptr && ParagraphType != zqIsTable) ReopenCarriedElements(par);
   return ok && !FError;
 }
 
@@ -598,8 +598,17 @@ bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type, bool
   // A paragraph inside another (inside a list item) keeps the lists of
   // the one around it open: it stands inside them.
   TZqHTNumberRef* const floor = ParagraphListFloor();
+  // A list of another kind nests in the open item of a list: by their
+  // levels when both have one, else when it stands further in (a bullet
+  // list in an item of a numbered one, or the numbered list's next item
+  // after a bullet list nested in its item before).
+  const int32_t indent = par->AGetDef(ZqAT_IndentLeft, 0);
+  auto nestsIn = [&](const TZqHTNumberRef* open) {
+    if (level > 0 && open->NumLevel > 0) return level >= open->NumLevel;
+    return num != nullptr && indent > open->ItemIndent;
+  };
   while (FNumStack != nullptr && FNumStack != floor && FNumStack->NumStyle != num &&
-         !(level > 0 && level >= FNumStack->NumLevel)) {
+         !nestsIn(FNumStack)) {
     CloseTopList();
   }
   bool inCell = false;
@@ -617,6 +626,7 @@ bool TZqHTMLWriter::WriteOtherStart(TParagraph* par, TZqParagraphType type, bool
       FNumStack->ItemOpen = false;
     }
     element = "li";
+    FNumStack->ItemIndent = indent;
     WriteItemStart(number, inCell);
   } else {
     UnicodeString name = !FCloseParTag.empty() ? Utf8Decode(FCloseParTag) : par->AClass();

@@ -232,6 +232,9 @@ public:
   bool FNeedNewColumn = false;
   int32_t FNeedOutlineLevel = -1;
   int32_t FNeedNumberStart = 0;
+  // The paragraph's start came from its old-style numbering group (\pn),
+  // which the list of the list table (\ls) replaces.
+  bool FPNStartOnPar = false;
   bool FNewSectionPending = false;
   int32_t FSectionBreakMode = 0;
   int32_t FSectionID = 0;

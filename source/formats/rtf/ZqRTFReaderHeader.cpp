@@ -554,6 +554,10 @@ void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
       if (d != rdsNorm) return;
       PrepareParagraph();
       ParSet(ZqAT_NumberStyle, id);
+      if (FPNStartOnPar) {
+        ParDel(ZqAT_NumberStart);
+        FPNStartOnPar = false;
+      }
       if (!FPN.Reading && FCurrentParagraph != nullptr) FCurrentParagraph->ADel(ZqAT_NumberFLAGS);
       // A list of levels without \ilvl means its first level: counted with
       // that level, not as a list of its own.
@@ -775,9 +779,19 @@ void TZqRTFReader::EndPNGroup() {
   if (FCurrentParagraph == nullptr) return;
   // On the group as well: the paragraph takes the group's state again
   // after the next group closes.
+  // The start of an old-style group is where its list begins: a paragraph
+  // with the same numbering as the one before counts on (writers repeat
+  // the group, start included, at every paragraph), and one of a list of
+  // the list table counts as that list says.
+  TParagraph* before = FCurrentParagraph->PrevPar();
+  const bool goesOn = before != nullptr && before->AGetDef(ZqAT_NumberStyle, 0) == id &&
+                      before->AGetDef(ZqAT_NumberLevel, 1) == level;
   ParSet(ZqAT_NumberStyle, id);
   ParSet(ZqAT_NumberLevel, level);
-  if (pn.Start != 0) ParSet(ZqAT_NumberStart, pn.Start);
+  if (pn.Start != 0 && !goesOn) {
+    ParSet(ZqAT_NumberStart, pn.Start);
+    FPNStartOnPar = true;
+  }
 }
 
 // ============================================================ information

@@ -275,6 +275,7 @@ void TZqRTFReader::PrepareParagraph() {
 
 void TZqRTFReader::NewParagraph() {
   FStack->ADel(ZqAT_NumberStart);
+  FPNStartOnPar = false;
   if (FReadingStyle != nullptr || NewTableParagraph()) return;
   TParagraph* par = AppendParagraph(ParagraphLengthAhead());
   if (par == nullptr) return;

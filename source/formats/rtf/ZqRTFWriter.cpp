@@ -143,6 +143,26 @@ void TZqRTFWriter::MarkNumberStyleUsed(TParagraph* par) {
   }
 }
 
+int32_t TZqRTFWriter::ListKey(const TZqRTFNumberingStyle* style) {
+  return style->Group() > 0 ? -style->Group() : style->Number();
+}
+
+// Other readers take a restart only from a list override: such a paragraph
+// is noted here, its override written with the list table.
+void TZqRTFWriter::NoteListRestart(TParagraph* par) {
+  int32_t start = 0;
+  if (!par->AGet(ZqAT_NumberStart, start) || start < 0) return;
+  TZqRTFNumberStyleCollection* numbers = FRTFProps->NumberStyles();
+  if (numbers == nullptr) return;
+  int32_t level = 0;
+  bool skip = false;
+  TZqRTFNumberingStyle* style = numbers->FindParNumberStyle(par, level, skip);
+  if (style == nullptr || skip) return;
+  const int32_t restarted =
+      style->Group() > 0 ? std::clamp(level, 1, TZqRTFNumberStyleCollection::kLevels) : 1;
+  FListRestarts.push_back({par, style, restarted, std::min(start, 32767)});
+}
+
 void TZqRTFWriter::MarkStyleRecursive(TZqRTFStyleElement* style, int depth) {
   // Base and next styles may refer to each other; the depth bounds a loop.
   if (style == nullptr || style->_RTF_ID > 1 || depth > 64) return;
@@ -175,6 +195,9 @@ void TZqRTFWriter::MarkStyleRecursive(TZqRTFStyleElement* style, int depth) {
 void TZqRTFWriter::PrepareWriting() {
   FUsedNumberStyles = 0;
   FUsedNumberGroups.clear();
+  FListRestarts.clear();
+  FRestartOverride.clear();
+  FListOverrideInUse.clear();
   FInitializeWritingText.clear();
   FGlobalSectionID = 0;
   FWrtStackCount = 0;
@@ -214,6 +237,7 @@ void TZqRTFWriter::PrepareWriting() {
   }
   auto markUsed = [&](TParagraph* p) {
     MarkNumberStyleUsed(p);
+    NoteListRestart(p);
     if (!noStyleTable && p->BaseStyleNr() != lastStyleNr) {
       if (TZqRTFStyleElement* style = ParStyleOf(p->BaseStyleNr())) style->_RTF_ID = 1;
     }
@@ -558,33 +582,61 @@ void TZqRTFWriter::WriteListTable() {
   if (numbers == nullptr) return;
   int32_t listNr = 1;
   W("{\\*\\listtable");
-  for (const int32_t group : FUsedNumberGroups) {
-    TZqNumberGroupItems items{};
-    if (numbers->InitGroupArray(group, items) <= 0) continue;
-    Wv("{\\list\\listtemplateid", listNr);
+  // The levels of a group, or a single list's one level; the first level
+  // starting at firstStart when that is 0 or more.
+  auto writeGroup = [&](const TZqNumberGroupItems& items, int32_t id, bool assign,
+                        int32_t firstStart) {
+    Wv("{\\list\\listtemplateid", id);
     W("\r\n");
     for (int32_t level = 1; level <= TZqRTFNumberStyleCollection::kLevels; ++level) {
       TZqRTFNumberingStyle* style = items[static_cast<size_t>(level - 1)];
       if (style == nullptr) continue;
-      style->_RTF_ID = listNr;
+      if (assign) style->_RTF_ID = id;
       W("{");
-      WriteListLevel(style, level);
+      WriteListLevel(style, level, level == 1 ? firstStart : -1);
       W("}\r\n");
     }
-    Wv("\\listid", listNr);
+    Wv("\\listid", id);
     W("}");
+  };
+  auto writeSimple = [&](TZqRTFNumberingStyle* style, int32_t id, int32_t start) {
+    Wv("{\\list\\listtemplateid", id);
+    W("\\listsimple{");
+    WriteListLevel(style, 1, start);
+    Wv("}\\listid", id);
+    W("}");
+  };
+  for (const int32_t group : FUsedNumberGroups) {
+    TZqNumberGroupItems items{};
+    if (numbers->InitGroupArray(group, items) <= 0) continue;
+    writeGroup(items, listNr, true, -1);
     ++listNr;
   }
   for (int32_t i = 0; i < numbers->Count(); ++i) {
     TZqRTFNumberingStyle* style = numbers->Items(i);
     if (!style->Used() || style->Group() >= 1) continue;
     style->_RTF_ID = listNr;
-    Wv("{\\list\\listtemplateid", listNr);
-    W("\\listsimple{");
-    WriteListLevel(style, 1);
-    Wv("}\\listid", listNr);
-    W("}");
+    writeSimple(style, listNr, -1);
     ++listNr;
+  }
+  // A list restarted at its first level is a list of its own that starts
+  // there: readers take the override's start below, but some count the
+  // paragraphs of all overrides of one list together.
+  std::vector<int32_t> restartLists;
+  int32_t list = listNr;
+  for (const TListRestart& restart : FListRestarts) {
+    const int32_t base = restart.Style->_RTF_ID;
+    int32_t id = 0;
+    if (base >= 1 && base < listNr && restart.Level == 1) {
+      id = list++;
+      TZqNumberGroupItems items{};
+      if (restart.Style->Group() > 0 && numbers->InitGroupArray(restart.Style->Group(), items) > 0) {
+        writeGroup(items, id, false, restart.Start);
+      } else {
+        writeSimple(restart.Style, id, restart.Start);
+      }
+    }
+    restartLists.push_back(id);
   }
   W("}");
   W("{\\*\\listoverridetable");
@@ -593,11 +645,30 @@ void TZqRTFWriter::WriteListTable() {
     Wv("\\listoverridecount0\\ls", n);
     W("}");
   }
+  // Each restart goes on in an override of its own: the restarted level
+  // starts at the paragraph's number, the levels before it as the list says
+  // (an override names its levels in order, one \lfolevel each). A deeper
+  // level restarts in an override of the list itself, so that the levels
+  // above it count on.
+  int32_t override = listNr;
+  for (size_t r = 0; r < FListRestarts.size(); ++r) {
+    const TListRestart& restart = FListRestarts[r];
+    const int32_t base = restart.Style->_RTF_ID;
+    if (base < 1 || base >= listNr) continue;
+    Wv("{\\listoverride\\listid", restart.Level == 1 ? restartLists[r] : base);
+    Wv("\\listoverridecount", restart.Level);
+    for (int32_t level = 1; level < restart.Level; ++level) W("{\\lfolevel}");
+    Wv("{\\lfolevel\\listoverridestartat\\levelstartat", restart.Start);
+    Wv("}\\ls", override);
+    W("}");
+    FRestartOverride[restart.Par] = {override, restart.Level};
+    ++override;
+  }
   W("}");
   FUseLSListSyntax = true;
 }
 
-void TZqRTFWriter::WriteListLevel(TZqRTFNumberingStyle* style, int32_t level) {
+void TZqRTFWriter::WriteListLevel(TZqRTFNumberingStyle* style, int32_t level, int32_t start) {
   TZqTextStyle* store = style->GetTextStyle();
   Wv("\\listlevel\\leveljc0\\levelfollow0\\levelstartat1\\levelindent", style->Indent());
   int32_t value = 0;
@@ -625,7 +696,11 @@ void TZqRTFWriter::WriteListLevel(TZqRTFNumberingStyle* style, int32_t level) {
     Wv("\\fi", style->indentfirst());
     Wv("\\li", style->indentleft());
   }
-  if (store->AGet(ZqAT_Number_STARTAT, value) && value > 0) Wv("\\levelstartat", value);
+  if (start >= 0) {
+    Wv("\\levelstartat", start);
+  } else if (store->AGet(ZqAT_Number_STARTAT, value) && value > 0) {
+    Wv("\\levelstartat", value);
+  }
   WriteLevelText(style, level);
   const UnicodeString font = style->Font();
   if (!font.empty()) Wv("\\f", FindFontIndex(font, store->AGetDef(ZqAT_CharCharset, 1)));

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -109,6 +110,29 @@ public:
   int32_t IndexForWhite = 0;
   std::vector<int32_t> FUsedNumberGroups;
   bool FUseLSListSyntax = false;
+  // A paragraph that restarts its list, in the order of the text: it and
+  // the list's next paragraphs use a list override of their own (\ls),
+  // which starts the paragraph's level anew.
+  struct TListRestart {
+    TParagraph* Par = nullptr;
+    TZqRTFNumberingStyle* Style = nullptr;
+    int32_t Level = 1;  // the level restarted, 1 for the first
+    int32_t Start = 0;
+  };
+  std::vector<TListRestart> FListRestarts;
+  // While writing: the override each restart was given and the level it
+  // restarts (by paragraph), and the override a list's paragraphs use now
+  // (by ListKey); a paragraph of the list above that level goes back to the
+  // list's own.
+  struct TOverrideInUse {
+    int32_t Override = 0;
+    int32_t Level = 1;
+  };
+  std::unordered_map<const TParagraph*, TOverrideInUse> FRestartOverride;
+  std::unordered_map<int32_t, TOverrideInUse> FListOverrideInUse;
+  // One key per list: an outline group counts as one list.
+  static int32_t ListKey(const TZqRTFNumberingStyle* style);
+  void NoteListRestart(TParagraph* par);
   int32_t FDefaultFontSize = 1100;
   bool FLastParHadStyle = false;
   TZqRTFStyleElement* FLastParStyle = nullptr;
@@ -167,7 +191,8 @@ protected:
   void WriteHeadFootLayout();
   void WriteVariables();
   void WriteListTable();
-  void WriteListLevel(TZqRTFNumberingStyle* style, int32_t level);
+  // start: the level's first number, or below 0 the style's own.
+  void WriteListLevel(TZqRTFNumberingStyle* style, int32_t level, int32_t start = -1);
   void WriteLevelText(TZqRTFNumberingStyle* style, int32_t level);
   void WriteStyleSheet();
   void WriteStyleDef(TZqRTFStyleElement* style, int32_t n);

@@ -413,7 +413,27 @@ bool TZqRTFWriter::WriteParProps(TZqTextStyle* style, bool compare, bool inherit
       numbers != nullptr ? numbers->FindParNumberStyle(style, numlevel, skip) : nullptr;
   const bool listStyle = (FStoreOptions & soDontSaveListStyle) == 0;
   const bool oldPN = (FStoreOptions & soSaveOldPNNumbering) != 0;
-  if (num != CurrData.FLastNumberStyle) {
+  // A paragraph that restarts its list, and the list's paragraphs after
+  // it, use the override written for the restart.
+  int32_t listOverride = num != nullptr ? num->_RTF_ID : 0;
+  bool restartWritten = false;
+  if (num != nullptr && par != nullptr && FUseLSListSyntax) {
+    const auto restart = FRestartOverride.find(par);
+    if (restart != FRestartOverride.end()) {
+      FListOverrideInUse[ListKey(num)] = restart->second;
+      restartWritten = true;
+    }
+    const auto inUse = FListOverrideInUse.find(ListKey(num));
+    if (inUse != FListOverrideInUse.end()) {
+      const int32_t level = num->Group() > 0 ? std::max(numlevel, 1) : 1;
+      if (level < inUse->second.Level) {
+        FListOverrideInUse.erase(inUse);
+      } else {
+        listOverride = inUse->second.Override;
+      }
+    }
+  }
+  if (num != CurrData.FLastNumberStyle || restartWritten) {
     CloseNumberBracket();
     if (num != nullptr && !FOptNoNumberProps) {
       if (oldPN) {
@@ -422,7 +442,7 @@ bool TZqRTFWriter::WriteParProps(TZqTextStyle* style, bool compare, bool inherit
         W("}");
         FCloseNumberBracket = true;
       } else if (listStyle) {
-        Wv("\\ls", num->_RTF_ID);
+        Wv("\\ls", listOverride);
         if (num->Group() > 0) {
           // The first level of a group is level 0, whether the paragraph
           // names it (1) or not (0).
@@ -448,7 +468,7 @@ bool TZqRTFWriter::WriteParProps(TZqTextStyle* style, bool compare, bool inherit
   }
   // 3, 4.
   int32_t value = 0;
-  if (style->AGet(ZqAT_NumberStart, value)) Wv("\\pnstart", value);
+  if (!restartWritten && style->AGet(ZqAT_NumberStart, value)) Wv("\\pnstart", value);
   CurrData.FLastNumberStyle = skip ? nullptr : num;
   // 5. Indents and spacing.
   WriteParValue(style, "\\li", ZqAT_IndentLeft, compare, inherited);

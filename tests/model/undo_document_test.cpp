@@ -459,7 +459,9 @@ TEST_F(DocumentUndo, DropCapStaysWithItsLetters) {
     c.edit(Par(0));
     EXPECT_EQ(ZqGetDropCap(Par(0)).Letters, c.first) << Dump(body);
     EXPECT_EQ(ZqGetDropCap(Par(1)).Letters, c.second) << Dump(body);
-    if (c.first + c.second > 0) EXPECT_EQ(ZqGetDropCap(Par(c.first > 0 ? 0 : 1)).Lines, 3);
+    if (c.first + c.second > 0) {
+      EXPECT_EQ(ZqGetDropCap(Par(c.first > 0 ? 0 : 1)).Lines, 3);
+    }
     if (!c.undoable) continue;
     while (doc.CanUndo()) doc.Undo();
     EXPECT_EQ(Par(0)->WideText(), u"alpha");

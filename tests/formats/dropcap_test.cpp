@@ -123,4 +123,15 @@ TEST_F(DropCaps, WrittenBackAsDropCaps) {
   }
 }
 
+// HTML keeps no drop cap: the letters are the start of their word, in
+// markup other programs read.
+TEST_F(DropCaps, WrittenAsPlainTextToHTML) {
+  for (const DropCapFile& c : Files()) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(Load(FixtureBytes(c.file), c.format));
+    const std::string text = formats_test::PandocPlainText(Save(u"HTML"), "html");
+    EXPECT_NE(text.find(Utf8Encode(c.start)), std::string::npos) << text;
+  }
+}
+
 }  // namespace dropcap_test

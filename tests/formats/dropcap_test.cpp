@@ -11,6 +11,7 @@
 
 #include "platform/rtl/utf.h"
 #include "source/model/ZqDropCap.h"
+#include "tests/formats/docx_reader_support.h"
 #include "tests/formats/docx_writer_support.h"
 #include "tests/formats/formats_test_support.h"
 
@@ -132,6 +133,38 @@ TEST_F(DropCaps, WrittenAsPlainTextToHTML) {
     const std::string text = formats_test::PandocPlainText(Save(u"HTML"), "html");
     EXPECT_NE(text.find(Utf8Encode(c.start)), std::string::npos) << text;
   }
+}
+
+// A drop cap at the start of a table cell: its letters become the start of
+// the cell's text, and stay so in the RTF and DOCX we write (RTF readers
+// take drop caps in the text only; our RTF writes none in tables).
+TEST_F(DropCaps, InACellTheLettersStayWithTheirWord) {
+  const std::string frame =
+      "<w:p><w:pPr><w:framePr w:dropCap=\"drop\" w:lines=\"2\"/></w:pPr>"
+      "<w:r><w:rPr><w:sz w:val=\"64\"/></w:rPr><w:t>T</w:t></w:r></w:p>";
+  const std::string cell = "<w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr>" + frame +
+                           docx_test::P("he cell") + "</w:tc>";
+  ASSERT_TRUE(Load(docx_test::Package("<w:tbl><w:tr>" + cell + "</w:tr></w:tbl>" +
+                                      docx_test::P("after")),
+                   u"DOCX"));
+  auto cellText = [this]() {
+    std::vector<std::u16string> texts;
+    for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+      if (p->CharCount > 0) texts.push_back(p->WideText());
+    }
+    return texts;
+  };
+  const std::vector<std::u16string> expected = {u"The cell", u"after"};
+  EXPECT_EQ(cellText(), expected) << formats_test::DumpBlock(Body());
+  const std::string rtf = Save(u"RTF");
+  EXPECT_EQ(rtf.find("\\dropcap"), std::string::npos);
+  ASSERT_TRUE(Load(rtf, u"RTF"));
+  EXPECT_EQ(cellText(), expected) << formats_test::DumpBlock(Body());
+  ASSERT_TRUE(Load(docx_test::Package("<w:tbl><w:tr>" + cell + "</w:tr></w:tbl>" +
+                                      docx_test::P("after")),
+                   u"DOCX"));
+  ASSERT_TRUE(Load(Save(u"DOCX"), u"DOCX"));
+  EXPECT_EQ(cellText(), expected) << formats_test::DumpBlock(Body());
 }
 
 }  // namespace dropcap_test

@@ -510,15 +510,16 @@ void TZqDOCXReader::StartParagraph() {
   if (FWorkRTFData == nullptr) return;
   if (FFirstCellPar) {
     FFirstCellPar = false;
+  } else if (FDropCapPar != nullptr && FDropCapPar == FCurrentParagraph && !FSectionBreak &&
+             !FSectionPending) {
+    // The letters of a drop cap start this paragraph's text (a cell's own
+    // first paragraph too); the paragraph's own properties replace the
+    // frame's below.
+    FDropCapJoined = true;
   } else if (FCurrentParagraph != nullptr &&
              (FCurrentParagraph->prop.Contains(paprIsTable) ||
               FCurrentParagraph->ParagraphType() == zqIsTextBoxPar)) {
     AppendChildParagraph(100);
-  } else if (FDropCapPar != nullptr && FDropCapPar == FCurrentParagraph && !FSectionBreak &&
-             !FSectionPending) {
-    // The letters of a drop cap start this paragraph's text; the
-    // paragraph's own properties replace the frame's below.
-    FDropCapJoined = true;
   } else if (FCurrentParagraph == nullptr || FRunClosed || !FSectionBreak) {
     AppendParagraph(100);
     if (FSectionPending) BeginSection(FCurrentParagraph);
@@ -556,8 +557,13 @@ void TZqDOCXReader::EndDropCapParagraph() {
   if (FDropCapJoined) {
     // The paragraph that took the letters: letters with nothing after them
     // are a paragraph of their own.
+    // A cell keeps no drop cap of its own: its letters stay the start of
+    // its text.
     const TZqDropCap dropCap = ZqDropCapOf(FDropCapValue);
-    if (par == FDropCapPar && par->CharCount > dropCap.Letters) ZqSetDropCap(par, dropCap);
+    if (par == FDropCapPar && par->CharCount > dropCap.Letters &&
+        !par->prop.Contains(paprIsTable)) {
+      ZqSetDropCap(par, dropCap);
+    }
     FDropCapJoined = false;
     FDropCapPar = nullptr;
   }
@@ -567,8 +573,7 @@ void TZqDOCXReader::EndDropCapParagraph() {
   FDropCapFramePar = nullptr;
   // Only a paragraph of the text that holds nothing but a few letters is a
   // drop cap; what else carries a frame stays as it is.
-  if (!frameHere || par->ParagraphType() != zqIsSTDPar || par->prop.Contains(paprIsTable) ||
-      par->HasChildren() || par->CharCount < 1 || par->CharCount > kZqDropCapMaxLetters ||
+  if (!frameHere || par->ParagraphType() != zqIsSTDPar || par->HasChildren() || par->CharCount < 1 || par->CharCount > kZqDropCapMaxLetters ||
       (par->ParentPar() != nullptr && par->ParentPar()->ParagraphType() == zqIsTextBoxPar) ||
       FSectionPending) {
     return;

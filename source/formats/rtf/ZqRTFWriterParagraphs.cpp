@@ -835,7 +835,11 @@ void TZqRTFWriter::WriteBorder(TZqTextStyle* style, std::string_view sideWord, b
 
 // ============================================================ paragraph end
 
-int32_t TZqRTFWriter::DropCapLetters(TParagraph* par) { return ZqDropCapLettersToWrite(par); }
+int32_t TZqRTFWriter::DropCapLetters(TParagraph* par) {
+  // Readers take a drop cap in the text itself only: in a table the
+  // letters stay the start of their paragraph.
+  return FATableLevel > 0 ? 0 : ZqDropCapLettersToWrite(par);
+}
 
 bool TZqRTFWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType, bool NeedNL) {
   if (!NeedNL) return true;

@@ -8,6 +8,7 @@
 
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqDropCap.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -416,6 +417,10 @@ bool TParagraph::DeleteMarkedChar(bool ChildrenToo) {
     const int32_t gone = CharCount - kept;
     if (gone > 0) {
       removed = true;
+      const int32_t dropCapLetters = ZqDropCapOf(AGetDef(ZqAT_DropCap, 0)).Letters;
+      if (dropCapLetters > 0) {
+        ZqDropCapCharsDeleted(this, 0, dropped[std::min(dropCapLetters, CharCount)]);
+      }
       std::fill(CharItem.begin() + kept, CharItem.begin() + CharCount, 0);
       CharAttr.Fill(kept, CharCount, 0u);
       if (!CharPos.empty()) CharPos.Fill(kept, CharCount, TZqCharPos());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/rtl/codepages.h"
+#include "source/model/ZqDropCap.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -143,6 +144,7 @@ int32_t TParagraph::InsertCore(int32_t Index, std::u16string_view t, uint32_t Ch
       if (!anyLeft) prop.Exclude(paprHasDroppedMarker);
     }
   }
+  if (full) ZqDropCapCharsInserted(this, Index, len);
   ShiftRight(Index, len);
   for (int32_t i = 0; i < len; ++i) CharItem[Index + i] = t[static_cast<size_t>(i)];
   if (!CharAttr.empty()) CharAttr.Fill(Index, Index + len, CharAttrIndex);
@@ -339,6 +341,7 @@ bool TParagraph::DeleteChar(int32_t Index) {
     if (!anyLeft) prop.Exclude(paprHasDroppedMarker);
   }
   const uint32_t objectIndex = GetObjectIndex(Index);
+  ZqDropCapCharsDeleted(this, Index, 1);
   ShiftLeft(Index, 1);
   --CharCount;
   LengthChanged();
@@ -360,6 +363,7 @@ bool TParagraph::DeleteChars(int32_t Index, int32_t Count) {
   if (UndoActive()) RecordUndo(zquReplaceParText, zqutDeleteText, Index);
   Index = std::max(Index, 0);
   Count = std::min(Count, CharCount - Index);
+  ZqDropCapCharsDeleted(this, Index, Count);
   ShiftLeft(Index, Count);
   CharCount -= Count;
   LengthChanged();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "source/model/ZqCharAttrInterfaceCursor.h"
+#include "source/model/ZqDropCap.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -169,12 +170,21 @@ TParagraph* TParagraph::SplitAt(int32_t posinpar, bool WithUNDO) {
     created->FLoadedCharAttr = CharAttr.empty() ? 0 : CharAttr[at] & ZqCharAttrIndexMask;
   }
 
+  // The drop cap stays with its letters: a cut before them takes it to
+  // the new paragraph, a cut among them leaves the letters before the cut.
+  const TZqDropCap dropCap = ZqGetDropCap(this);
   const int32_t moved = CharCount - posinpar;
   if (moved > kBulkSplitThreshold) {
     MoveTailInBulk(*created, posinpar);
   } else {
     created->SetCapacity(moved + 1);
     while (CharCount > posinpar) MoveChar(posinpar, created, created->CharCount);
+  }
+  if (dropCap.Kind != zqdcNone) {
+    TZqDropCap kept = dropCap;
+    kept.Letters = posinpar == 0 ? 0 : std::min(dropCap.Letters, posinpar);
+    ZqSetDropCap(this, kept);
+    if (posinpar == 0) ZqSetDropCap(created, dropCap);
   }
   for (const auto& [id, pos] : movedMarkers) {
     TZqDroppedTextMarkers* marker = cursor->Marker(id);

@@ -238,6 +238,7 @@ constexpr int ZqAT_CellRes2 = 179;
 // Codes used beyond the table.
 constexpr int ZqAT_NextStyleName = 181;     // name of the style that follows (string pool)
 constexpr int ZqAT_MissingBaseStyle = 182;  // base style name not found on reading (string pool)
+constexpr int ZqAT_DropCap = 183;           // the paragraph starts with a drop cap (ZqDropCap.h)
 constexpr int ZqAT_CellSpan = 215;          // grid columns or merged cells a cell spans
 
 // Localizable texts of the document model, in table order.

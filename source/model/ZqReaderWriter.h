@@ -496,6 +496,14 @@ public:
   virtual bool WriteParagraphStart(TParagraph*, TZqParagraphType, TZqTextStyle*) { return true; }
   virtual bool WriteParagraphEnd(TParagraph*, TZqParagraphType, bool) { return true; }
   virtual bool WriteLevelEnd(TParagraph*) { return true; }
+  // Formats that keep a drop cap as a paragraph of its own before its
+  // paragraph answer the letters to set apart (ZqDropCapLettersToWrite);
+  // the walk then writes them as a paragraph of their own, with
+  // FDropCapPart 1 during its start and end hooks, and the rest of the
+  // paragraph with FDropCapPart 2 during its start hook (breaks and marks
+  // were written with the letters).
+  virtual int32_t DropCapLetters(TParagraph*) { return 0; }
+  int32_t FDropCapPart = 0;
   virtual bool WriteHyphen() { return true; }
   virtual bool WriteFooter() { return true; }
   virtual bool WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t posinpar);
@@ -648,6 +656,10 @@ private:
   void WalkTemplateList(TParagraph* par);
   void WalkCellSelection(TParagraph* table);
   void WalkChars(TParagraph* par, int32_t from, int32_t to);
+  // The first letters of a paragraph as a drop-cap paragraph of their own;
+  // answers where the rest of the paragraph starts.
+  int32_t WriteDropCapLetters(TParagraph* par, TZqParagraphType type, TZqTextStyle* style,
+                              int32_t letters);
   // The end of the run of characters from `from` (below `to`) that the
   // character walk would write one by one with no other hook between them.
   int32_t PlainRunEnd(const TParagraph* par, int32_t from, int32_t to, bool hasAttr,

@@ -178,6 +178,29 @@ bool TZqCustomTextWriter::WriteParagraphs() {
   return true;
 }
 
+int32_t TZqCustomTextWriter::WriteDropCapLetters(TParagraph* par, TZqParagraphType type,
+                                                 TZqTextStyle* style, int32_t letters) {
+  FDropCapPart = 1;
+  try {
+    WriteParagraphStart(par, type, style);
+    WritingPar = par;
+    WritingPosInPar = 0;
+    WritingParStyle = par->ABaseStyle();
+    ParStart = true;
+    if (bWriteSubTexts) {
+      WalkCharRuns(par, 0, letters);
+    } else {
+      WalkChars(par, 0, letters);
+    }
+    WriteParagraphEnd(par, type, true);
+  } catch (...) {
+    FDropCapPart = 0;
+    throw;
+  }
+  FDropCapPart = 2;
+  return letters;
+}
+
 void TZqCustomTextWriter::WalkCellSelection(TParagraph* table) {
   TZqTextStyle* style = FCurrentStyle.get();
   const bool opened = FDontSeparateTables
@@ -321,21 +344,26 @@ void TZqCustomTextWriter::WalkParagraph(TParagraph* par, int32_t startpos, int32
       PrefetchParagraph(p->NextPar());
       const TZqParagraphType ptype = p->ParagraphType();
       bool startWritten = true;
-      if (p == par && isCell && !FDontSeparateTables &&
-          (p->ChildPar() == nullptr ||
-           (p->CharCount == 0 && p->ChildPar()->ParagraphType() == zqIsTable))) {
-        startWritten = false;
-      } else {
-        WriteParagraphStart(p, ptype, style);
-        if (FSupportTableTemplate && p->TemplatePar() != nullptr) WalkTemplateList(p);
-      }
       int32_t endpos = p->CharCount;
       bool rangeEnd = false;
       if (!flat && p == par_e) {
         endpos = std::clamp(posinpar_e, 0, p->CharCount);
         rangeEnd = true;
       }
-      const int32_t from = std::max(startpos, 0);
+      int32_t from = std::max(startpos, 0);
+      if (p == par && isCell && !FDontSeparateTables &&
+          (p->ChildPar() == nullptr ||
+           (p->CharCount == 0 && p->ChildPar()->ParagraphType() == zqIsTable))) {
+        startWritten = false;
+      } else {
+        if (from == 0 && FNeedEndPar && p->TemplatePar() == nullptr) {
+          const int32_t letters = DropCapLetters(p);
+          if (letters > 0 && letters < endpos) from = WriteDropCapLetters(p, ptype, style, letters);
+        }
+        WriteParagraphStart(p, ptype, style);
+        FDropCapPart = 0;
+        if (FSupportTableTemplate && p->TemplatePar() != nullptr) WalkTemplateList(p);
+      }
       WritingPar = p;
       WritingPosInPar = 0;
       WritingParStyle = p->ABaseStyle();

@@ -21,9 +21,9 @@ using rtf_test::RTFDocument;
 
 TEST(RTFKeywords, TheBasicVocabularyIsListedWithItsDefaults) {
   // The basic words, other programs' \protect and \cpg, the list
-  // overrides' \lfolevel and \listoverridestartat, and the 57 that
-  // the extended RTF unit adds.
-  EXPECT_EQ(ZqRTFKeywordCount(), 636 + 2 + 2 + 57);
+  // overrides' \lfolevel and \listoverridestartat, a drop cap's
+  // \dropcapli and \dropcapt, and the 57 that the extended RTF unit adds.
+  EXPECT_EQ(ZqRTFKeywordCount(), 636 + 2 + 2 + 2 + 57);
   struct Row {
     const char* word;
     int32_t action, id, def;

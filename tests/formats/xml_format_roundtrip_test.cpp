@@ -14,7 +14,7 @@
 #include "tests/formats/document_generator.h"
 #include "tests/formats/xml_format_support.h"
 
-namespace {
+namespace xml_format_roundtrip {
 
 using xml_format_test::PlainText;
 
@@ -248,4 +248,4 @@ TEST(XmlPeers, OtherProgramsDocumentsReadToTheEnd) {
   }
 }
 
-}  // namespace
+}  // namespace xml_format_roundtrip

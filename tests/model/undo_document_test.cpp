@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "container_test_support.h"
+#include "source/model/ZqDropCap.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFStyleCollection.h"
@@ -414,6 +415,60 @@ TEST_F(DocumentUndo, SharedStackKeepsOnlyLiveDocumentsRecords) {
   }
   doc.SetGlobalUndoStack(nullptr);
   EXPECT_EQ(shared.UndoCount(), 0);
+}
+
+// A drop cap stays with its letters through editing: text typed before or
+// among them joins them, deleting them all ends it (the next letter does
+// not become one), a cut before them takes it to the new paragraph, a cut
+// after them leaves it; undo brings back the letters and the drop cap.
+TEST_F(DocumentUndo, DropCapStaysWithItsLetters) {
+  struct Case {
+    const char* name;
+    int32_t letters;  // of "alpha" before the edit
+    std::function<void(TParagraph*)> edit;
+    int32_t first;   // letters of the first paragraph afterwards, 0 none
+    int32_t second;  // of the paragraph after it
+    bool undoable;
+  };
+  const Case cases[] = {
+      {"delete the letter", 1, [](TParagraph* p) { p->DeleteChar(0); }, 0, 0, true},
+      {"delete one of two letters", 2, [](TParagraph* p) { p->DeleteChar(1); }, 1, 0, true},
+      {"delete after the letters", 1, [](TParagraph* p) { p->DeleteChars(1, 3); }, 1, 0, true},
+      {"delete the letters and more", 2, [](TParagraph* p) { p->DeleteChars(0, 3); }, 0, 0, true},
+      {"delete marked letters",
+       2,
+       [](TParagraph* p) {
+         p->AddFlagAttr(1, 3, ZqCharFlagDeleteMark);
+         p->DeleteMarkedChar(false);
+       },
+       1, 0, false},
+      {"type before the letter", 1, [](TParagraph* p) { p->Insert(0, u"xy", 0); }, 3, 0, true},
+      {"type after the letters", 1, [](TParagraph* p) { p->Insert(1, u"xy", 0); }, 1, 0, true},
+      {"cut before the letters", 1, [](TParagraph* p) { p->SplitAt(0, true); }, 0, 1, true},
+      {"cut among the letters", 3, [](TParagraph* p) { p->SplitAt(2, true); }, 2, 0, true},
+      {"cut after the letters", 1, [](TParagraph* p) { p->SplitAt(3, true); }, 1, 0, true},
+      {"join the next paragraph", 1, [](TParagraph* p) { p->DeleteParagraphEnd(); }, 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    body->Clear(true);
+    Fill(body, {u"alpha", u"beta"});
+    doc.UndoStack()->Clear();
+    ZqSetDropCap(Par(0), {zqdcInText, 3, c.letters});
+    doc.NewUndolevel();
+    c.edit(Par(0));
+    EXPECT_EQ(ZqGetDropCap(Par(0)).Letters, c.first) << Dump(body);
+    EXPECT_EQ(ZqGetDropCap(Par(1)).Letters, c.second) << Dump(body);
+    if (c.first + c.second > 0) {
+      EXPECT_EQ(ZqGetDropCap(Par(c.first > 0 ? 0 : 1)).Lines, 3);
+    }
+    if (!c.undoable) continue;
+    while (doc.CanUndo()) doc.Undo();
+    EXPECT_EQ(Par(0)->WideText(), u"alpha");
+    EXPECT_EQ(Par(1)->WideText(), u"beta");
+    EXPECT_EQ(ZqGetDropCap(Par(0)).Letters, c.letters) << Dump(body);
+    EXPECT_EQ(ZqGetDropCap(Par(1)).Kind, zqdcNone);
+  }
 }
 
 }  // namespace

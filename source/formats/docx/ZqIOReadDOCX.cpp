@@ -927,6 +927,9 @@ UnicodeString TZqDOCXReader::ColorValue(TZqDOCXHTMLTag* Tag, const char16_t* Nam
 // ================================================================ scanner
 
 void TZqDOCXReader::ResetPartState() {
+  FDropCapFramePar = FDropCapPar = nullptr;
+  FDropCapFrameValue = FDropCapValue = 0;
+  FDropCapJoined = false;
   FTextAccepted = false;
   FRunClosed = false;
   FSectionBreak = false;

@@ -410,6 +410,21 @@ private:
   bool FSectionKindPending = false;
   // A paragraph ended its section; the next body paragraph starts the new.
   bool FSectionPending = false;
+  // A drop cap is stored as a paragraph of its own holding its letters
+  // (w:framePr w:dropCap) before the paragraph it belongs to: the frame
+  // read in the paragraph being read (FDropCapFramePar, the attribute
+  // value without letters); the paragraph of the letters, which the next
+  // paragraph continues (FDropCapPar, the value with letters), and whether
+  // it does now.
+  TParagraph* FDropCapFramePar = nullptr;
+  int32_t FDropCapFrameValue = 0;
+  TParagraph* FDropCapPar = nullptr;
+  int32_t FDropCapValue = 0;
+  bool FDropCapJoined = false;
+  void ReadDropCapFrame(TZqDOCXHTMLTag& Tag);
+  // At the end of a paragraph: the letters of a drop cap wait for the next
+  // paragraph's text; the paragraph that took them gets the drop cap.
+  void EndDropCapParagraph();
   // The section being read asks for a title page; its first-page header
   // and footer references wait for that.
   bool FTitlePage = false;

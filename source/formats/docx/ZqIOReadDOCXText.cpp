@@ -9,6 +9,7 @@
 #include "source/formats/docx/ZqIOReadDOCX.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqCharacterAttr.h"
+#include "source/model/ZqDropCap.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEConvert.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -509,6 +510,12 @@ void TZqDOCXReader::StartParagraph() {
   if (FWorkRTFData == nullptr) return;
   if (FFirstCellPar) {
     FFirstCellPar = false;
+  } else if (FDropCapPar != nullptr && FDropCapPar == FCurrentParagraph && !FSectionBreak &&
+             !FSectionPending) {
+    // The letters of a drop cap start this paragraph's text (a cell's own
+    // first paragraph too); the paragraph's own properties replace the
+    // frame's below.
+    FDropCapJoined = true;
   } else if (FCurrentParagraph != nullptr &&
              (FCurrentParagraph->prop.Contains(paprIsTable) ||
               FCurrentParagraph->ParagraphType() == zqIsTextBoxPar)) {
@@ -531,6 +538,49 @@ void TZqDOCXReader::StartParagraph() {
   }
   FRunClosed = false;
   FSectionBreak = false;
+  if (!FDropCapJoined) FDropCapPar = nullptr;
+}
+
+void TZqDOCXReader::ReadDropCapFrame(TZqDOCXHTMLTag& Tag) {
+  const UnicodeString kind = Val(&Tag, u"dropCap");
+  TZqDropCap dropCap;
+  dropCap.Kind = kind == u"drop" ? zqdcInText : kind == u"margin" ? zqdcInMargin : zqdcNone;
+  dropCap.Lines = static_cast<int32_t>(std::clamp<int64_t>(IntVal(&Tag, u"lines", 1), 1,
+                                                           kZqDropCapMaxLines));
+  dropCap.Letters = 1;  // counted at the paragraph's end
+  FDropCapFramePar = dropCap.Kind == zqdcNone ? nullptr : FCurrentParagraph;
+  FDropCapFrameValue = ZqDropCapValue(dropCap);
+}
+
+void TZqDOCXReader::EndDropCapParagraph() {
+  TParagraph* par = FCurrentParagraph;
+  if (FDropCapJoined) {
+    // The paragraph that took the letters: letters with nothing after them
+    // are a paragraph of their own.
+    // A cell keeps no drop cap of its own: its letters stay the start of
+    // its text.
+    const TZqDropCap dropCap = ZqDropCapOf(FDropCapValue);
+    if (par == FDropCapPar && par->CharCount > dropCap.Letters &&
+        !par->prop.Contains(paprIsTable)) {
+      ZqSetDropCap(par, dropCap);
+    }
+    FDropCapJoined = false;
+    FDropCapPar = nullptr;
+  }
+  if (FDropCapFramePar == nullptr) return;
+  TZqDropCap dropCap = ZqDropCapOf(FDropCapFrameValue);
+  const bool frameHere = FDropCapFramePar == par;
+  FDropCapFramePar = nullptr;
+  // Only a paragraph of the text that holds nothing but a few letters is a
+  // drop cap; what else carries a frame stays as it is.
+  if (!frameHere || par->ParagraphType() != zqIsSTDPar || par->HasChildren() || par->CharCount < 1 || par->CharCount > kZqDropCapMaxLetters ||
+      (par->ParentPar() != nullptr && par->ParentPar()->ParagraphType() == zqIsTextBoxPar) ||
+      FSectionPending) {
+    return;
+  }
+  dropCap.Letters = par->CharCount;
+  FDropCapPar = par;
+  FDropCapValue = ZqDropCapValue(dropCap);
 }
 
 // ================================================================ styles
@@ -784,6 +834,7 @@ bool TZqDOCXReader::TextEndTag(TZqDOCXHTMLTag& Tag) {
           FMarkRun.Mask() != 0) {
         CharAttrIntoStyle(FMarkRun, FCurrentParagraph);
       }
+      if (FCurrentParagraph != nullptr && FWorkRTFData != nullptr) EndDropCapParagraph();
       FMarkRun = TZqCharAttr{};
       if (FCurrentParagraph != nullptr && FCurrentParagraph->ParentPar() != nullptr &&
           FCurrentParagraph->ParentPar()->ParagraphType() == zqIsTextBoxPar) {
@@ -911,6 +962,13 @@ bool TZqDOCXReader::TextEmptyTag(TZqDOCXHTMLTag& Tag) {
 
   // Paragraph properties.
   if (parent == zqdocx_pPr && type != zqdocx_shd) {
+    if (type == zqdocx_framePr) {
+      if (!FReaddocDefaults && !InStyleOrLevel() && st->Inside(zqdocx_p) &&
+          FCurrentParagraph != nullptr && FWorkRTFData != nullptr) {
+        ReadDropCapFrame(Tag);
+      }
+      return true;
+    }
     if (FReaddocDefaults) return ReadParagraphProperty(st, DefaultParAttr.get(), &Tag) || true;
     if (type == zqdocx_bidi) {
       if (FCurrentParagraph != nullptr && !InStyleOrLevel()) {

@@ -173,7 +173,8 @@ constexpr const char* ItemNames[ZqDOCXItemCount] = {"UNDEFINED",
  "comment",
  "comments",
  "commentReference",
- "annotationRef"};
+ "annotationRef",
+ "framePr"};
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 

@@ -177,9 +177,10 @@ enum TZqDOCXItemType : uint8_t {
   zqdocx_comment,
   zqdocx_comments,
   zqdocx_commentReference,
-  zqdocx_annotationRef
+  zqdocx_annotationRef,
+  zqdocx_framePr
 };
-constexpr int ZqDOCXItemCount = 162;
+constexpr int ZqDOCXItemCount = 163;
 
 // Element names by type (zqdocx_Caps is the element caps).
 extern std::array<AnsiString, ZqDOCXItemCount> DOCXItemName;

@@ -148,6 +148,7 @@ public:
                            TZqTextStyle* Style) override;
   bool WriteParagraphEnd(TParagraph* par, TZqParagraphType ParagraphType, bool NeedNL) override;
   bool WriteLevelEnd(TParagraph* par) override;
+  int32_t DropCapLetters(TParagraph* par) override;
   bool WriteParText(TParagraph* par, int32_t pos_from, int32_t pos_to, int32_t CharAttr) override;
   bool WriteChar(char16_t aChar) override;
   int32_t WriteCharRun(const char16_t* Chars, int32_t Count) override;

@@ -11,6 +11,7 @@
 #include "source/formats/docx/ZqIoWrtDOCX.h"
 #include "source/model/ZqCharAttrInterfaceRecord.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqDropCap.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqParagraphObj.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -46,6 +47,7 @@ enum TPPrSlot {
   slPStyle,
   slKeepNext,
   slKeepLines,
+  slFramePr,
   slNumPr,
   slPBdr,
   slShd,
@@ -438,6 +440,16 @@ void TZqDOCXWriter::WriteParagraphProperties(TZqDOCXItemType Wrapper, TZqTextSty
       s[slTabs] = t + "</w:tabs>";
     }
   }
+  if (Par != nullptr && FDropCapPart == 1 && !InStyle) {
+    // The letters of a drop cap: a frame dropped over the first lines of
+    // the paragraph that follows, beside its text or in the margin.
+    const TZqDropCap dropCap = ZqGetDropCap(Par);
+    const bool margin = dropCap.Kind == zqdcInMargin;
+    s[slFramePr] = Empty(zqdocx_framePr, WAttr("dropCap", margin ? "margin" : "drop") +
+                                             WAttr("lines", dropCap.Lines) +
+                                             WAttr("wrap", "around") + WAttr("vAnchor", "text") +
+                                             WAttr("hAnchor", margin ? "page" : "text"));
+  }
   if (Par != nullptr) {
     if (Par->prop.Contains(paprRightToLeft)) s[slBidi] = Empty(zqdocx_bidi);
     int32_t flags = 0;
@@ -706,8 +718,9 @@ bool TZqDOCXWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragr
                                         TZqTextStyle*) {
   if (par == nullptr) return true;
   if (ParagraphType == zqIsTable || ParagraphType == zqIsTableRow) return true;
-  // Sections and column changes are not started inside tables.
-  const bool breakWritten = FATableLevel == 0 && WriteSectionBreak(par);
+  // Sections and column changes are not started inside tables. The
+  // paragraph after its drop cap's letters had its breaks before them.
+  const bool breakWritten = FDropCapPart == 2 || (FATableLevel == 0 && WriteSectionBreak(par));
   if (par->prop.Contains(paprIsTable)) return true;
   TZqDOCXWriterOut& out = *FTempDocumentStream;
   out.OpenWTag(zqdocx_p);
@@ -721,9 +734,12 @@ bool TZqDOCXWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragr
     out.WriteString("<w:r><w:br w:type=\"page\"/></w:r>");
   }
   if (IsReportBand(par)) WriteBandStart(par);
-  WriteParagraphTags(par);
+  // The paragraph's marks go with its text, not with the letters.
+  if (FDropCapPart != 1) WriteParagraphTags(par);
   return true;
 }
+
+int32_t TZqDOCXWriter::DropCapLetters(TParagraph* par) { return ZqDropCapLettersToWrite(par); }
 
 bool TZqDOCXWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType ParagraphType, bool) {
   if (par == nullptr) return true;

@@ -151,6 +151,9 @@ void TZqRTFWriterEx::WriteColumns(TParagraph* par, bool withSection) {
 
 bool TZqRTFWriterEx::WriteParagraphStart(TParagraph* par, TZqParagraphType ParagraphType,
                                          TZqTextStyle* Style) {
+  // The paragraph after its drop cap's letters: the columns went before
+  // the letters.
+  if (FDropCapPart == 2) return TZqRTFWriter::WriteParagraphStart(par, ParagraphType, Style);
   // Columns belong to paragraphs of the text, not to tables and rows.
   const bool plain = ParagraphType != zqIsTable && ParagraphType != zqIsTableRow;
   // A paragraph that starts a section of its own keeps that section: its

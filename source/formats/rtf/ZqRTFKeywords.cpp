@@ -217,6 +217,8 @@ constexpr TZqKeywordRow kBasicKeywords[] = {
     {3, 35, "sa"},
     {3, 36, "keep=1"},
     {3, 37, "keepn=0 zqkeepn=1"},
+    {3, 640, "dropcapli"},
+    {3, 641, "dropcapt"},
     {3, 38, "zqparprot=2 zqmergestart=3 zqmergeend=4"},
     {3, 39, "tqr=1 tqc=2 tqdec=3"},
     {3, 40, "tldot=1 tlmdot=2 tlhyph=3 tlul=4 tlth=5 tleq=6 tlarrow=7"},

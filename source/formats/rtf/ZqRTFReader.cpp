@@ -156,6 +156,8 @@ TZqRTFDataBlock* TZqRTFReader::Parse(TStream& Stream) {
   FHzLineOffset = FHzLineColor = FHzLineWidth = 0;
   FLandscapeSectionRead = false;
   FLastWasPar = false;
+  FDropCapLines = FDropCapKind = FDropCapValue = 0;
+  FDropCapPar = nullptr;
   FWrittenByGenerator.clear();
   FCurrentString.clear();
   FNewSections.clear();
@@ -218,6 +220,8 @@ void TZqRTFReader::FinishParse() {
     }
     while ((*it)->FStartedBlock) LeaveTextBlock(it->get());
   }
+  if (FCurrentParagraph != nullptr) SettleDropCap(FCurrentParagraph);
+  FDropCapPar = nullptr;
   // A closing \par leaves no empty paragraph behind.
   if (FLastWasPar && FCurrentParagraph != nullptr && FCurrentParagraph->CharCount == 0 &&
       FCurrentParagraph->ParagraphType() == zqIsSTDPar && !FCurrentParagraph->HasChildren() &&

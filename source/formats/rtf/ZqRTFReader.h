@@ -524,6 +524,22 @@ protected:
   bool FFastPath = false;
   // The last word read was \par: a trailing empty paragraph goes.
   bool FLastWasPar = false;
+  // A drop cap is stored as a paragraph of its own holding its letters
+  // (\dropcapli lines, \dropcapt 1 in the text or 2 in the margin) before
+  // the paragraph it belongs to. The words of the paragraph being read;
+  // its end joins its letters to the next paragraph's text (FDropCapPar,
+  // with the drop cap's attribute value), which keeps the drop cap when it
+  // ends with text after them.
+  int32_t FDropCapLines = 0;
+  int32_t FDropCapKind = 0;
+  TParagraph* FDropCapPar = nullptr;
+  int32_t FDropCapValue = 0;
+  // At the end of a paragraph: true when it holds the letters of a drop
+  // cap and goes on with the next paragraph's text.
+  bool JoinDropCapLetters(TParagraph* par, bool pageBreak);
+  // At the end of a paragraph (or of the input): the paragraph that took
+  // the letters of a drop cap gets it.
+  void SettleDropCap(TParagraph* par);
   std::u16string FRun;
   // Bytes of a UTF-8 character not yet complete.
   std::string FUtf8Bytes;

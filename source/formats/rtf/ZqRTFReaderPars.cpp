@@ -10,6 +10,7 @@
 #include "platform/rtl/strutils.h"
 #include "source/formats/rtf/ZqRTFReader.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqDropCap.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqPrintParameter.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -293,6 +294,7 @@ void TZqRTFReader::ResetParagraph(bool row) {
   }
   FStack->InTable = false;
   if (FReadingStyle != nullptr) return;
+  FDropCapLines = FDropCapKind = 0;
   int32_t alignment = 0;
   const bool keepAlignment = row && FStack->AGet(ZqAT_Alignment, alignment);
   auto reset = [](TZqTextStyle* s) {
@@ -404,8 +406,10 @@ void TZqRTFReader::EndParagraph(bool pageBreak) {
     FMergeParText.clear();
     FMergeVarText.clear();
   }
+  if (JoinDropCapLetters(par, pageBreak)) return;
   if (FinishTableParagraph(par, pageBreak)) return;
   FStack->AMerge(par, true, 17, 255);
+  SettleDropCap(par);
   NewParagraph();
   if (FCurrentParagraph == nullptr) return;
   if (pageBreak) {
@@ -416,6 +420,40 @@ void TZqRTFReader::EndParagraph(bool pageBreak) {
     FNeedNewColumn = false;
     FCurrentParagraph->prop.Include(paprNewColumn);
   }
+}
+
+// ================================================================ drop caps
+
+bool TZqRTFReader::JoinDropCapLetters(TParagraph* par, bool pageBreak) {
+  TZqDropCap dropCap;
+  dropCap.Kind = static_cast<TZqDropCapKind>(FDropCapKind);
+  dropCap.Lines = FDropCapLines > 0 ? FDropCapLines : 3;
+  dropCap.Letters = par->CharCount;
+  FDropCapLines = FDropCapKind = 0;
+  // Only a paragraph of the text itself that holds nothing but a few
+  // letters is a drop cap; what else carries the words stays as it is.
+  if (dropCap.Kind == zqdcNone || pageBreak || par == FDropCapPar ||
+      FStack->FDestination != rdsNorm || par->ParentPar() != nullptr ||
+      par->ParagraphType() != zqIsSTDPar || par->prop.Contains(paprIsTable) ||
+      par->HasChildren() || FStack->InTable || par->CharCount < 1 ||
+      par->CharCount > kZqDropCapMaxLetters) {
+    return false;
+  }
+  FDropCapPar = par;
+  FDropCapValue = ZqDropCapValue(dropCap);
+  // The frame's properties are no paragraph's: the next paragraph's own
+  // come in their place with its text.
+  FNeedStackAssign = true;
+  return true;
+}
+
+void TZqRTFReader::SettleDropCap(TParagraph* par) {
+  if (par != FDropCapPar || par == nullptr) return;
+  FDropCapPar = nullptr;
+  const TZqDropCap dropCap = ZqDropCapOf(FDropCapValue);
+  FDropCapValue = 0;
+  // Letters with nothing after them are a paragraph of their own.
+  if (dropCap.Kind != zqdcNone && par->CharCount > dropCap.Letters) ZqSetDropCap(par, dropCap);
 }
 
 // ================================================================ sections

@@ -9,6 +9,7 @@
 #include "source/formats/rtf/ZqRTFReader.h"
 #include "source/formats/rtf/ZqRTFReaderBorderSides.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqDropCap.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEConvert.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -512,6 +513,12 @@ void TZqRTFReader::ReadParagraphProperty(int32_t ActionID, int32_t Value) {
     case 36:
       if (style != nullptr) return;
       if (!FStack->InTable) ParSetNeutral(ZqAT_ParKeep, 1);
+      return;
+    case 640:
+      if (style == nullptr) FDropCapLines = std::clamp(Value, 1, kZqDropCapMaxLines);
+      return;
+    case 641:
+      if (style == nullptr) FDropCapKind = Value == 2 ? zqdcInMargin : Value == 1 ? zqdcInText : 0;
       return;
     case 37:
       if (style != nullptr) return;

@@ -58,6 +58,7 @@ public:
                            TZqTextStyle* Style) override;
   bool WriteParagraphEnd(TParagraph* par, TZqParagraphType ParagraphType, bool NeedNL) override;
   bool WriteLevelEnd(TParagraph* par) override;
+  int32_t DropCapLetters(TParagraph* par) override;
   bool WriteHyphen() override;
   bool WriteFooter() override;
   bool WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t posinpar) override;

@@ -6,6 +6,7 @@
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/sysmath.h"
 #include "source/formats/rtf/ZqRTFWriter.h"
+#include "source/model/ZqDropCap.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqParagraphObj.h"
 #include "source/model/ZqRTEDefsConsts.h"
@@ -269,10 +270,12 @@ bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragra
                                        TZqTextStyle*) {
   FStartedPar = par;
   bool result = true;
-  // 1. Breaks.
-  if (IsSectionBreak(par)) {
+  // 1. Breaks (a paragraph after its drop cap's letters had them before
+  // the letters).
+  const bool breaks = FDropCapPart != 2;
+  if (breaks && IsSectionBreak(par)) {
     WriteSectionBreak(par, par->prop.Contains(paprNewPage) && !FOptNoPageBreaks);
-  } else if (par->prop.Contains(paprNewPage) && !FOptNoPageBreaks && par != par_s) {
+  } else if (breaks && par->prop.Contains(paprNewPage) && !FOptNoPageBreaks && par != par_s) {
     result = Wd("\\page");
   }
   // 2. Report bands.
@@ -291,6 +294,9 @@ bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragra
   // A paragraph after a list paragraph starts afresh: no list or level of
   // the one before carries over into it.
   if (CurrData.FLastNumberStyle != nullptr) needPard = true;
+  // So do the letters of a drop cap and the paragraph after them, whose
+  // properties end the frame's.
+  if (FDropCapPart != 0) needPard = true;
   // 4. Border change.
   const int32_t borderFlags = par->AGetDef(ZqAT_BorderFlags, 0);
   const int32_t flagsInEffect = FCurrParAttr[FCurrParId ^ 1][ParSlot(ZqAT_BorderFlags)];
@@ -352,6 +358,17 @@ bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragra
   // 11, 12. Properties and shading.
   WriteParProps(par, parStyle == nullptr, true, false);
   WriteShading(par, true, true, false);
+  if (FDropCapPart == 1) {
+    // The letters stand in a frame dropped over the paragraph's first
+    // lines, anchored to the paragraph, beside it or in the margin.
+    const TZqDropCap dropCap = ZqGetDropCap(par);
+    Wd("\\pvpara\\phpara\\posx0\\posy0");
+    Wv("\\dropcapli", dropCap.Lines);
+    Wv("\\dropcapt", dropCap.Kind == zqdcInMargin ? 2 : 1);
+    Wd("\\wraparound");
+    Wv("\\dxfrtext", 0);
+    FNeedPard = true;
+  }
   // 13. Outline level.
   int32_t outline = 0;
   if (InheritedGet(par, ZqAT_ParIsOutline, outline)) {
@@ -363,9 +380,9 @@ bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragra
   }
   // 14. Maximum paragraph marker.
   int32_t value = 0;
-  if (own && par->AGet(ZqAT_paresK, value)) Wv("\\zqmaxpar", value);
+  if (own && FDropCapPart != 1 && par->AGet(ZqAT_paresK, value)) Wv("\\zqmaxpar", value);
   // 15. Selection markers.
-  if (own && (FStoreOptions & soSelectionMarker) != 0 && !Clip()) {
+  if (own && FDropCapPart != 1 && (FStoreOptions & soSelectionMarker) != 0 && !Clip()) {
     if (TZqRTFDataCursor* cursor = FRTFDataCollection->Cursor()) {
       int32_t spos = 0;
       int32_t epos = 0;
@@ -838,8 +855,16 @@ void TZqRTFWriter::WriteBorder(TZqTextStyle* style, std::string_view sideWord, b
 
 // ============================================================ paragraph end
 
+int32_t TZqRTFWriter::DropCapLetters(TParagraph* par) {
+  // Readers take a drop cap in the text itself only: in a table the
+  // letters stay the start of their paragraph.
+  return FATableLevel > 0 ? 0 : ZqDropCapLettersToWrite(par);
+}
+
 bool TZqRTFWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType, bool NeedNL) {
   if (!NeedNL) return true;
+  // The letters of a drop cap end a paragraph of their own.
+  if (FDropCapPart == 1) return W("\\par\r\n");
   TParagraph* parent = par->ParentPar();
   const bool isCell = par->prop.Contains(paprIsTable);
   if (isCell && par->CharCount == 0 && par->ChildPar() != nullptr &&

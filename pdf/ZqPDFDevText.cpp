@@ -37,6 +37,25 @@ std::u16string FaceOf(const TZqDCStackVar& dc) {
   return std::u16string(face, n);
 }
 
+// Whether a face name and the UTF-8 name a state was written with are the
+// same, letter case aside; a name of ASCII letters (nearly every one) is
+// compared where it stands.
+bool SameFaceName(std::u16string_view face, std::string_view utf8) {
+  for (const char c : utf8) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      return SameText(face, std::u16string_view(Utf8Decode(utf8)));
+    }
+  }
+  if (face.size() != utf8.size()) return false;
+  const auto upper = [](char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+  };
+  for (size_t i = 0; i < face.size(); ++i) {
+    if (upper(face[i]) != upper(static_cast<char16_t>(utf8[i]))) return false;
+  }
+  return true;
+}
+
 // Characters a symbol font or a private-use symbol range stands for by
 // their low byte.
 bool LowByteCharacter(char16_t c) { return c <= 0xFF || (c >= 0xF000 && c <= 0xF0FF); }
@@ -57,7 +76,8 @@ void TZqPDFDevice::PSWriteTextAttributes(TZqPDFDeviceWorkBuffer* aBuffer, float 
     FNextTimeWriteAllTextAttr = false;
   }
   const bool fontIsNew = wd.fFontIsNew;
-  const std::u16string face = FaceOf(dc);
+  std::u16string ownFace;
+  const std::u16string& face = dc.faFontName.empty() ? (ownFace = FaceOf(dc)) : dc.faFontName;
   const LOGFONTW& want = dc.fFontData;
   const LOGFONTW& had = wd.fFontData;
   // The stroke colour a stroking render mode was written with.
@@ -68,7 +88,7 @@ void TZqPDFDevice::PSWriteTextAttributes(TZqPDFDeviceWorkBuffer* aBuffer, float 
       (FFontMode == zqEmbedType3 && want.lfWidth != had.lfWidth) ||
       want.lfWeight != had.lfWeight || want.lfItalic != had.lfItalic ||
       want.lfCharSet != had.lfCharSet ||
-      !SameText(std::u16string_view(face), std::u16string_view(Utf8Decode(wd.fFontName))) ||
+      !SameFaceName(face, wd.fFontName) ||
       // Outline text or text in a path that the written render mode does
       // not show yet.
       wd.fOutlineMode != dc.fTextIsOutline || (fPathLevel > 0 && !wd.fOutline);

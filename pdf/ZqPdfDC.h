@@ -371,6 +371,14 @@ public:
   TZqWorkFont* WorkFont(const LOGFONTW& lf);
   std::unordered_multimap<uint64_t, std::unique_ptr<TZqWorkFont>> FWorkFonts;
   TZqWorkFont* FLastWorkFont = nullptr;
+  // The last face name seen by the text output and its lower-case form:
+  // runs of one face need it lowered once.
+  std::u16string FLowerFaceOf;
+  std::u16string FLowerFace;
+  // The last face asked whether its licence forbids embedding, and the
+  // answer.
+  std::u16string FForbidsEmbeddingOf;
+  bool FForbidsEmbedding = false;
   bool FClipPathDIFF = false;
   bool FNeedMoveTo = false;
   int32_t FCurrentXPos = 0;

@@ -123,6 +123,14 @@ int32_t ZqFormatPDFNumber(double value, int32_t Digits, char* out) {
   value = std::clamp(value, -kNumberLimit, kNumberLimit);
   if (Digits < 0) Digits = 0;
   if (Digits > 18) Digits = 18;
+  // Whole numbers (positions, sizes) come most often: their fixed form
+  // with the trailing zeros dropped is the integer itself.
+  if (value == std::trunc(value)) {
+    const std::to_chars_result r =
+        std::to_chars(out, out + 63, static_cast<int64_t>(value));
+    *r.ptr = 0;
+    return static_cast<int32_t>(r.ptr - out);
+  }
   // Seven significant digits, but never fewer decimals than a number below
   // one has, and a large integer part is written in full.
   int32_t decimals = Digits;

@@ -50,9 +50,11 @@ void TZqGenericPSDevice::PSPrepareType3(const LOGFONTW*, const char16_t*, int32_
 bool TZqGenericPSDevice::PSIsType3Font(const std::u16string& name) {
   if (FUseType3Fonts > 0) return true;
   if (FFontMode == zqEmbedType3 && !FDeviceModes.Contains(zqTextAsGlyphs)) return true;
-  const std::u16string low = LowerCase(std::u16string_view(name));
-  for (const std::u16string& f : EmbeddedType3Fonts) {
-    if (LowerCase(std::u16string_view(f)) == low) return true;
+  if (!EmbeddedType3Fonts.empty()) {
+    const std::u16string low = LowerCase(std::u16string_view(name));
+    for (const std::u16string& f : EmbeddedType3Fonts) {
+      if (LowerCase(std::u16string_view(f)) == low) return true;
+    }
   }
   // A face whose licence forbids embedding goes in as outlines of its
   // glyphs (a Type3 font with its map back to the characters) where the
@@ -60,7 +62,12 @@ bool TZqGenericPSDevice::PSIsType3Font(const std::u16string& name) {
   const bool embedding = CidFontMode() != zqCIDOff || FFontMode == zqEmbedTrueTypeFonts ||
                          FFontMode == zqEmbedSubsetTrueType_Charsets ||
                          FFontMode == zqEmbedSubsetTrueType_UsedChar || FFontMode == zqEmbedCIDFonts;
-  return embedding && FWorkDC != nullptr && !name.empty() && FaceForbidsEmbedding(FWorkDC, name);
+  if (!embedding || FWorkDC == nullptr || name.empty()) return false;
+  if (name != FForbidsEmbeddingOf) {
+    FForbidsEmbedding = FaceForbidsEmbedding(FWorkDC, name);
+    FForbidsEmbeddingOf = name;
+  }
+  return FForbidsEmbedding;
 }
 
 void TZqGenericPSDevice::PSWriteTextAttributes(TZqPDFDeviceWorkBuffer*, float) {}

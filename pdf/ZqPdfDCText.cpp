@@ -15,6 +15,8 @@
 
 bool ZqPdfDCNoItalicSimulation = false;
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // Runs a restore on every exit path, also when an exception passes.
@@ -284,29 +286,33 @@ void TZqGenericPSDevice::TextMain(TZqTextCall& t) {
   TZqDCStackVar& s = *DCData();
   LOGFONTW& lf = s.fFontData;
   const LOGFONTW savedLf = lf;
-  const std::u16string savedFace = s.faFontName;
+  std::u16string savedFace = s.faFontName;
   int32_t raisedType3 = 0;
-  TRestore restoreFont([this, savedLf, savedFace, &raisedType3] {
+  TRestore restoreFont([this, &savedLf, &savedFace, &raisedType3] {
     TZqDCStackVar& d = *DCData();
     const bool changed = std::memcmp(&d.fFontData, &savedLf, sizeof savedLf) != 0 ||
                          d.faFontName != savedFace;
     d.fFontData = savedLf;
-    d.faFontName = savedFace;
+    d.faFontName = std::move(savedFace);
     if (changed && FWrittenData != nullptr) WrittenData()->fFontIsNew = true;
     FUseType3Fonts -= raisedType3;
   });
 
   // Symbol faces.
   if (s.faFontName.empty()) s.faFontName = FaceOf(lf);
-  t.face = LowerCase(std::u16string_view(s.faFontName));
-  if (t.face == u"wingdings") {
+  if (s.faFontName != FLowerFaceOf) {
+    FLowerFace = LowerCase(std::u16string_view(s.faFontName));
+    FLowerFaceOf = s.faFontName;
+  }
+  t.face = FLowerFace;
+  if (t.face == u"wingdings"sv) {
     t.symbol = true;
     lf.lfCharSet = 2;
-  } else if (t.face == u"cross stitch 2") {
+  } else if (t.face == u"cross stitch 2"sv) {
     t.symbol = false;
-  } else if (t.face == u"cambria math") {
+  } else if (t.face == u"cambria math"sv) {
     t.symbol = true;
-  } else if (t.face == u"segoe ui symbol") {
+  } else if (t.face == u"segoe ui symbol"sv) {
     t.symbol = true;
     if (lf.lfCharSet != 1) lf.lfCharSet = 1;
   } else {
@@ -330,7 +336,7 @@ void TZqGenericPSDevice::TextMain(TZqTextCall& t) {
     raisedType3 = 1;
   }
   t.type3 = PSIsType3Font(s.faFontName);
-  if (t.face == u"simsun") lf.lfWeight = 700;
+  if (t.face == u"simsun"sv) lf.lfWeight = 700;
 
   // Text or outlines.
   const bool arabicOut = cs0 == 178 && FDeviceModes.Contains(zqArabicAlwaysAsOutline);
@@ -338,7 +344,7 @@ void TZqGenericPSDevice::TextMain(TZqTextCall& t) {
   bool asText = false;
   if (t.type3 && !arabicOut && !hebrewOut) {
     asText = true;
-  } else if (!t.scanOutlines && t.face != u"marlett" && !FzqALLGYLPH &&
+  } else if (!t.scanOutlines && t.face != u"marlett"sv && !FzqALLGYLPH &&
              !FDeviceModes.Contains(zqTextAsGlyphs) &&
              !(fPathLevel > 0 && FDeviceModes.Contains(zqRenderTextInPathAsGlyph)) &&
              (!t.glyphs || t.cid) &&
@@ -467,10 +473,10 @@ void TZqGenericPSDevice::TextMain(TZqTextCall& t) {
                             !t.glyphs && ZqGetGlyphIndicesAvailable &&
                             (t.cid || (lf.lfCharSet <= 2 && !FDontBreakAsianText));
   if (replaceFaces && !t.type3) {
-    if (t.face == u"ms sans serif" || t.face == u"microsoft sans serif") {
+    if (t.face == u"ms sans serif"sv || t.face == u"microsoft sans serif"sv) {
       s.faFontName = u"Microsoft Sans Serif";
       SetFace(lf, s.faFontName);
-    } else if (t.face == u"system") {
+    } else if (t.face == u"system"sv) {
       s.faFontName = u"Courier New";
       SetFace(lf, s.faFontName);
     }
@@ -481,7 +487,7 @@ void TZqGenericPSDevice::TextMain(TZqTextCall& t) {
   }
   // The Wingdings bullets become a character of another face below, so
   // their own face need not have them.
-  const bool bullet = t.count == 1 && t.face == u"wingdings" &&
+  const bool bullet = t.count == 1 && t.face == u"wingdings"sv &&
                       (t.w[0] == u'l' || t.w[0] == u'?' || t.w[0] == 159 || t.w[0] == 0xF06C);
   if (t.type3) {
     t.decoSize = std::abs(lf.lfHeight / 3);
@@ -594,7 +600,7 @@ void TZqGenericPSDevice::TextMain(TZqTextCall& t) {
 
   // The Wingdings bullet becomes the bullet of Arial.
   float size = t.size;
-  if (t.count == 1 && al.Contains(zqal_BASELINE) && t.face == u"wingdings" && !t.type3 &&
+  if (t.count == 1 && al.Contains(zqal_BASELINE) && t.face == u"wingdings"sv && !t.type3 &&
       (t.w[0] == u'l' || t.w[0] == u'?' || t.w[0] == 159 || t.w[0] == 0xF06C)) {
     if (t.w[0] == u'l' || t.w[0] == 0xF06C) {
       size = t.size * 2;
@@ -630,11 +636,18 @@ void TZqGenericPSDevice::TextMain(TZqTextCall& t) {
 
   // After output.
   if (t.glyphs || WrittenData()->bIsUNIFont || t.cid) {
-    std::vector<uint16_t> cids(static_cast<size_t>(t.count), 0);
+    std::vector<uint16_t> cids;
     if (t.glyphs) {
+      cids.assign(static_cast<size_t>(t.count), 0);
       for (int32_t i = 0; i < t.count; ++i) cids[static_cast<size_t>(i)] = t.w[static_cast<size_t>(i)];
-    } else if (ZqGetGlyphIndicesAvailable && FWorkDC != nullptr) {
-      GetGlyphIndicesW(FWorkDC, t.w.data(), t.count, cids.data(), 0);
+    } else if (t.foundGlyphs.size() == static_cast<size_t>(t.count)) {
+      // Every glyph was there: the lookup without marks gives the same.
+      cids = std::move(t.foundGlyphs);
+    } else {
+      cids.assign(static_cast<size_t>(t.count), 0);
+      if (ZqGetGlyphIndicesAvailable && FWorkDC != nullptr) {
+        GetGlyphIndicesW(FWorkDC, t.w.data(), t.count, cids.data(), 0);
+      }
     }
     PSUsedCharsW(t.w.data(), t.count, cids);
   } else {
@@ -933,11 +946,18 @@ void TZqGenericPSDevice::TextOutput(TZqTextCall& t) {
         }
       }
       if (haveAll) {
-        uint16_t blank = 0;
-        const char16_t sp = u' ';
-        GetGlyphIndicesW(FWorkDC, &sp, 1, &blank, 0);
-        for (size_t i = 0; i < n; ++i) {
-          if (gi[i] == 0xFFFF) gi[i] = blank;
+        // Glyphs the face lacks are drawn as its blank.
+        bool missing = false;
+        for (size_t i = 0; i < n && !missing; ++i) missing = gi[i] == 0xFFFF;
+        if (missing) {
+          uint16_t blank = 0;
+          const char16_t sp = u' ';
+          GetGlyphIndicesW(FWorkDC, &sp, 1, &blank, 0);
+          for (size_t i = 0; i < n; ++i) {
+            if (gi[i] == 0xFFFF) gi[i] = blank;
+          }
+        } else {
+          t.foundGlyphs = gi;
         }
       }
     }

@@ -53,6 +53,10 @@ struct TZqGenericPSDevice::TZqTextCall {
   // character a glyph before it draws. Empty when the text is not shaped.
   std::vector<uint16_t> shaped;
   std::vector<uint8_t> shapedLen;
+  // The glyphs of w in the work font as the text operators found them,
+  // when the font has every one of them; the bookkeeping of the used
+  // glyphs after the output takes them from here.
+  std::vector<uint16_t> foundGlyphs;
 
   // Metrics of the DC font on the work DC.
   bool haveTM = false;

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -1341,15 +1342,22 @@ void TEnhMetaFileDC::WriteTextRecord(int x, int y, UINT options, const RECT* rec
   const uint32_t offDx = count > 0 ? static_cast<uint32_t>(kExtTextOutFixedSize + stringBytes) : 0;
 
   const size_t start = BeginBounded(EMR_EXTTEXTOUTW);
-  FWriter.Put32(static_cast<uint32_t>(state.GraphicsMode));
-  FWriter.PutF32(xScale);
-  FWriter.PutF32(yScale);
-  FWriter.PutPoint({x, y});
-  FWriter.Put32(count);
-  FWriter.Put32(offString);
-  FWriter.Put32(options);
-  FWriter.PutRect(rect != nullptr ? *rect : RECT{});
-  FWriter.Put32(offDx);
+  // The fixed fields go in at once: text records are the most frequent.
+  const RECT clip = rect != nullptr ? *rect : RECT{};
+  const uint32_t fields[13] = {static_cast<uint32_t>(state.GraphicsMode),
+                               std::bit_cast<uint32_t>(xScale),
+                               std::bit_cast<uint32_t>(yScale),
+                               static_cast<uint32_t>(x),
+                               static_cast<uint32_t>(y),
+                               count,
+                               offString,
+                               options,
+                               static_cast<uint32_t>(clip.left),
+                               static_cast<uint32_t>(clip.top),
+                               static_cast<uint32_t>(clip.right),
+                               static_cast<uint32_t>(clip.bottom),
+                               offDx};
+  FWriter.PutBytes(fields, sizeof fields);
   if (count > 0) {
     FWriter.PutBytes(text, static_cast<size_t>(count) * 2);
     FWriter.PadTo4();

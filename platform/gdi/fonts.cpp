@@ -640,21 +640,28 @@ bool GetCharABCWidths(const TGdiFont& font, uint32_t first, uint32_t last, ABC* 
 uint32_t GetGlyphIndices(const TGdiFont& font, const char16_t* text, int count, uint16_t* glyphs,
                          uint32_t flags) {
   if (count < 0 || (count > 0 && (!text || !glyphs))) return GDI_ERROR;
-  const uint32_t missing = (flags & GGI_MARK_NONEXISTING_GLYPHS)
-                               ? 0xFFFF
-                               : font.GlyphIndex(font.TextMetrics().tmDefaultChar);
+  // The stand-in for a glyph the face lacks, looked up at the first one.
+  uint32_t missingGlyph = UINT32_MAX;
+  const auto missing = [&] {
+    if (missingGlyph == UINT32_MAX) {
+      missingGlyph = (flags & GGI_MARK_NONEXISTING_GLYPHS)
+                         ? 0xFFFF
+                         : font.GlyphIndex(font.TextMetrics().tmDefaultChar);
+    }
+    return missingGlyph;
+  };
   for (int i = 0; i < count; ++i) {
     // A surrogate pair is one character: both its units get its glyph.
     if (i + 1 < count && text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
       const char32_t ch = 0x10000 + ((char32_t{text[i]} - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       const uint32_t glyph = font.GlyphIndex(ch);
-      glyphs[i] = glyphs[i + 1] = static_cast<uint16_t>(glyph != 0 ? glyph : missing);
+      glyphs[i] = glyphs[i + 1] = static_cast<uint16_t>(glyph != 0 ? glyph : missing());
       ++i;
       continue;
     }
     const uint32_t glyph = font.GlyphIndex(text[i]);
-    glyphs[i] = static_cast<uint16_t>(glyph != 0 ? glyph : missing);
+    glyphs[i] = static_cast<uint16_t>(glyph != 0 ? glyph : missing());
   }
   return static_cast<uint32_t>(count);
 }

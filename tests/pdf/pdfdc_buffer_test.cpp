@@ -99,6 +99,15 @@ TEST(PdfWorkBuffer, NumbersAgreeWithTheExactDecimalForm) {
   for (const double v : edges) {
     for (int digits = 0; digits <= 9; ++digits) check(v, digits);
   }
+  // Whole numbers, the most common (positions, sizes), at every magnitude
+  // up to the limit and past it.
+  const double whole[] = {0,          -0.0,        1,           -1,          7,
+                          100,        -600,        999999,      1000000,     9999999,
+                          10000000,   -10000001,   123456789,   2147483646,  2147483647,
+                          -2147483647, 2147483648, -4294967296, 1e15,        -1e18};
+  for (const double v : whole) {
+    for (int digits = 0; digits <= 9; ++digits) check(v, digits);
+  }
   // Values across the magnitudes the content writes.
   uint64_t seed = 12345;
   for (int i = 0; i < 20000; ++i) {

@@ -872,6 +872,12 @@ void TZqMiniEd::FormCreate() {
   ZqRichText2->SetEditOptionsEx2(ZqRichText1->EditOptionsEx2());
   ZqRichText2->SetAcceptFiles(true);
   ZqRichText2->SetViewOptions({zqShowNL});
+  // The two panes paint through buffers of their own: through the one
+  // buffer the engines share, each paint after the other pane's would
+  // paint the whole pane, twice for every key typed.
+  for (TZqRichText* editor : {ZqRichText1, ZqRichText2}) {
+    editor->SetViewOptions(editor->ViewOptions() + TZqViewOptions{zqUseOwnDoubleBuffer});
+  }
   // 10.
   ZqRichText1->SetGraphicPopupMenu(GraphicPopupMenu.get());
   ZqRichText2->SetGraphicPopupMenu(GraphicPopupMenu.get());
@@ -1026,14 +1032,16 @@ void TZqMiniEd::BindEditorEvents() {
   // Both panes show one document: a change made in one is painted in the
   // other at once, not only when that pane next paints for a reason of its
   // own (a focus change, a scroll).
-  auto showChangeIn = [](TZqRichText* other) {
-    if (other->HandleAllocated() && other->Memo() != nullptr) {
-      other->Memo()->_DBufferIsValid = false;
-      other->Invalidate();
-    }
+  // A keystroke typed in place repaints there only the lines it changed.
+  auto showChangeIn = [](TZqRichText* other, TZqRichText* source) {
+    if (other->HandleAllocated() && other->Memo() != nullptr) other->ShowChangeMadeIn(source);
   };
-  ZqRichText1->OnChange = [this, showChangeIn](TObject*) { showChangeIn(ZqRichText2); };
-  ZqRichText2->OnChange = [this, showChangeIn](TObject*) { showChangeIn(ZqRichText1); };
+  ZqRichText1->OnChange = [this, showChangeIn](TObject*) {
+    showChangeIn(ZqRichText2, ZqRichText1);
+  };
+  ZqRichText2->OnChange = [this, showChangeIn](TObject*) {
+    showChangeIn(ZqRichText1, ZqRichText2);
+  };
   // The title follows the file name and the modified state, which every
   // change, load and save reaches through the editors' delayed updates.
   for (TZqRichText* editor : {ZqRichText1, ZqRichText2}) {

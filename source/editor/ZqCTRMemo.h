@@ -664,6 +664,10 @@ public:
   virtual bool DBChanging();
   virtual bool SaveChanging();
   virtual void ChangeApplied();
+  // Paints in this editor what a change applied through Source (another
+  // editor of the same document, from its OnChange) changed: the lines a
+  // keystroke typed in place re-broke, or else the whole window.
+  void ShowChangeMadeIn(TZqCustomRtfEdit* Source);
   virtual void ReformatAndApply();
   // The edit link of the cursor's paragraph, when it has one.
   virtual bool GetEditLink(IZqEditLinkCheck*& EditLink);
@@ -2748,6 +2752,10 @@ public:
   bool FShowCursorAfterReformat = false;
   bool FInResize = false;
   TParagraph* FLastCurrPar = nullptr;
+  // Set while ChangeApplied reports a keystroke the engine's InputString
+  // typed at the cursor just before (see TypingApplied).
+  bool FTypingApplied = false;
+  void TypingApplied();
   int32_t FAutoScrollSpeed = 0;
   bool FAutoScrollActive = false;
   uintptr_t FTimerHandle = 0;

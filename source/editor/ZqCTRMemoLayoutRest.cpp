@@ -86,8 +86,8 @@ void TZqCustomRtfEdit::AnnounceLayoutRestStep(TZqRTFDataBlock* block) {
   // The pages in view stand where they stood, unless the step laid the
   // whole text out again: only what moved is painted again.
   const TZqRTFEnginePaint::TZqDeskView before = FMemo->DeskInView();
+  // Taking the pages anew places them on the desk.
   FMemo->InitializePaintPages();
-  FMemo->ReorderPaintPages();
   if (before.Valid) FMemo->_DBufferIsValid = true;
   if (!FMemo->InvalidateMovedLines(before, nullptr)) {
     FMemo->_DBufferIsValid = false;

@@ -192,6 +192,33 @@ void TZqCustomRtfEdit::ChangeApplied() {
   }
 }
 
+void TZqCustomRtfEdit::TypingApplied() {
+  struct TScope {
+    bool& flag;
+    ~TScope() { flag = false; }
+  } scope{FTypingApplied};
+  FTypingApplied = true;
+  ChangeApplied();
+}
+
+void TZqCustomRtfEdit::ShowChangeMadeIn(TZqCustomRtfEdit* Source) {
+  if (FNowDestroy || !HandleAllocated() || FMemo == nullptr) return;
+  // Only a keystroke reported just now tells which lines it painted; the
+  // engine's note of it outlives the change it belongs to.
+  TParagraph* par = nullptr;
+  int32_t lastLine = MaxInt;
+  if (Source != nullptr && Source != this && Source->FTypingApplied && Source->FMemo != nullptr &&
+      Source->FMemo->HasData() && FMemo->HasData() &&
+      Source->FMemo->RTFData() == FMemo->RTFData()) {
+    par = Source->FMemo->_TypedInPlacePar;
+    lastLine = Source->FMemo->_TypedInPlaceLastLine;
+  }
+  if (par == nullptr || !FMemo->InvalidateParLines(par, lastLine)) {
+    FMemo->_DBufferIsValid = false;
+    Invalidate();
+  }
+}
+
 void TZqCustomRtfEdit::ReformatAndApply() {
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
   const bool wasLocked = data->_LockFocusValues;

@@ -148,10 +148,11 @@ void TZqCustomRtfEdit::KeyPress(char16_t& Key) {
         if (!Changing()) break;
         if (FMemo->_InputBuffer.empty()) {
           FMemo->InputString(UnicodeString(1, char16_t(8)), true, 0);
+          TypingApplied();
         } else {
           FMemo->_InputBuffer.pop_back();
+          ChangeApplied();
         }
-        ChangeApplied();
         ShowCursor();
         AddHistoryChar(8);
         Key = 0;
@@ -209,7 +210,7 @@ void TZqCustomRtfEdit::KeyPress(char16_t& Key) {
     if (FCPWordModified && c == u' ') {
       AddHistoryChar(0);
       FMemo->InputString(UnicodeString(1, u' '), true, FMemo->_CodePage);
-      ChangeApplied();
+      TypingApplied();
       RTFData()->NewUndolevel();
     }
   }
@@ -227,7 +228,7 @@ void TZqCustomRtfEdit::KeyPress(char16_t& Key) {
       FMemo->_InputBuffer.push_back(c);
     } else {
       FMemo->InputString(UnicodeString(1, c), true, FMemo->_CodePage);
-      ChangeApplied();
+      TypingApplied();
       ShowCursor();
     }
   } else if (c == u' ' && !FCPWordModified && FCurrShiftState.Empty()) {
@@ -237,7 +238,7 @@ void TZqCustomRtfEdit::KeyPress(char16_t& Key) {
       FinishAutomaticHyperlink();
     }
     FMemo->InputString(UnicodeString(1, u' '), true, FMemo->_CodePage);
-    ChangeApplied();
+    TypingApplied();
     ShowCursor();
     RTFData()->NewUndolevel();
   }
@@ -273,7 +274,7 @@ bool TZqCustomRtfEdit::TypedHyperlinkStart(char16_t c) {
 void TZqCustomRtfEdit::FlushTypeAhead() {
   if (FMemo->_InputBuffer.empty()) return;
   FMemo->InputString(UnicodeString(), true, FMemo->_CodePage);
-  ChangeApplied();
+  TypingApplied();
   ShowCursor();
 }
 

@@ -259,8 +259,8 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
           if (block->FLayoutRestFrom >= 0) ScheduleLayoutRest(true);
         }
         if (!data->LastReformatWasSpeedReformatNeedInitPages) {
+          // Taking the pages anew places them on the desk, once for all.
           FMemo->InitializePaintPages();
-          FMemo->ReorderPaintPages();
           // Placing the pages anew drops the double buffer when a page
           // moved, also one out of view; where the pages in view stand as
           // before, InvalidateMovedLines keeps it.

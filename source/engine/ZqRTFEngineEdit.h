@@ -357,6 +357,13 @@ public:
   // delayed layout from its page: that layout tells what to paint. Nil
   // when none waits, or when the window was invalidated as a whole.
   TParagraph* _PageLayoutPar = nullptr;
+  // What the last InputString painted again when it kept the lines of the
+  // cursor's paragraph: that paragraph and the last line whose text
+  // changed (MaxInt: up to its end). Another view of the text paints the
+  // same lines. Nil when the keystroke had the window painted as a whole
+  // or left its lines to the delayed layout.
+  TParagraph* _TypedInPlacePar = nullptr;
+  int32_t _TypedInPlaceLastLine = 0;
   // Whether painting is locked (the paint layer answers from its state);
   // no spell test runs then.
   virtual bool PaintLocked() const { return false; }

@@ -667,6 +667,7 @@ bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint, 
   data->TextWasManuallyEdited = true;
   TZqRTFDataCursor* cursor = data->Cursor();
   TZqRTFDataBlock* block = cursor->RTFData();
+  _TypedInPlacePar = nullptr;
   if (block == nullptr || block->_FFirstPar() == nullptr) return false;
   if (_AbstractCustomSyntax != nullptr) _AbstractCustomSyntax->PreProcess(block);
   TTypingScope scope(*this, data, block);
@@ -741,6 +742,9 @@ bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint, 
         if (_EditBox != nullptr) _EditBox->Invalidate();
       } else if (paintsMoved) {
         _PageLayoutPar = grown;
+      } else if (_PageLayoutPar == nullptr) {
+        _TypedInPlacePar = cursor->active_paragraph;
+        _TypedInPlaceLastLine = typing.OnlyLastChangedLine();
       }
       if (_NeedFullReformat && !fromPage) {
         data->NeedRenumber = FNeedNewPageReformat;

@@ -1,17 +1,20 @@
 // The main window's two panes over one document: a change made in one is
-// painted in the other, also where typing leaves later pages to be laid
-// out while the user pauses, and a pane wider than the page keeps the page
-// at the desk's left.
+// painted in the other (a letter typed only where it changed the lines),
+// also where typing leaves later pages to be laid out while the user
+// pauses, and a pane wider than the page keeps the page at the desk's left.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QEvent>
 #include <QImage>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -97,6 +100,68 @@ TEST_F(MainWindow, AChangeInOnePaneIsPaintedInTheOther) {
     EXPECT_GT(paints, 0);
     EXPECT_TRUE(PaneImage(*other) != before) << "the other pane shows the text as it was";
     EXPECT_NE(TextOf(*other).find("Okapi"), std::string::npos);
+  }
+}
+
+// Adds up the area of the paint events a widget receives.
+class TPaintedArea : public QObject {
+public:
+  int64_t Pixels = 0;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
+        Pixels += int64_t{r.width()} * r.height();
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// A letter typed in one pane, where the lines of the paragraph hold,
+// repaints in the other pane only the lines it changed, not the whole
+// pane; what the other pane then shows is what a paint of the whole pane
+// shows. Backspace and a blank go the same way.
+TEST_F(MainWindow, ALetterTypedInOnePaneRepaintsOnlyItsLinesInTheOther) {
+  TZqMiniEd& w = *Window;
+  w.ZqRichText1->SetAsString(Utf8Decode(FlowingText(40)));
+  PumpMainWindow();
+  for (const auto& [typed, other] :
+       {std::pair{w.ZqRichText1, w.ZqRichText2}, std::pair{w.ZqRichText2, w.ZqRichText1}}) {
+    SCOPED_TRACE(Utf8Encode(typed->Name()));
+    TParagraph* par = typed->Memo()->Body()->FirstPar()->NextPar();
+    ASSERT_NE(par, nullptr);
+    typed->SetFocus();
+    PumpMainWindow();
+    typed->Memo()->Cursor()->MoveTo(par, 20);
+    typed->Memo()->ShowCursor();
+    PumpMainWindow();
+    // The other pane shows the paragraph, painted from its double buffer.
+    other->Update();
+    PumpMainWindow();
+    const int32_t lines = par->LineCount();
+    for (const auto& [key, text] : {std::pair{Qt::Key_O, "o"}, std::pair{Qt::Key_Space, " "},
+                                    std::pair{Qt::Key_Backspace, ""}}) {
+      SCOPED_TRACE(text);
+      const int32_t length = par->CharCount;
+      TPaintedArea painted;
+      other->Widget()->installEventFilter(&painted);
+      QTest::keyClick(typed->Widget(), key);
+      PumpMainWindow();
+      other->Update();
+      other->Widget()->removeEventFilter(&painted);
+      ASSERT_NE(par->CharCount, length);
+      ASSERT_EQ(par->LineCount(), lines);
+      const int64_t pane = int64_t{other->ClientWidth()} * other->ClientHeight();
+      EXPECT_GT(painted.Pixels, 0);
+      EXPECT_LT(painted.Pixels, pane / 4);
+      const QImage shown = PaneImage(*other);
+      other->Memo()->_DBufferIsValid = false;
+      other->Invalidate();
+      PumpMainWindow();
+      EXPECT_TRUE(PaneImage(*other) == shown) << "the other pane shows the lines as they were";
+    }
   }
 }
 

@@ -1,0 +1,112 @@
+// A typist's thousand keys in a 300-page document through a shown editor
+// of 1200 by 900 pixels, at the start, in the middle and at the end of the
+// text: words and blanks typed into one paragraph, and every 40th key a
+// Backspace. Each key is timed on its own, from the toolkit's key event
+// through the edit, the re-break and the delayed updates to the window
+// painted; between keys the timers and queues run untimed, as while a
+// typist moves on to the next key. The paragraph grows by some ten lines.
+// The text has a page break behind every page (flowing:0) or flows on
+// from page to page (flowing:1), where a line gained moves the text of
+// every page behind it. The counters are those of TKeyTimes, and the most
+// lines of the typed paragraph one key added or took away.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "editor_window.h"
+#include "key_timing.h"
+#include "platform/qt/message_queue.h"
+#include "source/editor/ZqCTRMemo.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCursor.h"
+
+namespace {
+
+constexpr int kKeys = 1000;
+
+// 300 pages of the same paragraphs as ThreeHundredPagesRTF, without page
+// breaks.
+std::string FlowingThreeHundredPagesRTF() {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs22 ";
+  const std::string line =
+      "The quick brown fox jumps over the lazy dog while the editor paints its pages, "
+      "one paragraph after the other with ordinary words of ordinary length. ";
+  for (int p = 0; p < 300 * 14; ++p) rtf += line + line + "\\par ";
+  return rtf + "}";
+}
+
+// The paragraph typed into: the first, the one half-way through the text,
+// or the last.
+TParagraph* PlaceParagraph(TZqRTFDataBlock* body, int place) {
+  TParagraph* p = body->FirstPar();
+  if (place == 0) return p;
+  int32_t count = 0;
+  for (TParagraph* q = p; q != nullptr; q = q->NextPar()) ++count;
+  const int32_t steps = place == 1 ? count / 2 : count - 1;
+  for (int32_t i = 0; i < steps && p->NextPar() != nullptr; ++i) p = p->NextPar();
+  return p;
+}
+
+void BM_EditorTypistKeysIn300Pages(benchmark::State& state) {
+  const int place = static_cast<int>(state.range(0));
+  const bool flowing = state.range(1) != 0;
+  EnsureBenchApplication("editor_keys");
+  TZqCustomRtfEdit editor(nullptr);
+  if (!ShowBenchEditor(editor, flowing ? FlowingThreeHundredPagesRTF() : ThreeHundredPagesRTF())) {
+    state.SkipWithError("the document did not load");
+    return;
+  }
+  TZqEditOptions options = editor.EditOptions();
+  options.Include(zqActivateUndo);
+  editor.SetEditOptions(options);
+  editor.SetFocus();
+  PumpBenchMessages();
+  TZqRTFEnginePaint* engine = editor.Memo();
+  TParagraph* par = PlaceParagraph(engine->Body(), place);
+  engine->Cursor()->MoveTo(par, std::min<int32_t>(par->CharCount, 20), false);
+  engine->ShowCursor();
+  PumpBenchMessages();
+  editor.Update();
+  QWidget* widget = editor.Widget();
+  const int32_t length = par->CharCount;
+  TPaintedArea painted;
+  widget->installEventFilter(&painted);
+  TKeyTimes times;
+  int32_t mostLines = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < kKeys; ++k) {
+      const int32_t lines = par->LineCount();
+      times.Time([&] { SendTypistKey(widget, TypistKey(k)); },
+                 [&] {
+                   Application().ProcessMessages();
+                   editor.Update();
+                 },
+                 &painted);
+      mostLines = std::max(mostLines, std::abs(par->LineCount() - lines));
+      QApplication::processEvents();
+      Application().ProcessMessages();
+    }
+  }
+  widget->removeEventFilter(&painted);
+  if (par->CharCount < length + kKeys / 2) {
+    state.SkipWithError("the keys did not reach the text");
+    return;
+  }
+  times.Report(state);
+  state.counters["most_lines_one_key"] = mostLines;
+  state.counters["pages"] = static_cast<double>(engine->PaintPageCount());
+}
+// Arguments: place 0 start, 1 middle, 2 end; flowing 0 page breaks, 1 none.
+BENCHMARK(BM_EditorTypistKeysIn300Pages)
+    ->ArgNames({"place", "flowing"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace

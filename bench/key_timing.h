@@ -1,0 +1,121 @@
+// What the keystroke benchmarks share: a typist's keys sent as the toolkit
+// delivers them, each timed on its own in wall time and in the thread's
+// processor time, and the counters of the figures.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QObject>
+#include <QPaintEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// The n-th key of a typist: words and blanks, and every 40th key a
+// Backspace that takes back the letter before it.
+inline char16_t TypistKey(int n) {
+  static const std::u16string words = u"the quick brown fox jumps over the lazy dog and types on ";
+  if (n % 40 == 39) return u'\b';
+  return words[static_cast<size_t>(n) % words.size()];
+}
+
+// Press and release of the key that types c (a small letter, a blank or
+// Backspace).
+inline void SendTypistKey(QWidget* widget, char16_t c) {
+  const int key = c == u'\b' ? Qt::Key_Backspace : c == u' ' ? Qt::Key_Space : Qt::Key_A + (c - u'a');
+  const QString text = QString(QChar(c));
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(widget, &release);
+}
+
+// Adds up the area of the paint events the watched widgets receive.
+class TPaintedArea : public QObject {
+public:
+  int64_t Pixels = 0;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
+        Pixels += static_cast<int64_t>(r.width()) * r.height();
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// The processor time of this thread in milliseconds: on a busy machine
+// the figure that wall time hides under waiting for a core.
+inline double ThreadMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The times of the keys, one by one, and what the slowest key did.
+class TKeyTimes {
+public:
+  // Times one key: send(), then settle() (the queues and the paint).
+  template <typename Send, typename Settle>
+  void Time(Send send, Settle settle, TPaintedArea* painted) {
+    const int64_t pixelsBefore = painted != nullptr ? painted->Pixels : 0;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadMilliseconds();
+    send();
+    settle();
+    const double cpu = ThreadMilliseconds() - cpuStart;
+    const double wall =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const int64_t pixels = painted != nullptr ? painted->Pixels - pixelsBefore : 0;
+    if (Cpu.empty() || cpu > *std::max_element(Cpu.begin(), Cpu.end())) {
+      WorstKey = static_cast<int>(Cpu.size());
+      WorstKeyPixels = pixels;
+    }
+    Wall.push_back(wall);
+    Cpu.push_back(cpu);
+    Pixels += pixels;
+  }
+
+  // median_ms, p99_ms and worst_ms in wall time, the same in processor
+  // time (cpu_*), the index of the key of most processor time and the
+  // area it painted, and the area a key paints on average.
+  void Report(benchmark::State& state) const {
+    std::vector<double> wall = Wall;
+    std::vector<double> cpu = Cpu;
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["median_ms"] = Percentile(wall, 0.5);
+    state.counters["p99_ms"] = Percentile(wall, 0.99);
+    state.counters["worst_ms"] = wall.empty() ? 0.0 : wall.back();
+    state.counters["cpu_median_ms"] = Percentile(cpu, 0.5);
+    state.counters["cpu_p99_ms"] = Percentile(cpu, 0.99);
+    state.counters["cpu_worst_ms"] = cpu.empty() ? 0.0 : cpu.back();
+    state.counters["cpu_worst_key"] = WorstKey;
+    state.counters["cpu_worst_key_px"] = static_cast<double>(WorstKeyPixels);
+    state.counters["px_per_key"] =
+        Wall.empty() ? 0.0 : static_cast<double>(Pixels) / static_cast<double>(Wall.size());
+  }
+
+  static double Percentile(const std::vector<double>& sorted, double q) {
+    if (sorted.empty()) return 0.0;
+    const size_t at =
+        std::min(sorted.size() - 1, static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5));
+    return sorted[at];
+  }
+
+  std::vector<double> Wall;
+  std::vector<double> Cpu;
+  int WorstKey = -1;
+  int64_t WorstKeyPixels = 0;
+  int64_t Pixels = 0;
+};

@@ -1,0 +1,5 @@
+if(TARGET zq_app)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  zq_add_benchmark(main_window_keys SOURCES ${CMAKE_CURRENT_LIST_DIR}/main_window_keys.cpp LIBS zq_app)
+  target_link_libraries(main_window_keys PRIVATE Qt6::Widgets)
+endif()

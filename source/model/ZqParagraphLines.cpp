@@ -85,6 +85,10 @@ void TParagraph::MakeLine(int32_t Index, const TLine& ParLineData) {
 void TParagraph::LimitLines(int32_t Count) {
   Count = std::max(Count, 0);
   if (Count != LineCount()) Lines.resize(static_cast<size_t>(Count));
+  // The lines grew one by one (doubling their room); a paragraph broken
+  // into its lines keeps the room of those only. Clearing keeps the room
+  // for the lines of the next break.
+  if (Count > 0 && Lines.capacity() > static_cast<size_t>(Count)) Lines.shrink_to_fit();
 }
 
 bool TParagraph::NextLine(int32_t& lin) const {

@@ -184,6 +184,12 @@ void TZqVirtPage::SetLineCount(int32_t value) {
   if (value >= 0 && static_cast<size_t>(value) <= fLineRes.size()) iLineResCount = value;
 }
 
+void TZqVirtPage::TrimLines() {
+  if (fLineRes.capacity() == static_cast<size_t>(iLineResCount)) return;
+  fLineRes.resize(static_cast<size_t>(iLineResCount));
+  fLineRes.shrink_to_fit();
+}
+
 int32_t TZqVirtPage::GetLineTotalHeight(int32_t nr) const {
   int32_t total = 0;
   // A chain visits each line at most once, so a loop of NextLineNr links
@@ -759,6 +765,9 @@ void TZqVirtPageList::Put(int32_t index, std::unique_ptr<TZqVirtPage> page) {
 }
 
 TZqVirtPage* TZqVirtPageList::Add(std::unique_ptr<TZqVirtPage> page) {
+  // A page holds about 40 lines of the 100 its first step makes room for;
+  // trimmed as the layout moves on, the room serves the next page.
+  if (!FPages.empty() && FPages.back() != nullptr) FPages.back()->TrimLines();
   FPages.push_back(std::move(page));
   return FPages.back().get();
 }

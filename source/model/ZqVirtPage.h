@@ -5,7 +5,8 @@
 // resolution unless a field says twips; (0, 0) is the top left corner.
 //
 // Invariants: iLineResCount never exceeds fLineRes.size() (the allocated
-// length, grown in steps of 100); every line's rectset_nr names an existing
+// length, grown in steps of 100 and cut to the lines in use once the next
+// page is added); every line's rectset_nr names an existing
 // free rectangle whose LineCount counts the lines added to it; _BottomLines
 // holds valid indexes into fRTFDataRefLinks (removing a frame renumbers
 // them). Paragraph pointers are held in fLineRes, FStartPar and
@@ -289,6 +290,9 @@ public:
   int32_t LineCount() const { return iLineResCount; }
   // Only values within the allocated length are taken.
   void SetLineCount(int32_t value);
+  // Gives back the room beyond the lines in use (a page the layout has
+  // left behind); lines added later grow it again.
+  void TrimLines();
   // h + extrah of the line and of the lines chained through NextLineNr.
   int32_t GetLineTotalHeight(int32_t nr) const;
   int32_t LineNrFromParLin(const TParagraph* Par, int32_t lin) const;
@@ -442,7 +446,7 @@ public:
   int32_t _LastCellNr = 0;
   TZqVirtPageImage* _ImageUnderText = nullptr;
   TZqRTFEngineBasis* FOnePageRTFEngine = nullptr;
-  std::vector<TZqVirtPageImageLineRef> fLineRes;  // grows by 100 entries
+  std::vector<TZqVirtPageImageLineRef> fLineRes;  // grows by 100 entries, see TrimLines
   int32_t iLineResCount = 0;
   int32_t FPageSectionID = 0;
   int32_t FLastPrintedYPos = 0;
@@ -482,6 +486,8 @@ public:
   TZqVirtPage* Get(int32_t index) const;
   // Replaces (and frees) the page at index.
   void Put(int32_t index, std::unique_ptr<TZqVirtPage> page);
+  // Appends a page; the page before it, which the layout has left, keeps
+  // only the room of its lines.
   TZqVirtPage* Add(std::unique_ptr<TZqVirtPage> page);
   // Hands the page at index over to the caller; its slot stays empty.
   std::unique_ptr<TZqVirtPage> Release(int32_t index);

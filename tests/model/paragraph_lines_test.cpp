@@ -74,6 +74,24 @@ TEST_F(ParagraphLines, LineAccessSteps) {
   EXPECT_EQ(par->LineYFromPos(-3), 0);
 }
 
+TEST_F(ParagraphLines, BrokenLinesKeepTheRoomOfTheirCountOnly) {
+  TParagraph* par = AddTop(u"abcdef");
+  for (int32_t i = 0; i < 5; ++i) par->MakeLine(i);
+  EXPECT_GT(par->Lines.capacity(), 5u);
+  par->LimitLines(5);
+  EXPECT_EQ(par->Lines.capacity(), 5u);
+  // Clearing for the next break keeps the room, and the same lines need
+  // no more.
+  par->LimitLines(0);
+  EXPECT_EQ(par->Lines.capacity(), 5u);
+  TLine line;
+  line.CharStart = 3;
+  for (int32_t i = 0; i < 5; ++i) par->MakeLine(i, line);
+  par->LimitLines(5);
+  EXPECT_EQ(par->Lines.capacity(), 5u);
+  EXPECT_EQ(par->Lines[4].CharStart, 3);
+}
+
 TEST_F(ParagraphLines, OffsetsAndTheFinalLineFeed) {
   TParagraph* par = AddTop(u"ab\n");
   Lay(par, {{0, 2}, {2, 1}});

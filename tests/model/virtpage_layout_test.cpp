@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -190,6 +191,31 @@ TEST(VirtPageLines, AddLineBoundsGrowthAndQueries) {
   EXPECT_FALSE(page.GetLine(101, line));
   EXPECT_TRUE(page.GetLine(1, line));
   EXPECT_EQ(line.x, 31999);
+}
+
+TEST(VirtPageLines, APageLeftBehindKeepsTheRoomOfItsLinesOnly) {
+  TZqVirtPageList pages;
+  TZqVirtPage* first = pages.Add(std::make_unique<TZqVirtPage>(nullptr));
+  for (int i = 0; i < 41; ++i) first->AddLine(0, nullptr, i, 0, 10 * i, 10, 10, 0, false, false, false);
+  EXPECT_EQ(first->fLineRes.capacity(), 100u);
+  pages.Add(std::make_unique<TZqVirtPage>(nullptr));
+  EXPECT_EQ(first->fLineRes.capacity(), 41u);
+  ASSERT_EQ(first->LineCount(), 41);
+  TZqVirtPageImageLineRef line;
+  ASSERT_TRUE(first->GetLine(40, line));
+  EXPECT_EQ(line.Y, 400);
+  EXPECT_EQ(line.LineNr, 40);
+  // A layout that steps back cuts the lines; one that adds lines again
+  // finds room for them.
+  first->SetLineCount(30);
+  EXPECT_EQ(first->LineCount(), 30);
+  for (int i = 30; i < 45; ++i) first->AddLine(0, nullptr, i, 0, 10 * i, 10, 10, 0, false, false, false);
+  ASSERT_TRUE(first->GetLine(44, line));
+  EXPECT_EQ(line.Y, 440);
+  // A slot handed out of the list does not stop the next page.
+  std::unique_ptr<TZqVirtPage> taken = pages.Release(1);
+  EXPECT_NE(pages.Add(std::make_unique<TZqVirtPage>(nullptr)), nullptr);
+  EXPECT_EQ(pages.Count(), 3);
 }
 
 TEST(VirtPageLines, ChainsHeightsAndCuts) {

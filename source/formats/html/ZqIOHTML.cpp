@@ -544,13 +544,27 @@ void TZqHTMLReader::FlushTextRun() {
   } else {
     // Spaces between words shrink to one; spaces at the end wait for what
     // comes next.
+    // The words go over in pieces; only a run of several spaces makes a
+    // copy necessary.
+    if (rest.find("  ") == std::string_view::npos) {
+      if (rest.back() == ' ') {
+        rest.remove_suffix(1);
+        FHasSPC = true;
+      }
+      AppendAnsiRun(rest, FOptCodePage);
+      FTextRun.clear();
+      return;
+    }
     FRunText.clear();
     size_t i = 0;
     while (i < rest.size()) {
-      if (rest[i] != ' ') {
-        FRunText.push_back(rest[i++]);
-        continue;
+      const size_t space = rest.find(' ', i);
+      if (space == std::string_view::npos) {
+        FRunText.append(rest.data() + i, rest.size() - i);
+        break;
       }
+      FRunText.append(rest.data() + i, space - i);
+      i = space;
       while (i < rest.size() && rest[i] == ' ') ++i;
       if (i < rest.size()) {
         FRunText.push_back(' ');

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "editor_window.h"
+#include "key_timing.h"
 #include "platform/qt/message_queue.h"
 #include "source/engine/ZqRTFFormatter.h"
 #include "source/editor/ZqCTRMemo.h"
@@ -89,22 +90,6 @@ void Key(QWidget* widget, int key, const QString& text) {
   QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
   QApplication::sendEvent(widget, &release);
 }
-
-// Adds up the area of the paint events the window receives.
-class TPaintedArea : public QObject {
-public:
-  int64_t Pixels = 0;
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
-        Pixels += static_cast<int64_t>(r.width()) * r.height();
-      }
-    }
-    return QObject::eventFilter(watched, event);
-  }
-};
 
 TParagraph* PlaceParagraph(TZqRTFDataBlock* body, int place) {
   TParagraph* first = body->FirstPar();

@@ -28,6 +28,7 @@
 
 #include "peak_memory.h"
 #include "pdf/ZQPDFZQ.h"
+#include "pdf_engine_source.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/streams.h"
 #include "source/engine/ZqRTFEngineTypes.h"
@@ -36,18 +37,6 @@
 #include "source/paint/ZqRTFEnginePaint.h"
 
 namespace {
-
-class TEngineSource : public TComponent, public TZqCustomRTFControl {
-public:
-  TEngineSource() : TComponent(nullptr) {}
-  ~TEngineSource() override { Destroying(); }
-  void DoUpdateState(int32_t) override {}
-  TZqRTFDataCollectionBase* GetRTData() override { return engine.RTFData(); }
-  TZqRTFEngineBasis* GetRTFEngine() override { return &engine; }
-  TComponent* GetControlComponent() override { return this; }
-  void Invalidate() override {}
-  TZqRTFEnginePaint engine{nullptr};
-};
 
 // About 300 Letter pages per copy: 3,700 paragraphs of some 60 words.
 std::string DocumentRtf(int copies) {

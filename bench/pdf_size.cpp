@@ -15,6 +15,7 @@
 #include <string>
 
 #include "pdf/ZQPDFZQ.h"
+#include "pdf_engine_source.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/streams.h"
 #include "source/engine/ZqRTFEngineTypes.h"
@@ -30,18 +31,6 @@ namespace {
 // dependency of the build.
 constexpr double kPeerBytes1 = 478782;
 constexpr double kPeerBytes4 = 1810454;
-
-class TEngineSource : public TComponent, public TZqCustomRTFControl {
-public:
-  TEngineSource() : TComponent(nullptr) {}
-  ~TEngineSource() override { Destroying(); }
-  void DoUpdateState(int32_t) override {}
-  TZqRTFDataCollectionBase* GetRTData() override { return engine.RTFData(); }
-  TZqRTFEngineBasis* GetRTFEngine() override { return &engine; }
-  TComponent* GetControlComponent() override { return this; }
-  void Invalidate() override {}
-  TZqRTFEnginePaint engine{nullptr};
-};
 
 std::string BookPath() {
   const char* env = std::getenv("ZQ_BOOK_RTF");

@@ -214,11 +214,12 @@ void TZqRTFReader::FinishParse() {
   // header ends after the header is left; the blocks are left so the text
   // around them (its open rows too) is finished like any other.
   for (auto it = FGroups.rbegin(); it != FGroups.rend(); ++it) {
-    if ((*it)->FFieldINST != nullptr && !(*it)->FStartedBlock) {
+    while ((*it)->FStartedBlock) LeaveTextBlock(it->get());
+    if ((*it)->FFieldINST != nullptr) {
+      if (FStringBuilder == (*it)->FFieldINST.get()) FStringBuilder = nullptr;
       EndField(it->get());
       (*it)->FFieldINST.reset();
     }
-    while ((*it)->FStartedBlock) LeaveTextBlock(it->get());
   }
   if (FCurrentParagraph != nullptr) SettleDropCap(FCurrentParagraph);
   FDropCapPar = nullptr;

@@ -268,6 +268,7 @@ bool TZqRTFReader::ServeInsertPoint(int32_t c) {
   obj->SetParams(UnicodeString(1, static_cast<char16_t>(c)));
   col->Tag = obj->Tag();
   col->OpenedIn = FCurrentParagraph;
+  col->OpenedBlock = FWorkRTFData;
   col->OpeningName = obj->Name();
   col->Source = source;
   FLastOldInsertPoint = obj;
@@ -297,6 +298,7 @@ void TZqRTFReader::StartFieldResult() {
     }
     c->Tag = obj->Tag();
     c->OpenedIn = FCurrentParagraph;
+    c->OpenedBlock = FWorkRTFData;
     c->OpeningName = name;
     c->Source = source;
     return obj;
@@ -323,6 +325,7 @@ void TZqRTFReader::StartFieldResult() {
       obj->SetCParam(cparam);
       c->Tag = obj->Tag();
       c->OpenedIn = FCurrentParagraph;
+      c->OpenedBlock = FWorkRTFData;
       c->OpeningName = FCurrFieldName;
       c->Source = address;
       c->CParam = cparam;
@@ -560,7 +563,33 @@ TZqTextObj* TZqRTFReader::AppendFieldClose(const TZqRTFFieldCollector* c, TZqTex
                                            const UnicodeString& name,
                                            const UnicodeString& source) {
   PrepareForObject();
-  TParagraph* const cur = FCurrentParagraph;
+  auto lastPlainFrom = [](TParagraph* p) {
+    while (p != nullptr && (p->ParagraphType() != zqIsSTDPar || p->HasChildren())) {
+      p = p->PrevPar();
+    }
+    return p;
+  };
+  // A field does not reach out of the text it began in either (the body,
+  // a header, a footnote): one that ends in another closes where its own
+  // text stands now, at the place a block read inside it interrupted it,
+  // or at the end of a block that was left already.
+  TParagraph* cur = FCurrentParagraph;
+  if (c->OpenedBlock != nullptr && FWorkRTFData != nullptr && c->OpenedBlock != FWorkRTFData) {
+    TParagraph* storyEnd = nullptr;
+    for (TZqRTFReaderStack* g = FStack; g != nullptr && storyEnd == nullptr; g = g->FPrevious) {
+      for (TZqRTFReaderStack* s = g; s != nullptr && storyEnd == nullptr; s = s->OuterBlock.get()) {
+        if (s->FStartedBlock && s->RestoreRTFData == c->OpenedBlock) storyEnd = s->RestoreCurrentPar;
+      }
+    }
+    if (storyEnd == nullptr && FRTFDataCollection != nullptr &&
+        FRTFDataCollection->IndexOfBlock(c->OpenedBlock) >= 0) {
+      storyEnd = c->OpenedBlock->LastPar();
+    }
+    if (storyEnd != nullptr && (storyEnd->ParagraphType() != zqIsSTDPar || storyEnd->HasChildren())) {
+      storyEnd = lastPlainFrom(storyEnd);
+    }
+    if (storyEnd != nullptr) cur = storyEnd;
+  }
   TParagraph* target = cur;
   // A field does not reach out of the table cell it began in (a cell is
   // a group of its own when written): when the text has left that cell,
@@ -575,12 +604,6 @@ TZqTextObj* TZqRTFReader::AppendFieldClose(const TZqRTFFieldCollector* c, TZqTex
   TParagraph* const cell = cellOf(c->OpenedIn);
   bool inside = cell == nullptr;
   for (TParagraph* p = cur; p != nullptr && !inside; p = p->ParentPar()) inside = p == cell;
-  auto lastPlainFrom = [](TParagraph* p) {
-    while (p != nullptr && (p->ParagraphType() != zqIsSTDPar || p->HasChildren())) {
-      p = p->PrevPar();
-    }
-    return p;
-  };
   if (cell != nullptr && cur != nullptr && !inside) {
     // A nested table that ends the cell is passed over, back to the
     // cell's own text when no paragraph comes before it.
@@ -599,16 +622,17 @@ TZqTextObj* TZqRTFReader::AppendFieldClose(const TZqRTFFieldCollector* c, TZqTex
       target = last;
     }
   }
-  if (target == cur) return AppendPairHalf(type, name, true, source, c->Tag);
+  if (target == FCurrentParagraph) return AppendPairHalf(type, name, true, source, c->Tag);
+  TParagraph* const here = FCurrentParagraph;
   FCurrentParagraph = target;
   TZqTextObj* made = nullptr;
   try {
     made = AppendPairHalf(type, name, true, source, c->Tag);
   } catch (...) {
-    FCurrentParagraph = cur;
+    FCurrentParagraph = here;
     throw;
   }
-  FCurrentParagraph = cur;
+  FCurrentParagraph = here;
   return made;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/rtl/types.h"
 #include "source/model/ZqTextStyle.h"
 
+class TZqRTFDataBlock;
 class TZqRTFProps;
 class TZqRTFStyleElement;
 class TZqTextObj;
@@ -101,6 +102,7 @@ struct TZqRTFFieldCollector {
   int32_t FieldType = 1;            // 1 field, 2 form field
   intptr_t Tag = 0;                 // tag of the field's opening object; 0 while none
   TParagraph* OpenedIn = nullptr;   // the paragraph that holds the opening object
+  TZqRTFDataBlock* OpenedBlock = nullptr;  // the block (story) of that paragraph
   TZqTextObj* FToObject = nullptr;  // receives the result text
   UnicodeString OpeningName;        // name of the opening object, for its closing half
   UnicodeString Source;             // source of the opening object

@@ -82,6 +82,9 @@ public:
 
   // Text to escaped 8-bit RTF text.
   std::string EscapeText(std::u16string_view Text) const;
+  // Text right after an opening brace: as EscapeText, and a star it starts
+  // with written "\'2a" ("{*\" would read as an ignorable destination).
+  std::string EscapeGroupText(std::u16string_view Text) const;
   std::string EscapeListText(std::u16string_view Text) const;
   static std::string EscapeAnsiText(std::string_view Text);
   // A name of a font-table or style-sheet entry: escaped like text, and

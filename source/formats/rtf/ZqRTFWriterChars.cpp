@@ -109,6 +109,12 @@ std::string TZqRTFWriter::EscapeText(std::u16string_view Text) const {
   return out;
 }
 
+std::string TZqRTFWriter::EscapeGroupText(std::u16string_view Text) const {
+  std::string out = EscapeText(Text);
+  if (!out.empty() && out[0] == '*') out.replace(0, 1, "\\'2a");
+  return out;
+}
+
 std::string TZqRTFWriter::EscapeListText(std::u16string_view Text) const {
   std::string out;
   for (const char16_t c : Text) {

@@ -135,13 +135,13 @@ bool TZqRTFWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t posi
         // another format gave with its result keeps that result for every
         // reader (ours reads it back as a page reference).
         W("{\\field{\\*\\fldinst{");
-        W(EscapeText(txtobj->Name()));
+        W(EscapeGroupText(txtobj->Name()));
         if (!txtobj->Source().empty()) {
           W(" ");
           W(EscapeText(txtobj->Source()));
         }
         W("}}{\\fldrslt{");
-        W(EscapeText(txtobj->Params()));
+        W(EscapeGroupText(txtobj->Params()));
         W("}}}");
       }
       break;
@@ -151,7 +151,7 @@ bool TZqRTFWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t posi
       W(EscapeListText(name));
       if (name.find(u"\\h") == UnicodeString::npos) W(" \\\\h");
       W("}}{\\fldrslt{");
-      W(EscapeText(txtobj->Source()));
+      W(EscapeGroupText(txtobj->Source()));
       W("}}}");
       break;
     }
@@ -222,7 +222,7 @@ void TZqRTFWriter::WriteFieldStart(TZqTextObj* txtobj) {
   W("}}");
   if (!FOptNoQuorvexProps) {
     W("{\\*\\zqfldparam{");
-    W(EscapeText(txtobj->Params()));
+    W(EscapeGroupText(txtobj->Params()));
     W("}}");
   }
   if (FFieldOpen == 0) FFieldIsFormField = editable;
@@ -267,7 +267,7 @@ void TZqRTFWriter::WriteHyperlinkStart(TZqTextObj* txtobj) {
   }
   if (!txtobj->Name().empty()) {
     W("{\\*\\ffname{");
-    W(EscapeText(txtobj->Name()));
+    W(EscapeGroupText(txtobj->Name()));
     W("}}");
   }
   W("{\\fldrslt{");
@@ -307,12 +307,12 @@ void TZqRTFWriter::WriteEmbeddedObject(TZqTextObj* txtobj) {
   auto nameAndSource = [&]() {
     if (!txtobj->Name().empty()) {
       W("{\\*\\zqpicname{");
-      W(EscapeText(txtobj->Name()));
+      W(EscapeGroupText(txtobj->Name()));
       W("}}");
     }
     if (!txtobj->Source().empty()) {
       W("{\\*\\zqpicsource{");
-      W(EscapeText(txtobj->Source()));
+      W(EscapeGroupText(txtobj->Source()));
       W("}}");
     }
   };

@@ -98,7 +98,7 @@ bool TZqRTFWriter::WriteElementStart(TZqRTFDataBlock* Block) {
     if (!FOptNoQuorvexProps && !Block->Name().empty()) {
       // The reader takes block names from this destination only.
       W("{\\*\\zqelementname{");
-      W(EscapeText(Block->Name()));
+      W(EscapeGroupText(Block->Name()));
       W("}}");
     }
     switch (range) {
@@ -237,12 +237,12 @@ void TZqRTFWriter::WriteBandTexts(TParagraph* par, bool onlyCommand) {
   // any other text, or they would end the group early.
   if (onlyCommand || !command.empty()) {
     W("{\\*\\zqmergepar{");
-    W(EscapeText(command));
+    W(EscapeGroupText(command));
     W("}}");
   }
   if (!onlyCommand && !variables.empty()) {
     W("{\\*\\zqmergevar{");
-    W(EscapeText(variables));
+    W(EscapeGroupText(variables));
     W("}}");
   }
 }
@@ -615,19 +615,19 @@ bool TZqRTFWriter::WriteParProps(TZqTextStyle* style, bool compare, bool inherit
   // 15. Names and cell texts.
   if (own && par != nullptr && !par->Name().empty()) {
     W("{\\*\\zqparname{");
-    W(EscapeText(par->Name()));
+    W(EscapeGroupText(par->Name()));
     W("}}");
   }
   UnicodeString text;
   if (own && style->AGetStringProp(ZqAT_PAR_NAME, text)) {
     W("{\\*\\zqcellname{");
-    W(EscapeText(text));
+    W(EscapeGroupText(text));
     W("}}");
   }
   text.clear();
   if (own && style->AGetStringProp(ZqAT_PAR_COMMAND, text)) {
     W("{\\*\\zqcellcom{");
-    W(EscapeText(text));
+    W(EscapeGroupText(text));
     W("}}");
   }
   if (own && style->AGet(ZqAT_PAR_FORMAT, value)) Wv("\\zqcellfrm", value);

@@ -84,7 +84,7 @@ bool TZqRTFWriter::WriteTable(TParagraph* table, TZqTextStyle*, bool start) {
     CurrData.FLastWasNoWrap = false;
     if (!FOptNoQuorvexProps && !table->Name().empty()) {
       W("{\\*\\zqtable{");
-      W(EscapeText(table->Name()));
+      W(EscapeGroupText(table->Name()));
       W("}}");
     }
     ++FWritingTable;

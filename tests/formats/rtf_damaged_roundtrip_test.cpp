@@ -274,13 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"BookmarkAfterTheLastRow",
                     "{\\rtf1\\trowd\\cellx1000\\intbl a\\cell\\row{\\*\\bkmkstart B}}",
                     u"RTF", "0.6||\n1.7||\n2.0|a|\n0.0|<o3>|\n"},
-        // A field does not reach out of the text it began in: one whose
-        // group holds a footnote or a footer closes in the body, where the
-        // body's text stands when its group ends (after the footnote's
-        // reference), also when the file ends first.
-        DamagedCase{"MergeFieldWhoseGroupHoldsAFootnote",
-                    "{\\rtf1 a{\\field{\\*\\fldinst MERGEFIELD n}.\\par b\\footnote\\pard note}}",
-                    u"RTF", "0.0|a<o1>|\n0.0|b<footnote note><o1>|\n"},
+        // A file that ends in a field whose group holds a footer: the
+        // field ends in the body, where it began, after the footer is left.
         DamagedCase{"FileEndingInAMergeFieldThatHoldsAFooter",
                     "{\\rtf1 a{\\field{\\*\\fldinst MERGEFIELD n}{\\fldrslt r}\\footer f",
                     u"RTF", "0.0|a<o1>r<o1>|\nblock 2 0 \n0.0|f|\n"},

@@ -297,6 +297,34 @@ TEST_F(ExDocument, AFootnoteInsideAFootnoteTakesItsMark) {
   EXPECT_EQ(TextOf(blocks[1]->_FFirstPar()), " inner");
 }
 
+// A field does not reach out of the text it began in: one whose group
+// holds a footnote or a header (whose end falls inside that block) closes
+// in the body, where the body's text stands when the group ends; our RTF
+// of it reads back the same.
+TEST_F(ExDocument, AFieldWhoseGroupHoldsANoteOrAHeaderClosesInTheBody) {
+  struct Case {
+    const char* rtf;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"{\\rtf1\\ansi a{\\field{\\*\\fldinst MERGEFIELD n}{\\fldrslt r}\\par b\\footnote\\pard "
+       "note} c\\par}",
+       "block 0 0 \n0.0|a<o1>r|\n0.0|b<footnote note><o1> c|\n"},
+      {"{\\rtf1\\ansi a{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt r}\\header\\pard head} "
+       "b\\par}",
+       "block 0 0 \n0.0|a<o2>r<o2> b|\nblock 1 0 \n0.0|head|\n"},
+  };
+  for (const Case& c : cases) {
+    Reloaded first(c.rtf);
+    EXPECT_EQ(document_text::DocumentText(first.doc), c.text) << c.rtf;
+    TMemoryStream written;
+    ASSERT_TRUE(first.doc.SaveToStream(written, u"RTF")) << c.rtf;
+    Reloaded second(std::string(reinterpret_cast<const char*>(written.Memory()),
+                                static_cast<size_t>(written.Size())));
+    EXPECT_EQ(document_text::DocumentText(second.doc), c.text) << c.rtf;
+  }
+}
+
 // A typed number at the start of a footnote becomes its number object.
 TEST_F(ExDocument, TypedNumberInAFootnoteBecomesTheNumber) {
   struct Case {

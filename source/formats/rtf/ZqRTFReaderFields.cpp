@@ -578,14 +578,17 @@ TZqTextObj* TZqRTFReader::AppendFieldClose(const TZqRTFFieldCollector* c, TZqTex
     TParagraph* storyEnd = nullptr;
     for (TZqRTFReaderStack* g = FStack; g != nullptr && storyEnd == nullptr; g = g->FPrevious) {
       for (TZqRTFReaderStack* s = g; s != nullptr && storyEnd == nullptr; s = s->OuterBlock.get()) {
-        if (s->FStartedBlock && s->RestoreRTFData == c->OpenedBlock) storyEnd = s->RestoreCurrentPar;
+        if (s->FStartedBlock && s->RestoreRTFData == c->OpenedBlock) {
+          storyEnd = s->RestoreCurrentPar;
+        }
       }
     }
     if (storyEnd == nullptr && FRTFDataCollection != nullptr &&
         FRTFDataCollection->IndexOfBlock(c->OpenedBlock) >= 0) {
       storyEnd = c->OpenedBlock->LastPar();
     }
-    if (storyEnd != nullptr && (storyEnd->ParagraphType() != zqIsSTDPar || storyEnd->HasChildren())) {
+    if (storyEnd != nullptr &&
+        (storyEnd->ParagraphType() != zqIsSTDPar || storyEnd->HasChildren())) {
       storyEnd = lastPlainFrom(storyEnd);
     }
     if (storyEnd != nullptr) cur = storyEnd;

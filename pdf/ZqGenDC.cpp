@@ -2,6 +2,7 @@
 // operations, path levels, the writer-state stack and the unit's helpers.
 #include "pdf/ZqGenDC.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -198,6 +199,25 @@ int32_t TZqGenericDevice::StretchDIBits(int32_t, int32_t, int32_t, int32_t, int3
 void TZqGenericDevice::ExtTextOut(int32_t, int32_t, uint32_t, TZqRect&, const char16_t*,
                                   const char*, int32_t, const int32_t*) {
   Abstract();
+}
+
+void TZqGenericDevice::ExtTextOutJoined(int32_t X, int32_t Y, const char16_t* p, int32_t Count,
+                                        const int32_t* pDx,
+                                        const std::vector<TZqTextPiece>& Pieces) {
+  int64_t x = X;
+  int32_t done = 0;
+  for (size_t k = 0; k < Pieces.size(); ++k) {
+    const int32_t start = std::clamp(Pieces[k].Start, done, Count);
+    const int32_t end =
+        k + 1 < Pieces.size() ? std::clamp(Pieces[k + 1].Start, start, Count) : Count;
+    for (int32_t i = done; i < start; ++i) x += pDx[i];
+    if (end > start) {
+      TZqRect box = Pieces[k].Box;
+      ExtTextOut(ZqClamp32(x), Y, 0, box, p + start, nullptr, end - start, pDx + start);
+    }
+    for (int32_t i = start; i < end; ++i) x += pDx[i];
+    done = end;
+  }
 }
 
 // ---- Window, viewport and mapping ----

@@ -40,6 +40,13 @@ struct TZqRect {
   int32_t Bottom = 0;
 };
 
+// One record of text joined from several: where its characters begin in
+// the joined text, and its box.
+struct TZqTextPiece {
+  int32_t Start = 0;
+  TZqRect Box;
+};
+
 // A point (x, y) maps to (x*eM11 + y*eM21 + eDx, x*eM12 + y*eM22 + eDy).
 struct TZqXFORM {
   float eM11 = 0;
@@ -561,6 +568,14 @@ public:
   virtual void DrawXObject(int32_t id, float x, float y, float w, float h, bool NeedColor);
   virtual void ExtTextOut(int32_t X, int32_t Y, uint32_t Option, TZqRect& r, const char16_t* p,
                           const char* ps, int32_t Count, const int32_t* pDx);
+  // Text of several records that continue one another on a line, left
+  // aligned, with no options and a transparent background: Count
+  // characters from (X, Y) with their advances, and where each record
+  // began (the first at 0) with its box. A device may give the text out as
+  // one where that places every character as the records would; this one
+  // gives out each record on its own.
+  virtual void ExtTextOutJoined(int32_t X, int32_t Y, const char16_t* p, int32_t Count,
+                                const int32_t* pDx, const std::vector<TZqTextPiece>& Pieces);
 
   // ---- State ----
   TZqDCStackVar* DCData() { return FStack->Data(); }

@@ -127,6 +127,8 @@ private:
   void PolyPoly(const TEmfRecordReader& r, bool polygon, bool small);
   void Poly(const TEmfRecordReader& r, uint32_t type, bool small);
   void Text(const TEmfRecordReader& r, bool wide);
+  bool TakeText(const TEmfRecordReader& r);
+  void FlushText();
   void Blit(const TEmfRecordReader& r, uint32_t type);
   void Gradient(const TEmfRecordReader& r);
   void GradientBitmap(const TRIVERTEX& v1, const TRIVERTEX& v2, uint32_t mode, int32_t bw,
@@ -142,6 +144,20 @@ private:
   std::vector<TZqPoint> FPoints;
   std::vector<char16_t> FText16;
   std::vector<int32_t> FDx;
+  // Text records that continue one another on a line, held back to be
+  // given to the device in one call: the text, its advances, where each
+  // record began, and the state they were drawn in.
+  struct TPendingText {
+    bool Open = false;
+    int32_t X = 0, Y = 0;
+    int64_t EndX = 0;
+    std::u16string Text;
+    std::vector<int32_t> Dx;
+    std::vector<TZqTextPiece> Pieces;
+    TColor TextColor = 0, BKColor = 0;
+    int32_t Align = 0;
+  } FPending;
+  std::vector<char16_t> FChars;
   bool FPageFlag = false;
   bool FClipSave = false;
   uint32_t FRecords = 0;
@@ -289,15 +305,25 @@ bool TZqGenericDevice::TPlayer::Play(int32_t X, int32_t Y, int32_t W, int32_t H,
     position += recordSize;
     FNext = position;
     ++FCounter;
+    // Held text goes out before any record that is neither more text nor
+    // a change of the colours or the alignment, which the text keeps.
+    if (FPending.Open && type != EMR_EXTTEXTOUTW && type != EMR_SETBKMODE &&
+        type != EMR_SETTEXTCOLOR && type != EMR_SETBKCOLOR && type != EMR_SETTEXTALIGN) {
+      FlushText();
+    }
     if (type == EMR_EOF) break;
     try {
-      Dispatch(record, leftBefore);
+      if (type != EMR_EXTTEXTOUTW || !TakeText(record)) {
+        if (type == EMR_EXTTEXTOUTW) FlushText();
+        Dispatch(record, leftBefore);
+      }
     } catch (const EEmfFormatError&) {
       D.FEMFErrorDuringCreation = true;
     }
     D.FLastWasLine = type == EMR_LINETO || type == EMR_MOVETOEX;
   }
 
+  FlushText();
   D.PSPlayFinish();
   D.PSPlayEndPage(FPageFlag);
   st.DeviceXOff = savedXOff;
@@ -801,6 +827,117 @@ void TZqGenericDevice::TPlayer::Text(const TEmfRecordReader& r, bool wide) {
   }
   TZqRect rect{box.left, box.top, box.right, box.bottom};
   D.ExtTextOut(reference.x, reference.y, options, rect, p16, p8, static_cast<int32_t>(count), dx);
+}
+
+namespace {
+
+// Characters whose text is laid out the same in one call as in several:
+// no script of its own, nothing drawn as an outline, no control.
+bool JoinableChar(char16_t c) {
+  return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0x36F) || (c >= 0x2010 && c <= 0x2027) ||
+         (c >= 0x2030 && c <= 0x205E);
+}
+
+// The most characters held back at once.
+constexpr size_t kMaxJoinedText = 4096;
+
+}  // namespace
+
+// A text record that may join held text: wide text with an advance for
+// every character, no options, left aligned on a transparent background.
+// It joins the held text where it starts at that text's end on the same
+// line in the same state; else the held text goes out and this record is
+// held in its place. False where the record is not such text: it is then
+// played as it is.
+bool TZqGenericDevice::TPlayer::TakeText(const TEmfRecordReader& r) {
+  if (r.Size() < 76) return false;
+  const POINT reference = r.Point(36);
+  const uint32_t count = r.U32(44);
+  const uint32_t offString = r.U32(48);
+  const uint32_t options = r.U32(52);
+  const uint32_t offDx = r.U32(72);
+  const size_t size = r.Size();
+  if (count == 0 || count > kMaxJoinedText || options != 0 || offDx == 0) return false;
+  if (offString > size || uint64_t{count} * 2 > size - offString) return false;
+  if (offDx > size || uint64_t{count} * 4 > size - offDx) return false;
+  const TZqDCStackVar& s = *D.DCData();
+  // TA_UPDATECP, TA_RIGHT, TA_CENTER and TA_RTLREADING place text from
+  // elsewhere than its reference point.
+  if (s.fOpaque || (s.orgTextAlign & 0x107) != 0) return false;
+  const uint8_t* bytes = r.Bytes().data();
+  const size_t held = FPending.Open ? FPending.Text.size() : 0;
+  FChars.resize(count);
+  std::memcpy(FChars.data(), bytes + offString, size_t{count} * 2);
+  for (const char16_t c : FChars) {
+    if (!JoinableChar(c)) return false;
+  }
+  const bool joins = FPending.Open && reference.y == FPending.Y && reference.x == FPending.EndX &&
+                     s.fTextColor == FPending.TextColor && s.fBKColor == FPending.BKColor &&
+                     s.orgTextAlign == FPending.Align && held + count <= kMaxJoinedText;
+  if (!joins) {
+    FlushText();
+    FPending.Open = true;
+    FPending.X = reference.x;
+    FPending.Y = reference.y;
+    FPending.EndX = reference.x;
+    FPending.Text.clear();
+    FPending.Dx.clear();
+    FPending.Pieces.clear();
+    FPending.TextColor = s.fTextColor;
+    FPending.BKColor = s.fBKColor;
+    FPending.Align = s.orgTextAlign;
+  }
+  const size_t at = FPending.Text.size();
+  FPending.Text.append(FChars.data(), count);
+  FPending.Dx.resize(at + count);
+  std::memcpy(FPending.Dx.data() + at, bytes + offDx, size_t{count} * 4);
+  int64_t advance = 0;
+  for (uint32_t i = 0; i < count; ++i) advance += FPending.Dx[at + i];
+  FPending.EndX += advance;
+  const RECT box = r.Rect(56);
+  FPending.Pieces.push_back(
+      {static_cast<int32_t>(at), TZqRect{box.left, box.top, box.right, box.bottom}});
+  return true;
+}
+
+// The held text goes out in the state it was drawn in; the state the
+// records after it set comes back afterwards.
+void TZqGenericDevice::TPlayer::FlushText() {
+  if (!FPending.Open) return;
+  FPending.Open = false;
+  TZqDCStackVar& s = *D.DCData();
+  struct TState {
+    TColor TextColor, BKColor;
+    int32_t Align;
+    TZqTextAlign SetAlign;
+    bool Opaque;
+  };
+  const TState now{s.fTextColor, s.fBKColor, s.orgTextAlign, s.fSetTextAlign, s.fOpaque};
+  struct TBack {
+    TZqGenericDevice& D;
+    const TState& State;
+    ~TBack() {
+      TZqDCStackVar& d = *D.DCData();
+      d.fTextColor = State.TextColor;
+      d.fBKColor = State.BKColor;
+      d.orgTextAlign = State.Align;
+      d.fSetTextAlign = State.SetAlign;
+      d.fOpaque = State.Opaque;
+    }
+  } back{D, now};
+  D.SetTextColor(FPending.TextColor);
+  D.SetBKColor(FPending.BKColor);
+  D.SetTextAlign(FPending.Align);
+  D.SetBKMode(1);
+  const int32_t count = static_cast<int32_t>(FPending.Text.size());
+  if (FPending.Pieces.size() == 1) {
+    TZqRect box = FPending.Pieces[0].Box;
+    D.ExtTextOut(FPending.X, FPending.Y, 0, box, FPending.Text.data(), nullptr, count,
+                 FPending.Dx.data());
+  } else {
+    D.ExtTextOutJoined(FPending.X, FPending.Y, FPending.Text.data(), count, FPending.Dx.data(),
+                       FPending.Pieces);
+  }
 }
 
 void TZqGenericDevice::TPlayer::Blit(const TEmfRecordReader& r, uint32_t type) {

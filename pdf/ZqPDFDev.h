@@ -325,6 +325,9 @@ public:
   bool FDontEncryptThisStream = false;
   bool Compressed = false;
   bool IsBinary = false;
+  // A page's content stream: one of many, packed at the default level
+  // whatever its size (the best level costs much time for little).
+  bool PageContent = false;
   std::string AnyStreamParams;
 
 private:

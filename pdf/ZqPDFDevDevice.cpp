@@ -297,6 +297,7 @@ bool TZqPDFDevice::PSCheckOutput() {
   if (!FPageIsOpen || CurrentPage == nullptr) return LastStream != nullptr;
   if (LastStream != nullptr && FOutputIsOpen) return true;
   auto* s = new TZqPDFStream(this, kZqStreamContents);
+  s->PageContent = true;
   CurrentPage->AddContent(s);
   LastStream = s;
   s->WriteStart();

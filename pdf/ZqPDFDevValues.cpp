@@ -242,9 +242,9 @@ void TZqPDFStream::WriteEnd() {
   } else {
     if (!FJPEGCompressed &&
         ((!IsBinary && dev.FCompressStreamMethod != zqCompressNone) || Compressed)) {
-      const int level = dev.FCompressStreamMethod == zqCompressFastFlate ? 2
-                        : FContents->Size() <= 50000                   ? 3
-                                                                       : 2;
+      const int level = dev.FCompressStreamMethod == zqCompressFastFlate || PageContent ? 2
+                        : FContents->Size() <= 50000                                  ? 3
+                                                                                      : 2;
       switch (dev.FCompressStreamMethod) {
         case zqCompressRunlength: EncodeRunLength(); break;
         default:

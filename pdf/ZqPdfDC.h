@@ -254,6 +254,10 @@ public:
   // nil); pDx one advance per character in logical units, or nil.
   void ExtTextOut(int32_t X, int32_t Y, uint32_t Option, TZqRect& r, const char16_t* p,
                   const char* ps, int32_t Count, const int32_t* pDx) override;
+  // Joined text goes out as one where its font places every glyph by its
+  // own advance; else as the records came.
+  void ExtTextOutJoined(int32_t X, int32_t Y, const char16_t* p, int32_t Count, const int32_t* pDx,
+                        const std::vector<TZqTextPiece>& Pieces) override;
   // Zero-terminated 8-bit text on its baseline; no rectangle is an empty one.
   void TextOut(int32_t x, int32_t y, const char* ps, const TZqRect* pRect);
   // count characters with their advances pw (nil for none).
@@ -419,7 +423,11 @@ protected:
 private:
   // ==== Text output: the steps of one call ====
   struct TZqTextCall;
+  void TextCall(int32_t X, int32_t Y, uint32_t Option, TZqRect& r, const char16_t* p,
+                const char* ps, int32_t Count, const int32_t* pDx,
+                const std::vector<TZqTextPiece>* Pieces);
   void TextMain(TZqTextCall& t);
+  bool TextJoinKept(const TZqTextCall& t);
   bool TextScanScripts(TZqTextCall& t);
   bool TextSplit(TZqTextCall& t);
   void TextMoveOutMissing(TZqTextCall& t);

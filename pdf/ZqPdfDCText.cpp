@@ -219,6 +219,25 @@ void TZqGenericPSDevice::TextReportError(const std::string& text) {
 void TZqGenericPSDevice::ExtTextOut(int32_t X, int32_t Y, uint32_t Option, TZqRect& r,
                                     const char16_t* p, const char* ps, int32_t Count,
                                     const int32_t* pDx) {
+  TextCall(X, Y, Option, r, p, ps, Count, pDx, nullptr);
+}
+
+void TZqGenericPSDevice::ExtTextOutJoined(int32_t X, int32_t Y, const char16_t* p, int32_t Count,
+                                          const int32_t* pDx,
+                                          const std::vector<TZqTextPiece>& Pieces) {
+  if (p == nullptr || pDx == nullptr || Pieces.empty()) {
+    TZqGenericDevice::ExtTextOutJoined(X, Y, p, Count, pDx, Pieces);
+    return;
+  }
+  const TZqRect& first = Pieces.front().Box;
+  const TZqRect& last = Pieces.back().Box;
+  TZqRect r{first.Left, first.Top, last.Right, last.Bottom};
+  TextCall(X, Y, 0, r, p, nullptr, Count, pDx, &Pieces);
+}
+
+void TZqGenericPSDevice::TextCall(int32_t X, int32_t Y, uint32_t Option, TZqRect& r,
+                                  const char16_t* p, const char* ps, int32_t Count,
+                                  const int32_t* pDx, const std::vector<TZqTextPiece>* Pieces) {
   TZqDCStackVar& s = *DCData();
   const TZqTextAlign savedAlign = s.fCurrTextAlign;
   s.fCurrTextAlign = s.fSetTextAlign;
@@ -259,6 +278,7 @@ void TZqGenericPSDevice::ExtTextOut(int32_t X, int32_t Y, uint32_t Option, TZqRe
     t.dx.resize(t.w.size(), 0);
   }
   if (t.count == 0) return;
+  if (Pieces != nullptr && Pieces->size() > 1 && t.hasDx) t.pieces = *Pieces;
 
   // A leading blank goes out alone, so the text after it starts at its own
   // advance.
@@ -275,6 +295,13 @@ void TZqGenericPSDevice::ExtTextOut(int32_t X, int32_t Y, uint32_t Option, TZqRe
     if (t.given8 && !t.a.empty()) t.a.erase(0, 1);
     t.count -= 1;
     DCData()->fCurrTextAlign = DCData()->fSetTextAlign;
+    // The pieces after the blank begin one character earlier; a first
+    // piece of the blank alone is gone.
+    if (!t.pieces.empty()) {
+      for (size_t k = 1; k < t.pieces.size(); ++k) --t.pieces[k].Start;
+      if (t.pieces.size() > 1 && t.pieces[1].Start == 0) t.pieces.erase(t.pieces.begin());
+      if (t.pieces.size() == 1) t.pieces.clear();
+    }
   }
   if (s.fTextWorldDirty && FPSMode == zqsText && !FzqALLGYLPH) PSEndText();
   TextMain(t);
@@ -367,6 +394,16 @@ void TZqGenericPSDevice::TextMain(TZqTextCall& t) {
   if (!t.glyphs && !t.symbol && t.count == 1 && t.w[0] < 0x20) return;
   PSWriteTextAttributes(nullptr, 0);
   CheckFont();
+
+  // Joined text that cannot go out as one goes out record by record.
+  if (!t.pieces.empty() && !TextJoinKept(t)) {
+    std::vector<TZqTextPiece> pieces = std::move(t.pieces);
+    t.pieces.clear();
+    const TZqTextAlign al = s.fCurrTextAlign;
+    TZqGenericDevice::ExtTextOutJoined(t.x, t.y, t.w.data(), t.count, t.dx.data(), pieces);
+    s.fCurrTextAlign = al;
+    return;
+  }
 
   // Italic.
   if (lf.lfItalic != 0 && !FInItalicSimulation && !t.type3) {
@@ -662,6 +699,21 @@ void TZqGenericPSDevice::TextMain(TZqTextCall& t) {
     PopWrittenData();
     FNeedWorld = true;
   }
+}
+
+// Joined text goes out as one only where every glyph is placed by its own
+// advance (the glyph arrays of CID fonts) and nothing else depends on
+// where one record ended: no script, symbol or Type3 handling, no outlines,
+// no links found in the text, no advances replaced by the font's widths.
+bool TZqGenericPSDevice::TextJoinKept(const TZqTextCall& t) {
+  const LOGFONTW& lf = DCData()->fFontData;
+  return t.cid && t.hasDx && !t.glyphs && !t.symbol && !t.cjk && !t.type3 && !t.mixed &&
+         !t.scanOutlines && ZqGetGlyphIndicesAvailable && FWorkDC != nullptr &&
+         FWrittenData != nullptr && WrittenData()->bIsUNIFont &&
+         (lf.lfCharSet == 0 || lf.lfCharSet == 1) && lf.lfEscapement == 0 && !FUseTextRotation &&
+         !FWordByWord && !FzqALLGYLPH && fPathLevel == 0 && FCurrType3Font == nullptr &&
+         FUseType3Fonts <= 0 && !FOptions.Contains(zqCreateAutoLinks) &&
+         !FDeviceModes.Contains(zqInputIsWMFData) && !FDeviceModes.Contains(zqTextAsGlyphs);
 }
 
 // ---- Size, scaling and spacing ----

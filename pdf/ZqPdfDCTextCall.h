@@ -33,6 +33,9 @@ struct TZqGenericPSDevice::TZqTextCall {
   std::string a;
   std::vector<int32_t> dx;
   bool hasDx = false;
+  // Text joined from several records: where each began (empty for the
+  // text of one call).
+  std::vector<TZqTextPiece> pieces;
   int32_t count = 0;
 
   // Font and script.

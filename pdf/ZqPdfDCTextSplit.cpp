@@ -73,6 +73,7 @@ bool TZqGenericPSDevice::TextScanScripts(TZqTextCall& t) {
   };
   int32_t cjk = CJK_PRESELECT == 136 ? 136 : 134;
   for (char16_t c : t.w) {
+    if (c < 0x1100) continue;  // below Hangul and kana
     if (isKana(c)) {
       cjk = 128;
       break;
@@ -81,6 +82,7 @@ bool TZqGenericPSDevice::TextScanScripts(TZqTextCall& t) {
   }
   for (size_t i = 0; i < t.w.size(); ++i) {
     char16_t& c = t.w[i];
+    if (c < 0x0391) continue;  // below every range looked for
     if (c == 0x2014) {
       if (!t.cid && !type3) c = u'-';
       continue;

@@ -212,6 +212,64 @@ TEST(GenDCPlayer, TextIn16And8BitsWithAdvances) {
   EXPECT_TRUE(found);
 }
 
+// Text records that continue one another on a line reach the device in one
+// call, each record given out in the colour it was drawn in; a change of
+// line, of colour or of background, or any other record ends the run.
+TEST(GenDCPlayer, TextThatContinuesALineIsJoined) {
+  struct TJoinDevice : TRecordingDevice {
+    void ExtTextOutJoined(int32_t X, int32_t Y, const char16_t* p, int32_t n, const int32_t* dx,
+                          const std::vector<TZqTextPiece>& pieces) override {
+      std::string s = "Joined(" + std::to_string(X) + "," + std::to_string(Y);
+      for (const TZqTextPiece& piece : pieces) s += ";" + std::to_string(piece.Start);
+      Calls.push_back(s + ")");
+      TRecordingDevice::ExtTextOutJoined(X, Y, p, n, dx, pieces);
+    }
+    void ExtTextOut(int32_t X, int32_t Y, uint32_t option, TZqRect& r, const char16_t* p,
+                    const char* ps, int32_t n, const int32_t* dx) override {
+      TRecordingDevice::ExtTextOut(X, Y, option, r, p, ps, n, dx);
+      Calls.back() += "#" + std::to_string(DCData()->fTextColor);
+    }
+  };
+  const std::vector<uint8_t> emf = emf_fixtures::Record([](HDC dc) {
+    SetBkMode(dc, TRANSPARENT);
+    const int ab[2] = {5, 6}, blank[3] = {4, 4, 4}, one[1] = {7};
+    ExtTextOutW(dc, 10, 20, 0, nullptr, u"ab", 2, ab);
+    SetTextColor(dc, RGB(0, 0, 9));  // and back: the state is the same
+    SetTextColor(dc, 0);
+    ExtTextOutW(dc, 21, 20, 0, nullptr, u" cd", 3, blank);
+    ExtTextOutW(dc, 33, 20, 0, nullptr, u"e", 1, one);
+    SetTextColor(dc, RGB(0, 0, 7));
+    ExtTextOutW(dc, 40, 20, 0, nullptr, u"f", 1, one);  // another colour
+    ExtTextOutW(dc, 47, 21, 0, nullptr, u"g", 1, one);  // another line
+    ExtTextOutW(dc, 50, 21, 0, nullptr, u"h", 1, one);  // not where g ends
+    SetTextColor(dc, RGB(0, 0, 8));                     // after the text, before a shape
+    Rectangle(dc, 1, 1, 5, 5);
+    ExtTextOutW(dc, 57, 21, 0, nullptr, u"i", 1, one);
+    SetBkMode(dc, OPAQUE);
+    ExtTextOutW(dc, 64, 21, 0, nullptr, u"j", 1, one);  // on an opaque background
+    SetBkMode(dc, TRANSPARENT);
+    const wchar_t kana[1] = {0x30A2};
+    ExtTextOutW(dc, 71, 21, 0, nullptr, reinterpret_cast<const char16_t*>(kana), 1, one);
+  });
+  TJoinDevice device;
+  Play(device, emf);
+  EXPECT_EQ(Inner(device), (Calls{"Joined(10,20;0;2;5)", "ExtTextOut(10,20,0,0,0,0,0;ab;W;5 6)#0",
+                                  "ExtTextOut(21,20,0,0,0,0,0; cd;W;4 4 4)#0",
+                                  "ExtTextOut(33,20,0,0,0,0,0;e;W;7)#0",
+                                  "ExtTextOut(40,20,0,0,0,0,0;f;W;7)#458752",
+                                  "ExtTextOut(47,21,0,0,0,0,0;g;W;7)#458752",
+                                  "ExtTextOut(50,21,0,0,0,0,0;h;W;7)#458752",
+                                  "Rectangle(1,1,5,5)",
+                                  "ExtTextOut(57,21,0,0,0,0,0;i;W;7)#524288",
+                                  "ExtTextOut(64,21,0,0,0,0,0;j;W;7)#524288",
+                                  // Drawn from a fallback font, on the baseline.
+                                  "CheckFont", "ExtTextOut(71,34,0,0,0,0,0;?;W;7)#524288",
+                                  "CheckFont"}));
+  // The state after the play is the one the records left.
+  EXPECT_EQ(device.DCData()->fTextColor, RGB(0, 0, 8));
+  EXPECT_FALSE(device.DCData()->fOpaque);
+}
+
 TEST(GenDCPlayer, BlitsDibRecordsAndPatternBrushes) {
   TRecordingDevice device;
   Play(device, emf_fixtures::Bitmaps());

@@ -233,6 +233,7 @@ TEST(PdfStreams, CompressionChoice) {
     size_t size;
     const char* filters;
     int level;  // -1: stored as it is
+    bool page = false;  // a page's content stream
   };
   const Case cases[] = {
       {zqCompressFlate, false, false, 50000, "/FlateDecode", 3},
@@ -244,6 +245,9 @@ TEST(PdfStreams, CompressionChoice) {
       {zqCompressFlate, false, true, 1000, "", -1},
       {zqCompressFlate, true, true, 1000, "/FlateDecode", 3},
       {zqCompressRunlength, false, false, 1000, "", -1},
+      // Pages are many: their content goes at the default level.
+      {zqCompressFlate, false, false, 1000, "/FlateDecode", 2, true},
+      {zqCompressFlate, false, false, 60000, "/FlateDecode", 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.method << " " << c.size << " " << c.compressed);
@@ -252,6 +256,7 @@ TEST(PdfStreams, CompressionChoice) {
     TZqPDFStream s(&t.D, kZqStreamContents);
     s.Compressed = c.compressed;
     s.IsBinary = c.binary;
+    s.PageContent = c.page;
     s.WriteStart();
     const std::string text = PageText(c.size);
     s.RawWrite(text);

@@ -437,6 +437,74 @@ TEST(PdfTextOutput, CidTextIsGlyphCodesWithWidthDifferences) {
   EXPECT_EQ(CheckNesting(m.End()), "");
 }
 
+// Records joined on a line: with glyph codes of a CID font the text is one
+// array whose numbers put each glyph where its record put it, the blanks
+// inside; with any other font the records go out one by one, as they would
+// without the join.
+TEST(PdfTextOutput, JoinedTextIsOneArrayOnlyWhereEveryGlyphIsPlaced) {
+  if (!ZqGetGlyphIndicesAvailable) GTEST_SKIP() << "no glyph indexes";
+  const std::u16string text = u"ab cd";
+  const std::vector<TZqTextPiece> pieces{{0, {}}, {2, {}}};
+  struct Case {
+    std::vector<int32_t> dx;
+    const char* shown;
+  } cases[] = {
+      // Size 20: an advance of 10 is the font's 500.
+      {{10, 10, 10, 10, 10}, "100 800 Td[<00010002000300040005>]TJ"},
+      // A widened blank (14 asks 700) moves what follows it.
+      {{10, 10, 14, 10, 10}, "100 800 Td[<000100020003>-200<00040005>]TJ"},
+  };
+  for (const Case& c : cases) {
+    TPage p;
+    p.D.SetCidFontMode(zqCIDCompressed);
+    p.D.UnicodeFont = true;
+    p.D.ExtTextOutJoined(100, 200, text.data(), 5, c.dx.data(), pieces);
+    const std::string s = p.Take();
+    EXPECT_EQ(ShowCount(s), 1) << s;
+    EXPECT_TRUE(Has(s, c.shown)) << s;
+    EXPECT_EQ(CheckNesting(p.End()), "");
+  }
+  // Simple fonts, links looked for in the text, a first record of a blank
+  // alone: byte for byte what the records give one by one.
+  struct Other {
+    bool cid, links;
+    std::u16string text;
+    std::vector<TZqTextPiece> pieces;
+  } others[] = {
+      {false, false, u"ab cd", {{0, {}}, {2, {}}}},
+      {true, true, u"ab http://x.y", {{0, {}}, {2, {}}}},
+      {false, false, u" ab cd", {{0, {}}, {1, {}}, {3, {}}}},
+  };
+  for (const Other& o : others) {
+    SCOPED_TRACE(std::string(o.text.begin(), o.text.end()));
+    const std::vector<int32_t> dx{10, 10, 12, 10, 10, 9, 10, 10, 10, 10, 10, 10, 10};
+    const int32_t n = static_cast<int32_t>(o.text.size());
+    auto setUp = [&](TPage& p) {
+      if (o.cid) {
+        p.D.SetCidFontMode(zqCIDCompressed);
+        p.D.UnicodeFont = true;
+      }
+      if (o.links) p.D.FOptions.Include(zqCreateAutoLinks);
+    };
+    TPage joined;
+    setUp(joined);
+    joined.D.ExtTextOutJoined(100, 200, o.text.data(), n, dx.data(), o.pieces);
+    TPage apart;
+    setUp(apart);
+    int32_t x = 100;
+    for (size_t k = 0; k < o.pieces.size(); ++k) {
+      const int32_t start = o.pieces[k].Start;
+      const int32_t end = k + 1 < o.pieces.size() ? o.pieces[k + 1].Start : n;
+      apart.Text(x, 200,
+                 o.text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)), 0,
+                 TZqRect{}, std::vector<int32_t>(dx.begin() + start, dx.begin() + end));
+      for (int32_t i = start; i < end; ++i) x += dx[static_cast<size_t>(i)];
+    }
+    EXPECT_EQ(joined.End(), apart.End());
+    EXPECT_EQ(joined.D.Hooks, apart.D.Hooks);
+  }
+}
+
 TEST(PdfTextOutput, DamagedInputDoesNotCrash) {
   struct Case {
     int32_t height;

@@ -148,7 +148,7 @@ bool TZqHTMLWriter::StartList(TZqRTFNumberingStyle* style, int32_t level, int32_
     case 19:
     case 24: {
       const bool circle = mode == 19;
-      UnicodeString css = circle ? u"list-style-type:circle;" : u"list-style-type:bullet;";
+      UnicodeString css = circle ? u"list-style-type:circle;" : u"list-style-type:disc;";
       const UnicodeString& image = circle ? ZqHTMLCircleImage : ZqHTMLBulletImage;
       if (!image.empty()) css += u"list-style-image:url(" + image + u");";
       WriteString(std::string_view("<ul"));

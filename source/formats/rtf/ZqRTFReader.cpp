@@ -220,7 +220,10 @@ void TZqRTFReader::FinishParse() {
     }
     while ((*it)->FStartedBlock) LeaveTextBlock(it->get());
   }
-  if (FCurrentParagraph != nullptr) SettleDropCap(FCurrentParagraph);
+  if (FCurrentParagraph != nullptr) {
+    if (FCurrentParagraph->CharCount > 0) StartRestartedLevel(FCurrentParagraph);
+    SettleDropCap(FCurrentParagraph);
+  }
   FDropCapPar = nullptr;
   // A closing \par leaves no empty paragraph behind.
   if (FLastWasPar && FCurrentParagraph != nullptr && FCurrentParagraph->CharCount == 0 &&

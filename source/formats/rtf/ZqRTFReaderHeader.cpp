@@ -37,6 +37,7 @@ void TZqRTFReader::ResetDocumentState() {
   FStyleSheetLinked = false;
   FListsDefs.clear();
   FListOverrides.clear();
+  FParListOverride = 0;
   FListOverridesFromZero = false;
   FCurrentList = nullptr;
   FLevelText.clear();
@@ -405,15 +406,15 @@ bool TZqRTFReader::ListIsGrouped(const TZqRTFReadList* list) const {
   return false;
 }
 
-int32_t TZqRTFReader::ListLevelStyle(TZqRTFReadList* list, int32_t level,
-                                     TZqRTFReadListOverride* over) {
+// Every override of a list numbers with the list's styles, so that a
+// deeper level shows the numbers of the levels above it however the
+// paragraphs name the list; a restart is the start of the override's first
+// paragraph at that level (StartRestartedLevel).
+int32_t TZqRTFReader::ListLevelStyle(TZqRTFReadList* list, int32_t level) {
   if (list == nullptr || level < 1 || level > TZqRTFReadList::kMaxLevels) return 0;
   TZqRTFNumberStyleCollection* numbers = FRTFProps->NumberStyles();
   if (numbers == nullptr) return 0;
-  // An override that restarts levels numbers with styles of its own.
-  if (over != nullptr && !over->HasRestart()) over = nullptr;
-  std::array<int32_t, TZqRTFReadList::kMaxLevels>& usedAs =
-      over != nullptr ? over->FUsedAs : list->FUsedAs;
+  std::array<int32_t, TZqRTFReadList::kMaxLevels>& usedAs = list->FUsedAs;
   if (usedAs[0] == 0 && list->FListLevelCount > 0) {
     const bool grouped = ListIsGrouped(list);
     int32_t group = 0;
@@ -437,9 +438,6 @@ int32_t TZqRTFReader::ListLevelStyle(TZqRTFReadList* list, int32_t level,
       if (attrs != nullptr) style->SetTextStyle(attrs);
       TZqTextStyle* store = style->GetTextStyle();
       store->ASetBaseStyle(0);
-      if (over != nullptr && over->Restarts[static_cast<size_t>(l - 1)]) {
-        store->ASet(ZqAT_Number_STARTAT, over->Start[static_cast<size_t>(l - 1)]);
-      }
       style->SetGroup(group);
       if (grouped) {
         style->SetLevelInGroup(l);
@@ -533,6 +531,7 @@ void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
       if (d == rdsListLevel || d == rdsList || d == rdsListtable) return;
       // The n-th override is \ls n, or \ls n - 1 in a table counted from 0.
       if (FListOverridesFromZero && Value >= 0 && Value < MaxInt) ++Value;
+      if (style == nullptr && d == rdsNorm) FParListOverride = 0;
       if (Value == 0) {
         if (style != nullptr) {
           style->ADel(ZqAT_NumberStyle);
@@ -545,13 +544,14 @@ void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
       TZqRTFReadListOverride& over = FListOverrides[static_cast<size_t>(Value - 1)];
       TZqRTFReadList* list = over.List;
       if (list == nullptr) return;
-      const int32_t id = ListLevelStyle(list, 1, &over);
+      const int32_t id = ListLevelStyle(list, 1);
       if (id == 0) return;
       if (style != nullptr) {
         style->ASet(ZqAT_NumberStyle, id);
         return;
       }
       if (d != rdsNorm) return;
+      FParListOverride = Value;
       PrepareParagraph();
       ParSet(ZqAT_NumberStyle, id);
       if (FPNStartOnPar) {
@@ -583,6 +583,27 @@ void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
     default:
       return;
   }
+}
+
+// The first paragraph of a list override at a level that the override
+// restarts starts that level at the override's number; the override's next
+// paragraphs count on from it.
+void TZqRTFReader::StartRestartedLevel(TParagraph* par) {
+  if (par == nullptr || FParListOverride < 1 ||
+      static_cast<size_t>(FParListOverride) > FListOverrides.size()) {
+    return;
+  }
+  TZqRTFReadListOverride& over = FListOverrides[static_cast<size_t>(FParListOverride - 1)];
+  if (!over.HasRestart() || FStack->AGetDef(ZqAT_NumberStyle, 0) == 0) return;
+  const auto level = static_cast<size_t>(
+      std::clamp(FStack->AGetDef(ZqAT_NumberLevel, 1), 1, TZqRTFReadList::kMaxLevels) - 1);
+  if (!over.Restarts[level] || over.Begun[level]) return;
+  over.Begun[level] = true;
+  if (par->AHasAttrib(ZqAT_NumberStart)) return;
+  par->ASet(ZqAT_NumberStart, over.Start[level]);
+  // The group carries it too, as a \pnstart would; the next paragraph
+  // drops it.
+  FStack->ASet(ZqAT_NumberStart, over.Start[level]);
 }
 
 // A level whose bullet is a picture shows the bullet character its text

@@ -376,7 +376,8 @@ protected:
   void MakeDocumentStyles();
   void EndListLevel();
   bool ListIsGrouped(const TZqRTFReadList* list) const;
-  int32_t ListLevelStyle(TZqRTFReadList* list, int32_t level);
+  int32_t ListLevelStyle(TZqRTFReadList* list, int32_t level,
+                         TZqRTFReadListOverride* over = nullptr);
   void StartRestartedLevel(TParagraph* par);
   void ReadListWord(int32_t ActionID, int32_t Value);
   void ReadPNWord(int32_t ActionID, int32_t Value);

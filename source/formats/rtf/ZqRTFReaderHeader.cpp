@@ -406,15 +406,20 @@ bool TZqRTFReader::ListIsGrouped(const TZqRTFReadList* list) const {
   return false;
 }
 
-// Every override of a list numbers with the list's styles, so that a
-// deeper level shows the numbers of the levels above it however the
-// paragraphs name the list; a restart is the start of the override's first
-// paragraph at that level (StartRestartedLevel).
-int32_t TZqRTFReader::ListLevelStyle(TZqRTFReadList* list, int32_t level) {
+// An override that restarts the list's first level is a list instance of
+// its own, numbered with styles of its own. One that restarts deeper levels
+// only numbers with the list's styles, so that a restarted level shows the
+// numbers of the levels above it, which count on in the list; the restart
+// is the start of the override's first paragraph at that level
+// (StartRestartedLevel).
+int32_t TZqRTFReader::ListLevelStyle(TZqRTFReadList* list, int32_t level,
+                                     TZqRTFReadListOverride* over) {
   if (list == nullptr || level < 1 || level > TZqRTFReadList::kMaxLevels) return 0;
   TZqRTFNumberStyleCollection* numbers = FRTFProps->NumberStyles();
   if (numbers == nullptr) return 0;
-  std::array<int32_t, TZqRTFReadList::kMaxLevels>& usedAs = list->FUsedAs;
+  if (over != nullptr && !over->Restarts[0]) over = nullptr;
+  std::array<int32_t, TZqRTFReadList::kMaxLevels>& usedAs =
+      over != nullptr ? over->FUsedAs : list->FUsedAs;
   if (usedAs[0] == 0 && list->FListLevelCount > 0) {
     const bool grouped = ListIsGrouped(list);
     int32_t group = 0;
@@ -438,6 +443,9 @@ int32_t TZqRTFReader::ListLevelStyle(TZqRTFReadList* list, int32_t level) {
       if (attrs != nullptr) style->SetTextStyle(attrs);
       TZqTextStyle* store = style->GetTextStyle();
       store->ASetBaseStyle(0);
+      if (over != nullptr && over->Restarts[static_cast<size_t>(l - 1)]) {
+        store->ASet(ZqAT_Number_STARTAT, over->Start[static_cast<size_t>(l - 1)]);
+      }
       style->SetGroup(group);
       if (grouped) {
         style->SetLevelInGroup(l);
@@ -544,7 +552,7 @@ void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
       TZqRTFReadListOverride& over = FListOverrides[static_cast<size_t>(Value - 1)];
       TZqRTFReadList* list = over.List;
       if (list == nullptr) return;
-      const int32_t id = ListLevelStyle(list, 1);
+      const int32_t id = ListLevelStyle(list, 1, &over);
       if (id == 0) return;
       if (style != nullptr) {
         style->ASet(ZqAT_NumberStyle, id);
@@ -600,10 +608,17 @@ void TZqRTFReader::StartRestartedLevel(TParagraph* par) {
   if (!over.Restarts[level] || over.Begun[level]) return;
   over.Begun[level] = true;
   if (par->AHasAttrib(ZqAT_NumberStart)) return;
-  par->ASet(ZqAT_NumberStart, over.Start[level]);
+  // Without a number of its own the level starts where the list says.
+  int32_t start = over.Start[level];
+  if (start < 1 && over.List != nullptr && level < over.List->FListLevel.size() &&
+      over.List->FListLevel[level] != nullptr) {
+    start = over.List->FListLevel[level]->AGetDef(ZqAT_Number_STARTAT, 1);
+  }
+  start = std::clamp(start, 1, 32767);
+  par->ASet(ZqAT_NumberStart, start);
   // The group carries it too, as a \pnstart would; the next paragraph
   // drops it.
-  FStack->ASet(ZqAT_NumberStart, over.Start[level]);
+  FStack->ASet(ZqAT_NumberStart, start);
 }
 
 // A level whose bullet is a picture shows the bullet character its text

@@ -72,6 +72,7 @@ struct TZqRTFReadListOverride {
   int32_t LevelCount = 0;  // \lfolevel groups read
   std::array<bool, TZqRTFReadList::kMaxLevels> Restarts{};
   std::array<int32_t, TZqRTFReadList::kMaxLevels> Start{};
+  std::array<int32_t, TZqRTFReadList::kMaxLevels> FUsedAs{};
   // A paragraph of the override has started the restarted level.
   std::array<bool, TZqRTFReadList::kMaxLevels> Begun{};
   bool HasRestart() const {

@@ -75,7 +75,9 @@ TEST(CssToParagraph, LengthsBoxesAndSpacing) {
       {"list-style-type:lower-roman", {{ZqAT_NumberMode, 3}}},
       {"list-style-type:square", {{ZqAT_NumberMode, 16}}},
       {"list-style-type:decimal-leading-zero", {{ZqAT_NumberMode, 23}}},
-      {"list-style-type:disc", {{ZqAT_NumberMode, 19}}},
+      // A disc is the filled bullet (24), a circle the hollow one (19).
+      {"list-style-type:disc", {{ZqAT_NumberMode, 24}}},
+      {"list-style-type:circle", {{ZqAT_NumberMode, 19}}},
       {"width:50%", {{ZqAT_COLWIDTH_PC, 5000}}},
       {"width:1in", {{ZqAT_COLWIDTH, 1440}}},
       {"page-break-after:always", {{ZqAT_ParFlags, 8192}}},

@@ -527,6 +527,57 @@ TEST(ListNumbersRoundTrip, RestartedListsKeepTheirNumbersInRtf) {
   }
 }
 
+// A deeper level whose text holds its parent's number ("%1.%2"), restarted
+// by a later list instance: the restarted items show their parent's number
+// beside their own, read from the DOCX, from our RTF and our DOCX of it.
+TEST(ListNumbersRoundTrip, RestartedLevelsShowTheirParentsNumber) {
+  const std::string twoLevels =
+      "<w:abstractNum w:abstractNumId=\"0\"><w:multiLevelType w:val=\"multilevel\"/>"
+      "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+      "<w:lvlText w:val=\"%1.\"/></w:lvl>"
+      "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+      "<w:lvlText w:val=\"%1.%2\"/></w:lvl></w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+      "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"0\"/>"
+      "<w:lvlOverride w:ilvl=\"1\"><w:startOverride w:val=\"5\"/></w:lvlOverride></w:num>"
+      "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"0\"/>"
+      "<w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"7\"/></w:lvlOverride></w:num>";
+  auto item = [](int level, int num, const std::string& text) {
+    return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"" + std::to_string(level) +
+           "\"/><w:numId w:val=\"" + std::to_string(num) + "\"/></w:numPr></w:pPr><w:r><w:t>" +
+           text + "</w:t></w:r></w:p>";
+  };
+  const std::string docx = docx_test::Package(
+      item(0, 1, "One") + item(1, 1, "One-a") + item(1, 1, "One-b") + item(0, 1, "Two") +
+          item(1, 2, "Two-e") + item(1, 2, "Two-f") + item(0, 2, "Three") +
+          item(1, 2, "Three-a") + docx_test::P("Between") + item(0, 3, "Seven") +
+          item(1, 3, "Seven-a") + item(0, 3, "Eight"),
+      "", twoLevels);
+  const std::vector<std::string> numbers = {
+      "1.|One",   "1.1|One-a", "1.2|One-b", "2.|Two",     "2.5|Two-e",   "2.6|Two-f",
+      "3.|Three", "3.1|Three-a", "|Between", "7.|Seven", "7.1|Seven-a", "8.|Eight"};
+  FreshDocument original;
+  ASSERT_EQ(LoadInto(original.doc, docx, u"DOCX"), "");
+  ASSERT_EQ(Numbered(original.doc), numbers);
+  const std::string rtf = Save(original.doc, u"RTF");
+  FreshDocument again;
+  ASSERT_EQ(LoadInto(again.doc, rtf, u"RTF"), "");
+  EXPECT_EQ(Numbered(again.doc), numbers) << rtf;
+  FreshDocument third;
+  ASSERT_EQ(LoadInto(third.doc, Save(again.doc, u"RTF"), u"RTF"), "");
+  EXPECT_EQ(Numbered(third.doc), numbers);
+  for (TZqRTFDataCollectionBase* from : {&original.doc, &again.doc}) {
+    FreshDocument docxAgain;
+    ASSERT_EQ(LoadInto(docxAgain.doc, Save(*from, u"DOCX"), u"DOCX"), "");
+    EXPECT_EQ(Numbered(docxAgain.doc), numbers);
+  }
+  // Our HTML of it (where a level shows its own number only) says where
+  // each restarted list starts, ahead of its type.
+  const std::string html = Save(original.doc, u"HTML");
+  EXPECT_NE(html.find("<ol start=\"5\" type=\"1\">"), std::string::npos) << html;
+  EXPECT_NE(html.find("<ol start=\"7\" type=\"1\">"), std::string::npos) << html;
+}
+
 // Writers repeat an old-style numbering group (\pn, its start included) at
 // every paragraph of a list, also beside a list of the list table (\ls):
 // that start begins a list, it does not restart each paragraph. A start of

@@ -647,6 +647,39 @@ TEST_F(HtmlLists, ListStyleTypeFromTheStyleSheet) {
   }
 }
 
+// Discs are the filled bullets and circles the hollow ones, whether the
+// page's style attribute or its style sheet names them: our file of them
+// names them so (the words another program knows) and reads back the same.
+TEST_F(HtmlLists, DiscsAndCirclesKeepTheirMeaning) {
+  const std::string page =
+      "<html><head><style>ul.hollow { list-style-type: circle }</style></head><body>"
+      "<ul style=\"list-style-type:disc\"><li>filled</li></ul><p>and</p>"
+      "<ul style=\"list-style-type:circle\"><li>hollow</li></ul><p>and</p>"
+      "<ul class=\"hollow\"><li>sheet</li></ul></body></html>";
+  auto modes = [](TZqRTFDataCollectionBase& doc) {
+    std::vector<std::string> out;
+    TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"");
+    body->RenumberText(nullptr);
+    for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) {
+      TZqTextStyle* style = nullptr;
+      p->GetNumberText(style, false);
+      if (style == nullptr) continue;
+      out.push_back(Utf8Encode(p->GetText(false, false, false)) + " " +
+                    std::to_string(style->AGetDef(ZqAT_NumberMode, -1)));
+    }
+    return out;
+  };
+  const std::vector<std::string> expected = {"filled 24", "hollow 19", "sheet 19"};
+  ASSERT_TRUE(Load(page, u"HTML"));
+  EXPECT_EQ(modes(doc), expected);
+  const std::string html = Save(u"HTML");
+  EXPECT_NE(html.find("list-style-type:disc;"), std::string::npos) << html;
+  EXPECT_EQ(html.find("list-style-type:bullet"), std::string::npos) << html;
+  EXPECT_NE(html.find("list-style-type:circle;"), std::string::npos) << html;
+  ASSERT_TRUE(Load(html, u"HTML"));
+  EXPECT_EQ(modes(doc), expected) << html;
+}
+
 // The lists and items of markup, with their text: every other tag, the
 // attributes and line ends left out.
 std::string ListSkeleton(const std::string& html) {

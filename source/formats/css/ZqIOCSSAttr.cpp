@@ -147,14 +147,15 @@ int32_t PaletteIndex(TZqRTFProps* props, TColor color) {
   return color == 0 ? props->BlackColorIndex : props->AddColor(color);
 }
 
-// list-style-type words and their NumberMode values. "decimal" stands for
-// plain numbers; the other numeral kinds have no CSS word of their own.
+// list-style-type words and their NumberMode values: a disc is the filled
+// bullet (24), a circle the hollow one (19). "decimal" stands for plain
+// numbers; the other numeral kinds have no CSS word of their own.
 struct TListRow {
   const char16_t* word;
   int32_t mode;
 };
 constexpr TListRow kListRows[] = {
-    {u"none", 0},        {u"circle", 24},      {u"disc", 19},        {u"decimal", 1},
+    {u"none", 0},        {u"circle", 19},      {u"disc", 24},        {u"decimal", 1},
     {u"upper-roman", 2}, {u"lower-roman", 3},  {u"upper-alpha", 4},  {u"lower-alpha", 5},
     {u"square", 15},     {u"square", 16},      {u"decimal-leading-zero", 23}};
 

@@ -587,8 +587,8 @@ bool TZqHTMLReader::PageListKind(TZqCustomHTMLTag& tag, TZqNumberStyle& kind) {
       case 5: return zq_a;
       case 15:
       case 16:
-      case 19: return zq_bullet;
-      case 24: return zq_circle;
+      case 24: return zq_bullet;
+      case 19: return zq_circle;
       default: return zq_1;
     }
   };

@@ -127,7 +127,9 @@ bool TZqHTMLWriter::StartList(TZqRTFNumberingStyle* style, int32_t level, int32_
     mode = style->GetTextStyle()->AGetDef(ZqAT_NumberMode, 24);
   }
   if (fOptDontWriteListType) mode = mode >= 1 && mode <= 5 ? -1 : -2;
-  // An ordered list that does not start at 1 says where it starts.
+  // An ordered list that does not start at 1 says where it starts, ahead
+  // of its type: some readers take the attributes in order and count a
+  // type from 1 again.
   auto start = [&]() {
     if (first > 1) ParamInt("start", first);
   };
@@ -139,8 +141,8 @@ bool TZqHTMLWriter::StartList(TZqRTFNumberingStyle* style, int32_t level, int32_
     case 5: {
       static constexpr const char* kTypes[] = {"I", "i", "A", "a"};
       WriteString(std::string_view("<ol"));
-      Param("type", std::string_view(kTypes[mode - 2]));
       start();
+      Param("type", std::string_view(kTypes[mode - 2]));
       WriteString('>');
       closed = "</ol>";
       break;
@@ -148,7 +150,7 @@ bool TZqHTMLWriter::StartList(TZqRTFNumberingStyle* style, int32_t level, int32_
     case 19:
     case 24: {
       const bool circle = mode == 19;
-      UnicodeString css = circle ? u"list-style-type:circle;" : u"list-style-type:bullet;";
+      UnicodeString css = circle ? u"list-style-type:circle;" : u"list-style-type:disc;";
       const UnicodeString& image = circle ? ZqHTMLCircleImage : ZqHTMLBulletImage;
       if (!image.empty()) css += u"list-style-image:url(" + image + u");";
       WriteString(std::string_view("<ul"));
@@ -169,8 +171,8 @@ bool TZqHTMLWriter::StartList(TZqRTFNumberingStyle* style, int32_t level, int32_
       break;
     default:
       WriteString(std::string_view("<ol"));
-      Param("type", std::string_view("1"));
       start();
+      Param("type", std::string_view("1"));
       WriteString('>');
       closed = "</ol>";
   }

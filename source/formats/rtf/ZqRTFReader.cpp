@@ -221,7 +221,10 @@ void TZqRTFReader::FinishParse() {
       (*it)->FFieldINST.reset();
     }
   }
-  if (FCurrentParagraph != nullptr) SettleDropCap(FCurrentParagraph);
+  if (FCurrentParagraph != nullptr) {
+    if (FCurrentParagraph->CharCount > 0) StartRestartedLevel(FCurrentParagraph);
+    SettleDropCap(FCurrentParagraph);
+  }
   FDropCapPar = nullptr;
   // A closing \par leaves no empty paragraph behind.
   if (FLastWasPar && FCurrentParagraph != nullptr && FCurrentParagraph->CharCount == 0 &&

@@ -300,6 +300,8 @@ public:
   std::vector<std::unique_ptr<TZqRTFReadStyle>> FStyleSheet;
   std::vector<std::unique_ptr<TZqRTFReadList>> FListsDefs;
   std::vector<TZqRTFReadListOverride> FListOverrides;
+  // The list override (\ls) of the paragraph being read, 0 for none.
+  int32_t FParListOverride = 0;
   bool FLevelPicture = false;  // the list level being read has \levelpicture
   // The first override states \ls0: the writer counted its overrides from
   // 0, and the text's \ls N names the override N + 1.
@@ -376,6 +378,7 @@ protected:
   bool ListIsGrouped(const TZqRTFReadList* list) const;
   int32_t ListLevelStyle(TZqRTFReadList* list, int32_t level,
                          TZqRTFReadListOverride* over = nullptr);
+  void StartRestartedLevel(TParagraph* par);
   void ReadListWord(int32_t ActionID, int32_t Value);
   void ReadPNWord(int32_t ActionID, int32_t Value);
   void EndPNGroup();

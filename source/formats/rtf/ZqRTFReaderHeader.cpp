@@ -37,6 +37,7 @@ void TZqRTFReader::ResetDocumentState() {
   FStyleSheetLinked = false;
   FListsDefs.clear();
   FListOverrides.clear();
+  FParListOverride = 0;
   FListOverridesFromZero = false;
   FCurrentList = nullptr;
   FLevelText.clear();
@@ -405,13 +406,18 @@ bool TZqRTFReader::ListIsGrouped(const TZqRTFReadList* list) const {
   return false;
 }
 
+// An override that restarts the list's first level is a list instance of
+// its own, numbered with styles of its own. One that restarts deeper levels
+// only numbers with the list's styles, so that a restarted level shows the
+// numbers of the levels above it, which count on in the list; the restart
+// is the start of the override's first paragraph at that level
+// (StartRestartedLevel).
 int32_t TZqRTFReader::ListLevelStyle(TZqRTFReadList* list, int32_t level,
                                      TZqRTFReadListOverride* over) {
   if (list == nullptr || level < 1 || level > TZqRTFReadList::kMaxLevels) return 0;
   TZqRTFNumberStyleCollection* numbers = FRTFProps->NumberStyles();
   if (numbers == nullptr) return 0;
-  // An override that restarts levels numbers with styles of its own.
-  if (over != nullptr && !over->HasRestart()) over = nullptr;
+  if (over != nullptr && !over->Restarts[0]) over = nullptr;
   std::array<int32_t, TZqRTFReadList::kMaxLevels>& usedAs =
       over != nullptr ? over->FUsedAs : list->FUsedAs;
   if (usedAs[0] == 0 && list->FListLevelCount > 0) {
@@ -533,6 +539,7 @@ void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
       if (d == rdsListLevel || d == rdsList || d == rdsListtable) return;
       // The n-th override is \ls n, or \ls n - 1 in a table counted from 0.
       if (FListOverridesFromZero && Value >= 0 && Value < MaxInt) ++Value;
+      if (style == nullptr && d == rdsNorm) FParListOverride = 0;
       if (Value == 0) {
         if (style != nullptr) {
           style->ADel(ZqAT_NumberStyle);
@@ -552,6 +559,7 @@ void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
         return;
       }
       if (d != rdsNorm) return;
+      FParListOverride = Value;
       PrepareParagraph();
       ParSet(ZqAT_NumberStyle, id);
       if (FPNStartOnPar) {
@@ -583,6 +591,34 @@ void TZqRTFReader::ReadListWord(int32_t ActionID, int32_t Value) {
     default:
       return;
   }
+}
+
+// The first paragraph of a list override at a level that the override
+// restarts starts that level at the override's number; the override's next
+// paragraphs count on from it.
+void TZqRTFReader::StartRestartedLevel(TParagraph* par) {
+  if (par == nullptr || FParListOverride < 1 ||
+      static_cast<size_t>(FParListOverride) > FListOverrides.size()) {
+    return;
+  }
+  TZqRTFReadListOverride& over = FListOverrides[static_cast<size_t>(FParListOverride - 1)];
+  if (!over.HasRestart() || FStack->AGetDef(ZqAT_NumberStyle, 0) == 0) return;
+  const auto level = static_cast<size_t>(
+      std::clamp(FStack->AGetDef(ZqAT_NumberLevel, 1), 1, TZqRTFReadList::kMaxLevels) - 1);
+  if (!over.Restarts[level] || over.Begun[level]) return;
+  over.Begun[level] = true;
+  if (par->AHasAttrib(ZqAT_NumberStart)) return;
+  // Without a number of its own the level starts where the list says.
+  int32_t start = over.Start[level];
+  if (start < 1 && over.List != nullptr && level < over.List->FListLevel.size() &&
+      over.List->FListLevel[level] != nullptr) {
+    start = over.List->FListLevel[level]->AGetDef(ZqAT_Number_STARTAT, 1);
+  }
+  start = std::clamp(start, 1, 32767);
+  par->ASet(ZqAT_NumberStart, start);
+  // The group carries it too, as a \pnstart would; the next paragraph
+  // drops it.
+  FStack->ASet(ZqAT_NumberStart, start);
 }
 
 // A level whose bullet is a picture shows the bullet character its text

@@ -295,6 +295,7 @@ void TZqRTFReader::ResetParagraph(bool row) {
   FStack->InTable = false;
   if (FReadingStyle != nullptr) return;
   FDropCapLines = FDropCapKind = 0;
+  FParListOverride = 0;
   int32_t alignment = 0;
   const bool keepAlignment = row && FStack->AGet(ZqAT_Alignment, alignment);
   auto reset = [](TZqTextStyle* s) {
@@ -407,6 +408,7 @@ void TZqRTFReader::EndParagraph(bool pageBreak) {
     FMergeVarText.clear();
   }
   if (JoinDropCapLetters(par, pageBreak)) return;
+  StartRestartedLevel(par);
   if (FinishTableParagraph(par, pageBreak)) return;
   FStack->AMerge(par, true, 17, 255);
   SettleDropCap(par);

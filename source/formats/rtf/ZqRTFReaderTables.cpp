@@ -514,6 +514,7 @@ void TZqRTFReader::EndCell(bool nested) {
   // A background picture named in the cell belongs to the paragraph the
   // cell end closes.
   if (FParPicPending && cur != nullptr && !IsTableOrRow(cur)) LoadParagraphPicture(cur);
+  if (cur != nullptr && cur->CharCount > 0 && !IsTableOrRow(cur)) StartRestartedLevel(cur);
   FTableVar.FCellParFinished = false;
   FTableVar.FTablePrepareNeeded = true;
   if (!level.FInsideCell) return;

@@ -74,6 +74,8 @@ struct TZqRTFReadListOverride {
   std::array<bool, TZqRTFReadList::kMaxLevels> Restarts{};
   std::array<int32_t, TZqRTFReadList::kMaxLevels> Start{};
   std::array<int32_t, TZqRTFReadList::kMaxLevels> FUsedAs{};
+  // A paragraph of the override has started the restarted level.
+  std::array<bool, TZqRTFReadList::kMaxLevels> Begun{};
   bool HasRestart() const {
     for (const bool r : Restarts) {
       if (r) return true;

@@ -252,8 +252,20 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
         }
         // The first view to get here (the one typed in, which hears of
         // the request first) lays the pages out once and shows the result
-        // in every view of the text; the others find nothing left to do.
-        if (data->FrmFromPage < 0) break;
+        // in every view of the text; the others find no layout left to
+        // run, only pages to take anew where the layout left that to them.
+        if (data->FrmFromPage < 0) {
+          if (!data->LastReformatWasSpeedReformatNeedInitPages) {
+            const TZqRTFEnginePaint::TZqDeskView before = FMemo->DeskInView();
+            FMemo->InitializePaintPages();
+            if (before.Valid) FMemo->_DBufferIsValid = true;
+            if (!FMemo->InvalidateMovedLines(before, nullptr)) {
+              FMemo->_DBufferIsValid = false;
+              Invalidate();
+            }
+          }
+          break;
+        }
         const int32_t fromPage = data->FrmFromPage;
         const int32_t toPage = data->FrmToPage;
         data->FrmFromPage = data->FrmToPage = -1;

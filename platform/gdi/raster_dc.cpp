@@ -382,6 +382,13 @@ public:
     FVisible.clear();
     ForEachVisible(FDc.DeviceBounds(), [&](const RECT& r) { FVisible.push_back(r); });
     if (FVisible.empty()) return;
+    RECT visibleBox = FVisible.front();
+    for (const RECT& r : FVisible) {
+      visibleBox.left = std::min(visibleBox.left, r.left);
+      visibleBox.top = std::min(visibleBox.top, r.top);
+      visibleBox.right = std::max(visibleBox.right, r.right);
+      visibleBox.bottom = std::max(visibleBox.bottom, r.bottom);
+    }
     cairo_surface_flush(FSurface);
 
     size_t dashIndex = 0;
@@ -468,6 +475,23 @@ public:
           y0 = static_cast<int>(std::floor(a.y + 0.5));
       const int x1 = static_cast<int>(std::floor(b.x + 0.5)),
                 y1 = static_cast<int>(std::floor(b.y + 0.5));
+      // A solid level or upright line (a frame's edge) is cut to the
+      // visible area first: its pixels are the same in any order, and
+      // a long edge clipped to a few rows costs no more than those.
+      if (dashes.Count == 0 && (x0 == x1 || y0 == y1) && (x0 != x1 || y0 != y1)) {
+        const bool level = y0 == y1;
+        const int at = level ? y0 : x0;
+        const int from = level ? x0 : y0, to = level ? x1 : y1;
+        int low = from < to ? from : to + 1;
+        int high = from < to ? to - 1 : from;
+        const LONG across0 = level ? visibleBox.top : visibleBox.left;
+        const LONG across1 = level ? visibleBox.bottom : visibleBox.right;
+        if (at < across0 || at >= across1) return;
+        low = std::max<int>(low, level ? visibleBox.left : visibleBox.top);
+        high = std::min<int>(high, (level ? visibleBox.right : visibleBox.bottom) - 1);
+        for (int i = low; i <= high; ++i) level ? plot(i, at) : plot(at, i);
+        return;
+      }
       const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
       const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
       int err = dx + dy;
@@ -750,6 +774,26 @@ public:
     if (std::max({std::abs(g.m11), std::abs(g.m12), std::abs(g.m21), std::abs(g.m22)}) >
         kMaxGlyphScale) {
       return;
+    }
+    // A run far from every visible pixel (a line beside the band being
+    // painted again) draws nothing: its glyphs are not rendered at all.
+    // Ink is taken to reach at most three ems from a glyph's origin.
+    {
+      const double reach =
+          3 * std::max({std::abs(g.m11), std::abs(g.m12), std::abs(g.m21), std::abs(g.m22)}) + 2;
+      double x0 = run.Origins[0].x, x1 = x0, y0 = run.Origins[0].y, y1 = y0;
+      for (size_t i = 1; i < run.Count; ++i) {
+        x0 = std::min(x0, run.Origins[i].x);
+        x1 = std::max(x1, run.Origins[i].x);
+        y0 = std::min(y0, run.Origins[i].y);
+        y1 = std::max(y1, run.Origins[i].y);
+      }
+      bool seen = false;
+      ForEachVisible(FDc.DeviceBounds(), [&](const RECT& r) {
+        seen = seen || (x1 + reach > r.left && x0 - reach < r.right && y1 + reach > r.top &&
+                        y0 - reach < r.bottom);
+      });
+      if (!seen) return;
     }
     cairo_t* cr = Ready();
     cairo_save(cr);

@@ -210,6 +210,12 @@ void TZqCustomRtfEdit::ShowChangeMadeIn(TZqCustomRtfEdit* Source) {
   if (Source != nullptr && Source != this && Source->FTypingApplied && Source->FMemo != nullptr &&
       Source->FMemo->HasData() && FMemo->HasData() &&
       Source->FMemo->RTFData() == FMemo->RTFData()) {
+    // A keystroke that changed its paragraph's line count: the layout it
+    // asked for paints what it moved in this view too.
+    if (Source->FMemo->_PageLayoutPar != nullptr && FMemo->RTFData()->FrmFromPage >= 0 &&
+        FMemo->FEditBoxModes.Empty()) {
+      return;
+    }
     par = Source->FMemo->_TypedInPlacePar;
     lastLine = Source->FMemo->_TypedInPlaceLastLine;
   }

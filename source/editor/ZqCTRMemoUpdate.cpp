@@ -240,36 +240,84 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
         TParagraph* changed = FMemo->_PageLayoutPar;
         FMemo->_PageLayoutPar = nullptr;
         if (data == nullptr || data->NeedsReformat()) {
+          // The whole text is laid out again instead; the other views,
+          // which left the keystroke to this layout, are painted anew too.
+          if (data != nullptr && data->FrmFromPage >= 0) {
+            data->FrmFromPage = data->FrmToPage = -1;
+            data->BroadcastToEngines(zqnRepaint);
+          }
           FMemo->_DBufferIsValid = false;
           Invalidate();
           break;
         }
-        const TZqRTFEnginePaint::TZqDeskView before =
-            changed != nullptr ? FMemo->DeskInView() : TZqRTFEnginePaint::TZqDeskView{};
+        // The first view to get here (the one typed in, which hears of
+        // the request first) lays the pages out once and shows the result
+        // in every view of the text; the others find no layout left to
+        // run, only pages to take anew where the layout left that to them.
+        if (data->FrmFromPage < 0) {
+          if (!data->LastReformatWasSpeedReformatNeedInitPages) {
+            const TZqRTFEnginePaint::TZqDeskView before = FMemo->DeskInView();
+            FMemo->InitializePaintPages();
+            if (before.Valid) FMemo->_DBufferIsValid = true;
+            if (!FMemo->InvalidateMovedLines(before, nullptr)) {
+              FMemo->_DBufferIsValid = false;
+              Invalidate();
+            }
+          }
+          break;
+        }
+        const int32_t fromPage = data->FrmFromPage;
+        const int32_t toPage = data->FrmToPage;
+        data->FrmFromPage = data->FrmToPage = -1;
         TZqRTFDataBlock* block = FMemo->DisplayedText();
+        // The views of the text: this one and the other editors of the
+        // document, each with what it shows before the layout.
+        struct TView {
+          TZqCustomRtfEdit* Editor;
+          TZqRTFEnginePaint::TZqDeskView Before;
+        };
+        std::vector<TView> views;
+        views.push_back(TView{this, {}});
+        const TZqRTFEngineList& engines = data->RTFEngines();
+        for (int32_t i = 0; i < engines.Count(); ++i) {
+          auto* engine = dynamic_cast<TZqRTFEnginePaint*>(engines.Items(i));
+          auto* editor =
+              engine != nullptr ? dynamic_cast<TZqCustomRtfEdit*>(engine->OwnerControl()) : nullptr;
+          if (editor == nullptr || editor == this || editor->FNowDestroy || editor->FMemo.get() != engine ||
+              !engine->FEditBoxModes.Empty()) {
+            continue;
+          }
+          views.push_back(TView{editor, {}});
+        }
+        for (TView& view : views) {
+          if (changed != nullptr && view.Editor->FMemo->DisplayedText() == block) {
+            view.Before = view.Editor->FMemo->DeskInView();
+          }
+        }
         if (block != nullptr) {
-          // Text that does not meet its old pages may be laid out only up
-          // to the last page a paint of a view of it can reach, leaving the
-          // pages after it to steps while the user pauses.
-          const int32_t restBehind =
-              std::max(data->FrmToPage, ZqLastPageInReachOfViews(data, block));
-          RunLayout([&] {
-            block->ReformatLeavingRest(data->FrmFromPage, data->FrmToPage, restBehind, changed);
-          });
+          // Text that does not meet its old pages may be laid out only up to
+          // the last page a paint of a view of it can reach, leaving the pages
+          // after it to steps while the user pauses.
+          const int32_t restBehind = std::max(toPage, ZqLastPageInReachOfViews(data, block));
+          RunLayout([&] { block->ReformatLeavingRest(fromPage, toPage, restBehind, changed); });
           if (block->FLayoutRestFrom >= 0) ScheduleLayoutRest(true);
         }
-        if (!data->LastReformatWasSpeedReformatNeedInitPages) {
-          // Taking the pages anew places them on the desk, once for all.
-          FMemo->InitializePaintPages();
-          // Placing the pages anew drops the double buffer when a page
-          // moved, also one out of view; where the pages in view stand as
-          // before, InvalidateMovedLines keeps it.
-          if (before.Valid) FMemo->_DBufferIsValid = true;
-          if (Focused()) FMemo->ShowCursor();
-        }
-        if (changed == nullptr || !FMemo->InvalidateMovedLines(before, changed)) {
-          FMemo->_DBufferIsValid = false;
-          Invalidate();
+        for (TView& view : views) {
+          TZqCustomRtfEdit* editor = view.Editor;
+          TZqRTFEnginePaint* memo = editor->FMemo.get();
+          if (!data->LastReformatWasSpeedReformatNeedInitPages) {
+            // Taking the pages anew places them on the desk, once for all.
+            memo->InitializePaintPages();
+            // Placing the pages anew drops the double buffer when a page
+            // moved, also one out of view; where the pages in view stand as
+            // before, InvalidateMovedLines keeps it.
+            if (view.Before.Valid) memo->_DBufferIsValid = true;
+            if (editor->Focused()) memo->ShowCursor();
+          }
+          if (changed == nullptr || !memo->InvalidateMovedLines(view.Before, changed)) {
+            memo->_DBufferIsValid = false;
+            editor->Invalidate();
+          }
         }
         break;
       }

@@ -638,9 +638,18 @@ bool AskPageReformat(TZqRTFEngineEdit& e, TZqRTFDataCollectionBase* data, TParag
     page = shown.RTFPageNr - 1;
   }
   if (page < 0 || page >= block->PageList().Count()) return false;
-  data->FrmFromPage = page;
-  data->FrmToPage = page;
-  data->BroadcastToEngines(zqnDelayedUpdate16);
+  if (data->FrmFromPage >= 0 && data->FrmToPage >= data->FrmFromPage) {
+    // A request that has not run yet: the layout covers the pages of both.
+    data->FrmFromPage = std::min(data->FrmFromPage, page);
+    data->FrmToPage = std::max(data->FrmToPage, page);
+  } else {
+    data->FrmFromPage = page;
+    data->FrmToPage = page;
+  }
+  // This editor first: the view typed in runs the layout, for all views,
+  // while it still knows which paragraph changed.
+  static_cast<IZqRTFEngine&>(e).BroadcastMsg(zqnDelayedUpdate16, nullptr);
+  data->BroadcastToEngines(zqnDelayedUpdate16, nullptr, &e);
   return true;
 }
 

@@ -114,6 +114,10 @@ TColor PaintPageShadow(TCanvas* canvas, const RECT& rect, bool fillBackground, T
   const RECT page{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
                   std::max(rect.left, rect.right), std::max(rect.top, rect.bottom)};
   HDC dc = canvas->Handle();
+  // Tiles wholly outside the area being painted (a band of a few lines
+  // across a tall page) are not copied.
+  RECT clip{};
+  const bool clipped = GetClipBox(dc, &clip) != ERROR;
   const int saved = SaveDC(dc);
   try {
     ExcludeClipRect(dc, page.left, page.top, page.right, page.bottom);
@@ -121,6 +125,10 @@ TColor PaintPageShadow(TCanvas* canvas, const RECT& rect, bool fillBackground, T
     if (w > 0 && h > 0 && d < page.right - page.left && e < page.bottom - page.top) {
       TRasterDC source(bitmap->Surface(), kDefaultScreenPixelsPerInch, kDefaultScreenPixelsPerInch);
       auto copy = [&](int32_t column, int32_t row, int32_t x, int32_t y) {
+        if (clipped && (int64_t{x} + w <= clip.left || x >= clip.right ||
+                        int64_t{y} + h <= clip.top || y >= clip.bottom)) {
+          return;
+        }
         BitBlt(dc, x, y, w, h, &source, gridX + column * w, row * h, SRCCOPY);
       };
       for (int64_t y = page.top; y < int64_t{page.bottom} - e; y += h) {

@@ -71,6 +71,10 @@ TZqRTFDataCollectionBase::TZqRTFDataCollectionBase(TZqRTFProps* props)
       FDefaultFont(std::make_unique<TZqFont>(this)),
       FRTFVariables(std::make_unique<TZqRTFExtraDataCollection>()) {
   FReferenceHolders.Add(FListReferences.get());
+  // No layout from a page is asked for yet (see the editor's delayed
+  // update 16).
+  FrmFromPage = -1;
+  FrmToPage = -1;
   FTempSectProps = std::make_unique<TZqRTFSectionProps>(this);
   MakeSpecialTextAttr();
   FTempSectProps->_Locked = true;

@@ -165,6 +165,52 @@ TEST_F(MainWindow, ALetterTypedInOnePaneRepaintsOnlyItsLinesInTheOther) {
   }
 }
 
+// A letter that gives its paragraph another line, typed in one pane,
+// repaints in the other pane only from that paragraph's lines down, not
+// the whole pane; both panes then show what a paint of the whole pane
+// shows.
+TEST_F(MainWindow, ALetterThatAddsALineRepaintsTheOtherPaneFromThatLineDown) {
+  TZqMiniEd& w = *Window;
+  w.ZqRichText1->SetAsString(Utf8Decode(FlowingText(40)));
+  PumpMainWindow();
+  for (const auto& [typed, other] :
+       {std::pair{w.ZqRichText1, w.ZqRichText2}, std::pair{w.ZqRichText2, w.ZqRichText1}}) {
+    SCOPED_TRACE(Utf8Encode(typed->Name()));
+    TParagraph* par = typed->Memo()->Body()->FirstPar()->NextPar()->NextPar();
+    ASSERT_NE(par, nullptr);
+    typed->SetFocus();
+    PumpMainWindow();
+    typed->Memo()->Cursor()->MoveTo(par, par->CharCount - 2);
+    typed->Memo()->ShowCursor();
+    PumpMainWindow();
+    other->Update();
+    PumpMainWindow();
+    const int32_t lines = par->LineCount();
+    int64_t paintedByLastKey = 0;
+    for (int keys = 0; par->LineCount() == lines && keys < 200; ++keys) {
+      TPaintedArea painted;
+      other->Widget()->installEventFilter(&painted);
+      QTest::keyClick(typed->Widget(), Qt::Key_W);
+      PumpMainWindow();
+      other->Update();
+      other->Widget()->removeEventFilter(&painted);
+      paintedByLastKey = painted.Pixels;
+    }
+    ASSERT_EQ(par->LineCount(), lines + 1);
+    const int64_t pane = int64_t{other->ClientWidth()} * other->ClientHeight();
+    EXPECT_GT(paintedByLastKey, 0);
+    EXPECT_LT(paintedByLastKey, pane) << "the other pane was painted as a whole";
+    for (TZqRichText* shownIn : {typed, other}) {
+      const QImage shown = PaneImage(*shownIn);
+      shownIn->Memo()->_DBufferIsValid = false;
+      shownIn->Invalidate();
+      PumpMainWindow();
+      EXPECT_TRUE(PaneImage(*shownIn) == shown)
+          << Utf8Encode(shownIn->Name()) << " shows the lines as they were";
+    }
+  }
+}
+
 // Typing in the lower pane, far into text that flows on over many pages,
 // while the upper pane shows the first page: after the pause that lets the
 // later pages be laid out, both panes show what they show after a layout

@@ -111,8 +111,29 @@ std::string MapAnsi(std::string_view s, TCaseMap map) {
 
 char16_t WideUpperChar(char16_t c) { return MapUnit(c, u_toupper); }
 char16_t WideLowerChar(char16_t c) { return MapUnit(c, u_tolower); }
-UnicodeString WideUpperCase(std::u16string_view s) { return MapString(s, u_toupper); }
-UnicodeString WideLowerCase(std::u16string_view s) { return MapString(s, u_tolower); }
+// Plain ASCII maps to ASCII alone: such text needs no look-up per character.
+template <char16_t From, char16_t To>
+bool MapAsciiOnly(std::u16string_view s, UnicodeString& out) {
+  for (const char16_t c : s) {
+    if (c >= 0x80) return false;
+  }
+  out.assign(s);
+  for (char16_t& c : out) {
+    if (c >= From && c <= To) c = static_cast<char16_t>(c ^ 0x20);
+  }
+  return true;
+}
+
+UnicodeString WideUpperCase(std::u16string_view s) {
+  UnicodeString out;
+  if (MapAsciiOnly<u'a', u'z'>(s, out)) return out;
+  return MapString(s, u_toupper);
+}
+UnicodeString WideLowerCase(std::u16string_view s) {
+  UnicodeString out;
+  if (MapAsciiOnly<u'A', u'Z'>(s, out)) return out;
+  return MapString(s, u_tolower);
+}
 uint32_t CharUpperBuffW(char16_t* text, uint32_t length) {
   return MapBuffer(text, length, u_toupper);
 }

@@ -71,6 +71,10 @@ public:
   // The same for the name made of prefix and paramName, without joining them.
   int32_t ParamIndex(std::u16string_view prefix, std::u16string_view paramName) const;
   UnicodeString ParamName(int32_t index) const;
+  // The lower-case name of parameter index, which must be in range.
+  const UnicodeString& LowercaseParamName(int32_t index) const {
+    return FParamNames[static_cast<size_t>(index)];
+  }
   // The value with up to two pairs of enclosing quotes removed.
   UnicodeString ParamStringValue(int32_t index) const;
   // The value as an integer; defaultValue when the index is out of range or

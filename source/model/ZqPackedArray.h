@@ -159,6 +159,19 @@ public:
     const uint32_t index = IndexOf(value);
     if (FLog == 3) {
       std::memset(FIndex.data() + from, static_cast<int>(index), to - from);
+    } else if (FLog < 3) {
+      // Whole bytes at once, the entries of the bytes at either end one
+      // by one.
+      const size_t perByte = size_t(8) >> FLog;
+      size_t i = from;
+      for (; i < to && i % perByte != 0; ++i) PutIndex(i, index);
+      const size_t wholeEnd = to - to % perByte;
+      if (i < wholeEnd) {
+        const uint8_t pattern = static_cast<uint8_t>(index * (FLog == 1 ? 0x55u : 0x11u));
+        std::memset(FIndex.data() + i / perByte, pattern, (wholeEnd - i) / perByte);
+        i = wholeEnd;
+      }
+      for (; i < to; ++i) PutIndex(i, index);
     } else {
       for (size_t i = from; i < to; ++i) PutIndex(i, index);
     }
@@ -413,6 +426,10 @@ private:
   // Drops the table values that no entry uses (slot 0 stays).
   void Compact() {
     FLookup.reset();
+    if (FLog <= 3 && FValues.size() <= 256) {
+      CompactNarrow();
+      return;
+    }
     std::vector<uint32_t> map(FValues.size(), 0);
     map[0] = 1;
     for (size_t i = 0; i < FSize; ++i) map[IndexAt(i)] = 1;
@@ -428,8 +445,65 @@ private:
     FLast = 0;
   }
 
+  // Compact for indexes of a byte or less: the bytes of the index array
+  // are read whole, and a table whose values are all in use leaves the
+  // indexes as they stand.
+  void CompactNarrow() {
+    const size_t n = FValues.size();
+    const size_t perByte = size_t(8) >> FLog;
+    const unsigned bits = 1u << FLog;
+    const unsigned mask = (1u << bits) - 1u;
+    // Entries up to whole are in whole bytes; the last byte's entries past
+    // the size may be left over from a shrink and count for nothing.
+    const size_t whole = FSize / perByte;
+    const uint8_t* p = FIndex.data();
+    bool used[256] = {};
+    used[0] = true;
+    // The search ends as soon as every value is found in use.
+    size_t missing = n - 1;
+    for (size_t j = 0; j < whole && missing != 0; ++j) {
+      const unsigned b = p[j];
+      for (unsigned s = 0; s < 8; s += bits) {
+        const unsigned k = (b >> s) & mask;
+        if (!used[k]) {
+          used[k] = true;
+          --missing;
+        }
+      }
+    }
+    for (size_t i = whole * perByte; i < FSize && missing != 0; ++i) {
+      const uint32_t k = IndexAt(i);
+      if (!used[k]) {
+        used[k] = true;
+        --missing;
+      }
+    }
+    uint8_t map[256] = {};
+    size_t next = 0;
+    for (size_t k = 0; k < n; ++k) {
+      if (!used[k]) continue;
+      FValues[next] = FValues[k];
+      map[k] = static_cast<uint8_t>(next++);
+    }
+    FValues.resize(next);
+    FLast = 0;
+    if (next == n) return;
+    uint8_t* q = FIndex.data();
+    for (size_t j = 0; j < whole; ++j) {
+      const unsigned b = q[j];
+      unsigned out = 0;
+      for (unsigned s = 0; s < 8; s += bits) out |= static_cast<unsigned>(map[(b >> s) & mask]) << s;
+      q[j] = static_cast<uint8_t>(out);
+    }
+    for (size_t i = whole * perByte; i < FSize; ++i) PutIndex(i, map[IndexAt(i)]);
+  }
+
   // Doubles the width of the indexes.
   void Widen() {
+    if (FLog <= 3) {
+      WidenNarrow();
+      return;
+    }
     TZqPackedArray wider;
     wider.FLog = static_cast<uint8_t>(FLog + 1);
     wider.FIndex.resize(wider.BytesFor(FSize), 0);
@@ -437,6 +511,44 @@ private:
     for (size_t i = 0; i < FSize; ++i) wider.PutIndex(i, IndexAt(i));
     FIndex.swap(wider.FIndex);
     FLog = wider.FLog;
+  }
+
+  // Widen for indexes of a byte or less: each whole byte becomes two.
+  void WidenNarrow() {
+    const uint8_t log = static_cast<uint8_t>(FLog + 1);
+    TZqParArray8 wider(((FSize << log) + 7) >> 3, 0, FIndex.get_allocator());
+    const size_t perByte = size_t(8) >> FLog;
+    const size_t whole = FSize / perByte;
+    const uint8_t* p = FIndex.data();
+    uint8_t* q = wider.data();
+    switch (FLog) {
+      case 1:
+        for (size_t j = 0; j < whole; ++j) {
+          const unsigned b = p[j];
+          q[2 * j] = static_cast<uint8_t>((b & 3u) | ((b & 0xCu) << 2));
+          q[2 * j + 1] = static_cast<uint8_t>(((b >> 4) & 3u) | ((b >> 2) & 0x30u));
+        }
+        break;
+      case 2:
+        for (size_t j = 0; j < whole; ++j) {
+          q[2 * j] = static_cast<uint8_t>(p[j] & 15u);
+          q[2 * j + 1] = static_cast<uint8_t>(p[j] >> 4);
+        }
+        break;
+      default:
+        for (size_t j = 0; j < whole; ++j) {
+          const uint16_t v = p[j];
+          std::memcpy(q + 2 * j, &v, 2);
+        }
+        break;
+    }
+    // The entries of a last byte that is not whole, at most seven.
+    uint32_t tail[8] = {};
+    const size_t first = whole * perByte;
+    for (size_t i = first; i < FSize; ++i) tail[i - first] = IndexAt(i);
+    FIndex.swap(wider);
+    FLog = log;
+    for (size_t i = first; i < FSize; ++i) PutIndex(i, tail[i - first]);
   }
 
   using TZqParArray8 = std::vector<uint8_t, TZqBulkAllocator<uint8_t>>;

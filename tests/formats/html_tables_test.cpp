@@ -321,6 +321,21 @@ TEST_F(HTMLTables, StyleSheetsMakeParagraphStyles) {
   EXPECT_EQ(ParValue(Par("b"), ZqAT_SpaceAfter), 150);
 }
 
+// Elements of one name and class come again and again; a style sheet read
+// between them reaches the ones after it, and not the ones before.
+TEST_F(HTMLTables, StyleSheetReadMidwayReachesTheElementsAfterIt) {
+  ASSERT_NE(Read("<body><p class=\"x\">a</p><p class=\"x\">b</p>"
+                 "<style>p.x { color: red }</style><p class=\"x\">e</p></body>",
+                 u"HTML", 0, nullptr, false),
+            nullptr);
+  TZqRTFStyleCollection* styles = doc.RTFProps()->ParStyles();
+  TZqRTFStyleElement* px = styles->FindStyle(u"p.x", u"", ZqStyleUsedByAll);
+  ASSERT_NE(px, nullptr) << formats_test::DumpDocument(doc);
+  EXPECT_NE(Par("a")->BaseStyleNr(), px->StyleID());
+  EXPECT_NE(Par("b")->BaseStyleNr(), px->StyleID());
+  EXPECT_EQ(Par("e")->BaseStyleNr(), px->StyleID());
+}
+
 TEST_F(HTMLTables, DataImages) {
   ASSERT_NE(Read(std::string("<p><img alt=\"dot\" src=\"data:image/png;base64,") + kPNG +
                  "\"></p>"),

@@ -97,6 +97,39 @@ TEST(PackedArray, OverwrittenValuesAreDroppedBeforeTheIndexesWiden) {
   EXPECT_LE(t.packed.TableCount(), 256u);
 }
 
+// Compaction and widening read the narrow indexes a byte at a time: arrays
+// whose size ends inside a byte, with entries left behind a shrink in that
+// byte, keep every value through both at each narrow width.
+TEST(PackedArray, NarrowIndexesKeepTheirValuesThroughCompactionAndWidening) {
+  const struct {
+    size_t size;
+    uint32_t values;  // distinct values written round after round
+  } cases[] = {{1, 4}, {3, 5}, {7, 5}, {13, 17}, {50, 5}, {61, 17}, {203, 40}, {299, 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    Twin t;
+    // Entries past the size in the last byte hold other values, then go.
+    t.Resize(c.size + 3);
+    for (size_t i = 0; i < c.size + 3; ++i) t.Set(i, 1000u + static_cast<uint32_t>(i % 3));
+    t.packed.resize(c.size);
+    t.plain.resize(c.size);
+    // Rounds of values through every place: old values are dropped as the
+    // table fills, and the indexes widen when the live ones need it.
+    uint32_t v = 1;
+    for (int round = 0; round < 4; ++round) {
+      for (size_t i = 0; i < c.size; ++i) t.Set(i, v + static_cast<uint32_t>(i) % c.values);
+      v += c.values;
+      t.ExpectSame();
+    }
+    t.Resize(c.size + 9);
+    t.ExpectSame();
+    // A fill across whole bytes and the bytes at either end.
+    t.packed.Fill(1, c.size + 8, 77u);
+    std::fill(t.plain.begin() + 1, t.plain.begin() + static_cast<std::ptrdiff_t>(c.size + 8), 77u);
+    t.ExpectSame();
+  }
+}
+
 TEST(PackedArray, RangeOperationsFollowTheVector) {
   const struct {
     size_t distinct;

@@ -367,6 +367,7 @@ void TZqHTMLReader::ReleaseParseState() {
   FListLevels.clear();
   FMergedCells = 0;
   FSpanActsAsFont.clear();
+  FStyleMemo = TStyleMemo{};
 }
 
 TZqRTFDataBlock* TZqHTMLReader::Parse(TStream& Stream) {
@@ -1021,15 +1022,27 @@ void TZqHTMLReader::PushOpenTag(std::unique_ptr<TZqCustomHTMLTag> tag) {
   FOpenTags.push_back(std::move(tag));
 }
 
+bool TZqHTMLReader::IsOpenName(const UnicodeString& name) const {
+  const auto it = FOpenTagNames.find(name);
+  return it != FOpenTagNames.end() && it->second > 0;
+}
+
+void TZqHTMLReader::NameClosed(const UnicodeString& name) {
+  auto it = FOpenTagNames.find(name);
+  if (it == FOpenTagNames.end() || --it->second > 0) return;
+  // The names of a page are few: a name keeps its entry at zero for the
+  // next element of that name, unless the page has many.
+  if (FOpenTagNames.size() > kKeptTagNames) FOpenTagNames.erase(it);
+}
+
 void TZqHTMLReader::DropOpenTag(const UnicodeString& name) {
-  if (FOpenTagNames.count(name) == 0) return;
+  if (!IsOpenName(name)) return;
   for (size_t i = FOpenTags.size(); i-- > 0;) {
     if (FOpenTags[i]->LowercaseName() != name) continue;
     FInertTags.erase(FOpenTags[i].get());
     FLevelTags.erase(FOpenTags[i].get());
     FOpenTags.erase(FOpenTags.begin() + static_cast<std::ptrdiff_t>(i));
-    auto it = FOpenTagNames.find(name);
-    if (it != FOpenTagNames.end() && --it->second == 0) FOpenTagNames.erase(it);
+    NameClosed(name);
     return;
   }
 }
@@ -1039,8 +1052,7 @@ void TZqHTMLReader::CloseOpenTagsDownTo(size_t index) {
     std::unique_ptr<TZqCustomHTMLTag> open = std::move(FOpenTags.back());
     FOpenTags.pop_back();
     const UnicodeString& name = open->LowercaseName();
-    auto it = FOpenTagNames.find(name);
-    if (it != FOpenTagNames.end() && --it->second == 0) FOpenTagNames.erase(it);
+    NameClosed(name);
     if (IsParagraphTag(name)) --FOpenParagraphTags;
     open->SetTyp(zqXMLClosingTag);
     HandleTag(*open);
@@ -1094,7 +1106,7 @@ void TZqHTMLReader::ProcessTag(std::unique_ptr<TZqCustomHTMLTag> tag) {
   if (kind == zqXMLClosingTag) {
     bool found = false;
     size_t at = 0;
-    if (FOpenTagNames.count(nameText) != 0) {
+    if (IsOpenName(nameText)) {
       for (size_t i = FOpenTags.size(); i-- > 0;) {
         const UnicodeString& open = FOpenTags[i]->LowercaseName();
         if (open == name) {

@@ -27,6 +27,8 @@ class TZqCSSParserStyleZq;
 class TZqCSSParserStyleElement;
 class TZqTextObj;
 class TZqTextStyle;
+class TZqRTFStyleCollection;
+class TZqRTFStyleElement;
 
 // The code page of an encoding name (kZqHTMLUTF8 for UTF-8); 0 when the
 // name is unknown.
@@ -278,6 +280,18 @@ public:
   TParagraph* ParagraphBeforeTable();
   // A table problem: the document's status event and Problems.
   void TableProblem(const UnicodeString& text);
+  // The styles found for the names, classes and ids of elements
+  // (ApplyTagStyle: tag name, class or id; ApplyStdParams: the element's
+  // class or id), kept while the style collection is the same one with as
+  // many styles; a style sheet read empties it.
+  struct TStyleMemo {
+    const TZqRTFStyleCollection* Styles = nullptr;
+    int32_t Count = -1;
+    std::unordered_map<std::u16string, TZqRTFStyleElement*> Tag;
+    std::unordered_map<std::u16string, TZqTextStyle*> Element;
+  };
+  TStyleMemo& StyleMemo(const TZqRTFStyleCollection* styles);
+  TStyleMemo FStyleMemo;
 
 protected:
   // The effect of one tag on the document.
@@ -390,6 +404,12 @@ private:
   // How many tags of each name are open, so end tags of names that are not
   // open cost no search.
   std::unordered_map<std::u16string, int32_t> FOpenTagNames;
+  // Names whose count fell to zero keep their entry while there are at most
+  // this many.
+  static constexpr size_t kKeptTagNames = 64;
+  bool IsOpenName(const UnicodeString& name) const;
+  // One tag of that name less is open.
+  void NameClosed(const UnicodeString& name);
   int32_t FOpenParagraphTags = 0;
   UnicodeString FTextBuffer;
   // Opening tags kept on the stack that had no effect (too deep); their

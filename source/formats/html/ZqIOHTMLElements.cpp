@@ -122,15 +122,20 @@ void TZqHTMLReader::HandleTag(TZqCustomHTMLTag& tag) {
         }
         HandleOpeningTag(tag);
         break;
-      case zqXMLClosingTag:
+      case zqXMLClosingTag: {
         HandleClosingTag(tag);
-        FInertTags.erase(&tag);
-        FLevelTags.erase(&tag);
-        FOpenBlocks.erase(&tag);
-        FBlocksInLine.erase(&tag);
-        FQuoteBlocks.erase(&tag);
-        FListLevels.erase(&tag);
+        // Most pages fill none of these: an empty one needs no look-up.
+        const auto forget = [&tag](auto& container) {
+          if (!container.empty()) container.erase(&tag);
+        };
+        forget(FInertTags);
+        forget(FLevelTags);
+        forget(FOpenBlocks);
+        forget(FBlocksInLine);
+        forget(FQuoteBlocks);
+        forget(FListLevels);
         break;
+      }
       default: break;
     }
   } catch (...) {

@@ -15,7 +15,7 @@ namespace zqhtml {
 inline int32_t ParamAt(const TZqCustomHTMLTag& tag, std::u16string_view lowercaseName) {
   const int32_t count = tag.ParamCount();
   for (int32_t i = 0; i < count; ++i) {
-    if (tag.ParamName(i) == lowercaseName) return i;
+    if (tag.LowercaseParamName(i) == lowercaseName) return i;
   }
   return -1;
 }

@@ -626,14 +626,31 @@ void TZqHTMLReader::ApplyTagStyle(TZqTextStyle* target, const UnicodeString& tag
                                   const UnicodeString& id) {
   if (target == nullptr || FRTFProps == nullptr || FRTFProps->ParStyles() == nullptr) return;
   TZqRTFStyleCollection* styles = FRTFProps->ParStyles();
-  TZqRTFStyleElement* found = nullptr;
+  // Elements of one name and class ask the same questions again and again:
+  // the answer is kept while the styles stay as they are.
+  UnicodeString memoKey = tagName;
+  memoKey += u'\x1F';
   if (!className.empty()) {
-    found = styles->FindStyle(tagName + u"." + className, u"", ZqStyleUsedByAll);
-    if (found == nullptr) found = styles->FindStyle(className, u"", ZqStyleUsedByAll);
+    memoKey += u'.';
+    memoKey += className;
   } else if (!id.empty()) {
-    found = styles->FindStyle(tagName + u"#" + id, u"", ZqStyleUsedByAll);
+    memoKey += u'#';
+    memoKey += id;
   }
-  if (found == nullptr) found = styles->FindStyle(tagName, u"", ZqStyleUsedByAll);
+  TZqRTFStyleElement* found = nullptr;
+  auto& memo = StyleMemo(styles).Tag;
+  if (const auto known = memo.find(memoKey); known != memo.end()) {
+    found = known->second;
+  } else {
+    if (!className.empty()) {
+      found = styles->FindStyle(tagName + u"." + className, u"", ZqStyleUsedByAll);
+      if (found == nullptr) found = styles->FindStyle(className, u"", ZqStyleUsedByAll);
+    } else if (!id.empty()) {
+      found = styles->FindStyle(tagName + u"#" + id, u"", ZqStyleUsedByAll);
+    }
+    if (found == nullptr) found = styles->FindStyle(tagName, u"", ZqStyleUsedByAll);
+    memo.emplace(std::move(memoKey), found);
+  }
   if (found != nullptr) {
     target->ASetBaseStyle(found->StyleID());
     CopyBorderAttrs(found->GetTextStyle(), target);
@@ -694,23 +711,47 @@ void TZqHTMLReader::ApplyStdParams(TZqCustomHTMLTag& tag, TZqTextStyle* target,
   if (styles == nullptr) return;
   const UnicodeString cls = zqhtml::ParamText(tag, u"class", u"");
   const UnicodeString id = zqhtml::ParamText(tag, u"id", u"");
-  const UnicodeString upper = UpperCase(tag.Name());
-  if (!cls.empty()) {
-    TZqTextStyle* style = styles->FindTextStyle(cls, upper, ZqStyleUsedByAll);
-    if (style == nullptr) style = styles->FindTextStyle(cls, u"", ZqStyleUsedByAll);
-    if (style == nullptr) style = styles->FindTextStyle(upper, u"", ZqStyleUsedByAll);
+  if (!cls.empty() || !id.empty()) {
+    const UnicodeString upper = UpperCase(tag.Name());
+    // No element name holds a unit separator: the key is one of a kind.
+    UnicodeString memoKey = upper;
+    memoKey += u'\x1F';
+    memoKey += cls.empty() ? u'#' : u'.';
+    memoKey += cls.empty() ? id : cls;
+    TZqTextStyle* style = nullptr;
+    auto& memo = StyleMemo(styles).Element;
+    if (const auto known = memo.find(memoKey); known != memo.end()) {
+      style = known->second;
+    } else {
+      if (!cls.empty()) {
+        style = styles->FindTextStyle(cls, upper, ZqStyleUsedByAll);
+        if (style == nullptr) style = styles->FindTextStyle(cls, u"", ZqStyleUsedByAll);
+        if (style == nullptr) style = styles->FindTextStyle(upper, u"", ZqStyleUsedByAll);
+      } else {
+        style = styles->FindTextStyle(upper + u"#" + id, id, ZqStyleUsedByAll);
+        if (style == nullptr) style = styles->FindTextStyle(id, u"", ZqStyleUsedByAll);
+      }
+      memo.emplace(std::move(memoKey), style);
+    }
     // A class or id without a rule of its own leaves the element's style.
-    if (style != nullptr) target->SetABaseStyle(style);
-  } else if (!id.empty()) {
-    TZqTextStyle* style = styles->FindTextStyle(upper + u"#" + id, id, ZqStyleUsedByAll);
-    if (style == nullptr) style = styles->FindTextStyle(id, u"", ZqStyleUsedByAll);
     if (style != nullptr) target->SetABaseStyle(style);
   }
   const UnicodeString nowrap = zqhtml::ParamText(tag, u"nowrap", u"\x01");
   if (nowrap == u"1" || SameText(nowrap, u"nowrap")) target->ASet(ZqAT_NoWrap, 1);
 }
 
+TZqHTMLReader::TStyleMemo& TZqHTMLReader::StyleMemo(const TZqRTFStyleCollection* styles) {
+  if (FStyleMemo.Styles != styles || FStyleMemo.Count != styles->Count()) {
+    FStyleMemo = TStyleMemo{};
+    FStyleMemo.Styles = styles;
+    FStyleMemo.Count = styles->Count();
+  }
+  return FStyleMemo;
+}
+
 void TZqHTMLReader::ApplyStyleSheet() {
+  // The rules change the styles: what was looked up before is asked anew.
+  FStyleMemo = TStyleMemo{};
   if (FCSSParser == nullptr || FRTFProps == nullptr || FRTFProps->ParStyles() == nullptr) return;
   TZqRTFStyleCollection* styles = FRTFProps->ParStyles();
   for (int32_t i = 0; i < FCSSParser->StyleCount(); ++i) {

@@ -43,6 +43,17 @@ TEST(StrUtils, CaseOfStrings) {
   const UnicodeString text = u"Stra\u00DFe \u00E9t\u00E9 \U00010428x";  // with a Deseret letter
   EXPECT_EQ(WideUpperCase(text), u"STRA\u00DFE \u00C9T\u00C9 \U00010400X");
   EXPECT_EQ(WideLowerCase(u"\u0130STANBUL \U00010400"), u"istanbul \U00010428");
+  // Plain ASCII, every character of it, maps as the full case mapping does.
+  UnicodeString ascii;
+  for (char16_t c = 1; c < 0x80; ++c) ascii += c;
+  UnicodeString upper = ascii;
+  UnicodeString lower = ascii;
+  for (char16_t& c : upper) c = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+  for (char16_t& c : lower) c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+  EXPECT_EQ(WideUpperCase(ascii), upper);
+  EXPECT_EQ(WideLowerCase(ascii), lower);
+  EXPECT_EQ(WideLowerCase(u"TD.Body"), u"td.body");
+  EXPECT_EQ(WideUpperCase(u""), u"");
   EXPECT_EQ(UpperCase(u"abc \u00E9z"), u"ABC \u00E9Z");  // ASCII only
   EXPECT_EQ(LowerCase(u"ABC \u00C9Z"), u"abc \u00C9z");
   EXPECT_EQ(UpperCase("abc\xE9z"), "ABC\xE9Z");

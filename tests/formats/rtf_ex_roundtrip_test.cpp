@@ -325,6 +325,26 @@ TEST_F(ExDocument, AFieldWhoseGroupHoldsANoteOrAHeaderClosesInTheBody) {
   }
 }
 
+// A footnote inside a footnote in a cell of a nested table: after both
+// notes the writer is back at the nested table's depth, so its cell and
+// row are written as nested ones and the table reads back as it was.
+TEST_F(ExDocument, ANoteInANoteKeepsTheNestedTableAroundIt) {
+  const char* rtf =
+      "{\\rtf1\\ansi\\trowd\\cellx4000\\pard\\intbl a"
+      "\\pard\\intbl\\itap2 b{\\super\\chftn{\\footnote\\pard x{\\super\\chftn"
+      "{\\footnote\\pard y}}}}\\nestcell{\\*\\nesttableprops\\trowd\\cellx2000\\nestrow}"
+      "\\pard\\intbl c\\cell\\row\\pard d\\par}";
+  Reloaded first(rtf);
+  const std::string text = document_text::DocumentText(first.doc);
+  TMemoryStream written;
+  ASSERT_TRUE(first.doc.SaveToStream(written, u"RTF"));
+  const std::string ours(reinterpret_cast<const char*>(written.Memory()),
+                         static_cast<size_t>(written.Size()));
+  EXPECT_NE(ours.find("\\nestrow"), std::string::npos) << ours;
+  Reloaded second(ours);
+  EXPECT_EQ(document_text::DocumentText(second.doc), text) << ours;
+}
+
 // A typed number at the start of a footnote becomes its number object.
 TEST_F(ExDocument, TypedNumberInAFootnoteBecomesTheNumber) {
   struct Case {

@@ -120,11 +120,18 @@ void TZqRTFWriterEx::PrepareWriting() {
 void TZqRTFWriterEx::SaveRange() {
   TZqCustomTextWriter::SaveRange();
   old_WritingTable = FWritingTable;
+  FSavedWritingTables.push_back(FWritingTable);
   FWritingTable = 0;
 }
 
 void TZqRTFWriterEx::RestoreRange() {
-  FWritingTable = old_WritingTable;
+  if (!FSavedWritingTables.empty()) {
+    FWritingTable = FSavedWritingTables.back();
+    FSavedWritingTables.pop_back();
+  } else {
+    FWritingTable = old_WritingTable;
+  }
+  old_WritingTable = FSavedWritingTables.empty() ? 0 : FSavedWritingTables.back();
   FNeedPard = true;
   TZqCustomTextWriter::RestoreRange();
 }

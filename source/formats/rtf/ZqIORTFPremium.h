@@ -32,8 +32,10 @@ public:
   void SaveRange() override;
   void RestoreRange() override;
 
-  // The table depth saved while a sub-text (footnote, text box) is written.
+  // The table depth saved while a sub-text (footnote, text box) is written;
+  // sub-texts nest (a footnote in a footnote), so each level keeps its own.
   int32_t old_WritingTable = 0;
+  std::vector<int32_t> FSavedWritingTables;
   // The column count in effect.
   int32_t FLastColCount = 1;
 

@@ -442,7 +442,7 @@ TEST(PdfTextOutput, CidTextIsGlyphCodesWithWidthDifferences) {
 // inside; with any other font the records go out one by one, as they would
 // without the join.
 TEST(PdfTextOutput, JoinedTextIsOneArrayOnlyWhereEveryGlyphIsPlaced) {
-  if (!ZqGetGlyphIndicesAvailable) GTEST_SKIP() << "no glyph indexes";
+  ASSERT_TRUE(ZqGetGlyphIndicesAvailable);
   const std::u16string text = u"ab cd";
   const std::vector<TZqTextPiece> pieces{{0, {}}, {2, {}}};
   struct Case {

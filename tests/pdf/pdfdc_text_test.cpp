@@ -410,7 +410,7 @@ TEST(PdfTextOutput, RightToLeftTextIsReordered) {
 }
 
 TEST(PdfTextOutput, CidTextIsGlyphCodesWithWidthDifferences) {
-  if (!ZqGetGlyphIndicesAvailable) GTEST_SKIP() << "no glyph indexes";
+  ASSERT_TRUE(ZqGetGlyphIndicesAvailable);
   // Size 20: an advance of 10 is the font's 500; 11 asks 550.
   TPage p;
   p.D.SetCidFontMode(zqCIDCompressed);

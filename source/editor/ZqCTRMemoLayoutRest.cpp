@@ -84,8 +84,12 @@ void TZqCustomRtfEdit::AnnounceLayoutRestStep(TZqRTFDataBlock* block) {
     return;
   }
   // The pages in view stand where they stood, unless the step laid the
-  // whole text out again: only what moved is painted again.
-  ShowPagesLaidOut(FMemo->DeskInView(), nullptr, true, false);
+  // whole text out again: only what moved is painted again. Page pictures
+  // in thumbnail size reach the pages the step laid out, and what it
+  // changed there can no longer be told: they are painted anew.
+  ShowPagesLaidOut(FMemo->FLayoutMode == zqThumbNailView ? TZqRTFEnginePaint::TZqDeskView{}
+                                                         : FMemo->DeskInView(),
+                   nullptr, true, false);
   // The number of pages may have changed; the caret is placed again once
   // every page is laid out.
   StartUpdate(19, 0);

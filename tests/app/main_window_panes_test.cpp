@@ -182,8 +182,8 @@ TEST_F(MainWindow, ALetterTypedInOnePaneRepaintsOnlyItsLinesInTheOther) {
 // repaints in the other pane only from that paragraph's lines down, not
 // the whole pane, and where a page break follows the paragraph's page only
 // down to the last line of that page; the page thumbnails are painted
-// again only where a page changed. Every pane then shows what a paint of
-// the whole pane shows.
+// again once the typing pauses, and only where a page changed. Every pane
+// then shows what a paint of the whole pane shows.
 TEST_F(MainWindow, ALetterThatAddsALineRepaintsTheOtherPaneFromThatLineDown) {
   TZqMiniEd& w = *Window;
   struct TCase {
@@ -232,6 +232,14 @@ TEST_F(MainWindow, ALetterThatAddsALineRepaintsTheOtherPaneFromThatLineDown) {
         thumbnailsByLastKey.Pixels = thumbnails.Pixels;
       }
       ASSERT_EQ(par->LineCount(), lines + 1);
+      EXPECT_EQ(thumbnailsByLastKey.Pixels, 0) << "the key waited for the thumbnails";
+      // The pause.
+      w.ZqPreview1->Widget()->installEventFilter(&thumbnailsByLastKey);
+      QThread::msleep(150);
+      PumpMainWindow();
+      w.ZqPreview1->Update();
+      w.ZqPreview1->Widget()->removeEventFilter(&thumbnailsByLastKey);
+      EXPECT_GT(thumbnailsByLastKey.Pixels, 0) << "the pause left the thumbnails unpainted";
       const int64_t pane = int64_t{other->ClientWidth()} * other->ClientHeight();
       EXPECT_GT(paintedByLastKey.Pixels, 0);
       EXPECT_LT(paintedByLastKey.Pixels, pane) << "the other pane was painted as a whole";
@@ -240,7 +248,6 @@ TEST_F(MainWindow, ALetterThatAddsALineRepaintsTheOtherPaneFromThatLineDown) {
             << "the other pane was painted down to its bottom";
         const int64_t thumbnails =
             int64_t{w.ZqPreview1->ClientWidth()} * w.ZqPreview1->ClientHeight();
-        EXPECT_GT(thumbnailsByLastKey.Pixels, 0);
         EXPECT_LT(thumbnailsByLastKey.Pixels, thumbnails / 2)
             << "the thumbnails were painted as a whole";
       }

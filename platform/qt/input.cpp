@@ -99,6 +99,14 @@ void UpdateCaretArea() {
   if (TControlWidget* w = WidgetOf(S().Caret.Owner)) w->UpdateCaretArea();
 }
 
+// Where the caret is not drawn (hidden, or in the dark phase of its blink)
+// the window shows nothing of it that a move, a new caret or its end must
+// take away.
+void UpdateShownCaretArea() {
+  const TCaretState& c = S().Caret;
+  if (c.HideCount == 0 && c.PhaseOn) UpdateCaretArea();
+}
+
 void RestartBlink() {
   S().Caret.PhaseOn = true;
   if (QCoreApplication::instance() == nullptr) return;
@@ -107,7 +115,7 @@ void RestartBlink() {
     QObject::connect(S().BlinkTimer.get(), &QTimer::timeout, [] {
       RunGuarded([] {
         S().Caret.PhaseOn = !S().Caret.PhaseOn;
-        UpdateCaretArea();
+        if (S().Caret.HideCount == 0) UpdateCaretArea();
       });
     });
   }
@@ -214,7 +222,7 @@ const TCaretState& CaretState() { return S().Caret; }
 
 bool CreateCaret(HWND window, void*, int width, int height) {
   if (!IsWindow(window)) return false;
-  UpdateCaretArea();
+  UpdateShownCaretArea();
   TCaretState& c = S().Caret;
   c.Owner = window;
   c.Width = width > 0 ? width : GetSystemMetrics(SM_CXBORDER);
@@ -226,7 +234,7 @@ bool CreateCaret(HWND window, void*, int width, int height) {
 
 bool DestroyCaret() {
   if (S().Caret.Owner == nullptr) return false;
-  UpdateCaretArea();
+  UpdateShownCaretArea();
   S().Caret = TCaretState();
   RestartBlink();
   return true;
@@ -246,18 +254,19 @@ bool ShowCaret(HWND window) {
 bool HideCaret(HWND window) {
   TCaretState& c = S().Caret;
   if (c.Owner == nullptr || (window != nullptr && window != c.Owner)) return false;
-  if (c.HideCount++ == 0) UpdateCaretArea();
+  UpdateShownCaretArea();
+  ++c.HideCount;
   return true;
 }
 
 bool SetCaretPos(int x, int y) {
   TCaretState& c = S().Caret;
   if (c.Owner == nullptr) return false;
-  UpdateCaretArea();
+  UpdateShownCaretArea();
   c.X = x;
   c.Y = y;
   RestartBlink();
-  UpdateCaretArea();
+  UpdateShownCaretArea();
   return true;
 }
 

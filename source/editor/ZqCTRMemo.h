@@ -2784,6 +2784,13 @@ protected:
   // Every editor of the document takes the block's pages anew after a
   // step laid out more of them.
   void AnnounceLayoutRestStep(TZqRTFDataBlock* block);
+  // After a layout of the shown text: takes the pages anew (unless the
+  // layout left them in place; showCursor then scrolls to the caret of a
+  // focused editor) and paints again only what moved since before, and the
+  // lines of Par from the cursor's on, or the whole window where that
+  // cannot be told.
+  void ShowPagesLaidOut(const TZqRTFEnginePaint::TZqDeskView& before, TParagraph* Par,
+                        bool takePages, bool showCursor);
   // One step of a running auto-scroll lets pending messages run; answers
   // false when the editor went meanwhile.
   bool ProcessAutoScrollIdle();

@@ -84,17 +84,30 @@ void TZqCustomRtfEdit::AnnounceLayoutRestStep(TZqRTFDataBlock* block) {
     return;
   }
   // The pages in view stand where they stood, unless the step laid the
-  // whole text out again: only what moved is painted again.
-  const TZqRTFEnginePaint::TZqDeskView before = FMemo->DeskInView();
-  // Taking the pages anew places them on the desk.
-  FMemo->InitializePaintPages();
-  if (before.Valid) FMemo->_DBufferIsValid = true;
-  if (!FMemo->InvalidateMovedLines(before, nullptr)) {
-    FMemo->_DBufferIsValid = false;
-    Invalidate();
-  }
+  // whole text out again: only what moved is painted again. Page pictures
+  // in thumbnail size reach the pages the step laid out, and what it
+  // changed there can no longer be told: they are painted anew.
+  ShowPagesLaidOut(FMemo->FLayoutMode == zqThumbNailView ? TZqRTFEnginePaint::TZqDeskView{}
+                                                         : FMemo->DeskInView(),
+                   nullptr, true, false);
   // The number of pages may have changed; the caret is placed again once
   // every page is laid out.
   StartUpdate(19, 0);
   if (block->FLayoutRestFrom < 0 && Focused()) StartUpdate(10, 0);
+}
+
+void TZqCustomRtfEdit::ShowPagesLaidOut(const TZqRTFEnginePaint::TZqDeskView& before,
+                                        TParagraph* Par, bool takePages, bool showCursor) {
+  if (takePages) {
+    // Taking the pages anew places them on the desk, and drops the double
+    // buffer when a page moved, also one out of view; where the pages in
+    // view stand as before, InvalidateMovedLines keeps it.
+    FMemo->InitializePaintPages();
+    if (before.Valid) FMemo->_DBufferIsValid = true;
+    if (showCursor && Focused()) FMemo->ShowCursor();
+  }
+  if (!FMemo->InvalidateMovedLines(before, Par)) {
+    FMemo->_DBufferIsValid = false;
+    Invalidate();
+  }
 }

@@ -11,6 +11,15 @@
 #include "source/model/ZqRTFSectionProps.h"
 #include "source/paint/ZqRTFEnginePaint.h"
 
+namespace {
+
+// The timer of the late paint, beside the editor's own timers (ids 0 to
+// 2), and the pause in the changes after which it paints (milliseconds).
+constexpr uintptr_t kLatePaintTimerId = 3;
+constexpr UINT kLatePaintPause = 100;
+
+}  // namespace
+
 // ================================================================ creation
 
 TZqPreview::TZqPreview(TComponent* AOwner) : TZqCustomRtfEdit(AOwner) {
@@ -219,6 +228,31 @@ void TZqPreview::Paint() {
     }
   }
   TZqCustomRtfEdit::Paint();
+}
+
+void TZqPreview::InvalidateClientRect(const RECT& R) {
+  if (FNowDestroy || !HandleAllocated() || R.right <= R.left || R.bottom <= R.top) {
+    TZqCustomRtfEdit::InvalidateClientRect(R);
+    return;
+  }
+  if (FLateStale.right <= FLateStale.left) {
+    FLateStale = R;
+  } else {
+    FLateStale = RECT{std::min(FLateStale.left, R.left), std::min(FLateStale.top, R.top),
+                      std::max(FLateStale.right, R.right), std::max(FLateStale.bottom, R.bottom)};
+  }
+  // Each change starts the pause anew.
+  ZqEditorTimerService().Start(Handle(), kLatePaintTimerId, kLatePaintPause);
+}
+
+void TZqPreview::WndProc(TMessage& message) {
+  if (message.Msg != WM_TIMER || message.WParam != kLatePaintTimerId) {
+    TZqCustomRtfEdit::WndProc(message);
+    return;
+  }
+  ZqEditorTimerService().Stop(Handle(), kLatePaintTimerId);
+  const RECT stale = std::exchange(FLateStale, RECT{});
+  if (!FNowDestroy && stale.right > stale.left) TZqCustomRtfEdit::InvalidateClientRect(stale);
 }
 
 void TZqPreview::Refresh(bool SpellCheck) {

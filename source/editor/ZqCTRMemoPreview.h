@@ -39,6 +39,9 @@ public:
   // The linked editor gives its preview a new document: the preview shows
   // it through the link and never binds the document's cursor.
   void SetRTFData(TZqRTFDataCollection* RTFData) override;
+  // The pages a change left stale are painted once the changes pause:
+  // pictures of the pages are painted late, so that no key waits for them.
+  void InvalidateClientRect(const RECT& R) override;
 
 protected:
   void Loaded() override;
@@ -46,6 +49,7 @@ protected:
   void CreateWnd() override;
   void DestroyWnd() override;
   void Paint() override;
+  void WndProc(TMessage& message) override;
 
 private:
   // The engine borrows the linked editor's document and the editor knows
@@ -66,4 +70,6 @@ private:
   // The editor this preview asked to hear from when it is freed; kept
   // apart from FAttachedEditBox, which the editor clears as it goes.
   TComponent* FNotifyingEditor = nullptr;
+  // The part of the window that waits to be painted late (empty: none).
+  RECT FLateStale{};
 };

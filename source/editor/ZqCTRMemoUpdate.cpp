@@ -256,13 +256,7 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
         // run, only pages to take anew where the layout left that to them.
         if (data->FrmFromPage < 0) {
           if (!data->LastReformatWasSpeedReformatNeedInitPages) {
-            const TZqRTFEnginePaint::TZqDeskView before = FMemo->DeskInView();
-            FMemo->InitializePaintPages();
-            if (before.Valid) FMemo->_DBufferIsValid = true;
-            if (!FMemo->InvalidateMovedLines(before, nullptr)) {
-              FMemo->_DBufferIsValid = false;
-              Invalidate();
-            }
+            ShowPagesLaidOut(FMemo->DeskInView(), nullptr, true, false);
           }
           break;
         }
@@ -302,22 +296,11 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
           RunLayout([&] { block->ReformatLeavingRest(fromPage, toPage, restBehind, changed); });
           if (block->FLayoutRestFrom >= 0) ScheduleLayoutRest(true);
         }
+        // Without the changed paragraph no view took what it showed before:
+        // each one is painted as a whole.
         for (TView& view : views) {
-          TZqCustomRtfEdit* editor = view.Editor;
-          TZqRTFEnginePaint* memo = editor->FMemo.get();
-          if (!data->LastReformatWasSpeedReformatNeedInitPages) {
-            // Taking the pages anew places them on the desk, once for all.
-            memo->InitializePaintPages();
-            // Placing the pages anew drops the double buffer when a page
-            // moved, also one out of view; where the pages in view stand as
-            // before, InvalidateMovedLines keeps it.
-            if (view.Before.Valid) memo->_DBufferIsValid = true;
-            if (editor->Focused()) memo->ShowCursor();
-          }
-          if (changed == nullptr || !memo->InvalidateMovedLines(view.Before, changed)) {
-            memo->_DBufferIsValid = false;
-            editor->Invalidate();
-          }
+          view.Editor->ShowPagesLaidOut(view.Before, changed,
+                                        !data->LastReformatWasSpeedReformatNeedInitPages, true);
         }
         break;
       }

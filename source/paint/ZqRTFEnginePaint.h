@@ -290,11 +290,11 @@ public:
   // window height more taken as margin); -1 when there is none.
   int32_t LastPageInReach() const;
   // After a layout from a page: marks the buffer stale from the first line
-  // that changed (the line before the cursor's in Par, or the first line
-  // that moved, whichever comes first) down to the buffer's bottom and
-  // invalidates that part of the window. False when the pages in view
-  // moved or hold more than lines, so that the whole window must be
-  // painted. Without Par only lines that moved count.
+  // that changed (from the line before the cursor's in Par) or moved to the
+  // last one, in thumbnails the pages that hold them, and invalidates that
+  // part of the window. False when the pages in view moved or hold more
+  // than lines, so that the whole window must be painted. Without Par
+  // only lines that moved count.
   bool InvalidateMovedLines(const TZqDeskView& before, TParagraph* Par);
   bool RefreshAniImages(TCanvas* toCanvas, int32_t x, int32_t Y) override;
   int32_t InitializePaintPages() override;

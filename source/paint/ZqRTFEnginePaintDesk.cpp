@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 
 #include "platform/gdi/dc.h"
@@ -580,9 +581,8 @@ TZqRTFEnginePaint::TZqDeskView TZqRTFEnginePaint::DeskInView() const {
   TBitmap* buffer = FDeskBufferInUse;
   if (!_DBufferIsValid || buffer == nullptr || FDisplayedText == nullptr || _ScreenIsLocked ||
       _DontUseDoubleBuffer || FLastPaintDesktopModes.Contains(zqDontUseDoubleBuffer) ||
-      FLayoutMode == zqThumbNailView || FViewOptions.Contains(zqInfiniteTextArea) ||
-      FPaintState.Contains(zqLockPaint) || DrawRectCount() > 0 || !FDesktopImages.empty() ||
-      FPopupRectCount > 0) {
+      FViewOptions.Contains(zqInfiniteTextArea) || FPaintState.Contains(zqLockPaint) ||
+      DrawRectCount() > 0 || !FDesktopImages.empty() || FPopupRectCount > 0) {
     return view;
   }
   const int32_t W = buffer->Width();
@@ -663,8 +663,7 @@ bool TZqRTFEnginePaint::InvalidateMovedLines(const TZqDeskView& before, TParagra
   auto changed = [&](const TZqDeskLine& line) {
     return Par != nullptr && line.Par == Par && line.LineNr >= firstLine;
   };
-  // The first line that changed or moved; every line behind it in either
-  // layout counts as changed (a line of a second column may stand higher).
+  // The first line that changed or moved.
   const size_t common = std::min(before.Lines.size(), after.Lines.size());
   size_t first = common;
   for (size_t i = 0; i < common; ++i) {
@@ -673,40 +672,63 @@ bool TZqRTFEnginePaint::InvalidateMovedLines(const TZqDeskView& before, TParagra
       break;
     }
   }
-  TBitmap* buffer = FDeskBufferInUse;
-  const int32_t bottom = dbuffer_yoff + buffer->Height();
-  int32_t top = bottom;
-  for (size_t i = first; i < before.Lines.size(); ++i) top = std::min(top, before.Lines[i].Top);
-  for (size_t i = first; i < after.Lines.size(); ++i) top = std::min(top, after.Lines[i].Top);
-  if (first == common && before.Lines.size() == after.Lines.size()) {
+  // The lines behind the last one that changed or moved, counted from the
+  // end of either layout, stand as they stood: a line gained or lost moves
+  // the lines below it on its page, not those of the next page after a
+  // page break, nor the text of a table row that kept its height.
+  const size_t nb = before.Lines.size();
+  const size_t na = after.Lines.size();
+  size_t kept = 0;
+  while (kept < std::min(nb, na) - first) {
+    const TZqDeskLine& b = before.Lines[nb - 1 - kept];
+    const TZqDeskLine& a = after.Lines[na - 1 - kept];
+    if (a != b || changed(a) || changed(b)) break;
+    ++kept;
+  }
+  if (first == nb - kept && first == na - kept) {
     // Nothing in view moved: the paragraph's lines are elsewhere.
     return true;
   }
-  // Room for what a line draws beyond its box.
-  const int32_t pad = 4;
-  // Where as many lines are in view as before, the lines behind the last
-  // one that changed or moved stand as they stood: the band ends below the
-  // lines from the first to that one (a table cell's text that kept the
-  // height of its row).
-  int32_t bandBottom = bottom;
-  if (before.Lines.size() == after.Lines.size()) {
-    size_t last = first;
-    for (size_t i = after.Lines.size(); i-- > first;) {
-      if (before.Lines[i] != after.Lines[i] || changed(after.Lines[i]) ||
-          changed(before.Lines[i])) {
-        last = i;
-        break;
+  TBitmap* buffer = FDeskBufferInUse;
+  RECT stale{};
+  if (FLayoutMode == zqThumbNailView) {
+    // Pages this small are painted again whole, each one that holds a line
+    // that changed or moved, with its frame and shadow.
+    const int32_t reach = 4;
+    auto addPage = [&](const TZqDeskLine& line) {
+      const TZqRTFEnginePaintPages& pp = _PaintPages[static_cast<size_t>(line.Page)];
+      const RECT r{pp.Left - reach, pp.Top - reach, pp.Right + reach, pp.Bottom + reach};
+      if (stale.bottom <= stale.top) {
+        stale = r;
+        return;
       }
+      stale = RECT{std::min(stale.left, r.left), std::min(stale.top, r.top),
+                   std::max(stale.right, r.right), std::max(stale.bottom, r.bottom)};
+    };
+    for (size_t i = first; i < nb - kept; ++i) addPage(before.Lines[i]);
+    for (size_t i = first; i < na - kept; ++i) addPage(after.Lines[i]);
+  } else {
+    // The band across the buffer from the highest to the lowest line that
+    // changed or moved, in either layout (a line of a second column may
+    // stand higher), with room for what a line draws beyond its box.
+    const int32_t pad = 4;
+    int32_t top = std::numeric_limits<int32_t>::max();
+    int32_t low = std::numeric_limits<int32_t>::min();
+    for (size_t i = first; i < nb - kept; ++i) {
+      top = std::min(top, before.Lines[i].Top);
+      low = std::max(low, before.Lines[i].Bottom);
     }
-    int32_t low = 0;
-    for (size_t i = first; i <= last; ++i) {
-      low = std::max({low, before.Lines[i].Bottom, after.Lines[i].Bottom});
+    for (size_t i = first; i < na - kept; ++i) {
+      top = std::min(top, after.Lines[i].Top);
+      low = std::max(low, after.Lines[i].Bottom);
     }
-    bandBottom = std::min(bottom, low + pad);
+    stale = RECT{dbuffer_xoff, top - pad, dbuffer_xoff + buffer->Width(), low + pad};
   }
-  top = std::max(top - pad, dbuffer_yoff);
-  if (top >= bandBottom) return true;
-  RECT stale{dbuffer_xoff, top, dbuffer_xoff + buffer->Width(), bandBottom};
+  stale.left = std::max<int32_t>(stale.left, dbuffer_xoff);
+  stale.top = std::max<int32_t>(stale.top, dbuffer_yoff);
+  stale.right = std::min<int32_t>(stale.right, dbuffer_xoff + buffer->Width());
+  stale.bottom = std::min<int32_t>(stale.bottom, dbuffer_yoff + buffer->Height());
+  if (stale.top >= stale.bottom || stale.left >= stale.right) return true;
   if (FStaleDesk.bottom > FStaleDesk.top) {
     stale.left = std::min(stale.left, FStaleDesk.left);
     stale.top = std::min(stale.top, FStaleDesk.top);

@@ -13,10 +13,12 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <regex>
 #include <string>
 #include <utility>
@@ -24,6 +26,7 @@
 #include "app/MiniUnit1.h"
 #include "platform/qt/file_dialogs.h"
 #include "platform/rtl/sysmath.h"
+#include "source/editor/ZqCTRMemoPreview.h"
 #include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEPlatform.h"
@@ -37,10 +40,20 @@ using namespace main_window_test;
 
 namespace {
 
-QImage PaneImage(TZqRichText& pane) { return pane.Widget()->grab().toImage(); }
+QImage PaneImage(TZqCustomRtfEdit& pane) { return pane.Widget()->grab().toImage(); }
 
-// Text that flows on over many pages: paragraphs of two and three lines.
-std::string FlowingText(int paragraphs) {
+// Whether the pane shows what a paint of the whole pane shows.
+bool ShowsAWholePaint(TZqCustomRtfEdit& pane) {
+  const QImage shown = PaneImage(pane);
+  pane.Memo()->_DBufferIsValid = false;
+  pane.Invalidate();
+  PumpMainWindow();
+  return PaneImage(pane) == shown;
+}
+
+// Text that flows on over many pages: paragraphs of two and three lines;
+// with perPage, a page break behind every perPage-th paragraph instead.
+std::string FlowingText(int paragraphs, int perPage = 0) {
   std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ";
   for (int p = 0; p < paragraphs; ++p) {
     rtf += "Paragraph " + std::to_string(p + 1) +
@@ -48,6 +61,7 @@ std::string FlowingText(int paragraphs) {
            "words that carry it on to a second line" +
            std::string(p % 3 == 0 ? " and, now and then, to a third line of the page." : ".") +
            "\\par ";
+    if (perPage > 0 && (p + 1) % perPage == 0 && p + 1 < paragraphs) rtf += "\\page ";
   }
   return rtf + "}";
 }
@@ -103,16 +117,19 @@ TEST_F(MainWindow, AChangeInOnePaneIsPaintedInTheOther) {
   }
 }
 
-// Adds up the area of the paint events a widget receives.
+// Adds up the area of the paint events a widget receives, and the lowest
+// pixel row painted.
 class TPaintedArea : public QObject {
 public:
   int64_t Pixels = 0;
+  int Bottom = -1;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
       for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
         Pixels += int64_t{r.width()} * r.height();
+        Bottom = std::max(Bottom, r.bottom());
       }
     }
     return QObject::eventFilter(watched, event);
@@ -156,57 +173,89 @@ TEST_F(MainWindow, ALetterTypedInOnePaneRepaintsOnlyItsLinesInTheOther) {
       const int64_t pane = int64_t{other->ClientWidth()} * other->ClientHeight();
       EXPECT_GT(painted.Pixels, 0);
       EXPECT_LT(painted.Pixels, pane / 4);
-      const QImage shown = PaneImage(*other);
-      other->Memo()->_DBufferIsValid = false;
-      other->Invalidate();
-      PumpMainWindow();
-      EXPECT_TRUE(PaneImage(*other) == shown) << "the other pane shows the lines as they were";
+      EXPECT_TRUE(ShowsAWholePaint(*other)) << "the other pane shows the lines as they were";
     }
   }
 }
 
 // A letter that gives its paragraph another line, typed in one pane,
 // repaints in the other pane only from that paragraph's lines down, not
-// the whole pane; both panes then show what a paint of the whole pane
-// shows.
+// the whole pane, and where a page break follows the paragraph's page only
+// down to the last line of that page; the page thumbnails are painted
+// again once the typing pauses, and only where a page changed. Every pane
+// then shows what a paint of the whole pane shows.
 TEST_F(MainWindow, ALetterThatAddsALineRepaintsTheOtherPaneFromThatLineDown) {
   TZqMiniEd& w = *Window;
-  w.ZqRichText1->SetAsString(Utf8Decode(FlowingText(40)));
-  PumpMainWindow();
-  for (const auto& [typed, other] :
-       {std::pair{w.ZqRichText1, w.ZqRichText2}, std::pair{w.ZqRichText2, w.ZqRichText1}}) {
-    SCOPED_TRACE(Utf8Encode(typed->Name()));
-    TParagraph* par = typed->Memo()->Body()->FirstPar()->NextPar()->NextPar();
-    ASSERT_NE(par, nullptr);
-    typed->SetFocus();
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    bool PageBreaks;
+    // The paragraph typed into, counted from 0: with page breaks the last
+    // one of the first page.
+    int Paragraph;
+  };
+  for (const TCase& text : {TCase{"flowing", FlowingText(40), false, 2},
+                            TCase{"page breaks", FlowingText(40, 2), true, 1}}) {
+    SCOPED_TRACE(text.Name);
+    w.ZqRichText1->SetAsString(Utf8Decode(text.Text));
     PumpMainWindow();
-    typed->Memo()->Cursor()->MoveTo(par, par->CharCount - 2);
-    typed->Memo()->ShowCursor();
-    PumpMainWindow();
-    other->Update();
-    PumpMainWindow();
-    const int32_t lines = par->LineCount();
-    int64_t paintedByLastKey = 0;
-    for (int keys = 0; par->LineCount() == lines && keys < 200; ++keys) {
-      TPaintedArea painted;
-      other->Widget()->installEventFilter(&painted);
-      QTest::keyClick(typed->Widget(), Qt::Key_W);
+    for (const auto& [typed, other] :
+         {std::pair{w.ZqRichText1, w.ZqRichText2}, std::pair{w.ZqRichText2, w.ZqRichText1}}) {
+      SCOPED_TRACE(Utf8Encode(typed->Name()));
+      TParagraph* par = typed->Memo()->Body()->FirstPar();
+      for (int i = 0; i < text.Paragraph; ++i) par = par->NextPar();
+      ASSERT_NE(par, nullptr);
+      typed->SetFocus();
+      PumpMainWindow();
+      typed->Memo()->Cursor()->MoveTo(par, par->CharCount - 2);
+      typed->Memo()->ShowCursor();
       PumpMainWindow();
       other->Update();
-      other->Widget()->removeEventFilter(&painted);
-      paintedByLastKey = painted.Pixels;
-    }
-    ASSERT_EQ(par->LineCount(), lines + 1);
-    const int64_t pane = int64_t{other->ClientWidth()} * other->ClientHeight();
-    EXPECT_GT(paintedByLastKey, 0);
-    EXPECT_LT(paintedByLastKey, pane) << "the other pane was painted as a whole";
-    for (TZqRichText* shownIn : {typed, other}) {
-      const QImage shown = PaneImage(*shownIn);
-      shownIn->Memo()->_DBufferIsValid = false;
-      shownIn->Invalidate();
+      w.ZqPreview1->Update();
       PumpMainWindow();
-      EXPECT_TRUE(PaneImage(*shownIn) == shown)
-          << Utf8Encode(shownIn->Name()) << " shows the lines as they were";
+      const int32_t lines = par->LineCount();
+      TPaintedArea paintedByLastKey;
+      TPaintedArea thumbnailsByLastKey;
+      for (int keys = 0; par->LineCount() == lines && keys < 200; ++keys) {
+        TPaintedArea painted;
+        TPaintedArea thumbnails;
+        other->Widget()->installEventFilter(&painted);
+        w.ZqPreview1->Widget()->installEventFilter(&thumbnails);
+        QTest::keyClick(typed->Widget(), Qt::Key_W);
+        PumpMainWindow();
+        other->Update();
+        w.ZqPreview1->Update();
+        other->Widget()->removeEventFilter(&painted);
+        w.ZqPreview1->Widget()->removeEventFilter(&thumbnails);
+        paintedByLastKey.Pixels = painted.Pixels;
+        paintedByLastKey.Bottom = painted.Bottom;
+        thumbnailsByLastKey.Pixels = thumbnails.Pixels;
+      }
+      ASSERT_EQ(par->LineCount(), lines + 1);
+      EXPECT_EQ(thumbnailsByLastKey.Pixels, 0) << "the key waited for the thumbnails";
+      // The pause.
+      w.ZqPreview1->Widget()->installEventFilter(&thumbnailsByLastKey);
+      QThread::msleep(150);
+      PumpMainWindow();
+      w.ZqPreview1->Update();
+      w.ZqPreview1->Widget()->removeEventFilter(&thumbnailsByLastKey);
+      EXPECT_GT(thumbnailsByLastKey.Pixels, 0) << "the pause left the thumbnails unpainted";
+      const int64_t pane = int64_t{other->ClientWidth()} * other->ClientHeight();
+      EXPECT_GT(paintedByLastKey.Pixels, 0);
+      EXPECT_LT(paintedByLastKey.Pixels, pane) << "the other pane was painted as a whole";
+      if (text.PageBreaks) {
+        EXPECT_LT(paintedByLastKey.Bottom, other->ClientHeight() - 1)
+            << "the other pane was painted down to its bottom";
+        const int64_t thumbnails =
+            int64_t{w.ZqPreview1->ClientWidth()} * w.ZqPreview1->ClientHeight();
+        EXPECT_LT(thumbnailsByLastKey.Pixels, thumbnails / 2)
+            << "the thumbnails were painted as a whole";
+      }
+      for (TZqCustomRtfEdit* shownIn :
+           std::initializer_list<TZqCustomRtfEdit*>{typed, other, w.ZqPreview1}) {
+        EXPECT_TRUE(ShowsAWholePaint(*shownIn))
+            << Utf8Encode(shownIn->Name()) << " shows the lines as they were";
+      }
     }
   }
 }

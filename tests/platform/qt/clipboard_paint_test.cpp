@@ -1,6 +1,8 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QRegion>
 
 #include <cstring>
 
@@ -176,6 +178,45 @@ TEST(ControlPaint, ThePaintedImageDrawingOutsidePaintingAndTheCaretShow) {
   control.Update();
   EXPECT_EQ(control.Paints, clippedPaints + 1);
   EXPECT_EQ(At(w, 25, 25), 0xFF0000u);  // outside the marked part: kept
+}
+
+// Collects the areas of the paint events a widget receives.
+class TPaintRegions : public QObject {
+public:
+  QRegion Painted;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(event)->region();
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// A caret marks the window for painting only where it shows: a new one is
+// hidden at the window's corner until it is placed and shown, and a hidden
+// one moves without a mark.
+TEST(ControlPaint, AHiddenCaretMarksNothingForPainting) {
+  std::vector<std::string> log;
+  TBandControl control("c", log);
+  ShowAt(control, 60, 40);
+  QWidget* w = control.Widget();
+  QApplication::processEvents();
+  TPaintRegions paints;
+  w->installEventFilter(&paints);
+  ASSERT_TRUE(CreateCaret(control.Handle(), nullptr, 2, 8));
+  SetCaretPos(30, 20);
+  ShowCaret(control.Handle());
+  QApplication::processEvents();
+  EXPECT_FALSE(paints.Painted.intersects(QRect(0, 0, 4, 10))) << "the corner was marked";
+  EXPECT_TRUE(paints.Painted.intersects(QRect(30, 20, 2, 8))) << "the caret was not shown";
+  HideCaret(control.Handle());
+  QApplication::processEvents();
+  paints.Painted = QRegion();
+  SetCaretPos(40, 10);
+  DestroyCaret();
+  QApplication::processEvents();
+  w->removeEventFilter(&paints);
+  EXPECT_TRUE(paints.Painted.isEmpty()) << "the hidden caret marked what it did not cover";
 }
 
 TEST(ControlPaint, ABorderedControlGetsItsFrameAndAnInsetClientArea) {

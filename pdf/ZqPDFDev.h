@@ -365,7 +365,13 @@ public:
   // code (through the 8-bit map when EightBit is set and the font has one).
   // Always false.
   bool UseChar(int32_t Code, bool EightBit, int32_t Index);
+  // UseChar of each character of wide text, by its code and, where Cids
+  // holds one for it, by its glyph.
+  void UseChars(const char16_t* Text, int32_t Len, const std::vector<uint16_t>& Cids);
   bool CodeUsed(int32_t Code) const;
+  // Whether the glyph of Code in the font's own map was marked before;
+  // notes it as marked from now on.
+  bool CmapGlyphMarked(int32_t Code);
   // Writes the subset (or the whole file) as the stream's data, /Length1
   // its size, and the stream object.
   void WriteEnd() override;
@@ -386,6 +392,11 @@ public:
   // One bit per UTF-16 code (or glyph number of a CID font).
   std::array<uint16_t, 4098> FUniFlag{};
   int32_t FUniCount = 0;
+  // Codes up to U+FFFF whose glyph in the font's own character map
+  // (FCmapMarkedFor's) is marked already: text uses the same few codes
+  // again and again, and marking is for good.
+  std::vector<uint64_t> FCmapMarked;
+  const TZQ_TTF_CMAP* FCmapMarkedFor = nullptr;
   bool FIsType1Font = false;
   // The file is an OpenType font with CFF outlines: written as /FontFile3
   // of subtype OpenType under a CIDFontType0 whose CIDs are its glyphs.

@@ -1,6 +1,7 @@
 // The font program streams: the whole font file of an embedded TrueType
 // face, the codes and glyphs the document uses, and at the end of the
 // document the subset (or the whole file) written as /FontFile2.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,19 @@ bool TZqPDFFontStream::CodeUsed(int32_t Code) const {
   return (FUniFlag[c / 16] & ZqBitMask[c % 16]) != 0;
 }
 
+bool TZqPDFFontStream::CmapGlyphMarked(int32_t Code) {
+  if (Code < 0 || Code > 0xFFFF) return false;
+  if (FCmapMarkedFor != FTTFData.get()) {
+    FCmapMarked.assign(0x10000 / 64, 0);
+    FCmapMarkedFor = FTTFData.get();
+  }
+  uint64_t& word = FCmapMarked[static_cast<size_t>(Code) / 64];
+  const uint64_t bit = uint64_t{1} << (Code % 64);
+  const bool marked = (word & bit) != 0;
+  word |= bit;
+  return marked;
+}
+
 bool TZqPDFFontStream::UseChar(int32_t Code, bool EightBit, int32_t Index) {
   if (Code >= 0 && Code <= 0xFFFF) {
     const auto c = static_cast<size_t>(Code);
@@ -62,10 +76,11 @@ bool TZqPDFFontStream::UseChar(int32_t Code, bool EightBit, int32_t Index) {
   if (Index >= 0) {
     mark(Index);
   } else if (Code > 0) {
-    if (EightBit && f.HasCharMap && Code < 256)
+    if (EightBit && f.HasCharMap && Code < 256) {
       mark(f.CharMap[static_cast<size_t>(Code)]);
-    else
+    } else if (!CmapGlyphMarked(Code)) {
       mark(f.CharToIndex(Code));
+    }
     // The ohm and increment signs look like omega and delta; a face may
     // draw either through the other's glyph.
     if (Code == 0x03A9) mark(f.CharToIndex(0x2126));
@@ -73,6 +88,25 @@ bool TZqPDFFontStream::UseChar(int32_t Code, bool EightBit, int32_t Index) {
   }
   if (Code > 0 && !blank) f.used_at_least_one = true;
   return false;
+}
+
+void TZqPDFFontStream::UseChars(const char16_t* Text, int32_t Len,
+                                const std::vector<uint16_t>& Cids) {
+  // A line repeats the same few characters: a character met with the same
+  // glyph earlier in the text has done all there is to do.
+  std::array<uint64_t, 64> seen;
+  seen.fill(UINT64_MAX);
+  for (int32_t i = 0; i < Len; ++i) {
+    const char16_t code = Text[i];
+    const bool withGlyph = static_cast<size_t>(i) < Cids.size();
+    const uint64_t key = (uint64_t{code} << 16) | (withGlyph ? Cids[static_cast<size_t>(i)] : 0);
+    if (withGlyph && seen[code % 64] == key) continue;
+    UseChar(code, false, -1);
+    if (withGlyph) {
+      UseChar(code, false, Cids[static_cast<size_t>(i)]);
+      seen[code % 64] = key;
+    }
+  }
 }
 
 bool TZqPDFFontStream::SubsetByEmbeddingLibrary(TMemoryStream& /*Dest*/,

@@ -548,11 +548,7 @@ void TZqPDFFont::UsedChars(const char* Text, int32_t Len, const std::vector<uint
 
 void TZqPDFFont::UsedCharsW(const char16_t* Text, int32_t Len, const std::vector<uint16_t>& Cids) {
   if (!Embedded() || !HasParsedFont() || Len <= 0 || Text == nullptr) return;
-  TZqPDFFontStream& program = *FFontDescriptor->FFontStream;
-  for (int32_t i = 0; i < Len; ++i) {
-    program.UseChar(Text[i], false, -1);
-    if (static_cast<size_t>(i) < Cids.size()) program.UseChar(Text[i], false, Cids[static_cast<size_t>(i)]);
-  }
+  FFontDescriptor->FFontStream->UseChars(Text, Len, Cids);
 }
 
 int32_t TZqPDFFont::UsedCharGID(uint32_t u, int32_t g, int32_t& w, const std::u16string* Shaped) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -75,7 +76,17 @@ public:
 
   void BeginUse();
   void EndUse() { bUsed = false; }
-  void Append(std::string_view s);
+  // Operators and numbers go in a few bytes at a time: what fits is copied
+  // in place.
+  void Append(std::string_view s) {
+    if (s.empty()) return;
+    if (int64_t{iBuflen} + static_cast<int64_t>(s.size()) < iBufmax) {
+      std::memcpy(pBuffer + iBuflen, s.data(), s.size());
+      iBuflen += static_cast<int32_t>(s.size());
+      return;
+    }
+    Put(s.data(), s.size());
+  }
   void Append(std::u16string_view s);
   void Append(const char* s) { Append(std::string_view(s)); }
   void AppendInt(int64_t value, bool AndSpace);

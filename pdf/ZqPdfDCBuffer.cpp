@@ -206,7 +206,6 @@ void TZqPDFDeviceWorkBuffer::BeginUse() {
   bUsed = true;
 }
 
-void TZqPDFDeviceWorkBuffer::Append(std::string_view s) { Put(s.data(), s.size()); }
 
 void TZqPDFDeviceWorkBuffer::Append(std::u16string_view s) {
   if (s.empty()) return;

@@ -901,16 +901,20 @@ void TZqGenericPSDevice::TextOutput(TZqTextCall& t) {
   const long double fx = FontXScale();
   const long double xdiv = (fx != 1 && fx != 0) ? fx : 1;
   const size_t n = static_cast<size_t>(t.count);
-  // Start of character i: the advances before it, in text units.
+  // Start of character i: the advances before it, in text units; worked
+  // out for the ways that place characters one by one.
   std::vector<int32_t> xs;
-  if (t.hasDx) {
-    xs.resize(n);
-    long double acc = 0;
-    for (size_t i = 0; i < n; ++i) {
-      xs[i] = Clamp32(t.X + std::rint(acc / xdiv));
-      acc += t.dx[i];
+  const auto characterStarts = [&]() -> const std::vector<int32_t>& {
+    if (t.hasDx && xs.size() != n) {
+      xs.resize(n);
+      long double acc = 0;
+      for (size_t i = 0; i < n; ++i) {
+        xs[i] = Clamp32(t.X + std::rint(acc / xdiv));
+        acc += t.dx[i];
+      }
     }
-  }
+    return xs;
+  };
 
   // Type3 fonts, one code and sub-font per character.
   if (t.type3 && FCurrType3Font != nullptr) {
@@ -1052,6 +1056,7 @@ void TZqGenericPSDevice::TextOutput(TZqTextCall& t) {
       return (c <= 0 && fallback) ? static_cast<int32_t>(gi[i]) : c;
     };
     if (perChar) {
+      const std::vector<int32_t>& starts = characterStarts();
       for (size_t i = 0; i < n; ++i) {
         if (!haveAll && !t.glyphs) {
           uint16_t g = 0;
@@ -1067,7 +1072,7 @@ void TZqGenericPSDevice::TextOutput(TZqTextCall& t) {
         int32_t fw = 0;
         const size_t units = unitsAt(i);
         const int32_t code = codeOf(i, fw, true);
-        TextPositionTd(xs[i], t.Y, false);
+        TextPositionTd(starts[i], t.Y, false);
         b.Append("<");
         AppendHex4(b, static_cast<uint32_t>(code));
         b.Append(">Tj ");
@@ -1166,9 +1171,10 @@ void TZqGenericPSDevice::TextOutput(TZqTextCall& t) {
   const bool perCharCJK = t.cjk && t.hasDx;
   const bool perCharExact = t.exact && t.hasDx && !t.given8 && t.count >= 2;
   if (perCharCJK || perCharExact) {
+    const std::vector<int32_t>& starts = characterStarts();
     for (size_t i = 0; i < n; ++i) {
       const std::string one = PSWideCharToMultiByte(&t.w[i], 1);
-      TextPositionTd(xs[i], t.Y, false);
+      TextPositionTd(starts[i], t.Y, false);
       b.Append("(");
       b.AppendClean(one);
       b.Append(")Tj ");

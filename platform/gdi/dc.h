@@ -291,6 +291,10 @@ protected:
   virtual void DeviceGradientFill(const TRIVERTEX* vertices, ULONG vertexCount, const void* mesh,
                                   ULONG meshCount, ULONG mode);
   virtual void DeviceDrawGlyphs(const TDeviceGlyphRun& run);
+  // Whether DeviceDrawGlyphs places each glyph at its device origin
+  // (TDeviceGlyphRun::Origins); a backend that takes only the run's extent
+  // is handed none.
+  virtual bool DrawsGlyphsAtOrigins() const { return true; }
   virtual void DeviceSetPixel(int x, int y, COLORREF color);
   virtual COLORREF DeviceGetPixel(int x, int y);
 
@@ -363,7 +367,6 @@ private:
   // Buffers reused from call to call, so drawing allocates nothing once warm.
   TPathData FScratch;
   TPathData FScratchDevice;
-  std::vector<uint32_t> FGlyphs;
   std::vector<TPointF> FGlyphOffsets;
   std::vector<TPointF> FGlyphOrigins;
   std::vector<TPointF> FRunOffsets;

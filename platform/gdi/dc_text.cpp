@@ -92,9 +92,9 @@ BOOL TDeviceContext::ExtTextOutW(int x, int y, UINT options, const RECT* rect, c
   request.BreakCount = FState.TextBreakCount;
   TPlacedText& placed = FPlacedText;
   PlaceText(*font, request, placed);
-  FGlyphs.assign(placed.Glyphs.begin(), placed.Glyphs.end());
-  FGlyphOffsets.resize(FGlyphs.size());
-  for (size_t i = 0; i < FGlyphs.size(); ++i) FGlyphOffsets[i] = {placed.X[i], placed.Y[i]};
+  const std::vector<uint32_t>& glyphs = placed.Glyphs;
+  FGlyphOffsets.resize(glyphs.size());
+  for (size_t i = 0; i < glyphs.size(); ++i) FGlyphOffsets[i] = {placed.X[i], placed.Y[i]};
   const double width = placed.Width;
 
   // Alignment: horizontal along the baseline, vertical across it.
@@ -137,8 +137,11 @@ BOOL TDeviceContext::ExtTextOutW(int x, int y, UINT options, const RECT* rect, c
                          reference.y - static_cast<int32_t>(std::lround(moveX * sinA))};
   }
 
-  FGlyphOrigins.resize(FGlyphs.size());
-  for (size_t i = 0; i < FGlyphs.size(); ++i) {
+  // Device origins of the glyphs, for outlines and for backends that draw
+  // each glyph where it stands.
+  const bool origins = FPathOpen || DrawsGlyphsAtOrigins();
+  FGlyphOrigins.resize(origins ? glyphs.size() : 0);
+  for (size_t i = 0; i < FGlyphOrigins.size(); ++i) {
     const TPointF d =
         toDevice.ApplyLinear(startX + FGlyphOffsets[i].x, baseline + FGlyphOffsets[i].y);
     TPointF p{origin.x + d.x, origin.y + d.y};
@@ -161,8 +164,8 @@ BOOL TDeviceContext::ExtTextOutW(int x, int y, UINT options, const RECT* rect, c
   if (FPathOpen) {
     // Outlines of the glyphs, as their fonts give them in logical units.
     std::vector<TGlyphPathPoint> outline;
-    for (size_t i = 0; i < FGlyphs.size(); ++i) {
-      if (!placed.Fonts[i]->GlyphPath(FGlyphs[i], outline)) continue;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      if (!placed.Fonts[i]->GlyphPath(glyphs[i], outline)) continue;
       const TAffine place{toDevice.m11, toDevice.m12,       toDevice.m21,
                           toDevice.m22, FGlyphOrigins[i].x, FGlyphOrigins[i].y};
       for (const TGlyphPathPoint& step : outline) {
@@ -196,23 +199,23 @@ BOOL TDeviceContext::ExtTextOutW(int x, int y, UINT options, const RECT* rect, c
   TDeviceGlyphRun run;
   run.Color = FState.TextColor;
   run.ClipRect = clipped ? &clipRect : nullptr;
-  for (size_t first = 0; first < FGlyphs.size();) {
+  for (size_t first = 0; first < glyphs.size();) {
     const TGdiFont* runFont = placed.Fonts[first];
     size_t end = first + 1;
-    while (end < FGlyphs.size() && placed.Fonts[end] == runFont) ++end;
+    while (end < glyphs.size() && placed.Fonts[end] == runFont) ++end;
     const double startOffset = FGlyphOffsets[first].x;
-    const double endOffset = end < FGlyphs.size() ? FGlyphOffsets[end].x : width;
+    const double endOffset = end < glyphs.size() ? FGlyphOffsets[end].x : width;
     FRunOffsets.resize(end - first);
     for (size_t i = first; i < end; ++i)
       FRunOffsets[i - first] = {FGlyphOffsets[i].x - startOffset, FGlyphOffsets[i].y};
     const TPointF runStart = toDevice.ApplyLinear(startOffset, 0);
     run.Font = runFont;
-    run.Glyphs = FGlyphs.data() + first;
-    run.Origins = FGlyphOrigins.data() + first;
+    run.Glyphs = glyphs.data() + first;
+    run.Origins = origins ? FGlyphOrigins.data() + first : nullptr;
     run.Count = end - first;
     run.GlyphMatrix = TAffine{em * runFont->WidthScale(), 0, 0, em, 0, 0}.Then(toDevice);
     run.Offsets = FRunOffsets.data();
-    run.Width = first == 0 && end == FGlyphs.size() ? width : std::abs(endOffset - startOffset);
+    run.Width = first == 0 && end == glyphs.size() ? width : std::abs(endOffset - startOffset);
     run.TextToDevice = {toDevice.m11,
                         toDevice.m12,
                         toDevice.m21,

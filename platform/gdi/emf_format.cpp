@@ -1,5 +1,6 @@
 #include "platform/gdi/emf_format.h"
 
+#include <algorithm>
 #include <limits>
 
 // ---- TEmfRecordReader ----
@@ -32,16 +33,29 @@ void TEmfRecordReader::Fail(const char* what) const {
 // ---- TEmfRecordWriter ----
 
 size_t TEmfRecordWriter::Begin(uint32_t type) {
-  const size_t start = FData.size();
-  Put32(type);
-  Put32(0);
+  const size_t start = FSize;
+  const uint32_t head[2] = {type, 0};
+  Append(head, sizeof head);
   return start;
 }
 
 void TEmfRecordWriter::End(size_t start) {
   PadTo4();
-  Patch32(start + 4, static_cast<uint32_t>(FData.size() - start));
+  Patch32(start + 4, static_cast<uint32_t>(FSize - start));
   ++FRecords;
+}
+
+void TEmfRecordWriter::Reserve(size_t size) {
+  Trim();
+  FData.resize(std::max(FSize + size, FData.size() * 2 + 256));
+}
+
+void TEmfRecordWriter::Trim() const {
+  if (FData.size() < FSize) {
+    FSize = FData.size();
+  } else {
+    FData.resize(FSize);
+  }
 }
 
 void TEmfRecordWriter::PatchRect(size_t offset, const RECT& r) {

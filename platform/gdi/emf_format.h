@@ -233,10 +233,18 @@ private:
 
 // Builds records into a growing buffer. Begin starts a record, the Put
 // calls append fields, End pads the record to 4 bytes and fills in its size.
+// Records go in a few bytes at a time: the buffer grows ahead of them, and
+// Data() gives exactly the bytes written.
 class TEmfRecordWriter {
 public:
-  std::vector<uint8_t>& Data() { return FData; }
-  const std::vector<uint8_t>& Data() const { return FData; }
+  std::vector<uint8_t>& Data() {
+    Trim();
+    return FData;
+  }
+  const std::vector<uint8_t>& Data() const {
+    Trim();
+    return FData;
+  }
   uint32_t RecordCount() const { return FRecords; }
 
   // Starts a record and answers its offset in the buffer.
@@ -266,18 +274,31 @@ public:
     PutF32(x.eDy);
   }
   void PutBytes(const void* data, size_t size) { Append(data, size); }
-  void PutZeros(size_t count) { FData.insert(FData.end(), count, 0); }
-  void PadTo4() { PutZeros((4 - FData.size() % 4) % 4); }
+  void PutZeros(size_t count) {
+    if (count > 0) std::memset(Grow(count), 0, count);
+  }
+  void PadTo4() { PutZeros((4 - FSize % 4) % 4); }
   // Overwrites a field written earlier.
   void Patch32(size_t offset, uint32_t v) { std::memcpy(FData.data() + offset, &v, 4); }
   void PatchRect(size_t offset, const RECT& r);
 
 private:
   void Append(const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    FData.insert(FData.end(), p, p + size);
+    if (size > 0) std::memcpy(Grow(size), data, size);
   }
-  std::vector<uint8_t> FData;
+  // Room for size more bytes; answers where they go.
+  uint8_t* Grow(size_t size) {
+    if (FSize + size > FData.size()) Reserve(size);
+    uint8_t* at = FData.data() + FSize;
+    FSize += size;
+    return at;
+  }
+  void Reserve(size_t size);
+  // Cuts the buffer to the bytes written, or takes its size where it was
+  // emptied from outside.
+  void Trim() const;
+  mutable std::vector<uint8_t> FData;
+  mutable size_t FSize = 0;
   uint32_t FRecords = 0;
 };
 

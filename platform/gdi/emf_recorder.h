@@ -154,6 +154,7 @@ protected:
   void DeviceGradientFill(const TRIVERTEX* vertices, ULONG vertexCount, const void* mesh,
                           ULONG meshCount, ULONG mode) override;
   void DeviceDrawGlyphs(const TDeviceGlyphRun& run) override;
+  bool DrawsGlyphsAtOrigins() const override { return false; }
   void DeviceSetPixel(int x, int y, COLORREF color) override;
 
 private:

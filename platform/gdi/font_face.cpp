@@ -223,7 +223,8 @@ uint32_t TFontFace::LookupGlyph(char32_t ch) const {
   return glyph < FAdvances.size() ? glyph : 0;
 }
 
-uint32_t TFontFace::GlyphIndex(char32_t ch) const {
+// A character beyond the BMP, or the first of its block.
+uint32_t TFontFace::GlyphIndexLookedUp(char32_t ch) const {
   if (ch > 0xFFFF) {
     std::lock_guard guard(FLock);
     return LookupGlyph(ch);

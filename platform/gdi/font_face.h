@@ -81,8 +81,14 @@ public:
   bool GlyphXExtent(uint32_t glyph, int32_t& xMin, int32_t& xMax) const;
   // Glyph of a character through the font's character map (0 = missing).
   // A symbol font takes its 8-bit codes at U+0000-U+00FF and at
-  // U+F000-U+F0FF alike. BMP lookups are cached.
-  uint32_t GlyphIndex(char32_t ch) const;
+  // U+F000-U+F0FF alike. BMP lookups are cached: a block looked up once
+  // answers here, without the lock.
+  uint32_t GlyphIndex(char32_t ch) const {
+    if (ch <= 0xFFFF) {
+      if (const uint32_t* block = FGlyphBlocks[ch >> 8].get()) return block[ch & 0xFF];
+    }
+    return GlyphIndexLookedUp(ch);
+  }
   // The characters the font maps, as sorted code points with their glyphs.
   std::vector<std::pair<char32_t, uint32_t>> CharacterMap() const;
 
@@ -109,6 +115,7 @@ public:
   std::mutex& Lock() const { return FLock; }
 
 private:
+  uint32_t GlyphIndexLookedUp(char32_t ch) const;
   uint32_t LookupGlyph(char32_t ch) const;
   void FindCharacterRange();
   void FindSymbolGlyphs();

@@ -234,14 +234,66 @@ bool LayOutText(const TGdiFont& font, std::u16string_view text, const TLayoutOpt
 
 namespace {
 
+// One character of the text: its UTF-16 units, the font and glyph that
+// draw it, and its advance (the caller's, else the font's width with the
+// justification's share on a break character).
+struct TPlacedUnit {
+  uint32_t Units = 1;
+  const TGdiFont* Font = nullptr;
+  uint32_t Glyph = 0;
+  double Dx = 0;
+  double Dy = 0;
+};
+
+// The character at unit i. The font's own width goes to `nominal` where
+// the caller asks for it; it is measured anyway without caller advances.
+TPlacedUnit UnitAt(const TGdiFont& font, const TPlaceRequest& r,
+                   const std::vector<const TGdiFont*>* glyphFonts, uint32_t i, int& breaksSeen,
+                   double* nominal) {
+  TPlacedUnit u;
+  char32_t ch = r.Text[i];
+  if (!r.GlyphIndexes && IsHighSurrogate(r.Text[i]) && i + 1 < r.Count &&
+      IsLowSurrogate(r.Text[i + 1])) {
+    ch = 0x10000 + ((ch - 0xD800) << 10) + (r.Text[i + 1] - 0xDC00);
+    u.Units = 2;
+  }
+  u.Font = &font;
+  u.Glyph = r.Text[i];
+  if (r.GlyphIndexes) {
+    if (glyphFonts != nullptr) u.Font = (*glyphFonts)[i];
+  } else {
+    u.Font = &font.FontFor(ch);
+    u.Glyph = u.Font->GlyphIndex(ch);
+  }
+  if (r.Dx != nullptr) {
+    if (nominal != nullptr) *nominal = u.Font->GlyphWidth(u.Glyph);
+    for (uint32_t k = 0; k < u.Units; ++k) {
+      u.Dx += r.Pairs ? r.Dx[2 * (i + k)] : r.Dx[i + k];
+      if (r.Pairs) u.Dy -= r.Dx[2 * (i + k) + 1];
+    }
+    return u;
+  }
+  const double width = u.Font->GlyphWidth(u.Glyph);
+  if (nominal != nullptr) *nominal = width;
+  u.Dx = width;
+  if (r.BreakCount > 0 && !r.GlyphIndexes && ch == r.BreakChar) {
+    u.Dx += r.BreakExtra / r.BreakCount + (breaksSeen < r.BreakExtra % r.BreakCount ? 1 : 0);
+    ++breaksSeen;
+  }
+  return u;
+}
+
+const std::vector<const TGdiFont*>* GlyphFontsOf(const TGdiFont& font, const TPlaceRequest& r) {
+  return r.GlyphIndexes ? font.PlacementFonts(r.Text, r.Count) : nullptr;
+}
+
 // The caller's advance of each unit, or the font's when none is given
 // (with the justification's share on each break character).
 void UnitAdvances(const TGdiFont& font, const TPlaceRequest& r, TPlacedText& placed) {
   std::vector<double>& dx = placed.UnitX;
   std::vector<double>& dy = placed.UnitY;
   std::vector<double>& nominal = placed.Nominal;
-  const std::vector<const TGdiFont*>* glyphFonts =
-      r.GlyphIndexes ? font.PlacementFonts(r.Text, r.Count) : nullptr;
+  const std::vector<const TGdiFont*>* glyphFonts = GlyphFontsOf(font, r);
   const uint32_t n = r.Count;
   dx.assign(n, 0);
   dy.assign(n, 0);
@@ -250,38 +302,12 @@ void UnitAdvances(const TGdiFont& font, const TPlaceRequest& r, TPlacedText& pla
   placed.UnitGlyph.assign(n, 0);
   int breaksSeen = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    char32_t ch = r.Text[i];
-    uint32_t units = 1;
-    if (!r.GlyphIndexes && IsHighSurrogate(r.Text[i]) && i + 1 < n &&
-        IsLowSurrogate(r.Text[i + 1])) {
-      ch = 0x10000 + ((ch - 0xD800) << 10) + (r.Text[i + 1] - 0xDC00);
-      units = 2;
-    }
-    const TGdiFont* f = &font;
-    uint32_t glyph = r.Text[i];
-    if (r.GlyphIndexes) {
-      if (glyphFonts != nullptr) f = (*glyphFonts)[i];
-    } else {
-      f = &font.FontFor(ch);
-      glyph = f->GlyphIndex(ch);
-    }
-    placed.UnitFont[i] = f;
-    placed.UnitGlyph[i] = glyph;
-    const double width = f->GlyphWidth(glyph);
-    nominal[i] = width;
-    if (r.Dx != nullptr) {
-      for (uint32_t k = 0; k < units; ++k) {
-        dx[i] += r.Pairs ? r.Dx[2 * (i + k)] : r.Dx[i + k];
-        if (r.Pairs) dy[i] -= r.Dx[2 * (i + k) + 1];
-      }
-    } else {
-      dx[i] = width;
-      if (r.BreakCount > 0 && !r.GlyphIndexes && ch == r.BreakChar) {
-        dx[i] += r.BreakExtra / r.BreakCount + (breaksSeen < r.BreakExtra % r.BreakCount ? 1 : 0);
-        ++breaksSeen;
-      }
-    }
-    i += units - 1;
+    const TPlacedUnit u = UnitAt(font, r, glyphFonts, i, breaksSeen, &nominal[i]);
+    placed.UnitFont[i] = u.Font;
+    placed.UnitGlyph[i] = u.Glyph;
+    dx[i] = u.Dx;
+    dy[i] = u.Dy;
+    i += u.Units - 1;
   }
 }
 
@@ -307,44 +333,40 @@ void PlaceText(const TGdiFont& font, const TPlaceRequest& r, TPlacedText& placed
   placed.Pieces.clear();
   placed.Width = 0;
   if (r.Count == 0 || r.Text == nullptr) return;
-  UnitAdvances(font, r, placed);
-  const std::vector<double>& dx = placed.UnitX;
-  const std::vector<double>& dy = placed.UnitY;
-  const std::vector<double>& nominal = placed.Nominal;
   const std::u16string_view text(r.Text, r.Count);
-
   TTextLayout& layout = placed.Layout;
   const bool complex =
       !r.GlyphIndexes && !r.IgnoreLanguage && TextNeedsLayout(text, r.RightToLeftReading);
   TLayoutOptions options;
   options.Direction =
       r.RightToLeftReading ? TParagraphDirection::RightToLeft : TParagraphDirection::LeftToRight;
+  if (complex) UnitAdvances(font, r, placed);
   if (!complex || !LayOutText(font, text, options, layout)) {
     // Character by character in the order given (glyph indexes of a
     // placement that took fallback fonts each from its font).
+    const std::vector<const TGdiFont*>* glyphFonts = GlyphFontsOf(font, r);
+    int breaksSeen = 0;
     double penX = 0, penY = 0;
     for (uint32_t i = 0; i < r.Count; ++i) {
-      const uint32_t units = !r.GlyphIndexes && IsHighSurrogate(r.Text[i]) && i + 1 < r.Count &&
-                                     IsLowSurrogate(r.Text[i + 1])
-                                 ? 2
-                                 : 1;
-      const TGdiFont* f = placed.UnitFont[i];
-      const uint32_t glyph = placed.UnitGlyph[i];
-      if (placed.Pieces.empty() || placed.Pieces.back().Font != f) {
-        AddPiece(placed, i, 0, f, false, penX, penY);
+      const TPlacedUnit u = UnitAt(font, r, glyphFonts, i, breaksSeen, nullptr);
+      if (placed.Pieces.empty() || placed.Pieces.back().Font != u.Font) {
+        AddPiece(placed, i, 0, u.Font, false, penX, penY);
       }
-      placed.Pieces.back().Length += units;
-      placed.Glyphs.push_back(glyph);
-      placed.Fonts.push_back(f);
+      placed.Pieces.back().Length += u.Units;
+      placed.Glyphs.push_back(u.Glyph);
+      placed.Fonts.push_back(u.Font);
       placed.X.push_back(penX);
       placed.Y.push_back(penY);
-      penX += dx[i];
-      penY += dy[i];
-      i += units - 1;
+      penX += u.Dx;
+      penY += u.Dy;
+      i += u.Units - 1;
     }
     placed.Width = penX;
     return;
   }
+  const std::vector<double>& dx = placed.UnitX;
+  const std::vector<double>& dy = placed.UnitY;
+  const std::vector<double>& nominal = placed.Nominal;
 
   // Where each logical unit's cell starts, along the text and across it.
   std::vector<double>& cellY = placed.CellY;

@@ -401,6 +401,26 @@ TEST(PdfTextState, UsedCharactersReachTheSubsetUnlessSubsetsAreOff) {
   }
 }
 
+// A line repeats its characters, sometimes with other glyphs: each glyph
+// it comes with, and the glyph of each code in the font's own map, go into
+// the subset.
+TEST(PdfTextState, RepeatedCharactersMarkEveryGlyphTheyComeWith) {
+  TTextDevice d;
+  d.PSWriteTextAttributes(nullptr, 0);
+  TZqPDFFont& f = *d.Current();
+  TZQ_TTF_CMAP& ttf = *f.ParsedFont();
+  ASSERT_GT(ttf.NumGlyphs, 40);
+  const std::u16string text = u"abab\u00e9aba";
+  const std::vector<uint16_t> glyphs = {30, 31, 30, 32, 33, 34, 31, 35};
+  d.PSUsedCharsW(text.data(), static_cast<int32_t>(text.size()), glyphs);
+  for (const uint16_t g : glyphs) EXPECT_TRUE(ttf.GlyphUsed[g]) << g;
+  for (const char16_t c : text) {
+    EXPECT_TRUE(ttf.GlyphUsed[static_cast<size_t>(ttf.CharToIndex(c))]) << static_cast<int>(c);
+    EXPECT_TRUE(f.FFontDescriptor->FFontStream->CodeUsed(c)) << static_cast<int>(c);
+  }
+  d.Close();
+}
+
 // ---- Glyphs of CID fonts ----
 
 std::string Hex4(uint32_t v) {

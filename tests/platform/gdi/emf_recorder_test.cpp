@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gdi/dc.h"
+#include "platform/gdi/emf_format.h"
 #include "platform/gdi/emf_metafile.h"
 #include "platform/gdi/raster_dc.h"
 #include "platform/gdi/reference_dc.h"
@@ -307,6 +308,35 @@ TEST(EmfRecorder, TextCarriesItsAdvancesAndBitmapsTheirPixels) {
   EXPECT_EQ(stretch.I32(32), 6);
   EXPECT_EQ(stretch.I32(100), 3);
   EXPECT_EQ(stretch.I32(104), 2);
+}
+
+// The record writer grows its buffer ahead of what it writes: the bytes it
+// gives, in the middle of the writing or at its end, are exactly the
+// records written, each padded to 4 bytes.
+TEST(EmfRecorder, WriterHoldsExactlyTheRecordsWritten) {
+  TEmfRecordWriter writer;
+  std::vector<uint8_t> expected;
+  const auto put32 = [&](uint32_t v) {
+    for (int k = 0; k < 4; ++k) expected.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  };
+  for (uint32_t i = 0; i < 3000; ++i) {
+    const size_t start = writer.Begin(EMR_GDICOMMENT);
+    ASSERT_EQ(start, expected.size()) << i;
+    const uint32_t extra = i % 7;
+    writer.Put32(i);
+    writer.PutZeros(extra);
+    writer.End(start);
+    const uint32_t size = 12 + (extra + 3) / 4 * 4;
+    put32(EMR_GDICOMMENT);
+    put32(size);
+    put32(i);
+    expected.insert(expected.end(), size - 12, 0);
+    if (i == 1000) {
+      ASSERT_EQ(writer.Data(), expected);
+    }
+  }
+  EXPECT_EQ(writer.Data(), expected);
+  EXPECT_EQ(writer.RecordCount(), 3000u);
 }
 
 TEST(EmfRecorder, CommentPayloadComesBackByteForByte) {

@@ -427,14 +427,35 @@ void TZqCustomHTMLTag::ReadCreate(TZqCustomTextReader& Source) {
   }
 }
 
+void TZqCustomHTMLTag::Reset() {
+  Clear();
+  FParamNames.clear();
+  FName.clear();
+  FNameLowercase.clear();
+  FTyp = zqXMLUndefined;
+  FSavePar = nullptr;
+  FSavedLevel = 0;
+  FElementCode = 0;
+}
+
 void TZqCustomHTMLTag::SetName(const UnicodeString& name) {
+  FElementCode = 0;
   FName = name;
   FNameLowercase = LowerName(name);
 }
 
 void TZqCustomHTMLTag::SetName(UnicodeString&& name) {
-  FNameLowercase = LowerName(name);
+  FElementCode = 0;
   FName = std::move(name);
+  // Lowered in the room the last name left.
+  FNameLowercase.assign(FName);
+  for (char16_t& c : FNameLowercase) {
+    if (c >= 0x80) {
+      FNameLowercase = WideLowerCase(FName);
+      return;
+    }
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  }
 }
 
 void TZqCustomHTMLTag::AddParam(const UnicodeString& paramName, const UnicodeString& paramValue) {

@@ -47,6 +47,10 @@ public:
   // DefineXMLNamespace is the one called.
   void ReadCreate(TZqCustomTextReader& Source);
 
+  // Empties a tag for the next ReadCreate: no name, kind, parameters or
+  // saved data; the room of its lists stays for the next tag.
+  void Reset();
+
   const UnicodeString& Name() const { return FName; }
   const UnicodeString& LowercaseName() const { return FNameLowercase; }
   void SetName(const UnicodeString& name);
@@ -60,6 +64,10 @@ public:
   void SetSavedPar(TParagraph* par) { FSavePar = par; }
   int32_t SavedLevel() const { return FSavedLevel; }
   void SetSavedLevel(int32_t level) { FSavedLevel = level; }
+  // A reader's code for the element the name names, looked up once: 0
+  // until the reader sets one; a new name clears it.
+  uint8_t ElementCode() const { return FElementCode; }
+  void SetElementCode(uint8_t code) { FElementCode = code; }
   // Exact comparison with the lower-case name; the caller passes lower case.
   bool NameEqual(std::u16string_view lowercaseName) const { return FNameLowercase == lowercaseName; }
 
@@ -113,4 +121,5 @@ private:
   std::vector<UnicodeString> FParamNames;  // in lower case
   TParagraph* FSavePar = nullptr;
   int32_t FSavedLevel = 0;
+  uint8_t FElementCode = 0;
 };

@@ -51,6 +51,61 @@ protected:
   }
 };
 
+// Each name the reader gives an effect finds its element; the headings are
+// one element; other names, names in capitals (tags keep theirs in small
+// letters) and names that only begin like one are none.
+TEST(HTMLElementNames, NamesFindTheirElements) {
+  using E = THTMLElement;
+  const struct {
+    const char16_t* name;
+    E element;
+  } cases[] = {
+      {u"a", E::A},           {u"b", E::B},
+      {u"blockquote", E::Blockquote}, {u"body", E::Body},
+      {u"br", E::Br},         {u"caption", E::Caption},
+      {u"center", E::Center}, {u"code", E::Code},
+      {u"div", E::Div},       {u"em", E::Em},
+      {u"font", E::Font},     {u"head", E::Head},
+      {u"hr", E::Hr},         {u"html", E::Html},
+      {u"i", E::I},           {u"img", E::Img},
+      {u"input", E::Input},   {u"li", E::Li},
+      {u"link", E::Link},     {u"mergefield", E::Mergefield},
+      {u"meta", E::Meta},     {u"noframes", E::Noframes},
+      {u"ol", E::Ol},         {u"p", E::P},
+      {u"page", E::Page},     {u"pagebreak", E::Pagebreak},
+      {u"pagecount", E::Pagecount}, {u"pagenr", E::Pagenr},
+      {u"pageref", E::Pageref}, {u"pre", E::Pre},
+      {u"s", E::S},           {u"script", E::Script},
+      {u"section", E::Section}, {u"select", E::Select},
+      {u"span", E::Span},     {u"strike", E::Strike},
+      {u"strong", E::Strong}, {u"style", E::Style},
+      {u"sub", E::Sub},       {u"sup", E::Sup},
+      {u"super", E::Super},   {u"tab", E::Tab},
+      {u"table", E::Table},   {u"tbody", E::Tbody},
+      {u"td", E::Td},         {u"tdx", E::Tdx},
+      {u"textbox", E::Textbox}, {u"textboxcode", E::Textboxcode},
+      {u"textcode", E::Textcode}, {u"textobj", E::Textobj},
+      {u"th", E::Th},         {u"title", E::Title},
+      {u"tr", E::Tr},         {u"u", E::U},
+      {u"ul", E::Ul},         {u"h1", E::Heading},
+      {u"h6", E::Heading},    {u"h0", E::Other},
+      {u"h7", E::Other},      {u"hh", E::Other},
+      {u"TABLE", E::Other},   {u"tables", E::Other},
+      {u"tabl", E::Other},    {u"", E::Other},
+      {u"x-span", E::Other},  {u"textboxcodes", E::Other},
+      {u"\u00e4", E::Other},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ZqHTMLElementOf(std::u16string_view(c.name)), c.element)
+        << Utf8Encode(UnicodeString(c.name));
+  }
+  // A tag keeps the element of its name until it is named anew.
+  TZqCustomHTMLTag tag(u"TD", zqXMLOpeningTag);
+  EXPECT_EQ(ZqHTMLElementOf(tag), E::Td);
+  tag.SetName(u"Span");
+  EXPECT_EQ(ZqHTMLElementOf(tag), E::Span);
+}
+
 TEST_F(HTMLElements, ListItemsTakeLevelIndentAndNumbering) {
   struct Case {
     const char* html;

@@ -281,6 +281,62 @@ TEST_F(HTMLTables, ReadingGrowsWithTheTable) {
   }
 }
 
+// Tables nested past the depth a read keeps go on as rows of the innermost
+// one, also with the DIV tree, and so they stay when our file of them is
+// read back: no level comes in, no text goes. A read, a save and a second
+// read of twice the nesting do at most twice the sibling steps.
+TEST_F(HTMLTables, TablesNestedTooDeeplyRoundTripFlat) {
+  auto nested = [](int n) {
+    std::string page;
+    for (int i = 0; i < n; ++i) page += "<table><tr><td>x";
+    return page;
+  };
+  // The most tables around one paragraph, and the x in the document.
+  auto deepest = [this] {
+    int32_t most = 0;
+    for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+      int32_t tables = 0;
+      for (const TParagraph* q = p; q != nullptr; q = q->ParentPar()) {
+        if (q->ParagraphType() == zqIsTable) ++tables;
+      }
+      most = std::max(most, tables);
+    }
+    return most;
+  };
+  auto xCount = [this] {
+    int64_t count = 0;
+    for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+      const std::u16string text = p->WideText();
+      count += std::count(text.begin(), text.end(), u'x');
+    }
+    return count;
+  };
+  for (const bool divTree : {false, true}) {
+    SCOPED_TRACE(divTree ? "DIV tree" : "plain");
+    const uint32_t options = doc.FormatOptionsEx2();
+    doc.SetFormatOptionsEx2(divTree ? options | zqUseDIVTree : options & ~zqUseDIVTree);
+    auto steps = [&](int n) {
+      // Without the document of the last case, whose clearing is no part
+      // of this one.
+      EXPECT_TRUE(Load("", u"HTML"));
+      const int64_t before = TParagraph::ChainSteps();
+      EXPECT_TRUE(Load(nested(TZqHTMLReader::kMaxTableDepth + n), u"HTML"));
+      EXPECT_EQ(deepest(), TZqHTMLReader::kMaxTableDepth);
+      EXPECT_EQ(xCount(), TZqHTMLReader::kMaxTableDepth + n);
+      TMemoryStream written;
+      EXPECT_TRUE(doc.SaveToStream(written, u"HTML"));
+      EXPECT_TRUE(Load(formats_test::StreamBytes(written), u"HTML"));
+      EXPECT_EQ(deepest(), TZqHTMLReader::kMaxTableDepth);
+      EXPECT_EQ(xCount(), TZqHTMLReader::kMaxTableDepth + n);
+      return TParagraph::ChainSteps() - before;
+    };
+    const int64_t small = steps(400);
+    const int64_t large = steps(800);
+    EXPECT_LE(large, 2 * small + 100) << small << " then " << large;
+    doc.SetFormatOptionsEx2(options);
+  }
+}
+
 // Writing a cell looks at the cells in its column in the rows above and
 // below (row spans, merged cells under them): twice as wide a table, at
 // most twice the work.

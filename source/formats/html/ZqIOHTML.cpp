@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 #include "source/formats/css/ZqIOCSS.h"
@@ -25,17 +29,6 @@ namespace {
 constexpr char16_t kReplacement = 0xFFFD;
 
 bool IsLetter(int32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool IsParagraphTag(std::u16string_view n) {
-  return n == u"p" || n == u"li" || (n.size() == 2 && n[0] == u'h' && n[1] >= u'1' && n[1] <= u'6');
-}
-
-bool IsOneOf(std::u16string_view n, std::initializer_list<std::u16string_view> names) {
-  for (const std::u16string_view name : names) {
-    if (n == name) return true;
-  }
-  return false;
-}
 
 // "#" and decimal digits, or "#x" and hexadecimal digits.
 bool IsNumericReference(const std::string& name) {
@@ -62,6 +55,36 @@ void AppendUnits(UnicodeString& text, int32_t c) {
   } else {
     text += static_cast<char16_t>(c);
   }
+}
+
+// Whether a byte is plain text: printable ASCII but for the characters
+// that start markup, entities and BBCode.
+bool IsPlainTextByte(uint8_t b) { return b >= 32 && b < 127 && b != '<' && b != '&' && b != '['; }
+
+// The number of plain text bytes at the start of bytes; sixteen at a time
+// where the processor compares that many at once.
+size_t PlainTextLength(std::string_view bytes) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(32);
+  const __m128i tilde = _mm_set1_epi8(126);
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i bracket = _mm_set1_epi8('[');
+  while (n + 16 <= bytes.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + n));
+    // Signed: bytes from 128 up are below the blank as well.
+    __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpgt_epi8(v, tilde));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, lt));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, amp));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, bracket));
+    const int mask = _mm_movemask_epi8(stop);
+    if (mask != 0) return n + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    n += 16;
+  }
+#endif
+  while (n < bytes.size() && IsPlainTextByte(static_cast<uint8_t>(bytes[n]))) ++n;
+  return n;
 }
 
 // Object marks that leave a paragraph "empty" for the pending blank.
@@ -104,6 +127,86 @@ UnicodeString zqhtml::DecodeReferences(const UnicodeString& value) {
     ++i;
   }
   return out;
+}
+
+namespace {
+
+// A name of up to twelve small letters as a number, five bits a letter
+// (each one non-zero, so that no two names share a number); 0 for any
+// other name.
+constexpr uint64_t NameKey(std::u16string_view n) {
+  if (n.empty() || n.size() > 12) return 0;
+  uint64_t key = 0;
+  for (const char16_t c : n) {
+    if (c < u'a' || c > u'z') return 0;
+    key = key << 5 | static_cast<uint64_t>(c - u'a' + 1);
+  }
+  return key;
+}
+
+}  // namespace
+
+THTMLElement ZqHTMLElementOf(std::u16string_view n) {
+  using E = THTMLElement;
+  if (n.size() == 2 && n[0] == u'h' && n[1] >= u'1' && n[1] <= u'6') return E::Heading;
+  switch (NameKey(n)) {
+    case NameKey(u"a"): return E::A;
+    case NameKey(u"b"): return E::B;
+    case NameKey(u"blockquote"): return E::Blockquote;
+    case NameKey(u"body"): return E::Body;
+    case NameKey(u"br"): return E::Br;
+    case NameKey(u"caption"): return E::Caption;
+    case NameKey(u"center"): return E::Center;
+    case NameKey(u"code"): return E::Code;
+    case NameKey(u"div"): return E::Div;
+    case NameKey(u"em"): return E::Em;
+    case NameKey(u"font"): return E::Font;
+    case NameKey(u"head"): return E::Head;
+    case NameKey(u"hr"): return E::Hr;
+    case NameKey(u"html"): return E::Html;
+    case NameKey(u"i"): return E::I;
+    case NameKey(u"img"): return E::Img;
+    case NameKey(u"input"): return E::Input;
+    case NameKey(u"li"): return E::Li;
+    case NameKey(u"link"): return E::Link;
+    case NameKey(u"mergefield"): return E::Mergefield;
+    case NameKey(u"meta"): return E::Meta;
+    case NameKey(u"noframes"): return E::Noframes;
+    case NameKey(u"ol"): return E::Ol;
+    case NameKey(u"p"): return E::P;
+    case NameKey(u"page"): return E::Page;
+    case NameKey(u"pagebreak"): return E::Pagebreak;
+    case NameKey(u"pagecount"): return E::Pagecount;
+    case NameKey(u"pagenr"): return E::Pagenr;
+    case NameKey(u"pageref"): return E::Pageref;
+    case NameKey(u"pre"): return E::Pre;
+    case NameKey(u"s"): return E::S;
+    case NameKey(u"script"): return E::Script;
+    case NameKey(u"section"): return E::Section;
+    case NameKey(u"select"): return E::Select;
+    case NameKey(u"span"): return E::Span;
+    case NameKey(u"strike"): return E::Strike;
+    case NameKey(u"strong"): return E::Strong;
+    case NameKey(u"style"): return E::Style;
+    case NameKey(u"sub"): return E::Sub;
+    case NameKey(u"sup"): return E::Sup;
+    case NameKey(u"super"): return E::Super;
+    case NameKey(u"tab"): return E::Tab;
+    case NameKey(u"table"): return E::Table;
+    case NameKey(u"tbody"): return E::Tbody;
+    case NameKey(u"td"): return E::Td;
+    case NameKey(u"tdx"): return E::Tdx;
+    case NameKey(u"textbox"): return E::Textbox;
+    case NameKey(u"textboxcode"): return E::Textboxcode;
+    case NameKey(u"textcode"): return E::Textcode;
+    case NameKey(u"textobj"): return E::Textobj;
+    case NameKey(u"th"): return E::Th;
+    case NameKey(u"title"): return E::Title;
+    case NameKey(u"tr"): return E::Tr;
+    case NameKey(u"u"): return E::U;
+    case NameKey(u"ul"): return E::Ul;
+    default: return E::Other;
+  }
 }
 
 TZqHTMLReader::TZqHTMLReader(TZqRTFDataCollectionBase* Owner) : TZqCustomTextReader(Owner) {}
@@ -236,16 +339,19 @@ TParagraph* MarkedAsFromHTML(TParagraph* par) {
 
 }  // namespace
 
+// Paragraphs are made without room for text: many stay empty (tables,
+// rows, the paragraph made ahead), and the first run of text gives the
+// others their size.
 TParagraph* TZqHTMLReader::NewParagraph() {
   FLevelParagraph = nullptr;
   DropTrailingFormatBlank();
-  return MarkedAsFromHTML(AppendParagraph(100));
+  return MarkedAsFromHTML(AppendParagraph(0));
 }
 
 TParagraph* TZqHTMLReader::NewChildParagraph(const TParagraph* knownLast) {
   FLevelParagraph = nullptr;
   DropTrailingFormatBlank();
-  return MarkedAsFromHTML(AppendChildParagraph(100, knownLast));
+  return MarkedAsFromHTML(AppendChildParagraph(0, knownLast));
 }
 
 TParagraph* TZqHTMLReader::NewFillerCell() {
@@ -265,7 +371,7 @@ void TZqHTMLReader::NeedParagraph() {
     if (FCurrentParagraph != nullptr && FCurrentParagraph->prop.Contains(paprIsTable) &&
         !FCurrentParagraph->IsTable()) {
       DropTrailingFormatBlank();
-      AppendChildParagraph(100);
+      AppendChildParagraph(0);
     }
   }
   if (!LevelParNeeded && FCurrentParagraph != nullptr) return;
@@ -291,6 +397,17 @@ void TZqHTMLReader::PopTableDef() {
   TZqHTMLReaderTableDef* previous = FCurrentTable->FPrevious;
   delete FCurrentTable;
   FCurrentTable = previous;
+}
+
+TZqCSSParserStyleZq* TZqHTMLReader::StyleRule(const UnicodeString& style) {
+  auto it = FStyleRules.find(style);
+  if (it == FStyleRules.end()) {
+    if (FStyleRules.size() >= kMaxStyleRules) FStyleRules.clear();
+    auto rule = std::make_unique<TZqCSSParserStyleZq>(this);
+    rule->SetAsString(style);
+    it = FStyleRules.emplace(style, std::move(rule)).first;
+  }
+  return it->second.get();
 }
 
 void TZqHTMLReader::StartRawText(const UnicodeString& collectName, const UnicodeString& tagName,
@@ -335,7 +452,7 @@ void TZqHTMLReader::ResetParseState() {
   FTempIgnoreOptuseCR = false;
   OLDepth = 0;
   ULDepth = 0;
-  LastTagName.clear();
+  FLastElement = THTMLElement::Other;
   FTextBuffer.clear();
 }
 
@@ -344,7 +461,9 @@ void TZqHTMLReader::ReleaseParseState() {
   FStyleTemplates.clear();
   LevelStyles.clear();
   FOpenTags.clear();
+  FSpareTags.clear();
   FOpenTagNames.clear();
+  FOpenElements.fill(0);
   FOpenParagraphTags = 0;
   OpenAnchors.clear();
   OpenSpans.clear();
@@ -358,7 +477,8 @@ void TZqHTMLReader::ReleaseParseState() {
   FOpenTextObject = nullptr;
   FInPageRef = false;
   FLevelParagraph = nullptr;
-  FTagStyle.reset();
+  FTagStyle = nullptr;
+  FStyleRules.clear();
   FInertTags.clear();
   FLevelTags.clear();
   FOpenBlocks.clear();
@@ -482,12 +602,7 @@ void TZqHTMLReader::ReadLoop() {
     // Runs of such characters are taken from the input buffer at once.
     if (!FOptUnicode && !InEntity && !RawText && !CollectingText) {
       const std::string_view bytes = AvailableBytes();
-      size_t n = 0;
-      while (n < bytes.size()) {
-        const auto b = static_cast<uint8_t>(bytes[n]);
-        if (b < 32 || b >= 127 || b == '<' || b == '&' || b == '[') break;
-        ++n;
-      }
+      const size_t n = PlainTextLength(bytes);
       if (n > 0) {
         FTextRun.append(bytes.data(), n);
         SkipAvailable(n);
@@ -516,25 +631,36 @@ void TZqHTMLReader::ReadLoop() {
   FlushTextRun();
 }
 
+bool TZqHTMLReader::TextGoesOn() const {
+  return !CollectingText && !FReadingHead && !IgnoringText && !WaitingForFragment &&
+         !LevelParNeeded && !FNeedAutoPar && !FHasSPC && FCurrentParagraph != nullptr &&
+         !FCurrentParagraph->IsTable() && !FAlwaysDBCS && !LastWasLead &&
+         !FCurrentParagraph->Empty(BlankIgnoredObjects(), true, false);
+}
+
 void TZqHTMLReader::FlushTextRun() {
   if (FTextRun.empty()) return;
   // Leading spaces and the first character settle the paragraph and the
   // pending space; the others then only append, unless the reader is not
   // taking text.
   std::string_view rest(FTextRun);
-  while (!rest.empty() && rest.front() == ' ') {
-    TextChar(' ', false);
-    rest.remove_prefix(1);
+  // Where the paragraph goes on with text already in it, a run that starts
+  // with a character settles nothing and goes in whole.
+  const bool goesOn = rest.front() != ' ' && !InPre && TextGoesOn();
+  if (goesOn) {
+    FNLIsNotSPC = false;
+    ParIsFresh = false;
+  } else {
+    while (!rest.empty() && rest.front() == ' ') {
+      TextChar(' ', false);
+      rest.remove_prefix(1);
+    }
+    if (!rest.empty()) {
+      TextChar(static_cast<uint8_t>(rest.front()), false);
+      rest.remove_prefix(1);
+    }
   }
-  if (!rest.empty()) {
-    TextChar(static_cast<uint8_t>(rest.front()), false);
-    rest.remove_prefix(1);
-  }
-  const bool plain = !rest.empty() && !CollectingText && !FReadingHead && !IgnoringText &&
-                     !WaitingForFragment && !LevelParNeeded && !FNeedAutoPar && !FHasSPC &&
-                     FCurrentParagraph != nullptr && !FCurrentParagraph->IsTable() &&
-                     !FAlwaysDBCS && !LastWasLead &&
-                     !FCurrentParagraph->Empty(BlankIgnoredObjects(), true, false);
+  const bool plain = !rest.empty() && (goesOn || TextGoesOn());
   if (!plain) {
     for (const char b : rest) TextChar(static_cast<uint8_t>(b), false);
     FTextRun.clear();
@@ -1000,13 +1126,27 @@ bool TZqHTMLReader::ProcessBBCode(const AnsiString& Code, std::unique_ptr<TZqCus
 // -------------------------------------------------------------------- tags
 
 void TZqHTMLReader::ReadTag() {
-  auto tag = std::make_unique<TZqCustomHTMLTag>(*this);
+  std::unique_ptr<TZqCustomHTMLTag> tag;
+  if (FSpareTags.empty()) {
+    tag = std::make_unique<TZqCustomHTMLTag>(*this);
+  } else {
+    tag = std::move(FSpareTags.back());
+    FSpareTags.pop_back();
+    tag->ReadCreate(*this);
+  }
   if (tag->Typ() == zqXMLUndefined) {
+    GiveBackTag(std::move(tag));
     // No tag after all: the "<" is text and the input goes on behind it.
     TextChar('<', false);
     return;
   }
   ProcessTag(std::move(tag));
+}
+
+void TZqHTMLReader::GiveBackTag(std::unique_ptr<TZqCustomHTMLTag> tag) {
+  if (!tag || FSpareTags.size() >= kSpareTags) return;
+  tag->Reset();
+  FSpareTags.push_back(std::move(tag));
 }
 
 TParagraph* TZqHTMLReader::TableAroundCurrent() const {
@@ -1016,33 +1156,53 @@ TParagraph* TZqHTMLReader::TableAroundCurrent() const {
 }
 
 void TZqHTMLReader::PushOpenTag(std::unique_ptr<TZqCustomHTMLTag> tag) {
-  const UnicodeString& name = tag->LowercaseName();
-  ++FOpenTagNames[name];
-  if (IsParagraphTag(name)) ++FOpenParagraphTags;
+  const THTMLElement element = ZqHTMLElementOf(*tag);
+  if (HasOwnCount(element)) {
+    ++FOpenElements[static_cast<size_t>(element)];
+  } else {
+    ++FOpenTagNames[tag->LowercaseName()];
+  }
+  if (ZqHTMLIsParagraphElement(element)) ++FOpenParagraphTags;
   FOpenTags.push_back(std::move(tag));
 }
 
-bool TZqHTMLReader::IsOpenName(const UnicodeString& name) const {
-  const auto it = FOpenTagNames.find(name);
+bool TZqHTMLReader::IsOpenName(TZqCustomHTMLTag& tag) const {
+  const THTMLElement element = ZqHTMLElementOf(tag);
+  if (HasOwnCount(element)) return FOpenElements[static_cast<size_t>(element)] > 0;
+  const auto it = FOpenTagNames.find(tag.LowercaseName());
   return it != FOpenTagNames.end() && it->second > 0;
 }
 
-void TZqHTMLReader::NameClosed(const UnicodeString& name) {
-  auto it = FOpenTagNames.find(name);
+void TZqHTMLReader::NameClosed(TZqCustomHTMLTag& tag) {
+  const THTMLElement element = ZqHTMLElementOf(tag);
+  if (HasOwnCount(element)) {
+    int32_t& count = FOpenElements[static_cast<size_t>(element)];
+    if (count > 0) --count;
+    return;
+  }
+  auto it = FOpenTagNames.find(tag.LowercaseName());
   if (it == FOpenTagNames.end() || --it->second > 0) return;
   // The names of a page are few: a name keeps its entry at zero for the
   // next element of that name, unless the page has many.
   if (FOpenTagNames.size() > kKeptTagNames) FOpenTagNames.erase(it);
 }
 
-void TZqHTMLReader::DropOpenTag(const UnicodeString& name) {
-  if (!IsOpenName(name)) return;
+bool TZqHTMLReader::SameName(TZqCustomHTMLTag& a, TZqCustomHTMLTag& b) {
+  const THTMLElement element = ZqHTMLElementOf(a);
+  if (element != ZqHTMLElementOf(b)) return false;
+  return HasOwnCount(element) || a.LowercaseName() == b.LowercaseName();
+}
+
+void TZqHTMLReader::DropOpenTag(TZqCustomHTMLTag& tag) {
+  if (!IsOpenName(tag)) return;
   for (size_t i = FOpenTags.size(); i-- > 0;) {
-    if (FOpenTags[i]->LowercaseName() != name) continue;
+    if (!SameName(*FOpenTags[i], tag)) continue;
     FInertTags.erase(FOpenTags[i].get());
     FLevelTags.erase(FOpenTags[i].get());
+    NameClosed(*FOpenTags[i]);
+    std::unique_ptr<TZqCustomHTMLTag> dropped = std::move(FOpenTags[i]);
     FOpenTags.erase(FOpenTags.begin() + static_cast<std::ptrdiff_t>(i));
-    NameClosed(name);
+    GiveBackTag(std::move(dropped));
     return;
   }
 }
@@ -1051,18 +1211,24 @@ void TZqHTMLReader::CloseOpenTagsDownTo(size_t index) {
   while (FOpenTags.size() > index) {
     std::unique_ptr<TZqCustomHTMLTag> open = std::move(FOpenTags.back());
     FOpenTags.pop_back();
-    const UnicodeString& name = open->LowercaseName();
-    NameClosed(name);
-    if (IsParagraphTag(name)) --FOpenParagraphTags;
+    NameClosed(*open);
+    if (ZqHTMLIsParagraphElement(ZqHTMLElementOf(*open))) --FOpenParagraphTags;
     open->SetTyp(zqXMLClosingTag);
     HandleTag(*open);
+    GiveBackTag(std::move(open));
   }
 }
 
 void TZqHTMLReader::ProcessTag(std::unique_ptr<TZqCustomHTMLTag> tag) {
+  ProcessTagInPlace(tag);
+  // A tag that was not kept open serves for the next one.
+  GiveBackTag(std::move(tag));
+}
+
+void TZqHTMLReader::ProcessTagInPlace(std::unique_ptr<TZqCustomHTMLTag>& tag) {
+  using E = THTMLElement;
   TZqCustomHTMLTagTyp kind = tag->Typ();
-  const UnicodeString nameText = tag->LowercaseName();
-  const std::u16string_view name = nameText;
+  const E element = ZqHTMLElementOf(*tag);
   // 1. Clipboard fragments.
   if (FOptWaitForFragment) {
     if (kind == zqXMLStartFragment) {
@@ -1076,20 +1242,34 @@ void TZqHTMLReader::ProcessTag(std::unique_ptr<TZqCustomHTMLTag> tag) {
     if (WaitingForFragment && kind != zqXMLStartFragment && kind != zqXMLEndFragment) return;
   }
   // 2. Elements that never have content.
-  if (kind == zqXMLOpeningTag && IsOneOf(name, {u"img", u"br", u"meta", u"input", u"pagenr", u"tab",
-                                                u"page", u"pagecount", u"hr"})) {
-    kind = zqXMLClosedTag;
-    tag->SetTyp(kind);
+  if (kind == zqXMLOpeningTag) {
+    switch (element) {
+      case E::Img:
+      case E::Br:
+      case E::Meta:
+      case E::Input:
+      case E::Pagenr:
+      case E::Tab:
+      case E::Page:
+      case E::Pagecount:
+      case E::Hr:
+        kind = zqXMLClosedTag;
+        tag->SetTyp(kind);
+        break;
+      default: break;
+    }
   }
   // 3.
   if (SkippingTags) {
-    if (kind == zqXMLClosingTag && SameText(name, SkipUntilTag)) SkippingTags = false;
+    if (kind == zqXMLClosingTag && SameText(tag->LowercaseName(), SkipUntilTag)) {
+      SkippingTags = false;
+    }
     return;
   }
   // 4.
-  if (name == u"tbody" && (kind == zqXMLOpeningTag || kind == zqXMLClosingTag)) return;
+  if (element == E::Tbody && (kind == zqXMLOpeningTag || kind == zqXMLClosingTag)) return;
   // 5. A centre directly inside a table or row centres the table.
-  if (name == u"center" && !TextAllowed()) {
+  if (element == E::Center && !TextAllowed()) {
     if (kind == zqXMLOpeningTag) {
       if (TParagraph* table = TableAroundCurrent()) table->ASet(ZqAT_Box_Align, 8);
     }
@@ -1098,25 +1278,29 @@ void TZqHTMLReader::ProcessTag(std::unique_ptr<TZqCustomHTMLTag> tag) {
   // 6. End tags close down to their open tag. A font or span end tag acts
   // at once and takes its own opening tag off the stack, so that an
   // enclosing end tag does not close it a second time.
-  if (kind == zqXMLClosingTag && (name == u"font" || name == u"span")) {
-    DropOpenTag(nameText);
+  if (kind == zqXMLClosingTag && (element == E::Font || element == E::Span)) {
+    DropOpenTag(*tag);
     HandleTag(*tag);
     return;
   }
   if (kind == zqXMLClosingTag) {
     bool found = false;
     size_t at = 0;
-    if (IsOpenName(nameText)) {
+    if (IsOpenName(*tag)) {
+      const bool rowOrTable = element == E::Tr || element == E::Table;
+      const bool leavesDiv = element == E::Div || element == E::Table || element == E::Td ||
+                             element == E::Th || element == E::Tr;
       for (size_t i = FOpenTags.size(); i-- > 0;) {
-        const UnicodeString& open = FOpenTags[i]->LowercaseName();
-        if (open == name) {
+        TZqCustomHTMLTag& open = *FOpenTags[i];
+        if (SameName(open, *tag)) {
           found = true;
           at = i;
           break;
         }
-        if (open == u"tr" && name != u"tr" && name != u"table") break;
-        if (open == u"table" && name != u"table") break;
-        if (open == u"div" && !IsOneOf(name, {u"div", u"table", u"td", u"th", u"tr"})) break;
+        const E openElement = ZqHTMLElementOf(open);
+        if (openElement == E::Tr && !rowOrTable) break;
+        if (openElement == E::Table && element != E::Table) break;
+        if (openElement == E::Div && !leavesDiv) break;
       }
     }
     if (!found || at + 1 != FOpenTags.size()) FEntityBuffer.clear();
@@ -1125,17 +1309,20 @@ void TZqHTMLReader::ProcessTag(std::unique_ptr<TZqCustomHTMLTag> tag) {
   }
   // 7. Opening tags are kept; a block closes an open paragraph element.
   if (kind == zqXMLOpeningTag) {
-    if (FOpenParagraphTags > 0 && (name == u"div" || IsParagraphTag(name))) {
+    if (FOpenParagraphTags > 0 && (element == E::Div || ZqHTMLIsParagraphElement(element))) {
       // A list item holds paragraphs: a paragraph inside one leaves it open,
       // and the next item closes the paragraph and the item before it.
       std::optional<size_t> closeAt;
       for (size_t i = FOpenTags.size(); i-- > 0;) {
-        const UnicodeString& open = FOpenTags[i]->LowercaseName();
-        if (IsOneOf(open, {u"tr", u"ul", u"ol", u"div", u"table", u"td", u"th"})) break;
-        if (open == u"li" && name != u"li") break;
-        if (IsParagraphTag(open)) {
+        const E open = ZqHTMLElementOf(*FOpenTags[i]);
+        if (open == E::Tr || open == E::Ul || open == E::Ol || open == E::Div ||
+            open == E::Table || open == E::Td || open == E::Th) {
+          break;
+        }
+        if (open == E::Li && element != E::Li) break;
+        if (ZqHTMLIsParagraphElement(open)) {
           closeAt = i;
-          if (name != u"li" || open == u"li") break;
+          if (element != E::Li || open == E::Li) break;
         }
       }
       if (closeAt) CloseOpenTagsDownTo(*closeAt);

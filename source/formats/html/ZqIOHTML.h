@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,6 +41,82 @@ int32_t ZqHTMLDeclaredEncoding(std::string_view bytes);
 // Whether bytes holding some non-ASCII are valid UTF-8; mayBeCut allows a
 // sequence cut off by the end of the bytes.
 bool ZqHTMLLooksUTF8(std::string_view bytes, bool mayBeCut);
+
+// The elements the reader gives an effect of their own; Other for any
+// other name. Headings h1 to h6 are one kind.
+enum class THTMLElement : uint8_t {
+  Other = 1,
+  A,
+  B,
+  Blockquote,
+  Body,
+  Br,
+  Caption,
+  Center,
+  Code,
+  Div,
+  Em,
+  Font,
+  Head,
+  Heading,
+  Hr,
+  Html,
+  I,
+  Img,
+  Input,
+  Li,
+  Link,
+  Meta,
+  Mergefield,
+  Noframes,
+  Ol,
+  P,
+  Page,
+  Pagebreak,
+  Pagecount,
+  Pagenr,
+  Pageref,
+  Pre,
+  S,
+  Script,
+  Section,
+  Select,
+  Span,
+  Strike,
+  Strong,
+  Style,
+  Sub,
+  Sup,
+  Super,
+  Tab,
+  Table,
+  Tbody,
+  Td,
+  Tdx,
+  Textbox,
+  Textboxcode,
+  Textcode,
+  Textobj,
+  Th,
+  Title,
+  Tr,
+  U,
+  Ul,
+  Last = Ul
+};
+// The element of a tag name in lower case.
+THTMLElement ZqHTMLElementOf(std::u16string_view lowercaseName);
+// The element of a tag's name, looked up on first use and kept with it.
+inline THTMLElement ZqHTMLElementOf(TZqCustomHTMLTag& tag) {
+  if (tag.ElementCode() == 0) {
+    tag.SetElementCode(static_cast<uint8_t>(ZqHTMLElementOf(tag.LowercaseName())));
+  }
+  return static_cast<THTMLElement>(tag.ElementCode());
+}
+// p, li and the headings.
+inline bool ZqHTMLIsParagraphElement(THTMLElement e) {
+  return e == THTMLElement::P || e == THTMLElement::Li || e == THTMLElement::Heading;
+}
 
 // The generator named in the head of the pages the HTML writer writes.
 constexpr const char* kZqHTMLGenerator = "Quorvex";
@@ -227,7 +304,8 @@ public:
   static constexpr int32_t kListGoesOn = -1;
   int32_t OLDepth = 0;
   int32_t ULDepth = 0;
-  UnicodeString LastTagName;
+  // The element of the last tag handled.
+  THTMLElement FLastElement = THTMLElement::Other;
   std::unique_ptr<TZqTextStyle> FBodyRuleStyle;
   TOpenObject FOpenMergeField;
   TZqTextObj* FOpenTextObject = nullptr;
@@ -237,7 +315,12 @@ public:
   // over for its text; a paragraph element right inside uses it.
   TParagraph* FLevelParagraph = nullptr;
   // The style rule of the opening tag being handled.
-  std::unique_ptr<TZqCSSParserStyleZq> FTagStyle;
+  TZqCSSParserStyleZq* FTagStyle = nullptr;
+  // The rule of a style attribute's text: read once for all elements with
+  // that text, which pages repeat (rules do not change when applied).
+  TZqCSSParserStyleZq* StyleRule(const UnicodeString& style);
+  std::unordered_map<std::u16string, std::unique_ptr<TZqCSSParserStyleZq>> FStyleRules;
+  static constexpr size_t kMaxStyleRules = 256;
 
   // ------------------------------------ tables, element styles, images
   // Makes the table paragraph; true when it is a child of the current one.
@@ -289,9 +372,14 @@ public:
     int32_t Count = -1;
     std::unordered_map<std::u16string, TZqRTFStyleElement*> Tag;
     std::unordered_map<std::u16string, TZqTextStyle*> Element;
+    // PageListKind: the list mode a rule gives by element name, class and
+    // id; none when no rule gives one.
+    std::unordered_map<std::u16string, std::optional<int32_t>> ListMode;
   };
   TStyleMemo& StyleMemo(const TZqRTFStyleCollection* styles);
   TStyleMemo FStyleMemo;
+  // The key of the last look-up in the memo, its room kept.
+  UnicodeString FMemoKey;
 
 protected:
   // The effect of one tag on the document.
@@ -318,6 +406,9 @@ private:
   // Makes the paragraphs of the pending line ends in pre but keep of them.
   void FlushPreLineEnds(int32_t keep);
   void FlushTextRun();
+  // Text read now only adds to the current paragraph: it holds text, is no
+  // table or row, no blank waits, nothing is being collected or skipped.
+  bool TextGoesOn() const;
   void EntityChar(int32_t c, bool wide, bool& passOn);
   void EndEntityAsText();
   void AppendEntityCode(int32_t code);
@@ -330,12 +421,18 @@ private:
   void ReadBBCode();
   void ReadTag();
   void ProcessTag(std::unique_ptr<TZqCustomHTMLTag> tag);
+  // The same with the tag left in place unless it is kept open.
+  void ProcessTagInPlace(std::unique_ptr<TZqCustomHTMLTag>& tag);
+  // Keeps a tag that is done with for the next one read (a few of them).
+  void GiveBackTag(std::unique_ptr<TZqCustomHTMLTag> tag);
+  std::vector<std::unique_ptr<TZqCustomHTMLTag>> FSpareTags;
+  static constexpr size_t kSpareTags = 16;
   // Closes the open tags from the top down to index (inclusive).
   void CloseOpenTagsDownTo(size_t index);
   void PushOpenTag(std::unique_ptr<TZqCustomHTMLTag> tag);
   TParagraph* TableAroundCurrent() const;
   // Removes the innermost open tag of that name from the stack, unhandled.
-  void DropOpenTag(const UnicodeString& name);
+  void DropOpenTag(TZqCustomHTMLTag& tag);
 
   // ------------------------------------------------ element handling
   void HandleClosedTag(TZqCustomHTMLTag& tag);
@@ -404,12 +501,19 @@ private:
   // How many tags of each name are open, so end tags of names that are not
   // open cost no search.
   std::unordered_map<std::u16string, int32_t> FOpenTagNames;
+  // The same for the elements of one name each, by element.
+  std::array<int32_t, static_cast<size_t>(THTMLElement::Last) + 1> FOpenElements{};
+  static bool HasOwnCount(THTMLElement e) {
+    return e != THTMLElement::Other && e != THTMLElement::Heading;
+  }
+  // Whether two tags have the same name.
+  static bool SameName(TZqCustomHTMLTag& a, TZqCustomHTMLTag& b);
   // Names whose count fell to zero keep their entry while there are at most
   // this many.
   static constexpr size_t kKeptTagNames = 64;
-  bool IsOpenName(const UnicodeString& name) const;
+  bool IsOpenName(TZqCustomHTMLTag& tag) const;
   // One tag of that name less is open.
-  void NameClosed(const UnicodeString& name);
+  void NameClosed(TZqCustomHTMLTag& tag);
   int32_t FOpenParagraphTags = 0;
   UnicodeString FTextBuffer;
   // Opening tags kept on the stack that had no effect (too deep); their

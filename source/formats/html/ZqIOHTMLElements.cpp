@@ -29,10 +29,6 @@
 
 namespace {
 
-bool IsHeading(std::u16string_view n) {
-  return n.size() == 2 && n[0] == u'h' && n[1] >= u'1' && n[1] <= u'6';
-}
-
 bool IsCell(const TParagraph* par) { return par != nullptr && par->prop.Contains(paprIsTable); }
 
 // The process-wide counter of text box names.
@@ -111,13 +107,13 @@ void TZqHTMLReader::HandleTag(TZqCustomHTMLTag& tag) {
     switch (tag.Typ()) {
       case zqXMLClosedTag: HandleClosedTag(tag); break;
       case zqXMLOpeningTag:
-        if ((LoadHTMLOptions() & loIgnoreStyleParameter) == 0) {
+        if (tag.ParamCount() != 0 && (LoadHTMLOptions() & loIgnoreStyleParameter) == 0) {
           const UnicodeString style = zqhtml::ParamText(tag, u"style", u"");
           if (!style.empty()) {
-            FTagStyle = std::make_unique<TZqCSSParserStyleZq>(this);
-            const UnicodeString& n = tag.LowercaseName();
-            FTagStyle->IsCharStyle = n == u"a" || n == u"span" || n == u"font";
-            FTagStyle->SetAsString(style);
+            FTagStyle = StyleRule(style);
+            const THTMLElement e = ZqHTMLElementOf(tag);
+            FTagStyle->IsCharStyle =
+                e == THTMLElement::A || e == THTMLElement::Span || e == THTMLElement::Font;
           }
         }
         HandleOpeningTag(tag);
@@ -139,34 +135,34 @@ void TZqHTMLReader::HandleTag(TZqCustomHTMLTag& tag) {
       default: break;
     }
   } catch (...) {
-    FTagStyle.reset();
+    FTagStyle = nullptr;
     throw;
   }
-  FTagStyle.reset();
-  LastTagName = tag.Name();
+  FTagStyle = nullptr;
+  FLastElement = ZqHTMLElementOf(tag);
 }
 
 // ----------------------------------------------------------- closed tags
 
 void TZqHTMLReader::HandleClosedTag(TZqCustomHTMLTag& tag) {
-  const UnicodeString& name = tag.LowercaseName();
-  const std::u16string_view n = name;
-  if (n == u"meta") {
+  using E = THTMLElement;
+  const E element = ZqHTMLElementOf(tag);
+  if (element == E::Meta) {
     ReadMeta(tag);
-  } else if (n == u"input") {
+  } else if (element == E::Input) {
     if (SameText(zqhtml::ParamText(tag, u"type", u""), u"image")) ReadImage(tag);
-  } else if (n == u"select") {
+  } else if (element == E::Select) {
     // nothing
-  } else if (n == u"textobj") {
+  } else if (element == E::Textobj) {
     NeedParagraph();
     FlushSpace();
     if (TZqTextObj* obj = AppendTextObject(zqobjTextObject, zqhtml::ParamText(tag, u"name", u""),
                                            false, false, zqhtml::ParamText(tag, u"source", u""))) {
       obj->SetIParam(zqhtml::ParamNumber(tag, u"iparam", 0));
     }
-  } else if (n == u"link") {
+  } else if (element == E::Link) {
     LoadLinkedStyleSheet(tag);
-  } else if (n == u"p") {
+  } else if (element == E::P) {
     // A table and its rows hold no paragraphs of their own; an empty one
     // shows nothing.
     if (!TextAllowed()) return;
@@ -175,9 +171,9 @@ void TZqHTMLReader::HandleClosedTag(TZqCustomHTMLTag& tag) {
     } else {
       NewParagraph();
     }
-  } else if (n == u"page" || n == u"section") {
-    PageOrSection(tag, n == u"section");
-  } else if (n == u"br") {
+  } else if (element == E::Page || element == E::Section) {
+    PageOrSection(tag, element == E::Section);
+  } else if (element == E::Br) {
     if (!TextAllowed()) return;
     if (FCurrentParagraph != nullptr && FCurrentParagraph->ParagraphType() == zqIsTable) {
       NewParagraph();
@@ -188,22 +184,23 @@ void TZqHTMLReader::HandleClosedTag(TZqCustomHTMLTag& tag) {
     FHasSPC = false;
     FNLIsNotSPC = true;
     FAutoCreatedParagraph = nullptr;
-  } else if (n == u"img") {
+  } else if (element == E::Img) {
     ReadImage(tag);
-  } else if (n == u"hr") {
+  } else if (element == E::Hr) {
     HorizontalLine(tag);
-  } else if (n == u"pagenr" || n == u"pagecount") {
+  } else if (element == E::Pagenr || element == E::Pagecount) {
     NeedParagraph();
     FlushSpace();
-    AppendTextObject(zqobjTextObject, n == u"pagenr" ? u"PAGE" : u"NUMPAGES", false, false, u"");
-  } else if (n == u"tab") {
+    AppendTextObject(zqobjTextObject, element == E::Pagenr ? u"PAGE" : u"NUMPAGES", false, false,
+                     u"");
+  } else if (element == E::Tab) {
     TabTag(tag);
-  } else if (n == u"pageref") {
+  } else if (element == E::Pageref) {
     NeedParagraph();
     FlushSpace();
     AppendTextObject(zqobjReference, zqhtml::ParamText(tag, u"name", u""), false, false,
                      zqhtml::ParamText(tag, u"text", u""));
-  } else if (n == u"pagebreak") {
+  } else if (element == E::Pagebreak) {
     // The empty paragraph made ahead is the next paragraph.
     TParagraph* cur = FCurrentParagraph;
     if (cur != nullptr && ParIsFresh && cur->CharCount == 0 && cur->ParagraphType() == zqIsSTDPar) {
@@ -400,39 +397,39 @@ void TZqHTMLReader::TabTag(TZqCustomHTMLTag& tag) {
 // ---------------------------------------------------------- opening tags
 
 void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
-  const UnicodeString& name = tag.LowercaseName();
-  const std::u16string_view n = name;
+  using E = THTMLElement;
+  const E element = ZqHTMLElementOf(tag);
   const uint32_t options = LoadHTMLOptions();
-  if (n == u"html") {
+  if (element == E::Html) {
     IgnoringText = (options & loIgnoreTextOutsideOfBodyTag) != 0 || FOptOnlyInBodyTag;
-  } else if (n == u"head") {
+  } else if (element == E::Head) {
     IgnoringText = true;
     FReadingHead = true;
-  } else if (n == u"select") {
+  } else if (element == E::Select) {
     SkippingTags = true;
     SkipUntilTag = u"select";
-  } else if (n == u"textbox") {
+  } else if (element == E::Textbox) {
     StartTextBox(tag);
-  } else if (n == u"textboxcode" || n == u"textcode") {
+  } else if (element == E::Textboxcode || element == E::Textcode) {
     // The table tags our writer puts around a text box's text (textcode)
     // show the box in other programs; read, they would put the text into
     // one more table at every save.
     SkippingTags = true;
-    SkipUntilTag = name;
-  } else if (n == u"title") {
+    SkipUntilTag = tag.LowercaseName();
+  } else if (element == E::Title) {
     if (FReadingHead) StartRawText(u"Title", u"title", "");
-  } else if (n == u"script") {
+  } else if (element == E::Script) {
     StartRawText(u"Script_" + zqhtml::ParamText(tag, u"language", u"JavaScript"), u"script",
                  "</script");
-  } else if (n == u"style") {
+  } else if (element == E::Style) {
     StartRawText(u"_STLYESHEET_", u"style", "</style");
-  } else if (n == u"link") {
+  } else if (element == E::Link) {
     LoadLinkedStyleSheet(tag);
-  } else if (n == u"noframes") {
+  } else if (element == E::Noframes) {
     IgnoringText = false;
     FHasSPC = false;
     InNoFrames = true;
-  } else if (n == u"textobj") {
+  } else if (element == E::Textobj) {
     NeedParagraph();
     FlushSpace();
     FOpenTextObject = AppendTextObject(zqobjTextObject, zqhtml::ParamText(tag, u"name", u""), false,
@@ -443,7 +440,7 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
     CollectName.clear();
     CollectTag.clear();
     FTextBuffer.clear();
-  } else if (n == u"pageref") {
+  } else if (element == E::Pageref) {
     // The reference's text stands inside for other programs; the object
     // holds it already.
     NeedParagraph();
@@ -455,7 +452,7 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
     CollectName.clear();
     CollectTag.clear();
     FTextBuffer.clear();
-  } else if (n == u"body") {
+  } else if (element == E::Body) {
     IgnoringText = false;
     FHasSPC = false;
     if (!FLoadBodyOnly && zqhtml::HasParam(tag, u"basefont")) {
@@ -464,17 +461,17 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
       }
     }
     ResetCharAttr();
-  } else if (n == u"ol" || n == u"ul") {
+  } else if (element == E::Ol || element == E::Ul) {
     StartList(tag);
-  } else if (n == u"div" || n == u"center") {
+  } else if (element == E::Div || element == E::Center) {
     if (TextAllowed()) StartLevel(tag);
-  } else if (n == u"code" || n == u"blockquote") {
-    if (!TextAllowed() || (n == u"blockquote" && FInBlockQuote)) return;
-    if (n == u"blockquote") FInBlockQuote = true;
+  } else if (element == E::Code || element == E::Blockquote) {
+    if (!TextAllowed() || (element == E::Blockquote && FInBlockQuote)) return;
+    if (element == E::Blockquote) FInBlockQuote = true;
     StartQuoteOrCode(tag);
-  } else if (n == u"p" || n == u"li" || IsHeading(n)) {
+  } else if (element == E::P || element == E::Li || element == E::Heading) {
     if (TextAllowed()) StartParagraph(tag);
-  } else if (n == u"caption") {
+  } else if (element == E::Caption) {
     // A caption stands centred above its table.
     if (!TextAllowed() && FCurrentTable != nullptr) {
       SaveCurrent(tag);
@@ -488,7 +485,7 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
     }
   } else if (HandleTableTag(tag)) {
     // done
-  } else if (n == u"pre") {
+  } else if (element == E::Pre) {
     TParagraph* cur = FCurrentParagraph;
     const bool tableLike = cur != nullptr && (cur->IsTable() || IsCell(cur)) && cur->ColCount() > 0;
     // The empty paragraph made ahead is used, not doubled.
@@ -503,32 +500,32 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
     ResetCharAttr();
     FAttrInterface->SetFontName(u"Courier New");
     FAttrInterface->SetFontSize(10);
-  } else if (n == u"b" || n == u"strong") {
+  } else if (element == E::B || element == E::Strong) {
     FlushSpaceBeforeFormat();
     FAttrInterface->IncludeStyle(afsBold);
-  } else if (n == u"em" || n == u"i") {
+  } else if (element == E::Em || element == E::I) {
     FlushSpaceBeforeFormat();
     FAttrInterface->IncludeStyle(afsItalic);
-  } else if (n == u"s" || n == u"strike") {
+  } else if (element == E::S || element == E::Strike) {
     FlushSpaceBeforeFormat();
     FAttrInterface->IncludeStyle(afsStrikeOut);
-  } else if (n == u"sub") {
+  } else if (element == E::Sub) {
     FlushSpaceBeforeFormat();
     FAttrInterface->IncludeStyle(afsSub);
     FAttrInterface->ExcludeStyle(afsSuper);
-  } else if (n == u"super" || n == u"sup") {
+  } else if (element == E::Super || element == E::Sup) {
     FlushSpaceBeforeFormat();
     FAttrInterface->IncludeStyle(afsSuper);
     FAttrInterface->ExcludeStyle(afsSub);
-  } else if (n == u"u") {
+  } else if (element == E::U) {
     FlushSpaceBeforeFormat();
     FAttrInterface->IncludeStyle(afsUnderline);
-  } else if (n == u"font") {
+  } else if (element == E::Font) {
     StartCharAttr(tag);
-  } else if (n == u"span" && (SpanActsAsFont() || OwnRunSpan(tag))) {
+  } else if (element == E::Span && (SpanActsAsFont() || OwnRunSpan(tag))) {
     FSpanActsAsFont.push_back(true);
     StartCharAttr(tag);
-  } else if (n == u"mergefield") {
+  } else if (element == E::Mergefield) {
     NeedParagraph();
     FlushSpace();
     const UnicodeString name = zqhtml::ParamText(tag, u"name", u"");
@@ -536,9 +533,9 @@ void TZqHTMLReader::HandleOpeningTag(TZqCustomHTMLTag& tag) {
     if (TZqTextObj* obj = AppendTextObject(zqobjMergeField, name, false, true, source)) {
       FOpenMergeField = TOpenObject{zqobjMergeField, obj->Name(), source, obj->NewTag()};
     }
-  } else if (n == u"a") {
+  } else if (element == E::A) {
     StartAnchor(tag);
-  } else if (n == u"span") {
+  } else if (element == E::Span) {
     FSpanActsAsFont.push_back(false);
     StartSpan(tag);
   }
@@ -600,7 +597,7 @@ bool TZqHTMLReader::PageListKind(TZqCustomHTMLTag& tag, TZqNumberStyle& kind) {
   int32_t mode = 0;
   if (FTagStyle) {
     TZqTextStyle own(FRTFProps);
-    ApplyRule(FTagStyle.get(), &own);
+    ApplyRule(FTagStyle, &own);
     if (own.AGet(ZqAT_NumberMode, mode)) {
       kind = kindOf(mode);
       return true;
@@ -608,29 +605,45 @@ bool TZqHTMLReader::PageListKind(TZqCustomHTMLTag& tag, TZqNumberStyle& kind) {
   }
   TZqRTFStyleCollection* styles = FRTFProps->ParStyles();
   if (styles == nullptr) return false;
-  const UnicodeString name = tag.LowercaseName();
+  const UnicodeString& name = tag.LowercaseName();
   const UnicodeString cls = zqhtml::ParamText(tag, u"class", u"");
   const UnicodeString id = zqhtml::ParamText(tag, u"id", u"");
-  std::vector<UnicodeString> rules;
-  if (!cls.empty()) {
-    rules.push_back(name + u"." + cls);
-    rules.push_back(cls);
-  }
-  if (!id.empty()) {
-    rules.push_back(name + u"#" + id);
-    rules.push_back(u"#" + id);
-    rules.push_back(id);
-  }
-  rules.push_back(name);
-  for (const UnicodeString& rule : rules) {
-    TZqRTFStyleElement* style = styles->FindStyle(rule, u"", ZqStyleUsedByAll);
-    if (style != nullptr && style->GetTextStyle() != nullptr &&
-        style->GetTextStyle()->AGet(ZqAT_NumberMode, mode)) {
-      kind = kindOf(mode);
-      return true;
+  // Lists of one name, class and id find the same rule: the answer is kept
+  // while the styles stay as they are.
+  UnicodeString& memoKey = FMemoKey;
+  memoKey.assign(name);
+  memoKey += u'\x1F';
+  memoKey += cls;
+  memoKey += u'\x1F';
+  memoKey += id;
+  auto& memo = StyleMemo(styles).ListMode;
+  auto known = memo.find(memoKey);
+  if (known == memo.end()) {
+    std::vector<UnicodeString> rules;
+    if (!cls.empty()) {
+      rules.push_back(name + u"." + cls);
+      rules.push_back(cls);
     }
+    if (!id.empty()) {
+      rules.push_back(name + u"#" + id);
+      rules.push_back(u"#" + id);
+      rules.push_back(id);
+    }
+    rules.push_back(name);
+    std::optional<int32_t> found;
+    for (const UnicodeString& rule : rules) {
+      TZqRTFStyleElement* style = styles->FindStyle(rule, u"", ZqStyleUsedByAll);
+      if (style != nullptr && style->GetTextStyle() != nullptr &&
+          style->GetTextStyle()->AGet(ZqAT_NumberMode, mode)) {
+        found = mode;
+        break;
+      }
+    }
+    known = memo.emplace(memoKey, found).first;
   }
-  return false;
+  if (!known->second) return false;
+  kind = kindOf(*known->second);
+  return true;
 }
 
 int32_t TZqHTMLReader::ListEntry(TZqNumberStyle kind) {
@@ -978,7 +991,7 @@ void TZqHTMLReader::StartCharAttr(TZqCustomHTMLTag& tag) {
   }
   if (FTagStyle) {
     TZqCharAttr ca = FAttrInterface->CA();
-    ApplyRuleToAttr(FTagStyle.get(), ca);
+    ApplyRuleToAttr(FTagStyle, ca);
     FAttrInterface->SetCA(ca);
   }
   if (zqhtml::HasParam(tag, u"size")) {
@@ -1022,7 +1035,7 @@ void TZqHTMLReader::StartAnchor(TZqCustomHTMLTag& tag) {
   OpenAnchors.push_back(open);
   if (FTagStyle) {
     obj->MakeStyle(true);
-    ApplyRule(FTagStyle.get(), obj->Style());
+    ApplyRule(FTagStyle, obj->Style());
   }
   const UnicodeString cls = zqhtml::ParamText(tag, u"class", u"");
   const UnicodeString id = zqhtml::ParamText(tag, u"id", u"");
@@ -1053,7 +1066,7 @@ void TZqHTMLReader::StartSpan(TZqCustomHTMLTag& tag) {
   const intptr_t pair = obj->NewTag();
   if (FTagStyle) {
     obj->MakeStyle(true);
-    ApplyRule(FTagStyle.get(), obj->Style());
+    ApplyRule(FTagStyle, obj->Style());
   }
   if (!cls.empty()) {
     obj->SetStyleName(cls);
@@ -1066,10 +1079,11 @@ void TZqHTMLReader::StartSpan(TZqCustomHTMLTag& tag) {
 // ------------------------------------------------------------- end tags
 
 void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
+  using E = THTMLElement;
+  const E element = ZqHTMLElementOf(tag);
   const UnicodeString& name = tag.LowercaseName();
-  const std::u16string_view n = name;
   const uint32_t options = LoadHTMLOptions();
-  if (CollectingText && !CollectTag.empty() && n == CollectTag) {
+  if (CollectingText && !CollectTag.empty() && name == CollectTag) {
     if (CollectName == u"_STLYESHEET_") {
       if ((options & (loIgnoreEmbeddedScript | loIgnoreEmbeddedCSSStyleSheet)) == 0) {
         FCSSParser->SetAsString(FTextBuffer);
@@ -1083,10 +1097,10 @@ void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
     RawText = false;
     return;
   }
-  if (n == u"html") {
+  if (element == E::Html) {
     IgnoringText = (options & loIgnoreTextOutsideOfHTMLTag) != 0;
     FHasSPC = false;
-  } else if (n == u"textbox") {
+  } else if (element == E::Textbox) {
     // White space at the end of the box's text ends it; it is no blank of
     // the paragraph that holds the box.
     FHasSPC = false;
@@ -1094,28 +1108,28 @@ void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
     TParagraph* par = FWorkRTFData != nullptr ? FWorkRTFData->LastPar() : nullptr;
     while (par != nullptr && par->LastChild() != nullptr) par = par->LastChild();
     SetCurrent(par);
-  } else if (n == u"noframes") {
+  } else if (element == E::Noframes) {
     if (InNoFrames) {
       IgnoringText = (options & loIgnoreTextOutsideOfBodyTag) != 0;
       InNoFrames = false;
     }
-  } else if (n == u"textobj") {
+  } else if (element == E::Textobj) {
     if (FOpenTextObject != nullptr) FOpenTextObject->SetParams(FTextBuffer);
     FTextBuffer.clear();
     CollectingText = false;
     FOpenTextObject = nullptr;
-  } else if (n == u"pageref") {
+  } else if (element == E::Pageref) {
     if (FInPageRef) {
       FTextBuffer.clear();
       CollectingText = false;
       FInPageRef = false;
     }
-  } else if (n == u"body") {
+  } else if (element == E::Body) {
     IgnoringText = (options & loIgnoreTextOutsideOfBodyTag) != 0;
-  } else if (n == u"ol" || n == u"ul") {
+  } else if (element == E::Ol || element == E::Ul) {
     // Only lists that were counted open are closed.
     if (ListStack.empty()) return;
-    if (n == u"ol") {
+    if (element == E::Ol) {
       OLDepth = std::max(OLDepth - 1, 0);
     } else {
       ULDepth = std::max(ULDepth - 1, 0);
@@ -1123,14 +1137,14 @@ void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
     ListStack.pop_back();
     if (!FListStarts.empty()) FListStarts.pop_back();
     EndListLevel(tag);
-  } else if (n == u"head") {
+  } else if (element == E::Head) {
     FReadingHead = false;
-  } else if (n == u"div" || n == u"center") {
+  } else if (element == E::Div || element == E::Center) {
     EndLevel(tag);
-  } else if (n == u"code" || n == u"blockquote") {
-    if (n == u"blockquote") FInBlockQuote = false;
+  } else if (element == E::Code || element == E::Blockquote) {
+    if (element == E::Blockquote) FInBlockQuote = false;
     EndQuoteOrCode(tag);
-  } else if (n == u"p" || n == u"li" || IsHeading(n)) {
+  } else if (element == E::P || element == E::Li || element == E::Heading) {
     DropTrailingFormatBlank();
     TParagraph* cur = FCurrentParagraph;
     if (cur != nullptr && cur->IsTable()) return;
@@ -1145,33 +1159,33 @@ void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
     }
     FHasSPC = false;
     FNLIsNotSPC = true;
-  } else if (n == u"caption") {
+  } else if (element == E::Caption) {
     if (FCurrentTable != nullptr && FCurrentParagraph == FCurrentTable->FBeforeTable &&
         tag.SavedPar() != nullptr) {
       RestoreSaved(tag);
       FHasSPC = false;
     }
-  } else if (n == u"pre") {
+  } else if (element == E::Pre) {
     // The line end before the end tag ends no line.
     if (PreLineEnds > 0) FlushPreLineEnds(1);
     PreStart = false;
     InPre = false;
     ResetCharAttr();
-  } else if (n == u"b" || n == u"strong") {
+  } else if (element == E::B || element == E::Strong) {
     FAttrInterface->ExcludeStyle(afsBold);
-  } else if (n == u"em" || n == u"i") {
+  } else if (element == E::Em || element == E::I) {
     FAttrInterface->ExcludeStyle(afsItalic);
-  } else if (n == u"s" || n == u"strike") {
+  } else if (element == E::S || element == E::Strike) {
     FAttrInterface->ExcludeStyle(afsStrikeOut);
-  } else if (n == u"sub") {
+  } else if (element == E::Sub) {
     FAttrInterface->ExcludeStyle(afsSub);
-  } else if (n == u"super" || n == u"sup") {
+  } else if (element == E::Super || element == E::Sup) {
     FAttrInterface->ExcludeStyle(afsSuper);
-  } else if (n == u"u") {
+  } else if (element == E::U) {
     FAttrInterface->ExcludeStyle(afsUnderline);
   } else if (HandleTableTag(tag)) {
     // done
-  } else if (n == u"mergefield") {
+  } else if (element == E::Mergefield) {
     if (FOpenMergeField.Tag == 0) return;
     NeedParagraph();
     FlushSpace();
@@ -1180,7 +1194,7 @@ void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
       obj->SetTag(FOpenMergeField.Tag);
     }
     FOpenMergeField = TOpenObject{};
-  } else if (n == u"a") {
+  } else if (element == E::A) {
     if (OpenAnchors.empty()) return;
     const TOpenObject open = OpenAnchors.back();
     OpenAnchors.pop_back();
@@ -1189,13 +1203,13 @@ void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
     if (TZqTextObj* obj = AppendTextObject(open.Type, open.Name, true, true, open.Source)) {
       obj->SetTag(open.Tag);
     }
-  } else if (n == u"font" || (n == u"span" && SpanEndActsAsFont())) {
+  } else if (element == E::Font || (element == E::Span && SpanEndActsAsFont())) {
     // A stray end tag with nothing open changes nothing.
     if (FFontStack.empty()) return;
     FAttrInterface->SetCA(FFontStack.back());
     FFontStack.pop_back();
     FFontStackCount = static_cast<int32_t>(FFontStack.size());
-  } else if (n == u"span") {
+  } else if (element == E::Span) {
     if (OpenSpans.empty() || FOptIgnoreSpan || (options & loIgnoreSPANTag) != 0) return;
     const TOpenObject open = OpenSpans.back();
     OpenSpans.pop_back();

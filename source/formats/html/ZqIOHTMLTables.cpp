@@ -304,22 +304,22 @@ void TZqHTMLReader::CopyBorderAttrs(TZqTextStyle* source, TZqTextStyle* target) 
 }
 
 bool TZqHTMLReader::HandleTableTag(TZqCustomHTMLTag& tag) {
-  const UnicodeString& name = tag.LowercaseName();
-  const std::u16string_view n = name;
-  const bool cell = n == u"td" || n == u"th" || n == u"tdx";
-  if (!cell && n != u"tr" && n != u"table") return false;
+  using E = THTMLElement;
+  const E element = ZqHTMLElementOf(tag);
+  const bool cell = element == E::Td || element == E::Th || element == E::Tdx;
+  if (!cell && element != E::Tr && element != E::Table) return false;
   if (tag.Typ() == zqXMLOpeningTag) {
-    if (n == u"table") {
+    if (element == E::Table) {
       OpenTable(tag);
-    } else if (n == u"tr") {
+    } else if (element == E::Tr) {
       OpenRow(tag);
     } else {
       OpenCell(tag);
     }
   } else if (FInertTags.count(&tag) == 0) {
-    if (n == u"table") {
+    if (element == E::Table) {
       CloseTable(tag);
-    } else if (n == u"tr") {
+    } else if (element == E::Tr) {
       CloseRow(tag);
     } else {
       CloseCell(tag);
@@ -386,7 +386,7 @@ void TZqHTMLReader::OpenTable(TZqCustomHTMLTag& tag) {
   // The tag's style as read for it already, unless style parameters are
   // ignored, where the width still counts.
   std::optional<TZqCSSParserStyle> own;
-  const TZqCSSParserStyle* rule = FTagStyle.get();
+  const TZqCSSParserStyle* rule = FTagStyle;
   if (rule == nullptr) {
     own.emplace(this);
     own->SetAsString(style);
@@ -433,16 +433,16 @@ void TZqHTMLReader::OpenRow(TZqCustomHTMLTag& tag) {
   FCurrentTable->RowFillPending = true;
   ApplyTagStyle(row, u"tr", zqhtml::ParamText(tag, u"class", u""), 0,
                 zqhtml::ParamText(tag, u"id", u""));
-  ApplyRule(FTagStyle.get(), row);
+  ApplyRule(FTagStyle, row);
 }
 
 void TZqHTMLReader::OpenCell(TZqCustomHTMLTag& tag) {
   const UnicodeString& name = tag.LowercaseName();
-  const std::u16string_view n = name;
+  const THTMLElement element = ZqHTMLElementOf(tag);
   SaveCurrent(tag);
   ParIsFresh = false;
   LevelParNeeded = false;
-  if (n == u"tdx") FHasSPC = false;
+  if (element == THTMLElement::Tdx) FHasSPC = false;
   CellJustOpened = true;
   FNeedAutoPar = false;
   ResetCharAttr();
@@ -483,7 +483,7 @@ void TZqHTMLReader::OpenCell(TZqCustomHTMLTag& tag) {
     cell = NewParagraph();
   }
   if (cell == nullptr) return;
-  if (n == u"th") cell->prop.Include(paprIsHeader);
+  if (element == THTMLElement::Th) cell->prop.Include(paprIsHeader);
   ApplyTagStyle(cell, name, zqhtml::ParamText(tag, u"class", u""), 0,
                 zqhtml::ParamText(tag, u"id", u""));
   if (def->FTableHasBorder) cell->ASet(ZqAT_BorderFlags, 15);
@@ -518,7 +518,7 @@ void TZqHTMLReader::CloseCell(TZqCustomHTMLTag& tag) {
   FNeedAutoPar = false;
   TParagraph* cur = FCurrentParagraph;
   if (cur != nullptr && cur->CharCount == 0 && cur->ChildPar() == nullptr &&
-      IsTablePar(cur->PrevPar()) && SameText(LastTagName, u"table")) {
+      IsTablePar(cur->PrevPar()) && FLastElement == THTMLElement::Table) {
     TParagraph* table = cur->PrevPar();
     if (FAutoCreatedParagraph == cur) FAutoCreatedParagraph = nullptr;
     if (FFirstLoadedFirstPar == cur) FFirstLoadedFirstPar = nullptr;
@@ -628,7 +628,8 @@ void TZqHTMLReader::ApplyTagStyle(TZqTextStyle* target, const UnicodeString& tag
   TZqRTFStyleCollection* styles = FRTFProps->ParStyles();
   // Elements of one name and class ask the same questions again and again:
   // the answer is kept while the styles stay as they are.
-  UnicodeString memoKey = tagName;
+  UnicodeString& memoKey = FMemoKey;
+  memoKey.assign(tagName);
   memoKey += u'\x1F';
   if (!className.empty()) {
     memoKey += u'.';
@@ -649,7 +650,7 @@ void TZqHTMLReader::ApplyTagStyle(TZqTextStyle* target, const UnicodeString& tag
       found = styles->FindStyle(tagName + u"#" + id, u"", ZqStyleUsedByAll);
     }
     if (found == nullptr) found = styles->FindStyle(tagName, u"", ZqStyleUsedByAll);
-    memo.emplace(std::move(memoKey), found);
+    memo.emplace(memoKey, found);
   }
   if (found != nullptr) {
     target->ASetBaseStyle(found->StyleID());
@@ -668,12 +669,15 @@ void TZqHTMLReader::ApplyStdParams(TZqCustomHTMLTag& tag, TZqTextStyle* target,
                                    int32_t tableFlag) {
   TParagraph* cur = FCurrentParagraph;
   if (target == nullptr) target = cur;
-  if (target == nullptr) return;
+  // A tag without parameters has nothing to give.
+  if (target == nullptr || (tag.ParamCount() == 0 && FTagStyle == nullptr)) return;
   const uint32_t options = LoadHTMLOptions();
   if ((options & loIgnoreStdHTMLParams) == 0) {
     if (tableFlag == 0) {
       const UnicodeString align = zqhtml::ParamText(tag, u"align", u"");
-      if (IsTablePar(dynamic_cast<TParagraph*>(target))) {
+      if (align.empty()) {
+        // Nothing to align.
+      } else if (IsTablePar(dynamic_cast<TParagraph*>(target))) {
         if (SameText(align, u"left")) target->ASet(ZqAT_Box_Align, 2);
         if (SameText(align, u"center")) target->ASet(ZqAT_Box_Align, 8);
         if (SameText(align, u"right")) target->ASet(ZqAT_Box_Align, 16);
@@ -685,11 +689,13 @@ void TZqHTMLReader::ApplyStdParams(TZqCustomHTMLTag& tag, TZqTextStyle* target,
       }
       if (!align.empty()) target->ASetAdd(ZqAT_HTMLSyntax, 1);
       const UnicodeString valign = zqhtml::ParamText(tag, u"valign", u"");
-      static constexpr const char16_t* kVAlign[] = {u"top", u"middle", u"bottom"};
-      for (int32_t i = 0; i < 3; ++i) {
-        if (SameText(valign, kVAlign[i])) target->ASet(ZqAT_VertAlignment, i);
+      if (!valign.empty()) {
+        static constexpr const char16_t* kVAlign[] = {u"top", u"middle", u"bottom"};
+        for (int32_t i = 0; i < 3; ++i) {
+          if (SameText(valign, kVAlign[i])) target->ASet(ZqAT_VertAlignment, i);
+        }
+        target->ASetAdd(ZqAT_HTMLSyntax, 1);
       }
-      if (!valign.empty()) target->ASetAdd(ZqAT_HTMLSyntax, 1);
     }
     if ((options & loIgnoreShading) == 0 && zqhtml::HasParam(tag, u"bgcolor")) {
       target->ASetColorString(ZqAT_BGColor, Utf8Encode(zqhtml::ParamText(tag, u"bgcolor", u"")));
@@ -698,7 +704,7 @@ void TZqHTMLReader::ApplyStdParams(TZqCustomHTMLTag& tag, TZqTextStyle* target,
     }
   }
   if (FTagStyle) {
-    ApplyRule(FTagStyle.get(), target);
+    ApplyRule(FTagStyle, target);
     int32_t flags = 0;
     if (cur != nullptr && target->AGet(ZqAT_ParFlags, flags) && (flags & 256) != 0) {
       cur->prop.Include(paprNewPage);
@@ -712,9 +718,10 @@ void TZqHTMLReader::ApplyStdParams(TZqCustomHTMLTag& tag, TZqTextStyle* target,
   const UnicodeString cls = zqhtml::ParamText(tag, u"class", u"");
   const UnicodeString id = zqhtml::ParamText(tag, u"id", u"");
   if (!cls.empty() || !id.empty()) {
-    const UnicodeString upper = UpperCase(tag.Name());
-    // No element name holds a unit separator: the key is one of a kind.
-    UnicodeString memoKey = upper;
+    // No element name holds a unit separator: the key is one of a kind. The
+    // name as written gives the same answers wherever it comes.
+    UnicodeString& memoKey = FMemoKey;
+    memoKey.assign(tag.Name());
     memoKey += u'\x1F';
     memoKey += cls.empty() ? u'#' : u'.';
     memoKey += cls.empty() ? id : cls;
@@ -723,6 +730,7 @@ void TZqHTMLReader::ApplyStdParams(TZqCustomHTMLTag& tag, TZqTextStyle* target,
     if (const auto known = memo.find(memoKey); known != memo.end()) {
       style = known->second;
     } else {
+      const UnicodeString upper = UpperCase(tag.Name());
       if (!cls.empty()) {
         style = styles->FindTextStyle(cls, upper, ZqStyleUsedByAll);
         if (style == nullptr) style = styles->FindTextStyle(cls, u"", ZqStyleUsedByAll);
@@ -731,7 +739,7 @@ void TZqHTMLReader::ApplyStdParams(TZqCustomHTMLTag& tag, TZqTextStyle* target,
         style = styles->FindTextStyle(upper + u"#" + id, id, ZqStyleUsedByAll);
         if (style == nullptr) style = styles->FindTextStyle(id, u"", ZqStyleUsedByAll);
       }
-      memo.emplace(std::move(memoKey), style);
+      memo.emplace(memoKey, style);
     }
     // A class or id without a rule of its own leaves the element's style.
     if (style != nullptr) target->SetABaseStyle(style);

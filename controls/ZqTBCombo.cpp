@@ -21,6 +21,7 @@
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
+#include "source/paint/ZqRTFEnginePaint.h"
 #include "controls/ZqActnStr.h"
 #include "controls/ZqImageList.h"
 #include "controls/ZqTBFonts.h"
@@ -67,6 +68,14 @@ TZqAbstractCharAttrInterface* DefaultTextAttr(TZqCustomRtfEdit* edit) {
   if (edit == nullptr || edit->Memo() == nullptr || !edit->Memo()->HasData()) return nullptr;
   TZqRTFDataCollection* data = edit->RTFData();
   return data != nullptr ? data->ANSITextAttr() : nullptr;
+}
+
+// The font of the text at the editor's cursor, resolved as the text is laid
+// out: the character's own attributes over its paragraph's style chain
+// and the document's defaults. False without a document.
+bool CursorFontOf(TZqCustomRtfEdit* edit, UnicodeString& name, int32_t& size) {
+  if (edit == nullptr || edit->Memo() == nullptr || !edit->Memo()->HasData()) return false;
+  return edit->Memo()->CursorTextFont(name, size);
 }
 
 }  // namespace
@@ -1080,8 +1089,9 @@ void TZqComboBox::UpdateFromEditor() {
       name = rich->CurrAttr()->FontName();
     } else if (FRtfEdit->IsSelected()) {
       FRtfEdit->SelectedTextAttr()->GetFontName(name);
-    } else if (FRtfEdit->CurrentCharAttr() != nullptr) {
-      FRtfEdit->CurrentCharAttr()->GetFontName(name);
+    } else {
+      int32_t size = 0;
+      CursorFontOf(FRtfEdit, name, size);
     }
     if (name.empty()) {
       if (TZqAbstractCharAttrInterface* defaults = DefaultTextAttr(FRtfEdit)) defaults->GetFontName(name);
@@ -1107,8 +1117,11 @@ void TZqComboBox::UpdateFromEditor() {
       bool found = false;
       if (FRtfEdit->IsSelected()) {
         found = FRtfEdit->SelectedTextAttr()->GetFontSize(size);
-      } else if (FRtfEdit->CurrentCharAttr() != nullptr) {
-        found = FRtfEdit->CurrentCharAttr()->GetFontSize(size);
+      } else {
+        UnicodeString name;
+        int32_t hundredths = 0;
+        found = CursorFontOf(FRtfEdit, name, hundredths);
+        size = static_cast<float>(hundredths) / 100.0f;
       }
       if (!found || size <= 0.0f) {
         if (TZqAbstractCharAttrInterface* defaults = DefaultTextAttr(FRtfEdit)) {

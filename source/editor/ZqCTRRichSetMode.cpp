@@ -564,21 +564,14 @@ UnicodeString TZqSetModeControl::FontName() {
   TZqSelectedTextAttrInterface* attr = Chosen();
   if (attr == nullptr) return {};
   UnicodeString name;
-  if (!attr->GetFontName(name)) name.clear();
-  if (!name.empty() || Selected()) return name;
-  TParagraph* par = CursorPar();
-  TZqRTFProps* props = Cursor()->RTFProps();
-  int32_t nr = 0;
-  if (par != nullptr && props != nullptr && par->AGetInherited(ZqAT_CharFont, nr)) {
-    name = props->GetFontName(nr);
+  if (Selected()) {
+    if (!attr->GetFontName(name)) name.clear();
+    return name;
   }
-  if (name.empty()) {
-    if (TZqOwnedCharAttrInterface* def = FRichText->DefaultAttr();
-        def == nullptr || !def->GetFontName(name)) {
-      name.clear();
-    }
-  }
-  return name.empty() ? kDefaultFontName : name;
+  // Without a selection: the font that typing here gives, as the text is
+  // laid out (styles and document defaults included).
+  int32_t size = 0;
+  return FRichText->Memo()->WritingFont(name, size) ? name : kDefaultFontName;
 }
 
 void TZqSetModeControl::SetFontName(const UnicodeString& v) {
@@ -589,21 +582,14 @@ void TZqSetModeControl::SetFontName(const UnicodeString& v) {
 float TZqSetModeControl::Size() {
   TZqSelectedTextAttrInterface* attr = Chosen();
   if (attr == nullptr) return 0.0f;
-  float size = 0.0f;
-  if (!attr->GetFontSize(size)) size = 0.0f;
-  if (size != 0.0f || Selected()) return size;
-  if (TParagraph* par = CursorPar()) {
-    int32_t hundredths = 0;
-    if (TZqTextStyle* base = par->ABaseStyle();
-        base != nullptr && base->AGet(ZqAT_CharFontSize, hundredths) && hundredths > 0) {
-      return static_cast<float>(hundredths) / 100.0f;
-    }
+  if (Selected()) {
+    float size = 0.0f;
+    return attr->GetFontSize(size) ? size : 0.0f;
   }
-  if (TZqOwnedCharAttrInterface* def = FRichText->DefaultAttr();
-      def != nullptr && def->GetFontSize(size) && size > 0.0f) {
-    return size;
-  }
-  return kDefaultFontSize;
+  UnicodeString name;
+  int32_t hundredths = 0;
+  return FRichText->Memo()->WritingFont(name, hundredths) ? static_cast<float>(hundredths) / 100.0f
+                                                          : kDefaultFontSize;
 }
 
 void TZqSetModeControl::SetSize(float v) {

@@ -382,6 +382,27 @@ public:
   TCharacterAttr* GetSpecialTextStyle(TCharacterAttr* Input, bool Printing, TParagraph* par,
                                       int32_t posinpar);
   int32_t FixFontsOfText(const TStrings& RelacementFonts, int32_t Charset);
+  // The attribute record of the character at pos_in_par (the paragraph's
+  // empty-text record where there is none), as a syntax colours it.
+  uint32_t CharEntryAt(TParagraph* par, int32_t pos_in_par);
+  // The attributes of record entry over the paragraph's style and open
+  // spans in stack (or over the document's plain-text attributes where no
+  // style applies), without its character style.
+  void MergeWithStack(const TZqCharAttrStack& stack, uint32_t entry, TZqCharAttr& attr);
+  // The character style named by attr adds its attributes, unless the view
+  // leaves character styles out.
+  void ApplyCharStyleSheet(TZqCharAttr& attr);
+  // The font that text with record entry at posinpar of par is measured
+  // and painted in, resolved as measuring and painting do: its name in
+  // the document's font table (the default font's where the attributes
+  // name none) and its size in hundredths of a point.
+  void FontAt(TParagraph* par, int32_t posinpar, uint32_t entry, UnicodeString& name,
+              int32_t& size);
+  // FontAt for the character at the cursor (the last one at the end of the
+  // paragraph) and for the writing attributes there, which typed text
+  // takes. False without a document or a cursor paragraph.
+  bool CursorTextFont(UnicodeString& name, int32_t& size);
+  bool WritingFont(UnicodeString& name, int32_t& size);
 
   // ------------------------------------------------------- small ones
   TColor DeskColor() const;
@@ -617,6 +638,9 @@ public:
   class TZqPagePainter* FPagePainter = nullptr;
 
 private:
+  // The cursor's paragraph and the position whose attributes the writing
+  // attributes come from; false without one.
+  bool CursorCharacter(TParagraph*& par, int32_t& pos);
   // The edit-box width and height rules of notification 1018.
   void MeasurePage(TZqMeasurePageParam& param);
 

@@ -1,6 +1,7 @@
 // Fonts and canvas attributes of the paint engine: character attributes
 // become the font key of the metrics cache, a real font on a canvas and
 // the run attributes of painted text.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
 #include "source/model/ZqTextObj.h"
@@ -236,6 +238,92 @@ TCharacterAttr* TZqRTFEnginePaint::GetSpecialTextStyle(TCharacterAttr* Input, bo
   return result;
 }
 
+// ================================================ attributes of the text
+
+uint32_t TZqRTFEnginePaint::CharEntryAt(TParagraph* par, int32_t pos_in_par) {
+  const uint32_t entry = par->HasAttr() && pos_in_par >= 0 && pos_in_par < par->CharCount
+                             ? par->CharAttr[static_cast<size_t>(pos_in_par)]
+                             : par->LoadedCharAttr();
+  if (_AbstractCustomSyntax != nullptr && _AbstractCustomSyntax->ComputesAttributes()) {
+    return _AbstractCustomSyntax->CharAttrOf(par, entry);
+  }
+  return entry;
+}
+
+void TZqRTFEnginePaint::MergeWithStack(const TZqCharAttrStack& stack, uint32_t entry,
+                                       TZqCharAttr& attr) {
+  TZqRTFDataCollectionBase* data = RTFData();
+  TZqRTFProps* props = data->RTFProps() != nullptr ? data->RTFProps() : data->MakeRTFProps();
+  TZqAttrCache* cache = props->Attributes();
+  if (stack.Used()) {
+    cache->MergeCharAttr(stack.ca, entry, attr);
+    if ((entry & ZqCharAttrIndexMask) == 0) attr = stack.ca;
+  } else if ((entry & ZqCharAttrIndexMask) == 0) {
+    ZqDefaultCharAttr(data, attr);
+  } else if (FUseANSITextAttr) {
+    TZqCharAttr def;
+    ZqDefaultCharAttr(data, def);
+    if (!cache->MergeCharAttr(def, entry, attr)) attr = def;
+  } else {
+    cache->GetCharAttr(entry, attr);
+  }
+}
+
+void TZqRTFEnginePaint::ApplyCharStyleSheet(TZqCharAttr& attr) {
+  if (!attr.Has(ZqAT_CharStyleSheet) || FViewOptionsEx.Contains(zqDisableCharacterStyles)) return;
+  TZqRTFProps* props = RTFData()->RTFProps();
+  TZqRTFStyleCollection* styles = props != nullptr ? props->ParStyles() : nullptr;
+  if (styles == nullptr) return;
+  if (TZqTextStyle* style = styles->GetTextStyle(attr.Value(ZqAT_CharStyleSheet))) {
+    style->AGetCharProps(attr, true, false);
+  }
+}
+
+void TZqRTFEnginePaint::FontAt(TParagraph* par, int32_t posinpar, uint32_t entry,
+                               UnicodeString& name, int32_t& size) {
+  TZqCharAttrStack stack(RTFData());
+  par->AGetBaseAndSpan(stack, posinpar);
+  TZqCharAttr attr;
+  MergeWithStack(stack, entry, attr);
+  ApplyCharStyleSheet(attr);
+  TZqFontCacheInput key;
+  PropsToFontValues(attr, par->InheritedFlags, key);
+  size = key.AFontSize;
+  // Only an index inside the font table names a font; anything else takes
+  // the default font, as painting does.
+  TZqRTFProps* props = RTFData()->RTFProps();
+  const bool inTable = props != nullptr && key.Font >= 0 && key.Font < props->FontMaxAnz();
+  name = inTable ? props->GetFontName(key.Font) : UnicodeString();
+  if (name.empty()) name = ZqDefaultFontNameOf(RTFData());
+  if (name.empty()) name = u"Arial";
+}
+
+bool TZqRTFEnginePaint::CursorCharacter(TParagraph*& par, int32_t& pos) {
+  TZqRTFDataCursor* cursor = HasData() ? Cursor() : nullptr;
+  par = cursor != nullptr ? cursor->active_paragraph : nullptr;
+  if (par == nullptr) return false;
+  // At the paragraph's end the last character counts, as for the writing
+  // attributes.
+  pos = std::max(0, std::min(cursor->active_posinpar, par->CharCount - 1));
+  return true;
+}
+
+bool TZqRTFEnginePaint::CursorTextFont(UnicodeString& name, int32_t& size) {
+  TParagraph* par = nullptr;
+  int32_t pos = 0;
+  if (!CursorCharacter(par, pos)) return false;
+  FontAt(par, pos, CharEntryAt(par, pos), name, size);
+  return true;
+}
+
+bool TZqRTFEnginePaint::WritingFont(UnicodeString& name, int32_t& size) {
+  TParagraph* par = nullptr;
+  int32_t pos = 0;
+  if (!CursorCharacter(par, pos) || RTFData()->DefaultAttr() == nullptr) return false;
+  FontAt(par, pos, RTFData()->DefaultAttr()->GetCharAttr(), name, size);
+  return true;
+}
+
 // ========================================================== SetCanvasAttr
 
 void TZqRTFEnginePaint::SetCanvasAttr(TParagraph* par, int32_t pos_in_par, TCanvas* aCanvas,
@@ -245,7 +333,6 @@ void TZqRTFEnginePaint::SetCanvasAttr(TParagraph* par, int32_t pos_in_par, TCanv
                                       bool CheckOnlyThisObject, char16_t cw) {
   TZqRTFDataCollectionBase* data = RTFData();
   TZqRTFProps* props = data->RTFProps() != nullptr ? data->RTFProps() : data->MakeRTFProps();
-  TZqAttrCache* cache = props->Attributes();
 
   std::unique_ptr<TZqCharAttrStack> ownStack;
   TZqCharAttrStack* stack = BaseCA;
@@ -262,26 +349,8 @@ void TZqRTFEnginePaint::SetCanvasAttr(TParagraph* par, int32_t pos_in_par, TCanv
   fontName.clear();
   CanvasExtraParams.CurrFontName = std::move(fontName);
   TZqCharAttr attr;
-
-  uint32_t entry = par->HasAttr() && pos_in_par >= 0 && pos_in_par < par->CharCount
-                       ? par->CharAttr[static_cast<size_t>(pos_in_par)]
-                       : par->LoadedCharAttr();
-  if (_AbstractCustomSyntax != nullptr && _AbstractCustomSyntax->ComputesAttributes()) {
-    entry = _AbstractCustomSyntax->CharAttrOf(par, entry);
-  }
-
-  if (stack->Used()) {
-    cache->MergeCharAttr(stack->ca, entry, attr);
-    if ((entry & ZqCharAttrIndexMask) == 0) attr = stack->ca;
-  } else if ((entry & ZqCharAttrIndexMask) == 0) {
-    ZqDefaultCharAttr(data, attr);
-  } else if (FUseANSITextAttr) {
-    TZqCharAttr def;
-    ZqDefaultCharAttr(data, def);
-    if (!cache->MergeCharAttr(def, entry, attr)) attr = def;
-  } else {
-    cache->GetCharAttr(entry, attr);
-  }
+  const uint32_t entry = CharEntryAt(par, pos_in_par);
+  MergeWithStack(*stack, entry, attr);
 
   TZqSpecialCharacterAttrKinds kinds = par->InheritedFlags;
 
@@ -314,19 +383,7 @@ void TZqRTFEnginePaint::SetCanvasAttr(TParagraph* par, int32_t pos_in_par, TCanv
     }
   }
 
-  if (attr.Has(ZqAT_CharStyleSheet) && !FViewOptionsEx.Contains(zqDisableCharacterStyles)) {
-    if (attr.Has(ZqAT_CharColor) && attr.Value(ZqAT_CharColor) != 0) {
-      attr.Set(ZqAT_CharColor, attr.Value(ZqAT_CharColor));
-    }
-    if (attr.Has(ZqAT_CharBGColor) && attr.Value(ZqAT_CharBGColor) != 0) {
-      attr.Set(ZqAT_CharBGColor, attr.Value(ZqAT_CharBGColor));
-    }
-    if (TZqRTFStyleCollection* styles = props->ParStyles()) {
-      if (TZqTextStyle* style = styles->GetTextStyle(attr.Value(ZqAT_CharStyleSheet))) {
-        style->AGetCharProps(attr, true, false);
-      }
-    }
-  }
+  ApplyCharStyleSheet(attr);
 
   TZqFontCacheInput key;
   PropsToFontValues(attr, kinds, key);

@@ -339,13 +339,7 @@ void TParMeasure::LoadAttributes(uint32_t entry) {
 void TParMeasure::ApplyFont(int32_t pos) {
   FontDue = false;
   TZqCharAttr& attr = E.AttrProps;
-  if (attr.Has(ZqAT_CharStyleSheet) && !E.FViewOptionsEx.Contains(zqDisableCharacterStyles)) {
-    if (TZqRTFStyleCollection* styles = Props->ParStyles()) {
-      if (TZqTextStyle* style = styles->GetTextStyle(attr.Value(ZqAT_CharStyleSheet))) {
-        style->AGetCharProps(attr, true, false);
-      }
-    }
-  }
+  E.ApplyCharStyleSheet(attr);
   TZqFontCacheInput& key = E.InputValue->InputValues;
   E.PropsToFontValues(attr, Kinds, key);
   if (E.FOnGetAttrHiddenEvent) {

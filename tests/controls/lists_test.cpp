@@ -22,7 +22,10 @@
 #include "controls/ZqTBFonts.h"
 #include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
+#include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/paint/ZqPaintExtraParams.h"
+#include "source/paint/ZqRTFEnginePaint.h"
 #include "tests/controls/controls_test_support.h"
 #include "tests/controls/lists_support.h"
 #include "tests/controls/toolbar_support.h"
@@ -584,6 +587,90 @@ TEST(Lists, TheComboBoxFallsBackToTheDocumentsDefaultAttributes) {
   name.SetComboBoxStyle(cbsScreenFonts);
   name.Perform(ZqMsgLinkEditor, 0, reinterpret_cast<LPARAM>(&editor));
   EXPECT_EQ(name.Text(), u"Liberation Serif");
+}
+
+// The size and font lists show the font that the text at the cursor is
+// laid out in: a paragraph style without a size or font takes its base
+// style's (over two steps of the chain, too), and letters typed there are
+// laid out in the size shown.
+TEST(Lists, TheSizeAndFontListsShowTheFontOfTheTextAtTheCursor) {
+  TZqRichText editor(nullptr);
+  ASSERT_TRUE(editor_test::ShowLoaded(
+      editor,
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}"
+      "{\\stylesheet{\\s0\\snext0\\f0\\fs24 Normal;}"
+      "{\\s33\\sbasedon0\\snext33\\sb86\\sa86 Text Body;}"
+      "{\\s53\\sbasedon33\\snext33\\sb86\\sa86 First paragraph;}"
+      "{\\s54\\sbasedon0\\snext33\\f1\\fs56\\b Title;}}\n"
+      "\\pard\\plain\\s54\\f1\\fs56\\b Title\\par\n"
+      "\\pard\\plain\\s53 first\\par\n"
+      "\\pard\\plain\\s33 body\\par\n"
+      "\\pard\\plain\\s33 sized {\\fs18 small}\\par}",
+      500, 300));
+  TZqComboBox size(nullptr);
+  size.SetComboBoxStyle(cbsFontSize);
+  TZqComboBox name(nullptr);
+  name.SetComboBoxStyle(cbsScreenFonts);
+  size.Perform(ZqMsgLinkEditor, 0, reinterpret_cast<LPARAM>(&editor));
+  name.Perform(ZqMsgLinkEditor, 0, reinterpret_cast<LPARAM>(&editor));
+  TZqRTFDataCursor* cursor = editor.TextCursor();
+  auto shown = [](TZqComboBox& list) {
+    return list.ItemIndex() < 0 ? std::string("-")
+                                : rich_test::Narrow(Trim(list.Items().Strings(list.ItemIndex())));
+  };
+  // The size a painted character at the cursor has, in points.
+  auto painted = [&] {
+    TZqPaintExtraParams params;
+    editor.Memo()->SetCanvasAttr(cursor->active_paragraph, cursor->active_posinpar, nullptr, false,
+                                 false, params, nullptr, false, false, u'x');
+    return std::to_string(params.CurrFontSize / 100);
+  };
+  struct TCase {
+    int32_t at;
+    const char* text;
+    const char* size;
+    const char* font;
+  } const cases[] = {
+      {2, "Title", "28", "Arial"},
+      {8, "first", "12", "Times New Roman"},
+      {14, "body", "12", "Times New Roman"},
+      {26, "sized small", "9", "Times New Roman"},
+  };
+  for (const TCase& c : cases) {
+    editor.SetSelStart(c.at);
+    controls_test::Pump();
+    ASSERT_NE(cursor->active_paragraph, nullptr);
+    ASSERT_EQ(rich_test::Narrow(cursor->active_paragraph->GetText(false, false, false)), c.text) << c.at;
+    size.UpdateFromEditor();
+    name.UpdateFromEditor();
+    EXPECT_EQ(shown(size), c.size) << c.text;
+    EXPECT_EQ(painted(), c.size) << c.text;
+    EXPECT_EQ(shown(name), c.font) << c.text;
+    EXPECT_FLOAT_EQ(editor.CurrAttr()->Size(), std::stof(c.size)) << c.text;
+    EXPECT_EQ(rich_test::Narrow(editor.CurrAttr()->FontName()), c.font) << c.text;
+  }
+
+  // A selection inside one paragraph shows its paragraph's size too.
+  for (const TCase& c : {cases[0], cases[2]}) {
+    editor.SetSelStart(c.at - 1);
+    editor.SetSelLength(2);
+    controls_test::Pump();
+    size.UpdateFromEditor();
+    EXPECT_EQ(shown(size), c.size) << c.text;
+  }
+
+  // Letters typed into the body take the size the list shows.
+  editor.SetSelStart(14);
+  editor.SetSelLength(0);
+  controls_test::Pump();
+  QTest::keyClicks(editor.Widget(), QStringLiteral("xy"));
+  controls_test::Pump();
+  ASSERT_EQ(rich_test::Narrow(cursor->active_paragraph->GetText(false, false, false)), "boxydy");
+  size.UpdateFromEditor();
+  EXPECT_EQ(shown(size), "12");
+  editor.SetSelStart(14);
+  ASSERT_EQ(cursor->active_paragraph->CharItem[static_cast<size_t>(cursor->active_posinpar)], u'x');
+  EXPECT_EQ(painted(), "12");
 }
 
 }  // namespace lists_test

@@ -185,6 +185,15 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"RightFooterOfALaterSection",
                     "{\\rtf1 a\\par\\sect\\facingp{\\footerr f\\par}b\\par}", u"RTF",
                     "0.0|a|\n0.0|b|\nblock 2 1 \n0.0|f|\n"},
+        // A first-page footer of a later section is shown with a title
+        // page, and with facing pages too: our RTF says so for that
+        // section, or its text would be set aside on the next load.
+        DamagedCase{"FirstPageFooterOfALaterSectionWithATitlePage",
+                    "{\\rtf1 a\\par\\sect\\titlepg{\\footerf f\\par}b\\par}", u"RTF",
+                    "0.0|a|\n0.0|b|\nblock 2 3 \n0.0|f|\n"},
+        DamagedCase{"FirstPageFooterOfALaterSectionWithFacingPages",
+                    "{\\rtf1 a\\par\\sect\\facingp{\\footerf f\\par}b\\par}", u"RTF",
+                    "0.0|a|\n0.0|b|\nblock 2 3 \n0.0|f|\n"},
         // A bookmark read in a cell after a table nested in it stays in
         // that cell, in a paragraph after the nested table.
         DamagedCase{"BookmarkAfterANestedTableInACell",

@@ -293,6 +293,13 @@ INSTANTIATE_TEST_SUITE_P(
         // ignorable destination ("{*\" after a brace).
         DamagedCase{"InstructionStartingWithAStar", "{\\rtf1 a{\\field\\fldinst *\\'ffx}b\\par}",
                     u"RTF", "0.0|a<o7>b|\n"},
+        // Nor does a field's or a link's result that starts so.
+        DamagedCase{"MergeFieldResultStartingWithAStar",
+                    "{\\rtf1 a{\\field{\\*\\fldinst MERGEFIELD n}{\\fldrslt *\\'e9}}b\\par}", u"RTF",
+                    "0.0|a<o1>*\xC3\xA9<o1>b|\n"},
+        DamagedCase{"LinkResultStartingWithAStar",
+                    "{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt *\\'e9}}b\\par}",
+                    u"RTF", "0.0|a<o2>*\xC3\xA9<o2>b|\n"},
         // One bookmark at a time: an end that closes nothing is dropped
         // also where it waits for the first paragraph.
         DamagedCase{"BookmarkEndBeforeTheFirstParagraph", "{\\rtf1{\\*\\bkmkend orphan}a\\par}",

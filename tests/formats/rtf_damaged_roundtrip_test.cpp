@@ -173,6 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"MergeFieldOpenBeforeATableClosedInACell",
                     "{\\rtf1 a\\par{\\field{\\*\\fldinst MERGEFIELD n}{\\fldrslt\\intbl b\\cell c",
                     u"RTF", "0.0|a|\n0.0|<o1><o1>|\n0.6||\n1.7||\n2.0|b|\n2.0|c|\n0.0||\n"},
+        DamagedCase{"MergeFieldOpenInACellWhenTheFileEndsInANestedTable",
+                    "{\\rtf1\\trowd\\cellx1000\\intbl a{\\field{\\*\\fldinst MERGEFIELD n}"
+                    "{\\fldrslt r\\itap2 n",
+                    u"RTF", "0.6||\n1.7||\n2.0|a<o1>r<o1>|\n3.6||\n4.7||\n5.0|n|\n0.0||\n"},
         DamagedCase{"LinkOpenInACellBeforeANestedTable",
                     "{\\rtf1\\trowd\\cellx1000\\intbl a{\\field{\\*\\fldinst HYPERLINK \"x\"}"
                     "{\\fldrslt link\\par\\itap2 n\\nestcell{\\*\\nesttableprops\\trowd"

@@ -616,14 +616,18 @@ TZqTextObj* TZqRTFReader::AppendFieldClose(const TZqRTFFieldCollector* c, TZqTex
   } else if (c->OpenedIn != nullptr && cur != nullptr && cellOf(cur) != cell) {
     // The other way round: a field that began before a table does not
     // reach into it either; it closes at the end of the last paragraph
-    // before the table, on the level it began on.
+    // before the table, on the level it began on. A table nested in the
+    // cell the field began in comes after the cell's own text.
     TParagraph* table = cur;
-    while (table != nullptr && table->ParentPar() != c->OpenedIn->ParentPar()) {
+    while (table != nullptr && table->ParentPar() != c->OpenedIn->ParentPar() &&
+           table->ParentPar() != c->OpenedIn) {
       table = table->ParentPar();
     }
-    if (TParagraph* last = lastPlainFrom(table != nullptr ? table->PrevPar() : nullptr)) {
-      target = last;
+    TParagraph* last = lastPlainFrom(table != nullptr ? table->PrevPar() : nullptr);
+    if (last == nullptr && table != nullptr && table->ParentPar() == c->OpenedIn) {
+      last = c->OpenedIn;
     }
+    if (last != nullptr) target = last;
   }
   if (target == FCurrentParagraph) return AppendPairHalf(type, name, true, source, c->Tag);
   TParagraph* const here = FCurrentParagraph;

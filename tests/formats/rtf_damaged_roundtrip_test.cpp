@@ -289,6 +289,13 @@ INSTANTIATE_TEST_SUITE_P(
                     u"RTF", "0.6||\n1.7||\n2.0|a|\n0.0|<o3>|\n"},
         // A file that ends in a field whose group holds a footer: the
         // field ends in the body, where it began, after the footer is left.
+        // A merge field begun in the group of another of the same name
+        // (an old form writes a field's name twice) whose result opens a
+        // field of its own: that field closes too.
+        DamagedCase{"FileEndingInTheResultOfAMergeFieldInAnother",
+                    "{\\rtf1 a{\\field{\\fldinst{MERGEFIELD \"S\"}}x\\field{\\fldinst{MERGEFIELD \"S\"}}"
+                    "y\\fldrslt{",
+                    u"RTF", "0.0|a<o1><o1><o1><o1>|\n"},
         DamagedCase{"FileEndingInAMergeFieldThatHoldsAFooter",
                     "{\\rtf1 a{\\field{\\*\\fldinst MERGEFIELD n}{\\fldrslt r}\\footer f",
                     u"RTF", "0.0|a<o1>r<o1>|\nblock 2 0 \n0.0|f|\n"},

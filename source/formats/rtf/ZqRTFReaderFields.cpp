@@ -459,9 +459,11 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
     PrepareForObject();
     made = AppendTextObject(zqobjReference, Dequote(target), false, false, collected);
   } else if (word == u"MERGEFIELD" || word == u"FORMTEXT") {
-    if (FIgnoreNextField) {
-      FIgnoreNextField = false;
-    } else {
+    // The second half of a field written as its name twice adds nothing,
+    // unless its result opened a field of its own, which closes here.
+    const bool secondHalf = FIgnoreNextField && c->Tag == 0;
+    FIgnoreNextField = false;
+    if (!secondHalf) {
       const bool form = c->FieldType == 2 || word == u"FORMTEXT";
       UnicodeString name, source;
       if (c->Tag != 0) {

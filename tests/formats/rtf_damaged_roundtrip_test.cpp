@@ -173,6 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"MergeFieldOpenBeforeATableClosedInACell",
                     "{\\rtf1 a\\par{\\field{\\*\\fldinst MERGEFIELD n}{\\fldrslt\\intbl b\\cell c",
                     u"RTF", "0.0|a|\n0.0|<o1><o1>|\n0.6||\n1.7||\n2.0|b|\n2.0|c|\n0.0||\n"},
+        DamagedCase{"MergeFieldOpenInACellWhenTheFileEndsInANestedTable",
+                    "{\\rtf1\\trowd\\cellx1000\\intbl a{\\field{\\*\\fldinst MERGEFIELD n}"
+                    "{\\fldrslt r\\itap2 n",
+                    u"RTF", "0.6||\n1.7||\n2.0|a<o1>r<o1>|\n3.6||\n4.7||\n5.0|n|\n0.0||\n"},
         DamagedCase{"LinkOpenInACellBeforeANestedTable",
                     "{\\rtf1\\trowd\\cellx1000\\intbl a{\\field{\\*\\fldinst HYPERLINK \"x\"}"
                     "{\\fldrslt link\\par\\itap2 n\\nestcell{\\*\\nesttableprops\\trowd"
@@ -185,6 +189,15 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"RightFooterOfALaterSection",
                     "{\\rtf1 a\\par\\sect\\facingp{\\footerr f\\par}b\\par}", u"RTF",
                     "0.0|a|\n0.0|b|\nblock 2 1 \n0.0|f|\n"},
+        // A first-page footer of a later section is shown with a title
+        // page, and with facing pages too: our RTF says so for that
+        // section, or its text would be set aside on the next load.
+        DamagedCase{"FirstPageFooterOfALaterSectionWithATitlePage",
+                    "{\\rtf1 a\\par\\sect\\titlepg{\\footerf f\\par}b\\par}", u"RTF",
+                    "0.0|a|\n0.0|b|\nblock 2 3 \n0.0|f|\n"},
+        DamagedCase{"FirstPageFooterOfALaterSectionWithFacingPages",
+                    "{\\rtf1 a\\par\\sect\\facingp{\\footerf f\\par}b\\par}", u"RTF",
+                    "0.0|a|\n0.0|b|\nblock 2 3 \n0.0|f|\n"},
         // A bookmark read in a cell after a table nested in it stays in
         // that cell, in a paragraph after the nested table.
         DamagedCase{"BookmarkAfterANestedTableInACell",
@@ -276,6 +289,13 @@ INSTANTIATE_TEST_SUITE_P(
                     u"RTF", "0.6||\n1.7||\n2.0|a|\n0.0|<o3>|\n"},
         // A file that ends in a field whose group holds a footer: the
         // field ends in the body, where it began, after the footer is left.
+        // A merge field begun in the group of another of the same name
+        // (an old form writes a field's name twice) whose result opens a
+        // field of its own: that field closes too.
+        DamagedCase{"FileEndingInTheResultOfAMergeFieldInAnother",
+                    "{\\rtf1 a{\\field{\\fldinst{MERGEFIELD \"S\"}}x\\field{\\fldinst{MERGEFIELD \"S\"}}"
+                    "y\\fldrslt{",
+                    u"RTF", "0.0|a<o1><o1><o1><o1>|\n"},
         DamagedCase{"FileEndingInAMergeFieldThatHoldsAFooter",
                     "{\\rtf1 a{\\field{\\*\\fldinst MERGEFIELD n}{\\fldrslt r}\\footer f",
                     u"RTF", "0.0|a<o1>r<o1>|\nblock 2 0 \n0.0|f|\n"},
@@ -284,6 +304,13 @@ INSTANTIATE_TEST_SUITE_P(
         // ignorable destination ("{*\" after a brace).
         DamagedCase{"InstructionStartingWithAStar", "{\\rtf1 a{\\field\\fldinst *\\'ffx}b\\par}",
                     u"RTF", "0.0|a<o7>b|\n"},
+        // Nor does a field's or a link's result that starts so.
+        DamagedCase{"MergeFieldResultStartingWithAStar",
+                    "{\\rtf1 a{\\field{\\*\\fldinst MERGEFIELD n}{\\fldrslt *\\'e9}}b\\par}", u"RTF",
+                    "0.0|a<o1>*\xC3\xA9<o1>b|\n"},
+        DamagedCase{"LinkResultStartingWithAStar",
+                    "{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt *\\'e9}}b\\par}",
+                    u"RTF", "0.0|a<o2>*\xC3\xA9<o2>b|\n"},
         // One bookmark at a time: an end that closes nothing is dropped
         // also where it waits for the first paragraph.
         DamagedCase{"BookmarkEndBeforeTheFirstParagraph", "{\\rtf1{\\*\\bkmkend orphan}a\\par}",

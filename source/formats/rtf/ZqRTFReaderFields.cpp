@@ -459,9 +459,11 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
     PrepareForObject();
     made = AppendTextObject(zqobjReference, Dequote(target), false, false, collected);
   } else if (word == u"MERGEFIELD" || word == u"FORMTEXT") {
-    if (FIgnoreNextField) {
-      FIgnoreNextField = false;
-    } else {
+    // The second half of a field written as its name twice adds nothing,
+    // unless its result opened a field of its own, which closes here.
+    const bool secondHalf = FIgnoreNextField && c->Tag == 0;
+    FIgnoreNextField = false;
+    if (!secondHalf) {
       const bool form = c->FieldType == 2 || word == u"FORMTEXT";
       UnicodeString name, source;
       if (c->Tag != 0) {
@@ -616,14 +618,18 @@ TZqTextObj* TZqRTFReader::AppendFieldClose(const TZqRTFFieldCollector* c, TZqTex
   } else if (c->OpenedIn != nullptr && cur != nullptr && cellOf(cur) != cell) {
     // The other way round: a field that began before a table does not
     // reach into it either; it closes at the end of the last paragraph
-    // before the table, on the level it began on.
+    // before the table, on the level it began on. A table nested in the
+    // cell the field began in comes after the cell's own text.
     TParagraph* table = cur;
-    while (table != nullptr && table->ParentPar() != c->OpenedIn->ParentPar()) {
+    while (table != nullptr && table->ParentPar() != c->OpenedIn->ParentPar() &&
+           table->ParentPar() != c->OpenedIn) {
       table = table->ParentPar();
     }
-    if (TParagraph* last = lastPlainFrom(table != nullptr ? table->PrevPar() : nullptr)) {
-      target = last;
+    TParagraph* last = lastPlainFrom(table != nullptr ? table->PrevPar() : nullptr);
+    if (last == nullptr && table != nullptr && table->ParentPar() == c->OpenedIn) {
+      last = c->OpenedIn;
     }
+    if (last != nullptr) target = last;
   }
   if (target == FCurrentParagraph) return AppendPairHalf(type, name, true, source, c->Tag);
   TParagraph* const here = FCurrentParagraph;

@@ -153,6 +153,9 @@ public:
   bool FLastWasSLMULT1 = false;
   int32_t FFieldOpen = 0;
   int32_t FHyperOpen = 0;
+  // A field's or link's result group was just opened: a star as the next
+  // character of the text would read back as "{\*", so it is escaped.
+  bool FResultGroupOpened = false;
   UnicodeString FRemoved_fldrslt;
   bool FFieldIsFormField = false;
   UnicodeString FInitializeWritingText;

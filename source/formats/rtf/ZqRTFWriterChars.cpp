@@ -200,7 +200,7 @@ bool TZqRTFWriter::WriteChar(char16_t aChar) {
   // Plain ASCII text is the hot path: straight into the output buffer.
   if (aChar >= 32 && aChar < 128 && aChar != '\\' && aChar != '{' && aChar != '}' &&
       FWriteBufferLen < kBufferSize - 2 && LockWriting == 0 && !FOptUnicode &&
-      (FFieldOpen == 0 || !FOptRemove_fldrslt)) {
+      (FFieldOpen == 0 || !FOptRemove_fldrslt) && !FResultGroupOpened) {
     if (FNeedSpace) {
       FWriteBuffer[FWriteBufferLen++] = ' ';
       FNeedSpace = false;
@@ -223,7 +223,7 @@ int32_t TZqRTFWriter::WriteCharRun(const char16_t* Chars, int32_t Count) {
   };
   int32_t i = 0;
   while (i < Count) {
-    if (!plain(Chars[i])) {
+    if (!plain(Chars[i]) || FResultGroupOpened) {
       if (!WriteCharEscaped(Chars[i])) return i;
       ++i;
       continue;
@@ -247,6 +247,10 @@ int32_t TZqRTFWriter::WriteCharRun(const char16_t* Chars, int32_t Count) {
 
 bool TZqRTFWriter::WriteCharEscaped(char16_t aChar) {
   if (FFieldOpen > 0 && FOptRemove_fldrslt) return true;
+  if (FResultGroupOpened) {
+    FResultGroupOpened = false;
+    if (aChar == '*') return W("\\'2a");
+  }
   if (aChar >= 32 && aChar < 128 && !RTFNeedsBackslash(aChar)) {
     if (FNeedSpace) {
       FNeedSpace = false;

@@ -227,6 +227,7 @@ void TZqRTFWriter::WriteFieldStart(TZqTextObj* txtobj) {
   }
   if (FFieldOpen == 0) FFieldIsFormField = editable;
   W("{\\fldrslt{");
+  FResultGroupOpened = true;
   ++FFieldOpen;
 }
 
@@ -271,6 +272,7 @@ void TZqRTFWriter::WriteHyperlinkStart(TZqTextObj* txtobj) {
     W("}}");
   }
   W("{\\fldrslt{");
+  FResultGroupOpened = true;
   ++FHyperOpen;
 }
 

@@ -173,12 +173,12 @@ void TZqRTFWriter::WriteSectionBreak(TParagraph* par, bool NewPage) {
     Wv("\\headery", section->MarginHeader());
     Wv("\\footery", section->MarginFooter());
   }
-  if (select.Contains(zqsec_SelectHeaderFooter)) {
-    Wd("\\sectionpg");
-    if (FRTFDataCollection->Find(zqIsHeader, zqraOnFirstPage, par->SectionID, u"*") != nullptr ||
-        FRTFDataCollection->Find(zqIsFooter, zqraOnFirstPage, par->SectionID, u"*") != nullptr) {
-      Wd("\\titlepg");
-    }
+  if (select.Contains(zqsec_SelectHeaderFooter)) Wd("\\sectionpg");
+  // A first-page header or footer of the section is shown on its first
+  // page; without \titlepg a reader sets it aside.
+  if (FRTFDataCollection->Find(zqIsHeader, zqraOnFirstPage, par->SectionID, u"*") != nullptr ||
+      FRTFDataCollection->Find(zqIsFooter, zqraOnFirstPage, par->SectionID, u"*") != nullptr) {
+    Wd("\\titlepg");
   }
   W(inField ? "\\sectdefaultcl" : "\\sectdefaultcl{");
   // The section's own headers and footers, outside any table and outside

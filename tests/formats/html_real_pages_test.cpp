@@ -339,7 +339,12 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
         // A line of preformatted text in a cell, after the first, went
         // beside the cell into the row, and was written there outside the
         // cells: its text went before the table at the next load.
-        Case{"preformatted lines in a cell", true, "<pre>\t<tr><td>\no"}}) {
+        Case{"preformatted lines in a cell", true, "<pre>\t<tr><td>\no"},
+        // A table after a table in a block nested in a block went after the
+        // inner block when our file was read, and one level further out at
+        // each save.
+        Case{"table after a table in a nested block", true,
+             "<code><p><table><td>a</td><table><td>b</td></table></p></code>"}}) {
     SCOPED_TRACE(std::string(c.file) + (c.divTree ? " (DIV tree)" : ""));
     std::ostringstream bytes;
     if (c.page != nullptr) {

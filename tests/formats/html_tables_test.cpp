@@ -81,6 +81,11 @@ TEST_F(HTMLTables, Shapes) {
       {"<table><tr><td><p></p><div><table><tr><td></td></tr></table></div><p></p><p>x</p>"
        "</td></tr></table>",
        "T(R(C:(P:(T(R(C:))) P: P:x)))", true},
+      // With the DIV tree, what follows a table nested in a block stays in
+      // the block after the table; it went after the block.
+      {"<div><div><table><tr><td>a</td></tr></table><table><tr><td>b</td></tr></table><p>x</p>"
+       "</div></div>y",
+       "P:(P:(T(R(C:a)) T(R(C:b)) P:x)) P:y", true},
       // A line of preformatted text in a cell goes on in a paragraph in the
       // cell: beside it, it was a cell of its own, or text in the row
       // outside its cells.

@@ -710,7 +710,11 @@ void TZqHTMLReader::StartList(TZqCustomHTMLTag& tag) {
     }
     ParIsFresh = false;
     SaveCurrent(tag);
-    FListLevels[&tag] = FCurrentParagraph != nullptr ? FCurrentParagraph->ParentPar() : nullptr;
+    // A list past the open-tag limit is not kept: no end tag comes back to
+    // it, and its tag serves for the next one once handled.
+    if (IsKept(tag)) {
+      FListLevels[&tag] = FCurrentParagraph != nullptr ? FCurrentParagraph->ParentPar() : nullptr;
+    }
     ApplyStdParams(tag, nullptr, 0);
     if (FCurrentParagraph != nullptr) {
       FCurrentParagraph->SetAClass(tag.LowercaseName());

@@ -597,12 +597,19 @@ void TZqHTMLReader::CloseTable(TZqCustomHTMLTag& tag) {
     if (TParagraph* table = TableOf(FCurrentParagraph)) SetCurrent(table);
   }
   PlaceStrayText();
+  TParagraph* const closed = FCurrentTable != nullptr ? FCurrentTable->FTable : nullptr;
   PopTableDef();
   if (FLoadDIVTree) {
     RestoreSaved(tag);
     if (IsCell(FCurrentParagraph)) {
       FNeedAutoPar = true;
     } else {
+      // A table nested in a block: what follows it stays in the block,
+      // after the table, not after the block.
+      if (closed != nullptr && FCurrentParagraph != nullptr &&
+          closed->ParentPar() == FCurrentParagraph) {
+        SetCurrent(closed);
+      }
       NewParagraph();
       ParIsFresh = true;
       FAutoCreatedParagraph = FCurrentParagraph;

@@ -137,6 +137,14 @@ void TPathData::AddRoundRect(double left, double top, double right, double botto
 
 void TPathData::AddArc(double left, double top, double right, double bottom, double startAngle,
                        double sweep, bool connect) {
+  // An angle that is no number draws nothing. A sweep of more than a turn
+  // draws the ellipse again; one turn and what is left over show the same
+  // and end at the same place, in at most eight segments.
+  if (!std::isfinite(startAngle) || !std::isfinite(sweep)) return;
+  constexpr double kTurn = 2 * std::numbers::pi;
+  if (std::abs(sweep) > kTurn) {
+    sweep = std::copysign(kTurn + std::fmod(std::abs(sweep), kTurn), sweep);
+  }
   const double cx = (left + right) / 2, cy = (top + bottom) / 2;
   const double rx = std::abs(right - left) / 2, ry = std::abs(bottom - top) / 2;
   // Angles run counter-clockwise on the screen, where y grows downwards.

@@ -35,6 +35,22 @@ TDeviceCaps RasterCaps(int dpiX, int dpiY, int technology) {
   return caps;
 }
 
+// The whole pixels a path's points reach, widened by `before` to the left
+// and top and `after` to the right and bottom, kept within +-2^30 like
+// every device coordinate: a path from a metafile may reach far beyond any
+// device. Points that are no numbers reach nothing.
+RECT PixelArea(const TPathData& path, double before, double after) {
+  TPointF low, high;
+  path.Bounds(low, high);
+  for (const double v : {low.x, low.y, high.x, high.y}) {
+    if (std::isnan(v)) return RECT{};
+  }
+  constexpr double kLimit = 1 << 30;
+  auto pixel = [&](double v) { return static_cast<LONG>(std::clamp(v, -kLimit, kLimit)); };
+  return RECT{pixel(std::floor(low.x - before)), pixel(std::floor(low.y - before)),
+              pixel(std::ceil(high.x + after)), pixel(std::ceil(high.y + after))};
+}
+
 RECT Intersect(const RECT& a, const RECT& b) {
   RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
          std::min(a.bottom, b.bottom)};
@@ -286,11 +302,7 @@ public:
       return;
     }
     if (rop2 == R2_NOP) return;
-    TPointF low, high;
-    path.Bounds(low, high);
-    const RECT area{
-        static_cast<LONG>(std::floor(low.x)) - 1, static_cast<LONG>(std::floor(low.y)) - 1,
-        static_cast<LONG>(std::ceil(high.x)) + 2, static_cast<LONG>(std::ceil(high.y)) + 2};
+    const RECT area = PixelArea(path, 1, 2);
     TBrushSampler sampler(&brush, FDc.State());
     PaintMasked(
         area, rop2,
@@ -345,14 +357,9 @@ public:
       cairo_restore(cr);
       return;
     }
-    TPointF low, high;
-    path.Bounds(low, high);
     const double margin =
         deviceWidth * std::max(1.0, static_cast<double>(FDc.State().MiterLimit)) + 2;
-    const RECT area{static_cast<LONG>(std::floor(low.x - margin)),
-                    static_cast<LONG>(std::floor(low.y - margin)),
-                    static_cast<LONG>(std::ceil(high.x + margin)),
-                    static_cast<LONG>(std::ceil(high.y + margin))};
+    const RECT area = PixelArea(path, margin, margin);
     const uint32_t color = ColorRefToPixel(pen.Color());
     PaintMasked(
         area, rop2,

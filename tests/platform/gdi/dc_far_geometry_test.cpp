@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
+#include <memory>
 #include <string>
 
 #include "dc_test_support.h"
@@ -91,6 +93,27 @@ TEST(DcFarGeometryTest, BlitsReadingBeyondTheirSourceDrawTheSourceTheyHave) {
   EXPECT_TRUE(StretchBlt(keyed.dc(), 0, 0, 100000, 2, mono, 0, 0, 40000, 2, SRCINVERT));
   DeleteDC(mono);
   DeleteObject(bits);
+}
+
+TEST(DcFarGeometryTest, ArcsOfManyTurnsDrawOneAndEndWhereTheyWould) {
+  // A sweep of a hundred thousand turns and a quarter draws what a turn and
+  // a quarter draws and leaves the position at the same end.
+  auto arc = [](float sweep) {
+    auto canvas = std::make_unique<TTestCanvas>(32, 32);
+    SetROP2(canvas->dc(), R2_XORPEN);
+    MoveToEx(canvas->dc(), 26, 16, nullptr);
+    EXPECT_TRUE(AngleArc(canvas->dc(), 16, 16, 10, 0, sweep));
+    POINT end{};
+    GetCurrentPositionEx(canvas->dc(), &end);
+    EXPECT_EQ(end, (POINT{16, 6}));
+    return canvas;
+  };
+  EXPECT_EQ(arc(36000090.0f)->Picture(0, 0, 32, 32), arc(450.0f)->Picture(0, 0, 32, 32));
+  // A sweep that is no number draws no arc.
+  TTestCanvas none(32, 32);
+  MoveToEx(none.dc(), 26, 16, nullptr);
+  AngleArc(none.dc(), 16, 16, 10, 0, std::numeric_limits<float>::quiet_NaN());
+  EXPECT_LE(none.InkCount(), 1);
 }
 
 }  // namespace

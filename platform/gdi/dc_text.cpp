@@ -133,8 +133,16 @@ BOOL TDeviceContext::ExtTextOutW(int x, int y, UINT options, const RECT* rect, c
     } else {
       moveX = width;
     }
-    FState.CurrentPos = {reference.x + static_cast<int32_t>(std::lround(moveX * cosA)),
-                         reference.y - static_cast<int32_t>(std::lround(moveX * sinA))};
+    // A move beyond the coordinate range (text of a damaged metafile)
+    // stops at its end.
+    auto movedTo = [](int32_t from, double by) {
+      const double to = static_cast<double>(from) + std::round(by);
+      if (!(to == to)) return from;
+      return static_cast<int32_t>(
+          std::clamp(to, static_cast<double>(std::numeric_limits<int32_t>::min()),
+                     static_cast<double>(std::numeric_limits<int32_t>::max())));
+    };
+    FState.CurrentPos = {movedTo(reference.x, moveX * cosA), movedTo(reference.y, -moveX * sinA)};
   }
 
   // Device origins of the glyphs, for outlines and for backends that draw

@@ -185,21 +185,35 @@ void ConvertBook(benchmark::State& state) {
   int32_t pages = 0;
   int64_t bytes = 0;
   double seconds = 0;
+  // Seconds of the last iteration in each step: reading and layout,
+  // export, freeing the document.
+  double layOut = 0, exported = 0, freed = 0;
+  using Clock = std::chrono::steady_clock;
+  const auto since = [](Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+  };
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = Clock::now();
     {
       TEngineSource source;
       if (!LoadAndLayOut(source, rtf)) {
         state.SkipWithError("the document did not load");
         return;
       }
+      layOut = since(t0);
+      const auto t1 = Clock::now();
       TMemoryStream out;
       ExportTo(source, out);
+      exported = since(t1);
       pages = source.engine.PaintPageCount();
       bytes = out.Size();
     }
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds = since(t0);
+    freed = seconds - layOut - exported;
   }
+  state.counters["layout_s"] = layOut;
+  state.counters["export_s"] = exported;
+  state.counters["free_s"] = freed;
   state.counters["pages"] = pages;
   state.counters["pages_per_s"] =
       benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate);

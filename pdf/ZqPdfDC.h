@@ -131,6 +131,9 @@ private:
 
   char* pBuffer = nullptr;
   int32_t iBufmax = 0;
+  // Bytes the block at pBuffer holds: a buffer cleared and grown again
+  // within them keeps its block.
+  int64_t fAllocated = 0;
   int32_t iBuflen = 0;
   bool bUsed = false;
   std::string fDelayedOutput;

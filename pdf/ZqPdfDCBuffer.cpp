@@ -174,6 +174,7 @@ TZqPDFDeviceWorkBuffer::TZqPDFDeviceWorkBuffer(int32_t minsize) {
   pBuffer = static_cast<char*>(std::malloc(static_cast<size_t>(minsize) + 10));
   if (pBuffer == nullptr) throw std::bad_alloc();
   iBufmax = minsize;
+  fAllocated = minsize;
 }
 
 TZqPDFDeviceWorkBuffer::~TZqPDFDeviceWorkBuffer() { std::free(pBuffer); }
@@ -186,9 +187,12 @@ void TZqPDFDeviceWorkBuffer::EnsureSpace(int32_t n) {
   }
   const int64_t size = int64_t{iBuflen} + n;
   if (size > 0x7FFFFFF0) throw EOutOfMemory("Out of memory");
-  void* grown = std::realloc(pBuffer, static_cast<size_t>(size));
-  if (grown == nullptr) throw std::bad_alloc();
-  pBuffer = static_cast<char*>(grown);
+  if (size > fAllocated) {
+    void* grown = std::realloc(pBuffer, static_cast<size_t>(size));
+    if (grown == nullptr) throw std::bad_alloc();
+    pBuffer = static_cast<char*>(grown);
+    fAllocated = size;
+  }
   iBufmax = static_cast<int32_t>(size);
 }
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <numbers>
+#include <thread>
 #include <utility>
 
 #include "platform/gdi/dc_dib.h"
@@ -17,6 +19,12 @@ namespace {
 
 // Contexts alive now, so that deleting an object can tell each of them.
 TDeviceContext* GLiveContexts = nullptr;
+// Contexts are made and freed on any thread. The lock outlives the static
+// objects that may free contexts while the program exits.
+std::mutex& LiveContextsLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
 
 constexpr double kPi = std::numbers::pi;
 
@@ -104,29 +112,41 @@ double ArcSweep(double start, double end, bool counterClockwise) {
 
 // ---- Life time ----
 
-TDeviceContext::TDeviceContext(const TDeviceCaps& caps) : FCaps(caps) {
+TDeviceContext::TDeviceContext(const TDeviceCaps& caps)
+    : FCaps(caps), FOwnerThread(std::this_thread::get_id()) {
   FState.Pen = static_cast<HPEN>(GetStockObject(BLACK_PEN));
   FState.Brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   FState.Palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
   ReferenceState(FState);
+  std::lock_guard guard(LiveContextsLock());
   FNextLive = GLiveContexts;
   if (GLiveContexts) GLiveContexts->FPreviousLive = this;
   GLiveContexts = this;
 }
 
 TDeviceContext::~TDeviceContext() {
-  if (FPreviousLive) {
-    FPreviousLive->FNextLive = FNextLive;
-  } else {
-    GLiveContexts = FNextLive;
+  {
+    std::lock_guard guard(LiveContextsLock());
+    if (FPreviousLive) {
+      FPreviousLive->FNextLive = FNextLive;
+    } else {
+      GLiveContexts = FNextLive;
+    }
+    if (FNextLive) FNextLive->FPreviousLive = FPreviousLive;
   }
-  if (FNextLive) FNextLive->FPreviousLive = FPreviousLive;
   for (TDCState& saved : FSaved) ReleaseState(saved);
   ReleaseState(FState);
 }
 
+// Objects other than the stock ones (which are never deleted) belong to the
+// thread that uses them, so only the contexts of the deleting thread can
+// know the object.
 void NotifyContextsOfDeletion(HGDIOBJ object) {
-  for (TDeviceContext* dc = GLiveContexts; dc; dc = dc->FNextLive) dc->ObjectDeleted(object);
+  const std::thread::id self = std::this_thread::get_id();
+  std::lock_guard guard(LiveContextsLock());
+  for (TDeviceContext* dc = GLiveContexts; dc; dc = dc->FNextLive) {
+    if (dc->FOwnerThread == self) dc->ObjectDeleted(object);
+  }
 }
 
 void TDeviceContext::ReferenceState(const TDCState& state) {

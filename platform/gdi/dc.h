@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi/dc_matrix.h"
@@ -371,6 +372,8 @@ private:
   std::vector<TPointF> FGlyphOrigins;
   std::vector<TPointF> FRunOffsets;
   TPlacedText FPlacedText;
+  // The thread that made the context: it hears of the objects deleted there.
+  std::thread::id FOwnerThread;
   TDeviceContext* FNextLive = nullptr;
   TDeviceContext* FPreviousLive = nullptr;
   friend void NotifyContextsOfDeletion(HGDIOBJ object);

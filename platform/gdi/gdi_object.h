@@ -2,6 +2,7 @@
 // palettes) that device contexts select. A handle is a pointer to one.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Object kinds, numbered as GetObjectType answers them.
@@ -32,21 +33,26 @@ public:
   // Every selection into a device context, and every saved state of one,
   // holds a reference. DeleteObject on a referenced object only marks it;
   // the last release frees it, so no context ever points at a freed object.
-  void AddReference() { ++FReferences; }
+  // The count is kept atomically: the stock objects are selected by the
+  // contexts of every thread.
+  void AddReference() { FReferences.fetch_add(1, std::memory_order_relaxed); }
   // Returns true when the object was marked for deletion and this was its
   // last reference: the caller then frees it.
   bool ReleaseReference() {
-    if (FReferences > 0) --FReferences;
-    return FReferences == 0 && FDeletePending;
+    uint32_t held = FReferences.load(std::memory_order_relaxed);
+    while (held > 0 &&
+           !FReferences.compare_exchange_weak(held, held - 1, std::memory_order_acq_rel)) {
+    }
+    return held <= 1 && FDeletePending.load(std::memory_order_acquire);
   }
-  bool IsReferenced() const { return FReferences > 0; }
-  bool IsDeletePending() const { return FDeletePending; }
-  void MarkDeletePending() { FDeletePending = true; }
+  bool IsReferenced() const { return FReferences.load(std::memory_order_acquire) > 0; }
+  bool IsDeletePending() const { return FDeletePending.load(std::memory_order_acquire); }
+  void MarkDeletePending() { FDeletePending.store(true, std::memory_order_release); }
 
 private:
   bool FStock = false;
-  bool FDeletePending = false;
-  uint32_t FReferences = 0;
+  std::atomic<bool> FDeletePending{false};
+  std::atomic<uint32_t> FReferences{0};
 };
 
 using HGDIOBJ = TGdiObject*;

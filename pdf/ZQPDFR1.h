@@ -413,6 +413,14 @@ protected:
   // Sizing values of EngineCreate (a descendant may change them).
   int32_t FSizeAttr = 0, FSizeParagraph = 0, FSizeLine = 0;
 
+  // A canvas recording into `metafile` a page of pagew x pageh at the
+  // resolution given, over the reference device context.
+  std::unique_ptr<TMetafileCanvas> MakePageCanvas(TMetafile& metafile, int32_t pagew,
+                                                  int32_t pageh, int32_t xres, int32_t yres);
+  // True while no handler could be called from the device's side of an
+  // export and no debug copy is written: the pages may then go into the
+  // file on a second thread.
+  bool DeviceRunsAlone() const;
   // The page canvas: made on first use, replayed by CloseCanvas.
   void MakeCanvas();
   void FreeCanvas();

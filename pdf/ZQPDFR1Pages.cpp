@@ -235,25 +235,40 @@ void TZqCustomPDFExport::MakeCanvas() {
   TFinally unlock([this] { UnlockExport(); });
   FCanvas.reset();
   FMetafile = std::make_unique<TMetafile>();
-  FMetafile->SetMMWidth(RoundHundredthsMM(FLastPageW, FXRes));
-  FMetafile->SetMMHeight(RoundHundredthsMM(FLastPageH, FYRes));
-  FCanvas = std::make_unique<TMetafileCanvas>(*FMetafile, FReferenceDC);
-  FCanvas->Font().SetPixelsPerInch(FYRes);
-  FCanvas->Brush().SetStyle(bsClear);
+  FCanvas = MakePageCanvas(*FMetafile, FLastPageW, FLastPageH, FXRes, FYRes);
   HDC dc = FCanvas->Handle();
+  if (FXRes == 0) FXRes = GetDeviceCaps(dc, LOGPIXELSX);
+  if (FYRes == 0) FYRes = GetDeviceCaps(dc, LOGPIXELSY);
+}
+
+std::unique_ptr<TMetafileCanvas> TZqCustomPDFExport::MakePageCanvas(TMetafile& metafile,
+                                                                    int32_t pagew, int32_t pageh,
+                                                                    int32_t xres, int32_t yres) {
+  metafile.SetMMWidth(RoundHundredthsMM(pagew, xres));
+  metafile.SetMMHeight(RoundHundredthsMM(pageh, yres));
+  auto canvas = std::make_unique<TMetafileCanvas>(metafile, FReferenceDC);
+  canvas->Font().SetPixelsPerInch(yres);
+  canvas->Brush().SetStyle(bsClear);
+  HDC dc = canvas->Handle();
   const int devX = GetDeviceCaps(dc, LOGPIXELSX);
   const int devY = GetDeviceCaps(dc, LOGPIXELSY);
-  if (FXRes == 0) FXRes = devX;
-  if (FYRes == 0) FYRes = devY;
+  if (xres == 0) xres = devX;
+  if (yres == 0) yres = devY;
   // Drawing in page units fills the page whatever the reference's
   // resolution.
-  if (devX != FXRes || devY != FYRes) {
+  if (devX != xres || devY != yres) {
     SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowExtEx(dc, FXRes, FYRes, nullptr);
+    SetWindowExtEx(dc, xres, yres, nullptr);
     SetViewportExtEx(dc, devX, devY, nullptr);
     SetWindowOrgEx(dc, 0, 0, nullptr);
     SetViewportOrgEx(dc, 0, 0, nullptr);
   }
+  return canvas;
+}
+
+bool TZqCustomPDFExport::DeviceRunsAlone() const {
+  return !OnError && !OnInternStartPage && !OnExtraInfo && !OnReadInputPDF && !OnMergeText &&
+         !OnReadWatermarkMeta && !FDebugMode;
 }
 
 void TZqCustomPDFExport::FreeCanvas() {

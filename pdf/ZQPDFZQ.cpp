@@ -5,11 +5,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <utility>
 
+#include "pdf/ZqPageWorker.h"
 #include "platform/gdi/dc.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/metafile.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/finally.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/sysmath.h"
 #include "source/engine/ZqRTFEngineEdit.h"
@@ -276,14 +281,10 @@ void TZqPDFExport::ExportPages(int32_t first, int32_t last) {
   DocumentResolution(FSource, engine, xres, yres);
   const TExportRun run(FSource->GetRTData(), FDocImageNr);
   const int32_t spi = ScreenResolution();
-  bool firstPage = true;
-  for (int32_t index = first; index <= last && !Aborted(); ++index) {
-    // StartPage looks up the page's watermark and draws it below the page.
-    StartPageAtOnce = false;
-    KeepInitValues = false;
+  // The page's size in the export's resolution.
+  const auto pageSize = [&](int32_t index, int32_t& width, int32_t& height) {
     if (index >= engine->PaintPageCount()) throw Exception("Source text needs Reformat!");
     const TZqRTFEnginePaintPages& paintPage = engine->_PaintPages[static_cast<size_t>(index)];
-    int32_t width = 0, height = 0;
     if (paintPage.WidthTw > 0 && paintPage.HeightTw > 0) {
       width = MulDiv(paintPage.WidthTw, xres, 1440);
       height = MulDiv(paintPage.HeightTw, yres, 1440);
@@ -295,6 +296,28 @@ void TZqPDFExport::ExportPages(int32_t first, int32_t last) {
       height = MulDiv(static_cast<int32_t>(std::lround(engine->GetPaintPageHeight(index) / zoom)),
                       yres, spi);
     }
+  };
+  const auto paint = [&](int32_t index, TCanvas& canvas) {
+    engine->PaintRTFPage(index, 0, 0, 0, 0, &canvas, TZqPaintModes{zqpInPaintForVesk}, xres, yres,
+                         -1, -1, TZqRTFEnginePaintPagesModes{zqNoViewPortAPI}, nullptr);
+  };
+  const auto gauge = [this](int32_t pageNumber) {
+    if (OnUpdateGauge && FGaugePageCount > 0) OnUpdateGauge(this, pageNumber * 100 / FGaugePageCount);
+  };
+  // With nothing but the export's own device on the file's side, the pages
+  // after the first are painted here while the page before goes into the
+  // file on a second thread.
+  const bool ahead = last > first && DeviceRunsAlone() && !OnBeforePrintPage &&
+                     !OnAfterPrintPage && !CreateOutlines();
+  const int32_t lastAlone = ahead ? first : last;
+  bool firstPage = true;
+  int32_t index = first;
+  for (; index <= lastAlone && !Aborted(); ++index) {
+    // StartPage looks up the page's watermark and draws it below the page.
+    StartPageAtOnce = false;
+    KeepInitValues = false;
+    int32_t width = 0, height = 0;
+    pageSize(index, width, height);
     StartPage(width, height, xres, yres, 0);
     try {
       if (firstPage && (CreatePDFTags || PDFAMode() != zqdfaOff)) WriteStyleRecords();
@@ -305,8 +328,7 @@ void TZqPDFExport::ExportPages(int32_t first, int32_t last) {
         InitDC();
       }
       if (CreateOutlines()) AddOutlines(*engine, index, xres, yres);
-      engine->PaintRTFPage(index, 0, 0, 0, 0, &Canvas(), TZqPaintModes{zqpInPaintForVesk}, xres,
-                           yres, -1, -1, TZqRTFEnginePaintPagesModes{zqNoViewPortAPI}, nullptr);
+      paint(index, Canvas());
       if (OnAfterPrintPage) {
         InitDC();
         OnAfterPrintPage(this, index, 0, 0);
@@ -319,10 +341,85 @@ void TZqPDFExport::ExportPages(int32_t first, int32_t last) {
       throw;
     }
     EndPage();
-    if (OnUpdateGauge && FGaugePageCount > 0) {
-      OnUpdateGauge(this, PageNumber() * 100 / FGaugePageCount);
-    }
+    gauge(PageNumber());
   }
+  if (!ahead || index > last || Aborted()) return;
+  ExportPagesAhead(index, last, pageSize, paint, gauge);
+}
+
+void TZqPDFExport::ExportPagesAhead(
+    int32_t first, int32_t last, const std::function<void(int32_t, int32_t&, int32_t&)>& pageSize,
+    const std::function<void(int32_t, TCanvas&)>& paint,
+    const std::function<void(int32_t)>& gauge) {
+  // A page recorded here goes into the file there: started, its picture
+  // played, ended. The recorded page waits while the one before is
+  // written, so that at most two pages are held at a time.
+  struct TRecordedPage {
+    int32_t width = 0, height = 0, devX = 0, devY = 0;
+    std::unique_ptr<TMetafile> metafile;
+  };
+  const int32_t xres = FXRes, yres = FYRes;
+  const int32_t startNumber = PageNumber();
+  TZqPageWorker worker(2);
+  const auto handOver = [&](std::shared_ptr<TRecordedPage> page) {
+    worker.Add([this, page, xres, yres] {
+      StartPageAtOnce = false;
+      KeepInitValues = false;
+      StartPage(page->width, page->height, xres, yres, 0);
+      try {
+        if (page->metafile->Handle() != nullptr) {
+          DrawMetafileEx(0, 0, 0, 0, page->metafile->Handle(), page->devX, page->devY);
+        }
+      } catch (...) {
+        try {
+          EndPage();
+        } catch (...) {
+        }
+        throw;
+      }
+      EndPage();
+      page->metafile.reset();
+    });
+  };
+  for (int32_t index = first; index <= last && !Aborted() && !worker.Failed(); ++index) {
+    auto page = std::make_shared<TRecordedPage>();
+    pageSize(index, page->width, page->height);
+    page->metafile = std::make_unique<TMetafile>();
+    std::unique_ptr<TMetafileCanvas> canvas;
+    {
+      LockExport();
+      TFinally unlock([this] { UnlockExport(); });
+      canvas = MakePageCanvas(*page->metafile, page->width, page->height, xres, yres);
+    }
+    HDC dc = canvas->Handle();
+    page->devX = GetDeviceCaps(dc, LOGPIXELSX);
+    page->devY = GetDeviceCaps(dc, LOGPIXELSY);
+    std::exception_ptr failure;
+    try {
+      paint(index, *canvas);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      // Freeing the canvas ends the recording.
+      LockExport();
+      TFinally unlock([this] { UnlockExport(); });
+      canvas.reset();
+    }
+    // A page that failed to paint is ended with what it has, as one
+    // painted directly would be, and the failure is raised after the pages
+    // before it are written.
+    handOver(page);
+    if (failure) {
+      try {
+        worker.Finish();
+      } catch (...) {
+      }
+      std::rethrow_exception(failure);
+    }
+    gauge(startNumber + index - first + 1);
+  }
+  worker.Finish();
 }
 
 void TZqPDFExport::WriteStyleRecords() {

@@ -83,6 +83,12 @@ protected:
 private:
   // The pages of an open document.
   void ExportPages(int32_t first, int32_t last);
+  // Pages first to last of ExportPages painted here while the page before
+  // goes into the file on a second thread.
+  void ExportPagesAhead(int32_t first, int32_t last,
+                        const std::function<void(int32_t, int32_t&, int32_t&)>& pageSize,
+                        const std::function<void(int32_t, TCanvas&)>& paint,
+                        const std::function<void(int32_t)>& gauge);
   void WriteStyleRecords();
   void AddOutlines(TZqRTFEnginePaint& engine, int32_t pageIndex, int32_t xres, int32_t yres);
 

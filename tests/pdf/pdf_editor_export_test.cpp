@@ -420,6 +420,26 @@ TEST_F(EditorExport, AFailingPageEndsTheDocumentAndGivesEverythingBack) {
   EXPECT_FALSE(exporter.EMFErrorDuringCreation());
 }
 
+// Without page handlers the pages after the first go into the file on a
+// second thread while the next is painted: the file is the one written
+// page by page (a page handler keeps the export on one thread), apart
+// from its dates and identifier.
+TEST_F(EditorExport, PagesWrittenAheadAreThePagesWrittenOneByOne) {
+  const auto normalised = [](std::string bytes) {
+    bytes = std::regex_replace(bytes, std::regex("\\(D:[0-9+\\-Z']+\\)"), "(D:)");
+    bytes = std::regex_replace(bytes, std::regex("uuid:[0-9a-f]+"), "uuid:");
+    return std::regex_replace(bytes, std::regex("/ID ?\\[<[0-9A-Fa-f]+> ?<[0-9A-Fa-f]+>\\]"),
+                              "/ID[]");
+  };
+  exporter.SetCompressStreamMethod(zqCompressNone);
+  const std::string ahead = normalised(ReadFileBytes(Export("ahead.pdf").string()));
+  int after = 0;
+  exporter.OnAfterPrintPage = [&](TObject*, int32_t, int32_t, int32_t) { ++after; };
+  const std::string oneByOne = normalised(ReadFileBytes(Export("one-by-one.pdf").string()));
+  EXPECT_EQ(after, 3);
+  EXPECT_EQ(ahead, oneByOne);
+}
+
 // What the page handlers draw goes onto the page, before and after the
 // painted page; the gauge follows the pages; the watermark of each page
 // is asked for once and drawn once, below the text; the header and footer

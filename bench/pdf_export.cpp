@@ -12,7 +12,8 @@
 // before the timed loop, and the whole conversion (RTF bytes read, laid
 // out, exported), timed from the bytes in memory to the PDF in memory.
 // The 4 and 16 rows report their time per page against the 1 row's
-// ("growth", 1.0 is linear) where the 1 row ran before them. With
+// ("growth", 1.0 is linear) where the 1 row ran before them. The export
+// writes on a second thread: times and rates are wall-clock. With
 // ZQ_BENCH_PDF set, each export row leaves its last PDF in that folder
 // (<row>-<copies>.pdf), for checks by hand.
 #include <benchmark/benchmark.h>
@@ -169,13 +170,13 @@ void ExportDocument(benchmark::State& state, const std::string& rtf, const std::
 void ExportPages(benchmark::State& state) {
   ExportDocument(state, DocumentRtf(static_cast<int>(state.range(0))), "generated");
 }
-BENCHMARK(ExportPages)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(ExportPages)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The book's export alone: 177, 708 and 2,832 pages.
 void ExportBook(benchmark::State& state) {
   ExportDocument(state, BookRtf(static_cast<int>(state.range(0))), "book");
 }
-BENCHMARK(ExportBook)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(ExportBook)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The whole conversion of the book: RTF bytes read, laid out and exported
 // to a PDF in memory, each iteration with a document of its own.
@@ -220,6 +221,6 @@ void ConvertBook(benchmark::State& state) {
   state.counters["pdf_MB"] = static_cast<double>(bytes) / 1e6;
   ReportGrowth(state, "convert", copies, pages, seconds);
 }
-BENCHMARK(ConvertBook)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(ConvertBook)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace

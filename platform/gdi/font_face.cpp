@@ -106,6 +106,8 @@ TFontFace::TFontFace(std::shared_ptr<TFreeTypeLibrary> library,
   if (glyphCount == 0) glyphCount = static_cast<uint32_t>(FFace->num_glyphs);
   FAdvances =
       ParseAdvanceWidths(Table(SfntTag('h', 'm', 't', 'x')), FHhea.NumberOfHMetrics, glyphCount);
+  FXExtentBlocks =
+      std::make_unique<std::atomic<std::atomic<uint64_t>*>[]>(FAdvances.size() / 256 + 1);
 
   bool symbolMap = false;
   for (FT_Int i = 0; i < FFace->num_charmaps; ++i)
@@ -230,46 +232,69 @@ uint32_t TFontFace::GlyphIndexLookedUp(char32_t ch) const {
     return LookupGlyph(ch);
   }
   const size_t blockIndex = ch >> 8;
-  uint32_t* block = FGlyphBlocks[blockIndex].get();
+  const uint32_t* block = FGlyphBlocks[blockIndex].load(std::memory_order_acquire);
   if (!block) {
     std::lock_guard guard(FLock);
-    if (!FGlyphBlocks[blockIndex]) {
+    block = FGlyphBlocks[blockIndex].load(std::memory_order_relaxed);
+    if (!block) {
       auto fresh = std::make_unique<uint32_t[]>(256);
       for (char32_t c = 0; c < 256; ++c) fresh[c] = LookupGlyph((ch & ~char32_t{0xFF}) | c);
-      FGlyphBlocks[blockIndex] = std::move(fresh);
+      block = fresh.get();
+      FGlyphBlockStore.push_back(std::move(fresh));
+      FGlyphBlocks[blockIndex].store(block, std::memory_order_release);
     }
-    block = FGlyphBlocks[blockIndex].get();
   }
   return block[ch & 0xFF];
 }
 
+namespace {
+
+// An extent entry: xMin in the high half, xMax in the low; two markers
+// for a glyph not loaded yet and one that does not load.
+uint64_t PackedExtent(int32_t xMin, int32_t xMax) {
+  return (uint64_t{static_cast<uint32_t>(xMin)} << 32) | static_cast<uint32_t>(xMax);
+}
+const uint64_t kExtentUnknown = PackedExtent(INT32_MIN, INT32_MIN);
+const uint64_t kExtentUnloadable = PackedExtent(INT32_MAX, INT32_MAX);
+
+bool UnpackedExtent(uint64_t entry, int32_t& xMin, int32_t& xMax) {
+  if (entry == kExtentUnloadable) return false;
+  xMin = static_cast<int32_t>(static_cast<uint32_t>(entry >> 32));
+  xMax = static_cast<int32_t>(static_cast<uint32_t>(entry));
+  return true;
+}
+
+}  // namespace
+
 bool TFontFace::GlyphXExtent(uint32_t glyph, int32_t& xMin, int32_t& xMax) const {
   if (glyph >= FAdvances.size()) return false;
-  // Extents are kept per block of 256 glyphs; a block's entries start
-  // unknown, and a glyph that does not load is kept as such.
-  constexpr int32_t kUnknown = INT32_MIN, kUnloadable = INT32_MAX;
-  std::lock_guard guard(FLock);
-  if (FXExtentBlocks.empty()) FXExtentBlocks.resize(FAdvances.size() / 256 + 1);
-  auto& block = FXExtentBlocks[glyph / 256];
-  if (!block) {
-    block = std::make_unique<std::array<std::pair<int32_t, int32_t>, 256>>();
-    block->fill({kUnknown, kUnknown});
+  std::atomic<std::atomic<uint64_t>*>& slot = FXExtentBlocks[glyph / 256];
+  if (std::atomic<uint64_t>* block = slot.load(std::memory_order_acquire)) {
+    const uint64_t entry = block[glyph % 256].load(std::memory_order_relaxed);
+    if (entry != kExtentUnknown) return UnpackedExtent(entry, xMin, xMax);
   }
-  std::pair<int32_t, int32_t>& extent = (*block)[glyph % 256];
-  if (extent.first == kUnknown) {
+  std::lock_guard guard(FLock);
+  std::atomic<uint64_t>* block = slot.load(std::memory_order_relaxed);
+  if (!block) {
+    auto fresh = std::make_unique<std::atomic<uint64_t>[]>(256);
+    for (size_t i = 0; i < 256; ++i) fresh[i].store(kExtentUnknown, std::memory_order_relaxed);
+    block = fresh.get();
+    FXExtentStore.push_back(std::move(fresh));
+    slot.store(block, std::memory_order_release);
+  }
+  std::atomic<uint64_t>& entry = block[glyph % 256];
+  if (entry.load(std::memory_order_relaxed) == kExtentUnknown) {
     if (FT_Load_Glyph(FFace.get(), glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) !=
         0) {
-      extent = {kUnloadable, kUnloadable};
+      entry.store(kExtentUnloadable, std::memory_order_relaxed);
     } else {
       const FT_Glyph_Metrics& m = FFace->glyph->metrics;
-      extent = {static_cast<int32_t>(m.horiBearingX),
-                static_cast<int32_t>(m.horiBearingX + m.width)};
+      entry.store(PackedExtent(static_cast<int32_t>(m.horiBearingX),
+                               static_cast<int32_t>(m.horiBearingX + m.width)),
+                  std::memory_order_relaxed);
     }
   }
-  if (extent.first == kUnloadable) return false;
-  xMin = extent.first;
-  xMax = extent.second;
-  return true;
+  return UnpackedExtent(entry.load(std::memory_order_relaxed), xMin, xMax);
 }
 
 std::vector<std::pair<char32_t, uint32_t>> TFontFace::CharacterMap() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -85,7 +86,8 @@ public:
   // answers here, without the lock.
   uint32_t GlyphIndex(char32_t ch) const {
     if (ch <= 0xFFFF) {
-      if (const uint32_t* block = FGlyphBlocks[ch >> 8].get()) return block[ch & 0xFF];
+      if (const uint32_t* block = FGlyphBlocks[ch >> 8].load(std::memory_order_acquire))
+        return block[ch & 0xFF];
     }
     return GlyphIndexLookedUp(ch);
   }
@@ -140,10 +142,15 @@ private:
   char16_t FFirstChar = 0x20, FLastChar = 0xFF;
   double FAverageAdvance = 0;
   mutable std::mutex FLock;
+  // Fonts on several threads share a face: its caches are filled under
+  // the lock and read without it, each block published whole.
   // Glyphs of BMP characters in blocks of 256, filled on first use.
-  mutable std::array<std::unique_ptr<uint32_t[]>, 256> FGlyphBlocks;
-  // Horizontal outline extents of glyphs in blocks of 256, filled on use.
-  mutable std::vector<std::unique_ptr<std::array<std::pair<int32_t, int32_t>, 256>>> FXExtentBlocks;
+  mutable std::array<std::atomic<const uint32_t*>, 256> FGlyphBlocks{};
+  mutable std::vector<std::unique_ptr<uint32_t[]>> FGlyphBlockStore;
+  // Horizontal outline extents of glyphs in blocks of 256 (xMin in the
+  // high half of an entry, xMax in the low), each entry filled on use.
+  mutable std::unique_ptr<std::atomic<std::atomic<uint64_t>*>[]> FXExtentBlocks;
+  mutable std::vector<std::unique_ptr<std::atomic<uint64_t>[]>> FXExtentStore;
   mutable std::vector<uint8_t> FStandalone;
   mutable std::array<cairo_font_face_t*, 4> FCairoFaces{};
 };

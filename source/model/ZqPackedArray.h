@@ -385,10 +385,17 @@ private:
     if (FValues.empty()) FValues.emplace_back();
     if (FLast < FValues.size() && Same(FValues[FLast], value)) return FLast;
     if (FLog <= 3) {
-      // At most 256 values: a scan is quicker than any lookup.
+      // At most 256 values: the slot the value last had in a table of
+      // this thread, else a scan.
       const size_t n = FValues.size();
+      uint8_t& hint = NarrowHint(value);
+      if (hint < n && Same(FValues[hint], value)) {
+        FLast = hint;
+        return FLast;
+      }
       for (size_t k = 0; k < n; ++k) {
         if (Same(FValues[k], value)) {
+          hint = static_cast<uint8_t>(k);
           FLast = static_cast<uint32_t>(k);
           return FLast;
         }
@@ -408,7 +415,19 @@ private:
     FValues.push_back(value);
     FLast = static_cast<uint32_t>(FValues.size() - 1);
     if (FLookup) FLookup->emplace(KeyOf(value), FLast);
+    if (FLast <= 0xFF) NarrowHint(value) = static_cast<uint8_t>(FLast);
     return FLast;
+  }
+
+  // Where a value was last found or put in a table of at most 256 values
+  // on this thread, by a hash of the value: the measures of the
+  // paragraphs laid out one after another come back to the same slots.
+  // Only a hint: tables of other arrays, and compaction, move values, so
+  // the slot is used after its value is compared.
+  static constexpr unsigned kHintBits = 12;
+  static uint8_t& NarrowHint(const T& value) {
+    static thread_local uint8_t hints[size_t(1) << kHintBits];
+    return hints[(KeyOf(value) * 0x9E3779B97F4A7C15ull) >> (64 - kHintBits)];
   }
   // Table values the indexes reach.
   size_t Limit() const { return size_t(1) << (size_t(1) << FLog); }

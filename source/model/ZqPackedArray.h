@@ -127,9 +127,12 @@ public:
   // Entry i with one member changed.
   template <class M, class V, class U = T>
   void SetMember(size_t i, M U::*member, V value) {
-    T v = (*this)[i];
-    v.*member = static_cast<M>(value);
-    Set(i, v);
+    const uint32_t old = IndexAt(i);
+    T v = FValues[old];
+    const M m = static_cast<M>(value);
+    if (std::memcmp(&(v.*member), &m, sizeof(M)) == 0) return;
+    v.*member = m;
+    PutIndex(i, IndexOf(v));
   }
 
   // A copy of entry i to change in place; written back when the handle
@@ -382,17 +385,24 @@ private:
 
   // The table slot of value, added when missing.
   uint32_t IndexOf(const T& value) {
-    if (FValues.empty()) FValues.emplace_back();
-    if (FLast < FValues.size() && Same(FValues[FLast], value)) return FLast;
+    const size_t n = FValues.size();
+    if (FLast < n && Same(FValues[FLast], value)) return FLast;
     if (FLog <= 3) {
-      // At most 256 values: the slot the value last had in a table of
-      // this thread, else a scan.
-      const size_t n = FValues.size();
-      uint8_t& hint = NarrowHint(value);
+      const uint8_t hint = NarrowHint(value);
       if (hint < n && Same(FValues[hint], value)) {
         FLast = hint;
         return FLast;
       }
+    }
+    return FindOrAdd(value);
+  }
+  // IndexOf past the last slot found and the thread's hint: a scan of a
+  // table of at most 256 values, the lookup of a wider one.
+  [[gnu::noinline]] uint32_t FindOrAdd(const T& value) {
+    if (FValues.empty()) FValues.emplace_back();
+    if (FLog <= 3) {
+      const size_t n = FValues.size();
+      uint8_t& hint = NarrowHint(value);
       for (size_t k = 0; k < n; ++k) {
         if (Same(FValues[k], value)) {
           hint = static_cast<uint8_t>(k);
@@ -420,10 +430,10 @@ private:
   }
 
   // Where a value was last found or put in a table of at most 256 values
-  // on this thread, by a hash of the value: the measures of the
-  // paragraphs laid out one after another come back to the same slots.
-  // Only a hint: tables of other arrays, and compaction, move values, so
-  // the slot is used after its value is compared.
+  // on this thread, by a hash of the value: an array that is written
+  // entry by entry mostly writes values it holds already. Only a hint:
+  // other arrays hold their values in other slots and compaction moves
+  // them, so the slot counts once its value is compared.
   static constexpr unsigned kHintBits = 12;
   static uint8_t& NarrowHint(const T& value) {
     static thread_local uint8_t hints[size_t(1) << kHintBits];

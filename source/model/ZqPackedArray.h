@@ -476,7 +476,8 @@ private:
 
   // Compact for indexes of a byte or less: the bytes of the index array
   // are read whole, and a table whose values are all in use leaves the
-  // indexes as they stand.
+  // indexes as they stand. Many bytes are read through a table of the
+  // 256 byte values: which of them occur, and what each becomes.
   void CompactNarrow() {
     const size_t n = FValues.size();
     const size_t perByte = size_t(8) >> FLog;
@@ -485,28 +486,32 @@ private:
     // Entries up to whole are in whole bytes; the last byte's entries past
     // the size may be left over from a shrink and count for nothing.
     const size_t whole = FSize / perByte;
+    const bool manyBytes = whole >= kManyBytes;
     const uint8_t* p = FIndex.data();
     bool used[256] = {};
     used[0] = true;
-    // The search ends as soon as every value is found in use.
-    size_t missing = n - 1;
-    for (size_t j = 0; j < whole && missing != 0; ++j) {
-      const unsigned b = p[j];
-      for (unsigned s = 0; s < 8; s += bits) {
-        const unsigned k = (b >> s) & mask;
-        if (!used[k]) {
-          used[k] = true;
-          --missing;
+    if (manyBytes) {
+      bool seen[256] = {};
+      for (size_t j = 0; j < whole; ++j) seen[p[j]] = true;
+      for (unsigned b = 0; b < 256; ++b) {
+        if (!seen[b]) continue;
+        for (unsigned s = 0; s < 8; s += bits) used[(b >> s) & mask] = true;
+      }
+    } else {
+      // The search ends as soon as every value is found in use.
+      size_t missing = n - 1;
+      for (size_t j = 0; j < whole && missing != 0; ++j) {
+        const unsigned b = p[j];
+        for (unsigned s = 0; s < 8; s += bits) {
+          const unsigned k = (b >> s) & mask;
+          if (!used[k]) {
+            used[k] = true;
+            --missing;
+          }
         }
       }
     }
-    for (size_t i = whole * perByte; i < FSize && missing != 0; ++i) {
-      const uint32_t k = IndexAt(i);
-      if (!used[k]) {
-        used[k] = true;
-        --missing;
-      }
-    }
+    for (size_t i = whole * perByte; i < FSize; ++i) used[IndexAt(i)] = true;
     uint8_t map[256] = {};
     size_t next = 0;
     for (size_t k = 0; k < n; ++k) {
@@ -518,14 +523,28 @@ private:
     FLast = 0;
     if (next == n) return;
     uint8_t* q = FIndex.data();
-    for (size_t j = 0; j < whole; ++j) {
-      const unsigned b = q[j];
-      unsigned out = 0;
-      for (unsigned s = 0; s < 8; s += bits) out |= static_cast<unsigned>(map[(b >> s) & mask]) << s;
-      q[j] = static_cast<uint8_t>(out);
+    if (FLog == 3) {
+      for (size_t j = 0; j < whole; ++j) q[j] = map[q[j]];
+    } else if (manyBytes) {
+      uint8_t becomes[256];
+      for (unsigned b = 0; b < 256; ++b) {
+        unsigned out = 0;
+        for (unsigned s = 0; s < 8; s += bits) out |= static_cast<unsigned>(map[(b >> s) & mask]) << s;
+        becomes[b] = static_cast<uint8_t>(out);
+      }
+      for (size_t j = 0; j < whole; ++j) q[j] = becomes[q[j]];
+    } else {
+      for (size_t j = 0; j < whole; ++j) {
+        const unsigned b = q[j];
+        unsigned out = 0;
+        for (unsigned s = 0; s < 8; s += bits) out |= static_cast<unsigned>(map[(b >> s) & mask]) << s;
+        q[j] = static_cast<uint8_t>(out);
+      }
     }
     for (size_t i = whole * perByte; i < FSize; ++i) PutIndex(i, map[IndexAt(i)]);
   }
+  // Index bytes from which CompactNarrow reads them through tables.
+  static constexpr size_t kManyBytes = 128;
 
   // Doubles the width of the indexes.
   void Widen() {

@@ -127,14 +127,16 @@ TEST(PackedArray, ValuesWrittenAgainFindTheirSlotWhateverOtherArraysHold) {
   }
 }
 
-// Compaction and widening read the narrow indexes a byte at a time: arrays
-// whose size ends inside a byte, with entries left behind a shrink in that
-// byte, keep every value through both at each narrow width.
+// Compaction and widening read the narrow indexes a byte at a time (long
+// arrays through tables of the byte values): arrays whose size ends inside
+// a byte, with entries left behind a shrink in that byte, keep every value
+// through both at each narrow width.
 TEST(PackedArray, NarrowIndexesKeepTheirValuesThroughCompactionAndWidening) {
   const struct {
     size_t size;
     uint32_t values;  // distinct values written round after round
-  } cases[] = {{1, 4}, {3, 5}, {7, 5}, {13, 17}, {50, 5}, {61, 17}, {203, 40}, {299, 300}};
+  } cases[] = {{1, 4},   {3, 5},   {7, 5},   {13, 17},   {50, 5},   {61, 17},
+               {203, 40}, {299, 300}, {601, 3}, {555, 9}, {1001, 17}, {700, 200}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     Twin t;

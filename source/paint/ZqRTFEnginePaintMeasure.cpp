@@ -595,20 +595,24 @@ void TParMeasure::EmptyParagraph() {
 
 void TParMeasure::FinishHeights() {
   auto& pos = Par->CharPos;
+  const size_t count = std::min(pos.size(), static_cast<size_t>(std::max(0, Par->CharCount)));
   uint16_t smallest = 0;
-  for (int32_t i = 0; i < Par->CharCount; ++i) {
-    const TZqCharPos& cp = pos[static_cast<size_t>(i)];
+  pos.ForEachIn(0, count, [&smallest](const TZqCharPos& cp) {
     if (cp.Width != 0 && cp.Height != 0 && (smallest == 0 || cp.Height < smallest)) {
       smallest = cp.Height;
     }
-  }
+  });
   if (smallest == 0) return;
-  for (int32_t i = 0; i < Par->CharCount; ++i) {
-    TZqCharPos cp = pos[static_cast<size_t>(i)];
-    if (cp.Width == 0 && Par->CharItem[static_cast<size_t>(i)] != 10 && cp.Height > smallest) {
+  // Characters without width that stand taller take the smallest height.
+  const size_t first = pos.FirstWhere(0, count, [smallest](const TZqCharPos& cp) {
+    return cp.Width == 0 && cp.Height > smallest;
+  });
+  for (size_t i = first; i < count; ++i) {
+    TZqCharPos cp = pos[i];
+    if (cp.Width == 0 && Par->CharItem[i] != 10 && cp.Height > smallest) {
       cp.Height = smallest;
       cp.BASE = ToWord(MulDiv(smallest, 4, 5));
-      pos.Set(static_cast<size_t>(i), cp);
+      pos.Set(i, cp);
     }
   }
 }

@@ -908,13 +908,17 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
       }
     }
     // 9. Add the character.
-    cp.SetMember(static_cast<size_t>(p), &TZqCharPos::xoff,
-                 st.line_chars == 0 ? 0 : ToWord(lastWidth));
+    TZqCharPos placed = cp[static_cast<size_t>(p)];
+    const uint16_t xoff = st.line_chars == 0 ? 0 : ToWord(lastWidth);
+    if (placed.xoff != xoff) {
+      placed.xoff = xoff;
+      cp.Set(static_cast<size_t>(p), placed);
+    }
     st.char_x += w;
     lastWidth = w;
     if (h > st.line_height) st.line_height = h;
     if (h > 0) {
-      const int32_t base = std::min<int32_t>(cp[static_cast<size_t>(p)].BASE, h);
+      const int32_t base = std::min<int32_t>(placed.BASE, h);
       if (base > st.line_base) st.line_base = base;
       if (h - base > st.line_descent) st.line_descent = h - base;
     }

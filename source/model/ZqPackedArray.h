@@ -127,9 +127,12 @@ public:
   // Entry i with one member changed.
   template <class M, class V, class U = T>
   void SetMember(size_t i, M U::*member, V value) {
-    T v = (*this)[i];
-    v.*member = static_cast<M>(value);
-    Set(i, v);
+    const uint32_t old = IndexAt(i);
+    T v = FValues[old];
+    const M m = static_cast<M>(value);
+    if (std::memcmp(&(v.*member), &m, sizeof(M)) == 0) return;
+    v.*member = m;
+    PutIndex(i, IndexOf(v));
   }
 
   // A copy of entry i to change in place; written back when the handle
@@ -382,13 +385,27 @@ private:
 
   // The table slot of value, added when missing.
   uint32_t IndexOf(const T& value) {
-    if (FValues.empty()) FValues.emplace_back();
-    if (FLast < FValues.size() && Same(FValues[FLast], value)) return FLast;
+    const size_t n = FValues.size();
+    if (FLast < n && Same(FValues[FLast], value)) return FLast;
     if (FLog <= 3) {
-      // At most 256 values: a scan is quicker than any lookup.
+      const uint8_t hint = NarrowHint(value);
+      if (hint < n && Same(FValues[hint], value)) {
+        FLast = hint;
+        return FLast;
+      }
+    }
+    return FindOrAdd(value);
+  }
+  // IndexOf past the last slot found and the thread's hint: a scan of a
+  // table of at most 256 values, the lookup of a wider one.
+  [[gnu::noinline]] uint32_t FindOrAdd(const T& value) {
+    if (FValues.empty()) FValues.emplace_back();
+    if (FLog <= 3) {
       const size_t n = FValues.size();
+      uint8_t& hint = NarrowHint(value);
       for (size_t k = 0; k < n; ++k) {
         if (Same(FValues[k], value)) {
+          hint = static_cast<uint8_t>(k);
           FLast = static_cast<uint32_t>(k);
           return FLast;
         }
@@ -408,7 +425,19 @@ private:
     FValues.push_back(value);
     FLast = static_cast<uint32_t>(FValues.size() - 1);
     if (FLookup) FLookup->emplace(KeyOf(value), FLast);
+    if (FLast <= 0xFF) NarrowHint(value) = static_cast<uint8_t>(FLast);
     return FLast;
+  }
+
+  // Where a value was last found or put in a table of at most 256 values
+  // on this thread, by a hash of the value: an array that is written
+  // entry by entry mostly writes values it holds already. Only a hint:
+  // other arrays hold their values in other slots and compaction moves
+  // them, so the slot counts once its value is compared.
+  static constexpr unsigned kHintBits = 12;
+  static uint8_t& NarrowHint(const T& value) {
+    static thread_local uint8_t hints[size_t(1) << kHintBits];
+    return hints[(KeyOf(value) * 0x9E3779B97F4A7C15ull) >> (64 - kHintBits)];
   }
   // Table values the indexes reach.
   size_t Limit() const { return size_t(1) << (size_t(1) << FLog); }
@@ -447,7 +476,8 @@ private:
 
   // Compact for indexes of a byte or less: the bytes of the index array
   // are read whole, and a table whose values are all in use leaves the
-  // indexes as they stand.
+  // indexes as they stand. Many bytes are read through a table of the
+  // 256 byte values: which of them occur, and what each becomes.
   void CompactNarrow() {
     const size_t n = FValues.size();
     const size_t perByte = size_t(8) >> FLog;
@@ -456,28 +486,32 @@ private:
     // Entries up to whole are in whole bytes; the last byte's entries past
     // the size may be left over from a shrink and count for nothing.
     const size_t whole = FSize / perByte;
+    const bool manyBytes = whole >= kManyBytes;
     const uint8_t* p = FIndex.data();
     bool used[256] = {};
     used[0] = true;
-    // The search ends as soon as every value is found in use.
-    size_t missing = n - 1;
-    for (size_t j = 0; j < whole && missing != 0; ++j) {
-      const unsigned b = p[j];
-      for (unsigned s = 0; s < 8; s += bits) {
-        const unsigned k = (b >> s) & mask;
-        if (!used[k]) {
-          used[k] = true;
-          --missing;
+    if (manyBytes) {
+      bool seen[256] = {};
+      for (size_t j = 0; j < whole; ++j) seen[p[j]] = true;
+      for (unsigned b = 0; b < 256; ++b) {
+        if (!seen[b]) continue;
+        for (unsigned s = 0; s < 8; s += bits) used[(b >> s) & mask] = true;
+      }
+    } else {
+      // The search ends as soon as every value is found in use.
+      size_t missing = n - 1;
+      for (size_t j = 0; j < whole && missing != 0; ++j) {
+        const unsigned b = p[j];
+        for (unsigned s = 0; s < 8; s += bits) {
+          const unsigned k = (b >> s) & mask;
+          if (!used[k]) {
+            used[k] = true;
+            --missing;
+          }
         }
       }
     }
-    for (size_t i = whole * perByte; i < FSize && missing != 0; ++i) {
-      const uint32_t k = IndexAt(i);
-      if (!used[k]) {
-        used[k] = true;
-        --missing;
-      }
-    }
+    for (size_t i = whole * perByte; i < FSize; ++i) used[IndexAt(i)] = true;
     uint8_t map[256] = {};
     size_t next = 0;
     for (size_t k = 0; k < n; ++k) {
@@ -489,14 +523,28 @@ private:
     FLast = 0;
     if (next == n) return;
     uint8_t* q = FIndex.data();
-    for (size_t j = 0; j < whole; ++j) {
-      const unsigned b = q[j];
-      unsigned out = 0;
-      for (unsigned s = 0; s < 8; s += bits) out |= static_cast<unsigned>(map[(b >> s) & mask]) << s;
-      q[j] = static_cast<uint8_t>(out);
+    if (FLog == 3) {
+      for (size_t j = 0; j < whole; ++j) q[j] = map[q[j]];
+    } else if (manyBytes) {
+      uint8_t becomes[256];
+      for (unsigned b = 0; b < 256; ++b) {
+        unsigned out = 0;
+        for (unsigned s = 0; s < 8; s += bits) out |= static_cast<unsigned>(map[(b >> s) & mask]) << s;
+        becomes[b] = static_cast<uint8_t>(out);
+      }
+      for (size_t j = 0; j < whole; ++j) q[j] = becomes[q[j]];
+    } else {
+      for (size_t j = 0; j < whole; ++j) {
+        const unsigned b = q[j];
+        unsigned out = 0;
+        for (unsigned s = 0; s < 8; s += bits) out |= static_cast<unsigned>(map[(b >> s) & mask]) << s;
+        q[j] = static_cast<uint8_t>(out);
+      }
     }
     for (size_t i = whole * perByte; i < FSize; ++i) PutIndex(i, map[IndexAt(i)]);
   }
+  // Index bytes from which CompactNarrow reads them through tables.
+  static constexpr size_t kManyBytes = 128;
 
   // Doubles the width of the indexes.
   void Widen() {

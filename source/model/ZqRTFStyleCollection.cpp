@@ -355,15 +355,13 @@ int32_t TZqRTFStyleCollection::GetID(const UnicodeString& styleName) const {
 }
 
 TZqTextStyle* TZqRTFStyleCollection::GetTextStyle(int32_t styleNr) {
-  // Paragraph loops ask for the same style again and again.
-  if (styleNr == FLastStyleNr && FLastStyleI >= 0 && FLastStyleI < Count() &&
-      FItems[FLastStyleI]->FStyleID == styleNr) {
-    return FItems[FLastStyleI]->GetTextStyle();
+  int32_t& found = FFoundStyleI[static_cast<uint32_t>(styleNr) % kFoundStyleSlots];
+  if (found >= 0 && found < Count() && FItems[found]->FStyleID == styleNr) {
+    return FItems[found]->GetTextStyle();
   }
   for (int32_t i = 0; i < Count(); ++i) {
     if (FItems[i]->FStyleID == styleNr) {
-      FLastStyleNr = styleNr;
-      FLastStyleI = i;
+      found = i;
       return FItems[i]->GetTextStyle();
     }
   }
@@ -434,7 +432,7 @@ void TZqRTFStyleCollection::Clear() {
   FStyleNr = 100;
   FSelectedStyle = nullptr;
   FNotAvailableStyles.Clear();
-  FLastStyleI = -1;
+  std::fill(std::begin(FFoundStyleI), std::end(FFoundStyleI), 0);
   FDefaultID = -1;
 }
 
@@ -527,8 +525,7 @@ void TZqRTFStyleCollection::Assign(const TZqRTFStyleCollection* source) {
   FStyleNr = source->FStyleNr;
   FCurrID = source->FCurrID;
   FCurrGroup = source->FCurrGroup;
-  FLastStyleNr = source->FLastStyleNr;
-  FLastStyleI = source->FLastStyleI;
+  std::copy(std::begin(source->FFoundStyleI), std::end(source->FFoundStyleI), FFoundStyleI);
   FSelectedStyle = nullptr;
 }
 

@@ -226,8 +226,11 @@ protected:
   int32_t FCurrID = 0;
   TZqRTFStyleCollectionLockMode FLockMode;
   int32_t FCurrGroup = 0;
-  int32_t FLastStyleNr = 0;
-  int32_t FLastStyleI = -1;
+  // Where GetTextStyle found the styles asked for lately, by the low bits
+  // of the style number: paragraph loops ask for a few styles, and their
+  // base styles, again and again. Each is checked before it is used.
+  static constexpr uint32_t kFoundStyleSlots = 16;
+  int32_t FFoundStyleI[kFoundStyleSlots] = {};
   TZqRTFStyleElement* FSelectedStyle = nullptr;
   TStringList FNotAvailableStyles;
   int32_t FDefaultID = -1;

@@ -113,7 +113,7 @@ private:
   void ApplyFont(int32_t pos);
   void LoadAttributes(uint32_t entry);
   bool MeasureNumberOnly();
-  int32_t MeasureCharacter(int32_t pos, char16_t ch);
+  int32_t MeasureCharacter(int32_t pos, char16_t ch, TZqCharPos& cp);
   int32_t MeasureObjectAt(int32_t pos, TZqTextObj* obj, int32_t& height, int32_t& base);
   int32_t TextExtentOf(std::u16string_view text, SIZE& size);
   void Metrics120(int32_t size, int32_t resolution, int32_t& height, int32_t& ascent) const;
@@ -410,10 +410,10 @@ bool TParMeasure::MeasureNumberOnly() {
   return true;
 }
 
-int32_t TParMeasure::MeasureCharacter(int32_t pos, char16_t raw) {
+// The width of the character at pos; its height and base go to cp, the
+// record the caller stores at pos.
+int32_t TParMeasure::MeasureCharacter(int32_t pos, char16_t raw, TZqCharPos& cp) {
   TZqFontCacheInput& key = E.InputValue->InputValues;
-  auto edit = Par->CharPos.Edit(static_cast<size_t>(pos));
-  TZqCharPos& cp = *edit;
   const char16_t ch = ZqCaseOf(raw, key.Capitalisation);
   if (Complex || Kerning) {
     if (pos - RunStart > kMaxPendingRun || (Kerning && ch == u' ')) MeasurePendingRun(pos);
@@ -595,20 +595,24 @@ void TParMeasure::EmptyParagraph() {
 
 void TParMeasure::FinishHeights() {
   auto& pos = Par->CharPos;
+  const size_t count = std::min(pos.size(), static_cast<size_t>(std::max(0, Par->CharCount)));
   uint16_t smallest = 0;
-  for (int32_t i = 0; i < Par->CharCount; ++i) {
-    const TZqCharPos& cp = pos[static_cast<size_t>(i)];
+  pos.ForEachIn(0, count, [&smallest](const TZqCharPos& cp) {
     if (cp.Width != 0 && cp.Height != 0 && (smallest == 0 || cp.Height < smallest)) {
       smallest = cp.Height;
     }
-  }
+  });
   if (smallest == 0) return;
-  for (int32_t i = 0; i < Par->CharCount; ++i) {
-    TZqCharPos cp = pos[static_cast<size_t>(i)];
-    if (cp.Width == 0 && Par->CharItem[static_cast<size_t>(i)] != 10 && cp.Height > smallest) {
+  // Characters without width that stand taller take the smallest height.
+  const size_t first = pos.FirstWhere(0, count, [smallest](const TZqCharPos& cp) {
+    return cp.Width == 0 && cp.Height > smallest;
+  });
+  for (size_t i = first; i < count; ++i) {
+    TZqCharPos cp = pos[i];
+    if (cp.Width == 0 && Par->CharItem[i] != 10 && cp.Height > smallest) {
       cp.Height = smallest;
       cp.BASE = ToWord(MulDiv(smallest, 4, 5));
-      pos.Set(static_cast<size_t>(i), cp);
+      pos.Set(i, cp);
     }
   }
 }
@@ -765,26 +769,27 @@ void TParMeasure::Run(int32_t from_pos, int32_t to_pos) {
     }
     // 4 and 5. Font.
     if (FontDue) ApplyFont(pos);
-    // 6. Character width.
+    // 6. Character width. The character's record is stored once, with
+    // its width (step 10): each record written is kept in the array's
+    // table of values until the table fills.
     const char16_t ch = Par->CharItem[static_cast<size_t>(pos)];
+    TZqCharPos cp = positions[static_cast<size_t>(pos)];
     int32_t width = 0;
     if (ch > 8) {
-      width = MeasureCharacter(pos, ch);
+      width = MeasureCharacter(pos, ch, cp);
     } else if (TypeHeight > 0) {
-      TZqCharPos cp = positions[static_cast<size_t>(pos)];
       cp.Height = cp.BASE = ToWord(TypeHeight);
-      positions.Set(static_cast<size_t>(pos), cp);
     }
-    // 7. Text object size.
+    // 7. Text object size (the object's own measuring sees the record).
     int32_t objectWidth = 0;
     if (obj != nullptr) {
+      positions.Set(static_cast<size_t>(pos), cp);
       int32_t height = 0;
       int32_t base = 0;
       objectWidth = MeasureObjectAt(pos, obj, height, base);
-      TZqCharPos cp = positions[static_cast<size_t>(pos)];
+      cp = positions[static_cast<size_t>(pos)];
       cp.Height = ToWord(height);
       cp.BASE = ToWord(base);
-      positions.Set(static_cast<size_t>(pos), cp);
       obj->UpdateSpecialTextFlags(Kinds, false, true);
     }
     // 8. Smallest and largest useful width.
@@ -824,7 +829,8 @@ void TParMeasure::Run(int32_t from_pos, int32_t to_pos) {
     } else {
       stored = ToWord(width);
     }
-    positions.SetMember(static_cast<size_t>(pos), &TZqCharPos::Width, stored);
+    cp.Width = stored;
+    positions.Set(static_cast<size_t>(pos), cp);
     // 11. After an object the attributes are read again.
     if (obj != nullptr) {
       const int32_t styles =

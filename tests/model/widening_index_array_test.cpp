@@ -97,14 +97,46 @@ TEST(PackedArray, OverwrittenValuesAreDroppedBeforeTheIndexesWiden) {
   EXPECT_LE(t.packed.TableCount(), 256u);
 }
 
-// Compaction and widening read the narrow indexes a byte at a time: arrays
-// whose size ends inside a byte, with entries left behind a shrink in that
-// byte, keep every value through both at each narrow width.
+// A value written again takes the table slot that holds it, also where
+// another array holds the same values in other slots and compaction moved
+// them: the table gains no second copy.
+TEST(PackedArray, ValuesWrittenAgainFindTheirSlotWhateverOtherArraysHold) {
+  Twin a, b;
+  a.Resize(200);
+  b.Resize(200);
+  for (uint32_t round = 0; round < 3; ++round) {
+    for (uint32_t i = 0; i < 200; ++i) {
+      a.Set(i, 1 + (i + round * 7) % 150);
+      b.Set(199 - i, 1 + (i * 3 + round) % 150);
+    }
+    a.ExpectSame();
+    b.ExpectSame();
+    a.packed.Trim();
+    b.packed.Trim();
+    const size_t inA = a.packed.TableCount();
+    const size_t inB = b.packed.TableCount();
+    // Values both tables hold, written one array after the other.
+    for (size_t i = 0; i < 200; ++i) {
+      a.Set(i, a.plain[(i * 7 + 3) % 200]);
+      b.Set(i, b.plain[(i * 11 + 5) % 200]);
+    }
+    a.ExpectSame();
+    b.ExpectSame();
+    EXPECT_EQ(a.packed.TableCount(), inA) << "round " << round;
+    EXPECT_EQ(b.packed.TableCount(), inB) << "round " << round;
+  }
+}
+
+// Compaction and widening read the narrow indexes a byte at a time (long
+// arrays through tables of the byte values): arrays whose size ends inside
+// a byte, with entries left behind a shrink in that byte, keep every value
+// through both at each narrow width.
 TEST(PackedArray, NarrowIndexesKeepTheirValuesThroughCompactionAndWidening) {
   const struct {
     size_t size;
     uint32_t values;  // distinct values written round after round
-  } cases[] = {{1, 4}, {3, 5}, {7, 5}, {13, 17}, {50, 5}, {61, 17}, {203, 40}, {299, 300}};
+  } cases[] = {{1, 4},   {3, 5},   {7, 5},   {13, 17},   {50, 5},   {61, 17},
+               {203, 40}, {299, 300}, {601, 3}, {555, 9}, {1001, 17}, {700, 200}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     Twin t;

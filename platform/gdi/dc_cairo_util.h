@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,13 +32,19 @@ inline cairo_matrix_t CairoMatrixOf(const TAffine& m) {
 }
 
 // Makes the tile the source, repeated from the brush origin and sampled
-// without smoothing. The caller keeps its reference to the tile.
+// without smoothing. The caller keeps its reference to the tile. The
+// origin counts modulo the tile's size, so that an origin anywhere in the
+// coordinate range tiles alike.
 inline void CairoSetBrushTile(cairo_t* cr, cairo_surface_t* tile, POINT origin) {
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
   cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  const auto phase = [](LONG at, int size) {
+    return size > 0 ? std::fmod(static_cast<double>(at), size) : static_cast<double>(at);
+  };
   cairo_matrix_t m;
-  cairo_matrix_init_translate(&m, -origin.x, -origin.y);
+  cairo_matrix_init_translate(&m, -phase(origin.x, cairo_image_surface_get_width(tile)),
+                              -phase(origin.y, cairo_image_surface_get_height(tile)));
   cairo_pattern_set_matrix(pattern, &m);
   cairo_set_source(cr, pattern);
   cairo_pattern_destroy(pattern);

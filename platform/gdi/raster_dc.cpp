@@ -323,17 +323,24 @@ public:
     }
     const int rop2 = FDc.State().Rop2;
     if (rop2 == R2_NOP) return;
+    // A pen wider than any device (a damaged file's) is drawn at that
+    // width: wider still, it covers no other pixel of a path on or near
+    // the device, and its joins and caps would take the stroker's memory.
+    constexpr double kWidestStroke = 1 << 20;
+    const double narrowed = deviceWidth > kWidestStroke ? kWidestStroke / deviceWidth : 1;
     auto setupStroke = [&](cairo_t* cr) {
       cairo_save(cr);
       const cairo_matrix_t m = CairoMatrixOf(penMatrix);
       cairo_set_matrix(cr, &m);
       SetCairoPenShape(cr, pen, FDc.State().MiterLimit);
+      if (narrowed < 1) cairo_set_line_width(cr, pen.Width() * narrowed);
       // Wide pens of the simple kind draw solid; extended ones keep their
       // dashes, measured in pen widths (or in logical units when given).
       if (pen.IsExtended()) {
         const TDashes dashes = DashesOf(pen);
         if (dashes.Count > 0) {
-          const double unit = pen.LineStyle() == PS_USERSTYLE ? 1.0 : pen.Width() / 3.0;
+          const double unit =
+              pen.LineStyle() == PS_USERSTYLE ? 1.0 : pen.Width() * narrowed / 3.0;
           std::array<double, 16> lengths{};
           for (size_t i = 0; i < dashes.Count && i < lengths.size(); ++i) {
             lengths[i] = dashes.Lengths[i] * unit;
@@ -357,8 +364,9 @@ public:
       cairo_restore(cr);
       return;
     }
-    const double margin =
-        deviceWidth * std::max(1.0, static_cast<double>(FDc.State().MiterLimit)) + 2;
+    const double margin = std::min(deviceWidth, kWidestStroke) *
+                              std::max(1.0, static_cast<double>(FDc.State().MiterLimit)) +
+                          2;
     const RECT area = PixelArea(path, margin, margin);
     const uint32_t color = ColorRefToPixel(pen.Color());
     PaintMasked(

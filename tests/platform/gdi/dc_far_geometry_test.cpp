@@ -40,6 +40,34 @@ TEST(DcFarGeometryTest, StyledLinesFromFarAwayKeepTheirPatternOnTheDevice) {
   EXPECT_EQ(canvas.InkCount(), 15);
 }
 
+// A pen of a damaged metafile wider than any device, dashed, with round
+// joins, drawn with a mix mode: it covers the device without the stroker
+// taking the memory its joins would need at that width. A pattern brush
+// whose origin is at the end of the coordinate range tiles the device.
+TEST(DcFarGeometryTest, PensWiderThanAnyDeviceAndBrushOriginsAtTheRangeEnd) {
+  TTestCanvas canvas(8, 8);
+  LOGBRUSH black{BS_SOLID, RGB(0, 0, 0), 0};
+  const HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_ROUND | PS_JOIN_ROUND,
+                                704643073, &black, 0, nullptr);
+  ASSERT_NE(pen, nullptr);
+  SelectObject(canvas.dc(), pen);
+  SetROP2(canvas.dc(), R2_MASKPEN);
+  const POINT zigzag[4] = {{0, 0}, {200, 90}, {-150, 300}, {80, 8}};
+  EXPECT_TRUE(Polyline(canvas.dc(), zigzag, 4));
+  EXPECT_EQ(canvas.InkCount(), 64);
+  SelectObject(canvas.dc(), GetStockObject(BLACK_PEN));
+  DeleteObject(pen);
+
+  TTestCanvas tiled(8, 8);
+  const HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(0, 0, 0));
+  SelectObject(tiled.dc(), hatch);
+  EXPECT_TRUE(SetBrushOrgEx(tiled.dc(), INT_MIN, INT_MIN, nullptr));
+  EXPECT_TRUE(PatBlt(tiled.dc(), 0, 0, 8, 8, PATCOPY));
+  EXPECT_GT(tiled.InkCount(), 0);
+  SelectObject(tiled.dc(), GetStockObject(WHITE_BRUSH));
+  DeleteObject(hatch);
+}
+
 TEST(DcFarGeometryTest, ClipPathsReachingFarAreCutToTheDevice) {
   TTestCanvas canvas(16, 4);
   BeginPath(canvas.dc());

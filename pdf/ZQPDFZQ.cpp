@@ -366,19 +366,10 @@ void TZqPDFExport::ExportPagesAhead(
       StartPageAtOnce = false;
       KeepInitValues = false;
       StartPage(page->width, page->height, xres, yres, 0);
-      try {
-        if (page->metafile->Handle() != nullptr) {
-          DrawMetafileEx(0, 0, 0, 0, page->metafile->Handle(), page->devX, page->devY);
-        }
-      } catch (...) {
-        try {
-          EndPage();
-        } catch (...) {
-        }
-        throw;
+      TFinally end([this] { EndPage(); });
+      if (page->metafile->Handle() != nullptr) {
+        DrawMetafileEx(0, 0, 0, 0, page->metafile->Handle(), page->devX, page->devY);
       }
-      EndPage();
-      page->metafile.reset();
     });
   };
   for (int32_t index = first; index <= last && !Aborted() && !worker.Failed(); ++index) {

@@ -523,23 +523,20 @@ private:
     FLast = 0;
     if (next == n) return;
     uint8_t* q = FIndex.data();
+    // An index byte with each of its entries moved to its value's new slot.
+    const auto remapped = [&](unsigned b) {
+      unsigned out = 0;
+      for (unsigned s = 0; s < 8; s += bits) out |= static_cast<unsigned>(map[(b >> s) & mask]) << s;
+      return static_cast<uint8_t>(out);
+    };
     if (FLog == 3) {
       for (size_t j = 0; j < whole; ++j) q[j] = map[q[j]];
     } else if (manyBytes) {
       uint8_t becomes[256];
-      for (unsigned b = 0; b < 256; ++b) {
-        unsigned out = 0;
-        for (unsigned s = 0; s < 8; s += bits) out |= static_cast<unsigned>(map[(b >> s) & mask]) << s;
-        becomes[b] = static_cast<uint8_t>(out);
-      }
+      for (unsigned b = 0; b < 256; ++b) becomes[b] = remapped(b);
       for (size_t j = 0; j < whole; ++j) q[j] = becomes[q[j]];
     } else {
-      for (size_t j = 0; j < whole; ++j) {
-        const unsigned b = q[j];
-        unsigned out = 0;
-        for (unsigned s = 0; s < 8; s += bits) out |= static_cast<unsigned>(map[(b >> s) & mask]) << s;
-        q[j] = static_cast<uint8_t>(out);
-      }
+      for (size_t j = 0; j < whole; ++j) q[j] = remapped(q[j]);
     }
     for (size_t i = whole * perByte; i < FSize; ++i) PutIndex(i, map[IndexAt(i)]);
   }

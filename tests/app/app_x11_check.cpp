@@ -1709,12 +1709,13 @@ int RedPixels(const QImage& image, const QRect& area) {
 }
 
 // The window's picture once it holds still and ready says it shows what
-// the step waits for; it stays in the work folder as x11-links-STEP.png.
+// the step waits for; it stays in the work folder as x11-links-STEP.png,
+// or with the scenario's own prefix.
 template <typename TReady>
 QImage LinksStep(const TWindow& window, const std::string& workdir, const std::string& step,
-                 TReady ready) {
+                 TReady ready, const std::string& prefix = "x11-links-") {
   const QImage shown = SettledWindow(window, workdir + "/screen.xwd", ready);
-  shown.save(QString::fromStdString(workdir + "/x11-links-" + step + ".png"), "PNG");
+  shown.save(QString::fromStdString(workdir + "/" + prefix + step + ".png"), "PNG");
   return shown;
 }
 
@@ -1874,14 +1875,22 @@ UnicodeString TextUnder(TParagraph* p) {
   return text;
 }
 
-int TableCells(const char* file, const char* txt) {
-  TZqCustomRtfEdit editor(nullptr);
+// The editor holds the file, read in that format; a helper that cannot
+// read it says so.
+bool ReadForHelper(TZqCustomRtfEdit& editor, const char* file, const UnicodeString& format,
+                   const char* helper) {
   editor.HandleNeeded();
   editor.CheckHasBody();
-  if (!editor.LoadFromFile(FromArg(file), true, u"RTF") || !editor.CheckHasBody()) {
-    std::fprintf(stderr, "table cells: cannot read %s\n", file);
-    return 1;
+  if (!editor.LoadFromFile(FromArg(file), true, format) || !editor.CheckHasBody()) {
+    std::fprintf(stderr, "%s: cannot read %s\n", helper, file);
+    return false;
   }
+  return true;
+}
+
+int TableCells(const char* file, const char* txt) {
+  TZqCustomRtfEdit editor(nullptr);
+  if (!ReadForHelper(editor, file, u"RTF", "table cells")) return 1;
   std::ofstream out(txt);
   for (TParagraph* p = editor.RTFData()->GetItem(0)->_FFirstPar(); p != nullptr;
        p = p->NextPar()) {
@@ -1901,6 +1910,8 @@ int TableCells(const char* file, const char* txt) {
   return out ? 0 : 1;
 }
 
+int RedTexts(const char* file, const char* txt);
+
 int TableHelperMain(int argc, char** argv) {
   static int qtArgc = 1;
   static QApplication* application = new QApplication(qtArgc, argv);
@@ -1913,6 +1924,8 @@ int TableHelperMain(int argc, char** argv) {
     result = TablePlaces(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
   } else if (std::strcmp(argv[1], "--table-cells") == 0 && argc == 4) {
     result = TableCells(argv[2], argv[3]);
+  } else if (std::strcmp(argv[1], "--red-texts") == 0 && argc == 4) {
+    result = RedTexts(argv[2], argv[3]);
   }
   FinishUnits();
   return result;
@@ -2092,17 +2105,12 @@ int DriveTable(const std::string& self, const std::string& program, const std::s
 // File > New and File > Load of x.docx then show no more red than before
 // the save. The pictures stay in WORKDIR as x11-colour-docx-STEP.png. The
 // places come from the helpers of the newsave and links scenarios; a
-// helper mode of its own, offscreen:
+// helper mode of its own, offscreen (run with the table's helpers):
 //   --red-texts FILE TXT   the body's paragraphs, red runs in [brackets]
 
 int RedTexts(const char* file, const char* txt) {
   TZqCustomRtfEdit editor(nullptr);
-  editor.HandleNeeded();
-  editor.CheckHasBody();
-  if (!editor.LoadFromFile(FromArg(file), true, u".docx") || !editor.CheckHasBody()) {
-    std::fprintf(stderr, "red texts: cannot read %s\n", file);
-    return 1;
-  }
+  if (!ReadForHelper(editor, file, u".docx", "red texts")) return 1;
   std::ofstream out(txt);
   for (TParagraph* p = editor.RTFData()->GetItem(0)->_FFirstPar(); p != nullptr; p = p->Next()) {
     const UnicodeString text = p->WideText();
@@ -2122,26 +2130,12 @@ int RedTexts(const char* file, const char* txt) {
   return out ? 0 : 1;
 }
 
-int ColourDocxHelperMain(int argc, char** argv) {
-  static int qtArgc = 1;
-  static QApplication* application = new QApplication(qtArgc, argv);
-  (void)application;
-  RegisterLinkedUnits();
-  StartUnits();
-  Application().SetTitle(u"Ostrevo");
-  const int result = argc == 4 ? RedTexts(argv[2], argv[3]) : 2;
-  FinishUnits();
-  return result;
-}
-
 // The window's picture once it holds still and ready says it shows what
 // the step waits for; it stays as x11-colour-docx-STEP.png.
 template <typename TReady>
 QImage ColourDocxStep(const TWindow& window, const std::string& workdir, const std::string& step,
                       TReady ready) {
-  const QImage shown = SettledWindow(window, workdir + "/screen.xwd", ready);
-  shown.save(QString::fromStdString(workdir + "/x11-colour-docx-" + step + ".png"), "PNG");
-  return shown;
+  return LinksStep(window, workdir, step, ready, "x11-colour-docx-");
 }
 
 int DriveColourDocx(const std::string& self, const std::string& program,
@@ -2298,10 +2292,10 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && std::strcmp(argv[1], "--links-places") == 0) return LinksHelperMain(argc, argv);
   if (argc >= 2 && (std::strcmp(argv[1], "--table-places") == 0 ||
-                    std::strcmp(argv[1], "--table-cells") == 0)) {
+                    std::strcmp(argv[1], "--table-cells") == 0 ||
+                    std::strcmp(argv[1], "--red-texts") == 0)) {
     return TableHelperMain(argc, argv);
   }
-  if (argc >= 2 && std::strcmp(argv[1], "--red-texts") == 0) return ColourDocxHelperMain(argc, argv);
   for (const TScenario& s : kScenarios) {
     if (argc == 4 && std::strcmp(argv[1], s.mode) == 0) return finish(s.drive(self, argv[2], argv[3]));
   }

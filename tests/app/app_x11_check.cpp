@@ -1709,12 +1709,13 @@ int RedPixels(const QImage& image, const QRect& area) {
 }
 
 // The window's picture once it holds still and ready says it shows what
-// the step waits for; it stays in the work folder as x11-links-STEP.png.
+// the step waits for; it stays in the work folder as x11-links-STEP.png,
+// or with the scenario's own prefix.
 template <typename TReady>
 QImage LinksStep(const TWindow& window, const std::string& workdir, const std::string& step,
-                 TReady ready) {
+                 TReady ready, const std::string& prefix = "x11-links-") {
   const QImage shown = SettledWindow(window, workdir + "/screen.xwd", ready);
-  shown.save(QString::fromStdString(workdir + "/x11-links-" + step + ".png"), "PNG");
+  shown.save(QString::fromStdString(workdir + "/" + prefix + step + ".png"), "PNG");
   return shown;
 }
 
@@ -1874,14 +1875,22 @@ UnicodeString TextUnder(TParagraph* p) {
   return text;
 }
 
-int TableCells(const char* file, const char* txt) {
-  TZqCustomRtfEdit editor(nullptr);
+// The editor holds the file, read in that format; a helper that cannot
+// read it says so.
+bool ReadForHelper(TZqCustomRtfEdit& editor, const char* file, const UnicodeString& format,
+                   const char* helper) {
   editor.HandleNeeded();
   editor.CheckHasBody();
-  if (!editor.LoadFromFile(FromArg(file), true, u"RTF") || !editor.CheckHasBody()) {
-    std::fprintf(stderr, "table cells: cannot read %s\n", file);
-    return 1;
+  if (!editor.LoadFromFile(FromArg(file), true, format) || !editor.CheckHasBody()) {
+    std::fprintf(stderr, "%s: cannot read %s\n", helper, file);
+    return false;
   }
+  return true;
+}
+
+int TableCells(const char* file, const char* txt) {
+  TZqCustomRtfEdit editor(nullptr);
+  if (!ReadForHelper(editor, file, u"RTF", "table cells")) return 1;
   std::ofstream out(txt);
   for (TParagraph* p = editor.RTFData()->GetItem(0)->_FFirstPar(); p != nullptr;
        p = p->NextPar()) {
@@ -1901,6 +1910,8 @@ int TableCells(const char* file, const char* txt) {
   return out ? 0 : 1;
 }
 
+int RedTexts(const char* file, const char* txt);
+
 int TableHelperMain(int argc, char** argv) {
   static int qtArgc = 1;
   static QApplication* application = new QApplication(qtArgc, argv);
@@ -1913,6 +1924,8 @@ int TableHelperMain(int argc, char** argv) {
     result = TablePlaces(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
   } else if (std::strcmp(argv[1], "--table-cells") == 0 && argc == 4) {
     result = TableCells(argv[2], argv[3]);
+  } else if (std::strcmp(argv[1], "--red-texts") == 0 && argc == 4) {
+    result = RedTexts(argv[2], argv[3]);
   }
   FinishUnits();
   return result;
@@ -2084,6 +2097,166 @@ int DriveTable(const std::string& self, const std::string& program, const std::s
   return Finished(ok, pid, workdir);
 }
 
+// ------------------------- colour-docx: one coloured word in a new DOCX
+//   app_x11_check --drive-colour-docx OSTREVO WORKDIR
+// File > New, "one two three" typed, "three" coloured red through Font
+// Colour and its grid with the caret left after it, File > Save as x.docx:
+// the file holds that word red and the others not (read back by a helper).
+// File > New and File > Load of x.docx then show no more red than before
+// the save. The pictures stay in WORKDIR as x11-colour-docx-STEP.png. The
+// places come from the helpers of the newsave and links scenarios; a
+// helper mode of its own, offscreen (run with the table's helpers):
+//   --red-texts FILE TXT   the body's paragraphs, red runs in [brackets]
+
+int RedTexts(const char* file, const char* txt) {
+  TZqCustomRtfEdit editor(nullptr);
+  if (!ReadForHelper(editor, file, u".docx", "red texts")) return 1;
+  std::ofstream out(txt);
+  for (TParagraph* p = editor.RTFData()->GetItem(0)->_FFirstPar(); p != nullptr; p = p->Next()) {
+    const UnicodeString text = p->WideText();
+    UnicodeString marked;
+    bool inRed = false;
+    for (int32_t c = 0; c < p->CharCount && c < static_cast<int32_t>(text.size()); ++c) {
+      TColor color = clNone;
+      const std::unique_ptr<TZqStoredCharAttrInterface> attr = p->GetCharAttrInterface(c);
+      const bool red = attr && attr->GetColor(color) && color == static_cast<TColor>(0x0000FF);
+      if (red != inRed) marked += red ? u'[' : u']';
+      inRed = red;
+      marked += text[static_cast<size_t>(c)];
+    }
+    if (inRed) marked += u']';
+    out << Utf8Encode(marked) << "\n";
+  }
+  return out ? 0 : 1;
+}
+
+// The window's picture once it holds still and ready says it shows what
+// the step waits for; it stays as x11-colour-docx-STEP.png.
+template <typename TReady>
+QImage ColourDocxStep(const TWindow& window, const std::string& workdir, const std::string& step,
+                      TReady ready) {
+  return LinksStep(window, workdir, step, ready, "x11-colour-docx-");
+}
+
+int DriveColourDocx(const std::string& self, const std::string& program,
+                    const std::string& workdir) {
+  if (!ReadyToDrive({"xdotool", "xwd", "timeout"}, workdir)) return 1;
+  const std::string saved = workdir + "/x.docx";
+  auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
+  TWindow window;
+  if (!FindWindow(kWindowTitle, window)) {
+    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+    return Finished(false, pid, workdir);
+  }
+  const std::string size = std::to_string(window.Width) + " " + std::to_string(window.Height);
+  TReference ref;
+  bool ok = RunHelper(self, "--file-points " + size + " " + Quote(workdir + "/points.txt")) &&
+            ReadReference(workdir + "/points.txt", ref) &&
+            ref.Size == QSize(window.Width, window.Height);
+  for (const char* item : {"New1", "Load1", "Save1"}) {
+    if (ok && ref.Points.count(item) == 0) {
+      std::fprintf(stderr, "the helper did not find %s\n", item);
+      ok = false;
+    }
+  }
+  QSize placesSize;
+  std::map<std::string, QRect> at;
+  ok = ok && RunHelper(self, "--links-places " + size + " " + Quote(workdir));
+  if (ok) at = ReadPlaces(workdir + "/places.txt", placesSize);
+  for (const char* name : {"FontColour", "Upper", "RedCell"}) {
+    if (ok && at.count(name) == 0) {
+      std::fprintf(stderr, "the helper did not find %s\n", name);
+      ok = false;
+    }
+  }
+  if (ok && placesSize != QSize(window.Width, window.Height)) {
+    std::fprintf(stderr, "the helper's window is %dx%d\n", placesSize.width(),
+                 placesSize.height());
+    ok = false;
+  }
+  Report("the program's window", ok, start);
+  const QRect upper = ok ? at.at("Upper") : QRect();
+  auto any = [](const QImage&) { return true; };
+  const std::string id = std::to_string(window.Id);
+
+  // File > New, three words typed, the last one coloured with the grid's
+  // red cell; End leaves the caret after it.
+  int redBefore = 0;
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const QRect button = at.at("FontColour");
+    const QPoint red = QPoint(button.left(), button.bottom() + 1) + at.at("RedCell").center();
+    ok = ClickFileItem(window, ref, "New1", workdir) && TitleStartsWith(window, "Untitled ") &&
+         Run("xdotool windowfocus --sync " + id) && Click(window, upper.center()) &&
+         PointerAway(window) && Run("xdotool type --delay 60 " + Quote("one two three")) &&
+         TitleStartsWith(window, "*Untitled ") &&
+         Run("xdotool key --delay 60 shift+ctrl+Left");
+    const QImage typed = ok ? ColourDocxStep(window, workdir, "typed", any) : QImage();
+    ok = ok && Click(window, button.center());
+    const QRect popup(button.left(), button.bottom() + 1, 163, 100);
+    const QImage grid = ok ? ColourDocxStep(window, workdir, "grid", [&](const QImage& now) {
+      return DifferIn(now, typed, popup);
+    })
+                           : QImage();
+    if (ok && !DifferIn(grid, typed, popup)) {
+      std::fprintf(stderr, "Font Colour showed no grid\n");
+      ok = false;
+    }
+    ok = ok && Click(window, red) && PointerAway(window) && Run("xdotool key --delay 60 End");
+    const QImage coloured = ok ? ColourDocxStep(window, workdir, "coloured", [&](const QImage& now) {
+      return RedPixels(now, upper) > 40;
+    })
+                               : QImage();
+    redBefore = RedPixels(coloured, upper);
+    if (ok && redBefore <= 40) {
+      std::fprintf(stderr, "the word is not red: %d red pixels\n", redBefore);
+      ok = false;
+    }
+    Report("File > New, three words typed, the last one red", ok, start);
+  }
+
+  // File > Save as x.docx: only the red word is red in the file.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = ClickFileItem(window, ref, "Save1", workdir) &&
+         AnswerFileDialog(window, saved, "File > Save of the new text") && Changes(saved, "") &&
+         TitleStartsWith(window, "x.docx ") &&
+         RunHelper(self, "--red-texts " + Quote(saved) + " " + Quote(workdir + "/red.txt"));
+    const std::vector<std::string> lines = ok ? Lines(workdir + "/red.txt") : std::vector<std::string>{};
+    if (ok && std::find(lines.begin(), lines.end(), "one two [three]") == lines.end()) {
+      std::fprintf(stderr, "x.docx does not hold only the last word red:\n");
+      for (const std::string& line : lines) std::fprintf(stderr, "  %s\n", line.c_str());
+      ok = false;
+    }
+    Report("File > Save as x.docx keeps the colour on its word", ok, start);
+  }
+
+  // File > New, then File > Load of x.docx: the window shows the red word,
+  // and no more red than before the save (the whole text red would be
+  // more than twice as much).
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = ClickFileItem(window, ref, "New1", workdir) && TitleStartsWith(window, "Untitled ") &&
+         ClickFileItem(window, ref, "Load1", workdir) &&
+         AnswerFileDialog(window, saved, "File > Load of x.docx") &&
+         TitleStartsWith(window, "x.docx ");
+    const QImage loaded = ok ? ColourDocxStep(window, workdir, "loaded", [&](const QImage& now) {
+      return RedPixels(now, upper) > 40;
+    })
+                             : QImage();
+    const int redAfter = RedPixels(loaded, upper);
+    if (ok && (redAfter <= 40 || redAfter * 2 > redBefore * 3)) {
+      std::fprintf(stderr, "x.docx loaded shows %d red pixels, %d before the save\n", redAfter,
+                   redBefore);
+      ok = false;
+    }
+    Report("x.docx loaded again shows only that word red", ok, start);
+  }
+  if (ok) StopIfRunning(pid);
+  return Finished(ok, pid, workdir);
+}
+
 // The scenarios that take the program and a work folder, by mode.
 struct TScenario {
   const char* mode;
@@ -2094,6 +2267,7 @@ const TScenario kScenarios[] = {
     {"--drive-keys", DriveKeys},
     {"--drive-links", DriveLinks},
     {"--drive-table", DriveTable},
+    {"--drive-colour-docx", DriveColourDocx},
 };
 // The helper modes, run in child processes on the offscreen platform.
 const char* const kHelperModes[] = {"--reference", "--texts", "--dialog-points",
@@ -2118,7 +2292,8 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && std::strcmp(argv[1], "--links-places") == 0) return LinksHelperMain(argc, argv);
   if (argc >= 2 && (std::strcmp(argv[1], "--table-places") == 0 ||
-                    std::strcmp(argv[1], "--table-cells") == 0)) {
+                    std::strcmp(argv[1], "--table-cells") == 0 ||
+                    std::strcmp(argv[1], "--red-texts") == 0)) {
     return TableHelperMain(argc, argv);
   }
   for (const TScenario& s : kScenarios) {

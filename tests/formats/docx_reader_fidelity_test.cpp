@@ -719,4 +719,73 @@ TEST_F(DocxFidelity, LaterLoadsReplaceOrKeepEarlierHeaders) {
   EXPECT_NE(after[1].find("FIRST"), std::string::npos);
 }
 
+// The directions of a body: each paragraph's text with "rtl" when it runs
+// from right to left, and each table row's "row" with "rtl" likewise.
+std::vector<std::string> Directions(TZqRTFDataBlock* body) {
+  std::vector<std::string> out;
+  auto rtl = [](TParagraph* p) { return p->prop.Contains(paprRightToLeft) ? " rtl" : ""; };
+  for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->NextPar()) {
+    if (p->ParagraphType() != zqIsTable) {
+      if (p->CharCount > 0) out.push_back(Utf8Encode(p->WideText()) + rtl(p));
+      continue;
+    }
+    for (TParagraph* row = p->ChildPar(); row != nullptr; row = row->NextPar()) {
+      std::string cells;
+      for (TParagraph* c = row->ChildPar(); c != nullptr; c = c->NextPar()) {
+        cells += Utf8Encode(c->WideText()) + rtl(c) + ";";
+      }
+      out.push_back("row " + cells + rtl(row));
+    }
+  }
+  return out;
+}
+
+// Right-to-left paragraphs and tables of a DOCX get what the RTF reader
+// gives their RTF counterparts (paragraphs, rows and a cell's paragraph),
+// and our writer writes them back.
+TEST_F(DocxFidelity, RightToLeftParagraphsAndTablesReadAsInRtf) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+      "\\pard\\rtlpar\\qr One\\par\\pard\\ltrpar Two\\par"
+      "\\trowd\\rtlrow\\cellx2000\\cellx4000\\pard\\intbl\\rtlpar a\\cell\\pard\\intbl b\\cell\\row"
+      "\\trowd\\rtlrow\\cellx2000\\cellx4000\\pard\\intbl c\\cell\\pard\\intbl d\\cell\\row"
+      "\\pard\\ltrpar Three\\par"
+      "\\trowd\\cellx2000\\cellx4000\\pard\\intbl e\\cell\\pard\\intbl f\\cell\\row\\pard\\par}";
+  auto cell = [](const char* text, const char* ppr = "") {
+    return std::string("<w:tc><w:p><w:pPr>") + ppr + "</w:pPr><w:r><w:t>" + text +
+           "</w:t></w:r></w:p></w:tc>";
+  };
+  auto table = [&](const std::string& tblPr, const std::string& rows) {
+    return "<w:tbl><w:tblPr>" + tblPr +
+           "</w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>" +
+           rows + "</w:tbl>";
+  };
+  const std::string docx =
+      "<w:p><w:pPr><w:bidi/><w:jc w:val=\"right\"/></w:pPr><w:r><w:t>One</w:t></w:r></w:p>" +
+      P("Two") +
+      table("<w:bidiVisual/>", "<w:tr>" + cell("a", "<w:bidi/>") + cell("b") + "</w:tr><w:tr>" +
+                                   cell("c") + cell("d") + "</w:tr>") +
+      P("Three") +
+      table("<w:bidiVisual w:val=\"0\"/>", "<w:tr>" + cell("e") + cell("f") + "</w:tr>") + P("");
+  FreshDocument fromRtf;
+  ASSERT_EQ(LoadInto(fromRtf.doc, rtf, u"RTF"), "");
+  const std::vector<std::string> rtfDirections =
+      Directions(fromRtf.doc.Get(zqIsBody, zqraOnAllPages, u""));
+  const std::vector<std::string> expected = {
+      "One rtl", "Two", "row a rtl;b; rtl", "row c;d; rtl", "Three", "row e;f;"};
+  ASSERT_EQ(rtfDirections, expected);
+
+  ASSERT_EQ(LoadDocx(Package(docx)), "");
+  EXPECT_EQ(Directions(Body()), rtfDirections);
+  EXPECT_EQ(ParWithText(u"One")->AGetDef(ZqAT_Alignment, -1), 2);
+
+  // Written and read again, the paragraphs keep their direction.
+  FreshDocument again;
+  ASSERT_EQ(LoadInto(again.doc, docx_writer_test::SaveDocx(doc), u"DOCX"), "");
+  const std::vector<std::string> back = Directions(again.doc.Get(zqIsBody, zqraOnAllPages, u""));
+  ASSERT_FALSE(back.empty());
+  EXPECT_EQ(back[0], "One rtl");
+  EXPECT_EQ(back[1], "Two");
+}
+
 }  // namespace docx_fidelity

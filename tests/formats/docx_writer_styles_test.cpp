@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFStyleCollection.h"
 #include "source/model/ZqTextStyle.h"
@@ -102,6 +103,68 @@ TEST_F(DocxWriterStyles, DocumentDefaultsComeFirst) {
   EXPECT_EQ(
       styles.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:styles", 0),
       0u);
+}
+
+// The document defaults are the document's own default text attributes,
+// with the font and size text without its own is shown in; the attributes
+// for the next typed text (the caret's) are no part of them. Read back, a
+// word's colour stays on that word.
+TEST_F(DocxWriterStyles, DocumentDefaultsAreTheDocumentsOwnWithTheirFont) {
+  struct Case {
+    const char* what;
+    const char16_t* font;  // of the document's defaults; nullptr: none
+    float size;            // 0: none
+    std::string rFonts, sz;
+  };
+  const Case cases[] = {
+      {"no defaults: the font and size shown", nullptr, 0, "Arial", "22"},
+      {"own defaults", u"Courier New", 14, "Courier New", "28"},
+      {"own font without a size", u"Times New Roman", 0, "Times New Roman", "22"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    docx_test::FreshDocument d;
+    const int32_t red = d.props.AddColor(0x0000FF);
+    TZqCharAttr redRecord;
+    redRecord.Set(ZqAT_CharColor, red);
+    const auto redAttr = static_cast<uint32_t>(d.props.Attributes()->GetIndex(redRecord));
+    TParagraph* par = d.doc.Get(zqIsBody, zqraOnAllPages, u"")->AppendNewPar(true);
+    par->Insert(0, u"one two ", 0);
+    par->Insert(8, u"three", redAttr);
+    // The caret after the red word: the next typed text would be red.
+    d.doc.DefaultAttr()->SetCharAttr(redAttr);
+    if (c.font != nullptr) d.doc.ANSITextAttr()->SetFontName(c.font);
+    if (c.size > 0) d.doc.ANSITextAttr()->SetFontSize(c.size);
+    TZqDOCXWriter writer(&d.doc);
+    TMemoryStream stream;
+    ASSERT_TRUE(writer.WriteText(stream, d.doc.Get(zqIsBody, zqraOnAllPages, u""), 0, 0, nullptr,
+                                 nullptr));
+    const std::string bytes = formats_test::StreamBytes(stream);
+    const std::string styles = docx_saved::Members(bytes)["word/styles.xml"];
+    const std::string defaults = Between(styles, "<w:rPrDefault>", "</w:rPrDefault>");
+    EXPECT_NE(defaults.find("<w:rFonts w:hAnsi=\"" + c.rFonts + "\" w:ascii=\"" + c.rFonts +
+                            "\"/>"),
+              std::string::npos)
+        << styles;
+    EXPECT_NE(defaults.find("<w:sz w:val=\"" + c.sz + "\"/>"), std::string::npos) << styles;
+    EXPECT_EQ(defaults.find("<w:color"), std::string::npos) << styles;
+
+    docx_test::FreshDocument again;
+    ASSERT_EQ(docx_test::LoadInto(again.doc, bytes, u"DOCX"), "");
+    TParagraph* back = again.doc.Get(zqIsBody, zqraOnAllPages, u"")->_FFirstPar();
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->WideText(), u"one two three");
+    for (int32_t i = 0; i < back->CharCount; ++i) {
+      TZqCharAttr ca;
+      again.props.Attributes()->GetCharAttr(back->CharAttr.at(static_cast<size_t>(i)) & 0xFFFFFF,
+                                            ca);
+      const bool isRed =
+          ca.Has(ZqAT_CharColor) && again.props.GetColorTable(ca.Value(ZqAT_CharColor)) == 0x0000FF;
+      EXPECT_EQ(isRed, i >= 8) << "character " << i;
+      ASSERT_TRUE(ca.Has(ZqAT_CharFont)) << "character " << i;
+      EXPECT_EQ(Utf8Encode(again.props.GetFontName(ca.Value(ZqAT_CharFont))), c.rFonts);
+    }
+  }
 }
 
 TEST_F(DocxWriterStyles, LevelTextsAndFormats) {

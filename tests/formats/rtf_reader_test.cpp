@@ -296,6 +296,31 @@ TEST_F(RTFParagraphs, PropertiesCarryOnUntilPard) {
   EXPECT_EQ(ParValue(Par(1), ZqAT_Alignment), -1);
 }
 
+// A paragraph's direction is one of its properties: it carries on to the
+// next paragraph, \pard makes it left to right again, and \ltrpar or
+// \rtlpar reach the paragraph they stand in.
+TEST_F(RTFParagraphs, DirectionCarriesOnUntilPardOrLtrpar) {
+  struct Case {
+    const char* body;
+    std::vector<bool> rtl;
+  };
+  const Case cases[] = {
+      {"\\rtlpar a\\par b\\par", {true, true}},
+      {"\\pard\\rtlpar a\\par\\pard b\\par", {true, false}},
+      {"\\pard\\rtlpar a\\par\\pard\\ltrpar b\\par", {true, false}},
+      {"\\pard\\rtlpar a\\par\\ltrpar b\\par", {true, false}},
+      {"\\pard a\\rtlpar\\par\\pard b\\par", {true, false}},
+      {"\\pard\\rtlpar a\\pard b\\par", {false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    ASSERT_TRUE(LoadRTF(std::string("{\\rtf1 ") + c.body + "}"));
+    for (size_t i = 0; i < c.rtl.size(); ++i) {
+      EXPECT_EQ(Par(static_cast<int32_t>(i))->prop.Contains(paprRightToLeft), c.rtl[i]) << i;
+    }
+  }
+}
+
 TEST_F(RTFParagraphs, GroupsRestoreParagraphState) {
   ASSERT_TRUE(LoadRTF("{\\rtf1 {\\pard\\qc a\\par}{\\pard\\qr b\\par}c}"));
   EXPECT_EQ(ParValue(Par(0), ZqAT_Alignment), 1);

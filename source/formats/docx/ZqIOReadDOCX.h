@@ -369,6 +369,8 @@ private:
     // The sides (DOCX border side numbers) the table's own tblBorders set
     // to none: its style's lines do not show there.
     uint32_t NilSides = 0;
+    // The table's columns run from right to left (bidiVisual).
+    bool RightToLeft = false;
   };
   std::map<TParagraph*, TTableUse> FTableUses;
   // The grid column widths of the open tables; the grid column each open

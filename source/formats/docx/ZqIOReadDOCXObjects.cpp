@@ -724,6 +724,10 @@ void TZqDOCXReader::EndTextBox() {
 
 void TZqDOCXReader::EndRow() {
   TParagraph* row = FTableStack.back();
+  if (auto use = FTableUses.find(row->ParentPar());
+      use != FTableUses.end() && use->second.RightToLeft) {
+    row->prop.Include(paprRightToLeft);
+  }
   int64_t sum = 0;
   for (TParagraph* c = row->ChildPar(); c != nullptr; c = c->NextPar()) {
     int32_t v = 0;
@@ -1365,6 +1369,15 @@ bool TZqDOCXReader::ObjectEmptyTag(TZqDOCXHTMLTag& Tag) {
           else look &= ~f.bit;
         }
         FTableUses[FCurrentParagraph].Look = look;
+      }
+      return true;
+    case zqdocx_bidiVisual:
+      // A right-to-left table: its rows are right-to-left rows.
+      if (parent == zqdocx_tblPr && !FTableStack.empty() && FCurrentParagraph == FTableStack.back() &&
+          FCurrentParagraph->ParagraphType() == zqIsTable) {
+        const UnicodeString v = Val(&Tag, u"val");
+        FTableUses[FCurrentParagraph].RightToLeft =
+            !HasVal(&Tag, u"val") || v == u"1" || v == u"true" || v == u"on";
       }
       return true;
     case zqdocx_tblStyleRowBandSize:

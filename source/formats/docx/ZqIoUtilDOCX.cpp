@@ -174,7 +174,8 @@ constexpr const char* ItemNames[ZqDOCXItemCount] = {"UNDEFINED",
  "comments",
  "commentReference",
  "annotationRef",
- "framePr"};
+ "framePr",
+ "bidiVisual"};
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 

@@ -178,9 +178,10 @@ enum TZqDOCXItemType : uint8_t {
   zqdocx_comments,
   zqdocx_commentReference,
   zqdocx_annotationRef,
-  zqdocx_framePr
+  zqdocx_framePr,
+  zqdocx_bidiVisual
 };
-constexpr int ZqDOCXItemCount = 163;
+constexpr int ZqDOCXItemCount = 164;
 
 // Element names by type (zqdocx_Caps is the element caps).
 extern std::array<AnsiString, ZqDOCXItemCount> DOCXItemName;

@@ -8,7 +8,9 @@
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 #include "source/formats/docx/ZqIoWrtDOCX.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTEUtils.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
@@ -44,11 +46,22 @@ void TZqDOCXWriter::WriteStylesStart() {
   out.WriteString(std::string("<w:styles xmlns:r=\"") + DOCXNamespace[zqdoc_prefix_r] +
                   "\" xmlns:w=\"" + DOCXNamespace[zqdoc_prefix_w] + "\">");
   out.OpenWTag(zqdocx_docDefaults);
-  // The document's default character attributes; no rPrDefault when they
-  // hold none.
-  TZqDOCXWriterOut run;
-  WriteCharAttrProperties(zqdocx_rPr, -1, run);
-  if (run.Size() > 0) {
+  // The document's default text attributes, with the font and size that
+  // text without its own is shown in: a reader that lacks them would put
+  // its own in their place.
+  if (FRTFProps != nullptr) {
+    TZqStoredCharAttrInterface defaults(FRTFProps);
+    defaults.SetCA(TZqCharAttr{});
+    if (TZqOwnedCharAttrInterface* own = FRTFDataCollection->ANSITextAttr()) {
+      const auto index = own->GetCharAttr() & 0xFFFFFFu;
+      if (index != 0) defaults.SetCharAttr(index);
+    }
+    UnicodeString font;
+    if (!defaults.GetFontName(font) || font.empty()) defaults.SetFontName(ZqDefaultFontName);
+    float size = 0;
+    if (!defaults.GetFontSize(size) || size <= 0) defaults.SetFontSize(ZqDefaultFontSize);
+    TZqDOCXWriterOut run;
+    WriteRunProperties(zqdocx_rPr, defaults.CA(), run);
     out.OpenWTag(zqdocx_rPrDefault);
     out.WriteString(run.Text());
     out.CloseWTag(zqdocx_rPrDefault);

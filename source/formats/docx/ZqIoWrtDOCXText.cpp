@@ -211,7 +211,9 @@ void TZqDOCXWriter::WriteCharAttrProperties(TZqDOCXItemType Wrapper, int32_t Cha
   if (CharAttrIndex == 0 || FRTFProps == nullptr) return;
   TZqCharAttr ca;
   if (CharAttrIndex < 0) {
-    TZqOwnedCharAttrInterface* def = FRTFDataCollection->DefaultAttr();
+    // The document's own default text attributes; not those of the next
+    // typed text, which follow the caret.
+    TZqOwnedCharAttrInterface* def = FRTFDataCollection->ANSITextAttr();
     if (def == nullptr) return;
     const auto index = static_cast<int32_t>(def->GetCharAttr() & 0xFFFFFF);
     if (index == 0) return;

@@ -303,8 +303,13 @@ void TZqRTFReader::ResetParagraph(bool row) {
     s->TabstopClear();
     if (s->BaseStyleNr() != 0) s->ASetBaseStyle(0);
   };
-  if (TParagraph* par = ParagraphTakingProps()) reset(par);
+  // The direction is a paragraph property too: left to right again.
+  if (TParagraph* par = ParagraphTakingProps()) {
+    reset(par);
+    par->prop.Exclude(paprRightToLeft);
+  }
   reset(FStack);
+  FStack->IsRTLPar = false;
   if (keepAlignment) FStack->ASet(ZqAT_Alignment, alignment);
   FStack->ParNrStyle = 0;
   if (!row) {

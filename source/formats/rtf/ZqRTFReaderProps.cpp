@@ -638,7 +638,18 @@ void TZqRTFReader::ReadParagraphProperty(int32_t ActionID, int32_t Value) {
       }
       return;
     case 321:
+      // The direction is the paragraph's own, as its other properties:
+      // it reaches the paragraph these words stand in.
       FStack->IsRTLPar = Value == 1;
+      if (style == nullptr && FStack->FDestination == rdsNorm) {
+        if (TParagraph* par = ParagraphTakingProps()) {
+          if (Value == 1) {
+            par->prop.Include(paprRightToLeft);
+          } else {
+            par->prop.Exclude(paprRightToLeft);
+          }
+        }
+      }
       return;
     case 568:
       if (style != nullptr) {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "book_rtf.h"
 #include "editor_window.h"
 #include "key_timing.h"
 #include "platform/qt/message_queue.h"
@@ -53,6 +54,43 @@ TParagraph* PlaceParagraph(TZqRTFDataBlock* body, int place) {
   return p;
 }
 
+// Makes the editor ready for typing: undo on, focused, the caret at
+// `pos` in `par`, everything waiting done and the window painted.
+void PrepareTyping(TZqCustomRtfEdit& editor, TParagraph* par, int32_t pos) {
+  TZqEditOptions options = editor.EditOptions();
+  options.Include(zqActivateUndo);
+  editor.SetEditOptions(options);
+  editor.SetFocus();
+  PumpBenchMessages();
+  TZqRTFEnginePaint* engine = editor.Memo();
+  engine->Cursor()->MoveTo(par, pos, false);
+  engine->ShowCursor();
+  PumpBenchMessages();
+  editor.Update();
+}
+
+// Types kKeys keys, key(k) the k-th, into the editor, each timed on its
+// own from the key event to the painted window (settle() runs the queues
+// and the paint); between keys the queues run untimed. Returns the most
+// lines of `par` one key added or took away.
+template <typename Key, typename Settle>
+int32_t TypeTimedKeys(TZqCustomRtfEdit& editor, TParagraph* par, Key key, Settle settle,
+                      TKeyTimes& times) {
+  QWidget* widget = editor.Widget();
+  TPaintedArea painted;
+  widget->installEventFilter(&painted);
+  int32_t mostLines = 0;
+  for (int k = 0; k < kKeys; ++k) {
+    const int32_t lines = par->LineCount();
+    times.Time([&] { SendTypistKey(widget, key(k)); }, settle, &painted);
+    mostLines = std::max(mostLines, std::abs(par->LineCount() - lines));
+    QApplication::processEvents();
+    Application().ProcessMessages();
+  }
+  widget->removeEventFilter(&painted);
+  return mostLines;
+}
+
 void BM_EditorTypistKeysIn300Pages(benchmark::State& state) {
   const int place = static_cast<int>(state.range(0));
   const bool flowing = state.range(1) != 0;
@@ -62,38 +100,20 @@ void BM_EditorTypistKeysIn300Pages(benchmark::State& state) {
     state.SkipWithError("the document did not load");
     return;
   }
-  TZqEditOptions options = editor.EditOptions();
-  options.Include(zqActivateUndo);
-  editor.SetEditOptions(options);
-  editor.SetFocus();
-  PumpBenchMessages();
   TZqRTFEnginePaint* engine = editor.Memo();
   TParagraph* par = PlaceParagraph(engine->Body(), place);
-  engine->Cursor()->MoveTo(par, std::min<int32_t>(par->CharCount, 20), false);
-  engine->ShowCursor();
-  PumpBenchMessages();
-  editor.Update();
-  QWidget* widget = editor.Widget();
+  PrepareTyping(editor, par, std::min<int32_t>(par->CharCount, 20));
   const int32_t length = par->CharCount;
-  TPaintedArea painted;
-  widget->installEventFilter(&painted);
   TKeyTimes times;
   int32_t mostLines = 0;
   for (auto _ : state) {
-    for (int k = 0; k < kKeys; ++k) {
-      const int32_t lines = par->LineCount();
-      times.Time([&] { SendTypistKey(widget, TypistKey(k)); },
-                 [&] {
-                   Application().ProcessMessages();
-                   editor.Update();
-                 },
-                 &painted);
-      mostLines = std::max(mostLines, std::abs(par->LineCount() - lines));
-      QApplication::processEvents();
-      Application().ProcessMessages();
-    }
+    mostLines = TypeTimedKeys(editor, par, TypistKey,
+                              [&] {
+                                Application().ProcessMessages();
+                                editor.Update();
+                              },
+                              times);
   }
-  widget->removeEventFilter(&painted);
   if (par->CharCount < length + kKeys / 2) {
     state.SkipWithError("the keys did not reach the text");
     return;
@@ -106,6 +126,70 @@ void BM_EditorTypistKeysIn300Pages(benchmark::State& state) {
 BENCHMARK(BM_EditorTypistKeysIn300Pages)
     ->ArgNames({"place", "flowing"})
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A typist's thousand letters and blanks in a real book: the styled survey
+// log of the shared fixtures twice over (354 pages with headers, footers,
+// page numbers and tables), in the middle of the first paragraph of at
+// least 80 characters that starts on or after page from_page (counted as
+// the window numbers them). Each key is timed from the toolkit's key event
+// through the layer's queue and the toolkit's events to the painted
+// window. The paragraph grows by about eleven lines, which move the text
+// of the later pages. Counters as above, and the pages before and after
+// the keys.
+void BM_EditorTypistKeysInBook(benchmark::State& state) {
+  const int32_t fromPage = static_cast<int32_t>(state.range(0));
+  EnsureBenchApplication("editor_keys");
+  const std::string rtf = BookRtf(2);
+  if (rtf.empty()) {
+    state.SkipWithError(("the book is missing: " + BookPath()).c_str());
+    return;
+  }
+  TZqCustomRtfEdit editor(nullptr);
+  if (!ShowBenchEditor(editor, rtf)) {
+    state.SkipWithError("the book did not load");
+    return;
+  }
+  PumpBenchMessages();
+  TZqRTFEnginePaint* engine = editor.Memo();
+  const int32_t pagesBefore = engine->PaintPageCount();
+  TParagraph* par = engine->Body()->FirstPar();
+  while (par != nullptr && (par->CharCount < 80 || par->LinePageNr(0) + 1 < fromPage)) {
+    par = par->NextPar();
+  }
+  if (par == nullptr) {
+    state.SkipWithError("no paragraph of 80 characters from that page on");
+    return;
+  }
+  PrepareTyping(editor, par, par->CharCount / 2);
+  const int32_t length = par->CharCount;
+  TKeyTimes times;
+  int32_t mostLines = 0;
+  for (auto _ : state) {
+    mostLines = TypeTimedKeys(editor, par, TypistLetter,
+                              [&] {
+                                Application().ProcessMessages();
+                                QApplication::processEvents();
+                                editor.Update();
+                              },
+                              times);
+  }
+  if (par->CharCount != length + kKeys) {
+    state.SkipWithError("the keys did not reach the text");
+    return;
+  }
+  times.Report(state);
+  state.counters["most_lines_one_key"] = mostLines;
+  state.counters["pages_before"] = pagesBefore;
+  state.counters["pages"] = static_cast<double>(engine->PaintPageCount());
+}
+// Arguments: the first page of the paragraph typed into; on page 177 the
+// text behind it meets its old pages soon, on page 178 it does not.
+BENCHMARK(BM_EditorTypistKeysInBook)
+    ->ArgName("from_page")
+    ->Arg(177)
+    ->Arg(178)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -54,9 +54,16 @@ TParagraph* PlaceParagraph(TZqRTFDataBlock* body, int place) {
   return p;
 }
 
-// Makes the editor ready for typing: undo on, focused, the caret at
-// `pos` in `par`, everything waiting done and the window painted.
-void PrepareTyping(TZqCustomRtfEdit& editor, TParagraph* par, int32_t pos) {
+// Makes the editor ready for typing (undo on, focused, the caret at `pos`
+// in `par`, everything waiting done, the window painted), then types kKeys
+// keys in each iteration, key(k) the k-th, each timed on its own from the
+// key event to the painted window (settle() runs the queues and the
+// paint); between keys the queues run untimed. Reports the times and the
+// most lines of `par` one key added or took away, or an error when fewer
+// than `growth` characters reached the paragraph.
+template <typename Key, typename Settle>
+void TypeTimedKeys(benchmark::State& state, TZqCustomRtfEdit& editor, TParagraph* par,
+                   int32_t pos, Key key, Settle settle, int32_t growth) {
   TZqEditOptions options = editor.EditOptions();
   options.Include(zqActivateUndo);
   editor.SetEditOptions(options);
@@ -67,28 +74,29 @@ void PrepareTyping(TZqCustomRtfEdit& editor, TParagraph* par, int32_t pos) {
   engine->ShowCursor();
   PumpBenchMessages();
   editor.Update();
-}
-
-// Types kKeys keys, key(k) the k-th, into the editor, each timed on its
-// own from the key event to the painted window (settle() runs the queues
-// and the paint); between keys the queues run untimed. Returns the most
-// lines of `par` one key added or took away.
-template <typename Key, typename Settle>
-int32_t TypeTimedKeys(TZqCustomRtfEdit& editor, TParagraph* par, Key key, Settle settle,
-                      TKeyTimes& times) {
   QWidget* widget = editor.Widget();
+  const int32_t length = par->CharCount;
   TPaintedArea painted;
   widget->installEventFilter(&painted);
+  TKeyTimes times;
   int32_t mostLines = 0;
-  for (int k = 0; k < kKeys; ++k) {
-    const int32_t lines = par->LineCount();
-    times.Time([&] { SendTypistKey(widget, key(k)); }, settle, &painted);
-    mostLines = std::max(mostLines, std::abs(par->LineCount() - lines));
-    QApplication::processEvents();
-    Application().ProcessMessages();
+  for (auto _ : state) {
+    for (int k = 0; k < kKeys; ++k) {
+      const int32_t lines = par->LineCount();
+      times.Time([&] { SendTypistKey(widget, key(k)); }, settle, &painted);
+      mostLines = std::max(mostLines, std::abs(par->LineCount() - lines));
+      QApplication::processEvents();
+      Application().ProcessMessages();
+    }
   }
   widget->removeEventFilter(&painted);
-  return mostLines;
+  if (par->CharCount < length + growth) {
+    state.SkipWithError("the keys did not reach the text");
+    return;
+  }
+  times.Report(state);
+  state.counters["most_lines_one_key"] = mostLines;
+  state.counters["pages"] = static_cast<double>(engine->PaintPageCount());
 }
 
 void BM_EditorTypistKeysIn300Pages(benchmark::State& state) {
@@ -100,27 +108,13 @@ void BM_EditorTypistKeysIn300Pages(benchmark::State& state) {
     state.SkipWithError("the document did not load");
     return;
   }
-  TZqRTFEnginePaint* engine = editor.Memo();
-  TParagraph* par = PlaceParagraph(engine->Body(), place);
-  PrepareTyping(editor, par, std::min<int32_t>(par->CharCount, 20));
-  const int32_t length = par->CharCount;
-  TKeyTimes times;
-  int32_t mostLines = 0;
-  for (auto _ : state) {
-    mostLines = TypeTimedKeys(editor, par, TypistKey,
-                              [&] {
-                                Application().ProcessMessages();
-                                editor.Update();
-                              },
-                              times);
-  }
-  if (par->CharCount < length + kKeys / 2) {
-    state.SkipWithError("the keys did not reach the text");
-    return;
-  }
-  times.Report(state);
-  state.counters["most_lines_one_key"] = mostLines;
-  state.counters["pages"] = static_cast<double>(engine->PaintPageCount());
+  TParagraph* par = PlaceParagraph(editor.Memo()->Body(), place);
+  TypeTimedKeys(state, editor, par, std::min<int32_t>(par->CharCount, 20), TypistKey,
+                [&] {
+                  Application().ProcessMessages();
+                  editor.Update();
+                },
+                kKeys / 2);
 }
 // Arguments: place 0 start, 1 middle, 2 end; flowing 0 page breaks, 1 none.
 BENCHMARK(BM_EditorTypistKeysIn300Pages)
@@ -135,9 +129,8 @@ BENCHMARK(BM_EditorTypistKeysIn300Pages)
 // least 80 characters that starts on or after page from_page (counted as
 // the window numbers them). Each key is timed from the toolkit's key event
 // through the layer's queue and the toolkit's events to the painted
-// window. The paragraph grows by about eleven lines, which move the text
-// of the later pages. Counters as above, and the pages before and after
-// the keys.
+// window. The paragraph grows by about eleven lines. Counters as above,
+// and the pages before the keys.
 void BM_EditorTypistKeysInBook(benchmark::State& state) {
   const int32_t fromPage = static_cast<int32_t>(state.range(0));
   EnsureBenchApplication("editor_keys");
@@ -162,30 +155,19 @@ void BM_EditorTypistKeysInBook(benchmark::State& state) {
     state.SkipWithError("no paragraph of 80 characters from that page on");
     return;
   }
-  PrepareTyping(editor, par, par->CharCount / 2);
-  const int32_t length = par->CharCount;
-  TKeyTimes times;
-  int32_t mostLines = 0;
-  for (auto _ : state) {
-    mostLines = TypeTimedKeys(editor, par, TypistLetter,
-                              [&] {
-                                Application().ProcessMessages();
-                                QApplication::processEvents();
-                                editor.Update();
-                              },
-                              times);
-  }
-  if (par->CharCount != length + kKeys) {
-    state.SkipWithError("the keys did not reach the text");
-    return;
-  }
-  times.Report(state);
-  state.counters["most_lines_one_key"] = mostLines;
   state.counters["pages_before"] = pagesBefore;
-  state.counters["pages"] = static_cast<double>(engine->PaintPageCount());
+  TypeTimedKeys(state, editor, par, par->CharCount / 2, TypistLetter,
+                [&] {
+                  Application().ProcessMessages();
+                  QApplication::processEvents();
+                  editor.Update();
+                },
+                kKeys);
 }
-// Arguments: the first page of the paragraph typed into; on page 177 the
-// text behind it meets its old pages soon, on page 178 it does not.
+// Argument: the page the paragraph starts on or after. The one on page 177
+// ends the first copy, and the text behind it mostly meets its old pages
+// soon; each line the one on page 178 gains moves the text of every later
+// page.
 BENCHMARK(BM_EditorTypistKeysInBook)
     ->ArgName("from_page")
     ->Arg(177)

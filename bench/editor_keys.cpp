@@ -7,14 +7,17 @@
 // typist moves on to the next key. The paragraph grows by some ten lines.
 // The text has a page break behind every page (flowing:0) or flows on
 // from page to page (flowing:1), where a line gained moves the text of
-// every page behind it. The counters are those of TKeyTimes, and the most
-// lines of the typed paragraph one key added or took away.
+// every page behind it. The counters are those of TKeyTimes, the most
+// lines of the typed paragraph one key added or took away, and the most
+// lines of the text one key placed again (a measure of the layout work
+// that does not depend on the machine's load).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -23,6 +26,7 @@
 #include "key_timing.h"
 #include "platform/qt/message_queue.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/engine/ZqRTFFormatter.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
@@ -58,9 +62,10 @@ TParagraph* PlaceParagraph(TZqRTFDataBlock* body, int place) {
 // in `par`, everything waiting done, the window painted), then types kKeys
 // keys in each iteration, key(k) the k-th, each timed on its own from the
 // key event to the painted window (settle() runs the queues and the
-// paint); between keys the queues run untimed. Reports the times and the
-// most lines of `par` one key added or took away, or an error when fewer
-// than `growth` characters reached the paragraph.
+// paint); between keys the queues run untimed. Reports the times, the
+// most lines of `par` one key added or took away and the most lines of the
+// text one key placed again on their pages, or an error when fewer than
+// `growth` characters reached the paragraph.
 template <typename Key, typename Settle>
 void TypeTimedKeys(benchmark::State& state, TZqCustomRtfEdit& editor, TParagraph* par,
                    int32_t pos, Key key, Settle settle, int32_t growth) {
@@ -80,11 +85,14 @@ void TypeTimedKeys(benchmark::State& state, TZqCustomRtfEdit& editor, TParagraph
   widget->installEventFilter(&painted);
   TKeyTimes times;
   int32_t mostLines = 0;
+  uint64_t mostPlaced = 0;
   for (auto _ : state) {
     for (int k = 0; k < kKeys; ++k) {
       const int32_t lines = par->LineCount();
+      const uint64_t placed = ZqFormatterCounts.lines_replayed;
       times.Time([&] { SendTypistKey(widget, key(k)); }, settle, &painted);
       mostLines = std::max(mostLines, std::abs(par->LineCount() - lines));
+      mostPlaced = std::max(mostPlaced, ZqFormatterCounts.lines_replayed - placed);
       QApplication::processEvents();
       Application().ProcessMessages();
     }
@@ -96,6 +104,7 @@ void TypeTimedKeys(benchmark::State& state, TZqCustomRtfEdit& editor, TParagraph
   }
   times.Report(state);
   state.counters["most_lines_one_key"] = mostLines;
+  state.counters["most_lines_placed_one_key"] = static_cast<double>(mostPlaced);
   state.counters["pages"] = static_cast<double>(engine->PaintPageCount());
 }
 

@@ -7,21 +7,26 @@
 // typist moves on to the next key. The paragraph grows by some ten lines.
 // The text has a page break behind every page (flowing:0) or flows on
 // from page to page (flowing:1), where a line gained moves the text of
-// every page behind it. The counters are those of TKeyTimes, and the most
-// lines of the typed paragraph one key added or took away.
+// every page behind it. The counters are those of TKeyTimes, the most
+// lines of the typed paragraph one key added or took away, and the most
+// lines of the text one key placed again (a measure of the layout work
+// that does not depend on the machine's load).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "book_rtf.h"
 #include "editor_window.h"
 #include "key_timing.h"
 #include "platform/qt/message_queue.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/engine/ZqRTFFormatter.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
@@ -53,23 +58,24 @@ TParagraph* PlaceParagraph(TZqRTFDataBlock* body, int place) {
   return p;
 }
 
-void BM_EditorTypistKeysIn300Pages(benchmark::State& state) {
-  const int place = static_cast<int>(state.range(0));
-  const bool flowing = state.range(1) != 0;
-  EnsureBenchApplication("editor_keys");
-  TZqCustomRtfEdit editor(nullptr);
-  if (!ShowBenchEditor(editor, flowing ? FlowingThreeHundredPagesRTF() : ThreeHundredPagesRTF())) {
-    state.SkipWithError("the document did not load");
-    return;
-  }
+// Makes the editor ready for typing (undo on, focused, the caret at `pos`
+// in `par`, everything waiting done, the window painted), then types kKeys
+// keys in each iteration, key(k) the k-th, each timed on its own from the
+// key event to the painted window (settle() runs the queues and the
+// paint); between keys the queues run untimed. Reports the times, the
+// most lines of `par` one key added or took away and the most lines of the
+// text one key placed again on their pages, or an error when fewer than
+// `growth` characters reached the paragraph.
+template <typename Key, typename Settle>
+void TypeTimedKeys(benchmark::State& state, TZqCustomRtfEdit& editor, TParagraph* par,
+                   int32_t pos, Key key, Settle settle, int32_t growth) {
   TZqEditOptions options = editor.EditOptions();
   options.Include(zqActivateUndo);
   editor.SetEditOptions(options);
   editor.SetFocus();
   PumpBenchMessages();
   TZqRTFEnginePaint* engine = editor.Memo();
-  TParagraph* par = PlaceParagraph(engine->Body(), place);
-  engine->Cursor()->MoveTo(par, std::min<int32_t>(par->CharCount, 20), false);
+  engine->Cursor()->MoveTo(par, pos, false);
   engine->ShowCursor();
   PumpBenchMessages();
   editor.Update();
@@ -79,33 +85,102 @@ void BM_EditorTypistKeysIn300Pages(benchmark::State& state) {
   widget->installEventFilter(&painted);
   TKeyTimes times;
   int32_t mostLines = 0;
+  uint64_t mostPlaced = 0;
   for (auto _ : state) {
     for (int k = 0; k < kKeys; ++k) {
       const int32_t lines = par->LineCount();
-      times.Time([&] { SendTypistKey(widget, TypistKey(k)); },
-                 [&] {
-                   Application().ProcessMessages();
-                   editor.Update();
-                 },
-                 &painted);
+      const uint64_t placed = ZqFormatterCounts.lines_replayed;
+      times.Time([&] { SendTypistKey(widget, key(k)); }, settle, &painted);
       mostLines = std::max(mostLines, std::abs(par->LineCount() - lines));
+      mostPlaced = std::max(mostPlaced, ZqFormatterCounts.lines_replayed - placed);
       QApplication::processEvents();
       Application().ProcessMessages();
     }
   }
   widget->removeEventFilter(&painted);
-  if (par->CharCount < length + kKeys / 2) {
+  if (par->CharCount < length + growth) {
     state.SkipWithError("the keys did not reach the text");
     return;
   }
   times.Report(state);
   state.counters["most_lines_one_key"] = mostLines;
+  state.counters["most_lines_placed_one_key"] = static_cast<double>(mostPlaced);
   state.counters["pages"] = static_cast<double>(engine->PaintPageCount());
+}
+
+void BM_EditorTypistKeysIn300Pages(benchmark::State& state) {
+  const int place = static_cast<int>(state.range(0));
+  const bool flowing = state.range(1) != 0;
+  EnsureBenchApplication("editor_keys");
+  TZqCustomRtfEdit editor(nullptr);
+  if (!ShowBenchEditor(editor, flowing ? FlowingThreeHundredPagesRTF() : ThreeHundredPagesRTF())) {
+    state.SkipWithError("the document did not load");
+    return;
+  }
+  TParagraph* par = PlaceParagraph(editor.Memo()->Body(), place);
+  TypeTimedKeys(state, editor, par, std::min<int32_t>(par->CharCount, 20), TypistKey,
+                [&] {
+                  Application().ProcessMessages();
+                  editor.Update();
+                },
+                kKeys / 2);
 }
 // Arguments: place 0 start, 1 middle, 2 end; flowing 0 page breaks, 1 none.
 BENCHMARK(BM_EditorTypistKeysIn300Pages)
     ->ArgNames({"place", "flowing"})
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A typist's thousand letters and blanks in a real book: the styled survey
+// log of the shared fixtures twice over (354 pages with headers, footers,
+// page numbers and tables), in the middle of the first paragraph of at
+// least 80 characters that starts on or after page from_page (counted as
+// the window numbers them). Each key is timed from the toolkit's key event
+// through the layer's queue and the toolkit's events to the painted
+// window. The paragraph grows by about eleven lines. Counters as above,
+// and the pages before the keys.
+void BM_EditorTypistKeysInBook(benchmark::State& state) {
+  const int32_t fromPage = static_cast<int32_t>(state.range(0));
+  EnsureBenchApplication("editor_keys");
+  const std::string rtf = BookRtf(2);
+  if (rtf.empty()) {
+    state.SkipWithError(("the book is missing: " + BookPath()).c_str());
+    return;
+  }
+  TZqCustomRtfEdit editor(nullptr);
+  if (!ShowBenchEditor(editor, rtf)) {
+    state.SkipWithError("the book did not load");
+    return;
+  }
+  PumpBenchMessages();
+  TZqRTFEnginePaint* engine = editor.Memo();
+  const int32_t pagesBefore = engine->PaintPageCount();
+  TParagraph* par = engine->Body()->FirstPar();
+  while (par != nullptr && (par->CharCount < 80 || par->LinePageNr(0) + 1 < fromPage)) {
+    par = par->NextPar();
+  }
+  if (par == nullptr) {
+    state.SkipWithError("no paragraph of 80 characters from that page on");
+    return;
+  }
+  state.counters["pages_before"] = pagesBefore;
+  TypeTimedKeys(state, editor, par, par->CharCount / 2, TypistLetter,
+                [&] {
+                  Application().ProcessMessages();
+                  QApplication::processEvents();
+                  editor.Update();
+                },
+                kKeys);
+}
+// Argument: the page the paragraph starts on or after. The one on page 177
+// ends the first copy, and the text behind it mostly meets its old pages
+// soon; each line the one on page 178 gains moves the text of every later
+// page.
+BENCHMARK(BM_EditorTypistKeysInBook)
+    ->ArgName("from_page")
+    ->Arg(177)
+    ->Arg(178)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -19,13 +19,15 @@
 #include <string>
 #include <vector>
 
-// The n-th key of a typist: words and blanks, and every 40th key a
-// Backspace that takes back the letter before it.
-inline char16_t TypistKey(int n) {
+// The n-th letter or blank of a typist's words.
+inline char16_t TypistLetter(int n) {
   static const std::u16string words = u"the quick brown fox jumps over the lazy dog and types on ";
-  if (n % 40 == 39) return u'\b';
   return words[static_cast<size_t>(n) % words.size()];
 }
+
+// The n-th key of a typist: words and blanks, and every 40th key a
+// Backspace that takes back the letter before it.
+inline char16_t TypistKey(int n) { return n % 40 == 39 ? u'\b' : TypistLetter(n); }
 
 // Press and release of the key that types c (a small letter, a blank or
 // Backspace).

@@ -122,16 +122,18 @@ TParagraph* MeetingParagraph(TZqVirtPageList& old, TZqVirtPageList& fresh, int32
 
 // Whether the old page `page` may stay as it is while the pages before it
 // were laid out anew: none of its lines belongs to the paragraph the edit
-// changed, and every line it names still exists. Lines of unchanged
-// paragraphs come out alike in every layout, so the page shows text that
-// exists, if not yet where the text flows now.
+// changed, and every text line it names still exists (the frame of a
+// table, row or cell names its paragraph, which has no lines of its own).
+// Lines of unchanged paragraphs come out alike in every layout, so the page
+// shows text that exists, if not yet where the text flows now.
 bool RestMayStay(const TZqVirtPageList& old, int32_t page, const TParagraph* edited) {
   const TZqVirtPage* first = old.Get(page);
   if (first == nullptr) return false;
   for (int32_t k = 0; k < first->LineCount(); ++k) {
     const TZqVirtPageImageLineRef& line = first->fLineRes[static_cast<size_t>(k)];
     if (line.Par == nullptr) continue;
-    if (line.Par == edited || line.LineNr >= line.Par->LineCount()) {
+    if (line.Par == edited ||
+        ((line.lineflags & ZqLineFlagStructure) == 0 && line.LineNr >= line.Par->LineCount())) {
       return false;
     }
   }

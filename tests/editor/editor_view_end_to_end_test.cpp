@@ -147,6 +147,9 @@ protected:
     editor.Update();
     EXPECT_EQ(shown, Grab());
   }
+  // The body of TypingInFlowingTextLeavesTheLaterPagesForLater, with or
+  // without tables in the text.
+  void TypeInFlowingText(bool tables);
   TLoggedEditor editor;
 };
 
@@ -674,8 +677,17 @@ TEST_F(ViewEndToEnd, FlowingTextPlacedAgainIsAWholeLayout) {
 // the user pauses, or at once before a key that may move the cursor or the
 // view there, a click, or a paint of those pages. Every way ends with the
 // pages of a layout of the whole text; a bookmark on a page before the
-// edit keeps its page in the list the layout fills.
+// edit keeps its page in the list the layout fills. Tables on every page
+// (whose frames name no line of text) leave the later pages for later
+// alike.
 TEST_F(ViewEndToEnd, TypingInFlowingTextLeavesTheLaterPagesForLater) {
+  for (const bool tables : {false, true}) {
+    SCOPED_TRACE(tables ? "tables on every page" : "text only");
+    TypeInFlowingText(tables);
+  }
+}
+
+void ViewEndToEnd::TypeInFlowingText(bool tables) {
   std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs24 ";
   rtf += "{\\*\\bkmkstart early}Early{\\*\\bkmkend early} words that fill a line of ordinary "
          "text on the page, and a few more words that carry it on to a second line.\\par ";
@@ -683,6 +695,9 @@ TEST_F(ViewEndToEnd, TypingInFlowingTextLeavesTheLaterPagesForLater) {
     rtf += "Paragraph " + std::to_string(p + 1) +
            " with words that fill a line of ordinary text on the page, and a few more "
            "words that carry it on to a second line.\\par ";
+    if (tables && p % 20 == 19) {
+      rtf += "\\trowd\\cellx3000\\cellx6000 A cell\\cell Another cell\\cell\\row \\pard ";
+    }
   }
   Open(rtf + "}", 1000, 800);
   TZqRTFEnginePaint* engine = editor.Memo();
@@ -690,9 +705,12 @@ TEST_F(ViewEndToEnd, TypingInFlowingTextLeavesTheLaterPagesForLater) {
   const int pages = body->PageList().Count();
   ASSERT_GE(pages, 60);
   ASSERT_EQ(body->GetPageOfBookmark(u"early"), 0);
-  // A paragraph on the sixth page.
+  // A paragraph on the sixth page, outside the tables.
   TParagraph* par = body->FirstPar();
-  while (par != nullptr && (par->Lines.empty() || par->Lines[0].PageNum < 6)) par = par->NextPar();
+  while (par != nullptr &&
+         (par->Lines.empty() || par->Lines[0].PageNum < 6 || par->Cell() != nullptr)) {
+    par = par->NextPar();
+  }
   ASSERT_NE(par, nullptr);
   editor.SetFocus();
   auto placeCursor = [&]() {

@@ -2128,7 +2128,7 @@ int DriveLoadAsk(const std::string& self, const std::string& program, const std:
     return Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
            Click(window, ref.Points.at("Text")) && PointerAway(window) &&
            Run("xdotool key --delay 60 ctrl+End") &&
-           Run(std::string("xdotool type --delay 60 ") + word) &&
+           Run("xdotool type --delay 60 " + Quote(word)) &&
            TitleStartsWith(window, "*first.rtf ");
   };
   if (ok) {

@@ -75,6 +75,7 @@
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/sysmath.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/finally.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemoPreview.h"
 #include "source/editor/ZqCTRRich.h"
@@ -89,6 +90,7 @@
 #include "source/model/ZqObject.h"
 #include "source/model/ZqObjectEnv.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqPrintParameter.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFContents.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
@@ -739,8 +741,10 @@ void TZqMiniEd::BuildMenu() {
   ConnectGuarded(this, Item(insert, "InsImage", "Image"), [this] {
     ZqRichText1->InsertGraphicDialog(UnicodeString(), false, {}, UnicodeString());
   });
-  ConnectGuarded(this, Item(insert, "Bookmark1", "Bookmark"),
-                 [this] { ZqRichText1->BookmarkEdit(u"book"); });
+  ConnectGuarded(this, Item(insert, "Bookmark1", "Bookmark"), [this] {
+    // The bookmark list shows the new bookmark at once.
+    if (ZqRichText1->BookmarkEdit(u"book")) ZqRichText1AfterLoadText(ZqRichText1);
+  });
   ConnectGuarded(this, Item(insert, "LinkedImage1", "Linked Image"), [this] {
     ZqRichText1->InsertGraphicDialog(UnicodeString(), true, {}, UnicodeString());
   });
@@ -1056,6 +1060,9 @@ void TZqMiniEd::UpdateTitle() {
   const size_t slash = file.find_last_of(u'/');
   UnicodeString title = slash == UnicodeString::npos ? file : file.substr(slash + 1);
   if (title.empty()) title = u"Untitled";
+  // Print jobs, whichever command starts them, are named after the
+  // document as the title names it.
+  if (TZqPrintParameter* print = ZqRichText1->PrintParameter()) print->FPrintTitle = title;
   if (ZqRichText1->Modified()) title = u"*" + title;
   title += u" \u2014 " + U(kCaption);
   if (title != Caption()) SetCaption(title);
@@ -1362,6 +1369,9 @@ void TZqMiniEd::BookListClick() {
 }
 
 void TZqMiniEd::ExporttoPDF1Click() {
+  // The dialog proposes the document's name with ".pdf" beside its file
+  // (an untitled one where new texts were saved last).
+  SaveDialog2->FileName = ZqRichText1->ProposedFileName(u".pdf");
   if (!SaveDialog2->Execute()) return;
   TZqPDFExport pdf(nullptr);
   pdf.SetFontMode(zqEmbedCIDFonts);
@@ -1380,7 +1390,10 @@ void TZqMiniEd::ExporttoPDF1Click() {
 
 void TZqMiniEd::SaveLoadDOCXtofromMemorystream1Click(bool CopyToFile) {
   // The document goes through DOCX and back; the copy is written only when
-  // its dialog is confirmed.
+  // its dialog is confirmed. A trip through memory saves nothing: the text
+  // stays marked changed, or saved, as it was.
+  const bool modified = ZqRichText1->Modified();
+  TFinally keepMark([this, modified] { ZqRichText1->SetModified(modified); });
   TMemoryStream stream;
   ZqRichText1->SaveToStream(stream, u"DOCX");
   stream.SetPosition(0);

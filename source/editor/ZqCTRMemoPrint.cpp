@@ -188,11 +188,14 @@ bool TZqCustomRtfEdit::BeginPrint(const UnicodeString& Title, int32_t StartPageN
   TZqPrintParameter* parameter = PrintParameter();
   TZqRTFDataCollectionBase* data = FMemo->HasData() ? FMemo->RTFData() : nullptr;
 
+  // Without a title of its own the job takes the document's; only when
+  // the document names none either does a title the printer still holds
+  // (an earlier job's) stay, else the time names the job.
   UnicodeString title = Title;
-  if (title.empty() && printer->Title().empty()) {
+  if (title.empty()) {
     if (parameter != nullptr && !parameter->FPrintTitle.empty()) {
       title = parameter->FPrintTitle;
-    } else {
+    } else if (printer->Title().empty()) {
       title = u"Printing " + TimeToStr(Now());
     }
   }

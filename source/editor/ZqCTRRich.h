@@ -846,6 +846,11 @@ public:
   // Asks whether changed text is saved: true for No, and for Yes when the
   // save succeeded; any other answer keeps the text (false).
   bool CanClose();
+  // The same question before a load replaces the text. A No keeps the text
+  // marked changed: should nothing replace it after all (the open dialog
+  // cancelled, a file that cannot be read), it is still asked for before
+  // it is lost.
+  bool CanReplace();
   // The font dialog over the selection (or the writing attributes).
   bool FontSelect();
   TFont* UpdateFontValues();
@@ -863,6 +868,10 @@ public:
 
 protected:
   UnicodeString FindDialogStartText(const UnicodeString& Text);
+  // The question of CanClose and CanReplace: true when the text may go
+  // (unchanged, saved, or dropped with No, which clears the changed mark
+  // only with DropOnNo).
+  bool AskSaveChangedText(bool DropOnNo);
 
 public:
   // --- end dialogs ---
@@ -870,8 +879,9 @@ public:
   // --- file dialogs ---
   // The open, insert and save dialogs start on the filter entry of the
   // editor's format (DefaultIOFormat, else the load or save format) and
-  // keep LastFileName and Modified. False when refused or cancelled; read
-  // and write errors raise.
+  // keep LastFileName and Modified. Load and LoadNamedFile first ask
+  // whether changed text is saved (CanReplace). False when refused or
+  // cancelled; read and write errors raise.
   bool Load(const UnicodeString& InitPath, const UnicodeString& Filter);
   // A converter is not built: the flag changes nothing.
   bool LoadEx(const UnicodeString& InitPath, const UnicodeString& Filter,
@@ -889,6 +899,13 @@ public:
   bool LoadWithConverter(const UnicodeString& FileName);
   bool Save(const UnicodeString& InitPath, const UnicodeString& Filter);
   bool SaveAs(const UnicodeString& InitPath, const UnicodeString& Filter);
+  // The folder where a text without a file is offered to be saved: the
+  // one saved to last, else the one loaded from last (empty when none).
+  UnicodeString UntitledFolder() const;
+  // The name offered for the text in a file of the extension Ext (with its
+  // dot): the text's file with that extension, or "Untitled" with it in
+  // the UntitledFolder.
+  UnicodeString ProposedFileName(const UnicodeString& Ext);
   // A picture at the cursor (a link to it with InsertLink); nil when none
   // went in. InsertedObj is its text object.
   TZqObject* InsertGraphicDialog(const UnicodeString& filter, bool InsertLink,

@@ -510,11 +510,9 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
            c.Ed->OpenDialog(zqStartNewDocument, {});
          }
        }},
-      {3, kN | kR,
-       [](TCall& c) {
-         c.Ed->SaveChanging();
-         c.Ed->OpenDialog(zqdiaLoad, {});
-       }},
+      // Open: the load asks about changed text itself; nothing marks the
+      // text changed before it asks.
+      {3, kN | kR, [](TCall& c) { c.Ed->OpenDialog(zqdiaLoad, {}); }},
       {4, kN | kR, [](TCall& c) { c.Ed->OpenDialog(zqdiaSaveAs, {}); }},
       {5, kN | kR,
        [](TCall& c) {

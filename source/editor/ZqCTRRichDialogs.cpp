@@ -310,7 +310,11 @@ bool TZqCustomRichText::OpenDialog(TZqCustomRtfEditDialog DialogType, const Unic
 
 // ============================================================== CanClose
 
-bool TZqCustomRichText::CanClose() {
+bool TZqCustomRichText::CanClose() { return AskSaveChangedText(true); }
+
+bool TZqCustomRichText::CanReplace() { return AskSaveChangedText(false); }
+
+bool TZqCustomRichText::AskSaveChangedText(bool DropOnNo) {
   if (!Modified()) return true;
   const int answer =
       MessageBox(HandleAllocated() ? Handle() : nullptr, GetVCLString(meSaveChangedText),
@@ -319,7 +323,7 @@ bool TZqCustomRichText::CanClose() {
     case IDYES:
       return Save(UnicodeString(), UnicodeString());
     case IDNO:
-      SetModified(false);
+      if (DropOnNo) SetModified(false);
       return true;
     default:
       // Cancel, and any answer that is no decision, keep the text.

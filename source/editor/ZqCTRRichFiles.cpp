@@ -180,6 +180,9 @@ bool TZqCustomRichText::LoadEx(const UnicodeString& InitPath, const UnicodeStrin
   if (SecurityOptions().Contains(zqSecNoLoadDialog)) return false;
   SetWorkOnText(zqIsBody);
   if (Readonly() || FIOLocked || !Changing()) return false;
+  // Changed text is saved, dropped or kept before the dialog offers
+  // another file.
+  if (!CanReplace()) return false;
   UnicodeString fileName;
   if (!RunOpenDialog(InitPath, Filter, false, fileName)) return false;
   return LoadChosenFile(fileName);
@@ -190,6 +193,7 @@ bool TZqCustomRichText::LoadNamedFile(const UnicodeString& FileName) {
   if (SecurityOptions().Contains(zqSecNoLoadDialog)) return false;
   SetWorkOnText(zqIsBody);
   if (Readonly() || FIOLocked || !Changing()) return false;
+  if (!CanReplace()) return false;
   return LoadChosenFile(FileName);
 }
 
@@ -251,6 +255,17 @@ bool TZqCustomRichText::Save(const UnicodeString& InitPath, const UnicodeString&
   return saved;
 }
 
+UnicodeString TZqCustomRichText::UntitledFolder() const {
+  return !FLastSaveFilePath.empty() ? FLastSaveFilePath : FLastLoadFilePath;
+}
+
+UnicodeString TZqCustomRichText::ProposedFileName(const UnicodeString& Ext) {
+  const UnicodeString last = LastFileName();
+  if (!last.empty()) return last.substr(0, last.size() - ExtOf(last).size()) + Ext;
+  const UnicodeString folder = UntitledFolder();
+  return (folder.empty() ? UnicodeString() : folder + u"/") + u"Untitled" + Ext;
+}
+
 bool TZqCustomRichText::SaveAs(const UnicodeString& InitPath, const UnicodeString& Filter) {
   if (SecurityOptions().Contains(zqSecNoSaveDialog)) return false;
   SetWorkOnText(zqIsBody);
@@ -265,9 +280,7 @@ bool TZqCustomRichText::SaveAs(const UnicodeString& InitPath, const UnicodeStrin
   // shows.
   const bool untitled = last.empty();
   if (untitled) {
-    if (dialog.InitialDir.empty()) {
-      dialog.InitialDir = !FLastSaveFilePath.empty() ? FLastSaveFilePath : FLastLoadFilePath;
-    }
+    if (dialog.InitialDir.empty()) dialog.InitialDir = UntitledFolder();
     dialog.FileName = u"Untitled.rtf";
   }
 

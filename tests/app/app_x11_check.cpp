@@ -2257,6 +2257,103 @@ int DriveColourDocx(const std::string& self, const std::string& program,
   return Finished(ok, pid, workdir);
 }
 
+// ------------------------------ load: the question before typing is lost
+//   app_x11_check --drive-loadask OSTREVO WORKDIR
+// opens first.rtf through File > Load, types a word into it and chooses
+// File > Load again: the program asks whether to save the changed text,
+// and Cancel keeps the text as typed, without a file dialog (File > Save
+// by its key then writes the word into first.rtf). Another word and File
+// > Load answered with No open second.rtf in its place, and first.rtf
+// keeps what was saved. The places of the menu items come from the
+// --file-points helper; the box and the window after Cancel stay in
+// WORKDIR as x11-load-question.png and x11-load-kept.png.
+
+int DriveLoadAsk(const std::string& self, const std::string& program, const std::string& workdir) {
+  if (!ReadyToDrive({"xdotool", "xwd", "timeout"}, workdir)) return 1;
+  const std::string first = workdir + "/first.rtf";
+  const std::string second = workdir + "/second.rtf";
+  std::ofstream(first, std::ios::binary)
+      << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs28\\pard Alpha words}";
+  std::ofstream(second, std::ios::binary)
+      << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs28\\pard Bravo words}";
+  const std::string dump = workdir + "/screen.xwd";
+
+  auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
+  TWindow window;
+  if (!FindWindow(kWindowTitle, window)) {
+    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+    StopIfRunning(pid);
+    return 1;
+  }
+  TReference ref;
+  bool ok = RunHelper(self, "--file-points " + std::to_string(window.Width) + " " +
+                                std::to_string(window.Height) + " " +
+                                Quote(workdir + "/points.txt")) &&
+            ReadReference(workdir + "/points.txt", ref) &&
+            ref.Size == QSize(window.Width, window.Height) && ref.Points.count("Load1") == 1 &&
+            ref.Points.count("Close1") == 1 && ref.Points.count("Text") == 1;
+  ok = ok && ClickFileItem(window, ref, "Load1", workdir) &&
+       AnswerFileDialog(window, first, "File > Load") && TitleStartsWith(window, "first.rtf ");
+  Report("File > Load of first.rtf", ok, start);
+
+  auto typeWord = [&](const char* word) {
+    return Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+           Click(window, ref.Points.at("Text")) && PointerAway(window) &&
+           Run("xdotool key --delay 60 ctrl+End") &&
+           Run("xdotool type --delay 60 " + Quote(word)) &&
+           TitleStartsWith(window, "*first.rtf ");
+  };
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = typeWord(" Kestrel");
+    Report("a word typed into first.rtf", ok, start);
+  }
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const std::string before = ReadAll(first);
+    // The question comes before any file dialog; Cancel keeps the text.
+    ok = ClickFileItem(window, ref, "Load1", workdir) &&
+         AnswerBox("Escape", dump, workdir + "/x11-load-question.png") &&
+         TitleStartsWith(window, "*first.rtf ");
+    if (ok) {
+      const QImage kept = SettledWindow(window, dump, [](const QImage&) { return true; });
+      kept.save(QString::fromStdString(workdir + "/x11-load-kept.png"), "PNG");
+    }
+    // No dialog took the keys: File > Save by its key writes the typed
+    // word into the file shown.
+    ok = ok && Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+         Run("xdotool key --delay 60 ctrl+s") && Changes(first, before) &&
+         TitleStartsWith(window, "first.rtf ");
+    const std::vector<std::string> texts =
+        ok ? TextsOf(self, first, workdir + "/kept.txt") : std::vector<std::string>();
+    if (ok && !Contains(texts, "Alpha words Kestrel")) {
+      std::fprintf(stderr, "first.rtf does not hold the text as typed\n");
+      ok = false;
+    }
+    Report("File > Load asks first, and Cancel keeps the typed text", ok, start);
+  }
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const std::string saved = ReadAll(first);
+    ok = typeWord(" Osprey") && ClickFileItem(window, ref, "Load1", workdir) &&
+         AnswerBox("alt+n", dump, workdir + "/x11-load-question-no.png") &&
+         AnswerFileDialog(window, second, "File > Load after No") &&
+         TitleStartsWith(window, "second.rtf ");
+    if (ok && ReadAll(first) != saved) {
+      std::fprintf(stderr, "first.rtf changed though No was answered\n");
+      ok = false;
+    }
+    Report("File > Load answered with No opens second.rtf", ok, start);
+  }
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = ClickFileItem(window, ref, "Close1", workdir) && EndsWith(pid, 0, "File > Close");
+    Report("File > Close of the unchanged second.rtf", ok, start);
+  }
+  return Finished(ok, pid, workdir);
+}
+
 // The scenarios that take the program and a work folder, by mode.
 struct TScenario {
   const char* mode;
@@ -2268,6 +2365,7 @@ const TScenario kScenarios[] = {
     {"--drive-links", DriveLinks},
     {"--drive-table", DriveTable},
     {"--drive-colour-docx", DriveColourDocx},
+    {"--drive-loadask", DriveLoadAsk},
 };
 // The helper modes, run in child processes on the offscreen platform.
 const char* const kHelperModes[] = {"--reference", "--texts", "--dialog-points",

@@ -1,10 +1,16 @@
-// Closing the main window, through File > Close or the window's frame:
-// a modified text is saved, dropped or kept as the user answers, and the
-// window stays whenever the text would otherwise be lost.
+// Closing the main window, through File > Close or the window's frame,
+// and loading another file in its place: a modified text is saved,
+// dropped or kept as the user answers, and the window and the text stay
+// whenever the text would otherwise be lost.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
 #include <QWidget>
 
 #include <unistd.h>
@@ -17,6 +23,7 @@
 #include <vector>
 
 #include "app/MiniUnit1.h"
+#include "controls/ZqTbar.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/file_dialogs.h"
 #include "platform/rtl/utf.h"
@@ -202,6 +209,209 @@ TEST_F(MainWindowClose, ASaveThatFailsKeepsTheWindowAndTheText) {
   Answers = {IDNO};
   EXPECT_TRUE(Close(false));
   EXPECT_TRUE(fs::is_directory(blocked));
+}
+
+// ---------------------------------------------------- another file loaded
+
+// The roads by which a user replaces the text with another file.
+enum class TLoadRoad { Menu, Key, Toolbar, Named };
+
+class MainWindowLoad : public MainWindowClose {
+protected:
+  void SetUp() override {
+    MainWindowClose::SetUp();
+    First = Folder / "first.rtf";
+    Second = Folder / "second.rtf";
+    std::ofstream(First, std::ios::binary) << "{\\rtf1\\ansi\\pard Alpha words\\par}";
+    std::ofstream(Second, std::ios::binary) << "{\\rtf1\\ansi\\pard Bravo words\\par}";
+    // The open dialog answers with the next name of OpenAnswers ("" or
+    // none: Cancel); the save dialog with SaveAnswers as before.
+    SetFileDialogResponder(
+        [this](const TFileDialogRequest& request, UnicodeString& fileName, int& index) {
+          std::vector<std::string>& answers = request.Save ? SaveAnswers : OpenAnswers;
+          (request.Save ? SaveDialogs : OpenDialogs).push_back(request);
+          if (answers.empty()) return false;
+          const std::string answer = answers.front();
+          answers.erase(answers.begin());
+          if (answer.empty()) return false;
+          fileName = Utf8Decode(answer);
+          index = 1;
+          return true;
+        });
+  }
+
+  // Loads the second file by the road; the open dialog (where the road
+  // has one) answers with it.
+  void LoadSecond(TLoadRoad road) {
+    TZqMiniEd& w = *Window;
+    switch (road) {
+      case TLoadRoad::Menu:
+        w.MainMenu1->findChild<QAction*>(QStringLiteral("Load1"))->trigger();
+        break;
+      case TLoadRoad::Key:
+        w.Widget()->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.Widget()->window()));
+        w.ZqRichText1->SetFocus();
+        PumpMainWindow();
+        QTest::keyClick(w.ZqRichText1->Widget(), Qt::Key_O, Qt::ControlModifier);
+        break;
+      case TLoadRoad::Toolbar: {
+        TZqSpeedButton* open = w.ZqToolbar1->GetIcon(0, 1024, 3);
+        ASSERT_NE(open, nullptr);
+        QTest::mouseClick(open->Widget(), Qt::LeftButton, Qt::NoModifier,
+                          open->Widget()->rect().center());
+        break;
+      }
+      case TLoadRoad::Named:
+        w.LoadFile(Second.u16string());
+        break;
+    }
+    PumpMainWindow();
+  }
+
+  std::string Plain() { return Utf8Encode(Window->ZqRichText1->GetTextFast()); }
+
+  fs::path First, Second;
+  std::vector<std::string> OpenAnswers;
+  std::vector<TFileDialogRequest> OpenDialogs;
+};
+
+TEST_F(MainWindowLoad, AModifiedTextIsSavedDroppedOrKeptBeforeAnotherFileIsLoaded) {
+  struct TCase {
+    const char* Name;
+    bool FromFile;  // the first file shown, else the untitled start text
+    bool Type;
+    std::vector<int> Answers;  // to the save question
+    bool OpenDialogAnswered;   // false: the open dialog is cancelled
+    std::vector<std::string> SaveAs;
+    bool Loaded;
+    bool FirstHoldsTyping;
+  };
+  const TCase cases[] = {
+      {"unchanged", true, false, {}, true, {}, true, false},
+      {"cancel", true, true, {IDCANCEL}, true, {}, false, false},
+      {"no", true, true, {IDNO}, true, {}, true, false},
+      {"no, then the open dialog cancelled", true, true, {IDNO}, false, {}, false, false},
+      {"yes", true, true, {IDYES}, true, {}, true, true},
+      {"yes, the save dialog cancelled", false, true, {IDYES}, true, {""}, false, false},
+  };
+  const std::pair<TLoadRoad, const char*> roads[] = {{TLoadRoad::Menu, "File > Load"},
+                                                     {TLoadRoad::Key, "Ctrl+O"},
+                                                     {TLoadRoad::Toolbar, "the toolbar's Open"},
+                                                     {TLoadRoad::Named, "a named file"}};
+  const std::string firstBytes = ReadClosedFile(First);
+  for (const auto& [road, roadName] : roads) {
+    for (const TCase& c : cases) {
+      // A file named to the window is loaded without a dialog.
+      if (road == TLoadRoad::Named && !c.OpenDialogAnswered) continue;
+      SCOPED_TRACE(std::string(roadName) + ", " + c.Name);
+      MainWindow::TearDown();
+      std::ofstream(First, std::ios::binary) << firstBytes;
+      Boxes.clear();
+      SaveDialogs.clear();
+      OpenDialogs.clear();
+      Answers = c.Answers;
+      SaveAnswers = c.SaveAs;
+      OpenAnswers = {c.OpenDialogAnswered ? Second.string() : std::string()};
+      MainWindow::SetUp();
+      TZqRichText& upper = *Window->ZqRichText1;
+      if (c.FromFile) ASSERT_TRUE(Window->LoadFile(First.u16string()));
+      const UnicodeString shownFile = upper.LastFileName();
+      ASSERT_FALSE(upper.Modified());
+      if (c.Type) TypeInto(*Window->ZqRichText2, "Okapi");
+      const std::string typed = Plain();
+
+      LoadSecond(road);
+
+      // The question comes first, once, and only for a changed text.
+      ASSERT_EQ(Boxes.size(), c.Answers.size());
+      for (const TMessageBoxRequest& box : Boxes) EXPECT_EQ(box.Text, u"Save changed text?");
+      // The open dialog only after a question answered Yes or No.
+      const bool asksForFile =
+          road != TLoadRoad::Named && (c.Answers.empty() || c.Answers[0] == IDNO ||
+                                       (c.Answers[0] == IDYES && c.SaveAs.empty()));
+      EXPECT_EQ(OpenDialogs.size(), asksForFile ? 1u : 0u);
+      EXPECT_EQ(SaveDialogs.size(), c.SaveAs.size());
+      EXPECT_EQ(ReadClosedFile(First).find("Okapi") != std::string::npos, c.FirstHoldsTyping);
+      if (c.Loaded) {
+        EXPECT_NE(Plain().find("Bravo"), std::string::npos) << Plain();
+        EXPECT_EQ(upper.LastFileName(), Second.u16string());
+        EXPECT_FALSE(upper.Modified());
+      } else {
+        // The text, its file and its changes stay as they were.
+        EXPECT_EQ(Plain(), typed);
+        EXPECT_EQ(upper.LastFileName(), shownFile);
+        EXPECT_EQ(upper.Modified(), c.Type);
+        EXPECT_EQ(Window->Caption().rfind(c.Type ? u"*" : u"", 0), 0u);
+      }
+    }
+  }
+}
+
+// A file dropped on either pane goes into the text at the drop point: the
+// typed text stays.
+TEST_F(MainWindowLoad, AFileDroppedOnAPaneKeepsTheTypedText) {
+  for (bool lower : {false, true}) {
+    SCOPED_TRACE(lower ? "the lower pane" : "the upper pane");
+    MainWindow::TearDown();
+    Boxes.clear();
+    MainWindow::SetUp();
+    ASSERT_TRUE(Window->LoadFile(First.u16string()));
+    TypeInto(*Window->ZqRichText1, "Okapi");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(Second.string()))});
+    QWidget* target = (lower ? Window->ZqRichText2 : Window->ZqRichText1)->Widget();
+    const QPointF at(target->width() / 2.0, target->height() / 3.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(target)->event(&enter);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(target)->event(&drop);
+    PumpMainWindow();
+    EXPECT_NE(Plain().find("Okapi"), std::string::npos) << Plain();
+    EXPECT_NE(Plain().find("Bravo"), std::string::npos) << Plain();
+    EXPECT_TRUE(Window->ZqRichText1->Modified());
+    EXPECT_EQ(Window->ZqRichText1->LastFileName(), First.u16string());
+  }
+}
+
+// Demo > Save/Load DOCX to/from Memorystream (Ctrl+T) writes no file: a
+// changed text stays marked changed, so that closing still asks, and an
+// unchanged one stays unchanged; the file shown stays the text's file.
+TEST_F(MainWindowLoad, TheDocxRoundTripThroughMemoryKeepsTheChangedMark) {
+  for (bool throughKey : {false, true}) {
+    for (bool type : {true, false}) {
+      SCOPED_TRACE(std::string(throughKey ? "Ctrl+T" : "the Demo item") +
+                   (type ? ", changed" : ", unchanged"));
+      MainWindow::TearDown();
+      Boxes.clear();
+      MainWindow::SetUp();
+      TZqMiniEd& w = *Window;
+      ASSERT_TRUE(w.LoadFile(First.u16string()));
+      if (type) TypeInto(*w.ZqRichText1, "Okapi");
+      ASSERT_EQ(w.ZqRichText1->Modified(), type);
+      if (throughKey) {
+        w.Widget()->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.Widget()->window()));
+        w.ZqRichText1->SetFocus();
+        PumpMainWindow();
+        QTest::keyClick(w.ZqRichText1->Widget(), Qt::Key_T, Qt::ControlModifier);
+      } else {
+        w.MainMenu1->findChild<QAction*>(QStringLiteral("SaveLoadDOCXtofromMemorystream1"))
+            ->trigger();
+      }
+      PumpMainWindow();
+      EXPECT_NE(Plain().find("Alpha words"), std::string::npos) << Plain();
+      EXPECT_EQ(Plain().find("Okapi") != std::string::npos, type);
+      EXPECT_EQ(w.ZqRichText1->Modified(), type);
+      EXPECT_EQ(w.ZqRichText1->LastFileName(), First.u16string());
+      EXPECT_EQ(w.Caption().rfind(type ? u"*first.rtf" : u"first.rtf", 0), 0u)
+          << Utf8Encode(w.Caption());
+      // Closing asks for a changed text; Cancel keeps the window.
+      Answers = {IDCANCEL};
+      EXPECT_EQ(Close(true), !type);
+      EXPECT_EQ(Boxes.size(), type ? 1u : 0u);
+    }
+  }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/MiniUnit1.h"
+#include "controls/ZqTbar.h"
 #include "platform/gdi/printer_service.h"
 #include "platform/print/cups_service.h"
 #include "platform/print/file_printer.h"
@@ -385,6 +386,8 @@ TEST_F(MainWindowFiles, BookmarkItemsAskForTheNameAndTheButtonRefillsTheList) {
   std::vector<std::string> expected = before;
   expected.push_back("Alpha");
   EXPECT_EQ(names(), expected);
+  // The list shows the new bookmark at once.
+  EXPECT_EQ(listed(), expected);
   TypeInto(*w.ZqRichText1, "Two ");
   answer = u"Beta";
   w.InsBookmark->click();
@@ -475,6 +478,53 @@ TEST_F(MainWindowFiles, DemoItemsSwitchTheirSettingAndBackAndInfoTells) {
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].Text.find(u"Ostrevo"), UnicodeString::npos);
   EXPECT_EQ(told[0].Type & 0xF, static_cast<UINT>(MB_OK));
+}
+
+// File > Export to PDF proposes the document's name with ".pdf" beside
+// its file; an untitled text "Untitled.pdf" in the folder a text was
+// saved to last, else loaded from last.
+TEST_F(MainWindowFiles, ExportToPdfProposesTheDocumentsNameBesideItsFile) {
+  TZqMiniEd& w = *Window;
+  const std::string folder = Folder.Path();
+  std::filesystem::create_directories(folder + "/saved");
+  WriteFile(folder + "/report.rtf", "{\\rtf1\\ansi\\pard Report\\par}");
+  std::vector<TFileDialogRequest> asked;
+  auto proposed = [&] {
+    asked.clear();
+    SetFileDialogResponder([&](const TFileDialogRequest& request, UnicodeString&, int&) {
+      asked.push_back(request);
+      return false;
+    });
+    MenuItem(w, "ExporttoPDF1")->trigger();
+    PumpMainWindow();
+    EXPECT_EQ(asked.size(), 1u);
+    return asked.empty() ? std::string() : Utf8Encode(asked[0].FileName);
+  };
+  std::vector<UnicodeString> told;
+  SetMessageBoxResponder([&](const TMessageBoxRequest& request) {
+    told.push_back(request.Text);
+    return IDNO;
+  });
+  ASSERT_TRUE(w.LoadFile(Utf8Decode(folder + "/report.rtf")));
+  EXPECT_EQ(proposed(), folder + "/report.pdf");
+  MenuItem(w, "New1")->trigger();
+  PumpMainWindow();
+  EXPECT_EQ(proposed(), folder + "/Untitled.pdf");
+  // A new text saved elsewhere: the next new text is proposed there.
+  TypeInto(*w.ZqRichText1, "Marmot");
+  SetFileDialogResponder([&](const TFileDialogRequest&, UnicodeString& name, int& index) {
+    name = Utf8Decode(folder + "/saved/new.rtf");
+    index = 1;
+    return true;
+  });
+  MenuItem(w, "Save1")->trigger();
+  PumpMainWindow();
+  ASSERT_TRUE(std::filesystem::exists(folder + "/saved/new.rtf"));
+  EXPECT_EQ(proposed(), folder + "/saved/new.pdf");
+  MenuItem(w, "New1")->trigger();
+  PumpMainWindow();
+  EXPECT_EQ(proposed(), folder + "/saved/Untitled.pdf");
+  EXPECT_TRUE(told.empty());
 }
 
 // With "Syncronize Cursor Position" checked the lower pane shows the
@@ -582,6 +632,42 @@ TEST_F(MainWindowPrint, PrintThroughItsDialogReachesThePrinterWithEveryPage) {
   ASSERT_EQ(text.Code, 0) << text.Output;
   for (const char* words : {"Page one", "Page two", "Page three"}) {
     EXPECT_NE(text.Output.find(words), std::string::npos) << words;
+  }
+}
+
+// A print job is named after the document, whichever command prints it
+// (File > Print, the toolbar's Print): the file's name, or "Untitled".
+TEST_F(MainWindowPrint, PrintJobsAreNamedAfterTheDocument) {
+  TZqMiniEd& w = *Window;
+  WriteFile(Folder.Path() + "/letter.rtf", "{\\rtf1\\ansi\\pard One page\\par}");
+  SetPrintDialogDriver([](QDialog&) { return true; });
+  struct TCase {
+    const char* Name;
+    bool FromFile;
+    bool ThroughToolbar;
+    const char16_t* Title;
+  };
+  const TCase cases[] = {
+      {"untitled, File > Print", false, false, u"Untitled"},
+      {"a file, File > Print", true, false, u"letter.rtf"},
+      {"a file, the toolbar's Print", true, true, u"letter.rtf"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.FromFile) ASSERT_TRUE(w.LoadFile(Utf8Decode(Folder.Path() + "/letter.rtf")));
+    const size_t before = Service->Jobs().size();
+    if (c.ThroughToolbar) {
+      TZqSpeedButton* print = w.ZqToolbar1->GetIcon(0, 1280, 1);
+      ASSERT_NE(print, nullptr);
+      QTest::mouseClick(print->Widget(), Qt::LeftButton, Qt::NoModifier,
+                        print->Widget()->rect().center());
+    } else {
+      MenuItem(w, "Print1")->trigger();
+    }
+    PumpMainWindow();
+    const std::vector<TFileJob> jobs = Service->Jobs();
+    ASSERT_EQ(jobs.size(), before + 1);
+    EXPECT_EQ(Utf8Encode(jobs.back().Title), Utf8Encode(c.Title));
   }
 }
 

@@ -609,7 +609,8 @@ TEST_F(MainWindow, ExportToPdfWritesTheTypedTextAndOpensTheFile) {
   SetShellExecuteHook({});
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_TRUE(asked[1].Save);
-  EXPECT_EQ(asked[1].FileName, u"test.pdf");
+  // The untitled start text, with no folder used yet: an untitled name.
+  EXPECT_EQ(asked[1].FileName, u"Untitled.pdf");
   EXPECT_EQ(asked[1].Filter, u"PDF Files (*.PDF)|*.PDF");
   ASSERT_TRUE(std::filesystem::exists(file));
   ASSERT_EQ(launched.size(), 1u);

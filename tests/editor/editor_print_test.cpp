@@ -312,6 +312,18 @@ TEST_F(EditorPrint, TitlesLoseCharactersSpoolersReject) {
   EXPECT_EQ(Jobs().back().Title, u"x_y_z_w");
 }
 
+// The document's print title names every job, not only the first one
+// after the printer was made.
+TEST_F(EditorPrint, EachJobTakesTheDocumentsPrintTitle) {
+  Load(PagedDocument(1), 1);
+  for (const char16_t* title : {u"first.rtf", u"second.rtf"}) {
+    Editor.PrintParameter()->FPrintTitle = title;
+    EXPECT_TRUE(Editor.Print(u"1"));
+    ASSERT_FALSE(Jobs().empty());
+    EXPECT_EQ(Jobs().back().Title, title);
+  }
+}
+
 TEST_F(EditorPrint, AnUntitledJobIsNamedByTheTime) {
   Load(PagedDocument(1), 1);
   Printer().SetTitle(u"");

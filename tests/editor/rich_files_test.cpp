@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/dialogs.h"
 #include "platform/qt/file_dialogs.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
@@ -64,8 +65,17 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(ShowLoaded(Editor, Paragraphs({"file text"}), 400, 300));
     Editor.SetModified(true);
+    // A load asks first whether the changed text is saved: No, unless a
+    // test answers otherwise.
+    SetMessageBoxResponder([this](const TMessageBoxRequest& request) {
+      Questions.push_back(request.Text);
+      return QuestionAnswer;
+    });
   }
-  void TearDown() override { SetFileDialogResponder(nullptr); }
+  void TearDown() override {
+    SetFileDialogResponder(nullptr);
+    SetMessageBoxResponder(nullptr);
+  }
 
   std::string Path(const std::string& name) const { return Folder.Path() + "/" + name; }
 
@@ -89,6 +99,8 @@ protected:
   TScratchFolder Folder;
   TRecordingEditor Editor{nullptr};
   std::vector<TFileDialogRequest> Requests;
+  std::vector<UnicodeString> Questions;
+  int QuestionAnswer = IDNO;
 };
 
 TEST_F(RichFiles, FilterIndexForExtFindsTheEntryOfAnExtension) {
@@ -296,6 +308,48 @@ TEST_F(RichFiles, LoadKeepsTheFormatsOptionsAndStartsOnItsEntry) {
   Cancel();
   EXPECT_FALSE(Editor.Load(UnicodeString(), UnicodeString()));
   EXPECT_EQ(Requests.back().FilterIndex, e.Txt);
+}
+
+// Changed text is saved, dropped or kept before the open dialog shows:
+// Cancel keeps it without a dialog; after No it stays marked changed
+// until a file replaces it.
+TEST_F(RichFiles, LoadAsksAboutChangedTextBeforeItsDialog) {
+  ASSERT_TRUE(Editor.SaveToFile(Utf8Decode(Path("other.rtf")), false, u"RTF"));
+  Editor.SetModified(true);
+  struct TCase {
+    const char* Name;
+    int Answer;
+    bool Chosen;  // the open dialog answers OK
+    size_t Questions;
+    size_t Dialogs;
+    bool Loaded;
+    bool ModifiedAfter;
+  };
+  // In turn: the last one loads a text that is not changed.
+  const TCase cases[] = {
+      {"cancel", IDCANCEL, true, 1, 0, false, true},
+      {"no, the dialog cancelled", IDNO, false, 1, 1, false, true},
+      {"no", IDNO, true, 1, 1, true, false},
+      {"unchanged", IDCANCEL, true, 0, 1, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Questions.clear();
+    Requests.clear();
+    Editor.Loads.clear();
+    QuestionAnswer = c.Answer;
+    if (c.Chosen) {
+      Answer("other.rtf", Entries().Rtf);
+    } else {
+      Cancel();
+    }
+    EXPECT_EQ(Editor.Load(UnicodeString(), UnicodeString()), c.Loaded);
+    EXPECT_EQ(Questions.size(), c.Questions);
+    for (const UnicodeString& q : Questions) EXPECT_EQ(q, u"Save changed text?");
+    EXPECT_EQ(Requests.size(), c.Dialogs);
+    EXPECT_EQ(Editor.Loads.size(), c.Loaded ? 1u : 0u);
+    EXPECT_EQ(Editor.Modified(), c.ModifiedAfter);
+  }
 }
 
 TEST_F(RichFiles, ASecondLoadWhileTheDialogIsOpenIsRefused) {

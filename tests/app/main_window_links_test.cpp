@@ -32,12 +32,6 @@
 namespace main_window_test {
 namespace {
 
-void ClickButton(TZqSpeedButton& button) {
-  QWidget* face = button.Widget();
-  QTest::mouseClick(face, Qt::LeftButton, Qt::NoModifier, face->rect().center());
-  PumpMainWindow();
-}
-
 // The visible top-level form of class F, or nil.
 template <class F>
 F* OpenForm() {
@@ -160,7 +154,8 @@ TEST_F(MainWindow, TheColourButtonsColourTheSelectionWithTheCellPicked) {
 }
 
 // Create Table: the grid opens, and 3 x 2 puts a table of three columns
-// and two rows at the caret, with the caret in it.
+// and two rows at the caret, with the caret in its first cell, where
+// typing goes on.
 TEST_F(MainWindow, CreateTablePutsTheSizeSweptOutAtTheCaret) {
   TZqMiniEd& w = *Window;
   TZqRichText& ed = *w.ZqRichText1;
@@ -194,6 +189,10 @@ TEST_F(MainWindow, CreateTablePutsTheSizeSweptOutAtTheCaret) {
   TParagraph* at = ed.TextCursor()->active_paragraph;
   ASSERT_NE(at, nullptr);
   EXPECT_EQ(at->ParentTable(), table);
+  EXPECT_EQ(at, table->GetCell(0, 0)) << "the caret is not in the first cell";
+  QTest::keyClicks(ed.Widget(), "Kiwi");
+  PumpMainWindow();
+  EXPECT_EQ(table->GetCell(0, 0)->WideText(), u"Kiwi");
 }
 
 // The band window hears from the merge: it opens by itself when the

@@ -196,8 +196,8 @@ TEST_F(MainWindow, CreateTablePutsTheSizeSweptOutAtTheCaret) {
 }
 
 // The band window hears from the merge: it opens by itself when the
-// cursor enters a band, shows the band at the cursor, and Escape closes
-// it; the toolbar's button opens it again.
+// cursor enters a band, shows the band at the cursor (on a band's mark or
+// in its text), and Escape closes it; the toolbar's button opens it again.
 TEST_F(MainWindow, TheBandWindowFollowsTheTemplatesCursor) {
   TZqMiniEd& w = *Window;
   TZqRichText& ed = *w.ZqRichText1;
@@ -225,6 +225,10 @@ TEST_F(MainWindow, TheBandWindowFollowsTheTemplatesCursor) {
     }
   }
   ASSERT_EQ(bands.size(), 8u);
+  // The user goes on in the text.
+  w.Widget()->activateWindow();
+  ed.SetFocus();
+  PumpMainWindow();
   struct TCase {
     const char* Name;
     TParagraph* At;
@@ -236,7 +240,9 @@ TEST_F(MainWindow, TheBandWindowFollowsTheTemplatesCursor) {
       {"group", bands[3], "", false, true},
       {"footer in the group", bands[5], "Footer", false, false},
       {"data band", bands[6], "Text", false, false},
-      {"plain text", ParagraphStarting(ed, u"Text in the header"), "", false, false},
+      {"text before every band", ed.ActiveText()->FirstPar(), "", false, false},
+      {"text of the header band", ParagraphStarting(ed, u"Text in the header"), "Header", true,
+       false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -609,8 +609,8 @@ UnicodeString TZqSetModeControl::FontName() {
     // Characters without a font of their own show the one their paragraph
     // style or the document gives them.
     int32_t size = 0;
-    if (!ShownSelectionFont(FRichText->Memo(), Cursor(), name, size)) name.clear();
-    return name;
+    if (ShownSelectionFont(FRichText->Memo(), Cursor(), name, size)) return name;
+    // Only paragraph ends selected: as at the caret.
   }
   // Without a selection: the font that typing here gives, as the text is
   // laid out (styles and document defaults included).
@@ -631,9 +631,10 @@ float TZqSetModeControl::Size() {
     if (attr->GetFontSize(size) && size > 0.0f) return size;
     UnicodeString name;
     int32_t hundredths = 0;
-    return ShownSelectionFont(FRichText->Memo(), Cursor(), name, hundredths)
-               ? static_cast<float>(hundredths) / 100.0f
-               : 0.0f;
+    if (ShownSelectionFont(FRichText->Memo(), Cursor(), name, hundredths)) {
+      return static_cast<float>(hundredths) / 100.0f;
+    }
+    // Only paragraph ends selected: as at the caret.
   }
   UnicodeString name;
   int32_t hundredths = 0;

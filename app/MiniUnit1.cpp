@@ -1120,6 +1120,11 @@ void TZqMiniEd::ZqRichText1AfterLoadText(TObject* /*Sender*/) {
 }
 
 void TZqMiniEd::DoChangeCursorPos(TObject* Sender) {
+  // The band window follows the caret from band to band, also where the
+  // caret goes from one band's text to another's without passing a mark.
+  if (ZqReportBandsDialog1 != nullptr && ZqReportBandsDialog1->Form() != nullptr) {
+    ZqReportBandsDialog1->BandChange(ZqSuperMerge1.get());
+  }
   if (Syncronize1 == nullptr || !Syncronize1->isChecked()) return;
   if (Sender == ZqRichText1) {
     ZqRichText2->Memo()->ShowCursor();

@@ -244,13 +244,18 @@ bool ZqShowTableSelect(TWinControl* Owner, TWinControl* Anchor, TZqCustomRichTex
   }
   TParagraph* res = nullptr;
   if (nested) {
-    TZqTableAddOptions opts{zqtblAllowNestedTables, zqtblPlaceCursorInLastCell};
+    TZqTableAddOptions opts{zqtblAllowNestedTables};
     if (border) opts.Include(zqtblActivateBorders);
     res = editor->TableAdd(c, r, opts);
   } else {
     res = editor->AddTable(c, r, border);
   }
   if (res != nullptr) {
+    // Typing goes on in the new table's first cell, with its attributes.
+    if (TZqRTFDataCursor* cursor = editor->TextCursor()) {
+      cursor->MoveTo(res, 0);
+      cursor->GetCharAttr(tsIgnore);
+    }
     TParagraph* table = res->ParentTable();
     if (table == nullptr && res->IsTable()) table = res;
     TZqRTFDataBlock* block = editor->ActiveText();

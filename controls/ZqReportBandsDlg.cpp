@@ -83,6 +83,29 @@ bool IsBandParagraph(const TParagraph* par) {
          type == zqIsReportFooterBand;
 }
 
+// The group or band mark whose band the cursor of the merge's template is
+// in: the paragraph at the cursor when it is one; else the band mark that
+// the cursor's paragraph (or a table or paragraph around it) follows among
+// its siblings, as a band's text runs from its mark up to the next mark or
+// group; else the group whose text it is. Nil outside every band.
+TParagraph* BandParAtCursor(TZqSuperMerge* Merge) {
+  if (Merge == nullptr) return nullptr;
+  if (TParagraph* mark = Merge->Bands()->CurrentBandPar()) return mark;
+  TZqRTFDataCollection* source = Merge->Source();
+  TZqRTFDataCursor* cursor = source != nullptr ? source->Cursor() : nullptr;
+  for (TParagraph* p = cursor != nullptr ? cursor->active_paragraph : nullptr; p != nullptr;
+       p = p->ParentPar()) {
+    for (TParagraph* before = p->PrevPar(); before != nullptr; before = before->PrevPar()) {
+      if (IsBandParagraph(before)) return before;
+      // Text after a group belongs to no band of this level.
+      if (before->ParagraphType() == zqIsReportGroup) break;
+    }
+    TParagraph* parent = p->ParentPar();
+    if (parent != nullptr && parent->ParagraphType() == zqIsReportGroup) return parent;
+  }
+  return nullptr;
+}
+
 constexpr const char kSpeedButtonHint[] =
     "Assign name and formula to current cell or selection of cells";
 
@@ -280,13 +303,23 @@ TZqCustomRtfEdit* TZqReportBandsDialogForm::Editor() const {
 }
 
 TZqBand* TZqReportBandsDialogForm::CurrentBand() const {
-  if (ZqSuperMerge == nullptr) return nullptr;
-  return ZqSuperMerge->Bands()->CurrentBand();
+  TParagraph* par = BandParAtCursor(ZqSuperMerge);
+  return par != nullptr ? ZqReportBand(par) : nullptr;
 }
 
 TZqBand* TZqReportBandsDialogForm::WritableBand() const {
   if (FWhileUpdate) return nullptr;
   return CurrentBand();
+}
+
+void TZqReportBandsDialogForm::KeyUp(WORD& Key, TShiftState Shift) {
+  TZqShadedForm::KeyUp(Key, Shift);
+  // Closed by Escape: the keyboard goes back to the text.
+  if (Key != 27) return;
+  TZqCustomRtfEdit* editor = Editor();
+  if (editor == nullptr || !editor->HandleAllocated()) return;
+  editor->Widget()->activateWindow();
+  editor->SetFocus();
 }
 
 void TZqReportBandsDialogForm::SuperMergeUpdate() {
@@ -309,7 +342,7 @@ void TZqReportBandsDialogForm::UpdateFrom(TZqSuperMerge* Merge) {
   ZqSuperMerge = Merge;
   FWhileUpdate = true;
   TFinally done([this] { FWhileUpdate = false; });
-  TParagraph* par = Merge != nullptr ? Merge->Bands()->CurrentBandPar() : nullptr;
+  TParagraph* par = BandParAtCursor(Merge);
   TZqBand* band = par != nullptr ? ZqReportBand(par) : nullptr;
   QCheckBox* const conditions[] = {CheckOutsideData, CheckBetweenData, CheckStretchedData};
 
@@ -435,7 +468,7 @@ void TZqReportBandsDialogForm::DatabaseComboChange() {
 void TZqReportBandsDialogForm::BandTypeComboChange() {
   TZqBand* band = WritableBand();
   if (band == nullptr) return;
-  TParagraph* par = ZqSuperMerge->Bands()->CurrentBandPar();
+  TParagraph* par = BandParAtCursor(ZqSuperMerge);
   if (!IsBandParagraph(par)) return;
   switch (BandTypeCombo->currentIndex()) {
     case 0:
@@ -659,7 +692,12 @@ void TZqReportBandsDialog::Notification(TComponent* AComponent, TOperation Opera
 void TZqReportBandsDialog::BandChange(TObject* Sender) {
   auto* merge = dynamic_cast<TZqSuperMerge*>(Sender);
   if (merge == nullptr) return;
-  if (!FForm && AutoActivate && merge->Bands()->CurrentBand() != nullptr) Execute();
+  if (!FForm && AutoActivate && merge->Bands()->CurrentBand() != nullptr) {
+    // Opened by the cursor: the keyboard stays with the text.
+    FOpensItself = true;
+    TFinally done([this] { FOpensItself = false; });
+    Execute();
+  }
   if (!FForm) return;
   FForm->UpdateFrom(merge);
   // The notice that the cursor leaves a band comes before the cursor has
@@ -731,6 +769,12 @@ void TZqReportBandsDialog::Close() {
 }
 
 bool TZqReportBandsDialog::Execute() {
+  // Asked for again while it shows (its button pressed a second time), the
+  // window closes.
+  if (FForm && FForm->Widget()->isVisible() && !FCreateAndFreeDialog && !FOpensItself) {
+    Close();
+    return false;
+  }
   if (FCreateAndFreeDialog) FForm.reset();
   if (!FForm) {
     FForm = TZqLocalizeForm::Create<TZqReportBandsDialogForm>(nullptr);
@@ -765,7 +809,14 @@ bool TZqReportBandsDialog::Execute() {
   }
   FForm->ReloadLocStringsWhenLanguageChanged();
   bNonModalDialog = true;
+  // Opened by the cursor it leaves the keyboard with the text.
+  FForm->Widget()->setAttribute(Qt::WA_ShowWithoutActivating, FOpensItself);
   FForm->ShowModeless();
   FForm->UpdateFrom(FSuperMerge);
+  // Asked for by the user, it takes the keyboard: Escape closes it.
+  if (!FOpensItself) {
+    FForm->Widget()->raise();
+    FForm->Widget()->activateWindow();
+  }
   return false;
 }

@@ -135,6 +135,9 @@ public:
   void FieldItemClick(TMenuItem* Item);
   void PageNumberItemClick(TMenuItem* Item);
 
+protected:
+  void KeyUp(WORD& Key, TShiftState Shift) override;
+
 private:
   // Runs a handler of a widget's signal: a failure is shown, and only the
   // handler ends.
@@ -197,6 +200,8 @@ private:
   bool FShowOptions = false;
   bool FShowAddDeleteButton = true;
   bool FShowInsertField = true;
+  // The cursor entered a band and opens the window.
+  bool FOpensItself = false;
   std::unique_ptr<TZqReportBandsDialogForm> FForm;
   // The context of posted refills: they go with the component.
   std::unique_ptr<QObject> FContext;

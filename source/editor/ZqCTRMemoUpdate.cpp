@@ -476,6 +476,19 @@ void TZqCustomRtfEdit::HandleEngineBroadcast(TZqRTFEngineBasis* Engine, int32_t&
       StartUpdate(3, 0);
       Code = 0;
       break;
+    case zqnInitPaintPages:
+      // The whole text was laid out anew, by the view a command ran in or
+      // by another view of the document: what this view shows changed with
+      // it. The view that runs the layout paints its own pages; the
+      // thumbnails wait for a pause, as after any change.
+      if (FNowReformat) break;
+      FMemo->_DBufferIsValid = false;
+      if (FThisIsZqPreview) {
+        DelayedInvalidate(17);
+      } else {
+        Invalidate();
+      }
+      break;
     case zqnScrollBarsOn:
       SetScrollBarSize(true);
       break;

@@ -425,13 +425,10 @@ void TZqCustomRichText::DoUpdateCharAttr() {
   SetCommandChecked(256, 1, plain);
 
   if (FToolBar != nullptr) {
-    UnicodeString fontName;
-    if (selected) {
-      TZqSelectedTextAttrInterface* attr = cursor->SelectedTextAttr();
-      if (attr == nullptr || !attr->GetFontName(fontName) || fontName.empty()) fontName = u"  ";
-    } else {
-      fontName = FCurrAttr->FontName();
-    }
+    // The selected text's font as it is shown, also where the characters
+    // take it from their style or the document's defaults.
+    UnicodeString fontName = FCurrAttr->FontName();
+    if (selected && fontName.empty()) fontName = u"  ";
     FToolBar->UpdateSelection(zqtName, fontName, 0);
     const UnicodeString styleName = FCurrAttr->StyleName();
     FToolBar->UpdateSelection(zqtTyp, styleName, 0);
@@ -440,8 +437,10 @@ void TZqCustomRichText::DoUpdateCharAttr() {
     float size = 0.0f;
     TZqSelectedTextAttrInterface* attr = FCurrAttr->Chosen();
     if (attr == nullptr || !attr->GetFontSize(size) || size <= 0.0f) size = FCurrAttr->Size();
-    FToolBar->UpdateSelection(zqtSize, UnicodeString(),
-                              static_cast<int32_t>(std::nearbyint(static_cast<double>(size))));
+    // Text of different sizes shows no size rather than 0.
+    FToolBar->UpdateSelection(
+        zqtSize, UnicodeString(),
+        size > 0.0f ? static_cast<int32_t>(std::nearbyint(static_cast<double>(size))) : -1);
     FToolBar->UpdateSelection(zqtColor, UnicodeString(), FCurrAttr->Color());
     FToolBar->UpdateSelection(zqtBkColor, UnicodeString(), FCurrAttr->BKColor());
   }

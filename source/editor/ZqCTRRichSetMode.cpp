@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/rtl/strutils.h"
 #include "source/editor/ZqCTRMemo.h"
 #include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
@@ -21,6 +22,45 @@ namespace {
 const UnicodeString kFontListSeparator(6, u'\u00A0');
 const UnicodeString kDefaultFontName = u"Arial";
 constexpr float kDefaultFontSize = 11.0f;
+
+// The font the selected characters are shown in, resolved as they are laid
+// out (paragraph styles and the document's defaults included): its name,
+// empty where they show different fonts, and its size in hundredths of a
+// point, 0 where they show different sizes. False when no character is
+// selected.
+bool ShownSelectionFont(TZqRTFEnginePaint* engine, TZqRTFDataCursor* cursor, UnicodeString& name,
+                        int32_t& size) {
+  bool any = false;
+  bool sameName = true;
+  bool sameSize = true;
+  TParagraph* lastPar = nullptr;
+  uint32_t lastIndex = 0;
+  cursor->CallForSelectedText(
+      nullptr, {}, nullptr,
+      [&](TObject*, uint32_t& word, TParagraph* par, int32_t pos, bool& abort) {
+        const uint32_t index = word & ZqCharAttrIndexMask;
+        // A run of one attribute record in one paragraph shows one font.
+        if (par == lastPar && index == lastIndex) return;
+        lastPar = par;
+        lastIndex = index;
+        UnicodeString runName;
+        int32_t runSize = 0;
+        engine->FontAt(par, pos, engine->CharEntryAt(par, pos), runName, runSize);
+        if (!any) {
+          any = true;
+          name = runName;
+          size = runSize;
+          return;
+        }
+        sameName = sameName && CompareText(runName, name) == 0;
+        sameSize = sameSize && runSize == size;
+        abort = !sameName && !sameSize;
+      },
+      nullptr, nullptr);
+  if (!sameName) name.clear();
+  if (!sameSize) size = 0;
+  return any;
+}
 
 }  // namespace
 
@@ -565,8 +605,12 @@ UnicodeString TZqSetModeControl::FontName() {
   if (attr == nullptr) return {};
   UnicodeString name;
   if (Selected()) {
-    if (!attr->GetFontName(name)) name.clear();
-    return name;
+    if (attr->GetFontName(name) && !name.empty()) return name;
+    // Characters without a font of their own show the one their paragraph
+    // style or the document gives them.
+    int32_t size = 0;
+    if (ShownSelectionFont(FRichText->Memo(), Cursor(), name, size)) return name;
+    // Only paragraph ends selected: as at the caret.
   }
   // Without a selection: the font that typing here gives, as the text is
   // laid out (styles and document defaults included).
@@ -584,7 +628,13 @@ float TZqSetModeControl::Size() {
   if (attr == nullptr) return 0.0f;
   if (Selected()) {
     float size = 0.0f;
-    return attr->GetFontSize(size) ? size : 0.0f;
+    if (attr->GetFontSize(size) && size > 0.0f) return size;
+    UnicodeString name;
+    int32_t hundredths = 0;
+    if (ShownSelectionFont(FRichText->Memo(), Cursor(), name, hundredths)) {
+      return static_cast<float>(hundredths) / 100.0f;
+    }
+    // Only paragraph ends selected: as at the caret.
   }
   UnicodeString name;
   int32_t hundredths = 0;

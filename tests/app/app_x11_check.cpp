@@ -1840,7 +1840,7 @@ int LinksHelperMain(int argc, char** argv) {
 // toolbar: the picker shows its grid under the button; the pointer moved
 // to the third cell of the second row highlights three columns and two
 // rows, and a click there puts a table of that size at the caret. A word
-// typed then lands in the table's last cell (File > Save by its key, and
+// typed then lands in the table's first cell (File > Save by its key, and
 // the saved file read back by a helper). The pictures of every step stay
 // in WORKDIR as x11-table-STEP.png. Helper modes, offscreen:
 //   --table-places WIDTH HEIGHT DIR   where the button and the upper pane lie
@@ -2058,7 +2058,7 @@ int DriveTable(const std::string& self, const std::string& program, const std::s
   }
 
   // Saved and read back: one table of three columns and two rows right
-  // after the paragraph typed before, the word in its last cell.
+  // after the paragraph typed before, the word in its first cell.
   if (ok) {
     start = std::chrono::steady_clock::now();
     const std::string saved = workdir + "/table.rtf";
@@ -2081,17 +2081,17 @@ int DriveTable(const std::string& self, const std::string& program, const std::s
       std::fprintf(stderr, "the table is not right after the caret's paragraph\n");
       ok = false;
     }
-    // The caret goes into the table's last cell.
-    const bool inCell = ok && std::find(table, lines.end(), "cell 1 2 Kiwi") != lines.end();
+    // The caret goes into the table's first cell.
+    const bool inCell = ok && std::find(table, lines.end(), "cell 0 0 Kiwi") != lines.end();
     if (ok && !inCell) {
-      std::fprintf(stderr, "the typed word is not in the table's last cell\n");
+      std::fprintf(stderr, "the typed word is not in the table's first cell\n");
       ok = false;
     }
     if (!lines.empty()) {
       std::fprintf(stderr, "the saved text:\n");
       for (const std::string& l : lines) std::fprintf(stderr, "  %s\n", l.c_str());
     }
-    Report("the word is in the last cell of the saved table", ok, start);
+    Report("the word is in the first cell of the saved table", ok, start);
   }
   if (ok) StopIfRunning(pid);
   return Finished(ok, pid, workdir);

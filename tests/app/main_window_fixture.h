@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/MiniUnit1.h"
+#include "controls/ZqPanel.h"
 #include "platform/qt/message_queue.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRRich.h"
@@ -25,6 +26,13 @@ inline void PumpMainWindow() {
 }
 
 inline std::string TextOf(TZqRichText& editor) { return Utf8Encode(editor.AsString()); }
+
+// A click on a toolbar button, as the mouse gives it.
+inline void ClickButton(TZqSpeedButton& button) {
+  QWidget* face = button.Widget();
+  QTest::mouseClick(face, Qt::LeftButton, Qt::NoModifier, face->rect().center());
+  PumpMainWindow();
+}
 
 class MainWindow : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // report band window with the report merge, the question of an
 // annotation, and the page thumbnails beside the print preview.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +23,7 @@
 #include "source/editor/ZqCTRMemoPreview.h"
 #include "source/model/ZqODataContainer.h"
 #include "source/merge/ZqRTEReport.h"
+#include "source/merge/ZqRTEReportBands.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
@@ -31,12 +33,6 @@
 
 namespace main_window_test {
 namespace {
-
-void ClickButton(TZqSpeedButton& button) {
-  QWidget* face = button.Widget();
-  QTest::mouseClick(face, Qt::LeftButton, Qt::NoModifier, face->rect().center());
-  PumpMainWindow();
-}
 
 // The visible top-level form of class F, or nil.
 template <class F>
@@ -91,6 +87,38 @@ TColor PaletteColor(TZqRichText& editor, int32_t nr) {
 }
 
 constexpr TColor kRed = 0x0000FF;
+
+// The paragraph, in document order, whose text begins with start; and the
+// band mark or group paragraph last before it.
+struct TFoundText {
+  TParagraph* Text = nullptr;
+  TParagraph* Mark = nullptr;
+};
+TFoundText TextOfBand(TZqRichText& editor, const std::u16string& start) {
+  TFoundText found;
+  for (TParagraph* p = editor.ActiveText()->FirstPar(); p != nullptr; p = p->Next()) {
+    if (p->WideText().rfind(start, 0) == 0) {
+      found.Text = p;
+      return found;
+    }
+    const TZqParagraphType type = p->ParagraphType();
+    if (type == zqIsReportGroup || type == zqIsReportHeaderBand || type == zqIsReportDataBand ||
+        type == zqIsReportFooterBand) {
+      found.Mark = p;
+    }
+  }
+  return found;
+}
+
+// The report sample put in at the caret of the focused upper pane, and
+// the band window that it opens.
+TZqReportBandsDialogForm* PutInTheReportSample(TZqMiniEd& w) {
+  w.ZqRichText1->SetFocus();
+  PumpMainWindow();
+  w.MainMenu1->findChild<QAction*>(QStringLiteral("InsZqReporterSample"))->trigger();
+  PumpMainWindow();
+  return w.ZqReportBandsDialog1->Form();
+}
 
 }  // namespace
 
@@ -160,7 +188,8 @@ TEST_F(MainWindow, TheColourButtonsColourTheSelectionWithTheCellPicked) {
 }
 
 // Create Table: the grid opens, and 3 x 2 puts a table of three columns
-// and two rows at the caret, with the caret in it.
+// and two rows at the caret, with the caret in its first cell, where
+// typing goes on.
 TEST_F(MainWindow, CreateTablePutsTheSizeSweptOutAtTheCaret) {
   TZqMiniEd& w = *Window;
   TZqRichText& ed = *w.ZqRichText1;
@@ -194,19 +223,19 @@ TEST_F(MainWindow, CreateTablePutsTheSizeSweptOutAtTheCaret) {
   TParagraph* at = ed.TextCursor()->active_paragraph;
   ASSERT_NE(at, nullptr);
   EXPECT_EQ(at->ParentTable(), table);
+  EXPECT_EQ(at, table->GetCell(0, 0)) << "the caret is not in the first cell";
+  QTest::keyClicks(ed.Widget(), "Kiwi");
+  PumpMainWindow();
+  EXPECT_EQ(table->GetCell(0, 0)->WideText(), u"Kiwi");
 }
 
 // The band window hears from the merge: it opens by itself when the
-// cursor enters a band, shows the band at the cursor, and Escape closes
-// it; the toolbar's button opens it again.
+// cursor enters a band, shows the band at the cursor (on a band's mark or
+// in its text), and Escape closes it; the toolbar's button opens it again.
 TEST_F(MainWindow, TheBandWindowFollowsTheTemplatesCursor) {
   TZqMiniEd& w = *Window;
   TZqRichText& ed = *w.ZqRichText1;
-  ed.SetFocus();
-  PumpMainWindow();
-  w.MainMenu1->findChild<QAction*>(QStringLiteral("InsZqReporterSample"))->trigger();
-  PumpMainWindow();
-  TZqReportBandsDialogForm* form = w.ZqReportBandsDialog1->Form();
+  TZqReportBandsDialogForm* form = PutInTheReportSample(w);
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(form->Widget()->isVisible());
 
@@ -226,6 +255,10 @@ TEST_F(MainWindow, TheBandWindowFollowsTheTemplatesCursor) {
     }
   }
   ASSERT_EQ(bands.size(), 8u);
+  // The user goes on in the text.
+  w.Widget()->activateWindow();
+  ed.SetFocus();
+  PumpMainWindow();
   struct TCase {
     const char* Name;
     TParagraph* At;
@@ -237,7 +270,9 @@ TEST_F(MainWindow, TheBandWindowFollowsTheTemplatesCursor) {
       {"group", bands[3], "", false, true},
       {"footer in the group", bands[5], "Footer", false, false},
       {"data band", bands[6], "Text", false, false},
-      {"plain text", ParagraphStarting(ed, u"Text in the header"), "", false, false},
+      {"text before every band", ed.ActiveText()->FirstPar(), "", false, false},
+      {"text of the header band", ParagraphStarting(ed, u"Text in the header"), "Header", true,
+       false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -264,6 +299,78 @@ TEST_F(MainWindow, TheBandWindowFollowsTheTemplatesCursor) {
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(form->Widget()->isVisible());
   EXPECT_EQ(form->BandTypeCombo->currentText().toStdString(), "Text");
+}
+
+// With the caret in the text of a band, not only on the band's mark, the
+// band window shows that band and edits it, and follows the caret from
+// one band's text to another's. Its button, pressed while the window
+// shows, closes it; opened by its button the window takes the keyboard,
+// and Escape closes it and gives the keyboard back to the text.
+TEST_F(MainWindow, TheBandWindowShowsTheBandOfTheTextAtTheCaretAndClosesByButtonOrEscape) {
+  TZqMiniEd& w = *Window;
+  TZqRichText& ed = *w.ZqRichText1;
+  TZqReportBandsDialogForm* form = PutInTheReportSample(w);
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(form->Widget()->isVisible());
+  // The sample leaves the caret in the text of its last data band.
+  EXPECT_TRUE(form->BandTypeCombo->isEnabled());
+  EXPECT_EQ(form->BandTypeCombo->currentText().toStdString(), "Text");
+
+  // The user goes on in the text.
+  w.Widget()->activateWindow();
+  ed.SetFocus();
+  PumpMainWindow();
+  struct TCase {
+    const char* Text;
+    const char* BandType;
+    bool Visibility;  // the seven-entry list rather than "always hidden"
+  } const cases[] = {
+      {"Text in the header", "Header", true},
+      {"Data header", "Header", false},
+      {"Fieldname", "Text", false},
+      {"Text in the footer", "Footer", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const TFoundText at = TextOfBand(ed, Utf8Decode(c.Text));
+    ASSERT_NE(at.Text, nullptr);
+    ASSERT_NE(at.Mark, nullptr);
+    ed.TextCursor()->MoveTo(at.Text, 2);
+    PumpMainWindow();
+    ASSERT_EQ(ed.TextCursor()->active_paragraph, at.Text);
+    EXPECT_TRUE(form->BandTypeCombo->isEnabled()) << "the window is greyed";
+    EXPECT_EQ(form->BandTypeCombo->currentText().toStdString(), c.BandType);
+    EXPECT_EQ(form->VisibleCombo->isVisibleTo(form->Widget()), c.Visibility);
+  }
+  // What the window changes is the band's.
+  const TFoundText groupHeader = TextOfBand(ed, u"Data header");
+  ed.TextCursor()->MoveTo(groupHeader.Text, 0);
+  PumpMainWindow();
+  form->OnOffCheck->click();
+  PumpMainWindow();
+  EXPECT_EQ(ZqReportBand(groupHeader.Mark)->ShowOnPage(), zqmHide);
+
+  // The button closes the open window, and opens it again with the
+  // keyboard; Escape closes it, and the text has the keyboard again.
+  TZqSpeedButton* button = w.ZqToolbar1->GetIcon(0, 2560, 30);
+  ASSERT_NE(button, nullptr);
+  ClickButton(*button);
+  form = w.ZqReportBandsDialog1->Form();
+  EXPECT_TRUE(form == nullptr || !form->Widget()->isVisible()) << "a second click left it open";
+  ClickButton(*button);
+  form = w.ZqReportBandsDialog1->Form();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(form->Widget()->isVisible());
+  EXPECT_EQ(form->BandTypeCombo->currentText().toStdString(), "Header");
+  EXPECT_EQ(QApplication::activeWindow(), form->Widget());
+  QWidget* keys = QApplication::focusWidget() != nullptr ? QApplication::focusWidget()
+                                                         : form->Widget();
+  QTest::keyClick(keys, Qt::Key_Escape);
+  PumpMainWindow();
+  form = w.ZqReportBandsDialog1->Form();
+  EXPECT_TRUE(form == nullptr || !form->Widget()->isVisible()) << "Escape left the window open";
+  EXPECT_EQ(QApplication::activeWindow(), w.Widget());
+  EXPECT_TRUE(ed.Focused());
 }
 
 // An annotation that the user selects asks for its caption in the input

@@ -354,3 +354,43 @@ TEST_F(MainWindow, InAPaneWiderThanThePageThePageStaysAtTheDesksLeft) {
 }
 
 }  // namespace
+
+// A command run in one pane that lays the whole text out anew (Replace
+// All, a table put in) shows in the other pane at once, as a paint of the
+// whole pane shows it, not only once that pane is scrolled.
+TEST_F(MainWindow, ACommandInOnePaneShowsInTheOtherAtOnce) {
+  TZqMiniEd& w = *Window;
+  struct TCase {
+    const char* Name;
+    void (*Run)(TZqRichText& editor);
+  } const cases[] = {
+      {"Replace All",
+       [](TZqRichText& editor) {
+         EXPECT_GT(editor.ReplaceTextMethod(u"words", u"many more words", {zqedReplaceAll}, u'*',
+                                            UnicodeString(), nullptr),
+                   0);
+       }},
+      {"a table put in", [](TZqRichText& editor) { editor.AddTable(3, 2, true); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const auto& [typed, other] :
+         {std::pair{w.ZqRichText1, w.ZqRichText2}, std::pair{w.ZqRichText2, w.ZqRichText1}}) {
+      SCOPED_TRACE(Utf8Encode(typed->Name()));
+      w.ZqRichText1->SetAsString(Utf8Decode(FlowingText(8)));
+      PumpMainWindow();
+      typed->SetFocus();
+      PumpMainWindow();
+      typed->Memo()->Cursor()->MoveTo(typed->Memo()->Body()->FirstPar(), 0);
+      PumpMainWindow();
+      // The other pane shows the text, painted from its double buffer.
+      other->Update();
+      PumpMainWindow();
+      const QImage before = PaneImage(*other);
+      c.Run(*typed);
+      PumpMainWindow();
+      EXPECT_TRUE(PaneImage(*other) != before) << "the other pane shows the text as it was";
+      EXPECT_TRUE(ShowsAWholePaint(*other)) << "the other pane shows the lines as they were";
+    }
+  }
+}

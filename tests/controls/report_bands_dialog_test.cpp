@@ -168,7 +168,14 @@ TEST_F(ReportBandsDialog, OpensWhenTheCursorEntersABandAndPlainTextDisablesEvery
   EXPECT_EQ(Form().Caption(), u"Report band properties");
   EXPECT_TRUE(Form().VisibleCombo->isEnabled());
 
+  // The text after a band's mark is that band's: the window shows it.
   CursorTo(Top(1));
+  EXPECT_TRUE(Form().VisibleCombo->isEnabled()) << "the header's text";
+  EXPECT_EQ(Form().VisibleCombo->currentIndex(), zqmShowAll);
+
+  // Text after a group is in no band.
+  CursorTo(TopHeader);
+  CursorTo(Top(3));
   ASSERT_NE(Dialog.Form(), nullptr) << "the window stays open";
   TZqReportBandsDialogForm& form = Form();
   for (QComboBox* list : {form.VisibleCombo, form.DatabaseCombo, form.BandTypeCombo}) {

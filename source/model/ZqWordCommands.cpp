@@ -1,5 +1,7 @@
 #include "source/model/ZqWordCommands.h"
 
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 #include "source/model/ZqStringBuilder.h"
@@ -76,4 +78,40 @@ float TZqWordCommands::GetValueF(const UnicodeString& name) const {
   const UnicodeString value = GetValue(name);
   if (value.empty()) return 0.0f;
   return static_cast<float>(StrToFloat(value));
+}
+
+UnicodeString TZqWordCommands::DateTimePicture() const {
+  // The switch as the parser gives it: "@", or with the backslashes of an
+  // instruction whose escapes were kept.
+  static constexpr std::u16string_view kNames[] = {u"@", u"\\@", u"\\\\@"};
+  for (const std::u16string_view name : kNames) {
+    const UnicodeString value = GetValue(UnicodeString(name));
+    if (!value.empty()) return value;
+  }
+  // A picture glued to its switch (\@yyyy, \@"dd.MM.yyyy") is read as the
+  // switch's name; what follows it belongs to the next token.
+  for (int32_t i = 0; i < Count(); ++i) {
+    const UnicodeString entry = Strings(i);
+    const UnicodeString glued = entry.substr(0, entry.find(u'='));
+    for (const std::u16string_view name : kNames) {
+      if (glued.size() <= name.size() || glued.compare(0, name.size(), name) != 0) continue;
+      UnicodeString picture = glued.substr(name.size());
+      if (picture.front() == u'"') picture.erase(0, 1);
+      if (!picture.empty() && picture.back() == u'"') picture.pop_back();
+      if (!picture.empty()) return picture;
+    }
+  }
+  return UnicodeString();
+}
+
+UnicodeString TZqWordCommands::DateTimeText(TDateTime value, bool time) const {
+  const UnicodeString picture = DateTimePicture();
+  if (!picture.empty()) {
+    try {
+      return FormatDateTime(picture, value);
+    } catch (const Exception&) {
+      // The short form below.
+    }
+  }
+  return time ? TimeToStr(value) : DateToStr(value);
 }

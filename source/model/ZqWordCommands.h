@@ -22,6 +22,15 @@ public:
   // That value as a number with "." as the decimal separator; 0 for an
   // empty value. Raises EConvertError for a value that is no number.
   float GetValueF(const UnicodeString& name) const;
+  // The picture of a date or time field: the value of its "@" switch
+  // alone, without quotation marks (also when written "\\@", or glued to
+  // the switch as in \@yyyy); empty when there is none. The general
+  // switches (\* MERGEFORMAT) are no part of it.
+  UnicodeString DateTimePicture() const;
+  // The text of a date or time field at that moment: formatted by its
+  // picture; without one, or when it cannot be applied, the short date (the
+  // short time for a time field).
+  UnicodeString DateTimeText(TDateTime value, bool time) const;
 
 private:
   void Parse(const UnicodeString& text);

@@ -290,18 +290,7 @@ static UnicodeString FieldText(TObjectMeasure& m, TZqTextObj* obj, const TZqWord
   const bool isDate = SameText(name, u"DATE");
   if (isDate || SameText(name, u"TIME")) {
     if ((data->FRTFViewOptions & zqLockDATEandTIME) != 0) return obj->Params();
-    UnicodeString picture = words.GetValue(u"@");
-    if (picture.empty()) picture = words.GetValue(u"\\@");
-    if (picture.empty()) picture = words.GetValue(u"\\\\@");
-    const TDateTime now = Now();
-    if (!picture.empty()) {
-      try {
-        return FormatDateTime(picture, now);
-      } catch (const Exception&) {
-        // Falls back to the short form below.
-      }
-    }
-    return isDate ? DateToStr(now) : TimeToStr(now);
+    return words.DateTimeText(Now(), !isDate);
   }
   if (SameText(name, u"FORMEDITFIELD")) {
     const UnicodeString& params = obj->Params();

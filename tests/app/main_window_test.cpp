@@ -53,6 +53,7 @@
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextObjList.h"
+#include "source/paint/ZqRTFEnginePaint.h"
 
 #include "tests/app/main_window_fixture.h"
 
@@ -330,22 +331,39 @@ TEST_F(MainWindow, MergeFieldsShowTheirNameAndTheRunCounter) {
   }
 }
 
+// The clock of the program stands at one moment while it lives.
+struct FixedClock {
+  explicit FixedClock(TDateTime moment) {
+    SetNowSource([moment] { return moment; });
+  }
+  ~FixedClock() { SetNowSource(nullptr); }
+};
+
 // DATE fields always, TIME fields with a mask, show the current time in
-// the mask the field's source gives.
-TEST_F(MainWindow, DateAndTimeFieldsShowTheMaskOfTheirSource) {
+// the picture of their "@" switch; a general switch such as \* MERGEFORMAT
+// is no part of it.
+TEST_F(MainWindow, DateAndTimeFieldsShowThePictureOfTheirSource) {
   TZqMiniEd& w = *Window;
+  const TDateTime now = EncodeDate(2026, 3, 7) + EncodeTime(14, 5, 9, 0);
+  const FixedClock clock(now);
   struct TCase {
     const char16_t* Name;
     const char16_t* Source;
-    const char16_t* Mask;  // nil: the text stays as it was
+    UnicodeString Text;  // what the field shows; "as it was": untouched
   };
   const TCase cases[] = {
-      {u"TIME", u"\\@ \"dd.MM.yyyy\"", u"dd.MM.yyyy"},
-      {u"time", u"  \\@yyyy ", u"yyyy"},
-      {u"DATE", u"\\@ \"yyyy-MM\"", u"yyyy-MM"},
-      {u"DATE", u"", u""},
-      {u"TIME", u"HH:mm", nullptr},
-      {u"PAGE", u"\\@ \"yyyy\"", nullptr},
+      {u"TIME", u"\\@ \"dd.MM.yyyy\"", u"07.03.2026"},
+      {u"time", u"  \\@yyyy ", u"2026"},
+      {u"DATE", u"\\@ \"yyyy-MM\"", u"2026-03"},
+      {u"DATE", u"\\@ \"dd.MM.yyyy\" \\* MERGEFORMAT", u"07.03.2026"},
+      {u"DATE", u"\\* MERGEFORMAT \\@ \"d MMM\"", u"7 Mar"},
+      {u"TIME", u"\\@ \"HH:mm\" \\* MERGEFORMAT", u"14:05"},
+      // Without a picture, the short date.
+      {u"DATE", u"", DateToStr(now)},
+      {u"DATE", u"\\* MERGEFORMAT", DateToStr(now)},
+      {u"TIME", u"HH:mm", u"as it was"},
+      {u"TIME", u"\\* MERGEFORMAT", u"as it was"},
+      {u"PAGE", u"\\@ \"yyyy\"", u"as it was"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(Utf8Encode(UnicodeString(c.Name) + u" " + c.Source));
@@ -353,11 +371,55 @@ TEST_F(MainWindow, DateAndTimeFieldsShowTheMaskOfTheirSource) {
     field.SetName(c.Name);
     field.SetSource(c.Source);
     UnicodeString text = u"as it was";
-    const UnicodeString before = c.Mask ? FormatDateTime(c.Mask, Now()) : u"as it was";
     w.ZqRichText1TextObjGetTextEx(&field, text);
-    const UnicodeString after = c.Mask ? FormatDateTime(c.Mask, Now()) : u"as it was";
-    // The clock may move on between the two readings.
-    EXPECT_TRUE(text == before || text == after) << Utf8Encode(text);
+    EXPECT_EQ(Utf8Encode(text), Utf8Encode(c.Text));
+  }
+}
+
+// The text date and time fields of a loaded file show on the page: the
+// date in the field's picture, the short date or time without one, and the
+// stored result of the fields of the file's own dates.
+TEST_F(MainWindow, DateFieldsOfAFileShowTheirDate) {
+  TZqMiniEd& w = *Window;
+  const TDateTime now = EncodeDate(2026, 12, 16) + EncodeTime(9, 41, 0, 0);
+  const FixedClock clock(now);
+  struct TCase {
+    const char* Instruction;  // as the file holds it
+    const char* Result;
+    UnicodeString Shown;
+  };
+  const TCase cases[] = {
+      {"DATE  \\\\* MERGEFORMAT ", "6/5/00", DateToStr(now)},
+      {"DATE \\\\@ \"dd.MM.yyyy\" \\\\* MERGEFORMAT ", "05.06.2000", u"16.12.2026"},
+      {"TIME \\\\@ \"HH:mm\" \\\\* MERGEFORMAT ", "3:37 PM", u"09:41"},
+      {"TIME  \\\\* MERGEFORMAT ", "3:37 PM", TimeToStr(now)},
+      {"CREATEDATE  \\\\* MERGEFORMAT ", "6/5/00 1:22 PM", u"6/5/00 1:22 PM"},
+      {"SAVEDATE \\\\@ \"yyyy\" \\\\* MERGEFORMAT ", "2000", u"2000"},
+      {"PRINTDATE  \\\\* MERGEFORMAT ", "0/0/00 0:00 AM", u"0/0/00 0:00 AM"},
+  };
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}";
+  for (const TCase& c : cases) {
+    rtf += std::string("\\pard {\\field{\\*\\fldinst { ") + c.Instruction + "}}{\\fldrslt {" +
+           c.Result + "}}}\\par\n";
+  }
+  w.ZqRichText1->SetAsString(Utf8Decode(rtf + "}"));
+  PumpMainWindow();
+  TZqRTFEnginePaint* engine = w.ZqRichText1->Memo();
+  ASSERT_NE(engine, nullptr);
+  TParagraph* par = w.RTFData->Body()->FirstPar();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Instruction);
+    ASSERT_NE(par, nullptr);
+    ASSERT_TRUE(par->CharCount > 0 && par->IsCharObject(0));
+    int32_t width = 0;
+    int32_t height = 0;
+    TZqTextObj* paintObject = par->GetObjectRef(0);
+    bool lockWidth = false;
+    const UnicodeString shown = engine->MeasureObject(
+        TZqMeasureObjectMode{zqMeasureInPaint}, par, 0, 0, 0, 0, 0, 0, nullptr, width, height,
+        paintObject, engine->GetRefCanvas(), 0, lockWidth);
+    EXPECT_EQ(Utf8Encode(shown), Utf8Encode(c.Shown));
+    par = par->Next();
   }
 }
 

@@ -122,6 +122,96 @@ TEST_F(DocxObjects, SimpleAndComplexFields) {
   (void)hex;
 }
 
+// The paragraphs of the body as a reader sees them: text, and objects as
+// [type name=parameters] with "<" after an opening and ">" before a closing
+// object (l link, f merge field, t text field), page references as the
+// page they show.
+std::vector<std::string> ShownParagraphs(TZqRTFDataBlock* body) {
+  std::vector<std::string> out;
+  for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) {
+    std::string line;
+    for (int32_t i = 0; i < p->CharCount; ++i) {
+      if (!p->IsCharObject(i)) {
+        line += Utf8Encode(std::u16string(1, p->CharItem[static_cast<size_t>(i)]));
+        continue;
+      }
+      const TZqTextObj* obj = p->GetObjectRef(i);
+      // A page reference keeps the page the file gave, as a field's result
+      // or, read from RTF, as the reference's own text.
+      if (obj->ObjType() == zqobjReference) {
+        line += "[page " + Utf8Encode(obj->Source()) + "]";
+        continue;
+      }
+      if (obj->ObjType() == zqobjTextObject && obj->Name() == u"PAGEREF") {
+        line += "[page " + Utf8Encode(obj->Params()) + "]";
+        continue;
+      }
+      const bool closing = obj->Mode().Contains(zqobjIsClosing);
+      line += closing ? "[>" : "[";
+      line += obj->ObjType() == zqobjHyperlink    ? "l"
+              : obj->ObjType() == zqobjMergeField ? "f"
+              : obj->ObjType() == zqobjTextObject ? "t"
+                                                  : std::to_string(obj->ObjType());
+      if (!closing) {
+        line += " " + Utf8Encode(obj->Name());
+        if (!obj->Params().empty()) line += "=" + Utf8Encode(obj->Params());
+      }
+      line += obj->Mode().Contains(zqobjIsOpening) ? "<]" : "]";
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+// A table of contents whose stored result runs over several paragraphs
+// keeps it as text: each entry with its link, tab and page reference; the
+// first entry, in the paragraph where the field begins, too. Our writers
+// give the field back with its switches.
+TEST_F(DocxObjects, ATableOfContentsKeepsItsEntriesAsText) {
+  auto entry = [](const std::string& mark, const std::string& text, const std::string& page) {
+    return "<w:hyperlink w:anchor=\"" + mark + "\"><w:r><w:t>" + text +
+           "</w:t></w:r><w:r><w:tab/></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>"
+           "<w:instrText xml:space=\"preserve\"> PAGEREF " + mark +
+           " \\h </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" +
+           page + "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:hyperlink>";
+  };
+  const std::string body =
+      P("Contents") +
+      "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText "
+      "xml:space=\"preserve\"> TOC \\o \"1-3\" \\h \\z \\u </w:instrText></w:r><w:r>"
+      "<w:fldChar w:fldCharType=\"separate\"/></w:r>" + entry("_Toc1", "Article 1", "92") +
+      "</w:p><w:p>" + entry("_Toc2", "Article 2", "93") +
+      "</w:p><w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>" + P("after");
+  const std::vector<std::string> expected = {
+      "Contents",
+      "[f __TOC__<][l <]Article 1\t[page 92][>l]",
+      "[l <]Article 2\t[page 93][>l]",
+      "[>f]",
+      "after",
+  };
+  ASSERT_EQ(LoadDocx(Package(body)), "");
+  EXPECT_EQ(ShownParagraphs(Body()), expected);
+  const std::vector<TZqTextObj*> objs = Objects();
+  ASSERT_FALSE(objs.empty());
+  EXPECT_EQ(objs.front()->Source(), u"\\o \"1-3\" \\z \\u");
+  EXPECT_EQ(objs.front()->Tag(), objs[objs.size() - 1]->Tag());
+
+  const std::string saved = docx_writer_test::SaveDocx(doc);
+  ASSERT_FALSE(saved.empty());
+  const std::string document = docx_writer_test::Unzip(saved).parts["word/document.xml"];
+  EXPECT_NE(document.find("TOC \\h \\o &quot;1-3&quot; \\z \\u"), std::string::npos) << document;
+  EXPECT_EQ(document.find("MERGEFIELD"), std::string::npos);
+  ASSERT_EQ(LoadDocx(saved), "");
+  EXPECT_EQ(ShownParagraphs(Body()), expected) << "DOCX written and read again";
+
+  TMemoryStream rtf;
+  ASSERT_TRUE(doc.SaveToStream(rtf, u"RTF"));
+  FreshDocument again;
+  ASSERT_EQ(LoadInto(again.doc, formats_test::StreamBytes(rtf), u"RTF"), "");
+  EXPECT_EQ(ShownParagraphs(again.doc.Get(zqIsBody, zqraOnAllPages, u"")), expected)
+      << "RTF written and read again";
+}
+
 TEST_F(DocxObjects, ReportBandFieldsGroupTheBody) {
   auto field = [](const char* instr) {
     return std::string("<w:p><w:fldSimple w:instr=\"") + instr + "\"/></w:p>";

@@ -658,6 +658,12 @@ TEST(PaintObjectsTest, DateFieldsUseTheirPicture) {
       {u"DATE \\@ \"yyyy Q\"", u"2026 Q"},
       {u"DATE \\@ \"d 'of M", u"7 of M"},
       {u"TIME \\@ \"HH:mm\"", u"14:05"},
+      // The picture is the "@" switch alone, also glued to the switch.
+      {u"DATE \\@ \"dd.MM.yyyy\" \\* MERGEFORMAT", u"07.03.2026"},
+      {u"DATE \\* MERGEFORMAT \\@ \"d MMM\"", u"7 Mar"},
+      {u"DATE \\@\"dd.MM.yy\" \\* MERGEFORMAT", u"07.03.26"},
+      {u"DATE \\@\"dd.MM.yy\"", u"07.03.26"},
+      {u"TIME \\@HH \\* MERGEFORMAT", u"14"},
   };
   int32_t pos = 0;
   for (const Case& c : cases) {

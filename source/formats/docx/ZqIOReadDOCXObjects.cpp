@@ -11,6 +11,7 @@
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
+#include "source/formats/common/ZqFieldCodes.h"
 #include "source/formats/docx/ZqIOReadDOCX.h"
 #include "source/model/ZqDataSetAdapter.h"
 #include "source/model/ZqODataContainer.h"
@@ -219,6 +220,12 @@ void TZqDOCXReader::InterpretFieldCode(TZqTextObj* Obj) {
     nameAndSource(zqobjBookmark);
   } else if (upper == u"TEXTPROTECTION") {
     nameAndSource(zqobjTextProtection);
+  } else if (upper == u"TOC") {
+    // A table of contents is the text between its two objects: its
+    // entries, links, tabs and page numbers stay the document's text.
+    Obj->_SetObjType(zqobjMergeField);
+    Obj->SetName(u"__TOC__");
+    Obj->SetSource(TOCSourceOf(rest));
   } else if (upper == u"HYPERLINK") {
     UnicodeString target = Unquoted(rest);
     if (!target.empty() && target.front() == u'"') target.erase(0, 1);

@@ -471,7 +471,14 @@ bool TZqDOCXWriter::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t pos
         display = txtobj->Source().empty() ? UnicodeString(u"#") : txtobj->Source();
         break;
       case zqobjMergeField:
-        instr = "MERGEFIELD " + DOCXEscape(txtobj->Name());
+        if (txtobj->Name() == u"__TOC__") {
+          // A table of contents with its switches, its entries linked to
+          // the headings; the entries are the text up to the closing half.
+          instr = "TOC \\h";
+          if (!txtobj->Source().empty()) instr += " " + DOCXEscape(txtobj->Source());
+        } else {
+          instr = "MERGEFIELD " + DOCXEscape(txtobj->Name());
+        }
         break;
       case zqobjTextProtection:
         instr = "TEXTPROTECTION " + DOCXEscape(txtobj->Name());

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
+#include "source/formats/common/ZqFieldCodes.h"
 #include "source/formats/rtf/ZqRTFReader.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
@@ -100,14 +101,6 @@ void MergeFieldNameAndSource(const UnicodeString& rest, UnicodeString& name,
     while (i < rest.size() && !IsBlank(rest[i])) name += rest[i++];
   }
   source = Trim(rest.substr(i));
-}
-
-// A table of contents' switches without \h, which the writer adds itself.
-UnicodeString TOCSource(UnicodeString rest) {
-  for (size_t at = rest.find(u"\\h"); at != UnicodeString::npos; at = rest.find(u"\\h")) {
-    rest.erase(at, 2);
-  }
-  return Trim(rest);
 }
 
 // Whether the object is still one of the paragraph's: paragraphs can be
@@ -357,7 +350,7 @@ void TZqRTFReader::StartFieldResult() {
     d = rdsNorm;
   } else if (word == u"TOC") {
     if (!FOptNoMergeFields) {
-      opening(zqobjMergeField, u"__TOC__", TOCSource(rest), UnicodeString(), false);
+      opening(zqobjMergeField, u"__TOC__", TOCSourceOf(rest), UnicodeString(), false);
     }
     d = rdsNorm;
   } else if (word == u"INCLUDEPICTURE") {
@@ -448,7 +441,7 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
       if (made != nullptr) made->SetCParam(c->CParam);
     }
   } else if (word == u"TOC") {
-    const UnicodeString source = TOCSource(rest);
+    const UnicodeString source = TOCSourceOf(rest);
     if (c->Tag != 0 && !FOptNoMergeFields) {
       made = AppendFieldClose(c, zqobjMergeField, u"__TOC__", source);
     }

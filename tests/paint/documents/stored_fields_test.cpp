@@ -99,6 +99,27 @@ TEST(StoredFields, DocxResultsSavedAgain) {
   }
 }
 
+// A table of contents' entries are text the page shows, each with its page
+// number; the first entry, in the paragraph where the field begins, is no
+// placeholder.
+TEST(StoredFields, DocxTableOfContentsShowsEveryEntry) {
+  LaidOutDocument d;
+  ASSERT_TRUE(d.LoadFile(DocumentsDataPath("paint/documents/toc.docx")));
+  const std::string painted = AllTexts(d);
+  // A link's text may be painted a character at a time.
+  std::string text;
+  for (const char c : painted) {
+    if (c != '|') text += c;
+  }
+  for (const char* shown : {"Article 1", "Article 2"}) {
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << " in " << painted;
+  }
+  for (const char* shown : {"|92|", "|93|"}) {
+    EXPECT_NE(painted.find(shown), std::string::npos) << shown << " in " << painted;
+  }
+  EXPECT_EQ(painted.find("*"), std::string::npos) << painted;
+}
+
 // As plain text, the fields are their results: the text a user copies or
 // saves is the text the page shows.
 TEST(StoredFields, ResultsInThePlainText) {

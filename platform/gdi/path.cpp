@@ -74,9 +74,12 @@ void TPathData::Flatten(double tolerance) {
     // Uniform steps whose chord error stays within the tolerance.
     const double ddx = std::max(std::abs(p0.x - 2 * c1.x + c2.x), std::abs(c1.x - 2 * c2.x + p3.x));
     const double ddy = std::max(std::abs(p0.y - 2 * c1.y + c2.y), std::abs(c1.y - 2 * c2.y + p3.y));
-    const double d = std::hypot(ddx, ddy);
+    // Limited before it becomes a count: a curve of a huge transform (or
+    // whose points are no longer numbers) takes the most steps allowed.
+    constexpr double kMostSteps = 4096;
+    const double wanted = std::ceil(std::sqrt(0.75 * std::hypot(ddx, ddy) / tolerance));
     const int steps =
-        std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * d / tolerance))), 1, 4096);
+        wanted < kMostSteps ? std::max(1, static_cast<int>(wanted)) : static_cast<int>(kMostSteps);
     for (int s = 1; s <= steps; ++s) {
       const double t = static_cast<double>(s) / steps;
       const TPointF a = Lerp(p0, c1, t), b = Lerp(c1, c2, t), c = Lerp(c2, p3, t);
@@ -186,7 +189,11 @@ void TPathData::ToRegion(int fillMode, TRegionData& out, const RECT& within) con
   const std::vector<TPointF>& pts = flat.FPoints;
   size_t figureStart = 0;
   auto addEdge = [&](TPointF a, TPointF b) {
-    if (a.y == b.y) return;
+    // An edge from or to a point beyond the range of numbers bounds nothing.
+    if (a.y == b.y || !std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) ||
+        !std::isfinite(b.y)) {
+      return;
+    }
     if (a.y < b.y) {
       edges.push_back({a.x, a.y, b.x, b.y, 1});
     } else {
@@ -223,7 +230,14 @@ void TPathData::ToRegion(int fillMode, TRegionData& out, const RECT& within) con
     crossings.clear();
     for (const TEdge& e : edges) {
       if (e.Y0 <= y && y < e.Y1) {
-        crossings.push_back({e.X0 + (y - e.Y0) * (e.X1 - e.X0) / (e.Y1 - e.Y0), e.Direction});
+        double x = e.X0 + (y - e.Y0) * (e.X1 - e.X0) / (e.Y1 - e.Y0);
+        if (!std::isfinite(x)) {
+          // The ends' difference left the range of numbers (an edge
+          // reaching far out): weigh the ends instead.
+          const double t = (y - e.Y0) / (e.Y1 - e.Y0);
+          x = e.X0 * (1 - t) + e.X1 * t;
+        }
+        crossings.push_back({x, e.Direction});
       }
     }
     std::sort(crossings.begin(), crossings.end(),

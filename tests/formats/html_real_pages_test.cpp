@@ -430,6 +430,73 @@ TEST_F(HtmlResave, EmptyDivInCellMakesNoParagraph) {
   }
 }
 
+// A div opening right inside another, before any text, makes no empty
+// paragraph before its text: a browser shows "<div><div>a" as one line.
+// Our file of a page read with the DIV tree nests its divs so; read
+// without the tree, it gives the same paragraphs at every further save
+// (the empty paragraph it gave was written as an empty div, which reads
+// back as nothing).
+TEST_F(HtmlResave, DivInDivMakesNoEmptyParagraph) {
+  struct Case {
+    const char* page;
+    const char* plain;  // Dump() of the page read without the DIV tree (kind:text)
+  };
+  for (const Case& c : {
+           Case{"<div><div>a", "block 0\n0:a\n"},
+           Case{"<div><div><div>a</div></div></div><div>b</div>", "block 0\n0:a\n0:b\n"},
+           Case{"<div><center><div>a</div></center></div>", "block 0\n0:a\n"},
+           Case{"<div>t<div>a</div></div>", "block 0\n0:t\n0:a\n"},
+           Case{"<p>x</p><div><div>a</div></div>", "block 0\n1:x\n0:a\n"},
+           Case{"<table><tr><td><div><div>a</div></div></td></tr></table>",
+                "block 0\n6:\n 7:\n  0c:a\n"},
+           Case{"<table><tr><td>x</td><td><p></p><div><div>a</div></div></td></tr></table>",
+                "block 0\n6:\n 7:\n  0c:x\n  0c:\n   0:a\n"},
+       }) {
+    SCOPED_TRACE(c.page);
+    doc.SetFormatOptionsEx2(doc.FormatOptionsEx2() & ~zqUseDIVTree);
+    doc.Clear(true, true);
+    ASSERT_TRUE(Load(c.page, u"HTML"));
+    EXPECT_EQ(Dump(), c.plain);
+    // Read with the DIV tree, our file read without it twice.
+    doc.SetFormatOptionsEx2(doc.FormatOptionsEx2() | zqUseDIVTree);
+    doc.Clear(true, true);
+    ASSERT_TRUE(Load(c.page, u"HTML"));
+    const std::string w1 = Save(u"HTML");
+    doc.SetFormatOptionsEx2(doc.FormatOptionsEx2() & ~zqUseDIVTree);
+    doc.Clear(true, true);
+    ASSERT_TRUE(Load(w1, u"HTML"));
+    const std::string d2 = Dump();
+    const std::string w2 = Save(u"HTML");
+    doc.Clear(true, true);
+    ASSERT_TRUE(Load(w2, u"HTML"));
+    EXPECT_EQ(Dump(), d2) << "first write:\n" << w1 << "\nsecond write:\n" << w2;
+  }
+}
+
+// An id names one element of a page. A span with an id whose text runs
+// over several lines of a code block is written as one piece per line:
+// the first carries the id, the others the span's other attributes only.
+TEST_F(HtmlResave, AnIdIsWrittenOnce) {
+  struct Case {
+    const char* page;
+    const char* id;
+    size_t pieces;  // times the span's title is written
+  };
+  for (const Case& c : {
+           Case{"<pre><span id=\"c1\" title=\"t\">a\nb\nc</span></pre>", "id=\"c1\"", 3},
+           Case{"<pre><code><span id=\"c2\"><a href=\"#c2\"></a>x</span>\n"
+                "<span id=\"c3\" title=\"t\"><a href=\"#c3\"></a>y\nz</span></code></pre>",
+                "id=\"c3\"", 3},
+       }) {
+    SCOPED_TRACE(c.page);
+    doc.Clear(true, true);
+    ASSERT_TRUE(Load(c.page, u"HTML"));
+    const std::string html = Save(u"HTML");
+    EXPECT_EQ(Count(html, c.id), 1u) << html;
+    EXPECT_EQ(Count(html, "title=\"t\""), c.pieces) << html;
+  }
+}
+
 // Inline code and a quote end where they began: what follows them stands
 // after them at their level, in the order of the page, however many came
 // before.

@@ -3,6 +3,8 @@
 // reader built, or checks that a save and a new load keep that text.
 //   rtf_resave IN OUT        writes OUT, the RTF of IN as our writer writes it (IN
 //                            read in the format its extension names, RTF without)
+//   rtf_resave --to FORMAT IN OUT
+//                            the same, OUT written in FORMAT ("HTML", "DOCX", ...)
 //   rtf_resave --text IN     prints the text of IN as the reader builds it
 //   rtf_resave --check IN [FORMAT [AGAIN]]
 //                            exit 1 (and both texts) when a round trip changes
@@ -44,9 +46,9 @@ std::string Load(TZqRTFDataCollectionBase& doc, const std::string& bytes,
   return document_text::DocumentText(doc);
 }
 
-std::string SaveRtf(TZqRTFDataCollectionBase& doc) {
+std::string SaveAs(TZqRTFDataCollectionBase& doc, const UnicodeString& format = u"RTF") {
   TMemoryStream out;
-  if (!doc.SaveToStream(out, u"RTF")) throw Exception("the document did not save");
+  if (!doc.SaveToStream(out, format)) throw Exception("the document did not save");
   return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
 }
 
@@ -63,7 +65,7 @@ int Run(int argc, char** argv) {
     TZqRTFProps props;
     TZqRTFDataCollectionBase doc(&props);
     const std::string first = Load(doc, ReadAll(argv[2]), format);
-    const std::string written = SaveRtf(doc);
+    const std::string written = SaveAs(doc);
     TZqRTFProps props2;
     TZqRTFDataCollectionBase again(&props2);
     const std::string second = Load(again, written, againFormat);
@@ -71,15 +73,18 @@ int Run(int argc, char** argv) {
     std::cout << "--- read from the file\n" << first << "--- read from our RTF\n" << second;
     return 1;
   }
-  if (argc == 3) {
+  const bool to = argc == 5 && std::strcmp(argv[1], "--to") == 0;
+  if (argc == 3 || to) {
+    const char* in = argv[to ? 3 : 1];
     TZqRTFProps props;
     TZqRTFDataCollectionBase doc(&props);
-    Load(doc, ReadAll(argv[1]), FormatOfPath(argv[1]));
-    std::ofstream out(argv[2], std::ios::binary);
-    out << SaveRtf(doc);
+    Load(doc, ReadAll(in), FormatOfPath(in));
+    std::ofstream out(argv[to ? 4 : 2], std::ios::binary);
+    out << SaveAs(doc, to ? Utf8Decode(argv[2]) : UnicodeString(u"RTF"));
     return out ? 0 : 2;
   }
-  std::cerr << "usage: rtf_resave IN OUT | --text IN | --check IN [FORMAT [AGAIN]]\n";
+  std::cerr << "usage: rtf_resave IN OUT | --to FORMAT IN OUT | --text IN |"
+               " --check IN [FORMAT [AGAIN]]\n";
   return 2;
 }
 

@@ -774,9 +774,14 @@ void TZqHTMLReader::StartLevel(TZqCustomHTMLTag& tag) {
     TZqTextStyle* style = level.get();
     LevelStyles.push_back(std::move(level));
     FLevelTags.insert(&tag);
+    // A level that opens right in another one, before any text, goes on
+    // in the empty paragraph the outer level took: "<div><div>a" is one
+    // line, as a browser shows it, with no empty paragraph before it.
     TParagraph* cur = FCurrentParagraph;
     const bool keep = cur != nullptr && cur->CharCount == 0 && !cur->IsTable() &&
-                      (IsCell(cur) || ParIsFresh);
+                      (IsCell(cur) || ParIsFresh ||
+                       (cur == FLevelParagraph && cur->ChildPar() == nullptr &&
+                        cur->ParagraphType() == zqIsSTDPar));
     if (!keep) LevelParNeeded = true;
     ParIsFresh = false;
     ApplyTagStyle(style, name, cls, 0, id);

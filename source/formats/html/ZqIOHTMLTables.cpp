@@ -227,6 +227,7 @@ TParagraph* TZqHTMLReader::CellAbove(TParagraph* row, int32_t col) {
 }
 
 void TZqHTMLReader::ForgetParagraph(const TParagraph* par) {
+  if (FLevelParagraph == par) FLevelParagraph = nullptr;
   for (TZqHTMLReaderTableDef* def = FCurrentTable; def != nullptr; def = def->FPrevious) {
     if (def->LastRow == par) def->LastRow = nullptr;
     if (def->LastCell == par) def->LastCell = nullptr;

@@ -217,7 +217,14 @@ bool TZqHTMLWriter::WriteClassOrID(const UnicodeString& styleName) {
   if (styleName.empty()) return true;
   const UnicodeString name = ZqHTMLClassText(styleName);
   const size_t hash = name.find(u'#');
-  if (hash != UnicodeString::npos) return Param("id", std::u16string_view(name).substr(hash + 1));
+  if (hash != UnicodeString::npos) {
+    // An id names one element of a page: a span going on over several
+    // paragraphs (each written as a piece of its own) and paragraphs of
+    // one style carry it on the first only.
+    const UnicodeString id = name.substr(hash + 1);
+    if (!FWrittenIds.insert(id).second) return true;
+    return Param("id", id);
+  }
   if (name[0] == u'.') return Param("class", std::u16string_view(name).substr(1));
   return Param("class", name);
 }
@@ -268,6 +275,7 @@ bool TZqHTMLWriter::WriteHeader() {
   FOpenElements.clear();
   FCarriedElements.clear();
   FBookmarkNames.clear();
+  FWrittenIds.clear();
   FListFloors.clear();
   FOpenCellItems.clear();
   FParTags.clear();

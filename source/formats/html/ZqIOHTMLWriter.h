@@ -253,6 +253,8 @@ private:
   std::set<TZqRTFDataBlock*> FNumberedBlocks;
   // Bookmark names written so far.
   std::set<UnicodeString> FBookmarkNames;
+  // Element ids written so far.
+  std::set<UnicodeString> FWrittenIds;
   // Cells whose "<li>" is open.
   std::vector<TParagraph*> FOpenCellItems;
   // The element each open paragraph started ("" for one that wrote

@@ -11,6 +11,7 @@
 #include "dc_test_support.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi_objects.h"
+#include "platform/gdi/path.h"
 #include "platform/graphics/dib.h"
 
 namespace {
@@ -142,6 +143,65 @@ TEST(DcFarGeometryTest, ArcsOfManyTurnsDrawOneAndEndWhereTheyWould) {
   MoveToEx(none.dc(), 26, 16, nullptr);
   AngleArc(none.dc(), 16, 16, 10, 0, std::numeric_limits<float>::quiet_NaN());
   EXPECT_LE(none.InkCount(), 1);
+}
+
+// Curves under a huge but finite world transform (a damaged metafile's):
+// each Bezier segment is flattened with the most steps allowed, the count
+// limited before it becomes an integer, and what lies far off the device
+// draws nothing there.
+TEST(DcFarGeometryTest, CurvesUnderHugeTransformsFlattenWithTheMostStepsAllowed) {
+  TPathData path;
+  path.MoveTo({0, 0});
+  path.BezierTo({1e21, 0}, {-1e21, 1e21}, {0, 10});
+  path.Flatten(0.5);
+  EXPECT_EQ(path.Count(), 1u + 4096u);
+
+  struct TCase {
+    const char* Name;
+    XFORM World;
+    int Left, Top;  // of a 10 x 10 box
+    bool FarOff;    // nothing of it reaches the device
+    int Repeat;     // times the transform is applied once more
+  };
+  const TCase cases[] = {
+      {"shear", {1, 0, -1e20f, 1, 0, 0}, 0, 0, false, 0},
+      {"scale", {1e36f, 0, 0, 1e36f, 0, 0}, 0, 0, false, 0},
+      {"scale and shear", {3e38f, 1e20f, -3e38f, 1e30f, 0, 0}, -5, -5, false, 0},
+      {"far off", {1e20f, 0, 0, 1e20f, 0, 0}, 10, 10, true, 0},
+      // Products of finite transforms that leave the range of numbers.
+      {"scale beyond the range", {1e36f, 0, 0, 1e36f, 0, 0}, 0, 0, false, 9},
+      {"shear and scale beyond the range", {1e30f, 1e30f, -1e30f, 1e30f, 0, 0}, -5, -5, false, 11},
+  };
+  for (const TCase& c : cases) {
+    for (const int penWidth : {0, 3}) {
+      SCOPED_TRACE(std::string(c.Name) + ", pen " + std::to_string(penWidth));
+      TTestCanvas canvas(16, 16);
+      const HPEN pen = CreatePen(PS_SOLID, penWidth, 0);
+      SelectObject(canvas.dc(), pen);
+      SelectObject(canvas.dc(), GetStockObject(BLACK_BRUSH));
+      ASSERT_TRUE(SetGraphicsMode(canvas.dc(), GM_ADVANCED));
+      ASSERT_TRUE(SetWorldTransform(canvas.dc(), &c.World));
+      for (int i = 0; i < c.Repeat; ++i) {
+        ModifyWorldTransform(canvas.dc(), &c.World, MWT_LEFTMULTIPLY);
+      }
+      const int l = c.Left, t = c.Top, r = c.Left + 10, b = c.Top + 10;
+      Ellipse(canvas.dc(), l, t, r, b);
+      Arc(canvas.dc(), l, t, r, b, r, t, l, b);
+      Pie(canvas.dc(), l, t, r, b, r, t, l, b);
+      Chord(canvas.dc(), l, t, r, b, r, t, l, b);
+      RoundRect(canvas.dc(), l, t, r, b, 4, 4);
+      const POINT curve[4] = {{l, t}, {r, t}, {l, b}, {r, b}};
+      PolyBezier(canvas.dc(), curve, 4);
+      BeginPath(canvas.dc());
+      Ellipse(canvas.dc(), l, t, r, b);
+      EndPath(canvas.dc());
+      FillPath(canvas.dc());
+      // (A pen of some units is wider than the device under such a scale.)
+      if (c.FarOff && penWidth == 0) EXPECT_EQ(canvas.InkCount(), 0);
+      SelectObject(canvas.dc(), GetStockObject(BLACK_PEN));
+      DeleteObject(pen);
+    }
+  }
 }
 
 }  // namespace

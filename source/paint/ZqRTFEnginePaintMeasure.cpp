@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/gdi/dc.h"
@@ -35,6 +36,29 @@ constexpr int32_t kMaxPendingRun = 198;
 // right-to-left text before and after.
 constexpr uint8_t kRunClassRTL = GCPCLASS_PREBOUNDRTL | GCPCLASS_POSTBOUNDRTL;
 constexpr uint16_t kMax16 = 0xFFFF;
+
+// Serial numbers of the paragraphs that are right to left only because
+// their document's right-to-left writing was on when they were measured;
+// paragraphs live on one thread and their serials are never reused.
+std::unordered_set<uint32_t>& RightToLeftByWritingMode() {
+  static std::unordered_set<uint32_t> serials;
+  return serials;
+}
+
+// Right-to-left writing of the whole document makes every paragraph right
+// to left while it is on; a paragraph keeps its own direction, as read or
+// typed, and gets it back once the writing is switched off.
+void ApplyWritingDirection(TParagraph* par, bool rightToLeftWriting) {
+  std::unordered_set<uint32_t>& byMode = RightToLeftByWritingMode();
+  if (rightToLeftWriting) {
+    if (!par->prop.Contains(paprRightToLeft)) {
+      par->prop.Include(paprRightToLeft);
+      byMode.insert(par->IDPTR());
+    }
+  } else if (byMode.erase(par->IDPTR()) != 0) {
+    par->prop.Exclude(paprRightToLeft);
+  }
+}
 
 // 16-bit layout fields: negative values store 0, others their low bits.
 uint16_t ToWord(int32_t value) { return value < 0 ? 0 : static_cast<uint16_t>(value & 0xFFFF); }
@@ -626,11 +650,7 @@ void TParMeasure::Run(int32_t from_pos, int32_t to_pos) {
   // of an address updates its underline.
   if (E.FViewOptionsEx.Contains(zqUnderlineWebLinks)) E.MarkWebLinks(Par);
   Par->InitRTLCursorPos();
-  if ((Data->FormatOptions() & zqWriteRightToLeft) != 0) {
-    Par->prop.Include(paprRightToLeft);
-  } else {
-    Par->prop.Exclude(paprRightToLeft);
-  }
+  ApplyWritingDirection(Par, (Data->FormatOptions() & zqWriteRightToLeft) != 0);
   TParOneParStates state = Par->State();
   state.Exclude(zqstHasArabicText);
   if (!E._QVX5TextOutMethod) {

@@ -649,3 +649,48 @@ TEST_F(EditorLoadSave, AssignCopiesTheDocumentAndKeepsTheShownHeader) {
 }
 
 }  // namespace
+
+// A paragraph keeps the direction it was read with through layout and
+// painting, and saving writes it back. Right-to-left writing of the whole
+// document makes every paragraph right to left while it is on; switched
+// off, each paragraph has its own direction again.
+TEST_F(EditorLoadSave, ParagraphsKeepTheirOwnDirectionThroughPaintingAndTheRtlMode) {
+  Load(editor, Document("\\pard\\rtlpar \\u1488?\\u1489? ab\\par\n"
+                        "\\pard\\ltrpar cd\\par\n"
+                        "\\pard\\rtlpar \\u1490?\n"));
+  editor.SetTextSaveFormat(u"RTF");
+  auto directions = [](TZqCustomRtfEdit& e) {
+    std::string d;
+    for (TParagraph* p = e.Memo()->Body()->FirstPar(); p != nullptr; p = p->Next()) {
+      d += p->prop.Contains(paprRightToLeft) ? 'R' : 'L';
+    }
+    return d;
+  };
+  const struct {
+    const char* step;
+    bool rtlMode;
+    const char* shown;
+  } steps[] = {
+      {"as read", false, "RLR"},
+      {"right-to-left writing on", true, "RRR"},
+      {"right-to-left writing off", false, "RLR"},
+      {"on again", true, "RRR"},
+      {"off again", false, "RLR"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    const TZqFormatOptions options = editor.FormatOptions();
+    editor.SetFormatOptions(s.rtlMode ? (options | zqWriteRightToLeft)
+                                      : (options & ~TZqFormatOptions{zqWriteRightToLeft}));
+    editor.ReformatAll(true, true);
+    editor.Repaint();
+    Pump();
+    EXPECT_EQ(directions(editor), s.shown);
+    // Saved and opened again, each paragraph has the direction shown.
+    TLoggedEditor again;
+    again.ShowAndSettle(600, 400);
+    again.SetTextLoadFormat(u"");
+    again.SetAsString(editor.AsString());
+    EXPECT_EQ(directions(again), s.shown);
+  }
+}

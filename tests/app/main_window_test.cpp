@@ -55,6 +55,7 @@
 #include "source/model/ZqTextObjList.h"
 
 #include "tests/app/main_window_fixture.h"
+#include "tests/platform/rtl/fixed_now.h"
 
 using namespace main_window_test;
 
@@ -347,17 +348,18 @@ TEST_F(MainWindow, DateAndTimeFieldsShowTheMaskOfTheirSource) {
       {u"TIME", u"HH:mm", nullptr},
       {u"PAGE", u"\\@ \"yyyy\"", nullptr},
   };
+  // The clock at an instant whose parts all differ.
+  const TDateTime at = EncodeDate(2031, 5, 6) + EncodeTime(7, 8, 9, 0);
+  rtl_test::TFixedNow clock(at);
   for (const TCase& c : cases) {
     SCOPED_TRACE(Utf8Encode(UnicodeString(c.Name) + u" " + c.Source));
     TZqTextObj field;
     field.SetName(c.Name);
     field.SetSource(c.Source);
     UnicodeString text = u"as it was";
-    const UnicodeString before = c.Mask ? FormatDateTime(c.Mask, Now()) : u"as it was";
     w.ZqRichText1TextObjGetTextEx(&field, text);
-    const UnicodeString after = c.Mask ? FormatDateTime(c.Mask, Now()) : u"as it was";
-    // The clock may move on between the two readings.
-    EXPECT_TRUE(text == before || text == after) << Utf8Encode(text);
+    const UnicodeString expected = c.Mask ? FormatDateTime(c.Mask, at) : u"as it was";
+    EXPECT_EQ(Utf8Encode(text), Utf8Encode(expected));
   }
 }
 

@@ -3,6 +3,8 @@
 // the middle and at the end of the text: as bench/editor_keys.cpp, with
 // the window around the editor (the other pane, the ruler, the title)
 // painted too. The area counters add up the paint events of both panes.
+// The goal: every key shows its letter within 100 ms (worst_ms), at the
+// end of the text as well, where the keys after Ctrl+End go.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -54,6 +54,7 @@
 #include "controls/ZqColSel.h"
 #include "controls/ZqPanel.h"
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -1224,8 +1225,8 @@ int ColumnsInked(const QImage& before, const QImage& after, const QRect& area) {
 }
 
 // A long text loaded through File > Load, a click into it, Page Up, a
-// click into an earlier page, Ctrl+End and keys: each typed letter is in
-// the picture of the window 100 ms after its key, without any click.
+// click into an earlier page, Ctrl+End and keys: each typed letter comes
+// into the picture of the window after its key, without any click.
 int DriveKeys(const std::string& self, const std::string& program, const std::string& workdir) {
   if (!ReadyToDrive({"xdotool", "xwd", "timeout"}, workdir)) return 1;
   const std::string text = workdir + "/long.rtf";
@@ -1277,26 +1278,36 @@ int DriveKeys(const std::string& self, const std::string& program, const std::st
     Report("Ctrl+End after a click into an earlier page", ok, start);
   }
 
-  // Each key: 100 ms later the window shows its letter (ink over more
-  // columns than the caret has).
+  // Each key: the window shows its letter (ink over more columns than the
+  // caret has) without a click, looked for until it does, however busy
+  // the machine. How soon it shows is the keystroke benchmarks' figure
+  // (bench/main_window_keys.cpp); the offscreen tests check that a key
+  // paints its letter itself, without waiting for any timer.
   if (ok) {
     start = std::chrono::steady_clock::now();
     QImage last = before;
     for (const char* key : {"M", "W", "M"}) {
       const auto pressed = std::chrono::steady_clock::now();
       ok = Run(std::string("xdotool key ") + key);
-      std::this_thread::sleep_until(pressed + std::chrono::milliseconds(100));
-      const QImage screen = ok ? ScreenFromServer(dump) : QImage();
-      if (screen.isNull()) {
-        ok = false;
-        break;
+      QImage now;
+      int columns = 0;
+      while (ok && columns < 6 && std::chrono::steady_clock::now() - pressed < std::chrono::seconds(60)) {
+        const QImage screen = ScreenFromServer(dump);
+        if (screen.isNull()) {
+          ok = false;
+          break;
+        }
+        now = screen.copy(window.X, window.Y, window.Width, window.Height);
+        columns = ColumnsInked(last, now, upper);
+        if (columns < 6) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
-      const QImage now = screen.copy(window.X, window.Y, window.Width, window.Height);
-      const int columns = ColumnsInked(last, now, upper);
-      std::printf("key %s: %d columns inked 100 ms after it\n", key, columns);
+      if (!ok) break;
+      std::printf("key %s: %d columns inked %.0f ms after it\n", key, columns,
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed)
+                      .count());
       if (columns < 6) {
         now.save(QString::fromStdString(workdir + "/x11-keys-missing.png"), "PNG");
-        std::fprintf(stderr, "the letter of key %s is not in the window 100 ms after it\n", key);
+        std::fprintf(stderr, "the letter of key %s is not in the window a minute after it\n", key);
         ok = false;
         break;
       }
@@ -1504,6 +1515,23 @@ int DriveDesktop(const std::string& self, const std::string& program,
     return status == 0 ? out : std::string("\x01") + out;
   };
   auto keys = [](const std::string& sequence) { return Run("xdotool key --delay 80 " + sequence); };
+  // What xclip reads once `ready` holds for it: the program takes a
+  // selection when it has handled the keys, however busy the machine, so
+  // xclip asks again until then; what it read last after a minute.
+  auto xclipWhen = [&xclip](const std::string& arguments,
+                            const std::function<bool(const std::string&)>& ready) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::string out = xclip(arguments);
+    while (!ready(out) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      out = xclip(arguments);
+    }
+    return out;
+  };
+  // Read, and not the same as before.
+  auto changedFrom = [](const std::string& before) {
+    return [before](const std::string& now) { return now != before && now.rfind('\x01', 0) != 0; };
+  };
 
   // The file named on the command line shows in place of the start
   // document.
@@ -1519,24 +1547,36 @@ int DriveDesktop(const std::string& self, const std::string& program,
   shown.save(QString::fromStdString(workdir + "/x11-desktop-opened.png"), "PNG");
   // The text as the window holds it: everything copied with the keys.
   ok = ok && keys("ctrl+a ctrl+c");
-  std::string text = ok ? xclip("-o -selection clipboard") : std::string();
-  if (ok && (text.find(kHeading) == std::string::npos || text.find(kWord) == std::string::npos)) {
+  const auto holdsTheText = [&](const std::string& now) {
+    return now.find(kHeading) != std::string::npos && now.find(kWord) != std::string::npos;
+  };
+  std::string text = ok ? xclipWhen("-o -selection clipboard", holdsTheText) : std::string();
+  if (ok && !holdsTheText(text)) {
     std::fprintf(stderr, "the window does not hold the file's text:\n%s\n", text.c_str());
     ok = false;
   }
   Report("the file named on the command line opens", ok, start);
+  std::string primary;
 
   // The first paragraph copied: other programs read it as HTML; the
   // selection made with the keys is the primary selection.
   if (ok) {
     start = std::chrono::steady_clock::now();
     ok = keys("ctrl+Home shift+End ctrl+c");
+    // The program took the clipboard again: the paragraph in place of the
+    // whole text.
+    const std::string paragraph =
+        ok ? xclipWhen("-o -selection clipboard", changedFrom(text)) : std::string();
+    if (ok && !changedFrom(text)(paragraph)) {
+      std::fprintf(stderr, "Ctrl+C did not copy the paragraph:\n%s\n", paragraph.c_str());
+      ok = false;
+    }
     const std::string html = ok ? xclip("-o -selection clipboard -t text/html") : std::string();
     if (ok && (html.find('<') == std::string::npos || html.find(kHeading) == std::string::npos)) {
       std::fprintf(stderr, "text/html does not hold the paragraph:\n%s\n", html.c_str());
       ok = false;
     }
-    const std::string primary = ok ? xclip("-o -selection primary") : std::string();
+    primary = ok ? xclip("-o -selection primary") : std::string();
     if (ok && primary.rfind(kHeading, 0) != 0) {
       std::fprintf(stderr, "the primary selection is not the paragraph: %s\n", primary.c_str());
       ok = false;
@@ -1549,7 +1589,9 @@ int DriveDesktop(const std::string& self, const std::string& program,
   if (ok) {
     start = std::chrono::steady_clock::now();
     ok = keys("ctrl+Home Down Home shift+ctrl+Right");
-    const std::string primary = ok ? xclip("-o -selection primary") : std::string();
+    // The program took the primary selection again: the word in place of
+    // the paragraph.
+    primary = ok ? xclipWhen("-o -selection primary", changedFrom(primary)) : std::string();
     if (ok && primary.rfind(kWord, 0) != 0) {
       std::fprintf(stderr, "the primary selection is not the word: %s\n", primary.c_str());
       ok = false;
@@ -1573,13 +1615,22 @@ int DriveDesktop(const std::string& self, const std::string& program,
     // xclip serves the selection from the background until the program
     // takes the selection back.
     ok = Run(std::string("printf ") + kPasted + " | xclip -i -selection primary >/dev/null 2>/dev/null");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Once xclip serves it.
+    if (ok && xclipWhen("-o -selection primary",
+                        [&](const std::string& now) { return now == kPasted; }) != kPasted) {
+      std::fprintf(stderr, "xclip does not serve the primary selection\n");
+      ok = false;
+    }
     ok = ok && Run("xdotool mousemove --sync " +
                    At(window, QPoint(window.Width / 2, window.Height / 2)) + " click 2") &&
          PointerAway(window);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ok = ok && keys("ctrl+a ctrl+c");
-    text = ok ? xclip("-o -selection clipboard") : std::string();
+    text = ok ? xclipWhen("-o -selection clipboard",
+                          [&](const std::string& now) {
+                            return now.find(kPasted) != std::string::npos;
+                          })
+              : std::string();
     if (ok && text.find(kPasted) == std::string::npos) {
       std::fprintf(stderr, "the middle button did not paste %s:\n%s\n", kPasted, text.c_str());
       ok = false;

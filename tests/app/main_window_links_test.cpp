@@ -30,6 +30,7 @@
 #include "source/model/ZqRTFProps.h"
 #include "source/paint/ZqRTFEnginePaint.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/editor/editor_test_support.h"
 
 namespace main_window_test {
 namespace {
@@ -400,6 +401,9 @@ TEST_F(MainWindow, TheThumbnailsFollowTheTextBesideAndAfterThePrintPreview) {
   TZqMiniEd& w = *Window;
   TZqRichText& ed = *w.ZqRichText1;
   TZqPreview& thumbs = *w.ZqPreview1;
+  // The editors' timers run on the test's clock: the pause after typing is
+  // the time the test lets pass.
+  editor_test::TFakeTimer timer;
   ed.SetFocus();
   PumpMainWindow();
   auto picture = [&] { return thumbs.Widget()->grab().toImage(); };
@@ -409,7 +413,7 @@ TEST_F(MainWindow, TheThumbnailsFollowTheTextBesideAndAfterThePrintPreview) {
     return picture();
   };
   // Words on the first page, then a page more at the end; the previews
-  // follow as the program runs (a thumbnail repaints a moment later).
+  // follow once the typing pauses (a thumbnail repaints a moment later).
   auto typeAndFollow = [&] {
     const int32_t pages = ed.PageCount();
     const QImage before = repainted();
@@ -419,10 +423,8 @@ TEST_F(MainWindow, TheThumbnailsFollowTheTextBesideAndAfterThePrintPreview) {
     QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(keys, Qt::Key_Return, Qt::ControlModifier);
     QTest::keyClicks(keys, "Zebra");
-    for (int i = 0; i < 10; ++i) {
-      PumpMainWindow();
-      QTest::qWait(150);
-    }
+    PumpMainWindow();
+    ASSERT_TRUE(timer.Pause());
     ASSERT_EQ(ed.PageCount(), pages + 1);
     const QImage shown = picture();
     EXPECT_NE(shown, before);

@@ -10,7 +10,6 @@
 #include <QMenuBar>
 #include <QPaintEvent>
 #include <QTest>
-#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -35,6 +34,7 @@
 #include "source/paint/ZqRTFEnginePaint.h"
 
 #include "tests/app/main_window_fixture.h"
+#include "tests/editor/editor_test_support.h"
 
 using namespace main_window_test;
 
@@ -186,6 +186,13 @@ TEST_F(MainWindow, ALetterTypedInOnePaneRepaintsOnlyItsLinesInTheOther) {
 // then shows what a paint of the whole pane shows.
 TEST_F(MainWindow, ALetterThatAddsALineRepaintsTheOtherPaneFromThatLineDown) {
   TZqMiniEd& w = *Window;
+  // The editors' timers run on the test's clock: no time passes while a key
+  // is handled, and the pause is the time the test lets pass.
+  editor_test::TFakeTimer timer;
+  for (TZqCustomRtfEdit* view : std::initializer_list<TZqCustomRtfEdit*>{
+           w.ZqRichText1, w.ZqRichText2, w.ZqPreview1}) {
+    timer.Adopt(view->Handle());
+  }
   struct TCase {
     const char* Name;
     std::string Text;
@@ -210,6 +217,8 @@ TEST_F(MainWindow, ALetterThatAddsALineRepaintsTheOtherPaneFromThatLineDown) {
       typed->Memo()->Cursor()->MoveTo(par, par->CharCount - 2);
       typed->Memo()->ShowCursor();
       PumpMainWindow();
+      // What the text and the cursor left for later is done before typing.
+      ASSERT_TRUE(timer.Pause());
       other->Update();
       w.ZqPreview1->Update();
       PumpMainWindow();
@@ -233,9 +242,10 @@ TEST_F(MainWindow, ALetterThatAddsALineRepaintsTheOtherPaneFromThatLineDown) {
       }
       ASSERT_EQ(par->LineCount(), lines + 1);
       EXPECT_EQ(thumbnailsByLastKey.Pixels, 0) << "the key waited for the thumbnails";
+      EXPECT_TRUE(timer.AnyRuns(w.ZqPreview1->Handle())) << "the thumbnails wait for nothing";
       // The pause.
       w.ZqPreview1->Widget()->installEventFilter(&thumbnailsByLastKey);
-      QThread::msleep(150);
+      timer.Advance(150);
       PumpMainWindow();
       w.ZqPreview1->Update();
       w.ZqPreview1->Widget()->removeEventFilter(&thumbnailsByLastKey);
@@ -266,6 +276,8 @@ TEST_F(MainWindow, ALetterThatAddsALineRepaintsTheOtherPaneFromThatLineDown) {
 // of the whole text.
 TEST_F(MainWindow, PanesOverLongFlowingTextShowAWholeLayoutAfterAPause) {
   TZqMiniEd& w = *Window;
+  // The pause is the time the test lets pass on the editors' timers.
+  editor_test::TFakeTimer timer;
   w.ZqRichText1->SetAsString(Utf8Decode(FlowingText(1200)));
   PumpMainWindow();
   TZqRichText* lower = w.ZqRichText2;
@@ -273,10 +285,8 @@ TEST_F(MainWindow, PanesOverLongFlowingTextShowAWholeLayoutAfterAPause) {
   TZqRTFDataBlock* body = lower->Memo()->Body();
   ASSERT_GE(body->PageList().Count(), 30);
   ASSERT_NE(TypeALineMore(*lower, 12), nullptr);
-  for (int i = 0; i < 2000 && body->FLayoutRestFrom >= 0; ++i) {
-    QThread::msleep(5);
-    PumpMainWindow();
-  }
+  ASSERT_GE(body->FLayoutRestFrom, 0) << "the key laid out every page at once";
+  ASSERT_TRUE(timer.Pause());
   ASSERT_EQ(body->FLayoutRestFrom, -1);
   const QImage lowerTyped = PaneImage(*lower);
   const QImage upperTyped = PaneImage(*upper);

@@ -56,6 +56,7 @@
 #include "source/paint/ZqRTFEnginePaint.h"
 
 #include "tests/app/main_window_fixture.h"
+#include "tests/platform/rtl/fixed_now.h"
 
 using namespace main_window_test;
 
@@ -331,21 +332,13 @@ TEST_F(MainWindow, MergeFieldsShowTheirNameAndTheRunCounter) {
   }
 }
 
-// The clock of the program stands at one moment while it lives.
-struct FixedClock {
-  explicit FixedClock(TDateTime moment) {
-    SetNowSource([moment] { return moment; });
-  }
-  ~FixedClock() { SetNowSource(nullptr); }
-};
-
 // DATE fields always, TIME fields with a mask, show the current time in
 // the picture of their "@" switch; a general switch such as \* MERGEFORMAT
 // is no part of it.
 TEST_F(MainWindow, DateAndTimeFieldsShowThePictureOfTheirSource) {
   TZqMiniEd& w = *Window;
   const TDateTime now = EncodeDate(2026, 3, 7) + EncodeTime(14, 5, 9, 0);
-  const FixedClock clock(now);
+  const rtl_test::TFixedNow clock(now);
   struct TCase {
     const char16_t* Name;
     const char16_t* Source;
@@ -382,7 +375,7 @@ TEST_F(MainWindow, DateAndTimeFieldsShowThePictureOfTheirSource) {
 TEST_F(MainWindow, DateFieldsOfAFileShowTheirDate) {
   TZqMiniEd& w = *Window;
   const TDateTime now = EncodeDate(2026, 12, 16) + EncodeTime(9, 41, 0, 0);
-  const FixedClock clock(now);
+  const rtl_test::TFixedNow clock(now);
   struct TCase {
     const char* Instruction;  // as the file holds it
     const char* Result;

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,12 +144,18 @@ TEST_F(EditorExceptions, AFailingPaintIsShownOnce) {
 }
 
 TEST_F(EditorExceptions, AFailingStepOfTheTimerIsShown) {
-  // The editor's timer on a real one of the window layer, quick.
+  // The editor's timer on a real one of the window layer, quick; which of
+  // them run is written down.
+  std::set<uintptr_t> running;
   const TZqEditorTimerService saved = ZqEditorTimerService();
-  ZqEditorTimerService().Start = [](HWND window, uintptr_t id, UINT) {
+  ZqEditorTimerService().Start = [&running](HWND window, uintptr_t id, UINT) {
+    running.insert(id);
     return SetTimer(window, id, 5, nullptr);
   };
-  ZqEditorTimerService().Stop = [](HWND window, uintptr_t id) { return KillTimer(window, id); };
+  ZqEditorTimerService().Stop = [&running](HWND window, uintptr_t id) {
+    running.erase(id);
+    return KillTimer(window, id);
+  };
   Open({"hello"});
   editor.OnDelayedUpdate = [](TObject*, int32_t& code, int32_t) {
     if (code == 70) throw Exception("Cannot synchronise");
@@ -159,9 +166,10 @@ TEST_F(EditorExceptions, AFailingStepOfTheTimerIsShown) {
         Pump();
         return !Boxes.empty();
       },
-      2000));
-  QTest::qWait(30);
+      60000));
   Pump();
+  // The failing step stopped the timer: the failure is shown once.
+  EXPECT_TRUE(running.empty());
   EXPECT_EQ(BoxTexts(), std::vector<UnicodeString>{u"Cannot synchronise"});
   EXPECT_EQ(Boxes[0].Caption, u"Quorvex Test");
   EXPECT_EQ(Texts(), std::vector<std::string>{"hello"});

@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -31,26 +33,87 @@ inline void Pump() {
 }
 
 // The editor's timer as a record: what was started and stopped; nothing
-// fires by itself (a test sends WM_TIMER).
+// fires by itself. A test sends WM_TIMER, or lets the user's time pass on
+// the record's own clock, which fires the timers whose time came.
 class TFakeTimer {
 public:
   TFakeTimer() : FSaved(ZqEditorTimerService()) {
     ZqEditorTimerService().Start = [this](HWND window, uintptr_t id, UINT elapse) {
       Started.push_back({window, id, elapse});
       Running = true;
+      FRunning[{window, id}] = TDue{elapse, FNow + elapse};
       return uintptr_t{1};
     };
     ZqEditorTimerService().Stop = [this](HWND window, uintptr_t id) {
-      (void)window, (void)id;
       ++Stops;
       const bool was = Running;
       Running = false;
+      FRunning.erase({window, id});
       return was;
     };
   }
   ~TFakeTimer() { ZqEditorTimerService() = FSaved; }
   TFakeTimer(const TFakeTimer&) = delete;
   TFakeTimer& operator=(const TFakeTimer&) = delete;
+
+  // Takes over the timers the window had running before the record was in
+  // place (ids 0 to 15): they fire on the record's clock, at its next tick.
+  void Adopt(HWND window) {
+    for (uintptr_t id = 0; id < 16; ++id) {
+      if (FSaved.Stop && FSaved.Stop(window, id)) FRunning[{window, id}] = TDue{1, FNow};
+    }
+  }
+
+  // Whether the window's timer of that id was started and not stopped.
+  bool Runs(HWND window, uintptr_t id) const { return FRunning.count({window, id}) != 0; }
+  // Whether any timer of the window runs, or any timer at all.
+  bool AnyRuns(HWND window) const {
+    const auto at = FRunning.lower_bound({window, uintptr_t{0}});
+    return at != FRunning.end() && at->first.first == window;
+  }
+  bool AnyRuns() const { return !FRunning.empty(); }
+
+  // Lets `ms` milliseconds of the user's time pass: every timer that runs
+  // fires each time its time comes, in the order of those times, to its
+  // window, as the window layer fires it (a timer runs until it is
+  // stopped); the queue runs after each. Answers how many fired.
+  int Advance(uint64_t ms) {
+    const uint64_t until = FNow + ms;
+    int fired = 0;
+    for (;;) {
+      auto next = FRunning.end();
+      for (auto it = FRunning.begin(); it != FRunning.end();) {
+        // A window that went took its timers with it.
+        if (!IsWindow(it->first.first)) {
+          it = FRunning.erase(it);
+          continue;
+        }
+        if (it->second.At <= until && (next == FRunning.end() || it->second.At < next->second.At))
+          next = it;
+        ++it;
+      }
+      if (next == FRunning.end()) break;
+      const auto [window, id] = next->first;
+      FNow = std::max(FNow, next->second.At);
+      next->second.At = FNow + std::max<uint64_t>(next->second.Elapse, 1);
+      SendMessage(window, WM_TIMER, id, 0);
+      ++fired;
+      Pump();
+    }
+    FNow = until;
+    return fired;
+  }
+  // A pause in the user's work: time passes until `done` holds (by
+  // default, until no timer runs any more). Answers whether it came to
+  // hold within a minute of the user's time.
+  template <class TDone>
+  bool PauseUntil(TDone done) {
+    for (uint64_t passed = 0; !done() && passed < 60000; passed += 10) Advance(10);
+    return done();
+  }
+  bool Pause() {
+    return PauseUntil([this] { return !AnyRuns(); });
+  }
 
   struct TStart {
     HWND Window;
@@ -62,7 +125,13 @@ public:
   bool Running = false;
 
 private:
+  struct TDue {
+    uint64_t Elapse;
+    uint64_t At;
+  };
   TZqEditorTimerService FSaved;
+  std::map<std::pair<HWND, uintptr_t>, TDue> FRunning;
+  uint64_t FNow = 0;
 };
 
 // An editor that writes down every code the dispatcher sees ("b3" before,

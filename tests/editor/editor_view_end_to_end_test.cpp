@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QThread>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QPaintEvent>
@@ -103,19 +102,9 @@ TLayoutPicture LayoutOf(TZqRTFDataBlock* body) {
 }
 
 // Pauses as a user pauses in typing until the steps have laid out the pages
-// a quick layout left behind; answers how many steps ran.
-int PauseUntilLaidOut(TZqRTFDataBlock* body) {
-  int steps = 0;
-  int32_t rest = body->FLayoutRestFrom;
-  for (int i = 0; i < 4000 && body->FLayoutRestFrom >= 0; ++i) {
-    QThread::msleep(5);
-    Pump();
-    if (body->FLayoutRestFrom != rest) {
-      ++steps;
-      rest = body->FLayoutRestFrom;
-    }
-  }
-  return steps;
+// a quick layout left behind: the time passes on the test's clock.
+void PauseUntilLaidOut(TFakeTimer& timer, TZqRTFDataBlock* body) {
+  timer.PauseUntil([body] { return body->FLayoutRestFrom < 0; });
 }
 
 class ViewEndToEnd : public ::testing::Test {
@@ -409,6 +398,9 @@ TEST_F(ViewEndToEnd, AKeyInALongParagraphPaintsTheLinesItChanged) {
 // does: with a page break behind the paragraph's page, with text that flows
 // on to the end, and in a table cell whose row grows and shrinks.
 TEST_F(ViewEndToEnd, ALineGainedByTypingLeavesThePagesAsAWholeLayout) {
+  // The editor's timers run on the test's clock: no time passes while a key
+  // is handled.
+  TFakeTimer timer;
   struct TCase {
     const char* Name;
     int Pages;
@@ -497,7 +489,7 @@ TEST_F(ViewEndToEnd, ALineGainedByTypingLeavesThePagesAsAWholeLayout) {
       // shows.
       ExpectAFullRepaintShowsTheSame();
       // Text that flows on leaves its later pages to the steps of a pause.
-      PauseUntilLaidOut(body);
+      PauseUntilLaidOut(timer, body);
       EXPECT_EQ(body->FLayoutRestFrom, -1);
       const TLayoutPicture typedLayout = LayoutOf(body);
       const int pages = body->PageList().Count();
@@ -583,6 +575,7 @@ size_t FirstDifference(const std::vector<int64_t>& a, const std::vector<int64_t>
 // centred, right and justified text, larger letters within a line, line
 // breaks, footnotes and a picture.
 TEST_F(ViewEndToEnd, FlowingTextPlacedAgainIsAWholeLayout) {
+  TFakeTimer timer;
   const char* kinds[] = {"\\keepn\\fs32 ",
                          "\\qc ",
                          "\\qj ",
@@ -637,7 +630,7 @@ TEST_F(ViewEndToEnd, FlowingTextPlacedAgainIsAWholeLayout) {
         Pump();
         editor.Update();
         // The key and the steps that lay out the pages it left.
-        PauseUntilLaidOut(body);
+        PauseUntilLaidOut(timer, body);
         broken = ZqFormatterCounts.chars_broken - before.chars_broken;
         replayed = ZqFormatterCounts.lines_replayed - before.lines_replayed;
         measured = ZqFormatterCounts.lines_measured - before.lines_measured;
@@ -827,6 +820,8 @@ void ViewEndToEnd::TypeInFlowingText(bool tables) {
 // the caret just behind the typed letter, also while later pages wait to
 // be laid out.
 TEST_F(ViewEndToEnd, KeysAfterCtrlEndInALongTextShowAtOnce) {
+  // No timer fires: what a key shows, it paints itself.
+  TFakeTimer timer;
   std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw11906\\paperh16838\\f0\\fs24 ";
   for (int p = 0; p < 700; ++p) {
     rtf += "Paragraph " + std::to_string(p + 1) +

@@ -36,6 +36,10 @@ void Check(bool ok, const std::string& what) {
   (ok ? gPassed : gFailed)++;
 }
 
+// How long the check waits at most for another program or for the X
+// server, in milliseconds: far more than a busy machine needs.
+constexpr int kPatience = 120000;
+
 void Settle(int ms) {
   QElapsedTimer timer;
   timer.start();
@@ -50,12 +54,12 @@ void Settle(int ms) {
 std::string Xclip(const QStringList& args, const std::string& input = {}) {
   QProcess process;
   process.start("xclip", args);
-  if (!process.waitForStarted(5000)) return "\x01";
+  if (!process.waitForStarted(kPatience)) return "\x01";
   if (!input.empty()) process.write(input.data(), static_cast<qint64>(input.size()));
   process.closeWriteChannel();
   QElapsedTimer timer;
   timer.start();
-  while (process.state() != QProcess::NotRunning && timer.elapsed() < 20000) {
+  while (process.state() != QProcess::NotRunning && timer.elapsed() < kPatience) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
     Application().ProcessMessages();
     process.waitForFinished(10);
@@ -121,7 +125,7 @@ int main(int argc, char** argv) {
     Check(Xclip({"-selection", "clipboard", "-i"}, "from xclip") != "\x01", "xclip takes the text");
     QElapsedTimer timer;
     timer.start();
-    while (QApplication::clipboard()->text() != "from xclip" && timer.elapsed() < 10000) Settle(50);
+    while (QApplication::clipboard()->text() != "from xclip" && timer.elapsed() < kPatience) Settle(50);
     editor.SetSelPosLen(0, 0, false);
     editor.PasteFromClipboard(zqPasteStandard);
     const std::string text = Utf8Encode(editor.GetTextFast());
@@ -141,7 +145,7 @@ int main(int argc, char** argv) {
                 "<meta charset='utf-8'><p>web <b>page</b> caf\xC3\xA9</p>") != "\x01",
           "xclip takes the HTML");
     timer.restart();
-    while (QApplication::clipboard()->ownsClipboard() && timer.elapsed() < 10000) Settle(50);
+    while (QApplication::clipboard()->ownsClipboard() && timer.elapsed() < kPatience) Settle(50);
     editor.ClearEx(false, false, false);
     editor.CheckHasBody();
     editor.PasteFromClipboard(zqPasteStandard);
@@ -180,7 +184,7 @@ int main(int argc, char** argv) {
     Check(Xclip({"-selection", "primary", "-i"}, "beta") != "\x01", "xclip takes the selection");
     timer.restart();
     while (QApplication::clipboard()->text(QClipboard::Selection) != "beta" &&
-           timer.elapsed() < 10000) {
+           timer.elapsed() < kPatience) {
       Settle(50);
     }
     QTest::mouseClick(editor.Widget(), Qt::MiddleButton, {}, below);

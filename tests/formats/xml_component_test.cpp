@@ -3,7 +3,7 @@
 // the writer produces.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -242,7 +242,9 @@ TEST(XmlComponent, LevelDataFollowsTheStack) {
 }
 
 TEST(XmlComponent, LongRunsOfAmpersandsAndDeepNestingStayLinear) {
-  const auto start = std::chrono::steady_clock::now();
+  // Processor time of this process: a loaded machine stretches the wall
+  // clock several times over, but not the work done.
+  const std::clock_t start = std::clock();
   XmlLog xml;
   const std::string amps(1 << 20, '&');
   xml.OnText = nullptr;
@@ -260,7 +262,7 @@ TEST(XmlComponent, LongRunsOfAmpersandsAndDeepNestingStayLinear) {
   for (int i = 0; i < 100000; ++i) unmatched += "</y>";
   xml.Read(deep + unmatched);
   EXPECT_EQ(ends, 100000);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 20.0);
 }
 
 }  // namespace

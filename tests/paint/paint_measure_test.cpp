@@ -28,6 +28,7 @@
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqTextObj.h"
 #include "source/paint/ZqRTFEnginePaint.h"
+#include "tests/platform/rtl/fixed_now.h"
 
 namespace {
 
@@ -646,7 +647,7 @@ TEST(PaintMeasureTest, ExternalLeadingCanBeLeftOut) {
 
 TEST(PaintObjectsTest, DateFieldsUseTheirPicture) {
   PaintMeasureDoc doc;
-  SetNowSource([] { return EncodeDate(2026, 3, 7) + EncodeTime(14, 5, 9, 0); });
+  const rtl_test::TFixedNow clock(EncodeDate(2026, 3, 7) + EncodeTime(14, 5, 9, 0));
   struct Case {
     const char16_t* source;
     const char16_t* text;
@@ -685,7 +686,6 @@ TEST(PaintObjectsTest, DateFieldsUseTheirPicture) {
   doc.data->FRTFViewOptions |= zqLockDATEandTIME;
   plain->SetParams(u"yesterday");
   EXPECT_EQ(doc.MeasureAt(pos, w, h, doc.engine.GetRefCanvas()), u"yesterday");
-  SetNowSource(nullptr);
 }
 
 TEST(PaintObjectsTest, ObjectClassesGiveTextAndSize) {

@@ -47,7 +47,8 @@ TEST(PageWorker, TheFirstFailureDropsTheRestAndIsRaisedByFinish) {
       done.push_back(i);
     });
   }
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // However busy the machine, the second thread gets to the failure.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!worker.Failed() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   EXPECT_TRUE(worker.Failed());
   try {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,21 @@ inline std::filesystem::path TempDir(const std::string& tag) {
 
 inline void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// A written file with what differs from one writing to the next taken out:
+// every date (the information dictionary's and the metadata's, which carry
+// the time of writing) and the identifiers (the trailer's and the
+// metadata's).
+inline std::string WithoutDatesAndIdentifiers(const std::string& pdf) {
+  static const std::regex pdfDate(R"(\(D:[0-9+\-Z']*\))");
+  static const std::regex xmpDate(R"(\d{4}-\d\d-\d\dT\d\d:\d\d(:\d\d(\.\d+)?)?(Z|[+\-]\d\d:\d\d)?)");
+  static const std::regex uuid("uuid:[0-9a-fA-F\\-]+");
+  static const std::regex id(R"(/ID\s*\[\s*<[0-9A-Fa-f]*>\s*<[0-9A-Fa-f]*>\s*\])");
+  std::string s = std::regex_replace(pdf, pdfDate, "(D:)");
+  s = std::regex_replace(s, xmpDate, "");
+  s = std::regex_replace(s, uuid, "uuid:");
+  return std::regex_replace(s, id, "/ID[]");
 }
 
 // The bytes as one zlib stream.

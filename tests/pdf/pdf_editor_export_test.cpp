@@ -28,6 +28,7 @@
 #include "tests/pdf/pdf_document_support.h"
 #include "tests/pdf/pdf_editor_export_support.h"
 #include "tests/pdf/peer_render_support.h"
+#include "tests/platform/rtl/fixed_now.h"
 
 namespace pdf_editor_export_test {
 
@@ -425,17 +426,16 @@ TEST_F(EditorExport, AFailingPageEndsTheDocumentAndGivesEverythingBack) {
 // page by page (a page handler keeps the export on one thread), apart
 // from its dates and identifier.
 TEST_F(EditorExport, PagesWrittenAheadAreThePagesWrittenOneByOne) {
-  const auto normalised = [](std::string bytes) {
-    bytes = std::regex_replace(bytes, std::regex("\\(D:[0-9+\\-Z']+\\)"), "(D:)");
-    bytes = std::regex_replace(bytes, std::regex("uuid:[0-9a-f]+"), "uuid:");
-    return std::regex_replace(bytes, std::regex("/ID ?\\[<[0-9A-Fa-f]+> ?<[0-9A-Fa-f]+>\\]"),
-                              "/ID[]");
-  };
+  using pdf_document_support::WithoutDatesAndIdentifiers;
   exporter.SetCompressStreamMethod(zqCompressNone);
-  const std::string ahead = normalised(ReadFileBytes(Export("ahead.pdf").string()));
+  // Written a day and some seconds apart: the dates may differ, nothing else.
+  rtl_test::TFixedNow clock(EncodeDate(2031, 5, 6) + EncodeTime(7, 8, 9, 0));
+  const std::string ahead = WithoutDatesAndIdentifiers(ReadFileBytes(Export("ahead.pdf").string()));
   int after = 0;
   exporter.OnAfterPrintPage = [&](TObject*, int32_t, int32_t, int32_t) { ++after; };
-  const std::string oneByOne = normalised(ReadFileBytes(Export("one-by-one.pdf").string()));
+  clock.Set(EncodeDate(2031, 5, 7) + EncodeTime(17, 18, 19, 0));
+  const std::string oneByOne =
+      WithoutDatesAndIdentifiers(ReadFileBytes(Export("one-by-one.pdf").string()));
   EXPECT_EQ(after, 3);
   EXPECT_EQ(ahead, oneByOne);
 }

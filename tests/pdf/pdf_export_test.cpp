@@ -313,13 +313,7 @@ TEST(PdfExport, MemoryFileAndStreamGiveTheSameDocument) {
   }
   // The identifiers (in the trailer and the metadata) and the time the
   // metadata was written differ from run to run; nothing else may.
-  const std::regex id(R"(/ID\s*\[\s*<[0-9A-Fa-f]*>\s*<[0-9A-Fa-f]*>\s*\])");
-  const std::regex uuid("uuid:[0-9a-f]+");
-  const std::regex when("<xmp:MetadataDate>[^<]*<");
-  const auto normal = [&](const std::string& s) {
-    return std::regex_replace(std::regex_replace(std::regex_replace(s, id, "/ID[]"), uuid, "uuid:"),
-                              when, "<");
-  };
+  const auto normal = pdf_document_support::WithoutDatesAndIdentifiers;
   const std::string a = Bytes(memory);
   ASSERT_EQ(a.substr(0, 5), "%PDF-");
   EXPECT_NE(normal(a), a);

@@ -5,23 +5,16 @@
 // placeholder, which is never saved as its result. Fields the program
 // evaluates (PAGE, DATE) show their own value.
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "source/model/ZqTextObj.h"
 #include "tests/paint/documents/documents_support.h"
+#include "tests/platform/rtl/fixed_now.h"
 
 using namespace documents_test;
 
 namespace {
-
-std::string Year() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return std::to_string(tm.tm_year + 1900);
-}
 
 // The header's texts painted on page 0.
 std::string AllTexts(LaidOutDocument& d) { return d.Joined(0); }
@@ -57,13 +50,15 @@ TEST(StoredFields, RtfResultsShownAndKept) {
 }
 
 TEST(StoredFields, DocxResultsShownInBodyAndHeader) {
+  // The DATE field shows the clock's year, not the one the file stored.
+  rtl_test::TFixedNow clock(EncodeDate(2031, 5, 6));
   LaidOutDocument d;
   ASSERT_TRUE(d.LoadFile(DocumentsDataPath("paint/documents/notes-and-fields.docx")));
   const std::string painted = AllTexts(d);
   // Body: REF and PAGEREF with their stored results, a simple DATE field
   // with its picture switch; header: STYLEREF's result and the page.
   for (const std::string& shown :
-       {std::string("|Title|"), std::string("|42|"), "|" + Year() + "|",
+       {std::string("|Title|"), std::string("|42|"), std::string("|2031|"),
         std::string("|Chapter one|")}) {
     EXPECT_NE(painted.find(shown), std::string::npos) << shown << " in " << painted;
   }

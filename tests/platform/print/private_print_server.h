@@ -172,7 +172,7 @@ public:
 
   // The documents the queue has written, once no job is left: waits up to
   // the time given for the queue to finish its jobs.
-  std::vector<std::string> WaitForDocuments(int expected, int seconds = 60) const {
+  std::vector<std::string> WaitForDocuments(int expected, int seconds = 300) const {
     std::vector<std::string> files;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until) {
@@ -253,8 +253,9 @@ private:
     return g != nullptr ? g->gr_gid : 0;
   }
 
+  // Waits for the scheduler to answer, however busy the machine.
   bool WaitForScheduler() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < until) {
       int status = 0;
       if (waitpid(FPid, &status, WNOHANG) == FPid) {

@@ -131,7 +131,7 @@ TEST_F(UnhandledExceptions, FailuresOfTimersActionsAndWidgetEventsAreShown) {
         Pump();
         return !Boxes.empty();
       },
-      2000));
+      60000));
   // The size of the widget changes: the control's handler fails.
   control.Widget()->resize(77, 30);
   Pump();

@@ -71,9 +71,21 @@ TEST(MessageQueue, AControlThatGoesGetsNothingMore) {
   SetTimer(gone.get(), 3, 1, nullptr);
   gone.reset();
   log.clear();
-  QTest::qWait(20);
+  // A timer of the control that stays, as quick and started later: by the
+  // time it fired, the timer of the one that went would have fired too.
+  ASSERT_NE(SetTimer(&stays, 4, 1, nullptr), 0u);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        Pump();
+        return !Only(log, {"timer"}).empty();
+      },
+      60000));
+  EXPECT_TRUE(KillTimer(&stays, 4));
   Pump();
-  EXPECT_EQ(log, (std::vector<std::string>{"stays:user 1"}));
+  std::vector<std::string> others;
+  for (const std::string& line : log)
+    if (line != "stays:timer 4") others.push_back(line);
+  EXPECT_EQ(others, (std::vector<std::string>{"stays:user 1"}));
 }
 
 TEST(MessageQueue, TimersFireUntilKilled) {
@@ -87,14 +99,22 @@ TEST(MessageQueue, TimersFireUntilKilled) {
         Pump();
         return fired() >= 3;
       },
-      2000));
+      60000));
   for (const std::string& line : Only(log, {"timer"})) EXPECT_EQ(line, "t:timer 7");
   EXPECT_TRUE(KillTimer(control.Handle(), 7));
   EXPECT_FALSE(KillTimer(control.Handle(), 7));
   const size_t before = fired();
-  QTest::qWait(40);
-  Pump();
-  EXPECT_EQ(fired(), before);
+  // Another timer as quick, started after the kill: while it fires three
+  // times, the killed one would fire too.
+  ASSERT_NE(SetTimer(control.Handle(), 8, 5, nullptr), 0u);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        Pump();
+        return Only(log, {"timer 8"}).size() >= 3;
+      },
+      60000));
+  EXPECT_TRUE(KillTimer(control.Handle(), 8));
+  EXPECT_EQ(Only(log, {"timer 7"}).size(), before);
 }
 
 TEST(MessageQueue, TheKeyStateIsThatOfTheMessageBeingHandled) {

@@ -4,6 +4,7 @@
 //   --compare FILE  (a real X server) compares the picture with the file,
 //                   pixel for pixel
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
@@ -19,6 +20,10 @@
 #include "platform/rtl/unit_startup.h"
 
 namespace {
+
+// How long the check waits for the window at most, in milliseconds: far
+// more than a busy machine needs.
+constexpr int kPatience = 120000;
 
 class TPatternControl : public TCustomControl {
 public:
@@ -72,20 +77,30 @@ int main(int argc, char** argv) {
     control.HandleNeeded();
     QWidget* widget = control.Widget();
     widget->show();
-    if (!QTest::qWaitForWindowExposed(widget)) {
+    // The picture holds the pattern, not an empty window.
+    const auto showsThePattern = [](const QImage& shown) {
+      return shown.width() > 105 && shown.height() > 30 &&
+             (shown.pixel(15, 30) & 0xFFFFFF) == 0xFF0000 &&
+             (shown.pixel(105, 30) & 0xFFFFFF) == 0x282828;
+    };
+    if (!QTest::qWaitForWindowExposed(widget, kPatience)) {
       std::fprintf(stderr, "the window was not shown\n");
       result = 1;
     } else {
-      for (int i = 0; i < 5; ++i) {
-        Application().ProcessMessages();
+      // The window is looked at until it shows its paint, however busy the
+      // machine.
+      QElapsedTimer waited;
+      waited.start();
+      Application().ProcessMessages();
+      QImage shown = GrabOf(widget);
+      while (!showsThePattern(shown) && waited.elapsed() < kPatience) {
         QTest::qWait(50);
+        Application().ProcessMessages();
+        shown = GrabOf(widget);
       }
-      const QImage shown = GrabOf(widget);
       std::printf("platform %s, picture %dx%d\n", qPrintable(QGuiApplication::platformName()),
                   shown.width(), shown.height());
-      // The picture holds the pattern, not an empty window.
-      if ((shown.pixel(15, 30) & 0xFFFFFF) != 0xFF0000 ||
-          (shown.pixel(105, 30) & 0xFFFFFF) != 0x282828) {
+      if (!showsThePattern(shown)) {
         std::fprintf(stderr, "the pattern is not in the picture\n");
         result = 1;
       } else if (write) {

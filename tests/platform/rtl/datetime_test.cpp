@@ -167,19 +167,32 @@ TEST(DateTime, ClocksCanBeReplaced) {
   EXPECT_EQ(Time(), 0.25);
   SetNowSource(nullptr);
 
-  std::time_t seconds = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  TDateTime expected = At(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                          local.tm_min, local.tm_sec);
-  EXPECT_NEAR(Now(), expected, 2.0 / 86400);
+  // Restored, Now reads the system's clock in local time: it falls between
+  // the whole seconds read just before and just after.
+  const auto localAt = [](std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return At(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+              local.tm_sec);
+  };
+  const auto first = std::chrono::system_clock::now();
+  const TDateTime now = Now();
+  const auto last = std::chrono::system_clock::now() + std::chrono::seconds(1);
+  EXPECT_GE(now, localAt(first));
+  EXPECT_LT(now, localAt(last));
 
   SetTickCountSource([] { return 0xFFFFFFF0u; });
   EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);
   SetTickCountSource(nullptr);
+  // Restored, the tick count follows the steady clock: what passes between
+  // two readings is what that clock counts, to the millisecond.
+  const auto steadyBefore = std::chrono::steady_clock::now();
   uint32_t before = GetTickCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   uint32_t elapsed = GetTickCount() - before;  // unsigned difference survives the wrap
+  const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - steadyBefore);
   EXPECT_GE(elapsed, 20u);
-  EXPECT_LT(elapsed, 5000u);
+  EXPECT_LE(elapsed, static_cast<uint32_t>(passed.count()) + 1);
 }

@@ -12,6 +12,7 @@
 
 #include "app/MiniUnit1.h"
 #include "controls/ZqPanel.h"
+#include "platform/qt/input.h"
 #include "platform/qt/message_queue.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRRich.h"
@@ -37,12 +38,19 @@ inline void ClickButton(TZqSpeedButton& button) {
 class MainWindow : public ::testing::Test {
 protected:
   void SetUp() override {
+    // The caret shows steadily: a picture of a pane taken twice must not
+    // catch it in two phases of its blink when the machine is slow.
+    BlinkTime = GetCaretBlinkTime();
+    SetCaretBlinkTime(65535);
     Window = std::make_unique<TZqMiniEd>(nullptr);
     Window->ShowWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window->Widget()));
     PumpMainWindow();
   }
-  void TearDown() override { Window.reset(); }
+  void TearDown() override {
+    Window.reset();
+    SetCaretBlinkTime(BlinkTime);
+  }
 
   void TypeInto(TZqRichText& editor, const char* text) {
     editor.SetFocus();
@@ -52,6 +60,7 @@ protected:
   }
 
   std::unique_ptr<TZqMiniEd> Window;
+  UINT BlinkTime = 0;
 };
 
 }  // namespace main_window_test

@@ -1387,6 +1387,25 @@ bool TitleStartsWith(const TWindow& window, const std::string& start) {
   return false;
 }
 
+// The places of the File menu's items in the program's window, from the
+// --file-points helper; each of `names` must be among them.
+bool ReadFilePoints(const std::string& self, const TWindow& window, const std::string& workdir,
+                    std::initializer_list<const char*> names, TReference& ref) {
+  const std::string points = workdir + "/points.txt";
+  if (!RunHelper(self, "--file-points " + std::to_string(window.Width) + " " +
+                           std::to_string(window.Height) + " " + Quote(points)) ||
+      !ReadReference(points, ref) || ref.Size != QSize(window.Width, window.Height)) {
+    return false;
+  }
+  for (const char* name : names) {
+    if (ref.Points.count(name) == 0) {
+      std::fprintf(stderr, "the helper did not find %s\n", name);
+      return false;
+    }
+  }
+  return true;
+}
+
 // File > Load of a file, File > New, a word typed and File > Save: Save
 // asks for a name in its dialog, the new text goes into the file chosen
 // there, and the file loaded before keeps its bytes.
@@ -1408,13 +1427,7 @@ int DriveNewSave(const std::string& self, const std::string& program,
     return 1;
   }
   TReference ref;
-  bool ok = RunHelper(self, "--file-points " + std::to_string(window.Width) + " " +
-                                std::to_string(window.Height) + " " +
-                                Quote(workdir + "/points.txt")) &&
-            ReadReference(workdir + "/points.txt", ref) &&
-            ref.Size == QSize(window.Width, window.Height) && ref.Points.count("New1") == 1 &&
-            ref.Points.count("Load1") == 1 && ref.Points.count("Save1") == 1 &&
-            ref.Points.count("Close1") == 1;
+  bool ok = ReadFilePoints(self, window, workdir, {"New1", "Load1", "Save1", "Close1"}, ref);
   ok = ok && TitleStartsWith(window, "Untitled ");
   Report("the start document", ok, start);
 
@@ -2202,15 +2215,7 @@ int DriveColourDocx(const std::string& self, const std::string& program,
   }
   const std::string size = std::to_string(window.Width) + " " + std::to_string(window.Height);
   TReference ref;
-  bool ok = RunHelper(self, "--file-points " + size + " " + Quote(workdir + "/points.txt")) &&
-            ReadReference(workdir + "/points.txt", ref) &&
-            ref.Size == QSize(window.Width, window.Height);
-  for (const char* item : {"New1", "Load1", "Save1"}) {
-    if (ok && ref.Points.count(item) == 0) {
-      std::fprintf(stderr, "the helper did not find %s\n", item);
-      ok = false;
-    }
-  }
+  bool ok = ReadFilePoints(self, window, workdir, {"New1", "Load1", "Save1"}, ref);
   QSize placesSize;
   std::map<std::string, QRect> at;
   ok = ok && RunHelper(self, "--links-places " + size + " " + Quote(workdir));
@@ -2338,12 +2343,7 @@ int DriveLoadAsk(const std::string& self, const std::string& program, const std:
     return 1;
   }
   TReference ref;
-  bool ok = RunHelper(self, "--file-points " + std::to_string(window.Width) + " " +
-                                std::to_string(window.Height) + " " +
-                                Quote(workdir + "/points.txt")) &&
-            ReadReference(workdir + "/points.txt", ref) &&
-            ref.Size == QSize(window.Width, window.Height) && ref.Points.count("Load1") == 1 &&
-            ref.Points.count("Close1") == 1 && ref.Points.count("Text") == 1;
+  bool ok = ReadFilePoints(self, window, workdir, {"Load1", "Close1", "Text"}, ref);
   ok = ok && ClickFileItem(window, ref, "Load1", workdir) &&
        AnswerFileDialog(window, first, "File > Load") && TitleStartsWith(window, "first.rtf ");
   Report("File > Load of first.rtf", ok, start);

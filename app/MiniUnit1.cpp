@@ -959,6 +959,7 @@ void TZqMiniEd::SetUpEditors() {
                                zqObjectSelecting,
                                zqObjectDeletion,
                                zqSpreadsheetCursorMovement,
+                               zqAutoInsertRow,
                                zqActivateUndo,
                                zqActivateUndoHotkey,
                                zqActivateRedo,

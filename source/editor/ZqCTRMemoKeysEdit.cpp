@@ -203,7 +203,12 @@ bool TZqCustomRtfEdit::TabInTable(TShiftState Shift) {
   TParagraph* target = nullptr;
   if (Exactly(Shift, {ssShift})) {
     target = cell->prevcell();
-    if (target == nullptr && outsideAllowed && table != nullptr) target = table->PrevPar();
+    // A table that Tab makes grow at its end is not left at its start
+    // either: Shift+Tab in the first cell keeps the cursor there.
+    if (target == nullptr && outsideAllowed && table != nullptr &&
+        !options.Contains(zqAutoInsertRow)) {
+      target = table->PrevPar();
+    }
   } else {
     if (options.Contains(zqAutoInsertRow) && cell->nextcell() == nullptr && Changing()) {
       InsertRow();

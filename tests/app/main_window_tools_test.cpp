@@ -86,3 +86,41 @@ TEST_F(MainWindow, TheFontBoxesShowTheSelectedTextsFontAndSize) {
 }
 
 }  // namespace
+
+// Tab in a table's last cell adds a row and goes on in its first cell, in
+// both panes; Shift+Tab in the first cell does not leave the table.
+TEST_F(MainWindow, TabInTheLastCellAddsARowAndShiftTabStaysInTheTable) {
+  TZqMiniEd& w = *Window;
+  for (TZqRichText* editor : {w.ZqRichText1, w.ZqRichText2}) {
+    SCOPED_TRACE(Utf8Encode(editor->Name()));
+    w.ZqRichText1->SetAsString(u"before");
+    PumpMainWindow();
+    editor->SetFocus();
+    PumpMainWindow();
+    TZqRTFDataCursor* cursor = editor->Memo()->Cursor();
+    ASSERT_TRUE(cursor->MoveTo(editor->Memo()->Body()->FirstPar(), 6));
+    TParagraph* first = editor->AddTable(2, 1, true);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->IsCell());
+    TParagraph* table = first->ParentTable();
+    ASSERT_NE(table, nullptr);
+    PumpMainWindow();
+    ASSERT_TRUE(cursor->MoveTo(first, 0));
+    QTest::keyClicks(editor->Widget(), "a\tb\tc");
+    PumpMainWindow();
+    const auto cells = [&] {
+      std::vector<std::string> texts;
+      for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar())
+        for (TParagraph* cell = row->ChildPar(); cell != nullptr; cell = cell->NextPar())
+          texts.push_back(Utf8Encode(cell->WideText()));
+      return texts;
+    };
+    EXPECT_EQ(cells(), (std::vector<std::string>{"a", "b", "c", ""}));
+    ASSERT_TRUE(cursor->MoveTo(first, 0));
+    QTest::keyClick(editor->Widget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClicks(editor->Widget(), "z");
+    PumpMainWindow();
+    EXPECT_EQ(cells(), (std::vector<std::string>{"za", "b", "c", ""}));
+    EXPECT_EQ(Utf8Encode(editor->Memo()->Body()->FirstPar()->WideText()), "before");
+  }
+}

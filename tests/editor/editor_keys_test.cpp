@@ -554,6 +554,15 @@ TEST_F(EditorKeysTable, TheLastCellAddsARowOrLeavesOrStays) {
   }
 }
 
+TEST_F(EditorKeysTable, WithAutoInsertRowShiftTabInTheFirstCellStaysInTheTable) {
+  Options({zqAutoInsertRow});
+  Place(1, 0);
+  Key(VK_TAB, Sh({ssShift}));
+  EXPECT_EQ(CursorText(), "a");
+  EXPECT_EQ(Texts()[0], "before");
+  EXPECT_EQ(Rows(), 2);
+}
+
 TEST_F(EditorKeysTable, CellsAreNotSelectedWithTheOption) {
   TZqEditOptionsEx options = editor.EditOptionsEx();
   options.Include(zqDontSelectCellOnSpreadsheetMovement);

@@ -93,6 +93,13 @@ bool TZqDOCXReadState::Inside(TZqDOCXItemType Type) const {
   return false;
 }
 
+bool TZqDOCXReadState::InsideNamed(const UnicodeString& Name) const {
+  for (int32_t i = FTagStateIndex; i >= 0; --i) {
+    if (FTagState[static_cast<size_t>(i)] == zqdocx_UNDEFINED && LevelName(i) == Name) return true;
+  }
+  return false;
+}
+
 void TZqDOCXReadState::Skip() {
   if (FTagStateIndex >= 0) FSkip[static_cast<size_t>(FTagStateIndex)] = true;
 }
@@ -940,6 +947,7 @@ void TZqDOCXReader::ResetPartState() {
   FStyleID.clear();
   FStyleNext.clear();
   FStyleBasedOn.clear();
+  FVMLShapeStyle.clear();
   FAbstractNumID.clear();
   FMultiLevel = false;
   FOutlineGroup = 0;

@@ -49,6 +49,9 @@ public:
   TZqDOCXItemType Last() const;
   UnicodeString LastName() const;
   bool Inside(TZqDOCXItemType Type) const;
+  // Whether a level from the top down has that name, prefix and colon
+  // included; for elements without a type of their own.
+  bool InsideNamed(const UnicodeString& Name) const;
   void Skip();
   bool Skipped() const;
   void IgnoreLevel();
@@ -300,7 +303,12 @@ private:
   void DrawingStart(TZqDOCXHTMLTag& Tag);
   void DrawingEmpty(TZqDOCXHTMLTag& Tag);
   void DrawingEnd(TZqDOCXHTMLTag& Tag);
-  void VMLShape(TZqDOCXHTMLTag& Tag);
+  // A VML element inside w:pict or w:object; Empty for an empty element.
+  void VMLShape(TZqDOCXHTMLTag& Tag, bool Empty);
+  // The picture of a VML shape's image data, at the shape's size.
+  void VMLPicture(TZqDOCXReadState* State, const UnicodeString& RelID);
+  // Removes a picture object that holds nothing and is no placeholder.
+  void DropEmptyPicture(TZqTextObj* Picture);
   void EndTextBox();
   void SetPairMode(TZqTextObj* Obj, bool Paired, bool Closing);
 
@@ -462,6 +470,8 @@ private:
   int32_t FWpsChoices = 0;
   bool FCollectDrawingText = false;
   UnicodeString FDrawingText;
+  // The style of the VML shape being read ("width:..pt;height:..pt").
+  UnicodeString FVMLShapeStyle;
   struct TTextBoxLevel {
     TParagraph* Anchor = nullptr;
     TZqTextObj* Image = nullptr;

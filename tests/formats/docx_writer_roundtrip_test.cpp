@@ -49,16 +49,12 @@ public:
   TZqRTFDataCollectionBase& Doc() { return doc; }
 };
 
-// A style name as our reader gives it back: blanks become underscores.
+// The name of a paragraph's style, blanks and all.
 std::string StyleName(TParagraph* par) {
   if (par->BaseStyleNr() == 0 || par->RTFProps() == nullptr) return "";
   TZqRTFStyleElement* style = par->RTFProps()->ParStyles()->GetStyle(par->BaseStyleNr());
   if (style == nullptr) return "";
-  std::string name = Utf8Encode(style->Name());
-  for (char& c : name) {
-    if (c == ' ') c = '_';
-  }
-  return name;
+  return Utf8Encode(style->Name());
 }
 
 bool Numbered(TParagraph* par) {

@@ -572,6 +572,8 @@ TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
   fXMLExpectPrefix = true;
   FHasReportGroups = false;
   FBasedOn.clear();
+  FNextStyles.clear();
+  FStyleNamesRead.clear();
 
   // 3-4. Part names, from the content types where they are given.
   UnicodeString mainPart = u"/word/document.xml";

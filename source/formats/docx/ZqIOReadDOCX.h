@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -336,9 +337,15 @@ private:
   int32_t FStyleKind = 0;
   UnicodeString FStyleID;
   UnicodeString FStyleNext;
+  UnicodeString FStyleName;
   UnicodeString FStyleBasedOn;
-  // Base style ids of the styles read, resolved after the styles part.
+  // Base and next style ids of the styles read, resolved after the styles
+  // part; the names (lower case) the part's paragraph styles took.
   std::vector<std::pair<TZqRTFStyleElement*, UnicodeString>> FBasedOn;
+  std::vector<std::pair<TZqRTFStyleElement*, UnicodeString>> FNextStyles;
+  std::set<UnicodeString> FStyleNamesRead;
+  // A style identifier as the name of a style without one.
+  static UnicodeString StyleIDAsName(const UnicodeString& ID);
   // The run properties of every paragraph, character and table style by
   // style id, with the base style id, kept for the whole parse: runs take
   // those of their paragraph's style and character style.

@@ -502,6 +502,14 @@ TEST(DocxVmlPictures, ShapesImageDataBecomesAPictureAtTheShapesSize) {
        "<w:pict><v:shape style=\"position:absolute; WIDTH: 1in ;height:25.4mm\"><v:imagedata "
        "r:id=\"rId1\"/></v:shape></w:pict>",
        1440, 1440, false},
+      {"lengths past any page are cut",
+       "<w:pict><v:shape style=\"width:500000pt;height:18pt\"><v:imagedata "
+       "r:id=\"rId1\"/></v:shape></w:pict>",
+       8388607, 360, false},
+      {"lengths no number holds: the picture's own",
+       "<w:pict><v:shape style=\"width:99999999999pt;height:18pt\"><v:imagedata "
+       "r:id=\"rId1\"/></v:shape></w:pict>",
+       15, 15, false},
       {"no size: the picture's own", "<w:pict><v:shape><v:imagedata r:id=\"rId1\"/></v:shape></w:pict>",
        15, 15, false},
       {"missing part", "<w:pict>" + shape + "<v:imagedata r:id=\"rId2\"/></v:shape></w:pict>", 720,

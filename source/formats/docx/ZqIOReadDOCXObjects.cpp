@@ -75,7 +75,7 @@ int32_t VMLStyleLength(const UnicodeString& style, std::u16string_view property)
     if (!value.IsLength()) return -1;
     try {
       const int32_t twips = value.AsTwips();
-      return twips > 0 ? twips : -1;
+      return twips > 0 ? Clamp24(twips) : -1;
     } catch (const Exception&) {
       return -1;
     }

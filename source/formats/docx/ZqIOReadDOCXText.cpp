@@ -598,7 +598,9 @@ void TZqDOCXReader::EndStyle() {
     // file's references use, names a style without one, and one whose name
     // an earlier style of the file took already.
     UnicodeString name = Trim(FStyleName);
-    if (name.empty() || FStyleNamesRead.count(WideLowerCase(name)) != 0) name = StyleIDAsName(FStyleID);
+    if (name.empty() || FStyleNamesRead.count(WideLowerCase(name)) != 0) {
+      name = StyleIDAsName(FStyleID);
+    }
     if (styles != nullptr && !name.empty()) {
       FStyleNamesRead.insert(WideLowerCase(name));
       TZqRTFStyleElement* element = nullptr;

@@ -475,6 +475,77 @@ TEST_F(DocxObjects, PicturesLoadMissingOnesAreCrossedOut) {
   EXPECT_TRUE(objs[1]->Frame().Contains(zqframeCrossedOut));
 }
 
+// Pictures of older documents: a VML shape whose image data names the
+// picture part, in w:pict or, for an embedded object, in w:object. The
+// picture takes the shape's size.
+TEST(DocxVmlPictures, ShapesImageDataBecomesAPictureAtTheShapesSize) {
+  const std::string shape = "<v:shape style=\"width:36pt;height:18pt\">";
+  const struct {
+    const char* name;
+    std::string run;
+    int width, height;  // twips; 0: no picture
+    bool crossedOut;
+  } cases[] = {
+      {"as Word writes it", "<w:pict>" + shape + "<v:imagedata r:id=\"rId1\" o:title=\"\"/></v:shape></w:pict>",
+       720, 360, false},
+      {"element with an end tag",
+       "<w:pict>" + shape + "<v:imagedata r:id=\"rId1\"></v:imagedata></v:shape></w:pict>", 720, 360,
+       false},
+      {"camel case", "<w:pict>" + shape + "<v:imageData r:id=\"rId1\"/></v:shape></w:pict>", 720, 360,
+       false},
+      {"embedded object",
+       "<w:object w:dxaOrig=\"720\" w:dyaOrig=\"360\">" + shape +
+           "<v:imagedata r:id=\"rId1\"/></v:shape><o:OLEObject Type=\"Embed\" r:id=\"rId9\"/>"
+           "</w:object>",
+       720, 360, false},
+      {"inches and millimetres",
+       "<w:pict><v:shape style=\"position:absolute; WIDTH: 1in ;height:25.4mm\"><v:imagedata "
+       "r:id=\"rId1\"/></v:shape></w:pict>",
+       1440, 1440, false},
+      {"lengths past any page are cut",
+       "<w:pict><v:shape style=\"width:500000pt;height:18pt\"><v:imagedata "
+       "r:id=\"rId1\"/></v:shape></w:pict>",
+       8388607, 360, false},
+      {"lengths no number holds: the picture's own",
+       "<w:pict><v:shape style=\"width:99999999999pt;height:18pt\"><v:imagedata "
+       "r:id=\"rId1\"/></v:shape></w:pict>",
+       15, 15, false},
+      {"no size: the picture's own", "<w:pict><v:shape><v:imagedata r:id=\"rId1\"/></v:shape></w:pict>",
+       15, 15, false},
+      {"missing part", "<w:pict>" + shape + "<v:imagedata r:id=\"rId2\"/></v:shape></w:pict>", 720,
+       360, true},
+      {"unknown relationship", "<w:pict>" + shape + "<v:imagedata r:id=\"rId7\"/></v:shape></w:pict>",
+       0, 0, false},
+      {"outside a picture", shape + "<v:imagedata r:id=\"rId1\"/></v:shape>", 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshDocument d;
+    const std::string body = "<w:p><w:r><w:t>a</w:t></w:r><w:r>" + c.run + "</w:r><w:r><w:t>b</w:t></w:r></w:p>";
+    ASSERT_EQ(LoadInto(d.doc, Package(body, "", "", "", {{"word/media/p.png", Png1x1()}},
+                                      {{"image", "media/p.png"}, {"image", "media/missing.png"}}),
+                       u"DOCX"),
+              "");
+    TParagraph* par = d.doc.Get(zqIsBody, zqraOnAllPages, u"")->_FFirstPar();
+    ASSERT_NE(par, nullptr);
+    std::vector<TZqTextObj*> pictures;
+    for (int32_t i = 0; i < par->CharCount; ++i) {
+      if (par->IsCharObject(i)) pictures.push_back(par->GetObjectRef(i));
+    }
+    EXPECT_EQ(Utf8Encode(par->GetText(false, false, false)).substr(0, 1), "a");
+    if (c.width == 0) {
+      EXPECT_TRUE(pictures.empty());
+      continue;
+    }
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0]->ObjType(), zqobjImage);
+    EXPECT_EQ(pictures[0]->Width(), c.width);
+    EXPECT_EQ(pictures[0]->Height(), c.height);
+    EXPECT_EQ(pictures[0]->Frame().Contains(zqframeCrossedOut), c.crossedOut);
+    EXPECT_EQ(pictures[0]->ObjRefRaw() != nullptr, !c.crossedOut);
+  }
+}
+
 TEST_F(DocxObjects, TextBoxParagraphsGoToTheBoxBlock) {
   const std::string body =
       "<w:p><w:r><w:t>before</w:t></w:r><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\">"

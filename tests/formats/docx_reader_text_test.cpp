@@ -226,7 +226,10 @@ TEST_F(DocxText, StylesWithBlanksTypesAndBases) {
                              styles)),
             "");
   TZqRTFStyleCollection* col = doc.RTFProps()->ParStyles();
-  TZqRTFStyleElement* mine = col->GetStyle(u"My_Style");
+  // A style's name is its name element; its identifier names it only
+  // where it has none.
+  EXPECT_EQ(col->GetStyle(u"My_Style"), nullptr);
+  TZqRTFStyleElement* mine = col->GetStyle(u"Mine");
   TZqRTFStyleElement* base = col->GetStyle(u"Base");
   ASSERT_NE(mine, nullptr);
   ASSERT_NE(base, nullptr);
@@ -236,6 +239,52 @@ TEST_F(DocxText, StylesWithBlanksTypesAndBases) {
   EXPECT_EQ(mine->GetTextStyle()->BaseStyleNr(), base->StyleID());
   EXPECT_EQ(mine->NextStyleName(), u"Base");
   EXPECT_EQ(FirstTextPar()->BaseStyleNr(), mine->StyleID());
+}
+
+// Styles as other programs write them: identifiers without blanks that
+// the file's references use, names with blanks in the name element.
+TEST_F(DocxText, StylesTakeTheirNamesFromTheNameElement) {
+  const std::string styles =
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+      "</w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+      "<w:basedOn w:val=\"Normal\"/><w:next w:val=\"BodyText\"/><w:link w:val=\"Heading1Char\"/>"
+      "<w:rPr><w:b/></w:rPr></w:style>"
+      "<w:style w:type=\"character\" w:styleId=\"Heading1Char\"><w:name w:val=\"Heading 1 Char\"/>"
+      "<w:link w:val=\"Heading1\"/><w:rPr><w:i/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"BodyText\"><w:name w:val=\"Body Text\"/>"
+      "<w:basedOn w:val=\"Heading1\"/></w:style>"
+      // A name that an earlier style took: the identifier names the style.
+      "<w:style w:type=\"paragraph\" w:styleId=\"Other\"><w:name w:val=\"Body text\"/>"
+      "<w:next w:val=\"Missing\"/></w:style>";
+  ASSERT_EQ(LoadDocx(Package("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r>"
+                             "<w:rPr><w:rStyle w:val=\"Heading1Char\"/></w:rPr><w:t>h</w:t></w:r></w:p>"
+                             "<w:p><w:pPr><w:pStyle w:val=\"BodyText\"/></w:pPr><w:r><w:t>b</w:t>"
+                             "</w:r></w:p><w:p><w:pPr><w:pStyle w:val=\"Other\"/></w:pPr><w:r>"
+                             "<w:t>o</w:t></w:r></w:p>",
+                             styles)),
+            "");
+  TZqRTFStyleCollection* col = doc.RTFProps()->ParStyles();
+  TZqRTFStyleElement* normal = col->GetStyle(u"Normal");
+  TZqRTFStyleElement* heading = col->GetStyle(u"heading 1");
+  TZqRTFStyleElement* body = col->GetStyle(u"Body Text");
+  TZqRTFStyleElement* other = col->GetStyle(u"Other");
+  ASSERT_TRUE(normal != nullptr && heading != nullptr && body != nullptr && other != nullptr);
+  EXPECT_EQ(col->GetStyle(u"Heading1"), nullptr);
+  EXPECT_EQ(col->GetStyle(u"BodyText"), nullptr);
+  EXPECT_EQ(heading->Name(), u"heading 1");
+  EXPECT_EQ(body->Name(), u"Body Text");
+  EXPECT_EQ(heading->GetTextStyle()->BaseStyleNr(), normal->StyleID());
+  EXPECT_EQ(body->GetTextStyle()->BaseStyleNr(), heading->StyleID());
+  EXPECT_EQ(heading->NextStyleName(), u"Body Text");
+  EXPECT_EQ(other->NextStyleName(), u"Missing");
+  std::vector<int32_t> used;
+  for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
+    if (p->CharCount > 0) used.push_back(p->BaseStyleNr());
+  }
+  EXPECT_EQ(used, (std::vector<int32_t>{heading->StyleID(), body->StyleID(), other->StyleID()}));
+  // The character style still reaches its run by its identifier.
+  EXPECT_EQ(StyleState(FirstCharAttr(), afsItalic), 1) << BodyDump();
 }
 
 TEST_F(DocxText, NumberingLevelsAndTexts) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/rtl/strutils.h"
+#include "source/model/ZqObject.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFStyleCollection.h"
 #include "source/model/ZqTextObj.h"
@@ -48,16 +49,12 @@ public:
   TZqRTFDataCollectionBase& Doc() { return doc; }
 };
 
-// A style name as our reader gives it back: blanks become underscores.
+// The name of a paragraph's style, blanks and all.
 std::string StyleName(TParagraph* par) {
   if (par->BaseStyleNr() == 0 || par->RTFProps() == nullptr) return "";
   TZqRTFStyleElement* style = par->RTFProps()->ParStyles()->GetStyle(par->BaseStyleNr());
   if (style == nullptr) return "";
-  std::string name = Utf8Encode(style->Name());
-  for (char& c : name) {
-    if (c == ' ') c = '_';
-  }
-  return name;
+  return Utf8Encode(style->Name());
 }
 
 bool Numbered(TParagraph* par) {
@@ -615,3 +612,61 @@ TEST(ListNumbersRoundTrip, OldStyleStartsBeginTheirList) {
 }
 
 }  // namespace list_numbers_roundtrip
+
+// A picture that an older document gives as a VML shape: read at the
+// shape's size, it keeps its data and size through our RTF, DOCX and HTML.
+namespace vml_picture_roundtrip {
+
+using docx_test::FreshDocument;
+using docx_test::LoadInto;
+using list_numbers_roundtrip::DataPath;
+using list_numbers_roundtrip::Save;
+
+std::vector<TZqTextObj*> Pictures(TZqRTFDataCollectionBase& doc) {
+  std::vector<TZqTextObj*> out;
+  TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"");
+  for (TParagraph* p = body != nullptr ? body->_FFirstPar() : nullptr; p != nullptr; p = p->Next()) {
+    for (int32_t i = 0; i < p->CharCount; ++i) {
+      if (p->IsCharObject(i) && p->GetObjectRef(i)->ObjType() == zqobjImage) {
+        out.push_back(p->GetObjectRef(i));
+      }
+    }
+  }
+  return out;
+}
+
+std::string PictureData(TZqTextObj* picture) {
+  TZqObject* obj = picture->ObjRefRaw();
+  TMemoryStream data;
+  if (obj == nullptr || !obj->SaveToStream(data)) return std::string();
+  return formats_test::StreamBytes(data);
+}
+
+TEST(VmlPictureRoundTrip, ThePictureKeepsItsDataAndSizeInEveryFormat) {
+  FreshDocument original;
+  ASSERT_EQ(LoadInto(original.doc, docx_test::ReadFile(DataPath("docx/real/word2003-vml-cut.docx")),
+                     u"DOCX"),
+            "");
+  const std::vector<TZqTextObj*> read = Pictures(original.doc);
+  ASSERT_EQ(read.size(), 1u);
+  // width:428.25pt;height:321pt
+  EXPECT_EQ(read[0]->Width(), 8565);
+  EXPECT_EQ(read[0]->Height(), 6420);
+  const std::string data = PictureData(read[0]);
+  ASSERT_GT(data.size(), 100u);
+  for (const char16_t* format : {u"RTF", u"DOCX", u"HTML"}) {
+    SCOPED_TRACE(Utf8Encode(format));
+    const std::string bytes = Save(original.doc, format);
+    ASSERT_FALSE(bytes.empty());
+    FreshDocument again;
+    ASSERT_EQ(LoadInto(again.doc, bytes, format), "");
+    const std::vector<TZqTextObj*> back = Pictures(again.doc);
+    ASSERT_EQ(back.size(), 1u);
+    // HTML gives sizes in pixels of 15 twips.
+    EXPECT_NEAR(back[0]->Width(), 8565, 15);
+    EXPECT_NEAR(back[0]->Height(), 6420, 15);
+    EXPECT_EQ(PictureData(back[0]), data);
+  }
+}
+
+}  // namespace vml_picture_roundtrip

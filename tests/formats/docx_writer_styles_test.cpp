@@ -3,8 +3,12 @@
 // groups and single lists, and the numbering read back by our reader.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "platform/rtl/strutils.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFStyleCollection.h"
@@ -84,12 +88,76 @@ TEST_F(DocxWriterStyles, StyleNamesWithMarkupAreEscaped) {
   Styles()->AddStyle(u"A&B <\"q\">", ZqStyleUsedByAll)->ASet(ZqAT_IndentLeft, 100);
   Par(u"x")->ASetBaseStyle(Styles()->GetID(u"A&B <\"q\">"));
   const auto members = SavedMembers();
-  EXPECT_NE(members.at("word/styles.xml").find("w:styleId=\"A&amp;B &lt;&quot;q&quot;&gt;\""),
+  EXPECT_NE(members.at("word/styles.xml")
+                .find("w:styleId=\"ABq\"><w:name w:val=\"A&amp;B &lt;&quot;q&quot;&gt;\"/>"),
             std::string::npos)
       << members.at("word/styles.xml");
   ASSERT_TRUE(formats_test::RunShell("command -v xmllint >/dev/null 2>&1").second)
       << "xmllint comes with scripts/install-deps.sh";
   EXPECT_EQ(docx_saved::XmlProblems(members), "");
+}
+
+// Style identifiers are written without blanks and punctuation, one for
+// each style; the names go into the name elements, and read again every
+// paragraph, base and next style has the name it had.
+TEST_F(DocxWriterStyles, StyleNamesComeBackThroughOurReader) {
+  const std::vector<std::pair<std::u16string, std::u16string>> named = {
+      // name, base style
+      {u"Normal", u""},      {u"Heading 1", u"Normal"}, {u"Heading1", u"Heading 1"},
+      {u"heading_1", u""},   {u"Body Text", u"Normal"}, {u"Zitat äöü", u"Body Text"},
+      {u"!!", u""}};
+  for (const auto& [name, base] : named) {
+    TZqTextStyle* store = Styles()->AddStyle(name, ZqStyleUsedByAll);
+    store->ASet(ZqAT_IndentLeft, 100 + static_cast<int32_t>(name.size()));
+    if (!base.empty()) store->ASetBaseStyle(Styles()->GetID(base));
+  }
+  // The next style is written as well, though no paragraph uses it.
+  TZqTextStyle* quote = Styles()->AddStyle(u"Block Quote", ZqStyleUsedByAll);
+  quote->ASet(ZqAT_IndentLeft, 1440);
+  Styles()->GetStyle(u"Heading 1")->SetNextStyleName(u"Block Quote");
+  Styles()->GetStyle(u"Body Text")->SetNextStyleName(u"Body Text");
+  std::vector<std::u16string> written;
+  for (const auto& [name, base] : named) {
+    if (Styles()->GetStyle(name) == nullptr) continue;
+    written.push_back(Styles()->GetStyle(name)->Name());
+    Par(u"text")->ASetBaseStyle(Styles()->GetID(name));
+  }
+  const std::string bytes = SaveDocx();
+  const std::string styles = docx_saved::Members(bytes)["word/styles.xml"];
+  const std::regex idPattern("w:styleId=\"([^\"]*)\"");
+  std::set<std::string> ids;
+  for (auto it = std::sregex_iterator(styles.begin(), styles.end(), idPattern);
+       it != std::sregex_iterator(); ++it) {
+    const std::string id = (*it)[1];
+    EXPECT_EQ(id.find_first_of(" &<>!\t"), std::string::npos) << id;
+    EXPECT_FALSE(id.empty());
+    EXPECT_TRUE(ids.insert(LowerCase(std::string_view(id))).second) << "twice: " << id;
+  }
+  EXPECT_NE(styles.find("<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name "
+                        "w:val=\"Heading 1\"/>"),
+            std::string::npos)
+      << styles;
+  docx_test::FreshDocument again;
+  ASSERT_EQ(docx_test::LoadInto(again.doc, bytes, u"DOCX"), "");
+  TZqRTFStyleCollection* read = again.props.ParStyles();
+  std::vector<std::u16string> back;
+  for (TParagraph* p = again.doc.Get(zqIsBody, zqraOnAllPages, u"")->_FFirstPar(); p != nullptr;
+       p = p->Next()) {
+    if (p->CharCount == 0) continue;
+    TZqRTFStyleElement* style = read->GetStyle(p->BaseStyleNr());
+    back.push_back(style != nullptr ? style->Name() : u"(none)");
+  }
+  EXPECT_EQ(back, written);
+  for (const auto& [name, base] : named) {
+    if (base.empty()) continue;
+    TZqRTFStyleElement* style = read->GetStyle(name);
+    ASSERT_NE(style, nullptr) << Utf8Encode(name);
+    EXPECT_EQ(style->GetTextStyle()->ABaseStyleName(), base) << Utf8Encode(name);
+  }
+  EXPECT_EQ(read->GetStyle(u"Heading 1")->NextStyleName(), u"Block Quote");
+  EXPECT_EQ(read->GetStyle(u"Body Text")->NextStyleName(), u"Body Text");
+  ASSERT_NE(read->GetStyle(u"Block Quote"), nullptr);
+  EXPECT_EQ(read->GetStyle(u"Block Quote")->GetTextStyle()->AGetDef(ZqAT_IndentLeft, 0), 1440);
 }
 
 TEST_F(DocxWriterStyles, DocumentDefaultsComeFirst) {

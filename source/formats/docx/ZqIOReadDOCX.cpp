@@ -93,6 +93,13 @@ bool TZqDOCXReadState::Inside(TZqDOCXItemType Type) const {
   return false;
 }
 
+bool TZqDOCXReadState::InsideNamed(const UnicodeString& Name) const {
+  for (int32_t i = FTagStateIndex; i >= 0; --i) {
+    if (FTagState[static_cast<size_t>(i)] == zqdocx_UNDEFINED && LevelName(i) == Name) return true;
+  }
+  return false;
+}
+
 void TZqDOCXReadState::Skip() {
   if (FTagStateIndex >= 0) FSkip[static_cast<size_t>(FTagStateIndex)] = true;
 }
@@ -565,6 +572,8 @@ TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
   fXMLExpectPrefix = true;
   FHasReportGroups = false;
   FBasedOn.clear();
+  FNextStyles.clear();
+  FStyleNamesRead.clear();
 
   // 3-4. Part names, from the content types where they are given.
   UnicodeString mainPart = u"/word/document.xml";
@@ -940,6 +949,7 @@ void TZqDOCXReader::ResetPartState() {
   FStyleID.clear();
   FStyleNext.clear();
   FStyleBasedOn.clear();
+  FVMLShapeStyle.clear();
   FAbstractNumID.clear();
   FMultiLevel = false;
   FOutlineGroup = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
   TZqDOCXItemType Last() const;
   UnicodeString LastName() const;
   bool Inside(TZqDOCXItemType Type) const;
+  // Whether a level from the top down has that name, prefix and colon
+  // included; for elements without a type of their own.
+  bool InsideNamed(const UnicodeString& Name) const;
   void Skip();
   bool Skipped() const;
   void IgnoreLevel();
@@ -300,7 +304,12 @@ private:
   void DrawingStart(TZqDOCXHTMLTag& Tag);
   void DrawingEmpty(TZqDOCXHTMLTag& Tag);
   void DrawingEnd(TZqDOCXHTMLTag& Tag);
-  void VMLShape(TZqDOCXHTMLTag& Tag);
+  // A VML element inside w:pict or w:object; Empty for an empty element.
+  void VMLShape(TZqDOCXHTMLTag& Tag, bool Empty);
+  // The picture of a VML shape's image data, at the shape's size.
+  void VMLPicture(TZqDOCXReadState* State, const UnicodeString& RelID);
+  // Removes a picture object that holds nothing and is no placeholder.
+  void DropEmptyPicture(TZqTextObj* Picture);
   void EndTextBox();
   void SetPairMode(TZqTextObj* Obj, bool Paired, bool Closing);
 
@@ -328,9 +337,15 @@ private:
   int32_t FStyleKind = 0;
   UnicodeString FStyleID;
   UnicodeString FStyleNext;
+  UnicodeString FStyleName;
   UnicodeString FStyleBasedOn;
-  // Base style ids of the styles read, resolved after the styles part.
+  // Base and next style ids of the styles read, resolved after the styles
+  // part; the names (lower case) the part's paragraph styles took.
   std::vector<std::pair<TZqRTFStyleElement*, UnicodeString>> FBasedOn;
+  std::vector<std::pair<TZqRTFStyleElement*, UnicodeString>> FNextStyles;
+  std::set<UnicodeString> FStyleNamesRead;
+  // A style identifier as the name of a style without one.
+  static UnicodeString StyleIDAsName(const UnicodeString& ID);
   // The run properties of every paragraph, character and table style by
   // style id, with the base style id, kept for the whole parse: runs take
   // those of their paragraph's style and character style.
@@ -462,6 +477,8 @@ private:
   int32_t FWpsChoices = 0;
   bool FCollectDrawingText = false;
   UnicodeString FDrawingText;
+  // The style of the VML shape being read ("width:..pt;height:..pt").
+  UnicodeString FVMLShapeStyle;
   struct TTextBoxLevel {
     TParagraph* Anchor = nullptr;
     TZqTextObj* Image = nullptr;

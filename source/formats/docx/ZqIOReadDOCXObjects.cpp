@@ -12,6 +12,7 @@
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 #include "source/formats/common/ZqFieldCodes.h"
+#include "source/formats/css/ZqIOCSS.h"
 #include "source/formats/docx/ZqIOReadDOCX.h"
 #include "source/model/ZqDataSetAdapter.h"
 #include "source/model/ZqODataContainer.h"
@@ -55,6 +56,31 @@ void SplitWord(const UnicodeString& text, UnicodeString& word, UnicodeString& re
 UnicodeString Unquoted(const UnicodeString& s) {
   if (s.size() >= 2 && s.front() == u'"' && s.back() == u'"') return s.substr(1, s.size() - 2);
   return s;
+}
+
+// The length (twips) a VML shape's style gives a property, as in
+// "width:428.25pt;height:321pt"; -1 when it gives none or no length.
+int32_t VMLStyleLength(const UnicodeString& style, std::u16string_view property) {
+  size_t at = 0;
+  while (at < style.size()) {
+    size_t end = style.find(u';', at);
+    if (end == UnicodeString::npos) end = style.size();
+    const UnicodeString declaration = style.substr(at, end - at);
+    at = end + 1;
+    const size_t colon = declaration.find(u':');
+    if (colon == UnicodeString::npos) continue;
+    if (!SameText(Trimmed(declaration.substr(0, colon)), UnicodeString(property))) continue;
+    TZqCSSParserAtom value;
+    value.SetAsString(Trimmed(declaration.substr(colon + 1)));
+    if (!value.IsLength()) return -1;
+    try {
+      const int32_t twips = value.AsTwips();
+      return twips > 0 ? Clamp24(twips) : -1;
+    } catch (const Exception&) {
+      return -1;
+    }
+  }
+  return -1;
 }
 
 // Twips from EMU in 64-bit arithmetic, kept in the attribute range.
@@ -581,14 +607,21 @@ void TZqDOCXReader::DrawingStart(TZqDOCXHTMLTag& Tag) {
     FImage->SetFrame(f);
     return;
   }
-  if (px == zqdoc_prefix_v) VMLShape(Tag);
+  if (px == zqdoc_prefix_v) VMLShape(Tag, false);
 }
 
-void TZqDOCXReader::VMLShape(TZqDOCXHTMLTag& Tag) {
+void TZqDOCXReader::VMLShape(TZqDOCXHTMLTag& Tag, bool Empty) {
   TZqDOCXReadState* st = FState;
-  if (!st->Inside(zqdocx_pict)) return;
-  if (Tag.Name() == u"imageData" && st->LastName() == st->FPrefix[zqdoc_prefix_v] + u"shape") {
-    LoadRelatedImage(st, Tag.ParamString(st->FPrefix[zqdoc_prefix_r] + u"id", u""), nullptr);
+  // Pictures of older documents stand in w:pict; an embedded object shows
+  // the picture of its w:object.
+  if (!st->Inside(zqdocx_pict) && !st->InsideNamed(W(u"object"))) return;
+  // An empty element is not on the stack: its parent is the top level.
+  const UnicodeString parent = Empty ? st->CurrentName() : st->LastName();
+  if (SameText(Tag.Name(), u"shape")) {
+    FVMLShapeStyle = Empty ? UnicodeString() : PlainVal(&Tag, u"style");
+  } else if (SameText(Tag.Name(), u"imagedata") &&
+             parent == st->FPrefix[zqdoc_prefix_v] + u"shape") {
+    VMLPicture(st, Tag.ParamString(st->FPrefix[zqdoc_prefix_r] + u"id", u""));
   } else if (Tag.Name() == u"rect" && FCurrentParagraph != nullptr &&
              Tag.ParamString(st->FPrefix[zqdoc_prefix_o] + u"hralign", u"") == u"center") {
     AppendTextObject(zqobjHorizontalLine, u"", false, false, u"");
@@ -651,7 +684,35 @@ void TZqDOCXReader::DrawingEmpty(TZqDOCXHTMLTag& Tag) {
     }
     return;
   }
-  if (px == zqdoc_prefix_v) VMLShape(Tag);
+  if (px == zqdoc_prefix_v) VMLShape(Tag, true);
+}
+
+void TZqDOCXReader::VMLPicture(TZqDOCXReadState* State, const UnicodeString& RelID) {
+  if (FCurrentParagraph == nullptr) return;
+  TZqTextObj* picture = AppendTextObject(zqobjImage, u"", false, false, u"");
+  if (picture == nullptr) return;
+  // The picture shows at the shape's size; without one, at its own.
+  const int32_t width = VMLStyleLength(FVMLShapeStyle, u"width");
+  const int32_t height = VMLStyleLength(FVMLShapeStyle, u"height");
+  if (width > 0 && height > 0) {
+    picture->SetWidth(width);
+    picture->SetHeight(height);
+  }
+  LoadRelatedImage(State, RelID, picture);
+  DropEmptyPicture(picture);
+}
+
+void TZqDOCXReader::DropEmptyPicture(TZqTextObj* Picture) {
+  // A drawing that showed nothing goes; a picture that could not be
+  // loaded stays as a crossed-out placeholder.
+  if (Picture == nullptr || Picture->ObjRefRaw() != nullptr ||
+      Picture->Frame().Contains(zqframeCrossedOut)) {
+    return;
+  }
+  if (TParagraph* host = Picture->ParentPar()) {
+    const int32_t pos = Picture->ParentPosInPar();
+    if (pos >= 0) host->DeleteChar(pos);
+  }
 }
 
 void TZqDOCXReader::DrawingEnd(TZqDOCXHTMLTag& Tag) {
@@ -679,15 +740,7 @@ void TZqDOCXReader::DrawingEnd(TZqDOCXHTMLTag& Tag) {
         FImage->SetMode(m);
       }
     } else if ((Tag.Name() == u"inline" || Tag.Name() == u"anchor") && st->Inside(zqdocx_drawing)) {
-      // A drawing that showed nothing goes; a picture that could not be
-      // loaded stays as a crossed-out placeholder.
-      if (FImage != nullptr && FImage->ObjRefRaw() == nullptr &&
-          !FImage->Frame().Contains(zqframeCrossedOut)) {
-        if (TParagraph* host = FImage->ParentPar()) {
-          const int32_t pos = FImage->ParentPosInPar();
-          if (pos >= 0) host->DeleteChar(pos);
-        }
-      }
+      DropEmptyPicture(FImage);
       FImage = nullptr;
     }
     return;

@@ -594,18 +594,25 @@ void TZqDOCXReader::EndStyle() {
   }
   if (FStyleKind == 1 && FWorkRTFData == nullptr && !FOptNoStyles) {
     TZqRTFStyleCollection* styles = FRTFProps->ParStyles();
-    UnicodeString name = FStyleID;
-    std::replace(name.begin(), name.end(), u' ', u'_');
+    // The style's name is its name element; the identifier, which only the
+    // file's references use, names a style without one, and one whose name
+    // an earlier style of the file took already.
+    UnicodeString name = Trim(FStyleName);
+    if (name.empty() || FStyleNamesRead.count(WideLowerCase(name)) != 0) {
+      name = StyleIDAsName(FStyleID);
+    }
     if (styles != nullptr && !name.empty()) {
+      FStyleNamesRead.insert(WideLowerCase(name));
       TZqRTFStyleElement* element = nullptr;
       if ((FLoadOptions & loDontOverwriteExistingStyles) != 0) element = styles->GetStyle(name);
       if (element == nullptr) {
         element = styles->Add(name, 0xFFFFFFFFu);
         if (element != nullptr) {
           element->SetTextStyle(FScratch.get());
-          UnicodeString next = FStyleNext;
-          std::replace(next.begin(), next.end(), u' ', u'_');
-          element->SetNextStyleName(next);
+          // The next style is named by its identifier; its name is known
+          // once all styles are read.
+          element->SetNextStyleName(StyleIDAsName(FStyleNext));
+          if (!FStyleNext.empty()) FNextStyles.emplace_back(element, FStyleNext);
           if (!FStyleBasedOn.empty()) FBasedOn.emplace_back(element, FStyleBasedOn);
         }
       }
@@ -613,6 +620,12 @@ void TZqDOCXReader::EndStyle() {
     }
   }
   FStyleKind = 0;
+}
+
+UnicodeString TZqDOCXReader::StyleIDAsName(const UnicodeString& ID) {
+  UnicodeString name = ID;
+  std::replace(name.begin(), name.end(), u' ', u'_');
+  return name;
 }
 
 void TZqDOCXReader::ResolveBaseStyles() {
@@ -634,6 +647,12 @@ void TZqDOCXReader::ResolveBaseStyles() {
     if (!loop) store->ASetBaseStyle(it->second->StyleID());
   }
   FBasedOn.clear();
+  for (auto& [element, nextID] : FNextStyles) {
+    auto it = FStyleIDToElement.find(nextID);
+    if (it != FStyleIDToElement.end()) element->SetNextStyleName(it->second->Name());
+  }
+  FNextStyles.clear();
+  FStyleNamesRead.clear();
 }
 
 // ============================================================= numbering
@@ -765,6 +784,7 @@ bool TZqDOCXReader::TextStartTag(TZqDOCXHTMLTag& Tag) {
       FScratch->TabstopClear();
       FStyleID = Val(&Tag, u"styleId");
       FStyleNext.clear();
+      FStyleName.clear();
       FStyleBasedOn.clear();
       FStyleRunAttr->SetCA(TZqCharAttr{});
       {
@@ -1114,6 +1134,7 @@ bool TZqDOCXReader::TextEmptyTag(TZqDOCXHTMLTag& Tag) {
       if (FStyleKind > 0) FStyleBasedOn = Val(&Tag, u"val");
       return true;
     case zqdocx_name:
+      if (FStyleKind > 0 && st->Current() == zqdocx_style) FStyleName = Val(&Tag, u"val");
       return true;
     // Numbering.
     case zqdocx_multiLevelType:

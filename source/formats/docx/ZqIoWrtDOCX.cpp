@@ -273,6 +273,8 @@ void TZqDOCXWriter::OpenOutput(TStream& Stream) {
   FCurrentSectionStartKind = 0;
   FCustomNameID = 1000000;
   FUsedStyles.clear();
+  FStyleIDs.clear();
+  FStyleIDsGiven.clear();
   FHasNumbering = false;
   FElementContentTypes.clear();
   FTempDocumentStream = std::make_unique<TZqDOCXWriterOut>(this);

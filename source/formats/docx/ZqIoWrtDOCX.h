@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -207,6 +208,13 @@ public:
   // ================================ styles and numbering (Styles.cpp)
   // Starts the styles part in FTempStyleStream.
   void WriteStylesStart();
+  // The identifier a paragraph style is written under and referred to by
+  // in this save: its name without blanks and punctuation, as other
+  // programs write them ("Heading 1" is "Heading1"), unique in the save.
+  // The name itself goes into the style's name element.
+  UnicodeString StyleID(const UnicodeString& Name);
+  // Adds a style to the styles to write, once.
+  void UseStyle(const UnicodeString& Name);
   // Records the numbering style in effect for a paragraph or style.
   void RegisterUsedNumbering(TZqTextStyle* Style);
   // The list instance (numId) of a numbering style: one for all levels of
@@ -274,6 +282,10 @@ public:
   std::vector<std::string> FHeaderFooterTargetList;
   std::vector<UnicodeString> FBookmarkNames;
   std::vector<UnicodeString> FUsedStyles;
+  // The identifier of each paragraph style written in this save, by
+  // style name, and the identifiers given (lower case).
+  std::map<UnicodeString, UnicodeString> FStyleIDs;
+  std::set<UnicodeString> FStyleIDsGiven;
   bool FHasNumbering = false;
   std::vector<int32_t> FUsedNumberGroups;
   int32_t FUsedNumberStyles = 0;

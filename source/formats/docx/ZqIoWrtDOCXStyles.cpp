@@ -85,28 +85,69 @@ void TZqDOCXWriter::WriteStylesStart() {
   }
 }
 
+namespace {
+
+// Characters a style identifier keeps: letters and digits, and whatever
+// else is no blank, punctuation or control character of ASCII.
+bool KeptInStyleID(char16_t c) {
+  if (c < 128) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+  }
+  const bool blank = c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200F) ||
+                     (c >= 0x2028 && c <= 0x202F) || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+  return !blank;
+}
+
+}  // namespace
+
+UnicodeString TZqDOCXWriter::StyleID(const UnicodeString& Name) {
+  if (auto it = FStyleIDs.find(Name); it != FStyleIDs.end()) return it->second;
+  UnicodeString base;
+  for (const char16_t c : Name) {
+    if (KeptInStyleID(c)) base.push_back(c);
+  }
+  if (base.empty()) base = u"Style";
+  // Identifiers are compared without regard to case by some readers.
+  UnicodeString id = base;
+  for (int32_t n = 2; FStyleIDsGiven.count(WideLowerCase(id)) != 0; ++n) {
+    id = base + u"_" + IntToStr(n);
+  }
+  FStyleIDsGiven.insert(WideLowerCase(id));
+  FStyleIDs.emplace(Name, id);
+  return id;
+}
+
+void TZqDOCXWriter::UseStyle(const UnicodeString& Name) {
+  if (std::find(FUsedStyles.begin(), FUsedStyles.end(), Name) == FUsedStyles.end()) {
+    FUsedStyles.push_back(Name);
+  }
+}
+
 bool TZqDOCXWriter::WriteStylesPart() {
   TZqDOCXWriterOut& out = *FTempDocumentStream;
   out.WriteString(FTempStyleStream->Text());
   TZqRTFStyleCollection* styles = FRTFProps != nullptr ? FRTFProps->ParStyles() : nullptr;
-  // Writing a style may add its base style to the list: it is written too.
+  // Writing a style may add its base and next styles to the list: they are
+  // written too, so that every reference names a style of the part.
   for (size_t i = 0; styles != nullptr && i < FUsedStyles.size(); ++i) {
     const UnicodeString name = FUsedStyles[i];
     TZqRTFStyleElement* style = styles->GetStyle(name);
     if (style == nullptr || style->Kind() == zqIsCharStyle) continue;
     TZqTextStyle* store = style->GetTextStyle();
-    out.OpenWTag(zqdocx_style, "w:type=\"paragraph\"" + WAttr("styleId", name));
+    out.OpenWTag(zqdocx_style, "w:type=\"paragraph\"" + WAttr("styleId", StyleID(name)));
     out.WriteProperty(zqdocx_name, "val", std::u16string_view(name));
     TZqRTFStyleElement* base = store != nullptr ? store->ABaseStyleElement() : nullptr;
     if (base != nullptr && base != style) {
       const UnicodeString baseName = base->Name();
-      out.WriteProperty(zqdocx_basedOn, "val", std::u16string_view(baseName));
-      if (std::find(FUsedStyles.begin(), FUsedStyles.end(), baseName) == FUsedStyles.end()) {
-        FUsedStyles.push_back(baseName);
-      }
+      out.WriteProperty(zqdocx_basedOn, "val", std::u16string_view(StyleID(baseName)));
+      UseStyle(baseName);
     }
-    const UnicodeString next = style->NextStyleName();
-    if (!next.empty()) out.WriteProperty(zqdocx_next, "val", std::u16string_view(next));
+    TZqRTFStyleElement* next = styles->GetStyle(style->NextStyleName());
+    if (next != nullptr && next->Kind() != zqIsCharStyle && !style->NextStyleName().empty()) {
+      const UnicodeString nextName = next->Name();
+      out.WriteProperty(zqdocx_next, "val", std::u16string_view(StyleID(nextName)));
+      UseStyle(nextName);
+    }
     out.WriteEmpty(zqdocx_qFormat);
     if (store != nullptr) {
       WriteParagraphProperties(zqdocx_pPr, store, false, out, nullptr, 0, true, false);

@@ -354,10 +354,8 @@ void TZqDOCXWriter::WriteParagraphProperties(TZqDOCXItemType Wrapper, TZqTextSty
     if (WriteParStyle && Style->BaseStyleNr() != 0) {
       const UnicodeString base = Style->ABaseStyleName();
       if (!base.empty()) {
-        if (!InStyle) s[slPStyle] = Empty(zqdocx_pStyle, WAttr("val", DOCXEscape(base)));
-        if (std::find(FUsedStyles.begin(), FUsedStyles.end(), base) == FUsedStyles.end()) {
-          FUsedStyles.push_back(base);
-        }
+        if (!InStyle) s[slPStyle] = Empty(zqdocx_pStyle, WAttr("val", DOCXEscape(StyleID(base))));
+        UseStyle(base);
       }
     }
     std::string ind, spacing;

@@ -472,8 +472,19 @@ bool TZqHTMLWriter::WriteImage(TZqTextObj* txtobj, TParagraph* par) {
     WriteImageAlign(txtobj, par);
     StyleParam(style);
     ok = WriteString(std::string_view("/>"));
-  } else if (!FOptDontEmbedImages && obj != nullptr && obj->DataPtr() != nullptr &&
-             obj->DataLen() > 0) {
+  } else if (!FOptDontEmbedImages && obj != nullptr) {
+    // The picture's bytes as they came, else as the picture saves them
+    // (a JPEG read from a package keeps no copy of its file).
+    TMemoryStream data;
+    if (obj->DataPtr() != nullptr && obj->DataLen() > 0) {
+      data.WriteBuffer(obj->DataPtr(), obj->DataLen());
+    } else {
+      try {
+        if (!obj->SaveToStream(data)) data.Clear();
+      } catch (const Exception&) {
+        data.Clear();
+      }
+    }
     const char* kind = nullptr;
     if (obj->DataIs(u"JPG") || obj->DataIs(u"JPEG")) {
       kind = "data:image/jpeg;base64";
@@ -482,7 +493,7 @@ bool TZqHTMLWriter::WriteImage(TZqTextObj* txtobj, TParagraph* par) {
     } else if (obj->DataIs(u"GIF")) {
       kind = "data:image/gif;base64";
     }
-    if (kind != nullptr) {
+    if (kind != nullptr && data.Size() > 0) {
       WriteString(std::string_view("<img"));
       WriteImageAlign(txtobj, par);
       WriteImageSize(txtobj, style);
@@ -490,8 +501,6 @@ bool TZqHTMLWriter::WriteImage(TZqTextObj* txtobj, TParagraph* par) {
       WriteString(std::string_view(" src=\""));
       WriteString(std::string_view(kind));
       WriteString(std::string_view(",\r\n"));
-      TMemoryStream data;
-      data.WriteBuffer(obj->DataPtr(), obj->DataLen());
       data.SetPosition(0);
       WriteBase64Encoded(data);
       ok = WriteString(std::string_view("\"/>"));

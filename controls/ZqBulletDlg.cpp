@@ -24,6 +24,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/qt/screen.h"
 #include "platform/rtl/finally.h"
 #include "platform/rtl/sysmath.h"
@@ -237,6 +238,7 @@ TZqBulletDialog::TZqBulletDialog(TComponent* AOwner) : TZqShadedForm(AOwner) {
   btnOk->setDefault(true);
   btnOk->setGeometry(262, 318, 80, 26);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), w);
+  SetCancelButton(btnCancel);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->setGeometry(352, 318, 80, 26);
 

@@ -19,6 +19,7 @@
 #include "controls/ZqTBFonts.h"
 #include "controls/ZqValueEdit.h"
 #include "platform/graphics/colors.h"
+#include "platform/qt/dialog_keys.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
@@ -194,6 +195,7 @@ TZqBulletStyleDialog::TZqBulletStyleDialog(TComponent* AOwner) : TZqShadedForm(A
   btnOK->setDefault(true);
   btnOK->setGeometry(86, 224, 76, 26);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), w);
+  SetCancelButton(btnCancel);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->setGeometry(170, 224, 76, 26);
   SetBounds(0, 0, 256, 260);

@@ -37,6 +37,30 @@ int32_t HeightOfAspect(const UnicodeString& text) {
   return static_cast<int32_t>(height);
 }
 
+// What typing, pasting or an input method would put into the strip's own
+// pages. The strip never has the focus, so these come only when someone
+// hands them to it; it takes none of them.
+bool IsTypingMessage(UINT msg) {
+  switch (msg) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_COMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
+    case WM_IME_CHAR:
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 TZqStyleScroller::TZqStyleScroller(TComponent* AOwner) : TZqCustomRtfEdit(AOwner) {
@@ -285,6 +309,10 @@ void TZqStyleScroller::LinkAnnounced(TZqCustomRtfEdit* Editor) {
 }
 
 void TZqStyleScroller::WndProc(TMessage& message) {
+  if (IsTypingMessage(message.Msg)) {
+    message.Result = 0;
+    return;
+  }
   if (message.Msg != ZqMsgAnnounceEditor) {
     TZqCustomRtfEdit::WndProc(message);
     return;

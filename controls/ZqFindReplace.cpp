@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "platform/qt/dialog_keys.h"
 #include "platform/rtl/finally.h"
 #include "source/editor/ZqCTRMemo.h"
 #include "source/editor/ZqCTRMemoFindTypes.h"
@@ -103,6 +104,7 @@ TZqFindReplace::TZqFindReplace(TComponent* AOwner) : TZqShadedForm(AOwner) {
   btnReplaceSwitch->setArrowType(Qt::DownArrow);
   btnReplaceSwitch->setGeometry(8, 8, 26, 26);
   btnClose = new QPushButton(QStringLiteral("Close"), StartPanel);
+  SetCancelButton(btnClose);
   btnClose->setObjectName(QStringLiteral("btnClose"));
   btnClose->setGeometry(kFormWidth - 184, 8, 84, 26);
   btnStart = new QPushButton(QStringLiteral("Start"), StartPanel);

@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "platform/qt/dialog_keys.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/message_queue.h"
 #include "platform/rtl/exceptions.h"
@@ -156,6 +157,7 @@ TZqManageHeaderFooter::TZqManageHeaderFooter(TComponent* AOwner)
   OptionsBut->setEnabled(false);
   GotoBody = MakeButton(w, "GotoBody", "Go to Body", 142);
   CloseButton = MakeButton(w, "CloseButton", "Close", 213);
+  SetCancelButton(CloseButton);
 
   FSectionGroup = new QButtonGroup(w);
   FSectionGroup->setExclusive(true);

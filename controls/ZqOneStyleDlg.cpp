@@ -27,6 +27,7 @@
 #include "controls/ZqParDlg.h"
 #include "controls/ZqParagraphBord.h"
 #include "controls/ZqTabDlg.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/qt/screen.h"
 #include "platform/rtl/finally.h"
 #include "platform/rtl/strutils.h"
@@ -287,6 +288,7 @@ TZqOneStyleDefinition::TZqOneStyleDefinition(TComponent* AOwner) : TZqShadedForm
   btnOk->setDefault(true);
   btnOk->setGeometry(354, 292, 80, 26);
   btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), w), "btnCancel");
+  SetCancelButton(btnCancel);
   btnCancel->setGeometry(444, 292, 80, 26);
 
   Memo1 = Named(new QPlainTextEdit(w), "Memo1");

@@ -21,6 +21,7 @@
 #include "controls/ZqTBFonts.h"
 #include "controls/ZqValueEdit.h"
 #include "platform/graphics/colors.h"
+#include "platform/qt/dialog_keys.h"
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTEUtils.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
@@ -165,6 +166,7 @@ TZqOutlineDefDlg::TZqOutlineDefDlg(TComponent* AOwner) : TZqShadedForm(AOwner) {
   btnOK->setDefault(true);
   btnOK->setGeometry(408, 384, 80, 26);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), w);
+  SetCancelButton(btnCancel);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->setGeometry(496, 384, 80, 26);
   SetBounds(0, 0, 584, 418);

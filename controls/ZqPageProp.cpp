@@ -21,6 +21,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/printer_dc.h"
 #include "platform/print/printer.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/qt/message_queue.h"
 #include "platform/qt/print_dialogs.h"
 #include "platform/rtl/finally.h"
@@ -221,6 +222,7 @@ TZqPageProp::TZqPageProp(TComponent* AOwner) : TZqShadedForm(AOwner) {
   btnOK->setDefault(true);
   btnOK->setGeometry(220, 194, 100, 26);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), Panel2);
+  SetCancelButton(btnCancel);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->setGeometry(324, 194, 100, 26);
   SetBounds(0, 0, kFormWidth, kPreviewHeight + Panel2->height());

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "controls/ZqValueEdit.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/rtl/finally.h"
 #include "platform/rtl/sysmath.h"
 #include "source/editor/ZqCTRMemo.h"
@@ -204,6 +205,7 @@ TZqParagraphProp::TZqParagraphProp(TComponent* AOwner) : TZqShadedForm(AOwner) {
   ButOK->setDefault(true);
   ButOK->setGeometry(194, 320, 86, 26);
   ButCancel = new QPushButton(QStringLiteral("Cancel"), w);
+  SetCancelButton(ButCancel);
   ButCancel->setObjectName(QStringLiteral("ButCancel"));
   ButCancel->setGeometry(288, 320, 86, 26);
   SetBounds(0, 0, 380, 370);

@@ -26,6 +26,7 @@
 #include "controls/ZqValueEdit.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/qt/screen.h"
 #include "platform/rtl/finally.h"
 #include "platform/rtl/sysmath.h"
@@ -470,6 +471,7 @@ TZqParagraphBord2::TZqParagraphBord2(TComponent* AOwner) : TZqShadedForm(AOwner)
   ButOK = Button(w, "ButOK", "OK", 204, 330, 88, 26);
   ButOK->setDefault(true);
   ButCancel = Button(w, "ButCancel", "Cancel", 298, 330, 88, 26);
+  SetCancelButton(ButCancel);
 
   ApplyWhereMenue = new QMenu(w);
   ApplyWhereMenue->setObjectName(QStringLiteral("ApplyWhereMenue"));

@@ -10,6 +10,7 @@
 #include "controls/ZqColSel.h"
 #include "controls/ZqPickerHooks.h"
 #include "platform/graphics/canvas.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/rtl/strutils.h"
 #include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqParagraph.h"
@@ -119,6 +120,7 @@ TZqTableSelect::TZqTableSelect(TComponent* AOwner) : TZqLocalizeForm(AOwner) {
   ShowBord->setText(QStringLiteral("#"));
   ShowBord->setToolTip(QStringLiteral("Toggles Grid Lines On/Off"));
   Button1 = new QPushButton(QStringLiteral("X"), strip);
+  SetCancelButton(Button1);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setToolTip(QStringLiteral("Cancel"));
   QFont bold = Button1->font();

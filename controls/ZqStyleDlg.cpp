@@ -27,6 +27,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/file_dialogs.h"
 #include "platform/qt/message_queue.h"
@@ -216,6 +217,7 @@ TZqStyleDefinition::TZqStyleDefinition(TComponent* AOwner) : TZqShadedForm(AOwne
   btnOk->setDefault(true);
   btnOk->setGeometry(344, 304, 84, 26);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), w);
+  SetCancelButton(btnCancel);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->setGeometry(436, 304, 84, 26);
   SetBounds(0, 0, 530, 340);

@@ -17,6 +17,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/qt/input.h"
 #include "platform/qt/messages.h"
 #include "platform/rtl/finally.h"
@@ -579,6 +580,7 @@ TZqSymbolDialogEx::TZqSymbolDialogEx(TComponent* AOwner) : TZqShadedForm(AOwner)
   OKButton->setObjectName(QStringLiteral("OKButton"));
   OKButton->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), w);
+  SetCancelButton(btnCancel);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
   SetBounds(0, 0, 500, 440);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "controls/ZqValueEdit.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/rtl/finally.h"
 #include "source/editor/ZqCTRMemo.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
@@ -122,6 +123,7 @@ TZqTabDialog::TZqTabDialog(TComponent* AOwner) : TZqShadedForm(AOwner) {
   btnOk->setDefault(true);
   btnOk->setGeometry(364, 266, 80, 26);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), w);
+  SetCancelButton(btnCancel);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->setGeometry(454, 266, 80, 26);
   SetBounds(0, 0, 544, 302);

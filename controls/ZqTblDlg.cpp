@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "controls/ZqValueEdit.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/rtl/finally.h"
 #include "platform/rtl/strutils.h"
 #include "source/editor/ZqCTRMemo.h"
@@ -105,6 +106,7 @@ TZqTableDialog::TZqTableDialog(TComponent* AOwner) : TZqShadedForm(AOwner) {
   btnOk->setGeometry(417, 20, 100, 28);
   QObject::connect(btnOk, &QPushButton::clicked, [this] { btnOkClick(); });
   btnCancel = new QPushButton(QStringLiteral("Cancel"), w);
+  SetCancelButton(btnCancel);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnCancel->setGeometry(417, 56, 100, 28);
   QObject::connect(btnCancel, &QPushButton::clicked, [this] {

@@ -32,6 +32,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
 #include "platform/gdi/dc_types.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/qt/message_queue.h"
 #include "platform/rtl/finally.h"
 #include "source/editor/ZqCTRMemo.h"
@@ -282,6 +283,9 @@ TZqLocalizeForm::TZqLocalizeForm(TComponent* AOwner) : TCustomControl(AOwner) {
   // A form shows only when asked.
   SetVisible(false);
   SetBounds(0, 0, 400, 300);
+  // Return, Escape and the underlined letters work as in every dialog;
+  // the window owns what serves them.
+  new TDialogKeys(Widget());
 }
 
 TZqLocalizeForm::~TZqLocalizeForm() = default;

@@ -224,6 +224,25 @@ void TControlWidget::UpdateNow() {
 
 void TControlWidget::SetAcceptFiles(bool accept) { FAcceptFiles = accept; }
 
+void TControlWidget::SetRefusesFocus(bool refuses) {
+  if (!refuses && !FFocusFollower) return;
+  QObject::disconnect(FFocusFollower);
+  setFocusProxy(nullptr);
+  if (!refuses) return;
+  // On a click the toolkit looks up the parents for one that takes the
+  // focus, and stops at one whose proxy has it. With the window's focused
+  // part as the proxy, a click here leaves the focus with that part.
+  auto follow = [this](QWidget* now) {
+    if (now == nullptr || now == this || now->window() != window() || isAncestorOf(now)) return;
+    for (QWidget* p = now; p != nullptr; p = p->focusProxy())
+      if (p == this) return;
+    setFocusProxy(now);
+  };
+  follow(QApplication::focusWidget());
+  FFocusFollower = QObject::connect(qApp, &QApplication::focusChanged, this,
+                                    [follow](QWidget*, QWidget* now) { follow(now); });
+}
+
 void TControlWidget::UpdateCaretArea() {
   const TCaretState& c = CaretState();
   if (c.Owner != FControl) return;

@@ -110,7 +110,7 @@ void TWinControl::CreateWnd() {
   if (!FParams.Caption.empty())
     FWidget->setWindowTitle(QString::fromUtf16(FParams.Caption.data(),
                                                 static_cast<qsizetype>(FParams.Caption.size())));
-  FWidget->setFocusPolicy(FTabStop ? Qt::StrongFocus : Qt::ClickFocus);
+  ApplyFocusPolicy();
   FWidget->setEnabled(FEnabled);
   FWidget->setCursor(CursorShape(FCursor));
   if (FParams.Style & WS_HSCROLL) FWidget->SetBarVisible(SB_HORZ, true);
@@ -297,16 +297,32 @@ void TWinControl::SetEnabled(bool enabled) {
 }
 
 bool TWinControl::CanFocus() const {
+  if (FRefusesFocus) return false;
   for (const TWinControl* c = this; c; c = c->FParent)
     if (!c->FVisible || !c->FEnabled) return false;
   return true;
 }
 
-void TWinControl::SetFocus() { ::SetFocus(this); }
+void TWinControl::SetFocus() {
+  if (!FRefusesFocus) ::SetFocus(this);
+}
 
 void TWinControl::SetTabStop(bool value) {
   FTabStop = value;
-  if (FWidget) FWidget->setFocusPolicy(value ? Qt::StrongFocus : Qt::ClickFocus);
+  ApplyFocusPolicy();
+}
+
+void TWinControl::SetRefusesFocus(bool value) {
+  FRefusesFocus = value;
+  ApplyFocusPolicy();
+}
+
+void TWinControl::ApplyFocusPolicy() {
+  if (FWidget == nullptr) return;
+  FWidget->setFocusPolicy(FRefusesFocus ? Qt::NoFocus
+                          : FTabStop    ? Qt::StrongFocus
+                                        : Qt::ClickFocus);
+  FWidget->SetRefusesFocus(FRefusesFocus);
 }
 
 void TWinControl::SetCursor(TCursor cursor) {

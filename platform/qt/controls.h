@@ -161,6 +161,11 @@ public:
   virtual void SetFocus();
   bool TabStop() const { return FTabStop; }
   void SetTabStop(bool value);
+  // A control that never takes the keyboard focus: neither a click nor
+  // the Tab key nor SetFocus gives it the focus, so the keys stay with the
+  // control that had them.
+  bool RefusesFocus() const { return FRefusesFocus; }
+  void SetRefusesFocus(bool value);
   TControlStyle ControlStyle() const { return FControlStyle; }
   void SetControlStyle(TControlStyle style) { FControlStyle = style; }
   TCursor Cursor() const { return FCursor; }
@@ -284,6 +289,7 @@ private:
   // have none yet (children parented after its own window was made).
   void MakeChildWindows();
   void ApplyGeometry();
+  void ApplyFocusPolicy();
   void SetBoundsQuiet(int left, int top, int width, int height);
   void HandleMessage(TMessage& message);
   void WMKey(TMessage& message, bool down);
@@ -301,6 +307,7 @@ private:
   bool FVisible = true;
   bool FEnabled = true;
   bool FTabStop = false;
+  bool FRefusesFocus = false;
   bool FDestroying = false;
   TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csDoubleClicks};
   TCursor FCursor = crDefault;

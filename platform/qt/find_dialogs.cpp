@@ -15,6 +15,7 @@
 
 #include <set>
 
+#include "platform/qt/dialog_keys.h"
 #include "platform/qt/qt_internal.h"
 
 namespace {
@@ -96,6 +97,7 @@ private:
   void Build() {
     QWidget* host = Widget();
     host->installEventFilter(new TCloseWatch(host, FDialog));
+    new TDialogKeys(host);
     const bool replace = FDialog->IsReplace();
     auto* layout = new QHBoxLayout(host);
     auto* fields = new QVBoxLayout;
@@ -103,13 +105,17 @@ private:
     FindEdit = new QLineEdit(host);
     FindEdit->setObjectName(QStringLiteral("findText"));
     FindEdit->setText(ToQString(FDialog->FFindText));
-    texts->addWidget(new QLabel(QStringLiteral("Fi&nd what:"), host), 0, 0);
+    auto* findLabel = new QLabel(QStringLiteral("Fi&nd what:"), host);
+    findLabel->setBuddy(FindEdit);
+    texts->addWidget(findLabel, 0, 0);
     texts->addWidget(FindEdit, 0, 1);
     if (replace) {
       ReplaceEdit = new QLineEdit(host);
       ReplaceEdit->setObjectName(QStringLiteral("replaceText"));
       ReplaceEdit->setText(ToQString(FDialog->FReplaceText));
-      texts->addWidget(new QLabel(QStringLiteral("Re&place with:"), host), 1, 0);
+      auto* replaceLabel = new QLabel(QStringLiteral("Re&place with:"), host);
+      replaceLabel->setBuddy(ReplaceEdit);
+      texts->addWidget(replaceLabel, 1, 0);
       texts->addWidget(ReplaceEdit, 1, 1);
     }
     fields->addLayout(texts);
@@ -161,7 +167,9 @@ private:
                        host,
                        [dialog] { RunGuarded([dialog] { dialog->ClickReplaceAll(); }, dialog); });
     }
-    QObject::connect(button("cancel", QStringLiteral("Cancel")), &QPushButton::clicked, host,
+    QPushButton* cancel = button("cancel", QStringLiteral("Cancel"));
+    SetCancelButton(cancel);
+    QObject::connect(cancel, &QPushButton::clicked, host,
                      [this] { RunGuarded([this] { FDialog->ClickCancel(); }, FDialog); });
     buttons->addStretch(1);
     layout->addLayout(buttons);

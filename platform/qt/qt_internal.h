@@ -118,6 +118,9 @@ public:
   // Dropped files reach the control as WM_DROPFILES; other dropped data
   // is offered to it as a drag from another program.
   void SetAcceptFiles(bool accept);
+  // A control that takes no focus: a click on it leaves the focus where
+  // it is in the window, instead of handing it to a parent.
+  void SetRefusesFocus(bool refuses);
   bool AcceptsFiles() const { return FAcceptFiles; }
 
   // Scroll bars.
@@ -178,6 +181,7 @@ private:
   int FFrame = 0;
   bool FDrawFrame = false;
   bool FAcceptFiles = false;
+  QMetaObject::Connection FFocusFollower;
   QScrollBar* FBars[2] = {nullptr, nullptr};
   SCROLLINFO FScroll[2];
   bool FBarShown[2] = {false, false};

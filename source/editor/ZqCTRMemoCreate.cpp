@@ -493,6 +493,9 @@ void TZqCustomRtfEdit::SetEditOptions(const TZqEditOptions& value) { FMemo->FEdi
 TZqEditOptionsEx TZqCustomRtfEdit::EditOptionsEx() const { return FMemo->FEditOptionsEx; }
 void TZqCustomRtfEdit::SetEditOptionsEx(const TZqEditOptionsEx& value) {
   FMemo->FEditOptionsEx = value;
+  // An editor that never takes the focus must not get it from a click
+  // either: the keys stay with the editor the user types into.
+  SetRefusesFocus(value.Contains(zqDisableGetFocus));
 }
 TZqEditOptionsEx2 TZqCustomRtfEdit::EditOptionsEx2() const { return FMemo->FEditOptionsEx2; }
 void TZqCustomRtfEdit::SetEditOptionsEx2(const TZqEditOptionsEx2& value) {

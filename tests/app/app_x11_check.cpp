@@ -65,6 +65,7 @@
 
 #include "app/MiniUnit1.h"
 #include "controls/ZqBulletDlg.h"
+#include "controls/ZqCTRStyleScroller.h"
 #include "controls/ZqParagraphBord.h"
 #include "controls/ZqTbar.h"
 #include "platform/qt/file_dialogs.h"
@@ -2405,6 +2406,172 @@ int DriveLoadAsk(const std::string& self, const std::string& program, const std:
   return Finished(ok, pid, workdir);
 }
 
+// ------------------------------ style strip: a click leaves the keys alone
+//   app_x11_check --drive-style-strip OSTREVO WORKDIR
+// a click into a paragraph of the start text in the upper pane, a click on
+// the "Heading 1" page of the style strip and a word typed: the paragraph
+// takes the style and the word (File > Save by its key, the file read back
+// by a helper). The pictures stay in WORKDIR as x11-style-strip-STEP.png.
+// Helper modes, offscreen:
+//   --strip-places WIDTH HEIGHT DIR   where the upper pane and the strip's
+//                                     "Heading 1" page lie
+//   --style-texts FILE TXT            the body's paragraphs as
+//                                     "STYLE|TEXT"
+
+const char kStripStyle[] = "Heading 1";
+
+int StripPlaces(int width, int height, const std::string& dir) {
+  TZqMiniEd window(nullptr);
+  window.ShowWindow();
+  window.SetBounds(0, 0, width, height);
+  Settle(10);
+  std::ofstream out(dir + "/places.txt");
+  out << "size " << window.Widget()->width() << " " << window.Widget()->height() << "\n";
+  TWinControl& upper = *window.ZqRichText1;
+  const QRect u = InWindow(window, upper, QRect(0, 0, upper.ClientWidth(), upper.ClientHeight()));
+  out << "rect Upper " << u.x() << " " << u.y() << " " << u.width() << " " << u.height() << "\n";
+  // The columns of the strip's middle row that show the style's page.
+  TZqStyleScroller& strip = *window.ZqStyleScroller1;
+  const int y = strip.ClientHeight() / 2;
+  int first = -1, last = -1;
+  for (int x = 0; x < strip.ClientWidth(); ++x) {
+    int32_t px = x, py = y;
+    const int32_t page = strip.Memo()->GetPageAtXY(px, py, false, false);
+    TParagraph* start = page >= 0 ? strip.Memo()->GetPaintPageStartPar(page) : nullptr;
+    if (start == nullptr || Utf8Encode(start->ABaseStyleName()) != kStripStyle) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  if (first < 0) {
+    std::fprintf(stderr, "strip places: no page of %s in sight; the pages:", kStripStyle);
+    for (int32_t page = 0; page < strip.PageCount(); ++page) {
+      TParagraph* start = strip.Memo()->GetPaintPageStartPar(page);
+      std::fprintf(stderr, " \"%s\"", start ? Utf8Encode(start->ABaseStyleName()).c_str() : "?");
+    }
+    std::fprintf(stderr, " (%d wide)\n", strip.ClientWidth());
+    return 1;
+  }
+  const QRect p = InWindow(window, strip, QRect(first, y - 2, last - first + 1, 5));
+  out << "rect StylePage " << p.x() << " " << p.y() << " " << p.width() << " " << p.height()
+      << "\n";
+  return out ? 0 : 1;
+}
+
+int StyleTexts(const char* file, const char* txt) {
+  TZqCustomRtfEdit editor(nullptr);
+  if (!ReadForHelper(editor, file, u"RTF", "style texts")) return 1;
+  std::ofstream out(txt);
+  for (TParagraph* p = editor.RTFData()->GetItem(0)->_FFirstPar(); p != nullptr;
+       p = p->NextPar()) {
+    out << Utf8Encode(p->ABaseStyleName()) << "|" << Utf8Encode(TextUnder(p)) << "\n";
+  }
+  return out ? 0 : 1;
+}
+
+int StripHelperMain(int argc, char** argv) {
+  static int qtArgc = 1;
+  static QApplication* application = new QApplication(qtArgc, argv);
+  (void)application;
+  RegisterLinkedUnits();
+  StartUnits();
+  Application().SetTitle(u"Ostrevo");
+  int result = 2;
+  if (std::strcmp(argv[1], "--strip-places") == 0 && argc == 5) {
+    result = StripPlaces(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+  } else if (std::strcmp(argv[1], "--style-texts") == 0 && argc == 4) {
+    result = StyleTexts(argv[2], argv[3]);
+  }
+  FinishUnits();
+  return result;
+}
+
+// The window's picture once it holds still and ready says it shows what
+// the step waits for; it stays as x11-style-strip-STEP.png.
+template <typename TReady>
+QImage StripStep(const TWindow& window, const std::string& workdir, const std::string& step,
+                 TReady ready) {
+  return LinksStep(window, workdir, step, ready, "x11-style-strip-");
+}
+
+int DriveStyleStrip(const std::string& self, const std::string& program,
+                    const std::string& workdir) {
+  if (!ReadyToDrive({"xdotool", "xwd", "timeout"}, workdir)) return 1;
+  auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
+  TWindow window;
+  if (!FindWindow(kWindowTitle, window)) {
+    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+    return Finished(false, pid, workdir);
+  }
+  QSize size;
+  std::map<std::string, QRect> at;
+  bool ok = RunHelper(self, "--strip-places " + std::to_string(window.Width) + " " +
+                                 std::to_string(window.Height) + " " + Quote(workdir));
+  if (ok) at = ReadPlaces(workdir + "/places.txt", size);
+  for (const char* name : {"Upper", "StylePage"}) {
+    if (ok && at.count(name) == 0) {
+      std::fprintf(stderr, "the helper did not find %s\n", name);
+      ok = false;
+    }
+  }
+  if (ok && size != QSize(window.Width, window.Height)) {
+    std::fprintf(stderr, "the helper's window is %dx%d\n", size.width(), size.height());
+    ok = false;
+  }
+  Report("the program's window", ok, start);
+  auto any = [](const QImage&) { return true; };
+  const std::string id = std::to_string(window.Id);
+
+  // A click into a paragraph of the upper pane, a click on the style's
+  // page, then letters: they go into the paragraph, which took the style.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const QRect page = at.at("StylePage");
+    const QRect upper = at.at("Upper");
+    ok = Run("xdotool windowfocus --sync " + id) && Click(window, upper.center()) &&
+         PointerAway(window);
+    const QImage before = ok ? StripStep(window, workdir, "start", any) : QImage();
+    ok = ok && Click(window, page.center()) && PointerAway(window);
+    const QImage styled = ok ? StripStep(window, workdir, "styled", [&](const QImage& now) {
+      return DifferIn(now, before, upper);
+    })
+                             : QImage();
+    ok = ok && Run("xdotool type --delay 60 Okapi") && TitleStartsWith(window, "*");
+    if (ok) {
+      StripStep(window, workdir, "typed",
+                [&](const QImage& now) { return DifferIn(now, styled, upper); });
+    }
+    Report("a click on the Heading 1 page, then letters typed", ok, start);
+  }
+
+  // Saved and read back: the word once, in a paragraph of the style.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const std::string saved = workdir + "/strip.rtf";
+    ok = Run("xdotool windowfocus --sync " + id) && Run("xdotool key ctrl+s") &&
+         AnswerFileDialog(window, saved, "File > Save") && Changes(saved, "") &&
+         RunHelper(self, "--style-texts " + Quote(saved) + " " + Quote(workdir + "/styles.txt"));
+    const std::vector<std::string> lines =
+        ok ? Lines(workdir + "/styles.txt") : std::vector<std::string>{};
+    const auto typed = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("Okapi") != std::string::npos;
+    });
+    const auto styled = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.rfind(std::string(kStripStyle) + "|", 0) == 0 &&
+             line.find("Okapi") != std::string::npos;
+    });
+    if (ok && (typed != 1 || styled != 1)) {
+      std::fprintf(stderr, "the saved text has no single %s paragraph with the word:\n",
+                   kStripStyle);
+      for (const std::string& line : lines) std::fprintf(stderr, "  %s\n", line.c_str());
+      ok = false;
+    }
+    Report("the letters are in the paragraph, which has the style", ok, start);
+  }
+  if (ok) StopIfRunning(pid);
+  return Finished(ok, pid, workdir);
+}
+
 // The scenarios that take the program and a work folder, by mode.
 struct TScenario {
   const char* mode;
@@ -2417,6 +2584,7 @@ const TScenario kScenarios[] = {
     {"--drive-table", DriveTable},
     {"--drive-colour-docx", DriveColourDocx},
     {"--drive-loadask", DriveLoadAsk},
+    {"--drive-style-strip", DriveStyleStrip},
 };
 // The helper modes, run in child processes on the offscreen platform.
 const char* const kHelperModes[] = {"--reference", "--texts", "--dialog-points",
@@ -2440,6 +2608,10 @@ int main(int argc, char** argv) {
     return finish(DriveDesktop(self, argv[2], argv[3], argv[4]));
   }
   if (argc >= 2 && std::strcmp(argv[1], "--links-places") == 0) return LinksHelperMain(argc, argv);
+  if (argc >= 2 && (std::strcmp(argv[1], "--strip-places") == 0 ||
+                    std::strcmp(argv[1], "--style-texts") == 0)) {
+    return StripHelperMain(argc, argv);
+  }
   if (argc >= 2 && (std::strcmp(argv[1], "--table-places") == 0 ||
                     std::strcmp(argv[1], "--table-cells") == 0 ||
                     std::strcmp(argv[1], "--red-texts") == 0)) {

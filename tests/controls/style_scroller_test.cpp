@@ -1,11 +1,13 @@
 // The style strip over shared document properties and an editor: one
 // page per style after the square no-style page, clicks that apply a
-// style, the frame that follows the editor's cursor, a new style that
-// adds its page, and the settings that change or keep the pages.
+// style and leave the keys with the editor, the frame that follows the
+// editor's cursor, a new style that adds its page, and the settings that
+// change or keep the pages.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPixmap>
+#include <QTest>
 #include <QWidget>
 
 #include <cstdlib>
@@ -56,6 +58,13 @@ protected:
     heading->SetDescription(u"Large bold title");
     TZqRTFStyleElement* quote = styles->Add(u"Quote", ZqStyleUsedByAll);
     quote->GetTextStyle()->ASetCharStyle(tsTRUE, ZqStyleBit(afsItalic));
+    // One window holds both, as the main window does.
+    Host.SetBounds(0, 0, 620, 540);
+    Editor.SetParent(&Host);
+    Strip.SetParent(&Host);
+    Host.HandleNeeded();
+    Host.Show();
+    Host.Widget()->show();
     Editor.SetZqRTFPropsComponent(&Props);
     ASSERT_TRUE(editor_test::ShowLoaded(
         Editor, editor_test::Document("\\pard first\\par\\pard second\\par"), 600, 400));
@@ -73,6 +82,29 @@ protected:
     for (int i = 0; i < index && p != nullptr; ++i) p = p->NextPar();
     return p;
   }
+  // A point in the middle of a page, in the strip widget's coordinates.
+  QPoint PagePoint(int32_t page) {
+    const int y = Strip.ClientHeight() / 2;
+    int first = -1, last = -1;
+    for (int x = 0; x < Strip.ClientWidth(); ++x) {
+      int32_t px = x, py = y;
+      if (Strip.Memo()->GetPageAtXY(px, py, false, false) != page) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+    if (first < 0) return {-1, -1};
+    const POINT screen = Strip.ClientToScreen({(first + last) / 2, y});
+    return Strip.Widget()->mapFromGlobal(QPoint(screen.x, screen.y));
+  }
+  // The keys go where the window's focus is.
+  QWidget* KeyTarget() { return Host.Widget()->focusWidget(); }
+  std::string StripPages() {
+    std::string pages;
+    for (int32_t page = 0; page < Strip.PageCount(); ++page)
+      pages += StripText(Strip.Memo()->GetPaintPageStartPar(page)->WideText()) + "|";
+    return pages;
+  }
+  TWinControl Host{nullptr};
   TZqRTFProps Props;
   TZqRichText Editor{nullptr};
   TTestStrip Strip;
@@ -124,6 +156,40 @@ TEST_F(StyleStrip, AClickAppliesTheStyleToTheEditor) {
   EXPECT_EQ(StripText(Strip.CurrStyleName()), "");
   EXPECT_EQ(StripText(EditorPar(1)->ABaseStyleName()), "");
   EXPECT_TRUE(Strip.PageIsSelected(0));
+}
+
+// The strip takes no focus: after a click on a page the keys still go
+// into the paragraph, and keys handed to the strip itself change nothing.
+TEST_F(StyleStrip, AClickOnAPageLeavesTheKeysWithTheEditor) {
+  // A click counts once the time for a double click is over.
+  editor_test::TFakeTimer timer;
+  const std::string pages = StripPages();
+  Editor.SetFocus();
+  Editor.SetActiveParagraph(EditorPar(1));
+  editor_test::Pump();
+  ASSERT_EQ(KeyTarget(), Editor.Widget());
+  const QPoint heading = PagePoint(2);
+  ASSERT_GE(heading.x(), 0);
+  QTest::mouseClick(Strip.Widget(), Qt::LeftButton, {}, heading);
+  editor_test::Pump();
+  timer.Advance(2000);
+  EXPECT_EQ(StripText(EditorPar(1)->ABaseStyleName()), "Heading");
+  EXPECT_TRUE(Editor.Focused());
+  EXPECT_FALSE(Strip.Focused());
+  ASSERT_NE(KeyTarget(), nullptr);
+  QTest::keyClicks(KeyTarget(), QStringLiteral("ABC"));
+  editor_test::Pump();
+  EXPECT_EQ(StripText(EditorPar(1)->WideText()), "ABCsecond");
+  EXPECT_EQ(StripPages(), pages);
+
+  Strip.SetFocus();
+  EXPECT_FALSE(Strip.Focused());
+  QTest::keyClicks(Strip.Widget(), QStringLiteral("XYZ"));
+  QTest::keyClick(Strip.Widget(), Qt::Key_Delete);
+  Strip.Perform(WM_CHAR, u'Q', 0);
+  editor_test::Pump();
+  EXPECT_EQ(StripPages(), pages);
+  EXPECT_EQ(StripText(EditorPar(1)->WideText()), "ABCsecond");
 }
 
 TEST_F(StyleStrip, TheFrameFollowsTheAnnouncingEditorsCursor) {

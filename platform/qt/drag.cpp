@@ -25,6 +25,8 @@ struct TDragRun {
   bool OutsideTried = false;
   bool OwnDropped = false;
   POINT OwnDropPoint{0, 0};
+  // The screen point the target was last asked about.
+  POINT Over{0, 0};
 };
 
 TDragRun& Run() {
@@ -122,6 +124,7 @@ void DragTo(POINT global) {
   TDragRun& run = Run();
   TWinControl* target = ControlAt(global);
   if (target == nullptr && !OverOurWindows(global) && LeaveToOutside()) return;
+  run.Over = global;
   TDragState state = dsDragMove;
   if (target != run.Target) {
     if (run.Target != nullptr) {
@@ -234,9 +237,14 @@ bool DragManagerHandles(TWinControl* window, const MSG& msg) {
     case WM_MOUSEMOVE:
       DragTo(MessagePoint(window, msg));
       return true;
-    case WM_LBUTTONUP:
-      DragDone(true, MessagePoint(window, msg));
+    case WM_LBUTTONUP: {
+      // The text goes where the button is released, also when no move
+      // reported that point (one quick move, then the release elsewhere).
+      const POINT at = MessagePoint(window, msg);
+      if ((at.x != run.Over.x || at.y != run.Over.y) && ControlAt(at) != nullptr) DragTo(at);
+      if (run.Active) DragDone(true, at);
       return true;
+    }
     case WM_RBUTTONDOWN:
       DragDone(false, MessagePoint(window, msg));
       return true;

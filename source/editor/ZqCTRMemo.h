@@ -806,8 +806,9 @@ public:
 
   // The start of a drag from a mouse move. The move handler calls it when
   // the left button is down, no drag began with this press, the mouse moved
-  // more than 1 pixel from the press point and no object is being moved.
-  // Starts the drag when the press lies in the selection (or on a shown
+  // more than 1 pixel from the press point and no object is being moved;
+  // X and Y are the press point. Starts the drag when the press lies in the
+  // selection (or on a shown
   // merge field) and DoQueryDrag agrees, else turns the press into a drag
   // selection; FLastMouseWasDrag is set either way.
   void StartTextDragOrSelection(int32_t X, int32_t Y);

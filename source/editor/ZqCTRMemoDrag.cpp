@@ -8,6 +8,7 @@
 
 #include "platform/qt/clipboard.h"
 #include "platform/qt/drag_outside.h"
+#include "platform/qt/input.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/streams.h"
 #include "source/editor/ZqCTRMemo.h"
@@ -259,6 +260,9 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
     return;
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   TZqRTFDataCursor* sourceCursor = source->FMemo->Cursor();
+  // Two editors over one document share its cursor: the dragged text and
+  // the drop point lie in one text, as within one editor.
+  const bool sameText = sourceCursor == cursor;
   const bool fieldSelection = cursor->fHasFieldSelection;
   const bool betweenBlocks = EditOptionsEx().Contains(zqAllowDrawDropBetweenTextBlocks);
   TParagraph* par = nullptr;
@@ -304,7 +308,7 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
           sourceCursor->SetSelPosLen(selPos, selLen + 1);
         else
           sourceCursor->SetSelPosLen(selPos - 1, selLen + 1);
-        if (source == this) {
+        if (sameText) {
           cursor->active_paragraph = dpar;
           cursor->active_posinpar = dpos;
         }
@@ -316,7 +320,7 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
   }
   if (!crossBlock) {
     if (DropPointRefusesText()) return;
-    if (source == this && cursor->IsSelected(true) &&
+    if (sameText && cursor->IsSelected(true) &&
         cursor->IsTextSelected(cursor->active_paragraph, cursor->active_posinpar)) {
       // Dropped onto itself: the selection stays as it was.
       cursor->SetLockSelection(false);
@@ -355,22 +359,27 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
     undoStep.emplace(this);
   }
   const AnsiString text = source->AsANSIString(u"QUORVEX", true);
-  // The dragged text leaves its place: always inside one editor, between
+  // The dragged text leaves its place: always inside one text, between
   // editors only with zqcoAlwaysDeleteInDragSource and when the source
-  // agrees to the change (else the text is copied).
-  const bool move = source == this || (options.Contains(zqcoAlwaysDeleteInDragSource) &&
-                                       source->Changing());
+  // agrees to the change (else the text is copied). Ctrl held at the drop
+  // copies it.
+  const bool copy = GetKeyState(VK_CONTROL) < 0;
+  const bool move = !copy && (sameText || (options.Contains(zqcoAlwaysDeleteInDragSource) &&
+                                           source->Changing()));
   if (!move) {
+    // A copy within the text selects what it put in: the selection may
+    // change again.
+    if (sameText) cursor->SetLockSelection(false);
     HideSelection();
   } else if (sourceCursor->IsSelected(true)) {
     std::optional<TZqEditUndoStep> sourceStep;
-    if (source != this) {
+    if (!sameText) {
       source->FMemo->RTFData()->AlwaysNewUndolevel();
       sourceStep.emplace(source);
     }
     // The drop point of this editor follows the text that goes.
     int32_t drop = -1;
-    if (source == this && !crossBlock) {
+    if (sameText && !crossBlock) {
       int32_t selPos = 0;
       int32_t selLen = 0;
       drop = CPPosition();
@@ -421,9 +430,9 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
     TMemoryStream stream;
     if (!text.empty()) stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
     stream.SetPosition(0);
-    LoadSelectionFromStream(stream, u"AUTO", source == this);
+    LoadSelectionFromStream(stream, u"AUTO", sameText);
   }
-  if (source == this) {
+  if (sameText) {
     cursor->SetLockSelection(false);
     cursor->fHasFieldSelection = fieldSelection;
   }

@@ -415,8 +415,15 @@ void TZqCustomRtfEdit::MouseMove(TShiftState Shift, int X, int Y) {
 
   const bool leftPress = Shift.Contains(ssLeft);
   const bool sizingObject = FFrameVar.active() && FTextObjectSizing;
+  // The first move beyond the drag distance decides between dragging the
+  // text and selecting, also when it leaves the window at once (for the
+  // other pane, say): the edge scroll takes the moves after it.
+  const bool dragStartDue =
+      leftPress && !FLastMouseWasDrag && !FIgnoreMouse && FMemo->_FMouseDown &&
+      !FFrameVar.active() && !FMouseSizeing &&
+      (std::abs(X - FCurrentWindowMouseX) > 1 || std::abs(Y - FCurrentWindowMouseY) > 1);
   if ((FLastMouseWasDrag || leftPress) && !EditOptions().Contains(zqNoAutoScroll) &&
-      !sizingObject) {
+      !sizingObject && !dragStartDue) {
     if (DoEdgeAutoScroll(X, Y)) return;
   }
 
@@ -495,7 +502,10 @@ void TZqCustomRtfEdit::MouseMove(TShiftState Shift, int X, int Y) {
         Screen().SetCursor(FTextObjectSizing ? SizerCursor(FTextObjectSizingMode) : crMultiDrag);
         FNeedToResetCursor = true;
       } else {
-        StartTextDragOrSelection(X, Y);
+        // Whether the text is dragged depends on where the press was, not on
+        // where the first move beyond the drag distance went: one quick
+        // move may land far from the selection.
+        StartTextDragOrSelection(FCurrentWindowMouseX, FCurrentWindowMouseY);
       }
     }
   }

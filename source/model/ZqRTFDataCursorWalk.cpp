@@ -462,6 +462,7 @@ void TZqRTFDataCursor::GetCharAttr(TThreeState Lock) {
     }
     pos = std::max(0, std::min(pos, par->CharCount - 1));
     if (par == FLockedGetCharAttrPar && pos == FLockedGetCharAttrPos) return;
+    bool ownAttributes = false;
     auto objAt = [](TParagraph* p, int32_t i) {
       return i >= 0 && i < p->CharCount ? p->GetObjectRef(i) : nullptr;
     };
@@ -473,6 +474,11 @@ void TZqRTFDataCursor::GetCharAttr(TThreeState Lock) {
         ++pos;
       } else if (pos > 0) {
         --pos;
+      } else if (obj->ObjType() == zqobjTextObject) {
+        // The number alone heads a footnote's text (a new footnote, or one
+        // whose text was deleted): what is typed behind it takes the
+        // paragraph's own attributes, never the raised number's.
+        ownAttributes = true;
       } else if (TParagraph* prev = par->prev()) {
         par = prev;
         pos = std::max(prev->CharCount - 1, 0);
@@ -495,7 +501,9 @@ void TZqRTFDataCursor::GetCharAttr(TThreeState Lock) {
       if (cache != nullptr) target->SetCharAttr(static_cast<uint32_t>(cache->GetIndex(ca)));
     };
     TZqTextObj* obj = objAt(par, pos);
-    if (obj != nullptr && obj->Mode().Contains(zqobjIsClosing) && pos > 0 &&
+    if (ownAttributes) {
+      target->SetCharAttr(0);
+    } else if (obj != nullptr && obj->Mode().Contains(zqobjIsClosing) && pos > 0 &&
         objAt(par, pos - 1) != nullptr && objAt(par, pos - 1) == obj->StartTag()) {
       readAt(pos - 1);
     } else if ((skipProtected && FRTFEngine != nullptr &&

@@ -82,6 +82,7 @@
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/paint/ZqRTFEnginePaint.h"
 #include "tests/app/x11_close.h"
+#include "tests/editor/footnote_support.h"
 
 namespace fs = std::filesystem;
 
@@ -2572,6 +2573,187 @@ int DriveStyleStrip(const std::string& self, const std::string& program,
   return Finished(ok, pid, workdir);
 }
 
+// ------------------ footnote-drag: footnote text and a word dragged at once
+//   app_x11_check --drive-footnote-drag OSTREVO WORKDIR
+// loads words.rtf ("alpha beta gamma delta") through File > Load, selects
+// "beta" with a double click, presses on it, moves the pointer with one
+// motion to the start of "delta" and releases it there: File > Save by its
+// key writes the word there, once. Then Insert > Footnote at the end of
+// the text, "Note text here" typed, and File > Save As.. as note.rtf and
+// as note.docx: in both the footnote's number is raised and its text is
+// not. The pictures stay in WORKDIR as x11-footnote-drag-STEP.png. Helper
+// modes, offscreen:
+//   --footnote-places WIDTH HEIGHT RTF DIR   where "beta" and "delta" lie
+//                                            once the file is loaded
+//   --raised-texts FILE TXT                  "body TEXT", "footnote TEXT"
+//                                            and "other TEXT" for every
+//                                            paragraph; objects as #,
+//                                            raised text between carets
+
+int FootnotePlaces(int width, int height, const char* rtf, const std::string& dir) {
+  TZqMiniEd window(nullptr);
+  window.ShowWindow();
+  window.SetBounds(0, 0, width, height);
+  Settle(10);
+  if (!LoadThroughMenu(window, rtf)) return 1;
+  Settle(10);
+  std::ofstream out(dir + "/places.txt");
+  out << "size " << window.Widget()->width() << " " << window.Widget()->height() << "\n";
+  TZqRichText& upper = *window.ZqRichText1;
+  TParagraph* par = upper.Memo()->Body()->FirstPar();
+  for (const auto& [name, pos] : {std::pair{"Beta", 7}, std::pair{"Delta", 17}}) {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    if (par == nullptr || !upper.GetTextScreenRect(par, pos, x, y, w, h, true)) {
+      std::fprintf(stderr, "footnote places: %s is not shown\n", name);
+      return 1;
+    }
+    const QRect r = InWindow(window, upper, QRect(x, y, w, h));
+    out << "rect " << name << " " << r.x() << " " << r.y() << " " << r.width() << " "
+        << r.height() << "\n";
+  }
+  return out ? 0 : 1;
+}
+
+int RaisedTexts(const char* file, const char* txt) {
+  TZqCustomRtfEdit editor(nullptr);
+  const std::string name = file;
+  const UnicodeString format = Utf8Decode(name.substr(name.rfind('.')));
+  if (!ReadForHelper(editor, file, format, "raised texts")) return 1;
+  std::ofstream out(txt);
+  TZqRTFDataCollectionBase* doc = editor.RTFData();
+  for (int32_t i = 0; i < doc->Count(); ++i) {
+    TZqRTFDataBlock* block = doc->GetItem(i);
+    const char* kind = block->Kind() == zqIsBody       ? "body"
+                       : block->Kind() == zqIsFootnote ? "footnote"
+                                                       : "other";
+    for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {
+      out << kind << " " << footnote_test::RaisedMarked(p) << "\n";
+    }
+  }
+  return out ? 0 : 1;
+}
+
+int FootnoteHelperMain(int argc, char** argv) {
+  static int qtArgc = 1;
+  static QApplication* application = new QApplication(qtArgc, argv);
+  (void)application;
+  RegisterLinkedUnits();
+  StartUnits();
+  Application().SetTitle(u"Ostrevo");
+  int result = 2;
+  if (std::strcmp(argv[1], "--footnote-places") == 0 && argc == 6) {
+    result = FootnotePlaces(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5]);
+  } else if (std::strcmp(argv[1], "--raised-texts") == 0 && argc == 4) {
+    result = RaisedTexts(argv[2], argv[3]);
+  }
+  FinishUnits();
+  return result;
+}
+
+// The texts of a file through the --raised-texts helper.
+std::vector<std::string> RaisedTextsOf(const std::string& self, const std::string& file,
+                                       const std::string& txt) {
+  if (!RunHelper(self, "--raised-texts " + Quote(file) + " " + Quote(txt))) return {};
+  return Lines(txt);
+}
+
+// Whether the lines hold this one, else says what they hold.
+bool HasLine(const std::vector<std::string>& lines, const std::string& line,
+             const std::string& file) {
+  if (std::find(lines.begin(), lines.end(), line) != lines.end()) return true;
+  std::fprintf(stderr, "%s does not hold \"%s\" but:\n", file.c_str(), line.c_str());
+  for (const std::string& l : lines) std::fprintf(stderr, "  %s\n", l.c_str());
+  return false;
+}
+
+int DriveFootnoteDrag(const std::string& self, const std::string& program,
+                      const std::string& workdir) {
+  if (!ReadyToDrive({"xdotool", "xwd", "timeout"}, workdir)) return 1;
+  const std::string words = workdir + "/words.rtf";
+  std::ofstream(words, std::ios::binary)
+      << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs28\\pard alpha beta gamma delta\\par}";
+  auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
+  TWindow window;
+  if (!FindWindow(kWindowTitle, window)) {
+    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+    return Finished(false, pid, workdir);
+  }
+  const std::string size = std::to_string(window.Width) + " " + std::to_string(window.Height);
+  TReference ref;
+  bool ok = ReadFilePoints(self, window, workdir, {"Load1", "SaveAs1", "Insert1", "InsFootnote"},
+                           ref);
+  QSize placesSize;
+  std::map<std::string, QRect> at;
+  ok = ok && RunHelper(self, "--footnote-places " + size + " " + Quote(words) + " " +
+                                 Quote(workdir));
+  if (ok) at = ReadPlaces(workdir + "/places.txt", placesSize);
+  if (ok && (at.count("Beta") == 0 || at.count("Delta") == 0 ||
+             placesSize != QSize(window.Width, window.Height))) {
+    std::fprintf(stderr, "the helper did not find the words in a window of this size\n");
+    ok = false;
+  }
+  ok = ok && ClickFileItem(window, ref, "Load1", workdir) &&
+       AnswerFileDialog(window, words, "File > Load") && TitleStartsWith(window, "words.rtf ");
+  Report("File > Load of words.rtf", ok, start);
+  const std::string id = std::to_string(window.Id);
+  auto step = [&](const std::string& name, const QImage& before) {
+    return LinksStep(
+        window, workdir, name,
+        [&](const QImage& now) { return before.isNull() || now != before; },
+        "x11-footnote-drag-");
+  };
+
+  // "beta" selected by a double click, pressed and dragged with one motion
+  // of the pointer to the start of "delta".
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const QRect beta = at.at("Beta");
+    const QRect delta = at.at("Delta");
+    const QPoint press(beta.x() + 1, beta.center().y());
+    const QPoint drop(delta.x() + 1, delta.center().y());
+    const std::string before = ReadAll(words);
+    const QImage loaded = step("loaded", QImage());
+    ok = Run("xdotool windowfocus --sync " + id) &&
+         Run("xdotool mousemove --sync " + At(window, press) + " click --repeat 2 --delay 80 1");
+    const QImage selected = ok ? step("selected", loaded) : QImage();
+    ok = ok && Run("xdotool mousedown 1") &&
+         Run("xdotool mousemove --sync " + At(window, drop)) && Run("xdotool mouseup 1") &&
+         PointerAway(window);
+    if (ok) step("dropped", selected);
+    ok = ok && Run("xdotool key --delay 60 ctrl+s") && Changes(words, before) &&
+         TitleStartsWith(window, "words.rtf ");
+    const std::vector<std::string> texts =
+        ok ? RaisedTextsOf(self, words, workdir + "/words.txt") : std::vector<std::string>();
+    ok = ok && HasLine(texts, "body alpha gamma beta delta", words);
+    Report("a word dragged with one motion moves where the button is released", ok, start);
+  }
+
+  // Insert > Footnote at the end of the text, its text typed and saved as
+  // RTF and as DOCX.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const QImage before = step("before-footnote", QImage());
+    ok = Run("xdotool windowfocus --sync " + id) && Run("xdotool key --delay 60 ctrl+End") &&
+         ClickMenuItem(window, ref, "Insert1", "InsFootnote", workdir) &&
+         Run("xdotool type --delay 60 " + Quote("Note text here"));
+    if (ok) step("typed", before);
+    for (const char* name : {"note.rtf", "note.docx"}) {
+      const std::string file = workdir + "/" + name;
+      ok = ok && ClickFileItem(window, ref, "SaveAs1", workdir) &&
+           AnswerFileDialog(window, file, std::string("File > Save As.. ") + name) &&
+           Changes(file, "") && TitleStartsWith(window, std::string(name) + " ");
+      const std::vector<std::string> texts =
+          ok ? RaisedTextsOf(self, file, file + ".txt") : std::vector<std::string>();
+      ok = ok && HasLine(texts, "footnote ^#^Note text here", file) &&
+           HasLine(texts, "body alpha gamma beta delta#", file);
+    }
+    Report("footnote text typed and saved as RTF and DOCX is not raised", ok, start);
+  }
+  if (ok) StopIfRunning(pid);
+  return Finished(ok, pid, workdir);
+}
+
 // The scenarios that take the program and a work folder, by mode.
 struct TScenario {
   const char* mode;
@@ -2585,6 +2767,7 @@ const TScenario kScenarios[] = {
     {"--drive-colour-docx", DriveColourDocx},
     {"--drive-loadask", DriveLoadAsk},
     {"--drive-style-strip", DriveStyleStrip},
+    {"--drive-footnote-drag", DriveFootnoteDrag},
 };
 // The helper modes, run in child processes on the offscreen platform.
 const char* const kHelperModes[] = {"--reference", "--texts", "--dialog-points",
@@ -2616,6 +2799,10 @@ int main(int argc, char** argv) {
                     std::strcmp(argv[1], "--table-cells") == 0 ||
                     std::strcmp(argv[1], "--red-texts") == 0)) {
     return TableHelperMain(argc, argv);
+  }
+  if (argc >= 2 && (std::strcmp(argv[1], "--footnote-places") == 0 ||
+                    std::strcmp(argv[1], "--raised-texts") == 0)) {
+    return FootnoteHelperMain(argc, argv);
   }
   for (const TScenario& s : kScenarios) {
     if (argc == 4 && std::strcmp(argv[1], s.mode) == 0) return finish(s.drive(self, argv[2], argv[3]));

@@ -52,6 +52,7 @@
 #include "source/paint/ZqRTFEnginePaint.h"
 
 #include "tests/app/main_window_fixture.h"
+#include "tests/editor/footnote_support.h"
 #include "tests/platform/print/print_test_support.h"
 #include "tests/platform/print/private_print_server.h"
 
@@ -439,6 +440,38 @@ TEST_F(MainWindowFiles, SectionbreakAndTextboxItems) {
   EXPECT_NE(std::string(text.c_str()).find("Textboxes require Quorvex \"Premium\""),
             std::string::npos)
       << text.c_str();
+}
+
+// Insert > Footnote puts the cursor behind the footnote's raised number;
+// the text typed there is plain, on screen and in the RTF and DOCX files
+// saved, and after reading them back.
+TEST_F(MainWindowFiles, TextTypedIntoAFootnoteIsNotRaisedNorSavedRaised) {
+  TZqMiniEd& w = *Window;
+  SetMessageBoxResponder([](const TMessageBoxRequest&) { return IDNO; });
+  w.ZqRichText1->SetFocus();
+  PumpMainWindow();
+  QTest::keyClick(w.ZqRichText1->Widget(), Qt::Key_End, Qt::ControlModifier);
+  MenuItem(w, "InsFootnote")->trigger();
+  PumpMainWindow();
+  TypeInto(*w.ZqRichText1, "Note text here");
+  EXPECT_EQ(footnote_test::FootnoteMarked(w.RTFData), "^#^Note text here");
+  for (const char* ext : {"rtf", "docx"}) {
+    SCOPED_TRACE(ext);
+    const std::filesystem::path file = Folder.Path() + "/note." + ext;
+    RunWithFile("SaveAs1", file);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    if (std::string(ext) == "docx") {
+      const std::string notes = footnote_test::DocxMember(ReadFile(file), u"word/footnotes.xml");
+      const std::string run = footnote_test::RunBefore(notes, "Note text here");
+      ASSERT_FALSE(run.empty()) << notes;
+      EXPECT_EQ(run.find("vertAlign"), std::string::npos) << run;
+    }
+  }
+  for (const char* ext : {"rtf", "docx"}) {
+    SCOPED_TRACE(ext);
+    RunWithFile("Load1", Folder.Path() + "/note." + ext);
+    EXPECT_EQ(footnote_test::FootnoteMarked(w.RTFData), "^#^Note text here");
+  }
 }
 
 // The Demo items that switch a setting switch it and back again; "Info"

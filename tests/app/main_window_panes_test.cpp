@@ -24,6 +24,7 @@
 
 #include "app/MiniUnit1.h"
 #include "platform/qt/file_dialogs.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/sysmath.h"
 #include "source/editor/ZqCTRMemoPreview.h"
 #include "source/editor/ZqCTRRich.h"
@@ -402,5 +403,63 @@ TEST_F(MainWindow, ACommandInOnePaneShowsInTheOtherAtOnce) {
       EXPECT_TRUE(PaneImage(*other) != before) << "the other pane shows the text as it was";
       EXPECT_TRUE(ShowsAWholePaint(*other)) << "the other pane shows the lines as they were";
     }
+  }
+}
+
+// A word selected and dragged with one quick move of the pointer (as a
+// flick, a pen or a remote desktop sends it) moves where the button is
+// released: within a pane and from one pane to the other, in one undo
+// step. The events go to the pane of the press, which holds the mouse
+// while the button is down.
+TEST_F(MainWindow, AWordDraggedWithOneMoveMovesWithinAPaneAndToTheOther) {
+  TZqMiniEd& w = *Window;
+  uint32_t now = 100000;
+  SetTickCountSource([&now] { return now; });
+  struct TTicksBack {
+    ~TTicksBack() { SetTickCountSource({}); }
+  } ticksBack;
+  struct TCase {
+    const char* Name;
+    TZqRichText* From;
+    TZqRichText* To;
+  };
+  const TCase cases[] = {{"within the upper pane", w.ZqRichText1, w.ZqRichText1},
+                         {"from the upper pane to the lower", w.ZqRichText1, w.ZqRichText2},
+                         {"from the lower pane to the upper", w.ZqRichText2, w.ZqRichText1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    w.ZqRichText1->SetAsString(
+        u"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 alpha beta gamma delta\\par}");
+    PumpMainWindow();
+    c.From->SetFocus();
+    PumpMainWindow();
+    c.From->SetSelPosLen(6, 4, true);  // "beta"
+    ASSERT_EQ(Utf8Encode(c.From->Memo()->Cursor()->GetSelTextW()), "beta");
+    now += 1000;
+    auto at = [](TZqRichText* pane, int32_t pos) {
+      int32_t x = 0, y = 0, width = 0, height = 0;
+      EXPECT_TRUE(pane->GetTextScreenRect(pane->Memo()->Body()->FirstPar(), pos, x, y, width,
+                                          height, true));
+      return QPoint(x + 1, y + height / 2);
+    };
+    QWidget* grabber = c.From->Widget();
+    const QPoint press = at(c.From, 7);
+    const QPoint drop = grabber->mapFromGlobal(c.To->Widget()->mapToGlobal(at(c.To, 17)));
+    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
+      now += 20;
+      QMouseEvent e(type, QPointF(p), QPointF(grabber->mapToGlobal(p)), button, held,
+                    Qt::NoModifier);
+      QApplication::sendEvent(grabber, &e);
+      PumpMainWindow();
+    };
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, drop, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, drop, Qt::LeftButton, Qt::NoButton);
+    now += 1000;
+    PumpMainWindow();
+    EXPECT_EQ(Utf8Encode(w.ZqRichText1->GetTextFast()), "alpha gamma beta delta");
+    EXPECT_EQ(Utf8Encode(w.ZqRichText2->GetTextFast()), "alpha gamma beta delta");
+    EXPECT_TRUE(c.To->Undo());
+    EXPECT_EQ(Utf8Encode(w.ZqRichText1->GetTextFast()), "alpha beta gamma delta");
   }
 }

@@ -2,6 +2,7 @@
 // and select, moves select and scroll, releases select cells and rows;
 // images are selected by a press.
 #include <functional>
+#include <vector>
 
 #include "platform/rtl/utf.h"
 #include "source/model/ZqParagraphObj.h"
@@ -240,6 +241,54 @@ TEST_F(EditorMouse, MiddleButtonScrolls) {
     EXPECT_EQ(cursor->active_paragraph, Par(0));
     EXPECT_EQ(cursor->active_posinpar, 0);
     editor.SetEditOptions(TZqEditOptions{});
+  }
+}
+
+// A press inside the selection and a move beyond the drag distance drag
+// the selected text, however far that one move goes; it drops where the
+// button is released, moved (copied with Ctrl) in one undo step. A press
+// released without a move places the cursor.
+TEST_F(EditorMouse, APressInTheSelectionDragsItWhereTheButtonIsReleased) {
+  struct TCase {
+    const char* Name;
+    std::vector<int> Moves;  // characters the pointer moves to before the release
+    int ReleaseAt;
+    Qt::KeyboardModifiers Mods;
+    const char16_t* Text;
+  };
+  const TCase cases[] = {
+      {"one move far from the press", {17}, 17, {}, u"alpha gamma beta delta"},
+      {"small steps", {8, 9, 12, 15, 17}, 17, {}, u"alpha gamma beta delta"},
+      {"released away from the last move", {13}, 17, {}, u"alpha gamma beta delta"},
+      {"Ctrl copies", {17}, 17, Qt::ControlModifier, u"alpha beta gamma beta delta"},
+      {"no move", {}, 7, {}, u"alpha beta gamma delta"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Open(Paragraphs({"alpha beta gamma delta"}));
+    Options(zqActivateUndo);
+    editor.SetSelPosLen(6, 4, true);  // "beta"
+    ASSERT_EQ(Selected(), u"beta");
+    Now += 1000;  // the selection was made a while ago
+    const int undoSteps = editor.RTFData()->UndoStack()->Count();
+    Press(At(0, 7), c.Mods);
+    for (int to : c.Moves) Move(At(0, to), Qt::LeftButton, c.Mods);
+    Release(At(0, c.ReleaseAt), c.Mods);
+    WatchEnds();
+    EXPECT_EQ(editor.GetTextFast(), UnicodeString(c.Text));
+    EXPECT_FALSE(editor.Dragging());
+    EXPECT_FALSE(editor.Memo()->_FMouseDown);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(cursor->LockSelection());
+    if (c.Moves.empty()) {
+      EXPECT_EQ(Selected(), u"");
+      EXPECT_EQ(cursor->active_posinpar, 7);
+      continue;
+    }
+    EXPECT_EQ(Selected(), u"beta ") << "the dropped text (with its blank) is selected";
+    EXPECT_EQ(editor.RTFData()->UndoStack()->Count(), undoSteps + 1);
+    EXPECT_TRUE(editor.Undo());
+    EXPECT_EQ(editor.GetTextFast(), u"alpha beta gamma delta");
   }
 }
 

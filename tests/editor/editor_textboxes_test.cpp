@@ -3,18 +3,24 @@
 // box whose text becomes the edited text.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/stringlist.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextObjList.h"
 #include "tests/editor/editor_test_support.h"
+#include "tests/editor/footnote_support.h"
 
 using namespace editor_test;
 
@@ -71,6 +77,60 @@ TEST_F(EditorTextBoxes, FootnoteWalksSkipTheOneAtTheCursorAndFailInPlace) {
   EXPECT_EQ(cursor->active_posinpar, 3);
   cursor->MoveTo(par, 0, false);
   EXPECT_EQ(editor.FootNoteAtCP(), nullptr);
+}
+
+// A document saved in a format and read into a fresh editor: its first
+// footnote's text, raised parts marked; the saved bytes in `bytes`.
+std::string ReadBackFootnote(TZqCustomRtfEdit& editor, const UnicodeString& format,
+                             std::string& bytes) {
+  TMemoryStream saved;
+  if (!editor.SaveToStream(saved, format)) return "(not saved)";
+  bytes.assign(reinterpret_cast<const char*>(saved.Memory()), static_cast<size_t>(saved.Size()));
+  saved.SetPosition(0);
+  TZqCustomRtfEdit fresh(nullptr);
+  fresh.HandleNeeded();
+  fresh.CheckHasBody();
+  if (!fresh.LoadFromStream(saved, format, true)) return "(not read)";
+  return footnote_test::FootnoteMarked(fresh.RTFData());
+}
+
+// Text typed into a new footnote takes the footnote paragraph's own
+// attributes, not those of the raised number before it: on screen (the
+// characters' attributes) and in the files written. The number stays
+// raised.
+TEST_F(EditorTextBoxes, TextTypedIntoANewFootnoteIsNotRaised) {
+  const TZqInputFootnoteModes modes{zqPlaceCursorInFootnote, zqCreateNumberInFootnote,
+                                    zqNumberInFootnoteIsSuperScript};
+  Show({"one two three"});
+  cursor->MoveTo(body->FirstPar(), 3, false);
+  ASSERT_NE(editor.InputFootnote(u"", modes), nullptr);
+  ASSERT_EQ(cursor->RTFData()->Kind(), zqIsFootnote);
+  QTest::keyClicks(editor.Widget(), "Note text here");
+  Pump();
+  EXPECT_EQ(footnote_test::FootnoteMarked(editor.RTFData()), "^#^Note text here");
+  std::string rtf;
+  EXPECT_EQ(ReadBackFootnote(editor, u"RTF", rtf), "^#^Note text here");
+  std::string docx;
+  EXPECT_EQ(ReadBackFootnote(editor, u"DOCX", docx), "^#^Note text here");
+  const std::string notes = footnote_test::DocxMember(docx, u"word/footnotes.xml");
+  const std::string run = footnote_test::RunBefore(notes, "Note text here");
+  ASSERT_FALSE(run.empty()) << notes;
+  EXPECT_EQ(run.find("vertAlign"), std::string::npos) << run;
+  EXPECT_NE(notes.find("w:val=\"superscript\""), std::string::npos) << "the number: " << notes;
+
+  // The text of a second footnote deleted down to its number: what is
+  // typed then is not raised either.
+  cursor->SetRTFData(body);
+  cursor->MoveTo(body->FirstPar(), 9, false);
+  ASSERT_NE(editor.InputFootnote(u"x", modes), nullptr);
+  TParagraph* second = cursor->active_paragraph;
+  QTest::keyClick(editor.Widget(), Qt::Key_Backspace);
+  QTest::keyClicks(editor.Widget(), "y");
+  Pump();
+  ASSERT_EQ(second->CharCount, 2);
+  bool raised = false;
+  const std::unique_ptr<TZqStoredCharAttrInterface> attr = second->GetCharAttrInterface(1);
+  EXPECT_FALSE(attr && attr->HasStyle(afsSuper, raised) && raised);
 }
 
 TEST_F(EditorTextBoxes, TheListsNameEachFootnoteAndFindTheImages) {

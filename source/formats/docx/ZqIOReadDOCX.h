@@ -373,6 +373,9 @@ private:
     bool RightToLeft = false;
   };
   std::map<TParagraph*, TTableUse> FTableUses;
+  // The sides each cell's own tcBorders set to none (DOCX side bits):
+  // the table's lines do not show there.
+  std::map<TParagraph*, uint32_t> FCellNilSides;
   // The grid column widths of the open tables; the grid column each open
   // row has reached.
   std::map<TParagraph*, std::vector<int32_t>> FTableGrids;

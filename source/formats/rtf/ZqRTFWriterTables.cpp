@@ -113,6 +113,7 @@ void TZqRTFWriter::WriteRowHeightAndFlags(TParagraph* row) {
   if (row->prop.Contains(paprIsHeader)) Wd("\\trhdr");
   if (row->prop.Contains(paprIsFooter)) Wd("\\trfooter");
   if (row->prop.Contains(paprIsCollapsed)) Wd("\\trhidden");
+  if (row->prop.Contains(paprRightToLeft)) Wd("\\rtlrow");
 }
 
 bool TZqRTFWriter::WriteRow(TParagraph* row, TZqTextStyle*, bool start, bool OnlySelected) {

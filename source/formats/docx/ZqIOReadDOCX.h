@@ -371,6 +371,8 @@ private:
     uint32_t NilSides = 0;
     // The table's columns run from right to left (bidiVisual).
     bool RightToLeft = false;
+    // The columns keep the widths of the grid (tblLayout "fixed").
+    bool FixedLayout = false;
   };
   std::map<TParagraph*, TTableUse> FTableUses;
   // The sides each cell's own tcBorders set to none (DOCX side bits):

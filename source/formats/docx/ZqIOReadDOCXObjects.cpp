@@ -1309,6 +1309,18 @@ bool TZqDOCXReader::ObjectEndTag(TZqDOCXHTMLTag& Tag) {
       }
       FTableStack.pop_back();
       FCurrentParagraph = table;
+      // A table of fixed columns and no width of its own (tblW "auto") is
+      // as wide as its grid; else its last cell would take all the room
+      // left.
+      if (auto use = FTableUses.find(table); use != FTableUses.end() && use->second.FixedLayout &&
+                                             table->AGetDef(ZqAT_BoxWidth, 0) <= 0 &&
+                                             table->AGetDef(ZqAT_BoxWidth_PC, 0) <= 0) {
+        int64_t width = 0;
+        if (auto g = FTableGrids.find(table); g != FTableGrids.end()) {
+          for (const int32_t w : g->second) width += w;
+        }
+        if (width > 0) table->ASet(ZqAT_BoxWidth, Clamp24(width));
+      }
       ApplyTableStyle(table);
       FTableGrids.erase(table);
       for (TParagraph* r = table->ChildPar(); r != nullptr; r = r->NextPar()) {
@@ -1405,6 +1417,12 @@ bool TZqDOCXReader::ObjectEmptyTag(TZqDOCXHTMLTag& Tag) {
         const UnicodeString v = Val(&Tag, u"val");
         FTableUses[FCurrentParagraph].RightToLeft =
             !HasVal(&Tag, u"val") || v == u"1" || v == u"true" || v == u"on";
+      }
+      return true;
+    case zqdocx_tblLayout:
+      if (parent == zqdocx_tblPr && !FTableStack.empty() && FCurrentParagraph == FTableStack.back() &&
+          FCurrentParagraph->ParagraphType() == zqIsTable) {
+        FTableUses[FCurrentParagraph].FixedLayout = Val(&Tag, u"type") == u"fixed";
       }
       return true;
     case zqdocx_tblStyleRowBandSize:

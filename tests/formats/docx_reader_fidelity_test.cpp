@@ -774,6 +774,12 @@ TEST_F(DocxFidelity, RightToLeftParagraphsAndTablesReadAsInRtf) {
   const std::vector<std::string> expected = {
       "One rtl", "Two", "row a rtl;b; rtl", "row c;d; rtl", "Three", "row e;f;"};
   ASSERT_EQ(rtfDirections, expected);
+  // Our RTF keeps them, the paragraphs of cells too.
+  TMemoryStream rtfSaved;
+  ASSERT_TRUE(fromRtf.doc.SaveToStream(rtfSaved, u"RTF"));
+  FreshDocument rtfAgain;
+  ASSERT_EQ(LoadInto(rtfAgain.doc, formats_test::StreamBytes(rtfSaved), u"RTF"), "");
+  EXPECT_EQ(Directions(rtfAgain.doc.Get(zqIsBody, zqraOnAllPages, u"")), expected);
 
   ASSERT_EQ(LoadDocx(Package(docx)), "");
   EXPECT_EQ(Directions(Body()), rtfDirections);

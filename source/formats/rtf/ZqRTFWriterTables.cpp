@@ -355,6 +355,7 @@ bool TZqRTFWriter::WriteCell(TParagraph* cellpar, TZqTextStyle*, bool start) {
   FLastParStyle = style;
   FLastParHadStyle = style != nullptr;
   WriteParProps(cellpar, false, true, true);
+  WriteParDirection(cellpar);
   FNeedSpace = true;
   FCurrCharIndex = -1;
   FCurrCharId = 0;

@@ -9,6 +9,7 @@
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqTableDirection.h"
 #include "source/model/ZqTextObj.h"
 
 namespace {
@@ -377,11 +378,13 @@ bool TZqRTFEngineEdit::c_move(TZqMoveMode mode, bool mark) {
           case zqmRowDown:
             target = cell->RowDown();
             break;
+          // Left and right as the cells stand on the page: a
+          // right-to-left row has its next cell on the left.
           case zqmColumnLeft:
-            target = cell->ColLeft();
+            target = ZqInRightToLeftRow(cell) ? cell->ColRight() : cell->ColLeft();
             break;
           case zqmColumnRight:
-            target = cell->ColRight();
+            target = ZqInRightToLeftRow(cell) ? cell->ColLeft() : cell->ColRight();
             break;
           default:
             break;

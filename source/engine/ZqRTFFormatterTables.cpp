@@ -764,6 +764,12 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
     used += w;
     cell->SetIsWidth(w);
   }
+  // A right-to-left row stands from the right edge of its area on: the
+  // first cell at the right, each next one to the left of it.
+  const bool rightToLeft = row->prop.Contains(paprRightToLeft);
+  if (rightToLeft) {
+    for (TCellSlot& s : cells) s.x = prop.area_x + prop.area_w - (s.x - prop.area_x) - s.w;
+  }
 
   // Frames of the cells.
   const int32_t rowPage = prop.pagenr;
@@ -782,11 +788,20 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
     ref.x = ToWord(Rect()->x + s.x);
     ref.Y = rowTop;
     ref.w = ToWord(s.w > 0 ? s.w : 0);
-    // The last cell's frame reaches the table's right edge.
+    // The last cell's frame reaches the table's far edge: the right one,
+    // the left one in a right-to-left row.
     if (i + 1 == cells.size() && prop.TableX1off != 0 && s.w > 0) {
-      const int32_t edge = std::min(prop.TableX1off + st.page->FMarginLeft,
-                                    Rect()->x + prop.area_x + prop.area_w);
-      ref.w = ToWord(std::max(0, edge - ref.x));
+      if (rightToLeft) {
+        const int32_t edge =
+            std::max(prop.TableXoff + st.page->FMarginLeft, Rect()->x + prop.area_x);
+        const int32_t right = Rect()->x + s.x + s.w;
+        ref.x = ToWord(edge);
+        ref.w = ToWord(std::max(0, right - edge));
+      } else {
+        const int32_t edge = std::min(prop.TableX1off + st.page->FMarginLeft,
+                                      Rect()->x + prop.area_x + prop.area_w);
+        ref.w = ToWord(std::max(0, edge - ref.x));
+      }
     }
     ref.table_col = ToWord(static_cast<int32_t>(i) + 1);
     s.frame = st.page->AddLine(ref, rowRect);

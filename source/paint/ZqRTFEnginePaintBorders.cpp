@@ -13,6 +13,7 @@
 #include "source/model/ZqRTEPlatformBorders.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursorKinds.h"
+#include "source/model/ZqTableDirection.h"
 #include "source/model/ZqTextStyle.h"
 #include "source/model/ZqVirtPage.h"
 #include "source/paint/ZqPagePainter.h"
@@ -92,9 +93,10 @@ void TZqRTFEnginePaint::DrawLineBorders(TCanvas* DestCanvas, TParagraph* aPar, i
     endRight = aPar == nullptr || aPar->NextPar() == nullptr;
     endBottom = aPar == nullptr ||
                 (aLin >= aPar->LineCount() - 1 && !aPar->prop.Contains(paprRowMergeFirst));
-    // One vertical line between equal cells, drawn by the right one.
+    // One vertical line between equal cells, drawn by the right one (in a
+    // right-to-left row the cell before).
     if (cell != nullptr && on(BlRight)) {
-      TParagraph* next = cell->NextPar();
+      TParagraph* next = ZqCellRightOnPage(cell);
       if (next != nullptr && (next->AGetDef(ZqAT_BorderFlags, 0) & kFlagLeft) != 0 &&
           next->AGetBorderWidth(BlLeft) == aBorder.BorderWidth[BlRight] &&
           next->AGetBorderType(BlLeft) == aBorder.BorderType[BlRight] &&
@@ -271,7 +273,7 @@ void TZqRTFEnginePaint::DrawLineBorders(TCanvas* DestCanvas, TParagraph* aPar, i
   if (sidesEnabled && on(BlRight)) {
     drawSide(BlRight, ZqBorderSideRight, false, false);
   } else if (grid) {
-    TParagraph* next = linePar != nullptr ? linePar->NextPar() : nullptr;
+    TParagraph* next = linePar != nullptr ? ZqCellRightOnPage(linePar) : nullptr;
     if (next == nullptr || !next->prop.Contains(paprRowMerge)) gridLine(x + w, y, x + w, y + boxH);
   }
   if (openBottom) return;

@@ -646,3 +646,79 @@ TEST(HitTestCases, APositionOnAnotherPageGoesToItsOnePageEngine) {
   EXPECT_EQ(other.params[0], second);
   second->FOnePageRTFEngine = nullptr;
 }
+
+// A right-to-left row stands from the right: its first cell at the table's
+// right edge, the same cells of a left-to-right row mirrored. A click and
+// the moves to the cell on the left or right follow the cells as they
+// stand on the page.
+TEST(HitTestCases, RightToLeftRowsStandFromTheRight) {
+  HitDoc d(10, 30);
+  TParagraph* before = d.Add(u"x");
+  TParagraph* table = d.AddTable(before, {{u"ab", u"cd", u"ef"}, {u"gh", u"ij", u"kl"}});
+  d.Add(u"y");
+  TParagraph* rtl = table->ChildPar();
+  TParagraph* ltr = rtl->NextPar();
+  rtl->prop.Include(paprRightToLeft);
+  for (TParagraph* row : {rtl, ltr}) {
+    row->ChildPar()->ASet(ZqAT_COLWIDTH, 600);            // 40 pixels
+    row->ChildPar()->NextPar()->ASet(ZqAT_COLWIDTH, 900);  // 60 pixels
+  }
+  d.Show(zqlayFullLayout);
+  TZqVirtPage* page = d.body->PageList().Get(0);
+  auto frameOf = [page](const TParagraph* par, uint32_t flags) {
+    TZqVirtPageImageLineRef ref;
+    for (int32_t i = 0; i < page->LineCount(); ++i) {
+      page->GetLine(i, ref);
+      if (ref.Par == par && ref.lineflags == flags) return ref;
+    }
+    ADD_FAILURE() << "no frame";
+    return ref;
+  };
+  const TZqVirtPageImageLineRef tableLine = frameOf(table, 3);
+  const int32_t left = tableLine.x;
+  const int32_t right = tableLine.x + tableLine.w;
+  std::vector<TParagraph*> rtlCells, ltrCells;
+  for (TParagraph* c = rtl->ChildPar(); c != nullptr; c = c->NextPar()) rtlCells.push_back(c);
+  for (TParagraph* c = ltr->ChildPar(); c != nullptr; c = c->NextPar()) ltrCells.push_back(c);
+  ASSERT_EQ(rtlCells.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const TZqVirtPageImageLineRef l = frameOf(ltrCells[i], 19);
+    const TZqVirtPageImageLineRef r = frameOf(rtlCells[i], 19);
+    EXPECT_EQ(r.w, l.w);
+    EXPECT_EQ(r.x - left, right - (l.x + l.w));
+    // The cell's text lies in its frame.
+    const TZqVirtPageImageLineRef text = LineOf(page, rtlCells[i], 0);
+    EXPECT_GE(text.x, r.x);
+    EXPECT_LT(text.x, r.x + r.w);
+  }
+  EXPECT_EQ(frameOf(rtlCells[0], 19).x + 40, right);
+  EXPECT_EQ(frameOf(rtlCells[2], 19).x, left);
+
+  // A click in the right-hand cell of the row finds the first cell.
+  const POINT origin = PointOf(d, rtlCells[0], 0);
+  const TZqVirtPageImageLineRef text = LineOf(page, rtlCells[0], 0);
+  const int32_t deskLeft = origin.x - text.x - text.txoff;
+  const int32_t deskTop = origin.y - text.Y;
+  const Hit hit = HitAt(d.engine, deskLeft + right - 5, deskTop + text.Y + 2);
+  ASSERT_TRUE(hit.ok);
+  EXPECT_EQ(hit.par, rtlCells[0]);
+
+  // The cell on the left of the first is the second; in the row below,
+  // left to right, the second is on the right of the first.
+  struct Move {
+    TParagraph* from;
+    TZqMoveMode how;
+    TParagraph* to;
+  };
+  const Move moves[] = {{rtlCells[0], zqmColumnLeft, rtlCells[1]},
+                        {rtlCells[1], zqmColumnRight, rtlCells[0]},
+                        {rtlCells[0], zqmColumnRight, nullptr},
+                        {ltrCells[0], zqmColumnRight, ltrCells[1]},
+                        {ltrCells[1], zqmColumnLeft, ltrCells[0]}};
+  for (const Move& m : moves) {
+    d.engine.Cursor()->MoveTo(m.from, 0, false, false);
+    EXPECT_EQ(d.engine.c_move(m.how, false), m.to != nullptr);
+    EXPECT_EQ(d.engine.Cursor()->active_paragraph, m.to != nullptr ? m.to : m.from);
+  }
+}

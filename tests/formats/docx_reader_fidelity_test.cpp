@@ -774,6 +774,12 @@ TEST_F(DocxFidelity, RightToLeftParagraphsAndTablesReadAsInRtf) {
   const std::vector<std::string> expected = {
       "One rtl", "Two", "row a rtl;b; rtl", "row c;d; rtl", "Three", "row e;f;"};
   ASSERT_EQ(rtfDirections, expected);
+  // Our RTF keeps them, the paragraphs of cells too.
+  TMemoryStream rtfSaved;
+  ASSERT_TRUE(fromRtf.doc.SaveToStream(rtfSaved, u"RTF"));
+  FreshDocument rtfAgain;
+  ASSERT_EQ(LoadInto(rtfAgain.doc, formats_test::StreamBytes(rtfSaved), u"RTF"), "");
+  EXPECT_EQ(Directions(rtfAgain.doc.Get(zqIsBody, zqraOnAllPages, u"")), expected);
 
   ASSERT_EQ(LoadDocx(Package(docx)), "");
   EXPECT_EQ(Directions(Body()), rtfDirections);
@@ -786,6 +792,162 @@ TEST_F(DocxFidelity, RightToLeftParagraphsAndTablesReadAsInRtf) {
   ASSERT_FALSE(back.empty());
   EXPECT_EQ(back[0], "One rtl");
   EXPECT_EQ(back[1], "Two");
+}
+
+
+// Each table row of a body: its cells' texts and "rtl" when the row runs
+// from right to left.
+std::vector<std::string> RowDirections(TZqRTFDataBlock* body) {
+  std::vector<std::string> out;
+  for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->NextPar()) {
+    if (p->ParagraphType() != zqIsTable) continue;
+    for (TParagraph* row = p->ChildPar(); row != nullptr; row = row->NextPar()) {
+      std::string cells;
+      for (TParagraph* c = row->ChildPar(); c != nullptr; c = c->NextPar()) {
+        cells += Utf8Encode(c->WideText()) + ";";
+      }
+      out.push_back(cells + (row->prop.Contains(paprRightToLeft) ? " rtl" : ""));
+    }
+  }
+  return out;
+}
+
+// A right-to-left table read from RTF (\rtlrow) or DOCX (bidiVisual) keeps
+// its direction through a save in each of our formats. A table whose rows
+// run both ways keeps each row's direction where the format can say so;
+// DOCX gives the whole table the direction of its first row.
+TEST_F(DocxFidelity, RightToLeftTablesKeepTheirDirectionThroughEverySave) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+      "\\trowd\\rtlrow\\cellx2000\\cellx4000\\pard\\intbl a\\cell\\pard\\intbl b\\cell\\row"
+      "\\trowd\\rtlrow\\cellx2000\\cellx4000\\pard\\intbl c\\cell\\pard\\intbl d\\cell\\row"
+      "\\pard Between\\par"
+      "\\trowd\\cellx2000\\cellx4000\\pard\\intbl e\\cell\\pard\\intbl f\\cell\\row"
+      "\\trowd\\rtlrow\\cellx2000\\cellx4000\\pard\\intbl g\\cell\\pard\\intbl h\\cell\\row"
+      "\\pard\\par}";
+  auto cell = [](const char* text) {
+    return std::string("<w:tc><w:p><w:r><w:t>") + text + "</w:t></w:r></w:p></w:tc>";
+  };
+  auto table = [&](const std::string& tblPr, const std::string& rows) {
+    return "<w:tbl><w:tblPr>" + tblPr +
+           "</w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>" +
+           rows + "</w:tbl>";
+  };
+  const std::string docx =
+      table("<w:bidiVisual/>", "<w:tr>" + cell("a") + cell("b") + "</w:tr><w:tr>" + cell("c") +
+                                   cell("d") + "</w:tr>") +
+      P("Between") + table("", "<w:tr>" + cell("e") + cell("f") + "</w:tr>") + P("");
+  struct Source {
+    const char* name;
+    std::string bytes;
+    UnicodeString format;
+    std::vector<std::string> rows;
+  };
+  const Source sources[] = {
+      {"rtf", rtf, u"RTF", {"a;b; rtl", "c;d; rtl", "e;f;", "g;h; rtl"}},
+      {"docx", Package(docx), u"DOCX", {"a;b; rtl", "c;d; rtl", "e;f;"}},
+  };
+  for (const Source& source : sources) {
+    FreshDocument read;
+    ASSERT_EQ(LoadInto(read.doc, source.bytes, source.format), "") << source.name;
+    ASSERT_EQ(RowDirections(read.doc.Get(zqIsBody, zqraOnAllPages, u"")), source.rows)
+        << source.name;
+    for (const char16_t* format : {u"RTF", u"DOCX", u"HTML", u"QVX", u"XML"}) {
+      SCOPED_TRACE(std::string(source.name) + " saved as " + Utf8Encode(format));
+      TMemoryStream stream;
+      ASSERT_TRUE(read.doc.SaveToStream(stream, format));
+      FreshDocument back;
+      ASSERT_EQ(LoadInto(back.doc, formats_test::StreamBytes(stream), format), "");
+      std::vector<std::string> expected = source.rows;
+      if (UnicodeString(format) == u"DOCX" && expected.size() == 4) expected[3] = "g;h;";
+      EXPECT_EQ(RowDirections(back.doc.Get(zqIsBody, zqraOnAllPages, u"")), expected);
+    }
+  }
+}
+
+// The lines of each cell of a table's rows: per side set, its letter and
+// width ("L24 T8 R4 B16").
+std::vector<std::string> CellLines(TParagraph* table) {
+  std::vector<std::string> out;
+  for (TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
+    for (TParagraph* c = row->ChildPar(); c != nullptr; c = c->NextPar()) {
+      const int32_t flags = c->AGetDef(ZqAT_BorderFlags, 0);
+      std::string sides;
+      const struct {
+        char letter;
+        int32_t flag, width;
+      } kSides[] = {{'L', 1, ZqAT_BorderWidthL},
+                    {'T', 2, ZqAT_BorderWidthT},
+                    {'R', 4, ZqAT_BorderWidthR},
+                    {'B', 8, ZqAT_BorderWidthB}};
+      for (const auto& s : kSides) {
+        if ((flags & s.flag) == 0) continue;
+        if (!sides.empty()) sides += ' ';
+        sides += s.letter + std::to_string(c->AGetDef(s.width, 0));
+      }
+      out.push_back(sides);
+    }
+  }
+  return out;
+}
+
+// A table's own lines (tblBorders, without a table style) reach its cells:
+// the outer sides at the table's edges, the inside lines between the cells,
+// in a right-to-left table with the first cell at the right edge. A side a
+// cell sets to none itself stays without a line. The cells keep their
+// tcW widths, and an RTF save keeps the lines.
+TEST_F(DocxFidelity, TheTablesOwnLinesReachItsCells) {
+  auto side = [](const char* name, int sz) {
+    return std::string("<w:") + name + " w:val=\"single\" w:sz=\"" + std::to_string(sz) +
+           "\" w:space=\"0\" w:color=\"auto\"/>";
+  };
+  const std::string borders = "<w:tblBorders>" + side("top", 4) + side("left", 12) +
+                              side("bottom", 4) + side("right", 16) + side("insideH", 8) +
+                              side("insideV", 2) + "</w:tblBorders>";
+  auto cell = [](const char* text, int width, const char* tcBorders = "") {
+    return "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(width) + "\" w:type=\"dxa\"/>" +
+           tcBorders + "</w:tcPr><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc>";
+  };
+  const char* nilLeft = "<w:tcBorders><w:left w:val=\"nil\"/></w:tcBorders>";
+  auto tableXml = [&](const char* direction) {
+    return std::string("<w:tbl><w:tblPr>") + direction +
+           "<w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblInd w:w=\"108\" w:type=\"dxa\"/>" + borders +
+           "<w:tblLayout w:type=\"fixed\"/><w:tblLook w:val=\"04A0\"/></w:tblPr>"
+           "<w:tblGrid><w:gridCol w:w=\"3150\"/><w:gridCol w:w=\"2790\"/></w:tblGrid>"
+           "<w:tr>" +
+           cell("a", 3150) + cell("b", 2790) + "</w:tr><w:tr>" + cell("c", 3150) +
+           cell("d", 2790, nilLeft) + "</w:tr></w:tbl>" + P("");
+  };
+  struct Case {
+    const char* name;
+    const char* direction;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"left to right", "", {"L24 T8 R4 B16", "L4 T8 R32 B16", "L24 T16 R4 B8", "T16 R32 B8"}},
+      {"right to left",
+       "<w:bidiVisual/>",
+       {"L4 T8 R32 B16", "L24 T8 R4 B16", "L4 T16 R32 B8", "T16 R4 B8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(LoadDocx(Package(tableXml(c.direction))), "");
+    TParagraph* table = Body()->_FFirstPar();
+    while (table != nullptr && table->ParagraphType() != zqIsTable) table = table->NextPar();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(CellLines(table), c.lines);
+    TParagraph* first = table->ChildPar()->ChildPar();
+    EXPECT_EQ(first->AGetDef(ZqAT_COLWIDTH, 0), 3150);
+    EXPECT_EQ(first->NextPar()->AGetDef(ZqAT_COLWIDTH, 0), 2790);
+
+    // Through RTF the cells keep their lines.
+    FreshDocument back;
+    ASSERT_EQ(LoadInto(back.doc, Save(u"RTF"), u"RTF"), "");
+    TParagraph* again = back.doc.Get(zqIsBody, zqraOnAllPages, u"")->_FFirstPar();
+    while (again != nullptr && again->ParagraphType() != zqIsTable) again = again->NextPar();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(CellLines(again), c.lines);
+  }
 }
 
 }  // namespace docx_fidelity

@@ -101,6 +101,12 @@ TEST_F(CellBorders, SharedAndPageEndLines) {
       {"equal right neighbour draws the vertical line",
        [](CellBorders& t) { t.Border(t.Cell(0, 0), 15), t.Border(t.Cell(0, 1), 15); }, 0, false,
        true},
+      {"in a right-to-left row the next cell stands on the left: the right line stays",
+       [](CellBorders& t) {
+         t.Border(t.Cell(0, 0), 15), t.Border(t.Cell(0, 1), 15);
+         t.table->ChildPar()->prop.Include(paprRightToLeft);
+       },
+       0, true, true},
       {"a wider left line of the neighbour keeps this one",
        [](CellBorders& t) {
          t.Border(t.Cell(0, 0), 15);
@@ -144,6 +150,11 @@ TEST_F(CellBorders, SharedAndPageEndLines) {
   Border(Cell(0, 0), 15);
   Border(Cell(0, 1), 15);
   EXPECT_GT(RightInk(*Paint(0, 1)), 0);
+  // In a right-to-left row the second cell stands left of the first, which
+  // draws the shared line: the second leaves out its right.
+  table->ChildPar()->prop.Include(paprRightToLeft);
+  EXPECT_EQ(Ink(*Paint(0, 1), kLeft + 2 * kCellW - 4, kTop + 15, kLeft + 2 * kCellW + 3, kTop + 35),
+            0);
 }
 
 TEST_F(CellBorders, HiddenTableBorders) {

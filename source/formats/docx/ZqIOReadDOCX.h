@@ -386,8 +386,13 @@ private:
     uint32_t NilSides = 0;
     // The table's columns run from right to left (bidiVisual).
     bool RightToLeft = false;
+    // The columns keep the widths of the grid (tblLayout "fixed").
+    bool FixedLayout = false;
   };
   std::map<TParagraph*, TTableUse> FTableUses;
+  // The sides each cell's own tcBorders set to none (DOCX side bits):
+  // the table's lines do not show there.
+  std::map<TParagraph*, uint32_t> FCellNilSides;
   // The grid column widths of the open tables; the grid column each open
   // row has reached.
   std::map<TParagraph*, std::vector<int32_t>> FTableGrids;

@@ -824,20 +824,23 @@ TZqCharAttr TZqDOCXReader::TableRun() const {
 }
 
 void TZqDOCXReader::ApplyTableStyle(TParagraph* Table) {
-  auto use = FTableUses.find(Table);
-  if (use == FTableUses.end()) return;
-  const TTableUse how = use->second;
-  FTableUses.erase(use);
-  if (FOptNoStyles) return;
+  TTableUse how;
+  if (auto use = FTableUses.find(Table); use != FTableUses.end()) {
+    how = use->second;
+    FTableUses.erase(use);
+  }
   // The style and its bases, the style first.
   std::vector<const TTableStyle*> chain;
-  for (UnicodeString id = how.StyleID; !id.empty() && chain.size() < 50;) {
+  for (UnicodeString id = FOptNoStyles ? UnicodeString() : how.StyleID;
+       !id.empty() && chain.size() < 50;) {
     auto it = FTableStyles.find(id);
     if (it == FTableStyles.end()) break;
     chain.push_back(&it->second);
     id = it->second.BasedOn;
   }
-  if (chain.empty()) return;
+  // The table's own lines (tblBorders) stand where its style's would.
+  const bool ownBorders = Table->AGetDef(ZqAT_BorderFlags, 0) != 0;
+  if (chain.empty() && !ownBorders) return;
   const TZqTextStyle* borders = nullptr;
   for (const TTableStyle* t : chain) {
     if (t->Borders) {
@@ -852,8 +855,8 @@ void TZqDOCXReader::ApplyTableStyle(TParagraph* Table) {
     }
     return nullptr;
   };
-  const int32_t rowBand = chain.front()->RowBand;
-  const int32_t colBand = chain.front()->ColBand;
+  const int32_t rowBand = chain.empty() ? 1 : chain.front()->RowBand;
+  const int32_t colBand = chain.empty() ? 1 : chain.front()->ColBand;
   const bool firstRow = (how.Look & 0x20) != 0, lastRow = (how.Look & 0x40) != 0;
   const bool firstCol = (how.Look & 0x80) != 0, lastCol = (how.Look & 0x100) != 0;
   const bool hBand = (how.Look & 0x200) == 0, vBand = (how.Look & 0x400) == 0;
@@ -885,6 +888,8 @@ void TZqDOCXReader::ApplyTableStyle(TParagraph* Table) {
       if (c->prop.Contains(paprIsTable)) cells.push_back(c);
     }
     const int32_t colCount = static_cast<int32_t>(cells.size());
+    // The first cell of a right-to-left row stands at the right edge.
+    const bool rtl = rows[r]->prop.Contains(paprRightToLeft);
     for (int32_t c = 0; c < colCount; ++c) {
       TParagraph* cell = cells[static_cast<size_t>(c)];
       const bool isFirstRow = firstRow && r == 0;
@@ -918,12 +923,16 @@ void TZqDOCXReader::ApplyTableStyle(TParagraph* Table) {
       // between cells, then the conditional formats' own.
       // A side the table itself sets to none shows no line of its style.
       auto styleSide = [&](int32_t side) {
+        const TSide own = sideOf(Table, side);
+        if (own.Set) return own;
         return (how.NilSides & (1u << side)) != 0 ? TSide{} : sideOf(borders, side);
       };
+      const bool atLeft = c == (rtl ? colCount - 1 : 0);
+      const bool atRight = c == (rtl ? 0 : colCount - 1);
       TSide sides[4];
-      sides[0] = styleSide(c == 0 ? 0 : 4);
+      sides[0] = styleSide(atLeft ? 0 : 4);
       sides[1] = styleSide(r == 0 ? 1 : 5);
-      sides[2] = styleSide(c == colCount - 1 ? 2 : 4);
+      sides[2] = styleSide(atRight ? 2 : 4);
       sides[3] = styleSide(r == rowCount - 1 ? 3 : 5);
       for (const TTableCond* k : conds) {
         for (int32_t side = 0; side < 4; ++side) {
@@ -934,9 +943,17 @@ void TZqDOCXReader::ApplyTableStyle(TParagraph* Table) {
       }
       int32_t cellFlags = 0;
       cell->AGet(ZqAT_BorderFlags, cellFlags);
+      // Sides the cell's own tcBorders set to none stay without a line.
+      uint32_t cellNil = 0;
+      if (auto nil = FCellNilSides.find(cell); nil != FCellNilSides.end()) {
+        cellNil = nil->second;
+        FCellNilSides.erase(nil);
+      }
       for (int32_t side = 0; side < 4; ++side) {
         const TZqDOCXBorderSide& code = DOCXBorderSides[side];
-        if (!sides[side].Set || (cellFlags & code.Flag) != 0) continue;
+        if (!sides[side].Set || (cellFlags & code.Flag) != 0 || (cellNil & (1u << side)) != 0) {
+          continue;
+        }
         if (sides[side].Type >= 0) cell->ASet(code.TypeCode, sides[side].Type);
         if (sides[side].Width > 0) cell->ASet(code.WidthCode, sides[side].Width);
         if (sides[side].Color != 0) cell->ASet(code.ColorCode, sides[side].Color);
@@ -1345,9 +1362,24 @@ bool TZqDOCXReader::ObjectEndTag(TZqDOCXHTMLTag& Tag) {
       }
       FTableStack.pop_back();
       FCurrentParagraph = table;
+      // A table of fixed columns and no width of its own (tblW "auto") is
+      // as wide as its grid; else its last cell would take all the room
+      // left.
+      if (auto use = FTableUses.find(table); use != FTableUses.end() && use->second.FixedLayout &&
+                                             table->AGetDef(ZqAT_BoxWidth, 0) <= 0 &&
+                                             table->AGetDef(ZqAT_BoxWidth_PC, 0) <= 0) {
+        int64_t width = 0;
+        if (auto g = FTableGrids.find(table); g != FTableGrids.end()) {
+          for (const int32_t w : g->second) width += w;
+        }
+        if (width > 0) table->ASet(ZqAT_BoxWidth, Clamp24(width));
+      }
       ApplyTableStyle(table);
       FTableGrids.erase(table);
-      for (TParagraph* r = table->ChildPar(); r != nullptr; r = r->NextPar()) FRowColumns.erase(r);
+      for (TParagraph* r = table->ChildPar(); r != nullptr; r = r->NextPar()) {
+        FRowColumns.erase(r);
+        for (TParagraph* c = r->ChildPar(); c != nullptr; c = c->NextPar()) FCellNilSides.erase(c);
+      }
       return true;
     }
     case zqdocx_fldSimple:
@@ -1438,6 +1470,12 @@ bool TZqDOCXReader::ObjectEmptyTag(TZqDOCXHTMLTag& Tag) {
         const UnicodeString v = Val(&Tag, u"val");
         FTableUses[FCurrentParagraph].RightToLeft =
             !HasVal(&Tag, u"val") || v == u"1" || v == u"true" || v == u"on";
+      }
+      return true;
+    case zqdocx_tblLayout:
+      if (parent == zqdocx_tblPr && !FTableStack.empty() && FCurrentParagraph == FTableStack.back() &&
+          FCurrentParagraph->ParagraphType() == zqIsTable) {
+        FTableUses[FCurrentParagraph].FixedLayout = Val(&Tag, u"type") == u"fixed";
       }
       return true;
     case zqdocx_tblStyleRowBandSize:

@@ -1069,10 +1069,15 @@ bool TZqDOCXReader::TextEmptyTag(TZqDOCXHTMLTag& Tag) {
         ReadBorder(st, FScratch.get(), side, &Tag);
       } else if (FCurrentParagraph != nullptr) {
         const UnicodeString v = Val(&Tag, u"val");
-        if (parent == zqdocx_tblBorders && (v == u"nil" || v == u"none") &&
-            !FTableStack.empty() && FCurrentParagraph == FTableStack.back() &&
+        const bool none = v == u"nil" || v == u"none";
+        const bool current = !FTableStack.empty() && FCurrentParagraph == FTableStack.back();
+        if (parent == zqdocx_tblBorders && none && current &&
             FCurrentParagraph->ParagraphType() == zqIsTable) {
           FTableUses[FCurrentParagraph].NilSides |= 1u << side;
+        }
+        if (parent == zqdocx_tcBorders && none && current &&
+            FCurrentParagraph->prop.Contains(paprIsTable)) {
+          FCellNilSides[FCurrentParagraph] |= 1u << side;
         }
         ReadBorder(st, FCurrentParagraph, side, &Tag);
       }

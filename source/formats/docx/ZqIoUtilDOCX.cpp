@@ -175,7 +175,8 @@ constexpr const char* ItemNames[ZqDOCXItemCount] = {"UNDEFINED",
  "commentReference",
  "annotationRef",
  "framePr",
- "bidiVisual"};
+ "bidiVisual",
+ "tblLayout"};
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 

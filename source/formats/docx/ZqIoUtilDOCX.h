@@ -179,9 +179,10 @@ enum TZqDOCXItemType : uint8_t {
   zqdocx_commentReference,
   zqdocx_annotationRef,
   zqdocx_framePr,
-  zqdocx_bidiVisual
+  zqdocx_bidiVisual,
+  zqdocx_tblLayout
 };
-constexpr int ZqDOCXItemCount = 164;
+constexpr int ZqDOCXItemCount = 165;
 
 // Element names by type (zqdocx_Caps is the element caps).
 extern std::array<AnsiString, ZqDOCXItemCount> DOCXItemName;

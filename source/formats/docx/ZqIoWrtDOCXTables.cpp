@@ -10,6 +10,7 @@
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFSectionProps.h"
+#include "source/model/ZqTableDirection.h"
 #include "source/model/ZqTextStyle.h"
 
 namespace {
@@ -108,6 +109,7 @@ bool TZqDOCXWriter::WriteTable(TParagraph* table, TZqTextStyle*, bool start) {
   const TTableGrid& grid = FGridStack.back();
   out.OpenWTag(zqdocx_tbl);
   out.OpenWTag(zqdocx_tblPr);
+  if (ZqTableRunsRightToLeft(table)) out.WriteEmpty(zqdocx_bidiVisual);
   int32_t v = 0;
   if (table->AGet(ZqAT_BoxWidth, v)) {
     out.WritePropertyDXA(zqdocx_tblW, "w", v);

@@ -143,6 +143,9 @@ public:
   // (a browser gives it no height), though the spans still count it.
   bool RowFillPending = false;
   bool FTableHasBorder = false;
+  // dir="rtl" on the table: its rows run from right to left, unless a row
+  // says otherwise.
+  bool FRightToLeft = false;
   // The paragraph before the table that takes its caption and the text
   // that stands in the table outside any cell; nil until there is some.
   TParagraph* FBeforeTable = nullptr;

@@ -189,6 +189,7 @@ TParagraph* TZqHTMLReader::NewRow() {
   if (row == nullptr) return nullptr;
   row->SetParagraphType(zqIsTableRow);
   MarkFromHTML(row);
+  if (def != nullptr && def->FRightToLeft) row->prop.Include(paprRightToLeft);
   if (def != nullptr && FCurrentParagraph == row && row->ParentPar() == def->FTable) {
     def->LastRow = row;
     def->LastCell = nullptr;
@@ -350,6 +351,7 @@ void TZqHTMLReader::OpenTable(TZqCustomHTMLTag& tag) {
   if (table == nullptr) return;
   if (FLoadDIVTree && !child) tag.SetSavedPar(table);
   table->prop.Include(paprReadFromHTML);
+  FCurrentTable->FRightToLeft = SameText(Trim(zqhtml::ParamText(tag, u"dir", u"")), u"rtl");
   ApplyTagStyle(table, u"table", zqhtml::ParamText(tag, u"class", u""), 0,
                 zqhtml::ParamText(tag, u"id", u""));
   ApplyStdParams(tag, table, 0);
@@ -432,6 +434,9 @@ void TZqHTMLReader::OpenRow(TZqCustomHTMLTag& tag) {
   FCurrentTable->ColSpan = 0;
   // The spans from above fill the row when its first cell comes.
   FCurrentTable->RowFillPending = true;
+  const UnicodeString dir = Trim(zqhtml::ParamText(tag, u"dir", u""));
+  if (SameText(dir, u"rtl")) row->prop.Include(paprRightToLeft);
+  if (SameText(dir, u"ltr")) row->prop.Exclude(paprRightToLeft);
   ApplyTagStyle(row, u"tr", zqhtml::ParamText(tag, u"class", u""), 0,
                 zqhtml::ParamText(tag, u"id", u""));
   ApplyRule(FTagStyle, row);

@@ -21,6 +21,7 @@
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
+#include "source/model/ZqTableDirection.h"
 #include "source/model/ZqTextObj.h"
 #include "source/model/ZqTextStyle.h"
 
@@ -533,6 +534,7 @@ bool TZqHTMLWriter::WriteTableStart(TParagraph* par) {
   }
   StyleParam(css);
   if (!par->Name().empty()) Param("name", par->Name());
+  if (ZqTableRunsRightToLeft(par)) Param("dir", std::string_view("rtl"));
   WriteString(std::string_view(">\r\n"));
   FParTags.emplace_back("table");
   return !FError;
@@ -553,6 +555,12 @@ bool TZqHTMLWriter::WriteRowStart(TParagraph* par) {
   if (par->prop.Contains(paprNewPage) && !FOptNoPageBreaks) css += u"page-break-before:always;";
   StyleParam(css);
   if (!par->Name().empty()) Param("name", par->Name());
+  // The table gives its rows their direction; a row that runs otherwise
+  // says so.
+  const bool rtl = par->prop.Contains(paprRightToLeft);
+  if (rtl != ZqTableRunsRightToLeft(par->ParentPar())) {
+    Param("dir", std::string_view(rtl ? "rtl" : "ltr"));
+  }
   WriteString('>');
   FParTags.emplace_back("tr");
   return !FError;

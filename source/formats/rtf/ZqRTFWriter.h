@@ -239,6 +239,7 @@ protected:
   static void CountClosedIn(TParagraph* table, int32_t& fields, int32_t& links);
   void WriteSectionBreak(TParagraph* par, bool NewPage);
   bool IsSectionBreak(TParagraph* par) const;
+  void WriteParDirection(const TParagraph* par);
   bool WriteParProps(TZqTextStyle* style, bool compare, bool inherited, bool cell,
                      bool isStyleDef = false);
   void WriteShading(TZqTextStyle* style, bool compare, bool inherited, bool cell);

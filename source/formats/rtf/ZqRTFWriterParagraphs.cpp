@@ -247,6 +247,18 @@ void TZqRTFWriter::WriteBandTexts(TParagraph* par, bool onlyCommand) {
   }
 }
 
+// The paragraph's direction; left to right is said only after a paragraph
+// that ran the other way.
+void TZqRTFWriter::WriteParDirection(const TParagraph* par) {
+  const bool rtl = par->prop.Contains(paprRightToLeft);
+  if (rtl) {
+    Wd("\\rtlpar");
+  } else if (FLastWasRTL) {
+    Wd("\\ltrpar");
+  }
+  FLastWasRTL = rtl;
+}
+
 // ====================================================== inherited values
 
 bool TZqRTFWriter::InheritsNothing(const TParagraph* par) {
@@ -337,13 +349,7 @@ bool TZqRTFWriter::WriteParagraphStart(TParagraph* par, TZqParagraphType Paragra
   // 8, 9. Hidden, direction.
   const bool own = !FOptNoQuorvexProps;
   if (own && par->prop.Contains(paprHidden)) Wv("\\zqparhide", 1);
-  const bool rtl = par->prop.Contains(paprRightToLeft);
-  if (rtl) {
-    Wd("\\rtlpar");
-  } else if (FLastWasRTL) {
-    Wd("\\ltrpar");
-  }
-  FLastWasRTL = rtl;
+  WriteParDirection(par);
   // 10. Style reference.
   if (parStyle != nullptr && parStyle->_RTF_ID > 0 && (FStoreOptions & soNoStyleTable) == 0) {
     Wv("\\plain\\s", parStyle->_RTF_ID);

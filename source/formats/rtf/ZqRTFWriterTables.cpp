@@ -113,6 +113,7 @@ void TZqRTFWriter::WriteRowHeightAndFlags(TParagraph* row) {
   if (row->prop.Contains(paprIsHeader)) Wd("\\trhdr");
   if (row->prop.Contains(paprIsFooter)) Wd("\\trfooter");
   if (row->prop.Contains(paprIsCollapsed)) Wd("\\trhidden");
+  if (row->prop.Contains(paprRightToLeft)) Wd("\\rtlrow");
 }
 
 bool TZqRTFWriter::WriteRow(TParagraph* row, TZqTextStyle*, bool start, bool OnlySelected) {
@@ -354,6 +355,7 @@ bool TZqRTFWriter::WriteCell(TParagraph* cellpar, TZqTextStyle*, bool start) {
   FLastParStyle = style;
   FLastParHadStyle = style != nullptr;
   WriteParProps(cellpar, false, true, true);
+  WriteParDirection(cellpar);
   FNeedSpace = true;
   FCurrCharIndex = -1;
   FCurrCharId = 0;

@@ -611,6 +611,7 @@ void TZqTextReaderXML::StartRow(TZqXMLTag& tag) {
   ReadProps(row, tag);
   if (FRowSection == 1) row->prop.Include(paprIsHeader);
   if (FRowSection == 2) row->prop.Include(paprIsFooter);
+  if (SameText(Trim(Attr(tag, u"dir")), u"rtl")) row->prop.Include(paprRightToLeft);
 }
 
 void TZqTextReaderXML::StartCell(TZqXMLTag& tag) {

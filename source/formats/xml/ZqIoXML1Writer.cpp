@@ -701,6 +701,7 @@ bool TZqTextWriterXML::WriteRow(TParagraph* par, TZqTextStyle*, bool start, bool
   if (start) {
     if (RowSection(par->PrevPar()) != section) WriteString(std::string_view(kSectionOpen[section]));
     WriteString(std::string_view("<tr"));
+    if (par->prop.Contains(paprRightToLeft)) WriteAttr("dir", u"rtl");
     const UnicodeString props = OwnProps(par);
     if (!props.empty()) WriteAttr("props", props);
     return WriteString('>');

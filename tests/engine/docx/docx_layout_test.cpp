@@ -218,4 +218,63 @@ TEST(DocxLayout, RealFilesWithSeveralSectionsLayOut) {
   }
 }
 
+
+// A table of fixed cell widths and its own lines, as Word writes it
+// (tblW "auto", tblGrid, tcW): each cell is as wide as its tcW, the table
+// as wide as its cells, every cell framed by lines. In a right-to-left
+// table (bidiVisual) the first cell stands at the table's right edge.
+TEST(DocxLayout, ATableOfFixedCellsTakesTheirWidthsAndLines) {
+  const std::string lines =
+      "<w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/>"
+      "<w:bottom w:val=\"single\" w:sz=\"4\"/><w:right w:val=\"single\" w:sz=\"4\"/>"
+      "<w:insideH w:val=\"single\" w:sz=\"4\"/><w:insideV w:val=\"single\" w:sz=\"4\"/>"
+      "</w:tblBorders>";
+  auto cell = [](const char* text, int width) {
+    return "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(width) +
+           "\" w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc>";
+  };
+  for (const bool rtl : {false, true}) {
+    SCOPED_TRACE(rtl ? "right to left" : "left to right");
+    const std::string body =
+        docx_test::P("before") + "<w:tbl><w:tblPr>" + (rtl ? "<w:bidiVisual/>" : "") +
+        "<w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblInd w:w=\"108\" w:type=\"dxa\"/>" + lines +
+        "<w:tblLayout w:type=\"fixed\"/><w:tblLook w:val=\"04A0\"/></w:tblPr>"
+        "<w:tblGrid><w:gridCol w:w=\"3150\"/><w:gridCol w:w=\"2790\"/></w:tblGrid><w:tr>" +
+        cell("one", 3150) + cell("two", 2790) + "</w:tr></w:tbl>" + docx_test::P("after") +
+        "<w:sectPr>" + kLetter + Margins() + "</w:sectPr>";
+    LayoutDoc d;
+    std::string error;
+    ASSERT_EQ(LayoutDocx(d, docx_test::Package(body), error), 1) << error;
+    TParagraph* table = d.body->FirstPar();
+    while (table != nullptr && table->ParagraphType() != zqIsTable) table = table->NextPar();
+    ASSERT_NE(table, nullptr);
+    TParagraph* one = table->ChildPar()->ChildPar();
+    TParagraph* two = one->NextPar();
+    TZqVirtPage* page = d.Page(0);
+    auto frameOf = [page](const TParagraph* par) {
+      TZqVirtPageImageLineRef ref;
+      for (int32_t i = 0; i < page->LineCount(); ++i) {
+        page->GetLine(i, ref);
+        if (ref.Par == par && ref.lineflags == 19) return ref;
+      }
+      ADD_FAILURE() << "no frame";
+      return ref;
+    };
+    const TZqVirtPageImageLineRef a = frameOf(one);
+    const TZqVirtPageImageLineRef b = frameOf(two);
+    const int32_t res = formatter_test::kResolution;
+    EXPECT_NEAR(a.w, 3150 * res / 1440, 1);
+    EXPECT_NEAR(b.w, 2790 * res / 1440, 1);
+    const int32_t left = page->GetFreeRect(0)->x + 108 * res / 1440;
+    if (rtl) {
+      EXPECT_NEAR(b.x, left, 1);
+      EXPECT_EQ(a.x, b.x + b.w);
+    } else {
+      EXPECT_NEAR(a.x, left, 1);
+      EXPECT_EQ(b.x, a.x + a.w);
+    }
+    for (TParagraph* c : {one, two}) EXPECT_EQ(c->AGetDef(ZqAT_BorderFlags, 0) & 15, 15);
+  }
+}
+
 }  // namespace docx_layout_test

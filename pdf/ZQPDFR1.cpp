@@ -28,6 +28,18 @@ UnicodeString& ProcessDLLName() {
 
 std::string Ansi(std::u16string_view s) { return UnicodeToCodePage(GetACP(), s); }
 
+// Whether every information text survives the process code page.
+bool FitsCodePage(const TZqPDFExportInfo& info) {
+  bool lost = false;
+  for (const UnicodeString* text : {&info.Author, &info.Producer, &info.Title, &info.Subject,
+                                    &info.Keywords, &info.CopyrightNotice, &info.CopyrightURL}) {
+    UnicodeToCodePage(GetACP(), *text, &lost);
+    if (lost) return false;
+  }
+  UnicodeToCodePage(GetACP(), info.Strings().Text(), &lost);
+  return !lost;
+}
+
 // The font modes that PDF/A level A cannot keep: fonts that are not
 // embedded become embedded whole.
 TZqPDFFontMode LevelAFontMode(TZqPDFFontMode mode) {
@@ -371,15 +383,19 @@ void TZqCustomPDFExport::SendSettings() {
   EngineSetInteger(e, 21, FExtraMessages.Contains(zqOnEmbedFonts) ? 1 : 0);
   UniCodeMode = true;
   EngineSetInteger(e, 28, 1);
-  EngineSetInteger(e, 53, FInfo->IsUTF8 ? 1 : 0);
-  // The dates carry the local offset from UTC.
-  EngineSetStringA(e, 2, ZqPDFLocalDate(FInfo->Date).c_str());
-  EngineSetStringA(e, 3, ZqPDFLocalDate(FInfo->ModDate).c_str());
-
   const TZqPDFExportInfo& info = *FInfo;
-  if (info.IsUTF8) {
+  // Texts the process code page cannot hold (a title in another script)
+  // go as UTF-8 too: through the code page they would arrive as question
+  // marks.
+  const bool utf8 = info.IsUTF8 || !FitsCodePage(info);
+  EngineSetInteger(e, 53, utf8 ? 1 : 0);
+  // The dates carry the local offset from UTC.
+  EngineSetStringA(e, 2, ZqPDFLocalDate(info.Date).c_str());
+  EngineSetStringA(e, 3, ZqPDFLocalDate(info.ModDate).c_str());
+
+  if (utf8) {
     // The device reads the information texts as UTF-8 then, so they go as
-    // UTF-8; names of fonts and files stay in the process code page.
+    // UTF-8; names of fonts and files go as they are.
     const auto u8 = [e](int32_t n, const UnicodeString& s) {
       EngineSetStringA(e, n, Utf8Encode(s).c_str());
     };
@@ -390,10 +406,10 @@ void TZqCustomPDFExport::SendSettings() {
     u8(17, info.CopyrightNotice);
     u8(18, info.CopyrightURL);
     EngineSetInteger(e, 30, info.CopyrightPublicDomain ? 1 : 0);
-    EngineSetStringA(e, 21, Ansi(FType3Fonts->CommaText()).c_str());
+    EngineSetStringW(e, 21, FType3Fonts->CommaText().c_str());
     u8(7, info.Keywords);
-    EngineSetStringA(e, 9, Ansi(FExcludedFonts->CommaText()).c_str());
-    EngineSetStringA(e, 12, Ansi(FInputFile).c_str());
+    EngineSetStringW(e, 9, FExcludedFonts->CommaText().c_str());
+    EngineSetStringW(e, 12, FInputFile.c_str());
     if (info.Strings().Count() > 0) u8(16, info.Strings().Text());
   } else {
     EngineSetStringW(e, 1, info.Author.c_str());

@@ -58,6 +58,16 @@ UnicodeString TwipsAsPoints(int32_t twips) {
 
 int32_t ScreenResolution() { return ZqScreenResolution > 0 ? ZqScreenResolution : 96; }
 
+// The name of a file without its folder and extension ("" for none); a
+// name that only starts with a dot is kept whole.
+UnicodeString FileTitle(const UnicodeString& path) {
+  const size_t slash = path.find_last_of(u"/\\");
+  UnicodeString name = slash == UnicodeString::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind(u'.');
+  if (dot != UnicodeString::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
 // The paint engine behind a control, or nil.
 TZqRTFEnginePaint* PaintEngineOf(TZqCustomRTFControl* source) {
   return source != nullptr ? dynamic_cast<TZqRTFEnginePaint*>(source->GetRTFEngine()) : nullptr;
@@ -192,6 +202,11 @@ void TZqPDFExport::BeginDoc() {
     for (size_t i = 0; i < fields.size(); ++i) {
       if (fields[i]->empty()) *fields[i] = Trim(doc->RTFVariables()->GetString(kNames[i]));
     }
+  }
+  // A file without a title of its own is named by its file, as a print
+  // job of it is: the name without folder and extension.
+  if (doc != nullptr && info.Title.empty()) {
+    info.Title = Trim(FileTitle(doc->FLastFileName));
   }
   TZqCustomPDFExport::BeginDoc();
 }

@@ -2,11 +2,12 @@
 # Configures and builds one flavour of the project.
 #   scripts/build.sh release   optimised program and benchmarks, in build/release
 #   scripts/build.sh test      tests with AddressSanitizer and UBSan, in build/test
+#   ZQ_JOBS=n  compile jobs at a time (default: one per core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
 flavour=${1:-release}
-jobs=$(nproc)
 case "$flavour" in
   release)
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -23,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "platform/qt/input_query.h"
 #include "platform/qt/menus.h"
 #include "platform/qt/print_dialogs.h"
+#include "platform/rtl/shell.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemoEnviroment.h"
@@ -558,6 +560,48 @@ TEST_F(MainWindowFiles, ExportToPdfProposesTheDocumentsNameBesideItsFile) {
   PumpMainWindow();
   EXPECT_EQ(proposed(), folder + "/saved/Untitled.pdf");
   EXPECT_TRUE(told.empty());
+}
+
+// File > Export to PDF titles the file as the document is titled: its own
+// title where its file gives one (HTML, DOCX), else its file's name
+// without the extension; the title of a file opened before does not stay.
+TEST_F(MainWindowFiles, ExportToPdfTitlesTheFileAfterTheDocument) {
+  TZqMiniEd& w = *Window;
+  ASSERT_EQ(RunTool("command -v pdfinfo").Code, 0)
+      << "pdfinfo is not installed (scripts/install-deps.sh installs it)";
+  const std::string folder = Folder.Path();
+  WriteFile(folder + "/Quarterly report.rtf", "{\\rtf1\\ansi\\pard Report\\par}");
+  WriteFile(folder + "/page.htm",
+            "<html><head><title>Garden &amp; Orchard</title></head><body><p>Trees</p></body>"
+            "</html>");
+  std::filesystem::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/docx/peers/sample.docx",
+                             folder + "/sample.docx");
+  SetShellExecuteHook([](const TShellExecuteCall&) -> intptr_t { return 42; });
+  struct TRestore {
+    ~TRestore() { SetShellExecuteHook({}); }
+  } restore;
+  const struct {
+    const char* File;
+    const char* Title;
+  } cases[] = {
+      {"Quarterly report.rtf", "Quarterly report"},
+      {"page.htm", "Garden & Orchard"},
+      {"sample.docx", "Quarterly Field Notes"},
+      {"Quarterly report.rtf", "Quarterly report"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    ASSERT_TRUE(w.LoadFile(Utf8Decode(folder + "/" + c.File)));
+    PumpMainWindow();
+    const std::string pdf = folder + "/export-" + std::to_string(++n) + ".pdf";
+    RunWithFile("ExporttoPDF1", pdf);
+    const TRun info = RunTool("pdfinfo " + Quoted(pdf));
+    ASSERT_EQ(info.Code, 0) << info.Output;
+    std::smatch title;
+    const bool titled = std::regex_search(info.Output, title, std::regex("(^|\n)Title: *([^\n]*)"));
+    EXPECT_EQ(titled ? title[2].str() : std::string(), c.Title) << info.Output;
+  }
 }
 
 // With "Syncronize Cursor Position" checked the lower pane shows the

@@ -244,6 +244,17 @@ TEST_F(HTMLElements, HeadTextsBecomeVariables) {
   EXPECT_EQ(Utf8Encode(doc.RTFVariables()->GetString(u"Script_VBScript")), "x = 1");
 }
 
+// The title reads as a browser shows it: references resolved, the line
+// breaks and runs of blanks of the source as one blank, none at the ends.
+TEST_F(HTMLElements, TheTitleReadsAsShown) {
+  ASSERT_NE(Read("<html><head><title>\n  Garden &amp;\r\n\tOrchard  &eacute;t&eacute; </title>"
+                 "</head><body>t</body></html>"),
+            nullptr);
+  EXPECT_EQ(Text(), "t");
+  EXPECT_EQ(Utf8Encode(doc.RTFVariables()->GetString(u"Title")),
+            "Garden & Orchard \xC3\xA9t\xC3\xA9");
+}
+
 TEST_F(HTMLElements, MetaCharsets) {
   ASSERT_NE(Read("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"
                  "<p>\xC0\xC1</p>"),

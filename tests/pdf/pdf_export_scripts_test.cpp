@@ -317,6 +317,24 @@ TEST(ExportScripts, SmoothPicturesGoThroughRowPredictionAndComeBackExactly) {
   EXPECT_EQ(wrong, 0);
 }
 
+// The fields pdfinfo reports of a file, by name; its whole report in
+// `report`. A failed run fails the test and gives no fields.
+std::map<std::string, std::string> InfoFields(const std::filesystem::path& pdf,
+                                              std::string& report) {
+  std::map<std::string, std::string> fields;
+  const int status = RunTool("pdfinfo " + Quoted(pdf), &report);
+  EXPECT_EQ(status, 0) << report;
+  if (status != 0) return fields;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const size_t value = line.find_first_not_of(' ', colon + 1);
+    fields[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
+  }
+  return fields;
+}
+
 TEST(ExportScripts, HeadingsMakeTheOutlineAndTheInformationReachInfoAndMetadata) {
   ZQ_REQUIRE_TOOL("pdfinfo");
   ZQ_REQUIRE_TOOL("mutool");
@@ -344,15 +362,7 @@ TEST(ExportScripts, HeadingsMakeTheOutlineAndTheInformationReachInfoAndMetadata)
   EXPECT_TRUE(exporter.Info().Title.empty());
 
   std::string info;
-  ASSERT_EQ(RunTool("pdfinfo " + Quoted(pdf), &info), 0) << info;
-  std::map<std::string, std::string> fields;
-  std::istringstream infoLines(info);
-  for (std::string line; std::getline(infoLines, line);) {
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    const size_t value = line.find_first_not_of(' ', colon + 1);
-    fields[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
-  }
+  std::map<std::string, std::string> fields = InfoFields(pdf, info);
   EXPECT_EQ(fields["Title"], "The Title") << info;
   EXPECT_EQ(fields["Subject"], "A Subject") << info;
   EXPECT_EQ(fields["Author"], "Ann Author") << info;
@@ -379,6 +389,68 @@ TEST(ExportScripts, HeadingsMakeTheOutlineAndTheInformationReachInfoAndMetadata)
   }
   const std::vector<std::string> want = {"0:Chapter One", "1:Section Two", "0:Chapter Three"};
   EXPECT_EQ(entries, want) << outline;
+}
+
+// A UTF-8 text as the metadata writes it: characters beyond ASCII as
+// numeric character references.
+std::string XmlCharRefs(const std::string& utf8) {
+  const std::u16string text = Utf8Decode(utf8);
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    out += c < 0x80 ? std::string(1, static_cast<char>(c)) : "&#" + std::to_string(c) + ";";
+  }
+  return out;
+}
+
+// The file's title is the document's own where its file gives one, else
+// the name of the file it was read from, without folder and extension;
+// a document that was never in a file has none. Both the information
+// dictionary and the metadata carry it, in any script.
+TEST(ExportScripts, TheTitleIsTheDocumentsOwnElseItsFileName) {
+  ZQ_REQUIRE_TOOL("pdfinfo");
+  struct TCase {
+    const char* Info;      // the RTF information group
+    const char16_t* File;  // where the document was read from
+    const char* Title;     // what pdfinfo reports, UTF-8; "" for none
+  } const cases[] = {
+      {"{\\info{\\title The Title}}", u"/docs/letter.rtf", "The Title"},
+      {"", u"/docs/letter.rtf", "letter"},
+      {"", u"/docs/Quarterly report.final.docx", "Quarterly report.final"},
+      {"{\\info{\\title   }}", u"/docs/notes.htm", "notes"},
+      {"", u"/docs.d/README", "README"},
+      {"", u"/docs/.plan", ".plan"},
+      {"", u"/docs/\u041e\u0442\u0447\u0451\u0442 \u0437\u0430 \u043c\u0430\u0439.rtf",
+       "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xD0\xB7\xD0\xB0 \xD0\xBC\xD0\xB0\xD0\xB9"},
+      {"{\\info{\\title \\u26085?\\u26412?}}", u"/docs/x.rtf", "\xE6\x97\xA5\xE6\x9C\xAC"},
+      {"", u"", ""},
+  };
+  const std::filesystem::path dir = pdf_document_support::TempDir("export_scripts");
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Utf8Encode(c.File) + " " + c.Info);
+    TEngineSource source;
+    ASSERT_TRUE(source.Load(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}") +
+                            c.Info + "\\pard\\f0 Text.\\par}"));
+    source.GetRTData()->FLastFileName = c.File;
+    const std::filesystem::path pdf = dir / ("title-" + std::to_string(++n) + ".pdf");
+    TZqPDFExport exporter(nullptr);
+    exporter.SetSource(&source);
+    exporter.SetFilename(Utf8Decode(pdf.string()));
+    exporter.Print();
+    EXPECT_TRUE(exporter.Info().Title.empty());
+    std::string report;
+    EXPECT_EQ(InfoFields(pdf, report)["Title"], c.Title) << report;
+    if (*c.Title == 0) continue;
+    std::string meta;
+    ASSERT_EQ(RunTool("pdfinfo -meta " + Quoted(pdf), &meta), 0) << meta;
+    EXPECT_NE(meta.find("<rdf:li xml:lang=\"x-default\">" + XmlCharRefs(c.Title) + "</rdf:li>"),
+              std::string::npos)
+        << meta;
+  }
 }
 
 // The rows of pdffonts' list, each split into its columns.

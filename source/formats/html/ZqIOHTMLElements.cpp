@@ -55,6 +55,23 @@ bool OnlyOpeningMarks(const TParagraph* par) {
   return true;
 }
 
+// A title as browsers show it: each run of blanks, tabs and line breaks of
+// the source one blank, none at the ends.
+UnicodeString ShownTitle(const UnicodeString& source) {
+  UnicodeString out;
+  bool blank = false;
+  for (char16_t c : source) {
+    if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f') {
+      blank = !out.empty();
+      continue;
+    }
+    if (blank) out += u' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
 // ================================================================ helpers
@@ -1099,7 +1116,8 @@ void TZqHTMLReader::HandleClosingTag(TZqCustomHTMLTag& tag) {
         ApplyStyleSheet();
       }
     } else if (FRTFDataCollection->RTFVariables() != nullptr) {
-      FRTFDataCollection->RTFVariables()->SetString(CollectName, FTextBuffer);
+      FRTFDataCollection->RTFVariables()->SetString(
+          CollectName, CollectName == u"Title" ? ShownTitle(FTextBuffer) : FTextBuffer);
     }
     FTextBuffer.clear();
     CollectingText = false;

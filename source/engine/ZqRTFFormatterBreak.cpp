@@ -17,9 +17,6 @@
 
 namespace {
 
-bool IsSign(char16_t c) { return c == u'-' || c == u'+'; }
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 // True when the page holds an object that text flows around.
 bool HasFloatingImages(const TZqVirtPage* page) {
   for (int32_t i = 0; i < page->ImageRefCount(); ++i) {
@@ -959,13 +956,9 @@ void TZqFormatRun::LayoutTextLines(TParagraph* par) {
       opportunity = true;
       st.break_kind = kBreakSoftHyphen;
       pending_hyphen = MulDiv(par->FontSizeAtPosition(p), ctx.xres, 14400);
-    } else if (IsSign(c) && IsWordDelimiterChar(c)) {
-      const bool lastChar = p == n - 1;
-      const char16_t next = lastChar ? 0 : text[p + 1];
-      if (lastChar || !(IsSign(next) || next == u' ' || IsDigit(next))) {
-        opportunity = true;
-        st.break_kind = kBreakSign;
-      }
+    } else if (IsBreakAfterSign(c, p == n - 1 ? 0 : text[p + 1])) {
+      opportunity = true;
+      st.break_kind = kBreakSign;
     }
     if (opportunity) {
       st.break_pos = p;

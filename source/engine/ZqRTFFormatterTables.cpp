@@ -124,11 +124,16 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
       width -= m;
     }
   }
-  // Autosizing: the columns take the widths their contents ask for.
+  // Autosizing: the columns take the widths their contents ask for. A
+  // table of a web page has no other widths than those its contents and
+  // its own attributes give: it is sized so at any depth, and one of a
+  // width of its own fills that width.
   autosized_table = nullptr;
   const int32_t align = table->AGetDef(ZqAT_Box_Align, 0);
-  if (level == 0 && (ctx.options & zqDisableAutosizeTables) == 0 &&
-      !table->prop.Contains(paprDisableAutoFit) && !InTableRow(table) && width > 0) {
+  const bool webTable = table->prop.Contains(paprReadFromHTML);
+  const bool autosize = webTable || (level == 0 && (ctx.options & zqDisableAutosizeTables) == 0 &&
+                                     !InTableRow(table));
+  if (autosize && !table->prop.Contains(paprDisableAutoFit) && width > 0) {
     // The contents are measured first: their widths decide.
     if (ctx.engine != nullptr) {
       const TParagraph* end = table->LastInnerChild();
@@ -137,7 +142,8 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
           ctx.engine->InitializePar(ctx.block, p, 0, MaxInt);
           p->prop.Exclude(paprMustInit);
         }
-        if (p->ParagraphType() == zqIsSTDPar) {
+        // Every paragraph of text: those of a web page's elements too.
+        if (p->ParagraphType() != zqIsTable && p->ParagraphType() != zqIsTableRow) {
           int32_t most = 0;
           const int32_t least = p->CalcMinimumWidth(most);
           p->_SetMinMaxWidth(least, most);
@@ -146,7 +152,16 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
     }
     int32_t most = 0;
     int32_t least = 0;
-    table->UpdateMinMaxWidth(width, (align & 0x18) != 0, most, least);
+    int32_t percent = 0;
+    const bool ownWidth = webTable && (table->AGetDef(ZqAT_BoxWidth, 0) > 0 ||
+                                       table->AGet(ZqAT_BoxWidth_PC, percent));
+    const bool fill = (align & 0x18) != 0 || ownWidth;
+    // The width above already is the table's share of the area; the
+    // calculation takes that share itself, of the width it is given.
+    const int32_t sizeTo = fill && percent > 0 && table->AGetDef(ZqAT_BoxWidth, 0) <= 0
+                               ? MulDiv(width, 10000, percent)
+                               : width;
+    table->UpdateMinMaxWidth(sizeTo, fill, most, least);
     if (table->IsWidth() > 0) width = table->IsWidth();
     autosized_table = table;
   }
@@ -678,7 +693,8 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
   const bool fromWeb =
       row->prop.Contains(paprReadFromHTML) ||
       (rowTable != nullptr && rowTable->prop.Contains(paprReadFromHTML));
-  if (fromWeb && row->PrevPar() == nullptr && row->NextPar() == nullptr) {
+  const bool autosized = autosized_table != nullptr && row->ParentPar() == autosized_table;
+  if (fromWeb && !autosized && row->PrevPar() == nullptr && row->NextPar() == nullptr) {
     const int32_t columns = static_cast<int32_t>(cells.size());
     for (TCellSlot& s : cells) {
       TParagraph* cell = s.cell;
@@ -704,7 +720,6 @@ void TZqFormatRun::LayoutRow(TParagraph* row, bool repeated) {
                                                              : static_cast<int32_t>(cells.size()));
   int32_t used = 0;
   const bool clip = (ctx.options & zqDontClipCells) == 0;
-  const bool autosized = autosized_table != nullptr && row->ParentPar() == autosized_table;
   bool overflowed = false;
   for (size_t i = 0; i < cells.size(); ++i) {
     TCellSlot& s = cells[i];

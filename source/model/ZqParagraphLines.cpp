@@ -70,6 +70,12 @@ bool IsWordDelimiterChar(char16_t c) {
   return c == 733 || (c >= 8211 && c <= 8260);
 }
 
+bool IsBreakAfterSign(char16_t c, char16_t next) {
+  auto sign = [](char16_t ch) { return ch == u'-' || ch == u'+'; };
+  if (!sign(c) || !IsWordDelimiterChar(c)) return false;
+  return next == 0 || !(sign(next) || next == u' ' || IsDigit(next));
+}
+
 // ================================================================== lines
 
 void TParagraph::MakeLine(int32_t Index) {

@@ -55,13 +55,21 @@ int32_t TParagraph::CalcMinimumWidth(int32_t& maximum) {
   const int32_t n = std::min(CharCount, static_cast<int32_t>(CharPos.size()));
   int32_t widest = 0;
   int32_t run = 0;
-  int32_t total = 0;
+  int32_t total = 0;  // of the current line: a line break ends it
   for (int32_t i = 0; i < n; ++i) {
     const int32_t w = CharPos[i].Width;
+    if (CharItem[i] == 10) {
+      maximum = std::max(maximum, total);
+      total = 0;
+    }
     total += w;
-    if (CharItem[i] > 32) {
+    // A run ends where a line may break: at a blank, and after a sign
+    // that ends a word. An object (a picture, the ends of a link) stands in
+    // the run of the word around it.
+    if (CharItem[i] > 32 || IsCharObject(i)) {
       run += w;
       widest = std::max(widest, run);
+      if (IsBreakAfterSign(CharItem[i], i + 1 < CharCount ? CharItem[i + 1] : 0)) run = 0;
     } else {
       run = 0;
     }
@@ -380,8 +388,9 @@ int32_t TParagraph::UpdateMinMaxWidth(int32_t PageWidth, bool AlignToWidth, int3
       if (AlignToWidth) c->FIsWidth = PageWidth;
       parmin = std::max(parmin, c->FMinWidth);
       parmaxall = std::max(parmaxall, c->FMaxWidth);
-      if (c->FChildPar != nullptr) {
-        c->FChildPar->UpdateMinMaxWidth(PageWidth, AlignToWidth, parmaxall, parmin);
+      // Every paragraph below it counts, not only the first.
+      for (TParagraph* g = c->FChildPar; g != nullptr; g = g->FNextPar) {
+        g->UpdateMinMaxWidth(PageWidth, AlignToWidth, parmaxall, parmin);
       }
     }
     return FIsWidth;
@@ -534,7 +543,10 @@ int32_t TParagraph::UpdateMinMaxWidth(int32_t PageWidth, bool AlignToWidth, int3
         FIsWidth = lastA;
         ASet(ZqAT_BoxWidth, static_cast<int32_t>(int64_t{lastA} * 1440 / Res(this)));
       }
-    } else if (AlignToWidth) {
+    } else {
+      // Content wider than the page fills it too, also where the table
+      // was not asked to: the columns keep at least their minima where
+      // they can, and no cell keeps a width of an earlier layout.
       const int32_t d = PageWidth - lastA;
       if (PageWidth < cols) {
         for (int32_t c = 0; c < cols; ++c) colA[c] = c + 1;
@@ -575,11 +587,27 @@ int32_t TParagraph::UpdateMinMaxWidth(int32_t PageWidth, bool AlignToWidth, int3
           colA[c] += shift;
         }
       }
+      // Minima that still do not fit: every column gives up a share in
+      // proportion to its width, so that no cell is pushed out of the row.
+      if (PageWidth >= cols && colA[cols - 1] > PageWidth) {
+        const int64_t total = colA[cols - 1];
+        for (int32_t c = 0; c < cols; ++c) {
+          const int32_t edge = static_cast<int32_t>(colA[c] * int64_t{PageWidth} / total);
+          colA[c] = c == cols - 1 ? PageWidth : std::max(edge, c + 1);
+        }
+      }
       applyWidths();
-      parmin = std::max(parmin, PageWidth);
-      parmaxall = std::max(parmaxall, PageWidth);
+      if (AlignToWidth) {
+        parmin = std::max(parmin, PageWidth);
+        parmaxall = std::max(parmaxall, PageWidth);
+      } else {
+        FIsWidth = PageWidth;
+      }
     }
   } else {
+    // The table's own content widths are those of the cell around it.
+    parmin = std::max(parmin, lastA);
+    parmaxall = std::max(parmaxall, static_cast<int32_t>(sumMax));
     FIsWidth = static_cast<int32_t>(sumMax);
     int32_t running = 0;
     for (int32_t c = 0; c < cols; ++c) {

@@ -209,6 +209,10 @@ extern TZqWordDelimiterHook ZqWordDelimiterHook;
 // Whether a character ends a word (the hook, the table, and the few
 // delimiters above 255).
 bool IsWordDelimiterChar(char16_t c);
+// Whether a line may break after the character c, a plus or minus sign
+// that ends a word, with `next` after it (0 at the end of the text): not
+// before another sign, a blank or a digit, so that "-1" stays together.
+bool IsBreakAfterSign(char16_t c, char16_t next);
 
 // The value the right-to-left caret tables hold for a character without
 // a caret position.

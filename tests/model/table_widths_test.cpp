@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "paragraph_test_support.h"
+#include "platform/rtl/utf.h"
 #include "source/model/ZqRTEDefsConsts.h"
 
 namespace {
@@ -264,6 +265,63 @@ TEST_F(TableWidths, ContentWidthsLayTheColumnsOut) {
   fixed->UpdateMinMaxWidth(5000, true, mx, mn);
   EXPECT_TRUE(fixed->prop.Contains(paprDisableAutoFit));
   EXPECT_EQ(fixed->IsWidth(), 20 + 27 + 2 * 10);  // 300, 400 and 150 twips each side
+}
+
+// The narrowest width of a text is its widest piece between the places a
+// line may break; the widest is its longest line.
+TEST_F(TableWidths, ContentWidthsFollowTheLineBreaks) {
+  struct Case {
+    const char16_t* text;
+    int32_t minimum;
+    int32_t maximum;
+  };
+  const std::vector<Case> cases = {
+      {u"ab cdef", 40, 70},
+      {u"package-name-10", 80, 150},  // a line may break after "package-"
+      {u"2026-12-01", 100, 100},      // but not in front of a digit
+      {u"Weekly\u00A0Edition\nArchives", 140, 140},  // one line each
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8Encode(c.text));
+    TParagraph* cell = BuildTable(1, 1)->GetCell(0, 0);
+    cell->DeleteChars(0, 2);
+    cell->Insert(0, c.text, 0);
+    MeasureAsCharacters(cell);
+    int32_t maximum = 0;
+    EXPECT_EQ(cell->CalcMinimumWidth(maximum), c.minimum);
+    EXPECT_EQ(maximum, c.maximum);
+  }
+}
+
+// Columns whose words together are wider than the page still share it:
+// every cell keeps room in the row.
+TEST_F(TableWidths, MinimaWiderThanThePageShareIt) {
+  ASSERT_EQ(props.XPixelsPerInch(), 96);
+  TParagraph* table = BuildTable(2, 3);
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      TParagraph* cell = table->GetCell(r, c);
+      cell->Insert(2, c == 0 ? u"longerword" : u"word", 0);
+      MeasureAsCharacters(cell);
+      int32_t mx = 0;
+      cell->_SetMinMaxWidth(cell->CalcMinimumWidth(mx), mx);
+    }
+  }
+  for (const bool align : {false, true}) {
+    SCOPED_TRACE(align);
+    int32_t mx = 0;
+    int32_t mn = 0;
+    table->UpdateMinMaxWidth(150, align, mx, mn);
+    EXPECT_GE(mn, 150);
+    for (int r = 0; r < 2; ++r) {
+      int32_t sum = 0;
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_GT(table->GetCell(r, c)->IsWidth(), 20) << r << "," << c;
+        sum += table->GetCell(r, c)->IsWidth();
+      }
+      EXPECT_EQ(sum, 150);
+    }
+  }
 }
 
 TEST_F(TableWidths, TheColumnGridOfATable) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -226,6 +227,86 @@ TEST(ReadLayout, AWebPageTableIsLaidOutCellByCell) {
       ++r;
     }
   }
+}
+
+// A web page laid out as a table: navigation, the article with tables
+// nested in its cell, and a sidebar. Every column is at least as wide as
+// the widest word it holds, so no line breaks inside a word.
+TEST(ReadLayout, AWebPageLaidOutAsATableBreaksLinesOnlyBetweenWords) {
+  const std::string packages =
+      "<table cellspacing=\"3\"><tr><th>Package</th><th>Version</th><th>Date</th></tr>"
+      "<tr><td>package-name-0</td><td align=\"right\">1.0</td><td>2026-12-01</td></tr>"
+      "<tr><td>package-name-10</td><td align=\"right\">1.10</td><td>2026-12-11</td></tr>"
+      "</table>";
+  const std::string html =
+      "<table><tr><td><p><b>Content</b></p><p>Weekly&nbsp;Edition<br>Archives<br>"
+      "Distributions<br>Events&nbsp;calendar</p></td>"
+      "<td><table><tr><td><table><tr><td><a href=\"#\">Link0</a></td>"
+      "<td><a href=\"#\">Section0</a></td></tr></table></td><td></td></tr>"
+      "<tr><td colspan=\"2\">Weekly edition for the week of December 16</td></tr>"
+      "<tr><td><h2>Development statistics</h2><p>This week's edition looks at the "
+      "distributions that shipped new releases and the kernel statistics.</p>"
+      "<table><tr><td width=\"50%\" valign=\"top\">" +
+      packages + "</td><td width=\"50%\" valign=\"top\">" + packages +
+      "</td></tr></table><p>Distributions covered this week.</p></td></tr></table></td>"
+      "<td><p>Advertisement</p></td></tr></table>";
+  LayoutDoc d;
+  // A text area of 130 characters: room for the widest word of every
+  // column side by side, not for the longest lines.
+  TTextHeader& h = d.doc.Header();
+  h.SetLeftMargin(720);
+  h.SetRightMargin(720);
+  h.SetPageWidth(130 * formatter_test::kCharWidth * 15 + 1440);
+  // The ends of a link measure as wide as a letter, as they are measured
+  // before the layout.
+  d.engine.objectWidth = formatter_test::kCharWidth;
+  LoadAndLayout(d, html, u"HTML");
+  ASSERT_EQ(d.TextWidth(), 130 * formatter_test::kCharWidth);
+
+  std::vector<TParagraph*> pars;
+  std::function<void(TParagraph*)> collect = [&](TParagraph* p) {
+    for (; p != nullptr; p = p->NextPar()) {
+      pars.push_back(p);
+      collect(p->ChildPar());
+    }
+  };
+  collect(d.body->FirstPar());
+  auto isBlank = [](char16_t c) { return c <= 32; };
+  // The widest word of a paragraph, in characters.
+  auto widestWord = [&](const TParagraph* p) {
+    int32_t widest = 0;
+    int32_t run = 0;
+    for (int32_t i = 0; i < p->CharCount; ++i) {
+      run = isBlank(p->CharItem[static_cast<size_t>(i)]) ? 0 : run + 1;
+      widest = std::max(widest, run);
+    }
+    return widest;
+  };
+  int32_t cells = 0;
+  for (TParagraph* p : pars) {
+    const TZqParagraphType type = p->ParagraphType();
+    if (p->CharCount == 0 || type == zqIsTable || type == zqIsTableRow) continue;
+    // Every line after the first starts behind a blank or a line break.
+    for (size_t l = 1; l < p->Lines.size(); ++l) {
+      const int32_t start = p->Lines[l].CharStart;
+      if (start <= 0 || start >= p->CharCount) continue;
+      EXPECT_TRUE(isBlank(p->CharItem[static_cast<size_t>(start - 1)]))
+          << PlainText(p) << ": line " << l << " starts inside a word at " << start;
+    }
+    // The frame of the cell holding the paragraph is wider than its widest word.
+    TParagraph* cell = p->prop.Contains(paprIsTable) ? p : p->ParentPar();
+    if (cell == nullptr || !cell->prop.Contains(paprIsTable)) continue;
+    for (int32_t i = 0; i < d.Pages(); ++i) {
+      for (int32_t k = 0; k < d.Page(i)->LineCount(); ++k) {
+        TZqVirtPageImageLineRef ref;
+        d.Page(i)->GetLine(k, ref);
+        if (ref.Par != cell || (ref.lineflags & 19) != 19) continue;
+        ++cells;
+        EXPECT_GE(ref.w, widestWord(p) * formatter_test::kCharWidth) << PlainText(p);
+      }
+    }
+  }
+  EXPECT_GT(cells, 20);
 }
 
 // ------------------------------------------------------------------ numbers

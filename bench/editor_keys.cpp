@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -60,15 +61,20 @@ TParagraph* PlaceParagraph(TZqRTFDataBlock* body, int place) {
 
 // Makes the editor ready for typing (undo on, focused, the caret at `pos`
 // in `par`, everything waiting done, the window painted), then types kKeys
-// keys in each iteration, key(k) the k-th, each timed on its own from the
-// key event to the painted window (settle() runs the queues and the
-// paint); between keys the queues run untimed. Reports the times, the
-// most lines of `par` one key added or took away and the most lines of the
-// text one key placed again on their pages, or an error when fewer than
-// `growth` characters reached the paragraph.
+// keys in each iteration, key(k) the k-th, each timed on its own to the
+// painted window (settle() runs the queues and the paint). With a pace of
+// 0 the keys follow one another, each timed from its key event, and
+// between keys the queues run untimed. With a pace, a key falls due every
+// paceMs milliseconds and is timed as a user sees it: from the moment it
+// falls due, through the events and timers that ran before it and kept it
+// waiting, to the painted window. Reports the times, the most lines of
+// `par` one key added or took away, the most lines of the text one key
+// placed again on their pages and the most processor time one pass of
+// events between keys took (worst_pass_cpu_ms), or an error when fewer
+// than `growth` characters reached the paragraph.
 template <typename Key, typename Settle>
 void TypeTimedKeys(benchmark::State& state, TZqCustomRtfEdit& editor, TParagraph* par,
-                   int32_t pos, Key key, Settle settle, int32_t growth) {
+                   int32_t pos, Key key, Settle settle, int32_t growth, double paceMs = 0.0) {
   TZqEditOptions options = editor.EditOptions();
   options.Include(zqActivateUndo);
   editor.SetEditOptions(options);
@@ -86,15 +92,20 @@ void TypeTimedKeys(benchmark::State& state, TZqCustomRtfEdit& editor, TParagraph
   TKeyTimes times;
   int32_t mostLines = 0;
   uint64_t mostPlaced = 0;
+  TTypistPace pace(paceMs);
   for (auto _ : state) {
     for (int k = 0; k < kKeys; ++k) {
+      double waitedCpu = 0.0;
+      const auto due = paceMs > 0.0 ? pace.RunUntilDue(waitedCpu) : std::chrono::steady_clock::now();
       const int32_t lines = par->LineCount();
       const uint64_t placed = ZqFormatterCounts.lines_replayed;
-      times.Time([&] { SendTypistKey(widget, key(k)); }, settle, &painted);
+      times.TimeFrom(due, waitedCpu, [&] { SendTypistKey(widget, key(k)); }, settle, &painted);
       mostLines = std::max(mostLines, std::abs(par->LineCount() - lines));
       mostPlaced = std::max(mostPlaced, ZqFormatterCounts.lines_replayed - placed);
-      QApplication::processEvents();
-      Application().ProcessMessages();
+      if (paceMs <= 0.0) {
+        QApplication::processEvents();
+        Application().ProcessMessages();
+      }
     }
   }
   widget->removeEventFilter(&painted);
@@ -105,6 +116,7 @@ void TypeTimedKeys(benchmark::State& state, TZqCustomRtfEdit& editor, TParagraph
   times.Report(state);
   state.counters["most_lines_one_key"] = mostLines;
   state.counters["most_lines_placed_one_key"] = static_cast<double>(mostPlaced);
+  if (paceMs > 0.0) state.counters["worst_pass_cpu_ms"] = pace.WorstPassCpu;
   state.counters["pages"] = static_cast<double>(engine->PaintPageCount());
 }
 
@@ -136,12 +148,15 @@ BENCHMARK(BM_EditorTypistKeysIn300Pages)
 // log of the shared fixtures twice over (354 pages with headers, footers,
 // page numbers and tables), in the middle of the first paragraph of at
 // least 80 characters that starts on or after page from_page (counted as
-// the window numbers them). Each key is timed from the toolkit's key event
-// through the layer's queue and the toolkit's events to the painted
-// window. The paragraph grows by about eleven lines. Counters as above,
-// and the pages before the keys.
+// the window numbers them). A key falls due every pace_ms milliseconds, so
+// that the work the editor leaves for pauses in typing runs between keys,
+// and each key is timed as a user sees it: from the moment it falls due,
+// through whatever runs before it, the layer's queue and the toolkit's
+// events to the painted window. The paragraph grows by about eleven lines.
+// Counters as above, and the pages before the keys.
 void BM_EditorTypistKeysInBook(benchmark::State& state) {
   const int32_t fromPage = static_cast<int32_t>(state.range(0));
+  const double paceMs = static_cast<double>(state.range(1));
   EnsureBenchApplication("editor_keys");
   const std::string rtf = BookRtf(2);
   if (rtf.empty()) {
@@ -171,16 +186,16 @@ void BM_EditorTypistKeysInBook(benchmark::State& state) {
                   QApplication::processEvents();
                   editor.Update();
                 },
-                kKeys);
+                kKeys, paceMs);
 }
-// Argument: the page the paragraph starts on or after. The one on page 177
-// ends the first copy, and the text behind it mostly meets its old pages
-// soon; each line the one on page 178 gains moves the text of every later
-// page.
+// Arguments: the page the paragraph starts on or after, and the time
+// between keys. The paragraph on page 177 ends the first copy, and the
+// text behind it mostly meets its old pages soon; each line the one on
+// page 178 gains moves the text of every later page. 60 ms between keys
+// leaves each pause long enough for the steps of background layout.
 BENCHMARK(BM_EditorTypistKeysInBook)
-    ->ArgName("from_page")
-    ->Arg(177)
-    ->Arg(178)
+    ->ArgNames({"from_page", "pace_ms"})
+    ->ArgsProduct({{177, 178}, {60}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -7,17 +7,22 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QObject>
 #include <QPaintEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include "platform/qt/message_queue.h"
 
 // The n-th letter or blank of a typist's words.
 inline char16_t TypistLetter(int n) {
@@ -64,20 +69,79 @@ inline double ThreadMilliseconds() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// A typist's rhythm: each key falls due a fixed time after the one before.
+// Until it falls due, the toolkit's events and timers run as they come
+// (background layout, delayed paints, the caret); each pass of them is
+// timed. A pass that runs on past the moment the key falls due keeps the
+// key waiting, as it keeps a user's key waiting.
+class TTypistPace {
+public:
+  explicit TTypistPace(double paceMs) : FPace(paceMs) {
+    FWake.setTimerType(Qt::PreciseTimer);
+    FWake.setSingleShot(true);
+  }
+
+  // Runs the events until the next key falls due. Answers that moment,
+  // and in waitedCpu the processor time of the pass the key waited for (0
+  // when the key found the window idle).
+  std::chrono::steady_clock::time_point RunUntilDue(double& waitedCpu) {
+    using clock = std::chrono::steady_clock;
+    waitedCpu = 0.0;
+    if (!FStarted) {
+      FStarted = true;
+      FDue = clock::now();
+      return FDue;
+    }
+    FDue += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double, std::milli>(FPace));
+    for (auto now = clock::now(); now < FDue; now = clock::now()) {
+      // The wake-up timer ends the wait for events when the key falls due.
+      FWake.start(static_cast<int>(
+          std::ceil(std::chrono::duration<double, std::milli>(FDue - now).count())));
+      const double cpuStart = ThreadMilliseconds();
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      Application().ProcessMessages();
+      const auto end = clock::now();
+      const double cpu = ThreadMilliseconds() - cpuStart;
+      // Only work counts as a pass: the wait for events takes no processor.
+      WorstPassCpu = std::max(WorstPassCpu, cpu);
+      if (end > FDue) waitedCpu = cpu;
+    }
+    FWake.stop();
+    return FDue;
+  }
+
+  // The most processor time one pass of events between keys took.
+  double WorstPassCpu = 0.0;
+
+private:
+  double FPace;
+  bool FStarted = false;
+  std::chrono::steady_clock::time_point FDue;
+  QTimer FWake;
+};
+
 // The times of the keys, one by one, and what the slowest key did.
 class TKeyTimes {
 public:
   // Times one key: send(), then settle() (the queues and the paint).
   template <typename Send, typename Settle>
   void Time(Send send, Settle settle, TPaintedArea* painted) {
+    TimeFrom(std::chrono::steady_clock::now(), 0.0, send, settle, painted);
+  }
+
+  // Times one key that fell due at `due` and waited for a pass of events of
+  // waitedCpu processor time: from the moment it fell due through send()
+  // and settle().
+  template <typename Send, typename Settle>
+  void TimeFrom(std::chrono::steady_clock::time_point due, double waitedCpu, Send send,
+                Settle settle, TPaintedArea* painted) {
     const int64_t pixelsBefore = painted != nullptr ? painted->Pixels : 0;
-    const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ThreadMilliseconds();
     send();
     settle();
-    const double cpu = ThreadMilliseconds() - cpuStart;
+    const double cpu = waitedCpu + ThreadMilliseconds() - cpuStart;
     const double wall =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - due).count();
     const int64_t pixels = painted != nullptr ? painted->Pixels - pixelsBefore : 0;
     if (Cpu.empty() || cpu > *std::max_element(Cpu.begin(), Cpu.end())) {
       WorstKey = static_cast<int>(Cpu.size());

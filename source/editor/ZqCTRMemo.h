@@ -2751,6 +2751,10 @@ public:
   bool FLayoutFailed = false;
   TZqLayoutInputs FFailedLayoutInputs;
   bool FShowCursorAfterReformat = false;
+  // The zoom, the automatic zoom or the layout of the desk changed: the
+  // next arrangement of the desk shows the cursor as a view opened that
+  // way does.
+  bool FViewToCursorAfterArrange = false;
   bool FInResize = false;
   TParagraph* FLastCurrPar = nullptr;
   // Set while ChangeApplied reports a keystroke the engine's InputString
@@ -2792,6 +2796,9 @@ protected:
   // cannot be told.
   void ShowPagesLaidOut(const TZqRTFEnginePaint::TZqDeskView& before, TParagraph* Par,
                         bool takePages, bool showCursor);
+  // After the desk was arranged: the offsets lie on the desk, and after a
+  // change of zoom or layout the view shows the pages around the cursor.
+  void PlaceViewOnArrangedDesk();
   // One step of a running auto-scroll lets pending messages run; answers
   // false when the editor went meanwhile.
   bool ProcessAutoScrollIdle();

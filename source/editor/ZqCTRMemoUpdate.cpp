@@ -153,6 +153,11 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
       }
       FNowReformat = false;
     }
+    if (FViewToCursorAfterArrange) {
+      PlaceViewOnArrangedDesk();
+      SetScrollBarSize(false);
+      SetScrollBarSize(true);
+    }
     if (FShowCursorAfterReformat && Focused()) {
       FMemo->ShowCursor();
       FCaret->UpdatePos();
@@ -169,8 +174,16 @@ void TZqCustomRtfEdit::DispatchDelayedUpdate(int32_t ZqUPD_Code, int32_t Param) 
       if (FInResize) break;
       cancelTimer();
       FMemo->ReorderPaintPages();
+      // The bars may come or go with the new desk and change the window's
+      // size; the view is placed on the desk of the final size.
       SetScrollBarSize(true);
       SetScrollBarSize(false);
+      // A layout on its way arranges the desk again; the view follows it.
+      if (!PendingUpdate(1)) {
+        PlaceViewOnArrangedDesk();
+        SetScrollBarSize(true);
+        SetScrollBarSize(false);
+      }
       Invalidate();
       break;
     case 3:

@@ -126,6 +126,8 @@ void TZqCustomRtfEdit::DoGesture(const TGestureEventInfo& EventInfo, bool& Handl
         FMemo->ScrollToX(static_cast<int32_t>(std::lround(FMemo->LeftOffset() * scale)));
         FMemo->ScrollToY(static_cast<int32_t>(std::lround(FMemo->TopOffset() * scale)));
       }
+      // The fingers keep the part of the desk they hold in view.
+      FViewToCursorAfterArrange = false;
       return;
     }
     case igiPan: {

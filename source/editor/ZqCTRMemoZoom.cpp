@@ -16,9 +16,11 @@ int32_t TZqCustomRtfEdit::Zooming() const { return FMemo->Zooming(); }
 void TZqCustomRtfEdit::SetZooming(int32_t Value) {
   if (Value == FMemo->Zooming()) return;
   FMemo->SetZooming(Value);
+  FViewToCursorAfterArrange = true;
   if (_UpdateAfterZoom) {
     ReformatAll(false, true);
     FMemo->ReorderPaintPages();
+    PlaceViewOnArrangedDesk();
   } else if (WordWrap() && FMemo->HasData()) {
     DelayedReformat();
   } else {
@@ -38,6 +40,7 @@ void TZqCustomRtfEdit::SetAutoZoom(TZqAutoZoom Value) {
   if (Value == FMemo->FAutoZoom) return;
   if (FMemo->FAutoZoom == zqAutoZoomAdjustColumnCount) FMemo->FPageColumns = 1;
   FMemo->FAutoZoom = Value;
+  FViewToCursorAfterArrange = true;
   StartUpdate(2, 0);
   StartUpdate(3, 0);
   if (OnChangeViewMode) OnChangeViewMode(this);
@@ -53,6 +56,7 @@ void TZqCustomRtfEdit::SetLayoutMode(TZqLayoutMode Value) {
     ReformatAll(false, false);
   }
   FMemo->FLayoutMode = Value;
+  FViewToCursorAfterArrange = true;
   StartUpdate(2, 0);
   StartUpdate(3, 0);
   if (OnChangeViewMode) OnChangeViewMode(this);
@@ -92,6 +96,21 @@ int32_t TZqCustomRtfEdit::PageCount() {
     return FAttachedEditBox->PageCount();
   }
   return FMemo->PaintPageCount();
+}
+
+void TZqCustomRtfEdit::PlaceViewOnArrangedDesk() {
+  if (!FMemo->HasData()) return;
+  if (FViewToCursorAfterArrange) {
+    FViewToCursorAfterArrange = false;
+    // The offsets of the old arrangement point anywhere on the new desk,
+    // often beyond its end.
+    FMemo->ShowCursorFromDeskStart();
+  } else {
+    // The arrangement leaves the offsets as they were; the writers bring
+    // them back onto a desk that shrank.
+    FMemo->ScrollToY(FMemo->TopOffset());
+    FMemo->ScrollToX(FMemo->LeftOffset());
+  }
 }
 
 // ========================================================== zoom shortcuts

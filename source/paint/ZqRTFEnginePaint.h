@@ -492,7 +492,16 @@ public:
   // Scrolls a position into view; true when an offset changed.
   bool ScrollLinePos(TParagraph* par, int32_t posinpar, TZqTextObj* Obj, int32_t YOffset,
                      bool Forced);
+  // The offsets (top, left) that ScrollLinePos scrolls to from the offsets
+  // passed in; false when the position is on no page of the desk.
+  bool LinePosScrollTarget(TParagraph* par, int32_t posinpar, TZqTextObj* Obj, int32_t YOffset,
+                           bool Forced, int32_t& top, int32_t& left);
   bool ShowCursor() override;
+  // Scrolls to the cursor as a view that has just been opened at the top
+  // left of the desk does, whatever the offsets were: after the desk was
+  // arranged anew the offsets of the old arrangement mean nothing. True
+  // when an offset changed.
+  bool ShowCursorFromDeskStart();
   void CheckCursor();
   // Sets (or with no paragraphs clears) the hot text range.
   bool SetHOTStyle(TParagraph* start_par, TParagraph* end_par, int32_t start_posinpar,

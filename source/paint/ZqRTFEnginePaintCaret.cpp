@@ -569,6 +569,38 @@ bool TZqRTFEnginePaint::MoveCursor(int32_t PaintPageNr, int32_t X, int32_t Y,
 
 bool TZqRTFEnginePaint::ScrollLinePos(TParagraph* par, int32_t posinpar, TZqTextObj* Obj,
                                       int32_t YOffset, bool Forced) {
+  int32_t top = F_TopOffset;
+  int32_t left = F_LeftOffset;
+  if (!LinePosScrollTarget(par, posinpar, Obj, YOffset, Forced, top, left)) return false;
+  const bool changed = top != F_TopOffset || left != F_LeftOffset;
+  if (top != F_TopOffset) ScrollToY(top);
+  if (left != F_LeftOffset) ScrollToX(left);
+  if (changed) Repaint();
+  return changed;
+}
+
+bool TZqRTFEnginePaint::ShowCursorFromDeskStart() {
+  if (!HasData()) return false;
+  TZqRTFDataCursor* cursor = Cursor();
+  int32_t top = 0;
+  int32_t left = 0;
+  if (!LinePosScrollTarget(cursor->active_paragraph, cursor->active_posinpar,
+                           cursor->SelectedObject(), FWindowHeight * 2 / 3, false, top, left)) {
+    // Without a place for the cursor the view starts at the desk's start.
+    top = left = 0;
+  }
+  const int32_t topBefore = F_TopOffset;
+  const int32_t leftBefore = F_LeftOffset;
+  ScrollToY(top);
+  ScrollToX(left);
+  const bool changed = F_TopOffset != topBefore || F_LeftOffset != leftBefore;
+  if (changed) Repaint();
+  return changed;
+}
+
+bool TZqRTFEnginePaint::LinePosScrollTarget(TParagraph* par, int32_t posinpar, TZqTextObj* Obj,
+                                            int32_t YOffset, bool Forced, int32_t& top,
+                                            int32_t& left) {
   if (par == nullptr || !HasData()) return false;
   TZqRTFDataCursor* cursor = Cursor();
   if (par->RTFDataBlock() != cursor->RTFData()) return false;
@@ -599,8 +631,6 @@ bool TZqRTFEnginePaint::ScrollLinePos(TParagraph* par, int32_t posinpar, TZqText
     if (before > 0) y += NearestInt(before / 1440.0L * toDesk);
   }
   const int32_t s = NearestInt(zoom * (FLayoutMode > zqlayShowManualPageBreaks ? 16 : 32));
-  int32_t top = F_TopOffset;
-  int32_t left = F_LeftOffset;
   if (Forced) {
     top = y - YOffset;
   } else if (y < top) {
@@ -622,11 +652,7 @@ bool TZqRTFEnginePaint::ScrollLinePos(TParagraph* par, int32_t posinpar, TZqText
   } else if (x > left + FWindowWidth - 32) {
     left = x - FWindowWidth * 2 / 3;
   }
-  const bool changed = top != F_TopOffset || left != F_LeftOffset;
-  if (top != F_TopOffset) ScrollToY(top);
-  if (left != F_LeftOffset) ScrollToX(left);
-  if (changed) Repaint();
-  return changed;
+  return true;
 }
 
 bool TZqRTFEnginePaint::ShowCursor() {

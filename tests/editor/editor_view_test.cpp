@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqVirtPage.h"
 #include "tests/editor/editor_test_support.h"
 
 using namespace editor_test;
@@ -80,6 +82,112 @@ protected:
 };
 
 // ============================================================ zoom shortcuts
+
+// How the desk stands: every page's rectangle, the desk's size, the zoom
+// and the offsets.
+struct TDeskPicture {
+  std::vector<std::vector<int32_t>> Pages;
+  int32_t DeskWidth = 0;
+  int32_t DeskHeight = 0;
+  int32_t Zoom = 0;
+  int32_t TopOffset = 0;
+  int32_t LeftOffset = 0;
+  bool operator==(const TDeskPicture&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TDeskPicture& desk) {
+  out << desk.Pages.size() << " pages, desk " << desk.DeskWidth << " x " << desk.DeskHeight
+      << " at " << desk.Zoom << " %, offsets " << desk.LeftOffset << ", " << desk.TopOffset;
+  if (!desk.Pages.empty()) {
+    out << ", first page";
+    for (int32_t v : desk.Pages.front()) out << " " << v;
+    out << ", last page";
+    for (int32_t v : desk.Pages.back()) out << " " << v;
+  }
+  return out;
+}
+
+TDeskPicture DeskOf(TZqCustomRtfEdit& editor) {
+  TZqRTFEnginePaint* engine = editor.Memo();
+  TDeskPicture desk;
+  for (int32_t i = 0; i < engine->PaintPageCount(); ++i) {
+    TZqRTFEnginePaintPages page;
+    TZqVirtPage* formatted = nullptr;
+    engine->GetPaintPage(i, page, formatted);
+    desk.Pages.push_back({page.Left, page.Top, page.Right, page.Bottom, page.RTFPageNr});
+  }
+  desk.DeskWidth = engine->DeskWidth();
+  desk.DeskHeight = engine->DeskHeight();
+  desk.Zoom = editor.CurrentZooming();
+  desk.TopOffset = engine->TopOffset();
+  desk.LeftOffset = engine->LeftOffset();
+  return desk;
+}
+
+// Any change of zoom, from any zoom before, shows the pages around the
+// cursor as a view opened at the new zoom and scrolled to the cursor shows
+// them, and the view never lies beyond the pages.
+TEST_F(EditorView, AfterAZoomChangeTheViewShowsTheCursorAsAViewOpenedAtThatZoom) {
+  const std::string rtf = PagesRTF(60, 20);
+  editor.ShowAndSettle(600, 500);
+  ASSERT_TRUE(LoadRTF(editor, rtf));
+  ASSERT_TRUE(editor.CheckHasBody());
+  Pump();
+  // The cursor on the 41st page, scrolled into view at 100 %.
+  TZqRTFDataBlock* body = Engine()->Body();
+  TParagraph* par = body->FirstPar();
+  for (int i = 0; i < 40 * 20 + 5 && par->NextPar() != nullptr; ++i) par = par->NextPar();
+  auto showCursorAt = [&](TZqCustomRtfEdit& view, TParagraph* at) {
+    view.Memo()->Cursor()->MoveTo(at, 3, false);
+    view.Memo()->ShowCursor();
+    Pump();
+  };
+  showCursorAt(editor, par);
+  ASSERT_GT(Engine()->TopOffset(), 40000);
+
+  struct Case {
+    std::vector<int32_t> codes;  // the zoom items chosen one after the other
+  };
+  const Case cases[] = {
+      {{500, 25}},         // the pane went grey
+      {{25, 500}},         // back from columns of pages to a wide page
+      {{200, 50}},         {{100, 75}},
+      {{-13, 25}},         // page width, then columns
+      {{-19, 100}},        // thumbnails, then a whole page
+      {{500, -14}},        // full page
+      {{25, -20, 200}},    // two pages side by side on the way
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (int32_t code : c.codes) name += std::to_string(code) + " ";
+    SCOPED_TRACE("zoom items " + name);
+    editor.SetZoomMode(-12);
+    Pump();
+    showCursorAt(editor, par);
+    for (int32_t code : c.codes) {
+      editor.SetZoomMode(code);
+      Pump();
+    }
+    const TDeskPicture zoomed = DeskOf(editor);
+    EXPECT_LE(zoomed.TopOffset, std::max(0, zoomed.DeskHeight - Engine()->FWindowHeight));
+    EXPECT_LE(zoomed.LeftOffset, std::max(0, zoomed.DeskWidth - Engine()->WindowWidth()));
+
+    TLoggedEditor fresh;
+    fresh.ShowAndSettle(600, 500);
+    ASSERT_TRUE(LoadRTF(fresh, rtf));
+    ASSERT_TRUE(fresh.CheckHasBody());
+    Pump();
+    fresh.SetZoomMode(c.codes.back());
+    Pump();
+    // Opened at the desk's start, then scrolled to the cursor.
+    fresh.Memo()->ScrollToY(0);
+    fresh.Memo()->ScrollToX(0);
+    TParagraph* freshPar = fresh.Memo()->Body()->FirstPar();
+    for (TParagraph* p = body->FirstPar(); p != par; p = p->NextPar()) freshPar = freshPar->NextPar();
+    showCursorAt(fresh, freshPar);
+    EXPECT_EQ(zoomed, DeskOf(fresh));
+  }
+}
 
 TEST_F(EditorView, ZoomInAndOutStepByTheTable) {
   struct Case {

@@ -380,7 +380,9 @@ TEST_F(ExDocument, TypedNumberInAFootnoteBecomesTheNumber) {
 // same text: a footnote begun in another footnote's group nests in it and
 // the group's end finishes both (the outer one's typed number becomes its
 // number object, and the text after the group is the body's); a footnote
-// that ends with an empty paragraph keeps it.
+// that ends with an empty paragraph keeps it; one that holds only a table
+// ends with a paragraph after it, also after a report group's end in the
+// body.
 TEST_F(ExDocument, DamagedFootnotesKeepTheirTextThroughASave) {
   struct Case {
     const char* rtf;
@@ -393,6 +395,7 @@ TEST_F(ExDocument, DamagedFootnotesKeepTheirTextThroughASave) {
        " inner} b\\par}",
        "a b", 2, 1},
       {"{\\rtf1\\ansi\\pard a{\\footnote\\pard\\plain x\\par\\par} b\\par}", "a b", 1, 2},
+      {"{\\rtf1\\ansi\\zqmergeend\\par a{\\footnote\\pard\\intbl x\\cell\\row}\\par}", "a", 1, 2},
   };
   for (const Case& c : cases) {
     Reloaded first(c.rtf);

@@ -577,6 +577,10 @@ protected:
   // The current paragraph is a table or row, which takes no text: a
   // paragraph after the table becomes current.
   void LeaveTableOrRow();
+  // List text held back (read as formatted text) goes into the current
+  // paragraph, unless that is a table or row: there it waits for the
+  // paragraph where text goes.
+  void FlushHeldText();
   // Whether text must go through PrepareParagraph for the tables' sake.
   bool TableNeedsPrepare() const {
     return FTableVar.FTablePrepareNeeded || FTableVar.FCellParFinished ||

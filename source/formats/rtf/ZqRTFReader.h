@@ -277,6 +277,8 @@ public:
   virtual void ApplyObjectFlags(TZqTextObj* obj, int32_t frame, int32_t mode);
   virtual void StartShape();
   virtual void ShapePropertyEnd();
+  // The shape being read (its instructions) made its picture already.
+  bool ShapeMadePicture() const { return FShape.Reading && FShape.MadePicture; }
   // The destinations of the document tables, fields and objects; answers
   // the destination the group takes.
   TZqRDS ReadDocumentDestination(int32_t ActionID, int32_t Value);

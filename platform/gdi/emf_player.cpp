@@ -469,9 +469,10 @@ void TEmfPlayback::Play(const TEmfRecordReader& r) {
       if (SaveDC(FTarget) > 0 && FShadow->SaveDC() > 0) ++FDepth;
       return;
     case EMR_RESTOREDC: {
-      // Only states the metafile saved itself can come back.
+      // Only states the metafile saved itself can come back. The value is
+      // compared as it stands: the smallest one has no negation.
       const int relative = r.I32(8);
-      if (!FTarget || relative >= 0 || -relative > FDepth) return;
+      if (!FTarget || relative >= 0 || relative < -FDepth) return;
       RestoreDC(FTarget, relative);
       FShadow->RestoreDC(relative);
       FDepth += relative;

@@ -44,6 +44,7 @@ void TPathData::CloseFigure() {
 }
 
 void TPathData::Append(const TPathData& other) {
+  if (other.IsEmpty()) return;
   FPoints.insert(FPoints.end(), other.FPoints.begin(), other.FPoints.end());
   FTypes.insert(FTypes.end(), other.FTypes.begin(), other.FTypes.end());
   FFigureOpen = other.FFigureOpen;

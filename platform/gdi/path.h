@@ -13,9 +13,11 @@
 
 class TPathData {
 public:
+  // Empties the path; the next segment begins a figure of its own.
   void Clear() {
     FPoints.clear();
     FTypes.clear();
+    FFigureOpen = false;
   }
   bool IsEmpty() const { return FPoints.empty(); }
   size_t Count() const { return FPoints.size(); }
@@ -28,7 +30,7 @@ public:
   void BezierTo(TPointF c1, TPointF c2, TPointF p);
   // Marks the last point as closing its figure.
   void CloseFigure();
-  // Appends every point of another path.
+  // Appends every point of another path; an empty one changes nothing.
   void Append(const TPathData& other);
 
   // The last point, or (0, 0) when empty.

@@ -528,7 +528,9 @@ public:
     const std::vector<BYTE>& t = FFlat.Types();
     size_t start = 0;
     for (size_t i = 0; i < p.size(); ++i) {
-      if ((t[i] & ~PT_CLOSEFIGURE) == PT_MOVETO) {
+      // The first point starts a figure whatever its type: no segment
+      // leads to it.
+      if (i == 0 || (t[i] & ~PT_CLOSEFIGURE) == PT_MOVETO) {
         start = i;
         continue;
       }

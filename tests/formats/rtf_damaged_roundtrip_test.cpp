@@ -314,7 +314,36 @@ INSTANTIATE_TEST_SUITE_P(
         // One bookmark at a time: an end that closes nothing is dropped
         // also where it waits for the first paragraph.
         DamagedCase{"BookmarkEndBeforeTheFirstParagraph", "{\\rtf1{\\*\\bkmkend orphan}a\\par}",
-                    u"RTF-singlelevelbookmarks", "0.0|a|\n"}),
+                    u"RTF-singlelevelbookmarks", "0.0|a|\n"},
+        // A header that holds only a table ends with a paragraph after it,
+        // as every text does, also when the body has a report group's end
+        // before it.
+        DamagedCase{"TableOnlyHeaderAfterAGroupEnd",
+                    "{\\rtf1\\ansi\\zqmergeend\\par{\\header\\pard\\intbl x\\cell\\row}}",
+                    u"RTF", "0.0||\nblock 1 0 \n0.6||\n1.7||\n2.0|x|\n0.0||\n"},
+        // List text kept as text (list styles off) belongs to the paragraph
+        // it is read in: a cell that begins only at the cell's end, the
+        // paragraph a paragraph end closes, or, after a table, a paragraph
+        // after it. A table or row holds no text of its own.
+        DamagedCase{"ListTextBeforeACellBegan",
+                    "{\\rtf1\\ansi\\pard\\intbl{\\listtext a)}\\cell\\row}",
+                    u"RTF-hieditfields,-readqvx4fields,-nonumstyles",
+                    "0.6||\n1.7||\n2.0|a)|\n0.0||\n"},
+        DamagedCase{"ListTextBeforeAnObjectInACell",
+                    "{\\rtf1\\ansi\\pard\\intbl{\\listtext a)}{\\field{\\*\\fldinst PAGE}"
+                    "{\\fldrslt 1}}\\cell\\row}",
+                    u"RTF-nonumstyles", "0.6||\n1.7||\n2.0|a)<o7>|\n0.0||\n"},
+        DamagedCase{"ListTextBeforeAParagraphEnd",
+                    "{\\rtf1\\ansi\\pard{\\listtext a)}\\par b\\par}", u"RTF-nonumstyles",
+                    "0.0|a)|\n0.0|b|\n"},
+        DamagedCase{"ListTextAfterARow",
+                    "{\\rtf1\\ansi\\pard\\intbl x\\cell\\row{\\listtext b)}}",
+                    u"RTF-nonumstyles", "0.6||\n1.7||\n2.0|x|\n0.0|b)|\n"},
+        DamagedCase{"ListTextAfterARowInAHeader",
+                    "{\\rtf1\\ansi{\\header\\pard\\intbl x\\cell\\row{\\listtext b)}}"
+                    "body\\par}",
+                    u"RTF-nonumstyles",
+                    "0.0|body|\nblock 1 0 \n0.6||\n1.7||\n2.0|x|\n0.0|b)|\n"}),
     [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
 
 }  // namespace

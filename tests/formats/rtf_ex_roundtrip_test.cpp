@@ -7,6 +7,7 @@
 #include "platform/rtl/streams.h"
 #include "source/formats/rtf/ZqRTFKeywords.h"
 #include "tests/formats/rtf_ex_support.h"
+#include "tests/formats/rtf_test_support.h"
 
 namespace {
 
@@ -380,7 +381,9 @@ TEST_F(ExDocument, TypedNumberInAFootnoteBecomesTheNumber) {
 // same text: a footnote begun in another footnote's group nests in it and
 // the group's end finishes both (the outer one's typed number becomes its
 // number object, and the text after the group is the body's); a footnote
-// that ends with an empty paragraph keeps it.
+// that ends with an empty paragraph keeps it; one that holds only a table
+// ends with a paragraph after it, also after a report group's end in the
+// body.
 TEST_F(ExDocument, DamagedFootnotesKeepTheirTextThroughASave) {
   struct Case {
     const char* rtf;
@@ -393,6 +396,7 @@ TEST_F(ExDocument, DamagedFootnotesKeepTheirTextThroughASave) {
        " inner} b\\par}",
        "a b", 2, 1},
       {"{\\rtf1\\ansi\\pard a{\\footnote\\pard\\plain x\\par\\par} b\\par}", "a b", 1, 2},
+      {"{\\rtf1\\ansi\\zqmergeend\\par a{\\footnote\\pard\\intbl x\\cell\\row}\\par}", "a", 1, 2},
   };
   for (const Case& c : cases) {
     Reloaded first(c.rtf);
@@ -490,6 +494,50 @@ TEST_F(ExDocument, DrawingParametersOfAShapeResultReachItsTextBox) {
     ASSERT_NE(box->GetRTFDataBlock(), nullptr);
     EXPECT_EQ(TextOf(box->GetRTFDataBlock()->_FFirstPar()), "boxed");
   }
+}
+
+// A picture shape as other writers write it: the picture in its
+// properties, the same picture again in its text (an embedded object's
+// result) and in its result for readers without shapes. It shows once,
+// also after a save and a load.
+TEST_F(ExDocument, AShapeGivesOnePicture) {
+  std::string hex;
+  for (const unsigned char c : rtf_test::ReadFile(rtf_test::DataPath("swatch.png"))) {
+    static const char* digits = "0123456789abcdef";
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  const std::string pict = "{\\pict\\picwgoal600\\pichgoal300\\pngblip " + hex + "}";
+  const std::string object =
+      "{\\object\\objemb\\objw600\\objh300{\\*\\objclass PBrush}{\\*\\objdata 0102}{\\result ";
+  const std::string rtf =
+      "{\\rtf1\\ansi\\pard A\\par{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright600"
+      "\\shpbottom300\\shpbypara\\shpwr1{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " +
+      pict + "}}{\\shptxt\\pard " + object + "{\\*\\shppict" + pict + "}}}\\par}}" +
+      "{\\shprslt{\\*\\do\\dobxcolumn\\dptxbx{\\dptxbxtext\\pard " + object + "{\\nonshppict" +
+      pict + "}}}\\par}}}}\\par B\\par}";
+  auto pictures = [](Reloaded& doc) {
+    int images = 0, others = 0;
+    for (int32_t i = 0; i < doc.doc.Count(); ++i) {
+      for (TParagraph* p = doc.doc.GetItem(i)->_FFirstPar(); p != nullptr; p = p->Next()) {
+        for (TZqTextObj* obj : ObjectsOf(p)) {
+          const bool picture = obj->ObjType() == zqobjImage && obj->ObjRef() != nullptr &&
+                               dynamic_cast<TZqORTFTextBox*>(obj->ObjRef()) == nullptr;
+          ++(picture ? images : others);
+        }
+      }
+    }
+    return std::to_string(images) + " pictures, " + std::to_string(others) + " other objects";
+  };
+  Reloaded first(rtf);
+  EXPECT_EQ(pictures(first), "1 pictures, 0 other objects");
+  EXPECT_EQ(TextOf(first.Par(0)), "A");
+  TMemoryStream written;
+  ASSERT_TRUE(first.doc.SaveToStream(written, u"RTF"));
+  Reloaded second(std::string(reinterpret_cast<const char*>(written.Memory()),
+                              static_cast<size_t>(written.Size())));
+  EXPECT_EQ(pictures(second), "1 pictures, 0 other objects");
+  EXPECT_EQ(document_text::DocumentText(second.doc), document_text::DocumentText(first.doc));
 }
 
 // ------------------------------------------------------------ horizontal rules

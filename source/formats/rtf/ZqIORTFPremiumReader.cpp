@@ -271,7 +271,8 @@ void TZqRTFReaderEx::ReadDestination(int32_t ActionID, int32_t Value) {
       return;
     }
     // The text of a shape, inside its instructions or after them.
-    if (ActionID == 62 && (text || d == rdsShpinst) && InShapeGroup() && StartTextBox()) {
+    if (ActionID == 62 && (text || d == rdsShpinst) && InShapeGroup() && !ShapeMadePicture() &&
+        StartTextBox()) {
       return;
     }
   }

@@ -206,7 +206,10 @@ TZqRTFDataBlock* TZqRTFReader::Parse(TStream& Stream) {
 
 void TZqRTFReader::FinishParse() {
   FlushRun();
-  FlushBufferedChars();
+  // List text still held goes to the last paragraph, or to one after the
+  // table the text ends with.
+  if (!FWBuffer.empty()) LeaveTableOrRow();
+  FlushHeldText();
   FinishReading();
   // A file that ends inside fields, headers or footers: each group still
   // open ends as its closing brace would have ended it, innermost first.

@@ -277,6 +277,8 @@ public:
   virtual void ApplyObjectFlags(TZqTextObj* obj, int32_t frame, int32_t mode);
   virtual void StartShape();
   virtual void ShapePropertyEnd();
+  // The shape being read (its instructions) made its picture already.
+  bool ShapeMadePicture() const { return FShape.Reading && FShape.MadePicture; }
   // The destinations of the document tables, fields and objects; answers
   // the destination the group takes.
   TZqRDS ReadDocumentDestination(int32_t ActionID, int32_t Value);
@@ -577,6 +579,10 @@ protected:
   // The current paragraph is a table or row, which takes no text: a
   // paragraph after the table becomes current.
   void LeaveTableOrRow();
+  // List text held back (read as formatted text) goes into the current
+  // paragraph, unless that is a table or row: there it waits for the
+  // paragraph where text goes.
+  void FlushHeldText();
   // Whether text must go through PrepareParagraph for the tables' sake.
   bool TableNeedsPrepare() const {
     return FTableVar.FTablePrepareNeeded || FTableVar.FCellParFinished ||

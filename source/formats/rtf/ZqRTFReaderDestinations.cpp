@@ -309,8 +309,9 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
             if (FPicture) FPicture->zqDrawAsBitmap = true;
             return rdsPicture;
           }
-          if (current == rdsShprslt || FStack->FIgnoreNextImg || FOptNoImages ||
-              (FLoadOptions & loIgnoreGraphics) != 0) {
+          // A shape gives one picture.
+          if (current == rdsShprslt || FStack->FIgnoreNextImg || ShapeMadePicture() ||
+              FOptNoImages || (FLoadOptions & loIgnoreGraphics) != 0) {
             // Read past: its data is dropped.
             FStack->FIgnoreNextImg = false;
             return rdsSkip;
@@ -338,7 +339,9 @@ TZqRDS TZqRTFReader::ReadDocumentDestination(int32_t ActionID, int32_t Value) {
           FStack->FIgnoreNextImg = true;
           return rdsShprslt;
         case 62:
-          return rdsShpText;
+          // The text of a shape that shows a picture is another rendition
+          // of that picture.
+          return ShapeMadePicture() ? rdsSkip : rdsShpText;
         case 63:
           FShapePropName.clear();
           FCurrentString.clear();

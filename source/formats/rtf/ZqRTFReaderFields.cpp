@@ -128,9 +128,10 @@ TZqRTFFieldCollector* TZqRTFReader::NearestCollector() const {
 
 void TZqRTFReader::PrepareForObject() {
   FlushRun();
-  FlushBufferedChars();
+  FlushHeldText();
   PrepareParagraph();
   LeaveTableOrRow();
+  FlushHeldText();
   // Bookmarks that waited while the reader stood on a table go in before
   // the object, where its text goes.
   if (!FDelayedTxtObj.empty()) FlushDelayedObjects();

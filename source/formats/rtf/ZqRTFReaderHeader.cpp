@@ -1045,7 +1045,10 @@ void TZqRTFReader::EnterBlock(TZqRTFDataBlock* block) {
 
 void TZqRTFReader::LeaveTextBlock(TZqRTFReaderStack* ending) {
   FlushRun();
-  FlushBufferedChars();
+  // List text still held goes to the block's last paragraph, or to one
+  // after the table the block ends with.
+  if (!FWBuffer.empty()) LeaveTableOrRow();
+  FlushHeldText();
   // A last \par leaves no empty paragraph behind.
   if (FWorkRTFData != nullptr && FCurrentParagraph != nullptr &&
       FCurrentParagraph->CharCount == 0 && FCurrentParagraph->PrevPar() != nullptr &&
@@ -1061,8 +1064,10 @@ void TZqRTFReader::LeaveTextBlock(TZqRTFReaderStack* ending) {
   }
   // Rows the block left open take their definitions before its levels go.
   CloseTableLevels(0);
-  // Like the document, a block never ends with a table.
-  if (FWorkRTFData != nullptr && !FHasReportGroups && !FClipboardOperation) {
+  // Like the document, a block never ends with a table. Report groups are
+  // the body's only: whether the body has any, read before or after this
+  // block, changes nothing here.
+  if (FWorkRTFData != nullptr && !FClipboardOperation) {
     TParagraph* last = FWorkRTFData->LastPar();
     if (last != nullptr && last->ParagraphType() == zqIsTable) {
       TParagraph* par = FWorkRTFData->InsertParEx(last, false);

@@ -473,6 +473,7 @@ TZqObject* TZqRTFReader::CreatePictureObject(bool& made) {
   txt->SetHeight(std::clamp(h, 0, 8388607));
   AddProcessedImage(txt);
   if (FShape.Reading && !FShape.shpbychar) {
+    FShape.MadePicture = true;
     ApplyShapePosition(txt);
     if (fShapeParam->Count() > 0) result->SetShapeParam(fShapeParam.get());
   } else if (FShape.Reading) {

@@ -227,6 +227,12 @@ void TZqRTFReader::LeaveTableOrRow() {
   if (TParagraph* par = AppendParagraph(ParagraphLengthAhead())) TakeGroupState(par, true);
 }
 
+void TZqRTFReader::FlushHeldText() {
+  if (FWBuffer.empty() || FCurrentParagraph == nullptr || IsTableOrRow(FCurrentParagraph)) return;
+  FlushRun();
+  FlushBufferedChars();
+}
+
 void TZqRTFReader::PrepareParagraph() {
   if (FWorkRTFData == nullptr || FReadingStyle != nullptr) return;
   if (FNeedStackAssign) {
@@ -361,6 +367,8 @@ void TZqRTFReader::EndParagraph(bool pageBreak) {
     FCurrentParagraph->SetLoadedCharAttr(FAttrInterface->GetCharAttr());
   }
   PrepareParagraph();
+  // List text read before the paragraph end is that paragraph's.
+  FlushHeldText();
   TParagraph* par = FCurrentParagraph;
   if (par == nullptr) return;
   if (FParPicPending) LoadParagraphPicture(par);

@@ -504,9 +504,10 @@ void TZqRTFReader::EndCell(bool nested) {
   const int32_t d = TableDepth();
   TZqRTFTableStack& level = TableLevel(d);
   // A cell still open (its text, or a table nested in it, read) ends
-  // without a paragraph of its own, unless a bookmark read in it after a
-  // nested table waits for one: it stays in the cell.
-  if (!level.FInsideCell || !FDelayedTxtObj.empty()) PrepareParagraph();
+  // without a paragraph of its own, unless a bookmark or list text read in
+  // it after a nested table waits for one: it stays in the cell.
+  if (!level.FInsideCell || !FDelayedTxtObj.empty() || !FWBuffer.empty()) PrepareParagraph();
+  FlushHeldText();
   TParagraph* cur = FCurrentParagraph;
   if (cur != nullptr && cur->CharCount == 0 && !IsTableOrRow(cur)) {
     cur->SetLoadedCharAttr(FAttrInterface->GetCharAttr());

@@ -132,4 +132,7 @@ struct TZqRTFShapeState {
   int32_t PositionMode = 0;
   int32_t ExtraFlags = 0;
   int32_t AnchorOffsetX = 0, AnchorOffsetY = 0;
+  // The shape made its picture from its properties: what else it carries
+  // (its text, more pictures) are renditions of it for other readers.
+  bool MadePicture = false;
 };

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/gdi/dc.h"
 #include "tests/platform/gdi/dc_test_support.h"
@@ -178,6 +181,55 @@ TEST(DcShapesTest, PathsPaintLikeTheShapesThatMadeThem) {
   EXPECT_EQ(bracket.InkCount(), 0);
   AbortPath(bracket.dc());
   EXPECT_FALSE(FillPath(bracket.dc()));
+}
+
+TEST(DcShapesTest, FiguresOfANewPathBeginAtTheCurrentPosition) {
+  // Drawing calls that continue from the current position, each the first
+  // of a path after an earlier path left its last figure open.
+  const POINT bezier[3] = {{4, 1}, {8, 1}, {8, 6}};
+  const POINT polyline[2] = {{6, 3}, {8, 8}};
+  struct TCase {
+    const char* Name;
+    std::function<void(HDC)> Draw;
+  };
+  const TCase draws[] = {
+      {"LineTo", [](HDC dc) { LineTo(dc, 8, 8); }},
+      {"PolylineTo", [&](HDC dc) { PolylineTo(dc, polyline, 2); }},
+      {"PolyBezierTo", [&](HDC dc) { PolyBezierTo(dc, bezier, 3); }},
+      {"ArcTo", [](HDC dc) { ArcTo(dc, 2, 2, 10, 10, 10, 6, 6, 2); }},
+      {"AngleArc", [](HDC dc) { AngleArc(dc, 6, 6, 3, 0, 90); }},
+  };
+  // How the earlier path was used up.
+  const std::pair<const char*, BOOL (*)(HDC)> endings[] = {
+      {"stroked", StrokePath}, {"filled", FillPath}, {"aborted", AbortPath}};
+  for (const auto& [ending, finish] : endings) {
+    for (const TCase& c : draws) {
+      SCOPED_TRACE(testing::Message() << c.Name << " after a path " << ending);
+      TTestCanvas canvas(12, 12);
+      BeginPath(canvas.dc());
+      MoveToEx(canvas.dc(), 9, 1, nullptr);
+      LineTo(canvas.dc(), 9, 4);
+      if (finish != AbortPath) EndPath(canvas.dc());
+      finish(canvas.dc());
+
+      MoveToEx(canvas.dc(), 1, 1, nullptr);
+      BeginPath(canvas.dc());
+      c.Draw(canvas.dc());
+      EndPath(canvas.dc());
+      const int count = GetPath(canvas.dc(), nullptr, nullptr, 0);
+      ASSERT_GE(count, 2);
+      std::vector<POINT> points(static_cast<size_t>(count));
+      std::vector<BYTE> types(static_cast<size_t>(count));
+      ASSERT_EQ(GetPath(canvas.dc(), points.data(), types.data(), count), count);
+      EXPECT_EQ(types[0], PT_MOVETO);
+      EXPECT_EQ(points[0], (POINT{1, 1}));
+      // The line from the current position is part of what is stroked.
+      const int before = canvas.InkCount();
+      EXPECT_TRUE(StrokePath(canvas.dc()));
+      EXPECT_GT(canvas.InkCount(), before);
+      EXPECT_EQ(canvas.Pixel(1, 1), RGB(0, 0, 0));
+    }
+  }
 }
 
 TEST(DcShapesTest, AdvancedModeIncludesRightAndBottomAndRotates) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -352,49 +353,73 @@ TEST(EmfPlayer, TurnedTargetsTurnThePictureAndItsClip) {
 
 TEST(EmfPlayer, TargetKeepsItsStateAndClip) {
   // The metafile changes everything it can, clears its clip, and then
-  // asks to restore more states than it saved.
-  const auto recorded = RecordScene([](HDC dc) {
-    SetMapMode(dc, MM_LOMETRIC);
-    SetTextColor(dc, RGB(1, 2, 3));
-    SaveDC(dc);
-    SaveDC(dc);
-    SelectObject(dc, GetStockObject(BLACK_BRUSH));
-    SelectClipRgn(dc, nullptr);
-    SetMapMode(dc, MM_TEXT);
-    PatBlt(dc, 0, 0, kPlayWidth, kPlayHeight, PATCOPY);
-    RestoreDC(dc, -1);
+  // asks to restore more states than it saved (also the most a record
+  // can ask for).
+  for (const int32_t restored : {-5, std::numeric_limits<int32_t>::min()}) {
+    SCOPED_TRACE(restored);
+    const auto recorded = RecordScene([](HDC dc) {
+      SetMapMode(dc, MM_LOMETRIC);
+      SetTextColor(dc, RGB(1, 2, 3));
+      SaveDC(dc);
+      SaveDC(dc);
+      SelectObject(dc, GetStockObject(BLACK_BRUSH));
+      SelectClipRgn(dc, nullptr);
+      SetMapMode(dc, MM_TEXT);
+      PatBlt(dc, 0, 0, kPlayWidth, kPlayHeight, PATCOPY);
+      RestoreDC(dc, -1);
+    });
+    std::vector<uint8_t> data(recorded->Data().begin(), recorded->Data().end());
+    Put32(data, RecordOffset(data, EMR_RESTOREDC) + 8, static_cast<uint32_t>(restored));
+    const std::unique_ptr<TEnhMetaFile> metafile(
+        SetEnhMetaFileBits(static_cast<UINT>(data.size()), data.data()));
+    ASSERT_NE(metafile, nullptr);
+
+    TPlayTarget canvas(kPlayWidth, kPlayHeight);
+    IntersectClipRect(canvas.Dc, 10, 10, 20, 20);
+    SetTextColor(canvas.Dc, RGB(9, 9, 9));
+    const HBRUSH brush = CreateSolidBrush(RGB(7, 7, 7));
+    SelectObject(canvas.Dc, brush);
+    SetViewportOrgEx(canvas.Dc, 5, 5, nullptr);
+    const RECT target{-5, -5, kPlayWidth - 5, kPlayHeight - 5};
+    ASSERT_TRUE(PlayEnhMetaFile(canvas.Dc, metafile.get(), &target));
+
+    EXPECT_EQ(canvas.At(10, 10), RGB(0, 0, 0));
+    EXPECT_EQ(canvas.At(19, 19), RGB(0, 0, 0));
+    EXPECT_EQ(canvas.At(9, 10), RGB(255, 255, 255));
+    EXPECT_EQ(canvas.At(20, 19), RGB(255, 255, 255));
+    EXPECT_EQ(GetTextColor(canvas.Dc), RGB(9, 9, 9));
+    EXPECT_EQ(GetCurrentObject(canvas.Dc, OBJ_BRUSH), brush);
+    EXPECT_EQ(GetMapMode(canvas.Dc), MM_TEXT);
+    POINT origin;
+    GetViewportOrgEx(canvas.Dc, &origin);
+    EXPECT_EQ(origin, (POINT{5, 5}));
+    RECT clip;
+    GetClipBox(canvas.Dc, &clip);
+    EXPECT_EQ(clip, (RECT{5, 5, 15, 15}));
+    EXPECT_FALSE(RestoreDC(canvas.Dc, -1));  // no state of the playback is left
+    SelectObject(canvas.Dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(brush);
+  }
+}
+
+TEST(EmfPlayer, PathsOfALaterPlayBeginAtTheCurrentPosition) {
+  // A path whose only figure starts with a line, played twice onto one
+  // target: the second play draws what the first drew.
+  const auto metafile = RecordScene([](HDC dc) {
+    BeginPath(dc);
+    LineTo(dc, 10, 10);
+    EndPath(dc);
+    StrokePath(dc);
   });
-  std::vector<uint8_t> data(recorded->Data().begin(), recorded->Data().end());
-  Put32(data, RecordOffset(data, EMR_RESTOREDC) + 8, static_cast<uint32_t>(-5));
-  const std::unique_ptr<TEnhMetaFile> metafile(
-      SetEnhMetaFileBits(static_cast<UINT>(data.size()), data.data()));
   ASSERT_NE(metafile, nullptr);
-
-  TPlayTarget canvas(kPlayWidth, kPlayHeight);
-  IntersectClipRect(canvas.Dc, 10, 10, 20, 20);
-  SetTextColor(canvas.Dc, RGB(9, 9, 9));
-  const HBRUSH brush = CreateSolidBrush(RGB(7, 7, 7));
-  SelectObject(canvas.Dc, brush);
-  SetViewportOrgEx(canvas.Dc, 5, 5, nullptr);
-  const RECT target{-5, -5, kPlayWidth - 5, kPlayHeight - 5};
-  ASSERT_TRUE(PlayEnhMetaFile(canvas.Dc, metafile.get(), &target));
-
-  EXPECT_EQ(canvas.At(10, 10), RGB(0, 0, 0));
-  EXPECT_EQ(canvas.At(19, 19), RGB(0, 0, 0));
-  EXPECT_EQ(canvas.At(9, 10), RGB(255, 255, 255));
-  EXPECT_EQ(canvas.At(20, 19), RGB(255, 255, 255));
-  EXPECT_EQ(GetTextColor(canvas.Dc), RGB(9, 9, 9));
-  EXPECT_EQ(GetCurrentObject(canvas.Dc, OBJ_BRUSH), brush);
-  EXPECT_EQ(GetMapMode(canvas.Dc), MM_TEXT);
-  POINT origin;
-  GetViewportOrgEx(canvas.Dc, &origin);
-  EXPECT_EQ(origin, (POINT{5, 5}));
-  RECT clip;
-  GetClipBox(canvas.Dc, &clip);
-  EXPECT_EQ(clip, (RECT{5, 5, 15, 15}));
-  EXPECT_FALSE(RestoreDC(canvas.Dc, -1));  // no state of the playback is left
-  SelectObject(canvas.Dc, GetStockObject(WHITE_BRUSH));
-  DeleteObject(brush);
+  const RECT target{0, 0, kPlayWidth, kPlayHeight};
+  TPlayTarget once(kPlayWidth, kPlayHeight), twice(kPlayWidth, kPlayHeight);
+  ASSERT_TRUE(PlayEnhMetaFile(once.Dc, metafile.get(), &target));
+  for (int play = 0; play < 2; ++play) {
+    ASSERT_TRUE(PlayEnhMetaFile(twice.Dc, metafile.get(), &target));
+  }
+  EXPECT_EQ(once.At(5, 5), RGB(0, 0, 0));
+  EXPECT_EQ(Difference(once, twice), "none");
 }
 
 TEST(EmfPlayer, EnumerationStopsWhenTheCallbackSaysSo) {

@@ -1761,6 +1761,28 @@ std::map<std::string, QRect> ReadPlaces(const std::string& path, QSize& size) {
   return places;
 }
 
+// Runs a helper that writes where things lie in a window of the program's
+// size (ARGS follow the mode) and reads its places.txt: false, said on
+// stderr, when the helper fails, misses one of NAMES or saw another size.
+bool HelperPlaces(const std::string& self, const std::string& args, const TWindow& window,
+                  const std::string& workdir, std::initializer_list<const char*> names,
+                  std::map<std::string, QRect>& at) {
+  if (!RunHelper(self, args)) return false;
+  QSize size;
+  at = ReadPlaces(workdir + "/places.txt", size);
+  for (const char* name : names) {
+    if (at.count(name) == 0) {
+      std::fprintf(stderr, "the helper did not find %s\n", name);
+      return false;
+    }
+  }
+  if (size != QSize(window.Width, window.Height)) {
+    std::fprintf(stderr, "the helper's window is %dx%d\n", size.width(), size.height());
+    return false;
+  }
+  return true;
+}
+
 // Pixels of a strong red in an area.
 int RedPixels(const QImage& image, const QRect& area) {
   int red = 0;
@@ -1799,21 +1821,12 @@ int DriveLinks(const std::string& self, const std::string& program, const std::s
     StopIfRunning(pid);
     return 1;
   }
-  QSize size;
   std::map<std::string, QRect> at;
-  bool ok = RunHelper(self, "--links-places " + std::to_string(window.Width) + " " +
-                                std::to_string(window.Height) + " " + Quote(workdir));
-  if (ok) at = ReadPlaces(workdir + "/places.txt", size);
-  for (const char* name : {"FontColour", "Preview", "Upper", "Thumbs", "RedCell"}) {
-    if (ok && at.count(name) == 0) {
-      std::fprintf(stderr, "the helper did not find %s\n", name);
-      ok = false;
-    }
-  }
-  if (ok && size != QSize(window.Width, window.Height)) {
-    std::fprintf(stderr, "the helper's window is %dx%d\n", size.width(), size.height());
-    ok = false;
-  }
+  bool ok = HelperPlaces(self,
+                         "--links-places " + std::to_string(window.Width) + " " +
+                             std::to_string(window.Height) + " " + Quote(workdir),
+                         window, workdir, {"FontColour", "Preview", "Upper", "Thumbs", "RedCell"},
+                         at);
   const QRect upper = ok ? at.at("Upper") : QRect();
   const QRect thumbs = ok ? at.at("Thumbs") : QRect();
   auto any = [](const QImage&) { return true; };
@@ -2043,21 +2056,11 @@ int DriveTable(const std::string& self, const std::string& program, const std::s
     std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
     return Finished(false, pid, workdir);
   }
-  QSize size;
   std::map<std::string, QRect> at;
-  bool ok = RunHelper(self, "--table-places " + std::to_string(window.Width) + " " +
-                                std::to_string(window.Height) + " " + Quote(workdir));
-  if (ok) at = ReadPlaces(workdir + "/places.txt", size);
-  for (const char* name : {"CreateTable", "Upper"}) {
-    if (ok && at.count(name) == 0) {
-      std::fprintf(stderr, "the helper did not find %s\n", name);
-      ok = false;
-    }
-  }
-  if (ok && size != QSize(window.Width, window.Height)) {
-    std::fprintf(stderr, "the helper's window is %dx%d\n", size.width(), size.height());
-    ok = false;
-  }
+  bool ok = HelperPlaces(self,
+                         "--table-places " + std::to_string(window.Width) + " " +
+                             std::to_string(window.Height) + " " + Quote(workdir),
+                         window, workdir, {"CreateTable", "Upper"}, at);
   auto any = [](const QImage&) { return true; };
   const QRect upper = ok ? at.at("Upper").translated(window.X, window.Y) : QRect();
   QImage before = ok ? TableStep(workdir, "start", any) : QImage();
@@ -2218,21 +2221,9 @@ int DriveColourDocx(const std::string& self, const std::string& program,
   const std::string size = std::to_string(window.Width) + " " + std::to_string(window.Height);
   TReference ref;
   bool ok = ReadFilePoints(self, window, workdir, {"New1", "Load1", "Save1"}, ref);
-  QSize placesSize;
   std::map<std::string, QRect> at;
-  ok = ok && RunHelper(self, "--links-places " + size + " " + Quote(workdir));
-  if (ok) at = ReadPlaces(workdir + "/places.txt", placesSize);
-  for (const char* name : {"FontColour", "Upper", "RedCell"}) {
-    if (ok && at.count(name) == 0) {
-      std::fprintf(stderr, "the helper did not find %s\n", name);
-      ok = false;
-    }
-  }
-  if (ok && placesSize != QSize(window.Width, window.Height)) {
-    std::fprintf(stderr, "the helper's window is %dx%d\n", placesSize.width(),
-                 placesSize.height());
-    ok = false;
-  }
+  ok = ok && HelperPlaces(self, "--links-places " + size + " " + Quote(workdir), window, workdir,
+                          {"FontColour", "Upper", "RedCell"}, at);
   Report("the program's window", ok, start);
   const QRect upper = ok ? at.at("Upper") : QRect();
   auto any = [](const QImage&) { return true; };
@@ -2504,21 +2495,11 @@ int DriveStyleStrip(const std::string& self, const std::string& program,
     std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
     return Finished(false, pid, workdir);
   }
-  QSize size;
   std::map<std::string, QRect> at;
-  bool ok = RunHelper(self, "--strip-places " + std::to_string(window.Width) + " " +
-                                 std::to_string(window.Height) + " " + Quote(workdir));
-  if (ok) at = ReadPlaces(workdir + "/places.txt", size);
-  for (const char* name : {"Upper", "StylePage"}) {
-    if (ok && at.count(name) == 0) {
-      std::fprintf(stderr, "the helper did not find %s\n", name);
-      ok = false;
-    }
-  }
-  if (ok && size != QSize(window.Width, window.Height)) {
-    std::fprintf(stderr, "the helper's window is %dx%d\n", size.width(), size.height());
-    ok = false;
-  }
+  bool ok = HelperPlaces(self,
+                         "--strip-places " + std::to_string(window.Width) + " " +
+                             std::to_string(window.Height) + " " + Quote(workdir),
+                         window, workdir, {"Upper", "StylePage"}, at);
   Report("the program's window", ok, start);
   auto any = [](const QImage&) { return true; };
   const std::string id = std::to_string(window.Id);
@@ -2683,16 +2664,10 @@ int DriveFootnoteDrag(const std::string& self, const std::string& program,
   TReference ref;
   bool ok = ReadFilePoints(self, window, workdir, {"Load1", "SaveAs1", "Insert1", "InsFootnote"},
                            ref);
-  QSize placesSize;
   std::map<std::string, QRect> at;
-  ok = ok && RunHelper(self, "--footnote-places " + size + " " + Quote(words) + " " +
-                                 Quote(workdir));
-  if (ok) at = ReadPlaces(workdir + "/places.txt", placesSize);
-  if (ok && (at.count("Beta") == 0 || at.count("Delta") == 0 ||
-             placesSize != QSize(window.Width, window.Height))) {
-    std::fprintf(stderr, "the helper did not find the words in a window of this size\n");
-    ok = false;
-  }
+  ok = ok && HelperPlaces(self,
+                          "--footnote-places " + size + " " + Quote(words) + " " + Quote(workdir),
+                          window, workdir, {"Beta", "Delta"}, at);
   ok = ok && ClickFileItem(window, ref, "Load1", workdir) &&
        AnswerFileDialog(window, words, "File > Load") && TitleStartsWith(window, "words.rtf ");
   Report("File > Load of words.rtf", ok, start);

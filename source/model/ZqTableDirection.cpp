@@ -1,35 +1,25 @@
 #include "source/model/ZqTableDirection.h"
 
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataCursorKinds.h"
 
-namespace {
-
-bool IsRow(const TParagraph* p) { return p != nullptr && p->ParagraphType() == zqIsTableRow; }
-
-bool IsCell(const TParagraph* p) {
-  return p != nullptr && p->prop.Contains(paprIsTable) && IsRow(p->ParentPar());
-}
-
-}  // namespace
+using zq_cursor::IsCellPar;
+using zq_cursor::IsRowPar;
+using zq_cursor::IsTablePar;
 
 bool ZqInRightToLeftRow(const TParagraph* cell) {
-  return IsCell(cell) && cell->ParentPar()->prop.Contains(paprRightToLeft);
-}
-
-TParagraph* ZqCellLeftOnPage(const TParagraph* cell) {
-  if (!IsCell(cell)) return nullptr;
-  return ZqInRightToLeftRow(cell) ? cell->NextPar() : cell->PrevPar();
+  return IsCellPar(cell) && cell->ParentPar()->prop.Contains(paprRightToLeft);
 }
 
 TParagraph* ZqCellRightOnPage(const TParagraph* cell) {
-  if (!IsCell(cell)) return nullptr;
+  if (!IsCellPar(cell)) return nullptr;
   return ZqInRightToLeftRow(cell) ? cell->PrevPar() : cell->NextPar();
 }
 
 bool ZqTableRunsRightToLeft(const TParagraph* table) {
-  if (table == nullptr || table->ParagraphType() != zqIsTable) return false;
+  if (!IsTablePar(table)) return false;
   for (const TParagraph* row = table->ChildPar(); row != nullptr; row = row->NextPar()) {
-    if (IsRow(row)) return row->prop.Contains(paprRightToLeft);
+    if (IsRowPar(row)) return row->prop.Contains(paprRightToLeft);
   }
   return false;
 }

@@ -9,9 +9,8 @@ class TParagraph;
 // The cell's row runs from right to left.
 bool ZqInRightToLeftRow(const TParagraph* cell);
 
-// The cell's neighbours as they stand on the page; nullptr at the row's
-// edge and for a paragraph that is no cell.
-TParagraph* ZqCellLeftOnPage(const TParagraph* cell);
+// The cell that stands to the right of this one on the page; nullptr at
+// the row's edge and for a paragraph that is no cell.
 TParagraph* ZqCellRightOnPage(const TParagraph* cell);
 
 // A table runs from right to left when its first row does.

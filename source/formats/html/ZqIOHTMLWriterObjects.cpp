@@ -473,18 +473,6 @@ bool TZqHTMLWriter::WriteImage(TZqTextObj* txtobj, TParagraph* par) {
     StyleParam(style);
     ok = WriteString(std::string_view("/>"));
   } else if (!FOptDontEmbedImages && obj != nullptr) {
-    // The picture's bytes as they came, else as the picture saves them
-    // (a JPEG read from a package keeps no copy of its file).
-    TMemoryStream data;
-    if (obj->DataPtr() != nullptr && obj->DataLen() > 0) {
-      data.WriteBuffer(obj->DataPtr(), obj->DataLen());
-    } else {
-      try {
-        if (!obj->SaveToStream(data)) data.Clear();
-      } catch (const Exception&) {
-        data.Clear();
-      }
-    }
     const char* kind = nullptr;
     if (obj->DataIs(u"JPG") || obj->DataIs(u"JPEG")) {
       kind = "data:image/jpeg;base64";
@@ -492,6 +480,18 @@ bool TZqHTMLWriter::WriteImage(TZqTextObj* txtobj, TParagraph* par) {
       kind = "data:image/png;base64";
     } else if (obj->DataIs(u"GIF")) {
       kind = "data:image/gif;base64";
+    }
+    // The picture's bytes as they came, else as the picture saves them
+    // (a JPEG read from a package keeps no copy of its file).
+    TMemoryStream data;
+    if (kind != nullptr && obj->DataPtr() != nullptr && obj->DataLen() > 0) {
+      data.WriteBuffer(obj->DataPtr(), obj->DataLen());
+    } else if (kind != nullptr) {
+      try {
+        if (!obj->SaveToStream(data)) data.Clear();
+      } catch (const Exception&) {
+        data.Clear();
+      }
     }
     if (kind != nullptr && data.Size() > 0) {
       WriteString(std::string_view("<img"));

@@ -94,11 +94,15 @@ public:
     }
     FDue += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double, std::milli>(FPace));
     for (auto now = clock::now(); now < FDue; now = clock::now()) {
-      // The wake-up timer ends the wait for events when the key falls due.
-      FWake.start(static_cast<int>(
-          std::ceil(std::chrono::duration<double, std::milli>(FDue - now).count())));
+      // The wake-up timer ends the wait for events a little before the key
+      // falls due (its whole milliseconds would often wake it late, and
+      // the key's time would take in the typist's own oversleeping); the
+      // last moments go by in passes that do not wait.
+      const double left = std::chrono::duration<double, std::milli>(FDue - now).count();
+      const bool wait = left > 2.0;
+      if (wait) FWake.start(static_cast<int>(std::floor(left - 1.0)));
       const double cpuStart = ThreadMilliseconds();
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      QApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
       Application().ProcessMessages();
       const auto end = clock::now();
       const double cpu = ThreadMilliseconds() - cpuStart;

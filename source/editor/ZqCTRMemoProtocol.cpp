@@ -206,6 +206,7 @@ void TZqCustomRtfEdit::ShowChangeMadeIn(TZqCustomRtfEdit* Source) {
   // Only a keystroke reported just now tells which lines it painted; the
   // engine's note of it outlives the change it belongs to.
   TParagraph* par = nullptr;
+  int32_t firstLine = -1;
   int32_t lastLine = MaxInt;
   if (Source != nullptr && Source != this && Source->FTypingApplied && Source->FMemo != nullptr &&
       Source->FMemo->HasData() && FMemo->HasData() &&
@@ -217,9 +218,10 @@ void TZqCustomRtfEdit::ShowChangeMadeIn(TZqCustomRtfEdit* Source) {
       return;
     }
     par = Source->FMemo->_TypedInPlacePar;
+    firstLine = Source->FMemo->_TypedInPlaceFirstLine;
     lastLine = Source->FMemo->_TypedInPlaceLastLine;
   }
-  if (par == nullptr || !FMemo->InvalidateParLines(par, lastLine)) {
+  if (par == nullptr || !FMemo->InvalidateParLines(par, firstLine, lastLine)) {
     FMemo->_DBufferIsValid = false;
     Invalidate();
   }

@@ -346,10 +346,13 @@ public:
   // Typing changed the text of Par and kept its lines: only the window
   // area of those lines needs painting again, from a double buffer that
   // stays valid around them. False when the engine cannot tell that area;
-  // the caller then has the whole window painted anew. LastLine is the
-  // last line whose text changed (MaxInt: up to the paragraph's end).
-  virtual bool InvalidateParLines(TParagraph* Par, int32_t LastLine) {
+  // the caller then has the whole window painted anew. FirstLine and
+  // LastLine are the first and the last line whose text or place changed
+  // (FirstLine -1: from the line before the cursor's, which may have
+  // taken a word back; LastLine MaxInt: up to the paragraph's end).
+  virtual bool InvalidateParLines(TParagraph* Par, int32_t FirstLine, int32_t LastLine) {
     (void)Par;
+    (void)FirstLine;
     (void)LastLine;
     return false;
   }
@@ -358,11 +361,12 @@ public:
   // when none waits, or when the window was invalidated as a whole.
   TParagraph* _PageLayoutPar = nullptr;
   // What the last InputString painted again when it kept the lines of the
-  // cursor's paragraph: that paragraph and the last line whose text
-  // changed (MaxInt: up to its end). Another view of the text paints the
-  // same lines. Nil when the keystroke had the window painted as a whole
-  // or left its lines to the delayed layout.
+  // cursor's paragraph: that paragraph and the first and the last line
+  // whose text changed (as InvalidateParLines takes them). Another view of
+  // the text paints the same lines. Nil when the keystroke had the window
+  // painted as a whole or left its lines to the delayed layout.
   TParagraph* _TypedInPlacePar = nullptr;
+  int32_t _TypedInPlaceFirstLine = -1;
   int32_t _TypedInPlaceLastLine = 0;
   // Whether painting is locked (the paint layer answers from its state);
   // no spell test runs then.

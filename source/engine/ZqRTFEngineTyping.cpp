@@ -188,6 +188,7 @@ public:
     TParagraph* const editedPar = Cursor->active_paragraph;
     const int32_t posBefore = Cursor->active_posinpar;
     const int32_t countBefore = editedPar != nullptr ? editedPar->CharCount : 0;
+    const bool selectedBefore = Cursor->IsSelected();
     // The lines before the first piece, to tell which of them it changed.
     if (editedPar != nullptr && Pieces == 0) LinesBefore = editedPar->Lines;
     bool done = false;
@@ -215,6 +216,7 @@ public:
           LinesChangedPage = page;
         } else if (par == editedPar) {
           LastChangedLine = LastLineChanged(par, posBefore, countBefore);
+          FirstChangedLine = selectedBefore ? -1 : FirstLineChanged(par, posBefore);
         }
       }
     }
@@ -243,16 +245,41 @@ public:
     return last < 0 ? MaxInt : last;
   }
 
+  // The first line of par whose text or measures the piece changed, when
+  // the re-break kept the lines: a line before the edit that holds the
+  // same characters with the same measures shows what it showed. The
+  // line before the edit may have taken a word back, and shows it in its
+  // measures. -1 when that cannot be told.
+  int32_t FirstLineChanged(const TParagraph* par, int32_t posBefore) const {
+    const std::vector<TLine>& now = par->Lines;
+    if (Pieces != 1 || now.size() != LinesBefore.size()) return -1;
+    // The characters before this one are untouched.
+    const int64_t editStart = std::min(posBefore, Cursor->active_posinpar);
+    for (size_t k = 0; k < now.size(); ++k) {
+      const TLine& a = LinesBefore[k];
+      const TLine& b = now[k];
+      const bool same = int64_t{a.CharStart} + a.CharPLen <= editStart &&
+                        a.CharStart == b.CharStart && a.CharPLen == b.CharPLen &&
+                        a.RectWidth == b.RectWidth && a.PartXoff == b.PartXoff &&
+                        a.Height == b.Height && a.BASE == b.BASE;
+      if (!same) return static_cast<int32_t>(k);
+    }
+    return -1;
+  }
+
   // The one paragraph whose lines changed when nothing else asks for a
   // layout: the piece was the only one and the quick re-break declined.
   TParagraph* OnlyLinesChanged() const { return Pieces == 1 ? LinesChanged : nullptr; }
   // The last line the only piece changed in the cursor's paragraph when
   // its lines held; MaxInt otherwise.
   int32_t OnlyLastChangedLine() const { return Pieces == 1 ? LastChangedLine : MaxInt; }
+  // The first line the only piece changed there; -1 when not known.
+  int32_t OnlyFirstChangedLine() const { return Pieces == 1 ? FirstChangedLine : -1; }
   // The page of that paragraph's first line before the re-break; -1 when
   // it had no lines.
   int32_t LinesChangedPage = -1;
   int32_t LastChangedLine = MaxInt;
+  int32_t FirstChangedLine = -1;
   std::vector<TLine> LinesBefore;
 
   bool CellRuleDrops() const {
@@ -745,7 +772,8 @@ bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint, 
       // repaints the window.
       if (!paintsMoved &&
           (_NeedFullReformat ||
-           !InvalidateParLines(cursor->active_paragraph, typing.OnlyLastChangedLine()))) {
+           !InvalidateParLines(cursor->active_paragraph, typing.OnlyFirstChangedLine(),
+                               typing.OnlyLastChangedLine()))) {
         _DBufferIsValid = false;
         _PageLayoutPar = nullptr;
         if (_EditBox != nullptr) _EditBox->Invalidate();
@@ -753,6 +781,7 @@ bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint, 
         _PageLayoutPar = grown;
       } else if (_PageLayoutPar == nullptr) {
         _TypedInPlacePar = cursor->active_paragraph;
+        _TypedInPlaceFirstLine = typing.OnlyFirstChangedLine();
         _TypedInPlaceLastLine = typing.OnlyLastChangedLine();
       }
       if (_NeedFullReformat && !fromPage) {

@@ -259,7 +259,7 @@ public:
   // ---------------------------- notifications and paint pages (overrides)
   void Repaint() override;
   void BroadcastMsg(int32_t Code, TObject* param) override;
-  bool InvalidateParLines(TParagraph* Par, int32_t LastLine) override;
+  bool InvalidateParLines(TParagraph* Par, int32_t FirstLine, int32_t LastLine) override;
 
   // A line of a page in the double buffer, in desk pixels.
   struct TZqDeskLine {

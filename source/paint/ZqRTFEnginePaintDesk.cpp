@@ -507,7 +507,7 @@ void TZqRTFEnginePaint::PaintDesktopBand(TCanvas* DestCanvas, const TZqPaintDesk
   restore();
 }
 
-bool TZqRTFEnginePaint::InvalidateParLines(TParagraph* Par, int32_t LastLine) {
+bool TZqRTFEnginePaint::InvalidateParLines(TParagraph* Par, int32_t FirstLine, int32_t LastLine) {
   if (Par == nullptr || _EditBox == nullptr || FDisplayedText == nullptr ||
       Par->RTFDataBlock() != FDisplayedText) {
     return false;
@@ -523,11 +523,12 @@ bool TZqRTFEnginePaint::InvalidateParLines(TParagraph* Par, int32_t LastLine) {
   // Room for what a line draws beyond its box: overhangs, underlines and
   // the marks of the selection.
   const int32_t pad = 4;
-  // The lines before the cursor's line keep their text; the line before
-  // it may take a word back.
-  int32_t firstLine = 0;
+  // Without a first line that changed, the lines before the cursor's line
+  // keep their text; the line before it may take a word back.
+  int32_t firstLine = std::max(FirstLine, 0);
   if (TZqRTFDataCursor* cursor = HasData() ? RTFData()->Cursor() : nullptr;
-      cursor != nullptr && cursor->active_paragraph == Par && Par->LineCount() > 0) {
+      FirstLine < 0 && cursor != nullptr && cursor->active_paragraph == Par &&
+      Par->LineCount() > 0) {
     const int32_t pos = std::clamp(cursor->active_posinpar, 0, std::max(Par->CharCount - 1, 0));
     firstLine = std::max(Par->LineOfPos(pos, false) - 1, 0);
   }

@@ -378,6 +378,14 @@ TEST_F(ViewEndToEnd, AKeyInALongParagraphPaintsTheLinesItChanged) {
     QObject* Filter;
     ~TRemove() { Widget->removeEventFilter(Filter); }
   } remove{editor.Widget(), &painted};
+  // The cursor's line, in desk pixels: the cursor stands within it.
+  const int32_t cursorLine = par->LineOfPos(300, false);
+  ASSERT_LT(par->Lines[static_cast<size_t>(cursorLine)].CharStart, 300);
+  int32_t lineHeight = 0;
+  for (const auto& line : engine->DeskInView().Lines) {
+    if (line.Par == par && line.LineNr == cursorLine) lineHeight = line.Bottom - line.Top;
+  }
+  ASSERT_GT(lineHeight, 0);
   for (int key = 0; key < 16 && par->LineCount() == lines; ++key) {
     SCOPED_TRACE(key);
     painted.Pixels = 0;
@@ -385,9 +393,12 @@ TEST_F(ViewEndToEnd, AKeyInALongParagraphPaintsTheLinesItChanged) {
     Pump();
     editor.Update();
     EXPECT_GT(painted.Pixels, 0);
-    // The first key changes its own line and the one before it.
+    // The first key, within a word, changes its own line alone: the band of
+    // that line across the window with a few pixels' room, and the caret.
     if (key == 0) {
       EXPECT_LT(static_cast<double>(painted.Pixels), window / 8);
+      EXPECT_LE(painted.Pixels,
+                int64_t{editor.ClientWidth()} * (lineHeight + 10) + 4 * int64_t{lineHeight});
     }
     ExpectAFullRepaintShowsTheSame();
   }

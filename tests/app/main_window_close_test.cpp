@@ -315,7 +315,9 @@ TEST_F(MainWindowLoad, AModifiedTextIsSavedDroppedOrKeptBeforeAnotherFileIsLoade
       OpenAnswers = {c.OpenDialogAnswered ? Second.string() : std::string()};
       MainWindow::SetUp();
       TZqRichText& upper = *Window->ZqRichText1;
-      if (c.FromFile) ASSERT_TRUE(Window->LoadFile(First.u16string()));
+      if (c.FromFile) {
+        ASSERT_TRUE(Window->LoadFile(First.u16string()));
+      }
       const UnicodeString shownFile = upper.LastFileName();
       ASSERT_FALSE(upper.Modified());
       if (c.Type) TypeInto(*Window->ZqRichText2, "Okapi");

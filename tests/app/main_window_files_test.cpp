@@ -731,7 +731,9 @@ TEST_F(MainWindowPrint, PrintJobsAreNamedAfterTheDocument) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    if (c.FromFile) ASSERT_TRUE(w.LoadFile(Utf8Decode(Folder.Path() + "/letter.rtf")));
+    if (c.FromFile) {
+      ASSERT_TRUE(w.LoadFile(Utf8Decode(Folder.Path() + "/letter.rtf")));
+    }
     const size_t before = Service->Jobs().size();
     if (c.ThroughToolbar) {
       TZqSpeedButton* print = w.ZqToolbar1->GetIcon(0, 1280, 1);

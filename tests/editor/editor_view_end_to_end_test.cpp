@@ -402,6 +402,27 @@ TEST_F(ViewEndToEnd, AKeyInALongParagraphPaintsTheLinesItChanged) {
     }
     ExpectAFullRepaintShowsTheSame();
   }
+  // Backspaces at the end of a line's first word shorten it until it fits
+  // at the end of the line before, which takes it back and shows it.
+  const int32_t k = cursorLine + 4;
+  const int32_t start = par->Lines[static_cast<size_t>(k)].CharStart;
+  const auto wordEnd = static_cast<int32_t>(par->WideText().find(u' ', start));
+  ASSERT_GT(wordEnd, start);
+  engine->Cursor()->MoveTo(par, wordEnd);
+  engine->ShowCursor();
+  Pump();
+  editor.Update();
+  const int32_t lengthBefore = par->Lines[static_cast<size_t>(k - 1)].CharPLen;
+  bool tookBack = false;
+  for (int key = 0; key < wordEnd - start; ++key) {
+    SCOPED_TRACE(key);
+    QTest::keyClick(editor.Widget(), Qt::Key_Backspace);
+    Pump();
+    editor.Update();
+    tookBack = tookBack || par->Lines[static_cast<size_t>(k - 1)].CharPLen > lengthBefore;
+    ExpectAFullRepaintShowsTheSame();
+  }
+  EXPECT_TRUE(tookBack);
 }
 
 // A typed key that gives its paragraph another line, and the backspaces

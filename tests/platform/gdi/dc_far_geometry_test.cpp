@@ -197,7 +197,9 @@ TEST(DcFarGeometryTest, CurvesUnderHugeTransformsFlattenWithTheMostStepsAllowed)
       EndPath(canvas.dc());
       FillPath(canvas.dc());
       // (A pen of some units is wider than the device under such a scale.)
-      if (c.FarOff && penWidth == 0) EXPECT_EQ(canvas.InkCount(), 0);
+      if (c.FarOff && penWidth == 0) {
+        EXPECT_EQ(canvas.InkCount(), 0);
+      }
       SelectObject(canvas.dc(), GetStockObject(BLACK_PEN));
       DeleteObject(pen);
     }

@@ -222,6 +222,12 @@ public:
     }
   }
 
+  // Whether two lines hold as many characters in the same room and measures.
+  static bool SameMeasures(const TLine& a, const TLine& b) {
+    return a.CharPLen == b.CharPLen && a.RectWidth == b.RectWidth && a.PartXoff == b.PartXoff &&
+           a.Height == b.Height && a.BASE == b.BASE;
+  }
+
   // The last line of par whose text the piece changed, when the re-break
   // kept the lines: a line behind the edit that holds the same characters
   // as before, moved by what the piece added or took, and keeps its
@@ -237,9 +243,8 @@ public:
     for (size_t k = 0; k < now.size(); ++k) {
       const TLine& a = LinesBefore[k];
       const TLine& b = now[k];
-      const bool same = a.CharStart >= untouched && int64_t{a.CharStart} + delta == b.CharStart &&
-                        a.CharPLen == b.CharPLen && a.RectWidth == b.RectWidth &&
-                        a.PartXoff == b.PartXoff && a.Height == b.Height && a.BASE == b.BASE;
+      const bool same = a.CharStart >= untouched &&
+                        int64_t{a.CharStart} + delta == b.CharStart && SameMeasures(a, b);
       if (!same) last = static_cast<int32_t>(k);
     }
     return last < 0 ? MaxInt : last;
@@ -259,9 +264,7 @@ public:
       const TLine& a = LinesBefore[k];
       const TLine& b = now[k];
       const bool same = int64_t{a.CharStart} + a.CharPLen <= editStart &&
-                        a.CharStart == b.CharStart && a.CharPLen == b.CharPLen &&
-                        a.RectWidth == b.RectWidth && a.PartXoff == b.PartXoff &&
-                        a.Height == b.Height && a.BASE == b.BASE;
+                        a.CharStart == b.CharStart && SameMeasures(a, b);
       if (!same) return static_cast<int32_t>(k);
     }
     return -1;

@@ -454,6 +454,13 @@ bool FindWindow(const std::string& title, TWindow& window, int seconds = 120) {
   return window.Width > 0 && window.Height > 0;
 }
 
+// The program's main window once it is mapped; says so when none is.
+bool ProgramWindow(TWindow& window) {
+  if (FindWindow(kWindowTitle, window)) return true;
+  std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+  return false;
+}
+
 // Whether two pictures of the window differ in no more than the caret's
 // few pixels (it blinks).
 bool NearlyEqual(const QImage& a, const QImage& b) {
@@ -937,8 +944,7 @@ int Drive(const std::string& self, const std::string& program, const std::string
   auto start = std::chrono::steady_clock::now();
   const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
   TWindow window;
-  if (!FindWindow(kWindowTitle, window)) {
-    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+  if (!ProgramWindow(window)) {
     StopIfRunning(pid);
     return 1;
   }
@@ -1083,8 +1089,7 @@ int DriveDialogs(const std::string& self, const std::string& program,
   auto start = std::chrono::steady_clock::now();
   const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
   TWindow window;
-  if (!FindWindow(kWindowTitle, window)) {
-    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+  if (!ProgramWindow(window)) {
     StopIfRunning(pid);
     return 1;
   }
@@ -1238,8 +1243,7 @@ int DriveKeys(const std::string& self, const std::string& program, const std::st
   auto start = std::chrono::steady_clock::now();
   const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
   TWindow window;
-  if (!FindWindow(kWindowTitle, window)) {
-    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+  if (!ProgramWindow(window)) {
     StopIfRunning(pid);
     return 1;
   }
@@ -1423,8 +1427,7 @@ int DriveNewSave(const std::string& self, const std::string& program,
   auto start = std::chrono::steady_clock::now();
   const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
   TWindow window;
-  if (!FindWindow(kWindowTitle, window)) {
-    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+  if (!ProgramWindow(window)) {
     StopIfRunning(pid);
     return 1;
   }
@@ -1553,8 +1556,7 @@ int DriveDesktop(const std::string& self, const std::string& program,
   auto start = std::chrono::steady_clock::now();
   const pid_t pid = Start({program, docx}, workdir + "/ostrevo.stderr");
   TWindow window;
-  bool ok = FindWindow(kWindowTitle, window);
-  if (!ok) std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+  bool ok = ProgramWindow(window);
   ok = ok && Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
        PointerAway(window);
   const QImage shown = ok ? SettledWindow(window, dump, [](const QImage&) { return true; })
@@ -1764,10 +1766,13 @@ std::map<std::string, QRect> ReadPlaces(const std::string& path, QSize& size) {
 // Runs a helper that writes where things lie in a window of the program's
 // size (ARGS follow the mode) and reads its places.txt: false, said on
 // stderr, when the helper fails, misses one of NAMES or saw another size.
-bool HelperPlaces(const std::string& self, const std::string& args, const TWindow& window,
+bool HelperPlaces(const std::string& self, const std::string& flag, const TWindow& window,
                   const std::string& workdir, std::initializer_list<const char*> names,
-                  std::map<std::string, QRect>& at) {
-  if (!RunHelper(self, args)) return false;
+                  std::map<std::string, QRect>& at, const std::vector<std::string>& extra = {}) {
+  std::string args =
+      flag + " " + std::to_string(window.Width) + " " + std::to_string(window.Height);
+  for (const std::string& arg : extra) args += " " + Quote(arg);
+  if (!RunHelper(self, args + " " + Quote(workdir))) return false;
   QSize size;
   at = ReadPlaces(workdir + "/places.txt", size);
   for (const char* name : names) {
@@ -1816,17 +1821,13 @@ int DriveLinks(const std::string& self, const std::string& program, const std::s
   auto start = std::chrono::steady_clock::now();
   const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
   TWindow window;
-  if (!FindWindow(kWindowTitle, window)) {
-    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+  if (!ProgramWindow(window)) {
     StopIfRunning(pid);
     return 1;
   }
   std::map<std::string, QRect> at;
-  bool ok = HelperPlaces(self,
-                         "--links-places " + std::to_string(window.Width) + " " +
-                             std::to_string(window.Height) + " " + Quote(workdir),
-                         window, workdir, {"FontColour", "Preview", "Upper", "Thumbs", "RedCell"},
-                         at);
+  bool ok = HelperPlaces(self, "--links-places", window, workdir,
+                         {"FontColour", "Preview", "Upper", "Thumbs", "RedCell"}, at);
   const QRect upper = ok ? at.at("Upper") : QRect();
   const QRect thumbs = ok ? at.at("Thumbs") : QRect();
   auto any = [](const QImage&) { return true; };
@@ -2052,15 +2053,11 @@ int DriveTable(const std::string& self, const std::string& program, const std::s
   auto start = std::chrono::steady_clock::now();
   const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
   TWindow window;
-  if (!FindWindow(kWindowTitle, window)) {
-    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+  if (!ProgramWindow(window)) {
     return Finished(false, pid, workdir);
   }
   std::map<std::string, QRect> at;
-  bool ok = HelperPlaces(self,
-                         "--table-places " + std::to_string(window.Width) + " " +
-                             std::to_string(window.Height) + " " + Quote(workdir),
-                         window, workdir, {"CreateTable", "Upper"}, at);
+  bool ok = HelperPlaces(self, "--table-places", window, workdir, {"CreateTable", "Upper"}, at);
   auto any = [](const QImage&) { return true; };
   const QRect upper = ok ? at.at("Upper").translated(window.X, window.Y) : QRect();
   QImage before = ok ? TableStep(workdir, "start", any) : QImage();
@@ -2214,15 +2211,13 @@ int DriveColourDocx(const std::string& self, const std::string& program,
   auto start = std::chrono::steady_clock::now();
   const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
   TWindow window;
-  if (!FindWindow(kWindowTitle, window)) {
-    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+  if (!ProgramWindow(window)) {
     return Finished(false, pid, workdir);
   }
-  const std::string size = std::to_string(window.Width) + " " + std::to_string(window.Height);
   TReference ref;
   bool ok = ReadFilePoints(self, window, workdir, {"New1", "Load1", "Save1"}, ref);
   std::map<std::string, QRect> at;
-  ok = ok && HelperPlaces(self, "--links-places " + size + " " + Quote(workdir), window, workdir,
+  ok = ok && HelperPlaces(self, "--links-places", window, workdir,
                           {"FontColour", "Upper", "RedCell"}, at);
   Report("the program's window", ok, start);
   const QRect upper = ok ? at.at("Upper") : QRect();
@@ -2330,8 +2325,7 @@ int DriveLoadAsk(const std::string& self, const std::string& program, const std:
   auto start = std::chrono::steady_clock::now();
   const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
   TWindow window;
-  if (!FindWindow(kWindowTitle, window)) {
-    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+  if (!ProgramWindow(window)) {
     StopIfRunning(pid);
     return 1;
   }
@@ -2491,15 +2485,11 @@ int DriveStyleStrip(const std::string& self, const std::string& program,
   auto start = std::chrono::steady_clock::now();
   const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
   TWindow window;
-  if (!FindWindow(kWindowTitle, window)) {
-    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+  if (!ProgramWindow(window)) {
     return Finished(false, pid, workdir);
   }
   std::map<std::string, QRect> at;
-  bool ok = HelperPlaces(self,
-                         "--strip-places " + std::to_string(window.Width) + " " +
-                             std::to_string(window.Height) + " " + Quote(workdir),
-                         window, workdir, {"Upper", "StylePage"}, at);
+  bool ok = HelperPlaces(self, "--strip-places", window, workdir, {"Upper", "StylePage"}, at);
   Report("the program's window", ok, start);
   auto any = [](const QImage&) { return true; };
   const std::string id = std::to_string(window.Id);
@@ -2656,18 +2646,15 @@ int DriveFootnoteDrag(const std::string& self, const std::string& program,
   auto start = std::chrono::steady_clock::now();
   const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
   TWindow window;
-  if (!FindWindow(kWindowTitle, window)) {
-    std::fprintf(stderr, "no window titled %s was mapped\n", kWindowTitle);
+  if (!ProgramWindow(window)) {
     return Finished(false, pid, workdir);
   }
-  const std::string size = std::to_string(window.Width) + " " + std::to_string(window.Height);
   TReference ref;
   bool ok = ReadFilePoints(self, window, workdir, {"Load1", "SaveAs1", "Insert1", "InsFootnote"},
                            ref);
   std::map<std::string, QRect> at;
-  ok = ok && HelperPlaces(self,
-                          "--footnote-places " + size + " " + Quote(words) + " " + Quote(workdir),
-                          window, workdir, {"Beta", "Delta"}, at);
+  ok = ok &&
+       HelperPlaces(self, "--footnote-places", window, workdir, {"Beta", "Delta"}, at, {words});
   ok = ok && ClickFileItem(window, ref, "Load1", workdir) &&
        AnswerFileDialog(window, words, "File > Load") && TitleStartsWith(window, "words.rtf ");
   Report("File > Load of words.rtf", ok, start);

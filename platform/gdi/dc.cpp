@@ -1227,7 +1227,7 @@ int TDeviceContext::FrameRect(const RECT* rect, HBRUSH brush) {
   TRegionData frame, inner;
   LogicalRectToRegion(rect->left, rect->top, rect->right, rect->bottom, frame);
   LogicalRectToRegion(rect->left + 1, rect->top + 1, rect->right - 1, rect->bottom - 1, inner);
-  if (rect->right - rect->left > 2 && rect->bottom - rect->top > 2) {
+  if (int64_t{rect->right} - rect->left > 2 && int64_t{rect->bottom} - rect->top > 2) {
     frame.Combine(frame, &inner, RGN_DIFF);
   }
   FillDeviceRegion(frame, *brush);

@@ -186,16 +186,26 @@ public:
       cairo_reset_clip(FCr);
       if (const TRegionData* clip = FDc.DeviceClip()) {
         cairo_new_path(FCr);
-        for (const RECT& r : clip->Rects()) {
-          cairo_rectangle(FCr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-        }
-        if (clip->IsEmpty()) cairo_rectangle(FCr, 0, 0, 0, 0);
+        bool any = false;
+        for (const RECT& r : clip->Rects()) any = AddDeviceRect(FCr, r) || any;
+        if (!any) cairo_rectangle(FCr, 0, 0, 0, 0);
         cairo_clip(FCr);
       }
       FAppliedClip = FDc.ClipGeneration();
     }
     cairo_new_path(FCr);
     return FCr;
+  }
+
+  // Adds the part of r on the device to the path of cr (whose user space
+  // is device space); false when none of it is. A rectangle from a
+  // metafile may span the whole coordinate range, which neither a
+  // difference of two coordinates nor cairo's fixed-point numbers hold.
+  bool AddDeviceRect(cairo_t* cr, const RECT& r) {
+    const RECT c = Intersect(OrderedRect(r), FDc.DeviceBounds());
+    if (Empty(c)) return false;
+    cairo_rectangle(cr, c.left, c.top, c.right - c.left, c.bottom - c.top);
+    return true;
   }
 
   // Calls f(rect) for each visible part of area.
@@ -543,8 +553,7 @@ public:
   void FillRect(const RECT& rect, const TGdiBrush& brush) {
     cairo_t* cr = Ready();
     if (!SetBrushSource(cr, brush)) return;
-    cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    cairo_fill(cr);
+    if (AddDeviceRect(cr, rect)) cairo_fill(cr);
   }
 
   void PatBlt(const RECT& rect, DWORD rop) {
@@ -657,8 +666,7 @@ public:
       cairo_t* cr = Ready();
       if (SetBlitSource(cr, destination, src, sourceRect)) {
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
-        cairo_fill(cr);
+        if (AddDeviceRect(cr, d)) cairo_fill(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
       }
     } else {
@@ -695,7 +703,7 @@ public:
     const RECT d = OrderedRect(destination);
     cairo_t* cr = Ready();
     cairo_save(cr);
-    cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
+    if (!AddDeviceRect(cr, d)) cairo_rectangle(cr, 0, 0, 0, 0);
     cairo_clip(cr);
     if (SetBlitSource(cr, destination, opaque ? opaque : src, sourceRect)) {
       cairo_paint_with_alpha(cr, blend.SourceConstantAlpha / 255.0);
@@ -735,8 +743,7 @@ public:
       if (part != OrderedRect(sourceRect)) {
         cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
       }
-      cairo_rectangle(cr, d.left, d.top, d.right - d.left, d.bottom - d.top);
-      cairo_fill(cr);
+      if (AddDeviceRect(cr, d)) cairo_fill(cr);
     }
     cairo_surface_destroy(keyed);
   }
@@ -748,12 +755,12 @@ public:
     const bool aFirst = vertical ? a.y <= b.y : a.x <= b.x;
     const TRIVERTEX& from = aFirst ? a : b;
     const TRIVERTEX& to = aFirst ? b : a;
-    const int64_t span = vertical ? r.bottom - r.top : r.right - r.left;
+    const int64_t span = vertical ? int64_t{r.bottom} - r.top : int64_t{r.right} - r.left;
     auto channel = [&](COLOR16 c0, COLOR16 c1, int64_t step) {
       return static_cast<uint32_t>((c0 + (int64_t{c1} - c0) * step / span) >> 8);
     };
     ForEachPixel(r, [&](int x, int y, uint32_t) {
-      const int64_t step = vertical ? y - r.top : x - r.left;
+      const int64_t step = vertical ? int64_t{y} - r.top : int64_t{x} - r.left;
       return 0xFF000000u | (channel(from.Red, to.Red, step) << 16) |
              (channel(from.Green, to.Green, step) << 8) | channel(from.Blue, to.Blue, step);
     });
@@ -815,9 +822,7 @@ public:
     cairo_t* cr = Ready();
     cairo_save(cr);
     if (run.ClipRect) {
-      cairo_rectangle(cr, run.ClipRect->left, run.ClipRect->top,
-                      run.ClipRect->right - run.ClipRect->left,
-                      run.ClipRect->bottom - run.ClipRect->top);
+      if (!AddDeviceRect(cr, *run.ClipRect)) cairo_rectangle(cr, 0, 0, 0, 0);
       cairo_clip(cr);
     }
     cairo_set_font_face(cr, run.Font->CairoFontFace());

@@ -83,6 +83,58 @@ TEST(DcFarGeometryTest, ClipPathsReachingFarAreCutToTheDevice) {
   EXPECT_EQ(canvas.InkBox(), (RECT{0, 0, 10, 4}));
 }
 
+// A clip region of a metafile may hold a rectangle spanning the whole
+// coordinate range: every kind of fill reaches as far as it covers the
+// device, and nothing takes the rectangle's width in a 32-bit number.
+TEST(DcFarGeometryTest, ClipRectanglesSpanningTheIntegerRangeFillTheDevice) {
+  struct Case {
+    const char* name;
+    void (*draw)(HDC dc);
+  };
+  const Case cases[] = {
+      {"FillRect",
+       [](HDC dc) {
+         const RECT all{0, 0, 8, 8};
+         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+       }},
+      {"PatBlt", [](HDC dc) { PatBlt(dc, 0, 0, 8, 8, BLACKNESS); }},
+      {"PatBlt with a raster operation", [](HDC dc) { PatBlt(dc, 0, 0, 8, 8, DSTINVERT); }},
+      {"filled path",
+       [](HDC dc) {
+         SelectObject(dc, GetStockObject(BLACK_BRUSH));
+         SelectObject(dc, GetStockObject(NULL_PEN));
+         Rectangle(dc, -1, -1, 10, 10);
+       }},
+      {"fill spanning the range itself",
+       [](HDC dc) {
+         const RECT huge{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+         FillRect(dc, &huge, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+       }},
+      {"gradient from the range's end",
+       [](HDC dc) {
+         TRIVERTEX v[2] = {{INT_MIN, 0, 0, 0, 0, 0}, {INT_MAX, 8, 0, 0, 0, 0}};
+         GRADIENT_RECT r{0, 1};
+         GradientFill(dc, v, 2, &r, 1, GRADIENT_FILL_RECT_H);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTestCanvas canvas(8, 8);
+    const HRGN band = CreateRectRgn(INT_MIN, 0, INT_MAX, 3);
+    ASSERT_NE(band, nullptr);
+    ExtSelectClipRgn(canvas.dc(), band, RGN_COPY);
+    DeleteObject(band);
+    c.draw(canvas.dc());
+    EXPECT_EQ(canvas.InkBox(), (RECT{0, 0, 8, 3}));
+    EXPECT_EQ(canvas.InkCount(), 24);
+  }
+  // A frame along the range's edges lies wholly off the device.
+  TTestCanvas canvas(8, 8);
+  const RECT huge{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+  EXPECT_TRUE(FrameRect(canvas.dc(), &huge, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))));
+  EXPECT_EQ(canvas.InkCount(), 0);
+}
+
 TEST(DcFarGeometryTest, BlitsWhoseEdgesLeaveTheIntegerRangeAreRefused) {
   TTestCanvas canvas(8, 8);
   TTestCanvas source(4, 4);

@@ -343,9 +343,16 @@ TEST(ReadLayout, AWebTableWiderThanTheTextRunsIntoTheMarginWithoutBreakingWords)
     int32_t rightMargin;  // pixels
     bool fits;            // the minima fit up to the paper's edge
   };
+  // A width of the table's own is the least it takes; the alignment moves
+  // no table wider than the text area into the left margin.
+  auto withAttributes = [&](const std::string& attributes) {
+    return "<table " + attributes + data.substr(std::string("<table").size());
+  };
   const Case cases[] = {
       {"alone", "<p>Readings</p>" + data + "<p>End</p>", 600, true},
       {"nested", nested, 600, true},
+      {"a width of its own, centred", withAttributes("width=\"300\" align=\"center\""), 600, true},
+      {"a width in percent, right", withAttributes("width=\"100%\" align=\"right\""), 600, true},
       {"alone, past the paper", data, kMargin, false},
       {"nested, past the paper", nested, kMargin, false},
   };
@@ -389,6 +396,7 @@ TEST(ReadLayout, AWebTableWiderThanTheTextRunsIntoTheMarginWithoutBreakingWords)
         EXPECT_LE(frame.x + frame.w, frames[cell->NextPar()].x) << PlainText(cell);
       }
       EXPECT_LE(frame.x + frame.w, paperRight) << PlainText(cell);
+      EXPECT_GE(frame.x, page->GetFreeRect(0)->x) << PlainText(cell);
       if (cell->ParentPar()->ParentPar() != dataTable) continue;
       EXPECT_GT(frame.w, 0) << PlainText(cell);
       ++cells;

@@ -86,6 +86,17 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
     }
   }
   auto px = [this](int32_t twips) { return MulDiv(twips, ctx.xres, 1440); };
+  // The right bound: the enclosing area, or the page for a table of the
+  // flow. A web table in a cell that runs past the area reaches as far as
+  // that cell.
+  const bool webTable = table->prop.Contains(paprReadFromHTML);
+  auto rightBound = [&]() {
+    const int32_t area = Rect()->x + Rect()->w;
+    if (level > 0 || InTableRow(table)) {
+      return webTable ? std::max(area, Rect()->x + prop.area_x + prop.area_w) : area;
+    }
+    return std::max(area, px(st.page->FPageWidth));
+  };
   // Width and alignment.
   int32_t avail = prop.area_w - pad;
   table->SetIsWidth(avail);
@@ -130,7 +141,6 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
   // width of its own fills that width.
   autosized_table = nullptr;
   const int32_t align = table->AGetDef(ZqAT_Box_Align, 0);
-  const bool webTable = table->prop.Contains(paprReadFromHTML);
   const bool autosize = webTable || (level == 0 && (ctx.options & zqDisableAutosizeTables) == 0 &&
                                      !InTableRow(table));
   if (autosize && !table->prop.Contains(paprDisableAutoFit) && width > 0) {
@@ -162,24 +172,38 @@ void TZqFormatRun::LayoutTable(TParagraph* table) {
                                ? MulDiv(width, 10000, percent)
                                : width;
     table->UpdateMinMaxWidth(sizeTo, fill, most, least);
+    // A web table keeps the minima of its columns past the width it was
+    // given, as far as the room to its right reaches; one that would pass
+    // even that is fitted into the room as any other table is.
+    if (webTable && table->IsWidth() > width) {
+      const int32_t room = rightBound() - Rect()->x - x;
+      if (room > 0 && table->IsWidth() > room) {
+        table->prop.Exclude(paprReadFromHTML);
+        most = 0;
+        least = 0;
+        table->UpdateMinMaxWidth(room, false, most, least);
+        table->prop.Include(paprReadFromHTML);
+      }
+    }
     if (table->IsWidth() > 0) width = table->IsWidth();
     autosized_table = table;
   }
   if (table->AGet(ZqAT_BoxWidth, v) && v > 0) {
-    width = px(v);
+    // The width of a web table is the least it takes: its contents may
+    // ask for more.
+    width = autosized_table == table && webTable ? std::max(px(v), width) : px(v);
   } else if (width > avail) {
     avail = width;
   }
   if (width > 0 && ((ctx.options_ex2 & zqfKeepTablesInTextArea) == 0 || width < avail)) {
-    if ((align & 0x10) != 0) x = prop.area_x + prop.area_w - width;
-    if ((align & 0x08) != 0) x = prop.area_x + (prop.area_w - width) / 2;
+    // A web table wider than the area starts at the area's left edge and
+    // runs past its right one.
+    const bool aligned = !(webTable && width > prop.area_w);
+    if (aligned && (align & 0x10) != 0) x = prop.area_x + prop.area_w - width;
+    if (aligned && (align & 0x08) != 0) x = prop.area_x + (prop.area_w - width) / 2;
     avail = width;
   }
-  // The right bound: the enclosing area, or the page for a table of the
-  // flow.
-  const int32_t right = level > 0 || InTableRow(table)
-                            ? Rect()->x + Rect()->w
-                            : std::max(Rect()->x + Rect()->w, px(st.page->FPageWidth));
+  const int32_t right = rightBound();
   if (Rect()->x + x + avail > right) avail = std::max(0, right - Rect()->x - x);
 
   // Header rows repeated on the pages the table crosses: those of the

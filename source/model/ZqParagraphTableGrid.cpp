@@ -543,6 +543,12 @@ int32_t TParagraph::UpdateMinMaxWidth(int32_t PageWidth, bool AlignToWidth, int3
         FIsWidth = lastA;
         ASet(ZqAT_BoxWidth, static_cast<int32_t>(int64_t{lastA} * 1440 / Res(this)));
       }
+    } else if (lastA > PageWidth && prop.Contains(paprReadFromHTML)) {
+      // A table of a web page whose columns' minima are wider than the
+      // page keeps them: it runs past the page's width rather than
+      // breaking words inside its cells.
+      applyWidths();
+      FIsWidth = lastA;
     } else {
       // Content wider than the page fills it too, also where the table
       // was not asked to: the columns keep at least their minima where

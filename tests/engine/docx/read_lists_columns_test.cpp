@@ -309,6 +309,122 @@ TEST(ReadLayout, AWebPageLaidOutAsATableBreaksLinesOnlyBetweenWords) {
   EXPECT_GT(cells, 20);
 }
 
+// A data table of many columns of numbers under long words, alone and
+// nested in a page laid out as a table. Where the columns' narrowest widths
+// together pass the text area, the table keeps them and runs into the right
+// margin: no word is broken, no text reaches into the next cell. Where they
+// would pass even the paper's edge, the table is fitted to the paper with
+// every cell in it.
+TEST(ReadLayout, AWebTableWiderThanTheTextRunsIntoTheMarginWithoutBreakingWords) {
+  const char* const heads[] = {"Station",  "Temperature", "Declassified", "Precipitation",
+                               "Humidity", "Visibility",  "Observations", "Measurements"};
+  std::string data = "<table border=\"1\"><tr>";
+  for (const char* head : heads) data += std::string("<th>") + head + "</th>";
+  data += "</tr>";
+  for (const char* row : {"N01 252.7 1118.9 451.1 91.7 1196.6 1033.2 -40.5",
+                          "N02 -12.5 87.9 1019.8 152.2 42.5 458.0 1098.3"}) {
+    data += "<tr>";
+    std::string text = row;
+    for (size_t at = 0; at != std::string::npos;) {
+      const size_t end = text.find(' ', at);
+      data += "<td align=\"right\">" + text.substr(at, end - at) + "</td>";
+      at = end == std::string::npos ? end : end + 1;
+    }
+    data += "</tr>";
+  }
+  data += "</table>";
+  const std::string nested =
+      "<table><tr><td><b>Menu</b><br>Home<br>Archive</td><td>" + data + "</td></tr></table>";
+  constexpr int32_t kText = 60 * formatter_test::kCharWidth;
+  constexpr int32_t kMargin = 48;  // 720 twips
+  struct Case {
+    const char* name;
+    std::string html;
+    int32_t rightMargin;  // pixels
+    bool fits;            // the minima fit up to the paper's edge
+  };
+  // A width of the table's own is the least it takes; the alignment moves
+  // no table wider than the text area into the left margin.
+  auto withAttributes = [&](const std::string& attributes) {
+    return "<table " + attributes + data.substr(std::string("<table").size());
+  };
+  const Case cases[] = {
+      {"alone", "<p>Readings</p>" + data + "<p>End</p>", 600, true},
+      {"nested", nested, 600, true},
+      {"a width of its own, centred", withAttributes("width=\"300\" align=\"center\""), 600, true},
+      {"a width in percent, right", withAttributes("width=\"100%\" align=\"right\""), 600, true},
+      {"alone, past the paper", data, kMargin, false},
+      {"nested, past the paper", nested, kMargin, false},
+  };
+  auto isBlank = [](char16_t c) { return c <= 32; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutDoc d;
+    TTextHeader& h = d.doc.Header();
+    h.SetLeftMargin(kMargin * 15);
+    h.SetRightMargin(c.rightMargin * 15);
+    h.SetPageWidth((kMargin + kText + c.rightMargin) * 15);
+    LoadAndLayout(d, c.html, u"HTML");
+    ASSERT_EQ(d.TextWidth(), kText);
+    ASSERT_EQ(d.Pages(), 1);
+    TZqVirtPage* page = d.Page(0);
+    const int32_t textRight = page->GetFreeRect(0)->x + kText;
+    const int32_t paperRight = textRight + c.rightMargin;
+
+    // The frames of the cells, and the lines of text in them.
+    std::map<TParagraph*, TZqVirtPageImageLineRef> frames;
+    std::vector<TZqVirtPageImageLineRef> lines;
+    for (int32_t k = 0; k < page->LineCount(); ++k) {
+      TZqVirtPageImageLineRef ref;
+      if (!page->GetLine(k, ref) || ref.Par == nullptr) continue;
+      if ((ref.lineflags & 19) == 19) {
+        frames[ref.Par] = ref;
+      } else if (ref.Par->CharCount > 0 && InCell(ref.Par)) {
+        lines.push_back(ref);
+      }
+    }
+    const TParagraph* dataTable = nullptr;
+    for (const auto& [cell, frame] : frames) {
+      if (PlainText(cell) == "Station") dataTable = cell->ParentPar()->ParentPar();
+    }
+    ASSERT_NE(dataTable, nullptr);
+    int32_t widest = 0;  // the right edge of the data table
+    int32_t cells = 0;
+    for (const auto& [cell, frame] : frames) {
+      // Side by side: each cell ends where the next one in its row starts.
+      if (cell->NextPar() != nullptr && frames.count(cell->NextPar()) != 0) {
+        EXPECT_LE(frame.x + frame.w, frames[cell->NextPar()].x) << PlainText(cell);
+      }
+      EXPECT_LE(frame.x + frame.w, paperRight) << PlainText(cell);
+      EXPECT_GE(frame.x, page->GetFreeRect(0)->x) << PlainText(cell);
+      if (cell->ParentPar()->ParentPar() != dataTable) continue;
+      EXPECT_GT(frame.w, 0) << PlainText(cell);
+      ++cells;
+      widest = std::max(widest, frame.x + frame.w);
+    }
+    EXPECT_GE(cells, 24);  // every cell of the data table has its frame
+    if (!c.fits) continue;
+    EXPECT_GT(widest, textRight);
+    for (const TZqVirtPageImageLineRef& line : lines) {
+      TParagraph* p = line.Par;
+      TParagraph* cell = p->prop.Contains(paprIsTable) ? p : p->ParentPar();
+      ASSERT_NE(frames.count(cell), 0u) << PlainText(p);
+      const TZqVirtPageImageLineRef& frame = frames[cell];
+      // The line's text, blanks at its end left out, stays in its frame.
+      ASSERT_LT(line.LineNr, p->Lines.size()) << PlainText(p);
+      const TLine& l = p->Lines[line.LineNr];
+      int32_t end = l.CharStart + l.CharPLen;
+      while (end > l.CharStart && isBlank(p->CharItem[static_cast<size_t>(end - 1)])) --end;
+      const int32_t start = l.CharStart;
+      EXPECT_TRUE(start == 0 || isBlank(p->CharItem[static_cast<size_t>(start - 1)]))
+          << PlainText(p) << ": a line starts inside a word at " << start;
+      EXPECT_GE(line.x, frame.x) << PlainText(p);
+      EXPECT_LE(line.x + line.w, frame.x + frame.w) << PlainText(p);
+      EXPECT_LE((end - start) * formatter_test::kCharWidth, line.w) << PlainText(p);
+    }
+  }
+}
+
 // ------------------------------------------------------------------ numbers
 
 // Two lists: numbered headings (list 1, two levels, numbers also from the

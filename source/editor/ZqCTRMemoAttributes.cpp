@@ -258,6 +258,9 @@ void TZqCustomRtfEdit::SetActiveStyleName(const UnicodeString& Value) {
   data->EndUndolevel();
   DoUpdateParAttr();
   DoChangeCursorPos();
+  // The cursor stays where it is, so no move reports the new style and
+  // size to the attribute display: the update is asked for here.
+  StartUpdate(4, 0);
 }
 
 // ===================================================================== fonts

@@ -28,6 +28,7 @@
 #include "controls/ZqCTRStyleScroller.h"
 #include "controls/ZqLngCtr.h"
 #include "controls/ZqRuler.h"
+#include "controls/ZqTBCombo.h"
 #include "controls/ZqTbar.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
@@ -164,6 +165,9 @@ TEST_F(MainWindow, AStylePageOfTheStripGivesTheTextTheStylesSize) {
   PumpMainWindow();
   EXPECT_EQ(Utf8Encode(par->ABaseStyleName()), "Heading 1");
   EXPECT_EQ(par->FontSizeAtPosition(3), 1600);
+  // The toolbar tells the same.
+  EXPECT_EQ(Utf8Encode(w.ZqToolbar1->ParStyle->Text()), "Heading 1");
+  EXPECT_EQ(Utf8Encode(Trim(w.ZqToolbar1->FontSize->Text())), "16");
   EXPECT_TRUE(w.ZqRichText1->Undo());
   PumpMainWindow();
   par = w.ZqRichText1->TextCursor()->active_paragraph;

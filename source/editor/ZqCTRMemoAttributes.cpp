@@ -3,6 +3,8 @@
 // font lists.
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/qt/screen.h"
 #include "platform/rtl/stringlist.h"
@@ -27,6 +29,18 @@ TZqAbstractCharParAttrInterface* AttrTarget(TZqCustomRtfEdit& edit) {
   if (edit.WritingAttr() == nullptr) return nullptr;
   edit.CheckHasBody();
   return edit.WritingAttr();
+}
+
+// The character codes that a paragraph style gives its text, read through
+// its base styles into one store.
+void GatherStyleCharCodes(TZqTextStyle* style, TZqTextStyle& into) {
+  static constexpr int32_t kCodes[] = {ZqAT_CharFont,      ZqAT_CharCharset, ZqAT_CharFontSize,
+                                       ZqAT_CharStyleMask, ZqAT_CharStyleON, ZqAT_CharColor,
+                                       ZqAT_CharBGColor};
+  for (const int32_t code : kCodes) {
+    int32_t value = 0;
+    if (style->AGetInherited(code, value)) into.ASet(code, value);
+  }
 }
 
 // The separator after the favourite fonts: six no-break spaces.
@@ -166,35 +180,87 @@ UnicodeString TZqCustomRtfEdit::ActiveStyleName() {
 
 void TZqCustomRtfEdit::SetActiveStyleName(const UnicodeString& Value) {
   if (!FMemo->HasData()) return;
-  FMemo->RTFData()->AlwaysNewUndolevel();
+  TZqRTFDataCollectionBase* data = FMemo->RTFData();
+  data->AlwaysNewUndolevel();
+  TZqRTFStyleCollection* styles = ParStyles();
   int32_t id = 0;
   if (!Value.empty()) {
-    TZqRTFStyleCollection* styles = ParStyles();
     TZqRTFStyleElement* element =
         styles != nullptr ? styles->Add(Value, ZqStyleUsedByAll) : nullptr;
     if (element != nullptr) id = element->StyleID();
   }
   const bool clearParAttr = EditOptions().Contains(zqClearAttrOnStyleChange);
-  if (IsSelected()) {
-    SelectedTextAttr()->SetStyle(id, clearParAttr, false);
-  } else {
-    CheckHasBody();
-    TZqRTFDataCursor* cursor = FMemo->Cursor();
-    TZqCurrentWritingmodeAttrInterface* writing = WritingAttr();
-    if (!Value.empty()) {
-      writing->Clear();
-      if (TZqOwnedCharAttrInterface* def = DefaultAttr()) def->Clear();
+  const bool undo = EditOptions().Contains(zqActivateUndo);
+  // Text that holds just what its former style gave it (files store the
+  // style's font and size on every run) would keep that look under the new
+  // style: those values go, so that the text takes the new style's. Values
+  // of its own (another font, a colour, a bold word) stay.
+  bool textChanged = false;
+  auto releaseFormerStyle = [&](TParagraph* par, int32_t former) {
+    TZqTextStyle* style =
+        former > 0 && former != id && styles != nullptr ? styles->GetTextStyle(former) : nullptr;
+    if (style == nullptr) return;
+    TZqTextStyle given(data->RTFProps());
+    GatherStyleCharCodes(style, given);
+    if (undo) data->UndoBufferSaveTo(par, zquReplaceParText, zqutChangeAttributes);
+    par->ADelAllCharAttrDefinedIn(&given, true, nullptr);
+    par->prop.Include(paprMustInit);
+    par->prop.Include(paprMustReformat);
+    textChanged = true;
+  };
+  // One undo step for the style and the text.
+  data->StartUndolevel();
+  try {
+    if (IsSelected()) {
+      // The paragraphs the style may reach, with the style each had.
+      std::vector<std::pair<TParagraph*, int32_t>> former;
+      if (clearParAttr) {
+        FMemo->Cursor()->CallForSelectedText(
+            this, {},
+            [&](TObject*, TParagraph* par, bool, int32_t, int32_t, bool&) {
+              former.emplace_back(par, par->BaseStyleNr());
+            },
+            nullptr, nullptr, nullptr);
+      }
+      SelectedTextAttr()->SetStyle(id, clearParAttr, false);
+      for (const auto& [par, style] : former) {
+        if (par->BaseStyleNr() != style) releaseFormerStyle(par, style);
+      }
+      if (textChanged) {
+        data->BroadcastToEngines(zqnReformat);
+        data->BroadcastToEngines(zqnRepaint);
+      }
     } else {
-      // A lock left by an earlier style at this place would keep the
-      // cleared attributes: the reload comes from the text.
-      cursor->LockGetCharAttr(false);
-      cursor->GetCharAttr(tsIgnore);
+      CheckHasBody();
+      TZqRTFDataCursor* cursor = FMemo->Cursor();
+      TZqCurrentWritingmodeAttrInterface* writing = WritingAttr();
+      // The cursor paragraph takes the style: its text first, so that the
+      // attributes read back below are the new ones.
+      if (TParagraph* par = cursor->active_paragraph; par != nullptr && clearParAttr) {
+        releaseFormerStyle(par, par->BaseStyleNr());
+      }
+      if (!Value.empty()) {
+        writing->Clear();
+        if (TZqOwnedCharAttrInterface* def = DefaultAttr()) def->Clear();
+      } else {
+        // A lock left by an earlier style at this place would keep the
+        // cleared attributes: the reload comes from the text.
+        cursor->LockGetCharAttr(false);
+        cursor->GetCharAttr(tsIgnore);
+      }
+      cursor->LockGetCharAttr(true);
+      writing->SetStyle(id, clearParAttr, false);
     }
-    cursor->LockGetCharAttr(true);
-    writing->SetStyle(id, clearParAttr, false);
+  } catch (...) {
+    data->EndUndolevel();
+    throw;
   }
+  data->EndUndolevel();
   DoUpdateParAttr();
   DoChangeCursorPos();
+  // The cursor stays where it is, so no move reports the new style and
+  // size to the attribute display: the update is asked for here.
+  StartUpdate(4, 0);
 }
 
 // ===================================================================== fonts

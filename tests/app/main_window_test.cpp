@@ -28,6 +28,7 @@
 #include "controls/ZqCTRStyleScroller.h"
 #include "controls/ZqLngCtr.h"
 #include "controls/ZqRuler.h"
+#include "controls/ZqTBCombo.h"
 #include "controls/ZqTbar.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
@@ -56,6 +57,7 @@
 #include "source/paint/ZqRTFEnginePaint.h"
 
 #include "tests/app/main_window_fixture.h"
+#include "tests/editor/editor_test_support.h"
 #include "tests/platform/rtl/fixed_now.h"
 
 using namespace main_window_test;
@@ -130,6 +132,47 @@ TEST_F(MainWindow, TheUpperPaneHasTheFocusAtStartAndTheStripFollowsItsCursor) {
   QTest::keyClick(w.ZqRichText1->Widget(), Qt::Key_Down);
   PumpMainWindow();
   EXPECT_EQ(w.ZqStyleScroller1->CurrStyleName(), u"Normal");
+}
+
+// A click on the strip's "Heading 1" page gives the start text's paragraph
+// at the cursor the heading's look: its words too, not only its spacing.
+TEST_F(MainWindow, AStylePageOfTheStripGivesTheTextTheStylesSize) {
+  TZqMiniEd& w = *Window;
+  QTest::keyClick(w.ZqRichText1->Widget(), Qt::Key_Down);
+  PumpMainWindow();
+  TParagraph* par = w.ZqRichText1->TextCursor()->active_paragraph;
+  ASSERT_NE(par, nullptr);
+  ASSERT_EQ(Utf8Encode(par->ABaseStyleName()), "Normal");
+  ASSERT_EQ(par->FontSizeAtPosition(3), 1100);
+  // The middle of the style's page in the strip's middle row.
+  TZqStyleScroller& strip = *w.ZqStyleScroller1;
+  const int y = strip.ClientHeight() / 2;
+  int first = -1, last = -1;
+  for (int x = 0; x < strip.ClientWidth(); ++x) {
+    int32_t px = x, py = y;
+    const int32_t page = strip.Memo()->GetPageAtXY(px, py, false, false);
+    TParagraph* start = page >= 0 ? strip.Memo()->GetPaintPageStartPar(page) : nullptr;
+    if (start == nullptr || start->ABaseStyleName() != u"Heading 1") continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  ASSERT_GE(first, 0) << "the strip shows no Heading 1 page";
+  // A click counts once the time for a double click is over.
+  editor_test::TFakeTimer timer;
+  QTest::mouseClick(strip.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint((first + last) / 2, y));
+  PumpMainWindow();
+  timer.Advance(2000);
+  PumpMainWindow();
+  EXPECT_EQ(Utf8Encode(par->ABaseStyleName()), "Heading 1");
+  EXPECT_EQ(par->FontSizeAtPosition(3), 1600);
+  // The toolbar tells the same.
+  EXPECT_EQ(Utf8Encode(w.ZqToolbar1->ParStyle->Text()), "Heading 1");
+  EXPECT_EQ(Utf8Encode(Trim(w.ZqToolbar1->FontSize->Text())), "16");
+  EXPECT_TRUE(w.ZqRichText1->Undo());
+  PumpMainWindow();
+  par = w.ZqRichText1->TextCursor()->active_paragraph;
+  EXPECT_EQ(Utf8Encode(par->ABaseStyleName()), "Normal");
+  EXPECT_EQ(par->FontSizeAtPosition(3), 1100);
 }
 
 TEST_F(MainWindow, ASecondRequestForTheDocumentGetsTheSameObject) {

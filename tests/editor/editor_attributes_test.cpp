@@ -268,6 +268,99 @@ TEST_F(EditorAttributes, AnEmptyStyleNameKeepsTheAttributesAtTheCursor) {
   EXPECT_TRUE(a.WritingAttr()->HasStyle(afsBold, bold) && bold) << "the cursor's attributes again";
 }
 
+// A paragraph in the shape the program's files give it: the runs carry
+// the font and size of their style, Normal; one word is bold, one red, one
+// in a font of its own.
+const char kStyledRuns[] =
+    "<!Quorvex_Format V=800/>\n"
+    "<stylesheet><pstyle name=\"Normal\" nr=1 "
+    "zqsty=[[CharFont:&#39;Arial&#39;;CharFontSize:1100;SpaceAfter:120;]]/>\n"
+    "<pstyle name=\"Heading 1\" nr=2 base=1 next=\"Normal\" "
+    "zqsty=[[CharFont:&#39;Arial&#39;;CharFontSize:1600;CharStyleMask:1;CharStyleON:1;"
+    "SpaceBefore:120;SpaceAfter:240;]]/>\n"
+    "</stylesheet>"
+    "<cs nr=1 zqsty=[[CharFont:&#39;Arial&#39;;CharFontSize:1100;]]/>"
+    "<cs nr=2 zqsty=[[CharFont:&#39;Arial&#39;;CharFontSize:1100;CharStyleMask:1;"
+    "CharStyleON:1;]]/>"
+    "<cs nr=3 zqsty=[[CharFont:&#39;Arial&#39;;CharFontSize:1100;"
+    "CharColor:&#39;FF0000&#39;;]]/>"
+    "<cs nr=4 zqsty=[[CharFont:&#39;Courier New&#39;;CharFontSize:1100;]]/>"
+    "<div cs=1 base=1><c nr=1/>plain <c nr=2/>bold<c nr=1/> <c nr=3/>red<c nr=1/> "
+    "<c nr=4/>mono</div>\n";
+
+// The attributes a character carries itself, in words.
+std::string OwnAttrs(TZqCustomRtfEdit& e, TParagraph* p, int32_t pos) {
+  TZqCursorCharAttrInterface attr(e.TextCursor(), pos, p);
+  std::string out;
+  UnicodeString font;
+  if (attr.GetFontName(font)) out += S(font) + " ";
+  float size = 0;
+  if (attr.GetFontSize(size)) out += std::to_string(static_cast<int>(size)) + "pt ";
+  bool bold = false;
+  if (attr.HasStyle(afsBold, bold)) out += bold ? "bold " : "not bold ";
+  TColor color = 0;
+  if (attr.GetColor(color)) out += "colour " + std::to_string(color) + " ";
+  return out.empty() ? out : out.substr(0, out.size() - 1);
+}
+
+// A paragraph style takes over the text that held just what the former
+// style gave it; what the user gave a word stays. By the cursor and by a
+// selection, undone in one step, and so in the DOCX written.
+TEST_F(EditorAttributes, AStyleReplacesTheFormerStylesLookOfTheText) {
+  struct Word {
+    int32_t pos;
+    const char* own;  // after "Heading 1"
+  };
+  const Word words[] = {{2, ""}, {7, "bold"}, {12, "colour 255"}, {16, "Courier New"}};
+  for (const bool selected : {false, true}) {
+    SCOPED_TRACE(selected ? "a selection" : "the cursor");
+    a.ClearEx(false, false, false);
+    ASSERT_TRUE(a.LoadFromString(AnsiString(kStyledRuns), u"QVX", true));
+    ASSERT_TRUE(a.CheckHasBody());
+    a.ReformatAll(false, false);
+    Pump();
+    TParagraph* p = Par(a, 0);
+    ASSERT_EQ(S(p->ABaseStyleName()), "Normal");
+    ASSERT_EQ(OwnAttrs(a, p, 2), "Arial 11pt");
+    a.SetSelPosLen(selected ? 3 : 2, selected ? 5 : 0, false);
+
+    a.SetActiveStyleName(u"Heading 1");
+    p = Par(a, 0);
+    EXPECT_EQ(S(p->ABaseStyleName()), "Heading 1");
+    for (const Word& w : words) {
+      EXPECT_EQ(p->FontSizeAtPosition(w.pos), 1600) << w.pos;
+      EXPECT_EQ(OwnAttrs(a, p, w.pos), w.own) << w.pos;
+    }
+
+    EXPECT_TRUE(a.Undo());
+    p = Par(a, 0);
+    EXPECT_EQ(S(p->ABaseStyleName()), "Normal") << "one undo step";
+    EXPECT_EQ(OwnAttrs(a, p, 2), "Arial 11pt");
+    EXPECT_EQ(OwnAttrs(a, p, 16), "Courier New 11pt");
+
+    a.SetActiveStyleName(u"Heading 1");
+    a.SetActiveStyleName(u"Normal");
+    p = Par(a, 0);
+    EXPECT_EQ(S(p->ABaseStyleName()), "Normal");
+    for (const Word& w : words) EXPECT_EQ(p->FontSizeAtPosition(w.pos), 1100) << w.pos;
+  }
+
+  // Written as DOCX and read back: the heading's size.
+  a.SetActiveStyleName(u"Heading 1");
+  TMemoryStream saved;
+  ASSERT_TRUE(a.SaveToStream(saved, u"DOCX"));
+  saved.SetPosition(0);
+  TZqCustomRtfEdit fresh(nullptr);
+  fresh.HandleNeeded();
+  fresh.CheckHasBody();
+  ASSERT_TRUE(fresh.LoadFromStream(saved, u"DOCX", true));
+  TParagraph* back = fresh.Memo()->DisplayedText()->_FFirstPar();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(S(back->ABaseStyleName()), "Heading 1");
+  EXPECT_EQ(back->FontSizeAtPosition(2), 1600);
+  EXPECT_EQ(back->FontSizeAtPosition(16), 1600);
+}
+
 // ===================================================== default attributes
 
 TEST_F(EditorAttributes, AttrReadsAndWritesTheDefaultAttributes) {

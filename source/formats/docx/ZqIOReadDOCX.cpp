@@ -950,6 +950,8 @@ void TZqDOCXReader::ResetPartState() {
   FStyleNext.clear();
   FStyleBasedOn.clear();
   FVMLShapeStyle.clear();
+  FVMLShapeIsRule = false;
+  FVMLTextBoxes.clear();
   FAbstractNumID.clear();
   FMultiLevel = false;
   FOutlineGroup = 0;

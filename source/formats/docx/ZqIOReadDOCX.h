@@ -306,8 +306,12 @@ private:
   void DrawingEnd(TZqDOCXHTMLTag& Tag);
   // A VML element inside w:pict or w:object; Empty for an empty element.
   void VMLShape(TZqDOCXHTMLTag& Tag, bool Empty);
+  void VMLShapeEnd(TZqDOCXHTMLTag& Tag);
   // The picture of a VML shape's image data, at the shape's size.
   void VMLPicture(TZqDOCXReadState* State, const UnicodeString& RelID);
+  // The object that holds a VML shape's text box, at the shape's size;
+  // none outside a paragraph or inside another drawing.
+  TZqTextObj* VMLTextBox();
   // Removes a picture object that holds nothing and is no placeholder.
   void DropEmptyPicture(TZqTextObj* Picture);
   void EndTextBox();
@@ -484,10 +488,17 @@ private:
   UnicodeString FDrawingText;
   // The style of the VML shape being read ("width:..pt;height:..pt").
   UnicodeString FVMLShapeStyle;
+  // The VML shape being read stands for a horizontal line.
+  bool FVMLShapeIsRule = false;
+  // The objects of the open VML text boxes, innermost last; nil for one
+  // that got none.
+  std::vector<TZqTextObj*> FVMLTextBoxes;
   struct TTextBoxLevel {
     TParagraph* Anchor = nullptr;
     TZqTextObj* Image = nullptr;
     int32_t WpsChoices = 0;
+    // The box's height from its drawing, read before its text.
+    int32_t Extent = 0;
   };
   std::vector<TTextBoxLevel> FTextBoxes;
   // The open tables, rows and cells, innermost last.

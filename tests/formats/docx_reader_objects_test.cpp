@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "source/model/ZqOTextBox.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqTextObj.h"
 #include "tests/formats/docx_reader_support.h"
@@ -575,6 +576,26 @@ TEST_F(DocxObjects, TextBoxParagraphsGoToTheBoxBlock) {
   EXPECT_EQ(container_test::Texts(block), std::vector<UnicodeString>{u"boxed"});
 }
 
+// A text box is at least as high as its drawing, also when its text holds
+// a picture of a drawing of its own.
+TEST_F(DocxObjects, ATextBoxKeepsItsDrawingsHeightAroundAPicture) {
+  const std::string body =
+      "<w:p><w:r><w:drawing><wp:anchor behindDoc=\"0\" simplePos=\"0\">"
+      "<wp:extent cx=\"1270000\" cy=\"1270000\"/><a:graphic><a:graphicData><wps:wsp><wps:txbx>"
+      "<w:txbxContent><w:p>" +
+      Inline("rId1") +
+      "</w:p></w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor>"
+      "</w:drawing></w:r></w:p>";
+  ASSERT_EQ(LoadDocx(Package(body, "", "", "", {{"word/media/p.png", Png1x1()}},
+                             {{"image", "media/p.png"}})),
+            "");
+  std::vector<TZqTextObj*> objs = Objects();
+  ASSERT_EQ(objs.size(), 1u) << BodyDump();
+  auto* box = dynamic_cast<TZqORTFTextBox*>(objs[0]->ObjRefRaw());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->MinHeight(), 2000);
+}
+
 // A text box of an older document: a VML shape in w:pict whose text box
 // holds a picture. The box gets the shape's size and goes with its
 // paragraph; a shape that is not positioned takes whole lines. The
@@ -619,6 +640,8 @@ TEST_F(DocxObjects, VmlTextBoxStandsAtItsParagraph) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->ClassName(), u"TZqORTFTextBox");
     EXPECT_EQ(objs[0]->Width(), 9030);
+    // The shape's height, not that of the picture in its text.
+    EXPECT_EQ(dynamic_cast<TZqORTFTextBox&>(*box).MinHeight(), 4200);
     EXPECT_TRUE(objs[0]->Mode().Contains(zqobjRelativeToParagraph));
     EXPECT_EQ(objs[0]->Wrap() == zqwrUseWholeLine, !c.positioned);
     TZqRTFDataBlock* block = box->GetRTFDataBlock();

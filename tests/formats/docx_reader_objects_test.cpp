@@ -654,6 +654,36 @@ TEST_F(DocxObjects, VmlTextBoxStandsAtItsParagraph) {
   }
 }
 
+// A VML text box whose elements are not closed in order, or that holds a
+// drawing outside its text, loads, and so does a picture after it.
+TEST_F(DocxObjects, UnbalancedVmlTextBoxesStillLoad) {
+  const std::string open = "<w:p><w:r><w:pict><v:shape style=\"width:100pt;height:50pt\"><v:textbox>";
+  const std::string text = "<w:txbxContent>" + P("boxed");
+  const std::string close = "</v:shape></w:pict></w:r></w:p>";
+  const struct {
+    const char* name;
+    std::string box;
+  } cases[] = {
+      {"text not closed", open + text + "</v:textbox>" + close},
+      {"box not closed", open + text + "</w:txbxContent>" + close},
+      {"box closed twice", open + text + "</w:txbxContent></v:textbox></v:textbox>" + close},
+      {"a drawing beside the text",
+       open + Inline("rId1") + text + "</w:txbxContent>" + Inline("rId1") + "</v:textbox>" + close},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string body = P("before") + c.box + "<w:p>" + Inline("rId1") + "</w:p>" + P("after");
+    ASSERT_EQ(LoadDocx(Package(body, "", "", "", {{"word/media/p.png", Png1x1()}},
+                               {{"image", "media/p.png"}})),
+              "");
+    int32_t pictures = 0;
+    for (TZqTextObj* obj : Objects()) {
+      if (obj->IsImage(false)) ++pictures;
+    }
+    EXPECT_GE(pictures, 1) << BodyDump();
+  }
+}
+
 // A picture that an older document gives as image data of a VML
 // rectangle, rounded rectangle, oval or image: read at the element's size,
 // it is kept by a save and reads back the same.

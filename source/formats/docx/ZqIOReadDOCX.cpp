@@ -1217,6 +1217,7 @@ void TZqDOCXReader::HandleTag(TZqDOCXHTMLTag& Tag) {
       if (!FState->Skipped()) {
         if (!TextEndTag(Tag)) ObjectEndTag(Tag);
       }
+      if (!FVMLTextBoxes.empty() && FState->Overflow() == 0) CloseVMLTextBoxes(FState->Depth());
       FState->Pop();
       return;
     default:

@@ -306,7 +306,10 @@ private:
   void DrawingEnd(TZqDOCXHTMLTag& Tag);
   // A VML element inside w:pict or w:object; Empty for an empty element.
   void VMLShape(TZqDOCXHTMLTag& Tag, bool Empty);
-  void VMLShapeEnd(TZqDOCXHTMLTag& Tag);
+  // Closes the VML text boxes opened at the given level of the element
+  // stack or deeper: their end tag, or the end of an element that holds
+  // them when theirs is missing.
+  void CloseVMLTextBoxes(int32_t Depth);
   // The picture of a VML shape's image data, at the shape's size.
   void VMLPicture(TZqDOCXReadState* State, const UnicodeString& RelID);
   // The object that holds a VML shape's text box, at the shape's size;
@@ -490,9 +493,13 @@ private:
   UnicodeString FVMLShapeStyle;
   // The VML shape being read stands for a horizontal line.
   bool FVMLShapeIsRule = false;
-  // The objects of the open VML text boxes, innermost last; nil for one
-  // that got none.
-  std::vector<TZqTextObj*> FVMLTextBoxes;
+  // The open VML text boxes, innermost last: the object (nil for a box
+  // that got none) and the stack level of the box's element.
+  struct TVMLTextBox {
+    TZqTextObj* Box = nullptr;
+    int32_t Depth = 0;
+  };
+  std::vector<TVMLTextBox> FVMLTextBoxes;
   struct TTextBoxLevel {
     TParagraph* Anchor = nullptr;
     TZqTextObj* Image = nullptr;

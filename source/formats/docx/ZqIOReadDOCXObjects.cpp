@@ -648,20 +648,22 @@ void TZqDOCXReader::VMLShape(TZqDOCXHTMLTag& Tag, bool Empty) {
     }
   } else if (SameText(Tag.Name(), u"imagedata") && inShape && !FVMLShapeIsRule) {
     VMLPicture(st, Tag.ParamString(st->FPrefix[zqdoc_prefix_r] + u"id", u""));
-  } else if (SameText(Tag.Name(), u"textbox") && !Empty) {
-    // Balanced with the end tag: nil when the box gets no object.
-    FVMLTextBoxes.push_back(inShape && st->Inside(zqdocx_pict) ? VMLTextBox() : nullptr);
+  } else if (SameText(Tag.Name(), u"textbox") && !Empty && inShape && st->Inside(zqdocx_pict) &&
+             st->Overflow() == 0) {
+    if (TZqTextObj* box = VMLTextBox()) FVMLTextBoxes.push_back({box, st->Depth()});
   }
 }
 
-void TZqDOCXReader::VMLShapeEnd(TZqDOCXHTMLTag& Tag) {
-  if (!SameText(Tag.Name(), u"textbox") || FVMLTextBoxes.empty()) return;
-  TZqTextObj* box = FVMLTextBoxes.back();
-  FVMLTextBoxes.pop_back();
-  if (box == nullptr) return;
-  // A box without text leaves nothing behind.
-  DropEmptyPicture(box);
-  if (FImage == box) FImage = nullptr;
+void TZqDOCXReader::CloseVMLTextBoxes(int32_t Depth) {
+  while (!FVMLTextBoxes.empty() && FVMLTextBoxes.back().Depth >= Depth) {
+    TZqTextObj* box = FVMLTextBoxes.back().Box;
+    FVMLTextBoxes.pop_back();
+    // A text whose end tag is missing ends with its box.
+    while (!FTextBoxes.empty() && FTextBoxes.back().Image == box) EndTextBox();
+    if (FImage == box) FImage = nullptr;
+    // A box without text leaves nothing behind.
+    DropEmptyPicture(box);
+  }
 }
 
 TZqTextObj* TZqDOCXReader::VMLTextBox() {
@@ -681,7 +683,6 @@ TZqTextObj* TZqDOCXReader::VMLTextBox() {
     box->SetWrap(zqwrUseWholeLine);
   }
   FTextBoxExtent = height > 0 ? height : 0;
-  FImage = box;
   return box;
 }
 
@@ -803,7 +804,6 @@ void TZqDOCXReader::DrawingEnd(TZqDOCXHTMLTag& Tag) {
     return;
   }
   if (px == zqdoc_prefix_pic && Tag.Name() == u"blipFill") FInBlipFill = false;
-  if (px == zqdoc_prefix_v) VMLShapeEnd(Tag);
 }
 
 void TZqDOCXReader::EndTextBox() {
@@ -1325,10 +1325,17 @@ bool TZqDOCXReader::ObjectStartTag(TZqDOCXHTMLTag& Tag) {
     case zqdocx_comments:
       if (FWorkRTFData == nullptr || FWorkRTFData != CommentRTFBlock) st->Skip();
       return true;
-    case zqdocx_txbxContent:
-      FTextBoxes.push_back({FCurrentParagraph, FImage, FWpsChoices, FTextBoxExtent});
+    case zqdocx_txbxContent: {
+      // The text of a VML shape's text box belongs to the box's object.
+      TZqTextObj* image = FImage;
+      if (image == nullptr && !FVMLTextBoxes.empty() &&
+          FVMLTextBoxes.back().Depth == st->Depth() - 1) {
+        image = FVMLTextBoxes.back().Box;
+      }
+      FTextBoxes.push_back({FCurrentParagraph, image, FWpsChoices, FTextBoxExtent});
       FImage = nullptr;
       return true;
+    }
     case zqdocx_sectPr:
       // The last section's properties after a paragraph that ended the
       // section before: the new section gets a paragraph of its own.
@@ -1469,6 +1476,8 @@ bool TZqDOCXReader::ObjectEndTag(TZqDOCXHTMLTag& Tag) {
       return true;
     case zqdocx_txbxContent:
       EndTextBox();
+      // Pictures may follow a VML shape's text box in the shape.
+      if (!FVMLTextBoxes.empty() && FImage == FVMLTextBoxes.back().Box) FImage = nullptr;
       return true;
     case zqdocx_sectPr:
       EndSectPr();

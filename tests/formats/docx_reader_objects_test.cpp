@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "source/model/ZqOTextBox.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqTextObj.h"
 #include "tests/formats/docx_reader_support.h"
@@ -573,6 +574,165 @@ TEST_F(DocxObjects, TextBoxParagraphsGoToTheBoxBlock) {
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->Name(), box->objname());
   EXPECT_EQ(container_test::Texts(block), std::vector<UnicodeString>{u"boxed"});
+}
+
+// A text box is at least as high as its drawing, also when its text holds
+// a picture of a drawing of its own.
+TEST_F(DocxObjects, ATextBoxKeepsItsDrawingsHeightAroundAPicture) {
+  const std::string body =
+      "<w:p><w:r><w:drawing><wp:anchor behindDoc=\"0\" simplePos=\"0\">"
+      "<wp:extent cx=\"1270000\" cy=\"1270000\"/><a:graphic><a:graphicData><wps:wsp><wps:txbx>"
+      "<w:txbxContent><w:p>" +
+      Inline("rId1") +
+      "</w:p></w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor>"
+      "</w:drawing></w:r></w:p>";
+  ASSERT_EQ(LoadDocx(Package(body, "", "", "", {{"word/media/p.png", Png1x1()}},
+                             {{"image", "media/p.png"}})),
+            "");
+  std::vector<TZqTextObj*> objs = Objects();
+  ASSERT_EQ(objs.size(), 1u) << BodyDump();
+  auto* box = dynamic_cast<TZqORTFTextBox*>(objs[0]->ObjRefRaw());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->MinHeight(), 2000);
+}
+
+// A text box of an older document: a VML shape in w:pict whose text box
+// holds a picture. The box gets the shape's size and goes with its
+// paragraph; a shape that is not positioned takes whole lines. The
+// paragraphs after the box's paragraph stay after it.
+TEST_F(DocxObjects, VmlTextBoxStandsAtItsParagraph) {
+  const auto shape = [](const std::string& style, const std::string& text) {
+    return "<w:p><w:r><w:pict><v:shape style=\"" + style +
+           "\" filled=\"f\" stroked=\"f\"><v:stroke joinstyle=\"round\"/><v:textbox "
+           "style=\"mso-fit-shape-to-text:t\" inset=\"0,0,0,0\"><w:txbxContent>" +
+           text + "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>";
+  };
+  const std::string picture = "<w:p>" + Inline("rId1") + "</w:p>";
+  const std::string inLine = "width:451.5pt;height:210pt;mso-position-vertical-relative:line";
+  const struct {
+    const char* name;
+    std::string shape;
+    bool box;         // the paragraph holds a text box
+    bool positioned;  // text may flow beside it
+  } cases[] = {
+      {"in the line", shape(inLine, picture), true, false},
+      {"positioned", shape("position:absolute;" + inLine, picture), true, true},
+      {"in a rectangle", "<w:p><w:r><w:pict><v:rect style=\"" + inLine + "\"><v:textbox>"
+                         "<w:txbxContent>" + picture + "</w:txbxContent></v:textbox></v:rect>"
+                         "</w:pict></w:r></w:p>", true, false},
+      {"without text", shape(inLine, ""), false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string body = P("below") + "<w:p/>" + c.shape + "<w:p/>" + P("above");
+    ASSERT_EQ(LoadDocx(Package(body, "", "", "", {{"word/media/p.png", Png1x1()}},
+                               {{"image", "media/p.png"}})),
+              "");
+    EXPECT_EQ(BodyDump(), std::string("t0 |below|\nt0 ||\nt0 |") + (c.box ? "<obj12>" : "") +
+                              "|\nt0 ||\nt0 |above|\n");
+    std::vector<TZqTextObj*> objs = Objects();
+    if (!c.box) {
+      EXPECT_TRUE(objs.empty());
+      continue;
+    }
+    ASSERT_EQ(objs.size(), 1u);
+    TZqObject* box = objs[0]->ObjRefRaw();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->ClassName(), u"TZqORTFTextBox");
+    EXPECT_EQ(objs[0]->Width(), 9030);
+    // The shape's height, not that of the picture in its text.
+    EXPECT_EQ(dynamic_cast<TZqORTFTextBox&>(*box).MinHeight(), 4200);
+    EXPECT_TRUE(objs[0]->Mode().Contains(zqobjRelativeToParagraph));
+    EXPECT_EQ(objs[0]->Wrap() == zqwrUseWholeLine, !c.positioned);
+    TZqRTFDataBlock* block = box->GetRTFDataBlock();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->Name(), box->objname());
+    EXPECT_EQ(formats_test::DumpBlock(block), "t0 |<obj12>|\n");
+    TParagraph* inside = block->_FFirstPar();
+    ASSERT_TRUE(inside->IsCharObject(0));
+    EXPECT_NE(inside->GetObjectRef(0)->ObjRefRaw(), nullptr);
+  }
+}
+
+// A VML text box whose elements are not closed in order, or that holds a
+// drawing outside its text, loads, and so does a picture after it.
+TEST_F(DocxObjects, UnbalancedVmlTextBoxesStillLoad) {
+  const std::string open = "<w:p><w:r><w:pict><v:shape style=\"width:100pt;height:50pt\"><v:textbox>";
+  const std::string text = "<w:txbxContent>" + P("boxed");
+  const std::string close = "</v:shape></w:pict></w:r></w:p>";
+  const struct {
+    const char* name;
+    std::string box;
+  } cases[] = {
+      {"text not closed", open + text + "</v:textbox>" + close},
+      {"box not closed", open + text + "</w:txbxContent>" + close},
+      {"box closed twice", open + text + "</w:txbxContent></v:textbox></v:textbox>" + close},
+      {"a drawing beside the text",
+       open + Inline("rId1") + text + "</w:txbxContent>" + Inline("rId1") + "</v:textbox>" + close},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string body = P("before") + c.box + "<w:p>" + Inline("rId1") + "</w:p>" + P("after");
+    ASSERT_EQ(LoadDocx(Package(body, "", "", "", {{"word/media/p.png", Png1x1()}},
+                               {{"image", "media/p.png"}})),
+              "");
+    int32_t pictures = 0;
+    for (TZqTextObj* obj : Objects()) {
+      if (obj->IsImage(false)) ++pictures;
+    }
+    EXPECT_GE(pictures, 1) << BodyDump();
+  }
+}
+
+// A picture that an older document gives as image data of a VML
+// rectangle, rounded rectangle, oval or image: read at the element's size,
+// it is kept by a save and reads back the same.
+TEST(DocxVmlPictures, EveryShapesImageDataSurvivesASave) {
+  const auto pictures = [](TZqRTFDataCollectionBase& doc) {
+    std::vector<TZqTextObj*> out;
+    TZqRTFDataBlock* body = doc.Get(zqIsBody, zqraOnAllPages, u"");
+    for (TParagraph* p = body->_FFirstPar(); p != nullptr; p = p->Next()) {
+      for (int32_t i = 0; i < p->CharCount; ++i) {
+        if (p->IsCharObject(i) && p->GetObjectRef(i)->ObjType() == zqobjImage) {
+          out.push_back(p->GetObjectRef(i));
+        }
+      }
+    }
+    return out;
+  };
+  const auto data = [](TZqTextObj* picture) {
+    TMemoryStream bytes;
+    TZqObject* obj = picture->ObjRefRaw();
+    if (obj == nullptr || !obj->SaveToStream(bytes)) return std::string();
+    return formats_test::StreamBytes(bytes);
+  };
+  for (const char* element : {"rect", "roundrect", "oval", "image"}) {
+    SCOPED_TRACE(element);
+    const std::string body = std::string("<w:p><w:r><w:t>a</w:t></w:r><w:r><w:pict><v:") +
+                             element + " style=\"width:36pt;height:18pt\" stroked=\"f\">"
+                             "<v:fill on=\"f\"/><v:imagedata r:id=\"rId1\" o:title=\"\"/></v:" +
+                             element + "></w:pict></w:r></w:p>";
+    FreshDocument original;
+    ASSERT_EQ(LoadInto(original.doc, Package(body, "", "", "", {{"word/media/p.png", Png1x1()}},
+                                             {{"image", "media/p.png"}}),
+                       u"DOCX"),
+              "");
+    const std::vector<TZqTextObj*> read = pictures(original.doc);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0]->Width(), 720);
+    EXPECT_EQ(read[0]->Height(), 360);
+    const std::string bytes = data(read[0]);
+    ASSERT_FALSE(bytes.empty());
+    const std::string saved = docx_writer_test::SaveDocx(original.doc);
+    ASSERT_FALSE(saved.empty());
+    FreshDocument again;
+    ASSERT_EQ(LoadInto(again.doc, saved, u"DOCX"), "");
+    const std::vector<TZqTextObj*> back = pictures(again.doc);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0]->Width(), 720);
+    EXPECT_EQ(back[0]->Height(), 360);
+    EXPECT_EQ(data(back[0]), bytes);
+  }
 }
 
 // Section properties stand at the end of their section: the kind of break

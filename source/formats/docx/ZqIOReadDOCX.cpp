@@ -950,6 +950,8 @@ void TZqDOCXReader::ResetPartState() {
   FStyleNext.clear();
   FStyleBasedOn.clear();
   FVMLShapeStyle.clear();
+  FVMLShapeIsRule = false;
+  FVMLTextBoxes.clear();
   FAbstractNumID.clear();
   FMultiLevel = false;
   FOutlineGroup = 0;
@@ -1215,6 +1217,7 @@ void TZqDOCXReader::HandleTag(TZqDOCXHTMLTag& Tag) {
       if (!FState->Skipped()) {
         if (!TextEndTag(Tag)) ObjectEndTag(Tag);
       }
+      if (!FVMLTextBoxes.empty() && FState->Overflow() == 0) CloseVMLTextBoxes(FState->Depth());
       FState->Pop();
       return;
     default:

@@ -306,8 +306,15 @@ private:
   void DrawingEnd(TZqDOCXHTMLTag& Tag);
   // A VML element inside w:pict or w:object; Empty for an empty element.
   void VMLShape(TZqDOCXHTMLTag& Tag, bool Empty);
+  // Closes the VML text boxes opened at the given level of the element
+  // stack or deeper: their end tag, or the end of an element that holds
+  // them when theirs is missing.
+  void CloseVMLTextBoxes(int32_t Depth);
   // The picture of a VML shape's image data, at the shape's size.
   void VMLPicture(TZqDOCXReadState* State, const UnicodeString& RelID);
+  // The object that holds a VML shape's text box, at the shape's size;
+  // none outside a paragraph or inside another drawing.
+  TZqTextObj* VMLTextBox();
   // Removes a picture object that holds nothing and is no placeholder.
   void DropEmptyPicture(TZqTextObj* Picture);
   void EndTextBox();
@@ -484,10 +491,21 @@ private:
   UnicodeString FDrawingText;
   // The style of the VML shape being read ("width:..pt;height:..pt").
   UnicodeString FVMLShapeStyle;
+  // The VML shape being read stands for a horizontal line.
+  bool FVMLShapeIsRule = false;
+  // The open VML text boxes, innermost last: the object (nil for a box
+  // that got none) and the stack level of the box's element.
+  struct TVMLTextBox {
+    TZqTextObj* Box = nullptr;
+    int32_t Depth = 0;
+  };
+  std::vector<TVMLTextBox> FVMLTextBoxes;
   struct TTextBoxLevel {
     TParagraph* Anchor = nullptr;
     TZqTextObj* Image = nullptr;
     int32_t WpsChoices = 0;
+    // The box's height from its drawing, read before its text.
+    int32_t Extent = 0;
   };
   std::vector<TTextBoxLevel> FTextBoxes;
   // The open tables, rows and cells, innermost last.

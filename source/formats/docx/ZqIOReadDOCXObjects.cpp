@@ -58,9 +58,9 @@ UnicodeString Unquoted(const UnicodeString& s) {
   return s;
 }
 
-// The length (twips) a VML shape's style gives a property, as in
-// "width:428.25pt;height:321pt"; -1 when it gives none or no length.
-int32_t VMLStyleLength(const UnicodeString& style, std::u16string_view property) {
+// The value a VML shape's style gives a property, trimmed; empty when
+// it gives none.
+UnicodeString VMLStyleValue(const UnicodeString& style, std::u16string_view property) {
   size_t at = 0;
   while (at < style.size()) {
     size_t end = style.find(u';', at);
@@ -69,18 +69,36 @@ int32_t VMLStyleLength(const UnicodeString& style, std::u16string_view property)
     at = end + 1;
     const size_t colon = declaration.find(u':');
     if (colon == UnicodeString::npos) continue;
-    if (!SameText(Trimmed(declaration.substr(0, colon)), UnicodeString(property))) continue;
-    TZqCSSParserAtom value;
-    value.SetAsString(Trimmed(declaration.substr(colon + 1)));
-    if (!value.IsLength()) return -1;
-    try {
-      const int32_t twips = value.AsTwips();
-      return twips > 0 ? Clamp24(twips) : -1;
-    } catch (const Exception&) {
-      return -1;
+    if (SameText(Trimmed(declaration.substr(0, colon)), UnicodeString(property))) {
+      return Trimmed(declaration.substr(colon + 1));
     }
   }
-  return -1;
+  return UnicodeString();
+}
+
+// The length (twips) a VML shape's style gives a property, as in
+// "width:428.25pt;height:321pt"; -1 when it gives none or no length.
+int32_t VMLStyleLength(const UnicodeString& style, std::u16string_view property) {
+  const UnicodeString text = VMLStyleValue(style, property);
+  if (text.empty()) return -1;
+  TZqCSSParserAtom value;
+  value.SetAsString(text);
+  if (!value.IsLength()) return -1;
+  try {
+    const int32_t twips = value.AsTwips();
+    return twips > 0 ? Clamp24(twips) : -1;
+  } catch (const Exception&) {
+    return -1;
+  }
+}
+
+// The VML elements that draw a shape and may fill it with a picture or
+// hold a text box.
+bool IsVMLShapeName(std::u16string_view name) {
+  for (const char16_t* shape : {u"shape", u"rect", u"roundrect", u"oval", u"image"}) {
+    if (SameText(name, std::u16string_view(shape))) return true;
+  }
+  return false;
 }
 
 // Twips from EMU in 64-bit arithmetic, kept in the attribute range.
@@ -617,15 +635,55 @@ void TZqDOCXReader::VMLShape(TZqDOCXHTMLTag& Tag, bool Empty) {
   if (!st->Inside(zqdocx_pict) && !st->InsideNamed(W(u"object"))) return;
   // An empty element is not on the stack: its parent is the top level.
   const UnicodeString parent = Empty ? st->CurrentName() : st->LastName();
-  if (SameText(Tag.Name(), u"shape")) {
+  const UnicodeString v = st->FPrefix[zqdoc_prefix_v];
+  const bool inShape = parent.size() > v.size() && parent.compare(0, v.size(), v) == 0 &&
+                       IsVMLShapeName(std::u16string_view(parent).substr(v.size()));
+  if (IsVMLShapeName(Tag.Name())) {
     FVMLShapeStyle = Empty ? UnicodeString() : PlainVal(&Tag, u"style");
-  } else if (SameText(Tag.Name(), u"imagedata") &&
-             parent == st->FPrefix[zqdoc_prefix_v] + u"shape") {
+    FVMLShapeIsRule = false;
+    if (Tag.Name() == u"rect" && FCurrentParagraph != nullptr &&
+        Tag.ParamString(st->FPrefix[zqdoc_prefix_o] + u"hralign", u"") == u"center") {
+      AppendTextObject(zqobjHorizontalLine, u"", false, false, u"");
+      FVMLShapeIsRule = true;
+    }
+  } else if (SameText(Tag.Name(), u"imagedata") && inShape && !FVMLShapeIsRule) {
     VMLPicture(st, Tag.ParamString(st->FPrefix[zqdoc_prefix_r] + u"id", u""));
-  } else if (Tag.Name() == u"rect" && FCurrentParagraph != nullptr &&
-             Tag.ParamString(st->FPrefix[zqdoc_prefix_o] + u"hralign", u"") == u"center") {
-    AppendTextObject(zqobjHorizontalLine, u"", false, false, u"");
+  } else if (SameText(Tag.Name(), u"textbox") && !Empty && inShape && st->Inside(zqdocx_pict) &&
+             st->Overflow() == 0) {
+    if (TZqTextObj* box = VMLTextBox()) FVMLTextBoxes.push_back({box, st->Depth()});
   }
+}
+
+void TZqDOCXReader::CloseVMLTextBoxes(int32_t Depth) {
+  while (!FVMLTextBoxes.empty() && FVMLTextBoxes.back().Depth >= Depth) {
+    TZqTextObj* box = FVMLTextBoxes.back().Box;
+    FVMLTextBoxes.pop_back();
+    // A text whose end tag is missing ends with its box.
+    while (!FTextBoxes.empty() && FTextBoxes.back().Image == box) EndTextBox();
+    if (FImage == box) FImage = nullptr;
+    // A box without text leaves nothing behind.
+    DropEmptyPicture(box);
+  }
+}
+
+TZqTextObj* TZqDOCXReader::VMLTextBox() {
+  if (FCurrentParagraph == nullptr || FImage != nullptr) return nullptr;
+  TZqTextObj* box = AppendTextObject(zqobjImage, u"", false, false, u"");
+  if (box == nullptr) return nullptr;
+  const int32_t width = VMLStyleLength(FVMLShapeStyle, u"width");
+  const int32_t height = VMLStyleLength(FVMLShapeStyle, u"height");
+  box->SetWidth(width > 0 ? width : 1440);
+  box->SetHeight(height > 0 ? height : 1440);
+  // The box goes with its paragraph; a shape that is not positioned stands
+  // in its line, so the text goes on below it.
+  TZqTextObjModes m = box->Mode();
+  m.Include(zqobjRelativeToParagraph);
+  box->SetMode(m);
+  if (!SameText(VMLStyleValue(FVMLShapeStyle, u"position"), u"absolute")) {
+    box->SetWrap(zqwrUseWholeLine);
+  }
+  FTextBoxExtent = height > 0 ? height : 0;
+  return box;
 }
 
 void TZqDOCXReader::DrawingEmpty(TZqDOCXHTMLTag& Tag) {
@@ -758,7 +816,8 @@ void TZqDOCXReader::EndTextBox() {
   if (anchor == nullptr) return;
   if (anchor->NextPar() != nullptr && level.Image != nullptr) {
     auto box = std::make_unique<TZqORTFTextBox>(FRTFDataCollection);
-    if (FTextBoxExtent > 0) box->SetMinHeight(FTextBoxExtent);
+    // The height of the box's own drawing, not of a picture in its text.
+    if (level.Extent > 0) box->SetMinHeight(level.Extent);
     box->MakeUniqueName();
     const UnicodeString name = box->objname();
     TZqTextObj* image = level.Image;
@@ -1266,10 +1325,17 @@ bool TZqDOCXReader::ObjectStartTag(TZqDOCXHTMLTag& Tag) {
     case zqdocx_comments:
       if (FWorkRTFData == nullptr || FWorkRTFData != CommentRTFBlock) st->Skip();
       return true;
-    case zqdocx_txbxContent:
-      FTextBoxes.push_back({FCurrentParagraph, FImage, FWpsChoices});
+    case zqdocx_txbxContent: {
+      // The text of a VML shape's text box belongs to the box's object.
+      TZqTextObj* image = FImage;
+      if (image == nullptr && !FVMLTextBoxes.empty() &&
+          FVMLTextBoxes.back().Depth == st->Depth() - 1) {
+        image = FVMLTextBoxes.back().Box;
+      }
+      FTextBoxes.push_back({FCurrentParagraph, image, FWpsChoices, FTextBoxExtent});
       FImage = nullptr;
       return true;
+    }
     case zqdocx_sectPr:
       // The last section's properties after a paragraph that ended the
       // section before: the new section gets a paragraph of its own.
@@ -1410,6 +1476,8 @@ bool TZqDOCXReader::ObjectEndTag(TZqDOCXHTMLTag& Tag) {
       return true;
     case zqdocx_txbxContent:
       EndTextBox();
+      // Pictures may follow a VML shape's text box in the shape.
+      if (!FVMLTextBoxes.empty() && FImage == FVMLTextBoxes.back().Box) FImage = nullptr;
       return true;
     case zqdocx_sectPr:
       EndSectPr();

@@ -277,4 +277,38 @@ TEST(DocxLayout, ATableOfFixedCellsTakesTheirWidthsAndLines) {
   }
 }
 
+// A text box of an older document whose shape is not positioned stands
+// where its paragraph is: the sentence before it above, the one after it
+// below, and the box as high as its shape at least.
+TEST(DocxLayout, AVmlTextBoxStandsBetweenTheParagraphsAroundIt) {
+  const std::string body =
+      docx_test::P("The box is below.") +
+      "<w:p><w:r><w:pict><v:shape style=\"width:300pt;height:60pt\"><v:textbox>"
+      "<w:txbxContent>" +
+      docx_test::P("boxed") + "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>" +
+      docx_test::P("The box is above.") + "<w:sectPr>" + kLetter + Margins() + "</w:sectPr>";
+  LayoutDoc d;
+  std::string error;
+  ASSERT_EQ(LayoutDocx(d, docx_test::Package(body), error), 1) << error;
+  TZqVirtPage* page = d.Page(0);
+  ASSERT_EQ(page->RTFDataCount(), 1);
+  const TZqVirtPageRTFDataFrame* box = page->GetRTFData(0);
+  auto lineOf = [&](const std::u16string& text) {
+    TZqVirtPageImageLineRef ref;
+    for (int32_t i = 0; i < page->LineCount(); ++i) {
+      page->GetLine(i, ref);
+      if (ref.Par != nullptr && ref.Par->WideText() == text) return ref;
+    }
+    ADD_FAILURE() << "no line";
+    return ref;
+  };
+  const TZqVirtPageImageLineRef before = lineOf(u"The box is below.");
+  const TZqVirtPageImageLineRef after = lineOf(u"The box is above.");
+  const int32_t res = formatter_test::kResolution;
+  EXPECT_LE(before.Y + before.h, box->Y);
+  EXPECT_LE(box->Y + box->h, after.Y);
+  EXPECT_GE(box->h, 1200 * res / 1440);
+  EXPECT_NEAR(box->w, 6000 * res / 1440, 1);
+}
+
 }  // namespace docx_layout_test

@@ -362,8 +362,9 @@ public:
   TParagraph* _PageLayoutPar = nullptr;
   // What the last InputString painted again when it kept the lines of the
   // cursor's paragraph: that paragraph and the first and the last line
-  // whose text changed (as InvalidateParLines takes them). Another view of
-  // the text paints the same lines. Nil when the keystroke had the window
+  // whose text changed (as InvalidateParLines takes them), those of the
+  // keys it took from the type-ahead buffer included. Another view of the
+  // text paints the same lines. Nil when the keystroke had the window
   // painted as a whole or left its lines to the delayed layout.
   TParagraph* _TypedInPlacePar = nullptr;
   int32_t _TypedInPlaceFirstLine = -1;

@@ -699,6 +699,15 @@ bool EditFieldAccepts(TZqRTFEngineEdit& e, UnicodeString& text) {
   return !abort;
 }
 
+// The first line of par that a change reaches, as InvalidateParLines takes
+// it, with -1 (the line before the cursor's) told from where the cursor
+// stands now.
+int32_t FirstLineFromCursor(TZqRTFDataCursor* cursor, TParagraph* par, int32_t first) {
+  if (first >= 0 || cursor->active_paragraph != par || par->LineCount() == 0) return first;
+  const int32_t pos = std::clamp(cursor->active_posinpar, 0, std::max(par->CharCount - 1, 0));
+  return std::max(par->LineOfPos(pos, false) - 1, 0);
+}
+
 }  // namespace
 
 bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint, int32_t CodePage) {
@@ -738,12 +747,25 @@ bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint, 
                                                           cursor->active_posinpar)
                                          : nullptr);
     }
+    // What the keys typed ahead changed, for the other views of the text,
+    // which hear of this call alone.
+    bool flushed = false;
+    TParagraph* flushedPar = nullptr;
+    int32_t flushedFirst = -1;
+    int32_t flushedLast = 0;
     if (!_InputBuffer.empty()) {
       UnicodeString buffered;
       buffered.swap(_InputBuffer);
       // Measured and re-broken like any typed text: the piece typed now
       // only measures around itself.
       InputString(buffered, HandlePaint, _CodePage);
+      flushed = true;
+      flushedPar = _TypedInPlacePar;
+      if (flushedPar != nullptr) {
+        flushedFirst = FirstLineFromCursor(cursor, flushedPar, _TypedInPlaceFirstLine);
+        flushedLast = _TypedInPlaceLastLine;
+      }
+      _TypedInPlacePar = nullptr;
     }
     if (text.size() == 1 && (text[0] == kLineBreak || text[0] == kReturn || text[0] == kFormFeed)) {
       _NeedFullReformat = true;
@@ -786,6 +808,17 @@ bool TZqRTFEngineEdit::InputString(const UnicodeString& Text, bool HandlePaint, 
         _TypedInPlacePar = cursor->active_paragraph;
         _TypedInPlaceFirstLine = typing.OnlyFirstChangedLine();
         _TypedInPlaceLastLine = typing.OnlyLastChangedLine();
+      }
+      // The lines the keys typed ahead changed count too: another view
+      // may not have been painted since they went in.
+      if (flushed && _TypedInPlacePar != nullptr) {
+        if (flushedPar != _TypedInPlacePar) {
+          _TypedInPlacePar = nullptr;
+        } else {
+          _TypedInPlaceFirstLine = std::min(
+              flushedFirst, FirstLineFromCursor(cursor, flushedPar, _TypedInPlaceFirstLine));
+          _TypedInPlaceLastLine = std::max(flushedLast, _TypedInPlaceLastLine);
+        }
       }
       if (_NeedFullReformat && !fromPage) {
         data->NeedRenumber = FNeedNewPageReformat;

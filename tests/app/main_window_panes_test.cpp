@@ -179,6 +179,51 @@ TEST_F(MainWindow, ALetterTypedInOnePaneRepaintsOnlyItsLinesInTheOther) {
   }
 }
 
+// Keys that come faster than the panes are painted go into the text
+// together: the letters typed ahead of the last one by one call, the last
+// by another. Each pane then paints every line those keys changed since
+// its own last paint, not only the lines of the last key, and the other
+// pane still not as a whole.
+TEST_F(MainWindow, KeysTypedFasterThanThePanesPaintShowInBoth) {
+  TZqMiniEd& w = *Window;
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ";
+  for (int i = 0; i < 75; ++i) rtf += "word" + std::to_string(i) + " ";
+  rtf += "end.\\par Another paragraph.\\par A last one.\\par}";
+  w.ZqRichText1->SetAsString(Utf8Decode(rtf));
+  PumpMainWindow();
+  for (const auto& [typed, other] :
+       {std::pair{w.ZqRichText1, w.ZqRichText2}, std::pair{w.ZqRichText2, w.ZqRichText1}}) {
+    SCOPED_TRACE(Utf8Encode(typed->Name()));
+    TParagraph* par = typed->Memo()->Body()->FirstPar();
+    typed->SetFocus();
+    PumpMainWindow();
+    typed->Memo()->Cursor()->MoveTo(par, 2);
+    typed->Memo()->ShowCursor();
+    PumpMainWindow();
+    other->Update();
+    PumpMainWindow();
+    const int32_t lines = par->LineCount();
+    ASSERT_GE(lines, 5);
+    const int32_t thirdLineStart = par->Lines[2].CharStart;
+    TPaintedArea painted;
+    other->Widget()->installEventFilter(&painted);
+    // The keys wait together before the first is handled.
+    QTest::keyClicks(typed->Widget(), "abcdefghijk");
+    PumpMainWindow();
+    other->Update();
+    other->Widget()->removeEventFilter(&painted);
+    ASSERT_EQ(par->LineCount(), lines);
+    ASSERT_NE(par->Lines[2].CharStart, thirdLineStart) << "the keys left the third line as it was";
+    EXPECT_GT(painted.Pixels, 0);
+    EXPECT_LT(painted.Pixels, int64_t{other->ClientWidth()} * other->ClientHeight())
+        << "the other pane was painted as a whole";
+    for (TZqCustomRtfEdit* shownIn : std::initializer_list<TZqCustomRtfEdit*>{other, typed}) {
+      EXPECT_TRUE(ShowsAWholePaint(*shownIn))
+          << Utf8Encode(shownIn->Name()) << " shows lines as they were";
+    }
+  }
+}
+
 // A letter that gives its paragraph another line, typed in one pane,
 // repaints in the other pane only from that paragraph's lines down, not
 // the whole pane, and where a page break follows the paragraph's page only

@@ -31,6 +31,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "app/missing_pictures.h"
 #include "app/open_failure.h"
 #include "controls/ZqAction.h"
 #include "controls/ZqActnStr.h"
@@ -1028,9 +1029,9 @@ void TZqMiniEd::BindEditorEvents() {
                                                TZqRTFDataBlock* RTFDataBlock, TParagraph* Par) {
     ZqRichText1PrepareParForPaint(Sender, RTFEngine, RTFDataBlock, Par);
   };
-  ZqRichText1->OnRequestHTTPImage =
-      [this](TZqRTFDataCollectionBase*, TZqCustomTextReader*, const UnicodeString&,
-             const UnicodeString& url, TZqTextObj*, bool&) { ZqRichText1RequestHTTPImage(url); };
+  // Linked pictures load as the editor loads them, from beside the file
+  // and never from the web; those that cannot be found are told once
+  // after the load (TellMissingPictures), not while the file is read.
   ZqRichText1->OnGetAttributeColor() = [this](TObject* Sender, TCharacterAttr*& CharStyle,
                                               TParagraph* par, int32_t posinpar) {
     ZqRichText1GetAttributeColor(Sender, CharStyle, par, posinpar);
@@ -1218,11 +1219,6 @@ void TZqMiniEd::ZqRichText1PrepareParForPaint(TObject* /*Sender*/, TZqRTFEngineB
   }
 }
 
-void TZqMiniEd::ZqRichText1RequestHTTPImage(const UnicodeString& url) {
-  // A web image is never loaded: the user sees its address.
-  MessageBox(this, url, Application().Title(), MB_OK);
-}
-
 void TZqMiniEd::ZqRichText1TextObjGetTextEx(TZqTextObj* TXTObject, UnicodeString& PrintString) {
   if (TXTObject == nullptr) return;
   const UnicodeString source = TXTObject->Source();
@@ -1296,7 +1292,13 @@ bool TZqMiniEd::LoadTold(const std::function<bool()>& Load) {
     MessageBox(this, ZqOpenFailureText(tried, reason, ZqLanguageControl1.get()),
                Application().Title(), MB_OK | MB_ICONERROR);
   }
+  if (loaded) TellMissingPictures();
   return loaded;
+}
+
+void TZqMiniEd::TellMissingPictures() {
+  const UnicodeString text = ZqMissingPicturesText(ZqMissingPictures(*ZqRichText1));
+  if (!text.empty()) MessageBox(this, text, Application().Title(), MB_OK | MB_ICONWARNING);
 }
 
 void TZqMiniEd::New1Click() {

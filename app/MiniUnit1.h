@@ -171,7 +171,6 @@ public:
                                  const RECT& PageRect, int32_t XRes);
   void ZqRichText1PrepareParForPaint(TObject* Sender, TZqRTFEngineBasis* RTFEngine,
                                      TZqRTFDataBlock* RTFDataBlock, TParagraph* Par);
-  void ZqRichText1RequestHTTPImage(const UnicodeString& url);
   void ZqRichText1TextObjGetTextEx(TZqTextObj* TXTObject, UnicodeString& PrintString);
   void ZqRichText1GetAttributeColor(TObject* Sender, TCharacterAttr*& CharStyle, TParagraph* par,
                                     int32_t posinpar);
@@ -260,6 +259,8 @@ private:
   // Runs a load of the upper editor; when it fails, the box tells which
   // file and why.
   bool LoadTold(const std::function<bool()>& Load);
+  // After a load, one box tells which linked pictures could not be found.
+  void TellMissingPictures();
 
   // The editor commands reached by their keys (Ctrl+B, Ctrl+E, Ctrl+F...).
   std::vector<std::unique_ptr<TQuorvexCustomAction>> FKeyActions;

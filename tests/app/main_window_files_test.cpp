@@ -282,6 +282,46 @@ TEST_F(MainWindowFiles, ImageItemsEmbedOrLinkTheChosenPicture) {
   EXPECT_TRUE(w.ZqRichText1->Modified());
 }
 
+// A file whose linked pictures are missing opens with a frame in the place
+// of each; one box after the load, over the loaded text, says how many
+// could not be found and names them. The picture beside the file loads.
+TEST_F(MainWindowFiles, MissingLinkedPicturesAreToldOnceAfterTheLoad) {
+  TZqMiniEd& w = *Window;
+  const std::filesystem::path file = Folder.Path() + "/linked-pictures.rtf";
+  std::filesystem::copy_file(std::filesystem::path(ZQ_TEST_DATA_DIR) / "app/linked-pictures.rtf",
+                             file);
+  WritePicture();
+  std::vector<std::string> told;
+  std::vector<std::string> textWhenTold;
+  SetMessageBoxResponder([&](const TMessageBoxRequest& request) {
+    told.push_back(Utf8Encode(request.Text));
+    textWhenTold.push_back(PlainText(*w.ZqRichText1));
+    return IDOK;
+  });
+  RunWithFile("Load1", file);
+  SetMessageBoxResponder(nullptr);
+  EXPECT_EQ(w.ZqRichText1->LastFileName(), file.u16string());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(textWhenTold[0].find("Beside"), std::string::npos) << textWhenTold[0];
+  EXPECT_NE(told[0].find("2 pictures"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("\"W020170310313653868929.jpg\""), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("http://example.org/pic42.gif"), std::string::npos) << told[0];
+  EXPECT_EQ(told[0].find("swatch"), std::string::npos) << told[0];
+  const std::vector<TZqTextObj*> images = Objects();
+  ASSERT_EQ(images.size(), 3u);
+  for (TZqTextObj* image : images) {
+    SCOPED_TRACE(Utf8Encode(image->Source()));
+    EXPECT_GT(image->Width(), 0);
+    EXPECT_GT(image->Height(), 0);
+  }
+  EXPECT_EQ(images[0]->ObjRef(), nullptr);
+  EXPECT_EQ(images[0]->Width(), 6000);
+  EXPECT_EQ(images[1]->ObjRef(), nullptr);
+  ASSERT_NE(images[2]->ObjRef(), nullptr);
+  EXPECT_TRUE(images[2]->ObjRef()->HasPicture());
+  EXPECT_FALSE(w.ZqRichText1->Modified());
+}
+
 // The image menu with a selected picture: the five place items set its
 // wrapping and position; "Save to file" offers "Picture.png" and writes
 // the picture's bytes into the file chosen, or tells that it cannot.

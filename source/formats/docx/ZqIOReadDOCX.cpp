@@ -608,11 +608,15 @@ TZqRTFDataBlock* TZqDOCXReader::ParsePackage(TStream& Stream) {
                         modeName = u"TargetMode";
     int32_t guard = 0;
     do {
-      // External targets are never opened; those of links are kept.
+      // External targets are never opened here; those of links and of
+      // linked pictures are kept.
       if (SameText(FXMLInterface->ReadValue(&modeName), u"External")) {
         const UnicodeString type = FXMLInterface->ReadValue(&typeName);
         if (type.size() > 10 && type.compare(type.size() - 10, 10, u"/hyperlink") == 0) {
           FHyperlinkTargets[FXMLInterface->ReadValue(&idName)] = FXMLInterface->ReadValue(&targetName);
+        } else if (type.size() > 6 && type.compare(type.size() - 6, 6, u"/image") == 0) {
+          FLinkedImageTargets[FXMLInterface->ReadValue(&idName)] =
+              FXMLInterface->ReadValue(&targetName);
         }
         continue;
       }
@@ -861,6 +865,7 @@ bool ThemeSchemeColor(const UnicodeString& scheme, const UnicodeString& name, ui
 void TZqDOCXReader::ForgetStylesAndLinks() {
   FStyleRuns.clear();
   FHyperlinkTargets.clear();
+  FLinkedImageTargets.clear();
   FStartOverrides.clear();
   FTableStyles.clear();
   FTableUses.clear();

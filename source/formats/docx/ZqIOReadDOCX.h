@@ -317,6 +317,9 @@ private:
   TZqTextObj* VMLTextBox();
   // Removes a picture object that holds nothing and is no placeholder.
   void DropEmptyPicture(TZqTextObj* Picture);
+  // The picture of a drawing that links to its file: loaded from beside
+  // the package, else kept as the placeholder of the missing file.
+  void LoadLinkedImage(const UnicodeString& RelID, TZqTextObj* Obj);
   void EndTextBox();
   void SetPairMode(TZqTextObj* Obj, bool Paired, bool Closing);
 
@@ -479,6 +482,8 @@ private:
   std::map<UnicodeString, TZqTextObj*> FBookmarks;
   // Outside link targets of the part by relationship id; the open links.
   std::map<UnicodeString, UnicodeString> FHyperlinkTargets;
+  // Pictures the part links to outside the package, by relationship id.
+  std::map<UnicodeString, UnicodeString> FLinkedImageTargets;
   std::vector<TZqTextObj*> FOpenLinks;
   bool FPropBookmark = false;
   // Drawings.

@@ -12,6 +12,7 @@
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 #include "source/formats/common/ZqFieldCodes.h"
+#include "source/formats/common/ZqLinkedPictures.h"
 #include "source/formats/css/ZqIOCSS.h"
 #include "source/formats/docx/ZqIOReadDOCX.h"
 #include "source/model/ZqDataSetAdapter.h"
@@ -605,6 +606,7 @@ void TZqDOCXReader::DrawingStart(TZqDOCXHTMLTag& Tag) {
   }
   if (px == zqdoc_prefix_a && Tag.Name() == u"blip" && FInBlipFill && FImage != nullptr) {
     LoadRelatedImage(st, Tag.ParamString(st->FPrefix[zqdoc_prefix_r] + u"embed", u""), FImage);
+    LoadLinkedImage(Tag.ParamString(st->FPrefix[zqdoc_prefix_r] + u"link", u""), FImage);
     return;
   }
   if (px == zqdoc_prefix_a && Tag.Name() == u"ln" && FImage != nullptr &&
@@ -726,6 +728,7 @@ void TZqDOCXReader::DrawingEmpty(TZqDOCXHTMLTag& Tag) {
   if (px == zqdoc_prefix_a) {
     if (Tag.Name() == u"blip" && FInBlipFill && FImage != nullptr) {
       LoadRelatedImage(st, Tag.ParamString(st->FPrefix[zqdoc_prefix_r] + u"embed", u""), FImage);
+      LoadLinkedImage(Tag.ParamString(st->FPrefix[zqdoc_prefix_r] + u"link", u""), FImage);
     } else if (Tag.Name() == u"noFill" && FImage != nullptr &&
                st->CurrentName() == st->FPrefix[zqdoc_prefix_a] + u"ln") {
       TZqTextObjFrames f = FImage->Frame();
@@ -760,11 +763,30 @@ void TZqDOCXReader::VMLPicture(TZqDOCXReadState* State, const UnicodeString& Rel
   DropEmptyPicture(picture);
 }
 
+void TZqDOCXReader::LoadLinkedImage(const UnicodeString& RelID, TZqTextObj* Obj) {
+  if (Obj == nullptr || RelID.empty() || Obj->ObjRefRaw() != nullptr) return;
+  if (FOptNoImages || (FLoadOptions & loIgnoreGraphics) != 0) return;
+  const auto target = FLinkedImageTargets.find(RelID);
+  if (target == FLinkedImageTargets.end() || target->second.empty()) return;
+  const UnicodeString name = target->second;
+  // Not loaded, it keeps the name: the drawing's end makes it the
+  // placeholder, at the size the drawing gives it.
+  Obj->SetSource(name);
+  if (!ZqLoadLinkedPicture(*this, Obj, name)) return;
+  Obj->ObjRefRaw()->SetStreamName(name);
+  if (Obj->Width() <= 0 || Obj->Height() <= 0) Obj->GetWHFromContents();
+}
+
 void TZqDOCXReader::DropEmptyPicture(TZqTextObj* Picture) {
   // A drawing that showed nothing goes; a picture that could not be
-  // loaded stays as a crossed-out placeholder.
+  // loaded stays as a crossed-out placeholder, a linked one that is
+  // missing as the placeholder of its file.
   if (Picture == nullptr || Picture->ObjRefRaw() != nullptr ||
       Picture->Frame().Contains(zqframeCrossedOut)) {
+    return;
+  }
+  if (!Picture->Source().empty()) {
+    ZqKeepMissingPicture(Picture, UnicodeString());
     return;
   }
   if (TParagraph* host = Picture->ParentPar()) {

@@ -11,6 +11,7 @@
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
+#include "source/formats/common/ZqLinkedPictures.h"
 #include "source/formats/common/ZqSafeNames.h"
 #include "source/formats/css/ZqIOCSS.h"
 #include "source/formats/html/ZqIOHTML.h"
@@ -896,7 +897,8 @@ void TZqHTMLReader::ReadImage(TZqCustomHTMLTag& tag) {
   }
   AddProcessedImage(obj);
   TZqObject* embedded = obj->ObjRef();
-  constexpr int32_t kDefaultSize = 180;
+  // Without a size of its own, an image takes the placeholder's square.
+  constexpr int32_t kDefaultSize = kZqMissingPictureSize;
   auto size = [&](const char16_t* param, int32_t page, int32_t contents, bool& specified) {
     specified = false;
     if (!zqhtml::HasParam(tag, param)) return contents > 0 ? contents : kDefaultSize;

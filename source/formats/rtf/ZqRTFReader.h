@@ -429,6 +429,8 @@ protected:
   TZqObject* CreatePictureObject(bool& made);
   void ReadIncludePicture(TZqTextObj* obj, const UnicodeString& fileName,
                           const UnicodeString& rest);
+  // The size and place the switches of an included picture give it.
+  void ApplyIncludePictureSwitches(TZqTextObj* obj, const UnicodeString& rest);
   void LoadParagraphPicture(TParagraph* par);
 
 protected:

@@ -7,6 +7,7 @@
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
 #include "source/formats/common/ZqFieldCodes.h"
+#include "source/formats/common/ZqLinkedPictures.h"
 #include "source/formats/rtf/ZqRTFReader.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
@@ -373,6 +374,7 @@ void TZqRTFReader::StartFieldResult() {
         // result holds is the image, and keeps the included name.
         c->PictureFromResult = true;
         c->IncludedSource = obj->Source();
+        c->IncludedSwitches = afterName;
         FPictureName = next;
         FPictureSource = c->IncludedSource;
         FCurrentParagraph->DeleteChar(FCurrentParagraph->CharCount - 1);
@@ -406,6 +408,10 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
       // The result held no picture: the image keeps its source without data.
       PrepareForObject();
       made = AppendTextObject(zqobjImage, FPictureName, false, false, c->IncludedSource);
+      if (made != nullptr) {
+        ApplyIncludePictureSwitches(made, c->IncludedSwitches);
+        ZqKeepMissingPicture(made, UnicodeString());
+      }
     }
     FPictureName.clear();
     FPictureSource.clear();
@@ -544,7 +550,11 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
       made = AppendTextObject(zqobjImage, next, false, false, UnicodeString());
       if (made != nullptr) {
         ReadIncludePicture(made, next, afterName);
-        if (made->ObjRefRaw() != nullptr) AddProcessedImage(made);
+        if (made->ObjRefRaw() != nullptr) {
+          AddProcessedImage(made);
+        } else {
+          ZqKeepMissingPicture(made, UnicodeString());
+        }
       }
     }
   } else if (!first.empty()) {

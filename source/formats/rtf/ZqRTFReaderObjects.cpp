@@ -9,6 +9,7 @@
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
+#include "source/formats/common/ZqLinkedPictures.h"
 #include "source/formats/common/ZqSafeNames.h"
 #include "source/formats/rtf/ZqRTFReader.h"
 #include "source/model/ZqObject.h"
@@ -457,9 +458,7 @@ TZqObject* TZqRTFReader::CreatePictureObject(bool& made) {
   if (!result->StreamName().empty()) {
     // A linked picture: loaded only from a safe name beside the file.
     const UnicodeString name = result->StreamName();
-    if (!FClipboardOperation && !FLoadPath.empty() && IsSafeRelativeName(name)) {
-      FRTFDataCollection->RequestHTTPImage(this, FLoadPath, name, txt);
-    }
+    ZqLoadLinkedPicture(*this, txt, name);
     txt->SetSource(name);
   }
   // The goal size (scaled by the picture's reading) in twips.
@@ -510,6 +509,20 @@ void TZqRTFReader::ReadIncludePicture(TZqTextObj* obj, const UnicodeString& file
     name.erase(at, 1);
   }
   obj->SetSource(name);
+  ApplyIncludePictureSwitches(obj, rest);
+  // Pasted or dragged RTF, and names that are not plainly relative to the
+  // file read, load nothing: the object keeps its source without data.
+  if (!ZqLoadLinkedPicture(*this, obj, name)) return;
+  TZqObject* loaded = obj->ObjRefRaw();
+  if (obj->Width() == 0 && obj->Height() == 0) {
+    obj->SetWidth(loaded->ContentsWidth());
+    obj->SetHeight(loaded->ContentsHeight());
+  }
+  loaded->SetStreamName(name);
+}
+
+void TZqRTFReader::ApplyIncludePictureSwitches(TZqTextObj* obj, const UnicodeString& rest) {
+  if (obj == nullptr) return;
   bool found = false;
   const int32_t w = SwitchNumber(rest, u"w", found);
   if (found) obj->SetWidth(w);
@@ -527,17 +540,6 @@ void TZqRTFReader::ReadIncludePicture(TZqTextObj* obj, const UnicodeString& file
     const int32_t pw = SwitchNumber(rest, u"pw", found);
     if (found && pw >= 1 && pw <= 5) obj->SetWrap(static_cast<TTextObjWrap>(pw));
   }
-  // Pasted or dragged RTF, and names that are not plainly relative to the
-  // file read, load nothing: the object keeps its source without data.
-  if (FClipboardOperation || FLoadPath.empty() || !IsSafeRelativeName(name)) return;
-  if (!FRTFDataCollection->RequestHTTPImage(this, FLoadPath, name, obj)) return;
-  TZqObject* loaded = obj->ObjRefRaw();
-  if (loaded == nullptr) return;
-  if (obj->Width() == 0 && obj->Height() == 0) {
-    obj->SetWidth(loaded->ContentsWidth());
-    obj->SetHeight(loaded->ContentsHeight());
-  }
-  loaded->SetStreamName(name);
 }
 
 // ===================================================== background pictures

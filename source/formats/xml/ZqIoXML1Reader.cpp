@@ -10,6 +10,7 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
+#include "source/formats/common/ZqLinkedPictures.h"
 #include "source/formats/xml/ZqIoXML1.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqODataContainer.h"
@@ -902,24 +903,21 @@ void TZqTextReaderXML::ReadImage(TZqXMLTag& tag) {
   if (!SameText(Attr(tag, u"class"), u"image") || FOptNoImages) return;
   if (!TakesText(FCurrentParagraph)) return;
   const UnicodeString src = Attr(tag, u"src");
+  // Only names below the folder of the file are read; others are left
+  // out, and a picture that is not there stays as its placeholder.
+  const bool safe = !src.empty() && src.find(u"..") == UnicodeString::npos && src[0] != u'/' &&
+                    src[0] != u'\\' && src.find(u':') == UnicodeString::npos;
+  if (!safe) return;
   TZqTextObj* obj = AppendTextObject(zqobjImage, u"", false, false, src);
   if (obj == nullptr) return;
-  // Only names below the folder of the file are loaded.
-  bool safe = !src.empty() && src.find(u"..") == UnicodeString::npos && src[0] != u'/' &&
-              src[0] != u'\\' && src.find(u':') == UnicodeString::npos;
   bool loaded = false;
-  if (safe) {
-    try {
-      loaded = FRTFDataCollection->RequestHTTPImage(this, FLoadPath, src, obj);
-    } catch (const Exception&) {
-      loaded = false;
-    }
+  try {
+    loaded = FRTFDataCollection->RequestHTTPImage(this, FLoadPath, src, obj) &&
+             obj->ObjRef() != nullptr;
+  } catch (const Exception&) {
+    loaded = false;
   }
-  if (!loaded || obj->ObjRef() == nullptr) {
-    FCurrentParagraph->DeleteChar(FCurrentParagraph->CharCount - 1);
-    return;
-  }
-  AddProcessedImage(obj);
+  if (loaded) AddProcessedImage(obj);
   const int32_t res = ZqScreenResolution > 0 ? ZqScreenResolution : 96;
   auto twips = [&](const char16_t* name) {
     const int32_t px = std::clamp(tag.ParamValue(UnicodeString(name), -1), -1, 100000);
@@ -929,6 +927,7 @@ void TZqTextReaderXML::ReadImage(TZqXMLTag& tag) {
   const int32_t h = twips(u"height");
   if (w >= 0) obj->SetWidth(w);
   if (h >= 0) obj->SetHeight(h);
+  if (!loaded) ZqKeepMissingPicture(obj, src);
 }
 
 void TZqTextReaderXML::ReadAnnotation(TZqXMLTag& tag) {

@@ -1,0 +1,59 @@
+#include "app/missing_pictures.h"
+
+#include <algorithm>
+
+#include "platform/rtl/strutils.h"
+#include "source/editor/ZqCTRMemo.h"
+#include "source/model/ZqTextObj.h"
+#include "source/model/ZqTextObjList.h"
+
+namespace {
+
+constexpr size_t kNamesTold = 3;
+
+// A name as the user recognises it: a link to a file beside the document
+// loses its "./".
+UnicodeString Shown(const UnicodeString& name) {
+  UnicodeString shown = name;
+  while (shown.starts_with(u"./") || shown.starts_with(u".\\")) shown.erase(0, 2);
+  return u"\"" + shown + u"\"";
+}
+
+bool IsWebAddress(const UnicodeString& name) {
+  const UnicodeString lower = LowerCase(name);
+  return lower.starts_with(u"http://") || lower.starts_with(u"https://");
+}
+
+}  // namespace
+
+std::vector<UnicodeString> ZqMissingPictures(TZqCustomRtfEdit& Editor) {
+  TZqTextObjList list;
+  Editor.TextObjectsGetList(list, zqobjImage, true);
+  std::vector<UnicodeString> names;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    TZqTextObj* obj = list.GetAItem(i);
+    if (obj != nullptr && obj->ObjRef() == nullptr && !obj->Source().empty()) {
+      names.push_back(obj->Source());
+    }
+  }
+  return names;
+}
+
+UnicodeString ZqMissingPicturesText(const std::vector<UnicodeString>& Names) {
+  if (Names.empty()) return {};
+  const size_t count = Names.size();
+  UnicodeString text = count == 1 ? UnicodeString(u"A picture the document links to could not be found: ")
+                                  : IntToStr(static_cast<int64_t>(count)) +
+                                        u" pictures the document links to could not be found: ";
+  const size_t told = std::min(count, kNamesTold);
+  for (size_t i = 0; i < told; ++i) {
+    if (i > 0) text += i + 1 == told && told == count ? u" and " : u", ";
+    text += Shown(Names[i]);
+  }
+  if (count > told) text += u" and " + IntToStr(static_cast<int64_t>(count - told)) + u" more";
+  text += count == 1 ? u".\nIt shows as an empty frame." : u".\nThey show as empty frames.";
+  if (std::any_of(Names.begin(), Names.end(), IsWebAddress)) {
+    text += u" Pictures on the web are not fetched.";
+  }
+  return text;
+}

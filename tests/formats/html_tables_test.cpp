@@ -486,7 +486,7 @@ TEST_F(HTMLTables, OutsideNamesLoadOnlyWhereSafe) {
 
 // A picture beside the page loads from its file; a missing one keeps its
 // empty image object and name without asking the document's request event
-// (which the program answers with a message box per picture).
+// (the program tells what was missing once, after the load).
 TEST_F(HTMLTables, PicturesBesideThePageLoadQuietly) {
   int asked = 0;
   doc.FOnRequestHTTPImage = [&asked](TZqRTFDataCollectionBase*, TZqCustomTextReader*,

@@ -989,6 +989,7 @@ void TZqDOCXReader::ResetPartState() {
   FCollectDrawingText = false;
   FDrawingText.clear();
   FTextBoxes.clear();
+  FTextBoxObjects.clear();
   FTableStack.clear();
 }
 

@@ -684,6 +684,83 @@ TEST_F(DocxObjects, UnbalancedVmlTextBoxesStillLoad) {
   }
 }
 
+// A drawing's text box whose drawing closes before its text does, or never
+// closes, in a damaged file: alone, empty, around a picture, inside a VML
+// box that closes first, and around a VML box. Each loads, the document
+// can be walked, and the text after the damage is kept.
+TEST_F(DocxObjects, DrawingClosedBeforeItsTextBoxStillLoads) {
+  const auto drawing = [](const std::string& text, const std::string& ends) {
+    return "<w:p><w:r><w:drawing><wp:anchor behindDoc=\"0\" simplePos=\"0\"><wp:extent "
+           "cx=\"635000\" cy=\"635000\"/><a:graphic><a:graphicData><wps:wsp><wps:txbx>"
+           "<w:txbxContent>" +
+           text + ends;
+  };
+  // The drawing's elements end, the text box's do not.
+  const std::string drawingEnds =
+      "</wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p>";
+  const std::string vmlOpen =
+      "<w:p><w:r><w:pict><v:shape style=\"width:100pt;height:50pt\"><v:textbox><w:txbxContent>";
+  const std::string vmlEnds = "</v:textbox></v:shape></w:pict></w:r></w:p>";
+  const struct {
+    const char* name;
+    std::string box;
+  } cases[] = {
+      {"drawing ends first", drawing(P("boxed"), drawingEnds + "</w:txbxContent></w:txbxContent>")},
+      {"text never ends", drawing(P("boxed"), drawingEnds)},
+      {"empty text never ends", drawing("", drawingEnds)},
+      {"empty shape ends first", drawing("", drawingEnds + "</w:txbxContent>")},
+      {"anchor ends twice",
+       drawing(P("boxed"),
+               "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic>"
+               "</wp:anchor></wp:anchor></w:drawing></w:r></w:p>")},
+      {"drawing never ends", drawing(P("boxed"), "")},
+      {"around a picture",
+       drawing("<w:p>" + Inline("rId1") + "</w:p>", drawingEnds + "</w:txbxContent>")},
+      {"picture in the text without its end",
+       drawing("<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"1\" cy=\"1\"/>",
+               drawingEnds + "</w:txbxContent></w:txbxContent>")},
+      {"inside a VML box that ends first", vmlOpen + P("outer") +
+                                               drawing(P("inner"), drawingEnds + vmlEnds) +
+                                               "<w:p></w:txbxContent></w:txbxContent></w:p>"},
+      {"inside an empty VML box that ends first",
+       vmlOpen + drawing("", drawingEnds + vmlEnds) +
+           "<w:p></w:txbxContent></w:txbxContent></w:p>"},
+      {"around a VML box",
+       drawing(vmlOpen + P("inner"),
+               "</w:txbxContent>" + drawingEnds + vmlEnds + "</w:txbxContent></w:txbxContent>")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string body = P("before") + c.box + P("after");
+    FreshDocument d;
+    ASSERT_EQ(LoadInto(d.doc,
+                       Package(body, "", "", "", {{"word/media/p.png", Png1x1()}},
+                               {{"image", "media/p.png"}}),
+                       u"DOCX"),
+              "");
+    // Every block and every object the reader left is whole, and no text
+    // is lost.
+    std::string all;
+    for (int32_t i = 0; i < d.doc.Count(); ++i) {
+      TZqRTFDataBlock* block = d.doc.GetItem(i);
+      all += formats_test::DumpBlock(block);
+      for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) {
+        for (int32_t k = 0; k < p->CharCount; ++k) {
+          if (!p->IsCharObject(k)) continue;
+          if (TZqObject* ref = p->GetObjectRef(k)->ObjRefRaw()) all += Utf8Encode(ref->ClassName());
+        }
+      }
+    }
+    for (const char* text : {"before", "boxed", "outer", "inner", "after"}) {
+      const std::string line = std::string("|") + text + "|";
+      EXPECT_EQ(all.find(line) != std::string::npos,
+                body.find(std::string(">") + text + "<") != std::string::npos)
+          << text << "\n"
+          << all;
+    }
+  }
+}
+
 // A picture that an older document gives as image data of a VML
 // rectangle, rounded rectangle, oval or image: read at the element's size,
 // it is kept by a save and reads back the same.

@@ -994,6 +994,7 @@ void TZqDOCXReader::ResetPartState() {
   FCollectDrawingText = false;
   FDrawingText.clear();
   FTextBoxes.clear();
+  FTextBoxObjects.clear();
   FTableStack.clear();
 }
 

@@ -315,12 +315,16 @@ private:
   // The object that holds a VML shape's text box, at the shape's size;
   // none outside a paragraph or inside another drawing.
   TZqTextObj* VMLTextBox();
-  // Removes a picture object that holds nothing and is no placeholder.
+  // Removes a picture object that holds nothing and is no placeholder; the
+  // open texts of its box end before.
   void DropEmptyPicture(TZqTextObj* Picture);
   // The picture of a drawing that links to its file: loaded from beside
   // the package, else kept as the placeholder of the missing file.
   void LoadLinkedImage(const UnicodeString& RelID, TZqTextObj* Obj);
   void EndTextBox();
+  // Ends the open texts down to the outermost that belongs to the object,
+  // those opened inside it with it.
+  void EndTextBoxesOf(TZqTextObj* Obj);
   void SetPairMode(TZqTextObj* Obj, bool Paired, bool Closing);
 
   // ------------------------------------------------------ part state
@@ -513,6 +517,8 @@ private:
     int32_t Extent = 0;
   };
   std::vector<TTextBoxLevel> FTextBoxes;
+  // How many open texts each object holds.
+  std::map<const TZqTextObj*, int32_t> FTextBoxObjects;
   // The open tables, rows and cells, innermost last.
   std::vector<TParagraph*> FTableStack;
   // Cells a gridSpan adds after the cell being read.

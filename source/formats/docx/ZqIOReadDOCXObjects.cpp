@@ -660,8 +660,9 @@ void TZqDOCXReader::CloseVMLTextBoxes(int32_t Depth) {
   while (!FVMLTextBoxes.empty() && FVMLTextBoxes.back().Depth >= Depth) {
     TZqTextObj* box = FVMLTextBoxes.back().Box;
     FVMLTextBoxes.pop_back();
-    // A text whose end tag is missing ends with its box.
-    while (!FTextBoxes.empty() && FTextBoxes.back().Image == box) EndTextBox();
+    // A text whose end tag is missing ends with its box, and so do the
+    // boxes opened inside that text.
+    EndTextBoxesOf(box);
     if (FImage == box) FImage = nullptr;
     // A box without text leaves nothing behind.
     DropEmptyPicture(box);
@@ -777,18 +778,24 @@ void TZqDOCXReader::LoadLinkedImage(const UnicodeString& RelID, TZqTextObj* Obj)
   if (Obj->Width() <= 0 || Obj->Height() <= 0) Obj->GetWHFromContents();
 }
 
+void TZqDOCXReader::EndTextBoxesOf(TZqTextObj* Obj) {
+  if (Obj == nullptr) return;
+  while (!FTextBoxes.empty() && FTextBoxObjects.count(Obj) != 0) EndTextBox();
+}
+
 void TZqDOCXReader::DropEmptyPicture(TZqTextObj* Picture) {
+  if (Picture == nullptr) return;
+  // No open text may keep an object that may go: it ends first.
+  EndTextBoxesOf(Picture);
   // A drawing that showed nothing goes; a picture that could not be
   // loaded stays as a crossed-out placeholder, a linked one that is
   // missing as the placeholder of its file.
-  if (Picture == nullptr || Picture->ObjRefRaw() != nullptr ||
-      Picture->Frame().Contains(zqframeCrossedOut)) {
-    return;
-  }
+  if (Picture->ObjRefRaw() != nullptr || Picture->Frame().Contains(zqframeCrossedOut)) return;
   if (!Picture->Source().empty()) {
     ZqKeepMissingPicture(Picture, UnicodeString());
     return;
   }
+  if (FImage == Picture) FImage = nullptr;
   if (TParagraph* host = Picture->ParentPar()) {
     const int32_t pos = Picture->ParentPosInPar();
     if (pos >= 0) host->DeleteChar(pos);
@@ -832,6 +839,10 @@ void TZqDOCXReader::EndTextBox() {
   if (FTextBoxes.empty()) return;
   const TTextBoxLevel level = FTextBoxes.back();
   FTextBoxes.pop_back();
+  if (auto held = FTextBoxObjects.find(level.Image);
+      held != FTextBoxObjects.end() && --held->second == 0) {
+    FTextBoxObjects.erase(held);
+  }
   TParagraph* anchor = level.Anchor;
   FImage = level.Image;
   FWpsChoices = level.WpsChoices;
@@ -1355,6 +1366,7 @@ bool TZqDOCXReader::ObjectStartTag(TZqDOCXHTMLTag& Tag) {
         image = FVMLTextBoxes.back().Box;
       }
       FTextBoxes.push_back({FCurrentParagraph, image, FWpsChoices, FTextBoxExtent});
+      if (image != nullptr) ++FTextBoxObjects[image];
       FImage = nullptr;
       return true;
     }

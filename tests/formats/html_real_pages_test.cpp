@@ -344,7 +344,20 @@ TEST_F(HtmlResave, WritingIsAFixedPoint) {
         // inner block when our file was read, and one level further out at
         // each save.
         Case{"table after a table in a nested block", true,
-             "<code><p><table><td>a</td><table><td>b</td></table></p></code>"}}) {
+             "<code><p><table><td>a</td><table><td>b</td></table></p></code>"},
+        // A line in a block after text in a cell went into a paragraph of
+        // its own and the tab after it into another, which started with
+        // the tab: eight no-break spaces at the next save.
+        Case{"tab after a line in a cell", false, "<table><tr><td>b<hr><tab></td></tr></table>"},
+        // A page in a cell after its text made a paragraph beside the cell
+        // in the row, which the next load dropped: the row came back a cell
+        // short and gained a merged cell at the save after.
+        Case{"open table ending in a page", false, "<table><tr><td><td><tr><td>b<page>"},
+        // The last cell of a row spanned down over the last cell of a
+        // shorter row below, which stands in another column: the rows came
+        // back a cell wider.
+        Case{"row span past the last row", false,
+             "<table><tr><td><td rowspan=4><td><tr><td></tr><tr><td><td></table>"}}) {
     SCOPED_TRACE(std::string(c.file) + (c.divTree ? " (DIV tree)" : ""));
     std::ostringstream bytes;
     if (c.page != nullptr) {

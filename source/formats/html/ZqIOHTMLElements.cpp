@@ -262,7 +262,15 @@ void TZqHTMLReader::ReadMeta(TZqCustomHTMLTag& tag) {
 void TZqHTMLReader::PageOrSection(TZqCustomHTMLTag& tag, bool section) {
   if (TParagraph* par = FCurrentParagraph;
       par != nullptr && (par->PrevPar() != nullptr || par->CharCount > 0)) {
-    if (par->CharCount > 0) NewParagraph();
+    // A cell's text goes on in a paragraph inside it: one beside it would
+    // stand in the row outside its cells.
+    if (par->CharCount > 0) {
+      if (IsCell(par)) {
+        NewChildParagraph();
+      } else {
+        NewParagraph();
+      }
+    }
     if (FCurrentParagraph != nullptr) FCurrentParagraph->prop.Include(paprNewPage);
   }
   TTextHeader& layout = FRTFDataCollection->Header();
@@ -342,6 +350,14 @@ void TZqHTMLReader::HorizontalLine(TZqCustomHTMLTag& tag) {
   if (cur != nullptr && cur->ParagraphType() == zqIsTableRow) {
     cur->ASetAdd(ZqAT_BorderFlags, 2);
     return;
+  }
+  // A block that opened before the line and holds nothing yet holds the
+  // line, and what follows it goes on in the same paragraph: a paragraph
+  // made for the line alone left the block's paragraph still due, and the
+  // text after the line went into a paragraph of its own.
+  if (LevelParNeeded) {
+    NeedParagraph();
+    cur = FCurrentParagraph;
   }
   // An empty paragraph of its own (<p><hr></p>) holds the line, and so
   // does an open block of the DIV tree that holds nothing yet: the line

@@ -256,6 +256,10 @@ const TParagraph* TZqHTMLWriter::CellInColumn(const TParagraph* cell, int step) 
       const auto cells = other != nullptr ? t->RowCells.find(other) : t->RowCells.end();
       if (cells == t->RowCells.end() || cells->second.empty()) return nullptr;
       const std::vector<const TParagraph*>& v = cells->second;
+      // A shorter row below has no cell under the column: its last cell
+      // stands further left, and a span down over it would give the row a
+      // cell more at the next load.
+      if (step > 0 && static_cast<size_t>(at->second) >= v.size()) return nullptr;
       return v[std::min(static_cast<size_t>(at->second), v.size() - 1)];
     }
   }

@@ -143,6 +143,11 @@ public:
   bool RestoreSpecialText = false;
   bool RestoreNeedNewColumn = false;
   bool RestoreNewSectionPending = false;
+  // Nor is a report band's mark read outside: it waits for a paragraph end
+  // of the text outside, as one read in the block ends with it.
+  int32_t RestoreMergeBand = 0;
+  UnicodeString RestoreMergeParText;
+  UnicodeString RestoreMergeVarText;
   // The bookmark of the text outside that one-at-a-time bookmarks close.
   UnicodeString RestoreLastOpenBookmark;
   intptr_t RestoreLastOpenBookmarkTag = 0;
@@ -189,6 +194,10 @@ public:
   virtual void NewParagraph();
   virtual void ResetParagraph(bool row);
   virtual void ReadProperty(int32_t ActionID, int32_t Value, bool SectionDefault);
+  // A paragraph end read in a group of the destination ends a paragraph of
+  // the text (outside header tables, field instructions, pictures, shapes
+  // and the texts objects collect).
+  static bool EndsParagraphs(TZqRDS d);
 
   // ---------------------------------------------------------- options
   bool FOptIgnoreRowMerge = false;

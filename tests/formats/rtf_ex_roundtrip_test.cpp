@@ -423,7 +423,8 @@ TEST_F(ExDocument, DamagedFootnotesKeepTheirTextThroughASave) {
 // A report band's mark belongs to the paragraph of the text it is read in,
 // and our RTF of what was read reads back the same: a footnote's paragraph
 // ends neither take a mark read in the body nor hand one read in the
-// footnote to the body; a group's end on a paragraph that holds text (our
+// footnote to the body, and a footnote's only band paragraph is written
+// also when empty; a group's end on a paragraph that holds text (our
 // RTF writes it on an empty one) keeps the text, its footnotes and the
 // halves of its fields, and the group ends after it; bands are paragraphs
 // of the text, never cells, also where a row definition made a cell
@@ -438,6 +439,7 @@ TEST_F(ExDocument, BandMarksStayWithTheParagraphsOfTheirText) {
        "0.11|a<footnote 0.0|y|\n0.0|z|\n>|\n"},
       {"{\\rtf1\\ansi\\pard a{\\footnote\\pard y\\zqmergestart\\par}\\par}",
        "0.0|a<footnote 0.11|y|\n>|\n"},
+      {"{\\rtf1\\ansi\\pard a{\\footnote\\zqmergeend\\par}\\par}", "0.0|a<footnote 0.11||\n>|\n"},
       {"{\\rtf1\\ansi\\pard x{\\footnote y}\\zqmergeend\\par}", "0.0|x<footnote y>|\n"},
       {"{\\rtf1\\ansi\\zqmergeend{\\field{\\*\\fldinst TOC}{\\fldrslt x\\par}}}",
        "0.0|<o1>x|\n0.0|<o1>|\n"},

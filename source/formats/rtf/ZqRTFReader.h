@@ -143,8 +143,9 @@ public:
   bool RestoreSpecialText = false;
   bool RestoreNeedNewColumn = false;
   bool RestoreNewSectionPending = false;
-  // Nor is a report band's mark read outside: it waits for a paragraph end
-  // of the text outside, as one read in the block ends with it.
+  // A report band's mark read in the text outside waits for a paragraph
+  // end there; one read in the block that no paragraph end took ends with
+  // the block.
   int32_t RestoreMergeBand = 0;
   UnicodeString RestoreMergeParText;
   UnicodeString RestoreMergeVarText;

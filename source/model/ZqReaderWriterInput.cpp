@@ -459,9 +459,20 @@ void TZqCustomTextReader::BuildReportGroups() {
     if (p->ParagraphType() == zqIsReportGroup && p->prop.Contains(paprIsMergeCommandEnd)) {
       TParagraph* next = p->NextPar();
       p->ADel(ZqAT_ParProtected);
-      if (FCurrentParagraph == p) FCurrentParagraph = nullptr;
-      if (FFirstLoadedFirstPar == p) FFirstLoadedFirstPar = next;
-      delete p->UnlinkParagraph();
+      if (p->CharCount > 0 || p->HasChildren()) {
+        // An end written on a paragraph that holds text (not by our
+        // writers) keeps the text, with its objects and the halves of
+        // its fields, as the group's last paragraph.
+        p->prop.Exclude(paprIsMergeCommandEnd);
+        p->SetParagraphType(zqIsSTDPar);
+        p->ADel(ZqAT_BANDPAR_STR);
+        p->ADel(ZqAT_BANDPAR_2);
+        p->_DefaultHeight = 0;
+      } else {
+        if (FCurrentParagraph == p) FCurrentParagraph = nullptr;
+        if (FFirstLoadedFirstPar == p) FFirstLoadedFirstPar = next;
+        delete p->UnlinkParagraph();
+      }
       if (!open.empty()) {
         TParagraph* group = open.back();
         open.pop_back();

@@ -420,6 +420,46 @@ TEST_F(ExDocument, DamagedFootnotesKeepTheirTextThroughASave) {
   }
 }
 
+// A report band's mark belongs to the paragraph of the text it is read in,
+// and our RTF of what was read reads back the same: a footnote's paragraph
+// ends neither take a mark read in the body nor hand one read in the
+// footnote to the body, and a footnote's only band paragraph is written
+// also when empty; a group's end on a paragraph that holds text (our
+// RTF writes it on an empty one) keeps the text, its footnotes and the
+// halves of its fields, and the group ends after it; bands are paragraphs
+// of the text, never cells, also where a row definition made a cell
+// without \intbl.
+TEST_F(ExDocument, BandMarksStayWithTheParagraphsOfTheirText) {
+  struct Case {
+    const char* rtf;
+    const char* text;  // as document_text gives it
+  };
+  const Case cases[] = {
+      {"{\\rtf1\\ansi\\pard a{\\footnote\\pard y\\par z}\\zqmergestart\\par}",
+       "0.11|a<footnote 0.0|y|\n0.0|z|\n>|\n"},
+      {"{\\rtf1\\ansi\\pard a{\\footnote\\pard y\\zqmergestart\\par}\\par}",
+       "0.0|a<footnote 0.11|y|\n>|\n"},
+      {"{\\rtf1\\ansi\\pard a{\\footnote\\zqmergeend\\par}\\par}", "0.0|a<footnote 0.11||\n>|\n"},
+      {"{\\rtf1\\ansi\\pard x{\\footnote y}\\zqmergeend\\par}", "0.0|x<footnote y>|\n"},
+      {"{\\rtf1\\ansi\\zqmergeend{\\field{\\*\\fldinst TOC}{\\fldrslt x\\par}}}",
+       "0.0|<o1>x|\n0.0|<o1>|\n"},
+      {"{\\rtf1{\\*\\zqmergepar{0;g}}\\zqmergestart G\\par x\\zqmergeend\\par y\\par}",
+       "0.11|G|\n1.0|x|\n0.0|y|\n"},
+      {"{\\rtf1\\ansi\\trowd\\cellx1000{\\*\\zqmergepar 1;}\\zqmergestart a\\par}",
+       "0.6||\n1.7||\n2.0|a|\n0.0||\n"},
+  };
+  for (const Case& c : cases) {
+    Reloaded first(c.rtf);
+    const std::string text = document_text::DocumentText(first.doc);
+    EXPECT_EQ(text, std::string("block 0 0 \n") + c.text) << c.rtf;
+    TMemoryStream written;
+    ASSERT_TRUE(first.doc.SaveToStream(written, u"RTF")) << c.rtf;
+    Reloaded second(std::string(reinterpret_cast<const char*>(written.Memory()),
+                                static_cast<size_t>(written.Size())));
+    EXPECT_EQ(document_text::DocumentText(second.doc), text) << c.rtf;
+  }
+}
+
 // ---------------------------------------------------------------- text boxes
 
 TEST_F(ExDocument, TextBoxesRoundTripWithTheirBlockAndDrawing) {

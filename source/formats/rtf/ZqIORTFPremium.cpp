@@ -252,8 +252,11 @@ bool TZqRTFWriterEx::WriteObject(TZqTextObj* txtobj, TParagraph* par, int32_t po
       W("}{");
     }
     Wd("{\\footnote\\pard\\plain\\widctlpar\\aspalpha\\aspnum\\faauto");
-    if (block == nullptr || block->_FFirstPar() == nullptr ||
-        (block->_FFirstPar()->Next() == nullptr && block->_FFirstPar()->CharCount == 0)) {
+    // A block of one empty plain paragraph says no more than the object's
+    // text; an empty band paragraph is written as one.
+    const TParagraph* first = block != nullptr ? block->_FFirstPar() : nullptr;
+    if (first == nullptr || (first->Next() == nullptr && first->CharCount == 0 &&
+                             first->ParagraphType() == zqIsSTDPar)) {
       if (FNeedSpace) W(" ");
       W(EscapeText(txtobj->Source()));
     } else {

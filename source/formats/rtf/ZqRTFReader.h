@@ -143,6 +143,12 @@ public:
   bool RestoreSpecialText = false;
   bool RestoreNeedNewColumn = false;
   bool RestoreNewSectionPending = false;
+  // A report band's mark read in the text outside waits for a paragraph
+  // end there; one read in the block that no paragraph end took ends with
+  // the block.
+  int32_t RestoreMergeBand = 0;
+  UnicodeString RestoreMergeParText;
+  UnicodeString RestoreMergeVarText;
   // The bookmark of the text outside that one-at-a-time bookmarks close.
   UnicodeString RestoreLastOpenBookmark;
   intptr_t RestoreLastOpenBookmarkTag = 0;
@@ -189,6 +195,10 @@ public:
   virtual void NewParagraph();
   virtual void ResetParagraph(bool row);
   virtual void ReadProperty(int32_t ActionID, int32_t Value, bool SectionDefault);
+  // A paragraph end read in a group of the destination ends a paragraph of
+  // the text (outside header tables, field instructions, pictures, shapes
+  // and the texts objects collect).
+  static bool EndsParagraphs(TZqRDS d);
 
   // ---------------------------------------------------------- options
   bool FOptIgnoreRowMerge = false;

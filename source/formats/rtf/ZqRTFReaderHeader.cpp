@@ -991,6 +991,9 @@ void MoveBlockRestore(TZqRTFReaderStack& from, TZqRTFReaderStack& to) {
   to.RestoreSpecialText = from.RestoreSpecialText;
   to.RestoreNeedNewColumn = from.RestoreNeedNewColumn;
   to.RestoreNewSectionPending = from.RestoreNewSectionPending;
+  to.RestoreMergeBand = from.RestoreMergeBand;
+  to.RestoreMergeParText = std::move(from.RestoreMergeParText);
+  to.RestoreMergeVarText = std::move(from.RestoreMergeVarText);
   to.RestoreLastOpenBookmark = std::move(from.RestoreLastOpenBookmark);
   to.RestoreLastOpenBookmarkTag = from.RestoreLastOpenBookmarkTag;
   to.RestoreTableVar = std::move(from.RestoreTableVar);
@@ -1021,6 +1024,14 @@ void TZqRTFReader::EnterBlock(TZqRTFDataBlock* block) {
   // right after \sect is the new section's).
   g->RestoreNewSectionPending = FNewSectionPending;
   FNewSectionPending = false;
+  // A report band's mark belongs to a paragraph of the text it was read
+  // in: the block's paragraph ends do not take one read outside.
+  g->RestoreMergeBand = FMergeBand;
+  g->RestoreMergeParText = std::move(FMergeParText);
+  g->RestoreMergeVarText = std::move(FMergeVarText);
+  FMergeBand = 0;
+  FMergeParText.clear();
+  FMergeVarText.clear();
   // A bookmark open outside is not one that the block's next one ends.
   g->RestoreLastOpenBookmark = FLastOpenBookmark;
   g->RestoreLastOpenBookmarkTag = FLastOpenBookmarkTag;
@@ -1085,6 +1096,11 @@ void TZqRTFReader::LeaveTextBlock(TZqRTFReaderStack* ending) {
   FSpecialText = ending->RestoreSpecialText;
   FNeedNewColumn = ending->RestoreNeedNewColumn;
   FNewSectionPending = FNewSectionPending || ending->RestoreNewSectionPending;
+  // A mark that no paragraph end of the block took ends with it.
+  FMergeBand = ending->RestoreMergeBand;
+  FMergeParText = std::move(ending->RestoreMergeParText);
+  FMergeVarText = std::move(ending->RestoreMergeVarText);
+  ending->RestoreMergeBand = 0;
   FLastOpenBookmark = ending->RestoreLastOpenBookmark;
   FLastOpenBookmarkTag = ending->RestoreLastOpenBookmarkTag;
   ending->FStartedBlock = false;

@@ -331,6 +331,10 @@ void TZqRTFReader::ResetParagraph(bool row) {
 
 // ===================================================================== flow
 
+bool TZqRTFReader::EndsParagraphs(TZqRDS d) {
+  return d == rdsNorm || d == rdsField || d == rdsFormattedText;
+}
+
 void TZqRTFReader::EndParagraph(bool pageBreak) {
   if (FIgnoreNext_Par) {
     // \zqignpar: the next paragraph end does not count; a page break
@@ -350,7 +354,7 @@ void TZqRTFReader::EndParagraph(bool pageBreak) {
   }
   // Inside header tables, field instructions, pictures and shapes a
   // paragraph end ends no paragraph of the text.
-  if (d != rdsNorm && d != rdsField && d != rdsFormattedText) return;
+  if (!EndsParagraphs(d)) return;
   if (!pageBreak && FOptParAsNewLine) {
     PrepareParagraph();
     AppendWideChar(10);
@@ -378,10 +382,11 @@ void TZqRTFReader::EndParagraph(bool pageBreak) {
     if (semicolon != UnicodeString::npos) {
       bandType = StrToIntDef(Trim(FMergeParText.substr(0, semicolon)), -1);
     }
-    // Groups nest the paragraphs of the text itself, never those of a
-    // table cell: a group's start or end read in a cell (a damaged file)
-    // leaves a plain paragraph.
-    if (par->ParentPar() != nullptr && (FMergeBand == 4 || bandType == 0)) {
+    // Bands are paragraphs of the text itself, never of a table cell
+    // (groups nest the text's paragraphs, and a band added in a table
+    // splits it): a band's mark read in a cell (a damaged file, or a row
+    // definition that made the paragraph a cell) leaves a plain paragraph.
+    if (par->ParentPar() != nullptr) {
       FMergeBand = 0;
       FMergeParText.clear();
       FMergeVarText.clear();

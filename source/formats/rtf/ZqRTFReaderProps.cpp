@@ -528,7 +528,10 @@ void TZqRTFReader::ReadParagraphProperty(int32_t ActionID, int32_t Value) {
       if (Value == 2) {
         PrepareParagraph();
         if (FCurrentParagraph != nullptr) FCurrentParagraph->ASet(ZqAT_ParProtected, 1);
-      } else {
+      } else if (EndsParagraphs(FStack->FDestination)) {
+        // A band's mark belongs to a paragraph of the text it is read in;
+        // read where no paragraph ends (a table of the header, text an
+        // object collects) it marks none.
         FMergeBand = Value;
       }
       return;

@@ -867,7 +867,8 @@ int32_t TZqRTFWriter::DropCapLetters(TParagraph* par) {
   return FATableLevel > 0 ? 0 : ZqDropCapLettersToWrite(par);
 }
 
-bool TZqRTFWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType, bool NeedNL) {
+bool TZqRTFWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType ParagraphType,
+                                     bool NeedNL) {
   if (!NeedNL) return true;
   // The letters of a drop cap end a paragraph of their own.
   if (FDropCapPart == 1) return W("\\par\r\n");
@@ -890,6 +891,11 @@ bool TZqRTFWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType, bool Nee
   // paragraph after the footnote's last \par (after a table it makes one).
   if (lastOfFootnote && par->CharCount == 0 && par->PrevPar() != nullptr &&
       par->PrevPar()->ParagraphType() != zqIsTable) {
+    return W("\\par\r\n");
+  }
+  // A band's mark is taken by a paragraph end: without one the footnote's
+  // end would end the mark too.
+  if (lastOfFootnote && RTFIsReportType(ParagraphType) && !FOptNoQuorvexProps) {
     return W("\\par\r\n");
   }
   if (lastInCell || lastOfFootnote) return W("\r\n");

@@ -122,3 +122,15 @@ UnicodeString ZqOpenFailureText(const UnicodeString& FileName, const UnicodeStri
   if (technical && !Reason.empty()) text += u"\n" + Reason;
   return text;
 }
+
+UnicodeString ZqLayoutFailureText(const UnicodeString& Message,
+                                  IZqLocalizationInterface* Language) {
+  if (Message.rfind(u"Page too small", 0) == 0) {
+    return Text(Language, u"LayoutTooLargeForPage",
+                u"The pages could not be laid out: some of the text fits on no page.");
+  }
+  if (Message.rfind(u"Problem in Text", 0) == 0) {
+    return Text(Language, u"LayoutFailed", u"The text could not be laid out.");
+  }
+  return Message;
+}

@@ -13,3 +13,9 @@ class IZqLocalizationInterface;
 // ("ZqMiniEd/...") where it has them, else they are English.
 UnicodeString ZqOpenFailureText(const UnicodeString& FileName, const UnicodeString& Reason,
                                 IZqLocalizationInterface* Language);
+
+// The text of the box shown when the layout of the text shown fails: the
+// layout's own messages told in plain words (from the language data
+// "ZqMiniEd/..." where it has them); any other message as it is.
+UnicodeString ZqLayoutFailureText(const UnicodeString& Message,
+                                  IZqLocalizationInterface* Language);

@@ -335,3 +335,21 @@ TEST_F(MainWindowDesktop, AStyleTooHighForItsSamplePageStillOpens) {
   EXPECT_TRUE(thick);
   EXPECT_EQ(w.ZqStyleScroller1->Memo()->PaintPageCount(), parStyles + 1);
 }
+
+// A layout that fails while the user works (the paper made lower than a
+// line) is told in words, without the layout's number.
+TEST_F(MainWindowDesktop, ALayoutThatFailsLaterIsToldInWords) {
+  TZqMiniEd& w = *Window;
+  TTextHeader& page = w.ZqRichText1->RTFData()->Header();
+  page.SetTopMargin(0);
+  page.SetBottomMargin(0);
+  page.SetPageHeight(240);
+  const std::vector<std::string> told = BoxesOf([&] {
+    w.ZqRichText1->DelayedReformat();
+    PumpMainWindow();
+  });
+  ASSERT_FALSE(told.empty());
+  for (const std::string& text : told) {
+    EXPECT_EQ(text, "The pages could not be laid out: some of the text fits on no page.");
+  }
+}

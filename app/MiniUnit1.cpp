@@ -272,9 +272,14 @@ TZqMiniEd::TZqMiniEd(TComponent* AOwner) : TWinControl(AOwner) {
   };
   FShowFilter = std::make_unique<TZqMiniEdShowFilter>(this);
   Widget()->installEventFilter(FShowFilter.get());
+  // A layout that fails while the user works is told in words.
+  Application().ExceptionText = [this](const UnicodeString& message) {
+    return ZqLayoutFailureText(message, ZqLanguageControl1.get());
+  };
 }
 
 TZqMiniEd::~TZqMiniEd() {
+  Application().ExceptionText = nullptr;
   if (FShowFilter) Widget()->removeEventFilter(FShowFilter.get());
   FormDestroy();
 }

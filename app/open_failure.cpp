@@ -12,7 +12,7 @@
 
 namespace {
 
-enum class TWhy { Missing, Empty, OtherFormat, UnknownFormat, Damaged };
+enum class TWhy { Missing, Empty, OtherFormat, UnknownFormat, Damaged, TooLargeForPage, NoLayout };
 
 // The name of a format the program does not read, told by the file's
 // first bytes; empty when they tell none.
@@ -75,8 +75,15 @@ UnicodeString ZqOpenFailureText(const UnicodeString& FileName, const UnicodeStri
       why = TWhy::OtherFormat;
     } else if (Reason.find(u"No matching reader class") != UnicodeString::npos) {
       why = TWhy::UnknownFormat;
+    } else if (Reason.rfind(u"Page too small", 0) == 0) {
+      why = TWhy::TooLargeForPage;
+    } else if (Reason.rfind(u"Problem in Text", 0) == 0) {
+      why = TWhy::NoLayout;
     }
   }
+  // The layout's own reasons carry nothing beyond what the plain words say
+  // (the page limit's number least of all): they are not shown.
+  const bool technical = why != TWhy::TooLargeForPage && why != TWhy::NoLayout;
   UnicodeString plain;
   switch (why) {
     case TWhy::Missing:
@@ -97,12 +104,33 @@ UnicodeString ZqOpenFailureText(const UnicodeString& FileName, const UnicodeStri
     case TWhy::Damaged:
       plain = Text(Language, u"OpenDamaged", u"It is damaged or incomplete.");
       break;
+    case TWhy::TooLargeForPage:
+      plain = Text(Language, u"OpenTooLargeForPage",
+                   u"It was read, but its pages could not be laid out: some of its content "
+                   u"fits on no page.");
+      break;
+    case TWhy::NoLayout:
+      plain = Text(Language, u"OpenNoLayout",
+                   u"It was read, but its text could not be laid out.");
+      break;
   }
   const UnicodeString name = Utf8Decode(path.filename().string());
   UnicodeString text =
       StringReplaceAll(Text(Language, u"OpenFailed", u"The file \"%s\" could not be opened."),
                        u"%s", name.empty() ? FileName : name) +
       u" " + plain;
-  if (!Reason.empty()) text += u"\n" + Reason;
+  if (technical && !Reason.empty()) text += u"\n" + Reason;
   return text;
+}
+
+UnicodeString ZqLayoutFailureText(const UnicodeString& Message,
+                                  IZqLocalizationInterface* Language) {
+  if (Message.rfind(u"Page too small", 0) == 0) {
+    return Text(Language, u"LayoutTooLargeForPage",
+                u"The pages could not be laid out: some of the text fits on no page.");
+  }
+  if (Message.rfind(u"Problem in Text", 0) == 0) {
+    return Text(Language, u"LayoutFailed", u"The text could not be laid out.");
+  }
+  return Message;
 }

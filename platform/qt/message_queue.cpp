@@ -388,7 +388,8 @@ UnicodeString TApplication::MessageCaption() const {
   return u"Error";
 }
 
-void TApplication::ShowExceptionMessage(const UnicodeString& message) {
+void TApplication::ShowExceptionMessage(const UnicodeString& raised) {
+  const UnicodeString message = ExceptionText ? ExceptionText(raised) : raised;
   if (FShowingException) {
     // A nested event failed while the box is open (it runs the toolkit's
     // loop): one box at a time.

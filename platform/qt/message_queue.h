@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 
 #include "platform/qt/messages.h"
@@ -57,6 +58,10 @@ public:
   // while there is none the program's name (the toolkit's application
   // name, the executable's name unless set).
   UnicodeString MessageCaption() const;
+  // The text the box shows for an exception's message: the program may
+  // tell in its own words what a message of its layers means (none set:
+  // the message itself).
+  std::function<UnicodeString(const UnicodeString&)> ExceptionText;
 
 private:
   void ShowExceptionMessage(const UnicodeString& message);

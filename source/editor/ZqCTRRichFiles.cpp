@@ -199,21 +199,33 @@ bool TZqCustomRichText::LoadNamedFile(const UnicodeString& FileName) {
 
 bool TZqCustomRichText::LoadChosenFile(const UnicodeString& fileName) {
   FLoadTriedFileName = fileName;
-  // A file that turns out unreadable must not leave the user with nothing:
-  // the text it was to replace is kept aside and comes back.
+  // A file that turns out unreadable, or is read but cannot be laid out,
+  // must not leave the user with nothing: the text it was to replace is
+  // kept aside and comes back, with its file name, folder and modified
+  // mark, so that a save never writes over the file that failed.
   TMemoryStream kept;
   const bool keep = !IsEmpty();
   const bool wasModified = Modified();
+  const UnicodeString oldName = LastFileName();
+  const UnicodeString oldFolder = FLastLoadFilePath;
   if (keep) SaveToStream(kept, u"QUORVEX");
   auto restore = [&] {
-    if (!keep) return;
-    kept.SetPosition(0);
-    LoadFromStream(kept, u"QUORVEX", true);
+    FLastLoadFilePath = oldFolder;
+    SetLastFileName(oldName);
+    if (keep) {
+      kept.SetPosition(0);
+      LoadFromStream(kept, u"QUORVEX", true);
+    } else {
+      ClearEx(false, false, false);
+    }
     SetModified(wasModified);
   };
   bool loaded = false;
   try {
     loaded = LoadFromFile(fileName, true, DialogLoadFormat());
+    // The text read is laid out before it counts as opened: a file whose
+    // pages cannot be laid out is refused as one that cannot be read.
+    if (loaded) ReformatAll(false, false);
   } catch (...) {
     restore();
     throw;

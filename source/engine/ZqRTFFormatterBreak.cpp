@@ -214,9 +214,13 @@ void TZqFormatRun::StartNewLine(TParagraph* par, int32_t p, int32_t charHeight, 
     // and reaches below the area: the next page would be no roomier, and
     // moving on would never end. A line higher than the paper itself moves
     // on until the page limit stops the layout.
+    // A document that ignores soft page breaks (pages of samples, one
+    // each, that only hard breaks start) keeps such a line on its page
+    // also when it is higher than the paper: the painter leaves out what
+    // reaches below the paper.
     if (AtTopOfRect() && prop.rectnr == 0 && st.page->LineCount() == 0 && level == 0 &&
         !ctx.special && ctx.block->Kind() == zqIsBody && !IsInTable(par) &&
-        spaceBefore + h <= st.page->FHeight) {
+        (spaceBefore + h <= st.page->FHeight || (ctx.options_ex & zqfIgnoreSoftPagebreaks) != 0)) {
       break;
     }
     ctx.block->FCurrentFormatPar = par;

@@ -2392,6 +2392,73 @@ int DriveLoadAsk(const std::string& self, const std::string& program, const std:
   return Finished(ok, pid, workdir);
 }
 
+// ------------------------------ load: a file that cannot be laid out
+//   app_x11_check --drive-load-refused OSTREVO WORKDIR
+// opens first.rtf through File > Load, then no-room.rtf, whose pages leave
+// no room for a line: the program reads it, cannot lay it out and says so
+// in a box (answered with Return; its picture stays in WORKDIR as
+// x11-load-refused.png). The title still names first.rtf; a letter typed
+// and File > Save by its key write first.rtf, and no-room.rtf keeps its
+// bytes.
+
+// Paper lower than a line of its text: read whole, laid out on no page.
+const char kNoRoomRtf[] =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperh240\\margt0\\margb0\\f0\\fs24"
+    "\\pard Paper lower than a line\\par}";
+
+int DriveLoadRefused(const std::string& self, const std::string& program,
+                     const std::string& workdir) {
+  if (!ReadyToDrive({"xdotool", "xwd", "timeout"}, workdir)) return 1;
+  const std::string first = workdir + "/first.rtf";
+  const std::string refused = workdir + "/no-room.rtf";
+  std::ofstream(first, std::ios::binary)
+      << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs28\\pard Alpha words}";
+  std::ofstream(refused, std::ios::binary) << kNoRoomRtf;
+  const std::string refusedBytes = ReadAll(refused);
+  const std::string dump = workdir + "/screen.xwd";
+
+  auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Start({program}, workdir + "/ostrevo.stderr");
+  TWindow window;
+  if (!ProgramWindow(window)) {
+    StopIfRunning(pid);
+    return 1;
+  }
+  TReference ref;
+  bool ok = ReadFilePoints(self, window, workdir, {"Load1", "Close1", "Text"}, ref);
+  ok = ok && ClickFileItem(window, ref, "Load1", workdir) &&
+       AnswerFileDialog(window, first, "File > Load") && TitleStartsWith(window, "first.rtf ");
+  Report("File > Load of first.rtf", ok, start);
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = ClickFileItem(window, ref, "Load1", workdir) &&
+         AnswerFileDialog(window, refused, "File > Load of no-room.rtf") &&
+         AnswerBox("Return", dump, workdir + "/x11-load-refused.png") &&
+         TitleStartsWith(window, "first.rtf ");
+    Report("File > Load of no-room.rtf is refused, the window keeps first.rtf", ok, start);
+  }
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const std::string before = ReadAll(first);
+    ok = Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+         Click(window, ref.Points.at("Text")) && PointerAway(window) &&
+         Run("xdotool key --delay 60 ctrl+End") && Run("xdotool type --delay 60 K") &&
+         TitleStartsWith(window, "*first.rtf ") && Run("xdotool key --delay 60 ctrl+s") &&
+         Changes(first, before) && TitleStartsWith(window, "first.rtf ");
+    if (ok && ReadAll(refused) != refusedBytes) {
+      std::fprintf(stderr, "no-room.rtf was written over\n");
+      ok = false;
+    }
+    Report("a letter and File > Save write first.rtf, not no-room.rtf", ok, start);
+  }
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = ClickFileItem(window, ref, "Close1", workdir) && EndsWith(pid, 0, "File > Close");
+    Report("File > Close of the saved first.rtf", ok, start);
+  }
+  return Finished(ok, pid, workdir);
+}
+
 // ------------------------------ style strip: a click leaves the keys alone
 //   app_x11_check --drive-style-strip OSTREVO WORKDIR
 // a click into a paragraph of the start text in the upper pane, a click on
@@ -2728,6 +2795,7 @@ const TScenario kScenarios[] = {
     {"--drive-table", DriveTable},
     {"--drive-colour-docx", DriveColourDocx},
     {"--drive-loadask", DriveLoadAsk},
+    {"--drive-load-refused", DriveLoadRefused},
     {"--drive-style-strip", DriveStyleStrip},
     {"--drive-footnote-drag", DriveFootnoteDrag},
 };

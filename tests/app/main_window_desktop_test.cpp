@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/MiniUnit1.h"
+#include "controls/ZqCTRStyleScroller.h"
 #include "controls/ZqFindReplace.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/file_dialogs.h"
@@ -242,5 +243,113 @@ TEST_F(MainWindowDesktop, AFileThatCannotBeOpenedIsToldInPlainWords) {
       EXPECT_NE(text.find('\n'), std::string::npos) << text;
       EXPECT_EQ(Utf8Encode(w.ZqRichText1->GetTextFast()), before);
     }
+  }
+}
+
+// A file read whole whose pages cannot be laid out is refused as one that
+// cannot be read: the box says in words what failed, and the window keeps
+// its text, file name, formats and modified mark, so that File > Save
+// (Ctrl+S) writes the file shown before, or asks for a name, and never
+// writes the refused file.
+TEST_F(MainWindowDesktop, AFileThatCannotBeLaidOutLeavesTheWindowAsItWas) {
+  TZqMiniEd& w = *Window;
+  TZqRichText& editor = *w.ZqRichText1;
+  const std::filesystem::path refused = Folder.Path() + "/no-room.rtf";
+  std::filesystem::copy_file(std::filesystem::path(ZQ_TEST_DATA_DIR) / "app/no-room.rtf", refused);
+  auto bytesOf = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string refusedBytes = bytesOf(refused);
+  const std::filesystem::path shown = Folder.Path() + "/shown.rtf";
+  WriteFile(shown, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard Shown text\\par}");
+  int dialogs = 0;
+  SetFileDialogResponder([&](const TFileDialogRequest&, UnicodeString&, int&) {
+    ++dialogs;
+    return false;
+  });
+  // The start text (no file, unchanged), then a file typed into and kept
+  // through the question before the load (answered No).
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "a changed file" : "the start text");
+    if (named) {
+      // The letter typed into the start text is dropped.
+      BoxesOf([&] { ASSERT_TRUE(w.LoadFile(shown.u16string())); });
+      TypeInto(editor, "Kestrel ");
+    }
+    const UnicodeString name = editor.LastFileName();
+    const bool modified = editor.Modified();
+    const UnicodeString title = w.Caption();
+    const UnicodeString text = editor.GetTextFast();
+    const UnicodeString loadFormat = editor.TextLoadFormat();
+    const UnicodeString saveFormat = editor.TextSaveFormat();
+    ASSERT_EQ(modified, named);
+
+    const std::vector<std::string> told =
+        BoxesOf([&] { EXPECT_FALSE(w.LoadFile(refused.u16string())); });
+    ASSERT_EQ(told.size(), named ? 2u : 1u);
+    EXPECT_EQ(told.back(),
+              "The file \"no-room.rtf\" could not be opened. It was read, but its pages could not "
+              "be laid out: some of its content fits on no page.");
+    EXPECT_EQ(Utf8Encode(editor.LastFileName()), Utf8Encode(name));
+    EXPECT_EQ(editor.Modified(), modified);
+    EXPECT_EQ(Utf8Encode(w.Caption()), Utf8Encode(title));
+    EXPECT_EQ(Utf8Encode(editor.GetTextFast()), Utf8Encode(text));
+    EXPECT_EQ(Utf8Encode(editor.TextLoadFormat()), Utf8Encode(loadFormat));
+    EXPECT_EQ(Utf8Encode(editor.TextSaveFormat()), Utf8Encode(saveFormat));
+
+    TypeInto(editor, "x");
+    dialogs = 0;
+    Ctrl(Qt::Key_S);
+    EXPECT_EQ(bytesOf(refused), refusedBytes);
+    if (named) {
+      EXPECT_EQ(dialogs, 0);
+      EXPECT_NE(bytesOf(shown).find("Kestrel"), std::string::npos);
+    } else {
+      // The start text has no file: Save asks for one (cancelled here).
+      EXPECT_EQ(dialogs, 1);
+    }
+  }
+}
+
+// A web page whose style sheet makes a style too high for the style
+// strip's small sample page opens: the strip shows that style's page and
+// the text lays out as it does outside the window.
+TEST_F(MainWindowDesktop, AStyleTooHighForItsSamplePageStillOpens) {
+  TZqMiniEd& w = *Window;
+  const std::filesystem::path page =
+      std::filesystem::path(ZQ_TEST_DATA_DIR) / "app/thick-style-borders.html";
+  EXPECT_TRUE(BoxesOf([&] { EXPECT_TRUE(w.LoadFile(page.u16string())); }).empty());
+  EXPECT_EQ(w.ZqRichText1->LastFileName(), page.u16string());
+  EXPECT_NE(Utf8Encode(w.ZqRichText1->GetTextFast()).find("thick borders"), std::string::npos);
+  EXPECT_EQ(w.ZqRichText1->CountPages(), 1);
+  // The strip: the no-style page and one page for every paragraph style.
+  TZqRTFStyleCollection* styles = w.ZqRichText1->RTFData()->RTFProps()->ParStyles();
+  int32_t parStyles = 0;
+  bool thick = false;
+  for (int32_t i = 0; i < styles->Count(); ++i) {
+    if (styles->Items(i)->Kind() != zqIsParStyle) continue;
+    ++parStyles;
+    thick = thick || styles->Items(i)->Name() == u".prop-bar";
+  }
+  EXPECT_TRUE(thick);
+  EXPECT_EQ(w.ZqStyleScroller1->Memo()->PaintPageCount(), parStyles + 1);
+}
+
+// A layout that fails while the user works (the paper made lower than a
+// line) is told in words, without the layout's number.
+TEST_F(MainWindowDesktop, ALayoutThatFailsLaterIsToldInWords) {
+  TZqMiniEd& w = *Window;
+  TTextHeader& page = w.ZqRichText1->RTFData()->Header();
+  page.SetTopMargin(0);
+  page.SetBottomMargin(0);
+  page.SetPageHeight(240);
+  const std::vector<std::string> told = BoxesOf([&] {
+    w.ZqRichText1->DelayedReformat();
+    PumpMainWindow();
+  });
+  ASSERT_FALSE(told.empty());
+  for (const std::string& text : told) {
+    EXPECT_EQ(text, "The pages could not be laid out: some of the text fits on no page.");
   }
 }

@@ -707,6 +707,22 @@ TEST(FormatterFailureTest, PageTooSmallRaisesAndLeavesTheBlockUsable) {
   EXPECT_EQ(d.Pages(), 1);
 }
 
+// Pages that only hard breaks start (samples, one a page) keep a line
+// higher than their paper; the next hard break starts the next page.
+TEST(FormatterFailureTest, PagesWithoutSoftBreaksKeepALineHigherThanThePaper) {
+  LayoutDoc d;
+  FormatterSmallPage(d);
+  d.doc.Header().SetTopMargin(0);
+  d.doc.Header().SetBottomMargin(0);
+  d.doc.Header().SetPageHeight(240);
+  d.doc.SetFormatOptionsEx(d.doc.FormatOptionsEx() | zqfIgnoreSoftPagebreaks);
+  d.Add(u"abc");
+  d.Add(u"def")->SetIsNewPage(true);
+  d.Layout();
+  EXPECT_FALSE(d.doc.PageSizeToSmallError);
+  EXPECT_EQ(d.Pages(), 2);
+}
+
 namespace {
 
 // Stacks a frame at the bottom of the page each time the paragraph named

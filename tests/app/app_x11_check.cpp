@@ -81,6 +81,7 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/paint/ZqRTFEnginePaint.h"
+#include "tests/app/style_strip_columns.h"
 #include "tests/app/x11_close.h"
 #include "tests/editor/footnote_support.h"
 
@@ -2485,17 +2486,8 @@ int StripPlaces(int width, int height, const std::string& dir) {
   out << "rect Upper " << u.x() << " " << u.y() << " " << u.width() << " " << u.height() << "\n";
   // The columns of the strip's middle row that show the style's page.
   TZqStyleScroller& strip = *window.ZqStyleScroller1;
-  const int y = strip.ClientHeight() / 2;
-  int first = -1, last = -1;
-  for (int x = 0; x < strip.ClientWidth(); ++x) {
-    int32_t px = x, py = y;
-    const int32_t page = strip.Memo()->GetPageAtXY(px, py, false, false);
-    TParagraph* start = page >= 0 ? strip.Memo()->GetPaintPageStartPar(page) : nullptr;
-    if (start == nullptr || Utf8Encode(start->ABaseStyleName()) != kStripStyle) continue;
-    if (first < 0) first = x;
-    last = x;
-  }
-  if (first < 0) {
+  const TStripColumns at = StyleStripColumns(strip, Utf8Decode(kStripStyle));
+  if (at.First < 0) {
     std::fprintf(stderr, "strip places: no page of %s in sight; the pages:", kStripStyle);
     for (int32_t page = 0; page < strip.PageCount(); ++page) {
       TParagraph* start = strip.Memo()->GetPaintPageStartPar(page);
@@ -2504,7 +2496,8 @@ int StripPlaces(int width, int height, const std::string& dir) {
     std::fprintf(stderr, " (%d wide)\n", strip.ClientWidth());
     return 1;
   }
-  const QRect p = InWindow(window, strip, QRect(first, y - 2, last - first + 1, 5));
+  const QRect p =
+      InWindow(window, strip, QRect(at.First, at.Row - 2, at.Last - at.First + 1, 5));
   out << "rect StylePage " << p.x() << " " << p.y() << " " << p.width() << " " << p.height()
       << "\n";
   return out ? 0 : 1;

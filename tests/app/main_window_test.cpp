@@ -57,6 +57,7 @@
 #include "source/paint/ZqRTFEnginePaint.h"
 
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/style_strip_columns.h"
 #include "tests/editor/editor_test_support.h"
 #include "tests/platform/rtl/fixed_now.h"
 
@@ -146,20 +147,12 @@ TEST_F(MainWindow, AStylePageOfTheStripGivesTheTextTheStylesSize) {
   ASSERT_EQ(par->FontSizeAtPosition(3), 1100);
   // The middle of the style's page in the strip's middle row.
   TZqStyleScroller& strip = *w.ZqStyleScroller1;
-  const int y = strip.ClientHeight() / 2;
-  int first = -1, last = -1;
-  for (int x = 0; x < strip.ClientWidth(); ++x) {
-    int32_t px = x, py = y;
-    const int32_t page = strip.Memo()->GetPageAtXY(px, py, false, false);
-    TParagraph* start = page >= 0 ? strip.Memo()->GetPaintPageStartPar(page) : nullptr;
-    if (start == nullptr || start->ABaseStyleName() != u"Heading 1") continue;
-    if (first < 0) first = x;
-    last = x;
-  }
-  ASSERT_GE(first, 0) << "the strip shows no Heading 1 page";
+  const TStripColumns page = StyleStripColumns(strip, u"Heading 1");
+  ASSERT_GE(page.First, 0) << "the strip shows no Heading 1 page";
   // A click counts once the time for a double click is over.
   editor_test::TFakeTimer timer;
-  QTest::mouseClick(strip.Widget(), Qt::LeftButton, Qt::NoModifier, QPoint((first + last) / 2, y));
+  QTest::mouseClick(strip.Widget(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint((page.First + page.Last) / 2, page.Row));
   PumpMainWindow();
   timer.Advance(2000);
   PumpMainWindow();

@@ -54,6 +54,16 @@ bool ShowsAWholePaint(TZqCustomRtfEdit& pane) {
 
 // Text that flows on over many pages: paragraphs of two and three lines;
 // with perPage, a page break behind every perPage-th paragraph instead.
+// Gives the pane the focus and its cursor the place, shown, with the
+// events of both handled.
+void PlaceCursor(TZqCustomRtfEdit& pane, TParagraph* par, int32_t pos) {
+  pane.SetFocus();
+  PumpMainWindow();
+  pane.Memo()->Cursor()->MoveTo(par, pos);
+  pane.Memo()->ShowCursor();
+  PumpMainWindow();
+}
+
 std::string FlowingText(int paragraphs, int perPage = 0) {
   std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ";
   for (int p = 0; p < paragraphs; ++p) {
@@ -75,11 +85,7 @@ TParagraph* TypeALineMore(TZqRichText& editor, int page) {
     par = par->NextPar();
   }
   if (par == nullptr) return nullptr;
-  editor.SetFocus();
-  PumpMainWindow();
-  editor.Memo()->Cursor()->MoveTo(par, 5);
-  editor.Memo()->ShowCursor();
-  PumpMainWindow();
+  PlaceCursor(editor, par, 5);
   const int32_t lines = par->LineCount();
   for (int keys = 0; par->LineCount() == lines && keys < 200; ++keys) {
     QTest::keyClick(editor.Widget(), Qt::Key_W);
@@ -150,11 +156,7 @@ TEST_F(MainWindow, ALetterTypedInOnePaneRepaintsOnlyItsLinesInTheOther) {
     SCOPED_TRACE(Utf8Encode(typed->Name()));
     TParagraph* par = typed->Memo()->Body()->FirstPar()->NextPar();
     ASSERT_NE(par, nullptr);
-    typed->SetFocus();
-    PumpMainWindow();
-    typed->Memo()->Cursor()->MoveTo(par, 20);
-    typed->Memo()->ShowCursor();
-    PumpMainWindow();
+    PlaceCursor(*typed, par, 20);
     // The other pane shows the paragraph, painted from its double buffer.
     other->Update();
     PumpMainWindow();
@@ -195,11 +197,7 @@ TEST_F(MainWindow, KeysTypedFasterThanThePanesPaintShowInBoth) {
        {std::pair{w.ZqRichText1, w.ZqRichText2}, std::pair{w.ZqRichText2, w.ZqRichText1}}) {
     SCOPED_TRACE(Utf8Encode(typed->Name()));
     TParagraph* par = typed->Memo()->Body()->FirstPar();
-    typed->SetFocus();
-    PumpMainWindow();
-    typed->Memo()->Cursor()->MoveTo(par, 2);
-    typed->Memo()->ShowCursor();
-    PumpMainWindow();
+    PlaceCursor(*typed, par, 2);
     other->Update();
     PumpMainWindow();
     const int32_t lines = par->LineCount();
@@ -258,11 +256,7 @@ TEST_F(MainWindow, ALetterThatAddsALineRepaintsTheOtherPaneFromThatLineDown) {
       TParagraph* par = typed->Memo()->Body()->FirstPar();
       for (int i = 0; i < text.Paragraph; ++i) par = par->NextPar();
       ASSERT_NE(par, nullptr);
-      typed->SetFocus();
-      PumpMainWindow();
-      typed->Memo()->Cursor()->MoveTo(par, par->CharCount - 2);
-      typed->Memo()->ShowCursor();
-      PumpMainWindow();
+      PlaceCursor(*typed, par, par->CharCount - 2);
       // What the text and the cursor left for later is done before typing.
       ASSERT_TRUE(timer.Pause());
       other->Update();

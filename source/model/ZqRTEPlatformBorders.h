@@ -20,6 +20,12 @@ constexpr int32_t ZqBorderSideTop = 1;
 constexpr int32_t ZqBorderSideRight = 2;
 constexpr int32_t ZqBorderSideBottom = 3;
 
+// A line width in twips as the attribute store reads it
+// (TZqTextStyle::AGetBorderWidth): hairlines of 10 twips or less count as
+// no width. Two lines are the same line only when their widths compare
+// equal in this reading.
+constexpr int32_t BorderWidthAsRead(int32_t width) { return width >= 0 && width <= 10 ? 0 : width; }
+
 // The width in twips that a border line of the type takes: 0 for type 1,
 // at least twice the type's base width for types 2..28, else the width.
 int32_t BorderTypeWidth(int32_t lineType, int32_t width);

@@ -3,6 +3,7 @@
 
 #include "source/model/ZqRTEConvert.h"
 #include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTEPlatformBorders.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqTextStyle.h"
 #include "source/model/ZqTextStyleCells.h"
@@ -292,9 +293,7 @@ int32_t TZqTextStyle::AGetBorderType(int32_t line) {
 
 int32_t TZqTextStyle::AGetBorderWidth(int32_t line) {
   if (!ValidLine(line)) return -1;
-  const int32_t width = BorderLineValue(line, kWidth);
-  // Hairlines of 10 twips or less count as no width.
-  return width >= 0 && width <= 10 ? 0 : width;
+  return BorderWidthAsRead(BorderLineValue(line, kWidth));
 }
 
 TColor TZqTextStyle::AGetBorderColor(int32_t line) {

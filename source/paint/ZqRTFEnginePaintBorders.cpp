@@ -51,7 +51,6 @@ void TZqRTFEnginePaint::DrawLineBorders(TCanvas* DestCanvas, TParagraph* aPar, i
                                         TZqVirtPage* rtfpage, int32_t xoff, int32_t yoff,
                                         bool IsCell) {
   if (DestCanvas == nullptr || rtfpage == nullptr) return;
-  const int32_t thin = std::min(5, rtfpage->FYPixelsPerInch / 72);
   bool endLeft = false, endTop = false, endRight = false, endBottom = false;
   if (_FilterPar != nullptr && _FilterPar != aPar) return;
   if (aPar != nullptr && aPar->Hidden()) return;
@@ -98,7 +97,7 @@ void TZqRTFEnginePaint::DrawLineBorders(TCanvas* DestCanvas, TParagraph* aPar, i
     if (cell != nullptr && on(BlRight)) {
       TParagraph* next = ZqCellRightOnPage(cell);
       if (next != nullptr && (next->AGetDef(ZqAT_BorderFlags, 0) & kFlagLeft) != 0 &&
-          next->AGetBorderWidth(BlLeft) == aBorder.BorderWidth[BlRight] &&
+          next->AGetBorderWidth(BlLeft) == BorderWidthAsRead(aBorder.BorderWidth[BlRight]) &&
           next->AGetBorderType(BlLeft) == aBorder.BorderType[BlRight] &&
           next->AGetBorderColor(BlLeft) == aBorder.BorderColor[BlRight] &&
           aBorder.BorderType[BLBottom] != 4) {
@@ -115,17 +114,21 @@ void TZqRTFEnginePaint::DrawLineBorders(TCanvas* DestCanvas, TParagraph* aPar, i
         endBottom = false;
       }
     }
-    // One horizontal line between equal cells, drawn by the lower one.
+    // One horizontal line between equal cells, drawn by the lower one. The
+    // neighbour's width is read by the store, so this cell's is compared in
+    // the same reading: a hairline under a row meets the same hairline
+    // above the next row and is drawn once.
     TParagraph* row = cell != nullptr ? cell->ParentRow() : nullptr;
     const bool headOrFoot = row != nullptr && (row->prop.Contains(paprIsHeader) ||
                                                row->prop.Contains(paprIsFooter));
     if (cell != nullptr && endBottom && !headOrFoot && (!atPageEnd || deskDraft)) {
       const bool compareType = _Zq6RowBrdFunct;
       TParagraph* below = compareType ? cell->RowDownXLog() : cell->RowDown();
-      bool differ = below == nullptr || below->IsWidth() != cell->IsWidth() ||
-                    aBorder.BorderWidth[BLBottom] != below->AGetBorderWidth(BlTop) ||
-                    aBorder.BorderColor[BLBottom] != below->AGetBorderColor(BlTop) ||
-                    (below->AGetDef(ZqAT_BorderFlags, 0) & kFlagTop) == 0;
+      bool differ =
+          below == nullptr || below->IsWidth() != cell->IsWidth() ||
+          BorderWidthAsRead(aBorder.BorderWidth[BLBottom]) != below->AGetBorderWidth(BlTop) ||
+          aBorder.BorderColor[BLBottom] != below->AGetBorderColor(BlTop) ||
+          (below->AGetDef(ZqAT_BorderFlags, 0) & kFlagTop) == 0;
       if (!differ && compareType) {
         differ = below->AGetBorderType(BlTop) != aBorder.BorderType[BLBottom] ||
                  aBorder.BorderType[BLBottom] <= 0 || below->prop.Contains(paprRowMerge);
@@ -277,8 +280,6 @@ void TZqRTFEnginePaint::DrawLineBorders(TCanvas* DestCanvas, TParagraph* aPar, i
     if (next == nullptr || !next->prop.Contains(paprRowMerge)) gridLine(x + w, y, x + w, y + boxH);
   }
   if (openBottom) return;
-  const int32_t bottomWidth = aBorder.BorderWidth[BLBottom];
-  if (bottomWidth > 0 && bottomWidth <= thin) return;
   if (sidesEnabled && on(BLBottom)) {
     const int32_t type = aBorder.BorderType[BLBottom];
     const bool compound = type == 2 || type == 4;
@@ -325,7 +326,7 @@ void DrawRowBorders(TZqPagePainter& p) {
     TParagraph* below = cell->RowDownXLog();
     if (below != nullptr && (below->AGetDef(ZqAT_BorderFlags, 0) & kFlagTop) != 0 &&
         border.BorderType[BLBottom] > 1 &&
-        border.BorderWidth[BLBottom] == below->AGetBorderWidth(BlTop) &&
+        BorderWidthAsRead(border.BorderWidth[BLBottom]) == below->AGetBorderWidth(BlTop) &&
         border.BorderColor[BLBottom] == below->AGetBorderColor(BlTop) &&
         border.BorderType[BLBottom] == below->AGetBorderType(BlTop)) {
       border.LineType.Exclude(BLBottom);

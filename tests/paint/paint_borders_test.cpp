@@ -1,6 +1,6 @@
 // Borders of cells and paragraphs: shared lines between equal cells,
 // lines at page ends, boxes around groups of paragraphs, hidden table
-// borders, grid lines and thin bottoms.
+// borders, grid lines and thin lines.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -76,13 +76,23 @@ public:
     ZqPaintSteps::DrawRowBorders(p);
     return bmp;
   }
-  // The band of the right edge and of the bottom edge of cell (0, 0).
+  // The bands of the four edges of cell (0, 0); the right one is the left
+  // edge of cell (0, 1), the bottom one the top edge of cell (1, 0).
+  static int32_t LeftInk(const TBitmap& b) {
+    return Ink(b, kLeft - 3, kTop + 15, kLeft + 4, kTop + 35);
+  }
+  static int32_t TopInk(const TBitmap& b) {
+    return Ink(b, kLeft + 30, kTop - 3, kLeft + 70, kTop + 4);
+  }
   static int32_t RightInk(const TBitmap& b) {
     return Ink(b, kLeft + kCellW - 4, kTop + 15, kLeft + kCellW + 3, kTop + 35);
   }
   static int32_t BottomInk(const TBitmap& b) {
     return Ink(b, kLeft + 30, kTop + kCellH - 4, kLeft + 70, kTop + kCellH + 3);
   }
+
+  // Painting for a printer of 600 pixels an inch.
+  void Print() { page->FXPixelsPerInch = page->FYPixelsPerInch = 600; }
 
   HandLaidDoc doc;
   TParagraph* table = nullptr;
@@ -137,6 +147,27 @@ TEST_F(CellBorders, SharedAndPageEndLines) {
          t.page->_LastCellNr = 0;
        },
        0, true, false},
+      // Lines of a quarter point and less at the printer's resolution: a
+      // shared one is still drawn once, an unshared one always.
+      {"an equal thin line below on this page is drawn by the lower cell",
+       [](CellBorders& t) {
+         t.Print();
+         t.Border(t.Cell(0, 0), 15, 5), t.Border(t.Cell(1, 0), 15, 5);
+       },
+       0, true, false},
+      {"a thin line over the next page's cell is drawn by this cell",
+       [](CellBorders& t) {
+         t.Print();
+         t.Border(t.Cell(0, 0), 15, 5), t.Border(t.Cell(1, 0), 15, 5);
+         t.Cell(1, 0)->pagenr = 1;
+       },
+       0, true, true},
+      {"an equal thin right neighbour draws the vertical line",
+       [](CellBorders& t) {
+         t.Print();
+         t.Border(t.Cell(0, 0), 15, 5), t.Border(t.Cell(0, 1), 15, 5);
+       },
+       0, false, true},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -185,14 +216,27 @@ TEST_F(CellBorders, GridLinesExceptBesideAVerticalMerge) {
   EXPECT_GT(BottomInk(*merged), 0);
 }
 
-TEST_F(CellBorders, ThinBottomsAreLeftOut) {
-  // At 600 units an inch one point is 8 units, cut to 5: bottoms of 1 to
-  // 5 twips are not drawn.
-  page->FXPixelsPerInch = page->FYPixelsPerInch = 600;
-  Border(Cell(0, 0), 8, 1);
-  EXPECT_EQ(BottomInk(*Paint(0, 0)), 0);
-  Border(Cell(0, 0), 8, 6);
-  EXPECT_GT(BottomInk(*Paint(0, 0)), 0);
+TEST_F(CellBorders, ThinLinesAreDrawnOnEverySide) {
+  // Widths in twips, at screen and printer resolutions, single (type 0)
+  // and hairline (type 7) lines.
+  struct Case {
+    int32_t pixelsPerInch, type, width;
+  };
+  const Case cases[] = {{96, 0, 1},  {96, 7, 5},  {600, 0, 1},  {600, 0, 5},
+                        {600, 7, 5}, {600, 0, 6}, {600, 0, 10}, {1200, 0, 2}};
+  for (const Case& c : cases) {
+    SetUp();
+    page->FXPixelsPerInch = page->FYPixelsPerInch = c.pixelsPerInch;
+    Border(Cell(0, 0), 15, c.width);
+    for (int side = 0; side < 4; ++side) Cell(0, 0)->ASet(ZqAT_BorderTypeL + side, c.type);
+    auto bmp = Paint(0, 0);
+    const std::string name = std::to_string(c.width) + " twips of type " + std::to_string(c.type) +
+                             " at " + std::to_string(c.pixelsPerInch);
+    EXPECT_GT(LeftInk(*bmp), 0) << name;
+    EXPECT_GT(TopInk(*bmp), 0) << name;
+    EXPECT_GT(RightInk(*bmp), 0) << name;
+    EXPECT_GT(BottomInk(*bmp), 0) << name;
+  }
 }
 
 // Paragraph borders painted with the page.

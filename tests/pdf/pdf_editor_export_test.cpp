@@ -755,4 +755,46 @@ TEST(EditorExportEndToEnd, TheSampleDocumentReadsBack) {
   EXPECT_EQ(RunTool("qpdf --check " + Quoted(pdf), &check), 0) << check;
 }
 
+// Bottom lines of a quarter point under the first two rows of a table (as
+// statistics programs write them) and of a point under the other two: the
+// exported page shows a rule under every row.
+TEST(EditorExportEndToEnd, EveryRowOfATableKeepsItsRule) {
+  ZQ_NEED_PEER_TOOL("pdftoppm");
+  const std::filesystem::path dir = pdf_document_support::TempDir("editor_export_rules");
+  TEngineSource source;
+  ASSERT_TRUE(source.Load(
+      ReadFileBytes(std::string(ZQ_TEST_DATA_DIR) + "/paint/documents/thin-cell-rules.rtf")));
+  TZqPDFExport exporter(nullptr);
+  exporter.SetSource(&source);
+  const std::filesystem::path pdf = dir / "rules.pdf";
+  exporter.SetFilename(Utf8Decode(pdf.string()));
+  exporter.Print();
+  // Vector antialiasing off: a line thinner than a pixel is one pixel.
+  const std::filesystem::path base = dir / "rules";
+  std::string out;
+  ASSERT_EQ(RunTool("pdftoppm -r 150 -f 1 -l 1 -aaVector no -singlefile " + Quoted(pdf) + " " +
+                        Quoted(base),
+                    &out),
+            0)
+      << out;
+  const content_support::TImage page = content_support::ReadPpm(base.string() + ".ppm");
+  ASSERT_GT(page.Width, 0);
+  // Bands of touching pixel rows with a dark run of an inch or more; the
+  // table is nearly three inches wide, letters make no such runs.
+  int rules = 0;
+  bool inRule = false;
+  for (int y = 0; y < page.Height; ++y) {
+    int run = 0, longest = 0;
+    for (int x = 0; x < page.Width; ++x) {
+      const uint8_t* px = &page.Rgb[(static_cast<size_t>(y) * page.Width + x) * 3];
+      run = px[0] < 160 && px[1] < 160 && px[2] < 160 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    const bool rule = longest >= 150;
+    rules += rule && !inRule ? 1 : 0;
+    inRule = rule;
+  }
+  EXPECT_EQ(rules, 4);
+}
+
 }  // namespace pdf_editor_export_test

@@ -1667,6 +1667,8 @@ int DriveDesktop(const std::string& self, const std::string& program,
   return Finished(ok, pid, workdir);
 }
 
+int ThumbsPlaces(int width, int height, const char* rtf, const std::string& dir);
+
 int HelperMain(int argc, char** argv) {
   // One application object, before the units and never destroyed: at exit
   // it would go after the window layer's own objects.
@@ -1687,6 +1689,8 @@ int HelperMain(int argc, char** argv) {
     result = KeysReference(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
   } else if (std::strcmp(argv[1], "--dialog-points") == 0 && argc == 5) {
     result = DialogPoints(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+  } else if (std::strcmp(argv[1], "--thumbs-places") == 0 && argc == 6) {
+    result = ThumbsPlaces(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5]);
   }
   FinishUnits();
   return result;
@@ -1811,6 +1815,15 @@ QImage LinksStep(const TWindow& window, const std::string& workdir, const std::s
   const QImage shown = SettledWindow(window, workdir + "/screen.xwd", ready);
   shown.save(QString::fromStdString(workdir + "/" + prefix + step + ".png"), "PNG");
   return shown;
+}
+
+// The window's picture once it differs from before (any picture when
+// before is null) and holds still; it stays as PREFIXSTEP.png.
+QImage ChangedStep(const TWindow& window, const std::string& workdir, const std::string& prefix,
+                   const std::string& step, const QImage& before) {
+  return LinksStep(
+      window, workdir, step, [&](const QImage& now) { return before.isNull() || now != before; },
+      prefix);
 }
 
 bool DifferIn(const QImage& a, const QImage& b, const QRect& area) {
@@ -2720,10 +2733,7 @@ int DriveFootnoteDrag(const std::string& self, const std::string& program,
   Report("File > Load of words.rtf", ok, start);
   const std::string id = std::to_string(window.Id);
   auto step = [&](const std::string& name, const QImage& before) {
-    return LinksStep(
-        window, workdir, name,
-        [&](const QImage& now) { return before.isNull() || now != before; },
-        "x11-footnote-drag-");
+    return ChangedStep(window, workdir, "x11-footnote-drag-", name, before);
   };
 
   // "beta" selected by a double click, pressed and dragged with one motion
@@ -2830,19 +2840,6 @@ int ThumbsPlaces(int width, int height, const char* rtf, const std::string& dir)
   return out ? 0 : 1;
 }
 
-int ThumbsHelperMain(int argc, char** argv) {
-  static int qtArgc = 1;
-  static QApplication* application = new QApplication(qtArgc, argv);
-  (void)application;
-  RegisterLinkedUnits();
-  StartUnits();
-  Application().SetTitle(u"Ostrevo");
-  const int result = argc == 6 ? ThumbsPlaces(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5])
-                               : 2;
-  FinishUnits();
-  return result;
-}
-
 int DriveThumbsClick(const std::string& self, const std::string& program,
                      const std::string& workdir) {
   if (!ReadyToDrive({"xdotool", "xwd", "timeout"}, workdir)) return 1;
@@ -2860,10 +2857,7 @@ int DriveThumbsClick(const std::string& self, const std::string& program,
                          {text});
   Report("the program's window with the long text", ok, start);
   auto step = [&](const std::string& name, const QImage& before) {
-    return LinksStep(
-        window, workdir, name,
-        [&](const QImage& now) { return before.isNull() || now != before; },
-        "x11-thumbs-click-");
+    return ChangedStep(window, workdir, "x11-thumbs-click-", name, before);
   };
 
   // The wheel over the thumbnails, and at once a click into the lower
@@ -2931,7 +2925,7 @@ const TScenario kScenarios[] = {
 };
 // The helper modes, run in child processes on the offscreen platform.
 const char* const kHelperModes[] = {"--reference", "--texts", "--dialog-points",
-                                    "--keys-reference", "--file-points"};
+                                    "--keys-reference", "--file-points", "--thumbs-places"};
 
 }  // namespace
 
@@ -2964,7 +2958,6 @@ int main(int argc, char** argv) {
                     std::strcmp(argv[1], "--raised-texts") == 0)) {
     return FootnoteHelperMain(argc, argv);
   }
-  if (argc >= 2 && std::strcmp(argv[1], "--thumbs-places") == 0) return ThumbsHelperMain(argc, argv);
   for (const TScenario& s : kScenarios) {
     if (argc == 4 && std::strcmp(argv[1], s.mode) == 0) return finish(s.drive(self, argv[2], argv[3]));
   }

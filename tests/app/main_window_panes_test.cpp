@@ -452,13 +452,19 @@ TEST_F(MainWindow, ACommandInOnePaneShowsInTheOtherAtOnce) {
 // released: within a pane and from one pane to the other, in one undo
 // step. The events go to the pane of the press, which holds the mouse
 // while the button is down.
+// The tick count stands where a test sets it, for as long as it lives.
+struct TSetTicks {
+  uint32_t Now = 100000;
+  TSetTicks() { SetTickCountSource([this] { return Now; }); }
+  ~TSetTicks() { SetTickCountSource({}); }
+  TSetTicks(const TSetTicks&) = delete;
+  TSetTicks& operator=(const TSetTicks&) = delete;
+};
+
 TEST_F(MainWindow, AWordDraggedWithOneMoveMovesWithinAPaneAndToTheOther) {
   TZqMiniEd& w = *Window;
-  uint32_t now = 100000;
-  SetTickCountSource([&now] { return now; });
-  struct TTicksBack {
-    ~TTicksBack() { SetTickCountSource({}); }
-  } ticksBack;
+  TSetTicks ticks;
+  uint32_t& now = ticks.Now;
   struct TCase {
     const char* Name;
     TZqRichText* From;
@@ -512,11 +518,8 @@ TEST_F(MainWindow, AWordDraggedWithOneMoveMovesWithinAPaneAndToTheOther) {
 // still places the caret in the lower pane, which takes the keys.
 TEST_F(MainWindow, AClickRightAfterTheThumbnailsHeldTheMouseGoesToThePaneClicked) {
   TZqMiniEd& w = *Window;
-  uint32_t now = 100000;
-  SetTickCountSource([&now] { return now; });
-  struct TTicksBack {
-    ~TTicksBack() { SetTickCountSource({}); }
-  } ticksBack;
+  TSetTicks ticks;
+  uint32_t& now = ticks.Now;
   w.ZqRichText1->SetAsString(Utf8Decode(FlowingText(60)));
   PumpMainWindow();
   TZqPreview& thumbs = *w.ZqPreview1;

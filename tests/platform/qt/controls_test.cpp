@@ -138,13 +138,22 @@ TEST(ControlMouse, AWheelStepIs120AndReachesTheWheelHandlers) {
                                                              "w:wheel 120", "w:wheelup"}));
 }
 
-TEST(ControlMouse, CaptureBringsMovesFromOutsideUntilReleased) {
+// Two controls side by side in a parent: A from x 0 to 50, B from 60.
+struct TSideBySide {
   std::vector<std::string> log;
-  TRecorder parent("p", log);
-  TRecorder a("a", log, &parent), b("b", log, &parent);
-  a.SetBounds(0, 0, 50, 50);
-  b.SetBounds(60, 0, 50, 50);
-  ShowAt(parent, 120, 60);
+  TRecorder parent{"p", log};
+  TRecorder a{"a", log, &parent};
+  TRecorder b{"b", log, &parent};
+  TSideBySide() {
+    a.SetBounds(0, 0, 50, 50);
+    b.SetBounds(60, 0, 50, 50);
+    ShowAt(parent, 120, 60);
+  }
+};
+
+TEST(ControlMouse, CaptureBringsMovesFromOutsideUntilReleased) {
+  TSideBySide controls;
+  auto& [log, parent, a, b] = controls;
   auto moveOverB = [&] {
     QMouseEvent e = MouseAt(QEvent::MouseMove, b.Widget(), {5, 5}, Qt::NoButton, Qt::NoButton);
     QApplication::sendEvent(b.Widget(), &e);
@@ -165,12 +174,8 @@ TEST(ControlMouse, QueuedInputGoesWhereTheCaptureStandsWhenItIsTaken) {
   // Input that waits in the queue while a handler takes or releases the
   // capture (a hover that ends when the pointer leaves, a press that
   // starts a drag) goes where the capture stands when it is taken.
-  std::vector<std::string> log;
-  TRecorder parent("p", log);
-  TRecorder a("a", log, &parent), b("b", log, &parent);
-  a.SetBounds(0, 0, 50, 50);
-  b.SetBounds(60, 0, 50, 50);
-  ShowAt(parent, 120, 60);
+  TSideBySide controls;
+  auto& [log, parent, a, b] = controls;
   auto send = [](TRecorder& to, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent e = MouseAt(type, to.Widget(), {5, 5}, button, buttons);
     QApplication::sendEvent(to.Widget(), &e);

@@ -2634,13 +2634,22 @@ int DriveStyleStrip(const std::string& self, const std::string& program,
 //                                            paragraph; objects as #,
 //                                            raised text between carets
 
+// The main window shown at that size with the file loaded through File >
+// Load; null when there is no File > Load.
+std::unique_ptr<TZqMiniEd> LoadedWindow(int width, int height, const char* file) {
+  auto window = std::make_unique<TZqMiniEd>(nullptr);
+  window->ShowWindow();
+  window->SetBounds(0, 0, width, height);
+  Settle(10);
+  if (!LoadThroughMenu(*window, file)) return nullptr;
+  Settle(10);
+  return window;
+}
+
 int FootnotePlaces(int width, int height, const char* rtf, const std::string& dir) {
-  TZqMiniEd window(nullptr);
-  window.ShowWindow();
-  window.SetBounds(0, 0, width, height);
-  Settle(10);
-  if (!LoadThroughMenu(window, rtf)) return 1;
-  Settle(10);
+  const std::unique_ptr<TZqMiniEd> loaded = LoadedWindow(width, height, rtf);
+  if (loaded == nullptr) return 1;
+  TZqMiniEd& window = *loaded;
   std::ofstream out(dir + "/places.txt");
   out << "size " << window.Widget()->width() << " " << window.Widget()->height() << "\n";
   TZqRichText& upper = *window.ZqRichText1;
@@ -2805,12 +2814,9 @@ int DriveFootnoteDrag(const std::string& self, const std::string& program,
 constexpr int32_t kThumbsClickAt = 12;
 
 int ThumbsPlaces(int width, int height, const char* rtf, const std::string& dir) {
-  TZqMiniEd window(nullptr);
-  window.ShowWindow();
-  window.SetBounds(0, 0, width, height);
-  Settle(10);
-  if (!LoadThroughMenu(window, rtf)) return 1;
-  Settle(10);
+  const std::unique_ptr<TZqMiniEd> loaded = LoadedWindow(width, height, rtf);
+  if (loaded == nullptr) return 1;
+  TZqMiniEd& window = *loaded;
   std::ofstream out(dir + "/places.txt");
   out << "size " << window.Widget()->width() << " " << window.Widget()->height() << "\n";
   auto write = [&out](const char* name, const QRect& r) {

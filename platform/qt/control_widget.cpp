@@ -461,11 +461,8 @@ void TControlWidget::keyReleaseEvent(QKeyEvent* e) {
 void TControlWidget::QueueMouse(UINT msg, QMouseEvent* e, Qt::MouseButtons buttons) {
   const QPoint global = e->globalPosition().toPoint();
   NoteCursorPos(global);
-  TWinControl* target = FControl;
-  if (HWND capture = GetCapture()) target = static_cast<TWinControl*>(capture);
-  const POINT p = target->ScreenToClient({global.x(), global.y()});
-  QueueInputMessage(target, msg, MouseKeys(buttons, e->modifiers()), MAKELPARAM(p.x, p.y),
-                    InputStateOf(e->modifiers(), buttons));
+  QueuePointerMessage(FControl, msg, MouseKeys(buttons, e->modifiers()), global, true,
+                      InputStateOf(e->modifiers(), buttons));
 }
 
 namespace {
@@ -496,17 +493,15 @@ void TControlWidget::mouseMoveEvent(QMouseEvent* e) { QueueMouse(WM_MOUSEMOVE, e
 void TControlWidget::wheelEvent(QWheelEvent* e) {
   const QPoint global = e->globalPosition().toPoint();
   NoteCursorPos(global);
-  TWinControl* target = FControl;
-  if (HWND capture = GetCapture()) target = static_cast<TWinControl*>(capture);
   const WPARAM keys = MouseKeys(e->buttons(), e->modifiers());
   const uint32_t state = InputStateOf(e->modifiers(), e->buttons());
   const QPoint delta = e->angleDelta();
   if (delta.y() != 0)
-    QueueInputMessage(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(keys), delta.y()),
-                      MAKELPARAM(global.x(), global.y()), state);
+    QueuePointerMessage(FControl, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(keys), delta.y()),
+                        global, false, state);
   if (delta.x() != 0)
-    QueueInputMessage(target, WM_MOUSEHWHEEL, MAKEWPARAM(static_cast<int>(keys), -delta.x()),
-                      MAKELPARAM(global.x(), global.y()), state);
+    QueuePointerMessage(FControl, WM_MOUSEHWHEEL, MAKEWPARAM(static_cast<int>(keys), -delta.x()),
+                        global, false, state);
   e->accept();
 }
 

@@ -26,6 +26,13 @@ struct TQueued {
   bool Input = false;
   uint32_t State = 0;
   std::u16string Text;
+  // Mouse input: Msg.hwnd is the control under the pointer, and Pointer
+  // the point on the screen. The window that holds the capture when the
+  // message leaves the queue receives it instead; with ClientPoint its
+  // lParam is then the point in that window's client coordinates.
+  bool FollowsCapture = false;
+  bool ClientPoint = false;
+  POINT Pointer{0, 0};
 };
 
 // Everything runs on the user-interface thread.
@@ -133,13 +140,31 @@ void NoteRetrieved(const TQueued& q) {
   if (m == WM_IME_COMPOSITION) SetCompositionResult(q.Msg.hwnd, q.Text);
 }
 
+// The message as its receiver gets it now. Mouse input goes to the capture
+// as it stands when the message is taken, not when the toolkit reported
+// it: a move handled before a press may have taken or released the
+// capture (a hover that ends as the pointer leaves), and the press then
+// belongs to the control under the pointer.
+MSG Routed(const TQueued& q) {
+  MSG m = q.Msg;
+  if (!q.FollowsCapture) return m;
+  if (HWND capture = GetCapture()) m.hwnd = capture;
+  if (q.ClientPoint) {
+    if (TWinControl* receiver = ControlOfHandle(m.hwnd)) {
+      const POINT p = receiver->ScreenToClient(q.Pointer);
+      m.lParam = MAKELPARAM(p.x, p.y);
+    }
+  }
+  return m;
+}
+
 bool TPump::TakeNext(MSG* msg) {
   for (std::deque<TQueued>* queue : {&Q().Posted, &Q().Input}) {
     if (!queue->empty()) {
       TQueued q = std::move(queue->front());
       queue->pop_front();
+      *msg = Routed(q);
       NoteRetrieved(q);
-      *msg = q.Msg;
       return true;
     }
   }
@@ -214,6 +239,21 @@ void QueueInputMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, uint
   Enqueue(Q().Input, std::move(q));
 }
 
+void QueuePointerMessage(HWND under, UINT msg, WPARAM wParam, const QPoint& global,
+                         bool clientPoint, uint32_t state) {
+  TQueued q;
+  q.Msg.hwnd = under;
+  q.Msg.message = msg;
+  q.Msg.wParam = wParam;
+  q.Msg.lParam = MAKELPARAM(global.x(), global.y());
+  q.Input = true;
+  q.State = state;
+  q.FollowsCapture = true;
+  q.ClientPoint = clientPoint;
+  q.Pointer = POINT{global.x(), global.y()};
+  Enqueue(Q().Input, std::move(q));
+}
+
 void RegisterLiveWindow(TWinControl* control) { Q().Live[control] = control; }
 
 std::vector<TWinControl*> LiveWindows() {
@@ -269,8 +309,9 @@ LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
 bool PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
   for (std::deque<TQueued>* queue : {&Q().Posted, &Q().Input}) {
     for (auto it = queue->begin(); it != queue->end(); ++it) {
-      if (!Matches(it->Msg, window, first, last)) continue;
-      if (msg) *msg = it->Msg;
+      const MSG routed = Routed(*it);
+      if (!Matches(routed, window, first, last)) continue;
+      if (msg) *msg = routed;
       if (remove & PM_REMOVE) {
         TQueued q = std::move(*it);
         queue->erase(it);

@@ -55,6 +55,13 @@ uint32_t InputStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
 // types, or the result of a composition.
 void QueueInputMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, uint32_t state,
                        std::u16string text = {});
+// Queues mouse input at a point of the screen for the control under the
+// pointer; the window that holds the capture when the message is taken
+// from the queue receives it instead. With clientPoint the message carries
+// the point in its receiver's client coordinates (buttons and moves), else
+// on the screen (the wheel).
+void QueuePointerMessage(HWND under, UINT msg, WPARAM wParam, const QPoint& global,
+                         bool clientPoint, uint32_t state);
 // The window layer keeps track of the controls that exist.
 void RegisterLiveWindow(TWinControl* control);
 void UnregisterLiveWindow(TWinControl* control);

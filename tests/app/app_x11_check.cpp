@@ -1667,6 +1667,8 @@ int DriveDesktop(const std::string& self, const std::string& program,
   return Finished(ok, pid, workdir);
 }
 
+int ThumbsPlaces(int width, int height, const char* rtf, const std::string& dir);
+
 int HelperMain(int argc, char** argv) {
   // One application object, before the units and never destroyed: at exit
   // it would go after the window layer's own objects.
@@ -1687,6 +1689,8 @@ int HelperMain(int argc, char** argv) {
     result = KeysReference(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
   } else if (std::strcmp(argv[1], "--dialog-points") == 0 && argc == 5) {
     result = DialogPoints(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+  } else if (std::strcmp(argv[1], "--thumbs-places") == 0 && argc == 6) {
+    result = ThumbsPlaces(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5]);
   }
   FinishUnits();
   return result;
@@ -1811,6 +1815,15 @@ QImage LinksStep(const TWindow& window, const std::string& workdir, const std::s
   const QImage shown = SettledWindow(window, workdir + "/screen.xwd", ready);
   shown.save(QString::fromStdString(workdir + "/" + prefix + step + ".png"), "PNG");
   return shown;
+}
+
+// The window's picture once it differs from before (any picture when
+// before is null) and holds still; it stays as PREFIXSTEP.png.
+QImage ChangedStep(const TWindow& window, const std::string& workdir, const std::string& prefix,
+                   const std::string& step, const QImage& before) {
+  return LinksStep(
+      window, workdir, step, [&](const QImage& now) { return before.isNull() || now != before; },
+      prefix);
 }
 
 bool DifferIn(const QImage& a, const QImage& b, const QRect& area) {
@@ -2621,13 +2634,22 @@ int DriveStyleStrip(const std::string& self, const std::string& program,
 //                                            paragraph; objects as #,
 //                                            raised text between carets
 
+// The main window shown at that size with the file loaded through File >
+// Load; null when there is no File > Load.
+std::unique_ptr<TZqMiniEd> LoadedWindow(int width, int height, const char* file) {
+  auto window = std::make_unique<TZqMiniEd>(nullptr);
+  window->ShowWindow();
+  window->SetBounds(0, 0, width, height);
+  Settle(10);
+  if (!LoadThroughMenu(*window, file)) return nullptr;
+  Settle(10);
+  return window;
+}
+
 int FootnotePlaces(int width, int height, const char* rtf, const std::string& dir) {
-  TZqMiniEd window(nullptr);
-  window.ShowWindow();
-  window.SetBounds(0, 0, width, height);
-  Settle(10);
-  if (!LoadThroughMenu(window, rtf)) return 1;
-  Settle(10);
+  const std::unique_ptr<TZqMiniEd> loaded = LoadedWindow(width, height, rtf);
+  if (loaded == nullptr) return 1;
+  TZqMiniEd& window = *loaded;
   std::ofstream out(dir + "/places.txt");
   out << "size " << window.Widget()->width() << " " << window.Widget()->height() << "\n";
   TZqRichText& upper = *window.ZqRichText1;
@@ -2720,10 +2742,7 @@ int DriveFootnoteDrag(const std::string& self, const std::string& program,
   Report("File > Load of words.rtf", ok, start);
   const std::string id = std::to_string(window.Id);
   auto step = [&](const std::string& name, const QImage& before) {
-    return LinksStep(
-        window, workdir, name,
-        [&](const QImage& now) { return before.isNull() || now != before; },
-        "x11-footnote-drag-");
+    return ChangedStep(window, workdir, "x11-footnote-drag-", name, before);
   };
 
   // "beta" selected by a double click, pressed and dragged with one motion
@@ -2776,6 +2795,123 @@ int DriveFootnoteDrag(const std::string& self, const std::string& program,
   return Finished(ok, pid, workdir);
 }
 
+// ------------------ thumbs-click: a click right after the thumbnails scroll
+//   app_x11_check --drive-thumbs-click OSTREVO WORKDIR
+// opens a long text named on the command line, clicks into the upper pane,
+// rests the pointer on a page of the thumbnails and turns the wheel three
+// notches there, then at once clicks into the second paragraph of the
+// lower pane (the program held meanwhile, so that it takes the move and
+// the click together, as a busy one does) and types a word: the title gets its "*", and File > Save by
+// its key writes the word into that paragraph, once. The pictures stay in
+// WORKDIR as x11-thumbs-click-STEP.png. Helper mode, offscreen:
+//   --thumbs-places WIDTH HEIGHT RTF DIR   where the upper pane, the second
+//                                          thumbnail and the lower pane's
+//                                          click point lie once the file is
+//                                          loaded
+
+// The lower pane is clicked before this character of its second paragraph
+// ("Paragraph 2 |with words").
+constexpr int32_t kThumbsClickAt = 12;
+
+int ThumbsPlaces(int width, int height, const char* rtf, const std::string& dir) {
+  const std::unique_ptr<TZqMiniEd> loaded = LoadedWindow(width, height, rtf);
+  if (loaded == nullptr) return 1;
+  TZqMiniEd& window = *loaded;
+  std::ofstream out(dir + "/places.txt");
+  out << "size " << window.Widget()->width() << " " << window.Widget()->height() << "\n";
+  auto write = [&out](const char* name, const QRect& r) {
+    out << "rect " << name << " " << r.x() << " " << r.y() << " " << r.width() << " "
+        << r.height() << "\n";
+  };
+  TZqRichText& upper = *window.ZqRichText1;
+  write("Upper", InWindow(window, upper, QRect(0, 0, upper.ClientWidth(), upper.ClientHeight())));
+  TZqPreview& thumbs = *window.ZqPreview1;
+  TZqRTFEnginePaint& engine = *thumbs.Memo();
+  if (engine.PaintPageCount() < 4) {
+    std::fprintf(stderr, "thumbs places: %d thumbnails\n", engine.PaintPageCount());
+    return 1;
+  }
+  const TZqRTFEnginePaintPages& page = engine._PaintPages[1];
+  write("Thumb", InWindow(window, thumbs,
+                          QRect(page.Left - engine.LeftOffset(), page.Top - engine.TopOffset(),
+                                page.Right - page.Left, page.Bottom - page.Top)));
+  TZqRichText& lower = *window.ZqRichText2;
+  TParagraph* second = lower.Memo()->Body()->FirstPar()->NextPar();
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  if (second == nullptr || !lower.GetTextScreenRect(second, kThumbsClickAt, x, y, w, h, true)) {
+    std::fprintf(stderr, "thumbs places: the lower pane does not show its second paragraph\n");
+    return 1;
+  }
+  write("Lower", InWindow(window, lower, QRect(x, y, w, h)));
+  return out ? 0 : 1;
+}
+
+int DriveThumbsClick(const std::string& self, const std::string& program,
+                     const std::string& workdir) {
+  if (!ReadyToDrive({"xdotool", "xwd", "timeout"}, workdir)) return 1;
+  const std::string text = workdir + "/long.rtf";
+  WriteLongText(text);
+  auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Start({program, text}, workdir + "/ostrevo.stderr");
+  TWindow window;
+  if (!ProgramWindow(window)) {
+    return Finished(false, pid, workdir);
+  }
+  std::map<std::string, QRect> at;
+  bool ok = TitleStartsWith(window, "long.rtf ") &&
+            HelperPlaces(self, "--thumbs-places", window, workdir, {"Upper", "Thumb", "Lower"}, at,
+                         {text});
+  Report("the program's window with the long text", ok, start);
+  auto step = [&](const std::string& name, const QImage& before) {
+    return ChangedStep(window, workdir, "x11-thumbs-click-", name, before);
+  };
+
+  // The wheel over the thumbnails, and at once a click into the lower
+  // pane and a word: the keys go where the click was. A program busy
+  // painting the thumbnails takes the move into the pane and the click
+  // together; the program is held while the pointer moves and clicks, so
+  // that it always does.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const QPoint lower(at.at("Lower").x() + 1, at.at("Lower").center().y());
+    ok = Run("xdotool windowfocus --sync " + std::to_string(window.Id)) &&
+         Click(window, at.at("Upper").center()) &&
+         Run("xdotool mousemove --sync " + At(window, at.at("Thumb").center()));
+    const QImage before = ok ? step("hover", QImage()) : QImage();
+    ok = ok && Run("xdotool click --repeat 3 --delay 40 5") && kill(pid, SIGSTOP) == 0;
+    if (ok) {
+      ok = Click(window, lower);
+      ok = kill(pid, SIGCONT) == 0 && ok;
+    }
+    ok = ok && Run("xdotool type --delay 60 Okapi") && TitleStartsWith(window, "*");
+    step("typed", before);
+    Report("the wheel over the thumbnails, then a click into the lower pane and a word", ok,
+           start);
+  }
+
+  // Saved: the word once, in the paragraph clicked.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const std::string before = ReadAll(text);
+    ok = Run("xdotool key ctrl+s") && Changes(text, before);
+    const std::vector<std::string> lines =
+        ok ? TextsOf(self, text, workdir + "/texts.txt") : std::vector<std::string>();
+    const auto typed = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("Okapi") != std::string::npos;
+    });
+    if (ok && (typed != 1 || !Contains(lines, " Paragraph 2 Okapiwith words"))) {
+      std::fprintf(stderr, "the saved text does not hold the word once in paragraph 2:\n");
+      for (const std::string& line : lines) {
+        if (line.find("Okapi") != std::string::npos) std::fprintf(stderr, "  %s\n", line.c_str());
+      }
+      ok = false;
+    }
+    Report("the word is saved in the paragraph clicked", ok, start);
+  }
+  if (ok) StopIfRunning(pid);
+  return Finished(ok, pid, workdir);
+}
+
 // The scenarios that take the program and a work folder, by mode.
 struct TScenario {
   const char* mode;
@@ -2791,10 +2927,11 @@ const TScenario kScenarios[] = {
     {"--drive-load-refused", DriveLoadRefused},
     {"--drive-style-strip", DriveStyleStrip},
     {"--drive-footnote-drag", DriveFootnoteDrag},
+    {"--drive-thumbs-click", DriveThumbsClick},
 };
 // The helper modes, run in child processes on the offscreen platform.
 const char* const kHelperModes[] = {"--reference", "--texts", "--dialog-points",
-                                    "--keys-reference", "--file-points"};
+                                    "--keys-reference", "--file-points", "--thumbs-places"};
 
 }  // namespace
 

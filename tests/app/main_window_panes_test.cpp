@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPaintEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <utility>
 
 #include "app/MiniUnit1.h"
+#include "platform/qt/input.h"
 #include "platform/qt/file_dialogs.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/sysmath.h"
@@ -450,13 +452,19 @@ TEST_F(MainWindow, ACommandInOnePaneShowsInTheOtherAtOnce) {
 // released: within a pane and from one pane to the other, in one undo
 // step. The events go to the pane of the press, which holds the mouse
 // while the button is down.
+// The tick count stands where a test sets it, for as long as it lives.
+struct TSetTicks {
+  uint32_t Now = 100000;
+  TSetTicks() { SetTickCountSource([this] { return Now; }); }
+  ~TSetTicks() { SetTickCountSource({}); }
+  TSetTicks(const TSetTicks&) = delete;
+  TSetTicks& operator=(const TSetTicks&) = delete;
+};
+
 TEST_F(MainWindow, AWordDraggedWithOneMoveMovesWithinAPaneAndToTheOther) {
   TZqMiniEd& w = *Window;
-  uint32_t now = 100000;
-  SetTickCountSource([&now] { return now; });
-  struct TTicksBack {
-    ~TTicksBack() { SetTickCountSource({}); }
-  } ticksBack;
+  TSetTicks ticks;
+  uint32_t& now = ticks.Now;
   struct TCase {
     const char* Name;
     TZqRichText* From;
@@ -501,4 +509,59 @@ TEST_F(MainWindow, AWordDraggedWithOneMoveMovesWithinAPaneAndToTheOther) {
     EXPECT_TRUE(c.To->Undo());
     EXPECT_EQ(Utf8Encode(w.ZqRichText1->GetTextFast()), "alpha beta gamma delta");
   }
+}
+
+// The pointer rests on a page of the thumbnails (their hover holds the
+// mouse) and the wheel turns there; then it goes straight to the lower
+// pane, which is clicked, and letters are typed. The toolkit may hand over
+// the move and the click together, before either is handled: the click
+// still places the caret in the lower pane, which takes the keys.
+TEST_F(MainWindow, AClickRightAfterTheThumbnailsHeldTheMouseGoesToThePaneClicked) {
+  TZqMiniEd& w = *Window;
+  TSetTicks ticks;
+  uint32_t& now = ticks.Now;
+  w.ZqRichText1->SetAsString(Utf8Decode(FlowingText(60)));
+  PumpMainWindow();
+  TZqPreview& thumbs = *w.ZqPreview1;
+  TZqRichText& lower = *w.ZqRichText2;
+  ASSERT_GT(thumbs.Memo()->PaintPageCount(), 3);
+  PlaceCursor(*w.ZqRichText1, w.ZqRichText1->Memo()->Body()->FirstPar(), 0);
+
+  auto send = [&now](QWidget* to, QEvent::Type type, QPoint p, Qt::MouseButton button,
+                     Qt::MouseButtons held) {
+    now += 20;
+    QMouseEvent e(type, QPointF(p), QPointF(to->mapToGlobal(p)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+  };
+  const TZqRTFEnginePaintPages& page = thumbs.Memo()->_PaintPages[1];
+  const QPoint onPage((page.Left + page.Right) / 2 - thumbs.Memo()->LeftOffset(),
+                      (page.Top + page.Bottom) / 2 - thumbs.Memo()->TopOffset());
+  send(thumbs.Widget(), QEvent::MouseMove, onPage, Qt::NoButton, Qt::NoButton);
+  PumpMainWindow();
+  ASSERT_EQ(GetCapture(), static_cast<HWND>(&thumbs)) << "the thumbnails' hover holds no mouse";
+  now += 100;
+  QWheelEvent wheel(QPointF(onPage), QPointF(thumbs.Widget()->mapToGlobal(onPage)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(thumbs.Widget(), &wheel);
+  PumpMainWindow();
+
+  TParagraph* target = lower.Memo()->Body()->FirstPar()->NextPar();
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(lower.GetTextScreenRect(target, 10, x, y, width, height, true));
+  const QPoint click(x + 1, y + height / 2);
+  now += 500;
+  send(lower.Widget(), QEvent::MouseMove, click, Qt::NoButton, Qt::NoButton);
+  send(lower.Widget(), QEvent::MouseButtonPress, click, Qt::LeftButton, Qt::LeftButton);
+  send(lower.Widget(), QEvent::MouseButtonRelease, click, Qt::LeftButton, Qt::NoButton);
+  now += 1000;
+  PumpMainWindow();
+  EXPECT_TRUE(lower.Focused());
+  EXPECT_EQ(lower.Memo()->Cursor()->active_paragraph, target);
+  EXPECT_EQ(lower.Memo()->Cursor()->active_posinpar, 10);
+  QWidget* keys = QApplication::focusWidget();
+  ASSERT_NE(keys, nullptr);
+  QTest::keyClicks(keys, "Okapi");
+  PumpMainWindow();
+  EXPECT_EQ(Utf8Encode(target->WideText()).substr(10, 5), "Okapi");
+  EXPECT_TRUE(lower.Modified());
 }

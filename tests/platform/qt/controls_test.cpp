@@ -138,13 +138,22 @@ TEST(ControlMouse, AWheelStepIs120AndReachesTheWheelHandlers) {
                                                              "w:wheel 120", "w:wheelup"}));
 }
 
-TEST(ControlMouse, CaptureBringsMovesFromOutsideUntilReleased) {
+// Two controls side by side in a parent: A from x 0 to 50, B from 60.
+struct TSideBySide {
   std::vector<std::string> log;
-  TRecorder parent("p", log);
-  TRecorder a("a", log, &parent), b("b", log, &parent);
-  a.SetBounds(0, 0, 50, 50);
-  b.SetBounds(60, 0, 50, 50);
-  ShowAt(parent, 120, 60);
+  TRecorder parent{"p", log};
+  TRecorder a{"a", log, &parent};
+  TRecorder b{"b", log, &parent};
+  TSideBySide() {
+    a.SetBounds(0, 0, 50, 50);
+    b.SetBounds(60, 0, 50, 50);
+    ShowAt(parent, 120, 60);
+  }
+};
+
+TEST(ControlMouse, CaptureBringsMovesFromOutsideUntilReleased) {
+  TSideBySide controls;
+  auto& [log, parent, a, b] = controls;
   auto moveOverB = [&] {
     QMouseEvent e = MouseAt(QEvent::MouseMove, b.Widget(), {5, 5}, Qt::NoButton, Qt::NoButton);
     QApplication::sendEvent(b.Widget(), &e);
@@ -159,6 +168,46 @@ TEST(ControlMouse, CaptureBringsMovesFromOutsideUntilReleased) {
   // B's point (5, 5) lies at (65, 5) of A.
   EXPECT_EQ(Only(log, {"mousemove"}),
             (std::vector<std::string>{"a:mousemove  65,5", "b:mousemove  5,5"}));
+}
+
+TEST(ControlMouse, QueuedInputGoesWhereTheCaptureStandsWhenItIsTaken) {
+  // Input that waits in the queue while a handler takes or releases the
+  // capture (a hover that ends when the pointer leaves, a press that
+  // starts a drag) goes where the capture stands when it is taken.
+  TSideBySide controls;
+  auto& [log, parent, a, b] = controls;
+  auto send = [](TRecorder& to, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e = MouseAt(type, to.Widget(), {5, 5}, button, buttons);
+    QApplication::sendEvent(to.Widget(), &e);
+  };
+  // A move releases A's capture: the press behind it, queued while A
+  // still held the capture, is B's.
+  a.OnMessage = [](TRecorder&, TMessage& m) {
+    if (m.Msg == WM_MOUSEMOVE) ReleaseCapture();
+  };
+  SetCapture(&a);
+  log.clear();
+  send(b, QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+  send(b, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+  send(b, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+  Pump();
+  EXPECT_EQ(Only(log, {"mouse"}), (std::vector<std::string>{"a:mousemove  65,5",
+                                                             "b:mousedown 0 L 5,5",
+                                                             "b:mouseup 0  5,5"}));
+  // A press on A takes the capture: the move and the release over B
+  // queued behind it are A's.
+  a.OnMessage = [](TRecorder& self, TMessage& m) {
+    if (m.Msg == WM_LBUTTONDOWN) SetCapture(&self);
+  };
+  log.clear();
+  send(a, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+  send(b, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+  send(b, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+  Pump();
+  EXPECT_EQ(Only(log, {"mouse"}), (std::vector<std::string>{"a:mousedown 0 L 5,5",
+                                                             "a:mousemove L 65,5",
+                                                             "a:mouseup 0  65,5"}));
+  EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST(ControlMouse, APressIsReportedOnceByTheAsyncButtonState) {

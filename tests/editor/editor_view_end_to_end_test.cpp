@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/graphics/colors.h"
+#include "platform/qt/input.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRMemo.h"
@@ -119,7 +120,16 @@ protected:
     Pump();
     editor.Clear();
   }
-  void TearDown() override { SetTickCountSource({}); }
+  // The caret shows steadily: its blink runs on the real clock, and the
+  // window grabbed twice on a slow machine must not catch it in two phases.
+  void SetUp() override {
+    BlinkTime = GetCaretBlinkTime();
+    SetCaretBlinkTime(65535);
+  }
+  void TearDown() override {
+    SetTickCountSource({});
+    SetCaretBlinkTime(BlinkTime);
+  }
   // The client area as the window shows it (the editor has no frame).
   QImage Grab() {
     return editor.Widget()
@@ -140,6 +150,7 @@ protected:
   // without tables in the text.
   void TypeInFlowingText(bool tables);
   TLoggedEditor editor;
+  UINT BlinkTime = 0;
 };
 
 TEST_F(ViewEndToEnd, TwoPagesShowSideBySide) {

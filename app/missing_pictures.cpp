@@ -1,6 +1,7 @@
 #include "app/missing_pictures.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/rtl/strutils.h"
 #include "source/editor/ZqCTRMemo.h"
@@ -11,11 +12,26 @@ namespace {
 
 constexpr size_t kNamesTold = 3;
 
+// The longest name told as it is: a longer one loses its middle, so that
+// the box stays narrower than the screen.
+constexpr size_t kLongestNameShown = 60;
+
+bool IsTrailingSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 // A name as the user recognises it: a link to a file beside the document
-// loses its "./".
+// loses its "./"; a long one keeps its beginning (the folder or the
+// address's host) and its end (the file) around an ellipsis.
 UnicodeString Shown(const UnicodeString& name) {
   UnicodeString shown = name;
   while (shown.starts_with(u"./") || shown.starts_with(u".\\")) shown.erase(0, 2);
+  if (shown.size() > kLongestNameShown) {
+    size_t head = (kLongestNameShown - 1) / 2;
+    size_t tail = shown.size() - (kLongestNameShown - 1 - head);
+    // A character written as two units stays whole or goes whole.
+    if (IsTrailingSurrogate(shown[head])) --head;
+    if (IsTrailingSurrogate(shown[tail])) ++tail;
+    shown = shown.substr(0, head) + u"\u2026" + shown.substr(tail);
+  }
   return u"\"" + shown + u"\"";
 }
 
@@ -30,9 +46,12 @@ std::vector<UnicodeString> ZqMissingPictures(TZqCustomRtfEdit& Editor) {
   TZqTextObjList list;
   Editor.TextObjectsGetList(list, zqobjImage, true);
   std::vector<UnicodeString> names;
+  // A picture the document shows in several places is named once.
+  std::set<UnicodeString> named;
   for (int32_t i = 0; i < list.Count(); ++i) {
     TZqTextObj* obj = list.GetAItem(i);
-    if (obj != nullptr && obj->ObjRef() == nullptr && !obj->Source().empty()) {
+    if (obj != nullptr && obj->ObjRef() == nullptr && !obj->Source().empty() &&
+        named.insert(obj->Source()).second) {
       names.push_back(obj->Source());
     }
   }

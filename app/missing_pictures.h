@@ -8,11 +8,12 @@
 
 class TZqCustomRtfEdit;
 
-// The names of the linked pictures that did not load, in text order: image
-// objects that name a file or address and hold no picture (the page shows
-// each as an empty frame).
+// The names of the linked pictures that did not load, in text order and
+// each once: image objects that name a file or address and hold no
+// picture (the page shows each as an empty frame).
 std::vector<UnicodeString> ZqMissingPictures(TZqCustomRtfEdit& Editor);
 
 // What the user reads about them: how many could not be found and the
-// first few names; empty when there are none.
+// first few names, a long one shortened in its middle; empty when there
+// are none.
 UnicodeString ZqMissingPicturesText(const std::vector<UnicodeString>& Names);

@@ -217,8 +217,14 @@ protected:
 
 // Start-up and shut-down of the image unit: registers (unregisters) the
 // image and shape classes with the global environment.
+// The switches of the field a linked picture was read from that its size
+// and place do not make, as the field wrote them: kept with the image
+// object, and written again after "\d" when it is saved as such a field.
+inline constexpr const char16_t* ZqIncludedSwitchesProp = u"INCLUDESWITCHES";
+
 // An INCLUDEPICTURE field naming a linked picture, with its size in twips
-// and, for a positioned object, its place and wrapping.
+// and, for a positioned object, its place and wrapping, and the switches
+// its image object keeps.
 void ZqWriteIncludePictureField(TZqCustomTextWriter* Writer, const UnicodeString& Link,
                                 int32_t WidthTW, int32_t HeightTW, TZqTextObj* AliasTextObj);
 

@@ -27,6 +27,12 @@ int32_t ScreenPPI() { return ZqScreenResolution > 0 ? ZqScreenResolution : 96; }
 
 std::string Num(int32_t v) { return std::to_string(v); }
 
+// A character of a field's instruction as the group holding it writes it.
+UnicodeString EscapedInGroup(char16_t c) {
+  if (c == u'{' || c == u'}') return UnicodeString{u'\\', c};
+  return UnicodeString(1, c);
+}
+
 std::string SizeKeywords(int32_t w, int32_t h, int32_t gw, int32_t gh) {
   return "\\picw" + Num(w) + "\\pich" + Num(h) + "\\picwgoal" + Num(gw) + "\\pichgoal" + Num(gh);
 }
@@ -199,20 +205,28 @@ void ZqWriteIncludePictureField(TZqCustomTextWriter* Writer, const UnicodeString
                                 int32_t WidthTW, int32_t HeightTW, TZqTextObj* AliasTextObj) {
   if (Writer == nullptr) return;
   const TTextObjType mode = AliasTextObj != nullptr ? AliasTextObj->PositionMode() : zqotChar;
+  // In the name a backslash is doubled, as is a quotation mark's escape.
   UnicodeString name;
   for (char16_t c : Link) {
     if (c == u'\\') {
       name += u"\\\\\\\\";
-    } else if (c == u'{' || c == u'}') {
-      name += u'\\';
-      name += c;
+    } else if (c == u'"') {
+      name += u"\\\\\"";
     } else {
-      name += c;
+      name += EscapedInGroup(c);
+    }
+  }
+  UnicodeString kept;
+  if (AliasTextObj != nullptr) {
+    for (char16_t c : AliasTextObj->GetExtraProp(ZqIncludedSwitchesProp)) {
+      kept += c == u'\\' ? UnicodeString(u"\\\\") : EscapedInGroup(c);
     }
   }
   Writer->WriteString(std::string_view("\r\n{\\field{\\*\\fldinst{INCLUDEPICTURE "));
   Writer->WriteString(u"\"" + name + u"\"");
-  std::string tail = " MERGEFORMAT \\\\d \\\\w" + Num(WidthTW) + " \\\\h" + Num(HeightTW);
+  Writer->WriteString(std::string_view(" MERGEFORMAT \\\\d"));
+  if (!kept.empty()) Writer->WriteString(u" " + kept);
+  std::string tail = " \\\\w" + Num(WidthTW) + " \\\\h" + Num(HeightTW);
   if (mode != zqotChar) {
     tail += " \\\\pm" + Num(mode) + " \\\\px" + Num(AliasTextObj->RelX()) + " \\\\py" +
             Num(AliasTextObj->RelY()) + " \\\\pw" + Num(AliasTextObj->Wrap());

@@ -322,6 +322,42 @@ TEST_F(MainWindowFiles, MissingLinkedPicturesAreToldOnceAfterTheLoad) {
   EXPECT_FALSE(w.ZqRichText1->Modified());
 }
 
+// A picture the document shows twice is named once; a long address keeps
+// its beginning and its end around an ellipsis, so that no word of the box
+// is wider than the screen.
+TEST_F(MainWindowFiles, TheMissingPicturesBoxNamesEachOnceAndShortensALongName) {
+  const std::string address =
+      "http://pictures.example.org/" + std::string(300, 'a') + "/portrait.png";
+  const std::filesystem::path file = Folder.Path() + "/twice.rtf";
+  const std::string field = "{\\field{\\*\\fldinst INCLUDEPICTURE \"";
+  std::ofstream(file, std::ios::binary)
+      << "{\\rtf1\\ansi A " << field << "gone.png\" \\\\d}{\\fldrslt }} B " << field
+      << "gone.png\" \\\\d}{\\fldrslt }} C " << field << address
+      << "\" \\\\d}{\\fldrslt }}\\par}";
+  std::vector<std::string> told;
+  SetMessageBoxResponder([&](const TMessageBoxRequest& request) {
+    told.push_back(Utf8Encode(request.Text));
+    return IDOK;
+  });
+  RunWithFile("Load1", file);
+  SetMessageBoxResponder(nullptr);
+  ASSERT_EQ(Objects().size(), 3u);
+  ASSERT_EQ(told.size(), 1u);
+  const std::string& text = told[0];
+  EXPECT_NE(text.find("2 pictures"), std::string::npos) << text;
+  const size_t gone = text.find("\"gone.png\"");
+  ASSERT_NE(gone, std::string::npos) << text;
+  EXPECT_EQ(text.find("\"gone.png\"", gone + 1), std::string::npos) << text;
+  EXPECT_NE(text.find("\"http://pictures.example.org/a"), std::string::npos) << text;
+  EXPECT_NE(text.find("aaa/portrait.png\""), std::string::npos) << text;
+  EXPECT_NE(text.find("a\u2026a"), std::string::npos) << text;
+  size_t word = 0;
+  for (char16_t c : Utf8Decode(text)) {
+    word = c == u' ' || c == u'\n' ? 0 : word + 1;
+    ASSERT_LE(word, 64u) << text;
+  }
+}
+
 // The image menu with a selected picture: the five place items set its
 // wrapping and position; "Save to file" offers "Picture.png" and writes
 // the picture's bytes into the file chosen, or tells that it cannot.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/rtl/utf.h"
+#include "source/model/ZqOImage.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -529,8 +530,16 @@ protected:
   // Loads the RTF from a file in the folder; the image object of the
   // first paragraph.
   TZqTextObj* LoadWithField(const std::string& target, const UnicodeString& format = u"RTF") {
-    const std::string rtf = "{\\rtf1 x{\\field{\\*\\fldinst INCLUDEPICTURE \"" + target +
-                            "\" \\\\* MERGEFORMAT}{\\fldrslt }}y\\par}";
+    return LoadWithArguments("\"" + target + "\" \\\\* MERGEFORMAT", "{\\fldrslt }", format);
+  }
+  // The same with the arguments of the field as given, and its result.
+  TZqTextObj* LoadWithArguments(const std::string& arguments, const std::string& result,
+                                const UnicodeString& format = u"RTF") {
+    return LoadFromFolder("{\\rtf1 x{\\field{\\*\\fldinst INCLUDEPICTURE " + arguments + "}" +
+                              result + "}y\\par}",
+                          format);
+  }
+  TZqTextObj* LoadFromFolder(const std::string& rtf, const UnicodeString& format = u"RTF") {
     const std::filesystem::path file = FFolder / "doc.rtf";
     std::ofstream(file, std::ios::binary) << rtf;
     EXPECT_TRUE(doc.LoadFromFile(Utf8Decode(file.string()), format, false));
@@ -563,6 +572,74 @@ TEST_F(RTFIncludePicture, AbsoluteNamesAddressesAndPastedTextLoadNothing) {
   ASSERT_NE(pasted, nullptr);
   EXPECT_EQ(pasted->ObjRef(), nullptr);
   EXPECT_EQ(Marked(Par(0)), "x*y");
+}
+
+// The file name is the first argument that is neither a switch nor a
+// switch's value, wherever the switches stand, in a field with a result
+// and in one without. Saved and read again, the picture keeps its name,
+// and the switches that are not its size or place.
+TEST_F(RTFIncludePicture, TheFileNameIsTheFirstArgumentThatIsNoSwitch) {
+  for (const char* copy : {"two words.png", "say \"hi\".png"}) {
+    std::filesystem::copy_file(FFolder / "pics" / "swatch.png", FFolder / "pics" / copy,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  struct TCase {
+    const char* Arguments;  // as the RTF writes them
+    const char16_t* Source;
+    const char16_t* Kept;
+    int32_t Width;  // 0: the picture's own
+  };
+  const TCase cases[] = {
+      {"\\\\d \"pics/swatch.png\" \\\\* MERGEFORMATINET", u"pics/swatch.png",
+       u"\\* MERGEFORMATINET", 0},
+      {"\"pics/swatch.png\" \\\\d", u"pics/swatch.png", u"", 0},
+      {"\\\\d \"pics/two words.png\"", u"pics/two words.png", u"", 0},
+      {"\"pics\\\\\\\\swatch.png\"", u"pics\\swatch.png", u"", 0},
+      {"\"pics/say \\\\\"hi\\\\\".png\"", u"pics/say \"hi\".png", u"", 0},
+      {"\\\\c PNG \"pics/swatch.png\" \\\\*MERGEFORMAT", u"pics/swatch.png",
+       u"\\c PNG \\*MERGEFORMAT", 0},
+      {"\\\\w600 \\\\h 300 pics/swatch.png \\\\d", u"pics/swatch.png", u"", 600},
+      {"\\\\x pics\\\\\\\\swatch.png", u"pics\\swatch.png", u"\\x", 0},
+  };
+  for (const TCase& c : cases) {
+    for (const char* result : {"{\\fldrslt }", ""}) {
+      SCOPED_TRACE(std::string(c.Arguments) + " result " + result);
+      auto expectTheLink = [&](TZqTextObj* image) {
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(Utf8Encode(image->Source()), Utf8Encode(c.Source));
+        EXPECT_NE(image->ObjRef(), nullptr);
+        EXPECT_EQ(Utf8Encode(image->GetExtraProp(ZqIncludedSwitchesProp)), Utf8Encode(c.Kept));
+        if (c.Width != 0) EXPECT_EQ(image->Width(), c.Width);
+        EXPECT_EQ(Marked(Par(0)), "x*y");
+      };
+      expectTheLink(LoadWithArguments(c.Arguments, result));
+      const std::string saved = Save(u"RTF");
+      SCOPED_TRACE(saved);
+      expectTheLink(LoadFromFolder(saved));
+    }
+  }
+}
+
+// A file as a converter writes it, with the picture beside it: the switch
+// before the name does not take its place, and a save keeps the link.
+TEST_F(RTFIncludePicture, ASwitchBeforeTheNameOfAPictureBesideTheFile) {
+  std::filesystem::copy_file(rtf_test::DataPath("linked/pic.png"), FFolder / "pic.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  TZqTextObj* image = LoadFromFolder(
+      rtf_test::ReadFile(rtf_test::DataPath("linked/include-picture-switch-first.rtf")));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Source(), u"pic.png");
+  ASSERT_NE(image->ObjRef(), nullptr);
+  EXPECT_TRUE(image->ObjRef()->HasPicture());
+  EXPECT_EQ(Marked(Par(0)), "Before * after.");
+  const std::string saved = Save(u"RTF");
+  EXPECT_NE(saved.find("INCLUDEPICTURE \"pic.png\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\\\\* MERGEFORMATINET"), std::string::npos) << saved;
+  image = LoadFromFolder(saved);
+  ASSERT_NE(image, nullptr) << saved;
+  EXPECT_EQ(image->Source(), u"pic.png");
+  ASSERT_NE(image->ObjRef(), nullptr) << saved;
+  EXPECT_TRUE(image->ObjRef()->HasPicture());
 }
 
 // Background pictures of paragraphs and cells load by the same rule as

@@ -437,10 +437,13 @@ protected:
   bool ReadShapeWord(int32_t ActionID, int32_t Value);
   void EndPicture();
   TZqObject* CreatePictureObject(bool& made);
-  void ReadIncludePicture(TZqTextObj* obj, const UnicodeString& fileName,
-                          const UnicodeString& rest);
-  // The size and place the switches of an included picture give it.
-  void ApplyIncludePictureSwitches(TZqTextObj* obj, const UnicodeString& rest);
+  // The image object of an included picture, named by the file name the
+  // arguments of its field give, loaded from beside the file read when it
+  // can be. Null when no object can be appended.
+  TZqTextObj* AppendIncludedPicture(const UnicodeString& arguments);
+  // The size and place the switches of an included picture give it; the
+  // switches that give neither are kept with the object.
+  void ApplyIncludePictureSwitches(TZqTextObj* obj, const UnicodeString& arguments);
   void LoadParagraphPicture(TParagraph* par);
 
 protected:

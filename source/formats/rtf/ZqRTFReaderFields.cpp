@@ -357,16 +357,8 @@ void TZqRTFReader::StartFieldResult() {
     d = rdsNorm;
   } else if (word == u"INCLUDEPICTURE") {
     PrepareForObject();
-    // The switches follow the file name.
-    UnicodeString afterName;
-    if (!words.empty()) {
-      const size_t at = rest.find(words.front());
-      afterName =
-          at == UnicodeString::npos ? UnicodeString() : rest.substr(at + words.front().size());
-    }
     d = rdsFldrSlt;
-    if (TZqTextObj* obj = AppendTextObject(zqobjImage, next, false, false, UnicodeString())) {
-      ReadIncludePicture(obj, next, afterName);
+    if (TZqTextObj* obj = AppendIncludedPicture(rest)) {
       if (obj->ObjRefRaw() != nullptr || FCurrentParagraph == nullptr) {
         c->FToObject = obj;
       } else {
@@ -374,8 +366,8 @@ void TZqRTFReader::StartFieldResult() {
         // result holds is the image, and keeps the included name.
         c->PictureFromResult = true;
         c->IncludedSource = obj->Source();
-        c->IncludedSwitches = afterName;
-        FPictureName = next;
+        c->IncludedSwitches = rest;
+        FPictureName = obj->Name();
         FPictureSource = c->IncludedSource;
         FCurrentParagraph->DeleteChar(FCurrentParagraph->CharCount - 1);
         d = rdsNorm;
@@ -428,8 +420,6 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
     ApplyFieldParams(AppendFieldClose(c, zqobjMergeField, c->OpeningName, c->Source), true);
     return;
   }
-  const std::vector<UnicodeString> words = Words(rest);
-  const UnicodeString next = words.empty() ? UnicodeString() : Dequote(words.front());
   TZqTextObj* made = nullptr;
   if (word == u"PAGE" || word == u"NEXTPAGE" || word == u"PRIORPAGE" || word == u"PARNUM" ||
       word == u"NUMPAGES" || word == u"DATE" || word == u"TIME") {
@@ -541,15 +531,8 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
       FIgnoreNextPict = false;
     } else {
       PrepareForObject();
-      UnicodeString afterName;
-      if (!words.empty()) {
-        const size_t at = rest.find(words.front());
-        afterName =
-            at == UnicodeString::npos ? UnicodeString() : rest.substr(at + words.front().size());
-      }
-      made = AppendTextObject(zqobjImage, next, false, false, UnicodeString());
+      made = AppendIncludedPicture(rest);
       if (made != nullptr) {
-        ReadIncludePicture(made, next, afterName);
         if (made->ObjRefRaw() != nullptr) {
           AddProcessedImage(made);
         } else {

@@ -5,13 +5,16 @@
 // being read: RTF from the clipboard or another program must not make this
 // program read arbitrary files.
 #include <algorithm>
+#include <map>
 
 #include "platform/rtl/stringlist.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/utf.h"
+#include "source/formats/common/ZqFieldCodes.h"
 #include "source/formats/common/ZqLinkedPictures.h"
 #include "source/formats/common/ZqSafeNames.h"
 #include "source/formats/rtf/ZqRTFReader.h"
+#include "source/model/ZqOImage.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTEConvert.h"
@@ -26,30 +29,15 @@ namespace {
 // memory); the picture then counts as not made.
 constexpr int64_t kMaxPictureBytes = int64_t{256} << 20;
 
-// The number of a switch: the run of digits after it.
-int32_t SwitchNumber(const UnicodeString& rest, const char16_t* name, bool& found) {
-  found = false;
-  const UnicodeString key = UnicodeString(u"\\") + name;
-  size_t at = 0;
-  while ((at = rest.find(key, at)) != UnicodeString::npos) {
-    size_t i = at + key.size();
-    // "\h" must not match "\hx": a letter after the name is another switch.
-    if (i < rest.size() &&
-        ((rest[i] >= u'a' && rest[i] <= u'z') || (rest[i] >= u'A' && rest[i] <= u'Z'))) {
-      at = i;
-      continue;
-    }
-    while (i < rest.size() && rest[i] == u' ') ++i;
-    int64_t value = 0;
-    bool digits = false;
-    while (i < rest.size() && rest[i] >= u'0' && rest[i] <= u'9' && value < 100000000) {
-      value = value * 10 + (rest[i++] - u'0');
-      digits = true;
-    }
-    found = digits;
-    return static_cast<int32_t>(value);
+// The number a switch gives: the run of digits its value begins with.
+bool SwitchNumber(const TZqFieldSwitch& s, int32_t& value) {
+  int64_t number = 0;
+  size_t i = 0;
+  while (i < s.Value.size() && s.Value[i] >= u'0' && s.Value[i] <= u'9' && number < 100000000) {
+    number = number * 10 + (s.Value[i++] - u'0');
   }
-  return 0;
+  value = static_cast<int32_t>(number);
+  return i > 0;
 }
 
 }  // namespace
@@ -501,44 +489,59 @@ TZqObject* TZqRTFReader::CreatePictureObject(bool& made) {
 
 // ====================================================== included pictures
 
-void TZqRTFReader::ReadIncludePicture(TZqTextObj* obj, const UnicodeString& fileName,
-                                      const UnicodeString& rest) {
-  if (obj == nullptr) return;
-  UnicodeString name = fileName;
-  for (size_t at = name.find(u"\\\\"); at != UnicodeString::npos; at = name.find(u"\\\\", at + 1)) {
-    name.erase(at, 1);
-  }
+TZqTextObj* TZqRTFReader::AppendIncludedPicture(const UnicodeString& arguments) {
+  const UnicodeString name = ZqIncludedPictureArguments(arguments).FileName;
+  TZqTextObj* obj = AppendTextObject(zqobjImage, name, false, false, UnicodeString());
+  if (obj == nullptr) return nullptr;
   obj->SetSource(name);
-  ApplyIncludePictureSwitches(obj, rest);
+  ApplyIncludePictureSwitches(obj, arguments);
   // Pasted or dragged RTF, and names that are not plainly relative to the
   // file read, load nothing: the object keeps its source without data.
-  if (!ZqLoadLinkedPicture(*this, obj, name)) return;
+  if (!ZqLoadLinkedPicture(*this, obj, name)) return obj;
   TZqObject* loaded = obj->ObjRefRaw();
   if (obj->Width() == 0 && obj->Height() == 0) {
     obj->SetWidth(loaded->ContentsWidth());
     obj->SetHeight(loaded->ContentsHeight());
   }
   loaded->SetStreamName(name);
+  return obj;
 }
 
-void TZqRTFReader::ApplyIncludePictureSwitches(TZqTextObj* obj, const UnicodeString& rest) {
+void TZqRTFReader::ApplyIncludePictureSwitches(TZqTextObj* obj, const UnicodeString& arguments) {
   if (obj == nullptr) return;
-  bool found = false;
-  const int32_t w = SwitchNumber(rest, u"w", found);
-  if (found) obj->SetWidth(w);
-  const int32_t h = SwitchNumber(rest, u"h", found);
-  if (found) obj->SetHeight(h);
-  const int32_t pm = SwitchNumber(rest, u"pm", found);
-  if (found && (pm == 1 || pm == 2)) {
+  // The first of each counts.
+  std::map<UnicodeString, int32_t> numbers;
+  UnicodeString kept;
+  for (const TZqFieldSwitch& s : ZqIncludedPictureArguments(arguments).Switches) {
+    if (s.Key == u"w" || s.Key == u"h" || s.Key == u"pm" || s.Key == u"px" || s.Key == u"py" ||
+        s.Key == u"pw") {
+      int32_t value = 0;
+      if (SwitchNumber(s, value)) numbers.emplace(s.Key, value);
+    } else if (s.Key != u"d") {
+      // "\d" is written with every such field anyway.
+      if (!kept.empty()) kept += u' ';
+      kept += s.Written;
+    }
+  }
+  obj->SetExtraProp(ZqIncludedSwitchesProp, kept);
+  const auto number = [&](const char16_t* key, int32_t& value) {
+    const auto it = numbers.find(key);
+    if (it == numbers.end()) return false;
+    value = it->second;
+    return true;
+  };
+  int32_t value = 0;
+  if (number(u"w", value)) obj->SetWidth(value);
+  if (number(u"h", value)) obj->SetHeight(value);
+  if (number(u"pm", value) && (value == 1 || value == 2)) {
     TZqTextObjModes m = obj->Mode();
-    m.Include(pm == 1 ? zqobjRelativeToParagraph : zqobjRelativeToPage);
+    m.Include(value == 1 ? zqobjRelativeToParagraph : zqobjRelativeToPage);
     obj->SetMode(m);
-    const int32_t px = SwitchNumber(rest, u"px", found);
-    if (found) obj->SetRelX(px);
-    const int32_t py = SwitchNumber(rest, u"py", found);
-    if (found) obj->SetRelY(py);
-    const int32_t pw = SwitchNumber(rest, u"pw", found);
-    if (found && pw >= 1 && pw <= 5) obj->SetWrap(static_cast<TTextObjWrap>(pw));
+    if (number(u"px", value)) obj->SetRelX(value);
+    if (number(u"py", value)) obj->SetRelY(value);
+    if (number(u"pw", value) && value >= 1 && value <= 5) {
+      obj->SetWrap(static_cast<TTextObjWrap>(value));
+    }
   }
 }
 

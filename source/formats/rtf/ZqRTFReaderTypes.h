@@ -113,7 +113,7 @@ struct TZqRTFFieldCollector {
   // stands for it, with the included name as its source.
   bool PictureFromResult = false;
   UnicodeString IncludedSource;
-  UnicodeString IncludedSwitches;  // its size and place, for a placeholder
+  UnicodeString IncludedSwitches;  // the field's arguments: its size, place and switches
   // The result has begun (a second one continues it) and in which
   // destination.
   bool ResultStarted = false;

@@ -609,7 +609,9 @@ TEST_F(RTFIncludePicture, TheFileNameIsTheFirstArgumentThatIsNoSwitch) {
         EXPECT_EQ(Utf8Encode(image->Source()), Utf8Encode(c.Source));
         EXPECT_NE(image->ObjRef(), nullptr);
         EXPECT_EQ(Utf8Encode(image->GetExtraProp(ZqIncludedSwitchesProp)), Utf8Encode(c.Kept));
-        if (c.Width != 0) EXPECT_EQ(image->Width(), c.Width);
+        if (c.Width != 0) {
+          EXPECT_EQ(image->Width(), c.Width);
+        }
         EXPECT_EQ(Marked(Par(0)), "x*y");
       };
       expectTheLink(LoadWithArguments(c.Arguments, result));

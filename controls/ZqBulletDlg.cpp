@@ -448,6 +448,9 @@ void TZqBulletDialog::SetPaintNumber(int32_t Id, int32_t Group) {
 
 void TZqBulletDialog::NoteDocumentChanged() {
   if (FZqCustomAttrDlg != nullptr) FZqCustomAttrDlg->NoteApplied();
+  // The document's numbering changed: the text is marked at once, and a
+  // later Cancel keeps the mark.
+  if (fsEditBox != nullptr) fsEditBox->ChangeApplied();
 }
 
 void TZqBulletDialog::UpdateFromEditbox() {

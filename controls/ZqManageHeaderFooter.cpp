@@ -635,7 +635,7 @@ void TZqManageHeaderFooter::DeleteTextClick() {
   TZqRTFDataBlock* block = SelectedBlock(&selected);
   if (block != nullptr && block->Readonly()) {
     ShowMessage(kReadonlyText);
-  } else if (block != nullptr) {
+  } else if (block != nullptr && FZqRichText->Changing()) {
     if (TZqRTFDataBlock* body = FZqRichText->BodyText()) {
       FZqRichText->SetDisplayedText(body);
       FZqRichText->SetActiveText(body);
@@ -649,6 +649,7 @@ void TZqManageHeaderFooter::DeleteTextClick() {
     FillList();
     FZqRichText->ReformatAll(false, false);
     FZqRichText->ReformatAll(false, true);
+    FZqRichText->ChangeApplied();
   }
   UpdateSelectionState();
 }
@@ -662,9 +663,11 @@ void TZqManageHeaderFooter::LoadText1Click() {
   OpenDialog1.Filter = GetVCLString(meFilter);
   if (!OpenDialog1.Execute()) return;
   TFileStream stream(OpenDialog1.FileName, fmOpenRead | fmShareDenyWrite);
+  if (!FZqRichText->Changing()) return;
   TZqRTFDataContents contents(block);
   contents.LoadFromStream(stream);
   FZqRichText->ReformatAll(false, true);
+  FZqRichText->ChangeApplied();
 }
 
 void TZqManageHeaderFooter::SaveText1Click() {
@@ -706,9 +709,11 @@ void TZqManageHeaderFooter::InsertText1Click() {
   // The copied text replaces only the header or footer just opened, never
   // the body the cursor stays in when that block was refused.
   if (!IsHeaderOrFooter(block) || block->Readonly() || block != SelectedBlock()) return;
+  if (!FZqRichText->Changing()) return;
   TZqRTFDataContents contents(block);
   contents.SetAsString(FCopyText);
   FZqRichText->ReformatAll(false, true);
+  FZqRichText->ChangeApplied();
 }
 
 // --------------------------------------------------------- sections

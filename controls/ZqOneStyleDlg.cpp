@@ -55,6 +55,14 @@ constexpr double kMaxSize = 1638.0;
 const TZqStyleAsIniOptions kValueGroups{zqINI_CharAttr, zqINI_ParAttr, zqINI_Borders,
                                         zqINI_ParSpecial, zqINI_Tabstops};
 
+// The attributes of the sample paragraph as one text, to see whether the
+// user changed any.
+UnicodeString SampleValues(TParagraph* par) {
+  TStringList values;
+  par->AGetAsINI(values, kValueGroups);
+  return values.Text();
+}
+
 // A three-state box that goes unchecked, checked, gray, unchecked on clicks.
 class TThreeStateBox : public QCheckBox {
 public:
@@ -874,6 +882,11 @@ bool TZqOneStyleDlg::Execute() {
       });
     }
   };
+  // The style as the form shows it, to tell a change from OK on it as is.
+  const UnicodeString shownValues = par != nullptr ? SampleValues(par) : UnicodeString();
+  const UnicodeString shownName = Trim(FromQ(f.NameEdit->text()));
+  const UnicodeString shownNext = Trim(FromQ(f.NextSel->currentText()));
+  const UnicodeString shownBase = Trim(FromQ(f.BasedOnSel->currentText()));
   const bool ok = f.ShowModal() == mrOk;
   if (par == nullptr) return false;
 
@@ -907,6 +920,13 @@ bool TZqOneStyleDlg::Execute() {
   TZqRTFStyleCollection* styles = editor->ParStyles();
   if (styles == nullptr) return false;
   const bool asNew = SameText(FOnShowParams, u"new");
+  // The document's own style confirmed as it came, on a paragraph that
+  // has it: nothing to write, and the document stays unmodified.
+  if (editorStyle != nullptr && !asNew && newName == shownName && nextName == shownNext &&
+      baseName == shownBase && !f.ckOverwriteParProps->isChecked() &&
+      editor->ActiveStyleName() == newName && SampleValues(par) == shownValues) {
+    return false;
+  }
   if (TZqRTFStyleElement* named = styles->FindStyle(newName, UnicodeString(), ZqStyleUsedByAll);
       named != nullptr && named->Kind() == zqIsParStyle) {
     editorStyle = named;

@@ -153,7 +153,8 @@ public:
   explicit TZqOneStyleDlg(TComponent* AOwner = nullptr);
   ~TZqOneStyleDlg() override;
 
-  // Runs the dialog; true when a style was written. Raises "Please assign
+  // Runs the dialog; true when a style was written (OK on a document's
+  // style left as it was writes nothing). Raises "Please assign
   // EditBox" when it has neither a collection, an editor nor UseStyleDef.
   bool Execute() override;
   // Execute in create-new mode.

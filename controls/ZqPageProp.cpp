@@ -593,23 +593,25 @@ void TZqPageProp::btnOKClick() {
   TZqRTFSectionProps* section = Section();
   if (editor != nullptr) editor->Changing();
   {
-    const TFinally applied([editor] {
-      if (editor != nullptr) editor->ChangeApplied();
+    // Only a page that changed is a change of the document: OK on the
+    // values as they came leaves it, and its modified mark, alone.
+    bool changed = false;
+    const TFinally applied([editor, &changed] {
+      if (editor != nullptr && changed) editor->ChangeApplied();
     });
     if (section != nullptr) {
       const bool landscape = Orientation->ItemIndex() == 1;
       const int32_t pw = Twips(PW), ph = Twips(PH);
       const int32_t mt = Twips(MT), mb = Twips(MB), ml = Twips(ML), mr = Twips(MR);
       const int32_t mh = Twips(MH), mf = Twips(MF);
-      if (FSectionMode) {
-        const bool sizeChanged = landscape != section->Landscape() ||
-                                 pw != section->LogPageWidth() || ph != section->LogPageHeight();
-        const bool marginsChanged =
-            mt != section->TopMargin() || mb != section->BottomMargin() ||
-            ml != section->LeftMargin() || mr != section->RightMargin() ||
-            mh != section->MarginHeader() || mf != section->MarginFooter();
-        OwnChangedGroups(*section, sizeChanged, marginsChanged);
-      }
+      const bool sizeChanged = landscape != section->Landscape() ||
+                               pw != section->LogPageWidth() || ph != section->LogPageHeight();
+      const bool marginsChanged =
+          mt != section->TopMargin() || mb != section->BottomMargin() ||
+          ml != section->LeftMargin() || mr != section->RightMargin() ||
+          mh != section->MarginHeader() || mf != section->MarginFooter();
+      changed = sizeChanged || marginsChanged;
+      if (FSectionMode) OwnChangedGroups(*section, sizeChanged, marginsChanged);
       section->BeginUpdate();
       const TFinally end([section] { section->EndUpdate(); });
       // Values that stay are not written again: each write would lay the

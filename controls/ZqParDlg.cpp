@@ -334,6 +334,22 @@ void TZqParagraphProp::ForgetShown(TZqValueEdit* Edit) {
   }
 }
 
+bool TZqParagraphProp::ValueChanged(TZqValueEdit* Edit) {
+  for (const TShown& shown : FShown) {
+    if (shown.Edit == Edit) return shown.Text.isEmpty() || ReadValue(Edit) != shown.Value;
+  }
+  return true;
+}
+
+void TZqParagraphProp::NoteWritten(TZqValueEdit* Edit, int32_t Value) {
+  for (TShown& shown : FShown) {
+    if (shown.Edit != Edit) continue;
+    shown.Text = Edit->text();
+    shown.Value = Value;
+    shown.Unit = Edit->UnitType();
+  }
+}
+
 int32_t TZqParagraphProp::ReadValue(TZqValueEdit* Edit) {
   for (const TShown& shown : FShown) {
     if (shown.Edit == Edit && !shown.Text.isEmpty() && shown.Text == Edit->text() &&
@@ -455,6 +471,8 @@ void TZqParagraphProp::FormActivate() {
   }
   value = 0;
   SelectIndex(cbxOutlineLevel, fsEditBox->AGet(ZqAT_NumberLevel, value) ? value : -1);
+  FShownAlignment = cbxAlignment->currentIndex();
+  FShownOutlineLevel = cbxOutlineLevel->currentIndex();
 
   // The page "Control": the body only, and never again once it was gone.
   TZqRTFDataCollection* data = fsEditBox->RTFData();
@@ -502,19 +520,24 @@ void TZqParagraphProp::UpdateExample() {
 
 void TZqParagraphProp::LineSpacingTouched() { FLineSpacingChanged = true; }
 
-void TZqParagraphProp::ApplyValues(bool Example) {
+bool TZqParagraphProp::ApplyValues(bool Example) {
   TParagraph* demo = FDemoPar;
+  bool written = false;
   auto set = [&](int32_t code, int32_t value) {
-    if (Example)
+    if (Example) {
       demo->ASet(code, value);
-    else
+    } else {
       fsEditBox->ASet(static_cast<uint8_t>(code), value);
+      written = true;
+    }
   };
   auto del = [&](int32_t code) {
-    if (Example)
+    if (Example) {
       demo->ADel(code);
-    else
+    } else {
       fsEditBox->ADel(static_cast<uint8_t>(code));
+      written = true;
+    }
   };
   const std::pair<TZqValueEdit*, int32_t> values[] = {{FirstIndent, ZqAT_IndentFirst},
                                                       {LeftIndent, ZqAT_IndentLeft},
@@ -523,7 +546,13 @@ void TZqParagraphProp::ApplyValues(bool Example) {
                                                       {SpacingAfter, ZqAT_SpaceAfter}};
   for (const auto& [edit, code] : values) {
     if (!edit->Undefined()) {
-      set(code, ReadValue(edit));
+      if (Example) {
+        set(code, ReadValue(edit));
+      } else if (ValueChanged(edit)) {
+        const int32_t value = ReadValue(edit);
+        set(code, value);
+        NoteWritten(edit, value);
+      }
     } else if (edit->ChangeToUndefined()) {
       del(code);
     } else if (Example) {
@@ -571,22 +600,29 @@ void TZqParagraphProp::ApplyValues(bool Example) {
   }
 
   const int align = cbxAlignment->currentIndex();
-  if (align == 0)
-    del(ZqAT_Alignment);
-  else if (align > 0)
-    set(ZqAT_Alignment, align - 1);
-  if (Example) return;
+  if (Example || align != FShownAlignment) {
+    if (align == 0)
+      del(ZqAT_Alignment);
+    else if (align > 0)
+      set(ZqAT_Alignment, align - 1);
+  }
+  if (Example) return false;
+  FShownAlignment = align;
 
   const int level = cbxOutlineLevel->currentIndex();
-  if (level == 0)
-    del(ZqAT_NumberLevel);
-  else if (level > 0)
-    set(ZqAT_NumberLevel, level);
+  if (level != FShownOutlineLevel) {
+    if (level == 0)
+      del(ZqAT_NumberLevel);
+    else if (level > 0)
+      set(ZqAT_NumberLevel, level);
+    FShownOutlineLevel = level;
+  }
+  return written;
 }
 
-void TZqParagraphProp::ApplyControlPage() {
+bool TZqParagraphProp::ApplyControlPage() {
   TParagraph* par = fsEditBox->ActiveParagraph();
-  if (par == nullptr) return;
+  if (par == nullptr) return false;
   TZqRTFDataCollection* data = fsEditBox->RTFData();
   int32_t own = 0;
   const bool keep = par->AGet(ZqAT_ParKeep, own) && own != 0;
@@ -604,10 +640,10 @@ void TZqParagraphProp::ApplyControlPage() {
       !chkKeep->isHidden() && (chkKeep->isChecked() != keep || chkKeepN->isChecked() != keepN);
   const bool proofChange = !chkNoProof->isHidden() && chkNoProof->isChecked() != noProof;
   const bool wrapChange = !chkNoWordwrap->isHidden() && chkNoWordwrap->isChecked() != noWrap;
-  if (!pageChange && !sectionChange && !keepChange && !proofChange && !wrapChange) return;
+  if (!pageChange && !sectionChange && !keepChange && !proofChange && !wrapChange) return false;
   // A change by the program: it marks the text modified, and a text that
   // may not change stays as it is.
-  if (!fsEditBox->SaveChanging()) return;
+  if (!fsEditBox->SaveChanging()) return false;
 
   if (pageChange || sectionChange) {
     // The flags live on the row of a table cell.
@@ -635,7 +671,7 @@ void TZqParagraphProp::ApplyControlPage() {
     par->prop.Include(paprMustReformat);
   }
   TZqCursorCharAttrInterface* attrs = fsEditBox->CurrentCharAttr();
-  if (attrs == nullptr) return;
+  if (attrs == nullptr) return true;
   if (keepChange) {
     if (chkKeep->isChecked())
       attrs->ASet(ZqAT_ParKeep, 1);
@@ -658,13 +694,17 @@ void TZqParagraphProp::ApplyControlPage() {
     else
       attrs->ADel(ZqAT_NoWrap);
   }
+  return true;
 }
 
 void TZqParagraphProp::ButUpdateClick() {
   if (fsEditBox == nullptr) return;
-  ApplyValues(false);
-  if (FParControlTab) ApplyControlPage();
-  if (fDlgCtrl != nullptr) fDlgCtrl->NoteApplied();
+  bool changed = ApplyValues(false);
+  if (FParControlTab && ApplyControlPage()) changed = true;
+  if (changed) {
+    if (fDlgCtrl != nullptr) fDlgCtrl->NoteApplied();
+    fsEditBox->ChangeApplied();
+  }
   fsEditBox->Refresh();
 }
 

@@ -138,14 +138,21 @@ private:
   // they were shown.
   int32_t ReadValue(TZqValueEdit* Edit);
   void ForgetShown(TZqValueEdit* Edit);
+  // The edit holds another value than it was shown with: the user's.
+  bool ValueChanged(TZqValueEdit* Edit);
+  // The editor has now what the edit holds: a later Apply leaves it.
+  void NoteWritten(TZqValueEdit* Edit, int32_t Value);
   // The reference paragraph: the cursor paragraph without a selection.
   TParagraph* ReferencePar();
   void FillValue(TZqValueEdit* Edit, uint8_t Code, TParagraph* Ref);
   void FillLineSpacing(TParagraph* Ref);
   // Applies the page "Indents/Spacing" through the attribute operations.
-  // With Example the target is the example paragraph.
-  void ApplyValues(bool Example);
-  void ApplyControlPage();
+  // With Example the target is the example paragraph, which takes every
+  // value; the editor takes only those the user changed. True when the
+  // editor's text changed.
+  bool ApplyValues(bool Example);
+  // The page "Control": true when the paragraph changed.
+  bool ApplyControlPage();
   void SetDefaultUnit(TZqEditUnit Unit);
   void LineSpacingTouched();
   void LayOutForOptions();
@@ -159,6 +166,9 @@ private:
     uint8_t Unit = 0;
   };
   TShown FShown[6];
+  // The entries of alignment and outline level as the editor gave them.
+  int FShownAlignment = -1;
+  int FShownOutlineLevel = -1;
   bool FFilling = false;
   bool FLineSpacingChanged = false;
   bool FDeactivated = false;

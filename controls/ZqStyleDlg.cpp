@@ -487,6 +487,7 @@ void TZqStyleDefinition::btnChangeStyleClick() {
   }
   PrepareOneStyle(FromQ(NameEdit->text()));
   if (ZqOneStyleDlg1->Execute()) {
+    StylesChanged = true;
     UpdateList();
     ListBox1Click();
   }
@@ -502,7 +503,10 @@ void TZqStyleDefinition::NewStyleClick() {
   // none and is not recorded.
   const UnicodeString name = Trim(ZqOneStyleDlg1->StyleName());
   TZqRTFStyleCollection* styles = TemplateZq_A->ParStyles();
-  if (styles != nullptr && styles->GetStyle(name) != nullptr) AddChangedStyle(name);
+  if (styles != nullptr && styles->GetStyle(name) != nullptr) {
+    AddChangedStyle(name);
+    StylesChanged = true;
+  }
   UpdateList();
 }
 
@@ -524,6 +528,7 @@ void TZqStyleDefinition::DelStyleClick() {
       // The preview paragraph lets go of the style first.
       if (TParagraph* fontPar = ParagraphAt(TemplateZq_A, 0)) fontPar->ASetBaseStyle(0);
       styles->DeleteItem(element);
+      StylesChanged = true;
     }
   }
   UpdateList();
@@ -563,6 +568,7 @@ void TZqStyleDefinition::LoadStyleSheetFile(const UnicodeString& FileName) {
     sheet.LoadFromFile(FileName);
     sheet.WriteStyles(TemplateZq_A);
   }
+  StylesChanged = true;
   UpdateList();
   ListBox1Click();
 }
@@ -778,6 +784,9 @@ bool TZqStyleDlg::Execute() {
     }
     FRTFProps->ReformatAll();
   } else if (FEditBox != nullptr) {
+    // The styles as they came, and no paragraphs to give their styles'
+    // values again: the document stays as it was, unmodified.
+    if (!form->StylesChanged && (!OverwriteAttr || FChangedStyles->Count() == 0)) return true;
     TZqRTFProps* props = PropsOf(FEditBox);
     if (props != nullptr && templateProps != nullptr) {
       props->SetNumberStyles(templateProps->NumberStyles());

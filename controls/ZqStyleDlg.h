@@ -89,6 +89,8 @@ public:
   TZqOneStyleDlg* ZqOneStyleDlg1 = nullptr;
   // The next locate starts at the document's start.
   bool FNeedFromStart = false;
+  // A style of the private copy was made, changed, deleted or loaded.
+  bool StylesChanged = false;
 
   // The selected entry's text; empty without a selection.
   UnicodeString SelectedName() const;

@@ -943,10 +943,12 @@ void TZqSymbolDialogEx::Insert() {
   // end would change the text around the cursor instead.
   if (FCharacter < 32) return;
   fsEditBox->SetFocus();
+  if (!fsEditBox->Changing()) return;
   TZqCurrentWritingmodeAttrInterface* writing = fsEditBox->WritingAttr();
   writing->SetFontName(FFontName);
   if (CharsetOfFont(FFontName) == kSymbolCharset) writing->SetFontCharSet(kSymbolCharset);
   fsEditBox->InputStringW(UnicodeString(1, FCharacter));
+  fsEditBox->ChangeApplied();
   FModified = true;
   fsEditBox->Refresh();
   if (TStringList* recent = Recent()) {
@@ -962,7 +964,9 @@ void TZqSymbolDialogEx::Insert() {
 void TZqSymbolDialogEx::BackSpaceClick() {
   if (fsEditBox == nullptr) return;
   fsEditBox->SetFocus();
+  if (!fsEditBox->Changing()) return;
   fsEditBox->InputStringW(UnicodeString(1, char16_t{8}));
+  fsEditBox->ChangeApplied();
   --count;
   BackSpace->setEnabled(count > 0);
   if (count <= 0) btnCancel->setFocus();

@@ -230,6 +230,7 @@ void TZqTabDialog::FormActivate() {
     for (int32_t i = 0; i < count; ++i) {
       auto entry = std::make_unique<TZqTabDlgPrp>();
       attrs->TabstopGet(i, entry->PosInTwips, entry->FillColor, entry->FillMode, entry->kind);
+      FShownEntries.push_back(*entry);
       AddEntry(std::move(entry));
     }
   }
@@ -342,9 +343,18 @@ void TZqTabDialog::btnDeleteAllClick() {
   fHasClearAll = true;
 }
 
+bool TZqTabDialog::InTextAsShown(const TZqTabDlgPrp& Entry) const {
+  if (fHasClearAll) return false;
+  for (const int32_t pos : FDeleteList) {
+    if (pos == Entry.PosInTwips) return false;
+  }
+  return std::find(FShownEntries.begin(), FShownEntries.end(), Entry) != FShownEntries.end();
+}
+
 void TZqTabDialog::btnOkClick() {
   TZqCustomRtfEdit* editor = fsEditBox;
   if (editor != nullptr) {
+    bool changed = false;
     TTextHeader* header = editor->Header();
     // An emptied edit or a distance of nothing leaves the document's
     // default as it is.
@@ -354,14 +364,21 @@ void TZqTabDialog::btnOkClick() {
       editor->ReformatAll(false, false);
       editor->Invalidate();
       FReformatted = true;
+      changed = true;
     } else {
       editor->Refresh();
     }
     if (fHasClearAll) editor->TabstopClear();
     for (const int32_t pos : FDeleteList) editor->TabstopDelete(pos);
+    changed = changed || fHasClearAll || !FDeleteList.empty();
+    // Only what the user changed is written: OK on the list as it came
+    // leaves the text, and its modified mark, alone.
     for (const auto& entry : FEntries) {
+      if (InTextAsShown(*entry)) continue;
       editor->TabstopAdd(entry->PosInTwips, entry->kind, entry->FillMode, entry->FillColor);
+      changed = true;
     }
+    if (changed) editor->ChangeApplied();
   }
   ClearEntries();
   if (editor != nullptr) editor->Refresh();

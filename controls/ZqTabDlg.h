@@ -26,6 +26,7 @@ struct TZqTabDlgPrp {
   TTabKind kind = tkLeft;
   TTabFill FillMode = tkNoFill;
   int32_t FillColor = 0;
+  bool operator==(const TZqTabDlgPrp&) const = default;
 };
 
 class TZqTabDialog : public TZqShadedForm {
@@ -87,7 +88,11 @@ private:
   void RemoveEntry(int Index);
   void ClearEntries();
   void RepaintList();
+  // An entry that stands in the text as it is: OK need not write it.
+  bool InTextAsShown(const TZqTabDlgPrp& Entry) const;
   std::vector<std::unique_ptr<TZqTabDlgPrp>> FEntries;
+  // The tab stops as the list showed them first.
+  std::vector<TZqTabDlgPrp> FShownEntries;
   bool FActivated = false;
 };
 

@@ -199,6 +199,7 @@ void TZqTableDialog::btnOkClick() {
       TParagraph* after = table->AppendNewPar(true);
       if (undo) data->UndoBufferSaveTo(after, zquDeletePar, zqutChangeTable);
     }
+    editor->ChangeApplied();
   }
   editor->Refresh();
   aModalResult = mrOk;

@@ -466,9 +466,9 @@ bool TZqCustomAttrDlg::StartChange() {
     return true;
   }
   FOldModified = FEditBox->Modified();
-  const bool result = FEditBox->Changing();
-  if (result) FEditBox->ChangeApplied();
-  return result;
+  // Only asked: a dialog that is open has changed nothing yet. What its
+  // form applies reports itself as a change.
+  return FEditBox->Changing();
 }
 
 namespace {

@@ -421,6 +421,8 @@ bool TZqCustomRichText::EditHyperlink(const UnicodeString& linktext) {
   }
   if (!ok) return false;
   if (link != nullptr) {
+    // The address confirmed as it was changes nothing.
+    if (value == link->Source()) return false;
     link->SetSource(value);
     Invalidate();
   } else if (IsSelected()) {

@@ -55,7 +55,9 @@ TEST_F(DialogFramework, WithoutAnEditorNothingRuns) {
   EXPECT_EQ(Dlg.FormsMade, 0);
 }
 
-TEST_F(DialogFramework, OkKeepsTheChangeAndEveryOtherEndGivesTheModifiedFlagBack) {
+// The run itself marks nothing, neither while the form is up nor after
+// it: only what a form applies to the text is a change.
+TEST_F(DialogFramework, EveryEndOfARunThatAppliedNothingLeavesTheModifiedFlag) {
   struct Case {
     const char* name;
     std::function<void(TSampleForm&)> answer;
@@ -80,7 +82,9 @@ TEST_F(DialogFramework, OkKeepsTheChangeAndEveryOtherEndGivesTheModifiedFlagBack
     for (bool before : {false, true}) {
       Editor.SetModified(before);
       int32_t seen = -1;
+      bool markedWhileUp = !before;
       Dlg.Answer = [&](TSampleForm& f) {
+        markedWhileUp = Editor.Modified();
         c.answer(f);
         // Keys of the form's own window come through the message queue.
         Pump();
@@ -88,7 +92,8 @@ TEST_F(DialogFramework, OkKeepsTheChangeAndEveryOtherEndGivesTheModifiedFlagBack
       };
       EXPECT_EQ(Dlg.Execute(), c.result);
       EXPECT_EQ(seen, c.formResult);
-      EXPECT_EQ(Editor.Modified(), c.result ? true : before);
+      EXPECT_EQ(markedWhileUp, before);
+      EXPECT_EQ(Editor.Modified(), before);
     }
   }
 }

@@ -415,6 +415,11 @@ TEST_F(RichDialogs, TheHyperlinkBoxMakesOrChangesALink) {
   EXPECT_TRUE(Editor.EditHyperlink(UnicodeString()));
   EXPECT_EQ(asked.back().Default, u"http://example.org");
   EXPECT_EQ(Editor.HyperlinkAtCP()->Source(), u"http://example.com");
+  // Its address confirmed as it is: nothing changed, nothing is marked.
+  Editor.SetModified(false);
+  EXPECT_FALSE(Editor.OpenDialog(zqEditHyperlink, UnicodeString()));
+  EXPECT_EQ(Editor.HyperlinkAtCP()->Source(), u"http://example.com");
+  EXPECT_FALSE(Editor.Modified());
   // Without selection and link the given text becomes the link.
   Editor.SetSelPosLen(0, 0, true);
   answer = u"http://a.b";

@@ -5,7 +5,10 @@
 //   C  the command runs only when Changing allows it and ChangeApplied
 //      follows it;
 //   N  the call is consumed (Typ becomes zqtNone);
-//   R  a one-shot command: its button pops up again afterwards.
+//   R  a one-shot command: its button pops up again afterwards;
+//   G  the command runs only when Changing allows it, without ChangeApplied;
+//   D  it opens a dialog that reports its own changes: no ChangeApplied
+//      after it, not even the group's (a dialog cancelled changed nothing).
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -32,7 +35,8 @@ enum : uint8_t {
   kN = 2,  // Typ := zqtNone
   kR = 4,  // unchecked afterwards
   kG = 8,  // guarded by Changing, without ChangeApplied
-  kP = 16  // N and R only while printing is allowed
+  kP = 16,  // N and R only while printing is allowed
+  kD = 32   // a dialog: the group's closing steps do not follow it
 };
 
 // The colour picker's "no colour".
@@ -559,7 +563,7 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
   static const TRow paragraph[] = {
       {1, kC, [](TCall& c) { c.Ed->CurrAttr()->SetParProtect(true); }},
       {2, kC, [](TCall& c) { c.Ed->CurrAttr()->SetParKeep(true); }},
-      {3, kC | kR, [](TCall& c) { c.Ed->OpenDialog(zqdiaParagraphProp, {}); }},
+      {3, kG | kR, [](TCall& c) { c.Ed->OpenDialog(zqdiaParagraphProp, {}); }},
   };
   static const TRow table[] = {
       {1, kG | kR,
@@ -610,7 +614,7 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
       {15, kG | kR, [](TCall& c) { CellBorders(c, tsTRUE, tsTRUE, tsTRUE, tsTRUE, tsTRUE); }},
       {16, kG, [](TCall& c) { c.Ed->SetInnerCellBorders(c.V == tsTRUE, -1, zqapSelection); }},
       {17, kG, [](TCall& c) { c.Ed->SetOuterCellBorders(c.V == tsTRUE, -1, zqapSelection); }},
-      {18, kG | kN | kR, [](TCall& c) { c.Ed->OpenDialog(zqdiaBorders, {}); }},
+      {18, kG | kN | kR | kD, [](TCall& c) { c.Ed->OpenDialog(zqdiaBorders, {}); }},
       {20, kG, [](TCall& c) { c.Ed->CombineCells(); }},
       {21, kG, [](TCall& c) { c.Ed->SplitCells(false); }},
       {22, kG, [](TCall& c) { c.Ed->SplitCellsVertically(); }},
@@ -764,7 +768,7 @@ void TZqRichCommands::RunRow(TCall& c, const TGroup& group, const TRow* row, boo
       if ((marks & kN) != 0) c.Typ = zqtNone;
     }
   }
-  if (group.After != nullptr) group.After(c);
+  if (group.After != nullptr && (marks & kD) == 0) group.After(c);
 }
 
 void TZqRichCommands::Run(TCall& c, bool Release, bool& Uncheck) {

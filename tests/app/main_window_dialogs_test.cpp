@@ -98,18 +98,43 @@ protected:
   void Run(TZqCustomAttrDlg& Dlg, TZqCustomRtfEditDialog Kind, const TAnswer& Answer,
            TDocumentState& WhileOpen) {
     bool answered = false;
-    Dlg.OnShowDialog = [&](TObject* sender) {
+    AnswerWhenShown(Dlg, Answer, WhileOpen, answered);
+    Window->ZqRichText1->OpenDialog(Kind, UnicodeString());
+    Settle(Dlg, answered);
+  }
+
+  void AnswerWhenShown(TZqCustomAttrDlg& Dlg, const TAnswer& Answer, TDocumentState& WhileOpen,
+                       bool& answered) {
+    // The caller's answer, state and flag outlive the run.
+    const TAnswer* answer = &Answer;
+    TDocumentState* whileOpen = &WhileOpen;
+    bool* done = &answered;
+    Dlg.OnShowDialog = [this, answer, whileOpen, done](TObject* sender) {
       auto* form = dynamic_cast<TZqShadedForm*>(sender);
       ASSERT_NE(form, nullptr);
-      if (answered) return;
-      answered = true;
-      QTimer::singleShot(0, form->Widget(), [&, form] {
-        WhileOpen = State();
-        Answer(*form);
+      if (*done) return;
+      *done = true;
+      QTimer::singleShot(0, form->Widget(), [this, answer, whileOpen, form] {
+        *whileOpen = State();
+        (*answer)(*form);
         PumpMainWindow();
       });
     };
-    Window->ZqRichText1->OpenDialog(Kind, UnicodeString());
+  }
+
+  // The same, from the toolbar's button of the command Group and Number,
+  // with the steps the editor takes around a command.
+  void RunFromToolbar(TZqCustomAttrDlg& Dlg, int32_t Group, int32_t Number, const TAnswer& Answer,
+                      TDocumentState& WhileOpen) {
+    bool answered = false;
+    AnswerWhenShown(Dlg, Answer, WhileOpen, answered);
+    TZqSelNr typ = zqtIconSel;
+    Window->ZqRichText1->OnToolBarIconSelection(Window->ZqToolbar1, typ, UnicodeString(),
+                                                Group, Number, 0);
+    Settle(Dlg, answered);
+  }
+
+  void Settle(TZqCustomAttrDlg& Dlg, bool& answered) {
     // A form that stays open is answered here.
     PumpMainWindow();
     Dlg.OnShowDialog = nullptr;
@@ -202,6 +227,39 @@ TEST_F(MainWindowDialogs, CancelOrOkWithoutAChangeLeaveTheDocumentAndItsMark) {
       Window->ZqRichText1->SetModified(false);
       PumpMainWindow();
     }
+  }
+}
+
+// The toolbar's dialog buttons take the steps of a command around the
+// dialog: cancelled, the dialog still leaves the document and its mark as
+// they were.
+TEST_F(MainWindowDialogs, ADialogCancelledFromTheToolbarMarksNothing) {
+  TZqMiniEd& w = *Window;
+  struct TCase {
+    const char* Name;
+    TZqCustomAttrDlg* Dlg;
+    int32_t Group;
+    int32_t Number;
+    TAnswer Cancel;
+  };
+  const TCase cases[] = {
+      {"paragraph", w.ZqParagraphPropDlg1.get(), 1792, 3, Cancel},
+      {"borders", w.ZqParagraphBorderDlgEx1.get(), 2048, 18, Cancel},
+      {"bullets", w.ZqBulletDlg1.get(), 2304, 8, Cancel},
+      {"symbol", w.ZqSymbolDlgEx1.get(), 2560, 5, Cancel},
+      {"headers and footers", w.ZqManageHeaderFooterDlg1.get(), 2560, 10,
+       [](TZqShadedForm& f) { Press(f, "Close"); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TDocumentState before = State();
+    TDocumentState whileOpen;
+    RunFromToolbar(*c.Dlg, c.Group, c.Number, c.Cancel, whileOpen);
+    {
+      SCOPED_TRACE("while open");
+      ExpectSame(whileOpen, before);
+    }
+    ExpectSame(State(), before);
   }
 }
 

@@ -215,8 +215,6 @@ protected:
   }
 };
 
-// Start-up and shut-down of the image unit: registers (unregisters) the
-// image and shape classes with the global environment.
 // The switches of the field a linked picture was read from that its size
 // and place do not make, as the field wrote them: kept with the image
 // object, and written again after "\d" when it is saved as such a field.
@@ -228,5 +226,7 @@ inline constexpr const char16_t* ZqIncludedSwitchesProp = u"INCLUDESWITCHES";
 void ZqWriteIncludePictureField(TZqCustomTextWriter* Writer, const UnicodeString& Link,
                                 int32_t WidthTW, int32_t HeightTW, TZqTextObj* AliasTextObj);
 
+// Start-up and shut-down of the image unit: registers (unregisters) the
+// image and shape classes with the global environment.
 void ZqImageUnitStartup();
 void ZqImageUnitShutdown();

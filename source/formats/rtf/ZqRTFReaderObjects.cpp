@@ -40,6 +40,45 @@ bool SwitchNumber(const TZqFieldSwitch& s, int32_t& value) {
   return i > 0;
 }
 
+// The size and place the switches give the object; the switches that give
+// neither are kept with it.
+void ApplySwitches(TZqTextObj* obj, const std::vector<TZqFieldSwitch>& switches) {
+  // The first of each counts.
+  std::map<UnicodeString, int32_t> numbers;
+  UnicodeString kept;
+  for (const TZqFieldSwitch& s : switches) {
+    if (s.Key == u"w" || s.Key == u"h" || s.Key == u"pm" || s.Key == u"px" || s.Key == u"py" ||
+        s.Key == u"pw") {
+      int32_t value = 0;
+      if (SwitchNumber(s, value)) numbers.emplace(s.Key, value);
+    } else if (s.Key != u"d") {
+      // "\d" is written with every such field anyway.
+      if (!kept.empty()) kept += u' ';
+      kept += s.Written;
+    }
+  }
+  obj->SetExtraProp(ZqIncludedSwitchesProp, kept);
+  const auto number = [&](const char16_t* key, int32_t& value) {
+    const auto it = numbers.find(key);
+    if (it == numbers.end()) return false;
+    value = it->second;
+    return true;
+  };
+  int32_t value = 0;
+  if (number(u"w", value)) obj->SetWidth(value);
+  if (number(u"h", value)) obj->SetHeight(value);
+  if (number(u"pm", value) && (value == 1 || value == 2)) {
+    TZqTextObjModes m = obj->Mode();
+    m.Include(value == 1 ? zqobjRelativeToParagraph : zqobjRelativeToPage);
+    obj->SetMode(m);
+    if (number(u"px", value)) obj->SetRelX(value);
+    if (number(u"py", value)) obj->SetRelY(value);
+    if (number(u"pw", value) && value >= 1 && value <= 5) {
+      obj->SetWrap(static_cast<TTextObjWrap>(value));
+    }
+  }
+}
+
 }  // namespace
 
 // ================================================================ shapes
@@ -490,11 +529,12 @@ TZqObject* TZqRTFReader::CreatePictureObject(bool& made) {
 // ====================================================== included pictures
 
 TZqTextObj* TZqRTFReader::AppendIncludedPicture(const UnicodeString& arguments) {
-  const UnicodeString name = ZqIncludedPictureArguments(arguments).FileName;
+  const TZqIncludedPictureArguments parsed = ZqIncludedPictureArguments(arguments);
+  const UnicodeString& name = parsed.FileName;
   TZqTextObj* obj = AppendTextObject(zqobjImage, name, false, false, UnicodeString());
   if (obj == nullptr) return nullptr;
   obj->SetSource(name);
-  ApplyIncludePictureSwitches(obj, arguments);
+  ApplySwitches(obj, parsed.Switches);
   // Pasted or dragged RTF, and names that are not plainly relative to the
   // file read, load nothing: the object keeps its source without data.
   if (!ZqLoadLinkedPicture(*this, obj, name)) return obj;
@@ -509,40 +549,7 @@ TZqTextObj* TZqRTFReader::AppendIncludedPicture(const UnicodeString& arguments) 
 
 void TZqRTFReader::ApplyIncludePictureSwitches(TZqTextObj* obj, const UnicodeString& arguments) {
   if (obj == nullptr) return;
-  // The first of each counts.
-  std::map<UnicodeString, int32_t> numbers;
-  UnicodeString kept;
-  for (const TZqFieldSwitch& s : ZqIncludedPictureArguments(arguments).Switches) {
-    if (s.Key == u"w" || s.Key == u"h" || s.Key == u"pm" || s.Key == u"px" || s.Key == u"py" ||
-        s.Key == u"pw") {
-      int32_t value = 0;
-      if (SwitchNumber(s, value)) numbers.emplace(s.Key, value);
-    } else if (s.Key != u"d") {
-      // "\d" is written with every such field anyway.
-      if (!kept.empty()) kept += u' ';
-      kept += s.Written;
-    }
-  }
-  obj->SetExtraProp(ZqIncludedSwitchesProp, kept);
-  const auto number = [&](const char16_t* key, int32_t& value) {
-    const auto it = numbers.find(key);
-    if (it == numbers.end()) return false;
-    value = it->second;
-    return true;
-  };
-  int32_t value = 0;
-  if (number(u"w", value)) obj->SetWidth(value);
-  if (number(u"h", value)) obj->SetHeight(value);
-  if (number(u"pm", value) && (value == 1 || value == 2)) {
-    TZqTextObjModes m = obj->Mode();
-    m.Include(value == 1 ? zqobjRelativeToParagraph : zqobjRelativeToPage);
-    obj->SetMode(m);
-    if (number(u"px", value)) obj->SetRelX(value);
-    if (number(u"py", value)) obj->SetRelY(value);
-    if (number(u"pw", value) && value >= 1 && value <= 5) {
-      obj->SetWrap(static_cast<TTextObjWrap>(value));
-    }
-  }
+  ApplySwitches(obj, ZqIncludedPictureArguments(arguments).Switches);
 }
 
 // ===================================================== background pictures

@@ -103,6 +103,10 @@ TZqTableSelect::TZqTableSelect(TComponent* AOwner) : TZqLocalizeForm(AOwner) {
   SetName(u"ZqTableSelect");
   SetCaption(u"New Table");
   DontLocalize = true;
+  // The picker's buttons take the keyboard when it shows, and its status
+  // strip keeps the press of Escape: the release of Return or Escape on any
+  // of its parts comes to the form.
+  KeyPreview = true;
   QWidget* w = Widget();
   w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   // The thin border of the window.
@@ -205,7 +209,16 @@ void TZqTableSelect::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
 
 void TZqTableSelect::KeyDown(WORD& Key, TShiftState Shift) {
   TZqLocalizeForm::KeyDown(Key, Shift);
-  if (Key == 13) SetModalResult(mrOk);
+  AnswerKey(Key);
+}
+
+void TZqTableSelect::KeyUp(WORD& Key, TShiftState Shift) {
+  TZqLocalizeForm::KeyUp(Key, Shift);
+  AnswerKey(Key);
+}
+
+void TZqTableSelect::AnswerKey(WORD Key) {
+  if (Key == 13) SetModalResult(col <= 0 || row <= 0 ? mrCancel : mrOk);
   if (Key == 27) SetModalResult(mrCancel);
 }
 

@@ -63,9 +63,13 @@ protected:
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void KeyDown(WORD& Key, TShiftState Shift) override;
+  void KeyUp(WORD& Key, TShiftState Shift) override;
 
 private:
   void Grow();
+  // Return puts in the size under the pointer (none chosen yet cancels),
+  // Escape cancels.
+  void AnswerKey(WORD Key);
 };
 
 // Shows the picker under anchor (else at the mouse pointer) and on OK puts

@@ -228,4 +228,30 @@ TEST_F(PickerTest, TableSizePickerPartsTakeThePointerWhereTheyShow) {
   EXPECT_EQ(t->ChildPar()->RowCount(), 2);
 }
 
+// Return and Escape answer the table picker whichever of its parts has
+// the keyboard (on a display its first button takes it when the picker
+// shows): Return puts in the size under the pointer, Escape cancels, and
+// Return before the pointer chose a size cancels too.
+TEST_F(PickerTest, TableSizePickerAnswersReturnAndEscapeFromItsParts) {
+  struct TCase {
+    const char* Name;
+    Qt::Key Key;
+    bool PointerOnGrid;
+    bool Inserted;
+  };
+  for (const TCase& c : {TCase{"Escape", Qt::Key_Escape, true, false},
+                         TCase{"Return", Qt::Key_Return, true, true},
+                         TCase{"Return, no size", Qt::Key_Return, false, false}}) {
+    SCOPED_TRACE(c.Name);
+    Open(Document("\\pard only"));
+    WhenOpen<TZqTableSelect>([&c](TZqTableSelect& f) {
+      // Two columns, one row.
+      if (c.PointerOnGrid) Move(*f.PaintBox1, 40, 12);
+      QTest::keyClick(f.ShowBord, c.Key);
+    });
+    EXPECT_EQ(ZqShowTableSelect(&form, nullptr, &editor, false), c.Inserted);
+    EXPECT_EQ(CountTables(editor.ActiveText()->FirstPar()), c.Inserted ? 1 : 0);
+  }
+}
+
 }  // namespace ruler_test

@@ -251,6 +251,10 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // The toolkit makes each key event where the one before it was: a
+    // release after the one counted is the same event only while no key
+    // was pressed between them.
+    if (event->type() == QEvent::KeyPress) FLast = nullptr;
     if (event->type() != QEvent::KeyRelease || event == FLast) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     QWidget* formWidget = FForm->Widget();

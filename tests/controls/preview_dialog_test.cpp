@@ -135,6 +135,24 @@ TEST_F(PreviewDialog, WithoutEditorNothingOpensAndAModalRunEndsWithExit) {
   EXPECT_EQ(Dialog.Form(), nullptr) << "a modal window lives for one run";
 }
 
+// Escape closes a modal run after any key before it: here Return, which
+// took the page number typed.
+TEST_F(PreviewDialog, EscapeClosesAModalRunAfterReturnInThePageNumber) {
+  Dialog.Modal = true;
+  bool ran = false;
+  Dialog.OnModalShown = [&](TZqPreviewForm& form) {
+    ran = true;
+    QTest::keyClick(form.PageNo, Qt::Key_Return);
+    QTest::keyClick(form.PageNo, Qt::Key_Escape);
+    if (form.ModalResult() == mrNone) {
+      ADD_FAILURE() << "Escape did not close the window";
+      form.SetModalResult(mrCancel);
+    }
+  };
+  EXPECT_TRUE(Dialog.Execute());
+  EXPECT_TRUE(ran);
+}
+
 TEST_F(PreviewDialog, AWordWrappingEditorIsPreviewedFromAPageLaidCopy) {
   Editor.SetWordWrap(true);
   Editor.SetCPPosition(20);

@@ -2987,6 +2987,8 @@ const TRandomButton kRandomButtons[] = {
     {"Replace", 768, 7, false},
 };
 
+constexpr size_t kRandomCreateTable = 20;
+
 // The Insert menu's items the drive chooses (its submenus aside).
 struct TRandomItem {
   const char* Name;
@@ -3025,6 +3027,10 @@ int RandomPlaces(int width, int height, const std::string& dir) {
         std::pair<const char*, TWinControl*>{"Thumbs", window.ZqPreview1}}) {
     write(name,
           InWindow(window, *control, QRect(0, 0, control->ClientWidth(), control->ClientHeight())));
+  }
+  if (std::string(kRandomButtons[kRandomCreateTable].Name) != "CreateTable") {
+    std::fprintf(stderr, "random places: the Create Table button is not where it is looked for\n");
+    return 1;
   }
   for (const TRandomButton& b : kRandomButtons) {
     TZqSpeedButton* button = window.ZqToolbar1->GetIcon(0, b.Group, b.Number);
@@ -3088,7 +3094,7 @@ TRandomAction DrawAction(TSplitMix& rng, const TWindow& window,
     const char* key = kRandomKeys[rng.Below(static_cast<int>(std::size(kRandomKeys)))];
     a.Told = std::string("key ") + key;
     a.Command = std::string("xdotool key ") + key;
-  } else if (kind < 70) {
+  } else if (kind < 68) {
     const int pane = rng.Below(10);
     const char* name = pane < 6 ? "Upper" : pane < 9 ? "Lower" : "Thumbs";
     const QRect r = at.at(name).adjusted(4, 4, -4, -4);
@@ -3098,7 +3104,11 @@ TRandomAction DrawAction(TSplitMix& rng, const TWindow& window,
              std::to_string(p.y());
     a.Command = "xdotool mousemove --sync " + At(window, p) + " click 1";
   } else if (kind < 88) {
-    const TRandomButton& b = kRandomButtons[rng.Below(static_cast<int>(std::size(kRandomButtons)))];
+    // Create Table more often than any other button: the tables it makes
+    // are where typing and the table buttons go on.
+    const TRandomButton& b =
+        kind < 72 ? kRandomButtons[kRandomCreateTable]
+                  : kRandomButtons[rng.Below(static_cast<int>(std::size(kRandomButtons)))];
     a.Told = std::string("button ") + b.Name;
     a.Command = "xdotool mousemove --sync " + At(window, at.at(b.Name).center()) + " click 1";
     a.FileDialog = b.FileDialog;
@@ -3119,6 +3129,12 @@ std::vector<TShownWindow> OtherWindows(const TWindow& main) {
     if (w.Id != main.Id && !w.Name.empty()) others.push_back(w);
   }
   return others;
+}
+
+bool Shown(unsigned long id) {
+  const std::vector<TShownWindow> shown = ShownWindows();
+  return std::any_of(shown.begin(), shown.end(),
+                     [id](const TShownWindow& w) { return w.Id == id; });
 }
 
 // Where a stuck or dead program stood: its stack when it hangs (through
@@ -3198,7 +3214,16 @@ bool AnswerWindows(const TWindow& window, pid_t pid, TSplitMix& rng, bool fileDi
     fileDialog = false;
     std::printf("  window \"%s\" %s\n", w.Name.c_str(), told.c_str());
     std::fflush(stdout);
-    if (!ok || !RandomSettled(window, pid, what)) return false;
+    // A window may go on its own while it is answered (the file dialog
+    // reads the folder in the background); one that stays is answered
+    // again only after a while without it going.
+    bool gone = false;
+    for (int i = 0; i < 40 && !gone; ++i) {
+      if (!RandomSettled(window, pid, what)) return false;
+      gone = !Shown(w.Id);
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ok && !gone) return false;
   }
   std::fprintf(stderr, "%s: windows keep opening\n", what.c_str());
   return false;

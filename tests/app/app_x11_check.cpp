@@ -3149,7 +3149,11 @@ void TellStack(pid_t pid) {
 
 // The program has handled what it was given and still lives.
 bool RandomSettled(const TWindow& window, pid_t pid, const std::string& what) {
-  if (AnswersPing(window.Id, 60)) return true;
+  // A minute at most, asked a second at a time so that a program that
+  // ended is told at once.
+  for (int i = 0; i < 60 && Running(pid); ++i) {
+    if (AnswersPing(window.Id, 1)) return true;
+  }
   if (!Running(pid)) {
     std::fprintf(stderr, "%s: the program ended\n", what.c_str());
   } else {

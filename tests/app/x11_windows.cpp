@@ -79,8 +79,12 @@ bool AnswersPing(unsigned long window, int seconds) {
   const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
   const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  // Each question has its own number: a late answer to an earlier call
+  // answers none of this one's.
+  static long asked = 0;
   bool answered = true;
-  for (long round = 1; round <= 2 && answered; ++round) {
+  for (int n = 0; n < 2 && answered; ++n) {
+    const long round = ++asked;
     XEvent question{};
     question.xclient.type = ClientMessage;
     question.xclient.window = window;

@@ -44,11 +44,31 @@ void TZqLayoutUndoObject::Apply() {
     FOwner->Save(toRedo, std::make_unique<TZqLayoutUndoObject>(data, target));
   }
   data->SetInsertedSomething(true);
-  // The stored values go back as one change of the layout, which lays the
-  // document out anew.
+  // Only what the page dialog writes goes back: the page and the margins,
+  // and whether the section owns them. Values changed since by other means
+  // (title page, mirrored margins, tab distance) stay.
   TZqRTFSectionProps stored;
-  stored._Layout = FLayout;
-  target->Setselect(FSelect);
+  stored._Layout = target->Layout();
+  TZqLayout& l = stored._Layout;
+  l.paperw = FLayout.paperw;
+  l.paperh = FLayout.paperh;
+  l.landscape = FLayout.landscape;
+  l.margl = FLayout.margl;
+  l.margr = FLayout.margr;
+  l.margt = FLayout.margt;
+  l.margb = FLayout.margb;
+  l.marg_header = FLayout.marg_header;
+  l.marg_footer = FLayout.marg_footer;
+  TZqRTFSectionPropsSelect select = target->select();
+  for (TZqRTFSectionPropsSelectItem group : {zqsec_PageSize, zqsec_Margins}) {
+    if (FSelect.Contains(group)) {
+      select.Include(group);
+    } else {
+      select.Exclude(group);
+    }
+  }
+  target->Setselect(select);
+  // One change of the layout, which lays the document out anew.
   target->CopyLayoutData(&stored);
   data->SetUndoMustReformat(true);
 }

@@ -19,8 +19,9 @@ public:
   // or one of its sections).
   TZqLayoutUndoObject(TZqRTFDataCollectionBase* Data, const TZqRTFSectionProps* Section);
 
-  // Puts the stored values back; with redo on, the values they replace are
-  // recorded first, in the other list. A section that is gone is left.
+  // Puts the stored page and margins back; with redo on, the values they
+  // replace are recorded first, in the other list. A section that is gone
+  // is left.
   void Apply() override;
   // Two page changes are two steps: the newest may not swallow the next.
   bool CanCombine(const TZqUndoObject* NewUndoObject) const override;

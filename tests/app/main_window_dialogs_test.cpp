@@ -86,7 +86,7 @@ protected:
     TZqRichText& editor = *Window->ZqRichText1;
     TDocumentState state;
     state.Rtf = Utf8Encode(editor.SaveToString(u"RTF"));
-    state.UndoSteps = Window->RTFData->UndoStack()->UndoCount();
+    state.UndoSteps = Window->RTFData->UndoStack()->Count();
     state.Modified = editor.Modified();
     state.TitleMarked = Window->Caption().starts_with(u"*");
     return state;

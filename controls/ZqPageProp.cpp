@@ -32,6 +32,8 @@
 #include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqPrintParameter.h"
 #include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFLayoutUndo.h"
 #include "source/model/ZqRTFSectionProps.h"
 
 namespace {
@@ -611,6 +613,9 @@ void TZqPageProp::btnOKClick() {
           ml != section->LeftMargin() || mr != section->RightMargin() ||
           mh != section->MarginHeader() || mf != section->MarginFooter();
       changed = sizeChanged || marginsChanged;
+      // The page as it was is one undo step, taken before the section
+      // owns the groups that change.
+      if (changed && section->RTFData() != nullptr) ZqUndoSaveLayout(*section->RTFData(), *section);
       if (FSectionMode) OwnChangedGroups(*section, sizeChanged, marginsChanged);
       section->BeginUpdate();
       const TFinally end([section] { section->EndUpdate(); });

@@ -18,6 +18,7 @@
 #include "platform/rtl/strutils.h"
 #include "source/editor/ZqCTRMemo.h"
 #include "source/editor/ZqCTRRich.h"
+#include "source/editor/ZqCTRMemoTyping.h"
 #include "source/editor/ZqCTRRichCodes.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
 #include "source/model/ZqParagraph.h"
@@ -111,6 +112,16 @@ private:
   static void NumberingOff(TCall& c);
 };
 
+namespace {
+
+// The document whose undo levels a command of Ed groups; nil without one.
+TZqRTFDataCollectionBase* CommandUndoData(TZqCustomRichText* Ed) {
+  if (Ed == nullptr || Ed->Memo() == nullptr || !Ed->Memo()->HasData()) return nullptr;
+  return Ed->RTFData();
+}
+
+}  // namespace
+
 // ============================================================ the steps
 
 void TZqRichCommands::PickColor(TCall& c, int Target) {
@@ -124,6 +135,10 @@ void TZqRichCommands::PickColor(TCall& c, int Target) {
     if (picked && ed->Changing()) {
       // "No colour" takes the colour away instead of adding a palette entry.
       const int32_t nr = color == kNoColor ? -1 : ed->CurrAttr()->ColorToNr(color, true);
+      // A paragraph colour is several attributes, each written on its own:
+      // the pick is one undo step.
+      const TZqAttrUndoLevel level(CommandUndoData(ed), nullptr,
+                                   ed->EditOptions().Contains(zqActivateUndo));
       switch (Target) {
         case 0:
           ed->CurrAttr()->SetColor(nr);
@@ -829,6 +844,10 @@ void TZqRichCommands::ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ,
       if (!cursor->IsSelected()) {
         TParagraph* par = cursor->active_paragraph;
         if (par == nullptr) break;
+        // Written on the paragraph itself, the attributes are recorded for
+        // undo only while the level says so.
+        const TZqAttrUndoLevel level(CommandUndoData(Ed), cursor->RTFProps(),
+                                     Ed->EditOptions().Contains(zqActivateUndo));
         if (num != 0) {
           int32_t shading = 0;
           par->ASet(ZqAT_ShadingType, 0);
@@ -941,7 +960,13 @@ void TZqCustomRichText::OnToolBarSelection(TObject* Sender, TZqSelNr& Typ, const
                                            int32_t num) {
   TZqCustomRtfEdit::OnToolBarSelection(Sender, Typ, str, num);
   if (Typ == zqtNone || !Changing() || Readonly()) return;
-  TZqRichCommands::ToolBarSelection(this, Typ, str, num);
+  {
+    // A choice in a list is one undo step, however many attributes and
+    // paragraphs it writes.
+    const TZqAttrUndoLevel level(CommandUndoData(this), nullptr,
+                                 EditOptions().Contains(zqActivateUndo));
+    TZqRichCommands::ToolBarSelection(this, Typ, str, num);
+  }
   Typ = zqtNone;
   ChangeApplied();
   FUpdateActionStateAtOnce = true;

@@ -86,7 +86,7 @@ protected:
     TZqRichText& editor = *Window->ZqRichText1;
     TDocumentState state;
     state.Rtf = Utf8Encode(editor.SaveToString(u"RTF"));
-    state.UndoSteps = Window->RTFData->UndoStack()->UndoCount();
+    state.UndoSteps = Window->RTFData->UndoStack()->Count();
     state.Modified = editor.Modified();
     state.TitleMarked = Window->Caption().starts_with(u"*");
     return state;
@@ -151,8 +151,7 @@ void ExpectSame(const TDocumentState& seen, const TDocumentState& before) {
 
 // Every dialog on the text: opened, it marks nothing; cancelled, and where
 // it has OK, confirmed as it came up, the document and its mark are as
-// before; a change confirmed is marked, with its undo step (page settings
-// have none).
+// before; a change confirmed is marked, with its undo step.
 TEST_F(MainWindowDialogs, CancelOrOkWithoutAChangeLeaveTheDocumentAndItsMark) {
   TZqMiniEd& w = *Window;
   auto ok = [](TZqShadedForm& f) { Press(f, "OK"); };
@@ -190,14 +189,12 @@ TEST_F(MainWindowDialogs, CancelOrOkWithoutAChangeLeaveTheDocumentAndItsMark) {
       {"table", w.ZqTableDlg1.get(), zqdiaTable, Cancel, nullptr, nullptr},
       {"headers and footers", w.ZqManageHeaderFooterDlg1.get(), zqdiaManageHeaderFooter,
        [](TZqShadedForm& f) { Press(f, "Close"); }, nullptr, nullptr},
-      // Last: its change cannot be undone.
       {"page", w.ZqPagePropDlg1.get(), zqdiaPageSetup, Cancel, ok,
        [](TZqShadedForm& f) {
          auto& form = static_cast<TZqPageProp&>(f);
          form.ML->SetValue(form.ML->Value() + 720);
          Press(f, "OK");
-       },
-       0},
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -1,0 +1,86 @@
+#include "source/model/ZqRTFLayoutUndo.h"
+
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataCursor.h"
+
+TZqLayoutUndoObject::TZqLayoutUndoObject(TZqRTFDataCollectionBase* Data,
+                                         const TZqRTFSectionProps* Section)
+    : FDataCollection(Data) {
+  FSource = Data;
+  FOperation = undoCustom;
+  if (Section == nullptr) return;
+  FDefaultLayout = Section->IsDefaultLayout();
+  FSectionID = Section->SectionID();
+  FLayout = Section->Layout();
+  FSelect = Section->select();
+}
+
+bool TZqLayoutUndoObject::CanCombine(const TZqUndoObject* NewUndoObject) const {
+  (void)NewUndoObject;
+  return false;
+}
+
+TZqRTFSectionProps* TZqLayoutUndoObject::Target() const {
+  if (FDataCollection == nullptr) return nullptr;
+  if (FDefaultLayout) return &FDataCollection->Header();
+  // Looked up, not made: GetSectionProps would bring a section that went
+  // back as a new, empty one.
+  for (int32_t i = 0; i < FDataCollection->SectionPropertyCount(); ++i) {
+    TZqRTFSectionProps* section = FDataCollection->GetSectionProperty(i);
+    if (section != nullptr && section->SectionID() == FSectionID) return section;
+  }
+  return nullptr;
+}
+
+void TZqLayoutUndoObject::Apply() {
+  TZqRTFDataCollectionBase* data = FDataCollection;
+  TZqRTFSectionProps* target = Target();
+  if (data == nullptr || target == nullptr) return;
+  if (data->ActivateRedo && FOwner != nullptr) {
+    // Undoing files the values it replaces for redo, redoing files them for
+    // undo again.
+    const bool toRedo = !data->InRedo() && !FOwner->WhileRedo();
+    FOwner->Save(toRedo, std::make_unique<TZqLayoutUndoObject>(data, target));
+  }
+  data->SetInsertedSomething(true);
+  // Only what the page dialog writes goes back: the page and the margins,
+  // and whether the section owns them. Values changed since by other means
+  // (title page, mirrored margins, tab distance) stay.
+  TZqRTFSectionProps stored;
+  stored._Layout = target->Layout();
+  TZqLayout& l = stored._Layout;
+  l.paperw = FLayout.paperw;
+  l.paperh = FLayout.paperh;
+  l.landscape = FLayout.landscape;
+  l.margl = FLayout.margl;
+  l.margr = FLayout.margr;
+  l.margt = FLayout.margt;
+  l.margb = FLayout.margb;
+  l.marg_header = FLayout.marg_header;
+  l.marg_footer = FLayout.marg_footer;
+  TZqRTFSectionPropsSelect select = target->select();
+  for (TZqRTFSectionPropsSelectItem group : {zqsec_PageSize, zqsec_Margins}) {
+    if (FSelect.Contains(group)) {
+      select.Include(group);
+    } else {
+      select.Exclude(group);
+    }
+  }
+  target->Setselect(select);
+  // One change of the layout, which lays the document out anew.
+  target->CopyLayoutData(&stored);
+  data->SetUndoMustReformat(true);
+}
+
+void ZqUndoSaveLayout(TZqRTFDataCollectionBase& Data, const TZqRTFSectionProps& Section) {
+  if (Data.UndoLocked() || Data.InUndo() || Data.InRedo()) return;
+  TZqUndoStack* stack = Data.UndoStack();
+  if (stack->Locked(&Data)) return;
+  Data.StartUndolevel();
+  // The cursor's record comes first, as in every step; it also ends the
+  // redo history.
+  Data.UndoBufferSaveTo(Data.Cursor()->active_paragraph, zquStoreCursorPos, zqutMargin);
+  stack->Save(false, std::make_unique<TZqLayoutUndoObject>(&Data, &Section));
+  Data.EndUndolevel();
+}

@@ -154,9 +154,12 @@ TEST_F(MainWindowStyleSheet, SavedStylesDoNotFollowTheCaret) {
     // paragraph without a style "\s0", the Normal entry as in the file.
     const std::vector<int32_t> named = ParagraphStyleNumbers(rtf);
     ASSERT_EQ(named.size(), 2u) << rtf;
-    for (int32_t number : named) EXPECT_EQ(sheet.Names.count(number), 1u) << number << "\n" << rtf;
-    EXPECT_EQ(sheet.Names.at(named[0]), "Heading 1") << rtf;
-    EXPECT_EQ(sheet.Names.at(named[1]), "Normal") << rtf;
+    auto entry = [&](int32_t number) {
+      const auto found = sheet.Names.find(number);
+      return found != sheet.Names.end() ? found->second : "(no entry " + std::to_string(number) + ")";
+    };
+    EXPECT_EQ(entry(named[0]), "Heading 1") << rtf;
+    EXPECT_EQ(entry(named[1]), "Normal") << rtf;
 
     Load(file);
     EXPECT_EQ(ParagraphStyles(), loaded) << rtf;

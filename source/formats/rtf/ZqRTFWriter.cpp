@@ -222,6 +222,17 @@ void TZqRTFWriter::PrepareWriting() {
   // and paragraph styles in use. Each walk costs a trip through memory per
   // paragraph, more than the little done there.
   TZqFontCharsetUse fontUse(FRTFProps->FontMaxAnz());
+  // Paragraphs without a style say "\s0", the number of the "Normal"
+  // entry for every reader; ours reads them back without a style. A style
+  // of that name that nothing names by number (the one the reader makes of
+  // such an entry) is written as that entry, so that the sheet defines
+  // what the paragraphs name, as the file read did.
+  FStyleZero = nullptr;
+  TZqRTFStyleElement* normal =
+      styles != nullptr && !noStyleTable && !FOptNoStyles ? styles->GetStyle(u"Normal") : nullptr;
+  if (normal != nullptr && normal->Kind() != zqIsParStyle) normal = nullptr;
+  const int32_t normalNr = normal != nullptr ? normal->StyleID() : 0;
+  bool normalNamed = false;
   int32_t lastStyleNr = 0;
   TZqAttrCache* attributes = FRTFProps->Attributes();
   // Each attribute entry is asked for its character style once per save,
@@ -269,20 +280,54 @@ void TZqRTFWriter::PrepareWriting() {
     for (TParagraph* p = other->_FFirstPar(); p != nullptr; p = p->Next()) {
       if (p->ParagraphType() == zqIsSTDPar) fontUse.AddStore(*p);
       if (written) markUsed(p);
+      normalNamed = normalNamed || (normalNr != 0 && p->BaseStyleNr() == normalNr);
     }
   }
   // A block outside the collection (a text box's, say) is walked on its own.
   if (!blockWalked) {
-    for (TParagraph* p = first; p != nullptr; p = p->Next()) markUsed(p);
+    for (TParagraph* p = first; p != nullptr; p = p->Next()) {
+      markUsed(p);
+      normalNamed = normalNamed || (normalNr != 0 && p->BaseStyleNr() == normalNr);
+    }
+  }
+  if (normalNr != 0 && !normalNamed) {
+    // Text boxes keep their paragraphs in blocks of their own.
+    for (TZqRTFDataBlock* box : FRTFDataCollection->ReportRTFDataList()) {
+      for (TParagraph* p = box != nullptr ? box->_FFirstPar() : nullptr; p != nullptr && !normalNamed;
+           p = p->Next()) {
+        normalNamed = p->BaseStyleNr() == normalNr;
+      }
+    }
+    // Based-on and next styles and character styles name it by number too.
+    for (int32_t i = 0; i < styles->Count() && !normalNamed; ++i) {
+      TZqRTFStyleElement* style = styles->Items(i);
+      if (style == normal) continue;
+      const TZqTextStyle* store = style->GetTextStyle();
+      normalNamed = (store != nullptr && store->BaseStyleNr() == normalNr) ||
+                    (!style->NextStyleName().empty() &&
+                     styles->GetStyle(style->NextStyleName()) == normal);
+    }
+    for (int32_t i = 1; i <= attributes->CacheCount() && anyCharStyle && !normalNamed; ++i) {
+      TZqCharAttr record;
+      normalNamed = attributes->GetCharAttr(static_cast<uint32_t>(i), record) &&
+                    record.Has(ZqAT_CharStyleSheet) &&
+                    record.Value(ZqAT_CharStyleSheet) == normalNr;
+    }
   }
   fontUse.AddStyles(*FRTFProps);
   if (styles != nullptr && !noStyleTable && !FOptNoStyles) {
     for (int32_t i = 0; i < styles->Count(); ++i) {
       if (styles->Items(i)->_RTF_ID == 1) MarkStyleRecursive(styles->Items(i), 0);
     }
+    if (normal != nullptr && normal->_RTF_ID > 0 && !normalNamed) FStyleZero = normal;
     int32_t n = 0;
     for (int32_t i = 0; i < styles->Count(); ++i) {
-      if (styles->Items(i)->_RTF_ID > 0) styles->Items(i)->_RTF_ID = ++n;
+      TZqRTFStyleElement* style = styles->Items(i);
+      if (style == FStyleZero) {
+        style->_RTF_ID = 0;
+      } else if (style->_RTF_ID > 0) {
+        style->_RTF_ID = ++n;
+      }
     }
   }
   // The list text states the number each paragraph shows: a document that
@@ -300,8 +345,12 @@ void TZqRTFWriter::PrepareWriting() {
 // =============================================================== header
 
 bool TZqRTFWriter::WriteHeader() {
+  // The size of text that states none is the document's plain-text size,
+  // the one it is shown in. The attributes for the next typed text follow
+  // the caret: taken here, a style or run without a size of its own would
+  // be written at the size of wherever the caret stood.
   FDefaultFontSize = 1100;
-  if (TZqOwnedCharAttrInterface* def = FRTFDataCollection->DefaultAttr()) {
+  if (TZqOwnedCharAttrInterface* def = FRTFDataCollection->ANSITextAttr()) {
     int32_t size = 0;
     if (def->AGet(ZqAT_CharFontSize, size) && size > 0) FDefaultFontSize = size;
   }
@@ -736,14 +785,15 @@ void TZqRTFWriter::WriteLevelText(TZqRTFNumberingStyle* style, int32_t level) {
 void TZqRTFWriter::WriteStyleSheet() {
   TZqRTFStyleCollection* styles = FRTFProps->ParStyles();
   if (styles == nullptr || styles->Count() == 0) return;
-  bool any = (FStoreOptions & soAllStylesInCollection) != 0;
+  bool any = (FStoreOptions & soAllStylesInCollection) != 0 || FStyleZero != nullptr;
   for (int32_t i = 0; i < styles->Count() && !any; ++i) any = styles->Items(i)->_RTF_ID > 0;
   if (!any) return;
   W("{\\stylesheet");
+  if (FStyleZero != nullptr) WriteStyleDef(FStyleZero, 0);
   int32_t n = 0;
   for (int32_t i = 0; i < styles->Count(); ++i) {
     TZqRTFStyleElement* style = styles->Items(i);
-    if (style->_RTF_ID > 0) WriteStyleDef(style, ++n);
+    if (style != FStyleZero && style->_RTF_ID > 0) WriteStyleDef(style, ++n);
   }
   W("}\r\n");
 }

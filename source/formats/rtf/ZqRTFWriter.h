@@ -140,6 +140,9 @@ public:
   int32_t FDefaultFontSize = 1100;
   bool FLastParHadStyle = false;
   TZqRTFStyleElement* FLastParStyle = nullptr;
+  // The style written as "\s0", the entry of the paragraphs without a
+  // style; nil when the sheet has none.
+  TZqRTFStyleElement* FStyleZero = nullptr;
   int32_t FLastOutlineNr = 0;
   bool FIgnoreNextPlain = false;
   TZqPagePropertyRange odd_pages_def = zqraOnOddPages;

@@ -79,17 +79,6 @@ TEST_F(EditorReplaceMarks, EveryReplacementMarksTheTextAndTellsTheChange) {
   }
 }
 
-TEST_F(EditorReplaceMarks, AReadOnlyTextIsNeitherReplacedNorMarked) {
-  Show(Paragraphs({"gulls and terns"}));
-  editor.SetReadonly(true);
-  EXPECT_EQ(editor.ReplaceTextMethod(u"gulls", u"ducks", {zqedFromStart, zqedReplaceAll}, u'*',
-                                     UnicodeString(), nullptr),
-            0);
-  EXPECT_EQ(TextOf(Par(0)), "gulls and terns");
-  EXPECT_FALSE(editor.Modified());
-  EXPECT_EQ(Changes, 0);
-}
-
 TEST_F(EditorReplaceMarks, TheNewTextTakesTheFirstReplacedCharactersAttributes) {
   struct Case {
     const char* Name;

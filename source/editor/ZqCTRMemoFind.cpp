@@ -24,6 +24,30 @@ void PlaceKeepingSelection(TZqRTFDataCursor* cursor, TParagraph* par, int32_t po
   cursor->FDisableTextSelection = disabled;
 }
 
+// The attribute entry of the character at pos, the first one a
+// replacement there takes away; at a paragraph end the one typed text
+// would take.
+uint32_t AttrOfFirstReplaced(TParagraph* par, int32_t pos) {
+  return pos < par->CharCount ? par->GetCharAttr(pos) : par->GetCharAttrIndexAt(pos);
+}
+
+// Gives every character of the selection the attribute entry.
+void SetSelectionAttr(TZqRTFDataCursor* cursor, uint32_t attr) {
+  int32_t spos = 0;
+  int32_t epos = 0;
+  TParagraph* s = cursor->GetBlockStart(spos);
+  TParagraph* e = cursor->GetBlockEnd(epos);
+  if (s == nullptr || e == nullptr) return;
+  for (TParagraph* p = s; p != nullptr; p = p->Next()) {
+    const int32_t from = p == s ? spos : 0;
+    const int32_t to = p == e ? std::min(epos, p->CharCount) : p->CharCount;
+    for (int32_t i = std::max(from, 0); i < to; ++i) p->SetCharAttr(i, attr);
+    p->prop.Include(paprMustInit);
+    p->prop.Include(paprMustReformat);
+    if (p == e) break;
+  }
+}
+
 }  // namespace
 
 TZqTextFinder* TZqCustomRtfEdit::Finder() {
@@ -178,8 +202,18 @@ int32_t TZqCustomRtfEdit::ReplaceFoundText(TZqTextFinder* finder, const UnicodeS
       finder->SetFoundText(ReplaceText);
       if (finder->WasProtected()) return -1;
     } else {
+      // Through the selection, which also joins the paragraphs a match
+      // spans. The new text takes the attribute of the first matched
+      // character too; inserted as it is, it would take the caret's, and
+      // the caret may stand in another paragraph.
+      const bool known = par != nullptr && offset >= 0 && offset <= par->CharCount;
+      const uint32_t attr = known ? AttrOfFirstReplaced(par, offset) : 0;
+      TZqRTFDataCursor* cursor = FMemo->Cursor();
       SetSelPosLen(p, n, false);
       SetSelText(ReplaceText);
+      if (known && !ReplaceText.empty() && !cursor->SectionIsProtected) {
+        SetSelectionAttr(cursor, attr);
+      }
       finder->SetPosition(p + m);
     }
     Bound += m - n;
@@ -306,6 +340,17 @@ int32_t TZqCustomRtfEdit::ReplaceTextMethod(const UnicodeString& FindText,
     if (bounded) SetSelPosLen(S, L, false);
   }
   if (undo) data->EndUndolevel();
-  if (count > 0) DelayedReformat();
+  if (count > 0) {
+    DelayedReformat();
+    // A replacement changes the text as typing does: it is marked
+    // modified and the change is told, so that closing asks before it is
+    // lost. Matches only selected change nothing.
+    const bool changes = !Options.Contains(zqedDontReplaceText) ||
+                         Options.Contains(zqedSetParStyle) || Options.Contains(zqedConvertToLink) ||
+                         Options.Contains(zqedConvertToField) ||
+                         Options.Contains(zqedConvertToBookmark) ||
+                         Options.Contains(zqedPasteAttributes);
+    if (changes) ChangeApplied();
+  }
   return count;
 }

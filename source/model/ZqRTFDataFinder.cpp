@@ -489,10 +489,9 @@ void TZqTextFinder::SetFoundText(std::u16string_view text) {
       }
       if (p == e) break;
     }
-    // The attributes are read while the matched text still exists: the
-    // deletion frees the paragraphs after the first one.
-    FFoundCharAttr->ReadCharAttr(true);
-    const TZqCharAttr ca = FFoundCharAttr->CommonCA();
+    // The new text takes the attribute of the first matched character, as
+    // within one paragraph; it is read while the match still exists.
+    const uint32_t attr = spos < s->CharCount ? s->GetCharAttr(spos) : s->GetCharAttrIndexAt(spos);
     FCursor->SectionIsProtected = false;
     if (!FCursor->ClearTextInbetween(s, spos, e, epos, true, false)) return;
     // Some or all of the text went: the old end may no longer exist.
@@ -504,7 +503,7 @@ void TZqTextFinder::SetFoundText(std::u16string_view text) {
     }
     s->prop.Include(paprMustInit);
     s->prop.Include(paprMustReformat);
-    if (newLen > 0) s->Insert(spos, text, ca);
+    if (newLen > 0) s->Insert(spos, text, attr);
   }
   FFindPar = s;
   FFindPosInPar = spos;

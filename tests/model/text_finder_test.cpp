@@ -184,6 +184,53 @@ TEST_F(TextFinder, ReplaceAcrossParagraphs) {
   EXPECT_EQ(body->FirstPar()->NextPar(), nullptr);
 }
 
+// The new text takes the attributes of the first character it replaces,
+// within one paragraph and across paragraphs alike.
+TEST_F(TextFinder, ReplacementTakesTheFirstReplacedCharactersAttributes) {
+  auto entry = [&](int32_t size, bool bold) {
+    TZqCharAttr ca;
+    ca.Set(ZqAT_CharFontSize, size);
+    ca.Set(ZqAT_CharStyleMask, 1);
+    ca.Set(ZqAT_CharStyleON, bold ? 1 : 0);
+    return static_cast<uint32_t>(props.Attributes()->GetIndex(ca));
+  };
+  const uint32_t heading = entry(32, true);
+  const uint32_t first = entry(28, false);
+  const uint32_t plain = entry(22, false);
+  ASSERT_NE(first, heading);
+  ASSERT_NE(first, plain);
+  struct Case {
+    const char* Name;
+    const char16_t* Find;
+    bool Across;  // the match is stretched back to "Notes" in the first paragraph
+    UnicodeString After;
+  };
+  const Case cases[] = {
+      {"inside a paragraph", u"Note", false, u"Sea NEWs"},
+      {"at the paragraph end", u"Notes", false, u"Sea NEW"},
+      {"across paragraphs", u"fir", true, u"Sea NEWst"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TParagraph*> pars = Pars({u"Sea Notes", u"first"});
+    for (int32_t i = 0; i < pars[0]->CharCount; ++i) pars[0]->SetCharAttr(i, heading);
+    pars[0]->SetCharAttr(4, first);
+    for (int32_t i = 0; i < pars[1]->CharCount; ++i) pars[1]->SetCharAttr(i, plain);
+    finder->ToStart();
+    ASSERT_TRUE(finder->Next(c.Find));
+    if (c.Across) {
+      finder->SetFoundParagraph(pars[0]);
+      finder->SetFoundPosition(4);
+      ASSERT_EQ(finder->FoundText(), u"Notes\rfir");
+    }
+    finder->SetFoundText(u"NEW");
+    ASSERT_FALSE(finder->WasProtected());
+    TParagraph* par = body->FirstPar();
+    EXPECT_EQ(par->GetText(false, false, false), c.After);
+    for (int32_t i = 4; i < 7; ++i) EXPECT_EQ(par->GetCharAttr(i), first) << i;
+  }
+}
+
 TEST_F(TextFinder, FoundImageAndMarker) {
   std::vector<TParagraph*> pars = Pars({u"see [pic] here"});
   finder->ToStart();

@@ -13,13 +13,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
-#include <memory>
 #include <iterator>
-#include <tuple>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "controls/ZqPrTab1.h"
@@ -28,13 +28,11 @@
 #include "platform/qt/dialogs.h"
 #include "platform/qt/file_dialogs.h"
 #include "platform/qt/input_query.h"
-#include "source/editor/ZqCTRMemoEnviroment.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqTextObj.h"
-#include "source/model/ZqTextObjList.h"
 #include "source/paint/ZqRTFEnginePaint.h"
 #include "tests/app/main_window_fixture.h"
 

@@ -193,7 +193,14 @@ void TZqCustomRtfEdit::DoFocusGained() {
         cursor->EnterBlock(FMemo->DisplayedText());
     }
     if (!FCaret->Disabled()) {
-      FCaret->UpdatePos();
+      // The command that gives the focus back (a menu item's, say) may
+      // have changed the text and asked for a layout that has not run:
+      // the caret is placed once it has, on the new lines.
+      if (PendingUpdate(1)) {
+        FShowCursorAfterReformat = true;
+      } else {
+        FCaret->UpdatePos();
+      }
       FCaret->SetVisible(true);
       if (!FCaret->active()) FCaret->Setactive(true);
     }

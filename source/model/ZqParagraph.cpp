@@ -369,7 +369,7 @@ bool TParagraph::Hidden() {
   if (CharCount == 0) return EntryHasHiddenStyle(RTFProps(), FLoadedCharAttr);
   if (prop.Contains(paprMustInit)) return false;
   if (!CharPos.empty()) {
-    for (int32_t i = 0; i < CharCount; ++i) {
+    for (int32_t i = 0; i < MeasuredCount(); ++i) {
       if (CharPos[i].Width > 1) return false;
     }
   }

@@ -30,6 +30,12 @@ int32_t NearestInt(long double v) {
   return static_cast<int32_t>(std::clamp<long double>(std::nearbyint(v), -2e9L, 2e9L));
 }
 
+// The characters of a paragraph that have measures: fewer than its text
+// while characters put in wait for the layout.
+int32_t MeasuredChars(const TParagraph* par) {
+  return std::min(static_cast<int32_t>(par->CharPos.size()), par->CharCount);
+}
+
 // The first text paragraph inside a table, row or cell paragraph.
 TParagraph* FirstTextParIn(TParagraph* par) {
   while (par != nullptr && (par->IsTable() || par->ParagraphType() == zqIsTextBoxPar) &&
@@ -88,6 +94,10 @@ bool TZqRTFEnginePaint::GetTextScreenRect(TParagraph* par, int32_t posinpar, int
   FThisRTFPage = -1;
   if (posinpar < 0) posinpar = 0;
   if (par == nullptr || FDisplayedText == nullptr) return false;
+  // Characters put in since the paragraph was last measured have no
+  // measures yet: the paragraph is not shown as it is until the layout on
+  // its way has run, and its old lines tell nothing of the new text.
+  if (MeasuredChars(par) < par->CharCount) return false;
   // A paragraph of another block (header, footer, text box) lies in that
   // block's frame on the page.
   TZqRTFDataBlock* frameBlock =
@@ -299,7 +309,10 @@ bool TZqRTFEnginePaint::GetCursorXYWH(int32_t& X, int32_t& Y, int32_t& W, int32_
   TZqRTFDataCollectionBase* data = HasData() ? RTFData() : nullptr;
   const bool hideOverflow =
       data == nullptr || (data->FormatOptionsEx2() & zqfDontHideOverflowLinesInTableCells) == 0;
-  if (!ok && hideOverflow && par->ParentTable() != nullptr) {
+  // Only a laid-out cell hides lines; one that waits for its layout has
+  // no place for any of its positions yet.
+  const bool laidOut = MeasuredChars(par) >= par->CharCount;
+  if (!ok && laidOut && hideOverflow && par->ParentTable() != nullptr) {
     // A line hidden by a row of limited height: the caret stands at the
     // last position that is shown.
     TParagraph* p = par;
@@ -328,7 +341,7 @@ bool TZqRTFEnginePaint::GetCursorXYWH(int32_t& X, int32_t& Y, int32_t& W, int32_
   const bool inserting = cursor == nullptr || cursor->FInserting;
   if (retried) {
     W = retryW;
-  } else if ((!inserting || BlockCursor) && posinpar >= 0 && posinpar < par->CharCount) {
+  } else if ((!inserting || BlockCursor) && posinpar >= 0 && posinpar < MeasuredChars(par)) {
     W = CaretDeskX(par->CharPos[static_cast<size_t>(posinpar)].Width, FCurrentXPixelsPerInch);
   } else {
     W = H > 7 ? 2 : 1;
@@ -637,7 +650,7 @@ bool TZqRTFEnginePaint::LinePosScrollTarget(TParagraph* par, int32_t posinpar, T
     top = y - 10;
   } else if (FEditOptionsEx.Contains(zqScrollLineWise)) {
     int32_t m = 0;
-    if (posinpar >= 0 && posinpar < par->CharCount && !par->prop.Contains(paprMustInit)) {
+    if (posinpar >= 0 && posinpar < MeasuredChars(par) && !par->prop.Contains(paprMustInit)) {
       m = CaretDeskX(par->CharPos[static_cast<size_t>(posinpar)].Height, FCurrentYPixelsPerInch) /
               std::max<long double>(zoom, 1e-6L) +
           2;

@@ -3563,6 +3563,134 @@ int DriveReplaceAll(const std::string& self, const std::string& program,
   return Finished(ok, pid, workdir);
 }
 
+// ------------- insert-after-table: a picture after a table from the picker
+//   app_x11_check --drive-insert-after-table OSTREVO WORKDIR
+// opens a copy of an empty document named on the command line, clicks into
+// the page and types a line, puts in a footnote through Insert > Footnote
+// and types its text, clicks back into the page, Ctrl+End, makes a 3 x 4
+// table with the toolbar's table picker, Ctrl+End again and puts in a
+// picture through Insert > Image and its file dialog. The program lives
+// on and shows the picture under the table; File > Save by its key writes
+// the line, the note, the table and, after the table, the picture. The
+// pictures stay in WORKDIR as x11-insert-after-table-STEP.png.
+
+int DriveInsertAfterTable(const std::string& self, const std::string& program,
+                          const std::string& workdir) {
+  if (!ReadyToDrive({"xdotool", "xwd", "timeout"}, workdir)) return 1;
+  const fs::path data = fs::path(ZQ_TEST_DATA_DIR) / "app";
+  const std::string text = workdir + "/empty.rtf";
+  const std::string picture = workdir + "/pic.png";
+  std::error_code copied;
+  fs::copy_file(data / "empty.rtf", text, fs::copy_options::overwrite_existing, copied);
+  if (!copied) fs::copy_file(data / "pic.png", picture, fs::copy_options::overwrite_existing, copied);
+  if (copied) {
+    std::fprintf(stderr, "cannot copy the document and the picture: %s\n", copied.message().c_str());
+    return 1;
+  }
+  fs::permissions(text, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+  auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Start({program, text}, workdir + "/ostrevo.stderr");
+  TWindow window;
+  if (!ProgramWindow(window)) {
+    return Finished(false, pid, workdir);
+  }
+  TReference ref;
+  std::map<std::string, QRect> at;
+  bool ok = TitleStartsWith(window, "empty.rtf ") &&
+            ReadFilePoints(self, window, workdir, {"Insert1", "InsFootnote", "InsImage"}, ref) &&
+            HelperPlaces(self, "--table-places", window, workdir, {"CreateTable", "Upper"}, at);
+  Report("the program's window with the empty document", ok, start);
+  const std::string id = ok ? std::to_string(window.Id) : std::string();
+  const QPoint page = ok ? at.at("Upper").center() : QPoint();
+  auto step = [&](const std::string& name, const QImage& before) {
+    return ChangedStep(window, workdir, "x11-insert-after-table-", name, before);
+  };
+
+  // A line typed into the page, a footnote with its text, and back into
+  // the page.
+  QImage shown;
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = Run("xdotool windowfocus --sync " + id) && Click(window, page) && PointerAway(window) &&
+         Run("xdotool type --delay 60 " + Quote("A line of text"));
+    const QImage typed = ok ? step("line", QImage()) : QImage();
+    ok = ok && ClickMenuItem(window, ref, "Insert1", "InsFootnote", workdir) &&
+         Run("xdotool type --delay 60 " + Quote("A note"));
+    const QImage noted = ok ? step("footnote", typed) : QImage();
+    ok = ok && Click(window, page) && PointerAway(window) &&
+         Run("xdotool key --delay 60 ctrl+End");
+    shown = noted;
+    Report("a line, a footnote with its text and a click back into the page", ok, start);
+  }
+
+  // The toolbar's picker: 3 x 4 swept out and clicked.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    TWindow popup;
+    ok = Click(window, at.at("CreateTable").center()) && FindWindow("New Table", popup, 30);
+    const QPoint cell(popup.X + 2 + 2 + 2 * 22 + 10, popup.Y + 2 + 2 + 3 * 22 + 10);
+    ok = ok && Run("xdotool mousemove --sync " + std::to_string(cell.x()) + " " +
+                   std::to_string(cell.y()) + " click 1") &&
+         Unmapped("New Table", 10) && PointerAway(window);
+    shown = ok ? step("table", shown) : QImage();
+    Report("a 3 x 4 table from the toolbar's picker", ok, start);
+  }
+
+  // Ctrl+End and Insert > Image with the picture: the program lives on
+  // and the pane changes under the table.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    ok = Run("xdotool windowfocus --sync " + id) && Run("xdotool key --delay 60 ctrl+End") &&
+         ClickMenuItem(window, ref, "Insert1", "InsImage", workdir) &&
+         AnswerFileDialog(window, picture, "Insert > Image");
+    if (ok) step("picture", shown);
+    if (ok && !Running(pid)) {
+      std::fprintf(stderr, "the program ended after Insert > Image\n");
+      ok = false;
+    }
+    Report("Ctrl+End and Insert > Image after the table", ok, start);
+  }
+
+  // Saved: the line, the note, the table of 3 x 4 and the picture after it.
+  if (ok) {
+    start = std::chrono::steady_clock::now();
+    const std::string before = ReadAll(text);
+    ok = Run("xdotool windowfocus --sync " + id) && Run("xdotool key ctrl+s") &&
+         Changes(text, before) &&
+         RunHelper(self, "--table-cells " + Quote(text) + " " + Quote(workdir + "/cells.txt"));
+    const std::string saved = ok ? ReadAll(text) : std::string();
+    const std::vector<std::string> lines =
+        ok ? Lines(workdir + "/cells.txt") : std::vector<std::string>{};
+    const auto table = std::find(lines.begin(), lines.end(), "table 3 4");
+    const size_t note = saved.find("\\footnote");
+    const size_t lastRow = saved.rfind("\\row");
+    const size_t pict = saved.find("\\pict");
+    if (ok && (lines.empty() || lines.front().rfind("par A line of text", 0) != 0)) {
+      std::fprintf(stderr, "the saved text does not start with the line typed\n");
+      ok = false;
+    }
+    if (ok && (note == std::string::npos || saved.find("A note", note) == std::string::npos)) {
+      std::fprintf(stderr, "the saved text has no footnote \"A note\"\n");
+      ok = false;
+    }
+    if (ok && (table == lines.end() || lastRow == std::string::npos)) {
+      std::fprintf(stderr, "the saved text has no 3 x 4 table\n");
+      ok = false;
+    }
+    if (ok && (pict == std::string::npos || pict < lastRow)) {
+      std::fprintf(stderr, "the saved text has no picture after the table\n");
+      ok = false;
+    }
+    if (!ok && !lines.empty()) {
+      std::fprintf(stderr, "the saved text:\n");
+      for (const std::string& l : lines) std::fprintf(stderr, "  %s\n", l.c_str());
+    }
+    Report("the line, the note, the table and the picture after it are saved", ok, start);
+  }
+  if (ok) StopIfRunning(pid);
+  return Finished(ok, pid, workdir);
+}
+
 // The scenarios that take the program and a work folder, by mode.
 struct TScenario {
   const char* mode;
@@ -3579,6 +3707,7 @@ const TScenario kScenarios[] = {
     {"--drive-style-strip", DriveStyleStrip},
     {"--drive-footnote-drag", DriveFootnoteDrag},
     {"--drive-thumbs-click", DriveThumbsClick},
+    {"--drive-insert-after-table", DriveInsertAfterTable},
     {"--drive-replace-all", DriveReplaceAll},
 };
 // The helper modes, run in child processes on the offscreen platform.

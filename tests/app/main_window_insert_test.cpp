@@ -1,0 +1,406 @@
+// The main window's commands that put something into the text, run as the
+// menus and the toolbar run them where a user meets trouble: at the end of
+// a document that ends in a table made by the toolbar's table picker, in
+// that table's last cell, in a footnote and in the page header. Each
+// leaves the program running and its caret on a laid-out line.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "controls/ZqPrTab1.h"
+#include "controls/ZqSymbolDlg.h"
+#include "controls/ZqTbar.h"
+#include "platform/qt/dialogs.h"
+#include "platform/qt/file_dialogs.h"
+#include "platform/qt/input_query.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqTextObj.h"
+#include "source/paint/ZqRTFEnginePaint.h"
+#include "tests/app/main_window_fixture.h"
+
+namespace main_window_insert_test {
+
+using main_window_test::ClickButton;
+using main_window_test::MainWindow;
+using main_window_test::PumpMainWindow;
+
+const std::filesystem::path kData = std::filesystem::path(ZQ_TEST_DATA_DIR) / "app";
+
+// The visible top-level form of class F, or nil.
+template <class F>
+F* OpenForm() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible()) continue;
+    if (auto* f = dynamic_cast<F*>(TWinControl::FromWidget(w))) return f;
+  }
+  return nullptr;
+}
+
+// Runs step once a modal form of class F is up; a form the step leaves
+// open is cancelled and fails the test instead of hanging it.
+template <class F>
+void WhenOpen(std::function<void(F&)> step, int tries = 150) {
+  QTimer::singleShot(20, [step, tries] {
+    F* f = OpenForm<F>();
+    if (f == nullptr) {
+      if (tries > 0) {
+        WhenOpen<F>(step, tries - 1);
+      } else {
+        ADD_FAILURE() << "the form did not open";
+      }
+      return;
+    }
+    step(*f);
+    QTimer::singleShot(3000, f->Widget(), [f] {
+      if (f->Modal()) {
+        ADD_FAILURE() << "the form stayed open";
+        f->SetModalResult(mrCancel);
+      }
+    });
+  });
+}
+
+void Mouse(TWinControl& c, UINT message, int x, int y) {
+  c.Perform(message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0,
+            static_cast<LPARAM>((y << 16) | (x & 0xFFFF)));
+}
+
+// The first table of a block, in text order.
+TParagraph* FirstTable(TZqRTFDataBlock* block) {
+  for (TParagraph* p = block != nullptr ? block->FirstPar() : nullptr; p != nullptr;
+       p = p->NextPar()) {
+    if (p->IsTable()) return p;
+  }
+  return nullptr;
+}
+
+class MainWindowInsert : public MainWindow {
+protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    SetFileDialogResponder([](const TFileDialogRequest&, UnicodeString& name, int&) {
+      name = (kData / "pic.png").u16string();
+      return true;
+    });
+    SetInputQueryResponder([](const TInputBoxRequest&, UnicodeString&) { return true; });
+    SetInputQueryLinesResponder(
+        [](const UnicodeString&, const std::vector<UnicodeString>&, std::vector<UnicodeString>&) {
+          return true;
+        });
+    SetMessageBoxResponder([](const TMessageBoxRequest&) { return IDOK; });
+  }
+  void TearDown() override {
+    SetFileDialogResponder(nullptr);
+    SetInputQueryResponder(nullptr);
+    SetInputQueryLinesResponder(nullptr);
+    SetMessageBoxResponder(nullptr);
+    MainWindow::TearDown();
+  }
+
+public:
+  // The steps the tables of places and commands take.
+  TZqRichText& Ed() { return *Window->ZqRichText1; }
+  TZqRTFDataCursor& Cursor() { return *Ed().TextCursor(); }
+
+  void Menu(const char* name) {
+    QAction* action = Window->MainMenu1->findChild<QAction*>(QString::fromUtf8(name));
+    ASSERT_NE(action, nullptr) << name;
+    action->trigger();
+    PumpMainWindow();
+  }
+
+  // An item of Insert > Textfield by its caption.
+  void Field(const char* caption) {
+    for (QAction* action : Window->InsTextobject->actions()) {
+      if (action->text() == QString::fromUtf8(caption)) {
+        action->trigger();
+        PumpMainWindow();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no Textfield item " << caption;
+  }
+
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(Ed().Widget(), key, modifiers);
+    PumpMainWindow();
+  }
+
+  void Type(const char* text) {
+    QTest::keyClicks(Ed().Widget(), text);
+    PumpMainWindow();
+  }
+
+  // A click at a text position of the upper pane, as the mouse gives it.
+  void ClickAt(TParagraph* par, int32_t pos) {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Ed().GetTextScreenRect(par, pos, x, y, w, h, true));
+    QTest::mouseClick(Ed().Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(x + 1, y + h / 2));
+    PumpMainWindow();
+  }
+
+  // The toolbar's Create Table, cols x rows swept out in its grid.
+  void PickTable(int cols, int rows) {
+    TZqSpeedButton* button = Window->ZqToolbar1->GetIcon(0, 2048, 1);
+    ASSERT_NE(button, nullptr);
+    // No table in a table: the button is not offered in a cell.
+    if (!button->Enabled()) return;
+    // The flag outlives a form that never shows: the search for it goes
+    // on for a while after the test.
+    const auto shown = std::make_shared<bool>(false);
+    WhenOpen<TZqTableSelect>([shown, cols, rows](TZqTableSelect& f) {
+      *shown = true;
+      // Column (x + 10) div 22, row (y + 10) div 22.
+      TWinControl& grid = *f.PaintBox1;
+      Mouse(grid, WM_LBUTTONDOWN, cols * 22 - 5, rows * 22 - 5);
+      Mouse(grid, WM_LBUTTONUP, cols * 22 - 5, rows * 22 - 5);
+    });
+    ClickButton(*button);
+    ASSERT_TRUE(*shown) << "no table picker";
+    // On a display the pane has the keyboard again once the picker is
+    // gone; the offscreen platform gives it back only when asked.
+    Ed().SetFocus();
+    PumpMainWindow();
+  }
+
+  // The toolbar's Insert Symbol, a section sign chosen and OK pressed.
+  void PickSymbol() {
+    TZqSpeedButton* button = Window->ZqToolbar1->GetIcon(0, 2560, 5);
+    ASSERT_NE(button, nullptr);
+    bool shown = false;
+    Window->ZqSymbolDlgEx1->OnShowDialog = [&shown](TObject* sender) {
+      auto* form = dynamic_cast<TZqSymbolDialogEx*>(sender);
+      if (form == nullptr || shown) return;
+      shown = true;
+      QTimer::singleShot(0, form->Widget(), [form] {
+        form->FCharacter = u'\u00A7';
+        form->OKButton->click();
+      });
+    };
+    ClickButton(*button);
+    PumpMainWindow();
+    Window->ZqSymbolDlgEx1->OnShowDialog = nullptr;
+    ASSERT_TRUE(shown);
+  }
+
+  // The user's start: the empty document loaded, a line typed into the
+  // page, a 3 x 4 table from the picker after it and Ctrl+End.
+  void LineAndPickedTable() {
+    ASSERT_TRUE(Window->LoadFile((kData / "empty.rtf").u16string()));
+    PumpMainWindow();
+    Ed().SetFocus();
+    PumpMainWindow();
+    ClickAt(Ed().ActiveText()->FirstPar(), 0);
+    Type("A line of text");
+    PickTable(3, 4);
+    ASSERT_NE(FirstTable(Ed().ActiveText()), nullptr) << "no table from the picker";
+    Key(Qt::Key_End, Qt::ControlModifier);
+  }
+
+  // The caret stands on a line that is laid out and has a place on the
+  // screen.
+  void ExpectCaretLaidOut() {
+    TParagraph* par = Cursor().active_paragraph;
+    ASSERT_NE(par, nullptr);
+    while (par->IsTable() && par->ChildPar() != nullptr) par = par->ChildPar();
+    EXPECT_GT(par->LineCount(), 0) << "the caret's paragraph has no lines";
+    EXPECT_GE(par->CharPos.size(), static_cast<size_t>(par->CharCount))
+        << "the caret's paragraph is not measured";
+    // In the body it has a place on the screen.
+    if (Ed().ActiveText()->Kind() == zqIsBody) {
+      int32_t x = 0, y = 0, w = 0, h = 0;
+      EXPECT_TRUE(Ed().Memo()->GetCursorXYWH(x, y, w, h, nullptr, 0));
+      EXPECT_GT(h, 0);
+    }
+  }
+
+  std::string Rtf() { return Utf8Encode(Ed().SaveToString(u"RTF")); }
+
+  // The document as saved, and how many characters and objects each of
+  // its texts holds (an object the file format leaves out counts too).
+  std::string Content() {
+    std::string counts;
+    TZqRTFDataCollectionBase* doc = Ed().RTFData();
+    for (int32_t i = 0; i < doc->Count(); ++i) {
+      int32_t n = 0;
+      for (TParagraph* p = doc->GetItem(i)->FirstPar(); p != nullptr; p = p->Next()) {
+        n += p->CharCount;
+      }
+      counts += " " + std::to_string(n);
+    }
+    return Rtf() + counts;
+  }
+};
+
+// The user's steps: a line, a footnote, back into the text, Ctrl+End, a
+// 3 x 4 table from the picker, Ctrl+End and Insert > Image with a picture:
+// the picture stands after the table, the note and the table are kept.
+TEST_F(MainWindowInsert, APictureGoesInAfterAPickedTableBelowAFootnote) {
+  ASSERT_TRUE(Window->LoadFile((kData / "empty.rtf").u16string()));
+  PumpMainWindow();
+  Ed().SetFocus();
+  PumpMainWindow();
+  TZqRTFDataBlock* body = Ed().ActiveText();
+  ClickAt(body->FirstPar(), 0);
+  Type("A line of text");
+  Menu("InsFootnote");
+  Type("A note");
+  ASSERT_NE(Ed().ActiveText(), body) << "the caret is not in the footnote";
+  ClickAt(body->FirstPar(), 2);
+  ASSERT_EQ(Ed().ActiveText(), body);
+  Key(Qt::Key_End, Qt::ControlModifier);
+  PickTable(3, 4);
+  Key(Qt::Key_End, Qt::ControlModifier);
+  Menu("InsImage");
+  ExpectCaretLaidOut();
+
+  TParagraph* table = FirstTable(body);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->ColCount(), 3);
+  EXPECT_EQ(table->ChildPar()->RowCount(), 4);
+  TParagraph* after = table->NextPar();
+  ASSERT_NE(after, nullptr) << "nothing after the table";
+  ASSERT_EQ(after->CharCount, 1);
+  ASSERT_TRUE(after->IsCharObject(0));
+  EXPECT_EQ(after->GetObjectRef(0)->ObjType(), zqobjImage);
+  const std::string rtf = Rtf();
+  EXPECT_NE(rtf.find("A note"), std::string::npos);
+  EXPECT_NE(rtf.find("\\footnote"), std::string::npos);
+  EXPECT_NE(rtf.find("\\pict"), std::string::npos);
+  // The picture is on the screen, under the table.
+  int32_t tx = 0, ty = 0, tw = 0, th = 0, px = 0, py = 0, pw = 0, ph = 0;
+  ASSERT_TRUE(Ed().GetTextScreenRect(table->GetCell(3, 0), 0, tx, ty, tw, th, true));
+  ASSERT_TRUE(Ed().GetTextScreenRect(after, 0, px, py, pw, ph, false));
+  EXPECT_GT(py, ty);
+}
+
+// The places where a command is tried, each reached from the user's start.
+enum : uint8_t { kAfterTable = 1, kLastCell = 2, kFootnote = 4, kHeader = 8, kAll = 15 };
+struct TPlace {
+  const char* Name;
+  void (*Go)(MainWindowInsert&);
+  uint8_t Bit;
+};
+
+// A command as its menu item or toolbar button runs it, and the places
+// where the document takes something from it (Columns OFF has no columns
+// to switch off).
+struct TCommand {
+  const char* Name;
+  void (*Run)(MainWindowInsert&);
+  uint8_t ChangesIn;
+};
+
+const TPlace kPlaces[] = {
+    {"AfterTheTable", [](MainWindowInsert&) {}, kAfterTable},
+    {"InTheLastCell",
+     [](MainWindowInsert& t) {
+       t.Key(Qt::Key_Left);
+       TParagraph* table = FirstTable(t.Ed().ActiveText());
+       ASSERT_NE(table, nullptr);
+       ASSERT_EQ(t.Cursor().active_paragraph, table->GetCell(3, 2));
+     },
+     kLastCell},
+    {"InAFootnote",
+     [](MainWindowInsert& t) {
+       t.Menu("InsFootnote");
+       t.Type("Note");
+       ASSERT_EQ(t.Ed().ActiveText()->Kind(), zqIsFootnote);
+     },
+     kFootnote},
+    {"InTheHeader",
+     [](MainWindowInsert& t) {
+       t.Menu("InsHeadertext");
+       t.Type("Head");
+       ASSERT_EQ(t.Ed().ActiveText()->Kind(), zqIsHeader);
+     },
+     kHeader},
+};
+
+#define ZQ_MENU(item) [](MainWindowInsert& t) { t.Menu(item); }
+#define ZQ_FIELD(caption) [](MainWindowInsert& t) { t.Field(caption); }
+const TCommand kCommands[] = {
+    {"Image", ZQ_MENU("InsImage"), kAll},
+    {"LinkedImage", ZQ_MENU("LinkedImage1"), kAll},
+    {"EmbeddedData", ZQ_MENU("InsertEmbeddedData1"), kAll},
+    {"HorizontalLine", ZQ_MENU("InsHorizontalLine"), kAll},
+    {"Sectionbreak", ZQ_MENU("InsSectionbreak"), kAll},
+    // No footnote in a footnote or a header.
+    {"Footnote", ZQ_MENU("InsFootnote"), kAfterTable | kLastCell},
+    {"Textbox", ZQ_MENU("extboxQuorvexPremium1"), kAll},
+    // Columns are no property of a cell.
+    {"Columns2", ZQ_MENU("N21"), kAll & ~kLastCell},
+    {"Columns3", ZQ_MENU("N31"), kAll & ~kLastCell},
+    {"ColumnsOff", ZQ_MENU("OFF1"), 0},
+    {"Mergefield", ZQ_MENU("InsMergefield"), kAll},
+    {"Bookmark", ZQ_MENU("Bookmark1"), kAll},
+    {"Symbol", [](MainWindowInsert& t) { t.PickSymbol(); }, kAll},
+    // No table in a table.
+    {"Table", [](MainWindowInsert& t) { t.PickTable(2, 2); }, kAll & ~kLastCell},
+    // The header or footer is made where there is none yet.
+    {"Headertext", ZQ_MENU("InsHeadertext"), kAll & ~kHeader},
+    {"Footertext", ZQ_MENU("InsFootertext"), kAll},
+    {"FieldPAGE", ZQ_FIELD("PAGE"), kAll},
+    {"FieldNEXTPAGE", ZQ_FIELD("NEXTPAGE"), kAll},
+    {"FieldPRIORPAGE", ZQ_FIELD("PRIORPAGE"), kAll},
+    {"FieldNUMPAGES", ZQ_FIELD("NUMPAGES"), kAll},
+    {"FieldDATE", ZQ_FIELD("DATE"), kAll},
+    {"FieldTIME", ZQ_FIELD("TIME"), kAll},
+    {"FieldSECTIONPAGES", ZQ_FIELD("SECTIONPAGES"), kAll},
+    {"FieldFORMCHECKBOX", ZQ_FIELD("FORMCHECKBOX"), kAll},
+};
+#undef ZQ_MENU
+#undef ZQ_FIELD
+
+class InsertAroundAPickedTable
+    : public MainWindowInsert,
+      public ::testing::WithParamInterface<std::tuple<size_t, size_t>> {};
+
+// Every command that puts something in, at each of the places: the
+// program lives on, the caret stands on a laid-out line, and where the
+// command applies the document takes the thing.
+TEST_P(InsertAroundAPickedTable, LeavesTheCaretOnALaidOutLine) {
+  const TCommand& command = kCommands[std::get<0>(GetParam())];
+  const TPlace& place = kPlaces[std::get<1>(GetParam())];
+  LineAndPickedTable();
+  if (HasFatalFailure()) return;
+  place.Go(*this);
+  if (HasFatalFailure()) return;
+  const std::string before = Content();
+  command.Run(*this);
+  ExpectCaretLaidOut();
+  if ((command.ChangesIn & place.Bit) != 0) {
+    EXPECT_NE(Content(), before) << "nothing was put in";
+  } else {
+    EXPECT_EQ(Content(), before) << "the command changed the text";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandsAndPlaces, InsertAroundAPickedTable,
+    ::testing::Combine(::testing::Range<size_t>(0, std::size(kCommands)),
+                       ::testing::Range<size_t>(0, std::size(kPlaces))),
+    [](const ::testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
+      return std::string(kCommands[std::get<0>(info.param)].Name) + "_" +
+             kPlaces[std::get<1>(info.param)].Name;
+    });
+
+}  // namespace main_window_insert_test

@@ -532,10 +532,17 @@ TEST_F(MainWindowCommands, TheHyperlinkBoxMarksOnlyALinkPutIn) {
   CheckEverywhere("hyperlink, empty address (OK)", kOk, [link] {
     main_window_test::ClickButton(*link);
   });
+  for (const std::string& result : Results) {
+    EXPECT_NE(result.find(" same"), std::string::npos) << result << ": an empty link went in";
+  }
+  Results.clear();
   Input = u"https://example.org/";
   CheckEverywhere("hyperlink, an address (OK)", kOk, [link] {
     main_window_test::ClickButton(*link);
   });
+  for (const std::string& result : Results) {
+    EXPECT_NE(result.find(" changed"), std::string::npos) << result << ": no link went in";
+  }
   Input.clear();
   TearDownReport();
 }

@@ -757,11 +757,17 @@ void TZqMiniEd::BuildMenu() {
   });
   ConnectGuarded(this, Item(insert, "InsertEmbeddedData1", "Insert Embedded Data"),
                  [this] { InsertEmbeddedData1Click(); });
-  ConnectGuarded(this, Item(insert, "InsHorizontalLine", "Horizontal Line"),
-                 [this] { ZqRichText1->InputNewObject(zqobjHorizontalLine, false, false, 0); });
+  // What these items put into the text is a change of it, to be saved.
+  ConnectGuarded(this, Item(insert, "InsHorizontalLine", "Horizontal Line"), [this] {
+    if (ZqRichText1->InputNewObject(zqobjHorizontalLine, false, false, 0) != nullptr) {
+      ZqRichText1->ChangeApplied();
+    }
+  });
   ConnectGuarded(this, Item(insert, "InsSectionbreak", "Sectionbreak"), [this] {
-    ZqRichText1->InputSection(TZqRTFSectionPropsSelect{zqsec_PageSize, zqsec_Margins},
-                              TZqInputSectionMode{zqStartNewPage});
+    if (ZqRichText1->InputSection(TZqRTFSectionPropsSelect{zqsec_PageSize, zqsec_Margins},
+                                  TZqInputSectionMode{zqStartNewPage}) != nullptr) {
+      ZqRichText1->ChangeApplied();
+    }
   });
   ConnectGuarded(this, Item(insert, "InsFootnote", "Footnote (Quorvex Premium)"), [this] {
     ZqRichText1->InputFootnote(
@@ -779,9 +785,15 @@ void TZqMiniEd::BuildMenu() {
        {std::tuple{"N21", "2", 2}, {"N31", "3", 3}, {"OFF1", "OFF", 1}}) {
     QAction* item = Item(columns, name, caption);
     ConnectGuarded(this, item, [this, count = count] {
-      // The column count of the cursor's paragraph; one is no columns.
-      if (TParagraph* par = ZqRichText1->ActivePar()) par->ASet(ZqAT_COLUMNS, count);
+      // The column count of the cursor's paragraph; one is no columns. A
+      // count the paragraph did not have is a change of the text (a table
+      // cell keeps none).
+      TParagraph* par = ZqRichText1->ActivePar();
+      const bool changed = par != nullptr && par->ParentTable() == nullptr &&
+                           par->AGetDef(ZqAT_COLUMNS, 1) != count;
+      if (par != nullptr) par->ASet(ZqAT_COLUMNS, count);
       ZqRichText1->ReformatAll(true, true);
+      if (changed) ZqRichText1->ChangeApplied();
     });
   }
   insert->addMenu(columns);
@@ -1458,8 +1470,12 @@ void TZqMiniEd::InsZqReporterSampleClick() {
 }
 
 void TZqMiniEd::ActivateHeaderFooter(TZqPagePropertyKind Kind) {
-  // The text of every page's header (or footer), made when missing.
-  ZqRichText1->SetActiveText(ZqRichText1->RTFData()->Get(Kind, zqraOnAllPages, UnicodeString()));
+  // The text of every page's header (or footer), made when missing: a
+  // header made is a change of the document.
+  TZqRTFDataCollection* data = ZqRichText1->RTFData();
+  const int32_t blocks = data->Count();
+  ZqRichText1->SetActiveText(data->Get(Kind, zqraOnAllPages, UnicodeString()));
+  if (data->Count() != blocks) ZqRichText1->ChangeApplied();
   ZqGetFocusedEditBox(ZqRichText1)->SetFocus();
 }
 
@@ -1557,7 +1573,10 @@ void TZqMiniEd::InsTextobjectClick(QAction* Item) {
   const int kind = Item->data().toInt();
   if (kind < zqoPageNumber || kind > zqFormCheckbox) return;
   TZqCustomRtfEdit* editor = ZqGetFocusedEditBox(ZqRichText1);
-  editor->InputTextField(static_cast<TZqTextFieldType>(kind), UnicodeString(), UnicodeString());
+  if (editor->InputTextField(static_cast<TZqTextFieldType>(kind), UnicodeString(),
+                             UnicodeString()) != nullptr) {
+    editor->ChangeApplied();
+  }
   editor->SetFocus();
 }
 

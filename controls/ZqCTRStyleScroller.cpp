@@ -294,9 +294,18 @@ void TZqStyleScroller::DoClickPage() {
   // The no-style page has no base style: its click applies none.
   const UnicodeString name =
       FHasDefaultItem && FMousePage == 0 ? UnicodeString() : PageStyleName(FMousePage);
-  SetCurrStyleName(name);
   TZqCustomRtfEdit* editor = FEditbox != nullptr ? FEditbox : FRTFEdit;
-  if (editor != nullptr && !editor->FNowDestroy) editor->SetActiveStyleName(name);
+  if (editor == nullptr || editor->FNowDestroy) {
+    SetCurrStyleName(name);
+    return;
+  }
+  // A style from the strip changes the text as one from the style box
+  // does: the editor may refuse it, and once applied the text is marked
+  // changed and its change event fires.
+  if (!editor->Changing()) return;
+  SetCurrStyleName(name);
+  editor->SetActiveStyleName(name);
+  editor->ChangeApplied();
 }
 
 // ---------------------------------------------------------- the editors

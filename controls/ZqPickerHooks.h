@@ -17,8 +17,9 @@ namespace ZqPickerHooks {
 // table; true with the chosen colour when a cell was picked.
 bool SelectColor(TWinControl* Parent, TObject* Sender, TZqCustomRichText* Editor, TColor& Color);
 // The table-size picker under the pressed button (nil: at the mouse
-// pointer); a table of the chosen size goes into Editor.
-void ShowTableSelect(TWinControl* Parent, TWinControl* Sender, TZqCustomRichText* Editor,
+// pointer); a table of the chosen size goes into Editor. True when one
+// went in.
+bool ShowTableSelect(TWinControl* Parent, TWinControl* Sender, TZqCustomRichText* Editor,
                      bool AllowNested);
 }  // namespace ZqPickerHooks
 

@@ -282,7 +282,7 @@ bool ZqShowTableSelect(TWinControl* Owner, TWinControl* Anchor, TZqCustomRichTex
   return res != nullptr;
 }
 
-void ZqPickerHooks::ShowTableSelect(TWinControl* Parent, TWinControl* Sender,
+bool ZqPickerHooks::ShowTableSelect(TWinControl* Parent, TWinControl* Sender,
                                     TZqCustomRichText* Editor, bool AllowNested) {
-  ZqShowTableSelect(Parent, Sender, Editor, AllowNested);
+  return ZqShowTableSelect(Parent, Sender, Editor, AllowNested);
 }

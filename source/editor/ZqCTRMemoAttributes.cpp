@@ -3,6 +3,7 @@
 // font lists.
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -208,6 +209,40 @@ void TZqCustomRtfEdit::SetActiveStyleName(const UnicodeString& Value) {
     par->prop.Include(paprMustReformat);
     textChanged = true;
   };
+  // A look the whole paragraph was given - every character with one font,
+  // size or colour of its own - is the paragraph's, not a word's: where the
+  // new style sets that value, the style's takes over (a paragraph of 11 pt
+  // made a 16 pt heading shows 16 pt). Words set apart keep theirs.
+  auto releaseParagraphLook = [&](TParagraph* par) {
+    TZqTextStyle* style = id > 0 && styles != nullptr ? styles->GetTextStyle(id) : nullptr;
+    if (style == nullptr || par->CharCount <= 0) return;
+    TZqTextStyle given(data->RTFProps());
+    GatherStyleCharCodes(style, given);
+    TZqTextStyle uniform(data->RTFProps());
+    bool any = false;
+    for (const int32_t code : {ZqAT_CharFont, ZqAT_CharCharset, ZqAT_CharFontSize, ZqAT_CharColor,
+                               ZqAT_CharBGColor}) {
+      int32_t wanted = 0;
+      if (!given.AGet(code, wanted)) continue;
+      int32_t first = 0;
+      bool same = true;
+      for (int32_t c = 0; c < par->CharCount && same; ++c) {
+        const std::unique_ptr<TZqStoredCharAttrInterface> attr = par->GetCharAttrInterface(c);
+        int32_t value = 0;
+        same = attr && attr->ReadValue(code, value) && (c == 0 || value == first);
+        if (c == 0) first = value;
+      }
+      if (!same) continue;
+      uniform.ASet(code, first);
+      any = true;
+    }
+    if (!any) return;
+    if (undo) data->UndoBufferSaveTo(par, zquReplaceParText, zqutChangeAttributes);
+    par->ADelAllCharAttrDefinedIn(&uniform, false, nullptr);
+    par->prop.Include(paprMustInit);
+    par->prop.Include(paprMustReformat);
+    textChanged = true;
+  };
   // One undo step for the style and the text.
   data->StartUndolevel();
   try {
@@ -224,7 +259,9 @@ void TZqCustomRtfEdit::SetActiveStyleName(const UnicodeString& Value) {
       }
       SelectedTextAttr()->SetStyle(id, clearParAttr, false);
       for (const auto& [par, style] : former) {
-        if (par->BaseStyleNr() != style) releaseFormerStyle(par, style);
+        if (par->BaseStyleNr() == style) continue;
+        releaseFormerStyle(par, style);
+        releaseParagraphLook(par);
       }
       if (textChanged) {
         data->BroadcastToEngines(zqnReformat);
@@ -237,7 +274,9 @@ void TZqCustomRtfEdit::SetActiveStyleName(const UnicodeString& Value) {
       // The cursor paragraph takes the style: its text first, so that the
       // attributes read back below are the new ones.
       if (TParagraph* par = cursor->active_paragraph; par != nullptr && clearParAttr) {
-        releaseFormerStyle(par, par->BaseStyleNr());
+        const int32_t former = par->BaseStyleNr();
+        releaseFormerStyle(par, former);
+        if (former != id) releaseParagraphLook(par);
       }
       if (!Value.empty()) {
         writing->Clear();

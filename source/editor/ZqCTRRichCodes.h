@@ -207,7 +207,8 @@ using TZqSelectColorProc = std::function<bool(TWinControl* Parent, TObject* Send
                                               TZqCustomRichText* Editor, TColor& Color)>;
 extern TZqSelectColorProc ZqSelectColor;
 // Shows the table-size picker under Sender (nil: no anchor) and inserts a
-// table of the chosen size into Editor.
-using TZqShowTableSelectProc = std::function<void(TWinControl* Parent, TWinControl* Sender,
+// table of the chosen size into Editor; true when a table went in, false
+// when the picker was closed without a choice.
+using TZqShowTableSelectProc = std::function<bool(TWinControl* Parent, TWinControl* Sender,
                                                   TZqCustomRichText* Editor, bool AllowNested)>;
 extern TZqShowTableSelectProc ZqShowTableSelect;

@@ -581,21 +581,27 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
       {3, kG | kR, [](TCall& c) { c.Ed->OpenDialog(zqdiaParagraphProp, {}); }},
   };
   static const TRow table[] = {
-      {1, kG | kR,
+      // The picker closed without a choice (its X, Escape) put nothing in:
+      // only a table put in is a change.
+      {1, kG | kR | kD,
        [](TCall& c) {
-         if (ZqShowTableSelect) {
-           ZqShowTableSelect(c.Ed->Parent(), dynamic_cast<TWinControl*>(c.Sender), c.Ed,
-                             c.Ed->EditOptions().Contains(zqAllowCreateTableInTable));
-         }
+         c.Typ = zqtNone;
+         const bool inserted =
+             ZqShowTableSelect &&
+             ZqShowTableSelect(c.Ed->Parent(), dynamic_cast<TWinControl*>(c.Sender), c.Ed,
+                               c.Ed->EditOptions().Contains(zqAllowCreateTableInTable));
          if (c.Ed->Memo() != nullptr) c.Ed->Memo()->Repaint();
+         if (inserted) c.Ed->ChangeApplied();
        }},
       {2, kG | kR, [](TCall& c) { CellBorders(c, tsFALSE, tsFALSE, tsFALSE, tsFALSE, tsFALSE); }},
       {3, kG, [](TCall& c) { CellBorders(c, c.V, tsIgnore, tsIgnore, tsIgnore, tsIgnore); }},
       {4, kG, [](TCall& c) { CellBorders(c, tsIgnore, c.V, tsIgnore, tsIgnore, tsIgnore); }},
       {5, kG, [](TCall& c) { CellBorders(c, tsIgnore, tsIgnore, tsIgnore, c.V, tsIgnore); }},
       {6, kG, [](TCall& c) { CellBorders(c, tsIgnore, tsIgnore, c.V, tsIgnore, tsIgnore); }},
-      {7, kG | kR,
+      // Selecting a row or a column changes no text.
+      {7, kG | kR | kD,
        [](TCall& c) {
+         c.Typ = zqtNone;
          if (TZqRTFDataCursor* cursor = c.Ed->TextCursor()) cursor->SelectThisRow();
        }},
       {8, kG | kR,
@@ -620,8 +626,9 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
        }},
       {10, kG | kR, [](TCall& c) { c.Ed->DeleteColumn(); }},
       {11, kG | kR, [](TCall& c) { c.Ed->InsertColumn(false); }},
-      {12, kR,
+      {12, kR | kD,
        [](TCall& c) {
+         c.Typ = zqtNone;
          if (TZqRTFDataCursor* cursor = c.Ed->TextCursor()) cursor->SelectThisColumn();
        }},
       {13, kG | kR, [](TCall& c) { c.Ed->SplitCells(false); }},
@@ -651,9 +658,9 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
       {3, kN | kR, [](TCall& c) { c.Ed->OpenDialog(zqEditHyperlink, {}); }},
       {4, kN | kR, [](TCall& c) { c.Ed->OpenDialog(zqdiaInsertGraphic, {}); }},
       {5, kN | kR, [](TCall& c) { c.Ed->OpenDialog(zqdiaInsertSymbol, {}); }},
-      {6, kN | kR, [](TCall& c) { c.Ed->InputTextField(zqoPageNumber, {}, {}); }},
-      {7, kN | kR, [](TCall& c) { c.Ed->InputTextField(zqoNumPages, {}, {}); }},
-      {8, kN | kR, [](TCall& c) { c.Ed->InputTextField(zqoDate, {}, {}); }},
+      {6, kC | kN | kR, [](TCall& c) { c.Ed->InputTextField(zqoPageNumber, {}, {}); }},
+      {7, kC | kN | kR, [](TCall& c) { c.Ed->InputTextField(zqoNumPages, {}, {}); }},
+      {8, kC | kN | kR, [](TCall& c) { c.Ed->InputTextField(zqoDate, {}, {}); }},
       {9, kN | kR,
        [](TCall& c) {
          c.Ed->InputFootnote(UnicodeString(), {zqPlaceCursorInFootnote, zqCreateNumberInFootnote});
@@ -687,8 +694,8 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
          }
          c.Ed->SetViewOptions(options);
        }},
-      {33, kN | kR, [](TCall& c) { c.Ed->InputTextField(zqoNextPage, {}, {}); }},
-      {34, kN | kR, [](TCall& c) { c.Ed->InputTextField(zqoPriorPage, {}, {}); }},
+      {33, kC | kN | kR, [](TCall& c) { c.Ed->InputTextField(zqoNextPage, {}, {}); }},
+      {34, kC | kN | kR, [](TCall& c) { c.Ed->InputTextField(zqoPriorPage, {}, {}); }},
   };
   static const TGroup groups[] = {
       {ZqCmdGroupCharacter, character, false, nullptr},

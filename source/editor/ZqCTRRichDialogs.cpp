@@ -429,6 +429,9 @@ bool TZqCustomRichText::EditHyperlink(const UnicodeString& linktext) {
     InputHyperlink(value);
   } else if (!linktext.empty()) {
     InputHyperlink(linktext, value);
+  } else if (value.empty()) {
+    // No address and no text to carry one: there is no link to put in.
+    return false;
   } else {
     InputHyperlink(value, value);
   }

@@ -560,6 +560,7 @@ TEST_F(RichCommandsTable, RowsAndTheTablePicker) {
     EXPECT_EQ(editor, &ed);
     nested = allowNested;
     ++shown;
+    return false;
   };
   Press(ZQI_CREATETABLE);
   EXPECT_EQ(shown, 1);

@@ -1,0 +1,681 @@
+// Every command of the main window, run on a loaded file with the caret in
+// a heading, a body paragraph, a table cell and a footnote: a command that
+// changes the document (its saved RTF differs afterwards) marks it - the
+// title's "*", the editor's change event, the question when the window
+// closes - and one that changes nothing marks nothing. The menus, both
+// rows of the toolbar, the keys, the style strip, the style box, drag and
+// drop, and undo and redo themselves; dialogs and boxes are answered as
+// the case says.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "controls/ZqCTRStyleScroller.h"
+#include "controls/ZqTbar.h"
+#include "platform/qt/dialogs.h"
+#include "platform/qt/file_dialogs.h"
+#include "platform/qt/input_query.h"
+#include "platform/rtl/datetime.h"
+#include "source/engine/ZqRTFEngineEdit.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
+#include "source/model/ZqRTFDataCursor.h"
+#include "source/paint/ZqRTFEnginePaint.h"
+#include "tests/app/main_window_fixture.h"
+#include "tests/app/style_strip_columns.h"
+#include "tests/editor/editor_test_support.h"
+
+namespace main_window_commands_test {
+
+namespace fs = std::filesystem;
+using main_window_test::MainWindow;
+using main_window_test::PumpMainWindow;
+
+enum TPlace { kHeading, kBody, kCell, kFootnote };
+constexpr const char* kPlaceNames[] = {"heading", "body", "cell", "footnote"};
+
+// How the dialogs and boxes a command opens are answered.
+enum TAnswer { kCancel, kOk, kEscape, kCloseX };
+
+// The tick count stands where a test sets it, for as long as it lives.
+struct TSetTicks {
+  uint32_t Now = 100000;
+  TSetTicks() { SetTickCountSource([this] { return Now; }); }
+  ~TSetTicks() { SetTickCountSource({}); }
+  TSetTicks(const TSetTicks&) = delete;
+  TSetTicks& operator=(const TSetTicks&) = delete;
+};
+
+// The RTF without what carries the time of writing and without the
+// markers of the caret and the selection, which are no part of the text.
+std::string Comparable(std::string rtf) {
+  static const std::regex times(R"(\{\\(creatim|revtim|printim|buptim)[^}]*\})");
+  static const std::regex selection(R"(\\zq(parsel-?[0-9]+|cellsel) ?)");
+  return std::regex_replace(std::regex_replace(rtf, times, ""), selection, "");
+}
+
+// Commands still found wrong and not mended yet, with the places (h, b, c,
+// f: heading, body, cell, footnote) where they are. They still run, and a
+// case that comes right fails until it is taken off the list.
+struct TNotMended {
+  const char* Command;
+  const char* Places;
+  const char* Why;
+};
+constexpr TNotMended kNotMended[] = {
+    // A character style toggled with nothing selected changes only what
+    // the next letters are typed with; the command marks every run.
+    {"button ZQI_BOLD", "hbcf", "typing attributes"},
+    {"button ZQI_ITALIC", "hbcf", "typing attributes"},
+    {"button ZQI_UNDER", "hbcf", "typing attributes"},
+    {"button ZQI_SUB", "hbcf", "typing attributes"},
+    {"button ZQI_SUPER", "hbcf", "typing attributes"},
+    {"button ZQI_STRIKEOUT", "hbcf", "typing attributes"},
+    {"Ctrl+B", "hbcf", "typing attributes"},
+    {"Ctrl+I", "hbcf", "typing attributes"},
+    {"Ctrl+U", "hbcf", "typing attributes"},
+    // A value set where it already is.
+    {"button ZQI_LEFT", "hbcf", "already left aligned"},
+    {"button ZQI_DECINDENT", "hbcf", "no level to go back"},
+    {"button ZQI_BOFF", "hbcf", "no borders to take off"},
+    {"button ZQI_BINNER", "c", "no inner borders"},
+    {"font box Arial", "hbcf", "the font already there"},
+    {"Ctrl+X", "hbcf", "nothing selected to cut"},
+    // Refused or empty, marked all the same.
+    {"menu InsFootnote", "f", "no footnote in a footnote"},
+    {"button ZQI_INSFOOT", "f", "no footnote in a footnote"},
+    {"menu InsSectionbreak", "h", "no break before the first paragraph"},
+    {"menu estMailmerge1", "hbcf", "no merge fields"},
+    {"menu InsertEmbeddedData1 (OK)", "hbcf", "no change event; nothing put in a heading"},
+    {"toolbar-less Undo after a style and saving", "h", "a style step that changed nothing"},
+    {"word dropped on itself", "hbc", "the drop marks before it knows"},
+    // The caret's moves: the saved style sheet writes the Normal style
+    // with the attributes of the caret's paragraph.
+    {"Left", "bcf", "style sheet follows the caret"},
+    {"Down", "hbcf", "style sheet follows the caret"},
+    {"Ctrl+End", "hbcf", "style sheet follows the caret"},
+    {"Shift+Right", "bcf", "style sheet follows the caret"},
+    {"Tab", "c", "style sheet follows the caret"},
+};
+
+bool NotMended(const std::string& Command, TPlace Place) {
+  for (const TNotMended& known : kNotMended) {
+    if (Command == known.Command && std::string(known.Places).find("hbcf"[Place]) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+class MainWindowCommands : public MainWindow {
+protected:
+  void SetUp() override {
+    Folder = fs::temp_directory_path() / ("zq-main-window-commands-" + std::to_string(getpid()));
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+    SetMessageBoxResponder([this](const TMessageBoxRequest& request) {
+      ++Boxes;
+      if (request.Text == u"Save changed text?") ++SaveQuestions;
+      if (Answer == kOk) return (request.Type & 0x0F) == MB_YESNO ? IDYES : IDOK;
+      return (request.Type & 0x0F) == MB_OK ? IDOK : IDCANCEL;
+    });
+    SetFileDialogResponder([this](const TFileDialogRequest& request, UnicodeString& fileName,
+                                  int& index) {
+      if (Answer != kOk) return false;
+      fileName = request.Save ? (Folder / "saved.rtf").u16string()
+                              : (fs::path(ZQ_TEST_DATA_DIR) / "paint/underlines.png").u16string();
+      index = 1;
+      return true;
+    });
+    SetInputQueryResponder([this](const TInputBoxRequest&, UnicodeString& value) {
+      if (Answer != kOk) return false;
+      if (!Input.empty()) value = Input;
+      if (Input == u"-") value.clear();
+      return true;
+    });
+    SetInputQueryLinesResponder(
+        [this](const UnicodeString&, const std::vector<UnicodeString>&,
+               std::vector<UnicodeString>&) { return Answer == kOk; });
+    MainWindow::SetUp();
+    // Modal windows (the dialogs, the pickers) are answered as soon as
+    // they show, from inside their own loop.
+    Answerer = std::make_unique<QTimer>();
+    Answerer->setInterval(0);
+    QObject::connect(Answerer.get(), &QTimer::timeout, [this] { AnswerModal(); });
+    Answerer->start();
+    for (TZqRichText* editor : {Window->ZqRichText1, Window->ZqRichText2}) {
+      TNotifyEvent shown = editor->OnChange;
+      editor->OnChange = [this, shown](TObject* sender) {
+        ++ChangeEvents;
+        if (shown) shown(sender);
+      };
+    }
+  }
+  void TearDown() override {
+    Answerer.reset();
+    MainWindow::TearDown();
+    SetMessageBoxResponder(nullptr);
+    SetFileDialogResponder(nullptr);
+    SetInputQueryResponder(nullptr);
+    SetInputQueryLinesResponder(nullptr);
+    std::error_code ec;
+    fs::remove_all(Folder, ec);
+  }
+
+  void AnswerModal() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) modal = QApplication::activePopupWidget();
+    if (modal == nullptr || !modal->isVisible()) return;
+    ++Modals;
+    auto press = [modal](std::initializer_list<const char*> captions) {
+      for (const char* caption : captions) {
+        for (QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
+          QString text = button->text();
+          text.remove(QLatin1Char('&'));
+          if (text.compare(QLatin1String(caption), Qt::CaseInsensitive) == 0 &&
+              button->isVisible() && button->isEnabled()) {
+            button->click();
+            return true;
+          }
+        }
+      }
+      return false;
+    };
+    switch (Answer) {
+      case kOk:
+        if (press({"OK", "Insert", "Close"})) return;
+        break;
+      case kEscape:
+        QTest::keyClick(modal, Qt::Key_Escape);
+        return;
+      case kCloseX:
+        if (press({"X"})) return;
+        break;
+      case kCancel:
+        if (press({"Cancel", "Close"})) return;
+        break;
+    }
+    // A window without such a button is closed as its frame would be.
+    modal->close();
+    if (modal->isVisible()) modal->hide();
+  }
+
+  // The fixture loaded afresh from a copy, the caret at Place.
+  void Load(TPlace Place) {
+    const fs::path file = Folder / "commands.rtf";
+    fs::copy_file(fs::path(ZQ_TEST_DATA_DIR) / "app/heading-table-footnote.rtf", file,
+                  fs::copy_options::overwrite_existing);
+    Answer = kCancel;
+    ASSERT_TRUE(Window->LoadFile(file.u16string()));
+    PumpMainWindow();
+    TZqRichText& editor = *Window->ZqRichText1;
+    editor.SetFocus();
+    PumpMainWindow();
+    TParagraph* par = nullptr;
+    int32_t pos = 3;
+    auto find = [](TParagraph* from, const char* start) -> TParagraph* {
+      for (TParagraph* p = from; p != nullptr; p = p->Next()) {
+        if (Utf8Encode(p->WideText()).rfind(start, 0) == 0) return p;
+      }
+      return nullptr;
+    };
+    TZqRTFDataBlock* body = editor.Memo()->Body();
+    switch (Place) {
+      case kHeading:
+        par = find(body->FirstPar(), "Harbour");
+        break;
+      case kBody:
+        par = find(body->FirstPar(), "First");
+        pos = 6;
+        break;
+      case kCell:
+        par = find(body->FirstPar(), "Pier");
+        pos = 3;
+        break;
+      case kFootnote: {
+        TZqRTFDataCollectionBase* data = editor.RTFData();
+        for (int32_t i = 0; i < data->Count() && par == nullptr; ++i) {
+          TZqRTFDataBlock* block = data->GetItem(i);
+          if (block->Kind() != zqIsFootnote) continue;
+          editor.SetActiveText(block);
+          par = block->FirstPar();
+          pos = 4;
+        }
+        break;
+      }
+    }
+    ASSERT_NE(par, nullptr) << kPlaceNames[Place];
+    editor.Memo()->Cursor()->MoveTo(par, pos);
+    editor.Memo()->ShowCursor();
+    PumpMainWindow();
+    ASSERT_EQ(editor.Memo()->Cursor()->active_paragraph, par);
+    ASSERT_FALSE(editor.Modified());
+    ASSERT_FALSE(Title().starts_with(u"*"));
+  }
+
+  std::string Rtf() { return Comparable(Utf8Encode(Window->ZqRichText1->SaveToString(u"RTF"))); }
+  UnicodeString Title() { return Window->Caption(); }
+
+  // Runs Command with the caret at Place and tells whether the document,
+  // its mark, its change event and the question on closing agree.
+  void Check(const char* Name, TPlace Place, TAnswer How, const std::function<void()>& Command,
+             const std::function<void()>& Prepare = nullptr) {
+    SCOPED_TRACE(std::string(Name) + " in the " + kPlaceNames[Place]);
+    Load(Place);
+    if (HasFatalFailure()) return;
+    if (Prepare) {
+      Prepare();
+      PumpMainWindow();
+      // What the preparation did is the start; as if it had been saved.
+      Window->ZqRichText1->SetModified(false);
+      PumpMainWindow();
+    }
+    const std::string before = Rtf();
+    ChangeEvents = 0;
+    Answer = How;
+    Command();
+    PumpMainWindow();
+    Answer = kCancel;
+    const std::string after = Rtf();
+    const bool changed = after != before;
+    const bool modified = Window->ZqRichText1->Modified();
+    const bool titled = Title().starts_with(u"*");
+    const bool told = ChangeEvents > 0;
+    SaveQuestions = 0;
+    const bool closes = Window->CloseQuery();
+    const bool asked = SaveQuestions > 0;
+    Results.push_back(std::string(Name) + " @" + kPlaceNames[Place] +
+                      (changed ? " changed" : " same") + (modified ? " marked" : "") +
+                      (titled ? " *" : "") + (told ? " event" : "") + (asked ? " asks" : ""));
+    if (NotMended(Name, Place)) {
+      Results.back() += "  (not mended)";
+      EXPECT_FALSE(modified == changed && titled == changed && told == changed &&
+                   asked == changed)
+          << "right now: take it off the list of commands not mended";
+    } else {
+      EXPECT_EQ(modified, changed) << (changed ? "a change left unmarked"
+                                               : "marked, nothing changed");
+      EXPECT_EQ(titled, changed) << "the title's mark";
+      EXPECT_EQ(told, changed) << "the change event";
+      EXPECT_EQ(asked, changed) << "the question on closing";
+      EXPECT_EQ(closes, !changed);
+    }
+    // The window stays for the next case.
+    Window->ZqRichText1->SetModified(false);
+    PumpMainWindow();
+  }
+
+  void CheckEverywhere(const char* Name, TAnswer How, const std::function<void()>& Command,
+                       const std::function<void()>& Prepare = nullptr) {
+    for (TPlace place : {kHeading, kBody, kCell, kFootnote}) Check(Name, place, How, Command, Prepare);
+  }
+
+  QAction* MenuItem(const char* Name) {
+    QAction* item = Window->MainMenu1->findChild<QAction*>(QString::fromUtf8(Name));
+    EXPECT_NE(item, nullptr) << Name;
+    return item;
+  }
+  void Menu(const char* Name) {
+    if (QAction* item = MenuItem(Name)) item->trigger();
+    PumpMainWindow();
+  }
+  void Key(int KeyCode, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+    QWidget* keys = QApplication::focusWidget();
+    if (keys == nullptr) keys = Window->ZqRichText1->Widget();
+    QTest::keyClick(keys, static_cast<Qt::Key>(KeyCode), Modifiers);
+    PumpMainWindow();
+  }
+  void Type(const char* Text) {
+    QWidget* keys = QApplication::focusWidget();
+    if (keys == nullptr) keys = Window->ZqRichText1->Widget();
+    QTest::keyClicks(keys, Text);
+    PumpMainWindow();
+  }
+  // The toolbar's list of the kind, chosen as its list hands it on.
+  void ListChoice(TZqSelNr Kind, const UnicodeString& Text, int32_t Value) {
+    TZqSelNr typ = Kind;
+    Window->ZqRichText1->OnToolBarSelection(Window->ZqToolbar1, typ, Text, Value);
+    PumpMainWindow();
+  }
+  // A click on the style strip's page of the style, as the mouse gives it.
+  void StripClick(const char* Style) {
+    TZqStyleScroller& strip = *Window->ZqStyleScroller1;
+    const TStripColumns columns = StyleStripColumns(strip, Utf8Decode(Style));
+    ASSERT_GE(columns.First, 0) << "no page of " << Style << " in sight in the style strip";
+    const QPoint at((columns.First + columns.Last) / 2, columns.Row);
+    // A click counts once the time for a double click is over.
+    editor_test::TFakeTimer timer;
+    QTest::mouseClick(strip.Widget(), Qt::LeftButton, Qt::NoModifier, at);
+    PumpMainWindow();
+    timer.Advance(2000);
+    PumpMainWindow();
+  }
+  // The caret's word (from the caret back to its paragraph's start, at
+  // most four letters) dragged by the pointer to Offset letters after the
+  // caret in its paragraph.
+  void DragCaretWord(int32_t Offset) {
+    TZqRichText& pane = *Window->ZqRichText1;
+    TZqRTFDataCursor* cursor = pane.Memo()->Cursor();
+    TParagraph* par = cursor->active_paragraph;
+    const int32_t start = cursor->active_posinpar - 3;
+    ASSERT_GE(start, 0);
+    for (int i = 0; i < 3; ++i) Key(Qt::Key_Left, Qt::ShiftModifier);
+    ASSERT_TRUE(pane.IsSelected());
+    auto at = [&](int32_t pos) {
+      int32_t x = 0, y = 0, width = 0, height = 0;
+      EXPECT_TRUE(pane.GetTextScreenRect(par, pos, x, y, width, height, true));
+      return QPoint(x + 1, y + height / 2);
+    };
+    TSetTicks ticks;
+    QWidget* grabber = pane.Widget();
+    const QPoint press = at(start + 1);
+    const QPoint drop = at(std::min(par->CharCount - 1, start + 1 + Offset));
+    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
+      ticks.Now += 20;
+      QMouseEvent e(type, QPointF(p), QPointF(grabber->mapToGlobal(p)), button, held,
+                    Qt::NoModifier);
+      QApplication::sendEvent(grabber, &e);
+      PumpMainWindow();
+    };
+    ticks.Now += 1000;
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, drop, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, drop, Qt::LeftButton, Qt::NoButton);
+    ticks.Now += 1000;
+    PumpMainWindow();
+  }
+  // Text from another program dropped at the caret.
+  void DropText() {
+    TZqRichText& pane = *Window->ZqRichText1;
+    TZqRTFDataCursor* cursor = pane.Memo()->Cursor();
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(pane.GetTextScreenRect(cursor->active_paragraph, cursor->active_posinpar, x, y,
+                                       width, height, true));
+    const QPointF at(x + 1, y + height / 2.0);
+    QMimeData mime;
+    mime.setText(QStringLiteral("Okapi"));
+    QWidget* target = pane.Widget();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(target)->event(&enter);
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(target)->event(&move);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(target)->event(&drop);
+    PumpMainWindow();
+  }
+
+  void TearDownReport() {
+    for (const std::string& line : Results) std::printf("  %s\n", line.c_str());
+  }
+
+  fs::path Folder;
+  std::unique_ptr<QTimer> Answerer;
+  TAnswer Answer = kCancel;
+  UnicodeString Input;
+  int Boxes = 0;
+  int SaveQuestions = 0;
+  int Modals = 0;
+  int ChangeEvents = 0;
+  std::vector<std::string> Results;
+};
+
+// The menus of the window.
+TEST_F(MainWindowCommands, MenuCommandsMarkWhatTheyChange) {
+  struct TCase {
+    const char* Item;
+    TAnswer How;
+  };
+  const TCase cases[] = {
+      {"Save1", kCancel},
+      {"SaveAs1", kCancel},
+      {"SaveAs1", kOk},
+      {"Print1", kCancel},
+      {"ExporttoPDF1", kCancel},
+      {"N2Editor1", kCancel},
+      {"Syncronize1", kCancel},
+      {"Bookmarklist1", kCancel},
+      {"PageWidth1", kCancel},
+      {"FullPage1", kCancel},
+      {"DoublePage1", kCancel},
+      {"N2001", kCancel},
+      {"N501", kCancel},
+      {"humbnails1", kCancel},
+      {"StyleScroller1", kCancel},
+      {"InteractiveSelectionmarker1", kCancel},
+      {"InsMergefield", kCancel},
+      {"InsMergefield", kOk},
+      {"InsImage", kCancel},
+      {"InsImage", kOk},
+      {"Bookmark1", kCancel},
+      {"Bookmark1", kOk},
+      {"LinkedImage1", kCancel},
+      {"LinkedImage1", kOk},
+      {"InsertEmbeddedData1", kCancel},
+      {"InsertEmbeddedData1", kOk},
+      {"InsHorizontalLine", kCancel},
+      {"InsSectionbreak", kCancel},
+      {"InsFootnote", kCancel},
+      {"extboxQuorvexPremium1", kCancel},
+      {"N21", kCancel},
+      {"N31", kCancel},
+      {"OFF1", kCancel},
+      {"InsHeadertext", kCancel},
+      {"InsFootertext", kCancel},
+      {"InsZqReporterSample", kCancel},
+      {"estMailmerge1", kCancel},
+      {"Info1", kCancel},
+      {"ToggleDoublebuffer", kCancel},
+      {"ParagraphPropertiesZqCSS1", kCancel},
+  };
+  for (const TCase& c : cases) {
+    const std::string name = std::string("menu ") + c.Item + (c.How == kOk ? " (OK)" : "");
+    CheckEverywhere(name.c_str(), c.How, [&] { Menu(c.Item); });
+  }
+  for (QAction* field : Window->InsTextobject->actions()) {
+    const std::string name = "menu Textfield " + field->text().toStdString();
+    CheckEverywhere(name.c_str(), kCancel, [&] {
+      field->trigger();
+      PumpMainWindow();
+    });
+  }
+  TearDownReport();
+}
+
+// Every button of the toolbar's two rows but Replace, clicked; dialogs and
+// pickers cancelled, closed with their X or with Escape.
+TEST_F(MainWindowCommands, ToolbarButtonsMarkWhatTheyChange) {
+  TZqToolbar& bar = *Window->ZqToolbar1;
+  int buttons = 0;
+  for (int32_t i = 1; i <= bar.SpeedButton_Count(); ++i) {
+    TZqSpeedButtonRec& rec = bar.Speedb(i);
+    if (rec.Face == nullptr || rec.name == u"ZQI_REPLACE") continue;
+    ++buttons;
+    const std::string name = "button " + Utf8Encode(rec.name);
+    std::vector<TAnswer> answers{kCancel};
+    if (rec.name == u"ZQI_CREATETABLE") answers = {kCancel, kEscape, kCloseX};
+    for (TAnswer how : answers) {
+      const std::string named = name + (how == kEscape ? " (Escape)" : how == kCloseX ? " (X)" : "");
+      TZqSpeedButton* face = rec.Face;
+      CheckEverywhere(named.c_str(), how, [face] { main_window_test::ClickButton(*face); });
+    }
+  }
+  EXPECT_GT(buttons, 40) << "both rows";
+  TearDownReport();
+}
+
+// The hyperlink box confirmed with an empty address and nothing selected
+// puts nothing in; with an address it puts the link in.
+TEST_F(MainWindowCommands, TheHyperlinkBoxMarksOnlyALinkPutIn) {
+  TZqToolbar& bar = *Window->ZqToolbar1;
+  TZqSpeedButton* link = nullptr;
+  for (int32_t i = 1; i <= bar.SpeedButton_Count(); ++i) {
+    if (bar.Speedb(i).name == u"ZQI_HYPERLINK") link = bar.Speedb(i).Face;
+  }
+  ASSERT_NE(link, nullptr);
+  Input = u"-";
+  CheckEverywhere("hyperlink, empty address (OK)", kOk, [link] {
+    main_window_test::ClickButton(*link);
+  });
+  for (const std::string& result : Results) {
+    EXPECT_NE(result.find(" same"), std::string::npos) << result << ": an empty link went in";
+  }
+  Results.clear();
+  Input = u"https://example.org/";
+  CheckEverywhere("hyperlink, an address (OK)", kOk, [link] {
+    main_window_test::ClickButton(*link);
+  });
+  for (const std::string& result : Results) {
+    EXPECT_NE(result.find(" changed"), std::string::npos) << result << ": no link went in";
+  }
+  Input.clear();
+  TearDownReport();
+}
+
+// The keys.
+TEST_F(MainWindowCommands, KeysMarkWhatTheyChange) {
+  struct TCase {
+    const char* Name;
+    int Key;
+    Qt::KeyboardModifiers Modifiers;
+  };
+  const TCase cases[] = {
+      {"a letter", Qt::Key_K, Qt::NoModifier},
+      {"Backspace", Qt::Key_Backspace, Qt::NoModifier},
+      {"Delete", Qt::Key_Delete, Qt::NoModifier},
+      {"Enter", Qt::Key_Return, Qt::NoModifier},
+      {"Tab", Qt::Key_Tab, Qt::NoModifier},
+      {"Left", Qt::Key_Left, Qt::NoModifier},
+      {"Down", Qt::Key_Down, Qt::NoModifier},
+      {"Ctrl+End", Qt::Key_End, Qt::ControlModifier},
+      {"Shift+Right", Qt::Key_Right, Qt::ShiftModifier},
+      {"Ctrl+A", Qt::Key_A, Qt::ControlModifier},
+      {"Ctrl+C", Qt::Key_C, Qt::ControlModifier},
+      {"Ctrl+X", Qt::Key_X, Qt::ControlModifier},
+      {"Ctrl+B", Qt::Key_B, Qt::ControlModifier},
+      {"Ctrl+I", Qt::Key_I, Qt::ControlModifier},
+      {"Ctrl+U", Qt::Key_U, Qt::ControlModifier},
+      {"Ctrl+E", Qt::Key_E, Qt::ControlModifier},
+      {"Ctrl+L", Qt::Key_L, Qt::ControlModifier},
+      {"Ctrl+R", Qt::Key_R, Qt::ControlModifier},
+      {"Ctrl+J", Qt::Key_J, Qt::ControlModifier},
+      {"Ctrl+F", Qt::Key_F, Qt::ControlModifier},
+      {"Ctrl+S", Qt::Key_S, Qt::ControlModifier},
+      {"Ctrl+O", Qt::Key_O, Qt::ControlModifier},
+      {"Ctrl+P", Qt::Key_P, Qt::ControlModifier},
+      {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier},
+      {"Ctrl+Y", Qt::Key_Y, Qt::ControlModifier},
+  };
+  for (const TCase& c : cases) {
+    CheckEverywhere(c.Name, kCancel, [&] { Key(c.Key, c.Modifiers); });
+  }
+  // With a selection: the selection cut, made bold, pasted over.
+  const auto select = [this] { Key(Qt::Key_Left, Qt::ShiftModifier); };
+  for (const TCase& c : {TCase{"Ctrl+X on a selection", Qt::Key_X, Qt::ControlModifier},
+                         TCase{"Ctrl+B on a selection", Qt::Key_B, Qt::ControlModifier},
+                         TCase{"Ctrl+C then Ctrl+V", Qt::Key_V, Qt::ControlModifier}}) {
+    CheckEverywhere(c.Name, kCancel, [&] {
+      if (c.Key == Qt::Key_V) Key(Qt::Key_C, Qt::ControlModifier);
+      Key(c.Key, c.Modifiers);
+    }, select);
+  }
+  TearDownReport();
+}
+
+// Undo and redo: nothing to take back changes nothing; a step taken back
+// or done again after the text was saved changes the text saved.
+TEST_F(MainWindowCommands, UndoAndRedoMarkWhatTheyChange) {
+  CheckEverywhere("Undo, nothing to undo", kCancel, [this] { Window->ZqRichText1->Undo(); });
+  CheckEverywhere("Redo, nothing to redo", kCancel, [this] { Window->ZqRichText1->Redo(); });
+  CheckEverywhere("Ctrl+Z after typing and saving", kCancel,
+                  [this] { Key(Qt::Key_Z, Qt::ControlModifier); }, [this] { Type("k"); });
+  CheckEverywhere("Ctrl+Y after typing, undo and saving", kCancel,
+                  [this] { Key(Qt::Key_Y, Qt::ControlModifier); }, [this] {
+                    Type("k");
+                    Key(Qt::Key_Z, Qt::ControlModifier);
+                  });
+  CheckEverywhere("toolbar-less Undo after a style and saving", kCancel,
+                  [this] { Window->ZqRichText1->Undo(); },
+                  [this] { ListChoice(zqtStyleNames, u"Heading 1", 0); });
+  TearDownReport();
+}
+
+// The style strip and the style box, with the style the paragraph has and
+// with another; the toolbar's font lists with the font and size there.
+TEST_F(MainWindowCommands, StyleStripAndStyleBoxMarkWhatTheyChange) {
+  for (const char* style : {"Heading 1", "Normal"}) {
+    const std::string strip = std::string("style strip ") + style;
+    CheckEverywhere(strip.c_str(), kCancel, [this, style] { StripClick(style); });
+    const std::string box = std::string("style box ") + style;
+    CheckEverywhere(box.c_str(), kCancel,
+                    [this, style] { ListChoice(zqtStyleNames, Utf8Decode(style), 0); });
+  }
+  CheckEverywhere("font box Arial", kCancel, [this] { ListChoice(zqtName, u"Arial", 0); });
+  CheckEverywhere("font box Courier New", kCancel,
+                  [this] { ListChoice(zqtName, u"Courier New", 0); });
+  CheckEverywhere("size box 20", kCancel, [this] { ListChoice(zqtSize, u"20", 20); });
+  TearDownReport();
+}
+
+// A click on the style strip's Heading 1 with the caret in the body
+// paragraph: the paragraph takes the heading's look - its own size goes
+// (the editor clears a paragraph's own attributes on a style change) -
+// the window's title is marked and closing asks; Undo takes it back.
+TEST_F(MainWindowCommands, TheStyleStripGivesTheParagraphTheHeadingsLook) {
+  const fs::path file = Folder / "heading-replace.rtf";
+  fs::copy_file(fs::path(ZQ_TEST_DATA_DIR) / "app/heading-replace.rtf", file);
+  ASSERT_TRUE(Window->LoadFile(file.u16string()));
+  PumpMainWindow();
+  TZqRichText& editor = *Window->ZqRichText1;
+  editor.SetFocus();
+  PumpMainWindow();
+  TParagraph* body = editor.Memo()->Body()->FirstPar()->NextPar();
+  ASSERT_NE(body, nullptr);
+  editor.Memo()->Cursor()->MoveTo(body, 6);
+  PumpMainWindow();
+  ASSERT_EQ(body->FontSizeAtPosition(6), 1100);
+  const std::string former = Utf8Encode(body->ABaseStyleName());
+  StripClick("Heading 1");
+  body = editor.Memo()->Body()->FirstPar()->NextPar();
+  EXPECT_EQ(Utf8Encode(body->ABaseStyleName()), "Heading 1");
+  EXPECT_EQ(body->FontSizeAtPosition(6), 1600);
+  EXPECT_TRUE(editor.Modified());
+  EXPECT_TRUE(Title().starts_with(u"*"));
+  SaveQuestions = 0;
+  EXPECT_FALSE(Window->CloseQuery());
+  EXPECT_EQ(SaveQuestions, 1);
+  EXPECT_TRUE(editor.Undo());
+  body = editor.Memo()->Body()->FirstPar()->NextPar();
+  EXPECT_EQ(Utf8Encode(body->ABaseStyleName()), former);
+  EXPECT_EQ(body->FontSizeAtPosition(6), 1100);
+  editor.SetModified(false);
+}
+
+// A word dragged within its paragraph, dropped on itself, and text
+// dropped from another program.
+TEST_F(MainWindowCommands, DragAndDropMarkWhatItChanges) {
+  // The footnotes are not on the pane's pages to be pointed at.
+  for (TPlace place : {kHeading, kBody, kCell}) {
+    Check("word dragged further", place, kCancel, [this] { DragCaretWord(8); });
+    Check("word dropped on itself", place, kCancel, [this] { DragCaretWord(1); });
+    Check("text dropped from outside", place, kCancel, [this] { DropText(); });
+  }
+  TearDownReport();
+}
+
+}  // namespace main_window_commands_test

@@ -27,12 +27,6 @@ int32_t ScreenPPI() { return ZqScreenResolution > 0 ? ZqScreenResolution : 96; }
 
 std::string Num(int32_t v) { return std::to_string(v); }
 
-// A character of a field's instruction as the group holding it writes it.
-UnicodeString EscapedInGroup(char16_t c) {
-  if (c == u'{' || c == u'}') return UnicodeString{u'\\', c};
-  return UnicodeString(1, c);
-}
-
 std::string SizeKeywords(int32_t w, int32_t h, int32_t gw, int32_t gh) {
   return "\\picw" + Num(w) + "\\pich" + Num(h) + "\\picwgoal" + Num(gw) + "\\pichgoal" + Num(gh);
 }
@@ -205,27 +199,26 @@ void ZqWriteIncludePictureField(TZqCustomTextWriter* Writer, const UnicodeString
                                 int32_t WidthTW, int32_t HeightTW, TZqTextObj* AliasTextObj) {
   if (Writer == nullptr) return;
   const TTextObjType mode = AliasTextObj != nullptr ? AliasTextObj->PositionMode() : zqotChar;
-  // In the name a backslash is doubled, as is a quotation mark's escape.
+  // The name in quotation marks, where a backslash and a quotation mark
+  // are escaped by a backslash. The name and the kept switches go out as
+  // the writer writes text, so that braces and backslashes are escaped and
+  // a character the file's code page has no byte for is written as its
+  // code: the link keeps every character.
   UnicodeString name;
   for (char16_t c : Link) {
-    if (c == u'\\') {
-      name += u"\\\\\\\\";
-    } else if (c == u'"') {
-      name += u"\\\\\"";
-    } else {
-      name += EscapedInGroup(c);
-    }
+    if (c == u'\\' || c == u'"') name += u'\\';
+    name += c;
   }
-  UnicodeString kept;
+  Writer->WriteString(std::string_view("\r\n{\\field{\\*\\fldinst{INCLUDEPICTURE \""));
+  Writer->WriteTranslatedString(std::u16string_view(name));
+  Writer->WriteString(std::string_view("\" MERGEFORMAT \\\\d"));
   if (AliasTextObj != nullptr) {
-    for (char16_t c : AliasTextObj->GetExtraProp(ZqIncludedSwitchesProp)) {
-      kept += c == u'\\' ? UnicodeString(u"\\\\") : EscapedInGroup(c);
+    const UnicodeString kept = AliasTextObj->GetExtraProp(ZqIncludedSwitchesProp);
+    if (!kept.empty()) {
+      Writer->WriteString(std::string_view(" "));
+      Writer->WriteTranslatedString(std::u16string_view(kept));
     }
   }
-  Writer->WriteString(std::string_view("\r\n{\\field{\\*\\fldinst{INCLUDEPICTURE "));
-  Writer->WriteString(u"\"" + name + u"\"");
-  Writer->WriteString(std::string_view(" MERGEFORMAT \\\\d"));
-  if (!kept.empty()) Writer->WriteString(u" " + kept);
   std::string tail = " \\\\w" + Num(WidthTW) + " \\\\h" + Num(HeightTW);
   if (mode != zqotChar) {
     tail += " \\\\pm" + Num(mode) + " \\\\px" + Num(AliasTextObj->RelX()) + " \\\\py" +

@@ -27,6 +27,30 @@ int32_t ScreenPPI() { return ZqScreenResolution > 0 ? ZqScreenResolution : 96; }
 
 std::string Num(int32_t v) { return std::to_string(v); }
 
+// Text of a field's instruction as RTF: braces and backslashes escaped,
+// control characters as hex bytes, and every character beyond ASCII as
+// its code (with "?" for readers that skip the code), so that no
+// character is lost to the file's code page.
+std::string InstructionText(std::u16string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char16_t c : text) {
+    if (c == u'\\' || c == u'{' || c == u'}') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 32) {
+      out += "\\'";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else if (c > 127) {
+      out += "\\u" + std::to_string(c > 32767 ? static_cast<int32_t>(c) - 65536 : c) + "?";
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string SizeKeywords(int32_t w, int32_t h, int32_t gw, int32_t gh) {
   return "\\picw" + Num(w) + "\\pich" + Num(h) + "\\picwgoal" + Num(gw) + "\\pichgoal" + Num(gh);
 }
@@ -200,23 +224,20 @@ void ZqWriteIncludePictureField(TZqCustomTextWriter* Writer, const UnicodeString
   if (Writer == nullptr) return;
   const TTextObjType mode = AliasTextObj != nullptr ? AliasTextObj->PositionMode() : zqotChar;
   // The name in quotation marks, where a backslash and a quotation mark
-  // are escaped by a backslash. The name and the kept switches go out as
-  // the writer writes text, so that braces and backslashes are escaped and
-  // a character the file's code page has no byte for is written as its
-  // code: the link keeps every character.
+  // are escaped by a backslash.
   UnicodeString name;
   for (char16_t c : Link) {
     if (c == u'\\' || c == u'"') name += u'\\';
     name += c;
   }
   Writer->WriteString(std::string_view("\r\n{\\field{\\*\\fldinst{INCLUDEPICTURE \""));
-  Writer->WriteTranslatedString(std::u16string_view(name));
+  Writer->WriteString(std::string_view(InstructionText(name)));
   Writer->WriteString(std::string_view("\" MERGEFORMAT \\\\d"));
   if (AliasTextObj != nullptr) {
     const UnicodeString kept = AliasTextObj->GetExtraProp(ZqIncludedSwitchesProp);
     if (!kept.empty()) {
       Writer->WriteString(std::string_view(" "));
-      Writer->WriteTranslatedString(std::u16string_view(kept));
+      Writer->WriteString(std::string_view(InstructionText(kept)));
     }
   }
   std::string tail = " \\\\w" + Num(WidthTW) + " \\\\h" + Num(HeightTW);

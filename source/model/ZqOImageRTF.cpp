@@ -27,10 +27,28 @@ int32_t ScreenPPI() { return ZqScreenResolution > 0 ? ZqScreenResolution : 96; }
 
 std::string Num(int32_t v) { return std::to_string(v); }
 
-// A character of a field's instruction as the group holding it writes it.
-UnicodeString EscapedInGroup(char16_t c) {
-  if (c == u'{' || c == u'}') return UnicodeString{u'\\', c};
-  return UnicodeString(1, c);
+// Text of a field's instruction as RTF: braces and backslashes escaped,
+// control characters as hex bytes, and every character beyond ASCII as
+// its code (with "?" for readers that skip the code), so that no
+// character is lost to the file's code page.
+std::string InstructionText(std::u16string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char16_t c : text) {
+    if (c == u'\\' || c == u'{' || c == u'}') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 32) {
+      out += "\\'";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else if (c > 127) {
+      out += "\\u" + std::to_string(c > 32767 ? static_cast<int32_t>(c) - 65536 : c) + "?";
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 std::string SizeKeywords(int32_t w, int32_t h, int32_t gw, int32_t gh) {
@@ -205,27 +223,23 @@ void ZqWriteIncludePictureField(TZqCustomTextWriter* Writer, const UnicodeString
                                 int32_t WidthTW, int32_t HeightTW, TZqTextObj* AliasTextObj) {
   if (Writer == nullptr) return;
   const TTextObjType mode = AliasTextObj != nullptr ? AliasTextObj->PositionMode() : zqotChar;
-  // In the name a backslash is doubled, as is a quotation mark's escape.
+  // The name in quotation marks, where a backslash and a quotation mark
+  // are escaped by a backslash.
   UnicodeString name;
   for (char16_t c : Link) {
-    if (c == u'\\') {
-      name += u"\\\\\\\\";
-    } else if (c == u'"') {
-      name += u"\\\\\"";
-    } else {
-      name += EscapedInGroup(c);
-    }
+    if (c == u'\\' || c == u'"') name += u'\\';
+    name += c;
   }
-  UnicodeString kept;
+  Writer->WriteString(std::string_view("\r\n{\\field{\\*\\fldinst{INCLUDEPICTURE \""));
+  Writer->WriteString(std::string_view(InstructionText(name)));
+  Writer->WriteString(std::string_view("\" MERGEFORMAT \\\\d"));
   if (AliasTextObj != nullptr) {
-    for (char16_t c : AliasTextObj->GetExtraProp(ZqIncludedSwitchesProp)) {
-      kept += c == u'\\' ? UnicodeString(u"\\\\") : EscapedInGroup(c);
+    const UnicodeString kept = AliasTextObj->GetExtraProp(ZqIncludedSwitchesProp);
+    if (!kept.empty()) {
+      Writer->WriteString(std::string_view(" "));
+      Writer->WriteString(std::string_view(InstructionText(kept)));
     }
   }
-  Writer->WriteString(std::string_view("\r\n{\\field{\\*\\fldinst{INCLUDEPICTURE "));
-  Writer->WriteString(u"\"" + name + u"\"");
-  Writer->WriteString(std::string_view(" MERGEFORMAT \\\\d"));
-  if (!kept.empty()) Writer->WriteString(u" " + kept);
   std::string tail = " \\\\w" + Num(WidthTW) + " \\\\h" + Num(HeightTW);
   if (mode != zqotChar) {
     tail += " \\\\pm" + Num(mode) + " \\\\px" + Num(AliasTextObj->RelX()) + " \\\\py" +

@@ -343,7 +343,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\\rtf1\\ansi{\\header\\pard\\intbl x\\cell\\row{\\listtext b)}}"
                     "body\\par}",
                     u"RTF-nonumstyles",
-                    "0.0|body|\nblock 1 0 \n0.6||\n1.7||\n2.0|x|\n0.0|b)|\n"}),
+                    "0.0|body|\nblock 1 0 \n0.6||\n1.7||\n2.0|x|\n0.0|b)|\n"},
+        // A font table that a row's end and a \pard break into goes on as
+        // text: the text is the table's, in a row of its own, and not on
+        // the table's paragraph, which is never written.
+        DamagedCase{"TextAfterARowInAFontTable", "\\trowd 0{\\fonttbl{\\pn\\row}\\pard f",
+                    u"RTF", "0.6||\n1.7||\n2.0|0|\n1.7||\n2.0|f|\n0.0||\n"}),
     [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -8,12 +8,26 @@ bool IsBlank(char16_t c) { return c == u' ' || c == 9 || c == 10 || c == 13; }
 
 bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
+// Digits, with a sign before them or not: a place may lie left of or above
+// what it is measured from, and the writers write it so.
 bool IsNumber(const UnicodeString& text) {
-  if (text.empty()) return false;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return false;
+  const size_t start = !text.empty() && (text[0] == u'-' || text[0] == u'+') ? 1 : 0;
+  if (text.size() <= start) return false;
+  for (size_t i = start; i < text.size(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return false;
   }
   return true;
+}
+
+// A quoted argument as an instruction writes it: a quotation mark or
+// backslash inside is escaped by a backslash.
+UnicodeString QuotedArgument(const UnicodeString& text) {
+  UnicodeString out = u"\"";
+  for (char16_t c : text) {
+    if (c == u'"' || c == u'\\') out += u'\\';
+    out += c;
+  }
+  return out + u'"';
 }
 
 // One argument of an instruction: as written, and what it says.
@@ -40,7 +54,18 @@ std::vector<TArgument> Arguments(const UnicodeString& text) {
         }
         a.Text += text[i];
       }
-      if (i < text.size()) ++i;
+      if (i < text.size()) {
+        ++i;
+      } else {
+        // A quotation mark that never closes takes the rest of the
+        // instruction, and the blanks that end it are none of its text.
+        // Kept with a closing mark, so that what is written after it (a
+        // picture's size) stays out of it when the field is read again.
+        while (!a.Text.empty() && IsBlank(a.Text.back())) a.Text.pop_back();
+        a.Written = QuotedArgument(a.Text);
+        out.push_back(std::move(a));
+        break;
+      }
     } else {
       // A word ends at a blank, and where a quoted argument follows it
       // without one.

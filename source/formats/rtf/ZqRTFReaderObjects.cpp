@@ -29,15 +29,20 @@ namespace {
 // memory); the picture then counts as not made.
 constexpr int64_t kMaxPictureBytes = int64_t{256} << 20;
 
-// The number a switch gives: the run of digits its value begins with.
+// The number a switch gives: the run of digits its value begins with, and
+// the sign before them (a place left of or above the paragraph or page is
+// written with a minus).
 bool SwitchNumber(const TZqFieldSwitch& s, int32_t& value) {
-  int64_t number = 0;
   size_t i = 0;
+  const bool negative = i < s.Value.size() && s.Value[i] == u'-';
+  if (i < s.Value.size() && (s.Value[i] == u'-' || s.Value[i] == u'+')) ++i;
+  const size_t digits = i;
+  int64_t number = 0;
   while (i < s.Value.size() && s.Value[i] >= u'0' && s.Value[i] <= u'9' && number < 100000000) {
     number = number * 10 + (s.Value[i++] - u'0');
   }
-  value = static_cast<int32_t>(number);
-  return i > 0;
+  value = static_cast<int32_t>(negative ? -number : number);
+  return i > digits;
 }
 
 // The size and place the switches give the object; the switches that give
@@ -65,8 +70,9 @@ void ApplySwitches(TZqTextObj* obj, const std::vector<TZqFieldSwitch>& switches)
     return true;
   };
   int32_t value = 0;
-  if (number(u"w", value)) obj->SetWidth(value);
-  if (number(u"h", value)) obj->SetHeight(value);
+  // Only a place takes a sign.
+  if (number(u"w", value) && value >= 0) obj->SetWidth(value);
+  if (number(u"h", value) && value >= 0) obj->SetHeight(value);
   if (number(u"pm", value) && (value == 1 || value == 2)) {
     TZqTextObjModes m = obj->Mode();
     m.Include(value == 1 ? zqobjRelativeToParagraph : zqobjRelativeToPage);

@@ -432,8 +432,12 @@ bool TZqRTFReader::OpenTableLevel(int32_t d) {
 }
 
 void TZqRTFReader::PrepareTableParagraph() {
-  FTableVar.FTablePrepareNeeded = false;
+  // Asked for where no text goes to paragraphs (a font table, a picture),
+  // the table or row stays current: the preparing waits for the text that
+  // does, which must not land on the table (a damaged font table may end
+  // with a \pard and go on as text).
   if (FWorkRTFData == nullptr || !TextGoesToParagraphs(FStack->FDestination)) return;
+  FTableVar.FTablePrepareNeeded = false;
   ForgetForeignLevels();
   if (!FStack->InTable) {
     FTableVar.FCurrentInTable = false;

@@ -67,7 +67,6 @@
 #include "controls/ZqBulletDlg.h"
 #include "controls/ZqCTRStyleScroller.h"
 #include "controls/ZqManageHeaderFooter.h"
-#include "controls/ZqParDlg.h"
 #include "controls/ZqParagraphBord.h"
 #include "controls/ZqTbar.h"
 #include "platform/qt/file_dialogs.h"
@@ -2931,7 +2930,7 @@ int DriveThumbsClick(const std::string& self, const std::string& program,
 // Footer, Add Header for all pages, a word typed, Close and a word typed:
 // the first word is the header's, the second stands where the caret was.
 //   app_x11_check --drive-dialog-keys OSTREVO WORKDIR
-// the same text, the caret put before "notes."; the toolbar's Paragraph
+// the same text, the caret put before "notes."; the toolbar's Borders
 // dialog cancelled with its button, a word typed; the toolbar's table
 // picker, a cell picked, a word typed; each time Ctrl+S saves at once:
 // the keys went back to the pane without a window manager's help.
@@ -2967,7 +2966,7 @@ int FocusPlaces(int width, int height, const char* rtf, const std::string& dir) 
     int32_t group, number;
   };
   for (const TButtonAt& b : {TButtonAt{"HeaderButton", 2560, 10},
-                             TButtonAt{"ParagraphButton", 1792, 3},
+                             TButtonAt{"BordersButton", 2048, 18},
                              TButtonAt{"CreateTable", 2048, 1}}) {
     if (TZqSpeedButton* button = window.ZqToolbar1->GetIcon(0, b.group, b.number)) {
       write(b.name, InWindow(window, *button, button->Widget()->rect()));
@@ -3015,8 +3014,8 @@ int FocusPlaces(int width, int height, const char* rtf, const std::string& dir) 
   auto manager = TZqLocalizeForm::Create<TZqManageHeaderFooter>(nullptr);
   inForm("AddHeader", *manager, manager->AddHeader);
   inForm("CloseManager", *manager, manager->CloseButton);
-  auto paragraphs = TZqLocalizeForm::Create<TZqParagraphProp>(nullptr);
-  inForm("CancelParagraph", *paragraphs, paragraphs->ButCancel);
+  auto borders = TZqLocalizeForm::Create<TZqParagraphBord2>(nullptr);
+  inForm("CancelBorders", *borders, borders->ButCancel);
   return out ? 0 : 1;
 }
 
@@ -3245,23 +3244,23 @@ int DriveDialogKeys(const std::string& self, const std::string& program,
   const std::string file = HeadingCopy(workdir);
   TFocusRun run;
   bool ok = StartFocusRun(self, program, file, workdir,
-                          {"Notes", "ParagraphButton", "CancelParagraph", "CreateTable"}, run);
+                          {"Notes", "BordersButton", "CancelBorders", "CreateTable"}, run);
   if (ok) {
     const auto start = std::chrono::steady_clock::now();
     const QImage before = FocusStep(run, workdir, "dialog-start", QImage());
     TWindow dialog;
-    ok = CaretBeforeNotes(run) && Click(run.Window, run.At.at("ParagraphButton").center()) &&
+    ok = CaretBeforeNotes(run) && Click(run.Window, run.At.at("BordersButton").center()) &&
          FindOtherWindow(run.Window, dialog, 60);
     const std::string title = ok ? TitleOf(dialog) : std::string();
     ok = ok && FindWindow(title, dialog, 10) && Painted(dialog, workdir) &&
-         Click(dialog, run.At.at("CancelParagraph").center()) && Unmapped(title, 30) &&
+         Click(dialog, run.At.at("CancelBorders").center()) && Unmapped(title, 30) &&
          PointerAway(run.Window) && Run("xdotool type --delay 60 One") &&
          TitleStartsWith(run.Window, "*");
     FocusStep(run, workdir, "dialog-typed", before);
     std::vector<std::string> lines;
     ok = ok && SavedByKey(self, file, workdir, lines) &&
          InOrder(lines, {"0  First paragraph of the Onenotes."}, file);
-    Report("the Paragraph dialog cancelled, a word typed and saved by its key", ok, start);
+    Report("the Borders dialog cancelled, a word typed and saved by its key", ok, start);
   }
   if (ok) {
     const auto start = std::chrono::steady_clock::now();

@@ -289,6 +289,18 @@ void TZqPreview::DoClickPage() {
   editor->HideSelection();
   editor->SetCPPage(FMousePage);
   editor->SetFocus();
+  FKeyboardGiven = editor->Focused();
+}
+
+void TZqPreview::ProcessClick(int32_t PageNo, int32_t X, int32_t Y) {
+  if (!std::exchange(FKeyboardGiven, false)) {
+    TZqCustomRtfEdit::ProcessClick(PageNo, X, Y);
+    return;
+  }
+  // The click is told as every click is, but the preview does not take
+  // the focus back from the editor when the click ends.
+  bool ignore = false;
+  DoClickEvent(PageNo, X, Y, ignore);
 }
 
 // ========================================================= notifications

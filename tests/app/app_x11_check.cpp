@@ -2916,7 +2916,8 @@ int DriveThumbsClick(const std::string& self, const std::string& program,
 // ---------------- focus: where the keys go after a place away from the text
 //   app_x11_check --drive-thumb-type OSTREVO WORKDIR
 // opens a long text named on the command line, clicks into the lower pane,
-// then on the third page of the thumbnails and types a word: the title gets
+// then on the third page of the thumbnails and, once the page is shown,
+// types a word: the title gets
 // its "*", and File > Save by its key writes the word at the start of that
 // page's first line.
 //   app_x11_check --drive-return-after-click OSTREVO WORKDIR
@@ -3101,9 +3102,12 @@ int DriveThumbType(const std::string& self, const std::string& program,
     const QImage before = FocusStep(run, workdir, "thumb-start", QImage());
     ok = Run("xdotool windowfocus --sync " + std::to_string(run.Window.Id)) &&
          Click(run.Window, run.At.at("Lower").center()) &&
-         Click(run.Window, run.At.at("Thumb").center()) && PointerAway(run.Window) &&
-         Run("xdotool type --delay 60 Okapi") && TitleStartsWith(run.Window, "*");
-    FocusStep(run, workdir, "thumb-typed", before);
+         Click(run.Window, run.At.at("Thumb").center()) && PointerAway(run.Window);
+    // The page is shown and the click has ended (the picture holds still)
+    // before the word is typed.
+    const QImage shown = ok ? FocusStep(run, workdir, "thumb-clicked", before) : QImage();
+    ok = ok && Run("xdotool type --delay 60 Okapi") && TitleStartsWith(run.Window, "*");
+    FocusStep(run, workdir, "thumb-typed", shown);
     Report("a click on a thumbnail, then a word typed", ok, start);
   }
   if (ok) {

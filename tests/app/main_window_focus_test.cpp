@@ -19,6 +19,7 @@
 #include "controls/ZqTbar.h"
 #include "controls/ZqUtil.h"
 #include "platform/qt/menus.h"
+#include "source/editor/ZqCTRMemoMouseTypes.h"
 #include "source/editor/ZqCTRMemoPreview.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -102,6 +103,10 @@ TEST_F(MainWindowFocus, KeysAfterAThumbnailClickGoToThePagePicked) {
                       (page.Top + page.Bottom) / 2 - engine.TopOffset());
   ASSERT_TRUE(thumbs.Widget()->rect().contains(centre)) << "the thumbnail is not shown";
   QTest::mouseClick(thumbs.Widget(), Qt::LeftButton, Qt::NoModifier, centre);
+  PumpMainWindow();
+  // The wait for a second press ends (its timer, sent at once): the click
+  // was a single one, and its end leaves the keyboard where it went.
+  thumbs.Perform(WM_TIMER, ZqClickWatchTimerId, 0);
   PumpMainWindow();
   EXPECT_EQ(GetFocus(), static_cast<HWND>(&upper));
   EXPECT_EQ(QApplication::focusWidget(), upper.Widget());

@@ -3271,8 +3271,9 @@ int DriveDialogKeys(const std::string& self, const std::string& program,
     TWindow popup;
     ok = Click(run.Window, run.At.at("CreateTable").center()) && FindWindow("New Table", popup, 30);
     // The first cell of the grid: a table of one cell.
-    ok = ok && Run("xdotool mousemove --sync " + std::to_string(popup.X + 12) + " " +
-                   std::to_string(popup.Y + 12) + " click 1") &&
+    ok = ok && Run("xdotool mousemove --sync " + std::to_string(popup.X + 14) + " " +
+                   std::to_string(popup.Y + 14)) &&
+         Run("xdotool click 1") &&
          Unmapped("New Table", 10) && PointerAway(run.Window) &&
          Run("xdotool type --delay 60 Two");
     FocusStep(run, workdir, "table-typed", QImage());

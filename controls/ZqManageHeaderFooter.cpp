@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <utility>
+
 #include "platform/qt/dialog_keys.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/message_queue.h"
@@ -249,6 +251,7 @@ void TZqManageHeaderFooter::SetZqRichText(TZqCustomRtfEdit* Value) {
   if (FZqRichText == Value) return;
   if (FZqRichText != nullptr) FZqRichText->RemoveFreeNotification(this);
   FZqRichText = Value;
+  FBodyPosition = -1;
   if (FZqRichText != nullptr) FZqRichText->FreeNotification(this);
 }
 
@@ -395,7 +398,7 @@ void TZqManageHeaderFooter::FormActivate() {
 void TZqManageHeaderFooter::FormClose() {
   if (FZqRichText != nullptr) {
     if (TZqRTFDataBlock* body = FZqRichText->BodyText()) {
-      FZqRichText->SetActiveText(body);
+      ReturnToBody();
       FZqRichText->SetDisplayedText(body);
     }
     FZqRichText->SetLayoutMode(StartLayoutMode);
@@ -404,13 +407,44 @@ void TZqManageHeaderFooter::FormClose() {
   Hide();
 }
 
+void TZqManageHeaderFooter::GiveKeyboardToEditor() {
+  if (FZqRichText == nullptr || !FZqRichText->HandleAllocated() || !FZqRichText->CanFocus()) return;
+  // The click on Close may have given this window the keyboard a moment
+  // ago, which the toolkit learns only later: the editor's window takes
+  // it back whatever the toolkit believes now, so that the user goes on
+  // typing in the text, without a click into it first.
+  QWidget* window = FZqRichText->Widget()->window();
+  if (window->isVisible() && QApplication::activeModalWidget() == nullptr &&
+      QApplication::activePopupWidget() == nullptr) {
+    window->activateWindow();
+  }
+  FocusEditor();
+}
+
+void TZqManageHeaderFooter::ReturnToBody() {
+  TZqRTFDataBlock* body = FZqRichText->BodyText();
+  if (body == nullptr) return;
+  const bool fromOther = FZqRichText->ActiveText() != body;
+  FZqRichText->SetActiveText(body);
+  const int32_t position = std::exchange(FBodyPosition, -1);
+  if (fromOther && position >= 0 && FZqRichText->ActiveText() == body) {
+    FZqRichText->SetCPPosition(position);
+  }
+}
+
 bool TZqManageHeaderFooter::CloseQuery() {
   if (!TZqShadedForm::CloseQuery()) return false;
-  Guarded([this] { FormClose(); });
+  Guarded([this] {
+    FormClose();
+    GiveKeyboardToEditor();
+  });
   return true;
 }
 
-void TZqManageHeaderFooter::CloseButtonClick() { FormClose(); }
+void TZqManageHeaderFooter::CloseButtonClick() {
+  FormClose();
+  GiveKeyboardToEditor();
+}
 
 // --------------------------------------------------------- add menu
 
@@ -504,6 +538,12 @@ void TZqManageHeaderFooter::SwitchToPageGap() {
 }
 
 void TZqManageHeaderFooter::OpenBlock(TZqRTFDataBlock* Block, bool Prepare) {
+  // The body's cursor is kept for the way back; the body then takes it
+  // up where the user left it, not at the start of the text.
+  TZqRTFDataBlock* active = FZqRichText->ActiveText();
+  if (active != nullptr && active != Block && active == FZqRichText->BodyText()) {
+    FBodyPosition = FZqRichText->CPPosition();
+  }
   FZqRichText->LockScreen(false, false);
   {
     TFinally unlock([this] { FZqRichText->UnLockScreen(false); });
@@ -585,7 +625,7 @@ void TZqManageHeaderFooter::ShowBodyClick() {
   }
   if (TZqRTFDataBlock* body = FZqRichText->BodyText()) {
     FZqRichText->SetDisplayedText(body);
-    FZqRichText->SetActiveText(body);
+    ReturnToBody();
   }
   FZqRichText->ShowCursor();
   if (FZqRichText->HandleAllocated()) FocusEditor();

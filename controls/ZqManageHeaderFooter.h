@@ -148,6 +148,12 @@ private:
   void OpenBlock(TZqRTFDataBlock* Block, bool Prepare);
   void SwitchToPageGap();
   void FocusEditor();
+  // After the user closed the window: the editor's window and the editor
+  // take the keyboard.
+  void GiveKeyboardToEditor();
+  // Makes the body the text being edited, its cursor where it stood
+  // before a header or footer was opened.
+  void ReturnToBody();
   void UpdateSelectionState();
   // The enabled state of the options for the selected entry.
   void UpdateOptionsMenu();
@@ -162,6 +168,9 @@ private:
   TZqPagePropertyRanges FPossibleRanges;
   bool FListPopupEnabled = false;
   bool FPlaced = false;
+  // Where the cursor stood in the body when a header or footer was opened
+  // from it (a place in the body's text; -1: none).
+  int32_t FBodyPosition = -1;
   QButtonGroup* FSectionGroup = nullptr;
   std::unique_ptr<QObject> FActivateFilter;
   friend class TZqManageHeaderFooterDlg;

@@ -33,6 +33,7 @@
 #include "platform/graphics/colors.h"
 #include "platform/gdi/dc_types.h"
 #include "platform/qt/dialog_keys.h"
+#include "platform/qt/dialogs.h"
 #include "platform/qt/message_queue.h"
 #include "platform/rtl/finally.h"
 #include "source/editor/ZqCTRMemo.h"
@@ -378,6 +379,8 @@ int32_t TZqLocalizeForm::ShowModal() {
   widget->setWindowModality(Qt::ApplicationModal);
   TZqKeyPreviewFilter filter(this);
   if (KeyPreview) qApp->installEventFilter(&filter);
+  // Made before the form hides (below), so that it acts after.
+  const TKeyboardReturn keyboardBack;
   FModal = true;
   TFinally done([&] {
     FModal = false;

@@ -304,7 +304,20 @@ bool TWinControl::CanFocus() const {
 }
 
 void TWinControl::SetFocus() {
-  if (!FRefusesFocus) ::SetFocus(this);
+  if (FRefusesFocus) return;
+  ::SetFocus(this);
+  if (::GetFocus() != this || FWidget == nullptr) return;
+  // The control may hold the focus while the toolkit's keyboard is in
+  // another window (a dialog or a picker just closed, a tool window was
+  // used): the control's window takes the keyboard, as a focus given on
+  // the desktop does. Without a window manager nothing else gives it back.
+  QWidget* window = FWidget->window();
+  QWidget* modal = QApplication::activeModalWidget();
+  if (window->isVisible() && !window->isMinimized() && !window->isActiveWindow() &&
+      QApplication::activePopupWidget() == nullptr && (modal == nullptr || modal == window)) {
+    window->activateWindow();
+  }
+  if (!FWidget->hasFocus()) FWidget->setFocus(Qt::OtherFocusReason);
 }
 
 void TWinControl::SetTabStop(bool value) {

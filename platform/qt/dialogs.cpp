@@ -1,11 +1,15 @@
 #include "platform/qt/dialogs.h"
 
+#include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QWidget>
 
 #include "platform/qt/controls.h"
 #include "platform/qt/message_queue.h"
+#include "platform/qt/qt_internal.h"
 
 namespace {
 
@@ -34,6 +38,36 @@ int ClosedAnswer(UINT buttons) {
 
 }  // namespace
 
+// The control that had the keyboard and the active window.
+struct TKeyboardReturn::TBefore {
+  HWND Focus = nullptr;
+  QPointer<QWidget> Window;
+};
+
+TKeyboardReturn::TKeyboardReturn()
+    : FBefore(std::make_unique<TBefore>(TBefore{GetFocus(), QApplication::activeWindow()})) {}
+
+TKeyboardReturn::~TKeyboardReturn() {
+  try {
+    TWinControl* control = ControlOfHandle(FBefore->Focus);
+    if (control != nullptr && !control->CanFocus()) control = nullptr;
+    // The window comes forward whatever the toolkit believes now: it
+    // learns of the closed window's keyboard going only later.
+    QWidget* window = control != nullptr && control->Widget() != nullptr
+                          ? control->Widget()->window()
+                          : FBefore->Window.data();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (window != nullptr && window->isVisible() && !window->isMinimized() &&
+        (modal == nullptr || modal == window) && QApplication::activePopupWidget() == nullptr) {
+      window->activateWindow();
+    }
+    if (control != nullptr) control->SetFocus();
+  } catch (...) {
+    // A focus handler that fails leaves the keyboard where it is; the
+    // window that closed has done its work.
+  }
+}
+
 void SetMessageBoxResponder(TMessageBoxResponder responder) {
   Responder() = std::move(responder);
 }
@@ -45,6 +79,7 @@ int MessageBox(HWND owner, const UnicodeString& text, const UnicodeString& capti
 
   QWidget* parent = nullptr;
   if (IsWindow(owner)) parent = static_cast<TWinControl*>(owner)->Widget();
+  const TKeyboardReturn keyboardBack;
   QMessageBox box(parent);
   box.setText(ToQString(text));
   box.setWindowTitle(ToQString(caption));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "platform/qt/messages.h"
 #include "platform/rtl/types.h"
@@ -43,3 +44,19 @@ void SetInputBoxResponder(TInputBoxResponder responder);
 // closing the box answers the default.
 UnicodeString InputBox(const UnicodeString& caption, const UnicodeString& prompt,
                        const UnicodeString& defaultText);
+
+// While it lives, a modal window is up: as it goes, the control that had
+// the keyboard before the window opened takes it back, in its own window
+// (brought forward when needed). A window manager does this on most
+// desktops; without one nothing would, and the keys would be lost.
+class TKeyboardReturn {
+public:
+  TKeyboardReturn();
+  ~TKeyboardReturn();
+  TKeyboardReturn(const TKeyboardReturn&) = delete;
+  TKeyboardReturn& operator=(const TKeyboardReturn&) = delete;
+
+private:
+  struct TBefore;
+  std::unique_ptr<TBefore> FBefore;
+};

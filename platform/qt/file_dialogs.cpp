@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include "platform/qt/dialogs.h"
 #include "platform/rtl/strutils.h"
 
 namespace {
@@ -106,6 +107,7 @@ bool TOpenDialog::Execute() {
     return true;
   }
 
+  const TKeyboardReturn keyboardBack;
   QFileDialog dialog;
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(FSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+#include "platform/qt/dialogs.h"
+
 namespace {
 
 TInputQueryResponder& Responder() {
@@ -35,6 +37,7 @@ bool InputQuery(const UnicodeString& caption, const UnicodeString& prompt, Unico
     value = answer;
     return true;
   }
+  const TKeyboardReturn keyboardBack;
   QInputDialog box;
   box.setInputMode(QInputDialog::TextInput);
   box.setWindowTitle(ToQString(caption));
@@ -64,6 +67,7 @@ bool InputQuery(const UnicodeString& caption, const std::vector<UnicodeString>& 
     values = answers;
     return true;
   }
+  const TKeyboardReturn keyboardBack;
   QDialog box;
   box.setWindowTitle(ToQString(caption));
   auto* form = new QFormLayout(&box);

@@ -281,6 +281,26 @@ void TZqPreview::DoClickPage() {
   if (FConfiguration != zqPreviewThumbnails || editor == nullptr || editor->FNowDestroy) return;
   if (FMousePage < 0) return;
   editor->SetPagenumber(FMousePage);
+  // The user goes on writing on the page picked: the editor takes the
+  // keyboard, its cursor at the start of the page's first line (a
+  // thumbnail names a page, not a place on it). The preview itself is
+  // read-only and shows no cursor; keys left with it would be lost.
+  if (!editor->CanFocus()) return;
+  editor->HideSelection();
+  editor->SetCPPage(FMousePage);
+  editor->SetFocus();
+  FKeyboardGiven = editor->Focused();
+}
+
+void TZqPreview::ProcessClick(int32_t PageNo, int32_t X, int32_t Y) {
+  if (!std::exchange(FKeyboardGiven, false)) {
+    TZqCustomRtfEdit::ProcessClick(PageNo, X, Y);
+    return;
+  }
+  // The click is told as every click is, but the preview does not take
+  // the focus back from the editor when the click ends.
+  bool ignore = false;
+  DoClickEvent(PageNo, X, Y, ignore);
 }
 
 // ========================================================= notifications

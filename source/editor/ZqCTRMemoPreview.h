@@ -35,6 +35,9 @@ public:
   // In the thumbnail configuration a click on a page scrolls the linked
   // editor to it, unless OnClickPage takes the click.
   void DoClickPage() override;
+  // The end of a click that gave the linked editor the keyboard leaves it
+  // there.
+  void ProcessClick(int32_t PageNo, int32_t X, int32_t Y) override;
   void HandleEngineBroadcast(TZqRTFEngineBasis* Engine, int32_t& Code, TObject* Param) override;
   // The linked editor gives its preview a new document: the preview shows
   // it through the link and never binds the document's cursor.
@@ -66,6 +69,8 @@ private:
 
   bool FLoaded = false;
   bool FInPaintProc = false;
+  // The page click handed the keyboard to the linked editor.
+  bool FKeyboardGiven = false;
   TZqPreviewConfiguration FConfiguration = zqPreviewStandard;
   // The editor this preview asked to hear from when it is freed; kept
   // apart from FAttachedEditBox, which the editor clears as it goes.

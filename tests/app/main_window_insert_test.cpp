@@ -35,6 +35,7 @@
 #include "source/model/ZqTextObj.h"
 #include "source/paint/ZqRTFEnginePaint.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/modal_forms.h"
 
 namespace main_window_insert_test {
 
@@ -43,45 +44,6 @@ using main_window_test::MainWindow;
 using main_window_test::PumpMainWindow;
 
 const std::filesystem::path kData = std::filesystem::path(ZQ_TEST_DATA_DIR) / "app";
-
-// The visible top-level form of class F, or nil.
-template <class F>
-F* OpenForm() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (!w->isVisible()) continue;
-    if (auto* f = dynamic_cast<F*>(TWinControl::FromWidget(w))) return f;
-  }
-  return nullptr;
-}
-
-// Runs step once a modal form of class F is up; a form the step leaves
-// open is cancelled and fails the test instead of hanging it.
-template <class F>
-void WhenOpen(std::function<void(F&)> step, int tries = 150) {
-  QTimer::singleShot(20, [step, tries] {
-    F* f = OpenForm<F>();
-    if (f == nullptr) {
-      if (tries > 0) {
-        WhenOpen<F>(step, tries - 1);
-      } else {
-        ADD_FAILURE() << "the form did not open";
-      }
-      return;
-    }
-    step(*f);
-    QTimer::singleShot(3000, f->Widget(), [f] {
-      if (f->Modal()) {
-        ADD_FAILURE() << "the form stayed open";
-        f->SetModalResult(mrCancel);
-      }
-    });
-  });
-}
-
-void Mouse(TWinControl& c, UINT message, int x, int y) {
-  c.Perform(message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0,
-            static_cast<LPARAM>((y << 16) | (x & 0xFFFF)));
-}
 
 // The first table of a block, in text order.
 TParagraph* FirstTable(TZqRTFDataBlock* block) {

@@ -30,50 +30,11 @@
 #include "source/model/ZqRTFProps.h"
 #include "source/paint/ZqRTFEnginePaint.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/modal_forms.h"
 #include "tests/editor/editor_test_support.h"
 
 namespace main_window_test {
 namespace {
-
-// The visible top-level form of class F, or nil.
-template <class F>
-F* OpenForm() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (!w->isVisible()) continue;
-    if (auto* f = dynamic_cast<F*>(TWinControl::FromWidget(w))) return f;
-  }
-  return nullptr;
-}
-
-// Runs step once a modal form of class F is up (the click that opens it
-// is queued, so the form is looked for until it shows); a form that the
-// step does not end fails the test instead of hanging it.
-template <class F>
-void WhenOpen(std::function<void(F&)> step, int tries = 150) {
-  QTimer::singleShot(20, [step, tries] {
-    F* f = OpenForm<F>();
-    if (f == nullptr) {
-      if (tries > 0) {
-        WhenOpen<F>(step, tries - 1);
-      } else {
-        ADD_FAILURE() << "the popup did not open";
-      }
-      return;
-    }
-    step(*f);
-    QTimer::singleShot(3000, f->Widget(), [f] {
-      if (f->Modal()) {
-        ADD_FAILURE() << "the popup stayed open";
-        f->SetModalResult(mrCancel);
-      }
-    });
-  });
-}
-
-void Mouse(TWinControl& c, UINT message, int x, int y) {
-  c.Perform(message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0,
-            static_cast<LPARAM>((y << 16) | (x & 0xFFFF)));
-}
 
 // The first paragraph, in document order, whose text begins with start.
 TParagraph* ParagraphStarting(TZqRichText& editor, const std::u16string& start) {

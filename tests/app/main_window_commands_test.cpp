@@ -105,13 +105,14 @@ constexpr TNotMended kNotMended[] = {
     {"menu InsertEmbeddedData1 (OK)", "hbcf", "no change event; nothing put in a heading"},
     {"toolbar-less Undo after a style and saving", "h", "a style step that changed nothing"},
     {"word dropped on itself", "hbc", "the drop marks before it knows"},
-    // The caret's moves: the saved style sheet writes the Normal style
-    // with the attributes of the caret's paragraph.
-    {"Left", "bcf", "style sheet follows the caret"},
-    {"Down", "hbcf", "style sheet follows the caret"},
-    {"Ctrl+End", "hbcf", "style sheet follows the caret"},
-    {"Shift+Right", "bcf", "style sheet follows the caret"},
-    {"Tab", "c", "style sheet follows the caret"},
+    // A style applied where the paragraph has it already.
+    {"style strip Heading 1", "h", "the style already there"},
+    {"style box Heading 1", "h", "the style already there"},
+    // A size chosen with nothing selected is what the next letters are
+    // typed with; the text stays as it was.
+    {"size box 20", "hbcf", "typing attributes"},
+    // The cell's word ends its text: moved "further" it lands where it was.
+    {"word dragged further", "c", "moved to where it was"},
 };
 
 bool NotMended(const std::string& Command, TPlace Place) {

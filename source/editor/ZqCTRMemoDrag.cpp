@@ -243,8 +243,10 @@ void TZqCustomRtfEdit::DragOver(TObject* Source, int X, int Y, TDragState State,
 // ===================================================================== drop
 
 void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
-  // A program refusing the change refuses the drop.
-  const bool allowed = SaveChanging();
+  // A program refusing the change refuses the drop. The text is marked
+  // changed only once something is dropped: a drop onto itself or one
+  // refused changes nothing.
+  const bool allowed = Changing();
   FDropHandled = false;
   TCustomControl::DragDrop(Source, X, Y);
   if (FDropHandled || FIgnoreNextVCLDrop) {

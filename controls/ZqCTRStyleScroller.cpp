@@ -6,6 +6,7 @@
 #include "platform/graphics/colors.h"
 #include "platform/rtl/strutils.h"
 #include "source/editor/ZqCTRMemoMessages.h"
+#include "source/editor/ZqCTRMemoStyleApply.h"
 #include "source/model/ZqCharAttrInterfaceStored.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
 #include "source/model/ZqParagraph.h"
@@ -304,8 +305,8 @@ void TZqStyleScroller::DoClickPage() {
   // changed and its change event fires.
   if (!editor->Changing()) return;
   SetCurrStyleName(name);
-  editor->SetActiveStyleName(name);
-  editor->ChangeApplied();
+  // The style the paragraph has already changes nothing.
+  if (ZqApplyStyleName(*editor, name)) editor->ChangeApplied();
 }
 
 // ---------------------------------------------------------- the editors

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/qt/screen.h"
 #include "platform/rtl/stringlist.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRMemoStyleApply.h"
 #include "source/model/ZqAttrCache.h"
 #include "source/model/ZqAttrEmulator.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
@@ -300,6 +302,26 @@ void TZqCustomRtfEdit::SetActiveStyleName(const UnicodeString& Value) {
   // The cursor stays where it is, so no move reports the new style and
   // size to the attribute display: the update is asked for here.
   StartUpdate(4, 0);
+}
+
+bool ZqApplyStyleName(TZqCustomRtfEdit& Editor, const UnicodeString& Value) {
+  TZqRTFEnginePaint* memo = Editor.Memo();
+  TParagraph* par = nullptr;
+  std::optional<TZqTextStyle> former;
+  if (memo != nullptr && memo->HasData() && !Value.empty() && !Editor.IsSelected()) {
+    TZqRTFStyleCollection* styles = Editor.ParStyles();
+    par = memo->Cursor()->active_paragraph;
+    if (par != nullptr && styles != nullptr && styles->GetStyle(Value) != nullptr &&
+        par->ABaseStyleName() == Value) {
+      former.emplace(memo->RTFData()->RTFProps());
+      former->Assign(par);
+    } else {
+      par = nullptr;
+    }
+  }
+  Editor.SetActiveStyleName(Value);
+  if (par == nullptr || memo->Cursor()->active_paragraph != par) return true;
+  return par->ABaseStyleName() != Value || !par->AIsEqual(&*former) || !former->AIsEqual(par);
 }
 
 // ===================================================================== fonts

@@ -243,7 +243,9 @@ void TZqCustomRtfEdit::DragOver(TObject* Source, int X, int Y, TDragState State,
 // ===================================================================== drop
 
 void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
-  // A program refusing the change refuses the drop.
+  // A program refusing the change refuses the drop. Asking marks the text
+  // changed: a drop onto itself, which changes nothing, takes the mark back.
+  const bool wasModified = Modified();
   const bool allowed = SaveChanging();
   FDropHandled = false;
   TCustomControl::DragDrop(Source, X, Y);
@@ -324,6 +326,7 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
         cursor->IsTextSelected(cursor->active_paragraph, cursor->active_posinpar)) {
       // Dropped onto itself: the selection stays as it was.
       cursor->SetLockSelection(false);
+      if (!wasModified) SetModified(false);
       return;
     }
   }

@@ -82,7 +82,8 @@ TZqTextObj* TZqCustomRtfEdit::InputFootnote(const UnicodeString& InitText,
                                             const TZqInputFootnoteModes& Mode) {
   if (!Changing()) return nullptr;
   TZqTextObj* result = FMemo->InputFootnote(InitText, Mode);
-  ChangeApplied();
+  // Refused (no footnote in a footnote, a header or a box): nothing went in.
+  if (result != nullptr) ChangeApplied();
   return result;
 }
 

@@ -172,9 +172,11 @@ void TZqCustomRtfEdit::KeyPress(char16_t& Key) {
         if (shiftDown) break;
         FlushTypeAhead();
         if (Changing()) {
+          // Nothing selected, nothing is cut: the text stays as it was.
+          const bool selected = FMemo->HasData() && FMemo->Cursor()->IsSelected();
           CutToClipboard();
           FMemo->Repaint();
-          ChangeApplied();
+          if (selected) ChangeApplied();
         } else {
           CopyToClipboard(false);
         }

@@ -8,7 +8,13 @@
 //   R  a one-shot command: its button pops up again afterwards;
 //   G  the command runs only when Changing allows it, without ChangeApplied;
 //   D  it opens a dialog that reports its own changes: no ChangeApplied
-//      after it, not even the group's (a dialog cancelled changed nothing).
+//      after it, not even the group's (a dialog cancelled changed nothing);
+//   W  it works on the selection: without one it sets only what the next
+//      letters are typed with, or does nothing, and the document is not
+//      changed - no ChangeApplied then;
+//   V  it sets values of the paragraphs: without a selection, where the
+//      caret's paragraph holds the same values afterwards (they were there
+//      already), nothing changed - no ChangeApplied then.
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -18,6 +24,7 @@
 #include "platform/rtl/strutils.h"
 #include "source/editor/ZqCTRMemo.h"
 #include "source/editor/ZqCTRRich.h"
+#include "source/editor/ZqCTRMemoStyleApply.h"
 #include "source/editor/ZqCTRMemoTyping.h"
 #include "source/editor/ZqCTRRichCodes.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
@@ -37,7 +44,9 @@ enum : uint8_t {
   kR = 4,  // unchecked afterwards
   kG = 8,  // guarded by Changing, without ChangeApplied
   kP = 16,  // N and R only while printing is allowed
-  kD = 32   // a dialog: the group's closing steps do not follow it
+  kD = 32,  // a dialog: the group's closing steps do not follow it
+  kW = 64,  // without a selection no ChangeApplied: the text stays as it was
+  kV = 128  // no ChangeApplied where the caret's paragraph kept its values
 };
 
 // The colour picker's "no colour".
@@ -79,7 +88,8 @@ public:
   // Runs a press (Release false) or a release. Uncheck tells, before the
   // command runs, whether it is a one-shot command to be unchecked.
   static void Run(TCall& c, bool Release, bool& Uncheck);
-  static void ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ, const UnicodeString& str,
+  // False where the choice changed nothing in the text.
+  static bool ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ, const UnicodeString& str,
                                int32_t num);
 
 private:
@@ -438,7 +448,7 @@ void TZqRichCommands::Page(TCall& c, int32_t Delta) {
 
 std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
   static const TRow character[] = {
-      {1, kC | kN,
+      {1, kC | kN | kW,
        [](TCall& c) {
          Styles(
              c,
@@ -446,17 +456,17 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
               afsSmallCaps, afsLowercaseStyle, afsNoProof, afsDoubleStrikeOut},
              false);
        }},
-      {2, kC | kN, [](TCall& c) { Styles(c, {afsBold}, true); }},
-      {3, kC | kN, [](TCall& c) { Styles(c, {afsItalic}, true); }},
-      {4, kC | kN, [](TCall& c) { Styles(c, {afsUnderline}, true); }},
+      {2, kC | kN | kW, [](TCall& c) { Styles(c, {afsBold}, true); }},
+      {3, kC | kN | kW, [](TCall& c) { Styles(c, {afsItalic}, true); }},
+      {4, kC | kN | kW, [](TCall& c) { Styles(c, {afsUnderline}, true); }},
       {5, kN | kR, [](TCall& c) { c.Ed->OpenDialog(zqEditHyperlink, {}); }},
-      {6, kC | kN, [](TCall& c) { Styles(c, {afsStrikeOut}, true); }},
-      {7, kC | kN,
+      {6, kC | kN | kW, [](TCall& c) { Styles(c, {afsStrikeOut}, true); }},
+      {7, kC | kN | kW,
        [](TCall& c) {
          Styles(c, {afsSub}, false);
          Styles(c, {afsSuper}, true);
        }},
-      {8, kC | kN,
+      {8, kC | kN | kW,
        [](TCall& c) {
          Styles(c, {afsSuper}, false);
          Styles(c, {afsSub}, true);
@@ -492,14 +502,14 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
       {24, kR, [](TCall& c) { PickColor(c, 2); }},
   };
   static const TRow alignment[] = {
-      {1, kC, [](TCall& c) { c.Ed->CurrAttr()->SetAlignment(paralLeft); }},
-      {2, kC, [](TCall& c) { c.Ed->CurrAttr()->SetAlignment(paralRight); }},
-      {3, kC, [](TCall& c) { c.Ed->CurrAttr()->SetAlignment(paralBlock); }},
-      {4, kC, [](TCall& c) { c.Ed->CurrAttr()->SetAlignment(paralCenter); }},
+      {1, kC | kV, [](TCall& c) { c.Ed->CurrAttr()->SetAlignment(paralLeft); }},
+      {2, kC | kV, [](TCall& c) { c.Ed->CurrAttr()->SetAlignment(paralRight); }},
+      {3, kC | kV, [](TCall& c) { c.Ed->CurrAttr()->SetAlignment(paralBlock); }},
+      {4, kC | kV, [](TCall& c) { c.Ed->CurrAttr()->SetAlignment(paralCenter); }},
   };
   static const TRow edit[] = {
       {1, kN | kR, [](TCall& c) { c.Ed->CopyToClipboard(c.Str == u"all"); }},
-      {2, kC | kN | kR, [](TCall& c) { c.Ed->CutToClipboard(); }},
+      {2, kC | kN | kR | kW, [](TCall& c) { c.Ed->CutToClipboard(); }},
       {3, kC | kN | kR, [](TCall& c) { Paste(c); }},
       {4, kN, [](TCall& c) { c.Ed->SelectAll(); }},
       {5, kN | kR, [](TCall& c) { c.Ed->SetSelPosLen(0, 0, false); }},
@@ -647,8 +657,8 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
   static const TRow numbering[] = {
       {1, kC, [](TCall& c) { Bullets(c); }},
       {2, kC, [](TCall& c) { Numbering(c); }},
-      {3, kC | kR, [](TCall& c) { NumberingLevel(c, true); }},
-      {4, kC | kR, [](TCall& c) { NumberingLevel(c, false); }},
+      {3, kC | kR | kV, [](TCall& c) { NumberingLevel(c, true); }},
+      {4, kC | kR | kV, [](TCall& c) { NumberingLevel(c, false); }},
       {5, kC, [](TCall& c) { c.Ed->CurrAttr()->SetOutlineMode(true); }},
       {8, kR, [](TCall& c) { c.Ed->OpenDialog(zqdiaBulletOutline, {}); }},
   };
@@ -785,8 +795,23 @@ void TZqRichCommands::RunRow(TCall& c, const TGroup& group, const TRow* row, boo
     // Inside a group that asked Changing already, C asks nothing more.
     const bool ask = ((marks & kC) != 0 && !group.GroupChanging) || (marks & kG) != 0;
     if (!ask || c.Ed->Changing()) {
+      const bool selected = c.Ed->IsSelected();
+      bool untouched = (marks & kW) != 0 && !selected;
+      // The caret paragraph's values as they were, to tell whether a value
+      // command set anything new.
+      TZqRTFDataCursor* cursor = (marks & kV) != 0 && !selected ? c.Ed->TextCursor() : nullptr;
+      TParagraph* par = cursor != nullptr ? cursor->active_paragraph : nullptr;
+      std::optional<TZqTextStyle> former;
+      if (par != nullptr) {
+        former.emplace(cursor->RTFProps());
+        former->Assign(par);
+      }
       row->Run(c);
-      if ((marks & kC) != 0) c.Ed->ChangeApplied();
+      if (par != nullptr && c.Ed->TextCursor() == cursor && cursor->active_paragraph == par &&
+          !c.Ed->IsSelected()) {
+        untouched = par->AIsEqual(&*former) && former->AIsEqual(par);
+      }
+      if ((marks & kC) != 0 && !untouched) c.Ed->ChangeApplied();
       if ((marks & kN) != 0) c.Typ = zqtNone;
     }
   }
@@ -812,9 +837,10 @@ void TZqRichCommands::Run(TCall& c, bool Release, bool& Uncheck) {
   }
 }
 
-void TZqRichCommands::ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ,
+bool TZqRichCommands::ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ,
                                        const UnicodeString& str, int32_t num) {
   TZqSetModeControl* attr = Ed->CurrAttr();
+  bool changed = true;
   switch (Typ) {
     case zqtName:
       attr->SetFontName(str);
@@ -841,8 +867,8 @@ void TZqRichCommands::ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ,
         Ed->OpenDialog(zqdiaEditCurrentStyle, {});
       } else if (str == GetVCLString(meCreateNewStyle)) {
         Ed->OpenDialog(zqdiaCreateNewStyle, {});
-      } else {
-        attr->SetStyleName(str);
+      } else if (attr->Cursor() != nullptr) {
+        changed = ZqApplyStyleName(*Ed, str);
       }
       break;
     case zqtParColor: {
@@ -914,6 +940,7 @@ void TZqRichCommands::ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ,
     default:
       break;
   }
+  return changed;
 }
 
 // ============================================================ the editor
@@ -967,15 +994,19 @@ void TZqCustomRichText::OnToolBarSelection(TObject* Sender, TZqSelNr& Typ, const
                                            int32_t num) {
   TZqCustomRtfEdit::OnToolBarSelection(Sender, Typ, str, num);
   if (Typ == zqtNone || !Changing() || Readonly()) return;
+  // A size chosen without a selection is what the next letters are typed
+  // with: the text stays as it was. (A font or a colour so chosen may still
+  // enter the tables the file holds.)
+  bool unchanged = Typ == zqtSize && !IsSelected();
   {
     // A choice in a list is one undo step, however many attributes and
     // paragraphs it writes.
     const TZqAttrUndoLevel level(CommandUndoData(this), nullptr,
                                  EditOptions().Contains(zqActivateUndo));
-    TZqRichCommands::ToolBarSelection(this, Typ, str, num);
+    if (!TZqRichCommands::ToolBarSelection(this, Typ, str, num)) unchanged = true;
   }
   Typ = zqtNone;
-  ChangeApplied();
+  if (!unchanged) ChangeApplied();
   FUpdateActionStateAtOnce = true;
   DoUpdateCharAttr();
   FUpdateActionStateAtOnce = false;

@@ -79,39 +79,22 @@ struct TNotMended {
   const char* Why;
 };
 constexpr TNotMended kNotMended[] = {
-    // A character style toggled with nothing selected changes only what
-    // the next letters are typed with; the command marks every run.
-    {"button ZQI_BOLD", "hbcf", "typing attributes"},
-    {"button ZQI_ITALIC", "hbcf", "typing attributes"},
-    {"button ZQI_UNDER", "hbcf", "typing attributes"},
-    {"button ZQI_SUB", "hbcf", "typing attributes"},
-    {"button ZQI_SUPER", "hbcf", "typing attributes"},
-    {"button ZQI_STRIKEOUT", "hbcf", "typing attributes"},
-    {"Ctrl+B", "hbcf", "typing attributes"},
-    {"Ctrl+I", "hbcf", "typing attributes"},
-    {"Ctrl+U", "hbcf", "typing attributes"},
+    // Bold toggled with nothing selected in the heading (bold by its
+    // style) is still marked, though only the typing attributes change.
+    {"button ZQI_BOLD", "h", "typing attributes in a bold heading"},
+    {"Ctrl+B", "h", "typing attributes in a bold heading"},
     // A value set where it already is.
-    {"button ZQI_LEFT", "hbcf", "already left aligned"},
-    {"button ZQI_DECINDENT", "hbcf", "no level to go back"},
+    {"button ZQI_LEFT", "hbcf", "left is written on the paragraph, the file does not show it"},
     {"button ZQI_BOFF", "hbcf", "no borders to take off"},
     {"button ZQI_BINNER", "c", "no inner borders"},
     {"font box Arial", "hbcf", "the font already there"},
-    {"Ctrl+X", "hbcf", "nothing selected to cut"},
     // Refused or empty, marked all the same.
-    {"menu InsFootnote", "f", "no footnote in a footnote"},
-    {"button ZQI_INSFOOT", "f", "no footnote in a footnote"},
     {"menu InsSectionbreak", "h", "no break before the first paragraph"},
     {"menu estMailmerge1", "hbcf", "no merge fields"},
     {"menu InsertEmbeddedData1 (OK)", "hbcf", "no change event; nothing put in a heading"},
     {"toolbar-less Undo after a style and saving", "h", "a style step that changed nothing"},
-    {"word dropped on itself", "hbc", "the drop marks before it knows"},
-    // The caret's moves: the saved style sheet writes the Normal style
-    // with the attributes of the caret's paragraph.
-    {"Left", "bcf", "style sheet follows the caret"},
-    {"Down", "hbcf", "style sheet follows the caret"},
-    {"Ctrl+End", "hbcf", "style sheet follows the caret"},
-    {"Shift+Right", "bcf", "style sheet follows the caret"},
-    {"Tab", "c", "style sheet follows the caret"},
+    // The cell's word ends its text: moved "further" it lands where it was.
+    {"word dragged further", "c", "moved to where it was"},
 };
 
 bool NotMended(const std::string& Command, TPlace Place) {

@@ -95,6 +95,12 @@ constexpr TNotMended kNotMended[] = {
     {"toolbar-less Undo after a style and saving", "h", "a style step that changed nothing"},
     // The cell's word ends its text: moved "further" it lands where it was.
     {"word dragged further", "c", "moved to where it was"},
+    // The window's undo list keeps steps from before the file was loaded
+    // again: taking one back changes nothing in the file loaded, and marks.
+    {"Ctrl+Z", "hbcf", "steps of the text before the load"},
+    {"Ctrl+Y", "h", "steps of the text before the load"},
+    // The selection copied and pasted over itself: the same text again.
+    {"Ctrl+C then Ctrl+V", "b", "the same text pasted over itself"},
 };
 
 bool NotMended(const std::string& Command, TPlace Place) {

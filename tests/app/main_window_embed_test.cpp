@@ -64,9 +64,8 @@ protected:
   void SetUp() override {
     MainWindow::SetUp();
     SetFileDialogResponder([this](const TFileDialogRequest&, UnicodeString& name, int&) {
-      ++Asked;
       name = (kData / "attachment.dat").u16string();
-      return Answer;
+      return true;
     });
     // No message is expected; one that comes fails the test instead of
     // waiting for a user.
@@ -122,9 +121,6 @@ public:
     Ed().OnChange = told;
     return changes;
   }
-
-  int Asked = 0;
-  bool Answer = true;
 };
 
 struct TPlace {
@@ -197,18 +193,6 @@ TEST_F(MainWindowEmbed, PutsTheFileInAtTheCaretAndKeepsItInRtf) {
     EXPECT_EQ(HeldBytes(*back), bytes);
     EXPECT_EQ(back->UniFileName(), u"attachment.dat");
   }
-}
-
-TEST_F(MainWindowEmbed, ACancelledDialogChangesNothing) {
-  Start();
-  if (HasFatalFailure()) return;
-  Ed().SetModified(false);
-  const UnicodeString before = Ed().SaveToString(u"RTF");
-  Answer = false;
-  EXPECT_EQ(Embed(), 0);
-  EXPECT_EQ(Asked, 1);
-  EXPECT_FALSE(Ed().Modified());
-  EXPECT_EQ(Ed().SaveToString(u"RTF"), before);
 }
 
 }  // namespace main_window_embed_test

@@ -1441,7 +1441,11 @@ void TZqMiniEd::InsertEmbeddedData1Click() {
   container->SetIcon(zqemPushPin);
   container->AddParam(u"Contents", name);
   container->SetUniFileName(name);
-  ZqRichText1->TextObjects()->Insert(container.release(), 1440, 1440);
+  // The environment takes the object over, also when it cannot place it;
+  // only what went in is a change of the document.
+  if (ZqRichText1->TextObjects()->Insert(container.release(), 1440, 1440) != nullptr) {
+    ZqRichText1->ChangeApplied();
+  }
 }
 
 void TZqMiniEd::InsZqReporterSampleClick() {

@@ -49,7 +49,18 @@ std::unique_ptr<TMemoryStream> NewElement(int32_t Mode) {
 // ======================================================== data container
 
 TZqODataContainer::TZqODataContainer(TZqRTFDataCollectionBase* RTFData)
-    : TZqOCustomImage(RTFData), FParams(std::make_unique<TStringList>()) {}
+    : TZqOCustomImage(RTFData), FParams(std::make_unique<TStringList>()) {
+  // The files, their names and the icon live only in the object's own
+  // group: a standard picture alone would read back as a plain image.
+  SetWriteRTFMode(wobBoth);
+}
+
+bool TZqODataContainer::CanSaveAsRTF(TObject* Ref, bool AllowBinary) {
+  (void)Ref;
+  (void)AllowBinary;
+  const TMemoryStream* data = DataStream();
+  return Graphic() != nullptr || (data != nullptr && data->Size() > 0);
+}
 
 TZqODataContainer::~TZqODataContainer() = default;
 
@@ -68,6 +79,16 @@ void TZqODataContainer::GetPublishedProperties(TZqPropList& props) {
   props.emplace_back("FileName", TZqPropValue::OfText(FFileName));
   props.emplace_back("URL", TZqPropValue::OfText(FURL));
   props.emplace_back("Icon", TZqPropValue::OfInt(FIcon));
+  // The attached files as native stream blocks, one byte a character: the
+  // binary form (native format, RTF object group, copies) carries them.
+  TMemoryStream blocks;
+  SaveOLEBinaryToStream(blocks);
+  if (blocks.Size() > 0) {
+    UnicodeString bytes;
+    bytes.reserve(static_cast<size_t>(blocks.Size()));
+    for (int64_t i = 0; i < blocks.Size(); ++i) bytes += static_cast<char16_t>(blocks.Memory()[i]);
+    props.emplace_back("DataStreams", TZqPropValue::OfText(bytes));
+  }
 }
 
 bool TZqODataContainer::SetPublishedProperty(std::string_view name, const TZqPropValue& value) {
@@ -80,6 +101,15 @@ bool TZqODataContainer::SetPublishedProperty(std::string_view name, const TZqPro
     FFileName = value.s;
   } else if (name == "URL" && text) {
     FURL = value.s;
+  } else if (name == "DataStreams" && text) {
+    TMemoryStream blocks;
+    for (char16_t c : value.s) {
+      if (c > 0xFF) return true;  // not bytes: a damaged value is dropped
+      const uint8_t b = static_cast<uint8_t>(c);
+      blocks.WriteBuffer(&b, 1);
+    }
+    blocks.SetPosition(0);
+    LoadOLEBinary(blocks);
   } else if (name == "Icon") {
     if (value.i >= zqemNone && value.i <= zqemTag) {
       FIcon = static_cast<TPDFEmbeddedFileElementIcon>(value.i);

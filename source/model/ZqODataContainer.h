@@ -35,11 +35,11 @@ public:
   // from the extension of Filename.
   virtual void SetEleProp(uint8_t* element, const UnicodeString& Filename);
 
-  bool CanSaveAsRTF(TObject* Ref, bool AllowBinary) override {
-    (void)Ref;
-    (void)AllowBinary;
-    return true;
-  }
+  // A standard RTF picture needs a picture: a container that only holds
+  // files (as Insert Embedded Data makes it) is kept in its own object
+  // group instead, which readers of this system turn back into a
+  // container.
+  bool CanSaveAsRTF(TObject* Ref, bool AllowBinary) override;
   void Paint(TCanvas* toCanvas, const RECT& BoundCanvas, TZqTextObj* ParentTxtObj,
              const TZqTextObjectPaintModes& PaintMode) override;
   bool ReadRTFData(TZqCustomTextReader* Reader, TZqReadPictData* ReadPicData) override;

@@ -601,26 +601,29 @@ TZqTextObj* TZqObjectEnv::InsertObject(TZqObject* obj, bool isField,
 TZqTextObj* TZqObjectEnv::Insert(TObject* data, int32_t w, int32_t h,
                                  const UnicodeString& objname, const UnicodeString& StreamName) {
   if (data == nullptr) return nullptr;
-  FRTFData->SetModified(true);
   if (FRTFData->Cursor()->active_paragraph == nullptr) {
     // Fields and embedded objects were handed over; controls stay with the caller.
     if (dynamic_cast<TZqObject*>(data) != nullptr) delete data;
     return nullptr;
   }
+  // Only an object that went in marks the document.
+  TZqTextObj* result = nullptr;
   if (auto* field = dynamic_cast<TZqObjectField*>(data)) {
     const UnicodeString name = field->FieldName;
     const UnicodeString mask = field->FieldMask;
     delete field;
-    return InsertObject(nullptr, true, name, mask, w, h, objname, StreamName);
-  }
-  if (auto* obj = dynamic_cast<TZqObject*>(data)) {
+    result = InsertObject(nullptr, true, name, mask, w, h, objname, StreamName);
+  } else if (auto* obj = dynamic_cast<TZqObject*>(data)) {
     if (w <= 0) w = obj->WidthTW();
     if (h <= 0) h = obj->HeightTW();
-    return InsertObject(obj, false, {}, {}, w, h, objname, StreamName);
+    result = InsertObject(obj, false, {}, {}, w, h, objname, StreamName);
+  } else {
+    TZqObject* newobj = nullptr;
+    if (!NewZqObjectFromData(data, newobj)) newobj = new TZqObject(FRTFData);
+    result = InsertObject(newobj, false, {}, {}, w, h, objname, StreamName);
   }
-  TZqObject* newobj = nullptr;
-  if (!NewZqObjectFromData(data, newobj)) newobj = new TZqObject(FRTFData);
-  return InsertObject(newobj, false, {}, {}, w, h, objname, StreamName);
+  if (result != nullptr) FRTFData->SetModified(true);
+  return result;
 }
 
 TZqTextObj* TZqObjectEnv::Insert(TGraphic* data, int32_t w, int32_t h,

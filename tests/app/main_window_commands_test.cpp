@@ -91,7 +91,6 @@ constexpr TNotMended kNotMended[] = {
     // Refused or empty, marked all the same.
     {"menu InsSectionbreak", "h", "no break before the first paragraph"},
     {"menu estMailmerge1", "hbcf", "no merge fields"},
-    {"menu InsertEmbeddedData1 (OK)", "hbcf", "no change event; nothing put in a heading"},
     {"toolbar-less Undo after a style and saving", "h", "a style step that changed nothing"},
     // The cell's word ends its text: moved "further" it lands where it was.
     {"word dragged further", "c", "moved to where it was"},

@@ -493,6 +493,21 @@ int DarkPixels(const QImage& image, const QRect& area) {
   return dark;
 }
 
+// Waits, ten seconds at most, until a window shows more than black (it
+// was painted).
+bool Painted(const TWindow& window, const std::string& workdir) {
+  const std::string dump = workdir + "/screen.xwd";
+  for (int i = 0; i < 40; ++i) {
+    const QImage shown = ScreenFromServer(dump, window.Id);
+    if (!shown.isNull() && DarkPixels(shown, shown.rect()) < shown.width() * shown.height()) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  std::fprintf(stderr, "the window %lu was not painted\n", window.Id);
+  return false;
+}
+
 template <typename TReady>
 QImage SettledWindow(const TWindow& window, const std::string& dumpPath, TReady ready) {
   QImage last;
@@ -3513,13 +3528,9 @@ int DriveReplaceAll(const std::string& self, const std::string& program,
       ok = false;
     }
     if (ok) {
-      // Painted: not all black any more.
-      QImage shown;
-      for (int i = 0; i < 40 && DarkPixels(shown, shown.rect()) >= shown.width() * shown.height();
-           ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        shown = ScreenFromServer(dump, dialog.Id);
-      }
+      // Typed into once painted; a dialog still black is typed into all
+      // the same, and the saved file tells whether the keys arrived.
+      (void)Painted(dialog, workdir);
       ok = Run("xdotool windowfocus --sync " + std::to_string(dialog.Id)) &&
            Click(dialog, at.at("Search").center()) &&
            Run("xdotool type --delay 40 notes") && Click(dialog, at.at("ReplaceText").center()) &&
@@ -3963,21 +3974,6 @@ bool CaretBeforeNotes(const TFocusRun& run) {
   const QRect notes = run.At.at("Notes");
   return Run("xdotool windowfocus --sync " + std::to_string(run.Window.Id)) &&
          Click(run.Window, QPoint(notes.x() + 1, notes.center().y())) && PointerAway(run.Window);
-}
-
-// Waits, ten seconds at most, until a window shows more than black (it
-// was painted).
-bool Painted(const TWindow& window, const std::string& workdir) {
-  const std::string dump = workdir + "/screen.xwd";
-  for (int i = 0; i < 40; ++i) {
-    const QImage shown = ScreenFromServer(dump, window.Id);
-    if (!shown.isNull() && DarkPixels(shown, shown.rect()) < shown.width() * shown.height()) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
-  std::fprintf(stderr, "the window %lu was not painted\n", window.Id);
-  return false;
 }
 
 int DriveHeaderDialog(const std::string& self, const std::string& program,

@@ -133,13 +133,19 @@ const std::vector<TNotMended> kUndoNotMended = {
     {"menu Textfield FORMCHECKBOX", "hbcf", "the field is no undo step"},
     {"button ZQI_INSPAG", "hbcf", "the page number is no undo step"},
     {"button ZQI_INSPC", "hbcf", "the page count is no undo step"},
+    // The header or footer made for the pages is no undo step; the report
+    // sample makes them and its bands.
     {"menu InsHeadertext", "hbcf", "the header's text is no undo step"},
     {"menu InsFootertext", "hbcf", "the footer's text is no undo step"},
     {"menu InsZqReporterSample", "hbcf", "the report sample is no undo step"},
+    // The link's two tags go in through the object list as the fields do,
+    // without an undo record.
     {"hyperlink, an address (OK)", "hbcf", "the link is no undo step"},
     // Undo takes the break out but leaves a page break.
     {"menu InsSectionbreak", "bc", "a page break stays where the section break was"},
-    // The font chosen stays in the file's font table after Ctrl+Z.
+    // The font chosen stays in the file's font table after Ctrl+Z: the
+    // document's list of fonts only grows, and the file names every font
+    // of it.
     {"font box Courier New", "hbcf", "the font stays in the font table"},
     // Textfield PAGE is no undo step: the first Ctrl+Z takes back the step
     // before it with it.

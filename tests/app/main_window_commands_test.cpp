@@ -10,6 +10,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -18,14 +21,16 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <unistd.h>
 #include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "controls/ZqCTRStyleScroller.h"
+#include "controls/ZqFindReplace.h"
+#include "controls/ZqPageProp.h"
 #include "controls/ZqTbar.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/file_dialogs.h"
@@ -38,6 +43,7 @@
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/paint/ZqRTFEnginePaint.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/modal_forms.h"
 #include "tests/app/style_strip_columns.h"
 #include "tests/editor/editor_test_support.h"
 
@@ -50,13 +56,16 @@ using main_window_test::PumpMainWindow;
 enum TPlace { kHeading, kBody, kCell, kFootnote };
 constexpr const char* kPlaceNames[] = {"heading", "body", "cell", "footnote"};
 
-// How the dialogs and boxes a command opens are answered.
-enum TAnswer { kCancel, kOk, kEscape, kCloseX };
+// How the dialogs and boxes a command opens are answered; kPick sweeps a
+// 3 x 2 table out in the table picker's grid.
+enum TAnswer { kCancel, kOk, kEscape, kCloseX, kPick };
 
 // The tick count stands where a test sets it, for as long as it lives.
 struct TSetTicks {
   uint32_t Now = 100000;
-  TSetTicks() { SetTickCountSource([this] { return Now; }); }
+  TSetTicks() {
+    SetTickCountSource([this] { return Now; });
+  }
   ~TSetTicks() { SetTickCountSource({}); }
   TSetTicks(const TSetTicks&) = delete;
   TSetTicks& operator=(const TSetTicks&) = delete;
@@ -78,7 +87,8 @@ struct TNotMended {
   const char* Places;
   const char* Why;
 };
-constexpr TNotMended kNotMended[] = {
+// The mark: the title's "*", the change event, the question on closing.
+const std::vector<TNotMended> kNotMended = {
     // Bold toggled with nothing selected in the heading (bold by its
     // style) is still marked, though only the typing attributes change.
     {"button ZQI_BOLD", "h", "typing attributes in a bold heading"},
@@ -96,19 +106,76 @@ constexpr TNotMended kNotMended[] = {
     {"word dragged further", "c", "moved to where it was"},
     // The window's undo list keeps steps from before the file was loaded
     // again: taking one back changes nothing in the file loaded, and marks.
-    {"Ctrl+Z", "hbcf", "steps of the text before the load"},
-    {"Ctrl+Y", "h", "steps of the text before the load"},
+    {"Ctrl+Z after typing and loading", "hbcf", "steps of the text before the load"},
+    {"Ctrl+Y after typing, undo and loading", "hbcf", "steps of the text before the load"},
     // The selection copied and pasted over itself: the same text again.
     {"Ctrl+C then Ctrl+V", "b", "the same text pasted over itself"},
 };
+// One Ctrl+Z after the command: the file as it was before; one Ctrl+Y
+// then: the file as it was after.
+const std::vector<TNotMended> kUndoNotMended = {
+    // Insert commands that put their object in without an undo step: Ctrl+Z
+    // takes nothing back.
+    {"menu InsImage (OK)", "hbcf", "the picture is no undo step"},
+    {"menu LinkedImage1 (OK)", "hbcf", "the linked picture is no undo step"},
+    {"menu InsertEmbeddedData1 (OK)", "hbcf", "the embedded data is no undo step"},
+    {"menu InsFootnote", "hbc", "the footnote is no undo step"},
+    {"button ZQI_INSFOOT", "hbc", "the footnote is no undo step"},
+    {"menu N21", "hbf", "the columns are no undo step"},
+    {"menu N31", "hbf", "the columns are no undo step"},
+    {"menu Textfield PAGE", "hbcf", "the field is no undo step"},
+    {"menu Textfield NEXTPAGE", "hbcf", "the field is no undo step"},
+    {"menu Textfield PRIORPAGE", "hbcf", "the field is no undo step"},
+    {"menu Textfield NUMPAGES", "hbcf", "the field is no undo step"},
+    {"menu Textfield DATE", "hbcf", "the field is no undo step"},
+    {"menu Textfield TIME", "hbcf", "the field is no undo step"},
+    {"menu Textfield SECTIONPAGES", "hbcf", "the field is no undo step"},
+    {"menu Textfield FORMCHECKBOX", "hbcf", "the field is no undo step"},
+    {"button ZQI_INSPAG", "hbcf", "the page number is no undo step"},
+    {"button ZQI_INSPC", "hbcf", "the page count is no undo step"},
+    // The header or footer made for the pages is no undo step; the report
+    // sample makes them and its bands.
+    {"menu InsHeadertext", "hbcf", "the header's text is no undo step"},
+    {"menu InsFootertext", "hbcf", "the footer's text is no undo step"},
+    {"menu InsZqReporterSample", "hbcf", "the report sample is no undo step"},
+    // The link's two tags go in through the object list as the fields do,
+    // without an undo record.
+    {"hyperlink, an address (OK)", "hbcf", "the link is no undo step"},
+    // Undo takes the break out but leaves a page break.
+    {"menu InsSectionbreak", "bc", "a page break stays where the section break was"},
+    // The font chosen stays in the file's font table after Ctrl+Z: the
+    // document's list of fonts only grows, and the file names every font
+    // of it.
+    {"font box Courier New", "hbcf", "the font stays in the font table"},
+    // Textfield PAGE is no undo step: the first Ctrl+Z takes back the step
+    // before it with it.
+    {"20-step chain", "b", "the Textfield PAGE is no undo step"},
+};
+// Selections (the letters stand for the checks: c, Ctrl+C puts the text on
+// the clipboard; x, Ctrl+X and Ctrl+V at the same place give the file back).
+const std::vector<TNotMended> kClipboardNotMended = {
+    // Cut and paste across tables.
+    {"from text into a table", "c", "a tab after the part of the cell selected"},
+    {"from text into a table", "x", "the cell's part pasted back is a table row of its own"},
+    {"across a section break", "x", "the section break comes back as a page break"},
+};
 
-bool NotMended(const std::string& Command, TPlace Place) {
-  for (const TNotMended& known : kNotMended) {
-    if (Command == known.Command && std::string(known.Places).find("hbcf"[Place]) != std::string::npos) {
+bool Listed(const std::vector<TNotMended>& List, const std::string& Command, char Place) {
+  for (const TNotMended& known : List) {
+    if (Command == known.Command && std::string(known.Places).find(Place) != std::string::npos) {
       return true;
     }
   }
   return false;
+}
+bool NotMended(const std::string& Command, TPlace Place) {
+  return Listed(kNotMended, Command, "hbcf"[Place]);
+}
+
+// A command that takes a step back itself: its own inverse is Ctrl+Y.
+bool Undoes(const std::string& Command) {
+  return Command.starts_with("Ctrl+Z") || Command.find("Undo") != std::string::npos ||
+         Command == "button ZQI_UNDO";
 }
 
 class MainWindowCommands : public MainWindow {
@@ -137,9 +204,8 @@ protected:
       if (Input == u"-") value.clear();
       return true;
     });
-    SetInputQueryLinesResponder(
-        [this](const UnicodeString&, const std::vector<UnicodeString>&,
-               std::vector<UnicodeString>&) { return Answer == kOk; });
+    SetInputQueryLinesResponder([this](const UnicodeString&, const std::vector<UnicodeString>&,
+                                       std::vector<UnicodeString>&) { return Answer == kOk; });
     MainWindow::SetUp();
     // Modal windows (the dialogs, the pickers) are answered as soon as
     // they show, from inside their own loop.
@@ -198,23 +264,48 @@ protected:
       case kCancel:
         if (press({"Cancel", "Close"})) return;
         break;
+      case kPick: {
+        // The grid is the picker's largest part; column (x + 10) div 22,
+        // row (y + 10) div 22.
+        TWinControl* grid = nullptr;
+        int area = 0;
+        for (QWidget* part : modal->findChildren<QWidget*>()) {
+          TWinControl* control = TWinControl::FromWidget(part);
+          if (control != nullptr && part->width() * part->height() > area) {
+            grid = control;
+            area = part->width() * part->height();
+          }
+        }
+        if (grid != nullptr) {
+          Mouse(*grid, WM_LBUTTONDOWN, 3 * 22 - 5, 2 * 22 - 5);
+          Mouse(*grid, WM_LBUTTONUP, 3 * 22 - 5, 2 * 22 - 5);
+          if (!modal->isVisible()) return;
+        }
+        break;
+      }
     }
     // A window without such a button is closed as its frame would be.
     modal->close();
     if (modal->isVisible()) modal->hide();
   }
 
-  // The fixture loaded afresh from a copy, the caret at Place.
-  void Load(TPlace Place) {
+  // A file of the test data loaded afresh from a copy, the upper pane
+  // focused.
+  void LoadCopy(const char* Name) {
     const fs::path file = Folder / "commands.rtf";
-    fs::copy_file(fs::path(ZQ_TEST_DATA_DIR) / "app/heading-table-footnote.rtf", file,
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(ZQ_TEST_DATA_DIR) / Name, file, fs::copy_options::overwrite_existing);
     Answer = kCancel;
     ASSERT_TRUE(Window->LoadFile(file.u16string()));
     PumpMainWindow();
-    TZqRichText& editor = *Window->ZqRichText1;
-    editor.SetFocus();
+    Window->ZqRichText1->SetFocus();
     PumpMainWindow();
+  }
+
+  // The fixture loaded afresh from a copy, the caret at Place.
+  void Load(TPlace Place) {
+    LoadCopy("app/heading-table-footnote.rtf");
+    if (HasFatalFailure()) return;
+    TZqRichText& editor = *Window->ZqRichText1;
     TParagraph* par = nullptr;
     int32_t pos = 3;
     auto find = [](TParagraph* from, const char* start) -> TParagraph* {
@@ -293,25 +384,53 @@ protected:
                       (titled ? " *" : "") + (told ? " event" : "") + (asked ? " asks" : ""));
     if (NotMended(Name, Place)) {
       Results.back() += "  (not mended)";
-      EXPECT_FALSE(modified == changed && titled == changed && told == changed &&
-                   asked == changed)
+      EXPECT_FALSE(modified == changed && titled == changed && told == changed && asked == changed)
           << "right now: take it off the list of commands not mended";
     } else {
-      EXPECT_EQ(modified, changed) << (changed ? "a change left unmarked"
-                                               : "marked, nothing changed");
+      EXPECT_EQ(modified, changed)
+          << (changed ? "a change left unmarked" : "marked, nothing changed");
       EXPECT_EQ(titled, changed) << "the title's mark";
       EXPECT_EQ(told, changed) << "the change event";
       EXPECT_EQ(asked, changed) << "the question on closing";
       EXPECT_EQ(closes, !changed);
     }
-    // The window stays for the next case.
+    // One Ctrl+Z in the text gives back the file as it was before the
+    // command, one Ctrl+Y then the file as after it (for a command that
+    // takes a step back itself, Ctrl+Y and Ctrl+Z in turn).
+    const bool undoes = Undoes(Name);
+    EditorKey(undoes ? Qt::Key_Y : Qt::Key_Z, Qt::ControlModifier);
+    const std::string back = Rtf();
+    EditorKey(undoes ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier);
+    const std::string again = Rtf();
+    const bool undone = back == before && again == after;
+    Results.back() += back != before ? " undo-wrong" : again != after ? " redo-wrong" : " undo";
+    if (Listed(kUndoNotMended, Name, "hbcf"[Place])) {
+      Results.back() += "  (undo not mended)";
+      EXPECT_FALSE(undone) << "right now: take it off the list of undo not mended";
+    } else {
+      EXPECT_EQ(back, before) << "one " << (undoes ? "Ctrl+Y" : "Ctrl+Z")
+                              << " does not give back the file as before";
+      EXPECT_EQ(again, after) << "one " << (undoes ? "Ctrl+Z" : "Ctrl+Y")
+                              << " then does not give the file as after";
+    }
+    // The window stays for the next case, without the steps of this one.
+    Window->ZqRichText1->UndoClear();
     Window->ZqRichText1->SetModified(false);
+    PumpMainWindow();
+  }
+
+  // A key in the text of the upper pane, wherever the focus was.
+  void EditorKey(int KeyCode, Qt::KeyboardModifiers Modifiers) {
+    Window->ZqRichText1->SetFocus();
+    PumpMainWindow();
+    QTest::keyClick(Window->ZqRichText1->Widget(), static_cast<Qt::Key>(KeyCode), Modifiers);
     PumpMainWindow();
   }
 
   void CheckEverywhere(const char* Name, TAnswer How, const std::function<void()>& Command,
                        const std::function<void()>& Prepare = nullptr) {
-    for (TPlace place : {kHeading, kBody, kCell, kFootnote}) Check(Name, place, How, Command, Prepare);
+    for (TPlace place : {kHeading, kBody, kCell, kFootnote})
+      Check(Name, place, How, Command, Prepare);
   }
 
   QAction* MenuItem(const char* Name) {
@@ -498,7 +617,9 @@ TEST_F(MainWindowCommands, ToolbarButtonsMarkWhatTheyChange) {
     std::vector<TAnswer> answers{kCancel};
     if (rec.name == u"ZQI_CREATETABLE") answers = {kCancel, kEscape, kCloseX};
     for (TAnswer how : answers) {
-      const std::string named = name + (how == kEscape ? " (Escape)" : how == kCloseX ? " (X)" : "");
+      const std::string named = name + (how == kEscape   ? " (Escape)"
+                                        : how == kCloseX ? " (X)"
+                                                         : "");
       TZqSpeedButton* face = rec.Face;
       CheckEverywhere(named.c_str(), how, [face] { main_window_test::ClickButton(*face); });
     }
@@ -517,17 +638,15 @@ TEST_F(MainWindowCommands, TheHyperlinkBoxMarksOnlyALinkPutIn) {
   }
   ASSERT_NE(link, nullptr);
   Input = u"-";
-  CheckEverywhere("hyperlink, empty address (OK)", kOk, [link] {
-    main_window_test::ClickButton(*link);
-  });
+  CheckEverywhere("hyperlink, empty address (OK)", kOk,
+                  [link] { main_window_test::ClickButton(*link); });
   for (const std::string& result : Results) {
     EXPECT_NE(result.find(" same"), std::string::npos) << result << ": an empty link went in";
   }
   Results.clear();
   Input = u"https://example.org/";
-  CheckEverywhere("hyperlink, an address (OK)", kOk, [link] {
-    main_window_test::ClickButton(*link);
-  });
+  CheckEverywhere("hyperlink, an address (OK)", kOk,
+                  [link] { main_window_test::ClickButton(*link); });
   for (const std::string& result : Results) {
     EXPECT_NE(result.find(" changed"), std::string::npos) << result << ": no link went in";
   }
@@ -577,10 +696,13 @@ TEST_F(MainWindowCommands, KeysMarkWhatTheyChange) {
   for (const TCase& c : {TCase{"Ctrl+X on a selection", Qt::Key_X, Qt::ControlModifier},
                          TCase{"Ctrl+B on a selection", Qt::Key_B, Qt::ControlModifier},
                          TCase{"Ctrl+C then Ctrl+V", Qt::Key_V, Qt::ControlModifier}}) {
-    CheckEverywhere(c.Name, kCancel, [&] {
-      if (c.Key == Qt::Key_V) Key(Qt::Key_C, Qt::ControlModifier);
-      Key(c.Key, c.Modifiers);
-    }, select);
+    CheckEverywhere(
+        c.Name, kCancel,
+        [&] {
+          if (c.Key == Qt::Key_V) Key(Qt::Key_C, Qt::ControlModifier);
+          Key(c.Key, c.Modifiers);
+        },
+        select);
   }
   TearDownReport();
 }
@@ -590,16 +712,20 @@ TEST_F(MainWindowCommands, KeysMarkWhatTheyChange) {
 TEST_F(MainWindowCommands, UndoAndRedoMarkWhatTheyChange) {
   CheckEverywhere("Undo, nothing to undo", kCancel, [this] { Window->ZqRichText1->Undo(); });
   CheckEverywhere("Redo, nothing to redo", kCancel, [this] { Window->ZqRichText1->Redo(); });
-  CheckEverywhere("Ctrl+Z after typing and saving", kCancel,
-                  [this] { Key(Qt::Key_Z, Qt::ControlModifier); }, [this] { Type("k"); });
-  CheckEverywhere("Ctrl+Y after typing, undo and saving", kCancel,
-                  [this] { Key(Qt::Key_Y, Qt::ControlModifier); }, [this] {
-                    Type("k");
-                    Key(Qt::Key_Z, Qt::ControlModifier);
-                  });
-  CheckEverywhere("toolbar-less Undo after a style and saving", kCancel,
-                  [this] { Window->ZqRichText1->Undo(); },
-                  [this] { ListChoice(zqtStyleNames, u"Heading 1", 0); });
+  CheckEverywhere(
+      "Ctrl+Z after typing and saving", kCancel, [this] { Key(Qt::Key_Z, Qt::ControlModifier); },
+      [this] { Type("k"); });
+  CheckEverywhere(
+      "Ctrl+Y after typing, undo and saving", kCancel,
+      [this] { Key(Qt::Key_Y, Qt::ControlModifier); },
+      [this] {
+        Type("k");
+        Key(Qt::Key_Z, Qt::ControlModifier);
+      });
+  CheckEverywhere(
+      "toolbar-less Undo after a style and saving", kCancel,
+      [this] { Window->ZqRichText1->Undo(); },
+      [this] { ListChoice(zqtStyleNames, u"Heading 1", 0); });
   TearDownReport();
 }
 
@@ -664,6 +790,286 @@ TEST_F(MainWindowCommands, DragAndDropMarkWhatItChanges) {
     Check("text dropped from outside", place, kCancel, [this] { DropText(); });
   }
   TearDownReport();
+}
+
+// Steps taken in the text shown before a file is loaded are no steps of
+// the file loaded: Ctrl+Z and Ctrl+Y after the load change nothing.
+TEST_F(MainWindowCommands, StepsFromBeforeALoadAreNotTakenBack) {
+  for (TPlace place : {kHeading, kBody, kCell, kFootnote}) {
+    Check(
+        "Ctrl+Z after typing and loading", place, kCancel,
+        [this] { Key(Qt::Key_Z, Qt::ControlModifier); },
+        [this, place] {
+          Type("k");
+          Window->ZqRichText1->SetModified(false);
+          Load(place);
+        });
+    Check(
+        "Ctrl+Y after typing, undo and loading", place, kCancel,
+        [this] { Key(Qt::Key_Y, Qt::ControlModifier); },
+        [this, place] {
+          Type("k");
+          Key(Qt::Key_Z, Qt::ControlModifier);
+          Window->ZqRichText1->SetModified(false);
+          Load(place);
+        });
+  }
+  TearDownReport();
+}
+
+// Selections within a paragraph, across paragraphs and a section break,
+// from text into a table, within a table, in the header, the footer, a
+// footnote and a text box: Ctrl+C puts the selection's text on the
+// clipboard as plain text, and Ctrl+X then Ctrl+V at the same place give
+// the file back as it was.
+TEST_F(MainWindowCommands, ASelectionCutAndPastedBackGivesTheFileBack) {
+  struct TCase {
+    const char* Name;
+    TZqPagePropertyKind Text;
+    const char* From;  // the paragraph the selection starts in, by its start
+    int32_t FromPos;
+    const char* To;  // and ends in
+    int32_t ToPos;
+    const char* Plain;
+  };
+  const TCase cases[] = {
+      {"within a paragraph", zqIsBody, "Lima", 5, "Lima", 10, "plain"},
+      {"across paragraphs", zqIsBody, "Lima", 11, "November", 8, "paragraph.\nNovember"},
+      {"from text into a table", zqIsBody, "November", 9, "Oscar one", 5,
+       "before the table.\nOscar"},
+      // A selection from cell to cell takes the cells whole.
+      {"within a table", zqIsBody, "Oscar one", 6, "Papa one", 4, "Oscar one\tPapa one\n"},
+      {"across a section break", zqIsBody, "Quebec", 7, "Romeo", 5, "after the table.\nRomeo"},
+      {"in the header", zqIsHeader, "Foxtrot", 8, "Foxtrot", 14, "header"},
+      {"in the footer", zqIsFooter, "Golf", 5, "Golf", 11, "footer"},
+      {"in a footnote", zqIsFootnote, " Kilo", 7, " Kilo", 11, "note"},
+      {"in a text box", zqIsOwnerSelected, "Juliet", 7, "Juliet", 10, "box"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadCopy("app/clipboard-places.rtf");
+    if (HasFatalFailure()) return;
+    TZqRichText& editor = *Window->ZqRichText1;
+    TZqRTFDataBlock* text = nullptr;
+    TZqRTFDataCollectionBase* data = editor.RTFData();
+    for (int32_t i = 0; i < data->Count() && text == nullptr; ++i) {
+      if (data->GetItem(i)->Kind() == c.Text) text = data->GetItem(i);
+    }
+    ASSERT_NE(text, nullptr);
+    if (text != editor.Memo()->Body()) editor.SetActiveText(text);
+    // The paragraph whose text starts so, the object of a footnote's
+    // mark (written before its text) not counted.
+    auto find = [text](const char* start) -> TParagraph* {
+      for (TParagraph* p = text->FirstPar(); p != nullptr; p = p->Next()) {
+        std::string words = Utf8Encode(p->WideText());
+        if (words.rfind(start, 0) == 0 || words.find(start) == 1) return p;
+      }
+      return nullptr;
+    };
+    TParagraph* from = find(c.From);
+    TParagraph* to = find(c.To);
+    ASSERT_NE(from, nullptr) << c.From;
+    ASSERT_NE(to, nullptr) << c.To;
+    TZqRTFDataCursor* cursor = editor.Memo()->Cursor();
+    cursor->MoveTo(from, c.FromPos);
+    cursor->SelectToHere(to, c.ToPos);
+    editor.Memo()->ShowCursor();
+    PumpMainWindow();
+    ASSERT_TRUE(editor.IsSelected());
+    const std::string before = Rtf();
+
+    QApplication::clipboard()->clear();
+    EditorKey(Qt::Key_C, Qt::ControlModifier);
+    // The paragraphs' ends as the clipboard's lines end.
+    const std::string plain = QApplication::clipboard()
+                                  ->text()
+                                  .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                  .toStdString();
+    EditorKey(Qt::Key_X, Qt::ControlModifier);
+    const std::string cut = Rtf();
+    EditorKey(Qt::Key_V, Qt::ControlModifier);
+    const std::string back = Rtf();
+    Results.push_back(std::string(c.Name) + (plain == c.Plain ? " copied" : " copied-wrong") +
+                      (cut == before ? " cut-nothing" : "") +
+                      (back == before ? " back" : " back-wrong"));
+    if (Listed(kClipboardNotMended, c.Name, 'c')) {
+      Results.back() += "  (copy not mended)";
+      EXPECT_NE(plain, c.Plain) << "right now: take it off the list";
+    } else {
+      EXPECT_EQ(plain, c.Plain) << "the clipboard's plain text";
+    }
+    if (Listed(kClipboardNotMended, c.Name, 'x')) {
+      Results.back() += "  (cut and paste not mended)";
+      EXPECT_FALSE(back == before && cut != before) << "right now: take it off the list";
+    } else {
+      EXPECT_NE(cut, before) << "Ctrl+X cut nothing";
+      EXPECT_EQ(back, before) << "Ctrl+X and Ctrl+V did not give the file back";
+    }
+    editor.UndoClear();
+    editor.SetModified(false);
+    PumpMainWindow();
+  }
+  TearDownReport();
+}
+
+// Twenty steps of editing, each one step: twenty Ctrl+Z give back the file
+// loaded, and twenty Ctrl+Y the file edited.
+TEST_F(MainWindowCommands, TwentyStepsGoWithTwentyCtrlZAndComeWithTwentyCtrlY) {
+  Load(kBody);
+  if (HasFatalFailure()) return;
+  TZqRichText& editor = *Window->ZqRichText1;
+  auto button = [this](const char* Name) {
+    TZqToolbar& bar = *Window->ZqToolbar1;
+    for (int32_t i = 1; i <= bar.SpeedButton_Count(); ++i) {
+      if (bar.Speedb(i).name == Utf8Decode(Name) && bar.Speedb(i).Face != nullptr) {
+        main_window_test::ClickButton(*bar.Speedb(i).Face);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no button " << Name;
+  };
+  auto select = [this](int Letters, int Direction) {
+    for (int i = 0; i < Letters; ++i) {
+      Key(Direction < 0 ? Qt::Key_Left : Qt::Key_Right, Qt::ShiftModifier);
+    }
+  };
+  struct TStep {
+    const char* Name;
+    std::function<void()> Do;
+  };
+  const TStep steps[] = {
+      {"type", [this] { Type("Zulu"); }},
+      {"Return", [this] { Key(Qt::Key_Return); }},
+      {"type", [this] { Type("Yankee words"); }},
+      {"Ctrl+B",
+       [&] {
+         select(5, -1);
+         Key(Qt::Key_B, Qt::ControlModifier);
+       }},
+      {"Ctrl+I", [this] { Key(Qt::Key_I, Qt::ControlModifier); }},
+      {"Ctrl+E", [this] { Key(Qt::Key_E, Qt::ControlModifier); }},
+      {"BackSpace",
+       [this] {
+         Key(Qt::Key_End);
+         Key(Qt::Key_Backspace);
+       }},
+      {"Ctrl+X of a word",
+       [&] {
+         Key(Qt::Key_Home);
+         select(6, 1);
+         Key(Qt::Key_X, Qt::ControlModifier);
+       }},
+      {"Ctrl+V",
+       [this] {
+         Key(Qt::Key_End);
+         Key(Qt::Key_V, Qt::ControlModifier);
+       }},
+      {"bullets", [&] { button("ZQI_BULLETS"); }},
+      {"Textfield PAGE",
+       [this] {
+         for (QAction* field : Window->InsTextobject->actions()) {
+           if (field->text() == QLatin1String("PAGE")) field->trigger();
+         }
+         PumpMainWindow();
+       }},
+      {"Horizontal Line", [this] { Menu("InsHorizontalLine"); }},
+      {"Heading 1 from the strip", [this] { StripClick("Heading 1"); }},
+      // On the heading: on the bulleted paragraph it would take the list's
+      // next level, which has the same indent.
+      {"paragraph indent",
+       [&] {
+         EditorKey(Qt::Key_Home, Qt::ControlModifier);
+         button("ZQI_INCINDENT");
+       }},
+      {"outer borders", [&] { button("ZQI_BOUTER"); }},
+      {"Page Layout landscape",
+       [&] {
+         Answerer->stop();
+         TZqPagePropDlg& dlg = *Window->ZqPagePropDlg1;
+         dlg.OnFormShown = [](TZqPageProp& form) {
+           form.Orientation->SetItemIndex(1);
+           for (QPushButton* ok : form.Widget()->findChildren<QPushButton*>()) {
+             if (ok->text().remove(QLatin1Char('&')) == QLatin1String("OK")) {
+               ok->click();
+               return;
+             }
+           }
+           form.SetModalResult(mrCancel);
+           form.Close();
+         };
+         editor.OpenDialog(zqdiaPageSetup, UnicodeString());
+         PumpMainWindow();
+         dlg.OnFormShown = nullptr;
+         Answerer->start();
+       }},
+      {"Replace All",
+       [&] {
+         button("ZQI_REPLACE");
+         TZqFindReplace* form = Window->ZqSearchReplaceDlg1->dia();
+         ASSERT_NE(form, nullptr);
+         form->edSearch->clear();
+         QTest::keyClicks(form->edSearch, "notes");
+         form->edReplace->clear();
+         QTest::keyClicks(form->edReplace, "records");
+         form->chFromStart->setChecked(true);
+         form->chReplaceAll->setChecked(true);
+         QTest::mouseClick(form->btnStart, Qt::LeftButton);
+         PumpMainWindow();
+         QTest::mouseClick(form->btnClose, Qt::LeftButton);
+         PumpMainWindow();
+       }},
+      {"Delete",
+       [this] {
+         EditorKey(Qt::Key_Home, Qt::ControlModifier);
+         EditorKey(Qt::Key_Delete, Qt::NoModifier);
+       }},
+      {"Mergefield",
+       [this] {
+         Answer = kOk;
+         Menu("InsMergefield");
+         Answer = kCancel;
+       }},
+      {"a picker table",
+       [&] {
+         Answer = kPick;
+         button("ZQI_CREATETABLE");
+         Answer = kCancel;
+         editor.SetFocus();
+         PumpMainWindow();
+       }},
+  };
+  static_assert(std::size(steps) == 20);
+  std::vector<std::string> states{Rtf()};
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Do();
+    PumpMainWindow();
+    states.push_back(Rtf());
+    EXPECT_NE(states.back(), states[states.size() - 2]) << "the step changed nothing";
+  }
+  // The first Ctrl+Z and Ctrl+Y that do not give the state of the step.
+  std::string wrong;
+  for (size_t k = 20; k-- > 0;) {
+    EditorKey(Qt::Key_Z, Qt::ControlModifier);
+    if (wrong.empty() && Rtf() != states[k]) wrong = std::string("Ctrl+Z of ") + steps[k].Name;
+  }
+  const bool original = Rtf() == states.front();
+  for (size_t k = 1; k <= 20; ++k) {
+    EditorKey(Qt::Key_Y, Qt::ControlModifier);
+    if (wrong.empty() && Rtf() != states[k]) wrong = std::string("Ctrl+Y of ") + steps[k - 1].Name;
+  }
+  const bool edited = Rtf() == states.back();
+  std::printf("  the chain: %s\n", wrong.empty() ? "right" : ("first wrong: " + wrong).c_str());
+  if (Listed(kUndoNotMended, "20-step chain", 'b')) {
+    EXPECT_FALSE(wrong.empty()) << "right now: take the chain off the list of undo not mended";
+  } else {
+    EXPECT_TRUE(original) << "20 Ctrl+Z did not give back the file loaded";
+    EXPECT_TRUE(edited) << "20 Ctrl+Y did not give the file edited";
+    EXPECT_EQ(wrong, "");
+  }
+  editor.UndoClear();
+  editor.SetModified(false);
+  PumpMainWindow();
 }
 
 }  // namespace main_window_commands_test

@@ -721,6 +721,13 @@ bool TZqOneStyleDlg::CreateNewStyleDlg() {
 }
 
 bool TZqOneStyleDlg::Execute() {
+  if (dia != nullptr) {
+    // One style is edited at a time: the open form comes forward and the
+    // second request is refused.
+    dia->Widget()->raise();
+    dia->Widget()->activateWindow();
+    return false;
+  }
   auto form = TZqLocalizeForm::Create<TZqOneStyleDefinition>(this);
   dia = form.get();
   TZqOneStyleDefinition& f = *form;

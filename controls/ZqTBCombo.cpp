@@ -1,5 +1,6 @@
 #include "controls/ZqTBCombo.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
+#include "platform/qt/message_queue.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/sysmath.h"
 #include "source/editor/ZqCTRRich.h"
@@ -138,7 +140,7 @@ protected:
     if (rect().contains(e->position().toPoint()) && i >= 0 && i < FCombo->Items().Count()) {
       FChosen = true;
       hide();
-      FCombo->ChooseItem(i);
+      Choose(i);
     }
   }
   // The keyboard in the open list: the arrows move the highlight, Return
@@ -167,7 +169,7 @@ protected:
         if (FHot >= 0 && FHot < count) {
           FChosen = true;
           hide();
-          FCombo->ChooseItem(FHot);
+          Choose(FHot);
         } else {
           hide();
         }
@@ -180,10 +182,24 @@ protected:
     }
   }
   void hideEvent(QHideEvent*) override {
-    if (!FChosen && FCombo->DroppedDown()) FCombo->CancelDropDown();
+    if (!FChosen && FCombo->DroppedDown()) Guarded([this] { FCombo->CancelDropDown(); });
   }
 
 private:
+  // The choice runs the list's command (a dialog may open): what it
+  // raises is shown, and the program goes on.
+  void Choose(int index) {
+    Guarded([this, index] { FCombo->ChooseItem(index); });
+  }
+  template <class F>
+  void Guarded(F&& step) {
+    try {
+      step();
+    } catch (...) {
+      Application().HandleException(FCombo);
+    }
+  }
+
   TZqTBCustomCombo* FCombo;
   int FTop = 0;
   int FHot = -1;
@@ -192,7 +208,15 @@ private:
 
 // ====================================================== TZqTBCustomCombo
 
-TZqTBCustomCombo::TZqTBCustomCombo(TComponent* AOwner) : TCustomComboBox(AOwner) {}
+TZqTBCustomCombo::TZqTBCustomCombo(TComponent* AOwner) : TCustomComboBox(AOwner) {
+  // A click on the field puts the caret there or opens the list; it is no
+  // choice. Only a choice (close-up, Return, the arrows) runs the click
+  // handling, which sends the list's value to the editor and gives the
+  // editor the keyboard.
+  TControlStyle style = ControlStyle();
+  style.Exclude(csClickEvents);
+  SetControlStyle(style);
+}
 
 TZqTBCustomCombo::~TZqTBCustomCombo() {
   // An open list goes without telling anybody: the handlers may be gone.
@@ -295,6 +319,7 @@ void TZqTBCustomCombo::ApplyFieldText() {
 }
 
 void TZqTBCustomCombo::KeyDown(WORD& Key, TShiftState Shift) {
+  FEnteredByPress = false;
   TCustomComboBox::KeyDown(Key, Shift);
   if (Key == 0) return;
   const bool alt = Shift.Contains(ssAlt);
@@ -376,10 +401,18 @@ void TZqTBCustomCombo::KeyPress(char16_t& Key) {
 
 void TZqTBCustomCombo::DoEnter() {
   TCustomComboBox::DoEnter();
-  // Entering the field selects its text, so typing replaces it.
+  // Entering the field selects its text, so typing replaces it; also when
+  // a click on the text brought the keyboard here: the press reaches the
+  // field after the keyboard did, and leaves the selection.
   FAnchor = 0;
   FCaret = static_cast<int32_t>(FText.size());
+  FEnteredByPress = true;
   Invalidate();
+}
+
+void TZqTBCustomCombo::DoExit() {
+  FEnteredByPress = false;
+  TCustomComboBox::DoExit();
 }
 
 int32_t TZqTBCustomCombo::CaretAt(int32_t X) {
@@ -466,6 +499,10 @@ void TZqTBCustomCombo::CancelDropDown() {
 
 void TZqTBCustomCombo::OpenPopup() {
   if (FDroppedDown) return;
+  // While a modal window is up, only a list on that window opens: the
+  // rest of the program waits for it.
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (modal != nullptr && (Widget() == nullptr || Widget()->window() != modal)) return;
   NotifyDropDown();
   if (!FPopup) FPopup = std::make_unique<TZqComboPopup>(this);
   static_cast<TZqComboPopup*>(FPopup.get())->Open();
@@ -566,10 +603,13 @@ void TZqTBCustomCombo::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
   TCustomComboBox::MouseDown(Button, Shift, X, Y);
   if (Button != mbLeft || !Enabled()) return;
   if (!Focused() && CanFocus()) SetFocus();
+  const bool entered = FEnteredByPress;
+  FEnteredByPress = false;
   // In an edit field the text takes the click and the button opens the
-  // list; elsewhere the whole field opens it.
+  // list; elsewhere the whole field opens it. The click that gave the
+  // field the keyboard leaves its text selected.
   if (FEditField && X < Width() - kButtonWidth - 1) {
-    MoveCaret(CaretAt(X), Shift.Contains(ssShift));
+    if (!entered) MoveCaret(CaretAt(X), Shift.Contains(ssShift));
     return;
   }
   OpenPopup();

@@ -134,6 +134,7 @@ protected:
   void KeyDown(WORD& Key, TShiftState Shift) override;
   void KeyPress(char16_t& Key) override;
   void DoEnter() override;
+  void DoExit() override;
   // Return in the closed field: the base chooses the item that the text
   // names and runs the click and change handling.
   virtual void ApplyFieldText();
@@ -170,6 +171,9 @@ private:
   int32_t FFieldIndex = -1;
   int32_t FCaret = 0;
   int32_t FAnchor = 0;
+  // The field took the keyboard and no key or press came since: a press
+  // now is the one that brought the keyboard.
+  bool FEnteredByPress = false;
   void BeginFieldEdit();
   void MoveCaret(int32_t Position, bool Extend);
   void ReplaceSelection(const UnicodeString& With);

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "app/MiniUnit1.h"
+#include "platform/qt/guarded_application.h"
 #include "platform/qt/message_queue.h"
 #include "platform/rtl/shell.h"
 #include "platform/rtl/unit_startup.h"
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
   // at exit it would go after the window layer's own objects, which it
   // still reaches.
   static int qtArgc = argc;
-  static QApplication* application = new QApplication(qtArgc, argv);
+  // An exception a command lets escape is shown; the program goes on.
+  static QApplication* application = new TGuardedApplication(qtArgc, argv);
 
   // The one explicit start-up: every unit of the linked layers, in order.
   RegisterLinkedUnits();

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -64,8 +65,18 @@ int ButtonKey(Qt::MouseButton b) {
 // Sees every key and button press of the program before its receiver.
 class TInputWatcher : public QObject {
 public:
-  bool eventFilter(QObject*, QEvent* e) override {
+  bool eventFilter(QObject* watched, QEvent* e) override {
     switch (e->type()) {
+      case QEvent::Show: {
+        // A pop-up (an open list, a menu) or a modal window takes the
+        // mouse: a capture held from a press whose release went there
+        // would otherwise steer the next clicks, in any window, to the
+        // control that held it.
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w != nullptr && w->isWindow() && (w->windowType() == Qt::Popup || w->isModal()))
+          S().Capture = nullptr;
+        break;
+      }
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
         auto* k = static_cast<QKeyEvent*>(e);

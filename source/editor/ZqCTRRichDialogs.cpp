@@ -168,8 +168,9 @@ bool TZqCustomRichText::ReplaceDialog(const UnicodeString& initaltext) {
 
 void TZqCustomRichText::FindDialogClose(TObject* Sender) {
   (void)Sender;
-  // The click that closed the dialog must not move the cursor.
-  IgnoreMouse();
+  // The click that closed the dialog must not move the cursor; the next
+  // one does.
+  DropWaitingMouseInput();
 }
 
 void TZqCustomRichText::FindDialogFind(TObject* Sender) {

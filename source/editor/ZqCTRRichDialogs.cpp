@@ -168,9 +168,8 @@ bool TZqCustomRichText::ReplaceDialog(const UnicodeString& initaltext) {
 
 void TZqCustomRichText::FindDialogClose(TObject* Sender) {
   (void)Sender;
-  // The click that closed the dialog must not move the cursor; the next
-  // one does.
-  DropWaitingMouseInput();
+  // The click that closed the dialog must not move the cursor.
+  IgnoreMouse();
 }
 
 void TZqCustomRichText::FindDialogFind(TObject* Sender) {

@@ -25,6 +25,7 @@
 #include "source/editor/ZqCTRMemo.h"
 #include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
+#include "source/paint/ZqRTFEnginePaint.h"
 
 namespace {
 
@@ -945,9 +946,13 @@ void TZqSymbolDialogEx::Insert() {
   fsEditBox->SetFocus();
   if (!fsEditBox->Changing()) return;
   TZqCurrentWritingmodeAttrInterface* writing = fsEditBox->WritingAttr();
+  // The symbol alone takes the chosen font: what is typed after it goes on
+  // in the attributes the text had before.
+  const uint32_t before = writing->GetCharAttr();
   writing->SetFontName(FFontName);
   if (CharsetOfFont(FFontName) == kSymbolCharset) writing->SetFontCharSet(kSymbolCharset);
   fsEditBox->InputStringW(UnicodeString(1, FCharacter));
+  writing->SetCharAttr(before);
   fsEditBox->ChangeApplied();
   FModified = true;
   fsEditBox->Refresh();
@@ -1099,6 +1104,12 @@ bool TZqSymbolDlgEx::Execute() {
   int32_t charset = 0;
   if (!editor->WritingAttr()->GetFontName(fontName)) {
     editor->CurrentCharAttr()->GetFontName(fontName);
+  }
+  // Text without a font of its own shows in its style's or the document's:
+  // the dialog opens on that one.
+  if (fontName.empty() && editor->Memo() != nullptr) {
+    int32_t size = 0;
+    editor->Memo()->CursorTextFont(fontName, size);
   }
   if (!editor->WritingAttr()->GetFontCharset(charset)) {
     editor->CurrentCharAttr()->GetFontCharset(charset);

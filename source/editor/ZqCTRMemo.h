@@ -1184,6 +1184,11 @@ public:
   void SetTopVisiblePar(TParagraph* Value);
   // The next press and the moves are ignored.
   void IgnoreMouse();
+  // Mouse input that came while the editor was busy (a search) is
+  // dropped: within a press the rest of it is ignored, else the mouse
+  // messages waiting for the editor go, and the next click is a click of
+  // its own.
+  void DropWaitingMouseInput();
   // Hit test of the caret and selection handles and the grid buttons of a
   // paint page at a window point; Widen adds a tolerance around them.
   bool UpdateDynamicObjectHover(int32_t PaintPage, int32_t X, int32_t Y, bool Widen,

@@ -79,10 +79,10 @@ bool TZqCustomRtfEdit::FindTextMethod(const UnicodeString& FindText,
   FFindTextMethod_FindOptions = Options;
   FFindTextMethod_WildCard = WildCard;
   FFindTextMethod_ShowMessageBox = ShowMessageBox;
-  struct TIgnoreMouseAfter {
+  struct TDropMouseAfter {
     TZqCustomRtfEdit* Editor;
-    ~TIgnoreMouseAfter() { Editor->IgnoreMouse(); }
-  } ignoreMouse{this};
+    ~TDropMouseAfter() { Editor->DropWaitingMouseInput(); }
+  } dropMouse{this};
   if (!CheckHasBody()) return false;
   TZqTextFinder* finder = Finder();
   if (finder == nullptr) return false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/qt/message_queue.h"
 #include "platform/rtl/sysmath.h"
 #include "source/editor/ZqCTRMemo.h"
 #include "source/model/ZqParagraph.h"
@@ -167,6 +168,19 @@ void TZqCustomRtfEdit::SetTopVisiblePar(TParagraph* Value) { (void)Value; }
 void TZqCustomRtfEdit::IgnoreMouse() {
   FIgnoreMouse = true;
   FIgnoreMouseMove = true;
+  if (TZqRTFDataCursor* cursor = FMemo->Cursor(); cursor != nullptr) {
+    cursor->FTextObjectUnderMouse = nullptr;
+  }
+}
+
+void TZqCustomRtfEdit::DropWaitingMouseInput() {
+  if (FInMouseDown || FMemo->_FMouseDown) {
+    IgnoreMouse();
+    return;
+  }
+  MSG waiting;
+  while (PeekMessage(&waiting, this, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+  }
   if (TZqRTFDataCursor* cursor = FMemo->Cursor(); cursor != nullptr) {
     cursor->FTextObjectUnderMouse = nullptr;
   }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 #include "controls/ZqPrTab1.h"
@@ -252,6 +253,70 @@ TEST_F(MainWindowInsert, APictureGoesInAfterAPickedTableBelowAFootnote) {
   ASSERT_TRUE(Ed().GetTextScreenRect(table->GetCell(3, 0), 0, tx, ty, tw, th, true));
   ASSERT_TRUE(Ed().GetTextScreenRect(after, 0, px, py, pw, ph, false));
   EXPECT_GT(py, ty);
+}
+
+// The toolbar's Insert Symbol at the end of a line of Arial: the dialog
+// opens on the text's font; a check mark of Wingdings is picked and OK
+// pressed, then words are typed. The mark alone is Wingdings; the words
+// go on in Arial.
+TEST_F(MainWindowInsert, WordsTypedAfterASymbolKeepTheTextsFont) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("zq-insert-symbol-" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "small.rtf";
+  std::filesystem::copy_file(kData / "real-11/small.rtf", file);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+  ASSERT_TRUE(Window->LoadFile(file.u16string()));
+  PumpMainWindow();
+  TParagraph* first = Ed().ActiveText()->FirstPar();
+  ClickAt(first, 0);
+  Key(Qt::Key_End);
+
+  TZqSpeedButton* button = Window->ZqToolbar1->GetIcon(0, 2560, 5);
+  ASSERT_NE(button, nullptr);
+  UnicodeString opened;
+  bool shown = false;
+  Window->ZqSymbolDlgEx1->OnShowDialog = [&](TObject* sender) {
+    auto* form = dynamic_cast<TZqSymbolDialogEx*>(sender);
+    if (form == nullptr || shown) return;
+    shown = true;
+    QTimer::singleShot(0, form->Widget(), [form, &opened] {
+      opened = form->FFontName;
+      // The check mark of Wingdings, chosen in the font list and the grid.
+      form->FFontName = u"Wingdings";
+      form->FCharacter = u'\uF0FC';
+      form->OKButton->click();
+    });
+  };
+  ClickButton(*button);
+  PumpMainWindow();
+  Window->ZqSymbolDlgEx1->OnShowDialog = nullptr;
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(Utf8Encode(opened), "Arial");
+
+  Ed().SetFocus();
+  PumpMainWindow();
+  Type(" done and checked");
+  std::filesystem::remove_all(folder);
+
+  // The mark is shown in Wingdings, the words in the font of the text
+  // before the mark.
+  auto fontAt = [&](int32_t pos) {
+    UnicodeString name;
+    int32_t size = 0;
+    Ed().Memo()->FontAt(first, pos, first->GetCharAttr(pos), name, size);
+    return Utf8Encode(name);
+  };
+  const UnicodeString line = first->WideText();
+  const size_t found = line.find(u" done and checked");
+  ASSERT_NE(found, UnicodeString::npos) << Utf8Encode(line);
+  const auto words = static_cast<int32_t>(found);
+  ASSERT_EQ(line[words - 1], u'\uF0FC') << Utf8Encode(line);
+  EXPECT_EQ(fontAt(words - 1), "Wingdings");
+  EXPECT_EQ(fontAt(words + 1), fontAt(0));
+  EXPECT_EQ(fontAt(0), "Arial");
 }
 
 // The places where a command is tried, each reached from the user's start.

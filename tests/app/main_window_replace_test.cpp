@@ -174,3 +174,107 @@ TEST_F(MainWindowReplace, TheDialogsReplacementMarksTheWindowAndKeepsTheHeadings
 }
 
 }  // namespace main_window_replace_test
+
+namespace main_window_find_test {
+
+using main_window_test::MainWindow;
+using main_window_test::PumpMainWindow;
+
+namespace fs = std::filesystem;
+
+// Find and a click after it, as a user does them: the search runs from the
+// dialog, and the next click into the page puts the caret where it is made.
+class MainWindowFind : public MainWindow {
+protected:
+  void SetUp() override {
+    Folder = fs::temp_directory_path() / ("zq-main-window-find-" + std::to_string(getpid()));
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+    SetMessageBoxResponder([this](const TMessageBoxRequest& request) {
+      Boxes.push_back(Utf8Encode(request.Text));
+      return IDOK;
+    });
+    MainWindow::SetUp();
+  }
+  void TearDown() override {
+    MainWindow::TearDown();
+    SetMessageBoxResponder(nullptr);
+    std::error_code ec;
+    fs::remove_all(Folder, ec);
+  }
+
+  TZqRichText& Ed() { return *Window->ZqRichText1; }
+
+  void Load(const char* name) {
+    const fs::path file = Folder / name;
+    fs::copy_file(fs::path(ZQ_TEST_DATA_DIR) / "app/real-11" / name, file,
+                  fs::copy_options::overwrite_existing);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(Window->LoadFile(UnicodeString(file.u16string())));
+    PumpMainWindow();
+  }
+
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(Ed().Widget(), key, modifiers);
+    PumpMainWindow();
+  }
+
+  void ClickAt(TParagraph* par, int32_t pos) {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Ed().GetTextScreenRect(par, pos, x, y, w, h, true));
+    QTest::mouseClick(Ed().Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(x + 1, y + h / 2));
+    PumpMainWindow();
+  }
+
+  // Ctrl+F, the word searched with the direction given, then Close.
+  void FindWithTheDialog(const char* word, int direction) {
+    Key(Qt::Key_F, Qt::ControlModifier);
+    TZqFindReplace* form = Window->ZqSearchReplaceDlg1->dia();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->Visible());
+    form->edSearch->clear();
+    QTest::keyClicks(form->edSearch, word);
+    form->rgDirection->SetItemIndex(direction);
+    QTest::mouseClick(form->btnStart, Qt::LeftButton);
+    PumpMainWindow();
+    QTest::mouseClick(form->btnClose, Qt::LeftButton);
+    PumpMainWindow();
+  }
+
+  fs::path Folder;
+  std::vector<std::string> Boxes;
+};
+
+// In a new footnote, Find "Second" From Start; then a click on the body's
+// second line and a word typed: the word goes where the click was.
+TEST_F(MainWindowFind, AClickAfterAFindFromAFootnotePutsTheCaretWhereItIsMade) {
+  Load("small.rtf");
+  TZqRTFDataBlock* body = Ed().Memo()->Body();
+  ASSERT_NE(body, nullptr);
+  TParagraph* first = body->FirstPar();
+  ASSERT_NE(first, nullptr);
+  TParagraph* second = first->NextPar();
+  ASSERT_NE(second, nullptr);
+  ClickAt(first, 0);
+  Key(Qt::Key_End);
+  QAction* footnote = Window->MainMenu1->findChild<QAction*>(QStringLiteral("InsFootnote"));
+  ASSERT_NE(footnote, nullptr);
+  footnote->trigger();
+  PumpMainWindow();
+  TZqRTFDataBlock* note = Ed().ActiveText();
+  ASSERT_NE(note, body) << "Insert Footnote left the caret in the body";
+  QTest::keyClicks(Ed().Widget(), "The note.");
+  PumpMainWindow();
+  const UnicodeString noteText = note->FirstPar()->WideText();
+
+  FindWithTheDialog("Second", 2);
+
+  ClickAt(second, 0);
+  EXPECT_EQ(Ed().ActiveText(), body);
+  QTest::keyClicks(Ed().Widget(), "CLICKED");
+  PumpMainWindow();
+  EXPECT_EQ(Utf8Encode(second->WideText()), "CLICKEDSecond line here.");
+  EXPECT_EQ(Utf8Encode(note->FirstPar()->WideText()), Utf8Encode(noteText));
+}
+
+}  // namespace main_window_find_test

@@ -29,7 +29,12 @@
 #include "platform/rtl/classes.h"
 #include "platform/rtl/strutils.h"
 #include "source/editor/ZqCTRRich.h"
+#include "source/model/ZqAttrCache.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
+#include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTEDefsConsts.h"
+#include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqRTFProps.h"
 
 namespace symbol_dialog_test {
 
@@ -470,9 +475,16 @@ TEST_F(SymbolDialog, AFontWithASymbolMapTakesTheSymbolCharacterSet) {
     f.CharacterGrid->SetCol(0);
     f.CharacterGrid->SetRow(0);
     f.CharacterGridDblClick();
-    int32_t charset = 0;
-    ASSERT_TRUE(Editor.WritingAttr()->GetFontCharset(charset));
-    EXPECT_EQ(charset, 2);
+    // The character typed has the symbol set (what is typed after it goes
+    // on in the attributes before it).
+    TZqRTFDataCursor* cursor = Editor.TextCursor();
+    TZqCharAttr typed;
+    if (cursor->active_paragraph != nullptr && cursor->active_posinpar > 0) {
+      cursor->RTFProps()->Attributes()->GetCharAttr(
+          cursor->active_paragraph->GetCharAttr(cursor->active_posinpar - 1), typed);
+    }
+    EXPECT_TRUE(typed.Has(ZqAT_CharCharset));
+    EXPECT_EQ(typed.Has(ZqAT_CharCharset) ? typed.Value(ZqAT_CharCharset) : 0, 2);
     ASSERT_TRUE(ChooseFont(f, u"DejaVu Sans"));
     EXPECT_EQ(f.aCharset, 1);
     f.btnCancel->click();

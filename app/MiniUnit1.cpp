@@ -791,7 +791,12 @@ void TZqMiniEd::BuildMenu() {
       TParagraph* par = ZqRichText1->ActivePar();
       const bool changed = par != nullptr && par->ParentTable() == nullptr &&
                            par->AGetDef(ZqAT_COLUMNS, 1) != count;
-      if (par != nullptr) par->ASet(ZqAT_COLUMNS, count);
+      {
+        // A change is one undo step of its own.
+        TZqUndoStep step(changed ? ZqRichText1->RTFData() : nullptr, zqutChangeAttributes);
+        step.Keep(par, zquReplaceParTotal);
+        if (par != nullptr) par->ASet(ZqAT_COLUMNS, count);
+      }
       ZqRichText1->ReformatAll(true, true);
       if (changed) ZqRichText1->ChangeApplied();
     });

@@ -26,6 +26,7 @@
 #include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFContents.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqRTFLayoutUndo.h"
 #include "source/model/ZqRTFSectionProps.h"
 #include "source/model/ZqReaderWriter.h"
 
@@ -504,6 +505,8 @@ void TZqManageHeaderFooter::AddRangeClick(TMenuItem* Item) {
   const auto kind = static_cast<TZqPagePropertyKind>(PopupMenu1.Tag());
   const auto range = static_cast<TZqPagePropertyRange>(Item->Tag());
   TZqRTFDataBlock* block = nullptr;
+  // A header or footer that was not there is a change of the text.
+  const int32_t blocksBefore = data->Count();
   auto* sectItem = dynamic_cast<TSectTextMenuItem*>(Item);
   if (sectItem != nullptr && sectItem->SectID > 0) {
     if (SelectSectionFkt(sectItem->SectID)) {
@@ -517,6 +520,10 @@ void TZqManageHeaderFooter::AddRangeClick(TMenuItem* Item) {
     block = data->Get(kind, range, section != nullptr ? section->SectionID() : 0);
   } else {
     block = data->Get(kind, range, UnicodeString());
+  }
+  if (block != nullptr && data->Count() > blocksBefore) {
+    ZqUndoSaveAddedBlock(*data, *block);
+    FZqRichText->ChangeApplied();
   }
   FillList();
   if (block == nullptr) return;

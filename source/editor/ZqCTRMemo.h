@@ -1063,7 +1063,7 @@ public:
 protected:
   // What follows a done undo or redo: writing attributes, focus, change
   // state, cursor and the update codes.
-  void AfterUndoRedo();
+  void AfterUndoRedo(bool Changed);
   // Selects from pos to the end of the word there and puts the cursor at
   // pos; answers the word's end.
   int32_t SelectWordFrom(TParagraph* par, int32_t pos);
@@ -1364,6 +1364,11 @@ protected:
   void KeyEscape();
   void KeyInsert(TShiftState Shift);
   void KeyDelete(TShiftState Shift);
+  // A deleting key takes something inside a paragraph; at its start
+  // (Backwards) or end it may find nothing to take (the start or end of a
+  // text, a header or a cell). There the size of the cursor's text, for
+  // telling afterwards whether the key changed it; -1 elsewhere.
+  int64_t TextSizeAtEdge(bool Backwards);
   // Shift+Space and Ctrl+Shift+Space type Blank.
   void KeyBlank(char16_t Blank);
   void KeyPageScroll(bool Down);

@@ -105,24 +105,46 @@ int32_t TZqCustomRtfEdit::WordAheadLength() {
   return std::max(1, i - p);
 }
 
+int64_t TZqCustomRtfEdit::TextSizeAtEdge(bool Backwards) {
+  if (!FMemo->HasData() || !FMemo->_InputBuffer.empty()) return -1;
+  TZqRTFDataCursor* cursor = FMemo->Cursor();
+  TParagraph* par = cursor->active_paragraph;
+  TZqRTFDataBlock* block = cursor->RTFData();
+  if (par == nullptr || block == nullptr || cursor->IsSelected(true)) return -1;
+  if (Backwards ? cursor->active_posinpar > 0 : cursor->active_posinpar < par->CharCount) {
+    return -1;
+  }
+  int64_t size = 0;
+  for (TParagraph* p = block->FirstPar(); p != nullptr && p->RTFDataBlock() == block;
+       p = p->Next()) {
+    size += p->CharCount + 1;
+  }
+  return size;
+}
+
 void TZqCustomRtfEdit::KeyDelete(TShiftState Shift) {
   if (!Changing()) return;
   FlushTypeAhead();
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   FMemo->RTFData()->NewUndolevel();
+  bool changed = true;
   if (Shift.Contains(ssShift)) {
-    if (cursor->IsSelected(true)) CutToClipboard();
-  } else if (Shift.Contains(ssCtrl)) {
-    if (cursor->IsSelected(true)) {
-      CutToClipboard();
-    } else {
-      FMemo->InputString(UnicodeString(static_cast<size_t>(WordAheadLength()), kDeleteChar), true,
-                         0);
-    }
+    changed = cursor->IsSelected(true);
+    if (changed) CutToClipboard();
+  } else if (Shift.Contains(ssCtrl) && cursor->IsSelected(true)) {
+    CutToClipboard();
   } else {
-    FMemo->InputString(UnicodeString(1, kDeleteChar), true, 0);
+    const int64_t edge = TextSizeAtEdge(false);
+    TZqUndoStack* steps = FMemo->RTFData()->UndoStack();
+    const int32_t recorded = steps->UndoCount();
+    const int32_t count = Shift.Contains(ssCtrl) ? WordAheadLength() : 1;
+    FMemo->InputString(UnicodeString(static_cast<size_t>(count), kDeleteChar), true, 0);
+    // At the end of a text, a header or the last cell nothing goes, and
+    // there is no step to take back.
+    changed = edge < 0 || TextSizeAtEdge(false) != edge;
+    if (!changed) steps->DropNewerThan(recorded);
   }
-  ChangeApplied();
+  if (changed) ChangeApplied();
   ShowCursor();
 }
 

@@ -60,7 +60,7 @@ bool TZqCustomRtfEdit::Undo() {
   // the user was.
   if (CPPosition() == 0 && before > 0) SetCPPosition(before);
   CheckHasBody();
-  AfterUndoRedo();
+  AfterUndoRedo(data->InsertedSomething());
   return true;
 }
 
@@ -74,14 +74,15 @@ bool TZqCustomRtfEdit::Redo() {
   if (newest == nullptr || (stack->RedoCount() == 1 && newest->FOperation == undoCustomSkip))
     return false;
   data->Redo();
-  AfterUndoRedo();
+  AfterUndoRedo(data->InsertedSomething());
   return true;
 }
 
-void TZqCustomRtfEdit::AfterUndoRedo() {
+void TZqCustomRtfEdit::AfterUndoRedo(bool Changed) {
   FMemo->Cursor()->GetCharAttr(tsIgnore);
   SetFocusValues(true);
-  ChangeApplied();
+  // A step that only put the cursor back changed no text.
+  if (Changed) ChangeApplied();
   StartUpdate(7, 0);
   if (FLocked == 0) ShowCursor();
   DoChangeCursorPos();

@@ -409,6 +409,9 @@ void TZqRichCommands::Columns(TCall& c, int32_t Count) {
   TZqRTFDataCursor* cursor = c.Ed->TextCursor();
   TParagraph* par = cursor != nullptr ? cursor->active_paragraph : nullptr;
   if (par == nullptr) return;
+  // One undo step of its own.
+  TZqUndoStep step(c.Ed->RTFData(), zqutChangeAttributes);
+  step.Keep(par, zquReplaceParTotal);
   par->ASet(ZqAT_COLUMNS, Count);
   if (Count == 1) par->ADel(ZqAT_COLUMN_X);
   par->prop.Include(paprMustInit);
@@ -868,7 +871,11 @@ bool TZqRichCommands::ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ,
       } else if (str == GetVCLString(meCreateNewStyle)) {
         Ed->OpenDialog(zqdiaCreateNewStyle, {});
       } else if (attr->Cursor() != nullptr) {
+        TZqRTFDataCollectionBase* data = CommandUndoData(Ed);
+        const int32_t recorded = data != nullptr ? data->UndoStack()->UndoCount() : 0;
         changed = ZqApplyStyleName(*Ed, str);
+        // The style the paragraph had already: no step to take back.
+        if (!changed && data != nullptr) data->UndoStack()->DropNewerThan(recorded);
       }
       break;
     case zqtParColor: {

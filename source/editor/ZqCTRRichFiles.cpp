@@ -209,6 +209,14 @@ bool TZqCustomRichText::LoadChosenFile(const UnicodeString& fileName) {
   const UnicodeString oldName = LastFileName();
   const UnicodeString oldFolder = FLastLoadFilePath;
   if (keep) SaveToStream(kept, u"QUORVEX");
+  // The undo steps go with the text only once the file is in: the text
+  // that comes back from a refused load keeps them.
+  TZqRTFDataCollectionBase* data = RTFData();
+  data->UndoLock(true);
+  bool locked = true;
+  TScopeEnd unlock([data, &locked] {
+    if (locked) data->UndoLock(false);
+  });
   auto restore = [&] {
     FLastLoadFilePath = oldFolder;
     SetLastFileName(oldName);
@@ -230,10 +238,12 @@ bool TZqCustomRichText::LoadChosenFile(const UnicodeString& fileName) {
     restore();
     throw;
   }
+  if (!loaded) restore();
+  data->UndoLock(false);
+  locked = false;
   if (loaded) {
+    UndoClear();
     SetLastFileName(fileName);
-  } else {
-    restore();
   }
   return loaded;
 }

@@ -198,6 +198,9 @@ TZqTextObj* TZqRTFEngineEdit::InputFootnote(const UnicodeString& InitText,
   if (block == nullptr || block->Kind() != zqIsBody || par == nullptr || props == nullptr) {
     return nullptr;
   }
+  // The reference in the text is the change that one undo takes back.
+  TZqUndoStep step(data, zqutInsertObject);
+  step.Keep(par);
   // The attributes of the footnote's number.
   TZqStoredCharAttrInterface numberAttr(data);
 

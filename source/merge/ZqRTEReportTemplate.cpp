@@ -72,12 +72,14 @@ void FreeUnlinkedChain(TParagraph* first) {
 }
 
 // The records made while the guard lives undo together, as one step.
-class TZqUndoStep {
+class TTemplateUndoLevel {
 public:
-  explicit TZqUndoStep(TZqRTFDataCollectionBase* data) : FData(data) { FData->StartUndolevel(); }
-  ~TZqUndoStep() { FData->EndUndolevel(); }
-  TZqUndoStep(const TZqUndoStep&) = delete;
-  TZqUndoStep& operator=(const TZqUndoStep&) = delete;
+  explicit TTemplateUndoLevel(TZqRTFDataCollectionBase* data) : FData(data) {
+    FData->StartUndolevel();
+  }
+  ~TTemplateUndoLevel() { FData->EndUndolevel(); }
+  TTemplateUndoLevel(const TTemplateUndoLevel&) = delete;
+  TTemplateUndoLevel& operator=(const TTemplateUndoLevel&) = delete;
 
 private:
   TZqRTFDataCollectionBase* FData;
@@ -169,7 +171,7 @@ TParagraph* TZqSuperMerge::AddBand(TZqMrgStyle style, bool PlusParagraph, TThree
   TParagraph* c = cursor->active_paragraph;
   if (c == nullptr) throw Exception(u"Source has no cursor");
   FSource->SetModified(true);
-  TZqUndoStep step(FSource);
+  TTemplateUndoLevel step(FSource);
   FSource->UndoStoreComplete();
 
   TZqRTFDataBlock* block = c->RTFDataBlock();
@@ -302,7 +304,7 @@ TParagraph* TZqSuperMerge::AddGroup(TZqMrgGroupCreate mode, bool CreateEmptyPar)
   }
   TParagraph* g = c != nullptr ? c->ParentGroup() : nullptr;
   if (g == nullptr) return nullptr;
-  TZqUndoStep step(FSource);
+  TTemplateUndoLevel step(FSource);
   FSource->UndoStoreComplete();
   std::unique_ptr<TParagraph> made = NewPar(g->RTFDataBlock(), zqIsReportGroup);
   TParagraph* v = made.get();
@@ -329,7 +331,7 @@ bool TZqSuperMerge::DeleteActive() {
   TParagraph* c = cursor->active_paragraph;
   TParagraph* next = nullptr;
   if (c != nullptr) {
-    TZqUndoStep step(FSource);
+    TTemplateUndoLevel step(FSource);
     FSource->UndoStoreComplete();
     if (IsGroup(c) && c->PrevPar() == nullptr) {
       // The group's place keeps a paragraph before it.
@@ -432,7 +434,7 @@ TParagraph* TZqSuperMerge::ConvertLetterIntoTemplate() {
   // One undo step brings back the letter with its headers and footers:
   // their blocks stay (emptied) so that their snapshots can be restored.
   {
-    TZqUndoStep step(FSource);
+    TTemplateUndoLevel step(FSource);
     FSource->UndoStoreComplete();
     for (const auto* list : {&headers, &footers}) {
       for (TZqRTFDataBlock* b : *list) {

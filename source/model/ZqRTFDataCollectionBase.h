@@ -707,6 +707,8 @@ public:
   // answers whether a level is still open.
   void StartUndolevel();
   bool EndUndolevel();
+  // Whether the editor of the cursor records undo (its edit options).
+  bool CursorRecordsUndo();
   void UndoChange();
   void UndoClear();
   TZqUndoKind UndoKind();
@@ -904,4 +906,23 @@ private:
   bool FUndoMustReformat = false;
   bool FUndoIgnoreLastStreamTime = false;
   std::unique_ptr<TZqObjectEnv> FObjectEnv;
+};
+
+// One command that changes the text at the cursor, as one undo step of its
+// own: a level opened with the cursor's place recorded, closed on every way
+// out. Keep records a paragraph as it is before the command changes it.
+// Nothing is recorded when the cursor's editor records no undo.
+class TZqUndoStep {
+public:
+  TZqUndoStep(TZqRTFDataCollectionBase* Data, TZqUndoKind Kind);
+  ~TZqUndoStep();
+  TZqUndoStep(const TZqUndoStep&) = delete;
+  TZqUndoStep& operator=(const TZqUndoStep&) = delete;
+
+  void Keep(TParagraph* Par, TZqUndoType Typ = zquReplaceParText);
+
+private:
+  TZqRTFDataCollectionBase* FData;
+  TZqUndoKind FKind;
+  bool FOpen;
 };

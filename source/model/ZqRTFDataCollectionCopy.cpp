@@ -34,6 +34,9 @@ void TZqRTFDataCollectionBase::Clear(bool styles, bool PageInfo, TZqRTFProps* Ne
   FModified = false;
   FTableList.clear();
   if (NewRTFProps != nullptr) SetRTFProps(NewRTFProps);
+  // The steps of the text that went would change the text that comes (a
+  // document going has freed them already).
+  if (FLocalUndoStack != nullptr || FGlobalUndoStack != nullptr) UndoClear();
   BroadcastToEngines(zqnCleared);
 }
 

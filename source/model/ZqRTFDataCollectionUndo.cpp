@@ -6,6 +6,7 @@
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
+#include "source/model/ZqRTFNotify.h"
 #include "source/model/ZqRTFUndoObject.h"
 
 namespace {
@@ -147,6 +148,7 @@ bool TZqRTFDataCollectionBase::Undo() {
   if (stack->Locked(this)) return false;
   ResetPositionCaches(*this);
   FInUNDO = true;
+  FInsertedSomething = false;
   bool result = false;
   try {
     if (ActivateRedo && stack->CanUndo()) {
@@ -304,6 +306,28 @@ bool TZqRTFDataCollectionBase::EndUndolevel() {
   --FUndoLevel;
   if (FUndoLevel <= 0) UndoChange();
   return nested;
+}
+
+bool TZqRTFDataCollectionBase::CursorRecordsUndo() {
+  IZqRTFEngine* engine = FCursor->RTFEngine();
+  return engine != nullptr && engine->EditOptions().Contains(zqActivateUndo) && !FUndoLocked &&
+         !UndoStack()->Locked(this);
+}
+
+TZqUndoStep::TZqUndoStep(TZqRTFDataCollectionBase* Data, TZqUndoKind Kind)
+    : FData(Data), FKind(Kind), FOpen(Data != nullptr && Data->CursorRecordsUndo()) {
+  if (!FOpen) return;
+  // Its own level: neither the step before nor the one after joins it.
+  FData->StartUndolevel();
+  FData->UndoBufferSaveTo(nullptr, zquStoreCursorPos, Kind);
+}
+
+TZqUndoStep::~TZqUndoStep() {
+  if (FOpen) FData->EndUndolevel();
+}
+
+void TZqUndoStep::Keep(TParagraph* Par, TZqUndoType Typ) {
+  if (FOpen && Par != nullptr) FData->UndoBufferSaveTo(Par, Typ, FKind);
 }
 
 void TZqRTFDataCollectionBase::UndoChange() {

@@ -518,9 +518,11 @@ TZqTextObj* TZqObjectEnv::InsertNewObject(TZqTextObjType ObjType,
 TZqTextObj* TZqObjectEnv::InsertNewObject(TZqTextObjType ObjType, bool HasClosing,
                                           bool IsClosing) {
   TZqRTFDataCursor* cursor = FRTFData->Cursor();
+  TZqUndoStep step(FRTFData, zqutInsertObject);
   cursor->ClearSelection(false, false, true);
   TParagraph* par = cursor->active_paragraph;
   if (par == nullptr) return nullptr;
+  step.Keep(par);
   const uint32_t attr = cursor->WritingTextAttr()->GetCharAttr();
   const int32_t pos = std::clamp(cursor->active_posinpar, 0, par->CharCount);
   TZqTextObj* obj = par->InsertNewObject(pos, ObjType, HasClosing, IsClosing, attr);
@@ -546,6 +548,7 @@ TZqTextObj* TZqObjectEnv::InsertObject(TZqObject* obj, bool isField,
   int32_t oldH = 0;
   int32_t oldX = 0;
   int32_t oldY = 0;
+  TZqUndoStep step(FRTFData, zqutInsertObject);
   if (replacing) {
     oldMode = replaced->PositionMode();
     oldWrap = replaced->Wrap();
@@ -558,6 +561,7 @@ TZqTextObj* TZqObjectEnv::InsertObject(TZqObject* obj, bool isField,
   cursor->ClearSelection(false, false, true);
   TParagraph* par = cursor->active_paragraph;
   if (par == nullptr) return nullptr;
+  step.Keep(par);
   auto textobj = std::make_unique<TZqTextObj>();
   if (isField) {
     textobj->_SetObjType(zqobjTextObject);
@@ -657,9 +661,11 @@ TZqTextObj* TZqObjectEnv::InsertCopy(TGraphic* data, int32_t w, int32_t h,
 TZqTextObj* TZqObjectEnv::InsertMovableImage(TZqObject* zqobj) {
   TZqRTFDataCursor* cursor = FRTFData->Cursor();
   std::unique_ptr<TZqObject> owned(zqobj);
+  TZqUndoStep step(FRTFData, zqutInsertObject);
   cursor->ClearSelection(false, false, true);
   TParagraph* par = cursor->active_paragraph;
   if (par == nullptr || zqobj == nullptr) return nullptr;
+  step.Keep(par);
   auto textobj = std::make_unique<TZqTextObj>();
   textobj->_SetObjType(zqobjImage);
   textobj->SetWidth(zqobj->WidthTW());

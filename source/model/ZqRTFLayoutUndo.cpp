@@ -2,6 +2,7 @@
 
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
 
 TZqLayoutUndoObject::TZqLayoutUndoObject(TZqRTFDataCollectionBase* Data,
@@ -82,5 +83,56 @@ void ZqUndoSaveLayout(TZqRTFDataCollectionBase& Data, const TZqRTFSectionProps& 
   // redo history.
   Data.UndoBufferSaveTo(Data.Cursor()->active_paragraph, zquStoreCursorPos, zqutMargin);
   stack->Save(false, std::make_unique<TZqLayoutUndoObject>(&Data, &Section));
+  Data.EndUndolevel();
+}
+
+TZqPageTextUndoObject::TZqPageTextUndoObject(TZqRTFDataCollectionBase* Data,
+                                             const TZqRTFDataBlock* Block, bool Added)
+    : FDataCollection(Data), FAdded(Added) {
+  FSource = Data;
+  FOperation = undoCustom;
+  if (Block == nullptr) return;
+  FBlockID = Block->ID();
+  FKind = Block->Kind();
+  FRange = Block->Range();
+  FSectionID = Block->UsedForSectionID();
+  FName = Block->Name();
+}
+
+bool TZqPageTextUndoObject::CanCombine(const TZqUndoObject* NewUndoObject) const {
+  (void)NewUndoObject;
+  return false;
+}
+
+void TZqPageTextUndoObject::Apply() {
+  TZqRTFDataCollectionBase* data = FDataCollection;
+  if (data == nullptr) return;
+  const bool toRedo = !data->InRedo() && (FOwner == nullptr || !FOwner->WhileRedo());
+  const bool keepCounterpart = data->ActivateRedo && FOwner != nullptr;
+  if (FAdded) {
+    TZqRTFDataBlock* block = data->FindItemID(FBlockID);
+    if (block == nullptr || block->Kind() == zqIsBody) return;
+    if (keepCounterpart) {
+      FOwner->Save(toRedo, std::make_unique<TZqPageTextUndoObject>(data, block, false));
+    }
+    if (data->Cursor()->RTFData() == block) data->SelectBody();
+    data->DeleteRTFData(block);
+  } else {
+    TZqRTFDataBlock* block = data->Get(FKind, FRange, FName, FSectionID);
+    if (keepCounterpart) {
+      FOwner->Save(toRedo, std::make_unique<TZqPageTextUndoObject>(data, block, true));
+    }
+  }
+  data->SetInsertedSomething(true);
+  data->SetUndoMustReformat(true);
+}
+
+void ZqUndoSaveAddedBlock(TZqRTFDataCollectionBase& Data, const TZqRTFDataBlock& Block) {
+  if (Data.UndoLocked() || Data.InUndo() || Data.InRedo()) return;
+  TZqUndoStack* stack = Data.UndoStack();
+  if (stack->Locked(&Data)) return;
+  Data.StartUndolevel();
+  Data.UndoBufferSaveTo(Data.Cursor()->active_paragraph, zquStoreCursorPos, zqutAny);
+  stack->Save(false, std::make_unique<TZqPageTextUndoObject>(&Data, &Block, true));
   Data.EndUndolevel();
 }

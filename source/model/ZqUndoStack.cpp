@@ -175,6 +175,13 @@ void TZqUndoStack::ClearRedo() {
   while (!FRedoList.empty()) FreeAt(FRedoList, FRedoList.size() - 1);
 }
 
+void TZqUndoStack::DropNewerThan(int32_t Count) {
+  const size_t keep = static_cast<size_t>(std::max(Count, 0));
+  if (FUndoList.size() <= keep) return;
+  while (FUndoList.size() > keep) FreeAt(FUndoList, FUndoList.size() - 1);
+  Change();
+}
+
 TZqUndoObject* TZqUndoStack::Newest(bool RedoStack) const {
   const TRecordList& list = RedoStack ? FRedoList : FUndoList;
   return list.empty() ? nullptr : list.back().get();

@@ -165,6 +165,9 @@ public:
   void DeleteRecord(TZqUndoObject* Obj);
   // Frees every record of the redo list.
   void ClearRedo();
+  // Frees the records filed in the undo list after its first Count ones:
+  // the step of a command that turned out to change nothing.
+  void DropNewerThan(int32_t Count);
 
   // ----------------------------------------------------- locks, links
   void LockSaving(TObject* Source, bool TakeSnapShot);

@@ -2,9 +2,13 @@
 // a page layout set in its dialog goes with one Ctrl+Z (and comes again
 // with Ctrl+Y) while a letter typed before stays; each attribute command of
 // the toolbar goes with one Ctrl+Z, leaving the document as it was saved
-// before the command.
+// before the command; each insert command of the menus and the toolbar is
+// one step of its own too. A document loaded or made new starts without
+// steps.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QString>
 #include <QTest>
@@ -12,20 +16,32 @@
 
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
+#include "controls/ZqManageHeaderFooter.h"
 #include "controls/ZqPageProp.h"
 #include "controls/ZqTbar.h"
 #include "controls/ZqValueEdit.h"
+#include "platform/qt/dialogs.h"
+#include "platform/qt/file_dialogs.h"
+#include "platform/qt/input_query.h"
+#include "platform/qt/menus.h"
 #include "platform/rtl/finally.h"
 #include "source/editor/ZqCTRRichCodes.h"
 #include "source/model/ZqParagraph.h"
+#include "source/model/ZqRTFDataBlock.h"
+#include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFSectionProps.h"
+#include "source/paint/ZqRTFEnginePaint.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace main_window_undo_test {
 
+using main_window_test::ClickButton;
 using main_window_test::MainWindow;
 using main_window_test::PumpMainWindow;
 
@@ -243,6 +259,312 @@ TEST_F(MainWindowUndo, EachAttributeCommandOfTheToolbarGoesWithOneCtrlZ) {
     CtrlZ();
     EXPECT_EQ(Comparable(), before) << "one Ctrl+Z did not take the command back, or took more";
   }
+}
+
+// The window over copies of the files of tests/data/app/real-11, with the
+// file dialogs answering a copy of pic.png and the name queries their
+// offer.
+class MainWindowSteps : public MainWindow {
+protected:
+  void SetUp() override {
+    Folder = std::filesystem::temp_directory_path() /
+             ("zq-main-window-steps-" + std::to_string(getpid()));
+    std::filesystem::remove_all(Folder);
+    std::filesystem::create_directories(Folder);
+    for (const char* name : {"small.rtf", "pic.png", "wide-margins.rtf", "hf.rtf", "tbl.rtf"}) {
+      std::filesystem::copy_file(kData / "real-11" / name, Folder / name);
+    }
+    std::filesystem::copy_file(kData / "heading-replace.rtf", Folder / "heading-replace.rtf");
+    SetFileDialogResponder([this](const TFileDialogRequest& request, UnicodeString& name, int&) {
+      if (request.Save) return false;
+      name = (Folder / "pic.png").u16string();
+      return true;
+    });
+    SetInputQueryResponder([](const TInputBoxRequest&, UnicodeString&) { return true; });
+    SetInputQueryLinesResponder([](const UnicodeString&, const std::vector<UnicodeString>&,
+                                   std::vector<UnicodeString>&) { return true; });
+    SetMessageBoxResponder([](const TMessageBoxRequest& request) {
+      // "Save changed text?" is answered No: the text is dropped.
+      return (request.Type & 0x0F) == MB_YESNO || (request.Type & 0x0F) == MB_YESNOCANCEL ? IDNO
+                                                                                        : IDOK;
+    });
+    MainWindow::SetUp();
+  }
+  void TearDown() override {
+    MainWindow::TearDown();
+    SetFileDialogResponder(nullptr);
+    SetInputQueryResponder(nullptr);
+    SetInputQueryLinesResponder(nullptr);
+    SetMessageBoxResponder(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(Folder, ec);
+  }
+
+  TZqRichText& Editor() { return *Window->ZqRichText1; }
+
+  void Open(const char* Name) {
+    Editor().SetModified(false);
+    ASSERT_TRUE(Window->LoadFile((Folder / Name).u16string()));
+    PumpMainWindow();
+    Editor().SetFocus();
+    PumpMainWindow();
+  }
+
+  // The document as saved, without the font table (a font once chosen
+  // stays in it).
+  std::string Saved() {
+    PumpMainWindow();
+    std::string rtf = Utf8Encode(Editor().SaveToString(u"RTF"));
+    const size_t start = rtf.find("{\\fonttbl");
+    if (start == std::string::npos) return rtf;
+    size_t end = start;
+    for (int depth = 0; end < rtf.size(); ++end) {
+      if (rtf[end] == '{') ++depth;
+      if (rtf[end] == '}' && --depth == 0) break;
+    }
+    return rtf.erase(start, end + 1 - start);
+  }
+
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(Editor().Widget(), key, modifiers);
+    PumpMainWindow();
+  }
+
+  void Menu(const char* Name) {
+    QAction* item = Window->MainMenu1->findChild<QAction*>(QString::fromUtf8(Name));
+    ASSERT_NE(item, nullptr) << Name;
+    item->trigger();
+    PumpMainWindow();
+  }
+
+  void Button(const char16_t* Name) {
+    TZqToolbar& bar = *Window->ZqToolbar1;
+    for (int32_t i = 1; i <= bar.SpeedButton_Count(); ++i) {
+      if (bar.Speedb(i).name == Name && bar.Speedb(i).Face != nullptr) {
+        ClickButton(*bar.Speedb(i).Face);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no toolbar button " << Utf8Encode(Name);
+  }
+
+  static inline const std::filesystem::path kData =
+      std::filesystem::path(ZQ_TEST_DATA_DIR) / "app";
+  std::filesystem::path Folder;
+};
+
+// small.rtf: an "X" typed at the end of the text, the caret at the end of
+// the first line, then one insert command. One Ctrl+Z gives back the file
+// as it was before the command, the "X" kept; Ctrl+Y the file after it;
+// the next Ctrl+Z takes the "X".
+TEST_F(MainWindowSteps, EachInsertCommandIsOneStepOfItsOwn) {
+  struct TCase {
+    std::string Name;
+    std::function<void()> Run;
+    bool Timed = false;  // the field shows the time: its digits differ
+    // The footnote's style stays in the style sheet once it was made.
+    bool StyleStays = false;
+  };
+  std::vector<TCase> cases = {
+      {"Insert > Image", [this] { Menu("InsImage"); }},
+      {"Insert > Linked Image", [this] { Menu("LinkedImage1"); }},
+      {"Insert > Columns > 2", [this] { Menu("N21"); }},
+      {"Insert > Columns > 3", [this] { Menu("N31"); }},
+      {"Insert > Insert Embedded Data", [this] { Menu("InsertEmbeddedData1"); }},
+      {"Insert > Footnote", [this] { Menu("InsFootnote"); }, false, true},
+      {"Insert > Horizontal Line", [this] { Menu("InsHorizontalLine"); }},
+      {"Insert > Textbox", [this] { Menu("extboxQuorvexPremium1"); }},
+      {"Insert > Bookmark", [this] { Menu("Bookmark1"); }},
+      {"Insert > Mergefield", [this] { Menu("InsMergefield"); }},
+      {"toolbar Insert Image", [this] { Button(u"ZQI_INSIMG"); }},
+      {"toolbar Insert Page Nr", [this] { Button(u"ZQI_INSPAG"); }},
+      {"toolbar Insert Page Count", [this] { Button(u"ZQI_INSPC"); }},
+      {"toolbar Insert Footnote", [this] { Button(u"ZQI_INSFOOT"); }, false, true},
+  };
+  for (QAction* field : Window->InsTextobject->actions()) {
+    const std::string text = field->text().toStdString();
+    cases.push_back({"Insert > Textfield > " + text, [field] {
+                       field->trigger();
+                       PumpMainWindow();
+                     },
+                     text == "TIME" || text == "DATE"});
+  }
+  ASSERT_EQ(cases.size(), 22u);
+  const auto same = [](std::string rtf, bool Timed) {
+    return Timed ? std::regex_replace(rtf, std::regex("[0-9]+"), "#") : rtf;
+  };
+  const auto withoutStyles = [](std::string rtf, bool StyleStays) {
+    static const std::regex sheet("\\{\\\\stylesheet[^}]*\\}\\}\r?\n?");
+    return StyleStays ? std::regex_replace(rtf, sheet, "") : rtf;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Open("small.rtf");
+    const std::string loaded = Saved();
+    Key(Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(Editor().Widget(), "X");
+    PumpMainWindow();
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    Key(Qt::Key_End);
+    const std::string typed = Saved();
+    ASSERT_NE(typed, loaded);
+    c.Run();
+    Editor().SetFocus();
+    PumpMainWindow();
+    const std::string inserted = Saved();
+    ASSERT_NE(inserted, typed) << "the command changed nothing";
+    const auto text = [&](const std::string& rtf) { return withoutStyles(rtf, c.StyleStays); };
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(Saved()), text(typed)) << "one Ctrl+Z did not take back the command alone";
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(same(Saved(), c.Timed), same(inserted, c.Timed)) << "Ctrl+Y did not do it again";
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(Saved()), text(typed));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(Saved()), text(loaded)) << "the X is the step before";
+  }
+}
+
+// heading-replace.rtf turned landscape, then a copy of wide-margins.rtf
+// loaded (or a new text made): the new text has no steps. Ctrl+Z changes
+// nothing, marks nothing, and Ctrl+S would write the page it came with.
+TEST_F(MainWindowSteps, ALoadedOrNewTextStartsWithoutSteps) {
+  for (const bool load : {true, false}) {
+    SCOPED_TRACE(load ? "File > Load" : "File > New");
+    Open("heading-replace.rtf");
+    Editor().SetSelStart(25);
+    QTest::keyClicks(Editor().Widget(), "x");
+    PumpMainWindow();
+    ASSERT_TRUE(Editor().CanUndo());
+    TZqPagePropDlg& dlg = *Window->ZqPagePropDlg1;
+    dlg.OnFormShown = [](TZqPageProp& form) {
+      form.Orientation->SetItemIndex(1);
+      for (QPushButton* button : form.Widget()->findChildren<QPushButton*>()) {
+        if (button->text().remove(QLatin1Char('&')) == QLatin1String("OK")) {
+          button->click();
+          return;
+        }
+      }
+    };
+    Editor().OpenDialog(zqdiaPageSetup, UnicodeString());
+    PumpMainWindow();
+    dlg.OnFormShown = nullptr;
+    ASSERT_NE(Saved().find("\\landscape"), std::string::npos);
+    if (load) {
+      ASSERT_TRUE(Window->LoadFile((Folder / "wide-margins.rtf").u16string()));
+    } else {
+      Menu("New1");
+    }
+    PumpMainWindow();
+    Editor().SetFocus();
+    PumpMainWindow();
+    const std::string fresh = Saved();
+    EXPECT_FALSE(Editor().CanUndo());
+    EXPECT_FALSE(Editor().CanRedo());
+    ASSERT_FALSE(Editor().Modified());
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Saved(), fresh) << "an undo step of the text before changed the new one";
+    EXPECT_FALSE(Editor().Modified());
+    EXPECT_FALSE(Window->Caption().starts_with(u"*"));
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Saved(), fresh);
+    EXPECT_FALSE(Editor().Modified());
+    if (load) {
+      EXPECT_NE(fresh.find("\\paperw11906"), std::string::npos) << "the loaded page is A4";
+      EXPECT_NE(fresh.find("\\margl2880"), std::string::npos) << "with 2 in margins";
+    }
+  }
+}
+
+// Keys and commands that find nothing to change mark nothing - the title's
+// "*", the question on closing - and leave no step that Ctrl+Z would take
+// back; a header added from the header and footer window is a change,
+// marked, and one Ctrl+Z takes it out again.
+TEST_F(MainWindowSteps, OnlyACommandThatChangesTheTextMarksIt) {
+  const auto lastCellEnd = [this] {
+    TZqRTFDataBlock* body = Editor().RTFData()->Body();
+    TParagraph* last = nullptr;
+    for (TParagraph* p = body->FirstPar(); p != nullptr; p = p->Next()) {
+      if (p->RTFDataBlock() != body) break;
+      if (p->Cell() != nullptr) last = p;
+    }
+    ASSERT_NE(last, nullptr);
+    Editor().Memo()->Cursor()->MoveTo(last, last->CharCount);
+    PumpMainWindow();
+  };
+  const auto addHeader = [this] {
+    TZqManageHeaderFooterDlg& dlg = *Window->ZqManageHeaderFooterDlg1;
+    TZqSelNr typ = zqtIconSel;
+    Editor().OnToolBarIconSelection(Window->ZqToolbar1, typ, UnicodeString(), 2560, 10, 0);
+    PumpMainWindow();
+    TZqManageHeaderFooter* form = dlg.ManHeadFoot();
+    ASSERT_NE(form, nullptr);
+    SetMenuResponder([](TPopupMenu& menu, int, int) -> TMenuItem* {
+      TMenuItem& items = menu.Items();
+      for (int i = 0; i < items.Count(); ++i) {
+        if (items.Items(i)->Tag() == zqraOnAllPages) return items.Items(i);
+      }
+      return nullptr;
+    });
+    form->AddHeader->click();
+    PumpMainWindow();
+    SetMenuResponder(nullptr);
+    form->CloseButton->click();
+    PumpMainWindow();
+  };
+  struct TCase {
+    const char* Name;
+    const char* File;
+    std::function<void()> Prepare;
+    std::function<void()> Run;
+    bool Changes;
+  };
+  const TCase cases[] = {
+      {"BackSpace at the start of the text", "small.rtf",
+       [this] { Key(Qt::Key_Home, Qt::ControlModifier); }, [this] { Key(Qt::Key_Backspace); },
+       false},
+      {"Delete at the end of the text", "small.rtf",
+       [this] { Key(Qt::Key_End, Qt::ControlModifier); }, [this] { Key(Qt::Key_Delete); }, false},
+      {"BackSpace at the start of the header", "hf.rtf",
+       [this] {
+         Menu("InsHeadertext");
+         Key(Qt::Key_Home, Qt::ControlModifier);
+       },
+       [this] { Key(Qt::Key_Backspace); }, false},
+      {"Delete at the end of the footer", "hf.rtf",
+       [this] {
+         Menu("InsFootertext");
+         Key(Qt::Key_End, Qt::ControlModifier);
+       },
+       [this] { Key(Qt::Key_Delete); }, false},
+      {"Delete at the end of the last cell", "tbl.rtf", lastCellEnd,
+       [this] { Key(Qt::Key_Delete); }, false},
+      {"Ctrl+Z with nothing to undo", "small.rtf", nullptr,
+       [this] { Key(Qt::Key_Z, Qt::ControlModifier); }, false},
+      {"BackSpace inside the text", "small.rtf", [this] { Key(Qt::Key_End); },
+       [this] { Key(Qt::Key_Backspace); }, true},
+      {"Delete joining two paragraphs", "small.rtf", [this] { Key(Qt::Key_End); },
+       [this] { Key(Qt::Key_Delete); }, true},
+      {"Add Header, all pages, Close", "small.rtf", nullptr, addHeader, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Open(c.File);
+    if (c.Prepare) c.Prepare();
+    PumpMainWindow();
+    Editor().SetModified(false);
+    PumpMainWindow();
+    const std::string before = Saved();
+    c.Run();
+    const std::string after = Saved();
+    EXPECT_EQ(after != before, c.Changes);
+    EXPECT_EQ(Editor().Modified(), c.Changes);
+    EXPECT_EQ(Window->Caption().starts_with(u"*"), c.Changes);
+    if (!c.Changes) continue;
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Saved(), before) << "one Ctrl+Z did not take the change back";
+  }
+  Editor().SetModified(false);
 }
 
 }  // namespace main_window_undo_test

@@ -230,7 +230,7 @@ TEST_F(MainWindowBreaks, ASectionBreakKeepsTheSectionsThereAndGoesWithOneCtrlZ) 
   // The section Charlie starts is still landscape, with two columns.
   const size_t charlie = broken.find("Charlie");
   ASSERT_NE(charlie, std::string::npos);
-  const size_t start = broken.rfind("\\sectd", charlie);
+  const size_t start = broken.rfind("\\sectd\\", charlie);
   ASSERT_NE(start, std::string::npos);
   const std::string section = broken.substr(start, charlie - start);
   EXPECT_EQ(Count(section, "lndscpsxn"), 1) << section;

@@ -238,16 +238,21 @@ bool ZqShowTableSelect(TWinControl* Owner, TWinControl* Anchor, TZqCustomRichTex
   if (data == nullptr) return false;
   const bool undo = editor->EditOptions().Contains(zqActivateUndo);
   bool undoOff = false;
+  // The table and the paragraph put in after it are one step: undone
+  // apart, the text would end in the table.
   struct TRestore {
     TZqRTFDataCollection* data;
+    bool undo;
     bool& off;
     ~TRestore() {
       if (off) data->UndoEnable();
+      if (undo) data->EndUndolevel();
     }
-  } restore{data, undoOff};
+  } restore{data, undo, undoOff};
   TZqRTFDataCursor* cursor = data->Cursor();
   if (undo) {
     data->NewUndolevel();
+    data->StartUndolevel();
     data->UndoBufferSaveTo(cursor->active_paragraph, zquStoreCursorPos, zqutChangeTable);
     if (editor->InTable() && cursor->active_paragraph != nullptr) {
       if (TParagraph* table = cursor->active_paragraph->ParentTable()) {

@@ -115,22 +115,80 @@ void TZqCustomRtfEdit::ClearHeaderFooter() {
 
 // ================================================================ sections
 
+namespace {
+
+// Nothing stands before the paragraph in its block.
+bool FirstInBlock(const TParagraph* par) {
+  for (const TParagraph* p = par; p != nullptr; p = p->ParentPar()) {
+    if (p->PrevPar() != nullptr) return false;
+  }
+  return true;
+}
+
+// A section can start at a paragraph of the body's own text or at a row of
+// a table there: a footnote, a header, a text box or a table in a cell has
+// no sections of its own, and a break written there would end its group.
+bool CanHoldSection(const TParagraph* holder) {
+  const TZqRTFDataBlock* block = holder->RTFDataBlock();
+  if (block == nullptr || block->Kind() != zqIsBody) return false;
+  const TParagraph* parent = holder->ParentPar();
+  if (parent == nullptr) return true;
+  return holder->ParagraphType() == zqIsTableRow && parent->IsTable() &&
+         parent->ParentPar() == nullptr;
+}
+
+}  // namespace
+
 TZqRTFSectionProps* TZqCustomRtfEdit::InputSection(const TZqRTFSectionPropsSelect& Select,
                                                    const TZqInputSectionMode& Mode) {
   if (!FMemo->HasData() || FMemo->Body() == nullptr || !Changing()) return nullptr;
   if (!CheckHasBody()) return nullptr;
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   TParagraph* par = cursor->active_paragraph;
+  TParagraph* holder = par->SectionHolder();
+  if (!CanHoldSection(holder)) return nullptr;
+  // A paragraph that starts a section keeps it with its properties; the
+  // new section is an empty one before it. Only the body's own paragraphs
+  // get one there.
+  const bool startsSection = holder->prop.Contains(paprNewSection) && holder->SectionID != 0;
+  if (startsSection && holder->ParentPar() != nullptr) return nullptr;
+  const bool createAtStart = Mode.Contains(zqCreateParAtStartOfText) && par->PrevPar() == nullptr &&
+                             par->ParentPar() == nullptr;
+  // No page can break before the first paragraph of the text.
+  if (Mode.Contains(zqStartNewPage) && !createAtStart && FirstInBlock(holder)) return nullptr;
+
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
-  if (Mode.Contains(zqCreateParAtStartOfText) && par->PrevPar() == nullptr &&
-      par->ParentPar() == nullptr) {
+  const bool undo = !Mode.Contains(zqWithoutUNDO);
+  // The paragraphs put in, the page break and the section are one step.
+  if (undo) data->StartUndolevel();
+  struct TUndoLevel {
+    TZqRTFDataCollectionBase* Data;
+    bool On;
+    ~TUndoLevel() {
+      if (On) Data->EndUndolevel();
+    }
+  } undoLevel{data, undo};
+  TParagraph* created = nullptr;
+  if (createAtStart) {
     TZqRTFDataBlock* block = par->RTFDataBlock();
-    TParagraph* created = block->InsertParEx(par, true);
-    if (!Mode.Contains(zqWithoutUNDO)) data->UndoBufferSaveTo(created, zquDeletePar, zqutAny);
+    created = block->InsertParEx(par, true);
+    if (undo) data->UndoBufferSaveTo(created, zquDeletePar, zqutAny);
     ReformatAll(false, true);
   }
-  if (Mode.Contains(zqStartNewPage)) par->prop.Include(paprNewPage);
-  TZqRTFSectionProps* section = par->StartNewSection(!Mode.Contains(zqWithoutUNDO));
+  TParagraph* target = holder;
+  if (startsSection) {
+    target = created;
+    if (target == nullptr) {
+      target = holder->RTFDataBlock()->InsertParEx(holder, true);
+      if (undo) data->UndoBufferSaveTo(target, zquDeletePar, zqutAny);
+    }
+  }
+  const bool fresh = target == created || startsSection;
+  if (Mode.Contains(zqStartNewPage) && !target->prop.Contains(paprNewPage)) {
+    if (undo && !fresh) data->UndoBufferSaveTo(target, zquUpdatePROP, zqutAny);
+    target->prop.Include(paprNewPage);
+  }
+  TZqRTFSectionProps* section = target->StartNewSection(undo && !fresh);
   if (section != nullptr) {
     // The new section starts from the document's page, so that the values
     // it defines from here on are that page's until they are changed.

@@ -391,16 +391,17 @@ void TParagraph::SetHidden(bool value) {
 
 // --------------------------------------------------------------- sections
 
+TParagraph* TParagraph::SectionHolder() {
+  for (TParagraph* p = this; p != nullptr; p = p->FParentPar) {
+    if (p->FParagraphType == zqIsTableRow) return p;
+  }
+  return this;
+}
+
 TZqRTFSectionProps* TParagraph::StartNewSection(bool with_undo) {
   TZqRTFDataCollectionBase* data = RTFDataCollection();
   if (data == nullptr) return nullptr;
-  TParagraph* target = this;
-  for (TParagraph* p = this; p != nullptr; p = p->FParentPar) {
-    if (p->FParagraphType == zqIsTableRow) {
-      target = p;
-      break;
-    }
-  }
+  TParagraph* target = SectionHolder();
   if (with_undo) data->UndoBufferSaveTo(target, zquStoreSectionID, zqutAny);
   TZqRTFSectionProps* section = data->AddSectionProps();
   target->SectionID = section->SectionID();

@@ -116,6 +116,9 @@ public:
   void SetHidden(bool value);
   // Starts a section at this paragraph (at its row inside a table).
   TZqRTFSectionProps* StartNewSection(bool with_undo);
+  // The paragraph a section started here belongs to: this one, or inside
+  // a table its nearest row.
+  TParagraph* SectionHolder();
   TZqRTFSectionProps* CurrentSection();
   // Called after every change of text or attributes.
   virtual void ParChanged();

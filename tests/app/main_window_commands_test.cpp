@@ -99,7 +99,7 @@ constexpr TNotMended kNotMended[] = {
     {"Ctrl+Z", "hbcf", "steps of the text before the load"},
     {"Ctrl+Y", "h", "steps of the text before the load"},
     // The selection copied and pasted over itself: the same text again.
-    {"Ctrl+C then Ctrl+V", "b", "the same text pasted over itself"},
+    {"Ctrl+C then Ctrl+V", "hbcf", "the same text pasted over itself"},
 };
 
 bool NotMended(const std::string& Command, TPlace Place) {

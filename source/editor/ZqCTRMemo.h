@@ -1139,6 +1139,9 @@ public:
   // A cut is under way (the clipboard commands set it); ClearSelection
   // then deletes a part of a table's cells too.
   bool FInCutToClipboard = false;
+  // The paste under way brings a copy of this program's that ended inside
+  // a word: no blank is typed after it.
+  bool FPasteEndsInWord = false;
 
 private:
   // The edit-field rule of MovePosition.

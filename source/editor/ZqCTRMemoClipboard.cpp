@@ -72,6 +72,31 @@ size_t ZeroEnd16(const uint8_t* data, size_t size) {
   return n;
 }
 
+// The plain text of the last copy of a selection in this process and
+// whether the selection ended inside a word ("F" of "First"): such a piece
+// pasted back gets no blank after it.
+struct TCopiedPiece {
+  UnicodeString Text;
+  bool EndsInWord = false;
+};
+
+TCopiedPiece& LastCopiedPiece() {
+  static TCopiedPiece piece;
+  return piece;
+}
+
+// The text of a CF_UNICODETEXT block, without carriage returns (the
+// clipboard may give line ends either way).
+UnicodeString PlainTextOf(const uint8_t* data, size_t size) {
+  UnicodeString text;
+  for (size_t i = 0; i + 1 < size; i += 2) {
+    const auto unit = static_cast<char16_t>(data[i] | data[i + 1] << 8);
+    if (unit == 0) break;
+    if (unit != u'\r') text += unit;
+  }
+  return text;
+}
+
 // The clipboard-operation flag of the engine, set for one scope.
 class TClipboardOpScope {
 public:
@@ -286,6 +311,18 @@ bool TZqCustomRtfEdit::CopyToClipboardEx(bool CompleteText) {
       TZqClipboardFormatSet formats;
       SaveClipboardFormats(CompleteText, formats);
       copied = CopyFormatsToClipboard(*this, formats);
+      TCopiedPiece& piece = LastCopiedPiece();
+      piece = {};
+      if (copied && !CompleteText) {
+        for (const TZqClipboardFormatData& data : formats) {
+          if (data.Format == CF_UNICODETEXT)
+            piece.Text = PlainTextOf(data.Bytes.data(), data.Bytes.size());
+        }
+        int32_t epos = 0;
+        TParagraph* epar = cursor->GetBlockEnd(epos);
+        piece.EndsInWord = epar != nullptr && epos >= 0 && epos < epar->CharCount &&
+                           !EndsWordBefore(epar->CharItem[epos]);
+      }
       if (FDebugMode.Contains(zqClipSaveDebug)) {
         for (const TZqClipboardFormatData& data : formats) {
           const size_t n = ZeroEnd8(data.Bytes.data(), data.Bytes.size());
@@ -543,7 +580,7 @@ bool TZqCustomRtfEdit::LoadPasteData(UINT Format, const void* Data, size_t Size,
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   if (cursor->IsSelected()) ClearSelection(false, false);
   bool appendBlank = false;
-  if (!FClipboardOptions.Contains(zqcoDontAutoAppendSpace)) {
+  if (!FClipboardOptions.Contains(zqcoDontAutoAppendSpace) && !FPasteEndsInWord) {
     TParagraph* par = cursor->active_paragraph;
     const int32_t pos = cursor->active_posinpar;
     if (par != nullptr && pos >= 0 && pos < par->CharCount) {
@@ -727,6 +764,15 @@ void TZqCustomRtfEdit::PasteFromClipboard(TZqPasteTextMode Mode) {
     };
     const uint8_t* data = nullptr;
     size_t size = 0;
+    // A piece of a word copied here goes back without a blank after it.
+    FPasteEndsInWord = false;
+    struct TResetWordPiece {
+      bool& Flag;
+      ~TResetWordPiece() { Flag = false; }
+    } resetWordPiece{FPasteEndsInWord};
+    if (LastCopiedPiece().EndsInWord && blockOf(CF_UNICODETEXT, data, size)) {
+      FPasteEndsInWord = PlainTextOf(data, size) == LastCopiedPiece().Text;
+    }
     if (blockOf(FormatQVXStyle, data, size)) {
       ApplyStyleRecord(data, size);
     } else if (!FClipboardOptions.Contains(zqcoDontPasteQVX) && blockOf(FormatQVXSec, data, size)) {

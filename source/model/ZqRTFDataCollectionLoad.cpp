@@ -666,8 +666,8 @@ TParagraph* TZqRTFDataCollectionBase::InsertRTFData(TZqRTFDataBlock* Source, TZq
     return chain->NextPar();
   }
   TParagraph* container = DestPar->ParentPar();
-  if (container != nullptr && DestPar->PrevPar() == nullptr && DestPar->NextPar() == nullptr &&
-      DestPar->IsEmpty()) {
+  if (container != nullptr && !DestPar->prop.Contains(paprIsTable) &&
+      DestPar->PrevPar() == nullptr && DestPar->NextPar() == nullptr && DestPar->IsEmpty()) {
     // The only, empty content of a cell or text box is replaced.
     record(container, zquReplaceParTotal);
     container->SetChildPar(nullptr);
@@ -694,6 +694,22 @@ TParagraph* TZqRTFDataCollectionBase::InsertRTFData(TZqRTFDataBlock* Source, TZq
     LastPosInPar = DestPosInPar + DestPar->CharCount - had;
     TParagraph::FreeChain(chain);
     return DestPar;
+  }
+  if (DestPar->prop.Contains(paprIsTable) && !chain->IsTable() && chain->ChildPar() == nullptr) {
+    // Several paragraphs into a cell's own text: the first joins the text
+    // before the position, the others become the cell's inner paragraphs in
+    // front of the text after it, which the last one joins.
+    TParagraph* tail = DestPar->SplitAt(DestPosInPar, false);
+    if (takeAttributes) ZqCopyAttributeRange(DestPar, chain, 1, 59);
+    TParagraph* rest = chain->NextPar();
+    rest->UnlinkParagraphList();
+    chain->CopyText(DestPar, DestPar->CharCount);
+    TParagraph::FreeChain(chain);
+    tail->SetPrevPar(rest);
+    LastPosInPar = last->CharCount;
+    if (!last->IsTable() && last->NextPar() == tail) JoinNext(last, Dest, false);
+    Dest->SetModified(true);
+    return last;
   }
   // Several paragraphs: the first joins the text before the position, the
   // last the text after it.
@@ -901,7 +917,9 @@ bool TZqRTFDataCollectionBase::SaveToStream(TStream& Stream, const UnicodeString
 bool TZqRTFDataCollectionBase::SaveSelectionToStream(
     TZqRTFDataBlock* FDisplayedText, TStream& Destination, const UnicodeString& FormatName,
     const UnicodeString& FFileExtension, uint32_t FStoreOptions, uint32_t FHTMLStoreOptions) {
-  TZqRTFDataBlock* block = FDisplayedText != nullptr ? FDisplayedText : FCursor->RTFData();
+  // The selection is the cursor's: in a header, a footer, a note or a text
+  // box the cursor's block is not the one shown.
+  TZqRTFDataBlock* block = FCursor->RTFData() != nullptr ? FCursor->RTFData() : FDisplayedText;
   const TZqRTFDataCursor& cursor = *FCursor;
   if (block == nullptr || cursor.block_s_par == nullptr || cursor.block_e_par == nullptr) {
     return false;

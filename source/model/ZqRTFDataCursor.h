@@ -383,6 +383,8 @@ private:
                       TZqProtectedProp protection);
   bool ClearCompleteText(TZqRTFDataBlock* block, bool WithUNDO, bool keepParAttr);
   bool ClearCellSelection(bool WithUNDO, bool OverrideProtection, bool& refused);
+  bool ClearTextIntoTable(TParagraph* s, int32_t spos, TParagraph* e, int32_t epos,
+                          TParagraph* table, bool WithUNDO, bool OverrideProtection);
   bool ClearTextRange(TParagraph* s, int32_t spos, TParagraph* e, int32_t epos, bool WithUNDO,
                       bool OverrideProtection, bool UpdateCPPosition);
   void RemoveParagraph(TParagraph* par);

@@ -479,7 +479,9 @@ bool TZqRTFDataCursor::ClearSelection(bool IfTableEmpty, bool OverrideProtection
     bool endOk = tableE == nullptr;
     if (tableE != nullptr && e->NextPar() == nullptr && e->ParentPar() != nullptr) {
       TParagraph* row = e->ParentPar();
-      endOk = row == tableE->RowLast() || tableE->prop.Contains(paprIsSelected);
+      // The last cell counts only when the selection covers its text.
+      endOk = (row == tableE->RowLast() && epos >= e->CharCount) ||
+              tableE->prop.Contains(paprIsSelected);
     }
     if (startOk && endOk && (tableS != nullptr || tableE != nullptr)) {
       if (tableS != nullptr) {
@@ -560,6 +562,10 @@ bool TZqRTFDataCursor::ClearTextRange(TParagraph* s, int32_t spos, TParagraph* e
   }
   TParagraph* tableS = TableOfCell(s);
   TParagraph* tableE = TableOfCell(e);
+  if (tableS == nullptr && tableE != nullptr && e->ParentTable() == tableE &&
+      tableE->PrevPar() != nullptr && s->ParentPar() == tableE->ParentPar()) {
+    return ClearTextIntoTable(s, spos, e, epos, tableE, WithUNDO, OverrideProtection);
+  }
   if (tableS == nullptr && tableE != nullptr) {
     const int32_t row = e->rownr();
     const int32_t col = e->ColNr();
@@ -582,6 +588,53 @@ bool TZqRTFDataCursor::ClearTextRange(TParagraph* s, int32_t spos, TParagraph* e
     return true;
   }
   return ClearTextInbetween(s, spos, e, epos, WithUNDO, OverrideProtection) && !SectionIsProtected;
+}
+
+// From text into a table: the text up to the table, then what the
+// highlight covers of it: the rows above the end's row go, the cells in
+// front of the end are emptied, the end cell loses its text up to the end;
+// a row goes only when all of it is covered, and the table only when all
+// its rows are. The emptied cells are noted for a paste that brings them
+// back.
+bool TZqRTFDataCursor::ClearTextIntoTable(TParagraph* s, int32_t spos, TParagraph* e, int32_t epos,
+                                          TParagraph* table, bool WithUNDO,
+                                          bool OverrideProtection) {
+  TParagraph* before = table->PrevPar();
+  if (!ClearTextInbetween(s, spos, before, before->CharCount, WithUNDO, OverrideProtection)) {
+    return false;
+  }
+  if (SectionIsProtected) return false;
+  active_paragraph = s;
+  active_posinpar = std::clamp(spos, 0, s->CharCount);
+  if (WithUNDO) FOwner->UndoBufferSaveTo(table, zquReplaceParTotal, zqutDeleteText);
+  TParagraph* endRow = e->ParentPar();
+  const bool endWhole = epos >= e->CharCount && !e->HasChildren();
+  const bool endRowWhole = endWhole && e->NextPar() == nullptr;
+  std::vector<TParagraph*> goneRows;
+  for (TParagraph* row = table->ChildPar(); row != nullptr && row != endRow; row = row->NextPar()) {
+    goneRows.push_back(row);
+  }
+  if (endRowWhole) goneRows.push_back(endRow);
+  if (endRowWhole && endRow->NextPar() == nullptr) {
+    RemoveParagraph(table);
+    return true;
+  }
+  if (!endRowWhole) {
+    for (TParagraph* cell = endRow->ChildPar(); cell != nullptr && cell != e;
+         cell = cell->NextPar()) {
+      cell->ClearText(false);
+      cell->SetChildPar(nullptr);
+      FClearedParList.push_back(cell);
+    }
+    if (endWhole) {
+      e->ClearText(false);
+      FClearedParList.push_back(e);
+    } else if (epos > 0 && !e->HasChildren()) {
+      e->DeleteChars(0, std::min(epos, e->CharCount));
+    }
+  }
+  for (TParagraph* row : goneRows) RemoveParagraph(row);
+  return true;
 }
 
 bool TZqRTFDataCursor::ClearCellSelection(bool WithUNDO, bool OverrideProtection, bool& refused) {

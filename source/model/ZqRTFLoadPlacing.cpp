@@ -127,6 +127,89 @@ TParagraph* PasteCells(TZqRTFDataCollectionBase& doc, TParagraph* loadedTable, T
   return cell;
 }
 
+// Text that ends in a table, pasted at the end of a paragraph that a table
+// follows whose cells a cut emptied (a cut from text into that table): the
+// text goes in as usual and the loaded table back into the table, its
+// last rows into the emptied cells of the top rows, the rows before them
+// in front. Answers false (nothing done) when the paste is not of that
+// kind.
+bool PasteBackIntoTable(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock* loaded,
+                        TZqRTFDataBlock* dest, TParagraph* destPar, int32_t destPos,
+                        int32_t& LastPosInPar, TParagraph*& End) {
+  const std::vector<TParagraph*>& cleared = doc.Cursor()->ClearedParList();
+  if (cleared.empty() || destPar == nullptr || destPar->ParentPar() != nullptr ||
+      destPar->prop.Contains(paprIsTable) || destPos != destPar->CharCount) {
+    return false;
+  }
+  TParagraph* table = destPar->NextPar();
+  if (table == nullptr || table->ParagraphType() != zqIsTable || !ContainsCellOf(cleared, table)) {
+    return false;
+  }
+  TParagraph* loadedTable = loaded->LastPar();
+  if (loadedTable != nullptr && !loadedTable->IsTable() && loadedTable->CharCount == 0 &&
+      loadedTable->ChildPar() == nullptr) {
+    loadedTable = loadedTable->PrevPar();
+  }
+  if (loadedTable == nullptr || loadedTable->ParagraphType() != zqIsTable ||
+      loadedTable == loaded->_FFirstPar() || FirstRow(table) == nullptr ||
+      loadedTable->ColCount() != FirstRow(table)->ColCount()) {
+    return false;
+  }
+  // The top rows of the table that hold emptied cells take the last
+  // loaded rows.
+  std::vector<TParagraph*> targets;
+  for (TParagraph* row = FirstRow(table); row != nullptr; row = NextRow(row)) {
+    bool holds = false;
+    for (TParagraph* cell = row->ChildPar(); cell != nullptr; cell = cell->NextPar()) {
+      holds = holds || std::find(cleared.begin(), cleared.end(), cell) != cleared.end();
+    }
+    if (!holds) break;
+    targets.push_back(row);
+  }
+  std::vector<TParagraph*> rows;
+  for (TParagraph* row = FirstRow(loadedTable); row != nullptr; row = NextRow(row)) {
+    rows.push_back(row);
+  }
+  if (targets.empty() || rows.size() < targets.size()) return false;
+
+  if (ZqCursorRecordsUndo(doc)) {
+    TZqBlockUndoPause pause(dest);
+    doc.UndoBufferSaveTo(table, zquReplaceParTotal, zqutInput);
+  }
+  // The loaded table leaves the loaded text, which goes in first.
+  const std::vector<TParagraph*> targetCells = [&] {
+    std::vector<TParagraph*> cells;
+    for (TParagraph* p : cleared) cells.push_back(p);
+    return cells;
+  }();
+  TParagraph* trailing = loadedTable->NextPar();
+  loadedTable->UnlinkParagraph();
+  if (trailing != nullptr) TParagraph::FreeChain(trailing->UnlinkParagraph());
+  // The table first, while the loaded block still holds its rows.
+  try {
+    const size_t front = rows.size() - targets.size();
+    for (size_t i = 0; i < front; ++i) {
+      rows[i]->UnlinkParagraph();
+      targets.front()->SetPrevPar(rows[i]);
+    }
+    for (size_t i = 0; i < targets.size(); ++i) {
+      TParagraph* loadedCell = rows[front + i]->ChildPar();
+      for (TParagraph* target = targets[i]->ChildPar(); target != nullptr && loadedCell != nullptr;
+           target = target->NextPar(), loadedCell = loadedCell->NextPar()) {
+        if (std::find(targetCells.begin(), targetCells.end(), target) != targetCells.end()) {
+          FillCell(target, loadedCell, dest);
+        }
+      }
+    }
+  } catch (...) {
+    TParagraph::FreeChain(loadedTable);
+    throw;
+  }
+  TParagraph::FreeChain(loadedTable);
+  End = doc.InsertRTFData(loaded, dest, destPar, destPos, LastPosInPar, false, false);
+  return true;
+}
+
 }  // namespace
 
 TZqBlockUndoPause::TZqBlockUndoPause(TZqRTFDataBlock* block)
@@ -208,6 +291,10 @@ TParagraph* ZqInsertLoadedAtCursor(TZqRTFDataCollectionBase& doc, TZqRTFDataBloc
       LastPosInPar = last->CharCount;
       return last;
     }
+  }
+  if (!SplitPar) {
+    TParagraph* end = nullptr;
+    if (PasteBackIntoTable(doc, loaded, dest, destPar, destPos, LastPosInPar, end)) return end;
   }
   const bool split = SplitPar && destPar != nullptr && destPar->CharCount > 0;
   const bool startsWithTable = first != nullptr && first->ParagraphType() == zqIsTable;

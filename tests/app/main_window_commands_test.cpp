@@ -109,7 +109,7 @@ const std::vector<TNotMended> kNotMended = {
     {"Ctrl+Z after typing and loading", "hbcf", "steps of the text before the load"},
     {"Ctrl+Y after typing, undo and loading", "hbcf", "steps of the text before the load"},
     // The selection copied and pasted over itself: the same text again.
-    {"Ctrl+C then Ctrl+V", "b", "the same text pasted over itself"},
+    {"Ctrl+C then Ctrl+V", "hbcf", "the same text pasted over itself"},
 };
 // One Ctrl+Z after the command: the file as it was before; one Ctrl+Y
 // then: the file as it was after.

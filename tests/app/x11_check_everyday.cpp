@@ -12,6 +12,7 @@
 #include "tests/app/x11_check_support.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QRadioButton>
 
 #include <cctype>
@@ -137,8 +138,11 @@ int EverydayPlaces(int width, int height, const char* rtf, const std::string& di
     write(name, QRect(widget->mapTo(form.Widget(), QPoint(0, 0)), widget->size()));
   };
   auto page = TZqLocalizeForm::Create<TZqPageProp>(nullptr);
+  if (page->Orientation->layout() != nullptr) page->Orientation->layout()->activate();
   for (QRadioButton* radio : page->Orientation->findChildren<QRadioButton*>()) {
-    if (radio->text().contains(QStringLiteral("Landscape"))) inForm("Landscape", *page, radio);
+    if (radio->text().remove(QLatin1Char('&')) == QStringLiteral("Landscape")) {
+      inForm("Landscape", *page, radio);
+    }
   }
   inForm("PageOK", *page, page->btnOK);
   auto style = TZqLocalizeForm::Create<TZqOneStyleDefinition>(nullptr);
@@ -256,7 +260,9 @@ int DriveSizeBox(const std::string& self, const std::string& program,
                                               : std::vector<std::string>{};
     const int size = SizeBefore(saved, "Alpha");
     if (ok && size != 40) {
-      std::fprintf(stderr, "\"Alpha\" is saved at \\fs%d, not \\fs40\n", size);
+      if (size < 0) std::fprintf(stderr, "\"Alpha\" is not in the saved file\n");
+      else std::fprintf(stderr, "\"Alpha\" is saved at \\fs%d, not \\fs40\n", size);
+      for (const std::string& l : lines) std::fprintf(stderr, "  %s\n", l.c_str());
       ok = false;
     }
     if (ok && (!InOrder(lines, {"0  Alpha beta gamma.", "0  Second line here."}, file) ||
@@ -295,9 +301,16 @@ int DriveNewStyle(const std::string& self, const std::string& program,
     const auto start = std::chrono::steady_clock::now();
     const QRect box = run.At.at("StyleBox");
     TWindow list;
+    // The list open, its last item clicked.
     ok = Click(run.Window, QPoint(box.right() - 6, box.center().y())) &&
-         FindOtherWindow(run.Window, list, 30) && Keys("End Return") &&
-         FindWindow("Modify Style.*", dialog, 60) && Painted(dialog, workdir);
+         FindOtherWindow(run.Window, list, 30) && Painted(list, workdir);
+    if (ok) {
+      ScreenFromServer(workdir + "/screen.xwd")
+          .save(QString::fromStdString(workdir + "/x11-style-list.png"));
+      ok = Run("xdotool mousemove --sync " + std::to_string(list.X + 20) + " " +
+               std::to_string(list.Y + list.Height - 8) + " click 1") &&
+           FindWindow("Modify Style.*", dialog, 60) && Painted(dialog, workdir);
+    }
     if (ok) ScreenFromServer(workdir + "/screen.xwd").save(QString::fromStdString(workdir + "/x11-style-dialog.png"));
     Report("<New Style...> from the style box opens the Modify Style dialog", ok, start);
   }

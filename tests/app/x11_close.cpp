@@ -1,8 +1,11 @@
 #include "tests/app/x11_close.h"
 
+#include "tests/app/x11_windows.h"
+
 #include <X11/Xlib.h>
 
 void CloseWindowAsADesktopWould(unsigned long window) {
+  InstallXErrorHandler();
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return;
   XEvent event{};

@@ -6,14 +6,31 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstdio>
 
 namespace {
 
-// A window that went while it was looked at is no error of the check.
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+int vanishedErrors = 0;
+
+// A window that went while it was looked at is no error of the check: the
+// error is counted and the request's answer reads as "no window". Other
+// errors are told, and ignored too (Xlib's own handler would end the
+// check).
+int RecordErrors(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable ||
+      error->error_code == BadMatch) {
+    ++vanishedErrors;
+    return 0;
+  }
+  char text[256] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "X error %d (%s), request %d, resource %lu: ignored\n",
+               error->error_code, text, error->request_code, error->resourceid);
+  return 0;
+}
 
 Display* Open() {
-  XSetErrorHandler(IgnoreErrors);
+  InstallXErrorHandler();
   return XOpenDisplay(nullptr);
 }
 
@@ -42,6 +59,10 @@ std::string NameOf(Display* display, Window window) {
 }
 
 }  // namespace
+
+void InstallXErrorHandler() { XSetErrorHandler(RecordErrors); }
+
+int VanishedWindowErrors() { return vanishedErrors; }
 
 std::vector<TShownWindow> ShownWindows() {
   std::vector<TShownWindow> shown;

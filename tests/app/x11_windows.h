@@ -12,6 +12,12 @@ struct TShownWindow {
   int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
+// Xlib's errors in this process are recorded and ignored from then on: a
+// window that vanished while it was asked about (BadWindow, BadDrawable,
+// BadMatch) is counted, any other error told on standard error.
+void InstallXErrorHandler();
+int VanishedWindowErrors();
+
 // The top-level windows that are viewable, bottom first as they are
 // stacked.
 std::vector<TShownWindow> ShownWindows();

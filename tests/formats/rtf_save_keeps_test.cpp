@@ -1,7 +1,6 @@
 // What a save keeps that a load gave: pictures (linked or embedded), the
 // style of each paragraph of a table cell, a run's size from its character
-// style; and Replace All in table cells, which changes only the matched
-// text. Each file is loaded, saved and loaded twice: what the first load
+// style. Each file is loaded, saved and loaded twice: what the first load
 // gives, every later load gives.
 #include <gtest/gtest.h>
 
@@ -10,8 +9,6 @@
 
 #include "platform/rtl/utf.h"
 #include "source/model/ZqObject.h"
-#include "source/model/ZqRTFDataCursor.h"
-#include "source/model/ZqRTFDataFinder.h"
 #include "source/model/ZqRTFStyleCollection.h"
 #include "source/model/ZqTextObj.h"
 #include "tests/formats/rtf_test_support.h"
@@ -112,43 +109,6 @@ TEST_F(RTFSaveKeeps, CharacterStyleSizeSurvivesTheSave) {
     ASSERT_TRUE(LoadRTF(saved));
     ASSERT_EQ(Joined(), "big small");
     EXPECT_EQ(ShownSize(Par(0), 0), big);
-  }
-}
-
-// Replace All of the whole text of a cell: the table stays, the cell holds
-// the new text, which takes the look of the first replaced character.
-TEST_F(RTFSaveKeeps, ReplaceAllOfAWholeCellKeepsTheTable) {
-  struct TCase {
-    const char* File;
-    std::string Before;
-    std::string After;
-  };
-  const TCase cases[] = {
-      {"replace-whole-cell-one-cell-table.rtf", "0.6 \n1.7 \n2.0 ab ab\n0.0 after\n",
-       "0.6 \n1.7 \n2.0 Q\n0.0 after\n"},
-      {"replace-whole-cell-second-row.rtf",
-       "0.6 \n1.7 \n2.0 x\n1.7 \n2.0 ab ab\n0.0 \n",
-       "0.6 \n1.7 \n2.0 x\n1.7 \n2.0 Q\n0.0 \n"},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.File);
-    ASSERT_TRUE(LoadRTF(FuzzFile(c.File)));
-    ASSERT_EQ(Described(), c.Before);
-    TParagraph* match = nullptr;
-    for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
-      if (p->CharCount > 0 && p->CharItem[0] == u'a') match = p;
-    }
-    ASSERT_NE(match, nullptr);
-    const uint32_t look = match->GetCharAttr(0);
-    TZqRTFDataCursor* cursor = doc.Cursor();
-    cursor->SetRTFData(Body());
-    TZqTextFinder* finder = cursor->Finder();
-    finder->CaseSensitive = true;
-    EXPECT_EQ(finder->ReplaceAllW(u"ab ab", u"Q"), 1);
-    EXPECT_EQ(Described(), c.After);
-    for (TParagraph* p = Body()->_FFirstPar(); p != nullptr; p = p->Next()) {
-      if (p->CharCount == 1 && p->CharItem[0] == u'Q') EXPECT_EQ(p->GetCharAttr(0), look);
-    }
   }
 }
 

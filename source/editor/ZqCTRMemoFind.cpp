@@ -196,9 +196,11 @@ int32_t TZqCustomRtfEdit::ReplaceFoundText(TZqTextFinder* finder, const UnicodeS
   int32_t m = n;
   if (!Options.Contains(zqedDontReplaceText)) {
     m = static_cast<int32_t>(ReplaceText.size());
-    if (par != nullptr && offset + n < par->CharCount) {
-      // Inside the paragraph: changed in place, with the attribute of the
-      // first matched character; the finder goes on behind the new text.
+    if (par != nullptr && offset + n <= par->CharCount) {
+      // Inside the paragraph, up to its end too: changed in place, with the
+      // attribute of the first matched character; the finder goes on behind
+      // the new text. (The whole text of a table cell selected would be the
+      // cell, which the selection's text would delete.)
       finder->SetFoundText(ReplaceText);
       if (finder->WasProtected()) return -1;
     } else {

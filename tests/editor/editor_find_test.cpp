@@ -238,6 +238,37 @@ TEST_F(EditorFind, ProtectedMatchesStay) {
   EXPECT_EQ(Text(), "key lock lock");
 }
 
+// Replace All of the whole text of a table cell changes only that text:
+// the table stays, and the new text takes the look of the first character
+// it replaces, as outside tables.
+TEST_F(EditorFind, ReplaceAllOfAWholeCellKeepsTheTableAndTheLook) {
+  struct TCase {
+    const char* File;
+    std::string Before;
+    std::string After;
+  };
+  const TCase cases[] = {
+      {"replace-whole-cell-one-cell-table.rtf", "||ab ab|after", "||Q|after"},
+      {"replace-whole-cell-second-row.rtf", "||x||ab ab|", "||x||Q|"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    ASSERT_TRUE(ShowLoaded(editor, ReadFile(DataPath(std::string("rtf/fuzz-11/") + c.File)), 700,
+                           500));
+    ASSERT_EQ(Text(), c.Before);
+    uint32_t look = 0;
+    for (TParagraph* p = editor.Memo()->Body()->FirstPar(); p != nullptr; p = p->Next()) {
+      if (p->CharCount > 0 && p->CharItem[0] == u'a') look = p->GetCharAttr(0);
+    }
+    EXPECT_EQ(Replace(u"ab ab", u"Q", {zqedReplaceAll, zqedFromStart, zqedMatchCase}), 1);
+    EXPECT_EQ(Text(), c.After);
+    EXPECT_EQ(editor.Memo()->Body()->FirstPar()->ParagraphType(), zqIsTable);
+    for (TParagraph* p = editor.Memo()->Body()->FirstPar(); p != nullptr; p = p->Next()) {
+      if (p->CharCount == 1 && p->CharItem[0] == u'Q') EXPECT_EQ(p->GetCharAttr(0), look);
+    }
+  }
+}
+
 TEST_F(EditorFind, OneUndoGivesTheWholeRunBack) {
   Show({"one fish two fish", "red fish", "blue fish"});
   UndoOn();

@@ -571,9 +571,9 @@ bool TZqRTFReader::ReadDocumentProperty(int32_t ActionID, int32_t Value) {
         const int32_t id = Value == 0 ? 0 : GetStyle(Value);
         FStack->ParNrStyle = id;
         FStack->ASetBaseStyle(id);
-        if (FCurrentParagraph != nullptr && !IsTableOrRow(FCurrentParagraph)) {
-          FCurrentParagraph->ASetBaseStyle(id);
-        }
+        // A cell's paragraph that ended keeps its style: the next one,
+        // not yet made, takes this one from the group.
+        if (TParagraph* par = ParagraphTakingProps()) par->ASetBaseStyle(id);
         if (id != 0 && FRTFProps->ParStyles() != nullptr) {
           // The style's raised or lowered text is not doubled by the text's.
           if (TZqTextStyle* style = FRTFProps->ParStyles()->GetTextStyle(id)) {

@@ -527,6 +527,10 @@ void TZqRTFReader::EndField(TZqRTFReaderStack* ending) {
     }
     FZqTextObjOpenTag = FZqTextObjCloseTag = 0;
   } else if (word == u"INCLUDEPICTURE") {
+    // A name and source read before the field were the link's: the next
+    // picture read does not take them.
+    FPictureName.clear();
+    FPictureSource.clear();
     if (FIgnoreNextPict) {
       FIgnoreNextPict = false;
     } else {

@@ -934,6 +934,10 @@ bool TZqRTFReader::EnterTextBlock(bool footer, int32_t range) {
     blockKind = zqIsDeleted;
     blockRange = zqraIgnored;
   }
+  // Text read before the block (list text held for its paragraph) stays
+  // in the text it was read in, on a paragraph: a table or row that is
+  // current after a row's end holds none.
+  if (!FRun.empty() || !FWBuffer.empty()) LeaveTableOrRow();
   FlushRun();
   FlushBufferedChars();
   TZqRTFDataBlock* block = FRTFDataCollection->Append(blockKind, blockRange, name);

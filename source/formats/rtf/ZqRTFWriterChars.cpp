@@ -337,7 +337,16 @@ bool TZqRTFWriter::UpdateCharAttr(int32_t CharAttrIndex) {
     rec.Set(ZqAT_CharFont, parStyle != nullptr ? parStyle->AGetDefInherited(ZqAT_CharFont, 0) : 0);
   }
   const bool ownSize = ParStart && par != nullptr && par->AHasAttrib(ZqAT_CharFontSize);
-  if (!rec.Has(ZqAT_CharFontSize) && !ownSize &&
+  // A run's character style may give the size: a size stated here would
+  // hide it.
+  auto charStyleSize = [this, &rec]() {
+    if (!rec.Has(ZqAT_CharStyleSheet)) return false;
+    TZqRTFStyleElement* charStyle = ParStyleOf(rec.Value(ZqAT_CharStyleSheet));
+    TZqTextStyle* store = charStyle != nullptr ? charStyle->GetTextStyle() : nullptr;
+    int32_t size = 0;
+    return store != nullptr && store->AGetInherited(ZqAT_CharFontSize, size);
+  };
+  if (!rec.Has(ZqAT_CharFontSize) && !ownSize && !charStyleSize() &&
       inEffect.Value(ZqAT_CharFontSize) != FDefaultFontSize) {
     int32_t size = 0;
     if (parStyle == nullptr || !parStyle->AGetInherited(ZqAT_CharFontSize, size)) {

@@ -162,12 +162,19 @@ bool TZqCustomRtfEdit::TabChangesNumberingLevel(TShiftState Shift) {
     if (cursor->SelectedTextAttr() == nullptr || cursor->SelectedTextAttr()->Numbering().Empty()) {
       return false;
     }
-  } else if (par == nullptr || cursor->active_posinpar != 0 || par->NumberingLevel() < 1) {
+  } else if (par == nullptr || cursor->active_posinpar != 0) {
     return false;
   }
+  const bool lower = Exactly(Shift, {ssShift});
+  int32_t numberStyle = 0;
+  // Shift+Tab at the start of any list item takes it out a step; Tab
+  // goes in only from a numbering level.
+  const bool listItem = par != nullptr && par->AGetInherited(ZqAT_NumberStyle, numberStyle) &&
+                        numberStyle > 0;
+  if (!selected && par->NumberingLevel() < 1 && !(lower && listItem)) return false;
   // A list key in text that may not change does nothing else either.
   if (!Changing()) return true;
-  const bool lower = Exactly(Shift, {ssShift});
+  bool changed = true;
   if (selected) {
     if (lower) {
       cursor->SelectedTextAttr()->DecNumberingLevel();
@@ -175,17 +182,29 @@ bool TZqCustomRtfEdit::TabChangesNumberingLevel(TShiftState Shift) {
       cursor->SelectedTextAttr()->IncNumberingLevel();
     }
     DelayedReformat();
+  } else if (lower && par->NumberingLevel() < 2) {
+    // The outermost level: the item moves out by an indent step, as
+    // Decrease Indent moves it; at the margin nothing changes.
+    int32_t before = 0;
+    par->AGetInherited(ZqAT_IndentLeft, before);
+    changed = before > 0;
+    if (changed) {
+      FMemo->RTFData()->NewUndolevel();
+      cursor->SelectedTextAttr()->DecIndent();
+      DelayedReformat();
+    }
   } else {
     const int32_t level = par->NumberingLevel();
     const int32_t wanted =
         lower ? (level >= 2 ? level - 1 : level) : (level <= 8 ? level + 1 : level);
-    if (wanted != level) {
+    changed = wanted != level;
+    if (changed) {
       par->SetNumberingLevel(wanted);
       par->prop.Include(paprMustInit);
       DelayedReformat();
     }
   }
-  ChangeApplied();
+  if (changed) ChangeApplied();
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqParagraphObj.h"
 #include "source/model/ZqParagraphTypes.h"
+#include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
@@ -183,16 +184,19 @@ bool TZqCustomRtfEdit::TabChangesNumberingLevel(TShiftState Shift) {
     }
     DelayedReformat();
   } else if (lower && par->NumberingLevel() < 2) {
-    // The outermost level: the item moves out by an indent step, as
-    // Decrease Indent moves it; at the margin nothing changes.
+    // The outermost level: the item moves out as Decrease Indent moves
+    // it (a list whose style sets the indents keeps them); at the margin
+    // nothing changes.
     int32_t before = 0;
     par->AGetInherited(ZqAT_IndentLeft, before);
-    changed = before > 0;
-    if (changed) {
+    if (before > 0) {
       FMemo->RTFData()->NewUndolevel();
-      cursor->SelectedTextAttr()->DecIndent();
+      cursor->WritingTextAttr()->DecIndent();
       DelayedReformat();
     }
+    int32_t after = 0;
+    par->AGetInherited(ZqAT_IndentLeft, after);
+    changed = after != before;
   } else {
     const int32_t level = par->NumberingLevel();
     const int32_t wanted =

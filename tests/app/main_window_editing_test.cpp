@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/MiniUnit1.h"
+#include "controls/ZqTbar.h"
 #include "platform/rtl/utf.h"
 #include "source/editor/ZqCTRRich.h"
 #include "source/editor/ZqCTRRichCodes.h"
@@ -39,6 +40,7 @@ protected:
   }
   TZqRichText& Editor() { return *Window->ZqRichText1; }
   void Load() {
+    Editor().SetModified(false);  // a text edited before is let go
     ASSERT_TRUE(Window->LoadFile(Utf8Decode(Folder.Path() + "/small.rtf")));
     PumpMainWindow();
     Editor().SetFocus();
@@ -68,41 +70,44 @@ protected:
   TScratchFolder Folder;
 };
 
-// Shift+Tab at the start of a bulleted item takes it a step out, to where
-// Decrease Indent takes it, and types no tab; at the margin it changes
-// nothing, types nothing and marks nothing.
+// Shift+Tab at the start of a list item moves it as Decrease Indent
+// moves it and types no tab: an item indented a step comes out a step, a
+// bullet whose list sets its indent keeps it; what changes nothing marks
+// nothing.
 TEST_F(MainWindowEditing, ShiftTabAtAListItemsStartTakesItOutAndTypesNothing) {
+  auto shiftTab = [this] {
+    Editor().SetSelStart(0);
+    QTest::keyClick(Editor().Widget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    PumpMainWindow();
+  };
+  // An item of a list whose style sets the indent.
   Load();
   Editor().SetSelStart(0);
   Button(ZqCmdGroupNumbering, 1);  // bullets
-  Button(ZqCmdGroupNumbering, 3);  // increase indent
-  const int32_t indented = LeftIndent();
-  ASSERT_GT(indented, 0);
+  const int32_t bulleted = LeftIndent();
   Button(ZqCmdGroupNumbering, 4);  // decrease indent
-  const int32_t outByButton = LeftIndent();
-  ASSERT_LT(outByButton, indented);
-  Button(ZqCmdGroupNumbering, 3);
-  ASSERT_EQ(LeftIndent(), indented);
+  ASSERT_EQ(LeftIndent(), bulleted);
+  Editor().SetModified(false);
+  shiftTab();
+  EXPECT_EQ(FirstText(), "Alpha beta gamma.");
+  EXPECT_EQ(LeftIndent(), bulleted);
+  EXPECT_FALSE(Editor().Modified());
 
+  // An item indented by a paragraph indent of its own.
+  Load();
   Editor().SetSelStart(0);
-  QTest::keyClick(Editor().Widget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  Button(ZqCmdGroupNumbering, 1);
+  Editor().CurrAttr()->SetIndentLeft(bulleted + 720);
   PumpMainWindow();
+  Editor().SetSelStart(0);
+  Button(ZqCmdGroupNumbering, 4);
+  const int32_t outByButton = LeftIndent();
+  ASSERT_LT(outByButton, bulleted + 720);
+  Editor().CurrAttr()->SetIndentLeft(bulleted + 720);
+  PumpMainWindow();
+  shiftTab();
   EXPECT_EQ(FirstText(), "Alpha beta gamma.");
   EXPECT_EQ(LeftIndent(), outByButton);
-
-  // Out at the margin: nothing more happens.
-  while (LeftIndent() > 0) {
-    const int32_t before = LeftIndent();
-    QTest::keyClick(Editor().Widget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    PumpMainWindow();
-    ASSERT_LT(LeftIndent(), before);
-  }
-  Editor().SetModified(false);
-  const std::string atMargin = SavedRtf();
-  QTest::keyClick(Editor().Widget(), Qt::Key_Backtab, Qt::ShiftModifier);
-  PumpMainWindow();
-  EXPECT_EQ(FirstText(), "Alpha beta gamma.");
-  EXPECT_FALSE(Editor().Modified());
 }
 
 // The toolbar's Insert Footnote makes the same note as Insert > Footnote:

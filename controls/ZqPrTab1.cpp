@@ -43,6 +43,11 @@ protected:
 private:
   TZqTableSelect* FForm;
 };
+// The 1-based row or column of the cell a grid coordinate falls in: the
+// one whose square or the gap after it holds the pointer, so that the
+// size picked is the cell under the pointer, over all of that cell.
+int CellUnder(int at) { return at < 2 ? 0 : (at - 2) / kPitch + 1; }
+
 }  // namespace
 
 // ================================================================= grid
@@ -168,7 +173,7 @@ void TZqTableSelect::Grow() {
 }
 
 void TZqTableSelect::GridMouseDown(int X, int Y) {
-  const int r = (Y + 10) / kPitch, c = (X + 10) / kPitch;
+  const int r = CellUnder(Y), c = CellUnder(X);
   if (r != row || c != col) {
     row = r;
     col = c;
@@ -179,7 +184,7 @@ void TZqTableSelect::GridMouseDown(int X, int Y) {
 }
 
 void TZqTableSelect::GridMouseMove(int X, int Y) {
-  const int r = (Y + 10) / kPitch, c = (X + 10) / kPitch;
+  const int r = CellUnder(Y), c = CellUnder(X);
   if (r == row && c == col) return;
   row = r;
   col = c;

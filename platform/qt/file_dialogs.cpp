@@ -36,7 +36,41 @@ std::vector<UnicodeString> Split(const UnicodeString& text, char16_t separator) 
   }
 }
 
+// The extension a pattern names ("*.PDF" gives "pdf"), or nothing for a
+// pattern that matches more than one extension ("*.*", "*.htm?").
+UnicodeString PatternExtension(UnicodeString pattern) {
+  pattern = Trim(pattern);
+  while (!pattern.empty() && (pattern.front() == u'*' || pattern.front() == u'.')) {
+    pattern.erase(0, 1);
+  }
+  if (pattern.find_first_of(u"*?./\\") != UnicodeString::npos) return UnicodeString();
+  return WideLowerCase(pattern);
+}
+
 }  // namespace
+
+UnicodeString FileDialogDefaultSuffix(const UnicodeString& filter, int filterIndex,
+                                      const UnicodeString& defaultExt) {
+  if (defaultExt.empty()) return UnicodeString();
+  // The entry chosen names the extension where its first pattern is one;
+  // else the dialog's own.
+  const std::vector<UnicodeString> parts = Split(filter, u'|');
+  const size_t at = 2 * static_cast<size_t>(filterIndex - 1) + 1;
+  if (filterIndex >= 1 && at < parts.size()) {
+    const UnicodeString fromFilter = PatternExtension(Split(parts[at], u';').front());
+    if (!fromFilter.empty()) return fromFilter;
+  }
+  return PatternExtension(defaultExt);
+}
+
+UnicodeString FileNameWithSuffix(const UnicodeString& fileName, const UnicodeString& suffix) {
+  if (suffix.empty() || fileName.empty()) return fileName;
+  const size_t slash = fileName.find_last_of(u"/\\");
+  const size_t nameStart = slash == UnicodeString::npos ? 0 : slash + 1;
+  if (nameStart >= fileName.size()) return fileName;
+  if (fileName.find(u'.', nameStart) != UnicodeString::npos) return fileName;
+  return fileName + u"." + suffix;
+}
 
 void SetFileDialogResponder(TFileDialogResponder responder) { Responder() = std::move(responder); }
 
@@ -102,7 +136,8 @@ bool TOpenDialog::Execute() {
     UnicodeString chosen = FileName;
     int index = startIndex;
     if (!Responder()(request, chosen, index)) return false;
-    FileName = chosen;
+    FileName = FSave ? FileNameWithSuffix(chosen, FileDialogDefaultSuffix(Filter, index, DefaultExt))
+                     : chosen;
     FilterIndex = index;
     return true;
   }
@@ -128,14 +163,23 @@ bool TOpenDialog::Execute() {
   }
   if (!InitialDir.empty()) dialog.setDirectory(ToQString(InitialDir));
   if (!FileName.empty()) dialog.selectFile(ToQString(FileName));
-  UnicodeString suffix = DefaultExt;
-  while (!suffix.empty() && suffix.front() == u'.') suffix.erase(0, 1);
-  if (!suffix.empty()) dialog.setDefaultSuffix(ToQString(suffix));
+  // A name typed without extension gets the one of the entry chosen, in
+  // lower case; the toolkit adds it before it asks about overwriting.
+  auto suffixFor = [&](const QString& nameFilter) {
+    const int index = names.indexOf(nameFilter);
+    return ToQString(FileDialogDefaultSuffix(Filter, index >= 0 ? index + 1 : startIndex, DefaultExt));
+  };
+  if (FSave) {
+    dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected,
+                     [&](const QString& nameFilter) { dialog.setDefaultSuffix(suffixFor(nameFilter)); });
+  }
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return false;
-  FileName = FromQString(files.front());
   const int chosen = names.indexOf(dialog.selectedNameFilter());
   if (chosen >= 0) FilterIndex = chosen + 1;
+  FileName = FromQString(files.front());
+  if (FSave) FileName = FileNameWithSuffix(FileName, FileDialogDefaultSuffix(Filter, FilterIndex, DefaultExt));
   return true;
 }

@@ -59,6 +59,15 @@ void SetFileDialogResponder(TFileDialogResponder responder);
 // for each entry; "*.*" becomes "*" so that names without a dot match.
 std::vector<UnicodeString> FileDialogNameFilters(const UnicodeString& filter);
 
+// The extension a save dialog gives a name typed without one, in lower
+// case and without its dot: that of the filter entry chosen (1-based)
+// where its first pattern names one, else the default extension's ("*.PDF"
+// and ".pdf" both give "pdf"); nothing without a default extension.
+UnicodeString FileDialogDefaultSuffix(const UnicodeString& filter, int filterIndex,
+                                      const UnicodeString& defaultExt);
+// The name with ".suffix" appended when its last part has no dot.
+UnicodeString FileNameWithSuffix(const UnicodeString& fileName, const UnicodeString& suffix);
+
 class TOpenDialog : public TComponent {
 public:
   explicit TOpenDialog(TComponent* AOwner = nullptr);
@@ -71,7 +80,8 @@ public:
   // The entry of Filter shown first and, after OK, the one chosen under;
   // values outside the entries show the first.
   int FilterIndex = 1;
-  // Appended (without its dot) to a name typed without extension.
+  // A save dialog appends an extension to a name typed without one (see
+  // FileDialogDefaultSuffix); no extension is added while this is empty.
   UnicodeString DefaultExt;
   TOpenOptions Options{ofHideReadOnly, ofEnableSizing};
 

@@ -11,6 +11,7 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqParagraphObj.h"
 #include "source/model/ZqParagraphTypes.h"
+#include "source/model/ZqRTEDefsConsts.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataCursor.h"
@@ -184,12 +185,19 @@ bool TZqCustomRtfEdit::TabChangesNumberingLevel(TShiftState Shift) {
     if (cursor->SelectedTextAttr() == nullptr || cursor->SelectedTextAttr()->Numbering().Empty()) {
       return false;
     }
-  } else if (par == nullptr || cursor->active_posinpar != 0 || par->NumberingLevel() < 1) {
+  } else if (par == nullptr || cursor->active_posinpar != 0) {
     return false;
   }
+  const bool lower = Exactly(Shift, {ssShift});
+  int32_t numberStyle = 0;
+  // Shift+Tab at the start of any list item takes it out a step; Tab
+  // goes in only from a numbering level.
+  const bool listItem = par != nullptr && par->AGetInherited(ZqAT_NumberStyle, numberStyle) &&
+                        numberStyle > 0;
+  if (!selected && par->NumberingLevel() < 1 && !(lower && listItem)) return false;
   // A list key in text that may not change does nothing else either.
   if (!Changing()) return true;
-  const bool lower = Exactly(Shift, {ssShift});
+  bool changed = true;
   if (selected) {
     if (lower) {
       cursor->SelectedTextAttr()->DecNumberingLevel();
@@ -197,17 +205,32 @@ bool TZqCustomRtfEdit::TabChangesNumberingLevel(TShiftState Shift) {
       cursor->SelectedTextAttr()->IncNumberingLevel();
     }
     DelayedReformat();
+  } else if (lower && par->NumberingLevel() < 2) {
+    // The outermost level: the item moves out as Decrease Indent moves
+    // it (a list whose style sets the indents keeps them); at the margin
+    // nothing changes.
+    int32_t before = 0;
+    par->AGetInherited(ZqAT_IndentLeft, before);
+    if (before > 0) {
+      FMemo->RTFData()->NewUndolevel();
+      cursor->WritingTextAttr()->DecIndent();
+      DelayedReformat();
+    }
+    int32_t after = 0;
+    par->AGetInherited(ZqAT_IndentLeft, after);
+    changed = after != before;
   } else {
     const int32_t level = par->NumberingLevel();
     const int32_t wanted =
         lower ? (level >= 2 ? level - 1 : level) : (level <= 8 ? level + 1 : level);
-    if (wanted != level) {
+    changed = wanted != level;
+    if (changed) {
       par->SetNumberingLevel(wanted);
       par->prop.Include(paprMustInit);
       DelayedReformat();
     }
   }
-  ChangeApplied();
+  if (changed) ChangeApplied();
   return true;
 }
 

@@ -676,7 +676,9 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
       {8, kC | kN | kR, [](TCall& c) { c.Ed->InputTextField(zqoDate, {}, {}); }},
       {9, kN | kR,
        [](TCall& c) {
-         c.Ed->InputFootnote(UnicodeString(), {zqPlaceCursorInFootnote, zqCreateNumberInFootnote});
+         // The same note as Insert > Footnote makes: its number raised.
+         c.Ed->InputFootnote(UnicodeString(), {zqPlaceCursorInFootnote, zqCreateNumberInFootnote,
+                                               zqNumberInFootnoteIsSuperScript});
        }},
       {10, kN | kR, [](TCall& c) { c.Ed->OpenDialog(zqdiaManageHeaderFooter, {}); }},
       {11, kN | kR, [](TCall& c) { c.Ed->OpenDialog(zqdiaFormula, {}); }},

@@ -344,17 +344,18 @@ bool TZqCustomRichText::SaveAs(const UnicodeString& InitPath, const UnicodeStrin
   const int32_t chosen = dialog.FilterIndex;
   const UnicodeString E = UpperCase(ExtOf(fileName));
   if (DotsAndDigits(E)) {
-    // A name without a real extension gets the chosen entry's.
+    // A name without a real extension gets the chosen entry's, in lower
+    // case as the desktop writes extensions.
     if (chosen == htmIndex) {
-      fileName += u".HTM";
+      fileName += u".htm";
     } else if (chosen == txtIndex) {
-      fileName += u".TXT";
+      fileName += u".txt";
     } else if (chosen == qvxIndex) {
-      fileName += u".QVX";
+      fileName += u".qvx";
     } else if (custom && chosen == customIndex) {
-      fileName += customExt;
+      fileName += LowerCase(customExt);
     } else {
-      fileName += u".RTF";
+      fileName += u".rtf";
     }
   } else {
     static const char16_t* const kKnown[] = {u".HTM", u".HTML", u".QVX", u".RTF", u".DOC", u".TXT",

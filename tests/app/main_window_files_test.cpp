@@ -680,6 +680,26 @@ TEST_F(MainWindowFiles, ExportToPdfTitlesTheFileAfterTheDocument) {
   }
 }
 
+// A name typed without extension in File > Export to PDF gets the
+// filter's ".pdf"; one typed with an extension keeps it.
+TEST_F(MainWindowFiles, ExportToPdfGivesANameWithoutExtensionTheFiltersOne) {
+  TZqMiniEd& w = *Window;
+  const std::filesystem::path folder = Folder.Path();
+  WriteFile((folder / "memo.rtf").string(), "{\\rtf1\\ansi\\pard Memo\\par}");
+  ASSERT_TRUE(w.LoadFile(Utf8Decode((folder / "memo.rtf").string())));
+  PumpMainWindow();
+  RunWithFile("ExporttoPDF1", folder / "summary");
+  EXPECT_TRUE(std::filesystem::exists(folder / "summary.pdf"));
+  RunWithFile("ExporttoPDF1", folder / "minutes.PDF");
+  EXPECT_TRUE(std::filesystem::exists(folder / "minutes.PDF"));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"memo.rtf", "minutes.PDF", "summary.pdf"}));
+}
+
 // With "Syncronize Cursor Position" checked the lower pane shows the
 // cursor that moves in the upper one; unchecked it stays where it is;
 // checking it again brings the cursor into both panes.

@@ -228,6 +228,39 @@ TEST_F(PickerTest, TableSizePickerPartsTakeThePointerWhereTheyShow) {
   EXPECT_EQ(t->ChildPar()->RowCount(), 2);
 }
 
+// The size picked is the cell under the pointer, whatever part of the
+// cell it is over: its upper-left corner, its middle, its lower-right
+// corner or the gap after it.
+TEST_F(PickerTest, TableSizePickerPicksTheCellUnderThePointer) {
+  struct TCase {
+    int X, Y, Cols, Rows;
+  };
+  // Cells are 20 pixels at a pitch of 22 from (2, 2).
+  const TCase cases[] = {
+      {2, 2, 1, 1},   {3 + 2 * 22, 3 + 22, 3, 2},   {2 + 2 * 22 + 10, 2 + 22 + 10, 3, 2},
+      {21 + 2 * 22, 21 + 22, 3, 2}, {23 + 3 * 22, 23 + 3 * 22, 4, 4},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.X) + "," + std::to_string(c.Y));
+    Open(Document("\\pard only"));
+    WhenOpen<TZqTableSelect>([&c](TZqTableSelect& f) {
+      Move(*f.PaintBox1, c.X, c.Y);
+      EXPECT_EQ(f.col, c.Cols);
+      EXPECT_EQ(f.row, c.Rows);
+      Press(*f.PaintBox1, c.X, c.Y);
+      Release(*f.PaintBox1, c.X, c.Y);
+    });
+    ASSERT_TRUE(ZqShowTableSelect(&form, nullptr, &editor, false));
+    TParagraph* t = nullptr;
+    for (TParagraph* p = editor.ActiveText()->FirstPar(); p != nullptr; p = p->NextPar()) {
+      if (p->IsTable()) t = p;
+    }
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->ChildPar()->ColCount(), c.Cols);
+    EXPECT_EQ(t->ChildPar()->RowCount(), c.Rows);
+  }
+}
+
 // Return and Escape answer the table picker whichever of its parts has
 // the keyboard (on a display its first button takes it when the picker
 // shows): Return puts in the size under the pointer, Escape cancels, and

@@ -124,6 +124,7 @@ TEST_F(RichFiles, FilterIndexForExtFindsTheEntryOfAnExtension) {
   EXPECT_EQ(Editor.FilterIndexForExt(filter, UnicodeString()), 3);
 }
 
+// The extension added to a name typed without one is in lower case.
 TEST_F(RichFiles, SaveAsAppendsOrNamesTheFormatByTheChosenEntry) {
   const TEntries e = Entries();
   struct TCase {
@@ -136,15 +137,15 @@ TEST_F(RichFiles, SaveAsAppendsOrNamesTheFormatByTheChosenEntry) {
     const char* Format;  // the format string of the save
   };
   const TCase cases[] = {
-      {"RTF", "letter", e.Htm, e.Rtf, ".RTF", "letter.HTM", "RTF"},
-      {"RTF", "report.2024", e.Rtf, e.Rtf, ".RTF", "report.2024.RTF", "RTF"},
-      {"HTML-onlybody", "page", e.Htm, e.Htm, ".HTM", "page.HTM", "HTML-onlybody"},
+      {"RTF", "letter", e.Htm, e.Rtf, ".RTF", "letter.htm", "RTF"},
+      {"RTF", "report.2024", e.Rtf, e.Rtf, ".RTF", "report.2024.rtf", "RTF"},
+      {"HTML-onlybody", "page", e.Htm, e.Htm, ".HTM", "page.htm", "HTML-onlybody"},
       {"RTF-x", "notes.abc", e.Txt, e.Rtf, ".RTF", "notes.abc", "ANSI-__RTF-x"},
       {"RTF", "notes.abc", e.Qvx, e.Rtf, ".RTF", "notes.abc", "QVX-__RTF"},
       {"RTF", "notes.abc", e.Htm, e.Rtf, ".RTF", "notes.abc", "HTML-__RTF"},
       {"RTF", "notes.abc", e.All, e.Rtf, ".RTF", "notes.abc", "AUTO-__RTF"},
       {"ANSI", "plain.txt", e.Rtf, e.Txt, ".TXT", "plain.txt", "ANSI"},
-      {"QUORVEX", "native", e.Qvx, e.Qvx, ".QVX", "native.QVX", "QUORVEX"},
+      {"QUORVEX", "native", e.Qvx, e.Qvx, ".QVX", "native.qvx", "QUORVEX"},
       {"RTF", "Mixed.Html", e.Rtf, e.Rtf, ".RTF", "Mixed.Html", "RTF"},
   };
   for (const TCase& c : cases) {
@@ -253,8 +254,8 @@ TEST_F(RichFiles, SavesInEachInferredFormatReopen) {
     const char* Saved;
   };
   const TCase cases[] = {
-      {"a", e.Rtf, "a.RTF"},     {"b", e.Htm, "b.HTM"},     {"c", e.Txt, "c.TXT"},
-      {"d", e.Qvx, "d.QVX"},     {"e.abc", e.Htm, "e.abc"}, {"f.abc", e.Txt, "f.abc"},
+      {"a", e.Rtf, "a.rtf"},     {"b", e.Htm, "b.htm"},     {"c", e.Txt, "c.txt"},
+      {"d", e.Qvx, "d.qvx"},     {"e.abc", e.Htm, "e.abc"}, {"f.abc", e.Txt, "f.abc"},
       {"g.abc", e.Qvx, "g.abc"}, {"h.abc", e.All, "h.abc"},
   };
   for (const TCase& c : cases) {

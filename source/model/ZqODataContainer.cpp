@@ -323,7 +323,13 @@ void TZqODataContainer::PaintIconAndName(TCanvas* toCanvas, const RECT& r) {
   const RECT line{r.left, r.bottom - textH, r.right, r.bottom};
   const int32_t tw = toCanvas->TextWidth(name);
   const int32_t x = tw < w ? r.left + (w - tw) / 2 : r.left;
+  // The text hangs from the line's top whatever alignment the painter
+  // left on the device (the text painter works on the baseline).
+  HDC dc = toCanvas->Handle();
+  const UINT align = GetTextAlign(dc);
+  SetTextAlign(dc, TA_LEFT | TA_TOP);
   toCanvas->TextRect(line, x, line.top, name);
+  SetTextAlign(dc, align);
 }
 
 void TZqODataContainer::Paint(TCanvas* toCanvas, const RECT& BoundCanvas, TZqTextObj* ParentTxtObj,

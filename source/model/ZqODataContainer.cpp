@@ -48,6 +48,23 @@ std::unique_ptr<TMemoryStream> NewElement(int32_t Mode) {
 
 // ======================================================== data container
 
+void TZqODataContainer::CheckRoomFor(const AnsiString& StreamName, int64_t DataBytes,
+                                     const UnicodeString& What) const {
+  // Each stream is kept as a 52-byte block header, the element header and
+  // the file; a stream of the same name is replaced.
+  int64_t total = 52 + ZqDataElementHeaderSize + DataBytes;
+  for (int32_t i = 0; i < OLEStreamCount(); ++i) {
+    const TMemoryStream* s = OLEStream(i);
+    if (s == nullptr || s->Size() == 0 || SameText(OLEStreamName(i), StreamName)) continue;
+    total += 52 + s->Size();
+  }
+  if (total > ZqMaxObjectDataBytes) {
+    throw Exception(What + u" is too large to embed: a document keeps at most " +
+                    IntToStr(static_cast<int32_t>(ZqMaxObjectDataBytes >> 20)) +
+                    u" MB of files in one object.");
+  }
+}
+
 TZqODataContainer::TZqODataContainer(TZqRTFDataCollectionBase* RTFData)
     : TZqOCustomImage(RTFData), FParams(std::make_unique<TStringList>()) {
   // The files, their names and the icon live only in the object's own
@@ -79,16 +96,8 @@ void TZqODataContainer::GetPublishedProperties(TZqPropList& props) {
   props.emplace_back("FileName", TZqPropValue::OfText(FFileName));
   props.emplace_back("URL", TZqPropValue::OfText(FURL));
   props.emplace_back("Icon", TZqPropValue::OfInt(FIcon));
-  // The attached files as native stream blocks, one byte a character: the
-  // binary form (native format, RTF object group, copies) carries them.
-  TMemoryStream blocks;
-  SaveOLEBinaryToStream(blocks);
-  if (blocks.Size() > 0) {
-    UnicodeString bytes;
-    bytes.reserve(static_cast<size_t>(blocks.Size()));
-    for (int64_t i = 0; i < blocks.Size(); ++i) bytes += static_cast<char16_t>(blocks.Memory()[i]);
-    props.emplace_back("DataStreams", TZqPropValue::OfText(bytes));
-  }
+  // The attached files go into the binary form as raw bytes after these
+  // properties ("DataStreams", written by WriteProperties).
 }
 
 bool TZqODataContainer::SetPublishedProperty(std::string_view name, const TZqPropValue& value) {
@@ -102,7 +111,10 @@ bool TZqODataContainer::SetPublishedProperty(std::string_view name, const TZqPro
   } else if (name == "URL" && text) {
     FURL = value.s;
   } else if (name == "DataStreams" && text) {
+    // The form of earlier versions: one byte a character (the bytes of
+    // today's form are read by ReadProperties).
     TMemoryStream blocks;
+    blocks.SetCapacity(static_cast<int64_t>(value.s.size()));
     for (char16_t c : value.s) {
       if (c > 0xFF) return true;  // not bytes: a damaged value is dropped
       const uint8_t b = static_cast<uint8_t>(c);
@@ -157,6 +169,8 @@ void TZqODataContainer::AddDataFile(const UnicodeString& Filename, int32_t Mode,
       (static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9) /
       86400.0;
   const TDateTime when = 25569.0 + unixDays;  // 1970-01-01 in day counts
+  StreamName = StreamNameForMode(Mode);
+  CheckRoomFor(StreamName, static_cast<int64_t>(info.st_size), u"The file \"" + Filename + u"\"");
   if (FFileName.empty()) FFileName = Utf8Decode(p.filename().string());
   TFileStream file(Filename, fmOpenRead | fmShareDenyWrite);
   std::unique_ptr<TMemoryStream> element = NewElement(Mode);
@@ -164,13 +178,17 @@ void TZqODataContainer::AddDataFile(const UnicodeString& Filename, int32_t Mode,
   SetEleProp(element->Memory(), Filename);
   element->SetPosition(ZqDataElementHeaderSize);
   element->CopyFrom(file, 0);
+  // A file that grew while it was read is held to the same limit.
+  CheckRoomFor(StreamName, element->Size() - ZqDataElementHeaderSize,
+               u"The file \"" + Filename + u"\"");
   element->SetPosition(0);
-  StreamName = StreamNameForMode(Mode);
   AddOLEStream(StreamName, element);
 }
 
 void TZqODataContainer::AddDataStream(TStream* Stream, int32_t Mode, AnsiString& StreamName,
                                       const UnicodeString& ExtOrSubtype, int32_t CompressMode) {
+  StreamName = StreamNameForMode(Mode);
+  CheckRoomFor(StreamName, Stream != nullptr ? Stream->Size() : 0, u"The data");
   FFileName = ExtOrSubtype;
   std::unique_ptr<TMemoryStream> element = NewElement(Mode);
   uint8_t* header = element->Memory();
@@ -183,7 +201,6 @@ void TZqODataContainer::AddDataStream(TStream* Stream, int32_t Mode, AnsiString&
     element->CopyFrom(*Stream, 0);
   }
   element->SetPosition(0);
-  StreamName = StreamNameForMode(Mode);
   AddOLEStream(StreamName, element);
 }
 
@@ -240,11 +257,93 @@ void TZqODataContainer::PaintExportField(TCanvas* toCanvas, const RECT& BoundCan
   WriteMetaDataCommand(dc, 3011, BoundCanvas, static_cast<int32_t>(buffer.size()), buffer.data());
 }
 
+void TZqODataContainer::PaintIconAndName(TCanvas* toCanvas, const RECT& r) {
+  const int32_t w = r.right - r.left, h = r.bottom - r.top;
+  if (toCanvas == nullptr || w < 4 || h < 4) return;
+  const UnicodeString name = !FUniFileName.empty() ? FUniFileName : FFileName;
+  // The name takes the lowest fifth of the box, the icon the square above.
+  const int32_t textH = name.empty() ? 0 : std::max(1, h / 5);
+  const int32_t side = std::min(w, h - textH);
+  const int32_t x0 = r.left + (w - side) / 2, y0 = r.top;
+  auto at = [&](int32_t fx, int32_t fy) {  // a point in hundredths of the icon
+    return POINT{x0 + MulDiv(side, fx, 100), y0 + MulDiv(side, fy, 100)};
+  };
+  toCanvas->Pen().SetStyle(psSolid);
+  toCanvas->Pen().SetColor(0x404040);
+  toCanvas->Pen().SetWidth(std::max(1, side / 40));
+  toCanvas->Brush().SetStyle(bsSolid);
+  switch (FIcon) {
+    case zqemGraph: {
+      toCanvas->Brush().SetColor(0xFFFFFF);
+      const POINT a = at(15, 10), b = at(85, 90);
+      toCanvas->Rectangle(a.x, a.y, b.x, b.y);
+      toCanvas->Brush().SetColor(0xC08040);
+      for (const auto& [left, top] : {std::pair{25, 55}, {45, 30}, {65, 45}}) {
+        const POINT p = at(left, top), q = at(left + 12, 82);
+        toCanvas->Rectangle(p.x, p.y, q.x, q.y);
+      }
+      break;
+    }
+    case zqemPaperClip: {
+      toCanvas->Brush().SetStyle(bsClear);
+      toCanvas->Pen().SetWidth(std::max(1, side / 16));
+      const POINT a = at(30, 8), b = at(70, 92), c = at(40, 22), d = at(60, 75);
+      toCanvas->RoundRect(a.x, a.y, b.x, b.y, side * 2 / 5, side * 2 / 5);
+      toCanvas->RoundRect(c.x, c.y, d.x, d.y, side / 5, side / 5);
+      break;
+    }
+    case zqemTag: {
+      toCanvas->Brush().SetColor(0x60C0F0);
+      const POINT tag[] = {at(10, 30), at(60, 30), at(90, 50), at(60, 70), at(10, 70)};
+      toCanvas->Polygon(tag);
+      toCanvas->Brush().SetColor(0xFFFFFF);
+      const POINT a = at(62, 45), b = at(72, 55);
+      toCanvas->Ellipse(a.x, a.y, b.x, b.y);
+      break;
+    }
+    default: {  // the push pin, also for a container that names no icon
+      const POINT needle[] = {at(48, 50), at(14, 90)};
+      toCanvas->Pen().SetWidth(std::max(1, side / 24));
+      toCanvas->Polyline(needle);
+      toCanvas->Pen().SetWidth(std::max(1, side / 40));
+      toCanvas->Brush().SetColor(0x2020D0);
+      const POINT body[] = {at(40, 30), at(70, 60), at(58, 72), at(28, 42)};
+      toCanvas->Polygon(body);
+      const POINT a = at(50, 8), b = at(92, 50);
+      toCanvas->Ellipse(a.x, a.y, b.x, b.y);
+      break;
+    }
+  }
+  if (name.empty()) return;
+  toCanvas->Brush().SetStyle(bsClear);
+  toCanvas->Font().SetName(u"Arial");
+  toCanvas->Font().SetStyle({});
+  toCanvas->Font().SetColor(0x000000);
+  toCanvas->Font().SetHeight(-std::max(1, textH * 4 / 5));
+  const RECT line{r.left, r.bottom - textH, r.right, r.bottom};
+  const int32_t tw = toCanvas->TextWidth(name);
+  const int32_t x = tw < w ? r.left + (w - tw) / 2 : r.left;
+  // The text hangs from the line's top whatever alignment the painter
+  // left on the device (the text painter works on the baseline).
+  HDC dc = toCanvas->Handle();
+  const UINT align = GetTextAlign(dc);
+  SetTextAlign(dc, TA_LEFT | TA_TOP);
+  toCanvas->TextRect(line, x, line.top, name);
+  SetTextAlign(dc, align);
+}
+
 void TZqODataContainer::Paint(TCanvas* toCanvas, const RECT& BoundCanvas, TZqTextObj* ParentTxtObj,
                               const TZqTextObjectPaintModes& PaintMode) {
   if (PaintMode.Contains(zqPaintObjDestIsPDF) && HasDataStreams()) {
     if (FIcon == zqemNone) TZqOCustomImage::Paint(toCanvas, BoundCanvas, ParentTxtObj, PaintMode);
     PaintExportField(toCanvas, BoundCanvas);
+    return;
+  }
+  const TMemoryStream* data = DataStream();
+  if (Graphic() == nullptr && (data == nullptr || data->Size() == 0)) {
+    // Nothing to show of its own: the files are shown by their icon and
+    // name, on the screen and in print.
+    PaintIconAndName(toCanvas, BoundCanvas);
     return;
   }
   TZqOCustomImage::Paint(toCanvas, BoundCanvas, ParentTxtObj, PaintMode);
@@ -281,7 +380,9 @@ void TZqODataContainer::WriteExtraRTFData(TZqCustomTextWriter* Writer, TZqTextOb
                                           bool AllowBinary) {
   (void)AliasTextObj;
   (void)AllowBinary;
-  if (Writer == nullptr || !HasDataStreams()) return;
+  // The object's own group, written before the picture, holds the files
+  // already (in binary where the writer may write binary).
+  if (Writer == nullptr || !HasDataStreams() || FFilesWrittenBefore) return;
   Writer->WriteString(std::string_view("{\\*\\zqextradata{"));
   SaveOLEBinary(Writer, true);
   Writer->WriteString(std::string_view("}}"));

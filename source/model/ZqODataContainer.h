@@ -14,6 +14,12 @@ enum TPDFEmbeddedFileElementIcon : uint8_t {
   zqemTag
 };
 
+// The most bytes of files one data container keeps (with their headers).
+// Adding more is refused with a message; the binary object form, the RTF
+// writer and the readers all carry up to this much, so nothing within it
+// is lost on a save, a load or a copy.
+inline constexpr int64_t ZqMaxObjectDataBytes = int64_t{512} << 20;
+
 // Streams of a data container are named by this prefix and a mode word.
 inline constexpr char ZqDataStreamPrefix[] = "OSTREVOVESKEM.";
 inline constexpr int32_t ZqDataElementHeaderSize = 78;
@@ -49,7 +55,8 @@ public:
   // Appends "name=value" (the value UTF-8 encoded, one byte a character).
   void AddParam(const UnicodeString& ParamName, const UnicodeString& Param);
   // Adds a file (header + bytes) under the prefix and the mode word;
-  // file errors pass on.
+  // file errors pass on, and so does a file beyond the limit of
+  // ZqMaxObjectDataBytes (nothing is added then).
   void AddDataFile(const UnicodeString& Filename, int32_t Mode, AnsiString& StreamName);
   void AddDataStream(TStream* Stream, int32_t Mode, AnsiString& StreamName,
                      const UnicodeString& ExtOrSubtype, int32_t CompressMode);
@@ -63,6 +70,10 @@ public:
   void SetIcon(TPDFEmbeddedFileElementIcon value) { FIcon = value; }
   const UnicodeString& UniFileName() const { return FUniFileName; }
   void SetUniFileName(const UnicodeString& value) { FUniFileName = value; }
+  // Set by a writer while it writes the standard picture of a container
+  // whose own binary form (which holds the files) it has just written: the
+  // files then do not follow the picture a second time.
+  void SetFilesWrittenBefore(bool value) { FFilesWrittenBefore = value; }
 
 protected:
   std::unique_ptr<TZqObject> NewOfSameClass(TZqRTFDataCollectionBase* RTFData) const override {
@@ -72,10 +83,18 @@ protected:
   bool SetPublishedProperty(std::string_view name, const TZqPropValue& value) override;
   // Streams of this object's prefix.
   bool HasDataStreams() const;
+  // Raises a message naming What when DataBytes more under StreamName
+  // would take the files beyond what a document keeps of one object
+  // (ZqMaxObjectDataBytes).
+  void CheckRoomFor(const AnsiString& StreamName, int64_t DataBytes,
+                    const UnicodeString& What) const;
+  // The icon and the file's name, for a container without a picture.
+  void PaintIconAndName(TCanvas* toCanvas, const RECT& r);
 
   std::unique_ptr<TStringList> FParams;
   TPDFEmbeddedFileElementIcon FIcon = zqemNone;
   UnicodeString FUniFileName;
+  bool FFilesWrittenBefore = false;
 };
 
 class TZqOAnnotation : public TZqObject {

@@ -16,6 +16,7 @@
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/sysmath.h"
 #include "platform/rtl/utf.h"
+#include "source/model/ZqODataContainer.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqRTEDefs.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
@@ -51,45 +52,114 @@ bool ReadExact(TStream& s, void* buf, int64_t count) { return s.Read(buf, count)
 // ------------------------------------------------------- property block
 // The published properties: a 32-bit byte length, a 16-bit count, then
 // per property a name (8-bit length + bytes), a kind byte and the value:
-// 64-bit integer, UTF-16 text (32-bit unit count + units) or one byte.
-constexpr uint32_t kMaxPropertyBlock = 1u << 24;
+// 64-bit integer, UTF-16 text (32-bit unit count + units), one byte, or
+// raw bytes (32-bit length + bytes). Raw bytes carry the files of a data
+// container ("DataStreams": its native stream blocks), so a block holds up
+// to that much besides the other properties.
+constexpr uint8_t kKindBytes = 4;
+constexpr int64_t kMaxPropertyBlock = ZqMaxObjectDataBytes + (int64_t{16} << 20);
+const std::string kDataStreams = "DataStreams";
 
-void WritePropertyBlock(TStream& s, const TZqPropList& props) {
-  TMemoryStream body;
-  Put16(body, static_cast<uint16_t>(std::min<size_t>(props.size(), 0xFFFF)));
-  size_t n = 0;
-  for (const auto& [name, value] : props) {
-    if (++n > 0xFFFF) break;
-    const size_t len = std::min<size_t>(name.size(), 255);
+size_t CountedProps(const TZqPropList& props) { return std::min<size_t>(props.size(), 0xFFFE); }
+
+// The bytes of the native stream blocks of an object's streams.
+int64_t StreamBlocksSize(const TZqObject& obj) {
+  int64_t size = 0;
+  for (int32_t i = 0; i < obj.OLEStreamCount(); ++i) {
+    const TMemoryStream* s = obj.OLEStream(i);
+    if (s != nullptr && s->Size() > 0 && !obj.OLEStreamName(i).empty()) size += 52 + s->Size();
+  }
+  return size;
+}
+
+int64_t PropertyBlockSize(const TZqPropList& props, int64_t rawBytes) {
+  int64_t size = 2;
+  const size_t count = CountedProps(props);
+  for (size_t n = 0; n < count; ++n) {
+    const auto& [name, value] = props[n];
+    size += 2 + static_cast<int64_t>(std::min<size_t>(name.size(), 255));
+    switch (value.kind) {
+      case TZqPropValue::Int:
+        size += 8;
+        break;
+      case TZqPropValue::Text:
+        size += 4 + 2 * static_cast<int64_t>(value.s.size());
+        break;
+      case TZqPropValue::Bool:
+        size += 1;
+        break;
+    }
+  }
+  if (rawBytes > 0) size += 2 + static_cast<int64_t>(kDataStreams.size()) + 4 + rawBytes;
+  return size;
+}
+
+// Written straight into the stream, its length known beforehand: large
+// data is not copied on its way. The streams of files (when given) follow
+// the other properties as raw bytes.
+void WritePropertyBlock(TStream& s, const TZqPropList& props, TZqObject* files) {
+  const int64_t raw = files != nullptr ? StreamBlocksSize(*files) : 0;
+  const int64_t size = PropertyBlockSize(props, raw);
+  if (size > kMaxPropertyBlock) {
+    throw EWriteError(u"The object's data is too large to be stored");
+  }
+  Put32(s, static_cast<uint32_t>(size));
+  const size_t count = CountedProps(props);
+  Put16(s, static_cast<uint16_t>(count + (raw > 0 ? 1 : 0)));
+  auto name = [&](const std::string& text) {
+    const size_t len = std::min<size_t>(text.size(), 255);
     const uint8_t l = static_cast<uint8_t>(len);
-    body.WriteBuffer(&l, 1);
-    body.WriteBuffer(name.data(), static_cast<int64_t>(len));
+    s.WriteBuffer(&l, 1);
+    s.WriteBuffer(text.data(), static_cast<int64_t>(len));
+  };
+  for (size_t n = 0; n < count; ++n) {
+    const TZqPropValue& value = props[n].second;
+    name(props[n].first);
     const uint8_t kind = value.kind;
-    body.WriteBuffer(&kind, 1);
+    s.WriteBuffer(&kind, 1);
     switch (value.kind) {
       case TZqPropValue::Int: {
         const uint64_t v = static_cast<uint64_t>(value.i);
-        Put32(body, static_cast<uint32_t>(v));
-        Put32(body, static_cast<uint32_t>(v >> 32));
+        Put32(s, static_cast<uint32_t>(v));
+        Put32(s, static_cast<uint32_t>(v >> 32));
         break;
       }
-      case TZqPropValue::Text:
-        Put32(body, static_cast<uint32_t>(value.s.size()));
-        for (char16_t c : value.s) Put16(body, c);
+      case TZqPropValue::Text: {
+        Put32(s, static_cast<uint32_t>(value.s.size()));
+        std::vector<uint8_t> units;
+        units.reserve(value.s.size() * 2);
+        for (char16_t c : value.s) {
+          units.push_back(static_cast<uint8_t>(c));
+          units.push_back(static_cast<uint8_t>(c >> 8));
+        }
+        if (!units.empty()) s.WriteBuffer(units.data(), static_cast<int64_t>(units.size()));
         break;
+      }
       case TZqPropValue::Bool: {
         const uint8_t b = value.i != 0 ? 1 : 0;
-        body.WriteBuffer(&b, 1);
+        s.WriteBuffer(&b, 1);
         break;
       }
     }
   }
-  Put32(s, static_cast<uint32_t>(body.Size()));
-  body.SaveToStream(s);
+  if (raw > 0) {
+    name(kDataStreams);
+    s.WriteBuffer(&kKindBytes, 1);
+    Put32(s, static_cast<uint32_t>(raw));
+    files->SaveOLEBinaryToStream(s);
+  }
 }
 
-// Parses a property block; stops at the first malformed entry.
-TZqPropList ParsePropertyBlock(const uint8_t* p, size_t size) {
+// A raw value found in a block: where its bytes lie in it.
+struct TRawValue {
+  std::string name;
+  size_t at = 0;
+  size_t size = 0;
+};
+
+// Parses a property block; stops at the first malformed entry. Raw byte
+// values are only located, not copied.
+TZqPropList ParsePropertyBlock(const uint8_t* p, size_t size, std::vector<TRawValue>& raw) {
   TZqPropList props;
   size_t at = 0;
   auto need = [&](size_t n) { return size - at >= n; };
@@ -124,6 +194,16 @@ TZqPropList ParsePropertyBlock(const uint8_t* p, size_t size) {
       if (!need(1)) break;
       value.kind = TZqPropValue::Bool;
       value.i = p[at++] != 0 ? 1 : 0;
+    } else if (kind == kKindBytes) {
+      if (!need(4)) break;
+      const size_t n = Get32(p + at);
+      at += 4;
+      // The block was read whole: a length beyond it claims bytes that
+      // are not there.
+      if (!need(n)) break;
+      raw.push_back({std::move(name), at, n});
+      at += n;
+      continue;
     } else {
       break;
     }
@@ -182,13 +262,37 @@ bool TZqObject::ReadProperties(TStream& Stream) {
     Stream.Seek(0, soEnd);
     return true;
   }
-  std::vector<uint8_t> block(static_cast<size_t>(size));
-  if (size > 0 && !ReadExact(Stream, block.data(), size)) return true;
-  for (const auto& [name, value] : ParsePropertyBlock(block.data(), block.size())) {
+  // A block in memory is parsed where it lies: large files are not
+  // copied for it.
+  std::vector<uint8_t> block;
+  const uint8_t* p = nullptr;
+  auto* memory = dynamic_cast<TMemoryStream*>(&Stream);
+  if (memory != nullptr) {
+    p = memory->Memory() + memory->Position();
+    memory->Seek(size, soCurrent);
+  } else {
+    block.resize(static_cast<size_t>(size));
+    if (size > 0 && !ReadExact(Stream, block.data(), size)) return true;
+    p = block.data();
+  }
+  std::vector<TRawValue> raw;
+  for (const auto& [name, value] : ParsePropertyBlock(p, static_cast<size_t>(size), raw)) {
     try {
       SetPublishedProperty(name, value);
     } catch (...) {
       // A bad value is skipped like an unknown property.
+    }
+  }
+  if (dynamic_cast<TZqODataContainer*>(this) == nullptr) return true;
+  for (const TRawValue& value : raw) {
+    if (value.name != kDataStreams) continue;
+    try {
+      TMemoryStream blocks;
+      if (value.size > 0) blocks.WriteBuffer(p + value.at, static_cast<int64_t>(value.size));
+      blocks.SetPosition(0);
+      LoadOLEBinary(blocks);
+    } catch (...) {
+      // Files that cannot be held are skipped like a bad value.
     }
   }
   return true;
@@ -197,7 +301,8 @@ bool TZqObject::ReadProperties(TStream& Stream) {
 void TZqObject::WriteProperties(TStream& Stream) {
   TZqPropList props;
   GetPublishedProperties(props);
-  WritePropertyBlock(Stream, props);
+  // A data container's files go as raw bytes behind the other properties.
+  WritePropertyBlock(Stream, props, dynamic_cast<TZqODataContainer*>(this));
 }
 
 // ========================================================== binary form

@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -193,6 +195,34 @@ TEST_F(MainWindowEmbed, PutsTheFileInAtTheCaretAndKeepsItInRtf) {
     EXPECT_EQ(HeldBytes(*back), bytes);
     EXPECT_EQ(back->UniFileName(), u"attachment.dat");
   }
+}
+
+// A file larger than a document keeps of one object is refused when it is
+// chosen, with a message that says so; the document stays as it was.
+TEST_F(MainWindowEmbed, TellsWhenTheFileIsTooLargeAndLeavesTheDocument) {
+  Start();
+  if (HasFatalFailure()) return;
+  const std::filesystem::path big =
+      std::filesystem::temp_directory_path() / ("zq_embed_big_" + std::to_string(::getpid()));
+  std::ofstream(big, std::ios::binary).put('x');
+  std::filesystem::resize_file(big, static_cast<uintmax_t>(ZqMaxObjectDataBytes) + 1);  // sparse
+  SetFileDialogResponder([&](const TFileDialogRequest&, UnicodeString& name, int&) {
+    name = big.u16string();
+    return true;
+  });
+  UnicodeString told;
+  SetMessageBoxResponder([&](const TMessageBoxRequest& request) {
+    told += request.Text;
+    return IDOK;
+  });
+  Ed().SetModified(false);
+  const int32_t chars = Ed().TextCursor()->active_paragraph->CharCount;
+  EXPECT_EQ(Embed(), 0);
+  std::filesystem::remove(big);
+  EXPECT_NE(told.find(u"too large"), UnicodeString::npos) << Utf8Encode(told);
+  EXPECT_FALSE(Ed().Modified());
+  EXPECT_EQ(Ed().TextCursor()->active_paragraph->CharCount, chars);
+  EXPECT_EQ(FindContainer(*Ed().RTFData()), nullptr);
 }
 
 }  // namespace main_window_embed_test

@@ -247,6 +247,129 @@ TEST_F(DataContainer, ExportsAttachmentsAndRoundTripsThroughRtf) {
   EXPECT_EQ(back.GetOLEData("OSTREVOVESKEM.DOS")->Size(), 278);
 }
 
+// A container that holds files but no picture shows its icon with the
+// file's name under it, on the screen and in print.
+TEST_F(DataContainer, WithoutAPictureShowsItsIconAndTheFileName) {
+  TZqODataContainer data(&doc);
+  TMemoryStream payload;
+  payload.WriteBuffer("data", 4);
+  AnsiString name;
+  data.AddDataStream(&payload, 0, name, u"report.pdf", 0);
+  data.SetUniFileName(u"report.pdf");
+  for (TPDFEmbeddedFileElementIcon icon : {zqemNone, zqemPushPin, zqemPaperClip}) {
+    for (const TZqTextObjectPaintModes modes :
+         {TZqTextObjectPaintModes{zqPaintObjInEditor}, TZqTextObjectPaintModes{}}) {
+      data.SetIcon(icon);
+      auto bmp = embedded_test::Filled(100, 120, 0xFFFFFF);
+      data.Paint(&bmp->Canvas(), RECT{0, 0, 100, 120}, nullptr, modes);
+      // Something is drawn in the icon's square and in the name's line.
+      auto inked = [&](int32_t top, int32_t bottom) {
+        int32_t n = 0;
+        for (int32_t y = top; y < bottom; ++y) {
+          for (int32_t x = 0; x < 100; ++x) n += bmp->Canvas().Pixels(x, y) != 0xFFFFFF ? 1 : 0;
+        }
+        return n;
+      };
+      EXPECT_GT(inked(0, 96), 100) << "no icon " << icon;
+      EXPECT_GT(inked(96, 120), 20) << "no file name " << icon;
+    }
+  }
+}
+
+// A file beyond what a document keeps of one object is refused with a
+// message when it is added, and the container stays as it was.
+TEST_F(DataContainer, RefusesAFileBeyondTheLimitWithAMessage) {
+  const std::filesystem::path big = dir / "big.bin";
+  std::ofstream(big, std::ios::binary).put('x');
+  std::filesystem::resize_file(big, static_cast<uintmax_t>(ZqMaxObjectDataBytes));  // sparse
+  TZqODataContainer data(&doc);
+  AnsiString name;
+  try {
+    data.AddDataFile(Utf8Decode(big.string()), 0, name);
+    ADD_FAILURE() << "a file beyond the limit was taken";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find(u"too large"), UnicodeString::npos) << Utf8Encode(e.Message());
+    EXPECT_NE(e.Message().find(u"big.bin"), UnicodeString::npos);
+  }
+  EXPECT_EQ(data.OLEStreamCount(), 0);
+}
+
+// The binary form of earlier versions (the files as text, one byte a
+// character) still reads; lengths that claim more than the input holds
+// take nothing and allocate nothing for it.
+TEST_F(DataContainer, ReadsTheFormOfEarlierVersionsAndRefusesFalseLengths) {
+  auto le = [](std::string& out, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  const std::string file = "old file";
+  std::string block;  // one native stream block
+  le(block, 1281445, 4);
+  std::string streamName = "OSTREVOVESKEM.F";
+  streamName.resize(32, '\0');
+  block += streamName;
+  le(block, file.size(), 4);
+  for (int i = 0; i < 3; ++i) le(block, 0, 4);
+  block += file;
+  // The binary form with one property of the given kind and length field.
+  auto form = [&](uint8_t kind, uint32_t length, const std::string& value) {
+    std::string props;
+    le(props, 1, 2);
+    props += static_cast<char>(11);
+    props += "DataStreams";
+    props += static_cast<char>(kind);
+    le(props, length, 4);
+    props += value;
+    std::string out;
+    le(out, 3601, 2);
+    const std::string cls = "TZqODataContainer";
+    le(out, cls.size() + 1, 2);
+    out += cls;
+    out += '\0';
+    le(out, props.size(), 4);
+    out += props;
+    le(out, 0, 4);  // no picture data
+    return out;
+  };
+  std::string asText;
+  for (char c : block) {
+    asText += c;
+    asText += '\0';
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool files;
+  } cases[] = {
+      {"text of earlier versions", form(2, static_cast<uint32_t>(block.size()), asText), true},
+      {"bytes", form(4, static_cast<uint32_t>(block.size()), block), true},
+      {"bytes claiming 4 GB", form(4, 0xFFFFFFFFu, block), false},
+      {"text claiming 4 GB", form(2, 0xFFFFFFFFu, asText), false},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMemoryStream in;
+    in.WriteBuffer(c.bytes.data(), static_cast<int64_t>(c.bytes.size()));
+    TZqODataContainer back(&doc);
+    back.LoadVCL(&in, false);
+    TMemoryStream* s = back.GetOLEData("OSTREVOVESKEM.F");
+    if (!c.files) {
+      EXPECT_EQ(s, nullptr);
+      continue;
+    }
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->Memory()), static_cast<size_t>(s->Size())),
+              file);
+  }
+  // Also when the whole form claims more than the input holds.
+  std::string whole = form(4, static_cast<uint32_t>(block.size()), block);
+  whole[4 + 18 + 3] = '\xFF';  // the length of the property block
+  TMemoryStream in;
+  in.WriteBuffer(whole.data(), static_cast<int64_t>(whole.size()));
+  TZqODataContainer back(&doc);
+  back.LoadVCL(&in, false);
+  EXPECT_EQ(back.OLEStreamCount(), 0);
+}
+
 TEST_F(DataContainer, AnnotationPaintsAndTakesItsCaption) {
   TZqOAnnotation note(&doc);
   EXPECT_EQ(note.WidthTW(), 300);

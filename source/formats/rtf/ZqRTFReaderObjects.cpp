@@ -14,6 +14,7 @@
 #include "source/formats/common/ZqLinkedPictures.h"
 #include "source/formats/common/ZqSafeNames.h"
 #include "source/formats/rtf/ZqRTFReader.h"
+#include "source/model/ZqODataContainer.h"
 #include "source/model/ZqOImage.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
@@ -28,6 +29,9 @@ namespace {
 // Picture data beyond this is not kept (a broken file must not exhaust
 // memory); the picture then counts as not made.
 constexpr int64_t kMaxPictureBytes = int64_t{256} << 20;
+// An object's own group holds its picture and besides the files it
+// carries, as much as the object may keep of them.
+constexpr int64_t kMaxObjectFormBytes = kMaxPictureBytes + ZqMaxObjectDataBytes;
 
 // The number a switch gives: the run of digits its value begins with, and
 // the sign before them (a place left of or above the paragraph or page is
@@ -360,6 +364,7 @@ bool TZqRTFReader::ReadPictureBinary(int32_t count) {
     p.HasBinData = true;
   }
   // Only what the input holds is copied; nothing is reserved ahead.
+  const int64_t most = p.pType == zqreadQuorvex ? kMaxObjectFormBytes : kMaxPictureBytes;
   int32_t left = count;
   uint8_t buffer[4096];
   while (left > 0) {
@@ -370,7 +375,7 @@ bool TZqRTFReader::ReadPictureBinary(int32_t count) {
       if (c < 0) break;
       buffer[n++] = static_cast<uint8_t>(c);
     }
-    if (n > 0 && p.pData->Size() + n <= kMaxPictureBytes) p.pData->Write(buffer, n);
+    if (n > 0 && p.pData->Size() + n <= most) p.pData->Write(buffer, n);
     left -= n;
     if (n < want) break;  // the input ended
   }

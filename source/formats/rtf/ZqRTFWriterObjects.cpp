@@ -6,6 +6,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strutils.h"
 #include "source/formats/rtf/ZqRTFWriter.h"
+#include "source/model/ZqODataContainer.h"
 #include "source/model/ZqOImage.h"
 #include "source/model/ZqObject.h"
 #include "source/model/ZqParagraph.h"
@@ -318,9 +319,11 @@ void TZqRTFWriter::WriteEmbeddedObject(TZqTextObj* txtobj) {
       W("}}");
     }
   };
+  bool ownForm = false;
   if (!FOptNoQuorvexProps &&
       (objMode == wobBoth || docMode == wobStandard || docMode == wobStandardAndRTF ||
        docMode == wobStandardNoBinary || (docMode != wobDontSaveImages && !canRTF))) {
+    ownForm = true;
     W("{\\*\\quorvex");
     obj->SetWidthTW(txtobj->Width());
     obj->SetHeightTW(txtobj->Height());
@@ -355,8 +358,18 @@ void TZqRTFWriter::WriteEmbeddedObject(TZqTextObj* txtobj) {
     FNeedSpace = false;
   } else if (canRTF && !ownFormOnly) {
     if (!FOptNoQuorvexProps) nameAndSource();
-    obj->WriteRTFData(this, txtobj, location, allowBinary);
-    obj->WriteRTFDataEnd(this, txtobj, allowBinary);
+    // The reader takes the object from its own form and passes over this
+    // picture; the data that form holds is not repeated here.
+    auto* container = ownForm ? dynamic_cast<TZqODataContainer*>(obj) : nullptr;
+    if (container != nullptr) container->SetFilesWrittenBefore(true);
+    try {
+      obj->WriteRTFData(this, txtobj, location, allowBinary);
+      obj->WriteRTFDataEnd(this, txtobj, allowBinary);
+    } catch (...) {
+      if (container != nullptr) container->SetFilesWrittenBefore(false);
+      throw;
+    }
+    if (container != nullptr) container->SetFilesWrittenBefore(false);
     FNeedSpace = false;
   }
   // Whatever forms were written, the document hears that the image is

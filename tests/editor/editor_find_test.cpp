@@ -264,7 +264,9 @@ TEST_F(EditorFind, ReplaceAllOfAWholeCellKeepsTheTableAndTheLook) {
     EXPECT_EQ(Text(), c.After);
     EXPECT_EQ(editor.Memo()->Body()->FirstPar()->ParagraphType(), zqIsTable);
     for (TParagraph* p = editor.Memo()->Body()->FirstPar(); p != nullptr; p = p->Next()) {
-      if (p->CharCount == 1 && p->CharItem[0] == u'Q') EXPECT_EQ(p->GetCharAttr(0), look);
+      if (p->CharCount == 1 && p->CharItem[0] == u'Q') {
+        EXPECT_EQ(p->GetCharAttr(0), look);
+      }
     }
   }
 }

@@ -479,8 +479,10 @@ bool TZqRTFDataCursor::ClearSelection(bool IfTableEmpty, bool OverrideProtection
     bool endOk = tableE == nullptr;
     if (tableE != nullptr && e->NextPar() == nullptr && e->ParentPar() != nullptr) {
       TParagraph* row = e->ParentPar();
-      // The last cell counts only when the selection covers its text.
-      endOk = (row == tableE->RowLast() && epos >= e->CharCount) ||
+      // The last cell counts only when it is selected as a cell or the
+      // selection covers its text.
+      endOk = (row == tableE->RowLast() &&
+               (epos >= e->CharCount || e->prop.Contains(paprCellIsSelected))) ||
               tableE->prop.Contains(paprIsSelected);
     }
     if (startOk && endOk && (tableS != nullptr || tableE != nullptr)) {

@@ -99,57 +99,35 @@ const std::vector<TNotMended> kNotMended = {
     {"button ZQI_BINNER", "c", "no inner borders"},
     {"font box Arial", "hbcf", "the font already there"},
     // Refused or empty, marked all the same.
-    {"menu InsSectionbreak", "h", "no break before the first paragraph"},
     {"menu estMailmerge1", "hbcf", "no merge fields"},
-    {"toolbar-less Undo after a style and saving", "h", "a style step that changed nothing"},
     // The cell's word ends its text: moved "further" it lands where it was.
     {"word dragged further", "c", "moved to where it was"},
-    // The window's undo list keeps steps from before the file was loaded
-    // again: taking one back changes nothing in the file loaded, and marks.
-    {"Ctrl+Z after typing and loading", "hbcf", "steps of the text before the load"},
-    {"Ctrl+Y after typing, undo and loading", "hbcf", "steps of the text before the load"},
     // The selection copied and pasted over itself: the same text again.
     {"Ctrl+C then Ctrl+V", "hbcf", "the same text pasted over itself"},
 };
 // One Ctrl+Z after the command: the file as it was before; one Ctrl+Y
 // then: the file as it was after.
 const std::vector<TNotMended> kUndoNotMended = {
-    // Insert commands that put their object in without an undo step: Ctrl+Z
-    // takes nothing back.
-    {"menu InsImage (OK)", "hbcf", "the picture is no undo step"},
-    {"menu LinkedImage1 (OK)", "hbcf", "the linked picture is no undo step"},
-    {"menu InsertEmbeddedData1 (OK)", "hbcf", "the embedded data is no undo step"},
-    {"menu InsFootnote", "hbc", "the footnote is no undo step"},
-    {"button ZQI_INSFOOT", "hbc", "the footnote is no undo step"},
-    {"menu N21", "hbf", "the columns are no undo step"},
-    {"menu N31", "hbf", "the columns are no undo step"},
-    {"menu Textfield PAGE", "hbcf", "the field is no undo step"},
-    {"menu Textfield NEXTPAGE", "hbcf", "the field is no undo step"},
-    {"menu Textfield PRIORPAGE", "hbcf", "the field is no undo step"},
-    {"menu Textfield NUMPAGES", "hbcf", "the field is no undo step"},
-    {"menu Textfield DATE", "hbcf", "the field is no undo step"},
-    {"menu Textfield TIME", "hbcf", "the field is no undo step"},
-    {"menu Textfield SECTIONPAGES", "hbcf", "the field is no undo step"},
-    {"menu Textfield FORMCHECKBOX", "hbcf", "the field is no undo step"},
-    {"button ZQI_INSPAG", "hbcf", "the page number is no undo step"},
-    {"button ZQI_INSPC", "hbcf", "the page count is no undo step"},
+    // The footnote goes with one Ctrl+Z, but the "footnote" style the
+    // command made stays in the style sheet.
+    {"menu InsFootnote", "hbc", "the footnote style stays in the style sheet"},
+    {"button ZQI_INSFOOT", "hbc", "the footnote style stays in the style sheet"},
     // The header or footer made for the pages is no undo step; the report
     // sample makes them and its bands.
     {"menu InsHeadertext", "hbcf", "the header's text is no undo step"},
     {"menu InsFootertext", "hbcf", "the footer's text is no undo step"},
     {"menu InsZqReporterSample", "hbcf", "the report sample is no undo step"},
-    // The link's two tags go in through the object list as the fields do,
-    // without an undo record.
+    // The link's two tags go in through the object list without an undo
+    // record.
     {"hyperlink, an address (OK)", "hbcf", "the link is no undo step"},
-    // Undo takes the break out but leaves a page break.
-    {"menu InsSectionbreak", "bc", "a page break stays where the section break was"},
+    // In a cell undo takes the break out but leaves a page break.
+    {"menu InsSectionbreak", "c", "a page break stays where the section break was"},
     // The font chosen stays in the file's font table after Ctrl+Z: the
     // document's list of fonts only grows, and the file names every font
     // of it.
     {"font box Courier New", "hbcf", "the font stays in the font table"},
-    // Textfield PAGE is no undo step: the first Ctrl+Z takes back the step
-    // before it with it.
-    {"20-step chain", "b", "the Textfield PAGE is no undo step"},
+    // The chain's step that fails first.
+    {"20-step chain", "b", "the last Ctrl+Z, of the first word typed, does not give the file loaded"},
 };
 // Selections (the letters stand for the checks: c, Ctrl+C puts the text on
 // the clipboard; x, Ctrl+X and Ctrl+V at the same place give the file back).

@@ -369,7 +369,8 @@ const TCommand kCommands[] = {
     {"LinkedImage", ZQ_MENU("LinkedImage1"), kAll},
     {"EmbeddedData", ZQ_MENU("InsertEmbeddedData1"), kAll},
     {"HorizontalLine", ZQ_MENU("InsHorizontalLine"), kAll},
-    {"Sectionbreak", ZQ_MENU("InsSectionbreak"), kAll},
+    // A note or a header holds no section: the break is refused there.
+    {"Sectionbreak", ZQ_MENU("InsSectionbreak"), kAfterTable | kLastCell},
     // No footnote in a footnote or a header.
     {"Footnote", ZQ_MENU("InsFootnote"), kAfterTable | kLastCell},
     {"Textbox", ZQ_MENU("extboxQuorvexPremium1"), kAll},

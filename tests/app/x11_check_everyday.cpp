@@ -430,10 +430,13 @@ int DriveLoadUndoPage(const std::string& self, const std::string& program,
          Click(run.Window, run.At.at("PageSetup").center()) &&
          FindOtherWindow(run.Window, dialog, 60);
     const std::string title = ok ? TitleOf(dialog) : std::string();
-    ok = ok && FindWindow(title, dialog, 10) && Painted(dialog, workdir) &&
-         Click(dialog, run.At.at("Landscape").center()) &&
-         Click(dialog, run.At.at("PageOK").center()) && Unmapped(title, 30) &&
-         PointerAway(run.Window) && TitleStartsWith(run.Window, "*");
+    ok = ok && FindWindow(title, dialog, 10) && Painted(dialog, workdir);
+    if (!ok) std::printf("no dialog painted\n");
+    // Landscape by its key, OK as the dialog's default button.
+    ok = ok && Run("xdotool windowfocus --sync " + std::to_string(dialog.Id)) && Keys("alt+a") &&
+         Keys("Return") && Unmapped(title, 30);
+    if (!ok) std::printf("the dialog did not close after Landscape and OK\n");
+    ok = ok && PointerAway(run.Window) && TitleStartsWith(run.Window, "*");
     Report("Page Setup: Landscape and OK", ok, start);
   }
   if (ok) {

@@ -346,8 +346,12 @@ int DriveNewStyle(const std::string& self, const std::string& program,
   if (ok) {
     const auto start = std::chrono::steady_clock::now();
     std::string saved;
-    ok = Run("xdotool windowfocus --sync " + std::to_string(run.Window.Id)) &&
-         Click(run.Window, run.At.at("Upper").center()) && Keys("ctrl+End") && Type(" Okapi") &&
+    // The program has handled the dialog's closing before the click, and
+    // the click before the keys.
+    ok = AnswersPing(run.Window.Id, 30) &&
+         Run("xdotool windowfocus --sync " + std::to_string(run.Window.Id)) &&
+         Click(run.Window, run.At.at("Upper").center()) && AnswersPing(run.Window.Id, 30) &&
+         Keys("ctrl+End") && Type(" Okapi") && AnswersPing(run.Window.Id, 30) &&
          SaveByKey(file, saved);
     if (ok && saved.find("Okapi") == std::string::npos) {
       std::fprintf(stderr, "the word typed is not in the saved file\n");

@@ -670,31 +670,11 @@ bool TZqObject::LoadOLEBinary(TStream& stream) {
 // =============================================================== helpers
 
 int64_t ZqBase64DecodeStream(TMemoryStream& Source, TMemoryStream& Dest) {
-  static const auto table = [] {
-    std::array<int8_t, 256> t{};
-    t.fill(-1);
-    for (int i = 0; i < 64; ++i)
-      t[static_cast<uint8_t>(ZqBase64Alphabet[i])] = static_cast<int8_t>(i);
-    return t;
-  }();
-  const uint8_t* p = Source.Memory();
-  const int64_t n = Source.Size();
-  std::vector<uint8_t> out;
-  out.reserve(static_cast<size_t>(n / 4 * 3 + 3));
-  uint32_t acc = 0;
-  int bits = 0;
-  for (int64_t i = 0; i < n; ++i) {
-    const int8_t v = table[p[i]];
-    if (v < 0) continue;
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<uint8_t>(acc >> bits));
-    }
-  }
-  if (!out.empty()) Dest.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
-  return static_cast<int64_t>(out.size());
+  Dest.SetCapacity(Dest.Size() + Source.Size() / 4 * 3 + 3);
+  return ZqBase64DecodeStream(
+      std::string_view(reinterpret_cast<const char*>(Source.Memory()),
+                       static_cast<size_t>(Source.Size())),
+      Dest);
 }
 
 int32_t ZqTwipsToEMU(int32_t twips) { return MulDiv(twips, 914400, 1440); }

@@ -209,17 +209,27 @@ int64_t ZqBase64DecodeStream(std::string_view Text, TStream& Stream) {
     for (int i = 0; i < 64; ++i) values[static_cast<uint8_t>(ZqBase64Alphabet[i])] = int8_t(i);
     return values;
   }();
-  std::string out;
-  out.reserve(Text.size() / 4 * 3 + 3);
+  // Decoded through a small block, so that data of hundreds of megabytes
+  // is not held twice on the way.
+  constexpr size_t kBlock = 48 * 1024;
+  std::array<char, kBlock + 3> out;
+  size_t used = 0;
+  int64_t written = 0;
+  auto flush = [&]() {
+    if (used == 0) return;
+    Stream.WriteBuffer(out.data(), static_cast<int64_t>(used));
+    written += static_cast<int64_t>(used);
+    used = 0;
+  };
   uint32_t group = 0;
   int count = 0;
   // A short group gives what it holds: two characters one byte, three two.
   auto flushShort = [&]() {
     if (count == 2) {
-      out.push_back(static_cast<char>(group >> 4));
+      out[used++] = static_cast<char>(group >> 4);
     } else if (count == 3) {
-      out.push_back(static_cast<char>(group >> 10));
-      out.push_back(static_cast<char>(group >> 2));
+      out[used++] = static_cast<char>(group >> 10);
+      out[used++] = static_cast<char>(group >> 2);
     }
     group = 0;
     count = 0;
@@ -234,16 +244,17 @@ int64_t ZqBase64DecodeStream(std::string_view Text, TStream& Stream) {
     if (v < 0) continue;
     group = (group << 6) | static_cast<uint32_t>(v);
     if (++count == 4) {
-      out.push_back(static_cast<char>(group >> 16));
-      out.push_back(static_cast<char>(group >> 8));
-      out.push_back(static_cast<char>(group));
+      out[used++] = static_cast<char>(group >> 16);
+      out[used++] = static_cast<char>(group >> 8);
+      out[used++] = static_cast<char>(group);
       group = 0;
       count = 0;
+      if (used >= kBlock) flush();
     }
   }
   flushShort();
-  if (!out.empty()) Stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
-  return static_cast<int64_t>(out.size());
+  flush();
+  return written;
 }
 
 std::unique_ptr<TZqCustomTextReader> ZqCreateReader(TZqReaderWriterClass Class,

@@ -226,6 +226,8 @@ public:
   // text for the second); nil when the class is unknown.
   TZqObject* LoadVCLBinary(const UnicodeString& objclassname, TStream* Source);
   TZqObject* LoadVCLBase64(const UnicodeString& objclassname, const AnsiString& Source);
+  // The same from data already decoded from Base64 (read from its start).
+  TZqObject* LoadVCLDecoded(const UnicodeString& objclassname, TStream* Source);
   bool IsImage(bool OrTextBox = true) const;
   bool IsBitmap() const;
   // Takes the natural size of the image times factor; false when the

@@ -11,6 +11,7 @@
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFProps.h"
+#include "source/model/ZqReaderWriter.h"
 #include "source/model/ZqTextObj.h"
 
 namespace {
@@ -277,11 +278,14 @@ TZqObject* TZqTextObj::LoadVCLBinary(const UnicodeString& objclassname, TStream*
 }
 
 TZqObject* TZqTextObj::LoadVCLBase64(const UnicodeString& objclassname, const AnsiString& Source) {
-  TMemoryStream text;
-  if (!Source.empty()) text.WriteBuffer(Source.data(), static_cast<int64_t>(Source.size()));
   TMemoryStream data;
-  ZqBase64DecodeStream(text, data);
+  data.SetCapacity(static_cast<int64_t>(Source.size() / 4 * 3 + 3));
+  ZqBase64DecodeStream(std::string_view(Source), data);
   data.SetPosition(0);
+  return LoadVCLDecoded(objclassname, &data);
+}
+
+TZqObject* TZqTextObj::LoadVCLDecoded(const UnicodeString& objclassname, TStream* Source) {
   UnicodeString ext;
   if (SameText(objclassname, u"JPEG")) {
     ext = u"JPG";
@@ -290,7 +294,7 @@ TZqObject* TZqTextObj::LoadVCLBase64(const UnicodeString& objclassname, const An
   } else if (SameText(objclassname, u"PNG")) {
     ext = u"PNG";
   }
-  return LoadBinaryInto(*this, ObjectDocument(), objclassname, &data, ext);
+  return LoadBinaryInto(*this, ObjectDocument(), objclassname, Source, ext);
 }
 
 // ============================================================ predicates

@@ -162,6 +162,11 @@ private:
   int32_t MapSection(int32_t loadid) const;
   void AppendTextByte(uint8_t byte);
   void AppendPlainRun(int32_t first);
+  // Takes the rest of a run of Base64 data from the input at hand.
+  void TakeBase64Run();
+  // Decodes the whole groups of the Base64 text taken so far into the
+  // object's data.
+  void DecodeBase64Groups();
   void AppendCode(int32_t code);
   void Problem(const UnicodeString& text);
 

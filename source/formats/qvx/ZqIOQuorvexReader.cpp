@@ -242,6 +242,7 @@ void TQUORVEXReader::ReadInput() {
     if (FBase64Mode) {
       if (IsBase64(c)) {
         FBase64.push_back(static_cast<char>(c));
+        if (!FOptUnicode) TakeBase64Run();
       } else if (c == '<') {
         const int32_t d = NextChar();
         if (d == '/') {
@@ -315,6 +316,37 @@ void TQUORVEXReader::ReadInput() {
     }
     AppendTextByte(static_cast<uint8_t>(c));
   }
+}
+
+void TQUORVEXReader::TakeBase64Run() {
+  // An object's data runs to megabytes: the bytes at hand are taken up to
+  // the next tag (or a zero byte, which ends the input) at once, line ends
+  // and other separators left out.
+  for (;;) {
+    const std::string_view bytes = AvailableBytes().substr(0, 256 * 1024);
+    if (bytes.empty()) return;
+    size_t n = 0;
+    while (n < bytes.size() && bytes[n] != '<' && bytes[n] != '\0') ++n;
+    for (size_t i = 0; i < n;) {
+      size_t end = i;
+      while (end < n && IsBase64(static_cast<uint8_t>(bytes[end]))) ++end;
+      FBase64.append(bytes.data() + i, end - i);
+      i = end + 1;
+    }
+    SkipAvailable(n);
+    DecodeBase64Groups();
+    if (n < bytes.size()) return;
+  }
+}
+
+void TQUORVEXReader::DecodeBase64Groups() {
+  // Whole groups of four characters are decoded as the data comes, so that
+  // the text is never held whole beside its bytes.
+  constexpr size_t kKeep = 64 * 1024;
+  if (FBase64.size() < kKeep) return;
+  const size_t whole = FBase64.size() / 4 * 4;
+  ZqBase64DecodeStream(std::string_view(FBase64).substr(0, whole), *FObjectData);
+  FBase64.erase(0, whole);
 }
 
 void TQUORVEXReader::AppendPlainRun(int32_t first) {
@@ -678,7 +710,10 @@ void TQUORVEXReader::FinishPendingObject(TZqCustomHTMLTag&) {
           FObjectData->SetPosition(0);
           loaded = obj->LoadVCLBinary(FPendingType, FObjectData.get());
         } else {
-          loaded = obj->LoadVCLBase64(FPendingType, FBase64);
+          ZqBase64DecodeStream(std::string_view(FBase64), *FObjectData);
+          FBase64.clear();
+          FObjectData->SetPosition(0);
+          loaded = obj->LoadVCLDecoded(FPendingType, FObjectData.get());
         }
       } catch (const Exception&) {
         loaded = nullptr;

@@ -365,19 +365,17 @@ bool TZqRTFReader::ReadPictureBinary(int32_t count) {
   }
   // Only what the input holds is copied; nothing is reserved ahead.
   const int64_t most = p.pType == zqreadQuorvex ? kMaxObjectFormBytes : kMaxPictureBytes;
-  int32_t left = count;
-  uint8_t buffer[4096];
+  // The bytes at hand are copied a block at a time.
+  int64_t left = count;
   while (left > 0) {
-    const int32_t want = std::min<int32_t>(left, static_cast<int32_t>(sizeof(buffer)));
-    int32_t n = 0;
-    while (n < want) {
-      const int32_t c = ReadByte();
-      if (c < 0) break;
-      buffer[n++] = static_cast<uint8_t>(c);
+    const std::string_view bytes = AvailableBytes();
+    if (bytes.empty()) break;  // the input ended
+    const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(bytes.size())));
+    if (p.pData->Size() + static_cast<int64_t>(n) <= most) {
+      p.pData->Write(bytes.data(), static_cast<int64_t>(n));
     }
-    if (n > 0 && p.pData->Size() + n <= most) p.pData->Write(buffer, n);
-    left -= n;
-    if (n < want) break;  // the input ended
+    SkipAvailable(n);
+    left -= static_cast<int64_t>(n);
   }
   return true;
 }

@@ -1,7 +1,8 @@
 // What a save keeps that a load gave: pictures (linked or embedded), the
 // style of each paragraph of a table cell, a run's size from its character
-// style. Each file is loaded, saved and loaded twice: what the first load
-// gives, every later load gives.
+// style, the headers of sections a table starts. Each file is loaded,
+// saved and loaded twice: what the first load gives, every later load
+// gives.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "source/model/ZqObject.h"
 #include "source/model/ZqRTFStyleCollection.h"
 #include "source/model/ZqTextObj.h"
+#include "tests/formats/document_text.h"
 #include "tests/formats/rtf_test_support.h"
 
 namespace {
@@ -109,6 +111,49 @@ TEST_F(RTFSaveKeeps, CharacterStyleSizeSurvivesTheSave) {
     ASSERT_TRUE(LoadRTF(saved));
     ASSERT_EQ(Joined(), "big small");
     EXPECT_EQ(ShownSize(Par(0), 0), big);
+  }
+}
+
+// The whole text (every block, headers and footers included) of a file as
+// a fresh document loads it, and of what our writer makes of it, twice.
+std::vector<std::string> TextsOfTwoSaves(const std::string& bytes) {
+  std::vector<std::string> texts;
+  std::string file = bytes;
+  for (int load = 0; load < 3; ++load) {
+    TZqRTFProps props;
+    TZqRTFDataCollectionBase doc(&props);
+    TMemoryStream in;
+    in.Write(file.data(), static_cast<int64_t>(file.size()));
+    in.SetPosition(0);
+    if (!doc.LoadFromStream(in, u"RTF", false)) break;
+    texts.push_back(document_text::DocumentText(doc));
+    TMemoryStream out;
+    if (!doc.SaveToStream(out, u"RTF")) break;
+    file = formats_test::StreamBytes(out);
+  }
+  return texts;
+}
+
+// A section break read where the paragraph before it still took text
+// (inside \info), then a page break word, left an empty paragraph starting
+// that section; a table made that paragraph its own, and a second break
+// before the table's first row or in it gave the second section to that
+// row. The first section held no text, but its header was kept, and our
+// file, which says both breaks before the first row, lost it on the next
+// load. The later break now takes the table, as it does after two breaks
+// with nothing between them: the earlier section's header is set aside on
+// every load.
+TEST(RTFSaveKeepsText, EmptySectionBeforeATableRowGivesTheSameText) {
+  const char* const files[] = {"section-break-before-table-row.rtf",
+                               "section-break-in-first-table-row.rtf"};
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    const std::vector<std::string> texts = TextsOfTwoSaves(FuzzFile(file));
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_NE(texts[0].find("block 1 0 \n0.0|second|\n"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[0].find("|first|"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[1], texts[0]);
+    EXPECT_EQ(texts[2], texts[0]);
   }
 }
 

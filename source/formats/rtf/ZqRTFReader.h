@@ -630,6 +630,8 @@ protected:
   bool OpenTableLevel(int32_t d);
   bool OpenTable(int32_t d);
   void OpenRow(int32_t d);
+  // The section waiting for text starts at a row of the outermost table.
+  void StartSectionAtRow(TParagraph* row);
   void OpenCell(int32_t d);
   void EndCell(bool nested);
   void EndRow(int32_t d);

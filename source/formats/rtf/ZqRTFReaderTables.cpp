@@ -370,11 +370,7 @@ void TZqRTFReader::OpenRow(int32_t d) {
   }
   // A section starts at a row of the outermost table only: a nested row
   // lies in a cell, where no section break can be written.
-  if (FNewSectionPending && d == 0) {
-    FNewSectionPending = false;
-    AssignSectionToParagraph(row);
-    ApplySectionBreak(row);
-  }
+  if (FNewSectionPending && d == 0) StartSectionAtRow(row);
   if (FOptIgnoreTableWidth) def.AllWidth = 0;
   if (def.RowLeft != 0) table->ASet(ZqAT_BoxMarginLeft, ClampValue(def.RowLeft));
   def.LastAllWidth = def.AllWidth;
@@ -385,6 +381,22 @@ void TZqRTFReader::OpenRow(int32_t d) {
   level.FInsideRow = true;
   level.FInsideCell = false;
   SetCurrent(table);
+}
+
+void TZqRTFReader::StartSectionAtRow(TParagraph* row) {
+  FNewSectionPending = false;
+  // A table whose own paragraph starts a section holds nothing before its
+  // first row: a section starting there leaves that one without text, and
+  // takes its place, as the later of two breaks in a row does (the earlier
+  // one's headers and footers are then set aside). Our file says the
+  // table's section at the table, which the next load gives its first row.
+  TParagraph* table = row->ParentPar();
+  TParagraph* start = row;
+  if (table != nullptr && row->PrevPar() == nullptr && table->prop.Contains(paprNewSection)) {
+    start = table;
+  }
+  AssignSectionToParagraph(start);
+  ApplySectionBreak(start);
 }
 
 void TZqRTFReader::OpenCell(int32_t d) {
@@ -486,9 +498,7 @@ void TZqRTFReader::PrepareTableParagraph() {
   }
   FTableVar.FCellParFinished = false;
   if (FNewSectionPending && reached == 0 && level.FTableRow != nullptr) {
-    FNewSectionPending = false;
-    AssignSectionToParagraph(level.FTableRow);
-    ApplySectionBreak(level.FTableRow);
+    StartSectionAtRow(level.FTableRow);
   }
   FTableVar.FCurrentInTable = true;
   FTableVar.FCurrentTableDepth = FTableVar.Depth();

@@ -185,7 +185,13 @@ TZqRTFSectionProps* TZqCustomRtfEdit::InputSection(const TZqRTFSectionPropsSelec
   }
   const bool fresh = target == created || startsSection;
   if (Mode.Contains(zqStartNewPage) && !target->prop.Contains(paprNewPage)) {
-    if (undo && !fresh) data->UndoBufferSaveTo(target, zquUpdatePROP, zqutAny);
+    if (undo && !fresh) {
+      data->UndoBufferSaveTo(target, zquUpdatePROP, zqutAny);
+      // The layout hands the page break of a table's first row to the
+      // table: the table's properties go back with the step as well.
+      TParagraph* table = target->ParagraphType() == zqIsTableRow ? target->ParentPar() : nullptr;
+      if (table != nullptr) data->UndoBufferSaveTo(table, zquUpdatePROP, zqutAny);
+    }
     target->prop.Include(paprNewPage);
   }
   TZqRTFSectionProps* section = target->StartNewSection(undo && !fresh);

@@ -1003,10 +1003,11 @@ void TZqCustomRichText::OnToolBarSelection(TObject* Sender, TZqSelNr& Typ, const
                                            int32_t num) {
   TZqCustomRtfEdit::OnToolBarSelection(Sender, Typ, str, num);
   if (Typ == zqtNone || !Changing() || Readonly()) return;
-  // A size chosen without a selection is what the next letters are typed
-  // with: the text stays as it was. (A font or a colour so chosen may still
-  // enter the tables the file holds.)
-  bool unchanged = Typ == zqtSize && !IsSelected();
+  // A size or a font chosen without a selection is what the next letters
+  // are typed with: the text stays as it was, and the file names no font
+  // that only the typing attributes use. (A colour so chosen may still
+  // enter the colour table the file holds.)
+  bool unchanged = (Typ == zqtSize || Typ == zqtName) && !IsSelected();
   {
     // A choice in a list is one undo step, however many attributes and
     // paragraphs it writes.

@@ -12,6 +12,7 @@
 #include "platform/rtl/stringlist.h"
 
 class TZqRTFDataCollectionBase;
+class TParagraph;
 class TZqRTFProps;
 class TZqTextStyle;
 
@@ -66,9 +67,16 @@ public:
   const std::vector<int32_t>& Charsets(int32_t font) const {
     return FCharsets[static_cast<size_t>(font)];
   }
+  // The attribute entries the characters of a paragraph use. Once any
+  // paragraph is added, only the entries so found are in use.
+  void AddEntries(const TParagraph& par);
+  bool HasEntries() const { return FEntriesGathered; }
+  bool EntryUsed(uint32_t index) const { return index < FEntries.size() && FEntries[index]; }
 
 private:
   std::vector<std::vector<int32_t>> FCharsets;
+  std::vector<bool> FEntries;
+  bool FEntriesGathered = false;
 };
 
 class TZqAttrCache : public TObject {
@@ -121,7 +129,11 @@ public:
   // stores' fonts as the caller gathered them from every standard
   // paragraph of RTFData in block and tree order (and the styles, unless
   // Ignore leaves them out), for a table of as many fonts as the
-  // properties hold; nil walks the document here.
+  // properties hold, and the entries the characters of every paragraph
+  // use; nil walks the document here. The font of an entry no character
+  // uses (one of text deleted or taken back by undo, or of the typing
+  // attributes) is named only when something else names it too; such an
+  // entry maps to that pair, else to -1.
   void GetFontCharsetList(TZqRTFDataCollectionBase* RTFData, TStrings* FontNames,
                           std::vector<int32_t>& CharAttrMap, const TZqGetFontCharsetList& Ignore,
                           const TZqFontCharsetUse* Gathered = nullptr);

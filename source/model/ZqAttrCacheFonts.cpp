@@ -60,6 +60,12 @@ public:
     return -1;
   }
   int32_t LastCharset() const { return FLast >= 0 ? FLastCharset : kDefaultCharset; }
+  int32_t Find(const UnicodeString& name, int32_t charset) const {
+    for (int32_t i = 0; i < FList.Count(); ++i) {
+      if (ObjectCharset(FList.Objects(i)) == charset && SameText(FList.Strings(i), name)) return i;
+    }
+    return -1;
+  }
 
 private:
   TStrings& FList;
@@ -83,6 +89,15 @@ void TZqFontCharsetUse::AddStore(TZqTextStyle& store) {
   if (static_cast<int32_t>(list.size()) < TZqRTFFont::kMaxCharsets &&
       std::find(list.begin(), list.end(), charset) == list.end()) {
     list.push_back(charset);
+  }
+}
+
+void TZqFontCharsetUse::AddEntries(const TParagraph& par) {
+  FEntriesGathered = true;
+  for (int32_t i = 0; i < par.CharCount && static_cast<size_t>(i) < par.CharAttr.size(); ++i) {
+    const uint32_t index = par.CharAttr[static_cast<size_t>(i)] & ZqCharAttrIndexMask;
+    if (index >= FEntries.size()) FEntries.resize(index + 1, false);
+    FEntries[index] = true;
   }
 }
 
@@ -174,36 +189,45 @@ void TZqAttrCache::GetFontCharsetList(TZqRTFDataCollectionBase* RTFData, TString
   const int32_t defaultPair = pairs.FindOrAdd(defaultName, defaultCharset);
   if (FRTFProps == nullptr) return;
 
-  const bool byCharset = !Ignore.Contains(zqgfignore_Charset);
-  if (byCharset) {
-    for (int32_t index = 0; index < FCacheCount; ++index) {
-      const TZqCharAttr& record = FCache[static_cast<size_t>(index)];
-      if (!record.Has(ZqAT_CharFont)) continue;
-      const int32_t charset =
-          record.Has(ZqAT_CharCharset) ? record.Value(ZqAT_CharCharset) : kDefaultCharset;
-      const UnicodeString name = FRTFProps->GetFontName(record.Value(ZqAT_CharFont));
-      if (SameText(name, defaultName) &&
-          (charset == kDefaultCharset || charset == defaultCharset)) {
-        CharAttrMap[static_cast<size_t>(index)] = defaultPair;
-      } else {
-        CharAttrMap[static_cast<size_t>(index)] = pairs.FindOrAdd(name, charset);
-      }
-    }
-  }
-
-  // The character sets each font of the table is used with, at most the
-  // table's limit per font and each once.
+  // The stores' fonts and the entries the characters use.
   const int32_t fontCount = FRTFProps->FontMaxAnz();
   TZqFontCharsetUse walked(Gathered != nullptr || RTFData == nullptr ? 0 : fontCount);
   if (Gathered == nullptr && RTFData != nullptr) {
     for (int32_t b = 0; b < RTFData->Count(); ++b) {
       for (TParagraph* p = RTFData->GetItem(b)->_FFirstPar(); p != nullptr; p = p->Next()) {
         if (p->ParagraphType() == zqIsSTDPar) walked.AddStore(*p);
+        walked.AddEntries(*p);
       }
     }
     if (!Ignore.Contains(zqgfignore_Styles)) walked.AddStyles(*FRTFProps);
   }
   const TZqFontCharsetUse& use = Gathered != nullptr ? *Gathered : walked;
+  auto used = [&use](int32_t index) {
+    return !use.HasEntries() || use.EntryUsed(static_cast<uint32_t>(index));
+  };
+  // The pair of an entry; a pair that is not there yet is added only for
+  // an entry in use.
+  auto pairOf = [&](const TZqCharAttr& record, bool add) {
+    const int32_t charset =
+        record.Has(ZqAT_CharCharset) ? record.Value(ZqAT_CharCharset) : kDefaultCharset;
+    const UnicodeString name = FRTFProps->GetFontName(record.Value(ZqAT_CharFont));
+    if (SameText(name, defaultName) && (charset == kDefaultCharset || charset == defaultCharset)) {
+      return defaultPair;
+    }
+    return add ? pairs.FindOrAdd(name, charset) : pairs.Find(name, charset);
+  };
+
+  const bool byCharset = !Ignore.Contains(zqgfignore_Charset);
+  if (byCharset) {
+    for (int32_t index = 0; index < FCacheCount; ++index) {
+      const TZqCharAttr& record = FCache[static_cast<size_t>(index)];
+      if (!record.Has(ZqAT_CharFont) || !used(index)) continue;
+      CharAttrMap[static_cast<size_t>(index)] = pairOf(record, true);
+    }
+  }
+
+  // The character sets each font of the table is used with, at most the
+  // table's limit per font and each once.
   for (int32_t font = 0; font < fontCount; ++font) {
     const UnicodeString name = FRTFProps->GetFontName(font);
     if (name.empty()) continue;
@@ -221,6 +245,14 @@ void TZqAttrCache::GetFontCharsetList(TZqRTFDataCollectionBase* RTFData, TString
       if (!record.Has(ZqAT_CharFont)) continue;
       CharAttrMap[static_cast<size_t>(index)] =
           pairs.IndexOfName(FRTFProps->GetFontName(record.Value(ZqAT_CharFont)));
+    }
+  } else {
+    // Entries no character uses go to a pair named anyway.
+    for (int32_t index = 0; index < FCacheCount; ++index) {
+      const TZqCharAttr& record = FCache[static_cast<size_t>(index)];
+      if (record.Has(ZqAT_CharFont) && !used(index)) {
+        CharAttrMap[static_cast<size_t>(index)] = pairOf(record, false);
+      }
     }
   }
 }

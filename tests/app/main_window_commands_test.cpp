@@ -97,7 +97,6 @@ const std::vector<TNotMended> kNotMended = {
     {"button ZQI_LEFT", "hbcf", "left is written on the paragraph, the file does not show it"},
     {"button ZQI_BOFF", "hbcf", "no borders to take off"},
     {"button ZQI_BINNER", "c", "no inner borders"},
-    {"font box Arial", "hbcf", "the font already there"},
     // Refused or empty, marked all the same.
     {"menu estMailmerge1", "hbcf", "no merge fields"},
     // The cell's word ends its text: moved "further" it lands where it was.
@@ -120,14 +119,6 @@ const std::vector<TNotMended> kUndoNotMended = {
     // The link's two tags go in through the object list without an undo
     // record.
     {"hyperlink, an address (OK)", "hbcf", "the link is no undo step"},
-    // In a cell undo takes the break out but leaves a page break.
-    {"menu InsSectionbreak", "c", "a page break stays where the section break was"},
-    // The font chosen stays in the file's font table after Ctrl+Z: the
-    // document's list of fonts only grows, and the file names every font
-    // of it.
-    {"font box Courier New", "hbcf", "the font stays in the font table"},
-    // The chain's step that fails first.
-    {"20-step chain", "b", "the last Ctrl+Z, of the first word typed, does not give the file loaded"},
 };
 // Selections (the letters stand for the checks: c, Ctrl+C puts the text on
 // the clipboard; x, Ctrl+X and Ctrl+V at the same place give the file back).
@@ -918,7 +909,9 @@ TEST_F(MainWindowCommands, TwentyStepsGoWithTwentyCtrlZAndComeWithTwentyCtrlY) {
   const TStep steps[] = {
       {"type", [this] { Type("Zulu"); }},
       {"Return", [this] { Key(Qt::Key_Return); }},
-      {"type", [this] { Type("Yankee words"); }},
+      // Typed text goes back a word at a time (a blank ends a step): each
+      // typing step is one word.
+      {"type", [this] { Type("Yankee-words"); }},
       {"Ctrl+B",
        [&] {
          select(5, -1);

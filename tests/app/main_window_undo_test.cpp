@@ -261,6 +261,37 @@ TEST_F(MainWindowUndo, EachAttributeCommandOfTheToolbarGoesWithOneCtrlZ) {
   }
 }
 
+// A font chosen from the list for a word goes with one Ctrl+Z, its entry
+// in the file's font table too, and comes again with Ctrl+Y; chosen at the
+// caret alone it is only what the next letters take, and the file stays.
+TEST_F(MainWindowUndo, AFontTakenBackLeavesTheFontTableAsItWas) {
+  static const std::regex times(R"(\{\\(creatim|revtim|printim|buptim)[^}]*\})");
+  auto file = [this] {
+    Editor().SetSelStart(kParagraphStart);
+    return std::regex_replace(Rtf(), times, "");
+  };
+  auto choose = [this] {
+    TZqSelNr typ = zqtName;
+    Editor().OnToolBarSelection(Window->ZqToolbar1, typ, u"Courier New", 0);
+    PumpMainWindow();
+  };
+  const std::string before = file();
+  ASSERT_EQ(before.find("Courier New"), std::string::npos);
+  Editor().SetSelLength(5);
+  PumpMainWindow();
+  choose();
+  const std::string after = file();
+  EXPECT_NE(after.find("Courier New"), std::string::npos);
+  CtrlZ();
+  EXPECT_EQ(file(), before) << "Ctrl+Z left the font in the file";
+  CtrlY();
+  EXPECT_EQ(file(), after);
+  CtrlZ();
+  Editor().SetSelStart(kParagraphStart + 5);
+  choose();
+  EXPECT_EQ(file(), before) << "the font chosen at the caret entered the file";
+}
+
 // The window over copies of the files of tests/data/app/real-11, with the
 // file dialogs answering a copy of pic.png and the name queries their
 // offer.

@@ -279,6 +279,7 @@ void TZqRTFWriter::PrepareWriting() {
     blockWalked = blockWalked || written;
     for (TParagraph* p = other->_FFirstPar(); p != nullptr; p = p->Next()) {
       if (p->ParagraphType() == zqIsSTDPar) fontUse.AddStore(*p);
+      fontUse.AddEntries(*p);
       if (written) markUsed(p);
       normalNamed = normalNamed || (normalNr != 0 && p->BaseStyleNr() == normalNr);
     }
@@ -286,6 +287,7 @@ void TZqRTFWriter::PrepareWriting() {
   // A block outside the collection (a text box's, say) is walked on its own.
   if (!blockWalked) {
     for (TParagraph* p = first; p != nullptr; p = p->Next()) {
+      fontUse.AddEntries(*p);
       markUsed(p);
       normalNamed = normalNamed || (normalNr != 0 && p->BaseStyleNr() == normalNr);
     }

@@ -1479,6 +1479,10 @@ protected:
   void ApplyStyleRecord(const uint8_t* Data, size_t Size);
   // A picture from the clipboard, scaled into the text area when larger.
   bool PastePicture();
+  // Whether bytes of a clipboard format are what a copy of the selection
+  // gives now, so that a standard paste of them would put the selection
+  // back as it is.
+  bool HoldsSelectionAsIs(UINT Format, const uint8_t* Data, size_t Size, TZqPasteTextMode Mode);
 
 public:
   // ====== end of clipboard
@@ -2160,14 +2164,17 @@ public:
 
   // Borders, colour and shading of the cursor paragraph, a cell, a column,
   // rows, the table or the selection: Inner gives the values between
-  // cells, Outer those around the block. Asks Changing first.
-  void SetBorderProperties(TZqTextStyle* Inner, TZqTextStyle* Outer,
+  // cells, Outer those around the block. Asks Changing first. False when
+  // refused, or when Mode names nothing a lone paragraph holds (the inner
+  // lines of a block of cells at a caret outside one): then the text is
+  // not marked changed.
+  bool SetBorderProperties(TZqTextStyle* Inner, TZqTextStyle* Outer,
                            TZqParagraphBordApply ApplyMode,
                            const TZqUpdateBorderProperties& Mode);
   // Switches the outer (inner) borders on or off; a BorderWidth >= 0 sets
-  // their width too.
-  void SetOuterCellBorders(bool Activate, int32_t BorderWidth, TZqParagraphBordApply Mode);
-  void SetInnerCellBorders(bool Activate, int32_t BorderWidth, TZqParagraphBordApply Mode);
+  // their width too. The answer is SetBorderProperties's.
+  bool SetOuterCellBorders(bool Activate, int32_t BorderWidth, TZqParagraphBordApply Mode);
+  bool SetInnerCellBorders(bool Activate, int32_t BorderWidth, TZqParagraphBordApply Mode);
   // Turns a table (nil: the current one) into paragraphs of text, nested
   // tables first; false without a table. One undo step gives it back.
   bool ConvertTableToText(TZqConversionMode poConversionMode, const UnicodeString& psOther,

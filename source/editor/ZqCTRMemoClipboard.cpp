@@ -773,10 +773,25 @@ void TZqCustomRtfEdit::PasteFromClipboard(TZqPasteTextMode Mode) {
     if (LastCopiedPiece().EndsInWord && blockOf(CF_UNICODETEXT, data, size)) {
       FPasteEndsInWord = PlainTextOf(data, size) == LastCopiedPiece().Text;
     }
+    // The selection's own copy pasted over it changes nothing: the caret
+    // goes to its end, as after any paste, and the text is not marked.
+    bool asIs = false;
+    auto load = [&](UINT format, std::unique_ptr<TGraphic> defaultImage) {
+      asIs = HoldsSelectionAsIs(format, data, size, Mode);
+      if (asIs) {
+        int32_t epos = 0;
+        TParagraph* epar = cursor->GetBlockEnd(epos);
+        HideSelection();
+        if (epar != nullptr) cursor->MoveTo(epar, epos);
+        return false;
+      }
+      return LoadPasteData(format, data, size, options, Mode, std::move(defaultImage));
+    };
     if (blockOf(FormatQVXStyle, data, size)) {
       ApplyStyleRecord(data, size);
+      ChangeApplied();
     } else if (!FClipboardOptions.Contains(zqcoDontPasteQVX) && blockOf(FormatQVXSec, data, size)) {
-      textLoaded = LoadPasteData(FormatQVXSec, data, size, options, Mode, nullptr);
+      textLoaded = load(FormatQVXSec, nullptr);
     } else {
       generalTried = true;
       const bool htmlFirst = FClipboardOptions.Contains(zqcoPasteHTMLWhenAvailable) ||
@@ -813,19 +828,39 @@ void TZqCustomRtfEdit::PasteFromClipboard(TZqPasteTextMode Mode) {
         chosen = CF_TEXT;
       }
       if (chosen != 0) {
-        textLoaded = LoadPasteData(chosen, data, size, options, Mode, std::move(defaultImage));
+        textLoaded = load(chosen, std::move(defaultImage));
       } else {
         generalTried = false;
       }
     }
     if (textLoaded) ChangeApplied();
-    if (!generalTried && !textLoaded && !FClipboardOptions.Contains(zqcoDontPasteGraphics)) {
+    if (!generalTried && !textLoaded && !asIs &&
+        !FClipboardOptions.Contains(zqcoDontPasteGraphics)) {
       if (PastePicture()) ChangeApplied();
     }
   }
   ReformatAll(false, false);
   UpdateEditBox();
   Invalidate();
+}
+
+bool TZqCustomRtfEdit::HoldsSelectionAsIs(UINT Format, const uint8_t* Data, size_t Size,
+                                          TZqPasteTextMode Mode) {
+  if (Mode != zqPasteStandard || Data == nullptr || !IsSelected()) return false;
+  TZqClipboardFormatSet formats;
+  if (!SaveClipboardFormats(false, formats)) return false;
+  // The blocks as far as their zeros at the end, which only fill them.
+  auto used = [](const uint8_t* bytes, size_t n) {
+    while (n > 0 && bytes[n - 1] == 0) --n;
+    return n;
+  };
+  const size_t size = used(Data, Size);
+  for (const TZqClipboardFormatData& copy : formats) {
+    if (copy.Format != Format) continue;
+    return size > 0 && used(copy.Bytes.data(), copy.Bytes.size()) == size &&
+           std::memcmp(copy.Bytes.data(), Data, size) == 0;
+  }
+  return false;
 }
 
 bool TZqCustomRtfEdit::PastePicture() {

@@ -320,10 +320,20 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
   } else if (!sourceCursor->IsSelected(true)) {
     return;
   }
+  // Ctrl held at the drop copies the text.
+  const bool copy = GetKeyState(VK_CONTROL) < 0;
   if (!crossBlock) {
     if (DropPointRefusesText()) return;
+    // Text (not cells) moved to its own end lands where it was.
+    int32_t epos = 0;
+    TParagraph* epar = sameText && !copy && cursor->IsSelected(true) &&
+                               !cursor->SelectionContents().Contains(zqSelTableCells)
+                           ? cursor->GetBlockEnd(epos)
+                           : nullptr;
+    const bool atEnd = epar != nullptr && epar == cursor->active_paragraph &&
+                       epos == cursor->active_posinpar;
     if (sameText && cursor->IsSelected(true) &&
-        cursor->IsTextSelected(cursor->active_paragraph, cursor->active_posinpar)) {
+        (atEnd || cursor->IsTextSelected(cursor->active_paragraph, cursor->active_posinpar))) {
       // Dropped onto itself: the selection stays as it was.
       cursor->SetLockSelection(false);
       if (!wasModified) SetModified(false);
@@ -364,9 +374,7 @@ void TZqCustomRtfEdit::DragDrop(TObject* Source, int X, int Y) {
   const AnsiString text = source->AsANSIString(u"QUORVEX", true);
   // The dragged text leaves its place: always inside one text, between
   // editors only with zqcoAlwaysDeleteInDragSource and when the source
-  // agrees to the change (else the text is copied). Ctrl held at the drop
-  // copies it.
-  const bool copy = GetKeyState(VK_CONTROL) < 0;
+  // agrees to the change (else the text is copied), unless Ctrl copies it.
   const bool move = !copy && (sameText || (options.Contains(zqcoAlwaysDeleteInDragSource) &&
                                            source->Changing()));
   if (!move) {

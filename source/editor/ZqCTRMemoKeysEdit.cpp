@@ -331,10 +331,8 @@ void TZqCustomRtfEdit::KeyBlank(char16_t Blank) {
 
 void TZqCustomRtfEdit::KeyInsert(TShiftState Shift) {
   if (Shift.Contains(ssShift)) {
-    if (Changing()) {
-      PasteFromClipboard(zqPasteStandard);
-      ChangeApplied();
-    }
+    // The paste marks the text itself, where it put something in.
+    if (Changing()) PasteFromClipboard(zqPasteStandard);
     return;
   }
   if (Shift.Contains(ssCtrl)) {

@@ -60,6 +60,9 @@ bool TZqCustomRtfEdit::MergeTextEx(const UnicodeString& FieldName,
   if (data == nullptr || !FMemo->HasData()) return false;
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   TCursorMarkers markers(cursor);
+  // Asking marks the text changed: a merge that merged nothing (no field
+  // to fill) takes the mark back.
+  const bool wasModified = Modified();
   if (!Options.Contains(zqDontCallChanging)) SaveChanging();
 
   data->RTFEngineParams.AbortMerge = false;
@@ -87,6 +90,7 @@ bool TZqCustomRtfEdit::MergeTextEx(const UnicodeString& FieldName,
     FMemo->EnableProtection();
     if (cursor != nullptr) cursor->HideSelection();
     markers.Restore();
+    if (!merged && !wasModified) SetModified(false);
   };
   try {
     if (Options.Contains(zqmergeAllTexts)) {
@@ -122,6 +126,7 @@ bool TZqCustomRtfEdit::MergeActiveText(const UnicodeString& FieldName) {
   TZqRTFDataCursor* cursor = FMemo->Cursor();
   auto* block = dynamic_cast<TZqRTFDataBlockEd*>(cursor != nullptr ? cursor->RTFData() : nullptr);
   if (block == nullptr) return false;
+  const bool wasModified = Modified();
   SaveChanging();
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
   data->UndoDisable();
@@ -132,6 +137,7 @@ bool TZqCustomRtfEdit::MergeActiveText(const UnicodeString& FieldName) {
     FMemo->EnableProtection();
     cursor->HideSelection();
     if (merged) DelayedReformat();
+    if (!merged && !wasModified) SetModified(false);
   };
   try {
     merged = block->MergeText(

@@ -85,10 +85,8 @@ void TZqCustomRtfEdit::WndProc(TMessage& message) {
       CopyToClipboard(false);
       return;
     case WM_PASTE:
-      if (Changing()) {
-        PasteFromClipboard(zqPasteStandard);
-        ChangeApplied();
-      }
+      // The paste marks the text itself, where it put something in.
+      if (Changing()) PasteFromClipboard(zqPasteStandard);
       return;
     case WM_CLEAR:
       ClearSelection(false, false);

@@ -159,12 +159,21 @@ void TZqCustomRtfEdit::ApplyBorderToCell(TParagraph* Cell, TZqTextStyle* Inner,
   }
 }
 
-void TZqCustomRtfEdit::SetBorderProperties(TZqTextStyle* Inner, TZqTextStyle* Outer,
+bool TZqCustomRtfEdit::SetBorderProperties(TZqTextStyle* Inner, TZqTextStyle* Outer,
                                            TZqParagraphBordApply ApplyMode,
                                            const TZqUpdateBorderProperties& Mode) {
-  if (Inner == nullptr || Outer == nullptr || !FMemo->HasData()) return;
-  if (!Changing()) return;
+  if (Inner == nullptr || Outer == nullptr || !FMemo->HasData()) return false;
   TZqRTFDataCursor* cursor = FMemo->Cursor();
+  // A lone paragraph (PlainBorder) takes nothing of the inner or outer
+  // lines of a block of cells: there is nothing to change.
+  const bool lone = ApplyMode == zqapParagraph ||
+                    (ApplyMode == zqapSelection && !cursor->IsSelected(true));
+  if (lone && !Mode.Contains(zqSetBorderFlags) && !Mode.Contains(zqSetBorderType) &&
+      !Mode.Contains(zqSetBorderWidth) && !Mode.Contains(zqSetBorderColor) &&
+      !Mode.Contains(zqSetParColor) && !Mode.Contains(zqSetParShading)) {
+    return false;
+  }
+  if (!Changing()) return false;
   TZqRTFDataCollectionBase* data = FMemo->RTFData();
   TZqRTFProps* props = data->RTFProps();
   struct TFinally {
@@ -198,12 +207,12 @@ void TZqCustomRtfEdit::SetBorderProperties(TZqTextStyle* Inner, TZqTextStyle* Ou
   switch (ApplyMode) {
     case zqapParagraph:
       paragraphRule(cursor->active_paragraph);
-      return;
+      return true;
     case zqapCell:
       if (cell != nullptr) PlainBorder(cell, Outer, Mode);
-      return;
+      return true;
     case zqapColumn: {
-      if (!IsTablePar(table)) return;
+      if (!IsTablePar(table)) return true;
       int32_t index = 0;
       for (TParagraph* c = cell->PrevPar(); c != nullptr; c = c->PrevPar()) ++index;
       for (TParagraph* r = table->ChildPar(); r != nullptr; r = r->NextPar()) {
@@ -213,13 +222,13 @@ void TZqCustomRtfEdit::SetBorderProperties(TZqTextStyle* Inner, TZqTextStyle* Ou
         if (c == nullptr) continue;
         cellBlock(c, r->PrevPar() == nullptr, r->NextPar() == nullptr, true, true);
       }
-      return;
+      return true;
     }
     case zqapRow:
       if (IsRowPar(row)) oneRow(row);
-      return;
+      return true;
     case zqapTable: {
-      if (!IsTablePar(table)) return;
+      if (!IsTablePar(table)) return true;
       if (Mode.Contains(zqSetParColor)) table->ADelAllIn({ZqAT_BGColor, ZqAT_FGColor});
       for (TParagraph* r = table->ChildPar(); r != nullptr; r = r->NextPar()) {
         if (!IsRowPar(r)) continue;
@@ -232,13 +241,13 @@ void TZqCustomRtfEdit::SetBorderProperties(TZqTextStyle* Inner, TZqTextStyle* Ou
           cellBlock(c, firstRow, lastRow, c->PrevPar() == nullptr, c->NextPar() == nullptr);
         }
       }
-      return;
+      return true;
     }
     case zqapRowFirst:
     case zqapRowLast:
     case zqapRowOdd:
     case zqapRowEven: {
-      if (!IsTablePar(table)) return;
+      if (!IsTablePar(table)) return true;
       int32_t number = 0;
       for (TParagraph* r = table->ChildPar(); r != nullptr; r = r->NextPar()) {
         if (!IsRowPar(r)) continue;
@@ -251,7 +260,7 @@ void TZqCustomRtfEdit::SetBorderProperties(TZqTextStyle* Inner, TZqTextStyle* Ou
         ClearRowColours(r, Mode);
         oneRow(r);
       }
-      return;
+      return true;
     }
     case zqapSelection:
     default:
@@ -261,7 +270,7 @@ void TZqCustomRtfEdit::SetBorderProperties(TZqTextStyle* Inner, TZqTextStyle* Ou
   // The selection.
   if (!cursor->IsSelected(true)) {
     paragraphRule(cursor->active_paragraph);
-    return;
+    return true;
   }
   if (cursor->SelectionContents().Contains(zqSelTableCells)) {
     TZqRTFDataBlock* block = cursor->RTFData();
@@ -290,13 +299,13 @@ void TZqCustomRtfEdit::SetBorderProperties(TZqTextStyle* Inner, TZqTextStyle* Ou
         firstRow = false;
       }
     }
-    return;
+    return true;
   }
   int32_t spos = 0;
   int32_t epos = 0;
   TParagraph* first = cursor->GetBlockStart(spos);
   TParagraph* last = cursor->GetBlockEnd(epos);
-  if (first == nullptr || last == nullptr) return;
+  if (first == nullptr || last == nullptr) return true;
   for (TParagraph* p = first; p != nullptr; p = p->Next()) {
     PlainBorder(p, Outer, Mode);
     if (Mode.Contains(zqSetBorderFlags)) {
@@ -308,11 +317,12 @@ void TZqCustomRtfEdit::SetBorderProperties(TZqTextStyle* Inner, TZqTextStyle* Ou
     }
     if (p == last) break;
   }
+  return true;
 }
 
-void TZqCustomRtfEdit::SetOuterCellBorders(bool Activate, int32_t BorderWidth,
+bool TZqCustomRtfEdit::SetOuterCellBorders(bool Activate, int32_t BorderWidth,
                                            TZqParagraphBordApply Mode) {
-  if (!FMemo->HasData()) return;
+  if (!FMemo->HasData()) return false;
   TZqRTFProps* props = FMemo->RTFData()->RTFProps();
   TZqTextStyle inner(props);
   TZqTextStyle outer(props);
@@ -327,12 +337,12 @@ void TZqCustomRtfEdit::SetOuterCellBorders(bool Activate, int32_t BorderWidth,
   }
   const bool cells = FMemo->Cursor()->SelectionContents().Contains(zqSelTableCells);
   flags.Include(cells ? zqSetOuterBorderFlags : zqSetBorderFlags);
-  SetBorderProperties(&inner, &outer, Mode, flags);
+  return SetBorderProperties(&inner, &outer, Mode, flags);
 }
 
-void TZqCustomRtfEdit::SetInnerCellBorders(bool Activate, int32_t BorderWidth,
+bool TZqCustomRtfEdit::SetInnerCellBorders(bool Activate, int32_t BorderWidth,
                                            TZqParagraphBordApply Mode) {
-  if (!FMemo->HasData()) return;
+  if (!FMemo->HasData()) return false;
   TZqRTFProps* props = FMemo->RTFData()->RTFProps();
   TZqTextStyle inner(props);
   TZqTextStyle outer(props);
@@ -343,5 +353,5 @@ void TZqCustomRtfEdit::SetInnerCellBorders(bool Activate, int32_t BorderWidth,
     inner.ASet(ZqAT_BorderWidthT, BorderWidth);
     flags.Include(zqSetBorderWidth);
   }
-  SetBorderProperties(&inner, &outer, Mode, flags);
+  return SetBorderProperties(&inner, &outer, Mode, flags);
 }

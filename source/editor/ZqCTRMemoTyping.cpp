@@ -170,10 +170,9 @@ void TZqCustomRtfEdit::KeyPress(char16_t& Key) {
         if (shiftDown) break;
         if (CheckHasBody() && Changing()) {
           FlushTypeAhead();
+          // The paste marks the text itself, where it put something in.
           PasteFromClipboard(zqPasteStandard);
-          ChangeApplied();
           Key = 0;
-          ChangeApplied();
           ShowCursor();
         }
         break;

@@ -227,7 +227,8 @@ public:
   void SetBorders(const TBorderType& LineSelection, int32_t ZQBRD_mode, int32_t ThicknessTW,
                   int32_t LeftColor, int32_t RightColor, int32_t TopColor, int32_t BottomColor,
                   int32_t AllPadding, bool DeleteDefaultSettings);
-  void SetCellBorders(TThreeState left, TThreeState top, TThreeState right, TThreeState bottom,
+  // False where no line came or went (nothing was written).
+  bool SetCellBorders(TThreeState left, TThreeState top, TThreeState right, TThreeState bottom,
                       TThreeState inner);
 
   // The largest palette number a colour attribute can hold.
@@ -242,9 +243,9 @@ private:
   void SetStringProp(int32_t code, const UnicodeString& v);
   // Color and BKColor: the index of a character colour code, or false.
   bool CharColorNr(int32_t code, int32_t& nr, bool negativeIsMissing);
-  void SetCellBordersOfCells(TThreeState left, TThreeState top, TThreeState right,
+  bool SetCellBordersOfCells(TThreeState left, TThreeState top, TThreeState right,
                              TThreeState bottom, TThreeState inner);
-  void SetCellBordersOfParagraphs(TThreeState left, TThreeState top, TThreeState right,
+  bool SetCellBordersOfParagraphs(TThreeState left, TThreeState top, TThreeState right,
                                   TThreeState bottom);
 
   TZqCustomRtfEdit* FRichText;

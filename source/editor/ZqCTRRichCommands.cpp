@@ -69,6 +69,9 @@ public:
     int32_t Num;
     // The border state of table commands: on for a press, off for a release.
     TThreeState V;
+    // Set by a command that found nothing to change: no ChangeApplied
+    // follows it, neither its own nor its group's.
+    bool Unchanged;
   };
   using TRun = void (*)(TCall&);
   struct TRow {
@@ -117,8 +120,9 @@ private:
   static void Page(TCall& c, int32_t Delta);
   static void CellBorders(TCall& c, TThreeState left, TThreeState top, TThreeState right,
                           TThreeState bottom, TThreeState inner) {
-    c.Ed->CurrAttr()->SetCellBorders(left, top, right, bottom, inner);
+    if (!c.Ed->CurrAttr()->SetCellBorders(left, top, right, bottom, inner)) c.Unchanged = true;
   }
+  static void Align(TCall& c, TParAlign Value);
   static void NumberingOff(TCall& c);
 };
 
@@ -405,6 +409,17 @@ void TZqRichCommands::NumberingOff(TCall& c) {
   attr->SetNumberStyle(0);
 }
 
+void TZqRichCommands::Align(TCall& c, TParAlign Value) {
+  TZqSetModeControl* attr = c.Ed->CurrAttr();
+  // The caret's paragraph aligned so already (by itself or by its style)
+  // looks and is saved the same: nothing is written.
+  if (!attr->Selected() && attr->Alignment() == Value) {
+    c.Unchanged = true;
+    return;
+  }
+  attr->SetAlignment(Value);
+}
+
 void TZqRichCommands::Columns(TCall& c, int32_t Count) {
   TZqRTFDataCursor* cursor = c.Ed->TextCursor();
   TParagraph* par = cursor != nullptr ? cursor->active_paragraph : nullptr;
@@ -505,15 +520,16 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
       {24, kR, [](TCall& c) { PickColor(c, 2); }},
   };
   static const TRow alignment[] = {
-      {1, kC | kV, [](TCall& c) { c.Ed->CurrAttr()->SetAlignment(paralLeft); }},
-      {2, kC | kV, [](TCall& c) { c.Ed->CurrAttr()->SetAlignment(paralRight); }},
-      {3, kC | kV, [](TCall& c) { c.Ed->CurrAttr()->SetAlignment(paralBlock); }},
-      {4, kC | kV, [](TCall& c) { c.Ed->CurrAttr()->SetAlignment(paralCenter); }},
+      {1, kC | kV, [](TCall& c) { Align(c, paralLeft); }},
+      {2, kC | kV, [](TCall& c) { Align(c, paralRight); }},
+      {3, kC | kV, [](TCall& c) { Align(c, paralBlock); }},
+      {4, kC | kV, [](TCall& c) { Align(c, paralCenter); }},
   };
   static const TRow edit[] = {
       {1, kN | kR, [](TCall& c) { c.Ed->CopyToClipboard(c.Str == u"all"); }},
       {2, kC | kN | kR | kW, [](TCall& c) { c.Ed->CutToClipboard(); }},
-      {3, kC | kN | kR, [](TCall& c) { Paste(c); }},
+      // The paste asks and marks itself, where it put something in.
+      {3, kG | kN | kR, [](TCall& c) { Paste(c); }},
       {4, kN, [](TCall& c) { c.Ed->SelectAll(); }},
       {5, kN | kR, [](TCall& c) { c.Ed->SetSelPosLen(0, 0, false); }},
       {6, kR, [](TCall& c) { c.Ed->OpenDialog(zqdiaFind, u"@SELECTED@"); }},
@@ -647,7 +663,10 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
       {13, kG | kR, [](TCall& c) { c.Ed->SplitCells(false); }},
       {14, kG | kR, [](TCall& c) { c.Ed->CombineCellsVertHorz(); }},
       {15, kG | kR, [](TCall& c) { CellBorders(c, tsTRUE, tsTRUE, tsTRUE, tsTRUE, tsTRUE); }},
-      {16, kG, [](TCall& c) { c.Ed->SetInnerCellBorders(c.V == tsTRUE, -1, zqapSelection); }},
+      {16, kG,
+       [](TCall& c) {
+         if (!c.Ed->SetInnerCellBorders(c.V == tsTRUE, -1, zqapSelection)) c.Unchanged = true;
+       }},
       {17, kG, [](TCall& c) { c.Ed->SetOuterCellBorders(c.V == tsTRUE, -1, zqapSelection); }},
       {18, kG | kN | kR | kD, [](TCall& c) { c.Ed->OpenDialog(zqdiaBorders, {}); }},
       {20, kG, [](TCall& c) { c.Ed->CombineCells(); }},
@@ -723,7 +742,7 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
       {ZqCmdGroupTable, table, true,
        [](TCall& c) {
          c.Typ = zqtNone;
-         c.Ed->ChangeApplied();
+         if (!c.Unchanged) c.Ed->ChangeApplied();
        }},
       {ZqCmdGroupNumbering, numbering, true, nullptr},
       {ZqCmdGroupInsert, insert, true, nullptr},
@@ -732,14 +751,16 @@ std::span<const TZqRichCommands::TGroup> TZqRichCommands::SelectGroups() {
 }
 
 std::span<const TZqRichCommands::TGroup> TZqRichCommands::ReleaseGroups() {
+  // Released as pressed: without a selection only what the next letters
+  // are typed with changes.
   static const TRow character[] = {
-      {2, kC | kN, [](TCall& c) { Styles(c, {afsBold}, false); }},
-      {3, kC | kN, [](TCall& c) { Styles(c, {afsItalic}, false); }},
-      {4, kC | kN, [](TCall& c) { Styles(c, {afsUnderline}, false); }},
+      {2, kC | kN | kW, [](TCall& c) { Styles(c, {afsBold}, false); }},
+      {3, kC | kN | kW, [](TCall& c) { Styles(c, {afsItalic}, false); }},
+      {4, kC | kN | kW, [](TCall& c) { Styles(c, {afsUnderline}, false); }},
       {5, kN, [](TCall&) {}},
-      {6, kC | kN, [](TCall& c) { Styles(c, {afsStrikeOut}, false); }},
-      {7, kC | kN, [](TCall& c) { Styles(c, {afsSuper}, false); }},
-      {8, kC | kN, [](TCall& c) { Styles(c, {afsSub}, false); }},
+      {6, kC | kN | kW, [](TCall& c) { Styles(c, {afsStrikeOut}, false); }},
+      {7, kC | kN | kW, [](TCall& c) { Styles(c, {afsSuper}, false); }},
+      {8, kC | kN | kW, [](TCall& c) { Styles(c, {afsSub}, false); }},
       {9, kC | kN, [](TCall& c) { Styles(c, {afsHidden}, false); }},
       {10, kN, [](TCall&) {}},
       {11, kC | kN, [](TCall& c) { Styles(c, {afsProtected}, false); }},
@@ -816,7 +837,7 @@ void TZqRichCommands::RunRow(TCall& c, const TGroup& group, const TRow* row, boo
           !c.Ed->IsSelected()) {
         untouched = par->AIsEqual(&*former) && former->AIsEqual(par);
       }
-      if ((marks & kC) != 0 && !untouched) c.Ed->ChangeApplied();
+      if ((marks & kC) != 0 && !untouched && !c.Unchanged) c.Ed->ChangeApplied();
       if ((marks & kN) != 0) c.Typ = zqtNone;
     }
   }
@@ -848,6 +869,12 @@ bool TZqRichCommands::ToolBarSelection(TZqCustomRichText* Ed, TZqSelNr& Typ,
   bool changed = true;
   switch (Typ) {
     case zqtName:
+      // Without a selection the font is what the next letters are typed
+      // with: the font they have already changes nothing.
+      if (!attr->Selected() && SameText(attr->FontName(), Trim(str))) {
+        changed = false;
+        break;
+      }
       attr->SetFontName(str);
       break;
     case zqtSize: {
@@ -979,7 +1006,7 @@ void TZqCustomRichText::OnToolBarIconSelection(TObject* Sender, TZqSelNr& Typ,
         V = Typ == zqtIconSel ? tsTRUE : tsFALSE;
         Typ = zqtIconSel;
       }
-      TZqRichCommands::TCall call{this, Sender, Typ, str, group, num, V};
+      TZqRichCommands::TCall call{this, Sender, Typ, str, group, num, V, false};
       if (Typ == zqtIconSel) {
         if (group == ZqCmdGroupNavigation && num >= ZqCmdMoveToItemFirst &&
             num <= ZqCmdMoveToItemLast) {

@@ -64,6 +64,15 @@ bool IsSelectedCell(const TParagraph* p) {
   return p != nullptr && p->prop.Contains(paprCellIsSelected);
 }
 
+// Writes a paragraph's line flags where they differ from what it shows;
+// answers whether it wrote.
+bool SetFlags(TParagraph* p, int32_t flags) {
+  if (p->AGetDef(ZqAT_BorderFlags, 0) == flags) return false;
+  p->ASet(ZqAT_BorderFlags, flags);
+  p->prop.Include(paprMustInit);
+  return true;
+}
+
 bool RowHasSelectedCell(const TParagraph* row) {
   if (!IsRowPar(row)) return false;
   for (TParagraph* c = row->ChildPar(); c != nullptr; c = c->NextPar()) {
@@ -155,10 +164,10 @@ void TZqSetModeControl::SetBorders(const TBorderType& LineSelection, int32_t ZQB
 
 // =========================================================== cell borders
 
-void TZqSetModeControl::SetCellBorders(TThreeState left, TThreeState top, TThreeState right,
+bool TZqSetModeControl::SetCellBorders(TThreeState left, TThreeState top, TThreeState right,
                                        TThreeState bottom, TThreeState inner) {
   TZqRTFDataCursor* cursor = Cursor();
-  if (cursor == nullptr) return;
+  if (cursor == nullptr) return false;
   TZqRTFDataCollectionBase* data = cursor->Owner();
   TZqRTFProps* props = cursor->RTFProps();
   struct TFinally {
@@ -168,16 +177,16 @@ void TZqSetModeControl::SetCellBorders(TThreeState left, TThreeState top, TThree
   const TZqAttrUndoLevel level(data, props, FRichText->EditOptions().Contains(zqActivateUndo));
 
   if (cursor->IsSelected(false) && cursor->SelectionContents().Contains(zqSelTableCells)) {
-    SetCellBordersOfCells(left, top, right, bottom, inner);
-  } else {
-    SetCellBordersOfParagraphs(left, top, right, bottom);
+    return SetCellBordersOfCells(left, top, right, bottom, inner);
   }
+  return SetCellBordersOfParagraphs(left, top, right, bottom);
 }
 
-void TZqSetModeControl::SetCellBordersOfCells(TThreeState left, TThreeState top, TThreeState right,
+bool TZqSetModeControl::SetCellBordersOfCells(TThreeState left, TThreeState top, TThreeState right,
                                               TThreeState bottom, TThreeState inner) {
   TZqRTFDataBlock* block = Cursor()->RTFData();
-  if (block == nullptr) return;
+  if (block == nullptr) return false;
+  bool changed = false;
   // Every table of the text with selected cells, nested ones included; the
   // rows of a table that hold selected cells form one block of cells.
   std::vector<TParagraph*> tables;
@@ -204,9 +213,8 @@ void TZqSetModeControl::SetCellBordersOfCells(TThreeState left, TThreeState top,
         flags = Switched(flags, kLeft, firstCell ? left : inner);
         if (firstCell && c->PrevPar() != nullptr) {
           TParagraph* neighbour = c->PrevPar();
-          neighbour->ASet(ZqAT_BorderFlags,
-                          Switched(neighbour->AGetDef(ZqAT_BorderFlags, 0), kRight, inner));
-          neighbour->prop.Include(paprMustInit);
+          changed |= SetFlags(neighbour,
+                              Switched(neighbour->AGetDef(ZqAT_BorderFlags, 0), kRight, inner));
         }
         if (!lastCell) {
           flags &= ~kRight;
@@ -216,20 +224,19 @@ void TZqSetModeControl::SetCellBordersOfCells(TThreeState left, TThreeState top,
           // The line right of the selection is the neighbour's left line:
           // switched on there, and switched off there and here alike.
           TParagraph* neighbour = c->NextPar();
-          neighbour->ASet(ZqAT_BorderFlags,
-                          Switched(neighbour->AGetDef(ZqAT_BorderFlags, 0), kLeft, right));
-          neighbour->prop.Include(paprMustInit);
+          changed |= SetFlags(neighbour,
+                              Switched(neighbour->AGetDef(ZqAT_BorderFlags, 0), kLeft, right));
           if (right == tsFALSE) flags &= ~kRight;
         }
-        c->ASet(ZqAT_BorderFlags, flags);
-        c->prop.Include(paprMustInit);
+        changed |= SetFlags(c, flags);
       }
       firstRow = false;
     }
   }
+  return changed;
 }
 
-void TZqSetModeControl::SetCellBordersOfParagraphs(TThreeState left, TThreeState top,
+bool TZqSetModeControl::SetCellBordersOfParagraphs(TThreeState left, TThreeState top,
                                                    TThreeState right, TThreeState bottom) {
   TZqRTFDataCursor* cursor = Cursor();
   TParagraph* first = nullptr;
@@ -246,23 +253,26 @@ void TZqSetModeControl::SetCellBordersOfParagraphs(TThreeState left, TThreeState
       last = before;
     }
   } else {
-    if (!FRichText->CheckHasBody()) return;
+    if (!FRichText->CheckHasBody()) return false;
     first = cursor->active_paragraph;
     last = first;
   }
-  if (first == nullptr || last == nullptr) return;
+  if (first == nullptr || last == nullptr) return false;
+  bool changed = false;
   for (TParagraph* p = first; p != nullptr; p = p->Next()) {
-    int32_t flags = p->AGetDef(ZqAT_BorderFlags, 0) & ~kBoxEnd;
+    const int32_t former = p->AGetDef(ZqAT_BorderFlags, 0);
+    int32_t flags = former & ~kBoxEnd;
     flags = Switched(flags, kLeft, left);
     flags = Switched(flags, kTop, top);
     flags = Switched(flags, kRight, right);
     flags = Switched(flags, kBottom, bottom);
     if (p == last) flags |= kBoxEnd;
-    p->ASet(ZqAT_BorderFlags, flags);
-    p->prop.Include(paprMustInit);
+    // Without a line before or after, where a box ends is of no account.
+    if ((former & ~kBoxEnd) != 0 || (flags & ~kBoxEnd) != 0) changed |= SetFlags(p, flags);
     if (p == last) break;
   }
   FRichText->Invalidate();
+  return changed;
 }
 
 // ======================================================= clearing attributes

@@ -324,4 +324,34 @@ TEST_F(MainWindowBoxes, AFailingCommandOfAListIsShownAndTheProgramGoesOn) {
   EXPECT_TRUE(Window->Widget()->isVisible());
 }
 
+// The style box's list opened and shut again with Escape chooses nothing:
+// the document is not marked changed (no "*" in the title, no question on
+// closing) and holds no step to undo.
+TEST_F(MainWindowBoxes, TheStyleListShutWithEscapeLeavesTheDocumentUnmarked) {
+  const std::filesystem::path copy = Dir / "start.rtf";
+  std::filesystem::copy_file(std::filesystem::path(ZQ_TEST_DATA_DIR) / "app/real-11/start.rtf",
+                             copy, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  ASSERT_TRUE(Window->LoadFile(UnicodeString(copy.u16string())));
+  PumpMainWindow();
+  TZqRichText& ed = *Window->ZqRichText1;
+  TZqTBCombo& styles = *Window->ZqToolbar1->GetStyleBox();
+  ed.SetFocus();
+  PumpMainWindow();
+  ASSERT_FALSE(ed.Modified());
+  ASSERT_FALSE(Window->Caption().starts_with(u"*"));
+  PressAndRelease(styles, OnTheButton(styles));
+  ASSERT_TRUE(styles.DroppedDown());
+  QWidget* list = QApplication::activePopupWidget();
+  ASSERT_NE(list, nullptr) << "the list did not open";
+  QTest::keyClick(list, Qt::Key_Escape);
+  PumpMainWindow();
+  EXPECT_FALSE(styles.DroppedDown());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_FALSE(ed.Modified());
+  EXPECT_FALSE(Window->Caption().starts_with(u"*"));
+  EXPECT_FALSE(ed.CanUndo());
+}
+
 }  // namespace main_window_boxes_test

@@ -88,22 +88,7 @@ struct TNotMended {
   const char* Why;
 };
 // The mark: the title's "*", the change event, the question on closing.
-const std::vector<TNotMended> kNotMended = {
-    // Bold toggled with nothing selected in the heading (bold by its
-    // style) is still marked, though only the typing attributes change.
-    {"button ZQI_BOLD", "h", "typing attributes in a bold heading"},
-    {"Ctrl+B", "h", "typing attributes in a bold heading"},
-    // A value set where it already is.
-    {"button ZQI_LEFT", "hbcf", "left is written on the paragraph, the file does not show it"},
-    {"button ZQI_BOFF", "hbcf", "no borders to take off"},
-    {"button ZQI_BINNER", "c", "no inner borders"},
-    // Refused or empty, marked all the same.
-    {"menu estMailmerge1", "hbcf", "no merge fields"},
-    // The cell's word ends its text: moved "further" it lands where it was.
-    {"word dragged further", "c", "moved to where it was"},
-    // The selection copied and pasted over itself: the same text again.
-    {"Ctrl+C then Ctrl+V", "hbcf", "the same text pasted over itself"},
-};
+const std::vector<TNotMended> kNotMended = {};
 // One Ctrl+Z after the command: the file as it was before; one Ctrl+Y
 // then: the file as it was after.
 const std::vector<TNotMended> kUndoNotMended = {

@@ -331,6 +331,40 @@ TEST_F(EditorClipboard, ShortOrForgedPrivateDataPastesNothing) {
   EXPECT_EQ(PasteInto("x", 1), "xsecret");
 }
 
+// The selection's own copy pasted over it leaves the text as it was: no
+// mark, no step to undo, the caret at the selection's end. Pasted over
+// another selection, the same copy replaces it, marks the text and goes
+// with one undo. Through the shared and the private clipboard alike.
+TEST_F(EditorClipboard, TheSelectionsOwnCopyPastedOverItChangesNothing) {
+  b.SetEditOptions(b.EditOptions() + TZqEditOptions{zqActivateUndo});
+  for (const bool privately : {false, true}) {
+    SCOPED_TRACE(privately ? "private" : "shared");
+    b.SetSecurityOptions(privately ? TZqSecurityModes{zqSecDontUseGlobalSettings,
+                                                      zqSecOnlyInternalClipboard}
+                                   : TZqSecurityModes{});
+    Load(b, Paragraphs({"one {\\b two} three"}));
+    const std::string before = Rtf(b);
+    b.SetSelPosLen(4, 3, false);
+    b.CopyToClipboard(false);
+    b.SetModified(false);
+    b.PasteFromClipboard(zqPasteStandard);
+    EXPECT_EQ(Rtf(b), before);
+    EXPECT_FALSE(b.Modified());
+    EXPECT_FALSE(b.CanUndo());
+    EXPECT_FALSE(b.IsSelected());
+    EXPECT_EQ(b.CPPosition(), 7);
+
+    b.SetSelPosLen(0, 3, false);
+    b.PasteFromClipboard(zqPasteStandard);
+    EXPECT_EQ(Text(b), "two two three");
+    EXPECT_TRUE(b.Modified());
+    EXPECT_TRUE(b.Undo());
+    EXPECT_EQ(Text(b), "one two three") << "one undo";
+  }
+  b.SetSecurityOptions({});
+  b.SetEditOptions(b.EditOptions() - TZqEditOptions{zqActivateUndo});
+}
+
 TEST_F(EditorClipboard, HtmlOrRtfIsChosenByTheOption) {
   const std::string html = "<html><body><p>from html</p></body></html>";
   const std::string rtf = "{\\rtf1 from rtf}";

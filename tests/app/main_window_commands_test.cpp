@@ -46,6 +46,7 @@
 #include "tests/app/modal_forms.h"
 #include "tests/app/style_strip_columns.h"
 #include "tests/editor/editor_test_support.h"
+#include "tests/platform/rtl/fixed_now.h"
 
 namespace main_window_commands_test {
 
@@ -485,6 +486,9 @@ protected:
     for (const std::string& line : Results) std::printf("  %s\n", line.c_str());
   }
 
+  // Fields of the time and date show one instant, so that the file after
+  // Ctrl+Y is the file after the command whatever second it is.
+  const rtl_test::TFixedNow Clock{EncodeDate(2026, 3, 7) + EncodeTime(14, 5, 9, 0)};
   fs::path Folder;
   std::unique_ptr<QTimer> Answerer;
   TAnswer Answer = kCancel;

@@ -314,6 +314,9 @@ public:
   bool ClearSelection(bool IfTableEmpty, bool OverrideProtection, bool UpdateCPPosition);
   // Cells the last ClearSelection emptied.
   const std::vector<TParagraph*>& ClearedParList() const { return FClearedParList; }
+  // The cell whose text the last ClearSelection cut from its start on (a
+  // cut from text into a table that ends inside a cell), else nil.
+  TParagraph* CellCutAtStart() const { return FCellCutAtStart; }
 
   // -------------------------------------------------------- the cursor
   TParagraph* active_paragraph = nullptr;
@@ -421,6 +424,7 @@ private:
   int32_t FFormsLock = 0;
   int32_t FHot_ParID = 1;
   std::vector<TParagraph*> FClearedParList;
+  TParagraph* FCellCutAtStart = nullptr;
   std::vector<TZqDroppedTextMarkers> FTextMarkers;
   int32_t FTextMarkerPos = 0;
   std::unique_ptr<TZqTAttrEmulator> FAttrEmulator;

@@ -464,6 +464,7 @@ bool TZqRTFDataCursor::ClearSelection(bool IfTableEmpty, bool OverrideProtection
   TZqRTFDataBlock* block = FCursorRTFData;
   if (block == nullptr) return false;
   FClearedParList.clear();
+  FCellCutAtStart = nullptr;
   SectionIsProtected = false;
   int32_t spos;
   int32_t epos;
@@ -633,6 +634,7 @@ bool TZqRTFDataCursor::ClearTextIntoTable(TParagraph* s, int32_t spos, TParagrap
       FClearedParList.push_back(e);
     } else if (epos > 0 && !e->HasChildren()) {
       e->DeleteChars(0, std::min(epos, e->CharCount));
+      FCellCutAtStart = e;
     }
   }
   for (TParagraph* row : goneRows) RemoveParagraph(row);

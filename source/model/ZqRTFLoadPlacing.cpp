@@ -128,23 +128,28 @@ TParagraph* PasteCells(TZqRTFDataCollectionBase& doc, TParagraph* loadedTable, T
 }
 
 // Text that ends in a table, pasted at the end of a paragraph that a table
-// follows whose cells a cut emptied (a cut from text into that table): the
-// text goes in as usual and the loaded table back into the table, its
-// last rows into the emptied cells of the top rows, the rows before them
-// in front. Answers false (nothing done) when the paste is not of that
-// kind.
+// follows whose cells a cut emptied or whose cell a cut took the start of
+// (a cut from text into that table): the text goes in as usual and the
+// loaded table back into the table, its last rows into the emptied cells
+// of the top rows (in front of the rest of the cell whose start went), the
+// rows before them in front. Answers false (nothing done) when the paste
+// is not of that kind.
 bool PasteBackIntoTable(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock* loaded,
                         TZqRTFDataBlock* dest, TParagraph* destPar, int32_t destPos,
                         int32_t& LastPosInPar, TParagraph*& End) {
   const std::vector<TParagraph*>& cleared = doc.Cursor()->ClearedParList();
-  if (cleared.empty() || destPar == nullptr || destPar->ParentPar() != nullptr ||
-      destPar->prop.Contains(paprIsTable) || destPos != destPar->CharCount) {
+  TParagraph* cutAtStart = doc.Cursor()->CellCutAtStart();
+  if ((cleared.empty() && cutAtStart == nullptr) || destPar == nullptr ||
+      destPar->ParentPar() != nullptr || destPar->prop.Contains(paprIsTable) ||
+      destPos != destPar->CharCount) {
     return false;
   }
   TParagraph* table = destPar->NextPar();
-  if (table == nullptr || table->ParagraphType() != zqIsTable || !ContainsCellOf(cleared, table)) {
-    return false;
-  }
+  if (table == nullptr || table->ParagraphType() != zqIsTable) return false;
+  // The cells the cut took text from.
+  std::vector<TParagraph*> targetCells(cleared.begin(), cleared.end());
+  if (cutAtStart != nullptr) targetCells.push_back(cutAtStart);
+  if (!ContainsCellOf(targetCells, table)) return false;
   TParagraph* loadedTable = loaded->LastPar();
   if (loadedTable != nullptr && !loadedTable->IsTable() && loadedTable->CharCount == 0 &&
       loadedTable->ChildPar() == nullptr) {
@@ -152,7 +157,7 @@ bool PasteBackIntoTable(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock* loaded,
   }
   if (loadedTable == nullptr || loadedTable->ParagraphType() != zqIsTable ||
       loadedTable == loaded->_FFirstPar() || FirstRow(table) == nullptr ||
-      loadedTable->ColCount() != FirstRow(table)->ColCount()) {
+      loadedTable->ColCount() > FirstRow(table)->ColCount()) {
     return false;
   }
   // The top rows of the table that hold emptied cells take the last
@@ -161,7 +166,7 @@ bool PasteBackIntoTable(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock* loaded,
   for (TParagraph* row = FirstRow(table); row != nullptr; row = NextRow(row)) {
     bool holds = false;
     for (TParagraph* cell = row->ChildPar(); cell != nullptr; cell = cell->NextPar()) {
-      holds = holds || std::find(cleared.begin(), cleared.end(), cell) != cleared.end();
+      holds = holds || std::find(targetCells.begin(), targetCells.end(), cell) != targetCells.end();
     }
     if (!holds) break;
     targets.push_back(row);
@@ -171,23 +176,21 @@ bool PasteBackIntoTable(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock* loaded,
     rows.push_back(row);
   }
   if (targets.empty() || rows.size() < targets.size()) return false;
+  // Whole rows go in front only as rows of the table's width; a row that
+  // ends in a cell whose start went holds the cells up to that one.
+  const size_t front = rows.size() - targets.size();
+  if (front > 0 && loadedTable->ColCount() != FirstRow(table)->ColCount()) return false;
 
   if (ZqCursorRecordsUndo(doc)) {
     TZqBlockUndoPause pause(dest);
     doc.UndoBufferSaveTo(table, zquReplaceParTotal, zqutInput);
   }
   // The loaded table leaves the loaded text, which goes in first.
-  const std::vector<TParagraph*> targetCells = [&] {
-    std::vector<TParagraph*> cells;
-    for (TParagraph* p : cleared) cells.push_back(p);
-    return cells;
-  }();
   TParagraph* trailing = loadedTable->NextPar();
   loadedTable->UnlinkParagraph();
   if (trailing != nullptr) TParagraph::FreeChain(trailing->UnlinkParagraph());
   // The table first, while the loaded block still holds its rows.
   try {
-    const size_t front = rows.size() - targets.size();
     for (size_t i = 0; i < front; ++i) {
       rows[i]->UnlinkParagraph();
       targets.front()->SetPrevPar(rows[i]);
@@ -196,7 +199,10 @@ bool PasteBackIntoTable(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock* loaded,
       TParagraph* loadedCell = rows[front + i]->ChildPar();
       for (TParagraph* target = targets[i]->ChildPar(); target != nullptr && loadedCell != nullptr;
            target = target->NextPar(), loadedCell = loadedCell->NextPar()) {
-        if (std::find(targetCells.begin(), targetCells.end(), target) != targetCells.end()) {
+        if (target == cutAtStart) {
+          loadedCell->CopyText(target, 0);
+        } else if (std::find(targetCells.begin(), targetCells.end(), target) !=
+                   targetCells.end()) {
           FillCell(target, loadedCell, dest);
         }
       }

@@ -590,6 +590,9 @@ public:
   bool WriteStream(TStream& Stream, bool AsHex, int64_t Offset);
   bool WriteBuffer(const void* Buffer, int64_t Size, bool AsHex);
   void SetTableLevel(int32_t level) { FATableLevel = level; }
+  // The walk has written the range's last character: a cell closed now
+  // holds the range's end.
+  bool RangeEndReached() const { return FRangeEndReached; }
 
   uint8_t FWriteBuffer[kBufferSize];
   int32_t FWriteBufferLen = 0;

@@ -108,12 +108,7 @@ const std::vector<TNotMended> kUndoNotMended = {
 };
 // Selections (the letters stand for the checks: c, Ctrl+C puts the text on
 // the clipboard; x, Ctrl+X and Ctrl+V at the same place give the file back).
-const std::vector<TNotMended> kClipboardNotMended = {
-    // Cut and paste across tables.
-    {"from text into a table", "c", "a tab after the part of the cell selected"},
-    {"from text into a table", "x", "the cell's part pasted back is a table row of its own"},
-    {"across a section break", "x", "the section break comes back as a page break"},
-};
+const std::vector<TNotMended> kClipboardNotMended = {};
 
 bool Listed(const std::vector<TNotMended>& List, const std::string& Command, char Place) {
   for (const TNotMended& known : List) {

@@ -317,6 +317,19 @@ TEST_F(MainWindowInsert, WordsTypedAfterASymbolKeepTheTextsFont) {
   EXPECT_EQ(fontAt(words - 1), "Wingdings");
   EXPECT_EQ(fontAt(words + 1), fontAt(0));
   EXPECT_EQ(fontAt(0), "Arial");
+
+  // The file saved names each font once: the mark's font is one entry of
+  // the font table.
+  const std::string rtf = Rtf();
+  const size_t tableEnd = rtf.find("}}");
+  ASSERT_NE(tableEnd, std::string::npos) << rtf;
+  const std::string fonts = rtf.substr(0, tableEnd);
+  size_t entries = 0;
+  for (size_t at = fonts.find(" Wingdings;"); at != std::string::npos;
+       at = fonts.find(" Wingdings;", at + 1)) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u) << fonts;
 }
 
 // The places where a command is tried, each reached from the user's start.

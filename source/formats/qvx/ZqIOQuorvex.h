@@ -128,9 +128,13 @@ private:
     intptr_t IsTag = 0;
     TZqTextObj* Obj = nullptr;
   };
+  // A section of the file and the document's section it became; in a
+  // load of the body alone a section becomes one only when a paragraph
+  // starts it (newid -1 till then, its properties kept in zqcss).
   struct TSectionMap {
     int32_t loadid = 0;
     int32_t newid = 0;
+    AnsiString zqcss;
   };
   void ReadInput();
   void HandleTag(TZqCustomHTMLTag& tag);
@@ -159,7 +163,7 @@ private:
   static int32_t Number(const TZqCustomHTMLTag& tag, const UnicodeString& name, int32_t fallback);
   // The "wsty" (abbreviated) or "zqsty" string of a tag; false without one.
   bool StyleParam(const TZqCustomHTMLTag& tag, AnsiString& text, bool& abbreviated) const;
-  int32_t MapSection(int32_t loadid) const;
+  int32_t MapSection(int32_t loadid);
   void AppendTextByte(uint8_t byte);
   void AppendPlainRun(int32_t first);
   // Takes the rest of a run of Base64 data from the input at hand.

@@ -133,9 +133,16 @@ UnicodeString TextParam(const TZqCustomHTMLTag& tag, const UnicodeString& name) 
 
 }  // namespace
 
-int32_t TQUORVEXReader::MapSection(int32_t loadid) const {
-  for (const TSectionMap& m : FSectionMap) {
-    if (m.loadid == loadid) return m.newid;
+int32_t TQUORVEXReader::MapSection(int32_t loadid) {
+  for (TSectionMap& m : FSectionMap) {
+    if (m.loadid != loadid) continue;
+    if (m.newid < 0) {
+      TZqRTFSectionProps* section = FRTFDataCollection->AddSectionProps();
+      if (section == nullptr) return -1;
+      section->ASetZqSS(m.zqcss);
+      m.newid = section->SectionID();
+    }
+    return m.newid;
   }
   return -1;
 }
@@ -455,7 +462,13 @@ void TQUORVEXReader::ClosedTag(TZqCustomHTMLTag& tag) {
       attr->ASetZqSS(std::string_view(text), false, false);
     }
   } else if (name == u"sectionpageformat") {
-    if (FLoadBodyOnly || pageSize || FOptNoPageInfo) return;
+    if (pageSize || FOptNoPageInfo) return;
+    if (FLoadBodyOnly) {
+      // Text pasted or inserted: a section break in it brings its section
+      // along; the sections no paragraph of it starts stay out.
+      FSectionMap.push_back({Number(tag, u"id", -1), -1, RawParam(tag, u"zqcss", FOptUTF8)});
+      return;
+    }
     TZqRTFSectionProps* section = FRTFDataCollection->AddSectionProps();
     if (section == nullptr) return;
     section->ASetZqSS(RawParam(tag, u"zqcss", FOptUTF8));
@@ -879,7 +892,7 @@ void TQUORVEXReader::ReadElement(TZqCustomHTMLTag& tag) {
   FCurrentParagraph = nullptr;
   FDepth = 0;
   for (const TSectionMap& m : FSectionMap) {
-    if (m.loadid == section && FWorkRTFData != nullptr) {
+    if (m.loadid == section && m.newid >= 0 && FWorkRTFData != nullptr) {
       FWorkRTFData->SetUsedForSectionID(m.newid);
       break;
     }

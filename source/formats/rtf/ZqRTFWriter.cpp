@@ -93,10 +93,10 @@ int32_t TZqRTFWriter::ColorIndex(int32_t PaletteIndex) const {
 }
 
 int32_t TZqRTFWriter::FindFontIndex(const UnicodeString& Name, int32_t Charset) const {
+  // Entries are told apart as the table writes them (see MergeAlikeFonts).
+  const int32_t charset = WrittenCharset(Name, Charset);
   for (int32_t i = 0; i < FontList->Count(); ++i) {
-    if (RTFObjectCharset(FontList->Objects(i)) == Charset && SameText(FontList->Strings(i), Name)) {
-      return i;
-    }
+    if (WrittenFontCharset(i) == charset && SameText(FontList->Strings(i), Name)) return i;
   }
   return 0;
 }
@@ -342,6 +342,7 @@ void TZqRTFWriter::PrepareWriting() {
   FontCharAttrMap.assign(static_cast<size_t>(cache->CacheCount()) + 1, -1);
   cache->GetFontCharsetList(FRTFDataCollection, FontList.get(), FontCharAttrMap,
                             TZqGetFontCharsetList{}, &fontUse);
+  MergeAlikeFonts();
 }
 
 // =============================================================== header
@@ -416,7 +417,11 @@ bool TZqRTFWriter::WriteHeader() {
 
 int32_t TZqRTFWriter::WrittenFontCharset(int32_t position) const {
   if (position < 0 || position >= FontList->Count()) return -1;
-  int32_t charset = RTFObjectCharset(FontList->Objects(position));
+  return WrittenCharset(FontList->Strings(position), RTFObjectCharset(FontList->Objects(position)));
+}
+
+int32_t TZqRTFWriter::WrittenCharset(const UnicodeString& Font, int32_t Charset) const {
+  int32_t charset = Charset;
   // Charset 1 is "whatever the system uses": other readers then take
   // 8-bit escapes in their own page, not the one in \ansicpg, and every
   // accented letter written as \'xx comes out wrong. The page the file
@@ -425,11 +430,41 @@ int32_t TZqRTFWriter::WrittenFontCharset(int32_t position) const {
   if (charset == 1 || charset > 255 || (charset >= 77 && charset <= 81)) {
     charset = std::max(CodePageToCharset(FOptCodePage), 0);
   }
-  UnicodeString name = FontList->Strings(position);
-  const size_t dollar = name.find(u'$');
-  if (dollar != UnicodeString::npos) name = Trim(std::u16string_view(name).substr(0, dollar));
-  if (TZqRTFProps::_FontIsSymbol(name)) charset = 2;
+  if (TZqRTFProps::_FontIsSymbol(EntryFontName(Font))) charset = 2;
   return charset;
+}
+
+UnicodeString TZqRTFWriter::EntryFontName(const UnicodeString& Font) {
+  const size_t dollar = Font.find(u'$');
+  if (dollar == UnicodeString::npos) return Font;
+  return Trim(std::u16string_view(Font).substr(0, dollar));
+}
+
+void TZqRTFWriter::MergeAlikeFonts() {
+  const int32_t count = FontList->Count();
+  std::vector<int32_t> to(static_cast<size_t>(count), 0);
+  std::vector<std::pair<UnicodeString, int32_t>> written;
+  auto kept = std::make_unique<TStringList>();
+  for (int32_t i = 0; i < count; ++i) {
+    const UnicodeString name = EntryFontName(FontList->Strings(i));
+    const int32_t charset = WrittenFontCharset(i);
+    int32_t same = -1;
+    for (size_t k = 0; k < written.size() && same < 0; ++k) {
+      if (written[k].second == charset && SameText(written[k].first, name)) {
+        same = static_cast<int32_t>(k);
+      }
+    }
+    if (same < 0) {
+      same = kept->AddObject(FontList->Strings(i), FontList->Objects(i));
+      written.emplace_back(name, charset);
+    }
+    to[static_cast<size_t>(i)] = same;
+  }
+  if (kept->Count() == count) return;
+  for (int32_t& position : FontCharAttrMap) {
+    if (position >= 0 && position < count) position = to[static_cast<size_t>(position)];
+  }
+  FontList = std::move(kept);
 }
 
 int32_t TZqRTFWriter::FontCodePage(int32_t position) const {
@@ -453,9 +488,7 @@ int32_t TZqRTFWriter::ComputeFontCodePage(int32_t position) const {
 void TZqRTFWriter::WriteFontTable() {
   W("{\\fonttbl");
   for (int32_t i = 0; i < FontList->Count(); ++i) {
-    UnicodeString name = FontList->Strings(i);
-    const size_t dollar = name.find(u'$');
-    if (dollar != UnicodeString::npos) name = Trim(std::u16string_view(name).substr(0, dollar));
+    const UnicodeString name = EntryFontName(FontList->Strings(i));
     const int32_t charset = WrittenFontCharset(i);
     Wv("{\\f", i);
     Wv("\\fnil\\fcharset", charset);

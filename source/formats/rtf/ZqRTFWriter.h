@@ -265,6 +265,14 @@ protected:
   // The charset the font table gives the font at a position, and the code
   // page a reader then takes its 8-bit text in.
   int32_t WrittenFontCharset(int32_t position) const;
+  // The charset the table writes for a font and the charset of its text.
+  int32_t WrittenCharset(const UnicodeString& Font, int32_t Charset) const;
+  // The name an entry of the font list is written with.
+  static UnicodeString EntryFontName(const UnicodeString& Font);
+  // Entries of the font list that the table would write alike (one name,
+  // one written charset) are one: the first stays, and the text that named
+  // a later one names it.
+  void MergeAlikeFonts();
   int32_t FontCodePage(int32_t position) const;
   int32_t ComputeFontCodePage(int32_t position) const;
   std::vector<int32_t> FFontCodePages;

@@ -226,7 +226,9 @@ bool TZqTextWriter::WriteParagraphEnd(TParagraph*, TZqParagraphType, bool NeedNL
 }
 
 bool TZqTextWriter::WriteCell(TParagraph* cellpar, TZqTextStyle*, bool start) {
-  if (start) return true;
+  // A range that ends in the cell ends with its text: no separator after
+  // it, as no line end after a range's last paragraph.
+  if (start || RangeEndReached()) return true;
   if (cellpar->NextPar() != nullptr) return WriteString('\t');
   return WriteString(std::string_view("\r\n"));
 }

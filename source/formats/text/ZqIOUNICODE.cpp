@@ -110,7 +110,9 @@ bool TZqUNITextWriter::WriteParagraphEnd(TParagraph* par, TZqParagraphType, bool
 }
 
 bool TZqUNITextWriter::WriteCell(TParagraph* cellpar, TZqTextStyle*, bool start) {
-  if (start) return true;
+  // A range that ends in the cell ends with its text (see the 8-bit
+  // writer).
+  if (start || RangeEndReached()) return true;
   if (cellpar->NextPar() != nullptr) return WriteWideChar(9);
   return WriteWideChar(13) && WriteWideChar(10);
 }

@@ -108,18 +108,6 @@ const std::vector<TNotMended> kNotMended = {
 // One Ctrl+Z after the command: the file as it was before; one Ctrl+Y
 // then: the file as it was after.
 const std::vector<TNotMended> kUndoNotMended = {
-    // The footnote goes with one Ctrl+Z, but the "footnote" style the
-    // command made stays in the style sheet.
-    {"menu InsFootnote", "hbc", "the footnote style stays in the style sheet"},
-    {"button ZQI_INSFOOT", "hbc", "the footnote style stays in the style sheet"},
-    // The header or footer made for the pages is no undo step; the report
-    // sample makes them and its bands.
-    {"menu InsHeadertext", "hbcf", "the header's text is no undo step"},
-    {"menu InsFootertext", "hbcf", "the footer's text is no undo step"},
-    {"menu InsZqReporterSample", "hbcf", "the report sample is no undo step"},
-    // The link's two tags go in through the object list without an undo
-    // record.
-    {"hyperlink, an address (OK)", "hbcf", "the link is no undo step"},
     // In a cell undo takes the break out but leaves a page break.
     {"menu InsSectionbreak", "c", "a page break stays where the section break was"},
     // The font chosen stays in the file's font table after Ctrl+Z: the

@@ -96,6 +96,7 @@
 #include "source/model/ZqRTFContents.h"
 #include "source/model/ZqRTFDataCollectionBase.h"
 #include "source/model/ZqRTFDataLoops.h"
+#include "source/model/ZqRTFLayoutUndo.h"
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFSectionProps.h"
@@ -1459,6 +1460,8 @@ void TZqMiniEd::InsZqReporterSampleClick() {
   // data band after it.
   TZqSuperMerge& merge = *ZqSuperMerge1;
   TZqRichText& editor = *ZqRichText1;
+  // The bands and their texts are one change: one undo takes them back.
+  TZqUndoStep step(editor.RTFData(), zqutInsertObject);
   merge.AddBand(zqmHeader, true, tsIgnore);
   editor.InputString("Text in the header");
   merge.AddBand(zqmFooter, true, tsIgnore);
@@ -1483,8 +1486,15 @@ void TZqMiniEd::ActivateHeaderFooter(TZqPagePropertyKind Kind) {
   // header made is a change of the document.
   TZqRTFDataCollection* data = ZqRichText1->RTFData();
   const int32_t blocks = data->Count();
-  ZqRichText1->SetActiveText(data->Get(Kind, zqraOnAllPages, UnicodeString()));
-  if (data->Count() != blocks) ZqRichText1->ChangeApplied();
+  TZqRTFDataBlock* block = data->Get(Kind, zqraOnAllPages, UnicodeString());
+  if (block != nullptr && data->Count() != blocks) {
+    // Its own undo step, recorded with the cursor where it was.
+    if (ZqRichText1->EditOptions().Contains(zqActivateUndo)) ZqUndoSaveAddedBlock(*data, *block);
+    ZqRichText1->SetActiveText(block);
+    ZqRichText1->ChangeApplied();
+  } else {
+    ZqRichText1->SetActiveText(block);
+  }
   ZqGetFocusedEditBox(ZqRichText1)->SetFocus();
 }
 

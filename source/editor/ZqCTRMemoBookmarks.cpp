@@ -255,6 +255,8 @@ TZqTextObj* TZqCustomRtfEdit::PairAroundSelection(TZqTextObjType objtype) {
 
 TZqTextObj* TZqCustomRtfEdit::InputHyperlink(const UnicodeString& link, const UnicodeString& URL) {
   if (!FMemo->HasData()) return nullptr;
+  // The tags and the text between them are one undo step.
+  TZqUndoStep step(FMemo->RTFData(), zqutInsertObject);
   FMemo->Cursor()->HideSelection();
   TZqTextObj* opening =
       InputCode(zqobjHyperlink, UnicodeString(), URL,

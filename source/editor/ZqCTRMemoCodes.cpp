@@ -415,6 +415,12 @@ TZqTextObj* TZqCustomRtfEdit::InputCodeSteps(TZqTextObjType Code, const UnicodeS
     }
   }
 
+  // The tags go in through the object list, which records nothing: the
+  // paragraphs that take them are kept for the step InputCode opened.
+  if (data->CursorRecordsUndo()) {
+    data->UndoBufferSaveTo(spar, zquReplaceParText, zqutInsertObject);
+    if (epar != spar) data->UndoBufferSaveTo(epar, zquReplaceParText, zqutInsertObject);
+  }
   TZqObjectEnv* env = data->ObjectEnv();
   TZqTextObj* opening = env->InsertClass(u"", 0, 0, zqobjOpening, spar, spos);
   if (opening == nullptr) return nullptr;

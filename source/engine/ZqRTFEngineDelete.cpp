@@ -14,6 +14,7 @@
 #include "source/model/ZqRTFDataCursor.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqRTFStyleUndo.h"
 #include "source/model/ZqTextObj.h"
 
 namespace {
@@ -211,6 +212,8 @@ TZqTextObj* TZqRTFEngineEdit::InputFootnote(const UnicodeString& InitText,
     TZqTextStyle* text = style->GetTextStyle();
     text->ASetFontName(ZqDefaultFontName);
     text->ASet(ZqAT_CharFontSize, static_cast<int32_t>(std::lround((ZqDefaultFontSize - 2) * 100)));
+    // The style made for the first footnote goes with it.
+    ZqUndoSaveAddedStyle(*data, *style);
   }
 
   const UnicodeString name = data->UniqueName(zqIsFootnote, u"FOOT_");

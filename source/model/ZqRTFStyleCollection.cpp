@@ -258,6 +258,31 @@ void TZqRTFStyleCollection::DeleteItem(TZqRTFStyleElement* item) {
   FItems.erase(found);
 }
 
+std::unique_ptr<TZqRTFStyleElement> TZqRTFStyleCollection::TakeOut(TZqRTFStyleElement* item,
+                                                                   int32_t& index) {
+  auto found = std::find_if(FItems.begin(), FItems.end(),
+                            [item](const auto& element) { return element.get() == item; });
+  if (found == FItems.end()) return nullptr;
+  index = static_cast<int32_t>(found - FItems.begin());
+  if (item->IsDefault()) FDefaultID = -1;
+  ForgetElement(item);
+  std::unique_ptr<TZqRTFStyleElement> taken = std::move(*found);
+  FItems.erase(found);
+  return taken;
+}
+
+TZqRTFStyleElement* TZqRTFStyleCollection::PutBack(std::unique_ptr<TZqRTFStyleElement> item,
+                                                   int32_t index, bool isDefault) {
+  if (item == nullptr || item->FCollection != this) return nullptr;
+  TZqRTFStyleElement* element = item.get();
+  index = std::clamp(index, 0, Count());
+  FItems.insert(FItems.begin() + index, std::move(item));
+  if (isDefault) FDefaultID = element->FStyleID;
+  // A name noted as missing is there again.
+  FNotAvailableStyles.Clear();
+  return element;
+}
+
 void TZqRTFStyleCollection::Set_OptimizedSearch(bool on) {
   FOptimizedSearch = on;
   if (!on) FNotAvailableStyles.Clear();

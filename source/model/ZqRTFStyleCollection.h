@@ -151,6 +151,12 @@ public:
   // its number here.
   int32_t AddCopy(const TZqRTFStyleElement* sourceStyle);
   void DeleteItem(TZqRTFStyleElement* item);
+  // Takes a style out and hands it over with its place (the undo of the
+  // command that added it); nil when the collection does not hold it.
+  std::unique_ptr<TZqRTFStyleElement> TakeOut(TZqRTFStyleElement* item, int32_t& index);
+  // Puts a style that TakeOut handed over back at that place (its redo).
+  TZqRTFStyleElement* PutBack(std::unique_ptr<TZqRTFStyleElement> item, int32_t index,
+                              bool isDefault);
 
   // Lookup by name with an optional CSS class; nullptr when not found.
   TZqRTFStyleElement* FindStyle(const UnicodeString& styleName, const UnicodeString& styleClass,

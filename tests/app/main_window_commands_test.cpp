@@ -92,20 +92,7 @@ struct TNotMended {
 const std::vector<TNotMended> kNotMended = {};
 // One Ctrl+Z after the command: the file as it was before; one Ctrl+Y
 // then: the file as it was after.
-const std::vector<TNotMended> kUndoNotMended = {
-    // The footnote goes with one Ctrl+Z, but the "footnote" style the
-    // command made stays in the style sheet.
-    {"menu InsFootnote", "hbc", "the footnote style stays in the style sheet"},
-    {"button ZQI_INSFOOT", "hbc", "the footnote style stays in the style sheet"},
-    // The header or footer made for the pages is no undo step; the report
-    // sample makes them and its bands.
-    {"menu InsHeadertext", "hbcf", "the header's text is no undo step"},
-    {"menu InsFootertext", "hbcf", "the footer's text is no undo step"},
-    {"menu InsZqReporterSample", "hbcf", "the report sample is no undo step"},
-    // The link's two tags go in through the object list without an undo
-    // record.
-    {"hyperlink, an address (OK)", "hbcf", "the link is no undo step"},
-};
+const std::vector<TNotMended> kUndoNotMended = {};
 // Selections (the letters stand for the checks: c, Ctrl+C puts the text on
 // the clipboard; x, Ctrl+X and Ctrl+V at the same place give the file back).
 const std::vector<TNotMended> kClipboardNotMended = {};

@@ -67,8 +67,9 @@ public:
   const std::vector<int32_t>& Charsets(int32_t font) const {
     return FCharsets[static_cast<size_t>(font)];
   }
-  // The attribute entries the characters of a paragraph use. Once any
-  // paragraph is added, only the entries so found are in use.
+  // The attribute entries the characters of a paragraph (and of the text
+  // boxes in it) use. Once any paragraph is added, only the entries so
+  // found are in use.
   void AddEntries(const TParagraph& par);
   bool HasEntries() const { return FEntriesGathered; }
   bool EntryUsed(uint32_t index) const { return index < FEntries.size() && FEntries[index]; }

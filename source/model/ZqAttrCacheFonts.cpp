@@ -19,6 +19,8 @@
 #include "source/model/ZqRTFNumberStyleCollection.h"
 #include "source/model/ZqRTFProps.h"
 #include "source/model/ZqRTFStyleCollection.h"
+#include "source/model/ZqObject.h"
+#include "source/model/ZqTextObj.h"
 
 namespace {
 
@@ -98,6 +100,13 @@ void TZqFontCharsetUse::AddEntries(const TParagraph& par) {
     const uint32_t index = par.CharAttr[static_cast<size_t>(i)] & ZqCharAttrIndexMask;
     if (index >= FEntries.size()) FEntries.resize(index + 1, false);
     FEntries[index] = true;
+    // The text of a text box is written with the same table.
+    if (!par.IsCharObject(i)) continue;
+    TZqTextObj* object = par.GetObjectRef(i);
+    TZqObject* inner = object != nullptr ? object->ObjRef() : nullptr;
+    TZqRTFDataBlock* block = inner != nullptr ? inner->GetRTFDataBlock() : nullptr;
+    if (block == nullptr) continue;
+    for (TParagraph* p = block->_FFirstPar(); p != nullptr; p = p->Next()) AddEntries(*p);
   }
 }
 

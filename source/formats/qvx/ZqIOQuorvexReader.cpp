@@ -472,7 +472,7 @@ void TQUORVEXReader::ClosedTag(TZqCustomHTMLTag& tag) {
     TZqRTFSectionProps* section = FRTFDataCollection->AddSectionProps();
     if (section == nullptr) return;
     section->ASetZqSS(RawParam(tag, u"zqcss", FOptUTF8));
-    FSectionMap.push_back({Number(tag, u"id", -1), section->SectionID()});
+    FSectionMap.push_back({Number(tag, u"id", -1), section->SectionID(), {}});
   } else if (name == u"quorvex_format" || name == u"!quorvex_format") {
     LoadingQuorvexVersion = tag.ParamValue(u"V", 0);
   }

@@ -462,10 +462,14 @@ void TZqRTFDataCursor::GetCharAttr(TThreeState Lock) {
     }
     pos = std::max(0, std::min(pos, par->CharCount - 1));
     // The frozen place counts as the source it reads: a cursor frozen at
-    // the end of a paragraph stands there again.
-    if (par == FLockedGetCharAttrPar &&
-        pos == std::max(0, std::min(FLockedGetCharAttrPos, par->CharCount - 1))) {
-      return;
+    // the end of a paragraph stands there again. Once the attributes are
+    // read elsewhere the place is free: coming back reads the text there.
+    if (FLockedGetCharAttrPar != nullptr) {
+      if (par == FLockedGetCharAttrPar &&
+          pos == std::max(0, std::min(FLockedGetCharAttrPos, par->CharCount - 1))) {
+        return;
+      }
+      LockGetCharAttr(false);
     }
     bool ownAttributes = false;
     auto objAt = [](TParagraph* p, int32_t i) {

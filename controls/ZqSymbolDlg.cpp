@@ -25,6 +25,7 @@
 #include "source/editor/ZqCTRMemo.h"
 #include "source/editor/ZqCTRRich.h"
 #include "source/model/ZqCharAttrInterfaceCursor.h"
+#include "source/model/ZqRTFDataCursor.h"
 #include "source/paint/ZqRTFEnginePaint.h"
 
 namespace {
@@ -953,6 +954,9 @@ void TZqSymbolDialogEx::Insert() {
   if (CharsetOfFont(FFontName) == kSymbolCharset) writing->SetFontCharSet(kSymbolCharset);
   fsEditBox->InputStringW(UnicodeString(1, FCharacter));
   writing->SetCharAttr(before);
+  // Nor does the caret take the symbol's attributes when it is put behind
+  // it again (End, a click): the attributes are not read back there.
+  if (TZqRTFDataCursor* cursor = fsEditBox->TextCursor()) cursor->LockGetCharAttr(true);
   fsEditBox->ChangeApplied();
   FModified = true;
   fsEditBox->Refresh();

@@ -461,7 +461,16 @@ void TZqRTFDataCursor::GetCharAttr(TThreeState Lock) {
       pos = block_s_posinpar;
     }
     pos = std::max(0, std::min(pos, par->CharCount - 1));
-    if (par == FLockedGetCharAttrPar && pos == FLockedGetCharAttrPos) return;
+    // The frozen place counts as the source it reads: a cursor frozen at
+    // the end of a paragraph stands there again. Once the attributes are
+    // read elsewhere the place is free: coming back reads the text there.
+    if (FLockedGetCharAttrPar != nullptr) {
+      if (par == FLockedGetCharAttrPar &&
+          pos == std::max(0, std::min(FLockedGetCharAttrPos, par->CharCount - 1))) {
+        return;
+      }
+      LockGetCharAttr(false);
+    }
     bool ownAttributes = false;
     auto objAt = [](TParagraph* p, int32_t i) {
       return i >= 0 && i < p->CharCount ? p->GetObjectRef(i) : nullptr;

@@ -7,17 +7,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <unistd.h>
@@ -255,11 +258,30 @@ TEST_F(MainWindowInsert, APictureGoesInAfterAPickedTableBelowAFootnote) {
   EXPECT_GT(py, ty);
 }
 
-// The toolbar's Insert Symbol at the end of a line of Arial: the dialog
-// opens on the text's font; a check mark of Wingdings is picked and OK
-// pressed, then words are typed. The mark alone is Wingdings; the words
-// go on in Arial.
-TEST_F(MainWindowInsert, WordsTypedAfterASymbolKeepTheTextsFont) {
+// How the user reaches the symbol font: the dialog opens on it, or it
+// opens on the text's font and the font is picked in its font list; and
+// whether the caret is put to the line's end again (End) before typing.
+struct TSymbolWay {
+  const char* Name;
+  bool OpensOnTheSymbolFont;
+  bool EndBeforeTyping;
+};
+const TSymbolWay kSymbolWays[] = {{"DialogOpensOnIt", true, false},
+                                  {"PickedInTheDialog", false, false},
+                                  {"DialogOpensOnItThenEnd", true, true},
+                                  {"PickedInTheDialogThenEnd", false, true}};
+
+void PrintTo(const TSymbolWay& way, std::ostream* out) { *out << way.Name; }
+
+class InsertSymbolThenType : public MainWindowInsert,
+                             public ::testing::WithParamInterface<TSymbolWay> {};
+
+// The toolbar's Insert Symbol at the end of a line of Arial: a check mark
+// of Wingdings is chosen in the dialog's grid and OK pressed, then words
+// are typed. The mark alone is Wingdings; the words go on in Arial; one
+// Ctrl+Z after the words takes back the mark.
+TEST_P(InsertSymbolThenType, WordsTypedAfterASymbolKeepTheTextsFont) {
+  const TSymbolWay& way = GetParam();
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("zq-insert-symbol-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
@@ -269,37 +291,72 @@ TEST_F(MainWindowInsert, WordsTypedAfterASymbolKeepTheTextsFont) {
   std::filesystem::permissions(file, std::filesystem::perms::owner_read |
                                          std::filesystem::perms::owner_write);
   ASSERT_TRUE(Window->LoadFile(file.u16string()));
+  std::filesystem::remove_all(folder);
   PumpMainWindow();
   TParagraph* first = Ed().ActiveText()->FirstPar();
+  const UnicodeString original = first->WideText();
   ClickAt(first, 0);
   Key(Qt::Key_End);
 
   TZqSpeedButton* button = Window->ZqToolbar1->GetIcon(0, 2560, 5);
   ASSERT_NE(button, nullptr);
+  TZqSymbolDlgEx& dlg = *Window->ZqSymbolDlgEx1;
   UnicodeString opened;
-  bool shown = false;
-  Window->ZqSymbolDlgEx1->OnShowDialog = [&](TObject* sender) {
+  QString listed;
+  bool chosen = false;
+  dlg.OnShowDialog = [&](TObject* sender) {
     auto* form = dynamic_cast<TZqSymbolDialogEx*>(sender);
-    if (form == nullptr || shown) return;
-    shown = true;
-    QTimer::singleShot(0, form->Widget(), [form, &opened] {
-      opened = form->FFontName;
-      // The check mark of Wingdings, chosen in the font list and the grid.
-      form->FFontName = u"Wingdings";
-      form->FCharacter = u'\uF0FC';
-      form->OKButton->click();
-    });
+    // Opening on the symbol font, as the dialog did for this text before.
+    if (form != nullptr && way.OpensOnTheSymbolFont) form->FFontName = u"Wingdings";
+  };
+  dlg.OnFormShown = [&](TZqSymbolDialogEx& form) {
+    if (chosen) return;
+    chosen = true;
+    opened = form.FFontName;
+    listed = form.cbxFontList->currentText();
+    if (!way.OpensOnTheSymbolFont) {
+      const int index = form.cbxFontList->findText(QStringLiteral("Wingdings"), Qt::MatchFixedString);
+      if (index < 0) {
+        ADD_FAILURE() << "no Wingdings in the font list";
+        form.btnCancel->click();
+        return;
+      }
+      form.cbxFontList->setCurrentIndex(index);
+      PumpMainWindow();
+    }
+    // The check mark, clicked in the grid.
+    TZqDrawGrid& grid = *form.CharacterGrid;
+    const auto at = std::find(form.IDToUnicode.begin(), form.IDToUnicode.end(), u'\uF0FC');
+    if (at == form.IDToUnicode.end()) {
+      ADD_FAILURE() << "no check mark in the grid";
+      form.btnCancel->click();
+      return;
+    }
+    const int cell = static_cast<int>(at - form.IDToUnicode.begin());
+    const int col = cell % grid.ColCount();
+    const int row = cell / grid.ColCount();
+    grid.SetTopRow(row);
+    const RECT r = grid.CellRect(col, row);
+    QTest::mouseClick(grid.Widget(), Qt::LeftButton, {},
+                      QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    PumpMainWindow();
+    form.OKButton->click();
   };
   ClickButton(*button);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return chosen; }, 30000));
   PumpMainWindow();
-  Window->ZqSymbolDlgEx1->OnShowDialog = nullptr;
-  ASSERT_TRUE(shown);
-  EXPECT_EQ(Utf8Encode(opened), "Arial");
+  dlg.OnShowDialog = nullptr;
+  dlg.OnFormShown = nullptr;
+  ASSERT_TRUE(chosen) << "the symbol dialog did not show";
+  EXPECT_EQ(Utf8Encode(opened), way.OpensOnTheSymbolFont ? "Wingdings" : "Arial");
+  EXPECT_EQ(listed.toStdString(), way.OpensOnTheSymbolFont ? "Wingdings" : "Arial");
+  const UnicodeString withMark = first->WideText();
+  ASSERT_EQ(withMark, original + u'\uF0FC') << Utf8Encode(withMark);
 
   Ed().SetFocus();
   PumpMainWindow();
+  if (way.EndBeforeTyping) Key(Qt::Key_End);
   Type(" done and checked");
-  std::filesystem::remove_all(folder);
 
   // The mark is shown in Wingdings, the words in the font of the text
   // before the mark.
@@ -330,7 +387,22 @@ TEST_F(MainWindowInsert, WordsTypedAfterASymbolKeepTheTextsFont) {
     ++entries;
   }
   EXPECT_EQ(entries, 1u) << fonts;
+
+  // The words typed go back, then the mark with one Ctrl+Z.
+  for (int i = 0; i < 20 && first->WideText() != withMark; ++i) {
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    first = Ed().ActiveText()->FirstPar();
+  }
+  ASSERT_EQ(Utf8Encode(first->WideText()), Utf8Encode(withMark));
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  first = Ed().ActiveText()->FirstPar();
+  EXPECT_EQ(Utf8Encode(first->WideText()), Utf8Encode(original));
 }
+
+INSTANTIATE_TEST_SUITE_P(SymbolFont, InsertSymbolThenType, ::testing::ValuesIn(kSymbolWays),
+                         [](const ::testing::TestParamInfo<TSymbolWay>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 // The places where a command is tried, each reached from the user's start.
 enum : uint8_t { kAfterTable = 1, kLastCell = 2, kFootnote = 4, kHeader = 8, kAll = 15 };

@@ -264,4 +264,33 @@ TEST_F(CursorWalk, TypingAttributesAtTheCursor) {
   cursor->LockGetCharAttr(false);
 }
 
+// The place frozen after a change of the typing attributes (a style set,
+// a symbol typed) keeps them while the cursor stands there, also at the
+// end of a paragraph; once it went elsewhere, coming back reads the text.
+TEST_F(CursorWalk, AFrozenPlaceHoldsUntilTheCursorLeavesIt) {
+  std::vector<TParagraph*> pars = Pars({u"abc", u"xyz"});
+  const uint32_t big = Attr({{ZqAT_CharFontSize, 2000}});
+  pars[0]->NeedAttr();
+  for (int32_t i = 0; i < 3; ++i) pars[0]->SetCharAttr(i, big);
+  float size = 0;
+  for (const int32_t at : {1, 3}) {
+    SCOPED_TRACE(at);
+    cursor->active_paragraph = pars[0];
+    cursor->active_posinpar = at;
+    cursor->LockGetCharAttr(true);
+    doc.DefaultAttr()->Clear();
+    cursor->GetCharAttr(tsIgnore);
+    EXPECT_FALSE(doc.DefaultAttr()->GetFontSize(size)) << "read at the frozen place";
+    cursor->active_paragraph = pars[1];
+    cursor->active_posinpar = 0;
+    cursor->GetCharAttr(tsIgnore);
+    cursor->active_paragraph = pars[0];
+    cursor->active_posinpar = at;
+    cursor->GetCharAttr(tsIgnore);
+    size = 0;
+    EXPECT_TRUE(doc.DefaultAttr()->GetFontSize(size)) << "not read after coming back";
+    EXPECT_FLOAT_EQ(size, 20);
+  }
+}
+
 }  // namespace

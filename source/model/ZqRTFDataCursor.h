@@ -317,6 +317,10 @@ public:
   // The cell whose text the last ClearSelection cut from its start on (a
   // cut from text into a table that ends inside a cell), else nil.
   TParagraph* CellCutAtStart() const { return FCellCutAtStart; }
+  // Notes cells as emptied (and the one cut at its start, when not nil) by
+  // the last ClearSelection: an undo or redo that gives a table back as
+  // that deletion left it gives back its notes too.
+  void NoteClearedCells(const std::vector<TParagraph*>& Cells, TParagraph* CutAtStart);
 
   // -------------------------------------------------------- the cursor
   TParagraph* active_paragraph = nullptr;

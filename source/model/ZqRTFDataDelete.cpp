@@ -540,6 +540,16 @@ bool TZqRTFDataCursor::ClearSelection(bool IfTableEmpty, bool OverrideProtection
   return result;
 }
 
+void TZqRTFDataCursor::NoteClearedCells(const std::vector<TParagraph*>& Cells,
+                                        TParagraph* CutAtStart) {
+  for (TParagraph* cell : Cells) {
+    if (std::find(FClearedParList.begin(), FClearedParList.end(), cell) == FClearedParList.end()) {
+      FClearedParList.push_back(cell);
+    }
+  }
+  if (CutAtStart != nullptr) FCellCutAtStart = CutAtStart;
+}
+
 bool TZqRTFDataCursor::ClearTextRange(TParagraph* s, int32_t spos, TParagraph* e, int32_t epos,
                                       bool WithUNDO, bool OverrideProtection,
                                       bool UpdateCPPosition) {

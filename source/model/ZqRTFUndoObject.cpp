@@ -42,6 +42,11 @@ private:
   bool FBlockUndo;
 };
 
+// Pre-order below a paragraph, up to its last inner child.
+TParagraph* NextBelow(const TParagraph* p, const TParagraph* last) {
+  return p == last ? nullptr : p->Next();
+}
+
 }  // namespace
 
 TQuorvexUndoObject::TQuorvexUndoObject(TZqRTFDataBlock* RTFData) {
@@ -155,6 +160,8 @@ bool TQuorvexUndoObject::Record(TParagraph* par, TZqUndoType typ, int32_t posinp
       break;
     }
     case zquReplaceParTotal:
+      RecordClearedCells(par);
+      [[fallthrough]];
     case zquInsertPar:
       FParHolder = block->CopySubtreeOf(par);
       Unbind(FParHolder);
@@ -344,6 +351,7 @@ void TQuorvexUndoObject::Restore(TParagraph* par, TZqRTFDataBlock* block) {
       // The stored children replace the present ones.
       RestoreParagraph(par, true, true);
       RestoreSection(par);
+      RestoreClearedCells(par);
       break;
     }
     case zquUpdateAttr:
@@ -372,6 +380,38 @@ void TQuorvexUndoObject::Restore(TParagraph* par, TZqRTFDataBlock* block) {
     default:
       break;
   }
+}
+
+void TQuorvexUndoObject::RecordClearedCells(TParagraph* par) {
+  TZqRTFDataCursor* cursor = FDataCollection->Cursor();
+  if (cursor == nullptr) return;
+  const std::vector<TParagraph*>& cleared = cursor->ClearedParList();
+  TParagraph* cutAtStart = cursor->CellCutAtStart();
+  if (cleared.empty() && cutAtStart == nullptr) return;
+  const TParagraph* last = par->LastInnerChild();
+  int32_t place = 0;
+  for (TParagraph* p = par->ChildPar(); p != nullptr; p = NextBelow(p, last), ++place) {
+    if (std::find(cleared.begin(), cleared.end(), p) != cleared.end()) {
+      FClearedCells.push_back(place);
+    }
+    if (p == cutAtStart) FCellCutAtStart = place;
+  }
+}
+
+void TQuorvexUndoObject::RestoreClearedCells(TParagraph* par) const {
+  TZqRTFDataCursor* cursor = FDataCollection->Cursor();
+  if (cursor == nullptr || (FClearedCells.empty() && FCellCutAtStart < 0)) return;
+  std::vector<TParagraph*> cells;
+  TParagraph* cutAtStart = nullptr;
+  const TParagraph* last = par->LastInnerChild();
+  int32_t place = 0;
+  for (TParagraph* p = par->ChildPar(); p != nullptr; p = NextBelow(p, last), ++place) {
+    if (std::find(FClearedCells.begin(), FClearedCells.end(), place) != FClearedCells.end()) {
+      cells.push_back(p);
+    }
+    if (place == FCellCutAtStart) cutAtStart = p;
+  }
+  cursor->NoteClearedCells(cells, cutAtStart);
 }
 
 void TQuorvexUndoObject::RemoveParagraph(TParagraph* par, TZqRTFDataBlock* block) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/rtl/types.h"
 #include "source/model/ZqParagraphTypes.h"
@@ -68,6 +69,11 @@ private:
   // Records the state that undoing this record replaces, for redo.
   void RecordRedoBefore(TParagraph* par, TZqRTFDataBlock* block);
   void Restore(TParagraph* par, TZqRTFDataBlock* block);
+  // The cells under par that the cursor notes as emptied by a deletion,
+  // by their place below par, and the same cells noted again once the
+  // stored children have replaced the present ones.
+  void RecordClearedCells(TParagraph* par);
+  void RestoreClearedCells(TParagraph* par) const;
   void RestoreParagraph(TParagraph* par, bool withText, bool withChildren);
   void RestoreSection(TParagraph* par) const;
   // Puts the stored paragraph back; answers it (nil when its place is gone).
@@ -97,4 +103,8 @@ private:
   TZqUndoType FTyp = zquUndefined;
   TZqUndoKind FAKind = zqutNone;
   TAnchor FAnchor = anchorAfter;
+  // Places (pre-order below the paragraph) of the cells noted as emptied,
+  // and of the cell noted as cut at its start (-1: none).
+  std::vector<int32_t> FClearedCells;
+  int32_t FCellCutAtStart = -1;
 };

@@ -117,6 +117,25 @@ protected:
   fs::path Folder;
 };
 
+// The paragraphs of a cell, one line each: its own text, then its inner
+// paragraphs.
+std::string CellLines(TParagraph* cell) {
+  if (cell == nullptr) return "(no cell)";
+  std::string out = Utf8Encode(cell->WideText());
+  const TParagraph* stop = cell->LastInnerChild() != nullptr ? cell->LastInnerChild()->Next() : nullptr;
+  for (TParagraph* p = cell->ChildPar(); p != nullptr && p != stop; p = p->Next()) {
+    out += "|" + Utf8Encode(p->WideText());
+  }
+  return out;
+}
+
+TParagraph* FirstTable(TZqRTFDataBlock* block) {
+  for (TParagraph* p = block->FirstPar(); p != nullptr; p = p->NextPar()) {
+    if (p->IsTable()) return p;
+  }
+  return nullptr;
+}
+
 // tbl.rtf: from after "November " down into the table: "before the
 // table.", row 1 and "Oscar two" are highlighted, "Papa two" is not.
 TEST_F(MainWindowClipboard, ACutFromTextIntoATableTakesOnlyWhatIsHighlighted) {
@@ -135,6 +154,57 @@ TEST_F(MainWindowClipboard, ACutFromTextIntoATableTakesOnlyWhatIsHighlighted) {
   EXPECT_EQ(BodyText(), "November \nPapa two\nQuebec after the table.\n");
   Key(Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(Rtf(), before);
+}
+
+// tbl.rtf: from after "November " into the table, ending inside a cell
+// (the first, the second, one of the second row). The cut taken back with
+// Ctrl+Z and given again with Ctrl+Y, then pasted at the same place, gives
+// the table back whole, as a paste right after the cut does; Ctrl+Z then
+// takes back the paste alone, and a paste again gives the table back.
+TEST_F(MainWindowClipboard, ACutIntoATableRedoneAndPastedBackGivesTheTableBack) {
+  struct Case {
+    const char* to;  // the cell the selection ends in, by its start
+    int32_t toPos;
+  };
+  for (const Case& c : {Case{"Oscar one", 3}, Case{"Papa one", 2}, Case{"Oscar two", 3}}) {
+    for (bool redone : {false, true}) {
+      SCOPED_TRACE(std::string(c.to) + (redone ? ", undone and redone" : ""));
+      Open("tbl.rtf");
+      const std::string before = Rtf();
+      TZqRTFDataBlock* body = Editor().Memo()->Body();
+      TParagraph* to = nullptr;
+      for (TParagraph* p = body->FirstPar(); p != nullptr && to == nullptr; p = p->Next()) {
+        if (Utf8Encode(p->WideText()) == c.to) to = p;
+      }
+      ASSERT_NE(to, nullptr);
+      TZqRTFDataCursor* cursor = Editor().Memo()->Cursor();
+      cursor->MoveTo(body->FirstPar(), 9);
+      cursor->SelectToHere(to, c.toPos);
+      Editor().Memo()->ShowCursor();
+      PumpMainWindow();
+      Key(Qt::Key_X, Qt::ControlModifier);
+      const std::string cut = Rtf();
+      ASSERT_NE(cut, before);
+      if (redone) {
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Rtf(), before) << "Ctrl+Z after the cut";
+        Key(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(Rtf(), cut) << "Ctrl+Y after Ctrl+Z";
+      }
+      Key(Qt::Key_V, Qt::ControlModifier);
+      EXPECT_EQ(Rtf(), before);
+      TParagraph* table = FirstTable(body);
+      ASSERT_NE(table, nullptr);
+      EXPECT_EQ(table->RowCount(), 2);
+      EXPECT_FALSE(table->NextPar() != nullptr && table->NextPar()->IsTable()) << "a second table";
+      EXPECT_EQ(CellLines(table->GetCell(0, 0)), "Oscar one");
+      EXPECT_EQ(CellLines(table->GetCell(0, 1)), "Papa one");
+      Key(Qt::Key_Z, Qt::ControlModifier);
+      EXPECT_EQ(Rtf(), cut) << "Ctrl+Z after the paste";
+      Key(Qt::Key_V, Qt::ControlModifier);
+      EXPECT_EQ(Rtf(), before) << "Ctrl+V again";
+    }
+  }
 }
 
 
@@ -200,25 +270,6 @@ TEST_F(MainWindowClipboard, ALetterCutAndPastedBackComesBackAsItWas) {
   }
 }
 
-
-// The paragraphs of a cell, one line each: its own text, then its inner
-// paragraphs.
-std::string CellLines(TParagraph* cell) {
-  if (cell == nullptr) return "(no cell)";
-  std::string out = Utf8Encode(cell->WideText());
-  const TParagraph* stop = cell->LastInnerChild() != nullptr ? cell->LastInnerChild()->Next() : nullptr;
-  for (TParagraph* p = cell->ChildPar(); p != nullptr && p != stop; p = p->Next()) {
-    out += "|" + Utf8Encode(p->WideText());
-  }
-  return out;
-}
-
-TParagraph* FirstTable(TZqRTFDataBlock* block) {
-  for (TParagraph* p = block->FirstPar(); p != nullptr; p = p->NextPar()) {
-    if (p->IsTable()) return p;
-  }
-  return nullptr;
-}
 
 // small.rtf: a 2 x 2 table from the toolbar's picker at the end, "left" and
 // "right" typed in row 1, the caret after "left"; three lines of plain

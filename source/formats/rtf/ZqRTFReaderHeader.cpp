@@ -238,7 +238,6 @@ void TZqRTFReader::EndFontEntry() {
     t.Charset[at] = charset;
     t.CodePage[at] = codePage;
     if (nr == FDeffNumber && !FOptIgnoreFonts) {
-      const int32_t previousDefault = FDefaultFontNr;
       FDefaultFontNr = index;
       FAttrInterface->WriteValue(ZqAT_CharFont, index);
       if (charset >= 1) {
@@ -247,20 +246,6 @@ void TZqRTFReader::EndFontEntry() {
         FAttrInterface->DeleteValue(ZqAT_CharCharset);
       }
       FStartCharAttrs = FAttrInterface->CA();
-      // The default font is the font of the text until a font word: the
-      // groups around the table, whose attributes come back when it ends,
-      // take it, unless one chose another font.
-      const TZqCharAttr& now = FStartCharAttrs;
-      for (auto& group : FGroups) {
-        TZqCharAttr& ca = group->CharAttr;
-        if (ca.Has(ZqAT_CharFont) && ca.Value(ZqAT_CharFont) != previousDefault) continue;
-        ca.Set(ZqAT_CharFont, now.Value(ZqAT_CharFont));
-        if (now.Has(ZqAT_CharCharset)) {
-          ca.Set(ZqAT_CharCharset, now.Value(ZqAT_CharCharset));
-        } else {
-          ca.Remove(ZqAT_CharCharset);
-        }
-      }
       if (codePage > 0 && !(HasOptCodePage && FOptCodePage >= 1)) {
         SetCurrentCodePage(codePage);
         for (auto& group : FGroups) group->FCurrentCodePage = FCurrentCodePage;

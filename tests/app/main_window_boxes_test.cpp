@@ -215,7 +215,16 @@ TEST_F(MainWindowBoxes, AfterAListPickAClickBesideThePageLeavesTheKeyboardWithTh
   PumpMainWindow();
   PressAndRelease(fonts, OnTheButton(fonts));
   ASSERT_TRUE(fonts.DroppedDown());
-  const int32_t pick = fonts.ItemIndex() > 0 ? fonts.ItemIndex() - 1 : fonts.ItemIndex() + 1;
+  // A neighbour that names another font: the document's own fonts come
+  // first, with a blank line under them.
+  const std::string shown = FontAt(ed, 0).first;
+  auto another = [&](int32_t i) {
+    const UnicodeString name = fonts.Items().Strings(i);
+    return name.find_first_not_of(u" \u00A0") != UnicodeString::npos &&
+           Utf8Encode(Trim(name)) != shown;
+  };
+  int32_t pick = fonts.ItemIndex() > 0 ? fonts.ItemIndex() - 1 : fonts.ItemIndex() + 1;
+  while (pick + 1 < fonts.Items().Count() && !another(pick)) ++pick;
   PickInOpenList(fonts, pick);
   EXPECT_FALSE(fonts.DroppedDown());
   EXPECT_EQ(GetFocus(), static_cast<HWND>(&ed));

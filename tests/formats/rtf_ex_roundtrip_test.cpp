@@ -498,6 +498,43 @@ TEST_F(ExDocument, TextBoxesRoundTripWithTheirBlockAndDrawing) {
   EXPECT_EQ(block->_FFirstPar()->Next(), nullptr);
 }
 
+// A font only the text of a text box uses is named in the font table, and
+// the box's text reads back in it. The paragraph that holds the box counts
+// the entries of the box's text as its own.
+TEST_F(ExDocument, AFontUsedOnlyInATextBoxIsInTheFontTable) {
+  TParagraph* par = Par(u"Body text ");
+  TZqTextObj* made = AddTextBox(par, u"");
+  TZqRTFDataBlock* boxBlock = made->ObjRef()->GetRTFDataBlock();
+  ASSERT_NE(boxBlock, nullptr);
+  const uint32_t courier = Attr({{ZqAT_CharFont, props.AddFontName(u"Courier New")}});
+  boxBlock->_FFirstPar()->Insert(0, u"Typed in the box", courier);
+  TZqFontCharsetUse use(props.FontMaxAnz());
+  use.AddEntries(*par);
+  EXPECT_TRUE(use.EntryUsed(courier));
+
+  const std::string rtf = SaveEx();
+  EXPECT_EQ(rtf_roundtrip::StructureProblems(rtf), "");
+  const size_t table = rtf.find("{\\fonttbl");
+  ASSERT_NE(table, std::string::npos);
+  EXPECT_NE(rtf.substr(table, rtf.find("}}", table) - table).find(" Courier New;"),
+            std::string::npos)
+      << rtf;
+
+  Reloaded back(rtf);
+  const auto objects = ObjectsOf(back.Par(0));
+  ASSERT_EQ(objects.size(), 1u);
+  auto* box = dynamic_cast<TZqORTFTextBox*>(objects[0]->ObjRef());
+  ASSERT_NE(box, nullptr);
+  TZqRTFDataBlock* block = box->GetRTFDataBlock();
+  ASSERT_NE(block, nullptr);
+  TParagraph* inside = block->_FFirstPar();
+  EXPECT_EQ(TextOf(inside), "Typed in the box");
+  TZqCharAttr ca;
+  back.props.Attributes()->GetCharAttr(inside->CharAttr[0] & ZqCharAttrIndexMask, ca);
+  ASSERT_TRUE(ca.Has(ZqAT_CharFont));
+  EXPECT_EQ(back.props.GetFontName(ca.Value(ZqAT_CharFont)), u"Courier New");
+}
+
 TEST_F(ExDocument, ATextBoxWithoutItsBlockWritesNothing) {
   TParagraph* par = Par(u"Text");
   AddTextBox(par, u"", false);

@@ -3,6 +3,7 @@
 // document information and variables, headers and footers.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,64 @@ TEST_F(RTFHeaderTables, FontCharsetsDecodeTheirText) {
   TParagraph* plain = Par(11);
   EXPECT_EQ(plain->WideText(), u"defaulthugenegativeundefined");
   for (int32_t i = 0; i < plain->CharCount; ++i) EXPECT_EQ(FontAt(plain, i), "Font1") << i;
+}
+
+// Text before any font word is in the font \deff names, also when the
+// table's group has ended since and no \plain follows; a font word or a
+// group of another font changes that as usual. No font where \deff names
+// no entry of the table (the document's default font shows).
+TEST_F(RTFHeaderTables, TextWithoutAFontWordIsInTheDefaultFont) {
+  const std::string tnr = "{\\f0 Times New Roman;}";
+  const std::string two = "{\\f0 Times New Roman;}{\\f1 Courier New;}";
+  struct Case {
+    const char* what;
+    std::string rtf;
+    const char* first;  // the font of the first character
+    const char* last;   // and of the last
+  } cases[] = {
+      {"entry without a family", "\\deff0{\\fonttbl" + tnr + "}\\pard Text", "Times New Roman",
+       "Times New Roman"},
+      {"entry outside a group", "\\deff0{\\fonttbl\\f0 Times New Roman;}\\pard Text",
+       "Times New Roman", "Times New Roman"},
+      {"entry with a family", "\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}Text",
+       "Times New Roman", "Times New Roman"},
+      {"after \\plain", "\\deff0{\\fonttbl" + tnr + "}\\pard\\plain Text", "Times New Roman",
+       "Times New Roman"},
+      {"font set", "\\deff0{\\fonttbl" + two + "}\\pard\\f1 Text", "Courier New", "Courier New"},
+      {"font of a group", "\\deff0{\\fonttbl" + two + "}\\pard{\\f1 A}Text", "Courier New",
+       "Times New Roman"},
+      {"text in a group", "\\deff0{\\fonttbl" + two + "}{\\pard Text}", "Times New Roman",
+       "Times New Roman"},
+      {"\\deff of a later entry", "\\deff1{\\fonttbl" + two + "}\\pard Text", "Courier New",
+       "Courier New"},
+      {"no \\deff", "{\\fonttbl" + two + "}\\pard Text", "Times New Roman", "Times New Roman"},
+      {"\\deff not in the table", "\\deff5{\\fonttbl" + two + "}\\pard Text", "", ""},
+      {"\\deff not in the table, font set", "\\deff5{\\fonttbl" + two + "}\\pard T\\f1 ext", "",
+       "Courier New"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(LoadRTF("{\\rtf1\\ansi" + c.rtf + "\\par}"));
+    TParagraph* par = Par(0);
+    ASSERT_NE(par, nullptr);
+    ASSERT_GT(par->CharCount, 0);
+    EXPECT_EQ(FontAt(par, 0), c.first);
+    EXPECT_EQ(FontAt(par, par->CharCount - 1), c.last);
+  }
+  // The file of a user: on screen and in the saved file in its own font.
+  ASSERT_TRUE(
+      LoadRTF(rtf_test::ReadFile(std::string(ZQ_TEST_DATA_DIR) + "/app/real-11/wide-margins.rtf")));
+  EXPECT_EQ(FontAt(Par(0), 0), "Times New Roman");
+  const std::string saved = Save(u"RTF");
+  std::smatch entry;
+  const std::regex named(R"(\{\\f(\d+)\\fnil\\fcharset0 Times New Roman;\})");
+  ASSERT_TRUE(std::regex_search(saved, entry, named)) << saved;
+  EXPECT_TRUE(std::regex_search(
+      saved, std::regex("\\\\f" + entry[1].str() + "(?![0-9])[^{}]*Second document")))
+      << saved;
+  // Fonts ignored by option give none.
+  ASSERT_TRUE(LoadRTF("{\\rtf1\\deff0{\\fonttbl" + tnr + "}\\pard Text\\par}", u"RTF-ignorefonts"));
+  EXPECT_EQ(CharValue(Par(0), 0, ZqAT_CharFont), -1);
 }
 
 TEST_F(RTFHeaderTables, ParagraphEndsInsideTablesEndNoParagraph) {

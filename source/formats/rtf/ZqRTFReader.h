@@ -109,6 +109,9 @@ public:
   explicit TZqRTFReaderStack(TZqRTFProps* props) : TZqTextStyle(props) {}
 
   TZqCharAttr CharAttr;
+  // The default font (an index of the document's fonts) when CharAttr was
+  // taken.
+  int32_t CharAttrDefaultFont = -1;
   int32_t FCurrentCodePage = 0;
   // Fallback characters after a \u character; saved at "{" and restored
   // at "}" like every other group state.

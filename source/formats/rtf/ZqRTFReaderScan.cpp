@@ -547,6 +547,7 @@ void TZqRTFReader::PushGroup() {
   TZqRTFReaderStack* outer = FStack;
   if (outer != nullptr) {
     outer->CharAttr = FAttrInterface->CA();
+    outer->CharAttrDefaultFont = FDefaultFontNr;
     if (!FNeedStackAssign && FCurrentParagraph != nullptr && !IsTableOrRow(FCurrentParagraph) &&
         outer->FDestination == rdsNorm) {
       outer->ACopy(FCurrentParagraph, 17, 255);
@@ -574,6 +575,7 @@ void TZqRTFReader::PushGroup() {
   }
   entry->FCurrentCodePage = FCurrentCodePage;
   entry->CharAttr = FAttrInterface->CA();
+  entry->CharAttrDefaultFont = FDefaultFontNr;
   entry->FPrevious = outer;
   FStack = entry.get();
   FGroups.push_back(std::move(entry));
@@ -608,6 +610,19 @@ bool TZqRTFReader::PopGroup() {
   if (closed != rdsFieldStringBuilder) {
     FAttrInterface->SetCA(outer->CharAttr);
     FCurrentCodePage = outer->FCurrentCodePage;
+    // A default font the group brought (its font table's \deff entry) is
+    // the font of the text around it too, where that had the default font
+    // before, or none.
+    const TZqCharAttr& ca = outer->CharAttr;
+    if (outer->CharAttrDefaultFont != FDefaultFontNr && FDefaultFontNr >= 0 && !FOptIgnoreFonts &&
+        (!ca.Has(ZqAT_CharFont) || ca.Value(ZqAT_CharFont) == outer->CharAttrDefaultFont)) {
+      FAttrInterface->WriteValue(ZqAT_CharFont, FStartCharAttrs.Value(ZqAT_CharFont));
+      if (FStartCharAttrs.Has(ZqAT_CharCharset)) {
+        FAttrInterface->WriteValue(ZqAT_CharCharset, FStartCharAttrs.Value(ZqAT_CharCharset));
+      } else {
+        FAttrInterface->DeleteValue(ZqAT_CharCharset);
+      }
+    }
   }
   FUNICharCount = outer->FUNICharCount;
   if (closed != rdsParName && closed != rdsCellName && closed != rdsCellCommand &&

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -287,9 +288,16 @@ TEST_P(InsertSymbolThenType, WordsTypedAfterASymbolKeepTheTextsFont) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const std::filesystem::path file = folder / "small.rtf";
-  std::filesystem::copy_file(kData / "real-11/small.rtf", file);
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::owner_write);
+  if (way.OpensOnTheSymbolFont) {
+    // The dialog opens on the symbol font where the text has no font of its
+    // own (it shows in the document's Arial).
+    std::ofstream(file, std::ios::binary)
+        << "{\\rtf1\\ansi\\fs22 Alpha beta gamma.\\par\nSecond line here.\\par\n}";
+  } else {
+    std::filesystem::copy_file(kData / "real-11/small.rtf", file);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+  }
   ASSERT_TRUE(Window->LoadFile(file.u16string()));
   std::filesystem::remove_all(folder);
   PumpMainWindow();

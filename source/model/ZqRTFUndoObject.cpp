@@ -1,6 +1,7 @@
 #include "source/model/ZqRTFUndoObject.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
@@ -388,10 +389,12 @@ void TQuorvexUndoObject::RecordClearedCells(TParagraph* par) {
   const std::vector<TParagraph*>& cleared = cursor->ClearedParList();
   TParagraph* cutAtStart = cursor->CellCutAtStart();
   if (cleared.empty() && cutAtStart == nullptr) return;
+  // A set: a cut over a large table clears many cells.
+  const std::unordered_set<const TParagraph*> clearedSet(cleared.begin(), cleared.end());
   const TParagraph* last = par->LastInnerChild();
   int32_t place = 0;
   for (TParagraph* p = par->ChildPar(); p != nullptr; p = NextBelow(p, last), ++place) {
-    if (std::find(cleared.begin(), cleared.end(), p) != cleared.end()) {
+    if (clearedSet.count(p) != 0) {
       FClearedCells.push_back(place);
     }
     if (p == cutAtStart) FCellCutAtStart = place;
@@ -406,7 +409,8 @@ void TQuorvexUndoObject::RestoreClearedCells(TParagraph* par) const {
   const TParagraph* last = par->LastInnerChild();
   int32_t place = 0;
   for (TParagraph* p = par->ChildPar(); p != nullptr; p = NextBelow(p, last), ++place) {
-    if (std::find(FClearedCells.begin(), FClearedCells.end(), place) != FClearedCells.end()) {
+    // The places were recorded in walking order, so they are sorted.
+    if (std::binary_search(FClearedCells.begin(), FClearedCells.end(), place)) {
       cells.push_back(p);
     }
     if (place == FCellCutAtStart) cutAtStart = p;

@@ -3,6 +3,7 @@
 // of the selection.
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "source/model/ZqParagraph.h"
@@ -542,10 +543,10 @@ bool TZqRTFDataCursor::ClearSelection(bool IfTableEmpty, bool OverrideProtection
 
 void TZqRTFDataCursor::NoteClearedCells(const std::vector<TParagraph*>& Cells,
                                         TParagraph* CutAtStart) {
+  // A set: a table given back may bring many cells.
+  std::unordered_set<const TParagraph*> noted(FClearedParList.begin(), FClearedParList.end());
   for (TParagraph* cell : Cells) {
-    if (std::find(FClearedParList.begin(), FClearedParList.end(), cell) == FClearedParList.end()) {
-      FClearedParList.push_back(cell);
-    }
+    if (noted.insert(cell).second) FClearedParList.push_back(cell);
   }
   if (CutAtStart != nullptr) FCellCutAtStart = CutAtStart;
 }

@@ -121,11 +121,6 @@ public:
       Pump();
     }
   }
-  // The RTF a copy put on the clipboard.
-  static std::string ClipboardRtf() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data != nullptr ? data->data("text/rtf").toStdString() : std::string();
-  }
 
   TLoggedEditor a, b;
 };
@@ -147,6 +142,17 @@ TEST_F(EditorCutPasteBack, ACutPastedBackAtOnceGivesTheSavedDocumentBack) {
        [](EditorCutPasteBack& t) { t.a.SetSelPosLen(9, 4, false); }},
       {"everything, a table before the last empty paragraph",
        "select-all-cut-paste-table-at-end.rtf", [](EditorCutPasteBack& t) { t.a.SelectAll(); }},
+      {"everything, a section starting at a table", "section-at-table-start-select-all-cut-paste.rtf",
+       [](EditorCutPasteBack& t) { t.a.SelectAll(); }},
+      {"across a section break with its own header", "sect-header.rtf",
+       [](EditorCutPasteBack& t) {
+         t.Select(t.a, "First section text.", 0, "Second section text.", 6);
+       }},
+      {"across a section break with its own header, pasted as RTF", "sect-header.rtf",
+       [](EditorCutPasteBack& t) {
+         t.Select(t.a, "First section text.", 0, "Second section text.", 6);
+       },
+       true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -158,13 +164,15 @@ TEST_F(EditorCutPasteBack, ACutPastedBackAtOnceGivesTheSavedDocumentBack) {
     ASSERT_TRUE(a.IsSelected());
     Key(a, 24);
     ASSERT_NE(Saved(a), before) << "the cut took nothing";
+    // Ctrl+V taking the RTF where the program's own format is refused.
+    const TZqClipboardOptions options = a.ClipboardOptions();
     if (c.AsRtf) {
-      const std::string rtf = ClipboardRtf();
-      ASSERT_FALSE(rtf.empty());
-      ASSERT_TRUE(a.InsertMimeData("text/rtf", rtf.data(), rtf.size(), zqPasteStandard));
-    } else {
-      Key(a, 22);
+      TZqClipboardOptions rtfOnly = options;
+      rtfOnly.Include(zqcoDontPasteQVX);
+      a.SetClipboardOptions(rtfOnly);
     }
+    Key(a, 22);
+    a.SetClipboardOptions(options);
     EXPECT_EQ(Saved(a), before);
     EXPECT_EQ(SavedAndReadBack(), beforeReadBack) << "saved and read back";
   }

@@ -479,4 +479,61 @@ int DriveLoadUndoPage(const std::string& self, const std::string& program,
   return Finished(ok, run.Pid, workdir);
 }
 
+// ------------------------------------------ a size that fits on no page
+//   app_x11_check --drive-size-no-page OSTREVO WORKDIR
+// real-11/fn.rtf (a page 2.1 in high): a click on the text of the size
+// box, 400 and Return: one box says the size fits on no page (answered
+// with Return); "Zulu" typed brings no box, and Ctrl+S saves it at the
+// start of the text.
+int DriveSizeNoPage(const std::string& self, const std::string& program,
+                    const std::string& workdir) {
+  if (!ReadyToDrive({"xdotool", "xwd"}, workdir)) return 1;
+  const std::string file = DataCopy("real-11/fn.rtf", workdir);
+  const std::string dump = workdir + "/screen.xwd";
+  TFocusRun run;
+  bool ok = StartFocusRun(self, program, file, workdir, {"SizeBox", "Upper"}, run,
+                          "--everyday-places");
+  if (ok) {
+    const auto start = std::chrono::steady_clock::now();
+    const QRect box = run.At.at("SizeBox");
+    ok = Run("xdotool windowfocus --sync " + std::to_string(run.Window.Id)) &&
+         Keys("ctrl+Home") && Click(run.Window, QPoint(box.left() + 8, box.center().y())) &&
+         AnswersPing(run.Window.Id, 30) && Type("400") && Keys("Return") &&
+         AnswerBox("Return", dump, workdir + "/x11-size-no-page-box.png");
+    Report("400 typed into the size box: one box says it fits on no page", ok, start);
+  }
+  if (ok) {
+    const auto start = std::chrono::steady_clock::now();
+    ok = Run("xdotool windowfocus --sync " + std::to_string(run.Window.Id)) && Type("Zulu") &&
+         AnswersPing(run.Window.Id, 30);
+    if (ok && Mapped(kBoxTitle)) {
+      std::fprintf(stderr, "a box came up while \"Zulu\" was typed\n");
+      ScreenFromServer(dump).save(QString::fromStdString(workdir + "/x11-size-no-page-typed.png"));
+      ok = false;
+    }
+    if (ok) FocusStep(run, workdir, "size-no-page-typed", QImage());
+    Report("\"Zulu\" typed without a box", ok, start);
+  }
+  if (ok) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string saved;
+    ok = SaveByKey(file, saved);
+    const std::vector<std::string> lines = ok ? TextsOf(self, file, workdir + "/texts.txt")
+                                              : std::vector<std::string>{};
+    if (ok && !Contains(lines, "0  ZuluJuliet text with a note")) {
+      std::fprintf(stderr, "\"Zulu\" is not saved at the start of the text:\n");
+      for (const std::string& l : lines) std::fprintf(stderr, "  %s\n", l.c_str());
+      ok = false;
+    }
+    const int size = SizeBefore(saved, "Zulu");
+    if (ok && size != 22) {
+      std::fprintf(stderr, "\"Zulu\" is saved at \\fs%d, not at the text's \\fs22\n", size);
+      ok = false;
+    }
+    Report("\"Zulu\" saved at the start of the text in its size", ok, start);
+  }
+  if (ok) StopIfRunning(run.Pid);
+  return Finished(ok, run.Pid, workdir);
+}
+
 }  // namespace x11check

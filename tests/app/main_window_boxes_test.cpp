@@ -63,13 +63,17 @@ protected:
     Dir = std::filesystem::temp_directory_path() /
           ("main_window_boxes_" + std::to_string(::getpid()));
     std::filesystem::create_directories(Dir);
-    const std::filesystem::path copy = Dir / "small.rtf";
-    std::filesystem::copy_file(std::filesystem::path(ZQ_TEST_DATA_DIR) / "app/real-11/small.rtf",
+    ASSERT_TRUE(Window->LoadFile(UnicodeString(Copy("small.rtf").u16string())));
+    PumpMainWindow();
+  }
+  // A writable copy of a file of the test data's real-11 folder.
+  std::filesystem::path Copy(const char* name) {
+    const std::filesystem::path copy = Dir / name;
+    std::filesystem::copy_file(std::filesystem::path(ZQ_TEST_DATA_DIR) / "app/real-11" / name,
                                copy, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
-    ASSERT_TRUE(Window->LoadFile(UnicodeString(copy.u16string())));
-    PumpMainWindow();
+    return copy;
   }
   void TearDown() override {
     SetMessageBoxResponder(nullptr);
@@ -370,7 +374,6 @@ TEST_F(MainWindowBoxes, TheStyleListShutWithEscapeLeavesTheDocumentUnmarked) {
 TEST_F(MainWindowBoxes, ASizeThatFitsOnNoPageIsRefusedOnceAndTypingGoesOn) {
   TZqRichText& ed = *Window->ZqRichText1;
   TZqTBCombo& sizes = *Window->ZqToolbar1->GetSizeBox();
-  const std::filesystem::path file = Dir / "fn.rtf";
   std::vector<std::string> boxes;
   SetMessageBoxResponder([&boxes](const TMessageBoxRequest& request) {
     boxes.push_back(Utf8Encode(request.Text));
@@ -383,11 +386,7 @@ TEST_F(MainWindowBoxes, ASizeThatFitsOnNoPageIsRefusedOnceAndTypingGoesOn) {
   } const cases[] = {{"400", 11, true}, {"20", 20, false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Size);
-    std::filesystem::copy_file(std::filesystem::path(ZQ_TEST_DATA_DIR) / "app/real-11/fn.rtf",
-                               file, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(file, std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
-    ASSERT_TRUE(Window->LoadFile(UnicodeString(file.u16string())));
+    ASSERT_TRUE(Window->LoadFile(UnicodeString(Copy("fn.rtf").u16string())));
     PumpMainWindow();
     ed.SetFocus();
     ed.SetSelStart(0);

@@ -46,6 +46,15 @@ bool SaveByKey(const std::string& file, std::string& saved) {
   return true;
 }
 
+// Ctrl+S, the bytes saved and the texts read back from them.
+bool SaveAndRead(const std::string& self, const std::string& file, const std::string& workdir,
+                 std::string& saved, std::vector<std::string>& lines) {
+  lines.clear();
+  if (!SaveByKey(file, saved)) return false;
+  lines = TextsOf(self, file, workdir + "/texts.txt");
+  return true;
+}
+
 // The size in half points of the last \fs before the text in the RTF, or
 // -1 when the text is not there.
 int SizeBefore(const std::string& rtf, const std::string& text) {
@@ -255,9 +264,8 @@ int DriveSizeBox(const std::string& self, const std::string& program,
   if (ok) {
     const auto start = std::chrono::steady_clock::now();
     std::string saved;
-    ok = SaveByKey(file, saved);
-    const std::vector<std::string> lines = ok ? TextsOf(self, file, workdir + "/texts.txt")
-                                              : std::vector<std::string>{};
+    std::vector<std::string> lines;
+    ok = SaveAndRead(self, file, workdir, saved, lines);
     const int size = SizeBefore(saved, "Alpha");
     if (ok && size != 40) {
       if (size < 0) std::fprintf(stderr, "\"Alpha\" is not in the saved file\n");
@@ -394,9 +402,8 @@ int DriveUndoImage(const std::string& self, const std::string& program,
   if (ok) {
     const auto start = std::chrono::steady_clock::now();
     std::string saved;
-    ok = SaveByKey(file, saved);
-    const std::vector<std::string> lines = ok ? TextsOf(self, file, workdir + "/texts.txt")
-                                              : std::vector<std::string>{};
+    std::vector<std::string> lines;
+    ok = SaveAndRead(self, file, workdir, saved, lines);
     if (ok && saved.find("\\pict") != std::string::npos) {
       std::fprintf(stderr, "the picture is saved after Ctrl+Z\n");
       ok = false;
@@ -517,9 +524,8 @@ int DriveSizeNoPage(const std::string& self, const std::string& program,
   if (ok) {
     const auto start = std::chrono::steady_clock::now();
     std::string saved;
-    ok = SaveByKey(file, saved);
-    const std::vector<std::string> lines = ok ? TextsOf(self, file, workdir + "/texts.txt")
-                                              : std::vector<std::string>{};
+    std::vector<std::string> lines;
+    ok = SaveAndRead(self, file, workdir, saved, lines);
     if (ok && !Contains(lines, "0  ZuluJuliet text with a note")) {
       std::fprintf(stderr, "\"Zulu\" is not saved at the start of the text:\n");
       for (const std::string& l : lines) std::fprintf(stderr, "  %s\n", l.c_str());

@@ -2,6 +2,7 @@
 #include "source/model/ZqRTFLoadPlacing.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "source/model/ZqParagraph.h"
@@ -35,20 +36,33 @@ TParagraph* FirstRow(TParagraph* table) {
   return first == nullptr || first->ParagraphType() == zqIsTableRow ? first : NextRow(first);
 }
 
-// Moves the rows of a loaded table in front of a row of the document;
-// answers the first moved row.
-TParagraph* MoveRowsBefore(TParagraph* loadedTable, TParagraph* beforeRow) {
+// Moves the rows of a loaded table in front of a row of the document, or
+// (After) behind it, in their order; answers the first and the last moved
+// row.
+std::pair<TParagraph*, TParagraph*> MoveRows(TParagraph* loadedTable, TParagraph* at, bool After) {
   TParagraph* firstMoved = nullptr;
+  TParagraph* lastMoved = nullptr;
   for (TParagraph* row = loadedTable->ChildPar(); row != nullptr;) {
     TParagraph* next = row->NextPar();
     if (row->ParagraphType() == zqIsTableRow) {
       row->UnlinkParagraph();
-      beforeRow->SetPrevPar(row);
+      if (!After) {
+        at->SetPrevPar(row);
+      } else {
+        (lastMoved != nullptr ? lastMoved : at)->SetNextPar(row);
+      }
       if (firstMoved == nullptr) firstMoved = row;
+      lastMoved = row;
     }
     row = next;
   }
-  return firstMoved;
+  return {firstMoved, lastMoved};
+}
+
+// Moves the rows of a loaded table in front of a row of the document;
+// answers the first moved row.
+TParagraph* MoveRowsBefore(TParagraph* loadedTable, TParagraph* beforeRow) {
+  return MoveRows(loadedTable, beforeRow, false).first;
 }
 
 // A cell of the document takes over a loaded cell: its text and inner
@@ -284,19 +298,10 @@ bool PutBackCutRowsOrTable(TZqRTFDataCollectionBase& doc, TZqRTFDataBlock* loade
       TZqBlockUndoPause pause(dest);
       doc.UndoBufferSaveTo(afterRow->ParentPar(), zquReplaceParTotal, zqutInput);
     }
-    TParagraph* anchor = afterRow;
-    for (TParagraph* row = loadedTable->ChildPar(); row != nullptr;) {
-      TParagraph* next = row->NextPar();
-      if (row->ParagraphType() == zqIsTableRow) {
-        row->UnlinkParagraph();
-        anchor->SetNextPar(row);
-        anchor = row;
-      }
-      row = next;
-    }
+    TParagraph* lastMoved = MoveRows(loadedTable, afterRow, true).second;
     doc.DeleteRTFData(loaded);
     // The caret goes to the end of the last cell put back.
-    End = anchor != afterRow && anchor->ChildPar() != nullptr ? anchor->ChildPar() : nullptr;
+    End = lastMoved != nullptr ? lastMoved->ChildPar() : nullptr;
     while (End != nullptr && End->NextPar() != nullptr) End = End->NextPar();
     LastPosInPar = End != nullptr ? End->CharCount : 0;
     return true;

@@ -127,7 +127,8 @@ public:
 
 // Each case: a document, a selection, Ctrl+X and at once Ctrl+V (the
 // program's own format, or the RTF the cut offered); the save is the save
-// before the cut, and so is the save read back.
+// before the cut, and so is the save read back; Ctrl+Z takes back the
+// paste, and then the cut.
 TEST_F(EditorCutPasteBack, ACutPastedBackAtOnceGivesTheSavedDocumentBack) {
   struct TCase {
     const char* Name;
@@ -163,7 +164,8 @@ TEST_F(EditorCutPasteBack, ACutPastedBackAtOnceGivesTheSavedDocumentBack) {
     c.Select(*this);
     ASSERT_TRUE(a.IsSelected());
     Key(a, 24);
-    ASSERT_NE(Saved(a), before) << "the cut took nothing";
+    const std::string cut = Saved(a);
+    ASSERT_NE(cut, before) << "the cut took nothing";
     // Ctrl+V taking the RTF where the program's own format is refused.
     const TZqClipboardOptions options = a.ClipboardOptions();
     if (c.AsRtf) {
@@ -175,6 +177,11 @@ TEST_F(EditorCutPasteBack, ACutPastedBackAtOnceGivesTheSavedDocumentBack) {
     a.SetClipboardOptions(options);
     EXPECT_EQ(Saved(a), before);
     EXPECT_EQ(SavedAndReadBack(), beforeReadBack) << "saved and read back";
+    // One Ctrl+Z takes the paste back, one more the cut.
+    a.Undo();
+    EXPECT_EQ(Saved(a), cut) << "Ctrl+Z after the paste";
+    a.Undo();
+    EXPECT_EQ(Saved(a), before) << "Ctrl+Z after the cut";
   }
 }
 

@@ -240,7 +240,7 @@ TEST_F(DataContainer, ExportsAttachmentsAndRoundTripsThroughRtf) {
   pict.Clear();
   pict.zqextradata = std::make_unique<TMemoryStream>();
   const std::string hex = rtf.substr(start + 16, end - start - 16);
-  std::string bytes;
+  std::string decoded;
   int high = -1;
   for (const char c : hex) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) continue;
@@ -248,12 +248,12 @@ TEST_F(DataContainer, ExportsAttachmentsAndRoundTripsThroughRtf) {
     if (high < 0) {
       high = v;
     } else {
-      bytes += static_cast<char>(high << 4 | v);
+      decoded += static_cast<char>(high << 4 | v);
       high = -1;
     }
   }
   EXPECT_EQ(high, -1) << "whole bytes";
-  pict.zqextradata->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  pict.zqextradata->WriteBuffer(decoded.data(), static_cast<int64_t>(decoded.size()));
   pict.pType = zqreadPictPNG;
   const std::vector<uint8_t> pngBytes = embedded_test::PngBytes(4, 4);
   pict.pData->WriteBuffer(pngBytes.data(), static_cast<int64_t>(pngBytes.size()));

@@ -183,7 +183,7 @@ void CheckSameSave(const std::u16string& actual, const std::u16string& expected,
 // up its editor.
 class TScriptRun {
 public:
-  TScriptRun() {
+  TScriptRun() : FPageLimit(ZqFormatterPageLimit) {
     ZqFuzzEditorApplication();
     // A layout that places nothing on page after page gives up after this
     // many pages; the program's 5000 would take most of a run.
@@ -204,9 +204,7 @@ public:
     // The layout's own refusal of a page that holds nothing, page after
     // page, is the program's answer to such a page, not a fault of an edit.
     SetMessageBoxResponder([this](const TMessageBoxRequest& request) {
-      const bool pageTooSmall = FEditor != nullptr && FEditor->RTFData() != nullptr &&
-                                FEditor->RTFData()->PageSizeToSmallError;
-      if ((request.Type & MB_ICONERROR) == MB_ICONERROR && !pageTooSmall &&
+      if ((request.Type & MB_ICONERROR) == MB_ICONERROR && !PageRefused() &&
           Checks().Exceptions) {
         std::fprintf(stderr, "error shown: %s\n", Utf8Encode(request.Text).c_str());
         ZqFuzzCheckFailed("no exception out of an edit", __FILE__, __LINE__);
@@ -226,11 +224,18 @@ public:
     ZqShowTableSelect = std::move(FPicker);
     FEditor.reset();
     SetMessageBoxResponder(nullptr);
+    ZqFormatterPageLimit = FPageLimit;
     QGuiApplication::clipboard()->clear();
     Settle();
   }
   TScriptRun(const TScriptRun&) = delete;
   TScriptRun& operator=(const TScriptRun&) = delete;
+
+  // Whether the layout gave up on a page that holds nothing (see above).
+  bool PageRefused() const {
+    return FEditor != nullptr && FEditor->RTFData() != nullptr &&
+           FEditor->RTFData()->PageSizeToSmallError;
+  }
 
   bool Load(const uint8_t* data, size_t size) {
     try {
@@ -426,6 +431,7 @@ private:
     }
   }
 
+  const int32_t FPageLimit;
   std::unique_ptr<TZqRichText> FEditor;
   TZqShowTableSelectProc FPicker;
   std::u16string FLoaded;
@@ -456,7 +462,7 @@ ZQ_FUZZ_TARGET(editor_script) {
   } catch (const std::exception& e) {
     escaped = e.what();
   }
-  if (!escaped.empty() && Checks().Exceptions) {
+  if (!escaped.empty() && !run.PageRefused() && Checks().Exceptions) {
     std::fprintf(stderr, "exception out of an edit: %s\n", escaped.c_str());
     ZqFuzzCheckFailed("no exception out of an edit", __FILE__, __LINE__);
   }

@@ -70,7 +70,7 @@ namespace {
 constexpr std::string_view kScriptSeparator{"\0edits\0", 7};
 
 // What typing puts in: letters, a blank, punctuation and two letters
-// outside Latin-1's first half.
+// beyond ASCII, one of them beyond Latin-1.
 constexpr char16_t kTyped[] = u"abcdefghijklmnopqrstuvwxyzAB .,\u00e9\u4e2d";
 constexpr size_t kTypedCount = sizeof kTyped / sizeof kTyped[0] - 1;
 const char16_t* const kFonts[] = {u"Arial", u"Times New Roman", u"Courier New", u"Symbol",

@@ -78,7 +78,13 @@ void TZqCustomRtfEdit::ProcessClick(int32_t PageNo, int32_t X, int32_t Y) {
   bool ignore = false;
   DoClickEvent(PageNo, X, Y, ignore);
   if (!ignore && FOneClickHyperlink) ignore = HyperlinkLookup(*this);
-  if (!ignore && !Focused()) SetFocus();
+  // The press gave the editor the keyboard. A click decided after the user
+  // gave it to another control (its wait for a second press outlasts a
+  // quick click on a toolbar box) does not take it back: the keys typed
+  // there stay there.
+  const HWND holder = GetFocus();
+  const bool elsewhere = holder != nullptr && holder != static_cast<HWND>(this);
+  if (!ignore && !Focused() && !elsewhere) SetFocus();
 }
 
 void TZqCustomRtfEdit::ProcessDblClick(int32_t PageNo, int32_t X, int32_t Y, uint8_t Flags) {

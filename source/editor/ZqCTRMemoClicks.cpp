@@ -6,6 +6,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "source/editor/ZqCTRMemo.h"
+#include "source/editor/ZqCTRMemoClickWatch.h"
 #include "source/model/ZqParagraph.h"
 #include "source/model/ZqRTFDataBlock.h"
 #include "source/model/ZqRTFDataCursor.h"
@@ -78,13 +79,11 @@ void TZqCustomRtfEdit::ProcessClick(int32_t PageNo, int32_t X, int32_t Y) {
   bool ignore = false;
   DoClickEvent(PageNo, X, Y, ignore);
   if (!ignore && FOneClickHyperlink) ignore = HyperlinkLookup(*this);
-  // The press gave the editor the keyboard. A click decided after the user
-  // gave it to another control (its wait for a second press outlasts a
-  // quick click on a toolbar box) does not take it back: the keys typed
-  // there stay there.
-  const HWND holder = GetFocus();
-  const bool elsewhere = holder != nullptr && holder != static_cast<HWND>(this);
-  if (!ignore && !Focused() && !elsewhere) SetFocus();
+  // The press gave the keyboard to the editor. A click decided later (its
+  // watch for a second press ended by the timer, a key or a move) leaves
+  // the keyboard where it is now: a dialog or a box that took it since
+  // the press keeps it, however late the decision comes.
+  if (!ignore && !Focused() && !ZqDecidingWatchedClick(this)) SetFocus();
 }
 
 void TZqCustomRtfEdit::ProcessDblClick(int32_t PageNo, int32_t X, int32_t Y, uint8_t Flags) {

@@ -14,34 +14,6 @@ namespace x11check {
 
 namespace {
 
-// A file of the test data's app folder copied into the work folder,
-// writable; a second name keeps a copy apart.
-std::string CaretCopy(const std::string& name, const std::string& workdir,
-                      const std::string& as = {}) {
-  const std::string file =
-      workdir + "/" + (as.empty() ? fs::path(name).filename().string() : as);
-  fs::copy_file(fs::path(ZQ_TEST_DATA_DIR) / "app" / name, file,
-                fs::copy_options::overwrite_existing);
-  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
-  return file;
-}
-
-bool CaretKeys(const std::string& keys) { return Run("xdotool key --delay 80 " + keys); }
-
-bool CaretType(const std::string& text) { return Run("xdotool type --delay 60 " + Quote(text)); }
-
-// Ctrl+S, and the texts of the file once it is written whole.
-bool SavedTexts(const std::string& self, const std::string& file, const std::string& workdir,
-                std::vector<std::string>& lines) {
-  const std::string before = ReadAll(file);
-  if (!CaretKeys("ctrl+s") || !Changes(file, before)) {
-    std::fprintf(stderr, "Ctrl+S saved nothing\n");
-    return false;
-  }
-  lines = TextsOf(self, file, workdir + "/texts.txt");
-  return !lines.empty();
-}
-
 // The lines of a kind of text ("0" body, "1" header, "2" footer, "3"
 // note) as the texts helper writes them: "KIND NAME TEXT".
 std::vector<std::string> OfKind(const std::vector<std::string>& lines, char kind) {
@@ -144,7 +116,7 @@ bool SaveWhileEditing(const std::string& self, const std::string& program,
                       const std::string& workdir, const std::string& name, const char* item,
                       const char* keysBefore, const char* first, char kind,
                       const std::string& typed, const std::string& body) {
-  const std::string file = CaretCopy("real-11/" + name, workdir);
+  const std::string file = DataCopy("real-11/" + name, workdir);
   TFocusRun run;
   bool ok = StartOn(self, program, file, workdir, {}, run);
   TReference ref;
@@ -154,14 +126,14 @@ bool SaveWhileEditing(const std::string& self, const std::string& program,
     const auto start = std::chrono::steady_clock::now();
     const QImage before = FocusStep(run, workdir, name + "-start", QImage());
     ok = Click(run.Window, run.At.at("Upper").center()) && PointerAway(run.Window) &&
-         (std::string(keysBefore).empty() || CaretKeys(keysBefore)) &&
+         (std::string(keysBefore).empty() || Keys(keysBefore)) &&
          ClickMenuItem(run.Window, ref, "Insert1", item, workdir) &&
          Run("xdotool windowfocus --sync " + std::to_string(run.Window.Id)) &&
-         (std::string(first).empty() || CaretKeys(first)) && CaretType(typed.substr(0, typed.size() - 2)) &&
-         SavedTexts(self, file, workdir, lines) && CaretType("zz") &&
+         (std::string(first).empty() || Keys(first)) && Type(typed.substr(0, typed.size() - 2)) &&
+         SavedByKey(self, file, workdir, lines) && Type("zz") &&
          AnswersPing(run.Window.Id, 30);
     if (ok) FocusStep(run, workdir, name + "-typed", before);
-    ok = ok && SavedTexts(self, file, workdir, lines);
+    ok = ok && SavedByKey(self, file, workdir, lines);
     const std::vector<std::string> edited = OfKind(lines, kind);
     const std::vector<std::string> bodies = OfKind(lines, '0');
     if (ok && !AnyHolds(edited, typed)) {
@@ -218,7 +190,7 @@ int DriveSaveInNote(const std::string& self, const std::string& program,
 int DriveNoteClick(const std::string& self, const std::string& program,
                    const std::string& workdir) {
   if (!ReadyToDrive({"xdotool", "xwd"}, workdir)) return 1;
-  const std::string file = CaretCopy("real-11/fn.rtf", workdir);
+  const std::string file = DataCopy("real-11/fn.rtf", workdir);
   TFocusRun run;
   bool ok = StartOn(self, program, file, workdir, {"Kilo", "Kilo note"}, run);
   std::vector<std::string> lines;
@@ -227,10 +199,10 @@ int DriveNoteClick(const std::string& self, const std::string& program,
     const QRect kilo = run.At.at("Kilo");
     const QImage before = FocusStep(run, workdir, "note-start", QImage());
     ok = Click(run.Window, QPoint(kilo.left() + 3, kilo.center().y())) &&
-         PointerAway(run.Window) && CaretKeys("End") && CaretType(" fixed") &&
+         PointerAway(run.Window) && Keys("End") && Type(" fixed") &&
          AnswersPing(run.Window.Id, 30);
     if (ok) FocusStep(run, workdir, "note-typed", before);
-    ok = ok && SavedTexts(self, file, workdir, lines);
+    ok = ok && SavedByKey(self, file, workdir, lines);
     if (ok && !Contains(OfKind(lines, '3'), "Kilo note text. fixed")) {
       Tell("\" fixed\" is not at the end of the note", lines);
       ok = false;
@@ -250,8 +222,8 @@ int DriveNoteClick(const std::string& self, const std::string& program,
     const QPoint note((kilo.right() + words.right()) / 2 + 3, words.center().y());
     ok = Run("xdotool mousemove --sync " + At(run.Window, note) +
              " click --repeat 2 --delay 80 1") &&
-         PointerAway(run.Window) && AnswersPing(run.Window.Id, 30) && CaretType("NOTE") &&
-         SavedTexts(self, file, workdir, lines);
+         PointerAway(run.Window) && AnswersPing(run.Window.Id, 30) && Type("NOTE") &&
+         SavedByKey(self, file, workdir, lines);
     if (ok && !Contains(OfKind(lines, '3'), "Kilo NOTE text. fixed")) {
       Tell("the double click did not select the note's word under the pointer", lines);
       ok = false;
@@ -273,12 +245,12 @@ int DriveNoteClick(const std::string& self, const std::string& program,
 int DriveFontBoxState(const std::string& self, const std::string& program,
                       const std::string& workdir) {
   if (!ReadyToDrive({"xdotool", "xwd"}, workdir)) return 1;
-  CaretCopy("real-11/pic.png", workdir);
+  DataCopy("real-11/pic.png", workdir);
   bool ok = true;
   TFocusRun run;
   for (int round = 1; round <= 10 && ok; ++round) {
     const auto start = std::chrono::steady_clock::now();
-    const std::string file = CaretCopy("real-12/fontbox-state.rtf", workdir);
+    const std::string file = DataCopy("real-12/fontbox-state.rtf", workdir);
     ok = StartOn(self, program, file, workdir, {"MK1205N0350", "MK1205N0450"}, run);
     const QRect word = ok ? run.At.at("MK1205N0350") : QRect();
     const QPoint on(word.left() + 5, word.center().y());
@@ -298,7 +270,7 @@ int DriveFontBoxState(const std::string& self, const std::string& program,
     TWindow picker;
     ok = ok && Click(run.Window, run.At.at("CreateTable").center()) &&
          FindWindow("New Table", picker, 30) && Painted(picker, workdir) &&
-         CaretKeys("Return") && Unmapped("New Table", 10) && AnswersPing(run.Window.Id, 30);
+         Keys("Return") && Unmapped("New Table", 10) && AnswersPing(run.Window.Id, 30);
     if (ok && round == 1) FocusStep(run, workdir, "box-table", QImage());
     if (!ok) std::fprintf(stderr, "no table from the toolbar's table button and Return\n");
     // The text below, then at once the box: no wait between the clicks.
@@ -306,10 +278,10 @@ int DriveFontBoxState(const std::string& self, const std::string& program,
                    At(run.Window, QPoint(upper.center().x(), upper.bottom() - 40)) +
                    " click 1 mousemove --sync " +
                    At(run.Window, QPoint(box.left() + 8, box.center().y())) + " click 1") &&
-         CaretKeys("ctrl+a") && CaretType("NoSuchFont") && CaretKeys("Return") &&
+         Keys("ctrl+a") && Type("NoSuchFont") && Keys("Return") &&
          AnswersPing(run.Window.Id, 30);
     std::vector<std::string> lines;
-    ok = ok && SavedTexts(self, file, workdir, lines);
+    ok = ok && SavedByKey(self, file, workdir, lines);
     const std::vector<std::string> bodies = OfKind(lines, '0');
     if (ok && (!Contains(bodies, "MK1205N0350") || !Contains(bodies, "MK1205N0450") ||
                Contains(lines, "NoSuchFont"))) {

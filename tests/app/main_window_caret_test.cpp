@@ -13,6 +13,8 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +44,7 @@ protected:
     Dir = std::filesystem::temp_directory_path() /
           ("main_window_caret_" + std::to_string(::getpid()));
     std::filesystem::create_directories(Dir);
+    Layout = Window->ZqRichText1->LayoutMode();
   }
   void TearDown() override {
     MainWindow::TearDown();
@@ -60,6 +63,7 @@ public:
     std::filesystem::permissions(copy, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
     Ed().SetModified(false);
+    Ed().SetLayoutMode(Layout);
     ASSERT_TRUE(Window->LoadFile(UnicodeString(copy.u16string())));
     PumpMainWindow();
     Ed().SetFocus();
@@ -114,6 +118,7 @@ public:
 
   std::filesystem::path Dir;
   std::filesystem::path File;
+  TZqLayoutMode Layout = zqlayFullLayout;
 };
 
 // A save by Ctrl+S or File > Save while a new note, the header or the
@@ -145,6 +150,17 @@ TEST_F(MainWindowCaret, ASaveLeavesTheCaretInTheTextBeingEdited) {
          t.TypeHere("AA");
        },
        zqIsHeader, "Foxtrot header text.AAzz", "Hotel body paragraph one.", false},
+      {"the header in the normal view, Ctrl+S", "hf.rtf",
+       [](MainWindowCaret& t) {
+         // The view shows the header in place of the body while it is
+         // edited; the file still holds the whole text.
+         t.Ed().SetLayoutMode(zqlayNormal);
+         t.Menu("InsHeadertext");
+         EXPECT_EQ(t.Ed().DisplayedText()->Kind(), zqIsHeader);
+         t.KeyHere(Qt::Key_End, Qt::ControlModifier);
+         t.TypeHere("AA");
+       },
+       zqIsHeader, "Foxtrot header text.AAzz", "Hotel body paragraph one.", true},
       {"the footer, Ctrl+S", "hf.rtf",
        [](MainWindowCaret& t) {
          t.Menu("InsFootertext");
@@ -177,9 +193,11 @@ TEST_F(MainWindowCaret, ASaveLeavesTheCaretInTheTextBeingEdited) {
     EXPECT_EQ(edited, c.Typed);
     EXPECT_EQ(TextOf(Ed().Memo()->Body()->FirstPar()).rfind(c.Body, 0), 0u)
         << TextOf(Ed().Memo()->Body()->FirstPar());
-    // The file holds what the panes show.
-    const std::string saved = Utf8Encode(Ed().AsString());
+    // The file holds the whole text: the body and the words typed.
+    std::ifstream in(File, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(saved.find("zz"), std::string::npos);
+    EXPECT_NE(saved.find(c.Body), std::string::npos) << saved;
 
     // A selection made there outlives the save: Ctrl+C copies it.
     KeyHere(Qt::Key_Left, Qt::ShiftModifier);
